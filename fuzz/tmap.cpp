@@ -2,7 +2,10 @@
 // bounds), brush models, cells and the entity text check. Nothing may crash,
 // hang or overrun; the entity text handed on must hold no NUL byte and no
 // more than the sound entities; then a few traces, point-contents queries
-// and portal planes (from the doorway boxes) run against whatever was loaded.
+// and portal planes (from the doorway boxes) run against whatever was loaded,
+// the client's leaf queries answer (ascending leaves of the level only), and
+// the world is drawn from a few points into a small frame (faces, water,
+// sky and the map's lights).
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -11,9 +14,11 @@
 #include <string>
 
 #include "engine/contents.h"
+#include "host/render/renderservices.h"
 #include "host/world/tmap.h"
 #include "host/world/tracer.h"
 #include "host/world/world.h"
+#include "host/world/worldleaves.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"
 
@@ -30,6 +35,66 @@ CTraceRay MakeRay(const Vector &start, const Vector &end, float half)
 	ray.m_IsSwept = 1;
 	ray.m_Pad[0] = ray.m_Pad[1] = 0;
 	return ray;
+}
+// Checks that a query reports leaves of the level in ascending order.
+struct CheckedLeaves final : ISpatialLeafEnumerator
+{
+	int m_nLeafCount = 0;
+	int m_nLast = -1;
+	bool VisitLeaf(int leaf, intptr_t context) override
+	{
+		if (leaf <= m_nLast || leaf >= m_nLeafCount || context != 5)
+			abort();
+		m_nLast = leaf;
+		return true;
+	}
+};
+
+// The leaf queries and the world's drawing over whatever was loaded.
+void DrawWorld(CHostWorld &world, const Vector *points, int pointCount)
+{
+	static CHostWorldLeaves *s_pLeaves = new CHostWorldLeaves;
+	static CHostMaterialSystem *s_pMaterials = [] {
+		CHostMaterialSystem *materials = new CHostMaterialSystem;
+		materials->SetBackBufferSize(16, 12);
+		return materials;
+	}();
+	static CHostRenderView *s_pView = [] {
+		CHostRenderView *view = new CHostRenderView;
+		view->SetMaterialSystem(s_pMaterials);
+		return view;
+	}();
+	s_pLeaves->SetWorld(&world);
+	s_pView->WorldRender().SetWorld(&world, s_pLeaves);
+	for (int i = 0; i < pointCount; ++i)
+	{
+		CheckedLeaves box;
+		box.m_nLeafCount = s_pLeaves->LeafCount();
+		s_pLeaves->EnumerateLeavesInBox(points[i] - Vector(64, 64, 64), points[i] + Vector(64, 64, 64), &box, 5);
+		CheckedLeaves sphere;
+		sphere.m_nLeafCount = box.m_nLeafCount;
+		s_pLeaves->EnumerateLeavesInSphere(points[i], 100.0f, &sphere, 5);
+		CheckedLeaves swept;
+		swept.m_nLeafCount = box.m_nLeafCount;
+		s_pLeaves->EnumerateLeavesAlongRay(MakeRay(points[i], points[(i + 1) % pointCount], 8.0f), &swept, 5);
+
+		CViewSetupRecord view;
+		view.width = 16;
+		view.height = 12;
+		view.origin = points[i];
+		view.angles = QAngle(20.0f * static_cast<float>(i), 90.0f * static_cast<float>(i), 0.0f);
+		s_pView->Push3DView(view, VIEW_CLEAR_COLOR | VIEW_CLEAR_DEPTH, nullptr, nullptr);
+		static WorldListInfo s_Lists;
+		s_pView->BuildWorldLists(s_Lists, false, i - 1, nullptr);
+		if (s_Lists.m_nLeafCount < 0 || s_Lists.m_nLeafCount > s_pLeaves->LeafCount())
+			abort();
+		s_pView->DrawWorldLists(s_Lists, 0x1F, 0.0f);
+		for (int position = 0; position < s_Lists.m_nLeafCount && position < 8; ++position)
+			s_pView->DrawTranslucentSurfaces(s_Lists, position, 0x7);
+		VisibleFogVolumeInfo water;
+		s_pView->GetVisibleFogVolume(points[i], water);
+		s_pView->PopView(nullptr);
+	}
 }
 } // namespace
 
@@ -76,6 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		}
 		for (int m = 1; m < 4; ++m)
 			s_pWorld->GetModelIndex(("*" + std::to_string(m)).c_str());
+		DrawWorld(*s_pWorld, points, 4);
 		// Portal planes from every area's side: a given plane has a unit
 		// axis normal and a finite distance.
 		for (int p = -1; p <= s_pWorld->GetPortalCount() && p < 64; ++p)

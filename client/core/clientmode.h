@@ -73,6 +73,10 @@ public:
 	virtual bool AllowsViewModelDraw() = 0;
 	// Whether weapons may draw their crosshair (the base mode: always).
 	virtual bool AllowsCrosshairDraw() { return true; }
+	// Whether the world may be fogged and detail props drawn (the base
+	// mode: both).
+	virtual bool AllowsFog() { return true; }
+	virtual bool AllowsDetailObjects() { return true; }
 	virtual void AdjustEngineViewportRect(int &x, int &y, int &width, int &height) = 0;
 	virtual void BeforeRender(CViewSetupRecord *view) = 0;
 	virtual void AfterRender() = 0;

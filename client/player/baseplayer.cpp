@@ -393,6 +393,15 @@ float C_BasePlayer::CurrentFOV()
 	return fov;
 }
 
+float C_BasePlayer::FieldOfViewScale()
+{
+	const float defaultFov = default_fov.GetFloat();
+	const float fov = CurrentFOV();
+	if (defaultFov < 0.001f || fov == defaultFov)
+		return 1.0f;
+	return fov / defaultFov;
+}
+
 void C_BasePlayer::ChangeVehicleRole(int role)
 {
 	if (!ResolveClientHandle(m_hVehicle) || role > 0)

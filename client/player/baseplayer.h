@@ -134,6 +134,9 @@ public:
 	// single-player game, else 75.
 	virtual float CurrentFOV();
 	virtual float MinimumFOV();
+	// The current field of view over the default one: below 1 while zoomed
+	// in; 1 when they are equal or the default is below 0.001.
+	float FieldOfViewScale();
 	// Sends "vehicleRole %i\n" to the server when the player sits in a
 	// vehicle and the role is 0 or less.
 	virtual void ChangeVehicleRole(int role);

@@ -588,6 +588,28 @@ CDetailObjectSystem::CDetailObjectSystem()
 {
 }
 
+void CDetailObjectSystem::BuildDetailObjectRenderLists(const Vector &viewOrigin)
+{
+	CallJournal_RecordFrame("CDetailObjectSystem::BuildDetailObjectRenderLists");
+}
+
+void CDetailObjectSystem::BeginTranslucentDetailPass()
+{
+	CallJournal_RecordFrame("CDetailObjectSystem::BeginTranslucentDetailPass");
+}
+
+void CDetailObjectSystem::RenderTranslucentDetailObjects(const Vector &viewOrigin, const Vector &viewForward,
+	int leafCount, const int *leaves)
+{
+	CallJournal_RecordFrame("CDetailObjectSystem::RenderTranslucentDetailObjects");
+}
+
+void CDetailObjectSystem::RenderTranslucentDetailObjectsInLeaf(const Vector &viewOrigin, const Vector &viewForward,
+	int leaf, const Vector *beyond)
+{
+	CallJournal_RecordFrame("CDetailObjectSystem::RenderTranslucentDetailObjectsInLeaf");
+}
+
 CDetailObjectSystem *DetailObjectSystem()
 {
 	static CDetailObjectSystem s_System;
@@ -660,6 +682,11 @@ void CClientShadowMgr::AdvanceFrame()
 void CClientShadowMgr::RenderShadowTexture(int width, int height)
 {
 	CallJournal_RecordFrame("CClientShadowMgr::RenderShadowTexture");
+}
+
+void CClientShadowMgr::ComputeShadowTextures(const CViewSetupRecord *view, int leafCount, const unsigned short *leaves)
+{
+	CallJournal_RecordFrame("CClientShadowMgr::ComputeShadowTextures");
 }
 
 int CClientShadowMgr::FlagsOf(unsigned short handle) const

@@ -10,12 +10,16 @@
 #include "client/view/renderlist.h"
 #include "client/view/iviewrender.h"
 #include "engine/basehandle.h"
+#include "engine/ivrenderview.h"
 #include "engine/viewsetup.h"
 #include "game_shared/matrix4x4.h"
 #include "tier1/materialref.h"
 #include "tier1/utllinkedlist.h"
 #include "tier1/utlvector.h"
 #include "tier1/vector.h"
+
+#include <memory>
+#include <vector>
 
 class ConVar;
 
@@ -24,6 +28,59 @@ class IMaterial;
 class ITexture;
 struct ClientRect;
 struct CViewSetupRecord;
+
+// Draw flags of a scene pass (GetDrawFlags answers those of the pass being
+// drawn).
+enum SceneDrawFlags
+{
+	DF_RENDER_REFRACTION = 0x1,
+	DF_RENDER_REFLECTION = 0x2,
+	DF_CLIP_Z = 0x4,
+	DF_CLIP_BELOW = 0x8,
+	DF_RENDER_UNDERWATER = 0x10,
+	DF_RENDER_ABOVEWATER = 0x20,
+	DF_RENDER_WATER = 0x40,
+	DF_CLEARDEPTH = 0x100,
+	DF_BUILDWORLDLISTS = 0x400,
+	DF_DRAWSKYBOX = 0x800,
+	DF_FUDGE_UP = 0x1000,
+	DF_DRAW_ENTITIES = 0x2000,
+	DF_CLEARCOLOR = 0x4000,
+	DF_UNUSED3 = 0x8000,
+	DF_CLIP_SKYBOX = 0x40000,
+	DF_UPDATELIGHTMAPS = 0x80000,
+};
+
+// How the water in view is drawn: cheaply in one pass, or with reflection
+// and refraction passes drawn into textures.
+struct WaterRenderInfo
+{
+	bool m_bCheapWater;
+	bool m_bReflect;
+	bool m_bRefract;
+	bool m_bReflectEntities;
+	bool m_bDrawWaterSurface;
+	bool m_bOpaqueWater;
+};
+
+// The visible leaves one pass keeps after its water filter, each with its
+// fog volume and its position in the world lists.
+struct SceneLeafList
+{
+	int m_nCount = 0;
+	unsigned short m_Leaves[WorldListInfo::MAX_LEAVES];
+	unsigned short m_FogVolumes[WorldListInfo::MAX_LEAVES];
+	unsigned short m_Positions[WorldListInfo::MAX_LEAVES];
+};
+
+// What one scene call draws from: the engine's world lists, the render
+// list of the entities and the filtered leaves of the pass being drawn.
+struct ScenePassLists
+{
+	WorldListInfo m_WorldLists;
+	CRenderList m_RenderList;
+	SceneLeafList m_Leaves;
+};
 
 // The view renderer: the main view of each frame built at render start from
 // the local player, the broadcast camera or the demo camera, and the frame
@@ -112,10 +169,51 @@ private:
 	// The orthographic level overview of the main view (cl_leveloverview).
 	void SetUpLevelOverview(CViewSetupRecord &view);
 
-	// The 3-D skybox and the scene's water variants (viewrender_standins.cpp
-	// until the water and sky passes are built).
+	// The 3-D skybox and the scene's water variants (viewwater.cpp).
 	void Draw3dSkyboxworld(const CViewSetupRecord &view, int &clearFlags, bool &drewSky, bool &skyVisible);
 	void DrawSceneForWater(bool drawSky, const CViewSetupRecord &view, int clearFlags);
+	void DrawSceneEyeAboveWater(bool drawSky, const CViewSetupRecord &view, ScenePassLists &lists,
+		const VisibleFogVolumeInfo &fogInfo, const WaterRenderInfo &info);
+	void DrawSceneEyeUnderWater(bool drawSky, const CViewSetupRecord &view, ScenePassLists &lists,
+		const VisibleFogVolumeInfo &fogInfo, const WaterRenderInfo &info);
+	void DrawSceneCheapWater(bool drawSky, const CViewSetupRecord &view, int clearFlags, ScenePassLists &lists,
+		const VisibleFogVolumeInfo &fogInfo, const WaterRenderInfo &info);
+	// The start of every scene pass: pushes the refraction or reflection
+	// view into its texture, or clears the buffers and sets the height
+	// clipping; the end undoes it.
+	void BeginWaterPass(const CViewSetupRecord &view, int clearFlags, float waterHeight, int drawFlags);
+	void EndWaterPass(int drawFlags);
+
+	// The scene passes (viewscene.cpp). A scene call (the water variants,
+	// the 3-D skybox) leases the lists of its nesting depth: they are made
+	// once per depth and reused, so that no frame keeps the world lists and
+	// the render list on the stack or allocates them.
+	class CScenePoolLease
+	{
+	public:
+		explicit CScenePoolLease(CViewRender &renderer);
+		~CScenePoolLease();
+		CScenePoolLease(const CScenePoolLease &) = delete;
+		CScenePoolLease &operator=(const CScenePoolLease &) = delete;
+		ScenePassLists &Lists() { return *m_pLists; }
+
+	private:
+		CViewRender &m_Renderer;
+		ScenePassLists *m_pLists;
+	};
+	void DrawScenePass(const CViewSetupRecord &view, ScenePassLists &lists, float waterHeight, int drawFlags,
+		int viewId, float waterZAdjust, int forcedLeaf);
+	void BuildWorldRenderLists(const CViewSetupRecord *view, WorldListInfo &worldLists, bool updateLightmaps,
+		bool drawEntities, int forcedLeaf);
+	void CollectRenderables(const CViewSetupRecord *view, const SceneLeafList &leaves, CRenderList &renderList);
+	void DrawWorld(const WorldListInfo &worldLists, int drawFlags, float waterZAdjust);
+	void DrawOpaqueEntities(CRenderList &renderList);
+	void DrawTranslucentEntities(const WorldListInfo &worldLists, const SceneLeafList &leaves,
+		CRenderList &renderList, int drawFlags, bool inSkybox);
+	void DrawTranslucentWorldInLeaves(const WorldListInfo &worldLists, const SceneLeafList &leaves, int from,
+		int to, uint32 worldFlags);
+	void DrawTranslucentWorldAndDetailPropsInLeaves(const WorldListInfo &worldLists, const SceneLeafList &leaves,
+		int from, int to, uint32 worldFlags, int &pendingCount, int *pendingLeaves);
 
 	void PushMainSceneView(const CViewSetupRecord &view, int &clearFlags);
 	void DrawMainScene(bool drewSky, bool skyVisible, const CViewSetupRecord &view, int clearFlags, int viewId,
@@ -165,6 +263,12 @@ private:
 	int m_nQueuedClearFlags = 0;
 	int m_nQueuedWhatToDraw = 0;
 	bool m_bViewQueued = false;
+	// The tone-mapping scale a reflection pass saved, (-1, -1, -1) when
+	// none is saved.
+	float m_SavedToneMapScale[3] = {-1.0f, -1.0f, -1.0f};
+	// The scene calls' lists by nesting depth, and the depth now in use.
+	std::vector<std::unique_ptr<ScenePassLists>> m_ScenePools;
+	int m_nScenePoolDepth = 0;
 
 };
 
@@ -174,6 +278,35 @@ enum RenderViewFlags
 	RENDERVIEW_DRAWVIEWMODEL = 0x1,
 	RENDERVIEW_DRAWHUD = 0x2,
 };
+
+// The water decision for the water seen from the view (see WaterRenderInfo).
+void ChooseWaterRendering(const VisibleFogVolumeInfo &fogInfo, float cheapWaterEnd, WaterRenderInfo &info);
+// The water height a pass clips at: with fast clipping an eye closer to the
+// water than r_eyewaterepsilon moves it that far below (eye above water) or
+// above the eye; waterZAdjust is the move.
+void AdjustWaterHeightForEye(const VisibleFogVolumeInfo &fogInfo, const Vector &eye, bool fastClip,
+	float &waterHeight, float &waterZAdjust);
+// Whether the near plane of the current view and projection reaches within
+// 7 units of the water height and the engine finds that box touching the
+// water volume.
+bool NearPlaneCrossesWater(float waterHeight, int fogVolume);
+// The world and 3-D sky fog from the local player's fog records (or the
+// fog_* variables under fog_override), set on the material system.
+bool WorldFogEnabled();
+void WorldFogColour(float *colour);
+float WorldFogStart();
+float WorldFogEnd();
+void ApplyWorldFog();
+void SkyboxFogColour(float *colour);
+float SkyboxFogStart();
+float SkyboxFogEnd();
+void ApplySkyboxFog();
+// The world-drawing flags the engine takes for a pass's draw flags, for
+// the opaque world (with the sky and bit 31) or the translucent world.
+uint32 WorldDrawFlagsOf(int drawFlags, bool opaqueWorld);
+// Keeps the visible leaves on the pass's water side (0x10 leaves with
+// water, 0x20 those without, both all, neither none).
+void FilterLeavesByWaterSide(const WorldListInfo &worldLists, int drawFlags, SceneLeafList &leaves);
 
 // Draws a material over the view's rectangle from a copy of the frame in
 // the full-frame texture.
@@ -247,11 +380,20 @@ const Matrix4x4 &WorldToScreenMatrix();
 bool WorldToScreenNormalized(const Vector &position, Vector &screen);
 
 // Until the detail object system is built no level has detail objects.
+// The scene passes' calls are recorded in the call journal.
 class CDetailObjectSystem : public CJournaledGameSystem, public IDetailObjectSystem
 {
 public:
 	CDetailObjectSystem();
 	IClientRenderable *GetDetailRenderable(int index) override { return nullptr; }
+	void BuildDetailObjectRenderLists(const Vector &viewOrigin);
+	void BeginTranslucentDetailPass();
+	// The translucent detail props of the leaves (farthest first).
+	void RenderTranslucentDetailObjects(const Vector &viewOrigin, const Vector &viewForward, int leafCount,
+		const int *leaves);
+	// Those of one leaf beyond the point (all of them without one).
+	void RenderTranslucentDetailObjectsInLeaf(const Vector &viewOrigin, const Vector &viewForward, int leaf,
+		const Vector *beyond);
 };
 CDetailObjectSystem *DetailObjectSystem();
 
@@ -286,6 +428,8 @@ public:
 	// texture (both recorded until shadows are built).
 	void AdvanceFrame();
 	void RenderShadowTexture(int width, int height);
+	// The shadow textures of the shadows falling in the visible leaves.
+	void ComputeShadowTextures(const CViewSetupRecord *view, int leafCount, const unsigned short *leaves);
 
 	int ShadowCount() const { return m_Shadows.Count(); }
 	int FlagsOf(unsigned short handle) const;

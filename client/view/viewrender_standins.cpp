@@ -1,7 +1,6 @@
 #include "client/view/viewrender_standins.h"
 
 #include "client/core/calljournal.h"
-#include "client/view/viewrender.h"
 
 void DrawGlowOverlays(bool cacheSceneState)
 {
@@ -27,17 +26,22 @@ void ClientPanels_PostPaint()
 {
 }
 
-// The 3-D skybox: none is drawn yet, and the sky stays visible.
-void CViewRender::Draw3dSkyboxworld(const CViewSetupRecord &view, int &clearFlags, bool &drewSky, bool &skyVisible)
+void UpdateSkyGlowOverlays(float zFar, bool cacheSceneState)
 {
-	CallJournal_RecordFrame("CViewRender::Draw3dSkyboxworld");
-	drewSky = false;
-	skyVisible = true;
+	CallJournal_RecordFrame("UpdateSkyGlowOverlays");
 }
 
-// The world and entity passes of the scene, for the eye above, under or by
-// water.
-void CViewRender::DrawSceneForWater(bool drawSky, const CViewSetupRecord &view, int clearFlags)
+void RopeManager_ClearRenderCache()
 {
-	CallJournal_RecordFrame("DrawSceneForWater");
+	CallJournal_RecordFrame("CRopeManager::ClearRenderCache");
+}
+
+void RopeManager_DrawRenderCache()
+{
+	CallJournal_RecordFrame("CRopeManager::DrawRenderCache");
+}
+
+void ParticleMgr_DrawBeforeTranslucentEntities(bool inSkybox)
+{
+	CallJournal_RecordFrame("CParticleMgr::DrawBeforeTranslucentEntities");
 }

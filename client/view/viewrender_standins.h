@@ -1,10 +1,10 @@
 // What the view renderer calls of the rendering parts not built yet: the
-// glow overlays, pixel visibility and the client panels' paint hooks. Each
+// glow overlays, pixel visibility, the client panels' paint hooks, the rope
+// manager's render cache and the particles drawn before translucent
+// entities. Each
 // records its call in the
 // call journal (per-frame calls only while frame recording is on) and
 // answers neutrally, so that the frame's order can be followed and checked.
-// The water and skybox passes are CViewRender members of the same kind
-// (viewrender_standins.cpp).
 #pragma once
 
 
@@ -17,3 +17,13 @@ void PixelVisibilityEndScene();
 // post-paint hook.
 void ClientPanels_PrePaint();
 void ClientPanels_PostPaint();
+// The glows of the 3-D sky's sun and lights, with the sky view's far
+// distance.
+void UpdateSkyGlowOverlays(float zFar, bool cacheSceneState);
+// The rope manager batches the ropes of the opaque entities: its cache is
+// emptied before them and drawn after them.
+void RopeManager_ClearRenderCache();
+void RopeManager_DrawRenderCache();
+// The particles drawn before the translucent entities of the main view or
+// the 3-D sky.
+void ParticleMgr_DrawBeforeTranslucentEntities(bool inSkybox);

@@ -187,7 +187,9 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_ClientEngineSound.SetSource("client");
 	m_ModelRender.SetJournal(&m_Journal);
 	m_ModelRender.SetModelInfo(&m_ModelInfo);
+	m_ModelRender.SetRenderView(&m_RenderView, &m_ClientGlobals.m_flCurTime);
 	m_Effects.SetJournal(&m_Journal);
+	m_StaticPropMgrClient.SetJournal(&m_Journal);
 	m_EngineClient.SetClients(&m_Clients);
 	m_EngineClient.SetJournal(&m_Journal);
 	m_VGui.Services().SetJournal(&m_Journal);

@@ -173,6 +173,7 @@ public:
 	CHostSceneFileCache &GetSceneFileCache() { return m_SceneFileCache; }
 	CHostModelRender &GetModelRender() { return m_ModelRender; }
 	CHostEffects &GetEffects() { return m_Effects; }
+	CHostRenderView &GetRenderView() { return m_RenderView; }
 
 	// The panel system's frame (after the client's HUD update): its clock
 	// follows the host's real time; nothing before the client library has

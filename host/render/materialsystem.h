@@ -249,6 +249,8 @@ public:
 	void GetRenderTargetDimensions(int &width, int &height) override;
 	void FogStart(float start) override { m_flFogStart = start; }
 	void FogEnd(float end) override { m_flFogEnd = end; }
+	float FogStartDistance() const { return m_flFogStart; }
+	float FogEndDistance() const { return m_flFogEnd; }
 
 	void MatrixMode(MaterialMatrixMode_t mode) override;
 	void PushMatrix() override;

@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "engine/imodelinfo.h"
+#include "engine/studio.h"
+#include "game/icliententity.h"
 #include "host/core/debugoverlay.h"
 #include "host/core/journal.h"
 #include "host/world/world.h"
@@ -81,7 +84,99 @@ int CHostModelRender::DrawModel(const ModelRenderInfo &info)
 		if (info.pLightingOrigin)
 			entry.Set("lightingorigin", *info.pLightingOrigin);
 	}
+	DrawHitboxes(info);
 	return 1;
+}
+
+IMaterial *CHostModelRender::ModelMaterial(const char *modelName)
+{
+	CHostMaterialSystem *materials = m_pRenderView->MaterialSystem();
+	std::string name = modelName;
+	const size_t dot = name.rfind('.');
+	if (dot != std::string::npos && name.find('/', dot) == std::string::npos)
+		name.resize(dot);
+	if (name.empty())
+		name = "models/unnamed";
+	IMaterial *material = materials->FindMaterial(name.c_str(), "Model textures", false, nullptr);
+	if (!material)
+	{
+		uint8 rgb[3];
+		CHostWorldRender::ColorFromName(name.c_str(), rgb);
+		char body[128];
+		snprintf(body, sizeof(body), "\"Unlit\" { \"$color\" \"{%d %d %d}\" }", rgb[0], rgb[1], rgb[2]);
+		material = materials->MaterialFromText(name.c_str(), "Model textures", body, "model");
+		if (material)
+			material->SetMaterialVarFlag(MATERIAL_VAR_VERTEXCOLOR, true);
+	}
+	return material;
+}
+
+void CHostModelRender::DrawHitboxes(const ModelRenderInfo &info)
+{
+	if (!(info.flags & STUDIO_RENDER) || !m_pRenderView || !m_pRenderView->MaterialSystem() ||
+		!m_pRenderView->IsCurrentView3D() || !m_pModelInfo || !info.pRenderable)
+		return;
+	const StudioHeader *header = m_pModelInfo->GetStudiomodel(info.pModel);
+	if (!header || header->m_nHitboxSetCount <= 0 || header->m_nBoneCount <= 0)
+		return;
+	std::vector<Matrix3x4> bones(MAXSTUDIOBONES);
+	if (!info.pRenderable->BuildBoneTransforms(bones.data(), MAXSTUDIOBONES, BONE_USED_BY_ANYTHING,
+			m_pClientTime ? *m_pClientTime : 0.0f))
+		return;
+	DrawHitboxSet(header, info.hitboxset, bones.data(), MAXSTUDIOBONES, m_pModelInfo->GetModelName(info.pModel));
+}
+
+void CHostModelRender::DrawHitboxSet(const StudioHeader *header, int set, const Matrix3x4 *bones, int boneCount,
+	const char *modelName)
+{
+	if (!m_pRenderView || !m_pRenderView->MaterialSystem() || !m_pRenderView->IsCurrentView3D() || !header ||
+		header->m_nHitboxSetCount <= 0 || !bones)
+		return;
+	set = set >= 0 && set < header->m_nHitboxSetCount ? set : 0;
+	const StudioHitboxSet *hitboxes = header->HitboxSetAt(set);
+	IMaterial *material = m_pForcedMaterial ? m_pForcedMaterial : ModelMaterial(modelName ? modelName : "");
+	if (!material)
+		return;
+	// The six faces of a box by its corners (bit 0 max x, bit 1 max y, bit 2 max z),
+	// each with its outward axis.
+	static const int faces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
+	static const float normals[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
+	std::vector<LitPolygon> polygons;
+	boneCount = header->m_nBoneCount < boneCount ? header->m_nBoneCount : boneCount;
+	for (int i = 0; i < hitboxes->m_nHitboxCount; ++i)
+	{
+		const StudioHitbox *box = hitboxes->HitboxAt(i);
+		if (box->m_nBone < 0 || box->m_nBone >= boneCount)
+			continue;
+		const Matrix3x4 &bone = bones[static_cast<size_t>(box->m_nBone)];
+		Vector corners[8];
+		for (int c = 0; c < 8; ++c)
+		{
+			const Vector local(c & 1 ? box->m_vecMaxs.x : box->m_vecMins.x, c & 2 ? box->m_vecMaxs.y : box->m_vecMins.y,
+				c & 4 ? box->m_vecMaxs.z : box->m_vecMins.z);
+			for (int row = 0; row < 3; ++row)
+				corners[c][row] = bone[row][0] * local.x + bone[row][1] * local.y + bone[row][2] * local.z + bone[row][3];
+		}
+		for (int f = 0; f < 6; ++f)
+		{
+			LitPolygon polygon;
+			polygon.m_pMaterial = material;
+			for (int row = 0; row < 3; ++row)
+				polygon.m_vecNormal[row] =
+					bone[row][0] * normals[f][0] + bone[row][1] * normals[f][1] + bone[row][2] * normals[f][2];
+			static const float square[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+			for (int k = 0; k < 4; ++k)
+			{
+				polygon.m_Points.push_back(corners[faces[f][k]]);
+				polygon.m_TexCoords.push_back(square[k][0]);
+				polygon.m_TexCoords.push_back(square[k][1]);
+			}
+			polygons.push_back(std::move(polygon));
+		}
+		++m_nHitboxesDrawn;
+	}
+	const CViewSetupRecord view = *m_pRenderView->CurrentView();
+	m_pRenderView->WorldRender().DrawPolygons(view, polygons);
 }
 
 IClientRenderable *CHostModelRender::RenderableOf(ModelInstanceHandle_t instance) const
@@ -152,6 +247,25 @@ void CHostEffects::ShootBrushDecal(int decalIndex, int entityIndex, const Engine
 	const QAngle &angles, const Vector &position, const Vector &direction)
 {
 	++m_nBrushDecals;
+	if (m_pJournal)
+		m_pJournal->Add("decal")
+			.Set("source", "client")
+			.Set("decal", decalIndex)
+			.Set("entity", entityIndex)
+			.Set("position", position)
+			.Set("direction", direction);
+}
+
+void CHostStaticPropMgrClient::DrawStaticProps(IClientRenderable *const *props, int count, bool translucent)
+{
+	if (m_pJournal)
+		m_pJournal->Add("staticprops").Set("op", "draw").Set("count", count).Set("translucent", translucent ? 1 : 0);
+}
+
+void CHostStaticPropMgrClient::ComputePropOpacity(const Vector &viewOrigin, float factor)
+{
+	if (m_pJournal)
+		m_pJournal->Add("staticprops").Set("op", "opacity").Set("origin", viewOrigin).Set("factor", factor);
 }
 
 const DynamicLight *CHostEffects::FindDynamicLight(int key) const

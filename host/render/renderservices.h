@@ -47,13 +47,38 @@ private:
 class CHostJournal;
 class IModelInfoServer;
 
-// The host draws no studio model: its model renderer keeps the instances
-// and the number of decals each carries, and journals each model drawn
-// (kind "model"), so what the client asks can be checked.
+class CHostRenderView;
+struct StudioHeader;
+
+// The model renderer keeps the instances and the number of decals each
+// carries, and journals each model drawn (kind "model"). It draws a studio
+// model as the boxes of its hit-box set (the one the draw names, else the
+// first) at the bone matrices its renderable builds, into the render view's
+// innermost 3-D view, lit as the world is: with the forced override when
+// one is set, else the material named by the model's path without its
+// extension ("models/bob.mdl": "models/bob"), else a flat colour from that
+// name. Models without hit boxes, or whose renderable builds no bones, draw
+// nothing.
 class HOST_API CHostModelRender final : public IVModelRender
 {
 public:
 	static constexpr int MAX_INSTANCES = 4096;
+
+	// Where models are drawn (null: nowhere) and the clock bones are built at.
+	void SetRenderView(CHostRenderView *view, const float *clientTime)
+	{
+		m_pRenderView = view;
+		m_pClientTime = clientTime;
+	}
+	void ForcedMaterialOverride(IMaterial *material) override { m_pForcedMaterial = material; }
+	IMaterial *ForcedMaterial() const { return m_pForcedMaterial; }
+	// Draws the boxes of a hit-box set (the first when the number is not the
+	// model's) at the bone matrices (boneCount of them) with the forced
+	// override or the model's material.
+	void DrawHitboxSet(const StudioHeader *header, int set, const Matrix3x4 *bones, int boneCount,
+		const char *modelName);
+	// Hit boxes drawn (for tests).
+	int HitboxesDrawn() const { return m_nHitboxesDrawn; }
 
 	void SetJournal(CHostJournal *journal) { m_pJournal = journal; }
 	// Names the models drawn (null: their names are empty).
@@ -81,7 +106,13 @@ private:
 		int m_nDecals = 0;
 	};
 	bool IsLive(ModelInstanceHandle_t instance) const;
+	void DrawHitboxes(const ModelRenderInfo &info);
+	IMaterial *ModelMaterial(const char *modelName);
 	std::vector<Instance> m_Instances;
+	CHostRenderView *m_pRenderView = nullptr;
+	const float *m_pClientTime = nullptr;
+	IMaterial *m_pForcedMaterial = nullptr;
+	int m_nHitboxesDrawn = 0;
 	CHostJournal *m_pJournal = nullptr;
 	IModelInfoServer *m_pModelInfo = nullptr;
 };
@@ -97,6 +128,8 @@ public:
 	void SetJournal(CHostJournal *journal) { m_pJournal = journal; }
 	// Journals each light allocated since the last call, as it is now: key,
 	// origin, radius, colour ("r g b") and die time. Run after each frame.
+	// Brush decals are journaled as they are shot (kind "decal", source
+	// "client") and not drawn.
 	void JournalNewLights();
 
 	DynamicLight *AllocateDynamicLight(int key) override;
@@ -169,6 +202,15 @@ public:
 	bool LeafContainsTranslucentSurfaces(const WorldListInfo &info, int position, uint32 flags) override;
 	void DrawTranslucentSurfaces(const WorldListInfo &info, int position, uint32 flags) override;
 	void GetVisibleFogVolume(const Vector &point, VisibleFogVolumeInfo &info) override;
+	void SetFogVolumeState(int fogVolume, bool underWater) override
+	{
+		m_WorldRender.SetFogVolumeState(fogVolume, underWater);
+	}
+	bool DoesBoxTouchFogVolume(const Vector &mins, const Vector &maxs, int fogVolume) override
+	{
+		return m_WorldRender.DoesBoxTouchFogVolume(mins, maxs, fogVolume);
+	}
+	bool IsSkyboxVisibleFromPoint(const Vector &point) override { return m_WorldRender.IsSkyVisibleFromPoint(point); }
 	void SetBlend(float blend) override { m_flBlend = blend; }
 	float GetBlend() override { return m_flBlend; }
 	void SetColorModulation(const float *rgb) override;
@@ -181,6 +223,7 @@ public:
 	void ViewDrawFade(const uint8 *color, IMaterial *material) override;
 
 	int ViewDepth() const { return static_cast<int>(m_Views.size()); }
+	CHostMaterialSystem *MaterialSystem() const { return m_pMaterials; }
 	int ScenesBegun() const { return m_nScenes; }
 	// The innermost view pushed (null: none) and whether it is 3-D.
 	const CViewSetupRecord *CurrentView() const { return m_Views.empty() ? nullptr : &m_Views.back().m_View; }
@@ -222,8 +265,19 @@ class HOST_API CHostShadowMgr final : public IShadowMgr
 {
 };
 
+// The map has no static props the host draws: the client's calls are
+// journaled (kind "staticprops") and nothing is drawn.
 class HOST_API CHostStaticPropMgrClient final : public IStaticPropMgrClient
 {
+public:
+	void SetJournal(CHostJournal *journal) { m_pJournal = journal; }
+	// Journaled: op "draw", count, translucent (0/1).
+	void DrawStaticProps(IClientRenderable *const *props, int count, bool translucent) override;
+	// Journaled: op "opacity", origin, factor.
+	void ComputePropOpacity(const Vector &viewOrigin, float factor) override;
+
+private:
+	CHostJournal *m_pJournal = nullptr;
 };
 
 class HOST_API CHostAvi final : public IAvi

@@ -8,6 +8,7 @@
 
 #include "engine/icvar.h"
 #include "engine/iefx.h"
+#include "engine/imaterialvar.h"
 #include "engine/viewsetup.h"
 #include "host/render/materialsystem.h"
 #include "host/render/renderservices.h"
@@ -116,12 +117,11 @@ void CHostWorldRender::ColorFromName(const char *name, uint8 *rgb)
 void CHostWorldRender::Prepare()
 {
 	const bool ready = m_pWorld && m_pWorld->IsFinished();
-	const std::string mapName = ready ? m_pWorld->GetMapName() : std::string();
-	const int brushes = ready ? m_pWorld->GetBrushCount() : -1;
-	if (mapName == m_PreparedMap && brushes == m_nPreparedBrushes && m_pMaterials == m_pPreparedMaterials)
+	const int generation = ready ? m_pWorld->GetGeneration() : -1;
+	if (m_pWorld == m_pPreparedWorld && generation == m_nPreparedGeneration && m_pMaterials == m_pPreparedMaterials)
 		return;
-	m_PreparedMap = mapName;
-	m_nPreparedBrushes = brushes;
+	m_pPreparedWorld = m_pWorld;
+	m_nPreparedGeneration = generation;
 	m_pPreparedMaterials = m_pMaterials;
 	m_Faces.clear();
 	m_ModelFaces.clear();
@@ -268,9 +268,14 @@ IMaterial *CHostWorldRender::SurfaceMaterial(int surface)
 		}
 		if (material)
 		{
-			// Lit per vertex; seen from either side (the brush hides the back).
+			// Lit per vertex; seen from either side (the brush hides the
+			// back); blended when its "$alpha" is below 1.
 			material->SetMaterialVarFlag(MATERIAL_VAR_VERTEXCOLOR, true);
 			material->SetMaterialVarFlag(MATERIAL_VAR_NOCULL, true);
+			bool found = false;
+			IMaterialVar *alpha = material->FindVar("$alpha", &found, false);
+			if (found && alpha && alpha->GetFloatValue() < 1.0f)
+				material->SetMaterialVarFlag(MATERIAL_VAR_TRANSLUCENT, true);
 		}
 		m_SurfaceMaterials[index] = material;
 	}
@@ -563,6 +568,42 @@ void CHostWorldRender::GetVisibleFogVolume(const Vector &point, VisibleFogVolume
 	info.m_pFogVolumeMaterial = volume.m_nSurface >= 0 ? SurfaceMaterial(volume.m_nSurface) : nullptr;
 }
 
+bool CHostWorldRender::DoesBoxTouchFogVolume(const Vector &mins, const Vector &maxs, int fogVolume)
+{
+	Prepare();
+	if (fogVolume < 0 || fogVolume >= static_cast<int>(m_FogVolumes.size()))
+		return false;
+	const FogVolume &volume = m_FogVolumes[static_cast<size_t>(fogVolume)];
+	return mins.x <= volume.m_vecMaxs.x && maxs.x >= volume.m_vecMins.x && mins.y <= volume.m_vecMaxs.y &&
+		maxs.y >= volume.m_vecMins.y && mins.z <= volume.m_vecMaxs.z && maxs.z >= volume.m_vecMins.z;
+}
+
+bool CHostWorldRender::IsSkyVisibleFromPoint(const Vector &point)
+{
+	Prepare();
+	const int leafCount = m_pLeaves ? m_pLeaves->LeafCount() : 0;
+	const int eyeLeaf = m_pLeaves ? m_pLeaves->LeafAtPoint(point) : -1;
+	std::vector<uint8> visible;
+	if (eyeLeaf >= 0)
+		m_pLeaves->VisibleFrom(&eyeLeaf, 1, visible);
+	else
+		visible.assign(static_cast<size_t>(leafCount), 1);
+	if (m_ModelFaces.empty())
+		return false;
+	for (int index : m_ModelFaces[0])
+	{
+		const Face &face = m_Faces[static_cast<size_t>(index)];
+		if (!face.m_bSky)
+			continue;
+		for (int leaf : face.m_Leaves)
+		{
+			if (visible[static_cast<size_t>(leaf)])
+				return true;
+		}
+	}
+	return false;
+}
+
 void CHostWorldRender::DrawBrushModel(const CViewSetupRecord &view, int brushModel, const Vector &origin,
 	const QAngle &angles)
 {
@@ -590,20 +631,6 @@ void CHostWorldRender::DrawBrushModel(const CViewSetupRecord &view, int brushMod
 
 void CHostWorldRender::DrawFaces(const CViewSetupRecord &view, const std::vector<int> &faces, const float *toWorld)
 {
-	if (!m_pMaterials || faces.empty())
-		return;
-	// The live dynamic lights, in slot order.
-	std::vector<const DynamicLight *> dynamicLights;
-	if (m_pEffects)
-	{
-		for (int slot = 0; slot < CHostEffects::MAX_DYNAMIC_LIGHTS; ++slot)
-		{
-			const DynamicLight *light = m_pEffects->LightInSlot(slot);
-			if (light && light->m_flRadius > 0.0f && (!m_pClientTime || light->m_flDie >= *m_pClientTime))
-				dynamicLights.push_back(light);
-		}
-	}
-	CScopedViewMatrices matrices(*m_pMaterials, view);
 	auto place = [toWorld](const Vector &p, float w) {
 		if (!toWorld)
 			return p;
@@ -611,21 +638,113 @@ void CHostWorldRender::DrawFaces(const CViewSetupRecord &view, const std::vector
 			toWorld[4] * p.x + toWorld[5] * p.y + toWorld[6] * p.z + toWorld[7] * w,
 			toWorld[8] * p.x + toWorld[9] * p.y + toWorld[10] * p.z + toWorld[11] * w);
 	};
-	const bool lit = !m_Lights.empty();
-	size_t next = 0;
-	while (next < faces.size())
+	std::vector<LitPolygon> polygons;
+	polygons.reserve(faces.size());
+	for (int index : faces)
 	{
-		// A run of faces with one material, within one mesh.
-		const Face &first = m_Faces[static_cast<size_t>(faces[next])];
-		IMaterial *material = first.m_bSky ? SkyMaterial() : SurfaceMaterial(first.m_nSurface);
+		const Face &face = m_Faces[static_cast<size_t>(index)];
+		LitPolygon polygon;
+		polygon.m_pMaterial = face.m_bSky ? SkyMaterial() : SurfaceMaterial(face.m_nSurface);
+		polygon.m_bLit = !face.m_bSky;
+		polygon.m_vecNormal = place(face.m_vecNormal, 0.0f);
+		// Texture axes of the plane's main axis, in the model's own space.
+		const Vector absNormal(std::fabs(face.m_vecNormal.x), std::fabs(face.m_vecNormal.y),
+			std::fabs(face.m_vecNormal.z));
+		const int mainAxis = absNormal.z >= absNormal.x && absNormal.z >= absNormal.y ? 2
+			: absNormal.x >= absNormal.y                                          ? 0
+																					  : 1;
+		const int sAxis = mainAxis == 0 ? 1 : 0;
+		const int tAxis = mainAxis == 2 ? 1 : 2;
+		for (const Vector &point : face.m_Points)
+		{
+			polygon.m_Points.push_back(place(point, 1.0f));
+			polygon.m_TexCoords.push_back(point[sAxis] * TEXTURE_SCALE);
+			polygon.m_TexCoords.push_back(-point[tAxis] * TEXTURE_SCALE);
+		}
+		polygons.push_back(std::move(polygon));
+	}
+	DrawPolygons(view, polygons);
+}
+
+void CHostWorldRender::LightPoint(const Vector &point, const Vector &normal, float *rgb) const
+{
+	const bool lit = !m_Lights.empty();
+	for (int c = 0; c < 3; ++c)
+		rgb[c] = lit ? 0.2f : 1.0f;
+	auto add = [&](const Vector &origin, float reach, const float *colour) {
+		const Vector toLight = origin - point;
+		const float distance = std::sqrt(DotProduct(toLight, toLight));
+		const float facing = distance > 0.0f ? DotProduct(normal, toLight) / distance : 1.0f;
+		const float falloff = 1.0f - distance / reach;
+		if (facing > 0.0f && falloff > 0.0f)
+		{
+			for (int c = 0; c < 3; ++c)
+				rgb[c] += colour[c] * facing * falloff;
+		}
+	};
+	for (const Light &light : m_Lights)
+		add(light.m_vecOrigin, light.m_flReach, light.m_Color);
+	if (m_pEffects)
+	{
+		// The live dynamic lights, in slot order.
+		for (int slot = 0; slot < CHostEffects::MAX_DYNAMIC_LIGHTS; ++slot)
+		{
+			const DynamicLight *light = m_pEffects->LightInSlot(slot);
+			if (!light || !(light->m_flRadius > 0.0f) || (m_pClientTime && light->m_flDie < *m_pClientTime))
+				continue;
+			const float colour[3] = {light->m_Red / 255.0f, light->m_Green / 255.0f, light->m_Blue / 255.0f};
+			add(light->m_vecOrigin, light->m_flRadius, colour);
+		}
+	}
+	for (int c = 0; c < 3; ++c)
+		rgb[c] = Clamp01(rgb[c]);
+}
+
+void CHostWorldRender::DrawPolygons(const CViewSetupRecord &view, const std::vector<LitPolygon> &polygons)
+{
+	Prepare();
+	if (!m_pMaterials || polygons.empty())
+		return;
+	CScopedViewMatrices matrices(*m_pMaterials, view);
+	// Under water: the water's own fog for these draws.
+	const int fogMode = m_pMaterials->GetFogMode();
+	uint8 fogColor[3];
+	m_pMaterials->GetFogColor(fogColor);
+	const float fogStart = m_pMaterials->FogStartDistance();
+	const float fogEnd = m_pMaterials->FogEndDistance();
+	const bool waterFog = m_bUnderWater && m_nFogVolumeState >= 0 &&
+		m_nFogVolumeState < static_cast<int>(m_FogVolumes.size()) &&
+		m_FogVolumes[static_cast<size_t>(m_nFogVolumeState)].m_nSurface >= 0;
+	if (waterFog)
+	{
+		IMaterial *water = SurfaceMaterial(m_FogVolumes[static_cast<size_t>(m_nFogVolumeState)].m_nSurface);
+		float color[3] = {0.0f, 0.0f, 0.0f};
+		float start = 0.0f, end = 1000.0f;
+		bool found = false;
+		if (IMaterialVar *var = water ? water->FindVar("$fogcolor", &found, false) : nullptr; var && found)
+			var->GetVecValue(color, 3);
+		if (IMaterialVar *var = water ? water->FindVar("$fogstart", &found, false) : nullptr; var && found)
+			start = var->GetFloatValue();
+		if (IMaterialVar *var = water ? water->FindVar("$fogend", &found, false) : nullptr; var && found)
+			end = var->GetFloatValue();
+		m_pMaterials->FogMode(1);
+		m_pMaterials->FogColor3ub(static_cast<uint8>(Clamp01(color[0]) * 255.0f + 0.5f),
+			static_cast<uint8>(Clamp01(color[1]) * 255.0f + 0.5f), static_cast<uint8>(Clamp01(color[2]) * 255.0f + 0.5f));
+		m_pMaterials->FogStart(start);
+		m_pMaterials->FogEnd(end);
+	}
+	size_t next = 0;
+	while (next < polygons.size())
+	{
+		// A run of polygons with one material, within one mesh.
+		IMaterial *material = polygons[next].m_pMaterial;
 		size_t end = next;
 		int vertices = 0;
-		while (end < faces.size())
+		while (end < polygons.size())
 		{
-			const Face &face = m_Faces[static_cast<size_t>(faces[end])];
-			IMaterial *own = face.m_bSky ? SkyMaterial() : SurfaceMaterial(face.m_nSurface);
-			const int count = static_cast<int>(face.m_Points.size() - 2) * 3;
-			if (own != material || vertices + count > CHostMesh::MAX_VERTICES)
+			const LitPolygon &polygon = polygons[end];
+			const int count = polygon.m_Points.size() >= 3 ? static_cast<int>(polygon.m_Points.size() - 2) * 3 : 0;
+			if (polygon.m_pMaterial != material || vertices + count > CHostMesh::MAX_VERTICES)
 				break;
 			vertices += count;
 			++end;
@@ -635,7 +754,7 @@ void CHostWorldRender::DrawFaces(const CViewSetupRecord &view, const std::vector
 			++next; // a polygon too large for one mesh is not drawn
 			continue;
 		}
-		if (!material)
+		if (!material || vertices == 0)
 		{
 			next = end;
 			continue;
@@ -645,64 +764,26 @@ void CHostWorldRender::DrawFaces(const CViewSetupRecord &view, const std::vector
 		MeshDesc_t desc;
 		mesh->LockMesh(vertices, vertices, desc);
 		int written = 0;
+		std::vector<uint8> colors;
 		for (size_t f = next; f < end; ++f)
 		{
-			const Face &face = m_Faces[static_cast<size_t>(faces[f])];
-			const Vector normal = place(face.m_vecNormal, 0.0f);
-			// Texture axes of the plane's main axis.
-			const Vector absNormal(std::fabs(face.m_vecNormal.x), std::fabs(face.m_vecNormal.y),
-				std::fabs(face.m_vecNormal.z));
-			const int mainAxis = absNormal.z >= absNormal.x && absNormal.z >= absNormal.y ? 2
-				: absNormal.x >= absNormal.y                                          ? 0
-																						  : 1;
-			const int sAxis = mainAxis == 0 ? 1 : 0;
-			const int tAxis = mainAxis == 2 ? 1 : 2;
-			std::vector<uint8> colors(face.m_Points.size() * 3);
-			std::vector<Vector> placed(face.m_Points.size());
-			for (size_t p = 0; p < face.m_Points.size(); ++p)
+			const LitPolygon &polygon = polygons[f];
+			const size_t points = polygon.m_Points.size();
+			if (points < 3)
+				continue;
+			colors.assign(points * 3, 255);
+			for (size_t p = 0; p < points && polygon.m_bLit; ++p)
 			{
-				placed[p] = place(face.m_Points[p], 1.0f);
-				float rgb[3] = {1.0f, 1.0f, 1.0f};
-				if (!face.m_bSky)
-				{
-					if (lit)
-						rgb[0] = rgb[1] = rgb[2] = 0.2f;
-					for (const Light &light : m_Lights)
-					{
-						const Vector toLight = light.m_vecOrigin - placed[p];
-						const float distance = std::sqrt(DotProduct(toLight, toLight));
-						const float facing = distance > 0.0f ? DotProduct(normal, toLight) / distance : 1.0f;
-						const float falloff = 1.0f - distance / light.m_flReach;
-						if (facing > 0.0f && falloff > 0.0f)
-						{
-							for (int c = 0; c < 3; ++c)
-								rgb[c] += light.m_Color[c] * facing * falloff;
-						}
-					}
-					for (const DynamicLight *light : dynamicLights)
-					{
-						const Vector toLight = light->m_vecOrigin - placed[p];
-						const float distance = std::sqrt(DotProduct(toLight, toLight));
-						const float facing = distance > 0.0f ? DotProduct(normal, toLight) / distance : 1.0f;
-						const float falloff = 1.0f - distance / light->m_flRadius;
-						if (facing > 0.0f && falloff > 0.0f)
-						{
-							const float colour[3] = {light->m_Red / 255.0f, light->m_Green / 255.0f,
-								light->m_Blue / 255.0f};
-							for (int c = 0; c < 3; ++c)
-								rgb[c] += colour[c] * facing * falloff;
-						}
-					}
-				}
+				float rgb[3];
+				LightPoint(polygon.m_Points[p], polygon.m_vecNormal, rgb);
 				for (int c = 0; c < 3; ++c)
-					colors[p * 3 + static_cast<size_t>(c)] = static_cast<uint8>(Clamp01(rgb[c]) * 255.0f + 0.5f);
+					colors[p * 3 + static_cast<size_t>(c)] = static_cast<uint8>(rgb[c] * 255.0f + 0.5f);
 			}
-			for (size_t t = 1; t + 1 < face.m_Points.size(); ++t)
+			for (size_t t = 1; t + 1 < points; ++t)
 			{
 				for (size_t corner : {size_t(0), t, t + 1})
 				{
-					const Vector &local = face.m_Points[corner];
-					const Vector &world = placed[corner];
+					const Vector &world = polygon.m_Points[corner];
 					float *position = reinterpret_cast<float *>(reinterpret_cast<uint8 *>(desc.m_pPosition) +
 						written * desc.m_VertexSize_Position);
 					position[0] = world.x;
@@ -710,9 +791,9 @@ void CHostWorldRender::DrawFaces(const CViewSetupRecord &view, const std::vector
 					position[2] = world.z;
 					float *normalOut = reinterpret_cast<float *>(reinterpret_cast<uint8 *>(desc.m_pNormal) +
 						written * desc.m_VertexSize_Normal);
-					normalOut[0] = normal.x;
-					normalOut[1] = normal.y;
-					normalOut[2] = normal.z;
+					normalOut[0] = polygon.m_vecNormal.x;
+					normalOut[1] = polygon.m_vecNormal.y;
+					normalOut[2] = polygon.m_vecNormal.z;
 					uint8 *color = desc.m_pColor + written * desc.m_VertexSize_Color;
 					color[0] = colors[corner * 3 + 2];
 					color[1] = colors[corner * 3 + 1];
@@ -720,16 +801,24 @@ void CHostWorldRender::DrawFaces(const CViewSetupRecord &view, const std::vector
 					color[3] = 255;
 					float *texCoord = reinterpret_cast<float *>(reinterpret_cast<uint8 *>(desc.m_pTexCoord[0]) +
 						written * desc.m_VertexSize_TexCoord[0]);
-					texCoord[0] = local[sAxis] * TEXTURE_SCALE;
-					texCoord[1] = -local[tAxis] * TEXTURE_SCALE;
+					const bool hasCoords = polygon.m_TexCoords.size() >= points * 2;
+					texCoord[0] = hasCoords ? polygon.m_TexCoords[corner * 2] : 0.0f;
+					texCoord[1] = hasCoords ? polygon.m_TexCoords[corner * 2 + 1] : 0.0f;
 					++written;
 				}
 			}
-			++m_nFacesDrawn;
+			++m_nPolygonsDrawn;
 		}
 		mesh->GenerateIndices(MATERIAL_TRIANGLES, vertices, desc);
 		mesh->UnlockMesh(vertices, vertices, desc);
 		mesh->Draw();
 		next = end;
+	}
+	if (waterFog)
+	{
+		m_pMaterials->FogMode(fogMode);
+		m_pMaterials->FogColor3ub(fogColor[0], fogColor[1], fogColor[2]);
+		m_pMaterials->FogStart(fogStart);
+		m_pMaterials->FogEnd(fogEnd);
 	}
 }

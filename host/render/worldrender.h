@@ -9,7 +9,10 @@
 // material, "skybox/<sv_skyname>" (sv_skyname's value, "sky" without it).
 // Other sides draw with the material their surface names
 // (game/materials/<surface>.tmat); a name without a material file draws in
-// a flat colour made from the name (host/render/WORLD.md). Texture
+// a flat colour made from the name (ColorFromName). A surface whose
+// material's "$alpha" is below 1 is translucent: DrawWorldLists leaves it
+// to the translucent calls, which draw a leaf's (those whose lowest leaf it
+// is) farthest first. Texture
 // coordinates are the face's position on the two axes of its plane's main
 // axis, 1 per 128 units.
 //
@@ -44,6 +47,17 @@ class CHostWorldLeaves;
 class IMaterial;
 struct CViewSetupRecord;
 
+// A convex polygon in world space drawn by DrawPolygons: its corners, their
+// texture coordinates (two each; none: 0) and whether the lights light it.
+struct LitPolygon
+{
+	IMaterial *m_pMaterial = nullptr;
+	Vector m_vecNormal{0.0f, 0.0f, 1.0f};
+	std::vector<Vector> m_Points;
+	std::vector<float> m_TexCoords;
+	bool m_bLit = true;
+};
+
 class HOST_API CHostWorldRender
 {
 public:
@@ -74,11 +88,31 @@ public:
 	void DrawTranslucentSurfaces(const CViewSetupRecord &view, const WorldListInfo &info, int position,
 		uint32 flags);
 	void GetVisibleFogVolume(const Vector &point, VisibleFogVolumeInfo &info);
+	// Under a volume's water, the draws are fogged linearly with its
+	// material's "$fogcolor" (a vector, 0..1), "$fogstart" and "$fogend"
+	// (0 and 1000 when missing) in place of the material system's fog,
+	// which is put back after each draw.
+	void SetFogVolumeState(int fogVolume, bool underWater)
+	{
+		m_nFogVolumeState = fogVolume;
+		m_bUnderWater = underWater;
+	}
+	// Whether the box touches the water volume's box (false for a volume
+	// the map lacks), and whether a sky face lies in a leaf the point's
+	// leaf sees (everything is seen from outside every leaf).
+	bool DoesBoxTouchFogVolume(const Vector &mins, const Vector &maxs, int fogVolume);
+	bool IsSkyVisibleFromPoint(const Vector &point);
 	// A brush model (1 and up; 0 the world) placed at origin and angles.
 	void DrawBrushModel(const CViewSetupRecord &view, int brushModel, const Vector &origin, const QAngle &angles);
 
-	// Counts for tests: faces drawn since the level's faces were built.
-	int FacesDrawn() const { return m_nFacesDrawn; }
+	// Draws polygons into the view in their order, lit per corner as the
+	// world is (one mesh per run of polygons sharing a material).
+	void DrawPolygons(const CViewSetupRecord &view, const std::vector<LitPolygon> &polygons);
+	// The light at a point of a surface facing along normal (0..1 each).
+	void LightPoint(const Vector &point, const Vector &normal, float *rgb) const;
+
+	// Counts for tests: polygons drawn.
+	int PolygonsDrawn() const { return m_nPolygonsDrawn; }
 	int FogVolumeCount();
 
 	// The flat colour of a surface without a material (bytes 64..223).
@@ -128,8 +162,8 @@ private:
 	const float *m_pClientTime = nullptr;
 
 	// What the faces were built from.
-	std::string m_PreparedMap;
-	int m_nPreparedBrushes = -1;
+	const CHostWorld *m_pPreparedWorld = nullptr;
+	int m_nPreparedGeneration = -1;
 	CHostMaterialSystem *m_pPreparedMaterials = nullptr;
 	std::vector<Face> m_Faces;
 	std::vector<std::vector<int>> m_ModelFaces; // by brush model
@@ -140,7 +174,9 @@ private:
 	IMaterial *m_pSkyMaterial = nullptr;
 	std::string m_SkyName;
 
+	int m_nFogVolumeState = -1;
+	bool m_bUnderWater = false;
 	bool m_bEverythingVisible = true;
 	std::vector<uint8> m_Visible;
-	int m_nFacesDrawn = 0;
+	int m_nPolygonsDrawn = 0;
 };

@@ -194,6 +194,7 @@ CHostWorld::CHostWorld()
 
 void CHostWorld::Reset(const char *mapName)
 {
+	++m_nGeneration;
 	m_MapName = mapName ? mapName : "";
 	m_EntityText.clear();
 	m_Surfaces.clear();

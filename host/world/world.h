@@ -143,6 +143,9 @@ public:
 	// Empties the world and names the map it will hold.
 	void Reset(const char *mapName);
 	const std::string &GetMapName() const { return m_MapName; }
+	// Counts the resets: what was derived from a world built before differs
+	// from it now when this differs (a map loaded again may have changed).
+	int GetGeneration() const { return m_nGeneration; }
 
 	// Building (the loader's side). Each returns false with a reason.
 	// The index of the surface (name, property name, flags), added when new;
@@ -292,6 +295,7 @@ private:
 	int FindArea(int area) const;
 
 	std::string m_MapName;
+	int m_nGeneration = 0;
 	std::string m_EntityText;
 	std::vector<WorldSurface> m_Surfaces;
 	std::vector<WorldBrushSide> m_Sides;

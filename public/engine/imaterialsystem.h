@@ -122,6 +122,15 @@ public:
 	// Linear fog's distances along the view (start: no fog, end: all fog).
 	virtual void FogStart(float start) {}
 	virtual void FogEnd(float end) {}
+	// The height of the water surface that fog under water is measured
+	// from.
+	virtual void SetFogZ(float z) {}
+	// Height clipping: mode 0 off, 1 keeps what lies below the height, 2
+	// what lies above it.
+	virtual void SetHeightClipMode(int mode) {}
+	virtual void SetHeightClipZ(float z) {}
+	// Finishes the draws queued so far before the next pass begins.
+	virtual void Flush() {}
 
 	// The matrix stacks: the current one's top is replaced, multiplied
 	// (current = current x matrix), pushed or popped; a pop of the last

@@ -20,6 +20,10 @@ public:
 	virtual HDRType_t GetHDRType() const = 0;
 	// Bone matrices one vertex may blend.
 	virtual int MaxBlendMatrices() const = 0;
+	// Whether clipping at a plane (the water passes' height clip, an
+	// entity's clip plane) is done by the hardware's near plane rather than
+	// by user clip planes. The body answers as hardware without it.
+	virtual bool UseFastClipping() const { return false; }
 
 protected:
 	~IMaterialSystemHardwareConfig() = default;

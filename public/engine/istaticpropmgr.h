@@ -1,9 +1,12 @@
 // The map's static props, as the server and the client see them.
 #pragma once
 
+#include "tier1/vector.h"
+
 #define STATICPROPMGR_SERVER_INTERFACE_VERSION "StaticPropMgrServer002"
 #define STATICPROPMGR_CLIENT_INTERFACE_VERSION "StaticPropMgrClient004"
 
+class IClientRenderable;
 class IHandleEntity;
 class IPhysicsEnvironment;
 class IVPhysicsKeyHandler;
@@ -30,6 +33,12 @@ public:
 		void *gameData)
 	{
 	}
+
+	// Draws a list of static props' renderables in one batch, and works out
+	// each prop's fade for a view from the origin with a field-of-view scale
+	// (-1: no fading). The bodies answer as an engine without static props.
+	virtual void DrawStaticProps(IClientRenderable *const *props, int count, bool translucent) {}
+	virtual void ComputePropOpacity(const Vector &viewOrigin, float factor) {}
 
 protected:
 	~IStaticPropMgrClient() = default;

@@ -1,8 +1,8 @@
 // An engine client for client-library code run without the host: the running
 // console command's words (set by the caller), the view angles, and the
 // commands sent to the server, the client commands and the numbered console
-// lines (kept), whether the console is shown (set by the caller). Local
-// player 1 (user id 2), always in the game.
+// lines (kept), whether the console is shown and the DirectX support level
+// (set by the caller). Local player 1 (user id 2), always in the game.
 //
 //   CFakeEngineClient fake; engine = &fake;
 //   fake.m_Args = {"+forward", "65"};
@@ -73,8 +73,10 @@ public:
 	}
 	bool IsBoxInViewCluster(const Vector &, const Vector &) override { return m_bBoxInViewCluster; }
 	bool CullBox(const Vector &, const Vector &) override { return m_bBoxCulled; }
+	int GetDXSupportLevel() override { return m_nDXSupportLevel; }
 
 	std::vector<std::string> m_Args;
+	int m_nDXSupportLevel = 0;
 	QAngle m_ViewAngles{0.0f, 0.0f, 0.0f};
 	std::vector<std::string> m_ServerCommands;
 	std::vector<std::string> m_ClientCommands;

@@ -19,9 +19,13 @@
 namespace
 {
 
-// The scene of one view, from the shadow frame to the screen-space effects.
-const Names kScene = {"CClientShadowMgr::AdvanceFrame", "CViewRender::Draw3dSkyboxworld",
-	"CParticleMgr::IncrementFrameCode", "DrawSceneForWater", "DrawGlowOverlays", "PixelVisibilityEndView",
+// The scene of one view, from the shadow frame to the screen-space effects:
+// without a local player no 3-D sky, and with no water one cheap pass that
+// builds the world lists and draws the entities.
+const Names kScene = {"CClientShadowMgr::AdvanceFrame", "CParticleMgr::IncrementFrameCode",
+	"CClientShadowMgr::ComputeShadowTextures", "CDetailObjectSystem::BuildDetailObjectRenderLists",
+	"CRopeManager::ClearRenderCache", "CRopeManager::DrawRenderCache", "CDetailObjectSystem::BeginTranslucentDetailPass",
+	"CParticleMgr::DrawBeforeTranslucentEntities", "DrawGlowOverlays", "PixelVisibilityEndView",
 	"CClient_Precipitation::Render", "CEffectsList::DrawEffects"};
 const Names kViewModel = {"CClientLeafSystem::CollectViewModelRenderables"};
 const Names kAfterScene = {"PixelVisibilityEndScene", "CScreenFogOverlay::Draw"};

@@ -10,6 +10,7 @@
 
 #include "engine/iefx.h"
 #include "engine/isoundemittersystem.h"
+#include "engine/istaticpropmgr.h"
 #include "engine/ivmodelrender.h"
 #include "host/core/enginehost.h"
 #include "host/core/hostfilesystem.h"
@@ -191,4 +192,30 @@ TEST(HostSoundScripts, EachLibraryHasItsOwnScriptService)
 	client->Shutdown();
 	EXPECT_EQ(client->GetSoundIndex("Shared.Hum"), -1);
 	EXPECT_NE(server->GetSoundIndex("Shared.Hum"), -1);
+}
+
+TEST(HostStaticProps, TheScenePassesCallsAreJournaledAndNothingIsDrawn)
+{
+	CEngineHost host;
+	IStaticPropMgrClient *props = static_cast<IStaticPropMgrClient *>(
+		CEngineHost::ClientFactory(STATICPROPMGR_CLIENT_INTERFACE_VERSION, nullptr));
+	IVEfx *effects = static_cast<IVEfx *>(CEngineHost::ClientFactory(VENGINE_EFFECTS_INTERFACE_VERSION, nullptr));
+	ASSERT_NE(props, nullptr);
+	ASSERT_NE(effects, nullptr);
+	host.GetJournal().Clear();
+	props->ComputePropOpacity(Vector(1, 2, 3), -1.0f);
+	props->DrawStaticProps(nullptr, 3, false);
+	effects->ShootBrushDecal(4, 9, nullptr, Vector(0, 0, 0), QAngle(0, 0, 0), Vector(5, 6, 7), Vector(0, 0, -1));
+	const std::vector<const CHostJournal::Entry *> calls = host.GetJournal().OfKind("staticprops");
+	ASSERT_EQ(calls.size(), 2u);
+	EXPECT_EQ(calls[0]->m_Fields, (std::vector<std::pair<std::string, std::string>>{{"op", "opacity"},
+									  {"origin", "1 2 3"}, {"factor", "-1"}}));
+	EXPECT_EQ(calls[1]->m_Fields, (std::vector<std::pair<std::string, std::string>>{{"op", "draw"}, {"count", "3"},
+									  {"translucent", "0"}}));
+	const std::vector<const CHostJournal::Entry *> decals = host.GetJournal().OfKind("decal");
+	ASSERT_EQ(decals.size(), 1u);
+	EXPECT_EQ(decals[0]->m_Fields, (std::vector<std::pair<std::string, std::string>>{{"source", "client"},
+									   {"decal", "4"}, {"entity", "9"}, {"position", "5 6 7"},
+									   {"direction", "0 0 -1"}}));
+	EXPECT_EQ(host.GetEffects().BrushDecalCount(), 1);
 }

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/imaterial.h"
 #include "host/core/debugoverlay.h"
+#include "host/studiomodel/studiomodel.h"
 #include "tier1/keyvalues.h"
 #include "spewcapture.h"
 
@@ -214,4 +216,92 @@ TEST_F(HostRenderViewTest, TheScreenFadeBlendsItsColourOverTheViewByItsAlpha)
 	EXPECT_EQ(Pixel(40, 20), std::vector<uint8>({0, 255, 0}));
 	m_View.PopView(nullptr);
 	fade->DecrementReferenceCount();
+}
+
+namespace
+{
+// A one-bone model with one 32-unit hit box in set 0 and none in set 1.
+const char kBoxModel[] = "tmdl 1\nname box\nbox -16 -16 0 16 16 32\nbone root - 0 0 0\n"
+						 "hitboxset default\n  hitbox root 0 -16 -16 0 16 16 32 body\nend\n"
+						 "hitboxset empty\nend\n"
+						 "animation still frames 1 fps 30\nend\nsequence idle\n  blend still\nend\n";
+
+class HostModelRenderTest : public HostRenderViewTest
+{
+protected:
+	void SetUp() override
+	{
+		HostRenderViewTest::SetUp();
+		MdlModel source;
+		std::vector<std::string> problems;
+		ASSERT_TRUE(ParseTmdl(kBoxModel, sizeof(kBoxModel) - 1, "box.tmdl", source, problems))
+			<< (problems.empty() ? "" : problems[0]);
+		ASSERT_TRUE(WriteStudioModel(source, m_Bytes));
+		m_Models.SetRenderView(&m_View, nullptr);
+	}
+	// Draws the box's set at a bone placed at x = distance in front of a
+	// view from the origin looking along +x; answers the middle pixel.
+	std::vector<uint8> DrawBoxAt(float distance, int set)
+	{
+		CViewSetupRecord view;
+		view.width = 64;
+		view.height = 32;
+		m_Materials.ClearColor4ub(0, 0, 0, 255);
+		m_View.Push3DView(view, VIEW_CLEAR_COLOR | VIEW_CLEAR_DEPTH, nullptr, nullptr);
+		Matrix3x4 bone = {};
+		bone[0][0] = bone[1][1] = bone[2][2] = 1.0f;
+		bone[0][3] = distance;
+		bone[2][3] = -16.0f;
+		m_Models.DrawHitboxSet(Header(), set, &bone, 1, "models/box.mdl");
+		std::vector<uint8> middle = Pixel(32, 16);
+		m_flMiddleDepth = m_Materials.BackBuffer().Depth()[16 * 64 + 32];
+		m_View.PopView(nullptr);
+		return middle;
+	}
+	const StudioHeader *Header() const { return reinterpret_cast<const StudioHeader *>(m_Bytes.data()); }
+
+	std::vector<uint8> m_Bytes;
+	CHostModelRender m_Models;
+	float m_flMiddleDepth = 0.0f;
+};
+} // namespace
+
+TEST_F(HostModelRenderTest, HitBoxesAreDrawnAtTheirBonesWithTheModelsOrTheForcedMaterial)
+{
+	uint8 own[3];
+	CHostWorldRender::ColorFromName("models/box", own);
+	// Unlit (the view has no world lights): the flat colour of the model's name.
+	std::vector<uint8> drawn = DrawBoxAt(100.0f, 0);
+	EXPECT_EQ(drawn, std::vector<uint8>(own, own + 3));
+	EXPECT_EQ(m_Models.HitboxesDrawn(), 1);
+	// A set with no boxes, and a box behind the view, draw nothing.
+	EXPECT_EQ(DrawBoxAt(100.0f, 1), std::vector<uint8>(3, 0));
+	EXPECT_EQ(DrawBoxAt(-100.0f, 0), std::vector<uint8>(3, 0));
+	// The forced override wins until it is cleared.
+	IMaterial *green = m_Materials.MaterialFromText("test/forced", "Other", "\"Unlit\" { \"$color\" \"[0 1 0]\" }", "test");
+	ASSERT_NE(green, nullptr);
+	m_Models.ForcedMaterialOverride(green);
+	EXPECT_EQ(DrawBoxAt(100.0f, 0), (std::vector<uint8>{0, 255, 0}));
+	m_Models.ForcedMaterialOverride(nullptr);
+	EXPECT_EQ(DrawBoxAt(100.0f, 0), std::vector<uint8>(own, own + 3));
+}
+
+TEST_F(HostModelRenderTest, TheBoxFacesAreWoundToFaceOutward)
+{
+	// Drawn with back faces culled, the box shows its near face: the depth
+	// is the one a material drawing both sides leaves.
+	IMaterial *culled = m_Materials.MaterialFromText("test/culled", "Other", "\"Unlit\" { }", "test");
+	IMaterial *bothSides = m_Materials.MaterialFromText("test/bothsides", "Other", "\"Unlit\" { }", "test");
+	ASSERT_NE(culled, nullptr);
+	ASSERT_NE(bothSides, nullptr);
+	bothSides->SetMaterialVarFlag(MATERIAL_VAR_NOCULL, true);
+	for (float distance : {40.0f, 100.0f})
+	{
+		m_Models.ForcedMaterialOverride(bothSides);
+		EXPECT_EQ(DrawBoxAt(distance, 0), std::vector<uint8>(3, 255)) << distance;
+		const float nearest = m_flMiddleDepth;
+		m_Models.ForcedMaterialOverride(culled);
+		EXPECT_EQ(DrawBoxAt(distance, 0), std::vector<uint8>(3, 255)) << distance;
+		EXPECT_EQ(m_flMiddleDepth, nearest) << distance;
+	}
 }

@@ -22,7 +22,7 @@ namespace
 // A room 256 wide (x and y -128..128, z 0..128) under a sky, split into two
 // leaves at x = 0 that see each other; a pool of water (x -120..-8, up to
 // z 32) in the first; a third leaf far away that neither sees; brush model
-// *1 a 32-unit cube.
+// *1 a 32-unit cube; a pane of translucent glass at x = 100.
 const char kRoom[] =
 	"entities\n{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"light\"\n\"origin\" \"0 0 100\"\n"
 	"\"_light\" \"255 255 255 200\"\n}\n{\n\"classname\" \"func_brush\"\n\"model\" \"*1\"\n}\nend_entities\n"
@@ -34,6 +34,7 @@ const char kRoom[] =
 	"box -128 128 0 128 144 128 surface test/wall\n"
 	"box -120 -120 0 -8 120 32 contents water surface test/water\n"
 	"box 1000 0 0 1100 100 100 surface test/far\n"
+	"box 100 -40 0 104 40 100 surface test/glass\n"
 	"model *1\n"
 	"box -16 -16 -16 16 16 16 surface test/cube\n"
 	"world\n"
@@ -53,6 +54,10 @@ protected:
 		m_View.SetMaterialSystem(&m_Materials);
 		m_View.WorldRender().SetWorld(&m_World, &m_Leaves);
 		m_View.WorldRender().SetEffects(&m_Effects, &m_flTime);
+		// Half see-through glass in the second leaf.
+		ASSERT_NE(m_Materials.MaterialFromText("test/glass", "World textures",
+					  "\"Unlit\" { \"$color\" \"[0 0 1]\" \"$alpha\" \"0.5\" }", "test"),
+			nullptr);
 	}
 	// A 64 x 48 view from a point looking along a yaw, pushed with a clear.
 	void PushView(const Vector &origin, float yaw, float pitch = 0.0f)
@@ -297,4 +302,71 @@ TEST_F(HostWorldRenderTest, TheRoomHasTheSamePixelsAtOneAndEightThreads)
 		md5[run] = PixelsMd5(m_Materials.BackBuffer().Pixels());
 	}
 	EXPECT_EQ(md5[0], md5[1]);
+}
+
+TEST_F(HostWorldRenderTest, TranslucentSurfacesAreLeftToTheirLeafsTranslucentDraw)
+{
+	const uint32 above = DRAWWORLD_STRICTLY_ABOVE_WATER | DRAWWORLD_INTERSECTS_WATER;
+	PushView(Vector(64, 0, 64), 0.0f);
+	DrawWorld(above);
+	const std::vector<uint8> wall = Pixel(32, 24);
+	ASSERT_EQ(m_Lists.m_nLeafCount, 2);
+	EXPECT_FALSE(m_View.LeafContainsTranslucentSurfaces(m_Lists, 0, above));
+	EXPECT_TRUE(m_View.LeafContainsTranslucentSurfaces(m_Lists, 1, above));
+	EXPECT_FALSE(m_View.LeafContainsTranslucentSurfaces(m_Lists, 1, DRAWWORLD_STRICTLY_UNDER_WATER));
+	EXPECT_FALSE(m_View.LeafContainsTranslucentSurfaces(m_Lists, 5, above));
+	// The pane blends its blue over the wall behind it.
+	m_View.DrawTranslucentSurfaces(m_Lists, 1, above);
+	const std::vector<uint8> through = Pixel(32, 24);
+	m_View.PopView(nullptr);
+	EXPECT_LT(through[0], wall[0]);
+	EXPECT_GT(through[0], 0);
+	EXPECT_GT(through[2], wall[2] / 2);
+}
+
+TEST_F(HostWorldRenderTest, AMapLoadedAgainUnderItsNameIsDrawnFromItsNewBrushes)
+{
+	EXPECT_EQ(m_View.WorldRender().FogVolumeCount(), 1);
+	// The same name and brush count, the pool now dry.
+	std::string dry = kRoom;
+	const std::string water = "contents water ";
+	dry.erase(dry.find(water), water.size());
+	ASSERT_EQ(LoadMapText(m_World, dry), 0);
+	EXPECT_EQ(m_View.WorldRender().FogVolumeCount(), 0);
+	VisibleFogVolumeInfo info;
+	m_View.GetVisibleFogVolume(Vector(64, 0, 64), info);
+	EXPECT_EQ(info.m_nVisibleFogVolume, -1);
+}
+
+TEST_F(HostWorldRenderTest, UnderItsWaterTheWorldIsFoggedWithTheWatersFogAndTheFogIsPutBack)
+{
+	ASSERT_NE(m_Materials.MaterialFromText("test/water", "World textures",
+				  "\"Unlit\" { \"$fogcolor\" \"[1 0 0]\" \"$fogstart\" \"0\" \"$fogend\" \"128\" }", "test"),
+		nullptr);
+	// From in the pool, looking at the west wall 64 units away.
+	std::vector<uint8> plain, fogged;
+	for (bool under : {false, true})
+	{
+		m_View.SetFogVolumeState(0, under);
+		PushView(Vector(-64, 0, 16), 180.0f);
+		DrawWorld(DRAWWORLD_STRICTLY_ABOVE_WATER | DRAWWORLD_INTERSECTS_WATER);
+		(under ? fogged : plain) = Pixel(32, 24);
+		m_View.PopView(nullptr);
+	}
+	m_View.SetFogVolumeState(-1, false);
+	// Half way into the fog: redder, the other channels about halved.
+	EXPECT_GT(fogged[0], plain[0]);
+	EXPECT_NEAR(fogged[1], plain[1] / 2, 2);
+	EXPECT_NEAR(fogged[2], plain[2] / 2, 2);
+	EXPECT_EQ(m_Materials.GetFogMode(), 0);
+}
+
+TEST_F(HostWorldRenderTest, WaterBoxesAndTheSkyAreFoundFromWhatTheLeavesSee)
+{
+	EXPECT_TRUE(m_View.DoesBoxTouchFogVolume(Vector(-20, -20, 30), Vector(-10, -10, 40), 0));
+	EXPECT_FALSE(m_View.DoesBoxTouchFogVolume(Vector(-20, -20, 40), Vector(-10, -10, 50), 0));
+	EXPECT_FALSE(m_View.DoesBoxTouchFogVolume(Vector(-20, -20, 30), Vector(-10, -10, 40), 1));
+	// The room's leaves hold the sky; the far leaf sees only itself.
+	EXPECT_TRUE(m_View.IsSkyboxVisibleFromPoint(Vector(64, 0, 64)));
+	EXPECT_FALSE(m_View.IsSkyboxVisibleFromPoint(Vector(1050, 50, 50)));
 }
