@@ -104,7 +104,6 @@ public:
 	// The engine paints its panels into the current 2-D view (mode 1: the
 	// UI, 2: the in-game panels).
 	virtual void VGui_Paint(int mode) {}
-
 	// Whether any of the leaves is visible from the view being drawn (the
 	// last world-list build or visibility set-up; everything before one).
 	virtual bool AreAnyLeavesVisible(const int *leaves, int count) { return true; }
@@ -130,6 +129,19 @@ public:
 	{
 		info = VisibleFogVolumeInfo{-1, -1, false, 0.0f, 0.0f, nullptr};
 	}
+
+	// The fog of the next draws comes from a water volume's fog (-1: none);
+	// underWater measures it as seen from under the surface.
+	virtual void SetFogVolumeState(int fogVolume, bool underWater) {}
+	// Whether the box touches the water volume (false without water).
+	virtual bool DoesBoxTouchFogVolume(const Vector &mins, const Vector &maxs, int fogVolume) { return false; }
+	// Whether the sky is visible from a point (the body: always).
+	virtual bool IsSkyboxVisibleFromPoint(const Vector &point) { return true; }
+	// The area bits the world lists and visibility read: null for the
+	// view's own; a 32-byte array of area bits otherwise (the 3-D skybox
+	// points it at its sky area alone for its pass).
+	virtual const uint8 *GetAreaBits() { return nullptr; }
+	virtual void SetAreaBits(const uint8 *bits) {}
 
 protected:
 	~IVRenderView() = default;
