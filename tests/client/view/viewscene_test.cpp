@@ -20,6 +20,7 @@
 #include "engine/imaterialvar.h"
 #include "engine/ivrenderview.h"
 #include "engine/viewsetup.h"
+#include "allocationcounter.h"
 #include "fakeengineclient.h"
 #include "fakeleafengine.h"
 #include "fakemodelinfoclient.h"
@@ -547,4 +548,25 @@ TEST_F(ViewSceneTest, TheViewsConsoleCommands)
 	TheViewRender->SetScreenOverlayMaterial(oldOverlay);
 	SetPrimaryView(oldPreviousOrigin, oldPreviousAngles);
 	SetPrimaryView(oldOrigin, oldAngles);
+}
+
+TEST_F(ViewSceneTest, TheSceneListsAreMadeOnceAndReusedByLaterFrames)
+{
+	// The 3-D sky and the scene each draw from a scene call's lists.
+	C_BasePlayer *player = LocalPlayer();
+	player->m_Local.m_skybox3d.area = 1;
+	m_View.m_Leaves = {{0, 0xFFFF}, {1, 0}};
+	AddTranslucent(m_First, 20.0f, 100);
+	EXPECT_EQ(m_Renderer.ScenePoolCount(), 0);
+	RenderScene();
+	// One after the other, the sky and the scene share one set of lists.
+	EXPECT_EQ(m_Renderer.ScenePoolCount(), 1);
+	CAllocationCounter allocations;
+	m_Renderer.RenderViewWithDrawFlags(m_Setup, VIEW_CLEAR_DEPTH, 0);
+	EXPECT_EQ(allocations.Count(), 0);
+	EXPECT_EQ(m_Renderer.ScenePoolCount(), 1);
+	EXPECT_EQ(m_View.m_nBuilds, 4);
+	// Each frame drew the entity in the sky and in the scene (the test's
+	// world lists give both the same leaves), the second from reused lists.
+	EXPECT_EQ(m_View.m_Blends, (std::vector<int>{100, 100, 100, 100}));
 }
