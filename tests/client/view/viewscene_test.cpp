@@ -68,6 +68,13 @@ public:
 	void DrawWorldLists(const WorldListInfo &, uint32 flags, float waterZAdjust) override
 	{
 		m_WorldDraws.push_back(flags);
+		m_Adjusts.push_back(waterZAdjust);
+	}
+	// Every leaf has translucent surfaces.
+	bool LeafContainsTranslucentSurfaces(const WorldListInfo &, int, uint32) override { return true; }
+	void DrawTranslucentSurfaces(const WorldListInfo &, int position, uint32 flags) override
+	{
+		m_TranslucentDraws.emplace_back(position, flags);
 	}
 	void GetVisibleFogVolume(const Vector &, VisibleFogVolumeInfo &info) override { info = m_FogInfo; }
 	void SetFogVolumeState(int fogVolume, bool underWater) override { m_FogStates.push_back(underWater); }
@@ -76,6 +83,8 @@ public:
 	VisibleFogVolumeInfo m_FogInfo{-1, -1, false, 0.0f, 0.0f, nullptr};
 	int m_nBuilds = 0;
 	std::vector<uint32> m_WorldDraws;
+	std::vector<float> m_Adjusts;
+	std::vector<std::pair<int, uint32>> m_TranslucentDraws;
 	std::vector<int> m_Blends;
 	std::vector<Pushed> m_Pushed;
 	std::vector<bool> m_FogStates;
@@ -439,6 +448,12 @@ TEST_F(ViewSceneTest, TheSkyIsDrawnFromTheScaledOriginWithItsFogScaledAlike)
 	EXPECT_FLOAT_EQ(m_Materials.m_flFogStart, 10.0f);
 	EXPECT_FLOAT_EQ(m_Materials.m_flFogEnd, 100.0f);
 
+	// A networked area beyond the 256 the area bits hold sees no area.
+	sky.area = 300;
+	m_View.m_Pushed.clear();
+	RenderScene();
+	EXPECT_EQ(m_View.m_Pushed.size(), 2u);
+
 	// Sky area 255 or r_3dsky 0: no 3-D sky.
 	for (int pass = 0; pass < 2; ++pass)
 	{
@@ -469,6 +484,15 @@ TEST_F(ViewSceneTest, WorldFogFollowsThePlayerOrTheOverride)
 	EXPECT_FLOAT_EQ(colour[0], 0.0f);
 	EXPECT_FLOAT_EQ(colour[1], 128.0f / 255.0f);
 	EXPECT_FLOAT_EQ(colour[2], 1.0f);
+
+	// A blend of no duration moves nothing (and divides by nothing).
+	fog.lerptime = 1.0f;
+	fog.duration = 0.0f;
+	fog.colorPrimaryLerpTo = 0x00FFFFFF;
+	fog.endLerpTo = 0.0f;
+	WorldFogColour(colour);
+	EXPECT_FLOAT_EQ(colour[1], 128.0f / 255.0f);
+	EXPECT_FLOAT_EQ(WorldFogEnd(), 900.0f);
 
 	CVarScope override(fog_override, "1");
 	CVarScope end(fog_end, "500");
@@ -569,4 +593,36 @@ TEST_F(ViewSceneTest, TheSceneListsAreMadeOnceAndReusedByLaterFrames)
 	// Each frame drew the entity in the sky and in the scene (the test's
 	// world lists give both the same leaves), the second from reused lists.
 	EXPECT_EQ(m_View.m_Blends, (std::vector<int>{100, 100, 100, 100}));
+}
+
+TEST_F(ViewSceneTest, AnEyeAtRefractingWaterDrawsTheRefractionTheSceneAndTheWaterBelow)
+{
+	CFakeEngineClient dxEngine;
+	dxEngine.m_nDXSupportLevel = 90;
+	engine = &dxEngine;
+	m_Config.m_bFastClip = true;
+	CTestMaterial water("water");
+	water.Define("$refracttexture", MATERIAL_VAR_TYPE_TEXTURE, 0);
+	// The eye at the water's height, near it, above it.
+	m_View.m_FogInfo = {0, 1, false, 0.0f, 50.0f, &water};
+	m_View.m_Leaves = {{0, 0xFFFF}, {1, 0}};
+	m_Setup.origin.Init(0.0f, 0.0f, 50.0f);
+	m_Renderer.RenderViewWithDrawFlags(m_Setup, VIEW_CLEAR_DEPTH, 0);
+
+	// The refraction pass builds the lists the scene and the last pass (what
+	// lies under the water) draw from too.
+	EXPECT_EQ(m_View.m_nBuilds, 1);
+	const uint32 under = DRAWWORLD_STRICTLY_UNDER_WATER | DRAWWORLD_INTERSECTS_WATER;
+	const uint32 above = DRAWWORLD_STRICTLY_ABOVE_WATER | DRAWWORLD_INTERSECTS_WATER;
+	EXPECT_EQ(m_View.m_WorldDraws, (std::vector<uint32>{under | 0x80000000u,
+		above | DRAWWORLD_WATER_SURFACE | DRAWWORLD_SKYBOX | 0x80000000u, under}));
+	EXPECT_EQ(m_View.m_Adjusts, (std::vector<float>{7.0f, 7.0f, 7.0f}));
+	// The last pass draws no entities: the translucent world of the leaf
+	// with water, with the world-drawing flags of its pass.
+	ASSERT_FALSE(m_View.m_TranslucentDraws.empty());
+	EXPECT_EQ(m_View.m_TranslucentDraws.back(), (std::pair<int, uint32>{1, under}));
+	// The refraction pass was drawn into its own view, the under-water fog
+	// set for it.
+	EXPECT_EQ(m_View.m_Pushed.size(), 2u);
+	EXPECT_EQ(m_View.m_FogStates, (std::vector<bool>{true}));
 }
