@@ -21,6 +21,7 @@
 #include "engine/ivrenderview.h"
 #include "engine/viewsetup.h"
 #include "allocationcounter.h"
+#include "convarscope.h"
 #include "fakeengineclient.h"
 #include "fakeleafengine.h"
 #include "fakemodelinfoclient.h"
@@ -185,20 +186,6 @@ private:
 	std::string m_Name;
 	std::vector<CTestVar> m_Vars;
 	CTestVar m_Undefined{"", MATERIAL_VAR_TYPE_UNDEFINED, 0};
-};
-
-// Sets a console variable for the scope.
-class CVarScope
-{
-public:
-	CVarScope(ConVar &var, const char *value) : m_Var(var), m_Old(var.GetString()) { var.SetStringValue(value); }
-	~CVarScope() { m_Var.SetStringValue(m_Old.c_str()); }
-	CVarScope(const CVarScope &) = delete;
-	CVarScope &operator=(const CVarScope &) = delete;
-
-private:
-	ConVar &m_Var;
-	std::string m_Old;
 };
 
 class ViewSceneTest : public ::testing::Test
