@@ -150,6 +150,8 @@ public:
 	float PitchDriftSpeed() const { return m_flPitchDriftSpeed; }
 	bool IsPitchDriftStopped() const { return m_bPitchDriftStopped; }
 	bool IsViewQueued() const { return m_bViewQueued; }
+	// The scene calls' list sets made so far (one per nesting depth reached).
+	int ScenePoolCount() const { return static_cast<int>(m_ScenePools.size()); }
 
 	// The post-processing of one view, after its scene
 	// (client/view/viewpostprocess.h): the vision chains of modes 2, 3 and 4,

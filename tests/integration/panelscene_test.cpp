@@ -177,8 +177,11 @@ Screenshot ShootScene(const std::string &commands, const char *shotName)
 	const std::filesystem::path dir = TestWriteDirectory("zyrpanelshot") / std::to_string(s_nRun++);
 	std::filesystem::create_directories(dir);
 	Screenshot shot;
+	// The panels alone, over black: the map's world and entities are not drawn.
 	shot.m_Output = RunZyrHost(std::string("-client -clientlib ") + GameLibraryPath("panelscene.so") +
-								   " -searchpath " ZYR_FIXTURE_DIR "/panels -size 640x480 " + commands,
+								   " -searchpath " ZYR_FIXTURE_DIR "/panels -size 640x480 +sv_cheats 1 +r_drawopaqueworld 0"
+								   " +r_drawopaquerenderables 0 +r_drawtranslucentrenderables 0 " +
+								   commands,
 		&shot.m_Status, "TMPDIR='" + dir.string() + "'");
 	const std::string file = std::string("screenshots/") + shotName + ".png";
 	for (const auto &entry : std::filesystem::directory_iterator(dir))

@@ -11,23 +11,9 @@
 #include "client/view/viewrender.h"
 #include "engine/viewsetup.h"
 #include "game/ibaseclientdll.h"
+#include "convarscope.h"
 #include "spewcapture.h"
 #include "testglobals.h"
-
-namespace
-{
-// Sets a console variable for the scope and puts its text back after.
-class CVarScope
-{
-public:
-	CVarScope(ConVar &var, const char *value) : m_Var(var), m_Saved(var.GetString()) { var.SetStringValue(value); }
-	~CVarScope() { m_Var.SetStringValue(m_Saved.c_str()); }
-
-private:
-	ConVar &m_Var;
-	std::string m_Saved;
-};
-} // namespace
 
 TEST(ViewRenderTest, TheFarDistanceIsRFarzFromOneOnElseTheMapDiagonal)
 {

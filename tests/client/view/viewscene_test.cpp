@@ -20,6 +20,8 @@
 #include "engine/imaterialvar.h"
 #include "engine/ivrenderview.h"
 #include "engine/viewsetup.h"
+#include "allocationcounter.h"
+#include "convarscope.h"
 #include "fakeengineclient.h"
 #include "fakeleafengine.h"
 #include "fakemodelinfoclient.h"
@@ -67,6 +69,13 @@ public:
 	void DrawWorldLists(const WorldListInfo &, uint32 flags, float waterZAdjust) override
 	{
 		m_WorldDraws.push_back(flags);
+		m_Adjusts.push_back(waterZAdjust);
+	}
+	// Every leaf has translucent surfaces.
+	bool LeafContainsTranslucentSurfaces(const WorldListInfo &, int, uint32) override { return true; }
+	void DrawTranslucentSurfaces(const WorldListInfo &, int position, uint32 flags) override
+	{
+		m_TranslucentDraws.emplace_back(position, flags);
 	}
 	void GetVisibleFogVolume(const Vector &, VisibleFogVolumeInfo &info) override { info = m_FogInfo; }
 	void SetFogVolumeState(int fogVolume, bool underWater) override { m_FogStates.push_back(underWater); }
@@ -75,6 +84,8 @@ public:
 	VisibleFogVolumeInfo m_FogInfo{-1, -1, false, 0.0f, 0.0f, nullptr};
 	int m_nBuilds = 0;
 	std::vector<uint32> m_WorldDraws;
+	std::vector<float> m_Adjusts;
+	std::vector<std::pair<int, uint32>> m_TranslucentDraws;
 	std::vector<int> m_Blends;
 	std::vector<Pushed> m_Pushed;
 	std::vector<bool> m_FogStates;
@@ -175,20 +186,6 @@ private:
 	std::string m_Name;
 	std::vector<CTestVar> m_Vars;
 	CTestVar m_Undefined{"", MATERIAL_VAR_TYPE_UNDEFINED, 0};
-};
-
-// Sets a console variable for the scope.
-class CVarScope
-{
-public:
-	CVarScope(ConVar &var, const char *value) : m_Var(var), m_Old(var.GetString()) { var.SetStringValue(value); }
-	~CVarScope() { m_Var.SetStringValue(m_Old.c_str()); }
-	CVarScope(const CVarScope &) = delete;
-	CVarScope &operator=(const CVarScope &) = delete;
-
-private:
-	ConVar &m_Var;
-	std::string m_Old;
 };
 
 class ViewSceneTest : public ::testing::Test
@@ -438,6 +435,12 @@ TEST_F(ViewSceneTest, TheSkyIsDrawnFromTheScaledOriginWithItsFogScaledAlike)
 	EXPECT_FLOAT_EQ(m_Materials.m_flFogStart, 10.0f);
 	EXPECT_FLOAT_EQ(m_Materials.m_flFogEnd, 100.0f);
 
+	// A networked area beyond the 256 the area bits hold sees no area.
+	sky.area = 300;
+	m_View.m_Pushed.clear();
+	RenderScene();
+	EXPECT_EQ(m_View.m_Pushed.size(), 2u);
+
 	// Sky area 255 or r_3dsky 0: no 3-D sky.
 	for (int pass = 0; pass < 2; ++pass)
 	{
@@ -468,6 +471,15 @@ TEST_F(ViewSceneTest, WorldFogFollowsThePlayerOrTheOverride)
 	EXPECT_FLOAT_EQ(colour[0], 0.0f);
 	EXPECT_FLOAT_EQ(colour[1], 128.0f / 255.0f);
 	EXPECT_FLOAT_EQ(colour[2], 1.0f);
+
+	// A blend of no duration moves nothing (and divides by nothing).
+	fog.lerptime = 1.0f;
+	fog.duration = 0.0f;
+	fog.colorPrimaryLerpTo = 0x00FFFFFF;
+	fog.endLerpTo = 0.0f;
+	WorldFogColour(colour);
+	EXPECT_FLOAT_EQ(colour[1], 128.0f / 255.0f);
+	EXPECT_FLOAT_EQ(WorldFogEnd(), 900.0f);
 
 	CVarScope override(fog_override, "1");
 	CVarScope end(fog_end, "500");
@@ -547,4 +559,57 @@ TEST_F(ViewSceneTest, TheViewsConsoleCommands)
 	TheViewRender->SetScreenOverlayMaterial(oldOverlay);
 	SetPrimaryView(oldPreviousOrigin, oldPreviousAngles);
 	SetPrimaryView(oldOrigin, oldAngles);
+}
+
+TEST_F(ViewSceneTest, TheSceneListsAreMadeOnceAndReusedByLaterFrames)
+{
+	// The 3-D sky and the scene each draw from a scene call's lists.
+	C_BasePlayer *player = LocalPlayer();
+	player->m_Local.m_skybox3d.area = 1;
+	m_View.m_Leaves = {{0, 0xFFFF}, {1, 0}};
+	AddTranslucent(m_First, 20.0f, 100);
+	EXPECT_EQ(m_Renderer.ScenePoolCount(), 0);
+	RenderScene();
+	// One after the other, the sky and the scene share one set of lists.
+	EXPECT_EQ(m_Renderer.ScenePoolCount(), 1);
+	CAllocationCounter allocations;
+	m_Renderer.RenderViewWithDrawFlags(m_Setup, VIEW_CLEAR_DEPTH, 0);
+	EXPECT_EQ(allocations.Count(), 0);
+	EXPECT_EQ(m_Renderer.ScenePoolCount(), 1);
+	EXPECT_EQ(m_View.m_nBuilds, 4);
+	// Each frame drew the entity in the sky and in the scene (the test's
+	// world lists give both the same leaves), the second from reused lists.
+	EXPECT_EQ(m_View.m_Blends, (std::vector<int>{100, 100, 100, 100}));
+}
+
+TEST_F(ViewSceneTest, AnEyeAtRefractingWaterDrawsTheRefractionTheSceneAndTheWaterBelow)
+{
+	CFakeEngineClient dxEngine;
+	dxEngine.m_nDXSupportLevel = 90;
+	engine = &dxEngine;
+	m_Config.m_bFastClip = true;
+	CTestMaterial water("water");
+	water.Define("$refracttexture", MATERIAL_VAR_TYPE_TEXTURE, 0);
+	// The eye at the water's height, near it, above it.
+	m_View.m_FogInfo = {0, 1, false, 0.0f, 50.0f, &water};
+	m_View.m_Leaves = {{0, 0xFFFF}, {1, 0}};
+	m_Setup.origin.Init(0.0f, 0.0f, 50.0f);
+	m_Renderer.RenderViewWithDrawFlags(m_Setup, VIEW_CLEAR_DEPTH, 0);
+
+	// The refraction pass builds the lists the scene and the last pass (what
+	// lies under the water) draw from too.
+	EXPECT_EQ(m_View.m_nBuilds, 1);
+	const uint32 under = DRAWWORLD_STRICTLY_UNDER_WATER | DRAWWORLD_INTERSECTS_WATER;
+	const uint32 above = DRAWWORLD_STRICTLY_ABOVE_WATER | DRAWWORLD_INTERSECTS_WATER;
+	EXPECT_EQ(m_View.m_WorldDraws, (std::vector<uint32>{under | 0x80000000u,
+		above | DRAWWORLD_WATER_SURFACE | DRAWWORLD_SKYBOX | 0x80000000u, under}));
+	EXPECT_EQ(m_View.m_Adjusts, (std::vector<float>{7.0f, 7.0f, 7.0f}));
+	// The last pass draws no entities: the translucent world of the leaf
+	// with water, with the world-drawing flags of its pass.
+	ASSERT_FALSE(m_View.m_TranslucentDraws.empty());
+	EXPECT_EQ(m_View.m_TranslucentDraws.back(), (std::pair<int, uint32>{1, under}));
+	// The refraction pass was drawn into its own view, the under-water fog
+	// set for it.
+	EXPECT_EQ(m_View.m_Pushed.size(), 2u);
+	EXPECT_EQ(m_View.m_FogStates, (std::vector<bool>{true}));
 }
