@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		std::string kind, rest, name, value;
 		SplitFirstWord(line, kind, rest);
 		SplitFirstWord(rest, name, value);
-		if (kind.size() == 1 && strchr("fivms", kind[0]) && !name.empty())
+		if (kind.size() == 1 && std::string("fivms").find(kind[0]) != std::string::npos && !name.empty())
 			names.push_back(name);
 		if (kind == "p")
 			proxyName = rest;

@@ -8,6 +8,7 @@
 #include "tier1/vector.h"
 
 class IClientRenderable;
+class IMaterial;
 struct CTraceRay;
 struct EngineModel;
 
@@ -64,6 +65,9 @@ public:
 	virtual void SetViewTarget(const Vector &target) {}
 	// Every model instance loses its decals.
 	virtual void RemoveAllDecalsFromAllModels() {}
+	// The models drawn from now on use this material instead of their own
+	// (null: their own again).
+	virtual void ForcedMaterialOverride(IMaterial *material) {}
 
 protected:
 	~IVModelRender() = default;
