@@ -8,7 +8,8 @@
 //   "k KEY TEXT"        a text key of the proxy's block ("x[4]", "[", digits...)
 //   "n KEY NUMBER"      a float key; "b KEY" an empty block key
 //   "t TIME"            the current time for the binds that follow
-//   "B"                 a bind (null bound object); at least one runs
+//   "B"                 a bind with no bound object; at least one runs
+//   "R"                 a bind with a renderable that is no entity
 // Whatever the input: Init answers, a bind after a failed or a good Init
 // stays inside the variables, and every vector variable keeps 1 to 4
 // components.
@@ -16,13 +17,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "client/core/engineinterfaces.h"
 #include "engine/edict.h"
 #include "engine/imaterialproxy.h"
+#include "fakeleafengine.h"
 #include "fuzzlines.h"
 #include "host/render/materialsystem.h"
 #include "spewcapture.h"
@@ -70,7 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	CHostMaterial material("fuzz/material", "Other textures", "Unlit", false);
 	KeyValues *keys = new KeyValues("proxy");
 	std::string proxyName = "Add";
-	std::vector<float> times;
+	struct Bind
+	{
+		float time;
+		void *object;
+	};
+	CFakeLeafRenderable renderable;
+	std::vector<Bind> binds;
 	std::vector<std::string> names;
 	for (const std::string &line : FuzzLines(data, size, 64))
 	{
@@ -108,22 +115,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		else if (kind == "b" && !name.empty())
 			keys->LookupKey(name.c_str(), true);
 		else if (kind == "t")
-			times.push_back(Number(rest));
-		else if (kind == "B")
-			times.push_back(s_Globals.m_flCurTime);
+			s_Globals.m_flCurTime = Number(rest);
+		else if (kind == "B" || kind == "R")
+		{
+			IClientRenderable *object = kind == "R" ? &renderable : nullptr;
+			binds.push_back({s_Globals.m_flCurTime, object});
+		}
 	}
-	if (times.empty())
-		times.push_back(1.0f);
+	if (binds.empty())
+		binds.push_back({1.0f, nullptr});
 
 	void *object = CreateInterface((proxyName + IMATERIALPROXY_INTERFACE_SUFFIX).c_str(), nullptr);
 	if (object)
 	{
 		auto *proxy = static_cast<IMaterialProxy *>(object);
 		proxy->Init(&material, keys);
-		for (float time : times)
+		for (const Bind &bind : binds)
 		{
-			s_Globals.m_flCurTime = time;
-			proxy->OnBind(nullptr);
+			s_Globals.m_flCurTime = bind.time;
+			proxy->OnBind(bind.object);
 		}
 		proxy->Release();
 	}

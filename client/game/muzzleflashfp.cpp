@@ -2,7 +2,7 @@
 
 #include "client/core/classmap.h"
 #include "client/core/engineinterfaces.h"
-#include "client/player/baseviewmodel.h"
+#include "client/game/zyrviewmodel.h"
 #include "client/view/clientleafsystem.h"
 #include "engine/edict.h"
 #include "engine/imaterialsystem.h"
@@ -133,12 +133,10 @@ void CZYR_MuzzleflashFP::DrawFlashes()
 	if (!owner || !StudioHeader())
 		return;
 	IMaterial *materials[3] = {};
-	for (int i = 0; i < 3; ++i)
-		materials[i] = g_pMaterialSystem ? g_pMaterialSystem->FindMaterial(kOverrideMaterials[i], "Other textures", true,
-											   nullptr)
-										 : nullptr;
+	for (int i = 0; g_pMaterialSystem && i < 3; ++i)
+		materials[i] = g_pMaterialSystem->FindMaterial(kOverrideMaterials[i], "Other textures", true, nullptr);
 
-	auto *viewModel = dynamic_cast<C_BaseViewModel *>(owner);
+	auto *viewModel = dynamic_cast<C_ZyrViewModel *>(owner);
 	if (!viewModel)
 		return;
 	viewModel->ExpireBoneCache();

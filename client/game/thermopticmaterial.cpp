@@ -88,6 +88,11 @@ void CThermopticMaterial::Update(float distortion, float now)
 	}
 }
 
+CThermopticMaterial &TheThermopticMaterial()
+{
+	return s_Thermoptic;
+}
+
 IMaterial *ThermopticMaterial()
 {
 	return s_Thermoptic.Get();

@@ -27,6 +27,7 @@ public:
 	bool m_bTried = false;
 };
 
-// The library's record.
+// The library's record, and its material and update.
+CThermopticMaterial &TheThermopticMaterial();
 IMaterial *ThermopticMaterial();
 void UpdateThermopticMaterial(float distortion);

@@ -370,7 +370,8 @@ void CLessOrEqualProxy::OnBind(void *)
 
 bool CSineProxy::Init(IMaterial *material, KeyValues *keyValues)
 {
-	return Started(CResultProxy::Init(material, keyValues) && m_SinePeriod.Init(material, keyValues, "sinePeriod", 1.0f) &&
+	return Started(CResultProxy::Init(material, keyValues) &&
+				   m_SinePeriod.Init(material, keyValues, "sinePeriod", 1.0f) &&
 		   m_SineMax.Init(material, keyValues, "sineMax", 1.0f) &&
 		   m_SineMin.Init(material, keyValues, "sineMin", 0.0f) &&
 		   m_SineTimeOffset.Init(material, keyValues, "timeOffset", 0.0f));

@@ -10,68 +10,23 @@
 #include <vector>
 
 #include "../animation/animationfixture.h"
-#include "client/player/baseviewmodel.h"
+#include "client/game/zyrviewmodel.h"
 #include "client/view/clientleafsystem.h"
 #include "engine/imaterial.h"
 #include "postprocesshost.h"
+#include "recordingmodelrender.h"
 #include "spewcapture.h"
 #include "tier1/keyvalues.h"
 
 namespace
 {
-// The host's model renderer behind a recorder of each draw's skin, width
-// scale and forced material.
-class CRecordingModelRender final : public IVModelRender
-{
-public:
-	struct Draw
-	{
-		int skin;
-		float widthScale;
-		std::string material; // "" without an override
-	};
-
-	explicit CRecordingModelRender(IVModelRender *inner) : m_pInner(inner) {}
-	ModelInstanceHandle_t CreateInstance(IClientRenderable *renderable) override
-	{
-		return m_pInner->CreateInstance(renderable);
-	}
-	void DestroyInstance(ModelInstanceHandle_t instance) override { m_pInner->DestroyInstance(instance); }
-	bool ChangeInstance(ModelInstanceHandle_t instance, IClientRenderable *renderable) override
-	{
-		return m_pInner->ChangeInstance(instance, renderable);
-	}
-	void AddDecal(ModelInstanceHandle_t instance, const CTraceRay &ray, const Vector &decalUp, int decalIndex, int body,
-		int maxLevelOfDetail) override
-	{
-		m_pInner->AddDecal(instance, ray, decalUp, decalIndex, body, maxLevelOfDetail);
-	}
-	void RemoveAllDecals(ModelInstanceHandle_t instance) override { m_pInner->RemoveAllDecals(instance); }
-	int DrawModel(const ModelRenderInfo &info) override
-	{
-		auto *flash = static_cast<CZYR_MuzzleflashFP *>(info.pRenderable);
-		m_Draws.push_back({info.skin, flash->m_flModelWidthScale, m_pForced ? m_pForced->GetName() : ""});
-		m_Origins.push_back(info.origin);
-		EXPECT_EQ(info.flags, 1);
-		EXPECT_EQ(info.instance, MODEL_INSTANCE_INVALID);
-		return 1;
-	}
-	void ForcedMaterialOverride(IMaterial *material) override { m_pForced = material; }
-
-	IVModelRender *m_pInner;
-	IMaterial *m_pForced = nullptr;
-	std::vector<Draw> m_Draws;
-	std::vector<Vector> m_Origins;
-};
-
 class MuzzleflashFPTest : public ClientAnimationTest
 {
 protected:
 	void SetUp() override
 	{
 		ClientAnimationTest::SetUp();
-		m_pRecorder = new CRecordingModelRender(modelrender);
-		modelrender = m_pRecorder;
+		m_pRecorder = new CRecordingModelRender;
 		Precache("models/effect/fpmf/fpmf01.mdl");
 		for (const char *name : {"effects/nmf_01", "effects/nmf_02", "effects/nmf_03"})
 		{
@@ -79,7 +34,7 @@ protected:
 			m_Host2.Materials().CreateMaterial(name, keys);
 			keys->Destroy();
 		}
-		m_pViewModel = Make<C_BaseViewModel>("models/weapons/v_mpn.mdl");
+		m_pViewModel = Make<C_ZyrViewModel>("models/weapons/v_mpn.mdl");
 		m_pViewModel->AssignSequence(0);
 		m_pViewModel->SetAbsoluteOrigin(Vector(10.0f, 20.0f, 64.0f));
 	}
@@ -90,7 +45,6 @@ protected:
 			m_pFlash->LeaveLeafSystem();
 			delete m_pFlash;
 		}
-		modelrender = m_pRecorder->m_pInner;
 		delete m_pRecorder;
 		ClientAnimationTest::TearDown();
 	}
@@ -106,7 +60,7 @@ protected:
 
 	CPostProcessHost m_Host2{nullptr};
 	CRecordingModelRender *m_pRecorder = nullptr;
-	C_BaseViewModel *m_pViewModel = nullptr;
+	C_ZyrViewModel *m_pViewModel = nullptr;
 	CZYR_MuzzleflashFP *m_pFlash = nullptr;
 };
 
@@ -187,17 +141,23 @@ TEST_F(MuzzleflashFPTest, EachFlashIsDrawnInTwoFramesAtMostAndSkinTwoCyclesTheMa
 	// on through the plain pass.
 	const std::vector<std::string> expected = {"effects/nmf_01", "effects/nmf_02", "effects/nmf_03", "",
 		"effects/nmf_02", "effects/nmf_03", "effects/nmf_01", ""};
+	EXPECT_EQ(m_pRecorder->Materials(), expected);
 	ASSERT_EQ(m_pRecorder->m_Draws.size(), expected.size());
-	for (size_t i = 0; i < expected.size(); ++i)
-		EXPECT_EQ(m_pRecorder->m_Draws[i].material, expected[i]) << i;
-	EXPECT_EQ(m_pRecorder->m_Draws[3].skin, 0);
+	for (const auto &draw : m_pRecorder->m_Draws)
+	{
+		EXPECT_EQ(draw.info.flags, 1);
+		EXPECT_EQ(draw.info.instance, MODEL_INSTANCE_INVALID);
+		EXPECT_EQ(draw.info.pModel, flash->GetModelPointer());
+	}
+	EXPECT_EQ(m_pRecorder->m_Draws[0].info.skin, 2);
+	EXPECT_EQ(m_pRecorder->m_Draws[3].info.skin, 0);
 	EXPECT_FLOAT_EQ(m_pRecorder->m_Draws[3].widthScale, 0.5f);
 	EXPECT_EQ(m_pRecorder->m_pForced, nullptr);
 	// Drawn at the view model's muzzle.
 	Vector muzzle;
 	QAngle angles;
 	ASSERT_TRUE(m_pViewModel->GetAttachmentPlacement(1, muzzle, angles));
-	EXPECT_LT((m_pRecorder->m_Origins[0] - muzzle).Length(), 1e-3f);
+	EXPECT_LT((m_pRecorder->m_Draws[0].info.origin - muzzle).Length(), 1e-3f);
 
 	// Disabled: nothing drawn, still reported as drawn.
 	flash->AddFlash(1.0f, 0.0f, 10.0f, 0);
