@@ -177,3 +177,27 @@ TEST_F(MuzzleflashFPTest, AnOwnerThatIsNoViewModelDrawsNothing)
 	EXPECT_TRUE(m_pRecorder->m_Draws.empty());
 }
 } // namespace
+
+namespace
+{
+TEST_F(MuzzleflashFPTest, TheViewModelMakesItsFlashOnceAndPointsItAtEachModelsMuzzle)
+{
+	m_pViewModel->UpdateFrameEffects();
+	m_pFlash = m_pViewModel->MuzzleFlash();
+	ASSERT_NE(m_pFlash, nullptr);
+	m_pViewModel->UpdateFrameEffects();
+	EXPECT_EQ(m_pViewModel->MuzzleFlash(), m_pFlash);
+	EXPECT_EQ(m_pFlash->OwnerEntity(), m_pViewModel);
+	EXPECT_FALSE(m_pFlash->IsEnabled());
+
+	m_pFlash->AddFlash(1.0f, 0.0f, 1.0f, 0);
+	ASSERT_TRUE(m_pViewModel->AssignWeaponModel("models/weapons/v_mpn.mdl", nullptr));
+	EXPECT_TRUE(m_pFlash->IsEnabled());
+	EXPECT_EQ(m_pFlash->m_nAttachmentIndex, m_pViewModel->FindAttachment("muzzle"));
+	EXPECT_FALSE(m_pFlash->m_Flashes[0].m_bActive);
+	// A model without a muzzle: the flash is off.
+	Precache("models/box.mdl");
+	ASSERT_TRUE(m_pViewModel->AssignWeaponModel("models/box.mdl", nullptr));
+	EXPECT_FALSE(m_pFlash->IsEnabled());
+}
+} // namespace
