@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		if (kind.size() == 1 && std::string("fivms").find(kind[0]) != std::string::npos && !name.empty())
 			names.push_back(name);
 		if (kind == "p")
-			proxyName = rest;
+			proxyName = rest.c_str(); // up to a NUL: the name asked for ends with the suffix
 		else if (kind == "f" && !name.empty())
 			material.AddVar(name.c_str())->SetFloatValue(Number(value));
 		else if (kind == "i" && !name.empty())
