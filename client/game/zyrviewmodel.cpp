@@ -7,8 +7,10 @@
 #include "client/core/networkedclass.h"
 #include "client/core/receivetable.h"
 #include "client/game/muzzleflashfp.h"
+#include "client/game/thermopticmaterial.h"
 #include "client/game/zyrplayer.h"
 #include "client/game/zyrvisionlooks.h"
+#include "engine/ivmodelrender.h"
 #include "game/clientclass.h"
 #include "game_shared/player/zyrweaponbase.h"
 #include "tier0/dbg.h"
@@ -61,7 +63,13 @@ int C_ZyrViewModel::DrawModelNow(int flags)
 		if (!SupportsPixelShaders14())
 			return 0;
 		RecordForcedLook("ThermopticMaterial");
-		return BaseClass::DrawModelNow(flags);
+		UpdateThermopticMaterial(local->m_flThermopticDistortion);
+		if (modelrender)
+			modelrender->ForcedMaterialOverride(ThermopticMaterial());
+		const int drawn = BaseClass::DrawModelNow(flags);
+		if (modelrender)
+			modelrender->ForcedMaterialOverride(nullptr);
+		return drawn;
 	}
 	if (local && local->m_iVision == kVisionThermal)
 	{

@@ -11,10 +11,12 @@
 #include "client/effects/clienteffects.h"
 #include "client/effects/tempents.h"
 #include "client/game/muzzleflashfp.h"
+#include "client/game/thermopticmaterial.h"
 #include "client/game/zyrviewmodel.h"
 #include "client/game/zyrvisionlooks.h"
 #include "engine/iefx.h"
 #include "engine/ienginetrace.h"
+#include "engine/ivmodelrender.h"
 #include "game_shared/util/effectparams.h"
 #include "tier1/convar.h"
 #include "tier1/matrix3x4.h"
@@ -185,7 +187,12 @@ int C_WeaponZYRBase::RenderStudioModel(int flags)
 		if (!SupportsPixelShaders20())
 			return 0;
 		RecordForcedLook("ThermopticMaterial");
+		UpdateThermopticMaterial(owner->m_flThermopticDistortion);
+		if (modelrender)
+			modelrender->ForcedMaterialOverride(ThermopticMaterial());
 		result = BaseClass::RenderStudioModel(flags);
+		if (modelrender)
+			modelrender->ForcedMaterialOverride(nullptr);
 		drawn = true;
 	}
 	else if (local->m_iVision == kVisionThermal)

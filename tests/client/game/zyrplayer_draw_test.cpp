@@ -51,8 +51,6 @@ protected:
 	void SetUp() override
 	{
 		ClientAnimationTest::SetUp();
-		m_pSavedThermoptic = TheThermopticMaterial();
-		TheThermopticMaterial() = CThermopticMaterial();
 		m_pLocal = Make<C_ZYRPlayer>("models/player.mdl");
 		m_pOther = Make<C_ZYRPlayer>("models/player.mdl");
 		m_pLocal->m_iTeamNum = 2;
@@ -69,7 +67,6 @@ protected:
 		m_Render.reset();
 		effects = m_pSavedEffects;
 		C_BaseEntity::SetLocalPlayerEntity(nullptr);
-		TheThermopticMaterial() = m_pSavedThermoptic;
 		ClientAnimationTest::TearDown();
 	}
 	// The vision looks' materials, with an eye vector.
@@ -92,7 +89,6 @@ protected:
 	C_ZYRPlayer *m_pOther = nullptr;
 	CLightRecorder m_Lights;
 	IVEfx *m_pSavedEffects = nullptr;
-	CThermopticMaterial m_pSavedThermoptic;
 	// Made after the fixture's renderer is installed.
 	std::optional<CRecordingModelRender> m_Render;
 };
