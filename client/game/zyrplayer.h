@@ -30,6 +30,7 @@
 #include "game_shared/player/zyrplayeranimstate.h"
 
 class C_WeaponZYRBase;
+class IMaterial;
 
 class C_ZYRPlayer : public C_BasePlayer, public IZYRPlayerAnimStateHelpers
 {
@@ -117,6 +118,20 @@ public:
 	void RunClientSideAnimation() override;
 	const QAngle &GetDrawAngles() override;
 	bool WantsToBeDrawn() override;
+	// The abilities' looks (client/game/zyrplayer_draw.cpp): a cloaked
+	// player is drawn through the thermoptic refraction material (nothing
+	// without 2.0 pixel shaders; its muzzle flash instead skips one draw and
+	// leaves a blue light), plainly under the local player's thermal
+	// vision; others get "dev/thermal" under thermal vision, and anyone
+	// "dev/motion" under motion vision (after the refraction for a cloaked
+	// player). The plain draw leaves out the player the local player
+	// watches in-eye.
+	int DrawModelNow(int flags) override;
+	// None for a player out of the leaf system or cloaked; else dynamic.
+	int GetShadowKind() override;
+	// Draws the model with the material forced on it.
+	int DrawWithLook(int flags, IMaterial *look);
+	int DrawPlainly(int flags);
 	// Another player whose weapon light is on (EF_DIMLIGHT) lights what the
 	// light from its "muzzle_flash" attachment meets within 200 units; the
 	// beam itself is recorded until the beam renderer draws.

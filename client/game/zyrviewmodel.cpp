@@ -6,8 +6,11 @@
 #include "client/core/engineinterfaces.h"
 #include "client/core/networkedclass.h"
 #include "client/core/receivetable.h"
+#include "client/game/muzzleflashfp.h"
+#include "client/game/thermopticmaterial.h"
 #include "client/game/zyrplayer.h"
 #include "client/game/zyrvisionlooks.h"
+#include "engine/ivmodelrender.h"
 #include "game/clientclass.h"
 #include "game_shared/player/zyrweaponbase.h"
 #include "tier0/dbg.h"
@@ -60,7 +63,13 @@ int C_ZyrViewModel::DrawModelNow(int flags)
 		if (!SupportsPixelShaders14())
 			return 0;
 		RecordForcedLook("ThermopticMaterial");
-		return BaseClass::DrawModelNow(flags);
+		UpdateThermopticMaterial(local->m_flThermopticDistortion);
+		if (modelrender)
+			modelrender->ForcedMaterialOverride(ThermopticMaterial());
+		const int drawn = BaseClass::DrawModelNow(flags);
+		if (modelrender)
+			modelrender->ForcedMaterialOverride(nullptr);
+		return drawn;
 	}
 	if (local && local->m_iVision == kVisionThermal)
 	{
@@ -79,4 +88,32 @@ int C_ZyrViewModel::DrawModelNow(int flags)
 		}
 	}
 	return BaseClass::DrawModelNow(flags);
+}
+
+CZYR_MuzzleflashFP *C_ZyrViewModel::MuzzleFlash() const
+{
+	return dynamic_cast<CZYR_MuzzleflashFP *>(ResolveClientHandle(m_hMuzzleFlash));
+}
+
+void C_ZyrViewModel::UpdateFrameEffects()
+{
+	BaseClass::UpdateFrameEffects();
+	if (m_hMuzzleFlash.IsValid())
+		return;
+	if (CZYR_MuzzleflashFP *flash = CreateMuzzleflashFP(this, 1))
+		m_hMuzzleFlash = flash->GetRefEHandle();
+}
+
+bool C_ZyrViewModel::AssignWeaponModel(const char *modelPath, C_BaseCombatWeapon *weapon)
+{
+	const bool assigned = BaseClass::AssignWeaponModel(modelPath, weapon);
+	if (CZYR_MuzzleflashFP *flash = MuzzleFlash())
+	{
+		flash->ClearFlashes();
+		const int muzzle = FindAttachment("muzzle");
+		flash->SetEnabled(muzzle >= 1);
+		if (muzzle >= 1)
+			flash->SetAttachmentIndex(muzzle);
+	}
+	return assigned;
 }

@@ -12,12 +12,15 @@
 //    "Fuck me...\n" and draws them plainly, a material without "$eyevec"
 //    prints "eyevec not found\n" and is still used; without 1.4 pixel
 //    shaders they draw plainly.
-// The first-person muzzle flash it owns in the game is not made yet (no
-// such entity exists on this client). Engine thread only.
+// It owns the first-person muzzle flash (CZYR_MuzzleflashFP), made at its
+// first frame-effects update and pointed at the "muzzle" attachment of every
+// weapon model it shows (disabled on a model without one). Engine thread
+// only.
 #pragma once
 
 #include "client/player/baseviewmodel.h"
 
+class CZYR_MuzzleflashFP;
 class C_ZyrViewModel : public C_PredictedViewModel
 {
 public:
@@ -32,6 +35,16 @@ public:
 	bool WantsPrediction() override { return true; }
 	// Adds the view-model draw flag (0x1000), then the local player's look.
 	int DrawModelNow(int flags) override;
+	// The base's frame effects; then, once, the muzzle flash is made.
+	void UpdateFrameEffects() override;
+	// The base's model change; then the flash's instances are cleared and
+	// it follows the new model's "muzzle".
+	bool AssignWeaponModel(const char *modelPath, C_BaseCombatWeapon *weapon) override;
+	// The flash (the entity list owns it); none before it is made or after
+	// the entity list removed it.
+	CZYR_MuzzleflashFP *MuzzleFlash() const;
+
+	CBaseHandle m_hMuzzleFlash;
 };
 
 // The heat the thermal look gives the view model at now, for the local

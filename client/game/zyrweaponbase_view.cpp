@@ -10,9 +10,13 @@
 
 #include "client/effects/clienteffects.h"
 #include "client/effects/tempents.h"
+#include "client/game/muzzleflashfp.h"
+#include "client/game/thermopticmaterial.h"
+#include "client/game/zyrviewmodel.h"
 #include "client/game/zyrvisionlooks.h"
 #include "engine/iefx.h"
 #include "engine/ienginetrace.h"
+#include "engine/ivmodelrender.h"
 #include "game_shared/util/effectparams.h"
 #include "tier1/convar.h"
 #include "tier1/matrix3x4.h"
@@ -183,7 +187,12 @@ int C_WeaponZYRBase::RenderStudioModel(int flags)
 		if (!SupportsPixelShaders20())
 			return 0;
 		RecordForcedLook("ThermopticMaterial");
+		UpdateThermopticMaterial(owner->m_flThermopticDistortion);
+		if (modelrender)
+			modelrender->ForcedMaterialOverride(ThermopticMaterial());
 		result = BaseClass::RenderStudioModel(flags);
+		if (modelrender)
+			modelrender->ForcedMaterialOverride(nullptr);
 		drawn = true;
 	}
 	else if (local->m_iVision == kVisionThermal)
@@ -437,14 +446,22 @@ void C_WeaponZYRBase::HandleMeleeHit(CTraceResult &trace)
 	PlayImpactForTrace(trace, kDamageSlash, nullptr);
 }
 
-// The first-person muzzle flash on the game's view model is not drawn yet
-// (the flash entity is never made): the light and the shot's time remain.
 void C_WeaponZyrBaseFirearm::ShowFireFlash()
 {
 	C_BaseViewModel *viewModel = OwnerViewModel();
 	if (!viewModel)
 		return;
 	ShowFireFlashLight(viewModel);
+	auto *gameViewModel = dynamic_cast<C_ZyrViewModel *>(viewModel);
+	if (CZYR_MuzzleflashFP *flash = gameViewModel ? gameViewModel->MuzzleFlash() : nullptr)
+	{
+		m_flMuzzleFlashRoll += 90.0f;
+		if (m_flMuzzleFlashRoll >= 360.0f)
+			m_flMuzzleFlashRoll -= 360.0f;
+		const float scale = 0.45f + (random_stream ? random_stream->RandomFloat(-0.02f, -0.02f) : -0.02f);
+		const float roll = m_flMuzzleFlashRoll + (random_stream ? random_stream->RandomFloat(-5.0f, 5.0f) : 0.0f);
+		flash->AddFlash(scale, roll, 0.08f, 0);
+	}
 	m_flLastShotTime = gpGlobals->m_flCurTime;
 }
 

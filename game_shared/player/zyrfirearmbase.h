@@ -77,8 +77,11 @@ public:
 	// A gun cannot be dropped while it reloads.
 	bool IsFullAuto() override { return !m_bReloading; }
 #ifdef CLIENT_DLL
-	// The base's dynamic light; the last shot's time.
+	// The base's dynamic light; a new first-person flash on the game's view
+	// model turned a quarter further round each shot; the last shot's time.
 	void ShowFireFlash() override;
+	// The roll of the last first-person flash (degrees, 0 to 360).
+	float m_flMuzzleFlashRoll = 0.0f;
 #else
 	void ShowFireFlash() override {}
 #endif

@@ -581,7 +581,7 @@ public:
 	void LeaveLeafSystem();
 	void DestroyShadow();
 	// The leaf system's group for this frame's blend and translucency.
-	int ChooseRenderGroup();
+	virtual int ChooseRenderGroup();
 	// Creates or destroys the shadow as the shadow kind asks.
 	void RefreshShadow();
 	bool WantsToBeDrawn() override;

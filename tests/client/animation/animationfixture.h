@@ -14,6 +14,7 @@
 
 #include "client/animation/baseanimating.h"
 #include "client/core/engineinterfaces.h"
+#include "client/game/thermopticmaterial.h"
 #include "client/view/viewrender.h"
 #include "engine/iefx.h"
 #include "engine/imodelinfo.h"
@@ -38,6 +39,10 @@ protected:
 		gpGlobals->m_flRealTime = 10.0f;
 		gpGlobals->m_flFrameTime = 0.015f;
 		C_BaseAnimating::SetBoneAccessRights(true, true);
+		// A camouflaged draw makes the library's refraction material in the
+		// test's material system: each test starts without one.
+		m_SavedThermoptic = TheThermopticMaterial();
+		TheThermopticMaterial() = CThermopticMaterial();
 	}
 	void TearDown() override
 	{
@@ -47,6 +52,7 @@ protected:
 			delete entity;
 		}
 		C_BaseAnimating::SetBoneAccessRights(false, false);
+		TheThermopticMaterial() = m_SavedThermoptic;
 		modelinfoclient = m_pSaved.m_pModels;
 		mdlcache = m_pSaved.m_pCache;
 		gpGlobals = m_pSaved.m_pGlobals;
@@ -81,4 +87,5 @@ protected:
 		IVModelRender *m_pRender;
 		IUniformRandomStream *m_pRandom;
 	} m_pSaved = {};
+	CThermopticMaterial m_SavedThermoptic;
 };

@@ -6,11 +6,13 @@
 
 #include "../animation/animationfixture.h"
 #include "calljournalnames.h"
+#include "client/game/thermopticmaterial.h"
 #include "client/game/zyrplayer.h"
 #include "engine/imaterial.h"
 #include "engine/imaterialvar.h"
 #include "game_shared/player/zyrweaponbase.h"
 #include "postprocesshost.h"
+#include "recordingmodelrender.h"
 #include "spewcapture.h"
 
 class ClientZyrViewModelTest : public ClientAnimationTest
@@ -78,6 +80,22 @@ TEST_F(ClientZyrViewModelTest, ACamouflagedPlayerSeesTheViewModelOnlyWithTheShad
 	CPostProcessHost host(nullptr, newHardware);
 	m_pViewModel->DrawModelNow(1);
 	EXPECT_EQ(Journal(), Names{"ThermopticMaterial"});
+}
+
+// The camouflaged hands and gun draw with the refraction material forced,
+// set from the player's distortion.
+TEST_F(ClientZyrViewModelTest, CamouflageForcesTheRefractionMaterialOnTheHands)
+{
+	m_pPlayer->m_iThermoptic = 1;
+	m_pPlayer->m_flThermopticDistortion = 1.0f;
+	const char *const newHardware[] = {"host_mat_dxlevel", "90", nullptr};
+	CPostProcessHost host(nullptr, newHardware);
+	CRecordingModelRender render;
+	m_pViewModel->DrawModelNow(1);
+	EXPECT_EQ(render.Materials(), std::vector<std::string>{"thermoptic"});
+	EXPECT_EQ(render.m_pForced, nullptr);
+	bool found = false;
+	EXPECT_FLOAT_EQ(ThermopticMaterial()->FindVar("$refractamount", &found)->GetFloatValue(), 0.235f);
 }
 
 // Under thermal vision the hands and gun take "dev/vm_thermal" with the

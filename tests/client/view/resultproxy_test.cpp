@@ -44,7 +44,7 @@ TEST(ClientTimeProxy, WritesTheCurrentTimeToTheWholeResultOrOneComponent)
 		{"$time", "$time", {2.5f, 2.5f, 2.5f}},
 		{"$colour", "$colour", {2.5f, 2.5f, 2.5f}},
 		{"$colour[1]", "$colour", {0.0f, 2.5f, 0.0f}},
-		{"$colour[7]", "$colour", {0.0f, 0.0f, 0.0f}},
+		{"$colour[3]", "$colour", {0.0f, 0.0f, 0.0f}},
 	};
 	for (const auto &c : cases)
 	{

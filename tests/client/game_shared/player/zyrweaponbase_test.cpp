@@ -13,7 +13,9 @@
 #include "tests/client/animation/animationfixture.h"
 #include "calljournalnames.h"
 #include "client/effects/tempents.h"
+#include "client/game/muzzleflashfp.h"
 #include "client/game/zyrplayer.h"
+#include "client/game/zyrviewmodel.h"
 #include "client/view/viewrender.h"
 #include "engine/ienginetrace.h"
 #include "engine/imaterial.h"
@@ -430,6 +432,33 @@ TEST_F(ClientZyrWeaponTest, TheFireFlashLightsTheMuzzle)
 	EXPECT_EQ(light->m_Red, 255);
 	EXPECT_EQ(light->m_Green, 192);
 	EXPECT_EQ(light->m_Blue, 64);
+}
+
+// With the game's view model and its first-person flash each shot adds a
+// flash of scale 0.43 for 0.08 s, turned a quarter further round (within 5
+// degrees) than the last.
+TEST_F(ClientZyrWeaponTest, AShotAddsAFirstPersonFlashAQuarterTurnOn)
+{
+	C_ZyrViewModel *viewModel = Make<C_ZyrViewModel>("models/weapons/v_mpn.mdl");
+	m_pPlayer->m_hViewModel[0] = viewModel->GetRefEHandle();
+	viewModel->m_hOwner = m_pPlayer->GetRefEHandle();
+	viewModel->UpdateFrameEffects();
+	CZYR_MuzzleflashFP *flash = viewModel->MuzzleFlash();
+	ASSERT_NE(flash, nullptr);
+	At(20.0f);
+	m_pGun->m_flMuzzleFlashRoll = 270.0f;
+	m_pGun->ShowFireFlash();
+	m_pGun->ShowFireFlash();
+	const CZYR_MuzzleflashFP::FlashInstance *flashes = flash->m_Flashes;
+	ASSERT_TRUE(flashes[0].m_bActive && flashes[1].m_bActive);
+	EXPECT_FLOAT_EQ(flashes[0].m_flBaseScale, 0.43f);
+	EXPECT_FLOAT_EQ(flashes[0].m_flEndTime, 20.08f);
+	EXPECT_EQ(flashes[0].m_nSkin, 0);
+	EXPECT_NEAR(flashes[0].m_flRotation, 0.0f, 5.0f);
+	EXPECT_NEAR(flashes[1].m_flRotation, 90.0f, 5.0f);
+	EXPECT_EQ(m_pGun->m_flMuzzleFlashRoll, 90.0f);
+	flash->LeaveLeafSystem();
+	delete flash;
 }
 
 // Precaching copies the script's aim and view-model values; the second
