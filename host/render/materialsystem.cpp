@@ -244,6 +244,11 @@ void SetVarFromText(CHostMaterialSystem &system, CHostMaterialVar &var, const ch
 }
 } // namespace
 
+bool HostJournalsRender()
+{
+	return host_journal_render.GetInt() != 0;
+}
+
 // ---------------------------------------------------------------------------
 // The hardware configuration.
 

@@ -417,3 +417,7 @@ private:
 	// A target's pixels in RGBA8888 while a draw or a copy works on them.
 	std::vector<uint8> m_TargetScratch;
 };
+
+// Whether "host_journal_render" is 1: the renderer's clears, draws, copies
+// and drawn models are journaled.
+bool HostJournalsRender();

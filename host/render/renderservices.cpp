@@ -10,8 +10,10 @@
 #include "game/icliententity.h"
 #include "host/core/debugoverlay.h"
 #include "host/core/journal.h"
+#include "host/render/materialsystem.h"
 #include "host/world/world.h"
 #include "tier0/dbg.h"
+#include "tier1/convar.h"
 #include "tier1/mathlib.h"
 
 // ---------------------------------------------------------------------------
@@ -71,7 +73,10 @@ int CHostModelRender::DrawModel(const ModelRenderInfo &info)
 {
 	if (!info.pModel)
 		return 0;
-	if (m_pJournal)
+	// Like the renderer's draws, model draws are journaled while
+	// "host_journal_render" is 1: every drawn model each frame would push
+	// a round's events out of the journal.
+	if (m_pJournal && HostJournalsRender())
 	{
 		CHostJournal::Entry &entry = m_pJournal->Add("model");
 		entry.Set("entity", info.entity_index)

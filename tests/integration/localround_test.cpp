@@ -13,11 +13,8 @@
 
 namespace
 {
-// The world's entities are not drawn: each drawn model is a journal entry
-// every frame, and the round's sounds and events must stay in the journal.
 const char *const kLocalRound =
-	"-client +developer 1 +maxplayers 2 +sv_cheats 1 +loopback_lag 100 +cl_showerror 1 +r_drawopaquerenderables 0"
-	" +r_drawtranslucentrenderables 0 +map test_ctg +exec ctg_local";
+	"-client +developer 1 +maxplayers 2 +sv_cheats 1 +loopback_lag 100 +cl_showerror 1 +map test_ctg +exec ctg_local";
 
 // One run's output, shared by the tests of this file (whichever runs first
 // makes it), and its exit status.

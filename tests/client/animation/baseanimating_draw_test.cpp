@@ -12,6 +12,8 @@
 #include "client/animation/infolightingrelative.h"
 #include "host/core/journal.h"
 #include "tier1/convar.h"
+#include "engine/icvar.h"
+#include "host/core/enginehost.h"
 
 extern ConVar r_drawothermodels;
 
@@ -20,6 +22,22 @@ namespace
 class ClientModelDrawingTest : public ClientAnimationTest
 {
 protected:
+	// The host journals drawn models while its renderer is journaled.
+	void SetUp() override
+	{
+		ClientAnimationTest::SetUp();
+		ICvar *cvars = static_cast<ICvar *>(CEngineHost::ClientFactory(CVAR_INTERFACE_VERSION, nullptr));
+		m_pJournalRender = cvars ? cvars->FindVar("host_journal_render") : nullptr;
+		ASSERT_NE(m_pJournalRender, nullptr);
+		m_pJournalRender->SetStringValue("1");
+	}
+	void TearDown() override
+	{
+		if (m_pJournalRender)
+			m_pJournalRender->SetStringValue("0");
+		ClientAnimationTest::TearDown();
+	}
+	ConVar *m_pJournalRender = nullptr;
 	std::vector<const CHostJournal::Entry *> Drawn() { return m_Host.GetJournal().OfKind("model"); }
 	static void SetDrawOtherModels(const char *value) { r_drawothermodels.SetStringValue(value); }
 };

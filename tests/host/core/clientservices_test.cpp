@@ -20,6 +20,8 @@
 #include "host/render/materialsystem.h"
 #include "hosttest.h"
 #include "spewcapture.h"
+#include "convarscope.h"
+#include "engine/icvar.h"
 
 TEST(HostEngineClient, WithoutALocalClientItKeepsTheAnglesAndHasNoPlayerOrGame)
 {
@@ -122,9 +124,21 @@ TEST(HostModelInfoClient, AnswersTheServersStudioDataForTheSameModels)
 	EXPECT_EQ(client->GetStudiomodel(nullptr), nullptr);
 }
 
-TEST(HostModelRender, JournalsEachStudioModelDrawn)
+
+namespace
+{
+// The host's "host_journal_render", through the console variables it hands out.
+ConVar &JournalRender()
+{
+	ICvar *cvars = static_cast<ICvar *>(CEngineHost::ClientFactory(CVAR_INTERFACE_VERSION, nullptr));
+	return *cvars->FindVar("host_journal_render");
+}
+} // namespace
+
+TEST(HostModelRender, JournalsEachStudioModelDrawnWhileTheRendererIsJournaled)
 {
 	CEngineHost host;
+	CVarScope journaled(JournalRender(), "1");
 	const int index = host.GetEngineServer().PrecacheModel("models/walker.mdl", true);
 	IVModelRender *render =
 		static_cast<IVModelRender *>(CEngineHost::ClientFactory(VENGINE_HUDMODEL_INTERFACE_VERSION, nullptr));
@@ -218,4 +232,20 @@ TEST(HostStaticProps, TheScenePassesCallsAreJournaledAndNothingIsDrawn)
 									   {"decal", "4"}, {"entity", "9"}, {"position", "5 6 7"},
 									   {"direction", "0 0 -1"}}));
 	EXPECT_EQ(host.GetEffects().BrushDecalCount(), 1);
+}
+
+TEST(HostModelRender, JournalsNoModelWhileTheRendererIsNotJournaled)
+{
+	CEngineHost host;
+	CVarScope plain(JournalRender(), "0");
+	const int index = host.GetEngineServer().PrecacheModel("models/walker.mdl", true);
+	IVModelRender *render =
+		static_cast<IVModelRender *>(CEngineHost::ClientFactory(VENGINE_HUDMODEL_INTERFACE_VERSION, nullptr));
+	ASSERT_NE(render, nullptr);
+	host.GetJournal().Clear();
+	ModelRenderInfo info = {};
+	info.flags = STUDIO_RENDER;
+	info.pModel = host.GetModelInfo().GetModel(index);
+	EXPECT_EQ(render->DrawModel(info), 1);
+	EXPECT_TRUE(host.GetJournal().OfKind("model").empty());
 }
