@@ -117,6 +117,8 @@ void AbandonModeAndHud()
 		if (auto *listener = dynamic_cast<IGameEventListener2 *>(ActiveClientMode))
 			gameeventmanager->RemoveListener(listener);
 	}
+	// The viewport made at set-up goes with the abandoned start.
+	ActiveClientMode->DestroyViewport();
 	gHUD.ShutdownHud();
 }
 } // namespace
@@ -242,7 +244,7 @@ bool CHLClient::InitLibrary(InterfaceFactory appSystemFactory, InterfaceFactory 
 	PrecacheTempEntityClasses();
 	input->InitInput();
 
-	CreateGlobalPanels();
+	CreateGlobalOverlays();
 	ScreenFogOverlay()->LoadMaterial();
 
 	HookDeclaredUserMessages();
@@ -285,7 +287,7 @@ void CHLClient::ShutdownLibrary()
 	GameSystems_ShutdownAll();
 
 	gHUD.ShutdownHud();
-	DestroyGlobalPanels();
+	ShutdownClientPanels();
 	ReleaseScreenPanelDefinitions();
 	vgui::DisconnectControlsLibrary();
 
