@@ -172,7 +172,7 @@ TEST_F(HLClientTest, StartsInTheFixedOrderAndStopsInReverse)
 	for (int i = 0; i < 11; ++i)
 		EXPECT_STREQ(registry.SystemAt(i)->GetSystemName(), systems[i].c_str());
 	EXPECT_EQ(Journal(),
-		(Names{"CParticleMgr::Init", "StartClientPanels", "CPanelMetaClassMgrImp::LoadMetaClassFile", "ClientModeShared::Initialize",
+		(Names{"CParticleMgr::Init", "StartClientPanels", "ClientModeShared::Initialize",
 			"CClientLeafSystem::InitSystem", "CDetailObjectSystem::InitSystem", 			"CClientShadowMgr::InitSystem", "C_SoundscapeSystem::InitSystem", "CPerfVisualBenchmark::InitSystem",
 			"ClientModeShared::EnableMode", "CViewRenderBeams::InitBeams",
 			"CTempEnts::Init",
