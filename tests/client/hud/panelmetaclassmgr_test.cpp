@@ -58,8 +58,8 @@ protected:
 
 TEST_F(PanelMetaClassTest, DefinitionsResolveTheirTypesWithoutRegardToCaseAndBuildPanels)
 {
-	m_FileSystem.AddFile("scripts/screens.txt", R"("Screens" {
-		"Control_Screen" { "type" "SCREEN_PANEL" "pixelswide" "480" }
+	m_FileSystem.AddFile("scripts/screens.txt", R"("metaclass_screens" {
+		"control_screen" { "type" "SCREEN_PANEL" "pixelswide" "480" }
 	})");
 	CSpewCapture spew;
 	m_Manager.LoadDefinitionFile("scripts/screens.txt");
@@ -88,7 +88,7 @@ TEST_F(PanelMetaClassTest, DefinitionsResolveTheirTypesWithoutRegardToCaseAndBui
 
 TEST_F(PanelMetaClassTest, EachBadDefinitionIsReportedAndSkippedAndAMissingFileLeavesNothing)
 {
-	m_FileSystem.AddFile("a.txt", R"("A" {
+	m_FileSystem.AddFile("a.txt", R"("metaclass_a" {
 		"good" { "type" "screen_panel" }
 		"untyped" { "wide" "4" }
 		"plain" "value"
@@ -117,14 +117,14 @@ TEST_F(PanelMetaClassTest, EachBadDefinitionIsReportedAndSkippedAndAMissingFileL
 
 TEST_F(PanelMetaClassTest, ReloadingAFileReplacesOnlyItsOwnMetaClasses)
 {
-	m_FileSystem.AddFile("a.txt", R"("A" { "one" { "type" "screen_panel" } "two" { "type" "screen_panel" } })");
-	m_FileSystem.AddFile("b.txt", R"("B" { "three" { "type" "screen_panel" } "one" { "type" "screen_panel" } })");
+	m_FileSystem.AddFile("a.txt", R"("metaclass_a" { "one" { "type" "screen_panel" } "two" { "type" "screen_panel" } })");
+	m_FileSystem.AddFile("b.txt", R"("metaclass_b" { "three" { "type" "screen_panel" } "one" { "type" "screen_panel" } })");
 	CSpewCapture spew;
 	m_Manager.LoadDefinitionFile("a.txt");
 	m_Manager.LoadDefinitionFile("b.txt");
 	EXPECT_EQ(spew.Text(), "Meta class one duplicately defined (file b.txt)\nMetaClass missing for one\n");
 
-	m_FileSystem.AddFile("a.txt", R"("A" { "one" { "type" "screen_panel" } })");
+	m_FileSystem.AddFile("a.txt", R"("metaclass_a" { "one" { "type" "screen_panel" } })");
 	m_Manager.LoadDefinitionFile("a.txt");
 	EXPECT_TRUE(m_Manager.HasMetaClass("one"));
 	EXPECT_FALSE(m_Manager.HasMetaClass("two"));
@@ -134,7 +134,7 @@ TEST_F(PanelMetaClassTest, ReloadingAFileReplacesOnlyItsOwnMetaClasses)
 
 TEST_F(PanelMetaClassTest, AChainSectionGivesItsKeysAsFallbacksAtEveryDepth)
 {
-	m_FileSystem.AddFile("a.txt", R"("A" { "screen" {
+	m_FileSystem.AddFile("a.txt", R"("metaclass_a" { "screen" {
 		"type" "screen_panel"
 		"wide" "10"
 		"hires" { "wide" "20" "tall" "30" }
@@ -154,7 +154,7 @@ TEST_F(PanelMetaClassTest, AChainSectionGivesItsKeysAsFallbacksAtEveryDepth)
 TEST_F(PanelMetaClassTest, TheHolderKeepsOnePanelAndReleasesItWhenItGoes)
 {
 	// The holder reaches the library's one manager.
-	m_FileSystem.AddFile("held.txt", R"("A" { "held_screen" { "type" "held_panel" } })");
+	m_FileSystem.AddFile("held.txt", R"("metaclass_a" { "held_screen" { "type" "held_panel" } })");
 	GetPanelMetaClassManager()->InstallPanelType("held_panel", &m_Factory);
 	GetPanelMetaClassManager()->LoadDefinitionFile("held.txt");
 	const int before = vgui::PanelService()->GetChildCount(Root()->GetEnginePanel());
@@ -171,7 +171,7 @@ TEST_F(PanelMetaClassTest, TheHolderKeepsOnePanelAndReleasesItWhenItGoes)
 		holder.Activate("held_screen", Root(), 0, nullptr);
 	}
 	EXPECT_EQ(vgui::PanelService()->GetChildCount(Root()->GetEnginePanel()), before);
-	m_FileSystem.AddFile("held.txt", R"("A" { })");
+	m_FileSystem.AddFile("held.txt", R"("metaclass_a" { })");
 	GetPanelMetaClassManager()->LoadDefinitionFile("held.txt");
 }
 

@@ -12,6 +12,7 @@
 #include "client/core/engineinterfaces.h"
 #include "fakeengineclient.h"
 #include "host/core/gameeventmanager.h"
+#include "panels/animationcontroller.h"
 #include "panels/paneltesthost.h"
 #include "spewcapture.h"
 #include "tier1/convar.h"
@@ -274,4 +275,22 @@ TEST_F(ViewportTest, TheLevelOverviewMarkerDrawsTwoRedLinesEndingAtItsSize)
 	}
 	EXPECT_EQ(lines, (std::vector<std::vector<int>>{{128, 0, 128, 128}, {0, 128, 128, 128}}));
 	EXPECT_EQ(viewport.ScaledViewportValue(), 2);
+}
+
+TEST_F(ViewportTest, ReloadingTheHudLayoutRereadsTheAnimationsAndTheLayoutFile)
+{
+	m_FileSystem.AddFile("scripts/HudAnimations.txt", "event One { }");
+	CTestViewport &viewport = Start({});
+	ASSERT_NE(viewport.AnimationControllerOf(), nullptr);
+	EXPECT_EQ(viewport.AnimationControllerOf()->EventCount(), 1);
+
+	vgui::Panel *element = new vgui::Panel(&viewport, "HudThing");
+	m_FileSystem.AddFile("scripts/HudAnimations.txt", "event One { } event Two { }");
+	m_FileSystem.AddFile("scripts/HudLayout.res", R"("Layout" { "HudThing" { "xpos" "12" "ypos" "34" } })");
+	viewport.ReloadHudLayout(nullptr);
+	EXPECT_EQ(viewport.AnimationControllerOf()->EventCount(), 2);
+	int x = 0, y = 0;
+	element->GetPlace(x, y);
+	EXPECT_EQ(x, 12);
+	EXPECT_EQ(y, 34);
 }
