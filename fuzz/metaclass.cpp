@@ -28,6 +28,7 @@
 #include "fakeengineclient.h"
 #include "panels/panel.h"
 #include "panels/panelprogram.h"
+#include "panels/viewportpanel.h"
 #include "spewcapture.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
@@ -52,33 +53,14 @@ public:
 	bool m_bMakes;
 };
 
-class CMenu final : public vgui::Panel, public IViewPortPanel
-{
-public:
-	CMenu(const char *name, bool input) : vgui::Panel(nullptr, name), m_Name(name), m_bInput(input)
-	{
-		SetVisibleState(false);
-	}
-	const char *ViewportPanelName() override { return m_Name.c_str(); }
-	void ApplyPanelData(KeyValues *) override {}
-	void ResetContents() override {}
-	void UpdateContents() override {}
-	bool WantsUpdates() override { return true; }
-	bool TakesInput() override { return m_bInput; }
-	void ShowOrHide(bool show) override { SetVisibleState(show); }
-	vgui::EnginePanel PanelHandle() override { return GetEnginePanel(); }
-	bool IsShown() override { return IsVisibleState(); }
-	void AttachToParentHandle(vgui::EnginePanel parent) override { vgui::Panel::AttachToParentHandle(parent); }
-	std::string m_Name;
-	bool m_bInput;
-};
-
 class CFuzzViewport final : public CBaseViewport
 {
 public:
 	IViewPortPanel *MakeViewportPanel(const char *name) override
 	{
-		return new CMenu(name, strcmp(name, "specgui") != 0);
+		auto *panel = new CTestViewportPanel(name, strcmp(name, "specgui") != 0);
+		panel->m_bWantsUpdates = true;
+		return panel;
 	}
 	void CreateStandardPanels() override
 	{

@@ -14,42 +14,12 @@
 #include "host/core/gameeventmanager.h"
 #include "panels/animationcontroller.h"
 #include "panels/paneltesthost.h"
+#include "panels/viewportpanel.h"
 #include "spewcapture.h"
 #include "tier1/convar.h"
 
 namespace
 {
-int s_nLivePanels = 0;
-
-// A managed panel: an editable panel whose visibility is its shown state.
-class CTestViewportPanel final : public vgui::EditablePanel, public IViewPortPanel
-{
-public:
-	CTestViewportPanel(const char *name, bool takesInput)
-		: vgui::EditablePanel(nullptr, name), m_Name(name), m_bTakesInput(takesInput)
-	{
-		SetVisibleState(false);
-		++s_nLivePanels;
-	}
-	~CTestViewportPanel() override { --s_nLivePanels; }
-
-	const char *ViewportPanelName() override { return m_Name.c_str(); }
-	void ApplyPanelData(KeyValues *) override {}
-	void ResetContents() override {}
-	void UpdateContents() override { ++m_nUpdates; }
-	bool WantsUpdates() override { return m_bWantsUpdates; }
-	bool TakesInput() override { return m_bTakesInput; }
-	void ShowOrHide(bool show) override { SetVisibleState(show); }
-	vgui::EnginePanel PanelHandle() override { return GetEnginePanel(); }
-	bool IsShown() override { return IsVisibleState(); }
-	void AttachToParentHandle(vgui::EnginePanel parent) override { vgui::EditablePanel::AttachToParentHandle(parent); }
-
-	std::string m_Name;
-	bool m_bTakesInput;
-	bool m_bWantsUpdates = false;
-	int m_nUpdates = 0;
-};
-
 // A viewport whose standard panels are the test's: each name of the list,
 // an input panel unless it starts with "spec".
 class CTestViewport final : public CBaseViewport
@@ -197,7 +167,7 @@ TEST_F(ViewportTest, RefusedPanelsAreReportedAndADuplicateMadeAtStartIsDeleted)
 	CSpewCapture spew;
 	CTestViewport &viewport = Start({"team", "team", "scores"});
 	EXPECT_EQ(viewport.PanelCount(), 2);
-	EXPECT_EQ(s_nLivePanels, 2);
+	EXPECT_EQ(CTestViewportPanel::LiveCount(), 2);
 	EXPECT_TRUE(spew.Contains("CBaseViewport::AddNewPanel: panel with name 'team' already exists.\n"));
 
 	spew.Clear();
@@ -208,7 +178,7 @@ TEST_F(ViewportTest, RefusedPanelsAreReportedAndADuplicateMadeAtStartIsDeleted)
 
 	delete m_pViewport;
 	m_pViewport = nullptr;
-	EXPECT_EQ(s_nLivePanels, 0);
+	EXPECT_EQ(CTestViewportPanel::LiveCount(), 0);
 }
 
 TEST_F(ViewportTest, ANewMapHidesEveryPanelAndTheViewportLeavesTheEventManagerWhenItGoes)
@@ -248,7 +218,7 @@ TEST_F(ViewportTest, AResizeRecreatesThePanelsHiddenAndShownPanelsUpdateEachThin
 
 	viewport.HandleScreenSizeChanged(640, 480);
 	EXPECT_EQ(viewport.PanelCount(), 2);
-	EXPECT_EQ(s_nLivePanels, 2);
+	EXPECT_EQ(CTestViewportPanel::LiveCount(), 2);
 	EXPECT_EQ(Shown(), "");
 	EXPECT_TRUE(viewport.IsViewportIdle());
 	ASSERT_NE(viewport.Background(), nullptr);

@@ -12,6 +12,7 @@
 #include "engine/ienginevgui.h"
 #include "fakeengineclient.h"
 #include "panels/paneltesthost.h"
+#include "panels/viewportpanel.h"
 #include "spewcapture.h"
 #include "tier1/convar.h"
 
@@ -35,22 +36,6 @@ public:
 		m_pViewport = new ZYRViewport();
 		m_pViewport->StartViewport(nullptr, nullptr);
 	}
-};
-
-class CSpectatorBar final : public vgui::Panel, public IViewPortPanel
-{
-public:
-	CSpectatorBar() : vgui::Panel(nullptr, "specgui") { SetVisibleState(false); }
-	const char *ViewportPanelName() override { return "specgui"; }
-	void ApplyPanelData(KeyValues *) override {}
-	void ResetContents() override {}
-	void UpdateContents() override {}
-	bool WantsUpdates() override { return false; }
-	bool TakesInput() override { return false; }
-	void ShowOrHide(bool show) override { SetVisibleState(show); }
-	vgui::EnginePanel PanelHandle() override { return GetEnginePanel(); }
-	bool IsShown() override { return IsVisibleState(); }
-	void AttachToParentHandle(vgui::EnginePanel parent) override { vgui::Panel::AttachToParentHandle(parent); }
 };
 
 class PanelSystemTest : public PanelTestHost
@@ -129,7 +114,7 @@ TEST_F(PanelSystemTest, TheGameViewportAddsTheShownSpectatorBarsHeightToItsOffse
 	m_Mode.SetUpViewport();
 	CBaseViewport *viewport = m_Mode.GetViewportPanel();
 	EXPECT_EQ(viewport->ScaledViewportValue(), 2);
-	CSpectatorBar *bar = new CSpectatorBar();
+	auto *bar = new CTestViewportPanel("specgui", false);
 	ASSERT_TRUE(viewport->AddNewPanel(bar));
 	EXPECT_EQ(viewport->ScaledViewportValue(), 2);
 	viewport->ShowPanelByName("specgui", true);
