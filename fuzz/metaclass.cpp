@@ -9,10 +9,10 @@
 // viewport holding four panels ("team", "class", "scores" take input,
 // "specgui" does not), followed by a new map and a resize.
 //
-// Whatever the bytes: nothing crashes or leaks, no panel is left behind; every meta class the manager
-// keeps is a root key of the file whose type was installed, and one of type
-// "screen_panel" gives a panel under the parent at its drawing order; the
-// active panel is always shown, never also the previous one.
+// Whatever the bytes: nothing crashes or leaks, no panel is left behind;
+// the meta classes kept are exactly the first root key of each name whose
+// type was installed, one of type "screen_panel" gives a panel under the
+// parent; the active panel is always shown, never also the previous one.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -95,21 +95,30 @@ void LoadAndCreate(CPanelMetaClassMgrImp &manager, const std::string &text, cons
 	manager.LoadDefinitionFile("scripts/vgui_screens.txt");
 	KeyValues *tree = new KeyValues("copy");
 	const bool read = tree->ReadFromFile(&files, "scripts/vgui_screens.txt");
-	int keys = 0;
+	std::vector<std::string> defined;
 	for (KeyValues *key = read ? tree->FirstChild() : nullptr; key; key = key->NextSibling())
 	{
 		const char *name = key->GetKeyNameText();
-		++keys;
-		if (!manager.HasMetaClass(name))
+		// The first key of a name whose type is installed defines it.
+		const char *type = key->FirstChild() ? key->ReadString("type", "") : "";
+		const bool makes = V_CompareNoCase(type, "screen_panel") == 0;
+		if (!makes && V_CompareNoCase(type, "empty_panel") != 0)
 			continue;
+		bool seen = false;
+		for (const std::string &earlier : defined)
+			seen = seen || V_CompareNoCase(earlier.c_str(), name) == 0;
+		if (seen)
+			continue;
+		defined.push_back(name);
+		if (!manager.HasMetaClass(name))
+			Fail("a definition of an installed type is missing", name);
 		std::vector<const char *> sections = {nullptr};
 		for (const std::string &chain : chains)
 			sections.push_back(chain.c_str());
 		for (const char *section : sections)
 		{
 			vgui::Panel *panel = manager.CreatePanel(name, 3, nullptr, parent, section);
-			const bool made = V_CompareNoCase(key->ReadString("type", ""), "screen_panel") == 0;
-			if (made != (panel != nullptr))
+			if (makes != (panel != nullptr))
 				Fail("a meta class's panel does not follow its type", name);
 			if (panel && panel->ParentPanel() != parent)
 				Fail("a panel is not under its parent", name);
@@ -120,8 +129,8 @@ void LoadAndCreate(CPanelMetaClassMgrImp &manager, const std::string &text, cons
 		ReadScreenCoord(key, "pos", x, y);
 		ReadScreenRect(key, "rect", x, y, w, h);
 	}
-	if (manager.MetaClassCount() > keys)
-		Fail("more meta classes than root keys", "");
+	if (manager.MetaClassCount() != static_cast<int>(defined.size()))
+		Fail("the meta classes kept are not the file's defined ones", "");
 	tree->Destroy();
 }
 } // namespace

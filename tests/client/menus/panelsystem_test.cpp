@@ -139,3 +139,17 @@ TEST_F(PanelSystemTest, PanelAnimationPrintsOneClassOrNamesAnUnknownOne)
 	EXPECT_NE(spew.Text().find("CBaseViewport\n"), std::string::npos);
 	m_Engine.m_Args.clear();
 }
+
+TEST_F(PanelSystemTest, StartUpNeedsTheInternalInputAndTheGameRootPanel)
+{
+	vgui::IInputInternal *before = g_pInputInternal;
+	EXPECT_TRUE(StartClientPanels(&PanelTestHost::Factory));
+	EXPECT_NE(g_pInputInternal, nullptr);
+	m_EngineVGui.m_bNoPanels = true;
+	EXPECT_FALSE(StartClientPanels(&PanelTestHost::Factory));
+	m_EngineVGui.m_bNoPanels = false;
+	EXPECT_FALSE(StartClientPanels(&PanelTestHost::NoService));
+	// The fixture's own connection again, for its tear-down.
+	EXPECT_TRUE(StartClientPanels(&PanelTestHost::Factory));
+	g_pInputInternal = before;
+}
