@@ -118,7 +118,8 @@ void AbandonModeAndHud()
 			gameeventmanager->RemoveListener(listener);
 	}
 	// The viewport made at set-up goes with the abandoned start.
-	ActiveClientMode->DestroyViewport();
+	if (ActiveClientMode)
+		ActiveClientMode->DestroyViewport();
 	gHUD.ShutdownHud();
 }
 } // namespace
