@@ -27,6 +27,7 @@
 #include "client/menus/baseviewport.h"
 #include "client/view/vieweffects.h"
 #include "game_shared/usermessages.h"
+#include "panels/panelprogram.h"
 #include "spewcapture.h"
 #include "tier1/bitbuf.h"
 #include "tier1/keyvalues.h"
@@ -94,8 +95,16 @@ void ReadOnlyTheHead(CBitReader &message)
 class CCheckedMenu final : public IViewPortPanel
 {
 public:
-	const char *GetName() override { return "team"; }
-	void SetData(KeyValues *data) override
+	const char *ViewportPanelName() override { return "team"; }
+	void ResetContents() override {}
+	void UpdateContents() override {}
+	bool WantsUpdates() override { return false; }
+	bool TakesInput() override { return true; }
+	void ShowOrHide(bool) override {}
+	vgui::EnginePanel PanelHandle() override { return 0; }
+	bool IsShown() override { return false; }
+	void AttachToParentHandle(vgui::EnginePanel) override {}
+	void ApplyPanelData(KeyValues *data) override
 	{
 		int count = 0;
 		for (KeyValues *key = data->FirstChild(); key; key = key->NextSibling())
@@ -113,18 +122,17 @@ public:
 	{
 		return strcmp(panelName, "team") == 0 ? &m_Menu : nullptr;
 	}
-	void ShowPanel(IViewPortPanel *, bool) override {}
+	void ShowPanelObject(IViewPortPanel *, bool) override {}
 	CCheckedMenu m_Menu;
 };
 
 class CFuzzMode final : public ClientModeShared
 {
 public:
-	explicit CFuzzMode(CBaseViewport *viewport) { m_pViewport = viewport; }
+	void SetViewport(CBaseViewport *viewport) { m_pViewport = viewport; }
 };
 
-CMenuViewport s_MenuViewport;
-CFuzzMode s_Mode(&s_MenuViewport);
+CFuzzMode s_Mode;
 
 const UserMessageHook_t kHooks[] = {ReadBytesAndTexts, ReadGeometry, ReadNumbers, ReadOnlyTheHead};
 
@@ -137,6 +145,9 @@ void HookEveryMessage()
 		for (int h = 0; h < 2 + i % 2; ++h)
 			g_pUserMessageRegistry->HookMessage(name, kHooks[(i + h) % 4]);
 	}
+	// The viewport is a panel: it lives in the program's panel system.
+	ConnectPanelProgram("usermessages");
+	s_Mode.SetViewport(new CMenuViewport());
 	ActiveClientMode = &s_Mode;
 	g_pUserMessageRegistry->HookMessage("VGUIMenu", &ClientModeShared::HandleVGuiMenuMessage);
 	vieweffects->Init();

@@ -13,9 +13,9 @@ namespace
 CZYRModeManager s_ModeManager;
 ClientModeZYRNormal s_ClientModeNormal;
 
-// The game's in-world control panel is made for the screens of type
-// "zyr_control_panel" once the in-world panels exist.
-CPanelTypeRegistration s_ControlPanelType("zyr_control_panel");
+// The type of the game's in-world control panel; its factory comes with
+// the panel.
+CPanelTypeRegistration s_ControlPanelType("zyr_control_panel", nullptr);
 
 // Counts the demos recorded in this run of the library.
 int s_nDemoRecordings = 0;
@@ -45,7 +45,7 @@ ClientModeZYRNormal *GetClientModeZYRNormal()
 void CZYRModeManager::InitializeModes()
 {
 	ActiveClientMode = GetClientModeNormal();
-	PanelMetaClassManagerInstance()->LoadMetaClassFile("scripts/vgui_screens.txt");
+	GetPanelMetaClassManager()->LoadDefinitionFile("scripts/vgui_screens.txt");
 }
 
 void CZYRModeManager::BeginLevel(const char *mapName)
@@ -64,7 +64,8 @@ void CZYRModeManager::EndLevel()
 
 void ClientModeZYRNormal::SetUpViewport()
 {
-	SetViewport(&m_Viewport);
-	m_pViewport = &m_Viewport;
-	m_Viewport.StartViewport(gameuifuncs, gameeventmanager);
+	DestroyViewport();
+	ZYRViewport *viewport = new ZYRViewport();
+	m_pViewport = viewport;
+	viewport->StartViewport(gameuifuncs, gameeventmanager);
 }

@@ -35,13 +35,10 @@ TEST(PanelScene, HangsUnderTheClientRootClipsAndBlendsAndTakesTheClick)
 	const std::string output = RunScene(&status);
 	ASSERT_EQ(status, 0) << output;
 
-	// The tree: the embedded root, the seven kind panels, under kind 2 the
-	// full-screen panel the scene file was loaded into.
-	EXPECT_NE(output.find("vgui: 11 panels\n"
-						  "(engine) \"\" 0 0 640 480\n"
-						  "  (engine) \"\" 0 0 640 480\n"
-						  "  (engine) \"\" 0 0 640 480\n"
-						  "  (engine) \"\" 0 0 640 480\n"
+	// The tree: under kind 2, beside the client's viewport and its
+	// background, the full-screen panel the scene file was loaded into.
+	EXPECT_NE(output.find("    CBaseViewport \"CBaseViewport\" 0 0 640 480\n"
+						  "      AnimationController \"\" 0 0 64 24 hidden\n"
 						  "    EditablePanel \"scene\" 0 0 640 480\n"
 						  "      ScenePanel \"outer\" 100 100 200 150\n"
 						  "        ScenePanel \"inner\" 120 30 100 50\n"

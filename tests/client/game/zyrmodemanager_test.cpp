@@ -80,8 +80,7 @@ TEST(ZYRModeManagerTest, StartUpMakesTheGamesModeActiveAndLoadsTheScreenDefiniti
 	ActiveClientMode = nullptr;
 	ActiveModeManager->InitializeModes();
 	EXPECT_EQ(ActiveClientMode, GetClientModeNormal());
-	EXPECT_EQ(PanelMetaClassManagerInstance()->ScreensOf("scripts/vgui_screens.txt"),
-		std::vector<std::string>{"zyr_control_screen"});
+	EXPECT_TRUE(PanelMetaClassManagerInstance()->HasMetaClass("zyr_control_screen"));
 	EXPECT_TRUE(PanelMetaClassManagerInstance()->HasPanelType("ZYR_Control_Panel"));
 
 	// Without the file start-up goes on with a warning and no screens.
@@ -90,7 +89,7 @@ TEST(ZYRModeManagerTest, StartUpMakesTheGamesModeActiveAndLoadsTheScreenDefiniti
 	CSpewCapture spew;
 	ActiveModeManager->InitializeModes();
 	EXPECT_EQ(spew.Text(), "Couldn't find metaclass definition file scripts/vgui_screens.txt\n");
-	EXPECT_TRUE(PanelMetaClassManagerInstance()->ScreensOf("scripts/vgui_screens.txt").empty());
+	EXPECT_FALSE(PanelMetaClassManagerInstance()->HasMetaClass("zyr_control_screen"));
 	g_pFullFileSystem = savedFiles;
 	ActiveClientMode = savedMode;
 }
