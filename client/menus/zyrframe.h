@@ -58,7 +58,6 @@ private:
 		TEXTURE_COUNT,
 	};
 	TextureId m_Textures[TEXTURE_COUNT];
-	int m_nReserved = 0;
 };
 
 class CZImageButton : public Button
