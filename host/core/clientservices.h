@@ -17,6 +17,7 @@
 #include "engine/iengineclient.h"
 #include "engine/imodelinfo.h"
 #include "host/core/hostapi.h"
+#include "host/core/titletexts.h"
 
 class CHostClients;
 class CHostConsole;
@@ -102,6 +103,8 @@ public:
 	// both): the index it gave the name, -1 without a server engine.
 	void SetDecals(const CEngineServer *server) { m_pDecals = server; }
 	int DecalIndexByName(const char *name) override;
+	// The title texts of scripts/titles.txt, read on the first lookup.
+	const TextMessageRecord *TextMessageGet(const char *name) override;
 	~CHostEngineClient();
 
 private:
@@ -127,6 +130,8 @@ private:
 	const CHostClients *m_pClients = nullptr;
 	CHostConsole *m_pConsole = nullptr;
 	CHostFileSystem *m_pFileSystem = nullptr;
+	CHostTitleTexts m_Titles;
+	bool m_bTitlesRead = false;
 	const CEngineServer *m_pDecals = nullptr;
 };
 

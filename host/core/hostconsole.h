@@ -85,6 +85,11 @@ public:
 
 	// Appends console text to the buffer (callers end commands with '\n' or ';').
 	void AddText(const char *text);
+	// Text as typed at the console (the client's ClientCmd): it runs at the
+	// next Execute that may run commands, before what the buffer holds then
+	// (a script waiting its frames does not keep typed commands behind its
+	// rest); typed texts keep their order.
+	void AddTypedText(const char *text);
 	// Runs the buffered commands in order until the buffer is empty (commands
 	// added meanwhile run too), a "wait" leaves the rest for later frames, or
 	// "quit" runs. Does nothing while waiting.
@@ -142,4 +147,5 @@ private:
 	int m_nWaitFrames = 0;
 	bool m_bQuitRequested = false;
 	std::function<bool(const char *)> m_UnknownCommandHandler;
+	std::string m_TypedText;
 };
