@@ -3,12 +3,15 @@
 #include <cstring>
 
 #include "client/hud/hud.h"
+#include "client/menus/zyrteammenu.h"
 #include "panels/controls.h"
 
 IViewPortPanel *ZYRViewport::MakeViewportPanel(const char *name)
 {
 	if (!name)
 		return nullptr;
+	if (strcmp(name, "team") == 0)
+		return new CZyrTeamMenu(this);
 	// The game's names are answered here as their panels are built: "team"
 	// (the team menu), "scores", "class", "loadout_dev", "loadout".
 	static const char *const kGameNames[] = {"team", "scores", "class", "loadout_dev", "loadout"};

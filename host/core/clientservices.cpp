@@ -61,12 +61,28 @@ int CHostEngineClient::GetPlayerForUserID(int userId)
 	return 0;
 }
 
+const TextMessageRecord *CHostEngineClient::TextMessageGet(const char *name)
+{
+	if (!m_bTitlesRead && m_pFileSystem)
+	{
+		m_bTitlesRead = true;
+		if (FileHandle_t file = m_pFileSystem->Open("scripts/titles.txt", "rb", "GAME"))
+		{
+			std::string text(m_pFileSystem->Size(file), '\0');
+			const int read = text.empty() ? 0 : m_pFileSystem->Read(text.data(), static_cast<int>(text.size()), file);
+			m_pFileSystem->Close(file);
+			text.resize(read > 0 ? static_cast<size_t>(read) : 0);
+			m_Titles.Parse(text.c_str());
+		}
+	}
+	return m_Titles.Find(name);
+}
+
 void CHostEngineClient::ClientCmd(const char *text)
 {
 	if (!m_pConsole || !text)
 		return;
-	m_pConsole->AddText(text);
-	m_pConsole->AddText("\n");
+	m_pConsole->AddTypedText((std::string(text) + "\n").c_str());
 }
 
 int CHostEngineClient::Cmd_Argc()

@@ -17,6 +17,7 @@
 #include "engine/iengineclient.h"
 #include "engine/imodelinfo.h"
 #include "host/core/hostapi.h"
+#include "host/core/titletexts.h"
 
 class CHostClients;
 class CHostConsole;
@@ -109,6 +110,8 @@ public:
 	int GetLevelLeafCount() override;
 	ISpatialQuery *GetBSPTreeQuery() override;
 	int GetLeavesArea(const int *leaves, int count) override;
+	// The title texts of scripts/titles.txt, read on the first lookup.
+	const TextMessageRecord *TextMessageGet(const char *name) override;
 	~CHostEngineClient();
 
 private:
@@ -134,6 +137,8 @@ private:
 	const CHostClients *m_pClients = nullptr;
 	CHostConsole *m_pConsole = nullptr;
 	CHostFileSystem *m_pFileSystem = nullptr;
+	CHostTitleTexts m_Titles;
+	bool m_bTitlesRead = false;
 	const CEngineServer *m_pDecals = nullptr;
 	CHostWorldLeaves *m_pLeaves = nullptr;
 };

@@ -141,18 +141,38 @@ void CHostConsole::AddText(const char *text)
 	m_Buffer.append(text, length);
 }
 
+void CHostConsole::AddTypedText(const char *text)
+{
+	if (!text)
+		return;
+	const size_t length = strlen(text);
+	if (m_Buffer.size() + m_TypedText.size() + length > static_cast<size_t>(COMMAND_BUFFER_SIZE))
+	{
+		Warning("Command buffer overflow: %d characters dropped\n", static_cast<int>(length));
+		return;
+	}
+	m_TypedText.append(text, length);
+}
+
 void CHostConsole::Execute()
 {
 	// Commands may add text while they run: it runs after the current batch.
-	// What a "wait" leaves of the batch goes back in front of that text.
-	while (!m_Buffer.empty() && !MustStop(true))
+	// What a "wait" leaves of the batch goes back in front of that text;
+	// typed text goes in front of all of it.
+	while ((!m_Buffer.empty() || !m_TypedText.empty()) && !MustStop(true))
 	{
+		if (!m_TypedText.empty())
+		{
+			m_Buffer.insert(0, m_TypedText);
+			m_TypedText.clear();
+		}
 		std::string batch;
 		batch.swap(m_Buffer);
 		const size_t stop = ExecuteRange(batch.data(), batch.size(), 0, true);
 		if (m_bQuitRequested)
 		{
 			m_Buffer.clear();
+			m_TypedText.clear();
 			m_HeldScriptText.clear();
 		}
 		else if (stop < batch.size() || !m_HeldScriptText.empty())
@@ -265,7 +285,7 @@ NO_DYNAMIC_TYPE_CHECK void CHostConsole::RunCommand(const char *command, int dep
 		else
 			var->SetStringValue(args.ArgC() == 2 ? args.Arg(1) : args.ArgS());
 	}
-	else
+	else if (!m_UnknownCommandHandler || !m_UnknownCommandHandler(command))
 		Warning("Unknown command \"%s\"\n", name);
 	m_pCurrentArgs = previous;
 }

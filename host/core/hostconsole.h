@@ -28,7 +28,9 @@
 //                     prints its value.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "host/core/hostapi.h"
 
@@ -83,6 +85,11 @@ public:
 
 	// Appends console text to the buffer (callers end commands with '\n' or ';').
 	void AddText(const char *text);
+	// Text as typed at the console (the client's ClientCmd): it runs at the
+	// next Execute that may run commands, before what the buffer holds then
+	// (a script waiting its frames does not keep typed commands behind its
+	// rest); typed texts keep their order.
+	void AddTypedText(const char *text);
 	// Runs the buffered commands in order until the buffer is empty (commands
 	// added meanwhile run too), a "wait" leaves the rest for later frames, or
 	// "quit" runs. Does nothing while waiting.
@@ -97,6 +104,15 @@ public:
 	bool ExecScript(const char *name);
 
 	int GetBufferedSize() const { return static_cast<int>(m_Buffer.size()); }
+
+	// A command that is neither a console command nor a variable goes to the
+	// handler (its whole text); when there is none, or it answers false,
+	// "Unknown command \"%s\"\n" is warned. The engine host forwards such
+	// commands to the server as its local client's.
+	void SetUnknownCommandHandler(std::function<bool(const char *command)> handler)
+	{
+		m_UnknownCommandHandler = std::move(handler);
+	}
 
 	// The command that is running (no words outside a command).
 	const CCommandArgs &CurrentArgs() const { return *m_pCurrentArgs; }
@@ -130,4 +146,6 @@ private:
 	const CCommandArgs *m_pCurrentArgs;
 	int m_nWaitFrames = 0;
 	bool m_bQuitRequested = false;
+	std::function<bool(const char *)> m_UnknownCommandHandler;
+	std::string m_TypedText;
 };

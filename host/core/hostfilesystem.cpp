@@ -222,6 +222,48 @@ bool MapFileStem(const std::string &name, std::string &stem)
 	stem = name.substr(0, name.size() - kSuffix);
 	return stem.find('/', kPrefix) == std::string::npos;
 }
+
+// The disk path of a normalised name under a directory with every element
+// matched ignoring ASCII case (an exact element first, else the first
+// matching entry in byte order, so the answer does not depend on the
+// directory's listing order); false when some element has no match or the
+// result is not a regular file.
+bool FindIgnoringCase(const std::string &directory, const std::string &name, std::string &diskPath)
+{
+	std::string path = directory;
+	size_t start = 0;
+	while (start < name.size())
+	{
+		size_t end = name.find('/', start);
+		if (end == std::string::npos)
+			end = name.size();
+		const std::string element = name.substr(start, end - start);
+		struct stat st;
+		if (stat((path + "/" + element).c_str(), &st) == 0)
+			path += "/" + element;
+		else
+		{
+			DIR *dir = opendir(path.c_str());
+			if (!dir)
+				return false;
+			std::string match;
+			while (const dirent *entry = readdir(dir))
+			{
+				if (strcasecmp(entry->d_name, element.c_str()) == 0 && (match.empty() || match > entry->d_name))
+					match = entry->d_name;
+			}
+			closedir(dir);
+			if (match.empty())
+				return false;
+			path += "/" + match;
+		}
+		start = end + 1;
+	}
+	if (!IsRegularFile(path))
+		return false;
+	diskPath = path;
+	return true;
+}
 } // namespace
 
 bool CHostFileSystem::FindForRead(const std::string &name, const char *pathID, std::string &diskPath)
@@ -247,6 +289,18 @@ bool CHostFileSystem::FindExactForRead(const std::string &name, const char *path
 			continue;
 		diskPath = path.directory + "/" + name;
 		if (IsRegularFile(diskPath))
+			return true;
+	}
+	// Names are found without regard to letter case, as on the engine's own
+	// platform ("Resource/UI/TeamMenu.res" is resource/UI/TeamMenu.res):
+	// only after no place holds the name as spelled.
+	if (m_bWriteDirectoryReady && FindIgnoringCase(m_WriteDirectory, name, diskPath))
+		return true;
+	for (const SearchPath &path : m_SearchPaths)
+	{
+		if (pathID && strcasecmp(pathID, path.pathID.c_str()) != 0)
+			continue;
+		if (FindIgnoringCase(path.directory, name, diskPath))
 			return true;
 	}
 	diskPath.clear();

@@ -16,6 +16,7 @@ struct EnginePlayerInfo
 
 class CSpeechSentence;
 class ISpatialQuery;
+struct TextMessageRecord;
 
 // Where and how a numbered notify line is shown (Con_NXPrintf).
 struct ConNPrintInfo
@@ -127,6 +128,9 @@ public:
 	// an engine that sees everything.
 	virtual bool IsBoxInViewCluster(const Vector &mins, const Vector &maxs) { return true; }
 	virtual bool CullBox(const Vector &mins, const Vector &maxs) { return false; }
+	// The title-text entry of a name (letter case ignored), null when the
+	// table has none.
+	virtual const TextMessageRecord *TextMessageGet(const char *name) { return nullptr; }
 
 	// The loaded level's leaves (public/engine/ispatialquery.h): how many
 	// there are (0 without a level), the tree query over them (null without

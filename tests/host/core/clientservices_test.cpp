@@ -11,6 +11,7 @@
 #include "engine/iefx.h"
 #include "engine/isoundemittersystem.h"
 #include "engine/istaticpropmgr.h"
+#include "engine/textmessage.h"
 #include "engine/ivmodelrender.h"
 #include "host/core/enginehost.h"
 #include "host/core/hostfilesystem.h"
@@ -75,6 +76,22 @@ TEST(HostEngineClient, CopiesADownloadedWaveWithinTheWriteDirectoryOnlyWhenItIsO
 		EXPECT_EQ(spew.Text(), r.message);
 		EXPECT_FALSE(FileExists(dir / ("write/" + std::string(r.destination)))) << r.destination;
 	}
+}
+
+TEST(HostEngineClient, TitleTextsComeFromTheGamesTitlesFile)
+{
+	CTempDir dir;
+	CHostFileSystem files;
+	ASSERT_TRUE(WriteTextFile(dir / "game/scripts/Titles.txt", "$effect -2\nSpot\n{\nOver there\n}\n"));
+	ASSERT_TRUE(files.AddSearchPath((dir / "game").c_str(), "GAME"));
+	CHostEngineClient engine;
+	engine.SetFileSystem(&files);
+	const TextMessageRecord *spot = static_cast<IEngineClient &>(engine).TextMessageGet("SPOT");
+	ASSERT_NE(spot, nullptr);
+	EXPECT_STREQ(spot->pMessage, "Over there");
+	EXPECT_EQ(spot->effect, -2);
+	EXPECT_NE(engine.TextMessageGet("__NETMESSAGE__6"), nullptr);
+	EXPECT_EQ(engine.TextMessageGet("Missing"), nullptr);
 }
 
 TEST(HostEngineClient, AnswersTheScreenTheSupportLevelAndScreenshotsFromTheRenderer)

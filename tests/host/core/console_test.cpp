@@ -158,6 +158,20 @@ TEST_F(HostConsole, CommandsAddedWhileRunningRunInTheSameExecute)
 	EXPECT_EQ(g_Runs, (std::vector<std::string>{"addmore", "rec|first  args=first", "rec|added|later  args=added later"}));
 }
 
+TEST_F(HostConsole, TypedTextRunsBeforeTheRestOfAWaitingScriptInItsOwnOrder)
+{
+	Run("rec a; wait 2; rec b\n");
+	Console().AddTypedText("rec typed1\n");
+	Console().AddTypedText("rec typed2\n");
+	Console().Execute();
+	EXPECT_EQ(g_Runs, (std::vector<std::string>{"rec|a  args=a"})) << "the wait holds typed text too";
+	Console().EndFrame();
+	Console().EndFrame();
+	Console().Execute();
+	EXPECT_EQ(g_Runs, (std::vector<std::string>{"rec|a  args=a", "rec|typed1  args=typed1", "rec|typed2  args=typed2",
+						  "rec|b  args=b"}));
+}
+
 TEST_F(HostConsole, VariablesAreSetAndShownAndUnknownCommandsReported)
 {
 	CSpewCapture spew;

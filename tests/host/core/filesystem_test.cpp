@@ -72,6 +72,21 @@ TEST_F(HostFileSystem, ReadsFollowTheSearchOrderAndPathIds)
 	EXPECT_EQ(m_FileSystem.GetOpenFileCount(), 0);
 }
 
+TEST_F(HostFileSystem, NamesAreFoundWithoutRegardToLetterCaseAfterTheExactSpelling)
+{
+	ASSERT_TRUE(WriteTextFile(m_Dir / "second/resource/UI/TeamMenu.res", "menu"));
+	ASSERT_TRUE(WriteTextFile(m_Dir / "first/Case/a.txt", "upper"));
+	ASSERT_TRUE(WriteTextFile(m_Dir / "second/case/a.txt", "lower"));
+	EXPECT_EQ(ReadAll("Resource/UI/TeamMenu.res"), "menu");
+	EXPECT_EQ(ReadAll("RESOURCE/ui/teammenu.RES", "MOD"), "menu");
+	EXPECT_EQ(ReadAll("case/a.txt"), "lower") << "an exact spelling in a later place comes first";
+	EXPECT_EQ(ReadAll("CASE/A.TXT"), "upper") << "else the first place in search order";
+	EXPECT_EQ(ReadAll("resource/UI/Missing.res"), "<none>");
+	EXPECT_EQ(ReadAll("resource/UI/TeamMenu.res/x"), "<none>") << "a file is no directory";
+	std::string disk;
+	EXPECT_FALSE(m_FileSystem.FindFile("Resource/UI", nullptr, disk)) << "directories are not read";
+}
+
 TEST_F(HostFileSystem, NamesAcceptBothSeparatorsAndDropEmptyAndDotElements)
 {
 	struct Case
