@@ -218,6 +218,9 @@ public:
 	// screen; a missing icon clears it.
 	virtual void DrawCrosshair();
 	virtual void AdjustMouseInput(float &x, float &y) {}
+	// Once a frame after the HUD's element pass, for the local player's
+	// active weapon.
+	virtual void OnHudInput() {}
 	virtual int HandleKeyInput(int down, int keyNumber, const char *binding) { return 1; }
 	virtual bool ShouldDrawViewModelEffects() { return true; }
 	virtual void AdjustViewModelBoneControllers(C_BaseViewModel *viewModel, float *controllers) {}

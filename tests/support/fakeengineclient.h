@@ -31,7 +31,7 @@ public:
 	void GetViewAngles(QAngle &angles) override { angles = m_ViewAngles; }
 	void SetViewAngles(const QAngle &angles) override { m_ViewAngles = angles; }
 	int GetLocalPlayer() override { return 1; }
-	bool IsInGame() override { return true; }
+	bool IsInGame() override { return m_bInGame; }
 	int GetTickCount() override { return 0; }
 	bool Con_IsVisible() override { return m_bConsoleVisible; }
 	void Key_Event(int keyNumber, int down) override { m_KeyEvents.emplace_back(keyNumber, down); }
@@ -88,6 +88,8 @@ public:
 	// The user id of the local player (client 1).
 	int m_nLocalUserId = 2;
 	std::vector<std::pair<int, std::string>> m_NotifyLines;
+	// Whether the client is in a game (true unless a test says otherwise).
+	bool m_bInGame = true;
 	// Each SetOcclusionParameters (largest occludee area, smallest occluder area), in order.
 	std::vector<std::pair<float, float>> m_OcclusionCalls;
 	// What the view's box queries answer.
