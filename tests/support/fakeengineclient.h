@@ -2,7 +2,8 @@
 // console command's words (set by the caller), the view angles, and the
 // commands sent to the server, the client commands and the numbered console
 // lines (kept), whether the console is shown (set by the caller). Local
-// player 1 (user id 2), always in the game.
+// player 1 (user id 2), in the game unless m_bInGame says otherwise; the
+// players the engine knows are those in m_Players.
 //
 //   CFakeEngineClient fake; engine = &fake;
 //   fake.m_Args = {"+forward", "65"};
@@ -20,7 +21,19 @@
 class CFakeEngineClient final : public IEngineClient
 {
 public:
-	bool GetPlayerInfo(int, EnginePlayerInfo *) override { return false; }
+	// The record of a player the test named in m_Players.
+	bool GetPlayerInfo(int index, EnginePlayerInfo *info) override
+	{
+		for (const auto &[player, record] : m_Players)
+		{
+			if (player == index && info)
+			{
+				*info = record;
+				return true;
+			}
+		}
+		return false;
+	}
 	int Cmd_Argc() override { return static_cast<int>(m_Args.size()); }
 	const char *Cmd_Argv(int index) override
 	{
@@ -90,6 +103,8 @@ public:
 	std::vector<std::pair<int, std::string>> m_NotifyLines;
 	// Whether the client is in a game (true unless a test says otherwise).
 	bool m_bInGame = true;
+	// The players the engine knows, by client index (none unless named).
+	std::vector<std::pair<int, EnginePlayerInfo>> m_Players;
 	// Each SetOcclusionParameters (largest occludee area, smallest occluder area), in order.
 	std::vector<std::pair<float, float>> m_OcclusionCalls;
 	// What the view's box queries answer.
