@@ -7,6 +7,11 @@
 // segment and a probe per wall, and one last segment into open space while
 // fewer than 11 walls stop it (3, 11 and 22 traces). The counter "traces"
 // reports the traces per bullet.
+//
+// BM_FireBulletsEightThroughThreeWalls fires the server's build of one
+// shotgun-like shot (tests/support/wallrange.h) through three walls;
+// bench_clientfirebullets fires the client's build of the same shot, with
+// its effects, through the same walls.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -26,11 +31,14 @@
 #include "testgamerules.h"
 #include "testworld.h"
 #include "tier1/keyvalues.h"
+#include "wallrange.h"
 
 namespace
 {
 // Lanes 1000 units apart along y, each with its walls along +x.
 constexpr int kLaneWalls[] = {1, 5, 11};
+// The wall range's lane, clear of the others.
+constexpr float kWallRangeY = 4000.0f;
 
 std::string LaneMap()
 {
@@ -46,7 +54,7 @@ std::string LaneMap()
 			map += line;
 		}
 	}
-	return map;
+	return map + WallRange::Body(kWallRangeY);
 }
 
 struct Range
@@ -76,6 +84,11 @@ struct Range
 			abort();
 		WeaponInfoFromHandle(AcquireWeaponInfoSlot("weapon_mx"))->Parse(script, "weapon_mx");
 		script->Destroy();
+		KeyValues *eight = new KeyValues("WeaponData");
+		if (!eight->LoadFromText("weapon_srm", WallRange::kScript))
+			abort();
+		WeaponInfoFromHandle(AcquireWeaponInfoSlot("weapon_srm"))->Parse(eight, "weapon_srm");
+		eight->Destroy();
 	}
 
 	int Traces() { return world.Tracer().GetStatByIndex(TRACE_STAT_TRACES, false); }
@@ -116,4 +129,27 @@ void BM_FireBulletsThroughThinWalls(benchmark::State &state)
 	state.counters["traces"] = traces;
 }
 BENCHMARK(BM_FireBulletsThroughThinWalls)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void BM_FireBulletsEightThroughThreeWalls(benchmark::State &state)
+{
+	Range &range = TheRange();
+	auto shoot = [&]() {
+		FX_FireBullets(1, WallRange::Origin(kWallRangeY), QAngle(0, 0, 0), ZYR_WEAPON_SRM, 0, 17, WallRange::kSpread,
+			false);
+		range.engine.ClearTempEntities();
+	};
+	const int before = range.Traces();
+	shoot();
+	const int traces = range.Traces() - before;
+	if (traces != WallRange::kBullets * WallRange::kTracesPerBullet)
+	{
+		fprintf(stderr, "expected %d traces per shot, got %d\n", WallRange::kBullets * WallRange::kTracesPerBullet,
+			traces);
+		abort();
+	}
+	for (auto _ : state)
+		shoot();
+	state.SetItemsProcessed(state.iterations() * WallRange::kBullets);
+}
+BENCHMARK(BM_FireBulletsEightThroughThreeWalls)->Unit(benchmark::kMicrosecond);
 } // namespace

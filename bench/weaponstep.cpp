@@ -19,7 +19,7 @@
 #include "server/core/level/entityfactory.h"
 #include "server/core/util/entityutils.h"
 #include "game_shared/ammodef.h"
-#include "server/game/zyrfirearmbase.h"
+#include "game_shared/player/zyrfirearmbase.h"
 #include "server/game/zyrplayer.h"
 #include "server/player/basecombatweapon.h"
 #include "server/player/baseplayer.h"

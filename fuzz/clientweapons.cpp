@@ -24,6 +24,7 @@
 #include "client/player/baseplayer.h"
 #include "client/player/baseviewmodel.h"
 #include "engine/imodelinfo.h"
+#include "fuzz/clientreceive.h"
 #include "game/receivetable.h"
 #include "game_shared/activityregistry.h"
 #include "game_shared/entity/bullets.h"
@@ -32,11 +33,6 @@
 
 namespace
 {
-SpewRetval_t Quiet(const SpewInfo_t &, const char *)
-{
-	return SPEW_CONTINUE;
-}
-
 // A player that keeps count of the rounds it fires instead of tracing them.
 class CFuzzPlayer : public C_BasePlayer
 {
@@ -53,31 +49,7 @@ public:
 	float GetFireInterval() override { return 0.1f; }
 };
 
-// A property with the offset of the record holding it (a nested table's
-// object is its own record inside the entity, as the engine hands it).
-struct FlatProp
-{
-	const ReceiveProp *prop;
-	int recordOffset;
-};
-
-void Flatten(ReceivePropTable *table, int recordOffset, std::vector<FlatProp> &out)
-{
-	for (int i = 0; table && i < table->GetNumProps(); ++i)
-	{
-		const ReceiveProp *prop = table->GetProp(i);
-		// Plain nested records only: tables behind a table proxy (growable
-		// vectors, owner-only and indexed tables with their own mapping)
-		// hand their elements to their proxy, which this harness leaves out.
-		if (prop->GetType() == RPT_DataTable)
-		{
-			if (prop->GetDataTableProxyFn() == TableProxy_Static && !prop->GetExtraData())
-				Flatten(prop->GetDataTable(), recordOffset + prop->GetOffset(), out);
-		}
-		else if (prop->GetType() != RPT_Array && prop->GetType() != RPT_String && prop->GetProxyFn())
-			out.push_back({prop, recordOffset});
-	}
-}
+using FuzzReceive::FlatProp;
 
 struct Scene
 {
@@ -92,20 +64,11 @@ struct Scene
 
 	Scene()
 	{
-		SpewOutputFunc(Quiet);
-		modelinfoclient = static_cast<IModelInfoClient *>(
-			CEngineHost::ClientFactory(MODELINFO_CLIENT_INTERFACE_VERSION, nullptr));
-		mdlcache = &host.GetModelCache();
-		gpGlobals = &host.GetClientGlobals();
-		gpGlobals->m_flIntervalPerTick = 0.015f;
-		FreeActivityRegistry();
-		RegisterSharedActivities();
-		predicting.SetPredicting(true);
-		prediction = &predicting;
+		FuzzReceive::StartClient(host, predicting);
 		m_nModel = host.GetEngineServer().PrecacheModel("models/weapons/v_mpn.mdl", true);
-		Flatten(C_BaseCombatWeapon::GetReceiveTable(), 0, props[0]);
-		Flatten(C_PredictedViewModel::GetReceiveTable(), 0, props[1]);
-		Flatten(C_BaseGrenade::GetReceiveTable(), 0, props[2]);
+		FuzzReceive::Flatten(C_BaseCombatWeapon::GetReceiveTable(), 0, props[0]);
+		FuzzReceive::Flatten(C_PredictedViewModel::GetReceiveTable(), 0, props[1]);
+		FuzzReceive::Flatten(C_BaseGrenade::GetReceiveTable(), 0, props[2]);
 	}
 
 	// The entities of one input, made before it and released after it (so
@@ -156,21 +119,10 @@ struct Scene
 
 	void Receive(int entity, const FlatProp &flat, int32_t value)
 	{
-		const ReceiveProp *prop = flat.prop;
 		C_BaseEntity *object = entity == 0 ? static_cast<C_BaseEntity *>(weapon)
 							   : entity == 1 ? static_cast<C_BaseEntity *>(viewModel)
 											 : static_cast<C_BaseEntity *>(grenade);
-		ReceiveProxyData data = {};
-		data.m_pRecvProp = prop;
-		data.m_Value.m_Int = value;
-		if (prop->GetType() == RPT_Vector)
-		{
-			memcpy(&data.m_Value.m_Vector[0], &value, sizeof(value));
-			data.m_Value.m_Vector[1] = 1.0f;
-			data.m_Value.m_Vector[2] = -2.0f;
-		}
-		char *record = reinterpret_cast<char *>(object) + flat.recordOffset;
-		prop->GetProxyFn()(&data, record, record + prop->GetOffset());
+		FuzzReceive::Receive(object, flat, value);
 	}
 };
 } // namespace

@@ -11,7 +11,12 @@
 // placements, "DT_Ragdoll_Attached"), a carried weapon's
 // ("DT_BaseCombatWeapon" with its owner-only tables), a view model's
 // ("DT_BaseViewModel") and a grenade's ("DT_BaseGrenade" over the combat
-// character's). Every input first gets a valid full update of a
+// character's), and the game's own: its player ("DT_ZYRPlayer": the base
+// player's less the animation state the server leaves out, with its
+// owner-only table), the rules proxy ("DT_ZYRGameRulesProxy" with the
+// rules' table), a gun of the firearm family ("DT_WeaponMPN"), the ghost
+// ("DT_WeaponGhost") and the objectives ("DT_ZyrGhostRetrievalPoint",
+// "DT_ZyrControlPoint", "DT_ZyrGameConfig"). Every input first gets a valid full update of a
 // few entities at tick 100; then the first byte picks the mode: even feeds the rest as a
 // packet of its own, odd builds a valid delta from tick 100 (values taken
 // from the input) and flips its bits with the rest. The reader must refuse
@@ -26,6 +31,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,6 +56,13 @@
 extern SendPropTable DT_Team;
 extern SendPropTable DT_WORLD;
 extern SendPropTable DT_WaterLODControl;
+extern SendPropTable DT_ZYRPlayer;
+extern SendPropTable DT_ZYRGameRulesProxy;
+extern SendPropTable DT_WeaponMPN;
+extern SendPropTable DT_WeaponGhost;
+extern SendPropTable DT_ZyrGhostRetrievalPoint;
+extern SendPropTable DT_ZyrControlPoint;
+extern SendPropTable DT_ZyrGameConfig;
 
 namespace
 {
@@ -113,12 +126,21 @@ std::vector<SnapshotClass> MakeClasses()
 	// A carried weapon, a view model and a grenade, each with its own table.
 	const std::pair<const char *, SendPropTable *> held[] = {{"CBaseCombatWeapon", &DT_BaseCombatWeapon},
 		{"CBaseViewModel", &DT_BaseViewModel}, {"CBaseGrenade", &DT_BaseGrenade}};
-	for (const auto &[name, table] : held)
+	// The game's player, rules proxy, gun, ghost and objectives.
+	const std::pair<const char *, SendPropTable *> game[] = {{"CZYRPlayer", &DT_ZYRPlayer},
+		{"CZYRGameRulesProxy", &DT_ZYRGameRulesProxy}, {"CWeaponMPN", &DT_WeaponMPN},
+		{"CWeaponGhost", &DT_WeaponGhost}, {"CZyrGhostRetrievalPoint", &DT_ZyrGhostRetrievalPoint},
+		{"CZyrControlPoint", &DT_ZyrControlPoint}, {"CZyrGameConfig", &DT_ZyrGameConfig}};
+	typedef std::span<const std::pair<const char *, SendPropTable *>> TableList;
+	for (TableList list : {TableList(held), TableList(game)})
 	{
-		SnapshotClass &cls = classes.emplace_back();
-		cls.m_Name = name;
-		SendTables::FlattenSendTable(table, cls.m_Props);
-		cls.m_Baseline.resize(cls.m_Props.size());
+		for (const auto &[name, table] : list)
+		{
+			SnapshotClass &cls = classes.emplace_back();
+			cls.m_Name = name;
+			SendTables::FlattenSendTable(table, cls.m_Props);
+			cls.m_Baseline.resize(cls.m_Props.size());
+		}
 	}
 	return classes;
 }
@@ -129,14 +151,15 @@ SnapshotFrame BaseFrame(const std::vector<SnapshotClass> &classes)
 	frame.m_nTick = 100;
 	// The world at 0, two teams and the water control after the players, a
 	// combat character at 7, server ragdolls at 6 and 8, a weapon, a view
-	// model and a grenade at 50 to 52.
-	for (int index : {0, 1, 2, 5, 6, 7, 8, 40, 41, 42, 50, 51, 52, 300, 2047})
+	// model and a grenade at 50 to 52, the game's player, rules proxy, gun,
+	// ghost and objectives at 60 to 66.
+	for (int index : {0, 1, 2, 5, 6, 7, 8, 40, 41, 42, 50, 51, 52, 60, 61, 62, 63, 64, 65, 66, 300, 2047})
 	{
 		SnapshotEntity &entity = frame.m_Entities[index];
 		entity.m_nSerial = index & 0x3FF;
 		entity.m_nClass = index == 300 ? 1 : index == 2 ? 2 : index == 5 ? 3 : index == 40 || index == 41 ? 4
 			: index == 0 ? 5 : index == 42 ? 6 : index == 7 ? 7 : index == 6 ? 8 : index == 8 ? 9
-			: index >= 50 && index <= 52 ? 10 + (index - 50) : 0;
+			: index >= 50 && index <= 52 ? 10 + (index - 50) : index >= 60 && index <= 66 ? 13 + (index - 60) : 0;
 		const SnapshotClass &cls = classes[static_cast<size_t>(entity.m_nClass)];
 		entity.m_Values = cls.m_Baseline;
 		for (size_t i = 0; i < entity.m_Values.size(); i++)

@@ -39,6 +39,13 @@ CGameStringPool *GetGameStringPool()
 	return &s_GameStringPool;
 }
 
+#ifdef CLIENT_DLL
+IGameSystem *GameStringPoolSystem()
+{
+	return GetGameStringPool();
+}
+#endif
+
 string_t MakePooledString(const char *text)
 {
 	if (!text || !*text)

@@ -25,6 +25,10 @@ public:
 
 // The library's one pool (start-up adds it first to the game systems).
 CGameStringPool *GetGameStringPool();
+#ifdef CLIENT_DLL
+// The pool as the game system the client's start-up adds first.
+IGameSystem *GameStringPoolSystem();
+#endif
 
 // The pool's copy of the text, added when absent; null for a null or empty
 // text.

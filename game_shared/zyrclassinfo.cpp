@@ -124,16 +124,6 @@ bool Below(int value, int limit)
 	return static_cast<unsigned>(value) < static_cast<unsigned>(limit);
 }
 
-struct LoadoutEntry
-{
-	int minRank; // -1 ends the list
-	const char *name;
-	const char *image;
-	const char *weapon;
-	const char *ammo;
-	int amount;
-};
-
 #define LOADOUT_END {-1, "", "", "", "AMMO_PRI", 0}
 
 const LoadoutEntry kReconLoadout[] = {
@@ -193,23 +183,6 @@ const LoadoutEntry kDeveloperLoadout[] = {
 	{0, "Vazez (with scope)", "vgui/loadout/loadout_mosokl", "weapon_m41l", "AMMO_PRI", 0},
 	LOADOUT_END,
 };
-
-const LoadoutEntry *LoadoutList(int classType, bool developer)
-{
-	if (developer)
-		return kDeveloperLoadout;
-	switch (classType)
-	{
-	case ZYR_CLASS_RECON:
-		return kReconLoadout;
-	case ZYR_CLASS_ASSAULT:
-		return kAssaultLoadout;
-	case ZYR_CLASS_SUPPORT:
-		return kSupportLoadout;
-	default:
-		return nullptr;
-	}
-}
 
 // The entry an index names at a rank, or none.
 const LoadoutEntry *LoadoutEntryAt(int classType, int rank, int index, bool developer)
@@ -361,6 +334,23 @@ const char *PlayerPrecacheModel(int index)
 		"models/player/playergib/msf_leftarm_gib.mdl",
 	};
 	return Below(index, ZYR_PLAYER_PRECACHE_MODEL_COUNT) ? kModels[index] : "";
+}
+
+const LoadoutEntry *LoadoutList(int classType, bool developer)
+{
+	if (developer)
+		return kDeveloperLoadout;
+	switch (classType)
+	{
+	case ZYR_CLASS_RECON:
+		return kReconLoadout;
+	case ZYR_CLASS_ASSAULT:
+		return kAssaultLoadout;
+	case ZYR_CLASS_SUPPORT:
+		return kSupportLoadout;
+	default:
+		return nullptr;
+	}
 }
 
 int LoadoutEntryCount(int classType, int rank, bool developer)

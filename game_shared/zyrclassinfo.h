@@ -82,6 +82,20 @@ const char *PlayerPrecacheModel(int index);
 // when the flag is set, else the list of class 1, 2 or 3; other classes
 // have none. An index counts only the entries available at the rank; the
 // lists are sorted by minimum rank, so it is the list's position too.
+// One entry of a list: the rank it needs, its display name, loadout image,
+// weapon classname, ammunition type name and amount. Each list is sorted by
+// rank and ends with an entry of rank -1 (empty texts, "AMMO_PRI", 0).
+struct LoadoutEntry
+{
+	int minRank; // -1 ends the list
+	const char *name;
+	const char *image;
+	const char *weapon;
+	const char *ammo;
+	int amount;
+};
+// The list of (class, developer flag); none for the other classes.
+const LoadoutEntry *LoadoutList(int classType, bool developer);
 // Entries available at the rank; 0 without a list.
 int LoadoutEntryCount(int classType, int rank, bool developer);
 // Fields of an entry; an index that is negative, not below the count, or

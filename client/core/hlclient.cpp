@@ -21,6 +21,7 @@
 #include "client/effects/beams.h"
 #include "client/input/prediction.h"
 #include "client/effects/particlemgr.h"
+#include "client/game/gamerules.h"
 #include "client/game/zyrmodemanager.h"
 #include "client/hud/hud.h"
 #include "client/input/input.h"
@@ -211,7 +212,7 @@ bool CHLClient::InitLibrary(InterfaceFactory appSystemFactory, InterfaceFactory 
 	if (!g_pMatSystemSurface)
 		return false;
 
-	GameSystems_Add(GetGameStringPool());
+	GameSystems_Add(GameStringPoolSystem());
 	GameSystems_Add(GetSoundEmitterSystem());
 	GameSystems_Add(ToolFrameworkClientSystem());
 	GameSystems_Add(ClientLeafSystem());
@@ -283,6 +284,8 @@ void CHLClient::ShutdownLibrary()
 	ReleasePrecachedMaterials();
 
 	GameSystems_ShutdownAll();
+	// The rules the server last named go with the library.
+	delete g_pGameRules;
 
 	gHUD.ShutdownHud();
 	DestroyGlobalPanels();
@@ -373,6 +376,8 @@ void CHLClient::UnloadLevel()
 	ClearCenterPrint();
 	ClearMessageChars();
 	ReleasePrecachedMaterials();
+	// The engine drops its string tables with the level.
+	ForgetGameRulesCreationTable();
 }
 
 bool CHLClient::ResetHudForVideoMode()
@@ -451,6 +456,7 @@ void CHLClient::HookStringTable(const char *tableName)
 {
 	if (!tableName || !networkstringtable)
 		return;
+	InstallGameRulesCreationHook();
 	struct Kept
 	{
 		const char *m_pName;

@@ -3,11 +3,25 @@
 namespace
 {
 PrecacheRegistryEntry *s_pHead = nullptr;
-}
+
+// Frees the entries as the library is unloaded (an engine that unloads the
+// client and loads it again would otherwise lose them each time).
+struct RegistryRelease
+{
+	~RegistryRelease()
+	{
+		while (PrecacheRegistryEntry *entry = s_pHead)
+		{
+			s_pHead = entry->m_pNext;
+			delete entry;
+		}
+	}
+} s_Release;
+} // namespace
 
 void PrecacheRegistry_Add(PrecacheRegistryFn function, const char *name)
 {
-	// Entries live as long as the library; they are never removed.
+	// Entries live as long as the library; they are never removed before.
 	PrecacheRegistryEntry *entry = new PrecacheRegistryEntry{function, name, s_pHead};
 	s_pHead = entry;
 }

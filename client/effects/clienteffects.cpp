@@ -1,10 +1,13 @@
 #include "client/effects/clienteffects.h"
 
+#include <strings.h>
+
 #include "client/core/engineinterfaces.h"
 #include "client/effects/tempents.h"
 #include "engine/imodelinfo.h"
 #include "game_shared/util/predictionsystem.h"
 #include "game_shared/util/recipientfilter.h"
+#include "tier0/dbg.h"
 
 namespace
 {
@@ -24,25 +27,64 @@ std::vector<RecordedClientEffect> &Recorded()
 	return s_Recorded;
 }
 
-void Record(const char *call, const char *name, const CEffectParams &params)
+ClientEffectRegistration *s_pFirstEffect = nullptr;
+
+} // namespace
+
+// False (nothing recorded) while prediction runs a command again.
+bool RecordClientEffect(const char *call, const char *name, const CEffectParams &params)
 {
 	if (s_EffectsPrediction.m_bEventsSuppressed)
-		return;
+		return false;
 	std::vector<RecordedClientEffect> &recorded = Recorded();
 	if (recorded.size() >= kMaxRecorded)
 		recorded.erase(recorded.begin(), recorded.begin() + static_cast<std::ptrdiff_t>(kKeptRecorded));
 	recorded.push_back(RecordedClientEffect{call, name ? name : "", params});
+	return true;
+}
+
+namespace
+{
+void PlayRegisteredEffect(const char *effectName, const CEffectParams &params)
+{
+	if (!effectName)
+		return;
+	for (ClientEffectRegistration *effect = s_pFirstEffect; effect; effect = effect->m_pNext)
+	{
+		if (!strcasecmp(effect->m_pEffectName, effectName))
+		{
+			effect->m_pFunction(params);
+			return;
+		}
+	}
+	DevMsg("DispatchEffect: effect '%s' not found on client\n", effectName);
 }
 } // namespace
 
+ClientEffectRegistration::ClientEffectRegistration(const char *effectName, ClientEffectCallback callback)
+	: m_pEffectName(effectName), m_pFunction(callback), m_pNext(s_pFirstEffect)
+{
+	s_pFirstEffect = this;
+}
+
+ClientEffectRegistration *ClientEffectRegistration::First()
+{
+	return s_pFirstEffect;
+}
+
 void DispatchEffect(const char *effectName, const CEffectParams &params)
 {
-	Record("DispatchEffect", effectName, params);
+	if (RecordClientEffect("DispatchEffect", effectName, params))
+		PlayRegisteredEffect(effectName, params);
 }
 
 void DispatchEffectToPAS(const char *effectName, const CEffectParams &params)
 {
-	Record("DispatchEffectToPAS", effectName, params);
+	if (!RecordClientEffect("DispatchEffectToPAS", effectName, params))
+		return;
+	CPASFilter filter(params.m_vOrigin);
+	if (filter.RecipientCount() > 0)
+		PlayRegisteredEffect(effectName, params);
 }
 
 void SpawnSmokeSprite(const Vector &origin, float scale, float frameRate)
@@ -61,7 +103,7 @@ void CEffectsClient::EmitSparks(const Vector &origin, int magnitude, int trailLe
 	params.m_flRadius = static_cast<float>(trailLength);
 	if (direction)
 		params.m_vNormal = *direction;
-	Record("EmitSparks", nullptr, params);
+	RecordClientEffect("EmitSparks", nullptr, params);
 }
 
 const std::vector<RecordedClientEffect> &RecordedClientEffects()

@@ -1,8 +1,11 @@
 // The client's named effects, sparks and smoke sprites as the shared code
-// asks for them. No effect is registered on the client yet, so each named
-// effect and sparks call is recorded (the newest 256 at least, at most 511:
-// the oldest 256 are dropped together) for the code and tests
-// that follow what was asked for; smoke goes to the temp-entity system
+// asks for them. A named effect is a callback registered at load under a
+// name (ClientEffectRegistration); DispatchEffect plays the first
+// registration whose name matches without regard to case, and reports a
+// name that none matches. Each named effect and sparks call is also
+// recorded (the newest 256 at least, at most 511: the oldest 256 are dropped
+// together) for the code and tests that follow what was asked for, as most
+// effects are not registered yet; smoke goes to the temp-entity system
 // (client/effects/tempents.h). While prediction suppresses events (a command
 // predicted again), named effects and sparks are neither played nor
 // recorded. Engine thread only.
@@ -22,9 +25,32 @@ struct RecordedClientEffect
 							// normal = direction
 };
 
-// Plays the registered client effect of that name with the record.
+typedef void (*ClientEffectCallback)(const CEffectParams &params);
+
+// One named effect: a static object built at load, linked at the head of the
+// library's effect list (the name is not copied).
+class ClientEffectRegistration
+{
+public:
+	ClientEffectRegistration(const char *effectName, ClientEffectCallback callback);
+	ClientEffectRegistration(const ClientEffectRegistration &) = delete;
+	ClientEffectRegistration &operator=(const ClientEffectRegistration &) = delete;
+
+	static ClientEffectRegistration *First();
+
+	const char *m_pEffectName;
+	ClientEffectCallback m_pFunction;
+	ClientEffectRegistration *m_pNext;
+};
+
+// Plays the registered client effect of that name with the record: the
+// first registration from the head whose name matches without regard to
+// case; none: the developer message "DispatchEffect: effect '%s' not found
+// on client".
 void DispatchEffect(const char *effectName, const CEffectParams &params);
-// The same for the clients that can hear the record's origin.
+// The same for the clients that can hear the record's origin: played only
+// when the local player hears it (the client's filters hold at most the
+// local player).
 void DispatchEffectToPAS(const char *effectName, const CEffectParams &params);
 // The world's smoke sprite ("sprites/ziziv1.vmt") at the origin, sent
 // through the temp-entity system to the players that can see it, the frame
@@ -38,5 +64,9 @@ public:
 	static void EmitSparks(const Vector &origin, int magnitude, int trailLength, const Vector *direction);
 };
 
+// Records a call of the client's effects (the stand-ins of effects not
+// built yet record themselves through it); false, recording nothing, while
+// prediction runs a command again: the caller then plays nothing either.
+bool RecordClientEffect(const char *call, const char *name, const CEffectParams &params);
 const std::vector<RecordedClientEffect> &RecordedClientEffects();
 void ClearRecordedClientEffects();

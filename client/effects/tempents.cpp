@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "client/player/baseplayer.h"
 #include "engine/irecipientfilter.h"
+#include "game_shared/util/predictionsystem.h"
 #include "tier1/convar.h"
 #include "tier1/keyvalues.h"
 
@@ -12,6 +14,9 @@ namespace
 {
 const size_t MAX_RECORDED = 256;
 CTempEnts s_TempEnts;
+// The shells predicted code throws play once, on a command's first
+// prediction.
+IPredictionSystem s_ShellPrediction;
 C_TempEntsSystem s_TempEntsSystem;
 } // namespace
 
@@ -40,6 +45,17 @@ void CTempEnts::EjectShellCasing(const Vector &origin, const QAngle &angles, con
 	int shellType)
 {
 	Record(RecordedTempEntity{"EjectShellCasing", origin, angles, shellType, -1, 0, false});
+}
+
+void CTempEnts::EjectShell(const Vector &origin, const QAngle &angles, int flags, int shellType, C_BasePlayer *player)
+{
+	if (s_ShellPrediction.m_bEventsSuppressed)
+		return;
+	RecordedTempEntity call{"EjectShell", origin, angles, shellType, -1, 0, false};
+	call.m_nFlags = flags;
+	if (player)
+		call.m_hEntity = static_cast<int>(player->GetRefEHandle().ToInt());
+	Record(call);
 }
 
 void C_TempEntsSystem::Record(RecordedTempEntsCall call, IRecipientFilter *filter)

@@ -10,17 +10,19 @@
 #include "tier1/vector.h"
 
 class IRecipientFilter;
+class C_BasePlayer;
 class KeyValues;
 
 struct RecordedTempEntity
 {
-	const char *m_pCall;   // "MuzzleFlashAt", "MuzzleFlashOnAttachment" or "EjectShellCasing"
+	const char *m_pCall;   // "MuzzleFlashAt", "MuzzleFlashOnAttachment", "EjectShellCasing" or "EjectShell"
 	Vector m_vecOrigin;    // MuzzleFlashAt, EjectShellCasing
 	QAngle m_angAngles;    // MuzzleFlashAt, EjectShellCasing (the shell's)
 	int m_nType;           // muzzle-flash type, or shell type
 	int m_hEntity;         // the entity handle's value (muzzle flashes)
 	int m_nAttachment;     // MuzzleFlashOnAttachment
 	bool m_bFirstPerson;   // muzzle flashes
+	int m_nFlags = 0;      // EjectShell: the effect's flags
 };
 
 class CTempEnts
@@ -29,6 +31,10 @@ public:
 	void MuzzleFlashAt(const Vector &origin, const QAngle &angles, int type, int entityHandle, bool firstPerson);
 	void MuzzleFlashOnAttachment(int type, int entityHandle, int attachment, bool firstPerson);
 	void EjectShellCasing(const Vector &origin, const QAngle &angles, const QAngle &entityAngles, int shellType);
+	// A shell of the type (0 pistol, 1 rifle, 2 shotgun) thrown from the
+	// origin for the player (its entity handle is recorded); nothing while
+	// prediction runs a command again.
+	void EjectShell(const Vector &origin, const QAngle &angles, int flags, int shellType, C_BasePlayer *player);
 
 	const std::vector<RecordedTempEntity> &Recorded() const { return m_Recorded; }
 	void ClearRecorded() { m_Recorded.clear(); }

@@ -10,8 +10,6 @@
 
 namespace
 {
-ReceiveProp s_GameRulesProxyProps[1];
-ReceivePropTable s_GameRulesProxyTable;
 ReceiveProp s_GrenadeProjectileProps[3];
 ReceivePropTable s_GrenadeProjectileTable;
 
@@ -19,9 +17,6 @@ struct GameEntityTables
 {
 	GameEntityTables()
 	{
-		MakeReceivePropInteger(s_GameRulesProxyProps[0], "should_never_see_this", 0, 4);
-		s_GameRulesProxyTable.Setup(s_GameRulesProxyProps + 1, 0, "DT_GameRulesProxy");
-
 		MakeReceivePropInteger(s_GrenadeProjectileProps[0], "should_never_see_this", 0, 4);
 		MakeReceivePropTable(s_GrenadeProjectileProps[1], "baseclass", 0, 0, C_BaseGrenade::GetReceiveTable());
 		MakeReceivePropVector(s_GrenadeProjectileProps[2], "m_vInitialVelocity",
@@ -31,11 +26,8 @@ struct GameEntityTables
 	}
 } s_GameEntityTables;
 
-CClientClassRecord s_GameRulesProxyClass("CGameRulesProxy", CreateNetworkedEntityOf<C_GameRulesProxy>, nullptr,
-	&s_GameRulesProxyTable);
 CClientClassRecord s_GrenadeProjectileClass("CBaseGrenadeProjectile", CreateNetworkedEntityOf<C_BaseGrenadeProjectile>,
 	nullptr, &s_GrenadeProjectileTable);
 } // namespace
 
-DEFINE_CLASS_RECORD_ACCESSORS(C_GameRulesProxy, s_GameRulesProxyClass, s_GameRulesProxyTable)
 DEFINE_CLASS_RECORD_ACCESSORS(C_BaseGrenadeProjectile, s_GrenadeProjectileClass, s_GrenadeProjectileTable)

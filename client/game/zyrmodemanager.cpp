@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "client/core/engineinterfaces.h"
-#include "client/game/gamerules.h"
+#include "client/game/zyrgamerules.h"
 #include "client/hud/panelmetaclassmgr.h"
 #include "engine/iengineclient.h"
 #include "tier1/convar.h"
@@ -56,8 +56,8 @@ void CZYRModeManager::BeginLevel(const char *mapName)
 
 void CZYRModeManager::EndLevel()
 {
-	if (g_pGameRules)
-		g_pGameRules->LevelShutdown();
+	if (C_ZYRGameRules *rules = ZYRGameRules())
+		rules->LevelShutdown();
 	if (ActiveClientMode)
 		ActiveClientMode->OnLevelShutdown();
 }

@@ -2,11 +2,17 @@
 
 #include <cstddef>
 
+#include "client/core/clientthinklist.h"
 #include "client/core/cliententitylist.h"
+#include "client/core/engineinterfaces.h"
 #include "client/core/entity/receiveproxies.h"
 #include "client/core/receivetable.h"
-#include "client/game/gamerules.h"
+#include "client/game/zyrgamerules.h"
+#include "client/input/input.h"
+#include "client/player/basecombatweapon.h"
 #include "game/clientclass.h"
+#include "game_shared/player/zyrweaponbase.h"
+#include "tier0/dbg.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
@@ -76,7 +82,10 @@ CClientClassRecord s_ZYRPlayerClass("CZYRPlayer", C_ZYRPlayer::CreateNetworked, 
 // The cycle is the player's own (its animation state runs on each client)
 // and is never compared; the shots fired, the armour, and the sprint state
 // and energy a leap spends are predicted with the movement; the duck state
-// of the speed limit goes with each command.
+// of the speed limit, the lean and the thermoptic distortion with the time
+// of the last update go with each command (they step in every predicted
+// movement step, so a repeated command must start from what its first
+// prediction started from: else every repetition would step them again).
 BEGIN_PREDICTION_DESC(C_ZYRPlayer)
 	DEFINE_PRED_FIELD(m_flCycle, FIELD_FLOAT, FTYPEDESC_OVERRIDE | FTYPEDESC_PRIVATE | FTYPEDESC_NOERRORCHECK),
 	DEFINE_PRED_FIELD(m_iShotsFired, FIELD_INTEGER, FTYPEDESC_INSENDTABLE),
@@ -84,9 +93,27 @@ BEGIN_PREDICTION_DESC(C_ZYRPlayer)
 	DEFINE_PRED_FIELD(m_iSprint, FIELD_INTEGER, FTYPEDESC_INSENDTABLE),
 	DEFINE_PRED_FIELD_TOL(m_fSprintNRG, FIELD_FLOAT, FTYPEDESC_INSENDTABLE, 0.5f),
 	DEFINE_PRED_FIELD(m_bSpeedLimitDucked, FIELD_BOOLEAN, FDESC_SAVE),
+	DEFINE_PRED_FIELD(m_Lean.m_iState, FIELD_INTEGER, FDESC_SAVE),
+	DEFINE_PRED_FIELD(m_Lean.m_flFraction, FIELD_FLOAT, FDESC_SAVE),
+	DEFINE_PRED_FIELD(m_Lean.m_flTransitionEnd, FIELD_FLOAT, FDESC_SAVE),
+	DEFINE_PRED_FIELD(m_flThermopticDistortion, FIELD_FLOAT, FDESC_SAVE),
+	DEFINE_PRED_FIELD(m_flLastPreThink, FIELD_FLOAT, FDESC_SAVE),
 END_PREDICTION_DESC()
 
-C_ZYRPlayer::C_ZYRPlayer() = default;
+C_ZYRPlayer::C_ZYRPlayer()
+{
+	m_flLastFireTime = gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
+	m_pPlayerAnimState = CreatePlayerAnimState(this, this, PLAYER_MOVEMENT_XY, true);
+	ChangeInterpolationEntry(&m_angEyeAngles, &m_iv_angEyeAngles, LATCH_SIMULATION_VAR, true);
+}
+
+C_ZYRPlayer::~C_ZYRPlayer()
+{
+	if (m_pPlayerAnimState)
+		m_pPlayerAnimState->Release();
+	m_pPlayerAnimState = nullptr;
+	DropInterpolationEntry(&m_angEyeAngles);
+}
 
 ReceivePropTable *C_ZYRPlayer::GetReceiveTable()
 {
@@ -119,6 +146,105 @@ void C_ZYRPlayer::BeforeMovementThink()
 {
 	BaseClass::BeforeMovementThink();
 	FollowDuckInSpeedLimit();
+	UpdateLean();
+	UpdateThermoptic();
+	UpdateRankSound();
+	if (IsLocalPlayer())
+	{
+		UpdateVision();
+		UpdateFriendlyTarget();
+	}
+	m_flLastPreThink = gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
+}
+
+C_WeaponZYRBase *C_ZYRPlayer::ZYRAnim_GetActiveWeapon()
+{
+	return ToZYRWeapon(ActiveWeapon());
+}
+
+bool C_ZYRPlayer::HasGhost()
+{
+	for (const CHandle<C_BaseCombatWeapon> &handle : m_hMyWeapons)
+	{
+		C_BaseCombatWeapon *weapon = handle.Get();
+		if (weapon && strcmp(weapon->GetClassname(), "weapon_ghost") == 0)
+			return true;
+	}
+	return false;
+}
+
+void C_ZYRPlayer::DoAnimationEvent(int event)
+{
+	if (event == PLAYERANIMEVENT_FIRE_GUN_PRIMARY || event == PLAYERANIMEVENT_FIRE_GUN_SECONDARY ||
+		event == PLAYERANIMEVENT_THROW_GRENADE)
+	{
+		DevMsg("FIRE!\n");
+		m_flLastFireTime = gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
+		if (event == PLAYERANIMEVENT_THROW_GRENADE)
+			return;
+	}
+	if (m_pPlayerAnimState)
+		m_pPlayerAnimState->DoAnimationEvent(event);
+}
+
+void C_ZYRPlayer::OnDataChanged(int updateType)
+{
+	BaseClass::OnDataChanged(updateType);
+	if (updateType == DATA_UPDATE_CREATED)
+		ScheduleClientThink(CLIENT_THINK_ALWAYS);
+	RefreshVisibility();
+}
+
+void C_ZYRPlayer::PostDataUpdate(int updateType)
+{
+	m_angNetworkAngles = GetLocalOrientation();
+	BaseClass::PostDataUpdate(updateType);
+}
+
+void C_ZYRPlayer::RunClientSideAnimation()
+{
+	if (m_pPlayerAnimState)
+	{
+		if (IsLocalPlayer())
+			m_pPlayerAnimState->Update(GetEyeOrientation().y, m_angEyeAngles.x);
+		else
+			m_pPlayerAnimState->Update(m_angEyeAngles.y, m_angEyeAngles.x - 5.0f);
+	}
+	BaseClass::RunClientSideAnimation();
+}
+
+const QAngle &C_ZYRPlayer::GetDrawAngles()
+{
+	static const QAngle s_Upright(0.0f, 0.0f, 0.0f);
+	if (m_nRenderFX == kRenderFxRagdoll || !m_pPlayerAnimState)
+		return s_Upright;
+	return m_pPlayerAnimState->RenderAngles();
+}
+
+bool C_ZYRPlayer::WantsToBeDrawn()
+{
+	if (HasControlledEntity() || !IsAlive())
+		return false;
+	const int team = GetTeamNumberValue();
+	if (team != 2 && team != 3)
+		return false;
+	if (IsLocalPlayer() && m_nRenderFX == kRenderFxRagdoll)
+		return true;
+	return BaseClass::WantsToBeDrawn();
+}
+
+void C_ZYRPlayer::TriggerMuzzleFlash()
+{
+	BaseClass::TriggerMuzzleFlash();
+	m_bMuzzleFlashLightPending = true;
+}
+
+void C_ZYRPlayer::CheckMuzzleFlashCount()
+{
+	if (m_iNMFlash == m_iOldNMFlash)
+		return;
+	m_iOldNMFlash = m_iNMFlash;
+	C_BaseAnimating::TriggerMuzzleFlash();
 }
 
 void C_ZYRPlayer::FollowDuckInSpeedLimit()
@@ -141,14 +267,18 @@ bool C_ZYRPlayer::MayMove()
 {
 	if (m_iObserverMode != 0)
 		return true;
-	return !(g_pGameRules && g_pGameRules->m_bFreezePeriod);
+	return !(ZYRGameRules() && ZYRGameRules()->m_bFreezePeriod);
 }
 
 bool C_ZYRPlayer::MayUseWeapons()
 {
 	if (m_iObserverMode != 0)
 		return false;
-	return !(g_pGameRules && g_pGameRules->m_bFreezePeriod);
+	if (!(ZYRGameRules() && ZYRGameRules()->m_bFreezePeriod))
+		return true;
+	if (input)
+		input->MarkButtonsForClearing(IN_ATTACK);
+	return false;
 }
 
 void C_ZYRPlayer::SpendJumpEnergy()

@@ -12,18 +12,33 @@
 // (before each command, from the ducked state the command starts in) and
 // the limit it sends is that of the last command it ran, so each predicted
 // command takes the received limit rescaled to the ducked state it starts
-// in. Engine main client thread only.
+// in.
+//
+// Every frame it reproduces the visible and audible side of the abilities
+// the server decides (zyrplayer_abilities.cpp): the lean (the state machine
+// shared with the server, also predicted), the thermoptic distortion, the
+// rank and vision sounds, the vision mode the view draws
+// (g_iLocalPlayerVision), the muzzle-flash counter and the friendly player
+// under the local player's crosshair. The local player updates them in each
+// predicted movement step, every other player in its animation state's
+// frame. Its view (zyrplayer_view.cpp) moves the eye sideways and rolls it
+// with the lean. Engine main client thread only.
 #pragma once
 
 #include "client/player/baseplayer.h"
+#include "game_shared/player/zyrplayer_lean.h"
+#include "game_shared/player/zyrplayeranimstate.h"
 
-class C_ZYRPlayer : public C_BasePlayer
+class C_WeaponZYRBase;
+
+class C_ZYRPlayer : public C_BasePlayer, public IZYRPlayerAnimStateHelpers
 {
 public:
 	typedef C_BasePlayer BaseClass;
 
 	C_ZYRPlayer();
-	~C_ZYRPlayer() override = default;
+	// Releases the animation state.
+	~C_ZYRPlayer() override;
 
 	const char *GetDeclaredClassName() override { return "C_ZYRPlayer"; }
 	const char *GetNetworkClassName() override { return "C_ZYRPlayer"; }
@@ -37,13 +52,90 @@ public:
 	static C_ZYRPlayer *LocalZYRPlayer();
 
 	// The base update, then the speed limit follows the ducked state the
-	// command starts in.
+	// command starts in; then the abilities: lean, thermoptic, the rank
+	// sound, and for the local player the vision mode and the friendly
+	// target; the time of this update is kept.
 	void BeforeMovementThink() override;
+
+	// IZYRPlayerAnimStateHelpers: the active weapon when it is of the
+	// game's family; the movement always drives the main sequence's rate.
+	C_WeaponZYRBase *ZYRAnim_GetActiveWeapon() override;
+	bool ZYRAnim_CanMove() override { return true; }
+	// The active weapon as the game's weapon; none otherwise.
+	C_WeaponZYRBase *ActiveZYRWeapon() { return ZYRAnim_GetActiveWeapon(); }
+	// Whether the player owns a "weapon_ghost".
+	bool HasGhost();
+	// The team-mate under the crosshair (entity index; valid while
+	// m_bHasFriendlyTarget).
+	int FriendlyTarget() const { return m_iFriendlyTarget; }
+
+	// Events 0, 1 and 2 (the shots and the grenade throw) print "FIRE!"
+	// and note the time; every event but 2 goes to the animation state.
+	void DoAnimationEvent(int event);
+	IZYRPlayerAnimState *AnimState() { return m_pPlayerAnimState; }
+
+	// The per-update steps of the abilities (zyrplayer_abilities.cpp).
+	// The lean: the wish is m_iLean; the local player's is tested for room
+	// first (a hull 31 units sideways); then the shared state machine
+	// steps and the body turns on bone controller 0.
+	void UpdateLean();
+	// The thermoptic: a switch plays its sound (and on, a blue light); the
+	// distortion grows 0.004 x speed a second above 20 u/s and falls 1.1 a
+	// second below; a cloaked player that fired within the last second
+	// distorts (render effect 15), alternating v and 1 - v.
+	void UpdateThermoptic();
+	// A changed muzzle-flash counter shows one muzzle flash.
+	void CheckMuzzleFlashCount();
+	// The rank sound: "Geiger.BeepHigh" for a rise, "Geiger.BeepLow" for a
+	// fall, once per change however many steps.
+	void UpdateRankSound();
+	// The local player: publish the vision mode, its switch sound.
+	void UpdateVision();
+	// The local player: the team-mate a line from the eye meets within
+	// 1500 units.
+	void UpdateFriendlyTarget();
+
+	// The view (zyrplayer_view.cpp). The eye moves sideways with the lean
+	// (15 units fully leaned); the view rolls with it (20 degrees); inside
+	// a mobile armour the armour's view, which does not resolve yet.
+	Vector GetEyePoint() override;
+	void EyeAxes(Vector *forward, Vector *right, Vector *up);
+	void EyePositionAndAxes(Vector &position, Vector *forward, Vector *right, Vector *up);
+	// The roll of the lean (20 degrees fully leaned), which replaces the
+	// view's roll.
+	float LeanViewRoll() const;
+	void ComputePlayerView(Vector &eyeOrigin, QAngle &eyeAngles, float &fov) override;
+	// The active game weapon's field of view, 75 without one.
+	float CurrentFOV() override;
+	float MinimumFOV() override { return 1.0f; }
+
+	// Drawing and animation: no client ragdoll (the server's is used); the
+	// animation state runs before the base's client-side animation; the
+	// angles drawn are the animation state's (zero while ragdolled); a
+	// player in a mobile armour, dead or of no playing team is not drawn.
+	C_BaseAnimating *SpawnClientRagdoll(bool makeCopy) override { return nullptr; }
+	void RunClientSideAnimation() override;
+	const QAngle &GetDrawAngles() override;
+	bool WantsToBeDrawn() override;
+	// Another player whose weapon light is on (EF_DIMLIGHT) lights what the
+	// light from its "muzzle_flash" attachment meets within 200 units; the
+	// beam itself is recorded until the beam renderer draws.
+	void UpdateFrameEffects() override;
+	// A muzzle flash also asks a cloaked player's next draw for its light.
+	void TriggerMuzzleFlash() override;
+	// The muzzle's light, then with a game weapon in hand its attached
+	// third-person flash at the weapon's scale.
+	void MuzzleFlashLight() override;
+	// The first update schedules a think every frame; the network angles
+	// follow the local ones.
+	void OnDataChanged(int updateType) override;
+	void PostDataUpdate(int updateType) override;
 
 	// An observer (observer mode not 0) always moves; anyone else outside
 	// the rules' freeze period.
 	bool MayMove();
-	// No weapons while observing or in the freeze period.
+	// No weapons while observing; in the freeze period none either, and the
+	// next command built loses its attack button.
 	bool MayUseWeapons();
 	// Enough sprint energy for a leap (as much as the server asks).
 	bool HasJumpEnergy() const { return m_fSprintNRG >= kJumpEnergy; }
@@ -64,8 +156,10 @@ public:
 	static constexpr float kSpeedFloor = 55.0f;
 	static constexpr float kSpeedRaise = 75.0f;
 
-	// Received (DT_ZYRPlayer).
+	// Received (DT_ZYRPlayer). The eye angles are interpolated between
+	// updates with the simulation time.
 	QAngle m_angEyeAngles{0.0f, 0.0f, 0.0f};
+	CInterpolatedVar<QAngle> m_iv_angEyeAngles{"C_ZYRPlayer::m_iv_angEyeAngles"};
 	int32 m_iThrowGrenadeCounter = 0;
 	CBaseHandle m_hRagdoll;
 	int32 m_iClassType = 0;
@@ -89,6 +183,32 @@ public:
 	// Whether the current m_flMaxspeed is a ducked player's limit; kept
 	// with each predicted command (not networked).
 	bool m_bSpeedLimitDucked = false;
+
+	// Client-side state of the abilities.
+	float m_flThermopticDistortion = 0.0f;
+	int32 m_iOldThermoptic = 0;
+	// The lean (state, progress of the transition, its end), predicted.
+	ZYRLeanState m_Lean;
+	int32 m_iOldRank = 1;
+	int32 m_iFriendlyTarget = 0;
+	bool m_bHasFriendlyTarget = false;
+	IZYRPlayerAnimState *m_pPlayerAnimState = nullptr;
+	int32 m_iOldNMFlash = 0;
+	float m_flLastFireTime = 0.0f;
+	int32 m_iOldVision = 0;
+	bool m_bDrawnAsTeammate = false;
+	bool m_bDeathView = false;
+	float m_flDeathViewStart = 0.0f;
+	float m_flLastPreThink = 0.0f;
+	bool m_bMuzzleFlashLightPending = false;
+
+	// Bullets (game_shared/player/zyrplayer_bullets.cpp, shared with the
+	// server): one bullet from origin along the angles, offset by x and y
+	// times the spread, through up to eleven surfaces by the penetration
+	// power, with its tracer, impacts, splashes and blood when doEffects is
+	// set. The client deals no damage (the damage sizes the blood).
+	void TraceBullet(Vector origin, const QAngle &angles, float spread, int damage, int ammoType, float penetration,
+		C_BaseEntity *attacker, bool doEffects, float x, float y, bool tracer);
 };
 
 // The game's player an entity is; none for any other entity.

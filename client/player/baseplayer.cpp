@@ -143,20 +143,20 @@ struct PlayerTables
 		Float(p[n++], "m_flFOVRate", LOCAL_OFFSET(m_flFOVRate));
 		MakeReceivePropIntegerWithProxy(p[n++], "m_iDefaultFOV", LOCAL_OFFSET(m_iDefaultFOV), 4,
 			ReceiveDefaultFOVProxy);
-		Int(p[n++], "m_bDucked", LOCAL_OFFSET(m_bDucked), 1);
-		Int(p[n++], "m_bDucking", LOCAL_OFFSET(m_bDucking), 1);
-		Int(p[n++], "m_bInDuckJump", LOCAL_OFFSET(m_bInDuckJump), 1);
+		MakeReceivePropIntegerWithSetter<bool>(p[n++], "m_bDucked", LOCAL_OFFSET(m_bDucked));
+		MakeReceivePropIntegerWithSetter<bool>(p[n++], "m_bDucking", LOCAL_OFFSET(m_bDucking));
+		MakeReceivePropIntegerWithSetter<bool>(p[n++], "m_bInDuckJump", LOCAL_OFFSET(m_bInDuckJump));
 		Float(p[n++], "m_flDucktime", LOCAL_OFFSET(m_flDucktime));
 		Float(p[n++], "m_flDuckJumpTime", LOCAL_OFFSET(m_flDuckJumpTime));
 		Float(p[n++], "m_flJumpTime", LOCAL_OFFSET(m_flJumpTime));
 		Float(p[n++], "m_flFallVelocity", LOCAL_OFFSET(m_flFallVelocity));
 		Vec(p[n++], "m_vecPunchAngle", LOCAL_OFFSET(m_vecPunchAngle));
 		Vec(p[n++], "m_vecPunchAngleVel", LOCAL_OFFSET(m_vecPunchAngleVel));
-		Int(p[n++], "m_bDrawViewmodel", LOCAL_OFFSET(m_bDrawViewmodel), 1);
-		Int(p[n++], "m_bWearingSuit", LOCAL_OFFSET(m_bWearingSuit), 1);
-		Int(p[n++], "m_bPoisoned", LOCAL_OFFSET(m_bPoisoned), 1);
+		MakeReceivePropIntegerWithSetter<bool>(p[n++], "m_bDrawViewmodel", LOCAL_OFFSET(m_bDrawViewmodel));
+		MakeReceivePropIntegerWithSetter<bool>(p[n++], "m_bWearingSuit", LOCAL_OFFSET(m_bWearingSuit));
+		MakeReceivePropIntegerWithSetter<bool>(p[n++], "m_bPoisoned", LOCAL_OFFSET(m_bPoisoned));
 		Float(p[n++], "m_flStepSize", LOCAL_OFFSET(m_flStepSize));
-		Int(p[n++], "m_bAllowAutoMovement", LOCAL_OFFSET(m_bAllowAutoMovement), 1);
+		MakeReceivePropIntegerWithSetter<bool>(p[n++], "m_bAllowAutoMovement", LOCAL_OFFSET(m_bAllowAutoMovement));
 		Int(p[n++], "m_skybox3d.scale", LOCAL_OFFSET(m_skybox3d.scale), 4);
 		Vec(p[n++], "m_skybox3d.origin", LOCAL_OFFSET(m_skybox3d.origin));
 		Int(p[n++], "m_skybox3d.area", LOCAL_OFFSET(m_skybox3d.area), 4);

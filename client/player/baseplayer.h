@@ -124,6 +124,11 @@ public:
 	virtual void SetPlayerAnimation(int animation) {}
 	virtual void TeamChangedHook(int team) {}
 
+	// The local player's camera: its eye at the engine's view angles with
+	// its current field of view, shaken by the screen shakes. A game player
+	// adds its own say (the lean's roll).
+	virtual void ComputePlayerView(Vector &eyeOrigin, QAngle &eyeAngles, float &fov);
+
 	// The current field of view (the transition towards m_iFOV, or the
 	// default), and the smallest one the sensitivity scaling uses: 5 in a
 	// single-player game, else 75.

@@ -6,6 +6,7 @@
 #include "client/core/engineinterfaces.h"
 #include "client/core/hltvcamera.h"
 #include "client/player/baseplayer.h"
+#include "client/view/vieweffects.h"
 #include "client/view/viewpostprocess.h"
 #include "client/view/viewrender.h"
 #include "engine/iengineclient.h"
@@ -219,4 +220,17 @@ void C_BasePlayer::ComputeChaseCamView(Vector &eyeOrigin, QAngle &eyeAngles, flo
 	}
 	eyeAngles = viewAngles;
 	fov = CurrentFOV();
+}
+
+void C_BasePlayer::ComputePlayerView(Vector &eyeOrigin, QAngle &eyeAngles, float &fov)
+{
+	eyeOrigin = GetEyePoint();
+	if (engine)
+		engine->GetViewAngles(eyeAngles);
+	fov = CurrentFOV();
+	if (vieweffects)
+	{
+		vieweffects->UpdateShake();
+		vieweffects->ApplyShakeToView(eyeOrigin, eyeAngles, 1.0f);
+	}
 }

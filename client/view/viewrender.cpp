@@ -25,6 +25,7 @@
 #include "engine/ispatialpartition.h"
 #include "engine/ivrenderview.h"
 #include "game/icliententity.h"
+#include "game_shared/player/zyrweaponbase.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
 #include "tier1/interface.h"
@@ -92,19 +93,13 @@ C_BaseEntity *ClientEntityAt(int index)
 	return cl_entitylist && index >= 0 ? cl_entitylist->GetEntityAtIndex(index) : nullptr;
 }
 
-// The local player's camera: its eye at the engine's view angles with its
-// current field of view, shaken by the screen shakes. The player's own view computation (with its
-// vehicle, observer and death cameras) takes its place once the player's
-// view code exists; the clipping distances stay as given.
+// The local player's camera, as the player computes it (its vehicle,
+// observer and death cameras are to come); the clipping distances stay as
+// given.
 void ComputeLocalPlayerView(C_BasePlayer *player, Vector &origin, QAngle &angles, float &zNear, float &zFar,
 	float &fov)
 {
-	origin = player->GetEyePoint();
-	if (engine)
-		engine->GetViewAngles(angles);
-	fov = player->CurrentFOV();
-	vieweffects->UpdateShake();
-	vieweffects->ApplyShakeToView(origin, angles, 1.0f);
+	player->ComputePlayerView(origin, angles, fov);
 }
 
 // The view models are placed by the player's view-model code; recorded
@@ -114,10 +109,12 @@ void PlaceLocalPlayerViewModels(C_BasePlayer *player, const Vector &origin, cons
 	CallJournal_RecordFrame("C_BasePlayer::PlaceViewModels");
 }
 
-// The active weapon's view-model field of view; 54 without one (the client's
-// weapons do not exist yet, so every player is without one).
+// The active weapon's view-model field of view (that of its last placement)
+// when it is one of the game's; 54 otherwise.
 float LocalPlayerViewModelFov(C_BasePlayer *player)
 {
+	if (C_WeaponZYRBase *weapon = ToZYRWeapon(player ? player->m_hActiveWeapon.Get() : nullptr))
+		return weapon->m_flViewModelFov;
 	return 54.0f;
 }
 

@@ -5,6 +5,7 @@
 
 #include "game_shared/weaponinfo.h"
 #include "game_shared/zyrweaponalias.h"
+#include "game_shared/util/predictionsystem.h"
 #include "sharedfirebullets.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
@@ -13,6 +14,21 @@
 // Replicated to the clients for their impact markers; no step of a shot reads it.
 ConVar sv_showimpacts("sv_showimpacts", "0", FCVAR_REPLICATED,
 	"Shows client (red) and server (blue) bullet impact point");
+
+#ifdef CLIENT_DLL
+namespace
+{
+// The shot's sound is one of the prediction systems: a command predicted
+// again does not play it again.
+IPredictionSystem s_ShotSoundPrediction;
+
+C_ZYRPlayer *ShooterAt(int playerIndex)
+{
+	C_BaseEntity *entity = cl_entitylist ? cl_entitylist->GetEntityAtIndex(playerIndex) : nullptr;
+	return entity && entity->IsPlayerClass() ? ToZYRPlayer(entity) : nullptr;
+}
+} // namespace
+#endif
 
 float BulletPenetrationFactor(char materialLetter)
 {
@@ -46,8 +62,12 @@ float BulletPenetrationFactor(char materialLetter)
 void FX_FireBullets(int playerIndex, const Vector &origin, const QAngle &angles, int weaponId, int mode, int seed,
 	float spread, bool tracer)
 {
+#ifdef CLIENT_DLL
+	CZYRPlayer *player = ShooterAt(playerIndex);
+#else
 	CBaseEntity *entity = UTIL_PlayerAtIndex(playerIndex);
 	CZYRPlayer *player = entity && entity->IsPlayerClass() ? ToZYRPlayer(entity) : nullptr;
+#endif
 
 	const char *alias = WeaponAliasOfId(weaponId);
 	if (!alias)
@@ -68,15 +88,37 @@ void FX_FireBullets(int playerIndex, const Vector &origin, const QAngle &angles,
 
 #ifdef GAME_DLL
 	SendFireBulletsTempEntity(playerIndex, origin, angles, weaponId, mode, seed, spread, tracer);
+#else
+	// The shooter's fire animation, straight to its animation state.
+	if (player && !player->IsDormantNow())
+	{
+		const int event = mode != 0 ? PLAYERANIMEVENT_FIRE_GUN_SECONDARY : PLAYERANIMEVENT_FIRE_GUN_PRIMARY;
+		if (IZYRPlayerAnimState *animState = player->AnimState())
+			animState->DoAnimationEvent(event);
+	}
 #endif
 	// The knife only announces its attack.
-	if (weaponId == ZYR_WEAPON_KNIFE || !player)
+	if (weaponId == ZYR_WEAPON_KNIFE)
+		return;
+#ifdef CLIENT_DLL
+	// The single-shot sound, to the local player, once per command.
+	const char *shotSound = info->aShootSounds[SINGLE];
+	if (shotSound[0] && !s_ShotSoundPrediction.m_bEventsSuppressed)
+	{
+		CLocalPlayerFilter filter;
+		C_BaseEntity::EmitSound(filter, playerIndex, shotSound, &origin);
+	}
+#endif
+	if (!player)
 		return;
 
 #ifdef GAME_DLL
 	lagcompensation->StartLagCompensation(player, player->m_pCurrentCommand);
 	// The server's traces show no effects: every client draws its own.
 	const bool doEffects = false;
+#else
+	const bool doEffects = true;
+	StartGroupingImpactSounds();
 #endif
 	for (int i = 0; i < info->m_iBullets; ++i)
 	{
@@ -88,5 +130,7 @@ void FX_FireBullets(int playerIndex, const Vector &origin, const QAngle &angles,
 	}
 #ifdef GAME_DLL
 	lagcompensation->FinishLagCompensation(player);
+#else
+	EndGroupingImpactSounds();
 #endif
 }

@@ -14,6 +14,14 @@
 // players back to where the shooter saw them for the volley, and traces
 // without effects. The knife (identifier 26) only announces its attack.
 //
+// The client's build runs for the shooter's own predicted shots and for
+// every shot another player's temp entity announces (C_TEFireBullets): it
+// hands the shooter's animation state its fire event (1 in a mode other
+// than 0, else 0; the knife too), plays the script's single-shot sound to the local player (not again while
+// prediction repeats a command; the knife has none), then traces the bullets
+// with their effects, grouping the volley's impact sounds. A shooter that is
+// not a player on this client hears the sound but fires nothing.
+//
 // Bad input: an identifier without an alias or a weapon whose script is
 // not loaded prints a developer message and fires nothing; a player index
 // that is not a player sends the temp entity and fires nothing.

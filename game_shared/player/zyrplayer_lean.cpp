@@ -101,3 +101,10 @@ float ZYRLeanExtent(const ZYRLeanState &lean)
 	default: return 0.0f;
 	}
 }
+
+void ZYRLeanShiftEye(const ZYRLeanState &lean, const Vector &right, Vector &eye)
+{
+	const float shift = ZYR_LEAN_EYE_SHIFT * ZYRLeanExtent(lean);
+	eye.x += right.x * shift;
+	eye.y += right.y * shift;
+}

@@ -4,6 +4,8 @@
 // server steps it with the lean as sent, the client predicts the same steps.
 #pragma once
 
+#include "tier1/vector.h"
+
 // Lean states.
 enum
 {
@@ -48,3 +50,7 @@ void ZYRStepLean(ZYRLeanState &lean, int request, float now);
 // How far the lean is out, from -1 (fully left) to 1 (fully right); the body
 // angle, eye shift and view roll are this share of their full values.
 float ZYRLeanExtent(const ZYRLeanState &lean);
+
+// Moves an eye sideways by the lean: along the right vector of the eye's
+// axes, x and y only (the eye keeps its height), 15 units fully leaned.
+void ZYRLeanShiftEye(const ZYRLeanState &lean, const Vector &right, Vector &eye);

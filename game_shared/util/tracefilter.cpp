@@ -142,6 +142,17 @@ bool CTraceFilterSkipTwoEntities::AcceptsEntity(IHandleEntity *handle, int conte
 	return CTraceFilterSimple::AcceptsEntity(handle, contentsMask);
 }
 
+CTraceFilterSimpleList::CTraceFilterSimpleList(int collisionGroup) : CTraceFilterSimple(nullptr, collisionGroup)
+{
+}
+
+bool CTraceFilterSimpleList::AcceptsEntity(IHandleEntity *handle, int contentsMask)
+{
+	if (m_PassEntities.Find(handle) != -1)
+		return false;
+	return CTraceFilterSimple::AcceptsEntity(handle, contentsMask);
+}
+
 #ifdef GAME_DLL
 CTraceFilterLOS::CTraceFilterLOS(const IHandleEntity *passEntity, int collisionGroup,
 	const IHandleEntity *passEntity2)
@@ -189,17 +200,6 @@ bool CTraceFilterEntityIgnoreOther::AcceptsEntity(IHandleEntity *handle, int con
 	if (handle == m_pIgnoredEntity)
 		return false;
 	return CTraceFilterEntity::AcceptsEntity(handle, contentsMask);
-}
-
-CTraceFilterSimpleList::CTraceFilterSimpleList(int collisionGroup) : CTraceFilterSimple(nullptr, collisionGroup)
-{
-}
-
-bool CTraceFilterSimpleList::AcceptsEntity(IHandleEntity *handle, int contentsMask)
-{
-	if (m_PassEntities.Find(handle) != -1)
-		return false;
-	return CTraceFilterSimple::AcceptsEntity(handle, contentsMask);
 }
 
 CTraceFilterNoNPCsOrPlayer::CTraceFilterNoNPCsOrPlayer(const IHandleEntity *passEntity, int collisionGroup)

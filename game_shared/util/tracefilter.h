@@ -88,6 +88,18 @@ public:
 	const IHandleEntity *m_pPassEntity2;
 };
 
+// The simple filter (no pass entity) over a list of entities to pass over.
+class CTraceFilterSimpleList : public CTraceFilterSimple
+{
+public:
+	explicit CTraceFilterSimpleList(int collisionGroup);
+
+	bool AcceptsEntity(IHandleEntity *entity, int contentsMask) override;
+	void AddPassedEntity(IHandleEntity *entity) { m_PassEntities.AddToTail(entity); }
+
+	CUtlVector<IHandleEntity *> m_PassEntities;
+};
+
 #ifdef GAME_DLL
 // Line of sight: entities that do not block it (state flag 0x2000000) are
 // not hit; otherwise the simple filter. The second entity is kept but not
@@ -127,18 +139,6 @@ public:
 	const char *GetDeclaredClassName() const override { return "CTraceFilterEntityIgnoreOther"; }
 
 	const IHandleEntity *m_pIgnoredEntity;
-};
-
-// The simple filter (no pass entity) over a list of entities to pass over.
-class CTraceFilterSimpleList : public CTraceFilterSimple
-{
-public:
-	explicit CTraceFilterSimpleList(int collisionGroup);
-
-	bool AcceptsEntity(IHandleEntity *entity, int contentsMask) override;
-	void AddPassedEntity(IHandleEntity *entity) { m_PassEntities.AddToTail(entity); }
-
-	CUtlVector<IHandleEntity *> m_PassEntities;
 };
 
 // The simple filter that also never hits characters: relationship class 2,

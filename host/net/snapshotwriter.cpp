@@ -260,8 +260,16 @@ void WriteCachedRecordBody(const std::vector<SnapshotClass> &classes, const Reco
 
 void SnapshotEncodeCache::Clear()
 {
+	// Each entry lets go of its values (back to the store's pool) but keeps
+	// its buffer: the next tick encodes into it without allocating.
 	for (Entry &entry : m_Entries)
-		entry = Entry();
+	{
+		entry.m_pFrom.reset();
+		entry.m_pTo.reset();
+		entry.m_nSerial = -1;
+		entry.m_nBits = 0;
+		entry.m_Bits.clear();
+	}
 	m_nHits = 0;
 	m_nMisses = 0;
 }

@@ -3,6 +3,7 @@
 #include "host/render/shadersystem.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string_view>
 #include <cstdlib>
 #include <cstring>
@@ -150,6 +151,22 @@ bool EncodeTargetPixel(const uint8 rgba[4], ImageFormat format, uint8 *pixel)
 		return true;
 	}
 	return ConvertImageFormat(rgba, IMAGE_FORMAT_RGBA8888, pixel, format, 1, 1);
+}
+
+// RGBA8888 colours (tightly packed) as count pixels of the target's format,
+// the format chosen once for the row (drawing into an RGBA16161616 target
+// writes every pixel back through here).
+void EncodeTargetPixels(const uint8 *rgba, ImageFormat format, uint8 *pixels, size_t count)
+{
+	if (format == IMAGE_FORMAT_RGBA16161616)
+	{
+		for (size_t i = 0; i < count; ++i, rgba += 4, pixels += 8)
+			EncodeTargetPixel(rgba, IMAGE_FORMAT_RGBA16161616, pixels);
+		return;
+	}
+	const int bytes = ImageFormat_BytesPerPixel(format);
+	for (size_t i = 0; i < count; ++i)
+		EncodeTargetPixel(rgba + i * 4, format, pixels + i * bytes);
 }
 
 // A rectangle of the target's pixels as RGBA8888 (tightly packed).
@@ -1359,12 +1376,42 @@ bool CHostMaterialSystem::SampleSource(CHostTexture *texture, bool clamp, std::v
 		return true;
 	}
 	scratch.resize(static_cast<size_t>(texture->Width()) * texture->Height() * 4);
-	const int stride = texture->Width() * ImageFormat_BytesPerPixel(texture->Format());
-	if (!DecodeTargetPixels(texture->Pixels().data(), texture->Format(), scratch.data(), texture->Width(),
-			texture->Height(), stride))
+	if (!DecodeTexture(*texture, scratch.data()))
 		return false;
 	out.m_pRGBA = scratch.data();
 	return true;
+}
+
+bool CHostMaterialSystem::DecodeTexture(const CHostTexture &texture, uint8 *rgba)
+{
+	const int width = texture.Width(), height = texture.Height();
+	const int stride = width * ImageFormat_BytesPerPixel(texture.Format());
+	m_Raster.SetThreads(host_render_threads.GetInt());
+	const int bands = (height + CRasterizer::BAND_ROWS - 1) / CRasterizer::BAND_ROWS;
+	std::atomic<bool> decoded{true};
+	m_Raster.RunBands(bands, [&](int band) {
+		const int y0 = band * CRasterizer::BAND_ROWS;
+		const int rows = std::min(CRasterizer::BAND_ROWS, height - y0);
+		if (!DecodeTargetPixels(texture.Pixels().data() + static_cast<size_t>(y0) * stride, texture.Format(),
+				rgba + static_cast<size_t>(y0) * width * 4, width, rows, stride))
+			decoded = false;
+	});
+	return decoded;
+}
+
+void CHostMaterialSystem::EncodeTexture(const uint8 *rgba, CHostTexture &texture)
+{
+	const int width = texture.Width(), height = texture.Height();
+	const int bytes = ImageFormat_BytesPerPixel(texture.Format());
+	uint8 *dst = texture.Pixels().data();
+	m_Raster.SetThreads(host_render_threads.GetInt());
+	const int bands = (height + CRasterizer::BAND_ROWS - 1) / CRasterizer::BAND_ROWS;
+	m_Raster.RunBands(bands, [&](int band) {
+		const size_t first = static_cast<size_t>(band) * CRasterizer::BAND_ROWS * width;
+		const size_t last = std::min(first + static_cast<size_t>(CRasterizer::BAND_ROWS) * width,
+			static_cast<size_t>(height) * width);
+		EncodeTargetPixels(rgba + first * 4, texture.Format(), dst + first * bytes, last - first);
+	});
 }
 
 bool CHostMaterialSystem::IsBuiltInShader(const char *shader)
@@ -1520,26 +1567,23 @@ void CHostMaterialSystem::Rasterize(const RasterState &state, int kind, bool wir
 	// The surface: the target's own RGBA8888 pixels, or a copy of them
 	// written back in the target's format.
 	const bool direct = target.Format() == IMAGE_FORMAT_RGBA8888;
-	std::vector<uint8> surfaceScratch;
 	RasterSurface surface;
 	surface.m_nWidth = target.Width();
 	surface.m_nHeight = target.Height();
 	surface.m_pDepth = target.Depth().empty() ? nullptr : target.Depth().data();
-	const int bytes = ImageFormat_BytesPerPixel(target.Format());
 	if (direct)
 	{
 		surface.m_pRGBA = target.Pixels().data();
 	}
 	else
 	{
-		surfaceScratch.resize(static_cast<size_t>(target.Width()) * target.Height() * 4);
-		if (!DecodeTargetPixels(target.Pixels().data(), target.Format(), surfaceScratch.data(), target.Width(),
-				target.Height(), target.Width() * bytes))
+		m_TargetScratch.resize(static_cast<size_t>(target.Width()) * target.Height() * 4);
+		if (!DecodeTexture(target, m_TargetScratch.data()))
 		{
 			Warning("Draw: no pixels for image format %d\n", target.Format());
 			return;
 		}
-		surface.m_pRGBA = surfaceScratch.data();
+		surface.m_pRGBA = m_TargetScratch.data();
 	}
 	m_Raster.SetThreads(host_render_threads.GetInt());
 	int64 passed = 0;
@@ -1573,11 +1617,7 @@ void CHostMaterialSystem::Rasterize(const RasterState &state, int kind, bool wir
 	if (m_nActiveQuery >= 0)
 		m_Queries[static_cast<size_t>(m_nActiveQuery)].m_nCounting += passed;
 	if (!direct)
-	{
-		uint8 *dst = target.Pixels().data();
-		for (size_t i = 0; i < surfaceScratch.size() / 4; ++i)
-			EncodeTargetPixel(&surfaceScratch[i * 4], target.Format(), dst + i * bytes);
-	}
+		EncodeTexture(m_TargetScratch.data(), target);
 }
 
 void CHostMaterialSystem::DrawMesh(const CHostMesh &mesh, int firstIndex, int indexCount)
@@ -1791,34 +1831,40 @@ void CHostMaterialSystem::CopyRenderTargetToTextureEx(ITexture *texture, const R
 		src.width > MAX_TEXTURE_SIZE || src.height > MAX_TEXTURE_SIZE || dst.width > MAX_TEXTURE_SIZE ||
 		dst.height > MAX_TEXTURE_SIZE)
 		return;
-	std::vector<uint8> rgba(static_cast<size_t>(source.Width()) * source.Height() * 4);
-	const int srcBytes = ImageFormat_BytesPerPixel(source.Format());
-	if (!DecodeTargetPixels(source.Pixels().data(), source.Format(), rgba.data(), source.Width(), source.Height(),
-			source.Width() * srcBytes))
+	std::vector<uint8> &rgba = m_TargetScratch;
+	rgba.resize(static_cast<size_t>(source.Width()) * source.Height() * 4);
+	if (!DecodeTexture(source, rgba.data()))
 		return;
 	const int dstBytes = ImageFormat_BytesPerPixel(dest->Format());
 	if (dstBytes <= 0 || ImageFormat_IsCompressed(dest->Format()))
 		return;
 	// Each destination pixel inside the texture takes the source pixel
 	// under it (nearest); source pixels outside the target are skipped.
-	for (int y = 0; y < dst.height; ++y)
-	{
-		const int dy = dst.y + y;
-		if (dy < 0 || dy >= dest->Height())
-			continue;
-		const int sy = src.y + static_cast<int>(static_cast<int64>(y) * src.height / dst.height);
-		if (sy < 0 || sy >= source.Height())
-			continue;
-		for (int x = 0; x < dst.width; ++x)
+	// Each row of the rectangle writes its own destination row, so the rows
+	// spread over the render threads.
+	uint8 *pixels = dest->Pixels().data();
+	const int bands = (dst.height + CRasterizer::BAND_ROWS - 1) / CRasterizer::BAND_ROWS;
+	m_Raster.RunBands(bands, [&](int band) {
+		const int y1 = std::min(dst.height, (band + 1) * CRasterizer::BAND_ROWS);
+		for (int y = band * CRasterizer::BAND_ROWS; y < y1; ++y)
 		{
-			const int dx = dst.x + x;
-			const int sx = src.x + static_cast<int>(static_cast<int64>(x) * src.width / dst.width);
-			if (dx < 0 || dx >= dest->Width() || sx < 0 || sx >= source.Width())
+			const int dy = dst.y + y;
+			if (dy < 0 || dy >= dest->Height())
 				continue;
-			EncodeTargetPixel(&rgba[(static_cast<size_t>(sy) * source.Width() + sx) * 4], dest->Format(),
-				dest->Pixels().data() + (static_cast<size_t>(dy) * dest->Width() + dx) * dstBytes);
+			const int sy = src.y + static_cast<int>(static_cast<int64>(y) * src.height / dst.height);
+			if (sy < 0 || sy >= source.Height())
+				continue;
+			for (int x = 0; x < dst.width; ++x)
+			{
+				const int dx = dst.x + x;
+				const int sx = src.x + static_cast<int>(static_cast<int64>(x) * src.width / dst.width);
+				if (dx < 0 || dx >= dest->Width() || sx < 0 || sx >= source.Width())
+					continue;
+				EncodeTargetPixel(&rgba[(static_cast<size_t>(sy) * source.Width() + sx) * 4], dest->Format(),
+					pixels + (static_cast<size_t>(dy) * dest->Width() + dx) * dstBytes);
+			}
 		}
-	}
+	});
 }
 
 void CHostMaterialSystem::SetFrameBufferCopyTexture(ITexture *texture, int index)

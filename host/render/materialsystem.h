@@ -352,6 +352,10 @@ private:
 	// they are RGBA8888 and not the target drawn into, else a copy into
 	// scratch); false when it has none.
 	bool SampleSource(CHostTexture *texture, bool clamp, std::vector<uint8> &scratch, RasterTexture &out);
+	// A texture's pixels as RGBA8888 (tightly packed), and RGBA8888 pixels
+	// written back in its format: its rows over the render threads.
+	bool DecodeTexture(const CHostTexture &texture, uint8 *rgba);
+	void EncodeTexture(const uint8 *rgba, CHostTexture &texture);
 	const float *CurrentMatrix(MaterialMatrixMode_t mode) const { return m_MatrixStacks[mode].back().m; }
 
 	struct Matrix
@@ -408,4 +412,6 @@ private:
 	std::vector<float> m_MeshNormals;
 	const float *m_pDrawNormals = nullptr;
 	std::vector<uint8> m_ProgramScratch[HostProgramInputs::SAMPLERS];
+	// A target's pixels in RGBA8888 while a draw or a copy works on them.
+	std::vector<uint8> m_TargetScratch;
 };

@@ -150,10 +150,12 @@ public:
 	// Samples a texture bilinearly at (u, v) of a mip level (0..1 each).
 	static void Sample(const RasterTexture &texture, int level, float u, float v, float *rgba);
 
-private:
 	// Runs job(band) for band 0..bands-1 over the threads; returns when all
-	// are done.
+	// are done. The material system converts a target's rows through it
+	// too, so that the steps between draws spread over the same threads.
 	void RunBands(int bands, const std::function<void(int)> &job);
+
+private:
 	// RunBands of a job answering a count per band; the sum.
 	int64 CountBands(int bands, const std::function<int64(int)> &job);
 	void StopWorkers();

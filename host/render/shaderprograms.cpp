@@ -1,4 +1,5 @@
 #include "host/render/shaderprograms.h"
+#include "host/render/rastersampling.h"
 
 #include <cstring>
 
@@ -59,20 +60,21 @@ void TintWithNoise(const HostProgramInputs &in, int tintSampler, float level, in
 	rgba[3] = 1.0f;
 }
 
-// The average of four samples at (u +- dx, v +- dy).
+// The average of four samples at (u +- dx, v +- dy), summed in that order
+// in the four lanes at once.
 void FourTapAverage(const HostProgramInputs &in, int sampler, float u, float v, float dx, float dy, float *rgba)
 {
-	const float corners[4][2] = {{-dx, -dy}, {dx, -dy}, {-dx, dy}, {dx, dy}};
-	float sum[4] = {};
-	for (const auto &corner : corners)
+	__m128 sum = _mm_setzero_ps();
+	if (sampler >= 0 && sampler < HostProgramInputs::SAMPLERS && in.m_bBound[sampler])
 	{
-		float texel[4];
-		in.Sample(sampler, u + corner[0], v + corner[1], texel);
-		for (int i = 0; i < 4; ++i)
-			sum[i] += texel[i];
+		const RasterSampler &source = in.m_Samplers[sampler];
+		const __m128 taps[4] = {RasterSampling::SampleLevel(source, 0, u - dx, v - dy),
+			RasterSampling::SampleLevel(source, 0, u + dx, v - dy), RasterSampling::SampleLevel(source, 0, u - dx, v + dy),
+			RasterSampling::SampleLevel(source, 0, u + dx, v + dy)};
+		for (const __m128 &tap : taps)
+			sum = _mm_add_ps(sum, tap);
 	}
-	for (int i = 0; i < 4; ++i)
-		rgba[i] = sum[i] * 0.25f;
+	_mm_storeu_ps(rgba, _mm_mul_ps(sum, _mm_set1_ps(0.25f)));
 }
 
 // One direction of the separable Gaussian: nine texels of sampler 0 a whole
@@ -306,7 +308,7 @@ void HostProgramInputs::Sample(int sampler, float u, float v, float *rgba) const
 		rgba[0] = rgba[1] = rgba[2] = rgba[3] = 0.0f;
 		return;
 	}
-	m_Samplers[sampler].Sample(u, v, rgba);
+	_mm_storeu_ps(rgba, RasterSampling::SampleLevel(m_Samplers[sampler], 0, u, v));
 }
 
 void HostProgramInputs::Fetch(int sampler, int x, int y, float *rgba) const

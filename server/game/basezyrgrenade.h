@@ -15,7 +15,7 @@
 // (90 - p') x 6, at most 750 (400 for the toss of a dying player).
 #pragma once
 
-#include "server/game/zyrweaponbase.h"
+#include "game_shared/player/zyrweaponbase.h"
 
 // View-model activities of the grenades.
 #define ACT_VM_THROW 176

@@ -182,8 +182,9 @@ void CGameRules::Think()
 
 CGameRulesProxy *g_pGameRulesProxy = nullptr;
 
+// No property at all: the client's table holds only its placeholder, so the
+// base entity's state (origin, model, ...) would travel for nothing.
 BEGIN_SEND_TABLE(DT_GameRulesProxy)
-	MakeSendPropTable("baseclass", 0, &DT_BaseEntity),
 END_SEND_TABLE(DT_GameRulesProxy)
 
 IMPLEMENT_SERVER_CLASS_RECORD(CGameRulesProxy, DT_GameRulesProxy)

@@ -9,7 +9,7 @@
 // no swing while sprinting.
 #pragma once
 
-#include "server/game/zyrfirearmbase.h"
+#include "game_shared/player/zyrfirearmbase.h"
 
 #define ACT_VM_HITCENTER 186
 

@@ -5,7 +5,7 @@
 #include "server/core/net/serverclass.h"
 #include "server/core/util/entityutils.h"
 #include "server/game/basezyrgrenade.h"
-#include "server/game/zyrfirearms.h"
+#include "game_shared/player/zyrfirearms.h"
 #include "server/game/zyrplayer.h"
 #include "server/player/precacheregistration.h"
 #include "vstdlib/random.h"

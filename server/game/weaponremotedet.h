@@ -15,7 +15,7 @@
 #pragma once
 
 #include "server/game/basegrenadeprojectile.h"
-#include "server/game/zyrweaponbase.h"
+#include "game_shared/player/zyrweaponbase.h"
 
 #define ACT_VM_DRAW_DEPLOYED 495
 #define ACT_VM_IDLE_DEPLOYED 509

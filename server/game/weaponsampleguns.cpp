@@ -7,7 +7,7 @@
 #include "game_shared/entity/bullets.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/net/serverclass.h"
-#include "server/game/zyrfirearmbase.h"
+#include "game_shared/player/zyrfirearmbase.h"
 #include "server/game/zyrplayer.h"
 #include "server/player/precacheregistration.h"
 

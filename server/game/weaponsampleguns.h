@@ -13,7 +13,7 @@
 // the trigger is released) only widens the cone it gives AI owners.
 #pragma once
 
-#include "server/game/zyrweaponbase.h"
+#include "game_shared/player/zyrweaponbase.h"
 
 
 class CWeaponZU2Pistol : public CWeaponZYRBase

@@ -14,7 +14,7 @@
 // they are.
 #pragma once
 
-#include "server/game/zyrfirearmbase.h"
+#include "game_shared/player/zyrfirearmbase.h"
 
 #define ACT_SHOTGUN_RELOAD_START 247
 #define ACT_SHOTGUN_RELOAD_FINISH 248

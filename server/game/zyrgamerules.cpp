@@ -24,7 +24,7 @@
 #include "server/game/team.h"
 #include "server/game/zyrobjectives.h"
 #include "server/game/zyrplayer.h"
-#include "server/game/zyrweaponbase.h"
+#include "game_shared/player/zyrweaponbase.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"

@@ -10,7 +10,7 @@
 #include "game_shared/sound/soundemittersystem.h"
 #include "server/game/team.h"
 #include "server/game/zyrgamerules.h"
-#include "server/game/zyrghost.h"
+#include "game_shared/player/zyrghost.h"
 #include "server/game/zyrobjectives.h"
 #include "server/game/zyrplayer.h"
 #include "tier0/dbg.h"

@@ -18,13 +18,13 @@
 
 #include "game_shared/viewvectors.h"
 #include "game_shared/player/zyrplayer_lean.h"
+#include "game_shared/player/zyrplayeranimstate.h"
 #include "game_shared/zyrclassinfo.h"
 #include "server/player/baseplayer.h"
 #include "server/player/baseviewmodel.h"
 
 class CWeaponZYRBase;
 class CZYRPlayer;
-class IZYRPlayerAnimState;
 
 // Player states.
 enum ZyrPlayerState
@@ -60,17 +60,6 @@ struct CZYRPlayerStateInfo
 	void (CZYRPlayer::*pfnEnterState)();
 	void (CZYRPlayer::*pfnLeaveState)();
 	void (CZYRPlayer::*pfnPreThink)();
-};
-
-// The questions the animation state asks its player.
-class IZYRPlayerAnimStateHelpers
-{
-public:
-	virtual CWeaponZYRBase *ZYRAnim_GetActiveWeapon() = 0;
-	virtual bool ZYRAnim_CanMove() = 0;
-
-protected:
-	~IZYRPlayerAnimStateHelpers() = default;
 };
 
 // The game's view model: the predicted view model under its own names.

@@ -8,7 +8,7 @@
 #include "game_shared/animation/playeranimstate.h"
 #include "server/core/engineinterfaces.h"
 #include "server/game/zyrplayer.h"
-#include "server/game/zyrweaponbase.h"
+#include "game_shared/player/zyrweaponbase.h"
 #include "server/physics/iservervehicle.h"
 
 namespace

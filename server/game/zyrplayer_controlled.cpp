@@ -6,7 +6,7 @@
 #include "server/game/gamerules.h"
 #include "server/game/zyrmobilearmor.h"
 #include "server/game/zyrplayer.h"
-#include "server/game/zyrweaponbase.h"
+#include "game_shared/player/zyrweaponbase.h"
 
 namespace
 {

@@ -18,9 +18,9 @@
 #include "server/effects/utileffects.h"
 #include "server/game/zyrgamerules.h"
 #include "server/game/zyrplayer.h"
-#include "server/game/zyrplayeranimstate.h"
+#include "game_shared/player/zyrplayeranimstate.h"
 #include "server/game/zyrragdoll.h"
-#include "server/game/zyrweaponbase.h"
+#include "game_shared/player/zyrweaponbase.h"
 #include "server/physics/gib.h"
 #include "tier0/dbg.h"
 

@@ -3,7 +3,7 @@
 #include "engine/edict.h"
 #include "server/core/engineinterfaces.h"
 #include "server/game/zyrgamerules.h"
-#include "server/game/zyrghost.h"
+#include "game_shared/player/zyrghost.h"
 #include "server/game/zyrplayer.h"
 
 namespace

@@ -3,7 +3,7 @@
 // client (game_shared/player/zyrplayer_lean.*).
 #include "server/core/engineinterfaces.h"
 #include "server/game/zyrplayer.h"
-#include "server/game/zyrweaponbase.h"
+#include "game_shared/player/zyrweaponbase.h"
 #include "tier1/matrix3x4.h"
 
 void CZYRPlayer::UpdateLeanAndAim()
@@ -54,16 +54,13 @@ Vector CZYRPlayer::GetEyePoint()
 	if (CBaseEntity *controlled = ControlledEntity())
 		return controlled->GetEyePoint();
 	Vector eye = BaseClass::GetEyePoint();
-	// Sideways only: the eye keeps its height. Upright, there is nothing to
-	// add (and the axes' sines are not worth computing: this is asked at
-	// every sight test).
-	const float shift = ZYR_LEAN_EYE_SHIFT * ZYRLeanExtent(m_Lean);
-	if (shift == 0.0f)
+	// Upright, there is nothing to add (and the axes' sines are not worth
+	// computing: this is asked at every sight test).
+	if (ZYRLeanExtent(m_Lean) == 0.0f)
 		return eye;
 	Vector right;
 	EyeAxes(nullptr, &right, nullptr);
-	eye.x += right.x * shift;
-	eye.y += right.y * shift;
+	ZYRLeanShiftEye(m_Lean, right, eye);
 	return eye;
 }
 

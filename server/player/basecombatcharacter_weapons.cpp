@@ -66,8 +66,10 @@ RecipientProxyEntry s_CombatCharacterOwnerOnlyProxy(SendProxyCombatCharacterOwne
 
 BEGIN_SEND_TABLE(DT_BCCLocalPlayerExclusive)
 	MakeSendPropFloat("m_flNextAttack", BCC_OFFSET(m_flNextAttack), 4, 32, SPROP_NOSCALE),
-	MakeSendPropEntityHandle("m_hMyWeapons", BCC_OFFSET(m_hMyWeapons)),
-	MakeSendPropArray(MAX_WEAPONS, static_cast<int>(sizeof(CHandle<CBaseCombatWeapon>)), "m_hMyWeapons"),
+	// One property per inventory position ("000" ... "047"), as the client's
+	// indexed table receives them.
+	MakeSendPropIndexedTable("m_hMyWeapons", BCC_OFFSET(m_hMyWeapons),
+		static_cast<int>(sizeof(CHandle<CBaseCombatWeapon>)), MAX_WEAPONS, MakeSendPropEntityHandle("m_hMyWeapons", 0)),
 END_SEND_TABLE(DT_BCCLocalPlayerExclusive)
 
 BEGIN_SEND_TABLE(DT_BaseCombatCharacter)

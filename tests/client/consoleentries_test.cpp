@@ -214,6 +214,22 @@ const ConsoleEntry kClientEntries[] = {
 	{"sv_weapon_script_key", WEAPON_SCRIPT_KEY_DEFAULT, 0x20, "Key of the enciphered weapon scripts (8 characters)."},
 	{"cl_wpn_sway_interp", "0.1", 0x0, nullptr},
 	{"cl_wpn_sway_scale", "1.0", 0x0, nullptr},
+	// The game's view-model tuning (the weapon base).
+	{"v_vmtweak", "0", 0x0, nullptr},
+	{"v_vm_fov", "54.0", 0x0, nullptr},
+	{"v_vm_aimfov", "54.0", 0x0, nullptr},
+	{"v_vmoffsetup", "0.0", 0x0, nullptr},
+	{"v_vmoffsetforward", "0.0", 0x0, nullptr},
+	{"v_vmoffsetright", "0.0", 0x0, nullptr},
+	{"v_vmaimoffsetup", "0.0", 0x0, nullptr},
+	{"v_vmaimoffsetforward", "0.0", 0x0, nullptr},
+	{"v_vmaimoffsetright", "0.0", 0x0, nullptr},
+	{"v_vmangleyaw", "0.0", 0x0, nullptr},
+	{"v_vmanglepitch", "0.0", 0x0, nullptr},
+	{"v_vmangleroll", "0.0", 0x0, nullptr},
+	{"v_vmaimangleyaw", "0.0", 0x0, nullptr},
+	{"v_vmaimanglepitch", "0.0", 0x0, nullptr},
+	{"v_vmaimangleroll", "0.0", 0x0, nullptr},
 	{"g_ragdoll_lvfadespeed", "100", 0x0, nullptr},
 	{"g_ragdoll_maxcount", "8", 0x2000, nullptr},
 	{"g_ragdoll_important_maxcount", "2", 0x2000, nullptr},
@@ -237,6 +253,8 @@ const ConsoleEntry kClientEntries[] = {
 	{"ai_shot_bias_min", "-1.0", 0x2000, nullptr},
 	{"ai_shot_bias_max", "1.0", 0x2000, nullptr},
 	{"ai_debug_shoot_positions", "0", 0x6000, nullptr},
+	// The game's bullets.
+	{"sv_showimpacts", "0", 0x2000, "Shows client (red) and server (blue) bullet impact point"},
 	{"phys_pushscale", "0.1", 0x2000, nullptr},
 	{"cl_customsounds", "0", 0x0, "Enable customized player sound playback"},
 	// The client's entity simulation.
@@ -275,6 +293,10 @@ const ConsoleEntry kClientEntries[] = {
 	{"shake_stop", nullptr, 0x4000, "Stops all active screen shakes.\n"},
 	{"mat_colorcorrection", "1", 0x0, nullptr},
 	{"set_screen_effect_param", nullptr, 0x4000, "Set a parameter for one of the screen space effects."},
+	// The multiplayer rules' replicated settings.
+	{"mp_chattime", "10", 0x2000, "amount of time players can chat after the game is over", true, 1.0f, 120.0f},
+	{"mp_timelimit", "0", 0x2100, "game time per map in minutes"},
+	{"old_radiusdamage", "0.0", 0x2000, nullptr},
 };
 } // namespace
 

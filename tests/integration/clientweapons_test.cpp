@@ -1,7 +1,6 @@
 // The local client's guns on test_rounds with game/cfg/client_weapons.cfg:
-// the game's gun and view model arrive as the client's nearest bases (the
-// client has no classes of the game's weapon family yet), and two runs
-// print the same.
+// the game's gun and view model arrive as the client's own classes of them,
+// and two runs print the same.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -34,24 +33,20 @@ bool ReportedOrigin(const std::string &report, const char *className, int index,
 }
 } // namespace
 
-TEST(ClientWeapons, TheGameGunsAndViewModelArriveAsTheClientsBasesAndTwoRunsPrintTheSame)
+TEST(ClientWeapons, TheGameGunsAndViewModelArriveAsTheirOwnClientClassesAndTwoRunsPrintTheSame)
 {
 	int status = -1;
 	const std::string output = RunZyrHost(kWeaponsRun, &status);
 	ASSERT_EQ(status, 0) << output;
-	EXPECT_NE(output.find("The client has no class CWeaponMPN: its entities arrive as CBaseCombatWeapon\n"),
-		std::string::npos)
-		<< output;
-	EXPECT_NE(output.find("The client has no class CZyrViewModel: its entities arrive as CPredictedViewModel\n"),
-		std::string::npos)
-		<< output;
+	EXPECT_EQ(output.find("The client has no class CWeaponMPN"), std::string::npos) << output;
+	EXPECT_EQ(output.find("The client has no class CZyrViewModel"), std::string::npos) << output;
 
 	// The local player's view model and its guns are among the client's
 	// entities.
 	double player[3] = {}, viewModel[3] = {}, weapon[3] = {};
 	EXPECT_TRUE(ReportedOrigin(output, nullptr, 1, player)) << output;
-	EXPECT_TRUE(ReportedOrigin(output, "CPredictedViewModel", -1, viewModel)) << output;
-	EXPECT_TRUE(ReportedOrigin(output, "CBaseCombatWeapon", -1, weapon)) << output;
+	EXPECT_TRUE(ReportedOrigin(output, "CZyrViewModel", -1, viewModel)) << output;
+	EXPECT_TRUE(ReportedOrigin(output, "CWeaponMPN", -1, weapon)) << output;
 
 	EXPECT_EQ(ComparableOutput(RunZyrHost(kWeaponsRun)), ComparableOutput(output));
 }

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,11 +27,13 @@
 #include "game/playerstate.h"
 #include "game_shared/usercmd.h"
 #include "game/sendtable.h"
+#include "game/serverclass.h"
 #include "host/core/clientservices.h"
 #include "host/core/enginehost.h"
 #include "host/physics/physics.h"
 #include "host/core/savefile.h"
 #include "host/net/sendtables.h"
+#include "host/net/snapshotreader.h"
 #include "serverhost.h"
 #include "spewcapture.h"
 #include "tier1/bitbuf.h"
@@ -41,15 +45,9 @@ class LocalClient : public ServerHostTest
 protected:
 	void SetUp() override
 	{
-		m_WriteDir = TestWriteDirectory("localclient");
-		m_pHost = std::make_unique<CEngineHost>();
-		ASSERT_TRUE(m_pHost->GetFileSystem().SetWriteDirectory(m_WriteDir.c_str()));
-		ASSERT_TRUE(m_pHost->LoadServerLibrary(ServerLibraryPath().c_str()));
-		ASSERT_TRUE(m_pHost->InitServerLibrary());
-		ASSERT_TRUE(m_pHost->LoadClientLibrary(GameLibraryPath("client.so").c_str()));
-		ASSERT_TRUE(m_pHost->InitClientLibrary());
-		m_pHost->GetLocalClient().SetEnabled(true);
-		ASSERT_TRUE(m_pHost->StartGame());
+		StartListenHost("localclient");
+		if (HasFatalFailure())
+			return;
 		// The host's and the client's variables outlive a host: each test
 		// starts from their defaults, and leaves them so for the tests of
 		// other fixtures after it.
@@ -64,7 +62,7 @@ protected:
 
 	static constexpr const char *kDefaults =
 		"loopback_lag 0; loopback_loss 0; loopback_seed 1; host_showplayers 0; host_predcheck 0; cl_predict 1; "
-		"cl_showerror 0";
+		"cl_showerror 0; sv_cheats 0; developer 0; zyr_round_timelimit 1; cl_yawspeed 210";
 
 	// The "host_predcheck" summary, printed as the level ends.
 	struct PredCheckSummary
@@ -124,6 +122,86 @@ NO_DYNAMIC_TYPE_CHECK std::string PropName(const FlatSendProp &prop)
 	return prop.m_pProp->m_pszName ? prop.m_pProp->m_pszName : "";
 }
 
+// A send property as its table and name.
+std::string SendName(const FlatSendProp &prop)
+{
+	return prop.m_TableName + "." + PropName(prop);
+}
+
+NO_DYNAMIC_TYPE_CHECK int SendType(const FlatSendProp &prop)
+{
+	return prop.m_pProp->m_Type;
+}
+
+// The (table, property) pairs the server's table leaves out of its class.
+NO_DYNAMIC_TYPE_CHECK void GatherExclusions(const SendPropTable *table, std::set<std::string> &out, int depth = 0)
+{
+	for (int i = 0; table && depth < 16 && i < table->m_nProps; i++)
+	{
+		const SendProp &prop = table->m_pProps[i];
+		if (prop.m_nFlags & SPROP_EXCLUDE)
+			out.insert(std::string(prop.m_pszExcludeOrParentName ? prop.m_pszExcludeOrParentName : "") + "." +
+					   (prop.m_pszName ? prop.m_pszName : ""));
+		else if (prop.m_Type == SPT_DataTable)
+			GatherExclusions(prop.m_pNestedTable, out, depth + 1);
+	}
+}
+
+// Whether the server leaves the received property out on purpose: the
+// property or a table on its way is excluded.
+bool Excluded(const FlatReceiveProp &prop, const ReceivePropTable *root, const std::set<std::string> &exclusions)
+{
+	const ReceivePropTable *table = root;
+	for (const ReceiveProp *step : prop.m_Path)
+	{
+		if (table && exclusions.count(std::string(table->GetName() ? table->GetName() : "") + "." +
+									  (step->GetName() ? step->GetName() : "")))
+			return true;
+		table = step->GetDataTable();
+	}
+	return exclusions.count(prop.m_TableName + "." + (prop.m_pProp->GetName() ? prop.m_pProp->GetName() : "")) != 0;
+}
+
+// Every way a server class's entities and the client's table for them
+// disagree: a class the client lacks or takes as a base, a property sent but
+// not received (dropped), one received but never sent, and a property whose
+// two sides differ in kind (decoded as something else).
+std::vector<std::string> Mismatches(const SnapshotClass &cls, const SendPropTable *sendTable,
+	CClientClassRecord *record)
+{
+	std::vector<std::string> found;
+	if (!record)
+		return {cls.m_Name + ": no client class"};
+	if (cls.m_Name != record->GetName())
+		found.push_back(cls.m_Name + ": arrives as " + record->GetName());
+	std::vector<FlatReceiveProp> receive;
+	SendTables::FlattenReceiveTable(record->GetTable(), receive);
+	const std::vector<int> match = SendTables::MatchProps(cls.m_Props, receive);
+	std::vector<bool> received(receive.size(), false);
+	for (size_t i = 0; i < cls.m_Props.size(); i++)
+	{
+		if (match[i] < 0)
+		{
+			found.push_back(cls.m_Name + ": " + SendName(cls.m_Props[i]) + " is not received");
+			continue;
+		}
+		const FlatReceiveProp &other = receive[static_cast<size_t>(match[i])];
+		received[static_cast<size_t>(match[i])] = true;
+		if (SendType(cls.m_Props[i]) != other.m_pProp->GetType())
+			found.push_back(cls.m_Name + ": " + SendName(cls.m_Props[i]) + " is sent as kind " +
+							std::to_string(SendType(cls.m_Props[i])) + ", received as " +
+							std::to_string(other.m_pProp->GetType()));
+	}
+	std::set<std::string> exclusions;
+	GatherExclusions(sendTable, exclusions);
+	for (size_t j = 0; j < receive.size(); j++)
+	{
+		if (!received[j] && !Excluded(receive[j], record->GetTable(), exclusions))
+			found.push_back(cls.m_Name + ": " + receive[j].m_TableName + "." +
+							(receive[j].m_pProp->GetName() ? receive[j].m_pProp->GetName() : "") + " is never sent");
+	}
+	return found;
+}
 // Two frames hold the same entities with the same bits in every value.
 void ExpectSameBits(const SnapshotFrame &received, const SnapshotFrame &full)
 {
@@ -1026,4 +1104,61 @@ TEST(ZyrHostLocalClient, TheWalkKeysRunPrintsTheSameTwice)
 	EXPECT_NE(first.find("move 200 0 0 btn 0x8 imp 0"), std::string::npos) << first;
 	EXPECT_NE(first.find(" imp 101 "), std::string::npos) << first;
 	EXPECT_NE(first.find("   1 "), std::string::npos) << first;
+}
+
+// Two players in a round with their guns, the rules proxy, the teams, the
+// ghost and the retrieval points: each class whose entities reach the local
+// client is received by a client class of its own name whose table takes
+// every property the server sends, of the same kind, and waits for none the
+// server never sends.
+TEST_F(LocalClient, EveryReceivedTableMatchesTheServersSendTable)
+{
+	Play("developer 1; maxplayers 2; sv_cheats 1; map test_ctg; zyr_round_timelimit 1; "
+		 "client_connect bob; client_activate 2; "
+		 "client_command 1 jointeam 2; client_command 2 jointeam 3; "
+		 "client_command 1 setclass 2; client_command 2 setclass 2; "
+		 "client_command 1 playerready; client_command 2 playerready; "
+		 "client_command 1 loadout 0; client_command 2 loadout 0; "
+		 "client_command 1 playerready; client_command 2 playerready; wait 1010; "
+		 "client_command 1 playerready; client_command 2 playerready; wait 100");
+	CClientFrame *frame = m_pHost->GetLocalClient().GetFrame();
+	ASSERT_NE(frame, nullptr);
+	ASSERT_NE(frame->GetReader(), nullptr);
+	const SnapshotFrame *newest = frame->GetReader()->GetNewestFrame();
+	ASSERT_NE(newest, nullptr);
+	const std::vector<SnapshotClass> &classes = m_pHost->GetSnapshots().GetClasses();
+	std::set<int> arrived;
+	for (const auto &[index, entity] : newest->m_Entities)
+		arrived.insert(entity.m_nClass);
+	std::set<std::string> names;
+	std::vector<std::string> mismatches;
+	// Classes whose client class is still being built elsewhere: while the
+	// client lacks them their entities arrive as a base class (or are
+	// dropped) and are left out here; once the client has them, they are
+	// checked like every other.
+	static const std::set<std::string> kPending = {"CWeaponGhost", "CWeaponKnife", "CWeaponMPN", "CWeaponTachi",
+		"CZYRGrenade", "CZyrGameConfig", "CZYRGameRulesProxy", "CZyrGhostRetrievalPoint", "CZyrViewModel"};
+	for (int serverClass : arrived)
+	{
+		ASSERT_LT(serverClass, static_cast<int>(classes.size()));
+		const SnapshotClass &cls = classes[static_cast<size_t>(serverClass)];
+		names.insert(cls.m_Name);
+		CClientClassRecord *record = frame->GetClientClass(serverClass);
+		if (kPending.count(cls.m_Name) && (!record || cls.m_Name != record->GetName()))
+		{
+			std::cout << cls.m_Name << " has no client class yet\n";
+			continue;
+		}
+		const CServerClassRecord *server = m_pHost->GetSnapshots().GetClassRecord(serverClass);
+		ASSERT_NE(server, nullptr);
+		for (const std::string &line : Mismatches(cls, server->GetTable(), record))
+			mismatches.push_back(line);
+	}
+	// The round's entities are all there to be checked.
+	for (const char *name : {"CZYRPlayer", "CWeaponMPN", "CZYRGameRulesProxy", "CZYRTeam", "CWeaponGhost"})
+		EXPECT_TRUE(names.count(name)) << name;
+	std::string list;
+	for (const std::string &line : mismatches)
+		list += line + "\n";
+	EXPECT_TRUE(mismatches.empty()) << mismatches.size() << " mismatches:\n" << list;
 }

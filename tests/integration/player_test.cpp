@@ -17,15 +17,7 @@ class PlayerOnTheClient : public ServerHostTest
 protected:
 	void SetUp() override
 	{
-		m_WriteDir = TestWriteDirectory("player");
-		m_pHost = std::make_unique<CEngineHost>();
-		ASSERT_TRUE(m_pHost->GetFileSystem().SetWriteDirectory(m_WriteDir.c_str()));
-		ASSERT_TRUE(m_pHost->LoadServerLibrary(ServerLibraryPath().c_str()));
-		ASSERT_TRUE(m_pHost->InitServerLibrary());
-		ASSERT_TRUE(m_pHost->LoadClientLibrary(GameLibraryPath("client.so").c_str()));
-		ASSERT_TRUE(m_pHost->InitClientLibrary());
-		m_pHost->GetLocalClient().SetEnabled(true);
-		ASSERT_TRUE(m_pHost->StartGame());
+		StartListenHost("player");
 	}
 };
 

@@ -110,6 +110,21 @@ protected:
 		ASSERT_TRUE(m_pHost->StartGame());
 	}
 
+	// A listen host: the server and client libraries started, the local
+	// client enabled, a game begun.
+	void StartListenHost(const char *writePrefix)
+	{
+		m_WriteDir = TestWriteDirectory(writePrefix);
+		m_pHost = std::make_unique<CEngineHost>();
+		ASSERT_TRUE(m_pHost->GetFileSystem().SetWriteDirectory(m_WriteDir.c_str()));
+		ASSERT_TRUE(m_pHost->LoadServerLibrary(ServerLibraryPath().c_str()));
+		ASSERT_TRUE(m_pHost->InitServerLibrary());
+		ASSERT_TRUE(m_pHost->LoadClientLibrary(GameLibraryPath("client.so").c_str()));
+		ASSERT_TRUE(m_pHost->InitClientLibrary());
+		m_pHost->GetLocalClient().SetEnabled(true);
+		ASSERT_TRUE(m_pHost->StartGame());
+	}
+
 	void TearDown() override
 	{
 		m_pHost.reset();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ienginetrace.h"
 #include "tier1/vector.h"
 
 struct PinnedVolley
@@ -27,6 +28,18 @@ struct PinnedVolley
 	static Vector Direction() { return Vector(0.8f, 0.48f, 0.36f); }
 	static Vector Spread() { return Vector(0.08f, 0.05f, 0.0f); }
 	static float Distance() { return 4096.0f; }
+};
+
+// The pinned shot of the game's firearms both libraries must fire alike
+// (FX_FireBullets): "Bullets" 8 of one command seed, the first segment of
+// each bullet recorded as above (tests/fixtures/bullets/fxvolley8.txt).
+struct PinnedFirearmShot
+{
+	static constexpr int kSeed = 0x2D;
+	static constexpr int kBullets = 8;
+	static Vector Origin() { return Vector(10.0f, -20.0f, 64.0f); }
+	static QAngle Angles() { return QAngle(-10.0f, 30.0f, 0.0f); }
+	static constexpr float kSpread = 0.05f;
 };
 
 struct RecordedShot
@@ -48,6 +61,30 @@ inline std::vector<std::string> FormatPinnedShots(const std::vector<RecordedShot
 	}
 	return lines;
 }
+
+// An engine tracer that hits nothing and records each ray (line or box, and
+// its delta); it stands in the library's tracer pointer it is given while it
+// lives.
+class CMissingTrace final : public IEngineTrace
+{
+public:
+	explicit CMissingTrace(IEngineTrace *&slot) : m_Slot(slot), m_pPrevious(slot) { slot = this; }
+	~CMissingTrace() { m_Slot = m_pPrevious; }
+	CMissingTrace(const CMissingTrace &) = delete;
+	CMissingTrace &operator=(const CMissingTrace &) = delete;
+
+	void TraceRay(const CTraceRay &ray, uint32, ITraceFilter *, CTraceResult *trace) override
+	{
+		m_Shots.push_back({ray.m_IsRay == 0, ray.m_Delta});
+		EmptyTraceResult(ray, trace);
+	}
+
+	std::vector<RecordedShot> m_Shots;
+
+private:
+	IEngineTrace *&m_Slot;
+	IEngineTrace *m_pPrevious;
+};
 
 // The file's shot lines (lines starting with '#' are comments).
 inline std::vector<std::string> ReadPinnedShots(const char *path)

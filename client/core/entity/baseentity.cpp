@@ -85,7 +85,9 @@ C_BaseEntity::~C_BaseEntity()
 	RemoveFromInterpolationList();
 	RemoveFromTeleportList();
 	// An entity destroyed without release still leaves its parent's list of
-	// children and the parented-entities list.
+	// children and the parented-entities list. The histories of its derived
+	// classes are already gone: leaving the parent must not refresh them.
+	m_VarMap.RemoveAll();
 	UnlinkFromHierarchy();
 }
 

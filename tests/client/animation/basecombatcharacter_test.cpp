@@ -106,6 +106,7 @@ TEST(ClientCombatCharacter, RemovingAmmunitionNeverGoesBelowZero)
 TEST(ClientGameRules, AmmunitionDamageAndTheWeaponChoice)
 {
 	const int type = UnlimitedAmmo();
+	C_MultiplayRules rules;
 	C_BasePlayer player;
 	C_BaseCombatCharacter character;
 	// A player's shot does the player damage, anyone else's the non-player damage.

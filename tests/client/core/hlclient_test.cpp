@@ -168,7 +168,8 @@ TEST_F(HLClientTest, StartsInTheFixedOrderAndStopsInReverse)
 		"CDetailObjectSystem", "CViewportClientSystem", "CCLientEffectPrecacheSystem", "CClientShadowMgr",
 		"CClientThinkList", "C_SoundscapeSystem", "CPerfVisualBenchmark"};
 	ASSERT_EQ(registry.SystemCount(), 11);
-	EXPECT_EQ(registry.SystemAt(0), GetGameStringPool());
+	EXPECT_EQ(registry.SystemAt(0), GameStringPoolSystem());
+	EXPECT_EQ(GameStringPoolSystem(), static_cast<IGameSystem *>(GetGameStringPool()));
 	for (int i = 0; i < 11; ++i)
 		EXPECT_STREQ(registry.SystemAt(i)->GetSystemName(), systems[i].c_str());
 	EXPECT_EQ(Journal(),

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "client/core/engineinterfaces.h"
-#include "client/game/gamerules.h"
+#include "client/game/zyrgamerules.h"
 #include "client/game/zyrmodemanager.h"
 #include "client/hud/panelmetaclassmgr.h"
 #include "client/view/viewconvars.h"
@@ -18,7 +18,7 @@ namespace
 {
 std::vector<std::string> *s_pOrder = nullptr;
 
-class COrderRules final : public C_GameRules
+class COrderRules final : public C_ZYRGameRules
 {
 public:
 	void LevelShutdown() override { s_pOrder->push_back("rules"); }
@@ -101,16 +101,13 @@ TEST(ZYRModeManagerTest, LevelsGoToTheActiveModeAndTheRulesEndFirst)
 	s_pOrder = &order;
 	COrderRules rules;
 	COrderMode mode;
-	C_GameRules *savedRules = g_pGameRules;
 	IClientMode *savedMode = ActiveClientMode;
-	g_pGameRules = &rules;
 	ActiveClientMode = &mode;
 	ActiveModeManager->BeginLevel("test_room");
 	ActiveModeManager->SwitchMode(false, true);
 	ActiveModeManager->ActivateMouse(true);
 	ActiveModeManager->EndLevel();
 	EXPECT_EQ(order, (std::vector<std::string>{"init test_room", "rules", "mode"}));
-	g_pGameRules = savedRules;
 	ActiveClientMode = savedMode;
 	s_pOrder = nullptr;
 }

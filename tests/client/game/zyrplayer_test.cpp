@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "client/core/engineinterfaces.h"
-#include "client/game/gamerules.h"
+#include "client/game/zyrgamerules.h"
+#include "client/input/keybutton.h"
 #include "game/clientclass.h"
 #include "game/receivetable.h"
 #include "game_shared/movement/moverecord.h"
@@ -47,7 +48,6 @@ protected:
 	void TearDown() override
 	{
 		End();
-		g_pGameRules->m_bFreezePeriod = false;
 		sv_gravity.Revert();
 		m_pPlayer->ReleaseObject();
 		m_pWorldEntity->ReleaseObject();
@@ -73,6 +73,7 @@ protected:
 	}
 
 	CScopedTestGlobals m_Globals{gpGlobals, 10.0f, 100};
+	C_ZYRGameRules m_Rules;
 	C_BaseEntity *m_pWorldEntity = nullptr;
 	CQuietZYRPlayer *m_pPlayer = nullptr;
 	CUserCmd m_Command;
@@ -144,16 +145,23 @@ TEST(ClientZYRPlayer, TheSpeedLimitFollowsTheDuckTheCommandStartsIn)
 
 TEST(ClientZYRPlayer, MovingAndFiringWaitForTheFreezePeriodButAnObserverMoves)
 {
+	const int32 clearBefore = ButtonClearMask;
+	ButtonClearMask = 0;
+	C_ZYRGameRules rules;
 	C_ZYRPlayer player;
 	EXPECT_TRUE(player.MayMove());
 	EXPECT_TRUE(player.MayUseWeapons());
-	g_pGameRules->m_bFreezePeriod = true;
+	EXPECT_EQ(ButtonClearMask, 0);
+	rules.m_bFreezePeriod = true;
 	EXPECT_FALSE(player.MayMove());
 	EXPECT_FALSE(player.MayUseWeapons());
+	// The refused shot's button is cleared from the next command.
+	EXPECT_EQ(ButtonClearMask, IN_ATTACK);
+	ButtonClearMask = clearBefore;
 	player.m_iObserverMode = OBS_MODE_ROAMING;
 	EXPECT_TRUE(player.MayMove());
 	EXPECT_FALSE(player.MayUseWeapons());
-	g_pGameRules->m_bFreezePeriod = false;
+	rules.m_bFreezePeriod = false;
 	EXPECT_FALSE(player.MayUseWeapons());
 	EXPECT_FALSE(player.HasControlledEntity());
 }
@@ -216,13 +224,13 @@ TEST_F(ClientZYRPlayerTest, ReconAndVipJumpHalfAsHighAgainAndASprintingReconLeap
 
 TEST_F(ClientZYRPlayerTest, TheFreezePeriodStopsJumpAndAcceleration)
 {
-	g_pGameRules->m_bFreezePeriod = true;
+	m_Rules.m_bFreezePeriod = true;
 	CZYRGameMovement *movement = Begin(1);
 	m_Record.m_nButtons = IN_JUMP;
 	EXPECT_FALSE(movement->CheckJumpButton());
 	EXPECT_EQ(m_pPlayer->GroundEntity(), m_pWorldEntity);
 	EXPECT_FALSE(movement->CanAccelerate());
-	g_pGameRules->m_bFreezePeriod = false;
+	m_Rules.m_bFreezePeriod = false;
 	EXPECT_TRUE(movement->CanAccelerate());
 	EXPECT_TRUE(movement->CheckJumpButton());
 }

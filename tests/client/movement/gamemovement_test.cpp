@@ -12,6 +12,7 @@
 
 #include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
+#include "client/game/zyrgamerules.h"
 #include "client/input/prediction.h"
 #include "client/player/baseplayer.h"
 #include "engine/iphysicssurfaceprops.h"
@@ -66,6 +67,9 @@ public:
 class ClientMovementTest : public testing::Test
 {
 protected:
+	// The game's hulls and eyes for the classes outside the movement's table.
+	C_ZYRGameRules m_Rules;
+
 	void SetUp() override
 	{
 		ASSERT_EQ(CTmapLoader::Load(CLIENT_WORLD, strlen(CLIENT_WORLD), "test.tmap", "test", m_World), 0);

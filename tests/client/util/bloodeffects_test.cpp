@@ -58,11 +58,12 @@ TEST_F(ClientBloodTest, ATracerNamesTheEntitysHandleAndAlwaysAttachmentOne)
 	EXPECT_EQ(effects[2].m_Params.m_hEntity, -1);
 }
 
-// Drips in a multiplayer game (the client's game rules always are one): five
+// Drips in a multiplayer game (the game's rules always are one): five
 // times the amount, at most 255; colourless with "g_Language" 1; none where
 // that blood is not shown.
 TEST_F(ClientBloodTest, BloodDripsFollowTheGameTheLanguageAndTheViolenceSettings)
 {
+	C_MultiplayRules rules;
 	ASSERT_TRUE(g_pGameRules && g_pGameRules->IsMultiplayerGame());
 	const Vector origin(5.0f, 6.0f, 7.0f), direction(0.0f, 0.0f, 1.0f);
 	struct Case

@@ -58,6 +58,9 @@ protected:
 	void TearDown() override
 	{
 		m_Effects.ResetForLevel();
+		// With no shakes left an update zeroes the offset and angle the
+		// last one applied: later tests place views without them.
+		m_Effects.UpdateShake();
 		gpGlobals = m_pSavedGlobals;
 		random_stream = m_pSavedRandom;
 		engine = m_pSavedEngine;

@@ -784,6 +784,55 @@ TEST_F(HostDrawTest, ACopiedFrameDrawnFullScreenGivesTheSamePixelsAndRectanglesA
 	EXPECT_LE(lit, 64);
 }
 
+// A target of another format is drawn through RGBA8888 and copied in bands
+// of rows over the render threads: the same bytes for any count, with sizes
+// that are no multiple of a band.
+TEST_F(HostDrawTest, AnHdrTargetDrawnIntoAndCopiedScaledGivesTheSameBytesAtAnyThreadCount)
+{
+	IMaterial *flat = Material("dev/flat", "Unlit", VERTEX_COLORS);
+	ITexture *target =
+		m_Materials.CreateNamedRenderTargetTexture("_rt_BandHDR", 40, 37, 0, IMAGE_FORMAT_RGBA16161616, 1, 0, 0);
+	ITexture *copy =
+		m_Materials.CreateNamedRenderTargetTexture("_rt_BandCopy", 23, 19, 0, IMAGE_FORMAT_RGBA16161616, 1, 0, 0);
+	ASSERT_NE(target, nullptr);
+	ASSERT_NE(copy, nullptr);
+	std::vector<uint8> drawn[2], copied[2];
+	for (int run = 0; run < 2; ++run)
+	{
+		CScopedSetting threads("host_render_threads", run ? "3" : "1");
+		m_Materials.PushRenderTargetAndViewport(target, 0, 0, 40, 37);
+		m_Materials.ClearColor4ub(10, 20, 30, 255);
+		m_Materials.ClearBuffers(true, true);
+		Draw(flat, MATERIAL_POLYGON, {{16, 2, 0.5f, 255, 0, 0, 255}, {30, 12, 0.5f, 0, 255, 0, 255},
+										 {24, 30, 0.5f, 0, 0, 255, 255}, {2, 12, 0.5f, 255, 0, 255, 255}});
+		EXPECT_EQ(m_Materials.RenderThreads(), run ? 3 : 1);
+		// Scaled down, and running past the texture's right edge.
+		const Rect_t source = {3, 2, 34, 33};
+		const Rect_t dest = {1, 1, 23, 19};
+		m_Materials.CopyRenderTargetToTextureEx(copy, &source, &dest);
+		drawn[run].resize(40 * 37 * 8);
+		m_Materials.ReadPixels(0, 0, 40, 37, drawn[run].data(), IMAGE_FORMAT_RGBA16161616);
+		m_Materials.PopRenderTargetAndViewport();
+		m_Materials.PushRenderTargetAndViewport(copy, 0, 0, 23, 19);
+		copied[run].resize(23 * 19 * 8);
+		m_Materials.ReadPixels(0, 0, 23, 19, copied[run].data(), IMAGE_FORMAT_RGBA16161616);
+		m_Materials.PopRenderTargetAndViewport();
+	}
+	EXPECT_EQ(drawn[0], drawn[1]);
+	EXPECT_EQ(copied[0], copied[1]);
+	// The clear colour's red in a corner (10 of 255 is 160 of 4096), the
+	// polygon's colour in the middle, and the copy's first row and column
+	// left as they were.
+	auto word = [](const std::vector<uint8> &pixels, int width, int x, int y, int channel) {
+		const size_t at = (static_cast<size_t>(y) * width + x) * 8 + channel * 2;
+		return pixels[at] | (pixels[at + 1] << 8);
+	};
+	EXPECT_EQ(word(drawn[0], 40, 0, 0, 0), 160);
+	EXPECT_NE(word(drawn[0], 40, 20, 18, 0), 160);
+	EXPECT_EQ(word(copied[0], 23, 0, 0, 0), 0);
+	EXPECT_EQ(word(copied[0], 23, 1, 1, 0), word(drawn[0], 40, 3, 2, 0));
+}
+
 TEST_F(HostDrawTest, RefractionReadsThePowerOfTwoCopyUnderEachPixel)
 {
 	IMaterial *flat = Material("dev/flat", "Unlit", VERTEX_COLORS);

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "server/core/net/serverclass.h"
-#include "server/game/zyrfirearmbase.h"
+#include "game_shared/player/zyrfirearmbase.h"
 #include "server/game/zyrplayer.h"
 #include "server/player/baseviewmodel.h"
 #include "weapontest.h"

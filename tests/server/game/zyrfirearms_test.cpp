@@ -11,7 +11,7 @@
 #include "game_shared/entity/bullets.h"
 #include "server/core/level/mapentities.h"
 #include "server/game/tefirebullets.h"
-#include "server/game/zyrfirearms.h"
+#include "game_shared/player/zyrfirearms.h"
 #include "server/game/zyrplayer.h"
 #include "testpaths.h"
 #include "tier1/appsystems.h"

@@ -18,7 +18,7 @@
 #include "server/game/team.h"
 #include "server/game/zyrgamerules.h"
 #include "server/game/zyrplayer.h"
-#include "server/game/zyrweaponbase.h"
+#include "game_shared/player/zyrweaponbase.h"
 #include "tier1/bitbuf.h"
 #include "zyrgamerulestest.h"
 

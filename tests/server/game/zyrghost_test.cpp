@@ -7,7 +7,7 @@
 
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
-#include "server/game/zyrghost.h"
+#include "game_shared/player/zyrghost.h"
 #include "zyrgamerulestest.h"
 
 namespace

@@ -12,7 +12,7 @@
 #include "tier1/appsystems.h"
 #include "game_shared/entity/bullets.h"
 #include "server/game/zyrplayer.h"
-#include "server/game/zyrweaponbase.h"
+#include "game_shared/player/zyrweaponbase.h"
 #include "testpaths.h"
 #include "weapontest.h"
 

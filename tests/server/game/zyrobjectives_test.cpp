@@ -11,7 +11,7 @@
 #include "server/core/util/entityutils.h"
 #include "game_shared/util/tracefilter.h"
 #include "server/game/team.h"
-#include "server/game/zyrghost.h"
+#include "game_shared/player/zyrghost.h"
 #include "server/game/zyrobjectives.h"
 #include "spewcapture.h"
 #include "testworld.h"

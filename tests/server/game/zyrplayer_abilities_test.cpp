@@ -8,7 +8,7 @@
 #include "host/physics/physics.h"
 #include "host/physics/physicscollision.h"
 #include "server/core/engineinterfaces.h"
-#include "server/game/zyrweaponbase.h"
+#include "game_shared/player/zyrweaponbase.h"
 #include "server/physics/physicshook.h"
 #include "server/physics/propvariants.h"
 #include "zyrgamerulestest.h"

@@ -16,6 +16,7 @@
 #include "game_shared/zyrweaponalias.h"
 #include "game_shared/entity/multidamage.h"
 #include "game_shared/entity/takedamageinfo.h"
+#include "server/core/engineinterfaces.h"
 #include "server/core/level/entitylist.h"
 #include "game_shared/util/recipientfilter.h"
 #include "server/core/util/entityutils.h"
@@ -23,6 +24,8 @@
 #include "server/game/zyrplayer.h"
 #include "server/physics/physicshook.h"
 #include "server/player/lagcompensation.h"
+#include "pinnedvolley.h"
+#include "testpaths.h"
 #include "recordingtempents.h"
 #include "spewcapture.h"
 #include "testgamerules.h"
@@ -258,6 +261,18 @@ TEST_F(BulletFiringTest, BulletIFollowsSeedPlusOnePlusI)
 	ASSERT_EQ(wall->m_Hits.size(), 3u);
 	for (const Hit &hit : wall->m_Hits)
 		EXPECT_EQ(hit.end.y, 0.0f);
+}
+
+// The pinned shot: the client's build checks its bullets against the same
+// file, so a predicted shot and the server's go the same way, bit for bit.
+TEST_F(BulletFiringTest, EightBulletsOfOneSeedTraceThePinnedDirections)
+{
+	Script("mx", "\"WeaponData\" { \"Bullets\" \"8\" }");
+	CMissingTrace trace(enginetrace);
+	FX_FireBullets(1, PinnedFirearmShot::Origin(), PinnedFirearmShot::Angles(), ZYR_WEAPON_MX, 0,
+		PinnedFirearmShot::kSeed, PinnedFirearmShot::kSpread, false);
+	ASSERT_EQ(trace.m_Shots.size(), 8u) << "one segment per bullet";
+	EXPECT_EQ(FormatPinnedShots(trace.m_Shots), ReadPinnedShots(ZYR_FIXTURE_DIR "/bullets/fxvolley8.txt"));
 }
 
 TEST_F(BulletFiringTest, PowerLeftAfterEachSurfaceDecidesDamageAndWhereTheBulletStops)

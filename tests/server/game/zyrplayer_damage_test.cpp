@@ -15,10 +15,10 @@
 #include "server/core/util/entityutils.h"
 #include "server/core/util/playermessages.h"
 #include "server/game/team.h"
-#include "server/game/zyrghost.h"
+#include "game_shared/player/zyrghost.h"
 #include "server/game/zyrplayer.h"
 #include "server/game/zyrragdoll.h"
-#include "server/game/zyrweaponbase.h"
+#include "game_shared/player/zyrweaponbase.h"
 #include "zyrgamerulestest.h"
 
 namespace

@@ -640,7 +640,16 @@ TEST_F(WeaponTest, SavedWeaponsViewModelsAndCharactersComeBack)
 TEST_F(WeaponTest, CharacterInventoryGoesToItsOwnPlayerOnly)
 {
 	EXPECT_EQ(DT_BaseCombatCharacter.GetNumProps(), 3);
-	EXPECT_EQ(DT_BCCLocalPlayerExclusive.GetNumProps(), 3) << "the next attack, the array's element and the array";
+	// The next attack and the inventory, one handle per position as the
+	// client's indexed table receives them.
+	ASSERT_EQ(DT_BCCLocalPlayerExclusive.GetNumProps(), 2);
+	const SendProp *inventory = DT_BCCLocalPlayerExclusive.GetProp(1);
+	ASSERT_EQ(inventory->GetType(), SPT_DataTable);
+	ASSERT_NE(inventory->GetDataTable(), nullptr);
+	EXPECT_STREQ(inventory->GetDataTable()->GetName(), "m_hMyWeapons");
+	ASSERT_EQ(inventory->GetDataTable()->GetNumProps(), MAX_WEAPONS);
+	EXPECT_STREQ(inventory->GetDataTable()->GetProp(47)->GetName(), "047");
+	EXPECT_EQ(inventory->GetDataTable()->GetProp(47)->GetOffset(), 47 * 4);
 	CBasePlayer *player = MakePlayer();
 	CBaseCombatCharacter *character = Make<CBaseCombatCharacter>("info_target");
 	const SendProp *local = DT_BaseCombatCharacter.GetProp(1);

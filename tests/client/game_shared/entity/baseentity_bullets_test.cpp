@@ -20,6 +20,7 @@
 #include "client/core/entity/baseentity.h"
 #include "client/effects/clienteffects.h"
 #include "client/effects/tempents.h"
+#include "client/game/gamerules.h"
 #include "client/player/baseplayer.h"
 #include "engine/contents.h"
 #include "engine/ienginetrace.h"
@@ -110,6 +111,9 @@ int ClientTestAmmo(const char *name, int tracerKind)
 class ClientBulletsTest : public testing::Test
 {
 protected:
+	// The shots of a multiplayer game.
+	C_MultiplayRules m_Rules;
+
 	void SetUp() override
 	{
 		ClearRecordedClientEffects();

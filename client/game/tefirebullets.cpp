@@ -1,0 +1,55 @@
+#include "client/game/tefirebullets.h"
+
+#include <cstddef>
+
+#include "client/core/receivetable.h"
+#include "game/clientclass.h"
+#include "game_shared/player/firebullets.h"
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace
+{
+#define TE_FIRE_BULLETS_OFFSET(field) static_cast<int>(offsetof(C_TEFireBullets, field))
+
+ReceiveProp s_Props[10];
+ReceivePropTable s_Table;
+
+struct FireBulletsTable
+{
+	FireBulletsTable()
+	{
+		ReceiveProp *p = s_Props;
+		int n = 0;
+		MakeReceivePropInteger(p[n++], "should_never_see_this", 0, 4);
+		MakeReceivePropVector(p[n++], "m_vecOrigin", TE_FIRE_BULLETS_OFFSET(m_vecOrigin), 12, 0,
+			ReceiveProxy_VectorToVector);
+		MakeReceivePropFloat(p[n++], "m_vecAngles[0]", TE_FIRE_BULLETS_OFFSET(m_vecAngles.x), 4, 0,
+			ReceiveProxy_FloatToFloat);
+		MakeReceivePropFloat(p[n++], "m_vecAngles[1]", TE_FIRE_BULLETS_OFFSET(m_vecAngles.y), 4, 0,
+			ReceiveProxy_FloatToFloat);
+		MakeReceivePropInteger(p[n++], "m_iWeaponID", TE_FIRE_BULLETS_OFFSET(m_iWeaponID));
+		MakeReceivePropInteger(p[n++], "m_iMode", TE_FIRE_BULLETS_OFFSET(m_iMode));
+		MakeReceivePropInteger(p[n++], "m_iSeed", TE_FIRE_BULLETS_OFFSET(m_iSeed));
+		MakeReceivePropInteger(p[n++], "m_iPlayer", TE_FIRE_BULLETS_OFFSET(m_iPlayer));
+		MakeReceivePropFloat(p[n++], "m_flSpread", TE_FIRE_BULLETS_OFFSET(m_flSpread), 4, 0,
+			ReceiveProxy_FloatToFloat);
+		MakeReceivePropIntegerWithSetter<bool>(p[n++], "m_bTracer", TE_FIRE_BULLETS_OFFSET(m_bTracer));
+		s_Table.Setup(p + 1, n - 1, "DT_TEFireBullets");
+	}
+} s_FireBulletsTable;
+} // namespace
+
+C_TEFireBullets g_TEFireBullets;
+IMPLEMENT_CLIENT_TEMP_ENTITY(C_TEFireBullets, "CTEFireBullets", g_TEFireBullets, &s_Table)
+
+ReceivePropTable *C_TEFireBullets::GetReceiveTable()
+{
+	return &s_Table;
+}
+
+void C_TEFireBullets::PostDataUpdate(int /*updateType*/)
+{
+	m_vecAngles.z = 0.0f;
+	FX_FireBullets(m_iPlayer + 1, m_vecOrigin, m_vecAngles, m_iWeaponID, m_iMode, m_iSeed, m_flSpread, m_bTracer);
+}

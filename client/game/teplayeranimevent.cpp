@@ -1,0 +1,45 @@
+#include "client/game/teplayeranimevent.h"
+
+#include <cstddef>
+
+#include "client/core/entity/receiveproxies.h"
+#include "client/core/receivetable.h"
+#include "client/game/zyrplayer.h"
+#include "game/clientclass.h"
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace
+{
+ReceiveProp s_Props[3];
+ReceivePropTable s_Table;
+
+struct PlayerAnimEventTable
+{
+	PlayerAnimEventTable()
+	{
+		ReceiveProp *p = s_Props;
+		int n = 0;
+		MakeReceivePropInteger(p[n++], "should_never_see_this", 0, 4);
+		MakeReceivePropIntegerWithProxy(p[n++], "m_hPlayer",
+			static_cast<int>(offsetof(C_TEPlayerAnimEvent, m_hPlayer)), 4, ReceiveProxyEntityHandle);
+		MakeReceivePropInteger(p[n++], "m_iEvent", static_cast<int>(offsetof(C_TEPlayerAnimEvent, m_iEvent)));
+		s_Table.Setup(p + 1, n - 1, "DT_TEPlayerAnimEvent");
+	}
+} s_PlayerAnimEventTable;
+} // namespace
+
+C_TEPlayerAnimEvent g_TEPlayerAnimEvent;
+IMPLEMENT_CLIENT_TEMP_ENTITY(C_TEPlayerAnimEvent, "CTEPlayerAnimEvent", g_TEPlayerAnimEvent, &s_Table)
+
+ReceivePropTable *C_TEPlayerAnimEvent::GetReceiveTable()
+{
+	return &s_Table;
+}
+
+void C_TEPlayerAnimEvent::PostDataUpdate(int updateType)
+{
+	C_ZYRPlayer *player = ToZYRPlayer(ResolveClientHandle(m_hPlayer));
+	if (player && !player->IsDormantNow())
+		player->DoAnimationEvent(m_iEvent);
+}

@@ -1,0 +1,115 @@
+#include "client/game/zyrimpacteffects.h"
+
+#include <strings.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "client/core/engineinterfaces.h"
+#include "client/core/entity/baseentity.h"
+#include "client/effects/clienteffects.h"
+#include "client/effects/impacteffects.h"
+#include "client/effects/tempents.h"
+#include "client/player/baseplayer.h"
+#include "engine/ienginerandom.h"
+#include "engine/ienginetrace.h"
+#include "game_shared/util/effectparams.h"
+#include "game_shared/util/recipientfilter.h"
+
+namespace
+{
+// Sounds of one name closer than this (squared: 300 units) play once.
+constexpr float kGroupedSoundDistanceSqr = 90000.0f;
+// The damage kind of a bullet, which may bounce shrapnel off a hit.
+constexpr int kBulletDamage = 0x2;
+// Shell types of the temp-entity manager.
+constexpr int kShellPistol = 0;
+constexpr int kShellShotgun = 2;
+
+std::vector<std::pair<std::string, Vector>> &ImpactSoundList()
+{
+	static std::vector<std::pair<std::string, Vector>> s_List;
+	return s_List;
+}
+
+int GroupedImpactSound(const char *soundName, const Vector &position)
+{
+	ImpactSoundGroup(soundName, position);
+	return 0;
+}
+
+void EjectBrass(const CEffectParams &data, int shellType)
+{
+	C_BasePlayer *player = C_BasePlayer::LocalPlayer();
+	if (!player || !tempents)
+		return;
+	tempents->EjectShell(data.m_vOrigin, data.m_vAngles, data.m_fFlags, shellType, player);
+}
+
+ClientEffectRegistration s_ImpactEffect("Impact", ImpactCallback);
+ClientEffectRegistration s_EjectBrass9mmEffect("EjectBrass_9mm", EjectBrass9mmCallback);
+ClientEffectRegistration s_EjectBrass12GaugeEffect("EjectBrass_12Gauge", EjectBrass12GaugeCallback);
+} // namespace
+
+void StartGroupingImpactSounds()
+{
+	ImpactSoundList().clear();
+	SetImpactSoundRoute(GroupedImpactSound);
+}
+
+void ImpactSoundGroup(const char *soundName, const Vector &position)
+{
+	if (!soundName)
+		return;
+	std::vector<std::pair<std::string, Vector>> &list = ImpactSoundList();
+	for (const std::pair<std::string, Vector> &played : list)
+	{
+		const Vector apart = played.second - position;
+		if (!strcasecmp(played.first.c_str(), soundName) && DotProduct(apart, apart) < kGroupedSoundDistanceSqr)
+			return;
+	}
+	CLocalPlayerFilter filter;
+	C_BaseEntity::EmitSound(filter, 0, soundName, &position);
+	list.emplace_back(soundName, position);
+}
+
+void EndGroupingImpactSounds()
+{
+	std::vector<std::pair<std::string, Vector>>().swap(ImpactSoundList());
+	SetImpactSoundRoute(nullptr);
+}
+
+void ImpactCallback(const CEffectParams &data)
+{
+	Vector origin, start, shotDirection;
+	short surfaceProp = 0;
+	int material = 0, damageType = 0, hitbox = 0;
+	C_BaseEntity *entity =
+		ReadImpactRecord(data, origin, start, shotDirection, surfaceProp, material, damageType, hitbox);
+	if (!entity)
+		return;
+	CTraceResult trace;
+	if (ResolveImpact(origin, start, material, damageType, hitbox, entity, trace, 0, -1))
+	{
+		PlayImpactSurfaceEffect(origin, trace, shotDirection, material, 1, 0);
+		// Three bullets in ten bounce shrapnel off what they hit.
+		const int draw = random_stream ? random_stream->RandomInt(1, 10) : 10;
+		if (draw <= 3 && (damageType & kBulletDamage))
+		{
+			CLocalPlayerFilter filter;
+			C_BaseEntity::EmitSound(filter, 0, "Bounce.Shrapnel", &origin);
+		}
+	}
+	PlayBulletImpactSound(entity, trace, origin, surfaceProp);
+}
+
+void EjectBrass9mmCallback(const CEffectParams &data)
+{
+	EjectBrass(data, kShellPistol);
+}
+
+void EjectBrass12GaugeCallback(const CEffectParams &data)
+{
+	EjectBrass(data, kShellShotgun);
+}
