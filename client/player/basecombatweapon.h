@@ -232,6 +232,8 @@ public:
 	C_BaseCombatCharacter *OwnerCharacter() const;
 	// The owner when it is a player.
 	C_BasePlayer *OwnerPlayer() const;
+	// The owner's team number, -1 without an owner.
+	int OwnerTeam() const;
 	const FileWeaponInfo_t &WeaponScriptData() const { return *WeaponInfoFromHandle(m_hWeaponScript); }
 	WEAPON_FILE_INFO_HANDLE WeaponScriptHandle() const { return m_hWeaponScript; }
 	bool HasPrimaryAmmoType() const { return m_iPrimaryAmmoType >= 0; }
