@@ -2,6 +2,7 @@
 
 #include "client/core/engineinterfaces.h"
 #include "client/hud/hudtexture.h"
+#include "client/hud/zyrrootpanel.h"
 #include "engine/ienginevgui.h"
 #include "engine/vgui/iinput.h"
 #include "panels/animationcontroller.h"
@@ -21,19 +22,13 @@ bool StartClientPanels(InterfaceFactory appSystemFactory)
 	if (!g_pInputInternal)
 		return false;
 	RegisterHudTextureHandleProperty();
+	CreateZyrRootPanel();
 	return true;
 }
 
 void CreateGlobalPanels()
 {
 	CallJournal_Record("CreateGlobalPanels");
-}
-
-uintp ZyrRootPanelHandle()
-{
-	// The engine's panel of kind 2 is the client's.
-	constexpr int kClientPanel = 2;
-	return enginevgui ? enginevgui->GetPanel(kClientPanel) : 0;
 }
 
 void GetPanelCursorPos(int &x, int &y)
@@ -54,6 +49,7 @@ void SetPanelCursorPos(int x, int y)
 void DestroyGlobalPanels()
 {
 	CallJournal_Record("DestroyGlobalPanels");
+	DestroyZyrRootPanel();
 	if (vgui::CoreService())
 		vgui::ReleaseSharedAnimationController();
 }

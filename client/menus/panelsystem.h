@@ -24,10 +24,6 @@ bool StartClientPanels(InterfaceFactory appSystemFactory);
 // panel system.
 void CreateGlobalPanels();
 void DestroyGlobalPanels();
-// The engine handle of the game root panel, 0 when there is none. The
-// engine's client panel stands in for it until the game menus make their own
-// (the root covers it whole, so the two have the same size).
-uintp ZyrRootPanelHandle();
 // The cursor position in screen pixels from the panel input, and moving it
 // (nothing in text mode, or without the panel input).
 void GetPanelCursorPos(int &x, int &y);

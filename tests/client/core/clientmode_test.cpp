@@ -12,6 +12,7 @@
 #include "client/core/engineinterfaces.h"
 #include "client/hud/hudchat.h"
 #include "client/hud/hudweaponselection.h"
+#include "client/hud/zyrrootpanel.h"
 #include "client/player/basecombatweapon.h"
 #include "client/menus/baseviewport.h"
 #include "client/player/baseplayer.h"
@@ -344,8 +345,8 @@ TEST_F(ClientModeTest, GameEventsPrintTheirChatLinesAndTheRoundRestartResetsTheL
 	gameeventmanager = before;
 }
 
-// The layout against the host's panel system: the client root is the game
-// root, 640 x 480.
+// The layout against the host's panel system: the game root under the
+// client root, 640 x 480.
 class CRootEngineVGui final : public IEngineVGui
 {
 public:
@@ -367,6 +368,9 @@ TEST_F(ClientModeLayoutTest, AResizeReloadsTheClientSchemeAndTheSameSizeDoesNot)
 	enginevgui = &engineVGui;
 	CRecordingViewport viewport;
 	CTestMode mode(&viewport);
+	mode.LayoutViewport();
+	EXPECT_TRUE(viewport.m_Schemes.empty()) << "no game root panel yet";
+	CreateZyrRootPanel();
 
 	mode.LayoutViewport();
 	EXPECT_EQ(viewport.m_Schemes, std::vector<std::string>{"resource/ClientScheme.res"});
@@ -378,11 +382,13 @@ TEST_F(ClientModeLayoutTest, AResizeReloadsTheClientSchemeAndTheSameSizeDoesNot)
 	mode.LayoutViewport();
 	EXPECT_EQ(viewport.m_Schemes.size(), 1u);
 
-	vgui::PanelService()->SetSize(System().GetRootPanel(2), 800, 600);
+	ZyrRootPanel()->Resize(800, 600);
 	mode.LayoutViewport();
 	EXPECT_EQ(viewport.m_Schemes.size(), 2u);
 	EXPECT_EQ(mode.RootWidth(), 800);
 	EXPECT_EQ(mode.RootHeight(), 600);
+	DestroyZyrRootPanel();
+	EXPECT_EQ(ZyrRootPanelHandle(), 0u) << "no handle once the root is gone";
 	enginevgui = before;
 }
 } // namespace
