@@ -98,6 +98,7 @@ enum ThinkMethod_t
 class C_BaseEntity;
 class CEntityMapData;
 class C_BasePlayer;
+class IClientVehicle;
 class C_BaseCombatCharacter;
 class CTakeDamageInfo;
 class ITraceFilter;
@@ -505,6 +506,8 @@ public:
 	virtual bool IsNonPlayerCharacter() const { return false; }
 	virtual bool IsCombatCharacterClass() const { return false; }
 	virtual C_BaseCombatCharacter *AsCombatCharacter() { return nullptr; }
+	// The entity as a vehicle a player sits in; none but for vehicles.
+	virtual IClientVehicle *GetVehicleInterface() { return nullptr; }
 
 	// Bullets (game_shared/entity/baseentity_bullets.cpp, built for both
 	// libraries under the server's names): the volley, the hooks on the
