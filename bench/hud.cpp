@@ -20,6 +20,7 @@
 #include "countingnew.h"
 #include "fakeengineclient.h"
 #include "game_shared/player/zyrghost.h"
+#include "host/vgui/vguisurface.h"
 #include "panels/panelprogram.h"
 #include "testglobals.h"
 
@@ -148,6 +149,12 @@ void RunHudFrames(benchmark::State &state, bool withHud, bool raster)
 		state.SkipWithError("the HUD drew too little");
 		return;
 	}
+	// The host's journal keeps each record's texture name in a string: a
+	// name past the library's short-string capacity (15) is one allocation
+	// of the host's, not of the HUD's.
+	long journalStrings = 0;
+	for (const CHostVGuiSurface::DrawRecord &record : Connect().system.Surface().Journal())
+		journalStrings += record.m_Texture.size() > 15;
 	long allocations = 0;
 	for (auto _ : state)
 	{
@@ -155,9 +162,10 @@ void RunHudFrames(benchmark::State &state, bool withHud, bool raster)
 		benchmark::DoNotOptimize(scene.Frame(target));
 		allocations += counted.Count();
 	}
+	const double perFrame = static_cast<double>(allocations) / static_cast<double>(state.iterations());
 	state.counters["records"] = static_cast<double>(records);
-	state.counters["allocations_per_frame"] =
-		static_cast<double>(allocations) / static_cast<double>(state.iterations());
+	state.counters["allocations_per_frame"] = perFrame;
+	state.counters["allocations_besides_journal_names"] = perFrame - static_cast<double>(journalStrings);
 }
 
 void BM_HudFrameEmpty(benchmark::State &state)
