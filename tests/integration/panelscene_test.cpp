@@ -36,12 +36,14 @@ TEST(PanelScene, HangsUnderTheClientRootClipsAndBlendsAndTakesTheClick)
 	ASSERT_EQ(status, 0) << output;
 
 	// The tree: the embedded root, the seven kind panels, under kind 2 the
-	// full-screen panel the scene file was loaded into.
-	EXPECT_NE(output.find("vgui: 11 panels\n"
+	// game's root panel and the full-screen panel the scene file was loaded
+	// into.
+	EXPECT_NE(output.find("vgui: 12 panels\n"
 						  "(engine) \"\" 0 0 640 480\n"
 						  "  (engine) \"\" 0 0 640 480\n"
 						  "  (engine) \"\" 0 0 640 480\n"
 						  "  (engine) \"\" 0 0 640 480\n"
+						  "    C_ZYRRootPanel \"ZYR Root Panel\" 0 0 640 480\n"
 						  "    EditablePanel \"scene\" 0 0 640 480\n"
 						  "      ScenePanel \"outer\" 100 100 200 150\n"
 						  "        ScenePanel \"inner\" 120 30 100 50\n"
