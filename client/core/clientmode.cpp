@@ -9,6 +9,7 @@
 #include "client/hud/hud.h"
 #include "client/hud/hudchat.h"
 #include "client/hud/hudweaponselection.h"
+#include "client/hud/zyrrootpanel.h"
 #include "client/effects/particlemgr.h"
 #include "client/player/basecombatweapon.h"
 #include "client/input/input.h"

@@ -5,6 +5,7 @@
 #include "client/core/clientmode.h"
 #include "client/core/engineinterfaces.h"
 #include "client/hud/hudelement.h"
+#include "client/player/basecombatweapon.h"
 #include "client/player/baseplayer.h"
 #include "engine/ifilesystem.h"
 #include "engine/iengineclient.h"
@@ -329,4 +330,6 @@ void CHud::UpdateElementVisibility()
 		if (draw)
 			element->ProcessInputHook();
 	}
+	if (C_BaseCombatWeapon *weapon = GetLocalActiveWeapon())
+		weapon->OnHudInput();
 }

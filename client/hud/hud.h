@@ -66,6 +66,17 @@ public:
 	// WantsToDraw, its panel shown or hidden to match, and its input hook
 	// while it draws. Allocates nothing.
 	void UpdateElementVisibility();
+	// A bar of the colour over (x, y, width, height): the part up to the
+	// fraction (clamped to 0..1) in the dark colour (red, green and blue
+	// halved, alpha kept), the rest in the colour. Kinds: 0 horizontal, 1
+	// vertical, 2 horizontal with the two colours swapped; others draw
+	// nothing.
+	void DrawProgressBar(int x, int y, int width, int height, float fraction, Color color, int kind);
+	// The same with two icons of the full icon's size: the empty icon up to
+	// the fraction, the full icon after it. Kinds 0 horizontal and 1
+	// vertical; nothing for other kinds or without the full icon.
+	void DrawIconProgressBar(int x, int y, CHudTexture *full, CHudTexture *empty, float fraction, Color color,
+		int kind);
 	static void HandleResetHudMessage(CBitReader &message);
 
 	// The icon of that name, letter case ignored; null for none.

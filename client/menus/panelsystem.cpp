@@ -5,6 +5,7 @@
 #include "client/core/engineinterfaces.h"
 #include "client/hud/hudtexture.h"
 #include "engine/iengineclient.h"
+#include "client/hud/zyrrootpanel.h"
 #include "engine/ienginevgui.h"
 #include "engine/vgui/iinput.h"
 #include "panels/animationcontroller.h"
@@ -105,6 +106,7 @@ bool StartClientPanels(InterfaceFactory appSystemFactory)
 	if (!g_pInputInternal)
 		return false;
 	RegisterHudTextureHandleProperty();
+	CreateZyrRootPanel();
 	return ZyrRootPanelHandle() != 0;
 }
 
@@ -134,13 +136,10 @@ void ShutdownClientPanels()
 	g_pTextMessage->Destroy();
 	if (ActiveClientMode)
 		ActiveClientMode->DestroyViewport();
+	// The game root panel goes after the viewport, which hangs under it.
+	DestroyZyrRootPanel();
 	if (vgui::CoreService())
 		vgui::ReleaseSharedAnimationController();
-}
-
-uintp ZyrRootPanelHandle()
-{
-	return EnginePanelOfKind(kClientPanel);
 }
 
 void GetHudSize(int &width, int &height)

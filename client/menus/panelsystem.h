@@ -86,10 +86,6 @@ void CreateGlobalOverlays();
 // client mode delete its viewport and releases the shared animation
 // controller (its panel belongs to the panel system being stopped).
 void ShutdownClientPanels();
-// The engine handle of the game root panel, 0 when there is none. The
-// engine's client panel stands in for it until the game menus make their own
-// (the root covers it whole, so the two have the same size).
-uintp ZyrRootPanelHandle();
 // The client-area size: the engine's client root panel's (kind 2), or the
 // drawing surface's screen size without one.
 void GetHudSize(int &width, int &height);

@@ -158,6 +158,12 @@ C_BaseCombatWeapon *GetLocalActiveWeapon()
 	return local ? local->ActiveWeapon() : nullptr;
 }
 
+int C_BaseCombatWeapon::OwnerTeam() const
+{
+	C_BaseCombatCharacter *owner = OwnerCharacter();
+	return owner ? owner->GetTeamNumberValue() : -1;
+}
+
 C_BaseCombatCharacter *C_BaseCombatWeapon::OwnerCharacter() const
 {
 	return dynamic_cast<C_BaseCombatCharacter *>(ResolveClientHandle(m_hOwner));

@@ -219,6 +219,9 @@ public:
 	// screen; a missing icon clears it.
 	virtual void DrawCrosshair();
 	virtual void AdjustMouseInput(float &x, float &y) {}
+	// Once a frame after the HUD's element pass, for the local player's
+	// active weapon.
+	virtual void OnHudInput() {}
 	virtual int HandleKeyInput(int down, int keyNumber, const char *binding) { return 1; }
 	virtual bool ShouldDrawViewModelEffects() { return true; }
 	virtual void AdjustViewModelBoneControllers(C_BaseViewModel *viewModel, float *controllers) {}
@@ -230,6 +233,8 @@ public:
 	C_BaseCombatCharacter *OwnerCharacter() const;
 	// The owner when it is a player.
 	C_BasePlayer *OwnerPlayer() const;
+	// The owner's team number, -1 without an owner.
+	int OwnerTeam() const;
 	const FileWeaponInfo_t &WeaponScriptData() const { return *WeaponInfoFromHandle(m_hWeaponScript); }
 	WEAPON_FILE_INFO_HANDLE WeaponScriptHandle() const { return m_hWeaponScript; }
 	bool HasPrimaryAmmoType() const { return m_iPrimaryAmmoType >= 0; }

@@ -108,6 +108,12 @@ public:
 	bool IsNotObserving() const { return GetObserverModeValue() == 0; }
 	// Whether the player's vehicle handle resolves to an entity.
 	bool HasVehicle() const { return ResolveClientHandle(m_hVehicle) != nullptr; }
+	// The vehicle interface of the entity the player sits in, or none.
+	IClientVehicle *VehicleInterface() const
+	{
+		C_BaseEntity *vehicle = ResolveClientHandle(m_hVehicle);
+		return vehicle ? vehicle->GetVehicleInterface() : nullptr;
+	}
 	// The game rules' view vectors (hulls and eye heights); none without
 	// game rules.
 	static const CViewVectors *GameViewVectors();

@@ -43,8 +43,6 @@ ReceiveProp s_PhysMagnetProps[2];
 ReceivePropTable s_PhysMagnetTable;
 ReceiveProp s_PlasmaProps[9];
 ReceivePropTable s_PlasmaTable;
-ReceiveProp s_PlayerResourceProps[11];
-ReceivePropTable s_PlayerResourceTable;
 ReceiveProp s_SceneEntityProps[7];
 ReceivePropTable s_SceneEntityTable;
 ReceiveProp s_FuncLadderProps[6];
@@ -52,7 +50,6 @@ ReceivePropTable s_FuncLadderTable;
 
 #define WORLD_OFFSET(field) static_cast<int>(offsetof(C_World, field))
 #define PLASMA_OFFSET(field) static_cast<int>(offsetof(C_Plasma, field))
-#define RESOURCE_OFFSET(field) static_cast<int>(offsetof(C_PlayerResource, field))
 #define SCENE_OFFSET(field) static_cast<int>(offsetof(C_SceneEntity, field))
 #define LADDER_OFFSET(field) static_cast<int>(offsetof(C_FuncLadder, field))
 
@@ -65,15 +62,6 @@ void ResizeActorList(void *object, int fieldOffset, int length)
 void ActorListCapacity(void *object, int fieldOffset, int maxCount)
 {
 	static_cast<C_SceneEntity *>(object)->m_hActorList.EnsureCapacity(maxCount);
-}
-
-// One indexed array of the player manager: "name[0]" elements, one per
-// slot, integers of the element's size.
-void MakeResourceArray(ReceiveProp &prop, const char *name, const char *elementName, int offset, int elementSize)
-{
-	ReceiveProp element;
-	MakeReceivePropInteger(element, elementName, 0, elementSize);
-	MakeReceivePropIndexedTable(prop, name, offset, elementSize, PLAYER_RESOURCE_SLOTS, element);
 }
 
 struct WorldEntityTables
@@ -126,21 +114,6 @@ struct WorldEntityTables
 		MakeReceivePropInteger(p[n++], "m_nGlowModelIndex", PLASMA_OFFSET(m_nGlowModelIndex), 4);
 		s_PlasmaTable.Setup(p + 1, n - 1, "DT_Plasma");
 
-		p = s_PlayerResourceProps;
-		n = 0;
-		MakeReceivePropInteger(p[n++], "should_never_see_this", 0, 4);
-		MakeResourceArray(p[n++], "m_iPing", "m_iPing[0]", RESOURCE_OFFSET(m_iPing), 4);
-		MakeResourceArray(p[n++], "m_iScore", "m_iScore[0]", RESOURCE_OFFSET(m_iScore), 4);
-		MakeResourceArray(p[n++], "m_iDeaths", "m_iDeaths[0]", RESOURCE_OFFSET(m_iDeaths), 4);
-		MakeResourceArray(p[n++], "m_bConnected", "m_bConnected[0]", RESOURCE_OFFSET(m_bConnected), 1);
-		MakeResourceArray(p[n++], "m_iTeam", "m_iTeam[0]", RESOURCE_OFFSET(m_iTeam), 4);
-		MakeResourceArray(p[n++], "m_bAlive", "m_bAlive[0]", RESOURCE_OFFSET(m_bAlive), 1);
-		MakeResourceArray(p[n++], "m_iHealth", "m_iHealth[0]", RESOURCE_OFFSET(m_iHealth), 4);
-		MakeResourceArray(p[n++], "m_iClassType", "m_iClassType[0]", RESOURCE_OFFSET(m_iClassType), 4);
-		MakeResourceArray(p[n++], "m_iStar", "m_iStar[0]", RESOURCE_OFFSET(m_iStar), 4);
-		MakeResourceArray(p[n++], "m_iRank", "m_iRank[0]", RESOURCE_OFFSET(m_iRank), 4);
-		s_PlayerResourceTable.Setup(p + 1, n - 1, "DT_PlayerResource");
-
 		p = s_SceneEntityProps;
 		n = 0;
 		MakeReceivePropInteger(p[n++], "should_never_see_this", 0, 4);
@@ -178,8 +151,6 @@ CClientClassRecord s_BreakablePropClass("CBreakableProp", CreateNetworkedEntityO
 CClientClassRecord s_PhysMagnetClass("CPhysMagnet", CreateNetworkedEntityOf<C_PhysMagnet>, nullptr,
 	&s_PhysMagnetTable);
 CClientClassRecord s_PlasmaClass("CPlasma", CreateNetworkedEntityOf<C_Plasma>, nullptr, &s_PlasmaTable);
-CClientClassRecord s_PlayerResourceClass("CPlayerResource", CreateNetworkedEntityOf<C_PlayerResource>, nullptr,
-	&s_PlayerResourceTable);
 CClientClassRecord s_SceneEntityClass("CSceneEntity", CreateNetworkedEntityOf<C_SceneEntity>, nullptr,
 	&s_SceneEntityTable);
 CClientClassRecord s_FuncLadderClass("CFuncLadder", CreateNetworkedEntityOf<C_FuncLadder>, nullptr,
@@ -306,6 +277,5 @@ DEFINE_CLASS_RECORD_ACCESSORS(C_WaterLODControl, s_WaterLODClass, s_WaterLODTabl
 DEFINE_CLASS_RECORD_ACCESSORS(C_BreakableProp, s_BreakablePropClass, s_BreakablePropTable)
 DEFINE_CLASS_RECORD_ACCESSORS(C_PhysMagnet, s_PhysMagnetClass, s_PhysMagnetTable)
 DEFINE_CLASS_RECORD_ACCESSORS(C_Plasma, s_PlasmaClass, s_PlasmaTable)
-DEFINE_CLASS_RECORD_ACCESSORS(C_PlayerResource, s_PlayerResourceClass, s_PlayerResourceTable)
 DEFINE_CLASS_RECORD_ACCESSORS(C_SceneEntity, s_SceneEntityClass, s_SceneEntityTable)
 DEFINE_CLASS_RECORD_ACCESSORS(C_FuncLadder, s_FuncLadderClass, s_FuncLadderTable)

@@ -1,6 +1,6 @@
 // The client classes of the map-wide and prop entities the server sends
 // (network classes "CWorld", "CWaterLODControl", "CBreakableProp",
-// "CPhysMagnet", "CPlasma", "CPlayerResource", "CSceneEntity",
+// "CPhysMagnet", "CPlasma", "CSceneEntity",
 // "CFuncLadder"). Each receives its table into its fields and otherwise
 // behaves as its base entity does: what the client does with the values
 // comes with the world, prop and scene entities themselves.
@@ -116,30 +116,6 @@ public:
 	int m_nPlasmaModelIndex = 0;
 	int m_nPlasmaModelIndex2 = 0;
 	int m_nGlowModelIndex = 0;
-};
-
-// Per-player numbers of the server's player manager, one slot per entity
-// index 0..32. The entity receives none of the base entity's state.
-#define PLAYER_RESOURCE_SLOTS 33
-
-class C_PlayerResource : public C_BaseEntity
-{
-public:
-	const char *GetDeclaredClassName() override { return "C_PlayerResource"; }
-	const char *GetNetworkClassName() override { return "C_PlayerResource"; }
-	CClientClassRecord *GetNetworkClass() override;
-	static ReceivePropTable *GetReceiveTable();
-
-	int m_iPing[PLAYER_RESOURCE_SLOTS] = {};
-	int m_iScore[PLAYER_RESOURCE_SLOTS] = {};
-	int m_iDeaths[PLAYER_RESOURCE_SLOTS] = {};
-	bool m_bConnected[PLAYER_RESOURCE_SLOTS] = {};
-	int m_iTeam[PLAYER_RESOURCE_SLOTS] = {};
-	bool m_bAlive[PLAYER_RESOURCE_SLOTS] = {};
-	int m_iHealth[PLAYER_RESOURCE_SLOTS] = {};
-	int m_iClassType[PLAYER_RESOURCE_SLOTS] = {};
-	int m_iStar[PLAYER_RESOURCE_SLOTS] = {};
-	int m_iRank[PLAYER_RESOURCE_SLOTS] = {};
 };
 
 // The most actors a scene entity receives.

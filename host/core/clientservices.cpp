@@ -37,6 +37,7 @@ bool CHostEngineClient::GetPlayerInfo(int clientIndex, EnginePlayerInfo *info)
 		memset(info, 0, sizeof(*info));
 		V_CopyString(info->m_szName, name.c_str(), sizeof(info->m_szName));
 		info->m_nUserID = userId;
+		info->m_bFakePlayer = m_pClients && m_pClients->IsFake(clientIndex);
 		return true;
 	}
 	if (!m_pClients || !m_pClients->IsConnected(clientIndex))
@@ -44,6 +45,7 @@ bool CHostEngineClient::GetPlayerInfo(int clientIndex, EnginePlayerInfo *info)
 	memset(info, 0, sizeof(*info));
 	V_CopyString(info->m_szName, m_pClients->GetName(clientIndex), sizeof(info->m_szName));
 	info->m_nUserID = m_pClients->GetUserId(clientIndex);
+	info->m_bFakePlayer = m_pClients->IsFake(clientIndex);
 	return true;
 }
 

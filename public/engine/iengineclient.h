@@ -12,6 +12,8 @@ struct EnginePlayerInfo
 	char m_szName[32];   // terminated
 	int32 m_nUserID;     // the server's user id
 	uint32 m_CustomFiles[4]; // checksums of the player's custom files; 0 for none
+	bool m_bFakePlayer;  // a bot the server runs
+	bool m_bIsHLTV;      // a broadcast relay
 };
 
 class CSpeechSentence;

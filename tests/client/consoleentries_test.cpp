@@ -40,6 +40,7 @@ const ConsoleEntry kClientEntries[] = {
 	{"soundpatch_captionlength", "2.0", 0x2000, "How long looping soundpatch captions should display for."},
 	{"report_soundpatch", nullptr, 0, "reports sound patch count"},
 	{"hidehud", "0", 0x4000, nullptr},
+	{"_fov", "0", 0, "Automates fov command to server."},
 	{"cl_drawhud", "1", 0x4000, "Enable the rendering of the hud"},
 	{"cl_mouseenable", "1", 0x0, nullptr},
 	{"mat_stub", "0", 0x4000, nullptr},

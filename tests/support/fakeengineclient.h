@@ -3,6 +3,9 @@
 // commands sent to the server, the client commands and the numbered console
 // lines (kept), whether the console is shown and the DirectX support level
 // (set by the caller). Local player 1 (user id 2), always in the game.
+// lines (kept), whether the console is shown (set by the caller). Local
+// player 1 (user id 2), in the game unless m_bInGame says otherwise; the
+// players the engine knows are those in m_Players.
 //
 //   CFakeEngineClient fake; engine = &fake;
 //   fake.m_Args = {"+forward", "65"};
@@ -21,7 +24,19 @@
 class CFakeEngineClient final : public IEngineClient
 {
 public:
-	bool GetPlayerInfo(int, EnginePlayerInfo *) override { return false; }
+	// The record of a player the test named in m_Players.
+	bool GetPlayerInfo(int index, EnginePlayerInfo *info) override
+	{
+		for (const auto &[player, record] : m_Players)
+		{
+			if (player == index && info)
+			{
+				*info = record;
+				return true;
+			}
+		}
+		return false;
+	}
 	int Cmd_Argc() override { return static_cast<int>(m_Args.size()); }
 	const char *Cmd_Argv(int index) override
 	{
@@ -32,7 +47,7 @@ public:
 	void GetViewAngles(QAngle &angles) override { angles = m_ViewAngles; }
 	void SetViewAngles(const QAngle &angles) override { m_ViewAngles = angles; }
 	int GetLocalPlayer() override { return 1; }
-	bool IsInGame() override { return true; }
+	bool IsInGame() override { return m_bInGame; }
 	int GetTickCount() override { return 0; }
 	bool Con_IsVisible() override { return m_bConsoleVisible; }
 	void Key_Event(int keyNumber, int down) override { m_KeyEvents.emplace_back(keyNumber, down); }
@@ -103,6 +118,10 @@ public:
 	// The user id of the local player (client 1).
 	int m_nLocalUserId = 2;
 	std::vector<std::pair<int, std::string>> m_NotifyLines;
+	// Whether the client is in a game (true unless a test says otherwise).
+	bool m_bInGame = true;
+	// The players the engine knows, by client index (none unless named).
+	std::vector<std::pair<int, EnginePlayerInfo>> m_Players;
 	// Each SetOcclusionParameters (largest occludee area, smallest occluder area), in order.
 	std::vector<std::pair<float, float>> m_OcclusionCalls;
 	// What the view's box queries answer.

@@ -98,6 +98,7 @@ enum ThinkMethod_t
 class C_BaseEntity;
 class CEntityMapData;
 class C_BasePlayer;
+class IClientVehicle;
 class C_BaseCombatCharacter;
 class C_BaseCombatWeapon;
 class CTakeDamageInfo;
@@ -509,6 +510,8 @@ public:
 	// The entity as a weapon; none for any other entity (typed handles to
 	// weapons check what they name through it).
 	virtual C_BaseCombatWeapon *AsCombatWeapon() { return nullptr; }
+	// The entity as a vehicle a player sits in; none but for vehicles.
+	virtual IClientVehicle *GetVehicleInterface() { return nullptr; }
 
 	// Bullets (game_shared/entity/baseentity_bullets.cpp, built for both
 	// libraries under the server's names): the volley, the hooks on the

@@ -12,6 +12,7 @@
 #include "client/core/engineinterfaces.h"
 #include "client/hud/hudchat.h"
 #include "client/hud/hudweaponselection.h"
+#include "client/hud/zyrrootpanel.h"
 #include "client/player/basecombatweapon.h"
 #include "client/menus/baseviewport.h"
 #include "client/player/baseplayer.h"
@@ -362,8 +363,8 @@ TEST_F(ClientModeTest, GameEventsPrintTheirChatLinesAndTheRoundRestartResetsTheL
 	gameeventmanager = before;
 }
 
-// The layout against the host's panel system: the client root is the game
-// root, 640 x 480.
+// The layout against the host's panel system: the game root under the
+// client root, 640 x 480.
 class CRootEngineVGui final : public IEngineVGui
 {
 public:
@@ -385,6 +386,7 @@ TEST_F(ClientModeLayoutTest, AResizeReloadsTheClientSchemeAndTheSameSizeDoesNot)
 	enginevgui = &engineVGui;
 	CRecordingViewport viewport;
 	CTestMode mode(&viewport);
+	CreateZyrRootPanel();
 	viewport.ApplySchemeIfPending();
 	const int schemesBefore = viewport.m_nSchemesApplied;
 
@@ -398,11 +400,13 @@ TEST_F(ClientModeLayoutTest, AResizeReloadsTheClientSchemeAndTheSameSizeDoesNot)
 	mode.LayoutViewport();
 	EXPECT_EQ(viewport.m_nSchemesApplied, schemesBefore + 1);
 
-	vgui::PanelService()->SetSize(System().GetRootPanel(2), 800, 600);
+	ZyrRootPanel()->Resize(800, 600);
 	mode.LayoutViewport();
 	EXPECT_EQ(viewport.m_nSchemesApplied, schemesBefore + 2);
 	EXPECT_EQ(mode.RootWidth(), 800);
 	EXPECT_EQ(mode.RootHeight(), 600);
+	DestroyZyrRootPanel();
+	EXPECT_EQ(ZyrRootPanelHandle(), 0u) << "no handle once the root is gone";
 	enginevgui = before;
 }
 } // namespace
