@@ -42,6 +42,29 @@ public:
 	int m_nSetData = 0;
 };
 
+// The weapon selection, keeping the keys the mode let it filter.
+class CRecordingSelection final : public CHudWeaponSelection
+{
+public:
+	CRecordingSelection() : CHudWeaponSelection("CHudWeaponSelection") {}
+	int FilterKey(int down, int keyNumber, const char *binding) override
+	{
+		m_Keys.push_back(ShownKey{down, keyNumber, binding ? binding : ""});
+		return CHudWeaponSelection::FilterKey(down, keyNumber, binding);
+	}
+	struct ShownKey
+	{
+		int m_nDown;
+		int m_nKey;
+		std::string m_Binding;
+	};
+	const std::vector<ShownKey> &ShownKeys() const { return m_Keys; }
+	void ClearShownKeys() { m_Keys.clear(); }
+
+private:
+	std::vector<ShownKey> m_Keys;
+};
+
 // A viewport with one menu ("team") that records what it is asked.
 class CRecordingViewport final : public CBaseViewport
 {
@@ -105,7 +128,7 @@ protected:
 	CRecordingViewport m_Viewport;
 	CTestMode m_Mode{&m_Viewport};
 	CHudChat m_Chat{"CHudChat"};
-	CHudWeaponSelection m_WeaponSelection{"CHudWeaponSelection"};
+	CRecordingSelection m_WeaponSelection;
 	C_BasePlayer *m_pPlayer = nullptr;
 	IEngineClient *m_pEngineBefore = nullptr;
 	IClientMode *m_pModeBefore = nullptr;
