@@ -24,6 +24,7 @@
 #include "engine/viewsetup.h"
 #include "game_shared/usermessages.h"
 #include "game_shared/util/recipientfilter.h"
+#include "panels/animationcontroller.h"
 #include "panels/controls.h"
 #include "tier0/dbg.h"
 #include "tier1/bitbuf.h"
@@ -91,7 +92,7 @@ void ClientModeShared::Initialize()
 	m_pWeaponSelection = static_cast<CHudWeaponSelection *>(gHUD.FindHudElement("CHudWeaponSelection"));
 
 	if (m_pViewport)
-		m_pViewport->LoadControlSettings("scripts/HudLayout.res");
+		m_pViewport->LoadLayoutFile("scripts/HudLayout.res");
 
 	if (gameeventmanager)
 	{
@@ -113,6 +114,7 @@ void ClientModeShared::Initialize()
 
 void ClientModeShared::DestroyViewport()
 {
+	delete m_pViewport;
 	m_pViewport = nullptr;
 }
 
@@ -134,8 +136,10 @@ void ClientModeShared::EnableMode()
 	CallJournal_Record("ClientModeShared::EnableMode");
 	if (m_pViewport)
 	{
-		m_pViewport->SetCursor(m_CursorNone);
-		m_pViewport->SetVisible(true);
+		if (const uintp root = ZyrRootPanelHandle())
+			m_pViewport->AttachToParentHandle(static_cast<vgui::EnginePanel>(root));
+		m_pViewport->SetCursorShape(m_CursorNone);
+		m_pViewport->SetVisibleState(true);
 	}
 	LayoutViewport();
 }
@@ -145,7 +149,11 @@ void ClientModeShared::DisableMode()
 	m_bEnabled = false;
 	CallJournal_Record("ClientModeShared::DisableMode");
 	if (m_pViewport)
-		m_pViewport->SetVisible(false);
+	{
+		if (ZyrRootPanelHandle())
+			m_pViewport->AttachToParentHandle(0);
+		m_pViewport->SetVisibleState(false);
+	}
 }
 
 vgui::AnimationController *ClientModeShared::GetViewportAnimator()
@@ -166,15 +174,20 @@ void ClientModeShared::LayoutViewport()
 	m_nRootWidth = width;
 	m_nRootHeight = height;
 	if (m_pViewport)
-		m_pViewport->SetBounds(0, 0, width, height);
+		m_pViewport->PlaceAndResize(0, 0, width, height);
 	if (changed)
 		ReloadClientScheme();
 }
 
 void ClientModeShared::ReloadClientScheme()
 {
+	// The host serves "resource/ClientScheme.res" as "ClientScheme": the
+	// viewport takes it again and re-applies it to itself and its children.
 	if (m_pViewport)
-		m_pViewport->ReloadSchemeFromFile("resource/ClientScheme.res");
+	{
+		m_pViewport->SetSchemeByName("ClientScheme");
+		m_pViewport->RequestLayout(false, true);
+	}
 	// The in-world panels' cached definitions are released with them when
 	// the world's screens exist.
 }
@@ -286,8 +299,8 @@ void ClientModeShared::BuildMove(float frameTime, CUserCmd *cmd)
 
 void ClientModeShared::OnLevelInit(const char *mapName)
 {
-	if (m_pViewport)
-		m_pViewport->PlaySequence("LevelInit");
+	if (vgui::AnimationController *animator = GetViewportAnimator())
+		animator->PlaySequence("LevelInit");
 	if (m_pChatElement)
 		m_pChatElement->LevelInit(mapName);
 	if (gameeventmanager)
@@ -339,8 +352,8 @@ void ClientModeShared::UpdateMode()
 	if (!m_pViewport)
 		return;
 	const bool show = cl_drawhud.GetInt() != 0;
-	if (m_pViewport->IsVisible() != show)
-		m_pViewport->SetVisible(show);
+	if (m_pViewport->IsVisibleState() != show)
+		m_pViewport->SetVisibleState(show);
 }
 
 void ClientModeShared::FireGameEvent(IGameEvent *event)
@@ -426,10 +439,10 @@ void ClientModeShared::HandleVGuiMenuMessage(CBitReader &message)
 				break;
 			SetMenuValue(data, key, value);
 		}
-		panel->SetData(data);
+		panel->ApplyPanelData(data);
 		data->Destroy();
 	}
-	viewport->ShowPanel(panel, show);
+	viewport->ShowPanelObject(panel, show);
 }
 
 void ClientModeShared::AfterRender()

@@ -6,6 +6,7 @@
 
 #include "client/core/engineinterfaces.h"
 #include "client/effects/tempents.h"
+#include "client/menus/panelsystem.h"
 #include "client/player/baseplayer.h"
 #include "client/view/viewrender.h"
 #include "engine/contents.h"
@@ -133,8 +134,7 @@ int QueryScreenWidth()
 {
 	int width = 0;
 	int height = 0;
-	if (vgui::ISurface *surface = vgui::SurfaceService())
-		surface->GetScreenSize(width, height);
+	GetHudSize(width, height);
 	return width;
 }
 
@@ -142,8 +142,7 @@ int QueryScreenHeight()
 {
 	int width = 0;
 	int height = 0;
-	if (vgui::ISurface *surface = vgui::SurfaceService())
-		surface->GetScreenSize(width, height);
+	GetHudSize(width, height);
 	return height;
 }
 

@@ -37,7 +37,8 @@ int LocalPlayerObserverMode();
 int LocalPlayerObservedIndex();
 int LocalPlayerTeam();
 
-// The screen size as the drawing surface reports it (0 without one).
+// The HUD size (GetHudSize): the client root panel's, or the drawing
+// surface's screen without one (0 without either).
 int QueryScreenWidth();
 int QueryScreenHeight();
 

@@ -118,6 +118,8 @@ void AbandonModeAndHud()
 		if (auto *listener = dynamic_cast<IGameEventListener2 *>(ActiveClientMode))
 			gameeventmanager->RemoveListener(listener);
 	}
+	// The viewport made at set-up goes with the abandoned start.
+	ActiveClientMode->DestroyViewport();
 	gHUD.ShutdownHud();
 }
 } // namespace
@@ -243,7 +245,7 @@ bool CHLClient::InitLibrary(InterfaceFactory appSystemFactory, InterfaceFactory 
 	PrecacheTempEntityClasses();
 	input->InitInput();
 
-	CreateGlobalPanels();
+	CreateGlobalOverlays();
 	ScreenFogOverlay()->LoadMaterial();
 
 	HookDeclaredUserMessages();
@@ -288,7 +290,7 @@ void CHLClient::ShutdownLibrary()
 	delete g_pGameRules;
 
 	gHUD.ShutdownHud();
-	DestroyGlobalPanels();
+	ShutdownClientPanels();
 	ReleaseScreenPanelDefinitions();
 	vgui::DisconnectControlsLibrary();
 

@@ -8,7 +8,7 @@
 #include "client/core/clientutil.h"
 #include "client/core/engineinterfaces.h"
 #include "client/input/prediction.h"
-#include "client/menus/baseviewport.h"
+#include "client/menus/iviewport.h"
 #include "client/player/baseplayer.h"
 #include "engine/icvar.h"
 #include "engine/iengineclient.h"
@@ -451,7 +451,7 @@ void C_HLTVCamera::FireGameEvent(IGameEvent *event)
 	if (!strcmp(name, "game_newmap"))
 	{
 		ResetState();
-		if (CBaseViewport *viewport = GetViewport())
+		if (IViewPort *viewport = g_pViewPort)
 		{
 			if (engine->IsPlayingDemo())
 			{

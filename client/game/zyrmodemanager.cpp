@@ -64,7 +64,8 @@ void CZYRModeManager::EndLevel()
 
 void ClientModeZYRNormal::SetUpViewport()
 {
-	SetViewport(&m_Viewport);
-	m_pViewport = &m_Viewport;
-	m_Viewport.StartViewport(gameuifuncs, gameeventmanager);
+	DestroyViewport();
+	ZYRViewport *viewport = new ZYRViewport();
+	m_pViewport = viewport;
+	viewport->StartViewport(gameuifuncs, gameeventmanager);
 }

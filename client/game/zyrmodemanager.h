@@ -15,7 +15,7 @@
 #pragma once
 
 #include "client/core/clientmode.h"
-#include "client/menus/baseviewport.h"
+#include "client/menus/zyrviewport.h"
 
 class IVModeManager
 {
@@ -41,24 +41,16 @@ public:
 	void ActivateMouse(bool active) override {}
 };
 
-// The game's root viewport panel. The viewport's panels and their drawing
-// stand in until the game menus exist (client/menus/baseviewport.h).
-class ZYRViewport final : public CBaseViewport
-{
-};
-
 class ClientModeZYRNormal final : public ClientModeShared
 {
 public:
 	// Creates the game's viewport and starts it with the engine's game-UI
-	// functions and game-event manager.
+	// functions and game-event manager (ClientModeShared::DestroyViewport
+	// deletes it).
 	void SetUpViewport() override;
 	void AfterRenderVGui() override {}
 	float GetViewModelFov() override { return 74.0f; }
 	const char *GetModeName() override { return "ClientModeZYRNormal"; }
-
-private:
-	ZYRViewport m_Viewport;
 };
 
 IClientMode *GetClientModeNormal();

@@ -156,7 +156,7 @@ void CInput::BeginCameraMouseMove()
 		return;
 	m_fCameraMovingWithMouse = 1;
 	m_fCameraInterceptingMouse = 1;
-	GetPanelCursorPos(m_nCameraOldX, m_nCameraOldY);
+	GetVguiCursorPos(m_nCameraOldX, m_nCameraOldY);
 }
 
 void CInput::EndCameraMouseMove()
@@ -179,7 +179,7 @@ void CInput::BeginCameraDistanceMove()
 	m_fCameraDistanceMove = 1;
 	m_fCameraMovingWithMouse = 1;
 	m_fCameraInterceptingMouse = 1;
-	GetPanelCursorPos(m_nCameraOldX, m_nCameraOldY);
+	GetVguiCursorPos(m_nCameraOldX, m_nCameraOldY);
 }
 
 void CInput::EndCameraDistanceMove()
@@ -212,7 +212,7 @@ void CInput::UpdateThirdPersonCamera()
 
 	if (m_fCameraMovingWithMouse)
 	{
-		GetPanelCursorPos(m_nCameraOldX, m_nCameraOldY);
+		GetVguiCursorPos(m_nCameraOldX, m_nCameraOldY);
 		if (!m_fCameraDistanceMove)
 		{
 			if (m_nCameraOldX > cx && idealYaw < c_maxyaw.GetFloat())

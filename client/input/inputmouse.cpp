@@ -299,7 +299,7 @@ void CInput::AccumulateMouse()
 	EngineScreenCentre(cx, cy);
 	int x = 0;
 	int y = 0;
-	GetPanelCursorPos(x, y);
+	GetVguiCursorPos(x, y);
 	m_flAccumulatedMouseX += static_cast<float>(x - cx);
 	m_flAccumulatedMouseY += static_cast<float>(y - cy);
 	CenterCursor();
@@ -310,12 +310,12 @@ void CInput::CenterCursor()
 	int cx = 0;
 	int cy = 0;
 	EngineScreenCentre(cx, cy);
-	SetPanelCursorPos(cx, cy);
+	SetVguiCursorPos(cx, cy);
 }
 
 void CInput::SetCursorPosition(int x, int y)
 {
-	SetPanelCursorPos(x, y);
+	SetVguiCursorPos(x, y);
 }
 
 void CInput::ClearMouseState()
@@ -349,7 +349,7 @@ void CInput::GetCursorPosition(int *x, int *y, int *unclampedX, int *unclampedY)
 		return;
 	int px = 0;
 	int py = 0;
-	GetPanelCursorPos(px, py);
+	GetVguiCursorPos(px, py);
 	int cx = 0;
 	int cy = 0;
 	EngineScreenCentre(cx, cy);

@@ -7,7 +7,7 @@
 
 #include "client/core/engineinterfaces.h"
 #include "client/input/input.h"
-#include "client/menus/baseviewport.h"
+#include "client/menus/iviewport.h"
 #include "client/scenes/voicestatus.h"
 #include "engine/iengineclient.h"
 #include "tier0/dbg.h"
@@ -178,14 +178,14 @@ BUTTON_COMMANDS(alt2, in_alt2)
 void PressScore()
 {
 	ButtonPress(&in_score, false);
-	if (CBaseViewport *viewport = GetViewport())
+	if (IViewPort *viewport = g_pViewPort)
 		viewport->ShowPanelByName("scores", true);
 }
 
 void ReleaseScore()
 {
 	ButtonRelease(&in_score, false);
-	if (CBaseViewport *viewport = GetViewport())
+	if (IViewPort *viewport = g_pViewPort)
 	{
 		viewport->ShowPanelByName("scores", false);
 		if (CVoiceStatus *voice = GetVoiceStatus())

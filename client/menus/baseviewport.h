@@ -1,63 +1,111 @@
-// The game's viewport as the client mode and the input reach it: its panels
-// by name, showing and hiding them, its layout file, its scheme, its bounds
-// and visibility, and its animation sequences. It stands in for the viewport
-// until the game menus are built: it holds no panels of its own and records
-// each request in the call journal. The viewport exists once the game's
-// client mode has set it up.
+// The viewport: the client's root panel for everything that is not a HUD
+// element (scoreboard, information window, spectator panels, the game's
+// team, class and loadout menus). It keeps its panels by name in
+// registration order, shows and hides them (console commands, the server's
+// "VGUIMenu" message through the client mode, the menus themselves), keeps
+// the active input panel and the one active before it (a one-deep stack),
+// owns the background drawn behind the menus and the HUD animation
+// controller ("scripts/HudAnimations.txt"), reloads the HUD layout and hides
+// every panel when a new map starts.
+//
+// There is one viewport: the game's client mode makes it at set-up and
+// deletes it at shutdown; g_pViewPort reaches it meanwhile.
 #pragma once
 
-class IGameEventManager;
+#include "client/menus/iviewport.h"
+#include "engine/igameevents.h"
+#include "panels/editablepanel.h"
+#include "tier1/utlvector.h"
+
 class IGameUIFuncs;
-class KeyValues;
 namespace vgui
 {
 class AnimationController;
 }
 
-// One of the viewport's panels, as server-driven menus reach it.
-class IViewPortPanel
+class CBaseViewport : public vgui::EditablePanel, public IViewPort, public IGameEventListener2
 {
 public:
-	virtual ~IViewPortPanel() = default;
-	virtual const char *GetName() = 0;
-	// The menu's key/value data (the caller keeps and frees the tree).
-	virtual void SetData(KeyValues *data) = 0;
-};
+	// The full-screen panel behind the menus (a frame): no caption, fixed,
+	// proportional, coloured by the scheme's "ViewportBG"; clicks pass
+	// through it.
+	class CBackGroundPanel;
 
-class CBaseViewport
-{
-public:
-	virtual ~CBaseViewport() = default;
-	// Shows or hides the panel of that name ("scores", ...).
-	virtual void ShowPanelByName(const char *panelName, bool show);
-	// The panel of that name; none until the game menus exist.
-	virtual IViewPortPanel *FindPanelByName(const char *panelName) { return nullptr; }
-	virtual void ShowPanel(IViewPortPanel *panel, bool show);
-	// Reads the layout of the viewport's children ("scripts/HudLayout.res").
-	virtual void LoadControlSettings(const char *fileName);
-	// Reloads the viewport's scheme from a scheme file.
-	virtual void ReloadSchemeFromFile(const char *fileName);
-	// Starts an animation sequence of the viewport's controller.
-	virtual void PlaySequence(const char *sequenceName);
-	// Keeps the game-UI functions and the game-event manager and makes the
-	// viewport's standard panels (none yet: the start is recorded).
+	CBaseViewport();
+	~CBaseViewport() override;
+
+	static const char *StaticClassName() { return "CBaseViewport"; }
+	vgui::PanelMessageMap *ClassMessageMap() override;
+	vgui::PanelAnimVarMap *ClassAnimationMap() override;
+
+	// IViewPort.
+	void RefreshVisiblePanels() override;
+	void ShowPanelObject(IViewPortPanel *panel, bool state) override;
+	void ShowPanelByName(const char *name, bool state) override;
+	void ShowBackground(bool state) override;
+	IViewPortPanel *FindPanelByName(const char *name) override;
+	IViewPortPanel *ActivePanel() override { return m_pActivePanel; }
+
+	// The viewport's own operations.
+	// A new panel for a name; null for a name no panel class answers.
+	virtual IViewPortPanel *MakeViewportPanel(const char *name);
+	// Deletes every panel and the background; no panel is active after.
+	virtual void DiscardAllPanels();
+	// Registers the panel under its name and attaches it to the viewport;
+	// false (with a developer message) for null or a name already taken,
+	// the panel then being the caller's.
+	virtual bool AddNewPanel(IViewPortPanel *panel);
+	virtual void CreateStandardPanels();
+	// Keeps both interfaces, makes the hidden background (drawing order
+	// -20) and the standard panels, and listens for "game_newmap".
 	virtual void StartViewport(IGameUIFuncs *gameUIFuncs, IGameEventManager *gameEvents);
-	// The viewport's animation controller: the stand-in has none.
-	virtual vgui::AnimationController *AnimationControllerOf() { return nullptr; }
+	// With a scheme file: it becomes the viewport's and the controller's
+	// scheme ("HudScheme"). Then the animation script is read again, the
+	// layout "scripts/HudLayout.res" loaded, the HUD's textures re-read, the
+	// viewport laid out with its scheme applied and the HUD's elements reset.
+	virtual void ReloadHudLayout(const char *schemeFile);
+	virtual void ViewportHookA() {}
+	virtual void ViewportHookB() {}
+	virtual bool IsViewportIdle() { return m_pActivePanel == nullptr; }
+	virtual vgui::SchemeId BackgroundSchemeHandle();
+	virtual vgui::EnginePanel BackgroundParentHandle();
+	virtual vgui::AnimationController *AnimationControllerOf() { return m_pAnimController; }
+	// The screen height × 2/480, truncated.
+	virtual int ScaledViewportValue();
 
-	void SetBounds(int x, int y, int width, int height);
-	void GetBounds(int &x, int &y, int &width, int &height) const;
-	void SetVisible(bool visible) { m_bVisible = visible; }
-	bool IsVisible() const { return m_bVisible; }
-	void SetCursor(int cursor) { m_Cursor = cursor; }
-	int GetCursor() const { return m_Cursor; }
+	// Panel overrides.
+	void AttachToParentHandle(vgui::EnginePanel parent) override;
+	void HandleThink() override;
+	void PaintContents() override;
+	void HandleScreenSizeChanged(int oldWide, int oldTall) override;
+
+	// "game_newmap" hides every panel (and shows "specgui" in a broadcast
+	// view).
+	void FireGameEvent(IGameEvent *event) override;
+
+	int PanelCount() const { return m_Panels.Count(); }
+	IViewPortPanel *PanelAt(int index) { return m_Panels[index]; }
+	IViewPortPanel *PreviousPanel() { return m_pPreviousPanel; }
+	vgui::Panel *Background();
+	bool IsStarted() const { return m_bStarted; }
+
+protected:
+	// Makes the panel of that name and registers it; a panel refused (its
+	// name taken) is deleted.
+	void AddStandardPanel(const char *name);
+	// A new hidden background at drawing order -20.
+	void MakeBackground();
 
 private:
-	int m_Bounds[4] = {0, 0, 0, 0};
-	bool m_bVisible = false;
-	int m_Cursor = 0;
+	IGameUIFuncs *m_pGameUIFuncs = nullptr;
+	IGameEventManager *m_pGameEvents = nullptr;
+	CBackGroundPanel *m_pBackground = nullptr;
+	CUtlVector<IViewPortPanel *> m_Panels;
+	bool m_bAttachedToParent = false;
+	bool m_bStarted = false;
+	IViewPortPanel *m_pActivePanel = nullptr;
+	IViewPortPanel *m_pPreviousPanel = nullptr;
+	vgui::AnimationController *m_pAnimController = nullptr;
+	int m_nRootWidth = -1;
+	int m_nRootHeight = -1;
 };
-
-// The viewport, or null before the client mode set it up.
-CBaseViewport *GetViewport();
-void SetViewport(CBaseViewport *viewport);

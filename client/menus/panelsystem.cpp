@@ -1,13 +1,97 @@
 #include "client/menus/panelsystem.h"
 
+#include "client/core/calljournal.h"
+#include "client/core/clientmode.h"
 #include "client/core/engineinterfaces.h"
 #include "client/hud/hudtexture.h"
+#include "engine/iengineclient.h"
 #include "engine/ienginevgui.h"
 #include "engine/vgui/iinput.h"
 #include "panels/animationcontroller.h"
+#include "panels/animvars.h"
 #include "panels/controls.h"
+#include "panels/panel.h"
+#include "tier1/convar.h"
 
 vgui::IInputInternal *g_pInputInternal = nullptr;
+
+namespace
+{
+// The engine's panels of these kinds.
+constexpr int kClientPanel = 2;
+constexpr int kToolParent = 3;
+constexpr int kOverlayParent = 6;
+
+// An overlay owner: its panel comes with the overlay itself, so Create
+// makes none yet; Destroy deletes whatever panel it holds.
+template <class Interface> class COverlayOwner : public Interface
+{
+public:
+	void Create(vgui::EnginePanel parent) override {}
+	void Destroy() override
+	{
+		delete m_pPanel;
+		m_pPanel = nullptr;
+	}
+	vgui::Panel *OverlayPanel() override { return m_pPanel; }
+
+protected:
+	vgui::Panel *m_pPanel = nullptr;
+};
+
+class CTextMessage final : public COverlayOwner<ITextMessage>
+{
+};
+class CCenterPrint final : public COverlayOwner<ICenterPrint>
+{
+};
+class CLoadingDisc final : public COverlayOwner<ILoadingDisc>
+{
+};
+class CMessageChars final : public COverlayOwner<IMessageChars>
+{
+};
+class CFPS final : public COverlayOwner<IFPSPanel>
+{
+};
+class CNetGraphPanelInterface final : public COverlayOwner<INetGraphPanel>
+{
+};
+class CDebugOverlayPanel final : public COverlayOwner<IDebugOverlayPanel>
+{
+};
+
+CTextMessage s_TextMessage;
+CCenterPrint s_CenterPrint;
+CLoadingDisc s_LoadingDisc;
+CMessageChars s_MessageChars;
+CFPS s_FPS;
+CNetGraphPanelInterface s_NetGraph;
+CDebugOverlayPanel s_DebugOverlay;
+
+vgui::EnginePanel EnginePanelOfKind(int kind)
+{
+	return enginevgui ? static_cast<vgui::EnginePanel>(enginevgui->GetPanel(kind)) : 0;
+}
+
+// "cl_panelanimation [<panel class>]": with one argument that class's
+// animatable variables, otherwise every class's.
+void CC_PanelAnimation()
+{
+	const bool oneClass = engine && engine->Cmd_Argc() == 2;
+	vgui::PrintPanelAnimationVars(oneClass ? engine->Cmd_Argv(1) : nullptr);
+}
+ConCommand cl_panelanimation("cl_panelanimation", CC_PanelAnimation,
+	"Shows panel animation variables: <panelname | blank for all panels>.", 0);
+} // namespace
+
+ITextMessage *g_pTextMessage = &s_TextMessage;
+ICenterPrint *g_pCenterPrint = &s_CenterPrint;
+ILoadingDisc *g_pLoadingDisc = &s_LoadingDisc;
+IMessageChars *g_pMessageChars = &s_MessageChars;
+IFPSPanel *g_pFPSPanel = &s_FPS;
+INetGraphPanel *g_pNetGraphPanel = &s_NetGraph;
+IDebugOverlayPanel *g_pDebugOverlayPanel = &s_DebugOverlay;
 
 bool StartClientPanels(InterfaceFactory appSystemFactory)
 {
@@ -21,29 +105,62 @@ bool StartClientPanels(InterfaceFactory appSystemFactory)
 	if (!g_pInputInternal)
 		return false;
 	RegisterHudTextureHandleProperty();
-	return true;
+	return ZyrRootPanelHandle() != 0;
 }
 
-void CreateGlobalPanels()
+void CreateGlobalOverlays()
 {
-	CallJournal_Record("CreateGlobalPanels");
+	CallJournal_Record("CreateGlobalOverlays");
+	const vgui::EnginePanel overlayParent = EnginePanelOfKind(kOverlayParent);
+	const vgui::EnginePanel toolParent = EnginePanelOfKind(kToolParent);
+	g_pTextMessage->Create(overlayParent);
+	g_pCenterPrint->Create(overlayParent);
+	g_pLoadingDisc->Create(overlayParent);
+	g_pMessageChars->Create(overlayParent);
+	g_pFPSPanel->Create(toolParent);
+	g_pNetGraphPanel->Create(toolParent);
+	g_pDebugOverlayPanel->Create(overlayParent);
+}
+
+void ShutdownClientPanels()
+{
+	CallJournal_Record("ShutdownClientPanels");
+	g_pNetGraphPanel->Destroy();
+	g_pDebugOverlayPanel->Destroy();
+	g_pFPSPanel->Destroy();
+	g_pMessageChars->Destroy();
+	g_pLoadingDisc->Destroy();
+	g_pCenterPrint->Destroy();
+	g_pTextMessage->Destroy();
+	if (ActiveClientMode)
+		ActiveClientMode->DestroyViewport();
+	if (vgui::CoreService())
+		vgui::ReleaseSharedAnimationController();
 }
 
 uintp ZyrRootPanelHandle()
 {
-	// The engine's panel of kind 2 is the client's.
-	constexpr int kClientPanel = 2;
-	return enginevgui ? enginevgui->GetPanel(kClientPanel) : 0;
+	return EnginePanelOfKind(kClientPanel);
 }
 
-void GetPanelCursorPos(int &x, int &y)
+void GetHudSize(int &width, int &height)
+{
+	width = height = 0;
+	if (vgui::ISurface *surface = vgui::SurfaceService())
+		surface->GetScreenSize(width, height);
+	const vgui::EnginePanel root = EnginePanelOfKind(kClientPanel);
+	if (root && vgui::PanelService())
+		vgui::PanelService()->GetSize(root, width, height);
+}
+
+void GetVguiCursorPos(int &x, int &y)
 {
 	x = y = 0;
 	if (vgui::IInput *panelInput = vgui::InputService())
 		panelInput->GetCursorPos(x, y);
 }
 
-void SetPanelCursorPos(int x, int y)
+void SetVguiCursorPos(int x, int y)
 {
 	if (g_bTextMode)
 		return;
@@ -51,17 +168,11 @@ void SetPanelCursorPos(int x, int y)
 		panelInput->SetCursorPos(x, y);
 }
 
-void DestroyGlobalPanels()
+bool CViewportClientSystem::InitSystem()
 {
-	CallJournal_Record("DestroyGlobalPanels");
-	if (vgui::CoreService())
-		vgui::ReleaseSharedAnimationController();
-}
-
-CViewportClientSystem::CViewportClientSystem()
-	: CJournaledGameSystem("CViewportClientSystem", "CViewportClientSystem::InitSystem",
-		  "CViewportClientSystem::ShutdownSystem")
-{
+	if (ActiveClientMode)
+		ActiveClientMode->LayoutViewport();
+	return true;
 }
 
 CViewportClientSystem *ViewportClientSystem()

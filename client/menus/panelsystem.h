@@ -1,44 +1,111 @@
 // The client's panel layer as the client entry starts and stops it: the
-// controls library connected for the module "CLIENT" and the engine's
-// internal input interface; the engine overlay panels and the viewport's
-// game system. The overlays, the centre print and the message characters
-// stand in until they are built: each records its calls in the call
-// journal. Stopping the overlays also releases the shared animation
-// controller (its panel belongs to the panel system being stopped).
+// controls library connected for the module "CLIENT", the engine's internal
+// input interface, the HUD-texture animation converter, the engine overlay
+// panels in their fixed order, the HUD size query, the viewport's game
+// system and "cl_panelanimation".
+//
+// Each overlay is reached through a library-wide pointer to a static owner
+// that creates its panel under a parent and destroys it again; an owner
+// whose panel was never made destroys nothing. The owners make no panel of
+// their own yet (the overlays themselves are still to be built).
 #pragma once
 
-#include "client/core/calljournal.h"
 #include "engine/vgui/iinput.h"
+#include "engine/vgui/vguitypes.h"
+#include "game_shared/gamesystem.h"
 #include "tier0/platform.h"
 #include "tier1/interface.h"
+
+namespace vgui
+{
+class Panel;
+}
 
 // The engine's internal input interface ("VGUI_InputInternal001").
 extern vgui::IInputInternal *g_pInputInternal;
 
-// Connects the controls library for "CLIENT" with the factory and keeps the
-// internal input interface; false (ending client start-up) when either
-// fails. Recorded in the call journal ("StartClientPanels", with
+// What every overlay owner answers.
+class IOverlayPanelOwner
+{
+public:
+	// Makes the overlay's panel under the parent.
+	virtual void Create(vgui::EnginePanel parent) = 0;
+	// Deletes the panel made, if any.
+	virtual void Destroy() = 0;
+	// The panel made, null before Create and after Destroy.
+	virtual vgui::Panel *OverlayPanel() = 0;
+
+protected:
+	~IOverlayPanelOwner() = default;
+};
+
+class ITextMessage : public IOverlayPanelOwner
+{
+};
+class ICenterPrint : public IOverlayPanelOwner
+{
+};
+class ILoadingDisc : public IOverlayPanelOwner
+{
+};
+class IMessageChars : public IOverlayPanelOwner
+{
+};
+class IFPSPanel : public IOverlayPanelOwner
+{
+};
+class INetGraphPanel : public IOverlayPanelOwner
+{
+};
+class IDebugOverlayPanel : public IOverlayPanelOwner
+{
+};
+
+extern ITextMessage *g_pTextMessage;
+extern ICenterPrint *g_pCenterPrint;
+extern ILoadingDisc *g_pLoadingDisc;
+extern IMessageChars *g_pMessageChars;
+extern IFPSPanel *g_pFPSPanel;
+extern INetGraphPanel *g_pNetGraphPanel;
+extern IDebugOverlayPanel *g_pDebugOverlayPanel;
+
+// Connects the controls library for "CLIENT" with the factory, keeps the
+// internal input interface and registers the "CHudTextureHandle" animation
+// converter; false (ending client start-up) when the library cannot be
+// connected, the input interface is missing or the game root panel has no
+// engine handle. Recorded in the call journal ("StartClientPanels", with
 // " (text mode)" under the text-mode flag).
 bool StartClientPanels(InterfaceFactory appSystemFactory);
-// Build and destroy the engine overlay panels; the second also stops the
-// panel system.
-void CreateGlobalPanels();
-void DestroyGlobalPanels();
+// Creates the overlays under the engine's overlay parent (kind 6) and tool
+// parent (kind 3): text messages, centre print, loading disc, message
+// characters (overlay parent), frame-rate read-out, network graph (tool
+// parent), debug-overlay text (overlay parent).
+void CreateGlobalOverlays();
+// Destroys the overlays (network graph, debug-overlay text, frame rate,
+// message characters, loading disc, centre print, text messages), lets the
+// client mode delete its viewport and releases the shared animation
+// controller (its panel belongs to the panel system being stopped).
+void ShutdownClientPanels();
 // The engine handle of the game root panel, 0 when there is none. The
 // engine's client panel stands in for it until the game menus make their own
 // (the root covers it whole, so the two have the same size).
 uintp ZyrRootPanelHandle();
+// The client-area size: the engine's client root panel's (kind 2), or the
+// drawing surface's screen size without one.
+void GetHudSize(int &width, int &height);
 // The cursor position in screen pixels from the panel input, and moving it
 // (nothing in text mode, or without the panel input).
-void GetPanelCursorPos(int &x, int &y);
-void SetPanelCursorPos(int x, int y);
+void GetVguiCursorPos(int &x, int &y);
+void SetVguiCursorPos(int x, int y);
 // The centre print's and the message characters' texts are cleared.
 void ClearCenterPrint();
 void ClearMessageChars();
 
-class CViewportClientSystem : public CJournaledGameSystem
+// Lays the client mode's viewport out once when the game systems start.
+class CViewportClientSystem final : public CBaseGameSystem
 {
 public:
-	CViewportClientSystem();
+	const char *GetSystemName() override { return "CViewportClientSystem"; }
+	bool InitSystem() override;
 };
 CViewportClientSystem *ViewportClientSystem();

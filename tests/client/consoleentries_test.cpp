@@ -76,6 +76,12 @@ const ConsoleEntry kClientEntries[] = {
 	{"demorecseq", nullptr, 0x0, nullptr},
 	{"zu2_episodic", "0", 0x2000, nullptr},
 	{"testhudanim", nullptr, 0x4000, "Test a hud element animation.\n\tArguments: <anim name>\n"},
+	{"showpanel", nullptr, 0x0, "Shows a viewport panel <name>"},
+	{"hidepanel", nullptr, 0x0, "Hides a viewport panel <name>"},
+	{"hud_autoreloadscript", "0", 0x0, "Automatically reloads the animation script each time one is ran"},
+	{"cl_leveloverviewmarker", "0", 0x4000, nullptr},
+	{"mp_allowspectators", "1.0", 0x2000, "toggles whether the server allows spectator mode or not"},
+	{"cl_panelanimation", nullptr, 0x0, "Shows panel animation variables: <panelname | blank for all panels>."},
 	// The action buttons, each "+" and "-" command with no help and flags 0.
 	{"+commandermousemove", nullptr, 0x0}, {"-commandermousemove", nullptr, 0x0}, {"+moveup", nullptr, 0x0},
 	{"-moveup", nullptr, 0x0}, {"+movedown", nullptr, 0x0}, {"-movedown", nullptr, 0x0}, {"+left", nullptr, 0x0},

@@ -57,6 +57,7 @@ public:
 	void *SaveAllocMemory(size_t count, size_t size) override { return calloc(count ? count : 1, size ? size : 1); }
 	void SaveFreeMemory(void *memory) override { free(memory); }
 	bool IsHLTV() override { return m_bHLTV; }
+	bool IsPlayingDemo() override { return m_bPlayingDemo; }
 	void SetOcclusionParameters(float maxOccludeeArea, float minOccluderArea) override
 	{
 		m_OcclusionCalls.emplace_back(maxOccludeeArea, minOccluderArea);
@@ -81,6 +82,7 @@ public:
 	bool m_bConsoleVisible = false;
 	// Whether the client watches a broadcast relay.
 	bool m_bHLTV = false;
+	bool m_bPlayingDemo = false;
 	std::vector<std::string> m_Decals;
 	std::vector<std::pair<int, int>> m_KeyEvents;
 	int m_nScreenWidth = 640;

@@ -31,8 +31,16 @@ namespace
 class CRecordingMenu final : public IViewPortPanel
 {
 public:
-	const char *GetName() override { return "team"; }
-	void SetData(KeyValues *data) override
+	const char *ViewportPanelName() override { return "team"; }
+	void ResetContents() override {}
+	void UpdateContents() override {}
+	bool WantsUpdates() override { return false; }
+	bool TakesInput() override { return true; }
+	void ShowOrHide(bool) override {}
+	vgui::EnginePanel PanelHandle() override { return 0; }
+	bool IsShown() override { return false; }
+	void AttachToParentHandle(vgui::EnginePanel) override {}
+	void ApplyPanelData(KeyValues *data) override
 	{
 		for (KeyValues *key = data->FirstChild(); key; key = key->NextSibling())
 			m_Data[key->GetKeyNameText()] = key->ReadString();
@@ -74,12 +82,16 @@ public:
 	{
 		return std::string(panelName) == "team" ? &m_Menu : nullptr;
 	}
-	void ShowPanel(IViewPortPanel *panel, bool show) override { m_Shown.push_back(show ? "show" : "hide"); }
-	void ReloadSchemeFromFile(const char *fileName) override { m_Schemes.push_back(fileName); }
+	void ShowPanelObject(IViewPortPanel *panel, bool show) override { m_Shown.push_back(show ? "show" : "hide"); }
+	void ApplyScheme(vgui::IScheme *scheme) override
+	{
+		++m_nSchemesApplied;
+		CBaseViewport::ApplyScheme(scheme);
+	}
+	int m_nSchemesApplied = 0;
 
 	CRecordingMenu m_Menu;
 	std::vector<std::string> m_Shown;
-	std::vector<std::string> m_Schemes;
 };
 
 // The mode under test, its viewport set as the game's mode sets it.
@@ -87,15 +99,19 @@ class CTestMode final : public ClientModeShared
 {
 public:
 	explicit CTestMode(CBaseViewport *viewport) { m_pViewport = viewport; }
+	void SetViewport(CBaseViewport *viewport) { m_pViewport = viewport; }
 	void SetChat(CHudChat *chat) { m_pChatElement = chat; }
 	void SetWeaponSelection(CHudWeaponSelection *selection) { m_pWeaponSelection = selection; }
 };
 
-class ClientModeTest : public testing::Test
+class ClientModeTest : public PanelTestHost
 {
 protected:
 	void SetUp() override
 	{
+		PanelTestHost::SetUp();
+		m_pViewport = new CRecordingViewport;
+		m_Mode.SetViewport(m_pViewport);
 		m_pEngineBefore = engine;
 		engine = &m_Engine;
 		m_pModeBefore = ActiveClientMode;
@@ -113,6 +129,8 @@ protected:
 		}
 		engine = m_pEngineBefore;
 		ActiveClientMode = m_pModeBefore;
+		delete m_pViewport;
+		PanelTestHost::TearDown();
 	}
 	C_BasePlayer *LocalPlayer(int observerMode)
 	{
@@ -125,8 +143,8 @@ protected:
 
 	CScopedTestGlobals m_Globals{gpGlobals, 0.0f, 0, 8};
 	CFakeEngineClient m_Engine;
-	CRecordingViewport m_Viewport;
-	CTestMode m_Mode{&m_Viewport};
+	CRecordingViewport *m_pViewport = nullptr;
+	CTestMode m_Mode{nullptr};
 	CHudChat m_Chat{"CHudChat"};
 	CRecordingSelection m_WeaponSelection;
 	C_BasePlayer *m_pPlayer = nullptr;
@@ -192,10 +210,10 @@ TEST_F(ClientModeTest, SpectatorKeysRunSpectatorCommandsOnKeyDown)
 	for (const Case &c : cases)
 	{
 		m_Engine.m_ClientCommands.clear();
-		m_Viewport.m_Shown.clear();
+		m_pViewport->m_Shown.clear();
 		EXPECT_EQ(m_Mode.HandleKeyInput(c.down, 0, c.binding), c.result) << c.binding;
 		EXPECT_EQ(m_Engine.m_ClientCommands, c.commands) << c.binding;
-		EXPECT_EQ(m_Viewport.m_Shown, c.panels) << c.binding;
+		EXPECT_EQ(m_pViewport->m_Shown, c.panels) << c.binding;
 	}
 
 	// The spectator's swallowed keys never reached the weapon selection.
@@ -279,7 +297,7 @@ TEST_F(ClientModeTest, VGuiMenuForAnUnknownPanelReadsOnlyTheNameAndShowByte)
 	CBitReader reader(body.data(), static_cast<int32>(body.size()));
 	ClientModeShared::HandleVGuiMenuMessage(reader);
 	EXPECT_EQ(reader.m_iCurBit, stop);
-	EXPECT_TRUE(m_Viewport.m_Shown.empty());
+	EXPECT_TRUE(m_pViewport->m_Shown.empty());
 }
 
 TEST_F(ClientModeTest, VGuiMenuHandsItsPairsToThePanelAndShowsIt)
@@ -290,26 +308,26 @@ TEST_F(ClientModeTest, VGuiMenuHandsItsPairsToThePanelAndShowsIt)
 		MenuMessage("team", 1, 4, {{"title", "Pick"}, {"long", longValue}, {"a/b", "c"}, {"", "root"}});
 	CBitReader reader(body.data(), static_cast<int32>(body.size()));
 	ClientModeShared::HandleVGuiMenuMessage(reader);
-	EXPECT_EQ(m_Viewport.m_Menu.m_nSetData, 1);
-	EXPECT_EQ(m_Viewport.m_Menu.m_Data["title"], "Pick");
-	EXPECT_EQ(m_Viewport.m_Menu.m_Data["long"], std::string(254, 'v'));  // cut to its 255 bytes
-	EXPECT_EQ(m_Viewport.m_Menu.m_Data["a/b"], "c");
-	EXPECT_EQ(m_Viewport.m_Menu.m_Data.size(), 3u);
-	EXPECT_EQ(m_Viewport.m_Shown, std::vector<std::string>{"show"});
+	EXPECT_EQ(m_pViewport->m_Menu.m_nSetData, 1);
+	EXPECT_EQ(m_pViewport->m_Menu.m_Data["title"], "Pick");
+	EXPECT_EQ(m_pViewport->m_Menu.m_Data["long"], std::string(254, 'v'));  // cut to its 255 bytes
+	EXPECT_EQ(m_pViewport->m_Menu.m_Data["a/b"], "c");
+	EXPECT_EQ(m_pViewport->m_Menu.m_Data.size(), 3u);
+	EXPECT_EQ(m_pViewport->m_Shown, std::vector<std::string>{"show"});
 
 	// No pairs: no data, hidden; a count beyond the body stops at its end.
-	m_Viewport.m_Shown.clear();
+	m_pViewport->m_Shown.clear();
 	const std::vector<uint8> hide = MenuMessage("team", 0, 0, {});
 	CBitReader hideReader(hide.data(), static_cast<int32>(hide.size()));
 	ClientModeShared::HandleVGuiMenuMessage(hideReader);
-	EXPECT_EQ(m_Viewport.m_Menu.m_nSetData, 1);
-	EXPECT_EQ(m_Viewport.m_Shown, std::vector<std::string>{"hide"});
+	EXPECT_EQ(m_pViewport->m_Menu.m_nSetData, 1);
+	EXPECT_EQ(m_pViewport->m_Shown, std::vector<std::string>{"hide"});
 
 	const std::vector<uint8> ragged = MenuMessage("team", 1, 200, {{"only", "one"}});
 	CBitReader raggedReader(ragged.data(), static_cast<int32>(ragged.size()));
 	ClientModeShared::HandleVGuiMenuMessage(raggedReader);
-	EXPECT_EQ(m_Viewport.m_Menu.m_nSetData, 2);
-	EXPECT_EQ(m_Viewport.m_Menu.m_Data["only"], "one");
+	EXPECT_EQ(m_pViewport->m_Menu.m_nSetData, 2);
+	EXPECT_EQ(m_pViewport->m_Menu.m_Data["only"], "one");
 }
 
 TEST_F(ClientModeTest, GameEventsPrintTheirChatLinesAndTheRoundRestartResetsTheLevel)
@@ -390,20 +408,22 @@ TEST_F(ClientModeLayoutTest, AResizeReloadsTheClientSchemeAndTheSameSizeDoesNot)
 	enginevgui = &engineVGui;
 	CRecordingViewport viewport;
 	CTestMode mode(&viewport);
+	viewport.ApplySchemeIfPending();
+	const int schemesBefore = viewport.m_nSchemesApplied;
 
 	mode.LayoutViewport();
-	EXPECT_EQ(viewport.m_Schemes, std::vector<std::string>{"resource/ClientScheme.res"});
+	EXPECT_EQ(viewport.m_nSchemesApplied, schemesBefore + 1);
 	int x, y, width, height;
-	viewport.GetBounds(x, y, width, height);
+	viewport.GetPlacement(x, y, width, height);
 	EXPECT_EQ(width, 640);
 	EXPECT_EQ(height, 480);
 
 	mode.LayoutViewport();
-	EXPECT_EQ(viewport.m_Schemes.size(), 1u);
+	EXPECT_EQ(viewport.m_nSchemesApplied, schemesBefore + 1);
 
 	vgui::PanelService()->SetSize(System().GetRootPanel(2), 800, 600);
 	mode.LayoutViewport();
-	EXPECT_EQ(viewport.m_Schemes.size(), 2u);
+	EXPECT_EQ(viewport.m_nSchemesApplied, schemesBefore + 2);
 	EXPECT_EQ(mode.RootWidth(), 800);
 	EXPECT_EQ(mode.RootHeight(), 600);
 	enginevgui = before;

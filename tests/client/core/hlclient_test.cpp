@@ -173,13 +173,11 @@ TEST_F(HLClientTest, StartsInTheFixedOrderAndStopsInReverse)
 	for (int i = 0; i < 11; ++i)
 		EXPECT_STREQ(registry.SystemAt(i)->GetSystemName(), systems[i].c_str());
 	EXPECT_EQ(Journal(),
-		(Names{"CParticleMgr::Init", "StartClientPanels", "CPanelMetaClassMgrImp::LoadMetaClassFile", "CBaseViewport::StartViewport",
-			"ClientModeShared::Initialize", "CBaseViewport::LoadControlSettings",
-			"CClientLeafSystem::InitSystem", "CDetailObjectSystem::InitSystem", "CViewportClientSystem::InitSystem",
-			"CClientShadowMgr::InitSystem", "C_SoundscapeSystem::InitSystem", "CPerfVisualBenchmark::InitSystem",
-			"ClientModeShared::EnableMode", "CBaseViewport::ReloadSchemeFromFile", "CViewRenderBeams::InitBeams",
+		(Names{"CParticleMgr::Init", "StartClientPanels", "CPanelMetaClassMgrImp::LoadMetaClassFile", "ClientModeShared::Initialize",
+			"CClientLeafSystem::InitSystem", "CDetailObjectSystem::InitSystem", 			"CClientShadowMgr::InitSystem", "C_SoundscapeSystem::InitSystem", "CPerfVisualBenchmark::InitSystem",
+			"ClientModeShared::EnableMode", "CViewRenderBeams::InitBeams",
 			"CTempEnts::Init",
-			"PrecacheTempEntityClasses", "CInput::InitInput", "CreateGlobalPanels", "CScreenFogOverlay::LoadMaterial",
+			"PrecacheTempEntityClasses", "CInput::InitInput", "CreateGlobalOverlays", "CScreenFogOverlay::LoadMaterial",
 			"CVoiceStatus::Init", "CreateClientWorldEntity"}));
 
 	// The engine's questions answered now.
@@ -193,8 +191,7 @@ TEST_F(HLClientTest, StartsInTheFixedOrderAndStopsInReverse)
 			"ClientModeShared::ShutDownMode", "CInput::ShutdownInput", "DeleteDynamicTempEntities",
 			"CScreenFogOverlay::ReleaseMaterial", "CViewRenderBeams::ShutdownBeams", "CTempEnts::Shutdown",
 			"CPerfVisualBenchmark::ShutdownSystem", "C_SoundscapeSystem::ShutdownSystem",
-			"CClientShadowMgr::ShutdownSystem", "CViewportClientSystem::ShutdownSystem",
-			"CDetailObjectSystem::ShutdownSystem", "CClientLeafSystem::ShutdownSystem", "DestroyGlobalPanels",
+			"CClientShadowMgr::ShutdownSystem", 			"CDetailObjectSystem::ShutdownSystem", "CClientLeafSystem::ShutdownSystem", "ShutdownClientPanels",
 			"ReleaseScreenPanelDefinitions"}));
 	EXPECT_EQ(g_pMatSystemSurface, nullptr);
 	EXPECT_EQ(g_pCVar, nullptr);
@@ -236,7 +233,7 @@ TEST_F(HLClientTest, EachRequiredPieceEndsStartUpAtItsStep)
 		{"MaterialSystemHardwareConfig012", false, {"SceneFileCache001", "VMaterialSystemStub001"}, ""},
 		// The tool framework's game system refuses to start.
 		{"VCLIENTENGINETOOLS001", false, {"VGUI_InputInternal001", "VCLIENTENGINETOOLS001"},
-			"CBaseViewport::LoadControlSettings"},
+			"ClientModeShared::Initialize"},
 		// The panel layer: a missing service or internal input ends start-up there.
 		{"VGUI_Scheme010", false, {"VGUI_Localize003", "VFileSystem017"}, "StartClientPanels"},
 		{"VGUI_ivgui007", false, {"VGUI_Localize003", "VFileSystem017"}, "StartClientPanels"},
@@ -530,13 +527,12 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 	CallJournal_Clear();
 	HLClient()->LoadLevelBeforeEntities("test_room");
 	HLClient()->LoadLevelAfterEntities();
-	Names levelStart{"CInput::OnLevelStart", "CBaseViewport::PlaySequence",
-		"DeleteDynamicTempEntities", "CEffectsList::RemoveAll", "CViewRenderBeams::ClearBeams", "CTempEnts::Clear",
+	Names levelStart{"CInput::OnLevelStart", "DeleteDynamicTempEntities", "CEffectsList::RemoveAll", "CViewRenderBeams::ClearBeams", "CTempEnts::Clear",
 		"CTempEnts::LevelInit",
 		"ResetWindVector", "UpdateReducedViolenceForMap", "RebuildClientSideProps",
 		"CCenterPrint::Clear"};
 	if (contextMade)
-		levelStart.insert(levelStart.begin() + 2, "vgui::CoreService::CreateInputContext");
+		levelStart.insert(levelStart.begin() + 1, "vgui::CoreService::CreateInputContext");
 	EXPECT_EQ(Journal(), levelStart);
 
 	CallJournal_Clear();

@@ -9,7 +9,7 @@
 
 #include "client/core/calljournal.h"
 #include "client/hud/hud.h"
-#include "client/menus/baseviewport.h"
+#include "client/menus/iviewport.h"
 #include "client/scenes/voicestatus.h"
 #include "game_shared/usercmd.h"
 #include "inputfixture.h"
@@ -182,27 +182,48 @@ TEST_F(KeyButtonTest, ForceCenterViewLevelsThePitchOnlyWithoutMouseLook)
 	EXPECT_EQ(m_Engine.m_ViewAngles, QAngle(0.0f, 90.0f, 0.0f));
 }
 
+namespace
+{
+// A viewport that records what it is asked to show and hide.
+class CRecordingViewPort final : public IViewPort
+{
+public:
+	void RefreshVisiblePanels() override {}
+	void ShowPanelObject(IViewPortPanel *, bool) override {}
+	void ShowPanelByName(const char *name, bool state) override
+	{
+		CallJournal_Record(state ? "ShowPanelByName show" : "ShowPanelByName hide");
+		m_Names.push_back(name);
+	}
+	void ShowBackground(bool) override {}
+	IViewPortPanel *FindPanelByName(const char *) override { return nullptr; }
+	IViewPortPanel *ActivePanel() override { return nullptr; }
+	std::vector<std::string> m_Names;
+};
+} // namespace
+
 TEST_F(KeyButtonTest, TheScoreButtonShowsTheScoresPanelAndItsReleaseHidesItThenLeavesSquelchMode)
 {
-	CBaseViewport viewport;
-	CBaseViewport *previous = GetViewport();
+	CRecordingViewPort viewport;
+	IViewPort *previous = g_pViewPort;
 	const bool hadVoice = GetVoiceStatus() != nullptr;
-	SetViewport(nullptr);
+	g_pViewPort = nullptr;
 	CallJournal_Clear();
 	Command("+score 9");
 	Command("-score 9");
 	EXPECT_EQ(CallJournal_Count(), 0); // no viewport: only the button
-	SetViewport(&viewport);
+	g_pViewPort = &viewport;
 	CreateVoiceStatus();
 	Command("+showscores 9");
 	Command("-showscores 9");
 	std::vector<std::string> calls;
 	for (int i = 0; i < CallJournal_Count(); ++i)
 		calls.push_back(CallJournal_At(i));
-	EXPECT_EQ(calls, (std::vector<std::string>{"CBaseViewport::ShowPanelByName show",
-						 "CBaseViewport::ShowPanelByName hide", "CVoiceStatus::LeaveSquelchMode"}));
+	EXPECT_EQ(calls,
+		(std::vector<std::string>{"ShowPanelByName show", "ShowPanelByName hide", "CVoiceStatus::LeaveSquelchMode"}));
+	EXPECT_EQ(viewport.m_Names, (std::vector<std::string>{"scores", "scores"}));
 	if (!hadVoice)
 		DeleteVoiceStatus();
-	SetViewport(previous);
+	g_pViewPort = previous;
 	CallJournal_Clear();
 }

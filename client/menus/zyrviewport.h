@@ -1,0 +1,20 @@
+// The game's viewport: the game's own panels over the base viewport's (its
+// team menu), the spectator bar's height in the scaled offset, and the HUD's
+// colours taken from its scheme.
+#pragma once
+
+#include "client/menus/baseviewport.h"
+
+class ZYRViewport : public CBaseViewport
+{
+public:
+	// "team", "scores", "class", "loadout_dev" and "loadout" are the game's;
+	// every other name goes to the base.
+	IViewPortPanel *MakeViewportPanel(const char *name) override;
+	// The base's panels, then the game's team menu.
+	void CreateStandardPanels() override;
+	// The base offset plus, while "specgui" is shown, the screen height ×
+	// 52/480, truncated.
+	int ScaledViewportValue() override;
+	void ApplyScheme(vgui::IScheme *scheme) override;
+};
