@@ -228,6 +228,16 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	CHostBroadcastServer::RegisterCommands(true);
 	m_LocalClient.RegisterCommands(true);
 	RegisterVGuiCommands(&m_VGui, CurrentConsoleArgs);
+	RegisterBindCommand(true);
+	// Keys no panel takes run their bindings; commands no library knows go
+	// to the server as the local client's, as the engine forwards them.
+	m_VGui.SetUnhandledKeyHandler([this](int code, bool down) { RunKeyBinding(code, down); });
+	m_Console.SetUnknownCommandHandler([this](const char *command) {
+		if (!m_LocalClient.IsInGame())
+			return false;
+		m_LocalClient.ServerCommand(command);
+		return true;
+	});
 	m_EngineServer.SetClients(&m_Clients);
 	m_VoiceServer.SetClients(&m_Clients);
 	m_StringTables.SetClock(&m_Globals.m_nTickCount);
@@ -248,6 +258,7 @@ CEngineHost::~CEngineHost()
 	CHostBroadcastServer::RegisterCommands(false);
 	m_LocalClient.RegisterCommands(false);
 	UnregisterVGuiCommands();
+	RegisterBindCommand(false);
 	CHostJournal::UnregisterCommands();
 	GetCVarIF()->UnregisterConCommandBase(&sv_cheats);
 	GetCVarIF()->UnregisterConCommandBase(&snd_mixahead);

@@ -162,6 +162,13 @@ public:
 	bool IsClientLoaded() const { return m_pClientModule != nullptr; }
 	bool IsClientInitialised() const { return m_bClientInitialised; }
 	IBaseClientDLL *GetClientDLL() const { return m_pClientDLL; }
+	// The bind table ("VENGINE_GAMEUIFUNCS_VERSION004").
+	CHostGameUIFuncs &GetGameUIFuncs() { return m_GameUIFuncs; }
+	// A key no panel took: through the client library's key filter, then,
+	// unless the filter answers 0, its binding runs as typed.
+	void RunKeyBinding(int code, bool down);
+	// "bind" (keybindings.cpp).
+	static void RegisterBindCommand(bool registering);
 	InterfaceFactory GetClientLibraryFactory() const { return m_ClientLibraryFactory; }
 	// Every name the client asked the two factories for, in order.
 	const std::vector<std::string> &GetClientRequests() const { return m_ClientRequests; }

@@ -265,7 +265,7 @@ NO_DYNAMIC_TYPE_CHECK void CHostConsole::RunCommand(const char *command, int dep
 		else
 			var->SetStringValue(args.ArgC() == 2 ? args.Arg(1) : args.ArgS());
 	}
-	else
+	else if (!m_UnknownCommandHandler || !m_UnknownCommandHandler(command))
 		Warning("Unknown command \"%s\"\n", name);
 	m_pCurrentArgs = previous;
 }

@@ -28,7 +28,9 @@
 //                     prints its value.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "host/core/hostapi.h"
 
@@ -98,6 +100,15 @@ public:
 
 	int GetBufferedSize() const { return static_cast<int>(m_Buffer.size()); }
 
+	// A command that is neither a console command nor a variable goes to the
+	// handler (its whole text); when there is none, or it answers false,
+	// "Unknown command \"%s\"\n" is warned. The engine host forwards such
+	// commands to the server as its local client's.
+	void SetUnknownCommandHandler(std::function<bool(const char *command)> handler)
+	{
+		m_UnknownCommandHandler = std::move(handler);
+	}
+
 	// The command that is running (no words outside a command).
 	const CCommandArgs &CurrentArgs() const { return *m_pCurrentArgs; }
 
@@ -130,4 +141,5 @@ private:
 	const CCommandArgs *m_pCurrentArgs;
 	int m_nWaitFrames = 0;
 	bool m_bQuitRequested = false;
+	std::function<bool(const char *)> m_UnknownCommandHandler;
 };

@@ -123,6 +123,8 @@ int RunHost(ICommandLine *commandLine)
 			return 1;
 		}
 		Msg("Client library started\n");
+		// The default key bindings, before the command line's commands.
+		host.GetConsole().ExecScript("config_default");
 	}
 	int status = 0;
 	if (host.StartGame())

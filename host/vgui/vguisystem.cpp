@@ -836,6 +836,8 @@ void CHostVGui::DeliverInput()
 			if (!ClientOf(focus))
 			{
 				m_Services.OnKeyCodeUnhandled(event.m_First);
+				if (m_UnhandledKeyHandler)
+					m_UnhandledKeyHandler(event.m_First, true);
 				break;
 			}
 			SendNow(focus, "KeyCodePressed", "code", event.m_First);
@@ -843,6 +845,12 @@ void CHostVGui::DeliverInput()
 			break;
 		case INPUT_KEY_RELEASE:
 			m_Services.SetKeyDown(event.m_First, false);
+			if (!ClientOf(focus))
+			{
+				if (m_UnhandledKeyHandler)
+					m_UnhandledKeyHandler(event.m_First, false);
+				break;
+			}
 			SendNow(focus, "KeyCodeReleased", "code", event.m_First);
 			break;
 		case INPUT_KEY_TYPED:

@@ -38,12 +38,16 @@
 // the key focus to the pressed panel when it takes keyboard input ("KillFocus"
 // to the old, "SetFocus" to the new). A key press sets the key down and sends
 // "KeyCodePressed" then "KeyCodeTyped" ("code") to the key focus, a release
-// "KeyCodeReleased"; without a focus the key is reported as not handled. The
+// "KeyCodeReleased"; without a focus the key is reported as not handled and
+// handed, pressed or released, to the unhandled-key handler (the engine's
+// key bindings) when one is set. The
 // focus ticks: "KeyFocusTicked" to the key focus, "MouseFocusTicked" to the
 // panel under the cursor.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/vgui/ipanelservice.h"
@@ -86,6 +90,11 @@ public:
 	};
 	void QueueInput(InputKind kind, int first, int second = 0);
 	void DeliverInput();
+	// Keys no panel took (key code, pressed); null for none.
+	void SetUnhandledKeyHandler(std::function<void(int code, bool down)> handler)
+	{
+		m_UnhandledKeyHandler = std::move(handler);
+	}
 	// The panel under a screen point: popups first (front to back), then the
 	// tree under the embedded root; 0 for none.
 	vgui::EnginePanel PanelAt(int x, int y);
@@ -219,6 +228,7 @@ private:
 	vgui::EnginePanel m_Root = 0;
 	vgui::EnginePanel m_Kinds[ROOT_KIND_COUNT] = {};
 	bool m_bRunning = false;
+	std::function<void(int, bool)> m_UnhandledKeyHandler;
 	CHostVGuiSurface m_Surface;
 	CHostVGuiServices m_Services;
 };

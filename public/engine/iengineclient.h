@@ -15,6 +15,7 @@ struct EnginePlayerInfo
 };
 
 class CSpeechSentence;
+struct TextMessageRecord;
 
 // Where and how a numbered notify line is shown (Con_NXPrintf).
 struct ConNPrintInfo
@@ -121,6 +122,9 @@ public:
 	// an engine that sees everything.
 	virtual bool IsBoxInViewCluster(const Vector &mins, const Vector &maxs) { return true; }
 	virtual bool CullBox(const Vector &mins, const Vector &maxs) { return false; }
+	// The title-text entry of a name (letter case ignored), null when the
+	// table has none.
+	virtual const TextMessageRecord *TextMessageGet(const char *name) { return nullptr; }
 
 protected:
 	~IEngineClient() = default;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/iengineclient.h"
+#include "engine/textmessage.h"
 
 class CFakeEngineClient final : public IEngineClient
 {
@@ -74,6 +75,16 @@ public:
 	}
 	bool IsBoxInViewCluster(const Vector &, const Vector &) override { return m_bBoxInViewCluster; }
 	bool CullBox(const Vector &, const Vector &) override { return m_bBoxCulled; }
+	// The title entries a test puts in m_Titles, by exact name.
+	const TextMessageRecord *TextMessageGet(const char *name) override
+	{
+		for (const auto &[title, record] : m_Titles)
+		{
+			if (name && title == name)
+				return &record;
+		}
+		return nullptr;
+	}
 
 	std::vector<std::string> m_Args;
 	QAngle m_ViewAngles{0.0f, 0.0f, 0.0f};
@@ -95,4 +106,5 @@ public:
 	// What the view's box queries answer.
 	bool m_bBoxInViewCluster = true;
 	bool m_bBoxCulled = false;
+	std::vector<std::pair<std::string, TextMessageRecord>> m_Titles;
 };

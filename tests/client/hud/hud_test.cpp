@@ -257,19 +257,19 @@ TEST_F(HudTest, TheLayoutCheckNamesMissingBlocksAndOrphans)
 	CSpewCapture spew;
 	// The layout check runs on the elements already in the list and on those
 	// of the element classes this program registers (the chat and the weapon
-	// selection, the close captions, the crosshair), which are created behind
+	// selection, the close captions, the crosshair, the menu), which are created behind
 	// them.
 	const int count = gHUD.ElementCount();
 	gHUD.InitHud();
-	ASSERT_EQ(gHUD.ElementCount(), count + 4);
+	ASSERT_EQ(gHUD.ElementCount(), count + 5);
 	std::vector<std::string> registered;
-	for (int i = count; i < count + 4; ++i)
+	for (int i = count; i < count + 5; ++i)
 	{
 		registered.push_back(gHUD.ElementAt(i)->ElementName());
 		m_Elements.push_back(gHUD.ElementAt(i));
 	}
 	std::sort(registered.begin(), registered.end());
-	EXPECT_EQ(registered, (std::vector<std::string>{"CHudChat", "CHudCloseCaption", "CHudCrosshair", "CHudWeaponSelection"}));
+	EXPECT_EQ(registered, (std::vector<std::string>{"CHudChat", "CHudCloseCaption", "CHudCrosshair", "CHudMenu", "CHudWeaponSelection"}));
 	const std::string text = spew.Text();
 	EXPECT_EQ(text.find("Hud element 'CHudX' doesn't have"), std::string::npos);
 	EXPECT_NE(text.find("Hud element 'CHudY' doesn't have an entry 'HudY' in scripts/HudLayout.res\n"),
