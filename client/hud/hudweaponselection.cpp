@@ -3,6 +3,7 @@
 #include "client/core/clientmode.h"
 #include "client/core/engineinterfaces.h"
 #include "client/hud/hud.h"
+#include "client/hud/hudmenu.h"
 #include "client/hud/weaponiconset.h"
 #include "client/input/input.h"
 #include "client/player/basecombatweapon.h"
@@ -264,8 +265,12 @@ void CBaseHudWeaponSelection::NotifyWeaponPickup(C_BaseCombatWeapon *weapon)
 
 void CBaseHudWeaponSelection::HandleSlotKey(int slot)
 {
+	// An open choice menu takes the number.
 	if (IsChoiceMenuOpen())
+	{
+		static_cast<CHudMenu *>(gHUD.FindHudElement("CHudMenu"))->ChooseItem(slot);
 		return;
+	}
 	if (CHudElement::WantsToDraw())
 	{
 		MarkActivity();
@@ -275,9 +280,8 @@ void CBaseHudWeaponSelection::HandleSlotKey(int slot)
 
 bool CBaseHudWeaponSelection::IsChoiceMenuOpen()
 {
-	// The HUD menu ("CHudMenu") is not part of this HUD yet: no choice menu
-	// can take the number keys.
-	return false;
+	auto *menu = static_cast<CHudMenu *>(gHUD.FindHudElement("CHudMenu"));
+	return menu && menu->IsTakingInput();
 }
 
 bool CBaseHudWeaponSelection::IsSelectionBlocked()

@@ -11,10 +11,12 @@
 #include "../animation/animationfixture.h"
 #include "client/core/engineinterfaces.h"
 #include "client/hud/hud.h"
+#include "client/hud/hudmenu.h"
 #include "client/input/input.h"
 #include "client/player/basecombatweapon.h"
 #include "client/player/baseplayer.h"
 #include "fakeengineclient.h"
+#include "panels/paneltesthost.h"
 #include "tier1/convar.h"
 
 namespace
@@ -287,4 +289,60 @@ TEST_F(WeaponSelectionTest, TheMenuFadesAfterFiveSecondsAndClosesAfterSixAndAHal
 		EXPECT_EQ(m_Selection.IsFading(), step.fading) << step.at;
 		EXPECT_EQ(m_Selection.IsMenuShown(), step.shown) << step.at;
 	}
+}
+
+// While a choice menu takes input the number keys choose its items and the
+// selection is blocked.
+class WeaponSelectionMenuTest : public PanelTestHost
+{
+protected:
+	void SetUp() override
+	{
+		PanelTestHost::SetUp();
+		m_pEngineBefore = engine;
+		engine = &m_Engine;
+		m_pGlobalsBefore = gpGlobals;
+		gpGlobals = &m_Globals;
+		m_Player.InitNetworkedEntity(1, 1);
+		m_Player.m_iHealth = 100;
+		m_Player.m_Local.m_bWearingSuit = true;
+		C_BaseEntity::SetLocalPlayerEntity(&m_Player);
+		m_Weapon.InitNetworkedEntity(3, 1);
+		m_Weapon.m_nBucket = 1;
+		m_Player.m_hMyWeapons[0] = &m_Weapon;
+		gHUD.AppendElement(&m_Selection);
+	}
+	void TearDown() override
+	{
+		gHUD.DropElement(&m_Selection);
+		C_BaseEntity::SetLocalPlayerEntity(nullptr);
+		gpGlobals = m_pGlobalsBefore;
+		engine = m_pEngineBefore;
+		PanelTestHost::TearDown();
+	}
+
+	CFakeEngineClient m_Engine;
+	CEngineGlobals m_Globals;
+	C_BasePlayer m_Player;
+	CSlotWeapon m_Weapon;
+	CHudWeaponSelection m_Selection{"CHudWeaponSelection"};
+	IEngineClient *m_pEngineBefore = nullptr;
+	CEngineGlobals *m_pGlobalsBefore = nullptr;
+};
+
+TEST_F(WeaponSelectionMenuTest, AnOpenChoiceMenuTakesTheNumberKeys)
+{
+	CHudMenu *menu = new CHudMenu("CHudMenu");
+	menu->AttachToParent(Root());
+	gHUD.AppendElement(menu);
+	menu->OpenWithText("->1. Go\n->2. Stay", 0x0003);
+	EXPECT_TRUE(m_Selection.IsSelectionBlocked());
+	m_Selection.HandleSlotKey(2);
+	EXPECT_EQ(m_Engine.m_ClientCommands, std::vector<std::string>{"menuselect 2\n"});
+	EXPECT_FALSE(m_Selection.IsMenuShown());
+	gHUD.DropElement(menu);
+	// Without the menu the key opens the bucket.
+	m_Selection.HandleSlotKey(2);
+	EXPECT_TRUE(m_Selection.IsMenuShown());
+	EXPECT_EQ(m_Selection.HighlightedWeapon(), &m_Weapon);
 }
