@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,9 @@
 #include "client/player/basecombatweapon.h"
 #include "client/player/baseplayer.h"
 #include "fakeengineclient.h"
+#include "panels/animationcontroller.h"
 #include "panels/paneltesthost.h"
+#include "testpaths.h"
 #include "tier1/convar.h"
 
 namespace
@@ -345,4 +349,20 @@ TEST_F(WeaponSelectionMenuTest, AnOpenChoiceMenuTakesTheNumberKeys)
 	m_Selection.HandleSlotKey(2);
 	EXPECT_TRUE(m_Selection.IsMenuShown());
 	EXPECT_EQ(m_Selection.HighlightedWeapon(), &m_Weapon);
+}
+
+// The game's HUD animation script reads whole and defines every sequence
+// the selection and the HUD menu play.
+TEST_F(WeaponSelectionMenuTest, TheGamesAnimationScriptDefinesTheSequencesTheyPlay)
+{
+	std::ifstream file(ZYR_SOURCE_DIR "/game/scripts/HudAnimations.txt");
+	const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	ASSERT_FALSE(text.empty());
+	auto *animator = new vgui::AnimationController(Root());
+	ASSERT_TRUE(animator->ParseScriptText(text.c_str(), static_cast<int>(text.size())));
+	EXPECT_EQ(animator->EventCount(), 7);
+	for (const char *name : {"OpenWeaponSelectionMenu", "CloseWeaponSelectionMenu", "FadeOutWeaponSelectionMenu",
+			 "MenuOpen", "MenuPulse", "MenuClose", "LevelInit"})
+		EXPECT_TRUE(animator->PlaySequence(name)) << name;
+	EXPECT_FALSE(animator->PlaySequence("NoSuchSequence"));
 }
