@@ -6,11 +6,19 @@
 #include "client/hud/hudmenu.h"
 #include "client/hud/weaponiconset.h"
 #include "client/input/input.h"
+#include "client/menus/baseviewport.h"
+#include "client/menus/panelsystem.h"
 #include "client/player/basecombatweapon.h"
 #include "client/player/baseplayer.h"
 #include "engine/iengineclient.h"
 #include "game_shared/entity/movekinds.h"
 #include "panels/animationcontroller.h"
+#include "panels/animvars.h"
+#include "panels/controls.h"
+#include "panels/messagemap.h"
+#include "engine/vgui/ilocalize.h"
+#include "engine/vgui/isurface.h"
+#include "game_shared/weaponinfo.h"
 #include "tier1/convar.h"
 #include <strings.h>
 
@@ -307,7 +315,219 @@ int CBaseHudWeaponSelection::FilterKey(int down, int keyNumber, const char *bind
 // ---------------------------------------------------------------------------
 // CHudWeaponSelection
 
-CHudWeaponSelection::CHudWeaponSelection(const char *elementName) : CBaseHudWeaponSelection(elementName) {}
+namespace
+{
+template <class T, T CHudWeaponSelection::*Member> void *MemberOf(vgui::Panel *panel)
+{
+	return &(static_cast<CHudWeaponSelection *>(panel)->*Member);
+}
+
+bool DeclareSelectionClass()
+{
+	using S = CHudWeaponSelection;
+	vgui::ChainPanelMessageMap("CHudWeaponSelection", "Panel", &S::StaticClassName);
+	vgui::DeclarePanelAnimClass("CHudWeaponSelection", "Panel", &S::StaticClassName);
+	const vgui::PanelAnimVarEntry entries[] = {
+		{"NumberFont", "m_hNumberFont", "vgui::HFont", "HudSelectionNumbers",
+			&MemberOf<vgui::FontId, &S::m_hNumberFont>},
+		{"TextFont", "m_hTextFont", "vgui::HFont", "HudSelectionText", &MemberOf<vgui::FontId, &S::m_hTextFont>},
+		{"SmallBoxSize", "m_flSmallBoxSize", "proportional_float", "32", &MemberOf<float, &S::m_flSmallBoxSize>},
+		{"LargeBoxWide", "m_flLargeBoxWide", "proportional_float", "108", &MemberOf<float, &S::m_flLargeBoxWide>},
+		{"LargeBoxTall", "m_flLargeBoxTall", "proportional_float", "72", &MemberOf<float, &S::m_flLargeBoxTall>},
+		{"BoxGap", "m_flBoxGap", "proportional_float", "12", &MemberOf<float, &S::m_flBoxGap>},
+		{"SelectionNumberXPos", "m_flSelectionNumberXPos", "proportional_float", "4",
+			&MemberOf<float, &S::m_flSelectionNumberXPos>},
+		{"SelectionNumberYPos", "m_flSelectionNumberYPos", "proportional_float", "4",
+			&MemberOf<float, &S::m_flSelectionNumberYPos>},
+		{"TextYPos", "m_flTextYPos", "proportional_float", "54", &MemberOf<float, &S::m_flTextYPos>},
+		{"Alpha", "m_flAlphaOverride", "float", "255", &MemberOf<float, &S::m_flAlphaOverride>},
+		{"SelectionAlpha", "m_flSelectionAlphaOverride", "float", "255",
+			&MemberOf<float, &S::m_flSelectionAlphaOverride>},
+		{"TextColor", "m_TextColor", "Color", "SelectionTextFg", &MemberOf<Color, &S::m_TextColor>},
+		{"NumberColor", "m_NumberColor", "Color", "SelectionNumberFg", &MemberOf<Color, &S::m_NumberColor>},
+		{"EmptyBoxColor", "m_EmptyBoxColor", "Color", "SelectionEmptyBoxBg", &MemberOf<Color, &S::m_EmptyBoxColor>},
+		{"BoxColor", "m_BoxColor", "Color", "SelectionBoxBg", &MemberOf<Color, &S::m_BoxColor>},
+		// Spelled so in the layout vocabulary.
+		{"SelectedBoxClor", "m_SelectedBoxColor", "Color", "SelectionSelectedBoxBg",
+			&MemberOf<Color, &S::m_SelectedBoxColor>},
+		{"SelectionGrowTime", "m_flWeaponPickupGrowTime", "float", "0.1",
+			&MemberOf<float, &S::m_flWeaponPickupGrowTime>},
+		{"TextScan", "m_flTextScan", "float", "1.0", &MemberOf<float, &S::m_flTextScan>},
+	};
+	for (const vgui::PanelAnimVarEntry &entry : entries)
+		vgui::AddPanelAnimVar("CHudWeaponSelection", entry);
+	return true;
+}
+
+vgui::Panel *ViewportPanel()
+{
+	return ActiveClientMode ? ActiveClientMode->GetViewportPanel() : nullptr;
+}
+} // namespace
+
+CHudWeaponSelection::CHudWeaponSelection(const char *elementName)
+	: CBaseHudWeaponSelection(elementName), vgui::Panel(ViewportPanel(), "HudWeaponSelection")
+{
+	static bool s_Declared = DeclareSelectionClass();
+	(void)s_Declared;
+}
+
+vgui::PanelMessageMap *CHudWeaponSelection::ClassMessageMap()
+{
+	static vgui::PanelMessageMap *s_pMap = vgui::FindOrAddPanelMessageMap("CHudWeaponSelection");
+	return s_pMap;
+}
+
+vgui::PanelAnimVarMap *CHudWeaponSelection::ClassAnimationMap()
+{
+	static vgui::PanelAnimVarMap *s_pMap = vgui::FindOrAddPanelAnimationMap("CHudWeaponSelection");
+	return s_pMap;
+}
+
+void CHudWeaponSelection::ApplyScheme(vgui::IScheme *scheme)
+{
+	vgui::Panel::ApplyScheme(scheme);
+	SetPaintBackgroundFlag(false);
+	int x, y;
+	GetPlace(x, y);
+	int width, height;
+	GetHudSize(width, height);
+	PlaceAndResize(0, y, width, height - y);
+}
+
+void CHudWeaponSelection::DrawSlotBox(int x, int y, int wide, int tall, Color colour, float alpha, int digit)
+{
+	DrawBoxTextureCorners(x, y, wide, tall, colour, alpha / 255.0f, false);
+	vgui::ISurface *surface = vgui::SurfaceService();
+	if (digit < 0 || !surface)
+		return;
+	surface->DrawSetTextColor(Color(155, 155, 155, static_cast<int>(alpha)));
+	surface->DrawSetTextFont(m_hNumberFont);
+	surface->DrawSetTextPos(x + static_cast<int>(m_flSelectionNumberXPos), y + static_cast<int>(m_flSelectionNumberYPos));
+	surface->DrawUnicodeChar(static_cast<wchar>('0' + digit));
+}
+
+void CHudWeaponSelection::DrawWeaponName(C_BaseCombatWeapon *weapon, int x, int y, int wide)
+{
+	vgui::ISurface *surface = vgui::SurfaceService();
+	if (!surface)
+		return;
+	// The localised print name, else the print name as 8-bit text; at most
+	// 127 characters.
+	wchar text[128];
+	int length = 0;
+	const char *printName = weapon->GetPrintName();
+	vgui::ILocalize *localize = vgui::LocalizeService();
+	const wchar *localised = localize && printName ? localize->Find(printName) : nullptr;
+	if (localised)
+	{
+		for (; length < 127 && localised[length]; ++length)
+			text[length] = localised[length];
+	}
+	else if (printName)
+	{
+		for (; length < 127 && printName[length]; ++length)
+			text[length] = static_cast<unsigned char>(printName[length]);
+	}
+	text[length] = 0;
+
+	// Line widths: a line feed ends a line, carriage returns count nothing.
+	int firstWidth = 0, lastWidth = 0;
+	bool secondLine = false;
+	for (int i = 0; i < length; ++i)
+	{
+		if (text[i] == '\n')
+		{
+			secondLine = true;
+			lastWidth = 0;
+			continue;
+		}
+		if (text[i] == '\r')
+			continue;
+		const int width = surface->GetCharacterWidth(m_hTextFont, text[i]);
+		(secondLine ? lastWidth : firstWidth) += width;
+	}
+	const int scanned = m_flTextScan > 0.0f ? (m_flTextScan >= 1.0f ? length : static_cast<int>(length * m_flTextScan)) : 0;
+	surface->DrawSetTextColor(Color(155, 155, 155, 255));
+	surface->DrawSetTextFont(m_hTextFont);
+	surface->DrawSetTextPos(x + (wide - firstWidth) / 2, y + static_cast<int>(m_flTextYPos));
+	for (int i = 0; i < scanned; ++i)
+	{
+		if (text[i] == '\n')
+		{
+			const int lineY = y + static_cast<int>(m_flTextYPos + 1.1f * surface->GetFontTall(m_hTextFont));
+			surface->DrawSetTextPos(x + (wide - lastWidth) / 2, lineY);
+			continue;
+		}
+		if (text[i] == '\r')
+			continue;
+		surface->DrawUnicodeChar(text[i]);
+	}
+}
+
+void CHudWeaponSelection::PaintContents()
+{
+	C_BaseCombatWeapon *highlighted = HighlightedWeapon();
+	if (!WantsToDraw() || !C_BasePlayer::LocalPlayer() || !highlighted)
+		return;
+	const int open = highlighted->GetBucket();
+	const int smallBox = static_cast<int>(m_flSmallBoxSize);
+	const int gap = static_cast<int>(m_flBoxGap);
+	const int largeW = static_cast<int>(m_flLargeBoxWide);
+	const int largeH = static_cast<int>(m_flLargeBoxTall);
+	int panelX, panelY, panelWide, panelTall;
+	GetPlacement(panelX, panelY, panelWide, panelTall);
+	const int totalW = (smallBox + gap) * 3 + largeW;
+	int x = (panelWide - totalW) / 2;
+	for (int bucket = 0; bucket < 4; ++bucket)
+	{
+		if (bucket == open)
+		{
+			int y = 0;
+			bool first = true;
+			for (int position = 0; position < kPositions; ++position)
+			{
+				C_BaseCombatWeapon *weapon = WeaponAtPosition(bucket, position);
+				if (!weapon)
+					continue;
+				DrawSlotBox(x, y, largeW, largeH, m_SelectedBoxColor, m_flSelectionAlphaOverride, first ? bucket + 1 : -1);
+				first = false;
+				const FileWeaponInfo_t *info = WeaponInfoFromHandle(weapon->WeaponScriptHandle());
+				const CHudTexture *selected = info ? info->iconActive : nullptr;
+				if (selected)
+				{
+					Color colour(155, 155, 155, 255);
+					const int xo = (largeW - selected->Width()) / 2;
+					const int yo = (largeH - selected->Height()) / 2;
+					if (!weapon->IsSelectable())
+					{
+						colour = Color(255, 0, 0, colour.a());
+					}
+					else if (weapon == highlighted)
+					{
+						colour = Color(colour.r(), colour.g(), colour.b(), static_cast<int>(m_flSelectionAlphaOverride));
+						selected->DrawAt(x + xo, y + yo, colour);
+					}
+					if (info->iconInactive)
+						info->iconInactive->DrawAt(x + xo, y + yo, colour);
+				}
+				if (weapon == highlighted)
+					DrawWeaponName(weapon, x, y, largeW);
+				y += largeH + gap;
+			}
+			x += largeW;
+		}
+		else
+		{
+			if (LowestInBucket(bucket))
+				DrawSlotBox(x, 0, smallBox, smallBox, m_BoxColor, m_flAlphaOverride, bucket + 1);
+			else
+				DrawBoxTextureCorners(x, 0, smallBox, smallBox, m_EmptyBoxColor, m_flAlphaOverride / 255.0f, false);
+			x += smallBox;
+		}
+		x += gap;
+	}
+}
 
 void CHudWeaponSelection::PlaySequence(const char *name)
 {

@@ -6,6 +6,8 @@
 
 #include "client/hud/hudelement.h"
 #include "engine/basehandle.h"
+#include "panels/panel.h"
+#include "tier1/color.h"
 
 class C_BaseCombatWeapon;
 class C_BasePlayer;
@@ -63,11 +65,22 @@ protected:
 // The library's selection element, for the weapon's pickup notice.
 extern CBaseHudWeaponSelection *g_pWeaponSelection;
 
-class CHudWeaponSelection : public CBaseHudWeaponSelection
+class CHudWeaponSelection : public CBaseHudWeaponSelection, public vgui::Panel
 {
 public:
 	explicit CHudWeaponSelection(const char *elementName);
 	const char *ElementClassName() override { return "CHudWeaponSelection"; }
+	static const char *StaticClassName() { return "CHudWeaponSelection"; }
+
+	vgui::PanelMessageMap *ClassMessageMap() override;
+	vgui::PanelAnimVarMap *ClassAnimationMap() override;
+	// No backdrop; the panel spans the screen's width from its layout y to
+	// the bottom.
+	void ApplyScheme(vgui::IScheme *scheme) override;
+	void HandleThink() override { ThinkSelection(); }
+	// Buckets 0-3: the open bucket's column of weapon boxes with icons and
+	// the highlighted weapon's name, a small box for each other bucket.
+	void PaintContents() override;
 
 	void HandleLevelStart() override {}
 	bool WantsToDraw() override;
@@ -93,7 +106,31 @@ public:
 
 	bool IsFading() const { return m_bFading; }
 
+	// Layout variables (animatable; the layout file sets them).
+	vgui::FontId m_hNumberFont = 0;
+	vgui::FontId m_hTextFont = 0;
+	float m_flSmallBoxSize = 32.0f;
+	float m_flLargeBoxWide = 108.0f;
+	float m_flLargeBoxTall = 72.0f;
+	float m_flBoxGap = 12.0f;
+	float m_flSelectionNumberXPos = 4.0f;
+	float m_flSelectionNumberYPos = 4.0f;
+	float m_flTextYPos = 54.0f;
+	float m_flAlphaOverride = 255.0f;
+	float m_flSelectionAlphaOverride = 255.0f;
+	Color m_TextColor = Color(0, 0, 0, 0);
+	Color m_NumberColor = Color(0, 0, 0, 0);
+	Color m_EmptyBoxColor = Color(0, 0, 0, 0);
+	Color m_BoxColor = Color(0, 0, 0, 0);
+	Color m_SelectedBoxColor = Color(0, 0, 0, 0);
+	float m_flWeaponPickupGrowTime = 0.1f;
+	float m_flTextScan = 1.0f;
+
 private:
+	// A box in the colour at alpha / 255, with the digit unless it is below 0.
+	void DrawSlotBox(int x, int y, int wide, int tall, Color colour, float alpha, int digit);
+	// The highlighted weapon's name, centred in its box.
+	void DrawWeaponName(C_BaseCombatWeapon *weapon, int x, int y, int wide);
 	void PlaySequence(const char *name);
 	// StepForward and StepBackward: the next or previous weapon in order
 	// from the highlighted (menu shown) or active weapon, wrapping around.

@@ -117,7 +117,10 @@ protected:
 		m_pModeBefore = ActiveClientMode;
 		ActiveClientMode = &m_Mode;
 		m_Mode.SetChat(&m_Chat);
-		m_Mode.SetWeaponSelection(&m_WeaponSelection);
+		// A panel: made once the panel system is up, deleted with the root.
+		m_pWeaponSelection = new CRecordingSelection;
+		m_pWeaponSelection->AttachToParent(Root());
+		m_Mode.SetWeaponSelection(m_pWeaponSelection);
 	}
 	void TearDown() override
 	{
@@ -146,7 +149,7 @@ protected:
 	CRecordingViewport *m_pViewport = nullptr;
 	CTestMode m_Mode{nullptr};
 	CHudChat m_Chat{"CHudChat"};
-	CRecordingSelection m_WeaponSelection;
+	CRecordingSelection *m_pWeaponSelection = nullptr;
 	C_BasePlayer *m_pPlayer = nullptr;
 	IEngineClient *m_pEngineBefore = nullptr;
 	IClientMode *m_pModeBefore = nullptr;
@@ -217,21 +220,21 @@ TEST_F(ClientModeTest, SpectatorKeysRunSpectatorCommandsOnKeyDown)
 	}
 
 	// The spectator's swallowed keys never reached the weapon selection.
-	ASSERT_EQ(m_WeaponSelection.ShownKeys().size(), 2u);
-	EXPECT_EQ(m_WeaponSelection.ShownKeys()[0].m_Binding, "+attack");
-	EXPECT_EQ(m_WeaponSelection.ShownKeys()[0].m_nDown, 0);
-	EXPECT_EQ(m_WeaponSelection.ShownKeys()[1].m_Binding, "+reload");
+	ASSERT_EQ(m_pWeaponSelection->ShownKeys().size(), 2u);
+	EXPECT_EQ(m_pWeaponSelection->ShownKeys()[0].m_Binding, "+attack");
+	EXPECT_EQ(m_pWeaponSelection->ShownKeys()[0].m_nDown, 0);
+	EXPECT_EQ(m_pWeaponSelection->ShownKeys()[1].m_Binding, "+reload");
 
 	// A living player's attack is not a spectator command: it goes to the
 	// weapon selection.
-	m_WeaponSelection.ClearShownKeys();
+	m_pWeaponSelection->ClearShownKeys();
 	m_pPlayer->m_iObserverMode = 0;
 	m_Engine.m_ClientCommands.clear();
 	EXPECT_EQ(m_Mode.HandleKeyInput(1, 83, "+attack"), 1);
 	EXPECT_TRUE(m_Engine.m_ClientCommands.empty());
-	ASSERT_EQ(m_WeaponSelection.ShownKeys().size(), 1u);
-	EXPECT_EQ(m_WeaponSelection.ShownKeys()[0].m_nKey, 83);
-	EXPECT_EQ(m_WeaponSelection.ShownKeys()[0].m_nDown, 1);
+	ASSERT_EQ(m_pWeaponSelection->ShownKeys().size(), 1u);
+	EXPECT_EQ(m_pWeaponSelection->ShownKeys()[0].m_nKey, 83);
+	EXPECT_EQ(m_pWeaponSelection->ShownKeys()[0].m_nDown, 1);
 	// Death cam (1) is not spectating either.
 	m_pPlayer->m_iObserverMode = 1;
 	EXPECT_EQ(m_Mode.HandleKeyInput(1, 0, "+attack"), 1);
