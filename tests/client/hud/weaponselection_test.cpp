@@ -431,3 +431,21 @@ TEST_F(WeaponSelectionTest, TheHighlightedWeaponShowsItsIconsAndNameAndAnUnselec
 	EXPECT_EQ(records[7].m_FullY0 - records[2].m_FullY0, 72 + 12) << "one box and a gap further down";
 	ResetWeaponInfoTable();
 }
+
+// The game's HUD layout has a block for each HUD panel the HUD makes; the
+// selection's block uses the layout vocabulary's spelling and the scheme's
+// selection fonts.
+TEST_F(WeaponSelectionTest, TheGamesLayoutHasABlockForEachHudPanel)
+{
+	std::ifstream file(ZYR_SOURCE_DIR "/game/scripts/HudLayout.res");
+	const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	KeyValues *layout = new KeyValues("layout");
+	ASSERT_TRUE(layout->LoadFromText("HudLayout.res", text.c_str()));
+	for (const char *name : {"HudGame", "HudMenu", "HudWeaponSelection", "HudVehicle"})
+		EXPECT_NE(layout->LookupKey(name), nullptr) << name;
+	KeyValues *block = layout->LookupKey("HudWeaponSelection");
+	ASSERT_NE(block, nullptr);
+	EXPECT_STREQ(block->ReadString("SelectedBoxClor", ""), "SelectionSelectedBoxBg");
+	EXPECT_STREQ(block->ReadString("NumberFont", ""), "HudSelectionNumbers");
+	layout->Destroy();
+}
