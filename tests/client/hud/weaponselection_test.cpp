@@ -449,3 +449,19 @@ TEST_F(WeaponSelectionTest, TheGamesLayoutHasABlockForEachHudPanel)
 	EXPECT_STREQ(block->ReadString("NumberFont", ""), "HudSelectionNumbers");
 	layout->Destroy();
 }
+
+// hud_fastswitch 3 remaps the first slots: slot1 returns to the last weapon
+// and slot3 asks for "phys_swap". "cancelselect" with no menu shown passes
+// "escape" on.
+TEST_F(WeaponSelectionTest, FastSwitchThreeRemapsTheFirstSlotsAndCancelWithoutAMenuEscapes)
+{
+	CSlotWeapon *last = Carry(0, 1, 0);
+	m_Player.m_hLastWeapon = last->GetRefEHandle();
+	FastSwitch().SetIntValue(3);
+	RunCommand("slot1");
+	EXPECT_EQ(m_Input.m_Selected, std::vector<C_BaseEntity *>{last});
+	RunCommand("slot3");
+	RunCommand("cancelselect");
+	EXPECT_EQ(m_Engine.m_ClientCommands, (std::vector<std::string>{"phys_swap", "escape"}));
+	EXPECT_FALSE(m_pSelection->IsMenuShown());
+}
