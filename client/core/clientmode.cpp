@@ -269,7 +269,7 @@ int ClientModeShared::HandleKeyInput(int down, int keyNumber, const char *bindin
 
 	// The weapon selection sees the key next and may swallow it; then the
 	// active weapon decides.
-	if (m_pWeaponSelection && !m_pWeaponSelection->KeyInput(down, keyNumber, binding))
+	if (m_pWeaponSelection && !m_pWeaponSelection->FilterKey(down, keyNumber, binding))
 		return 0;
 	if (C_BaseCombatWeapon *weapon = GetLocalActiveWeapon())
 		return weapon->HandleKeyInput(down, keyNumber, binding);

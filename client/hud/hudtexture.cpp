@@ -220,31 +220,6 @@ void FreeTextureDictionary(CHudTextureDict &dict)
 	dict.RemoveAll();
 }
 
-void LoadWeaponHudIcons(FileWeaponInfo_t *info)
-{
-	if (!info || info->bLoadedHudElements)
-		return;
-	info->bLoadedHudElements = true;
-	char path[MAX_WEAPON_STRING + 16];
-	V_FormatToBuffer(path, static_cast<int>(sizeof(path)), "scripts/%s", info->szClassName);
-	CHudTextureDict textures;
-	ReadTextureScript(textures, path, nullptr);
-	const struct
-	{
-		const char *m_pName;
-		CHudTexture *FileWeaponInfo_t::*m_pIcon;
-	} icons[] = {{"weapon_s", &FileWeaponInfo_t::iconActive}, {"weapon", &FileWeaponInfo_t::iconInactive},
-		{"ammo", &FileWeaponInfo_t::iconAmmo}, {"ammo2", &FileWeaponInfo_t::iconAmmo2},
-		{"crosshair", &FileWeaponInfo_t::iconCrosshair}, {"autoaim", &FileWeaponInfo_t::iconAutoaim},
-		{"zoom", &FileWeaponInfo_t::iconZoomedCrosshair}, {"zoom_autoaim", &FileWeaponInfo_t::iconZoomedAutoaim}};
-	for (const auto &icon : icons)
-	{
-		const int found = textures.Find(icon.m_pName);
-		info->*icon.m_pIcon = found != CHudTextureDict::InvalidIndex() ? gHUD.AddSharedIcon(*textures[found]) : nullptr;
-	}
-	FreeTextureDictionary(textures);
-}
-
 // The "CHudTextureHandle" converter.
 
 namespace

@@ -83,14 +83,6 @@ void ReadTextureScript(CHudTextureDict &dict, const char *scriptName, const char
 // Deletes every record of a temporary dictionary and removes its entries.
 void FreeTextureDictionary(CHudTextureDict &dict);
 
-// Once per weapon-script record: reads "scripts/<classname>" (the plain
-// text form; the client has no script key for the HUD) and gives the record
-// its HUD icons ("weapon_s", "weapon", "ammo", "ammo2", "crosshair",
-// "autoaim", "zoom", "zoom_autoaim") from the HUD's icons; a name the
-// script lacks leaves its icon none.
-class FileWeaponInfo_t;
-void LoadWeaponHudIcons(FileWeaponInfo_t *info);
-
 // The animatable-variable type "CHudTextureHandle": a CHudTexture pointer
 // member, written as its icon's name ("" for none) and read by name through
 // CHud::LookupIcon (an empty or missing name is none).

@@ -427,8 +427,8 @@ void C_BaseCombatWeapon::OnDataChanged(int updateType)
 	if (ownedByLocal && !LocalPlayerDrawnInView() && m_iState != WEAPON_NOT_CARRIED &&
 		m_iOldState == WEAPON_NOT_CARRIED && ShouldNotifyPickup())
 	{
-		if (auto *selection = static_cast<CHudWeaponSelection *>(gHUD.FindHudElement("CHudWeaponSelection")))
-			selection->OnWeaponPickup(GetRefEHandle());
+		if (g_pWeaponSelection)
+			g_pWeaponSelection->NotifyWeaponPickup(this);
 		local->EmitSound("Player.PickupWeapon");
 	}
 	RefreshVisibility();

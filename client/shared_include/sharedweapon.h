@@ -9,7 +9,7 @@
 #include "client/animation/basecombatcharacter.h"
 #include "client/core/engineinterfaces.h"
 #include "client/game/gamerules.h"
-#include "client/hud/hudtexture.h"
+#include "client/hud/weaponiconset.h"
 #include "client/player/basecombatweapon.h"
 #include "client/player/basegrenade.h"
 #include "client/player/baseplayer.h"

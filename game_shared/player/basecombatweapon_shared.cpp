@@ -708,6 +708,6 @@ void CBaseCombatWeapon::PrecacheAssets()
 	}
 #ifdef CLIENT_DLL
 	// The HUD takes the script's icons.
-	LoadWeaponHudIcons(WeaponInfoFromHandle(m_hWeaponScript));
+	g_WeaponIcons.LoadWeaponIcons(m_hWeaponScript);
 #endif
 }

@@ -144,6 +144,13 @@ const ConsoleEntry kClientEntries[] = {
 	{"cl_leveloverviewmarker", "0", 0x4000, nullptr},
 	{"mp_allowspectators", "1.0", 0x2000, "toggles whether the server allows spectator mode or not"},
 	{"cl_panelanimation", nullptr, 0x0, "Shows panel animation variables: <panelname | blank for all panels>."},
+	// The weapon selection: its mode (0x1000080: saved, and 0x1000000) and its
+	// commands, none with help.
+	{"hud_fastswitch", "0", 0x1000080, nullptr}, {"slot1", nullptr, 0x0}, {"slot2", nullptr, 0x0},
+	{"slot3", nullptr, 0x0}, {"slot4", nullptr, 0x0}, {"slot5", nullptr, 0x0}, {"slot6", nullptr, 0x0},
+	{"slot7", nullptr, 0x0}, {"slot8", nullptr, 0x0}, {"slot9", nullptr, 0x0}, {"slot0", nullptr, 0x0},
+	{"slot10", nullptr, 0x0}, {"cancelselect", nullptr, 0x0}, {"invnext", nullptr, 0x0}, {"invprev", nullptr, 0x0},
+	{"lastinv", nullptr, 0x0},
 	// The action buttons, each "+" and "-" command with no help and flags 0.
 	{"+commandermousemove", nullptr, 0x0}, {"-commandermousemove", nullptr, 0x0}, {"+moveup", nullptr, 0x0},
 	{"-moveup", nullptr, 0x0}, {"+movedown", nullptr, 0x0}, {"-movedown", nullptr, 0x0}, {"+left", nullptr, 0x0},

@@ -51,6 +51,29 @@ public:
 	int m_nSetData = 0;
 };
 
+// The weapon selection, keeping the keys the mode let it filter.
+class CRecordingSelection final : public CHudWeaponSelection
+{
+public:
+	CRecordingSelection() : CHudWeaponSelection("CHudWeaponSelection") {}
+	int FilterKey(int down, int keyNumber, const char *binding) override
+	{
+		m_Keys.push_back(ShownKey{down, keyNumber, binding ? binding : ""});
+		return CHudWeaponSelection::FilterKey(down, keyNumber, binding);
+	}
+	struct ShownKey
+	{
+		int m_nDown;
+		int m_nKey;
+		std::string m_Binding;
+	};
+	const std::vector<ShownKey> &ShownKeys() const { return m_Keys; }
+	void ClearShownKeys() { m_Keys.clear(); }
+
+private:
+	std::vector<ShownKey> m_Keys;
+};
+
 // A viewport with one menu ("team") that records what it is asked.
 class CRecordingViewport final : public CBaseViewport
 {
@@ -95,7 +118,10 @@ protected:
 		m_pModeBefore = ActiveClientMode;
 		ActiveClientMode = &m_Mode;
 		m_Mode.SetChat(&m_Chat);
-		m_Mode.SetWeaponSelection(&m_WeaponSelection);
+		// A panel: made once the panel system is up, deleted with the root.
+		m_pWeaponSelection = new CRecordingSelection;
+		m_pWeaponSelection->AttachToParent(Root());
+		m_Mode.SetWeaponSelection(m_pWeaponSelection);
 	}
 	void TearDown() override
 	{
@@ -124,7 +150,7 @@ protected:
 	CRecordingViewport *m_pViewport = nullptr;
 	CTestMode m_Mode{nullptr};
 	CHudChat m_Chat{"CHudChat"};
-	CHudWeaponSelection m_WeaponSelection{"CHudWeaponSelection"};
+	CRecordingSelection *m_pWeaponSelection = nullptr;
 	C_BasePlayer *m_pPlayer = nullptr;
 	IEngineClient *m_pEngineBefore = nullptr;
 	IClientMode *m_pModeBefore = nullptr;
@@ -195,21 +221,21 @@ TEST_F(ClientModeTest, SpectatorKeysRunSpectatorCommandsOnKeyDown)
 	}
 
 	// The spectator's swallowed keys never reached the weapon selection.
-	ASSERT_EQ(m_WeaponSelection.ShownKeys().size(), 2u);
-	EXPECT_EQ(m_WeaponSelection.ShownKeys()[0].m_Binding, "+attack");
-	EXPECT_EQ(m_WeaponSelection.ShownKeys()[0].m_nDown, 0);
-	EXPECT_EQ(m_WeaponSelection.ShownKeys()[1].m_Binding, "+reload");
+	ASSERT_EQ(m_pWeaponSelection->ShownKeys().size(), 2u);
+	EXPECT_EQ(m_pWeaponSelection->ShownKeys()[0].m_Binding, "+attack");
+	EXPECT_EQ(m_pWeaponSelection->ShownKeys()[0].m_nDown, 0);
+	EXPECT_EQ(m_pWeaponSelection->ShownKeys()[1].m_Binding, "+reload");
 
 	// A living player's attack is not a spectator command: it goes to the
 	// weapon selection.
-	m_WeaponSelection.ClearShownKeys();
+	m_pWeaponSelection->ClearShownKeys();
 	m_pPlayer->m_iObserverMode = 0;
 	m_Engine.m_ClientCommands.clear();
 	EXPECT_EQ(m_Mode.HandleKeyInput(1, 83, "+attack"), 1);
 	EXPECT_TRUE(m_Engine.m_ClientCommands.empty());
-	ASSERT_EQ(m_WeaponSelection.ShownKeys().size(), 1u);
-	EXPECT_EQ(m_WeaponSelection.ShownKeys()[0].m_nKey, 83);
-	EXPECT_EQ(m_WeaponSelection.ShownKeys()[0].m_nDown, 1);
+	ASSERT_EQ(m_pWeaponSelection->ShownKeys().size(), 1u);
+	EXPECT_EQ(m_pWeaponSelection->ShownKeys()[0].m_nKey, 83);
+	EXPECT_EQ(m_pWeaponSelection->ShownKeys()[0].m_nDown, 1);
 	// Death cam (1) is not spectating either.
 	m_pPlayer->m_iObserverMode = 1;
 	EXPECT_EQ(m_Mode.HandleKeyInput(1, 0, "+attack"), 1);

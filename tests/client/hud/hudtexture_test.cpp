@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include <functional>
 #include <string>
 
@@ -270,5 +274,38 @@ TEST_F(HudTextureTest, TheGamesScriptsDefineTheHudsIcons)
 	}
 	ASSERT_NE(hud.LookupIcon("crosshair"), nullptr);
 	EXPECT_TRUE(hud.LookupIcon("crosshair")->m_bRenderUsingFont);
+}
+
+// Every game weapon script gives the HUD its selection, ammunition and
+// crosshair icons as characters of fonts the client scheme defines.
+TEST_F(HudTextureTest, EveryGameWeaponScriptNamesItsHudIconsInSchemeFonts)
+{
+	std::ifstream schemeFile(ZYR_SOURCE_DIR "/game/resource/ClientScheme.res");
+	const std::string scheme((std::istreambuf_iterator<char>(schemeFile)), std::istreambuf_iterator<char>());
+	ASSERT_FALSE(scheme.empty());
+	System().Services().LoadScheme("ClientScheme", scheme.c_str());
+	int scripts = 0;
+	for (const auto &entry : std::filesystem::directory_iterator(ZYR_SOURCE_DIR "/game/scripts"))
+	{
+		const std::string file = entry.path().filename().string();
+		if (file.rfind("weapon_", 0) != 0)
+			continue;
+		++scripts;
+		ASSERT_TRUE(m_FileSystem.AddFileFromDisk(("scripts/" + file).c_str(), entry.path().string().c_str(), "GAME"));
+		CHudTextureDict textures;
+		ReadTextureScript(textures, ("scripts/" + file.substr(0, file.size() - 4)).c_str(), nullptr);
+		for (const char *name : {"weapon", "weapon_s", "ammo", "crosshair"})
+		{
+			const int found = textures.Find(name);
+			ASSERT_NE(found, CHudTextureDict::InvalidIndex()) << file << " " << name;
+			CHudTexture *icon = textures[found];
+			EXPECT_TRUE(icon->m_bRenderUsingFont) << file << " " << name;
+			icon->PrepareForDrawing();
+			EXPECT_NE(icon->m_hFont, 0u) << file << " " << name << ": font " << icon->m_szTextureFile;
+			EXPECT_GT(icon->Width(), 0) << file << " " << name;
+		}
+		FreeTextureDictionary(textures);
+	}
+	EXPECT_GT(scripts, 20);
 }
 } // namespace

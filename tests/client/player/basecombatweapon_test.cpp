@@ -16,6 +16,7 @@
 #include "client/hud/hud.h"
 #include "client/hud/hudcrosshair.h"
 #include "client/hud/hudtexture.h"
+#include "client/hud/weaponiconset.h"
 #include "client/player/baseplayer.h"
 #include "game_shared/activityregistry.h"
 #include "game/receivetable.h"
@@ -26,6 +27,7 @@
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
 #include "tier1/keyvalues.h"
+#include "tier1/strtools.h"
 
 extern ConVar sv_weapon_script_key;
 
@@ -256,10 +258,127 @@ TEST_F(ClientWeaponTest, TheCrosshairFollowsTheScriptsIconsAndTheView)
 	weapon->DrawCrosshair();
 	EXPECT_EQ(crosshair->CrosshairIcon(), info->iconZoomedCrosshair);
 	EXPECT_EQ(crosshair->CrosshairColour(), Color(255, 255, 255, 255));
+	// The zoomed auto-aim form falls back to the zoomed crosshair: on target
+	// it is the one shown.
+	EXPECT_EQ(info->iconZoomedAutoaim, info->iconZoomedCrosshair);
 	WeaponInfoFromHandle(weapon->m_hWeaponScript)->iconZoomedCrosshair = nullptr;
+	WeaponInfoFromHandle(weapon->m_hWeaponScript)->iconZoomedAutoaim = nullptr;
 	weapon->DrawCrosshair();
 	EXPECT_EQ(crosshair->CrosshairIcon(), nullptr);
 	delete crosshair;
+}
+
+// The icon set: crosshairs always come from the script, the zoomed forms
+// fall back to the plain ones, and the selection and ammunition icons load
+// only while the HUD keeps a pickup history; a script without textures gets
+// the HUD's generic icons and no crosshair. A record loads once.
+TEST_F(ClientWeaponTest, TheIconSetFillsARecordOnceFromItsScriptOrTheGenericIcons)
+{
+	CHudTexture generic;
+	V_CopyString(generic.m_szShortName, "selection", sizeof(generic.m_szShortName));
+	CHudTexture *selection = gHUD.AddNamedIcon(generic);
+	V_CopyString(generic.m_szShortName, "bucket1", sizeof(generic.m_szShortName));
+	CHudTexture *bucket = gHUD.AddNamedIcon(generic);
+	const char *textured = R"("WeaponData" { "TextureData" {
+		"weapon" { "file" "sprites/w" "width" "64" "height" "32" }
+		"weapon_s" { "file" "sprites/w" "y" "32" "width" "64" "height" "32" }
+		"ammo" { "file" "sprites/a" "width" "8" "height" "8" }
+		"ammo2" { "file" "sprites/a" "x" "8" "width" "8" "height" "8" }
+		"crosshair" { "file" "sprites/c" "width" "24" "height" "24" }
+		"zoom_autoaim" { "file" "sprites/c" "x" "24" "width" "24" "height" "24" } } })";
+	struct Case
+	{
+		const char *script;
+		bool history;
+	} cases[] = {{textured, false}, {textured, true}, {R"("WeaponData" { "printname" "Bare" })", true}, {nullptr, false}};
+	for (const Case &c : cases)
+	{
+		ResetWeaponInfoTable();
+		m_Files.RemoveAllFiles();
+		if (c.script)
+			m_Files.AddFile("scripts/weapon_cltest.txt", c.script);
+		CHudElement history("CHudHistoryResource");
+		if (c.history)
+			gHUD.AppendElement(&history);
+		const WEAPON_FILE_INFO_HANDLE handle = AcquireWeaponInfoSlot("weapon_cltest");
+		FileWeaponInfo_t *info = WeaponInfoFromHandle(handle);
+		V_CopyString(info->szClassName, "weapon_cltest", sizeof(info->szClassName));
+		g_WeaponIcons.LoadWeaponIcons(handle);
+		if (c.history)
+			gHUD.DropElement(&history);
+		const std::string label = std::string(c.script ? c.script : "no file") + (c.history ? " history" : "");
+		EXPECT_TRUE(info->bLoadedHudElements) << label;
+		if (c.script == textured)
+		{
+			ASSERT_NE(info->iconCrosshair, nullptr) << label;
+			EXPECT_EQ(info->iconCrosshair->Width(), 24);
+			EXPECT_EQ(info->iconAutoaim, nullptr);
+			EXPECT_EQ(info->iconZoomedCrosshair, info->iconCrosshair) << label;
+			ASSERT_NE(info->iconZoomedAutoaim, nullptr);
+			EXPECT_EQ(info->iconZoomedAutoaim->m_Rect.left, 24);
+			if (c.history)
+			{
+				ASSERT_NE(info->iconActive, nullptr);
+				ASSERT_NE(info->iconInactive, nullptr);
+				EXPECT_EQ(info->iconActive->m_Rect.top, 32);
+				EXPECT_EQ(info->iconInactive->m_Rect.top, 0);
+				ASSERT_NE(info->iconAmmo2, nullptr);
+				EXPECT_EQ(info->iconAmmo2->m_Rect.left, 8);
+				EXPECT_NE(info->iconAmmo, nullptr);
+			}
+			else
+			{
+				EXPECT_EQ(info->iconActive, nullptr);
+				EXPECT_EQ(info->iconInactive, nullptr);
+				EXPECT_EQ(info->iconAmmo, nullptr);
+				EXPECT_EQ(info->iconAmmo2, nullptr);
+			}
+		}
+		else
+		{
+			EXPECT_EQ(info->iconActive, selection) << label;
+			EXPECT_EQ(info->iconInactive, selection) << label;
+			EXPECT_EQ(info->iconAmmo, bucket) << label;
+			EXPECT_EQ(info->iconCrosshair, nullptr) << label;
+			EXPECT_EQ(info->iconAutoaim, nullptr) << label;
+		}
+		// Loaded once: a new script is not read into the same record.
+		m_Files.AddFile("scripts/weapon_cltest.txt", textured);
+		CHudTexture *before = info->iconCrosshair;
+		g_WeaponIcons.LoadWeaponIcons(handle);
+		EXPECT_EQ(info->iconCrosshair, before) << label;
+	}
+}
+
+// Ammunition questions walk the inventory in order: the earlier of two
+// weapons sharing a type answers, a secondary match answers the second
+// ammunition icon.
+TEST_F(ClientWeaponTest, TheAmmunitionIconIsTheEarliestCarriedWeaponsOfThatType)
+{
+	EXPECT_EQ(g_WeaponIcons.AmmoIconForType(1), nullptr) << "no local player";
+	CTestWeapon *first = Armed(30);
+	CTestWeapon *second = Make<CTestWeapon>("models/weapons/v_mpn.mdl");
+	second->m_hWeaponScript = AcquireWeaponInfoSlot("weapon_cltest2");
+	CHudTexture icons[4];
+	FileWeaponInfo_t *firstInfo = WeaponInfoFromHandle(first->m_hWeaponScript);
+	FileWeaponInfo_t *secondInfo = WeaponInfoFromHandle(second->m_hWeaponScript);
+	firstInfo->iconAmmo = &icons[0];
+	firstInfo->iconAmmo2 = &icons[1];
+	secondInfo->iconAmmo = &icons[2];
+	secondInfo->iconAmmo2 = &icons[3];
+	first->m_iPrimaryAmmoType = 1;
+	first->m_iSecondaryAmmoType = 2;
+	second->m_iPrimaryAmmoType = 1;
+	second->m_iSecondaryAmmoType = 3;
+	m_pPlayer->m_hMyWeapons[5] = second;
+	m_pPlayer->m_hMyWeapons[9] = first;
+	EXPECT_EQ(g_WeaponIcons.AmmoIconForType(1), &icons[2]);
+	EXPECT_EQ(g_WeaponIcons.AmmoIconForType(2), &icons[1]);
+	EXPECT_EQ(g_WeaponIcons.AmmoIconForType(3), &icons[3]);
+	EXPECT_EQ(g_WeaponIcons.AmmoIconForType(4), nullptr);
+	EXPECT_EQ(g_WeaponIcons.WeaponDataForAmmoType(1), secondInfo);
+	EXPECT_EQ(g_WeaponIcons.WeaponDataForAmmoType(2), firstInfo);
+	EXPECT_EQ(g_WeaponIcons.WeaponDataForAmmoType(7), nullptr);
 }
 
 TEST_F(ClientWeaponTest, UnknownAmmunitionIsReportedAndLeftNone)
