@@ -8,6 +8,7 @@
 #include "client/core/clientmode.h"
 #include "client/core/clientutil.h"
 #include "client/core/engineinterfaces.h"
+#include "client/hud/zyrrootpanel.h"
 #include "client/menus/zyrviewport.h"
 #include "engine/ienginevgui.h"
 #include "fakeengineclient.h"
