@@ -24,6 +24,7 @@
 #include "client/game/gamerules.h"
 #include "client/game/zyrmodemanager.h"
 #include "client/hud/hud.h"
+#include "client/hud/zyrrootpanel.h"
 #include "client/input/input.h"
 #include "client/input/rumble.h"
 #include "client/input/keybutton.h"
@@ -121,6 +122,8 @@ void AbandonModeAndHud()
 	// The viewport made at set-up goes with the abandoned start.
 	if (ActiveClientMode)
 		ActiveClientMode->DestroyViewport();
+	// And the game root panel the panel start-up made, once nothing hangs under it.
+	DestroyZyrRootPanel();
 	gHUD.ShutdownHud();
 }
 } // namespace
@@ -213,7 +216,10 @@ bool CHLClient::InitLibrary(InterfaceFactory appSystemFactory, InterfaceFactory 
 	g_pMatSystemSurface =
 		static_cast<IMatSystemSurface *>(vgui::SurfaceService()->QueryInterface(MAT_SYSTEM_SURFACE_INTERFACE_VERSION));
 	if (!g_pMatSystemSurface)
+	{
+		DestroyZyrRootPanel();
 		return false;
+	}
 
 	GameSystems_Add(GameStringPoolSystem());
 	GameSystems_Add(GetSoundEmitterSystem());
