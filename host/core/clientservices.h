@@ -28,6 +28,7 @@ class CHostFrame;
 class CHostFileSystem;
 class CEngineServer;
 class CHostWorldLeaves;
+class CHostRenderView;
 
 // Player information from the host's clients: the name and user id of a
 // connected client. The view angles, the local player, whether it is in the
@@ -109,6 +110,13 @@ public:
 	int GetLevelLeafCount() override;
 	ISpatialQuery *GetBSPTreeQuery() override;
 	int GetLeavesArea(const int *leaves, int count) override;
+	// The box questions of the view being drawn are the render view's
+	// (host/render/renderservices.h); without one everything is seen.
+	void SetRenderView(CHostRenderView *view) { m_pRenderView = view; }
+	bool CullBox(const Vector &mins, const Vector &maxs) override;
+	bool IsBoxInViewCluster(const Vector &mins, const Vector &maxs) override;
+	bool DoesBoxTouchAreaFrustum(const Vector &mins, const Vector &maxs, int area) override;
+	bool IsOccluded(const Vector &mins, const Vector &maxs) override;
 	~CHostEngineClient();
 
 private:
@@ -136,6 +144,7 @@ private:
 	CHostFileSystem *m_pFileSystem = nullptr;
 	const CEngineServer *m_pDecals = nullptr;
 	CHostWorldLeaves *m_pLeaves = nullptr;
+	CHostRenderView *m_pRenderView = nullptr;
 };
 
 // The client's view of the host's model table (the server's records, with
