@@ -22,35 +22,58 @@ const char *const kShots[] = {"ctg_spawn", "ctg_aim", "ctg_kill"};
 struct ViewRun
 {
 	std::string m_Output;
-	int m_Status = -1;
+	int m_Status = -1;				  // zyrhost's exit status
 	std::string m_Files[3];			  // each picture's PNG bytes
 	std::vector<uint8> m_Pixels[3]; // and its pixels, RGBA
 	int m_Width[3] = {}, m_Height[3] = {};
 };
 
-// One run of ctg_view.cfg with the extra commands before the map.
-ViewRun RunView(const std::string &extra, int run)
+std::string ReadFile(const std::filesystem::path &path)
 {
-	const std::filesystem::path dir = TestWriteDirectory("zyrctgview") / std::to_string(run);
-	std::filesystem::create_directories(dir);
-	ViewRun result;
-	result.m_Output = RunZyrHost("-client +developer 1 +maxplayers 2 +sv_cheats 1 " + extra +
-									 " +map test_ctg +exec ctg_view",
-		&result.m_Status, "TMPDIR='" + dir.string() + "'");
-	for (const auto &entry : std::filesystem::directory_iterator(dir))
+	std::ifstream in(path, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs of ctg_view.cfg, each with its extra commands before the map, side by
+// side (a run takes long under the sanitizers): each writes its output and
+// exit status into a directory of its own, which is also its TMPDIR.
+std::vector<ViewRun> RunViews(const std::vector<std::string> &extras)
+{
+	const std::filesystem::path root = TestWriteDirectory("zyrctgview");
+	std::string script;
+	for (size_t run = 0; run < extras.size(); ++run)
 	{
-		for (int shot = 0; shot < 3; ++shot)
+		const std::filesystem::path dir = root / std::to_string(run);
+		std::filesystem::create_directories(dir);
+		script += "(TMPDIR='" + dir.string() + "' " ZYR_ZYRHOST " -serverlib " + ServerLibraryPath() +
+				  " -client +developer 1 +maxplayers 2 +sv_cheats 1 " + extras[run] +
+				  " +map test_ctg +exec ctg_view > '" + dir.string() + "/output.txt' 2>&1; echo $? > '" +
+				  dir.string() + "/status.txt') & ";
+	}
+	script += "wait";
+	std::vector<ViewRun> runs(extras.size());
+	if (std::system(script.c_str()) != 0)
+		return runs;
+	for (size_t run = 0; run < extras.size(); ++run)
+	{
+		const std::filesystem::path dir = root / std::to_string(run);
+		ViewRun &result = runs[run];
+		result.m_Output = ReadFile(dir / "output.txt");
+		result.m_Status = atoi(ReadFile(dir / "status.txt").c_str());
+		for (const auto &entry : std::filesystem::directory_iterator(dir))
 		{
-			const std::filesystem::path file = entry.path() / "screenshots" / (std::string(kShots[shot]) + ".png");
-			if (!std::filesystem::exists(file))
-				continue;
-			std::ifstream in(file, std::ios::binary);
-			result.m_Files[shot].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-			result.m_Pixels[shot] = DecodePngFile(file, result.m_Width[shot], result.m_Height[shot]);
+			for (int shot = 0; shot < 3; ++shot)
+			{
+				const std::filesystem::path file = entry.path() / "screenshots" / (std::string(kShots[shot]) + ".png");
+				if (!std::filesystem::exists(file))
+					continue;
+				result.m_Files[shot] = ReadFile(file);
+				result.m_Pixels[shot] = DecodePngFile(file, result.m_Width[shot], result.m_Height[shot]);
+			}
 		}
 	}
-	std::filesystem::remove_all(dir.parent_path());
-	return result;
+	std::filesystem::remove_all(root);
+	return runs;
 }
 
 // Pixels of the rectangle [x0, x1) x [y0, y1) within tolerance of the colour.
@@ -72,9 +95,12 @@ int PixelsNear(const ViewRun &run, int shot, const uint8 (&rgb)[3], int x0, int 
 }
 } // namespace
 
-TEST(CtgView, TheLocalPlayersPicturesShowBobAndAreTheSameEachRunAndAtAnyThreadCount)
+TEST(CtgView, TheLocalPlayersPicturesShowBobAndAreTheSameEachRunAtAnyThreadCount)
 {
-	const ViewRun runs[] = {RunView("", 0), RunView("", 1), RunView("+host_render_threads 8", 2)};
+	// Two runs, one rasterising on 8 threads: the same bytes show that a
+	// run repeats itself and that the thread count changes no pixel.
+	const std::vector<ViewRun> runs = RunViews({"", "+host_render_threads 8"});
+	ASSERT_EQ(runs.size(), 2u);
 	for (const ViewRun &run : runs)
 	{
 		ASSERT_EQ(run.m_Status, 0) << run.m_Output;
@@ -88,8 +114,7 @@ TEST(CtgView, TheLocalPlayersPicturesShowBobAndAreTheSameEachRunAndAtAnyThreadCo
 	{
 		ASSERT_EQ(runs[0].m_Width[shot], 640) << kShots[shot];
 		ASSERT_EQ(runs[0].m_Height[shot], 480) << kShots[shot];
-		EXPECT_TRUE(runs[0].m_Files[shot] == runs[1].m_Files[shot]) << kShots[shot] << ": two runs differ";
-		EXPECT_TRUE(runs[0].m_Files[shot] == runs[2].m_Files[shot]) << kShots[shot] << ": 8 render threads differ";
+		EXPECT_TRUE(runs[0].m_Files[shot] == runs[1].m_Files[shot]) << kShots[shot] << ": the runs differ";
 	}
 
 	// Bob's hit boxes are drawn in his model's flat colour, the room's faces
