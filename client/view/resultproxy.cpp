@@ -163,10 +163,8 @@ bool ProxyFloatInput::Init(IMaterial *material, KeyValues *keyValues, const char
 	return m_pVariable != nullptr;
 }
 
-float ProxyFloatInput::GetFloat() const
+float ProxyFloatInput::VariableFloat() const
 {
-	if (!m_pVariable)
-		return m_flValue;
 	if (m_Component == -1)
 		return m_pVariable->GetFloatValue();
 	const int size = m_pVariable->VectorSize();

@@ -70,7 +70,10 @@ public:
 	// that constant; other text names a variable, "$name[component]", which
 	// the material must have.
 	bool Init(IMaterial *material, KeyValues *keyValues, const char *keyName, float defaultValue);
-	float GetFloat() const;
+	// A constant is read here, on every bind, without a call.
+	float GetFloat() const { return m_pVariable ? VariableFloat() : m_flValue; }
+	// The variable's float, or its component's (0 past its size).
+	float VariableFloat() const;
 
 	float m_flValue = 0.0f;
 	IMaterialVar *m_pVariable = nullptr;

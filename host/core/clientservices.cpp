@@ -17,6 +17,7 @@
 #include "host/net/localclient.h"
 #include "host/render/hostframe.h"
 #include "host/render/materialsystem.h"
+#include "host/render/renderservices.h"
 #include "host/sound/wavefile.h"
 #include "host/world/worldleaves.h"
 #include "tier1/keyvalues.h"
@@ -134,6 +135,26 @@ ISpatialQuery *CHostEngineClient::GetBSPTreeQuery()
 int CHostEngineClient::GetLeavesArea(const int *leaves, int count)
 {
 	return m_pLeaves ? m_pLeaves->LeavesArea(leaves, count) : (count > 0 ? -1 : 0);
+}
+
+bool CHostEngineClient::CullBox(const Vector &mins, const Vector &maxs)
+{
+	return m_pRenderView && m_pRenderView->CullBox(mins, maxs);
+}
+
+bool CHostEngineClient::IsBoxInViewCluster(const Vector &mins, const Vector &maxs)
+{
+	return !m_pRenderView || m_pRenderView->IsBoxInViewCluster(mins, maxs);
+}
+
+bool CHostEngineClient::DoesBoxTouchAreaFrustum(const Vector &mins, const Vector &maxs, int area)
+{
+	return !m_pRenderView || m_pRenderView->DoesBoxTouchAreaFrustum(mins, maxs, area);
+}
+
+bool CHostEngineClient::IsOccluded(const Vector &mins, const Vector &maxs)
+{
+	return m_pRenderView && m_pRenderView->IsOccluded(mins, maxs);
 }
 
 int CHostEngineClient::DecalIndexByName(const char *name)

@@ -29,6 +29,7 @@ class CHostFrame;
 class CHostFileSystem;
 class CEngineServer;
 class CHostWorldLeaves;
+class CHostRenderView;
 
 // Player information from the host's clients: the name and user id of a
 // connected client. The view angles, the local player, whether it is in the
@@ -112,6 +113,13 @@ public:
 	int GetLeavesArea(const int *leaves, int count) override;
 	// The title texts of scripts/titles.txt, read on the first lookup.
 	const TextMessageRecord *TextMessageGet(const char *name) override;
+	// The box questions of the view being drawn are the render view's
+	// (host/render/renderservices.h); without one everything is seen.
+	void SetRenderView(CHostRenderView *view) { m_pRenderView = view; }
+	bool CullBox(const Vector &mins, const Vector &maxs) override;
+	bool IsBoxInViewCluster(const Vector &mins, const Vector &maxs) override;
+	bool DoesBoxTouchAreaFrustum(const Vector &mins, const Vector &maxs, int area) override;
+	bool IsOccluded(const Vector &mins, const Vector &maxs) override;
 	~CHostEngineClient();
 
 private:
@@ -141,6 +149,7 @@ private:
 	bool m_bTitlesRead = false;
 	const CEngineServer *m_pDecals = nullptr;
 	CHostWorldLeaves *m_pLeaves = nullptr;
+	CHostRenderView *m_pRenderView = nullptr;
 };
 
 // The client's view of the host's model table (the server's records, with

@@ -406,15 +406,13 @@ int CHostMaterialVar::GetIntValue() const
 void CHostMaterialVar::GetVecValue(float *values, int count) const
 {
 	count = count < 0 ? 0 : count > MAX_VECTOR_SIZE ? MAX_VECTOR_SIZE : count;
+	// One value for every component: a vector's own (0 past its size), a
+	// float's or an integer's, else 0.
+	const bool vector = m_Type == MATERIAL_VAR_TYPE_VECTOR;
+	const float scalar =
+		m_Type == MATERIAL_VAR_TYPE_FLOAT || m_Type == MATERIAL_VAR_TYPE_INT ? GetFloatValue() : 0.0f;
 	for (int i = 0; i < count; ++i)
-	{
-		if (m_Type == MATERIAL_VAR_TYPE_VECTOR)
-			values[i] = i < m_nVectorSize ? m_Vector[i] : 0.0f;
-		else if (m_Type == MATERIAL_VAR_TYPE_FLOAT || m_Type == MATERIAL_VAR_TYPE_INT)
-			values[i] = GetFloatValue();
-		else
-			values[i] = 0.0f;
-	}
+		values[i] = vector ? (i < m_nVectorSize ? m_Vector[i] : 0.0f) : scalar;
 }
 
 ITexture *CHostMaterialVar::GetTextureValue() const
@@ -448,10 +446,26 @@ void CHostMaterialVar::SetIntValue(int value)
 void CHostMaterialVar::SetVecValue(const float *values, int count)
 {
 	count = count < 1 ? 1 : count > MAX_VECTOR_SIZE ? MAX_VECTOR_SIZE : count;
-	float copy[MAX_VECTOR_SIZE];
-	memcpy(copy, values, sizeof(float) * count);
+	// Copied first (the values may be this variable's own), component by
+	// component: proxies set small vectors on every bind, where a call to
+	// memcpy of a variable length cost more than the copy.
+	float copy[MAX_VECTOR_SIZE] = {};
+	switch (count)
+	{
+	case 4:
+		copy[3] = values[3];
+		[[fallthrough]];
+	case 3:
+		copy[2] = values[2];
+		[[fallthrough]];
+	case 2:
+		copy[1] = values[1];
+		[[fallthrough]];
+	default:
+		copy[0] = values[0];
+	}
 	Reset(MATERIAL_VAR_TYPE_VECTOR);
-	memcpy(m_Vector, copy, sizeof(float) * count);
+	memcpy(m_Vector, copy, sizeof(copy));
 	m_nVectorSize = count;
 }
 

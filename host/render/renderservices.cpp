@@ -294,6 +294,11 @@ void CHostRenderView::PushView(const CViewSetupRecord &view, int clearFlags, ITe
 		return;
 	}
 	m_Views.push_back({view, is3D});
+	if (is3D)
+	{
+		m_LastView3D = view;
+		m_bHadView3D = true;
+	}
 	if (!m_pMaterials)
 		return;
 	ITexture *drawnInto = target ? target : m_pMaterials->GetRenderTarget();
@@ -673,6 +678,68 @@ int CHostRenderView::ViewSetupVis(bool noVis, int count, const Vector *origins)
 bool CHostRenderView::AreAnyLeavesVisible(const int *leaves, int count)
 {
 	return leaves && m_WorldRender.AreAnyLeavesVisible(leaves, count);
+}
+
+namespace
+{
+bool IsGoodBox(const Vector &mins, const Vector &maxs)
+{
+	for (int i = 0; i < 3; ++i)
+	{
+		if (!std::isfinite(mins[i]) || !std::isfinite(maxs[i]) || mins[i] > maxs[i])
+			return false;
+	}
+	return true;
+}
+} // namespace
+
+bool CHostRenderView::CullBox(const Vector &mins, const Vector &maxs)
+{
+	if (!IsGoodBox(mins, maxs))
+		return true;
+	if (!IsCurrentView3D() && !m_bHadView3D)
+		return false;
+	const CViewSetupRecord &view = IsCurrentView3D() ? m_Views.back().m_View : m_LastView3D;
+	// The frustum's six planes from the view's projection (the one its
+	// draws use): clip x, y within -w..w and z within 0..w.
+	float m[16];
+	ViewProjection(view, m);
+	const float *x = m, *y = m + 4, *z = m + 8, *w = m + 12;
+	float planes[6][4];
+	for (int i = 0; i < 4; ++i)
+	{
+		planes[0][i] = w[i] + x[i];
+		planes[1][i] = w[i] - x[i];
+		planes[2][i] = w[i] + y[i];
+		planes[3][i] = w[i] - y[i];
+		planes[4][i] = z[i];
+		planes[5][i] = w[i] - z[i];
+	}
+	for (const float *plane : planes)
+	{
+		// The box's corner farthest along the plane's normal.
+		float best = plane[3];
+		for (int i = 0; i < 3; ++i)
+			best += plane[i] * (plane[i] >= 0.0f ? maxs[i] : mins[i]);
+		if (best < 0.0f)
+			return true;
+	}
+	return false;
+}
+
+bool CHostRenderView::IsBoxInViewCluster(const Vector &mins, const Vector &maxs)
+{
+	return IsGoodBox(mins, maxs) && m_WorldRender.IsBoxInVisibleLeaf(mins, maxs);
+}
+
+bool CHostRenderView::DoesBoxTouchAreaFrustum(const Vector &mins, const Vector &maxs, int area)
+{
+	return area >= 0 && !CullBox(mins, maxs) && m_WorldRender.IsBoxInVisibleLeaf(mins, maxs, area);
+}
+
+bool CHostRenderView::IsOccluded(const Vector &mins, const Vector &maxs)
+{
+	return !IsBoxInViewCluster(mins, maxs);
 }
 
 void CHostRenderView::BuildWorldLists(WorldListInfo &info, bool updateLightmaps, int forcedViewLeaf,

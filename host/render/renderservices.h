@@ -222,6 +222,22 @@ public:
 	// nothing while alpha is 0.
 	void ViewDrawFade(const uint8 *color, IMaterial *material) override;
 
+	// The client's visibility questions about a world box ("VEngineClient012"),
+	// answered from the innermost 3-D view (or, between views, the last one
+	// pushed) and the leaves the last world-list build or visibility set-up
+	// saw. CullBox: the box lies wholly outside the view's frustum (nothing
+	// is culled before a 3-D view was pushed; a box with a NaN or a minimum
+	// above its maximum always is). IsBoxInViewCluster: a leaf the box
+	// touches is visible. DoesBoxTouchAreaFrustum: the box is inside the
+	// frustum and touches a visible leaf of the area (none for a negative
+	// area). IsOccluded: the box
+	// touches no visible leaf (the cells between hide it: the host has no
+	// other occluders).
+	bool CullBox(const Vector &mins, const Vector &maxs);
+	bool IsBoxInViewCluster(const Vector &mins, const Vector &maxs);
+	bool DoesBoxTouchAreaFrustum(const Vector &mins, const Vector &maxs, int area);
+	bool IsOccluded(const Vector &mins, const Vector &maxs);
+
 	int ViewDepth() const { return static_cast<int>(m_Views.size()); }
 	CHostMaterialSystem *MaterialSystem() const { return m_pMaterials; }
 	int ScenesBegun() const { return m_nScenes; }
@@ -251,6 +267,9 @@ private:
 	int m_nBrushModelsDrawn = 0;
 	int m_nScenes = 0;
 	std::vector<PushedView> m_Views;
+	// The last 3-D view pushed, for the box questions asked between views.
+	CViewSetupRecord m_LastView3D;
+	bool m_bHadView3D = false;
 	float m_flBlend = 1.0f;
 	float m_ColorModulation[3] = {1.0f, 1.0f, 1.0f};
 	Vector m_MainOrigin{0.0f, 0.0f, 0.0f};

@@ -351,6 +351,31 @@ bool CHostWorldRender::AreAnyLeavesVisible(const int *leaves, int count)
 	return false;
 }
 
+bool CHostWorldRender::IsBoxInVisibleLeaf(const Vector &mins, const Vector &maxs, int area)
+{
+	Prepare();
+	if (!m_pLeaves || m_pLeaves->LeafCount() == 0)
+		return true;
+	struct Find final : ISpatialLeafEnumerator
+	{
+		CHostWorldRender *m_pRender;
+		int m_nArea;
+		bool m_bFound = false;
+		bool VisitLeaf(int leaf, intptr_t) override
+		{
+			if (!m_pRender->AreAnyLeavesVisible(&leaf, 1) ||
+				(m_nArea >= 0 && m_pRender->m_pLeaves->LeavesArea(&leaf, 1) != m_nArea))
+				return true;
+			m_bFound = true;
+			return false;
+		}
+	} find;
+	find.m_pRender = this;
+	find.m_nArea = area;
+	m_pLeaves->EnumerateLeavesInBox(mins, maxs, &find, 0);
+	return find.m_bFound;
+}
+
 void CHostWorldRender::BuildWorldLists(const Vector &viewOrigin, WorldListInfo &info, int forcedViewLeaf,
 	const float *visOverride)
 {

@@ -80,6 +80,11 @@ public:
 	// The leaf holding the point, -1 none.
 	int LeafAtPoint(const Vector &point) const;
 	bool AreAnyLeavesVisible(const int *leaves, int count);
+	// Whether a leaf the world box touches is visible (in the area, when
+	// one is given: 1 to 255), by the same visibility. Without a level
+	// (no leaves) every box is visible; a box with a NaN or a minimum above
+	// its maximum touches no leaf.
+	bool IsBoxInVisibleLeaf(const Vector &mins, const Vector &maxs, int area = -1);
 
 	void BuildWorldLists(const Vector &viewOrigin, WorldListInfo &info, int forcedViewLeaf, const float *visOverride);
 	// Draws into the view (its matrices loaded for the call).

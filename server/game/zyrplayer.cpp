@@ -147,6 +147,9 @@ CZYRPlayer *ToZYRPlayer(CBaseEntity *entity)
 CZYRPlayer::CZYRPlayer()
 {
 	m_PlayerAnimState = CreatePlayerAnimState(this, this, 0, 1);
+	// Clients run the player's animation state themselves: the main sequence
+	// is not sent (the table excludes it) and the client chooses it.
+	TurnOnClientSideAnimation();
 	m_angEyeAngles.Init();
 	AssignViewOffset(Vector(0, 0, 64));
 

@@ -394,19 +394,22 @@ TEST_F(LocalClientWalk, AtTheDefaultUpdateRateThePlayerIsDrawnOnTheCurveThroughT
 }
 // With prediction (a multiplayer game's default) the client runs each command
 // as it builds it: over a slow loopback the walking player stands where the
-// server puts it once it runs the client's newest command, not where a
-// snapshot last had it.
-TEST_F(LocalClientWalk, APredictedPlayerStandsWhereTheServerWillHaveItAfterRunningTheNewestCommand)
+// server puts it once it runs the client's predicted commands, not where a
+// snapshot last had it. A predicted entity is drawn a tick behind its final
+// predicted tick, plus the frame's fraction of a tick (none here: the host
+// draws its frames on tick boundaries), so the player stands where the
+// command before the newest leaves it.
+TEST_F(LocalClientWalk, APredictedPlayerStandsWhereTheServerWillHaveItAfterRunningTheCommandBeforeTheNewest)
 {
 	const WalkRun run = Walk("loopback_lag 100");
-	const int newest = m_pHost->GetLocalClient().GetLastCommandNumber();
+	const int drawn = m_pHost->GetLocalClient().GetLastCommandNumber() - 1;
 	double origin[3] = {};
 	bool ran = false;
 	for (int tick = 0; tick < 30 && !ran; ++tick)
 	{
 		// The command handed over in one tick runs in the next.
 		const CUserCmd *handed = m_pHost->GetLocalClient().GetLastHandedCommand();
-		ran = handed && handed->command_number >= newest;
+		ran = handed && handed->command_number >= drawn;
 		ASSERT_TRUE(ServerOrigin(Tick(), origin));
 	}
 	ASSERT_TRUE(ran);

@@ -4,6 +4,7 @@
 #include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
+#include "client/player/baseplayer.h"
 #include "tier1/convar.h"
 #include "tier1/utllinkedlist.h"
 
@@ -147,7 +148,7 @@ float C_BaseEntity::ComputeInterpolationDelay(int typeFlags) const
 	// Alternate ticks are a single-player server setting; this game's
 	// server always simulates every tick.
 	const int multiplier = 1;
-	if (WasCreatedByPrediction())
+	if (IsPredictionActive() || WasCreatedByPrediction())
 		return multiplier * interval;
 	const bool singlePlayer = gpGlobals && gpGlobals->m_nMaxClients <= 1;
 	if (singlePlayer && ((m_bAnimatedEveryTick && m_bSimulatedEveryTick) ||
@@ -173,7 +174,10 @@ float C_BaseEntity::ComputeInterpolationDelay(int typeFlags) const
 
 float C_BaseEntity::GetLatchTime(int typeFlags) const
 {
-	if (!WasCreatedByPrediction())
+	// A predicted entity's samples are dated with the current (predicted)
+	// time: its animation time may be the client's own (client-side
+	// animation sets it each frame), which would misdate predicted moves.
+	if (!IsPredictionActive() && !WasCreatedByPrediction())
 	{
 		if (typeFlags & LATCH_ANIMATION_VAR)
 			return m_flAnimTime;
@@ -255,6 +259,17 @@ bool C_BaseEntity::InterpolateForTime(float time)
 		}
 		RemoveFromInterpolationList();
 		return true;
+	}
+	// A predicted entity is drawn at the local player's predicted time (one
+	// tick back, plus the fraction of the tick the frame stands in): its
+	// samples are dated by prediction, not by the server's updates.
+	if ((IsPredictionActive() || WasCreatedByPrediction()) && gpGlobals)
+	{
+		if (const C_BasePlayer *local = C_BasePlayer::LocalPlayer())
+		{
+			const float interval = gpGlobals->m_flIntervalPerTick;
+			time = local->TickBaseTime() - interval + gpGlobals->m_flInterpolationAmount * interval;
+		}
 	}
 	const Vector oldOrigin = m_vecOrigin;
 	const QAngle oldAngles = m_angRotation;

@@ -19,6 +19,7 @@
 #include "host/core/journal.h"
 #include "host/render/hostframe.h"
 #include "host/render/materialsystem.h"
+#include "host/render/renderservices.h"
 #include "hosttest.h"
 #include "spewcapture.h"
 #include "convarscope.h"
@@ -114,6 +115,32 @@ TEST(HostEngineClient, AnswersTheScreenTheSupportLevelAndScreenshotsFromTheRende
 	EXPECT_EQ(engine.GetDXSupportLevel(), 90);
 	ASSERT_TRUE(frame.RequestScreenshot("shot", false));
 	EXPECT_TRUE(engine.IsTakingScreenshot());
+}
+
+TEST(HostEngineClient, AsksTheRenderViewItsBoxQuestionsAndSeesEverythingWithoutOne)
+{
+	CHostEngineClient engine;
+	const Vector behind(-110, -8, 56), behindMax(-90, 8, 72);
+	EXPECT_FALSE(engine.CullBox(behind, behindMax));
+	EXPECT_TRUE(engine.IsBoxInViewCluster(behind, behindMax));
+	EXPECT_TRUE(engine.DoesBoxTouchAreaFrustum(behind, behindMax, 1));
+	EXPECT_FALSE(engine.IsOccluded(behind, behindMax));
+
+	// A view from the origin along +x culls the box behind it.
+	CHostRenderView view;
+	engine.SetRenderView(&view);
+	CViewSetupRecord setup;
+	setup.width = 64;
+	setup.height = 48;
+	view.Push3DView(setup, 0, nullptr, nullptr);
+	EXPECT_TRUE(engine.CullBox(behind, behindMax));
+	EXPECT_FALSE(engine.DoesBoxTouchAreaFrustum(behind, behindMax, 1));
+	EXPECT_FALSE(engine.CullBox(-behindMax, -behind));
+	EXPECT_TRUE(engine.DoesBoxTouchAreaFrustum(-behindMax, -behind, 1));
+	// Without a level every box is in a visible leaf.
+	EXPECT_TRUE(engine.IsBoxInViewCluster(behind, behindMax));
+	EXPECT_FALSE(engine.IsOccluded(behind, behindMax));
+	view.PopView(nullptr);
 }
 
 TEST(HostModelInfoClient, AnswersTheServersStudioDataForTheSameModels)

@@ -138,6 +138,27 @@ TEST_F(HostMaterialSystemTest, AMissingVariableIsUndefinedUntilSetAndWarnsWhenAs
 	EXPECT_EQ(material->FindVar("", &found, true), nullptr);
 }
 
+TEST(HostMaterialVar, AVectorKeepsOneToFourComponentsAndReadsZeroPastThem)
+{
+	const float values[5] = {1, 2, 3, 4, 5};
+	struct Case
+	{
+		int count, size;
+	};
+	for (const Case &c : {Case{-1, 1}, Case{0, 1}, Case{1, 1}, Case{2, 2}, Case{3, 3}, Case{4, 4}, Case{5, 4}})
+	{
+		CHostMaterialVar var("$v");
+		const float longer[4] = {7, 7, 7, 7}; // set first: its extra components go
+		var.SetVecValue(longer, 4);
+		var.SetVecValue(values, c.count);
+		EXPECT_EQ(var.VectorSize(), c.size) << c.count;
+		float back[4] = {9, 9, 9, 9};
+		var.GetVecValue(back, 4);
+		for (int i = 0; i < 4; ++i)
+			EXPECT_EQ(back[i], i < c.size ? values[i] : 0.0f) << c.count << " component " << i;
+	}
+}
+
 TEST(HostMaterialVar, SettersChangeTheTypeAndReadsConvert)
 {
 	CHostMaterialVar var("$v");

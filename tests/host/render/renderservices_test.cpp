@@ -12,6 +12,8 @@
 #include "host/studiomodel/studiomodel.h"
 #include "tier1/keyvalues.h"
 #include "spewcapture.h"
+#include "host/render/materialsystem.h"
+#include "testpaths.h"
 
 namespace
 {
@@ -285,6 +287,60 @@ TEST_F(HostModelRenderTest, HitBoxesAreDrawnAtTheirBonesWithTheModelsOrTheForced
 	m_Models.ForcedMaterialOverride(nullptr);
 	EXPECT_EQ(DrawBoxAt(100.0f, 0), std::vector<uint8>(own, own + 3));
 }
+
+#ifdef ZYR_SHADER_LIBRARY
+// The player's looks forced on its model draw with their own shaders: the
+// thermal and motion looks of the shader library (the gradient scaled by the
+// eye vector's w, replacing or added to the frame) and the thermoptic
+// refraction (the frame copy tinted; no bump offset here).
+TEST_F(HostModelRenderTest, TheVisionAndCloakLooksForcedOnAModelDrawWithTheirShaders)
+{
+	CHostMaterialSystemHardwareConfig config;
+	m_Materials.SetHardwareConfig(&config);
+	ASSERT_TRUE(m_Materials.LoadShaderLibrary(ZYR_SHADER_LIBRARY));
+	auto fill = [&](const char *name, int width, int height, const uint8 (&rgb)[3]) {
+		ITexture *texture = m_Materials.FindTexture(name, "Other textures", false);
+		if (!texture || texture->IsError())
+			texture = m_Materials.CreateNamedRenderTargetTexture(name, width, height, 0, IMAGE_FORMAT_RGBA8888, 0, 0, 0);
+		CHostTexture *own = m_Materials.OwnTexture(texture);
+		ASSERT_NE(own, nullptr) << name;
+		std::vector<uint8> &pixels = own->Pixels();
+		for (size_t i = 0; i < pixels.size(); i += 4)
+			pixels[i] = rgb[0], pixels[i + 1] = rgb[1], pixels[i + 2] = rgb[2], pixels[i + 3] = 255;
+	};
+	const uint8 gradient[3] = {200, 100, 60};
+	const uint8 frame[3] = {120, 80, 40};
+	fill("test/tvgradient", 16, 4, gradient);
+	fill("_rt_PowerOfTwoFB", 64, 32, frame);
+	struct Case
+	{
+		const char *name;
+		const char *text;
+		std::vector<uint8> drawn;
+	};
+	const Case cases[] = {
+		{"dev/thermal",
+			"\"zyrkaven_thermalvision_modelshader\" { \"$eyevec\" \"[1 0 0 0.5]\" \"$tvmgradtexture\" "
+			"\"test/tvgradient\" }",
+			{100, 50, 30}},
+		{"dev/motion",
+			"\"zyrkaven_motionvision_modelshader\" { \"$eyevec\" \"[1 0 0 0.25]\" \"$tvmgradtexture\" "
+			"\"test/tvgradient\" }",
+			{50, 25, 15}},
+		{"thermoptic", "\"Refract\" { \"$refractamount\" \"0\" \"$refracttint\" \"[0.5 0.25 1]\" }", {60, 20, 40}},
+	};
+	for (const Case &c : cases)
+	{
+		IMaterial *look = m_Materials.MaterialFromText(c.name, "Other textures", c.text, "test");
+		ASSERT_NE(look, nullptr) << c.name;
+		m_Models.ForcedMaterialOverride(look);
+		const std::vector<uint8> drawn = DrawBoxAt(100.0f, 0);
+		m_Models.ForcedMaterialOverride(nullptr);
+		for (size_t i = 0; i < 3; ++i)
+			EXPECT_NEAR(drawn[i], c.drawn[i], 1) << c.name << " channel " << i;
+	}
+}
+#endif
 
 TEST_F(HostModelRenderTest, TheBoxFacesAreWoundToFaceOutward)
 {

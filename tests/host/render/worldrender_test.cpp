@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,58 @@ TEST_F(HostWorldRenderTest, LeavesAreVisibleByTheLastBuildOrVisibilitySetUp)
 	EXPECT_FALSE(m_View.AreAnyLeavesVisible(farAndFirst + 1, 1));
 	m_View.ViewSetupVis(true, 0, nullptr);
 	EXPECT_TRUE(m_View.AreAnyLeavesVisible(farAndFirst + 1, 1));
+}
+
+// The client's box questions: the frustum of the view being drawn (or of the
+// last one, between views) and the leaves the last build saw.
+TEST_F(HostWorldRenderTest, BoxQuestionsAnswerFromTheViewsFrustumAndTheVisibleLeaves)
+{
+	const Vector aheadMins(100, -8, 56), aheadMaxs(116, 8, 72);
+	// Before any view nothing is culled and every leaf is visible.
+	EXPECT_FALSE(m_View.CullBox(Vector(-100, -8, 56), Vector(-84, 8, 72)));
+	EXPECT_TRUE(m_View.IsBoxInViewCluster(Vector(1040, 10, 40), Vector(1060, 30, 60)));
+
+	// From leaf 1 looking along +x: leaves 0 and 1 are visible, 2 is not.
+	PushView(Vector(64, 0, 64), 0.0f);
+	m_View.BuildWorldLists(m_Lists, false, -1, nullptr);
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	struct Case
+	{
+		const char *name;
+		Vector mins, maxs;
+		int area;
+		bool culled, inCluster, touchesArea, occluded;
+	};
+	const Case cases[] = {
+		{"ahead in leaf 1", aheadMins, aheadMaxs, 1, false, true, true, false},
+		{"ahead, another area", aheadMins, aheadMaxs, 2, false, true, false, false},
+		{"ahead, no area", aheadMins, aheadMaxs, -1, false, true, false, false},
+		{"behind in leaf 0", {-100, -8, 56}, {-84, 8, 72}, 1, true, true, false, false},
+		{"beside, past the left edge", {64, 100, 56}, {80, 116, 72}, 1, true, true, false, false},
+		{"across the view's edge", {80, -40, 56}, {96, 40, 72}, 1, false, true, true, false},
+		{"ahead in the unseen leaf 2", {1040, 10, 40}, {1060, 30, 60}, 2, false, false, false, true},
+		{"beyond the far distance", {30000, -8, 56}, {30016, 8, 72}, 1, true, false, false, true},
+		{"a NaN", {nan, -8, 56}, aheadMaxs, 1, true, false, false, true},
+		{"a minimum above its maximum", aheadMaxs, aheadMins, 1, true, false, false, true},
+	};
+	for (int pass = 0; pass < 2; ++pass)
+	{
+		// Between views the last 3-D view answers.
+		if (pass == 1)
+			m_View.PopView(nullptr);
+		for (const Case &c : cases)
+		{
+			EXPECT_EQ(m_View.CullBox(c.mins, c.maxs), c.culled) << c.name;
+			EXPECT_EQ(m_View.IsBoxInViewCluster(c.mins, c.maxs), c.inCluster) << c.name;
+			EXPECT_EQ(m_View.DoesBoxTouchAreaFrustum(c.mins, c.maxs, c.area), c.touchesArea) << c.name;
+			EXPECT_EQ(m_View.IsOccluded(c.mins, c.maxs), c.occluded) << c.name;
+		}
+	}
+	// Looking back along -x the box behind is in view.
+	PushView(Vector(64, 0, 64), 180.0f);
+	EXPECT_FALSE(m_View.CullBox(Vector(-100, -8, 56), Vector(-84, 8, 72)));
+	EXPECT_TRUE(m_View.CullBox(aheadMins, aheadMaxs));
+	m_View.PopView(nullptr);
 }
 
 TEST_F(HostWorldRenderTest, TheVisibleWaterIsTheFirstVolumeInALeafThePointSees)

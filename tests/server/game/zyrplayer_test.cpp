@@ -114,6 +114,9 @@ TEST_F(ZyrPlayerTest, ConstructionEntersTheIntroAndWaitsWithTheFirstClass)
 	EXPECT_EQ(made->PlayerState(), STATE_INTRO);
 	EXPECT_EQ(made->m_lifeState, ZYR_LIFE_DEAD);
 	EXPECT_EQ(made->m_iLives, -1);
+	// Clients choose the player's main sequence (it is not sent): without
+	// client-side animation a client draws other players without bones.
+	EXPECT_TRUE(made->m_bClientSideAnimation);
 
 	CZYRPlayer *player = Player();
 	EXPECT_EQ(player->PlayerState(), STATE_INTRO);

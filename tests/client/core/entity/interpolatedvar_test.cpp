@@ -141,3 +141,24 @@ TEST_F(InterpolatedVarTest, TheEntityDelayIsWholeTicksOfClInterp)
 	EXPECT_NEAR(entity.ComputeInterpolationDelay(LATCH_SIMULATION_VAR), 0.015f, 1e-6f);
 	EXPECT_NEAR(entity.ComputeInterpolationDelay(LATCH_ANIMATION_VAR), 8 * 0.015f, 1e-6f);
 }
+
+// While prediction runs an entity, its samples are dated with the current
+// (predicted) time, never its animation or simulation time, and it is drawn
+// one tick late: a client-animated local player sets its own animation time
+// each frame, which dated its predicted moves wrongly.
+TEST_F(InterpolatedVarTest, APredictedEntityDatesItsSamplesNowAndIsOneTickLate)
+{
+	C_BaseEntity entity;
+	m_Globals->m_flCurTime = 7.5f;
+	entity.m_flAnimTime = 3.0f;
+	entity.m_flSimulationTime = 4.0f;
+	EXPECT_FLOAT_EQ(entity.GetLatchTime(LATCH_ANIMATION_VAR | LATCH_SIMULATION_VAR), 3.0f);
+	EXPECT_FLOAT_EQ(entity.GetLatchTime(LATCH_SIMULATION_VAR), 4.0f);
+	EXPECT_NEAR(entity.ComputeInterpolationDelay(LATCH_SIMULATION_VAR), 8 * 0.015f, 1e-6f);
+
+	entity.SetPredictionActive(true);
+	EXPECT_FLOAT_EQ(entity.GetLatchTime(LATCH_ANIMATION_VAR | LATCH_SIMULATION_VAR), 7.5f);
+	EXPECT_FLOAT_EQ(entity.GetLatchTime(LATCH_SIMULATION_VAR), 7.5f);
+	EXPECT_NEAR(entity.ComputeInterpolationDelay(LATCH_SIMULATION_VAR), 0.015f, 1e-6f);
+	entity.SetPredictionActive(false);
+}

@@ -1,0 +1,142 @@
+// The pictures of game/cfg/ctg_view.cfg: the capture-the-ghost round of
+// ctg_local.cfg seen from the local player, shot once both have spawned
+// (ctg_spawn), while it faces bob along the south wall (ctg_aim) and after
+// bob's death (ctg_kill).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "pixelsmd5.h"
+#include "pngpixels.h"
+#include "serverhost.h"
+
+namespace
+{
+const char *const kShots[] = {"ctg_spawn", "ctg_aim", "ctg_kill"};
+
+struct ViewRun
+{
+	std::string m_Output;
+	int m_Status = -1;				  // zyrhost's exit status
+	std::string m_Files[3];			  // each picture's PNG bytes
+	std::vector<uint8> m_Pixels[3]; // and its pixels, RGBA
+	int m_Width[3] = {}, m_Height[3] = {};
+};
+
+std::string ReadFile(const std::filesystem::path &path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs of ctg_view.cfg, each with its extra commands before the map, side by
+// side (a run takes long under the sanitizers): each writes its output and
+// exit status into a directory of its own, which is also its TMPDIR.
+std::vector<ViewRun> RunViews(const std::vector<std::string> &extras)
+{
+	const std::filesystem::path root = TestWriteDirectory("zyrctgview");
+	std::string script;
+	for (size_t run = 0; run < extras.size(); ++run)
+	{
+		const std::filesystem::path dir = root / std::to_string(run);
+		std::filesystem::create_directories(dir);
+		script += "(TMPDIR='" + dir.string() + "' " ZYR_ZYRHOST " -serverlib " + ServerLibraryPath() +
+				  " -client +developer 1 +maxplayers 2 +sv_cheats 1 " + extras[run] +
+				  " +map test_ctg +exec ctg_view > '" + dir.string() + "/output.txt' 2>&1; echo $? > '" +
+				  dir.string() + "/status.txt') & ";
+	}
+	script += "wait";
+	std::vector<ViewRun> runs(extras.size());
+	if (std::system(script.c_str()) != 0)
+		return runs;
+	for (size_t run = 0; run < extras.size(); ++run)
+	{
+		const std::filesystem::path dir = root / std::to_string(run);
+		ViewRun &result = runs[run];
+		result.m_Output = ReadFile(dir / "output.txt");
+		result.m_Status = atoi(ReadFile(dir / "status.txt").c_str());
+		for (const auto &entry : std::filesystem::directory_iterator(dir))
+		{
+			for (int shot = 0; shot < 3; ++shot)
+			{
+				const std::filesystem::path file = entry.path() / "screenshots" / (std::string(kShots[shot]) + ".png");
+				if (!std::filesystem::exists(file))
+					continue;
+				result.m_Files[shot] = ReadFile(file);
+				result.m_Pixels[shot] = DecodePngFile(file, result.m_Width[shot], result.m_Height[shot]);
+			}
+		}
+	}
+	std::filesystem::remove_all(root);
+	return runs;
+}
+
+// Pixels of the rectangle [x0, x1) x [y0, y1) within tolerance of the colour.
+int PixelsNear(const ViewRun &run, int shot, const uint8 (&rgb)[3], int x0, int y0, int x1, int y1)
+{
+	int count = 0;
+	for (int y = y0; y < y1; ++y)
+	{
+		for (int x = x0; x < x1; ++x)
+		{
+			const uint8 *p = run.m_Pixels[shot].data() + (static_cast<size_t>(y) * run.m_Width[shot] + x) * 4;
+			bool near = true;
+			for (int c = 0; c < 3; ++c)
+				near = near && std::abs(p[c] - rgb[c]) <= 12;
+			count += near;
+		}
+	}
+	return count;
+}
+} // namespace
+
+TEST(CtgView, TheLocalPlayersPicturesShowBobAndAreTheSameEachRunAtAnyThreadCount)
+{
+	// Two runs, one rasterising on 8 threads: the same bytes show that a
+	// run repeats itself and that the thread count changes no pixel.
+	const std::vector<ViewRun> runs = RunViews({"", "+host_render_threads 8"});
+	ASSERT_EQ(runs.size(), 2u);
+	for (const ViewRun &run : runs)
+	{
+		ASSERT_EQ(run.m_Status, 0) << run.m_Output;
+		for (const char *shot : kShots)
+		{
+			EXPECT_EQ(CountOccurrences(run.m_Output, std::string("Wrote screenshots/") + shot + ".png (640x480)\n"), 1u)
+				<< run.m_Output;
+		}
+	}
+	for (int shot = 0; shot < 3; ++shot)
+	{
+		ASSERT_EQ(runs[0].m_Width[shot], 640) << kShots[shot];
+		ASSERT_EQ(runs[0].m_Height[shot], 480) << kShots[shot];
+		EXPECT_TRUE(runs[0].m_Files[shot] == runs[1].m_Files[shot]) << kShots[shot] << ": the runs differ";
+	}
+
+	// Bob's hit boxes are drawn in his model's flat colour, the room's faces
+	// in their materials' colours (after the camera effect's bloom).
+	const uint8 bob[3] = {94, 164, 170};
+	const uint8 wall[3] = {210, 201, 188};
+	const uint8 floor[3] = {116, 113, 108};
+	const uint8 sky[3] = {160, 214, 255};
+	// ctg_spawn: from the east end, bob is a small figure far down the hall.
+	const int spawnBob = PixelsNear(runs[0], 0, bob, 0, 0, 640, 480);
+	EXPECT_GT(spawnBob, 15);
+	EXPECT_EQ(PixelsNear(runs[0], 0, bob, 380, 220, 420, 270), spawnBob);
+	// ctg_aim: bob stands about 100 units ahead, in the middle of the picture,
+	// the south wall on the left, the far wall, the floor and the sky beyond.
+	EXPECT_GT(PixelsNear(runs[0], 1, bob, 280, 200, 360, 420), 80 * 220 * 3 / 4);
+	EXPECT_GT(PixelsNear(runs[0], 1, wall, 0, 0, 200, 480), 200 * 480 * 9 / 10);
+	EXPECT_GT(PixelsNear(runs[0], 1, floor, 400, 300, 640, 480), 240 * 180 * 9 / 10);
+	EXPECT_GT(PixelsNear(runs[0], 1, sky, 400, 0, 640, 120), 240 * 120 * 9 / 10);
+
+	// The three pictures, pinned.
+	const char *const pinned[] = {
+		"1195650a58ce6d0e392b5b22ff685f1b", "3b0fde963a0a39800a39661c9606c0c3", "680b30de4afd596f36885aba5b1f3914"};
+	for (int shot = 0; shot < 3; ++shot)
+		EXPECT_EQ(PixelsMd5(runs[0].m_Pixels[shot]), pinned[shot]) << kShots[shot];
+}
