@@ -68,8 +68,9 @@ public:
 	void SetPrimitiveType(int kind) override {}
 	void LockMesh(int vertexCount, int indexCount, MeshDesc_t &desc) override
 	{
-		m_Locked.assign(static_cast<size_t>(vertexCount), Vertex{});
-		m_Indices.assign(static_cast<size_t>(indexCount) + 1, 0);
+		// Reused without clearing: only written vertices are read.
+		m_Locked.resize(static_cast<size_t>(vertexCount));
+		m_Indices.resize(static_cast<size_t>(indexCount) + 1);
 		desc = MeshDesc_t{};
 		desc.m_VertexSize_Position = sizeof(Vertex);
 		desc.m_pPosition = m_Locked.empty() ? m_Scratch : m_Locked[0].m_Pos;
@@ -88,7 +89,9 @@ public:
 	void Draw(int firstIndex, int indexCount) override
 	{
 		++m_nDraws;
-		m_Drawn.insert(m_Drawn.end(), m_Locked.begin(), m_Locked.begin() + m_nUnlocked);
+		m_nDrawnVertices += m_nUnlocked;
+		if (m_bKeepDrawn)
+			m_Drawn.insert(m_Drawn.end(), m_Locked.begin(), m_Locked.begin() + m_nUnlocked);
 	}
 
 	std::vector<Vertex> m_Locked;
@@ -96,6 +99,9 @@ public:
 	std::vector<Vertex> m_Drawn;
 	int m_nUnlocked = 0;
 	int m_nDraws = 0;
+	long long m_nDrawnVertices = 0;
+	// Off: only the counts are kept (benchmarks draw without growing).
+	bool m_bKeepDrawn = true;
 	float m_Scratch[4] = {};
 	unsigned char m_ScratchBytes[4] = {};
 };
@@ -121,7 +127,8 @@ public:
 	ITexture *CreateRenderTargetTexture(int, int, int, int, int, uint32, bool) override { return nullptr; }
 	void Bind(IMaterial *material, void *proxyData) override
 	{
-		m_Binds.push_back(material);
+		++m_nBinds;
+		m_pLastBound = material;
 		m_pLastProxyData = proxyData;
 	}
 	IMesh *GetDynamicMesh(bool, IMesh *, IMesh *, IMaterial *) override { return &m_Mesh; }
@@ -141,7 +148,8 @@ public:
 	}
 
 	std::map<std::string, std::unique_ptr<CParticleTestMaterial>> m_Materials;
-	std::vector<IMaterial *> m_Binds;
+	int m_nBinds = 0;
+	IMaterial *m_pLastBound = nullptr;
 	void *m_pLastProxyData = nullptr;
 	CParticleTestMesh m_Mesh;
 	// The view matrix a view-space draw reads (identity: view space is world

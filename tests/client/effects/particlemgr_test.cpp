@@ -3,6 +3,7 @@
 // detach rules and the effect listing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <typeinfo>
@@ -18,6 +19,9 @@
 #include "vstdlib/random.h"
 
 extern ConVar particle_simulateoverflow;
+extern ConVar r_drawparticles;
+extern ConVar cl_particleeffect_aabb_buffer;
+extern ConVar cl_particles_show_bbox;
 
 namespace
 {
@@ -294,4 +298,38 @@ TEST(ParticleMgrTest, TheDumpListsEveryEffectUnderItsHeading)
 		static_cast<int>(emitter->GetBinding().GetListIndex()));
 	const std::string expected = std::string("Particle Effect Systems:\n") + line;
 	EXPECT_EQ(spew.Text(), expected);
+}
+
+TEST(ParticleMgrTest, HostileConsoleValuesNeitherCrashNorLoseParticles)
+{
+	CParticleTestScope scope;
+	ConVar *vars[] = {&r_drawparticles, &particle_simulateoverflow, &cl_particleeffect_aabb_buffer,
+		&cl_particles_show_bbox};
+	for (ConVar *var : vars)
+	{
+		for (const char *value : {"nan", "-1", "1e9"})
+		{
+			CVarScope setting(*var, value);
+			HeldEmitter emitter;
+			int added = 0;
+			for (int i = 0; i < 50; ++i)
+			{
+				SimpleEmitterParticle *p = emitter->AddDefaultParticle(nullptr, Vector(0, 0, -100), 5.0f, 4);
+				added += p ? 1 : 0;
+			}
+			ParticleMgr()->AfterViewsRendered();
+			ParticleMgr()->SimulateEffects(0.05f);
+			emitter->GetBinding().DrawModel(1);
+			EXPECT_EQ(emitter->GetBinding().GetParticleCount(), added) << var->GetCommandName() << " " << value;
+			EXPECT_EQ(ParticleMgr()->GetLiveParticleCount(), added);
+			Vector mins, maxs;
+			emitter->GetBinding().GetBounds(mins, maxs);
+			EXPECT_FALSE(std::isnan(mins.x) || std::isnan(maxs.x)) << var->GetCommandName() << " " << value;
+		}
+	}
+	// A non-zero r_drawparticles draws, whatever the number.
+	CVarScope draw(r_drawparticles, "-1");
+	HeldEmitter emitter;
+	emitter->AddDefaultParticle(nullptr, Vector(0, 0, -100), 5.0f, 4);
+	EXPECT_EQ(emitter->GetBinding().DrawModel(1), 1);
 }
