@@ -448,7 +448,7 @@ void ClientModeShared::HandleVGuiMenuMessage(CBitReader &message)
 
 void ClientModeShared::AfterRender()
 {
-	ParticleMgr()->PostRender();
+	ParticleMgr()->AfterViewsRendered();
 }
 
 float ClientModeShared::GetViewModelFov()

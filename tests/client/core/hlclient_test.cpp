@@ -173,7 +173,7 @@ TEST_F(HLClientTest, StartsInTheFixedOrderAndStopsInReverse)
 	for (int i = 0; i < 11; ++i)
 		EXPECT_STREQ(registry.SystemAt(i)->GetSystemName(), systems[i].c_str());
 	EXPECT_EQ(Journal(),
-		(Names{"CParticleMgr::Init", "StartClientPanels", "ClientModeShared::Initialize",
+		(Names{"CParticleMgr::StartUp", "StartClientPanels", "ClientModeShared::Initialize",
 			"CClientLeafSystem::InitSystem", "CDetailObjectSystem::InitSystem", 			"CClientShadowMgr::InitSystem", "C_SoundscapeSystem::InitSystem", "CPerfVisualBenchmark::InitSystem",
 			"ClientModeShared::EnableMode", "CViewRenderBeams::InitBeams",
 			"CTempEnts::Init",
@@ -550,7 +550,7 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 	HLClient()->UnloadLevel();
 	EXPECT_EQ(Journal(),
 		(Names{"DestroyClientSideProps", "vgui::CoreService::DestroyInputContext",
-			"CTempEnts::LevelShutdown", "CViewRenderBeams::ClearBeams", "CParticleMgr::RemoveAllEffects", "StopAllRumble",
+			"CTempEnts::LevelShutdown", "CViewRenderBeams::ClearBeams", "CParticleMgr::DetachAllEffects", "StopAllRumble",
 			"CCenterPrint::Clear", "CMessageChars::Clear"}));
 	GameSystems_Remove(&probe);
 	HLClient()->ShutdownLibrary();
