@@ -153,10 +153,12 @@ TEST_F(MuzzleflashFPTest, EachFlashIsDrawnInTwoFramesAtMostAndSkinTwoCyclesTheMa
 	EXPECT_EQ(m_pRecorder->m_Draws[3].info.skin, 0);
 	EXPECT_FLOAT_EQ(m_pRecorder->m_Draws[3].widthScale, 0.5f);
 	EXPECT_EQ(m_pRecorder->m_pForced, nullptr);
-	// Drawn at the view model's muzzle.
+	// Drawn at the view model's muzzle, taken back out of the view model's
+	// field of view (whatever main view an earlier test left behind).
 	Vector muzzle;
 	QAngle angles;
 	ASSERT_TRUE(m_pViewModel->GetAttachmentPlacement(1, muzzle, angles));
+	m_pViewModel->UnmapViewModelPoint(muzzle);
 	EXPECT_LT((m_pRecorder->m_Draws[0].info.origin - muzzle).Length(), 1e-3f);
 
 	// Disabled: nothing drawn, still reported as drawn.

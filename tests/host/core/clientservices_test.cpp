@@ -21,6 +21,7 @@
 #include "host/render/materialsystem.h"
 #include "host/render/renderservices.h"
 #include "hosttest.h"
+#include "testpaths.h"
 #include "spewcapture.h"
 #include "convarscope.h"
 #include "engine/icvar.h"
@@ -140,6 +141,45 @@ TEST(HostEngineClient, AsksTheRenderViewItsBoxQuestionsAndSeesEverythingWithoutO
 	// Without a level every box is in a visible leaf.
 	EXPECT_TRUE(engine.IsBoxInViewCluster(behind, behindMax));
 	EXPECT_FALSE(engine.IsOccluded(behind, behindMax));
+	view.PopView(nullptr);
+}
+
+// test_doors: two areas (west cell 0, area 1; east cell 1, area 2) that see
+// each other. From the west looking east, the host's engine client answers
+// from the view the render view pushed and the leaves its build saw.
+TEST(HostEngineClient, AnswersTheBoxQuestionsOnTestDoorsFromTheViewAndItsLeaves)
+{
+	CTempDir dir;
+	CEngineHost host(ZYR_SOURCE_DIR "/game");
+	ASSERT_TRUE(host.GetFileSystem().SetWriteDirectory(dir.Path().c_str()));
+	CSpewCapture spew;
+	ASSERT_TRUE(host.LoadMap("test_doors"));
+	IEngineClient &engine = host.GetEngineClient();
+	CHostRenderView &view = host.GetRenderView();
+	CViewSetupRecord setup;
+	setup.width = 64;
+	setup.height = 48;
+	setup.origin = Vector(-200, 0, 64);
+	view.Push3DView(setup, 0, nullptr, nullptr);
+	WorldListInfo lists;
+	view.BuildWorldLists(lists, false, -1, nullptr);
+	ASSERT_EQ(lists.m_nLeafCount, 2);
+
+	const Vector eastMins(300, -8, 56), eastMaxs(316, 8, 72);
+	const Vector westMins(-100, -8, 56), westMaxs(-84, 8, 72);
+	const Vector behindMins(-400, -8, 56), behindMaxs(-384, 8, 72);
+	EXPECT_FALSE(engine.CullBox(eastMins, eastMaxs));
+	EXPECT_TRUE(engine.IsBoxInViewCluster(eastMins, eastMaxs));
+	EXPECT_TRUE(engine.DoesBoxTouchAreaFrustum(eastMins, eastMaxs, 2));
+	EXPECT_FALSE(engine.DoesBoxTouchAreaFrustum(eastMins, eastMaxs, 1));
+	EXPECT_TRUE(engine.DoesBoxTouchAreaFrustum(westMins, westMaxs, 1));
+	EXPECT_FALSE(engine.IsOccluded(eastMins, eastMaxs));
+	EXPECT_TRUE(engine.CullBox(behindMins, behindMaxs));
+	EXPECT_FALSE(engine.DoesBoxTouchAreaFrustum(behindMins, behindMaxs, 1));
+	EXPECT_TRUE(engine.IsBoxInViewCluster(behindMins, behindMaxs));
+	// Outside both cells: in no leaf, so hidden.
+	EXPECT_FALSE(engine.IsBoxInViewCluster(Vector(2000, 0, 0), Vector(2010, 10, 10)));
+	EXPECT_TRUE(engine.IsOccluded(Vector(2000, 0, 0), Vector(2010, 10, 10)));
 	view.PopView(nullptr);
 }
 
