@@ -16,6 +16,10 @@
 
 class CHudTexture;
 class C_ZYRPlayer;
+class ConVar;
+
+// "crosshair": 0 hides the crosshair (not the scope).
+extern ConVar crosshair;
 
 class CHudScope : public CHudElement, public vgui::Panel
 {

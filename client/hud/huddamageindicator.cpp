@@ -177,7 +177,7 @@ float CHudDamageIndicator::DamageAngle(const Vector &delta, const QAngle &viewAn
 	return static_cast<float>((std::atan2(side * -360.0f, front * -360.0f) + M_PI) * 57.29577951308232);
 }
 
-void CHudDamageIndicator::HandleDamage(CBitReader &message)
+const char *CHudDamageIndicator::HandleDamage(CBitReader &message)
 {
 	const int armour = message.ReadByte();
 	const int damageTaken = message.ReadByte();
@@ -189,21 +189,26 @@ void CHudDamageIndicator::HandleDamage(CBitReader &message)
 
 	C_BasePlayer *player = C_BasePlayer::LocalPlayer();
 	if (!player)
-		return;
+		return nullptr;
+	const char *sequence = nullptr;
 	if (player->m_iHealth <= 0)
 	{
-		PlayHudSequence("HudPlayerDeath");
-		return;
+		sequence = "HudPlayerDeath";
 	}
-	if (from == Vector(0.0f, 0.0f, 0.0f) && !(damageBits & kDamageDrown))
-		return;
-	Vector delta = from - PrimaryViewOrigin();
-	VectorNormalize(delta);
-	const int damageClass = damageTaken > 25 || !player->m_Local.m_bWearingSuit ? 2 : 1;
-	if (damageTaken < 1 && armour < 1)
-		return;
-	if (const char *sequence = SequenceFor(damageBits, DamageAngle(delta, PrimaryViewAngles()), damageClass))
+	else
+	{
+		if (from == Vector(0.0f, 0.0f, 0.0f) && !(damageBits & kDamageDrown))
+			return nullptr;
+		Vector delta = from - PrimaryViewOrigin();
+		VectorNormalize(delta);
+		const int damageClass = damageTaken > 25 || !player->m_Local.m_bWearingSuit ? 2 : 1;
+		if (damageTaken < 1 && armour < 1)
+			return nullptr;
+		sequence = SequenceFor(damageBits, DamageAngle(delta, PrimaryViewAngles()), damageClass);
+	}
+	if (sequence)
 		PlayHudSequence(sequence);
+	return sequence;
 }
 
 void CHudDamageIndicator::DrawQuad(const int (*corners)[2], const Color &colour, const int *alphaFactor,

@@ -38,8 +38,8 @@ public:
 
 	static void HandleDamageMessage(CBitReader &message);
 	// Reads one message and starts its sequence (none for damage that cost
-	// nothing or came from nowhere).
-	void HandleDamage(CBitReader &message);
+	// nothing or came from nowhere); answers the sequence started, or null.
+	const char *HandleDamage(CBitReader &message);
 	// The sequence for a damage kind, angle (degrees) and class (1 low, 2
 	// high); null when no row matches.
 	static const char *SequenceFor(int damageBits, float angle, int damageClass);
