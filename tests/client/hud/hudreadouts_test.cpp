@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -29,11 +31,14 @@
 #include "game_shared/player/zyrweaponbase.h"
 #include "game_shared/weaponinfo.h"
 #include "host/vgui/vguisurface.h"
+#include "panels/animationcontroller.h"
 #include "panels/controls.h"
 #include "panels/paneltesthost.h"
 #include "testglobals.h"
+#include "testpaths.h"
 #include "tier1/bitbuf.h"
 #include "tier1/convar.h"
+#include "tier1/keyvalues.h"
 #include "tier1/strtools.h"
 #include "tracedworld.h"
 
@@ -620,5 +625,33 @@ TEST_F(HudReadoutsTest, TheDisplaysPadNarrowNumbersCutLongLabelsAndFillTheirBar)
 	EXPECT_EQ(fills(), (std::vector<std::pair<int, int>>{{50, 192}})) << "the track alone";
 	bar->SetValue(100);
 	EXPECT_EQ(fills(), (std::vector<std::pair<int, int>>{{50, 192}, {50, 192}})) << "full to 8 short of the edge";
+}
+} // namespace
+
+namespace
+{
+// The game's HUD animation script defines every sequence the damage
+// indicator plays, and its layout has a block for every read-out panel.
+TEST_F(HudReadoutsTest, TheGamesScriptsDefineTheDamageSequencesAndTheReadoutBlocks)
+{
+	std::ifstream layoutFile(ZYR_SOURCE_DIR "/game/scripts/HudLayout.res");
+	const std::string layoutText((std::istreambuf_iterator<char>(layoutFile)), std::istreambuf_iterator<char>());
+	KeyValues *layout = new KeyValues("layout");
+	ASSERT_TRUE(layout->LoadFromText("HudLayout.res", layoutText.c_str()));
+	for (const char *name : {"ZHudHealth", "ZHudRoundTimer", "ZHudWeapon", "ZHudRangeFinder", "HudDamageIndicator",
+			 "HudScope", "HudCrosshair", "TargetID", "HudGame", "HudVoiceStatus", "HudVoiceSelfStatus"})
+		EXPECT_NE(layout->LookupKey(name), nullptr) << name;
+	layout->Destroy();
+
+	std::ifstream file(ZYR_SOURCE_DIR "/game/scripts/HudAnimations.txt");
+	const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	ASSERT_FALSE(text.empty());
+	auto *animator = new vgui::AnimationController(Root());
+	ASSERT_TRUE(animator->ParseScriptText(text.c_str(), static_cast<int>(text.size())));
+	for (const char *name : {"HudTakeDamageDrown", "HudTakeDamagePoison", "HudTakeDamageBurn",
+			 "HudTakeDamageRadiation", "HudTakeDamageHighLeft", "HudTakeDamageHighRight", "HudTakeDamageHigh",
+			 "HudTakeDamageLeft", "HudTakeDamageRight", "HudTakeDamageBehind", "HudTakeDamageFront",
+			 "HudPlayerDeath"})
+		EXPECT_TRUE(animator->PlaySequence(name)) << name;
 }
 } // namespace
