@@ -17,6 +17,10 @@
 #include "tier1/color.h"
 
 class C_ZYRPlayer;
+class ConVar;
+
+// "hud_centerid": 0 moves the target's name line to the lower left.
+extern ConVar hud_centerid;
 
 class CZyrHudTargetID : public CHudElement, public vgui::Panel
 {

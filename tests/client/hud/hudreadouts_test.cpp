@@ -655,3 +655,69 @@ TEST_F(HudReadoutsTest, TheGamesScriptsDefineTheDamageSequencesAndTheReadoutBloc
 		EXPECT_TRUE(animator->PlaySequence(name)) << name;
 }
 } // namespace
+
+namespace
+{
+// The identified team-mate's line: name, health and squad outside the own
+// squad, kept 0.5 s after the crosshair leaves him; "hud_centerid" 0 moves
+// the name line to the lower left, the squad line stays centred.
+TEST_F(HudReadoutsTest, TheTargetLineNamesATeamMateAndLingersHalfASecond)
+{
+	C_PlayerResource *resource = Resource();
+	resource->m_TeamColours[2] = Color(10, 20, 200, 255);
+	Named(resource, 2, "Bo", 2);
+	auto *mate = new C_ZYRPlayer;
+	mate->InitNetworkedEntity(2, 1);
+	mate->m_iTeamNum = 2;
+	mate->m_iHealth = 80;
+	mate->m_iStar = 2;
+	m_Others.push_back(mate);
+	m_pPlayer->m_iStar = 1;
+	auto *target = Make<CZyrHudTargetID>(640, 480);
+	// The lines drawn: text and the pen of their first character.
+	auto lines = [&] {
+		std::vector<std::pair<std::string, std::pair<int, int>>> out;
+		for (const Record &r : OfKind(Frame(), CHostVGuiSurface::RECORD_CHAR))
+		{
+			if (out.empty() || out.back().second.second != r.m_FullY0)
+				out.push_back({"", {PenX(r), r.m_FullY0}});
+			out.back().first += static_cast<char>(r.m_Character);
+		}
+		return out;
+	};
+	m_pPlayer->m_iFriendlyTarget = 2;
+	m_pPlayer->m_bHasFriendlyTarget = true;
+	auto drawn = lines();
+	ASSERT_EQ(drawn.size(), 2u);
+	EXPECT_EQ(drawn[0].first, "Bo : 80%");
+	EXPECT_EQ(drawn[1].first, "Bravo Star");
+	const vgui::FontId font = target->m_hNumberFont;
+	EXPECT_EQ(drawn[0].second.first, (640 - MeasureWideTextWidth(font, u"Bo : 80%")) / 2) << "centred";
+	EXPECT_EQ(drawn[1].second.first, (640 - MeasureWideTextWidth(font, u"Bravo Star")) / 2);
+
+	// The crosshair leaves him: the line stays for 0.5 s.
+	m_pPlayer->m_bHasFriendlyTarget = false;
+	m_Globals->m_flCurTime += 0.4f;
+	EXPECT_EQ(lines().size(), 2u);
+	m_Globals->m_flCurTime += 0.2f;
+	EXPECT_TRUE(lines().empty());
+
+	// The lower left with "hud_centerid" 0; the squad line stays centred.
+	hud_centerid.SetIntValue(0);
+	m_pPlayer->m_bHasFriendlyTarget = true;
+	drawn = lines();
+	hud_centerid.SetIntValue(1);
+	ASSERT_EQ(drawn.size(), 2u);
+	EXPECT_EQ(drawn[0].second.first, 10);
+	EXPECT_EQ(drawn[1].second.first, (640 - MeasureWideTextWidth(font, u"Bravo Star")) / 2);
+
+	// A member of the own squad gets no line; one without a squad no squad
+	// line.
+	mate->m_iStar = 1;
+	EXPECT_TRUE(lines().empty());
+	mate->m_iStar = 0;
+	drawn = lines();
+	ASSERT_EQ(drawn.size(), 1u);
+	EXPECT_EQ(drawn[0].first, "Bo : 80%");
+}
+} // namespace
