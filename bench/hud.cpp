@@ -249,6 +249,7 @@ public:
 		m_pPlayer = Player(1, 2);
 		m_pPlayer->m_iClassType = 1;
 		m_pPlayer->m_iStar = 1;
+		m_pPlayer->m_Local.m_bWearingSuit = true; // the read-outs hide without the suit
 		m_pPlayer->m_fThermopticNRG = 6.5f;
 		m_pPlayer->m_fSprintNRG = 80.0f;
 		C_BaseEntity::SetLocalPlayerEntity(m_pPlayer);
