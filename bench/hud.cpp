@@ -7,6 +7,7 @@
 // first (none expected). The yardstick is 0.5 ms, 3 % of a 60 fps frame.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "client/core/clientutil.h"
@@ -15,7 +16,18 @@
 #include "client/game/zyrobjectives.h"
 #include "client/game/zyrplayer.h"
 #include "client/hud/hud.h"
+#include "client/hud/hudcrosshair.h"
 #include "client/hud/hudgame.h"
+#include "client/hud/hudsquad.h"
+#include "client/hud/hudvoicestatus.h"
+#include "client/hud/zhudreadouts.h"
+#include "client/core/clientmode.h"
+#include "client/game/zyrmodemanager.h"
+#include "client/menus/iviewport.h"
+#include "client/menus/zyrclientscoreboard.h"
+#include "client/scenes/voicestatus.h"
+#include "client/world/playerresource.h"
+#include "game_shared/player/zyrweaponbase.h"
 #include "client/view/viewrender.h"
 #include "countingnew.h"
 #include "fakeengineclient.h"
@@ -179,6 +191,218 @@ void BM_HudFrameGame(benchmark::State &state)
 	RunHudFrames(state, true, state.range(0) != 0);
 }
 BENCHMARK(BM_HudFrameGame)->Arg(0)->Arg(1)->ArgName("raster")->Unit(benchmark::kMicrosecond);
+// The whole game HUD of a 32-player match: the read-outs (health, round
+// timer, weapon with its round row, squad list and markers, target line,
+// crosshair, three talkers) and the 32-row scoreboard shown, painted into the
+// journal each frame (µs per frame, allocations after the first frame); and
+// the scoreboard's refresh of its 32 rows alone. Aims: the whole HUD within
+// 1 ms, no allocation in a steady frame, the refresh within 0.2 ms.
+namespace fullhud
+{
+// A game weapon with a 30-round clip, 10 loaded.
+class CBenchWeapon : public C_WeaponZYRBase
+{
+public:
+	int GetClipSize() const override { return 30; }
+	const char *GetPrintName() const override { return "MPN"; }
+};
+
+// The viewport the scoreboard reports to: nothing to record.
+class CQuietViewport final : public IViewPort
+{
+public:
+	void RefreshVisiblePanels() override {}
+	void ShowPanelObject(IViewPortPanel *, bool) override {}
+	void ShowPanelByName(const char *, bool) override {}
+	void ShowBackground(bool) override {}
+	IViewPortPanel *FindPanelByName(const char *) override { return nullptr; }
+	IViewPortPanel *ActivePanel() override { return nullptr; }
+};
+
+class CFullHudScene
+{
+public:
+	CFullHudScene()
+	{
+		Connect();
+		engine = &m_Engine;
+		Connect().system.Services().LoadScheme("ClientScheme",
+			R"("Scheme" { "Fonts" { "ZHudOCRSmall" { "1" { "name" "DejaVu Sans" "tall" "12" } }
+			"ZHudOCR" { "1" { "name" "DejaVu Sans" "tall" "14" } } "ZHudBullets" { "1" { "name" "DejaVu Sans" "tall" "10" } }
+			"Default" { "1" { "name" "DejaVu Sans" "tall" "16" } } } })");
+		Connect().fileSystem.AddFile("Resource/UI/ScoreBoard.res", R"("Resource/UI/ScoreBoard.res"
+{
+	"scores" { "ControlName" "CZYRClientScoreBoardDialog" "fieldName" "scores" "xpos" "40" "ypos" "20" "wide" "560" "tall" "120" }
+	"PlayerList" { "ControlName" "SectionedListPanel" "fieldName" "PlayerList" "wide" "560" "tall" "120" "linespacing" "12" }
+	"ServerName" { "ControlName" "Label" "fieldName" "ServerName" "labelText" "" }
+})");
+		Matrix4x4 view{};
+		view[0][1] = -1.0f;
+		view[1][2] = 1.0f;
+		view[3][0] = 1.0f;
+		SetWorldToScreenMatrix(view);
+		m_Rules.m_fRoundTimeLeft = 125.9f;
+		m_pResource = new C_PlayerResource;
+		m_pResource->InitNetworkedEntity(60, 1);
+		m_pResource->m_TeamColours[2] = Color(90, 140, 230, 255);
+		m_pResource->m_TeamColours[3] = Color(230, 90, 60, 255);
+		m_pPlayer = Player(1, 2);
+		m_pPlayer->m_iClassType = 1;
+		m_pPlayer->m_iStar = 1;
+		m_pPlayer->m_Local.m_bWearingSuit = true; // the read-outs hide without the suit
+		m_pPlayer->m_fThermopticNRG = 6.5f;
+		m_pPlayer->m_fSprintNRG = 80.0f;
+		C_BaseEntity::SetLocalPlayerEntity(m_pPlayer);
+		for (int i = 2; i <= 32; ++i)
+		{
+			C_ZYRPlayer *other = Player(i, i % 2 ? 2 : 3);
+			other->SetAbsoluteOrigin(Vector(400.0f + 40.0f * static_cast<float>(i), 30.0f * static_cast<float>(i - 16), 0.0f));
+		}
+		m_pWeapon = new CBenchWeapon;
+		m_pWeapon->InitNetworkedEntity(40, 1);
+		m_pWeapon->m_iClip1 = 10;
+		m_pWeapon->m_iPrimaryAmmoType = 1;
+		m_pWeapon->bAimed = true;
+		m_pPlayer->SetAmmoCount(95, 1);
+		m_pPlayer->m_hActiveWeapon = m_pWeapon;
+		m_pPlayer->m_iFriendlyTarget = 3;
+		m_pPlayer->m_bHasFriendlyTarget = true;
+		m_pModeBefore = ActiveClientMode;
+		ActiveClientMode = GetClientModeZYRNormal();
+		CreateVoiceStatus();
+		GetVoiceStatus()->Init(nullptr, 1);
+		for (int talker : {5, 2, 9})
+			GetVoiceStatus()->UpdateSpeakerStatus(talker, true);
+
+		Add<CZHudHealthSection>(0, 412, 150, 64);
+		Add<CZHudRoundTimer>(290, 4, 60, 20);
+		Add<CZHudWeapon>(460, 420, 180, 56);
+		Add<CHudStarInfo>(0, 0, 640, 480);
+		Add<CZyrHudTargetID>(0, 0, 640, 480);
+		Add<CHudCrosshair>(0, 0, 640, 480);
+		Add<CHudVoiceStatus>(495, 0, 145, 400);
+		m_pBoard = new CZYRClientScoreBoardDialog(&m_Viewport);
+		m_pBoard->AttachToParentHandle(Connect().system.GetRootPanel(2));
+		m_pBoard->ShowOrHide(true);
+		Connect().system.RunFrame(); // schemes and layouts settle
+	}
+	~CFullHudScene()
+	{
+		for (vgui::Panel *panel : m_Panels)
+		{
+			gHUD.DropElement(dynamic_cast<CHudElement *>(panel));
+			delete panel;
+		}
+		delete m_pBoard;
+		DeleteVoiceStatus();
+		ActiveClientMode = m_pModeBefore;
+		m_pPlayer->m_hActiveWeapon = nullptr;
+		m_pWeapon->ReleaseObject();
+		C_BaseEntity::SetLocalPlayerEntity(nullptr);
+		for (C_BaseEntity *entity : m_Entities)
+			entity->ReleaseObject();
+		m_pResource->ReleaseObject();
+		engine = nullptr;
+		Connect().system.RunFrame();
+	}
+	C_ZYRPlayer *Player(int index, int team)
+	{
+		auto *player = new C_ZYRPlayer;
+		player->InitNetworkedEntity(index, 1);
+		player->m_iHealth = 100;
+		player->m_iTeamNum = team;
+		m_Entities.push_back(player);
+		EnginePlayerInfo info{};
+		snprintf(info.m_szName, sizeof(info.m_szName), "player%02d", index);
+		m_Engine.m_Players.emplace_back(index, info);
+		m_pResource->m_bConnected[index] = true;
+		m_pResource->m_bAlive[index] = true;
+		m_pResource->m_iTeam[index] = team;
+		m_pResource->m_iHealth[index] = 100;
+		m_pResource->m_iStar[index] = index % 3 == 0 ? 1 : 2;
+		m_pResource->m_iClassType[index] = 1 + index % 4;
+		m_pResource->m_iRank[index] = index % 6;
+		m_pResource->m_iScore[index] = index;
+		m_pResource->m_iDeaths[index] = 32 - index;
+		return player;
+	}
+	template <typename T>
+	void Add(int x, int y, int wide, int tall)
+	{
+		T *element = new T(T::StaticClassName());
+		element->AttachToParentHandle(Connect().system.GetRootPanel(2));
+		element->SetSchemeByName("ClientScheme");
+		element->PlaceAndResize(x, y, wide, tall);
+		element->InitElement();
+		gHUD.AppendElement(element);
+		m_Panels.push_back(element);
+	}
+	// One frame: the visibility pass, the think and the paint of every HUD
+	// panel and the scoreboard into the journal.
+	size_t Frame()
+	{
+		m_Globals->m_flCurTime += 0.016f;
+		gHUD.UpdateElementVisibility();
+		CHostVGui &system = Connect().system;
+		system.ThinkTree();
+		CHostVGuiSurface &surface = system.Surface();
+		surface.BeginFrame();
+		for (vgui::Panel *panel : m_Panels)
+			panel->PaintTree(true, true);
+		m_pBoard->PaintTree(true, true);
+		return surface.Journal().size();
+	}
+
+	CScopedTestGlobals m_Globals{gpGlobals, 100.0f, 0, 32};
+	CFakeEngineClient m_Engine;
+	CQuietViewport m_Viewport;
+	C_ZYRGameRules m_Rules;
+	C_PlayerResource *m_pResource = nullptr;
+	C_ZYRPlayer *m_pPlayer = nullptr;
+	CBenchWeapon *m_pWeapon = nullptr;
+	IClientMode *m_pModeBefore = nullptr;
+	CZYRClientScoreBoardDialog *m_pBoard = nullptr;
+	std::vector<vgui::Panel *> m_Panels;
+	std::vector<C_BaseEntity *> m_Entities;
+};
+
+void BM_HudFrameFull(benchmark::State &state)
+{
+	CFullHudScene scene;
+	const size_t records = scene.Frame();
+	if (records < 200)
+	{
+		state.SkipWithError("the HUD drew too little");
+		return;
+	}
+	long journalStrings = 0;
+	for (const CHostVGuiSurface::DrawRecord &record : Connect().system.Surface().Journal())
+		journalStrings += record.m_Texture.size() > 15;
+	long allocations = 0;
+	for (auto _ : state)
+	{
+		CCountedAllocations counted;
+		benchmark::DoNotOptimize(scene.Frame());
+		allocations += counted.Count();
+	}
+	const double perFrame = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+	state.counters["records"] = static_cast<double>(records);
+	state.counters["allocations_per_frame"] = perFrame;
+	state.counters["allocations_besides_journal_names"] = perFrame - static_cast<double>(journalStrings);
+}
+BENCHMARK(BM_HudFrameFull)->Unit(benchmark::kMicrosecond);
+
+void BM_ScoreboardRefresh32(benchmark::State &state)
+{
+	CFullHudScene scene;
+	for (auto _ : state)
+	{
+		scene.m_pBoard->UpdateContents();
+		benchmark::DoNotOptimize(scene.m_pBoard->PlayerList());
+	}
+}
+BENCHMARK(BM_ScoreboardRefresh32)->Unit(benchmark::kMicrosecond);
+} // namespace fullhud
 } // namespace
 
 BENCHMARK_MAIN();

@@ -800,3 +800,9 @@ void ClientInitializers_Destroy()
 		*entry->m_pPlace = nullptr;
 	}
 }
+
+void CHLClient::UpdateVoiceStatus(int entityIndex, int talking)
+{
+	if (CVoiceStatus *voice = GetVoiceStatus())
+		voice->UpdateSpeakerStatus(entityIndex, talking != 0);
+}

@@ -81,7 +81,8 @@ public:
 	void ShutdownSpriteModel(EngineModel *model) override {}
 	// 52: the bytes of the client's sprite record.
 	int GetSpriteDataSize() override { return 52; }
-	void UpdateVoiceStatus(int entityIndex, int talking) override {}
+	// The voice status's report of a talker (talking as a boolean).
+	void UpdateVoiceStatus(int entityIndex, int talking) override;
 	// Keeps the engine's "VguiScreen", "Materials", "EffectDispatch",
 	// "InfoPanel" and "Scenes" tables; "Materials" precaches each new
 	// material, "Scenes" hands each new scene to the scene-file cache.

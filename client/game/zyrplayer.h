@@ -216,6 +216,9 @@ public:
 	float m_flDeathViewStart = 0.0f;
 	float m_flLastPreThink = 0.0f;
 	bool m_bMuzzleFlashLightPending = false;
+	// The model variant (0..2) the class menu's "SetVariant" last chose;
+	// the server keeps its own.
+	int32 m_iVariant = 0;
 
 	// Bullets (game_shared/player/zyrplayer_bullets.cpp, shared with the
 	// server): one bullet from origin along the angles, offset by x and y

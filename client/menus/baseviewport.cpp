@@ -5,6 +5,7 @@
 #include "client/core/clientmode.h"
 #include "client/core/engineinterfaces.h"
 #include "client/hud/hud.h"
+#include "client/menus/clientscoreboard.h"
 #include "client/menus/panelsystem.h"
 #include "engine/iengineclient.h"
 #include "engine/ienginevgui.h"
@@ -157,8 +158,10 @@ vgui::PanelAnimVarMap *CBaseViewport::ClassAnimationMap()
 
 IViewPortPanel *CBaseViewport::MakeViewportPanel(const char *name)
 {
-	// The scoreboard, information window, general team menu, spectator
-	// panels and navigation progress are made here as they are built.
+	if (name && strcmp(name, "scores") == 0)
+		return new CClientScoreBoardDialog(this);
+	// The information window, general team menu, spectator panels and
+	// navigation progress are made here as they are built.
 	return nullptr;
 }
 
@@ -171,8 +174,9 @@ void CBaseViewport::AddStandardPanel(const char *name)
 
 void CBaseViewport::CreateStandardPanels()
 {
-	// Every standard panel of the base viewport ("scores", "info",
-	// "specgui", "specmenu", "nav_progress") is still to be built.
+	AddStandardPanel("scores");
+	// "info", "specgui", "specmenu" and "nav_progress" are still to be
+	// built.
 }
 
 bool CBaseViewport::AddNewPanel(IViewPortPanel *panel)

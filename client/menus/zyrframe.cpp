@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "client/core/engineinterfaces.h"
+#include "engine/igameuifuncs.h"
 #include "engine/vgui/isurface.h"
 #include "panels/animvars.h"
 #include "panels/controls.h"
@@ -48,6 +50,37 @@ bool IsClassName(const char *className, const char *name)
 	return strncmp(className, name, 20) == 0;
 }
 } // namespace
+
+void CZyrFrame::LookUpMenuKeys(int &jumpKey, int &scoreKey)
+{
+	if (!gameuifuncs)
+		return;
+	if (jumpKey == 0)
+		jumpKey = gameuifuncs->KeyCodeForBinding("jump");
+	if (scoreKey == 0)
+		scoreKey = gameuifuncs->KeyCodeForBinding("showscores");
+}
+
+bool CZyrFrame::ShowGameMenu(IViewPort *viewport, bool show, int &jumpKey, int &scoreKey)
+{
+	if (viewport)
+		viewport->ShowPanelByName("scores", false);
+	if (IsVisibleState() == show)
+		return false;
+	if (!show)
+	{
+		SetVisibleState(false);
+		SetMouseInputAllowed(false);
+		return false;
+	}
+	BringUp();
+	SetMouseInputAllowed(true);
+	LookUpMenuKeys(jumpKey, scoreKey);
+	if (viewport)
+		viewport->ShowBackground(true);
+	CentreOnScreen();
+	return true;
+}
 
 CZyrFrame::CZyrFrame(Panel *parent, const char *name) : Frame(parent, name, true)
 {

@@ -10,6 +10,7 @@
 // not forced to reload); a missing file leaves an empty texture.
 #pragma once
 
+#include "client/menus/iviewport.h"
 #include "panels/button.h"
 #include "panels/frame.h"
 
@@ -30,6 +31,15 @@ public:
 protected:
 	// The scheme step game menus that want the frame's look call.
 	void ApplyFrameScheme(IScheme *scheme) { Frame::ApplyScheme(scheme); }
+	// The game menus' keys: the key codes bound to "jump" and "showscores",
+	// each looked up while still 0 (not known yet).
+	static void LookUpMenuKeys(int &jumpKey, int &scoreKey);
+	// How the class and loadout menus show and hide: "scores" is hidden
+	// first; nothing more when the visibility already equals the state;
+	// hiding makes the frame invisible without mouse input; showing brings
+	// it up with mouse input, looks up the menu keys, shows the viewport's
+	// background and centres the frame. True when the menu was just shown.
+	bool ShowGameMenu(IViewPort *viewport, bool show, int &jumpKey, int &scoreKey);
 
 private:
 	TextureId m_CornerTexture;

@@ -7,7 +7,6 @@
 #include "client/game/zyrplayer.h"
 #include "client/world/team.h"
 #include "engine/iengineclient.h"
-#include "engine/igameuifuncs.h"
 #include "engine/vgui/ilocalize.h"
 #include "panels/animvars.h"
 #include "panels/controls.h"
@@ -73,13 +72,7 @@ void CZyrTeamMenu::ShowOrHide(bool show)
 	{
 		BringUp();
 		SetMouseInputAllowed(true);
-		if (gameuifuncs)
-		{
-			if (m_nJumpKey == 0)
-				m_nJumpKey = gameuifuncs->KeyCodeForBinding("jump");
-			if (m_nScoreKey == 0)
-				m_nScoreKey = gameuifuncs->KeyCodeForBinding("showscores");
-		}
+		LookUpMenuKeys(m_nJumpKey, m_nScoreKey);
 		// A player who never joined a team cannot cancel.
 		if (vgui::Panel *cancel = FindChildNamed("CancelButton"))
 		{

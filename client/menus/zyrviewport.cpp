@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "client/hud/hud.h"
+#include "client/menus/zyrclassmenu.h"
+#include "client/menus/zyrclientscoreboard.h"
+#include "client/menus/zyrloadoutmenu.h"
 #include "client/menus/zyrteammenu.h"
 #include "panels/controls.h"
 
@@ -12,14 +15,14 @@ IViewPortPanel *ZYRViewport::MakeViewportPanel(const char *name)
 		return nullptr;
 	if (strcmp(name, "team") == 0)
 		return new CZyrTeamMenu(this);
-	// The game's names are answered here as their panels are built: "team"
-	// (the team menu), "scores", "class", "loadout_dev", "loadout".
-	static const char *const kGameNames[] = {"team", "scores", "class", "loadout_dev", "loadout"};
-	for (const char *gameName : kGameNames)
-	{
-		if (strcmp(name, gameName) == 0)
-			return nullptr;
-	}
+	if (strcmp(name, "scores") == 0)
+		return new CZYRClientScoreBoardDialog(this);
+	if (strcmp(name, "class") == 0)
+		return new CZyrClassMenu(this);
+	if (strcmp(name, "loadout_dev") == 0)
+		return new CZyrLoadoutMenu_Dev(this);
+	if (strcmp(name, "loadout") == 0)
+		return new CZyrLoadoutMenu(this);
 	return CBaseViewport::MakeViewportPanel(name);
 }
 
@@ -27,6 +30,9 @@ void ZYRViewport::CreateStandardPanels()
 {
 	CBaseViewport::CreateStandardPanels();
 	AddStandardPanel("team");
+	AddStandardPanel("class");
+	AddStandardPanel("loadout_dev");
+	AddStandardPanel("loadout");
 }
 
 int ZYRViewport::ScaledViewportValue()

@@ -1,5 +1,5 @@
 // The game's viewport: the game's own panels over the base viewport's (its
-// team menu), the spectator bar's height in the scaled offset, and the HUD's
+// scoreboard, team, class and loadout menus), the spectator bar's height in the scaled offset, and the HUD's
 // colours taken from its scheme.
 #pragma once
 
@@ -11,7 +11,8 @@ public:
 	// "team", "scores", "class", "loadout_dev" and "loadout" are the game's;
 	// every other name goes to the base.
 	IViewPortPanel *MakeViewportPanel(const char *name) override;
-	// The base's panels, then the game's team menu.
+	// The base's panels, then "scores", "team", "class", "loadout_dev",
+	// "loadout".
 	void CreateStandardPanels() override;
 	// The base offset plus, while "specgui" is shown, the screen height ×
 	// 52/480, truncated.

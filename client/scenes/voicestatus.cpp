@@ -3,11 +3,18 @@
 #include "client/core/calljournal.h"
 #include "client/core/engineinterfaces.h"
 #include "engine/iengineclient.h"
+#include "tier0/dbg.h"
+#include "tier1/convar.h"
 
 namespace
 {
 CVoiceStatus *s_pVoiceStatus = nullptr;
-}
+constexpr int kLocalSpeaker = -1;
+constexpr int kLocalAcknowledge = -2;
+} // namespace
+
+ConVar voice_modenable("voice_modenable", "1", FCVAR_ARCHIVE, "Enable/disable voice in this mod.");
+ConVar voice_clientdebug("voice_clientdebug", "0");
 
 void CVoiceStatus::Init(IVoiceStatusHelper *helper, uintp parentPanel)
 {
@@ -68,4 +75,40 @@ void CVoiceStatus::LeaveSquelchMode()
 void CVoiceStatus::DrawSpeakingIcons()
 {
 	CallJournal_RecordFrame("CVoiceStatus::DrawSpeakingIcons");
+}
+
+void CVoiceStatus::UpdateSpeakerStatus(int entityIndex, bool talking)
+{
+	if (!m_ParentPanel)
+		return;
+	if (voice_clientdebug.GetInt())
+		Msg("CVoiceStatus::UpdateSpeakerStatus: ent %d talking = %d\n", entityIndex, talking ? 1 : 0);
+	if (entityIndex >= 1 && entityIndex <= 32)
+	{
+		const uint32 bit = 1u << (entityIndex - 1);
+		if (talking)
+		{
+			m_SpeakingPlayers |= bit;
+			m_PlayersWhoTalked |= bit;
+		}
+		else
+		{
+			m_SpeakingPlayers &= ~bit;
+		}
+	}
+	else if (entityIndex == kLocalSpeaker)
+	{
+		m_bLocalSpeaking = talking;
+		if (talking && engine)
+			engine->ClientCmd("voice_modenable 1");
+	}
+	else if (entityIndex == kLocalAcknowledge)
+	{
+		m_bLocalAcknowledged = talking;
+	}
+}
+
+bool CVoiceStatus::IsPlayerSpeaking(int player) const
+{
+	return player >= 1 && player <= 32 && (m_SpeakingPlayers & (1u << (player - 1))) != 0;
 }

@@ -43,10 +43,24 @@ public:
 	// labels are built).
 	void LeaveSquelchMode();
 
+	// The engine's report of a talker (ignored before Init gives a parent
+	// panel): players 1..32 set or clear their talking bit (and the bit of
+	// those who talked); -1 is the local player's transmit flag (turning on
+	// runs "voice_modenable 1"); -2 the local acknowledge flag; any other
+	// index is ignored.
+	void UpdateSpeakerStatus(int entityIndex, bool talking);
+	// Whether player 1..32 is talking; false for any other index.
+	bool IsPlayerSpeaking(int player) const;
+	bool IsLocalPlayerSpeaking() const { return m_bLocalSpeaking; }
+
 private:
 	IVoiceStatusHelper *m_pHelper = nullptr;
 	uintp m_ParentPanel = 0;
 	CUtlVector<int32> m_BlockedUserIDs;
+	uint32 m_SpeakingPlayers = 0;
+	uint32 m_PlayersWhoTalked = 0;
+	bool m_bLocalSpeaking = false;
+	bool m_bLocalAcknowledged = false;
 };
 
 // Creates the status when there is none.

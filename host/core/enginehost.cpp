@@ -236,6 +236,7 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_LocalClient.RegisterCommands(true);
 	RegisterVGuiCommands(&m_VGui, CurrentConsoleArgs);
 	RegisterBindCommand(true);
+	RegisterVoiceCommand(true);
 	// Keys no panel takes run their bindings; commands no library knows go
 	// to the server as the local client's, as the engine forwards them.
 	m_VGui.SetUnhandledKeyHandler([this](int code, bool down) { RunKeyBinding(code, down); });
@@ -266,6 +267,7 @@ CEngineHost::~CEngineHost()
 	m_LocalClient.RegisterCommands(false);
 	UnregisterVGuiCommands();
 	RegisterBindCommand(false);
+	RegisterVoiceCommand(false);
 	CHostJournal::UnregisterCommands();
 	GetCVarIF()->UnregisterConCommandBase(&sv_cheats);
 	GetCVarIF()->UnregisterConCommandBase(&snd_mixahead);

@@ -170,6 +170,8 @@ public:
 	void RunKeyBinding(int code, bool down);
 	// "bind" (keybindings.cpp).
 	static void RegisterBindCommand(bool registering);
+	// "voice_speaking" (voicecommand.cpp).
+	static void RegisterVoiceCommand(bool registering);
 	InterfaceFactory GetClientLibraryFactory() const { return m_ClientLibraryFactory; }
 	// Every name the client asked the two factories for, in order.
 	const std::vector<std::string> &GetClientRequests() const { return m_ClientRequests; }

@@ -88,6 +88,10 @@ public:
 	virtual int GetDXSupportLevel() { return 0; }
 	// Whether the frame being drawn is one a screenshot is taken of.
 	virtual bool IsTakingScreenshot() { return false; }
+	// Whether the level runs as a menu background, and whether the engine is
+	// in its editing mode: either keeps the HUD's crosshair off.
+	virtual bool IsLevelMainMenuBackground() { return false; }
+	virtual bool IsInEditMode() { return false; }
 	// Save memory for the client's share of a saved game: count elements of
 	// size bytes, zero-filled (null without any); the engine frees what it
 	// keeps with the saved game.

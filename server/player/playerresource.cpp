@@ -76,7 +76,11 @@ void CPlayerResource::SpawnEntity()
 		StoreElement(m_bAlive, i, 0);
 		StoreElement(m_iClassType, i, 0);
 	}
+	// The main think function takes no time of its own, and a think at tick
+	// 0 (a level's start) never runs: the first pass is scheduled one
+	// interval on, or the slots would never be filled.
 	SetThinkContext(static_cast<BASEPTR>(&CPlayerResource::ResourceThink), gpGlobals->m_flCurTime, nullptr);
+	ScheduleThink(gpGlobals->m_flCurTime + kUpdateInterval);
 	m_nUpdateCounter = 0;
 }
 

@@ -144,6 +144,9 @@ const ConsoleEntry kClientEntries[] = {
 	{"cl_leveloverviewmarker", "0", 0x4000, nullptr},
 	{"mp_allowspectators", "1.0", 0x2000, "toggles whether the server allows spectator mode or not"},
 	{"cl_panelanimation", nullptr, 0x0, "Shows panel animation variables: <panelname | blank for all panels>."},
+	// The crosshair (saved), the target line and the voice status.
+	{"crosshair", "1", 0x80, nullptr}, {"hud_centerid", "1", 0x0, nullptr}, {"hud_showtargetid", "1", 0x0, nullptr},
+	{"voice_modenable", "1", 0x80, "Enable/disable voice in this mod."}, {"voice_clientdebug", "0", 0x0, nullptr},
 	// The weapon selection: its mode (0x1000080: saved, and 0x1000000) and its
 	// commands, none with help.
 	{"hud_fastswitch", "0", 0x1000080, nullptr}, {"slot1", nullptr, 0x0}, {"slot2", nullptr, 0x0},

@@ -339,7 +339,7 @@ TEST_F(WeaponSelectionTest, TheGamesAnimationScriptDefinesTheSequencesTheyPlay)
 	ASSERT_FALSE(text.empty());
 	auto *animator = new vgui::AnimationController(Root());
 	ASSERT_TRUE(animator->ParseScriptText(text.c_str(), static_cast<int>(text.size())));
-	EXPECT_EQ(animator->EventCount(), 7);
+	EXPECT_EQ(animator->EventCount(), 19);
 	for (const char *name : {"OpenWeaponSelectionMenu", "CloseWeaponSelectionMenu", "FadeOutWeaponSelectionMenu",
 			 "MenuOpen", "MenuPulse", "MenuClose", "LevelInit"})
 		EXPECT_TRUE(animator->PlaySequence(name)) << name;

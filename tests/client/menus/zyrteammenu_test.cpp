@@ -13,38 +13,11 @@
 #include "client/world/team.h"
 #include "engine/igameuifuncs.h"
 #include "engine/vgui/keycode.h"
-#include "fakeengineclient.h"
+#include "gamemenutest.h"
 #include "panels/label.h"
-#include "panels/paneltesthost.h"
 
 namespace
 {
-// The viewport calls the menu makes, in order.
-class CRecordingViewport final : public IViewPort
-{
-public:
-	void RefreshVisiblePanels() override {}
-	void ShowPanelObject(IViewPortPanel *, bool) override {}
-	void ShowPanelByName(const char *name, bool state) override
-	{
-		m_Calls.push_back(std::string(state ? "show " : "hide ") + name);
-	}
-	void ShowBackground(bool state) override { m_Calls.push_back(state ? "background on" : "background off"); }
-	IViewPortPanel *FindPanelByName(const char *) override { return nullptr; }
-	IViewPortPanel *ActivePanel() override { return nullptr; }
-	std::vector<std::string> m_Calls;
-};
-
-class CBindings final : public IGameUIFuncs
-{
-public:
-	int KeyCodeForBinding(const char *binding) override
-	{
-		const std::string name = binding;
-		return name == "jump" ? vgui::KEY_SPACE : name == "showscores" ? vgui::KEY_TAB : 0;
-	}
-};
-
 const char kTeamMenuLayout[] = R"("Resource/UI/TeamMenu.res"
 {
 	"team" { "ControlName" "CZyrTeamMenu" "fieldName" "team" "xpos" "0" "ypos" "0" "wide" "300" "tall" "200" }
@@ -56,25 +29,19 @@ const char kTeamMenuLayout[] = R"("Resource/UI/TeamMenu.res"
 	"CancelButton" { "ControlName" "Button" "fieldName" "CancelButton" "command" "vguicancel" }
 })";
 
-class ZyrMenusTest : public PanelTestHost
+class ZyrMenusTest : public GameMenuTest
 {
 protected:
 	void SetUp() override
 	{
-		PanelTestHost::SetUp();
-		m_pEngineBefore = engine;
-		engine = &m_Engine;
-		m_pBindingsBefore = gameuifuncs;
-		gameuifuncs = &m_Bindings;
+		GameMenuTest::SetUp();
 		m_FileSystem.AddFile("Resource/UI/TeamMenu.res", kTeamMenuLayout);
 	}
 	void TearDown() override
 	{
 		for (C_Team *team : m_Teams)
 			delete team;
-		gameuifuncs = m_pBindingsBefore;
-		engine = m_pEngineBefore;
-		PanelTestHost::TearDown();
+		GameMenuTest::TearDown();
 	}
 	C_Team *Team(int number, int players, int score)
 	{
@@ -108,11 +75,6 @@ protected:
 		return out;
 	}
 
-	CFakeEngineClient m_Engine;
-	IEngineClient *m_pEngineBefore = nullptr;
-	CBindings m_Bindings;
-	IGameUIFuncs *m_pBindingsBefore = nullptr;
-	CRecordingViewport m_Viewport;
 	std::vector<C_Team *> m_Teams;
 };
 } // namespace

@@ -23,6 +23,7 @@
 #include "game_shared/entity/bullets.h"
 #include "icefixture.h"
 #include "memoryfilesystem.h"
+#include "panels/paneltesthost.h"
 #include "spewcapture.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
@@ -243,6 +244,13 @@ TEST_F(ClientWeaponTest, TheCrosshairFollowsTheScriptsIconsAndTheView)
 	EXPECT_EQ(info->iconAutoaim, nullptr);
 	EXPECT_TRUE(info->bLoadedHudElements);
 
+	// The crosshair element is a panel: it needs a panel system for its life.
+	struct ScopedPanels : PanelTestHost
+	{
+		ScopedPanels() { SetUp(); }
+		~ScopedPanels() override { TearDown(); }
+		void TestBody() override {}
+	} panels;
 	CHudCrosshair *crosshair = new CHudCrosshair("CHudCrosshair");
 	gHUD.AppendElement(crosshair);
 	ASSERT_EQ(gHUD.FindHudElement("CHudCrosshair"), crosshair);

@@ -107,3 +107,16 @@ TEST_F(HostKeyBindings, WithoutALocalClientInTheGameTheHostsHandlerLeavesAComman
 	Run("jointeam 2\n");
 	EXPECT_EQ(spew.Text(), "Unknown command \"jointeam\"\n");
 }
+
+// "voice_speaking" takes a player and 0 or 1; anything else prints its usage
+// (without a client library a well-formed report goes nowhere).
+TEST_F(HostKeyBindings, VoiceSpeakingTakesAPlayerAndAFlag)
+{
+	CSpewCapture spew;
+	Run("voice_speaking; voice_speaking 2; voice_speaking 2 5; voice_speaking x 1; voice_speaking 2 1 3; "
+		"voice_speaking 2 1\n");
+	std::string usage;
+	for (int i = 0; i < 5; ++i)
+		usage += "Usage: voice_speaking <player> <0|1>\n";
+	EXPECT_EQ(spew.Text(), usage);
+}

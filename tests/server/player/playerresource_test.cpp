@@ -57,6 +57,17 @@ TEST_F(PlayerResourceTest, SlotsShowTheirPlayersAndALeftSlotKeepsItsLastValues)
 	EXPECT_EQ(m_pResource->m_bConnected[1], 0);
 }
 
+TEST_F(PlayerResourceTest, SpawningSchedulesTheFirstPassAndEachPassTheNext)
+{
+	// Made at a level's start (time 0): a think at tick 0 would never run and
+	// leave every slot empty.
+	EXPECT_GT(m_pResource->NextThinkTickOf(), 0);
+	EXPECT_NEAR(m_pResource->NextThinkTimeOrNever(), m_Engine.Globals().m_flCurTime + 0.1f, 0.015f);
+	m_Engine.Globals().m_flCurTime = 3.0f;
+	m_pResource->ResourceThink();
+	EXPECT_NEAR(m_pResource->NextThinkTimeOrNever(), m_Engine.Globals().m_flCurTime + 0.1f, 0.015f);
+}
+
 TEST_F(PlayerResourceTest, ThePingMovesAFifthOfTheWayEveryTwentiethPass)
 {
 	// A measured ping of 100 ms at 100 commands a second.

@@ -1,0 +1,81 @@
+// game/cfg/ctg_watch.cfg through zyrhost as a user runs it: the local client
+// joins Vodadi by clicking through the team, class and loadout menus the
+// server shows it, alice kills bob, and the scoreboard shown over the HUD
+// lists the three players; both runs write the same picture.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "serverhost.h"
+
+namespace
+{
+const char *const kWatchRun = "-client -testfont +developer 1 +maxplayers 3 +map test_ctg +exec ctg_watch";
+
+std::string ReadFile(const std::filesystem::path &path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The write directory zyrhost made under tmp.
+std::filesystem::path OnlyRunDirectory(const std::filesystem::path &tmp)
+{
+	std::filesystem::path found;
+	for (const auto &entry : std::filesystem::directory_iterator(tmp))
+		found = entry.path();
+	return found;
+}
+
+// The scoreboard's rows the panel dump lists as shown.
+size_t ShownRows(const std::string &output)
+{
+	size_t rows = 0;
+	std::istringstream lines(output);
+	std::string line;
+	while (std::getline(lines, line))
+	{
+		if (line.find("CItemButton \"\"") != std::string::npos && line.find(" hidden") == std::string::npos)
+			++rows;
+	}
+	return rows;
+}
+} // namespace
+
+TEST(CtgWatch, TheLocalClientJoinsByTheMenusAndTheScoreboardListsThreePlayers)
+{
+	const std::filesystem::path dir = TestWriteDirectory("zyrctgwatch");
+	std::string outputs[2];
+	std::string pictures[2];
+	for (int run = 0; run < 2; ++run)
+	{
+		const std::filesystem::path tmp = dir / std::to_string(run);
+		ASSERT_TRUE(std::filesystem::create_directories(tmp));
+		int status = -1;
+		outputs[run] = RunZyrHost(kWatchRun, &status, "TMPDIR='" + tmp.string() + "'");
+		EXPECT_EQ(status, 0) << outputs[run];
+		pictures[run] = ReadFile(OnlyRunDirectory(tmp) / "screenshots" / "hud_round.png");
+	}
+	std::filesystem::remove_all(dir);
+
+	const std::string &output = outputs[0];
+	// Each menu's click reached the server: the team button's "jointeam 2",
+	// the class picture's "SetVariant 0" (which confirms the class) and the
+	// loadout button's "loadout 0" and "playerready" (which ready the player).
+	EXPECT_NE(output.find("\"player<1><LOOPBACK><Unassigned>\" joined team \"Vodadi\"\n"), std::string::npos)
+		<< output;
+	EXPECT_NE(output.find("client 1 \"player\" userid 1 team 2 "), std::string::npos) << output;
+	EXPECT_NE(output.find("\"alice<2><LOOPBACK><Vodadi>\" killed \"bob<3><LOOPBACK><DIZ>\" with \"mpn\"\n"),
+		std::string::npos)
+		<< output;
+	EXPECT_EQ(CountOccurrences(output, " CWeaponMPN "), 3u) << "the local player spawned with loadout 0\n" << output;
+	EXPECT_EQ(ShownRows(output), 3u) << output;
+	EXPECT_NE(output.find("Wrote screenshots/hud_round.png (640x480)\n"), std::string::npos) << output;
+	ASSERT_GT(pictures[0].size(), 8u);
+	EXPECT_EQ(pictures[0].substr(1, 3), "PNG");
+	EXPECT_EQ(pictures[0], pictures[1]);
+}
