@@ -212,12 +212,16 @@ void CHudDeathNotice::PaintContents()
 
 		int x = Width() - victimWidth - kPictureSize - killerWidth;
 		x = DrawName(x, y + 12, killer, killerColour);
-		// A kill type outside the table (it comes from the server) has no
-		// texture, as kill type 3.
+		// Kill type 3 and kill types outside the table (they come from the
+		// server) have no texture: their place stays empty rather than show
+		// whichever texture holds the identifier 0.
 		const int killType = record.m_iKillType;
-		surface->DrawSetTexture(killType >= 0 && killType < kKillTypes ? m_KillTypeTextures[killType] : 0);
-		surface->DrawSetColor(record.m_bSuicide ? Color(255, 192, 0, 255) : Color(255, 255, 255, 200));
-		surface->DrawTexturedRect(x, y, x + kPictureSize, y + kPictureSize);
+		if (killType >= 0 && killType < kKillTypes && kKillTypeTextures[killType])
+		{
+			surface->DrawSetTexture(m_KillTypeTextures[killType]);
+			surface->DrawSetColor(record.m_bSuicide ? Color(255, 192, 0, 255) : Color(255, 255, 255, 200));
+			surface->DrawTexturedRect(x, y, x + kPictureSize, y + kPictureSize);
+		}
 		x += kPictureSize;
 		DrawName(x, y + 12, victim, victimColour);
 	}

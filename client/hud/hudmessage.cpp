@@ -248,18 +248,18 @@ float CHudMessage::TitleBrightness(float fadeIn, float fadeOut, float hold, floa
 // far edge there, a positive one its near edge; then held inside the screen.
 static int PlaceOnScreen(float fraction, int w, int t, int screen)
 {
-	int result;
+	long long result;
 	if (fraction == -1.0f)
 		result = (screen - w) / 2;
 	else if (fraction < 0.0f)
-		result = TruncatedInt((1.0f + fraction) * screen) - t;
+		result = static_cast<long long>(TruncatedInt((1.0f + fraction) * screen)) - t;
 	else
 		result = TruncatedInt(fraction * screen);
-	if (static_cast<long long>(result) + w > screen)
+	if (result + w > screen)
 		result = screen - w;
 	else if (result < 0)
 		result = 0;
-	return result;
+	return static_cast<int>(result);
 }
 
 int CHudMessage::ComputeX(float x, int w, int t)
