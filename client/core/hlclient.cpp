@@ -24,6 +24,7 @@
 #include "client/game/gamerules.h"
 #include "client/game/zyrmodemanager.h"
 #include "client/hud/hud.h"
+#include "client/hud/hudmessage.h"
 #include "client/input/input.h"
 #include "client/input/rumble.h"
 #include "client/input/keybutton.h"
@@ -353,7 +354,12 @@ void CHLClient::LoadLevelAfterEntities()
 {
 	GameSystems_LevelLoadAfterEntities();
 	RebuildClientSideProps();
-	ClearCenterPrint();
+	g_pCenterPrint->Clear();
+}
+
+void CHLClient::ShowHudText(const char *messageName)
+{
+	ShowHudMessageText(messageName);
 }
 
 void CHLClient::UnloadLevel()
@@ -376,8 +382,8 @@ void CHLClient::UnloadLevel()
 	ParticleMgr()->RemoveAllEffects();
 	StopAllRumble();
 	gHUD.LevelEnded();
-	ClearCenterPrint();
-	ClearMessageChars();
+	g_pCenterPrint->Clear();
+	g_pMessageChars->RemoveAllMessages();
 	ReleasePrecachedMaterials();
 	// The engine drops its string tables with the level.
 	ForgetGameRulesCreationTable();

@@ -258,19 +258,21 @@ TEST_F(HudTest, TheLayoutCheckNamesMissingBlocksAndOrphans)
 	// The layout check runs on the elements already in the list and on those
 	// of the element classes this program registers (the game's status
 	// element, the chat and the weapon selection, the close captions, the
-	// crosshair, the menu, the vehicle HUD), which are created behind them.
+	// crosshair, the menu, the vehicle HUD, the death notices, the game
+	// message, the HUD messages), which are created behind them.
 	const int count = gHUD.ElementCount();
 	gHUD.InitHud();
-	ASSERT_EQ(gHUD.ElementCount(), count + 7);
+	ASSERT_EQ(gHUD.ElementCount(), count + 10);
 	std::vector<std::string> registered;
-	for (int i = count; i < count + 7; ++i)
+	for (int i = count; i < count + 10; ++i)
 	{
 		registered.push_back(gHUD.ElementAt(i)->ElementName());
 		m_Elements.push_back(gHUD.ElementAt(i));
 	}
 	std::sort(registered.begin(), registered.end());
-	EXPECT_EQ(registered, (std::vector<std::string>{"CHudChat", "CHudCloseCaption", "CHudCrosshair", "CHudGame",
-										 "CHudMenu", "CHudVehicle", "CHudWeaponSelection"}));
+	EXPECT_EQ(registered, (std::vector<std::string>{"CHudChat", "CHudCloseCaption", "CHudCrosshair",
+										 "CHudDeathNotice", "CHudGame", "CHudGameMessage", "CHudMenu", "CHudMessage",
+										 "CHudVehicle", "CHudWeaponSelection"}));
 	const std::string text = spew.Text();
 	EXPECT_EQ(text.find("Hud element 'CHudX' doesn't have"), std::string::npos);
 	EXPECT_NE(text.find("Hud element 'CHudY' doesn't have an entry 'HudY' in scripts/HudLayout.res\n"),
