@@ -25,6 +25,7 @@
 #include "client/game/zyrmodemanager.h"
 #include "client/hud/hud.h"
 #include "client/hud/zyrrootpanel.h"
+#include "client/hud/hudmessage.h"
 #include "client/input/input.h"
 #include "client/input/rumble.h"
 #include "client/input/keybutton.h"
@@ -362,7 +363,12 @@ void CHLClient::LoadLevelAfterEntities()
 {
 	GameSystems_LevelLoadAfterEntities();
 	RebuildClientSideProps();
-	ClearCenterPrint();
+	g_pCenterPrint->Clear();
+}
+
+void CHLClient::ShowHudText(const char *messageName)
+{
+	ShowHudMessageText(messageName);
 }
 
 void CHLClient::UnloadLevel()
@@ -385,8 +391,8 @@ void CHLClient::UnloadLevel()
 	ParticleMgr()->DetachAllEffects();
 	StopAllRumble();
 	gHUD.LevelEnded();
-	ClearCenterPrint();
-	ClearMessageChars();
+	g_pCenterPrint->Clear();
+	g_pMessageChars->RemoveAllMessages();
 	ReleasePrecachedMaterials();
 	// The engine drops its string tables with the level.
 	ForgetGameRulesCreationTable();

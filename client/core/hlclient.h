@@ -50,7 +50,8 @@ public:
 	// entities allowed meanwhile), panel animations, finished temp entities.
 	void UpdateHud(bool active) override;
 	void ResetHud() override;
-	void ShowHudText(const char *messageName) override {}
+	// The HUD message element shows the title (null: resets it).
+	void ShowHudText(const char *messageName) override;
 	// The input's mouse operations.
 	void ActivateMouse() override;
 	void DeactivateMouse() override;

@@ -1,39 +1,58 @@
-// CHudChat as the client mode reaches it: chat lines printed to the console
-// (until the chat panel is built, nothing draws them), and the say prompt's
-// state (the message mode, the prompt text, the input line and whether it
-// is shown), which the client mode opens on "messagemode" and "say".
+// CHudChat: the game's chat window over the chat base. It shows the server's
+// "SayText" (a player's chat: the sender's name in the sender's colour, the
+// rest in orange) and "TextMsg" (notify, console, chat or centre lines from
+// title texts and up to four parameters), fades both colours over a line's
+// last second and plays "HudChat.Message" for each line.
 #pragma once
 
-#include <string>
+#include "client/hud/basehudchat.h"
 
-#include "client/hud/hudelement.h"
+class CBitReader;
 
-class CHudChat : public CHudElement
+class CHudChatLine : public CBaseHudChatLine
 {
 public:
-	explicit CHudChat(const char *elementName) : CHudElement(elementName) {}
-	const char *ElementClassName() override { return "CHudChat"; }
-
-	// printf-style; the line goes to the console as it is.
-	void Printf(const char *format, ...) __attribute__((format(printf, 2, 3)));
-	// A level starts (its map name) or ends: the chat forgets its prompt.
-	void LevelInit(const char *mapName);
-	void LevelShutdown();
-
-	// The say prompt: 1 everyone, 2 the team; 0 while it is closed.
-	void SetMessageMode(int mode) { m_nMessageMode = mode; }
-	int GetMessageMode() const { return m_nMessageMode; }
-	void ClearInput() { m_Input.clear(); }
-	const std::string &InputText() const { return m_Input; }
-	void SetPrompt(const char *prompt) { m_Prompt = prompt ? prompt : ""; }
-	const std::string &Prompt() const { return m_Prompt; }
-	// Shows the input line with keyboard input and the focus on it.
-	void ShowInput() { m_bInputVisible = true; }
-	bool IsInputVisible() const { return m_bInputVisible; }
+	CHudChatLine(vgui::Panel *parent, const char *name) : CBaseHudChatLine(parent, name) {}
+	void ApplyScheme(vgui::IScheme *scheme) override;
+	// Only the last second fades: the name part in its colour, the rest orange.
+	void UpdateFade() override;
+	void SetNameColour(Color colour) { m_NameColour = colour; }
+	Color NameColour() const { return m_NameColour; }
 
 private:
-	int m_nMessageMode = 0;
-	std::string m_Input;
-	std::string m_Prompt;
-	bool m_bInputVisible = false;
+	Color m_NameColour;
+};
+
+class CHudChatInputLine : public CBaseHudChatInputLine
+{
+public:
+	CHudChatInputLine(CBaseHudChat *parent, const char *name) : CBaseHudChatInputLine(parent, name) {}
+	void ApplyScheme(vgui::IScheme *scheme) override;
+};
+
+class CHudChat : public CBaseHudChat
+{
+public:
+	explicit CHudChat(const char *elementName);
+	const char *ElementClassName() override { return "CHudChat"; }
+	static const char *StaticClassName() { return "CHudChat"; }
+	vgui::PanelMessageMap *ClassMessageMap() override;
+
+	void InitElement() override;
+	void ResetElement() override {}
+	void CreateChatInputLine() override;
+	void CreateChatLines() override;
+	void ChatPrintf(int playerIndex, const char *format, ...) override __attribute__((format(printf, 3, 4)));
+	int ChatInputOffset() override;
+	void ApplyScheme(vgui::IScheme *scheme) override;
+
+	void HandleSayText(CBitReader &message);
+	void HandleTextMsg(CBitReader &message);
+	// The colour of a sender's name: light green for the console (0), the
+	// team's colour for a connected player of team 2 or 3, else orange.
+	static Color SenderColour(int playerIndex);
+
+private:
+	static void HandleSayTextMessage(CBitReader &message);
+	static void HandleTextMsgMessage(CBitReader &message);
 };

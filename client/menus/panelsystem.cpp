@@ -40,16 +40,7 @@ protected:
 	vgui::Panel *m_pPanel = nullptr;
 };
 
-class CTextMessage final : public COverlayOwner<ITextMessage>
-{
-};
-class CCenterPrint final : public COverlayOwner<ICenterPrint>
-{
-};
 class CLoadingDisc final : public COverlayOwner<ILoadingDisc>
-{
-};
-class CMessageChars final : public COverlayOwner<IMessageChars>
 {
 };
 class CFPS final : public COverlayOwner<IFPSPanel>
@@ -62,10 +53,7 @@ class CDebugOverlayPanel final : public COverlayOwner<IDebugOverlayPanel>
 {
 };
 
-CTextMessage s_TextMessage;
-CCenterPrint s_CenterPrint;
 CLoadingDisc s_LoadingDisc;
-CMessageChars s_MessageChars;
 CFPS s_FPS;
 CNetGraphPanelInterface s_NetGraph;
 CDebugOverlayPanel s_DebugOverlay;
@@ -86,10 +74,7 @@ ConCommand cl_panelanimation("cl_panelanimation", CC_PanelAnimation,
 	"Shows panel animation variables: <panelname | blank for all panels>.", 0);
 } // namespace
 
-ITextMessage *g_pTextMessage = &s_TextMessage;
-ICenterPrint *g_pCenterPrint = &s_CenterPrint;
 ILoadingDisc *g_pLoadingDisc = &s_LoadingDisc;
-IMessageChars *g_pMessageChars = &s_MessageChars;
 IFPSPanel *g_pFPSPanel = &s_FPS;
 INetGraphPanel *g_pNetGraphPanel = &s_NetGraph;
 IDebugOverlayPanel *g_pDebugOverlayPanel = &s_DebugOverlay;
@@ -178,14 +163,4 @@ CViewportClientSystem *ViewportClientSystem()
 {
 	static CViewportClientSystem s_System;
 	return &s_System;
-}
-
-void ClearCenterPrint()
-{
-	CallJournal_Record("CCenterPrint::Clear");
-}
-
-void ClearMessageChars()
-{
-	CallJournal_Record("CMessageChars::Clear");
 }

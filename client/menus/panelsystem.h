@@ -6,10 +6,11 @@
 //
 // Each overlay is reached through a library-wide pointer to a static owner
 // that creates its panel under a parent and destroys it again; an owner
-// whose panel was never made destroys nothing. The owners make no panel of
-// their own yet (the overlays themselves are still to be built).
+// whose panel was never made destroys nothing. The text overlays are
+// overlaytext.h's; the others make no panel of their own yet.
 #pragma once
 
+#include "client/menus/overlaytext.h"
 #include "engine/vgui/iinput.h"
 #include "engine/vgui/vguitypes.h"
 #include "game_shared/gamesystem.h"
@@ -24,31 +25,7 @@ class Panel;
 // The engine's internal input interface ("VGUI_InputInternal001").
 extern vgui::IInputInternal *g_pInputInternal;
 
-// What every overlay owner answers.
-class IOverlayPanelOwner
-{
-public:
-	// Makes the overlay's panel under the parent.
-	virtual void Create(vgui::EnginePanel parent) = 0;
-	// Deletes the panel made, if any.
-	virtual void Destroy() = 0;
-	// The panel made, null before Create and after Destroy.
-	virtual vgui::Panel *OverlayPanel() = 0;
-
-protected:
-	~IOverlayPanelOwner() = default;
-};
-
-class ITextMessage : public IOverlayPanelOwner
-{
-};
-class ICenterPrint : public IOverlayPanelOwner
-{
-};
 class ILoadingDisc : public IOverlayPanelOwner
-{
-};
-class IMessageChars : public IOverlayPanelOwner
 {
 };
 class IFPSPanel : public IOverlayPanelOwner
@@ -61,10 +38,7 @@ class IDebugOverlayPanel : public IOverlayPanelOwner
 {
 };
 
-extern ITextMessage *g_pTextMessage;
-extern ICenterPrint *g_pCenterPrint;
 extern ILoadingDisc *g_pLoadingDisc;
-extern IMessageChars *g_pMessageChars;
 extern IFPSPanel *g_pFPSPanel;
 extern INetGraphPanel *g_pNetGraphPanel;
 extern IDebugOverlayPanel *g_pDebugOverlayPanel;
@@ -93,9 +67,6 @@ void GetHudSize(int &width, int &height);
 // (nothing in text mode, or without the panel input).
 void GetVguiCursorPos(int &x, int &y);
 void SetVguiCursorPos(int x, int y);
-// The centre print's and the message characters' texts are cleared.
-void ClearCenterPrint();
-void ClearMessageChars();
 
 // Lays the client mode's viewport out once when the game systems start.
 class CViewportClientSystem final : public CBaseGameSystem

@@ -165,6 +165,7 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_GameEvents.SetClientSink(
 		[this](const CGameEventManager::CGameEvent &event) { m_LocalClient.QueueGameEvent(event); });
 	m_LocalClient.SetGameEvents(&m_GameEvents);
+	m_Level.SetGameEvents(&m_GameEvents);
 	m_Clients.SetGameEvents(&m_GameEvents);
 	m_EngineSound.SetClock(&m_Globals.m_flCurTime);
 	m_EngineSound.SetSentences(&m_EngineServer.GetSentences());

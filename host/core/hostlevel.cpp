@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "engine/icvar.h"
+#include "engine/igameevents.h"
 #include "game/iservergamedll.h"
 #include "game/saverestoretypes.h"
 #include "host/core/debugoverlay.h"
@@ -560,6 +561,13 @@ bool CHostLevel::StartLevel(const char *mapNameIn, MapLoadType_t loadType, const
 	m_Snapshots.BeginLevel(m_pServerGameDLL->GetServerClassList(),
 		m_StringTables.FindTable(CSnapshotStore::BASELINE_TABLE));
 	m_LocalClient.BeginLevel(mapName);
+	// The engine's own event: a level was loaded.
+	if (IGameEvent *event = m_pGameEvents ? m_pGameEvents->CreateEvent("server_spawn") : nullptr)
+	{
+		event->SetString("hostname", "");
+		event->SetString("mapname", mapName);
+		m_pGameEvents->FireEvent(event);
+	}
 	if (m_bClearSavedLevelsAfterLoad)
 	{
 		m_SavedLevels.clear();

@@ -103,6 +103,7 @@ class CHostWorld;
 class CNetworkStringTableContainer;
 class CPhysicsSurfaceProps;
 class CSnapshotStore;
+class IGameEventManager;
 
 // What the levels work on: the host's services, which outlive the level
 // object.
@@ -144,6 +145,10 @@ public:
 
 	// The server library once it has started (null: none; no game runs).
 	void SetServer(IServerGameDLL *server);
+	// The game events each level start fires "server_spawn" through (its
+	// "mapname"; "hostname" empty), once the level is active and the local
+	// client has begun it (null: none).
+	void SetGameEvents(IGameEventManager *events) { m_pGameEvents = events; }
 
 	// A game (see above). StartGame is false (with a message) when the server
 	// library has not started, a game runs already or the server refuses.
@@ -195,6 +200,7 @@ public:
 	bool SetMaxClients(int count);
 
 private:
+	IGameEventManager *m_pGameEvents = nullptr;
 	// A transition in progress: the level left, its landmark and where that
 	// landmark stood in the old map.
 	struct PendingTransition

@@ -66,6 +66,8 @@ public:
 	virtual bool IsPlayingDemo() { return false; }
 	// Whether the engine watches a broadcast relay of a game.
 	virtual bool IsHLTV() { return false; }
+	// Whether the engine is drawing its loading image (between levels).
+	virtual bool IsDrawingLoadingImage() { return false; }
 	// Whether the engine's console is shown (it then takes every key).
 	virtual bool Con_IsVisible() { return false; }
 	// A key event as from the keyboard: its binding runs (key numbers 241 to

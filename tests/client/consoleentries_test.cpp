@@ -154,6 +154,11 @@ const ConsoleEntry kClientEntries[] = {
 	{"slot7", nullptr, 0x0}, {"slot8", nullptr, 0x0}, {"slot9", nullptr, 0x0}, {"slot0", nullptr, 0x0},
 	{"slot10", nullptr, 0x0}, {"cancelselect", nullptr, 0x0}, {"invnext", nullptr, 0x0}, {"invprev", nullptr, 0x0},
 	{"lastinv", nullptr, 0x0},
+	// The HUD's messages and the centre print.
+	{"scr_centertime", "2", 0x0, nullptr},
+	{"hud_deathnotice_time", "6", 0x0, nullptr},
+	{"cl_showtextmsg", "1", 0x0, "Enable/disable text messages printing on the screen."},
+	{"hud_saytext_time", "12", 0x0, nullptr},
 	// The action buttons, each "+" and "-" command with no help and flags 0.
 	{"+commandermousemove", nullptr, 0x0}, {"-commandermousemove", nullptr, 0x0}, {"+moveup", nullptr, 0x0},
 	{"-moveup", nullptr, 0x0}, {"+movedown", nullptr, 0x0}, {"-movedown", nullptr, 0x0}, {"+left", nullptr, 0x0},

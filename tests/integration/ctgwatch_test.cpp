@@ -1,7 +1,8 @@
 // game/cfg/ctg_watch.cfg through zyrhost as a user runs it: the local client
 // joins Vodadi by clicking through the team, class and loadout menus the
-// server shows it, alice kills bob, and the scoreboard shown over the HUD
-// lists the three players; both runs write the same picture.
+// server shows it, alice kills bob (the local client's death notice prints
+// it), and the scoreboard shown over the HUD lists the three players; both
+// runs write the same picture.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -72,6 +73,10 @@ TEST(CtgWatch, TheLocalClientJoinsByTheMenusAndTheScoreboardListsThreePlayers)
 	EXPECT_NE(output.find("\"alice<2><LOOPBACK><Vodadi>\" killed \"bob<3><LOOPBACK><DIZ>\" with \"mpn\"\n"),
 		std::string::npos)
 		<< output;
+	// The death notice's console line, and the centre print's label shown for
+	// the round's "- GO! GO! GO! -".
+	EXPECT_NE(output.find("\nalice killed bob with a mpn.\n"), std::string::npos) << output;
+	EXPECT_NE(output.find("Label \"CCenterStringLabel\" 0 96 640 144\n"), std::string::npos) << output;
 	EXPECT_EQ(CountOccurrences(output, " CWeaponMPN "), 3u) << "the local player spawned with loadout 0\n" << output;
 	EXPECT_EQ(ShownRows(output), 3u) << output;
 	EXPECT_NE(output.find("Wrote screenshots/hud_round.png (640x480)\n"), std::string::npos) << output;

@@ -56,7 +56,18 @@ public:
 		width = m_nScreenWidth;
 		height = m_nScreenHeight;
 	}
-	int GetPlayerForUserID(int userId) override { return userId == m_nLocalUserId ? 1 : 0; }
+	// A named player whose record holds that user id, else client 1 for the
+	// local player's.
+	int GetPlayerForUserID(int userId) override
+	{
+		for (const auto &[player, record] : m_Players)
+		{
+			if (record.m_nUserID == userId && userId != 0)
+				return player;
+		}
+		return userId == m_nLocalUserId ? 1 : 0;
+	}
+	bool IsDrawingLoadingImage() override { return m_bLoadingImage; }
 	void ServerCmd(const char *text, bool reliable) override { m_ServerCommands.push_back(text); }
 	void Con_NPrintf(int position, const char *format, ...) override __attribute__((format(printf, 3, 4)))
 	{
@@ -111,6 +122,8 @@ public:
 	// Whether the client watches a broadcast relay.
 	bool m_bHLTV = false;
 	bool m_bPlayingDemo = false;
+	// Whether the engine draws its loading image.
+	bool m_bLoadingImage = false;
 	std::vector<std::string> m_Decals;
 	std::vector<std::pair<int, int>> m_KeyEvents;
 	int m_nScreenWidth = 640;

@@ -117,7 +117,9 @@ protected:
 		engine = &m_Engine;
 		m_pModeBefore = ActiveClientMode;
 		ActiveClientMode = &m_Mode;
-		m_Mode.SetChat(&m_Chat);
+		// A panel under the viewport: made once the panel system is up.
+		m_pChat = new CHudChat("CHudChat");
+		m_Mode.SetChat(m_pChat);
 		// A panel: made once the panel system is up, deleted with the root.
 		m_pWeaponSelection = new CRecordingSelection;
 		m_pWeaponSelection->AttachToParent(Root());
@@ -133,6 +135,7 @@ protected:
 		}
 		engine = m_pEngineBefore;
 		ActiveClientMode = m_pModeBefore;
+		delete m_pChat;
 		delete m_pViewport;
 		PanelTestHost::TearDown();
 	}
@@ -149,7 +152,7 @@ protected:
 	CFakeEngineClient m_Engine;
 	CRecordingViewport *m_pViewport = nullptr;
 	CTestMode m_Mode{nullptr};
-	CHudChat m_Chat{"CHudChat"};
+	CHudChat *m_pChat = nullptr;
 	CRecordingSelection *m_pWeaponSelection = nullptr;
 	C_BasePlayer *m_pPlayer = nullptr;
 	IEngineClient *m_pEngineBefore = nullptr;
@@ -160,13 +163,13 @@ TEST_F(ClientModeTest, ConsoleTakesEveryKeyAndChatKeysAreSwallowedOnBothEdges)
 {
 	m_Engine.m_bConsoleVisible = true;
 	EXPECT_EQ(m_Mode.HandleKeyInput(1, 0, "say"), 1);
-	EXPECT_EQ(m_Chat.GetMessageMode(), 0);
+	EXPECT_EQ(m_pChat->GetMessageMode(), 0);
 	m_Engine.m_bConsoleVisible = false;
 
 	// Key up: swallowed, nothing opened.
 	EXPECT_EQ(m_Mode.HandleKeyInput(0, 0, "say"), 0);
-	EXPECT_EQ(m_Chat.GetMessageMode(), 0);
-	EXPECT_FALSE(m_Chat.IsInputVisible());
+	EXPECT_EQ(m_pChat->GetMessageMode(), 0);
+	EXPECT_FALSE(m_pChat->IsInputVisible());
 
 	struct Case
 	{
@@ -177,11 +180,11 @@ TEST_F(ClientModeTest, ConsoleTakesEveryKeyAndChatKeysAreSwallowedOnBothEdges)
 		{"messagemode2", 2, "Say (TEAM) :"}};
 	for (const Case &c : cases)
 	{
-		m_Chat.LevelShutdown();
+		m_pChat->LevelShutdown();
 		EXPECT_EQ(m_Mode.HandleKeyInput(1, 0, c.binding), 0) << c.binding;
-		EXPECT_EQ(m_Chat.GetMessageMode(), c.mode) << c.binding;
-		EXPECT_EQ(m_Chat.Prompt(), c.prompt);
-		EXPECT_TRUE(m_Chat.IsInputVisible());
+		EXPECT_EQ(m_pChat->GetMessageMode(), c.mode) << c.binding;
+		EXPECT_EQ(m_pChat->Prompt(), c.prompt);
+		EXPECT_TRUE(m_pChat->IsInputVisible());
 	}
 	EXPECT_EQ(m_Mode.HandleKeyInput(1, 0, "+forward"), 1);
 }
@@ -190,7 +193,7 @@ TEST_F(ClientModeTest, OneClientGamesSwallowChatKeysWithoutOpeningChat)
 {
 	m_Globals->m_nMaxClients = 1;
 	EXPECT_EQ(m_Mode.HandleKeyInput(1, 0, "messagemode"), 0);
-	EXPECT_FALSE(m_Chat.IsInputVisible());
+	EXPECT_FALSE(m_pChat->IsInputVisible());
 }
 
 TEST_F(ClientModeTest, SpectatorKeysRunSpectatorCommandsOnKeyDown)
@@ -349,7 +352,7 @@ TEST_F(ClientModeTest, GameEventsPrintTheirChatLinesAndTheRoundRestartResetsTheL
 	IGameEventManager *before = gameeventmanager;
 	gameeventmanager = &events;
 	m_Mode.Initialize();
-	m_Mode.SetChat(&m_Chat);
+	m_Mode.SetChat(m_pChat);
 	EXPECT_TRUE(events.FindListener(&m_Mode, "game_round_restart"));
 	EXPECT_FALSE(events.FindListener(&m_Mode, "other"));
 	LocalPlayer(0);

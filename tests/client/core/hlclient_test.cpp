@@ -529,8 +529,7 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 	HLClient()->LoadLevelAfterEntities();
 	Names levelStart{"CInput::OnLevelStart", "DeleteDynamicTempEntities", "CEffectsList::RemoveAll", "CViewRenderBeams::ClearBeams", "CTempEnts::Clear",
 		"CTempEnts::LevelInit",
-		"ResetWindVector", "UpdateReducedViolenceForMap", "RebuildClientSideProps",
-		"CCenterPrint::Clear"};
+		"ResetWindVector", "UpdateReducedViolenceForMap", "RebuildClientSideProps"};
 	if (contextMade)
 		levelStart.insert(levelStart.begin() + 1, "vgui::CoreService::CreateInputContext");
 	EXPECT_EQ(Journal(), levelStart);
@@ -550,8 +549,7 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 	HLClient()->UnloadLevel();
 	EXPECT_EQ(Journal(),
 		(Names{"DestroyClientSideProps", "vgui::CoreService::DestroyInputContext",
-			"CTempEnts::LevelShutdown", "CViewRenderBeams::ClearBeams", "CParticleMgr::DetachAllEffects", "StopAllRumble",
-			"CCenterPrint::Clear", "CMessageChars::Clear"}));
+			"CTempEnts::LevelShutdown", "CViewRenderBeams::ClearBeams", "CParticleMgr::DetachAllEffects", "StopAllRumble"}));
 	GameSystems_Remove(&probe);
 	HLClient()->ShutdownLibrary();
 }

@@ -260,22 +260,23 @@ TEST_F(HudTest, TheLayoutCheckNamesMissingBlocksAndOrphans)
 	// element, the chat and the weapon selection, the close captions, the
 	// crosshair and scope, the menu, the vehicle HUD, the read-outs, the
 	// damage indicator, the squad and target read-outs, the voice
-	// indicators), which are created behind them.
+	// indicators, the death notices, the game message, the HUD messages),
+	// which are created behind them.
 	const int count = gHUD.ElementCount();
 	gHUD.InitHud();
-	ASSERT_EQ(gHUD.ElementCount(), count + 17);
+	ASSERT_EQ(gHUD.ElementCount(), count + 20);
 	std::vector<std::string> registered;
-	for (int i = count; i < count + 17; ++i)
+	for (int i = count; i < count + 20; ++i)
 	{
 		registered.push_back(gHUD.ElementAt(i)->ElementName());
 		m_Elements.push_back(gHUD.ElementAt(i));
 	}
 	std::sort(registered.begin(), registered.end());
 	EXPECT_EQ(registered,
-		(std::vector<std::string>{"CHudChat", "CHudCloseCaption", "CHudCrosshair", "CHudDamageIndicator", "CHudGame",
-			"CHudMenu", "CHudScope", "CHudStarInfo", "CHudVehicle", "CHudVoiceSelfStatus", "CHudVoiceStatus",
-			"CHudWeaponSelection", "CZHudHealthSection", "CZHudRangeFinder", "CZHudRoundTimer", "CZHudWeapon",
-			"CZyrHudTargetID"}));
+		(std::vector<std::string>{"CHudChat", "CHudCloseCaption", "CHudCrosshair", "CHudDamageIndicator",
+			"CHudDeathNotice", "CHudGame", "CHudGameMessage", "CHudMenu", "CHudMessage", "CHudScope", "CHudStarInfo",
+			"CHudVehicle", "CHudVoiceSelfStatus", "CHudVoiceStatus", "CHudWeaponSelection", "CZHudHealthSection",
+			"CZHudRangeFinder", "CZHudRoundTimer", "CZHudWeapon", "CZyrHudTargetID"}));
 	const std::string text = spew.Text();
 	EXPECT_EQ(text.find("Hud element 'CHudX' doesn't have"), std::string::npos);
 	EXPECT_NE(text.find("Hud element 'CHudY' doesn't have an entry 'HudY' in scripts/HudLayout.res\n"),

@@ -92,8 +92,12 @@ TEST_F(PanelSystemTest, OverlaysAreMadeAndDestroyedInAnyStateAndShutdownDeletesT
 	// Destroying owners that never made a panel is harmless, twice over.
 	ShutdownClientPanels();
 	CreateGlobalOverlays();
+	// The text overlays make their panels; the others make none yet.
 	for (IOverlayPanelOwner *owner : std::initializer_list<IOverlayPanelOwner *>{g_pTextMessage, g_pCenterPrint,
-			 g_pLoadingDisc, g_pMessageChars, g_pFPSPanel, g_pNetGraphPanel, g_pDebugOverlayPanel})
+			 g_pMessageChars})
+		EXPECT_NE(owner->OverlayPanel(), nullptr);
+	for (IOverlayPanelOwner *owner :
+		std::initializer_list<IOverlayPanelOwner *>{g_pLoadingDisc, g_pFPSPanel, g_pNetGraphPanel, g_pDebugOverlayPanel})
 		EXPECT_EQ(owner->OverlayPanel(), nullptr);
 
 	// Start-up makes the game root panel first; the viewport hangs under it.
@@ -111,6 +115,9 @@ TEST_F(PanelSystemTest, OverlaysAreMadeAndDestroyedInAnyStateAndShutdownDeletesT
 	EXPECT_EQ(m_Mode.GetViewportPanel(), nullptr);
 	EXPECT_EQ(g_pViewPort, nullptr);
 	EXPECT_EQ(ZyrRootPanelHandle(), 0u);
+	for (IOverlayPanelOwner *owner : std::initializer_list<IOverlayPanelOwner *>{g_pTextMessage, g_pCenterPrint,
+			 g_pMessageChars})
+		EXPECT_EQ(owner->OverlayPanel(), nullptr);
 }
 
 TEST_F(PanelSystemTest, TheGameViewportAddsTheShownSpectatorBarsHeightToItsOffset)

@@ -59,8 +59,9 @@ TEST_F(PlayerResourceTest, SlotsShowTheirPlayersAndALeftSlotKeepsItsLastValues)
 
 TEST_F(PlayerResourceTest, SpawningSchedulesTheFirstPassAndEachPassTheNext)
 {
-	// Made at a level's start (time 0): a think at tick 0 would never run and
-	// leave every slot empty.
+	// Spawned at a level's start (time 0): a think at tick 0 would never run
+	// and leave every slot empty.
+	m_pResource->SpawnEntity();
 	EXPECT_GT(m_pResource->NextThinkTickOf(), 0);
 	EXPECT_NEAR(m_pResource->NextThinkTimeOrNever(), m_Engine.Globals().m_flCurTime + 0.1f, 0.015f);
 	m_Engine.Globals().m_flCurTime = 3.0f;

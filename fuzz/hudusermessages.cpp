@@ -1,0 +1,202 @@
+// The HUD's message elements through their hooks: "SayText", "TextMsg"
+// (the chat), "GameMessage", "HudText", "GameTitle", "HudMsg" (the HUD
+// messages), "Damage" (when an element hooks it), and "player_death" game
+// events with any user ids, weapon names and kill types (the death
+// notices). After each input the game clock moves on and a frame is drawn,
+// which runs the chat lines' fades, the HUD messages' layout and the
+// overlays that draw them.
+//
+// Whatever the input: nothing reads or writes outside its buffers, no more
+// than four death notices are kept, the title table's network channels keep
+// their 512-byte buffers terminated, and no value from the input becomes a
+// format.
+//
+// Input: byte 0 picks the message (its value modulo 8: the seven messages
+// in the order above, then "player_death"), byte 1 the time step (in
+// 1/32 s), then the body.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/core/engineinterfaces.h"
+#include "client/hud/hud.h"
+#include "client/hud/hudchat.h"
+#include "client/hud/huddeathnotice.h"
+#include "client/hud/hudgamemessage.h"
+#include "client/hud/hudmessage.h"
+#include "client/menus/overlaytext.h"
+#include "client/world/playerresource.h"
+#include "engine/edict.h"
+#include "engine/textmessage.h"
+#include "fakeengineclient.h"
+#include "game_shared/usermessages.h"
+#include "host/core/gameeventmanager.h"
+#include "host/vgui/vguisystem.h"
+#include "memoryfilesystem.h"
+#include "panels/controls.h"
+#include "spewcapture.h"
+#include "tier1/bitbuf.h"
+#include "tier1/strtools.h"
+
+namespace
+{
+struct Host
+{
+	CHostVGui system;
+	CMemoryFileSystem fileSystem;
+	CFakeEngineClient engine;
+	CEngineGlobals globals{};
+	CGameEventManager events{nullptr};
+	std::vector<std::vector<char>> channelText = std::vector<std::vector<char>>(6, std::vector<char>(512));
+};
+Host *s_pHost = nullptr;
+CHudDeathNotice *s_pNotices = nullptr;
+
+void *Factory(const char *name, int32 *)
+{
+	if (name && strcmp(name, FILESYSTEM_INTERFACE_VERSION) == 0)
+		return static_cast<IFileSystem *>(&s_pHost->fileSystem);
+	return s_pHost->system.FindInterface(name);
+}
+
+template <class Element> Element *AddElement(const char *name)
+{
+	auto *element = new Element(name);
+	element->AttachToParentHandle(s_pHost->system.GetRootPanel(2));
+	element->PlaceAndResize(0, 0, 640, 480);
+	gHUD.AppendElement(element);
+	return element;
+}
+
+void Start()
+{
+	s_pHost = new Host;
+	InterfaceFactory factories[] = {&Factory};
+	if (!vgui::ConnectControlsLibrary("CLIENT", factories, 1))
+		abort();
+	const char *scheme = R"("Scheme"
+{
+	"Fonts"
+	{
+		"Default" { "1" { "tall" "10" } }
+		"ChatFont" { "1" { "tall" "10" } }
+		"ZHudOCRSmall" { "1" { "tall" "10" } }
+		"BOOT" { "1" { "tall" "20" } }
+		"CenterPrintText" { "1" { "tall" "16" } }
+	}
+})";
+	s_pHost->system.Services().LoadScheme("Default", scheme);
+	s_pHost->system.Services().LoadScheme("ClientScheme", scheme);
+	engine = &s_pHost->engine;
+	gpGlobals = &s_pHost->globals;
+	s_pHost->globals.m_nMaxClients = 8;
+	s_pHost->globals.m_flCurTime = 1.0f;
+
+	// The title table: the six channels, a title naming a format-like text,
+	// a destination-overriding title and the game title.
+	for (int channel = 1; channel <= 6; ++channel)
+	{
+		TextMessageRecord record{};
+		record.pMessage = s_pHost->channelText[channel - 1].data();
+		record.pVGuiSchemeFontName = "";
+		s_pHost->engine.m_Titles.emplace_back("__NETMESSAGE__" + std::to_string(channel), record);
+	}
+	TextMessageRecord title{};
+	title.fadein = 0.5f;
+	title.holdtime = 1.0f;
+	title.fadeout = 0.5f;
+	title.effect = 2;
+	title.fxtime = 0.25f;
+	title.pVGuiSchemeFontName = "Default";
+	title.pMessage = "%s %n %s1\nline two";
+	s_pHost->engine.m_Titles.emplace_back("T", title);
+	title.effect = -4;
+	title.pMessage = "centre %s1";
+	s_pHost->engine.m_Titles.emplace_back("C", title);
+	title.effect = 0;
+	title.pMessage = "GAME";
+	s_pHost->engine.m_Titles.emplace_back("GAMETITLE", title);
+
+	for (int index = 1; index <= 3; ++index)
+	{
+		EnginePlayerInfo info{};
+		std::string name = index == 3 ? std::string(31, 'n') : "p" + std::to_string(index);
+		V_CopyString(info.m_szName, name.c_str(), sizeof(info.m_szName));
+		info.m_nUserID = index + 10;
+		s_pHost->engine.m_Players.emplace_back(index, info);
+	}
+	auto *resource = new C_PlayerResource;
+	resource->InitNetworkedEntity(50, 1);
+	for (int index = 1; index <= 3; ++index)
+	{
+		resource->m_bConnected[index] = true;
+		resource->m_iTeam[index] = index;
+	}
+	s_pHost->events.LoadEventsFromBuffer("events.res", R"("e" {
+		"player_death" { "userid" "short" "attacker" "short" "weapon" "string" "icon" "byte" }
+	})");
+
+	g_pTextMessage->Create(s_pHost->system.GetRootPanel(2));
+	g_pCenterPrint->Create(s_pHost->system.GetRootPanel(2));
+	g_pMessageChars->Create(s_pHost->system.GetRootPanel(2));
+	AddElement<CHudChat>("CHudChat")->InitElement();
+	AddElement<CHudGameMessage>("CHudGameMessage")->InitElement();
+	AddElement<CHudMessage>("CHudMessage")->InitElement();
+	s_pNotices = AddElement<CHudDeathNotice>("CHudDeathNotice");
+	for (int i = 0; i < gHUD.ElementCount(); ++i)
+		gHUD.ElementAt(i)->InitForVideoMode();
+	// The program never shuts its client down: at exit the HUD lets go of
+	// the elements before the panel library's statics are gone.
+	atexit([] {
+		while (gHUD.ElementCount() > 0)
+			gHUD.DropElement(gHUD.ElementAt(0));
+	});
+}
+
+void Death(CBitReader &body)
+{
+	IGameEvent *event = s_pHost->events.CreateEvent("player_death");
+	if (!event)
+		abort();
+	event->SetInt("userid", body.ReadShort());
+	event->SetInt("attacker", body.ReadShort());
+	char weapon[1024];
+	body.ReadText(weapon, sizeof(weapon));
+	event->SetString("weapon", weapon);
+	event->SetInt("icon", body.ReadByte());
+	s_pNotices->FireGameEvent(event);
+	s_pHost->events.FreeEvent(event);
+	if (s_pNotices->Notices().Count() > 4)
+		abort();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+	static bool s_bStarted = (Start(), true);
+	(void)s_bStarted;
+	if (size < 2)
+		return 0;
+	static const char *const kMessages[] = {"SayText", "TextMsg", "GameMessage", "HudText", "GameTitle", "HudMsg",
+		"Damage"};
+	const int pick = data[0] % 8;
+	CBitReader body(data + 2, static_cast<int32>(size - 2));
+
+	CSpewCapture quiet;
+	s_pHost->globals.m_flCurTime += static_cast<float>(data[1]) / 32.0f;
+	if (pick == 7)
+		Death(body);
+	else
+		g_pUserMessageRegistry->DispatchUserMessage(g_pUserMessageRegistry->FindUserMessageIndex(kMessages[pick]), body);
+	for (const std::vector<char> &text : s_pHost->channelText)
+	{
+		if (memchr(text.data(), 0, text.size()) == nullptr)
+			abort();
+	}
+	gHUD.UpdateElementVisibility();
+	s_pHost->system.RunFrame();
+	return 0;
+}

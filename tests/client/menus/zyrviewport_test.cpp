@@ -1,0 +1,41 @@
+// The game's viewport makes its own panels for the game's names, in the
+// order its standard panels are registered.
+#include "client/menus/zyrviewport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "client/menus/zyrclassmenu.h"
+#include "client/menus/zyrclientscoreboard.h"
+#include "client/menus/zyrloadoutmenu.h"
+#include "client/menus/zyrteammenu.h"
+#include "gamemenutest.h"
+
+namespace
+{
+class ZyrViewportTest : public GameMenuTest
+{
+};
+} // namespace
+
+TEST_F(ZyrViewportTest, TheGamesPanelsAreMadeAndRegisteredInOrder)
+{
+	auto *viewport = new ZYRViewport;
+	viewport->StartViewport(nullptr, nullptr);
+	std::vector<std::string> names;
+	for (int i = 0; i < viewport->PanelCount(); ++i)
+		names.push_back(viewport->PanelAt(i)->ViewportPanelName());
+	EXPECT_EQ(names, (std::vector<std::string>{"scores", "team", "class", "loadout_dev", "loadout"}));
+	EXPECT_NE(dynamic_cast<CZYRClientScoreBoardDialog *>(viewport->FindPanelByName("scores")), nullptr);
+	EXPECT_NE(dynamic_cast<CZyrTeamMenu *>(viewport->FindPanelByName("team")), nullptr);
+	EXPECT_NE(dynamic_cast<CZyrClassMenu *>(viewport->FindPanelByName("class")), nullptr);
+	EXPECT_NE(dynamic_cast<CZyrLoadoutMenu_Dev *>(viewport->FindPanelByName("loadout_dev")), nullptr);
+	EXPECT_NE(dynamic_cast<CZyrLoadoutMenu *>(viewport->FindPanelByName("loadout")), nullptr);
+
+	// Names compare exactly; unknown names make nothing.
+	for (const char *name : {"Scores", "info", ""})
+		EXPECT_EQ(viewport->MakeViewportPanel(name), nullptr) << name;
+	delete viewport;
+}
