@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/igameevents.h"
+#include "host/core/clientservices.h"
 #include "host/core/enginehost.h"
 #include "host/core/gameeventmanager.h"
 #include "serverhost.h"
@@ -72,4 +73,13 @@ TEST_F(HudEvents, EachLevelStartAndAKillReachTheLocalClientsListeners)
 	m_pHost->RunTicks(4);
 	ASSERT_EQ(m_Listener.m_Heard.size(), 3u);
 	EXPECT_EQ(m_Listener.m_Heard[2], "server_spawn test_room") << "fired again at the next level start";
+}
+
+TEST_F(HudEvents, TheLoadingImageSwitchIsWhatTheEngineClientReports)
+{
+	EXPECT_FALSE(m_pHost->GetEngineClient().IsDrawingLoadingImage());
+	Run("host_loading 1");
+	EXPECT_TRUE(m_pHost->GetEngineClient().IsDrawingLoadingImage());
+	Run("host_loading 0");
+	EXPECT_FALSE(m_pHost->GetEngineClient().IsDrawingLoadingImage());
 }
