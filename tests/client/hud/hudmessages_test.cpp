@@ -370,6 +370,9 @@ TEST_F(HudMessagesTest, TheGameTitleFadesTheScreenInEvenWithoutItsRecord)
 	ASSERT_EQ(ViewEffects()->FadeCount(), 1);
 	const screenfade_t *fade = ViewEffects()->FadeAt(0);
 	EXPECT_EQ(fade->Flags, 17) << "fade in, purge the running fades";
+	// A fade in: held 512/512 s, then 2560/512 s to clear at 255/5 a second.
+	EXPECT_FLOAT_EQ(fade->End - fade->Reset, 5.0f);
+	EXPECT_FLOAT_EQ(fade->Speed, 51.0f);
 	EXPECT_EQ(fade->alpha, 255);
 	EXPECT_EQ(fade->r + fade->g + fade->b, 0);
 	EXPECT_NE(spew.Text().find("gametitle fade\n"), std::string::npos);
