@@ -67,7 +67,9 @@ TEST_F(HudEvents, EachLevelStartAndAKillReachTheLocalClientsListeners)
 	CSpewCapture spew;
 	m_pHost->RunTicks(4);
 	EXPECT_EQ(m_Listener.m_Heard, (std::vector<std::string>{"server_spawn test_room", "player_death 1"}));
-	EXPECT_NE(spew.Text().find("player suicided.\n"), std::string::npos) << spew.Text();
+	// The client's death notices print the kill (the name is the player
+	// resource's for the slot).
+	EXPECT_NE(spew.Text().find(" suicided.\n"), std::string::npos) << spew.Text();
 
 	Run("map test_room");
 	m_pHost->RunTicks(4);
