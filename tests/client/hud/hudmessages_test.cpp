@@ -445,3 +445,35 @@ TEST_F(HudMessagesTest, TextMessagesGoWhereTheyAreSentUnlessSwitchedOff)
 	}
 	g_pCenterPrint->Destroy();
 }
+
+TEST_F(HudMessagesTest, SayTextIsShownAsItCameNeverAsAFormat)
+{
+	auto *chat = new CHudChat("CHudChat");
+	chat->AttachToParent(Root());
+	chat->PlaceAndResize(0, 200, 640, 200);
+	chat->InitElement();
+	auto send = [&](int sender, const char *text, int chatFlag) {
+		std::vector<uint8> body(512);
+		CBitWriter writer(body.data(), static_cast<int>(body.size()));
+		writer.WriteByte(sender);
+		writer.WriteText(text);
+		writer.WriteByte(chatFlag);
+		body.resize(static_cast<size_t>((writer.m_iCurBit + 7) / 8));
+		CBitReader reader(body.data(), static_cast<int>(body.size()));
+		CSpewCapture spew;
+		chat->HandleSayText(reader);
+		return spew.Text();
+	};
+	EXPECT_EQ(send(2, "bob: 100% %s %n\n", 1), "bob: 100% %s %n\n") << "the raw text to the console";
+	ASSERT_TRUE(chat->ChatLine(0)->IsVisibleState());
+	char shown[64];
+	chat->ChatLine(0)->CopyText(0, shown, sizeof(shown));
+	EXPECT_STREQ(shown, "bob: 100% %s %n");
+	EXPECT_EQ(chat->ChatLine(0)->NameEnd(), 3) << "up to the end of bob's name";
+
+	// Without the chat flag the text is a plain chat message.
+	EXPECT_EQ(send(0, "%d%%", 0), "%d%%");
+	ASSERT_TRUE(chat->ChatLine(1)->IsVisibleState());
+	chat->ChatLine(1)->CopyText(0, shown, sizeof(shown));
+	EXPECT_STREQ(shown, "%d%%");
+}
