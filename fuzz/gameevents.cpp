@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,9 @@
 #include "client/hud/hudchat.h"
 #include "fakeengineclient.h"
 #include "host/core/gameeventmanager.h"
+#include "host/vgui/vguisystem.h"
+#include "memoryfilesystem.h"
+#include "panels/controls.h"
 #include "spewcapture.h"
 #include "testglobals.h"
 #include "tier0/dbg.h"
@@ -44,9 +48,32 @@ public:
 	void SetChat(CHudChat *chat) { m_pChatElement = chat; }
 };
 
+// The panel system the chat's panels live in: made once.
+CHostVGui *s_pPanelSystem = nullptr;
+CMemoryFileSystem *s_pPanelFiles = nullptr;
+
+void *PanelFactory(const char *name, int32 *)
+{
+	if (name && strcmp(name, FILESYSTEM_INTERFACE_VERSION) == 0)
+		return static_cast<IFileSystem *>(s_pPanelFiles);
+	return s_pPanelSystem->FindInterface(name);
+}
+
+void StartPanels()
+{
+	if (s_pPanelSystem)
+		return;
+	s_pPanelSystem = new CHostVGui;
+	s_pPanelFiles = new CMemoryFileSystem;
+	InterfaceFactory factories[] = {&PanelFactory};
+	if (!vgui::ConnectControlsLibrary("CLIENT", factories, 1))
+		abort();
+}
+
 // The input's bits as events, fired on the client's side.
 void FireClientEvents(const uint8_t *data, size_t size)
 {
+	StartPanels();
 	static CGameEventManager *events = [] {
 		auto *manager = new CGameEventManager(nullptr);
 		manager->LoadEventsFromBuffer("client.res", kClientEvents);

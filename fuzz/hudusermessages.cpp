@@ -148,12 +148,6 @@ void Start()
 	s_pNotices = AddElement<CHudDeathNotice>("CHudDeathNotice");
 	for (int i = 0; i < gHUD.ElementCount(); ++i)
 		gHUD.ElementAt(i)->InitForVideoMode();
-	// The program never shuts its client down: at exit the HUD lets go of
-	// the elements before the panel library's statics are gone.
-	atexit([] {
-		while (gHUD.ElementCount() > 0)
-			gHUD.DropElement(gHUD.ElementAt(0));
-	});
 }
 
 void Death(CBitReader &body)

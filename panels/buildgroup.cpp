@@ -32,10 +32,12 @@ struct HandleTable
 	CUtlVector<int> m_Free;
 };
 
+// Never destroyed: an editable panel deleted while the program exits (a
+// library's static HUD going with it) still releases its slot.
 HandleTable &Table()
 {
-	static HandleTable s_Table;
-	return s_Table;
+	static HandleTable *s_pTable = new HandleTable;
+	return *s_pTable;
 }
 
 int TakeSlot(BuildGroup *group)

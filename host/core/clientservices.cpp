@@ -20,8 +20,12 @@
 #include "host/render/renderservices.h"
 #include "host/sound/wavefile.h"
 #include "host/world/worldleaves.h"
+#include "tier1/convar.h"
 #include "tier1/keyvalues.h"
 #include "tier1/strtools.h"
+
+// The loading-image switch (registered with the local client's entries).
+extern ConVar host_loading;
 
 // While the local client is in the game it knows the players its newest
 // update told it of; otherwise the host's clients answer.
@@ -62,6 +66,11 @@ int CHostEngineClient::GetPlayerForUserID(int userId)
 			return clientIndex;
 	}
 	return 0;
+}
+
+bool CHostEngineClient::IsDrawingLoadingImage()
+{
+	return host_loading.GetInt() != 0;
 }
 
 const TextMessageRecord *CHostEngineClient::TextMessageGet(const char *name)

@@ -44,6 +44,8 @@ public:
 	void SetLocalClient(CHostLocalClient *localClient) { m_pLocalClient = localClient; }
 	bool GetPlayerInfo(int clientIndex, EnginePlayerInfo *info) override;
 	int GetPlayerForUserID(int userId) override;
+	// "host_loading" is 1.
+	bool IsDrawingLoadingImage() override;
 	int Cmd_Argc() override;
 	const char *Cmd_Argv(int index) override;
 	// Added to the host console's text (a newline ends it).

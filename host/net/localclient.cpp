@@ -32,6 +32,10 @@
 // not the host's to check.
 #define NO_DYNAMIC_TYPE_CHECK __attribute__((no_sanitize("vptr")))
 
+// The engine client answers its loading-image query from it.
+ConVar host_loading("host_loading", "0", FCVAR_UNLINKED,
+	"1: the engine reports that it draws its loading image (the client hides its centre print meanwhile)");
+
 namespace
 {
 // The local client the console entries act on (null: none registered).
@@ -76,7 +80,7 @@ ConVar host_predcheck("host_predcheck", "0", FCVAR_UNLINKED,
 	"1: compare the local client's predicted origin of each command with the server's, summed up at the level's end");
 
 ConCommandBase *const kLocalClientCommands[] = {&loopback_lag, &loopback_loss, &loopback_seed,
-	&cl_report_entities_command, &loopback_status_command, &host_showcmds, &host_predcheck};
+	&cl_report_entities_command, &loopback_status_command, &host_showcmds, &host_predcheck, &host_loading};
 
 // The header of the client's packet: the acknowledged tick, the new and total
 // command counts and the bits of the commands.

@@ -63,6 +63,7 @@
 // "loopback_seed", "cl_report_entities" (each networked entity of the
 // client: index, class, absolute origin, " dormant"), "loopback_status"
 // (snapshots sent, lost and applied, the last delta-from tick and bytes),
+// "host_loading" (1: the engine client reports its loading image drawn),
 // "host_predcheck" (above) and "host_showcmds" (1: each new command the
 // server is handed, decoded:
 // "usercmd <client> #<number> tick <tick> ang <pitch> <yaw> <roll> move

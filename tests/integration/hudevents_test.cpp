@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/igameevents.h"
+#include "host/core/clientservices.h"
 #include "host/core/enginehost.h"
 #include "host/core/gameeventmanager.h"
 #include "serverhost.h"
@@ -66,10 +67,21 @@ TEST_F(HudEvents, EachLevelStartAndAKillReachTheLocalClientsListeners)
 	CSpewCapture spew;
 	m_pHost->RunTicks(4);
 	EXPECT_EQ(m_Listener.m_Heard, (std::vector<std::string>{"server_spawn test_room", "player_death 1"}));
-	EXPECT_NE(spew.Text().find("player suicided.\n"), std::string::npos) << spew.Text();
+	// The client's death notices print the kill (the name is the player
+	// resource's for the slot).
+	EXPECT_NE(spew.Text().find(" suicided.\n"), std::string::npos) << spew.Text();
 
 	Run("map test_room");
 	m_pHost->RunTicks(4);
 	ASSERT_EQ(m_Listener.m_Heard.size(), 3u);
 	EXPECT_EQ(m_Listener.m_Heard[2], "server_spawn test_room") << "fired again at the next level start";
+}
+
+TEST_F(HudEvents, TheLoadingImageSwitchIsWhatTheEngineClientReports)
+{
+	EXPECT_FALSE(m_pHost->GetEngineClient().IsDrawingLoadingImage());
+	Run("host_loading 1");
+	EXPECT_TRUE(m_pHost->GetEngineClient().IsDrawingLoadingImage());
+	Run("host_loading 0");
+	EXPECT_FALSE(m_pHost->GetEngineClient().IsDrawingLoadingImage());
 }

@@ -370,6 +370,9 @@ TEST_F(HudMessagesTest, TheGameTitleFadesTheScreenInEvenWithoutItsRecord)
 	ASSERT_EQ(ViewEffects()->FadeCount(), 1);
 	const screenfade_t *fade = ViewEffects()->FadeAt(0);
 	EXPECT_EQ(fade->Flags, 17) << "fade in, purge the running fades";
+	// A fade in: held 512/512 s, then 2560/512 s to clear at 255/5 a second.
+	EXPECT_FLOAT_EQ(fade->End - fade->Reset, 5.0f);
+	EXPECT_FLOAT_EQ(fade->Speed, 51.0f);
 	EXPECT_EQ(fade->alpha, 255);
 	EXPECT_EQ(fade->r + fade->g + fade->b, 0);
 	EXPECT_NE(spew.Text().find("gametitle fade\n"), std::string::npos);
@@ -441,4 +444,36 @@ TEST_F(HudMessagesTest, TextMessagesGoWhereTheyAreSentUnlessSwitchedOff)
 		EXPECT_EQ(send(2, "hidden", ""), "");
 	}
 	g_pCenterPrint->Destroy();
+}
+
+TEST_F(HudMessagesTest, SayTextIsShownAsItCameNeverAsAFormat)
+{
+	auto *chat = new CHudChat("CHudChat");
+	chat->AttachToParent(Root());
+	chat->PlaceAndResize(0, 200, 640, 200);
+	chat->InitElement();
+	auto send = [&](int sender, const char *text, int chatFlag) {
+		std::vector<uint8> body(512);
+		CBitWriter writer(body.data(), static_cast<int>(body.size()));
+		writer.WriteByte(sender);
+		writer.WriteText(text);
+		writer.WriteByte(chatFlag);
+		body.resize(static_cast<size_t>((writer.m_iCurBit + 7) / 8));
+		CBitReader reader(body.data(), static_cast<int>(body.size()));
+		CSpewCapture spew;
+		chat->HandleSayText(reader);
+		return spew.Text();
+	};
+	EXPECT_EQ(send(2, "bob: 100% %s %n\n", 1), "bob: 100% %s %n\n") << "the raw text to the console";
+	ASSERT_TRUE(chat->ChatLine(0)->IsVisibleState());
+	char shown[64];
+	chat->ChatLine(0)->CopyText(0, shown, sizeof(shown));
+	EXPECT_STREQ(shown, "bob: 100% %s %n");
+	EXPECT_EQ(chat->ChatLine(0)->NameEnd(), 3) << "up to the end of bob's name";
+
+	// Without the chat flag the text is a plain chat message.
+	EXPECT_EQ(send(0, "%d%%", 0), "%d%%");
+	ASSERT_TRUE(chat->ChatLine(1)->IsVisibleState());
+	chat->ChatLine(1)->CopyText(0, shown, sizeof(shown));
+	EXPECT_STREQ(shown, "%d%%");
 }

@@ -13,6 +13,7 @@
 #include "panels/panel.h"
 #include "panels/paneltesthost.h"
 #include "testglobals.h"
+#include "tier1/interface.h"
 #include "tier1/convar.h"
 
 namespace
@@ -112,6 +113,9 @@ TEST_F(OverlayTextTest, TheCentrePrintShowsForItsTimeAndNotOverTheLoadingImage)
 	g_pCenterPrint->Clear();
 	RunFrame();
 	EXPECT_FALSE(CentreShown());
+
+	// The engine reaches the same owner by name.
+	EXPECT_EQ(CreateInterface(VCENTERPRINT_INTERFACE_VERSION, nullptr), static_cast<void *>(g_pCenterPrint));
 }
 
 TEST_F(OverlayTextTest, MessageCharactersComeFromAPoolOf1024AndLiveTheirSpan)
