@@ -348,6 +348,13 @@ int ClientModeShared::InGameInputContext()
 	return s_hInGameContext;
 }
 
+void ClientModeShared::ProcessHudInput(bool active)
+{
+	if (active && input)
+		gHUD.m_iKeyBits = input->ComputeButtonBits(0);
+	gHUD.UpdateElementVisibility();
+}
+
 void ClientModeShared::UpdateMode()
 {
 	if (!m_pViewport)

@@ -61,6 +61,9 @@ public:
 	virtual void OnLevelInit(const char *mapName) = 0;
 	virtual void OnLevelShutdown() = 0;
 	virtual void UpdateMode() = 0;
+	// Once a frame: the HUD's button bits while input is active, then the
+	// HUD's visibility pass.
+	virtual void ProcessHudInput(bool active) = 0;
 	virtual const char *GetModeName() = 0;
 	virtual void ReloadClientScheme() = 0;
 	// The in-game panel input context: a panel joins it and it becomes the
@@ -109,6 +112,7 @@ public:
 	void OnLevelInit(const char *mapName) override;
 	void OnLevelShutdown() override;
 	void UpdateMode() override;
+	void ProcessHudInput(bool active) override;
 	const char *GetModeName() override { return "ClientModeShared"; }
 	void ReloadClientScheme() override;
 	void EnterInGameVGuiContext(vgui::EnginePanel panel) override;

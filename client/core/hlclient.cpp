@@ -409,6 +409,12 @@ void CHLClient::ResetHud()
 	gHUD.InitForVideoMode();
 }
 
+void CHLClient::ProcessHudInput(bool active)
+{
+	if (ActiveClientMode)
+		ActiveClientMode->ProcessHudInput(active);
+}
+
 void CHLClient::UpdateHud(bool active)
 {
 	const float frameTime = gpGlobals ? gpGlobals->m_flFrameTime : 0.0f;

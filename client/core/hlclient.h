@@ -45,7 +45,7 @@ public:
 	// The head of the network class records.
 	CClientClassRecord *GetClientClassList() override;
 	bool ResetHudForVideoMode() override;
-	void ProcessHudInput(bool active) override {}
+	void ProcessHudInput(bool active) override;
 	// Voice, the HUD, the game systems' frame update (bones of normal
 	// entities allowed meanwhile), panel animations, finished temp entities.
 	void UpdateHud(bool active) override;

@@ -431,6 +431,8 @@ void CClientFrame::RunFrame(int tick)
 	SetTick(tick);
 	if (!m_pClient)
 		return;
+	// The HUD's input and visibility pass, then its update.
+	m_pClient->ProcessHudInput(true);
 	m_pClient->UpdateHud(true);
 	m_pClient->OnFrameStage(FRAME_RENDER_START);
 	m_pClient->RenderFrame(ClientRect{0, 0, m_nScreenWidth, m_nScreenHeight});

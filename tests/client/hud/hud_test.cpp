@@ -11,6 +11,7 @@
 #include "client/core/clientmode.h"
 #include "client/core/engineinterfaces.h"
 #include "client/hud/hudelement.h"
+#include "client/input/input.h"
 #include "client/player/baseplayer.h"
 #include "fakeengineclient.h"
 #include "client/menus/baseviewport.h"
@@ -191,6 +192,20 @@ TEST_F(HudTest, TheElementPassShowsHidesAndHooks)
 	hidehud.SetIntValue(4);
 	gHUD.UpdateElementVisibility();
 	EXPECT_FALSE(shown->IsVisibleState()) << "\"hidehud\" 4 hides every element";
+
+	// The client mode's HUD input step runs the pass once a frame; the
+	// button bits are taken from the input only while input is active.
+	hidehud.SetIntValue(0);
+	CAnimatedMode mode(nullptr);
+	gHUD.m_iKeyBits = 0x7;
+	mode.ProcessHudInput(false);
+	EXPECT_TRUE(shown->IsVisibleState());
+	EXPECT_EQ(shown->m_InputHooks, 2);
+	EXPECT_EQ(gHUD.m_iKeyBits, 0x7);
+	m_pPlayer->m_Local.m_iHideHUD = 0;
+	mode.ProcessHudInput(true);
+	EXPECT_TRUE(hidden->IsVisibleState());
+	EXPECT_EQ(gHUD.m_iKeyBits, input->ComputeButtonBits(0));
 }
 
 TEST_F(HudTest, FindsByNameAndResets)
