@@ -5,6 +5,8 @@
 
 #include "client/core/calljournal.h"
 #include "client/effects/effecthelpers.h"
+#include "tier1/color.h"
+#include "tier1/keyvalues.h"
 
 namespace
 {
@@ -167,4 +169,30 @@ WaterDebrisEffect *WaterDebrisEffect::Create(const char *name)
 {
 	CallJournal_Record("WaterDebrisEffect::Create");
 	return new (std::nothrow) WaterDebrisEffect(name);
+}
+
+void WriteParticleRecord(const ParticleHeader *particle, KeyValues *keys)
+{
+	keys->WritePointer("material", particle->m_pSubTexture);
+	keys->WriteFloat("posx", particle->m_Pos.x);
+	keys->WriteFloat("posy", particle->m_Pos.y);
+	keys->WriteFloat("posz", particle->m_Pos.z);
+}
+
+void WriteSimpleParticleRecord(const SimpleEmitterParticle *particle, KeyValues *keys)
+{
+	WriteParticleRecord(particle, keys);
+	keys->WriteFloat("velx", particle->m_vecVelocity.x);
+	keys->WriteFloat("vely", particle->m_vecVelocity.y);
+	keys->WriteFloat("velz", particle->m_vecVelocity.z);
+	keys->WriteFloat("roll", particle->m_flRoll);
+	keys->WriteFloat("rolldelta", particle->m_flRollDelta);
+	keys->WriteFloat("dietime", particle->m_flDieTime);
+	keys->WriteFloat("lifetime", particle->m_flLifetime);
+	keys->WriteColor("color", Color(particle->m_uchColor[0], particle->m_uchColor[1], particle->m_uchColor[2], 0));
+	keys->WriteInt("startalpha", particle->m_uchStartAlpha);
+	keys->WriteInt("endalpha", particle->m_uchEndAlpha);
+	keys->WriteInt("startsize", particle->m_uchStartSize);
+	keys->WriteInt("endsize", particle->m_uchEndSize);
+	keys->WriteInt("flags", particle->m_iFlags);
 }
