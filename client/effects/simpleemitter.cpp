@@ -1,5 +1,6 @@
 #include "client/effects/simpleemitter.h"
 
+#include <cmath>
 #include <new>
 #include <typeinfo>
 
@@ -92,7 +93,9 @@ void CSimpleEmitter::StepParticles(ParticleSimulateCursor *cursor)
 float CSimpleEmitter::DrawParticleAt(ParticleRenderCursor *cursor, SimpleEmitterParticle *particle,
 	const Vector &viewPosition)
 {
-	const float sortKey = static_cast<float>(static_cast<int>(viewPosition.z));
+	// Truncated towards zero in floats: a depth past the integers (or NaN)
+	// stays a key instead of an undefined conversion.
+	const float sortKey = truncf(viewPosition.z);
 	const float depth = -viewPosition.z;
 	float fade = 0.0f;
 	if (depth > m_flNearClipMax)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "client/effects/simpleemitter.h"
 #include "particletest.h"
@@ -132,7 +133,7 @@ TEST(SimpleEmitterTest, QuadsFadeInBetweenTheNearAndFarDistances)
 		float depth;
 		int vertices;
 		unsigned char alpha;
-	} cases[] = {{40, 4, 127}, {10, 0, 0}, {100, 4, 255}};
+	} cases[] = {{40, 4, 127}, {10, 0, 0}, {100, 4, 255}, {std::numeric_limits<float>::quiet_NaN(), 0, 0}};
 	for (const auto &c : cases)
 	{
 		scope.m_Materials.m_Mesh.m_Drawn.clear();
