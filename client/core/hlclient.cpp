@@ -78,6 +78,7 @@
 #include "game_shared/screenfademessage.h"
 #include "game_shared/usermessages.h"
 #include "tier0/icommandline.h"
+#include "tier0/vprof.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
 #include "tier1/mathlib.h"
@@ -599,7 +600,10 @@ void CHLClient::OnRenderStart()
 		engine->FireEvents();
 	UpdateTempEntities();
 	ViewRenderBeams()->UpdateTempEntBeams();
-	ParticleMgr()->Update(gpGlobals ? gpGlobals->m_flFrameTime : 0.0f);
+	{
+		CVProfScope scope("ParticleMgr()->Update", 0, "Particle/Effect Rendering");
+		ParticleMgr()->Update(gpGlobals ? gpGlobals->m_flFrameTime : 0.0f);
+	}
 	C_BaseEntity::RecomputeParentedEntities();
 	C_BaseEntity::ToolRecordEnties();
 	C_BaseEntity::AddVisibleEntities();

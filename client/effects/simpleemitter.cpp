@@ -1,10 +1,13 @@
 #include "client/effects/simpleemitter.h"
 
+#include <cmath>
 #include <new>
 #include <typeinfo>
 
 #include "client/core/calljournal.h"
 #include "client/effects/effecthelpers.h"
+#include "tier1/color.h"
+#include "tier1/keyvalues.h"
 
 namespace
 {
@@ -90,7 +93,9 @@ void CSimpleEmitter::StepParticles(ParticleSimulateCursor *cursor)
 float CSimpleEmitter::DrawParticleAt(ParticleRenderCursor *cursor, SimpleEmitterParticle *particle,
 	const Vector &viewPosition)
 {
-	const float sortKey = static_cast<float>(static_cast<int>(viewPosition.z));
+	// Truncated towards zero in floats: a depth past the integers (or NaN)
+	// stays a key instead of an undefined conversion.
+	const float sortKey = truncf(viewPosition.z);
 	const float depth = -viewPosition.z;
 	float fade = 0.0f;
 	if (depth > m_flNearClipMax)
@@ -167,4 +172,30 @@ WaterDebrisEffect *WaterDebrisEffect::Create(const char *name)
 {
 	CallJournal_Record("WaterDebrisEffect::Create");
 	return new (std::nothrow) WaterDebrisEffect(name);
+}
+
+void WriteParticleRecord(const ParticleHeader *particle, KeyValues *keys)
+{
+	keys->WritePointer("material", particle->m_pSubTexture);
+	keys->WriteFloat("posx", particle->m_Pos.x);
+	keys->WriteFloat("posy", particle->m_Pos.y);
+	keys->WriteFloat("posz", particle->m_Pos.z);
+}
+
+void WriteSimpleParticleRecord(const SimpleEmitterParticle *particle, KeyValues *keys)
+{
+	WriteParticleRecord(particle, keys);
+	keys->WriteFloat("velx", particle->m_vecVelocity.x);
+	keys->WriteFloat("vely", particle->m_vecVelocity.y);
+	keys->WriteFloat("velz", particle->m_vecVelocity.z);
+	keys->WriteFloat("roll", particle->m_flRoll);
+	keys->WriteFloat("rolldelta", particle->m_flRollDelta);
+	keys->WriteFloat("dietime", particle->m_flDieTime);
+	keys->WriteFloat("lifetime", particle->m_flLifetime);
+	keys->WriteColor("color", Color(particle->m_uchColor[0], particle->m_uchColor[1], particle->m_uchColor[2], 0));
+	keys->WriteInt("startalpha", particle->m_uchStartAlpha);
+	keys->WriteInt("endalpha", particle->m_uchEndAlpha);
+	keys->WriteInt("startsize", particle->m_uchStartSize);
+	keys->WriteInt("endsize", particle->m_uchEndSize);
+	keys->WriteInt("flags", particle->m_iFlags);
 }

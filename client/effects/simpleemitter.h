@@ -82,5 +82,13 @@ private:
 	explicit WaterDebrisEffect(const char *name) : CSimpleEmitter(name) {}
 };
 
+class KeyValues;
+// Tool-recording writers: the particle's material (as a pointer value) and
+// position ("material", "posx", "posy", "posz"); the simple particle's adds
+// "velx", "vely", "velz", "roll", "rolldelta", "dietime", "lifetime", "color"
+// and "startalpha", "endalpha", "startsize", "endsize", "flags".
+void WriteParticleRecord(const ParticleHeader *particle, KeyValues *keys);
+void WriteSimpleParticleRecord(const SimpleEmitterParticle *particle, KeyValues *keys);
+
 // The wind's velocity at a time (no wind yet: zero).
 Vector GetWindVelocityAtTime(float time);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "client/core/engineinterfaces.h"
+#include "client/core/entity/baseentity.h"
 #include "client/effects/effecthelpers.h"
 #include "client/effects/emitterkinds.h"
 #include "client/effects/particlesingletons.h"
@@ -262,4 +263,45 @@ TEST(ParticleQuadTest, VectorsWithinToleranceCountsTheToleranceItself)
 	CTraceFilterWorldOnly filter;
 	EXPECT_FALSE(filter.AcceptsEntity(nullptr, 0));
 	EXPECT_EQ(filter.TraceKind(), TRACE_KIND_WORLD_ONLY);
+}
+
+TEST(EmitterKindsTest, ALocalSpaceEmitterFollowsItsAttachmentAndKeepsTheLastOneWhenTheEntityGoes)
+{
+	CParticleTestScope scope;
+	// An entity whose attachment 1 stands 50 units along x from the origin.
+	struct AttachedEntity : C_BaseEntity
+	{
+		bool GetAttachmentMatrix(int number, Matrix3x4 &matrix) override
+		{
+			for (int r = 0; r < 3; ++r)
+			{
+				for (int c = 0; c < 4; ++c)
+					matrix[r][c] = r == c ? 1.0f : 0.0f;
+			}
+			matrix[0][3] = m_flX;
+			return number == 1;
+		}
+		float m_flX = 50.0f;
+	};
+	auto *entity = new AttachedEntity;
+	ASSERT_TRUE(entity->InitNetworkedEntity(5, 1));
+	EffectRefPtr<CLocalSpaceEmitter> emitter = CLocalSpaceEmitter::Create("local", entity->GetRefEHandle(), 1);
+	EXPECT_EQ(emitter->GetSortPosition(), Vector(50, 0, 0));
+	EXPECT_EQ(emitter->GetBinding().GetLocalTransform()[0][3], 50.0f);
+	EXPECT_FALSE(emitter->GetBinding().HasFlags(BINDING_AUTO_BOUNDS)) << "bounds from the entity's radius";
+
+	entity->m_flX = 80.0f;
+	emitter->UpdateEffect(0.1f);
+	EXPECT_EQ(emitter->GetBinding().GetLocalTransform()[0][3], 80.0f);
+
+	// A particle at the attachment's origin is drawn there (identity view).
+	SimpleEmitterParticle *p = AddParticle(emitter.Get(), 1.0f);
+	p->m_Pos.Init(0, 0, -100);
+	entity->ReleaseObject();
+	emitter->UpdateEffect(0.1f);
+	EXPECT_EQ(emitter->GetBinding().GetLocalTransform()[0][3], 80.0f) << "the last transform stays";
+	emitter->GetBinding().DrawModel(1);
+	ASSERT_EQ(scope.m_Materials.m_Mesh.m_Drawn.size(), 4u);
+	const float centreX = (scope.m_Materials.m_Mesh.m_Drawn[0].m_Pos[0] + scope.m_Materials.m_Mesh.m_Drawn[2].m_Pos[0]) / 2;
+	EXPECT_NEAR(centreX, 80.0f, 1e-3f);
 }

@@ -11,11 +11,13 @@
 #include "client/effects/simpleemitter.h"
 #include "convarscope.h"
 #include "particletest.h"
+#include "recordingoverlay.h"
 #include "testglobals.h"
 #include "vstdlib/random.h"
 
 extern ConVar r_drawparticles;
 extern ConVar cl_particleeffect_aabb_buffer;
+extern ConVar cl_particles_show_bbox;
 
 namespace
 {
@@ -200,4 +202,74 @@ TEST(ParticleEffectBindingTest, BucketSortOrdersByKeyAndLeavesParticlesPastTheKe
 	flat.AddKeys(same);
 	ParticleSortBuckets(flat.GetBinding().GetBatches()[0], same.data(), 3, 2, 2);
 	EXPECT_EQ(flat.KeysInOrder(), same) << "one key for all: no division by zero";
+}
+
+TEST(ParticleEffectBindingTest, TheDebugBoxIsRedForAutomaticBoundsAndGreenForFixedOnes)
+{
+	CParticleTestScope scope;
+	CRecordingOverlay overlay;
+	IDebugOverlay *saved = debugoverlay;
+	debugoverlay = &overlay;
+	CVarScope show(cl_particles_show_bbox, "1");
+	for (bool automatic : {true, false})
+	{
+		overlay.m_Boxes.clear();
+		overlay.m_Texts.clear();
+		CKeyedEffect effect;
+		effect.AddKeys({1, 2});
+		effect.GetBinding().SetBounds(Vector(0, 0, 0), Vector(4, 6, 8), !automatic);
+		effect.GetBinding().DrawModel(1);
+		ASSERT_EQ(overlay.m_Boxes.size(), 1u);
+		const CRecordingOverlay::Box &box = overlay.m_Boxes[0];
+		EXPECT_EQ(box.r, automatic ? 255 : 0);
+		EXPECT_EQ(box.g, automatic ? 0 : 255);
+		EXPECT_EQ(box.a, 16);
+		EXPECT_EQ(box.origin, Vector(2, 3, 4));
+		EXPECT_EQ(box.mins, Vector(-2, -3, -4));
+		ASSERT_EQ(overlay.m_Texts.size(), 1u);
+		EXPECT_EQ(overlay.m_Texts[0].text, "keyed:(2)");
+		EXPECT_EQ(overlay.m_Texts[0].a, 64);
+	}
+	debugoverlay = saved;
+}
+
+TEST(ParticleEffectBindingTest, TheViewModelPassDrawsOnlyTheEffectsThatAskedForIt)
+{
+	CParticleTestScope scope;
+	CKeyedEffect inPass, inLeaves;
+	inPass.AddKeys({1});
+	inLeaves.AddKeys({1});
+	inPass.SetDrawInViewModelPass(true);
+	EXPECT_FALSE(inPass.GetBinding().WantsToBeDrawn()) << "the leaf system no longer draws it";
+	ParticleMgr()->DrawViewModelPassEffects();
+	EXPECT_EQ(inPass.m_DrawTimes.size(), 1u);
+	EXPECT_TRUE(inLeaves.m_DrawTimes.empty());
+	inPass.SetDrawInViewModelPass(false);
+	ParticleMgr()->DrawViewModelPassEffects();
+	EXPECT_EQ(inPass.m_DrawTimes.size(), 1u);
+}
+
+TEST(ParticleEffectBindingTest, ALocalTransformIsFoldedIntoTheModelViewAndTheBounds)
+{
+	CParticleTestScope scope;
+	CKeyedEffect effect;
+	Matrix3x4 shift;
+	for (int r = 0; r < 3; ++r)
+	{
+		for (int c = 0; c < 4; ++c)
+			shift[r][c] = r == c ? 1.0f : 0.0f;
+	}
+	shift[0][3] = 100.0f;
+	effect.GetBinding().SetLocalTransform(shift);
+	EXPECT_FALSE(effect.GetBinding().IsLocalTransformIdentity());
+	effect.AddKeys({5});
+	EXPECT_TRUE(effect.GetBinding().RecomputeBounds());
+	Vector mins, maxs;
+	effect.GetBinding().GetBounds(mins, maxs);
+	EXPECT_EQ(mins, Vector(105, 0, 0)) << "the particle at x 5 in local space";
+	effect.GetBinding().DrawModel(1);
+	EXPECT_EQ(ParticleMgr()->m_mModelView[0][3], 100.0f);
+	shift[0][3] = 0.0f;
+	effect.GetBinding().SetLocalTransform(shift);
+	EXPECT_TRUE(effect.GetBinding().IsLocalTransformIdentity());
 }

@@ -3,6 +3,7 @@
 // detach rules and the effect listing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -16,6 +17,7 @@
 #include "convarscope.h"
 #include "particletest.h"
 #include "spewcapture.h"
+#include "tier0/memalloc.h"
 #include "vstdlib/random.h"
 
 extern ConVar particle_simulateoverflow;
@@ -49,6 +51,29 @@ public:
 	int m_nDetaches = 0;
 };
 
+// Records the size of every block taken from the engine allocator while it
+// lives.
+class CSizeRecorder final : public IMemAlloc
+{
+public:
+	CSizeRecorder() : m_pInner(g_pMemAlloc) { g_pMemAlloc = this; }
+	~CSizeRecorder() { g_pMemAlloc = m_pInner; }
+	void *Alloc(size_t size) override
+	{
+		m_Sizes.push_back(size);
+		return m_pInner->Alloc(size);
+	}
+	void *Realloc(void *mem, size_t size) override { return m_pInner->Realloc(mem, size); }
+	void Free(void *mem) override { m_pInner->Free(mem); }
+	size_t GetSize(void *mem) override { return m_pInner->GetSize(mem); }
+	int64 LiveBlocks() const override { return m_pInner->LiveBlocks(); }
+	int64 LiveBytes() const override { return m_pInner->LiveBytes(); }
+	std::vector<size_t> m_Sizes;
+
+private:
+	IMemAlloc *m_pInner;
+};
+
 struct CountingWatcher : IParticleEffectWatcher
 {
 	void OnEffectAttached(IParticleEffect *) override { ++m_nAttached; }
@@ -79,15 +104,16 @@ TEST(ParticleMgrTest, RecordsOver96BytesAreRefusedAndEverySizeTakesAWholeBlock)
 {
 	CParticleTestScope scope;
 	HeldEmitter emitter;
-	const int64 before = g_pMemAlloc->LiveBytes();
+	CSizeRecorder sizes;
 	EXPECT_EQ(emitter->AddParticleAt(97, nullptr, Vector(0, 0, 0)), nullptr);
 	EXPECT_EQ(ParticleMgr()->GetLiveParticleCount(), 0);
+	EXPECT_TRUE(sizes.m_Sizes.empty());
 	ParticleHeader *small = emitter->AddParticleAt(static_cast<int>(sizeof(ParticleHeader)), nullptr, Vector(1, 2, 3));
 	ASSERT_NE(small, nullptr);
 	EXPECT_EQ(small->m_Pos, Vector(1, 2, 3));
-	EXPECT_EQ(g_pMemAlloc->GetSize(small), static_cast<size_t>(kParticleBlockSize));
-	EXPECT_GE(g_pMemAlloc->LiveBytes() - before, kParticleBlockSize);
 	EXPECT_NE(emitter->AddParticleAt(kParticleBlockSize, nullptr, Vector(0, 0, 0)), nullptr);
+	// Batches are the only other allocations: every particle block is 96.
+	EXPECT_EQ(std::count(sizes.m_Sizes.begin(), sizes.m_Sizes.end(), static_cast<size_t>(kParticleBlockSize)), 2);
 }
 
 TEST(ParticleMgrTest, TheOverflowTestRefusesAboutSeventyPercent)

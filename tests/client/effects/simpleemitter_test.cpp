@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "client/effects/simpleemitter.h"
 #include "particletest.h"
+#include "tier1/color.h"
+#include "tier1/keyvalues.h"
 #include "testglobals.h"
 
 namespace
@@ -130,7 +133,7 @@ TEST(SimpleEmitterTest, QuadsFadeInBetweenTheNearAndFarDistances)
 		float depth;
 		int vertices;
 		unsigned char alpha;
-	} cases[] = {{40, 4, 127}, {10, 0, 0}, {100, 4, 255}};
+	} cases[] = {{40, 4, 127}, {10, 0, 0}, {100, 4, 255}, {std::numeric_limits<float>::quiet_NaN(), 0, 0}};
 	for (const auto &c : cases)
 	{
 		scope.m_Materials.m_Mesh.m_Drawn.clear();
@@ -146,4 +149,34 @@ TEST(SimpleEmitterTest, QuadsFadeInBetweenTheNearAndFarDistances)
 		}
 		emitter->GetBinding().FreeAllParticles();
 	}
+}
+
+TEST(SimpleEmitterTest, TheToolRecordCarriesEveryFieldOfTheParticle)
+{
+	CParticleTestScope scope;
+	EffectRefPtr<CSimpleEmitter> emitter = CSimpleEmitter::Create("record");
+	SimpleEmitterParticle *p = emitter->AddDefaultParticle(nullptr, Vector(1, 2, 3), 4.0f, 5);
+	p->m_vecVelocity.Init(6, 7, 8);
+	p->m_flRoll = 0.25f;
+	p->m_uchColor[0] = 10;
+	p->m_uchColor[1] = 20;
+	p->m_uchColor[2] = 30;
+	p->m_uchEndAlpha = 9;
+	p->m_iFlags = 1;
+	KeyValues *keys = new KeyValues("particle");
+	WriteSimpleParticleRecord(p, keys);
+	EXPECT_EQ(keys->ReadPointer("material"), p->m_pSubTexture);
+	EXPECT_EQ(keys->ReadFloat("posz"), 3.0f);
+	EXPECT_EQ(keys->ReadFloat("velx"), 6.0f);
+	EXPECT_EQ(keys->ReadFloat("roll"), 0.25f);
+	EXPECT_EQ(keys->ReadFloat("dietime"), 4.0f);
+	const Color colour = keys->ReadColor("color");
+	EXPECT_EQ(colour.r(), 10);
+	EXPECT_EQ(colour.b(), 30);
+	EXPECT_EQ(colour.a(), 0);
+	EXPECT_EQ(keys->ReadInt("startalpha"), 255);
+	EXPECT_EQ(keys->ReadInt("endalpha"), 9);
+	EXPECT_EQ(keys->ReadInt("startsize"), 5);
+	EXPECT_EQ(keys->ReadInt("flags"), 1);
+	keys->Destroy();
 }
