@@ -8,6 +8,11 @@
 #include "game_shared/util/predictionsystem.h"
 #include "game_shared/util/recipientfilter.h"
 #include "tier0/dbg.h"
+#include "tier1/convar.h"
+
+// Read by the impact effect's debris flecks and the water-splash effects.
+ConVar r_drawflecks("r_drawflecks", "1", 0);
+ConVar cl_show_splashes("cl_show_splashes", "1", 0);
 
 namespace
 {

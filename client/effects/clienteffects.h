@@ -17,6 +17,12 @@
 #include "game_shared/util/effectparams.h"
 #include "tier1/vector.h"
 
+class ConVar;
+// "r_drawflecks" (the impact's debris flecks) and "cl_show_splashes" (the
+// water-splash effects), both "1" by default.
+extern ConVar r_drawflecks;
+extern ConVar cl_show_splashes;
+
 struct RecordedClientEffect
 {
 	std::string m_Call;     // "DispatchEffect", "DispatchEffectToPAS" or "EmitSparks"
