@@ -19,6 +19,7 @@
 #include "client/core/toolframework.h"
 #include "client/animation/baseanimating.h"
 #include "client/world/clientworld.h"
+#include "client/effects/effectslist.h"
 #include "client/effects/spritemodeldata.h"
 #include "client/effects/beams.h"
 #include "client/input/prediction.h"
@@ -329,7 +330,7 @@ void CHLClient::LoadLevelBeforeEntities(const char *mapName)
 	vieweffects->ResetForLevel();
 	ActiveModeManager->BeginLevel(mapName);
 	DeleteDynamicTempEntities();
-	RemoveAllClientEffects();
+	clienteffects->ClearEffects();
 	TheViewRender->OnLevelInit();
 	LevelInitTempEntities();
 	ResetToneMapping(1.0f);
@@ -511,7 +512,7 @@ void CHLClient::OnFrameStage(int stage)
 {
 	// Client effects may be made again from the stage after a main scene.
 	if (stage >= FRAME_START && stage <= FRAME_RENDER_END)
-		AllowClientEffects(true);
+		SetEffectCreationAllowed(true);
 	switch (stage)
 	{
 	case FRAME_NET_UPDATE_START:

@@ -532,7 +532,7 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 	HLClient()->LoadLevelBeforeEntities("test_room");
 	HLClient()->LoadLevelAfterEntities();
 	Names levelStart{"CInput::OnLevelStart", "CBaseViewport::PlaySequence",
-		"DeleteDynamicTempEntities", "CEffectsList::RemoveAll", "CViewRenderBeams::RemoveAllBeams", "CTempEnts::Clear",
+		"DeleteDynamicTempEntities", "CEffectsList::ClearEffects", "CViewRenderBeams::RemoveAllBeams", "CTempEnts::Clear",
 		"CTempEnts::LevelInit",
 		"ResetWindVector", "UpdateReducedViolenceForMap", "RebuildClientSideProps",
 		"CCenterPrint::Clear"};
