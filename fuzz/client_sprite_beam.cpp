@@ -17,8 +17,8 @@
 
 #include "client/core/engineinterfaces.h"
 #include "client/effects/beams.h"
-#include "client/effects/effectentities.h"
 #include "client/effects/sprite.h"
+#include "client/effects/spritetrail.h"
 #include "client/world/beam.h"
 #include "client/world/beamdraw.h"
 #include "client/world/spriterenderer.h"
@@ -145,6 +145,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	sprite.GetDrawBounds(mins, maxs);
 	sprite.AdvanceFrames(sprite.m_flSpriteFramerate);
 	sprite.DrawModelNow(0);
+	// The trail samples, bounds and converts whatever its indices say.
+	trail.m_nStepCount = static_cast<int>(size % 200) - 60;
+	trail.m_nFirstStep = -static_cast<int>(size);
+	for (int i = 0; i < 3; ++i)
+	{
+		s_Globals.m_flCurTime += 1.0f;
+		trail.RunClientThink();
+	}
+	trail.m_flPrevSkyboxScale = trail.m_flSkyboxScale + 1.0f;
+	trail.ConvertFromSkyboxSpace();
+	Check(trail.StepCount() >= 0 && trail.StepCount() <= C_SpriteTrail::MAX_SPRITE_TRAIL_POINTS);
 	beams.RemoveAllBeams();
 	Check(beams.ActiveBeamCount() == 0 && beams.FreeTrailPointCount() == pool);
 	beams.ShutDown();
