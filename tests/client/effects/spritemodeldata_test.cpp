@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "client/core/engineinterfaces.h"
+#include "client/core/hlclient.h"
+#include "host/core/clientservices.h"
+#include "host/core/hostservices.h"
 #include "engine/imaterialvar.h"
 #include "panels/paneltesthost.h"
 #include "postprocesshost.h"
@@ -29,6 +32,39 @@ protected:
 	CPostProcessHost m_Host{nullptr};
 };
 
+} // namespace
+
+TEST_F(SpriteModelDataTest, TheHostsSpriteModelsCarryTheClientBlockUntilTheirLevelEnds)
+{
+	CHostMaterial *material = Sprite("sprites/block.vmt", "\"$frames\" \"3\"\n");
+	CHostModelInfo models;
+	CHostModelInfoClient clientModels;
+	clientModels.SetModelInfo(&models);
+	clientModels.SetClientLibrary(HLClient());
+	models.SetPrecacheResetListener([&] { clientModels.ReleaseSpriteData(); });
+	IModelInfoClient *saved = modelinfoclient;
+	modelinfoclient = &clientModels;
+	const EngineModel *sprite = models.GetModel(models.PrecacheModel("sprites/block.vmt"));
+	const EngineModel *studio = models.GetModel(models.PrecacheModel("models/crate.mdl"));
+	ASSERT_NE(sprite, nullptr);
+	const int references = material->References();
+	auto *data = static_cast<CSpriteModelData *>(clientModels.GetModelExtraData(sprite));
+	ASSERT_NE(data, nullptr);
+	EXPECT_EQ(clientModels.GetModelExtraData(sprite), data);
+	EXPECT_EQ(clientModels.GetModelExtraData(studio), nullptr);
+	EXPECT_EQ(data->GetMaterial(), material);
+	EXPECT_EQ(data->GetFrameCount(), 3);
+	EXPECT_EQ(data->GetWidth(), 64);
+	EXPECT_EQ(material->References(), references + 1);
+	// The level's end releases the block before the model goes.
+	models.ResetPrecache();
+	EXPECT_EQ(clientModels.SpriteDataCount(), 0);
+	EXPECT_EQ(material->References(), references);
+	modelinfoclient = saved;
+}
+
+namespace
+{
 class CFakeAvi final : public IAvi
 {
 public:
