@@ -64,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	(void)s_bSetUp;
 	s_Globals.m_flCurTime = 10.0f;
 	s_Globals.m_flFrameTime = 0.015f;
+	s_Globals.m_flIntervalPerTick = 0.015f;
 	s_Models.m_nSpriteFrames = 4;
 	ClearBeamDrawCalls();
 	ClearSpriteDrawCalls();

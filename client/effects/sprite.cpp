@@ -61,7 +61,8 @@ struct SpriteTables
 		MakeReceivePropFloatDefault(p[n++], "m_flFrame", SPRITE_OFFSET(m_flFrame), 4);
 		MakeReceivePropFloatDefault(p[n++], "m_flBrightnessTime", SPRITE_OFFSET(m_flBrightnessTime), 4);
 		MakeReceivePropInteger(p[n++], "m_nBrightness", SPRITE_OFFSET(m_nBrightness), 4);
-		MakeReceivePropInteger(p[n++], "m_bWorldSpaceScale", SPRITE_OFFSET(m_bWorldSpaceScale), 1);
+		// A boolean holds 0 or 1 whatever arrives.
+		MakeReceivePropIntegerWithSetter<bool>(p[n++], "m_bWorldSpaceScale", SPRITE_OFFSET(m_bWorldSpaceScale));
 		s_SpriteTable.Setup(p + 1, n - 1, "DT_Sprite");
 	}
 } s_SpriteTables;

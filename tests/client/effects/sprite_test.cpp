@@ -94,4 +94,13 @@ TEST(SpriteTable, ReceivesTheTwelveProperties)
 		EXPECT_STREQ(table->GetProp(i)->GetName(), names[i]);
 	C_Sprite sprite;
 	EXPECT_STREQ(sprite.GetNetworkClass()->GetName(), "CSprite");
+	// A received boolean holds 0 or 1 whatever arrives.
+	const ReceiveProp *worldSpace = table->GetProp(11);
+	ReceiveProxyData data = {};
+	data.m_pRecvProp = worldSpace;
+	data.m_Value.m_Int = 7;
+	worldSpace->GetProxyFn()(&data, &sprite, reinterpret_cast<char *>(&sprite) + worldSpace->GetOffset());
+	unsigned char stored = 0;
+	memcpy(&stored, &sprite.m_bWorldSpaceScale, 1);
+	EXPECT_EQ(stored, 1);
 }
