@@ -7,9 +7,14 @@
 #include "client/core/engineinterfaces.h"
 #include "client/core/networkedclass.h"
 #include "client/core/receivetable.h"
+#include "client/effects/spritemodeldata.h"
+#include "client/world/beamsegdraw.h"
 #include "engine/edict.h"
 #include "game/clientclass.h"
 #include "vstdlib/random.h"
+
+#include <algorithm>
+#include <cmath>
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
@@ -189,4 +194,71 @@ void C_SpriteTrail::ConvertFromSkyboxSpace()
 		point->m_vecScreenPos = (point->m_vecScreenPos - m_vecPrevSkyboxOrigin) * c - m_vecSkyboxOrigin;
 		point->m_flWidthVariance = point->m_flWidthVariance / m_flSkyboxScale * m_flPrevSkyboxScale;
 	}
+}
+
+int C_SpriteTrail::DrawModelNow(int /*flags*/)
+{
+	NormaliseRing();
+	if (m_nStepCount == 0)
+		return 1;
+	if (GetRenderHandleRef() == 0xFFFF || !m_bReadyToDraw)
+		return 0;
+	const int frame = std::fabs(m_flFrame) < 2.0e9f ? static_cast<int>(m_flFrame) : 0;
+	CSpriteModelData *sprite = BindBeamMaterial(GetModelPointer(), frame, m_nRenderMode);
+	if (!sprite)
+		return 0;
+	const float now = Now();
+	CBeamSegDraw segDraw;
+	segDraw.Begin(m_nStepCount + 1, sprite->GetMaterial());
+
+	const TrailPoint_t *newest = TrailPointAt(m_nStepCount - 1);
+	TrailPoint_t head;
+	head.m_vecScreenPos = GetDrawOrigin();
+	head.m_flDieTime = now + m_flLifeTime;
+	head.m_flWidthVariance = 0.0f;
+	head.m_flTexCoord = (newest->m_vecScreenPos - head.m_vecScreenPos).Length() * m_flTextureRes + newest->m_flTexCoord;
+
+	const uint32 colour = m_clrRender;
+	const Vector rgb(static_cast<float>(colour & 0xFF) / 255.0f, static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
+		static_cast<float>((colour >> 16) & 0xFF) / 255.0f);
+	const float brightness = static_cast<float>(GetAnimatedBrightness()) / 255.0f;
+	float fade = m_flMinFadeLength;
+	const TrailPoint_t *previous = nullptr;
+	for (int i = 0; i <= m_nStepCount; ++i)
+	{
+		const TrailPoint_t *point = i == m_nStepCount ? &head : TrailPointAt(i);
+		float life = m_flLifeTime > 0.0f ? (point->m_flDieTime - now) / m_flLifeTime : 0.0f;
+		life = std::clamp(life, 0.0f, 1.0f);
+		float alphaFactor = life;
+		if (fade > 0.0f)
+		{
+			if (previous)
+				fade -= (point->m_vecScreenPos - previous->m_vecScreenPos).Length();
+			if (fade > 0.0f)
+			{
+				const float ratio = (m_flMinFadeLength - fade) / m_flMinFadeLength;
+				if (ratio < life)
+					alphaFactor = ratio;
+			}
+		}
+		float width = m_flEndWidth < 0.0f ? m_flStartWidth : m_flEndWidth + life * (m_flStartWidth - m_flEndWidth);
+		width += point->m_flWidthVariance;
+		BeamSegment segment;
+		segment.m_vPos = point->m_vecScreenPos;
+		segment.m_vColor = rgb;
+		segment.m_flTexCoord = point->m_flTexCoord;
+		segment.m_flWidth = width < 0.0f ? 0.0f : width;
+		segment.m_flAlpha = brightness * alphaFactor;
+		segDraw.AddSegment(segment);
+		previous = point;
+		if (i < m_nStepCount && point->m_flDieTime <= now)
+		{
+			// The expired point leaves the front; the next is drawn next.
+			m_nFirstStep = (m_nFirstStep + 1) % MAX_SPRITE_TRAIL_POINTS;
+			--m_nStepCount;
+			--i;
+		}
+	}
+	segDraw.Finish();
+	return 1;
 }

@@ -38,6 +38,9 @@ public:
 	const Vector &GetDrawOrigin() override;
 	const QAngle &GetDrawAngles() override;
 	void GetDrawBounds(Vector &mins, Vector &maxs) override;
+	// The ribbon from the oldest live point to the head; points that expire
+	// are drawn once more (faded out) and leave the ring.
+	int DrawModelNow(int flags) override;
 
 	// The point i places after the oldest (0 is the oldest).
 	TrailPoint_t *TrailPointAt(int i);

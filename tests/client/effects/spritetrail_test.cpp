@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "client/core/engineinterfaces.h"
+#include "client/effects/spritemodeldata.h"
+#include "fakemodelinfoclient.h"
+#include "particletest.h"
+#include "tier1/appsystems.h"
 #include "game/receivetable.h"
 #include "testglobals.h"
 
@@ -106,4 +110,67 @@ TEST(SpriteTrailTable, IsTheSpriteTableAndEightOfItsOwn)
 	EXPECT_STREQ(table->GetName(), "DT_SpriteTrail");
 	ASSERT_EQ(table->GetNumProps(), 9);
 	EXPECT_STREQ(table->GetProp(0)->GetDataTable()->GetName(), "DT_Sprite");
+}
+
+namespace
+{
+// Model 3 of the fake table is a sprite whose client data has a material.
+class CSpriteDataModels final : public IModelInfoClient
+{
+public:
+	const EngineModel *GetModel(int index) override { return m_Models.GetModel(index); }
+	int GetModelIndex(const char *name) override { return -1; }
+	const char *GetModelName(const EngineModel *) override { return "sprites/trail.vmt"; }
+	int GetModelType(const EngineModel *model) override { return m_Models.GetModelType(model); }
+	void GetModelRenderBounds(const EngineModel *, Vector &mins, Vector &maxs) override { mins = maxs = Vector(0, 0, 0); }
+	float GetModelRadius(const EngineModel *) override { return 0.0f; }
+	bool ModelHasMaterialProxy(const EngineModel *) override { return false; }
+	void RecomputeTranslucency(const EngineModel *) override {}
+	bool IsTranslucent(const EngineModel *) override { return true; }
+	bool IsTranslucentTwoPass(const EngineModel *) override { return false; }
+	void *GetModelExtraData(const EngineModel *model) override { return model ? &m_Data : nullptr; }
+
+	CFakeModelInfoClient m_Models;
+	CSpriteModelData m_Data;
+};
+} // namespace
+
+TEST_F(SpriteTrailTest, TheRibbonRunsFromTheOldestLivePointToTheHeadAndExpiredPointsLeave)
+{
+	CParticleTestMaterials materials;
+	materials.Add("sprites/trail", 32, 32);
+	IMaterialSystem *savedMaterials = g_pMaterialSystem;
+	g_pMaterialSystem = &materials;
+	CSpriteDataModels models;
+	IModelInfoClient *savedModels = modelinfoclient;
+	modelinfoclient = &models;
+	ASSERT_TRUE(models.m_Data.LoadFromFile("sprites/trail"));
+	m_Trail.SetModelByNumber(3);
+	m_Trail.GetRenderHandleRef() = 1; // as if in the leaf system
+	m_Trail.m_bReadyToDraw = true;
+	m_Trail.m_clrRender = 0xFFFFFFFFu;
+	m_Trail.m_nBrightness = 255;
+
+	// No points: nothing to draw, done.
+	EXPECT_EQ(m_Trail.DrawModelNow(0), 1);
+	EXPECT_EQ(materials.m_Mesh.m_nDraws, 0);
+	Step(Vector(0, 0, 0));
+	Step(Vector(100, 0, 0));
+	Step(Vector(200, 0, 0));
+	ASSERT_EQ(m_Trail.StepCount(), 3);
+	EXPECT_EQ(m_Trail.DrawModelNow(0), 1);
+	// Three points and the head: four pairs of vertices.
+	EXPECT_EQ(materials.m_Mesh.m_Drawn.size(), 8u);
+	// Once the oldest has expired it is drawn faded out and leaves.
+	m_Globals->m_flCurTime = m_Trail.TrailPointAt(0)->m_flDieTime;
+	materials.m_Mesh.m_Drawn.clear();
+	EXPECT_EQ(m_Trail.DrawModelNow(0), 1);
+	EXPECT_EQ(materials.m_Mesh.m_Drawn.size(), 8u);
+	EXPECT_EQ(materials.m_Mesh.m_Drawn[0].m_Color[3], 0);
+	EXPECT_EQ(m_Trail.StepCount(), 2);
+
+	m_Trail.GetRenderHandleRef() = 0xFFFF;
+	models.m_Data.Release();
+	modelinfoclient = savedModels;
+	g_pMaterialSystem = savedMaterials;
 }
