@@ -7,6 +7,8 @@
 #include "client/view/viewrender.h"
 #include "engine/edict.h"
 #include "engine/ienginesound.h"
+#include "engine/imaterial.h"
+#include "engine/imaterialsystem.h"
 #include "engine/isoundemittersystem.h"
 #include "game_shared/gamesystem.h"
 #include "game_shared/soundvocabulary.h"
@@ -14,6 +16,7 @@
 #include "tier0/dbg.h"
 #include "tier1/geometry.h"
 #include "tier1/mathlib.h"
+#include "tier1/appsystems.h"
 #include "vstdlib/random.h"
 
 namespace
@@ -181,3 +184,32 @@ void FX_TracerWhizSound(const Vector &start, const Vector &end, int kind)
 	}
 	s_BulletWhizTimer.m_flNextWhizTime = now + EngineRandomFloat(rearmLow, rearmHigh);
 }
+
+const char *const PrecacheEffectsTest::MATERIAL_NAMES[MATERIAL_COUNT] = {
+	"effects/spark", "effects/gunshiptracer", "effects/bluespark"};
+
+void PrecacheEffectsTest::Cache(bool precache)
+{
+	if (!g_pMaterialSystem)
+		return;
+	for (const char *name : MATERIAL_NAMES)
+	{
+		IMaterial *material = g_pMaterialSystem->FindMaterial(name, "ClientEffect textures", true, nullptr);
+		if (!material || material->IsErrorMaterial())
+			continue;
+		if (precache)
+			material->IncrementReferenceCount();
+		else
+			material->DecrementReferenceCount();
+	}
+}
+
+namespace
+{
+PrecacheEffectsTest s_TracerMaterials;
+
+struct CTracerMaterialsRegistration
+{
+	CTracerMaterialsRegistration() { GetClientEffectPrecacheSystem()->RegisterEffect(&s_TracerMaterials); }
+} s_TracerMaterialsRegistration;
+} // namespace

@@ -11,6 +11,7 @@
 // bullet near-miss sound with its rate limiter (CBulletWhizTimer).
 #pragma once
 
+#include "client/core/clienteffectprecache.h"
 #include "tier1/vector.h"
 
 class CClientSideEffect
@@ -82,3 +83,16 @@ void FX_TracerWhizSound(const Vector &start, const Vector &end, int kind);
 // The earliest game time of the next near-miss sound (0 at each level's
 // load).
 float NextBulletWhizTime();
+
+// The tracer materials ("effects/spark", "effects/gunshiptracer",
+// "effects/bluespark"), held while a level runs: registered with the
+// client-effect precache system at load. A missing material (or the error
+// material) is skipped.
+class PrecacheEffectsTest final : public CClientEffect
+{
+public:
+	static constexpr int MATERIAL_COUNT = 3;
+	static const char *const MATERIAL_NAMES[MATERIAL_COUNT];
+
+	void Cache(bool precache) override;
+};

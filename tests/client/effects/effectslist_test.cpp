@@ -11,6 +11,8 @@
 #include "client/core/engineinterfaces.h"
 #include "client/view/viewrender.h"
 #include "echosoundscripts.h"
+#include "particletest.h"
+#include "tier1/appsystems.h"
 #include "recordingenginesound.h"
 #include "spewcapture.h"
 #include "testglobals.h"
@@ -177,4 +179,21 @@ TEST_F(WhizSoundTest, NearMissesAreRateLimited)
 	m_Globals->m_flCurTime += 0.29f;
 	Whiz(0.0f, 2);
 	EXPECT_EQ(Played(), 3);
+}
+
+TEST(TracerMaterials, AreHeldForTheLevelAndMissingOnesSkipped)
+{
+	CParticleTestMaterials materials;
+	CParticleTestMaterial *spark = materials.Add("effects/spark", 8, 8);
+	CParticleTestMaterial *blue = materials.Add("effects/bluespark", 8, 8);
+	IMaterialSystem *saved = g_pMaterialSystem;
+	g_pMaterialSystem = &materials;
+	PrecacheEffectsTest precache;
+	precache.Cache(true);
+	EXPECT_EQ(spark->m_nReferences, 1);
+	EXPECT_EQ(blue->m_nReferences, 1);
+	precache.Cache(false);
+	EXPECT_EQ(spark->m_nReferences, 0);
+	EXPECT_EQ(blue->m_nReferences, 0);
+	g_pMaterialSystem = saved;
 }
