@@ -1,5 +1,6 @@
 #include "client/effects/sprite.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -16,6 +17,7 @@
 #include "engine/edict.h"
 #include "engine/imodelinfo.h"
 #include "game/clientclass.h"
+#include "tier0/dbg.h"
 #include "tier1/convar.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -208,4 +210,45 @@ int C_Sprite::DrawModelNow(int /*flags*/)
 	return DrawSprite(this, model, GetAbsoluteOrigin(), GetAbsoluteAngles(), m_flFrame, attached, m_nAttachment,
 		m_nRenderMode, m_nRenderFX, GetAnimatedBrightness(), static_cast<int>(colour & 0xFF),
 		static_cast<int>((colour >> 8) & 0xFF), static_cast<int>((colour >> 16) & 0xFF), scale, m_flHDRColorScale);
+}
+
+void C_Sprite::AssignSpriteModel(const char *name)
+{
+	const int index = modelinfoclient && name ? modelinfoclient->GetModelIndex(name) : -1;
+	const EngineModel *model = modelinfoclient ? modelinfoclient->GetModel(index) : nullptr;
+	if (model && modelinfoclient->GetModelType(model) != MODEL_TYPE_SPRITE)
+		Msg("Setting CSprite to non-sprite model %s\n", name ? name : "NULL");
+	SetModelByNumber(index);
+}
+
+void C_Sprite::SwitchOn()
+{
+	SetEffectFlags(GetEffectFlags() & ~EF_NODRAW);
+	m_flLastTime = Now();
+	m_flFrame = 0.0f;
+}
+
+void C_Sprite::SwitchOff()
+{
+	AddEffectFlags(EF_NODRAW);
+}
+
+void C_Sprite::SpawnEntity()
+{
+	m_flFrame = 0.0f;
+	AssignSpriteModel(GetModelNameString());
+	const int frames = modelinfoclient ? modelinfoclient->GetModelFrameCount(GetModelPointer()) : 1;
+	m_flMaxFrame = static_cast<float>(frames - 1);
+	AddEffectFlags(EF_NOSHADOW | EF_NORECEIVESHADOW);
+	ScheduleClientThink(CLIENT_THINK_ALWAYS);
+	SwitchOn();
+	const QAngle angles = GetLocalOrientation();
+	if (angles.y != 0.0f && angles.z == 0.0f)
+		SetLocalOrientation(QAngle(angles.x, 0.0f, angles.y));
+	const float scale = std::clamp(m_flSpriteScale, 0.0f, 64.0f);
+	m_nBrightness = static_cast<int>(m_clrRender >> 24);
+	m_flBrightnessTime = 0.0f;
+	SetScaleTarget(std::isnan(scale) ? 0.0f : scale, 0.0f);
+	m_flScaleFrom = m_flScaleTo = m_flSpriteScale;
+	m_nBrightnessFrom = m_nBrightnessTo = m_nBrightness;
 }

@@ -22,6 +22,13 @@ public:
 	CClientClassRecord *GetNetworkClass() override;
 	static ReceivePropTable *GetReceiveTable();
 
+	// A client-made sprite: its model, frames, shadows off, the yaw moved
+	// into the roll (the screen rotation), the scale kept to 0..64 and the
+	// brightness from the render alpha, settled at once.
+	void SpawnEntity() override;
+	// Sets the model by name, reporting "Setting CSprite to non-sprite model
+	// %s\n" for a model that is no sprite.
+	virtual void AssignSpriteModel(const char *name);
 	void OnDataChanged(int updateType) override;
 	void RunClientThink() override;
 	const Vector &GetDrawOrigin() override;
@@ -36,6 +43,9 @@ public:
 	void SetBrightnessTarget(int brightness, float seconds);
 	// Frames on, wrapping past the last frame.
 	void AdvanceFrames(float frames);
+	// Shown from frame 0; hidden.
+	void SwitchOn();
+	void SwitchOff();
 	float GetHDRColorScale() const { return m_flHDRColorScale; }
 
 	CBaseHandle m_hAttachedToEntity;

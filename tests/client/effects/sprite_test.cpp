@@ -9,6 +9,8 @@
 #include "client/core/engineinterfaces.h"
 #include "game/clientclass.h"
 #include "game/receivetable.h"
+#include "fakemodelinfoclient.h"
+#include "spewcapture.h"
 #include "testglobals.h"
 
 namespace
@@ -103,4 +105,32 @@ TEST(SpriteTable, ReceivesTheTwelveProperties)
 	unsigned char stored = 0;
 	memcpy(&stored, &sprite.m_bWorldSpaceScale, 1);
 	EXPECT_EQ(stored, 1);
+}
+
+TEST_F(SpriteTest, SpawningClampsTheScaleAndMovesTheYawIntoTheRoll)
+{
+	CFakeModelInfoClient models;
+	IModelInfoClient *saved = modelinfoclient;
+	modelinfoclient = &models;
+	const struct
+	{
+		float scale, expectedScale;
+		QAngle angles, expectedAngles;
+	} cases[] = {
+		{100.0f, 64.0f, QAngle(0, 90, 0), QAngle(0, 0, 90)},
+		{-5.0f, 0.0f, QAngle(0, 90, 10), QAngle(0, 90, 10)},
+	};
+	for (const auto &c : cases)
+	{
+		C_Sprite sprite;
+		sprite.m_flSpriteScale = c.scale;
+		sprite.SetLocalOrientation(c.angles);
+		sprite.m_clrRender = 0x80FFFFFFu;
+		sprite.SpawnEntity();
+		EXPECT_EQ(sprite.m_flSpriteScale, c.expectedScale);
+		EXPECT_EQ(sprite.GetLocalOrientation(), c.expectedAngles);
+		EXPECT_EQ(sprite.GetAnimatedBrightness(), 128);
+		EXPECT_EQ(sprite.m_flFrame, 0.0f);
+	}
+	modelinfoclient = saved;
 }
