@@ -421,3 +421,25 @@ TEST_F(BeamsTest, AFollowBeamLaysTrailPointsAndGivesThemAllBackWhenReleased)
 	EXPECT_EQ(m_Beams.FreeTrailPointCount(), pool);
 	m_Beams.ShutDown();
 }
+
+TEST_F(BeamsTest, ABeamEntityKeepsItsReceivedAttachmentsToTheTenSlots)
+{
+	const struct
+	{
+		int received, drawn;
+	} cases[] = {{40, 10}, {-3, 0}, {4, 4}};
+	for (const auto &c : cases)
+	{
+		ClearBeamDrawCalls();
+		C_Beam entity;
+		entity.SetModelByNumber(kSprite);
+		entity.m_nBeamType = 4; // spline
+		entity.m_nNumBeamEnts = c.received;
+		entity.m_fWidth = 4.0f;
+		entity.m_vecEndPos.Init(0, 0, 100);
+		m_Beams.DrawBeamEntity(&entity);
+		ASSERT_EQ(BeamDrawCallCount(), 1) << c.received;
+		EXPECT_STREQ(BeamDrawCallAt(0).m_pszRoutine, "DrawSplineBeamSegments");
+		EXPECT_EQ(BeamDrawCallAt(0).m_nSegments, c.drawn) << c.received;
+	}
+}
