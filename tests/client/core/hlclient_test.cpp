@@ -13,6 +13,7 @@
 #include "client/core/entity/baseentity.h"
 #include "client/core/clientmode.h"
 #include "client/core/hlclient.h"
+#include "client/effects/spritemodeldata.h"
 #include "client/core/receivetable.h"
 #include "client/input/input.h"
 #include "client/view/viewrender.h"
@@ -175,21 +176,21 @@ TEST_F(HLClientTest, StartsInTheFixedOrderAndStopsInReverse)
 	EXPECT_EQ(Journal(),
 		(Names{"CParticleMgr::StartUp", "StartClientPanels", "ClientModeShared::Initialize",
 			"CClientLeafSystem::InitSystem", "CDetailObjectSystem::InitSystem", 			"CClientShadowMgr::InitSystem", "C_SoundscapeSystem::InitSystem", "CPerfVisualBenchmark::InitSystem",
-			"ClientModeShared::EnableMode", "CViewRenderBeams::InitBeams",
+			"ClientModeShared::EnableMode", "CViewRenderBeams::StartUp",
 			"CTempEnts::Init",
 			"PrecacheTempEntityClasses", "CInput::InitInput", "CreateGlobalOverlays", "CScreenFogOverlay::LoadMaterial",
 			"CVoiceStatus::Init", "CreateClientWorldEntity"}));
 
 	// The engine's questions answered now.
 	EXPECT_EQ(HLClient()->GetRecvProxyTable(), &g_StandardReceiveProxies);
-	EXPECT_EQ(HLClient()->GetSpriteDataSize(), 52);
+	EXPECT_EQ(HLClient()->GetSpriteDataSize(), static_cast<int>(sizeof(CSpriteModelData)));
 
 	CallJournal_Clear();
 	HLClient()->ShutdownLibrary();
 	EXPECT_EQ(Journal(),
 		(Names{"DestroyClientWorldEntity", "DeleteVoiceStatus", "ClientModeShared::DisableMode",
 			"ClientModeShared::ShutDownMode", "CInput::ShutdownInput", "DeleteDynamicTempEntities",
-			"CScreenFogOverlay::ReleaseMaterial", "CViewRenderBeams::ShutdownBeams", "CTempEnts::Shutdown",
+			"CScreenFogOverlay::ReleaseMaterial", "CViewRenderBeams::ShutDown", "CTempEnts::Shutdown",
 			"CPerfVisualBenchmark::ShutdownSystem", "C_SoundscapeSystem::ShutdownSystem",
 			"CClientShadowMgr::ShutdownSystem", 			"CDetailObjectSystem::ShutdownSystem", "CClientLeafSystem::ShutdownSystem", "ShutdownClientPanels",
 			"ReleaseScreenPanelDefinitions"}));
@@ -425,7 +426,7 @@ TEST_F(HLClientTest, TheFrameStagesRunTheirStepsInOrder)
 		(Names{"ResetRopeFrameCounters", "AdvanceBoneCacheFrame", "CViewRender::OnRenderStart",
 			"UpdateClientSideAnimations", "OnDataChanged", "CScreenFogOverlay::SetOverlayAmount",
 			"SimulateFrame", "PhysicsSimulate", "CTempEnts::Update",
-			"CViewRenderBeams::UpdateTempEntBeams", "CParticleMgr::Update", "C_BaseEntity::ToolRecordEnties",
+			"CViewRenderBeams::AdvanceBeams", "CParticleMgr::Update", "C_BaseEntity::ToolRecordEnties",
 			"C_BaseEntity::AddVisibleEntities"}));
 	// The view starts with the client lists off; the data-changed pass runs
 	// with them on, with bones of normal entities allowed and placements
@@ -527,7 +528,7 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 	CallJournal_Clear();
 	HLClient()->LoadLevelBeforeEntities("test_room");
 	HLClient()->LoadLevelAfterEntities();
-	Names levelStart{"CInput::OnLevelStart", "DeleteDynamicTempEntities", "CEffectsList::RemoveAll", "CViewRenderBeams::ClearBeams", "CTempEnts::Clear",
+	Names levelStart{"CInput::OnLevelStart", "DeleteDynamicTempEntities", "CEffectsList::ClearEffects", "CViewRenderBeams::RemoveAllBeams", "CTempEnts::Clear",
 		"CTempEnts::LevelInit",
 		"ResetWindVector", "UpdateReducedViolenceForMap", "RebuildClientSideProps"};
 	if (contextMade)
@@ -549,7 +550,7 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 	HLClient()->UnloadLevel();
 	EXPECT_EQ(Journal(),
 		(Names{"DestroyClientSideProps", "vgui::CoreService::DestroyInputContext",
-			"CTempEnts::LevelShutdown", "CViewRenderBeams::ClearBeams", "CParticleMgr::DetachAllEffects", "StopAllRumble"}));
+			"CTempEnts::LevelShutdown", "CViewRenderBeams::RemoveAllBeams", "CParticleMgr::DetachAllEffects", "StopAllRumble"}));
 	GameSystems_Remove(&probe);
 	HLClient()->ShutdownLibrary();
 }
