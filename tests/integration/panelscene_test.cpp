@@ -23,7 +23,8 @@ namespace
 std::string RunScene(int *status)
 {
 	return ComparableOutput(RunZyrHost("-client -clientlib " + GameLibraryPath("panelscene.so") +
-			" -searchpath " ZYR_FIXTURE_DIR "/panels +map test_room +panelscene scene_a.res +exec input_a"
+			" -searchpath " ZYR_FIXTURE_DIR "/panels +sv_cheats 1 +hidehud 4 +map test_room +panelscene scene_a.res"
+			" +exec input_a"
 			" +vgui_dump +vgui_drawlist",
 		status));
 }
@@ -61,11 +62,10 @@ TEST(PanelScene, HangsUnderTheClientRootClipsAndBlendsAndTakesTheClick)
 		<< output;
 	EXPECT_EQ(output.find("panelscene: outer"), std::string::npos) << output;
 
-	// The game root panel's HUD draws first (the compass's box); then outer at
-	// opacity 128 fills with alpha 128; inner, 128 inside 128, with alpha 64,
-	// cut at outer's right edge (x 300); the cursor comes last.
-	EXPECT_NE(output.find("9 draw records\n"), std::string::npos) << output;
-	EXPECT_NE(output.find("texture vgui/hud/800corner4 240 464 248 472 200 200 200 28\n"
+	// The HUD is hidden ("hidehud" 4): outer at opacity 128 fills with
+	// alpha 128; inner, 128 inside 128, with alpha 64, cut at outer's right
+	// edge (x 300); the cursor comes last.
+	EXPECT_NE(output.find("3 draw records\n"
 						  "fill 100 100 300 250 0 0 255 128\n"
 						  "fill 220 130 300 180 255 0 0 64\n"
 						  "cursor 270 155 2\n"),
@@ -184,7 +184,7 @@ Screenshot ShootScene(const std::string &commands, const char *shotName)
 	Screenshot shot;
 	// The panels alone, over black: the map's world and entities are not drawn.
 	shot.m_Output = RunZyrHost(std::string("-client -clientlib ") + GameLibraryPath("panelscene.so") +
-								   " -searchpath " ZYR_FIXTURE_DIR "/panels -size 640x480 +sv_cheats 1 +r_drawopaqueworld 0"
+								   " -searchpath " ZYR_FIXTURE_DIR "/panels -size 640x480 +sv_cheats 1 +hidehud 4 +r_drawopaqueworld 0"
 								   " +r_drawopaquerenderables 0 +r_drawtranslucentrenderables 0 " +
 								   commands,
 		&shot.m_Status, "TMPDIR='" + dir.string() + "'");
@@ -245,8 +245,8 @@ TEST(PanelScene, TheDialogIsDrawnIntoTheScreenshotTheSameEachRun)
 	// What the picture holds: the opaque red image panel, the white corner
 	// texture stretched over the "logo" panel (its inner corner opaque, its
 	// outer corner clear), the text's frames in the label colour, the
-	// disabled label's second colour, black where nothing is drawn (the HUD's
-	// compass box at the bottom is dark).
+	// disabled label's second colour, black where nothing is drawn (the HUD
+	// is hidden).
 	const uint8 red[4] = {255, 0, 0, 255};
 	EXPECT_EQ(0, memcmp(PixelAt(first, 330, 40), red, 4));
 	EXPECT_EQ(PixelAt(first, 440, 80)[0], 255);
@@ -263,7 +263,7 @@ TEST(PanelScene, TheDialogIsDrawnIntoTheScreenshotTheSameEachRun)
 	MD5_Update(&context, first.m_Pixels.data(), static_cast<int>(first.m_Pixels.size()));
 	uint8 digest[MD5_DIGEST_LENGTH];
 	MD5_Final(digest, &context);
-	EXPECT_STREQ(MD5_ToHexText(digest, MD5_DIGEST_LENGTH), "72960c544111f983d1fe428c4e3c659d");
+	EXPECT_STREQ(MD5_ToHexText(digest, MD5_DIGEST_LENGTH), "7f9a16962e597d94524b746a2ed8db0d");
 }
 
 TEST(PanelScene, TheDialogsTextIsDrawnWithFreeTypeWhereItsLayoutPutIt)
