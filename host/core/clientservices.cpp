@@ -17,6 +17,7 @@
 #include "host/net/localclient.h"
 #include "host/render/hostframe.h"
 #include "host/render/materialsystem.h"
+#include "host/render/worldrender.h"
 #include "host/sound/wavefile.h"
 #include "host/world/worldleaves.h"
 #include "tier1/keyvalues.h"
@@ -121,6 +122,26 @@ int CHostEngineClient::GetLeavesArea(const int *leaves, int count)
 int CHostEngineClient::DecalIndexByName(const char *name)
 {
 	return m_pDecals ? m_pDecals->PrecachedDecalIndex(name) : -1;
+}
+
+Vector CHostEngineClient::GetLightForPoint(const Vector &point, bool clamp)
+{
+	if (!m_pWorldRender)
+		return IEngineClient::GetLightForPoint(point, clamp);
+	float rgb[3];
+	m_pWorldRender->LightAtPoint(point, rgb);
+	return Vector(rgb[0], rgb[1], rgb[2]);
+}
+
+bool CHostEngineClient::TraceLineMaterialAndLighting(const Vector &start, const Vector &end, Vector &diffuseLight,
+	Vector &baseColour)
+{
+	float light[3], base[3];
+	if (!m_pWorldRender || !m_pWorldRender->SurfaceLightAlongLine(start, end, light, base))
+		return IEngineClient::TraceLineMaterialAndLighting(start, end, diffuseLight, baseColour);
+	diffuseLight.Init(light[0], light[1], light[2]);
+	baseColour.Init(base[0], base[1], base[2]);
+	return true;
 }
 
 int CHostEngineClient::GetTickCount()

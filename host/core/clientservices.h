@@ -28,6 +28,7 @@ class CHostFrame;
 class CHostFileSystem;
 class CEngineServer;
 class CHostWorldLeaves;
+class CHostWorldRender;
 
 // Player information from the host's clients: the name and user id of a
 // connected client. The view angles, the local player, whether it is in the
@@ -109,6 +110,13 @@ public:
 	int GetLevelLeafCount() override;
 	ISpatialQuery *GetBSPTreeQuery() override;
 	int GetLeavesArea(const int *leaves, int count) override;
+	// Light and surface colours come from the world's drawing (the map's
+	// lights and the live dynamic lights); without it the world is fully lit
+	// and lines meet nothing.
+	void SetWorldRender(CHostWorldRender *worldRender) { m_pWorldRender = worldRender; }
+	Vector GetLightForPoint(const Vector &point, bool clamp) override;
+	bool TraceLineMaterialAndLighting(const Vector &start, const Vector &end, Vector &diffuseLight,
+		Vector &baseColour) override;
 	~CHostEngineClient();
 
 private:
@@ -136,6 +144,7 @@ private:
 	CHostFileSystem *m_pFileSystem = nullptr;
 	const CEngineServer *m_pDecals = nullptr;
 	CHostWorldLeaves *m_pLeaves = nullptr;
+	CHostWorldRender *m_pWorldRender = nullptr;
 };
 
 // The client's view of the host's model table (the server's records, with

@@ -52,6 +52,14 @@ public:
 		bool doTrace, CTraceResult &trace)
 	{
 	}
+	// The light on the static prop numbered index where the trace hit it and
+	// its material's base colour there (0..1 each).
+	virtual void GetStaticPropMaterialColorAndLighting(const CTraceResult *trace, int index, Vector &diffuseLight,
+		Vector &baseColour)
+	{
+		diffuseLight.Init(1.0f, 1.0f, 1.0f);
+		baseColour.Init(1.0f, 1.0f, 1.0f);
+	}
 
 protected:
 	~IStaticPropMgrClient() = default;
