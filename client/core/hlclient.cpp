@@ -369,7 +369,7 @@ void CHLClient::UnloadLevel()
 	GameSystems_LevelUnloadAfterEntities();
 	TheViewRender->OnLevelShutdown();
 	LevelShutdownTempEntities();
-	ViewRenderBeams()->ClearBeams();
+	g_pViewRenderBeams->RemoveAllBeams();
 	ParticleMgr()->RemoveAllEffects();
 	StopAllRumble();
 	gHUD.LevelEnded();
@@ -574,7 +574,7 @@ void CHLClient::OnRenderStart()
 	if (engine)
 		engine->FireEvents();
 	UpdateTempEntities();
-	ViewRenderBeams()->UpdateTempEntBeams();
+	g_pViewRenderBeams->AdvanceBeams();
 	ParticleMgr()->Update(gpGlobals ? gpGlobals->m_flFrameTime : 0.0f);
 	C_BaseEntity::RecomputeParentedEntities();
 	C_BaseEntity::ToolRecordEnties();

@@ -319,7 +319,7 @@ void CViewRender::Initialize()
 	m_bPitchDriftStopped = false;
 	m_flPitchDriftMoveTime = 0.0f;
 	m_flPitchDriftStopTime = 0.0f;
-	ViewRenderBeams()->InitBeams();
+	g_pViewRenderBeams->StartUp();
 	InitTempEntities();
 	m_FadeTranslucentMaterial.Acquire("debug/debugtranslucentsinglecolor", "Other textures");
 	m_FadeModulateMaterial.Acquire("engine/modulatesinglecolor", "Other textures");
@@ -328,7 +328,7 @@ void CViewRender::Initialize()
 
 void CViewRender::OnLevelInit()
 {
-	ViewRenderBeams()->ClearBeams();
+	g_pViewRenderBeams->RemoveAllBeams();
 	ClearTempEntities();
 	m_nViewsRendered = 0;
 	m_nWorldListBuilds = 0;
@@ -346,7 +346,7 @@ void CViewRender::ShutDownRenderer()
 {
 	m_FadeTranslucentMaterial.Release();
 	m_FadeModulateMaterial.Release();
-	ViewRenderBeams()->ShutdownBeams();
+	g_pViewRenderBeams->ShutDown();
 	ShutdownTempEntities();
 }
 

@@ -169,6 +169,10 @@ public:
 	int GetModelType(const EngineModel *model) override;
 	void GetModelRenderBounds(const EngineModel *model, Vector &mins, Vector &maxs) override;
 	float GetModelRadius(const EngineModel *model) override;
+	int GetModelFrameCount(const EngineModel *model) override
+	{
+		return m_pModelInfo ? m_pModelInfo->GetModelFrameCount(model) : 1;
+	}
 	bool ModelHasMaterialProxy(const EngineModel *model) override { return false; }
 	void RecomputeTranslucency(const EngineModel *model) override {}
 	bool IsTranslucent(const EngineModel *model) override { return false; }

@@ -36,6 +36,10 @@ public:
 	virtual void AddGridOverlay(const Vector &origin) {}
 	// Removes every overlay.
 	virtual void ClearAllOverlays() {}
+	// A world point's place on the screen of the view being drawn, in the
+	// engine's normalised screen coordinates (x and y from -1 to 1); answers
+	// non-zero when the point is behind the view.
+	virtual int ScreenPosition(const Vector &point, Vector &screen) { return 1; }
 
 protected:
 	~IDebugOverlay() = default;

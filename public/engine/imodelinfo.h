@@ -86,6 +86,8 @@ public:
 	virtual bool IsTranslucent(const EngineModel *model) = 0;
 	// A translucent model that also has opaque parts, drawn in two passes.
 	virtual bool IsTranslucentTwoPass(const EngineModel *model) = 0;
+	// The number of frames of a sprite model (at least 1); 1 for any other.
+	virtual int GetModelFrameCount(const EngineModel *model) { return 1; }
 	// The screen-size range over which models fade out, for the view being
 	// drawn (each view sets it).
 	virtual void SetViewScreenFadeRange(float minimum, float maximum) {}

@@ -51,6 +51,9 @@ public:
 	void RecomputeTranslucency(const EngineModel *) override {}
 	bool IsTranslucent(const EngineModel *model) override { return model == At(glass); }
 	bool IsTranslucentTwoPass(const EngineModel *) override { return false; }
+	// Every sprite has m_nSpriteFrames frames.
+	int GetModelFrameCount(const EngineModel *model) override { return model == At(sprite) ? m_nSpriteFrames : 1; }
+	int m_nSpriteFrames = 1;
 	// Each level fade range set, in order.
 	void SetLevelScreenFadeRange(float minSize, float maxSize) override { m_FadeRanges.push_back({minSize, maxSize}); }
 	struct FadeRange

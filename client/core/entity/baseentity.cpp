@@ -68,6 +68,9 @@ C_BaseEntity::~C_BaseEntity()
 	LeaveLocalPlayerSimulation();
 	if (m_bToolRecording)
 		EnableToolRecording(false);
+	// Beams attached to the entity go while its handle still names it.
+	if (m_nEntityIndex != -1)
+		g_pViewRenderBeams->ReleaseEntityBeams(this);
 	if (m_RefEHandle.IsValid())
 	{
 		if (m_ThinkListHandle != INVALID_LIST_HANDLE)
@@ -77,8 +80,6 @@ C_BaseEntity::~C_BaseEntity()
 		m_RefEHandle.Term();
 	}
 	m_Collision.DestroyPartitionHandle();
-	if (m_nEntityIndex != -1)
-		ViewRenderBeams()->DropBeamsOfEntity(this);
 	DestroyModelInstance();
 	LeaveLeafSystem();
 	CancelDataChangedEvent(&m_DataChangeEventRef);

@@ -177,7 +177,7 @@ TEST_F(HLClientTest, StartsInTheFixedOrderAndStopsInReverse)
 			"ClientModeShared::Initialize", "CBaseViewport::LoadControlSettings",
 			"CClientLeafSystem::InitSystem", "CDetailObjectSystem::InitSystem", "CViewportClientSystem::InitSystem",
 			"CClientShadowMgr::InitSystem", "C_SoundscapeSystem::InitSystem", "CPerfVisualBenchmark::InitSystem",
-			"ClientModeShared::EnableMode", "CBaseViewport::ReloadSchemeFromFile", "CViewRenderBeams::InitBeams",
+			"ClientModeShared::EnableMode", "CBaseViewport::ReloadSchemeFromFile", "CViewRenderBeams::StartUp",
 			"CTempEnts::Init",
 			"PrecacheTempEntityClasses", "CInput::InitInput", "CreateGlobalPanels", "CScreenFogOverlay::LoadMaterial",
 			"CVoiceStatus::Init", "CreateClientWorldEntity"}));
@@ -191,7 +191,7 @@ TEST_F(HLClientTest, StartsInTheFixedOrderAndStopsInReverse)
 	EXPECT_EQ(Journal(),
 		(Names{"DestroyClientWorldEntity", "DeleteVoiceStatus", "ClientModeShared::DisableMode",
 			"ClientModeShared::ShutDownMode", "CInput::ShutdownInput", "DeleteDynamicTempEntities",
-			"CScreenFogOverlay::ReleaseMaterial", "CViewRenderBeams::ShutdownBeams", "CTempEnts::Shutdown",
+			"CScreenFogOverlay::ReleaseMaterial", "CViewRenderBeams::ShutDown", "CTempEnts::Shutdown",
 			"CPerfVisualBenchmark::ShutdownSystem", "C_SoundscapeSystem::ShutdownSystem",
 			"CClientShadowMgr::ShutdownSystem", "CViewportClientSystem::ShutdownSystem",
 			"CDetailObjectSystem::ShutdownSystem", "CClientLeafSystem::ShutdownSystem", "DestroyGlobalPanels",
@@ -428,7 +428,7 @@ TEST_F(HLClientTest, TheFrameStagesRunTheirStepsInOrder)
 		(Names{"ResetRopeFrameCounters", "AdvanceBoneCacheFrame", "CViewRender::OnRenderStart",
 			"UpdateClientSideAnimations", "OnDataChanged", "CScreenFogOverlay::SetOverlayAmount",
 			"SimulateFrame", "PhysicsSimulate", "CTempEnts::Update",
-			"CViewRenderBeams::UpdateTempEntBeams", "CParticleMgr::Update", "C_BaseEntity::ToolRecordEnties",
+			"CViewRenderBeams::AdvanceBeams", "CParticleMgr::Update", "C_BaseEntity::ToolRecordEnties",
 			"C_BaseEntity::AddVisibleEntities"}));
 	// The view starts with the client lists off; the data-changed pass runs
 	// with them on, with bones of normal entities allowed and placements
@@ -531,7 +531,7 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 	HLClient()->LoadLevelBeforeEntities("test_room");
 	HLClient()->LoadLevelAfterEntities();
 	Names levelStart{"CInput::OnLevelStart", "CBaseViewport::PlaySequence",
-		"DeleteDynamicTempEntities", "CEffectsList::RemoveAll", "CViewRenderBeams::ClearBeams", "CTempEnts::Clear",
+		"DeleteDynamicTempEntities", "CEffectsList::RemoveAll", "CViewRenderBeams::RemoveAllBeams", "CTempEnts::Clear",
 		"CTempEnts::LevelInit",
 		"ResetWindVector", "UpdateReducedViolenceForMap", "RebuildClientSideProps",
 		"CCenterPrint::Clear"};
@@ -554,7 +554,7 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 	HLClient()->UnloadLevel();
 	EXPECT_EQ(Journal(),
 		(Names{"DestroyClientSideProps", "vgui::CoreService::DestroyInputContext",
-			"CTempEnts::LevelShutdown", "CViewRenderBeams::ClearBeams", "CParticleMgr::RemoveAllEffects", "StopAllRumble",
+			"CTempEnts::LevelShutdown", "CViewRenderBeams::RemoveAllBeams", "CParticleMgr::RemoveAllEffects", "StopAllRumble",
 			"CCenterPrint::Clear", "CMessageChars::Clear"}));
 	GameSystems_Remove(&probe);
 	HLClient()->ShutdownLibrary();

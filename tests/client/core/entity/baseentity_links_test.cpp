@@ -7,6 +7,7 @@
 #include "client/core/entity/baseentity.h"
 #include "client/effects/beams.h"
 #include "game_shared/entity/entitydataobjects.h"
+#include "fakemodelinfoclient.h"
 #include "spewcapture.h"
 #include "testglobals.h"
 
@@ -148,13 +149,26 @@ TEST_F(ClientLinksTest, AnExhaustedPoolRecordsNothingAndSaysSo)
 	EXPECT_EQ(GroundLinksInUse(), m_nLinksBefore);
 }
 
-TEST_F(ClientLinksTest, TeardownDropsTheBeamsOfNetworkedEntitiesOnly)
+TEST_F(ClientLinksTest, TeardownReleasesTheBeamsOfNetworkedEntitiesOnly)
 {
-	const int before = ViewRenderBeams()->DropRequests();
-	Release(Networked(5));
-	EXPECT_EQ(ViewRenderBeams()->DropRequests(), before + 1);
+	CFakeModelInfoClient models;
+	IModelInfoClient *savedModels = modelinfoclient;
+	modelinfoclient = &models;
+	auto *beams = static_cast<CViewRenderBeams *>(g_pViewRenderBeams);
+	const int before = beams->ActiveBeamCount();
+	BeamCreateParams params;
+	params.m_pStartEnt = Networked(5);
+	params.m_pEndEnt = Networked(6);
+	params.m_nModelIndex = 3;
+	params.m_bRenderable = false;
+	Beam_t *beam = beams->MakeEntityBeam(params);
+	ASSERT_NE(beam, nullptr);
+	EXPECT_EQ(beams->ActiveBeamCount(), before + 1);
 	{
 		C_BaseEntity clientOnly;
 	}
-	EXPECT_EQ(ViewRenderBeams()->DropRequests(), before + 1);
+	EXPECT_EQ(beams->ActiveBeamCount(), before + 1);
+	Release(params.m_pStartEnt);
+	EXPECT_EQ(beams->ActiveBeamCount(), before);
+	modelinfoclient = savedModels;
 }

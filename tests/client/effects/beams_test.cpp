@@ -1,0 +1,418 @@
+// The beam manager and beam drawing: the trail-point pool, the spare
+// records, releases, advancing and expiry, and what each kind hands to its
+// drawing routine.
+#include "client/effects/beams.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "client/core/cliententitylist.h"
+#include "client/core/engineinterfaces.h"
+#include "client/core/entity/baseentity.h"
+#include "client/view/viewrender.h"
+#include "client/world/beam.h"
+#include "client/world/beamdraw.h"
+#include "convarscope.h"
+#include "fakeengineclient.h"
+#include "fakemodelinfoclient.h"
+#include "spewcapture.h"
+#include "testglobals.h"
+#include "tier0/icommandline.h"
+
+extern ConVar r_DrawBeams;
+
+namespace
+{
+constexpr int kSprite = 3; // the fake model table's sprite
+
+class BeamsTest : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		m_pSavedModels = modelinfoclient;
+		modelinfoclient = &m_Models;
+		m_pSavedEngine = engine;
+		engine = &m_Engine;
+		m_pSavedList = cl_entitylist;
+		cl_entitylist = &m_List;
+		m_Globals->m_flFrameTime = 0.1f;
+		ClearBeamDrawCalls();
+	}
+	void TearDown() override
+	{
+		m_Beams.RemoveAllBeams();
+		for (C_BaseEntity *entity : m_Entities)
+			entity->ReleaseObject();
+		ClearBeamDrawCalls();
+		cl_entitylist = m_pSavedList;
+		engine = m_pSavedEngine;
+		modelinfoclient = m_pSavedModels;
+	}
+
+	C_BaseEntity *Networked(int index, const Vector &origin)
+	{
+		C_BaseEntity *entity = new C_BaseEntity;
+		entity->InitNetworkedEntity(index, 1);
+		entity->SetAbsoluteOrigin(origin);
+		m_Entities.push_back(entity);
+		return entity;
+	}
+	void Release(C_BaseEntity *entity)
+	{
+		std::erase(m_Entities, entity);
+		entity->ReleaseObject();
+	}
+
+	// A beam of the kind from (0, 0, 0) to `end`, not in the leaf system.
+	Beam_t *Circle(int kind, const Vector &end, float life = 1.0f)
+	{
+		BeamCreateParams params;
+		params.m_nType = kind;
+		params.m_vecEnd = end;
+		params.m_nModelIndex = kSprite;
+		params.m_flLife = life;
+		params.m_flWidth = 4.0f;
+		params.m_flEndWidth = 4.0f;
+		params.m_flBrightness = 255.0f;
+		params.m_flRed = params.m_flGreen = params.m_flBlue = 255.0f;
+		params.m_bRenderable = false;
+		return m_Beams.MakeCircleBeam(params);
+	}
+
+	CScopedTestGlobals m_Globals{gpGlobals, 10.0f, 667};
+	CFakeModelInfoClient m_Models;
+	CFakeEngineClient m_Engine;
+	CClientEntityList m_List;
+	CViewRenderBeams m_Beams;
+	std::vector<C_BaseEntity *> m_Entities;
+	IModelInfoClient *m_pSavedModels = nullptr;
+	IEngineClient *m_pSavedEngine = nullptr;
+	CClientEntityList *m_pSavedList = nullptr;
+};
+} // namespace
+
+TEST_F(BeamsTest, TheTrailPointPoolIsSizedFromTheCommandLine)
+{
+	const std::string saved = CommandLine_Tier0()->GetCmdLine();
+	const struct
+	{
+		const char *line;
+		int points;
+	} cases[] = {
+		{"zyrhost", 2048},
+		{"zyrhost -particles -5", 2048},
+		{"zyrhost -particles 100", 512},
+		{"zyrhost -particles 512", 512},
+		{"zyrhost -particles 4096", 4096},
+	};
+	for (const auto &c : cases)
+	{
+		CommandLine_Tier0()->CreateCmdLine(c.line);
+		CViewRenderBeams beams;
+		beams.StartUp();
+		EXPECT_EQ(beams.TrailPointPoolSize(), c.points) << c.line;
+		EXPECT_EQ(beams.FreeTrailPointCount(), c.points) << c.line;
+		beams.ShutDown();
+		EXPECT_EQ(beams.TrailPointPoolSize(), 0);
+	}
+	CommandLine_Tier0()->CreateCmdLine(saved.c_str());
+}
+
+TEST_F(BeamsTest, ReleasingFortyBeamsKeepsThirtyTwoSpareRecords)
+{
+	Beam_t *made[40];
+	for (Beam_t *&beam : made)
+	{
+		beam = Circle(TE_BEAMDISK, Vector(0, 0, 10));
+		ASSERT_NE(beam, nullptr);
+	}
+	EXPECT_EQ(m_Beams.ActiveBeamCount(), 40);
+	// Released while still active: each is unlinked first.
+	for (Beam_t *beam : made)
+		m_Beams.ReleaseBeam(beam);
+	EXPECT_EQ(m_Beams.ActiveBeamCount(), 0);
+	EXPECT_EQ(m_Beams.SpareBeamCount(), 32);
+	// Spares are reused before anything is allocated.
+	ASSERT_NE(Circle(TE_BEAMDISK, Vector(0, 0, 10)), nullptr);
+	EXPECT_EQ(m_Beams.SpareBeamCount(), 31);
+}
+
+TEST_F(BeamsTest, ACreationWithoutAModelGivesNoBeamAndItsRecordExpiresAtTheNextAdvance)
+{
+	BeamCreateParams params;
+	params.m_nModelIndex = -1;
+	params.m_bRenderable = false;
+	EXPECT_EQ(m_Beams.MakeCircleBeam(params), nullptr);
+	EXPECT_EQ(m_Beams.ActiveBeamCount(), 1);
+	m_Globals->m_flCurTime = 10.1f;
+	m_Beams.AdvanceBeams();
+	EXPECT_EQ(m_Beams.ActiveBeamCount(), 0);
+}
+
+TEST_F(BeamsTest, BeamsAdvanceAndExpireOnlyWhileTimeRuns)
+{
+	Circle(TE_BEAMDISK, Vector(0, 0, 10), 1.0f);
+	Circle(TE_BEAMDISK, Vector(0, 0, 10), 0.0f); // forever
+	m_Globals->m_flCurTime = 12.0f;
+	m_Globals->m_flFrameTime = 0.0f;
+	m_Beams.AdvanceBeams();
+	EXPECT_EQ(m_Beams.ActiveBeamCount(), 2);
+	m_Globals->m_flFrameTime = 0.1f;
+	m_Beams.AdvanceBeams();
+	ASSERT_EQ(m_Beams.ActiveBeamCount(), 1);
+	EXPECT_TRUE(m_Beams.ActiveBeams()->flags & FBEAM_FOREVER);
+}
+
+TEST_F(BeamsTest, BoundsFollowTheKind)
+{
+	const struct
+	{
+		int kind;
+		Vector end;
+		Vector mins, maxs;
+	} cases[] = {
+		// A disk or cylinder spans its height's size, also below the start.
+		{TE_BEAMDISK, Vector(0, 0, -20.5f), Vector(-20, -20, -20), Vector(20, 20, 20)},
+		{TE_BEAMCYLINDER, Vector(0, 0, 16), Vector(-16, -16, -16), Vector(16, 16, 16)},
+		{TE_BEAMPOINTS, Vector(10, -5, 0), Vector(0, -5, 0), Vector(10, 0, 0)},
+	};
+	for (const auto &c : cases)
+	{
+		Beam_t *beam = Circle(c.kind, c.end);
+		ASSERT_NE(beam, nullptr);
+		beam->UpdateBounds();
+		Vector mins, maxs;
+		beam->GetDrawBounds(mins, maxs);
+		EXPECT_EQ(mins, c.mins) << c.kind;
+		EXPECT_EQ(maxs, c.maxs) << c.kind;
+	}
+}
+
+TEST_F(BeamsTest, APointRingWithEqualRadiiStaysAtItsCentreAndIsNeverDrawn)
+{
+	BeamCreateParams params;
+	params.m_vecCenter.Init(5, 5, 5);
+	params.m_flStartRadius = params.m_flEndRadius = 32.0f;
+	params.m_nModelIndex = kSprite;
+	params.m_flLife = 1.0f;
+	params.m_bRenderable = false;
+	Beam_t *ring = m_Beams.MakePointRing(params);
+	ASSERT_NE(ring, nullptr);
+	m_Beams.AdvanceBeams();
+	EXPECT_EQ(ring->delta, Vector(0, 0, 0));
+	m_Beams.DrawBeam(ring);
+	EXPECT_EQ(BeamDrawCallCount(), 0);
+}
+
+TEST_F(BeamsTest, EachKindReachesItsRoutineAndUnknownKindsWarn)
+{
+	const struct
+	{
+		int kind;
+		const char *routine;
+	} cases[] = {
+		{TE_BEAMPOINTS, "DrawBeamSegments"},
+		{TE_BEAMDISK, "DrawBeamDisc"},
+		{TE_BEAMCYLINDER, "DrawBeamCylinder"},
+		{TE_BEAMRINGPOINT, "DrawBeamRing"},
+		{TE_BEAMTESLA, "DrawTeslaBeamSegments"},
+		{TE_SPRITETRAIL, nullptr},
+		{12, nullptr},
+	};
+	for (const auto &c : cases)
+	{
+		ClearBeamDrawCalls();
+		Beam_t *beam = Circle(c.kind, Vector(0, 0, 10));
+		ASSERT_NE(beam, nullptr);
+		CSpewCapture spew;
+		m_Beams.DrawBeam(beam);
+		if (c.routine)
+		{
+			ASSERT_EQ(BeamDrawCallCount(), 1) << c.kind;
+			EXPECT_STREQ(BeamDrawCallAt(0).m_pszRoutine, c.routine);
+			EXPECT_EQ(spew.Text(), "");
+		}
+		else
+		{
+			EXPECT_EQ(BeamDrawCallCount(), 0) << c.kind;
+			EXPECT_EQ(spew.Text(), "CViewRenderBeams::DrawBeam:  Unknown beam type " + std::to_string(c.kind) + "\n");
+		}
+	}
+}
+
+TEST_F(BeamsTest, FrameColourAndRenderModeComeFromTheRecord)
+{
+	const struct
+	{
+		int frames;
+		float frameRate, startFrame;
+		int flags;
+		float fraction;
+		float expectedFrame;
+		int expectedMode;
+		float expectedRed;
+	} cases[] = {
+		// (10 s * 10 + 1) % 4 = 1; full colour at brightness 255.
+		{4, 10.0f, 1.0f, 0, 0.0f, 1.0f, 5, 1.0f},
+		// A sprite without frames shows frame 0, never a division by 0.
+		{0, 10.0f, 1.0f, 0, 0.0f, 0.0f, 5, 1.0f},
+		{-3, 10.0f, 1.0f, 0, 0.0f, 0.0f, 5, 1.0f},
+		// Fading in at a quarter, solid.
+		{1, 0.0f, 0.0f, FBEAM_FADEIN | FBEAM_SOLID, 0.25f, 0.0f, 0, 0.25f},
+		{1, 0.0f, 0.0f, FBEAM_FADEOUT, 0.25f, 0.0f, 5, 0.75f},
+	};
+	for (const auto &c : cases)
+	{
+		ClearBeamDrawCalls();
+		m_Models.m_nSpriteFrames = c.frames;
+		Beam_t *beam = Circle(TE_BEAMDISK, Vector(0, 0, 10));
+		ASSERT_NE(beam, nullptr);
+		beam->frameRate = c.frameRate;
+		beam->frame = c.startFrame;
+		beam->flags |= c.flags;
+		beam->t = c.fraction;
+		m_Beams.DrawBeam(beam);
+		ASSERT_EQ(BeamDrawCallCount(), 1);
+		const BeamDrawCall &call = BeamDrawCallAt(0);
+		EXPECT_EQ(call.m_flFrame, c.expectedFrame) << c.frames;
+		EXPECT_EQ(call.m_nRenderMode, c.expectedMode);
+		EXPECT_FLOAT_EQ(call.m_vecColour.x, c.expectedRed);
+	}
+}
+
+TEST_F(BeamsTest, DrawBeamsZeroDrawsNothingWhileBeamsStillExpire)
+{
+	CVarScope off(r_DrawBeams, "0");
+	Beam_t *beam = Circle(TE_BEAMDISK, Vector(0, 0, 10));
+	m_Beams.DrawBeam(beam);
+	EXPECT_EQ(BeamDrawCallCount(), 0);
+	m_Globals->m_flCurTime = 12.0f;
+	m_Beams.AdvanceBeams();
+	EXPECT_EQ(m_Beams.ActiveBeamCount(), 0);
+}
+
+TEST_F(BeamsTest, AHaloBeamSeenWithinOneWidthDrawsOnlyItsHalo)
+{
+	BeamCreateParams params;
+	params.m_nType = TE_BEAMPOINTS;
+	params.m_vecEnd.Init(100, 0, 0);
+	params.m_nModelIndex = kSprite;
+	params.m_nHaloIndex = kSprite;
+	params.m_flHaloScale = 3.0f;
+	params.m_flWidth = params.m_flEndWidth = 4.0f;
+	params.m_flBrightness = 255.0f;
+	params.m_flRed = params.m_flGreen = params.m_flBlue = 255.0f;
+	params.m_bRenderable = false;
+	Beam_t *beam = m_Beams.MakeCircleBeam(params);
+	ASSERT_NE(beam, nullptr);
+	const struct
+	{
+		Vector view;
+		float core;
+		float haloSize; // 0: no halo
+	} cases[] = {
+		// Behind the start on the line's side, one width off: no core.
+		{Vector(-10, 4, 0), 0.0f, 0.0f},
+		// Half a width off, ahead of the start: the halo at its largest
+		// (twice its scale), no core.
+		{Vector(50, 2, 0), 0.0f, 6.0f},
+		// One width off: (4 - 16) / (2 - 16) + 1 of the scale.
+		{Vector(50, 4, 0), 0.0f, 3.0f * (12.0f / 14.0f + 1.0f)},
+		// Four widths off: the whole core.
+		{Vector(50, 16, 0), 1.0f, 3.0f},
+	};
+	for (const auto &c : cases)
+	{
+		ClearBeamDrawCalls();
+		SetActiveView(c.view, QAngle(0, 0, 0), 0);
+		m_Beams.DrawBeam(beam);
+		ASSERT_GE(BeamDrawCallCount(), 1);
+		EXPECT_STREQ(BeamDrawCallAt(0).m_pszRoutine, "DrawBeamSegments");
+		EXPECT_EQ(BeamDrawCallAt(0).m_nSegments, 2);
+		EXPECT_FLOAT_EQ(BeamDrawCallAt(0).m_vecColour.x, c.core);
+		if (c.haloSize == 0.0f)
+		{
+			EXPECT_EQ(BeamDrawCallCount(), 1);
+			continue;
+		}
+		ASSERT_EQ(BeamDrawCallCount(), 2);
+		EXPECT_STREQ(BeamDrawCallAt(1).m_pszRoutine, "DrawBeamHalo");
+		EXPECT_EQ(BeamDrawCallAt(1).m_nRenderMode, 3);
+		EXPECT_FLOAT_EQ(BeamDrawCallAt(1).m_flWidth, c.haloSize);
+	}
+}
+
+TEST(BeamEntityHaloProxy, ClampsAndNeverDividesByZero)
+{
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const struct
+	{
+		float haloScale, width, endWidth, expected;
+	} cases[] = {
+		{2.0f, 4.0f, 0.0f, 8.0f}, {2.0f, 4.0f, 2.0f, 5.0f}, {100.0f, 4.0f, 1.0f, 8.0f},
+		{0.0f, 4.0f, 2.0f, 1.0f}, {nan, 4.0f, 2.0f, 8.0f}, {-5.0f, 4.0f, 1.0f, 1.0f},
+	};
+	for (const auto &c : cases)
+		EXPECT_EQ(BeamEntityHaloProxySize(c.haloScale, c.width, c.endWidth), c.expected) << c.haloScale;
+}
+
+TEST_F(BeamsTest, AnEntityBeamFollowsItsEntitiesAndEndsOneAdvanceAfterItsEndEntityGoes)
+{
+	C_BaseEntity *start = Networked(5, Vector(0, 0, 0));
+	C_BaseEntity *end = Networked(6, Vector(0, 0, 64));
+	BeamCreateParams params;
+	params.m_pStartEnt = start;
+	params.m_pEndEnt = end;
+	params.m_nModelIndex = kSprite;
+	params.m_bRenderable = false;
+	// A lifetime needs entities with models: these have none.
+	params.m_flLife = 1.0f;
+	EXPECT_EQ(m_Beams.MakeEntityBeam(params), nullptr);
+	params.m_flLife = 0.0f;
+	Beam_t *beam = m_Beams.MakeEntityBeam(params);
+	ASSERT_NE(beam, nullptr);
+	// A beam without a lifetime is forever: it keeps its last points.
+	beam->flags &= ~FBEAM_FOREVER;
+	beam->die = 20.0f;
+	EXPECT_EQ(beam->delta, Vector(0, 0, 64));
+	end->SetAbsoluteOrigin(Vector(0, 0, 32));
+	m_Beams.AdvanceBeams();
+	EXPECT_EQ(beam->delta, Vector(0, 0, 32));
+	Release(end);
+	m_Beams.AdvanceBeams();
+	EXPECT_EQ(beam->die, 10.0f);
+	EXPECT_EQ(m_Beams.ActiveBeamCount(), 1);
+	m_Globals->m_flCurTime = 10.1f;
+	m_Beams.AdvanceBeams();
+	EXPECT_EQ(m_Beams.ActiveBeamCount(), 0);
+}
+
+TEST_F(BeamsTest, AFollowBeamLaysTrailPointsAndGivesThemAllBackWhenReleased)
+{
+	m_Beams.StartUp();
+	const int pool = m_Beams.FreeTrailPointCount();
+	C_BaseEntity *rocket = Networked(7, Vector(0, 0, 0));
+	Beam_t *beam = m_Beams.MakeFollowBeam(7, kSprite, 0, 0.0f, 2.0f, 4.0f, 4.0f, 0.0f, 255, 255, 255, 255);
+	ASSERT_NE(beam, nullptr);
+	beam->delta.Init(1, 0, 0); // long enough to be drawn
+	m_Beams.DrawBeam(beam);
+	EXPECT_EQ(m_Beams.FreeTrailPointCount(), pool - 1);
+	// Standing still lays nothing; 32 units on lays the next point.
+	rocket->SetAbsoluteOrigin(Vector(31, 0, 0));
+	m_Beams.AdvanceBeams();
+	m_Beams.DrawBeam(beam);
+	EXPECT_EQ(m_Beams.FreeTrailPointCount(), pool - 1);
+	rocket->SetAbsoluteOrigin(Vector(40, 0, 0));
+	m_Beams.AdvanceBeams();
+	m_Beams.DrawBeam(beam);
+	EXPECT_EQ(m_Beams.FreeTrailPointCount(), pool - 2);
+	// Released while active and before its points expire: all come back.
+	m_Beams.ReleaseBeam(beam);
+	EXPECT_EQ(m_Beams.ActiveBeamCount(), 0);
+	EXPECT_EQ(m_Beams.FreeTrailPointCount(), pool);
+	m_Beams.ShutDown();
+}
