@@ -434,7 +434,7 @@ void ClientModeShared::HandleVGuiMenuMessage(CBitReader &message)
 
 void ClientModeShared::AfterRender()
 {
-	ParticleMgr()->PostRender();
+	ParticleMgr()->AfterViewsRendered();
 }
 
 float ClientModeShared::GetViewModelFov()

@@ -77,6 +77,8 @@ public:
 	// mode: both).
 	virtual bool AllowsFog() { return true; }
 	virtual bool AllowsDetailObjects() { return true; }
+	// Whether particle effects may draw (the base mode: always).
+	virtual bool AllowsParticles() { return true; }
 	virtual void AdjustEngineViewportRect(int &x, int &y, int &width, int &height) = 0;
 	virtual void BeforeRender(CViewSetupRecord *view) = 0;
 	virtual void AfterRender() = 0;

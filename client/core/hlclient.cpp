@@ -92,7 +92,6 @@ namespace
 CHLClient s_HLClient;
 
 // The most particles the particle manager keeps.
-constexpr int kMaxParticles = 2048;
 // The engine panel that parents the client's panels.
 constexpr int kClientPanel = 2;
 
@@ -203,7 +202,7 @@ bool CHLClient::InitLibrary(InterfaceFactory appSystemFactory, InterfaceFactory 
 	if (!ClientInitializers_Create())
 		return false;
 
-	if (!ParticleMgr()->Init(kMaxParticles, g_pMaterialSystem))
+	if (!ParticleMgr()->StartUp(kMaxParticles, g_pMaterialSystem))
 		return false;
 	if (!StartClientPanels(appSystemFactory))
 		return false;
@@ -294,6 +293,10 @@ void CHLClient::ShutdownLibrary()
 
 	g_pMatSystemSurface = nullptr;
 	ReleaseAllRenderTargets();
+	// The manager holds the engine's material system: it lets it go with the
+	// other engine interfaces rather than at the library's unload, when the
+	// engine may be gone.
+	ParticleMgr()->ShutDown();
 	DisconnectEngineSystems();
 	DisconnectCoreInterfaces();
 }
@@ -370,7 +373,7 @@ void CHLClient::UnloadLevel()
 	TheViewRender->OnLevelShutdown();
 	LevelShutdownTempEntities();
 	g_pViewRenderBeams->RemoveAllBeams();
-	ParticleMgr()->RemoveAllEffects();
+	ParticleMgr()->DetachAllEffects();
 	StopAllRumble();
 	gHUD.LevelEnded();
 	ClearCenterPrint();

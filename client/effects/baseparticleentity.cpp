@@ -59,7 +59,7 @@ C_BaseParticleEntity::~C_BaseParticleEntity()
 	// The binding member is destroyed next and detaches the effect.
 }
 
-const Vector &C_BaseParticleEntity::SortOrigin()
+const Vector &C_BaseParticleEntity::GetSortPosition()
 {
 	return GetRootMoveParent()->GetAbsoluteOrigin();
 }

@@ -36,10 +36,10 @@ public:
 	// IParticleEffect
 	bool IsSimulating() const override { return m_bSimulating; }
 	void SetSimulating(bool simulating) override { m_bSimulating = simulating; }
-	void SimulateBatch(CParticleSimulateIterator *iterator) override {}
-	void RenderBatch(CParticleRenderIterator *iterator) override {}
+	void StepParticles(ParticleSimulateCursor *cursor) override {}
+	void DrawParticles(ParticleRenderCursor *cursor) override {}
 	// The absolute origin of the top of the move-parent chain.
-	const Vector &SortOrigin() override;
+	const Vector &GetSortPosition() override;
 
 	// -1: never (the think is cleared); else the entity removes itself at
 	// the first think at or after the current time plus the seconds.

@@ -1,160 +1,179 @@
-// What the particle manager knows of a particle effect: the effect interface
-// it calls (IParticleEffect, with the defaults every effect inherits), the
-// particle record, and the binding that ties an effect to the manager.
+// What a particle effect is to the particle system: the IParticleEffect
+// contract with the manager and its binding, the counted CParticleEffect base
+// that embeds the binding and attaches itself to the manager at
+// construction, EffectRefPtr (a holder of one reference), and the effect
+// factories registered at load.
 //
-// The manager simulates a bound effect only while the effect says it is
-// simulating, and drops every bound effect at RemoveAllEffects (telling it
-// through OnEffectRemoved). A binding detaches itself when it is destroyed,
-// so an effect may be destroyed at any time.
+// An effect is given one UpdateEffect a frame (frame time at most 0.1 s),
+// one StepParticles per batch a frame (none while not simulating, none in
+// the manager update right after construction unless views were rendered in
+// between), draws with the manager's model-view matrix prepared, and
+// OnDetached exactly once. It allocates particles only through its binding
+// (records of at most 96 bytes that begin with a ParticleHeader) and
+// accepts a null result.
+//
+// A CParticleEffect lives from its construction until its holders have
+// released it and its last particle has died (or at the release when it
+// holds none): the manager then detaches it at the end of its next update,
+// and the detach deletes it. An owner that embeds an effect clears
+// auto-delete and destroys the effect with itself.
 #pragma once
 
-#include "tier1/matrix3x4.h"
+#include "client/effects/particleeffectbinding.h"
+#include "client/effects/particlemgr.h"
 #include "tier1/vector.h"
-
-class CParticleSimulateIterator;
-class CParticleRenderIterator;
-
-// One particle; its position is where an effect's particle is by default.
-struct Particle
-{
-	Vector m_Pos;
-};
 
 class IParticleEffect
 {
 public:
 	virtual ~IParticleEffect() = default;
-	// The frame's step before simulation; nothing by default.
-	virtual void UpdateFrame(float frameTime) {}
-	// Before drawing, with the effect's transform; nothing by default.
-	virtual void BeginRender(const Matrix3x4 &transform) {}
+	// Once per frame before the particle step; nothing by default.
+	virtual void UpdateEffect(float frameTime) {}
+	// Once per draw with the manager's model-view matrix; nothing by default.
+	virtual void BeginDraw(const Matrix4x4 &modelView) {}
 	virtual bool IsSimulating() const = 0;
 	virtual void SetSimulating(bool simulating) = 0;
-	virtual void SimulateBatch(CParticleSimulateIterator *iterator) = 0;
-	virtual void RenderBatch(CParticleRenderIterator *iterator) = 0;
-	// The manager dropped the effect; nothing by default.
-	virtual void OnEffectRemoved() {}
-	// Before a particle's memory is freed; nothing by default.
-	virtual void OnParticleFreed(Particle *particle) {}
-	// The point by which effects are sorted and bounded.
-	virtual const Vector &SortOrigin() = 0;
-	virtual const Vector *ParticlePosition(const Particle *particle) { return &particle->m_Pos; }
-	// Shown in the manager's debug listing.
-	virtual const char *EffectName() { return "???"; }
+	virtual void StepParticles(ParticleSimulateCursor *cursor) = 0;
+	virtual void DrawParticles(ParticleRenderCursor *cursor) = 0;
+	// The manager dropped the effect (or shut down); nothing by default.
+	virtual void OnDetached() {}
+	// After a particle is unlinked, before its memory is freed.
+	virtual void OnParticleFreed(ParticleHeader *particle) {}
+	// The draw origin, render bounds and bounds of an empty effect.
+	virtual const Vector &GetSortPosition() = 0;
+	virtual const Vector *GetParticlePosition(ParticleHeader *particle) { return &particle->m_Pos; }
+	virtual const char *GetDebugName() { return "???"; }
 };
 
-class CParticleEffectBinding
-{
-public:
-	CParticleEffectBinding() = default;
-	// Detaches the effect from the manager.
-	~CParticleEffectBinding();
-	CParticleEffectBinding(const CParticleEffectBinding &) = delete;
-	CParticleEffectBinding &operator=(const CParticleEffectBinding &) = delete;
-
-	// Ties the effect to the manager (once).
-	void BindEffect(IParticleEffect *effect);
-	// Leaves the manager; the effect is told.
-	void Detach();
-	IParticleEffect *GetEffect() const { return m_pEffect; }
-	bool IsBound() const { return m_bBound; }
-
-private:
-	IParticleEffect *m_pEffect = nullptr;
-	bool m_bBound = false;
-};
-
-// An effect factory registered at load under a class's run-time type name.
-typedef IParticleEffect *(*ParticleEffectFactoryFn)();
-class CParticleEffectFactoryRegistration
-{
-public:
-	CParticleEffectFactoryRegistration(const char *typeName, ParticleEffectFactoryFn factory);
-
-	const char *m_pTypeName;
-	ParticleEffectFactoryFn m_pFactory;
-	CParticleEffectFactoryRegistration *m_pNext;
-};
-// A new effect of the registered type name; null for an unknown name or a
-// failed allocation.
-IParticleEffect *CreateParticleEffectByTypeName(const char *typeName);
-
-// A particle material's handle from the manager (CParticleMgr::GetPMaterial).
-typedef int PMaterialHandle;
-
-// A particle effect held by counted references: the last release frees it.
-// Until the particle system is built it keeps its sort position and the
-// particles added to it (the newest kMaxKeptParticles of them) and counts
-// every one.
 class CParticleEffect : public IParticleEffect
 {
 public:
-	explicit CParticleEffect(const char *name);
-	void AddReference() { ++m_nReferences; }
-	void ReleaseReference();
-	void SetSortPosition(const Vector &position) { m_SortOrigin = position; }
+	// Flags.
+	enum
+	{
+		FLAG_DELETE_WHEN_DETACHED = 2,
+		FLAG_STAY_WHEN_EMPTIED = 4,
+	};
 
-	bool IsSimulating() const override { return m_bSimulating; }
-	void SetSimulating(bool simulating) override { m_bSimulating = simulating; }
-	void SimulateBatch(CParticleSimulateIterator *iterator) override {}
-	void RenderBatch(CParticleRenderIterator *iterator) override {}
-	const Vector &SortOrigin() override { return m_SortOrigin; }
-	const char *EffectName() override { return m_szName; }
+	// The name is kept, not copied. Attaches to the manager.
+	explicit CParticleEffect(const char *debugName);
+
+	void AddReference() { ++m_nReferences; }
+	// At 0 references, with auto-delete and no particles, the binding is
+	// flagged for removal.
+	void ReleaseReference();
+	int GetReferenceCount() const { return m_nReferences; }
+
+	// With automatic bounds the position is stored only when it grew the
+	// box (or the effect has no particles).
+	void SetSortPosition(const Vector &position);
+	void SetAutoDelete(bool autoDelete);
+	void SetStayWhenEmptied(bool stay);
+	void SetDrawInViewModelPass(bool draw) { m_ParticleEffect.SetDrawInViewModelPass(draw); }
+	// Null without a manager or for an unknown material.
+	ParticleMaterialHandle FindMaterial(const char *name);
+	int GetToolRecordingId() const { return m_nToolParticleEffectId; }
+	void SetToolRecordingId(int id) { m_nToolParticleEffectId = id; }
+
+	bool IsSimulating() const override { return m_bSimulate; }
+	void SetSimulating(bool simulating) override { m_bSimulate = simulating; }
+	void OnDetached() override;
+	void OnParticleFreed(ParticleHeader *particle) override;
+	const Vector &GetSortPosition() override { return m_vSortOrigin; }
+	const char *GetDebugName() override { return m_pDebugName; }
+
+	virtual const char *GetClassLabel() { return "CParticleEffect"; }
+	virtual void SetRenderMargin(float margin) { m_ParticleEffect.SetRenderMargin(margin); }
+
+	CParticleEffectBinding &GetBinding() { return m_ParticleEffect; }
+
+	// Clears the flags first (the detach cannot delete it again), posts
+	// "ParticleSystem_Destroy" while the tools record it, then the binding
+	// detaches and frees every particle. Owners delete only effects they
+	// made without auto-delete.
+	~CParticleEffect() override;
 
 protected:
-	~CParticleEffect() override = default;
+
+	const char *m_pDebugName;
+	CParticleEffectBinding m_ParticleEffect;
+	Vector m_vSortOrigin{0, 0, 0};
+	int m_Flags = FLAG_DELETE_WHEN_DETACHED;
+	bool m_bSimulate = true;
+	int m_nToolParticleEffectId = -1;
 
 private:
-	char m_szName[32];
 	int m_nReferences = 0;
-	bool m_bSimulating = true;
-	Vector m_SortOrigin{0, 0, 0};
 };
 
-// The simple emitter's particle: what its creator sets.
-struct SimpleParticle : Particle
-{
-	Vector m_vecVelocity;
-	float m_flRoll;
-	float m_flDieTime;
-	float m_flLifetime;
-	unsigned char m_uchColor[3];
-	unsigned char m_uchStartAlpha;
-	unsigned char m_uchEndAlpha;
-	unsigned char m_uchStartSize;
-	unsigned char m_uchEndSize;
-	float m_flRollDelta;
-	PMaterialHandle m_Material;
-};
-
-class CSimpleEmitter : public CParticleEffect
+// A holder of one reference to an effect: assigning another adds a
+// reference to it before releasing the old one; destroying or clearing
+// releases.
+template <class T>
+class EffectRefPtr
 {
 public:
-	static constexpr int kMaxKeptParticles = 256;
-
-	explicit CSimpleEmitter(const char *name) : CParticleEffect(name) {}
-	// A new particle of the material at the position (its other fields
-	// zero); null for a record size other than a simple particle's.
-	SimpleParticle *AddParticleAt(int recordSize, PMaterialHandle material, const Vector &position);
-	// Particles added since creation, and the newest still kept (0 is the
-	// oldest kept).
-	int AddedCount() const { return m_nAdded; }
-	int KeptCount() const;
-	const SimpleParticle &KeptAt(int index) const;
+	EffectRefPtr() = default;
+	EffectRefPtr(T *effect) { Assign(effect); }
+	EffectRefPtr(const EffectRefPtr &other) { Assign(other.m_pObject); }
+	EffectRefPtr(EffectRefPtr &&other) noexcept : m_pObject(other.m_pObject) { other.m_pObject = nullptr; }
+	template <class U>
+	EffectRefPtr(EffectRefPtr<U> &&other) noexcept : m_pObject(other.Detach())
+	{
+	}
+	~EffectRefPtr() { Assign(nullptr); }
+	EffectRefPtr &operator=(T *effect)
+	{
+		Assign(effect);
+		return *this;
+	}
+	EffectRefPtr &operator=(const EffectRefPtr &other)
+	{
+		Assign(other.m_pObject);
+		return *this;
+	}
+	EffectRefPtr &operator=(EffectRefPtr &&other) noexcept
+	{
+		if (this != &other)
+		{
+			Assign(nullptr);
+			m_pObject = other.m_pObject;
+			other.m_pObject = nullptr;
+		}
+		return *this;
+	}
+	void Clear() { Assign(nullptr); }
+	T *Get() const { return m_pObject; }
+	T *operator->() const { return m_pObject; }
+	explicit operator bool() const { return m_pObject != nullptr; }
+	bool IsValid() const { return m_pObject != nullptr; }
+	// Gives up the held reference without releasing it.
+	T *Detach()
+	{
+		T *object = m_pObject;
+		m_pObject = nullptr;
+		return object;
+	}
 
 private:
-	SimpleParticle m_Kept[kMaxKeptParticles] = {};
-	int m_nAdded = 0;
+	void Assign(T *effect)
+	{
+		if (effect == m_pObject)
+			return;
+		if (effect)
+			effect->AddReference();
+		T *old = m_pObject;
+		m_pObject = effect;
+		if (old)
+			old->ReleaseReference();
+	}
+	T *m_pObject = nullptr;
 };
 
-// The water-debris emitter: flecks drifting in the water around a diver.
-class WaterDebrisEffect : public CSimpleEmitter
+// An effect factory registered with the manager at load, under a class's
+// run-time type name.
+class CParticleEffectFactoryRegistration
 {
 public:
-	// A new emitter (its creator takes a reference), null when it cannot be
-	// made.
-	static WaterDebrisEffect *Create(const char *name);
-
-private:
-	explicit WaterDebrisEffect(const char *name) : CSimpleEmitter(name) {}
+	CParticleEffectFactoryRegistration(const char *typeName, ParticleEffectFactory factory);
 };

@@ -1,54 +1,190 @@
-// The effects services the client entry starts and stops: the particle
-// manager, the visual benchmark's game system, the temp-entity classes and
-// the dynamic temp entities, and the screen-space fog overlay. They stand in
-// for the client's effects until those are built: each answers as a working
-// one does and records its calls in the call journal.
+// The client's one particle manager (CParticleMgr) and the effects services
+// the client entry starts and stops beside it: the visual benchmark's game
+// system, the temp-entity classes and the dynamic temp entities, and the
+// screen-space fog overlay. The services other than the particle manager
+// stand in for the client's effects until those are built: each answers as a
+// working one does and records its calls in the call journal.
+//
+// The particle manager keeps every bound particle effect (a binding and its
+// effect, client/effects/particleeffectbinding.h) in one list and steps them
+// once per frame; it counts live particles against one limit of 2048 for
+// the whole client (each particle is a 96-byte block), hands out particle
+// materials by name (ParticleMaterialHandle: an entry with its texture
+// rectangle on its page material, valid until ShutDown), keeps the
+// directional light and model-view matrix that particle drawing reads, and
+// creates effects by registered factory name. Main client thread only.
 #pragma once
 
 #include "client/core/calljournal.h"
+#include "game_shared/matrix4x4.h"
 #include "tier1/materialref.h"
+#include "tier1/utldict.h"
+#include "tier1/utllinkedlist.h"
+#include "tier1/utlmap.h"
 #include "tier1/utlvector.h"
+#include "tier1/vector.h"
 
-#include <string>
-#include <vector>
+#include <cstddef>
 
+class IMaterial;
 class IMaterialSystem;
+class IParticleEffect;
 class CParticleEffectBinding;
+
+// Most live particles in the whole client, and the block every particle
+// takes whatever its record's size.
+constexpr int kMaxParticles = 2048;
+constexpr int kParticleBlockSize = 96;
+// Effects never see a frame longer than this (seconds).
+constexpr float kMaxParticleFrameTime = 0.1f;
+
+// A light that particle drawing reads (world units; colour 0..1 per
+// component; intensity scales the colour).
+struct ParticleLightInfo
+{
+	Vector m_vPos{0, 0, 0};
+	Vector m_vColor{0, 0, 0};
+	float m_flIntensity = 0.0f;
+};
+
+// The page material whose binding draws every entry of one page.
+struct ParticlePageGroup
+{
+	IMaterial *m_pPageMaterial = nullptr;
+};
+
+// One per distinct particle material name: its texture rectangle on the page
+// material (half a texel inside the texels it covers) and the group whose page
+// material is bound to draw it.
+struct ParticleMaterialEntry
+{
+	float m_flUMin = 0.0f, m_flVMin = 0.0f;
+	float m_flUMax = 1.0f, m_flVMax = 1.0f;
+	ParticlePageGroup *m_pGroup = &m_DefaultGroup;
+	ParticlePageGroup m_DefaultGroup;
+	IMaterial *m_pMaterial = nullptr;
+
+	ParticleMaterialEntry() = default;
+	ParticleMaterialEntry(const ParticleMaterialEntry &) = delete;
+	ParticleMaterialEntry &operator=(const ParticleMaterialEntry &) = delete;
+};
+typedef ParticleMaterialEntry *ParticleMaterialHandle;
+
+// Told when effects are attached to and detached from the manager.
+class IParticleEffectWatcher
+{
+public:
+	virtual void OnEffectAttached(IParticleEffect *effect) = 0;
+	virtual void OnEffectDetached(IParticleEffect *effect) = 0;
+
+protected:
+	~IParticleEffectWatcher() = default;
+};
+
+// A new effect (null allowed), registered under a class's type name.
+typedef IParticleEffect *(*ParticleEffectFactory)();
 
 class CParticleMgr
 {
 public:
-	// Keeps the material system; true.
-	bool Init(int maxParticles, IMaterialSystem *materialSystem);
-	// Moves every particle effect on by the frame time.
-	// Moves every simulating bound effect on by the frame time
-	// (IParticleEffect::UpdateFrame).
-	void Update(float frameTime);
-	// Drops every bound effect (each is told).
-	void RemoveAllEffects();
-	// The frame of the particle simulation advances before each main scene,
-	// and the effects drawn are noted after the frame; recorded in the call
-	// journal until the particle drawing is built.
-	void IncrementFrameCode();
-	void PostRender();
+	CParticleMgr();
+	// Shuts down, then frees everything it still holds.
+	virtual ~CParticleMgr();
+	CParticleMgr(const CParticleMgr &) = delete;
+	CParticleMgr &operator=(const CParticleMgr &) = delete;
+
+	// Shuts down first, keeps the material system; true (the count is not
+	// used: the limit is kMaxParticles).
+	bool StartUp(int maxParticles, IMaterialSystem *materialSystem);
+	// Tells every effect it is detached, empties the list, frees the
+	// materials and page groups and forgets the material system.
+	void ShutDown();
+	bool IsStarted() const { return m_pMaterialSystem != nullptr; }
 	IMaterialSystem *GetMaterialSystem() const { return m_pMaterialSystem; }
 
-	// The bound effects (client/effects/particleeffect.h).
-	void AddEffect(CParticleEffectBinding *binding);
-	void RemoveEffect(CParticleEffectBinding *binding);
+	// While started: SimulateEffects with the frame time.
+	void Update(float frameTime);
+	// Steps every effect (the frame time clamped to 0.1 s) and detaches
+	// those flagged for removal afterwards.
+	void SimulateEffects(float frameTime);
+
+	// Ties the binding to the effect and the manager, registers it with the
+	// leaf system and appends it to the list; true.
+	bool AttachEffect(CParticleEffectBinding *binding, IParticleEffect *effect);
+	// Once per binding: watchers told, render handle removed, the effect's
+	// OnDetached, the binding unlinked.
+	void DetachEffect(CParticleEffectBinding *binding);
+	void DetachAllEffects();
+
+	// Before each view: the code that tells a binding's first draw in a
+	// frame; a wrap resets every binding to 0 and the manager to 1.
+	void NextFrameCode();
+	unsigned short GetFrameCode() const { return m_FrameCode; }
+	// After the views: drawn-this-frame becomes drawn-last-frame and every
+	// binding may step again.
+	void AfterViewsRendered();
+	// The view-model pass draws the bindings that asked for it.
+	void DrawViewModelPassEffects();
+
+	// The entry of a particle material, case ignored; null without a
+	// material system or for a name the material system does not know.
+	ParticleMaterialHandle FindMaterial(const char *name);
+	ParticlePageGroup *FindOrAddPageGroup(IMaterial *pageMaterial);
+	ParticleMaterialEntry *GetDefaultMaterialEntry() { return &m_DefaultMaterial; }
+
+	// The name is kept, not copied.
+	void RegisterEffectFactory(const char *name, ParticleEffectFactory factory);
+	// Prints "CParticleMgr::CreateEffect: factory not found for effect
+	// '%s'\n" (or "NULL factory") and answers null when it cannot.
+	IParticleEffect *CreateEffect(const char *name);
+
+	int AddEffectWatcher(IParticleEffectWatcher *watcher);
+	void RemoveEffectWatcher(IParticleEffectWatcher *watcher);
+
+	void SetDirectionalLight(const ParticleLightInfo &light) { m_DirectionalLight = light; }
+	void GetDirectionalLight(ParticleLightInfo &light) const { light = m_DirectionalLight; }
+
+	// Null at the limit; one live particle more on success.
+	void *AllocParticleMemory(size_t size);
+	void FreeParticleMemory(void *memory);
+	int GetLiveParticleCount() const { return m_nCurrentParticlesAllocated; }
+
+	// "Particle Effect Systems:" and one line per binding (developer
+	// messages).
+	void DumpEffects();
+
+	// The list of bindings, head to tail.
+	typedef CUtlLinkedList<CParticleEffectBinding *, unsigned short> EffectList;
+	const EffectList &GetEffects() const { return m_Effects; }
 	int EffectCount() const { return m_Effects.Count(); }
 
-	// The handle of a particle material by name: one per name, numbered from
-	// 1 in the order first asked for; the name of a handle ("" for none).
-	int GetPMaterial(const char *name);
-	const char *PMaterialName(int handle) const;
+	// Written by a binding as it starts drawing; particle drawing transforms
+	// positions by its upper three rows.
+	Matrix4x4 m_mModelView;
 
 private:
+	int m_nCurrentParticlesAllocated = 0;
+	ParticleLightInfo m_DirectionalLight;
+	unsigned short m_FrameCode = 1;
+	EffectList m_Effects;
+	CUtlVector<IParticleEffectWatcher *> m_EffectWatchers;
 	IMaterialSystem *m_pMaterialSystem = nullptr;
-	CUtlVector<CParticleEffectBinding *> m_Effects;
-	std::vector<std::string> m_MaterialNames;
+	CUtlVector<ParticlePageGroup *> m_PageGroups;
+	CUtlDict<ParticleMaterialEntry *, unsigned short> m_Materials;
+	ParticleMaterialEntry m_DefaultMaterial;
+	CUtlMap<const char *, ParticleEffectFactory, unsigned short> m_EffectFactories;
 };
+// The manager, built on first use.
 CParticleMgr *ParticleMgr();
+
+// Small helpers for particle code: the engine's time and frame time, and
+// draws from the engine's random stream.
+float ParticleEffectTime();
+float ParticleEffectFrameTime();
+float ParticleRandomFloat(float minValue, float maxValue);
+int ParticleRandomInt(int minValue, int maxValue);
+// The entry's material; null for a null handle.
+IMaterial *ParticleMaterialOf(ParticleMaterialHandle handle);
 
 class CPerfVisualBenchmark : public CJournaledGameSystem
 {

@@ -6,7 +6,7 @@
 
 #include "client/core/clientutil.h"
 #include "client/core/engineinterfaces.h"
-#include "client/effects/particleeffect.h"
+#include "client/effects/simpleemitter.h"
 #include "client/effects/particlemgr.h"
 #include "client/player/baseplayer.h"
 #include "client/view/viewrender.h"
@@ -147,8 +147,8 @@ void C_BasePlayer::CreateWaterEffects()
 	Vector forward;
 	AnglesToVectors(GetAbsoluteAngles(), &forward, nullptr, nullptr);
 	m_pSplashEmitter->SetSortPosition(centre);
-	const PMaterialHandle materials[2] = {ParticleMgr()->GetPMaterial("effects/fleck_cement1"),
-		ParticleMgr()->GetPMaterial("effects/fleck_cement2")};
+	const ParticleMaterialHandle materials[2] = {m_pSplashEmitter->FindMaterial("effects/fleck_cement1"),
+		m_pSplashEmitter->FindMaterial("effects/fleck_cement2")};
 
 	// Paced by the timer, not the frame rate: every fleck that fell due in
 	// this frame is emitted.
@@ -161,8 +161,8 @@ void C_BasePlayer::CreateWaterEffects()
 		Vector position = centre + forward * 128.0f + RandomVectorInRange(-128.0f, 128.0f);
 		if (position.z > m_flWaterSurfaceZ)
 			position.z = m_flWaterSurfaceZ - 8.0f;
-		SimpleParticle *particle =
-			m_pSplashEmitter->AddParticleAt(sizeof(SimpleParticle), materials[RandomInt(0, 1)], position);
+		auto *particle = static_cast<SimpleEmitterParticle *>(
+			m_pSplashEmitter->AddParticleAt(sizeof(SimpleEmitterParticle), materials[RandomInt(0, 1)], position));
 		if (!particle)
 			continue;
 		particle->m_flLifetime = 0.0f;

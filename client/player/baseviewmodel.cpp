@@ -386,9 +386,6 @@ void C_PredictedViewModel::ApplyLag(Vector &origin, const QAngle &angles, const 
 	origin += forward * offset.x + right * -offset.y + up * offset.z;
 }
 
-namespace
-{
-// The frame's main view as the remapping reads it; false without a renderer.
 bool MainViewForRemap(ViewModelFOVView &view)
 {
 	const CViewSetupRecord *main = TheViewRender ? TheViewRender->GetMainView() : nullptr;
@@ -400,7 +397,6 @@ bool MainViewForRemap(ViewModelFOVView &view)
 	view.m_flViewModelFOV = main->fovViewModel;
 	return true;
 }
-} // namespace
 
 void C_BaseViewModel::MapViewModelAttachment(int attachment, Vector &origin, QAngle &angles)
 {

@@ -123,3 +123,5 @@ struct ViewModelFOVView
 // outside 1 to 179 degrees (where the tangent is 0 or unbounded) leaves the
 // point unchanged.
 void RemapPointForViewModelFOV(Vector &point, bool inverse, const ViewModelFOVView &view);
+// The frame's main view as the remapping reads it; false without a renderer.
+bool MainViewForRemap(ViewModelFOVView &view);

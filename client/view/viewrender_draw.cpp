@@ -313,7 +313,7 @@ void CViewRender::DrawMainScene(bool drewSky, bool skyVisible, const CViewSetupR
 	}
 	const bool drawSky = r_skybox.GetInt() != 0 && !drewSky && skyVisible;
 
-	ParticleMgr()->IncrementFrameCode();
+	ParticleMgr()->NextFrameCode();
 	DrawSceneForWater(drawSky, view, clearFlags);
 
 	if (g_pMaterialSystem)
@@ -379,6 +379,7 @@ void CViewRender::DrawViewModelPass(const CViewSetupRecord &view, bool drawViewM
 				(*list)[i]->DrawModelNow(STUDIO_RENDER);
 		}
 	}
+	ParticleMgr()->DrawViewModelPassEffects();
 	g_pMaterialSystem->DepthRange(0.0f, 1.0f);
 	g_pMaterialSystem->MatrixMode(MATERIAL_PROJECTION);
 	g_pMaterialSystem->PopMatrix();

@@ -40,8 +40,3 @@ void RopeManager_DrawRenderCache()
 {
 	CallJournal_RecordFrame("CRopeManager::DrawRenderCache");
 }
-
-void ParticleMgr_DrawBeforeTranslucentEntities(bool inSkybox)
-{
-	CallJournal_RecordFrame("CParticleMgr::DrawBeforeTranslucentEntities");
-}

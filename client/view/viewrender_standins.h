@@ -1,9 +1,6 @@
 // What the view renderer calls of the rendering parts not built yet: the
-// glow overlays, pixel visibility, the client panels' paint hooks, the rope
-// manager's render cache and the particles drawn before translucent
-// entities. Each
-// records its call in the
-// call journal (per-frame calls only while frame recording is on) and
+// glow overlays, pixel visibility, the client panels' paint hooks and the
+// rope manager's render cache. Each records its call in the call journal (per-frame calls only while frame recording is on) and
 // answers neutrally, so that the frame's order can be followed and checked.
 #pragma once
 
@@ -24,6 +21,3 @@ void UpdateSkyGlowOverlays(float zFar, bool cacheSceneState);
 // emptied before them and drawn after them.
 void RopeManager_ClearRenderCache();
 void RopeManager_DrawRenderCache();
-// The particles drawn before the translucent entities of the main view or
-// the 3-D sky.
-void ParticleMgr_DrawBeforeTranslucentEntities(bool inSkybox);

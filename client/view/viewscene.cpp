@@ -7,6 +7,7 @@
 #include "client/core/clientmode.h"
 #include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
+#include "client/effects/particlesingletons.h"
 #include "client/player/baseplayer.h"
 #include "client/view/rendertargets.h"
 #include "client/view/viewconvars.h"
@@ -365,7 +366,7 @@ void CViewRender::DrawTranslucentEntities(const WorldListInfo &worldLists, const
 	{
 		if (!drawEntities)
 			return;
-		ParticleMgr_DrawBeforeTranslucentEntities(inSkybox);
+		DrawSingletonEffects(inSkybox);
 		for (int i = entryCount - 1; i >= 0; --i)
 		{
 			IClientRenderable *renderable = entries[i].m_pRenderable;
@@ -389,7 +390,7 @@ void CViewRender::DrawTranslucentEntities(const WorldListInfo &worldLists, const
 
 	if (drawEntities)
 	{
-		ParticleMgr_DrawBeforeTranslucentEntities(inSkybox);
+		DrawSingletonEffects(inSkybox);
 		int i = entryCount - 1;
 		while (i >= 0)
 		{

@@ -57,6 +57,13 @@ public:
 	// The size of the base texture (0 without one).
 	virtual int GetMappingWidth() { return 0; }
 	virtual int GetMappingHeight() { return 0; }
+	// Material pages: whether the material is a rectangle of a larger page
+	// material, that page, and the rectangle's offset and scale on the page
+	// (u, v; fractions of the page).
+	virtual bool InMaterialPage() { return false; }
+	virtual IMaterial *GetMaterialPage() { return nullptr; }
+	virtual void GetMaterialOffset(float *offset) { offset[0] = offset[1] = 0.0f; }
+	virtual void GetMaterialScale(float *scale) { scale[0] = scale[1] = 1.0f; }
 	// Whether drawing the material reads a copy of the frame: the
 	// "_rt_PowerOfTwoFB" texture (refraction) or the "_rt_FullFrameFB" one.
 	virtual bool NeedsPowerOfTwoFrameBufferTexture() { return false; }

@@ -154,6 +154,12 @@ public:
 	// points with a x + b y + c z >= d. A pop without a push warns.
 	virtual void PushCustomClipPlane(const float *plane) {}
 	virtual void PopCustomClipPlane() {}
+	// User clip planes taken in the given view space (16 floats, row after
+	// row) instead of the current one while the override is on.
+	virtual void EnableUserClipTransformOverride(bool enable) {}
+	virtual void UserClipTransform(const float *worldToView16) {}
+	// Releases the materials no longer referenced.
+	virtual void UncacheUnusedMaterials(bool recomputeStateSnapshots = false) {}
 
 	// The material the next meshes draw with (null: none bound).
 	virtual void Bind(IMaterial *material, void *proxyData = nullptr) {}

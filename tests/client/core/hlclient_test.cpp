@@ -173,7 +173,7 @@ TEST_F(HLClientTest, StartsInTheFixedOrderAndStopsInReverse)
 	for (int i = 0; i < 11; ++i)
 		EXPECT_STREQ(registry.SystemAt(i)->GetSystemName(), systems[i].c_str());
 	EXPECT_EQ(Journal(),
-		(Names{"CParticleMgr::Init", "StartClientPanels", "CPanelMetaClassMgrImp::LoadMetaClassFile", "CBaseViewport::StartViewport",
+		(Names{"CParticleMgr::StartUp", "StartClientPanels", "CPanelMetaClassMgrImp::LoadMetaClassFile", "CBaseViewport::StartViewport",
 			"ClientModeShared::Initialize", "CBaseViewport::LoadControlSettings",
 			"CClientLeafSystem::InitSystem", "CDetailObjectSystem::InitSystem", "CViewportClientSystem::InitSystem",
 			"CClientShadowMgr::InitSystem", "C_SoundscapeSystem::InitSystem", "CPerfVisualBenchmark::InitSystem",
@@ -554,7 +554,7 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 	HLClient()->UnloadLevel();
 	EXPECT_EQ(Journal(),
 		(Names{"DestroyClientSideProps", "vgui::CoreService::DestroyInputContext",
-			"CTempEnts::LevelShutdown", "CViewRenderBeams::RemoveAllBeams", "CParticleMgr::RemoveAllEffects", "StopAllRumble",
+			"CTempEnts::LevelShutdown", "CViewRenderBeams::RemoveAllBeams", "CParticleMgr::DetachAllEffects", "StopAllRumble",
 			"CCenterPrint::Clear", "CMessageChars::Clear"}));
 	GameSystems_Remove(&probe);
 	HLClient()->ShutdownLibrary();

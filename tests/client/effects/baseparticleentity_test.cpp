@@ -66,31 +66,30 @@ TEST(ClientParticleEntity, SortsByItsTopParentAndIsNeverDrawnAsAModel)
 	entity->AttachToParent(parent, 0);
 	entity->SetLocalPosition(Vector(5, 5, 5));
 
-	EXPECT_EQ(entity->SortOrigin(), Vector(100, 0, 0));
+	EXPECT_EQ(entity->GetSortPosition(), Vector(100, 0, 0));
 	EXPECT_FALSE(entity->WantsToBeDrawn());
 	EXPECT_TRUE(entity->IsSimulating());
-	EXPECT_STREQ(entity->EffectName(), "???");
+	EXPECT_STREQ(entity->GetDebugName(), "???");
 
 	entity->ReleaseObject();
 	parent->ReleaseObject();
 	top->ReleaseObject();
 }
 
-TEST(ClientParticleEntity, TheManagerSimulatesABoundEffectUntilItIsDestroyed)
+TEST(ClientParticleEntity, TheManagerUpdatesAnAttachedEffectUntilItIsDestroyed)
 {
 	struct CountingEffect : C_BaseParticleEntity
 	{
-		void UpdateFrame(float frameTime) override { ++m_nUpdates; }
+		void UpdateEffect(float frameTime) override { ++m_nUpdates; }
 		int m_nUpdates = 0;
 	};
 	auto *effect = new CountingEffect;
 	const int before = ParticleMgr()->EffectCount();
-	effect->m_EffectBinding.BindEffect(effect);
+	ParticleMgr()->AttachEffect(&effect->m_EffectBinding, effect);
 	EXPECT_EQ(ParticleMgr()->EffectCount(), before + 1);
-	ParticleMgr()->Update(0.1f);
-	effect->SetSimulating(false);
-	ParticleMgr()->Update(0.1f);
-	EXPECT_EQ(effect->m_nUpdates, 1) << "only while simulating";
+	ParticleMgr()->SimulateEffects(0.1f);
+	ParticleMgr()->SimulateEffects(0.1f);
+	EXPECT_EQ(effect->m_nUpdates, 2);
 	delete effect;
 	EXPECT_EQ(ParticleMgr()->EffectCount(), before) << "the binding detached";
 }

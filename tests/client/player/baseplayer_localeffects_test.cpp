@@ -10,7 +10,7 @@
 
 #include "client/core/calljournal.h"
 #include "client/core/engineinterfaces.h"
-#include "client/effects/particleeffect.h"
+#include "client/effects/simpleemitter.h"
 #include "client/effects/particlemgr.h"
 #include "client/player/baseplayer.h"
 #include "client/view/viewrender.h"
@@ -25,6 +25,7 @@
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
 #include "tier1/matrix3x4.h"
+#include "particletest.h"
 #include "waterbelowtrace.h"
 
 extern ConVar cl_customsounds;
@@ -72,8 +73,22 @@ protected:
 		}
 		return Emitted() - before;
 	}
-	int Emitted() const { return m_pPlayer->m_pSplashEmitter ? m_pPlayer->m_pSplashEmitter->AddedCount() : 0; }
+	// Nothing steps the emitter here: every fleck emitted is still alive.
+	int Emitted() const
+	{
+		return m_pPlayer->m_pSplashEmitter ? m_pPlayer->m_pSplashEmitter->GetBinding().GetParticleCount() : 0;
+	}
+	std::vector<const SimpleEmitterParticle *> Flecks() const
+	{
+		ParticleHeader *particles[kMaxParticles];
+		const int count = m_pPlayer->m_pSplashEmitter->GetBinding().CollectParticles(kMaxParticles, particles);
+		std::vector<const SimpleEmitterParticle *> flecks;
+		for (int i = 0; i < count; ++i)
+			flecks.push_back(static_cast<const SimpleEmitterParticle *>(particles[i]));
+		return flecks;
+	}
 
+	CParticleTestScope m_Particles;
 	CScopedTestGlobals m_Globals{gpGlobals};
 	CWaterBelowTrace m_Water{100.0f};
 };
@@ -255,39 +270,45 @@ TEST_F(PlayerWaterEffectsTest, ASubmergedPlayerEmitsThirtyTwoFlecksASecondWhatev
 		m_pPlayer->SetWaterLevelTo(3);
 		EXPECT_EQ(RunFrames(c.frames, c.frameTime), c.flecks) << c.frames << " x " << c.frameTime;
 	}
-	EXPECT_STREQ(m_pPlayer->m_pSplashEmitter->EffectName(), "splish");
+	EXPECT_STREQ(m_pPlayer->m_pSplashEmitter->GetDebugName(), "splish");
 }
 
 TEST_F(PlayerWaterEffectsTest, FlecksStayBelowTheSurfaceMeasuredOncePerDive)
 {
+	m_Particles.m_Materials.Add("effects/fleck_cement1", 16, 16);
+	m_Particles.m_Materials.Add("effects/fleck_cement2", 16, 16);
 	m_pPlayer->SetWaterLevelTo(3);
 	RunFrames(50, 0.02f);
-	const CSimpleEmitter &emitter = *m_pPlayer->m_pSplashEmitter;
-	ASSERT_GT(emitter.KeptCount(), 0);
-	for (int i = 0; i < emitter.KeptCount(); ++i)
+	const std::vector<const SimpleEmitterParticle *> flecks = Flecks();
+	ASSERT_FALSE(flecks.empty());
+	for (const SimpleEmitterParticle *fleck : flecks)
 	{
-		const SimpleParticle &p = emitter.KeptAt(i);
+		const SimpleEmitterParticle &p = *fleck;
 		EXPECT_LE(p.m_Pos.z, 100.0f);
 		EXPECT_GE(p.m_flDieTime, 2.0f);
 		EXPECT_LE(p.m_flDieTime, 4.0f);
 		EXPECT_EQ(p.m_uchStartAlpha, 255);
 		EXPECT_EQ(p.m_uchEndAlpha, 0);
-		const std::string material = ParticleMgr()->PMaterialName(p.m_Material);
+		const IMaterial *found = ParticleMaterialOf(p.m_pSubTexture);
+		const std::string material = found ? found->GetName() : "";
 		EXPECT_TRUE(material == "effects/fleck_cement1" || material == "effects/fleck_cement2") << material;
 	}
 
 	// The surface rises while the player stays under: the old height holds
 	// until the next dive.
 	m_Water.m_flSurface = 1000.0f;
+	const size_t before = Flecks().size();
 	RunFrames(50, 0.02f);
-	EXPECT_LE(emitter.KeptAt(emitter.KeptCount() - 1).m_Pos.z, 100.0f);
+	for (const SimpleEmitterParticle *fleck : Flecks())
+		EXPECT_LE(fleck->m_Pos.z, 100.0f);
+	EXPECT_GT(Flecks().size(), before);
 	m_pPlayer->SetWaterLevelTo(2);
 	EXPECT_EQ(RunFrames(50, 0.02f), 0) << "eyes just above the water emit nothing";
 	m_pPlayer->SetWaterLevelTo(3);
 	RunFrames(200, 0.02f);
 	bool above = false;
-	for (int i = 0; i < emitter.KeptCount(); ++i)
-		above = above || emitter.KeptAt(i).m_Pos.z > 100.0f;
+	for (const SimpleEmitterParticle *fleck : Flecks())
+		above = above || fleck->m_Pos.z > 100.0f;
 	EXPECT_TRUE(above) << "the new dive measured the higher surface";
 }
 } // namespace

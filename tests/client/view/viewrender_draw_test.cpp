@@ -22,10 +22,10 @@ namespace
 // The scene of one view, from the shadow frame to the screen-space effects:
 // without a local player no 3-D sky, and with no water one cheap pass that
 // builds the world lists and draws the entities.
-const Names kScene = {"CClientShadowMgr::AdvanceFrame", "CParticleMgr::IncrementFrameCode",
+const Names kScene = {"CClientShadowMgr::AdvanceFrame", "CParticleMgr::NextFrameCode",
 	"CClientShadowMgr::ComputeShadowTextures", "CDetailObjectSystem::BuildDetailObjectRenderLists",
 	"CRopeManager::ClearRenderCache", "CRopeManager::DrawRenderCache", "CDetailObjectSystem::BeginTranslucentDetailPass",
-	"CParticleMgr::DrawBeforeTranslucentEntities", "DrawGlowOverlays", "PixelVisibilityEndView",
+	"DrawSingletonEffects", "DrawGlowOverlays", "PixelVisibilityEndView",
 	"CClient_Precipitation::Render", "CEffectsList::DrawEffects"};
 const Names kViewModel = {"CClientLeafSystem::CollectViewModelRenderables"};
 const Names kAfterScene = {"PixelVisibilityEndScene", "CScreenFogOverlay::Draw"};

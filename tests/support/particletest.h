@@ -1,0 +1,174 @@
+// The particle manager started on a small fake material system for the
+// scope: materials by name with their mapping size (and optionally a page,
+// offset and scale), one dynamic mesh that keeps every vertex drawn through
+// it, the binds and the view matrix. At the start and at the end every
+// effect is detached (auto-deleting ones are deleted with their particles),
+// so that tests never see another's particles; the material system the
+// manager had is put back.
+//
+//   CParticleTestScope particles;
+//   particles.m_Materials.Add("effects/spark", 64, 32);
+#pragma once
+
+#include <cctype>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/effects/particlemgr.h"
+#include "engine/imaterial.h"
+#include "engine/imaterialsystem.h"
+#include "engine/imesh.h"
+
+class CParticleTestMaterial final : public IMaterial
+{
+public:
+	CParticleTestMaterial(const char *name, int width, int height) : m_Name(name), m_nWidth(width), m_nHeight(height)
+	{
+	}
+	void IncrementReferenceCount() override { ++m_nReferences; }
+	void DecrementReferenceCount() override { --m_nReferences; }
+	const char *GetName() const override { return m_Name.c_str(); }
+	int GetMappingWidth() override { return m_nWidth; }
+	int GetMappingHeight() override { return m_nHeight; }
+	bool InMaterialPage() override { return m_pPage != nullptr; }
+	IMaterial *GetMaterialPage() override { return m_pPage; }
+	void GetMaterialOffset(float *offset) override
+	{
+		offset[0] = m_Offset[0];
+		offset[1] = m_Offset[1];
+	}
+	void GetMaterialScale(float *scale) override
+	{
+		scale[0] = m_Scale[0];
+		scale[1] = m_Scale[1];
+	}
+
+	std::string m_Name;
+	int m_nWidth, m_nHeight;
+	int m_nReferences = 0;
+	IMaterial *m_pPage = nullptr;
+	float m_Offset[2] = {0, 0};
+	float m_Scale[2] = {1, 1};
+};
+
+// Keeps every vertex drawn through it (position, colour bytes in memory order
+// blue, green, red, alpha, and the first texture coordinates).
+class CParticleTestMesh final : public IMesh
+{
+public:
+	struct Vertex
+	{
+		float m_Pos[3];
+		unsigned char m_Color[4];
+		float m_TexCoord[2];
+	};
+
+	void SetPrimitiveType(int kind) override {}
+	void LockMesh(int vertexCount, int indexCount, MeshDesc_t &desc) override
+	{
+		m_Locked.assign(static_cast<size_t>(vertexCount), Vertex{});
+		m_Indices.assign(static_cast<size_t>(indexCount) + 1, 0);
+		desc = MeshDesc_t{};
+		desc.m_VertexSize_Position = sizeof(Vertex);
+		desc.m_pPosition = m_Locked.empty() ? m_Scratch : m_Locked[0].m_Pos;
+		desc.m_VertexSize_Color = sizeof(Vertex);
+		desc.m_pColor = m_Locked.empty() ? m_ScratchBytes : m_Locked[0].m_Color;
+		desc.m_VertexSize_TexCoord[0] = sizeof(Vertex);
+		desc.m_pTexCoord[0] = m_Locked.empty() ? m_Scratch : m_Locked[0].m_TexCoord;
+		desc.m_pNormal = m_Scratch;
+		for (int i = 1; i < 4; ++i)
+			desc.m_pTexCoord[i] = m_Scratch;
+		desc.m_pIndices = m_Indices.data();
+		desc.m_nIndexSize = 1;
+	}
+	void UnlockMesh(int vertexCount, int indexCount, MeshDesc_t &desc) override { m_nUnlocked = vertexCount; }
+	void GenerateIndices(int kind, int vertexCount, MeshDesc_t &desc) override {}
+	void Draw(int firstIndex, int indexCount) override
+	{
+		++m_nDraws;
+		m_Drawn.insert(m_Drawn.end(), m_Locked.begin(), m_Locked.begin() + m_nUnlocked);
+	}
+
+	std::vector<Vertex> m_Locked;
+	std::vector<unsigned short> m_Indices;
+	std::vector<Vertex> m_Drawn;
+	int m_nUnlocked = 0;
+	int m_nDraws = 0;
+	float m_Scratch[4] = {};
+	unsigned char m_ScratchBytes[4] = {};
+};
+
+class CParticleTestMaterials final : public IMaterialSystem
+{
+public:
+	CParticleTestMaterial *Add(const char *name, int width, int height)
+	{
+		auto &slot = m_Materials[Lower(name)];
+		slot = std::make_unique<CParticleTestMaterial>(name, width, height);
+		return slot.get();
+	}
+	IMaterial *FindMaterial(const char *name, const char *textureGroup, bool complain, const char *prefix) override
+	{
+		++m_nLookups;
+		auto found = m_Materials.find(Lower(name ? name : ""));
+		return found == m_Materials.end() ? nullptr : found->second.get();
+	}
+	IMaterial *CreateMaterial(const char *, KeyValues *) override { return nullptr; }
+	ITexture *FindTexture(const char *, const char *, bool) override { return nullptr; }
+	ITexture *CreateProceduralTexture(const char *, const char *, int, int, int, int) override { return nullptr; }
+	ITexture *CreateRenderTargetTexture(int, int, int, int, int, uint32, bool) override { return nullptr; }
+	void Bind(IMaterial *material, void *proxyData) override
+	{
+		m_Binds.push_back(material);
+		m_pLastProxyData = proxyData;
+	}
+	IMesh *GetDynamicMesh(bool, IMesh *, IMesh *, IMaterial *) override { return &m_Mesh; }
+	void GetMatrix(MaterialMatrixMode_t mode, float *matrix16) override
+	{
+		for (int i = 0; i < 16; ++i)
+			matrix16[i] = mode == MATERIAL_VIEW ? m_View[i] : (i % 5 == 0 ? 1.0f : 0.0f);
+	}
+	void UncacheUnusedMaterials(bool) override { ++m_nUncaches; }
+
+	static std::string Lower(const char *name)
+	{
+		std::string lower(name);
+		for (char &c : lower)
+			c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+		return lower;
+	}
+
+	std::map<std::string, std::unique_ptr<CParticleTestMaterial>> m_Materials;
+	std::vector<IMaterial *> m_Binds;
+	void *m_pLastProxyData = nullptr;
+	CParticleTestMesh m_Mesh;
+	// The view matrix a view-space draw reads (identity: view space is world
+	// space, so a particle at z = -40 is 40 units in front of the eye).
+	float m_View[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+	int m_nLookups = 0;
+	int m_nUncaches = 0;
+};
+
+class CParticleTestScope
+{
+public:
+	CParticleTestScope() : m_pSaved(ParticleMgr()->GetMaterialSystem())
+	{
+		ParticleMgr()->DetachAllEffects();
+		ParticleMgr()->StartUp(kMaxParticles, &m_Materials);
+	}
+	~CParticleTestScope()
+	{
+		ParticleMgr()->DetachAllEffects();
+		ParticleMgr()->StartUp(kMaxParticles, m_pSaved);
+	}
+	CParticleTestScope(const CParticleTestScope &) = delete;
+	CParticleTestScope &operator=(const CParticleTestScope &) = delete;
+
+	CParticleTestMaterials m_Materials;
+
+private:
+	IMaterialSystem *m_pSaved;
+};
