@@ -7,18 +7,6 @@
 
 namespace
 {
-// A colour value already scaled to 0..255, rounded to the nearest byte. Out
-// of range values (and NaN) are held to the byte's range, so no value can
-// make the conversion undefined.
-uint8 RoundToByte(float value)
-{
-	if (!(value > 0.0f))
-		return 0;
-	if (value >= 255.0f)
-		return 255;
-	return static_cast<uint8>(static_cast<int>(value + 0.5f));
-}
-
 void WriteVertex(MeshBuilder *builder, float x, float y, float z, uint8 r, uint8 g, uint8 b, uint8 a, float u,
 	float v)
 {
@@ -51,10 +39,10 @@ void DrawRotatedParticleQuad(ParticleDrawContext *context, const Vector &viewPos
 	if (!(alpha >= 0.001f) || !context || !context->m_pMeshBuilder)
 		return;
 	MeshBuilder *builder = context->m_pMeshBuilder;
-	const uint8 r = RoundToByte(colour.x * 254.9f);
-	const uint8 g = RoundToByte(colour.y * 254.9f);
-	const uint8 bl = RoundToByte(colour.z * 254.9f);
-	const uint8 al = RoundToByte(alpha * 254.9f);
+	const uint8 r = RoundParticleColourByte(colour.x * 254.9f);
+	const uint8 g = RoundParticleColourByte(colour.y * 254.9f);
+	const uint8 bl = RoundParticleColourByte(colour.z * 254.9f);
+	const uint8 al = RoundParticleColourByte(alpha * 254.9f);
 	const float s = sinf(angle);
 	const float co = cosf(angle);
 	const float x = viewPosition.x, y = viewPosition.y, z = viewPosition.z;
@@ -72,10 +60,10 @@ void DrawFlatParticleQuad(ParticleDrawContext *context, const Vector &viewPositi
 	if (!(alpha >= 0.5f) || !context || !context->m_pMeshBuilder)
 		return;
 	MeshBuilder *builder = context->m_pMeshBuilder;
-	const uint8 r = RoundToByte(colour.x);
-	const uint8 g = RoundToByte(colour.y);
-	const uint8 bl = RoundToByte(colour.z);
-	const uint8 al = RoundToByte(alpha);
+	const uint8 r = RoundParticleColourByte(colour.x);
+	const uint8 g = RoundParticleColourByte(colour.y);
+	const uint8 bl = RoundParticleColourByte(colour.z);
+	const uint8 al = RoundParticleColourByte(alpha);
 	const float x = viewPosition.x, y = viewPosition.y, z = viewPosition.z;
 	const float h = halfSize;
 	float a, b, c, d;
@@ -84,6 +72,15 @@ void DrawFlatParticleQuad(ParticleDrawContext *context, const Vector &viewPositi
 	WriteVertex(builder, x - h, y + h, z, r, g, bl, al, a, b);
 	WriteVertex(builder, x + h, y + h, z, r, g, bl, al, c, b);
 	WriteVertex(builder, x + h, y - h, z, r, g, bl, al, c, d);
+}
+
+unsigned char RoundParticleColourByte(float value)
+{
+	if (!(value > 0.0f))
+		return 0;
+	if (value >= 255.0f)
+		return 255;
+	return static_cast<unsigned char>(static_cast<int>(value + 0.5f));
 }
 
 bool VectorsWithinTolerance(const Vector &a, const Vector &b, float tolerance)

@@ -44,5 +44,9 @@ void DrawRotatedParticleQuad(ParticleDrawContext *context, const Vector &viewPos
 void DrawFlatParticleQuad(ParticleDrawContext *context, const Vector &viewPosition, const Vector &colour,
 	float alpha, float halfSize);
 
+// A colour value already scaled to 0..255 rounded to the nearest byte; out
+// of range values (and NaN) are held to the byte's range.
+unsigned char RoundParticleColourByte(float value);
+
 // True when each component of a and b differs by no more than the tolerance.
 bool VectorsWithinTolerance(const Vector &a, const Vector &b, float tolerance);
