@@ -9,6 +9,7 @@
 #include "client/effects/tempents.h"
 #include "client/game/gamerules.h"
 #include "tier1/convar.h"
+#include "particletest.h"
 
 namespace
 {
@@ -27,6 +28,9 @@ protected:
 		ClearRecordedClientEffects();
 	}
 	static ConVar *Language() { return &g_Language; }
+	// The blood impacts make particle emitters: each test's are detached at
+	// its end.
+	CParticleTestScope m_Particles;
 	std::vector<C_BaseEntity *> m_Entities;
 };
 } // namespace
