@@ -232,7 +232,7 @@ void C_BaseAnimating::OnAnimEvent(const Vector &origin, const QAngle &angles, in
 		if (GetAttachmentPlacement(1, at, facing))
 		{
 			const Vector forward = ForwardOf(facing);
-			CEffectsClient::EmitSparks(at, atoi(text), 1, &forward);
+			g_pClientEffects->Sparks(at, atoi(text), 1, &forward);
 		}
 		break;
 	}

@@ -1,6 +1,7 @@
 // The client library's entry: start-up and shutdown.
 #include "client/core/hlclient.h"
 
+#include <new>
 #include <strings.h>
 
 #include <string>
@@ -18,6 +19,8 @@
 #include "client/core/toolframework.h"
 #include "client/animation/baseanimating.h"
 #include "client/world/clientworld.h"
+#include "client/effects/effectslist.h"
+#include "client/effects/spritemodeldata.h"
 #include "client/effects/beams.h"
 #include "client/input/prediction.h"
 #include "client/effects/particlemgr.h"
@@ -327,7 +330,7 @@ void CHLClient::LoadLevelBeforeEntities(const char *mapName)
 	vieweffects->ResetForLevel();
 	ActiveModeManager->BeginLevel(mapName);
 	DeleteDynamicTempEntities();
-	RemoveAllClientEffects();
+	clienteffects->ClearEffects();
 	TheViewRender->OnLevelInit();
 	LevelInitTempEntities();
 	ResetToneMapping(1.0f);
@@ -509,7 +512,7 @@ void CHLClient::OnFrameStage(int stage)
 {
 	// Client effects may be made again from the stage after a main scene.
 	if (stage >= FRAME_START && stage <= FRAME_RENDER_END)
-		AllowClientEffects(true);
+		SetEffectCreationAllowed(true);
 	switch (stage)
 	{
 	case FRAME_NET_UPDATE_START:
@@ -790,4 +793,25 @@ void ClientInitializers_Destroy()
 			entry->m_pDestroy(*entry->m_pPlace);
 		*entry->m_pPlace = nullptr;
 	}
+}
+
+void CHLClient::InitSpriteModel(EngineModel *model, void *data)
+{
+	if (!model || !data)
+		return;
+	CSpriteModelData *sprite = new (data) CSpriteModelData();
+	sprite->LoadFromFile(modelinfoclient ? modelinfoclient->GetModelName(model) : "");
+}
+
+void CHLClient::ShutdownSpriteModel(EngineModel *model)
+{
+	if (!model || !modelinfoclient)
+		return;
+	if (auto *sprite = static_cast<CSpriteModelData *>(modelinfoclient->GetModelExtraData(model)))
+		sprite->Release();
+}
+
+int CHLClient::GetSpriteDataSize()
+{
+	return static_cast<int>(sizeof(CSpriteModelData));
 }

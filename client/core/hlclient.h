@@ -77,10 +77,12 @@ public:
 	// The view effects take a given fade.
 	void StartScreenFade(ScreenFadeRecord *fade) override;
 	void SetCrosshairAngles(const QAngle &angles) override {}
-	void InitSpriteModel(EngineModel *model, void *data) override {}
-	void ShutdownSpriteModel(EngineModel *model) override {}
-	// 52: the bytes of the client's sprite record.
-	int GetSpriteDataSize() override { return 52; }
+	// A sprite model's client block (of GetSpriteDataSize bytes, made by
+	// the engine) is set up from the model's file, and freed at its end.
+	void InitSpriteModel(EngineModel *model, void *data) override;
+	void ShutdownSpriteModel(EngineModel *model) override;
+	// The bytes of the client's sprite record (CSpriteModelData).
+	int GetSpriteDataSize() override;
 	void UpdateVoiceStatus(int entityIndex, int talking) override {}
 	// Keeps the engine's "VguiScreen", "Materials", "EffectDispatch",
 	// "InfoPanel" and "Scenes" tables; "Materials" precaches each new

@@ -831,8 +831,9 @@ void CViewRenderBeams::AdvanceBeam(Beam_t *beam, float frameTime)
 		beam->die = now;
 		return;
 	}
+	// Seeded from the whole seconds (a clock beyond an int's range seeds 0).
 	if (frameTime == 0.0f)
-		g_BeamRandomStream.SetSeed(static_cast<int>(now));
+		g_BeamRandomStream.SetSeed(std::fabs(now) < 2.0e9f ? static_cast<int>(now) : 0);
 	float step = frameTime;
 	if (beam->flags & FBEAM_ONLYNOISEONCE)
 		step *= g_BeamRandomStream.RandomFloat(1.0f, 2.0f);

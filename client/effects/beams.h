@@ -18,7 +18,8 @@
 // frame of a sprite without frames is 0. Main thread only.
 #pragma once
 
-#include "client/effects/defaultclientrenderable.h"
+// CDefaultClientRenderable, the base of renderables that are no entities.
+#include "client/effects/particleeffectbinding.h"
 #include "tier1/vector.h"
 #include "vstdlib/random.h"
 

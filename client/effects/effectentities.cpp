@@ -10,8 +10,6 @@
 
 namespace
 {
-ReceiveProp s_SpriteTrailProps[10];
-ReceivePropTable s_SpriteTrailTable;
 ReceiveProp s_WaterBulletProps[2];
 ReceivePropTable s_WaterBulletTable;
 ReceiveProp s_SmokeTrailProps[17];
@@ -19,7 +17,6 @@ ReceivePropTable s_SmokeTrailTable;
 ReceiveProp s_CoreBallProps[11];
 ReceivePropTable s_CoreBallTable;
 
-#define TRAIL_OFFSET(field) static_cast<int>(offsetof(C_SpriteTrail, field))
 #define SMOKE_OFFSET(field) static_cast<int>(offsetof(C_SmokeTrail, field))
 #define BALL_OFFSET(field) static_cast<int>(offsetof(C_PropCoreBall, field))
 
@@ -32,20 +29,8 @@ struct EffectEntityTables
 {
 	EffectEntityTables()
 	{
-		ReceiveProp *p = s_SpriteTrailProps;
+		ReceiveProp *p = nullptr;
 		int n = 0;
-		MakeReceivePropInteger(p[n++], "should_never_see_this", 0, 4);
-		MakeReceivePropTable(p[n++], "baseclass", 0, 0, C_BaseEntity::GetReceiveTable());
-		MakeReceivePropFloatDefault(p[n++], "m_flLifeTime", TRAIL_OFFSET(m_flLifeTime), 4);
-		MakeReceivePropFloatDefault(p[n++], "m_flStartWidth", TRAIL_OFFSET(m_flStartWidth), 4);
-		MakeReceivePropFloatDefault(p[n++], "m_flEndWidth", TRAIL_OFFSET(m_flEndWidth), 4);
-		MakeReceivePropFloatDefault(p[n++], "m_flStartWidthVariance", TRAIL_OFFSET(m_flStartWidthVariance), 4);
-		MakeReceivePropFloatDefault(p[n++], "m_flTextureRes", TRAIL_OFFSET(m_flTextureRes), 4);
-		MakeReceivePropFloatDefault(p[n++], "m_flMinFadeLength", TRAIL_OFFSET(m_flMinFadeLength), 4);
-		Vec(p[n++], "m_vecSkyboxOrigin", TRAIL_OFFSET(m_vecSkyboxOrigin));
-		MakeReceivePropFloatDefault(p[n++], "m_flSkyboxScale", TRAIL_OFFSET(m_flSkyboxScale), 4);
-		s_SpriteTrailTable.Setup(p + 1, n - 1, "DT_SpriteTrail");
-
 		MakeReceivePropInteger(s_WaterBulletProps[0], "should_never_see_this", 0, 4);
 		MakeReceivePropTable(s_WaterBulletProps[1], "baseclass", 0, 0, C_BaseAnimating::GetReceiveTable());
 		s_WaterBulletTable.Setup(s_WaterBulletProps + 1, 1, "DT_WaterBullet");
@@ -88,8 +73,6 @@ struct EffectEntityTables
 	}
 } s_EffectEntityTables;
 
-CClientClassRecord s_SpriteTrailClass("CSpriteTrail", CreateNetworkedEntityOf<C_SpriteTrail>, nullptr,
-	&s_SpriteTrailTable);
 CClientClassRecord s_WaterBulletClass("CWaterBullet", CreateNetworkedEntityOf<C_WaterBullet>, nullptr,
 	&s_WaterBulletTable);
 CClientClassRecord s_SmokeTrailClass("SmokeTrail", CreateNetworkedEntityOf<C_SmokeTrail>, nullptr, &s_SmokeTrailTable);
@@ -97,7 +80,6 @@ CClientClassRecord s_CoreBallClass("CPropCoreBall", CreateNetworkedEntityOf<C_Pr
 } // namespace
 
 
-DEFINE_CLASS_RECORD_ACCESSORS(C_SpriteTrail, s_SpriteTrailClass, s_SpriteTrailTable)
 DEFINE_CLASS_RECORD_ACCESSORS(C_WaterBullet, s_WaterBulletClass, s_WaterBulletTable)
 DEFINE_CLASS_RECORD_ACCESSORS(C_SmokeTrail, s_SmokeTrailClass, s_SmokeTrailTable)
 DEFINE_CLASS_RECORD_ACCESSORS(C_PropCoreBall, s_CoreBallClass, s_CoreBallTable)

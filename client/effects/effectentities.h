@@ -1,5 +1,5 @@
 // The client classes of the effect entities the server sends that carry no
-// client behaviour yet: sprite trails ("CSpriteTrail"), bullets under water
+// client behaviour yet: bullets under water
 // ("CWaterBullet"), smoke trails ("SmokeTrail") and the stretched core ball
 // ("CPropCoreBall"). Each receives its table into its fields and otherwise
 // behaves as its base entity does until the client's effects come.
@@ -8,26 +8,6 @@
 #include "client/animation/baseanimating.h"
 #include "client/effects/baseparticleentity.h"
 #include "client/core/entity/baseentity.h"
-
-// The sprite's own table is not on the client yet: the trail's base table
-// is the entity base's.
-class C_SpriteTrail : public C_BaseEntity
-{
-public:
-	const char *GetDeclaredClassName() override { return "C_SpriteTrail"; }
-	const char *GetNetworkClassName() override { return "C_SpriteTrail"; }
-	CClientClassRecord *GetNetworkClass() override;
-	static ReceivePropTable *GetReceiveTable();
-
-	float m_flLifeTime = 0.0f;
-	float m_flStartWidth = 0.0f;
-	float m_flEndWidth = 0.0f;
-	float m_flStartWidthVariance = 0.0f;
-	float m_flTextureRes = 0.0f;
-	float m_flMinFadeLength = 0.0f;
-	Vector m_vecSkyboxOrigin{0, 0, 0};
-	float m_flSkyboxScale = 0.0f;
-};
 
 class C_WaterBullet : public C_BaseAnimating
 {

@@ -443,11 +443,6 @@ void DeleteFinishedTempEntities()
 	CallJournal_RecordFrame("DeleteFinishedTempEntities");
 }
 
-void RemoveAllClientEffects()
-{
-	CallJournal_Record("CEffectsList::RemoveAll");
-}
-
 void InitTempEntities()
 {
 	CallJournal_Record("CTempEnts::Init");
@@ -461,26 +456,6 @@ void ShutdownTempEntities()
 void ClearTempEntities()
 {
 	CallJournal_Record("CTempEnts::Clear");
-}
-
-namespace
-{
-bool s_bClientEffectsAllowed = true;
-} // namespace
-
-void DrawClientEffects(float frameTime)
-{
-	CallJournal_RecordFrame("CEffectsList::DrawEffects");
-}
-
-void AllowClientEffects(bool allow)
-{
-	s_bClientEffectsAllowed = allow;
-}
-
-bool ClientEffectsAllowed()
-{
-	return s_bClientEffectsAllowed;
 }
 
 void DrawPrecipitation()

@@ -208,14 +208,6 @@ void InitTempEntities();
 void ShutdownTempEntities();
 void ClearTempEntities();
 void DeleteFinishedTempEntities();
-// Every running client effect ends (CEffectsList).
-void RemoveAllClientEffects();
-// The running client effects draw with the frame time (CEffectsList); after
-// the main scene no client effect may be made until the next frame stage.
-// Recorded in the call journal until the client effects draw.
-void DrawClientEffects(float frameTime);
-void AllowClientEffects(bool allow);
-bool ClientEffectsAllowed();
 // The precipitation draws after each main scene (recorded until built).
 void DrawPrecipitation();
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "client/core/clientmode.h"
+#include "client/effects/effectslist.h"
 #include "client/core/engineinterfaces.h"
 #include "client/effects/particlemgr.h"
 #include "client/input/input.h"
@@ -323,8 +324,8 @@ void CViewRender::DrawMainScene(bool drewSky, bool skyVisible, const CViewSetupR
 	DrawPrecipitation();
 	if (render)
 		render->Draw3DDebugOverlays();
-	DrawClientEffects(gpGlobals ? gpGlobals->m_flFrameTime : 0.0f);
-	AllowClientEffects(false);
+	clienteffects->DrawEffects(gpGlobals ? gpGlobals->m_flFrameTime : 0.0f);
+	SetEffectCreationAllowed(false);
 
 	GameSystems_AfterRenderAll();
 	m_nDrawFlags = 0;

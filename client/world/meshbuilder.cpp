@@ -1,5 +1,7 @@
 #include "client/world/meshbuilder.h"
 
+#include <cstddef>
+
 #include <cstring>
 
 namespace
@@ -146,6 +148,31 @@ void MeshBuilder::SetTexCoord2f(int stage, float s, float t)
 		return;
 	m_pCurrTexCoord[stage][0] = s;
 	m_pCurrTexCoord[stage][1] = t;
+}
+
+namespace
+{
+void WriteAtVertex(float *first, int stride, int vertex, const Vector &value)
+{
+	if (!first)
+		return;
+	float *out = reinterpret_cast<float *>(reinterpret_cast<uint8 *>(first) + static_cast<ptrdiff_t>(stride) * vertex);
+	out[0] = value.x;
+	out[1] = value.y;
+	out[2] = value.z;
+}
+} // namespace
+
+void MeshBuilder::SetTangentS(const Vector &tangent)
+{
+	if (HasRoomForVertex())
+		WriteAtVertex(m_Desc.m_pTangentS, m_Desc.m_VertexSize_TangentS, m_nCurrentVertex, tangent);
+}
+
+void MeshBuilder::SetTangentT(const Vector &tangent)
+{
+	if (HasRoomForVertex())
+		WriteAtVertex(m_Desc.m_pTangentT, m_Desc.m_VertexSize_TangentT, m_nCurrentVertex, tangent);
 }
 
 void MeshBuilder::NextVertex()

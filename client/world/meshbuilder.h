@@ -39,6 +39,9 @@ public:
 	void SetColor4f(float r, float g, float b, float a);
 	void SetColor4ub(uint8 r, uint8 g, uint8 b, uint8 a);
 	void SetTexCoord2f(int stage, float s, float t);
+	// The tangents of the current vertex (a mesh without them takes none).
+	void SetTangentS(const Vector &tangent);
+	void SetTangentT(const Vector &tangent);
 	void NextVertex();
 	// Adds index i (relative to the mesh's first locked vertex).
 	void AddIndex(int index);

@@ -49,7 +49,7 @@ void DispatchNamedEffect(const char *effectName, const CEffectParams &params)
 void SparksAndSmoke(const Vector &origin)
 {
 #ifdef CLIENT_DLL
-	CEffectsClient::EmitSparks(origin, 1, 1, nullptr);
+	g_pClientEffects->Sparks(origin, 1, 1, nullptr);
 #else
 	CEffectsServer::GetInstance()->Sparks(origin, 1, 1, nullptr);
 #endif

@@ -1,6 +1,8 @@
 // The engine services of the host for the client library.
 #include "host/core/clientservices.h"
 
+#include "game/ibaseclientdll.h"
+
 #include <cstdarg>
 #include <cstdlib>
 #include <cstdio>
@@ -389,4 +391,34 @@ bool CHostEngineClient::CopyLocalFile(const char *source, const char *destinatio
 		return false;
 	}
 	return true;
+}
+
+void *CHostModelInfoClient::GetModelExtraData(const EngineModel *model)
+{
+	if (!model || !m_pModelInfo || m_pModelInfo->GetModelType(model) != MODEL_TYPE_SPRITE)
+		return nullptr;
+	auto found = m_SpriteData.find(model);
+	if (found != m_SpriteData.end())
+		return found->second.data();
+	if (!m_pClient || m_bReleasingSpriteData)
+		return nullptr;
+	const int size = m_pClient->GetSpriteDataSize();
+	if (size <= 0)
+		return nullptr;
+	std::vector<uint8> &block = m_SpriteData[model];
+	block.assign(static_cast<size_t>(size), 0);
+	m_pClient->InitSpriteModel(const_cast<EngineModel *>(model), block.data());
+	return block.data();
+}
+
+void CHostModelInfoClient::ReleaseSpriteData()
+{
+	m_bReleasingSpriteData = true;
+	if (m_pClient)
+	{
+		for (auto &entry : m_SpriteData)
+			m_pClient->ShutdownSpriteModel(const_cast<EngineModel *>(entry.first));
+	}
+	m_SpriteData.clear();
+	m_bReleasingSpriteData = false;
 }

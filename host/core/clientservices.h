@@ -21,6 +21,7 @@
 class CHostClients;
 class CHostConsole;
 class CHostLocalClient;
+class IBaseClientDLL;
 class CHostJournal;
 class CHostMaterialSystem;
 class CHostMaterialSystemHardwareConfig;
@@ -155,6 +156,17 @@ class HOST_API CHostModelInfoClient final : public IModelInfoClient
 {
 public:
 	void SetModelInfo(IModelInfoServer *modelInfo) { m_pModelInfo = modelInfo; }
+	// The client library whose sprite blocks the models carry (null: none).
+	void SetClientLibrary(IBaseClientDLL *client) { m_pClient = client; }
+	// A sprite model's client block: made on first request (the client's
+	// GetSpriteDataSize bytes, zeroed, set up by its InitSpriteModel) and
+	// kept until ReleaseSpriteData; null for any other model or without a
+	// client.
+	void *GetModelExtraData(const EngineModel *model) override;
+	// Hands every block to the client's ShutdownSpriteModel and frees them
+	// (before the models go, and before the client library does).
+	void ReleaseSpriteData();
+	int SpriteDataCount() const { return static_cast<int>(m_SpriteData.size()); }
 
 	const PhysCollideSet *GetCollisionModelSet(int modelIndex) override;
 	const StudioHeader *GetStudiomodel(const EngineModel *model) override;
@@ -188,6 +200,9 @@ public:
 
 private:
 	IModelInfoServer *m_pModelInfo = nullptr;
+	IBaseClientDLL *m_pClient = nullptr;
+	std::map<const EngineModel *, std::vector<uint8>> m_SpriteData;
+	bool m_bReleasingSpriteData = false;
 	float m_flMinScreenFadeSize = 0.0f;
 	float m_flMaxScreenFadeSize = 0.0f;
 };

@@ -180,6 +180,7 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_ClientTrace.SetPartition(&m_SpatialPartition);
 	m_ClientTrace.SetClientSide(true);
 	m_ModelInfoClient.SetModelInfo(&m_ModelInfo);
+	m_ModelInfo.SetPrecacheResetListener([this] { m_ModelInfoClient.ReleaseSpriteData(); });
 	m_ClientEngineSound.SetFileSystem(&m_FileSystem);
 	m_ClientEngineSound.SetJournal(&m_Journal);
 	m_ClientEngineSound.SetClock(&m_ClientGlobals.m_flCurTime);
@@ -610,6 +611,7 @@ bool CEngineHost::InitClientLibrary()
 		return false;
 	}
 	m_bClientInitialised = true;
+	m_ModelInfoClient.SetClientLibrary(m_pClientDLL);
 	m_LocalClient.SetClientLibrary(m_pClientDLL, m_ClientLibraryFactory);
 	m_LocalClient.SetEngineClient(&m_EngineClient);
 	m_ClientTrace.SetClientEntities(
@@ -624,6 +626,9 @@ void CEngineHost::ShutdownClientLibrary()
 	// The client's entities go before the library.
 	m_LocalClient.Drop();
 	m_LocalClient.SetClientLibrary(nullptr, nullptr);
+	// The sprite blocks go while the library can still release them.
+	m_ModelInfoClient.ReleaseSpriteData();
+	m_ModelInfoClient.SetClientLibrary(nullptr);
 	if (m_bClientInitialised)
 		m_pClientDLL->ShutdownLibrary();
 	UnloadClientLibrary();
@@ -640,6 +645,7 @@ void CEngineHost::UnloadClientLibrary()
 	m_ClientTrace.SetClientEntities(nullptr);
 	// So must the panel system's pointers to its panels.
 	m_VGui.ReleaseClientPanels();
+	m_ModelInfoClient.SetClientLibrary(nullptr);
 	Sys_UnloadModule(m_pClientModule);
 	m_pClientModule = nullptr;
 	m_ClientLibraryFactory = nullptr;

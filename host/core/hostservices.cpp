@@ -30,13 +30,16 @@ bool HasExtension(const char *name, const char *extension)
 
 CHostModelInfo::~CHostModelInfo()
 {
-	// The model cache may already be gone.
+	// The model cache and the listener's owner may already be gone.
 	m_pModelCache = nullptr;
+	m_PrecacheResetListener = nullptr;
 	ResetPrecache();
 }
 
 void CHostModelInfo::ResetPrecache()
 {
+	if (m_PrecacheResetListener)
+		m_PrecacheResetListener();
 	for (EngineModel *model : m_Precached)
 		delete model;
 	m_Precached.clear();

@@ -6,6 +6,7 @@
 // (host/world/tracer.h, host/world/spatialpartition.h).
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "engine/imodelmaterials.h"
@@ -153,7 +154,10 @@ public:
 	// The index of a path, added to the table when new; -1 for an empty name
 	// or a full table.
 	int PrecacheModel(const char *name);
+	// Empties the precached paths; the listener (the client's sprite data)
+	// is told first, while the records still exist.
 	void ResetPrecache();
+	void SetPrecacheResetListener(std::function<void()> listener) { m_PrecacheResetListener = std::move(listener); }
 	// The index the first precached path takes (or took) this level.
 	int FirstPrecachedIndex() const;
 	// "$frames" of a sprite path's material text (materials/<path>); 1 when
@@ -192,6 +196,7 @@ private:
 	CHostModelCache *m_pModelCache = nullptr;
 	std::vector<EngineModel *> m_Precached;
 	int m_nFirstPrecached = 0;   // 0 until the level's first precache
+	std::function<void()> m_PrecacheResetListener;
 	CHostStudioModels m_StudioModels;
 };
 

@@ -593,6 +593,15 @@ int CHostMaterial::GetMappingHeight()
 	return texture ? texture->GetActualHeight() : 0;
 }
 
+int CHostMaterial::GetNumAnimationFrames()
+{
+	const CHostMaterialVar *var = FindDefinedVar("$frames");
+	if (!var || var->GetType() != MATERIAL_VAR_TYPE_INT)
+		return 1;
+	const int frames = var->GetIntValue();
+	return frames >= 1 && frames <= 65536 ? frames : 1;
+}
+
 // ---------------------------------------------------------------------------
 // The material system.
 

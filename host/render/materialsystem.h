@@ -163,6 +163,11 @@ public:
 	int GetMappingWidth() override;
 	int GetMappingHeight() override;
 	bool NeedsPowerOfTwoFrameBufferTexture() override { return m_Shader == "Refract"; }
+	// "$frames" (1 to 65536), 1 without it: a sprite animates through them.
+	int GetNumAnimationFrames() override;
+	// Counted: the host draws from the variables as they are at each draw.
+	void RecomputeStateSnapshots() override { ++m_nStateRebuilds; }
+	int StateRebuilds() const { return m_nStateRebuilds; }
 
 	int References() const { return m_nReferences; }
 	// The variable of that name when the material has one with a value
@@ -179,6 +184,7 @@ private:
 	bool m_bError;
 	int m_nFlags = 0;
 	int m_nReferences = 0;
+	int m_nStateRebuilds = 0;
 	std::vector<std::unique_ptr<CHostMaterialVar>> m_Vars;
 };
 

@@ -68,6 +68,12 @@ public:
 	// "_rt_PowerOfTwoFB" texture (refraction) or the "_rt_FullFrameFB" one.
 	virtual bool NeedsPowerOfTwoFrameBufferTexture() { return false; }
 	virtual bool NeedsFullFrameBufferTexture() { return false; }
+	// The frames of its animated base texture ("$frames"; 1 when not
+	// animated).
+	virtual int GetNumAnimationFrames() { return 1; }
+	// Rebuilds the render state after a variable that decides it changed
+	// (a sprite's render mode).
+	virtual void RecomputeStateSnapshots() {}
 
 protected:
 	~IMaterial() = default;

@@ -88,6 +88,9 @@ public:
 	virtual bool IsTranslucentTwoPass(const EngineModel *model) = 0;
 	// The number of frames of a sprite model (at least 1); 1 for any other.
 	virtual int GetModelFrameCount(const EngineModel *model) { return 1; }
+	// The client's block of a sprite model (GetSpriteDataSize bytes, set up
+	// by the client's InitSpriteModel), or null for any other model.
+	virtual void *GetModelExtraData(const EngineModel *model) { return nullptr; }
 	// The screen-size range over which models fade out, for the view being
 	// drawn (each view sets it).
 	virtual void SetViewScreenFadeRange(float minimum, float maximum) {}

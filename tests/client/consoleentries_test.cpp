@@ -358,6 +358,10 @@ const ConsoleEntry kClientEntries[] = {
 	{"mp_chattime", "10", 0x2000, "amount of time players can chat after the game is over", true, 1.0f, 120.0f},
 	{"mp_timelimit", "0", 0x2100, "game time per map in minutes"},
 	{"old_radiusdamage", "0.0", 0x2000, nullptr},
+	// The client's effects: flecks, splashes and beams.
+	{"r_drawflecks", "1", 0x0, nullptr},
+	{"cl_show_splashes", "1", 0x0, nullptr},
+	{"r_DrawBeams", "1", 0x4000, "0=Off, 1=Normal, 2=Wireframe"},
 };
 } // namespace
 

@@ -13,6 +13,7 @@
 #include "client/core/entity/baseentity.h"
 #include "client/core/clientmode.h"
 #include "client/core/hlclient.h"
+#include "client/effects/spritemodeldata.h"
 #include "client/core/receivetable.h"
 #include "client/input/input.h"
 #include "client/view/viewrender.h"
@@ -184,7 +185,7 @@ TEST_F(HLClientTest, StartsInTheFixedOrderAndStopsInReverse)
 
 	// The engine's questions answered now.
 	EXPECT_EQ(HLClient()->GetRecvProxyTable(), &g_StandardReceiveProxies);
-	EXPECT_EQ(HLClient()->GetSpriteDataSize(), 52);
+	EXPECT_EQ(HLClient()->GetSpriteDataSize(), static_cast<int>(sizeof(CSpriteModelData)));
 
 	CallJournal_Clear();
 	HLClient()->ShutdownLibrary();
@@ -531,7 +532,7 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 	HLClient()->LoadLevelBeforeEntities("test_room");
 	HLClient()->LoadLevelAfterEntities();
 	Names levelStart{"CInput::OnLevelStart", "CBaseViewport::PlaySequence",
-		"DeleteDynamicTempEntities", "CEffectsList::RemoveAll", "CViewRenderBeams::RemoveAllBeams", "CTempEnts::Clear",
+		"DeleteDynamicTempEntities", "CEffectsList::ClearEffects", "CViewRenderBeams::RemoveAllBeams", "CTempEnts::Clear",
 		"CTempEnts::LevelInit",
 		"ResetWindVector", "UpdateReducedViolenceForMap", "RebuildClientSideProps",
 		"CCenterPrint::Clear"};

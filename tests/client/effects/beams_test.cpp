@@ -325,6 +325,10 @@ TEST_F(BeamsTest, AHaloBeamSeenWithinOneWidthDrawsOnlyItsHalo)
 		// Four widths off: the whole core.
 		{Vector(50, 16, 0), 1.0f, 3.0f},
 	};
+	// The active view is the renderer's: it is put back after.
+	const Vector savedOrigin = ActiveViewOrigin();
+	const QAngle savedAngles = ActiveViewAngles();
+	const int savedId = ActiveViewId();
 	for (const auto &c : cases)
 	{
 		ClearBeamDrawCalls();
@@ -344,6 +348,7 @@ TEST_F(BeamsTest, AHaloBeamSeenWithinOneWidthDrawsOnlyItsHalo)
 		EXPECT_EQ(BeamDrawCallAt(1).m_nRenderMode, 3);
 		EXPECT_FLOAT_EQ(BeamDrawCallAt(1).m_flWidth, c.haloSize);
 	}
+	SetActiveView(savedOrigin, savedAngles, savedId);
 }
 
 TEST(BeamEntityHaloProxy, ClampsAndNeverDividesByZero)

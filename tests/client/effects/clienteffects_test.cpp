@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "client/core/engineinterfaces.h"
+#include "client/core/entity/baseentity.h"
+#include "client/player/baseplayer.h"
 #include "game_shared/util/predictionsystem.h"
 #include "spewcapture.h"
+#include "testglobals.h"
+#include "tier1/interface.h"
 
 TEST(ClientEffectsRecording, TheNewestCallsAreKeptInOrderAndNoneWhileEventsAreSuppressed)
 {
@@ -26,7 +31,7 @@ TEST(ClientEffectsRecording, TheNewestCallsAreKeptInOrderAndNoneWhileEventsAreSu
 	IPredictionSystem::SuppressEventsForAll(true);
 	DispatchEffect("Impact", params);
 	DispatchEffectToPAS("Impact", params);
-	CEffectsClient::EmitSparks(Vector(0, 0, 0), 1, 1, nullptr);
+	g_pClientEffects->Sparks(Vector(0, 0, 0), 1, 1, nullptr);
 	IPredictionSystem::SuppressEventsForAll(false);
 	EXPECT_TRUE(RecordedClientEffects().empty());
 	DispatchEffect("Impact", params);
@@ -71,5 +76,64 @@ TEST(ClientEffectRegistry, EffectsAreFoundByNameWithoutRegardToCase)
 	DispatchEffect("ZyrTest_Registered", params);
 	IPredictionSystem::SuppressEventsForAll(false);
 	EXPECT_EQ(s_nRegisteredPlays, 3);
+	ClearRecordedClientEffects();
+}
+
+namespace
+{
+// The names of the routines the effects interface played, in order.
+std::vector<std::string> Played()
+{
+	std::vector<std::string> calls;
+	for (const RecordedClientEffect &effect : RecordedClientEffects())
+		calls.push_back(effect.m_Call);
+	return calls;
+}
+} // namespace
+
+TEST(ClientEffectsInterface, PlaysForTheLocalPlayerOnlyOnAFirstPrediction)
+{
+	EXPECT_EQ(CreateInterface(IEFFECTS_INTERFACE_VERSION, nullptr), static_cast<void *>(g_pClientEffects));
+	EXPECT_FALSE(g_pClientEffects->IsServerSide());
+	CScopedTestGlobals globals(gpGlobals, 12.5f, 833);
+	EXPECT_EQ(g_pClientEffects->CurrentTime(), 12.5f);
+	const Vector at(0, 0, 0), up(0, 0, 1);
+
+	// No local player: nothing, not even the message of a bad type.
+	ClearRecordedClientEffects();
+	CSpewCapture spew;
+	g_pClientEffects->Sparks(at, 1, 1, nullptr);
+	g_pClientEffects->MuzzleFlash(at, QAngle(0, 0, 0), 1.0f, 3);
+	EXPECT_TRUE(Played().empty());
+	EXPECT_EQ(spew.Text(), "");
+
+	C_BasePlayer *local = new C_BasePlayer;
+	local->InitNetworkedEntity(1, 1);
+	C_BaseEntity::SetLocalPlayerEntity(local);
+	g_pClientEffects->MuzzleFlash(at, QAngle(0, 0, 0), 1.0f, 3);
+	EXPECT_EQ(spew.Text(), "No case for Muzzleflash type: 3\n");
+	g_pClientEffects->MuzzleFlash(at, QAngle(0, 0, 0), 1.0f, 4);
+	g_pClientEffects->Beam(at, up, 1, 0, 0, 0, 1.0f, 1, 1, 1, 1, 255, 255, 255, 255, 0);
+	g_pClientEffects->Dust(at, up, 4.0f, 10.0f);
+	g_pClientEffects->EnergySplash(at, up, true);
+	g_pClientEffects->SetSoundsSuppressed(true);
+	g_pClientEffects->ArmorRicochet(at, up);
+	g_pClientEffects->SetSoundsSuppressed(false);
+	g_pClientEffects->ArmorRicochet(at, up);
+	EXPECT_EQ(Played(), (std::vector<std::string>{"FX_BlueSparkMuzzleEffect", "FX_Dust", "FX_EnergySplash",
+							"FX_MetalSpark", "FX_MetalSpark", "FX_RicochetSound"}));
+
+	// A command predicted again plays nothing.
+	ClearRecordedClientEffects();
+	IPredictionSystem::SuppressEventsForAll(true);
+	g_pClientEffects->Smoke(at, 1, 10.0f, 1.0f);
+	IPredictionSystem::SuppressEventsForAll(false);
+	EXPECT_TRUE(Played().empty());
+	g_pClientEffects->Smoke(at, 1, 10.0f, 1.0f);
+	ASSERT_EQ(Played(), (std::vector<std::string>{"FX_Smoke"}));
+	EXPECT_FLOAT_EQ(RecordedClientEffects()[0].m_Params.m_flScale, 1.0f);
+
+	C_BaseEntity::SetLocalPlayerEntity(nullptr);
+	local->ReleaseObject();
 	ClearRecordedClientEffects();
 }

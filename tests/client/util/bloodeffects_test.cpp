@@ -6,6 +6,7 @@
 
 #include "client/core/entity/baseentity.h"
 #include "client/effects/clienteffects.h"
+#include "client/player/baseplayer.h"
 #include "client/effects/tempents.h"
 #include "client/game/gamerules.h"
 #include "tier1/convar.h"
@@ -19,6 +20,7 @@ protected:
 	void SetUp() override { ClearRecordedClientEffects(); }
 	void TearDown() override
 	{
+		C_BaseEntity::SetLocalPlayerEntity(nullptr);
 		for (C_BaseEntity *entity : m_Entities)
 			entity->ReleaseObject();
 		ProcessDataChangedEvents();
@@ -108,6 +110,11 @@ TEST_F(ClientBloodTest, BloodDripsFollowTheGameTheLanguageAndTheViolenceSettings
 // Mechanical "blood" is sparks (magnitude 1, trail 1), sometimes with smoke.
 TEST_F(ClientBloodTest, MechanicalBloodIsSparks)
 {
+	// Sparks play for the local player who sees them.
+	C_BasePlayer *local = new C_BasePlayer;
+	local->InitNetworkedEntity(1, 1);
+	m_Entities.push_back(local);
+	C_BaseEntity::SetLocalPlayerEntity(local);
 	const Vector origin(1.0f, 1.0f, 1.0f);
 	int smoke = 0;
 	for (int i = 0; i < 40; ++i)
@@ -117,7 +124,7 @@ TEST_F(ClientBloodTest, MechanicalBloodIsSparks)
 		UTIL_BloodDrips(origin, Vector(0.0f, 0.0f, 1.0f), BLOOD_COLOR_MECH, 5);
 		const std::vector<RecordedClientEffect> &effects = RecordedClientEffects();
 		ASSERT_EQ(effects.size(), 1u);
-		EXPECT_EQ(effects[0].m_Call, "EmitSparks");
+		EXPECT_EQ(effects[0].m_Call, "FX_ElectricSpark");
 		EXPECT_EQ(effects[0].m_Params.m_vOrigin, origin);
 		EXPECT_FLOAT_EQ(effects[0].m_Params.m_flMagnitude, 1.0f);
 		EXPECT_FLOAT_EQ(effects[0].m_Params.m_flRadius, 1.0f);

@@ -8,6 +8,7 @@
 
 #include "calljournalnames.h"
 #include "client/core/calljournal.h"
+#include "client/effects/effectslist.h"
 #include "client/effects/particlemgr.h"
 #include "client/view/viewconvars.h"
 #include "client/view/viewrender.h"
@@ -104,8 +105,8 @@ TEST_F(ViewRenderDrawTest, AViewRunsItsStepsInTheirFixedOrder)
 	EXPECT_EQ(ActiveViewId(), VIEW_ID_MAIN);
 	// After a main scene no client effect may be made until the next frame
 	// stage.
-	EXPECT_FALSE(ClientEffectsAllowed());
-	AllowClientEffects(true);
+	EXPECT_FALSE(IsEffectCreationAllowed());
+	SetEffectCreationAllowed(true);
 }
 
 TEST_F(ViewRenderDrawTest, AQueuedViewIsDrawnOnceAfterTheNextViewsEffectsAndForgotten)

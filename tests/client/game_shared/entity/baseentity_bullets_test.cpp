@@ -337,13 +337,15 @@ TEST_F(ClientBulletsTest, ABleedingTargetDripsAndSpraysTracesBehindIt)
 {
 	const int ammo = ClientTestAmmo("zc_plain", 0);
 	C_BaseEntity *shooter = Networked<C_BaseEntity>(33);
+	// Sparks play for a local player who sees them.
+	C_BaseEntity::SetLocalPlayerEntity(Networked<C_BasePlayer>(1));
 	struct Case
 	{
 		int colour;
 		std::vector<std::string> effects;
 		size_t sprayTraces;
 	};
-	const Case cases[] = {{247, {"bloodimpact", "Impact"}, 2}, {20, {"EmitSparks", "Impact"}, 0}, {-1, {"Impact"}, 0}};
+	const Case cases[] = {{247, {"bloodimpact", "Impact"}, 2}, {20, {"FX_ElectricSpark", "Impact"}, 0}, {-1, {"Impact"}, 0}};
 	int index = 80;
 	for (const Case &c : cases)
 	{
@@ -362,6 +364,7 @@ TEST_F(ClientBulletsTest, ABleedingTargetDripsAndSpraysTracesBehindIt)
 		for (size_t i = 1; i < m_Trace.m_Masks.size(); i++)
 			EXPECT_EQ(m_Trace.m_Masks[i], 0x4003u) << c.colour;
 	}
+	C_BaseEntity::SetLocalPlayerEntity(nullptr);
 	ASSERT_FALSE(RecordedClientEffects().empty());
 }
 

@@ -1,0 +1,211 @@
+#include "client/effects/sprite.h"
+
+#include <cmath>
+#include <cstddef>
+
+#include "client/core/cliententitylist.h"
+#include "client/core/clientthinklist.h"
+#include "client/core/engineinterfaces.h"
+#include "client/core/entity/receiveproxies.h"
+#include "client/core/networkedclass.h"
+#include "client/core/receivetable.h"
+#include "client/effects/spritemodeldata.h"
+#include "client/player/baseviewmodel.h"
+#include "client/view/viewconvars.h"
+#include "client/view/viewrender.h"
+#include "engine/edict.h"
+#include "engine/imodelinfo.h"
+#include "game/clientclass.h"
+#include "tier1/convar.h"
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace
+{
+ReceiveProp s_SpriteProps[13];
+ReceivePropTable s_SpriteTable;
+
+#define SPRITE_OFFSET(field) static_cast<int>(offsetof(C_Sprite, field))
+
+float Now()
+{
+	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
+}
+
+// The bounds follow the scale: a new one dirties the partition entry.
+void ReceiveProxy_SpriteScale(const ReceiveProxyData *data, void *object, void *out)
+{
+	auto *sprite = static_cast<C_Sprite *>(object);
+	if (*static_cast<float *>(out) == data->m_Value.m_Float)
+		return;
+	*static_cast<float *>(out) = data->m_Value.m_Float;
+	sprite->CollisionProp()->MarkPartitionDirty();
+}
+
+struct SpriteTables
+{
+	SpriteTables()
+	{
+		ReceiveProp *p = s_SpriteProps;
+		int n = 0;
+		MakeReceivePropInteger(p[n++], "should_never_see_this", 0, 4);
+		MakeReceivePropTable(p[n++], "baseclass", 0, 0, C_BaseEntity::GetReceiveTable());
+		MakeReceivePropIntegerWithProxy(p[n++], "m_hAttachedToEntity", SPRITE_OFFSET(m_hAttachedToEntity), 4,
+			ReceiveProxyEntityHandle);
+		MakeReceivePropInteger(p[n++], "m_nAttachment", SPRITE_OFFSET(m_nAttachment), 4);
+		MakeReceivePropFloatDefault(p[n++], "m_flScaleTime", SPRITE_OFFSET(m_flScaleTime), 4);
+		MakeReceivePropFloat(p[n++], "m_flSpriteScale", SPRITE_OFFSET(m_flSpriteScale), 4, 0, ReceiveProxy_SpriteScale);
+		MakeReceivePropFloatDefault(p[n++], "m_flSpriteFramerate", SPRITE_OFFSET(m_flSpriteFramerate), 4);
+		MakeReceivePropFloatDefault(p[n++], "m_flGlowProxySize", SPRITE_OFFSET(m_flGlowProxySize), 4);
+		MakeReceivePropFloatDefault(p[n++], "m_flHDRColorScale", SPRITE_OFFSET(m_flHDRColorScale), 4);
+		MakeReceivePropFloatDefault(p[n++], "m_flFrame", SPRITE_OFFSET(m_flFrame), 4);
+		MakeReceivePropFloatDefault(p[n++], "m_flBrightnessTime", SPRITE_OFFSET(m_flBrightnessTime), 4);
+		MakeReceivePropInteger(p[n++], "m_nBrightness", SPRITE_OFFSET(m_nBrightness), 4);
+		// A boolean holds 0 or 1 whatever arrives.
+		MakeReceivePropIntegerWithSetter<bool>(p[n++], "m_bWorldSpaceScale", SPRITE_OFFSET(m_bWorldSpaceScale));
+		s_SpriteTable.Setup(p + 1, n - 1, "DT_Sprite");
+	}
+} s_SpriteTables;
+
+CClientClassRecord s_SpriteClass("CSprite", CreateNetworkedEntityOf<C_Sprite>, nullptr, &s_SpriteTable);
+} // namespace
+
+DEFINE_CLASS_RECORD_ACCESSORS(C_Sprite, s_SpriteClass, s_SpriteTable)
+
+C_Sprite::C_Sprite() = default;
+
+void C_Sprite::SetScaleTarget(float scale, float seconds)
+{
+	m_flScaleTime = seconds;
+	if (scale != m_flSpriteScale)
+	{
+		m_flSpriteScale = scale;
+		CollisionProp()->MarkPartitionDirty();
+	}
+}
+
+void C_Sprite::SetBrightnessTarget(int brightness, float seconds)
+{
+	m_nBrightness = brightness;
+	m_flBrightnessTime = seconds;
+}
+
+void C_Sprite::AdvanceFrames(float frames)
+{
+	m_flFrame += frames;
+	if (m_flFrame > m_flMaxFrame && m_flMaxFrame > 0.0f)
+		m_flFrame = std::fmod(m_flFrame, m_flMaxFrame);
+}
+
+float C_Sprite::GetAnimatedScale()
+{
+	const float now = Now();
+	if (m_flScaleTime == 0.0f || m_flScaleChangeTime + m_flScaleTime < now)
+		return m_flSpriteScale;
+	return m_flScaleFrom + (now - m_flScaleChangeTime) / m_flScaleTime * (m_flScaleTo - m_flScaleFrom);
+}
+
+int C_Sprite::GetAnimatedBrightness()
+{
+	const float now = Now();
+	if (m_flBrightnessTime == 0.0f || m_flBrightnessChangeTime + m_flBrightnessTime < now)
+		return m_nBrightness;
+	const float value = static_cast<float>(m_nBrightnessFrom)
+		+ (now - m_flBrightnessChangeTime) / m_flBrightnessTime
+			* static_cast<float>(m_nBrightnessTo - m_nBrightnessFrom);
+	// A received brightness is any 32-bit value: the blend stays in range.
+	return std::fabs(value) < 2.0e9f ? static_cast<int>(value) : m_nBrightness;
+}
+
+void C_Sprite::OnDataChanged(int updateType)
+{
+	C_BaseEntity::OnDataChanged(updateType);
+	ScheduleClientThink(CLIENT_THINK_ALWAYS);
+	if (updateType == DATA_UPDATE_CREATED)
+	{
+		m_flScaleFrom = m_flScaleTo = m_flSpriteScale;
+		m_nBrightnessFrom = m_nBrightnessTo = m_nBrightness;
+	}
+	RefreshVisibility();
+}
+
+void C_Sprite::RunClientThink()
+{
+	C_BaseEntity::RunClientThink();
+	const float now = Now();
+	if (m_flSpriteScale != m_flScaleTo)
+	{
+		m_flScaleFrom = m_flScaleTo;
+		m_flScaleTo = m_flSpriteScale;
+		m_flScaleChangeTime = now;
+	}
+	if (m_nBrightness != m_nBrightnessTo)
+	{
+		m_nBrightnessFrom = m_nBrightnessTo;
+		m_nBrightnessTo = m_nBrightness;
+		m_flBrightnessChangeTime = now;
+	}
+}
+
+const Vector &C_Sprite::GetDrawOrigin()
+{
+	static Vector s_Origin;
+	s_Origin = GetAbsoluteOrigin();
+	C_BaseEntity *attached = cl_entitylist && m_hAttachedToEntity.IsValid()
+		? cl_entitylist->GetEntityFromHandle(m_hAttachedToEntity)
+		: nullptr;
+	if (attached)
+	{
+		Vector origin;
+		QAngle angles;
+		if (attached->GetAttachmentPlacement(m_nAttachment, origin, angles))
+			s_Origin = origin;
+	}
+	return s_Origin;
+}
+
+float C_Sprite::SpriteFrameSize(bool larger) const
+{
+	const auto *data = modelinfoclient
+		? static_cast<const CSpriteModelData *>(modelinfoclient->GetModelExtraData(GetModelPointer()))
+		: nullptr;
+	if (!data)
+		return 1.0f;
+	const int width = data->GetWidth();
+	const int height = data->GetHeight();
+	return static_cast<float>(larger ? (width > height ? width : height) : (width < height ? width : height));
+}
+
+void C_Sprite::GetDrawBounds(Vector &mins, Vector &maxs)
+{
+	float radius = GetAnimatedScale() * 0.5f;
+	if (!m_bWorldSpaceScale)
+		radius *= SpriteFrameSize(true);
+	mins.Init(-radius, -radius, -radius);
+	maxs.Init(radius, radius, radius);
+}
+
+int C_Sprite::DrawModelNow(int /*flags*/)
+{
+	if (GetRenderHandleRef() == 0xFFFF || !m_bReadyToDraw)
+		return 0;
+	if (ScreenshotInProgress || r_drawviewmodel.GetInt() == 0)
+	{
+		C_BaseEntity *parent = GetMoveParentEntity();
+		if (parent && dynamic_cast<C_BaseViewModel *>(parent))
+			return 0;
+	}
+	const EngineModel *model = GetModelPointer();
+	if (!model || !modelinfoclient || modelinfoclient->GetModelType(model) != MODEL_TYPE_SPRITE)
+		return 0;
+	float scale = GetAnimatedScale();
+	if (m_bWorldSpaceScale)
+		scale /= SpriteFrameSize(false);
+	C_BaseEntity *attached = cl_entitylist && m_hAttachedToEntity.IsValid()
+		? cl_entitylist->GetEntityFromHandle(m_hAttachedToEntity)
+		: nullptr;
+	const uint32 colour = m_clrRender;
+	return DrawSprite(this, model, GetAbsoluteOrigin(), GetAbsoluteAngles(), m_flFrame, attached, m_nAttachment,
+		m_nRenderMode, m_nRenderFX, GetAnimatedBrightness(), static_cast<int>(colour & 0xFF),
+		static_cast<int>((colour >> 8) & 0xFF), static_cast<int>((colour >> 16) & 0xFF), scale, m_flHDRColorScale);
+}

@@ -1,0 +1,64 @@
+// The networked sprite entity, C_Sprite ("CSprite", table "DT_Sprite"): a
+// camera-facing sprite model at a point or riding an attachment of another
+// entity, whose scale and brightness ease towards each newly received
+// target over the received times, and whose frame can animate. Drawing goes
+// through the sprite renderer base.
+//
+// Easing starts from the previous target, not from what is shown: a change
+// arriving mid-way eases from the target before it. A scale is a factor of
+// the sprite's frame size, or a world size with m_bWorldSpaceScale.
+#pragma once
+
+#include "client/core/entity/baseentity.h"
+#include "client/world/spriterenderer.h"
+
+class C_Sprite : public C_BaseEntity, public C_SpriteRenderer
+{
+public:
+	C_Sprite();
+
+	const char *GetDeclaredClassName() override { return "CSprite"; }
+	const char *GetNetworkClassName() override { return "C_Sprite"; }
+	CClientClassRecord *GetNetworkClass() override;
+	static ReceivePropTable *GetReceiveTable();
+
+	void OnDataChanged(int updateType) override;
+	void RunClientThink() override;
+	const Vector &GetDrawOrigin() override;
+	void GetDrawBounds(Vector &mins, Vector &maxs) override;
+	int DrawModelNow(int flags) override;
+
+	virtual float GetAnimatedScale();
+	virtual int GetAnimatedBrightness();
+
+	// A new scale target reached over the seconds given.
+	void SetScaleTarget(float scale, float seconds);
+	void SetBrightnessTarget(int brightness, float seconds);
+	// Frames on, wrapping past the last frame.
+	void AdvanceFrames(float frames);
+	float GetHDRColorScale() const { return m_flHDRColorScale; }
+
+	CBaseHandle m_hAttachedToEntity;
+	int m_nAttachment = 0;
+	float m_flSpriteFramerate = 0.0f;
+	float m_flFrame = 0.0f;
+	float m_flDieTime = 0.0f;
+	int m_nBrightness = 0;
+	float m_flBrightnessTime = 0.0f;
+	float m_flSpriteScale = 0.0f;
+	float m_flScaleTime = 0.0f;
+	bool m_bWorldSpaceScale = false;
+	float m_flGlowProxySize = 2.0f;
+	float m_flHDRColorScale = 1.0f;
+	float m_flLastTime = 0.0f;
+	float m_flMaxFrame = 0.0f;
+	float m_flScaleFrom = 0.0f, m_flScaleTo = 0.0f;
+	float m_flScaleChangeTime = 0.0f;
+	int m_nBrightnessFrom = 0, m_nBrightnessTo = 0;
+	float m_flBrightnessChangeTime = 0.0f;
+
+private:
+	// The larger (or smaller) of the sprite's frame width and height; 1
+	// without its client data.
+	float SpriteFrameSize(bool larger) const;
+};

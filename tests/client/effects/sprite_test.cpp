@@ -1,0 +1,106 @@
+// The networked sprite: scale and brightness easing from the previous
+// target, frame wrapping, bounds, and its received table.
+#include "client/effects/sprite.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "client/core/engineinterfaces.h"
+#include "game/clientclass.h"
+#include "game/receivetable.h"
+#include "testglobals.h"
+
+namespace
+{
+class SpriteTest : public testing::Test
+{
+protected:
+	// A received change of scale, then the frame's think.
+	void ReceiveScale(float scale, float seconds)
+	{
+		m_Sprite.m_flSpriteScale = scale;
+		m_Sprite.m_flScaleTime = seconds;
+		m_Sprite.RunClientThink();
+	}
+
+	CScopedTestGlobals m_Globals{gpGlobals, 10.0f, 667};
+	C_Sprite m_Sprite;
+};
+} // namespace
+
+TEST_F(SpriteTest, ScaleEasesFromThePreviousTarget)
+{
+	m_Sprite.m_flSpriteScale = 1.0f;
+	m_Sprite.OnDataChanged(DATA_UPDATE_CREATED);
+	ReceiveScale(3.0f, 2.0f);
+	m_Globals->m_flCurTime = 11.0f;
+	EXPECT_FLOAT_EQ(m_Sprite.GetAnimatedScale(), 2.0f);
+	// A change mid-way eases from 3, the previous target, to 1.
+	ReceiveScale(1.0f, 2.0f);
+	EXPECT_FLOAT_EQ(m_Sprite.GetAnimatedScale(), 3.0f);
+	m_Globals->m_flCurTime = 12.0f;
+	EXPECT_FLOAT_EQ(m_Sprite.GetAnimatedScale(), 2.0f);
+	m_Globals->m_flCurTime = 13.5f;
+	EXPECT_FLOAT_EQ(m_Sprite.GetAnimatedScale(), 1.0f);
+}
+
+TEST_F(SpriteTest, BrightnessAppliesAtOnceOrEasesTruncated)
+{
+	m_Sprite.OnDataChanged(DATA_UPDATE_CREATED);
+	m_Sprite.m_nBrightness = 200;
+	m_Sprite.RunClientThink();
+	EXPECT_EQ(m_Sprite.GetAnimatedBrightness(), 200);
+	m_Sprite.SetBrightnessTarget(0, 0.0f);
+	m_Sprite.RunClientThink();
+	m_Globals->m_flCurTime = 20.0f;
+	m_Sprite.SetBrightnessTarget(255, 1.0f);
+	m_Sprite.RunClientThink();
+	m_Globals->m_flCurTime = 20.5f;
+	EXPECT_EQ(m_Sprite.GetAnimatedBrightness(), 127);
+}
+
+TEST_F(SpriteTest, FramesWrapPastTheLastFrame)
+{
+	m_Sprite.m_flMaxFrame = 4.0f;
+	m_Sprite.AdvanceFrames(10.0f * 0.45f);
+	EXPECT_FLOAT_EQ(m_Sprite.m_flFrame, 0.5f);
+	// A sprite of one frame keeps counting: nothing to wrap at.
+	m_Sprite.m_flMaxFrame = 0.0f;
+	m_Sprite.AdvanceFrames(3.0f);
+	EXPECT_FLOAT_EQ(m_Sprite.m_flFrame, 3.5f);
+}
+
+TEST_F(SpriteTest, WorldSpaceBoundsAreHalfTheScale)
+{
+	m_Sprite.m_bWorldSpaceScale = true;
+	m_Sprite.SetScaleTarget(32.0f, 0.0f);
+	Vector mins, maxs;
+	m_Sprite.GetDrawBounds(mins, maxs);
+	EXPECT_EQ(mins, Vector(-16, -16, -16));
+	EXPECT_EQ(maxs, Vector(16, 16, 16));
+}
+
+TEST(SpriteTable, ReceivesTheTwelveProperties)
+{
+	ReceivePropTable *table = C_Sprite::GetReceiveTable();
+	ASSERT_NE(table, nullptr);
+	EXPECT_STREQ(table->GetName(), "DT_Sprite");
+	ASSERT_EQ(table->GetNumProps(), 12);
+	const char *names[] = {"baseclass", "m_hAttachedToEntity", "m_nAttachment", "m_flScaleTime", "m_flSpriteScale",
+		"m_flSpriteFramerate", "m_flGlowProxySize", "m_flHDRColorScale", "m_flFrame", "m_flBrightnessTime",
+		"m_nBrightness", "m_bWorldSpaceScale"};
+	for (int i = 0; i < 12; ++i)
+		EXPECT_STREQ(table->GetProp(i)->GetName(), names[i]);
+	C_Sprite sprite;
+	EXPECT_STREQ(sprite.GetNetworkClass()->GetName(), "CSprite");
+	// A received boolean holds 0 or 1 whatever arrives.
+	const ReceiveProp *worldSpace = table->GetProp(11);
+	ReceiveProxyData data = {};
+	data.m_pRecvProp = worldSpace;
+	data.m_Value.m_Int = 7;
+	worldSpace->GetProxyFn()(&data, &sprite, reinterpret_cast<char *>(&sprite) + worldSpace->GetOffset());
+	unsigned char stored = 0;
+	memcpy(&stored, &sprite.m_bWorldSpaceScale, 1);
+	EXPECT_EQ(stored, 1);
+}

@@ -1,0 +1,176 @@
+// The sprite trail's ring: sampling by distance and time, the 65th point,
+// restored indices kept inside the ring, bounds and the skybox conversion.
+#include "client/effects/spritetrail.h"
+
+#include <gtest/gtest.h>
+
+#include "client/core/engineinterfaces.h"
+#include "client/effects/spritemodeldata.h"
+#include "fakemodelinfoclient.h"
+#include "particletest.h"
+#include "tier1/appsystems.h"
+#include "game/receivetable.h"
+#include "testglobals.h"
+
+namespace
+{
+class SpriteTrailTest : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		m_Trail.m_flLifeTime = 1.0f;
+		m_Trail.m_flStartWidth = 8.0f;
+	}
+	// Moves the head and runs one frame's think a sampling period later.
+	void Step(const Vector &head)
+	{
+		m_Trail.SetAbsoluteOrigin(head);
+		m_Globals->m_flCurTime += 0.015625f;
+		m_Trail.RunClientThink();
+	}
+
+	CScopedTestGlobals m_Globals{gpGlobals, 10.0f, 667};
+	C_SpriteTrail m_Trail;
+};
+} // namespace
+
+TEST_F(SpriteTrailTest, AStationaryTrailKeepsOnePointAndTheSixtyFifthDropsTheOldest)
+{
+	for (int i = 0; i < 5; ++i)
+		Step(Vector(0, 0, 0));
+	EXPECT_EQ(m_Trail.StepCount(), 1);
+	// A head 2 units on is not far enough.
+	Step(Vector(2, 0, 0));
+	EXPECT_EQ(m_Trail.StepCount(), 1);
+	for (int i = 1; i <= 64; ++i)
+		Step(Vector(static_cast<float>(10 * i), 0, 0));
+	EXPECT_EQ(m_Trail.StepCount(), 64);
+	EXPECT_EQ(m_Trail.TrailPointAt(0)->m_vecScreenPos, Vector(10, 0, 0));
+	EXPECT_EQ(m_Trail.TrailPointAt(63)->m_vecScreenPos, Vector(640, 0, 0));
+}
+
+TEST_F(SpriteTrailTest, SamplingWaitsAFractionOfTheLifetime)
+{
+	m_Trail.RunClientThink();
+	m_Trail.SetAbsoluteOrigin(Vector(50, 0, 0));
+	m_Globals->m_flCurTime += 0.01f;
+	m_Trail.RunClientThink();
+	EXPECT_EQ(m_Trail.StepCount(), 1);
+	m_Globals->m_flCurTime += 0.01f;
+	m_Trail.RunClientThink();
+	EXPECT_EQ(m_Trail.StepCount(), 2);
+}
+
+TEST_F(SpriteTrailTest, RestoredIndicesStayInsideTheRing)
+{
+	const struct
+	{
+		int first, count, expectedCount;
+	} cases[] = {{-5, 10, 10}, {1000, 3, 3}, {0, 500, 64}, {7, -20, 0}};
+	for (const auto &c : cases)
+	{
+		m_Trail.m_nFirstStep = c.first;
+		m_Trail.m_nStepCount = c.count;
+		EXPECT_EQ(m_Trail.StepCount(), c.expectedCount) << c.first << " " << c.count;
+		const TrailPoint_t *point = m_Trail.TrailPointAt(c.count);
+		EXPECT_GE(point, &m_Trail.m_vecSteps[0]);
+		EXPECT_LE(point, &m_Trail.m_vecSteps[63]);
+		Step(Vector(static_cast<float>(c.first), 100, 0));
+		EXPECT_LE(m_Trail.StepCount(), 64);
+	}
+}
+
+TEST_F(SpriteTrailTest, BoundsCoverEveryPointWithHalfTheWidth)
+{
+	Step(Vector(0, 0, 0));
+	Step(Vector(100, 0, 0));
+	Vector mins, maxs;
+	m_Trail.GetDrawBounds(mins, maxs);
+	EXPECT_EQ(mins, Vector(-104, -4, -4));
+	EXPECT_EQ(maxs, Vector(4, 4, 4));
+}
+
+// Kept as specified: the new skybox origin is subtracted, not added.
+TEST_F(SpriteTrailTest, ASkyboxChangeConvertsThePoints)
+{
+	Step(Vector(32, 0, 0));
+	m_Trail.TrailPointAt(0)->m_flWidthVariance = 16.0f;
+	m_Trail.BeforeDataChange(DATA_UPDATE_DATATABLE_CHANGED);
+	m_Trail.m_flSkyboxScale = 16.0f;
+	m_Trail.m_vecSkyboxOrigin.Init(1, 2, 3);
+	m_Trail.OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	EXPECT_EQ(m_Trail.TrailPointAt(0)->m_vecScreenPos, Vector(2 - 1, -2, -3));
+	EXPECT_FLOAT_EQ(m_Trail.TrailPointAt(0)->m_flWidthVariance, 1.0f);
+}
+
+TEST(SpriteTrailTable, IsTheSpriteTableAndEightOfItsOwn)
+{
+	ReceivePropTable *table = C_SpriteTrail::GetReceiveTable();
+	EXPECT_STREQ(table->GetName(), "DT_SpriteTrail");
+	ASSERT_EQ(table->GetNumProps(), 9);
+	EXPECT_STREQ(table->GetProp(0)->GetDataTable()->GetName(), "DT_Sprite");
+}
+
+namespace
+{
+// Model 3 of the fake table is a sprite whose client data has a material.
+class CSpriteDataModels final : public IModelInfoClient
+{
+public:
+	const EngineModel *GetModel(int index) override { return m_Models.GetModel(index); }
+	int GetModelIndex(const char *name) override { return -1; }
+	const char *GetModelName(const EngineModel *) override { return "sprites/trail.vmt"; }
+	int GetModelType(const EngineModel *model) override { return m_Models.GetModelType(model); }
+	void GetModelRenderBounds(const EngineModel *, Vector &mins, Vector &maxs) override { mins = maxs = Vector(0, 0, 0); }
+	float GetModelRadius(const EngineModel *) override { return 0.0f; }
+	bool ModelHasMaterialProxy(const EngineModel *) override { return false; }
+	void RecomputeTranslucency(const EngineModel *) override {}
+	bool IsTranslucent(const EngineModel *) override { return true; }
+	bool IsTranslucentTwoPass(const EngineModel *) override { return false; }
+	void *GetModelExtraData(const EngineModel *model) override { return model ? &m_Data : nullptr; }
+
+	CFakeModelInfoClient m_Models;
+	CSpriteModelData m_Data;
+};
+} // namespace
+
+TEST_F(SpriteTrailTest, TheRibbonRunsFromTheOldestLivePointToTheHeadAndExpiredPointsLeave)
+{
+	CParticleTestMaterials materials;
+	materials.Add("sprites/trail", 32, 32);
+	IMaterialSystem *savedMaterials = g_pMaterialSystem;
+	g_pMaterialSystem = &materials;
+	CSpriteDataModels models;
+	IModelInfoClient *savedModels = modelinfoclient;
+	modelinfoclient = &models;
+	ASSERT_TRUE(models.m_Data.LoadFromFile("sprites/trail"));
+	m_Trail.SetModelByNumber(3);
+	m_Trail.GetRenderHandleRef() = 1; // as if in the leaf system
+	m_Trail.m_bReadyToDraw = true;
+	m_Trail.m_clrRender = 0xFFFFFFFFu;
+	m_Trail.m_nBrightness = 255;
+
+	// No points: nothing to draw, done.
+	EXPECT_EQ(m_Trail.DrawModelNow(0), 1);
+	EXPECT_EQ(materials.m_Mesh.m_nDraws, 0);
+	Step(Vector(0, 0, 0));
+	Step(Vector(100, 0, 0));
+	Step(Vector(200, 0, 0));
+	ASSERT_EQ(m_Trail.StepCount(), 3);
+	EXPECT_EQ(m_Trail.DrawModelNow(0), 1);
+	// Three points and the head: four pairs of vertices.
+	EXPECT_EQ(materials.m_Mesh.m_Drawn.size(), 8u);
+	// Once the oldest has expired it is drawn faded out and leaves.
+	m_Globals->m_flCurTime = m_Trail.TrailPointAt(0)->m_flDieTime;
+	materials.m_Mesh.m_Drawn.clear();
+	EXPECT_EQ(m_Trail.DrawModelNow(0), 1);
+	EXPECT_EQ(materials.m_Mesh.m_Drawn.size(), 8u);
+	EXPECT_EQ(materials.m_Mesh.m_Drawn[0].m_Color[3], 0);
+	EXPECT_EQ(m_Trail.StepCount(), 2);
+
+	m_Trail.GetRenderHandleRef() = 0xFFFF;
+	models.m_Data.Release();
+	modelinfoclient = savedModels;
+	g_pMaterialSystem = savedMaterials;
+}
