@@ -21,9 +21,7 @@
 #include "game_shared/util/decalemitter.h"
 #include "game_shared/util/effectparams.h"
 #include "game_shared/util/recipientfilter.h"
-#include "tier1/appsystems.h"
 #include "tier1/convar.h"
-#include "engine/icvar.h"
 
 namespace
 {
@@ -44,13 +42,6 @@ float RandomFromEngine(float low, float high)
 	return random_stream ? random_stream->RandomFloat(low, high) : low;
 }
 
-// "r_drawflecks" belongs to the client's effect registry; 0 there leaves
-// the flecks of debris impacts out.
-bool FlecksAllowed()
-{
-	ConVar *drawFlecks = g_pCVar ? g_pCVar->FindVar("r_drawflecks") : nullptr;
-	return !drawFlecks || drawFlecks->GetInt() != 0;
-}
 
 // Walks the entities along a shot and gives the impact to the first one
 // with a physics object the shot hits.
@@ -176,7 +167,7 @@ void PlayImpactSurfaceEffect(const Vector &origin, const CTraceResult &trace, co
 {
 	if (trace.m_Surface.m_nFlags & kNoImpactSurfaceFlags)
 		return;
-	const bool noFlecks = !FlecksAllowed() || (flags & IMPACT_SURFACE_NOFLECKS);
+	const bool noFlecks = r_drawflecks.GetInt() == 0 || (flags & IMPACT_SURFACE_NOFLECKS);
 	const Vector &normal = trace.m_Plane.normal;
 	switch (material)
 	{
@@ -205,8 +196,8 @@ void PlayImpactSurfaceEffect(const Vector &origin, const CTraceResult &trace, co
 	}
 	case 'P':
 	{
-		const Vector position = origin + normal;
-		CEffectsClient::EmitSparks(position, 1, 1, nullptr);
+		if (g_pClientEffects)
+			g_pClientEffects->Sparks(origin + normal, 1, 1, nullptr);
 		break;
 	}
 	default:

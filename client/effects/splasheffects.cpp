@@ -10,13 +10,11 @@
 #include "client/effects/effectprecache.h"
 #include "client/effects/effectrecipes.h"
 #include "client/effects/trailparticles.h"
-#include "engine/icvar.h"
 #include "engine/iengineclient.h"
 #include "game_shared/soundvocabulary.h"
 #include "game_shared/util/effectparams.h"
 #include "game_shared/util/recipientfilter.h"
 #include "tier0/vprof.h"
-#include "tier1/appsystems.h"
 #include "tier1/convar.h"
 
 namespace
@@ -46,12 +44,9 @@ void Record(const RecordedSplashEffect &call)
 	recorded.push_back(call);
 }
 
-// "cl_show_splashes" belongs to the client's effect registry; 0 there
-// switches the splashes off.
 bool SplashesShown()
 {
-	ConVar *showSplashes = g_pCVar ? g_pCVar->FindVar("cl_show_splashes") : nullptr;
-	return !showSplashes || showSplashes->GetInt() != 0;
+	return cl_show_splashes.GetInt() != 0;
 }
 
 // The droplets both splashes throw: numbered 0..7 from the fastest,
