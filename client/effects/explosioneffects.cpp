@@ -480,11 +480,14 @@ void C_WaterExplosionEffect::CreateFireball()
 {
 	if (m_fFlags & TE_EXPLFLAG_NOFIREBALL)
 		return;
+	// The splash ring and the two splash columns are a quad and two lines of
+	// the client-side effect list, whose queueing is not built yet: only the
+	// light and the columns' life are drawn, so that the random stream
+	// advances as the whole recipe does.
 	Vector colour;
 	float luminosity;
 	SampleSplashLighting(m_vecWaterSurface + Vector(0.0f, 0.0f, 8.0f), &colour, &luminosity);
-	const float life = ParticleRandomFloat(0.8f, 1.0f);
-	(void)life;
+	ParticleRandomFloat(0.8f, 1.0f);
 }
 
 void C_WaterExplosionEffect::CreateDebris()
