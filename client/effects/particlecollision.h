@@ -67,6 +67,10 @@ public:
 		CTraceResult *trace);
 
 	float GetGravity() const { return m_flGravity; }
+	// The gravity and bounce damping the moves use (effects set them
+	// without probing when they need no planes).
+	void SetGravity(float gravity) { m_flGravity = gravity; }
+	void SetDamping(float damping) { m_flCollisionDampen = damping; }
 	float GetDamping() const { return m_flCollisionDampen; }
 
 private:

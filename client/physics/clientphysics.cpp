@@ -684,7 +684,7 @@ void PhysicsWaterSplash(IPhysicsFluidController *fluid, IPhysicsObject *object, 
 	Vector colour(0.0f, 0.0f, 0.0f);
 	float luminosity = 1.0f;
 	if (!slime)
-		SampleSplashLighting(centre + normal * 8.0f, colour, luminosity);
+		SampleSplashLighting(centre + normal * 8.0f, &colour, &luminosity);
 
 	const bool fast = speed > 150.0f;
 	if (fast)

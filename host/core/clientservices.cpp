@@ -20,6 +20,7 @@
 #include "host/render/hostframe.h"
 #include "host/render/materialsystem.h"
 #include "host/render/renderservices.h"
+#include "host/render/worldrender.h"
 #include "host/sound/wavefile.h"
 #include "host/world/worldleaves.h"
 #include "tier1/convar.h"
@@ -171,6 +172,26 @@ bool CHostEngineClient::IsOccluded(const Vector &mins, const Vector &maxs)
 int CHostEngineClient::DecalIndexByName(const char *name)
 {
 	return m_pDecals ? m_pDecals->PrecachedDecalIndex(name) : -1;
+}
+
+Vector CHostEngineClient::GetLightForPoint(const Vector &point, bool clamp)
+{
+	if (!m_pWorldRender)
+		return IEngineClient::GetLightForPoint(point, clamp);
+	float rgb[3];
+	m_pWorldRender->LightAtPoint(point, rgb);
+	return Vector(rgb[0], rgb[1], rgb[2]);
+}
+
+bool CHostEngineClient::TraceLineMaterialAndLighting(const Vector &start, const Vector &end, Vector &diffuseLight,
+	Vector &baseColour)
+{
+	float light[3], base[3];
+	if (!m_pWorldRender || !m_pWorldRender->SurfaceLightAlongLine(start, end, light, base))
+		return IEngineClient::TraceLineMaterialAndLighting(start, end, diffuseLight, baseColour);
+	diffuseLight.Init(light[0], light[1], light[2]);
+	baseColour.Init(base[0], base[1], base[2]);
+	return true;
 }
 
 int CHostEngineClient::GetTickCount()

@@ -31,6 +31,7 @@ class CHostFileSystem;
 class CEngineServer;
 class CHostWorldLeaves;
 class CHostRenderView;
+class CHostWorldRender;
 
 // Player information from the host's clients: the name and user id of a
 // connected client. The view angles, the local player, whether it is in the
@@ -123,6 +124,13 @@ public:
 	bool IsBoxInViewCluster(const Vector &mins, const Vector &maxs) override;
 	bool DoesBoxTouchAreaFrustum(const Vector &mins, const Vector &maxs, int area) override;
 	bool IsOccluded(const Vector &mins, const Vector &maxs) override;
+	// Light and surface colours come from the world's drawing (the map's
+	// lights and the live dynamic lights); without it the world is fully lit
+	// and lines meet nothing.
+	void SetWorldRender(CHostWorldRender *worldRender) { m_pWorldRender = worldRender; }
+	Vector GetLightForPoint(const Vector &point, bool clamp) override;
+	bool TraceLineMaterialAndLighting(const Vector &start, const Vector &end, Vector &diffuseLight,
+		Vector &baseColour) override;
 	~CHostEngineClient();
 
 private:
@@ -153,6 +161,7 @@ private:
 	const CEngineServer *m_pDecals = nullptr;
 	CHostWorldLeaves *m_pLeaves = nullptr;
 	CHostRenderView *m_pRenderView = nullptr;
+	CHostWorldRender *m_pWorldRender = nullptr;
 };
 
 // The client's view of the host's model table (the server's records, with

@@ -199,6 +199,7 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_EngineClient.SetLocalClient(&m_LocalClient);
 	m_EngineClient.SetFileSystem(&m_FileSystem);
 	m_EngineClient.SetDecals(&m_EngineServer);
+	m_EngineClient.SetWorldRender(&m_RenderView.WorldRender());
 	m_EngineClient.SetRender(&m_MaterialSystem, &m_MaterialSystemHardwareConfig, &m_Frame);
 	sv_cheats.Revert();
 	GetCVarIF()->RegisterConCommandBase(&sv_cheats);

@@ -693,13 +693,18 @@ void CHostWorldRender::DrawFaces(const CViewSetupRecord &view, const std::vector
 
 void CHostWorldRender::LightPoint(const Vector &point, const Vector &normal, float *rgb) const
 {
+	LightFrom(point, &normal, rgb);
+}
+
+void CHostWorldRender::LightFrom(const Vector &point, const Vector *normal, float *rgb) const
+{
 	const bool lit = !m_Lights.empty();
 	for (int c = 0; c < 3; ++c)
 		rgb[c] = lit ? 0.2f : 1.0f;
 	auto add = [&](const Vector &origin, float reach, const float *colour) {
 		const Vector toLight = origin - point;
 		const float distance = std::sqrt(DotProduct(toLight, toLight));
-		const float facing = distance > 0.0f ? DotProduct(normal, toLight) / distance : 1.0f;
+		const float facing = normal && distance > 0.0f ? DotProduct(*normal, toLight) / distance : 1.0f;
 		const float falloff = 1.0f - distance / reach;
 		if (facing > 0.0f && falloff > 0.0f)
 		{
@@ -846,4 +851,41 @@ void CHostWorldRender::DrawPolygons(const CViewSetupRecord &view, const std::vec
 		m_pMaterials->FogStart(fogStart);
 		m_pMaterials->FogEnd(fogEnd);
 	}
+}
+
+void CHostWorldRender::LightAtPoint(const Vector &point, float *rgb)
+{
+	Prepare();
+	LightFrom(point, nullptr, rgb);
+}
+
+bool CHostWorldRender::SurfaceLightAlongLine(const Vector &start, const Vector &end, float *light, float *base)
+{
+	Prepare();
+	if (!m_pWorld)
+		return false;
+	WorldClipRay ray;
+	ray.m_vecStart = start;
+	ray.m_vecDelta = end - start;
+	ray.m_vecExtents.Init();
+	ray.m_bIsRay = true;
+	WorldClipState state;
+	// Solid, window and grate brushes.
+	m_pWorld->ClipRay(0, ray, 0xB, nullptr, state);
+	if (!state.m_bHit || state.m_nHitSurface < 0 || state.m_nHitSurface >= m_pWorld->GetSurfaceCount())
+		return false;
+	LightPoint(start + ray.m_vecDelta * state.m_flFraction, state.m_vecHitNormal, light);
+	bool found = false;
+	IMaterial *material = SurfaceMaterial(state.m_nHitSurface);
+	IMaterialVar *colour = material ? material->FindVar("$color", &found, false) : nullptr;
+	if (found && colour)
+	{
+		colour->GetVecValue(base, 3);
+		return true;
+	}
+	uint8 rgb[3];
+	ColorFromName(m_pWorld->GetSurface(state.m_nHitSurface).m_Name.c_str(), rgb);
+	for (int c = 0; c < 3; ++c)
+		base[c] = rgb[c] / 255.0f;
+	return true;
 }

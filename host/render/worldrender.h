@@ -115,6 +115,12 @@ public:
 	void DrawPolygons(const CViewSetupRecord &view, const std::vector<LitPolygon> &polygons);
 	// The light at a point of a surface facing along normal (0..1 each).
 	void LightPoint(const Vector &point, const Vector &normal, float *rgb) const;
+	// The light at a point from every side (each light counts as if faced).
+	void LightAtPoint(const Vector &point, float *rgb);
+	// The world surface a line meets first: the light on it and the base
+	// colour of its material ("$color", else its flat colour); false, the
+	// outputs untouched, when the line meets none.
+	bool SurfaceLightAlongLine(const Vector &start, const Vector &end, float *light, float *base);
 
 	// Counts for tests: polygons drawn.
 	int PolygonsDrawn() const { return m_nPolygonsDrawn; }
@@ -152,6 +158,8 @@ private:
 	};
 	// Builds the faces, fog volumes and lights when the world changed.
 	void Prepare();
+	// LightPoint's sum; a null normal faces every light.
+	void LightFrom(const Vector &point, const Vector *normal, float *rgb) const;
 	IMaterial *SurfaceMaterial(int surface);
 	IMaterial *SkyMaterial();
 	bool IsTranslucent(const Face &face);

@@ -95,7 +95,7 @@ public:
 	// Clips the ray against one collideable (see above); the hit entity is
 	// the collideable's owner.
 	void ClipRayToCollideable(const CTraceRay &ray, uint32 contentsMask, ICollideable *collideable,
-		CTraceResult *trace);
+		CTraceResult *trace) override;
 
 private:
 	CBaseEntity *WorldEntity() const;

@@ -148,6 +148,20 @@ public:
 	virtual int GetLevelLeafCount() { return 0; }
 	virtual ISpatialQuery *GetBSPTreeQuery() { return nullptr; }
 	virtual int GetLeavesArea(const int *leaves, int count) { return 0; }
+	// The world's light at a point, each component clamped to 0..1 when
+	// asked. The body answers as an engine with a fully lit world.
+	virtual Vector GetLightForPoint(const Vector &point, bool clamp) { return Vector(1.0f, 1.0f, 1.0f); }
+	// The world surface a line from start to end meets first: the light on
+	// it and its material's base colour (0..1 each); false when the line
+	// meets none (both then white). The body answers as an engine whose
+	// world the line misses.
+	virtual bool TraceLineMaterialAndLighting(const Vector &start, const Vector &end, Vector &diffuseLight,
+		Vector &baseColour)
+	{
+		diffuseLight.Init(1.0f, 1.0f, 1.0f);
+		baseColour.Init(1.0f, 1.0f, 1.0f);
+		return false;
+	}
 
 protected:
 	~IEngineClient() = default;

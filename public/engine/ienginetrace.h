@@ -145,6 +145,13 @@ public:
 	{
 		EmptyTraceResult(ray, trace);
 	}
+	// Traces the ray against one collision object alone (a static prop's);
+	// the body answers as an engine without such objects: nothing hit.
+	virtual void ClipRayToCollideable(const CTraceRay &ray, uint32 contentsMask, ICollideable *collideable,
+		CTraceResult *trace)
+	{
+		EmptyTraceResult(ray, trace);
+	}
 	// Sweeps a collideable's box (turned by the angles) from start to end
 	// through the world and the entities the filter accepts.
 	virtual void SweepCollideable(ICollideable *collideable, const Vector &start, const Vector &end,

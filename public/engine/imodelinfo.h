@@ -10,6 +10,7 @@
 struct EngineModel;
 // A collision model of the physics engine (opaque to the game).
 class CPhysCollide;
+struct CTraceResult;
 // A model's collision data: its collision parts and their key text.
 struct PhysCollideSet;
 
@@ -96,6 +97,15 @@ public:
 	// The level's prop fade range: props whose screen width falls from the
 	// largest to the smallest size fade out (sizes in pixels at 1024 wide).
 	virtual void SetLevelScreenFadeRange(float minSize, float maxSize) {}
+	// The light on a model placed at origin and angles where the trace hit
+	// it and the base colour of its material there (0..1 each). The body
+	// answers as an engine that lights models fully in white.
+	virtual void GetModelMaterialColorAndLighting(const EngineModel *model, const Vector &origin,
+		const QAngle &angles, const CTraceResult *trace, Vector &diffuseLight, Vector &baseColour)
+	{
+		diffuseLight.Init(1.0f, 1.0f, 1.0f);
+		baseColour.Init(1.0f, 1.0f, 1.0f);
+	}
 
 protected:
 	~IModelInfoClient() = default;

@@ -22,7 +22,7 @@
 #include "server/core/net/sendtable.h"
 #include "server/core/net/serverclass.h"
 #include "server/core/util/entityutils.h"
-#include "server/effects/decalemitter.h"
+#include "game_shared/util/decalemitter.h"
 #include "game_shared/sound/soundemittersystem.h"
 #include "server/effects/soundent.h"
 #include "server/effects/tempentity.h"

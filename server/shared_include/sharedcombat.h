@@ -19,7 +19,7 @@
 #include "server/core/level/entitylist.h"
 #include "server/core/util/debugdraw.h"
 #include "server/core/util/entityutils.h"
-#include "server/effects/decalemitter.h"
+#include "game_shared/util/decalemitter.h"
 #include "server/effects/effectdispatch.h"
 #include "server/effects/soundent.h"
 #include "server/effects/tempentssystem.h"

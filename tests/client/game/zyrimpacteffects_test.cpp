@@ -1,6 +1,6 @@
 // The game's bullet effects on the client: a volley's impact sounds grouped
-// by name and distance, "Impact" with its surface effect and sound, and the
-// brass of "EjectBrass_9mm" and "EjectBrass_12Gauge".
+// by name and distance, "Impact" with its decal, surface effect and sound,
+// and the brass of "EjectBrass_9mm" and "EjectBrass_12Gauge".
 #include "client/game/zyrimpacteffects.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 
 #include "client/core/engineinterfaces.h"
 #include "client/effects/clienteffects.h"
+#include "client/effects/particleeffect.h"
 #include "client/effects/impacteffects.h"
 #include "client/effects/tempents.h"
 #include "client/physics/clientphysics.h"
@@ -19,9 +20,12 @@
 #include "engine/ienginetrace.h"
 #include "engine/iphysicssurfaceprops.h"
 #include "engine/isoundemittersystem.h"
+#include "game_shared/util/decalemitter.h"
 #include "game_shared/util/effectparams.h"
 #include "game_shared/util/predictionsystem.h"
 #include "echosoundscripts.h"
+#include "fakemodelinfoclient.h"
+#include "particletest.h"
 #include "recordingenginesound.h"
 
 namespace
@@ -75,6 +79,24 @@ public:
 
 private:
 	IEngineTrace *m_pPrevious;
+};
+
+// Every decal name picks decal 3.
+class CFixedDecal final : public IDecalEmitterSystem
+{
+public:
+	CFixedDecal() : m_pSaved(g_pDecalEmitterSystem) { g_pDecalEmitterSystem = this; }
+	~CFixedDecal() { g_pDecalEmitterSystem = m_pSaved; }
+	int PickDecalIndex(const char *) override
+	{
+		++m_nPicks;
+		return 3;
+	}
+	const char *GroupForMaterial(const char *groupName, char) override { return groupName; }
+	int m_nPicks = 0;
+
+private:
+	IDecalEmitterSystem *m_pSaved;
 };
 
 class ClientImpactEffectsTest : public testing::Test
@@ -193,32 +215,37 @@ TEST_F(ClientImpactEffectsTest, AVolleyPlaysEachImpactSoundOnceWithin300Units)
 // material's effect, and always the surface's impact sound.
 TEST_F(ClientImpactEffectsTest, AnImpactPlaysItsSurfaceEffectAndSound)
 {
+	CParticleTestScope particles;
 	CHalfwayTrace trace;
+	CFixedDecal decals;
+	CFakeModelInfoClient models;
+	IModelInfoClient *savedModels = modelinfoclient;
+	modelinfoclient = &models;
 	DispatchEffect("Impact", ImpactOn(nullptr, 0));
 	EXPECT_TRUE(m_Sound.m_Played.empty()) << "no entity: nothing";
 
+	// A brush wall takes the decal; its concrete throws debris flecks.
 	C_BaseEntity *wall = Target(20);
+	wall->SetModelByNumber(1);
 	for (const bool finds : {true, false})
 	{
-		ClearRecordedClientEffects();
+		ParticleMgr()->DetachAllEffects();
 		m_Sound.m_Played.clear();
 		trace.m_bFinds = finds;
 		DispatchEffect("impact", ImpactOn(wall, 0));
-		size_t surfaceEffects = 0;
-		for (const RecordedClientEffect &effect : RecordedClientEffects())
-		{
-			if (effect.m_Call == "PlayImpactSurfaceEffect")
-			{
-				EXPECT_EQ(effect.m_Name, "C");
-				++surfaceEffects;
-			}
-		}
-		EXPECT_EQ(surfaceEffects, finds ? 1u : 0u) << finds;
+		EXPECT_EQ(decals.m_nPicks, finds ? 1 : 2) << finds;
+		bool flecks = false;
+		const CParticleMgr::EffectList &effects = ParticleMgr()->GetEffects();
+		for (unsigned short i = effects.Head(); i != effects.InvalidIndex(); i = effects.Next(i))
+			flecks = flecks || std::string(effects[i]->GetEffect()->GetDebugName()) == "FX_DebrisFlecks";
+		EXPECT_EQ(flecks, finds) << finds;
 		ASSERT_FALSE(m_Sound.m_Played.empty()) << finds;
 		EXPECT_EQ(m_Sound.m_Played.back().m_Wave, "Bullet.Concrete.wav") << finds;
-		// Found 54 units in (half of 108), else where the record says.
-		EXPECT_NEAR(m_Sound.m_Played.back().m_Origin.x, finds ? 54.0f : 100.0f, 1e-3f) << finds;
+		// Found half-way along the decal's ray (8 units past the origin and
+		// a tenth further: 118.8), else where the record says.
+		EXPECT_NEAR(m_Sound.m_Played.back().m_Origin.x, finds ? 59.4f : 100.0f, 1e-3f) << finds;
 	}
+	modelinfoclient = savedModels;
 }
 
 // The brass effects throw a pistol or shotgun shell for the local player;

@@ -24,6 +24,7 @@
 #include "testglobals.h"
 #include "tier1/convar.h"
 #include "vstdlib/random.h"
+#include "particletest.h"
 
 namespace
 {
@@ -130,6 +131,9 @@ public:
 class ClientPhysicsTest : public testing::Test
 {
 protected:
+	// The blood and splash effects make particle emitters: each test's are
+	// detached at its end.
+	CParticleTestScope m_Particles;
 	void SetUp() override
 	{
 		C_BaseEntity::SetAbsoluteRecomputeAllowed(true);

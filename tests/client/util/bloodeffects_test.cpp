@@ -10,6 +10,7 @@
 #include "client/effects/tempents.h"
 #include "client/game/gamerules.h"
 #include "tier1/convar.h"
+#include "particletest.h"
 
 namespace
 {
@@ -29,6 +30,9 @@ protected:
 		ClearRecordedClientEffects();
 	}
 	static ConVar *Language() { return &g_Language; }
+	// The blood impacts make particle emitters: each test's are detached at
+	// its end.
+	CParticleTestScope m_Particles;
 	std::vector<C_BaseEntity *> m_Entities;
 };
 } // namespace

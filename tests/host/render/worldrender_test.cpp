@@ -423,3 +423,29 @@ TEST_F(HostWorldRenderTest, WaterBoxesAndTheSkyAreFoundFromWhatTheLeavesSee)
 	EXPECT_TRUE(m_View.IsSkyboxVisibleFromPoint(Vector(64, 0, 64)));
 	EXPECT_FALSE(m_View.IsSkyboxVisibleFromPoint(Vector(1050, 50, 50)));
 }
+
+// The effects' queries: the light at a point counts every light as faced
+// (here the light above the middle: 0.2 ambient + 1 x (1 - 36 / 800)); a
+// line meets the first surface and gives the light on it and its material's
+// flat colour; a line through the open air meets nothing.
+TEST_F(HostWorldRenderTest, EffectsAskTheLightAtAPointAndTheLitSurfaceAlongALine)
+{
+	float rgb[3];
+	m_View.WorldRender().LightAtPoint(Vector(0, 0, 64), rgb);
+	for (float c : rgb)
+		EXPECT_NEAR(c, 1.0f, 1e-6f) << "clamped";
+	m_View.WorldRender().LightAtPoint(Vector(0, 0, 100 - 700), rgb);
+	EXPECT_NEAR(rgb[0], 0.2f + (1.0f - 700.0f / 800.0f), 1e-5f);
+
+	float light[3] = {-1, -1, -1}, base[3] = {-1, -1, -1};
+	ASSERT_TRUE(m_View.WorldRender().SurfaceLightAlongLine(Vector(64, 80, 64), Vector(200, 80, 64), light, base));
+	uint8 wall[3];
+	CHostWorldRender::ColorFromName("test/wall", wall);
+	for (int c = 0; c < 3; ++c)
+	{
+		EXPECT_NEAR(base[c], wall[c] / 255.0f, 1e-6f) << c;
+		EXPECT_GT(light[c], 0.2f) << c;
+		EXPECT_LE(light[c], 1.0f) << c;
+	}
+	EXPECT_FALSE(m_View.WorldRender().SurfaceLightAlongLine(Vector(64, 0, 64), Vector(80, 0, 64), light, base));
+}

@@ -1,11 +1,12 @@
-// The decal emitter: the script's groups and weights, picks in proportion to
-// the weights, and the game materials' groups.
+// The decal emitter in the server's compilation: the script's groups and
+// weights, picks in proportion to the weights, and the game materials'
+// groups.
 #include <gtest/gtest.h>
 
 #include "entitytest.h"
 #include "memoryfilesystem.h"
 #include "server/core/engineinterfaces.h"
-#include "server/effects/decalemitter.h"
+#include "game_shared/util/decalemitter.h"
 #include "spewcapture.h"
 #include "tier1/appsystems.h"
 #include "vstdlib/random.h"

@@ -34,6 +34,7 @@
 #include "testpaths.h"
 #include "tier1/convar.h"
 #include "vstdlib/random.h"
+#include "particletest.h"
 
 namespace
 {
@@ -49,11 +50,20 @@ public:
 		C_BaseEntity *entity;
 	};
 
+	static constexpr uint32 kParticleProbeMask = 0x400B;
+
 	CScriptedClientTrace() : m_pPrevious(enginetrace) { enginetrace = this; }
 	~CScriptedClientTrace() { enginetrace = m_pPrevious; }
 
 	void TraceRay(const CTraceRay &ray, uint32 mask, ITraceFilter *filter, CTraceResult *trace) override
 	{
+		// The blood effects' particles probe the world (mask 0x400B) for
+		// planes to bounce off: open air, and no part of the script.
+		if (mask == kParticleProbeMask)
+		{
+			EmptyTraceResult(ray, trace);
+			return;
+		}
 		m_Calls.push_back({ray.m_IsRay == 0, ray.m_Delta});
 		m_Masks.push_back(mask);
 		Hit hit = {1.0f, nullptr};
@@ -111,6 +121,9 @@ int ClientTestAmmo(const char *name, int tracerKind)
 class ClientBulletsTest : public testing::Test
 {
 protected:
+	// The blood and splash effects make particle emitters: each test's are
+	// detached at its end.
+	CParticleTestScope m_Particles;
 	// The shots of a multiplayer game.
 	C_MultiplayRules m_Rules;
 

@@ -31,7 +31,7 @@
 #include "server/core/util/entityutils.h"
 #include "game_shared/util/traces.h"
 #include "recordingtempents.h"
-#include "server/effects/decalemitter.h"
+#include "game_shared/util/decalemitter.h"
 #include "server/effects/soundent.h"
 #include "server/effects/utileffects.h"
 #include "game_shared/ammodef.h"

@@ -3,7 +3,8 @@
 // library starts: every section but "TranslationData" is a group of decal
 // textures with weights ("decals/concrete1" "1"); "TranslationData" maps a
 // surface's one-character game material code to a group. At each level load
-// every texture is precached as a decal; a pick chooses among a group's
+// every texture is precached as a decal (the client asks the engine for the
+// index the server precached it under); a pick chooses among a group's
 // textures at random by weight (the engine's random stream).
 //
 // A missing script leaves every table empty: picks give -1 and materials
@@ -73,5 +74,6 @@ private:
 	std::vector<std::pair<std::string, int>> m_Translations;
 };
 
-// The one decal emitter system.
+// The one decal emitter system of the library (the server and the client
+// each have their own).
 extern IDecalEmitterSystem *g_pDecalEmitterSystem;

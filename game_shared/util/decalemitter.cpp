@@ -1,10 +1,14 @@
-#include "server/effects/decalemitter.h"
+#include "game_shared/util/decalemitter.h"
 
 #include <cstdlib>
 
 #include "engine/ienginerandom.h"
+#include "sharedutil.h"
+#ifdef CLIENT_DLL
+#include "engine/iengineclient.h"
+#else
 #include "engine/iengineserver.h"
-#include "server/core/engineinterfaces.h"
+#endif
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"
 #include "tier1/keyvalues.h"
@@ -47,7 +51,14 @@ void CDecalEmitterSystem::ShutdownSystem()
 void CDecalEmitterSystem::OnLevelLoadBeforeEntities()
 {
 	for (DecalEntry &entry : m_Entries)
-		entry.m_nIndex = engine ? engine->PrecacheDecal(m_Textures.GetString(entry.m_Texture), false) : -1;
+	{
+		const char *texture = m_Textures.GetString(entry.m_Texture);
+#ifdef CLIENT_DLL
+		entry.m_nIndex = engine ? engine->DecalIndexByName(texture) : -1;
+#else
+		entry.m_nIndex = engine ? engine->PrecacheDecal(texture, false) : -1;
+#endif
+	}
 }
 
 void CDecalEmitterSystem::LoadDecalsFromScript(const char *fileName)
