@@ -150,12 +150,30 @@ Color CHostVGuiSurface::WithAlphaMultiplier(Color color) const
 	return color;
 }
 
+void CHostVGuiSurface::BeginFrame()
+{
+	if (m_SpareNames.size() < m_Journal.size())
+		m_SpareNames.resize(m_Journal.size());
+	for (size_t i = 0; i < m_Journal.size(); ++i)
+		m_SpareNames[i] = std::move(m_Journal[i].m_Texture);
+	m_Journal.clear();
+}
+
+CHostVGuiSurface::DrawRecord &CHostVGuiSurface::PushRecord(RecordKind kind, int x0, int y0, int x1, int y1,
+	Color color, std::string_view name)
+{
+	const size_t place = m_Journal.size();
+	std::string text = place < m_SpareNames.size() ? std::move(m_SpareNames[place]) : std::string();
+	text.assign(name);
+	m_Journal.push_back(DrawRecord{kind, x0, y0, x1, y1, color, std::move(text)});
+	return m_Journal.back();
+}
+
 void CHostVGuiSurface::Add(RecordKind kind, int x0, int y0, int x1, int y1, const std::string *texture)
 {
 	if (!m_PaintPanel)
 		return;
-	DrawRecord rec{kind, x0, y0, x1, y1, FinalColor(), texture ? *texture : std::string()};
-	m_Journal.push_back(std::move(rec));
+	PushRecord(kind, x0, y0, x1, y1, FinalColor(), texture ? std::string_view(*texture) : std::string_view());
 }
 
 namespace
@@ -272,9 +290,7 @@ void CHostVGuiSurface::EndFrame()
 {
 	int x, y;
 	m_System.Services().GetCursorPos(x, y);
-	DrawRecord rec{RECORD_CURSOR, x, y, x, y, Color(), std::string()};
-	rec.m_X1 = m_Cursor;
-	m_Journal.push_back(std::move(rec));
+	PushRecord(RECORD_CURSOR, x, y, m_Cursor, y, Color(), std::string_view());
 }
 
 std::string CHostVGuiSurface::FormatJournal() const
@@ -355,14 +371,13 @@ void CHostVGuiSurface::DrawUnicodeChar(wchar character)
 	const char16_t wide[2] = {character, 0};
 	char utf8[8];
 	V_WideToUtf8Bounded(wide, utf8, sizeof(utf8));
-	DrawRecord rec{RECORD_CHAR, sx0, sy0, sx1, sy1, WithAlphaMultiplier(m_TextColor), utf8};
+	DrawRecord &rec = PushRecord(RECORD_CHAR, sx0, sy0, sx1, sy1, WithAlphaMultiplier(m_TextColor), utf8);
 	rec.m_FullX0 = m_OriginX + x0;
 	rec.m_FullY0 = m_OriginY + m_TextY;
 	rec.m_FullX1 = rec.m_FullX0 + b;
 	rec.m_FullY1 = rec.m_FullY0 + tall;
 	rec.m_Font = m_TextFont;
 	rec.m_Character = character;
-	m_Journal.push_back(std::move(rec));
 }
 
 void CHostVGuiSurface::DrawTexturedSubRect(int x0, int y0, int x1, int y1, float s0, float t0, float s1, float t1)
@@ -426,14 +441,13 @@ void CHostVGuiSurface::DrawRenderCharFromInfo(const vgui::CharRenderInfo &info)
 	const char16_t wide[2] = {info.m_Character, 0};
 	char utf8[8];
 	V_WideToUtf8Bounded(wide, utf8, sizeof(utf8));
-	DrawRecord rec{RECORD_CHAR, sx0, sy0, sx1, sy1, info.m_Color, utf8};
+	DrawRecord &rec = PushRecord(RECORD_CHAR, sx0, sy0, sx1, sy1, info.m_Color, utf8);
 	rec.m_FullX0 = x0;
 	rec.m_FullY0 = cellTop;
 	rec.m_FullX1 = x0 + glyph->m_B;
 	rec.m_FullY1 = cellTop + tall;
 	rec.m_Font = info.m_Font;
 	rec.m_Character = info.m_Character;
-	m_Journal.push_back(std::move(rec));
 }
 
 void CHostVGuiSurface::DrawPrintText(const wchar *text, int length)

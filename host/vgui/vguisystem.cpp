@@ -558,12 +558,10 @@ void CHostVGui::PaintTraverse(EnginePanel panel, bool repaint, bool allowForce)
 	PanelRecord *rec = Find(panel);
 	if (!rec || !rec->m_bVisible)
 		return;
-	std::vector<EnginePanel> kids = rec->m_Children;
-	for (EnginePanel child : kids)
-	{
+	ForEachOfCopy(rec->m_Children, [&](EnginePanel child) {
 		if (!IsPopup(child))
 			PaintTraverse(child, repaint, allowForce);
-	}
+	});
 }
 
 EnginePanel CHostVGui::IsWithinTraverse(EnginePanel panel, int x, int y, bool includePopups)
@@ -666,9 +664,7 @@ void CHostVGui::ThinkPanel(EnginePanel panel)
 	// A think may delete the panel or change its children.
 	if (PanelOfCoreHandle(handle) != panel || !IsVisible(panel))
 		return;
-	std::vector<EnginePanel> kids = m_Panels[panel - 1].m_Children;
-	for (EnginePanel child : kids)
-		ThinkPanel(child);
+	ForEachOfCopy(m_Panels[panel - 1].m_Children, [this](EnginePanel child) { ThinkPanel(child); });
 }
 
 void CHostVGui::ThinkTree()
@@ -685,30 +681,24 @@ void CHostVGui::SolvePanel(EnginePanel panel)
 		client->ApplySchemeIfPending();
 	if (PanelOfCoreHandle(handle) != panel)
 		return;
-	std::vector<EnginePanel> kids = m_Panels[panel - 1].m_Children;
-	for (EnginePanel child : kids)
-		SolvePanel(child);
+	ForEachOfCopy(m_Panels[panel - 1].m_Children, [this](EnginePanel child) { SolvePanel(child); });
 }
 
 void CHostVGui::PaintFromRoot()
 {
 	m_Surface.BeginFrame();
-	std::vector<EnginePanel> kids = m_Panels[m_Root - 1].m_Children;
-	for (EnginePanel child : kids)
-	{
+	ForEachOfCopy(m_Panels[m_Root - 1].m_Children, [this](EnginePanel child) {
 		if (!IsPopup(child))
 			PaintTraverse(child, true, true);
-	}
-	std::vector<EnginePanel> popups = m_Popups;
-	for (EnginePanel popup : popups)
-	{
+	});
+	ForEachOfCopy(m_Popups, [this](EnginePanel popup) {
 		// A popup inside a hidden tree stays hidden.
 		bool shown = true;
 		for (EnginePanel up = popup; up && shown; up = GetParent(up))
 			shown = IsVisible(up);
 		if (shown)
 			PaintTraverse(popup, true, true);
-	}
+	});
 	m_Surface.EndFrame();
 }
 

@@ -204,6 +204,19 @@ private:
 	void SortChildren(PanelRecord &parent);
 	void ThinkPanel(vgui::EnginePanel panel);
 	void SolvePanel(vgui::EnginePanel panel);
+	// Calls visit for each panel of a list as it is now (a visit may delete
+	// panels or change the list). The copies live on one scratch stack that
+	// keeps its memory, so a frame's walks allocate nothing once it has grown.
+	template <typename Visit>
+	void ForEachOfCopy(const std::vector<vgui::EnginePanel> &list, Visit visit)
+	{
+		const size_t start = m_WalkScratch.size();
+		m_WalkScratch.insert(m_WalkScratch.end(), list.begin(), list.end());
+		const size_t end = m_WalkScratch.size();
+		for (size_t i = start; i < end; ++i)
+			visit(m_WalkScratch[i]);
+		m_WalkScratch.resize(start);
+	}
 	void DumpPanel(vgui::EnginePanel panel, int depth, std::string &out);
 	// Sends a new message (no parameter, or one integer parameter) at once.
 	void SendNow(vgui::EnginePanel target, const char *name, const char *key = nullptr, int value = 0);
@@ -220,6 +233,7 @@ private:
 	std::vector<int> m_FreeSlots;
 	std::vector<vgui::CorePanel> m_DeleteQueue; // core handles: a slot may be reused first
 	std::vector<vgui::EnginePanel> m_Popups;
+	std::vector<vgui::EnginePanel> m_WalkScratch;
 	std::vector<PostedMessage> m_Messages;
 	uint32 m_NextMessageOrder = 0;
 	std::vector<InputEvent> m_Input;

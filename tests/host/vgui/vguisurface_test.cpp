@@ -63,6 +63,53 @@ TEST_F(HostSurfaceTest, DrawsAreJournaledInScreenSpaceClippedAndWithTheAlphaMult
 										 "cursor 0 0 2\n");
 }
 
+// Each frame's journal starts empty and names each record by its own
+// texture, whatever stood at its place the frame before (a long name over a
+// short one, a char over a texture, no texture over a name).
+TEST_F(HostSurfaceTest, EachFrameJournalsItsOwnNamesWhateverTheLastFrameDrew)
+{
+	const vgui::TextureId longName = m_Surface.TextureByName("vgui/hud/a_texture_name_past_the_short_string");
+	const vgui::TextureId shortName = m_Surface.TextureByName("vgui/s");
+	ASSERT_EQ(m_System.Services().LoadScheme("S", R"("Scheme" { "Fonts" { "Small" { "tall" "8" } } })"), 2u);
+	const vgui::FontId font = m_System.Services().GetIScheme(2)->GetFont("Small", false);
+	// -2 draws a character, -3 a fill, any other id that texture.
+	auto frame = [&](std::initializer_list<vgui::TextureId> draws) {
+		m_Surface.BeginFrame();
+		m_Surface.BeginPaint(m_Panel, false);
+		m_Surface.DrawSetColor(255, 255, 255, 255);
+		for (vgui::TextureId texture : draws)
+		{
+			if (texture == -2)
+			{
+				m_Surface.DrawSetTextFont(font);
+				m_Surface.DrawSetTextPos(0, 0);
+				m_Surface.DrawPrintText(u"q", 1);
+			}
+			else if (texture == -3)
+				m_Surface.DrawFilledRect(0, 0, 4, 4);
+			else
+			{
+				m_Surface.DrawSetTexture(texture);
+				m_Surface.DrawTexturedRect(0, 0, 4, 4);
+			}
+		}
+		m_Surface.EndPaint(m_Panel);
+		std::vector<std::string> names;
+		for (const CHostVGuiSurface::DrawRecord &record : m_Surface.Journal())
+			names.push_back(record.m_Texture);
+		return names;
+	};
+	using Names = std::vector<std::string>;
+	EXPECT_EQ(frame({shortName, longName, -2}),
+		(Names{"vgui/s", "vgui/hud/a_texture_name_past_the_short_string", "q"}));
+	EXPECT_EQ(frame({longName, -3, shortName, longName}),
+		(Names{"vgui/hud/a_texture_name_past_the_short_string", "", "vgui/s",
+			"vgui/hud/a_texture_name_past_the_short_string"}));
+	EXPECT_EQ(frame({-2}), (Names{"q"}));
+	EXPECT_EQ(frame({}), (Names{}));
+	EXPECT_EQ(frame({-3, shortName}), (Names{"", "vgui/s"}));
+}
+
 TEST_F(HostSurfaceTest, TheMatSystemSurfaceIsTheSameObject)
 {
 	EXPECT_EQ(m_Surface.QueryInterface("MatSystemSurface005"), static_cast<IMatSystemSurface *>(&m_Surface));
