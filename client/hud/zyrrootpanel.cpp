@@ -33,6 +33,9 @@ vgui::PanelMessageMap *C_ZYRRootPanel::ClassMessageMap()
 
 void CreateZyrRootPanel()
 {
+	// One root panel per panel system: starting again replaces the last one
+	// rather than leaving it allocated under the engine's panel.
+	DestroyZyrRootPanel();
 	const vgui::EnginePanel parent = enginevgui ? static_cast<vgui::EnginePanel>(enginevgui->GetPanel(kClientPanel)) : 0;
 	s_pRootPanel = new C_ZYRRootPanel(parent);
 }

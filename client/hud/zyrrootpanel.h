@@ -1,7 +1,9 @@
 // C_ZYRRootPanel ("ZYR Root Panel"): the game's invisible full-screen root
 // under which the client library's panels hang. The panel start-up makes it
 // under the engine's client panel (CreateZyrRootPanel) and needs its engine
-// handle; the panel shutdown deletes it first (DestroyZyrRootPanel). It
+// handle; the panel shutdown deletes it once the viewport hanging under it is
+// gone (DestroyZyrRootPanel): deleting it first would delete the viewport
+// with it, under the client mode that still owns it. It
 // paints nothing itself, after its children nothing either.
 #pragma once
 

@@ -35,11 +35,16 @@ TEST(PanelScene, HangsUnderTheClientRootClipsAndBlendsAndTakesTheClick)
 	const std::string output = RunScene(&status);
 	ASSERT_EQ(status, 0) << output;
 
-	// The tree: under kind 2, beside the client's viewport and its
-	// background, the full-screen panel the scene file was loaded into.
-	EXPECT_NE(output.find("    CBaseViewport \"CBaseViewport\" 0 0 640 480\n"
-						  "      AnimationController \"\" 0 0 64 24 hidden\n"
-						  "    EditablePanel \"scene\" 0 0 640 480\n"
+	// The tree: under kind 2, the game's root panel holding the client's
+	// viewport, its background and the hidden team menu; beside it the
+	// full-screen panel the scene file was loaded into.
+	EXPECT_NE(output.find("    C_ZYRRootPanel \"ZYR Root Panel\" 0 0 640 480\n"), std::string::npos) << output;
+	EXPECT_NE(output.find("      CBaseViewport \"CBaseViewport\" 0 0 640 480\n"
+						  "        AnimationController \"\" 0 0 64 24 hidden\n"),
+		std::string::npos)
+		<< output;
+	EXPECT_NE(output.find("      CZyrTeamMenu \"team\" 120 110 400 260 hidden popup\n"), std::string::npos) << output;
+	EXPECT_NE(output.find("    EditablePanel \"scene\" 0 0 640 480\n"
 						  "      ScenePanel \"outer\" 100 100 200 150\n"
 						  "        ScenePanel \"inner\" 120 30 100 50\n"
 						  "  (engine) \"\" 0 0 640 480\n"),
@@ -55,9 +60,11 @@ TEST(PanelScene, HangsUnderTheClientRootClipsAndBlendsAndTakesTheClick)
 		<< output;
 	EXPECT_EQ(output.find("panelscene: outer"), std::string::npos) << output;
 
-	// outer at opacity 128 fills with alpha 128; inner, 128 inside 128, with
-	// alpha 64, cut at outer's right edge (x 300); the cursor comes last.
-	EXPECT_NE(output.find("3 draw records\n"
+	// The game root panel's HUD draws first (the compass's box); then outer at
+	// opacity 128 fills with alpha 128; inner, 128 inside 128, with alpha 64,
+	// cut at outer's right edge (x 300); the cursor comes last.
+	EXPECT_NE(output.find("9 draw records\n"), std::string::npos) << output;
+	EXPECT_NE(output.find("texture vgui/hud/800corner4 240 464 248 472 200 200 200 28\n"
 						  "fill 100 100 300 250 0 0 255 128\n"
 						  "fill 220 130 300 180 255 0 0 64\n"
 						  "cursor 270 155 2\n"),
@@ -237,7 +244,8 @@ TEST(PanelScene, TheDialogIsDrawnIntoTheScreenshotTheSameEachRun)
 	// What the picture holds: the opaque red image panel, the white corner
 	// texture stretched over the "logo" panel (its inner corner opaque, its
 	// outer corner clear), the text's frames in the label colour, the
-	// disabled label's second colour, black where nothing is drawn.
+	// disabled label's second colour, black where nothing is drawn (the HUD's
+	// compass box at the bottom is dark).
 	const uint8 red[4] = {255, 0, 0, 255};
 	EXPECT_EQ(0, memcmp(PixelAt(first, 330, 40), red, 4));
 	EXPECT_EQ(PixelAt(first, 440, 80)[0], 255);
@@ -254,7 +262,7 @@ TEST(PanelScene, TheDialogIsDrawnIntoTheScreenshotTheSameEachRun)
 	MD5_Update(&context, first.m_Pixels.data(), static_cast<int>(first.m_Pixels.size()));
 	uint8 digest[MD5_DIGEST_LENGTH];
 	MD5_Final(digest, &context);
-	EXPECT_STREQ(MD5_ToHexText(digest, MD5_DIGEST_LENGTH), "7f9a16962e597d94524b746a2ed8db0d");
+	EXPECT_STREQ(MD5_ToHexText(digest, MD5_DIGEST_LENGTH), "72960c544111f983d1fe428c4e3c659d");
 }
 
 TEST(PanelScene, TheDialogsTextIsDrawnWithFreeTypeWhereItsLayoutPutIt)

@@ -96,9 +96,11 @@ TEST_F(PanelSystemTest, OverlaysAreMadeAndDestroyedInAnyStateAndShutdownDeletesT
 			 g_pLoadingDisc, g_pMessageChars, g_pFPSPanel, g_pNetGraphPanel, g_pDebugOverlayPanel})
 		EXPECT_EQ(owner->OverlayPanel(), nullptr);
 
+	// Start-up makes the game root panel first; the viewport hangs under it.
+	CreateZyrRootPanel();
 	m_Mode.SetUpViewport();
 	ASSERT_NE(g_pViewPort, nullptr);
-	// The game system lays the viewport out over the client root.
+	// The game system lays the viewport out over the game root panel.
 	EXPECT_TRUE(ViewportClientSystem()->InitSystem());
 	int x, y, wide, tall;
 	m_Mode.GetViewportPanel()->GetPlacement(x, y, wide, tall);
@@ -108,6 +110,7 @@ TEST_F(PanelSystemTest, OverlaysAreMadeAndDestroyedInAnyStateAndShutdownDeletesT
 	ShutdownClientPanels();
 	EXPECT_EQ(m_Mode.GetViewportPanel(), nullptr);
 	EXPECT_EQ(g_pViewPort, nullptr);
+	EXPECT_EQ(ZyrRootPanelHandle(), 0u);
 }
 
 TEST_F(PanelSystemTest, TheGameViewportAddsTheShownSpectatorBarsHeightToItsOffset)
@@ -141,16 +144,23 @@ TEST_F(PanelSystemTest, PanelAnimationPrintsOneClassOrNamesAnUnknownOne)
 	m_Engine.m_Args.clear();
 }
 
-TEST_F(PanelSystemTest, StartUpNeedsTheInternalInputAndTheGameRootPanel)
+TEST_F(PanelSystemTest, StartUpNeedsTheInternalInputAndMakesTheGameRootPanel)
 {
 	vgui::IInputInternal *before = g_pInputInternal;
 	EXPECT_TRUE(StartClientPanels(&PanelTestHost::Factory));
 	EXPECT_NE(g_pInputInternal, nullptr);
+	ASSERT_NE(ZyrRootPanel(), nullptr);
+	EXPECT_EQ(ZyrRootPanel()->ParentHandle(), System().GetRootPanel(2));
+	// Without the engine's client panel the root panel still has a handle of its
+	// own; starting again replaces it rather than leaking the first.
 	m_EngineVGui.m_bNoPanels = true;
-	EXPECT_FALSE(StartClientPanels(&PanelTestHost::Factory));
+	EXPECT_TRUE(StartClientPanels(&PanelTestHost::Factory));
+	EXPECT_NE(ZyrRootPanelHandle(), 0u);
 	m_EngineVGui.m_bNoPanels = false;
 	EXPECT_FALSE(StartClientPanels(&PanelTestHost::NoService));
 	// The fixture's own connection again, for its tear-down.
 	EXPECT_TRUE(StartClientPanels(&PanelTestHost::Factory));
+	DestroyZyrRootPanel();
+	EXPECT_EQ(ZyrRootPanelHandle(), 0u);
 	g_pInputInternal = before;
 }
