@@ -18,6 +18,7 @@
 #include "client/core/toolframework.h"
 #include "client/animation/baseanimating.h"
 #include "client/world/clientworld.h"
+#include "client/world/vguiscreenpanel.h"
 #include "client/effects/beams.h"
 #include "client/input/prediction.h"
 #include "client/effects/particlemgr.h"
@@ -292,7 +293,7 @@ void CHLClient::ShutdownLibrary()
 
 	gHUD.ShutdownHud();
 	ShutdownClientPanels();
-	ReleaseScreenPanelDefinitions();
+	ClearKeyValuesFileCache();
 	vgui::DisconnectControlsLibrary();
 
 	g_pMatSystemSurface = nullptr;

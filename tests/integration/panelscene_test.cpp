@@ -60,11 +60,14 @@ TEST(PanelScene, HangsUnderTheClientRootClipsAndBlendsAndTakesTheClick)
 		<< output;
 	EXPECT_EQ(output.find("panelscene: outer"), std::string::npos) << output;
 
-	// The game root panel's HUD draws first (the compass's box); then outer at
-	// opacity 128 fills with alpha 128; inner, 128 inside 128, with alpha 64,
-	// cut at outer's right edge (x 300); the cursor comes last.
-	EXPECT_NE(output.find("9 draw records\n"), std::string::npos) << output;
-	EXPECT_NE(output.find("texture vgui/hud/800corner4 240 464 248 472 200 200 200 28\n"
+	// The game root panel's HUD draws first (the compass's box and its
+	// marks); then outer at opacity 128 fills with alpha 128; inner, 128
+	// inside 128, with alpha 64, cut at outer's right edge (x 300); the
+	// cursor comes last.
+	EXPECT_NE(output.find("16 draw records\n"), std::string::npos) << output;
+	EXPECT_NE(output.find("texture vgui/hud/800corner4 235 464 243 472 200 200 200 28\n"), std::string::npos)
+		<< output;
+	EXPECT_NE(output.find("char 245 462 250 472 255 255 255 10 E\n"
 						  "fill 100 100 300 250 0 0 255 128\n"
 						  "fill 220 130 300 180 255 0 0 64\n"
 						  "cursor 270 155 2\n"),
@@ -245,7 +248,7 @@ TEST(PanelScene, TheDialogIsDrawnIntoTheScreenshotTheSameEachRun)
 	// texture stretched over the "logo" panel (its inner corner opaque, its
 	// outer corner clear), the text's frames in the label colour, the
 	// disabled label's second colour, black where nothing is drawn (the HUD's
-	// compass box at the bottom is dark).
+	// compass at the foot: its box dark, its marks lit).
 	const uint8 red[4] = {255, 0, 0, 255};
 	EXPECT_EQ(0, memcmp(PixelAt(first, 330, 40), red, 4));
 	EXPECT_EQ(PixelAt(first, 440, 80)[0], 255);
@@ -254,7 +257,8 @@ TEST(PanelScene, TheDialogIsDrawnIntoTheScreenshotTheSameEachRun)
 	EXPECT_EQ(0, memcmp(PixelAt(first, 20, 22), text, 4)) << "the frame of 'L' in \"Left\"";
 	const uint8 disabled[4] = {30, 30, 30, 255};
 	EXPECT_EQ(0, memcmp(PixelAt(first, 20, 192), disabled, 4)) << "drawn last, in place";
-	EXPECT_EQ(LitPixels(first, 0, 300, 640, 480), 0);
+	EXPECT_EQ(LitPixels(first, 0, 300, 640, 456), 0);
+	EXPECT_GT(LitPixels(first, 0, 456, 640, 480), 0);
 
 	// The whole frame, pinned: the test face leaves FreeType out of it.
 	MD5Context_t context;
@@ -262,7 +266,7 @@ TEST(PanelScene, TheDialogIsDrawnIntoTheScreenshotTheSameEachRun)
 	MD5_Update(&context, first.m_Pixels.data(), static_cast<int>(first.m_Pixels.size()));
 	uint8 digest[MD5_DIGEST_LENGTH];
 	MD5_Final(digest, &context);
-	EXPECT_STREQ(MD5_ToHexText(digest, MD5_DIGEST_LENGTH), "72960c544111f983d1fe428c4e3c659d");
+	EXPECT_STREQ(MD5_ToHexText(digest, MD5_DIGEST_LENGTH), "be123763fcc9469d8366b056c3855681");
 }
 
 TEST(PanelScene, TheDialogsTextIsDrawnWithFreeTypeWhereItsLayoutPutIt)
@@ -344,6 +348,7 @@ TEST(PanelScene, AFormsColourIsChosenFromItsListTheSameEachRun)
 	EXPECT_FALSE(first.m_File.empty());
 	EXPECT_TRUE(first.m_File == second.m_File) << "two runs wrote different files";
 	// The list opened below the box (from y 165) and closed with the
-	// choice: nothing is drawn below the form.
-	EXPECT_EQ(LitPixels(first, 0, 170, 640, 480), 0);
+	// choice: nothing is drawn below the form but the HUD's compass at the
+	// foot.
+	EXPECT_EQ(LitPixels(first, 0, 170, 640, 456), 0);
 }
