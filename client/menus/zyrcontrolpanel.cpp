@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "client/menus/zyrframe.h"
+#include "panels/controls.h"
 #include "tier0/dbg.h"
 
 namespace
@@ -48,6 +49,8 @@ vgui::Panel *CZYRControlPanel::MakeControlByClassName(const char *className)
 
 bool CZYRControlPanel::Init(KeyValues *keyValues, VGuiScreenInitData_t *initData)
 {
+	if (vgui::IVGuiCore *core = vgui::CoreService())
+		core->AddTickSignal(GetEnginePanel(), 0);
 	if (!CVGuiScreenPanel::Init(keyValues, initData))
 		return false;
 	SetCursorShape(kNoCursor);

@@ -719,6 +719,7 @@ void CHostVGui::RunFrame()
 	DeliverInput();
 	DeliverDueMessages();
 	SendFocusTicks();
+	SendTickSignals();
 	// Pending schemes first: a panel's layout (run by its think) sizes text
 	// in the fonts its scheme gives it.
 	m_Surface.SolveTraverse(m_Root, false);
@@ -848,6 +849,41 @@ void CHostVGui::DeliverInput()
 			break;
 		}
 	}
+}
+
+void CHostVGui::AddTickSignal(EnginePanel panel, int intervalMs)
+{
+	const vgui::CorePanel handle = CoreHandleOf(panel);
+	if (handle == vgui::CORE_PANEL_NONE)
+		return;
+	const uint32 interval = intervalMs > 0 ? static_cast<uint32>(intervalMs) : 0u;
+	for (TickSignal &signal : m_TickSignals)
+	{
+		if (signal.m_Panel == handle)
+		{
+			signal.m_IntervalMs = interval;
+			return;
+		}
+	}
+	m_TickSignals.push_back({handle, interval, 0, false});
+}
+
+void CHostVGui::SendTickSignals()
+{
+	const uint32 now = GetTimeMillis();
+	// By index: a tick may delete panels or register new signals.
+	for (size_t i = 0; i < m_TickSignals.size(); ++i)
+	{
+		TickSignal &signal = m_TickSignals[i];
+		if (!PanelOfCoreHandle(signal.m_Panel) || (signal.m_bTicked && now - signal.m_LastMs < signal.m_IntervalMs))
+			continue;
+		signal.m_LastMs = now;
+		signal.m_bTicked = true;
+		SendNow(PanelOfCoreHandle(signal.m_Panel), "Tick");
+	}
+	m_TickSignals.erase(std::remove_if(m_TickSignals.begin(), m_TickSignals.end(),
+							[this](const TickSignal &signal) { return !PanelOfCoreHandle(signal.m_Panel); }),
+		m_TickSignals.end());
 }
 
 void CHostVGui::SendFocusTicks()

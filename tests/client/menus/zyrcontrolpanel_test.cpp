@@ -60,13 +60,16 @@ protected:
 } // namespace
 
 // The panel type makes the control panel at the meta class's size, without
-// a cursor, its "Button" a game button; a refused size makes none.
+// a cursor, ticked every frame, its "Button" a game button; a refused size
+// makes none.
 TEST_F(ZYRControlPanelTest, ThePanelTypeMakesTheControlPanelWithGameButtons)
 {
 	IPanelMetaClassMgr *manager = GetPanelMetaClassManager();
+	const int ticked = System().TickSignalCount();
 	vgui::Panel *made = manager->CreatePanel("control_screen", 0, nullptr, Root(), nullptr);
 	auto *panel = dynamic_cast<CZYRControlPanel *>(made);
 	ASSERT_NE(panel, nullptr);
+	EXPECT_EQ(System().TickSignalCount(), ticked + 1);
 	EXPECT_STREQ(panel->GetDeclaredClassName(), "CZYRControlPanel");
 	EXPECT_EQ(panel->CursorShape(), 1);
 	int x, y, wide, tall;
