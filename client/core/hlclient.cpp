@@ -28,6 +28,7 @@
 #include "client/input/input.h"
 #include "client/input/rumble.h"
 #include "client/input/keybutton.h"
+#include "client/hud/zyrrootpanel.h"
 #include "client/menus/panelsystem.h"
 #include "panels/animationcontroller.h"
 #include "panels/controls.h"
@@ -119,9 +120,11 @@ void AbandonModeAndHud()
 		if (auto *listener = dynamic_cast<IGameEventListener2 *>(ActiveClientMode))
 			gameeventmanager->RemoveListener(listener);
 	}
-	// The viewport made at set-up goes with the abandoned start.
+	// The viewport made at set-up goes with the abandoned start, then the
+	// game root panel it hangs under.
 	if (ActiveClientMode)
 		ActiveClientMode->DestroyViewport();
+	DestroyZyrRootPanel();
 	gHUD.ShutdownHud();
 }
 } // namespace
@@ -214,7 +217,10 @@ bool CHLClient::InitLibrary(InterfaceFactory appSystemFactory, InterfaceFactory 
 	g_pMatSystemSurface =
 		static_cast<IMatSystemSurface *>(vgui::SurfaceService()->QueryInterface(MAT_SYSTEM_SURFACE_INTERFACE_VERSION));
 	if (!g_pMatSystemSurface)
+	{
+		DestroyZyrRootPanel();
 		return false;
+	}
 
 	GameSystems_Add(GameStringPoolSystem());
 	GameSystems_Add(GetSoundEmitterSystem());
