@@ -26,27 +26,40 @@ void CHostVGuiSurface::DefineTexture(const char *name, int wide, int tall)
 	if (TextureByName(name) < 0)
 		return;
 	// Every id bound to that file shares its size.
-	for (Texture &texture : m_Textures)
+	for (vgui::TextureId id : m_IdsByName[name])
 	{
-		if (texture.m_Name == name)
-		{
-			texture.m_Wide = std::max(wide, 0);
-			texture.m_Tall = std::max(tall, 0);
-			texture.m_bDefined = true;
-		}
+		Texture &texture = m_Textures[id];
+		texture.m_Wide = std::max(wide, 0);
+		texture.m_Tall = std::max(tall, 0);
+		texture.m_bDefined = true;
 	}
+}
+
+void CHostVGuiSurface::BindName(vgui::TextureId id, const std::string &name)
+{
+	if (name.empty())
+		return;
+	std::vector<vgui::TextureId> &ids = m_IdsByName[name];
+	ids.insert(std::lower_bound(ids.begin(), ids.end(), id), id);
+}
+
+void CHostVGuiSurface::UnbindName(vgui::TextureId id, const std::string &name)
+{
+	auto found = m_IdsByName.find(name);
+	if (found == m_IdsByName.end())
+		return;
+	std::vector<vgui::TextureId> &ids = found->second;
+	ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
+	if (ids.empty())
+		m_IdsByName.erase(found);
 }
 
 vgui::TextureId CHostVGuiSurface::DrawGetTextureId(const char *file)
 {
 	if (!file || !*file)
 		return -1;
-	for (size_t i = 0; i < m_Textures.size(); ++i)
-	{
-		if (m_Textures[i].m_Name == file)
-			return static_cast<vgui::TextureId>(i);
-	}
-	return -1;
+	auto found = m_IdsByName.find(file);
+	return found == m_IdsByName.end() ? -1 : found->second.front();
 }
 
 vgui::TextureId CHostVGuiSurface::CreateNewTextureID(bool procedural)
@@ -60,19 +73,20 @@ void CHostVGuiSurface::DrawSetTextureFile(vgui::TextureId id, const char *file, 
 	if (id < 0 || id >= static_cast<int>(m_Textures.size()) || !file)
 		return;
 	Texture &texture = m_Textures[id];
+	UnbindName(id, texture.m_Name);
 	texture.m_Name = file;
 	texture.m_Wide = texture.m_Tall = 0;
 	texture.m_bDefined = false;
-	for (const Texture &other : m_Textures)
+	// The id takes the size of the lowest other id bound to the file.
+	auto found = m_IdsByName.find(texture.m_Name);
+	if (found != m_IdsByName.end())
 	{
-		if (&other != &texture && other.m_Name == file)
-		{
-			texture.m_Wide = other.m_Wide;
-			texture.m_Tall = other.m_Tall;
-			texture.m_bDefined = other.m_bDefined;
-			break;
-		}
+		const Texture &other = m_Textures[found->second.front()];
+		texture.m_Wide = other.m_Wide;
+		texture.m_Tall = other.m_Tall;
+		texture.m_bDefined = other.m_bDefined;
 	}
+	BindName(id, texture.m_Name);
 }
 
 bool CHostVGuiSurface::DrawGetTextureFile(vgui::TextureId id, char *file, int fileSize)
@@ -90,13 +104,12 @@ vgui::TextureId CHostVGuiSurface::TextureByName(const char *name)
 {
 	if (!name || !*name)
 		return -1;
-	for (size_t i = 0; i < m_Textures.size(); ++i)
-	{
-		if (m_Textures[i].m_Name == name)
-			return static_cast<vgui::TextureId>(i);
-	}
+	if (const vgui::TextureId id = DrawGetTextureId(name); id >= 0)
+		return id;
 	m_Textures.push_back({name, 0, 0});
-	return static_cast<vgui::TextureId>(m_Textures.size() - 1);
+	const auto id = static_cast<vgui::TextureId>(m_Textures.size() - 1);
+	BindName(id, m_Textures.back().m_Name);
+	return id;
 }
 
 void CHostVGuiSurface::DrawGetTextureSize(vgui::TextureId id, int &wide, int &tall)

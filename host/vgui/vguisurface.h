@@ -39,6 +39,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/imatsystemsurface.h"
@@ -219,6 +220,11 @@ private:
 	// the next frame's records (a steady frame then allocates nothing).
 	std::vector<std::string> m_SpareNames;
 	std::vector<Texture> m_Textures; // id = index
+	// The ids bound to each file name, lowest first (panels made again and
+	// again bind new ids to the same few files).
+	std::unordered_map<std::string, std::vector<vgui::TextureId>> m_IdsByName;
+	void BindName(vgui::TextureId id, const std::string &name);
+	void UnbindName(vgui::TextureId id, const std::string &name);
 	TextureSource m_TextureSource;
 	int m_ScreenWide = 640, m_ScreenTall = 480;
 	// The panel being painted: its drawing origin and clip, in screen space.

@@ -133,6 +133,21 @@ TEST_F(HostSurfaceTest, TextureFilesBindToIdsAndTextIsJournaledPerCharacter)
 	EXPECT_EQ(wide, 4) << "a rebound id shares the file's size";
 	EXPECT_TRUE(m_Surface.DrawGetTextureFile(fresh, file, 4));
 	EXPECT_STREQ(file, "vgu") << "cut to the buffer";
+	// A file's id is the lowest bound to it; an id bound to another file
+	// leaves the first.
+	EXPECT_EQ(m_Surface.DrawGetTextureId("vgui/a"), m_Surface.TextureByName("vgui/a"));
+	EXPECT_LT(m_Surface.DrawGetTextureId("vgui/a"), fresh);
+	const vgui::TextureId other = m_Surface.CreateNewTextureID(false);
+	m_Surface.DrawSetTextureFile(other, "vgui/c", false, true);
+	EXPECT_EQ(m_Surface.DrawGetTextureId("vgui/c"), other);
+	m_Surface.DrawSetTextureFile(other, "vgui/d", false, true);
+	EXPECT_EQ(m_Surface.DrawGetTextureId("vgui/c"), -1);
+	EXPECT_EQ(m_Surface.TextureByName("vgui/d"), other);
+	m_Surface.DefineTexture("vgui/d", 8, 8);
+	m_Surface.DrawSetTextureFile(fresh, "vgui/d", false, true);
+	m_Surface.DrawGetTextureSize(fresh, wide, tall);
+	EXPECT_EQ(wide, 8) << "rebound to a defined file";
+	EXPECT_EQ(m_Surface.DrawGetTextureId("vgui/a"), m_Surface.TextureByName("vgui/a")) << "vgui/a keeps its first id";
 
 	ASSERT_EQ(m_System.Services().LoadScheme("S", R"("Scheme" { "Fonts" { "Small" { "tall" "8" } } })"), 2u);
 	vgui::FontId font = m_System.Services().GetIScheme(2)->GetFont("small", false);
