@@ -1,7 +1,10 @@
 // Panel meta-class definitions and viewport commands from bytes, over the
 // program's panel system. The text up to the first zero byte is
 // "scripts/vgui_screens.txt"; the manager (types "screen_panel", which makes
-// a panel, and "empty_panel", whose factory makes none) loads it, creates
+// a panel, "empty_panel", whose factory makes none, and the game's own
+// in-world panels "vgui_screen_panel" and "zyr_control_panel", which make
+// one when their size keys allow and may name the file itself as their
+// layout) loads it, creates
 // and destroys every root key's meta class with each word of the rest as a
 // chain section, reads each definition's settings with the three screen
 // readers, and loads the file again cut in half. The rest's lines are then
@@ -12,7 +15,8 @@
 // Whatever the bytes: nothing crashes or leaks, no panel is left behind;
 // the meta classes kept are exactly the first root key of each name whose
 // type was installed, one of type "screen_panel" gives a panel under the
-// parent; the active panel is always shown, never also the previous one.
+// parent (an in-world panel, when made, is under it with a positive size);
+// the active panel is always shown, never also the previous one.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +29,8 @@
 #include "client/core/engineinterfaces.h"
 #include "client/hud/panelmetaclassmgr.h"
 #include "client/menus/baseviewport.h"
+#include "client/menus/zyrcontrolpanel.h"
+#include "client/world/vguiscreenpanel.h"
 #include "fakeengineclient.h"
 #include "panels/panel.h"
 #include "panels/panelprogram.h"
@@ -102,7 +108,10 @@ void LoadAndCreate(CPanelMetaClassMgrImp &manager, const std::string &text, cons
 		// The first key of a name whose type is installed defines it.
 		const char *type = key->FirstChild() ? key->ReadString("type", "") : "";
 		const bool makes = V_CompareNoCase(type, "screen_panel") == 0;
-		if (!makes && V_CompareNoCase(type, "empty_panel") != 0)
+		// The in-world panels make one or none by their size keys.
+		const bool sized = V_CompareNoCase(type, "vgui_screen_panel") == 0 ||
+						   V_CompareNoCase(type, "zyr_control_panel") == 0;
+		if (!makes && !sized && V_CompareNoCase(type, "empty_panel") != 0)
 			continue;
 		bool seen = false;
 		for (const std::string &earlier : defined)
@@ -118,10 +127,17 @@ void LoadAndCreate(CPanelMetaClassMgrImp &manager, const std::string &text, cons
 		for (const char *section : sections)
 		{
 			vgui::Panel *panel = manager.CreatePanel(name, 3, nullptr, parent, section);
-			if (makes != (panel != nullptr))
+			if (!sized && makes != (panel != nullptr))
 				Fail("a meta class's panel does not follow its type", name);
 			if (panel && panel->ParentPanel() != parent)
 				Fail("a panel is not under its parent", name);
+			if (panel && sized)
+			{
+				int x0, y0, wide, tall;
+				panel->GetPlacement(x0, y0, wide, tall);
+				if (wide <= 0 || tall <= 0)
+					Fail("an in-world panel was made without a size", name);
+			}
 			manager.DestroyPanel(panel);
 		}
 		int r, g, b, a, x, y, w, h;
@@ -162,6 +178,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		CPlainFactory none(false);
 		manager.InstallPanelType("Screen_Panel", &makes);
 		manager.InstallPanelType("empty_panel", &none);
+		CPanelFactory<CVGuiScreenPanel, VGuiScreenInitData_t> screens;
+		CPanelFactory<CZYRControlPanel, VGuiScreenInitData_t> controls;
+		manager.InstallPanelType("vgui_screen_panel", &screens);
+		manager.InstallPanelType("zyr_control_panel", &controls);
 		const std::vector<std::string> chains = Words(rest.substr(0, rest.find('\n')));
 		LoadAndCreate(manager, text, chains, parent);
 		LoadAndCreate(manager, text.substr(0, text.size() / 2), chains, parent);
@@ -191,6 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		CheckViewport(viewport);
 	}
 	delete parent;
+	ClearKeyValuesFileCache();
 	CheckNothingLeftBehind(host, s_nBaseline, "metaclass");
 
 	engine = engineBefore;

@@ -18,6 +18,7 @@
 #include "client/physics/clientphysics.h"
 #include "client/player/baseplayer.h"
 #include "client/view/viewconvars.h"
+#include "client/world/vguiscreenpanel.h"
 #include "engine/iengineclient.h"
 #include "engine/ienginesound.h"
 #include "engine/ivmodelrender.h"
@@ -189,8 +190,8 @@ void ClientModeShared::ReloadClientScheme()
 		m_pViewport->SetSchemeByName("ClientScheme");
 		m_pViewport->RequestLayout(false, true);
 	}
-	// The in-world panels' cached definitions are released with them when
-	// the world's screens exist.
+	// In-world panels read their layout files again.
+	ClearKeyValuesFileCache();
 }
 
 void ClientModeShared::AdjustView(CViewSetupRecord &view)

@@ -21,6 +21,7 @@
 #include "client/world/clientworld.h"
 #include "client/effects/effectslist.h"
 #include "client/effects/spritemodeldata.h"
+#include "client/world/vguiscreenpanel.h"
 #include "client/effects/beams.h"
 #include "client/input/prediction.h"
 #include "client/effects/particlemgr.h"
@@ -32,6 +33,7 @@
 #include "client/input/input.h"
 #include "client/input/rumble.h"
 #include "client/input/keybutton.h"
+#include "client/hud/zyrrootpanel.h"
 #include "client/menus/panelsystem.h"
 #include "panels/animationcontroller.h"
 #include "panels/controls.h"
@@ -123,10 +125,10 @@ void AbandonModeAndHud()
 		if (auto *listener = dynamic_cast<IGameEventListener2 *>(ActiveClientMode))
 			gameeventmanager->RemoveListener(listener);
 	}
-	// The viewport made at set-up goes with the abandoned start.
+	// The viewport made at set-up goes with the abandoned start, then the
+	// game root panel it hangs under.
 	if (ActiveClientMode)
 		ActiveClientMode->DestroyViewport();
-	// And the game root panel the panel start-up made, once nothing hangs under it.
 	DestroyZyrRootPanel();
 	gHUD.ShutdownHud();
 }
@@ -302,7 +304,7 @@ void CHLClient::ShutdownLibrary()
 
 	gHUD.ShutdownHud();
 	ShutdownClientPanels();
-	ReleaseScreenPanelDefinitions();
+	ClearKeyValuesFileCache();
 	vgui::DisconnectControlsLibrary();
 
 	g_pMatSystemSurface = nullptr;

@@ -13,10 +13,6 @@ namespace
 CZYRModeManager s_ModeManager;
 ClientModeZYRNormal s_ClientModeNormal;
 
-// The type of the game's in-world control panel; its factory comes with
-// the panel.
-CPanelTypeRegistration s_ControlPanelType("zyr_control_panel", nullptr);
-
 // Counts the demos recorded in this run of the library.
 int s_nDemoRecordings = 0;
 

@@ -3,6 +3,7 @@
 #include "client/core/clientutil.h"
 #include "client/core/engineinterfaces.h"
 #include "engine/ienginevgui.h"
+#include "panels/controls.h"
 #include "panels/messagemap.h"
 
 namespace
@@ -23,6 +24,8 @@ C_ZYRRootPanel::C_ZYRRootPanel(vgui::EnginePanel parent) : vgui::Panel(nullptr, 
 	SetPaintBackgroundFlag(false);
 	SetPostChildPaintFlag(true);
 	PlaceAndResize(0, 0, QueryScreenWidth(), QueryScreenHeight());
+	if (vgui::IVGuiCore *core = vgui::CoreService())
+		core->AddTickSignal(GetEnginePanel(), 0);
 }
 
 vgui::PanelMessageMap *C_ZYRRootPanel::ClassMessageMap()

@@ -82,6 +82,26 @@ bool CZyrFrame::ShowGameMenu(IViewPort *viewport, bool show, int &jumpKey, int &
 	return true;
 }
 
+void LoadGameFrameTextures(TextureId &corner, TextureId &titleBar, TextureId &body)
+{
+	corner = LoadTexture("vgui/zgui_corner");
+	titleBar = LoadTexture("vgui/zgui_titlebar");
+	body = LoadTexture("vgui/zgui_body");
+}
+
+void PaintGameFrameLook(TextureId corner, TextureId titleBar, TextureId body, int wide, int tall)
+{
+	DrawTexture(corner, 0, 0, 16, 16);
+	DrawTexture(titleBar, 16, 0, wide, 16);
+	DrawTexture(body, 0, 16, wide, tall);
+	if (ISurface *surface = SurfaceService())
+	{
+		surface->DrawSetColor(0, 0, 0, 255);
+		surface->DrawFilledRect(0, tall - 1, wide, tall);
+		surface->DrawFilledRect(wide - 1, 0, wide, tall);
+	}
+}
+
 CZyrFrame::CZyrFrame(Panel *parent, const char *name) : Frame(parent, name, true)
 {
 	static bool s_Declared = [] {
@@ -91,9 +111,7 @@ CZyrFrame::CZyrFrame(Panel *parent, const char *name) : Frame(parent, name, true
 	}();
 	(void)s_Declared;
 	SetSchemeByName("ClientScheme");
-	m_CornerTexture = LoadTexture("vgui/zgui_corner");
-	m_TitleBarTexture = LoadTexture("vgui/zgui_titlebar");
-	m_BodyTexture = LoadTexture("vgui/zgui_body");
+	LoadGameFrameTextures(m_CornerTexture, m_TitleBarTexture, m_BodyTexture);
 	SetSizable(false);
 	SetMovable(false);
 	SetPaintBackgroundFlag(false);
@@ -116,15 +134,7 @@ void CZyrFrame::PaintContents()
 {
 	int wide, tall;
 	GetExtent(wide, tall);
-	DrawTexture(m_CornerTexture, 0, 0, 16, 16);
-	DrawTexture(m_TitleBarTexture, 16, 0, wide, 16);
-	DrawTexture(m_BodyTexture, 0, 16, wide, tall);
-	if (ISurface *surface = SurfaceService())
-	{
-		surface->DrawSetColor(0, 0, 0, 255);
-		surface->DrawFilledRect(0, tall - 1, wide, tall);
-		surface->DrawFilledRect(wide - 1, 0, wide, tall);
-	}
+	PaintGameFrameLook(m_CornerTexture, m_TitleBarTexture, m_BodyTexture, wide, tall);
 	Panel::PaintContents();
 }
 

@@ -16,6 +16,11 @@
 
 namespace vgui
 {
+// The game frame's look, shared by the frame and the in-world control
+// panel: its three textures made and loaded, and painted over wide × tall.
+void LoadGameFrameTextures(TextureId &corner, TextureId &titleBar, TextureId &body);
+void PaintGameFrameLook(TextureId corner, TextureId titleBar, TextureId body, int wide, int tall);
+
 class CZyrFrame : public Frame
 {
 public:

@@ -11,11 +11,6 @@ C_SoundscapeSystem *SoundscapeSystem()
 	return &s_System;
 }
 
-void ReleaseScreenPanelDefinitions()
-{
-	CallJournal_Record("ReleaseScreenPanelDefinitions");
-}
-
 namespace
 {
 CUserMessageHookDeclaration *s_pDeclaredHooks = nullptr;

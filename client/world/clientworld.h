@@ -1,8 +1,8 @@
 // The world services the client entry starts and stops: the client world
-// entity, the soundscape system's game system, the cached in-world panel
-// definitions and the load-time list of declared user-message hooks. They
-// stand in for the client's world entities until those are built: each
-// records its calls in the call journal.
+// entity, the soundscape system's game system and the load-time list of
+// declared user-message hooks. They stand in for the client's world
+// entities until those are built: each records its calls in the call
+// journal.
 #pragma once
 
 #include "client/core/calljournal.h"
@@ -21,8 +21,6 @@ public:
 };
 C_SoundscapeSystem *SoundscapeSystem();
 
-// Releases the cached in-world panel definitions.
-void ReleaseScreenPanelDefinitions();
 // Loads the definition of an in-world panel type: a panel of the type is
 // made (sort order 100, no data, no parent) and destroyed again.
 void LoadScreenPanelDefinition(const char *screenType);

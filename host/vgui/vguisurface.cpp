@@ -26,27 +26,40 @@ void CHostVGuiSurface::DefineTexture(const char *name, int wide, int tall)
 	if (TextureByName(name) < 0)
 		return;
 	// Every id bound to that file shares its size.
-	for (Texture &texture : m_Textures)
+	for (vgui::TextureId id : m_IdsByName[name])
 	{
-		if (texture.m_Name == name)
-		{
-			texture.m_Wide = std::max(wide, 0);
-			texture.m_Tall = std::max(tall, 0);
-			texture.m_bDefined = true;
-		}
+		Texture &texture = m_Textures[id];
+		texture.m_Wide = std::max(wide, 0);
+		texture.m_Tall = std::max(tall, 0);
+		texture.m_bDefined = true;
 	}
+}
+
+void CHostVGuiSurface::BindName(vgui::TextureId id, const std::string &name)
+{
+	if (name.empty())
+		return;
+	std::vector<vgui::TextureId> &ids = m_IdsByName[name];
+	ids.insert(std::lower_bound(ids.begin(), ids.end(), id), id);
+}
+
+void CHostVGuiSurface::UnbindName(vgui::TextureId id, const std::string &name)
+{
+	auto found = m_IdsByName.find(name);
+	if (found == m_IdsByName.end())
+		return;
+	std::vector<vgui::TextureId> &ids = found->second;
+	ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
+	if (ids.empty())
+		m_IdsByName.erase(found);
 }
 
 vgui::TextureId CHostVGuiSurface::DrawGetTextureId(const char *file)
 {
 	if (!file || !*file)
 		return -1;
-	for (size_t i = 0; i < m_Textures.size(); ++i)
-	{
-		if (m_Textures[i].m_Name == file)
-			return static_cast<vgui::TextureId>(i);
-	}
-	return -1;
+	auto found = m_IdsByName.find(file);
+	return found == m_IdsByName.end() ? -1 : found->second.front();
 }
 
 vgui::TextureId CHostVGuiSurface::CreateNewTextureID(bool procedural)
@@ -60,19 +73,20 @@ void CHostVGuiSurface::DrawSetTextureFile(vgui::TextureId id, const char *file, 
 	if (id < 0 || id >= static_cast<int>(m_Textures.size()) || !file)
 		return;
 	Texture &texture = m_Textures[id];
+	UnbindName(id, texture.m_Name);
 	texture.m_Name = file;
 	texture.m_Wide = texture.m_Tall = 0;
 	texture.m_bDefined = false;
-	for (const Texture &other : m_Textures)
+	// The id takes the size of the lowest other id bound to the file.
+	auto found = m_IdsByName.find(texture.m_Name);
+	if (found != m_IdsByName.end())
 	{
-		if (&other != &texture && other.m_Name == file)
-		{
-			texture.m_Wide = other.m_Wide;
-			texture.m_Tall = other.m_Tall;
-			texture.m_bDefined = other.m_bDefined;
-			break;
-		}
+		const Texture &other = m_Textures[found->second.front()];
+		texture.m_Wide = other.m_Wide;
+		texture.m_Tall = other.m_Tall;
+		texture.m_bDefined = other.m_bDefined;
 	}
+	BindName(id, texture.m_Name);
 }
 
 bool CHostVGuiSurface::DrawGetTextureFile(vgui::TextureId id, char *file, int fileSize)
@@ -90,13 +104,12 @@ vgui::TextureId CHostVGuiSurface::TextureByName(const char *name)
 {
 	if (!name || !*name)
 		return -1;
-	for (size_t i = 0; i < m_Textures.size(); ++i)
-	{
-		if (m_Textures[i].m_Name == name)
-			return static_cast<vgui::TextureId>(i);
-	}
+	if (const vgui::TextureId id = DrawGetTextureId(name); id >= 0)
+		return id;
 	m_Textures.push_back({name, 0, 0});
-	return static_cast<vgui::TextureId>(m_Textures.size() - 1);
+	const auto id = static_cast<vgui::TextureId>(m_Textures.size() - 1);
+	BindName(id, m_Textures.back().m_Name);
+	return id;
 }
 
 void CHostVGuiSurface::DrawGetTextureSize(vgui::TextureId id, int &wide, int &tall)
@@ -150,12 +163,30 @@ Color CHostVGuiSurface::WithAlphaMultiplier(Color color) const
 	return color;
 }
 
+void CHostVGuiSurface::BeginFrame()
+{
+	if (m_SpareNames.size() < m_Journal.size())
+		m_SpareNames.resize(m_Journal.size());
+	for (size_t i = 0; i < m_Journal.size(); ++i)
+		m_SpareNames[i] = std::move(m_Journal[i].m_Texture);
+	m_Journal.clear();
+}
+
+CHostVGuiSurface::DrawRecord &CHostVGuiSurface::PushRecord(RecordKind kind, int x0, int y0, int x1, int y1,
+	Color color, std::string_view name)
+{
+	const size_t place = m_Journal.size();
+	std::string text = place < m_SpareNames.size() ? std::move(m_SpareNames[place]) : std::string();
+	text.assign(name);
+	m_Journal.push_back(DrawRecord{kind, x0, y0, x1, y1, color, std::move(text)});
+	return m_Journal.back();
+}
+
 void CHostVGuiSurface::Add(RecordKind kind, int x0, int y0, int x1, int y1, const std::string *texture)
 {
 	if (!m_PaintPanel)
 		return;
-	DrawRecord rec{kind, x0, y0, x1, y1, FinalColor(), texture ? *texture : std::string()};
-	m_Journal.push_back(std::move(rec));
+	PushRecord(kind, x0, y0, x1, y1, FinalColor(), texture ? std::string_view(*texture) : std::string_view());
 }
 
 namespace
@@ -272,9 +303,7 @@ void CHostVGuiSurface::EndFrame()
 {
 	int x, y;
 	m_System.Services().GetCursorPos(x, y);
-	DrawRecord rec{RECORD_CURSOR, x, y, x, y, Color(), std::string()};
-	rec.m_X1 = m_Cursor;
-	m_Journal.push_back(std::move(rec));
+	PushRecord(RECORD_CURSOR, x, y, m_Cursor, y, Color(), std::string_view());
 }
 
 std::string CHostVGuiSurface::FormatJournal() const
@@ -355,14 +384,13 @@ void CHostVGuiSurface::DrawUnicodeChar(wchar character)
 	const char16_t wide[2] = {character, 0};
 	char utf8[8];
 	V_WideToUtf8Bounded(wide, utf8, sizeof(utf8));
-	DrawRecord rec{RECORD_CHAR, sx0, sy0, sx1, sy1, WithAlphaMultiplier(m_TextColor), utf8};
+	DrawRecord &rec = PushRecord(RECORD_CHAR, sx0, sy0, sx1, sy1, WithAlphaMultiplier(m_TextColor), utf8);
 	rec.m_FullX0 = m_OriginX + x0;
 	rec.m_FullY0 = m_OriginY + m_TextY;
 	rec.m_FullX1 = rec.m_FullX0 + b;
 	rec.m_FullY1 = rec.m_FullY0 + tall;
 	rec.m_Font = m_TextFont;
 	rec.m_Character = character;
-	m_Journal.push_back(std::move(rec));
 }
 
 void CHostVGuiSurface::DrawTexturedSubRect(int x0, int y0, int x1, int y1, float s0, float t0, float s1, float t1)
@@ -426,14 +454,13 @@ void CHostVGuiSurface::DrawRenderCharFromInfo(const vgui::CharRenderInfo &info)
 	const char16_t wide[2] = {info.m_Character, 0};
 	char utf8[8];
 	V_WideToUtf8Bounded(wide, utf8, sizeof(utf8));
-	DrawRecord rec{RECORD_CHAR, sx0, sy0, sx1, sy1, info.m_Color, utf8};
+	DrawRecord &rec = PushRecord(RECORD_CHAR, sx0, sy0, sx1, sy1, info.m_Color, utf8);
 	rec.m_FullX0 = x0;
 	rec.m_FullY0 = cellTop;
 	rec.m_FullX1 = x0 + glyph->m_B;
 	rec.m_FullY1 = cellTop + tall;
 	rec.m_Font = info.m_Font;
 	rec.m_Character = info.m_Character;
-	m_Journal.push_back(std::move(rec));
 }
 
 void CHostVGuiSurface::DrawPrintText(const wchar *text, int length)

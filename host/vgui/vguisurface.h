@@ -38,6 +38,8 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/imatsystemsurface.h"
@@ -86,7 +88,7 @@ public:
 	}
 	// A texture's size (the image library fills these in).
 	void DefineTexture(const char *name, int wide, int tall);
-	void BeginFrame() { m_Journal.clear(); }
+	void BeginFrame();
 	// Ends the frame's journal with the cursor record.
 	void EndFrame();
 	const std::vector<DrawRecord> &Journal() const { return m_Journal; }
@@ -203,6 +205,9 @@ private:
 		bool m_bDefined = false; // by DefineTexture
 	};
 	void Add(RecordKind kind, int x0, int y0, int x1, int y1, const std::string *texture);
+	// Appends a record whose name string reuses the memory of the record
+	// that stood at its place in the last frame.
+	DrawRecord &PushRecord(RecordKind kind, int x0, int y0, int x1, int y1, Color color, std::string_view name);
 	const CHostGlyph *GlyphOf(vgui::FontId font, int character);
 	// A rectangle in the painted panel's space, clipped in screen space.
 	void AddClippedRect(RecordKind kind, int x0, int y0, int x1, int y1, const std::string *texture);
@@ -211,7 +216,15 @@ private:
 
 	CHostVGui &m_System;
 	std::vector<DrawRecord> m_Journal;
+	// The name strings of the last frame's records, by position, kept for
+	// the next frame's records (a steady frame then allocates nothing).
+	std::vector<std::string> m_SpareNames;
 	std::vector<Texture> m_Textures; // id = index
+	// The ids bound to each file name, lowest first (panels made again and
+	// again bind new ids to the same few files).
+	std::unordered_map<std::string, std::vector<vgui::TextureId>> m_IdsByName;
+	void BindName(vgui::TextureId id, const std::string &name);
+	void UnbindName(vgui::TextureId id, const std::string &name);
 	TextureSource m_TextureSource;
 	int m_ScreenWide = 640, m_ScreenTall = 480;
 	// The panel being painted: its drawing origin and clip, in screen space.

@@ -558,12 +558,10 @@ void CHostVGui::PaintTraverse(EnginePanel panel, bool repaint, bool allowForce)
 	PanelRecord *rec = Find(panel);
 	if (!rec || !rec->m_bVisible)
 		return;
-	std::vector<EnginePanel> kids = rec->m_Children;
-	for (EnginePanel child : kids)
-	{
+	ForEachOfCopy(rec->m_Children, [&](EnginePanel child) {
 		if (!IsPopup(child))
 			PaintTraverse(child, repaint, allowForce);
-	}
+	});
 }
 
 EnginePanel CHostVGui::IsWithinTraverse(EnginePanel panel, int x, int y, bool includePopups)
@@ -666,9 +664,7 @@ void CHostVGui::ThinkPanel(EnginePanel panel)
 	// A think may delete the panel or change its children.
 	if (PanelOfCoreHandle(handle) != panel || !IsVisible(panel))
 		return;
-	std::vector<EnginePanel> kids = m_Panels[panel - 1].m_Children;
-	for (EnginePanel child : kids)
-		ThinkPanel(child);
+	ForEachOfCopy(m_Panels[panel - 1].m_Children, [this](EnginePanel child) { ThinkPanel(child); });
 }
 
 void CHostVGui::ThinkTree()
@@ -685,30 +681,24 @@ void CHostVGui::SolvePanel(EnginePanel panel)
 		client->ApplySchemeIfPending();
 	if (PanelOfCoreHandle(handle) != panel)
 		return;
-	std::vector<EnginePanel> kids = m_Panels[panel - 1].m_Children;
-	for (EnginePanel child : kids)
-		SolvePanel(child);
+	ForEachOfCopy(m_Panels[panel - 1].m_Children, [this](EnginePanel child) { SolvePanel(child); });
 }
 
 void CHostVGui::PaintFromRoot()
 {
 	m_Surface.BeginFrame();
-	std::vector<EnginePanel> kids = m_Panels[m_Root - 1].m_Children;
-	for (EnginePanel child : kids)
-	{
+	ForEachOfCopy(m_Panels[m_Root - 1].m_Children, [this](EnginePanel child) {
 		if (!IsPopup(child))
 			PaintTraverse(child, true, true);
-	}
-	std::vector<EnginePanel> popups = m_Popups;
-	for (EnginePanel popup : popups)
-	{
+	});
+	ForEachOfCopy(m_Popups, [this](EnginePanel popup) {
 		// A popup inside a hidden tree stays hidden.
 		bool shown = true;
 		for (EnginePanel up = popup; up && shown; up = GetParent(up))
 			shown = IsVisible(up);
 		if (shown)
 			PaintTraverse(popup, true, true);
-	}
+	});
 	m_Surface.EndFrame();
 }
 
@@ -729,6 +719,7 @@ void CHostVGui::RunFrame()
 	DeliverInput();
 	DeliverDueMessages();
 	SendFocusTicks();
+	SendTickSignals();
 	// Pending schemes first: a panel's layout (run by its think) sizes text
 	// in the fonts its scheme gives it.
 	m_Surface.SolveTraverse(m_Root, false);
@@ -858,6 +849,41 @@ void CHostVGui::DeliverInput()
 			break;
 		}
 	}
+}
+
+void CHostVGui::AddTickSignal(EnginePanel panel, int intervalMs)
+{
+	const vgui::CorePanel handle = CoreHandleOf(panel);
+	if (handle == vgui::CORE_PANEL_NONE)
+		return;
+	const uint32 interval = intervalMs > 0 ? static_cast<uint32>(intervalMs) : 0u;
+	for (TickSignal &signal : m_TickSignals)
+	{
+		if (signal.m_Panel == handle)
+		{
+			signal.m_IntervalMs = interval;
+			return;
+		}
+	}
+	m_TickSignals.push_back({handle, interval, 0, false});
+}
+
+void CHostVGui::SendTickSignals()
+{
+	const uint32 now = GetTimeMillis();
+	// By index: a tick may delete panels or register new signals.
+	for (size_t i = 0; i < m_TickSignals.size(); ++i)
+	{
+		TickSignal &signal = m_TickSignals[i];
+		if (!PanelOfCoreHandle(signal.m_Panel) || (signal.m_bTicked && now - signal.m_LastMs < signal.m_IntervalMs))
+			continue;
+		signal.m_LastMs = now;
+		signal.m_bTicked = true;
+		SendNow(PanelOfCoreHandle(signal.m_Panel), "Tick");
+	}
+	m_TickSignals.erase(std::remove_if(m_TickSignals.begin(), m_TickSignals.end(),
+							[this](const TickSignal &signal) { return !PanelOfCoreHandle(signal.m_Panel); }),
+		m_TickSignals.end());
 }
 
 void CHostVGui::SendFocusTicks()

@@ -128,6 +128,8 @@ public:
 	void QueueForDeletion(vgui::EnginePanel panel) override;
 	void PostMessage(vgui::EnginePanel target, KeyValues *message, vgui::EnginePanel sender, float delay) override;
 	void DebugPrint(const char *format, ...) override __attribute__((format(printf, 2, 3)));
+	void AddTickSignal(vgui::EnginePanel panel, int intervalMs) override;
+	int TickSignalCount() const { return static_cast<int>(m_TickSignals.size()); }
 
 	// IPanelService
 	void BindClientPanel(vgui::EnginePanel panel, vgui::IClientPanel *client) override;
@@ -204,10 +206,26 @@ private:
 	void SortChildren(PanelRecord &parent);
 	void ThinkPanel(vgui::EnginePanel panel);
 	void SolvePanel(vgui::EnginePanel panel);
+	// Calls visit for each panel of a list as it is now (a visit may delete
+	// panels or change the list). The copies live on one scratch stack that
+	// keeps its memory, so a frame's walks allocate nothing once it has grown.
+	template <typename Visit>
+	void ForEachOfCopy(const std::vector<vgui::EnginePanel> &list, Visit visit)
+	{
+		const size_t start = m_WalkScratch.size();
+		m_WalkScratch.insert(m_WalkScratch.end(), list.begin(), list.end());
+		const size_t end = m_WalkScratch.size();
+		for (size_t i = start; i < end; ++i)
+			visit(m_WalkScratch[i]);
+		m_WalkScratch.resize(start);
+	}
 	void DumpPanel(vgui::EnginePanel panel, int depth, std::string &out);
 	// Sends a new message (no parameter, or one integer parameter) at once.
 	void SendNow(vgui::EnginePanel target, const char *name, const char *key = nullptr, int value = 0);
 	void SendFocusTicks();
+	// "Tick" to each registered panel whose interval has passed; the
+	// signals of panels that are gone are dropped.
+	void SendTickSignals();
 	vgui::EnginePanel FindNamedBelow(vgui::EnginePanel panel, const char *name, int depth);
 	struct InputEvent
 	{
@@ -220,6 +238,15 @@ private:
 	std::vector<int> m_FreeSlots;
 	std::vector<vgui::CorePanel> m_DeleteQueue; // core handles: a slot may be reused first
 	std::vector<vgui::EnginePanel> m_Popups;
+	std::vector<vgui::EnginePanel> m_WalkScratch;
+	struct TickSignal
+	{
+		vgui::CorePanel m_Panel; // a core handle: the slot may be reused
+		uint32 m_IntervalMs;
+		uint32 m_LastMs;
+		bool m_bTicked; // the first tick goes with the next frame
+	};
+	std::vector<TickSignal> m_TickSignals;
 	std::vector<PostedMessage> m_Messages;
 	uint32 m_NextMessageOrder = 0;
 	std::vector<InputEvent> m_Input;

@@ -123,15 +123,17 @@ TEST(CtgView, TheLocalPlayersPicturesShowBobAndAreTheSameEachRunAtAnyThreadCount
 	const uint8 wall[3] = {210, 201, 188};
 	const uint8 floor[3] = {116, 113, 108};
 	const uint8 sky[3] = {160, 214, 255};
-	// ctg_spawn: from the east end, bob is a small figure far down the hall.
+	// ctg_spawn: from the east end, bob is a small figure far down the hall,
+	// in the middle of the picture.
 	const int spawnBob = PixelsNear(runs[0], 0, bob, 0, 0, 640, 480);
 	EXPECT_GT(spawnBob, 15);
-	EXPECT_EQ(PixelsNear(runs[0], 0, bob, 380, 220, 420, 270), spawnBob);
+	EXPECT_EQ(PixelsNear(runs[0], 0, bob, 290, 220, 350, 270), spawnBob);
 	// ctg_aim: bob stands about 100 units ahead, in the middle of the picture,
-	// the south wall on the left, the far wall, the floor and the sky beyond.
+	// the south wall on the left, the far wall, the floor and the sky beyond;
+	// the HUD's weapon read-out covers the floor's bottom right.
 	EXPECT_GT(PixelsNear(runs[0], 1, bob, 280, 200, 360, 420), 80 * 220 * 3 / 4);
 	EXPECT_GT(PixelsNear(runs[0], 1, wall, 0, 0, 200, 480), 200 * 480 * 9 / 10);
-	EXPECT_GT(PixelsNear(runs[0], 1, floor, 400, 300, 640, 480), 240 * 180 * 9 / 10);
+	EXPECT_GT(PixelsNear(runs[0], 1, floor, 400, 300, 640, 410), 240 * 110 * 9 / 10);
 	EXPECT_GT(PixelsNear(runs[0], 1, sky, 400, 0, 640, 120), 240 * 120 * 9 / 10);
 
 	// The three pictures, pinned.

@@ -29,6 +29,7 @@ struct FakeCore final : vgui::IVGuiCore
 	void QueueForDeletion(vgui::EnginePanel) override {}
 	void PostMessage(vgui::EnginePanel, KeyValues *, vgui::EnginePanel, float) override {}
 	void DebugPrint(const char *, ...) override {}
+	void AddTickSignal(vgui::EnginePanel, int) override {}
 	int m_Starts = 0;
 };
 

@@ -1,5 +1,5 @@
 // The panel system's core ("VGUI_ivgui007"): panel handles, the deletion
-// queue, posted messages and debug output.
+// queue, posted messages, tick signals and debug output.
 //
 // A posted message belongs to the core from the post on: it is delivered to
 // the target's DispatchMessage once its delay has run out on the engine's
@@ -30,6 +30,11 @@ public:
 	virtual void QueueForDeletion(EnginePanel panel) = 0;
 	virtual void PostMessage(EnginePanel target, KeyValues *message, EnginePanel sender, float delaySeconds) = 0;
 	virtual void DebugPrint(const char *format, ...) __attribute__((format(printf, 2, 3))) = 0;
+	// The panel is sent "Tick" at the start of the next frame, then of each
+	// frame once the interval (milliseconds; 0: every frame) has passed since
+	// its last tick, for as long as it lives; registering again changes the
+	// interval.
+	virtual void AddTickSignal(EnginePanel panel, int intervalMs) = 0;
 
 protected:
 	~IVGuiCore() = default;

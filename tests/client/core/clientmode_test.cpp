@@ -15,6 +15,7 @@
 #include "client/hud/zyrrootpanel.h"
 #include "client/player/basecombatweapon.h"
 #include "client/menus/baseviewport.h"
+#include "client/world/vguiscreenpanel.h"
 #include "client/player/baseplayer.h"
 #include "engine/ienginevgui.h"
 #include "engine/viewsetup.h"
@@ -23,6 +24,7 @@
 #include "panels/paneltesthost.h"
 #include "spewcapture.h"
 #include "testglobals.h"
+#include "tier1/appsystems.h"
 #include "tier1/bitbuf.h"
 #include "tier1/keyvalues.h"
 
@@ -494,4 +496,20 @@ TEST_F(ClientModeTest, TheInGameInputContextLivesForTheLevel)
 	EXPECT_EQ(calls, (std::vector<std::string>{"vgui::CoreService::CreateInputContext",
 						 "vgui::CoreService::DestroyInputContext"}));
 	CallJournal_Clear();
+}
+
+// Reloading the client scheme makes in-world panels read their layout files
+// again.
+TEST_F(ClientModeTest, ReloadingTheSchemeRereadsTheInWorldPanelsLayoutFiles)
+{
+	IFileSystem *filesBefore = g_pFullFileSystem;
+	g_pFullFileSystem = &m_FileSystem;
+	ClearKeyValuesFileCache();
+	m_FileSystem.AddFile("resource/screen.res", R"("screen" { "Old" { "ControlName" "Label" } })");
+	EXPECT_NE(LoadCachedKeyValues("resource/screen.res")->LookupKey("Old"), nullptr);
+	m_FileSystem.AddFile("resource/screen.res", R"("screen" { "New" { "ControlName" "Label" } })");
+	m_Mode.ReloadClientScheme();
+	EXPECT_NE(LoadCachedKeyValues("resource/screen.res")->LookupKey("New"), nullptr);
+	ClearKeyValuesFileCache();
+	g_pFullFileSystem = filesBefore;
 }

@@ -192,8 +192,7 @@ TEST_F(HLClientTest, StartsInTheFixedOrderAndStopsInReverse)
 			"ClientModeShared::ShutDownMode", "CInput::ShutdownInput", "DeleteDynamicTempEntities",
 			"CScreenFogOverlay::ReleaseMaterial", "CViewRenderBeams::ShutDown", "CTempEnts::Shutdown",
 			"CPerfVisualBenchmark::ShutdownSystem", "C_SoundscapeSystem::ShutdownSystem",
-			"CClientShadowMgr::ShutdownSystem", 			"CDetailObjectSystem::ShutdownSystem", "CClientLeafSystem::ShutdownSystem", "ShutdownClientPanels",
-			"ReleaseScreenPanelDefinitions"}));
+			"CClientShadowMgr::ShutdownSystem", 			"CDetailObjectSystem::ShutdownSystem", "CClientLeafSystem::ShutdownSystem", "ShutdownClientPanels"}));
 	EXPECT_EQ(g_pMatSystemSurface, nullptr);
 	EXPECT_EQ(g_pCVar, nullptr);
 	EXPECT_EQ(g_pMaterialSystem, nullptr);

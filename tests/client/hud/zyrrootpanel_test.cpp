@@ -47,6 +47,7 @@ TEST_F(ZyrRootPanelTest, TheRootHangsUnderTheClientPanelAndItsHandleLivesFromCre
 	EXPECT_EQ(y, 0);
 	EXPECT_EQ(wide, 640);
 	EXPECT_EQ(tall, 480);
+	EXPECT_EQ(System().TickSignalCount(), 1) << "ticked every frame";
 	RunFrame();
 	EXPECT_EQ(Journal().size(), without.size()) << "the root paints nothing";
 	DestroyZyrRootPanel();

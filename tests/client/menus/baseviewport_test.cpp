@@ -5,17 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "client/core/engineinterfaces.h"
+#include "client/hud/hudweaponselection.h"
 #include "fakeengineclient.h"
 #include "host/core/gameeventmanager.h"
 #include "panels/animationcontroller.h"
 #include "panels/paneltesthost.h"
 #include "panels/viewportpanel.h"
 #include "spewcapture.h"
+#include "testpaths.h"
 #include "tier1/convar.h"
 
 namespace
@@ -263,4 +267,41 @@ TEST_F(ViewportTest, ReloadingTheHudLayoutRereadsTheAnimationsAndTheLayoutFile)
 	element->GetPlace(x, y);
 	EXPECT_EQ(x, 12);
 	EXPECT_EQ(y, 34);
+}
+
+// The game's own layout file reaches a HUD element through the viewport:
+// the weapon selection's block places and sizes it, its colour keys resolve
+// through the game's scheme, and its "visible" key shows or hides it.
+TEST_F(ViewportTest, TheGamesHudLayoutPlacesTheWeaponSelectionAndSetsItsVariables)
+{
+	auto read = [](const char *path) {
+		std::ifstream file(std::string(ZYR_SOURCE_DIR) + path);
+		return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	};
+	const std::string scheme = read("/game/resource/ClientScheme.res");
+	ASSERT_EQ(System().Services().LoadScheme("Default", scheme.c_str()), 1u);
+	std::string layout = read("/game/scripts/HudLayout.res");
+	ASSERT_FALSE(layout.empty());
+	CTestViewport &viewport = Start({});
+	auto *selection = new CHudWeaponSelection("CHudWeaponSelection");
+	selection->AttachToParent(&viewport);
+	m_FileSystem.AddFile("scripts/HudLayout.res", layout.c_str());
+	viewport.ReloadHudLayout(nullptr);
+	int x = -1, y = -1, wide = 0, tall = 0;
+	selection->GetPlacement(x, y, wide, tall);
+	EXPECT_EQ(std::vector<int>({x, y, wide, tall}), std::vector<int>({0, 16, 640, 464}));
+	EXPECT_EQ(selection->m_SelectedBoxColor, Color(0, 0, 0, 190)) << "\"SelectedBoxClor\" from the scheme";
+	EXPECT_EQ(selection->m_NumberColor, Color(255, 220, 0, 255));
+	EXPECT_TRUE(selection->IsVisibleState());
+
+	// The same file with the selection's block hidden.
+	const size_t block = layout.find("\"HudWeaponSelection\"");
+	ASSERT_NE(block, std::string::npos);
+	const size_t visible = layout.find("\"visible\"\t\"1\"", block);
+	ASSERT_NE(visible, std::string::npos);
+	layout.replace(visible, 14, "\"visible\"\t\"0\"");
+	m_FileSystem.AddFile("scripts/HudLayout.res", layout.c_str());
+	viewport.ReloadHudLayout(nullptr);
+	EXPECT_FALSE(selection->IsVisibleState());
+	delete selection;
 }

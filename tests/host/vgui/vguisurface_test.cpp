@@ -63,6 +63,53 @@ TEST_F(HostSurfaceTest, DrawsAreJournaledInScreenSpaceClippedAndWithTheAlphaMult
 										 "cursor 0 0 2\n");
 }
 
+// Each frame's journal starts empty and names each record by its own
+// texture, whatever stood at its place the frame before (a long name over a
+// short one, a char over a texture, no texture over a name).
+TEST_F(HostSurfaceTest, EachFrameJournalsItsOwnNamesWhateverTheLastFrameDrew)
+{
+	const vgui::TextureId longName = m_Surface.TextureByName("vgui/hud/a_texture_name_past_the_short_string");
+	const vgui::TextureId shortName = m_Surface.TextureByName("vgui/s");
+	ASSERT_EQ(m_System.Services().LoadScheme("S", R"("Scheme" { "Fonts" { "Small" { "tall" "8" } } })"), 2u);
+	const vgui::FontId font = m_System.Services().GetIScheme(2)->GetFont("Small", false);
+	// -2 draws a character, -3 a fill, any other id that texture.
+	auto frame = [&](std::initializer_list<vgui::TextureId> draws) {
+		m_Surface.BeginFrame();
+		m_Surface.BeginPaint(m_Panel, false);
+		m_Surface.DrawSetColor(255, 255, 255, 255);
+		for (vgui::TextureId texture : draws)
+		{
+			if (texture == -2)
+			{
+				m_Surface.DrawSetTextFont(font);
+				m_Surface.DrawSetTextPos(0, 0);
+				m_Surface.DrawPrintText(u"q", 1);
+			}
+			else if (texture == -3)
+				m_Surface.DrawFilledRect(0, 0, 4, 4);
+			else
+			{
+				m_Surface.DrawSetTexture(texture);
+				m_Surface.DrawTexturedRect(0, 0, 4, 4);
+			}
+		}
+		m_Surface.EndPaint(m_Panel);
+		std::vector<std::string> names;
+		for (const CHostVGuiSurface::DrawRecord &record : m_Surface.Journal())
+			names.push_back(record.m_Texture);
+		return names;
+	};
+	using Names = std::vector<std::string>;
+	EXPECT_EQ(frame({shortName, longName, -2}),
+		(Names{"vgui/s", "vgui/hud/a_texture_name_past_the_short_string", "q"}));
+	EXPECT_EQ(frame({longName, -3, shortName, longName}),
+		(Names{"vgui/hud/a_texture_name_past_the_short_string", "", "vgui/s",
+			"vgui/hud/a_texture_name_past_the_short_string"}));
+	EXPECT_EQ(frame({-2}), (Names{"q"}));
+	EXPECT_EQ(frame({}), (Names{}));
+	EXPECT_EQ(frame({-3, shortName}), (Names{"", "vgui/s"}));
+}
+
 TEST_F(HostSurfaceTest, TheMatSystemSurfaceIsTheSameObject)
 {
 	EXPECT_EQ(m_Surface.QueryInterface("MatSystemSurface005"), static_cast<IMatSystemSurface *>(&m_Surface));
@@ -86,6 +133,21 @@ TEST_F(HostSurfaceTest, TextureFilesBindToIdsAndTextIsJournaledPerCharacter)
 	EXPECT_EQ(wide, 4) << "a rebound id shares the file's size";
 	EXPECT_TRUE(m_Surface.DrawGetTextureFile(fresh, file, 4));
 	EXPECT_STREQ(file, "vgu") << "cut to the buffer";
+	// A file's id is the lowest bound to it; an id bound to another file
+	// leaves the first.
+	EXPECT_EQ(m_Surface.DrawGetTextureId("vgui/a"), m_Surface.TextureByName("vgui/a"));
+	EXPECT_LT(m_Surface.DrawGetTextureId("vgui/a"), fresh);
+	const vgui::TextureId other = m_Surface.CreateNewTextureID(false);
+	m_Surface.DrawSetTextureFile(other, "vgui/c", false, true);
+	EXPECT_EQ(m_Surface.DrawGetTextureId("vgui/c"), other);
+	m_Surface.DrawSetTextureFile(other, "vgui/d", false, true);
+	EXPECT_EQ(m_Surface.DrawGetTextureId("vgui/c"), -1);
+	EXPECT_EQ(m_Surface.TextureByName("vgui/d"), other);
+	m_Surface.DefineTexture("vgui/d", 8, 8);
+	m_Surface.DrawSetTextureFile(fresh, "vgui/d", false, true);
+	m_Surface.DrawGetTextureSize(fresh, wide, tall);
+	EXPECT_EQ(wide, 8) << "rebound to a defined file";
+	EXPECT_EQ(m_Surface.DrawGetTextureId("vgui/a"), m_Surface.TextureByName("vgui/a")) << "vgui/a keeps its first id";
 
 	ASSERT_EQ(m_System.Services().LoadScheme("S", R"("Scheme" { "Fonts" { "Small" { "tall" "8" } } })"), 2u);
 	vgui::FontId font = m_System.Services().GetIScheme(2)->GetFont("small", false);

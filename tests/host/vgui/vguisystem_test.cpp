@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,46 @@ TEST(HostVGui, PostedMessagesArriveInDueOrderOnTheVirtualClock)
 	system.DeliverDueMessages();
 	EXPECT_EQ(system.PendingMessageCount(), 0);
 	EXPECT_EQ(sink.m_Seen.size(), 3u);
+}
+
+// A tick signal sends "Tick" each frame (interval 0) or once its interval
+// has passed since the last; registering again changes the interval; a
+// freed panel's signal is dropped.
+TEST(HostVGui, TickSignalsFollowTheirIntervalOnTheVirtualClockWhileThePanelLives)
+{
+	CHostVGui system;
+	CMessageSink every, slow;
+	EnginePanel everyPanel = system.AllocPanel();
+	EnginePanel slowPanel = system.AllocPanel();
+	system.BindClientPanel(everyPanel, &every);
+	system.BindClientPanel(slowPanel, &slow);
+	system.AddTickSignal(everyPanel, 0);
+	system.AddTickSignal(slowPanel, 100);
+	system.AddTickSignal(0, 0); // no panel: nothing
+	EXPECT_EQ(system.TickSignalCount(), 2);
+	auto ticks = [](const CMessageSink &sink) { return std::count(sink.m_Seen.begin(), sink.m_Seen.end(), "Tick"); };
+	for (uint32 ms : {0u, 40u, 99u, 100u, 150u, 200u})
+	{
+		system.SetTimeMillis(ms);
+		system.RunFrame();
+	}
+	EXPECT_EQ(ticks(every), 6);
+	EXPECT_EQ(ticks(slow), 3) << "at 0, 100 and 200 ms";
+
+	system.AddTickSignal(slowPanel, 0);
+	EXPECT_EQ(system.TickSignalCount(), 2) << "registering again keeps one signal";
+	system.SetTimeMillis(201);
+	system.RunFrame();
+	EXPECT_EQ(ticks(slow), 4) << "now every frame";
+	EXPECT_EQ(ticks(every), 7);
+
+	system.FreePanel(everyPanel);
+	system.SetTimeMillis(300);
+	system.RunFrame();
+	EXPECT_EQ(ticks(every), 7);
+	EXPECT_EQ(ticks(slow), 5);
+	EXPECT_EQ(system.TickSignalCount(), 1);
+	system.FreePanel(slowPanel);
 }
 
 TEST(HostVGui, TypedTextReachesTheKeyFocusAsUtf16Units)
