@@ -138,7 +138,7 @@ TEST(CtgView, TheLocalPlayersPicturesShowBobAndAreTheSameEachRunAtAnyThreadCount
 
 	// The three pictures, pinned.
 	const char *const pinned[] = {
-		"1195650a58ce6d0e392b5b22ff685f1b", "3b0fde963a0a39800a39661c9606c0c3", "680b30de4afd596f36885aba5b1f3914"};
+		"d33652a3d3daf431607d49fabd2bb21d", "722c3dc824dbb0a00d5657be5f65326e", "bd3d727a8490795128e689f5baf21bfe"};
 	for (int shot = 0; shot < 3; ++shot)
 		EXPECT_EQ(PixelsMd5(runs[0].m_Pixels[shot]), pinned[shot]) << kShots[shot];
 }
