@@ -45,6 +45,21 @@ size_t ShownRows(const std::string &output)
 	}
 	return rows;
 }
+
+// The characters of a frame's draw records ("char x0 y0 x1 y1 r g b a C"),
+// in their order.
+std::string DrawnCharacters(const std::string &output)
+{
+	std::string text;
+	std::istringstream lines(output);
+	std::string line;
+	while (std::getline(lines, line))
+	{
+		if (line.rfind("char ", 0) == 0 && !line.empty())
+			text += line.back();
+	}
+	return text;
+}
 } // namespace
 
 TEST(CtgWatch, TheLocalClientJoinsByTheMenusAndTheScoreboardListsThreePlayers)
@@ -77,6 +92,7 @@ TEST(CtgWatch, TheLocalClientJoinsByTheMenusAndTheScoreboardListsThreePlayers)
 	// the round's "- GO! GO! GO! -".
 	EXPECT_NE(output.find("\nalice killed bob with a mpn.\n"), std::string::npos) << output;
 	EXPECT_NE(output.find("Label \"CCenterStringLabel\" 0 96 640 144\n"), std::string::npos) << output;
+	EXPECT_NE(DrawnCharacters(output).find("-GO!GO!GO!-"), std::string::npos) << "drawn by the centre print";
 	EXPECT_EQ(CountOccurrences(output, " CWeaponMPN "), 3u) << "the local player spawned with loadout 0\n" << output;
 	EXPECT_EQ(ShownRows(output), 3u) << output;
 	EXPECT_NE(output.find("Wrote screenshots/hud_round.png (640x480)\n"), std::string::npos) << output;
