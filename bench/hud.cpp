@@ -486,9 +486,6 @@ void BM_HudFrameFull(benchmark::State &state)
 		state.SkipWithError("the HUD drew too little");
 		return;
 	}
-	long journalStrings = 0;
-	for (const CHostVGuiSurface::DrawRecord &record : Connect().system.Surface().Journal())
-		journalStrings += record.m_Texture.size() > 15;
 	long allocations = 0;
 	for (auto _ : state)
 	{
@@ -499,7 +496,6 @@ void BM_HudFrameFull(benchmark::State &state)
 	const double perFrame = static_cast<double>(allocations) / static_cast<double>(state.iterations());
 	state.counters["records"] = static_cast<double>(records);
 	state.counters["allocations_per_frame"] = perFrame;
-	state.counters["allocations_besides_journal_names"] = perFrame - static_cast<double>(journalStrings);
 }
 BENCHMARK(BM_HudFrameFull)->Unit(benchmark::kMicrosecond);
 
