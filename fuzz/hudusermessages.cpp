@@ -148,6 +148,10 @@ void Start()
 	s_pNotices = AddElement<CHudDeathNotice>("CHudDeathNotice");
 	for (int i = 0; i < gHUD.ElementCount(); ++i)
 		gHUD.ElementAt(i)->InitForVideoMode();
+	// The program never shuts its client down: at exit the HUD deletes its
+	// elements while the key-value and panel services they free into still
+	// live (the HUD's own static would go after them).
+	atexit([] { gHUD.ShutdownHud(); });
 }
 
 void Death(CBitReader &body)

@@ -32,50 +32,63 @@ struct HandleTable
 	CUtlVector<int> m_Free;
 };
 
-// Never destroyed: an editable panel deleted while the program exits (a
-// library's static HUD going with it) still releases its slot.
-HandleTable &Table()
+// Set once the table has been destroyed at exit: an editable panel deleted
+// after it (a library's static HUD going with the program) then has no slot
+// to release, and nothing finds a group any more.
+bool s_bTableGone = false;
+
+struct TableOwner
 {
-	static HandleTable *s_pTable = new HandleTable;
-	return *s_pTable;
+	HandleTable m_Table;
+	~TableOwner() { s_bTableGone = true; }
+};
+
+HandleTable *Table()
+{
+	static TableOwner s_Owner;
+	return s_bTableGone ? nullptr : &s_Owner.m_Table;
 }
 
 int TakeSlot(BuildGroup *group)
 {
-	HandleTable &table = Table();
+	HandleTable *table = Table();
+	if (!table)
+		return -1;
 	int index;
-	if (table.m_Free.Count() > 0)
+	if (table->m_Free.Count() > 0)
 	{
-		index = table.m_Free[0];
-		table.m_Free.Remove(0);
+		index = table->m_Free[0];
+		table->m_Free.Remove(0);
 	}
 	else
 	{
-		index = table.m_Slots.AddToTail(HandleTable::Slot{0, nullptr});
+		index = table->m_Slots.AddToTail(HandleTable::Slot{0, nullptr});
 	}
-	table.m_Slots[index].m_pGroup = group;
-	return index | (table.m_Slots[index].m_Serial << SLOT_BITS);
+	table->m_Slots[index].m_pGroup = group;
+	return index | (table->m_Slots[index].m_Serial << SLOT_BITS);
 }
 
 void ReleaseSlot(int handle)
 {
-	HandleTable &table = Table();
+	HandleTable *table = Table();
+	if (!table || handle < 0)
+		return;
 	int index = handle & SLOT_MASK;
-	table.m_Slots[index].m_pGroup = nullptr;
-	table.m_Slots[index].m_Serial = (table.m_Slots[index].m_Serial + 1) & SERIAL_MASK;
-	table.m_Free.AddToTail(index);
+	table->m_Slots[index].m_pGroup = nullptr;
+	table->m_Slots[index].m_Serial = (table->m_Slots[index].m_Serial + 1) & SERIAL_MASK;
+	table->m_Free.AddToTail(index);
 }
 } // namespace
 
 BuildGroup *BuildGroup::FromHandle(int handle)
 {
-	if (handle < 0)
+	HandleTable *table = Table();
+	if (handle < 0 || !table)
 		return nullptr;
-	HandleTable &table = Table();
 	int index = handle & SLOT_MASK;
-	if (index >= table.m_Slots.Count())
+	if (index >= table->m_Slots.Count())
 		return nullptr;
-	const HandleTable::Slot &slot = table.m_Slots[index];
+	const HandleTable::Slot &slot = table->m_Slots[index];
 	return slot.m_Serial == ((handle >> SLOT_BITS) & SERIAL_MASK) ? slot.m_pGroup : nullptr;
 }
 

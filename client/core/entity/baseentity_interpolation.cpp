@@ -155,11 +155,19 @@ float C_BaseEntity::ComputeInterpolationDelay(int typeFlags) const
 							((typeFlags & LATCH_ANIMATION_VAR) && m_bAnimatedEveryTick) ||
 							((typeFlags & LATCH_SIMULATION_VAR) && m_bSimulatedEveryTick)))
 		return multiplier * interval;
-	const float delay = interval * (multiplier + static_cast<int>(cl_interp.GetFloat() / interval + 0.5f));
+	// Seconds rounded to whole ticks; without a tick interval (no level) or
+	// for a console value that is not a number there is nothing to round.
+	const auto wholeTicks = [interval](float seconds) -> int {
+		const float ticks = seconds / interval + 0.5f;
+		if (!(interval > 0.0f) || !(ticks >= 0.0f))
+			return 0;
+		return ticks < 1.0e6f ? static_cast<int>(ticks) : 1000000;
+	};
+	const float delay = interval * (multiplier + wholeTicks(cl_interp.GetFloat()));
 	const float npcs = cl_interp_npcs.GetFloat();
 	if (npcs > 0.0f)
 	{
-		const float npcDelay = interval * (1 + static_cast<int>(npcs / interval + 0.5f));
+		const float npcDelay = interval * (1 + wholeTicks(npcs));
 		if (npcDelay > delay)
 		{
 			for (const C_BaseEntity *entity = this; entity; entity = entity->GetMoveParentEntity())

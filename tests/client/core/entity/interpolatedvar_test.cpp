@@ -140,6 +140,12 @@ TEST_F(InterpolatedVarTest, TheEntityDelayIsWholeTicksOfClInterp)
 	entity.m_bSimulatedEveryTick = true;
 	EXPECT_NEAR(entity.ComputeInterpolationDelay(LATCH_SIMULATION_VAR), 0.015f, 1e-6f);
 	EXPECT_NEAR(entity.ComputeInterpolationDelay(LATCH_ANIMATION_VAR), 8 * 0.015f, 1e-6f);
+	// Without a tick interval (no level yet) there are no ticks to round to.
+	m_Globals->m_nMaxClients = 2;
+	const float interval = m_Globals->m_flIntervalPerTick;
+	m_Globals->m_flIntervalPerTick = 0.0f;
+	EXPECT_EQ(entity.ComputeInterpolationDelay(LATCH_SIMULATION_VAR), 0.0f);
+	m_Globals->m_flIntervalPerTick = interval;
 }
 
 // While prediction runs an entity, its samples are dated with the current
