@@ -248,6 +248,10 @@ CViewRenderBeams::~CViewRenderBeams()
 	DeleteAllRecords(false);
 	delete[] m_pBeamTrails;
 	m_pBeamTrails = nullptr;
+	// Entities the program still deletes at exit (a static entity list going
+	// after this object) find no beam manager rather than a destroyed one.
+	if (g_pViewRenderBeams == this)
+		g_pViewRenderBeams = nullptr;
 }
 
 void CViewRenderBeams::StartUp()

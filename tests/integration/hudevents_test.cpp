@@ -64,12 +64,14 @@ TEST_F(HudEvents, EachLevelStartAndAKillReachTheLocalClientsListeners)
 	death->SetInt("attacker", 0);
 	death->SetString("weapon", "world");
 	events.FireEvent(death);
-	CSpewCapture spew;
-	m_pHost->RunTicks(4);
-	EXPECT_EQ(m_Listener.m_Heard, (std::vector<std::string>{"server_spawn test_room", "player_death 1"}));
-	// The client's death notices print the kill (the name is the player
-	// resource's for the slot).
-	EXPECT_NE(spew.Text().find(" suicided.\n"), std::string::npos) << spew.Text();
+	{
+		CSpewCapture spew;
+		m_pHost->RunTicks(4);
+		EXPECT_EQ(m_Listener.m_Heard, (std::vector<std::string>{"server_spawn test_room", "player_death 1"}));
+		// The client's death notices print the kill (the name is the player
+		// resource's for the slot).
+		EXPECT_NE(spew.Text().find(" suicided.\n"), std::string::npos) << spew.Text();
+	}
 
 	Run("map test_room");
 	m_pHost->RunTicks(4);

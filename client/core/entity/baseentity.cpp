@@ -69,7 +69,7 @@ C_BaseEntity::~C_BaseEntity()
 	if (m_bToolRecording)
 		EnableToolRecording(false);
 	// Beams attached to the entity go while its handle still names it.
-	if (m_nEntityIndex != -1)
+	if (m_nEntityIndex != -1 && g_pViewRenderBeams)
 		g_pViewRenderBeams->ReleaseEntityBeams(this);
 	if (m_RefEHandle.IsValid())
 	{
