@@ -978,6 +978,8 @@ CHostMaterial *CHostMaterialSystem::MaterialFromText(const char *name, const cha
 		Warning("Material \"%s\": %s is not a material\n", name, source);
 	}
 	keyValues->Destroy();
+	if (made && !m_bLoadingPage)
+		ResolvePage(*made, textureGroup);
 	return made;
 }
 
@@ -988,11 +990,7 @@ CHostMaterial *CHostMaterialSystem::LoadMaterial(const char *name, const char *t
 	if (!ReadGameFile(m_pFileSystem, path, MAX_MATERIAL_FILE, bytes))
 		return nullptr;
 	bytes.push_back(0);
-	CHostMaterial *material =
-		MaterialFromText(name, textureGroup, reinterpret_cast<const char *>(bytes.data()), path.c_str());
-	if (material && !m_bLoadingPage)
-		ResolvePage(*material, textureGroup);
-	return material;
+	return MaterialFromText(name, textureGroup, reinterpret_cast<const char *>(bytes.data()), path.c_str());
 }
 
 void CHostMaterialSystem::ResolvePage(CHostMaterial &material, const char *textureGroup)

@@ -360,8 +360,8 @@ private:
 	CHostTexture *LoadTexture(const char *name);
 	CHostMaterial *FindOwnMaterial(const char *name) const;
 	CHostMaterial *LoadMaterial(const char *name, const char *textureGroup);
-	// A loaded material's "page" (another material's name) with its "offset"
-	// and "scale": a page's own page is not followed.
+	// A material's "page" (another material's name, loaded when needed) with
+	// its "offset" and "scale": a page's own page is not followed.
 	void ResolvePage(CHostMaterial &material, const char *textureGroup);
 	bool m_bLoadingPage = false;
 	// Fills a material's shader and variables from a key-value tree (the
