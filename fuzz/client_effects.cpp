@@ -5,10 +5,15 @@
 // sizes), steps with hostile frame times, draws through hostile view
 // matrices, the console values the particles read, the singletons, the
 // collision probes in a small world, sorting with hostile keys, and the
-// manager's detach and shut-down. Named effects add their own operations to
-// the table at the end. Nothing may crash, hang or overrun; the live count
-// never passes the limit and always equals the particles the effects hold;
-// at the end, with everything detached, no particle is left.
+// manager's detach and shut-down. The named effects (sprays, explosions,
+// splashes, ripples, impacts, tracers, sparks and shells) play hostile
+// effect records, with and without the local player as the record's entity;
+// impact records are read and their surface effects played on hostile
+// traces; the effect list's quads and lines are drawn and cleared. Nothing
+// may crash, hang or overrun; the live count never passes the limit and
+// always equals the particles the effects hold; the effect list never holds
+// more than its 256 entries; at the end, with everything detached, no
+// particle is left.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -19,13 +24,20 @@
 #include <vector>
 
 #include "client/core/engineinterfaces.h"
+#include "client/core/entity/baseentity.h"
+#include "client/effects/clienteffects.h"
+#include "client/effects/effectslist.h"
 #include "client/effects/emitterkinds.h"
+#include "client/effects/impacteffects.h"
 #include "client/effects/litsmokeemitter.h"
 #include "client/effects/particlecollision.h"
 #include "client/effects/particlesingletons.h"
 #include "client/effects/simple3demitter.h"
 #include "client/effects/timedramp.h"
+#include "client/player/baseplayer.h"
 #include "engine/edict.h"
+#include "engine/ienginetrace.h"
+#include "tier1/appsystems.h"
 #include "particletest.h"
 #include "spewcapture.h"
 #include "tier1/convar.h"
@@ -66,6 +78,23 @@ private:
 	size_t m_nPos = 0;
 };
 
+// The named effects the records go through.
+const char *const kNamedEffects[] = {"Explosion", "WaterSurfaceExplosion", "HelicopterMegaBomb", "GlassImpact",
+	"watersplash", "gunshotsplash", "waterripple", "bloodspray", "BloodImpact", "RagdollImpact", "Tracer",
+	"TracerSound", "VaziduvSparks", "ShellEject", "RifleShellEject", "ShotgunShellEject"};
+
+// A 32-bit value: mostly small, now and then an extreme.
+int32_t Integer(uint8_t kind, uint8_t low)
+{
+	switch (kind % 8)
+	{
+	case 0: return std::numeric_limits<int32_t>::min();
+	case 1: return std::numeric_limits<int32_t>::max();
+	case 2: return -1;
+	default: return static_cast<int32_t>(low) - 16;
+	}
+}
+
 // The hostile texts a console value may be given.
 const char *const kConsoleTexts[] = {"0", "1", "-1", "nan", "1e9", "2", "0.5", "-1e30"};
 
@@ -75,6 +104,9 @@ struct EffectsFuzzer
 	CTracedWorld m_World{"box -512 -512 -64 512 512 0\nbox 256 -512 0 320 512 256\n"};
 	CEngineGlobals m_Globals{};
 	CEngineGlobals *m_pSavedGlobals = gpGlobals;
+	CScopedEffectsList m_EffectList;
+	IMaterialSystem *m_pSavedMaterials = g_pMaterialSystem;
+	C_BasePlayer *m_pLocalPlayer = nullptr;
 	std::vector<EffectRefPtr<CSimpleEmitter>> m_Emitters;
 	std::vector<EffectRefPtr<CLitSmokeEmitter>> m_Smoke;
 	EffectRefPtr<CSimple3DEmitter> m_Shards;
@@ -85,12 +117,23 @@ struct EffectsFuzzer
 		gpGlobals = &m_Globals;
 		m_Globals.m_flCurTime = 1.0f;
 		m_Globals.m_flFrameTime = 0.016f;
+		// A running client's tick (the entities' interpolation divides by it).
+		m_Globals.m_flIntervalPerTick = 0.015f;
+		m_Globals.m_nMaxClients = 2;
 		m_Scope.m_Materials.m_Mesh.m_bKeepDrawn = false;
 		m_Scope.m_Materials.Add("effects/spark", 64, 32);
 		m_Scope.m_Materials.Add("particle/smoke", 0, 0);
+		m_Scope.m_Materials.Add("effects/splashwake1", 16, 16);
+		g_pMaterialSystem = &m_Scope.m_Materials;
+		m_pLocalPlayer = new C_BasePlayer;
+		m_pLocalPlayer->InitNetworkedEntity(1, 1);
 	}
 	~EffectsFuzzer()
 	{
+		C_BaseEntity::SetLocalPlayerEntity(nullptr);
+		m_pLocalPlayer->ReleaseObject();
+		m_EffectList.m_List.ClearEffects();
+		g_pMaterialSystem = m_pSavedMaterials;
 		ReleaseParticleSingletons();
 		m_Emitters.clear();
 		m_Smoke.clear();
@@ -262,6 +305,56 @@ struct EffectsFuzzer
 		(void)value;
 	}
 
+	CEffectParams Record(CReader &in)
+	{
+		CEffectParams data;
+		data.m_vOrigin = in.Point(4.0f);
+		data.m_vStart = in.Point(4.0f);
+		data.m_vNormal = in.Point(0.01f);
+		data.m_vAngles.Init(in.Value(3.0f), in.Value(3.0f), in.Value(3.0f));
+		data.m_fFlags = Integer(in.Byte(), in.Byte());
+		switch (in.Byte() % 3)
+		{
+		case 0: data.m_hEntity = -1; break;
+		case 1: data.m_hEntity = static_cast<int32>(m_pLocalPlayer->GetRefEHandle().ToInt()); break;
+		default: data.m_hEntity = Integer(in.Byte(), in.Byte()); break;
+		}
+		data.m_flScale = in.Value(1.0f);
+		data.m_flMagnitude = in.Value(1.0f);
+		data.m_flRadius = in.Value(1.0f);
+		data.m_nAttachmentIndex = Integer(in.Byte(), in.Byte());
+		data.m_nSurfaceProp = static_cast<int16>(Integer(in.Byte(), in.Byte()));
+		data.m_nMaterial = Integer(in.Byte(), in.Byte());
+		data.m_nDamageType = Integer(in.Byte(), in.Byte());
+		data.m_nHitBox = Integer(in.Byte(), in.Byte());
+		data.m_nColor = in.Byte();
+		return data;
+	}
+
+	void NamedEffect(CReader &in)
+	{
+		const char *name = kNamedEffects[in.Byte() % (sizeof(kNamedEffects) / sizeof(kNamedEffects[0]))];
+		C_BaseEntity::SetLocalPlayerEntity(in.Byte() & 1 ? m_pLocalPlayer : nullptr);
+		DispatchEffect(name, Record(in));
+	}
+
+	void Impact(CReader &in)
+	{
+		const CEffectParams data = Record(in);
+		Vector origin, start, shotDirection;
+		short surfaceProp = 0;
+		int material = 0, damageType = 0, hitbox = 0;
+		ReadImpactRecord(data, origin, start, shotDirection, surfaceProp, material, damageType, hitbox);
+		CTraceResult trace{};
+		trace.m_vecStart = start;
+		trace.m_vecEnd = in.Point(4.0f);
+		trace.m_Plane.normal = in.Point(0.01f);
+		trace.m_flFraction = in.Value(0.01f);
+		trace.m_Surface.m_nFlags = static_cast<uint16>(in.Byte() << 8 | in.Byte());
+		trace.m_Surface.m_nSurfaceProps = surfaceProp;
+		PlayImpactSurfaceEffect(origin, trace, shotDirection, in.Byte(), Integer(in.Byte(), in.Byte()), in.Byte());
+	}
+
 	// The live count is always the particles the effects hold.
 	void Check()
 	{
@@ -271,13 +364,15 @@ struct EffectsFuzzer
 			held += ParticleMgr()->GetEffects()[i]->GetParticleCount();
 		if (ParticleMgr()->GetLiveParticleCount() > kMaxParticles || ParticleMgr()->GetLiveParticleCount() < held)
 			abort();
+		if (m_EffectList.m_List.Count() > CEffectsList::MAX_EFFECTS)
+			abort();
 	}
 
 	void Run(CReader &in)
 	{
 		for (int steps = 0; in.More() && steps < 256; ++steps)
 		{
-			switch (in.Byte() % 14)
+			switch (in.Byte() % 17)
 			{
 			case 0: MakeEmitter(in); break;
 			case 1: AddParticles(in); break;
@@ -326,6 +421,9 @@ struct EffectsFuzzer
 					emitter->GetBinding().SetRenderMargin(in.Value(1.0f));
 				}
 				break;
+			case 13: NamedEffect(in); break;
+			case 14: Impact(in); break;
+			case 15: m_EffectList.m_List.DrawEffects(in.Value(0.001f)); break;
 			default:
 				// Level change as the client makes it: the singletons and the
 				// holders let go first, then every effect is detached.
@@ -334,6 +432,7 @@ struct EffectsFuzzer
 				m_Smoke.clear();
 				m_Shards.Clear();
 				ParticleMgr()->DetachAllEffects();
+				m_EffectList.m_List.ClearEffects();
 				break;
 			}
 			Check();

@@ -1,7 +1,7 @@
 // Material text (.tmat) through the host's material system: whatever the
 // text, nothing crashes or overruns, and a material that is made has a shader
 // name and only variables of the types a file can give, each readable in
-// every way a shader reads it.
+// every way a shader reads it; a page it names is another material.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -54,6 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			if (material->FindVar(var->GetName(), &found, false) != var.get() || !found)
 				abort();
 		}
+		// A page is another material (an earlier input's, when named).
+		if (material->InMaterialPage() && (material->GetMaterialPage() == material || !material->GetMaterialPage()))
+			abort();
+		float region[2];
+		material->GetMaterialOffset(region);
+		material->GetMaterialScale(region);
 		// A second material of the same name is refused.
 		if (materials.MaterialFromText(name.c_str(), "", text.c_str(), "fuzz"))
 			abort();

@@ -3,6 +3,8 @@
 #include <strings.h>
 
 #include "client/core/engineinterfaces.h"
+#include "client/effects/muzzleeffects.h"
+#include "client/effects/sparks.h"
 #include "client/effects/tempents.h"
 #include "engine/imodelinfo.h"
 #include "game_shared/util/predictionsystem.h"
@@ -10,6 +12,7 @@
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "tier1/interface.h"
+#include "tier1/matrix3x4.h"
 #include "engine/edict.h"
 #include "vstdlib/random.h"
 
@@ -113,18 +116,6 @@ void *ClientEffectsInterface()
 }
 InterfaceRegistration s_ClientEffectsRegistration(ClientEffectsInterface, IEFFECTS_INTERFACE_VERSION);
 
-void RecordRoutine(const char *routine, const Vector &origin, const Vector &normal, float magnitude = 0.0f,
-	float radius = 0.0f, float scale = 1.0f, int flags = 0)
-{
-	CEffectParams params;
-	params.m_vOrigin = origin;
-	params.m_vNormal = normal;
-	params.m_flMagnitude = magnitude;
-	params.m_flRadius = radius;
-	params.m_flScale = scale;
-	params.m_fFlags = flags;
-	RecordClientEffect(routine, nullptr, params);
-}
 } // namespace
 
 IEffects *g_pClientEffects = &s_ClientEffects;
@@ -142,40 +133,42 @@ void CEffectsClient::Smoke(const Vector &origin, int, float scale, float)
 	if (ShouldSuppressEvent(origin))
 		return;
 	const int grey = random_stream ? random_stream->RandomInt(20, 35) : 20;
+	const unsigned char colour[4] = {static_cast<unsigned char>(grey), static_cast<unsigned char>(grey),
+		static_cast<unsigned char>(grey), static_cast<unsigned char>(grey)};
 	// Straight up, a tenth of the scale, four puffs of the grey.
-	RecordRoutine("FX_Smoke", origin, Vector(0.0f, 0.0f, 1.0f), 4.0f, static_cast<float>(grey), scale * 0.1f);
+	QAngle up;
+	DirectionToAngles(Vector(0.0f, 0.0f, 1.0f), up);
+	FX_Smoke(origin, up, scale * 0.1f, 4, colour, 255);
 }
 
 void CEffectsClient::Sparks(const Vector &position, int magnitude, int trailLength, const Vector *direction)
 {
 	if (ShouldSuppressEvent(position))
 		return;
-	RecordRoutine("FX_ElectricSpark", position, direction ? *direction : Vector(0.0f, 0.0f, 0.0f),
-		static_cast<float>(magnitude), static_cast<float>(trailLength));
+	FX_ElectricSpark(position, magnitude, trailLength, direction);
 }
 
 void CEffectsClient::Dust(const Vector &position, const Vector &direction, float size, float speed)
 {
 	if (ShouldSuppressEvent(position))
 		return;
-	RecordRoutine("FX_Dust", position, direction, speed, size);
+	FX_Dust(position, direction, size, speed);
 }
 
 void CEffectsClient::MuzzleFlash(const Vector &origin, const QAngle &angles, float scale, int type)
 {
 	if (ShouldSuppressEvent(origin))
 		return;
-	const Vector asVector(angles.x, angles.y, angles.z);
 	switch (type)
 	{
 	case 1:
-		RecordRoutine("FX_MuzzleEffect", origin, asVector, 0.0f, 0.0f, scale);
+		FX_MuzzleEffect(origin, angles, scale, -1, nullptr);
 		break;
 	case 2:
-		RecordRoutine("FX_GunshipMuzzleEffect", origin, asVector, 0.0f, 0.0f, scale);
+		FX_GunshipMuzzleEffect(origin, angles, scale, -1, nullptr);
 		break;
 	case 4:
-		RecordRoutine("FX_BlueSparkMuzzleEffect", origin, asVector, 0.0f, 0.0f, scale);
+		FX_BlueSparkMuzzleEffect(origin, angles);
 		break;
 	default:
 		Msg("No case for Muzzleflash type: %d\n", type);
@@ -188,23 +181,23 @@ void CEffectsClient::MetalSparks(const Vector &position, const Vector &direction
 	if (ShouldSuppressEvent(position))
 		return;
 	// The direction is also the surface normal; one spark.
-	RecordRoutine("FX_MetalSpark", position, direction, 1.0f);
+	FX_MetalSpark(position, direction, direction, 1);
 }
 
 void CEffectsClient::EnergySplash(const Vector &position, const Vector &direction, bool explosive)
 {
 	if (ShouldSuppressEvent(position))
 		return;
-	RecordRoutine("FX_EnergySplash", position, direction, 0.0f, 0.0f, 1.0f, explosive ? 1 : 0);
+	FX_EnergySplash(position, direction, explosive);
 }
 
 void CEffectsClient::ArmorRicochet(const Vector &position, const Vector &direction)
 {
 	if (ShouldSuppressEvent(position))
 		return;
-	RecordRoutine("FX_MetalSpark", position, direction, 1.0f);
+	FX_MetalSpark(position, direction, direction, 1);
 	if (!m_bSoundsSuppressed)
-		RecordRoutine("FX_RicochetSound", position, Vector(0.0f, 0.0f, 0.0f));
+		FX_RicochetSound(position);
 }
 
 float CEffectsClient::CurrentTime() const

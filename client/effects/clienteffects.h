@@ -67,9 +67,9 @@ void SpawnSmokeSprite(const Vector &origin, float scale, float frameRate);
 // The client's effects interface ("IEffects001", also g_pClientEffects):
 // each effect is played for the local player when it can see the point,
 // unless prediction is running a command again (or has pushed its status).
-// The effect routines the operations play come with the temp-entity
-// effects; until they do, each operation records the routine it plays
-// ("FX_ElectricSpark", "FX_Smoke", ...) with its arguments in the record.
+// Sparks, metal sparks and energy splashes are drawn at once; smoke, dust,
+// muzzle flashes and the ricochet sound go to their routines
+// (muzzleeffects.h).
 class CEffectsClient final : public IEffects
 {
 public:

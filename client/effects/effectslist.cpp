@@ -4,6 +4,7 @@
 
 #include "client/core/calljournal.h"
 #include "client/core/engineinterfaces.h"
+#include "client/effects/fxlines.h"
 #include "client/view/viewrender.h"
 #include "engine/edict.h"
 #include "engine/ienginesound.h"
@@ -14,6 +15,7 @@
 #include "game_shared/soundvocabulary.h"
 #include "game_shared/util/recipientfilter.h"
 #include "tier0/dbg.h"
+#include "tier0/vprof.h"
 #include "tier1/geometry.h"
 #include "tier1/mathlib.h"
 #include "tier1/appsystems.h"
@@ -126,6 +128,37 @@ void SetEffectCreationAllowed(bool allowed)
 bool IsEffectCreationAllowed()
 {
 	return s_bEffectCreationAllowed;
+}
+
+void FX_Tracer(const Vector &start, const Vector &end, int speed, bool whiz)
+{
+	CVProfScope scope("FX_Tracer", 0, "Particle/Effect Rendering");
+	Vector direction = end - start;
+	const float distance = VectorNormalize(direction);
+	if (distance >= 256.0f)
+	{
+		const float length = EngineRandomFloat(64.0f, 128.0f);
+		const float scale = EngineRandomFloat(0.75f, 0.9f);
+		// The tail reaches the end as the line dies.
+		const float lifetime = (length + distance) / static_cast<float>(speed);
+		FX_QueueDiscreteLine(start, direction, static_cast<float>(speed), length, distance, scale, lifetime,
+			"effects/spark");
+	}
+	if (whiz)
+		FX_TracerWhizSound(start, end, 1);
+}
+
+void FX_PlayerTracer(const Vector &start, const Vector &end)
+{
+	CVProfScope scope("FX_PlayerTracer", 0, "Particle/Effect Rendering");
+	Vector direction = end - start;
+	const float distance = VectorNormalize(direction);
+	if (distance < 256.0f)
+		return;
+	const Vector tracerStart = start + direction * (EngineRandomFloat(-24.0f, 64.0f) + 8.0f);
+	const Vector tracerEnd = tracerStart + direction * (EngineRandomFloat(0.1f, 0.6f) * distance);
+	const float scale = EngineRandomFloat(0.5f, 0.75f);
+	clienteffects->QueueEffect(new CFXStaticLine("Tracer", tracerStart, tracerEnd, scale, 0.01f, "effects/spark", 0));
 }
 
 float NextBulletWhizTime()

@@ -61,6 +61,11 @@ public:
 	// slot.
 	void RemoveEffectAt(int index);
 	int Count() const { return m_nEffects; }
+	// The entry at the index (null outside 0..Count() - 1).
+	CClientSideEffect *EffectAt(int index) const
+	{
+		return index >= 0 && index < m_nEffects ? m_pEffects[index] : nullptr;
+	}
 
 private:
 	int m_nEffects = 0;
@@ -73,6 +78,16 @@ extern IEffectsList *clienteffects;
 // Set at each frame's start, cleared after each effects pass.
 void SetEffectCreationAllowed(bool allowed);
 bool IsEffectCreationAllowed();
+
+// Another shooter's bullet from start to end at `speed` units a second: a
+// travelling "effects/spark" line of 64..128 units (nothing below 256
+// units), whose tail reaches the end as it dies; with `whiz`, the near-miss
+// sound of kind 1 at any distance.
+void FX_Tracer(const Vector &start, const Vector &end, int speed, bool whiz);
+// The local player's own bullet: a static "effects/spark" line named
+// "Tracer" lasting 0.01 s, starting 16 units behind to 72 ahead of the start
+// and covering 0.1..0.6 of the way (nothing below 256 units); no sound.
+void FX_PlayerTracer(const Vector &start, const Vector &end);
 
 // A near-miss sound of a bullet from start to end for the local player:
 // kind 1 "Bullets.DefaultNearmiss" (24 units), 2 "Bullets.GunshipNearmiss"

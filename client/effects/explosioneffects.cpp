@@ -10,14 +10,18 @@
 #include "client/effects/effectprecache.h"
 #include "client/effects/effectrecipes.h"
 #include "client/effects/fleckparticles.h"
+#include "client/effects/fxlines.h"
 #include "client/effects/splasheffects.h"
 #include "client/effects/trailparticles.h"
 #include "engine/iefx.h"
 #include "engine/iengineclient.h"
 #include "engine/ienginetrace.h"
+#include "engine/imaterial.h"
+#include "engine/imaterialsystem.h"
 #include "game_shared/util/effectparams.h"
 #include "game_shared/util/recipientfilter.h"
 #include "game_shared/util/traces.h"
+#include "tier1/appsystems.h"
 #include "tier1/curves.h"
 
 namespace
@@ -480,14 +484,43 @@ void C_WaterExplosionEffect::CreateFireball()
 {
 	if (m_fFlags & TE_EXPLFLAG_NOFIREBALL)
 		return;
-	// The splash ring and the two splash columns are a quad and two lines of
-	// the client-side effect list, whose queueing is not built yet: only the
-	// light and the columns' life are drawn, so that the random stream
-	// advances as the whole recipe does.
 	Vector colour;
 	float luminosity;
 	SampleSplashLighting(m_vecWaterSurface + Vector(0.0f, 0.0f, 8.0f), &colour, &luminosity);
-	ParticleRandomFloat(0.8f, 1.0f);
+	const float life = ParticleRandomFloat(0.8f, 1.0f);
+
+	// The ring spreading on the surface.
+	const float yawRate = ParticleRandomFloat(-4.0f, 4.0f);
+	const float yaw = static_cast<float>(ParticleRandomInt(0, 360));
+	FX_QueueQuad(m_vecWaterSurface + Vector(0.0f, 0.0f, 2.0f), Vector(0.0f, 0.0f, 1.0f), 64.0f, 256.0f, 0.85f,
+		luminosity, 0.0f, 0.25f, yaw, yawRate, colour, 2.0f, "effects/splashwake1",
+		FXQUAD_BIAS_SCALE | FXQUAD_BIAS_ALPHA);
+
+	// Two columns thrown up from the surface: a fast thin one and a slow
+	// wide one.
+	const struct
+	{
+		float lowHeight, highHeight, lowSpeed, highSpeed, startScale;
+	} columns[2] = {{50.0f, 75.0f, 650.0f, 750.0f, 25.0f}, {32.0f, 64.0f, 64.0f, 128.0f, 50.0f}};
+	for (const auto &column : columns)
+	{
+		CFXLineParams line;
+		line.m_vecStart = m_vecWaterSurface;
+		line.m_vecEnd = m_vecWaterSurface + Vector(0.0f, 0.0f, ParticleRandomFloat(column.lowHeight, column.highHeight));
+		line.m_vecStartVelocity.Init(0.0f, 0.0f, 0.0f);
+		line.m_vecEndVelocity.Init(0.0f, 0.0f, ParticleRandomFloat(column.lowSpeed, column.highSpeed));
+		line.m_flStartAlpha = luminosity;
+		line.m_flEndAlpha = 0.0f;
+		line.m_flStartScale = column.startScale;
+		line.m_flEndScale = 100.0f;
+		line.m_flLifeTime = life * 0.5f;
+		line.m_flElapsedTime = 0.0f;
+		line.m_pMaterial = g_pMaterialSystem ? g_pMaterialSystem->FindMaterial("effects/splash3", nullptr, false, nullptr)
+											 : nullptr;
+		if (line.m_pMaterial)
+			line.m_pMaterial->IncrementReferenceCount();
+		FX_QueueLine(line);
+	}
 }
 
 void C_WaterExplosionEffect::CreateDebris()

@@ -308,3 +308,49 @@ void CFXLine::RenderFrame(double frameTime)
 		{end + side * halfWidth, 0.0f, 0.0f}, {end - side * halfWidth, 1.0f, 0.0f}};
 	DrawQuad(m_FXData.m_pMaterial, vertices, 1, side, Vector(1.0f, 1.0f, 1.0f), &alpha);
 }
+
+void FX_QueueLine(const CFXLineParams &data)
+{
+	clienteffects->QueueEffect(new CFXLine("Line", data));
+}
+
+void FX_QueueStaticLine(const Vector &start, const Vector &end, float scale, float lifetime, const char *materialName,
+	unsigned char flags)
+{
+	clienteffects->QueueEffect(new CFXStaticLine("StaticLine", start, end, scale, lifetime, materialName, flags));
+}
+
+void FX_QueueDiscreteLine(const Vector &start, const Vector &direction, float speed, float length, float clipLength,
+	float scale, float lifetime, const char *materialName)
+{
+	clienteffects->QueueEffect(
+		new CFXDiscreetLine("Line", start, direction, speed, length, clipLength, scale, lifetime, materialName));
+}
+
+void FX_QueueQuadRecord(const FXQuadRecord &data)
+{
+	clienteffects->QueueEffect(new CFXQuad(data));
+}
+
+void FX_QueueQuad(const Vector &origin, const Vector &normal, float startScale, float endScale, float scaleBias,
+	float startAlpha, float endAlpha, float alphaBias, float yaw, float yawRate, const Vector &colour, float lifetime,
+	const char *materialName, int flags)
+{
+	FXQuadRecord data;
+	data.m_uiFlags = flags;
+	data.m_pMaterial = ReferencedEffectMaterial(materialName);
+	data.m_vecOrigin = origin;
+	data.m_vecNormal = normal;
+	data.m_flStartScale = startScale;
+	data.m_flEndScale = endScale;
+	data.m_flDieTime = lifetime;
+	data.m_flLifeTime = 0.0f;
+	data.m_flStartAlpha = startAlpha;
+	data.m_flEndAlpha = endAlpha;
+	data.m_Color = colour;
+	data.m_flYaw = yaw;
+	data.m_flDeltaYaw = yawRate;
+	data.m_flScaleBias = scaleBias;
+	data.m_flAlphaBias = alphaBias;
+	FX_QueueQuadRecord(data);
+}

@@ -140,6 +140,25 @@ private:
 	CFXLineParams m_FXData;
 };
 
+// Queueing on the client's effect list: each builds the entry on the heap
+// and hands it to the list, which owns it from then on (a full list frees
+// it). Materials come from "ClientEffect textures", a missing one reported.
+// A line of the record (it takes over the record's material reference),
+// named "Line".
+void FX_QueueLine(const CFXLineParams &data);
+// A static line named "StaticLine".
+void FX_QueueStaticLine(const Vector &start, const Vector &end, float scale, float lifetime, const char *materialName,
+	unsigned char flags);
+// A travelling line named "Line".
+void FX_QueueDiscreteLine(const Vector &start, const Vector &direction, float speed, float length, float clipLength,
+	float scale, float lifetime, const char *materialName);
+// A quad of the record (it takes over the record's material reference).
+void FX_QueueQuadRecord(const FXQuadRecord &data);
+// A quad of the material (referenced when found), living `lifetime` seconds.
+void FX_QueueQuad(const Vector &origin, const Vector &normal, float startScale, float endScale, float scaleBias,
+	float startAlpha, float endAlpha, float alphaBias, float yaw, float yawRate, const Vector &colour, float lifetime,
+	const char *materialName, int flags);
+
 // "tracer_extra" (default "1"): far tracers at least a pixel wide, with a
 // glow.
 class ConVar;

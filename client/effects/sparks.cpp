@@ -6,6 +6,7 @@
 
 #include "client/effects/clienteffects.h"
 #include "client/effects/effectprecache.h"
+#include "client/effects/fxlines.h"
 #include "client/effects/trailparticles.h"
 #include "client/core/entity/receiveproxies.h"
 #include "game_shared/util/effectparams.h"
@@ -283,11 +284,23 @@ void FX_MetalSpark(const Vector &position, const Vector &direction, const Vector
 		spark->m_vecVelocity = heading * speed;
 		WhiteStreak(spark);
 	}
+	// The yellow flash on the surface.
+	const float flashScale = static_cast<float>(ParticleRandomInt(24, 28));
+	const float flashYaw = static_cast<float>(ParticleRandomInt(0, 360));
+	FX_QueueQuad(spawn, surfaceNormal, flashScale, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, flashYaw, 0.0f,
+		Vector(1.0f, 1.0f, 1.0f), 0.1f, "effects/yellowflare", 0);
 }
 
 void FX_EnergySplash(const Vector &position, const Vector &normal, bool explosive)
 {
 	CVProfScope scope("FX_EnergySplash", 0, "Particle/Effect Rendering");
+	// Two flashes facing the normal: one shrinking fast, one growing slower.
+	const Vector white(1.0f, 1.0f, 1.0f);
+	const int both = FXQUAD_BIAS_SCALE | FXQUAD_BIAS_ALPHA;
+	FX_QueueQuad(position, normal, 64.0f, 0.0f, 0.75f, 1.0f, 0.0f, 0.4f,
+		static_cast<float>(ParticleRandomInt(0, 360)), 0.0f, white, 0.25f, "effects/combinemuzzle1_nocull", both);
+	FX_QueueQuad(position, normal, 16.0f, 32.0f, 0.75f, 1.0f, 0.0f, 0.4f,
+		static_cast<float>(ParticleRandomInt(0, 360)), 0.0f, white, 0.5f, "effects/combinemuzzle2_nocull", both);
 	EffectRefPtr<CSimpleEmitter> sparks = CSimpleEmitter::Create("C_EntityDissolve");
 	if (!sparks)
 		return;

@@ -9,17 +9,22 @@
 #include "client/effects/clienteffects.h"
 #include "client/effects/effectprecache.h"
 #include "client/effects/effectrecipes.h"
+#include "client/effects/fxlines.h"
 #include "client/effects/trailparticles.h"
 #include "engine/iengineclient.h"
+#include "engine/ienginetrace.h"
 #include "game_shared/soundvocabulary.h"
 #include "game_shared/util/effectparams.h"
 #include "game_shared/util/recipientfilter.h"
+#include "game_shared/util/traces.h"
 #include "tier0/vprof.h"
 #include "tier1/convar.h"
 
 namespace
 {
 constexpr size_t kMaxRecorded = 256;
+// Slime, water and moveable contents: what a ripple lies on.
+constexpr unsigned int kRippleContents = 0x4030;
 
 const char *const kSplashMaterials[] = {
 	"effects/splash1", "effects/splash2", "effects/splash4", "effects/splashwake1", "effects/slime1", nullptr};
@@ -216,11 +221,31 @@ void SampleSplashLighting(const Vector &point, Vector *colour, float *luminosity
 		*colour = tint * 0.25f + Vector(0.75f, 0.75f, 0.75f);
 }
 
+namespace
+{
+// The ring on the water (or slime) surface within 64 units below the point;
+// nothing over dry ground.
+void QueueRipple(const Vector &origin, float scale, const Vector &colour, float lifetime, float alpha)
+{
+	CTraceResult trace;
+	UTIL_TraceLineIgnore(origin + Vector(0.0f, 0.0f, 8.0f), origin - Vector(0.0f, 0.0f, 64.0f), kRippleContents,
+		nullptr, 0, &trace);
+	if (trace.m_flFraction >= 1.0f)
+		return;
+	const Vector &normal = trace.m_Plane.normal;
+	const float yawRate = ParticleRandomFloat(-16.0f, 16.0f);
+	const float yaw = ParticleRandomFloat(0.0f, 360.0f);
+	FX_QueueQuad(trace.m_vecEnd + normal * 0.5f, normal, scale * 16.0f, scale * 128.0f, 0.7f, alpha, 0.0f, 0.25f, yaw,
+		yawRate, colour, lifetime, "effects/splashwake1", FXQUAD_BIAS_SCALE | FXQUAD_BIAS_ALPHA);
+}
+} // namespace
+
 void FX_WaterRipple(const Vector &origin, float scale, const Vector *colour, float lifetime, float alpha)
 {
 	CVProfScope scope("FX_WaterRipple", 0, "Particle/Effect Rendering");
-	Record({"FX_WaterRipple", origin, Vector(0, 0, 1), scale, colour ? *colour : Vector(0.8f, 0.8f, 0.75f),
-		lifetime, alpha});
+	const Vector tint = colour ? *colour : Vector(0.8f, 0.8f, 0.75f);
+	Record({"FX_WaterRipple", origin, Vector(0, 0, 1), scale, tint, lifetime, alpha});
+	QueueRipple(origin, scale, tint, lifetime, alpha);
 }
 
 void FX_GunshotSplash(const Vector &origin, const Vector &normal, float scale)
@@ -255,6 +280,10 @@ void FX_GunshotSplash(const Vector &origin, const Vector &normal, float scale)
 		droplets->SetRenderMargin(scale * 2.0f);
 		droplets->GetBinding().SetBounds(origin - box, origin + box, true);
 		AddDroplets(droplets.Get(), splash, origin, normal, s, colour, luminosity);
+	}
+	{
+		CVProfScope rippleScope("FX_WaterRipple", 0, "Particle/Effect Rendering");
+		QueueRipple(origin, s, colour, 1.5f, luminosity);
 	}
 	PlaySplashSound(origin);
 }

@@ -8,10 +8,11 @@
 // "cl_show_splashes" is 0 the two splashes do nothing.
 //
 // Each splash, ripple and scrape is also recorded (the newest 256) for the
-// code and tests that follow what was asked for. The ripple's ring (and the
-// water splash's own ripple) is a quad of the client-side effect list, not
-// drawn yet; the scrape effect of one surface over another plays nothing
-// yet. Engine thread only.
+// code and tests that follow what was asked for (a water splash's own
+// ripple is part of the splash, not recorded apart). The ripple's ring is a
+// quad of the client-side effect list on the water or slime surface within
+// 64 units below the point, nothing over dry ground; the scrape effect of
+// one surface over another plays nothing yet. Engine thread only.
 #pragma once
 
 #include <vector>

@@ -607,6 +607,16 @@ int CHostMaterial::GetMappingHeight()
 	return texture ? texture->GetActualHeight() : 0;
 }
 
+void CHostMaterial::SetPage(CHostMaterial *page, const float offset[2], const float scale[2])
+{
+	m_pPage = page;
+	for (int i = 0; i < 2; ++i)
+	{
+		m_PageOffset[i] = offset[i];
+		m_PageScale[i] = scale[i];
+	}
+}
+
 int CHostMaterial::GetNumAnimationFrames()
 {
 	const CHostMaterialVar *var = FindDefinedVar("$frames");
@@ -968,6 +978,8 @@ CHostMaterial *CHostMaterialSystem::MaterialFromText(const char *name, const cha
 		Warning("Material \"%s\": %s is not a material\n", name, source);
 	}
 	keyValues->Destroy();
+	if (made && !m_bLoadingPage)
+		ResolvePage(*made, textureGroup);
 	return made;
 }
 
@@ -979,6 +991,39 @@ CHostMaterial *CHostMaterialSystem::LoadMaterial(const char *name, const char *t
 		return nullptr;
 	bytes.push_back(0);
 	return MaterialFromText(name, textureGroup, reinterpret_cast<const char *>(bytes.data()), path.c_str());
+}
+
+void CHostMaterialSystem::ResolvePage(CHostMaterial &material, const char *textureGroup)
+{
+	const CHostMaterialVar *pageVar = material.FindDefinedVar("page");
+	if (!pageVar || pageVar->GetType() != MATERIAL_VAR_TYPE_STRING)
+		return;
+	const char *pageName = pageVar->GetStringValue();
+	if (!IsUsableName(pageName) || !strcasecmp(pageName, material.GetName()))
+		return;
+	CHostMaterial *page = FindOwnMaterial(pageName);
+	if (!page)
+	{
+		m_bLoadingPage = true;
+		page = LoadMaterial(pageName, textureGroup);
+		m_bLoadingPage = false;
+	}
+	if (!page)
+	{
+		Warning("Material \"%s\": page \"%s\" not found\n", material.GetName(), pageName);
+		return;
+	}
+	// A region given as [u v]; a missing or shorter one keeps the default.
+	auto region = [&](const char *key, float *values) {
+		const CHostMaterialVar *var = material.FindDefinedVar(key);
+		if (var && var->GetType() == MATERIAL_VAR_TYPE_VECTOR && var->VectorSize() >= 2)
+			var->GetVecValue(values, 2);
+	};
+	float offset[2] = {0.0f, 0.0f};
+	float scale[2] = {1.0f, 1.0f};
+	region("offset", offset);
+	region("scale", scale);
+	material.SetPage(page, offset, scale);
 }
 
 IMaterial *CHostMaterialSystem::FindMaterial(const char *name, const char *textureGroup, bool complain,

@@ -165,6 +165,24 @@ public:
 	bool NeedsPowerOfTwoFrameBufferTexture() override { return m_Shader == "Refract"; }
 	// "$frames" (1 to 65536), 1 without it: a sprite animates through them.
 	int GetNumAnimationFrames() override;
+	// A material drawn from a region of a page (another material): texture
+	// coordinates 0..1 of this material are offset + coordinate x scale on
+	// the page's. Outside a page: no page, offset (0, 0), scale (1, 1).
+	bool InMaterialPage() override { return m_pPage != nullptr; }
+	IMaterial *GetMaterialPage() override { return m_pPage; }
+	void GetMaterialOffset(float *offset) override
+	{
+		offset[0] = m_PageOffset[0];
+		offset[1] = m_PageOffset[1];
+	}
+	void GetMaterialScale(float *scale) override
+	{
+		scale[0] = m_PageScale[0];
+		scale[1] = m_PageScale[1];
+	}
+	// The page and the region; the page outlives the material (the
+	// material system keeps every material to its end).
+	void SetPage(CHostMaterial *page, const float offset[2], const float scale[2]);
 	// Counted: the host draws from the variables as they are at each draw.
 	void RecomputeStateSnapshots() override { ++m_nStateRebuilds; }
 	int StateRebuilds() const { return m_nStateRebuilds; }
@@ -186,6 +204,9 @@ private:
 	int m_nReferences = 0;
 	int m_nStateRebuilds = 0;
 	std::vector<std::unique_ptr<CHostMaterialVar>> m_Vars;
+	CHostMaterial *m_pPage = nullptr;
+	float m_PageOffset[2] = {0.0f, 0.0f};
+	float m_PageScale[2] = {1.0f, 1.0f};
 };
 
 class HOST_API CHostMaterialSystem final : public IMaterialSystem
@@ -339,6 +360,10 @@ private:
 	CHostTexture *LoadTexture(const char *name);
 	CHostMaterial *FindOwnMaterial(const char *name) const;
 	CHostMaterial *LoadMaterial(const char *name, const char *textureGroup);
+	// A material's "page" (another material's name, loaded when needed) with
+	// its "offset" and "scale": a page's own page is not followed.
+	void ResolvePage(CHostMaterial &material, const char *textureGroup);
+	bool m_bLoadingPage = false;
 	// Fills a material's shader and variables from a key-value tree (the
 	// tree's own name is the shader).
 	void ApplyKeyValues(CHostMaterial &material, KeyValues *keyValues);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "client/effects/effectslist.h"
 #include "client/effects/particlemgr.h"
 #include "engine/imaterial.h"
 #include "engine/imaterialsystem.h"
@@ -179,4 +180,24 @@ public:
 
 private:
 	IMaterialSystem *m_pSaved;
+};
+
+// The client's effect list is a fresh one for the scope (emptied at its
+// end): quads and lines that effects queue land here.
+class CScopedEffectsList
+{
+public:
+	CScopedEffectsList() : m_pSaved(clienteffects) { clienteffects = &m_List; }
+	~CScopedEffectsList()
+	{
+		m_List.ClearEffects();
+		clienteffects = m_pSaved;
+	}
+	CScopedEffectsList(const CScopedEffectsList &) = delete;
+	CScopedEffectsList &operator=(const CScopedEffectsList &) = delete;
+
+	CEffectsList m_List;
+
+private:
+	IEffectsList *m_pSaved;
 };

@@ -1,5 +1,6 @@
 // The client's recorded effects: the newest calls in order, bounded, and
-// none while prediction suppresses events.
+// none while prediction suppresses events; the effects interface plays its
+// routines for the local player on a first prediction only.
 #include "client/effects/clienteffects.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include "client/core/entity/baseentity.h"
 #include "client/player/baseplayer.h"
 #include "game_shared/util/predictionsystem.h"
+#include "particletest.h"
 #include "spewcapture.h"
 #include "testglobals.h"
 #include "tier1/interface.h"
@@ -97,14 +99,20 @@ TEST(ClientEffectsInterface, PlaysForTheLocalPlayerOnlyOnAFirstPrediction)
 	EXPECT_FALSE(g_pClientEffects->IsServerSide());
 	CScopedTestGlobals globals(gpGlobals, 12.5f, 833);
 	EXPECT_EQ(g_pClientEffects->CurrentTime(), 12.5f);
+	CParticleTestScope particles;
+	CScopedEffectsList effects;
+	CEffectsList &list = effects.m_List;
 	const Vector at(0, 0, 0), up(0, 0, 1);
 
 	// No local player: nothing, not even the message of a bad type.
 	ClearRecordedClientEffects();
 	CSpewCapture spew;
 	g_pClientEffects->Sparks(at, 1, 1, nullptr);
+	g_pClientEffects->EnergySplash(at, up, false);
 	g_pClientEffects->MuzzleFlash(at, QAngle(0, 0, 0), 1.0f, 3);
 	EXPECT_TRUE(Played().empty());
+	EXPECT_EQ(ParticleMgr()->EffectCount(), 0);
+	EXPECT_EQ(list.Count(), 0);
 	EXPECT_EQ(spew.Text(), "");
 
 	C_BasePlayer *local = new C_BasePlayer;
@@ -115,23 +123,36 @@ TEST(ClientEffectsInterface, PlaysForTheLocalPlayerOnlyOnAFirstPrediction)
 	g_pClientEffects->MuzzleFlash(at, QAngle(0, 0, 0), 1.0f, 4);
 	g_pClientEffects->Beam(at, up, 1, 0, 0, 0, 1.0f, 1, 1, 1, 1, 255, 255, 255, 255, 0);
 	g_pClientEffects->Dust(at, up, 4.0f, 10.0f);
+	EXPECT_EQ(ParticleMgr()->EffectCount(), 0);
+	EXPECT_EQ(list.Count(), 0);
+	// Drawn at once: an energy splash's two flashes and its sparks, the
+	// electric sparks, each metal spark's streaks and flash.
 	g_pClientEffects->EnergySplash(at, up, true);
+	EXPECT_EQ(ParticleMgr()->EffectCount(), 1);
+	EXPECT_EQ(list.Count(), 2);
+	g_pClientEffects->Sparks(at, 1, 1, nullptr);
+	EXPECT_EQ(ParticleMgr()->EffectCount(), 4);
+	g_pClientEffects->MetalSparks(at, up);
 	g_pClientEffects->SetSoundsSuppressed(true);
 	g_pClientEffects->ArmorRicochet(at, up);
 	g_pClientEffects->SetSoundsSuppressed(false);
 	g_pClientEffects->ArmorRicochet(at, up);
-	EXPECT_EQ(Played(), (std::vector<std::string>{"FX_BlueSparkMuzzleEffect", "FX_Dust", "FX_EnergySplash",
-							"FX_MetalSpark", "FX_MetalSpark", "FX_RicochetSound"}));
+	EXPECT_EQ(ParticleMgr()->EffectCount(), 7);
+	EXPECT_EQ(list.Count(), 5);
+	EXPECT_EQ(Played(), (std::vector<std::string>{"FX_BlueSparkMuzzleEffect", "FX_Dust", "FX_RicochetSound"}));
 
 	// A command predicted again plays nothing.
 	ClearRecordedClientEffects();
 	IPredictionSystem::SuppressEventsForAll(true);
 	g_pClientEffects->Smoke(at, 1, 10.0f, 1.0f);
+	g_pClientEffects->MetalSparks(at, up);
 	IPredictionSystem::SuppressEventsForAll(false);
 	EXPECT_TRUE(Played().empty());
+	EXPECT_EQ(list.Count(), 5);
 	g_pClientEffects->Smoke(at, 1, 10.0f, 1.0f);
 	ASSERT_EQ(Played(), (std::vector<std::string>{"FX_Smoke"}));
 	EXPECT_FLOAT_EQ(RecordedClientEffects()[0].m_Params.m_flScale, 1.0f);
+	EXPECT_EQ(RecordedClientEffects()[0].m_Params.m_nAttachmentIndex, 4);
 
 	C_BaseEntity::SetLocalPlayerEntity(nullptr);
 	local->ReleaseObject();

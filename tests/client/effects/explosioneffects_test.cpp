@@ -1,5 +1,5 @@
 // Explosions: the blast direction from the six probes, which parts each
-// flag removes, and the water explosion's depth and sounds.
+// flag removes, and the water explosion's depth, sounds, ring and columns.
 #include "client/effects/explosioneffects.h"
 
 #include <gtest/gtest.h>
@@ -7,39 +7,17 @@
 #include <string>
 
 #include "client/core/engineinterfaces.h"
+#include "client/effects/fxlines.h"
 #include "client/effects/particleeffectbinding.h"
 #include "engine/ienginetrace.h"
 #include "engine/isoundemittersystem.h"
 #include "echosoundscripts.h"
 #include "particletest.h"
 #include "recordingenginesound.h"
+#include "waterworld.h"
 
 namespace
 {
-// The world as traces see it: open air, or water up to a height.
-class CWaterWorld final : public IEngineTrace
-{
-public:
-	void TraceRay(const CTraceRay &ray, uint32 mask, ITraceFilter *, CTraceResult *trace) override
-	{
-		EmptyTraceResult(ray, trace);
-		if (!(mask & 0x20) || ray.m_Start.z >= m_flSurface)
-		{
-			if ((mask & 0x20) && ray.m_Start.z + ray.m_Delta.z < m_flSurface)
-			{
-				// Down through the surface.
-				trace->m_flFraction = (ray.m_Start.z - m_flSurface) / -ray.m_Delta.z;
-				trace->m_vecEnd = ray.m_Start + ray.m_Delta * trace->m_flFraction;
-			}
-			return;
-		}
-		// Starting under water: the trace leaves it at the surface.
-		trace->m_bStartSolid = true;
-		trace->m_flFractionLeftSolid = (m_flSurface - ray.m_Start.z) / ray.m_Delta.z;
-	}
-	float m_flSurface = -1e6f;
-};
-
 // The debug names and particle counts of the live effects.
 std::string LiveEffects()
 {
@@ -88,6 +66,7 @@ protected:
 	}
 
 	CParticleTestScope m_Particles;
+	CScopedEffectsList m_Effects;
 	CWaterWorld m_World;
 	CEchoSoundScripts m_Scripts;
 	CRecordingEngineSound m_Sound;
@@ -164,6 +143,34 @@ TEST_F(ExplosionEffectsTest, AWaterExplosionFindsItsSurfaceAndDepth)
 		EXPECT_EQ(Waves(), c.waves) << c.z;
 		EXPECT_EQ(LiveEffects().find("waterexp_bubbles 16;") != std::string::npos, c.bubbles) << c.z;
 	}
+}
+
+// The fireball of a water explosion is a ring spreading on the surface and
+// two columns thrown up from it, unless the fireball is switched off.
+TEST_F(ExplosionEffectsTest, AWaterExplosionsFireballIsARingAndTwoColumns)
+{
+	m_World.m_flSurface = 200.0f;
+	C_WaterExplosionEffect &water = GetWaterExplosionEffect();
+	water.Create(Vector(0, 0, 0), 100.0f, 1.0f, TE_EXPLFLAG_NOSOUND | TE_EXPLFLAG_NOPARTICLES);
+	CEffectsList &list = m_Effects.m_List;
+	ASSERT_EQ(list.Count(), 3);
+	const auto *ring = dynamic_cast<CFXQuad *>(list.EffectAt(0));
+	ASSERT_NE(ring, nullptr);
+	EXPECT_NEAR(ring->Record().m_vecOrigin.z, 202.0f, 1e-3f);
+	EXPECT_EQ(ring->Record().m_flStartScale, 64.0f);
+	EXPECT_EQ(ring->Record().m_flEndScale, 256.0f);
+	EXPECT_EQ(ring->Record().m_flDieTime, 2.0f);
+	for (int i = 1; i < 3; ++i)
+	{
+		EXPECT_NE(dynamic_cast<CFXLine *>(list.EffectAt(i)), nullptr) << i;
+		EXPECT_STREQ(list.EffectAt(i)->GetEffectName(), "Line");
+	}
+	// The columns last half the fireball's life (0.4..0.5 s), the ring 2 s.
+	list.DrawEffects(0.5);
+	EXPECT_EQ(list.Count(), 1);
+	list.ClearEffects();
+	water.Create(Vector(0, 0, 0), 100.0f, 1.0f, TE_EXPLFLAG_NOSOUND | TE_EXPLFLAG_NOPARTICLES | TE_EXPLFLAG_NOFIREBALL);
+	EXPECT_EQ(list.Count(), 0);
 }
 
 // Speed decays towards 32 a second and is held there; a still particle

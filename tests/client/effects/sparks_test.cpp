@@ -8,7 +8,9 @@
 #include <limits>
 #include <string>
 
+#include "client/effects/fxlines.h"
 #include "client/effects/trailparticles.h"
+#include "tier1/appsystems.h"
 #include "particletest.h"
 
 namespace
@@ -45,11 +47,23 @@ TEST(SparksTest, ElectricSparkCountsStayWithinThePool)
 TEST(SparksTest, MetalSparksLiveLongerAtLargerScales)
 {
 	CParticleTestScope scope;
+	CScopedEffectsList effects;
 	for (const int scale : {1, 2})
 	{
 		ParticleMgr()->DetachAllEffects();
+		effects.m_List.ClearEffects();
 		FX_MetalSpark(Vector(0, 0, 0), Vector(1, 0, 0), Vector(0, 0, 1), scale);
 		ASSERT_EQ(ParticleMgr()->EffectCount(), 1);
+		// The flash: one unit off the surface, 24..28 units shrinking to
+		// nothing in 0.1 s.
+		ASSERT_EQ(effects.m_List.Count(), 1);
+		const auto *flash = dynamic_cast<CFXQuad *>(effects.m_List.EffectAt(0));
+		ASSERT_NE(flash, nullptr);
+		EXPECT_EQ(flash->Record().m_vecOrigin, Vector(0, 0, 1));
+		EXPECT_GE(flash->Record().m_flStartScale, 24.0f);
+		EXPECT_LE(flash->Record().m_flStartScale, 28.0f);
+		EXPECT_EQ(flash->Record().m_flEndScale, 0.0f);
+		EXPECT_FLOAT_EQ(flash->Record().m_flDieTime, 0.1f);
 		CParticleEffectBinding *binding = ParticleMgr()->GetEffects()[ParticleMgr()->GetEffects().Head()];
 		ParticleHeader *sparks[64] = {};
 		const int count = binding->CollectParticles(64, sparks);
@@ -64,6 +78,45 @@ TEST(SparksTest, MetalSparksLiveLongerAtLargerScales)
 		}
 		EXPECT_EQ(longLived, scale == 1 ? 0 : (count + 2) / 3) << scale;
 	}
+}
+
+// Two flashes facing the normal, both along the bias curves: one shrinking
+// from 64 in 0.25 s, one growing from 16 to 32 in 0.5 s; each holds its
+// material until the list lets it go.
+TEST(SparksTest, AnEnergySplashQueuesTwoFlashesBeforeItsSparks)
+{
+	CParticleTestScope scope;
+	CScopedEffectsList effects;
+	IMaterialSystem *saved = g_pMaterialSystem;
+	g_pMaterialSystem = &scope.m_Materials;
+	CParticleTestMaterial *first = scope.m_Materials.Add("effects/combinemuzzle1_nocull", 8, 8);
+	FX_EnergySplash(Vector(5, 0, 0), Vector(1, 0, 0), false);
+	EXPECT_EQ(ParticleMgr()->EffectCount(), 1);
+	ASSERT_EQ(effects.m_List.Count(), 2);
+	const struct
+	{
+		float startScale, endScale, life;
+	} expected[] = {{64.0f, 0.0f, 0.25f}, {16.0f, 32.0f, 0.5f}};
+	for (int i = 0; i < 2; ++i)
+	{
+		const auto *quad = dynamic_cast<CFXQuad *>(effects.m_List.EffectAt(i));
+		ASSERT_NE(quad, nullptr);
+		const FXQuadRecord &record = quad->Record();
+		EXPECT_EQ(record.m_uiFlags, FXQUAD_BIAS_SCALE | FXQUAD_BIAS_ALPHA) << i;
+		EXPECT_EQ(record.m_vecOrigin, Vector(5, 0, 0)) << i;
+		EXPECT_EQ(record.m_vecNormal, Vector(1, 0, 0)) << i;
+		EXPECT_EQ(record.m_flStartScale, expected[i].startScale) << i;
+		EXPECT_EQ(record.m_flEndScale, expected[i].endScale) << i;
+		EXPECT_FLOAT_EQ(record.m_flDieTime, expected[i].life) << i;
+		EXPECT_FLOAT_EQ(record.m_flScaleBias, 0.75f) << i;
+		EXPECT_FLOAT_EQ(record.m_flAlphaBias, 0.4f) << i;
+	}
+	EXPECT_EQ(effects.m_List.EffectAt(0)->GetEffectName(), std::string("Quad"));
+	EXPECT_EQ(first->m_nReferences, 1);
+	effects.m_List.DrawEffects(0.3);
+	EXPECT_EQ(effects.m_List.Count(), 1);
+	EXPECT_EQ(first->m_nReferences, 0);
+	g_pMaterialSystem = saved;
 }
 
 TEST(SparksTest, ViewIdentifiersPastSevenShareTheLastBit)

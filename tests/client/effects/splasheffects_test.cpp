@@ -6,7 +6,10 @@
 
 #include "client/effects/clienteffects.h"
 #include "convarscope.h"
+#include "client/core/engineinterfaces.h"
+#include "client/effects/fxlines.h"
 #include "particletest.h"
+#include "waterworld.h"
 
 namespace
 {
@@ -30,6 +33,45 @@ TEST(SplashEffectsTest, SplashesMakeNothingWhileSwitchedOff)
 		FX_GunshotSlimeSplash(Vector(0, 0, 0), Vector(0, 0, 1), 100.0f);
 		EXPECT_EQ(ParticleMgr()->EffectCount(), shown[0] == '1' ? 4 : 0) << shown;
 	}
+}
+
+// A ripple lies half a unit above the water within 64 units below the point,
+// growing from 16 to 128 times its scale; over dry ground there is none. A
+// water splash makes its own ripple.
+TEST(SplashEffectsTest, RipplesLieOnTheWaterBelowThePoint)
+{
+	CParticleTestScope scope;
+	CScopedEffectsList effects;
+	CWaterWorld world;
+	IEngineTrace *saved = enginetrace;
+	enginetrace = &world;
+	const struct
+	{
+		float surface;
+		bool ripple;
+	} cases[] = {{-1e6f, false}, {-63.0f, true}, {-65.0f, false}, {5.0f, true}};
+	for (const auto &c : cases)
+	{
+		world.m_flSurface = c.surface;
+		effects.m_List.ClearEffects();
+		FX_WaterRipple(Vector(3, 4, 0), 2.0f, nullptr, 1.5f, 0.5f);
+		ASSERT_EQ(effects.m_List.Count(), c.ripple ? 1 : 0) << c.surface;
+		if (!c.ripple)
+			continue;
+		const FXQuadRecord &ring = dynamic_cast<CFXQuad *>(effects.m_List.EffectAt(0))->Record();
+		EXPECT_NEAR(ring.m_vecOrigin.z, c.surface + 0.5f, 1e-3f) << c.surface;
+		EXPECT_EQ(ring.m_vecNormal, Vector(0, 0, 1));
+		EXPECT_EQ(ring.m_flStartScale, 32.0f);
+		EXPECT_EQ(ring.m_flEndScale, 256.0f);
+		EXPECT_EQ(ring.m_flStartAlpha, 0.5f);
+		EXPECT_EQ(ring.m_Color, Vector(0.8f, 0.8f, 0.75f));
+		EXPECT_EQ(ring.m_flDieTime, 1.5f);
+	}
+	world.m_flSurface = -1.0f;
+	effects.m_List.ClearEffects();
+	FX_GunshotSplash(Vector(0, 0, 0), Vector(0, 0, 1), 16.0f);
+	EXPECT_EQ(effects.m_List.Count(), 1);
+	enginetrace = saved;
 }
 
 // A droplet of size 4 keeps its start alpha above the surface, has half of

@@ -132,8 +132,9 @@ class ClientPhysicsTest : public testing::Test
 {
 protected:
 	// The blood and splash effects make particle emitters: each test's are
-	// detached at its end.
+	// detached at its end; ripples land on an effect list of the test's own.
 	CParticleTestScope m_Particles;
+	CScopedEffectsList m_Effects;
 	void SetUp() override
 	{
 		C_BaseEntity::SetAbsoluteRecomputeAllowed(true);

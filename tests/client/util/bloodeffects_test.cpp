@@ -6,6 +6,7 @@
 
 #include "client/core/entity/baseentity.h"
 #include "client/effects/clienteffects.h"
+#include "client/effects/particleeffect.h"
 #include "client/player/baseplayer.h"
 #include "client/effects/tempents.h"
 #include "client/game/gamerules.h"
@@ -116,18 +117,19 @@ TEST_F(ClientBloodTest, MechanicalBloodIsSparks)
 	m_Entities.push_back(local);
 	C_BaseEntity::SetLocalPlayerEntity(local);
 	const Vector origin(1.0f, 1.0f, 1.0f);
+	CParticleTestScope particles;
 	int smoke = 0;
 	for (int i = 0; i < 40; ++i)
 	{
 		ClearRecordedClientEffects();
 		te->ClearRecorded();
 		UTIL_BloodDrips(origin, Vector(0.0f, 0.0f, 1.0f), BLOOD_COLOR_MECH, 5);
-		const std::vector<RecordedClientEffect> &effects = RecordedClientEffects();
-		ASSERT_EQ(effects.size(), 1u);
-		EXPECT_EQ(effects[0].m_Call, "FX_ElectricSpark");
-		EXPECT_EQ(effects[0].m_Params.m_vOrigin, origin);
-		EXPECT_FLOAT_EQ(effects[0].m_Params.m_flMagnitude, 1.0f);
-		EXPECT_FLOAT_EQ(effects[0].m_Params.m_flRadius, 1.0f);
+		// The sparks' streaks, specks and flash, sorted at the point.
+		EXPECT_TRUE(RecordedClientEffects().empty());
+		ASSERT_EQ(ParticleMgr()->EffectCount(), 3);
+		const CParticleMgr::EffectList &sparks = ParticleMgr()->GetEffects();
+		EXPECT_EQ(sparks[sparks.Head()]->GetEffect()->GetSortPosition(), origin);
+		ParticleMgr()->DetachAllEffects();
 		if (!te->Recorded().empty())
 		{
 			++smoke;

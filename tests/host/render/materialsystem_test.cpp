@@ -114,6 +114,52 @@ TEST_F(HostMaterialSystemTest, ReadsAMaterialFileWithTypedVariables)
 	EXPECT_EQ(material->GetMappingHeight(), 2);
 }
 
+// A material on a page draws from the page's region: offset and scale from
+// its file, (0, 0) and (1, 1) when left out. A page that is missing or is the
+// material itself gives no page; a page's own page is not followed.
+TEST_F(HostMaterialSystemTest, AMaterialOnAPageAnswersThePageAndItsRegion)
+{
+	Write("materials/dev/sheet.tmat", "\"Unlit\"\n{\n\t\"page\" \"dev/sheet2\"\n}\n");
+	Write("materials/dev/sheet2.tmat", "\"Unlit\"\n{\n}\n");
+	Write("materials/dev/spark.tmat",
+		"\"Unlit\"\n{\n\t\"page\" \"dev/sheet\"\n\t\"offset\" \"[0.5 0]\"\n\t\"scale\" \"[0.5 0.25]\"\n}\n");
+	Write("materials/dev/whole.tmat", "\"Unlit\"\n{\n\t\"page\" \"dev/sheet\"\n\t\"offset\" \"[0.5]\"\n}\n");
+	Write("materials/dev/self.tmat", "\"Unlit\"\n{\n\t\"page\" \"dev/self\"\n}\n");
+	Write("materials/dev/lost.tmat", "\"Unlit\"\n{\n\t\"page\" \"dev/nowhere\"\n}\n");
+	IMaterial *spark = m_Materials.FindMaterial("dev/spark", "ClientEffect textures", true, nullptr);
+	ASSERT_NE(spark, nullptr);
+	ASSERT_TRUE(spark->InMaterialPage());
+	IMaterial *sheet = spark->GetMaterialPage();
+	EXPECT_EQ(sheet, m_Materials.FindMaterial("dev/sheet", nullptr, false, nullptr));
+	float offset[2], scale[2];
+	spark->GetMaterialOffset(offset);
+	spark->GetMaterialScale(scale);
+	EXPECT_EQ(offset[0], 0.5f);
+	EXPECT_EQ(offset[1], 0.0f);
+	EXPECT_EQ(scale[0], 0.5f);
+	EXPECT_EQ(scale[1], 0.25f);
+	EXPECT_FALSE(sheet->InMaterialPage()) << "a page's page";
+
+	IMaterial *whole = m_Materials.FindMaterial("dev/whole", nullptr, true, nullptr);
+	ASSERT_NE(whole, nullptr);
+	EXPECT_EQ(whole->GetMaterialPage(), sheet);
+	whole->GetMaterialOffset(offset);
+	whole->GetMaterialScale(scale);
+	EXPECT_EQ(offset[0], 0.0f) << "a one-component offset is ignored";
+	EXPECT_EQ(scale[0], 1.0f);
+	EXPECT_EQ(scale[1], 1.0f);
+
+	CSpewCapture spew;
+	for (const char *name : {"dev/self", "dev/lost"})
+	{
+		IMaterial *material = m_Materials.FindMaterial(name, nullptr, true, nullptr);
+		ASSERT_NE(material, nullptr) << name;
+		EXPECT_FALSE(material->InMaterialPage()) << name;
+		EXPECT_EQ(material->GetMaterialPage(), nullptr) << name;
+	}
+	EXPECT_EQ(spew.Text(), "Material \"dev/lost\": page \"dev/nowhere\" not found\n");
+}
+
 TEST_F(HostMaterialSystemTest, AMissingVariableIsUndefinedUntilSetAndWarnsWhenAsked)
 {
 	Write("materials/dev/plain.tmat", "\"Modulate\" { }\n");

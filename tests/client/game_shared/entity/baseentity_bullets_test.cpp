@@ -19,6 +19,7 @@
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
 #include "client/effects/clienteffects.h"
+#include "client/effects/particleeffect.h"
 #include "client/effects/tempents.h"
 #include "client/game/gamerules.h"
 #include "client/player/baseplayer.h"
@@ -122,8 +123,18 @@ class ClientBulletsTest : public testing::Test
 {
 protected:
 	// The blood and splash effects make particle emitters: each test's are
-	// detached at its end.
+	// detached at its end; tracers land on an effect list of the test's own.
 	CParticleTestScope m_Particles;
+	CScopedEffectsList m_Effects;
+	// The electric sparks' flashes among the particle effects.
+	static int SparkFlashes()
+	{
+		int flashes = 0;
+		const CParticleMgr::EffectList &effects = ParticleMgr()->GetEffects();
+		for (unsigned short i = effects.Head(); i != effects.InvalidIndex(); i = effects.Next(i))
+			flashes += std::strcmp(effects[i]->GetEffect()->GetDebugName(), "CSimpleGlowEmitter") == 0 ? 1 : 0;
+		return flashes;
+	}
 	// The shots of a multiplayer game.
 	C_MultiplayRules m_Rules;
 
@@ -345,7 +356,9 @@ TEST_F(ClientBulletsTest, ABleedingTargetDripsAndSpraysTracesBehindIt)
 		std::vector<std::string> effects;
 		size_t sprayTraces;
 	};
-	const Case cases[] = {{247, {"bloodimpact", "Impact"}, 2}, {20, {"FX_ElectricSpark", "Impact"}, 0}, {-1, {"Impact"}, 0}};
+	// A mechanical target (colour 20) sparks: the sparks' emitters are
+	// drawn, not recorded.
+	const Case cases[] = {{247, {"bloodimpact", "Impact"}, 2}, {20, {"Impact"}, 0}, {-1, {"Impact"}, 0}};
 	int index = 80;
 	for (const Case &c : cases)
 	{
@@ -355,7 +368,9 @@ TEST_F(ClientBulletsTest, ABleedingTargetDripsAndSpraysTracesBehindIt)
 		m_Trace.m_Calls.clear();
 		m_Trace.m_Masks.clear();
 		m_Trace.m_Script.push_back({0.5f, target});
+		ParticleMgr()->DetachAllEffects();
 		shooter->FireBulletVolley(Volley(1, ammo, 20));
+		EXPECT_EQ(SparkFlashes(), c.colour == 20 ? 1 : 0) << c.colour;
 		std::vector<std::string> effects;
 		for (const RecordedClientEffect &effect : RecordedClientEffects())
 			effects.push_back(effect.m_Name.empty() ? effect.m_Call : effect.m_Name);
