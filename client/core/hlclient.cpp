@@ -41,6 +41,7 @@
 #include "client/physics/clientphysics.h"
 #include "game_shared/sound/soundemittersystem.h"
 #include "client/scenes/voicestatus.h"
+#include "client/view/perfvisualbenchmark.h"
 #include "client/view/rendertargets.h"
 #include "client/view/vieweffects.h"
 #include "client/view/viewpostprocess.h"

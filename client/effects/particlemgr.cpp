@@ -401,18 +401,6 @@ IMaterial *ParticleMaterialOf(ParticleMaterialHandle handle)
 	return handle ? handle->m_pMaterial : nullptr;
 }
 
-CPerfVisualBenchmark::CPerfVisualBenchmark()
-	: CJournaledGameSystem("CPerfVisualBenchmark", "CPerfVisualBenchmark::InitSystem",
-		  "CPerfVisualBenchmark::ShutdownSystem")
-{
-}
-
-CPerfVisualBenchmark *PerfVisualBenchmark()
-{
-	static CPerfVisualBenchmark s_System;
-	return &s_System;
-}
-
 void PrecacheTempEntityClasses()
 {
 	CallJournal_Record("PrecacheTempEntityClasses");

@@ -186,13 +186,6 @@ int ParticleRandomInt(int minValue, int maxValue);
 // The entry's material; null for a null handle.
 IMaterial *ParticleMaterialOf(ParticleMaterialHandle handle);
 
-class CPerfVisualBenchmark : public CJournaledGameSystem
-{
-public:
-	CPerfVisualBenchmark();
-};
-CPerfVisualBenchmark *PerfVisualBenchmark();
-
 // Every temp-entity class of the load-time list precaches.
 void PrecacheTempEntityClasses();
 // Deletes every dynamic temp entity.

@@ -12,6 +12,8 @@
 #include "client/input/input.h"
 #include "client/player/baseplayer.h"
 #include "client/scenes/voicestatus.h"
+#include "client/view/glowoverlay.h"
+#include "client/view/pixelvisibility.h"
 #include "client/view/rendertargets.h"
 #include "client/view/screenspaceeffects.h"
 #include "client/view/vieweffects.h"

@@ -2,21 +2,6 @@
 
 #include "client/core/calljournal.h"
 
-void DrawGlowOverlays(bool cacheSceneState)
-{
-	CallJournal_RecordFrame("DrawGlowOverlays");
-}
-
-void PixelVisibilityEndView()
-{
-	CallJournal_RecordFrame("PixelVisibilityEndView");
-}
-
-void PixelVisibilityEndScene()
-{
-	CallJournal_RecordFrame("PixelVisibilityEndScene");
-}
-
 void ClientPanels_PrePaint()
 {
 	CallJournal_RecordFrame("ClientPanels_PrePaint");
@@ -24,11 +9,6 @@ void ClientPanels_PrePaint()
 
 void ClientPanels_PostPaint()
 {
-}
-
-void UpdateSkyGlowOverlays(float zFar, bool cacheSceneState)
-{
-	CallJournal_RecordFrame("UpdateSkyGlowOverlays");
 }
 
 void RopeManager_ClearRenderCache()

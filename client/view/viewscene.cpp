@@ -9,6 +9,7 @@
 #include "client/core/engineinterfaces.h"
 #include "client/effects/particlesingletons.h"
 #include "client/player/baseplayer.h"
+#include "client/view/pixelvisibility.h"
 #include "client/view/rendertargets.h"
 #include "client/view/viewconvars.h"
 #include "client/view/viewrender.h"

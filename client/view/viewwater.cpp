@@ -10,6 +10,8 @@
 #include "client/core/clientmode.h"
 #include "client/core/engineinterfaces.h"
 #include "client/player/baseplayer.h"
+#include "client/view/glowoverlay.h"
+#include "client/view/pixelvisibility.h"
 #include "client/view/rendertargets.h"
 #include "client/view/viewconvars.h"
 #include "client/view/viewrender.h"

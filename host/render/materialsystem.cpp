@@ -957,6 +957,19 @@ void CHostMaterialSystem::ApplyKeyValues(CHostMaterial &material, KeyValues *key
 		if (!varName || !varName[0])
 			continue;
 		SetVarFromText(*this, *material.AddVar(varName), key->ReadString());
+		// Flags a material file may set ("$additive" "1").
+		static const struct
+		{
+			const char *m_pName;
+			MaterialVarFlags_t m_Flag;
+		} kFileFlags[] = {{"$additive", MATERIAL_VAR_ADDITIVE}, {"$ignorez", MATERIAL_VAR_IGNOREZ},
+			{"$nocull", MATERIAL_VAR_NOCULL}, {"$translucent", MATERIAL_VAR_TRANSLUCENT},
+			{"$vertexalpha", MATERIAL_VAR_VERTEXALPHA}, {"$vertexcolor", MATERIAL_VAR_VERTEXCOLOR}};
+		for (const auto &flag : kFileFlags)
+		{
+			if (!strcasecmp(varName, flag.m_pName))
+				material.SetMaterialVarFlag(flag.m_Flag, atoi(key->ReadString()) != 0);
+		}
 	}
 }
 

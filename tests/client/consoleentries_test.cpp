@@ -394,6 +394,16 @@ const ConsoleEntry kClientEntries[] = {
 	{"r_DrawBeams", "1", 0x4000, "0=Off, 1=Normal, 2=Wireframe"},
 	// The tracers' lines.
 	{"tracer_extra", "1", 0x0, nullptr},
+	// Pixel visibility, glows and the visual benchmark.
+	{"r_pixelvisibility_partial", "1", 0x0, nullptr},
+	{"r_dopixelvisibility", "1", 0x0, nullptr},
+	{"r_drawpixelvisibility", "0", 0x0, "Show the occlusion proxies"},
+	{"r_pixelvisibility_spew", "0", 0x0, nullptr},
+	{"pixelvis_debug", nullptr, 0x0, "Dump debug info"},
+	{"cl_sun_decay_rate", "0.05", 0x4000, nullptr},
+	{"cl_ShowSunVectors", "0", 0x0, nullptr},
+	{"perfvisualbenchmark", nullptr, 0x0, nullptr},
+	{"perfvisualbenchmark_abort", nullptr, 0x0, nullptr},
 };
 } // namespace
 
