@@ -1,8 +1,8 @@
 // Pixel visibility for 500 lights seen by two views (the main view and the
 // 3-D sky's), a frame at a time: every light asked in each view, each view's
 // proxies issued (counting pass and proxy), and the scene's end. The
-// material system is a fake that answers every query with 100 possible and
-// 60 visible pixels and draws nothing, so this is the system's own work: the
+// material system is a fake that answers every light with 100 possible and
+// 60 visible pixels and keeps no geometry, so this is the system's own work: the
 // lookups through the pools, the reads and the proxies' geometry. Checked
 // before timing: every light answers 0.6 in both views. Aim: 0.2 ms a frame.
 #include <benchmark/benchmark.h>
@@ -28,7 +28,7 @@ struct Scene
 	{
 		SpewOutputFunc(QuietSpew);
 		scope.m_Materials.m_Mesh.m_bKeepDrawn = false;
-		scope.m_Materials.m_nOtherCount = 60;
+		scope.m_Materials.m_bRecordDrawn = false;
 		for (int i = 0; i < kLights; ++i)
 		{
 			// A fan of lights in front of the view, 200 to 700 units out.
@@ -57,7 +57,22 @@ struct Scene
 void BM_PixelVisibilityFrame(benchmark::State &state)
 {
 	Scene scene;
-	// 0.6 = 60 of 100 pixels, reached after a few frames of fading.
+	// Every query counts 60 of 100 possible pixels: 0.6, reached after a few
+	// frames of fading.
+	scene.Frame();
+	std::vector<int> &counts = scene.scope.m_Materials.m_CountByHandle;
+	counts.assign(scene.scope.m_Materials.m_nNextQuery, -1);
+	for (PixelVisHandle handle : scene.handles)
+	{
+		for (int view : {0, 1})
+		{
+			const PixelVisQuery *query = PixelVisibilitySystem().QueryOf(handle, view);
+			if (!query)
+				abort();
+			counts[query->m_queryHandle] = 60;
+			counts[query->m_queryHandleCount] = 100;
+		}
+	}
 	float sum = 0.0f;
 	for (int i = 0; i < 200; ++i)
 		sum = scene.Frame();

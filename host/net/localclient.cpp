@@ -299,6 +299,10 @@ void CHostLocalClient::Update()
 	// The client's side: the packets that arrived, the angles they carried
 	// forced on the view, the tick's command, the frame (which predicts up to
 	// that command), then the command sent (with the acknowledgement).
+	// The client's clock: its real time and frame count are the host's
+	// virtual ones (a frame a tick).
+	m_ClientGlobals.m_flRealTime = m_Globals.m_flRealTime;
+	m_ClientGlobals.m_nFrameCount = m_Globals.m_nFrameCount;
 	local.m_pFrame->BeginFrame(m_Globals.m_nTickCount);
 	std::vector<uint8_t> packet;
 	while (local.m_Loopback.m_ToClient.Receive(packet, now))

@@ -58,10 +58,16 @@ public:
 		return made;
 	}
 	void DestroyOcclusionQueryObject(OcclusionQueryObjectHandle_t query) override { m_Live.erase(query); }
-	void BeginOcclusionQueryDrawing(OcclusionQueryObjectHandle_t query) override { m_Drawn.push_back(query); }
+	void BeginOcclusionQueryDrawing(OcclusionQueryObjectHandle_t query) override
+	{
+		if (m_bRecordDrawn)
+			m_Drawn.push_back(query);
+	}
 	void EndOcclusionQueryDrawing(OcclusionQueryObjectHandle_t) override {}
 	int OcclusionQuery_GetNumPixelsRendered(OcclusionQueryObjectHandle_t query) override
 	{
+		if (query < m_CountByHandle.size())
+			return m_CountByHandle[query];
 		auto found = m_Counts.find(query);
 		return found == m_Counts.end() ? m_nOtherCount : found->second;
 	}
@@ -74,9 +80,12 @@ public:
 	OcclusionQueryObjectHandle_t m_nNextQuery = 0;
 	std::set<OcclusionQueryObjectHandle_t> m_Live;
 	std::vector<OcclusionQueryObjectHandle_t> m_Drawn;
+	bool m_bRecordDrawn = true; // off: nothing kept (benchmarks)
 	std::map<OcclusionQueryObjectHandle_t, int> m_Counts;
 	// The count of every query not in m_Counts.
 	int m_nOtherCount = -1;
+	// Counts by handle, before m_Counts (for many queries at once).
+	std::vector<int> m_CountByHandle;
 };
 
 class CPixelVisTestScope
