@@ -114,6 +114,25 @@ TEST_F(HostMaterialSystemTest, ReadsAMaterialFileWithTypedVariables)
 	EXPECT_EQ(material->GetMappingHeight(), 2);
 }
 
+TEST_F(HostMaterialSystemTest, AMaterialFileSetsItsDrawingFlags)
+{
+	Write("materials/dev/glow.tmat", "\"Unlit\"\n{\n"
+									 "\t\"$additive\" \"1\"\n"
+									 "\t\"$IgnoreZ\" \"1\"\n"
+									 "\t\"$nocull\" \"1\"\n"
+									 "\t\"$vertexcolor\" \"1\"\n"
+									 "\t\"$vertexalpha\" \"1\"\n"
+									 "\t\"$translucent\" \"0\"\n"
+									 "}\n");
+	IMaterial *material = m_Materials.FindMaterial("dev/glow", "Other textures", true, nullptr);
+	ASSERT_NE(material, nullptr);
+	for (MaterialVarFlags_t flag : {MATERIAL_VAR_ADDITIVE, MATERIAL_VAR_IGNOREZ, MATERIAL_VAR_NOCULL,
+			 MATERIAL_VAR_VERTEXCOLOR, MATERIAL_VAR_VERTEXALPHA})
+		EXPECT_TRUE(material->GetMaterialVarFlag(flag)) << flag;
+	EXPECT_FALSE(material->GetMaterialVarFlag(MATERIAL_VAR_TRANSLUCENT));
+	EXPECT_FALSE(material->GetMaterialVarFlag(MATERIAL_VAR_ALPHATEST));
+}
+
 // A material on a page draws from the page's region: offset and scale from
 // its file, (0, 0) and (1, 1) when left out. A page that is missing or is the
 // material itself gives no page; a page's own page is not followed.
