@@ -48,10 +48,12 @@ float FrameTime()
 	return gpGlobals ? gpGlobals->m_flFrameTime : 0.0f;
 }
 
+// The far distance of the view being rendered (a view record's default
+// while none has been set up).
 float CurrentFarZ()
 {
 	const CViewSetupRecord *view = TheViewRender ? TheViewRender->GetCurrentRenderView() : nullptr;
-	return view ? view->zFar : 28400.0f;
+	return view && view->zFar > 0.0f ? view->zFar : CViewSetupRecord().zFar;
 }
 
 // Whether a line from the view towards the sky meets the sky (or nothing).
