@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/core/engineinterfaces.h"
@@ -236,7 +238,7 @@ TEST_F(PlayerLogoTest, TheLogoIsNamedByTheChecksumsBytesInMemoryOrder)
 	IMaterialProxy *proxy = Start("PlayerLogo");
 	ASSERT_NE(proxy, nullptr);
 
-	for (intptr_t outside : {intptr_t(0), intptr_t(-1), intptr_t(5), intptr_t(3), intptr_t(1) << 32 | 1})
+	for (intptr_t outside : {intptr_t(0), intptr_t(-1), intptr_t(5), intptr_t(3), (intptr_t(1) << 32) | 1})
 		proxy->OnBind(Player(outside));
 	EXPECT_EQ(Shown(), m_pBefore) << "index 0, past the maximum clients or without a logo: no change";
 
