@@ -19,6 +19,8 @@
 //   "B"                 a bind with no bound object; at least one runs
 //   "R"                 a bind with a renderable that is no entity
 //   "E"                 a bind with the entity; "P INDEX" with a player index
+//                       (PlayerLogo is bound with player indices only, the
+//                       other proxies with everything else)
 // Whatever the input: Init answers, a bind after a failed or a good Init
 // stays inside the variables, every vector variable keeps 1 to 4
 // components, a texture frame a proxy picks lies inside the texture's frames,
@@ -166,6 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		{
 			float time;
 			void *object;
+			bool playerIndex; // a player's index, as only logo materials are bound
 		};
 		CFakeLeafRenderable renderable;
 		std::vector<Bind> binds;
@@ -257,13 +260,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 					object = static_cast<IClientRenderable *>(&renderable);
 				else if (kind == "E")
 					object = static_cast<IClientRenderable *>(&entity);
-				binds.push_back({s_Globals.m_flCurTime, object});
+				binds.push_back({s_Globals.m_flCurTime, object, false});
 			}
 			else if (kind == "P")
-				binds.push_back({s_Globals.m_flCurTime, reinterpret_cast<void *>(strtoll(rest.c_str(), nullptr, 0))});
+				binds.push_back(
+					{s_Globals.m_flCurTime, reinterpret_cast<void *>(strtoll(rest.c_str(), nullptr, 0)), true});
 		}
 		if (binds.empty())
-			binds.push_back({1.0f, nullptr});
+			binds.push_back({1.0f, nullptr, false});
 
 		void *object = CreateInterface((proxyName + IMATERIALPROXY_INTERFACE_SUFFIX).c_str(), nullptr);
 		if (object)
@@ -274,6 +278,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			const uint32 pupil = ChangesOf(material, keys, "TextureFrameNumVar");
 			for (const Bind &bind : binds)
 			{
+				// The material system binds a player's index to the logo
+				// proxy alone; every other proxy gets a renderable or nothing.
+				if (bind.playerIndex != (proxyName == "PlayerLogo"))
+					continue;
 				s_Globals.m_flCurTime = bind.time;
 				proxy->OnBind(bind.object);
 			}
