@@ -93,19 +93,19 @@ void CBaseAnimatedTextureProxy::OnBind(void *boundObject)
 
 float CAnimatedEntityTextureProxy::AnimationStartTime(void *boundObject)
 {
-	C_BaseEntity *entity = EntityOfBoundObject(boundObject);
+	C_BaseEntity *entity = BindArgToEntity(boundObject);
 	return entity ? entity->GetAuxFloat() : 0.0f;
 }
 
 void CAnimatedEntityTextureProxy::AnimationWrapped(void *boundObject)
 {
-	if (C_BaseEntity *entity = EntityOfBoundObject(boundObject))
+	if (C_BaseEntity *entity = BindArgToEntity(boundObject))
 		entity->SpareHookN();
 }
 
 void CAnimatedOffsetTextureProxy::OnBind(void *boundObject)
 {
-	if (C_BaseEntity *entity = EntityOfBoundObject(boundObject))
+	if (C_BaseEntity *entity = BindArgToEntity(boundObject))
 		m_flFrameOffset = entity->GetAuxFloat();
 	CBaseAnimatedTextureProxy::OnBind(boundObject);
 }

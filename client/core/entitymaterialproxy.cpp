@@ -6,7 +6,7 @@
 #include "engine/imaterial.h"
 #include "engine/imaterialvar.h"
 
-C_BaseEntity *EntityOfBoundObject(void *boundObject)
+C_BaseEntity *BindArgToEntity(void *boundObject)
 {
 	if (!boundObject)
 		return nullptr;
@@ -16,8 +16,8 @@ C_BaseEntity *EntityOfBoundObject(void *boundObject)
 
 void CEntityMaterialProxy::OnBind(void *boundObject)
 {
-	if (C_BaseEntity *entity = EntityOfBoundObject(boundObject))
-		BindToEntity(entity);
+	if (C_BaseEntity *entity = BindArgToEntity(boundObject))
+		OnBindEntity(entity);
 }
 
 bool CAlphaMaterialProxy::Init(IMaterial *material, KeyValues *keyValues)
@@ -30,7 +30,7 @@ bool CAlphaMaterialProxy::Init(IMaterial *material, KeyValues *keyValues)
 	return found;
 }
 
-void CAlphaMaterialProxy::BindToEntity(C_BaseEntity *entity)
+void CAlphaMaterialProxy::OnBindEntity(C_BaseEntity *entity)
 {
 	if (m_pAlphaVariable)
 		m_pAlphaVariable->SetFloatValue(static_cast<float>(entity->m_clrRender >> 24));

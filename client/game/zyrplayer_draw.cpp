@@ -44,7 +44,7 @@ InterfaceRegistration s_PlayerTOProxy(CreatePlayerTOProxy, "PlayerTO" IMATERIALP
 
 void CPlayerTOProxy::OnBind(void *boundObject)
 {
-	C_BaseEntity *entity = EntityOfBoundObject(boundObject);
+	C_BaseEntity *entity = BindArgToEntity(boundObject);
 	if (!entity)
 		return;
 	C_ZYRPlayer *player = ToZYRPlayer(entity);

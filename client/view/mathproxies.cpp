@@ -14,31 +14,22 @@
 
 namespace
 {
-template <class T>
-void *CreateProxy()
-{
-	return static_cast<IMaterialProxy *>(new (std::nothrow) T);
-}
-
-#define REGISTER_PROXY(className, proxyName)                                                                          \
-	InterfaceRegistration s_##className(CreateProxy<className>, proxyName IMATERIALPROXY_INTERFACE_SUFFIX)
-
-REGISTER_PROXY(CAbsProxy, "Abs");
-REGISTER_PROXY(CAddProxy, "Add");
-REGISTER_PROXY(CClampProxy, "Clamp");
-REGISTER_PROXY(CDivideProxy, "Divide");
-REGISTER_PROXY(CEqualsProxy, "Equals");
-REGISTER_PROXY(CExponentialProxy, "Exponential");
-REGISTER_PROXY(CFracProxy, "Frac");
-REGISTER_PROXY(CGaussianNoiseProxy, "GaussianNoise");
-REGISTER_PROXY(CLessOrEqualProxy, "LessOrEqual");
-REGISTER_PROXY(CLinearRampProxy, "LinearRamp");
-REGISTER_PROXY(CMultiplyProxy, "Multiply");
-REGISTER_PROXY(CSineProxy, "Sine");
-REGISTER_PROXY(CSubtractProxy, "Subtract");
-REGISTER_PROXY(CUniformNoiseProxy, "UniformNoise");
-REGISTER_PROXY(CEmptyProxy, "Empty");
-REGISTER_PROXY(CDummyMaterialProxy, "Dummy");
+REGISTER_MATERIAL_PROXY(CAbsProxy, "Abs");
+REGISTER_MATERIAL_PROXY(CAddProxy, "Add");
+REGISTER_MATERIAL_PROXY(CClampProxy, "Clamp");
+REGISTER_MATERIAL_PROXY(CDivideProxy, "Divide");
+REGISTER_MATERIAL_PROXY(CEqualsProxy, "Equals");
+REGISTER_MATERIAL_PROXY(CExponentialProxy, "Exponential");
+REGISTER_MATERIAL_PROXY(CFracProxy, "Frac");
+REGISTER_MATERIAL_PROXY(CGaussianNoiseProxy, "GaussianNoise");
+REGISTER_MATERIAL_PROXY(CLessOrEqualProxy, "LessOrEqual");
+REGISTER_MATERIAL_PROXY(CLinearRampProxy, "LinearRamp");
+REGISTER_MATERIAL_PROXY(CMultiplyProxy, "Multiply");
+REGISTER_MATERIAL_PROXY(CSineProxy, "Sine");
+REGISTER_MATERIAL_PROXY(CSubtractProxy, "Subtract");
+REGISTER_MATERIAL_PROXY(CUniformNoiseProxy, "UniformNoise");
+REGISTER_MATERIAL_PROXY(CEmptyProxy, "Empty");
+REGISTER_MATERIAL_PROXY(CDummyMaterialProxy, "Dummy");
 
 constexpr int kVectorSize = IMaterialVar::MAX_VECTOR_SIZE;
 

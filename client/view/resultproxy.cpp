@@ -54,6 +54,13 @@ IMaterialVar *FindRequiredVar(IMaterial *material, const char *name)
 	return found ? variable : nullptr;
 }
 
+IMaterialVar *FindQuietVar(IMaterial *material, const char *name)
+{
+	bool found = false;
+	IMaterialVar *variable = material->FindVar(name, &found, false);
+	return found ? variable : nullptr;
+}
+
 bool CResultProxy::Init(IMaterial *material, KeyValues *keyValues)
 {
 	m_pResult = nullptr;

@@ -10,8 +10,11 @@
 // into its result at every bind.
 #pragma once
 
+#include <new>
+
 #include "engine/imaterialproxy.h"
 #include "engine/imaterialvar.h"
+#include "tier1/interface.h"
 
 class IMaterial;
 
@@ -24,6 +27,18 @@ void ParseVariableComponent(const char *text, char (&name)[256], int &component)
 // Finds a material variable by name with the material's warning when it is
 // missing; null (never the material's stand-in) when the material lacks it.
 IMaterialVar *FindRequiredVar(IMaterial *material, const char *name);
+// The same without the warning.
+IMaterialVar *FindQuietVar(IMaterial *material, const char *name);
+
+// A proxy's creation function: a new object on every call (null when
+// allocation fails), and its registration under "<proxyName>_IMaterialProxy003".
+template <class T>
+void *CreateMaterialProxy()
+{
+	return static_cast<IMaterialProxy *>(new (std::nothrow) T);
+}
+#define REGISTER_MATERIAL_PROXY(className, proxyName)                                                                 \
+	InterfaceRegistration s_##className(CreateMaterialProxy<className>, proxyName IMATERIALPROXY_INTERFACE_SUFFIX)
 
 class CResultProxy : public IMaterialProxy
 {

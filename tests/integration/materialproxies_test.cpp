@@ -2,6 +2,8 @@
 // new proxy on every request.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <set>
 #include <string>
 
 #include "engine/imaterialproxy.h"
@@ -32,6 +34,47 @@ TEST(ClientLibraryProxies, EveryProxyNameAnswersANewProxyOnEachRequest)
 		first->Release();
 		second->Release();
 	}
+	host.ShutdownClientLibrary();
+	host.ShutdownServerLibrary();
+}
+
+// The material system's 47 proxy names, asked of the loaded library through
+// its CreateInterface: all but those whose entities the client does not have
+// yet answer with a proxy.
+TEST(ClientLibraryProxies, AnswersTheProxyNamesItBuilds)
+{
+	const char *const names[] = {"Abs", "Add", "Clamp", "Divide", "Equals", "Exponential", "Frac", "GaussianNoise",
+		"LessOrEqual", "LinearRamp", "Multiply", "Sine", "Subtract", "UniformNoise", "Empty", "Dummy", "Health",
+		"PlayerProximity", "PlayerView", "PlayerSpeed", "PlayerPosition", "EntitySpeed", "EntityRandom", "lampbeam",
+		"lamphalo", "Pupil", "ToggleTexture", "Camo", "TextureScroll", "CurrentTime", "TextureTransform",
+		"MatrixRotate", "WaterLOD", "WorldDims", "PlayerLogo", "PlayerTO", "Shadow", "ShadowModel", "Alpha",
+		"AnimatedTexture", "AnimatedEntityTexture", "AnimatedOffsetTexture", "BreakableSurface", "ConveyorScroll",
+		"MaterialModify", "MaterialModifyAnimated", "ParticleSphereProxy"};
+	ASSERT_EQ(std::size(names), 47u);
+	// The shadow silhouette pass's proxies and the client world entities'
+	// proxies are not built yet.
+	const std::set<std::string> notYet = {"Shadow", "ShadowModel", "BreakableSurface", "ConveyorScroll",
+		"MaterialModify", "MaterialModifyAnimated"};
+
+	CEngineHost host;
+	ASSERT_TRUE(host.LoadServerLibrary(GameLibraryPath("server.so").c_str()));
+	ASSERT_TRUE(host.InitServerLibrary());
+	ASSERT_TRUE(host.LoadClientLibrary(GameLibraryPath("client.so").c_str()));
+	InterfaceFactory factory = host.GetClientLibraryFactory();
+	ASSERT_NE(factory, nullptr);
+	size_t answered = 0;
+	for (const char *name : names)
+	{
+		const std::string interfaceName = std::string(name) + IMATERIALPROXY_INTERFACE_SUFFIX;
+		auto *proxy = static_cast<IMaterialProxy *>(factory(interfaceName.c_str(), nullptr));
+		EXPECT_EQ(proxy != nullptr, notYet.count(name) == 0) << name;
+		if (proxy)
+		{
+			++answered;
+			proxy->Release();
+		}
+	}
+	EXPECT_EQ(answered, std::size(names) - notYet.size());
 	host.ShutdownClientLibrary();
 	host.ShutdownServerLibrary();
 }

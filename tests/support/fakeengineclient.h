@@ -99,6 +99,7 @@ public:
 		}
 		return -1;
 	}
+	Vector GetLightForPoint(const Vector &, bool) override { return m_Light; }
 	bool IsBoxInViewCluster(const Vector &, const Vector &) override { return m_bBoxInViewCluster; }
 	bool CullBox(const Vector &, const Vector &) override { return m_bBoxCulled; }
 	int GetDXSupportLevel() override { return m_nDXSupportLevel; }
@@ -135,6 +136,8 @@ public:
 	bool m_bInGame = true;
 	// The players the engine knows, by client index (none unless named).
 	std::vector<std::pair<int, EnginePlayerInfo>> m_Players;
+	// The world's light at every point (unclamped).
+	Vector m_Light{1.0f, 1.0f, 1.0f};
 	// Each SetOcclusionParameters (largest occludee area, smallest occluder area), in order.
 	std::vector<std::pair<float, float>> m_OcclusionCalls;
 	// What the view's box queries answer.

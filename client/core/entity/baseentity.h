@@ -647,6 +647,16 @@ public:
 	virtual const QAngle &GetEyeOrientation() { return GetAbsoluteAngles(); }
 	virtual const QAngle &GetLocalEyeOrientation() { return m_angRotation; }
 	virtual Vector GetHearingPoint() { return GetEyePoint(); }
+	// The direction vectors of the absolute angles (each optional), the
+	// absolute transform brought up to date first.
+	void GetDirectionVectors(Vector *forward, Vector *right, Vector *up);
+	// Health as materials see it: the health over the maximum the entity
+	// answers (SpareQueryQ), limited to 0..1; 1 when that maximum is 0.
+	virtual int GetHealthValue() { return m_iHealth; }
+	virtual int SpareQueryQ() { return 1; }
+	float GetHealthFraction();
+	// The per-entity random number material proxies read.
+	float GetProxyRandomValue() const { return m_flProxyRandomValue; }
 	bool IsAlive() const { return m_lifeState == 0; }
 
 	// The physics object (game_shared/entity/baseentity_physics.cpp, one

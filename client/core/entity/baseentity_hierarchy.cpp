@@ -244,6 +244,20 @@ const QAngle &C_BaseEntity::GetAbsoluteAngles()
 	return m_angAbsRotation;
 }
 
+void C_BaseEntity::GetDirectionVectors(Vector *forward, Vector *right, Vector *up)
+{
+	AnglesToVectors(GetAbsoluteAngles(), forward, right, up);
+}
+
+float C_BaseEntity::GetHealthFraction()
+{
+	const int maximum = SpareQueryQ();
+	if (maximum == 0)
+		return 1.0f;
+	const float fraction = static_cast<float>(GetHealthValue()) / static_cast<float>(maximum);
+	return fraction < 0.0f ? 0.0f : (fraction > 1.0f ? 1.0f : fraction);
+}
+
 const Vector &C_BaseEntity::CurrentAbsVelocity()
 {
 	RecomputeAbsoluteVelocity();
