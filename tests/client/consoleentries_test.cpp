@@ -394,6 +394,13 @@ const ConsoleEntry kClientEntries[] = {
 	{"r_DrawBeams", "1", 0x4000, "0=Off, 1=Normal, 2=Wireframe"},
 	// The tracers' lines.
 	{"tracer_extra", "1", 0x0, nullptr},
+	// The game's ragdolls, menus and ghost listings.
+	{"cl_zk_ragdoll_lifetime", "60", 0x2000, nullptr},
+	{"teammenu", nullptr, 0x0, "Choose a new team"},
+	{"classmenu", nullptr, 0x0, "Choose a new class"},
+	{"loadoutmenu", nullptr, 0x0, "Choose a loadout"},
+	{"cl_listghosts", nullptr, 0x4000, "List ghosts."},
+	{"cl_listghostretrievalpoints", nullptr, 0x4000, "List ghost retrieval points."},
 };
 } // namespace
 
