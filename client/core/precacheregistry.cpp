@@ -1,5 +1,8 @@
 #include "client/core/precacheregistry.h"
 
+#include "client/core/classmap.h"
+#include "client/core/entity/baseentity.h"
+
 namespace
 {
 PrecacheRegistryEntry *s_pHead = nullptr;
@@ -30,4 +33,13 @@ void PrecacheRegistry_RunAll()
 {
 	for (PrecacheRegistryEntry *entry = s_pHead; entry; entry = entry->m_pNext)
 		entry->m_pFunction(entry->m_pName);
+}
+
+void PrecacheClassByName(const char *classname)
+{
+	C_BaseEntity *entity = GetClientClassMap()->CreateByMapName(classname);
+	if (!entity)
+		return;
+	entity->PrecacheAssets();
+	entity->ReleaseObject();
 }

@@ -16,6 +16,10 @@ struct PrecacheRegistryEntry
 void PrecacheRegistry_Add(PrecacheRegistryFn function, const char *name);
 // Calls every entry's function with its name, from the head of the list.
 void PrecacheRegistry_RunAll();
+// An entry's function that precaches a class by its map classname: an
+// entity of the class precaches what it uses and goes again (nothing for a
+// name the class map does not know).
+void PrecacheClassByName(const char *classname);
 
 // A static registration.
 class CPrecacheRegistration

@@ -4,7 +4,7 @@
 #include "game_shared/viewvectors.h"
 #include "server/core/engineinterfaces.h"
 #include "server/game/gamerules.h"
-#include "server/game/zyrmobilearmor.h"
+#include "game_shared/player/zyrmobilearmor.h"
 #include "server/game/zyrplayer.h"
 #include "game_shared/player/zyrweaponbase.h"
 

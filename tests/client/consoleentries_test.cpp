@@ -404,6 +404,13 @@ const ConsoleEntry kClientEntries[] = {
 	{"cl_ShowSunVectors", "0", 0x0, nullptr},
 	{"perfvisualbenchmark", nullptr, 0x0, nullptr},
 	{"perfvisualbenchmark_abort", nullptr, 0x0, nullptr},
+	// The game's ragdolls, menus and ghost listings.
+	{"cl_zk_ragdoll_lifetime", "60", 0x2000, nullptr},
+	{"teammenu", nullptr, 0x0, "Choose a new team"},
+	{"classmenu", nullptr, 0x0, "Choose a new class"},
+	{"loadoutmenu", nullptr, 0x0, "Choose a loadout"},
+	{"cl_listghosts", nullptr, 0x4000, "List ghosts."},
+	{"cl_listghostretrievalpoints", nullptr, 0x4000, "List ghost retrieval points."},
 };
 } // namespace
 

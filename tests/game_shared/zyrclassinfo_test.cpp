@@ -72,6 +72,8 @@ TEST(ZyrClassInfoTest, ModelAndImageLookupsFallBackOutsideTheirTables)
 		{GetPlayerModel(1, 1, 0), "models/player/terror2.mdl"},
 		{GetPlayerModel(2, 6, 0), "models/player/terror2.mdl"},
 		{GetClassImage(3, 3, 2), "vgui/cm/diz_heavy03"},
+		{GetClassImage(3, 2, 0), "vgui/cm/diz_assault01"},
+		{GetClassImage(1, 2, 0), "vgui/cm/none"},
 		{GetClassImage(2, 1, 0), "vgui/cm/vodadi_scout01"},
 		{GetClassImage(2, 4, 0), "vgui/cm/none"},
 		{GetClassImage(0, 1, 0), "vgui/cm/none"},

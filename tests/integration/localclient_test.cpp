@@ -1110,7 +1110,8 @@ TEST(ZyrHostLocalClient, TheWalkKeysRunPrintsTheSameTwice)
 }
 
 // Two players in a round with their guns, the rules proxy, the teams, the
-// ghost and the retrieval points: each class whose entities reach the local
+// ghost and the retrieval points, and the body of the second player,
+// killed: each class whose entities reach the local
 // client is received by a client class of its own name whose table takes
 // every property the server sends, of the same kind, and waits for none the
 // server never sends.
@@ -1123,7 +1124,8 @@ TEST_F(LocalClient, EveryReceivedTableMatchesTheServersSendTable)
 		 "client_command 1 playerready; client_command 2 playerready; "
 		 "client_command 1 loadout 0; client_command 2 loadout 0; "
 		 "client_command 1 playerready; client_command 2 playerready; wait 1010; "
-		 "client_command 1 playerready; client_command 2 playerready; wait 100");
+		 "client_command 1 playerready; client_command 2 playerready; wait 100; "
+		 "client_command 2 kill; wait 5");
 	CClientFrame *frame = m_pHost->GetLocalClient().GetFrame();
 	ASSERT_NE(frame, nullptr);
 	ASSERT_NE(frame->GetReader(), nullptr);
@@ -1158,7 +1160,7 @@ TEST_F(LocalClient, EveryReceivedTableMatchesTheServersSendTable)
 			mismatches.push_back(line);
 	}
 	// The round's entities are all there to be checked.
-	for (const char *name : {"CZYRPlayer", "CWeaponMPN", "CZYRGameRulesProxy", "CZYRTeam", "CWeaponGhost"})
+	for (const char *name : {"CZYRPlayer", "CWeaponMPN", "CZYRGameRulesProxy", "CZYRTeam", "CWeaponGhost", "CZYRRagdoll"})
 		EXPECT_TRUE(names.count(name)) << name;
 	std::string list;
 	for (const std::string &line : mismatches)

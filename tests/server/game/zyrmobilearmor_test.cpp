@@ -12,7 +12,7 @@
 #include "engine/icollideable.h"
 #include "game_shared/usercmd.h"
 #include "server/core/util/entityutils.h"
-#include "server/game/zyrmobilearmor.h"
+#include "game_shared/player/zyrmobilearmor.h"
 #include "server/game/zyrplayer.h"
 #include "server/game/zyrplayermove.h"
 #include "game_shared/movement/moverecord.h"
