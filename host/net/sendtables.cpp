@@ -162,14 +162,26 @@ void FlattenReceiveTable(const ReceivePropTable *root, std::vector<FlatReceivePr
 NO_DYNAMIC_TYPE_CHECK std::vector<int> MatchProps(const std::vector<FlatSendProp> &send,
 	const std::vector<FlatReceiveProp> &receive)
 {
+	// One table can be reached more than once (each element of a growable
+	// vector of tables is the same table under another index): the k-th send
+	// property of a table and name pairs with the k-th receive property of
+	// them, so that element 3's fields land in element 3, not in element 0.
 	std::vector<int> matches(send.size(), -1);
 	for (size_t i = 0; i < send.size(); i++)
 	{
 		const char *name = send[i].m_pProp->m_pszName ? send[i].m_pProp->m_pszName : "";
+		int occurrence = 0;
+		for (size_t k = 0; k < i; k++)
+		{
+			const char *earlier = send[k].m_pProp->m_pszName ? send[k].m_pProp->m_pszName : "";
+			if (!strcmp(earlier, name) && !strcasecmp(send[k].m_TableName.c_str(), send[i].m_TableName.c_str()))
+				occurrence++;
+		}
 		for (size_t j = 0; j < receive.size(); j++)
 		{
 			const char *receiveName = receive[j].m_pProp->GetName() ? receive[j].m_pProp->GetName() : "";
-			if (!strcasecmp(receive[j].m_TableName.c_str(), send[i].m_TableName.c_str()) && !strcmp(receiveName, name))
+			if (!strcasecmp(receive[j].m_TableName.c_str(), send[i].m_TableName.c_str()) && !strcmp(receiveName, name)
+				&& occurrence-- == 0)
 			{
 				matches[i] = static_cast<int>(j);
 				break;

@@ -50,7 +50,9 @@ namespace SendTables
 HOST_API void FlattenSendTable(const SendPropTable *root, std::vector<FlatSendProp> &out);
 HOST_API void FlattenReceiveTable(const ReceivePropTable *root, std::vector<FlatReceiveProp> &out);
 // For each send property, the index of the receive property of the same
-// table and name; -1 when the client has none (decoded and dropped). Table
+// table and name (the k-th of a table and name reached k times, as the
+// elements of a vector of tables are); -1 when the client has none (decoded
+// and dropped). Table
 // names are compared ignoring case, as the two libraries may spell one table
 // in two ways (the server's "DT_WORLD" is the client's "DT_World").
 HOST_API std::vector<int> MatchProps(const std::vector<FlatSendProp> &send,

@@ -133,6 +133,22 @@ NO_DYNAMIC_TYPE_CHECK int SendType(const FlatSendProp &prop)
 	return prop.m_pProp->m_Type;
 }
 
+// The name of the table property that leads to a send property ("" at the
+// root).
+NO_DYNAMIC_TYPE_CHECK std::string LastStep(const FlatSendProp &prop)
+{
+	return prop.m_Path.empty() || !prop.m_Path.back()->m_pszName ? std::string() : prop.m_Path.back()->m_pszName;
+}
+
+// Whether another send property of the class has the same table and name.
+bool TableReachedTwice(const std::vector<FlatSendProp> &props, size_t i)
+{
+	for (size_t k = 0; k < props.size(); k++)
+		if (k != i && props[k].m_TableName == props[i].m_TableName && PropName(props[k]) == PropName(props[i]))
+			return true;
+	return false;
+}
+
 // The (table, property) pairs the server's table leaves out of its class.
 NO_DYNAMIC_TYPE_CHECK void GatherExclusions(const SendPropTable *table, std::set<std::string> &out, int depth = 0)
 {
@@ -187,6 +203,14 @@ std::vector<std::string> Mismatches(const SnapshotClass &cls, const SendPropTabl
 		}
 		const FlatReceiveProp &other = receive[static_cast<size_t>(match[i])];
 		received[static_cast<size_t>(match[i])] = true;
+		// A table reached more than once (the elements of a vector of
+		// tables) is matched element to element: the last steps agree.
+		const std::string sendStep = LastStep(cls.m_Props[i]);
+		const std::string receiveStep = other.m_Path.empty() || !other.m_Path.back()->GetName()
+			? std::string() : other.m_Path.back()->GetName();
+		if (sendStep != receiveStep && TableReachedTwice(cls.m_Props, i))
+			found.push_back(cls.m_Name + ": " + SendName(cls.m_Props[i]) + " under " + sendStep +
+							" is received under " + receiveStep);
 		if (SendType(cls.m_Props[i]) != other.m_pProp->GetType())
 			found.push_back(cls.m_Name + ": " + SendName(cls.m_Props[i]) + " is sent as kind " +
 							std::to_string(SendType(cls.m_Props[i])) + ", received as " +
@@ -1110,7 +1134,8 @@ TEST(ZyrHostLocalClient, TheWalkKeysRunPrintsTheSameTwice)
 }
 
 // Two players in a round with their guns, the rules proxy, the teams, the
-// ghost and the retrieval points, and the body of the second player,
+// ghost and the retrieval points, a mobile armour (its animation layers are
+// one table reached once per layer) and the body of the second player,
 // killed: each class whose entities reach the local
 // client is received by a client class of its own name whose table takes
 // every property the server sends, of the same kind, and waits for none the
@@ -1125,7 +1150,7 @@ TEST_F(LocalClient, EveryReceivedTableMatchesTheServersSendTable)
 		 "client_command 1 loadout 0; client_command 2 loadout 0; "
 		 "client_command 1 playerready; client_command 2 playerready; wait 1010; "
 		 "client_command 1 playerready; client_command 2 playerready; wait 100; "
-		 "client_command 2 kill; wait 5");
+		 "client_command 1 ent_create zyr_mobilearmor_base; client_command 2 kill; wait 5");
 	CClientFrame *frame = m_pHost->GetLocalClient().GetFrame();
 	ASSERT_NE(frame, nullptr);
 	ASSERT_NE(frame->GetReader(), nullptr);
@@ -1160,7 +1185,8 @@ TEST_F(LocalClient, EveryReceivedTableMatchesTheServersSendTable)
 			mismatches.push_back(line);
 	}
 	// The round's entities are all there to be checked.
-	for (const char *name : {"CZYRPlayer", "CWeaponMPN", "CZYRGameRulesProxy", "CZYRTeam", "CWeaponGhost", "CZYRRagdoll"})
+	for (const char *name : {"CZYRPlayer", "CWeaponMPN", "CZYRGameRulesProxy", "CZYRTeam", "CWeaponGhost", "CZYRRagdoll",
+			 "CZyrMobileArmorBase"})
 		EXPECT_TRUE(names.count(name)) << name;
 	std::string list;
 	for (const std::string &line : mismatches)
