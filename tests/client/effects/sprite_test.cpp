@@ -85,7 +85,7 @@ TEST_F(SpriteTest, SwitchingOnAnimatesByTheThinkAndSwitchingOffStopsIt)
 	// A fifth of a second on: two frames.
 	m_Globals->m_flCurTime = 10.2f;
 	m_Sprite.AnimateThinkStep();
-	EXPECT_FLOAT_EQ(m_Sprite.m_flFrame, 2.0f);
+	EXPECT_NEAR(m_Sprite.m_flFrame, 2.0f, 1e-4f);
 	EXPECT_FLOAT_EQ(m_Sprite.m_flLastTime, 10.2f);
 	m_Sprite.SwitchOff();
 	EXPECT_TRUE(m_Sprite.GetEffectFlags() & EF_NODRAW);

@@ -11,7 +11,8 @@
 #include "client/effects/spritemodeldata.h"
 #include "client/view/viewrender.h"
 #include "engine/ivrenderview.h"
-#include "fakemodelinfoclient.h"
+#include "convarscope.h"
+#include "engine/imodelinfo.h"
 #include "particletest.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
@@ -20,23 +21,39 @@ extern ConVar r_drawsprites;
 
 namespace
 {
-// Hands out one sprite block for the fake's sprite model.
+// The fake's sprite model (index 3) with one sprite block; a studio model.
 class CSpriteModelInfo final : public IModelInfoClient
 {
 public:
-	CFakeModelInfoClient m_Models;
+	char m_Sprite = 0, m_Studio = 0;
 	CSpriteModelData *m_pData = nullptr;
 
-	int GetModelType(const EngineModel *model) override { return m_Models.GetModelType(model); }
-	void *GetModelExtraData(const EngineModel *model) override
+	const EngineModel *Sprite() const { return reinterpret_cast<const EngineModel *>(&m_Sprite); }
+	const EngineModel *Studio() const { return reinterpret_cast<const EngineModel *>(&m_Studio); }
+	const EngineModel *GetModel(int) override { return nullptr; }
+	int GetModelIndex(const char *) override { return -1; }
+	const char *GetModelName(const EngineModel *) override { return "sprites/glow.vmt"; }
+	int GetModelType(const EngineModel *model) override
 	{
-		return model == m_Models.At(m_Models.sprite) ? m_pData : nullptr;
+		return model == Sprite() ? MODEL_TYPE_SPRITE : model ? MODEL_TYPE_STUDIO : MODEL_TYPE_BAD;
 	}
+	void GetModelRenderBounds(const EngineModel *, Vector &mins, Vector &maxs) override
+	{
+		mins.Init(0, 0, 0);
+		maxs.Init(0, 0, 0);
+	}
+	float GetModelRadius(const EngineModel *) override { return 0.0f; }
+	bool ModelHasMaterialProxy(const EngineModel *) override { return false; }
+	void RecomputeTranslucency(const EngineModel *) override {}
+	bool IsTranslucent(const EngineModel *) override { return false; }
+	bool IsTranslucentTwoPass(const EngineModel *) override { return false; }
+	void *GetModelExtraData(const EngineModel *model) override { return model == Sprite() ? m_pData : nullptr; }
 };
 
 class CBlendRenderView final : public IVRenderView
 {
 public:
+	void DrawBrushModel(IClientEntity *, const EngineModel *, const Vector &, const QAngle &, bool) override {}
 	void SetBlend(float blend) override { m_flBlend = blend; }
 	float GetBlend() override { return m_flBlend; }
 	float m_flBlend = 1.0f;
@@ -74,7 +91,7 @@ protected:
 		return m_Renderer.DrawSprite(nullptr, model, origin, QAngle(0, 0, 0), 0.0f, nullptr, 0, renderMode, renderFx,
 			200, 100, 150, 250, scale, 1.0f);
 	}
-	const EngineModel *Sprite() { return m_Info.m_Models.At(m_Info.m_Models.sprite); }
+	const EngineModel *Sprite() { return m_Info.Sprite(); }
 	const std::vector<CParticleTestMesh::Vertex> &Drawn() { return m_Materials.m_Mesh.m_Drawn; }
 
 	CParticleTestMaterials m_Materials;
@@ -145,15 +162,16 @@ TEST_F(SpriteRendererTest, RenderModesBlendAndGlowsFadeAndGrowWithDistance)
 
 TEST_F(SpriteRendererTest, NothingIsDrawnWithoutASpriteOrWithSpritesOff)
 {
-	const EngineModel *studio = m_Info.m_Models.At(m_Info.m_Models.studio);
+	const EngineModel *studio = m_Info.Studio();
 	EXPECT_EQ(Draw(nullptr, Vector(100, 0, 0), 0, 1.0f), 0);
 	EXPECT_EQ(Draw(studio, Vector(100, 0, 0), 0, 1.0f), 0);
 	m_Info.m_pData = nullptr;
 	EXPECT_EQ(Draw(Sprite(), Vector(100, 0, 0), 0, 1.0f), 0);
 	m_Info.m_pData = &m_Data;
-	r_drawsprites.SetValue(0);
-	EXPECT_EQ(Draw(Sprite(), Vector(100, 0, 0), 0, 1.0f), 0);
-	r_drawsprites.SetValue(1);
+	{
+		CVarScope off(r_drawsprites, "0");
+		EXPECT_EQ(Draw(Sprite(), Vector(100, 0, 0), 0, 1.0f), 0);
+	}
 	EXPECT_TRUE(Drawn().empty());
 }
 
