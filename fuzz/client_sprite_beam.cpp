@@ -67,7 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	s_Globals.m_flIntervalPerTick = 0.015f;
 	s_Models.m_nSpriteFrames = 4;
 	ClearBeamDrawCalls();
-	ClearSpriteDrawCalls();
 
 	std::vector<FuzzReceive::FlatProp> spriteProps, trailProps;
 	FuzzReceive::Flatten(C_Sprite::GetReceiveTable(), 0, spriteProps);

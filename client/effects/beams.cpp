@@ -9,11 +9,16 @@
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
 #include "client/view/clientleafsystem.h"
+#include "client/view/viewrender.h"
 #include "engine/edict.h"
 #include "engine/iengineclient.h"
 #include "engine/imodelinfo.h"
+#include "engine/studio.h"
+#include "game_shared/animation/bonecache.h"
+#include "game_shared/animation/studiomodelheader.h"
 #include "tier0/dbg.h"
 #include "tier0/icommandline.h"
+#include "tier1/geometry.h"
 #include "tier1/mathlib.h"
 #include "tier1/matrix3x4.h"
 
@@ -225,15 +230,53 @@ void FillFractalNoise(float *noise, int divisions, float scale)
 // ---------------------------------------------------------------------------
 // Endpoints
 
-bool FindBeamEndpoint(C_BaseEntity *entity, int attachmentIndex, bool /*useHitboxes*/, Vector &out)
+namespace
+{
+// The main view's origin clamped into hit box (number - 1) of the model's
+// current set, in world space; false without such a hit box or its bones.
+bool HitboxPointNearestView(C_BaseAnimating *animating, int number, Vector &out)
+{
+	if (!animating || number <= 0)
+		return false;
+	StudioModelHeader *model = animating->StudioHeader();
+	const int set = animating->ValidHitboxSet();
+	if (!model || set < 0 || model->HitboxCount(set) < number)
+		return false;
+	const StudioHitbox *hitbox = model->HitboxAt(number - 1, set);
+	if (!hitbox || hitbox->m_nBone < 0 || hitbox->m_nBone >= model->BoneCount())
+		return false;
+	CBoneCache *cache = animating->GetBoneCache();
+	if (!cache)
+		return false;
+	const Matrix3x4 *bones[MAXSTUDIOBONES] = {};
+	cache->MapBonesToTable(bones, MAXSTUDIOBONES);
+	const Matrix3x4 *bone = hitbox->m_nBone < MAXSTUDIOBONES ? bones[hitbox->m_nBone] : nullptr;
+	if (!bone)
+		return false;
+	Vector local, clamped;
+	InverseTransformPoint3x4(PrimaryViewOrigin(), *bone, local);
+	ClampPointToBox(hitbox->m_vecMins, hitbox->m_vecMaxs, local, clamped);
+	TransformPoint3x4(clamped, *bone, out);
+	return true;
+}
+} // namespace
+
+bool FindBeamEndpoint(C_BaseEntity *entity, int attachmentIndex, bool useHitboxes, Vector &out)
 {
 	if (!entity)
 		return false;
-	// Hit boxes are not placed on the client yet: a hit-box endpoint takes
-	// the attachment path below.
-	QAngle angles;
-	if (entity->GetAttachmentPlacement(attachmentIndex, out, angles))
-		return true;
+	if (useHitboxes)
+	{
+		// The point of hit box (index - 1) nearest the main view.
+		if (HitboxPointNearestView(dynamic_cast<C_BaseAnimating *>(entity), attachmentIndex, out))
+			return true;
+	}
+	else
+	{
+		QAngle angles;
+		if (entity->GetAttachmentPlacement(attachmentIndex, out, angles))
+			return true;
+	}
 	out = entity->IsPlayerClass() ? entity->GetWorldCentre() : entity->GetDrawOrigin();
 	return true;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client/view/clientleafsystem.h"
 #include "client/view/viewrender.h"
 #include "client/world/meshbuilder.h"
 #include "engine/iengineclient.h"
@@ -353,4 +354,97 @@ void FX_QueueQuad(const Vector &origin, const Vector &normal, float startScale, 
 	data.m_flScaleBias = scaleBias;
 	data.m_flAlphaBias = alphaBias;
 	FX_QueueQuadRecord(data);
+}
+
+void FX_DrawLineFade(const Vector &start, const Vector &end, float width, IMaterial *material,
+	const unsigned char *colour, float fadeLength)
+{
+	if (!g_pMaterialSystem)
+		return;
+	const Vector line = end - start;
+	const float length = line.Length();
+	float f = 0.25f, g = 0.75f;
+	if (length > 0.0f)
+	{
+		f = fadeLength / length;
+		if (f > 0.25f)
+			f = 0.25f;
+		else
+		{
+			f = std::max(f, 0.0f);
+			g = 1.0f - f;
+		}
+	}
+	const Vector side = FacingSide(line, end - ActiveViewOrigin());
+	const Vector a = start + line * f, b = start + line * g;
+	const struct
+	{
+		Vector m_Position;
+		float m_U, m_V;
+		bool m_bFaded;
+	} vertices[8] = {{start, 0.5f, 0.0f, true}, {a, 0.5f, f, false}, {a - side * width, 1.0f, f, false},
+		{a + side * width, 0.0f, f, false}, {b, 0.5f, g, false}, {b - side * width, 1.0f, g, false},
+		{b + side * width, 0.0f, g, false}, {end, 0.5f, 1.0f, true}};
+	static const int kIndices[24] = {0, 2, 1, 0, 1, 3, 7, 4, 5, 7, 6, 4, 1, 4, 6, 1, 6, 3, 1, 5, 4, 1, 2, 5};
+
+	IMesh *mesh = g_pMaterialSystem->GetDynamicMesh(true, nullptr, nullptr, material);
+	if (!mesh)
+		return;
+	MeshBuilder builder;
+	builder.BeginIndexedMesh(mesh, MATERIAL_TRIANGLES, 8, 24);
+	for (const auto &vertex : vertices)
+	{
+		builder.SetPosition(vertex.m_Position);
+		builder.SetTexCoord2f(0, vertex.m_U, vertex.m_V);
+		if (vertex.m_bFaded)
+			builder.SetColor4ub(0, 0, 0, 0);
+		else
+			builder.SetColor4ub(colour[0], colour[1], colour[2], colour[3]);
+		builder.NextVertex();
+	}
+	for (int index : kIndices)
+		builder.AddIndex(index);
+	builder.FinishMesh(true);
+}
+
+C_EnvelopeFX::~C_EnvelopeFX()
+{
+	if (CClientLeafSystem *leafSystem = ClientLeafSystem())
+		leafSystem->RemoveRenderableRecord(m_hRenderHandle);
+}
+
+const Matrix3x4 &C_EnvelopeFX::GetRenderToWorldMatrix()
+{
+	static Matrix3x4 s_Transform;
+	SetIdentityMatrix3x4(s_Transform);
+	for (int axis = 0; axis < 3; ++axis)
+		s_Transform[axis][3] = m_vecEffectOrigin[axis];
+	return s_Transform;
+}
+
+void C_EnvelopeFX::Update()
+{
+	CClientLeafSystem *leafSystem = ClientLeafSystem();
+	if (!leafSystem)
+		return;
+	if (!m_bActive)
+		leafSystem->RemoveRenderableRecord(m_hRenderHandle);
+	else if (m_hRenderHandle == INVALID_CLIENT_RENDER_HANDLE)
+		leafSystem->RegisterRenderable(this, RENDER_GROUP_TRANSLUCENT_ENTITY);
+	else
+		leafSystem->MarkRenderableMoved(m_hRenderHandle);
+}
+
+void C_EnvelopeFX::EffectInit(int modelIndex, int attachment)
+{
+	m_nModelIndex = modelIndex;
+	m_nAttachment = attachment;
+	m_bActive = true;
+	m_flElapsedTime = 0.0f;
+}
+
+void C_EnvelopeFX::EffectShutdown()
+{
+	m_bActive = false;
+	m_flElapsedTime = 0.0f;
 }

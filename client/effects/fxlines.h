@@ -16,6 +16,8 @@
 // ReleaseEffect or destruction. Main client thread only.
 #pragma once
 
+#include "client/effects/particleeffectbinding.h"
+
 #include "client/effects/effectslist.h"
 #include "tier1/vector.h"
 
@@ -158,6 +160,41 @@ void FX_QueueQuadRecord(const FXQuadRecord &data);
 void FX_QueueQuad(const Vector &origin, const Vector &normal, float startScale, float endScale, float scaleBias,
 	float startAlpha, float endAlpha, float alphaBias, float yaw, float yawRate, const Vector &colour, float lifetime,
 	const char *materialName, int flags);
+
+// Draws at once a line of the width given (each side) facing the view,
+// whose ends fade from the colour to transparent black over the fade
+// length (a quarter of the line at most).
+void FX_DrawLineFade(const Vector &start, const Vector &end, float width, IMaterial *material,
+	const unsigned char *colour, float fadeLength);
+
+// The base of client-only renderables that show an effect for a while: it
+// enters the leaf system (translucent) while active and leaves it when not,
+// at each Update. It draws nothing itself; its draw origin is the effect
+// origin and its bounds are each effect's own.
+class C_EnvelopeFX : public CDefaultClientRenderable
+{
+public:
+	~C_EnvelopeFX() override;
+
+	const Vector &GetDrawOrigin() override { return m_vecEffectOrigin; }
+	int DrawModelNow(int) override { return 0; }
+	const Matrix3x4 &GetRenderToWorldMatrix() override;
+
+	virtual void Update();
+	virtual void SetEffectOrigin(const Vector &origin) { m_vecEffectOrigin = origin; }
+	// Active from elapsed time 0, with the model and attachment given.
+	virtual void EffectInit(int modelIndex, int attachment);
+	virtual void EffectShutdown();
+
+	bool IsEffectActive() const { return m_bActive; }
+
+protected:
+	int m_nModelIndex = 0;
+	int m_nAttachment = 0;
+	bool m_bActive = false;
+	float m_flElapsedTime = 0.0f;
+	Vector m_vecEffectOrigin{0, 0, 0};
+};
 
 // "tracer_extra" (default "1"): far tracers at least a pixel wide, with a
 // glow.

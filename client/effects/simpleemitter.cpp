@@ -168,6 +168,12 @@ Vector CSimpleEmitter::ParticleColour(const SimpleEmitterParticle *particle)
 	return Vector(particle->m_uchColor[0] / 255.0f, particle->m_uchColor[1] / 255.0f, particle->m_uchColor[2] / 255.0f);
 }
 
+float WaterDebrisEffect::ParticleAlpha(const SimpleEmitterParticle *particle)
+{
+	return sinf(particle->m_flLifetime / particle->m_flDieTime * static_cast<float>(M_PI)) *
+		particle->m_uchStartAlpha / 255.0f;
+}
+
 WaterDebrisEffect *WaterDebrisEffect::Create(const char *name)
 {
 	CallJournal_Record("WaterDebrisEffect::Create");

@@ -77,6 +77,9 @@ public:
 	// A new emitter (its creator takes a reference), null when it cannot be
 	// made.
 	static WaterDebrisEffect *Create(const char *name);
+	// Fades in and out along half a sine over the life, peaking at the
+	// start alpha at half life (the end alpha is not used).
+	float ParticleAlpha(const SimpleEmitterParticle *particle) override;
 
 private:
 	explicit WaterDebrisEffect(const char *name) : CSimpleEmitter(name) {}

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "client/core/classmap.h"
 #include "client/core/cliententitylist.h"
 #include "client/core/clientthinklist.h"
 #include "client/core/engineinterfaces.h"
@@ -11,6 +12,7 @@
 #include "client/core/networkedclass.h"
 #include "client/core/receivetable.h"
 #include "client/effects/spritemodeldata.h"
+#include "client/game/zyrplayer.h"
 #include "client/player/baseviewmodel.h"
 #include "client/view/viewconvars.h"
 #include "client/view/viewrender.h"
@@ -70,9 +72,26 @@ struct SpriteTables
 } s_SpriteTables;
 
 CClientClassRecord s_SpriteClass("CSprite", CreateNetworkedEntityOf<C_Sprite>, nullptr, &s_SpriteTable);
+CClassMapRegistration<C_Sprite> s_SpriteFactory("env_sprite", "CSprite");
 } // namespace
 
 DEFINE_CLASS_RECORD_ACCESSORS(C_Sprite, s_SpriteClass, s_SpriteTable)
+
+// The received state is compared with what prediction made; the frame
+// timing and die time are the client's own.
+BEGIN_PREDICTION_DESC(C_Sprite)
+	DEFINE_PRED_FIELD(m_hAttachedToEntity, FIELD_EHANDLE, FTYPEDESC_INSENDTABLE),
+	DEFINE_PRED_FIELD(m_nAttachment, FIELD_INTEGER, FTYPEDESC_INSENDTABLE),
+	DEFINE_PRED_FIELD(m_flScaleTime, FIELD_FLOAT, FTYPEDESC_INSENDTABLE),
+	DEFINE_PRED_FIELD(m_flSpriteScale, FIELD_FLOAT, FTYPEDESC_INSENDTABLE),
+	DEFINE_PRED_FIELD(m_flSpriteFramerate, FIELD_FLOAT, FTYPEDESC_INSENDTABLE),
+	DEFINE_PRED_FIELD(m_flFrame, FIELD_FLOAT, FTYPEDESC_INSENDTABLE),
+	DEFINE_PRED_FIELD(m_flBrightnessTime, FIELD_FLOAT, FTYPEDESC_INSENDTABLE),
+	DEFINE_PRED_FIELD(m_nBrightness, FIELD_INTEGER, FTYPEDESC_INSENDTABLE),
+	DEFINE_PRED_FIELD(m_flLastTime, FIELD_FLOAT, FDESC_SAVE),
+	DEFINE_PRED_FIELD(m_flMaxFrame, FIELD_FLOAT, FDESC_SAVE),
+	DEFINE_PRED_FIELD(m_flDieTime, FIELD_FLOAT, FDESC_SAVE),
+END_PREDICTION_DESC()
 
 C_Sprite::C_Sprite() = default;
 
@@ -191,6 +210,9 @@ int C_Sprite::DrawModelNow(int /*flags*/)
 {
 	if (GetRenderHandleRef() == 0xFFFF || !m_bReadyToDraw)
 		return 0;
+	// Thermal (3) and motion (4) vision show no sprites.
+	if (C_ZYRPlayer *local = C_ZYRPlayer::LocalZYRPlayer(); local && (local->m_iVision == 3 || local->m_iVision == 4))
+		return 0;
 	if (ScreenshotInProgress || r_drawviewmodel.GetInt() == 0)
 	{
 		C_BaseEntity *parent = GetMoveParentEntity();
@@ -212,6 +234,12 @@ int C_Sprite::DrawModelNow(int /*flags*/)
 		static_cast<int>((colour >> 8) & 0xFF), static_cast<int>((colour >> 16) & 0xFF), scale, m_flHDRColorScale);
 }
 
+float C_Sprite::GlowBlend(CSpriteModelData *sprite, const Vector &origin, int renderMode, int renderEffects,
+	int alpha, float *scale)
+{
+	return ProxyGlowBlend(m_flGlowProxySize, sprite, origin, renderMode, renderEffects, alpha, scale);
+}
+
 void C_Sprite::AssignSpriteModel(const char *name)
 {
 	const int index = modelinfoclient && name ? modelinfoclient->GetModelIndex(name) : -1;
@@ -224,13 +252,27 @@ void C_Sprite::AssignSpriteModel(const char *name)
 void C_Sprite::SwitchOn()
 {
 	SetEffectFlags(GetEffectFlags() & ~EF_NODRAW);
-	m_flLastTime = Now();
+	if (m_flSpriteFramerate != 0.0f && m_flMaxFrame > 1.0f)
+	{
+		SetThinkContext(static_cast<BASEPTR>(&C_Sprite::AnimateThinkStep), 0.0f, nullptr);
+		ScheduleThink(Now());
+		m_flLastTime = Now();
+	}
 	m_flFrame = 0.0f;
 }
 
 void C_Sprite::SwitchOff()
 {
 	AddEffectFlags(EF_NODRAW);
+	ScheduleThink(-1.0f);
+}
+
+void C_Sprite::AnimateThinkStep()
+{
+	const float now = Now();
+	AdvanceFrames(m_flSpriteFramerate * (now - m_flLastTime));
+	ScheduleThink(now);
+	m_flLastTime = now;
 }
 
 void C_Sprite::SpawnEntity()

@@ -15,6 +15,9 @@
 class C_Sprite : public C_BaseEntity, public C_SpriteRenderer
 {
 public:
+	typedef C_BaseEntity BaseClass;
+	DECLARE_PREDICTION_DESC()
+
 	C_Sprite();
 
 	const char *GetDeclaredClassName() override { return "CSprite"; }
@@ -34,6 +37,9 @@ public:
 	const Vector &GetDrawOrigin() override;
 	void GetDrawBounds(Vector &mins, Vector &maxs) override;
 	int DrawModelNow(int flags) override;
+	// The glow's visibility proxy is m_flGlowProxySize across.
+	float GlowBlend(CSpriteModelData *sprite, const Vector &origin, int renderMode, int renderEffects, int alpha,
+		float *scale) override;
 
 	virtual float GetAnimatedScale();
 	virtual int GetAnimatedBrightness();
@@ -43,9 +49,12 @@ public:
 	void SetBrightnessTarget(int brightness, float seconds);
 	// Frames on, wrapping past the last frame.
 	void AdvanceFrames(float frames);
-	// Shown from frame 0; hidden.
+	// Shown from frame 0 (animating its frames by its think when it has a
+	// frame rate and more than one frame); hidden, thinking no more.
 	void SwitchOn();
 	void SwitchOff();
+	// The think that advances the frames by the time since the last.
+	void AnimateThinkStep();
 	float GetHDRColorScale() const { return m_flHDRColorScale; }
 
 	CBaseHandle m_hAttachedToEntity;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "client/core/classmap.h"
 #include "client/core/cliententitylist.h"
 #include "client/core/clientthinklist.h"
 #include "client/core/engineinterfaces.h"
@@ -48,6 +49,7 @@ struct SpriteTrailTables
 
 CClientClassRecord s_SpriteTrailClass("CSpriteTrail", CreateNetworkedEntityOf<C_SpriteTrail>, nullptr,
 	&s_SpriteTrailTable);
+CClassMapRegistration<C_SpriteTrail> s_SpriteTrailFactory("env_spritetrail", "CSpriteTrail");
 
 float Now()
 {

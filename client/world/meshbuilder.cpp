@@ -67,11 +67,20 @@ uint8 MeshBuilder::PackColorComponent(float c)
 
 void MeshBuilder::BeginMesh(IMesh *mesh, int kind, int primitiveCount)
 {
+	int vertices, indices;
+	ReservedCounts(kind, primitiveCount, vertices, indices);
+	BeginIndexedMesh(mesh, kind, vertices, indices);
+	m_bGenerateIndices = true;
+}
+
+void MeshBuilder::BeginIndexedMesh(IMesh *mesh, int kind, int vertexCount, int indexCount)
+{
 	m_pMesh = mesh;
 	m_nKind = kind;
-	ReservedCounts(kind, primitiveCount, m_nMaxVertices, m_nMaxIndices);
+	m_nMaxVertices = vertexCount > 0 ? vertexCount : 0;
+	m_nMaxIndices = indexCount > 0 ? indexCount : 0;
 	m_nVerticesWritten = m_nIndexCount = m_nCurrentVertex = m_nCurrentIndex = 0;
-	m_bGenerateIndices = true;
+	m_bGenerateIndices = false;
 	if (!mesh)
 		return;
 	mesh->SetPrimitiveType(MeshKindOf(kind));

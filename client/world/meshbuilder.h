@@ -29,6 +29,9 @@ public:
 	MeshBuilder();
 
 	void BeginMesh(IMesh *mesh, int kind, int primitiveCount);
+	// Reserves the vertex and index counts given; the caller adds every
+	// index (none are generated).
+	void BeginIndexedMesh(IMesh *mesh, int kind, int vertexCount, int indexCount);
 	// Generates the indices, unlocks the mesh and, with draw, draws it all.
 	void FinishMesh(bool draw = false);
 

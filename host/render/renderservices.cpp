@@ -303,6 +303,22 @@ void CHostRenderView::PushView(const CViewSetupRecord &view, int clearFlags, ITe
 		return;
 	ITexture *drawnInto = target ? target : m_pMaterials->GetRenderTarget();
 	m_pMaterials->PushRenderTargetAndViewport(drawnInto, view.x, view.y, view.width, view.height);
+	if (is3D)
+	{
+		// What the client draws into the view through its own meshes is
+		// placed by the view's camera and projection (the world and the
+		// models load their own matrices around their draws).
+		float viewMatrix[16], projection[16];
+		ViewAndProjection(view, viewMatrix, projection);
+		const MaterialMatrixMode_t mode = m_pMaterials->CurrentMatrixMode();
+		for (MaterialMatrixMode_t stack : {MATERIAL_PROJECTION, MATERIAL_VIEW})
+		{
+			m_pMaterials->MatrixMode(stack);
+			m_pMaterials->PushMatrix();
+			m_pMaterials->LoadMatrix(stack == MATERIAL_PROJECTION ? projection : viewMatrix);
+		}
+		m_pMaterials->MatrixMode(mode);
+	}
 	if (clearFlags & (VIEW_CLEAR_COLOR | VIEW_CLEAR_DEPTH))
 		m_pMaterials->ClearBuffers((clearFlags & VIEW_CLEAR_COLOR) != 0, (clearFlags & VIEW_CLEAR_DEPTH) != 0,
 			(clearFlags & VIEW_CLEAR_STENCIL) != 0);
@@ -327,9 +343,21 @@ void CHostRenderView::PopView(FrustumPlanes *frustum)
 		Warning("PopView: no view pushed\n");
 		return;
 	}
+	const bool was3D = m_Views.back().m_b3D;
 	m_Views.pop_back();
-	if (m_pMaterials)
-		m_pMaterials->PopRenderTargetAndViewport();
+	if (!m_pMaterials)
+		return;
+	if (was3D)
+	{
+		const MaterialMatrixMode_t mode = m_pMaterials->CurrentMatrixMode();
+		for (MaterialMatrixMode_t stack : {MATERIAL_VIEW, MATERIAL_PROJECTION})
+		{
+			m_pMaterials->MatrixMode(stack);
+			m_pMaterials->PopMatrix();
+		}
+		m_pMaterials->MatrixMode(mode);
+	}
+	m_pMaterials->PopRenderTargetAndViewport();
 }
 
 void CHostRenderView::SetMainView(const Vector &origin, const QAngle &angles)
@@ -374,23 +402,38 @@ void AngleAxes(const QAngle &angles, Vector &forward, Vector &left, Vector &up)
 	up = Vector(cr * sp * cy + sr * sy, cr * sp * sy - sr * cy, cr * cp);
 }
 
-// The world-to-clip matrix of a view (rows; clip z from 0 at zNear to w at
-// zFar): the view looks along its forward axis, x to its right, y up.
-void ViewProjection(const CViewSetupRecord &view, float *out)
+namespace
 {
-	Vector forward, left, up;
-	AngleAxes(view.angles, forward, left, up);
+// A view's projection scales: x and y from the field of view and aspect,
+// z mapping zNear..zFar to 0..1 of w.
+struct ViewFrustumScales
+{
+	float m_flX, m_flY, m_flZ, m_flNear;
+};
+
+ViewFrustumScales FrustumScalesOf(const CViewSetupRecord &view)
+{
 	const float toRadians = 3.14159265f / 180.0f;
 	const float aspect = view.aspectRatio > 0.0f ? view.aspectRatio
 		: view.height > 0                      ? static_cast<float>(view.width) / static_cast<float>(view.height)
 											   : 1.0f;
 	const float fov = view.fov > 1.0f && view.fov < 179.0f ? view.fov : 90.0f;
 	const float xScale = 1.0f / tanf(fov * 0.5f * toRadians);
-	const float yScale = xScale * aspect;
 	const float zNear = view.zNear > 0.0f ? view.zNear : 1.0f;
 	const float zFar = view.zFar > zNear ? view.zFar : zNear + 1.0f;
-	const float zScale = zFar / (zFar - zNear);
-	const Vector rows[3] = {-left * xScale, up * yScale, forward * zScale};
+	return {xScale, xScale * aspect, zFar / (zFar - zNear), zNear};
+}
+} // namespace
+
+// The world-to-clip matrix of a view (rows; clip z from 0 at zNear to w at
+// zFar): the view looks along its forward axis, x to its right, y up.
+void ViewProjection(const CViewSetupRecord &view, float *out)
+{
+	Vector forward, left, up;
+	AngleAxes(view.angles, forward, left, up);
+	const ViewFrustumScales scales = FrustumScalesOf(view);
+	const float zNear = scales.m_flNear, zScale = scales.m_flZ;
+	const Vector rows[3] = {-left * scales.m_flX, up * scales.m_flY, forward * zScale};
 	for (int row = 0; row < 3; ++row)
 	{
 		out[row * 4] = rows[row].x;
@@ -403,6 +446,32 @@ void ViewProjection(const CViewSetupRecord &view, float *out)
 	out[13] = forward.y;
 	out[14] = forward.z;
 	out[15] = -DotProduct(forward, view.origin);
+}
+
+void ViewAndProjection(const CViewSetupRecord &view, float *viewMatrix, float *projection)
+{
+	// The camera's space: x to the view's right, y up, looking down -z.
+	Vector forward, left, up;
+	AngleAxes(view.angles, forward, left, up);
+	const Vector rows[3] = {-left, up, -forward};
+	for (int row = 0; row < 3; ++row)
+	{
+		viewMatrix[row * 4] = rows[row].x;
+		viewMatrix[row * 4 + 1] = rows[row].y;
+		viewMatrix[row * 4 + 2] = rows[row].z;
+		viewMatrix[row * 4 + 3] = -DotProduct(rows[row], view.origin);
+	}
+	viewMatrix[12] = viewMatrix[13] = viewMatrix[14] = 0.0f;
+	viewMatrix[15] = 1.0f;
+
+	const ViewFrustumScales scales = FrustumScalesOf(view);
+	for (int i = 0; i < 16; ++i)
+		projection[i] = 0.0f;
+	projection[0] = scales.m_flX;
+	projection[5] = scales.m_flY;
+	projection[10] = -scales.m_flZ;
+	projection[11] = -scales.m_flNear * scales.m_flZ;
+	projection[14] = -1.0f;
 }
 
 CScopedViewMatrices::CScopedViewMatrices(CHostMaterialSystem &materials, const CViewSetupRecord &view)

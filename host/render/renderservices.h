@@ -28,6 +28,10 @@ HOST_API void AngleAxes(const QAngle &angles, Vector &forward, Vector &left, Vec
 // The world-to-clip matrix of a view (rows; clip z from 0 at zNear to w at
 // zFar): the view looks along its forward axis, x to its right, y up.
 HOST_API void ViewProjection(const CViewSetupRecord &view, float *out);
+// The same split in two (projection x view): the world-to-camera matrix
+// (x right, y up, looking down -z) and the camera-to-clip projection. A
+// pushed 3-D view holds them on the material system's stacks.
+HOST_API void ViewAndProjection(const CViewSetupRecord &view, float *viewMatrix, float *projection);
 
 // For its scope, the material system's projection is the view's matrix and
 // its view and model matrices are identity (world coordinates drawn into

@@ -392,6 +392,7 @@ const ConsoleEntry kClientEntries[] = {
 	{"r_drawflecks", "1", 0x0, nullptr},
 	{"cl_show_splashes", "1", 0x0, nullptr},
 	{"r_DrawBeams", "1", 0x4000, "0=Off, 1=Normal, 2=Wireframe"},
+	{"r_drawsprites", "1", 0x4000, nullptr},
 	// The tracers' lines.
 	{"tracer_extra", "1", 0x0, nullptr},
 	// Pixel visibility, glows and the visual benchmark.

@@ -136,9 +136,10 @@ TEST(CtgView, TheLocalPlayersPicturesShowBobAndAreTheSameEachRunAtAnyThreadCount
 	EXPECT_GT(PixelsNear(runs[0], 1, floor, 400, 300, 640, 410), 240 * 110 * 9 / 10);
 	EXPECT_GT(PixelsNear(runs[0], 1, sky, 400, 0, 640, 120), 240 * 120 * 9 / 10);
 
-	// The three pictures, pinned.
+	// The three pictures, pinned (ctg_kill shows the last impacts' dust and
+	// the flecks on the floor by the west wall).
 	const char *const pinned[] = {
-		"d33652a3d3daf431607d49fabd2bb21d", "722c3dc824dbb0a00d5657be5f65326e", "af10b4b67568e6c5913d3e32da56c1a5"};
+		"d33652a3d3daf431607d49fabd2bb21d", "722c3dc824dbb0a00d5657be5f65326e", "8a95c784ebda59c2f3f152cfe588ba2e"};
 	for (int shot = 0; shot < 3; ++shot)
 		EXPECT_EQ(PixelsMd5(runs[0].m_Pixels[shot]), pinned[shot]) << kShots[shot];
 }

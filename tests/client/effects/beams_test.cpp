@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "../animation/animationfixture.h"
 #include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
@@ -442,4 +443,45 @@ TEST_F(BeamsTest, ABeamEntityKeepsItsReceivedAttachmentsToTheTenSlots)
 		EXPECT_STREQ(BeamDrawCallAt(0).m_pszRoutine, "DrawSplineBeamSegments");
 		EXPECT_EQ(BeamDrawCallAt(0).m_nSegments, c.drawn) << c.received;
 	}
+}
+
+namespace
+{
+class BeamEndpointTest : public ClientAnimationTest
+{
+};
+} // namespace
+
+TEST_F(BeamEndpointTest, AHitBoxEndIsThePointOfTheBoxNearestTheViewElseTheDrawOrigin)
+{
+	C_BaseAnimating *walker = Make("models/walker.mdl");
+	walker->AssignSequence(walker->FindSequenceByName("idle"));
+	walker->SetAbsoluteOrigin(Vector(100.0f, -50.0f, 8.0f));
+	const Vector savedOrigin = PrimaryViewOrigin();
+	const QAngle savedAngles = PrimaryViewAngles();
+	// The view far to the walker's side, level with its head.
+	const Vector head = walker->GetAbsoluteOrigin() + Vector(0.0f, 0.0f, 74.0f);
+	SetPrimaryView(head + Vector(0.0f, -1000.0f, 0.0f), QAngle(0, 90, 0));
+
+	// Hit box 1 (the head, index 0): clamped into the box, so on its face
+	// toward the view, near the head.
+	Vector end;
+	ASSERT_TRUE(FindBeamEndpoint(walker, 1, true, end));
+	EXPECT_LT((end - head).Length(), 16.0f);
+	EXPECT_LT(end.y, head.y);
+	Vector again;
+	SetPrimaryView(head + Vector(0.0f, 1000.0f, 0.0f), QAngle(0, -90, 0));
+	ASSERT_TRUE(FindBeamEndpoint(walker, 1, true, again));
+	EXPECT_GT(again.y, end.y);
+
+	// No such hit box (0, past the set) and no attachment: the draw origin.
+	for (int index : {0, 999})
+	{
+		ASSERT_TRUE(FindBeamEndpoint(walker, index, true, end)) << index;
+		EXPECT_EQ(end, walker->GetDrawOrigin()) << index;
+	}
+	ASSERT_TRUE(FindBeamEndpoint(walker, 999, false, end));
+	EXPECT_EQ(end, walker->GetDrawOrigin());
+	EXPECT_FALSE(FindBeamEndpoint(nullptr, 1, true, end));
+	SetPrimaryView(savedOrigin, savedAngles);
 }

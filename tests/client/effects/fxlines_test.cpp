@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "client/effects/fxcube.h"
+#include "client/view/clientleafsystem.h"
+#include "client/view/viewrender.h"
 #include "particletest.h"
 #include "tier1/appsystems.h"
 
@@ -118,4 +120,84 @@ TEST_F(FxLinesTest, ADiscreteLineIsInvisibleUntilItMoves)
 	EXPECT_TRUE(Drawn().empty());
 	line.RenderFrame(0.05);
 	EXPECT_FALSE(Drawn().empty());
+}
+
+TEST_F(FxLinesTest, AFadedLineIsEightVerticesFadingAtItsEnds)
+{
+	m_Particles.m_Materials.Add("effects/laser", 16, 16);
+	IMaterial *material = m_Particles.m_Materials.FindMaterial("effects/laser", nullptr, true, nullptr);
+	// Seen from above: the side is +y.
+	SetActiveView(Vector(50, 0, 100), QAngle(90, 0, 0), VIEW_ID_MAIN);
+	const unsigned char colour[4] = {10, 20, 30, 40};
+	const struct
+	{
+		float m_flFade, m_flF;
+	} cases[] = {{10.0f, 0.1f}, {0.0f, 0.0f}, {60.0f, 0.25f}};
+	for (const auto &c : cases)
+	{
+		Drawn().clear();
+		FX_DrawLineFade(Vector(0, 0, 0), Vector(100, 0, 0), 2.0f, material, colour, c.m_flFade);
+		ASSERT_EQ(Drawn().size(), 8u) << c.m_flFade;
+		const float a = 100.0f * c.m_flF, b = 100.0f * (c.m_flF == 0.25f ? 0.75f : 1.0f - c.m_flF);
+		const float expected[8][4] = {{0, 0, 0.5f, 0}, {a, 0, 0.5f, c.m_flF}, {a, -2, 1, c.m_flF},
+			{a, 2, 0, c.m_flF}, {b, 0, 0.5f, 1 - c.m_flF}, {b, -2, 1, 1 - c.m_flF}, {b, 2, 0, 1 - c.m_flF},
+			{100, 0, 0.5f, 1}};
+		for (int i = 0; i < 8; ++i)
+		{
+			const CParticleTestMesh::Vertex &v = Drawn()[static_cast<size_t>(i)];
+			EXPECT_NEAR(v.m_Pos[0], expected[i][0], 1e-4f) << c.m_flFade << " " << i;
+			EXPECT_NEAR(v.m_Pos[1], expected[i][1], 1e-4f) << c.m_flFade << " " << i;
+			EXPECT_FLOAT_EQ(v.m_TexCoord[0], expected[i][2]) << i;
+			EXPECT_NEAR(v.m_TexCoord[1], expected[i][3], 1e-6f) << i;
+			const bool end = i == 0 || i == 7;
+			EXPECT_EQ(v.m_Color[3], end ? 0 : 40) << i;
+			EXPECT_EQ(v.m_Color[2], end ? 0 : 10) << i;
+		}
+	}
+	const unsigned short indices[24] = {0, 2, 1, 0, 1, 3, 7, 4, 5, 7, 6, 4, 1, 4, 6, 1, 6, 3, 1, 5, 4, 1, 2, 5};
+	for (int i = 0; i < 24; ++i)
+		EXPECT_EQ(m_Particles.m_Materials.m_Mesh.m_Indices[static_cast<size_t>(i)], indices[i]) << i;
+}
+
+namespace
+{
+class CTestEnvelope final : public C_EnvelopeFX
+{
+public:
+	void GetDrawBounds(Vector &mins, Vector &maxs) override
+	{
+		mins.Init(-8, -8, -8);
+		maxs.Init(8, 8, 8);
+	}
+};
+} // namespace
+
+TEST(EnvelopeFX, EntersTheLeafSystemWhileActiveAndLeavesItWhenNot)
+{
+	CTestEnvelope envelope;
+	envelope.SetEffectOrigin(Vector(1, 2, 3));
+	EXPECT_EQ(envelope.GetDrawOrigin(), Vector(1, 2, 3));
+	EXPECT_EQ(envelope.GetRenderToWorldMatrix()[1][3], 2.0f);
+	EXPECT_EQ(envelope.GetRenderToWorldMatrix()[0][0], 1.0f);
+	EXPECT_EQ(envelope.DrawModelNow(0), 0);
+	// Inactive: no handle after an update.
+	envelope.Update();
+	EXPECT_EQ(envelope.GetRenderHandleRef(), INVALID_CLIENT_RENDER_HANDLE);
+	envelope.EffectInit(5, 2);
+	EXPECT_TRUE(envelope.IsEffectActive());
+	envelope.Update();
+	const ClientRenderHandle_t handle = envelope.GetRenderHandleRef();
+	ASSERT_NE(handle, INVALID_CLIENT_RENDER_HANDLE);
+	EXPECT_EQ(ClientLeafSystem()->RenderableOf(handle), &envelope);
+	EXPECT_EQ(ClientLeafSystem()->RenderGroupOf(handle), RENDER_GROUP_TRANSLUCENT_ENTITY);
+	// Another update keeps the same record.
+	envelope.Update();
+	EXPECT_EQ(envelope.GetRenderHandleRef(), handle);
+	envelope.EffectShutdown();
+	envelope.Update();
+	EXPECT_EQ(envelope.GetRenderHandleRef(), INVALID_CLIENT_RENDER_HANDLE);
+	// Active again when it goes: its destructor takes the record away.
+	envelope.EffectInit(5, 2);
+	envelope.Update();
+	EXPECT_NE(envelope.GetRenderHandleRef(), INVALID_CLIENT_RENDER_HANDLE);
 }

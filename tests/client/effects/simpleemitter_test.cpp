@@ -69,6 +69,25 @@ TEST(SimpleEmitterTest, AlphaAndSizeMoveLinearlyOverTheLife)
 	EXPECT_FLOAT_EQ(emitter->StepRoll(p, 0.25f), 0.5f);
 }
 
+TEST(SimpleEmitterTest, WaterDebrisFadesInAndOutAlongHalfASine)
+{
+	CParticleTestScope scope;
+	EffectRefPtr<WaterDebrisEffect> emitter(WaterDebrisEffect::Create("splish"));
+	ASSERT_TRUE(emitter);
+	SimpleEmitterParticle *p = AddParticle(emitter.Get(), 2.0f);
+	p->m_uchStartAlpha = 200;
+	p->m_uchEndAlpha = 255;
+	const struct
+	{
+		float lifetime, alpha;
+	} cases[] = {{0, 0}, {0.5f, 200 / 255.0f * 0.70710678f}, {1, 200 / 255.0f}, {2, 0}};
+	for (const auto &c : cases)
+	{
+		p->m_flLifetime = c.lifetime;
+		EXPECT_NEAR(emitter->ParticleAlpha(p), c.alpha, 1e-6f) << c.lifetime;
+	}
+}
+
 TEST(SimpleEmitterTest, OnlyWindblownParticlesTurnTowardsTheWindAndNeverInZ)
 {
 	CParticleTestScope scope;

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "client/core/classmap.h"
 #include "client/core/engineinterfaces.h"
 #include "game/clientclass.h"
 #include "game/receivetable.h"
@@ -71,6 +72,45 @@ TEST_F(SpriteTest, FramesWrapPastTheLastFrame)
 	m_Sprite.m_flMaxFrame = 0.0f;
 	m_Sprite.AdvanceFrames(3.0f);
 	EXPECT_FLOAT_EQ(m_Sprite.m_flFrame, 3.5f);
+}
+
+TEST_F(SpriteTest, SwitchingOnAnimatesByTheThinkAndSwitchingOffStopsIt)
+{
+	m_Sprite.m_flSpriteFramerate = 10.0f;
+	m_Sprite.m_flMaxFrame = 4.0f;
+	m_Sprite.SwitchOn();
+	EXPECT_FALSE(m_Sprite.GetEffectFlags() & EF_NODRAW);
+	EXPECT_TRUE(m_Sprite.GetThinkFunction() == static_cast<BASEPTR>(&C_Sprite::AnimateThinkStep));
+	EXPECT_EQ(m_Sprite.NextThinkTickOf(), 667);
+	// A fifth of a second on: two frames.
+	m_Globals->m_flCurTime = 10.2f;
+	m_Sprite.AnimateThinkStep();
+	EXPECT_NEAR(m_Sprite.m_flFrame, 2.0f, 1e-4f);
+	EXPECT_FLOAT_EQ(m_Sprite.m_flLastTime, 10.2f);
+	m_Sprite.SwitchOff();
+	EXPECT_TRUE(m_Sprite.GetEffectFlags() & EF_NODRAW);
+	EXPECT_EQ(m_Sprite.NextThinkTickOf(), -1);
+	// Without a frame rate nothing animates.
+	C_Sprite still;
+	still.m_flMaxFrame = 4.0f;
+	still.SwitchOn();
+	EXPECT_TRUE(still.GetThinkFunction() == nullptr);
+}
+
+TEST(SpriteClassMap, MapNamesMakeTheSpriteAndTheTrail)
+{
+	struct Row
+	{
+		const char *m_Map, *m_Class;
+	};
+	for (const Row &row : {Row{"env_sprite", "CSprite"}, Row{"env_spritetrail", "CSpriteTrail"}})
+	{
+		C_BaseEntity *entity = GetClientClassMap()->CreateByMapName(row.m_Map);
+		ASSERT_NE(entity, nullptr) << row.m_Map;
+		EXPECT_STREQ(entity->GetDeclaredClassName(), row.m_Class);
+		EXPECT_NE(dynamic_cast<C_Sprite *>(entity), nullptr);
+		entity->ReleaseObject();
+	}
 }
 
 TEST_F(SpriteTest, WorldSpaceBoundsAreHalfTheScale)

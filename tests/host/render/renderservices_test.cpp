@@ -107,6 +107,58 @@ TEST_F(HostRenderViewTest, ViewsNestIntoTargetsAndAPopWithoutAPushWarns)
 	EXPECT_EQ(spew.Text(), "PopView: no view pushed\n");
 }
 
+TEST_F(HostRenderViewTest, APushed3DViewHoldsItsCameraAndProjectionForTheClientsOwnDraws)
+{
+	CViewSetupRecord view;
+	view.width = 64;
+	view.height = 32;
+	view.origin = Vector(10.0f, -20.0f, 30.0f);
+	view.angles = QAngle(15.0f, 120.0f, 0.0f);
+	view.fov = 75.0f;
+	view.zNear = 4.0f;
+	view.zFar = 4000.0f;
+	m_View.Push3DView(view, 0, nullptr, nullptr);
+	float camera[16], projection[16], product[16] = {}, expected[16];
+	m_Materials.GetMatrix(MATERIAL_VIEW, camera);
+	m_Materials.GetMatrix(MATERIAL_PROJECTION, projection);
+	ViewProjection(view, expected);
+	for (int r = 0; r < 4; ++r)
+	{
+		for (int c = 0; c < 4; ++c)
+		{
+			for (int k = 0; k < 4; ++k)
+				product[r * 4 + c] += projection[r * 4 + k] * camera[k * 4 + c];
+			EXPECT_NEAR(product[r * 4 + c], expected[r * 4 + c], 1e-3f) << r << " " << c;
+		}
+	}
+	// A point 100 units ahead lies 100 units down the camera's -z.
+	Vector forward, left, up;
+	AngleAxes(view.angles, forward, left, up);
+	const Vector ahead = view.origin + forward * 100.0f;
+	for (int r = 0; r < 3; ++r)
+	{
+		const float value = camera[r * 4] * ahead.x + camera[r * 4 + 1] * ahead.y + camera[r * 4 + 2] * ahead.z +
+			camera[r * 4 + 3];
+		EXPECT_NEAR(value, r == 2 ? -100.0f : 0.0f, 1e-3f) << r;
+	}
+	// A 2-D view inside keeps them; the pops restore identity.
+	CViewSetupRecord flat;
+	flat.width = 8;
+	flat.height = 8;
+	m_View.Push2DView(flat, 0, nullptr, nullptr);
+	m_View.PopView(nullptr);
+	float after[16];
+	m_Materials.GetMatrix(MATERIAL_VIEW, after);
+	EXPECT_EQ(after[3], camera[3]);
+	m_View.PopView(nullptr);
+	for (MaterialMatrixMode_t mode : {MATERIAL_VIEW, MATERIAL_PROJECTION})
+	{
+		m_Materials.GetMatrix(mode, after);
+		for (int i = 0; i < 16; ++i)
+			EXPECT_EQ(after[i], i % 5 == 0 ? 1.0f : 0.0f) << mode << " " << i;
+	}
+}
+
 TEST(HostRenderView, KeepsTheBlendModulationMainViewAndViewModelProjection)
 {
 	CHostRenderView view;
