@@ -1139,8 +1139,8 @@ TEST_F(LocalClient, EveryReceivedTableMatchesTheServersSendTable)
 	// client lacks them their entities arrive as a base class (or are
 	// dropped) and are left out here; once the client has them, they are
 	// checked like every other.
-	static const std::set<std::string> kPending = {"CWeaponGhost", "CWeaponKnife", "CWeaponMPN", "CWeaponTachi",
-		"CZYRGrenade", "CZyrGameConfig", "CZYRGameRulesProxy", "CZyrGhostRetrievalPoint", "CZyrViewModel"};
+	static const std::set<std::string> kPending = {"CWeaponGhost", "CWeaponMPN", "CWeaponTachi", "CZyrGameConfig",
+		"CZYRGameRulesProxy", "CZyrGhostRetrievalPoint", "CZyrViewModel"};
 	for (int serverClass : arrived)
 	{
 		ASSERT_LT(serverClass, static_cast<int>(classes.size()));
