@@ -79,9 +79,11 @@ const float kPenaltyMax = 1.5f;
 const float kDryFireDelay = 0.2f;
 const float kIdleInterval = 5.0f;
 
+// The clock; 0 before the engine's globals are there (a weapon made for
+// the level's precache).
 float Now()
 {
-	return gpGlobals->m_flCurTime;
+	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
 }
 
 int ShotSeed()

@@ -1109,11 +1109,11 @@ TEST(ZyrHostLocalClient, TheWalkKeysRunPrintsTheSameTwice)
 	EXPECT_NE(first.find("   1 "), std::string::npos) << first;
 }
 
-// Two players in a round with their guns, the rules proxy, the teams, the
-// ghost and the retrieval points: each class whose entities reach the local
-// client is received by a client class of its own name whose table takes
-// every property the server sends, of the same kind, and waits for none the
-// server never sends.
+// Two players in a round with their guns, knives and grenades, the rules
+// proxy, the teams, the ghost and the retrieval points: each class whose
+// entities reach the local client is received by a client class of its own
+// name whose table takes every property the server sends, of the same kind,
+// and waits for none the server never sends.
 TEST_F(LocalClient, EveryReceivedTableMatchesTheServersSendTable)
 {
 	Play("developer 1; maxplayers 2; sv_cheats 1; map test_ctg; zyr_round_timelimit 1; "
@@ -1158,7 +1158,8 @@ TEST_F(LocalClient, EveryReceivedTableMatchesTheServersSendTable)
 			mismatches.push_back(line);
 	}
 	// The round's entities are all there to be checked.
-	for (const char *name : {"CZYRPlayer", "CWeaponMPN", "CZYRGameRulesProxy", "CZYRTeam", "CWeaponGhost"})
+	for (const char *name : {"CZYRPlayer", "CWeaponMPN", "CZYRGameRulesProxy", "CZYRTeam", "CWeaponGhost", "CWeaponKnife",
+			 "CZYRGrenade"})
 		EXPECT_TRUE(names.count(name)) << name;
 	std::string list;
 	for (const std::string &line : mismatches)
