@@ -20,7 +20,7 @@
 #include "server/core/level/entitylist.h"
 #include "server/core/level/entitylistsystems.h"
 #include "server/core/util/entityutils.h"
-#include "server/game/basegrenadeprojectile.h"
+#include "game_shared/player/basegrenadeprojectile.h"
 #include "spewcapture.h"
 #include "testworld.h"
 #include "tier0/dbg.h"

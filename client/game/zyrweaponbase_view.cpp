@@ -5,6 +5,7 @@
 // placement on its owner's body and its looks under thermoptic camouflage
 // and the vision modes, the fire flash and the melee hit reaction.
 #include "game_shared/player/zyrfirearmbase.h"
+#include "game_shared/player/weaponshotgun.h"
 
 #include <cmath>
 
@@ -66,11 +67,14 @@ struct BobState
 } s_Bob;
 
 // The fire flash's dynamic light: key offset, radius range, decay per
-// radius, colour, lifetime; the muzzle effect's scale and lifetime.
+// radius, colour (its lifetime is the caller's: 0.05 s by default); the
+// shotgun's light lasts shorter; its first-person flashes' lifetime; the
+// muzzle effect's scale and lifetime.
 const int kFlashLightKey = 0x40000000;
 const int kFlashRadiusMin = 64;
 const int kFlashRadiusMax = 96;
-const float kFlashLife = 0.05f;
+const float kShotgunFlashLife = 0.03f;
+const float kShotgunMuzzleFlashLife = 0.05f;
 const float kMuzzleEffectScale = 1.0f;
 const float kMuzzleEffectLife = 0.075f;
 
@@ -407,7 +411,7 @@ void C_WeaponZYRBase::ApplyViewModelBob(C_BaseViewModel *viewModel, Vector &orig
 	origin += right * (lateral * 0.8f);
 }
 
-void C_WeaponZYRBase::ShowFireFlashLight(C_BaseViewModel *viewModel)
+void C_WeaponZYRBase::ShowFireFlashLight(C_BaseViewModel *viewModel, float life)
 {
 	Vector muzzle;
 	QAngle facing;
@@ -422,7 +426,7 @@ void C_WeaponZYRBase::ShowFireFlashLight(C_BaseViewModel *viewModel)
 		light->m_Red = 255;
 		light->m_Green = 192;
 		light->m_Blue = 64;
-		light->m_flDie = gpGlobals->m_flCurTime + kFlashLife;
+		light->m_flDie = gpGlobals->m_flCurTime + life;
 	}
 }
 
@@ -463,6 +467,27 @@ void C_WeaponZyrBaseFirearm::ShowFireFlash()
 		flash->AddFlash(scale, roll, 0.08f, 0);
 	}
 	m_flLastShotTime = gpGlobals->m_flCurTime;
+}
+
+void C_WeaponShotgun::ShowFireFlash()
+{
+	C_BaseViewModel *viewModel = OwnerViewModel();
+	if (!viewModel)
+		return;
+	ShowFireFlashLight(viewModel, kShotgunFlashLife);
+	auto *gameViewModel = dynamic_cast<C_ZyrViewModel *>(viewModel);
+	CZYR_MuzzleflashFP *flash = gameViewModel ? gameViewModel->MuzzleFlash() : nullptr;
+	if (!flash)
+		return;
+	m_flMuzzleFlashRoll += 30.0f;
+	if (m_flMuzzleFlashRoll >= 360.0f)
+		m_flMuzzleFlashRoll -= 360.0f;
+	// Two flashes, the second larger, each turned its own way.
+	for (const float scale : {0.6f - 0.02f, 0.7f - 0.02f})
+	{
+		const float roll = m_flMuzzleFlashRoll + (random_stream ? random_stream->RandomFloat(-50.0f, 50.0f) : 0.0f);
+		flash->AddFlash(scale, roll, kShotgunMuzzleFlashLife, 0);
+	}
 }
 
 void C_WeaponZyrBaseFirearm::FirearmHook()

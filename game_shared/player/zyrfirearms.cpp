@@ -33,17 +33,6 @@ float EngineRandomFloat(float low, float high)
 }
 
 #ifdef CLIENT_DLL
-// The client's precache of a weapon class by its classname at level load:
-// a weapon of the class precaches its script, models and sounds.
-void PrecacheWeaponClass(const char *classname)
-{
-	C_BaseEntity *weapon = GetClientClassMap()->CreateByMapName(classname);
-	if (!weapon)
-		return;
-	weapon->PrecacheAssets();
-	weapon->ReleaseObject();
-}
-
 // A kick that turns the view sets the engine's view angles; prediction runs
 // a command again after each network update, and each run would turn the
 // view once more, so only a command's first prediction turns it.
@@ -74,6 +63,17 @@ int ShotActivity(const ZyrFirearmTraits &traits, int shotsFired, int clipAfterSh
 	}
 }
 } // namespace
+
+#ifdef CLIENT_DLL
+void PrecacheWeaponClass(const char *classname)
+{
+	C_BaseEntity *weapon = GetClientClassMap()->CreateByMapName(classname);
+	if (!weapon)
+		return;
+	weapon->PrecacheAssets();
+	weapon->ReleaseObject();
+}
+#endif
 
 float ZyrFirearmSpread(const CWeaponZyrBaseFirearm &gun, const ZyrFirearmTraits &traits)
 {

@@ -214,6 +214,12 @@ DECLARE_ZYR_FIREARM(CWeaponRU68C)
 DECLARE_ZYR_FIREARM(CWeaponRU68L)
 DECLARE_ZYR_FIREARM(CWeaponRU68S)
 
+#ifdef CLIENT_DLL
+// The client's precache of a weapon class by its classname at level load:
+// a weapon of the class precaches its script, models and sounds.
+void PrecacheWeaponClass(const char *classname);
+#endif
+
 // The spread of a gun's next shot, from its accuracy and aimed state.
 float ZyrFirearmSpread(const CWeaponZyrBaseFirearm &gun, const ZyrFirearmTraits &traits);
 // Seeds the shared generator with the command seed's low 8 bits and draws a

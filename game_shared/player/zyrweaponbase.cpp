@@ -72,11 +72,11 @@ const int kContentsWaterOrSlime = CONTENTS_WATER | CONTENTS_SLIME;
 const int kDamageBullet = 128;
 #ifndef CLIENT_DLL
 const float kWaterSplashScale = 8.0f;
+#endif
 // What the melee search's lines stop at: solid, window, grate, moveable,
 // monster, debris.
 const unsigned int kMeleeHullMask = 0x0600400B;
 const float kMeleeHullNoHitDistance = 1000000.0f;
-#endif
 } // namespace
 
 #ifdef CLIENT_DLL
@@ -234,7 +234,6 @@ bool CWeaponZYRBase::SplashWhereTraceEntersWater(const Vector &start, const Vect
 	return true;
 }
 
-#ifndef CLIENT_DLL
 void FindMeleeHullHit(CTraceResult &trace, const Vector &mins, const Vector &maxs, CBaseEntity *ignore)
 {
 	const Vector start = trace.m_vecStart;
@@ -271,8 +270,6 @@ void FindMeleeHullHit(CTraceResult &trace, const Vector &mins, const Vector &max
 		}
 	}
 }
-
-#endif
 
 CZYRPlayer *CWeaponZYRBase::ZyrOwner() const
 {

@@ -231,8 +231,8 @@ public:
 
 protected:
 	// The fire flash's dynamic light at the view model's muzzle
-	// (attachment 1).
-	void ShowFireFlashLight(C_BaseViewModel *viewModel);
+	// (attachment 1), for the time given (0.05 s unless told).
+	void ShowFireFlashLight(C_BaseViewModel *viewModel, float life = 0.05f);
 #endif
 };
 
@@ -243,8 +243,11 @@ DECLARE_SEND_TABLE(DT_WeaponZYRBase)
 // The melee strike's search around a trace that missed: a line twice the
 // trace's length, then the lines to the eight corners of the box placed at
 // its end; the first line's hit, else the corner hit nearest the start,
-// replaces the trace (it stays as it was when nothing is hit).
-#ifndef CLIENT_DLL
+// replaces the trace (it stays as it was when nothing is hit). With
+// "r_visualizetraces" on, each of the lines is drawn.
+#ifdef CLIENT_DLL
+void FindMeleeHullHit(CTraceResult &trace, const Vector &mins, const Vector &maxs, C_BaseEntity *ignore);
+#else
 void FindMeleeHullHit(CTraceResult &trace, const Vector &mins, const Vector &maxs, CBaseEntity *ignore);
 #endif
 

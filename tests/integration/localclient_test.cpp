@@ -1133,13 +1133,13 @@ TEST(ZyrHostLocalClient, TheWalkKeysRunPrintsTheSameTwice)
 	EXPECT_NE(first.find("   1 "), std::string::npos) << first;
 }
 
-// Two players in a round with their guns, the rules proxy, the teams, the
-// ghost and the retrieval points, a mobile armour (its animation layers are
-// one table reached once per layer) and the body of the second player,
-// killed: each class whose entities reach the local
-// client is received by a client class of its own name whose table takes
-// every property the server sends, of the same kind, and waits for none the
-// server never sends.
+// Two players in a round with their guns, knives and grenades, the rules
+// proxy, the teams, the ghost and the retrieval points, a mobile armour (its
+// animation layers are one table reached once per layer) and the body of the
+// second player, killed: each class whose entities reach the local client is
+// received by a client class of its own name whose table takes every
+// property the server sends, of the same kind, and waits for none the server
+// never sends.
 TEST_F(LocalClient, EveryReceivedTableMatchesTheServersSendTable)
 {
 	Play("developer 1; maxplayers 2; sv_cheats 1; map test_ctg; zyr_round_timelimit 1; "
@@ -1166,8 +1166,8 @@ TEST_F(LocalClient, EveryReceivedTableMatchesTheServersSendTable)
 	// client lacks them their entities arrive as a base class (or are
 	// dropped) and are left out here; once the client has them, they are
 	// checked like every other.
-	static const std::set<std::string> kPending = {"CWeaponGhost", "CWeaponKnife", "CWeaponMPN", "CWeaponTachi",
-		"CZYRGrenade", "CZyrGameConfig", "CZYRGameRulesProxy", "CZyrGhostRetrievalPoint", "CZyrViewModel"};
+	static const std::set<std::string> kPending = {"CWeaponGhost", "CWeaponMPN", "CWeaponTachi", "CZyrGameConfig",
+		"CZYRGameRulesProxy", "CZyrGhostRetrievalPoint", "CZyrViewModel"};
 	for (int serverClass : arrived)
 	{
 		ASSERT_LT(serverClass, static_cast<int>(classes.size()));
@@ -1185,8 +1185,8 @@ TEST_F(LocalClient, EveryReceivedTableMatchesTheServersSendTable)
 			mismatches.push_back(line);
 	}
 	// The round's entities are all there to be checked.
-	for (const char *name : {"CZYRPlayer", "CWeaponMPN", "CZYRGameRulesProxy", "CZYRTeam", "CWeaponGhost", "CZYRRagdoll",
-			 "CZyrMobileArmorBase"})
+	for (const char *name : {"CZYRPlayer", "CWeaponMPN", "CZYRGameRulesProxy", "CZYRTeam", "CWeaponGhost", "CWeaponKnife",
+			 "CZYRGrenade", "CZYRRagdoll", "CZyrMobileArmorBase"})
 		EXPECT_TRUE(names.count(name)) << name;
 	std::string list;
 	for (const std::string &line : mismatches)

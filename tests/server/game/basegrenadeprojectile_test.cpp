@@ -5,7 +5,7 @@
 
 #include "engine/ienginetrace.h"
 #include "server/effects/particlesmokegrenade.h"
-#include "server/game/basegrenadeprojectile.h"
+#include "game_shared/player/basegrenadeprojectile.h"
 #include "zyrthrowntest.h"
 
 namespace

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "server/game/basegrenadeprojectile.h"
-#include "server/game/basezyrgrenade.h"
+#include "game_shared/player/basegrenadeprojectile.h"
+#include "game_shared/player/basezyrgrenade.h"
 #include "zyrthrowntest.h"
 
 namespace

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "game_shared/entity/takedamageinfo.h"
-#include "server/game/weaponknife.h"
+#include "game_shared/player/weaponknife.h"
 #include "zyrthrowntest.h"
 
 namespace

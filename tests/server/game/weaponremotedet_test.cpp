@@ -2,7 +2,7 @@
 // holster rules, and a charge lost out of the world.
 #include <gtest/gtest.h>
 
-#include "server/game/weaponremotedet.h"
+#include "game_shared/player/weaponremotedet.h"
 #include "zyrthrowntest.h"
 
 namespace

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "server/game/tefirebullets.h"
-#include "server/game/weaponsampleguns.h"
+#include "game_shared/player/weaponsampleguns.h"
 #include "zyrguntest.h"
 
 namespace

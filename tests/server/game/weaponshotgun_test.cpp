@@ -1,11 +1,11 @@
 // The pump shotgun: buckshot at its fixed spread once per 1.2 s, the three
 // special rounds loaded by hand and fired with the scoped Vazez's script,
-// the shell-by-shell reload that stops at 7 shells, and the attacks it
+// the shell-by-shell reload that stops at the clip size, and the attacks it
 // refuses.
 #include <gtest/gtest.h>
 
 #include "server/game/tefirebullets.h"
-#include "server/game/weaponshotgun.h"
+#include "game_shared/player/weaponshotgun.h"
 #include "server/player/precacheregistration.h"
 #include "zyrguntest.h"
 
@@ -58,7 +58,7 @@ TEST_F(ShotgunTest, BuckshotFiresAtItsFixedSpreadOnceEveryPumpInterval)
 	EXPECT_EQ(g_TEFireBullets.m_iSeed, 0x34);
 	EXPECT_FALSE(g_TEFireBullets.m_bTracer);
 	EXPECT_EQ(gun->m_Activity, ACT_VM_SECONDARYATTACK);
-	EXPECT_FLOAT_EQ(gun->PumpTime(), Now() + 0.5f);
+	EXPECT_FLOAT_EQ(gun->m_flPumpTime, Now() + 0.5f);
 	EXPECT_FLOAT_EQ(gun->NextPrimaryAttack(), Now() + 1.2f);
 	EXPECT_FLOAT_EQ(gun->GetIdleTime(), Now() + 2.5f);
 	EXPECT_FLOAT_EQ(gun->m_fAccuracy, 0.3f) << "the shotgun's attack leaves the accuracy";
@@ -75,10 +75,10 @@ TEST_F(ShotgunTest, BuckshotFiresAtItsFixedSpreadOnceEveryPumpInterval)
 	// The idle step before 1.2 s after a shot does nothing; later it clears
 	// the pump time that has passed.
 	gun->IdleUpdate();
-	EXPECT_NE(gun->PumpTime(), 0.0f);
+	EXPECT_NE(gun->m_flPumpTime, 0.0f);
 	Advance(1.3f);
 	gun->IdleUpdate();
-	EXPECT_EQ(gun->PumpTime(), 0.0f);
+	EXPECT_EQ(gun->m_flPumpTime, 0.0f);
 }
 
 TEST_F(ShotgunTest, ThreeSpecialRoundsAreLoadedByHandFiredWithTheScopedScriptThenNoMore)
@@ -95,19 +95,19 @@ TEST_F(ShotgunTest, ThreeSpecialRoundsAreLoadedByHandFiredWithTheScopedScriptThe
 		const int reserve = m_pPlayer->AmmoCount(ammoType);
 		Advance(1.3f);
 		gun->FireSecondary();
-		ASSERT_TRUE(gun->IsSpecialLoadPending()) << round;
+		ASSERT_TRUE(gun->m_bLoadingSlug) << round;
 		EXPECT_EQ(gun->m_Activity, ACT_SHOTGUN_RELOAD_START);
 		// No shot while the load is pending.
 		gun->FirePrimary();
 		EXPECT_EQ(gun->m_iClip1, clip);
 		// Insert, then pump.
 		IdleOnce(gun);
-		EXPECT_TRUE(gun->IsSpecialChambered());
+		EXPECT_TRUE(gun->m_bSlugLoaded);
 		EXPECT_EQ(gun->m_iClip1, clip + 1);
 		EXPECT_EQ(m_pPlayer->AmmoCount(ammoType), reserve) << "the special round costs the owner nothing";
 		EXPECT_EQ(gun->GetBulletCharacter(), 'm');
 		IdleOnce(gun);
-		EXPECT_FALSE(gun->IsSpecialLoadPending());
+		EXPECT_FALSE(gun->m_bLoadingSlug);
 		EXPECT_EQ(gun->m_Activity, ACT_SHOTGUN_PUMP);
 
 		gun->m_fAccuracy = 0.5f;
@@ -116,44 +116,50 @@ TEST_F(ShotgunTest, ThreeSpecialRoundsAreLoadedByHandFiredWithTheScopedScriptThe
 		EXPECT_EQ(g_TEFireBullets.m_iWeaponID, 21) << "the scoped Vazez's script";
 		EXPECT_FLOAT_EQ(g_TEFireBullets.m_flSpread, 0.5f * 0.05226f + 0.0349f);
 		EXPECT_EQ(gun->m_Activity, ACT_VM_PRIMARYATTACK);
-		EXPECT_FALSE(gun->IsSpecialChambered());
-		EXPECT_EQ(gun->SpecialRoundsLeft(), 2 - round);
+		EXPECT_FALSE(gun->m_bSlugLoaded);
+		EXPECT_EQ(gun->m_iSlugsLeft, 2 - round);
 	}
 	Advance(1.3f);
 	gun->FireSecondary();
-	EXPECT_FALSE(gun->IsSpecialLoadPending()) << "no fourth special round";
+	EXPECT_FALSE(gun->m_bLoadingSlug) << "no fourth special round";
 }
 
-TEST_F(ShotgunTest, TheReloadFeedsShellsUntilSevenWhateverTheClipSizeAndPumpsAfterAnEmptyTube)
+// The idle step feeds shells until the tube holds the script's clip size,
+// the limit the reload itself stops at: a smaller tube than 7 used never to
+// end its reload, a larger one stopped at 7.
+TEST_F(ShotgunTest, TheReloadFeedsShellsUpToTheClipSizeAndPumpsAfterAnEmptyTube)
 {
-	CWeaponShotgun *gun = Shotgun(20);
+	CWeaponShotgun *gun = Shotgun(40);
 	ASSERT_NE(gun, nullptr);
-	// A larger tube in the script: the reload still stops at 7.
 	FileWeaponInfo_t &script = *WeaponInfoFromHandle(gun->WeaponScriptHandle());
 	const int scriptClip = script.iMaxClip1;
-	script.iMaxClip1 = 10;
-	ASSERT_EQ(gun->GetClipSize(), 10);
 	const int ammoType = gun->GetPrimaryAmmoType();
-	gun->SetClip1(0);
-	const int reserve = m_pPlayer->AmmoCount(ammoType);
+	for (const int clipSize : {10, 5})
+	{
+		script.iMaxClip1 = clipSize;
+		ASSERT_EQ(gun->GetClipSize(), clipSize);
+		gun->SetClip1(0);
+		const int reserve = m_pPlayer->AmmoCount(ammoType);
 
-	ASSERT_TRUE(gun->StartReload());
-	EXPECT_EQ(gun->m_fInSpecialReload, 1);
-	EXPECT_EQ(gun->m_Activity, ACT_SHOTGUN_RELOAD_START);
-	for (int step = 0; step < 100 && gun->m_fInSpecialReload != 0; ++step)
-		IdleOnce(gun);
-	EXPECT_EQ(gun->m_fInSpecialReload, 0);
-	EXPECT_EQ(gun->m_iClip1, 7);
-	EXPECT_EQ(m_pPlayer->AmmoCount(ammoType), reserve - 7) << "one shell of the reserve for each shell in";
-	EXPECT_EQ(gun->m_Activity, ACT_SHOTGUN_PUMP) << "a reload from an empty tube ends with the pump";
+		ASSERT_TRUE(gun->StartReload());
+		EXPECT_EQ(gun->m_fInSpecialReload, 1);
+		EXPECT_EQ(gun->m_Activity, ACT_SHOTGUN_RELOAD_START);
+		for (int step = 0; step < 100 && gun->m_fInSpecialReload != 0; ++step)
+			IdleOnce(gun);
+		EXPECT_EQ(gun->m_fInSpecialReload, 0) << clipSize;
+		EXPECT_EQ(gun->m_iClip1, clipSize);
+		EXPECT_EQ(m_pPlayer->AmmoCount(ammoType), reserve - clipSize) << "one shell of the reserve for each shell in";
+		EXPECT_EQ(gun->m_Activity, ACT_SHOTGUN_PUMP) << "a reload from an empty tube ends with the pump";
 
-	// From a tube of 7 the next reload begins and ends at once, without the
-	// pump.
-	ASSERT_TRUE(gun->StartReload());
-	IdleOnce(gun);
-	EXPECT_EQ(gun->m_fInSpecialReload, 0);
-	EXPECT_EQ(gun->m_iClip1, 7);
-	EXPECT_EQ(gun->m_Activity, ACT_SHOTGUN_RELOAD_FINISH);
+		// From a partly filled tube it ends without the pump.
+		gun->SetClip1(clipSize - 2);
+		ASSERT_TRUE(gun->StartReload());
+		for (int step = 0; step < 100 && gun->m_fInSpecialReload != 0; ++step)
+			IdleOnce(gun);
+		EXPECT_EQ(gun->m_fInSpecialReload, 0);
+		EXPECT_EQ(gun->m_iClip1, clipSize);
+		EXPECT_EQ(gun->m_Activity, ACT_SHOTGUN_RELOAD_FINISH);
+	}
 	script.iMaxClip1 = scriptClip;
 }
 
@@ -166,7 +172,7 @@ TEST_F(ShotgunTest, RefusedAttacksAndReloadsChangeNothingButTheirDelays)
 	EXPECT_EQ(gun->m_fInSpecialReload, 0);
 	// A full tube: no special round.
 	gun->FireSecondary();
-	EXPECT_FALSE(gun->IsSpecialLoadPending());
+	EXPECT_FALSE(gun->m_bLoadingSlug);
 
 	// Under water: the empty sound and 0.4 s.
 	m_pPlayer->m_nWaterLevel = 3;

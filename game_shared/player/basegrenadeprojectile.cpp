@@ -1,21 +1,87 @@
-#include "server/game/basegrenadeprojectile.h"
+// The flying grenades, compiled into both libraries: the client's part is
+// the drawing of the flight; everything else is the server's.
+#include "game_shared/player/basegrenadeprojectile.h"
 
 #include "engine/ienginetrace.h"
 #include "game_shared/entity/movekinds.h"
-#include "server/core/engineinterfaces.h"
 #include "game_shared/entity/multidamage.h"
 #include "game_shared/entity/takedamageinfo.h"
-#include "server/core/level/entityfactory.h"
-#include "server/core/level/mapentities.h"
-#include "server/core/net/serverclass.h"
-#include "server/core/util/entityutils.h"
-#include "server/effects/particlesmokegrenade.h"
-#include "server/effects/soundent.h"
-#include "server/player/precacheregistration.h"
+#include "game_shared/player/zyrplayeranimstate.h"
+#include "sharedzyrfirearms.h"
 #include "tier1/matrix3x4.h"
 #include <cstring>
 #include "vstdlib/random.h"
 
+#ifdef CLIENT_DLL
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace
+{
+ReceiveProp s_ProjectileProps[3];
+ReceivePropTable s_ProjectileTable;
+
+struct ProjectileTable
+{
+	ProjectileTable()
+	{
+		ReceiveProp *p = s_ProjectileProps;
+		MakeReceivePropInteger(p[0], "should_never_see_this", 0, 4);
+		MakeReceivePropTable(p[1], "baseclass", 0, 0, C_BaseGrenade::GetReceiveTable());
+		MakeReceivePropVector(p[2], "m_vInitialVelocity",
+			static_cast<int>(offsetof(C_BaseGrenadeProjectile, m_vInitialVelocity)), 12, 0,
+			ReceiveProxy_VectorToVector);
+		s_ProjectileTable.Setup(p + 1, 2, "DT_BaseGrenadeProjectile");
+	}
+} s_ProjectileTables;
+
+CClientClassRecord s_ProjectileClass("CBaseGrenadeProjectile", CreateNetworkedEntityOf<C_BaseGrenadeProjectile>,
+	nullptr, &s_ProjectileTable);
+
+// Another player's projectile stays hidden this long after it appeared
+// while his throw animation plays.
+const float kHiddenAfterSpawn = 0.5f;
+} // namespace
+
+DEFINE_CLASS_RECORD_ACCESSORS(C_BaseGrenadeProjectile, s_ProjectileClass, s_ProjectileTable)
+
+BEGIN_PREDICTION_DESC(C_BaseGrenadeProjectile)
+END_PREDICTION_DESC()
+
+void C_BaseGrenadeProjectile::SpawnEntity()
+{
+	m_flSpawnTime = gpGlobals->m_flCurTime;
+}
+
+int C_BaseGrenadeProjectile::DrawModelNow(int flags)
+{
+	C_BaseEntity *thrower = Thrower();
+	if (thrower && thrower != C_BaseEntity::GetLocalPlayerEntity() &&
+		gpGlobals->m_flCurTime - m_flSpawnTime < kHiddenAfterSpawn)
+	{
+		C_ZYRPlayer *player = ToZYRPlayer(thrower);
+		if (player && player->AnimState() && player->AnimState()->IsThrowingGrenade())
+			return 0;
+	}
+	return DrawModel(flags);
+}
+
+void C_BaseGrenadeProjectile::PostDataUpdate(int updateType)
+{
+	BaseClass::PostDataUpdate(updateType);
+	if (updateType != DATA_UPDATE_CREATED)
+		return;
+	// Two samples, a second apart along the throw velocity: the first frame
+	// drawn already moves. A sample replaces those not older than itself,
+	// so the cleared history keeps only these two.
+	const float changeTime = GetLatchTime(LATCH_SIMULATION_VAR);
+	const Vector origin = m_vecOrigin;
+	m_iv_vecOrigin.ClearHistory();
+	m_vecOrigin = origin - m_vInitialVelocity;
+	m_iv_vecOrigin.RecordSample(changeTime - 1.0f);
+	m_vecOrigin = origin;
+	m_iv_vecOrigin.RecordSample(changeTime);
+}
+#else
 REGISTER_ENTITY_FACTORY(grenade_projectile, CGrenadeProjectile);
 REGISTER_ENTITY_FACTORY(smokegrenade_projectile, CSmokeGrenadeProjectile);
 
@@ -313,3 +379,4 @@ void CSmokeGrenadeProjectile::Explode(CTraceResult *trace, int)
 	SetTouch(nullptr);
 	SetAbsoluteVelocity(Vector(0, 0, 0));
 }
+#endif

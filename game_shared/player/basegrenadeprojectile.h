@@ -10,10 +10,44 @@
 // units); a smoke grenade waits past its fuse until it has nearly stopped,
 // then leaves two smoke clouds and stays in the world, spent, not solid and
 // without a think.
+//
+// Compiled into both libraries: the client's projectile
+// (C_BaseGrenadeProjectile, receiving "DT_BaseGrenadeProjectile") only
+// shows the flight. It is drawn moving along its throw velocity from its
+// first update, and another player's grenade stays hidden for its first
+// half second while that player's throw animation still plays (the
+// grenade in the thrower's hand shows it).
 #pragma once
 
-#include "server/player/basegrenade.h"
+#include "sharedweapon.h"
 
+#ifdef CLIENT_DLL
+class C_BaseGrenadeProjectile : public C_BaseGrenade
+{
+public:
+	typedef C_BaseGrenade BaseClass;
+
+	const char *GetDeclaredClassName() override { return "CBaseGrenadeProjectile"; }
+	const char *GetNetworkClassName() override { return "C_BaseGrenadeProjectile"; }
+	CClientClassRecord *GetNetworkClass() override;
+	DECLARE_PREDICTION_DESC()
+	// "DT_BaseGrenadeProjectile".
+	static ReceivePropTable *GetReceiveTable();
+
+	// Notes the spawn time (the base spawn is not run).
+	void SpawnEntity() override;
+	// Nothing while another player's throw still shows the grenade in hand
+	// (see the file's comment); else the animated model.
+	int DrawModelNow(int flags) override;
+	// On the first update, the origin's history starts one second back along
+	// the throw velocity.
+	void PostDataUpdate(int updateType) override;
+
+	Vector m_vInitialVelocity{0.0f, 0.0f, 0.0f};
+	// Client only: when this client spawned the projectile.
+	float m_flSpawnTime = 0.0f;
+};
+#else
 class CBaseGrenadeProjectile : public CBaseGrenade
 {
 public:
@@ -91,3 +125,4 @@ public:
 #define HAND_GRENADE_GRAVITY 0.4f
 #define GRENADE_PROJECTILE_FRICTION 0.2f
 #define GRENADE_PROJECTILE_ELASTICITY 0.45f
+#endif

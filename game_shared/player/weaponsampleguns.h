@@ -11,10 +11,18 @@
 // pistol shot deals its damage twice (kept as the game plays it). Its
 // accuracy penalty (0 to 1.5, +0.2 a shot, falling by the frame time while
 // the trigger is released) only widens the cone it gives AI owners.
+//
+// Compiled into both libraries: the client's guns (C_WeaponZU2Pistol,
+// C_WeaponMP5, receiving the weapon base's table only) predict the same
+// shots with the client's bullet routine.
 #pragma once
 
 #include "game_shared/player/zyrweaponbase.h"
 
+#ifdef CLIENT_DLL
+#define CWeaponZU2Pistol C_WeaponZU2Pistol
+#define CWeaponMP5 C_WeaponMP5
+#endif
 
 class CWeaponZU2Pistol : public CWeaponZYRBase
 {
@@ -25,8 +33,15 @@ public:
 	CWeaponZU2Pistol();
 
 	const char *GetDeclaredClassName() override { return "CWeaponZU2Pistol"; }
+#ifdef CLIENT_DLL
+	const char *GetNetworkClassName() override { return "C_WeaponZU2Pistol"; }
+	CClientClassRecord *GetNetworkClass() override;
+	DECLARE_PREDICTION_DESC()
+	static ReceivePropTable *GetReceiveTable();
+#else
 	const char *GetNetworkClassName() override { return "CWeaponZU2Pistol"; }
 	CServerClassRecord *GetNetworkClass() override;
+#endif
 
 	bool TakeOut() override;
 	bool StartReload() override;
@@ -66,8 +81,15 @@ public:
 	typedef CWeaponZYRBase BaseClass;
 
 	const char *GetDeclaredClassName() override { return "CWeaponMP5"; }
+#ifdef CLIENT_DLL
+	const char *GetNetworkClassName() override { return "C_WeaponMP5"; }
+	CClientClassRecord *GetNetworkClass() override;
+	DECLARE_PREDICTION_DESC()
+	static ReceivePropTable *GetReceiveTable();
+#else
 	const char *GetNetworkClassName() override { return "CWeaponMP5"; }
 	CServerClassRecord *GetNetworkClass() override;
+#endif
 
 	bool TakeOut() override;
 	bool StartReload() override;
@@ -77,8 +99,10 @@ public:
 	int GetBulletCharacter() override { return 'h'; }
 };
 
+#ifndef CLIENT_DLL
 DECLARE_SEND_TABLE(DT_WeaponZU2Pistol)
 DECLARE_SEND_TABLE(DT_WeaponMP5)
+#endif
 
 // The spread of either gun's shot: 0.01 with its owner on the ground, else
 // 0.05.

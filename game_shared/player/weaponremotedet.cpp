@@ -1,15 +1,38 @@
-#include "server/game/weaponremotedet.h"
+// The detpack, compiled into both libraries; the charge is the server's.
+#include "game_shared/player/weaponremotedet.h"
 
-#include "server/core/engineinterfaces.h"
-#include "server/core/level/entityfactory.h"
-#include "server/core/net/serverclass.h"
-#include "server/core/util/entityutils.h"
-#include "server/game/basezyrgrenade.h"
+#include "game_shared/player/basezyrgrenade.h"
 #include "game_shared/player/zyrfirearms.h"
-#include "server/game/zyrplayer.h"
-#include "server/player/precacheregistration.h"
+#include "sharedzyrfirearms.h"
 #include "vstdlib/random.h"
 
+#ifdef CLIENT_DLL
+namespace
+{
+ReceiveProp s_RemoteDetProps[2];
+ReceivePropTable s_RemoteDetTable;
+
+struct RemoteDetTable
+{
+	RemoteDetTable()
+	{
+		MakeReceivePropInteger(s_RemoteDetProps[0], "should_never_see_this", 0, 4);
+		MakeReceivePropTable(s_RemoteDetProps[1], "baseclass", 0, 0, C_WeaponZYRBase::GetReceiveTable());
+		s_RemoteDetTable.Setup(s_RemoteDetProps + 1, 1, "DT_WeaponRemoteDet");
+	}
+} s_RemoteDetTables;
+
+CClientClassRecord s_RemoteDetClass("CWeaponRemoteDet", CreateNetworkedEntityOf<C_WeaponRemoteDet>, nullptr,
+	&s_RemoteDetTable);
+CClassMapRegistration<C_WeaponRemoteDet> s_RemoteDetFactory("weapon_remotedet", "C_WeaponRemoteDet");
+CPrecacheRegistration s_RemoteDetPrecache(PrecacheWeaponClass, "weapon_remotedet");
+} // namespace
+
+DEFINE_CLASS_RECORD_ACCESSORS(C_WeaponRemoteDet, s_RemoteDetClass, s_RemoteDetTable)
+
+BEGIN_PREDICTION_DESC(C_WeaponRemoteDet)
+END_PREDICTION_DESC()
+#else
 REGISTER_ENTITY_FACTORY(weapon_remotedet, CWeaponRemoteDet);
 REGISTER_ENTITY_FACTORY(grenade_detapack, CDetPack);
 
@@ -19,13 +42,15 @@ END_SEND_TABLE(DT_WeaponRemoteDet)
 
 IMPLEMENT_SERVER_CLASS_RECORD(CWeaponRemoteDet, DT_WeaponRemoteDet)
 
+static PrecacheRegistration s_RemoteDetPrecache(PrecacheClassByName, "weapon_remotedet");
+static PrecacheRegistration s_DetPackPrecache(PrecacheClassByName, "grenade_detapack");
+#endif
+
 namespace
 {
-PrecacheRegistration s_RemoteDetPrecache(PrecacheClassByName, "weapon_remotedet");
-PrecacheRegistration s_DetPackPrecache(PrecacheClassByName, "grenade_detapack");
-
 const char *const kDetPackModel = "models/Weapons/w_detpack.mdl";
 const char *const kRemoteModel = "models/Weapons/w_detremote.mdl";
+#ifndef CLIENT_DLL
 const float kDetPackGravity = 1.0f;
 const float kDetPackDamage = 300.0f;
 const float kDetPackRadius = 350.0f;
@@ -33,6 +58,7 @@ const float kDetPackHalfSize = 0.25f;
 const float kThinkInterval = 0.2f;
 // How far in front of the eyes the charge is let go.
 const float kPlaceDistance = 16.0f;
+#endif
 const float kPlaceSettle = 0.5f;
 const float kDetonateLead = 0.35f;
 const float kDropDelay = 0.125f;
@@ -48,6 +74,7 @@ bool RemoteInHand(int state)
 }
 } // namespace
 
+#ifndef CLIENT_DLL
 // ---------------------------------------------------------------------------
 // The charge.
 
@@ -91,11 +118,16 @@ CServerClassRecord *CWeaponRemoteDet::GetNetworkClass()
 {
 	return &g_CWeaponRemoteDet_ServerClass;
 }
+#endif
 
 void CWeaponRemoteDet::PrecacheAssets()
 {
 	BaseClass::PrecacheAssets();
+#ifdef CLIENT_DLL
+	m_iRemoteModelIndex = WeaponModelIndex(kRemoteModel);
+#else
 	m_iRemoteModelIndex = PrecacheModelFile(kRemoteModel);
+#endif
 }
 
 const char *CWeaponRemoteDet::GetWorldModel() const
@@ -108,7 +140,7 @@ int CWeaponRemoteDet::GetDeployActivity()
 	return (m_iDetState == REMOTEDET_READY || m_iDetState == REMOTEDET_SPENT) ? ACT_VM_DRAW_DEPLOYED : ACT_VM_DRAW;
 }
 
-bool CWeaponRemoteDet::Holster(CBaseCombatWeapon *switchingTo)
+bool CWeaponRemoteDet::Holster(CWeaponZYRBase::BaseClass *switchingTo)
 {
 	if (m_iDetState == REMOTEDET_ARMING)
 	{
@@ -167,6 +199,7 @@ void CWeaponRemoteDet::PlaceDetPack()
 	HoldUntil(ready);
 	SetIdleTime(ready);
 
+#ifndef CLIENT_DLL
 	CBasePlayer *player = OwnerPlayer();
 	if (!player)
 		return;
@@ -175,6 +208,7 @@ void CWeaponRemoteDet::PlaceDetPack()
 	const Vector start = player->CurrentAbsOrigin() + player->GetEyeOffset() + forward * kPlaceDistance;
 	const QAngle spin(600.0f, static_cast<float>(RandomInt(-1200, 1200)), 0.0f);
 	m_hDetPack = CDetPack::Create(start, QAngle(0, 0, 0), player->CurrentAbsVelocity(), spin, player);
+#endif
 }
 
 void CWeaponRemoteDet::TriggerDetonation()
@@ -210,12 +244,15 @@ void CWeaponRemoteDet::RunTimedTransition()
 		m_iDetState = REMOTEDET_SPENT;
 		PlayViewModelActivity(ACT_VM_PULLBACK);
 		m_flDetStateTime = now + ViewModelSequenceDuration() + kDropDelay;
+#ifndef CLIENT_DLL
 		if (CDetPack *charge = DetPack())
 		{
 			charge->SetThinkContext(static_cast<BASEPTR>(&CBaseGrenade::Detonate), 0.0f, nullptr);
 			charge->ScheduleThink(now);
 		}
+#endif
 		break;
+#ifndef CLIENT_DLL
 	case REMOTEDET_SPENT:
 		if (CBasePlayer *player = OwnerPlayer())
 		{
@@ -223,6 +260,7 @@ void CWeaponRemoteDet::RunTimedTransition()
 			UTIL_RemoveEntity(this);
 		}
 		break;
+#endif
 	default:
 		break;
 	}

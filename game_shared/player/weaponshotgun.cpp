@@ -1,14 +1,44 @@
-#include "server/game/weaponshotgun.h"
+// The pump shotgun, compiled into both libraries; the client's fire flash is
+// with the other client weapon looks (client/game/zyrweaponbase_view.cpp).
+#include "game_shared/player/weaponshotgun.h"
 
-#include "game_shared/player/firebullets.h"
-#include "server/core/engineinterfaces.h"
 #include "game_shared/entity/bullets.h"
-#include "server/core/level/entityfactory.h"
-#include "server/core/net/serverclass.h"
+#include "game_shared/player/firebullets.h"
 #include "game_shared/player/zyrfirearms.h"
-#include "server/game/zyrplayer.h"
-#include "server/player/precacheregistration.h"
+#include "sharedzyrfirearms.h"
 
+#ifdef CLIENT_DLL
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace
+{
+ReceiveProp s_ShotgunProps[3];
+ReceivePropTable s_ShotgunTable;
+
+struct ShotgunTable
+{
+	ShotgunTable()
+	{
+		ReceiveProp *p = s_ShotgunProps;
+		MakeReceivePropInteger(p[0], "should_never_see_this", 0, 4);
+		MakeReceivePropTable(p[1], "baseclass", 0, 0, C_WeaponZyrBaseFirearm::GetReceiveTable());
+		MakeReceivePropInteger(p[2], "m_fInSpecialReload",
+			static_cast<int>(offsetof(C_WeaponShotgun, m_fInSpecialReload)), 4);
+		s_ShotgunTable.Setup(p + 1, 2, "DT_WeaponShotgun");
+	}
+} s_ShotgunTables;
+
+CClientClassRecord s_ShotgunClass("CWeaponShotgun", CreateNetworkedEntityOf<C_WeaponShotgun>, nullptr,
+	&s_ShotgunTable);
+CClassMapRegistration<C_WeaponShotgun> s_ShotgunFactory("weapon_supa7", "C_WeaponShotgun");
+CPrecacheRegistration s_ShotgunPrecache(PrecacheWeaponClass, "weapon_supa7");
+} // namespace
+
+DEFINE_CLASS_RECORD_ACCESSORS(C_WeaponShotgun, s_ShotgunClass, s_ShotgunTable)
+
+BEGIN_PREDICTION_DESC(C_WeaponShotgun)
+END_PREDICTION_DESC()
+#else
 REGISTER_ENTITY_FACTORY(weapon_supa7, CWeaponShotgun);
 
 BEGIN_SEND_TABLE(DT_WeaponShotgun)
@@ -19,18 +49,17 @@ END_SEND_TABLE(DT_WeaponShotgun)
 
 IMPLEMENT_SERVER_CLASS_RECORD(CWeaponShotgun, DT_WeaponShotgun)
 
+static PrecacheRegistration s_ShotgunPrecache(PrecacheClassByName, "weapon_supa7");
+#endif
+
 namespace
 {
-PrecacheRegistration s_ShotgunPrecache(PrecacheClassByName, "weapon_supa7");
-
 // Shots are at least this far apart, and nothing idles before it passes.
 const float kPumpInterval = 1.2f;
 const float kPumpDelay = 0.5f;
 const float kBuckshotSpread = 0.0675f;
-// The special round flies with the scoped Vazez's script.
-const int kSpecialRoundWeaponId = 21;
-// The idle step stops feeding shells here, whatever the clip size.
-const int kTubeShells = 7;
+// The slug flies with the scoped Vazez's script.
+const int kSlugWeaponId = 21;
 const float kReloadStep = 0.5f;
 const float kShellInsert = 0.45f;
 const float kReloadEndIdle = 1.5f;
@@ -59,15 +88,17 @@ CWeaponShotgun::CWeaponShotgun()
 	m_bCanAim = false;
 }
 
+#ifndef CLIENT_DLL
 CServerClassRecord *CWeaponShotgun::GetNetworkClass()
 {
 	return &g_CWeaponShotgun_ServerClass;
 }
+#endif
 
 void CWeaponShotgun::FirePrimary()
 {
 	const float now = Now();
-	if (!(now > m_flLastShotTime + kPumpInterval) || m_bSpecialLoadPending)
+	if (!(now > m_flLastShotFired + kPumpInterval) || m_bLoadingSlug)
 		return;
 	CZYRPlayer *player = ZyrOwner();
 	if (!player || player->HasControlledEntity() || player->m_iSprint == 1)
@@ -86,26 +117,32 @@ void CWeaponShotgun::FirePrimary()
 	}
 
 	SetClip1(m_iClip1 - 1);
+#ifdef CLIENT_DLL
+	player->TriggerMuzzleFlash();
+	player->SetPlayerAnimation(PLAYER_ANIM_ATTACK1);
+#else
 	player->ShowMuzzleFlash();
 	player->SetAnimation(PLAYER_ANIM_ATTACK1);
+#endif
 
+	// Shots leave from the eyes (shifted by the lean), where the player's
+	// weapons fire from.
+	const Vector source = player->GetEyePoint();
 	const QAngle &eye = player->GetEyeOrientation();
 	const QAngle &punch = player->m_Local.m_vecPunchAngle;
-	if (m_bSpecialChambered)
+	if (m_bSlugLoaded)
 	{
 		const float spread = bAimed ? m_fAccuracy * 0.01745f + 0.00873f : m_fAccuracy * 0.05226f + 0.0349f;
 		const QAngle aim(eye.x + punch.x, eye.y + punch.y, eye.z + punch.z);
-		FX_FireBullets(player->EntityIndex(), player->WeaponFirePosition(), aim, kSpecialRoundWeaponId, 0,
-			ShotSeed(), spread, false);
-		--m_iSpecialRoundsLeft;
-		m_bSpecialChambered = false;
+		FX_FireBullets(player->EntityIndex(), source, aim, kSlugWeaponId, 0, ShotSeed(), spread, false);
+		--m_iSlugsLeft;
+		m_bSlugLoaded = false;
 		PlayViewModelActivity(ACT_VM_PRIMARYATTACK);
 	}
 	else
 	{
 		const QAngle aim(eye.x + 2.0f * punch.x, eye.y + 2.0f * punch.y, eye.z + 2.0f * punch.z);
-		FX_FireBullets(player->EntityIndex(), player->WeaponFirePosition(), aim, GetWeaponId(), 0, ShotSeed(),
-			kBuckshotSpread, false);
+		FX_FireBullets(player->EntityIndex(), source, aim, GetWeaponId(), 0, ShotSeed(), kBuckshotSpread, false);
 		PlayViewModelActivity(ACT_VM_SECONDARYATTACK);
 	}
 
@@ -115,7 +152,7 @@ void CWeaponShotgun::FirePrimary()
 	SetNextSecondaryAttack(now + kPumpInterval);
 	SetIdleTime(now + (m_iClip1 > 0 ? 2.5f : 0.875f));
 	m_fInSpecialReload = 0;
-	m_flLastShotTime = now;
+	m_flLastShotFired = now;
 
 	player->ResetViewPunch(0.0f);
 	ShowFireFlash();
@@ -125,14 +162,14 @@ void CWeaponShotgun::FirePrimary()
 void CWeaponShotgun::FireSecondary()
 {
 	const float now = Now();
-	if (m_iSpecialRoundsLeft <= 0 || m_flNextPrimaryAttack > now || m_flNextSecondaryAttack > now ||
-		m_fInSpecialReload != 0 || m_iClip1 >= GetClipSize() || m_bSpecialLoadPending || m_bSpecialChambered)
+	if (m_iSlugsLeft <= 0 || m_flNextPrimaryAttack > now || m_flNextSecondaryAttack > now ||
+		m_fInSpecialReload != 0 || m_iClip1 >= GetClipSize() || m_bLoadingSlug || m_bSlugLoaded)
 		return;
 	CZYRPlayer *player = ZyrOwner();
 	if (player && player->m_iSprint == 1)
 		return;
 	SetAimed(false);
-	m_bSpecialLoadPending = true;
+	m_bLoadingSlug = true;
 	PlayViewModelActivity(ACT_SHOTGUN_RELOAD_START);
 	SetIdleTime(now + 0.5f);
 	SetNextPrimaryAttack(now + 1.5f);
@@ -147,15 +184,19 @@ bool CWeaponShotgun::StartReload()
 	const float now = Now();
 	if (player->AmmoCount(m_iPrimaryAmmoType) <= 0 || m_iClip1 == GetClipSize() || m_flNextPrimaryAttack > now)
 		return true;
-	if (m_bSpecialLoadPending)
+	if (m_bLoadingSlug)
 		return false;
 	SetAimed(false);
 
 	switch (m_fInSpecialReload)
 	{
 	case 0:
+#ifdef CLIENT_DLL
+		player->SetPlayerAnimation(PLAYER_ANIM_RELOAD);
+#else
 		player->SetAnimation(PLAYER_ANIM_RELOAD);
 		TriggerOwnerAnimEvent();
+#endif
 		PlayViewModelActivity(ACT_SHOTGUN_RELOAD_START);
 		m_fInSpecialReload = 1;
 		player->SetNextAttackTime(now + kReloadStep);
@@ -163,7 +204,7 @@ bool CWeaponShotgun::StartReload()
 		SetNextSecondaryAttack(now + kReloadStep);
 		SetIdleTime(now + kReloadStep);
 		if (m_iClip1 == 0)
-			m_bPumpAfterReload = true;
+			m_bNeedsPump = true;
 		break;
 	case 1:
 		if (m_flTimeWeaponIdle > now)
@@ -185,7 +226,7 @@ bool CWeaponShotgun::StartReload()
 void CWeaponShotgun::IdleUpdate()
 {
 	const float now = Now();
-	if (!(now > m_flLastShotTime + kPumpInterval))
+	if (!(now > m_flLastShotFired + kPumpInterval))
 		return;
 	if (m_flPumpTime != 0.0f && m_flPumpTime < now)
 		m_flPumpTime = 0.0f;
@@ -194,20 +235,20 @@ void CWeaponShotgun::IdleUpdate()
 
 	// The activity first: starting it sets an idle time of its own, which
 	// the shotgun's replaces.
-	if (m_bSpecialLoadPending)
+	if (m_bLoadingSlug)
 	{
-		if (m_bSpecialChambered)
+		if (m_bSlugLoaded)
 		{
 			PlayViewModelActivity(ACT_SHOTGUN_PUMP);
 			PlayWeaponSound(SPECIAL2);
-			m_bSpecialLoadPending = false;
+			m_bLoadingSlug = false;
 			SetIdleTime(now + 0.85f);
 		}
 		else
 		{
 			PlayViewModelActivity(ACT_VM_RELOAD);
 			PlayWeaponSound(SPECIAL1);
-			m_bSpecialChambered = true;
+			m_bSlugLoaded = true;
 			SetClip1(m_iClip1 + 1);
 			SetIdleTime(now + 0.5f);
 		}
@@ -219,17 +260,20 @@ void CWeaponShotgun::IdleUpdate()
 		PlayViewModelActivity(ACT_VM_IDLE);
 		return;
 	}
-	CBaseCombatCharacter *owner = OwnerCharacter();
-	if (m_iClip1 < kTubeShells && owner && owner->AmmoCount(m_iPrimaryAmmoType) > 0)
+	// The reload goes on until the tube holds the script's clip size, the
+	// limit the reload itself stops at (a fixed 7 here would never end the
+	// reload of a smaller tube, and stop a larger one short).
+	auto *owner = OwnerCharacter();
+	if (m_iClip1 < GetClipSize() && owner && owner->AmmoCount(m_iPrimaryAmmoType) > 0)
 	{
 		StartReload();
 		return;
 	}
-	if (m_bPumpAfterReload)
+	if (m_bNeedsPump)
 	{
 		PlayViewModelActivity(ACT_SHOTGUN_PUMP);
 		PlayWeaponSound(SPECIAL2);
-		m_bPumpAfterReload = false;
+		m_bNeedsPump = false;
 	}
 	else
 	{

@@ -1,16 +1,54 @@
-#include "server/game/weaponsampleguns.h"
+// The sample guns, compiled into both libraries.
+#include "game_shared/player/weaponsampleguns.h"
 
 #include <algorithm>
 
-#include "game_shared/player/firebullets.h"
-#include "server/core/engineinterfaces.h"
 #include "game_shared/entity/bullets.h"
-#include "server/core/level/entityfactory.h"
-#include "server/core/net/serverclass.h"
+#include "game_shared/player/firebullets.h"
 #include "game_shared/player/zyrfirearmbase.h"
-#include "server/game/zyrplayer.h"
-#include "server/player/precacheregistration.h"
+#include "game_shared/player/zyrfirearms.h"
+#include "sharedweapon.h"
+#include "sharedzyrfirearms.h"
 
+#ifdef CLIENT_DLL
+namespace
+{
+// The guns' tables hold only the weapon base's ("baseclass").
+ReceiveProp s_PistolProps[2];
+ReceivePropTable s_PistolTable;
+ReceiveProp s_MP5Props[2];
+ReceivePropTable s_MP5Table;
+
+struct SampleGunTables
+{
+	SampleGunTables()
+	{
+		MakeReceivePropInteger(s_PistolProps[0], "should_never_see_this", 0, 4);
+		MakeReceivePropTable(s_PistolProps[1], "baseclass", 0, 0, C_WeaponZYRBase::GetReceiveTable());
+		s_PistolTable.Setup(s_PistolProps + 1, 1, "DT_WeaponZU2Pistol");
+		MakeReceivePropInteger(s_MP5Props[0], "should_never_see_this", 0, 4);
+		MakeReceivePropTable(s_MP5Props[1], "baseclass", 0, 0, C_WeaponZYRBase::GetReceiveTable());
+		s_MP5Table.Setup(s_MP5Props + 1, 1, "DT_WeaponMP5");
+	}
+} s_SampleGunTables;
+
+CClientClassRecord s_PistolClass("CWeaponZU2Pistol", CreateNetworkedEntityOf<C_WeaponZU2Pistol>, nullptr,
+	&s_PistolTable);
+CClientClassRecord s_MP5Class("CWeaponMP5", CreateNetworkedEntityOf<C_WeaponMP5>, nullptr, &s_MP5Table);
+CClassMapRegistration<C_WeaponZU2Pistol> s_PistolFactory("weapon_zu2pistol", "C_WeaponZU2Pistol");
+CClassMapRegistration<C_WeaponMP5> s_MP5Factory("weapon_mp5", "C_WeaponMP5");
+CPrecacheRegistration s_PistolPrecache(PrecacheWeaponClass, "weapon_zu2pistol");
+CPrecacheRegistration s_MP5Precache(PrecacheWeaponClass, "weapon_mp5");
+} // namespace
+
+DEFINE_CLASS_RECORD_ACCESSORS(C_WeaponZU2Pistol, s_PistolClass, s_PistolTable)
+DEFINE_CLASS_RECORD_ACCESSORS(C_WeaponMP5, s_MP5Class, s_MP5Table)
+
+BEGIN_PREDICTION_DESC(C_WeaponZU2Pistol)
+END_PREDICTION_DESC()
+BEGIN_PREDICTION_DESC(C_WeaponMP5)
+END_PREDICTION_DESC()
+#else
 REGISTER_ENTITY_FACTORY(weapon_zu2pistol, CWeaponZU2Pistol);
 REGISTER_ENTITY_FACTORY(weapon_mp5, CWeaponMP5);
 
@@ -25,11 +63,12 @@ END_SEND_TABLE(DT_WeaponMP5)
 IMPLEMENT_SERVER_CLASS_RECORD(CWeaponZU2Pistol, DT_WeaponZU2Pistol)
 IMPLEMENT_SERVER_CLASS_RECORD(CWeaponMP5, DT_WeaponMP5)
 
+static PrecacheRegistration s_PistolPrecache(PrecacheClassByName, "weapon_zu2pistol");
+static PrecacheRegistration s_MP5Precache(PrecacheClassByName, "weapon_mp5");
+#endif
+
 namespace
 {
-PrecacheRegistration s_PistolPrecache(PrecacheClassByName, "weapon_zu2pistol");
-PrecacheRegistration s_MP5Precache(PrecacheClassByName, "weapon_mp5");
-
 const float kGroundSpread = 0.01f;
 const float kAirSpread = 0.05f;
 // Shots further apart than this start a new run of consecutive shots.
@@ -40,9 +79,11 @@ const float kPenaltyMax = 1.5f;
 const float kDryFireDelay = 0.2f;
 const float kIdleInterval = 5.0f;
 
+// The clock; 0 before the engine's globals are there (a weapon made for
+// the level's precache).
 float Now()
 {
-	return gpGlobals->m_flCurTime;
+	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
 }
 
 int ShotSeed()
@@ -51,7 +92,7 @@ int ShotSeed()
 }
 
 // The owner's aim for a shot: its eye angles plus its punch angle.
-QAngle ShotAim(CBasePlayer *player)
+QAngle ShotAim(CZYRPlayer *player)
 {
 	const QAngle &eye = player->GetEyeOrientation();
 	const QAngle &punch = player->m_Local.m_vecPunchAngle;
@@ -59,8 +100,8 @@ QAngle ShotAim(CBasePlayer *player)
 }
 
 // Both guns' reload: the default whole-clip reload, then the reload
-// animation, the default field of view back at once and the shot counter
-// cleared.
+// animation, (on the server) the default field of view back at once, and the
+// shot counter cleared.
 bool SampleGunReload(CWeaponZYRBase &gun)
 {
 	CBaseCombatCharacter *owner = gun.OwnerCharacter();
@@ -71,10 +112,14 @@ bool SampleGunReload(CWeaponZYRBase &gun)
 	CBasePlayer *player = gun.OwnerPlayer();
 	if (player)
 	{
+#ifdef CLIENT_DLL
+		player->SetPlayerAnimation(PLAYER_ANIM_RELOAD);
+#else
 		player->SetAnimation(PLAYER_ANIM_RELOAD);
 		const int fov = player->DefaultFieldOfView();
 		if (player->CurrentFOV() != fov)
 			player->SetFieldOfView(player, fov, 0.0f);
+#endif
 	}
 	if (CZYRPlayer *zyr = gun.ZyrOwner())
 		zyr->m_iShotsFired = 0;
@@ -87,6 +132,16 @@ void SampleGunIdle(CWeaponZYRBase &gun)
 		return;
 	gun.PlayViewModelActivity(ACT_VM_IDLE);
 	gun.SetIdleTime(Now() + kIdleInterval);
+}
+
+// The owner's muzzle flash as the other players see it.
+void ShowOwnerMuzzleFlash(CBaseCombatCharacter *owner)
+{
+#ifdef CLIENT_DLL
+	owner->TriggerMuzzleFlash();
+#else
+	owner->ShowMuzzleFlash();
+#endif
 }
 } // namespace
 
@@ -108,10 +163,12 @@ CWeaponZU2Pistol::CWeaponZU2Pistol()
 	m_bFiresUnderwater = true;
 }
 
+#ifndef CLIENT_DLL
 CServerClassRecord *CWeaponZU2Pistol::GetNetworkClass()
 {
 	return &g_CWeaponZU2Pistol_ServerClass;
 }
+#endif
 
 bool CWeaponZU2Pistol::TakeOut()
 {
@@ -131,7 +188,7 @@ void CWeaponZU2Pistol::FirePrimary()
 	const float now = Now();
 	if (player)
 	{
-		FX_FireBullets(player->EntityIndex(), player->WeaponFirePosition(), ShotAim(player), GetWeaponId(), 0,
+		FX_FireBullets(player->EntityIndex(), player->GetEyePoint(), ShotAim(player), GetWeaponId(), 0,
 			ShotSeed(), SampleGunSpread(player), false);
 	}
 	if (now - m_flLastAttackTime > kShotRunGap)
@@ -139,7 +196,7 @@ void CWeaponZU2Pistol::FirePrimary()
 	else
 		++m_nNumShotsFired;
 	if (CBaseCombatCharacter *owner = OwnerCharacter())
-		owner->ShowMuzzleFlash();
+		ShowOwnerMuzzleFlash(owner);
 	m_flLastAttackTime = now;
 	m_flSoonestPrimaryAttack = now + kPistolRefire;
 	if (CBasePlayer *owner = OwnerPlayer())
@@ -218,10 +275,12 @@ const Vector &CWeaponZU2Pistol::GetSpreadCone()
 // ---------------------------------------------------------------------------
 // CWeaponMP5
 
+#ifndef CLIENT_DLL
 CServerClassRecord *CWeaponMP5::GetNetworkClass()
 {
 	return &g_CWeaponMP5_ServerClass;
 }
+#endif
 
 bool CWeaponMP5::TakeOut()
 {
@@ -245,16 +304,23 @@ void CWeaponMP5::FirePrimary()
 	++player->m_iShotsFired;
 	PlayViewModelActivity(ACT_VM_PRIMARYATTACK);
 	SetClip1(m_iClip1 - 1);
+#ifdef CLIENT_DLL
+	player->SetPlayerAnimation(PLAYER_ANIM_ATTACK1);
+#else
 	player->SetAnimation(PLAYER_ANIM_ATTACK1);
-	FX_FireBullets(player->EntityIndex(), player->WeaponFirePosition(), ShotAim(player), GetWeaponId(), 0,
+#endif
+	FX_FireBullets(player->EntityIndex(), player->GetEyePoint(), ShotAim(player), GetWeaponId(), 0,
 		ShotSeed(), spread, false);
-	player->ShowMuzzleFlash();
+	ShowOwnerMuzzleFlash(player);
 	const CZYRWeaponInfo *data = ZyrWeaponData();
 	const float cycle = data ? data->m_flCycleTime : 0.0f;
 	SetNextSecondaryAttack(now + cycle);
 	SetNextPrimaryAttack(now + cycle);
+#ifndef CLIENT_DLL
+	// The suit's "out of ammunition" sentence is the server's.
 	if (m_iClip1 == 0 && player->AmmoCount(m_iPrimaryAmmoType) <= 0)
 		player->QueueSuitSentence("!HEV_AMO0", false, 0.0f);
+#endif
 	SetIdleTime(now + kIdleInterval);
 }
 

@@ -12,10 +12,20 @@
 // Holstering while arming goes back to 0; while placing or detonating it is
 // refused. The remote is not dropped by a dying player, so a charge whose
 // remote is gone stays where it is, inert: it never detonates by itself.
+//
+// Compiled into both libraries: the client's remote (C_WeaponRemoteDet,
+// receiving "DT_WeaponRemoteDet", the weapon base's table) runs the same
+// state machine from its own input and timers for the first-person
+// animations and the world model; the charge, its detonation and the
+// remote's removal are the server's.
 #pragma once
 
-#include "server/game/basegrenadeprojectile.h"
+#include "game_shared/player/basegrenadeprojectile.h"
 #include "game_shared/player/zyrweaponbase.h"
+
+#ifdef CLIENT_DLL
+#define CWeaponRemoteDet C_WeaponRemoteDet
+#endif
 
 #define ACT_VM_DRAW_DEPLOYED 495
 #define ACT_VM_IDLE_DEPLOYED 509
@@ -32,6 +42,7 @@ enum RemoteDetState
 	REMOTEDET_SPENT = 6,
 };
 
+#ifndef CLIENT_DLL
 class CDetPack : public CBaseGrenadeProjectile
 {
 public:
@@ -49,6 +60,7 @@ public:
 	static CDetPack *Create(const Vector &origin, const QAngle &angles, const Vector &velocity,
 		const QAngle &angularImpulse, CBaseCombatCharacter *thrower);
 };
+#endif
 
 class CWeaponRemoteDet : public CWeaponZYRBase
 {
@@ -56,12 +68,24 @@ public:
 	typedef CWeaponZYRBase BaseClass;
 
 	const char *GetDeclaredClassName() override { return "CWeaponRemoteDet"; }
+#ifdef CLIENT_DLL
+	const char *GetNetworkClassName() override { return "C_WeaponRemoteDet"; }
+	CClientClassRecord *GetNetworkClass() override;
+	DECLARE_PREDICTION_DESC()
+	// "DT_WeaponRemoteDet".
+	static ReceivePropTable *GetReceiveTable();
+	bool IsShownWhenHolstered() override { return false; }
+#else
 	const char *GetNetworkClassName() override { return "CWeaponRemoteDet"; }
 	CServerClassRecord *GetNetworkClass() override;
+#endif
 
-	// The weapon's preparation, then the remote's model.
+	// The weapon's preparation, then the remote's model (its index as the
+	// server precached it, on the client).
 	void PrecacheAssets() override;
-	bool Holster(CBaseCombatWeapon *switchingTo = nullptr) override;
+	// Back to the charge in hand while arming; refused while placing or
+	// detonating.
+	bool Holster(CWeaponZYRBase::BaseClass *switchingTo = nullptr) override;
 	// The game weapon's step, then the timed transitions.
 	void PostFrameUpdate() override;
 	void IdleUpdate() override;
@@ -84,12 +108,14 @@ public:
 	void PlaceDetPack();
 	void TriggerDetonation();
 
-	CDetPack *DetPack() const { return dynamic_cast<CDetPack *>(m_hDetPack.Get()); }
-
 	int32 m_iDetState = REMOTEDET_HOLDING;
 	float m_flDetStateTime = 0.0f;
 	int32 m_iRemoteModelIndex = 0;
+#ifndef CLIENT_DLL
+	CDetPack *DetPack() const { return dynamic_cast<CDetPack *>(m_hDetPack.Get()); }
+
 	CHandle<CBaseEntity> m_hDetPack;
+#endif
 
 private:
 	void RunTimedTransition();
@@ -97,4 +123,6 @@ private:
 	void HoldUntil(float time);
 };
 
+#ifndef CLIENT_DLL
 DECLARE_SEND_TABLE(DT_WeaponRemoteDet)
+#endif
