@@ -67,7 +67,6 @@ struct ShadowScene
 		casters.clear();
 		ClientShadowMgr()->OnLevelUnloadAfterEntities();
 		ClientShadowMgr()->ShutdownSystem();
-		ClientLeafSystem()->OnLevelUnloadAfterEntities();
 	}
 
 	void Frame(int frame)

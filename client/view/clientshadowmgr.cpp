@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 
 #include "client/core/calljournal.h"
 #include "client/core/cliententitylist.h"
@@ -62,9 +63,27 @@ CClientShadowMgr::~CClientShadowMgr() = default;
 // ---------------------------------------------------------------------------
 // Life cycle.
 
+// A start-up that failed after this system started ends without its
+// shutdown, and the engine's objects it held are gone with that engine: a new
+// start begins from the state of construction, without handing those
+// references back.
+void CClientShadowMgr::ForgetEngineObjects()
+{
+	new (&m_SimpleShadow) CMaterialRef();
+	new (&m_RenderShadow) CMaterialRef();
+	new (&m_RenderModelShadow) CMaterialRef();
+	new (&m_ShadowAllocator.Page()) CTextureRef();
+	m_Shadows.RemoveAll();
+	m_StaleShadows.RemoveAll();
+	m_ShadowAllocator.Reset();
+	m_bRenderToTextureActive = false;
+	m_bUpdatingStaleShadows = false;
+}
+
 bool CClientShadowMgr::InitSystem()
 {
 	CallJournal_Record("CClientShadowMgr::InitSystem");
+	ForgetEngineObjects();
 	m_bRenderTargetNeedsClear = false;
 	m_SimpleShadow.Acquire("decals/simpleshadow", kDecalGroup);
 	SetShadowDirection(Vector(0.1f, 0.1f, -1.0f));

@@ -203,6 +203,7 @@ private:
 	};
 
 	ClientShadowHandle_t CreateProjectedTexture(const CBaseHandle &entity, int flags);
+	void ForgetEngineObjects();
 	void AllocateShadowTexture(ClientShadowHandle_t handle);
 	void RemoveStaleShadow(ClientShadowHandle_t handle);
 	void RebuildShadow(ClientShadowHandle_t handle, bool force);

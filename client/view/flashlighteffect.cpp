@@ -12,6 +12,7 @@
 #include "engine/ienginetrace.h"
 #include "engine/ivrenderview.h"
 #include "game/icliententity.h"
+#include "game_shared/util/tracefilter.h"
 #include "game_shared/util/traces.h"
 #include "tier1/convar.h"
 #include "tier1/mathlib.h"
@@ -63,6 +64,13 @@ void NewFlashlightChanged(ConVar *var, const char *oldValue)
 	CheckDXSupport();
 }
 } // namespace
+
+// Passes over view models, players and debris.
+class CTraceFilterSkipPlayerAndViewModel : public CTraceFilter
+{
+public:
+	bool AcceptsEntity(IHandleEntity *handleEntity, int contentsMask) override;
+};
 
 bool CTraceFilterSkipPlayerAndViewModel::AcceptsEntity(IHandleEntity *handleEntity, int contentsMask)
 {

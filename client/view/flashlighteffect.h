@@ -6,17 +6,9 @@
 #pragma once
 
 #include "client/view/clientshadowmgr.h"
-#include "game_shared/util/tracefilter.h"
 #include "tier1/vector.h"
 
 struct DynamicLight;
-
-// Passes over view models, players and debris.
-class CTraceFilterSkipPlayerAndViewModel : public CTraceFilter
-{
-public:
-	bool AcceptsEntity(IHandleEntity *handleEntity, int contentsMask) override;
-};
 
 class CFlashlightEffect
 {

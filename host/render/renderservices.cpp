@@ -803,7 +803,11 @@ ShadowHandle_t CHostShadowMgr::CreateShadow(IMaterial *material, IMaterial *mode
 	shadow.m_bEnabled = true;
 	shadow.m_TexCoord[2] = shadow.m_TexCoord[3] = 1.0f;
 	shadow.m_Info.m_TexSize[0] = shadow.m_Info.m_TexSize[1] = 1.0f;
-	SetIdentityMatrix4x4(shadow.m_WorldToLight);
+	for (int r = 0; r < 4; ++r)
+	{
+		for (int c = 0; c < 4; ++c)
+			shadow.m_WorldToLight[r][c] = r == c ? 1.0f : 0.0f;
+	}
 	if (m_Shadows.Count() >= SHADOW_HANDLE_INVALID)
 		return SHADOW_HANDLE_INVALID;
 	return m_Shadows.AddToTail(shadow);
@@ -899,7 +903,13 @@ static void FrustumFromWorldToLight(const Matrix4x4 &m, FrustumPlanes &frustum)
 				normal = normal * (1.0f / length);
 				dist /= length;
 			}
-			frustum.SetPlane(index++, 3, normal, dist);
+			Plane &plane = frustum.m_Plane[index];
+			plane.normal = normal;
+			plane.dist = dist;
+			plane.type = 3;
+			PlaneSignBits(plane);
+			frustum.m_AbsNormal[index] = Vector(fabsf(normal.x), fabsf(normal.y), fabsf(normal.z));
+			++index;
 		}
 	}
 }
@@ -990,4 +1000,89 @@ void CHostShadowMgr::SetFalloffBias(ShadowHandle_t handle, unsigned char bias)
 {
 	if (Shadow *shadow = Get(handle))
 		shadow->m_FalloffBias = bias;
+}
+
+void CHostModelRender::DrawModelShadow(IClientRenderable *renderable, int body, int skin)
+{
+	if (!renderable || !m_pRenderView || !m_pRenderView->MaterialSystem())
+		return;
+	CHostMaterialSystem *materials = m_pRenderView->MaterialSystem();
+	static const char kSilhouette[] = "__shadow_silhouette";
+	IMaterial *material = materials->FindMaterial(kSilhouette, "Other textures", false, nullptr);
+	if (!material)
+	{
+		material = materials->MaterialFromText(kSilhouette, "Other textures", "\"Unlit\" { \"$color\" \"[0 0 0]\" }",
+			"shadow");
+		if (!material)
+			return;
+		material->SetMaterialVarFlag(MATERIAL_VAR_NOCULL, true);
+	}
+
+	// The boxes to draw, each as a matrix to world and local corners.
+	struct Box
+	{
+		Matrix3x4 toWorld;
+		Vector mins, maxs;
+	};
+	std::vector<Box> boxes;
+	const StudioHeader *header = m_pModelInfo ? m_pModelInfo->GetStudiomodel(renderable->GetModelPointer()) : nullptr;
+	if (header && header->m_nHitboxSetCount > 0 && header->m_nBoneCount > 0)
+	{
+		std::vector<Matrix3x4> bones(MAXSTUDIOBONES);
+		if (renderable->BuildBoneTransforms(bones.data(), MAXSTUDIOBONES, BONE_USED_BY_ANYTHING,
+				m_pClientTime ? *m_pClientTime : 0.0f))
+		{
+			const StudioHitboxSet *hitboxes = header->HitboxSetAt(0);
+			for (int i = 0; i < hitboxes->m_nHitboxCount; ++i)
+			{
+				const StudioHitbox *box = hitboxes->HitboxAt(i);
+				if (box->m_nBone >= 0 && box->m_nBone < header->m_nBoneCount)
+					boxes.push_back(Box{bones[static_cast<size_t>(box->m_nBone)], box->m_vecMins, box->m_vecMaxs});
+			}
+		}
+	}
+	if (boxes.empty())
+	{
+		Box box;
+		box.toWorld = renderable->GetRenderToWorldMatrix();
+		renderable->GetShadowDrawBounds(box.mins, box.maxs, 2);
+		boxes.push_back(box);
+	}
+
+	static const int faces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
+	materials->Bind(material, nullptr);
+	for (const Box &box : boxes)
+	{
+		IMesh *mesh = materials->GetDynamicMesh(true);
+		if (!mesh)
+			return;
+		MeshDesc_t desc;
+		mesh->SetPrimitiveType(MATERIAL_QUADS);
+		mesh->LockMesh(24, 36, desc);
+		Vector corners[8];
+		for (int c = 0; c < 8; ++c)
+		{
+			const Vector local(c & 1 ? box.maxs.x : box.mins.x, c & 2 ? box.maxs.y : box.mins.y,
+				c & 4 ? box.maxs.z : box.mins.z);
+			TransformPoint3x4(local, box.toWorld, corners[c]);
+		}
+		float *position = desc.m_pPosition;
+		uint8 *colour = desc.m_pColor;
+		for (const auto &face : faces)
+		{
+			for (const int corner : face)
+			{
+				position[0] = corners[corner].x;
+				position[1] = corners[corner].y;
+				position[2] = corners[corner].z;
+				colour[0] = colour[1] = colour[2] = 0;
+				colour[3] = 255;
+				position = reinterpret_cast<float *>(reinterpret_cast<uint8 *>(position) + desc.m_VertexSize_Position);
+				colour += desc.m_VertexSize_Color;
+			}
+		}
+		mesh->GenerateIndices(MATERIAL_QUADS, 24, desc);
+		mesh->UnlockMesh(24, 36, desc);
+		mesh->Draw();
+	}
 }

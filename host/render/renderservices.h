@@ -88,6 +88,11 @@ public:
 	// Journaled as "model": entity, model (its path), origin, angles, skin,
 	// body, flags and, when given, the lighting origin.
 	int DrawModel(const ModelRenderInfo &info) override;
+	// A model's shadow silhouette: its hit boxes at its bones (without any,
+	// its shadow bounds at its placement) drawn flat black through the
+	// material system's current matrices and target (the shadow page while
+	// the client's silhouette pass runs).
+	void DrawModelShadow(IClientRenderable *renderable, int body, int skin) override;
 
 	ModelInstanceHandle_t CreateInstance(IClientRenderable *renderable) override;
 	void DestroyInstance(ModelInstanceHandle_t instance) override;

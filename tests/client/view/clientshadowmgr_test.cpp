@@ -46,8 +46,10 @@ protected:
 		shadowmgr = &m_EngineShadows;
 		g_pMaterialSystem = &m_Materials;
 		modelrender = &m_ModelRender;
-		SetRenderToTexture(0);
+		// Shadows other tests left go first.
+		Mgr()->OnLevelUnloadAfterEntities();
 		ClientLeafSystem()->OnLevelLoadBeforeEntities();
+		Var("r_shadowrendertotexture")->SetIntValue(0);
 		Mgr()->InitSystem();
 		Mgr()->OnLevelLoadBeforeEntities();
 	}
@@ -56,8 +58,7 @@ protected:
 		m_Casters.clear();
 		Mgr()->OnLevelUnloadAfterEntities();
 		Mgr()->ShutdownSystem();
-		ClientLeafSystem()->OnLevelUnloadAfterEntities();
-		SetRenderToTexture(1);
+		Var("r_shadowrendertotexture")->SetIntValue(1);
 		Var("r_shadowmaxrendered")->SetIntValue(32);
 		engine = m_pOldEngine;
 		render = m_pOldRender;
