@@ -565,6 +565,12 @@ void CClientShadowMgr::ShutdownRenderToTextureShadows()
 	m_bRenderToTextureActive = false;
 }
 
+void CClientShadowMgr::AdvanceFrame()
+{
+	CallJournal_RecordFrame("CClientShadowMgr::AdvanceFrame");
+	m_ShadowAllocator.AdvanceFrame();
+}
+
 // ---------------------------------------------------------------------------
 // Settings.
 

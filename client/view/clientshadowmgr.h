@@ -130,7 +130,7 @@ public:
 	void SetShadowBlobbyCutoff(float cutoff) override { m_flBlobbyCutoff = cutoff; }
 	void SetFalloffBias(ClientShadowHandle_t handle, unsigned char bias) override;
 	void MarkRenderToTextureShadowDirty(ClientShadowHandle_t handle) override;
-	void AdvanceFrame() override { m_ShadowAllocator.AdvanceFrame(); }
+	void AdvanceFrame() override;
 	void SetFlashlightTarget(ClientShadowHandle_t handle, const CBaseHandle &target) override;
 	void SetFlashlightLightsWorld(ClientShadowHandle_t handle, bool lightsWorld) override;
 	void SetShadowsDisabled(bool disabled) override;

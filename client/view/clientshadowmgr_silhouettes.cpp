@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <new>
 
+#include "client/core/calljournal.h"
 #include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
 #include "client/view/clientleafsystem.h"
@@ -144,6 +145,7 @@ static CVisibleShadowList s_VisibleShadowList;
 void CClientShadowMgr::ComputeShadowTextures(const CViewSetupRecord *view, int leafCount,
 	const unsigned short *leaves)
 {
+	CallJournal_RecordFrame("CClientShadowMgr::ComputeShadowTextures");
 	if (!m_bRenderToTextureActive || r_shadows.GetInt() == 0 || r_shadows_gamecontrol.GetInt() == 0)
 		return;
 	CModelCacheLock lock;
