@@ -179,7 +179,9 @@ public:
 	float ShadowDistance() const { return m_flShadowDistance; }
 	float BlobbyCutoff() const { return m_flBlobbyCutoff; }
 
-	// The projection's parts, exposed for the tests of its numbers.
+	// Steps of the caster projection: the local axes ordered by how closely
+	// they follow a local direction, and the offset that starts the
+	// projection at the back of the caster (its local origin written out).
 	static void DominantAxisTriple(const Vector &direction, int triple[3]);
 	static float ComputeCasterOffset(const Vector &mins, const Vector &maxs, const Vector &direction, float scale,
 		Vector &localOrigin);
