@@ -199,12 +199,12 @@ void CClientTools::DestroyShadow(unsigned short shadow)
 
 void CClientTools::UpdateShadow(unsigned short shadow, bool force)
 {
-	ClientShadowMgr()->UpdateShadow(shadow, force);
+	ClientShadowMgr()->UpdateProjectedTexture(shadow, force);
 }
 
 void CClientTools::MarkShadowDirty(unsigned short shadow)
 {
-	ClientShadowMgr()->MarkTextureShadowDirty(shadow);
+	ClientShadowMgr()->MarkRenderToTextureShadowDirty(shadow);
 }
 
 void CClientTools::TriggerTempEntity(KeyValues *message)

@@ -9,6 +9,7 @@
 #include "client/effects/simpleemitter.h"
 #include "client/effects/particlemgr.h"
 #include "client/player/baseplayer.h"
+#include "client/view/flashlighteffect.h"
 #include "client/view/viewrender.h"
 #include "client/world/vguiscreens.h"
 #include "engine/iengineclient.h"

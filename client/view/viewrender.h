@@ -1,12 +1,13 @@
 // The view renderer with the main view and the view being drawn, and the
 // view rendering services the client entry starts and stops: the view
-// effects, and the game systems of the leaf system, the detail props and the
-// shadow manager. The last stand in for their subsystems until those are
-// built: each records its start and stop in the call journal.
+// effects, and the game systems of the leaf system and the detail props. The
+// detail props stand in for their subsystem until it is built: it records its
+// start and stop in the call journal.
 #pragma once
 
 #include "client/core/calljournal.h"
 #include "client/view/clientleafsystem.h"
+#include "client/view/clientshadowmgr.h"
 #include "client/view/renderlist.h"
 #include "client/view/iviewrender.h"
 #include "engine/basehandle.h"
@@ -399,93 +400,4 @@ public:
 };
 CDetailObjectSystem *DetailObjectSystem();
 
-// Until shadows are built it stands in for the calls entities make: it
-// hands out shadow handles and counts the update requests.
-// The kinds of shadow receivers.
-enum ShadowReceiverKind
-{
-	SHADOW_RECEIVER_BRUSH_MODEL = 0,
-	SHADOW_RECEIVER_STATIC_PROP = 1,
-	SHADOW_RECEIVER_STUDIO_MODEL = 2,
-};
 
-class CClientShadowMgr : public CJournaledGameSystem
-{
-public:
-	CClientShadowMgr();
-
-	unsigned short CreateShadow(const CBaseHandle &entity, int flags);
-	void DestroyShadow(unsigned short handle);
-	void MarkTextureShadowDirty(unsigned short handle);
-	void UpdateShadow(unsigned short handle, bool force);
-	void QueueShadowUpdate(IClientRenderable *renderable, float delay);
-	void SetShadowAlpha(unsigned short handle, int alpha);
-	// The leaf system tells which renderables a shadow falls on and when a
-	// receiver's shadows are to be dropped (counted until shadows are built).
-	void AttachShadowToReceiver(unsigned short handle, IClientRenderable *receiver, int receiverKind);
-	void DetachShadowsFromReceiver(IClientRenderable *receiver, int receiverKind);
-	int ReceiverAttachments() const { return m_nReceiverAttachments; }
-	int ReceiverDetachments() const { return m_nReceiverDetachments; }
-	// Each view starts a new shadow frame; the debug view of the shadow
-	// texture (both recorded until shadows are built).
-	void AdvanceFrame();
-	void RenderShadowTexture(int width, int height);
-	// The shadow textures of the shadows falling in the visible leaves.
-	void ComputeShadowTextures(const CViewSetupRecord *view, int leafCount, const unsigned short *leaves);
-
-	int ShadowCount() const { return m_Shadows.Count(); }
-	int FlagsOf(unsigned short handle) const;
-	int AlphaOf(unsigned short handle) const;
-	int TextureDirtyReports() const { return m_nTextureDirtyReports; }
-	int QueuedUpdates() const { return m_nQueuedUpdates; }
-	int ShadowUpdates() const { return m_nShadowUpdates; }
-
-private:
-	struct Shadow
-	{
-		CBaseHandle m_Entity;
-		int m_Flags;
-		int m_Alpha;
-	};
-	CUtlLinkedList<Shadow, unsigned short> m_Shadows;
-	int m_nTextureDirtyReports = 0;
-	int m_nQueuedUpdates = 0;
-	int m_nShadowUpdates = 0;
-	int m_nReceiverAttachments = 0;
-	int m_nReceiverDetachments = 0;
-};
-CClientShadowMgr *ClientShadowMgr();
-
-// An entity's flashlight. Until the view's lights and projected shadows are
-// built it stands in for them: it keeps what it was last given and records
-// its making, turning on and end in the call journal.
-class CFlashlightEffect
-{
-public:
-	explicit CFlashlightEffect(int entityIndex);
-	~CFlashlightEffect();
-	CFlashlightEffect(const CFlashlightEffect &) = delete;
-	CFlashlightEffect &operator=(const CFlashlightEffect &) = delete;
-
-	void TurnOn();
-	// Places the light at the eye along its axes, reaching distance units.
-	void UpdateLight(const Vector &position, const Vector &forward, const Vector &right, const Vector &up,
-		int distance);
-
-	int EntityIndex() const { return m_nEntityIndex; }
-	bool IsOn() const { return m_bIsOn; }
-	const Vector &Position() const { return m_vecPosition; }
-	const Vector &Forward() const { return m_vecForward; }
-	int Distance() const { return m_nDistance; }
-	int Updates() const { return m_nUpdates; }
-
-private:
-	int m_nEntityIndex;
-	bool m_bIsOn = false;
-	Vector m_vecPosition{0, 0, 0};
-	Vector m_vecForward{0, 0, 0};
-	Vector m_vecRight{0, 0, 0};
-	Vector m_vecUp{0, 0, 0};
-	int m_nDistance = 0;
-	int m_nUpdates = 0;
-};

@@ -192,6 +192,7 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_ModelRender.SetRenderView(&m_RenderView, &m_ClientGlobals.m_flCurTime);
 	m_Effects.SetJournal(&m_Journal);
 	m_StaticPropMgrClient.SetJournal(&m_Journal);
+	m_ShadowMgr.SetJournal(&m_Journal);
 	m_EngineClient.SetClients(&m_Clients);
 	m_EngineClient.SetJournal(&m_Journal);
 	m_VGui.Services().SetJournal(&m_Journal);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -838,4 +839,319 @@ void CHostRenderView::DrawTranslucentSurfaces(const WorldListInfo &info, int pos
 void CHostRenderView::GetVisibleFogVolume(const Vector &point, VisibleFogVolumeInfo &info)
 {
 	m_WorldRender.GetVisibleFogVolume(point, info);
+}
+
+CHostShadowMgr::Shadow *CHostShadowMgr::Get(ShadowHandle_t handle)
+{
+	return m_Shadows.IsValidIndex(handle) ? &m_Shadows[handle] : nullptr;
+}
+
+const CHostShadowMgr::Shadow *CHostShadowMgr::Find(ShadowHandle_t handle) const
+{
+	return m_Shadows.IsValidIndex(handle) ? &m_Shadows[handle] : nullptr;
+}
+
+void CHostShadowMgr::Journal(const char *op, ShadowHandle_t handle, const char *name, int value)
+{
+	if (!m_pJournal || !HostJournalsRender())
+		return;
+	CHostJournal::Entry &entry = m_pJournal->Add("render");
+	entry.Set("op", op).Set("shadow", static_cast<int>(handle));
+	if (name)
+		entry.Set(name, value);
+}
+
+ShadowHandle_t CHostShadowMgr::CreateShadow(IMaterial *material, IMaterial *modelMaterial, void *bindData,
+	int creationFlags, ITexture *depthTexture)
+{
+	Shadow shadow{};
+	shadow.m_pMaterial = material;
+	shadow.m_pModelMaterial = modelMaterial;
+	shadow.m_pBindData = bindData;
+	shadow.m_nCreationFlags = creationFlags;
+	shadow.m_bEnabled = true;
+	shadow.m_TexCoord[2] = shadow.m_TexCoord[3] = 1.0f;
+	shadow.m_Info.m_TexSize[0] = shadow.m_Info.m_TexSize[1] = 1.0f;
+	for (int r = 0; r < 4; ++r)
+	{
+		for (int c = 0; c < 4; ++c)
+			shadow.m_WorldToLight[r][c] = r == c ? 1.0f : 0.0f;
+	}
+	if (m_Shadows.Count() >= SHADOW_HANDLE_INVALID)
+		return SHADOW_HANDLE_INVALID;
+	return m_Shadows.AddToTail(shadow);
+}
+
+void CHostShadowMgr::DestroyShadow(ShadowHandle_t handle)
+{
+	if (m_Shadows.IsValidIndex(handle))
+		m_Shadows.Remove(handle);
+}
+
+void CHostShadowMgr::SetShadowMaterial(ShadowHandle_t handle, IMaterial *material, IMaterial *modelMaterial,
+	void *bindData)
+{
+	if (Shadow *shadow = Get(handle))
+	{
+		shadow->m_pMaterial = material;
+		shadow->m_pModelMaterial = modelMaterial;
+		shadow->m_pBindData = bindData;
+	}
+}
+
+void CHostShadowMgr::SetShadowTexCoord(ShadowHandle_t handle, float x, float y, float width, float height)
+{
+	if (Shadow *shadow = Get(handle))
+	{
+		shadow->m_TexCoord[0] = x;
+		shadow->m_TexCoord[1] = y;
+		shadow->m_TexCoord[2] = width;
+		shadow->m_TexCoord[3] = height;
+		shadow->m_Info.m_TexOrigin[0] = x;
+		shadow->m_Info.m_TexOrigin[1] = y;
+		shadow->m_Info.m_TexSize[0] = width;
+		shadow->m_Info.m_TexSize[1] = height;
+	}
+}
+
+void CHostShadowMgr::EnableShadow(ShadowHandle_t handle, bool enable)
+{
+	Shadow *shadow = Get(handle);
+	if (!shadow)
+		return;
+	// Disabling a light drops its projection onto the world.
+	if (!enable && (shadow->m_nCreationFlags & SHADOW_CREATE_FLASHLIGHT))
+		shadow->m_bProjected = false;
+	shadow->m_bEnabled = enable;
+}
+
+void CHostShadowMgr::ProjectShadow(ShadowHandle_t handle, const Vector &origin, const Vector &direction,
+	const Matrix4x4 &worldToTexture, const float *size2, float maxDist, float falloffOffset, float falloffAmount,
+	const Vector &casterOrigin)
+{
+	Shadow *shadow = Get(handle);
+	if (!shadow)
+		return;
+	memcpy(shadow->m_Info.m_WorldToTexture, worldToTexture.Base(), sizeof(shadow->m_Info.m_WorldToTexture));
+	shadow->m_Info.m_MaxDist = maxDist;
+	shadow->m_Info.m_FalloffOffset = falloffOffset;
+	shadow->m_Info.m_FalloffAmount = falloffAmount;
+	shadow->m_bProjected = true;
+	if (m_pJournal && HostJournalsRender())
+	{
+		m_pJournal->Add("render")
+			.Set("op", "shadowproject")
+			.Set("shadow", static_cast<int>(handle))
+			.Set("origin", origin)
+			.Set("direction", direction)
+			.Set("size", Vector(size2[0], size2[1], 0.0f))
+			.Set("maxdist", maxDist)
+			.Set("falloffoffset", falloffOffset)
+			.Set("falloffamount", falloffAmount)
+			.Set("caster", casterOrigin);
+	}
+}
+
+// The planes of a projective volume: the points p with 0 <= x/w, y/w, z/w
+// <= 1 for (x, y, z, w) = M p, each plane normalised.
+static void FrustumFromWorldToLight(const Matrix4x4 &m, FrustumPlanes &frustum)
+{
+	int index = 0;
+	for (int axis = 0; axis < 3; ++axis)
+	{
+		for (int side = 0; side < 2; ++side)
+		{
+			float row[4];
+			for (int c = 0; c < 4; ++c)
+				row[c] = side == 0 ? m[axis][c] : m[3][c] - m[axis][c];
+			Vector normal(row[0], row[1], row[2]);
+			const float length = normal.Length();
+			float dist = -row[3];
+			if (length > 0.0f)
+			{
+				normal = normal * (1.0f / length);
+				dist /= length;
+			}
+			Plane &plane = frustum.m_Plane[index];
+			plane.normal = normal;
+			plane.dist = dist;
+			plane.type = 3;
+			PlaneSignBits(plane);
+			frustum.m_AbsNormal[index] = Vector(fabsf(normal.x), fabsf(normal.y), fabsf(normal.z));
+			++index;
+		}
+	}
+}
+
+void CHostShadowMgr::ProjectFlashlight(ShadowHandle_t handle, const Matrix4x4 &worldToLight)
+{
+	Shadow *shadow = Get(handle);
+	if (!shadow)
+		return;
+	shadow->m_WorldToLight = worldToLight;
+	memcpy(shadow->m_Info.m_WorldToTexture, worldToLight.Base(), sizeof(shadow->m_Info.m_WorldToTexture));
+	FrustumFromWorldToLight(worldToLight, shadow->m_Frustum);
+	shadow->m_bProjected = true;
+	if (m_pJournal && HostJournalsRender())
+	{
+		m_pJournal->Add("render")
+			.Set("op", "lightproject")
+			.Set("shadow", static_cast<int>(handle))
+			.Set("origin", shadow->m_Light.m_vecLightOrigin)
+			.Set("direction", shadow->m_Light.m_vecLightDirection);
+	}
+}
+
+void CHostShadowMgr::UpdateFlashlightState(ShadowHandle_t handle, const FlashlightState &state,
+	ITexture *depthTexture)
+{
+	if (Shadow *shadow = Get(handle))
+	{
+		shadow->m_Light = state;
+		shadow->m_Info.m_MaxDist = state.m_FarZ;
+	}
+}
+
+const ShadowInfo &CHostShadowMgr::GetInfo(ShadowHandle_t handle)
+{
+	const Shadow *shadow = Get(handle);
+	return shadow ? shadow->m_Info : m_EmptyInfo;
+}
+
+const FrustumPlanes &CHostShadowMgr::GetFlashlightFrustum(ShadowHandle_t handle)
+{
+	const Shadow *shadow = Get(handle);
+	return shadow ? shadow->m_Frustum : m_EmptyFrustum;
+}
+
+void CHostShadowMgr::ClearShadowClipPlanes(ShadowHandle_t handle)
+{
+	if (Shadow *shadow = Get(handle))
+		shadow->m_nClipPlanes = 0;
+}
+
+void CHostShadowMgr::AddShadowClipPlane(ShadowHandle_t handle, const Vector &normal, float dist)
+{
+	if (Shadow *shadow = Get(handle))
+		++shadow->m_nClipPlanes;
+}
+
+void CHostShadowMgr::AddShadowToBrushModel(ShadowHandle_t handle, const EngineModel *model, const Vector &origin,
+	const QAngle &angles)
+{
+	if (Get(handle))
+		Journal("shadowreceiver", handle, "kind", 0);
+}
+
+void CHostShadowMgr::AddShadowToModel(ShadowHandle_t handle, unsigned short modelInstance)
+{
+	if (Get(handle))
+		Journal("shadowreceiver", handle, "kind", 2);
+}
+
+void CHostShadowMgr::AddFlashlightRenderable(ShadowHandle_t handle, IClientRenderable *renderable)
+{
+	if (Get(handle))
+		Journal("lightreceiver", handle);
+}
+
+void CHostShadowMgr::RemoveAllShadowsFromBrushModel(const EngineModel *model)
+{
+	Journal("shadowdetach", SHADOW_HANDLE_INVALID, "kind", 0);
+}
+
+void CHostShadowMgr::RemoveAllShadowsFromModel(unsigned short modelInstance)
+{
+	Journal("shadowdetach", SHADOW_HANDLE_INVALID, "kind", 2);
+}
+
+void CHostShadowMgr::SetFalloffBias(ShadowHandle_t handle, unsigned char bias)
+{
+	if (Shadow *shadow = Get(handle))
+		shadow->m_FalloffBias = bias;
+}
+
+void CHostModelRender::DrawModelShadow(IClientRenderable *renderable, int body, int skin)
+{
+	if (!renderable || !m_pRenderView || !m_pRenderView->MaterialSystem())
+		return;
+	CHostMaterialSystem *materials = m_pRenderView->MaterialSystem();
+	static const char kSilhouette[] = "__shadow_silhouette";
+	IMaterial *material = materials->FindMaterial(kSilhouette, "Other textures", false, nullptr);
+	if (!material)
+	{
+		material = materials->MaterialFromText(kSilhouette, "Other textures", "\"Unlit\" { \"$color\" \"[0 0 0]\" }",
+			"shadow");
+		if (!material)
+			return;
+		material->SetMaterialVarFlag(MATERIAL_VAR_NOCULL, true);
+	}
+
+	// The boxes to draw, each as a matrix to world and local corners.
+	struct Box
+	{
+		Matrix3x4 toWorld;
+		Vector mins, maxs;
+	};
+	std::vector<Box> boxes;
+	const StudioHeader *header = m_pModelInfo ? m_pModelInfo->GetStudiomodel(renderable->GetModelPointer()) : nullptr;
+	if (header && header->m_nHitboxSetCount > 0 && header->m_nBoneCount > 0)
+	{
+		std::vector<Matrix3x4> bones(MAXSTUDIOBONES);
+		if (renderable->BuildBoneTransforms(bones.data(), MAXSTUDIOBONES, BONE_USED_BY_ANYTHING,
+				m_pClientTime ? *m_pClientTime : 0.0f))
+		{
+			const StudioHitboxSet *hitboxes = header->HitboxSetAt(0);
+			for (int i = 0; i < hitboxes->m_nHitboxCount; ++i)
+			{
+				const StudioHitbox *box = hitboxes->HitboxAt(i);
+				if (box->m_nBone >= 0 && box->m_nBone < header->m_nBoneCount)
+					boxes.push_back(Box{bones[static_cast<size_t>(box->m_nBone)], box->m_vecMins, box->m_vecMaxs});
+			}
+		}
+	}
+	if (boxes.empty())
+	{
+		Box box;
+		box.toWorld = renderable->GetRenderToWorldMatrix();
+		renderable->GetShadowDrawBounds(box.mins, box.maxs, 2);
+		boxes.push_back(box);
+	}
+
+	static const int faces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
+	materials->Bind(material, nullptr);
+	for (const Box &box : boxes)
+	{
+		IMesh *mesh = materials->GetDynamicMesh(true);
+		if (!mesh)
+			return;
+		MeshDesc_t desc;
+		mesh->SetPrimitiveType(MATERIAL_QUADS);
+		mesh->LockMesh(24, 36, desc);
+		Vector corners[8];
+		for (int c = 0; c < 8; ++c)
+		{
+			const Vector local(c & 1 ? box.maxs.x : box.mins.x, c & 2 ? box.maxs.y : box.mins.y,
+				c & 4 ? box.maxs.z : box.mins.z);
+			TransformPoint3x4(local, box.toWorld, corners[c]);
+		}
+		float *position = desc.m_pPosition;
+		uint8 *colour = desc.m_pColor;
+		for (const auto &face : faces)
+		{
+			for (const int corner : face)
+			{
+				position[0] = corners[corner].x;
+				position[1] = corners[corner].y;
+				position[2] = corners[corner].z;
+				colour[0] = colour[1] = colour[2] = 0;
+				colour[3] = 255;
+				position = reinterpret_cast<float *>(reinterpret_cast<uint8 *>(position) + desc.m_VertexSize_Position);
+				colour += desc.m_VertexSize_Color;
+			}
+		}
+		mesh->GenerateIndices(MATERIAL_QUADS, 24, desc);
+		mesh->UnlockMesh(24, 36, desc);
+		mesh->Draw();
+	}
 }

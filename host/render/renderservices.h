@@ -17,9 +17,11 @@
 #include "engine/ivmodelrender.h"
 #include "engine/ivrenderview.h"
 #include "engine/viewsetup.h"
+#include "game_shared/matrix4x4.h"
 #include "host/core/hostapi.h"
 #include "host/render/materialsystem.h"
 #include "host/render/worldrender.h"
+#include "tier1/utllinkedlist.h"
 
 class CHostDebugOverlay;
 
@@ -90,6 +92,11 @@ public:
 	// Journaled as "model": entity, model (its path), origin, angles, skin,
 	// body, flags and, when given, the lighting origin.
 	int DrawModel(const ModelRenderInfo &info) override;
+	// A model's shadow silhouette: its hit boxes at its bones (without any,
+	// its shadow bounds at its placement) drawn flat black through the
+	// material system's current matrices and target (the shadow page while
+	// the client's silhouette pass runs).
+	void DrawModelShadow(IClientRenderable *renderable, int body, int skin) override;
 
 	ModelInstanceHandle_t CreateInstance(IClientRenderable *renderable) override;
 	void DestroyInstance(ModelInstanceHandle_t instance) override;
@@ -284,8 +291,67 @@ private:
 	CHostWorldRender m_WorldRender;
 };
 
+// The client's projected textures: a handle table of caster shadows and
+// projected lights, each with its materials, enable flag, clip planes and
+// last projection (GetInfo echoes it). Projections and receivers are
+// journaled (kind "render" while "host_journal_render" is 1), not drawn.
 class HOST_API CHostShadowMgr final : public IShadowMgr
 {
+public:
+	void SetJournal(CHostJournal *journal) { m_pJournal = journal; }
+
+	ShadowHandle_t CreateShadow(IMaterial *material, IMaterial *modelMaterial, void *bindData, int creationFlags,
+		ITexture *depthTexture) override;
+	void DestroyShadow(ShadowHandle_t handle) override;
+	void SetShadowMaterial(ShadowHandle_t handle, IMaterial *material, IMaterial *modelMaterial,
+		void *bindData) override;
+	void SetShadowTexCoord(ShadowHandle_t handle, float x, float y, float width, float height) override;
+	void EnableShadow(ShadowHandle_t handle, bool enable) override;
+	void ProjectShadow(ShadowHandle_t handle, const Vector &origin, const Vector &direction,
+		const Matrix4x4 &worldToTexture, const float *size2, float maxDist, float falloffOffset, float falloffAmount,
+		const Vector &casterOrigin) override;
+	void ProjectFlashlight(ShadowHandle_t handle, const Matrix4x4 &worldToLight) override;
+	void UpdateFlashlightState(ShadowHandle_t handle, const FlashlightState &state, ITexture *depthTexture) override;
+	const ShadowInfo &GetInfo(ShadowHandle_t handle) override;
+	const FrustumPlanes &GetFlashlightFrustum(ShadowHandle_t handle) override;
+	void ClearShadowClipPlanes(ShadowHandle_t handle) override;
+	void AddShadowClipPlane(ShadowHandle_t handle, const Vector &normal, float dist) override;
+	void AddShadowToBrushModel(ShadowHandle_t handle, const EngineModel *model, const Vector &origin,
+		const QAngle &angles) override;
+	void AddShadowToModel(ShadowHandle_t handle, unsigned short modelInstance) override;
+	void AddFlashlightRenderable(ShadowHandle_t handle, IClientRenderable *renderable) override;
+	void RemoveAllShadowsFromBrushModel(const EngineModel *model) override;
+	void RemoveAllShadowsFromModel(unsigned short modelInstance) override;
+	void SetFalloffBias(ShadowHandle_t handle, unsigned char bias) override;
+
+	// What tests read back.
+	struct Shadow
+	{
+		IMaterial *m_pMaterial;
+		IMaterial *m_pModelMaterial;
+		void *m_pBindData;
+		int m_nCreationFlags;
+		bool m_bEnabled;
+		bool m_bProjected;
+		float m_TexCoord[4];
+		int m_nClipPlanes;
+		unsigned char m_FalloffBias;
+		ShadowInfo m_Info;
+		FlashlightState m_Light;
+		Matrix4x4 m_WorldToLight;
+		FrustumPlanes m_Frustum;
+	};
+	const Shadow *Find(ShadowHandle_t handle) const;
+	int Count() const { return m_Shadows.Count(); }
+
+private:
+	Shadow *Get(ShadowHandle_t handle);
+	void Journal(const char *op, ShadowHandle_t handle, const char *name = nullptr, int value = 0);
+
+	CUtlLinkedList<Shadow, unsigned short> m_Shadows;
+	CHostJournal *m_pJournal = nullptr;
+	ShadowInfo m_EmptyInfo{};
+	FrustumPlanes m_EmptyFrustum{};
 };
 
 // The map has no static props the host draws: the client's calls are

@@ -18,6 +18,9 @@ struct DynamicLight
 	unsigned char m_Red, m_Green, m_Blue;
 	float m_flDie;    // the client time it goes out
 	float m_flDecay;  // radius lost per second
+	int m_nFlags;
+	signed char m_Exponent;  // colour scale 2^exponent
+	Vector m_vecDirection;   // where a spot light points
 };
 
 class IVEfx

@@ -88,6 +88,8 @@ public:
 	virtual void GetScreenSize(int &width, int &height) { width = height = 0; }
 	// The DirectX support level of the graphics hardware (80, 81, 90, ...).
 	virtual int GetDXSupportLevel() { return 0; }
+	// The level's ambient light colour (each component 0..1 for ordinary light).
+	virtual void GetAmbientLightColor(Vector &colour) { colour.Init(0.0f, 0.0f, 0.0f); }
 	// Whether the frame being drawn is one a screenshot is taken of.
 	virtual bool IsTakingScreenshot() { return false; }
 	// Whether the level runs as a menu background, and whether the engine is

@@ -74,6 +74,8 @@ public:
 	// Rebuilds the render state after a variable that decides it changed
 	// (a sprite's render mode).
 	virtual void RecomputeStateSnapshots() {}
+	// Multiplies what the material draws by a colour (each 0..1).
+	virtual void ColorModulate(float r, float g, float b) {}
 
 protected:
 	~IMaterial() = default;

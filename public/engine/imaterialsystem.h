@@ -8,6 +8,7 @@
 #pragma once
 
 #include "tier0/platform.h"
+#include "tier1/vector.h"
 
 struct Rect_t
 {
@@ -37,6 +38,7 @@ class KeyValues;
 // A routine the material system runs when it drops what it holds on the
 // graphics device (a device reset): the holder releases its references.
 typedef void (*MaterialBufferReleaseFunc_t)();
+typedef void (*MaterialBufferRestoreFunc_t)();
 
 class IMaterialSystem
 {
@@ -128,6 +130,7 @@ public:
 	// Height clipping: mode 0 off, 1 keeps what lies below the height, 2
 	// what lies above it.
 	virtual void SetHeightClipMode(int mode) {}
+	virtual int GetHeightClipMode() { return 0; }
 	virtual void SetHeightClipZ(float z) {}
 	// Finishes the draws queued so far before the next pass begins.
 	virtual void Flush() {}
@@ -143,6 +146,23 @@ public:
 	virtual void LoadIdentity() {}
 	virtual void LoadMatrix(const float *matrix16) {}
 	virtual void MultMatrix(const float *matrix16) {}
+	// current = current x diag(x, y, z, 1).
+	virtual void Scale(float x, float y, float z)
+	{
+		const float m[16] = {x, 0, 0, 0, 0, y, 0, 0, 0, 0, z, 0, 0, 0, 0, 1};
+		MultMatrix(m);
+	}
+	// current = current x the orthographic projection of the box (left, top)
+	// to (right, bottom) between the near and far depths onto x and y from -1
+	// to 1 and z from 0 to 1.
+	virtual void Ortho(double left, double top, double right, double bottom, double zNear, double zFar)
+	{
+		const float w = static_cast<float>(right - left), h = static_cast<float>(top - bottom);
+		const float d = static_cast<float>(zFar - zNear);
+		const float m[16] = {2.0f / w, 0, 0, static_cast<float>(-(right + left)) / w, 0, 2.0f / h, 0,
+			static_cast<float>(-(top + bottom)) / h, 0, 0, 1.0f / d, static_cast<float>(-zNear) / d, 0, 0, 0, 1};
+		MultMatrix(m);
+	}
 	virtual void GetMatrix(MaterialMatrixMode_t mode, float *matrix16)
 	{
 		for (int i = 0; i < 16; ++i)
@@ -160,6 +180,27 @@ public:
 	virtual void UserClipTransform(const float *worldToView16) {}
 	// Releases the materials no longer referenced.
 	virtual void UncacheUnusedMaterials(bool recomputeStateSnapshots = false) {}
+	// Routines run when the material system restores its render resources
+	// (after a device reset).
+	virtual void AddRestoreFunc(MaterialBufferRestoreFunc_t func) {}
+	virtual void RemoveRestoreFunc(MaterialBufferRestoreFunc_t func) {}
+	// The width in pixels of a sphere seen through the current view and
+	// projection matrices and viewport.
+	virtual float ComputePixelWidthOfSphere(const Vector &centre, float radius)
+	{
+		float view[16], projection[16];
+		GetMatrix(MATERIAL_VIEW, view);
+		GetMatrix(MATERIAL_PROJECTION, projection);
+		int x, y, width, height;
+		GetViewport(x, y, width, height);
+		float p[4];
+		for (int r = 0; r < 4; ++r)
+			p[r] = view[r * 4] * centre.x + view[r * 4 + 1] * centre.y + view[r * 4 + 2] * centre.z + view[r * 4 + 3];
+		const float w = projection[12] * p[0] + projection[13] * p[1] + projection[14] * p[2] + projection[15] * p[3];
+		if (w <= 0.0f)
+			return 0.0f;
+		return 2.0f * radius * projection[0] / w * 0.5f * static_cast<float>(width);
+	}
 
 	// The material the next meshes draw with (null: none bound).
 	virtual void Bind(IMaterial *material, void *proxyData = nullptr) {}

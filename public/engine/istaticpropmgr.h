@@ -54,6 +54,9 @@ public:
 	}
 	// The light on the static prop numbered index where the trace hit it and
 	// its material's base colour there (0..1 each).
+	// Shadows on static props: one more on a prop, or none any more.
+	virtual void AddShadowToStaticProp(unsigned short shadow, IClientRenderable *prop) {}
+	virtual void RemoveAllShadowsFromStaticProp(IClientRenderable *prop) {}
 	virtual void GetStaticPropMaterialColorAndLighting(const CTraceResult *trace, int index, Vector &diffuseLight,
 		Vector &baseColour)
 	{

@@ -68,6 +68,8 @@ public:
 	// Models drawn from now on use this material in place of their own
 	// (null: their own again).
 	virtual void ForcedMaterialOverride(IMaterial *material) {}
+	// Draws a model's shadow silhouette (flat, in the bound target).
+	virtual void DrawModelShadow(IClientRenderable *renderable, int body, int skin) {}
 
 protected:
 	~IVModelRender() = default;

@@ -12,6 +12,8 @@
 #include "tier0/platform.h"
 
 class IClientEntity;
+class IClientRenderable;
+struct DynamicLight;
 class IMaterial;
 class ITexture;
 struct CViewSetupRecord;
@@ -80,6 +82,10 @@ public:
 	virtual void Push3DView(const CViewSetupRecord &view, int clearFlags, ITexture *target, FrustumPlanes *frustum) {}
 	virtual void Push2DView(const CViewSetupRecord &view, int clearFlags, ITexture *target, FrustumPlanes *frustum) {}
 	virtual void PopView(FrustumPlanes *frustum) {}
+	// Draws a brush model's shadow silhouette (flat, in the bound target).
+	virtual void DrawBrushModelShadow(IClientRenderable *renderable) {}
+	// A dynamic light changed: the surfaces it touches are lit again.
+	virtual void TouchLight(DynamicLight *light) {}
 	// The frame's main view (origin and angles).
 	virtual void SetMainView(const Vector &origin, const QAngle &angles) {}
 	// Visibility from a list of origins (noVis: everything visible); the

@@ -412,6 +412,19 @@ const ConsoleEntry kClientEntries[] = {
 	{"loadoutmenu", nullptr, 0x0, "Choose a loadout"},
 	{"cl_listghosts", nullptr, 0x4000, "List ghosts."},
 	{"cl_listghostretrievalpoints", nullptr, 0x4000, "List ghost retrieval points."},
+	// Shadows and the flashlight.
+	{"r_shadowrendertotexture", "1", 0x0, nullptr}, {"r_shadows", "1", 0x0, nullptr},
+	{"r_shadowmaxrendered", "32", 0x0, nullptr}, {"r_shadows_gamecontrol", "-1", 0x0, nullptr},
+	{"r_flashlightdrawfrustum", "0", 0x0, nullptr}, {"r_flashlightmodels", "1", 0x0, nullptr},
+	{"r_shadowdir", nullptr, 0x4000, "Set shadow direction"}, {"r_shadowangles", nullptr, 0x4000, "Set shadow angles"},
+	{"r_shadowcolor", nullptr, 0x4000, "Set shadow color"}, {"r_shadowdist", nullptr, 0x4000, "Set shadow distance"},
+	{"r_shadowblobbycutoff", nullptr, 0x4000, "some shadow stuff"},
+	{"r_newflashlight", "1", 0x4000, nullptr}, {"r_flashlightlockposition", "0", 0x4000, nullptr},
+	{"r_flashlightfov", "45.0", 0x4000, nullptr}, {"r_flashlightoffsetx", "10.0", 0x4000, nullptr},
+	{"r_flashlightoffsety", "-20.0", 0x4000, nullptr}, {"r_flashlightoffsetz", "24.0", 0x4000, nullptr},
+	{"r_flashlightnear", "1.0", 0x4000, nullptr}, {"r_flashlightfar", "750.0", 0x4000, nullptr},
+	{"r_flashlightconstant", "0.0", 0x4000, nullptr}, {"r_flashlightlinear", "100.0", 0x4000, nullptr},
+	{"r_flashlightquadratic", "0.0", 0x4000, nullptr}, {"r_flashlightvisualizetrace", "0", 0x4000, nullptr},
 };
 } // namespace
 

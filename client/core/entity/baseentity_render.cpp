@@ -282,7 +282,7 @@ void C_BaseEntity::ComputeBlendAmount()
 	if (m_hRender != INVALID_LIST_HANDLE)
 		ClientLeafSystem()->SetRenderableGroup(m_hRender, ChooseRenderGroup());
 	if (m_ShadowHandle != INVALID_LIST_HANDLE)
-		ClientShadowMgr()->SetShadowAlpha(m_ShadowHandle, 255 - blend);
+		ClientShadowMgr()->SetFalloffBias(m_ShadowHandle, static_cast<unsigned char>(255 - blend));
 }
 
 bool C_BaseEntity::AcceptsProjectedTextures(int flags)
@@ -625,13 +625,13 @@ void C_BaseEntity::NotifyRenderableChanged()
 
 void C_BaseEntity::QueueShadowUpdate()
 {
-	ClientShadowMgr()->QueueShadowUpdate(this, 0.0f);
+	ClientShadowMgr()->AddStaleShadow(this, false);
 }
 
 void C_BaseEntity::MarkTextureShadowDirty()
 {
 	if (m_ShadowHandle != INVALID_LIST_HANDLE)
-		ClientShadowMgr()->MarkTextureShadowDirty(m_ShadowHandle);
+		ClientShadowMgr()->MarkRenderToTextureShadowDirty(m_ShadowHandle);
 }
 
 // The entity the box commands act on: the one whose index the argument

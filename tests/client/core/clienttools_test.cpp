@@ -122,14 +122,14 @@ TEST_F(ClientToolsTest, TheToolsReachTheLocalPlayersEyeShadowsAndTempEntities)
 	const int before = shadows->ShadowCount();
 	const unsigned short shadow = m_Tools.CreateShadow(0x1005u, 6);
 	EXPECT_EQ(shadows->ShadowCount(), before + 1);
-	EXPECT_EQ(shadows->FlagsOf(shadow), 6);
-	const int updates = shadows->ShadowUpdates();
-	const int dirty = shadows->TextureDirtyReports();
-	m_Tools.UpdateShadow(shadow, true);
-	m_Tools.MarkShadowDirty(shadow);
-	EXPECT_EQ(shadows->ShadowUpdates(), updates + 1);
-	EXPECT_EQ(shadows->TextureDirtyReports(), dirty + 1);
+	EXPECT_EQ(shadows->FlagsOf(shadow), 0x26);
 	m_Tools.DestroyShadow(shadow);
+	EXPECT_EQ(shadows->ShadowCount(), before);
+	// No entity has the handle: the shadow goes when it is rebuilt.
+	const unsigned short orphan = m_Tools.CreateShadow(0x1005u, 6);
+	const int rebuilds = shadows->RebuildCount();
+	m_Tools.UpdateShadow(orphan, true);
+	EXPECT_EQ(shadows->RebuildCount(), rebuilds + 1);
 	EXPECT_EQ(shadows->ShadowCount(), before);
 
 	te->ClearRecorded();

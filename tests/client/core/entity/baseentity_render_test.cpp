@@ -168,7 +168,7 @@ TEST_F(ClientRenderTest, OnlyDrawableAwakeEntitiesAreInTheLeafSystem)
 
 	entity->RefreshShadow();
 	EXPECT_NE(entity->m_ShadowHandle, INVALID_LIST_HANDLE);
-	EXPECT_EQ(ClientShadowMgr()->FlagsOf(entity->m_ShadowHandle), 6);
+	EXPECT_EQ(ClientShadowMgr()->FlagsOf(entity->m_ShadowHandle), 0x26) << "render to texture, stale silhouette";
 	entity->SetDormantState(true);
 	EXPECT_EQ(entity->m_hRender, INVALID_LIST_HANDLE);
 	EXPECT_EQ(entity->m_ShadowHandle, INVALID_LIST_HANDLE);
