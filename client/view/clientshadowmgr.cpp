@@ -606,8 +606,11 @@ void CClientShadowMgr::SetShadowDirection(const Vector &direction)
 
 const Vector &CClientShadowMgr::GetShadowDirection() const
 {
+	// Render to texture switches over at the next PreRender; a direction
+	// asked for in between already answers as the setting says, so that
+	// "r_shadowrendertotexture 0" is seen by the very next "r_shadowdir".
 	static const Vector s_Down(0.0f, 0.0f, -1.0f);
-	return m_bRenderToTextureActive ? m_ShadowDirection : s_Down;
+	return m_bRenderToTextureActive && r_shadowrendertotexture.GetInt() != 0 ? m_ShadowDirection : s_Down;
 }
 
 void CClientShadowMgr::SetShadowDistance(float distance)

@@ -299,6 +299,15 @@ TEST_F(ClientShadowMgrTest, ConsoleCommands)
 	EXPECT_NEAR(d.x, 0.0f, 1e-6);
 	EXPECT_NEAR(d.z, -1.0f, 1e-6);
 
+	// Switched off and asked in the same frame, before the switch-over at the
+	// next PreRender: the setting already counts.
+	const size_t before = spew.Text().size();
+	run({"r_shadowdir", "1", "0", "0"});
+	run({"r_shadowdir"});
+	Var("r_shadowrendertotexture")->SetIntValue(0);
+	run({"r_shadowdir"});
+	EXPECT_EQ(spew.Text().substr(before), "1.00 0.00 0.00\n0.00 0.00 -1.00\n");
+
 	Mgr()->SetShadowsDisabled(true);
 	EXPECT_EQ(Var("r_shadows_gamecontrol")->GetInt(), 0);
 	Mgr()->SetShadowsDisabled(false);
