@@ -166,7 +166,7 @@ TEST_F(HLClientTest, StartsInTheFixedOrderAndStopsInReverse)
 	// The eleven systems, the string pool first, start between the client
 	// mode's initialisation and its enabling.
 	const Names systems = {"CGameStringPool", "CSoundEmitterSystem", "CToolFrameworkClient", "CClientLeafSystem",
-		"CDetailObjectSystem", "CViewportClientSystem", "CCLientEffectPrecacheSystem", "CClientShadowMgr",
+		"DetailObjectSystem", "CViewportClientSystem", "CCLientEffectPrecacheSystem", "CClientShadowMgr",
 		"CClientThinkList", "C_SoundscapeSystem", "CPerfVisualBenchmark"};
 	ASSERT_EQ(registry.SystemCount(), 11);
 	EXPECT_EQ(registry.SystemAt(0), GameStringPoolSystem());
