@@ -582,38 +582,3 @@ void CViewRender::UpdatePitchRecenter()
 	}
 	player->SetLocalOrientation(angles);
 }
-CDetailObjectSystem::CDetailObjectSystem()
-	: CJournaledGameSystem("CDetailObjectSystem", "CDetailObjectSystem::InitSystem",
-		  "CDetailObjectSystem::ShutdownSystem")
-{
-}
-
-void CDetailObjectSystem::BuildDetailObjectRenderLists(const Vector &viewOrigin)
-{
-	CallJournal_RecordFrame("CDetailObjectSystem::BuildDetailObjectRenderLists");
-}
-
-void CDetailObjectSystem::BeginTranslucentDetailPass()
-{
-	CallJournal_RecordFrame("CDetailObjectSystem::BeginTranslucentDetailPass");
-}
-
-void CDetailObjectSystem::RenderTranslucentDetailObjects(const Vector &viewOrigin, const Vector &viewForward,
-	int leafCount, const int *leaves)
-{
-	CallJournal_RecordFrame("CDetailObjectSystem::RenderTranslucentDetailObjects");
-}
-
-void CDetailObjectSystem::RenderTranslucentDetailObjectsInLeaf(const Vector &viewOrigin, const Vector &viewForward,
-	int leaf, const Vector *beyond)
-{
-	CallJournal_RecordFrame("CDetailObjectSystem::RenderTranslucentDetailObjectsInLeaf");
-}
-
-CDetailObjectSystem *DetailObjectSystem()
-{
-	static CDetailObjectSystem s_System;
-	return &s_System;
-}
-
-IDetailObjectSystem *detailobjectsystem = DetailObjectSystem();

@@ -8,6 +8,7 @@
 #include "client/core/calljournal.h"
 #include "client/view/clientleafsystem.h"
 #include "client/view/clientshadowmgr.h"
+#include "client/view/detailobjectsystem.h"
 #include "client/view/renderlist.h"
 #include "client/view/iviewrender.h"
 #include "engine/basehandle.h"
@@ -382,22 +383,5 @@ void SetWorldToScreenMatrix(const Matrix4x4 &worldToScreen);
 const Matrix4x4 &WorldToScreenMatrix();
 bool WorldToScreenNormalized(const Vector &position, Vector &screen);
 
-// Until the detail object system is built no level has detail objects.
-// The scene passes' calls are recorded in the call journal.
-class CDetailObjectSystem : public CJournaledGameSystem, public IDetailObjectSystem
-{
-public:
-	CDetailObjectSystem();
-	IClientRenderable *GetDetailRenderable(int index) override { return nullptr; }
-	void BuildDetailObjectRenderLists(const Vector &viewOrigin);
-	void BeginTranslucentDetailPass();
-	// The translucent detail props of the leaves (farthest first).
-	void RenderTranslucentDetailObjects(const Vector &viewOrigin, const Vector &viewForward, int leafCount,
-		const int *leaves);
-	// Those of one leaf beyond the point (all of them without one).
-	void RenderTranslucentDetailObjectsInLeaf(const Vector &viewOrigin, const Vector &viewForward, int leaf,
-		const Vector *beyond);
-};
-CDetailObjectSystem *DetailObjectSystem();
 
 

@@ -22,7 +22,10 @@
 #include "host/render/renderservices.h"
 #include "host/render/worldrender.h"
 #include "host/sound/wavefile.h"
+#include "host/core/hostservices.h"
+#include "host/world/world.h"
 #include "host/world/worldleaves.h"
+#include "tier1/gammatables.h"
 #include "tier1/convar.h"
 #include "tier1/keyvalues.h"
 #include "tier1/strtools.h"
@@ -181,6 +184,81 @@ Vector CHostEngineClient::GetLightForPoint(const Vector &point, bool clamp)
 	float rgb[3];
 	m_pWorldRender->LightAtPoint(point, rgb);
 	return Vector(rgb[0], rgb[1], rgb[2]);
+}
+
+int CHostEngineClient::GetGameLumpVersion(int lumpId)
+{
+	const CHostWorld::GameLump *lump = m_pWorld ? m_pWorld->FindGameLump(static_cast<uint32>(lumpId)) : nullptr;
+	return lump ? lump->m_nVersion : 0;
+}
+
+int CHostEngineClient::GetGameLumpSize(int lumpId)
+{
+	const CHostWorld::GameLump *lump = m_pWorld ? m_pWorld->FindGameLump(static_cast<uint32>(lumpId)) : nullptr;
+	if (!lump || !m_pFileSystem)
+		return 0;
+	const std::string path = "maps/" + lump->m_File;
+	FileHandle_t file = m_pFileSystem->Open(path.c_str(), "rb", "GAME");
+	if (!file)
+		return 0;
+	const unsigned int size = m_pFileSystem->Size(file);
+	m_pFileSystem->Close(file);
+	if (size > static_cast<unsigned int>(kMaxGameLumpBytes))
+	{
+		Warning("Game lump %s is larger than %d bytes\n", path.c_str(), kMaxGameLumpBytes);
+		return 0;
+	}
+	return static_cast<int>(size);
+}
+
+bool CHostEngineClient::LoadGameLump(int lumpId, void *buffer, int size)
+{
+	const CHostWorld::GameLump *lump = m_pWorld ? m_pWorld->FindGameLump(static_cast<uint32>(lumpId)) : nullptr;
+	if (!lump || !m_pFileSystem || !buffer || size < 0)
+		return false;
+	const std::string path = "maps/" + lump->m_File;
+	FileHandle_t file = m_pFileSystem->Open(path.c_str(), "rb", "GAME");
+	if (!file)
+		return false;
+	const unsigned int fileSize = m_pFileSystem->Size(file);
+	bool read = fileSize <= static_cast<unsigned int>(size) && fileSize <= static_cast<unsigned int>(kMaxGameLumpBytes);
+	if (read && fileSize > 0)
+		read = m_pFileSystem->Read(buffer, static_cast<int>(fileSize), file) == static_cast<int>(fileSize);
+	m_pFileSystem->Close(file);
+	return read;
+}
+
+const EngineModel *CHostEngineClient::LoadModel(const char *name, bool prop)
+{
+	if (!m_pModelInfo || !name || !name[0])
+		return nullptr;
+	const int index = m_pModelInfo->PrecacheModel(name);
+	return index >= 0 ? m_pModelInfo->GetModel(index) : nullptr;
+}
+
+float CHostEngineClient::LightStyleValue(int style)
+{
+	const char *text = m_pDecals ? m_pDecals->GetLightStyle(style) : "";
+	const size_t length = strlen(text);
+	if (length == 0)
+		return 1.0f;
+	const float time = m_pClientTime && *m_pClientTime > 0.0f ? *m_pClientTime : 0.0f;
+	const size_t frame = static_cast<size_t>(static_cast<int64>(time * 10.0f) % static_cast<int64>(length));
+	return (text[frame] - 'a') / 12.0f;
+}
+
+void CHostEngineClient::ComputeDynamicLighting(const Vector &point, const Vector *normal, Vector &colour)
+{
+	float rgb[3] = {0.0f, 0.0f, 0.0f};
+	if (m_pWorldRender)
+		m_pWorldRender->DynamicLightAtPoint(point, normal, rgb);
+	colour.Init(rgb[0], rgb[1], rgb[2]);
+}
+
+void CHostEngineClient::LinearToGamma(const float *linear, float *gamma)
+{
+	for (int i = 0; i < 3; ++i)
+		gamma[i] = linear[i] > 0.0f ? LinearToGamma22(linear[i]) : 0.0f;
 }
 
 bool CHostEngineClient::TraceLineMaterialAndLighting(const Vector &start, const Vector &end, Vector &diffuseLight,

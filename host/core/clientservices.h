@@ -32,6 +32,8 @@ class CEngineServer;
 class CHostWorldLeaves;
 class CHostRenderView;
 class CHostWorldRender;
+class CHostWorld;
+class CHostModelInfo;
 
 // Player information from the host's clients: the name and user id of a
 // connected client. The view angles, the local player, whether it is in the
@@ -131,6 +133,25 @@ public:
 	Vector GetLightForPoint(const Vector &point, bool clamp) override;
 	bool TraceLineMaterialAndLighting(const Vector &start, const Vector &end, Vector &diffuseLight,
 		Vector &baseColour) override;
+	// The map's game lumps (the world's "gamelump" lines, host/TMAP.md):
+	// version and size of a lump, and its bytes read from maps/<file> on each
+	// load (a lump file above kMaxGameLumpBytes is refused with a message).
+	void SetWorld(const CHostWorld *world) { m_pWorld = world; }
+	int GetGameLumpVersion(int lumpId) override;
+	int GetGameLumpSize(int lumpId) override;
+	bool LoadGameLump(int lumpId, void *buffer, int size) override;
+	static constexpr int kMaxGameLumpBytes = 64 << 20;
+	// Models the client loads by name join the host's model table.
+	void SetModelInfo(CHostModelInfo *modelInfo) { m_pModelInfo = modelInfo; }
+	const EngineModel *LoadModel(const char *name, bool prop) override;
+	// A light style's value is its letter at the client's time (ten letters
+	// a second): 'a' 0, 'm' 1, 'z' 2.08; a style the server has not set is 1.
+	void SetClientClock(const float *time) { m_pClientTime = time; }
+	float LightStyleValue(int style) override;
+	// The live dynamic lights at the point (the world's drawing's lights).
+	void ComputeDynamicLighting(const Vector &point, const Vector *normal, Vector &colour) override;
+	// Each channel to the power 1 / 2.2 (0 for what is not above 0).
+	void LinearToGamma(const float *linear, float *gamma) override;
 	~CHostEngineClient();
 
 private:
@@ -162,6 +183,9 @@ private:
 	CHostWorldLeaves *m_pLeaves = nullptr;
 	CHostRenderView *m_pRenderView = nullptr;
 	CHostWorldRender *m_pWorldRender = nullptr;
+	const CHostWorld *m_pWorld = nullptr;
+	CHostModelInfo *m_pModelInfo = nullptr;
+	const float *m_pClientTime = nullptr;
 };
 
 // The client's view of the host's model table (the server's records, with

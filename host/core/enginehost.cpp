@@ -213,6 +213,9 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_WorldLeaves.SetWorld(&m_World);
 	m_EngineClient.SetWorldLeaves(&m_WorldLeaves);
 	m_EngineClient.SetRenderView(&m_RenderView);
+	m_EngineClient.SetWorld(&m_World);
+	m_EngineClient.SetModelInfo(&m_ModelInfo);
+	m_EngineClient.SetClientClock(&m_ClientGlobals.m_flCurTime);
 	m_RenderView.WorldRender().SetWorld(&m_World, &m_WorldLeaves);
 	m_RenderView.WorldRender().SetEffects(&m_Effects, &m_ClientGlobals.m_flCurTime);
 	m_Frame.SetFileSystem(&m_FileSystem);

@@ -714,6 +714,11 @@ void CHostWorldRender::LightFrom(const Vector &point, const Vector *normal, floa
 	};
 	for (const Light &light : m_Lights)
 		add(light.m_vecOrigin, light.m_flReach, light.m_Color);
+	DynamicLightAtPoint(point, normal, rgb);
+}
+
+void CHostWorldRender::DynamicLightAtPoint(const Vector &point, const Vector *normal, float *rgb) const
+{
 	if (m_pEffects)
 	{
 		// The live dynamic lights, in slot order.
@@ -722,8 +727,16 @@ void CHostWorldRender::LightFrom(const Vector &point, const Vector *normal, floa
 			const DynamicLight *light = m_pEffects->LightInSlot(slot);
 			if (!light || !(light->m_flRadius > 0.0f) || (m_pClientTime && light->m_flDie < *m_pClientTime))
 				continue;
-			const float colour[3] = {light->m_Red / 255.0f, light->m_Green / 255.0f, light->m_Blue / 255.0f};
-			add(light->m_vecOrigin, light->m_flRadius, colour);
+			const Vector toLight = light->m_vecOrigin - point;
+			const float distance = std::sqrt(DotProduct(toLight, toLight));
+			const float facing = normal && distance > 0.0f ? DotProduct(*normal, toLight) / distance : 1.0f;
+			const float falloff = 1.0f - distance / light->m_flRadius;
+			if (facing > 0.0f && falloff > 0.0f)
+			{
+				rgb[0] += light->m_Red / 255.0f * facing * falloff;
+				rgb[1] += light->m_Green / 255.0f * facing * falloff;
+				rgb[2] += light->m_Blue / 255.0f * facing * falloff;
+			}
 		}
 	}
 	for (int c = 0; c < 3; ++c)

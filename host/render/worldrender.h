@@ -117,6 +117,10 @@ public:
 	void LightPoint(const Vector &point, const Vector &normal, float *rgb) const;
 	// The light at a point from every side (each light counts as if faced).
 	void LightAtPoint(const Vector &point, float *rgb);
+	// The live dynamic lights alone at a point (added to rgb, each channel
+	// then clamped to 0..1), as LightPoint counts them; a null normal faces
+	// every light.
+	void DynamicLightAtPoint(const Vector &point, const Vector *normal, float *rgb) const;
 	// The world surface a line meets first: the light on it and the base
 	// colour of its material ("$color", else its flat colour); false, the
 	// outputs untouched, when the line meets none.

@@ -1,6 +1,7 @@
 // The test-map loader.
 #include "host/world/tmap.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -196,6 +197,7 @@ private:
 	void ReadCell(const std::vector<std::string> &tokens);
 	void ReadVisible(const std::vector<std::string> &tokens);
 	void ReadPortal(const std::vector<std::string> &tokens);
+	void ReadGameLump(const std::vector<std::string> &tokens);
 
 	const char *m_pText;
 	size_t m_nLength;
@@ -577,6 +579,34 @@ void CTmapParser::ReadPortal(const std::vector<std::string> &tokens)
 		Report(m_nLine, "portal box ignored: %s", reason);
 }
 
+// "gamelump <id> <version> <file>": four printable letters, a version of 0
+// or more and a plain file name in the map's folder (letters, digits, '_',
+// '-' and '.', not starting with '.').
+void CTmapParser::ReadGameLump(const std::vector<std::string> &tokens)
+{
+	int version = 0;
+	if (tokens.size() != 4 || tokens[1].size() != 4 || !ParseInt(tokens[2], 0, 0x7FFFFFFF, version))
+	{
+		Report(m_nLine, "expected \"gamelump <id> <version> <file>\" with a four-letter id");
+		return;
+	}
+	const std::string &file = tokens[3];
+	bool plain = !file.empty() && file.size() <= 64 && file[0] != '.';
+	for (char c : file)
+		plain = plain && (isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.');
+	if (!plain)
+	{
+		Report(m_nLine, "game lump skipped: \"%s\" is not a plain file name", file.c_str());
+		return;
+	}
+	uint32 id = 0;
+	for (char c : tokens[1])
+		id = (id << 8) | static_cast<uint8>(c);
+	const char *reason = "";
+	if (!m_World.AddGameLump(id, version, file, &reason))
+		Report(m_nLine, "game lump %s skipped: %s", tokens[1].c_str(), reason);
+}
+
 int CTmapParser::Run()
 {
 	std::vector<std::string> tokens;
@@ -619,6 +649,8 @@ int CTmapParser::Run()
 			ReadVisible(tokens);
 		else if (word == "portal")
 			ReadPortal(tokens);
+		else if (word == "gamelump")
+			ReadGameLump(tokens);
 		else
 			Report(m_nLine, "unknown statement \"%s\"", word.c_str());
 	}

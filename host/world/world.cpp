@@ -187,6 +187,32 @@ void WorldPlaneFromSide(const Vector &normal, float dist, Plane &plane)
 	PlaneFromSide(normal, dist, plane);
 }
 
+bool CHostWorld::AddGameLump(uint32 id, int version, const std::string &file, const char **reason)
+{
+	if (FindGameLump(id))
+	{
+		*reason = "the map already has a lump of that identifier";
+		return false;
+	}
+	if (static_cast<int>(m_GameLumps.size()) >= MAX_GAME_LUMPS)
+	{
+		*reason = "too many game lumps";
+		return false;
+	}
+	m_GameLumps.push_back(GameLump{id, version, file});
+	return true;
+}
+
+const CHostWorld::GameLump *CHostWorld::FindGameLump(uint32 id) const
+{
+	for (const GameLump &lump : m_GameLumps)
+	{
+		if (lump.m_nId == id)
+			return &lump;
+	}
+	return nullptr;
+}
+
 CHostWorld::CHostWorld()
 {
 	Reset("");
@@ -197,6 +223,7 @@ void CHostWorld::Reset(const char *mapName)
 	++m_nGeneration;
 	m_MapName = mapName ? mapName : "";
 	m_EntityText.clear();
+	m_GameLumps.clear();
 	m_Surfaces.clear();
 	m_Sides.clear();
 	m_Brushes.clear();

@@ -132,6 +132,7 @@ public:
 	static constexpr int MAX_BRUSHES = 262144;
 	static constexpr int MAX_SURFACES = 4096;
 	static constexpr int MAX_CELLS = 4096;
+	static constexpr int MAX_GAME_LUMPS = 64;
 	static constexpr int MAX_AREAS = 256;             // areas 1..MAX_AREAS-1
 	// How far (along the side's normal) a trace stops in front of a surface.
 	static constexpr float DIST_EPSILON = 0.03125f;
@@ -163,12 +164,24 @@ public:
 	// centre. False (the portal keeps no box) when mins exceed maxs.
 	bool SetLastPortalBox(const Vector &mins, const Vector &maxs, const char **reason);
 	void SetEntityText(std::string text) { m_EntityText = std::move(text); }
+	// A game lump: its 32-bit identifier, version and the file under maps/
+	// that holds its bytes. False (the lump not added) when the map already
+	// has a lump of that identifier or MAX_GAME_LUMPS of them.
+	bool AddGameLump(uint32 id, int version, const std::string &file, const char **reason);
 	// Builds the hierarchies, model records and area connections; the world
 	// answers queries from then on.
 	void Finish();
 
 	bool IsFinished() const { return m_bFinished; }
 	const std::string &GetEntityText() const { return m_EntityText; }
+	struct GameLump
+	{
+		uint32 m_nId;
+		int m_nVersion;
+		std::string m_File;
+	};
+	// The map's game lump of that identifier, or null.
+	const GameLump *FindGameLump(uint32 id) const;
 	// The origin of the first entity of the class (and target name, unless
 	// null) in the entity text (blocks of quoted key/value pairs; "//"
 	// comments; the tokens of host/core/texttokens.h): up to three numbers,
@@ -297,6 +310,7 @@ private:
 	std::string m_MapName;
 	int m_nGeneration = 0;
 	std::string m_EntityText;
+	std::vector<GameLump> m_GameLumps;
 	std::vector<WorldSurface> m_Surfaces;
 	std::vector<WorldBrushSide> m_Sides;
 	std::vector<WorldBrush> m_Brushes;

@@ -18,6 +18,7 @@ struct EnginePlayerInfo
 
 class CSpeechSentence;
 class ISpatialQuery;
+struct EngineModel;
 struct TextMessageRecord;
 
 // Where and how a numbered notify line is shown (Con_NXPrintf).
@@ -153,6 +154,34 @@ public:
 	// The world's light at a point, each component clamped to 0..1 when
 	// asked. The body answers as an engine with a fully lit world.
 	virtual Vector GetLightForPoint(const Vector &point, bool clamp) { return Vector(1.0f, 1.0f, 1.0f); }
+	// The map's game lumps, told apart by a 32-bit identifier (its four
+	// letters, the first the most significant byte): the version and size in
+	// bytes of a lump (0 and 0 when the map has none), and its bytes into a
+	// buffer of at least the lump's size (false when the map has no such lump
+	// or it cannot be read). The bodies answer as a map without lumps.
+	virtual int GetGameLumpVersion(int lumpId) { return 0; }
+	virtual int GetGameLumpSize(int lumpId) { return 0; }
+	virtual bool LoadGameLump(int lumpId, void *buffer, int size) { return false; }
+	// Loads a model by its path for the client's own use (prop: a prop
+	// model) and answers its record; null when it cannot. The body loads
+	// nothing.
+	virtual const EngineModel *LoadModel(const char *name, bool prop) { return nullptr; }
+	// The current value of an animated light style (0 .. 63), 1 for the
+	// normal brightness; the body answers every style at 1.
+	virtual float LightStyleValue(int style) { return 1.0f; }
+	// The dynamic lights' sum at a point (0..1 each), as seen by a surface
+	// facing along normal (null: from every side). The body has none.
+	virtual void ComputeDynamicLighting(const Vector &point, const Vector *normal, Vector &colour)
+	{
+		colour.Init(0.0f, 0.0f, 0.0f);
+	}
+	// Converts a linear colour (three floats) to the screen's gamma space;
+	// linear and gamma may be the same array.
+	virtual void LinearToGamma(const float *linear, float *gamma)
+	{
+		for (int i = 0; i < 3; ++i)
+			gamma[i] = linear[i];
+	}
 	// The world surface a line from start to end meets first: the light on
 	// it and its material's base colour (0..1 each); false when the line
 	// meets none (both then white). The body answers as an engine whose

@@ -213,6 +213,14 @@ public:
 		return nullptr;
 	}
 
+	// The most vertices and indices one lock of the mesh may take (the body
+	// answers the host's dynamic-mesh limits).
+	virtual void GetMaxToRender(IMesh *mesh, int &maxVertices, int &maxIndices)
+	{
+		maxVertices = 32768;
+		maxIndices = 3 * 32768;
+	}
+
 	// Draws a material over the rectangle (destX, destY, width, height) of
 	// the viewport, reading the texels (srcX0, srcY0) to (srcX1, srcY1)
 	// inclusive of a srcWidth x srcHeight texture; the rectangle is clipped

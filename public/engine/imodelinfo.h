@@ -84,6 +84,8 @@ public:
 	virtual bool ModelHasMaterialProxy(const EngineModel *model) = 0;
 	virtual void RecomputeTranslucency(const EngineModel *model) = 0;
 	virtual bool IsTranslucent(const EngineModel *model) = 0;
+	// Whether the model's materials are lit per vertex (the body: none are).
+	virtual bool UsesVertexLitMaterials(const EngineModel *model) { return false; }
 	// A translucent model that also has opaque parts, drawn in two passes.
 	virtual bool IsTranslucentTwoPass(const EngineModel *model) = 0;
 	// The number of frames of a sprite model (at least 1); 1 for any other.

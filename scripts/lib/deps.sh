@@ -4,7 +4,7 @@ ZYR_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libssl-dev
   pkg-config libeigen3-dev libbullet-dev librecast-dev libsquish-dev libstb-dev libpng-dev libpixman-1-dev
   libfreetype-dev fonts-dejavu-core
-  libboost-graph-dev libcereal-dev
+  libboost-graph-dev libcereal-dev libimath-dev
 )
 
 zyr_install_deps() {

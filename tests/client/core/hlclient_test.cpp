@@ -166,7 +166,7 @@ TEST_F(HLClientTest, StartsInTheFixedOrderAndStopsInReverse)
 	// The eleven systems, the string pool first, start between the client
 	// mode's initialisation and its enabling.
 	const Names systems = {"CGameStringPool", "CSoundEmitterSystem", "CToolFrameworkClient", "CClientLeafSystem",
-		"CDetailObjectSystem", "CViewportClientSystem", "CCLientEffectPrecacheSystem", "CCLientShadowMgr",
+		"DetailObjectSystem", "CViewportClientSystem", "CCLientEffectPrecacheSystem", "CCLientShadowMgr",
 		"CClientThinkList", "C_SoundscapeSystem", "CPerfVisualBenchmark"};
 	ASSERT_EQ(registry.SystemCount(), 11);
 	EXPECT_EQ(registry.SystemAt(0), GameStringPoolSystem());
@@ -529,7 +529,7 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 	HLClient()->LoadLevelAfterEntities();
 	Names levelStart{"CInput::OnLevelStart", "DeleteDynamicTempEntities", "CEffectsList::ClearEffects", "CViewRenderBeams::RemoveAllBeams", "CTempEnts::Clear",
 		"CTempEnts::LevelInit",
-		"ResetWindVector", "UpdateReducedViolenceForMap", "RebuildClientSideProps"};
+		"ResetWindVector", "UpdateReducedViolenceForMap", "GetDetailController", "RebuildClientSideProps"};
 	if (contextMade)
 		levelStart.insert(levelStart.begin() + 1, "vgui::CoreService::CreateInputContext");
 	EXPECT_EQ(Journal(), levelStart);

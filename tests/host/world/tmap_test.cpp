@@ -242,3 +242,30 @@ TEST(TmapLoader, ReportsAreCappedButCounted)
 	EXPECT_EQ(lines, 100u);
 	EXPECT_NE(spew.Text().find("test.tmap: further problems are not reported"), std::string::npos);
 }
+
+TEST(TmapLoader, GameLumpsAreKeptByIdentifierWithPlainFileNames)
+{
+	const char *text = "tmap 1\n"
+					   "gamelump dprp 4 test_detail.dprp\n"
+					   "gamelump dplt 0 lighting-1.bin\n"
+					   "gamelump dprp 5 again.dprp\n"      // the identifier again
+					   "gamelump dplh 0 ../secret\n"       // not a plain name
+					   "gamelump dplh 0 .hidden\n"
+					   "gamelump toolong 0 x.bin\n"
+					   "gamelump dplh -1 x.bin\n"
+					   "box 0 0 0 1 1 1\n";
+	CHostWorld world;
+	CSpewCapture spew;
+	EXPECT_EQ(CTmapLoader::Load(text, strlen(text), "x.tmap", "x", world), 5) << spew.Text();
+	EXPECT_TRUE(spew.Contains("x.tmap:4: game lump dprp skipped")) << spew.Text();
+	EXPECT_TRUE(spew.Contains("x.tmap:5: game lump skipped: \"../secret\" is not a plain file name")) << spew.Text();
+	const CHostWorld::GameLump *props = world.FindGameLump(0x64707270);
+	ASSERT_NE(props, nullptr);
+	EXPECT_EQ(props->m_nVersion, 4);
+	EXPECT_EQ(props->m_File, "test_detail.dprp");
+	ASSERT_NE(world.FindGameLump(0x64706C74), nullptr);
+	EXPECT_EQ(world.FindGameLump(0x64706C74)->m_File, "lighting-1.bin");
+	EXPECT_EQ(world.FindGameLump(0x64706C68), nullptr);
+	world.Reset("y");
+	EXPECT_EQ(world.FindGameLump(0x64707270), nullptr);
+}
