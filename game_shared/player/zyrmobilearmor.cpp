@@ -5,6 +5,7 @@
 #include "engine/icollideable.h"
 #include "game_shared/entity/movekinds.h"
 #include "game_shared/usercmd.h"
+#include "sharedmobilearmor.h"
 #include "sharedzyrplayer.h"
 #include "tier0/dbg.h"
 #include "tier1/matrix3x4.h"
@@ -12,14 +13,6 @@
 #ifdef CLIENT_DLL
 #include <cstddef>
 
-#include "client/core/classmap.h"
-#include "client/core/cliententitylist.h"
-#include "client/core/clientthinklist.h"
-#include "client/core/engineinterfaces.h"
-#include "client/core/entity/receiveproxies.h"
-#include "client/core/networkedclass.h"
-#include "client/core/precacheregistry.h"
-#include "client/core/receivetable.h"
 #include "engine/imodelinfo.h"
 #include "game/clientclass.h"
 #include "game_shared/modelcachelock.h"
@@ -27,10 +20,6 @@
 #else
 #include "engine/edict.h"
 #include "game_shared/util/traces.h"
-#include "server/core/engineinterfaces.h"
-#include "server/core/level/entityfactory.h"
-#include "server/core/net/serverclass.h"
-#include "server/player/precacheregistration.h"
 #endif
 
 #define ARMOR_OFFSET(field) static_cast<int>(offsetof(CZyrMobileArmorBase, field))
