@@ -18,6 +18,8 @@
 #include "client/view/viewrender.h"
 #include "engine/edict.h"
 #include "engine/imodelinfo.h"
+#include "game_shared/entity/movekinds.h"
+#include "game_shared/gamestringpool.h"
 #include "game/clientclass.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
@@ -277,6 +279,8 @@ void C_Sprite::AnimateThinkStep()
 
 void C_Sprite::SpawnEntity()
 {
+	CollisionProp()->SetSolidKind(SOLID_NONE);
+	StoreMoveType(MOVETYPE_NONE);
 	m_flFrame = 0.0f;
 	AssignSpriteModel(GetModelNameString());
 	const int frames = modelinfoclient ? modelinfoclient->GetModelFrameCount(GetModelPointer()) : 1;
@@ -293,4 +297,79 @@ void C_Sprite::SpawnEntity()
 	SetScaleTarget(std::isnan(scale) ? 0.0f : scale, 0.0f);
 	m_flScaleFrom = m_flScaleTo = m_flSpriteScale;
 	m_nBrightnessFrom = m_nBrightnessTo = m_nBrightness;
+}
+
+void C_Sprite::InitWithModel(const char *modelName, const Vector &origin)
+{
+	SetModelNameString(MakePooledString(modelName));
+	SetLocalPosition(origin);
+	SpawnEntity();
+}
+
+C_Sprite *C_Sprite::CreateClientSprite(const char *module, int line, const char *modelName, const Vector &origin,
+	bool animate)
+{
+	auto *sprite = dynamic_cast<C_Sprite *>(CreatePredictedEntity("env_sprite", module, line, false));
+	if (!sprite)
+		return nullptr;
+	sprite->InitWithModel(modelName, origin);
+	sprite->CollisionProp()->SetSolidKind(SOLID_NONE);
+	sprite->CollisionProp()->AddSolidFlags(FSOLID_NOT_SOLID);
+	sprite->SetCollisionBounds(Vector(0, 0, 0), Vector(0, 0, 0));
+	sprite->StoreMoveType(MOVETYPE_NOCLIP);
+	if (animate)
+		sprite->SwitchOn();
+	return sprite;
+}
+
+void C_Sprite::SetScaleValue(float scale)
+{
+	if (scale != m_flSpriteScale)
+	{
+		m_flSpriteScale = scale;
+		CollisionProp()->MarkPartitionDirty();
+	}
+}
+
+void C_Sprite::StartExpanding(float expansionRate, float fadeRate)
+{
+	m_flExpansionRate = expansionRate;
+	// Truncated; a rate beyond an integer's range fades at once.
+	m_nFadeRate = std::fabs(fadeRate) < 2.0e9f ? static_cast<int>(fadeRate) : 0x7FFFFFFF;
+	SetThinkContext(static_cast<BASEPTR>(&C_Sprite::ExpandThinkStep), 0.0f, nullptr);
+	ScheduleThink(Now());
+	m_flLastTime = Now();
+}
+
+void C_Sprite::ExpandThinkStep()
+{
+	const float now = Now();
+	const float elapsed = now - m_flLastTime;
+	SetScaleValue(m_flSpriteScale + elapsed * m_flExpansionRate);
+	const float fadeValue = static_cast<float>(m_nFadeRate) * elapsed;
+	const int fade = std::fabs(fadeValue) < 2.0e9f ? static_cast<int>(fadeValue) : 0x7FFFFFFF;
+	const int alpha = static_cast<int>(m_clrRender >> 24);
+	if (fade > alpha)
+	{
+		m_clrRender &= 0x00FFFFFFu;
+		// Released at once, from inside its own think: the think dispatch and
+		// the prediction loop read nothing of an entity whose handle no
+		// longer resolves.
+		ReleaseObject();
+		return;
+	}
+	// A negative rate brightens, up to full alpha.
+	m_clrRender = (m_clrRender & 0x00FFFFFFu) | static_cast<uint32>(std::min(alpha - fade, 255)) << 24;
+	ScheduleThink(now);
+	m_flLastTime = now;
+}
+
+void C_Sprite::AnimateUntilDieTime()
+{
+	if (Now() > m_flDieTime)
+	{
+		ReleaseObject();
+		return;
+	}
+	AnimateThinkStep();
 }

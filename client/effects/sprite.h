@@ -57,6 +57,25 @@ public:
 	void AnimateThinkStep();
 	float GetHDRColorScale() const { return m_flHDRColorScale; }
 
+	// A client-only "env_sprite" made through prediction's creation (null
+	// when prediction makes none): the model, the origin, spawned, not solid
+	// with an empty box, moving as noclip (8); switched on when animate.
+	static C_Sprite *CreateClientSprite(const char *module, int line, const char *modelName, const Vector &origin,
+		bool animate);
+	// The model by name and the origin, then spawned.
+	void InitWithModel(const char *modelName, const Vector &origin);
+	// The scale at once (the bounds follow it).
+	void SetScaleValue(float scale);
+	void SetWorldSpaceScale(bool worldSpace) { m_bWorldSpaceScale = worldSpace; }
+	// Grows by the expansion rate (scale a second) and fades by the fade rate
+	// (alpha a second, truncated) from now on, thinking every pass; gone once
+	// faded out.
+	void StartExpanding(float expansionRate, float fadeRate);
+	void ExpandThinkStep();
+	// A think that animates the frames until m_flDieTime, then removes the
+	// sprite.
+	void AnimateUntilDieTime();
+
 	CBaseHandle m_hAttachedToEntity;
 	int m_nAttachment = 0;
 	float m_flSpriteFramerate = 0.0f;
@@ -75,6 +94,9 @@ public:
 	float m_flScaleChangeTime = 0.0f;
 	int m_nBrightnessFrom = 0, m_nBrightnessTo = 0;
 	float m_flBrightnessChangeTime = 0.0f;
+	// The expand effect's rates: alpha and scale units a second.
+	int m_nFadeRate = 0;
+	float m_flExpansionRate = 0.0f;
 
 private:
 	// The larger (or smaller) of the sprite's frame width and height; 1

@@ -319,7 +319,15 @@ void CPrediction::SimulatePredictables(int commandNumber, float currentTime, CUs
 			entity->BeforeDataChange(DATA_UPDATE_DATATABLE_CHANGED);
 		if (entity->WasCreatedByPrediction() && !m_bFirstTimePredicted)
 			continue;
+		const CBaseHandle handle = entity->GetRefEHandle();
 		entity->PhysicsSimulate();
+		// A think may remove its own entity (a sprite faded out): it left the
+		// list, and the next one now has its index.
+		if (ResolveClientHandle(handle) != entity)
+		{
+			--i;
+			continue;
+		}
 		entity->LatchHistories(LATCH_ANIMATION_VAR | LATCH_SIMULATION_VAR);
 	}
 	IPredictionSystem::SuppressEventsForAll(false);

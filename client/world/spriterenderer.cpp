@@ -65,8 +65,9 @@ float StandardGlowBlend(const PixelVisQueryParams &params, PixelVisHandle *handl
 	const float visible = QueryPixelVisibility(params, handle);
 	if (!(visible > 0.0f))
 		return 0.0f;
-	// The distance from the view, without a trace.
-	const float distance = (params.m_vecPosition - ActiveViewOrigin()).Length();
+	// The distance from the view (scaled by the local player's zoom), without
+	// a trace.
+	const float distance = GlowDistanceFromView(params.m_vecPosition, false);
 	if (!(distance > 0.0f))
 		return 0.0f;
 	if (renderEffects == kRenderFxSpotlight)

@@ -1,11 +1,13 @@
 #include "host/render/renderservices.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/ifilesystem.h"
 #include "engine/imodelinfo.h"
 #include "engine/studio.h"
 #include "game/icliententity.h"
@@ -15,6 +17,7 @@
 #include "host/world/world.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
+#include "tier1/keyvalues.h"
 #include "tier1/mathlib.h"
 
 // ---------------------------------------------------------------------------
@@ -979,6 +982,70 @@ static void FrustumFromWorldToLight(const Matrix4x4 &m, FrustumPlanes &frustum)
 			PlaneSignBits(plane);
 			frustum.m_AbsNormal[index] = Vector(fabsf(normal.x), fabsf(normal.y), fabsf(normal.z));
 			++index;
+// ---------------------------------------------------------------------------
+// Videos: a header and a checker frame.
+
+namespace
+{
+uint32 ReadLittle32(const uint8 *bytes)
+{
+	return uint32(bytes[0]) | uint32(bytes[1]) << 8 | uint32(bytes[2]) << 16 | uint32(bytes[3]) << 24;
+}
+
+// The file's first bytes that hold its main header: the RIFF and list
+// headers (24 bytes), "avih" with its size (8) and the 56 bytes of it.
+constexpr size_t AVI_HEADER_BYTES = 88;
+// Largest side of the checker texture.
+constexpr int AVI_TEXTURE_MAX = 256;
+constexpr int AVI_CHECKER_SQUARES = 8;
+} // namespace
+
+bool ReadAviHeader(const uint8 *bytes, size_t size, HostAviHeader &header)
+{
+	if (!bytes || size < AVI_HEADER_BYTES)
+		return false;
+	if (memcmp(bytes, "RIFF", 4) || memcmp(bytes + 8, "AVI ", 4) || memcmp(bytes + 12, "LIST", 4) ||
+		memcmp(bytes + 20, "hdrl", 4) || memcmp(bytes + 24, "avih", 4) || ReadLittle32(bytes + 28) < 56)
+		return false;
+	const uint32 frames = ReadLittle32(bytes + 32 + 16);
+	const uint32 width = ReadLittle32(bytes + 32 + 32);
+	const uint32 height = ReadLittle32(bytes + 32 + 36);
+	constexpr uint32 kLargest = 0x7FFFFFFF;
+	if (!frames || !width || !height || frames > kLargest || width > kLargest || height > kLargest)
+		return false;
+	header.m_nFrameCount = static_cast<int>(frames);
+	header.m_nWidth = static_cast<int>(width);
+	header.m_nHeight = static_cast<int>(height);
+	return true;
+}
+
+bool CHostAvi::ReadHeader(const char *fileName, const char *pathId, HostAviHeader &header) const
+{
+	// The name is the map's or the client's: no way out of the search paths.
+	if (!m_pFileSystem || !fileName || !fileName[0] || strstr(fileName, ".."))
+		return false;
+	FileHandle_t file = m_pFileSystem->Open(fileName, "rb", pathId);
+	if (!file)
+		return false;
+	uint8 bytes[AVI_HEADER_BYTES];
+	const int read = m_pFileSystem->Read(bytes, sizeof(bytes), file);
+	m_pFileSystem->Close(file);
+	return read == static_cast<int>(sizeof(bytes)) && ReadAviHeader(bytes, sizeof(bytes), header);
+}
+
+void CHostAvi::PaintFrame(CHostTexture &texture, int frame)
+{
+	const int width = texture.Width(), height = texture.Height();
+	std::vector<uint8> &pixels = texture.Pixels();
+	for (int y = 0; y < height; ++y)
+	{
+		for (int x = 0; x < width; ++x)
+		{
+			const int square = x * AVI_CHECKER_SQUARES / width + y * AVI_CHECKER_SQUARES / height;
+			const uint8 shade = ((square + frame) & 1) ? 64 : 192;
+			uint8 *texel = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+			texel[0] = texel[1] = texel[2] = shade;
+			texel[3] = 255;
 		}
 	}
 }
@@ -1154,4 +1221,122 @@ void CHostModelRender::DrawModelShadow(IClientRenderable *renderable, int body, 
 		mesh->UnlockMesh(24, 36, desc);
 		mesh->Draw();
 	}
+CHostAvi::Video *CHostAvi::Find(AVIMaterial_t handle)
+{
+	return handle < m_Videos.size() && m_Videos[handle].m_bOpen ? &m_Videos[handle] : nullptr;
+}
+
+int CHostAvi::OpenVideos() const
+{
+	int open = 0;
+	for (const Video &video : m_Videos)
+		open += video.m_bOpen ? 1 : 0;
+	return open;
+}
+
+AVIMaterial_t CHostAvi::CreateAVIMaterial(const char *materialName, const char *fileName, const char *pathId)
+{
+	const char *material = materialName ? materialName : "";
+	const char *file = fileName ? fileName : "";
+	HostAviHeader header;
+	size_t slot = 0;
+	while (slot < m_Videos.size() && m_Videos[slot].m_bOpen)
+		++slot;
+	const bool read = m_pMaterials && slot < MAX_VIDEOS && ReadHeader(fileName, pathId, header);
+	CHostTexture *texture = nullptr;
+	IMaterial *shown = nullptr;
+	if (read)
+	{
+		const std::string textureName = std::string("_avi/") + material;
+		texture = m_pMaterials->OwnTexture(m_pMaterials->CreateProceduralTexture(textureName.c_str(), "",
+			std::min(header.m_nWidth, AVI_TEXTURE_MAX), std::min(header.m_nHeight, AVI_TEXTURE_MAX),
+			IMAGE_FORMAT_RGBA8888, 0));
+		if (texture)
+		{
+			texture->Resize(std::min(header.m_nWidth, AVI_TEXTURE_MAX), std::min(header.m_nHeight, AVI_TEXTURE_MAX));
+			PaintFrame(*texture, 0);
+			// A video opened again under its name shows through its material.
+			shown = m_pMaterials->FindMaterial(material, "", false, nullptr);
+			if (shown)
+				shown->IncrementReferenceCount();
+			else
+			{
+				KeyValues *keyValues = new KeyValues("Unlit");
+				keyValues->WriteString("$basetexture", textureName.c_str());
+				shown = m_pMaterials->CreateMaterial(material, keyValues);
+				keyValues->Destroy();
+			}
+		}
+	}
+	if (!shown)
+	{
+		if (m_pJournal)
+			m_pJournal->Add("avi").Set("op", "open").Set("material", material).Set("file", file).Set("refused", 1);
+		return AVIMATERIAL_INVALID;
+	}
+	if (slot == m_Videos.size())
+		m_Videos.emplace_back();
+	Video &video = m_Videos[slot];
+	video = Video{true, material, header, shown, texture, 0};
+	if (m_pJournal)
+	{
+		char size[32];
+		snprintf(size, sizeof(size), "%d %d", header.m_nWidth, header.m_nHeight);
+		m_pJournal->Add("avi").Set("op", "open").Set("material", material).Set("file", file)
+			.Set("frames", header.m_nFrameCount).Set("size", size);
+	}
+	return static_cast<AVIMaterial_t>(slot);
+}
+
+void CHostAvi::DestroyAVIMaterial(AVIMaterial_t handle)
+{
+	Video *video = Find(handle);
+	if (!video)
+		return;
+	if (m_pJournal)
+		m_pJournal->Add("avi").Set("op", "close").Set("material", video->m_Material);
+	video->m_pMaterial->DecrementReferenceCount();
+	*video = Video{};
+}
+
+void CHostAvi::SetFrame(AVIMaterial_t handle, float frame)
+{
+	Video *video = Find(handle);
+	if (!video)
+		return;
+	const int last = video->m_Header.m_nFrameCount - 1;
+	// NaN and negative frames show the first.
+	const int whole = frame >= 1.0f ? (frame >= static_cast<float>(last) ? last : static_cast<int>(frame)) : 0;
+	if (whole == video->m_nFrame)
+		return;
+	video->m_nFrame = whole;
+	PaintFrame(*video->m_pTexture, whole);
+	if (m_pJournal)
+		m_pJournal->Add("avi").Set("op", "frame").Set("material", video->m_Material).Set("frame", whole);
+}
+
+IMaterial *CHostAvi::GetMaterial(AVIMaterial_t handle)
+{
+	Video *video = Find(handle);
+	return video ? video->m_pMaterial : nullptr;
+}
+
+void CHostAvi::GetTexCoordRange(AVIMaterial_t handle, float *maxU, float *maxV)
+{
+	// The frame fills the whole texture.
+	*maxU = 1.0f;
+	*maxV = 1.0f;
+}
+
+void CHostAvi::GetFrameSize(AVIMaterial_t handle, int *width, int *height)
+{
+	Video *video = Find(handle);
+	*width = video ? video->m_Header.m_nWidth : 0;
+	*height = video ? video->m_Header.m_nHeight : 0;
+}
+
+int CHostAvi::GetFrameCount(AVIMaterial_t handle)
+{
+	Video *video = Find(handle);
+	return video ? video->m_Header.m_nFrameCount : 0;
 }

@@ -6,6 +6,7 @@
 // materialsystem.h.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/iavi.h"
@@ -369,8 +370,71 @@ private:
 	CHostJournal *m_pJournal = nullptr;
 };
 
+// The main header of an ".avi" file: the file opens with "RIFF", its size,
+// "AVI ", a "LIST" chunk of "hdrl" whose first chunk is "avih" (at least 56
+// bytes: the frame count at byte 16 of it, the width at 32, the height at
+// 36, little-endian 32-bit).
+struct HostAviHeader
+{
+	int m_nFrameCount = 0;
+	int m_nWidth = 0;
+	int m_nHeight = 0;
+};
+// Reads the header from a file's first bytes; false when they are not one,
+// or its frame count, width or height is 0 or above 2^31 - 1.
+HOST_API bool ReadAviHeader(const uint8 *bytes, size_t size, HostAviHeader &header);
+
+// The host plays no video: an ".avi" opened through "VAvi001" takes its frame
+// count and size from the file's header and shows a checker frame (8 by 8
+// squares, the two shades swapping on odd frames; at most 256 texels each
+// way) through a material of the asked name whose "$basetexture" is that
+// frame. Opening, each change of the
+// whole frame shown and closing are journaled (kind "avi").
 class HOST_API CHostAvi final : public IAvi
 {
+public:
+	// Largest number of videos open at once.
+	static constexpr int MAX_VIDEOS = 64;
+
+	void SetServices(CHostMaterialSystem *materials, IFileSystem *fileSystem, CHostJournal *journal)
+	{
+		m_pMaterials = materials;
+		m_pFileSystem = fileSystem;
+		m_pJournal = journal;
+	}
+	// Journaled: op "open", material, file, frames, size ("w h"); a file that
+	// cannot be opened or has no usable header: op "open", material, file,
+	// refused 1.
+	AVIMaterial_t CreateAVIMaterial(const char *materialName, const char *fileName, const char *pathId) override;
+	// Journaled: op "close", material.
+	void DestroyAVIMaterial(AVIMaterial_t handle) override;
+	// Journaled when the whole frame changes: op "frame", material, frame
+	// (negative frames show 0, frames past the last show the last).
+	void SetFrame(AVIMaterial_t handle, float frame) override;
+	IMaterial *GetMaterial(AVIMaterial_t handle) override;
+	void GetTexCoordRange(AVIMaterial_t handle, float *maxU, float *maxV) override;
+	void GetFrameSize(AVIMaterial_t handle, int *width, int *height) override;
+	int GetFrameCount(AVIMaterial_t handle) override;
+	int OpenVideos() const;
+
+private:
+	struct Video
+	{
+		bool m_bOpen = false;
+		std::string m_Material;
+		HostAviHeader m_Header;
+		IMaterial *m_pMaterial = nullptr;
+		CHostTexture *m_pTexture = nullptr;
+		int m_nFrame = -1;
+	};
+	Video *Find(AVIMaterial_t handle);
+	bool ReadHeader(const char *fileName, const char *pathId, HostAviHeader &header) const;
+	static void PaintFrame(CHostTexture &texture, int frame);
+
+	CHostMaterialSystem *m_pMaterials = nullptr;
+	IFileSystem *m_pFileSystem = nullptr;
+	CHostJournal *m_pJournal = nullptr;
+	std::vector<Video> m_Videos;
 };
 
 class HOST_API CHostMaterialSystemStub final : public IMaterialSystemStub

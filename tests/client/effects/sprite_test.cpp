@@ -7,12 +7,20 @@
 #include <cstring>
 
 #include "client/core/classmap.h"
+#include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
+#include "client/effects/spritemodeldata.h"
+#include "client/game/zyrplayer.h"
+#include "client/input/prediction.h"
+#include "client/view/viewrender.h"
 #include "game/clientclass.h"
 #include "game/receivetable.h"
 #include "fakemodelinfoclient.h"
+#include "particletest.h"
+#include "spritedrawfakes.h"
 #include "spewcapture.h"
 #include "testglobals.h"
+#include "tier1/appsystems.h"
 
 namespace
 {
@@ -173,4 +181,122 @@ TEST_F(SpriteTest, SpawningClampsTheScaleAndMovesTheYawIntoTheRoll)
 		EXPECT_EQ(sprite.m_flFrame, 0.0f);
 	}
 	modelinfoclient = saved;
+}
+
+namespace
+{
+// A sprite model the renderer can draw ("sprites/glow.vmt", 64 x 32, five
+// frames), seen from the origin along +x.
+class SpriteDrawTest : public SpriteDrawFixture
+{
+protected:
+	void SetUp() override
+	{
+		SpriteDrawFixture::SetUp();
+		m_Info.m_nFrames = 5;
+	}
+	void TearDown() override
+	{
+		C_BaseEntity::SetLocalPlayerEntity(nullptr);
+		prediction->SetFirstPredictionOfCommand(false);
+		ProcessDataChangedEvents();
+		SpriteDrawFixture::TearDown();
+	}
+	// A client-made sprite at (100, 0, 0), alpha 200, in the entity list.
+	C_Sprite *MakeClientSprite(bool animate)
+	{
+		prediction->SetFirstPredictionOfCommand(true);
+		C_Sprite *sprite = C_Sprite::CreateClientSprite("sprite_test.cpp", __LINE__, "sprites/glow.vmt",
+			Vector(100, 0, 0), animate);
+		prediction->SetFirstPredictionOfCommand(false);
+		if (sprite)
+			sprite->m_clrRender = 0xC8FFFFFFu;
+		return sprite;
+	}
+	// Runs the entity's due thinks at the tick of that time.
+	void ThinkAt(C_BaseEntity *entity, float time)
+	{
+		m_Globals->m_flCurTime = time;
+		m_Globals->m_nTickCount = static_cast<int>(time / m_Globals->m_flIntervalPerTick + 0.5f);
+		entity->PhysicsSimulate();
+	}
+
+	CScopedTestGlobals m_Globals{gpGlobals, 10.0f, 667};
+};
+} // namespace
+
+TEST_F(SpriteDrawTest, ThermalAndMotionVisionHideSpritesOtherVisionsShowThem)
+{
+	C_Sprite sprite;
+	sprite.SetModelByNumber(3);
+	sprite.SetAbsoluteOrigin(Vector(100, 0, 0));
+	sprite.m_clrRender = 0xFFFFFFFFu;
+	sprite.m_nBrightness = 255;
+	sprite.m_flSpriteScale = 0.5f;
+	sprite.GetRenderHandleRef() = 0;
+	ASSERT_EQ(sprite.DrawModelNow(0), 1) << "no local player";
+	C_ZYRPlayer local;
+	C_BaseEntity::SetLocalPlayerEntity(&local);
+	for (int vision : {0, 1, 2, 3, 4})
+	{
+		local.m_iVision = vision;
+		EXPECT_EQ(sprite.DrawModelNow(0), vision == 3 || vision == 4 ? 0 : 1) << vision;
+	}
+	sprite.GetRenderHandleRef() = 0xFFFF;
+}
+
+TEST_F(SpriteDrawTest, AClientSpriteIsSpawnedNotSolidAndAnimatesWhenAsked)
+{
+	C_Sprite *sprite = MakeClientSprite(true);
+	ASSERT_NE(sprite, nullptr);
+	const CBaseHandle handle = sprite->GetRefEHandle();
+	EXPECT_EQ(cl_entitylist->GetEntityFromHandle(handle), sprite);
+	EXPECT_EQ(sprite->GetModelPointer(), m_Info.Sprite());
+	EXPECT_EQ(sprite->GetAbsoluteOrigin(), Vector(100, 0, 0));
+	EXPECT_EQ(sprite->GetSolidKind(), SOLID_NONE);
+	EXPECT_TRUE(sprite->GetSolidFlagBits() & FSOLID_NOT_SOLID);
+	EXPECT_EQ(sprite->m_MoveType, MOVETYPE_NOCLIP);
+	EXPECT_FLOAT_EQ(sprite->m_flMaxFrame, 4.0f);
+	sprite->ReleaseObject();
+	EXPECT_EQ(cl_entitylist->GetEntityFromHandle(handle), nullptr);
+	// Outside a first prediction nothing is made.
+	EXPECT_EQ(C_Sprite::CreateClientSprite("sprite_test.cpp", 1, "sprites/glow.vmt", Vector(0, 0, 0), false),
+		nullptr);
+}
+
+TEST_F(SpriteDrawTest, AnExpandingSpriteGrowsFadesAndRemovesItselfOnceFadedOut)
+{
+	C_Sprite *sprite = MakeClientSprite(false);
+	ASSERT_NE(sprite, nullptr);
+	const CBaseHandle handle = sprite->GetRefEHandle();
+	sprite->SetScaleValue(1.0f);
+	sprite->StartExpanding(4.0f, 100.9f);
+	ThinkAt(sprite, 10.5f);
+	// Half a second: scale 1 + 2, alpha 200 - 50 (100 a second, truncated).
+	EXPECT_FLOAT_EQ(sprite->m_flSpriteScale, 3.0f);
+	EXPECT_EQ(sprite->m_clrRender >> 24, 150u);
+	EXPECT_FLOAT_EQ(sprite->m_flLastTime, 10.5f);
+	ThinkAt(sprite, 12.0f);
+	EXPECT_EQ(sprite->m_clrRender >> 24, 0u);
+	EXPECT_EQ(cl_entitylist->GetEntityFromHandle(handle), sprite) << "150 fades to 0, not below";
+	// The next step fades more than is left: the sprite is gone.
+	ThinkAt(sprite, 12.1f);
+	EXPECT_EQ(cl_entitylist->GetEntityFromHandle(handle), nullptr);
+}
+
+TEST_F(SpriteDrawTest, ASpriteAnimatesUntilItsDieTimeThenRemovesItself)
+{
+	C_Sprite *sprite = MakeClientSprite(false);
+	ASSERT_NE(sprite, nullptr);
+	const CBaseHandle handle = sprite->GetRefEHandle();
+	sprite->m_flSpriteFramerate = 10.0f;
+	sprite->m_flDieTime = 11.0f;
+	sprite->m_flLastTime = 10.0f;
+	sprite->SetThinkContext(static_cast<BASEPTR>(&C_Sprite::AnimateUntilDieTime), 0.0f, nullptr);
+	sprite->ScheduleThink(10.0f);
+	ThinkAt(sprite, 10.2f);
+	EXPECT_NEAR(sprite->m_flFrame, 2.0f, 1e-4f);
+	// The step schedules the next think now; the die time passes.
+	ThinkAt(sprite, 11.01f);
+	EXPECT_EQ(cl_entitylist->GetEntityFromHandle(handle), nullptr);
 }

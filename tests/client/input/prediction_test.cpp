@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/classmap.h"
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/predictablelist.h"
 #include "client/input/input.h"
@@ -389,3 +390,43 @@ TEST_F(PredictionTest, WithoutALocalPlayerNothingRuns)
 	EXPECT_EQ(origin, Vector(0.0f, 0.0f, 0.0f));
 }
 } // namespace
+
+namespace
+{
+// Client-made entities whose think releases the entity, or counts.
+class CThinkingThing : public C_BaseEntity
+{
+public:
+	void Vanish() { ReleaseObject(); }
+	void Count() { ++s_nCounted; }
+	static int s_nCounted;
+};
+int CThinkingThing::s_nCounted = 0;
+CClassMapRegistration<CThinkingThing> s_ThinkingThing("test_thinking_thing", "CThinkingThing");
+} // namespace
+
+TEST_F(PredictionTest, AnEntityThatRemovesItselfInItsThinkLeavesTheNextOneSimulated)
+{
+	C_BaseEntity::SetPredictionPlayer(m_pPlayer, 12);
+	prediction->SetFirstPredictionOfCommand(true);
+	auto *vanishing = static_cast<CThinkingThing *>(
+		C_BaseEntity::CreatePredictedEntity("test_thinking_thing", "sprite.cpp", 1, false));
+	auto *counting = static_cast<CThinkingThing *>(
+		C_BaseEntity::CreatePredictedEntity("test_thinking_thing", "sprite.cpp", 2, false));
+	C_BaseEntity::SetPredictionPlayer(nullptr);
+	prediction->SetFirstPredictionOfCommand(false);
+	ASSERT_TRUE(vanishing && counting);
+	vanishing->SetThinkContext(static_cast<BASEPTR>(&CThinkingThing::Vanish), 0.0f, nullptr);
+	counting->SetThinkContext(static_cast<BASEPTR>(&CThinkingThing::Count), 0.0f, nullptr);
+	vanishing->ScheduleThink(1.0f);
+	counting->ScheduleThink(1.0f);
+	const CBaseHandle gone = vanishing->GetRefEHandle();
+	CThinkingThing::s_nCounted = 0;
+
+	Build(11, 11);
+	prediction->Update(1, true, 10, 11);
+	EXPECT_EQ(ResolveClientHandle(gone), nullptr);
+	EXPECT_EQ(CThinkingThing::s_nCounted, 1) << "the one after the removed entity thinks in the same pass";
+	EXPECT_EQ(PredictableList()->GetPredictableCount(), 2);
+	counting->ReleaseObject();
+}

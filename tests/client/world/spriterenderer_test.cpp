@@ -9,100 +9,31 @@
 
 #include "client/core/engineinterfaces.h"
 #include "client/effects/spritemodeldata.h"
+#include "client/player/baseplayer.h"
 #include "client/view/viewrender.h"
 #include "engine/ivrenderview.h"
 #include "convarscope.h"
 #include "engine/imodelinfo.h"
 #include "particletest.h"
+#include "spritedrawfakes.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
 
 extern ConVar r_drawsprites;
+extern ConVar default_fov;
 
 namespace
 {
-// The fake's sprite model (index 3) with one sprite block; a studio model.
-class CSpriteModelInfo final : public IModelInfoClient
-{
-public:
-	char m_Sprite = 0, m_Studio = 0;
-	CSpriteModelData *m_pData = nullptr;
-
-	const EngineModel *Sprite() const { return reinterpret_cast<const EngineModel *>(&m_Sprite); }
-	const EngineModel *Studio() const { return reinterpret_cast<const EngineModel *>(&m_Studio); }
-	const EngineModel *GetModel(int) override { return nullptr; }
-	int GetModelIndex(const char *) override { return -1; }
-	const char *GetModelName(const EngineModel *) override { return "sprites/glow.vmt"; }
-	int GetModelType(const EngineModel *model) override
-	{
-		return model == Sprite() ? MODEL_TYPE_SPRITE : model ? MODEL_TYPE_STUDIO : MODEL_TYPE_BAD;
-	}
-	void GetModelRenderBounds(const EngineModel *, Vector &mins, Vector &maxs) override
-	{
-		mins.Init(0, 0, 0);
-		maxs.Init(0, 0, 0);
-	}
-	float GetModelRadius(const EngineModel *) override { return 0.0f; }
-	bool ModelHasMaterialProxy(const EngineModel *) override { return false; }
-	void RecomputeTranslucency(const EngineModel *) override {}
-	bool IsTranslucent(const EngineModel *) override { return false; }
-	bool IsTranslucentTwoPass(const EngineModel *) override { return false; }
-	void *GetModelExtraData(const EngineModel *model) override { return model == Sprite() ? m_pData : nullptr; }
-};
-
-class CBlendRenderView final : public IVRenderView
-{
-public:
-	void DrawBrushModel(IClientEntity *, const EngineModel *, const Vector &, const QAngle &, bool) override {}
-	void SetBlend(float blend) override { m_flBlend = blend; }
-	float GetBlend() override { return m_flBlend; }
-	float m_flBlend = 1.0f;
-};
-
-class SpriteRendererTest : public testing::Test
+class SpriteRendererTest : public SpriteDrawFixture
 {
 protected:
-	void SetUp() override
-	{
-		m_pSavedMaterials = g_pMaterialSystem;
-		m_pSavedModels = modelinfoclient;
-		m_pSavedRender = render;
-		m_pSavedTrace = enginetrace;
-		g_pMaterialSystem = &m_Materials;
-		modelinfoclient = &m_Info;
-		render = &m_Render;
-		enginetrace = nullptr; // every glow is seen
-		m_Materials.Add("sprites/glow", 64, 32);
-		ASSERT_TRUE(m_Data.LoadFromFile("sprites/glow"));
-		m_Info.m_pData = &m_Data;
-		// The view at the origin looking along +x.
-		SetActiveView(Vector(0, 0, 0), QAngle(0, 0, 0), VIEW_ID_MAIN);
-	}
-	void TearDown() override
-	{
-		m_Data.Release();
-		g_pMaterialSystem = m_pSavedMaterials;
-		modelinfoclient = m_pSavedModels;
-		render = m_pSavedRender;
-		enginetrace = m_pSavedTrace;
-	}
 	int Draw(const EngineModel *model, const Vector &origin, int renderMode, float scale, int renderFx = 0)
 	{
 		return m_Renderer.DrawSprite(nullptr, model, origin, QAngle(0, 0, 0), 0.0f, nullptr, 0, renderMode, renderFx,
 			200, 100, 150, 250, scale, 1.0f);
 	}
-	const EngineModel *Sprite() { return m_Info.Sprite(); }
-	const std::vector<CParticleTestMesh::Vertex> &Drawn() { return m_Materials.m_Mesh.m_Drawn; }
 
-	CParticleTestMaterials m_Materials;
-	CSpriteModelInfo m_Info;
-	CBlendRenderView m_Render;
-	CSpriteModelData m_Data;
 	C_SpriteRenderer m_Renderer;
-	IMaterialSystem *m_pSavedMaterials = nullptr;
-	IModelInfoClient *m_pSavedModels = nullptr;
-	IVRenderView *m_pSavedRender = nullptr;
-	IEngineTrace *m_pSavedTrace = nullptr;
 };
 } // namespace
 
@@ -190,4 +121,21 @@ TEST_F(SpriteRendererTest, SpriteAxesFollowTheOrientationType)
 	// Aspect ratio of the 64 x 32 frame.
 	EXPECT_FLOAT_EQ(SpriteAspectRatio(&m_Data), 2.0f);
 	EXPECT_FLOAT_EQ(SpriteAspectRatio(nullptr), 1.0f);
+}
+
+TEST_F(SpriteRendererTest, AZoomedLocalPlayerSeesDistantGlowsAsNearer)
+{
+	// Zoomed to half the default field of view, a glow 2400 units away is
+	// faded and grown as one 1200 away.
+	C_BasePlayer local;
+	local.m_Local.m_iFOV = local.m_Local.m_iFOVStart = default_fov.GetInt() / 2;
+	ASSERT_FLOAT_EQ(local.FieldOfViewScale(), 0.5f);
+	C_BaseEntity::SetLocalPlayerEntity(&local);
+	m_Render.m_flBlend = 1.0f;
+	const int drawn = Draw(Sprite(), Vector(2400, 0, 0), 3, 1.0f);
+	C_BaseEntity::SetLocalPlayerEntity(nullptr);
+	ASSERT_EQ(drawn, 1);
+	EXPECT_FLOAT_EQ(m_Render.m_flBlend, 1.0f);
+	ASSERT_EQ(Drawn().size(), 4u);
+	EXPECT_NEAR(Drawn()[0].m_Pos[1] - Drawn()[2].m_Pos[1], 64.0f * 6.0f, 1e-2f);
 }

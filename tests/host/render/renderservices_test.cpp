@@ -11,6 +11,8 @@
 #include "host/core/debugoverlay.h"
 #include "host/studiomodel/studiomodel.h"
 #include "tier1/keyvalues.h"
+#include "host/core/journal.h"
+#include "memoryfilesystem.h"
 #include "spewcapture.h"
 #include "host/render/materialsystem.h"
 #include "testpaths.h"
@@ -412,4 +414,116 @@ TEST_F(HostModelRenderTest, TheBoxFacesAreWoundToFaceOutward)
 		EXPECT_EQ(DrawBoxAt(distance, 0), std::vector<uint8>(3, 255)) << distance;
 		EXPECT_EQ(m_flMiddleDepth, nearest) << distance;
 	}
+}
+
+namespace
+{
+// The first bytes of an ".avi" file: RIFF, "hdrl" list, "avih" with the
+// frame count and size.
+std::string AviFile(uint32 frames, uint32 width, uint32 height, const char *tag = "avih")
+{
+	std::string bytes(88, '\0');
+	auto put = [&](size_t at, uint32 value) {
+		for (int i = 0; i < 4; ++i)
+			bytes[at + i] = static_cast<char>(value >> (8 * i));
+	};
+	bytes.replace(0, 4, "RIFF");
+	put(4, 80);
+	bytes.replace(8, 4, "AVI ");
+	bytes.replace(12, 4, "LIST");
+	put(16, 68);
+	bytes.replace(20, 4, "hdrl");
+	bytes.replace(24, 4, tag);
+	put(28, 56);
+	put(48, frames);
+	put(64, width);
+	put(68, height);
+	return bytes;
+}
+
+class HostAviTest : public ::testing::Test
+{
+protected:
+	void SetUp() override { m_Avi.SetServices(&m_Materials, &m_Files, &m_Journal); }
+	CHostMaterialSystem m_Materials;
+	CMemoryFileSystem m_Files;
+	CHostJournal m_Journal;
+	CHostAvi m_Avi;
+};
+} // namespace
+
+TEST(HostAviHeader, ReadsTheMainHeaderAndRefusesAnythingElse)
+{
+	HostAviHeader header;
+	const std::string good = AviFile(30, 320, 240);
+	ASSERT_TRUE(ReadAviHeader(reinterpret_cast<const uint8 *>(good.data()), good.size(), header));
+	EXPECT_EQ(header.m_nFrameCount, 30);
+	EXPECT_EQ(header.m_nWidth, 320);
+	EXPECT_EQ(header.m_nHeight, 240);
+	const std::string bad[] = {good.substr(0, 87), AviFile(30, 320, 240, "strh"), AviFile(0, 320, 240),
+		AviFile(30, 0, 240), AviFile(30, 320, 0), AviFile(0x80000000u, 320, 240), AviFile(30, 320, 0xFFFFFFFFu)};
+	for (const std::string &bytes : bad)
+		EXPECT_FALSE(ReadAviHeader(reinterpret_cast<const uint8 *>(bytes.data()), bytes.size(), header));
+}
+
+TEST_F(HostAviTest, AVideoShowsACheckerFrameOfItsSizeAndIsJournaled)
+{
+	m_Files.AddFile("media/intro.avi", AviFile(12, 64, 32) + "movi", "GAME");
+	const AVIMaterial_t handle = m_Avi.CreateAVIMaterial("media/intro.avi", "media/intro.avi", "GAME");
+	ASSERT_NE(handle, AVIMATERIAL_INVALID);
+	EXPECT_EQ(m_Files.OpenFiles(), 0);
+	int width = 0, height = 0;
+	m_Avi.GetFrameSize(handle, &width, &height);
+	EXPECT_EQ(m_Avi.GetFrameCount(handle), 12);
+	EXPECT_EQ(width, 64);
+	EXPECT_EQ(height, 32);
+	IMaterial *material = m_Avi.GetMaterial(handle);
+	ASSERT_NE(material, nullptr);
+	EXPECT_STREQ(material->GetName(), "media/intro.avi");
+	CHostTexture *texture = m_Materials.OwnTexture(m_Materials.FindTexture("_avi/media/intro.avi", "", false));
+	ASSERT_NE(texture, nullptr);
+	ASSERT_EQ(texture->Width(), 64);
+	// Squares of 8 x 4 texels; the shades swap on odd frames.
+	auto shade = [&](int x, int y) { return texture->Pixels()[(static_cast<size_t>(y) * 64 + x) * 4]; };
+	const uint8 first = shade(0, 0);
+	EXPECT_NE(shade(8, 0), first);
+	EXPECT_EQ(shade(8, 4), first);
+	m_Avi.SetFrame(handle, 1.5f);
+	EXPECT_NE(shade(0, 0), first);
+	m_Avi.SetFrame(handle, 1.9f); // the same whole frame: not journaled again
+	m_Avi.SetFrame(handle, 40.0f);
+	m_Avi.SetFrame(handle, std::nanf(""));
+	m_Avi.DestroyAVIMaterial(handle);
+	m_Avi.DestroyAVIMaterial(handle);
+	EXPECT_EQ(m_Avi.GetMaterial(handle), nullptr);
+	EXPECT_EQ(m_Avi.OpenVideos(), 0);
+
+	std::vector<std::string> lines;
+	for (const CHostJournal::Entry *entry : m_Journal.OfKind("avi"))
+		lines.push_back(entry->Field("op") + " " + entry->Field("material") + " " + entry->Field("frames") + "|" +
+			entry->Field("size") + "|" + entry->Field("frame"));
+	EXPECT_EQ(lines, (std::vector<std::string>{"open media/intro.avi 12|64 32|", "frame media/intro.avi ||1",
+		"frame media/intro.avi ||11", "frame media/intro.avi ||0", "close media/intro.avi ||"}));
+}
+
+TEST_F(HostAviTest, UnreadableOrEscapingFilesAreRefusedAndAReopenedVideoKeepsItsMaterial)
+{
+	m_Files.AddFile("media/short.avi", AviFile(12, 64, 32).substr(0, 60), "GAME");
+	m_Files.AddFile("secret.avi", AviFile(12, 64, 32), "GAME");
+	for (const char *file : {"media/missing.avi", "media/short.avi", "media/../secret.avi", ""})
+		EXPECT_EQ(m_Avi.CreateAVIMaterial(file, file, "GAME"), AVIMATERIAL_INVALID) << file;
+	ASSERT_EQ(m_Journal.OfKind("avi").size(), 4u);
+	EXPECT_EQ(m_Journal.OfKind("avi")[0]->Field("refused"), "1");
+	EXPECT_EQ(m_Files.OpenFiles(), 0);
+
+	m_Files.AddFile("media/big.avi", AviFile(3, 4000, 2000), "GAME");
+	const AVIMaterial_t first = m_Avi.CreateAVIMaterial("media/big.avi", "media/big.avi", "GAME");
+	ASSERT_NE(first, AVIMATERIAL_INVALID);
+	IMaterial *material = m_Avi.GetMaterial(first);
+	// The checker texture stays small whatever the frame size.
+	EXPECT_EQ(m_Materials.OwnTexture(m_Materials.FindTexture("_avi/media/big.avi", "", false))->Width(), 256);
+	m_Avi.DestroyAVIMaterial(first);
+	const AVIMaterial_t again = m_Avi.CreateAVIMaterial("media/big.avi", "media/big.avi", "GAME");
+	EXPECT_EQ(again, first);
+	EXPECT_EQ(m_Avi.GetMaterial(again), material);
 }
