@@ -982,70 +982,6 @@ static void FrustumFromWorldToLight(const Matrix4x4 &m, FrustumPlanes &frustum)
 			PlaneSignBits(plane);
 			frustum.m_AbsNormal[index] = Vector(fabsf(normal.x), fabsf(normal.y), fabsf(normal.z));
 			++index;
-// ---------------------------------------------------------------------------
-// Videos: a header and a checker frame.
-
-namespace
-{
-uint32 ReadLittle32(const uint8 *bytes)
-{
-	return uint32(bytes[0]) | uint32(bytes[1]) << 8 | uint32(bytes[2]) << 16 | uint32(bytes[3]) << 24;
-}
-
-// The file's first bytes that hold its main header: the RIFF and list
-// headers (24 bytes), "avih" with its size (8) and the 56 bytes of it.
-constexpr size_t AVI_HEADER_BYTES = 88;
-// Largest side of the checker texture.
-constexpr int AVI_TEXTURE_MAX = 256;
-constexpr int AVI_CHECKER_SQUARES = 8;
-} // namespace
-
-bool ReadAviHeader(const uint8 *bytes, size_t size, HostAviHeader &header)
-{
-	if (!bytes || size < AVI_HEADER_BYTES)
-		return false;
-	if (memcmp(bytes, "RIFF", 4) || memcmp(bytes + 8, "AVI ", 4) || memcmp(bytes + 12, "LIST", 4) ||
-		memcmp(bytes + 20, "hdrl", 4) || memcmp(bytes + 24, "avih", 4) || ReadLittle32(bytes + 28) < 56)
-		return false;
-	const uint32 frames = ReadLittle32(bytes + 32 + 16);
-	const uint32 width = ReadLittle32(bytes + 32 + 32);
-	const uint32 height = ReadLittle32(bytes + 32 + 36);
-	constexpr uint32 kLargest = 0x7FFFFFFF;
-	if (!frames || !width || !height || frames > kLargest || width > kLargest || height > kLargest)
-		return false;
-	header.m_nFrameCount = static_cast<int>(frames);
-	header.m_nWidth = static_cast<int>(width);
-	header.m_nHeight = static_cast<int>(height);
-	return true;
-}
-
-bool CHostAvi::ReadHeader(const char *fileName, const char *pathId, HostAviHeader &header) const
-{
-	// The name is the map's or the client's: no way out of the search paths.
-	if (!m_pFileSystem || !fileName || !fileName[0] || strstr(fileName, ".."))
-		return false;
-	FileHandle_t file = m_pFileSystem->Open(fileName, "rb", pathId);
-	if (!file)
-		return false;
-	uint8 bytes[AVI_HEADER_BYTES];
-	const int read = m_pFileSystem->Read(bytes, sizeof(bytes), file);
-	m_pFileSystem->Close(file);
-	return read == static_cast<int>(sizeof(bytes)) && ReadAviHeader(bytes, sizeof(bytes), header);
-}
-
-void CHostAvi::PaintFrame(CHostTexture &texture, int frame)
-{
-	const int width = texture.Width(), height = texture.Height();
-	std::vector<uint8> &pixels = texture.Pixels();
-	for (int y = 0; y < height; ++y)
-	{
-		for (int x = 0; x < width; ++x)
-		{
-			const int square = x * AVI_CHECKER_SQUARES / width + y * AVI_CHECKER_SQUARES / height;
-			const uint8 shade = ((square + frame) & 1) ? 64 : 192;
-			uint8 *texel = &pixels[(static_cast<size_t>(y) * width + x) * 4];
-			texel[0] = texel[1] = texel[2] = shade;
-			texel[3] = 255;
 		}
 	}
 }
@@ -1221,6 +1157,76 @@ void CHostModelRender::DrawModelShadow(IClientRenderable *renderable, int body, 
 		mesh->UnlockMesh(24, 36, desc);
 		mesh->Draw();
 	}
+}
+
+// ---------------------------------------------------------------------------
+// Videos: a header and a checker frame.
+
+namespace
+{
+uint32 ReadLittle32(const uint8 *bytes)
+{
+	return uint32(bytes[0]) | uint32(bytes[1]) << 8 | uint32(bytes[2]) << 16 | uint32(bytes[3]) << 24;
+}
+
+// The file's first bytes that hold its main header: the RIFF and list
+// headers (24 bytes), "avih" with its size (8) and the 56 bytes of it.
+constexpr size_t AVI_HEADER_BYTES = 88;
+// Largest side of the checker texture.
+constexpr int AVI_TEXTURE_MAX = 256;
+constexpr int AVI_CHECKER_SQUARES = 8;
+} // namespace
+
+bool ReadAviHeader(const uint8 *bytes, size_t size, HostAviHeader &header)
+{
+	if (!bytes || size < AVI_HEADER_BYTES)
+		return false;
+	if (memcmp(bytes, "RIFF", 4) || memcmp(bytes + 8, "AVI ", 4) || memcmp(bytes + 12, "LIST", 4) ||
+		memcmp(bytes + 20, "hdrl", 4) || memcmp(bytes + 24, "avih", 4) || ReadLittle32(bytes + 28) < 56)
+		return false;
+	const uint32 frames = ReadLittle32(bytes + 32 + 16);
+	const uint32 width = ReadLittle32(bytes + 32 + 32);
+	const uint32 height = ReadLittle32(bytes + 32 + 36);
+	constexpr uint32 kLargest = 0x7FFFFFFF;
+	if (!frames || !width || !height || frames > kLargest || width > kLargest || height > kLargest)
+		return false;
+	header.m_nFrameCount = static_cast<int>(frames);
+	header.m_nWidth = static_cast<int>(width);
+	header.m_nHeight = static_cast<int>(height);
+	return true;
+}
+
+bool CHostAvi::ReadHeader(const char *fileName, const char *pathId, HostAviHeader &header) const
+{
+	// The name is the map's or the client's: no way out of the search paths.
+	if (!m_pFileSystem || !fileName || !fileName[0] || strstr(fileName, ".."))
+		return false;
+	FileHandle_t file = m_pFileSystem->Open(fileName, "rb", pathId);
+	if (!file)
+		return false;
+	uint8 bytes[AVI_HEADER_BYTES];
+	const int read = m_pFileSystem->Read(bytes, sizeof(bytes), file);
+	m_pFileSystem->Close(file);
+	return read == static_cast<int>(sizeof(bytes)) && ReadAviHeader(bytes, sizeof(bytes), header);
+}
+
+void CHostAvi::PaintFrame(CHostTexture &texture, int frame)
+{
+	const int width = texture.Width(), height = texture.Height();
+	std::vector<uint8> &pixels = texture.Pixels();
+	for (int y = 0; y < height; ++y)
+	{
+		for (int x = 0; x < width; ++x)
+		{
+			const int square = x * AVI_CHECKER_SQUARES / width + y * AVI_CHECKER_SQUARES / height;
+			const uint8 shade = ((square + frame) & 1) ? 64 : 192;
+			uint8 *texel = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+			texel[0] = texel[1] = texel[2] = shade;
+			texel[3] = 255;
+		}
+	}
+}
+
 CHostAvi::Video *CHostAvi::Find(AVIMaterial_t handle)
 {
 	return handle < m_Videos.size() && m_Videos[handle].m_bOpen ? &m_Videos[handle] : nullptr;
