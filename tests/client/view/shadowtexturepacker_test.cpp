@@ -86,9 +86,13 @@ TEST_F(ShadowTexturePackerTest, FirstFragmentsAndRectangles)
 		const auto rect = Rect(t);
 		EXPECT_TRUE(seen.insert(rect).second) << "each fragment once";
 		if (i == 15)
+		{
 			EXPECT_EQ(rect, std::make_tuple(640, 384, 128, 128)) << "block 6 index 3";
+		}
 		if (i == 0)
+		{
 			EXPECT_EQ(rect, std::make_tuple(256, 512, 128, 128)) << "block 9 index 0";
+		}
 	}
 }
 

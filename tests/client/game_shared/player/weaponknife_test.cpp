@@ -118,6 +118,8 @@ TEST_F(ClientKnifeTest, TheStrikeMissesATargetAt45DegreesAndHitsItAt44)
 		knife->MeleeAttack();
 		EXPECT_EQ(knife->m_Hits.size(), c.hit ? 1u : 0u) << c.degrees;
 		if (c.hit && !knife->m_Hits.empty())
+		{
 			EXPECT_EQ(knife->m_Hits[0], target) << c.degrees;
+		}
 	}
 }

@@ -83,7 +83,9 @@ TEST_F(ClientRemoteDetTest, TheStatesRunToTheSpentRemoteRefusingTheHolsterWhileP
 			<< step.state;
 		EXPECT_EQ(det->GetDeployActivity(), step.deploy) << step.state;
 		if (!step.holsters)
+		{
 			EXPECT_FALSE(det->Holster()) << step.state;
+		}
 		if (step.state == 4)
 		{
 			EXPECT_EQ(det->m_Activity, ACT_VM_DRAW_DEPLOYED);
