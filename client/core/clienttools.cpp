@@ -6,7 +6,7 @@
 #include "client/animation/baseflex.h"
 #include "client/core/entity/baseentity.h"
 #include "client/core/toolframework.h"
-#include "client/effects/tempents.h"
+#include "client/effects/tempentssystem.h"
 #include "client/player/baseplayer.h"
 #include "client/view/viewrender.h"
 #include "tier1/interface.h"

@@ -5,7 +5,7 @@
 #include "client/core/engineinterfaces.h"
 #include "client/effects/muzzleeffects.h"
 #include "client/effects/sparks.h"
-#include "client/effects/tempents.h"
+#include "client/effects/tempentssystem.h"
 #include "engine/imodelinfo.h"
 #include "game_shared/util/predictionsystem.h"
 #include "game_shared/util/recipientfilter.h"
@@ -103,7 +103,7 @@ void SpawnSmokeSprite(const Vector &origin, float scale, float frameRate)
 	// The world's smoke sprite, to the players that can see the origin.
 	const int smoke = modelinfoclient ? modelinfoclient->GetModelIndex("sprites/ziziv1.vmt") : -1;
 	CPVSFilter filter(origin);
-	te->Smoke(filter, 0.0f, origin, smoke, scale, static_cast<int>(frameRate));
+	te->Smoke(filter, 0.0f, &origin, smoke, scale, static_cast<int>(frameRate));
 }
 
 namespace

@@ -1,6 +1,6 @@
 #include "client/effects/tempents.h"
 
-#include <utility>
+#include "client/effects/itempents.h"
 
 #include "client/player/baseplayer.h"
 #include "engine/irecipientfilter.h"
@@ -17,11 +17,11 @@ CTempEnts s_TempEnts;
 // The shells predicted code throws play once, on a command's first
 // prediction.
 IPredictionSystem s_ShellPrediction;
-C_TempEntsSystem s_TempEntsSystem;
 } // namespace
 
 CTempEnts *tempents = &s_TempEnts;
-C_TempEntsSystem *te = &s_TempEntsSystem;
+// The manager is built on this interface; until then nothing answers it.
+ITempEnts *g_pTempEntityManager = nullptr;
 
 void CTempEnts::Record(const RecordedTempEntity &call)
 {
@@ -56,68 +56,4 @@ void CTempEnts::EjectShell(const Vector &origin, const QAngle &angles, int flags
 	if (player)
 		call.m_hEntity = static_cast<int>(player->GetRefEHandle().ToInt());
 	Record(call);
-}
-
-void C_TempEntsSystem::Record(RecordedTempEntsCall call, IRecipientFilter *filter)
-{
-	if (filter)
-	{
-		for (int slot = 0; slot < filter->RecipientCount(); ++slot)
-			call.m_Recipients.push_back(filter->RecipientAt(slot));
-	}
-	if (m_Recorded.size() >= MAX_RECORDED)
-		m_Recorded.erase(m_Recorded.begin());
-	m_Recorded.push_back(std::move(call));
-}
-
-void C_TempEntsSystem::Decal(IRecipientFilter &filter, float delay, const Vector *origin, const Vector *start,
-	int entityIndex, int hitbox, int decalIndex)
-{
-	RecordedTempEntsCall call;
-	call.m_Call = "Decal";
-	call.m_flDelay = delay;
-	if (origin)
-		call.m_vecMins = *origin;
-	if (start)
-		call.m_vecMaxs = *start;
-	call.m_nEntityIndex = entityIndex;
-	call.m_nHitbox = hitbox;
-	call.m_nDecalIndex = decalIndex;
-	Record(std::move(call), &filter);
-}
-
-void C_TempEntsSystem::Bubbles(IRecipientFilter &filter, float delay, const Vector &mins, const Vector &maxs,
-	float height, int modelIndex, int count, float speed)
-{
-	RecordedTempEntsCall call;
-	call.m_Call = "Bubbles";
-	call.m_flDelay = delay;
-	call.m_vecMins = mins;
-	call.m_vecMaxs = maxs;
-	call.m_flHeight = height;
-	call.m_nModelIndex = modelIndex;
-	call.m_nCount = count;
-	call.m_flSpeed = speed;
-	Record(std::move(call), &filter);
-}
-
-void C_TempEntsSystem::Smoke(IRecipientFilter &filter, float delay, const Vector &origin, int modelIndex, float scale,
-	int frameRate)
-{
-	RecordedTempEntsCall call;
-	call.m_Call = "Smoke";
-	call.m_flDelay = delay;
-	call.m_vecMins = origin;
-	call.m_nModelIndex = modelIndex;
-	call.m_flScale = scale;
-	call.m_nFrameRate = frameRate;
-	Record(std::move(call), &filter);
-}
-
-void C_TempEntsSystem::TriggerTempEntity(KeyValues *message)
-{
-	RecordedTempEntsCall call;
-	call.m_Call = "TriggerTempEntity";
-	call.m_Message = message && message->GetKeyNameText() ? message->GetKeyNameText() : "";
-	Record(std::move(call), nullptr);
 }

@@ -13,6 +13,7 @@
 #include "client/core/entity/baseentity.h"
 #include "client/effects/clienteffects.h"
 #include "client/effects/tempents.h"
+#include "client/effects/tempentssystem.h"
 #include "client/game/gamerules.h"
 #include "client/player/baseplayer.h"
 #include "engine/iengineclient.h"

@@ -9,7 +9,7 @@
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
 #include "client/core/toolframework.h"
-#include "client/effects/tempents.h"
+#include "client/effects/tempentssystem.h"
 #include "client/player/baseplayer.h"
 #include "client/view/viewrender.h"
 #include "engine/iclientenginetools.h"

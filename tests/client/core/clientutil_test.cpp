@@ -8,7 +8,7 @@
 #include <string>
 
 #include "client/core/engineinterfaces.h"
-#include "client/effects/tempents.h"
+#include "client/effects/tempentssystem.h"
 #include "client/view/viewrender.h"
 #include "engine/contents.h"
 #include "engine/ienginetrace.h"

@@ -8,7 +8,7 @@
 #include "client/effects/clienteffects.h"
 #include "client/effects/particleeffect.h"
 #include "client/player/baseplayer.h"
-#include "client/effects/tempents.h"
+#include "client/effects/tempentssystem.h"
 #include "client/game/gamerules.h"
 #include "tier1/convar.h"
 #include "particletest.h"
