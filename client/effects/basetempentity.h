@@ -18,8 +18,10 @@
 #pragma once
 
 #include "game/icliententity.h"
+#include "tier1/vector.h"
 
 class CClientClassRecord;
+class KeyValues;
 
 class C_BaseTempEntity : public IClientUnknown, public IClientNetworkable
 {
@@ -71,6 +73,16 @@ public:
 private:
 	C_BaseTempEntity *m_pNextClass;
 };
+
+// The record a played temp entity posts to the tools while they record: a
+// "TempEntity" tree with "te" (the kind code), "name" and "time" (the current
+// time) written; the caller adds the kind's own keys and posts it. None
+// while the tools do not record.
+KeyValues *BeginTempEntityRecord(int kind, const char *name);
+// Posts the record with no tool handle and destroys it; nothing for none.
+void PostTempEntityRecord(KeyValues *record);
+// Writes a vector as three float keys "<prefix>x", "<prefix>y", "<prefix>z".
+void WriteTempEntityVector(KeyValues *record, const char *prefix, const Vector &value);
 
 // A receiver's class record: no create function, an event-create function
 // that answers the networkable of the class's one static object; the class
