@@ -209,7 +209,7 @@ void CClientTools::MarkShadowDirty(unsigned short shadow)
 
 void CClientTools::TriggerTempEntity(KeyValues *message)
 {
-	te->TriggerTempEntity(message);
+	g_pTempEntsSystem->TriggerTempEntity(message);
 }
 
 int CClientTools::EntityIndexOf(IClientEntity *entity)

@@ -203,7 +203,7 @@ void UTIL_BubblesInBox(const Vector &mins, const Vector &maxs, int count)
 	const float surface = FindWaterSurfaceHeight(centre, centre.z, centre.z + 1024.0f);
 	const int bubble = modelinfoclient ? modelinfoclient->GetModelIndex("sprites/bubble.vmt") : -1;
 	CPASFilter filter(centre);
-	te->Bubbles(filter, 0.0f, &mins, &maxs, surface - mins.z, bubble, count, 8.0f);
+	g_pTempEntsSystem->Bubbles(filter, 0.0f, &mins, &maxs, surface - mins.z, bubble, count, 8.0f);
 }
 
 const char *ReadTextToken(const char *text, char *token, int tokenSize, bool *quoted)

@@ -22,6 +22,7 @@
 #include "client/effects/effectslist.h"
 #include "client/effects/spritemodeldata.h"
 #include "client/world/vguiscreenpanel.h"
+#include "client/effects/basetempentity.h"
 #include "client/effects/beams.h"
 #include "client/input/prediction.h"
 #include "client/effects/particlemgr.h"
@@ -256,7 +257,7 @@ bool CHLClient::InitLibrary(InterfaceFactory appSystemFactory, InterfaceFactory 
 	TheViewRender->Initialize();
 	vieweffects->Init();
 
-	PrecacheTempEntityClasses();
+	C_BaseTempEntity::PrecacheAllTempEntities();
 	input->InitInput();
 
 	CreateGlobalOverlays();
@@ -292,7 +293,7 @@ void CHLClient::ShutdownLibrary()
 	}
 	input->ShutdownInput();
 
-	DeleteDynamicTempEntities();
+	C_BaseTempEntity::ClearDynamicList();
 	ScreenFogOverlay()->ReleaseMaterial();
 
 	TheViewRender->ShutDownRenderer();
@@ -343,7 +344,7 @@ void CHLClient::LoadLevelBeforeEntities(const char *mapName)
 	input->OnLevelStart();
 	vieweffects->ResetForLevel();
 	ActiveModeManager->BeginLevel(mapName);
-	DeleteDynamicTempEntities();
+	C_BaseTempEntity::ClearDynamicList();
 	clienteffects->ClearEffects();
 	TheViewRender->OnLevelInit();
 	LevelInitTempEntities();
@@ -433,7 +434,7 @@ void CHLClient::UpdateHud(bool active)
 	C_BaseAnimating::SetBoneAccessRights(false, false);
 	if (vgui::CoreService())
 		vgui::SharedAnimationController()->AdvanceTo(gpGlobals ? gpGlobals->m_flCurTime : 0.0f);
-	DeleteFinishedTempEntities();
+	C_BaseTempEntity::PruneDynamicList();
 }
 
 // ---------------------------------------------------------------------------

@@ -22,12 +22,15 @@
 
 class CClientClassRecord;
 class KeyValues;
+struct ReceivePropTable;
 
 class C_BaseTempEntity : public IClientUnknown, public IClientNetworkable
 {
 public:
 	C_BaseTempEntity();
-	~C_BaseTempEntity() override = default;
+	// Leaves the class list (a deleted dynamic temp entity must not stay on
+	// it for the next precache walk).
+	~C_BaseTempEntity() override;
 	C_BaseTempEntity(const C_BaseTempEntity &) = delete;
 	C_BaseTempEntity &operator=(const C_BaseTempEntity &) = delete;
 
@@ -45,14 +48,24 @@ public:
 	IClientThinkable *GetThinkObject() override { return nullptr; }
 
 	virtual const char *GetDeclaredClassName() { return "C_BaseTempEntity"; }
+	virtual int NetworkClassDeclared() { return 0; }
 	virtual const char *GetNetworkClassName() { return "C_BaseTempEntity"; }
+	// A hook no receiver overrides.
+	virtual void OnNetworkHook(int) {}
+	// Pushes the object at the head of the dynamic list; true.
+	virtual bool JoinDynamicList(int entityIndex, int serialNumber);
 	virtual void PrecacheAssets() {}
+	// A dynamic temp entity that answers true is deleted by the prune pass.
+	virtual bool ReadyForRemoval() { return false; }
+	virtual bool AcceptsProjectedTextures(int) { return false; }
 
 	// IClientNetworkable: nothing happens in the base; the receivers play
 	// their effect in PostDataUpdate.
 	IClientUnknown *GetUnknownObject() override { return this; }
 	void ReleaseObject() override {}
-	CClientClassRecord *GetNetworkClass() override { return nullptr; }
+	CClientClassRecord *GetNetworkClass() override;
+	// "DT_BaseTempEntity": no properties.
+	static ReceivePropTable *GetReceiveTable();
 	void NotifyTransmitState(int) override {}
 	void BeforeDataChange(int) override {}
 	void OnDataChanged(int) override {}
@@ -70,8 +83,21 @@ public:
 	// Precaches every receiver (library start-up).
 	static void PrecacheAllTempEntities();
 
+	// The dynamic list, newest first.
+	static C_BaseTempEntity *GetDynamicList();
+	C_BaseTempEntity *GetNextDynamic() const { return m_pNextDynamic; }
+	// Deletes every dynamic temp entity (level start, library shutdown).
+	static void ClearDynamicList();
+	// Deletes the dynamic temp entities ready for removal and relinks the
+	// others (their order is not kept). Once a frame.
+	static void PruneDynamicList();
+	// The create function of "CBaseTempEntity": a new object on the dynamic
+	// list; null when it cannot be allocated.
+	static IClientNetworkable *CreateDynamic(int entityIndex, int serialNumber);
+
 private:
 	C_BaseTempEntity *m_pNextClass;
+	C_BaseTempEntity *m_pNextDynamic = nullptr;
 };
 
 // The record a played temp entity posts to the tools while they record: a

@@ -91,11 +91,8 @@ void DispatchEffect(const char *effectName, const CEffectParams &params)
 
 void DispatchEffectToPAS(const char *effectName, const CEffectParams &params)
 {
-	if (!RecordClientEffect("DispatchEffectToPAS", effectName, params))
-		return;
 	CPASFilter filter(params.m_vOrigin);
-	if (filter.RecipientCount() > 0)
-		PlayRegisteredEffect(effectName, params);
+	g_pTempEntsSystem->DispatchEffect(filter, 0.0f, params.m_vOrigin, effectName, params);
 }
 
 void SpawnSmokeSprite(const Vector &origin, float scale, float frameRate)
@@ -103,7 +100,7 @@ void SpawnSmokeSprite(const Vector &origin, float scale, float frameRate)
 	// The world's smoke sprite, to the players that can see the origin.
 	const int smoke = modelinfoclient ? modelinfoclient->GetModelIndex("sprites/ziziv1.vmt") : -1;
 	CPVSFilter filter(origin);
-	te->Smoke(filter, 0.0f, &origin, smoke, scale, static_cast<int>(frameRate));
+	g_pTempEntsSystem->Smoke(filter, 0.0f, &origin, smoke, scale, static_cast<int>(frameRate));
 }
 
 namespace

@@ -26,7 +26,7 @@ extern ConVar cl_show_splashes;
 
 struct RecordedClientEffect
 {
-	std::string m_Call;     // "DispatchEffect", "DispatchEffectToPAS" or "EmitSparks"
+	std::string m_Call;     // "DispatchEffect" or "EmitSparks"
 	std::string m_Name;     // DispatchEffect: the effect's name
 	CEffectParams m_Params; // the record; sparks: origin, magnitude, radius = trail length,
 							// normal = direction
@@ -55,9 +55,10 @@ public:
 // case; none: the developer message "DispatchEffect: effect '%s' not found
 // on client".
 void DispatchEffect(const char *effectName, const CEffectParams &params);
-// The same for the clients that can hear the record's origin: played only
-// when the local player hears it (the client's filters hold at most the
-// local player).
+// The same for the clients that can hear the record's origin, through the
+// temp-entity system (ITempEntsSystem::DispatchEffect): played only when the
+// local player hears it (the client's filters hold at most the local
+// player) and prediction does not suppress it, then recorded for the tools.
 void DispatchEffectToPAS(const char *effectName, const CEffectParams &params);
 // The world's smoke sprite ("sprites/ziziv1.vmt") at the origin, sent
 // through the temp-entity system to the players that can see it, the frame

@@ -1,29 +1,41 @@
-// The muzzle flashes and the ricochet sound, and the smoke and dust puffs
-// the effects interface asks for. The particle effects behind them belong
-// to the temp-entity work that follows: until then each call is recorded
-// among the client's effects (RecordedClientEffects, call named after the
-// function; origin, angles, scale in m_flScale, the entity's handle in
-// m_hEntity, a count or attachment in m_nAttachmentIndex, one-frame or
-// particle flags in m_fFlags; colours are not kept), and not while
-// prediction runs a command again. Engine thread only.
+// The flash at a gun's muzzle, drawn as eight short-lived sprites that
+// shrink towards the tip (simple emitters named "MuzzleFlash"), the small
+// attachment routines the temp-entity manager's muzzle flashes use, the
+// ricochet sound, and the named client effect "MuzzleFlash". The dust puff
+// the effects interface asks for is recorded among the client's effects
+// (RecordedClientEffects, call "FX_Dust": origin, size in m_flScale,
+// direction in m_vNormal, speed in m_flMagnitude). Engine thread only.
 #pragma once
 
 #include "engine/basehandle.h"
 #include "tier1/vector.h"
 
+struct Matrix3x4;
+
+// Bit of the "MuzzleFlash" effect's flags: the flash is the local view's;
+// the other bits are the manager's flash type and options.
+#define MUZZLEFLASH_FIRSTPERSON 0x100
+
 // The attached muzzle flash of a third-person shot: at an entity's
-// attachment, scaled, optionally tinted, for one frame or its own life.
+// attachment (particles in the attachment's space, x forward), optionally
+// tinted (three bytes), for one frame or 0.1 s. Posts a particle-system
+// tool record while the tools record.
 void FX_MuzzleEffectAttached(float scale, const CBaseHandle &entity, int attachment, const unsigned char *colour,
 	bool oneFrame);
-// A world-space muzzle flash (the handle is accepted and not used).
+// The same with the caller's particle life (the view model's flash).
+void FX_MuzzleEffectAttachedTimed(float scale, float dieTime, const CBaseHandle &entity, int attachment,
+	const unsigned char *colour, bool oneFrame);
+// A world-space muzzle flash along the angles (the handle is accepted and
+// not used).
 void FX_MuzzleEffect(const Vector &origin, const QAngle &angles, float scale, int entityHandle,
 	const unsigned char *colour);
-// The heavy gun's flash sprite.
+// The heavy gun's one flash sprite at the origin (the rest not used).
 void FX_GunshipMuzzleEffect(const Vector &origin, const QAngle &angles, float scale, int entityHandle,
 	const unsigned char *colour);
 // Five blue streaks along the angles' forward direction.
 void FX_BlueSparkMuzzleEffect(const Vector &origin, const QAngle &angles);
-// "FX_RicochetSound.Ricochet" at the point, to the local player.
+// "FX_RicochetSound.Ricochet" at the point, from the world, to the local
+// player.
 void FX_RicochetSound(const Vector &origin);
 // Grey puffs drifting away from a point (colour none: grey; alpha -1: the
 // recipe's own).
@@ -31,3 +43,10 @@ void FX_Smoke(const Vector &origin, const QAngle &angles, float scale, int count
 	int alpha);
 // A dust puff of the size moving along the direction at the speed.
 void FX_Dust(const Vector &origin, const Vector &direction, float size, float speed);
+
+// The attachment's world origin and angles (each output optional); false
+// when the handle is invalid, the attachment below 1 or the handle names no
+// renderable, and the outputs asked for are then zero.
+bool FX_AttachmentOriginAndAngles(const CBaseHandle &entity, int attachment, Vector *origin, QAngle *angles);
+// The attachment's matrix; the identity and false when it has none.
+bool FX_AttachmentMatrix(const CBaseHandle &entity, int attachment, Matrix3x4 &matrix);

@@ -401,16 +401,6 @@ IMaterial *ParticleMaterialOf(ParticleMaterialHandle handle)
 	return handle ? handle->m_pMaterial : nullptr;
 }
 
-void PrecacheTempEntityClasses()
-{
-	CallJournal_Record("PrecacheTempEntityClasses");
-}
-
-void DeleteDynamicTempEntities()
-{
-	CallJournal_Record("DeleteDynamicTempEntities");
-}
-
 void UpdateTempEntities()
 {
 	CallJournal_RecordFrame("CTempEnts::Update");
@@ -424,11 +414,6 @@ void LevelInitTempEntities()
 void LevelShutdownTempEntities()
 {
 	CallJournal_Record("CTempEnts::LevelShutdown");
-}
-
-void DeleteFinishedTempEntities()
-{
-	CallJournal_RecordFrame("DeleteFinishedTempEntities");
 }
 
 void InitTempEntities()

@@ -149,6 +149,9 @@ public:
 	void FreeParticleMemory(void *memory);
 	int GetLiveParticleCount() const { return m_nCurrentParticlesAllocated; }
 
+	// The id the next effect recorded for the tools takes (0, 1, 2, ...).
+	int NextToolParticleEffectId() { return m_nToolParticleEffectIdCounter++; }
+
 	// "Particle Effect Systems:" and one line per binding (developer
 	// messages).
 	void DumpEffects();
@@ -164,6 +167,7 @@ public:
 
 private:
 	int m_nCurrentParticlesAllocated = 0;
+	int m_nToolParticleEffectIdCounter = 0;
 	ParticleLightInfo m_DirectionalLight;
 	unsigned short m_FrameCode = 1;
 	EffectList m_Effects;
@@ -186,12 +190,8 @@ int ParticleRandomInt(int minValue, int maxValue);
 // The entry's material; null for a null handle.
 IMaterial *ParticleMaterialOf(ParticleMaterialHandle handle);
 
-// Every temp-entity class of the load-time list precaches.
-void PrecacheTempEntityClasses();
-// Deletes every dynamic temp entity.
-void DeleteDynamicTempEntities();
 // The temp-entity manager (CTempEnts): per-frame update, level start and
-// end; dynamic temp entities that report they are finished are deleted.
+// end.
 void UpdateTempEntities();
 void LevelInitTempEntities();
 void LevelShutdownTempEntities();
@@ -200,7 +200,6 @@ void LevelShutdownTempEntities();
 void InitTempEntities();
 void ShutdownTempEntities();
 void ClearTempEntities();
-void DeleteFinishedTempEntities();
 // The precipitation draws after each main scene (recorded until built).
 void DrawPrecipitation();
 

@@ -16,17 +16,6 @@ void C_TempEntsSystem::ProjectDecal(IRecipientFilter &filter, float delay, const
 void C_TempEntsSystem::Decal(IRecipientFilter &filter, float delay, const Vector *position, const Vector *start, int entityIndex,
 		int hitbox, int decalIndex)
 {
-	RecordedTempEntsCall call;
-	call.m_Call = "Decal";
-	call.m_flDelay = delay;
-	if (position)
-		call.m_vecMins = *position;
-	if (start)
-		call.m_vecMaxs = *start;
-	call.m_nEntityIndex = entityIndex;
-	call.m_nHitbox = hitbox;
-	call.m_nDecalIndex = decalIndex;
-	Record(std::move(call), &filter);
 }
 
 void C_TempEntsSystem::FootprintDecal(IRecipientFilter &filter, float delay, const Vector *origin, const Vector *right,

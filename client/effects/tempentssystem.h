@@ -4,35 +4,13 @@
 // the system's slot order. Each operation plays the kind's receiver with its
 // arguments in place of the received fields, unless prediction suppresses
 // effects (a command predicted again) or the filter addresses nobody; the
-// delay is ignored. TriggerTempEntity replays a tool's "TempEntity" record.
+// delay is ignored. TriggerTempEntity replays a tool's "TempEntity" record
+// (client/effects/tempentreplay.h) with effect sounds off and the tools'
+// recording switched off meanwhile, so that it records nothing itself.
 // The operations are defined beside their receivers. Engine thread only.
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "game_shared/util/itempentssystem.h"
-
-// Until the receivers play them, some operations are recorded (the newest
-// 256) with the players the filter names.
-struct RecordedTempEntsCall
-{
-	std::string m_Call;           // "Bubbles", "Smoke", "Decal" or "TriggerTempEntity"
-	std::vector<int> m_Recipients; // the filter's player indices
-	float m_flDelay = 0.0f;
-	Vector m_vecMins{0, 0, 0};    // bubbles: the box; smoke and decal: the origin
-	Vector m_vecMaxs{0, 0, 0};    // decal: the start of the trace that placed it
-	float m_flHeight = 0.0f;      // bubbles
-	int m_nModelIndex = 0;
-	int m_nCount = 0;             // bubbles
-	float m_flSpeed = 0.0f;       // bubbles
-	float m_flScale = 0.0f;       // smoke
-	int m_nFrameRate = 0;         // smoke
-	std::string m_Message;        // TriggerTempEntity: the message's name
-	int m_nEntityIndex = 0;       // decal: the entity it goes on, its hit box and the decal's index
-	int m_nHitbox = 0;
-	int m_nDecalIndex = 0;
-};
 
 class C_TempEntsSystem : public ITempEntsSystem
 {
@@ -122,19 +100,11 @@ public:
 	void TriggerTempEntity(KeyValues *data) override;
 
 	// True when an operation must play nothing: effects suppressed by
-	// prediction, a filtering depth above 0, or no recipient.
+	// prediction, a filtering depth above 0, or no recipient. Never while a
+	// tool record is replayed: replays bypass the guard.
 	bool SuppressTempEntity(IRecipientFilter &filter) const;
-
-	const std::vector<RecordedTempEntsCall> &Recorded() const { return m_Recorded; }
-	void ClearRecorded() { m_Recorded.clear(); }
-
-private:
-	void Record(RecordedTempEntsCall call, IRecipientFilter *filter);
-	std::vector<RecordedTempEntsCall> m_Recorded;
 };
 
 // The one system, and the pointer client code plays through.
 extern C_TempEntsSystem g_TempEntsSystem;
 extern ITempEntsSystem *g_pTempEntsSystem;
-// The pointer the callers used while the operations were recorded.
-extern C_TempEntsSystem *te;

@@ -16,16 +16,6 @@ void C_TempEntsSystem::BloodSprite(IRecipientFilter &filter, float delay, const 
 void C_TempEntsSystem::Bubbles(IRecipientFilter &filter, float delay, const Vector *mins, const Vector *maxs, float height,
 		int modelIndex, int count, float speed)
 {
-	RecordedTempEntsCall call;
-	call.m_Call = "Bubbles";
-	call.m_flDelay = delay;
-	call.m_vecMins = *mins;
-	call.m_vecMaxs = *maxs;
-	call.m_flHeight = height;
-	call.m_nModelIndex = modelIndex;
-	call.m_nCount = count;
-	call.m_flSpeed = speed;
-	Record(std::move(call), &filter);
 }
 
 void C_TempEntsSystem::BubbleTrail(IRecipientFilter &filter, float delay, const Vector *mins, const Vector *maxs, float waterHeight,
@@ -55,14 +45,6 @@ void C_TempEntsSystem::EnergySplash(IRecipientFilter &filter, float delay, const
 void C_TempEntsSystem::Smoke(IRecipientFilter &filter, float delay, const Vector *position, int modelIndex, float scale,
 		int frameRate)
 {
-	RecordedTempEntsCall call;
-	call.m_Call = "Smoke";
-	call.m_flDelay = delay;
-	call.m_vecMins = *position;
-	call.m_nModelIndex = modelIndex;
-	call.m_flScale = scale;
-	call.m_nFrameRate = frameRate;
-	Record(std::move(call), &filter);
 }
 
 void C_TempEntsSystem::Sprite(IRecipientFilter &filter, float delay, const Vector *position, int modelIndex, float size,

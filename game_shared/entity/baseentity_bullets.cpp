@@ -530,10 +530,10 @@ void CBaseEntity::ApplyDecalTrace(CTraceResult *trace, const char *decalName)
 #ifdef CLIENT_DLL
 	// The engine's decal list, through the temp-entity system to everyone.
 	const int index = engine ? engine->DecalIndexByName(decalName) : -1;
-	if (index < 0 || !te)
+	if (index < 0 || !g_pTempEntsSystem)
 		return;
 	CBroadcastRecipientFilter filter;
-	te->Decal(filter, 0.0f, &trace->m_vecEnd, &trace->m_vecStart, trace->m_pEnt ? trace->m_pEnt->EntityIndex() : 0,
+	g_pTempEntsSystem->Decal(filter, 0.0f, &trace->m_vecEnd, &trace->m_vecStart, trace->m_pEnt ? trace->m_pEnt->EntityIndex() : 0,
 		trace->m_nHitbox, index);
 #else
 	const int index = g_pDecalEmitterSystem->PickDecalIndex(decalName);

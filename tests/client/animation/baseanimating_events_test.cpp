@@ -19,6 +19,7 @@
 #include "host/core/journal.h"
 #include "host/studiomodel/studiomodel.h"
 #include "sixtybonemodel.h"
+#include "recordingclienttempents.h"
 
 namespace
 {
@@ -332,12 +333,11 @@ TEST_F(ClientAnimationEventsTest, MuzzleFlashTypesAndEffectsOnAttachments)
 	}
 
 	// 9011 plays its effect on attachment 2; 9041 asks for a fourth the walker lacks.
-	ClearRecordedClientEffects();
+	CRecordingClientTempEnts dispatched;
 	walker->OnAnimEvent(walker->GetAbsoluteOrigin(), walker->GetAbsoluteAngles(), 9011, "WalkerDust");
 	walker->OnAnimEvent(walker->GetAbsoluteOrigin(), walker->GetAbsoluteAngles(), 9041, "WalkerDust");
-	ASSERT_EQ(RecordedClientEffects().size(), 1u);
-	EXPECT_EQ(RecordedClientEffects()[0].m_Call, "DispatchEffectToPAS");
-	EXPECT_EQ(RecordedClientEffects()[0].m_Name, "WalkerDust");
-	EXPECT_EQ(RecordedClientEffects()[0].m_Params.m_nAttachmentIndex, 2);
-	ClearRecordedClientEffects();
+	ASSERT_EQ(dispatched.Recorded().size(), 1u);
+	EXPECT_EQ(dispatched.Recorded()[0].m_Call, "DispatchEffect");
+	EXPECT_EQ(dispatched.Recorded()[0].m_Message, "WalkerDust");
+	EXPECT_EQ(dispatched.Recorded()[0].m_Params.m_nAttachmentIndex, 2);
 }

@@ -9,7 +9,6 @@
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
 #include "client/core/toolframework.h"
-#include "client/effects/tempentssystem.h"
 #include "client/player/baseplayer.h"
 #include "client/view/viewrender.h"
 #include "engine/iclientenginetools.h"
@@ -17,6 +16,7 @@
 #include "host/core/clientservices.h"
 #include "tier1/interface.h"
 #include "tier1/keyvalues.h"
+#include "recordingclienttempents.h"
 
 namespace
 {
@@ -99,6 +99,7 @@ TEST_F(ClientToolsTest, HandlesStartAtOneAndAreIssuedOncePerEntity)
 // services handed through.
 TEST_F(ClientToolsTest, TheToolsReachTheLocalPlayersEyeShadowsAndTempEntities)
 {
+	CRecordingClientTempEnts tempEnts;
 	Vector origin(9, 9, 9);
 	QAngle angles(9, 9, 9);
 	float fov = 9.0f;
@@ -132,14 +133,14 @@ TEST_F(ClientToolsTest, TheToolsReachTheLocalPlayersEyeShadowsAndTempEntities)
 	EXPECT_EQ(shadows->RebuildCount(), rebuilds + 1);
 	EXPECT_EQ(shadows->ShadowCount(), before);
 
-	te->ClearRecorded();
+	tempEnts.ClearRecorded();
 	KeyValues *message = new KeyValues("TE_Sparks", "origin", "1 2 3");
 	m_Tools.TriggerTempEntity(message);
 	message->Destroy();
-	ASSERT_EQ(te->Recorded().size(), 1u);
-	EXPECT_EQ(te->Recorded()[0].m_Call, "TriggerTempEntity");
-	EXPECT_EQ(te->Recorded()[0].m_Message, "TE_Sparks");
-	te->ClearRecorded();
+	ASSERT_EQ(tempEnts.Recorded().size(), 1u);
+	EXPECT_EQ(tempEnts.Recorded()[0].m_Call, "TriggerTempEntity");
+	EXPECT_EQ(tempEnts.Recorded()[0].m_Message, "TE_Sparks");
+	tempEnts.ClearRecorded();
 }
 
 // An entity on the recording list posts its state under its handle once a

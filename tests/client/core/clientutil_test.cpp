@@ -8,7 +8,6 @@
 #include <string>
 
 #include "client/core/engineinterfaces.h"
-#include "client/effects/tempentssystem.h"
 #include "client/view/viewrender.h"
 #include "engine/contents.h"
 #include "engine/ienginetrace.h"
@@ -19,6 +18,7 @@
 #include "testglobals.h"
 #include "waterbelowtrace.h"
 #include "tier1/angles.h"
+#include "recordingclienttempents.h"
 
 namespace
 {
@@ -136,14 +136,15 @@ TEST(ClientUtil, FindWaterSurfaceHeightHalvesToWithinAUnit)
 // sent through the temp-entity system with the bubble sprite at speed 8.
 TEST(ClientUtil, BubblesInABoxRiseFromItsFloorToTheWaterAboveItsCentre)
 {
+	CRecordingClientTempEnts tempEnts;
 	CWaterBelowTrace water(37.3f);
 	IEngineTrace *saved = enginetrace;
 	enginetrace = &water;
-	te->ClearRecorded();
+	tempEnts.ClearRecorded();
 	UTIL_BubblesInBox(Vector(0, 0, 4), Vector(10, 20, 16), 12);
 	enginetrace = saved;
-	ASSERT_EQ(te->Recorded().size(), 1u);
-	const RecordedTempEntsCall &call = te->Recorded()[0];
+	ASSERT_EQ(tempEnts.Recorded().size(), 1u);
+	const RecordedClientTempEnt &call = tempEnts.Recorded()[0];
 	EXPECT_EQ(call.m_Call, "Bubbles");
 	EXPECT_EQ(call.m_vecMins, Vector(0, 0, 4));
 	EXPECT_EQ(call.m_vecMaxs, Vector(10, 20, 16));
@@ -151,7 +152,7 @@ TEST(ClientUtil, BubblesInABoxRiseFromItsFloorToTheWaterAboveItsCentre)
 	EXPECT_EQ(call.m_nCount, 12);
 	EXPECT_FLOAT_EQ(call.m_flSpeed, 8.0f);
 	EXPECT_FLOAT_EQ(call.m_flDelay, 0.0f);
-	te->ClearRecorded();
+	tempEnts.ClearRecorded();
 }
 
 namespace

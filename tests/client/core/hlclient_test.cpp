@@ -13,6 +13,7 @@
 #include "client/core/entity/baseentity.h"
 #include "client/core/clientmode.h"
 #include "client/core/hlclient.h"
+#include "client/effects/basetempentity.h"
 #include "client/effects/spritemodeldata.h"
 #include "client/core/receivetable.h"
 #include "client/input/input.h"
@@ -178,7 +179,7 @@ TEST_F(HLClientTest, StartsInTheFixedOrderAndStopsInReverse)
 			"CClientLeafSystem::InitSystem", "CDetailObjectSystem::InitSystem", 			"CClientShadowMgr::InitSystem", "C_SoundscapeSystem::InitSystem", "CPerfVisualBenchmark::InitSystem",
 			"ClientModeShared::EnableMode", "CViewRenderBeams::StartUp",
 			"CTempEnts::Init",
-			"PrecacheTempEntityClasses", "CInput::InitInput", "CreateGlobalOverlays", "CScreenFogOverlay::LoadMaterial",
+			"CInput::InitInput", "CreateGlobalOverlays", "CScreenFogOverlay::LoadMaterial",
 			"CVoiceStatus::Init", "CreateClientWorldEntity"}));
 
 	// The engine's questions answered now.
@@ -189,7 +190,7 @@ TEST_F(HLClientTest, StartsInTheFixedOrderAndStopsInReverse)
 	HLClient()->ShutdownLibrary();
 	EXPECT_EQ(Journal(),
 		(Names{"DestroyClientWorldEntity", "DeleteVoiceStatus", "ClientModeShared::DisableMode",
-			"ClientModeShared::ShutDownMode", "CInput::ShutdownInput", "DeleteDynamicTempEntities",
+			"ClientModeShared::ShutDownMode", "CInput::ShutdownInput",
 			"CScreenFogOverlay::ReleaseMaterial", "CViewRenderBeams::ShutDown", "CTempEnts::Shutdown",
 			"CPerfVisualBenchmark::ShutdownSystem", "C_SoundscapeSystem::ShutdownSystem",
 			"CClientShadowMgr::ShutdownSystem", 			"CDetailObjectSystem::ShutdownSystem", "CClientLeafSystem::ShutdownSystem", "ShutdownClientPanels"}));
@@ -527,7 +528,7 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 	CallJournal_Clear();
 	HLClient()->LoadLevelBeforeEntities("test_room");
 	HLClient()->LoadLevelAfterEntities();
-	Names levelStart{"CInput::OnLevelStart", "DeleteDynamicTempEntities", "CEffectsList::ClearEffects", "CViewRenderBeams::RemoveAllBeams", "CTempEnts::Clear",
+	Names levelStart{"CInput::OnLevelStart", "CEffectsList::ClearEffects", "CViewRenderBeams::RemoveAllBeams", "CTempEnts::Clear",
 		"CTempEnts::LevelInit",
 		"ResetWindVector", "UpdateReducedViolenceForMap", "GetDetailController", "RebuildClientSideProps"};
 	if (contextMade)
@@ -539,7 +540,7 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 	// The host's client globals of this test: the engine's time of the frame.
 	gpGlobals->m_flCurTime = 12.25f;
 	HLClient()->UpdateHud(true);
-	EXPECT_EQ(Journal(), (Names{"CVoiceStatus::Frame", "FrameUpdate", "DeleteFinishedTempEntities"}));
+	EXPECT_EQ(Journal(), (Names{"CVoiceStatus::Frame", "FrameUpdate"}));
 	// The shared animation controller runs to the engine's time.
 	EXPECT_FLOAT_EQ(vgui::SharedAnimationController()->CurrentTime(), 12.25f);
 	EXPECT_TRUE(probe.m_bBonesAllowed);
@@ -669,4 +670,39 @@ TEST_F(HLClientTest, TheSaveScreenshotIsA180By100TargaInTheGamesTree)
 	HLClient()->RenderViewWithFlags(view, 0);
 	EXPECT_EQ(TheViewRender->GetViewsRenderedCount(), views + 2);
 	HLClient()->ShutdownLibrary();
+}
+
+namespace
+{
+// A dynamic temp entity that is finished once told so.
+class CFinishingTempEntity final : public C_BaseTempEntity
+{
+public:
+	bool ReadyForRemoval() override { return m_bFinished; }
+	bool m_bFinished = false;
+};
+} // namespace
+
+// The level start clears the dynamic temp entities; each HUD update deletes
+// the finished ones.
+TEST_F(HLClientTest, TheLevelStartClearsAndTheHudUpdatePrunesDynamicTempEntities)
+{
+	CEngineHost host;
+	CGameSystemRegistryTestScope registry;
+	ASSERT_TRUE(Start(host));
+	(new CFinishingTempEntity)->JoinDynamicList(0, 0);
+	HLClient()->LoadLevelBeforeEntities("test_room");
+	EXPECT_EQ(C_BaseTempEntity::GetDynamicList(), nullptr);
+
+	auto *finished = new CFinishingTempEntity;
+	auto *running = new CFinishingTempEntity;
+	finished->JoinDynamicList(0, 0);
+	running->JoinDynamicList(0, 0);
+	finished->m_bFinished = true;
+	HLClient()->UpdateHud(true);
+	EXPECT_EQ(C_BaseTempEntity::GetDynamicList(), running);
+	EXPECT_EQ(running->GetNextDynamic(), nullptr);
+	HLClient()->UnloadLevel();
+	HLClient()->ShutdownLibrary();
+	EXPECT_EQ(C_BaseTempEntity::GetDynamicList(), nullptr);
 }

@@ -124,12 +124,12 @@ TEST(ClientEffectsInterface, PlaysForTheLocalPlayerOnlyOnAFirstPrediction)
 	g_pClientEffects->Beam(at, up, 1, 0, 0, 0, 1.0f, 1, 1, 1, 1, 255, 255, 255, 255, 0);
 	g_pClientEffects->Dust(at, up, 4.0f, 10.0f);
 	EXPECT_EQ(ParticleMgr()->EffectCount(), 0);
-	EXPECT_EQ(list.Count(), 0);
+	EXPECT_EQ(list.Count(), 5) << "the blue spark flash's five streaks";
 	// Drawn at once: an energy splash's two flashes and its sparks, the
 	// electric sparks, each metal spark's streaks and flash.
 	g_pClientEffects->EnergySplash(at, up, true);
 	EXPECT_EQ(ParticleMgr()->EffectCount(), 1);
-	EXPECT_EQ(list.Count(), 2);
+	EXPECT_EQ(list.Count(), 7);
 	g_pClientEffects->Sparks(at, 1, 1, nullptr);
 	EXPECT_EQ(ParticleMgr()->EffectCount(), 4);
 	g_pClientEffects->MetalSparks(at, up);
@@ -138,8 +138,8 @@ TEST(ClientEffectsInterface, PlaysForTheLocalPlayerOnlyOnAFirstPrediction)
 	g_pClientEffects->SetSoundsSuppressed(false);
 	g_pClientEffects->ArmorRicochet(at, up);
 	EXPECT_EQ(ParticleMgr()->EffectCount(), 7);
-	EXPECT_EQ(list.Count(), 5);
-	EXPECT_EQ(Played(), (std::vector<std::string>{"FX_BlueSparkMuzzleEffect", "FX_Dust", "FX_RicochetSound"}));
+	EXPECT_EQ(list.Count(), 10);
+	EXPECT_EQ(Played(), (std::vector<std::string>{"FX_Dust"}));
 
 	// A command predicted again plays nothing.
 	ClearRecordedClientEffects();
@@ -148,7 +148,7 @@ TEST(ClientEffectsInterface, PlaysForTheLocalPlayerOnlyOnAFirstPrediction)
 	g_pClientEffects->MetalSparks(at, up);
 	IPredictionSystem::SuppressEventsForAll(false);
 	EXPECT_TRUE(Played().empty());
-	EXPECT_EQ(list.Count(), 5);
+	EXPECT_EQ(list.Count(), 10);
 	g_pClientEffects->Smoke(at, 1, 10.0f, 1.0f);
 	ASSERT_EQ(Played(), (std::vector<std::string>{"FX_Smoke"}));
 	EXPECT_FLOAT_EQ(RecordedClientEffects()[0].m_Params.m_flScale, 1.0f);

@@ -27,6 +27,8 @@
 #include "spewcapture.h"
 #include "testglobals.h"
 #include "tracedworld.h"
+#include "client/effects/particleeffect.h"
+#include "particletest.h"
 
 namespace
 {
@@ -472,14 +474,13 @@ TEST_F(ClientZYRPlayerWeaponLightTest, AShotLightsTheMuzzleAndFlashesAtTheGameWe
 	C_WeaponZYRBase *weapon = Make<C_WeaponZYRBase>("models/zyr_light.mdl");
 	weapon->m_flMuzzleFlashScale = 1.5f;
 	m_pPlayer->m_hActiveWeapon = weapon;
+	CParticleTestScope particles;
 	m_pPlayer->MuzzleFlashLight();
-	ASSERT_EQ(RecordedClientEffects().size(), 1u);
-	const RecordedClientEffect &flash = RecordedClientEffects()[0];
-	EXPECT_EQ(flash.m_Call, "FX_MuzzleEffectAttached");
-	EXPECT_FLOAT_EQ(flash.m_Params.m_flScale, 1.5f);
-	EXPECT_EQ(flash.m_Params.m_hEntity, static_cast<int32>(weapon->GetRefEHandle().ToInt()));
-	EXPECT_EQ(flash.m_Params.m_nAttachmentIndex, 1);
-	EXPECT_EQ(flash.m_Params.m_fFlags, 0);
+	// The attached flash: eight sprites in the weapon's attachment space.
+	ASSERT_EQ(ParticleMgr()->EffectCount(), 1);
+	const CParticleEffectBinding *flash = ParticleMgr()->GetEffects()[ParticleMgr()->GetEffects().Head()];
+	EXPECT_STREQ(flash->GetEffect()->GetDebugName(), "MuzzleFlash");
+	EXPECT_EQ(flash->GetParticleCount(), 8);
 	m_pPlayer->m_hActiveWeapon = nullptr;
 	ClearRecordedClientEffects();
 }

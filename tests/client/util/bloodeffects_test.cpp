@@ -8,10 +8,10 @@
 #include "client/effects/clienteffects.h"
 #include "client/effects/particleeffect.h"
 #include "client/player/baseplayer.h"
-#include "client/effects/tempentssystem.h"
 #include "client/game/gamerules.h"
 #include "tier1/convar.h"
 #include "particletest.h"
+#include "recordingclienttempents.h"
 
 namespace
 {
@@ -111,6 +111,7 @@ TEST_F(ClientBloodTest, BloodDripsFollowTheGameTheLanguageAndTheViolenceSettings
 // Mechanical "blood" is sparks (magnitude 1, trail 1), sometimes with smoke.
 TEST_F(ClientBloodTest, MechanicalBloodIsSparks)
 {
+	CRecordingClientTempEnts tempEnts;
 	// Sparks play for the local player who sees them.
 	C_BasePlayer *local = new C_BasePlayer;
 	local->InitNetworkedEntity(1, 1);
@@ -122,7 +123,7 @@ TEST_F(ClientBloodTest, MechanicalBloodIsSparks)
 	for (int i = 0; i < 40; ++i)
 	{
 		ClearRecordedClientEffects();
-		te->ClearRecorded();
+		tempEnts.ClearRecorded();
 		UTIL_BloodDrips(origin, Vector(0.0f, 0.0f, 1.0f), BLOOD_COLOR_MECH, 5);
 		// The sparks' streaks, specks and flash, sorted at the point.
 		EXPECT_TRUE(RecordedClientEffects().empty());
@@ -130,10 +131,10 @@ TEST_F(ClientBloodTest, MechanicalBloodIsSparks)
 		const CParticleMgr::EffectList &sparks = ParticleMgr()->GetEffects();
 		EXPECT_EQ(sparks[sparks.Head()]->GetEffect()->GetSortPosition(), origin);
 		ParticleMgr()->DetachAllEffects();
-		if (!te->Recorded().empty())
+		if (!tempEnts.Recorded().empty())
 		{
 			++smoke;
-			const RecordedTempEntsCall &call = te->Recorded()[0];
+			const RecordedClientTempEnt &call = tempEnts.Recorded()[0];
 			EXPECT_EQ(call.m_Call, "Smoke");
 			EXPECT_EQ(call.m_vecMins, origin);
 			EXPECT_GE(call.m_flScale, 10.0f);
@@ -141,7 +142,7 @@ TEST_F(ClientBloodTest, MechanicalBloodIsSparks)
 			EXPECT_EQ(call.m_nFrameRate, 10);
 		}
 	}
-	te->ClearRecorded();
+	tempEnts.ClearRecorded();
 	EXPECT_GT(smoke, 0);
 	EXPECT_LT(smoke, 40);
 }

@@ -20,7 +20,6 @@
 #include "client/core/entity/baseentity.h"
 #include "client/effects/clienteffects.h"
 #include "client/effects/particleeffect.h"
-#include "client/effects/tempentssystem.h"
 #include "client/game/gamerules.h"
 #include "client/player/baseplayer.h"
 #include "engine/contents.h"
@@ -36,6 +35,7 @@
 #include "tier1/convar.h"
 #include "vstdlib/random.h"
 #include "particletest.h"
+#include "recordingclienttempents.h"
 
 namespace
 {
@@ -389,6 +389,7 @@ TEST_F(ClientBulletsTest, ABleedingTargetDripsAndSpraysTracesBehindIt)
 // violence settings hide.
 TEST_F(ClientBulletsTest, SprayedBloodLeavesTheColoursDecalWhereItLands)
 {
+	CRecordingClientTempEnts tempEnts;
 	CFakeEngineClient fakeEngine;
 	fakeEngine.m_Decals = {"Scorch", "Blood"};
 	IEngineClient *engineBefore = engine;
@@ -409,13 +410,13 @@ TEST_F(ClientBulletsTest, SprayedBloodLeavesTheColoursDecalWhereItLands)
 		CClientTarget *target = Target(index++);
 		target->m_nBloodKind = c.colour;
 		violence_hblood.SetIntValue(c.redShown);
-		te->ClearRecorded();
+		tempEnts.ClearRecorded();
 		m_Trace.m_Script.push_back({0.5f, target});
 		m_Trace.m_Script.push_back({0.25f, wall});
 		m_Trace.m_Script.push_back({0.25f, wall});
 		shooter->FireBulletVolley(Volley(1, ammo, 20));
-		ASSERT_EQ(te->Recorded().size(), c.decals) << c.colour << " " << c.redShown;
-		for (const RecordedTempEntsCall &decal : te->Recorded())
+		ASSERT_EQ(tempEnts.Recorded().size(), c.decals) << c.colour << " " << c.redShown;
+		for (const RecordedClientTempEnt &decal : tempEnts.Recorded())
 		{
 			EXPECT_EQ(decal.m_Call, "Decal");
 			EXPECT_EQ(decal.m_nDecalIndex, 2);
@@ -425,7 +426,7 @@ TEST_F(ClientBulletsTest, SprayedBloodLeavesTheColoursDecalWhereItLands)
 		m_Trace.m_Script.clear();
 	}
 	violence_hblood.SetIntValue(1);
-	te->ClearRecorded();
+	tempEnts.ClearRecorded();
 	engine = engineBefore;
 }
 
