@@ -5,8 +5,8 @@
 // received effect: the name index picks among the client's registered
 // effects through the "EffectDispatch" string table, an index outside it
 // plays nothing. The local player and the tools' recording switch on and
-// off between rounds. Nothing may crash, hang or overrun; at the end, with
-// everything detached, no particle is left.
+// off between rounds. Nothing may crash, hang or overrun; at the end of an
+// input, with everything detached, no particle is left.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -79,8 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	static std::vector<FuzzReceive::FlatProp> props;
 	if (props.empty())
 		FuzzReceive::Flatten(C_TEEffectDispatch::GetReceiveTable(), 0, props);
+	// Kept for the whole run (never torn down at exit).
+	static DispatchFuzzer &fuzzer = *new DispatchFuzzer;
 	{
-		DispatchFuzzer fuzzer;
 		// At most 64 rounds: a mode byte, then per property a selector byte
 		// (keep, a small value, the name index, or the next four bytes).
 		for (int round = 0; round < 64 && size > 0; ++round)
@@ -111,6 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			}
 			g_TEEffectDispatch.PostDataUpdate(DATA_UPDATE_CREATED);
 		}
+		g_TEEffectDispatch.m_EffectData = CEffectParams();
+		fuzzer.m_Environment.Reset();
 	}
 	if (ParticleMgr()->GetLiveParticleCount() != 0)
 		abort();

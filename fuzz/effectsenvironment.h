@@ -1,8 +1,10 @@
 // What the client effect fuzz targets share: quiet output, the particle
 // manager on a small material system, a floor of a traced world, client
 // globals of a running game, an effect list of their own and a local
-// player the target switches on and off. Everything is put back, and every
-// effect detached, at the end.
+// player the target switches on and off. Built once and kept for every
+// input (building it is the slow part); Reset ends an input: every effect
+// detached, the effect list emptied, nobody local, the tools not
+// recording.
 #pragma once
 
 #include "client/core/clienttools.h"
@@ -51,6 +53,15 @@ struct CEffectsFuzzEnvironment
 	}
 	CEffectsFuzzEnvironment(const CEffectsFuzzEnvironment &) = delete;
 	CEffectsFuzzEnvironment &operator=(const CEffectsFuzzEnvironment &) = delete;
+
+	void Reset()
+	{
+		SetMode(false, false);
+		ParticleMgr()->DetachAllEffects();
+		m_EffectList.m_List.ClearEffects();
+		ClearRecordedClientEffects();
+		m_Globals.m_flCurTime = 1.0f;
+	}
 
 	// The local player present or not, the tools recording or not.
 	void SetMode(bool localPlayer, bool recording)

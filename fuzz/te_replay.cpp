@@ -3,7 +3,8 @@
 // one mode byte that switches the local player and the tools' recording.
 // The root and each of its blocks is replayed through the client
 // temp-entity system. Nothing may crash, hang or overrun; the recording
-// mode is what it was after each replay; no particle is left at the end.
+// mode is what it was after each replay; no particle is left at the end of
+// an input.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -30,8 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	SpewOutputFunc(FuzzReceive::Quiet);
 	if (size == 0 || size > 16384)
 		return 0;
+	// Kept for the whole run (never torn down at exit).
+	static CEffectsFuzzEnvironment &environment = *new CEffectsFuzzEnvironment;
 	{
-		CEffectsFuzzEnvironment environment;
 		const bool recording = (data[0] & 2) != 0;
 		environment.SetMode((data[0] & 1) != 0, recording);
 		const std::string text(reinterpret_cast<const char *>(data + 1), size - 1);
@@ -45,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			++blocks;
 		}
 		root->Destroy();
+		environment.Reset();
 	}
 	if (ParticleMgr()->GetLiveParticleCount() != 0)
 		abort();
