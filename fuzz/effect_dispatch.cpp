@@ -19,40 +19,25 @@
 #include "client/effects/teeffectdispatch.h"
 #include "clientreceive.h"
 #include "effectsenvironment.h"
-#include "engine/inetworkstringtable.h"
+#include "stringlisttable.h"
 
 namespace
 {
-// The names of every registered effect, numbered from 0 as the server's
-// table numbers the names it sent.
-class CEffectNames final : public INetworkStringTable
-{
-public:
-	CEffectNames()
-	{
-		for (ClientEffectRegistration *effect = ClientEffectRegistration::First(); effect; effect = effect->m_pNext)
-			m_Names.push_back(effect->m_pEffectName);
-	}
-	int FindStringIndex(const char *) override { return INVALID_STRING_INDEX; }
-	int AddString(const char *) override { return INVALID_STRING_INDEX; }
-	const char *GetString(int index) override
-	{
-		return index >= 0 && index < static_cast<int>(m_Names.size()) ? m_Names[static_cast<size_t>(index)].c_str()
-																		  : nullptr;
-	}
-
-private:
-	std::vector<std::string> m_Names;
-};
-
 // The client's effects with the effect names in place of the server's.
 struct DispatchFuzzer
 {
 	CEffectsFuzzEnvironment m_Environment;
 	INetworkStringTable *m_pSavedNames = g_pStringTableEffectDispatch;
-	CEffectNames m_Names;
+	// The names of every registered effect, numbered from 0 as the server's
+	// table numbers the names it sent.
+	CStringListTable m_Names;
 
-	DispatchFuzzer() { g_pStringTableEffectDispatch = &m_Names; }
+	DispatchFuzzer()
+	{
+		for (ClientEffectRegistration *effect = ClientEffectRegistration::First(); effect; effect = effect->m_pNext)
+			m_Names.Append(effect->m_pEffectName);
+		g_pStringTableEffectDispatch = &m_Names;
+	}
 	~DispatchFuzzer()
 	{
 		g_TEEffectDispatch.m_EffectData = CEffectParams();

@@ -15,31 +15,14 @@
 #include "game/receivetable.h"
 #include "client/core/hlclient.h"
 #include "client/effects/clienteffects.h"
-#include "engine/inetworkstringtable.h"
 #include "host/net/propertycodec.h"
 #include "host/net/sendtables.h"
 #include "recordingclienttools.h"
 #include "spewcapture.h"
+#include "stringlisttable.h"
 
 namespace
 {
-// The effect names the server sent, numbered from 0.
-class CEffectNames final : public INetworkStringTable
-{
-public:
-	explicit CEffectNames(std::vector<std::string> names) : m_Names(std::move(names)) {}
-	int FindStringIndex(const char *) override { return INVALID_STRING_INDEX; }
-	int AddString(const char *) override { return INVALID_STRING_INDEX; }
-	const char *GetString(int index) override
-	{
-		return index >= 0 && index < static_cast<int>(m_Names.size()) ? m_Names[static_cast<size_t>(index)].c_str()
-																		  : nullptr;
-	}
-
-private:
-	std::vector<std::string> m_Names;
-};
-
 struct CEffectNamesScope
 {
 	explicit CEffectNamesScope(std::vector<std::string> names)
@@ -48,7 +31,7 @@ struct CEffectNamesScope
 		g_pStringTableEffectDispatch = &m_Names;
 	}
 	~CEffectNamesScope() { g_pStringTableEffectDispatch = m_pSaved; }
-	CEffectNames m_Names;
+	CStringListTable m_Names;
 	INetworkStringTable *m_pSaved;
 };
 
