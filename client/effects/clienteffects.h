@@ -6,7 +6,7 @@
 // recorded (the newest 256 at least, at most 511: the oldest 256 are dropped
 // together) for the code and tests that follow what was asked for, as most
 // effects are not registered yet; smoke goes to the temp-entity system
-// (client/effects/tempents.h). While prediction suppresses events (a command
+// (client/effects/tempentssystem.h). While prediction suppresses events (a command
 // predicted again), named effects and sparks are neither played nor
 // recorded. Engine thread only.
 #pragma once
