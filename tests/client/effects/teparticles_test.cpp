@@ -12,36 +12,11 @@
 #include <vector>
 
 #include "client/effects/simpleemitter.h"
+#include "effectlookup.h"
 #include "particletest.h"
 
 namespace
 {
-IParticleEffect *EffectNamed(const char *name)
-{
-	const CParticleMgr::EffectList &effects = ParticleMgr()->GetEffects();
-	for (unsigned short i = effects.Head(); i != effects.InvalidIndex(); i = effects.Next(i))
-	{
-		IParticleEffect *effect = effects[i]->GetEffect();
-		if (effect && std::string(effect->GetDebugName()) == name)
-			return effect;
-	}
-	return nullptr;
-}
-
-template <class Particle>
-std::vector<Particle *> ParticlesOf(const char *name)
-{
-	std::vector<Particle *> out;
-	auto *effect = dynamic_cast<CParticleEffect *>(EffectNamed(name));
-	if (!effect)
-		return out;
-	std::vector<ParticleHeader *> all(kMaxParticles);
-	const int count = effect->GetBinding().CollectParticles(kMaxParticles, all.data());
-	for (int i = 0; i < count; ++i)
-		out.push_back(static_cast<Particle *>(all[static_cast<size_t>(i)]));
-	return out;
-}
-
 class TEParticlesTest : public testing::Test
 {
 protected:
@@ -74,7 +49,7 @@ TEST_F(TEParticlesTest, ABloodStreamsCountFollowsItsAmount)
 	{
 		ParticleMgr()->DetachAllEffects();
 		TE_PlayBloodStream(Vector(0, 0, 0), Vector(1, 0, 0), 255, 0, 0, 255, c.amount);
-		EXPECT_EQ(ParticlesOf<TEClassicParticle>("TEBloodStream").size(), static_cast<size_t>(c.particles))
+		EXPECT_EQ(ParticlesOfEffect<TEClassicParticle>(ParticleEffectNamed("TEBloodStream")).size(), static_cast<size_t>(c.particles))
 			<< c.amount;
 	}
 }
@@ -85,7 +60,7 @@ TEST_F(TEParticlesTest, ABloodStreamsCountFollowsItsAmount)
 TEST_F(TEParticlesTest, BloodColoursAreFractionsOfTheReceivedBytes)
 {
 	TE_PlayBloodStream(Vector(0, 0, 0), Vector(0, 0, 1), 255, 64, 0, 255, 5);
-	const auto particles = ParticlesOf<TEClassicParticle>("TEBloodStream");
+	const auto particles = ParticlesOfEffect<TEClassicParticle>(ParticleEffectNamed("TEBloodStream"));
 	ASSERT_EQ(particles.size(), 103u);
 	for (const TEClassicParticle *p : particles)
 	{
@@ -104,7 +79,7 @@ TEST_F(TEParticlesTest, AParticleLinePlacesOneParticleEveryThreeUnits)
 {
 	Vector current(0, 0, 0);
 	TE_PlayShowLine(current, Vector(10, 0, 0));
-	auto particles = ParticlesOf<TEClassicParticle>("TEShowLine");
+	auto particles = ParticlesOfEffect<TEClassicParticle>(ParticleEffectNamed("TEShowLine"));
 	ASSERT_EQ(particles.size(), 4u);
 	std::vector<float> xs;
 	for (const TEClassicParticle *p : particles)
@@ -143,7 +118,7 @@ TEST_F(TEParticlesTest, AFunnelDrawsItsParticlesInOrOut)
 	{
 		ParticleMgr()->DetachAllEffects();
 		TE_PlayLargeFunnel(origin, reversed);
-		const auto particles = ParticlesOf<SimpleEmitterParticle>("TELargeFunnel");
+		const auto particles = ParticlesOfEffect<SimpleEmitterParticle>(ParticleEffectNamed("TELargeFunnel"));
 		ASSERT_EQ(particles.size(), 484u) << reversed;
 		for (const SimpleEmitterParticle *p : particles)
 		{
