@@ -6,11 +6,17 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
+#include "../animation/animationfixture.h"
+#include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
+#include "client/effects/clienteffects.h"
 #include "client/effects/beams.h"
 #include "game_shared/util/effectparams.h"
+#include "host/studiomodel/studiomodel.h"
+#include "sixtybonemodel.h"
 #include "testglobals.h"
 
 namespace
@@ -204,4 +210,67 @@ TEST(TeslaTest, ImpactGlowsComeFromTheColourTableAndFadeInATenthOfASecond)
 	EXPECT_FALSE(overlay->KeepAlive()) << "0.1 s old";
 	delete overlay;
 	EXPECT_EQ(glows.Count(), before);
+}
+
+namespace
+{
+// The sixty-bone character (20 hit boxes in set 0) in a client entity list.
+class TeslaHitboxesTest : public ClientAnimationTest
+{
+protected:
+	void SetUp() override
+	{
+		ClientAnimationTest::SetUp();
+		m_pSavedList = cl_entitylist;
+		cl_entitylist = &m_List;
+		MdlModel source = sixtybone::MakeModel();
+		std::vector<uint8> bytes;
+		ASSERT_TRUE(WriteStudioModel(source, bytes));
+		m_Host.GetModelInfo().GetStudioModels().Add("models/teslasixty.mdl", bytes);
+		m_pBody = Make("models/teslasixty.mdl");
+		m_pBody->AssignSequence(0);
+		Matrix3x4 bones[MAXSTUDIOBONES];
+		ASSERT_TRUE(m_pBody->SetupBones(bones, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()));
+	}
+	void TearDown() override
+	{
+		ClientAnimationTest::TearDown();
+		cl_entitylist = m_pSavedList;
+	}
+
+	CClientEntityList m_List;
+	CClientEntityList *m_pSavedList = nullptr;
+	C_BaseAnimating *m_pBody = nullptr;
+};
+} // namespace
+
+// Magnitude 0.4 draws no arc, 0.5 one arc across two of the body's hit boxes
+// (1 to 20), 2.6 three; each with hit-box attachments.
+TEST_F(TeslaHitboxesTest, TheMagnitudeRoundsToTheNumberOfArcsAcrossTheHitboxes)
+{
+	ASSERT_EQ(m_pBody->StudioHeader()->HitboxCount(0), 20);
+	CEffectParams data;
+	data.m_hEntity = static_cast<int>(m_pBody->GetRefEHandle().ToInt());
+	data.m_flScale = 2.0f;
+	for (const auto &[magnitude, arcs] : {std::pair{0.4f, 0}, std::pair{0.5f, 1}, std::pair{2.6f, 3}})
+	{
+		CRecordingBeams beams;
+		data.m_flMagnitude = magnitude;
+		DispatchEffect("TeslaHitboxes", data);
+		int bodyArcs = 0;
+		for (const BeamCreateParams &beam : beams.m_EntityPoint)
+		{
+			EXPECT_EQ(beam.m_nFlags, 0x400);
+			EXPECT_EQ(beam.m_pStartEnt, m_pBody);
+			EXPECT_GE(beam.m_nStartAttachment, 1);
+			EXPECT_LE(beam.m_nStartAttachment, 20);
+			if (beam.m_pEndEnt == m_pBody)
+			{
+				++bodyArcs;
+				EXPECT_GE(beam.m_nEndAttachment, 1);
+				EXPECT_LE(beam.m_nEndAttachment, 20);
+			}
+		}
+		EXPECT_EQ(bodyArcs, arcs) << magnitude;
+	}
 }
