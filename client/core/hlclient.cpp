@@ -26,6 +26,7 @@
 #include "client/effects/beams.h"
 #include "client/input/prediction.h"
 #include "client/effects/particlemgr.h"
+#include "client/effects/smokefog.h"
 #include "client/game/gamerules.h"
 #include "client/game/zyrmodemanager.h"
 #include "client/hud/hud.h"
@@ -261,7 +262,7 @@ bool CHLClient::InitLibrary(InterfaceFactory appSystemFactory, InterfaceFactory 
 	input->InitInput();
 
 	CreateGlobalOverlays();
-	ScreenFogOverlay()->LoadMaterial();
+	LoadSmokeFogMaterial();
 
 	HookDeclaredUserMessages();
 
@@ -294,7 +295,7 @@ void CHLClient::ShutdownLibrary()
 	input->ShutdownInput();
 
 	C_BaseTempEntity::ClearDynamicList();
-	ScreenFogOverlay()->ReleaseMaterial();
+	ReleaseSmokeFogMaterial();
 
 	TheViewRender->ShutDownRenderer();
 
@@ -592,7 +593,7 @@ void CHLClient::OnRenderStart()
 
 	// Each entity whose data changed hears of it once, now.
 	ProcessDataChangedEvents();
-	ScreenFogOverlay()->SetOverlayAmount(0.0f);
+	SetSmokeFogStrength(0.0f);
 
 	input->UpdateThirdPersonCamera();
 	ClientThinkList()->RunThinks();

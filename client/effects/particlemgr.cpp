@@ -435,32 +435,3 @@ void DrawPrecipitation()
 {
 	CallJournal_RecordFrame("CClient_Precipitation::Render");
 }
-
-void CScreenFogOverlay::Draw()
-{
-	CallJournal_RecordFrame("CScreenFogOverlay::Draw");
-}
-
-void CScreenFogOverlay::SetOverlayAmount(float amount)
-{
-	CallJournal_RecordFrame("CScreenFogOverlay::SetOverlayAmount");
-	m_flAmount = amount;
-}
-
-void CScreenFogOverlay::LoadMaterial()
-{
-	CallJournal_Record("CScreenFogOverlay::LoadMaterial");
-	m_Material.Acquire("particle/screenspace_fog", "ClientEffect textures");
-}
-
-void CScreenFogOverlay::ReleaseMaterial()
-{
-	CallJournal_Record("CScreenFogOverlay::ReleaseMaterial");
-	m_Material.Release();
-}
-
-CScreenFogOverlay *ScreenFogOverlay()
-{
-	static CScreenFogOverlay s_Overlay;
-	return &s_Overlay;
-}

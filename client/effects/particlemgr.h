@@ -1,9 +1,9 @@
 // The client's one particle manager (CParticleMgr) and the effects services
 // the client entry starts and stops beside it: the visual benchmark's game
-// system, the temp-entity classes and the dynamic temp entities, and the
-// screen-space fog overlay. The services other than the particle manager
-// stand in for the client's effects until those are built: each answers as a
-// working one does and records its calls in the call journal.
+// system, the temp-entity classes and the dynamic temp entities. The services
+// other than the particle manager stand in for the client's effects until
+// those are built: each answers as a working one does and records its calls
+// in the call journal.
 //
 // The particle manager keeps every bound particle effect (a binding and its
 // effect, client/effects/particleeffectbinding.h) in one list and steps them
@@ -202,28 +202,3 @@ void ShutdownTempEntities();
 void ClearTempEntities();
 // The precipitation draws after each main scene (recorded until built).
 void DrawPrecipitation();
-
-// The screen-space fog overlay's material, "particle/screenspace_fog" in the
-// texture group "ClientEffect textures".
-class CScreenFogOverlay
-{
-public:
-	void LoadMaterial();
-	void ReleaseMaterial();
-	// How much of the screen the overlay fogs this frame; back to 0 at each
-	// render start.
-	void SetOverlayAmount(float amount);
-	float GetOverlayAmount() const { return m_flAmount; }
-	// The overlay's alpha, which the overdraw test raises for its passes,
-	// and the overlay's drawing after the scene (recorded in the call
-	// journal until the overlay draws).
-	void SetOverlayAlpha(float alpha) { m_flAlpha = alpha; }
-	float GetOverlayAlpha() const { return m_flAlpha; }
-	void Draw();
-
-private:
-	CMaterialRef m_Material;
-	float m_flAmount = 0.0f;
-	float m_flAlpha = 0.0f;
-};
-CScreenFogOverlay *ScreenFogOverlay();

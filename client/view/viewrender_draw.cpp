@@ -9,6 +9,7 @@
 #include "client/effects/effectslist.h"
 #include "client/core/engineinterfaces.h"
 #include "client/effects/particlemgr.h"
+#include "client/effects/smokefog.h"
 #include "client/input/input.h"
 #include "client/player/baseplayer.h"
 #include "client/scenes/voicestatus.h"
@@ -418,7 +419,7 @@ void CViewRender::DrawScreenFadePass()
 	uint8 colour[4] = {0, 0, 0, 0};
 	bool blend = false;
 	vieweffects->GetFadeColor(nullptr, &colour[0], &colour[1], &colour[2], &colour[3], &blend);
-	ScreenFogOverlay()->Draw();
+	DrawSmokeFogOverlay();
 	if (render)
 		render->ViewDrawFade(colour, blend ? m_FadeModulateMaterial : m_FadeTranslucentMaterial);
 }
@@ -547,11 +548,10 @@ void CViewRender::UpdateCovertTransitions(const CViewSetupRecord &view)
 
 void CViewRender::DrawOverdrawTest()
 {
-	CScreenFogOverlay *overlay = ScreenFogOverlay();
-	overlay->SetOverlayAlpha(kOverdrawAlpha);
+	SetSmokeFogStrength(kOverdrawAlpha);
 	for (int i = 0; i < kOverdrawPasses; ++i)
-		overlay->Draw();
-	overlay->SetOverlayAlpha(0.0f);
+		DrawSmokeFogOverlay();
+	SetSmokeFogStrength(0.0f);
 }
 
 void CViewRender::DrawTalkingPlayerIcons()

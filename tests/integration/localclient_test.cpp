@@ -1193,3 +1193,37 @@ TEST_F(LocalClient, EveryReceivedTableMatchesTheServersSendTable)
 		list += line + "\n";
 	EXPECT_TRUE(mismatches.empty()) << mismatches.size() << " mismatches:\n" << list;
 }
+
+// The particle-system, sprite, blood, spark, smoke, bubble and Gauss
+// explosion temp entities: each class the server sends is received by a
+// client class of its own name whose table takes every property the server
+// sends, of the same kind, and waits for none it never sends.
+TEST_F(LocalClient, TheParticleAndSpriteTempEntitiesPairWithTheServersTables)
+{
+	Play("developer 1; maxplayers 2; map test_ctg; wait 5");
+	CClientFrame *frame = m_pHost->GetLocalClient().GetFrame();
+	ASSERT_NE(frame, nullptr);
+	const std::set<std::string> kTempEntities = {"CTEParticleSystem", "CTEBloodStream", "CTELargeFunnel",
+		"CTEShowLine", "CTESparks", "CTEMetalSparks", "CTEArmorRicochet", "CTEEnergySplash", "CTESmoke",
+		"CTEBloodSprite", "CTESprite", "CTEGlowSprite", "CTESpriteSpray", "CTEBubbles", "CTEBubbleTrail", "CTEFizz",
+		"CTEGaussExplosion"};
+	const std::vector<SnapshotClass> &classes = m_pHost->GetSnapshots().GetClasses();
+	std::set<std::string> checked;
+	std::vector<std::string> mismatches;
+	for (size_t i = 0; i < classes.size(); i++)
+	{
+		if (!kTempEntities.count(classes[i].m_Name))
+			continue;
+		checked.insert(classes[i].m_Name);
+		const CServerClassRecord *server = m_pHost->GetSnapshots().GetClassRecord(static_cast<int>(i));
+		ASSERT_NE(server, nullptr);
+		for (const std::string &line :
+			Mismatches(classes[i], server->GetTable(), frame->GetClientClass(static_cast<int>(i))))
+			mismatches.push_back(line);
+	}
+	EXPECT_EQ(checked, kTempEntities);
+	std::string list;
+	for (const std::string &line : mismatches)
+		list += line + "\n";
+	EXPECT_TRUE(mismatches.empty()) << list;
+}

@@ -179,7 +179,7 @@ TEST_F(HLClientTest, StartsInTheFixedOrderAndStopsInReverse)
 			"CClientLeafSystem::InitSystem", "CDetailObjectSystem::InitSystem", 			"CClientShadowMgr::InitSystem", "C_SoundscapeSystem::InitSystem", "CPerfVisualBenchmark::InitSystem",
 			"ClientModeShared::EnableMode", "CViewRenderBeams::StartUp",
 			"CTempEnts::Init",
-			"CInput::InitInput", "CreateGlobalOverlays", "CScreenFogOverlay::LoadMaterial",
+			"CInput::InitInput", "CreateGlobalOverlays", "LoadSmokeFogMaterial",
 			"CVoiceStatus::Init", "CreateClientWorldEntity"}));
 
 	// The engine's questions answered now.
@@ -191,7 +191,7 @@ TEST_F(HLClientTest, StartsInTheFixedOrderAndStopsInReverse)
 	EXPECT_EQ(Journal(),
 		(Names{"DestroyClientWorldEntity", "DeleteVoiceStatus", "ClientModeShared::DisableMode",
 			"ClientModeShared::ShutDownMode", "CInput::ShutdownInput",
-			"CScreenFogOverlay::ReleaseMaterial", "CViewRenderBeams::ShutDown", "CTempEnts::Shutdown",
+			"ReleaseSmokeFogMaterial", "CViewRenderBeams::ShutDown", "CTempEnts::Shutdown",
 			"CPerfVisualBenchmark::ShutdownSystem", "C_SoundscapeSystem::ShutdownSystem",
 			"CClientShadowMgr::ShutdownSystem", 			"CDetailObjectSystem::ShutdownSystem", "CClientLeafSystem::ShutdownSystem", "ShutdownClientPanels"}));
 	EXPECT_EQ(g_pMatSystemSurface, nullptr);
@@ -424,7 +424,7 @@ TEST_F(HLClientTest, TheFrameStagesRunTheirStepsInOrder)
 	HLClient()->OnFrameStage(FRAME_RENDER_START);
 	EXPECT_EQ(Journal(),
 		(Names{"ResetRopeFrameCounters", "AdvanceBoneCacheFrame", "CViewRender::OnRenderStart",
-			"UpdateClientSideAnimations", "OnDataChanged", "CScreenFogOverlay::SetOverlayAmount",
+			"UpdateClientSideAnimations", "OnDataChanged", "SetSmokeFogStrength",
 			"SimulateFrame", "PhysicsSimulate", "CTempEnts::Update",
 			"CViewRenderBeams::AdvanceBeams", "CParticleMgr::Update", "C_BaseEntity::ToolRecordEnties",
 			"C_BaseEntity::AddVisibleEntities"}));

@@ -29,7 +29,7 @@ const Names kScene = {"CClientShadowMgr::AdvanceFrame", "CParticleMgr::NextFrame
 	"DrawSingletonEffects", "DrawGlowOverlays", "PixelVisibilityEndView",
 	"CClient_Precipitation::Render", "CEffectsList::DrawEffects"};
 const Names kViewModel = {"CClientLeafSystem::CollectViewModelRenderables"};
-const Names kAfterScene = {"PixelVisibilityEndScene", "CScreenFogOverlay::Draw"};
+const Names kAfterScene = {"PixelVisibilityEndScene", "DrawSmokeFogOverlay"};
 const Names kHud = {"ClientPanels_PrePaint"};
 
 
