@@ -9,6 +9,7 @@
 #include "client/effects/clienteffects.h"
 #include "client/effects/effecthelpers.h"
 #include "client/effects/simpleemitter.h"
+#include "client/effects/tempentreplay.h"
 #include "client/effects/tempentssystem.h"
 #include "engine/irecipientfilter.h"
 #include "game/clientclass.h"
@@ -144,10 +145,13 @@ ReceivePropTable *C_TEParticleSystem::GetReceiveTable()
 	return &s_ParticleSystemTable;
 }
 
-IClientNetworkable *C_TEParticleSystem::CreateDynamic(int /*entityIndex*/, int /*serialNumber*/)
+IClientNetworkable *C_TEParticleSystem::CreateDynamic(int entityIndex, int serialNumber)
 {
 	C_TEParticleSystem *entity = new (std::nothrow) C_TEParticleSystem;
-	return entity ? static_cast<IClientNetworkable *>(entity) : nullptr;
+	if (!entity)
+		return nullptr;
+	entity->JoinDynamicList(entityIndex, serialNumber);
+	return static_cast<IClientNetworkable *>(entity);
 }
 
 // ---------------------------------------------------------------------------
@@ -484,7 +488,7 @@ Vector ReadRecordVector(KeyValues *record, const char *x, const char *y, const c
 }
 } // namespace
 
-void ReplayBloodStream(KeyValues *record)
+static void ReplayBloodStream(KeyValues *record, IRecipientFilter & /*filter*/)
 {
 	const Vector origin = ReadRecordVector(record, "originx", "originy", "originz");
 	const Vector direction = ReadRecordVector(record, "directionx", "directiony", "directionz");
@@ -492,12 +496,6 @@ void ReplayBloodStream(KeyValues *record)
 	TE_PlayBloodStream(origin, direction, colour[0], colour[1], colour[2], colour[3], record->ReadInt("amount"));
 }
 
-void ReplaySparks(KeyValues *record)
-{
-	const Vector origin = ReadRecordVector(record, "originx", "originy", "originz");
-	const Vector direction = ReadRecordVector(record, "directionx", "directiony", "directionz");
-	TE_PlaySparks(origin, record->ReadInt("magnitude"), record->ReadInt("traillength"), &direction);
-}
 
 // ---------------------------------------------------------------------------
 // The receivers
@@ -590,3 +588,9 @@ void C_TempEntsSystem::Sparks(IRecipientFilter &filter, float /*delay*/, const V
 		return;
 	TE_PlaySparks(*position, magnitude, trailLength, direction);
 }
+
+namespace
+{
+// The replay of the tool record "TE_BloodStream".
+CTempEntityReplayRegistration s_BloodStreamRegistration(15, ReplayBloodStream);
+} // namespace

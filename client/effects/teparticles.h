@@ -150,8 +150,3 @@ void TE_PlayLargeFunnel(const Vector &origin, bool reversed);
 void TE_PlayShowLine(Vector &current, const Vector &end);
 // A null direction sparks every way (and records zero).
 void TE_PlaySparks(const Vector &origin, int magnitude, int trailLength, const Vector *direction);
-
-// Replays of the tool records "TE_BloodStream" (kind 15) and "TE_Sparks"
-// (kind 7).
-void ReplayBloodStream(KeyValues *record);
-void ReplaySparks(KeyValues *record);

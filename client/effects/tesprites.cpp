@@ -10,6 +10,7 @@
 #include "client/effects/clienteffects.h"
 #include "client/effects/dustimpacts.h"
 #include "client/effects/itempents.h"
+#include "client/effects/tempentreplay.h"
 #include "client/effects/tempentssystem.h"
 #include "engine/imodelinfo.h"
 #include "engine/irecipientfilter.h"
@@ -388,30 +389,10 @@ void C_TEFizz::PostDataUpdate(int /*updateType*/)
 // ---------------------------------------------------------------------------
 // Replays
 
-void ReplayArmorRicochet(KeyValues *record)
-{
-	g_TEArmorRicochet.m_vecPos = ReadRecordVector(record, "origin");
-	g_TEArmorRicochet.m_vecDir = ReadRecordVector(record, "direction");
-	g_TEArmorRicochet.PostDataUpdate(0);
-}
 
-void ReplayMetalSparks(KeyValues *record)
-{
-	g_TEMetalSparks.m_vecPos = ReadRecordVector(record, "origin");
-	g_TEMetalSparks.m_vecDir = ReadRecordVector(record, "direction");
-	g_TEMetalSparks.PostDataUpdate(0);
-}
 
-void ReplaySmoke(KeyValues *record)
-{
-	g_TESmoke.m_vecOrigin = ReadRecordVector(record, "origin");
-	g_TESmoke.m_nModelIndex = 0;
-	g_TESmoke.m_fScale = record->ReadFloat("scale");
-	g_TESmoke.m_nFrameRate = record->ReadInt("framerate");
-	g_TESmoke.PostDataUpdate(0);
-}
 
-void ReplayBloodSprite(KeyValues *record)
+static void ReplayBloodSprite(KeyValues *record, IRecipientFilter & /*filter*/)
 {
 	C_TEBloodSprite &sprite = g_TEBloodSprite;
 	sprite.m_vecOrigin = ReadRecordVector(record, "origin");
@@ -427,7 +408,7 @@ void ReplayBloodSprite(KeyValues *record)
 	sprite.PostDataUpdate(0);
 }
 
-void ReplayGlowSprite(KeyValues *record)
+static void ReplayGlowSprite(KeyValues *record, IRecipientFilter & /*filter*/)
 {
 	C_TEGlowSprite &glow = g_TEGlowSprite;
 	glow.m_vecOrigin = ReadRecordVector(record, "origin");
@@ -438,7 +419,7 @@ void ReplayGlowSprite(KeyValues *record)
 	glow.PostDataUpdate(0);
 }
 
-void ReplaySprite(KeyValues *record)
+static void ReplaySprite(KeyValues *record, IRecipientFilter & /*filter*/)
 {
 	C_TESprite &sprite = g_TESprite;
 	sprite.m_vecOrigin = ReadRecordVector(record, "origin");
@@ -448,7 +429,7 @@ void ReplaySprite(KeyValues *record)
 	sprite.PostDataUpdate(0);
 }
 
-void ReplaySpriteSpray(KeyValues *record)
+static void ReplaySpriteSpray(KeyValues *record, IRecipientFilter & /*filter*/)
 {
 	C_TESpriteSpray &spray = g_TESpriteSpray;
 	spray.m_vecOrigin = ReadRecordVector(record, "origin");
@@ -602,3 +583,14 @@ void C_TempEntsSystem::Fizz(IRecipientFilter &filter, float /*delay*/, const CBa
 		return;
 	g_pTempEntityManager->SpawnFizz(entity, modelIndex, density, current);
 }
+
+namespace
+{
+// The replays of the tool records "TE_BloodSprite" (with the world's blood
+// sprites), "TE_GlowSprite", "TE_Sprite" and "TE_SpriteSpray"; each plays
+// unguarded.
+CTempEntityReplayRegistration s_BloodSpriteRegistration(8, ReplayBloodSprite);
+CTempEntityReplayRegistration s_GlowSpriteRegistration(10, ReplayGlowSprite);
+CTempEntityReplayRegistration s_SpriteRegistration(12, ReplaySprite);
+CTempEntityReplayRegistration s_SpriteSprayRegistration(13, ReplaySpriteSpray);
+} // namespace

@@ -189,15 +189,3 @@ extern C_TESpriteSpray g_TESpriteSpray;
 extern C_TEBubbles g_TEBubbles;
 extern C_TEBubbleTrail g_TEBubbleTrail;
 extern C_TEFizz g_TEFizz;
-
-// Replays of the tool records: "TE_ArmorRicochet" (kind 4), "TE_MetalSparks"
-// (5), "TE_Smoke" (6, model index 0), "TE_BloodSprite" (8, with the world's
-// blood sprites), "TE_GlowSprite" (10), "TE_Sprite" (12) and
-// "TE_SpriteSpray" (13). Each plays unguarded.
-void ReplayArmorRicochet(KeyValues *record);
-void ReplayMetalSparks(KeyValues *record);
-void ReplaySmoke(KeyValues *record);
-void ReplayBloodSprite(KeyValues *record);
-void ReplayGlowSprite(KeyValues *record);
-void ReplaySprite(KeyValues *record);
-void ReplaySpriteSpray(KeyValues *record);
