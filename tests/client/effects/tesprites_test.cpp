@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "client/effects/tempentreplay.h"
 #include "client/effects/tempentssystem.h"
 #include "game_shared/util/predictionsystem.h"
 #include "tier1/keyvalues.h"
@@ -103,7 +104,7 @@ TEST_F(TESpritesTest, ASpriteSprayScalesItsSpeedAndNoise)
 	record->WriteInt("speed", 12);
 	record->WriteFloat("noise", 0.25f);
 	record->WriteInt("count", 9);
-	ReplaySpriteSpray(record);
+	TempEntityReplayOf(13)(record, local);
 	record->Destroy();
 
 	const auto calls = m_Manager.CallsOf("SpawnSpriteSpray");
