@@ -23,6 +23,7 @@
 #include "client/effects/spritemodeldata.h"
 #include "client/world/vguiscreenpanel.h"
 #include "client/effects/beams.h"
+#include "client/effects/itempents.h"
 #include "client/input/prediction.h"
 #include "client/effects/particlemgr.h"
 #include "client/game/gamerules.h"
@@ -346,7 +347,8 @@ void CHLClient::LoadLevelBeforeEntities(const char *mapName)
 	DeleteDynamicTempEntities();
 	clienteffects->ClearEffects();
 	TheViewRender->OnLevelInit();
-	LevelInitTempEntities();
+	if (g_pTempEntityManager)
+		g_pTempEntityManager->LoadLevelAssets();
 	ResetToneMapping(1.0f);
 	GameSystems_LevelLoadBeforeEntities(mapName);
 	ResetWindVector();
@@ -393,7 +395,8 @@ void CHLClient::UnloadLevel()
 		list->LevelShutdown();
 	GameSystems_LevelUnloadAfterEntities();
 	TheViewRender->OnLevelShutdown();
-	LevelShutdownTempEntities();
+	if (g_pTempEntityManager)
+		g_pTempEntityManager->ReleaseLevel();
 	g_pViewRenderBeams->RemoveAllBeams();
 	ParticleMgr()->DetachAllEffects();
 	StopAllRumble();
@@ -604,7 +607,8 @@ void CHLClient::OnRenderStart()
 	PhysicsSystem()->PhysicsSimulate();
 	if (engine)
 		engine->FireEvents();
-	UpdateTempEntities();
+	if (g_pTempEntityManager)
+		g_pTempEntityManager->RunFrame();
 	g_pViewRenderBeams->AdvanceBeams();
 	{
 		CVProfScope scope("ParticleMgr()->Update", 0, "Particle/Effect Rendering");

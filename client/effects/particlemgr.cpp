@@ -411,39 +411,9 @@ void DeleteDynamicTempEntities()
 	CallJournal_Record("DeleteDynamicTempEntities");
 }
 
-void UpdateTempEntities()
-{
-	CallJournal_RecordFrame("CTempEnts::Update");
-}
-
-void LevelInitTempEntities()
-{
-	CallJournal_Record("CTempEnts::LevelInit");
-}
-
-void LevelShutdownTempEntities()
-{
-	CallJournal_Record("CTempEnts::LevelShutdown");
-}
-
 void DeleteFinishedTempEntities()
 {
 	CallJournal_RecordFrame("DeleteFinishedTempEntities");
-}
-
-void InitTempEntities()
-{
-	CallJournal_Record("CTempEnts::Init");
-}
-
-void ShutdownTempEntities()
-{
-	CallJournal_Record("CTempEnts::Shutdown");
-}
-
-void ClearTempEntities()
-{
-	CallJournal_Record("CTempEnts::Clear");
 }
 
 void DrawPrecipitation()

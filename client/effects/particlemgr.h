@@ -190,16 +190,7 @@ IMaterial *ParticleMaterialOf(ParticleMaterialHandle handle);
 void PrecacheTempEntityClasses();
 // Deletes every dynamic temp entity.
 void DeleteDynamicTempEntities();
-// The temp-entity manager (CTempEnts): per-frame update, level start and
-// end; dynamic temp entities that report they are finished are deleted.
-void UpdateTempEntities();
-void LevelInitTempEntities();
-void LevelShutdownTempEntities();
-// The temp-entity manager's start-up, shutdown and clearing of every temp
-// entity (the view renderer's start, end and level start).
-void InitTempEntities();
-void ShutdownTempEntities();
-void ClearTempEntities();
+// Dynamic temp entities that report they are finished are deleted.
 void DeleteFinishedTempEntities();
 // The precipitation draws after each main scene (recorded until built).
 void DrawPrecipitation();

@@ -177,7 +177,6 @@ TEST_F(HLClientTest, StartsInTheFixedOrderAndStopsInReverse)
 		(Names{"CParticleMgr::StartUp", "StartClientPanels", "ClientModeShared::Initialize",
 			"CClientLeafSystem::InitSystem", "CDetailObjectSystem::InitSystem", 			"CClientShadowMgr::InitSystem", "C_SoundscapeSystem::InitSystem", "CPerfVisualBenchmark::InitSystem",
 			"ClientModeShared::EnableMode", "CViewRenderBeams::StartUp",
-			"CTempEnts::Init",
 			"PrecacheTempEntityClasses", "CInput::InitInput", "CreateGlobalOverlays", "CScreenFogOverlay::LoadMaterial",
 			"CVoiceStatus::Init", "CreateClientWorldEntity"}));
 
@@ -190,7 +189,7 @@ TEST_F(HLClientTest, StartsInTheFixedOrderAndStopsInReverse)
 	EXPECT_EQ(Journal(),
 		(Names{"DestroyClientWorldEntity", "DeleteVoiceStatus", "ClientModeShared::DisableMode",
 			"ClientModeShared::ShutDownMode", "CInput::ShutdownInput", "DeleteDynamicTempEntities",
-			"CScreenFogOverlay::ReleaseMaterial", "CViewRenderBeams::ShutDown", "CTempEnts::Shutdown",
+			"CScreenFogOverlay::ReleaseMaterial", "CViewRenderBeams::ShutDown",
 			"CPerfVisualBenchmark::ShutdownSystem", "C_SoundscapeSystem::ShutdownSystem",
 			"CClientShadowMgr::ShutdownSystem", 			"CDetailObjectSystem::ShutdownSystem", "CClientLeafSystem::ShutdownSystem", "ShutdownClientPanels"}));
 	EXPECT_EQ(g_pMatSystemSurface, nullptr);
@@ -424,7 +423,7 @@ TEST_F(HLClientTest, TheFrameStagesRunTheirStepsInOrder)
 	EXPECT_EQ(Journal(),
 		(Names{"ResetRopeFrameCounters", "AdvanceBoneCacheFrame", "CViewRender::OnRenderStart",
 			"UpdateClientSideAnimations", "OnDataChanged", "CScreenFogOverlay::SetOverlayAmount",
-			"SimulateFrame", "PhysicsSimulate", "CTempEnts::Update",
+			"SimulateFrame", "PhysicsSimulate",
 			"CViewRenderBeams::AdvanceBeams", "CParticleMgr::Update", "C_BaseEntity::ToolRecordEnties",
 			"C_BaseEntity::AddVisibleEntities"}));
 	// The view starts with the client lists off; the data-changed pass runs
@@ -527,8 +526,7 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 	CallJournal_Clear();
 	HLClient()->LoadLevelBeforeEntities("test_room");
 	HLClient()->LoadLevelAfterEntities();
-	Names levelStart{"CInput::OnLevelStart", "DeleteDynamicTempEntities", "CEffectsList::ClearEffects", "CViewRenderBeams::RemoveAllBeams", "CTempEnts::Clear",
-		"CTempEnts::LevelInit",
+	Names levelStart{"CInput::OnLevelStart", "DeleteDynamicTempEntities", "CEffectsList::ClearEffects", "CViewRenderBeams::RemoveAllBeams",
 		"ResetWindVector", "UpdateReducedViolenceForMap", "GetDetailController", "RebuildClientSideProps"};
 	if (contextMade)
 		levelStart.insert(levelStart.begin() + 1, "vgui::CoreService::CreateInputContext");
@@ -549,7 +547,7 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 	HLClient()->UnloadLevel();
 	EXPECT_EQ(Journal(),
 		(Names{"DestroyClientSideProps", "vgui::CoreService::DestroyInputContext",
-			"CTempEnts::LevelShutdown", "CViewRenderBeams::RemoveAllBeams", "CParticleMgr::DetachAllEffects", "StopAllRumble"}));
+			"CViewRenderBeams::RemoveAllBeams", "CParticleMgr::DetachAllEffects", "StopAllRumble"}));
 	GameSystems_Remove(&probe);
 	HLClient()->ShutdownLibrary();
 }
