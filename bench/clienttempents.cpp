@@ -30,7 +30,7 @@ constexpr int kFramesPerDrop = 200;
 struct Scene
 {
 	CTempEntsTestScope scope;
-	CTracedWorld world{"box -4096 -4096 -100000 4096 4096 -99000\n"};
+	CTracedWorld world{"box -4096 -4096 -16000 4096 4096 -15000\n"};
 
 	Scene()
 	{
@@ -78,12 +78,18 @@ void BM_RunFrame500(benchmark::State &state)
 {
 	Scene &scene = TheScene();
 	if (!scene.world.m_bLoaded || scene.scope.m_Manager.ActiveCount() != kEntities)
+	{
+		fprintf(stderr, "set-up failed: world %d, %d entities\n", scene.world.m_bLoaded, scene.scope.m_Manager.ActiveCount());
 		abort();
+	}
 	// Checked first: a frame keeps all 500 and moves them.
 	const Vector before = scene.scope.Active()[0]->GetAbsoluteOrigin();
 	scene.scope.RunFrameAt(10.015f, 0.015f);
 	if (scene.scope.m_Manager.ActiveCount() != kEntities || scene.scope.Active()[0]->GetAbsoluteOrigin() == before)
+	{
+		fprintf(stderr, "a frame lost or did not move its entities: %d left\n", scene.scope.m_Manager.ActiveCount());
 		abort();
+	}
 
 	long newCalls = 0;
 	long engineAllocations = 0;
