@@ -133,6 +133,47 @@ bool AddSmokePuff(CSimpleEmitter *emitter, const Vector &origin, const Vector &f
 	p->m_flRollDelta = RandomFloat(-rollDelta, rollDelta);
 	return true;
 }
+
+enum SmokePuff
+{
+	kNoPuff,
+	kPistolPuff, // three times in four
+	k357Puff,    // always
+};
+
+// A first-person flash in world space at the attachment: its scale range,
+// the spacing of its five particles, their life, and the puff of smoke
+// drawn before them.
+struct WorldFlash
+{
+	const char *m_pName;
+	float m_flScaleLow, m_flScaleHigh;
+	float m_flStep;
+	float m_flDieTime;
+	SmokePuff m_Puff;
+};
+
+void BuildWorldFlash(CTempEnts &manager, const WorldFlash &flash, CBaseHandle entity, int attachment)
+{
+	CVProfScope scope(flash.m_pName, 0, kBudgetGroup);
+	Vector origin;
+	QAngle angles;
+	AttachmentOriginAndAngles(entity, attachment, origin, angles);
+	EffectRefPtr<CSimpleEmitter> emitter = WorldFlashEmitter(flash.m_pName, origin);
+	if (!emitter)
+		return;
+	manager.CacheFlashMaterials();
+	const Vector forward = ForwardOf(angles);
+	const float scale = RandomFloat(flash.m_flScaleLow, flash.m_flScaleHigh);
+	// A refused puff ends the flash.
+	if (flash.m_Puff == kPistolPuff && RandomInt(0, 3) != 0 &&
+		!AddSmokePuff(emitter.Get(), origin, forward, 0.25f, 0.5f, 48.0f, 4.0f, 0.1f))
+		return;
+	if (flash.m_Puff == k357Puff && !AddSmokePuff(emitter.Get(), origin, forward, 0.5f, 1.0f, 8.0f, 8.0f, 0.5f))
+		return;
+	AddFlashCore(emitter.Get(), origin, forward, scale, flash.m_flStep, flash.m_flDieTime,
+		manager.m_hPlayerFlashMaterials, 3, 8.0f, 6.0f);
+}
 } // namespace
 
 void CTempEnts::CacheFlashMaterials()
@@ -265,51 +306,17 @@ void CTempEnts::MuzzleFlash_Combine_Player(CBaseHandle entity, int attachment)
 
 void CTempEnts::MuzzleFlash_Shotgun_Player(CBaseHandle entity, int attachment)
 {
-	CVProfScope scope("MuzzleFlash_Shotgun_Player", 0, kBudgetGroup);
-	Vector origin;
-	QAngle angles;
-	AttachmentOriginAndAngles(entity, attachment, origin, angles);
-	EffectRefPtr<CSimpleEmitter> emitter = WorldFlashEmitter("MuzzleFlash_Shotgun_Player", origin);
-	if (!emitter)
-		return;
-	CacheFlashMaterials();
-	AddFlashCore(emitter.Get(), origin, ForwardOf(angles), RandomFloat(1.25f, 1.5f), 8.0f, 0.0001f,
-		m_hPlayerFlashMaterials, 3, 8.0f, 6.0f);
+	BuildWorldFlash(*this, {"MuzzleFlash_Shotgun_Player", 1.25f, 1.5f, 8.0f, 0.0001f, kNoPuff}, entity, attachment);
 }
 
 void CTempEnts::MuzzleFlash_Pistol_Player(CBaseHandle entity, int attachment)
 {
-	CVProfScope scope("MuzzleFlash_Pistol_Player", 0, kBudgetGroup);
-	Vector origin;
-	QAngle angles;
-	AttachmentOriginAndAngles(entity, attachment, origin, angles);
-	EffectRefPtr<CSimpleEmitter> emitter = WorldFlashEmitter("MuzzleFlash_Pistol_Player", origin);
-	if (!emitter)
-		return;
-	CacheFlashMaterials();
-	const Vector forward = ForwardOf(angles);
-	const float scale = RandomFloat(1.0f, 1.25f);
-	// Three times in four a puff of smoke first.
-	if (RandomInt(0, 3) != 0 && !AddSmokePuff(emitter.Get(), origin, forward, 0.25f, 0.5f, 48.0f, 4.0f, 0.1f))
-		return;
-	AddFlashCore(emitter.Get(), origin, forward, scale, 4.0f, 0.01f, m_hPlayerFlashMaterials, 3, 8.0f, 6.0f);
+	BuildWorldFlash(*this, {"MuzzleFlash_Pistol_Player", 1.0f, 1.25f, 4.0f, 0.01f, kPistolPuff}, entity, attachment);
 }
 
 void CTempEnts::MuzzleFlash_357_Player(CBaseHandle entity, int attachment)
 {
-	CVProfScope scope("MuzzleFlash_357_Player", 0, kBudgetGroup);
-	Vector origin;
-	QAngle angles;
-	AttachmentOriginAndAngles(entity, attachment, origin, angles);
-	EffectRefPtr<CSimpleEmitter> emitter = WorldFlashEmitter("MuzzleFlash_357_Player", origin);
-	if (!emitter)
-		return;
-	CacheFlashMaterials();
-	const Vector forward = ForwardOf(angles);
-	const float scale = RandomFloat(1.25f, 1.5f);
-	if (!AddSmokePuff(emitter.Get(), origin, forward, 0.5f, 1.0f, 8.0f, 8.0f, 0.5f))
-		return;
-	AddFlashCore(emitter.Get(), origin, forward, scale, 8.0f, 0.01f, m_hPlayerFlashMaterials, 3, 8.0f, 6.0f);
+	BuildWorldFlash(*this, {"MuzzleFlash_357_Player", 1.25f, 1.5f, 8.0f, 0.01f, k357Puff}, entity, attachment);
 }
 
 void CTempEnts::MuzzleFlash_Shotgun_NPC(CBaseHandle entity, int attachment)

@@ -62,6 +62,15 @@ TEST_F(TempEntsMuzzleTest, TypeThreeOnAnAttachmentDrawsNothingAndAtAPointThePist
 		ParticleMgr()->GetEffects()[ParticleMgr()->GetEffects().Head()]->GetBounds(mins, maxs);
 		EXPECT_EQ(mins, Vector(6, -4, -4)) << "bounded around the attachment, not the position given";
 	}
+	// Without the entity the flash is drawn at the world's origin, not at
+	// whatever the attachment's outputs held.
+	ParticleMgr()->DetachAllEffects();
+	m_Manager.MuzzleFlashAt(Vector(500, 500, 500), QAngle(0, 90, 0), 4, CBaseHandle(), true);
+	ASSERT_EQ(ParticleMgr()->EffectCount(), 1);
+	Vector mins, maxs;
+	ParticleMgr()->GetEffects()[ParticleMgr()->GetEffects().Head()]->GetBounds(mins, maxs);
+	EXPECT_EQ(mins, Vector(-4, -4, -4));
+	EXPECT_EQ(maxs, Vector(4, 4, 4));
 	// The first-person flash uses the "_noz" materials.
 	ASSERT_NE(m_Manager.m_hPlayerFlashMaterials[0], nullptr);
 	EXPECT_EQ(m_Manager.m_hPlayerFlashMaterials[0]->m_pMaterial->GetName(), std::string("effects/muzzleflash1_noz"));
