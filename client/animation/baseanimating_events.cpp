@@ -10,6 +10,7 @@
 #include "client/animation/baseanimating.h"
 #include "client/core/engineinterfaces.h"
 #include "client/effects/clienteffects.h"
+#include "client/effects/itempents.h"
 #include "client/effects/tempents.h"
 #include "client/physics/clientphysics.h"
 #include "client/view/viewrender.h"
@@ -154,8 +155,9 @@ void C_BaseAnimating::OnAnimEvent(const Vector &origin, const QAngle &angles, in
 		{
 			// The flash belongs to the view entity: the local player.
 			C_BaseEntity *viewEntity = GetLocalPlayerEntity();
-			tempents->MuzzleFlashAt(at, facing, atoi(text), viewEntity ? HandleValue(viewEntity->GetRefEHandle()) : -1,
-				firstPerson);
+			if (g_pTempEntityManager)
+				g_pTempEntityManager->MuzzleFlashAt(at, facing, atoi(text),
+					viewEntity ? viewEntity->GetRefEHandle() : CBaseHandle(), firstPerson);
 		}
 		return;
 	}
@@ -245,8 +247,8 @@ void C_BaseAnimating::OnAnimEvent(const Vector &origin, const QAngle &angles, in
 			break;
 		Vector at;
 		QAngle facing;
-		if (GetAttachmentPlacement(2, at, facing))
-			tempents->EjectShellCasing(at, facing, GetAbsoluteAngles(), atoi(text));
+		if (GetAttachmentPlacement(2, at, facing) && g_pTempEntityManager)
+			g_pTempEntityManager->EjectShell(at, facing, GetAbsoluteAngles(), atoi(text));
 		break;
 	}
 	case 6004:
@@ -361,6 +363,7 @@ bool C_BaseAnimating::ParseMuzzleFlashType(const char *options, bool firstPerson
 	const int attachment = FindAttachment(attachmentName);
 	if (attachment < 1)
 		return false;
-	tempents->MuzzleFlashOnAttachment(type, HandleValue(GetRefEHandle()), attachment, firstPerson);
+	if (g_pTempEntityManager)
+		g_pTempEntityManager->MuzzleFlashOnAttachment(type, GetRefEHandle(), attachment, firstPerson);
 	return true;
 }

@@ -24,6 +24,7 @@
 #include "client/world/vguiscreenpanel.h"
 #include "client/effects/basetempentity.h"
 #include "client/effects/beams.h"
+#include "client/effects/itempents.h"
 #include "client/input/prediction.h"
 #include "client/effects/particlemgr.h"
 #include "client/effects/smokefog.h"
@@ -348,7 +349,8 @@ void CHLClient::LoadLevelBeforeEntities(const char *mapName)
 	C_BaseTempEntity::ClearDynamicList();
 	clienteffects->ClearEffects();
 	TheViewRender->OnLevelInit();
-	LevelInitTempEntities();
+	if (g_pTempEntityManager)
+		g_pTempEntityManager->LoadLevelAssets();
 	ResetToneMapping(1.0f);
 	GameSystems_LevelLoadBeforeEntities(mapName);
 	ResetWindVector();
@@ -395,7 +397,8 @@ void CHLClient::UnloadLevel()
 		list->LevelShutdown();
 	GameSystems_LevelUnloadAfterEntities();
 	TheViewRender->OnLevelShutdown();
-	LevelShutdownTempEntities();
+	if (g_pTempEntityManager)
+		g_pTempEntityManager->ReleaseLevel();
 	g_pViewRenderBeams->RemoveAllBeams();
 	ParticleMgr()->DetachAllEffects();
 	StopAllRumble();
@@ -606,7 +609,8 @@ void CHLClient::OnRenderStart()
 	PhysicsSystem()->PhysicsSimulate();
 	if (engine)
 		engine->FireEvents();
-	UpdateTempEntities();
+	if (g_pTempEntityManager)
+		g_pTempEntityManager->RunFrame();
 	g_pViewRenderBeams->AdvanceBeams();
 	{
 		CVProfScope scope("ParticleMgr()->Update", 0, "Particle/Effect Rendering");

@@ -401,36 +401,6 @@ IMaterial *ParticleMaterialOf(ParticleMaterialHandle handle)
 	return handle ? handle->m_pMaterial : nullptr;
 }
 
-void UpdateTempEntities()
-{
-	CallJournal_RecordFrame("CTempEnts::Update");
-}
-
-void LevelInitTempEntities()
-{
-	CallJournal_Record("CTempEnts::LevelInit");
-}
-
-void LevelShutdownTempEntities()
-{
-	CallJournal_Record("CTempEnts::LevelShutdown");
-}
-
-void InitTempEntities()
-{
-	CallJournal_Record("CTempEnts::Init");
-}
-
-void ShutdownTempEntities()
-{
-	CallJournal_Record("CTempEnts::Shutdown");
-}
-
-void ClearTempEntities()
-{
-	CallJournal_Record("CTempEnts::Clear");
-}
-
 void DrawPrecipitation()
 {
 	CallJournal_RecordFrame("CClient_Precipitation::Render");

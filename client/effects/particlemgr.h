@@ -190,15 +190,5 @@ int ParticleRandomInt(int minValue, int maxValue);
 // The entry's material; null for a null handle.
 IMaterial *ParticleMaterialOf(ParticleMaterialHandle handle);
 
-// The temp-entity manager (CTempEnts): per-frame update, level start and
-// end.
-void UpdateTempEntities();
-void LevelInitTempEntities();
-void LevelShutdownTempEntities();
-// The temp-entity manager's start-up, shutdown and clearing of every temp
-// entity (the view renderer's start, end and level start).
-void InitTempEntities();
-void ShutdownTempEntities();
-void ClearTempEntities();
 // The precipitation draws after each main scene (recorded until built).
 void DrawPrecipitation();

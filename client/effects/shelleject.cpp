@@ -6,7 +6,7 @@
 #include "client/core/cliententitylist.h"
 #include "client/core/entity/baseentity.h"
 #include "client/effects/clienteffects.h"
-#include "client/effects/tempents.h"
+#include "client/effects/itempents.h"
 #include "game_shared/util/effectparams.h"
 
 namespace
@@ -16,9 +16,9 @@ void EjectShell(const CEffectParams &data, int shellType)
 	C_BaseEntity *entity = data.m_hEntity == -1 || !cl_entitylist
 		? nullptr
 		: cl_entitylist->GetEntityFromHandle(CBaseHandle(static_cast<uint32>(data.m_hEntity)));
-	if (!entity || !tempents)
+	if (!entity || !g_pTempEntityManager)
 		return;
-	tempents->EjectShellCasing(data.m_vOrigin, data.m_vAngles, entity->GetDrawAngles(), shellType);
+	g_pTempEntityManager->EjectShell(data.m_vOrigin, data.m_vAngles, entity->GetDrawAngles(), shellType);
 }
 
 void ShellEjectCallback(const CEffectParams &data)

@@ -10,11 +10,12 @@
 #include "client/core/entity/baseentity.h"
 #include "client/effects/clienteffects.h"
 #include "client/effects/impacteffects.h"
-#include "client/effects/tempents.h"
+#include "client/effects/itempents.h"
 #include "client/player/baseplayer.h"
 #include "engine/ienginerandom.h"
 #include "engine/ienginetrace.h"
 #include "game_shared/util/effectparams.h"
+#include "game_shared/util/predictionsystem.h"
 #include "game_shared/util/recipientfilter.h"
 
 namespace
@@ -39,12 +40,17 @@ int GroupedImpactSound(const char *soundName, const Vector &position)
 	return 0;
 }
 
+// The shells predicted code throws play once, on a command's first
+// prediction.
+IPredictionSystem s_ShellPrediction;
+
 void EjectBrass(const CEffectParams &data, int shellType)
 {
 	C_BasePlayer *player = C_BasePlayer::LocalPlayer();
-	if (!player || !tempents)
+	if (!player || !g_pTempEntityManager || s_ShellPrediction.m_bEventsSuppressed)
 		return;
-	tempents->EjectShell(data.m_vOrigin, data.m_vAngles, data.m_fFlags, shellType, player);
+	// The shell turns as the player does.
+	g_pTempEntityManager->EjectShell(data.m_vOrigin, data.m_vAngles, player->GetAbsoluteAngles(), shellType);
 }
 
 ClientEffectRegistration s_ImpactEffect("Impact", ImpactCallback);

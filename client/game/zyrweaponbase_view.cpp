@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "client/effects/clienteffects.h"
-#include "client/effects/tempents.h"
+#include "client/effects/itempents.h"
 #include "client/game/muzzleflashfp.h"
 #include "client/game/thermopticmaterial.h"
 #include "client/game/zyrviewmodel.h"
@@ -492,11 +492,11 @@ void C_WeaponShotgun::ShowFireFlash()
 
 void C_WeaponZyrBaseFirearm::FirearmHook()
 {
-	if (!tempents)
+	if (!g_pTempEntityManager)
 		return;
 	// Without that attachment the shell leaves from the weapon's origin.
 	Vector origin;
 	QAngle angles;
 	GetAttachmentPlacement(kShellAttachment, origin, angles);
-	tempents->EjectShellCasing(origin, angles, GetAbsoluteAngles(), kShellType);
+	g_pTempEntityManager->EjectShell(origin, angles, GetAbsoluteAngles(), kShellType);
 }

@@ -8,6 +8,7 @@
 #include "client/core/hltvcamera.h"
 #include "client/effects/beams.h"
 #include "client/effects/particlemgr.h"
+#include "client/effects/itempents.h"
 #include "client/input/input.h"
 #include "client/input/keybutton.h"
 #include "client/input/prediction.h"
@@ -320,7 +321,8 @@ void CViewRender::Initialize()
 	m_flPitchDriftMoveTime = 0.0f;
 	m_flPitchDriftStopTime = 0.0f;
 	g_pViewRenderBeams->StartUp();
-	InitTempEntities();
+	if (g_pTempEntityManager)
+		g_pTempEntityManager->StartUp();
 	m_FadeTranslucentMaterial.Acquire("debug/debugtranslucentsinglecolor", "Other textures");
 	m_FadeModulateMaterial.Acquire("engine/modulatesinglecolor", "Other textures");
 	CreateSmallHdrRenderTargets();
@@ -329,7 +331,8 @@ void CViewRender::Initialize()
 void CViewRender::OnLevelInit()
 {
 	g_pViewRenderBeams->RemoveAllBeams();
-	ClearTempEntities();
+	if (g_pTempEntityManager)
+		g_pTempEntityManager->FreeAll();
 	m_nViewsRendered = 0;
 	m_nWorldListBuilds = 0;
 	m_nRenderableListBuilds = 0;
@@ -347,7 +350,8 @@ void CViewRender::ShutDownRenderer()
 	m_FadeTranslucentMaterial.Release();
 	m_FadeModulateMaterial.Release();
 	g_pViewRenderBeams->ShutDown();
-	ShutdownTempEntities();
+	if (g_pTempEntityManager)
+		g_pTempEntityManager->ShutDown();
 }
 
 bool CViewRender::ShouldDrawBrushModels()

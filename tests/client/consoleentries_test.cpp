@@ -278,6 +278,8 @@ const ConsoleEntry kClientEntries[] = {
 	{"cl_SetupAllBones", "0", 0x0, nullptr},
 	{"cl_ShowBoneSetupEnts", "0", 0x0, "Show which entities are having their bones setup each frame."},
 	{"muzzleflash_light", "1", 0x80, nullptr},
+	{"cl_ejectbrass", "1", 0x0, nullptr},
+	{"func_break_max_pieces", "15", 0x2080, nullptr},
 	{"r_drawothermodels", "1", 0x4000, "0=Off, 1=Normal, 2=Wireframe"},
 	{"vcollide_wireframe", "0", 0x4000, nullptr},
 	{"flex_rules", "1", 0x0, "Allow flex animation rules to run."},

@@ -139,7 +139,7 @@ TEST(CtgView, TheLocalPlayersPicturesShowBobAndAreTheSameEachRunAtAnyThreadCount
 	// The three pictures, pinned (ctg_kill shows the last impacts' dust and
 	// the flecks on the floor by the west wall).
 	const char *const pinned[] = {
-		"d33652a3d3daf431607d49fabd2bb21d", "722c3dc824dbb0a00d5657be5f65326e", "7fe142f464e2b92480e6bff840f29780"};
+		"d33652a3d3daf431607d49fabd2bb21d", "722c3dc824dbb0a00d5657be5f65326e", "23d0729d67611b9ced947c4724054813"};
 	for (int shot = 0; shot < 3; ++shot)
 		EXPECT_EQ(PixelsMd5(runs[0].m_Pixels[shot]), pinned[shot]) << kShots[shot];
 }

@@ -144,4 +144,18 @@ public:
 	bool m_bBoxInViewCluster = true;
 	bool m_bBoxCulled = false;
 	std::vector<std::pair<std::string, TextMessageRecord>> m_Titles;
+	// The models LoadModel answers, by exact name (none unless named); every
+	// name asked for, in order.
+	const EngineModel *LoadModel(const char *name, bool) override
+	{
+		m_LoadedModelNames.push_back(name ? name : "");
+		for (const auto &[known, model] : m_LoadableModels)
+		{
+			if (name && known == name)
+				return model;
+		}
+		return nullptr;
+	}
+	std::vector<std::pair<std::string, const EngineModel *>> m_LoadableModels;
+	std::vector<std::string> m_LoadedModelNames;
 };

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "client/effects/effectslist.h"
+#include "client/effects/particleeffect.h"
+#include "client/effects/particleeffectbinding.h"
 #include "client/effects/particlemgr.h"
 #include "engine/imaterial.h"
 #include "engine/imaterialsystem.h"
@@ -159,6 +161,20 @@ public:
 	int m_nLookups = 0;
 	int m_nUncaches = 0;
 };
+
+// The debug names of the live effects and their particle counts, in order
+// ("MuzzleFlash_Pistol_Player 5;").
+inline std::string LiveParticleEffects()
+{
+	std::string text;
+	const CParticleMgr::EffectList &effects = ParticleMgr()->GetEffects();
+	for (unsigned short i = effects.Head(); i != effects.InvalidIndex(); i = effects.Next(i))
+	{
+		text += effects[i]->GetEffect()->GetDebugName();
+		text += " " + std::to_string(effects[i]->GetParticleCount()) + ";";
+	}
+	return text;
+}
 
 class CParticleTestScope
 {

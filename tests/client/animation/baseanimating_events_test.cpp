@@ -10,7 +10,6 @@
 #include "client/animation/baseanimating.h"
 #include "client/core/engineinterfaces.h"
 #include "client/effects/clienteffects.h"
-#include "client/effects/tempents.h"
 #include "client/player/baseplayer.h"
 #include "client/view/viewrender.h"
 #include "engine/ienginesound.h"
@@ -18,6 +17,7 @@
 #include "game_shared/animation/studiomodelheader.h"
 #include "host/core/journal.h"
 #include "host/studiomodel/studiomodel.h"
+#include "recordingtempentitymanager.h"
 #include "sixtybonemodel.h"
 #include "recordingclienttempents.h"
 
@@ -104,7 +104,6 @@ protected:
 		enginesound = &m_Sound;
 		m_pPlayer = new C_BasePlayer;
 		C_BaseEntity::SetLocalPlayerEntity(m_pPlayer);
-		tempents->ClearRecorded();
 	}
 	void TearDown() override
 	{
@@ -112,7 +111,6 @@ protected:
 		delete m_pPlayer;
 		soundemitterbase = m_pSavedScripts;
 		enginesound = m_pSavedSound;
-		tempents->ClearRecorded();
 		ClientAnimationTest::TearDown();
 	}
 	CEventRecorder *MakeMover()
@@ -134,6 +132,7 @@ protected:
 	ISoundEmitterSystem *m_pSavedScripts = nullptr;
 	IEngineSound *m_pSavedSound = nullptr;
 	C_BasePlayer *m_pPlayer = nullptr;
+	CRecordingTempEntityManager m_TempEnts;
 };
 
 TEST_F(ClientAnimationEventsTest, ClientEventsFireAsTheCyclePassesThemAndAWrapFiresTheEndFirst)
@@ -209,14 +208,14 @@ TEST_F(ClientAnimationEventsTest, ShellsAreEjectedOnlyWithin256UnitsOfTheView)
 	walker->m_nRenderOptions |= RENDER_OPTION_NO_IK;
 	for (float distance : {100.0f, 255.0f, 256.0f, 400.0f})
 	{
-		tempents->ClearRecorded();
+		m_TempEnts.m_Calls.clear();
 		SetPrimaryView(walker->GetAbsoluteOrigin() + Vector(distance, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f));
 		walker->OnAnimEvent(walker->GetAbsoluteOrigin(), walker->GetAbsoluteAngles(), 6001, "2");
-		ASSERT_EQ(tempents->Recorded().size(), distance < 256.0f ? 1u : 0u) << distance;
+		ASSERT_EQ(m_TempEnts.m_Calls.size(), distance < 256.0f ? 1u : 0u) << distance;
 		if (distance < 256.0f)
 		{
-			EXPECT_STREQ(tempents->Recorded()[0].m_pCall, "EjectShellCasing");
-			EXPECT_EQ(tempents->Recorded()[0].m_nType, 2);
+			EXPECT_EQ(m_TempEnts.m_Calls[0].m_Name, "EjectShell");
+			EXPECT_EQ(m_TempEnts.m_Calls[0].m_Ints[0], 2);
 		}
 	}
 	SetPrimaryView(Vector(0.0f, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f));
@@ -322,13 +321,14 @@ TEST_F(ClientAnimationEventsTest, MuzzleFlashTypesAndEffectsOnAttachments)
 	};
 	for (const auto &c : cases)
 	{
-		tempents->ClearRecorded();
+		m_TempEnts.m_Calls.clear();
 		EXPECT_EQ(walker->ParseMuzzleFlashType(c.m_pOptions, true), c.m_bParsed) << c.m_pOptions;
-		ASSERT_EQ(tempents->Recorded().size(), c.m_bParsed ? 1u : 0u) << c.m_pOptions;
+		ASSERT_EQ(m_TempEnts.m_Calls.size(), c.m_bParsed ? 1u : 0u) << c.m_pOptions;
 		if (c.m_bParsed)
 		{
-			EXPECT_EQ(tempents->Recorded()[0].m_nType, c.m_nType) << c.m_pOptions;
-			EXPECT_EQ(tempents->Recorded()[0].m_nAttachment, c.m_nAttachment) << c.m_pOptions;
+			EXPECT_EQ(m_TempEnts.m_Calls[0].m_Name, "MuzzleFlashOnAttachment") << c.m_pOptions;
+			EXPECT_EQ(m_TempEnts.m_Calls[0].m_Ints[0], c.m_nType) << c.m_pOptions;
+			EXPECT_EQ(m_TempEnts.m_Calls[0].m_Ints[2], c.m_nAttachment) << c.m_pOptions;
 		}
 	}
 

@@ -178,7 +178,6 @@ TEST_F(HLClientTest, StartsInTheFixedOrderAndStopsInReverse)
 		(Names{"CParticleMgr::StartUp", "StartClientPanels", "ClientModeShared::Initialize",
 			"CClientLeafSystem::InitSystem", "CDetailObjectSystem::InitSystem", 			"CClientShadowMgr::InitSystem", "C_SoundscapeSystem::InitSystem", "CPerfVisualBenchmark::InitSystem",
 			"ClientModeShared::EnableMode", "CViewRenderBeams::StartUp",
-			"CTempEnts::Init",
 			"CInput::InitInput", "CreateGlobalOverlays", "LoadSmokeFogMaterial",
 			"CVoiceStatus::Init", "CreateClientWorldEntity"}));
 
@@ -191,7 +190,7 @@ TEST_F(HLClientTest, StartsInTheFixedOrderAndStopsInReverse)
 	EXPECT_EQ(Journal(),
 		(Names{"DestroyClientWorldEntity", "DeleteVoiceStatus", "ClientModeShared::DisableMode",
 			"ClientModeShared::ShutDownMode", "CInput::ShutdownInput",
-			"ReleaseSmokeFogMaterial", "CViewRenderBeams::ShutDown", "CTempEnts::Shutdown",
+			"ReleaseSmokeFogMaterial", "CViewRenderBeams::ShutDown",
 			"CPerfVisualBenchmark::ShutdownSystem", "C_SoundscapeSystem::ShutdownSystem",
 			"CClientShadowMgr::ShutdownSystem", 			"CDetailObjectSystem::ShutdownSystem", "CClientLeafSystem::ShutdownSystem", "ShutdownClientPanels"}));
 	EXPECT_EQ(g_pMatSystemSurface, nullptr);
@@ -425,7 +424,7 @@ TEST_F(HLClientTest, TheFrameStagesRunTheirStepsInOrder)
 	EXPECT_EQ(Journal(),
 		(Names{"ResetRopeFrameCounters", "AdvanceBoneCacheFrame", "CViewRender::OnRenderStart",
 			"UpdateClientSideAnimations", "OnDataChanged", "SetSmokeFogStrength",
-			"SimulateFrame", "PhysicsSimulate", "CTempEnts::Update",
+			"SimulateFrame", "PhysicsSimulate",
 			"CViewRenderBeams::AdvanceBeams", "CParticleMgr::Update", "C_BaseEntity::ToolRecordEnties",
 			"C_BaseEntity::AddVisibleEntities"}));
 	// The view starts with the client lists off; the data-changed pass runs
@@ -528,8 +527,7 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 	CallJournal_Clear();
 	HLClient()->LoadLevelBeforeEntities("test_room");
 	HLClient()->LoadLevelAfterEntities();
-	Names levelStart{"CInput::OnLevelStart", "CEffectsList::ClearEffects", "CViewRenderBeams::RemoveAllBeams", "CTempEnts::Clear",
-		"CTempEnts::LevelInit",
+	Names levelStart{"CInput::OnLevelStart", "CEffectsList::ClearEffects", "CViewRenderBeams::RemoveAllBeams",
 		"ResetWindVector", "UpdateReducedViolenceForMap", "GetDetailController", "RebuildClientSideProps"};
 	if (contextMade)
 		levelStart.insert(levelStart.begin() + 1, "vgui::CoreService::CreateInputContext");
@@ -550,7 +548,7 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 	HLClient()->UnloadLevel();
 	EXPECT_EQ(Journal(),
 		(Names{"DestroyClientSideProps", "vgui::CoreService::DestroyInputContext",
-			"CTempEnts::LevelShutdown", "CViewRenderBeams::RemoveAllBeams", "CParticleMgr::DetachAllEffects", "StopAllRumble"}));
+			"CViewRenderBeams::RemoveAllBeams", "CParticleMgr::DetachAllEffects", "StopAllRumble"}));
 	GameSystems_Remove(&probe);
 	HLClient()->ShutdownLibrary();
 }

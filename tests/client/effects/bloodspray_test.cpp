@@ -16,19 +16,6 @@
 
 namespace
 {
-// The debug names of the live effects and their particle counts, in order.
-std::string LiveEffects()
-{
-	std::string text;
-	const CParticleMgr::EffectList &effects = ParticleMgr()->GetEffects();
-	for (unsigned short i = effects.Head(); i != effects.InvalidIndex(); i = effects.Next(i))
-	{
-		text += effects[i]->GetEffect()->GetDebugName();
-		text += " " + std::to_string(effects[i]->GetParticleCount()) + ";";
-	}
-	return text;
-}
-
 // Every draw at the middle of its range.
 class CMidpointRandom final : public IUniformRandomStream
 {
@@ -86,7 +73,7 @@ TEST(BloodSprayTest, TheFlagsChooseTheEmittersAndTheirParticles)
 		data.m_fFlags = c.flags;
 		data.m_nColor = 247;
 		DispatchEffect("bloodspray", data);
-		EXPECT_EQ(LiveEffects(), c.effects) << c.flags;
+		EXPECT_EQ(LiveParticleEffects(), c.effects) << c.flags;
 	}
 }
 

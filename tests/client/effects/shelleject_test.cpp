@@ -4,14 +4,15 @@
 
 #include "client/core/entity/baseentity.h"
 #include "client/effects/clienteffects.h"
-#include "client/effects/tempents.h"
 #include "game_shared/util/effectparams.h"
+#include "recordingtempentitymanager.h"
 
 TEST(ShellEjectTest, EachEffectThrowsItsCasingTypeForItsEntity)
 {
 	C_BaseEntity *gun = new C_BaseEntity;
 	gun->InitNetworkedEntity(30, 1);
-	tempents->ClearRecorded();
+	gun->SetAbsoluteAngles(QAngle(0, 45, 0));
+	CRecordingTempEntityManager manager;
 	const struct
 	{
 		const char *name;
@@ -24,15 +25,17 @@ TEST(ShellEjectTest, EachEffectThrowsItsCasingTypeForItsEntity)
 		data.m_vAngles.Init(0, 90, 0);
 		data.m_hEntity = -1;
 		DispatchEffect(c.name, data);
-		EXPECT_TRUE(tempents->Recorded().empty()) << c.name;
+		EXPECT_TRUE(manager.m_Calls.empty()) << c.name;
 		data.m_hEntity = static_cast<int32>(gun->GetRefEHandle().ToInt());
 		DispatchEffect(c.name, data);
-		ASSERT_EQ(tempents->Recorded().size(), 1u) << c.name;
-		const RecordedTempEntity &shell = tempents->Recorded()[0];
-		EXPECT_STREQ(shell.m_pCall, "EjectShellCasing");
-		EXPECT_EQ(shell.m_nType, c.type);
-		EXPECT_EQ(shell.m_vecOrigin, Vector(1, 2, 3));
-		tempents->ClearRecorded();
+		ASSERT_EQ(manager.m_Calls.size(), 1u) << c.name;
+		const CRecordingTempEntityManager::Call &shell = manager.m_Calls[0];
+		EXPECT_EQ(shell.m_Name, "EjectShell");
+		EXPECT_EQ(shell.m_Ints[0], c.type);
+		EXPECT_EQ(shell.m_Vectors[0], Vector(1, 2, 3));
+		EXPECT_EQ(shell.m_Vectors[1], Vector(0, 90, 0));
+		EXPECT_EQ(shell.m_Vectors[2], Vector(0, 45, 0));
+		manager.m_Calls.clear();
 	}
 	gun->ReleaseObject();
 }

@@ -14,7 +14,6 @@
 #include "client/effects/clienteffects.h"
 #include "client/effects/particleeffect.h"
 #include "client/effects/impacteffects.h"
-#include "client/effects/tempents.h"
 #include "client/physics/clientphysics.h"
 #include "client/player/baseplayer.h"
 #include "engine/ienginetrace.h"
@@ -27,6 +26,7 @@
 #include "fakemodelinfoclient.h"
 #include "particletest.h"
 #include "recordingenginesound.h"
+#include "recordingtempentitymanager.h"
 
 namespace
 {
@@ -105,7 +105,6 @@ protected:
 	void SetUp() override
 	{
 		ClearRecordedClientEffects();
-		tempents->ClearRecorded();
 		m_pSavedScripts = soundemitterbase;
 		m_pSavedSound = enginesound;
 		m_pSavedProps = physprops;
@@ -127,7 +126,6 @@ protected:
 		soundemitterbase = m_pSavedScripts;
 		enginesound = m_pSavedSound;
 		physprops = m_pSavedProps;
-		tempents->ClearRecorded();
 		ClearRecordedClientEffects();
 	}
 	C_BaseEntity *Target(int index)
@@ -256,26 +254,28 @@ TEST_F(ClientImpactEffectsTest, BrassEffectsEjectTheirShellForTheLocalPlayer)
 	data.m_vOrigin = Vector(1, 2, 3);
 	data.m_vAngles = QAngle(0, 90, 0);
 	data.m_fFlags = 4;
+	m_pPlayer->SetAbsoluteAngles(QAngle(0, 30, 0));
+	CRecordingTempEntityManager manager;
 	DispatchEffect("EjectBrass_9mm", data);
 	DispatchEffect("EjectBrass_12Gauge", data);
-	ASSERT_EQ(tempents->Recorded().size(), 2u);
+	ASSERT_EQ(manager.m_Calls.size(), 2u);
 	const int types[] = {0, 2};
 	for (size_t i = 0; i < 2; i++)
 	{
-		const RecordedTempEntity &shell = tempents->Recorded()[i];
-		EXPECT_STREQ(shell.m_pCall, "EjectShell");
-		EXPECT_EQ(shell.m_nType, types[i]);
-		EXPECT_EQ(shell.m_vecOrigin, Vector(1, 2, 3));
-		EXPECT_EQ(shell.m_angAngles, QAngle(0, 90, 0));
-		EXPECT_EQ(shell.m_nFlags, 4);
-		EXPECT_EQ(shell.m_hEntity, static_cast<int>(m_pPlayer->GetRefEHandle().ToInt()));
+		const CRecordingTempEntityManager::Call &shell = manager.m_Calls[i];
+		EXPECT_EQ(shell.m_Name, "EjectShell");
+		EXPECT_EQ(shell.m_Ints[0], types[i]);
+		EXPECT_EQ(shell.m_Vectors[0], Vector(1, 2, 3));
+		EXPECT_EQ(shell.m_Vectors[1], Vector(0, 90, 0));
+		// Turned as the local player.
+		EXPECT_EQ(shell.m_Vectors[2], Vector(0, 30, 0));
 	}
 
-	tempents->ClearRecorded();
+	manager.m_Calls.clear();
 	IPredictionSystem::SuppressEventsForAll(true);
 	EjectBrass9mmCallback(data);
 	IPredictionSystem::SuppressEventsForAll(false);
 	C_BaseEntity::SetLocalPlayerEntity(nullptr);
 	EjectBrass12GaugeCallback(data);
-	EXPECT_TRUE(tempents->Recorded().empty());
+	EXPECT_TRUE(manager.m_Calls.empty());
 }

@@ -12,7 +12,6 @@
 
 #include "tests/client/animation/animationfixture.h"
 #include "calljournalnames.h"
-#include "client/effects/tempents.h"
 #include "client/game/muzzleflashfp.h"
 #include "client/game/zyrplayer.h"
 #include "client/game/zyrviewmodel.h"
@@ -25,6 +24,7 @@
 #include "fakeengineclient.h"
 #include "host/sound/hostsound.h"
 #include "recordingenginesound.h"
+#include "recordingtempentitymanager.h"
 #include "spewcapture.h"
 #include "waterbelowtrace.h"
 #include "tier1/convar.h"
@@ -638,13 +638,11 @@ TEST_F(ClientZyrWeaponTest, TheWorldModelTakesTheOwnersAndTheLocalPlayersLooks)
 // attachment.
 TEST_F(ClientZyrWeaponTest, TheFirearmHookEjectsAShell)
 {
-	ASSERT_NE(tempents, nullptr);
-	tempents->ClearRecorded();
+	CRecordingTempEntityManager manager;
 	m_pGun->FirearmHook();
-	ASSERT_EQ(tempents->Recorded().size(), 1u);
-	EXPECT_STREQ(tempents->Recorded()[0].m_pCall, "EjectShellCasing");
-	EXPECT_EQ(tempents->Recorded()[0].m_nType, 2);
-	tempents->ClearRecorded();
+	ASSERT_EQ(manager.m_Calls.size(), 1u);
+	EXPECT_EQ(manager.m_Calls[0].m_Name, "EjectShell");
+	EXPECT_EQ(manager.m_Calls[0].m_Ints[0], 2);
 }
 
 namespace
