@@ -10,6 +10,7 @@
 #include "client/effects/clienteffects.h"
 #include "client/effects/dustimpacts.h"
 #include "client/effects/itempents.h"
+#include "client/effects/localtempentity.h"
 #include "client/effects/tempentreplay.h"
 #include "client/effects/tempentssystem.h"
 #include "engine/imodelinfo.h"
@@ -23,10 +24,6 @@
 
 namespace
 {
-// Sprite temp-entity flags of the manager: play the sprite's frames, and
-// loop them.
-constexpr int kTentAnimate = 0x100;
-constexpr int kTentLoopAnimation = 0x10000;
 // The render mode the sprites are drawn with (additive glow).
 constexpr int kSpriteRenderMode = 5;
 
@@ -319,7 +316,7 @@ void C_TESprite::PostDataUpdate(int /*updateType*/)
 {
 	if (g_pTempEntityManager)
 		g_pTempEntityManager->SpawnSpriteTent(m_vecOrigin, Vector(0.0f, 0.0f, 0.0f), m_fScale, m_nModelIndex,
-			kSpriteRenderMode, 0, static_cast<float>(m_nBrightness) / 255.0f, 0.0f, kTentAnimate,
+			kSpriteRenderMode, 0, static_cast<float>(m_nBrightness) / 255.0f, 0.0f, TENT_ANIMATE,
 			Vector(0.0f, 0.0f, 0.0f));
 	if (KeyValues *record = BeginTempEntityRecord(12, "TE_Sprite"))
 	{
@@ -335,9 +332,12 @@ void C_TEGlowSprite::PostDataUpdate(int /*updateType*/)
 {
 	if (g_pTempEntityManager)
 	{
-		g_pTempEntityManager->SpawnSpriteTent(m_vecOrigin, Vector(0.0f, 0.0f, 0.0f), m_fScale, m_nModelIndex,
-			kSpriteRenderMode, 0, static_cast<float>(m_nBrightness) / 255.0f, m_fLife,
-			kTentAnimate | kTentLoopAnimation, Vector(0.0f, 0.0f, 0.0f));
+		// A glow fades out slowly after its life.
+		C_LocalTempEntity *glow = g_pTempEntityManager->SpawnSpriteTent(m_vecOrigin, Vector(0.0f, 0.0f, 0.0f),
+			m_fScale, m_nModelIndex, kSpriteRenderMode, 0, static_cast<float>(m_nBrightness) / 255.0f, m_fLife,
+			TENT_ANIMATE | TENT_LOOPANIM, Vector(0.0f, 0.0f, 0.0f));
+		if (glow)
+			glow->m_flFadeRate = 0.2f;
 	}
 	if (KeyValues *record = BeginTempEntityRecord(10, "TE_GlowSprite"))
 	{
