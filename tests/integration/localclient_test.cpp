@@ -1206,6 +1206,7 @@ TEST_F(LocalClient, TheTempEntityTablesMatchTheServersSendTables)
 	const std::vector<SnapshotClass> &classes = m_pHost->GetSnapshots().GetClasses();
 	const std::set<std::string> expected = {"CTEImpact: DT_TEImpact.m_ucFlags is never sent"};
 	std::vector<std::string> mismatches;
+	std::set<std::string> seen;
 	for (const char *name : {"CTEBeamEntPoint", "CTEBeamEnts", "CTEBeamLaser", "CTEBeamPoints", "CTEBeamRing",
 			 "CTEBeamRingPoint", "CTEBeamSpline", "CTEBSPDecal", "CTEDecal", "CTEFootprintDecal", "CTEPlayerDecal",
 			 "CTEProjectedDecal", "CTEWorldDecal", "CTEExplosion", "CTEBreakModel", "CTEPhysicsProp",
@@ -1223,10 +1224,13 @@ TEST_F(LocalClient, TheTempEntityTablesMatchTheServersSendTables)
 		for (const std::string &line :
 			Mismatches(classes[static_cast<size_t>(serverClass)], server->GetTable(), frame->GetClientClass(serverClass)))
 		{
-			if (!expected.count(line))
+			if (expected.count(line))
+				seen.insert(line);
+			else
 				mismatches.push_back(line);
 		}
 	}
+	EXPECT_EQ(seen, expected);
 	std::string list;
 	for (const std::string &line : mismatches)
 		list += line + "\n";
