@@ -49,6 +49,7 @@ bool CHostEngineClient::GetPlayerInfo(int clientIndex, EnginePlayerInfo *info)
 		V_CopyString(info->m_szName, name.c_str(), sizeof(info->m_szName));
 		info->m_nUserID = userId;
 		info->m_bFakePlayer = m_pClients && m_pClients->IsFake(clientIndex);
+		info->m_CustomFiles[0] = CustomFileOf(clientIndex);
 		return true;
 	}
 	if (!m_pClients || !m_pClients->IsConnected(clientIndex))
@@ -57,6 +58,7 @@ bool CHostEngineClient::GetPlayerInfo(int clientIndex, EnginePlayerInfo *info)
 	V_CopyString(info->m_szName, m_pClients->GetName(clientIndex), sizeof(info->m_szName));
 	info->m_nUserID = m_pClients->GetUserId(clientIndex);
 	info->m_bFakePlayer = m_pClients->IsFake(clientIndex);
+	info->m_CustomFiles[0] = CustomFileOf(clientIndex);
 	return true;
 }
 
@@ -175,6 +177,11 @@ bool CHostEngineClient::IsOccluded(const Vector &mins, const Vector &maxs)
 int CHostEngineClient::DecalIndexByName(const char *name)
 {
 	return m_pDecals ? m_pDecals->PrecachedDecalIndex(name) : -1;
+}
+
+const char *CHostEngineClient::DecalNameByIndex(int index)
+{
+	return m_pDecals ? m_pDecals->PrecachedDecalName(index) : "";
 }
 
 Vector CHostEngineClient::GetLightForPoint(const Vector &point, bool clamp)

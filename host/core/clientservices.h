@@ -46,7 +46,15 @@ public:
 	void SetClients(const CHostClients *clients) { m_pClients = clients; }
 	void SetConsole(CHostConsole *console) { m_pConsole = console; }
 	void SetLocalClient(CHostLocalClient *localClient) { m_pLocalClient = localClient; }
+	// A player's record carries the custom-file checksum SetCustomFile gave
+	// its client index (0, no logo, otherwise).
 	bool GetPlayerInfo(int clientIndex, EnginePlayerInfo *info) override;
+	static constexpr int kMaxCustomFilePlayers = 64;
+	void SetCustomFile(int clientIndex, uint32 checksum)
+	{
+		if (clientIndex >= 1 && clientIndex <= kMaxCustomFilePlayers)
+			m_CustomFiles[clientIndex - 1] = checksum;
+	}
 	int GetPlayerForUserID(int userId) override;
 	// "host_loading" is 1.
 	bool IsDrawingLoadingImage() override;
@@ -111,6 +119,7 @@ public:
 	// both): the index it gave the name, -1 without a server engine.
 	void SetDecals(const CEngineServer *server) { m_pDecals = server; }
 	int DecalIndexByName(const char *name) override;
+	const char *DecalNameByIndex(int index) override;
 	// The level's leaves (host/world/worldleaves.h); without them the level
 	// has none.
 	void SetWorldLeaves(CHostWorldLeaves *leaves) { m_pLeaves = leaves; }
@@ -180,6 +189,11 @@ private:
 	CHostTitleTexts m_Titles;
 	bool m_bTitlesRead = false;
 	const CEngineServer *m_pDecals = nullptr;
+	uint32 m_CustomFiles[kMaxCustomFilePlayers] = {};
+	uint32 CustomFileOf(int clientIndex) const
+	{
+		return clientIndex >= 1 && clientIndex <= kMaxCustomFilePlayers ? m_CustomFiles[clientIndex - 1] : 0;
+	}
 	CHostWorldLeaves *m_pLeaves = nullptr;
 	CHostRenderView *m_pRenderView = nullptr;
 	CHostWorldRender *m_pWorldRender = nullptr;

@@ -362,6 +362,13 @@ int CEngineServer::PrecachedDecalIndex(const char *name) const
 	return -1;
 }
 
+const char *CEngineServer::PrecachedDecalName(int index) const
+{
+	if (index < 1 || index > static_cast<int>(m_PrecachedDecals.size()))
+		return "";
+	return m_PrecachedDecals[static_cast<size_t>(index) - 1].c_str();
+}
+
 bool CEngineServer::IsDecalPrecached(const char *name)
 {
 	for (const std::string &decal : m_PrecachedDecals)

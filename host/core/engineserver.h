@@ -296,6 +296,8 @@ public:
 	// The index PrecacheDecal gave the name (case ignored), -1 when it was
 	// not precached; nothing is added.
 	int PrecachedDecalIndex(const char *name) const;
+	// The name of a precached index ("" for any other).
+	const char *PrecachedDecalName(int index) const;
 	void SetKnownDecals(const std::vector<std::string> &names) { m_KnownDecals = names; }
 	// What reaches the clients (engineeffects.cpp). Sentences come from the
 	// store (host/sound/sentences.h), read from the file on the first request

@@ -265,6 +265,19 @@ void CHostEffects::ShootBrushDecal(int decalIndex, int entityIndex, const Engine
 			.Set("direction", direction);
 }
 
+void CHostEffects::ShootPlayerDecal(IMaterial *material, int userValue, int entityIndex, const EngineModel *model,
+	const Vector &origin, const QAngle &angles, const Vector &position, const unsigned char colour[4])
+{
+	++m_nBrushDecals;
+	if (m_pJournal)
+		m_pJournal->Add("decal")
+			.Set("source", "client")
+			.Set("player", userValue)
+			.Set("material", material ? material->GetName() : "")
+			.Set("entity", entityIndex)
+			.Set("position", position);
+}
+
 void CHostStaticPropMgrClient::DrawStaticProps(IClientRenderable *const *props, int count, bool translucent)
 {
 	if (m_pJournal)

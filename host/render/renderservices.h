@@ -147,6 +147,9 @@ public:
 	DynamicLight *AllocateDynamicLight(int key) override;
 	void ShootBrushDecal(int decalIndex, int entityIndex, const EngineModel *model, const Vector &origin,
 		const QAngle &angles, const Vector &position, const Vector &direction) override;
+	// Journaled like a brush decal, with the player number and the material.
+	void ShootPlayerDecal(IMaterial *material, int userValue, int entityIndex, const EngineModel *model,
+		const Vector &origin, const QAngle &angles, const Vector &position, const unsigned char colour[4]) override;
 
 	// The light of a key (null when it has none) and the decals shot.
 	const DynamicLight *FindDynamicLight(int key) const;

@@ -7,6 +7,7 @@
 #define VENGINE_EFFECTS_INTERFACE_VERSION "VEngineEffects001"
 
 struct EngineModel;
+class IMaterial;
 
 // A dynamic light: allocated by key (one light per key; allocating a key
 // again reuses its light), it shines until its die time.
@@ -32,6 +33,13 @@ public:
 	// angles: the decal at a world position, along the given direction.
 	virtual void ShootBrushDecal(int decalIndex, int entityIndex, const EngineModel *model, const Vector &origin,
 		const QAngle &angles, const Vector &position, const Vector &direction) = 0;
+	// Shoots a player's logo decal (the material, the player number as its
+	// user value, the colour red, green, blue, alpha) onto an entity's model,
+	// like ShootBrushDecal; an engine without player decals places nothing.
+	virtual void ShootPlayerDecal(IMaterial *material, int userValue, int entityIndex, const EngineModel *model,
+		const Vector &origin, const QAngle &angles, const Vector &position, const unsigned char colour[4])
+	{
+	}
 
 protected:
 	~IVEfx() = default;

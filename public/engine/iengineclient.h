@@ -129,6 +129,8 @@ public:
 	// The index of a decal in the engine's decal list, numbered as the server
 	// precached it; -1 for a name not in the list.
 	virtual int DecalIndexByName(const char *name) { return -1; }
+	// The name of a decal index ("" for an index the engine does not know).
+	virtual const char *DecalNameByIndex(int index) { return ""; }
 	// Whether a world box touches the view frustum seen through an area's
 	// portals, and whether the view's occluders hide it. The bodies answer
 	// as an engine that sees everything.

@@ -398,6 +398,8 @@ const ConsoleEntry kClientEntries[] = {
 	{"cl_show_splashes", "1", 0x0, nullptr},
 	{"r_DrawBeams", "1", 0x4000, "0=Off, 1=Normal, 2=Wireframe"},
 	{"r_drawsprites", "1", 0x4000, nullptr},
+	// The decal temp entities.
+	{"r_decals", "0", 0x0, nullptr},
 	// The tracers' lines.
 	{"tracer_extra", "1", 0x0, nullptr},
 	// Pixel visibility, glows and the visual benchmark.

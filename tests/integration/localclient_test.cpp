@@ -1222,6 +1222,43 @@ TEST_F(LocalClient, TheParticleAndSpriteTempEntitiesPairWithTheServersTables)
 			mismatches.push_back(line);
 	}
 	EXPECT_EQ(checked, kTempEntities);
+// The beam, decal, explosion, model, light, muzzle-flash and shattering-glass
+// temp entities: each server class is received by the client class of its
+// own name, whose table takes every property the server sends, of the same
+// kind. The impact's flags byte is the client's own and never sent.
+TEST_F(LocalClient, TheTempEntityTablesMatchTheServersSendTables)
+{
+	Play("developer 1; map test_room; wait 2");
+	CClientFrame *frame = m_pHost->GetLocalClient().GetFrame();
+	ASSERT_NE(frame, nullptr);
+	const std::vector<SnapshotClass> &classes = m_pHost->GetSnapshots().GetClasses();
+	const std::set<std::string> expected = {"CTEImpact: DT_TEImpact.m_ucFlags is never sent"};
+	std::vector<std::string> mismatches;
+	std::set<std::string> seen;
+	for (const char *name : {"CTEBeamEntPoint", "CTEBeamEnts", "CTEBeamLaser", "CTEBeamPoints", "CTEBeamRing",
+			 "CTEBeamRingPoint", "CTEBeamSpline", "CTEBSPDecal", "CTEDecal", "CTEFootprintDecal", "CTEPlayerDecal",
+			 "CTEProjectedDecal", "CTEWorldDecal", "CTEExplosion", "CTEBreakModel", "CTEPhysicsProp",
+			 "CTEDynamicLight", "CTEMuzzleFlash", "CTEKillPlayerAttachments", "CTEImpact", "CTEShatterSurface"})
+	{
+		int serverClass = -1;
+		for (size_t i = 0; i < classes.size(); i++)
+		{
+			if (classes[i].m_Name == name)
+				serverClass = static_cast<int>(i);
+		}
+		ASSERT_GE(serverClass, 0) << name;
+		const CServerClassRecord *server = m_pHost->GetSnapshots().GetClassRecord(serverClass);
+		ASSERT_NE(server, nullptr) << name;
+		for (const std::string &line :
+			Mismatches(classes[static_cast<size_t>(serverClass)], server->GetTable(), frame->GetClientClass(serverClass)))
+		{
+			if (expected.count(line))
+				seen.insert(line);
+			else
+				mismatches.push_back(line);
+		}
+	}
+	EXPECT_EQ(seen, expected);
 	std::string list;
 	for (const std::string &line : mismatches)
 		list += line + "\n";
