@@ -1222,6 +1222,12 @@ TEST_F(LocalClient, TheParticleAndSpriteTempEntitiesPairWithTheServersTables)
 			mismatches.push_back(line);
 	}
 	EXPECT_EQ(checked, kTempEntities);
+	std::string list;
+	for (const std::string &line : mismatches)
+		list += line + "\n";
+	EXPECT_TRUE(mismatches.empty()) << list;
+}
+
 // The beam, decal, explosion, model, light, muzzle-flash and shattering-glass
 // temp entities: each server class is received by the client class of its
 // own name, whose table takes every property the server sends, of the same
