@@ -163,10 +163,13 @@ ReceivePropTable *C_TEBaseBeam::GetReceiveTable()
 	return &s_BaseBeamTable;
 }
 
-IClientNetworkable *C_TEBaseBeam::CreateDynamic(int /*entityIndex*/, int /*serialNumber*/)
+IClientNetworkable *C_TEBaseBeam::CreateDynamic(int entityIndex, int serialNumber)
 {
 	C_TEBaseBeam *beam = new (std::nothrow) C_TEBaseBeam;
-	return beam ? static_cast<IClientNetworkable *>(beam) : nullptr;
+	if (!beam)
+		return nullptr;
+	beam->JoinDynamicList(entityIndex, serialNumber);
+	return static_cast<IClientNetworkable *>(beam);
 }
 
 void C_TEBeamEntPoint::PostDataUpdate(int /*updateType*/)

@@ -10,6 +10,7 @@
 #include "client/core/entity/baseentity.h"
 #include "client/core/receivetable.h"
 #include "client/effects/effectprecache.h"
+#include "client/effects/tempentreplay.h"
 #include "client/effects/tempentssystem.h"
 #include "client/effects/tereplay.h"
 #include "client/effects/tetable.h"
@@ -346,18 +347,18 @@ void C_TEWorldDecal::PostDataUpdate(int /*updateType*/)
 	PlayWorldDecal(m_vecOrigin, m_nIndex);
 }
 
-void ReplayWorldDecal(KeyValues *record)
+void ReplayWorldDecal(KeyValues *record, IRecipientFilter & /*filter*/)
 {
 	PlayWorldDecal(ReadTempEntityVector(record, "origin"), DecalIndex(record->ReadString("decalname", "")));
 }
 
-void ReplayDecal(KeyValues *record)
+void ReplayDecal(KeyValues *record, IRecipientFilter & /*filter*/)
 {
 	PlayDecal(ReadTempEntityVector(record, "origin"), ReadTempEntityVector(record, "start"), 0, record->ReadInt("hitbox", 0),
 		DecalIndex(record->ReadString("decalname", "")));
 }
 
-void ReplayProjectedDecal(KeyValues *record)
+void ReplayProjectedDecal(KeyValues *record, IRecipientFilter & /*filter*/)
 {
 	PlayProjectedDecal(ReadTempEntityVector(record, "origin"), ReadTempEntityAngles(record, "angles"),
 		record->ReadFloat("distance", 0.0f), DecalIndex(record->ReadString("decalname", "")));
@@ -409,3 +410,11 @@ void C_TempEntsSystem::WorldDecal(IRecipientFilter &filter, float delay, const V
 		return;
 	PlayWorldDecal(*position, decalIndex);
 }
+
+namespace
+{
+// The replays of this file's tool records, by kind.
+CTempEntityReplayRegistration s_WorldDecalRegistration(1, ReplayWorldDecal);
+CTempEntityReplayRegistration s_DecalRegistration(17, ReplayDecal);
+CTempEntityReplayRegistration s_ProjectedDecalRegistration(18, ReplayProjectedDecal);
+} // namespace

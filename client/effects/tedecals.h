@@ -24,6 +24,7 @@
 #include "tier1/vector.h"
 
 class ConVar;
+class IRecipientFilter;
 class KeyValues;
 
 // "r_decals": 0 (the default) keeps the decals above off.
@@ -126,6 +127,6 @@ bool IsPlayerLogoName(const char *name);
 
 // Replays of the "TempEntity" tool records: world decals (kind 1), entity
 // decals (kind 17, on the world) and projected decals (kind 18).
-void ReplayWorldDecal(KeyValues *record);
-void ReplayDecal(KeyValues *record);
-void ReplayProjectedDecal(KeyValues *record);
+void ReplayWorldDecal(KeyValues *record, IRecipientFilter &filter);
+void ReplayDecal(KeyValues *record, IRecipientFilter &filter);
+void ReplayProjectedDecal(KeyValues *record, IRecipientFilter &filter);

@@ -10,6 +10,7 @@
 #include "client/effects/explosioneffects.h"
 #include "client/effects/itempents.h"
 #include "client/effects/particleeffectbinding.h"
+#include "client/effects/tempentreplay.h"
 #include "client/effects/tempentssystem.h"
 #include "client/effects/tereplay.h"
 #include "client/effects/tetable.h"
@@ -53,21 +54,16 @@ float FrameTime()
 
 using TeTable = TempEntityReceiveTable<16>;
 
-// The explosion's origin arrives in the particle-system base's table.
-TeTable s_ParticleSystemTable, s_ExplosionTable, s_BreakModelTable, s_PhysicsPropTable, s_DynamicLightTable,
+TeTable s_ExplosionTable, s_BreakModelTable, s_PhysicsPropTable, s_DynamicLightTable,
 	s_MuzzleFlashTable, s_KillAttachmentsTable, s_ImpactTable;
 
 struct ExplosionTables
 {
 	ExplosionTables()
 	{
-		s_ParticleSystemTable.Float("m_vecOrigin[0]", TE_OFFSET(C_TEExplosion, m_vecOrigin.x));
-		s_ParticleSystemTable.Float("m_vecOrigin[1]", TE_OFFSET(C_TEExplosion, m_vecOrigin.y));
-		s_ParticleSystemTable.Float("m_vecOrigin[2]", TE_OFFSET(C_TEExplosion, m_vecOrigin.z));
-		s_ParticleSystemTable.Finish("DT_TEParticleSystem");
-
+		// The explosion's origin arrives in the particle system's table.
 		TeTable &e = s_ExplosionTable;
-		e.Base(&s_ParticleSystemTable.m_Table);
+		e.Base(C_TEParticleSystem::GetReceiveTable());
 		e.Integer("m_nModelIndex", TE_OFFSET(C_TEExplosion, m_nModelIndex));
 		e.Float("m_fScale", TE_OFFSET(C_TEExplosion, m_fScale));
 		e.Integer("m_nFrameRate", TE_OFFSET(C_TEExplosion, m_nFrameRate));
@@ -375,7 +371,7 @@ void C_TEKillPlayerAttachments::PostDataUpdate(int /*updateType*/)
 // ---------------------------------------------------------------------------
 // Replays
 
-void ReplayDynamicLight(KeyValues *record)
+void ReplayDynamicLight(KeyValues *record, IRecipientFilter & /*filter*/)
 {
 	C_TEDynamicLight &light = g_TEDynamicLight;
 	light.m_fTime = record->ReadFloat("duration", 0.0f);
@@ -390,7 +386,7 @@ void ReplayDynamicLight(KeyValues *record)
 	PlayDynamicLight(light, record->ReadInt("lightindex", C_TEDynamicLight::LIGHT_KEY));
 }
 
-void ReplayBreakModel(KeyValues *record)
+void ReplayBreakModel(KeyValues *record, IRecipientFilter & /*filter*/)
 {
 	C_TEBreakModel &model = g_TEBreakModel;
 	model.m_vecOrigin = ReadTempEntityVector(record, "origin");
@@ -405,7 +401,7 @@ void ReplayBreakModel(KeyValues *record)
 	PlayBreakModel(model);
 }
 
-void ReplayPhysicsProp(KeyValues *record)
+void ReplayPhysicsProp(KeyValues *record, IRecipientFilter & /*filter*/)
 {
 	C_TEPhysicsProp &prop = g_TEPhysicsProp;
 	prop.m_vecOrigin = ReadTempEntityVector(record, "origin");
@@ -418,7 +414,7 @@ void ReplayPhysicsProp(KeyValues *record)
 	PlayPhysicsProp(prop);
 }
 
-void ReplayExplosion(KeyValues *record)
+void ReplayExplosion(KeyValues *record, IRecipientFilter & /*filter*/)
 {
 	C_TEExplosion &explosion = g_TEExplosion;
 	explosion.m_vecOrigin = ReadTempEntityVector(record, "origin");
@@ -530,3 +526,12 @@ void C_TempEntsSystem::PhysicsProp(IRecipientFilter &filter, float delay, int mo
 	prop.m_nEffects = effects;
 	PlayPhysicsProp(prop);
 }
+
+namespace
+{
+// The replays of this file's tool records, by kind.
+CTempEntityReplayRegistration s_DynamicLightRegistration(0, ReplayDynamicLight);
+CTempEntityReplayRegistration s_BreakModelRegistration(9, ReplayBreakModel);
+CTempEntityReplayRegistration s_PhysicsPropRegistration(11, ReplayPhysicsProp);
+CTempEntityReplayRegistration s_ExplosionRegistration(19, ReplayExplosion);
+} // namespace

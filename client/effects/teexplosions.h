@@ -13,18 +13,19 @@
 
 #include <vector>
 
-#include "client/effects/basetempentity.h"
+#include "client/effects/teparticles.h"
 #include "client/effects/warpoverlay.h"
 #include "engine/ispatialpartition.h"
 #include "tier0/platform.h"
 #include "tier1/vector.h"
 
 class C_BaseEntity;
+class IRecipientFilter;
 class KeyValues;
 class ParticleRenderCursor;
 struct ParticleSimulateCursor;
 
-class C_TEExplosion : public C_BaseTempEntity
+class C_TEExplosion : public C_TEParticleSystem
 {
 public:
 	const char *GetDeclaredClassName() override { return "C_TEExplosion"; }
@@ -37,7 +38,7 @@ public:
 	virtual void DrawParticles(ParticleRenderCursor *cursor) {}
 	virtual void StepParticles(ParticleSimulateCursor *cursor);
 
-	Vector m_vecOrigin{0.0f, 0.0f, 0.0f};
+	// The origin is the particle system's.
 	int32 m_nModelIndex = 0;
 	float m_fScale = 0.0f;
 	int32 m_nFrameRate = 0;
@@ -190,7 +191,7 @@ extern C_TEImpact g_TEImpact;
 
 // Replays of the "TempEntity" tool records: dynamic lights (kind 0), break
 // models (9), physics props (11) and explosions (19).
-void ReplayDynamicLight(KeyValues *record);
-void ReplayBreakModel(KeyValues *record);
-void ReplayPhysicsProp(KeyValues *record);
-void ReplayExplosion(KeyValues *record);
+void ReplayDynamicLight(KeyValues *record, IRecipientFilter &filter);
+void ReplayBreakModel(KeyValues *record, IRecipientFilter &filter);
+void ReplayPhysicsProp(KeyValues *record, IRecipientFilter &filter);
+void ReplayExplosion(KeyValues *record, IRecipientFilter &filter);

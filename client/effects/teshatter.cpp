@@ -8,6 +8,7 @@
 #include "client/effects/effectprecache.h"
 #include "client/effects/particlemgr.h"
 #include "client/effects/simple3demitter.h"
+#include "client/effects/tempentreplay.h"
 #include "client/effects/tempentssystem.h"
 #include "client/effects/tereplay.h"
 #include "client/effects/tetable.h"
@@ -178,7 +179,7 @@ void C_TEShatterSurface::PostDataUpdate(int /*updateType*/)
 	Shatter(*this);
 }
 
-void ReplayShatterSurface(KeyValues *record)
+void ReplayShatterSurface(KeyValues *record, IRecipientFilter & /*filter*/)
 {
 	C_TEShatterSurface &s = g_TEShatterSurface;
 	s.m_vecOrigin = ReadTempEntityVector(record, "origin");
@@ -222,3 +223,9 @@ void C_TempEntsSystem::ShatterSurface(IRecipientFilter &filter, float delay, con
 	s.m_uchBackColor[2] = static_cast<unsigned char>(backBlue);
 	Shatter(s);
 }
+
+namespace
+{
+// The replays of this file's tool records, by kind.
+CTempEntityReplayRegistration s_ShatterSurfaceRegistration(16, ReplayShatterSurface);
+} // namespace

@@ -13,6 +13,7 @@
 #include "tier0/platform.h"
 #include "tier1/vector.h"
 
+class IRecipientFilter;
 class KeyValues;
 
 class C_TEShatterSurface : public C_BaseTempEntity
@@ -44,4 +45,4 @@ extern C_TEShatterSurface g_TEShatterSurface;
 int ShatterShardCount(float side, float shardSize);
 
 // Replay of the "TempEntity" tool record of kind 16.
-void ReplayShatterSurface(KeyValues *record);
+void ReplayShatterSurface(KeyValues *record, IRecipientFilter &filter);

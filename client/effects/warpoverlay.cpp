@@ -6,6 +6,7 @@
 #include "client/effects/clienteffects.h"
 #include "client/effects/effectprecache.h"
 #include "client/effects/itempents.h"
+#include "client/effects/localtempentity.h"
 #include "client/view/viewrender.h"
 #include "client/world/meshbuilder.h"
 #include "engine/edict.h"
@@ -29,7 +30,6 @@ constexpr float kSkyProbeLength = 16.0f;
 constexpr float kBoltDepth = 8.0f;
 constexpr float kMultiplayerBoltLife = 30.0f;
 // The local temp entity lives until its die time is set to 0.
-constexpr int kTentImmortal = 0x400000;
 
 const char *const kWarpMaterials[] = {"sun/overlay", nullptr};
 CClientEffectMaterials PrecacheEffectWarp(kWarpMaterials);
@@ -98,5 +98,5 @@ void PlaceStuckBolt(const Vector &origin, const Vector &normal)
 	DirectionToAngles(normal, angles);
 	const bool multiplayer = gpGlobals && gpGlobals->m_nMaxClients > 1;
 	g_pTempEntityManager->SpawnModelTent(model, origin - normal * kBoltDepth, angles, Vector(0.0f, 0.0f, 0.0f),
-		multiplayer ? kMultiplayerBoltLife : 1.0f, multiplayer ? 0 : kTentImmortal);
+		multiplayer ? kMultiplayerBoltLife : 1.0f, multiplayer ? 0 : TENT_IMMORTAL);
 }

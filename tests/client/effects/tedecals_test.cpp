@@ -21,6 +21,7 @@
 #include "engine/imaterialsystem.h"
 #include "engine/istaticpropmgr.h"
 #include "engine/itexture.h"
+#include "game_shared/util/recipientfilter.h"
 #include "spewcapture.h"
 #include "tetestsupport.h"
 #include "tier1/appsystems.h"
@@ -359,7 +360,8 @@ TEST_F(TempEntityDecalsTest, ReplaysAndProjections)
 	record->WriteInt("te", 1);
 	record->WriteFloat("originx", 12.0f);
 	record->WriteString("decalname", "Scorch");
-	ReplayWorldDecal(record);
+	CBroadcastRecipientFilter everyone;
+	ReplayWorldDecal(record, everyone);
 	record->Destroy();
 	EXPECT_EQ(m_Effects.m_Shots, (std::vector<std::string>{"decal 9 on 0 at 12"}));
 

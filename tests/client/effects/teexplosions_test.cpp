@@ -16,6 +16,7 @@
 #include "client/player/baseplayer.h"
 #include "engine/iefx.h"
 #include "engine/ienginetrace.h"
+#include "game_shared/util/recipientfilter.h"
 #include "particletest.h"
 #include "recordingtempentitymanager.h"
 #include "spewcapture.h"
@@ -273,7 +274,8 @@ TEST_F(TempEntityExplosionsTest, DynamicLightsAndTheirRecords)
 	KeyValues *record = new KeyValues("TempEntity");
 	record->WriteInt("lightindex", 77);
 	record->WriteFloat("radius", 30.0f);
-	ReplayDynamicLight(record);
+	CBroadcastRecipientFilter everyone;
+	ReplayDynamicLight(record, everyone);
 	record->Destroy();
 	EXPECT_EQ(m_Lights.m_Keys.back(), 77);
 	EXPECT_FLOAT_EQ(m_Lights.m_Light.m_flRadius, 30.0f);
