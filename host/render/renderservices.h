@@ -147,6 +147,11 @@ public:
 	DynamicLight *AllocateDynamicLight(int key) override;
 	void ShootBrushDecal(int decalIndex, int entityIndex, const EngineModel *model, const Vector &origin,
 		const QAngle &angles, const Vector &position, const Vector &direction) override;
+	// Journaled as a "decal" too (source "client", the material's name, the
+	// entity, position and colour) and not drawn.
+	void ShootPlayerDecal(IMaterial *material, void *userData, int entityIndex, const EngineModel *model,
+		const Vector &origin, const QAngle &angles, const Vector &position, const Vector *surfaceAxis, int flags,
+		const unsigned char colour[4]) override;
 
 	// The light of a key (null when it has none) and the decals shot.
 	const DynamicLight *FindDynamicLight(int key) const;

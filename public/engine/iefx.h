@@ -7,6 +7,7 @@
 #define VENGINE_EFFECTS_INTERFACE_VERSION "VEngineEffects001"
 
 struct EngineModel;
+class IMaterial;
 
 // A dynamic light: allocated by key (one light per key; allocating a key
 // again reuses its light), it shines until its die time.
@@ -32,6 +33,15 @@ public:
 	// angles: the decal at a world position, along the given direction.
 	virtual void ShootBrushDecal(int decalIndex, int entityIndex, const EngineModel *model, const Vector &origin,
 		const QAngle &angles, const Vector &position, const Vector &direction) = 0;
+	// Shoots a player's logo decal (its material; userData: the caller's
+	// value for it) onto an entity's model placed at origin and angles: at a
+	// world position, along the surface axis when one is given, with the
+	// decal flags and an RGBA colour. An engine without logos places none.
+	virtual void ShootPlayerDecal(IMaterial *material, void *userData, int entityIndex, const EngineModel *model,
+		const Vector &origin, const QAngle &angles, const Vector &position, const Vector *surfaceAxis, int flags,
+		const unsigned char colour[4])
+	{
+	}
 
 protected:
 	~IVEfx() = default;
