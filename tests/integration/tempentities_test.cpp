@@ -10,7 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include "host/core/enginehost.h"
+#include "host/net/clientframe.h"
 #include "serverhost.h"
+#include "spewcapture.h"
 
 namespace
 {
@@ -131,4 +134,47 @@ TEST(TempEntitiesRun, TheSpectatorFiresAgainEachShotSentToIt)
 	EXPECT_EQ(output.find("NumActive:   0, AutoBBox: off \"FX_DebrisFlecks\""), std::string::npos) << output;
 	EXPECT_GE(CountLines(output, {"] decal: source=client "}), 1u) << output;
 	EXPECT_EQ(ComparableOutput(outputs[0]), ComparableOutput(outputs[1]));
+}
+
+namespace
+{
+class TempEntitiesLocal : public ServerHostTest
+{
+protected:
+	void SetUp() override { StartListenHost("tempentities"); }
+};
+} // namespace
+
+// An event waits for its arrival plus its delay: one of 0.5 s queued at a
+// frame fires 34 frames (0.51 s) later, not 33; one without delay fires at
+// the next frame. Fields that do not decode drop the event with a report,
+// and nothing reaches the receiver.
+TEST_F(TempEntitiesLocal, AnEventWaitsForItsDelayAfterItArrives)
+{
+	Play("map test_room; wait 2");
+	CClientFrame *frame = m_pHost->GetLocalClient().GetFrame();
+	ASSERT_NE(frame, nullptr);
+	int bullets = -1;
+	const std::vector<SnapshotClass> &classes = m_pHost->GetSnapshots().GetClasses();
+	for (size_t i = 0; i < classes.size(); ++i)
+	{
+		if (classes[i].m_Name == "CTEFireBullets")
+			bullets = static_cast<int>(i);
+	}
+	ASSERT_GE(bullets, 0);
+	const int fired = frame->GetFiredTempEntityCount();
+	const uint8 bits[1] = {0};
+	CSpewCapture spew;
+	frame->QueueTempEntity(bullets, 50, bits, 1);
+	frame->QueueTempEntity(bullets, 0, bits, 1);
+	EXPECT_EQ(frame->GetPendingTempEntityCount(), 2);
+	m_pHost->RunTicks(1);
+	EXPECT_EQ(frame->GetPendingTempEntityCount(), 1);
+	EXPECT_EQ(CountOccurrences(spew.Text(), "Temp entity CTEFireBullets could not be read"), 1u) << spew.Text();
+	m_pHost->RunTicks(32);
+	EXPECT_EQ(frame->GetPendingTempEntityCount(), 1);
+	m_pHost->RunTicks(1);
+	EXPECT_EQ(frame->GetPendingTempEntityCount(), 0);
+	EXPECT_EQ(CountOccurrences(spew.Text(), "Temp entity CTEFireBullets could not be read"), 2u) << spew.Text();
+	EXPECT_EQ(frame->GetFiredTempEntityCount(), fired);
 }
