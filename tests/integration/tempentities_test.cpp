@@ -178,3 +178,24 @@ TEST_F(TempEntitiesLocal, AnEventWaitsForItsDelayAfterItArrives)
 	EXPECT_EQ(CountOccurrences(spew.Text(), "Temp entity CTEFireBullets could not be read"), 2u) << spew.Text();
 	EXPECT_EQ(frame->GetFiredTempEntityCount(), fired);
 }
+
+// Temp entities travel unreliably: while the loopback loses every packet the
+// ones sent are counted lost and none fires; over a sound loopback each one
+// sent fires.
+TEST_F(TempEntitiesLocal, ALostSnapshotLosesItsTempEntities)
+{
+	Play("sv_cheats 1; map test_room; wait 1; loopback_loss 100; client_command 1 te 2 shotgun; wait 200");
+	const TempEntityStatus lost = StatusOf(Run("loopback_status"));
+	ASSERT_TRUE(lost.read);
+	EXPECT_GE(lost.sent, 2);
+	EXPECT_EQ(lost.lost, lost.sent);
+	EXPECT_EQ(lost.fired, 0);
+
+	Play("loopback_loss 0; client_command 1 te 2 shotgun; wait 200");
+	const TempEntityStatus sound = StatusOf(Run("loopback_status"));
+	ASSERT_TRUE(sound.read);
+	EXPECT_GE(sound.sent, lost.sent + 2);
+	EXPECT_EQ(sound.lost, lost.lost);
+	EXPECT_EQ(sound.fired, sound.sent - sound.lost);
+	Run("sv_cheats 0");
+}
