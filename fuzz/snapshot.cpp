@@ -366,6 +366,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			Events().AddListener(&listener, name, false);
 		client.SetGameEvents(&Events());
 		client.BeginLevel(classes, "fuzz");
+		// The host's frame runs before its packets: they arrive at its time.
+		client.BeginFrame(100);
 		if (!client.ProcessPacket(full.data(), static_cast<int>(full.size())))
 			abort();
 		client.ProcessPacket(exact.data(), static_cast<int>(exact.size()));
