@@ -1,19 +1,19 @@
 // A temp entity from the server's send to the client's PostDataUpdate, with
 // the real server and client libraries in the engine host (as "zyrhost
 // -client" runs them) on test_room. Each class is first sent once by the
-// server's own temp-entity tester ("te"), which tells what the server plays
-// for it (its object, send table and class); each iteration then plays that
-// object again through the engine server (the fields encoded through the
-// send table) for the local client, queues the bits in the client's frame as
-// a snapshot hands them over, and fires them (the receiver found by the
-// class name, the fields decoded into its receive table, PostDataUpdate).
+// server (an env_explosion set off, the temp-entity tester "te"), which
+// tells what the server plays for it (its object, send table and class);
+// each iteration then plays that object again through the engine server
+// (the fields encoded through the send table) for the local client, queues
+// the bits in the client's frame as a snapshot hands them over, and fires
+// them (the receiver found by the class name, the fields decoded into its
+// receive table, PostDataUpdate).
 // The snapshot's own carrying of the bits is left out.
 //
 // Send/<class>: the engine server's encoded send alone (the yardstick, with
 // no client to take it); SendToPostDataUpdate/<class>: the whole way; each
 // for "CTEExplosion", "CTEEffectDispatch" and "CTEFireBullets" (a class the
-// tester does not send, as "explosion" finds the gauss explosion first, or
-// the client has no receiver for is skipped with an error, and
+// client has no receiver for is skipped with an error, and
 // "CTEFireBullets" replays a whole volley: its figure is the receiver's).
 // The journal is off while they run. Counters: heap allocations per event
 // (C++ new and the engine allocator), fired events per iteration (must be 1).
@@ -126,8 +126,9 @@ struct Room
 		std::filesystem::remove_all(writeDir);
 	}
 
-	// The class's object as the tester's first send of it played it.
-	Played Capture(const char *className, const char *testerName)
+	// The class's object as the first send of it played it, made by the
+	// console commands (each line followed by a wait).
+	Played Capture(const char *className, const char *commands)
 	{
 		Played played;
 		const std::string table = std::string("DT_") + (className + 1);
@@ -136,9 +137,8 @@ struct Room
 			if (!played.sender && playback.sendTable->GetName() && table == playback.sendTable->GetName())
 				played = Played{playback.sender, playback.sendTable, playback.classID};
 		});
-		const std::string commands = std::string("client_command 1 te 1 ") + testerName + "\nwait 3\n";
 		CSpewCapture quiet;
-		host->GetConsole().AddText(commands.c_str());
+		host->GetConsole().AddText(commands);
 		RunConsole();
 		host->GetConsole().AddText("client_command 1 te stop\nwait 1\n");
 		RunConsole();
@@ -153,13 +153,13 @@ Room &TheRoom()
 }
 
 // The server's encoded send alone: no receiver takes it.
-void Send(benchmark::State &state, const char *className, const char *testerName)
+void Send(benchmark::State &state, const char *className, const char *commands)
 {
 	Room &room = TheRoom();
-	const Played played = room.Capture(className, testerName);
+	const Played played = room.Capture(className, commands);
 	if (!played.sender)
 	{
-		state.SkipWithError("the tester sent none of the class");
+		state.SkipWithError("the server sent none of the class");
 		return;
 	}
 	CEngineServer &server = room.host->GetEngineServer();
@@ -179,13 +179,13 @@ void Send(benchmark::State &state, const char *className, const char *testerName
 											  static_cast<double>(state.iterations());
 }
 
-void SendToPostDataUpdate(benchmark::State &state, const char *className, const char *testerName)
+void SendToPostDataUpdate(benchmark::State &state, const char *className, const char *commands)
 {
 	Room &room = TheRoom();
-	const Played played = room.Capture(className, testerName);
+	const Played played = room.Capture(className, commands);
 	if (!played.sender)
 	{
-		state.SkipWithError("the tester sent none of the class");
+		state.SkipWithError("the server sent none of the class");
 		return;
 	}
 	CClientFrame *frame = room.host->GetLocalClient().GetFrame();
@@ -248,9 +248,17 @@ void operator delete(void *block, size_t) noexcept
 	free(block);
 }
 
-BENCHMARK_CAPTURE(Send, CTEExplosion, "CTEExplosion", "explosion");
-BENCHMARK_CAPTURE(Send, CTEEffectDispatch, "CTEEffectDispatch", "effectdispatch");
-BENCHMARK_CAPTURE(Send, CTEFireBullets, "CTEFireBullets", "shotgun");
-BENCHMARK_CAPTURE(SendToPostDataUpdate, CTEExplosion, "CTEExplosion", "explosion");
-BENCHMARK_CAPTURE(SendToPostDataUpdate, CTEEffectDispatch, "CTEEffectDispatch", "effectdispatch");
-BENCHMARK_CAPTURE(SendToPostDataUpdate, CTEFireBullets, "CTEFireBullets", "shotgun");
+// An env_explosion set off before the player; the temp-entity tester's
+// effect dispatch and shot.
+constexpr const char *kExplosion =
+	"client_command 1 ent_create env_explosion iMagnitude 50\nwait 2\nclient_command 1 ent_fire env_explosion "
+	"explode\nwait 3\n";
+constexpr const char *kEffectDispatch = "client_command 1 te 1 effectdispatch\nwait 3\n";
+constexpr const char *kFireBullets = "client_command 1 te 1 shotgun\nwait 3\n";
+
+BENCHMARK_CAPTURE(Send, CTEExplosion, "CTEExplosion", kExplosion);
+BENCHMARK_CAPTURE(Send, CTEEffectDispatch, "CTEEffectDispatch", kEffectDispatch);
+BENCHMARK_CAPTURE(Send, CTEFireBullets, "CTEFireBullets", kFireBullets);
+BENCHMARK_CAPTURE(SendToPostDataUpdate, CTEExplosion, "CTEExplosion", kExplosion);
+BENCHMARK_CAPTURE(SendToPostDataUpdate, CTEEffectDispatch, "CTEEffectDispatch", kEffectDispatch);
+BENCHMARK_CAPTURE(SendToPostDataUpdate, CTEFireBullets, "CTEFireBullets", kFireBullets);
