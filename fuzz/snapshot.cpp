@@ -25,7 +25,9 @@
 // sections within their bounds; the engine's client frame takes the same
 // packets into its string-table copies, which stay within their sizes, and
 // fires the game events they carry (decoded by a manager of three events)
-// to a listener, each number once.
+// to a listener, each number once; the temp entities they carry (two of the
+// base-entity class, one of its bits cut short) wait in the client frame,
+// never more than its bound, and fire with no client class to take them.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +38,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/edict.h"
 #include "host/core/gameeventmanager.h"
 #include "host/net/clientframe.h"
 #include "host/net/sendtables.h"
@@ -219,6 +222,16 @@ SnapshotSections MakeSections(const std::vector<SnapshotClass> &classes)
 		sections.m_Events.push_back(SnapshotGameEvent{static_cast<int>(sections.m_Events.size()) + 1, writer.m_iCurBit,
 			std::vector<uint8_t>(bytes, bytes + (writer.m_iCurBit + 7) / 8)});
 	}
+	// Temp entities: fields of the base entity's table, and one cut short.
+	{
+		uint8_t bits[64] = {};
+		CBitWriter writer(bits, sizeof(bits));
+		for (int i = 0; i < 3; i++)
+			writer.WriteUBits(static_cast<uint32>(0x5A5A + i), 16);
+		const std::vector<uint8_t> data(bits, bits + (writer.m_iCurBit + 7) / 8);
+		sections.m_TempEntities.push_back(SnapshotTempEntity{0, 0, writer.m_iCurBit, data});
+		sections.m_TempEntities.push_back(SnapshotTempEntity{1, 25, 5, {data[0]}});
+	}
 	return sections;
 }
 
@@ -252,6 +265,15 @@ void CheckSections(const SnapshotChanges &changes)
 		changes.m_Messages.size() > static_cast<size_t>(SNAPSHOT_MAX_MESSAGES) ||
 		changes.m_Events.size() > static_cast<size_t>(SNAPSHOT_MAX_EVENTS))
 		abort();
+	if (changes.m_TempEntities.size() > static_cast<size_t>(SNAPSHOT_MAX_TEMP_ENTITIES))
+		abort();
+	for (const SnapshotTempEntity &event : changes.m_TempEntities)
+	{
+		if (event.m_nBits > SNAPSHOT_MAX_TEMP_ENTITY_BITS || event.m_nDelay < 0 ||
+			event.m_nDelay > SNAPSHOT_MAX_TEMP_ENTITY_DELAY || event.m_nClassID < 0 ||
+			event.m_Data.size() * 8 < static_cast<size_t>(event.m_nBits))
+			abort();
+	}
 	for (const SnapshotGameEvent &event : changes.m_Events)
 	{
 		if (event.m_nBits > SNAPSHOT_MAX_EVENT_BITS || event.m_Data.size() * 8 < static_cast<size_t>(event.m_nBits))
@@ -336,15 +358,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	// The engine's client side too: its string-table copies take the sections.
 	{
 		CNetworkStringTableContainer tables;
-		CClientFrame client(nullptr, nullptr, nullptr, &tables);
+		CEngineGlobals globals{};
+		globals.m_flIntervalPerTick = 0.015f;
+		CClientFrame client(nullptr, nullptr, &globals, &tables);
 		CEventCheck listener;
 		for (const char *name : {"player_connect", "hltv_chase", "game_newmap"})
 			Events().AddListener(&listener, name, false);
 		client.SetGameEvents(&Events());
 		client.BeginLevel(classes, "fuzz");
+		// The host's frame runs before its packets: they arrive at its time.
+		client.BeginFrame(100);
 		if (!client.ProcessPacket(full.data(), static_cast<int>(full.size())))
 			abort();
 		client.ProcessPacket(exact.data(), static_cast<int>(exact.size()));
+		// The temp entities wait within their bound and fire (nothing takes
+		// them without a client library) once their delay has passed.
+		if (client.GetPendingTempEntityCount() > CClientFrame::MAX_PENDING_TEMP_ENTITIES)
+			abort();
+		client.BeginFrame(1000);
+		client.FireTempEntities();
+		if (client.GetPendingTempEntityCount() != 0 || client.GetFiredTempEntityCount() != 0)
+			abort();
 		Events().RemoveListener(&listener);
 		// Each event number is fired at most once.
 		if (listener.m_nHeard > client.GetLastGameEvent())

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "client/core/receivetable.h"
+#include "engine/edict.h"
 #include "game/clientclass.h"
 #include "game_shared/player/firebullets.h"
 
@@ -51,5 +52,8 @@ ReceivePropTable *C_TEFireBullets::GetReceiveTable()
 void C_TEFireBullets::PostDataUpdate(int /*updateType*/)
 {
 	m_vecAngles.z = 0.0f;
-	FX_FireBullets(m_iPlayer + 1, m_vecOrigin, m_vecAngles, m_iWeaponID, m_iMode, m_iSeed, m_flSpread, m_bTracer);
+	// The shooter's entity index; a player number no entity index can hold
+	// names none (index 0, the world).
+	const int shooter = m_iPlayer >= 0 && m_iPlayer < MAX_EDICTS - 1 ? m_iPlayer + 1 : 0;
+	FX_FireBullets(shooter, m_vecOrigin, m_vecAngles, m_iWeaponID, m_iMode, m_iSeed, m_flSpread, m_bTracer);
 }

@@ -134,6 +134,14 @@ int CHostEngineClient::GetLocalPlayer()
 	return index > 0 ? index : 0;
 }
 
+void CHostEngineClient::FireEvents()
+{
+	++m_nFireEventsCalls;
+	CClientFrame *frame = m_pLocalClient ? m_pLocalClient->GetFrame() : nullptr;
+	if (frame)
+		frame->FireTempEntities();
+}
+
 bool CHostEngineClient::IsInGame()
 {
 	return m_pLocalClient && m_pLocalClient->IsInGame();

@@ -62,8 +62,9 @@ public:
 	const char *Cmd_Argv(int index) override;
 	// Added to the host console's text (a newline ends it).
 	void ClientCmd(const char *text) override;
-	// The host queues no client events: it counts the calls.
-	void FireEvents() override { ++m_nFireEventsCalls; }
+	// Runs the local client's due temp entities (CClientFrame::FireTempEntities)
+	// and counts the calls.
+	void FireEvents() override;
 	int FireEventsCalls() const { return m_nFireEventsCalls; }
 	void GetViewAngles(QAngle &angles) override;
 	void SetViewAngles(const QAngle &angles) override;

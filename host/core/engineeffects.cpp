@@ -180,6 +180,16 @@ NO_DYNAMIC_TYPE_CHECK void CEngineServer::PlaybackTempEntity(IRecipientFilter &f
 		Warning("Temp entity %s could not be encoded; not sent\n", tableName);
 		return;
 	}
+	if (m_TempEntityReceiver && m_nTempEntityClient > 0)
+	{
+		for (int i = 0; i < filter.RecipientCount(); i++)
+		{
+			if (filter.RecipientAt(i) != m_nTempEntityClient)
+				continue;
+			m_TempEntityReceiver(TempEntityPlayback{sender, sendTable, classID, delay, bytes, writer.m_iCurBit});
+			break;
+		}
+	}
 	if (!m_pJournal)
 		return;
 	// The client class of a table "DT_<name>" is "C<name>".

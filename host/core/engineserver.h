@@ -44,6 +44,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -330,6 +331,26 @@ public:
 	void StaticDecal(const Vector &origin, int decalIndex, int entityIndex, int modelIndex, bool lowPriority) override;
 	void PlaybackTempEntity(IRecipientFilter &filter, float delay, const void *sender, const SendPropTable *sendTable,
 		int classID) override;
+	// A temp entity played for one client (the local client's): what was
+	// played and its encoded fields, handed over during the playback call.
+	struct TempEntityPlayback
+	{
+		const void *sender;
+		const SendPropTable *sendTable;
+		int classID;
+		float delay;
+		const uint8 *bits;
+		int bitCount;
+	};
+	using TempEntityReceiver = std::function<void(const TempEntityPlayback &)>;
+	// Each temp entity whose recipients include the client of that index
+	// goes to the receiver, beside its journal entry (an empty receiver or
+	// index 0: none).
+	void SetTempEntityReceiver(int clientIndex, TempEntityReceiver receiver)
+	{
+		m_nTempEntityClient = clientIndex;
+		m_TempEntityReceiver = std::move(receiver);
+	}
 	CHostSentences &GetSentences() { return m_Sentences; }
 	// A light style's text ("" when unset or out of range); a new level clears them.
 	const char *GetLightStyle(int style) const;
@@ -455,6 +476,8 @@ private:
 	IFileSystem *m_pFileSystem = nullptr;
 	CHostSentences m_Sentences;
 	std::string m_LightStyles[MAX_LIGHTSTYLES];
+	int m_nTempEntityClient = 0;
+	TempEntityReceiver m_TempEntityReceiver;
 	std::vector<std::string> m_PrecachedDecals;
 
 	// Touches (enginetouch.cpp): the pairs found by each running check, one

@@ -10,6 +10,7 @@
 #include "game/icliententitylist.h"
 #include "game/iprediction.h"
 #include "host/core/gameeventmanager.h"
+#include "host/net/tempentcodec.h"
 #include "tier0/dbg.h"
 #include "tier1/bitbuf.h"
 
@@ -127,6 +128,8 @@ void CClientFrame::EndLevel()
 	m_Reader.reset();
 	m_Matches.clear();
 	m_Classes.clear();
+	m_TempEntities.clear();
+	m_nFrameTick = -1;
 	if (m_pTables)
 		m_pTables->RemoveAllTables();
 }
@@ -230,6 +233,110 @@ void CClientFrame::FireEvents(const std::vector<SnapshotGameEvent> &events)
 		}
 		m_pGameEvents->FireEventClientSide(decoded);
 	}
+}
+
+void CClientFrame::QueueTempEntity(int serverClass, int delay, const uint8 *bits, int bitCount)
+{
+	if (!m_bInLevel || serverClass < 0 || serverClass >= static_cast<int>(m_Matches.size()) || bitCount < 0 ||
+		bitCount > SNAPSHOT_MAX_TEMP_ENTITY_BITS || (bitCount > 0 && !bits))
+		return;
+	const char *name = (*m_pClasses)[static_cast<size_t>(serverClass)].m_Name.c_str();
+	if (m_TempEntities.size() >= static_cast<size_t>(MAX_PENDING_TEMP_ENTITIES))
+	{
+		DevMsg("Temp entity %s dropped: %d wait already\n", name, MAX_PENDING_TEMP_ENTITIES);
+		return;
+	}
+	// It arrived at the current frame's time.
+	const float interval = m_pGlobals ? m_pGlobals->m_flIntervalPerTick : 0.0f;
+	const double arrival = m_nFrameTick >= 0 ? static_cast<double>(m_nFrameTick) * interval
+											 : (m_pGlobals ? m_pGlobals->m_flCurTime : 0.0);
+	PendingTempEntity &event = m_TempEntities.emplace_back();
+	event.m_flDue = arrival + std::clamp(delay, 0, 255) * 0.01;
+	event.m_nClass = serverClass;
+	event.m_nBits = bitCount;
+	if (bitCount > 0)
+		memcpy(event.m_Data, bits, static_cast<size_t>(bitCount + 7) / 8);
+}
+
+void CClientFrame::FireTempEntities()
+{
+	if (!m_bInLevel || m_TempEntities.empty())
+		return;
+	const float interval = m_pGlobals ? m_pGlobals->m_flIntervalPerTick : 0.0f;
+	const double now = m_nFrameTick >= 0 ? static_cast<double>(m_nFrameTick) * interval
+										 : (m_pGlobals ? m_pGlobals->m_flCurTime : 0.0);
+	// A hundredth of a tick absorbs the rounding of the tick times.
+	const double due = now + 0.01 * interval;
+	size_t kept = 0;
+	for (size_t i = 0; i < m_TempEntities.size(); i++)
+	{
+		if (m_TempEntities[i].m_flDue <= due)
+		{
+			FireTempEntity(m_TempEntities[i]);
+			continue;
+		}
+		if (kept != i)
+			m_TempEntities[kept] = m_TempEntities[i];
+		++kept;
+	}
+	m_TempEntities.resize(kept);
+}
+
+namespace
+{
+struct TempEntityTarget
+{
+	const std::vector<int> *m_pMatch;
+	const std::vector<FlatReceiveProp> *m_pReceive;
+	void *m_pBase;
+};
+
+NO_DYNAMIC_TYPE_CHECK void ApplyTempEntityValue(void *context, int flatIndex, const NetPropValue &value)
+{
+	const TempEntityTarget &target = *static_cast<const TempEntityTarget *>(context);
+	if (flatIndex < 0 || flatIndex >= static_cast<int>(target.m_pMatch->size()))
+		return;
+	const int receive = (*target.m_pMatch)[static_cast<size_t>(flatIndex)];
+	if (receive >= 0)
+		SendTables::ApplyValue((*target.m_pReceive)[static_cast<size_t>(receive)], value, target.m_pBase, -1);
+}
+} // namespace
+
+NO_DYNAMIC_TYPE_CHECK void CClientFrame::FireTempEntity(const PendingTempEntity &event)
+{
+	ClassMatch &match = m_Matches[static_cast<size_t>(event.m_nClass)];
+	const SnapshotClass &cls = (*m_pClasses)[static_cast<size_t>(event.m_nClass)];
+	// Only a record of the class's own name plays it: a base class's would
+	// play another effect.
+	if (!match.m_pRecord || match.m_bFallback || !match.m_pRecord->m_pCreateEventFn)
+	{
+		if (!match.m_bTempReported)
+		{
+			match.m_bTempReported = true;
+			Msg("Temp entity %s has no client class\n", cls.m_Name.c_str());
+		}
+		return;
+	}
+	if (!match.m_bTempValuesMapped)
+	{
+		match.m_bTempValuesMapped = true;
+		TempEntityCodec::MapValues(cls.m_pTable, cls.m_Props, match.m_TempValues);
+	}
+	IClientNetworkable *networkable = match.m_pRecord->m_pCreateEventFn();
+	void *base = networkable ? networkable->GetNetworkDataBase() : nullptr;
+	if (!base)
+		return;
+	TempEntityTarget target{&match.m_Match, &match.m_ReceiveProps, base};
+	CBitReader reader(event.m_Data, static_cast<int>(sizeof(event.m_Data)), event.m_nBits);
+	const char *error = nullptr;
+	if (!TempEntityCodec::DecodeValues(cls.m_pTable, reader, match.m_TempValues, m_TempScratch, ApplyTempEntityValue,
+			&target, &error))
+	{
+		Warning("Temp entity %s could not be read (%s); dropped\n", cls.m_Name.c_str(), error ? error : "?");
+		return;
+	}
+	networkable->PostDataUpdate(DATA_UPDATE_CREATED);
+	++m_nFiredTempEntities;
 }
 
 NO_DYNAMIC_TYPE_CHECK void CClientFrame::ReleaseEntity(int index)
@@ -390,6 +497,8 @@ NO_DYNAMIC_TYPE_CHECK bool CClientFrame::ProcessPacket(const void *data, int byt
 	if (m_pClient)
 		m_pClient->OnFrameStage(FRAME_NET_UPDATE_POSTDATAUPDATE_END);
 	RouteMessages(changes.m_Messages);
+	for (const SnapshotTempEntity &event : changes.m_TempEntities)
+		QueueTempEntity(event.m_nClassID, event.m_nDelay, event.m_Data.data(), event.m_nBits);
 	if (m_pClient)
 		m_pClient->OnFrameStage(FRAME_NET_UPDATE_END);
 	if (m_pPrediction)
@@ -407,6 +516,7 @@ void CClientFrame::BeginFrame(int tick)
 {
 	if (!m_bInLevel)
 		return;
+	m_nFrameTick = tick;
 	SetTick(tick);
 	if (m_pGlobals)
 		m_pGlobals->m_flFrameTime = m_pGlobals->m_flIntervalPerTick;

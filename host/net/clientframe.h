@@ -32,6 +32,18 @@
 // networked state there); stage 4; then the prediction's AfterNetworkData
 // with the same count. A dropped packet changes nothing. Then the acknowledgement to send is the reader's newest tick.
 //
+// Temp entities: each one a packet carries waits for its arrival (the host
+// tick's time) plus its delay. FireTempEntities (the engine client's
+// FireEvents, at render start) runs the due ones in the order they arrived:
+// the client class record of the same network class name, its event-create
+// function, the fields decoded through the server class's send table into
+// the receiver's table by the entity updates' name matching
+// (SendTables::MatchProps), then PostDataUpdate (DATA_UPDATE_CREATED). A
+// class the client has no record with an event-create function for is
+// reported once a level ("Temp entity %s has no client class\n"); fields
+// that do not decode are reported and the event dropped. At most
+// MAX_PENDING_TEMP_ENTITIES wait; more are dropped with a developer message.
+//
 // Per host tick: stage 0 (BeginFrame) before the packets; the prediction's
 // Update (Predict: at the host's tick, with the newest snapshot's tick,
 // whether one arrived this level, the newest command the server ran and the
@@ -116,6 +128,17 @@ public:
 	// The client class record a server class arrives as (null: dropped).
 	CClientClassRecord *GetClientClass(int serverClass) const;
 
+	// A temp entity of a server class, due its delay (hundredths of a
+	// second) after the current frame's time; ProcessPacket queues those a
+	// packet carries. bits: at most SNAPSHOT_MAX_TEMP_ENTITY_BITS.
+	static constexpr int MAX_PENDING_TEMP_ENTITIES = 1024;
+	void QueueTempEntity(int serverClass, int delay, const uint8 *bits, int bitCount);
+	// Runs the due temp entities (above).
+	void FireTempEntities();
+	int GetPendingTempEntityCount() const { return static_cast<int>(m_TempEntities.size()); }
+	// How many temp entities reached their receiver's PostDataUpdate.
+	int GetFiredTempEntityCount() const { return m_nFiredTempEntities; }
+
 private:
 	struct ClassMatch
 	{
@@ -124,7 +147,20 @@ private:
 		std::vector<int> m_Match; // per send property, the receive property or -1
 		bool m_bFallback = false; // the record is a base class's
 		bool m_bReported = false;
+		// Temp entities: per value of the send table in encoding order, its
+		// flattened property (mapped at the class's first event).
+		std::vector<int> m_TempValues;
+		bool m_bTempValuesMapped = false;
+		bool m_bTempReported = false;
 	};
+	struct PendingTempEntity
+	{
+		double m_flDue;
+		int m_nClass;
+		int m_nBits;
+		uint8 m_Data[SNAPSHOT_MAX_TEMP_ENTITY_BITS / 8];
+	};
+	void FireTempEntity(const PendingTempEntity &event);
 
 	void ReportClass(int serverClass, ClassMatch &match);
 	void MatchClasses();
@@ -161,4 +197,9 @@ private:
 	bool m_bAfterEntities = false;
 	int m_nApplied = 0;
 	int m_nLastDeltaFrom = -1;
+	// The current host tick (BeginFrame; -1: none yet this level).
+	int m_nFrameTick = -1;
+	std::vector<PendingTempEntity> m_TempEntities;
+	int m_nFiredTempEntities = 0;
+	NetPropValue m_TempScratch;
 };

@@ -119,6 +119,8 @@ CHostLocalClient::~CHostLocalClient()
 {
 	if (s_pCommandClient == this)
 		s_pCommandClient = nullptr;
+	if (m_pState)
+		m_EngineServer.SetTempEntityReceiver(0, nullptr);
 }
 
 void CHostLocalClient::RegisterCommands(bool registering)
@@ -214,6 +216,12 @@ NO_DYNAMIC_TYPE_CHECK void CHostLocalClient::BeginLevel(const char *mapName)
 	m_ClientGlobals.m_pszMapName = m_Globals.m_pszMapName;
 	local.m_Messages.clear();
 	local.m_ForcedAngles.clear();
+	local.m_TempEntities.clear();
+	local.m_nTempEntityBytes = 0;
+	m_EngineServer.SetTempEntityReceiver(local.m_nClientIndex,
+		[this](const CEngineServer::TempEntityPlayback &played) {
+			TakeTempEntity(played.classID, played.delay, played.bits, played.bitCount);
+		});
 	local.m_nMessagesTaken = m_EngineServer.GetEndedMessageCount();
 	local.m_pFrame->BeginLevel(m_Snapshots.GetClasses(), mapName);
 }
@@ -238,6 +246,7 @@ void CHostLocalClient::NoteNumberedLine(const char *text)
 void CHostLocalClient::Drop()
 {
 	EndLevel();
+	m_EngineServer.SetTempEntityReceiver(0, nullptr);
 	m_pQueuedBlocks.reset();
 	m_pState.reset();
 	m_ViewAngles.Init();
@@ -579,6 +588,37 @@ void CHostLocalClient::BuildSections(State &local, int fromTick, SnapshotSection
 			break;
 		sections.m_Events.push_back(pending.m_Event);
 	}
+	sections.m_TempEntities = local.m_TempEntities;
+}
+
+// A temp entity the server played for the client: kept for the next update
+// while it has room.
+void CHostLocalClient::TakeTempEntity(int classID, float delay, const uint8 *bits, int bitCount)
+{
+	if (!m_pState || bitCount < 0 || bitCount > SNAPSHOT_MAX_TEMP_ENTITY_BITS)
+		return;
+	State &local = *m_pState;
+	const size_t bytes = static_cast<size_t>(bitCount + 7) / 8;
+	if (local.m_TempEntities.size() >= static_cast<size_t>(SNAPSHOT_MAX_TEMP_ENTITIES) ||
+		local.m_nTempEntityBytes + bytes > static_cast<size_t>(SNAPSHOT_MAX_BYTES / 4) || classID < 0 ||
+		classID > SNAPSHOT_MAX_TEMP_ENTITY_CLASS)
+	{
+		const std::vector<SnapshotClass> &classes = m_Snapshots.GetClasses();
+		DevMsg("Temp entity %s for client %d dropped: no room in the next snapshot\n",
+			classID >= 0 && classID < static_cast<int>(classes.size()) ? classes[static_cast<size_t>(classID)].m_Name.c_str()
+																	   : "?",
+			local.m_nClientIndex);
+		return;
+	}
+	// The delay in hundredths of a second, within 8 bits.
+	const float hundredths = delay * 100.0f;
+	const int delayCode = hundredths > 0.0f ? static_cast<int>(std::lround(std::min(hundredths, 255.0f))) : 0;
+	SnapshotTempEntity &event = local.m_TempEntities.emplace_back();
+	event.m_nClassID = classID;
+	event.m_nDelay = delayCode;
+	event.m_nBits = bitCount;
+	event.m_Data.assign(bits, bits + bytes);
+	local.m_nTempEntityBytes += bytes;
 }
 
 void CHostLocalClient::TakeKnownPlayers(State &local)
@@ -659,7 +699,15 @@ void CHostLocalClient::SendUpdate(State &local, const CEdictBitSet &transmit, do
 		return;
 	}
 	local.m_nLastBytes = (writer.m_iCurBit + 7) / 8;
+	const int lostBefore = local.m_Loopback.m_ToClient.GetLostCount();
 	local.m_Loopback.m_ToClient.Send(std::vector<uint8_t>(bytes.begin(), bytes.begin() + local.m_nLastBytes), now);
+	// The temp entities went with it, unreliably.
+	const int tempEntities = static_cast<int>(sections.m_TempEntities.size());
+	local.m_nTempEntitiesSent += tempEntities;
+	if (local.m_Loopback.m_ToClient.GetLostCount() != lostBefore)
+		local.m_nTempEntitiesLost += tempEntities;
+	local.m_TempEntities.clear();
+	local.m_nTempEntityBytes = 0;
 	// The players as the update tells them to the client.
 	std::vector<State::KnownPlayer> players;
 	for (int clientIndex = 1; clientIndex <= CHostClients::MAX_CLIENT_SLOTS; ++clientIndex)
@@ -727,4 +775,6 @@ void CHostLocalClient::PrintLoopbackStatus()
 	Msg("snapshots sent %d lost %d applied %d delta-from tick %d bytes %d\n", channel.GetSentCount(),
 		channel.GetLostCount(), local.m_pFrame->GetAppliedCount(), local.m_History.GetLastDeltaFromTick(),
 		local.m_nLastBytes);
+	Msg("temp entities sent %d lost %d fired %d\n", local.m_nTempEntitiesSent, local.m_nTempEntitiesLost,
+		local.m_pFrame->GetFiredTempEntityCount());
 }

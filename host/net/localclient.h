@@ -36,6 +36,12 @@
 // that arrived as the dropped count; a packet whose header does not agree
 // with its size is dropped. Samples between commands are not taken.
 //
+// Temp entities the server plays for the client (its index among their
+// recipients) go in the next update, unreliably: a lost packet loses them.
+// An update carries at most 255, in at most a quarter of a packet; the ones
+// beyond that room are dropped with a developer message. The client's frame
+// fires each at its arrival plus its delay (CClientFrame).
+//
 // Game events the server fires while the client is connected (the
 // game-event manager hands each over, QueueGameEvent) go in every update,
 // in the order fired, until one that carried them is acknowledged; the
@@ -62,7 +68,8 @@
 // Console entries (while registered): "loopback_lag", "loopback_loss",
 // "loopback_seed", "cl_report_entities" (each networked entity of the
 // client: index, class, absolute origin, " dormant"), "loopback_status"
-// (snapshots sent, lost and applied, the last delta-from tick and bytes),
+// (snapshots sent, lost and applied, the last delta-from tick and bytes;
+// then temp entities sent, lost and fired),
 // "host_loading" (1: the engine client reports its loading image drawn),
 // "host_predcheck" (above) and "host_showcmds" (1: each new command the
 // server is handed, decoded:
@@ -240,6 +247,13 @@ private:
 		};
 		std::deque<PendingEvent> m_Events;
 		int m_nNextEvent = 1;
+		// Temp entities played for the client since the last update (the
+		// next one carries them, unreliably), their bytes, and how many
+		// updates carried and the loopback lost.
+		std::vector<SnapshotTempEntity> m_TempEntities;
+		size_t m_nTempEntityBytes = 0;
+		int m_nTempEntitiesSent = 0;
+		int m_nTempEntitiesLost = 0;
 		// The players each update in flight carried, by its tick, and the
 		// players of the newest update the client took.
 		struct KnownPlayer
@@ -278,6 +292,7 @@ private:
 	void SendSettings(int clientIndex);
 	void TakeMessages(State &state, const CEdictBitSet *transmit);
 	void BuildSections(State &state, int fromTick, SnapshotSections &sections);
+	void TakeTempEntity(int classID, float delay, const uint8 *bits, int bitCount);
 	void SendUpdate(State &state, const CEdictBitSet &transmit, double now);
 	void ApplyForcedAngles(State &state);
 	bool BuildCommand(State &state);

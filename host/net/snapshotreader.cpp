@@ -160,6 +160,40 @@ bool CSnapshotReader::ReadEvents(CBitReader &reader, std::vector<SnapshotGameEve
 	return true;
 }
 
+bool CSnapshotReader::ReadTempEntities(CBitReader &reader, std::vector<SnapshotTempEntity> &events,
+	const char **error) const
+{
+	const uint32 count = reader.ReadVarUInt();
+	if (reader.IsOverflowed() || count > static_cast<uint32>(SNAPSHOT_MAX_TEMP_ENTITIES))
+	{
+		*error = "bad temp entity count";
+		return false;
+	}
+	events.resize(count);
+	for (SnapshotTempEntity &event : events)
+	{
+		const uint32 classID = reader.ReadVarUInt();
+		const uint32 delay = reader.ReadUBits(8);
+		const uint32 bits = reader.ReadVarUInt();
+		if (reader.IsOverflowed() || classID > static_cast<uint32>(SNAPSHOT_MAX_TEMP_ENTITY_CLASS) ||
+			classID >= m_pClasses->size() || bits > static_cast<uint32>(SNAPSHOT_MAX_TEMP_ENTITY_BITS))
+		{
+			*error = "bad temp entity";
+			return false;
+		}
+		event.m_nClassID = static_cast<int>(classID);
+		event.m_nDelay = static_cast<int>(delay);
+		event.m_nBits = static_cast<int>(bits);
+		event.m_Data.assign((bits + 7) / 8, 0);
+		if (bits && !reader.ReadBits(event.m_Data.data(), static_cast<int>(bits)))
+		{
+			*error = "packet ends inside a temp entity";
+			return false;
+		}
+	}
+	return true;
+}
+
 const std::vector<NetPropValue> &CSnapshotReader::GetBaseline(int classIndex) const
 {
 	if (classIndex >= 0 && classIndex < static_cast<int>(m_Baselines.size()) &&
@@ -352,8 +386,9 @@ bool CSnapshotReader::Read(const void *data, int bytes, SnapshotChanges &changes
 			}
 			changes.m_Entities.push_back(std::move(change));
 		}
-		if (!reason && ReadMessages(reader, changes.m_Messages, &reason))
-			ReadEvents(reader, changes.m_Events, &reason);
+		if (!reason && ReadMessages(reader, changes.m_Messages, &reason) &&
+			ReadEvents(reader, changes.m_Events, &reason))
+			ReadTempEntities(reader, changes.m_TempEntities, &reason);
 	} while (false);
 
 	if (reason)

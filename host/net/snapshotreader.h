@@ -36,6 +36,7 @@ struct SnapshotChanges
 	std::vector<Entity> m_Entities;
 	std::vector<SnapshotUserMessage> m_Messages;
 	std::vector<SnapshotGameEvent> m_Events;
+	std::vector<SnapshotTempEntity> m_TempEntities;
 };
 
 class HOST_API CSnapshotReader
@@ -66,6 +67,7 @@ private:
 	static bool ReadTables(CBitReader &reader, std::vector<SnapshotTableUpdate> &tables, const char **error);
 	static bool ReadMessages(CBitReader &reader, std::vector<SnapshotUserMessage> &messages, const char **error);
 	static bool ReadEvents(CBitReader &reader, std::vector<SnapshotGameEvent> &events, const char **error);
+	bool ReadTempEntities(CBitReader &reader, std::vector<SnapshotTempEntity> &events, const char **error) const;
 	bool ReadProps(CBitReader &reader, const SnapshotClass &cls, std::vector<NetPropValue> &values,
 		std::vector<int> &changed, const char **error) const;
 

@@ -25,6 +25,7 @@ NO_DYNAMIC_TYPE_CHECK void CSnapshotStore::BeginLevel(CServerClassRecord *classL
 		SnapshotClass cls;
 		cls.m_Name = record->GetName() ? record->GetName() : "";
 		SendTables::FlattenSendTable(record->GetTable(), cls.m_Props);
+		cls.m_pTable = record->GetTable();
 		cls.m_Baseline.resize(cls.m_Props.size());
 		m_Classes.push_back(std::move(cls));
 		m_Records.push_back(record);

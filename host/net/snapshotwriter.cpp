@@ -111,6 +111,25 @@ bool WriteEvents(const std::vector<SnapshotGameEvent> &events, CBitWriter &write
 	return true;
 }
 
+bool WriteTempEntities(const std::vector<SnapshotTempEntity> &events, CBitWriter &writer)
+{
+	if (events.size() > static_cast<size_t>(SNAPSHOT_MAX_TEMP_ENTITIES))
+		return false;
+	writer.WriteVarUInt(static_cast<uint32>(events.size()));
+	for (const SnapshotTempEntity &event : events)
+	{
+		if (event.m_nClassID < 0 || event.m_nClassID > SNAPSHOT_MAX_TEMP_ENTITY_CLASS || event.m_nDelay < 0 ||
+			event.m_nDelay > SNAPSHOT_MAX_TEMP_ENTITY_DELAY || event.m_nBits < 0 ||
+			event.m_nBits > SNAPSHOT_MAX_TEMP_ENTITY_BITS || event.m_Data.size() * 8 < static_cast<size_t>(event.m_nBits))
+			return false;
+		writer.WriteVarUInt(static_cast<uint32>(event.m_nClassID));
+		writer.WriteUBits(static_cast<uint32>(event.m_nDelay), 8);
+		writer.WriteVarUInt(static_cast<uint32>(event.m_nBits));
+		writer.WriteBits(event.m_Data.data(), event.m_nBits);
+	}
+	return true;
+}
+
 void WriteRecordHead(int index, int &lastIndex, int kind, CBitWriter &writer)
 {
 	writer.WriteVarUInt(static_cast<uint32>(index - lastIndex));
@@ -354,7 +373,8 @@ bool WriteSnapshot(const std::vector<SnapshotClass> &classes, const SnapshotFram
 		else
 			WriteRecordBody(classes, record, client, writer);
 	}
-	if (!WriteMessages(sections->m_Messages, writer) || !WriteEvents(sections->m_Events, writer))
+	if (!WriteMessages(sections->m_Messages, writer) || !WriteEvents(sections->m_Events, writer) ||
+		!WriteTempEntities(sections->m_TempEntities, writer))
 		return false;
 	return !writer.IsOverflowed() && (writer.m_iCurBit + 7) / 8 <= SNAPSHOT_MAX_BYTES;
 }

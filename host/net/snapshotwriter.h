@@ -26,8 +26,13 @@
 // the order fired: their count (var-int, at most 255), per event its number
 // (var-int; the client takes each number once however often it is resent),
 // its length in bits (var-int, at most 8192) and the bits (the game-event
-// manager's wire form). Texts are a length (var-int) and the bytes. A packet
-// is at most 256 KiB.
+// manager's wire form). Then the temp entities played for the client since
+// the update before (unreliable: a lost packet loses them): their count
+// (var-int, at most 255), per event its network class (var-int, below 4096
+// and below the level's class count), its delay in hundredths of a second
+// (8 bits), its length in bits (var-int, at most 16384) and the bits (the
+// fields through the class's send table, host/net/tempentcodec.h). Texts
+// are a length (var-int) and the bytes. A packet is at most 256 KiB.
 #pragma once
 
 #include <map>
@@ -63,6 +68,9 @@ struct SnapshotClass
 	std::vector<NetPropValue> m_Baseline;
 	// The class whose table is this class's "baseclass" table ("" for none).
 	std::string m_BaseClass;
+	// The send table the properties were flattened from (its temp entities'
+	// fields travel in its tree order; null: none).
+	const SendPropTable *m_pTable = nullptr;
 };
 
 // An entity's packed values, shared between the frames that hold them
@@ -119,6 +127,10 @@ constexpr int SNAPSHOT_MAX_MESSAGE_CLASS = 4095;
 constexpr int SNAPSHOT_MAX_MESSAGE_BITS = 255 * 8;
 constexpr int SNAPSHOT_MAX_EVENTS = 255;
 constexpr int SNAPSHOT_MAX_EVENT_BITS = 1024 * 8;
+constexpr int SNAPSHOT_MAX_TEMP_ENTITIES = 255;
+constexpr int SNAPSHOT_MAX_TEMP_ENTITY_CLASS = 4095;
+constexpr int SNAPSHOT_MAX_TEMP_ENTITY_BITS = 2048 * 8;
+constexpr int SNAPSHOT_MAX_TEMP_ENTITY_DELAY = 255;
 
 // A string table's entries that the client has not seen yet.
 struct SnapshotTableEntry
@@ -160,6 +172,16 @@ struct SnapshotGameEvent
 	std::vector<uint8> m_Data;
 };
 
+// A temp entity played for the client: its network class, its delay after
+// arrival in hundredths of a second and its encoded fields.
+struct SnapshotTempEntity
+{
+	int m_nClassID = 0;
+	int m_nDelay = 0;
+	int m_nBits = 0;
+	std::vector<uint8> m_Data;
+};
+
 // What a packet carries besides the entities.
 struct SnapshotSections
 {
@@ -169,6 +191,7 @@ struct SnapshotSections
 	std::vector<SnapshotTableUpdate> m_Tables;
 	std::vector<SnapshotUserMessage> m_Messages;
 	std::vector<SnapshotGameEvent> m_Events;
+	std::vector<SnapshotTempEntity> m_TempEntities;
 };
 
 // The properties of an entity that go to some clients only (their tables'

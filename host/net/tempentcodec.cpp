@@ -7,6 +7,7 @@
 
 #include "game/sendtable.h"
 #include "host/net/propertycodec.h"
+#include "host/net/sendtables.h"
 #include "tier1/bitbuf.h"
 
 // SendProp is the server library's polymorphic type: its type information
@@ -204,7 +205,125 @@ NO_DYNAMIC_TYPE_CHECK bool DecodeTable(const SendPropTable *table, CBitReader &r
 	}
 	return true;
 }
+// The walk shared by MapValues and DecodeValues: each value of the tree in
+// encoding order, a table's values whether or not it is sent.
+struct ValueWalk
+{
+	const std::vector<FlatSendProp> *m_pFlat = nullptr; // mapping
+	std::vector<int> *m_pOrder = nullptr;
+	const std::vector<int> *m_pRead = nullptr; // decoding
+	CBitReader *m_pReader = nullptr;
+	NetPropValue *m_pScratch = nullptr;
+	TakeValue m_Take = nullptr;
+	void *m_pContext = nullptr;
+	const char *m_pError = nullptr;
+	const SendProp *m_Path[MAX_DEPTH + 1] = {};
+	int m_nDepth = 0;
+	size_t m_nPosition = 0;
+
+	NO_DYNAMIC_TYPE_CHECK int FindFlat(const SendProp &prop) const
+	{
+		for (size_t f = 0; f < m_pFlat->size(); f++)
+		{
+			const FlatSendProp &flat = (*m_pFlat)[f];
+			if (flat.m_pProp != &prop || static_cast<int>(flat.m_Path.size()) != m_nDepth)
+				continue;
+			if (std::equal(flat.m_Path.begin(), flat.m_Path.end(), m_Path))
+				return static_cast<int>(f);
+		}
+		return -1;
+	}
+
+	// sent: whether the values are in the bits (a table not sent skips its
+	// values' positions).
+	NO_DYNAMIC_TYPE_CHECK bool Walk(const SendPropTable *table, bool sent)
+	{
+		if (!table || m_nDepth > MAX_DEPTH)
+		{
+			m_pError = "temp entity tables nest too deeply";
+			return false;
+		}
+		for (int i = 0; i < table->m_nProps; i++)
+		{
+			const SendProp &prop = table->m_pProps[i];
+			if ((prop.m_nFlags & SPROP_EXCLUDE) || DescribesNextArray(table, i))
+				continue;
+			if (prop.m_Type == SPT_DataTable)
+			{
+				bool present = false;
+				if (sent && m_pReader)
+				{
+					present = m_pReader->ReadOneBit() != 0;
+					if (m_pReader->IsOverflowed())
+					{
+						m_pError = "temp entity ends inside its fields";
+						return false;
+					}
+				}
+				if (m_nDepth >= MAX_DEPTH)
+				{
+					m_pError = "temp entity tables nest too deeply";
+					return false;
+				}
+				m_Path[m_nDepth++] = &prop;
+				const bool walked = Walk(prop.m_pNestedTable, present);
+				--m_nDepth;
+				if (!walked)
+					return false;
+				continue;
+			}
+			const SendProp *element = nullptr;
+			if (prop.m_Type == SPT_Array && !(element = ArrayElement(table, i)))
+			{
+				m_pError = "temp entity array without its element";
+				return false;
+			}
+			const size_t position = m_nPosition++;
+			if (m_pOrder)
+			{
+				m_pOrder->push_back(FindFlat(prop));
+				continue;
+			}
+			if (!sent)
+				continue;
+			if (position >= m_pRead->size())
+			{
+				m_pError = "temp entity fields do not fit its table";
+				return false;
+			}
+			if (!PropertyCodec::ReadValue(prop, *m_pReader, *m_pScratch, &m_pError, PropertyCodec::FloatCheck::Finite,
+					element))
+				return false;
+			m_Take(m_pContext, (*m_pRead)[position], *m_pScratch);
+		}
+		return true;
+	}
+};
 } // namespace
+
+void MapValues(const SendPropTable *table, const std::vector<FlatSendProp> &flat, std::vector<int> &order)
+{
+	order.clear();
+	ValueWalk walk;
+	walk.m_pFlat = &flat;
+	walk.m_pOrder = &order;
+	walk.Walk(table, true);
+}
+
+bool DecodeValues(const SendPropTable *table, CBitReader &reader, const std::vector<int> &order,
+	NetPropValue &scratch, TakeValue take, void *context, const char **error)
+{
+	ValueWalk walk;
+	walk.m_pRead = &order;
+	walk.m_pReader = &reader;
+	walk.m_pScratch = &scratch;
+	walk.m_Take = take;
+	walk.m_pContext = context;
+	const bool read = take && walk.Walk(table, true);
+	if (!read && error)
+		*error = walk.m_pError ? walk.m_pError : "no receiver";
+	return read;
+}
 
 NO_DYNAMIC_TYPE_CHECK bool Encode(const SendPropTable *table, const void *object, int objectID, CBitWriter &writer)
 {

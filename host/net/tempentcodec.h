@@ -16,6 +16,12 @@
 //   table     one bit: whether the table proxy gave data, then its fields.
 // Decoded values are named by property (an array's elements "name[i]") and
 // printed as the journal shows them: integers, "%g" floats, "x y z" vectors.
+//
+// A client takes the values into its receiver through the class's
+// flattened properties (host/net/sendtables.h): MapValues numbers the
+// table's values in the order Encode writes them (a table's values counted
+// whether or not it is sent) and finds each one's flattened property;
+// DecodeValues reads the bits and hands over each value with it.
 #pragma once
 
 #include <string>
@@ -26,6 +32,8 @@
 #include "tier0/platform.h"
 
 struct SendPropTable;
+struct FlatSendProp;
+struct NetPropValue;
 class SendProp;
 class CBitWriter;
 class CBitReader;
@@ -43,4 +51,17 @@ HOST_API bool Encode(const SendPropTable *table, const void *object, int objectI
 // Appends the decoded values; false (keeping what decoded before) when the
 // bits run out, nest too deeply or hold too many values.
 HOST_API bool Decode(const SendPropTable *table, CBitReader &reader, Fields &fields);
+
+// Per value of the table in encoding order, the index of its flattened
+// property in `flat` (the same property reached through the same tables),
+// -1 for one that flattening leaves out.
+HOST_API void MapValues(const SendPropTable *table, const std::vector<FlatSendProp> &flat, std::vector<int> &order);
+// Called with the flattened property's index (-1: none) and the value.
+using TakeValue = void (*)(void *context, int flatIndex, const NetPropValue &value);
+// Reads the values written by Encode, each into `scratch` and handed to
+// take; false (with the reason in *error) when the bits run out, a value is
+// bad (a raw float must be finite), the tables nest too deeply or `order`
+// does not fit the table. Values handed before a failure stay taken.
+HOST_API bool DecodeValues(const SendPropTable *table, CBitReader &reader, const std::vector<int> &order,
+	NetPropValue &scratch, TakeValue take, void *context, const char **error);
 } // namespace TempEntityCodec

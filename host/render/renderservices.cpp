@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/ifilesystem.h"
+#include "engine/ienginetrace.h"
 #include "engine/imodelinfo.h"
 #include "engine/studio.h"
 #include "game/icliententity.h"
@@ -60,11 +61,24 @@ bool CHostModelRender::ChangeInstance(ModelInstanceHandle_t instance, IClientRen
 	return true;
 }
 
-void CHostModelRender::AddDecal(ModelInstanceHandle_t instance, const CTraceRay &ray, const Vector &decalUp,
-	int decalIndex, int body, int maxLevelOfDetail)
+// The client's entities are the client library's polymorphic objects: their
+// type information is not the host's to check.
+__attribute__((no_sanitize("vptr"))) void CHostModelRender::AddDecal(ModelInstanceHandle_t instance,
+	const CTraceRay &ray, const Vector &decalUp, int decalIndex, int body, int maxLevelOfDetail)
 {
-	if (IsLive(instance))
-		++m_Instances[instance].m_nDecals;
+	if (!IsLive(instance))
+		return;
+	++m_Instances[instance].m_nDecals;
+	if (!m_pJournal)
+		return;
+	IClientUnknown *unknown = m_Instances[instance].m_pRenderable->GetUnknownObject();
+	IClientNetworkable *networkable = unknown ? unknown->GetNetworkObject() : nullptr;
+	m_pJournal->Add("decal")
+		.Set("source", "client")
+		.Set("decal", decalIndex)
+		.Set("entity", networkable ? networkable->GetEntityIndex() : -1)
+		.Set("position", ray.m_Start)
+		.Set("direction", ray.m_Delta);
 }
 
 void CHostModelRender::RemoveAllDecals(ModelInstanceHandle_t instance)

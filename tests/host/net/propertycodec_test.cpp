@@ -350,3 +350,101 @@ TEST(PropertyCodec, AnArrayCountAboveItsSizeOrWithoutItsElementFails)
 	EXPECT_FALSE(PropertyCodec::ReadValue(table.m_Props[2], again, value, &error));
 	EXPECT_STREQ(error, "array without its element");
 }
+
+namespace
+{
+struct NestedFields
+{
+	int32 m_nA;
+	int32 m_nC;
+	int32 m_nD;
+	int32 m_nB;
+	bool m_bSendInner;
+};
+
+const void *InnerWhenAsked(const SendProp *, const void *base, const void *data, SendProxyRecipients *, int)
+{
+	return static_cast<const NestedFields *>(base)->m_bSendInner ? data : nullptr;
+}
+
+struct NestedTables
+{
+	SendProp m_InnerProps[2] = {MakeSendPropInteger("m_nC", offsetof(NestedFields, m_nC), 4, 8),
+		MakeSendPropInteger("m_nD", offsetof(NestedFields, m_nD), 4, 8)};
+	SendPropTable m_Inner{m_InnerProps, 2, "DT_Inner"};
+	SendProp m_Props[4] = {MakeSendPropInteger("m_nA", offsetof(NestedFields, m_nA), 4, 8),
+		MakeSendPropTable("inner", 0, &m_Inner, InnerWhenAsked),
+		MakeSendPropInteger("m_nB", offsetof(NestedFields, m_nB), 4, 8),
+		MakeSendPropExclusion("DT_Inner", "m_nD")};
+	SendPropTable m_Table{m_Props, 4, "DT_Outer"};
+};
+
+// Each decoded value, by its flattened property's name ("-" for none).
+void TakeNamed(void *context, int flatIndex, const NetPropValue &value)
+{
+	auto &taken = *static_cast<std::vector<std::pair<int, int32>> *>(context);
+	taken.emplace_back(flatIndex, value.m_Int);
+}
+} // namespace
+
+// A client takes a temp entity's values through the class's flattened
+// properties: each value of the bits finds its property whether or not a
+// table before it was sent; an excluded property's value is read and handed
+// over with none; bits that run out fail with the reason.
+TEST(TempEntityCodec, ValuesFindTheirFlattenedPropertiesWhateverTablesWereSent)
+{
+	NestedTables tables;
+	std::vector<FlatSendProp> flat;
+	SendTables::FlattenSendTable(&tables.m_Table, flat);
+	auto flatIndex = [&flat](const char *name) {
+		for (size_t i = 0; i < flat.size(); i++)
+		{
+			if (!strcmp(flat[i].m_pProp->m_pszName, name))
+				return static_cast<int>(i);
+		}
+		return -1;
+	};
+	ASSERT_EQ(flatIndex("m_nD"), -1) << "excluded";
+	std::vector<int> order;
+	TempEntityCodec::MapValues(&tables.m_Table, flat, order);
+	ASSERT_EQ(order, (std::vector<int>{flatIndex("m_nA"), flatIndex("m_nC"), -1, flatIndex("m_nB")}));
+
+	for (const bool sendInner : {true, false})
+	{
+		NestedFields fields{11, 22, 33, 44, sendInner};
+		uint8 bytes[64];
+		CBitWriter writer(bytes, sizeof(bytes));
+		ASSERT_TRUE(TempEntityCodec::Encode(&tables.m_Table, &fields, -1, writer));
+		std::vector<std::pair<int, int32>> taken;
+		NetPropValue scratch;
+		const char *error = nullptr;
+		CBitReader reader(bytes, sizeof(bytes), writer.m_iCurBit);
+		ASSERT_TRUE(
+			TempEntityCodec::DecodeValues(&tables.m_Table, reader, order, scratch, TakeNamed, &taken, &error));
+		const std::vector<std::pair<int, int32>> expected =
+			sendInner ? std::vector<std::pair<int, int32>>{{flatIndex("m_nA"), 11}, {flatIndex("m_nC"), 22},
+							{-1, 33}, {flatIndex("m_nB"), 44}}
+					  : std::vector<std::pair<int, int32>>{{flatIndex("m_nA"), 11}, {flatIndex("m_nB"), 44}};
+		EXPECT_EQ(taken, expected) << sendInner;
+
+		// Cut short: what was read stays taken, the rest fails.
+		taken.clear();
+		CBitReader shortReader(bytes, sizeof(bytes), writer.m_iCurBit - 4);
+		EXPECT_FALSE(TempEntityCodec::DecodeValues(&tables.m_Table, shortReader, order, scratch, TakeNamed, &taken,
+			&error));
+		EXPECT_STREQ(error, "packet ends inside a value");
+		EXPECT_EQ(taken.size(), expected.size() - 1);
+	}
+	// An order that does not fit the table.
+	NestedFields fields{1, 2, 3, 4, true};
+	uint8 bytes[64];
+	CBitWriter writer(bytes, sizeof(bytes));
+	ASSERT_TRUE(TempEntityCodec::Encode(&tables.m_Table, &fields, -1, writer));
+	CBitReader reader(bytes, sizeof(bytes), writer.m_iCurBit);
+	std::vector<std::pair<int, int32>> taken;
+	NetPropValue scratch;
+	const char *error = nullptr;
+	const std::vector<int> shortOrder = {0};
+	EXPECT_FALSE(TempEntityCodec::DecodeValues(&tables.m_Table, reader, shortOrder, scratch, TakeNamed, &taken, &error));
+	EXPECT_STREQ(error, "temp entity fields do not fit its table");
+}

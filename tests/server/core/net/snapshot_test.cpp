@@ -362,3 +362,106 @@ TEST_F(SnapshotTest, TheFirstBadFieldDropsThePacket)
 		EXPECT_EQ(m_Reader.GetNewestFrame(), nullptr) << c.name;
 	}
 }
+
+TEST_F(SnapshotTest, TempEntitiesTravelLastAndABadOneDropsThePacket)
+{
+	SnapshotSections sections;
+	sections.m_Events.push_back(SnapshotGameEvent{3, 8, {0x5A}});
+	sections.m_TempEntities.push_back(SnapshotTempEntity{0, 255, 13, {0xFF, 0x1F}});
+	sections.m_TempEntities.push_back(SnapshotTempEntity{0, 0, 0, {}});
+	SnapshotFrame frame;
+	frame.m_nTick = 10;
+	std::vector<uint8> bytes(4096);
+	CBitWriter writer(bytes.data(), static_cast<int>(bytes.size()));
+	ASSERT_TRUE(WriteSnapshot(m_Classes, nullptr, frame, 1, writer, &sections));
+	SnapshotChanges changes;
+	std::string error;
+	ASSERT_TRUE(m_Reader.Read(bytes.data(), (writer.m_iCurBit + 7) / 8, changes, error)) << error;
+	ASSERT_EQ(changes.m_Events.size(), 1u);
+	EXPECT_EQ(changes.m_Events[0].m_Data, (std::vector<uint8>{0x5A}));
+	ASSERT_EQ(changes.m_TempEntities.size(), 2u);
+	EXPECT_EQ(changes.m_TempEntities[0].m_nClassID, 0);
+	EXPECT_EQ(changes.m_TempEntities[0].m_nDelay, 255);
+	EXPECT_EQ(changes.m_TempEntities[0].m_nBits, 13);
+	EXPECT_EQ(changes.m_TempEntities[0].m_Data, (std::vector<uint8>{0xFF, 0x1F}));
+	EXPECT_EQ(changes.m_TempEntities[1].m_nBits, 0);
+	EXPECT_TRUE(changes.m_TempEntities[1].m_Data.empty());
+
+	// What breaks a bound is not written.
+	for (auto breaks : {+[](SnapshotSections &s) { s.m_TempEntities[0].m_nClassID = 4096; },
+			 +[](SnapshotSections &s) { s.m_TempEntities[0].m_nDelay = 256; },
+			 +[](SnapshotSections &s) { s.m_TempEntities[0].m_nBits = 17; },
+			 +[](SnapshotSections &s) {
+				 s.m_TempEntities[0].m_nBits = 16385;
+				 s.m_TempEntities[0].m_Data.resize(2049);
+			 },
+			 +[](SnapshotSections &s) { s.m_TempEntities.resize(256); }})
+	{
+		SnapshotSections bad = sections;
+		breaks(bad);
+		CBitWriter again(bytes.data(), static_cast<int>(bytes.size()));
+		EXPECT_FALSE(WriteSnapshot(m_Classes, nullptr, frame, 2, again, &bad));
+	}
+
+	// Read by hand after no records, messages or game events: the first bad
+	// field of the section drops the packet.
+	auto section = [](auto body) {
+		return Packet(20, -1, [body](CBitWriter &w) {
+			w.WriteVarUInt(0);
+			w.WriteVarUInt(0);
+			w.WriteVarUInt(0);
+			body(w);
+		});
+	};
+	const struct
+	{
+		const char *name;
+		std::vector<uint8> packet;
+		const char *reason;
+	} cases[] = {
+		{"count", section([](CBitWriter &w) { w.WriteVarUInt(256); }), "bad temp entity count"},
+		{"missing", section([](CBitWriter &) {}), "bad temp entity count"},
+		{"class beyond the level's", section([](CBitWriter &w) {
+			 w.WriteVarUInt(1);
+			 w.WriteVarUInt(1);
+			 w.WriteUBits(0, 8);
+			 w.WriteVarUInt(0);
+		 }),
+			"bad temp entity"},
+		{"bits", section([](CBitWriter &w) {
+			 w.WriteVarUInt(1);
+			 w.WriteVarUInt(0);
+			 w.WriteUBits(0, 8);
+			 w.WriteVarUInt(16385);
+		 }),
+			"bad temp entity"},
+		{"short", section([](CBitWriter &w) {
+			 w.WriteVarUInt(1);
+			 w.WriteVarUInt(0);
+			 w.WriteUBits(7, 8);
+			 w.WriteVarUInt(2000);
+		 }),
+			"packet ends inside a temp entity"},
+	};
+	for (const auto &c : cases)
+	{
+		CSpewCapture spew;
+		SnapshotChanges dropped;
+		EXPECT_FALSE(m_Reader.Read(c.packet.data(), static_cast<int>(c.packet.size()), dropped, error)) << c.name;
+		EXPECT_EQ(error, c.reason) << c.name;
+		EXPECT_TRUE(spew.Contains("Dropped snapshot 7: " + std::string(c.reason))) << c.name;
+		EXPECT_TRUE(dropped.m_TempEntities.empty()) << c.name;
+	}
+	// The same section whole is taken.
+	const std::vector<uint8> good = section([](CBitWriter &w) {
+		w.WriteVarUInt(1);
+		w.WriteVarUInt(0);
+		w.WriteUBits(7, 8);
+		w.WriteVarUInt(3);
+		w.WriteUBits(5, 3);
+	});
+	ASSERT_TRUE(m_Reader.Read(good.data(), static_cast<int>(good.size()), changes, error)) << error;
+	ASSERT_EQ(changes.m_TempEntities.size(), 1u);
+	EXPECT_EQ(changes.m_TempEntities[0].m_nDelay, 7);
+	EXPECT_EQ(changes.m_TempEntities[0].m_Data, (std::vector<uint8>{5}));
+}

@@ -1,0 +1,264 @@
+// A temp entity from the server's send to the client's PostDataUpdate, with
+// the real server and client libraries in the engine host (as "zyrhost
+// -client" runs them) on test_room. Each class is first sent once by the
+// server (an env_explosion set off, the temp-entity tester "te"), which
+// tells what the server plays for it (its object, send table and class);
+// each iteration then plays that object again through the engine server
+// (the fields encoded through the send table) for the local client, queues
+// the bits in the client's frame as a snapshot hands them over, and fires
+// them (the receiver found by the class name, the fields decoded into its
+// receive table, PostDataUpdate).
+// The snapshot's own carrying of the bits is left out.
+//
+// Send/<class>: the engine server's encoded send alone (the yardstick, with
+// no client to take it); SendToPostDataUpdate/<class>: the whole way; each
+// for "CTEExplosion", "CTEEffectDispatch" and "CTEFireBullets" (a class the
+// client has no receiver for is skipped with an error, and
+// "CTEFireBullets" replays a whole volley: its figure is the receiver's).
+// The journal is off while they run. Counters: heap allocations per event
+// (C++ new and the engine allocator), fired events per iteration (must be 1).
+//
+// Yardstick: a 16.7 ms frame; aim at most 1 us an event and no allocation on
+// the host's part.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "allocationcounter.h"
+#include "engine/irecipientfilter.h"
+#include "game/sendtable.h"
+#include "host/core/enginehost.h"
+#include "host/core/engineserver.h"
+#include "host/core/hostconsole.h"
+#include "host/net/clientframe.h"
+#include "spewcapture.h"
+
+namespace
+{
+std::atomic<long long> s_nNewCalls{0};
+
+std::string LibraryPath(const char *file)
+{
+	std::error_code error;
+	const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+	if (error)
+		return "";
+	return (self.parent_path().parent_path() / "bin" / file).string();
+}
+
+[[noreturn]] void Fail(const char *what)
+{
+	fprintf(stderr, "bench_tempentsloopback: %s\n", what);
+	abort();
+}
+
+// Player 1 only.
+class CLocalClientFilter final : public IRecipientFilter
+{
+public:
+	bool SendsReliably() const override { return false; }
+	bool IsInitialMessage() const override { return false; }
+	int RecipientCount() const override { return 1; }
+	int RecipientAt(int) const override { return 1; }
+};
+
+// What the server played for a class.
+struct Played
+{
+	const void *sender = nullptr;
+	const SendPropTable *table = nullptr;
+	int classID = -1;
+};
+
+struct Room
+{
+	std::unique_ptr<CEngineHost> host;
+	std::filesystem::path writeDir;
+
+	void RunConsole()
+	{
+		CHostConsole &console = host->GetConsole();
+		for (;;)
+		{
+			console.Execute();
+			if (!console.IsWaiting())
+				break;
+			if (host->IsLevelActive())
+				host->RunTicks(1);
+			console.EndFrame();
+		}
+	}
+
+	Room()
+	{
+		writeDir = std::filesystem::temp_directory_path() / ("zyrbenchte-" + std::to_string(getpid()));
+		std::filesystem::remove_all(writeDir);
+		host = std::make_unique<CEngineHost>();
+		host->GetLocalClient().SetEnabled(true);
+		CSpewCapture quiet;
+		if (!host->GetFileSystem().SetWriteDirectory(writeDir.c_str()) ||
+			!host->LoadServerLibrary(LibraryPath("server.so").c_str()) || !host->InitServerLibrary() ||
+			!host->LoadClientLibrary(LibraryPath("client.so").c_str()) || !host->InitClientLibrary() ||
+			!host->StartGame())
+			Fail("the libraries did not start");
+		host->GetConsole().AddText("sv_cheats 1\nmap test_room\nwait 2\n");
+		RunConsole();
+		if (!host->IsLevelActive() || !host->GetLocalClient().GetFrame())
+			Fail("test_room did not start with its client");
+	}
+
+	~Room()
+	{
+		CSpewCapture quiet;
+		host->EndGame();
+		host->ShutdownClientLibrary();
+		host->ShutdownServerLibrary();
+		host.reset();
+		std::filesystem::remove_all(writeDir);
+	}
+
+	// The class's object as the first send of it played it, made by the
+	// console commands (each line followed by a wait).
+	Played Capture(const char *className, const char *commands)
+	{
+		Played played;
+		const std::string table = std::string("DT_") + (className + 1);
+		CEngineServer &server = host->GetEngineServer();
+		server.SetTempEntityReceiver(1, [&played, &table](const CEngineServer::TempEntityPlayback &playback) {
+			if (!played.sender && playback.sendTable->GetName() && table == playback.sendTable->GetName())
+				played = Played{playback.sender, playback.sendTable, playback.classID};
+		});
+		CSpewCapture quiet;
+		host->GetConsole().AddText(commands);
+		RunConsole();
+		host->GetConsole().AddText("client_command 1 te stop\nwait 1\n");
+		RunConsole();
+		return played;
+	}
+};
+
+Room &TheRoom()
+{
+	static Room room;
+	return room;
+}
+
+// The server's encoded send alone: no receiver takes it.
+void Send(benchmark::State &state, const char *className, const char *commands)
+{
+	Room &room = TheRoom();
+	const Played played = room.Capture(className, commands);
+	if (!played.sender)
+	{
+		state.SkipWithError("the server sent none of the class");
+		return;
+	}
+	CEngineServer &server = room.host->GetEngineServer();
+	server.SetTempEntityReceiver(0, nullptr);
+	server.SetJournal(nullptr);
+	CLocalClientFilter filter;
+	const long long newBefore = s_nNewCalls.load();
+	long long engineAllocations = 0;
+	{
+		CAllocationCounter counter;
+		for (auto _ : state)
+			server.PlaybackTempEntity(filter, 0.0f, played.sender, played.table, played.classID);
+		engineAllocations = counter.Count();
+	}
+	server.SetJournal(&room.host->GetJournal());
+	state.counters["heap_allocs_per_event"] = static_cast<double>(engineAllocations + (s_nNewCalls.load() - newBefore)) /
+											  static_cast<double>(state.iterations());
+}
+
+void SendToPostDataUpdate(benchmark::State &state, const char *className, const char *commands)
+{
+	Room &room = TheRoom();
+	const Played played = room.Capture(className, commands);
+	if (!played.sender)
+	{
+		state.SkipWithError("the server sent none of the class");
+		return;
+	}
+	CClientFrame *frame = room.host->GetLocalClient().GetFrame();
+	CEngineServer &server = room.host->GetEngineServer();
+	server.SetTempEntityReceiver(1, [frame](const CEngineServer::TempEntityPlayback &playback) {
+		frame->QueueTempEntity(playback.classID, 0, playback.bits, playback.bitCount);
+	});
+	CLocalClientFilter filter;
+	// The answer first: the event fires.
+	CSpewCapture quiet;
+	const int firedBefore = frame->GetFiredTempEntityCount();
+	server.PlaybackTempEntity(filter, 0.0f, played.sender, played.table, played.classID);
+	frame->FireTempEntities();
+	if (frame->GetFiredTempEntityCount() != firedBefore + 1)
+	{
+		server.SetTempEntityReceiver(0, nullptr);
+		state.SkipWithError("the client has no receiver of the class");
+		return;
+	}
+	server.SetJournal(nullptr);
+	const int fired = frame->GetFiredTempEntityCount();
+	const long long newBefore = s_nNewCalls.load();
+	long long engineAllocations = 0;
+	{
+		CAllocationCounter counter;
+		for (auto _ : state)
+		{
+			server.PlaybackTempEntity(filter, 0.0f, played.sender, played.table, played.classID);
+			frame->FireTempEntities();
+		}
+		engineAllocations = counter.Count();
+	}
+	server.SetJournal(&room.host->GetJournal());
+	server.SetTempEntityReceiver(0, nullptr);
+	const double iterations = static_cast<double>(state.iterations());
+	state.counters["fired_per_iteration"] = (frame->GetFiredTempEntityCount() - fired) / iterations;
+	state.counters["heap_allocs_per_event"] =
+		static_cast<double>(engineAllocations + (s_nNewCalls.load() - newBefore)) / iterations;
+}
+} // namespace
+
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void *operator new(size_t size)
+{
+	++s_nNewCalls;
+	void *block = malloc(size ? size : 1);
+	if (!block)
+		abort();
+	return block;
+}
+
+void operator delete(void *block) noexcept
+{
+	free(block);
+}
+
+void operator delete(void *block, size_t) noexcept
+{
+	free(block);
+}
+
+// An env_explosion set off before the player; the temp-entity tester's
+// effect dispatch and shot.
+constexpr const char *kExplosion =
+	"client_command 1 ent_create env_explosion iMagnitude 50\nwait 2\nclient_command 1 ent_fire env_explosion "
+	"explode\nwait 3\n";
+constexpr const char *kEffectDispatch = "client_command 1 te 1 effectdispatch\nwait 3\n";
+constexpr const char *kFireBullets = "client_command 1 te 1 shotgun\nwait 3\n";
+
+BENCHMARK_CAPTURE(Send, CTEExplosion, "CTEExplosion", kExplosion);
+BENCHMARK_CAPTURE(Send, CTEEffectDispatch, "CTEEffectDispatch", kEffectDispatch);
+BENCHMARK_CAPTURE(Send, CTEFireBullets, "CTEFireBullets", kFireBullets);
+BENCHMARK_CAPTURE(SendToPostDataUpdate, CTEExplosion, "CTEExplosion", kExplosion);
+BENCHMARK_CAPTURE(SendToPostDataUpdate, CTEEffectDispatch, "CTEEffectDispatch", kEffectDispatch);
+BENCHMARK_CAPTURE(SendToPostDataUpdate, CTEFireBullets, "CTEFireBullets", kFireBullets);
