@@ -70,7 +70,7 @@ TEST(TempEntitiesRun, EachDynamicLightSentToTheClientLightsOneClientLight)
 	ASSERT_TRUE(counts.read) << output;
 	EXPECT_EQ(counts.sent, static_cast<int>(sent));
 	EXPECT_EQ(counts.lost, 0);
-	const size_t lights = CountLines(output, {"] dlight "});
+	const size_t lights = CountLines(output, {"] dlight: "});
 	if (output.find("Temp entity CTEDynamicLight has no client class\n") != std::string::npos)
 	{
 		EXPECT_EQ(CountOccurrences(output, "Temp entity CTEDynamicLight has no client class\n"), 1u);
