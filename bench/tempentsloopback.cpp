@@ -152,6 +152,9 @@ Room &TheRoom()
 	return room;
 }
 
+// The most events fired between two client frames.
+constexpr int kEventsPerFrame = 64;
+
 // The server's encoded send alone: no receiver takes it.
 void Send(benchmark::State &state, const char *className, const char *commands)
 {
@@ -211,12 +214,28 @@ void SendToPostDataUpdate(benchmark::State &state, const char *className, const 
 	long long engineAllocations = 0;
 	{
 		CAllocationCounter counter;
+		// A game fires a few dozen of these in a frame at most; the frame
+		// then retires what they started (glows, particles). So every 64
+		// events one untimed frame runs, and what the events leave behind
+		// never piles up beyond a frame's worth.
+		// (The frames' own allocations are not the events'.)
+		int sinceFrame = 0;
+		long long frameAllocations = 0;
 		for (auto _ : state)
 		{
 			server.PlaybackTempEntity(filter, 0.0f, played.sender, played.table, played.classID);
 			frame->FireTempEntities();
+			if (++sinceFrame == kEventsPerFrame)
+			{
+				state.PauseTiming();
+				sinceFrame = 0;
+				const long long before = counter.Count() + s_nNewCalls.load();
+				room.host->RunTicks(1);
+				frameAllocations += counter.Count() + s_nNewCalls.load() - before;
+				state.ResumeTiming();
+			}
 		}
-		engineAllocations = counter.Count();
+		engineAllocations = counter.Count() - frameAllocations;
 	}
 	server.SetJournal(&room.host->GetJournal());
 	server.SetTempEntityReceiver(0, nullptr);
