@@ -32,23 +32,6 @@ float Now()
 	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
 }
 
-// The attachment's origin and angles; zero when the entity or the
-// attachment cannot be had (the flash is then drawn at the world origin
-// rather than from unset values).
-bool AttachmentOriginAndAngles(CBaseHandle handle, int attachment, Vector &origin, QAngle &angles)
-{
-	origin.Init();
-	angles.Init();
-	C_BaseEntity *entity = ResolveClientHandle(handle);
-	if (!entity || !entity->GetAttachmentPlacement(attachment, origin, angles))
-	{
-		origin.Init();
-		angles.Init();
-		return false;
-	}
-	return true;
-}
-
 Vector ForwardOf(const QAngle &angles)
 {
 	Vector forward;
@@ -158,7 +141,9 @@ void BuildWorldFlash(CTempEnts &manager, const WorldFlash &flash, CBaseHandle en
 	CVProfScope scope(flash.m_pName, 0, kBudgetGroup);
 	Vector origin;
 	QAngle angles;
-	AttachmentOriginAndAngles(entity, attachment, origin, angles);
+	// Zero when the entity or the attachment cannot be had: the flash is
+	// then drawn at the world origin rather than from unset values.
+	FX_AttachmentOriginAndAngles(entity, attachment, &origin, &angles);
 	EffectRefPtr<CSimpleEmitter> emitter = WorldFlashEmitter(flash.m_pName, origin);
 	if (!emitter)
 		return;
