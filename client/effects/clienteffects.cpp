@@ -4,6 +4,7 @@
 
 #include "client/core/engineinterfaces.h"
 #include "client/effects/muzzleeffects.h"
+#include "client/effects/smokepuffs.h"
 #include "client/effects/sparks.h"
 #include "client/effects/tempentssystem.h"
 #include "engine/imodelinfo.h"

@@ -242,18 +242,6 @@ void FX_RicochetSound(const Vector &origin)
 	C_BaseEntity::EmitSound(filter, 0, "FX_RicochetSound.Ricochet", &origin);
 }
 
-void FX_Smoke(const Vector &origin, const QAngle &angles, float scale, int count, const unsigned char *colour,
-	int alpha)
-{
-	CEffectParams params;
-	params.m_vOrigin = origin;
-	params.m_vAngles = angles;
-	params.m_flScale = scale;
-	params.m_nAttachmentIndex = count;
-	params.m_fFlags = alpha;
-	RecordClientEffect("FX_Smoke", nullptr, params);
-}
-
 void FX_Dust(const Vector &origin, const Vector &direction, float size, float speed)
 {
 	CEffectParams params;

@@ -37,10 +37,6 @@ void FX_BlueSparkMuzzleEffect(const Vector &origin, const QAngle &angles);
 // "FX_RicochetSound.Ricochet" at the point, from the world, to the local
 // player.
 void FX_RicochetSound(const Vector &origin);
-// Grey puffs drifting away from a point (colour none: grey; alpha -1: the
-// recipe's own).
-void FX_Smoke(const Vector &origin, const QAngle &angles, float scale, int count, const unsigned char *colour,
-	int alpha);
 // A dust puff of the size moving along the direction at the speed.
 void FX_Dust(const Vector &origin, const Vector &direction, float size, float speed);
 

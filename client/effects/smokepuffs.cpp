@@ -100,6 +100,40 @@ void CSmokeEmitter::StepParticles(ParticleSimulateCursor *cursor)
 	CSimpleEmitter::StepParticles(cursor);
 }
 
+void FX_Smoke(const Vector &origin, const QAngle &angles, float scale, int count, const unsigned char *colour,
+	int alpha)
+{
+	CVProfScope scope("FX_Smoke", 0, "Particle/Effect Rendering");
+	Vector forward;
+	AnglesToVectors(angles, &forward, nullptr, nullptr);
+	for (int i = 0; i < count; i++)
+	{
+		Vector direction = forward;
+		for (int axis = 0; axis < 3; axis++)
+			direction[axis] += static_cast<float>(RandomInt(0, 32767)) * (1.0f / 32767.0f) - 0.5f;
+		VectorNormalize(direction);
+		Vector velocity = direction * ParticleRandomFloat(16.0f, 32.0f);
+		velocity.z += ParticleRandomFloat(4.0f, 16.0f);
+		unsigned char puffColour[3];
+		if (colour)
+		{
+			puffColour[0] = colour[0];
+			puffColour[1] = colour[1];
+			puffColour[2] = colour[2];
+		}
+		else
+		{
+			const unsigned char grey = static_cast<unsigned char>(ParticleRandomInt(64, 164));
+			puffColour[0] = puffColour[1] = puffColour[2] = grey;
+		}
+		const int puffAlpha = alpha == -1 ? ParticleRandomInt(10, 25) : alpha;
+		const float size = static_cast<float>(static_cast<int>(static_cast<float>(ParticleRandomInt(4, 8)) * scale));
+		FX_SmokePuffs(origin, velocity, size, 1, ParticleRandomFloat(0.5f, 1.0f), puffColour, puffAlpha,
+			"particle/particle_smokegrenade", static_cast<float>(ParticleRandomInt(0, 360)),
+			ParticleRandomFloat(-4.0f, 4.0f));
+	}
+}
+
 EffectRefPtr<CSimpleEmitter> FX_SmokePuffs(const Vector &origin, const Vector &velocity, float size, int count,
 	float dieTime, const unsigned char *colour, int alpha, const char *material, float roll, float rollDelta)
 {

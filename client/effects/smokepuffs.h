@@ -42,6 +42,11 @@ protected:
 // when a puff was refused.
 EffectRefPtr<CSimpleEmitter> FX_SmokePuffs(const Vector &origin, const Vector &velocity, float size, int count,
 	float dieTime, const unsigned char *colour, int alpha, const char *material, float roll, float rollDelta);
+// Puffs drifting away from a point along the angles' forward vector, each
+// its own emitter "FX_Smoke" (colour none: grey of a random shade; alpha -1:
+// each puff's own, 10 to 25).
+void FX_Smoke(const Vector &origin, const QAngle &angles, float scale, int count, const unsigned char *colour,
+	int alpha);
 // A smoke emitter at the origin spurting along the angles' forward vector in
 // the colour (r, g, b, a in 0..255) for duration seconds, from the entity's
 // attachment when it has one.

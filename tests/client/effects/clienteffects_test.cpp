@@ -143,16 +143,17 @@ TEST(ClientEffectsInterface, PlaysForTheLocalPlayerOnlyOnAFirstPrediction)
 
 	// A command predicted again plays nothing.
 	ClearRecordedClientEffects();
+	const int effectsBefore = ParticleMgr()->EffectCount();
 	IPredictionSystem::SuppressEventsForAll(true);
 	g_pClientEffects->Smoke(at, 1, 10.0f, 1.0f);
 	g_pClientEffects->MetalSparks(at, up);
 	IPredictionSystem::SuppressEventsForAll(false);
 	EXPECT_TRUE(Played().empty());
 	EXPECT_EQ(list.Count(), 10);
+	EXPECT_EQ(ParticleMgr()->EffectCount(), effectsBefore);
+	// Smoke: four puffs, each an emitter of its own.
 	g_pClientEffects->Smoke(at, 1, 10.0f, 1.0f);
-	ASSERT_EQ(Played(), (std::vector<std::string>{"FX_Smoke"}));
-	EXPECT_FLOAT_EQ(RecordedClientEffects()[0].m_Params.m_flScale, 1.0f);
-	EXPECT_EQ(RecordedClientEffects()[0].m_Params.m_nAttachmentIndex, 4);
+	EXPECT_EQ(ParticleMgr()->EffectCount(), effectsBefore + 4);
 
 	C_BaseEntity::SetLocalPlayerEntity(nullptr);
 	local->ReleaseObject();
