@@ -45,7 +45,7 @@ TEST_F(TESpritesTest, PredictedMetalSparksPlayOnlyOnTheFirstPrediction)
 	ASSERT_TRUE(records.Started());
 	const Vector position(1, 2, 3), direction(0, 0, 1);
 	CTestRecipientFilter local;
-	CTestRecipientFilter nobody({});
+	CTestRecipientFilter nobody(std::vector<int>{});
 
 	IPredictionSystem::SuppressEventsForAll(false);
 	g_pTempEntsSystem->MetalSparks(local, 0.0f, &position, &direction);
