@@ -19,6 +19,7 @@
 #include "client/effects/teeffectdispatch.h"
 #include "clientreceive.h"
 #include "effectsenvironment.h"
+#include "endwithoutdestructors.h"
 #include "stringlisttable.h"
 
 namespace
@@ -61,6 +62,7 @@ int32_t Word(const uint8_t *&data, size_t &size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
 	SpewOutputFunc(FuzzReceive::Quiet);
+	atexit(EndWithoutDestructors);
 	static std::vector<FuzzReceive::FlatProp> props;
 	if (props.empty())
 		FuzzReceive::Flatten(C_TEEffectDispatch::GetReceiveTable(), 0, props);

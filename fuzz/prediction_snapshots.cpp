@@ -27,6 +27,7 @@
 
 #include <unistd.h>
 
+#include "endwithoutdestructors.h"
 #include "game/iprediction.h"
 #include "host/core/enginehost.h"
 #include "host/net/loopback.h"
@@ -62,16 +63,6 @@ std::string LibraryPath(const char *file)
 	path = path.substr(0, path.rfind('/'));
 	path = path.substr(0, path.rfind('/'));
 	return path + "/bin/" + file;
-}
-
-// The program ends without the libraries' exit-time destructors: the host
-// (with both libraries loaded, which the fuzzer's coverage counters need
-// to stay loaded) lives as long as the program, and the libraries' own
-// static objects would tear down a running level in no defined order.
-void EndWithoutDestructors()
-{
-	fflush(nullptr);
-	_exit(0);
 }
 
 // The one host: the libraries loaded, the game started.

@@ -16,6 +16,7 @@
 #include "client/effects/basetempentity.h"
 #include "client/input/prediction.h"
 #include "fuzz/clientreceive.h"
+#include "fuzz/endwithoutdestructors.h"
 #include "game/clientclass.h"
 #include "game/icliententity.h"
 #include "host/core/enginehost.h"
@@ -81,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (size < 1 || size > 1 + 5 * kMaxRecords)
 		return 0;
 	SpewOutputFunc(FuzzReceive::Quiet);
+	atexit(EndWithoutDestructors);
 	Receiver &receiver = client->receivers[data[0] % client->receivers.size()];
 	void *object = receiver.entity->GetNetworkDataBase();
 	for (size_t at = 1; at + 5 <= size && !receiver.props.empty(); at += 5)

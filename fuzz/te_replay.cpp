@@ -14,6 +14,7 @@
 #include "client/effects/tempentssystem.h"
 #include "clientreceive.h"
 #include "effectsenvironment.h"
+#include "endwithoutdestructors.h"
 #include "tier1/keyvalues.h"
 
 namespace
@@ -29,6 +30,7 @@ void Replay(KeyValues *record, bool recording)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
 	SpewOutputFunc(FuzzReceive::Quiet);
+	atexit(EndWithoutDestructors);
 	if (size == 0 || size > 16384)
 		return 0;
 	// Kept for the whole run (never torn down at exit).

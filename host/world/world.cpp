@@ -814,6 +814,10 @@ const EngineModel *CHostWorld::GetBrushModel(int brushModel) const
 
 const EngineModel *CHostWorld::GetModelByIndex(int modelIndex) const
 {
+	// Model indices come from the network too: the smallest int has no
+	// brush model before it.
+	if (modelIndex <= 0)
+		return nullptr;
 	return GetBrushModel(modelIndex - 1);
 }
 

@@ -3,6 +3,7 @@
 // loaded by name (in process, and through zyrhost's "+map").
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "engine/contents.h"
@@ -151,8 +152,10 @@ TEST_F(WorldHostTest, LoadMapFeedsTheModelTableAndTheTracer)
 	models.GetModelRenderBounds(door, mins, maxs);
 	EXPECT_EQ(Vector(mins[0], mins[1], mins[2]), Vector(-4, -32, 0));
 	EXPECT_EQ(Vector(maxs[0], maxs[1], maxs[2]), Vector(4, 32, 96));
-	EXPECT_EQ(models.GetModel(0), nullptr);
-	EXPECT_EQ(models.GetModel(3), nullptr);
+	// Indices from the network find nothing out of range, the smallest
+	// int included.
+	for (int index : {0, 3, -1, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()})
+		EXPECT_EQ(models.GetModel(index), nullptr) << index;
 	EXPECT_STREQ(host.GetMapEntityText(), "{ \"classname\" \"worldspawn\" }\n{ \"classname\" \"func_door\" \"model\" \"*1\" }\n");
 
 	host.GetEngineTrace().TraceRay(LineRay(Vector(0, 0, 50), Vector(0, 0, -50)), MASK_ALL, nullptr, &trace);
