@@ -140,10 +140,9 @@ void ShootDecal(int decalIndex, C_BaseEntity *entity, const Vector &position, co
 // prop's number, and a number below 0 names none.
 void StaticPropDecal(const Vector &start, const Vector &end, int hitbox, int decalIndex, CTraceResult &trace)
 {
-	const int prop = hitbox - 1;
-	if (prop < 0 || !staticpropmgr)
+	if (hitbox <= 0 || !staticpropmgr)
 		return;
-	staticpropmgr->AddDecalToStaticProp(start, end, prop, decalIndex, false, trace);
+	staticpropmgr->AddDecalToStaticProp(start, end, hitbox - 1, decalIndex, false, trace);
 }
 
 void PlayBSPDecal(const Vector &position, int entityIndex, int decalIndex)

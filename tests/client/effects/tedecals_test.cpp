@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -341,14 +342,14 @@ TEST_F(TempEntityDecalsTest, IndicesOutOfRangeFindNothing)
 	}
 	EXPECT_TRUE(spew.Contains("Decal: entity = 5000")) << spew.Text();
 	g_TEDecal.m_nEntity = 0;
-	for (const int hitbox : {0, -3, -0x7FFFFFFF})
+	for (const int hitbox : {0, -3, -0x7FFFFFFF, std::numeric_limits<int>::min()})
 	{
 		g_TEDecal.m_nHitbox = hitbox;
 		g_TEDecal.PostDataUpdate(DATA_UPDATE_CREATED);
 	}
 	EXPECT_TRUE(m_Effects.m_Shots.empty());
 	EXPECT_TRUE(m_Props.m_Props.empty());
-	EXPECT_EQ(tools.Messages().size(), 3u) << "the three decals on entity 0";
+	EXPECT_EQ(tools.Messages().size(), 4u) << "the four decals on entity 0";
 }
 
 // A replayed world decal reads its decal back by name; a projected decal
