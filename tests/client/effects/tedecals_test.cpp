@@ -22,6 +22,7 @@
 #include "engine/imaterialsystem.h"
 #include "engine/istaticpropmgr.h"
 #include "engine/itexture.h"
+#include "existingfiles.h"
 #include "game_shared/util/recipientfilter.h"
 #include "spewcapture.h"
 #include "tetestsupport.h"
@@ -96,21 +97,6 @@ public:
 	const char *DecalNameByIndex(int index) override { return index == 9 ? "Scorch" : ""; }
 	std::set<std::string> *m_pFiles = nullptr;
 	std::vector<std::string> m_Copies;
-};
-
-class CExistingFiles final : public IFileSystem
-{
-public:
-	FileHandle_t Open(const char *, const char *, const char *) override { return nullptr; }
-	void Close(FileHandle_t) override {}
-	int Read(void *, int, FileHandle_t) override { return 0; }
-	int Write(const void *, int, FileHandle_t) override { return 0; }
-	unsigned int Size(FileHandle_t) override { return 0; }
-	unsigned int GetReadAlignment(FileHandle_t) override { return 0; }
-	void *AllocAlignedReadBuffer(FileHandle_t, unsigned int) override { return nullptr; }
-	void FreeAlignedReadBuffer(void *) override {}
-	bool FileExists(const char *name, const char *) override { return m_Names.count(name) != 0; }
-	std::set<std::string> m_Names;
 };
 
 class CNamedMaterial final : public IMaterial

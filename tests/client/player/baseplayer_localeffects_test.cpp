@@ -21,6 +21,7 @@
 #include "engine/irecipientfilter.h"
 #include "engine/ifilesystem.h"
 #include "engine/ienginetrace.h"
+#include "existingfiles.h"
 #include "game_shared/usercmd.h"
 #include "testglobals.h"
 #include "tier1/appsystems.h"
@@ -349,22 +350,6 @@ public:
 	}
 	void StopSound(int, int, const char *) override {}
 	std::vector<std::string> m_Played;
-};
-
-// A file system that only knows which files exist.
-class CExistingFiles final : public IFileSystem
-{
-public:
-	FileHandle_t Open(const char *, const char *, const char *) override { return nullptr; }
-	void Close(FileHandle_t) override {}
-	int Read(void *, int, FileHandle_t) override { return 0; }
-	int Write(const void *, int, FileHandle_t) override { return 0; }
-	unsigned int Size(FileHandle_t) override { return 0; }
-	unsigned int GetReadAlignment(FileHandle_t) override { return 0; }
-	void *AllocAlignedReadBuffer(FileHandle_t, unsigned int) override { return nullptr; }
-	void FreeAlignedReadBuffer(void *) override {}
-	bool FileExists(const char *name, const char *) override { return m_Names.count(name) != 0; }
-	std::set<std::string> m_Names;
 };
 
 class PlayerCustomSoundTest : public testing::Test
