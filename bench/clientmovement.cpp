@@ -33,6 +33,7 @@ namespace
 {
 constexpr int kCommands = 89;
 constexpr float kTick = 0.015f;
+constexpr float kStartTime = 10.0f;
 
 const char *const COURSE = "tmap 1\n"
 						   "box -2048 -2048 -64 2048 2048 0\n"
@@ -55,7 +56,7 @@ struct Course
 	CHostWorld world;
 	CSpatialPartition partition;
 	CTracer tracer;
-	CScopedTestGlobals globals{gpGlobals, 10.0f, 100};
+	CScopedTestGlobals globals{gpGlobals, kStartTime, 100};
 	C_ZYRGameRules rules;
 	C_BaseEntity *worldEntity = nullptr;
 	CQuietPlayer *player = nullptr;
@@ -107,9 +108,14 @@ struct Course
 		enginetrace = nullptr;
 	}
 	// The frame's commands from the same start: the player's predicted
-	// state back as prediction restores it before re-running commands.
+	// state back as prediction restores it before re-running commands, and
+	// the same command numbers and clock, so that the movement's timed tests
+	// (the stuck test every so many commands) fall on the same commands
+	// however many iterations ran before.
 	void Frame(CGameMovement *movement)
 	{
+		command.command_number = 0;
+		globals->m_flCurTime = kStartTime;
 		player->RestoreData("bench", 0, PC_EVERYTHING);
 		player->SetAbsoluteOrigin(Vector(0.0f, 0.0f, 0.0f));
 		player->AssignGroundEntity(worldEntity);
