@@ -66,6 +66,22 @@ void QuaternionAddAligned(const Quaternion &p, const Quaternion &q, Quaternion &
 	out = Quaternion(p.x + a.x, p.y + a.y, p.z + a.z, p.w + a.w);
 }
 
+namespace
+{
+// The sine of a slerp's angle x, given omega and its sine already worked
+// out: the mixes at weight 0 or 1 (x is then 0 or omega) need no further
+// sine. sin(+-0) is +-0 exactly, so every answer is the one sin gives
+// (ExactSine's too).
+inline float SlerpSine(float x, float omega, float sineOmega)
+{
+	if (x == omega)
+		return sineOmega;
+	if (x == 0.0f)
+		return x;
+	return ExactSine(x);
+}
+} // namespace
+
 void QuaternionSlerpRaw(const Quaternion &p, const Quaternion &q, float t, Quaternion &out)
 {
 	const float c = QuaternionDot(p, q);
@@ -75,10 +91,11 @@ void QuaternionSlerpRaw(const Quaternion &p, const Quaternion &q, float t, Quate
 		float a, b;
 		if (1.0f - c > 1e-6f)
 		{
-			float omega = static_cast<float>(std::acos(static_cast<double>(c)));
-			float s = 1.0f / static_cast<float>(std::sin(static_cast<double>(omega)));
-			a = static_cast<float>(std::sin(static_cast<double>((1.0f - t) * omega))) * s;
-			b = static_cast<float>(std::sin(static_cast<double>(t * omega))) * s;
+			const float omega = static_cast<float>(std::acos(static_cast<double>(c)));
+			const float sineOmega = ExactSine(omega);
+			const float s = 1.0f / sineOmega;
+			a = SlerpSine((1.0f - t) * omega, omega, sineOmega) * s;
+			b = SlerpSine(t * omega, omega, sineOmega) * s;
 		}
 		else
 		{

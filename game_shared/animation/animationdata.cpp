@@ -43,7 +43,7 @@ float WFromXYZ(float x, float y, float z)
 // an animation are sampled again and again (every player running the same
 // loop, every tick); their three sines and cosines cost far more than a
 // lookup. The sampler places the bones of one frame of one animation side by
-// side (FrameSlot), so that a pose's lookups walk the table in order instead
+// side (FrameBase), so that a pose's lookups walk the table in order instead
 // of missing the cache at every bone; angles with no frame to place them
 // by go where their bits hash. Bone setup runs on one thread per library,
 // like the sampler's other scratch state.
@@ -59,9 +59,16 @@ public:
 		memcpy(&bits[0], &x, sizeof(float));
 		memcpy(&bits[1], &y, sizeof(float));
 		memcpy(&bits[2], &z, sizeof(float));
-		Entry &entry = m_Entries[slot & (kEntries - 1)];
-		if (entry.used && entry.bits[0] == bits[0] && entry.bits[1] == bits[1] && entry.bits[2] == bits[2])
-			return entry.rotation;
+		Set &set = m_Sets[slot & (kSets - 1)];
+		for (const Entry &entry : set.ways)
+		{
+			if (entry.used && entry.bits[0] == bits[0] && entry.bits[1] == bits[1] && entry.bits[2] == bits[2])
+				return entry.rotation;
+		}
+		// The newest conversion takes the first way; the one it displaces
+		// keeps the second, so two frames that share a place both stay.
+		set.ways[1] = set.ways[0];
+		Entry &entry = set.ways[0];
 		RadianAnglesToQuaternion(RadianAngles(x, y, z), entry.rotation);
 		memcpy(entry.bits, bits, sizeof(bits));
 		entry.used = true;
@@ -79,28 +86,34 @@ public:
 		hash ^= hash >> 15;
 		return Convert(x, y, z, hash);
 	}
-	// The slot of a bone in a frame of an animation (its frame data).
-	static uint32 FrameSlot(const void *animation, int frame, int bone)
+	// The first slot of a frame of an animation (its frame data); bone b of
+	// the frame goes b slots further.
+	static uint32 FrameBase(const void *animation, int frame)
 	{
 		uint64 key = static_cast<uint64>(reinterpret_cast<uintptr_t>(animation)) ^
 					 static_cast<uint64>(static_cast<uint32>(frame)) * 0x9E3779B97F4A7C15ull;
 		key ^= key >> 31;
 		key *= 0xBF58476D1CE4E5B9ull;
 		key ^= key >> 29;
-		return static_cast<uint32>(key) * kFrameBones + static_cast<uint32>(bone);
+		return static_cast<uint32>(key) * kFrameBones;
 	}
 
 private:
-	// A power of two; 2 MB: room for the frames of a few dozen animations of
-	// a sixty-bone model at a load low enough that few of them share a slot.
-	static constexpr uint32 kEntries = 65536;
+	// A power of two; 2 MB of two-way sets (one cache line each): room for
+	// the frames of a few dozen animations of a sixty-bone model at a load
+	// low enough that few of them share a slot.
+	static constexpr uint32 kSets = 32768;
 	struct Entry
 	{
 		uint32 bits[3];
 		bool used;
 		Quaternion rotation;
 	};
-	Entry m_Entries[kEntries] = {};
+	struct alignas(64) Set
+	{
+		Entry ways[2];
+	};
+	Set m_Sets[kSets] = {};
 };
 
 AngleQuaternionMemo s_AngleMemo;
@@ -161,9 +174,10 @@ void WalkSavedFrame(const StudioHeader *header, const uint8 *saved, bool delta, 
 		place(b, position, rotation, hasPosition, hasRotation);
 	}
 }
-} // namespace
 
-void ReadAnimValuePair(int frame, const uint8 *stream, float scale, float &first, float &second)
+// ReadAnimValuePair's work, inlined into the samplers (they read six
+// streams a bone).
+inline void ReadValuePair(int frame, const uint8 *stream, float scale, float &first, float &second)
 {
 	first = second = 0.0f;
 	if (!stream)
@@ -199,6 +213,12 @@ void ReadAnimValuePair(int frame, const uint8 *stream, float scale, float &first
 	first = Value(values, stored - 1) * scale;
 	second = covered > k + 1 ? first : Value(nextValues, 0) * scale;
 }
+} // namespace
+
+void ReadAnimValuePair(int frame, const uint8 *stream, float scale, float &first, float &second)
+{
+	ReadValuePair(frame, stream, scale, first, second);
+}
 
 Quaternion DecodePackedQuaternion(const uint8 *bytes)
 {
@@ -231,11 +251,24 @@ Vector DecodePackedPosition(const uint8 *bytes)
 
 namespace
 {
-// A bone's rotation at the frame and fraction; frameData: the animation's
-// frame data, to place its frames' conversions in the memo (null: by the
-// angles' bits).
+// Where an animation's frame and the next keep their conversions in the
+// memo (AngleQuaternionMemo::FrameBase of both), worked out once a pose.
+struct FramePlaces
+{
+	FramePlaces(const void *frameData, int frame)
+		: first(AngleQuaternionMemo::FrameBase(frameData, frame)),
+		  second(AngleQuaternionMemo::FrameBase(frameData, frame + 1))
+	{
+	}
+	uint32 first;
+	uint32 second;
+};
+
+// A bone's rotation at the frame and fraction; places: where the
+// animation's frames keep their conversions in the memo, with the bone's
+// number in the frame (null: by the angles' bits).
 Quaternion SampleRotation(int frame, float fraction, const StudioBone &bone, const StudioAnimRecord &record,
-	const void *frameData, int boneIndex)
+	const FramePlaces *places, int boneIndex)
 {
 	const bool delta = (record.m_nFlags & STUDIO_ANIM_DELTA) != 0;
 	if (record.m_nFlags & STUDIO_ANIM_RAWROT)
@@ -246,7 +279,7 @@ Quaternion SampleRotation(int frame, float fraction, const StudioBone &bone, con
 		const Vector scale = bone.m_vecRotationScale;
 		float first[3], second[3];
 		for (int axis = 0; axis < 3; axis++)
-			ReadAnimValuePair(frame, StreamOf(triple, axis), scale[axis], first[axis], second[axis]);
+			ReadValuePair(frame, StreamOf(triple, axis), scale[axis], first[axis], second[axis]);
 		if (!delta)
 		{
 			const RadianAngles rest = bone.m_RotationEuler;
@@ -257,16 +290,14 @@ Quaternion SampleRotation(int frame, float fraction, const StudioBone &bone, con
 				second[axis] += restAxes[axis];
 			}
 		}
-		Quaternion result =
-			frameData ? s_AngleMemo.Convert(first[0], first[1], first[2],
-							AngleQuaternionMemo::FrameSlot(frameData, frame, boneIndex))
-					  : s_AngleMemo.Convert(first[0], first[1], first[2]);
+		const uint32 bonePlace = static_cast<uint32>(boneIndex);
+		Quaternion result = places ? s_AngleMemo.Convert(first[0], first[1], first[2], places->first + bonePlace)
+								   : s_AngleMemo.Convert(first[0], first[1], first[2]);
 		if (first[0] != second[0] || first[1] != second[1] || first[2] != second[2])
 		{
-			const Quaternion next =
-				frameData ? s_AngleMemo.Convert(second[0], second[1], second[2],
-								AngleQuaternionMemo::FrameSlot(frameData, frame + 1, boneIndex))
-						  : s_AngleMemo.Convert(second[0], second[1], second[2]);
+			const Quaternion next = places
+				? s_AngleMemo.Convert(second[0], second[1], second[2], places->second + bonePlace)
+				: s_AngleMemo.Convert(second[0], second[1], second[2]);
 			Quaternion blended;
 			QuaternionBlend(result, next, fraction, blended);
 			result = blended;
@@ -302,7 +333,7 @@ Vector SampleBonePosition(int frame, float fraction, const StudioBone &bone, con
 		for (int axis = 0; axis < 3; axis++)
 		{
 			float first, second;
-			ReadAnimValuePair(frame, StreamOf(triple, axis), scale[axis], first, second);
+			ReadValuePair(frame, StreamOf(triple, axis), scale[axis], first, second);
 			position[axis] = first * (1.0f - fraction) + second * fraction;
 		}
 		if (!delta)
@@ -364,6 +395,7 @@ void SampleOwnAnimation(StudioModelHeader *model, Vector *positions, Quaternion 
 		}
 	}
 	const StudioAnimRecord *record = reinterpret_cast<const StudioAnimRecord *>(data);
+	const FramePlaces places(data, frame);
 	for (int b = 0; b < bones; b++)
 	{
 		const StudioBone &bone = *header->BoneAt(b);
@@ -372,7 +404,7 @@ void SampleOwnAnimation(StudioModelHeader *model, Vector *positions, Quaternion 
 		{
 			if (wanted)
 			{
-				rotations[b] = SampleRotation(frame, fraction, bone, *record, data, b);
+				rotations[b] = SampleRotation(frame, fraction, bone, *record, &places, b);
 				positions[b] = SampleBonePosition(frame, fraction, bone, *record);
 			}
 			record = record->Next();
@@ -432,6 +464,7 @@ void SampleGroupAnimation(StudioModelHeader *model, Vector *positions, Quaternio
 				});
 		return;
 	}
+	const FramePlaces places(data, frame);
 	for (const StudioAnimRecord *record = reinterpret_cast<const StudioAnimRecord *>(data); record;
 		 record = record->Next())
 	{
@@ -439,7 +472,7 @@ void SampleGroupAnimation(StudioModelHeader *model, Vector *positions, Quaternio
 		if (b < 0)
 			continue;
 		const StudioBone &bone = *animationHeader->BoneAt(record->m_nBone);
-		rotations[b] = SampleRotation(frame, fraction, bone, *record, data, record->m_nBone);
+		rotations[b] = SampleRotation(frame, fraction, bone, *record, &places, record->m_nBone);
 		positions[b] = SampleBonePosition(frame, fraction, bone, *record);
 	}
 }

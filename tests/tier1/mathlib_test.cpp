@@ -2,8 +2,10 @@
 
 #include <cfloat>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "mathtest.h"
@@ -384,4 +386,35 @@ TEST(MathLib, RemapValueClampedClampsAndSurvivesAnEmptyRange)
 	for (const Case &k : cases)
 		EXPECT_FLOAT_EQ(RemapValueClamped(k.value, k.a, k.b, k.c, k.d), k.expected) << k.value << " in " << k.a << ".." << k.b;
 	EXPECT_EQ(RemapValueClamped(std::nanf(""), 0, 10, 2, 4), 2.0f);
+}
+
+TEST(ExactSine, EveryAnswerIsTheLibrarySineRoundedToFloat)
+{
+	// A sweep through the polynomial's range (every 257th float from 0 up,
+	// which also crosses the branch points at pi/4 and 3pi/4 and float(pi)),
+	// then the branch points' neighbours and values that go to the library.
+	auto same = [](float x) {
+		const float expected = static_cast<float>(std::sin(static_cast<double>(x)));
+		const float got = ExactSine(x);
+		return std::memcmp(&expected, &got, sizeof(float)) == 0;
+	};
+	uint32_t top;
+	const float end = 3.3f;
+	std::memcpy(&top, &end, sizeof(top));
+	int wrong = 0;
+	for (uint32_t bits = 0; bits <= top; bits += 257)
+	{
+		float x;
+		std::memcpy(&x, &bits, sizeof(x));
+		wrong += same(x) ? 0 : 1;
+	}
+	EXPECT_EQ(wrong, 0);
+	for (float x : {0.78539816f, 2.3561945f, 3.14159274f, 3.2f, 1e-40f, 1.5707964f})
+	{
+		for (float near : {std::nextafter(x, 0.0f), x, std::nextafter(x, 4.0f)})
+			EXPECT_TRUE(same(near)) << near;
+	}
+	for (float x : {-0.0f, -1e-30f, -1.0f, -3.0f, 3.3f, 7.5f, 1e6f, std::numeric_limits<float>::infinity()})
+		EXPECT_TRUE(same(x)) << x;
+	EXPECT_TRUE(std::isnan(ExactSine(std::nanf(""))));
 }

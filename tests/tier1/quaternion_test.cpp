@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "mathtest.h"
 #include "tier1/matrix3x4.h"
@@ -215,6 +216,42 @@ TEST(Quaternion, SlerpOfOppositeQuaternionsTurnsThroughThePerpendicular)
 	EXPECT_TRUE(RotationsNear(out, p, 1e-6f));
 	QuaternionSlerpRaw(p, q, 1.0f, out);
 	EXPECT_TRUE(RotationsNear(out, perpendicular, 1e-6f));
+}
+
+TEST(Quaternion, SlerpAtItsEndsKeepsEveryBit)
+{
+	// The slerp's weights written out with the library's sine: at t = 0 and
+	// t = 1 (a mix at full or no weight) and between, the slerp must give
+	// these very bits.
+	auto reference = [](const Quaternion &p, const Quaternion &q, float t) {
+		const float c = QuaternionDot(p, q);
+		const float omega = static_cast<float>(std::acos(static_cast<double>(c)));
+		const float s = 1.0f / static_cast<float>(std::sin(static_cast<double>(omega)));
+		const float a = static_cast<float>(std::sin(static_cast<double>((1.0f - t) * omega))) * s;
+		const float b = static_cast<float>(std::sin(static_cast<double>(t * omega))) * s;
+		Quaternion out;
+		for (int i = 0; i < 4; ++i)
+			out[i] = a * p[i] + b * q[i];
+		return out;
+	};
+	for (const QAngle &from : kSampleAngles)
+	{
+		for (const QAngle &to : kSampleAngles)
+		{
+			Quaternion p, q;
+			AnglesToQuaternion(from, p);
+			AnglesToQuaternion(to, q);
+			if (std::fabs(QuaternionDot(p, q)) > 0.999f)
+				continue;
+			for (float t : {0.0f, 1.0f, 0.35f, -0.0f, 1.5f, -0.25f})
+			{
+				Quaternion out;
+				QuaternionSlerpRaw(p, q, t, out);
+				const Quaternion expected = reference(p, q, t);
+				EXPECT_EQ(std::memcmp(&out, &expected, sizeof(out)), 0) << t;
+			}
+		}
+	}
 }
 
 TEST(Quaternion, ScalingAndDifferences)
