@@ -563,12 +563,9 @@ void ComputeSequence(StudioModelHeader *model, CIKSolverContext *ik, Vector *pos
 	{
 		Vector sequencePositions[MAXSTUDIOBONES];
 		Quaternion sequenceRotations[MAXSTUDIOBONES];
-		if ((desc.m_nFlags & STUDIO_LOCAL) && weight > 0.0f)
+		if (desc.m_nFlags & STUDIO_LOCAL)
 			InitRestPose(model, sequencePositions, sequenceRotations);
-		// At weight 0 the mix leaves the pose as it is, so the sequence's own
-		// pose (sampled, with its local layers) would go unused.
-		if (weight > 0.0f &&
-			SampleSequenceBlend(model, sequencePositions, sequenceRotations, desc, sequence, cycle, poseParameters,
+		if (SampleSequenceBlend(model, sequencePositions, sequenceRotations, desc, sequence, cycle, poseParameters,
 				boneMask, time))
 		{
 			ApplyLocalLayers(model, ik, sequencePositions, sequenceRotations, desc, sequence, cycle, poseParameters,
