@@ -116,9 +116,45 @@ public:
 		memset(m_AreaConnected, UNKNOWN, sizeof(m_AreaConnected));
 	}
 
-	// CServerNetworkProperty::IsInClientVisibleSet on the property's current record: one
-	// of the client's areas connects to one of the entity's areas, and the
-	// entity lies in the client's visible set.
+	// IsInClientVisibleSet for the entity at an edict index, its record
+	// rebuilt first when stale. The answer is kept for the call: a move
+	// parent is asked again for every child that is not visible itself, and
+	// nothing moves during the selection. An entity found stale again is
+	// rebuilt and asked again.
+	__attribute__((always_inline)) bool InVisibleSetKept(CBaseEntity *entity, int index)
+	{
+		const uint32 bit = 1u << (index & 31);
+		uint32 &known = m_Known[index >> 5];
+		uint32 &visible = m_Visible[index >> 5];
+		const bool stale = (entity->GetEngineFlags() & EFL_DIRTY_SPATIAL_INFO) != 0;
+		if (!stale && (known & bit))
+			return (visible & bit) != 0;
+		CServerNetworkProperty *network = entity->NetworkProp();
+		if (stale)
+			network->RefreshVisibility();
+		const bool result = InVisibleSet(network);
+		known |= bit;
+		visible = result ? (visible | bit) : (visible & ~bit);
+		return result;
+	}
+
+	// Whether the walk up the move-parent chain above the entity at an edict
+	// index found no ancestor to send it with, with the call-out count then
+	// equal to the count now.
+	bool NothingAbove(int index, uint32 callouts) const
+	{
+		return (m_NothingAboveKnown[index >> 5] & (1u << (index & 31))) && m_NothingAboveAt[index] == callouts;
+	}
+	void KeepNothingAbove(int index, uint32 callouts)
+	{
+		m_NothingAboveKnown[index >> 5] |= 1u << (index & 31);
+		m_NothingAboveAt[index] = callouts;
+	}
+
+private:
+	// CServerNetworkProperty::IsInClientVisibleSet on the property's current
+	// record: one of the client's areas connects to one of the entity's
+	// areas, and the entity lies in the client's visible set.
 	bool InVisibleSet(CServerNetworkProperty *network)
 	{
 		const EntityVisibilityInfo &record = network->VisibilityRecord();
@@ -127,7 +163,6 @@ public:
 		return network->TestVisibleSet(m_pInfo->m_PVS, m_pInfo->m_nPVSSize);
 	}
 
-private:
 	enum
 	{
 		CACHED_AREAS = 256, // area numbers 0-255 are kept; others are asked each time
@@ -157,6 +192,13 @@ private:
 	const CCheckTransmitInfo *m_pInfo;
 	int m_nAreas;
 	int8 m_AreaConnected[CACHED_AREAS];
+	// Per edict index: whether the visible-set answer is kept, and the answer.
+	uint32 m_Known[MAX_EDICTS / 32] = {};
+	uint32 m_Visible[MAX_EDICTS / 32] = {};
+	// Per edict index: whether a walk above it that found nothing is kept,
+	// and the call-out count it was kept at (read only when kept).
+	uint32 m_NothingAboveKnown[MAX_EDICTS / 32] = {};
+	uint32 m_NothingAboveAt[MAX_EDICTS];
 };
 } // namespace
 
@@ -222,12 +264,22 @@ void CServerGameEnts::SelectTransmitEntities(CCheckTransmitInfo *info, const uin
 
 	CTransmitClientView view(info);
 	CEdictBitSet *transmit = info->m_pTransmitEdict;
+	// Counts the calls out of the loop (into entities, or marking), any of
+	// which may change what the rest of the selection sees; kept answers
+	// about ancestors hold only while the count stays.
+	uint32 callouts = 0;
+	const auto mark = [&](CBaseEntity *target, bool always) {
+		++callouts;
+		target->MarkForTransmit(info, always);
+	};
 	for (int i = 0; i < count; ++i)
 	{
 		// The entities a few places ahead are fetched while this one is
 		// decided: the objects lie all over the heap.
 		if (i + kPrefetchDistance < count)
 			PrefetchEntity(base, indices[i + kPrefetchDistance]);
+		if (i + 2 * kPrefetchDistance < count && indices[i + 2 * kPrefetchDistance] < MAX_EDICTS)
+			__builtin_prefetch(base + indices[i + 2 * kPrefetchDistance]);
 
 		const int index = indices[i];
 		if (index >= MAX_EDICTS)
@@ -242,6 +294,7 @@ void CServerGameEnts::SelectTransmitEntities(CCheckTransmitInfo *info, const uin
 
 		if (flags & FL_EDICT_ALWAYS)
 		{
+			++callouts;
 			MarkWithMoveParents(info, base, entity, index);
 			continue;
 		}
@@ -251,10 +304,11 @@ void CServerGameEnts::SelectTransmitEntities(CCheckTransmitInfo *info, const uin
 		int decided = flags;
 		if (decided == 0)
 		{
+			++callouts;
 			decided = entity->DecideTransmit(info);
 			if (decided & FL_EDICT_ALWAYS)
 			{
-				entity->MarkForTransmit(info, true);
+				mark(entity, true);
 				continue;
 			}
 		}
@@ -264,17 +318,17 @@ void CServerGameEnts::SelectTransmitEntities(CCheckTransmitInfo *info, const uin
 		const int area = CurrentAreaNumber(entity);
 		if (isRelay)
 		{
-			entity->MarkForTransmit(info, area == skyBoxArea);
+			mark(entity, area == skyBoxArea);
 			continue;
 		}
 		if (area == skyBoxArea)
 		{
-			entity->MarkForTransmit(info, true);
+			mark(entity, true);
 			continue;
 		}
-		if (view.InVisibleSet(entity->NetworkProp()))
+		if (view.InVisibleSetKept(entity, index))
 		{
-			entity->MarkForTransmit(info, false);
+			mark(entity, false);
 			continue;
 		}
 
@@ -282,6 +336,8 @@ void CServerGameEnts::SelectTransmitEntities(CCheckTransmitInfo *info, const uin
 		// Most entities have no parent: their empty handle is not resolved.
 		if (!entity->m_hMoveParent.IsValid())
 			continue;
+		const uint32 calloutsBefore = callouts;
+		bool found = false;
 		for (CBaseEntity *ancestor = entity->MoveParentEntity(); ancestor; ancestor = ancestor->MoveParentEntity())
 		{
 			const int ancestorIndex = IndexInArray(base, ancestor);
@@ -289,7 +345,8 @@ void CServerGameEnts::SelectTransmitEntities(CCheckTransmitInfo *info, const uin
 				continue;
 			if (transmit->IsBitSet(ancestorIndex))
 			{
-				entity->MarkForTransmit(info, true);
+				mark(entity, true);
+				found = true;
 				break;
 			}
 			const int ancestorFlags = base[ancestorIndex].m_fStateFlags & FL_EDICT_TRANSMIT_MASK;
@@ -297,25 +354,33 @@ void CServerGameEnts::SelectTransmitEntities(CCheckTransmitInfo *info, const uin
 				break;
 			if (ancestorFlags & FL_EDICT_ALWAYS)
 			{
-				entity->MarkForTransmit(info, true);
+				mark(entity, true);
+				found = true;
 				break;
 			}
 			if (ancestorFlags == 0)
 			{
+				++callouts;
 				if (ancestor->DecideTransmit(info) & FL_EDICT_ALWAYS)
 				{
-					ancestor->MarkForTransmit(info, true);
-					entity->MarkForTransmit(info, true);
+					mark(ancestor, true);
+					mark(entity, true);
+					found = true;
 				}
 				break;
 			}
-			CServerNetworkProperty *ancestorNetwork = ancestor->NetworkProp();
-			ancestorNetwork->RefreshVisibility();
-			if (view.InVisibleSet(ancestorNetwork))
+			if (view.InVisibleSetKept(ancestor, ancestorIndex))
 			{
-				entity->MarkForTransmit(info, true);
+				mark(entity, true);
+				found = true;
 				break;
 			}
+			// The rest of the chain was walked for this ancestor, found
+			// nothing, and nothing has been called since.
+			if (view.NothingAbove(ancestorIndex, callouts))
+				break;
 		}
+		if (!found && callouts == calloutsBefore)
+			view.KeepNothingAbove(index, callouts);
 	}
 }

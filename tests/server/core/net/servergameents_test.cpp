@@ -295,6 +295,67 @@ TEST_F(Transmit, AnAncestorAlreadySentSendsAHiddenChild)
 	EXPECT_TRUE(Sent(transmit, child));
 }
 
+// The walk up a hidden child's chain finds an ancestor marked earlier in the
+// same update by another child, even when the chain's middle was walked
+// before that and found nothing; and a long hidden chain follows its head.
+TEST_F(Transmit, HiddenChainsSeeWhatTheUpdateMarkedBefore)
+{
+	CBaseEntity *top = Make(kElsewhere, FL_EDICT_PVSCHECK);
+	CBaseEntity *middle = Make(kElsewhere, FL_EDICT_PVSCHECK, top);     // walked: nothing above yet
+	CBaseEntity *seen = Make(kNearby, FL_EDICT_PVSCHECK, top);          // sent, and marks the top
+	CBaseEntity *child = Make(kElsewhere, FL_EDICT_PVSCHECK, middle);   // finds the top through the middle
+	CBaseEntity *loneTop = Make(kElsewhere, FL_EDICT_PVSCHECK);
+	CBaseEntity *lone1 = Make(kElsewhere, FL_EDICT_PVSCHECK, loneTop);
+	CBaseEntity *lone2 = Make(kElsewhere, FL_EDICT_PVSCHECK, lone1);
+	CBaseEntity *lone3 = Make(kElsewhere, FL_EDICT_PVSCHECK, lone2);
+
+	CEdictBitSet transmit = Update();
+	EXPECT_TRUE(Sent(transmit, seen));
+	EXPECT_TRUE(Sent(transmit, top));
+	EXPECT_TRUE(Sent(transmit, child)) << "the top was marked after the middle's walk";
+	EXPECT_TRUE(Sent(transmit, middle)) << "brought along by the child";
+	for (CBaseEntity *entity : {loneTop, lone1, lone2, lone3})
+		EXPECT_FALSE(Sent(transmit, entity)) << "nothing in the chain is visible";
+
+	// With the head in sight every member follows, however deep.
+	CBaseEntity *seenTop = Make(kNearby, FL_EDICT_PVSCHECK);
+	CBaseEntity *seen1 = Make(kElsewhere, FL_EDICT_PVSCHECK, seenTop);
+	CBaseEntity *seen2 = Make(kElsewhere, FL_EDICT_PVSCHECK, seen1);
+	CBaseEntity *seen3 = Make(kElsewhere, FL_EDICT_PVSCHECK, seen2);
+	transmit = Update();
+	for (CBaseEntity *entity : {seenTop, seen1, seen2, seen3})
+		EXPECT_TRUE(Sent(transmit, entity));
+	for (CBaseEntity *entity : {loneTop, lone1, lone2, lone3})
+		EXPECT_FALSE(Sent(transmit, entity));
+}
+
+// An entity that moves another one when asked to decide.
+class CMovingDecider : public CBaseEntity
+{
+public:
+	int DecideTransmit(const CCheckTransmitInfo *) override
+	{
+		m_pMoved->SetAbsoluteOrigin(kNearby);
+		return FL_EDICT_DONTSEND;
+	}
+	CBaseEntity *m_pMoved = nullptr;
+};
+
+// A parent looked at before it moved (during the same update) is looked at
+// again where it stands when a hidden child walks up to it.
+TEST_F(Transmit, AParentMovedDuringTheUpdateIsSeenWhereItIsNow)
+{
+	CBaseEntity *parent = Make(kElsewhere, FL_EDICT_PVSCHECK);
+	auto *mover = Make<CMovingDecider>(kElsewhere, 0);
+	mover->m_pMoved = parent;
+	// 1000 units beside its parent: out of every cell once the parent moved.
+	CBaseEntity *child = Make(kSkyBox, FL_EDICT_PVSCHECK, parent);
+
+	const CEdictBitSet transmit = Update();
+	EXPECT_TRUE(Sent(transmit, child)) << "its parent is in sight by then";
+	EXPECT_TRUE(Sent(transmit, parent)) << "brought along by the child";
+}
+
 TEST_F(Transmit, SkyBoxAreaAndBroadcastRelayClients)
 {
 	// A player client whose sky camera stands in area 3.
