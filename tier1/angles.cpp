@@ -6,6 +6,17 @@
 #include "tier1/mathlib.h"
 #include "tier1/mathlib_impl.h"
 
+namespace
+{
+// The remainder of a over 360: a itself when it is already smaller than a
+// whole turn, which is what the library remainder answers for such an angle
+// (it is exact), without the call; NaN and infinities take the library's.
+float TurnRemainder(float a)
+{
+	return std::fabs(a) < 360.0f ? a : std::fmod(a, 360.0f);
+}
+} // namespace
+
 float AngleDelta(float destination, float source)
 {
 	float delta = std::fmod(destination - source, 360.0f);
@@ -33,7 +44,7 @@ float AngleDifference180(float a, float b)
 
 float NormalizeAngle180(float a)
 {
-	a = std::fmod(a, 360.0f);
+	a = TurnRemainder(a);
 	if (a > 180.0f)
 		a -= 360.0f;
 	if (a < -180.0f)
@@ -43,7 +54,7 @@ float NormalizeAngle180(float a)
 
 float NormalizeAngle360(float a)
 {
-	a = std::fmod(a, 360.0f);
+	a = TurnRemainder(a);
 	if (a < 0.0f)
 		a += 360.0f;
 	return a;

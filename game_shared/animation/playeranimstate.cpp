@@ -349,21 +349,23 @@ void CBasePlayerAnimState::ShowDebugFrame()
 
 void CBasePlayerAnimState::ComputeAnimation(StudioModelHeader *model)
 {
-	ChooseMainSequence();
+	ChooseMainSequence(model);
 	m_flMaxGroundSpeed = CurrentMaxGroundSpeed();
 	if (m_Config.m_bUpperBodyLayers)
-		UpdateUpperBodyLayers();
+		UpdateUpperBodyLayers(model);
 }
 
 // B.
-void CBasePlayerAnimState::ChooseMainSequence()
+void CBasePlayerAnimState::ChooseMainSequence(StudioModelHeader *model)
 {
 #ifdef CLIENT_DLL
 	const int previous = m_eMainActivity;
 #endif
 	m_eMainActivity = ChooseMainActivity();
 	const int sequence = SequenceForActivity(MapActivity(m_eMainActivity));
-	if (m_pPlayer->ActivityOfSequence(m_pPlayer->m_nSequence) == m_pPlayer->ActivityOfSequence(sequence))
+	// The player's ActivityOfSequence, over the update's model.
+	auto activityOf = [model](int number) { return number == -1 || !model ? -1 : SequenceActivity(model, number); };
+	if (activityOf(m_pPlayer->m_nSequence) == activityOf(sequence))
 		return;
 #ifdef CLIENT_DLL
 	m_pPlayer->AssignSequence(sequence < 0 ? 0 : sequence);
@@ -377,29 +379,28 @@ void CBasePlayerAnimState::ChooseMainSequence()
 }
 
 // C.
-void CBasePlayerAnimState::UpdateUpperBodyLayers()
+void CBasePlayerAnimState::UpdateUpperBodyLayers(StudioModelHeader *model)
 {
 	const float cycle = m_pPlayer->m_flCycle;
-	UpdateLayerPair(cycle, 1, true, m_IdleLayerQueue, 1.0f);
+	UpdateLayerPair(model, cycle, 1, true, m_IdleLayerQueue, 1.0f);
 	if (IsMovingMainActivity())
 	{
 		bool moving = false;
 		const float rate = MovementPlaybackRate(&moving);
 		if (moving)
-			UpdateLayerPair(cycle, 3, false, m_MovingLayerQueue, rate);
+			UpdateLayerPair(model, cycle, 3, false, m_MovingLayerQueue, rate);
 	}
 	TrimHiddenLayers(1, 4);
 }
 
 // C2.
-void CBasePlayerAnimState::UpdateLayerPair(float cycle, int first, bool idle, CSequenceTransitionQueue &queue,
-	float weightScale)
+void CBasePlayerAnimState::UpdateLayerPair(StudioModelHeader *model, float cycle, int first, bool idle,
+	CSequenceTransitionQueue &queue, float weightScale)
 {
 	float weight = 1.0f;
 	int sequence = ChooseUpperBodySequence(cycle, weight, idle);
 	if (sequence == -1)
 		sequence = 0;
-	StudioModelHeader *model = m_pPlayer->StudioHeader();
 	queue.NoteSequenceChange(model, sequence, false, true);
 	queue.UpdateCurrentSequence(model, sequence, cycle, m_pPlayer->m_flPlaybackRate, Now());
 

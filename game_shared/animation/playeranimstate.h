@@ -133,9 +133,11 @@ public:
 	CSequenceTransitionQueue m_MovingLayerQueue;
 
 private:
-	void ChooseMainSequence();
-	void UpdateUpperBodyLayers();
-	void UpdateLayerPair(float cycle, int first, bool idle, CSequenceTransitionQueue &queue, float weightScale);
+	// The model is the update's (StudioHeader once per update).
+	void ChooseMainSequence(StudioModelHeader *model);
+	void UpdateUpperBodyLayers(StudioModelHeader *model);
+	void UpdateLayerPair(StudioModelHeader *model, float cycle, int first, bool idle, CSequenceTransitionQueue &queue,
+		float weightScale);
 	void TrimHiddenLayers(int first, int count);
 	void ApplyMovementPlaybackRate();
 	void UpdateMovementYaw();

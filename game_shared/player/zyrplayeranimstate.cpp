@@ -20,6 +20,10 @@ const FileWeaponInfo_t *ScriptOf(CWeaponZYRBase *weapon)
 {
 	return weapon ? &weapon->WeaponScriptData() : nullptr;
 }
+
+// The prefix without a game weapon, as large as a script's prefix field so
+// that both compare whole.
+const char kDefaultWeaponPrefix[MAX_WEAPON_PREFIX] = "Pistol";
 } // namespace
 
 CZYRPlayerAnimState::CZYRPlayerAnimState(CZYRPlayer *player, IZYRPlayerAnimStateHelpers *helpers)
@@ -69,7 +73,7 @@ int CZYRPlayerAnimState::ThrowCounter()
 const char *CZYRPlayerAnimState::WeaponPrefix()
 {
 	const FileWeaponInfo_t *script = ScriptOf(m_pHelpers ? m_pHelpers->ZYRAnim_GetActiveWeapon() : nullptr);
-	return script ? script->szAnimationPrefix : "Pistol";
+	return script ? script->szAnimationPrefix : kDefaultWeaponPrefix;
 }
 
 bool CZYRPlayerAnimState::HoldsArmedGrenade()
@@ -130,9 +134,12 @@ float CZYRPlayerAnimState::CurrentMaxGroundSpeed()
 
 int CZYRPlayerAnimState::ChooseUpperBodySequence(float &, float &, bool idle)
 {
+	// The weapon is asked once: its script gives both the parse check and
+	// the prefix (WeaponPrefix's answer).
 	const FileWeaponInfo_t *script = ScriptOf(m_pHelpers ? m_pHelpers->ZYRAnim_GetActiveWeapon() : nullptr);
 	if (script && !script->bParsedScript)
 		return 0;
+	const char *weaponPrefix = script ? script->szAnimationPrefix : kDefaultWeaponPrefix;
 	const char *prefix;
 	if (idle)
 		prefix = m_eMainActivity == ZYR_ACT_CROUCHIDLE ? "crouch_idle_upper_" : "idle_upper_";
@@ -159,31 +166,33 @@ int CZYRPlayerAnimState::ChooseUpperBodySequence(float &, float &, bool idle)
 			break;
 		}
 	}
-	return UpperBodySequence(prefix);
+	return UpperBodySequence(prefix, weaponPrefix);
 }
 
-int CZYRPlayerAnimState::UpperBodySequence(const char *prefix)
+int CZYRPlayerAnimState::UpperBodySequence(const char *prefix, const char *weaponPrefix)
 {
-	const char *weaponPrefix = WeaponPrefix();
 	const void *model = m_pPlayer ? m_pPlayer->StudioHeader() : nullptr;
 	const int modelNumber = m_pPlayer ? m_pPlayer->GetModelNumber() : -1;
-	// A prefix longer than the kept copy is looked up every time.
-	const bool keepable = strlen(weaponPrefix) < sizeof(UpperBodyLookup::m_szWeaponPrefix);
+	// The weapon's prefix field is compared and kept whole (a fixed-size
+	// compare, no string calls); only a kept field ends within its size, so
+	// an equal one does too.
+	constexpr size_t kPrefixSize = sizeof(UpperBodyLookup::m_szWeaponPrefix);
 	for (UpperBodyLookup &lookup : m_UpperBodyLookups)
 	{
-		if (keepable && lookup.m_pszPrefix == prefix && lookup.m_pModel == model &&
-			lookup.m_nModelNumber == modelNumber && strcmp(lookup.m_szWeaponPrefix, weaponPrefix) == 0)
+		if (lookup.m_pszPrefix == prefix && lookup.m_pModel == model && lookup.m_nModelNumber == modelNumber &&
+			memcmp(lookup.m_szWeaponPrefix, weaponPrefix, kPrefixSize) == 0)
 			return lookup.m_nSequence;
 	}
 	const int sequence = CalcSequenceIndex("%s%s", prefix, weaponPrefix);
-	if (!keepable)
+	// A prefix longer than the kept copy is looked up every time.
+	if (!memchr(weaponPrefix, '\0', kPrefixSize))
 		return sequence;
 	UpperBodyLookup &lookup = m_UpperBodyLookups[m_nNextUpperBodyLookup];
 	m_nNextUpperBodyLookup = (m_nNextUpperBodyLookup + 1) % 2;
 	lookup.m_pszPrefix = prefix;
 	lookup.m_pModel = model;
 	lookup.m_nModelNumber = modelNumber;
-	strcpy(lookup.m_szWeaponPrefix, weaponPrefix);
+	memcpy(lookup.m_szWeaponPrefix, weaponPrefix, kPrefixSize);
 	lookup.m_nSequence = sequence;
 	return sequence;
 }

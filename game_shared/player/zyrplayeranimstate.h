@@ -151,11 +151,11 @@ private:
 	void AdvanceGesture(int layer, bool &active, int &sequence, float &cycle, bool looping);
 	void UpdateGrenadeLayer();
 #endif
-	// The upper-body sequence of an activity prefix with the weapon's prefix:
-	// looked up by name (formatted, then searched among the model's
-	// sequences) only when the prefix, the weapon's prefix or the model
-	// changed since the last lookup of that prefix.
-	int UpperBodySequence(const char *prefix);
+	// The upper-body sequence of an activity prefix with the weapon's prefix
+	// (WeaponPrefix's answer: a field of MAX_WEAPON_PREFIX bytes): looked up by name (formatted, then searched
+	// among the model's sequences) only when the prefix, the weapon's prefix
+	// or the model changed since the last lookup of that prefix.
+	int UpperBodySequence(const char *prefix, const char *weaponPrefix);
 
 	struct UpperBodyLookup
 	{

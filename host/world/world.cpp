@@ -133,8 +133,8 @@ double Support(const double *n, const std::vector<DPoint> &corners)
 
 // Where the segment start + t * delta (t in [0, 1]) first meets the box, or
 // false when it misses it. A zero delta component needs the start inside the
-// slab of that axis.
-bool SegmentHitsBox(const Vector &start, const Vector &delta, const Vector &invDelta, const Vector &mins,
+// slab of that axis. Inlined: the traversal asks it at every node and brush.
+[[gnu::always_inline]] inline bool SegmentHitsBox(const Vector &start, const Vector &delta, const Vector &invDelta, const Vector &mins,
 	const Vector &maxs, float &entry)
 {
 	float t0 = 0.0f;

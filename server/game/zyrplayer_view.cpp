@@ -53,7 +53,9 @@ Vector CZYRPlayer::GetEyePoint()
 		return BaseClass::GetEyePoint();
 	if (CBaseEntity *controlled = ControlledEntity())
 		return controlled->GetEyePoint();
-	Vector eye = BaseClass::GetEyePoint();
+	// Out of a seat the base player's eye is the entity's (its own seat
+	// test would look the vehicle up a second time).
+	Vector eye = CBaseEntity::GetEyePoint();
 	// Upright, there is nothing to add (and the axes' sines are not worth
 	// computing: this is asked at every sight test).
 	if (ZYRLeanExtent(m_Lean) == 0.0f)

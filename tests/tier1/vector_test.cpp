@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
 
 #include "mathtest.h"
 #include "tier1/angles.h"
@@ -513,4 +517,37 @@ TEST(Angles, Arithmetic)
 	ApproachCase angles[] = {{350, 10, 5, 5}, {10, 350, 5, 355}, {12, 10, 5, 12}, {350, 10, -5, 5}, {-90, 0, 30, -30}};
 	for (const auto &c : angles)
 		EXPECT_NEAR(ApproachAngleValue(c.target, c.value, c.step), c.result, 0.01f) << c.target << " " << c.value;
+}
+
+// The normalisations answer bit for bit what the plain remainder form does,
+// for angles inside a turn (where the remainder is skipped), at its edges,
+// signed zeros, far outside, and for the values that are not numbers.
+TEST(Angles, NormalisationsMatchTheRemainderForm)
+{
+	auto reference180 = [](float a) {
+		a = std::fmod(a, 360.0f);
+		if (a > 180.0f)
+			a -= 360.0f;
+		if (a < -180.0f)
+			a += 360.0f;
+		return a;
+	};
+	auto reference360 = [](float a) {
+		a = std::fmod(a, 360.0f);
+		if (a < 0.0f)
+			a += 360.0f;
+		return a;
+	};
+	const float below = std::nextafter(360.0f, 0.0f);
+	const float inf = std::numeric_limits<float>::infinity();
+	std::vector<float> inputs = {0.0f, -0.0f, 1e-30f, -1e-30f, 179.99998f, 180.0f, -180.0f, 180.00002f, 359.0f,
+		below, -below, 360.0f, -360.0f, std::nextafter(360.0f, 400.0f), 540.0f, -725.25f, 1e7f, -3.4e38f, inf, -inf,
+		std::numeric_limits<float>::quiet_NaN()};
+	for (float a = -1000.0f; a <= 1000.0f; a += 0.37f)
+		inputs.push_back(a);
+	for (float a : inputs)
+	{
+		EXPECT_EQ(std::bit_cast<uint32_t>(NormalizeAngle180(a)), std::bit_cast<uint32_t>(reference180(a))) << a;
+		EXPECT_EQ(std::bit_cast<uint32_t>(NormalizeAngle360(a)), std::bit_cast<uint32_t>(reference360(a))) << a;
+	}
 }

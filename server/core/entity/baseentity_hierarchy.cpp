@@ -516,21 +516,26 @@ const Matrix3x4 &CBaseEntity::EntityToWorld()
 	return m_rgflCoordinateFrame;
 }
 
+// The getters test the stale flag themselves: most reads find the values
+// current and need no call.
 const Vector &CBaseEntity::CurrentAbsOrigin()
 {
-	RecomputeAbsoluteTransform();
+	if (m_iEFlags & EFL_DIRTY_ABSTRANSFORM)
+		RecomputeAbsoluteTransform();
 	return m_vecAbsOrigin;
 }
 
 const QAngle &CBaseEntity::CurrentAbsAngles()
 {
-	RecomputeAbsoluteTransform();
+	if (m_iEFlags & EFL_DIRTY_ABSTRANSFORM)
+		RecomputeAbsoluteTransform();
 	return m_angAbsRotation;
 }
 
 const Vector &CBaseEntity::CurrentAbsVelocity()
 {
-	RecomputeAbsoluteVelocity();
+	if (m_iEFlags & EFL_DIRTY_ABSVELOCITY)
+		RecomputeAbsoluteVelocity();
 	return m_vecAbsVelocity;
 }
 

@@ -345,5 +345,11 @@ TEST_F(ZyrWeaponBaseTest, TheUpperBodyFollowsTheWeaponsPrefixAndTheModel)
 	EXPECT_EQ(state->ChooseUpperBodySequence(cycle, weight, false), 0);
 	V_CopyString(script.szAnimationPrefix, "Pistol", sizeof(script.szAnimationPrefix));
 	EXPECT_EQ(state->ChooseUpperBodySequence(cycle, weight, true), 3);
+	// Without a weapon: the default prefix's, then the weapon's again.
+	m_pPlayer->SetActiveWeapon(nullptr);
+	EXPECT_EQ(state->ChooseUpperBodySequence(cycle, weight, true), 3);
+	V_CopyString(script.szAnimationPrefix, "Rifle", sizeof(script.szAnimationPrefix));
+	m_pPlayer->SetActiveWeapon(weapon);
+	EXPECT_EQ(state->ChooseUpperBodySequence(cycle, weight, true), 1);
 }
 } // namespace
