@@ -961,10 +961,10 @@ bool CPhysicsEnvironment::PairCollides(CPhysicsObject *object0, CPhysicsObject *
 	if (object0->Serial() > object1->Serial())
 		std::swap(object0, object1);
 	const uint64_t key = PairKey(object0->Serial(), object1->Serial());
-	auto found = m_PairRules.find(key);
-	if (found != m_PairRules.end() && found->second.m_nGeneration0 == object0->FilterGeneration() &&
-		found->second.m_nGeneration1 == object1->FilterGeneration())
-		return found->second.m_bCollides;
+	const PairRule *found = m_PairRules.Find(key);
+	if (found && found->m_nGeneration0 == object0->FilterGeneration() &&
+		found->m_nGeneration1 == object1->FilterGeneration())
+		return found->m_bCollides;
 	const bool collides =
 		m_pSolver->AllowCollision(object0, object1, object0->GetGameData(), object1->GetGameData()) != 0;
 	m_PairRules[key] = PairRule{object0->FilterGeneration(), object1->FilterGeneration(), collides};
@@ -1034,8 +1034,8 @@ void CPhysicsEnvironment::OnContactStarted(CPhysicsObject *object0, CPhysicsObje
 	pending.m_vecSpeed = FromBullet(relative);
 	pending.m_flSpeed = std::max(0.0f, -relative.dot(normal) * HOST_INCHES_PER_METRE);
 	const uint64_t key = PairKey(object0->Serial(), object1->Serial());
-	auto last = m_LastCollision.find(key);
-	pending.m_flDeltaTime = last == m_LastCollision.end() ? 1e6f : static_cast<float>(m_flSimulatedTime - last->second);
+	const double *last = m_LastCollision.Find(key);
+	pending.m_flDeltaTime = last ? static_cast<float>(m_flSimulatedTime - *last) : 1e6f;
 	m_LastCollision[key] = m_flSimulatedTime;
 	m_Started.push_back(pending);
 }

@@ -52,6 +52,7 @@
 
 #include "engine/ivphysics.h"
 #include "host/core/hostapi.h"
+#include "host/physics/pairtable.h"
 #include "host/physics/physicscollision.h"
 #include "host/physics/shadowcontrol.h"
 #include "tier1/vector.h"
@@ -466,8 +467,8 @@ private:
 	// bodies both sleep is passed over after a sub-step.
 	bool AnyBodyActive() const;
 	int m_nPendingDeletes = 0;
-	std::unordered_map<uint64_t, PairRule> m_PairRules;         // by the two serials, lower first
-	std::unordered_map<uint64_t, double> m_LastCollision;       // time of each pair's last collision
+	CPairTable<PairRule> m_PairRules;          // by the two serials, lower first
+	CPairTable<double> m_LastCollision;        // time of each pair's last collision
 	std::vector<PendingCollision> m_Started;
 	std::vector<std::pair<CPhysicsObject *, CPhysicsObject *>> m_Ended;
 	struct TriggerEvent
