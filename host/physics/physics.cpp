@@ -174,9 +174,13 @@ private:
 	static void NearCallback(btBroadphasePair &pair, btCollisionDispatcher &dispatcher, const btDispatcherInfo &info)
 	{
 		auto &self = static_cast<CDispatcher &>(dispatcher);
-		CPhysicsObject *object0 = ObjectOf(static_cast<btCollisionObject *>(pair.m_pProxy0->m_clientObject));
-		CPhysicsObject *object1 = ObjectOf(static_cast<btCollisionObject *>(pair.m_pProxy1->m_clientObject));
-		if (object0 && object1 && !self.m_pEnvironment->SpendChecks(object0, object1))
+		const auto *body0 = static_cast<const btCollisionObject *>(pair.m_pProxy0->m_clientObject);
+		const auto *body1 = static_cast<const btCollisionObject *>(pair.m_pProxy1->m_clientObject);
+		// A pair that sleeps is not checked (Bullet's own first test), so it
+		// spends none of the budget.
+		if (!body0->isActive() && !body1->isActive())
+			return;
+		if (!self.m_pEnvironment->SpendChecks(body0, body1))
 			return;
 		defaultNearCallback(pair, dispatcher, info);
 	}
@@ -304,6 +308,7 @@ CPhysicsObject::CPhysicsObject(CPhysicsEnvironment *environment, const CPhysColl
 		UpdateMassProps();
 	m_pBody->setDamping(Clamp01(m_flDamping), Clamp01(m_flRotDamping));
 	ApplyMaterial();
+	CPhysicsEnvironment::SetBudgetPieces(this);
 }
 
 void CPhysicsObject::SetDamping(const float *speed, const float *rot)
@@ -565,6 +570,7 @@ void CPhysicsObject::EnableMotion(bool enable)
 		return;
 	m_bMotionEnabled = enable;
 	UpdateMassProps();
+	CPhysicsEnvironment::SetBudgetPieces(this);
 }
 
 void CPhysicsObject::SetMass(float mass)
@@ -585,6 +591,7 @@ void CPhysicsObject::RemoveShadowController()
 {
 	if (!m_Shadow.m_bShadow)
 		return;
+	--m_pEnvironment->m_nShadowObjects;
 	m_Shadow.Remove();
 	m_vecLastShadowImpulse.Init();
 	m_pBody->setLinearFactor(btVector3(1.0f, 1.0f, 1.0f));
@@ -612,6 +619,8 @@ void CPhysicsObject::EnableGravity(bool enable)
 
 void CPhysicsObject::SetShadow(float maxSpeed, float maxAngularSpeed, bool allowTranslation, bool allowRotation)
 {
+	if (!m_Shadow.m_bShadow)
+		++m_pEnvironment->m_nShadowObjects;
 	m_Shadow.Set(maxSpeed, maxAngularSpeed, allowTranslation, allowRotation);
 	// The allowances say whether collisions may push or turn the shadow: a
 	// zero factor gives it infinite mass (or inertia) against what it meets,
@@ -859,19 +868,18 @@ void CPhysicsEnvironment::SubStep(float h)
 {
 	for (auto &controller : m_PlayerControllers)
 		controller->BeforeSubStep(h);
-	for (auto &object : m_Objects)
+	if (m_nShadowObjects > 0)
 	{
-		if (object->IsShadow())
-			object->StepShadow(h);
+		for (auto &object : m_Objects)
+		{
+			if (object->IsShadow())
+				object->StepShadow(h);
+		}
 	}
 	m_pJoints->BeforeSubStep(h);
 	for (auto &vehicle : m_Vehicles)
 		vehicle->BeforeSubStep(h);
-	for (auto &object : m_Objects)
-	{
-		if (object->IsHinged())
-			object->HoldHinge();
-	}
+	HoldHinges();
 	m_nChecks = 0;
 	m_nCheckLimit = CHECK_BUDGET;
 	m_bChecksExhausted = false;
@@ -886,11 +894,7 @@ void CPhysicsEnvironment::SubStep(float h)
 		vehicle->AfterSubStep();
 	m_flSimulatedTime += h;
 	++m_nSubSteps;
-	for (auto &object : m_Objects)
-	{
-		if (object->IsHinged())
-			object->HoldHinge();
-	}
+	HoldHinges();
 	UpdateConstraintErrors();
 	{
 		// Broken constraints are reported as the sleep changes are: objects
@@ -909,15 +913,16 @@ void CPhysicsEnvironment::SubStep(float h)
 		const bool queue = m_bDeleteQueue;
 		m_bDeleteQueue = true;
 		m_bInSimulation = true;
-		for (size_t i = 0; i < m_Objects.size(); ++i)
+		for (size_t i = 0; i < m_Bodies.size(); ++i)
 		{
-			CPhysicsObject *object = m_Objects[i].get();
-			if (object->IsStatic() || object->m_bPendingDelete)
+			BodyState &state = m_Bodies[i];
+			if (state.m_bStatic)
 				continue;
-			const bool asleep = !object->Body()->isActive();
-			if (asleep == object->m_bWasAsleep)
+			const bool asleep = !state.m_pBody->isActive();
+			if (asleep == state.m_bWasAsleep || state.m_pObject->m_bPendingDelete)
 				continue;
-			object->m_bWasAsleep = asleep;
+			state.m_bWasAsleep = asleep;
+			CPhysicsObject *object = state.m_pObject;
 			if (asleep)
 				m_pObjectEvents->OnObjectSleep(object);
 			else
@@ -928,6 +933,27 @@ void CPhysicsEnvironment::SubStep(float h)
 	}
 }
 
+bool CPhysicsEnvironment::AnyBodyActive() const
+{
+	for (const BodyState &state : m_Bodies)
+	{
+		if (state.m_pBody->isActive())
+			return true;
+	}
+	return false;
+}
+
+void CPhysicsEnvironment::HoldHinges()
+{
+	if (m_nHingedObjects == 0)
+		return;
+	for (auto &object : m_Objects)
+	{
+		if (object->IsHinged())
+			object->HoldHinge();
+	}
+}
+
 bool CPhysicsEnvironment::PairCollides(CPhysicsObject *object0, CPhysicsObject *object1)
 {
 	if (!m_pSolver)
@@ -935,20 +961,31 @@ bool CPhysicsEnvironment::PairCollides(CPhysicsObject *object0, CPhysicsObject *
 	if (object0->Serial() > object1->Serial())
 		std::swap(object0, object1);
 	const uint64_t key = PairKey(object0->Serial(), object1->Serial());
-	auto found = m_PairRules.find(key);
-	if (found != m_PairRules.end() && found->second.m_nGeneration0 == object0->FilterGeneration() &&
-		found->second.m_nGeneration1 == object1->FilterGeneration())
-		return found->second.m_bCollides;
+	const PairRule *found = m_PairRules.Find(key);
+	if (found && found->m_nGeneration0 == object0->FilterGeneration() &&
+		found->m_nGeneration1 == object1->FilterGeneration())
+		return found->m_bCollides;
 	const bool collides =
 		m_pSolver->AllowCollision(object0, object1, object0->GetGameData(), object1->GetGameData()) != 0;
 	m_PairRules[key] = PairRule{object0->FilterGeneration(), object1->FilterGeneration(), collides};
 	return collides;
 }
 
-bool CPhysicsEnvironment::SpendChecks(CPhysicsObject *object0, CPhysicsObject *object1)
+void CPhysicsEnvironment::SetBudgetPieces(CPhysicsObject *object)
 {
-	const int cost = object0->GetCollisionModel()->PieceCount() * object1->GetCollisionModel()->PieceCount();
-	if (cost <= 1 || !object0->IsMoveable() || !object1->IsMoveable())
+	object->Body()->setUserIndex(object->IsMoveable() ? object->GetCollisionModel()->PieceCount() : 0);
+}
+
+bool CPhysicsEnvironment::SpendChecks(const btCollisionObject *body0, const btCollisionObject *body1)
+{
+	// A pair with a body that does not move, or that is no object of ours
+	// (Bullet's default index, -1), spends nothing.
+	const int pieces0 = body0->getUserIndex();
+	const int pieces1 = body1->getUserIndex();
+	if (pieces0 <= 0 || pieces1 <= 0)
+		return true;
+	const int cost = pieces0 * pieces1;
+	if (cost <= 1)
 		return true;
 	if (m_nChecks + cost > m_nCheckLimit)
 	{
@@ -997,8 +1034,8 @@ void CPhysicsEnvironment::OnContactStarted(CPhysicsObject *object0, CPhysicsObje
 	pending.m_vecSpeed = FromBullet(relative);
 	pending.m_flSpeed = std::max(0.0f, -relative.dot(normal) * HOST_INCHES_PER_METRE);
 	const uint64_t key = PairKey(object0->Serial(), object1->Serial());
-	auto last = m_LastCollision.find(key);
-	pending.m_flDeltaTime = last == m_LastCollision.end() ? 1e6f : static_cast<float>(m_flSimulatedTime - last->second);
+	const double *last = m_LastCollision.Find(key);
+	pending.m_flDeltaTime = last ? static_cast<float>(m_flSimulatedTime - *last) : 1e6f;
 	m_LastCollision[key] = m_flSimulatedTime;
 	m_Started.push_back(pending);
 }
@@ -1064,11 +1101,13 @@ void CPhysicsEnvironment::AfterSubStep(float h)
 
 	// Friction and penetrations, manifold by manifold (the dispatcher's order).
 	btDispatcher *dispatcher = m_pWorld->m_pDispatcher.get();
-	const int manifolds = events || m_pSolver ? dispatcher->getNumManifolds() : 0;
+	// When every body sleeps, so does every pair: none is walked.
+	const int manifolds = (events || m_pSolver) && AnyBodyActive() ? dispatcher->getNumManifolds() : 0;
+	btPersistentManifold *const *manifoldList = manifolds > 0 ? dispatcher->getInternalManifoldPointer() : nullptr;
 	const btScalar deep = -PENETRATION_DEPTH * HOST_METRES_PER_INCH;
 	for (int m = 0; m < manifolds; ++m)
 	{
-		btPersistentManifold *manifold = dispatcher->getManifoldByIndexInternal(m);
+		btPersistentManifold *manifold = manifoldList[m];
 		const int count = manifold->getNumContacts();
 		// Sleeping pairs neither slide nor sink further.
 		if (count <= 0 || (!manifold->getBody0()->isActive() && !manifold->getBody1()->isActive()))
@@ -1182,8 +1221,8 @@ IPhysicsObject *CPhysicsEnvironment::CreateObject(const CPhysCollide *model, int
 	{
 		// A new object sleeps until something wakes it.
 		body->forceActivationState(ISLAND_SLEEPING);
-		raw->m_bWasAsleep = true;
 	}
+	m_Bodies.push_back(BodyState{body, raw, isStatic, true});
 	m_Objects.push_back(std::move(object));
 	return raw;
 }
@@ -1240,6 +1279,12 @@ void CPhysicsEnvironment::RemoveFromWorld(CPhysicsObject *object)
 	for (auto &vehicle : m_Vehicles)
 		vehicle->OnObjectRemoved(object);
 	m_pWorld->m_pWorld->removeRigidBody(object->Body());
+	m_Bodies.erase(std::find_if(
+		m_Bodies.begin(), m_Bodies.end(), [object](const BodyState &state) { return state.m_pObject == object; }));
+	if (object->IsShadow())
+		--m_nShadowObjects;
+	if (object->IsHinged())
+		--m_nHingedObjects;
 	// Its fluid goes with it; it leaves the fluids it was in unreported.
 	if (object->m_pFluid)
 		DestroyFluidController(object->m_pFluid);
@@ -1458,6 +1503,8 @@ void CPhysicsEnvironment::DestroyObject(IPhysicsObject *object)
 	if (m_bInSimulation)
 	{
 		// Bullet still walks it: it leaves after the sub-step.
+		if (!(*found)->m_bPendingDelete)
+			++m_nPendingDeletes;
 		(*found)->m_bPendingDelete = true;
 		(*found)->SetGameData(nullptr);
 		return;
@@ -1570,6 +1617,9 @@ void CPhysicsEnvironment::DestroyPlayerController(IPhysicsPlayerController *cont
 
 void CPhysicsEnvironment::FlushDeletes()
 {
+	if (m_nPendingDeletes == 0)
+		return;
+	m_nPendingDeletes = 0;
 	auto end = std::remove_if(m_Objects.begin(), m_Objects.end(), [this](std::unique_ptr<CPhysicsObject> &object) {
 		if (!object->m_bPendingDelete)
 			return false;
@@ -2117,8 +2167,18 @@ void CPhysicsObject::CalculateForceOffset(const Vector &force, const Vector &wor
 
 void CPhysicsObject::BecomeHinged(int localAxis)
 {
-	if (localAxis >= 0 && localAxis <= 2)
-		m_nHingedAxis = localAxis;
+	if (localAxis < 0 || localAxis > 2)
+		return;
+	if (m_nHingedAxis < 0)
+		++m_pEnvironment->m_nHingedObjects;
+	m_nHingedAxis = localAxis;
+}
+
+void CPhysicsObject::RemoveHinged()
+{
+	if (m_nHingedAxis >= 0)
+		--m_pEnvironment->m_nHingedObjects;
+	m_nHingedAxis = -1;
 }
 
 void CPhysicsObject::HoldHinge()

@@ -36,7 +36,8 @@
 // Collision checks are budgeted: a check is one convex piece tested against
 // another between two movable objects of several pieces; past
 // CHECK_BUDGET checks in a sub-step the engine asks ExtraCollisionChecks for
-// more, and skips the pairs it gets no room for.
+// more, and skips the pairs it gets no room for. A pair that sleeps is not
+// checked and spends nothing.
 //
 // Objects destroyed while simulating (the delete queue is on) leave the
 // world after the sub-step. Environments belong to the engine (CPhysics) and
@@ -51,10 +52,12 @@
 
 #include "engine/ivphysics.h"
 #include "host/core/hostapi.h"
+#include "host/physics/pairtable.h"
 #include "host/physics/physicscollision.h"
 #include "host/physics/shadowcontrol.h"
 #include "tier1/vector.h"
 
+class btCollisionObject;
 class btCompoundShape;
 class btDynamicsWorld;
 class btManifoldPoint;
@@ -139,7 +142,7 @@ public:
 	void SetDamping(const float *speed, const float *rot) override;
 	void GetDamping(float *speed, float *rot) const override;
 	void BecomeHinged(int localAxis) override;
-	void RemoveHinged() override { m_nHingedAxis = -1; }
+	void RemoveHinged() override;
 	bool IsHinged() const override { return m_nHingedAxis >= 0; }
 	void HoldHinge();
 	void WorldToLocalVector(Vector *local, const Vector &world) const override;
@@ -170,7 +173,6 @@ public:
 	// Drives a shadow towards its target for one sub-step of h seconds.
 	void StepShadow(float h);
 	bool m_bPendingDelete = false;
-	bool m_bWasAsleep = true;
 	// A vehicle's wheel (host/physics/vehicle.h): it meets nothing.
 	bool m_bVehicleWheel = false;
 	// The fluid this object holds (CreateFluidController).
@@ -391,7 +393,8 @@ public:
 	// Inside a sub-step: the pair rule of two objects (cached), and the
 	// check budget.
 	bool PairCollides(CPhysicsObject *object0, CPhysicsObject *object1);
-	bool SpendChecks(CPhysicsObject *object0, CPhysicsObject *object1);
+	// The budget of two bodies' pair (see SetBudgetPieces).
+	bool SpendChecks(const btCollisionObject *body0, const btCollisionObject *body1);
 	// Bullet's view (for the engine's own callbacks).
 	struct World;
 	World *GetWorld() const { return m_pWorld.get(); }
@@ -411,11 +414,21 @@ public:
 	};
 	void GatherContacts(const CPhysicsObject *object, std::vector<Contact> &contacts) const;
 	void RemoveFromWorld(CPhysicsObject *object);
+	// How many of the objects are shadows, are hinged: a sub-step walks the
+	// objects for those only when there are any.
+	int m_nShadowObjects = 0;
+	int m_nHingedObjects = 0;
+	// The collision-check budget a body's pairs spend, kept in the body's
+	// user index so that the narrow phase need not reach the object: its
+	// model's piece count while it moves, 0 while it does not.
+	static void SetBudgetPieces(CPhysicsObject *object);
 
 private:
 	IPhysicsObject *CreateObject(const CPhysCollide *model, int materialIndex, const Vector &origin,
 		const QAngle &angles, PhysObjectParams *params, bool isStatic);
 	void SubStep(float h);
+	// Hinged objects drop their turn off their axes.
+	void HoldHinges();
 	void FlushDeletes();
 	// Fluid entries and exits, and what floats, after a sub-step.
 	void UpdateFluids(float h);
@@ -439,8 +452,23 @@ private:
 
 	std::unique_ptr<World> m_pWorld;
 	std::vector<std::unique_ptr<CPhysicsObject>> m_Objects;   // creation order
-	std::unordered_map<uint64_t, PairRule> m_PairRules;         // by the two serials, lower first
-	std::unordered_map<uint64_t, double> m_LastCollision;       // time of each pair's last collision
+	// The objects' bodies in creation order, with whether each is static and
+	// (when not) whether it slept after the last sub-step: the walks of a
+	// sub-step over every body read these without reaching the objects.
+	struct BodyState
+	{
+		btRigidBody *m_pBody;
+		CPhysicsObject *m_pObject;
+		bool m_bStatic;
+		bool m_bWasAsleep;
+	};
+	std::vector<BodyState> m_Bodies;
+	// Whether any body is awake now (Bullet's own test): a manifold whose
+	// bodies both sleep is passed over after a sub-step.
+	bool AnyBodyActive() const;
+	int m_nPendingDeletes = 0;
+	CPairTable<PairRule> m_PairRules;          // by the two serials, lower first
+	CPairTable<double> m_LastCollision;        // time of each pair's last collision
 	std::vector<PendingCollision> m_Started;
 	std::vector<std::pair<CPhysicsObject *, CPhysicsObject *>> m_Ended;
 	struct TriggerEvent

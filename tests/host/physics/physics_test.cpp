@@ -1047,6 +1047,79 @@ TEST(HostPhysics, DeepPairsAndTheCheckBudgetAreReported)
 	events.m_ExtraAsked.clear();
 	crowded.Simulate(0.015f);
 	EXPECT_EQ(events.m_ExtraAsked, std::vector<int>{0}) << "room for 2000: the pair is checked";
+
+	// A sleeping pair is not checked and spends nothing.
+	events.m_nTotalChecks = 0;
+	events.m_ExtraAsked.clear();
+	c->Sleep();
+	d->Sleep();
+	for (int step = 0; step < 3; ++step)
+		crowded.Simulate(0.015f);
+	ASSERT_TRUE(c->IsAsleep() && d->IsAsleep());
+	EXPECT_TRUE(events.m_ExtraAsked.empty());
+	d->Wake();
+	crowded.Simulate(0.015f);
+	EXPECT_EQ(events.m_ExtraAsked, std::vector<int>{0}) << "awake again, the pair spends its 1600";
+}
+
+TEST(HostPhysics, TheStepFollowsShadowsHingesAndSleepAsObjectsComeAndGo)
+{
+	// The sub-step keeps its own lists of bodies, shadows and hinges: each
+	// must follow objects made, changed and destroyed in any order.
+	CPhysicsEnvironment environment;
+	CRecordingEvents events;
+	events.Install(environment);
+	const CPhysCollide box(Vector(-1.0f, -1.0f, -1.0f), Vector(1.0f, 1.0f, 1.0f));
+	PhysObjectParams params = PlainParams();
+	const auto make = [&](float x) {
+		return environment.CreatePolyObject(&box, 0, Vector(x, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f), &params);
+	};
+	IPhysicsObject *first = make(0.0f);
+	IPhysicsObject *second = make(100.0f);
+	IPhysicsObject *third = make(200.0f);
+	IPhysicsObject *fourth = make(300.0f);
+	first->SetShadow(100.0f, 100.0f, true, true);
+	second->SetShadow(100.0f, 100.0f, true, true);
+	second->SetShadow(100.0f, 100.0f, true, true);
+	first->RemoveShadowController();
+	first->RemoveShadowController();
+	first->SetShadow(100.0f, 100.0f, true, true);
+	third->BecomeHinged(2);
+	third->BecomeHinged(1);
+	fourth->BecomeHinged(2);
+	fourth->RemoveHinged();
+	fourth->RemoveHinged();
+	for (IPhysicsObject *object : {first, second, third, fourth})
+		object->Wake();
+	environment.Simulate(0.015f);
+	EXPECT_EQ(events.m_Log, "wake wake wake wake");
+
+	// The first shadow and the hinged object's neighbour go: the rest still
+	// follow their targets and axes.
+	environment.DestroyObject(first);
+	environment.DestroyObject(fourth);
+	second->UpdateShadow(Vector(101.5f, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f), false, 0.0f);
+	const Vector spin(100.0f, 50.0f, 30.0f);
+	third->SetVelocity(nullptr, &spin);
+	events.m_Log.clear();
+	third->Sleep();
+	environment.Simulate(0.015f);
+	EXPECT_EQ(events.m_Log, "sleep") << "one report, for the object put to sleep";
+	Vector origin;
+	second->GetPosition(&origin, nullptr);
+	EXPECT_NEAR(origin.x, 101.5f, 1e-3f);
+	third->SetVelocity(nullptr, &spin);
+	environment.Simulate(0.015f);
+	Vector angular;
+	third->GetVelocity(nullptr, &angular);
+	EXPECT_NEAR(angular.x, 0.0f, 0.01f);
+	EXPECT_NEAR(angular.y, 50.0f, 0.5f) << "hinged on its second axis";
+
+	second->RemoveShadowController();
+	second->UpdateShadow(Vector(200.0f, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f), false, 0.0f);
+	environment.Simulate(0.015f);
+	second->GetPosition(&origin, nullptr);
+	EXPECT_NEAR(origin.x, 101.5f, 1e-3f) << "no shadow any more";
 }
 
 TEST(HostPhysics, ObjectsAreSavedAsRecordsAndMadeAgain)
