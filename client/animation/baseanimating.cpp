@@ -261,10 +261,7 @@ int C_BaseAnimating::SelectWeightedSequence(int activity)
 
 int C_BaseAnimating::ActivityOfSequence(int sequence)
 {
-	StudioModelHeader *model = StudioHeader();
-	if (sequence == -1 || !model)
-		return -1;
-	return SequenceActivity(model, sequence);
+	return ::ActivityOfSequence(StudioHeader(), sequence);
 }
 
 void C_BaseAnimating::RefreshSequenceInfo()

@@ -363,9 +363,7 @@ void CBasePlayerAnimState::ChooseMainSequence(StudioModelHeader *model)
 #endif
 	m_eMainActivity = ChooseMainActivity();
 	const int sequence = SequenceForActivity(MapActivity(m_eMainActivity));
-	// The player's ActivityOfSequence, over the update's model.
-	auto activityOf = [model](int number) { return number == -1 || !model ? -1 : SequenceActivity(model, number); };
-	if (activityOf(m_pPlayer->m_nSequence) == activityOf(sequence))
+	if (ActivityOfSequence(model, m_pPlayer->m_nSequence) == ActivityOfSequence(model, sequence))
 		return;
 #ifdef CLIENT_DLL
 	m_pPlayer->AssignSequence(sequence < 0 ? 0 : sequence);

@@ -112,6 +112,13 @@ const char *GetSequenceActivityName(StudioModelHeader *model, int sequence)
 		"Bad sequence in GetSequenceActivityName() for model '%s'!\n");
 }
 
+int ActivityOfSequence(StudioModelHeader *model, int sequence)
+{
+	if (sequence == -1 || !model)
+		return -1;
+	return SequenceActivity(model, sequence);
+}
+
 int SequenceActivity(StudioModelHeader *model, int sequence, int *weight)
 {
 	if (!Ready(model))

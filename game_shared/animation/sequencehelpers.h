@@ -35,6 +35,9 @@ const char *GetSequenceActivityName(StudioModelHeader *model, int sequence);
 // The activity number (resolved first when not yet) and, when asked, the
 // weight; 0 and weight 0 when not ready.
 int SequenceActivity(StudioModelHeader *model, int sequence, int *weight = nullptr);
+// An entity's activity of one of its model's sequences: SequenceActivity,
+// but -1 for sequence -1 or no model.
+int ActivityOfSequence(StudioModelHeader *model, int sequence);
 // The stored activity of the first sequence whose activity name equals the
 // name (case ignored); -1 when none, 0 without a model.
 int ActivityForName(StudioModelHeader *model, const char *name);

@@ -415,10 +415,7 @@ int CBaseAnimating::FindSequenceByName(const char *label)
 
 int CBaseAnimating::ActivityOfSequence(int sequence)
 {
-	StudioModelHeader *model = StudioHeader();
-	if (sequence == -1 || !model)
-		return -1;
-	return SequenceActivity(model, sequence);
+	return ::ActivityOfSequence(StudioHeader(), sequence);
 }
 
 const char *CBaseAnimating::SequenceLabel(int sequence, const char *(*name)(StudioModelHeader *, int))

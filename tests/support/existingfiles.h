@@ -1,5 +1,6 @@
-// A file system for tests that only knows which files exist (m_Names);
-// every other operation finds nothing.
+// File systems for tests that find nothing: CNoFiles answers every
+// operation with nothing (tests override what they watch), CExistingFiles
+// only knows which files exist (m_Names).
 #pragma once
 
 #include <set>
@@ -7,7 +8,7 @@
 
 #include "engine/ifilesystem.h"
 
-class CExistingFiles final : public IFileSystem
+class CNoFiles : public IFileSystem
 {
 public:
 	FileHandle_t Open(const char *, const char *, const char *) override { return nullptr; }
@@ -18,6 +19,11 @@ public:
 	unsigned int GetReadAlignment(FileHandle_t) override { return 0; }
 	void *AllocAlignedReadBuffer(FileHandle_t, unsigned int) override { return nullptr; }
 	void FreeAlignedReadBuffer(void *) override {}
+};
+
+class CExistingFiles final : public CNoFiles
+{
+public:
 	bool FileExists(const char *name, const char *) override { return m_Names.count(name) != 0; }
 	std::set<std::string> m_Names;
 };

@@ -10,6 +10,7 @@
 #include <sys/time.h>
 
 #include "engine/studio.h"
+#include "existingfiles.h"
 #include "fakeengine.h"
 #include "game_shared/gamesystem.h"
 #include "host/core/hostfilesystem.h"
@@ -418,7 +419,7 @@ TEST_F(ModelSoundsCacheTest, TheManifestListsEveryEntry)
 }
 
 // A file system that opens nothing for writing.
-class CNoWriteFileSystem final : public IFileSystem
+class CNoWriteFileSystem final : public CNoFiles
 {
 public:
 	FileHandle_t Open(const char *, const char *options, const char *) override
@@ -426,13 +427,6 @@ public:
 		m_Opens.push_back(options);
 		return FILESYSTEM_INVALID_HANDLE;
 	}
-	void Close(FileHandle_t) override {}
-	int Read(void *, int, FileHandle_t) override { return 0; }
-	int Write(const void *, int, FileHandle_t) override { return 0; }
-	unsigned int Size(FileHandle_t) override { return 0; }
-	unsigned int GetReadAlignment(FileHandle_t) override { return 0; }
-	void *AllocAlignedReadBuffer(FileHandle_t, unsigned int) override { return nullptr; }
-	void FreeAlignedReadBuffer(void *) override {}
 	std::vector<std::string> m_Opens;
 };
 
