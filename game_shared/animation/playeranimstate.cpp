@@ -190,6 +190,8 @@ void CBasePlayerAnimState::ResetState()
 
 Vector CBasePlayerAnimState::PlayerVelocity()
 {
+	if (m_bInUpdate)
+		return m_vecUpdateVelocity;
 	if (!m_pPlayer)
 		return Vector(0.0f, 0.0f, 0.0f);
 #ifdef CLIENT_DLL
@@ -201,8 +203,45 @@ Vector CBasePlayerAnimState::PlayerVelocity()
 
 float CBasePlayerAnimState::HorizontalSpeed()
 {
+	if (m_bInUpdate)
+		return m_flUpdateSpeed;
 	const Vector velocity = PlayerVelocity();
 	return std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y);
+}
+
+StudioModelHeader *CBasePlayerAnimState::PlayerModel()
+{
+	if (m_bInUpdate)
+		return m_pUpdateModel;
+	return m_pPlayer ? m_pPlayer->StudioHeader() : nullptr;
+}
+
+const CBasePlayerAnimState::PoseIndices *CBasePlayerAnimState::PoseIndicesOf(StudioModelHeader *model)
+{
+	if (!model || !model->HasVirtualModelReady())
+		return nullptr;
+	const int modelNumber = m_pPlayer->GetModelNumber();
+	PoseIndices &kept = m_PoseIndices;
+	if (kept.m_pModel != model || kept.m_pHeader != model->Header() ||
+		kept.m_pVirtualModel != model->GetVirtualModel() || kept.m_nModelNumber != modelNumber)
+	{
+		kept.m_pModel = model;
+		kept.m_pHeader = model->Header();
+		kept.m_pVirtualModel = model->GetVirtualModel();
+		kept.m_nModelNumber = modelNumber;
+		kept.m_nBodyYaw = PoseIndex(m_pPlayer, model, "body_yaw");
+		kept.m_nBodyPitch = PoseIndex(m_pPlayer, model, "body_pitch");
+		kept.m_nMoveX = PoseIndex(m_pPlayer, model, "move_x");
+		kept.m_nMoveY = PoseIndex(m_pPlayer, model, "move_y");
+		kept.m_nMoveYaw = PoseIndex(m_pPlayer, model, "move_yaw");
+	}
+	return &kept;
+}
+
+int CBasePlayerAnimState::PoseIndexOf(StudioModelHeader *model, int PoseIndices::*field, const char *name)
+{
+	const PoseIndices *indices = PoseIndicesOf(model);
+	return indices ? indices->*field : PoseIndex(m_pPlayer, model, name);
 }
 
 void CBasePlayerAnimState::RestartMainSequence()
@@ -258,8 +297,8 @@ bool CBasePlayerAnimState::IsMovingMainActivity()
 
 float CBasePlayerAnimState::ApplyBodyYaw(float value)
 {
-	StudioModelHeader *model = m_pPlayer->StudioHeader();
-	const int index = PoseIndex(m_pPlayer, model, "body_yaw");
+	StudioModelHeader *model = PlayerModel();
+	const int index = PoseIndexOf(model, &PoseIndices::m_nBodyYaw, "body_yaw");
 	if (index < 0)
 		return 0.0f;
 	AssignPose(m_pPlayer, model, index, value);
@@ -301,6 +340,13 @@ void CBasePlayerAnimState::Update(float eyeYaw, float eyePitch)
 		return;
 	}
 	StudioModelHeader *model = m_pPlayer->StudioHeader();
+	// Nothing the steps do changes the model or the velocity: each is taken
+	// once for all of them.
+	m_pUpdateModel = model;
+	m_vecUpdateVelocity = PlayerVelocity();
+	m_flUpdateSpeed = std::sqrt(m_vecUpdateVelocity.x * m_vecUpdateVelocity.x +
+								m_vecUpdateVelocity.y * m_vecUpdateVelocity.y);
+	m_bInUpdate = true;
 	m_flEyeYaw = NormalizeAngle180(eyeYaw);
 	m_flEyePitch = NormalizeAngle180(eyePitch);
 	ComputeAnimation(model);
@@ -309,6 +355,7 @@ void CBasePlayerAnimState::Update(float eyeYaw, float eyePitch)
 	ApplyMovePoseParameters(model);
 	ApplyMovementPlaybackRate();
 	ShowDebugFrame();
+	m_bInUpdate = false;
 }
 
 // The debug display of this update, when the display asks for this player.
@@ -592,7 +639,7 @@ void CBasePlayerAnimState::ApplyBodyPitch(StudioModelHeader *model)
 	if (pitch > 180.0f)
 		pitch -= 360.0f;
 	pitch = Clamp(pitch, -90.0f, 90.0f);
-	const int index = PoseIndex(m_pPlayer, model, "body_pitch");
+	const int index = PoseIndexOf(model, &PoseIndices::m_nBodyPitch, "body_pitch");
 	if (index < 0)
 		return;
 	AssignPose(m_pPlayer, model, index, pitch);
@@ -636,8 +683,8 @@ void CBasePlayerAnimState::ApplyMovePoseParameters(StudioModelHeader *model)
 #ifndef CLIENT_DLL
 		m_pPlayer->AssignLocalAngles(QAngle(0.0f, m_flFeetYaw, 0.0f));
 #endif
-		const int moveX = PoseIndex(m_pPlayer, model, "move_x");
-		const int moveY = PoseIndex(m_pPlayer, model, "move_y");
+		const int moveX = PoseIndexOf(model, &PoseIndices::m_nMoveX, "move_x");
+		const int moveY = PoseIndexOf(model, &PoseIndices::m_nMoveY, "move_y");
 		if (moveX < 0 || moveY < 0)
 			return;
 		bool moving = false;
@@ -654,7 +701,7 @@ void CBasePlayerAnimState::ApplyMovePoseParameters(StudioModelHeader *model)
 		m_flMoveY = valueY;
 		return;
 	}
-	const int moveYaw = PoseIndex(m_pPlayer, model, "move_yaw");
+	const int moveYaw = PoseIndexOf(model, &PoseIndices::m_nMoveYaw, "move_yaw");
 	if (moveYaw >= 0)
 	{
 		AssignPose(m_pPlayer, model, moveYaw, r);

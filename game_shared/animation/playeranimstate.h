@@ -93,12 +93,15 @@ public:
 #endif
 
 	void Init(CBaseAnimatingOverlay *player, const PlayerAnimStateConfig &config);
+	// The length of the velocity's x and y.
 	float HorizontalSpeed();
 	void RestartMainSequence();
 	CBaseAnimatingOverlay *Player() { return m_pPlayer; }
 	// The player's absolute velocity (on the client, estimated from its
-	// origin's history).
+	// origin's history); within an update, the one taken at its start.
 	Vector PlayerVelocity();
+	// The player's model: within an update, the one it took at its start.
+	StudioModelHeader *PlayerModel();
 #ifdef CLIENT_DLL
 	float TimeSinceReset();
 	// Sets a pose parameter of the player's model by index.
@@ -133,6 +136,34 @@ public:
 	CSequenceTransitionQueue m_MovingLayerQueue;
 
 private:
+	// The pose parameter numbers the update writes, looked up by name once
+	// for each model (the model object, its data, its virtual model and the
+	// entity's model number: a different one is looked up again).
+	struct PoseIndices
+	{
+		const void *m_pModel = nullptr;
+		const void *m_pHeader = nullptr;
+		const void *m_pVirtualModel = nullptr;
+		int m_nModelNumber = -1;
+		int m_nBodyYaw = -1;
+		int m_nBodyPitch = -1;
+		int m_nMoveX = -1;
+		int m_nMoveY = -1;
+		int m_nMoveYaw = -1;
+	};
+	// The numbers of the model; a model without data, or whose virtual model
+	// is not ready, is asked every time (its answers may change).
+	const PoseIndices *PoseIndicesOf(StudioModelHeader *model);
+	int PoseIndexOf(StudioModelHeader *model, int PoseIndices::*field, const char *name);
+
+	// What does not change within an update: the model, the velocity and
+	// its horizontal length, taken once at its start.
+	bool m_bInUpdate = false;
+	StudioModelHeader *m_pUpdateModel = nullptr;
+	Vector m_vecUpdateVelocity{0.0f, 0.0f, 0.0f};
+	float m_flUpdateSpeed = 0.0f;
+	PoseIndices m_PoseIndices;
+
 	// The model is the update's (StudioHeader once per update).
 	void ChooseMainSequence(StudioModelHeader *model);
 	void UpdateUpperBodyLayers(StudioModelHeader *model);

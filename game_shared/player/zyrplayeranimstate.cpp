@@ -171,7 +171,7 @@ int CZYRPlayerAnimState::ChooseUpperBodySequence(float &, float &, bool idle)
 
 int CZYRPlayerAnimState::UpperBodySequence(const char *prefix, const char *weaponPrefix)
 {
-	const void *model = m_pPlayer ? m_pPlayer->StudioHeader() : nullptr;
+	const void *model = m_pPlayer ? PlayerModel() : nullptr;
 	const int modelNumber = m_pPlayer ? m_pPlayer->GetModelNumber() : -1;
 	// The weapon's prefix field is compared and kept whole (a fixed-size
 	// compare, no string calls); only a kept field ends within its size, so

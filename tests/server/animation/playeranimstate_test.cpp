@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -145,6 +146,28 @@ TEST_F(PlayerAnimStateTest, MovementPoseParametersFollowSpeedAndDirection)
 	m_pState->Update(0.0f, 0.0f);
 	EXPECT_NEAR(m_pState->m_flMoveX, 0.0f, 1e-4f);
 	EXPECT_NEAR(m_pState->m_flMoveY, -1.0f, 1e-4f);
+}
+
+TEST_F(PlayerAnimStateTest, PoseParametersFollowAChangeOfModel)
+{
+	m_pState->m_nActivity = 10;  // ACT_RUN
+	m_pPlayer->SetAbsoluteVelocity(Vector(400, 0, 0));
+	m_pState->Update(0.0f, 30.0f);
+	EXPECT_NEAR(PoseValue("body_pitch"), 30.0f, 0.1f);
+	EXPECT_NEAR(PoseValue("move_x"), 2.0f, 0.01f);
+
+	// The same names in the opposite order: the next update writes each
+	// where the new model keeps it.
+	MdlModel reordered = PlayerModel();
+	std::reverse(reordered.poseParameters.begin(), reordered.poseParameters.end());
+	ASSERT_NE(m_Models.Add("models/player_reordered.mdl", reordered), 0);
+	m_pPlayer->AssignModel("models/player_reordered.mdl");
+	m_pPlayer->SetAbsoluteVelocity(Vector(0, 200, 0));
+	m_pState->Update(0.0f, -20.0f);
+	EXPECT_NEAR(PoseValue("body_pitch"), -20.0f, 0.1f);
+	EXPECT_NEAR(PoseValue("body_yaw"), 0.0f, 0.1f);
+	EXPECT_NEAR(PoseValue("move_x"), 0.0f, 0.01f);
+	EXPECT_NEAR(PoseValue("move_y"), -1.0f, 0.01f);
 }
 
 TEST_F(PlayerAnimStateTest, UpperBodyLayersShareTheirWeightBySpeed)
