@@ -4,15 +4,21 @@
 // player and command. Half the players stand in deep water, half walk on a
 // floor. And line-of-sight tests of every ordered pair of the 32 players
 // (32 x 32, the same pairs and answers) with and without the combat
-// characters' 0.09 s visibility cache.
+// characters' 0.09 s visibility cache. The post-think runs twice: on the
+// arena's players as they spawn here (with no studio model, so the animation
+// state finds no sequences or pose parameters), and on the same players
+// wearing a game player model, as in a match, where the animation state
+// looks up and sets its sequences, layers and pose parameters.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "fakeengine.h"
 #include "benchplayers.h"
+#include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/gameusermessages.h"
 #include "game_shared/usermessages.h"
 #include "server/core/engineinterfaces.h"
@@ -21,6 +27,7 @@
 #include "server/game/gamerules.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
+#include "testmodels.h"
 #include "testworld.h"
 #include "tier1/convar.h"
 
@@ -32,6 +39,8 @@ namespace
 constexpr int kPlayers = 32;
 constexpr float kTick = 0.015f;
 constexpr int kVisibilityMask = 0x4081;
+// The model a team's first class wears in a match.
+const char *const kPlayerModel = "models/player/diz_gsf.mdl";
 
 // A floor, a pillar in the middle that hides some players from others, and
 // a pool of water on the far side.
@@ -53,6 +62,7 @@ struct Arena
 	CFakeEngine engine;
 	CTestWorld world{ARENA};
 	CThinkRules rules;
+	CTestModels models{engine};
 	CBasePlayer *players[kPlayers] = {};
 
 	Arena()
@@ -65,6 +75,14 @@ struct Arena
 		engine.Globals().m_flCurTime = 10.0f;
 		if (g_pUserMessageRegistry->FindUserMessageIndex("ResetHUD") == -1)
 			RegisterUserMessages();
+		MdlModel playerModel;
+		std::string error;
+		if (!testmodels::ModelFromTextFile(ZYR_GAME_DIR "/models/player/diz_gsf.tmdl", playerModel, error) ||
+			models.Add(kPlayerModel, playerModel, &error) == 0)
+		{
+			fprintf(stderr, "the player model: %s\n", error.c_str());
+			abort();
+		}
 		CreateBenchWorldEntity(engine);
 		for (int i = 0; i < kPlayers; ++i)
 		{
@@ -199,4 +217,35 @@ void BM_CanSeeEntityCached32x32(benchmark::State &state)
 	CanSee32x32(state, true);
 }
 BENCHMARK(BM_CanSeeEntityCached32x32)->Unit(benchmark::kMicrosecond);
+
+// The post-think of the same players wearing the game's player model: the
+// model they had is given back afterwards, so that every bench above sees
+// the arena as it was made.
+void BM_PostThink32PlayersWithModel(benchmark::State &state)
+{
+	Arena &arena = TheArena();
+	std::vector<std::string> modelsBefore;
+	for (CBasePlayer *player : arena.players)
+	{
+		modelsBefore.emplace_back(player->m_ModelName ? player->m_ModelName : "");
+		player->AssignModel(kPlayerModel);
+		if (!player->StudioHeader() || player->StudioHeader()->PoseParameterCount() == 0)
+		{
+			fprintf(stderr, "a player does not wear the player model\n");
+			abort();
+		}
+	}
+	long commands = 0;
+	for (auto _ : state)
+	{
+		for (CBasePlayer *player : arena.players)
+			player->PostThink();
+		commands += kPlayers;
+	}
+	for (int i = 0; i < kPlayers; ++i)
+		arena.players[i]->AssignModel(modelsBefore[static_cast<size_t>(i)].c_str());
+	state.counters["ns_per_command"] =
+		benchmark::Counter(static_cast<double>(commands), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PostThink32PlayersWithModel)->Unit(benchmark::kMicrosecond);
 } // namespace
