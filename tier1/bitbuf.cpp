@@ -49,6 +49,18 @@ const uint32 ExtraMasks[32] = {
 #undef BIT_WRITE_MASK_ROW
 #undef EXTRA_MASK
 
+uint32 BitStreamDetail::ExtractBitsNearEnd(const uint8 *pData, int32 nBytes, int32 pos, int n)
+{
+	const int32 w = pos >> 5;
+	const int s = pos & 31;
+	uint32 v = LoadWord(pData, nBytes, w) >> s;
+	if (s + n > 32)
+		v |= (LoadWord(pData, nBytes, w + 1) & ExtraMasks[s + n - 32]) << (32 - s);
+	else if (n < 32)
+		v &= ExtraMasks[n];
+	return v;
+}
+
 using BitStreamDetail::DepositBits;
 using BitStreamDetail::ExtractBits;
 

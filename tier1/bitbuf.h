@@ -87,27 +87,27 @@ inline void StoreWord(uint8 *pData, int32 nBytes, int32 w, uint32 v)
 		pData[off + i] = static_cast<uint8>(v >> (8 * i));
 }
 
+// As ExtractBits, for bits that lie within 8 bytes of the end of the memory:
+// word by word, bytes past the end reading as 0. Out of line and free of side
+// effects, so that callers' loops keep the stream's fields in registers.
+__attribute__((pure)) uint32 ExtractBitsNearEnd(const uint8 *pData, int32 nBytes, int32 pos, int n);
+
 // The n bits (1 to 32) at bit position pos >= 0; bits outside the memory read
 // as 0.
 inline uint32 ExtractBits(const uint8 *pData, int32 nBytes, int32 pos, int n)
 {
 	// Away from the end: one 8-byte load from the first byte holds all the
-	// bits (at most 7 + 32 of them), with no branch on where they fall.
+	// bits (at most 7 + 32 of them), with no branch on where they fall. The
+	// field's top bit is shifted up to bit 63 and back down, which drops the
+	// bits above it without a mask.
 	const int32 byte = pos >> 3;
-	if (byte <= nBytes - 8)
+	if (byte <= nBytes - 8) [[likely]]
 	{
 		uint64 bytes;
 		__builtin_memcpy(&bytes, pData + byte, 8);
-		return static_cast<uint32>((bytes >> (pos & 7)) & ((uint64(1) << n) - 1));
+		return static_cast<uint32>((bytes << (64 - n - (pos & 7))) >> (64 - n));
 	}
-	const int32 w = pos >> 5;
-	const int s = pos & 31;
-	uint32 v = LoadWord(pData, nBytes, w) >> s;
-	if (s + n > 32)
-		v |= (LoadWord(pData, nBytes, w + 1) & ExtraMasks[s + n - 32]) << (32 - s);
-	else if (n < 32)
-		v &= ExtraMasks[n];
-	return v;
+	return ExtractBitsNearEnd(pData, nBytes, pos, n);
 }
 
 // Writes the low n bits (1 to 32) of value at bit position pos >= 0; only
@@ -347,18 +347,23 @@ inline int CBitReader::ReadOneBit()
 
 inline uint32 CBitReader::ReadUBits(int n)
 {
-	if (n <= 0 || n > 32)
+	// The position is read once and written once on every path, so a loop of
+	// reads carries it in a register instead of through memory. A negative
+	// position, taken as unsigned, lies past any limit.
+	const int32 pos = m_iCurBit;
+	if (static_cast<uint32>(n) - 1u < 32u && static_cast<int64>(static_cast<uint32>(pos)) + n <= m_nDataBits) [[likely]]
 	{
-		if (n != 0)
-		{
-			m_bOverflow = 1;
-			m_iCurBit = m_nDataBits;
-		}
-		return 0;
+		m_iCurBit = pos + n;
+		return BitStreamDetail::ExtractBits(m_pData, m_nDataBytes, pos, n);
 	}
-	if (!CheckData(n))
-		return 0;
-	const uint32 v = BitStreamDetail::ExtractBits(m_pData, m_nDataBytes, m_iCurBit, n);
-	m_iCurBit += n;
-	return v;
+	// Zero bits read nothing; a width outside 1 to 32 or a read past the
+	// limit is refused.
+	int32 next = pos;
+	if (n != 0)
+	{
+		m_bOverflow = 1;
+		next = m_nDataBits;
+	}
+	m_iCurBit = next;
+	return 0;
 }
