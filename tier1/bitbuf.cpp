@@ -61,6 +61,17 @@ uint32 BitStreamDetail::ExtractBitsNearEnd(const uint8 *pData, int32 nBytes, int
 	return v;
 }
 
+void BitStreamDetail::DepositBitsNearEnd(uint8 *pData, int32 nBytes, int32 pos, int n, uint32 value)
+{
+	if (n < 32)
+		value &= ExtraMasks[n];
+	const int32 w = pos >> 5;
+	const int s = pos & 31;
+	StoreWord(pData, nBytes, w, (LoadWord(pData, nBytes, w) & BitWriteMasks[s][n]) | (value << s));
+	if (s + n > 32)
+		StoreWord(pData, nBytes, w + 1, (LoadWord(pData, nBytes, w + 1) & BitWriteMasks[0][s + n - 32]) | (value >> (32 - s)));
+}
+
 using BitStreamDetail::DepositBits;
 using BitStreamDetail::ExtractBits;
 
