@@ -97,21 +97,19 @@ __attribute__((pure)) uint32 ExtractBitsNearEnd(const uint8 *pData, int32 nBytes
 inline uint32 ExtractBits(const uint8 *pData, int32 nBytes, int32 pos, int n)
 {
 	// Away from the end: one 8-byte load from the first byte holds all the
-	// bits (at most 7 + 32 of them), with no branch on where they fall. The
-	// field's top bit is shifted up to bit 63 and back down, which drops the
-	// bits above it without a mask.
+	// bits (at most 7 + 32 of them), with no branch on where they fall.
 	const int32 byte = pos >> 3;
 	if (byte <= nBytes - 8) [[likely]]
 	{
 		uint64 bytes;
 		__builtin_memcpy(&bytes, pData + byte, 8);
-		return static_cast<uint32>((bytes << (64 - n - (pos & 7))) >> (64 - n));
+		return static_cast<uint32>((bytes >> (pos & 7)) & ((uint64(1) << n) - 1));
 	}
 	return ExtractBitsNearEnd(pData, nBytes, pos, n);
 }
 
-// As DepositBits, for fields whose words reach the last 8 bytes of the
-// memory: word by word, bytes past the end not stored.
+// As DepositBits, for fields in the last 16 bytes of the memory: word by
+// word, bytes past the end not stored.
 void DepositBitsNearEnd(uint8 *pData, int32 nBytes, int32 pos, int n, uint32 value);
 
 // Writes the low n bits (1 to 32) of value at bit position pos >= 0; only
