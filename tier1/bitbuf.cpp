@@ -49,6 +49,29 @@ const uint32 ExtraMasks[32] = {
 #undef BIT_WRITE_MASK_ROW
 #undef EXTRA_MASK
 
+uint32 BitStreamDetail::ExtractBitsNearEnd(const uint8 *pData, int32 nBytes, int32 pos, int n)
+{
+	const int32 w = pos >> 5;
+	const int s = pos & 31;
+	uint32 v = LoadWord(pData, nBytes, w) >> s;
+	if (s + n > 32)
+		v |= (LoadWord(pData, nBytes, w + 1) & ExtraMasks[s + n - 32]) << (32 - s);
+	else if (n < 32)
+		v &= ExtraMasks[n];
+	return v;
+}
+
+void BitStreamDetail::DepositBitsNearEnd(uint8 *pData, int32 nBytes, int32 pos, int n, uint32 value)
+{
+	if (n < 32)
+		value &= ExtraMasks[n];
+	const int32 w = pos >> 5;
+	const int s = pos & 31;
+	StoreWord(pData, nBytes, w, (LoadWord(pData, nBytes, w) & BitWriteMasks[s][n]) | (value << s));
+	if (s + n > 32)
+		StoreWord(pData, nBytes, w + 1, (LoadWord(pData, nBytes, w + 1) & BitWriteMasks[0][s + n - 32]) | (value >> (32 - s)));
+}
+
 using BitStreamDetail::DepositBits;
 using BitStreamDetail::ExtractBits;
 
@@ -245,13 +268,17 @@ void CBitWriter::WriteBits(const void *pIn, int nBits)
 		return;
 	}
 	const uint8 *src = static_cast<const uint8 *>(pIn);
+	// The memory and its size in locals: the stores below could otherwise
+	// alias the fields and make every step reload them.
+	uint8 *const data = m_pData;
+	const int32 nBytes = m_nDataBytes;
 	int32 pos = m_iCurBit;
 	int remaining = nBits;
 	if ((pos & 7) == 0)
 	{
 		// Byte-aligned: a plain byte copy.
 		const int nWhole = remaining >> 3;
-		memmove(m_pData + (pos >> 3), src, static_cast<size_t>(nWhole));
+		memmove(data + (pos >> 3), src, static_cast<size_t>(nWhole));
 		src += nWhole;
 		pos += nWhole * 8;
 		remaining &= 7;
@@ -262,20 +289,20 @@ void CBitWriter::WriteBits(const void *pIn, int nBits)
 		{
 			uint32 v;
 			memcpy(&v, src, 4);
-			DepositBits(m_pData, m_nDataBytes, pos, 32, v);
+			DepositBits(data, nBytes, pos, 32, v);
 			src += 4;
 			pos += 32;
 			remaining -= 32;
 		}
 		while (remaining >= 8)
 		{
-			DepositBits(m_pData, m_nDataBytes, pos, 8, *src++);
+			DepositBits(data, nBytes, pos, 8, *src++);
 			pos += 8;
 			remaining -= 8;
 		}
 	}
 	if (remaining)
-		DepositBits(m_pData, m_nDataBytes, pos, remaining, *src);
+		DepositBits(data, nBytes, pos, remaining, *src);
 	m_iCurBit = pos + remaining;
 }
 
@@ -497,12 +524,16 @@ bool CBitReader::ReadBits(void *pOut, int nBits)
 			dst[nBits >> 3] &= static_cast<uint8>(~ExtraMasks[nBits & 7]);
 		return false;
 	}
+	// The memory and its size in locals: the stores into the output could
+	// otherwise alias the fields and make every step reload them.
+	const uint8 *const data = m_pData;
+	const int32 nBytes = m_nDataBytes;
 	int32 pos = m_iCurBit;
 	int remaining = nBits;
 	if ((pos & 7) == 0)
 	{
 		const int nWhole = remaining >> 3;
-		memmove(dst, m_pData + (pos >> 3), static_cast<size_t>(nWhole));
+		memmove(dst, data + (pos >> 3), static_cast<size_t>(nWhole));
 		dst += nWhole;
 		pos += nWhole * 8;
 		remaining &= 7;
@@ -511,7 +542,7 @@ bool CBitReader::ReadBits(void *pOut, int nBits)
 	{
 		while (remaining >= 32)
 		{
-			const uint32 v = ExtractBits(m_pData, m_nDataBytes, pos, 32);
+			const uint32 v = ExtractBits(data, nBytes, pos, 32);
 			memcpy(dst, &v, 4);
 			dst += 4;
 			pos += 32;
@@ -519,7 +550,7 @@ bool CBitReader::ReadBits(void *pOut, int nBits)
 		}
 		while (remaining >= 8)
 		{
-			*dst++ = static_cast<uint8>(ExtractBits(m_pData, m_nDataBytes, pos, 8));
+			*dst++ = static_cast<uint8>(ExtractBits(data, nBytes, pos, 8));
 			pos += 8;
 			remaining -= 8;
 		}
@@ -528,7 +559,7 @@ bool CBitReader::ReadBits(void *pOut, int nBits)
 	{
 		// The last bits replace only the low bits of the last byte.
 		const uint8 mask = static_cast<uint8>(ExtraMasks[remaining]);
-		*dst = static_cast<uint8>((*dst & ~mask) | ExtractBits(m_pData, m_nDataBytes, pos, remaining));
+		*dst = static_cast<uint8>((*dst & ~mask) | ExtractBits(data, nBytes, pos, remaining));
 	}
 	m_iCurBit = pos + remaining;
 	return !m_bOverflow;

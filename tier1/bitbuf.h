@@ -87,6 +87,11 @@ inline void StoreWord(uint8 *pData, int32 nBytes, int32 w, uint32 v)
 		pData[off + i] = static_cast<uint8>(v >> (8 * i));
 }
 
+// As ExtractBits, for bits that lie within 8 bytes of the end of the memory:
+// word by word, bytes past the end reading as 0. Out of line and free of side
+// effects, so that callers' loops keep the stream's fields in registers.
+__attribute__((pure)) uint32 ExtractBitsNearEnd(const uint8 *pData, int32 nBytes, int32 pos, int n);
+
 // The n bits (1 to 32) at bit position pos >= 0; bits outside the memory read
 // as 0.
 inline uint32 ExtractBits(const uint8 *pData, int32 nBytes, int32 pos, int n)
@@ -94,33 +99,52 @@ inline uint32 ExtractBits(const uint8 *pData, int32 nBytes, int32 pos, int n)
 	// Away from the end: one 8-byte load from the first byte holds all the
 	// bits (at most 7 + 32 of them), with no branch on where they fall.
 	const int32 byte = pos >> 3;
-	if (byte <= nBytes - 8)
+	if (byte <= nBytes - 8) [[likely]]
 	{
 		uint64 bytes;
 		__builtin_memcpy(&bytes, pData + byte, 8);
 		return static_cast<uint32>((bytes >> (pos & 7)) & ((uint64(1) << n) - 1));
 	}
-	const int32 w = pos >> 5;
-	const int s = pos & 31;
-	uint32 v = LoadWord(pData, nBytes, w) >> s;
-	if (s + n > 32)
-		v |= (LoadWord(pData, nBytes, w + 1) & ExtraMasks[s + n - 32]) << (32 - s);
-	else if (n < 32)
-		v &= ExtraMasks[n];
-	return v;
+	return ExtractBitsNearEnd(pData, nBytes, pos, n);
 }
+
+// As DepositBits, for fields in the last 16 bytes of the memory: word by
+// word, bytes past the end not stored.
+void DepositBitsNearEnd(uint8 *pData, int32 nBytes, int32 pos, int n, uint32 value);
 
 // Writes the low n bits (1 to 32) of value at bit position pos >= 0; only
 // bits inside the memory are stored.
 inline void DepositBits(uint8 *pData, int32 nBytes, int32 pos, int n, uint32 value)
 {
-	if (n < 32)
-		value &= ExtraMasks[n];
-	const int32 w = pos >> 5;
-	const int s = pos & 31;
-	StoreWord(pData, nBytes, w, (LoadWord(pData, nBytes, w) & BitWriteMasks[s][n]) | (value << s));
-	if (s + n > 32)
-		StoreWord(pData, nBytes, w + 1, (LoadWord(pData, nBytes, w + 1) & BitWriteMasks[0][s + n - 32]) | (value >> (32 - s)));
+	// Away from the end: the field lies in the aligned 8-byte word at pos and
+	// the one after it, and both are rewritten whole, with no branch on
+	// whether the field crosses into the second (fields of mixed widths cross
+	// at random, which a branch mispredicts). Aligned whole words keep every
+	// later load of them at the address and size of an earlier store, which
+	// the processor forwards without a stall.
+	const int32 off = (pos >> 6) * 8;
+	if (off <= nBytes - 16) [[likely]]
+	{
+		const int s = pos & 63;
+		const uint64 mask = 0xFFFFFFFFu >> (32 - n);
+		const uint64 bits = value & mask;
+		// The part above bit 63 of the first word goes to the second; shifting
+		// by 1 and then by 63 - s moves it down by 64 - s for every s.
+		uint64 lo, hi;
+		__builtin_memcpy(&lo, pData + off, 8);
+		__builtin_memcpy(&hi, pData + off + 8, 8);
+		lo = (lo & ~(mask << s)) | (bits << s);
+		hi = (hi & ~((mask >> 1) >> (63 - s))) | ((bits >> 1) >> (63 - s));
+		// GCC would merge the two words into one 16-byte vector load and
+		// store, and a 16-byte store cannot be forwarded to the next field's
+		// load at the second word: the empty asm makes the second word's value
+		// opaque, so each word keeps its own 8-byte store.
+		__asm__("" : "+r"(hi));
+		__builtin_memcpy(pData + off, &lo, 8);
+		__builtin_memcpy(pData + off + 8, &hi, 8);
+		return;
+	}
+	DepositBitsNearEnd(pData, nBytes, pos, n, value);
 }
 } // namespace BitStreamDetail
 
@@ -315,20 +339,23 @@ inline void CBitWriter::WriteOneBit(int nValue)
 
 inline void CBitWriter::WriteUBits(uint32 value, int n)
 {
-	if (n <= 0 || n > 32)
+	// The position is read once, before the data is stored, and written after
+	// it: the stores into the caller's memory could alias it, and this way a
+	// loop of writes still carries it in a register.
+	const int32 pos = m_iCurBit;
+	if (static_cast<uint32>(n) - 1u < 32u && static_cast<int64>(static_cast<uint32>(pos)) + n <= m_nDataBits) [[likely]]
 	{
-		// Zero bits write nothing; a width outside 1 to 32 is refused.
-		if (n != 0)
-		{
-			m_bOverflow = 1;
-			m_iCurBit = m_nDataBits;
-		}
+		BitStreamDetail::DepositBits(m_pData, m_nDataBytes, pos, n, value);
+		m_iCurBit = pos + n;
 		return;
 	}
-	if (!CheckRoom(n))
-		return;
-	BitStreamDetail::DepositBits(m_pData, m_nDataBytes, m_iCurBit, n, value);
-	m_iCurBit += n;
+	// Zero bits write nothing; a width outside 1 to 32 or a write past the
+	// limit is refused.
+	if (n != 0)
+	{
+		m_bOverflow = 1;
+		m_iCurBit = m_nDataBits;
+	}
 }
 
 inline int CBitReader::ReadOneBit()
@@ -347,18 +374,23 @@ inline int CBitReader::ReadOneBit()
 
 inline uint32 CBitReader::ReadUBits(int n)
 {
-	if (n <= 0 || n > 32)
+	// The position is read once and written once on every path, so a loop of
+	// reads carries it in a register instead of through memory. A negative
+	// position, taken as unsigned, lies past any limit.
+	const int32 pos = m_iCurBit;
+	if (static_cast<uint32>(n) - 1u < 32u && static_cast<int64>(static_cast<uint32>(pos)) + n <= m_nDataBits) [[likely]]
 	{
-		if (n != 0)
-		{
-			m_bOverflow = 1;
-			m_iCurBit = m_nDataBits;
-		}
-		return 0;
+		m_iCurBit = pos + n;
+		return BitStreamDetail::ExtractBits(m_pData, m_nDataBytes, pos, n);
 	}
-	if (!CheckData(n))
-		return 0;
-	const uint32 v = BitStreamDetail::ExtractBits(m_pData, m_nDataBytes, m_iCurBit, n);
-	m_iCurBit += n;
-	return v;
+	// Zero bits read nothing; a width outside 1 to 32 or a read past the
+	// limit is refused.
+	int32 next = pos;
+	if (n != 0)
+	{
+		m_bOverflow = 1;
+		next = m_nDataBits;
+	}
+	m_iCurBit = next;
+	return 0;
 }

@@ -204,6 +204,41 @@ TEST(BitBuf, RewriteChangesOnlyItsOwnBits)
 	EXPECT_EQ(r.ReadUBits(5), 0x1Fu);
 }
 
+TEST(BitBuf, EveryWidthAtEveryPositionTouchesOnlyItsField)
+{
+	// Every width at every bit position of a 32-byte stream (its interior and
+	// its last bytes alike), over memory full of set and clear bits, with a
+	// value wider than the field: the write changes exactly the field's bits
+	// and the read gives the field back.
+	constexpr int kBytes = 32;
+	std::mt19937 rng(99);
+	std::vector<uint8> fill(kBytes);
+	for (auto &b : fill)
+		b = static_cast<uint8>(rng());
+	for (int n = 1; n <= 32; ++n)
+	{
+		for (int pos = 0; pos + n <= kBytes * 8; ++pos)
+		{
+			const uint32 value = static_cast<uint32>(rng());
+			ExactBuffer mem(kBytes);
+			memcpy(mem.data(), fill.data(), kBytes);
+			std::vector<uint8> want = fill;
+			for (int i = 0; i < n; ++i)
+				RefSetBit(want, pos + i, (value >> i) & 1);
+			CBitWriter w(mem.data(), kBytes);
+			w.SeekToBit(pos);
+			w.WriteUBits(value, n);
+			ASSERT_FALSE(w.IsOverflowed());
+			ASSERT_EQ(w.m_iCurBit, pos + n);
+			ASSERT_EQ(0, memcmp(mem.data(), want.data(), kBytes)) << "width " << n << " at " << pos;
+			CBitReader r(mem.data(), kBytes);
+			r.Seek(pos);
+			ASSERT_EQ(r.ReadUBits(n), n == 32 ? value : value & ((1u << n) - 1)) << "width " << n << " at " << pos;
+			ASSERT_EQ(r.m_iCurBit, pos + n);
+		}
+	}
+}
+
 TEST(BitBuf, IntegerRoundTrips)
 {
 	struct SCase
