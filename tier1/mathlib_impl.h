@@ -1,6 +1,8 @@
 // Helpers shared by the math library's sources; not for other code.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cmath>
 
 #include "tier0/platform.h"
@@ -72,6 +74,111 @@ inline float ExactSine(float x)
 	if (static_cast<float>(y - margin) != answer || static_cast<float>(y + margin) != answer)
 		return static_cast<float>(std::sin(d));
 	return answer;
+}
+
+// Two lanes of double arithmetic at once, for the four-lane forms below;
+// every lane's answer is checked as in the one-lane forms, so the lanes
+// need not compute the very doubles those do.
+namespace exactmath
+{
+inline __m128d Select(__m128d mask, __m128d yes, __m128d no)
+{
+	return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
+}
+
+// Two floats of x (lanes `lane`, `lane + 1`) as doubles.
+inline __m128d LoadPair(const float *x, int lane)
+{
+	return _mm_set_pd(static_cast<double>(x[lane + 1]), static_cast<double>(x[lane]));
+}
+
+// Stores float(y) of both lanes and returns a two-bit mask of the lanes
+// whose rounding is certain: float(y +- |y| 2^-40) rounds alike.
+inline int StoreChecked(__m128d y, float *out, int lane)
+{
+	const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), y);
+	const __m128d margin = _mm_mul_pd(magnitude, _mm_set1_pd(0x1p-40));
+	const __m128 answer = _mm_cvtpd_ps(y);
+	const __m128 low = _mm_cvtpd_ps(_mm_sub_pd(y, margin));
+	const __m128 high = _mm_cvtpd_ps(_mm_add_pd(y, margin));
+	const __m128 same = _mm_and_ps(_mm_cmpeq_ps(low, answer), _mm_cmpeq_ps(high, answer));
+	alignas(16) float lanes[4];
+	_mm_store_ps(lanes, answer);
+	out[lane] = lanes[0];
+	out[lane + 1] = lanes[1];
+	return _mm_movemask_ps(same) & 3;
+}
+
+// The arc cosine of two lanes of x in (-1, 1) as ExactAcos works it out.
+inline __m128d AcosPair(__m128d d)
+{
+	const __m128d one = _mm_set1_pd(1.0);
+	const __m128d half = _mm_set1_pd(0.5);
+	const __m128d a = _mm_andnot_pd(_mm_set1_pd(-0.0), d);
+	const __m128d small = _mm_cmple_pd(a, half);
+	const __m128d uLarge = _mm_mul_pd(_mm_sub_pd(one, a), half);
+	const __m128d u = Select(small, _mm_mul_pd(a, a), uLarge);
+	const __m128d v = Select(small, a, _mm_sqrt_pd(uLarge));
+	const __m128d t = _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(8.0), u), one);
+	__m128d p = _mm_set1_pd(2.5957152620507834e-11);
+	constexpr double kCoefficients[10] = {2.0874342863458855e-10, 1.6312202492330371e-09, 1.3556341208007666e-08,
+		1.152470777770128e-07, 1.0074762952624106e-06, 9.1519731642808806e-06, 8.778021065104762e-05,
+		0.00091456485511077514, 0.01097296760782797, 0.17680460199399817};
+	for (double c : kCoefficients)
+		p = _mm_add_pd(_mm_mul_pd(p, t), _mm_set1_pd(c));
+	const __m128d s = _mm_add_pd(v, _mm_mul_pd(_mm_mul_pd(v, u), p));
+	const __m128d nonNegative = _mm_cmpge_pd(d, _mm_setzero_pd());
+	const __m128d halfPi = _mm_set1_pd(1.5707963267948965580e+00);
+	const __m128d halfPiLow = _mm_set1_pd(6.1232339957367658e-17);
+	const __m128d ySmall = Select(nonNegative, _mm_add_pd(_mm_sub_pd(halfPi, s), halfPiLow),
+		_mm_add_pd(_mm_add_pd(halfPi, s), halfPiLow));
+	const __m128d twice = _mm_add_pd(s, s);
+	const __m128d yLarge = Select(nonNegative, twice,
+		_mm_add_pd(_mm_sub_pd(_mm_set1_pd(3.1415926535897931160e+00), twice), _mm_set1_pd(1.2246467991473531772e-16)));
+	return Select(small, ySmall, yLarge);
+}
+
+// The sine of two lanes of x in (0, pi / 4] as ExactSine works it out.
+inline __m128d SinePair(__m128d r)
+{
+	const __m128d r2 = _mm_mul_pd(r, r);
+	__m128d p = _mm_set1_pd(1.0 / 6227020800.0);
+	constexpr double kCoefficients[5] = {-1.0 / 39916800.0, 1.0 / 362880.0, -1.0 / 5040.0, 1.0 / 120.0, -1.0 / 6.0};
+	for (double c : kCoefficients)
+		p = _mm_add_pd(_mm_mul_pd(r2, p), _mm_set1_pd(c));
+	return _mm_add_pd(r, _mm_mul_pd(_mm_mul_pd(r, r2), p));
+}
+} // namespace exactmath
+
+// out[i] = ExactAcos(x[i]) for four floats (the arc cosine of each, rounded
+// to float, bit for bit the library's).
+inline void ExactAcos4(const float *x, float *out)
+{
+	for (int lane = 0; lane < 4; lane += 2)
+	{
+		int certain = exactmath::StoreChecked(exactmath::AcosPair(exactmath::LoadPair(x, lane)), out, lane);
+		for (int i = 0; i < 2; i++)
+		{
+			const float v = x[lane + i];
+			if (!(certain & (1 << i)) || !(v > -1.0f && v < 1.0f))
+				out[lane + i] = static_cast<float>(std::acos(static_cast<double>(v)));
+		}
+	}
+}
+
+// out[i] = ExactSine(x[i]) for four floats.
+inline void ExactSine4(const float *x, float *out)
+{
+	for (int lane = 0; lane < 4; lane += 2)
+	{
+		int certain = exactmath::StoreChecked(exactmath::SinePair(exactmath::LoadPair(x, lane)), out, lane);
+		for (int i = 0; i < 2; i++)
+		{
+			const float v = x[lane + i];
+			if (!(certain & (1 << i)) || !(v > 0.0f && static_cast<double>(v) <= 0.78539816339744828))
+				out[lane + i] = ExactSine(v);
+		}
+	}
 }
 
 inline float ExactAtan2Degrees(float y, float x)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "game_shared/animation/rotationbatch.h"
 #include "game_shared/animation/studiomodelheader.h"
 #include "tier1/halffloat.h"
 
@@ -264,11 +265,46 @@ struct FramePlaces
 	uint32 second;
 };
 
+// Blends between a frame's rotation and the next's, gathered over a pose
+// to run four at a time; bones with fixed alignment are aligned after.
+class DeferredBlends
+{
+public:
+	void Add(int bone, const Quaternion &from, const Quaternion &to, float fraction)
+	{
+		m_Batch.Add(bone, from, to, fraction, true);
+	}
+	void AlignAfter(int bone, Quaternion alignment)
+	{
+		m_AlignedBones[m_nAligned] = bone;
+		m_Alignments[m_nAligned] = alignment;
+		m_nAligned++;
+	}
+	void Finish(Quaternion *rotations)
+	{
+		m_Batch.Run(QuaternionBlend4, rotations);
+		for (int i = 0; i < m_nAligned; i++)
+		{
+			Quaternion &rotation = rotations[m_AlignedBones[i]];
+			QuaternionAlign(m_Alignments[i], rotation, rotation);
+		}
+		m_nAligned = 0;
+	}
+
+private:
+	RotationBatch m_Batch;
+	int m_nAligned = 0;
+	int m_AlignedBones[MAXSTUDIOBONES];
+	Quaternion m_Alignments[MAXSTUDIOBONES];
+};
+
 // A bone's rotation at the frame and fraction; places: where the
 // animation's frames keep their conversions in the memo, with the bone's
-// number in the frame (null: by the angles' bits).
+// number in the frame (null: by the angles' bits). With `deferred`, a
+// rotation that blends two frames is left to it (for pose bone `target`)
+// and the frame's rotation stands in meanwhile.
 Quaternion SampleRotation(int frame, float fraction, const StudioBone &bone, const StudioAnimRecord &record,
-	const FramePlaces *places, int boneIndex)
+	const FramePlaces *places, int boneIndex, DeferredBlends *deferred = nullptr, int target = 0)
 {
 	const bool delta = (record.m_nFlags & STUDIO_ANIM_DELTA) != 0;
 	if (record.m_nFlags & STUDIO_ANIM_RAWROT)
@@ -298,6 +334,13 @@ Quaternion SampleRotation(int frame, float fraction, const StudioBone &bone, con
 			const Quaternion next = places
 				? s_AngleMemo.Convert(second[0], second[1], second[2], places->second + bonePlace)
 				: s_AngleMemo.Convert(second[0], second[1], second[2]);
+			if (deferred)
+			{
+				deferred->Add(target, result, next, fraction);
+				if (!delta && (bone.m_nFlags & BONE_FIXED_ALIGNMENT))
+					deferred->AlignAfter(target, Quaternion(bone.m_qAlignment));
+				return result;
+			}
 			Quaternion blended;
 			QuaternionBlend(result, next, fraction, blended);
 			result = blended;
@@ -396,6 +439,7 @@ void SampleOwnAnimation(StudioModelHeader *model, Vector *positions, Quaternion 
 	}
 	const StudioAnimRecord *record = reinterpret_cast<const StudioAnimRecord *>(data);
 	const FramePlaces places(data, frame);
+	DeferredBlends blends;
 	for (int b = 0; b < bones; b++)
 	{
 		const StudioBone &bone = *header->BoneAt(b);
@@ -404,7 +448,7 @@ void SampleOwnAnimation(StudioModelHeader *model, Vector *positions, Quaternion 
 		{
 			if (wanted)
 			{
-				rotations[b] = SampleRotation(frame, fraction, bone, *record, &places, b);
+				rotations[b] = SampleRotation(frame, fraction, bone, *record, &places, b, &blends, b);
 				positions[b] = SampleBonePosition(frame, fraction, bone, *record);
 			}
 			record = record->Next();
@@ -412,6 +456,7 @@ void SampleOwnAnimation(StudioModelHeader *model, Vector *positions, Quaternion 
 		else if (wanted)
 			RestPose(bone, delta, positions[b], rotations[b]);
 	}
+	blends.Finish(rotations);
 }
 
 // The virtual-model form: the sequence and the animation may belong to
