@@ -86,27 +86,45 @@ inline __m128d Select(__m128d mask, __m128d yes, __m128d no)
 	return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
 }
 
-// Two floats of x (lanes `lane`, `lane + 1`) as doubles.
-inline __m128d LoadPair(const float *x, int lane)
-{
-	return _mm_set_pd(static_cast<double>(x[lane + 1]), static_cast<double>(x[lane]));
-}
-
-// Stores float(y) of both lanes and returns a two-bit mask of the lanes
-// whose rounding is certain: float(y +- |y| 2^-40) rounds alike.
-inline int StoreChecked(__m128d y, float *out, int lane)
+// float(y) of both lanes (in the low half), with a two-bit mask of the
+// lanes whose rounding is certain: float(y +- |y| 2^-40) rounds alike.
+inline __m128 RoundChecked(__m128d y, int &certain)
 {
 	const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), y);
 	const __m128d margin = _mm_mul_pd(magnitude, _mm_set1_pd(0x1p-40));
 	const __m128 answer = _mm_cvtpd_ps(y);
 	const __m128 low = _mm_cvtpd_ps(_mm_sub_pd(y, margin));
 	const __m128 high = _mm_cvtpd_ps(_mm_add_pd(y, margin));
-	const __m128 same = _mm_and_ps(_mm_cmpeq_ps(low, answer), _mm_cmpeq_ps(high, answer));
-	alignas(16) float lanes[4];
-	_mm_store_ps(lanes, answer);
-	out[lane] = lanes[0];
-	out[lane + 1] = lanes[1];
-	return _mm_movemask_ps(same) & 3;
+	certain = _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(low, answer), _mm_cmpeq_ps(high, answer))) & 3;
+	return answer;
+}
+
+// Four lanes of x through `pair` (two lanes of double arithmetic) where
+// `inRange` holds; lanes out of range or too near a rounding boundary take
+// `single` instead. The answers stay in registers: written lane by lane and
+// read back whole, they would stall the store forwarding.
+template <class Pair, class InRange, class Single>
+inline __m128 FourLanes(__m128 x, Pair pair, InRange inRange, Single single)
+{
+	const __m128d low = _mm_cvtps_pd(x);
+	const __m128d high = _mm_cvtps_pd(_mm_movehl_ps(x, x));
+	int certainLow, certainHigh;
+	const __m128 answer =
+		_mm_movelh_ps(RoundChecked(pair(low), certainLow), RoundChecked(pair(high), certainHigh));
+	const int usable = (certainLow & _mm_movemask_pd(inRange(low))) |
+					   ((certainHigh & _mm_movemask_pd(inRange(high))) << 2);
+	if (usable == 0xF)
+		return answer;
+	alignas(16) float values[4];
+	alignas(16) float answers[4];
+	_mm_store_ps(values, x);
+	_mm_store_ps(answers, answer);
+	for (int i = 0; i < 4; i++)
+	{
+		if (!(usable & (1 << i)))
+			answers[i] = single(values[i]);
+	}
+	return _mm_load_ps(answers);
 }
 
 // The arc cosine of two lanes of x in (-1, 1) as ExactAcos works it out.
@@ -150,35 +168,24 @@ inline __m128d SinePair(__m128d r)
 }
 } // namespace exactmath
 
-// out[i] = ExactAcos(x[i]) for four floats (the arc cosine of each, rounded
-// to float, bit for bit the library's).
-inline void ExactAcos4(const float *x, float *out)
+// The arc cosine of each lane, rounded to float: bit for bit the library's.
+inline __m128 ExactAcos4(__m128 x)
 {
-	for (int lane = 0; lane < 4; lane += 2)
-	{
-		int certain = exactmath::StoreChecked(exactmath::AcosPair(exactmath::LoadPair(x, lane)), out, lane);
-		for (int i = 0; i < 2; i++)
-		{
-			const float v = x[lane + i];
-			if (!(certain & (1 << i)) || !(v > -1.0f && v < 1.0f))
-				out[lane + i] = static_cast<float>(std::acos(static_cast<double>(v)));
-		}
-	}
+	return exactmath::FourLanes(
+		x, exactmath::AcosPair,
+		[](__m128d d) { return _mm_and_pd(_mm_cmpgt_pd(d, _mm_set1_pd(-1.0)), _mm_cmplt_pd(d, _mm_set1_pd(1.0))); },
+		[](float v) { return static_cast<float>(std::acos(static_cast<double>(v))); });
 }
 
-// out[i] = ExactSine(x[i]) for four floats.
-inline void ExactSine4(const float *x, float *out)
+// ExactSine of each lane.
+inline __m128 ExactSine4(__m128 x)
 {
-	for (int lane = 0; lane < 4; lane += 2)
-	{
-		int certain = exactmath::StoreChecked(exactmath::SinePair(exactmath::LoadPair(x, lane)), out, lane);
-		for (int i = 0; i < 2; i++)
-		{
-			const float v = x[lane + i];
-			if (!(certain & (1 << i)) || !(v > 0.0f && static_cast<double>(v) <= 0.78539816339744828))
-				out[lane + i] = ExactSine(v);
-		}
-	}
+	return exactmath::FourLanes(
+		x, exactmath::SinePair,
+		[](__m128d d) {
+			return _mm_and_pd(_mm_cmpgt_pd(d, _mm_setzero_pd()), _mm_cmple_pd(d, _mm_set1_pd(0.78539816339744828)));
+		},
+		ExactSine);
 }
 
 inline float ExactAtan2Degrees(float y, float x)

@@ -241,13 +241,8 @@ void QuaternionSlerp4(const Quaternion *p, const Quaternion *q, const float *t, 
 
 	// The angle and the sines (lanes off the spherical path work on a
 	// harmless stand-in and are overwritten below).
-	alignas(16) float lanes[4];
-	alignas(16) float results[4];
-	_mm_store_ps(lanes, SelectPs(spherical, c, half));
-	ExactAcos4(lanes, results);
-	const __m128 omega = _mm_load_ps(results);
-	ExactSine4(results, lanes);
-	const __m128 sineOmega = _mm_load_ps(lanes);
+	const __m128 omega = ExactAcos4(SelectPs(spherical, c, half));
+	const __m128 sineOmega = ExactSine4(omega);
 	const __m128 scale = _mm_div_ps(one, sineOmega);
 	const __m128 tv = _mm_loadu_ps(t);
 	const __m128 oneMinusT = _mm_sub_ps(one, tv);
@@ -258,9 +253,8 @@ void QuaternionSlerp4(const Quaternion *p, const Quaternion *q, const float *t, 
 	auto slerpSine = [&](__m128 x) {
 		const __m128 atOmega = _mm_cmpeq_ps(x, omega);
 		const __m128 atZero = _mm_cmpeq_ps(x, zero);
-		_mm_store_ps(lanes, SelectPs(_mm_or_ps(atOmega, atZero), half, x));
-		ExactSine4(lanes, results);
-		return SelectPs(atOmega, sineOmega, SelectPs(atZero, x, _mm_load_ps(results)));
+		const __m128 sine = ExactSine4(SelectPs(_mm_or_ps(atOmega, atZero), half, x));
+		return SelectPs(atOmega, sineOmega, SelectPs(atZero, x, sine));
 	};
 	const __m128 sine1 = slerpSine(x1);
 	const __m128 sameAngle = _mm_cmpeq_ps(x2, x1);

@@ -313,27 +313,30 @@ Quaternion SampleRotation(int frame, float fraction, const StudioBone &bone, con
 	{
 		const uint8 *triple = record.RotationData();
 		const Vector scale = bone.m_vecRotationScale;
-		float first[3], second[3];
-		for (int axis = 0; axis < 3; axis++)
-			ReadValuePair(frame, StreamOf(triple, axis), scale[axis], first[axis], second[axis]);
+		// Each axis in a variable of its own: written as array elements, the
+		// compilers store them one by one and load them back in pairs,
+		// which stalls the store forwarding at every bone.
+		float x1, y1, z1, x2, y2, z2;
+		ReadValuePair(frame, StreamOf(triple, 0), scale.x, x1, x2);
+		ReadValuePair(frame, StreamOf(triple, 1), scale.y, y1, y2);
+		ReadValuePair(frame, StreamOf(triple, 2), scale.z, z1, z2);
 		if (!delta)
 		{
 			const RadianAngles rest = bone.m_RotationEuler;
-			const float restAxes[3] = {rest.x, rest.y, rest.z};
-			for (int axis = 0; axis < 3; axis++)
-			{
-				first[axis] += restAxes[axis];
-				second[axis] += restAxes[axis];
-			}
+			x1 += rest.x;
+			y1 += rest.y;
+			z1 += rest.z;
+			x2 += rest.x;
+			y2 += rest.y;
+			z2 += rest.z;
 		}
 		const uint32 bonePlace = static_cast<uint32>(boneIndex);
-		Quaternion result = places ? s_AngleMemo.Convert(first[0], first[1], first[2], places->first + bonePlace)
-								   : s_AngleMemo.Convert(first[0], first[1], first[2]);
-		if (first[0] != second[0] || first[1] != second[1] || first[2] != second[2])
+		Quaternion result = places ? s_AngleMemo.Convert(x1, y1, z1, places->first + bonePlace)
+								   : s_AngleMemo.Convert(x1, y1, z1);
+		if (x1 != x2 || y1 != y2 || z1 != z2)
 		{
-			const Quaternion next = places
-				? s_AngleMemo.Convert(second[0], second[1], second[2], places->second + bonePlace)
-				: s_AngleMemo.Convert(second[0], second[1], second[2]);
+			const Quaternion next =
+				places ? s_AngleMemo.Convert(x2, y2, z2, places->second + bonePlace) : s_AngleMemo.Convert(x2, y2, z2);
 			if (deferred)
 			{
 				deferred->Add(target, result, next, fraction);

@@ -407,7 +407,8 @@ TEST(ExactSine, FourLanesGiveTheLibraryArcCosineAndSineRoundedToFloat)
 				const uint32_t lane = bits + 97 * i;
 				std::memcpy(&x[i], &lane, sizeof(float));
 			}
-			sine ? ExactSine4(x, got) : ExactAcos4(x, got);
+			const __m128 lanes = _mm_loadu_ps(x);
+			_mm_storeu_ps(got, sine ? ExactSine4(lanes) : ExactAcos4(lanes));
 			for (int i = 0; i < 4; i++)
 			{
 				const double d = static_cast<double>(x[i]);
@@ -427,8 +428,8 @@ TEST(ExactSine, FourLanesGiveTheLibraryArcCosineAndSineRoundedToFloat)
 	for (size_t i = 0; i + 4 <= std::size(edges); i++)
 	{
 		float acos4[4], sine4[4];
-		ExactAcos4(edges + i, acos4);
-		ExactSine4(edges + i, sine4);
+		_mm_storeu_ps(acos4, ExactAcos4(_mm_loadu_ps(edges + i)));
+		_mm_storeu_ps(sine4, ExactSine4(_mm_loadu_ps(edges + i)));
 		for (int k = 0; k < 4; k++)
 		{
 			const double d = static_cast<double>(edges[i + k]);
