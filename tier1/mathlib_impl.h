@@ -138,12 +138,19 @@ inline __m128d AcosPair(__m128d d)
 	const __m128d u = Select(small, _mm_mul_pd(a, a), uLarge);
 	const __m128d v = Select(small, a, _mm_sqrt_pd(uLarge));
 	const __m128d t = _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(8.0), u), one);
-	__m128d p = _mm_set1_pd(2.5957152620507834e-11);
-	constexpr double kCoefficients[10] = {2.0874342863458855e-10, 1.6312202492330371e-09, 1.3556341208007666e-08,
-		1.152470777770128e-07, 1.0074762952624106e-06, 9.1519731642808806e-06, 8.778021065104762e-05,
-		0.00091456485511077514, 0.01097296760782797, 0.17680460199399817};
-	for (double c : kCoefficients)
-		p = _mm_add_pd(_mm_mul_pd(p, t), _mm_set1_pd(c));
+	// The polynomial by powers of t (Estrin's scheme): a quarter of the
+	// dependent steps of Horner's.
+	auto pair = [t](double c0, double c1) { return _mm_add_pd(_mm_set1_pd(c0), _mm_mul_pd(_mm_set1_pd(c1), t)); };
+	const __m128d t2 = _mm_mul_pd(t, t);
+	const __m128d t4 = _mm_mul_pd(t2, t2);
+	const __m128d t8 = _mm_mul_pd(t4, t4);
+	const __m128d r0 = _mm_add_pd(pair(0.17680460199399817, 0.01097296760782797),
+		_mm_mul_pd(pair(0.00091456485511077514, 8.778021065104762e-05), t2));
+	const __m128d r1 = _mm_add_pd(pair(9.1519731642808806e-06, 1.0074762952624106e-06),
+		_mm_mul_pd(pair(1.152470777770128e-07, 1.3556341208007666e-08), t2));
+	const __m128d r2 = _mm_add_pd(pair(1.6312202492330371e-09, 2.0874342863458855e-10),
+		_mm_mul_pd(_mm_set1_pd(2.5957152620507834e-11), t2));
+	const __m128d p = _mm_add_pd(_mm_add_pd(r0, _mm_mul_pd(r1, t4)), _mm_mul_pd(r2, t8));
 	const __m128d s = _mm_add_pd(v, _mm_mul_pd(_mm_mul_pd(v, u), p));
 	const __m128d nonNegative = _mm_cmpge_pd(d, _mm_setzero_pd());
 	const __m128d halfPi = _mm_set1_pd(1.5707963267948965580e+00);
@@ -160,10 +167,12 @@ inline __m128d AcosPair(__m128d d)
 inline __m128d SinePair(__m128d r)
 {
 	const __m128d r2 = _mm_mul_pd(r, r);
-	__m128d p = _mm_set1_pd(1.0 / 6227020800.0);
-	constexpr double kCoefficients[5] = {-1.0 / 39916800.0, 1.0 / 362880.0, -1.0 / 5040.0, 1.0 / 120.0, -1.0 / 6.0};
-	for (double c : kCoefficients)
-		p = _mm_add_pd(_mm_mul_pd(r2, p), _mm_set1_pd(c));
+	// By powers of r^2 (Estrin's scheme).
+	auto pair = [r2](double c0, double c1) { return _mm_add_pd(_mm_set1_pd(c0), _mm_mul_pd(_mm_set1_pd(c1), r2)); };
+	const __m128d r4 = _mm_mul_pd(r2, r2);
+	const __m128d r8 = _mm_mul_pd(r4, r4);
+	const __m128d low = _mm_add_pd(pair(-1.0 / 6.0, 1.0 / 120.0), _mm_mul_pd(pair(-1.0 / 5040.0, 1.0 / 362880.0), r4));
+	const __m128d p = _mm_add_pd(low, _mm_mul_pd(pair(-1.0 / 39916800.0, 1.0 / 6227020800.0), r8));
 	return _mm_add_pd(r, _mm_mul_pd(_mm_mul_pd(r, r2), p));
 }
 } // namespace exactmath
