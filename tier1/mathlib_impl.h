@@ -1,6 +1,8 @@
 // Helpers shared by the math library's sources; not for other code.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cmath>
 
 #include "tier0/platform.h"
@@ -72,6 +74,127 @@ inline float ExactSine(float x)
 	if (static_cast<float>(y - margin) != answer || static_cast<float>(y + margin) != answer)
 		return static_cast<float>(std::sin(d));
 	return answer;
+}
+
+// Two lanes of double arithmetic at once, for the four-lane forms below;
+// every lane's answer is checked as in the one-lane forms, so the lanes
+// need not compute the very doubles those do.
+namespace exactmath
+{
+inline __m128d Select(__m128d mask, __m128d yes, __m128d no)
+{
+	return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
+}
+
+// float(y) of both lanes (in the low half), with a two-bit mask of the
+// lanes whose rounding is certain: float(y +- |y| 2^-40) rounds alike.
+inline __m128 RoundChecked(__m128d y, int &certain)
+{
+	const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), y);
+	const __m128d margin = _mm_mul_pd(magnitude, _mm_set1_pd(0x1p-40));
+	const __m128 answer = _mm_cvtpd_ps(y);
+	const __m128 low = _mm_cvtpd_ps(_mm_sub_pd(y, margin));
+	const __m128 high = _mm_cvtpd_ps(_mm_add_pd(y, margin));
+	certain = _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(low, answer), _mm_cmpeq_ps(high, answer))) & 3;
+	return answer;
+}
+
+// Four lanes of x through `pair` (two lanes of double arithmetic) where
+// `inRange` holds; lanes out of range or too near a rounding boundary take
+// `single` instead. The answers stay in registers: written lane by lane and
+// read back whole, they would stall the store forwarding.
+template <class Pair, class InRange, class Single>
+inline __m128 FourLanes(__m128 x, Pair pair, InRange inRange, Single single)
+{
+	const __m128d low = _mm_cvtps_pd(x);
+	const __m128d high = _mm_cvtps_pd(_mm_movehl_ps(x, x));
+	int certainLow, certainHigh;
+	const __m128 answer =
+		_mm_movelh_ps(RoundChecked(pair(low), certainLow), RoundChecked(pair(high), certainHigh));
+	const int usable = (certainLow & _mm_movemask_pd(inRange(low))) |
+					   ((certainHigh & _mm_movemask_pd(inRange(high))) << 2);
+	if (usable == 0xF)
+		return answer;
+	alignas(16) float values[4];
+	alignas(16) float answers[4];
+	_mm_store_ps(values, x);
+	_mm_store_ps(answers, answer);
+	for (int i = 0; i < 4; i++)
+	{
+		if (!(usable & (1 << i)))
+			answers[i] = single(values[i]);
+	}
+	return _mm_load_ps(answers);
+}
+
+// The arc cosine of two lanes of x in (-1, 1) as ExactAcos works it out.
+inline __m128d AcosPair(__m128d d)
+{
+	const __m128d one = _mm_set1_pd(1.0);
+	const __m128d half = _mm_set1_pd(0.5);
+	const __m128d a = _mm_andnot_pd(_mm_set1_pd(-0.0), d);
+	const __m128d small = _mm_cmple_pd(a, half);
+	const __m128d uLarge = _mm_mul_pd(_mm_sub_pd(one, a), half);
+	const __m128d u = Select(small, _mm_mul_pd(a, a), uLarge);
+	const __m128d v = Select(small, a, _mm_sqrt_pd(uLarge));
+	const __m128d t = _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(8.0), u), one);
+	// The polynomial by powers of t (Estrin's scheme): a quarter of the
+	// dependent steps of Horner's.
+	auto pair = [t](double c0, double c1) { return _mm_add_pd(_mm_set1_pd(c0), _mm_mul_pd(_mm_set1_pd(c1), t)); };
+	const __m128d t2 = _mm_mul_pd(t, t);
+	const __m128d t4 = _mm_mul_pd(t2, t2);
+	const __m128d t8 = _mm_mul_pd(t4, t4);
+	const __m128d r0 = _mm_add_pd(pair(0.17680460199399817, 0.01097296760782797),
+		_mm_mul_pd(pair(0.00091456485511077514, 8.778021065104762e-05), t2));
+	const __m128d r1 = _mm_add_pd(pair(9.1519731642808806e-06, 1.0074762952624106e-06),
+		_mm_mul_pd(pair(1.152470777770128e-07, 1.3556341208007666e-08), t2));
+	const __m128d r2 = _mm_add_pd(pair(1.6312202492330371e-09, 2.0874342863458855e-10),
+		_mm_mul_pd(_mm_set1_pd(2.5957152620507834e-11), t2));
+	const __m128d p = _mm_add_pd(_mm_add_pd(r0, _mm_mul_pd(r1, t4)), _mm_mul_pd(r2, t8));
+	const __m128d s = _mm_add_pd(v, _mm_mul_pd(_mm_mul_pd(v, u), p));
+	const __m128d nonNegative = _mm_cmpge_pd(d, _mm_setzero_pd());
+	const __m128d halfPi = _mm_set1_pd(1.5707963267948965580e+00);
+	const __m128d halfPiLow = _mm_set1_pd(6.1232339957367658e-17);
+	const __m128d ySmall = Select(nonNegative, _mm_add_pd(_mm_sub_pd(halfPi, s), halfPiLow),
+		_mm_add_pd(_mm_add_pd(halfPi, s), halfPiLow));
+	const __m128d twice = _mm_add_pd(s, s);
+	const __m128d yLarge = Select(nonNegative, twice,
+		_mm_add_pd(_mm_sub_pd(_mm_set1_pd(3.1415926535897931160e+00), twice), _mm_set1_pd(1.2246467991473531772e-16)));
+	return Select(small, ySmall, yLarge);
+}
+
+// The sine of two lanes of x in (0, pi / 4] as ExactSine works it out.
+inline __m128d SinePair(__m128d r)
+{
+	const __m128d r2 = _mm_mul_pd(r, r);
+	// By powers of r^2 (Estrin's scheme).
+	auto pair = [r2](double c0, double c1) { return _mm_add_pd(_mm_set1_pd(c0), _mm_mul_pd(_mm_set1_pd(c1), r2)); };
+	const __m128d r4 = _mm_mul_pd(r2, r2);
+	const __m128d r8 = _mm_mul_pd(r4, r4);
+	const __m128d low = _mm_add_pd(pair(-1.0 / 6.0, 1.0 / 120.0), _mm_mul_pd(pair(-1.0 / 5040.0, 1.0 / 362880.0), r4));
+	const __m128d p = _mm_add_pd(low, _mm_mul_pd(pair(-1.0 / 39916800.0, 1.0 / 6227020800.0), r8));
+	return _mm_add_pd(r, _mm_mul_pd(_mm_mul_pd(r, r2), p));
+}
+} // namespace exactmath
+
+// The arc cosine of each lane, rounded to float: bit for bit the library's.
+inline __m128 ExactAcos4(__m128 x)
+{
+	return exactmath::FourLanes(
+		x, exactmath::AcosPair,
+		[](__m128d d) { return _mm_and_pd(_mm_cmpgt_pd(d, _mm_set1_pd(-1.0)), _mm_cmplt_pd(d, _mm_set1_pd(1.0))); },
+		[](float v) { return static_cast<float>(std::acos(static_cast<double>(v))); });
+}
+
+// ExactSine of each lane.
+inline __m128 ExactSine4(__m128 x)
+{
+	return exactmath::FourLanes(
+		x, exactmath::SinePair,
+		[](__m128d d) {
+			return _mm_and_pd(_mm_cmpgt_pd(d, _mm_setzero_pd()), _mm_cmple_pd(d, _mm_set1_pd(0.78539816339744828)));
+		},
+		ExactSine);
 }
 
 inline float ExactAtan2Degrees(float y, float x)

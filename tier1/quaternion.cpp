@@ -1,6 +1,8 @@
 // Quaternions: blends and conversions.
 #include "tier1/quaternion.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -94,8 +96,13 @@ void QuaternionSlerpRaw(const Quaternion &p, const Quaternion &q, float t, Quate
 			const float omega = static_cast<float>(std::acos(static_cast<double>(c)));
 			const float sineOmega = ExactSine(omega);
 			const float s = 1.0f / sineOmega;
-			a = SlerpSine((1.0f - t) * omega, omega, sineOmega) * s;
-			b = SlerpSine(t * omega, omega, sineOmega) * s;
+			const float x1 = (1.0f - t) * omega;
+			const float x2 = t * omega;
+			const float sine1 = SlerpSine(x1, omega, sineOmega);
+			// Halfway (and wherever the two angles round alike) one sine serves both.
+			const float sine2 = x2 == x1 ? sine1 : SlerpSine(x2, omega, sineOmega);
+			a = sine1 * s;
+			b = sine2 * s;
 		}
 		else
 		{
@@ -125,6 +132,154 @@ void QuaternionSlerp(const Quaternion &p, const Quaternion &q, float t, Quaterni
 	Quaternion aligned;
 	QuaternionAlign(p, q, aligned);
 	QuaternionSlerpRaw(p, aligned, t, out);
+}
+
+namespace
+{
+// Four values of one component, one per lane.
+struct Lanes4
+{
+	__m128 x, y, z, w;
+};
+
+Lanes4 LoadTransposed(const Quaternion *q)
+{
+	Lanes4 lanes{_mm_loadu_ps(&q[0].x), _mm_loadu_ps(&q[1].x), _mm_loadu_ps(&q[2].x), _mm_loadu_ps(&q[3].x)};
+	_MM_TRANSPOSE4_PS(lanes.x, lanes.y, lanes.z, lanes.w);
+	return lanes;
+}
+
+// ((a0 + a1) + a2) + a3, each a lane of the four sums.
+__m128 OrderedSum(__m128 a0, __m128 a1, __m128 a2, __m128 a3)
+{
+	return _mm_add_ps(_mm_add_ps(_mm_add_ps(a0, a1), a2), a3);
+}
+
+__m128 SelectPs(__m128 mask, __m128 yes, __m128 no)
+{
+	return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
+}
+} // namespace
+
+namespace
+{
+// QuaternionAlign of each lane of b to the lane of a, where `aligning` is set.
+void AlignLanes(const Lanes4 &a, Lanes4 &b, __m128 aligning)
+{
+	const __m128 dx = _mm_sub_ps(a.x, b.x), dy = _mm_sub_ps(a.y, b.y), dz = _mm_sub_ps(a.z, b.z),
+				 dw = _mm_sub_ps(a.w, b.w);
+	const __m128 sx = _mm_add_ps(a.x, b.x), sy = _mm_add_ps(a.y, b.y), sz = _mm_add_ps(a.z, b.z),
+				 sw = _mm_add_ps(a.w, b.w);
+	// The one-lane sums start at 0, which adds nothing: squares are never -0.
+	const __m128 apart = OrderedSum(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy), _mm_mul_ps(dz, dz), _mm_mul_ps(dw, dw));
+	const __m128 together =
+		OrderedSum(_mm_mul_ps(sx, sx), _mm_mul_ps(sy, sy), _mm_mul_ps(sz, sz), _mm_mul_ps(sw, sw));
+	const __m128 flip = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(apart, together), aligning), _mm_set1_ps(-0.0f));
+	b.x = _mm_xor_ps(b.x, flip);
+	b.y = _mm_xor_ps(b.y, flip);
+	b.z = _mm_xor_ps(b.z, flip);
+	b.w = _mm_xor_ps(b.w, flip);
+}
+
+__m128 AlignMask(const bool *align)
+{
+	return _mm_castsi128_ps(_mm_set_epi32(align[3] ? -1 : 0, align[2] ? -1 : 0, align[1] ? -1 : 0, align[0] ? -1 : 0));
+}
+
+void StoreTransposed(Lanes4 r, Quaternion *out)
+{
+	_MM_TRANSPOSE4_PS(r.x, r.y, r.z, r.w);
+	_mm_storeu_ps(&out[0].x, r.x);
+	_mm_storeu_ps(&out[1].x, r.y);
+	_mm_storeu_ps(&out[2].x, r.z);
+	_mm_storeu_ps(&out[3].x, r.w);
+}
+} // namespace
+
+// Each lane does QuaternionAlign, QuaternionBlendRaw and
+// QuaternionNormalize's operations in their order (sqrtps and divps round
+// as the one-lane sqrt and divide do).
+void QuaternionBlend4(const Quaternion *p, const Quaternion *q, const float *t, const bool *align, Quaternion *out)
+{
+	const Lanes4 a = LoadTransposed(p);
+	Lanes4 b = LoadTransposed(q);
+	AlignLanes(a, b, AlignMask(align));
+	const __m128 tv = _mm_loadu_ps(t);
+	const __m128 s = _mm_sub_ps(_mm_set1_ps(1.0f), tv);
+	Lanes4 r{_mm_add_ps(_mm_mul_ps(s, a.x), _mm_mul_ps(tv, b.x)), _mm_add_ps(_mm_mul_ps(s, a.y), _mm_mul_ps(tv, b.y)),
+		_mm_add_ps(_mm_mul_ps(s, a.z), _mm_mul_ps(tv, b.z)), _mm_add_ps(_mm_mul_ps(s, a.w), _mm_mul_ps(tv, b.w))};
+	const __m128 lengthSquared =
+		OrderedSum(_mm_mul_ps(r.x, r.x), _mm_mul_ps(r.y, r.y), _mm_mul_ps(r.z, r.z), _mm_mul_ps(r.w, r.w));
+	// A zero quaternion is left as it is.
+	const __m128 zero = _mm_cmpeq_ps(lengthSquared, _mm_setzero_ps());
+	const __m128 length = _mm_sqrt_ps(lengthSquared);
+	r.x = SelectPs(zero, r.x, _mm_div_ps(r.x, length));
+	r.y = SelectPs(zero, r.y, _mm_div_ps(r.y, length));
+	r.z = SelectPs(zero, r.z, _mm_div_ps(r.z, length));
+	r.w = SelectPs(zero, r.w, _mm_div_ps(r.w, length));
+	StoreTransposed(r, out);
+}
+
+// Each lane does QuaternionAlign and QuaternionSlerpRaw's operations in
+// their order, so every lane rounds as they do; the transcendental steps go
+// through the four-lane exact forms. Lanes that take neither the spherical
+// nor the linear path (nearly opposite, or not a number) are left to the
+// one-lane function.
+void QuaternionSlerp4(const Quaternion *p, const Quaternion *q, const float *t, const bool *align, Quaternion *out)
+{
+	const Lanes4 a = LoadTransposed(p);
+	Lanes4 b = LoadTransposed(q);
+	const __m128 one = _mm_set1_ps(1.0f);
+	const __m128 tiny = _mm_set1_ps(1e-6f);
+	AlignLanes(a, b, AlignMask(align));
+
+	const __m128 c = OrderedSum(_mm_mul_ps(a.x, b.x), _mm_mul_ps(a.y, b.y), _mm_mul_ps(a.z, b.z), _mm_mul_ps(a.w, b.w));
+	const __m128 notOpposite = _mm_cmpgt_ps(_mm_add_ps(one, c), tiny);
+	const __m128 apartEnough = _mm_cmpgt_ps(_mm_sub_ps(one, c), tiny);
+	const __m128 spherical = _mm_and_ps(notOpposite, apartEnough);
+	const __m128 half = _mm_set1_ps(0.5f);
+
+	// The angle and the sines (lanes off the spherical path work on a
+	// harmless stand-in and are overwritten below).
+	const __m128 omega = ExactAcos4(SelectPs(spherical, c, half));
+	const __m128 sineOmega = ExactSine4(omega);
+	const __m128 scale = _mm_div_ps(one, sineOmega);
+	const __m128 tv = _mm_loadu_ps(t);
+	const __m128 oneMinusT = _mm_sub_ps(one, tv);
+	const __m128 x1 = _mm_mul_ps(oneMinusT, omega);
+	const __m128 x2 = _mm_mul_ps(tv, omega);
+	const __m128 zero = _mm_setzero_ps();
+	// SlerpSine: omega's sine at omega, the angle itself at 0, else its sine.
+	auto slerpSine = [&](__m128 x) {
+		const __m128 atOmega = _mm_cmpeq_ps(x, omega);
+		const __m128 atZero = _mm_cmpeq_ps(x, zero);
+		const __m128 sine = ExactSine4(SelectPs(_mm_or_ps(atOmega, atZero), half, x));
+		return SelectPs(atOmega, sineOmega, SelectPs(atZero, x, sine));
+	};
+	const __m128 sine1 = slerpSine(x1);
+	const __m128 sameAngle = _mm_cmpeq_ps(x2, x1);
+	const __m128 sine2 = _mm_movemask_ps(sameAngle) == 0xF ? sine1 : SelectPs(sameAngle, sine1, slerpSine(x2));
+	const __m128 weightA = SelectPs(apartEnough, _mm_mul_ps(sine1, scale), oneMinusT);
+	const __m128 weightB = SelectPs(apartEnough, _mm_mul_ps(sine2, scale), tv);
+
+	const Lanes4 r{_mm_add_ps(_mm_mul_ps(weightA, a.x), _mm_mul_ps(weightB, b.x)),
+		_mm_add_ps(_mm_mul_ps(weightA, a.y), _mm_mul_ps(weightB, b.y)),
+		_mm_add_ps(_mm_mul_ps(weightA, a.z), _mm_mul_ps(weightB, b.z)),
+		_mm_add_ps(_mm_mul_ps(weightA, a.w), _mm_mul_ps(weightB, b.w))};
+	Quaternion mixed[4];
+	StoreTransposed(r, mixed);
+	const int fallback = ~_mm_movemask_ps(notOpposite) & 0xF;
+	for (int i = 0; i < 4; i++)
+	{
+		if (!(fallback & (1 << i)))
+			continue;
+		if (align[i])
+			QuaternionSlerp(p[i], q[i], t[i], mixed[i]);
+		else
+			QuaternionSlerpRaw(p[i], q[i], t[i], mixed[i]);
+	}
+	for (int i = 0; i < 4; i++)
+		out[i] = mixed[i];
 }
 
 void QuaternionScaleTowardsIdentity(const Quaternion &p, float t, Quaternion &out)

@@ -86,6 +86,10 @@ void QuaternionMultiplyAligned(const Quaternion &p, const Quaternion &q, Quatern
 void QuaternionAddAligned(const Quaternion &p, const Quaternion &q, Quaternion &out);
 void QuaternionSlerpRaw(const Quaternion &p, const Quaternion &q, float t, Quaternion &out);
 void QuaternionSlerp(const Quaternion &p, const Quaternion &q, float t, Quaternion &out);
+// Four slerps side by side: out[i] is bit for bit QuaternionSlerp(p[i], q[i],
+// t[i], out[i]), or QuaternionSlerpRaw where align[i] is false. out may be p
+// or q.
+void QuaternionSlerp4(const Quaternion *p, const Quaternion *q, const float *t, const bool *align, Quaternion *out);
 inline void QuaternionBlendRaw(const Quaternion &p, const Quaternion &q, float t, Quaternion &out)
 {
 	const float s = 1.0f - t;
@@ -99,6 +103,10 @@ inline void QuaternionBlend(const Quaternion &p, const Quaternion &q, float t, Q
 	QuaternionAlign(p, q, aligned);
 	QuaternionBlendRaw(p, aligned, t, out);
 }
+// Four blends side by side: out[i] is bit for bit QuaternionBlend(p[i], q[i],
+// t[i], out[i]), or QuaternionBlendRaw where align[i] is false. out may be p
+// or q.
+void QuaternionBlend4(const Quaternion *p, const Quaternion *q, const float *t, const bool *align, Quaternion *out);
 void QuaternionScaleTowardsIdentity(const Quaternion &p, float t, Quaternion &out);
 // Scales the rotation angle by t.
 void QuaternionScaleRotation(const Quaternion &p, float t, Quaternion &out);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "game_shared/animation/rotationbatch.h"
 #include "game_shared/animation/studiomodelheader.h"
 #include "tier1/halffloat.h"
 
@@ -264,11 +265,46 @@ struct FramePlaces
 	uint32 second;
 };
 
+// Blends between a frame's rotation and the next's, gathered over a pose
+// to run four at a time; bones with fixed alignment are aligned after.
+class DeferredBlends
+{
+public:
+	void Add(int bone, const Quaternion &from, const Quaternion &to, float fraction)
+	{
+		m_Batch.Add(bone, from, to, fraction, true);
+	}
+	void AlignAfter(int bone, Quaternion alignment)
+	{
+		m_AlignedBones[m_nAligned] = bone;
+		m_Alignments[m_nAligned] = alignment;
+		m_nAligned++;
+	}
+	void Finish(Quaternion *rotations)
+	{
+		m_Batch.Run(QuaternionBlend4, rotations);
+		for (int i = 0; i < m_nAligned; i++)
+		{
+			Quaternion &rotation = rotations[m_AlignedBones[i]];
+			QuaternionAlign(m_Alignments[i], rotation, rotation);
+		}
+		m_nAligned = 0;
+	}
+
+private:
+	RotationBatch m_Batch;
+	int m_nAligned = 0;
+	int m_AlignedBones[MAXSTUDIOBONES];
+	Quaternion m_Alignments[MAXSTUDIOBONES];
+};
+
 // A bone's rotation at the frame and fraction; places: where the
 // animation's frames keep their conversions in the memo, with the bone's
-// number in the frame (null: by the angles' bits).
+// number in the frame (null: by the angles' bits). With `deferred`, a
+// rotation that blends two frames is left to it (for pose bone `target`)
+// and the frame's rotation stands in meanwhile.
 Quaternion SampleRotation(int frame, float fraction, const StudioBone &bone, const StudioAnimRecord &record,
-	const FramePlaces *places, int boneIndex)
+	const FramePlaces *places, int boneIndex, DeferredBlends *deferred = nullptr, int target = 0)
 {
 	const bool delta = (record.m_nFlags & STUDIO_ANIM_DELTA) != 0;
 	if (record.m_nFlags & STUDIO_ANIM_RAWROT)
@@ -277,27 +313,37 @@ Quaternion SampleRotation(int frame, float fraction, const StudioBone &bone, con
 	{
 		const uint8 *triple = record.RotationData();
 		const Vector scale = bone.m_vecRotationScale;
-		float first[3], second[3];
-		for (int axis = 0; axis < 3; axis++)
-			ReadValuePair(frame, StreamOf(triple, axis), scale[axis], first[axis], second[axis]);
+		// Each axis in a variable of its own: written as array elements, the
+		// compilers store them one by one and load them back in pairs,
+		// which stalls the store forwarding at every bone.
+		float x1, y1, z1, x2, y2, z2;
+		ReadValuePair(frame, StreamOf(triple, 0), scale.x, x1, x2);
+		ReadValuePair(frame, StreamOf(triple, 1), scale.y, y1, y2);
+		ReadValuePair(frame, StreamOf(triple, 2), scale.z, z1, z2);
 		if (!delta)
 		{
 			const RadianAngles rest = bone.m_RotationEuler;
-			const float restAxes[3] = {rest.x, rest.y, rest.z};
-			for (int axis = 0; axis < 3; axis++)
-			{
-				first[axis] += restAxes[axis];
-				second[axis] += restAxes[axis];
-			}
+			x1 += rest.x;
+			y1 += rest.y;
+			z1 += rest.z;
+			x2 += rest.x;
+			y2 += rest.y;
+			z2 += rest.z;
 		}
 		const uint32 bonePlace = static_cast<uint32>(boneIndex);
-		Quaternion result = places ? s_AngleMemo.Convert(first[0], first[1], first[2], places->first + bonePlace)
-								   : s_AngleMemo.Convert(first[0], first[1], first[2]);
-		if (first[0] != second[0] || first[1] != second[1] || first[2] != second[2])
+		Quaternion result = places ? s_AngleMemo.Convert(x1, y1, z1, places->first + bonePlace)
+								   : s_AngleMemo.Convert(x1, y1, z1);
+		if (x1 != x2 || y1 != y2 || z1 != z2)
 		{
-			const Quaternion next = places
-				? s_AngleMemo.Convert(second[0], second[1], second[2], places->second + bonePlace)
-				: s_AngleMemo.Convert(second[0], second[1], second[2]);
+			const Quaternion next =
+				places ? s_AngleMemo.Convert(x2, y2, z2, places->second + bonePlace) : s_AngleMemo.Convert(x2, y2, z2);
+			if (deferred)
+			{
+				deferred->Add(target, result, next, fraction);
+				if (!delta && (bone.m_nFlags & BONE_FIXED_ALIGNMENT))
+					deferred->AlignAfter(target, Quaternion(bone.m_qAlignment));
+				return result;
+			}
 			Quaternion blended;
 			QuaternionBlend(result, next, fraction, blended);
 			result = blended;
@@ -396,6 +442,7 @@ void SampleOwnAnimation(StudioModelHeader *model, Vector *positions, Quaternion 
 	}
 	const StudioAnimRecord *record = reinterpret_cast<const StudioAnimRecord *>(data);
 	const FramePlaces places(data, frame);
+	DeferredBlends blends;
 	for (int b = 0; b < bones; b++)
 	{
 		const StudioBone &bone = *header->BoneAt(b);
@@ -404,7 +451,7 @@ void SampleOwnAnimation(StudioModelHeader *model, Vector *positions, Quaternion 
 		{
 			if (wanted)
 			{
-				rotations[b] = SampleRotation(frame, fraction, bone, *record, &places, b);
+				rotations[b] = SampleRotation(frame, fraction, bone, *record, &places, b, &blends, b);
 				positions[b] = SampleBonePosition(frame, fraction, bone, *record);
 			}
 			record = record->Next();
@@ -412,6 +459,7 @@ void SampleOwnAnimation(StudioModelHeader *model, Vector *positions, Quaternion 
 		else if (wanted)
 			RestPose(bone, delta, positions[b], rotations[b]);
 	}
+	blends.Finish(rotations);
 }
 
 // The virtual-model form: the sequence and the animation may belong to

@@ -7,6 +7,7 @@
 #include "game_shared/animation/animationdata.h"
 #include "game_shared/animation/bonetransforms.h"
 #include "game_shared/animation/ikcontext.h"
+#include "game_shared/animation/rotationbatch.h"
 #include "game_shared/animation/sequencemetrics.h"
 #include "game_shared/animation/studiomodelheader.h"
 
@@ -261,6 +262,7 @@ void BlendPoses(StudioModelHeader *model, Quaternion *rotations1, Vector *positi
 		return;
 	MixWeights mix;
 	SequenceBoneWeights(model, desc, sequence, mix.weights);
+	RotationBatch blends;
 	for (int b = 0; b < model->BoneCount(); b++)
 	{
 		if (!(mix.weights[b] > 0.0f) || !InMask(model, b, boneMask))
@@ -271,14 +273,10 @@ void BlendPoses(StudioModelHeader *model, Quaternion *rotations1, Vector *positi
 			positions1[b] = positions2[b];
 			continue;
 		}
-		Quaternion blended;
-		if (FixedAlignment(model, b))
-			QuaternionBlendRaw(rotations2[b], rotations1[b], 1.0f - s, blended);
-		else
-			QuaternionBlend(rotations2[b], rotations1[b], 1.0f - s, blended);
-		rotations1[b] = blended;
+		blends.Add(b, rotations2[b], rotations1[b], 1.0f - s, !FixedAlignment(model, b));
 		positions1[b] = positions1[b] * (1.0f - s) + positions2[b] * s;
 	}
+	blends.Run(QuaternionBlend4, rotations1);
 }
 
 void ScalePose(StudioModelHeader *model, Quaternion *rotations, Vector *positions, int sequence, float s,
@@ -314,6 +312,8 @@ void MixPoseIntoBase(StudioModelHeader *model, Quaternion *baseRotations, Vector
 	SequenceBoneWeights(model, desc, sequence, mix.weights);
 	const bool delta = (desc.m_nFlags & STUDIO_DELTA) != 0;
 	const bool post = (desc.m_nFlags & STUDIO_POST) != 0;
+	// Absolute mixes gather their slerps and run them four at a time.
+	RotationBatch slerps;
 	for (int b = 0; b < model->BoneCount(); b++)
 	{
 		if (!InMask(model, b, boneMask))
@@ -321,25 +321,23 @@ void MixPoseIntoBase(StudioModelHeader *model, Quaternion *baseRotations, Vector
 		const float w = s * mix.weights[b];
 		if (!(w > 0.0f))
 			continue;
-		Quaternion mixed;
 		if (delta)
 		{
+			Quaternion mixed;
 			if (post)
 				QuaternionMultiplyScaled(baseRotations[b], w, rotations2[b], mixed);
 			else
 				QuaternionScaleMultiply(w, rotations2[b], baseRotations[b], mixed);
+			baseRotations[b] = mixed;
 			basePositions[b] = basePositions[b] + positions2[b] * w;
 		}
 		else
 		{
-			if (FixedAlignment(model, b))
-				QuaternionSlerpRaw(rotations2[b], baseRotations[b], 1.0f - w, mixed);
-			else
-				QuaternionSlerp(rotations2[b], baseRotations[b], 1.0f - w, mixed);
+			slerps.Add(b, rotations2[b], baseRotations[b], 1.0f - w, !FixedAlignment(model, b));
 			basePositions[b] = positions2[b] * w + basePositions[b] * (1.0f - w);
 		}
-		baseRotations[b] = mixed;
 	}
+	slerps.Run(QuaternionSlerp4, baseRotations);
 }
 
 namespace

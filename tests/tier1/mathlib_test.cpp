@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -386,6 +387,63 @@ TEST(MathLib, RemapValueClampedClampsAndSurvivesAnEmptyRange)
 	for (const Case &k : cases)
 		EXPECT_FLOAT_EQ(RemapValueClamped(k.value, k.a, k.b, k.c, k.d), k.expected) << k.value << " in " << k.a << ".." << k.b;
 	EXPECT_EQ(RemapValueClamped(std::nanf(""), 0, 10, 2, 4), 2.0f);
+}
+
+TEST(ExactSine, FourLanesGiveTheLibraryArcCosineAndSineRoundedToFloat)
+{
+	// Sweeps of every 97th float through (-1, 1) for the arc cosine and
+	// through (0, 0.8] for the sine (past the lanes' polynomial range), four
+	// neighbouring values a call, then values the lanes hand to the library.
+	auto sweep = [](float from, float to, bool sine) {
+		uint32_t low, high;
+		std::memcpy(&low, &from, sizeof(low));
+		std::memcpy(&high, &to, sizeof(high));
+		int wrong = 0;
+		for (uint32_t bits = low; bits <= high; bits += 97 * 4)
+		{
+			float x[4], got[4];
+			for (uint32_t i = 0; i < 4; i++)
+			{
+				const uint32_t lane = bits + 97 * i;
+				std::memcpy(&x[i], &lane, sizeof(float));
+			}
+			const __m128 lanes = _mm_loadu_ps(x);
+			_mm_storeu_ps(got, sine ? ExactSine4(lanes) : ExactAcos4(lanes));
+			for (int i = 0; i < 4; i++)
+			{
+				const double d = static_cast<double>(x[i]);
+				const float expected = static_cast<float>(sine ? std::sin(d) : std::acos(d));
+				wrong += std::memcmp(&expected, &got[i], sizeof(float)) == 0 ? 0 : 1;
+			}
+		}
+		return wrong;
+	};
+	EXPECT_EQ(sweep(0.0f, 1.0f, false), 0);
+	EXPECT_EQ(sweep(-0.0f, -1.0f, false), 0);  // the sign bit set: bits rise with the magnitude
+	EXPECT_EQ(sweep(0.0f, 0.8f, true), 0);
+
+	const float edges[] = {-1.0f, 1.0f, 0.5f, -0.5f, std::nextafter(0.5f, 1.0f), std::nextafter(-0.5f, -1.0f),
+		std::nextafter(1.0f, 0.0f), std::nextafter(-1.0f, 0.0f), 0.0f, -0.0f, 1.5f, -7.0f, 1e-40f, 0.78539816f,
+		0.78539819f, 3.1415927f, std::numeric_limits<float>::infinity(), std::nanf("")};
+	for (size_t i = 0; i + 4 <= std::size(edges); i++)
+	{
+		float acos4[4], sine4[4];
+		_mm_storeu_ps(acos4, ExactAcos4(_mm_loadu_ps(edges + i)));
+		_mm_storeu_ps(sine4, ExactSine4(_mm_loadu_ps(edges + i)));
+		for (int k = 0; k < 4; k++)
+		{
+			const double d = static_cast<double>(edges[i + k]);
+			const float acosExpected = static_cast<float>(std::acos(d));
+			const float sineExpected = static_cast<float>(std::sin(d));
+			if (std::isnan(d))
+			{
+				EXPECT_TRUE(std::isnan(acos4[k]) && std::isnan(sine4[k]));
+				continue;
+			}
+			EXPECT_EQ(std::memcmp(&acosExpected, &acos4[k], sizeof(float)), 0) << edges[i + k];
+			EXPECT_EQ(std::memcmp(&sineExpected, &sine4[k], sizeof(float)), 0) << edges[i + k];
+		}
+	}
 }
 
 TEST(ExactSine, EveryAnswerIsTheLibrarySineRoundedToFloat)

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "mathtest.h"
 #include "tier1/matrix3x4.h"
@@ -365,4 +367,115 @@ TEST(Quaternion, SplineThroughThreeRotations)
 	// Far-signed inputs are aligned to q2 first.
 	QuaternionSpline(Quaternion(-q0.x, -q0.y, -q0.z, -q0.w), Quaternion(-q1.x, -q1.y, -q1.z, -q1.w), q2, 0.5f, out);
 	EXPECT_TRUE(RotationsNear(out, AboutAxis(Vector(0, 0, 1), 45), 3e-3f));
+}
+
+TEST(Quaternion, FourBlendsAtOnceGiveTheOneLaneBits)
+{
+	// Aligned and raw lanes side by side, with a lane that blends to zero
+	// (raw halfway between opposites: left as it is), one that is not a
+	// number, and the output written over the first input.
+	uint32_t state = 777;
+	auto next = [&state] {
+		state = state * 1664525u + 1013904223u;
+		return static_cast<float>(state >> 8) / 16777216.0f;
+	};
+	int mismatches = 0;
+	for (int round = 0; round < 4000; round++)
+	{
+		Quaternion p[4], q[4], out[4];
+		float t[4];
+		bool align[4];
+		for (int i = 0; i < 4; i++)
+		{
+			AnglesToQuaternion(QAngle(360.0f * next(), 360.0f * next() - 180.0f, 90.0f * next()), p[i]);
+			AnglesToQuaternion(QAngle(360.0f * next(), 20.0f * next(), 360.0f * next()), q[i]);
+			t[i] = (round + i) % 3 == 0 ? 0.5f : next();
+			align[i] = ((round >> i) & 1) == 0;
+			if ((round + i) % 11 == 0)
+			{
+				q[i] = Quaternion(-p[i].x, -p[i].y, -p[i].z, -p[i].w);
+				t[i] = 0.5f;
+				align[i] = false;
+			}
+			if ((round + i) % 101 == 0)
+				p[i].z = std::nanf("");
+		}
+		Quaternion expected[4];
+		for (int i = 0; i < 4; i++)
+			align[i] ? QuaternionBlend(p[i], q[i], t[i], expected[i]) : QuaternionBlendRaw(p[i], q[i], t[i], expected[i]);
+		QuaternionBlend4(p, q, t, align, round % 2 == 0 ? out : p);
+		const Quaternion *got = round % 2 == 0 ? out : p;
+		for (int i = 0; i < 4; i++)
+			mismatches += std::memcmp(&got[i], &expected[i], sizeof(Quaternion)) == 0 ? 0 : 1;
+	}
+	EXPECT_EQ(mismatches, 0);
+}
+
+TEST(Quaternion, FourSlerpsAtOnceGiveTheOneLaneBits)
+{
+	// Random rotations (near and far apart, either sign), the weights the
+	// mixers use, and the paths a lane can take: spherical, nearly equal
+	// (linear), nearly opposite and not a number; aligned or raw. Lanes of
+	// one call differ in their path.
+	uint32_t state = 12345;
+	auto next = [&state] {
+		state = state * 1664525u + 1013904223u;
+		return static_cast<float>(state >> 8) / 16777216.0f;
+	};
+	auto randomRotation = [&] {
+		Quaternion q;
+		AnglesToQuaternion(QAngle(360.0f * next() - 180.0f, 360.0f * next() - 180.0f, 360.0f * next() - 180.0f), q);
+		return q;
+	};
+	const float weights[] = {0.0f, 1.0f, 0.5f, 0.25f, 0.75f, 0.1f, 0.999f, 1e-7f, -0.0f, 1.5f, -0.25f};
+	const Quaternion tilt = AboutAxis(Vector(0.3f, 0.5f, 0.8f), 0.001f);
+	int mismatches = 0;
+	for (int round = 0; round < 4000; round++)
+	{
+		Quaternion p[4], q[4], out[4];
+		float t[4];
+		bool align[4];
+		for (int i = 0; i < 4; i++)
+		{
+			p[i] = randomRotation();
+			switch ((round + i) % 7)
+			{
+			case 0: q[i] = p[i]; break;  // equal: linear weights
+			case 1: QuaternionMultiplyAligned(p[i], tilt, q[i]); break;
+			case 2: q[i] = Quaternion(-p[i].x, -p[i].y, -p[i].z, -p[i].w); break;  // opposite
+			case 3:
+				q[i] = randomRotation();
+				if (round % 97 == 0)
+					q[i].y = std::nanf("");
+				break;
+			default: q[i] = randomRotation(); break;
+			}
+			t[i] = weights[static_cast<size_t>(round + 3 * i) % std::size(weights)];
+			if (round % 5 == 1)
+				t[i] = next();
+			align[i] = ((round >> i) & 1) == 0;
+		}
+		QuaternionSlerp4(p, q, t, align, out);
+		for (int i = 0; i < 4; i++)
+		{
+			Quaternion expected;
+			if (align[i])
+				QuaternionSlerp(p[i], q[i], t[i], expected);
+			else
+				QuaternionSlerpRaw(p[i], q[i], t[i], expected);
+			mismatches += std::memcmp(&out[i], &expected, sizeof(expected)) == 0 ? 0 : 1;
+		}
+	}
+	EXPECT_EQ(mismatches, 0);
+
+	// The output may be the first input.
+	Quaternion p[4] = {randomRotation(), randomRotation(), randomRotation(), randomRotation()};
+	const Quaternion q[4] = {randomRotation(), randomRotation(), randomRotation(), randomRotation()};
+	const float t[4] = {0.2f, 0.4f, 0.6f, 0.8f};
+	const bool align[4] = {true, true, false, true};
+	Quaternion expected[4];
+	for (int i = 0; i < 4; i++)
+		align[i] ? QuaternionSlerp(p[i], q[i], t[i], expected[i]) : QuaternionSlerpRaw(p[i], q[i], t[i], expected[i]);
+	QuaternionSlerp4(p, q, t, align, p);
+	EXPECT_EQ(std::memcmp(p, expected, sizeof(expected)), 0);
 }
