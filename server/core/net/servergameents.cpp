@@ -67,21 +67,11 @@ void MarkWithMoveParents(CCheckTransmitInfo *info, const ServerEdict *base, CBas
 	}
 }
 
-// The entity's area number (IServerNetworkable::GetAreaNumber of its
-// network property): the visibility record, rebuilt first when stale. The
-// staleness test is made here, without a call, for the usual fresh record.
-inline int CurrentAreaNumber(CBaseEntity *entity)
-{
-	CServerNetworkProperty *network = entity->NetworkProp();
-	if (entity->GetEngineFlags() & EFL_DIRTY_SPATIAL_INFO)
-		network->RefreshVisibility();
-	return network->VisibilityRecord().m_nAreaNum;
-}
-
 // How many places ahead in the index list entities are fetched into the
 // cache, and the parts of an entity the selection reads for most entities:
-// its engine flags (with its move parent beside them) and the two lines of
-// its visibility record (clusters, areas).
+// its engine flags (with its move parent beside them), the two lines of its
+// visibility record (clusters, areas) and its first line, where the virtual
+// table pointer lies that marking it (a virtual call) loads.
 constexpr int kPrefetchDistance = 8;
 
 inline void PrefetchEntity(const ServerEdict *base, int index)
@@ -92,6 +82,7 @@ inline void PrefetchEntity(const ServerEdict *base, int index)
 	if (!entity)
 		return;
 	const EntityVisibilityInfo &record = entity->NetworkProp()->VisibilityRecord();
+	__builtin_prefetch(entity);
 	__builtin_prefetch(&entity->m_iEFlags);
 	// The parent handle is read for every entity that is not visible.
 	__builtin_prefetch(&entity->m_hMoveParent);
@@ -138,6 +129,18 @@ public:
 		return result;
 	}
 
+	// The same for an entity whose record is current (just refreshed): the
+	// answer is worked out afresh and kept for the entity's move children.
+	__attribute__((always_inline)) bool InVisibleSetFresh(CServerNetworkProperty *network, int index)
+	{
+		const uint32 bit = 1u << (index & 31);
+		const bool result = InVisibleSet(network);
+		m_Known[index >> 5] |= bit;
+		uint32 &visible = m_Visible[index >> 5];
+		visible = result ? (visible | bit) : (visible & ~bit);
+		return result;
+	}
+
 	// Whether the walk up the move-parent chain above the entity at an edict
 	// index found no ancestor to send it with, with the call-out count then
 	// equal to the count now.
@@ -155,7 +158,7 @@ private:
 	// CServerNetworkProperty::IsInClientVisibleSet on the property's current
 	// record: one of the client's areas connects to one of the entity's
 	// areas, and the entity lies in the client's visible set.
-	bool InVisibleSet(CServerNetworkProperty *network)
+	__attribute__((always_inline)) bool InVisibleSet(CServerNetworkProperty *network)
 	{
 		const EntityVisibilityInfo &record = network->VisibilityRecord();
 		if (!AreaConnected(record.m_nAreaNum) && !(record.m_nAreaNum2 != 0 && AreaConnected(record.m_nAreaNum2)))
@@ -272,35 +275,27 @@ void CServerGameEnts::SelectTransmitEntities(CCheckTransmitInfo *info, const uin
 		++callouts;
 		target->MarkForTransmit(info, always);
 	};
-	for (int i = 0; i < count; ++i)
-	{
-		// The entities a few places ahead are fetched while this one is
-		// decided: the objects lie all over the heap.
-		if (i + kPrefetchDistance < count)
-			PrefetchEntity(base, indices[i + kPrefetchDistance]);
-		if (i + 2 * kPrefetchDistance < count && indices[i + 2 * kPrefetchDistance] < MAX_EDICTS)
-			__builtin_prefetch(base + indices[i + 2 * kPrefetchDistance]);
-
-		const int index = indices[i];
+	// Decides one index of the list; the rest of the loop fetches ahead.
+	const auto decide = [&](int index) __attribute__((always_inline)) {
 		if (index >= MAX_EDICTS)
-			continue;
+			return;
 		const ServerEdict *edict = base + index;
 		const int flags = edict->m_fStateFlags & FL_EDICT_TRANSMIT_MASK;
 		if (flags & FL_EDICT_DONTSEND)
-			continue;
+			return;
 		if (transmit->IsBitSet(index))
-			continue;
+			return;
 		CBaseEntity *entity = EdictEntity(edict);
 
 		if (flags & FL_EDICT_ALWAYS)
 		{
 			++callouts;
 			MarkWithMoveParents(info, base, entity, index);
-			continue;
+			return;
 		}
 
 		if (!entity)
-			continue;
+			return;
 		int decided = flags;
 		if (decided == 0)
 		{
@@ -309,33 +304,38 @@ void CServerGameEnts::SelectTransmitEntities(CCheckTransmitInfo *info, const uin
 			if (decided & FL_EDICT_ALWAYS)
 			{
 				mark(entity, true);
-				continue;
+				return;
 			}
 		}
 		if (!(decided & FL_EDICT_PVSCHECK))
-			continue;
+			return;
 
-		const int area = CurrentAreaNumber(entity);
+		// The record is rebuilt here when stale (the area number is
+		// IServerNetworkable::GetAreaNumber), and is current from here on.
+		CServerNetworkProperty *network = entity->NetworkProp();
+		if (entity->GetEngineFlags() & EFL_DIRTY_SPATIAL_INFO)
+			network->RefreshVisibility();
+		const int area = network->VisibilityRecord().m_nAreaNum;
 		if (isRelay)
 		{
 			mark(entity, area == skyBoxArea);
-			continue;
+			return;
 		}
 		if (area == skyBoxArea)
 		{
 			mark(entity, true);
-			continue;
+			return;
 		}
-		if (view.InVisibleSetKept(entity, index))
+		if (view.InVisibleSetFresh(network, index))
 		{
 			mark(entity, false);
-			continue;
+			return;
 		}
 
 		// Not visible itself: sent with an ancestor that is sent or visible.
 		// Most entities have no parent: their empty handle is not resolved.
 		if (!entity->m_hMoveParent.IsValid())
-			continue;
+			return;
 		const uint32 calloutsBefore = callouts;
 		bool found = false;
 		for (CBaseEntity *ancestor = entity->MoveParentEntity(); ancestor; ancestor = ancestor->MoveParentEntity())
@@ -382,5 +382,23 @@ void CServerGameEnts::SelectTransmitEntities(CCheckTransmitInfo *info, const uin
 		}
 		if (!found && callouts == calloutsBefore)
 			view.KeepNothingAbove(index, callouts);
+	};
+
+	// The entities a few places ahead are fetched while one is decided:
+	// the objects lie all over the heap. The edict records are fetched
+	// further ahead, since finding an entity reads its edict.
+	int i = 0;
+	for (; i + 2 * kPrefetchDistance < count; ++i)
+	{
+		PrefetchEntity(base, indices[i + kPrefetchDistance]);
+		if (indices[i + 2 * kPrefetchDistance] < MAX_EDICTS)
+			__builtin_prefetch(base + indices[i + 2 * kPrefetchDistance]);
+		decide(indices[i]);
+	}
+	for (; i < count; ++i)
+	{
+		if (i + kPrefetchDistance < count)
+			PrefetchEntity(base, indices[i + kPrefetchDistance]);
+		decide(indices[i]);
 	}
 }
