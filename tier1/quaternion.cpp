@@ -159,10 +159,7 @@ __m128 SelectPs(__m128 mask, __m128 yes, __m128 no)
 {
 	return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
 }
-} // namespace
 
-namespace
-{
 // QuaternionAlign of each lane of b to the lane of a, where `aligning` is set.
 void AlignLanes(const Lanes4 &a, Lanes4 &b, __m128 aligning)
 {

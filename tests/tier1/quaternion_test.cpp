@@ -369,16 +369,30 @@ TEST(Quaternion, SplineThroughThreeRotations)
 	EXPECT_TRUE(RotationsNear(out, AboutAxis(Vector(0, 0, 1), 45), 3e-3f));
 }
 
+namespace
+{
+// A seeded stream of floats in [0, 1): the same cases on every run.
+class UnitFloats
+{
+public:
+	explicit UnitFloats(uint32_t seed) : m_State(seed) {}
+	float operator()()
+	{
+		m_State = m_State * 1664525u + 1013904223u;
+		return static_cast<float>(m_State >> 8) / 16777216.0f;
+	}
+
+private:
+	uint32_t m_State;
+};
+} // namespace
+
 TEST(Quaternion, FourBlendsAtOnceGiveTheOneLaneBits)
 {
 	// Aligned and raw lanes side by side, with a lane that blends to zero
 	// (raw halfway between opposites: left as it is), one that is not a
 	// number, and the output written over the first input.
-	uint32_t state = 777;
-	auto next = [&state] {
-		state = state * 1664525u + 1013904223u;
-		return static_cast<float>(state >> 8) / 16777216.0f;
-	};
+	UnitFloats next(777);
 	int mismatches = 0;
 	for (int round = 0; round < 4000; round++)
 	{
@@ -417,11 +431,7 @@ TEST(Quaternion, FourSlerpsAtOnceGiveTheOneLaneBits)
 	// mixers use, and the paths a lane can take: spherical, nearly equal
 	// (linear), nearly opposite and not a number; aligned or raw. Lanes of
 	// one call differ in their path.
-	uint32_t state = 12345;
-	auto next = [&state] {
-		state = state * 1664525u + 1013904223u;
-		return static_cast<float>(state >> 8) / 16777216.0f;
-	};
+	UnitFloats next(12345);
 	auto randomRotation = [&] {
 		Quaternion q;
 		AnglesToQuaternion(QAngle(360.0f * next() - 180.0f, 360.0f * next() - 180.0f, 360.0f * next() - 180.0f), q);
