@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "game_shared/animation/rotationbatch.h"
 #include "game_shared/animation/studiomodelheader.h"
@@ -36,88 +38,6 @@ float WFromXYZ(float x, float y, float z)
 	const float rest = 1.0f - x * x - y * y - z * z;
 	return rest > 0.0f ? std::sqrt(rest) : 0.0f;
 }
-
-// A memo of RadianAnglesToQuaternion for the animation sampler. Each entry
-// keeps the exact angle bits it was made from, so a hit returns the very
-// quaternion the conversion gives (it is a pure function of the angles) and
-// a model loaded where another was cannot be served stale values. Frames of
-// an animation are sampled again and again (every player running the same
-// loop, every tick); their three sines and cosines cost far more than a
-// lookup. The sampler places the bones of one frame of one animation side by
-// side (FrameBase), so that a pose's lookups walk the table in order instead
-// of missing the cache at every bone; angles with no frame to place them
-// by go where their bits hash. Bone setup runs on one thread per library,
-// like the sampler's other scratch state.
-class AngleQuaternionMemo
-{
-public:
-	// The bones of a frame kept side by side.
-	static constexpr uint32 kFrameBones = 64;
-
-	Quaternion Convert(float x, float y, float z, uint32 slot)
-	{
-		uint32 bits[3];
-		memcpy(&bits[0], &x, sizeof(float));
-		memcpy(&bits[1], &y, sizeof(float));
-		memcpy(&bits[2], &z, sizeof(float));
-		Set &set = m_Sets[slot & (kSets - 1)];
-		for (const Entry &entry : set.ways)
-		{
-			if (entry.used && entry.bits[0] == bits[0] && entry.bits[1] == bits[1] && entry.bits[2] == bits[2])
-				return entry.rotation;
-		}
-		// The newest conversion takes the first way; the one it displaces
-		// keeps the second, so two frames that share a place both stay.
-		set.ways[1] = set.ways[0];
-		Entry &entry = set.ways[0];
-		RadianAnglesToQuaternion(RadianAngles(x, y, z), entry.rotation);
-		memcpy(entry.bits, bits, sizeof(bits));
-		entry.used = true;
-		return entry.rotation;
-	}
-	Quaternion Convert(float x, float y, float z)
-	{
-		uint32 bits[3];
-		memcpy(&bits[0], &x, sizeof(float));
-		memcpy(&bits[1], &y, sizeof(float));
-		memcpy(&bits[2], &z, sizeof(float));
-		uint32 hash = bits[0] * 0x9E3779B1u ^ bits[1] * 0x85EBCA77u ^ bits[2] * 0xC2B2AE3Du;
-		hash ^= hash >> 16;
-		hash *= 0x7FEB352Du;
-		hash ^= hash >> 15;
-		return Convert(x, y, z, hash);
-	}
-	// The first slot of a frame of an animation (its frame data); bone b of
-	// the frame goes b slots further.
-	static uint32 FrameBase(const void *animation, int frame)
-	{
-		uint64 key = static_cast<uint64>(reinterpret_cast<uintptr_t>(animation)) ^
-					 static_cast<uint64>(static_cast<uint32>(frame)) * 0x9E3779B97F4A7C15ull;
-		key ^= key >> 31;
-		key *= 0xBF58476D1CE4E5B9ull;
-		key ^= key >> 29;
-		return static_cast<uint32>(key) * kFrameBones;
-	}
-
-private:
-	// A power of two; 2 MB of two-way sets (one cache line each): room for
-	// the frames of a few dozen animations of a sixty-bone model at a load
-	// low enough that few of them share a slot.
-	static constexpr uint32 kSets = 32768;
-	struct Entry
-	{
-		uint32 bits[3];
-		bool used;
-		Quaternion rotation;
-	};
-	struct alignas(64) Set
-	{
-		Entry ways[2];
-	};
-	Set m_Sets[kSets] = {};
-};
-
-AngleQuaternionMemo s_AngleMemo;
 
 void RestPose(const StudioBone &bone, bool delta, Vector &position, Quaternion &rotation)
 {
@@ -252,18 +172,103 @@ Vector DecodePackedPosition(const uint8 *bytes)
 
 namespace
 {
-// Where an animation's frame and the next keep their conversions in the
-// memo (AngleQuaternionMemo::FrameBase of both), worked out once a pose.
-struct FramePlaces
+// The Euler angles of an animated rotation at a frame and the next, each
+// scaled and (for an absolute record) added to the bone's rest angles.
+// Each axis in a variable of its own: written as array elements, the
+// compilers store them one by one and load them back in pairs, which stalls
+// the store forwarding at every bone.
+struct FrameAngles
 {
-	FramePlaces(const void *frameData, int frame)
-		: first(AngleQuaternionMemo::FrameBase(frameData, frame)),
-		  second(AngleQuaternionMemo::FrameBase(frameData, frame + 1))
-	{
-	}
-	uint32 first;
-	uint32 second;
+	float x1, y1, z1, x2, y2, z2;
+
+	// Whether the two frames differ, so that the rotation blends them.
+	bool Moves() const { return x1 != x2 || y1 != y2 || z1 != z2; }
 };
+
+FrameAngles ReadFrameAngles(int frame, const StudioBone &bone, const StudioAnimRecord &record)
+{
+	const uint8 *triple = record.RotationData();
+	const Vector scale = bone.m_vecRotationScale;
+	FrameAngles a;
+	ReadValuePair(frame, StreamOf(triple, 0), scale.x, a.x1, a.x2);
+	ReadValuePair(frame, StreamOf(triple, 1), scale.y, a.y1, a.y2);
+	ReadValuePair(frame, StreamOf(triple, 2), scale.z, a.z1, a.z2);
+	if (!(record.m_nFlags & STUDIO_ANIM_DELTA))
+	{
+		const RadianAngles rest = bone.m_RotationEuler;
+		a.x1 += rest.x;
+		a.y1 += rest.y;
+		a.z1 += rest.z;
+		a.x2 += rest.x;
+		a.y2 += rest.y;
+		a.z2 += rest.z;
+	}
+	return a;
+}
+
+Quaternion AnglesToQuaternion(float x, float y, float z)
+{
+	Quaternion q;
+	RadianAnglesToQuaternion(RadianAngles(x, y, z), q);
+	return q;
+}
+
+bool FixedAlignment(const StudioBone &bone, const StudioAnimRecord &record)
+{
+	return !(record.m_nFlags & STUDIO_ANIM_DELTA) && (bone.m_nFlags & BONE_FIXED_ALIGNMENT);
+}
+
+// The scaled values of an animated position at a frame and the next, axis
+// by axis (the rest position is not added).
+struct FramePositions
+{
+	float first[3];
+	float second[3];
+};
+
+FramePositions ReadFramePositions(int frame, const StudioBone &bone, const StudioAnimRecord &record)
+{
+	const uint8 *triple = record.PositionData();
+	const Vector scale = bone.m_vecPositionScale;
+	FramePositions values;
+	for (int axis = 0; axis < 3; axis++)
+		ReadValuePair(frame, StreamOf(triple, axis), scale[axis], values.first[axis], values.second[axis]);
+	return values;
+}
+
+Vector PositionBetween(const FramePositions &values, float fraction, const StudioBone &bone,
+	const StudioAnimRecord &record)
+{
+	Vector position;
+	for (int axis = 0; axis < 3; axis++)
+		position[axis] = values.first[axis] * (1.0f - fraction) + values.second[axis] * fraction;
+	if (!(record.m_nFlags & STUDIO_ANIM_DELTA))
+	{
+		const Vector rest = bone.m_vecPosition;
+		position += rest;
+	}
+	return position;
+}
+
+// A rotation or position without animated values: the packed value, else
+// identity / zero for a delta record, else the bone's rest pose.
+Quaternion FixedRotation(const StudioBone &bone, const StudioAnimRecord &record)
+{
+	if (record.m_nFlags & STUDIO_ANIM_RAWROT)
+		return DecodePackedQuaternion(record.RotationData());
+	if (record.m_nFlags & STUDIO_ANIM_DELTA)
+		return Quaternion(0.0f, 0.0f, 0.0f, 1.0f);
+	return bone.m_qRotation;
+}
+
+Vector FixedPosition(const StudioBone &bone, const StudioAnimRecord &record)
+{
+	if (record.m_nFlags & STUDIO_ANIM_RAWPOS)
+		return DecodePackedPosition(record.PositionData());
+	if (record.m_nFlags & STUDIO_ANIM_DELTA)
+		return Vector(0.0f, 0.0f, 0.0f);
+	return bone.m_vecPosition;
+}
 
 // Blends between a frame's rotation and the next's, gathered over a pose
 // to run four at a time; bones with fixed alignment are aligned after.
@@ -298,100 +303,49 @@ private:
 	Quaternion m_Alignments[MAXSTUDIOBONES];
 };
 
-// A bone's rotation at the frame and fraction; places: where the
-// animation's frames keep their conversions in the memo, with the bone's
-// number in the frame (null: by the angles' bits). With `deferred`, a
-// rotation that blends two frames is left to it (for pose bone `target`)
-// and the frame's rotation stands in meanwhile.
+// A bone's rotation at the frame and fraction, decoded from the record.
+// With `deferred`, a rotation that blends two frames is left to it (for
+// pose bone `target`) and the frame's rotation stands in meanwhile.
 Quaternion SampleRotation(int frame, float fraction, const StudioBone &bone, const StudioAnimRecord &record,
-	const FramePlaces *places, int boneIndex, DeferredBlends *deferred = nullptr, int target = 0)
+	DeferredBlends *deferred = nullptr, int target = 0)
 {
-	const bool delta = (record.m_nFlags & STUDIO_ANIM_DELTA) != 0;
-	if (record.m_nFlags & STUDIO_ANIM_RAWROT)
-		return DecodePackedQuaternion(record.RotationData());
-	if (record.m_nFlags & STUDIO_ANIM_ANIMROT)
+	if ((record.m_nFlags & STUDIO_ANIM_RAWROT) || !(record.m_nFlags & STUDIO_ANIM_ANIMROT))
+		return FixedRotation(bone, record);
+	const FrameAngles a = ReadFrameAngles(frame, bone, record);
+	Quaternion result = AnglesToQuaternion(a.x1, a.y1, a.z1);
+	if (a.Moves())
 	{
-		const uint8 *triple = record.RotationData();
-		const Vector scale = bone.m_vecRotationScale;
-		// Each axis in a variable of its own: written as array elements, the
-		// compilers store them one by one and load them back in pairs,
-		// which stalls the store forwarding at every bone.
-		float x1, y1, z1, x2, y2, z2;
-		ReadValuePair(frame, StreamOf(triple, 0), scale.x, x1, x2);
-		ReadValuePair(frame, StreamOf(triple, 1), scale.y, y1, y2);
-		ReadValuePair(frame, StreamOf(triple, 2), scale.z, z1, z2);
-		if (!delta)
+		const Quaternion next = AnglesToQuaternion(a.x2, a.y2, a.z2);
+		if (deferred)
 		{
-			const RadianAngles rest = bone.m_RotationEuler;
-			x1 += rest.x;
-			y1 += rest.y;
-			z1 += rest.z;
-			x2 += rest.x;
-			y2 += rest.y;
-			z2 += rest.z;
+			deferred->Add(target, result, next, fraction);
+			if (FixedAlignment(bone, record))
+				deferred->AlignAfter(target, Quaternion(bone.m_qAlignment));
+			return result;
 		}
-		const uint32 bonePlace = static_cast<uint32>(boneIndex);
-		Quaternion result = places ? s_AngleMemo.Convert(x1, y1, z1, places->first + bonePlace)
-								   : s_AngleMemo.Convert(x1, y1, z1);
-		if (x1 != x2 || y1 != y2 || z1 != z2)
-		{
-			const Quaternion next =
-				places ? s_AngleMemo.Convert(x2, y2, z2, places->second + bonePlace) : s_AngleMemo.Convert(x2, y2, z2);
-			if (deferred)
-			{
-				deferred->Add(target, result, next, fraction);
-				if (!delta && (bone.m_nFlags & BONE_FIXED_ALIGNMENT))
-					deferred->AlignAfter(target, Quaternion(bone.m_qAlignment));
-				return result;
-			}
-			Quaternion blended;
-			QuaternionBlend(result, next, fraction, blended);
-			result = blended;
-		}
-		if (!delta && (bone.m_nFlags & BONE_FIXED_ALIGNMENT))
-		{
-			const Quaternion alignment = bone.m_qAlignment;
-			QuaternionAlign(alignment, result, result);
-		}
-		return result;
+		Quaternion blended;
+		QuaternionBlend(result, next, fraction, blended);
+		result = blended;
 	}
-	if (delta)
-		return Quaternion(0.0f, 0.0f, 0.0f, 1.0f);
-	return bone.m_qRotation;
+	if (FixedAlignment(bone, record))
+	{
+		const Quaternion alignment = bone.m_qAlignment;
+		QuaternionAlign(alignment, result, result);
+	}
+	return result;
 }
 } // namespace
 
 Quaternion SampleBoneRotation(int frame, float fraction, const StudioBone &bone, const StudioAnimRecord &record)
 {
-	return SampleRotation(frame, fraction, bone, record, nullptr, 0);
+	return SampleRotation(frame, fraction, bone, record);
 }
 
 Vector SampleBonePosition(int frame, float fraction, const StudioBone &bone, const StudioAnimRecord &record)
 {
-	const bool delta = (record.m_nFlags & STUDIO_ANIM_DELTA) != 0;
-	if (record.m_nFlags & STUDIO_ANIM_RAWPOS)
-		return DecodePackedPosition(record.PositionData());
-	if (record.m_nFlags & STUDIO_ANIM_ANIMPOS)
-	{
-		const uint8 *triple = record.PositionData();
-		const Vector scale = bone.m_vecPositionScale;
-		Vector position;
-		for (int axis = 0; axis < 3; axis++)
-		{
-			float first, second;
-			ReadValuePair(frame, StreamOf(triple, axis), scale[axis], first, second);
-			position[axis] = first * (1.0f - fraction) + second * fraction;
-		}
-		if (!delta)
-		{
-			const Vector rest = bone.m_vecPosition;
-			position += rest;
-		}
-		return position;
-	}
-	if (delta)
-		return Vector(0.0f, 0.0f, 0.0f);
-	return bone.m_vecPosition;
+	if ((record.m_nFlags & STUDIO_ANIM_RAWPOS) || !(record.m_nFlags & STUDIO_ANIM_ANIMPOS))
+		return FixedPosition(bone, record);
+	return PositionBetween(ReadFramePositions(frame, bone, record), fraction, bone, record);
 }
 
 void SequenceBoneWeights(StudioModelHeader *model, const StudioSequenceDesc &desc, int sequence, float *weights)
@@ -409,6 +363,334 @@ void SequenceBoneWeights(StudioModelHeader *model, const StudioSequenceDesc &des
 		const int local = group && b < group->m_BoneMap.Count() ? group->m_BoneMap[b] : -1;
 		weights[b] = local >= 0 ? desc.BoneWeight(local) : 0.0f;
 	}
+}
+
+namespace
+{
+// An animation of a model decoded frame by frame, each frame the first time
+// it is sampled: for every record, the rotation as the conversion gives it
+// at the frame (and at the next, when the two differ) and the position's
+// values at the frame and the next. Sampling a frame is then a lookup and
+// the blend towards the next frame.
+//
+// It keeps a copy of every byte the decoding reads (the animation's record,
+// its value streams and its description) as offsets from the model's
+// header, so that a table met again for a model at the same address can be
+// checked against the model there now.
+class DecodedAnimation
+{
+public:
+	// One record of the chain: its bone and where its decoded values sit in
+	// a frame (-1: none, the record's values are fixed).
+	struct Channel
+	{
+		const StudioAnimRecord *record;
+		int bone;
+		int rotation;
+		int position;
+	};
+	// A rotation at a frame: `first` alone when the rotation does not move
+	// towards the next frame (aligned already where the bone asks for it),
+	// else the frame's and the next frame's, blended by the sampler.
+	struct Rotation
+	{
+		Quaternion first;
+		Quaternion second;
+	};
+	struct Frame
+	{
+		const Rotation *rotations;
+		const uint8 *moves;
+		const FramePositions *positions;
+	};
+
+	DecodedAnimation(const StudioHeader *header, const StudioAnimDesc &animation, const uint8 *data)
+		: m_pHeader(header), m_nFrames(animation.m_nFrameCount)
+	{
+		const uint8 *base = header->Bytes();
+		Keep(base, reinterpret_cast<const uint8 *>(&animation), sizeof(StudioAnimDesc));
+		for (const StudioAnimRecord *record = reinterpret_cast<const StudioAnimRecord *>(data); record;
+			 record = record->Next())
+		{
+			Channel channel{record, record->m_nBone, -1, -1};
+			Keep(base, record->Bytes(), record->Size());
+			if ((record->m_nFlags & (STUDIO_ANIM_RAWROT | STUDIO_ANIM_ANIMROT)) == STUDIO_ANIM_ANIMROT)
+			{
+				channel.rotation = m_nRotations++;
+				KeepStreams(base, record->RotationData());
+			}
+			if ((record->m_nFlags & (STUDIO_ANIM_RAWPOS | STUDIO_ANIM_ANIMPOS)) == STUDIO_ANIM_ANIMPOS)
+			{
+				channel.position = m_nPositions++;
+				KeepStreams(base, record->PositionData());
+			}
+			m_Channels.push_back(channel);
+		}
+	}
+
+	// The bytes the decoded frames take once all are decoded.
+	size_t FrameBytes() const
+	{
+		return static_cast<size_t>(m_nFrames) *
+			(1 + m_nRotations * (sizeof(Rotation) + 1) + m_nPositions * sizeof(FramePositions));
+	}
+	// Makes room for the decoded frames.
+	void Allocate()
+	{
+		m_Decoded.assign(static_cast<size_t>(m_nFrames), 0);
+		m_Rotations.resize(static_cast<size_t>(m_nFrames) * m_nRotations);
+		m_Moves.resize(static_cast<size_t>(m_nFrames) * m_nRotations);
+		m_Positions.resize(static_cast<size_t>(m_nFrames) * m_nPositions);
+	}
+
+	const std::vector<Channel> &Channels() const { return m_Channels; }
+
+	// Frame `frame` (0 .. frames - 1), decoded now if it never was.
+	Frame FrameAt(int frame)
+	{
+		const size_t at = static_cast<size_t>(frame);
+		if (!m_Decoded[at])
+			Decode(frame);
+		return Frame{m_Rotations.data() + at * m_nRotations, m_Moves.data() + at * m_nRotations,
+			m_Positions.data() + at * m_nPositions};
+	}
+
+	// Whether the model at `base` (`length` bytes) holds every byte the
+	// table was decoded from, unchanged.
+	bool Matches(const uint8 *base, int32 length) const
+	{
+		for (const Kept &kept : m_Kept)
+		{
+			if (kept.offset < 0 || kept.offset > length - static_cast<int64>(kept.bytes.size()) ||
+				memcmp(base + kept.offset, kept.bytes.data(), kept.bytes.size()) != 0)
+				return false;
+		}
+		return true;
+	}
+
+private:
+	// Bytes [offset, offset + size) of the model, as read when decoding.
+	struct Kept
+	{
+		int64 offset;
+		std::vector<uint8> bytes;
+	};
+
+	void Keep(const uint8 *base, const uint8 *from, size_t size)
+	{
+		const int64 offset = from - base;
+		const int64 length = m_pHeader->m_nLength;
+		// The engine's models keep their records inside their bytes; a
+		// record found outside them is kept by the copy alone.
+		if (offset < 0 || offset > length)
+			size = 0;
+		else if (static_cast<int64>(size) > length - offset)
+			size = static_cast<size_t>(length - offset);
+		m_Kept.push_back(Kept{offset, std::vector<uint8>(from, from + size)});
+	}
+
+	// The value streams of an offset triple, each up to and including the
+	// value past its closing run that the pair read may look at.
+	void KeepStreams(const uint8 *base, const uint8 *triple)
+	{
+		for (int axis = 0; axis < 3; axis++)
+		{
+			const uint8 *stream = StreamOf(triple, axis);
+			if (!stream)
+				continue;
+			const uint8 *run = stream;
+			while (run[1] != 0)
+				run += 2 + 2 * run[0];
+			Keep(base, stream, static_cast<size_t>(run + 4 - stream));
+		}
+	}
+
+	void Decode(int frame)
+	{
+		const size_t at = static_cast<size_t>(frame);
+		Rotation *rotations = m_Rotations.data() + at * m_nRotations;
+		uint8 *moves = m_Moves.data() + at * m_nRotations;
+		FramePositions *positions = m_Positions.data() + at * m_nPositions;
+		for (const Channel &channel : m_Channels)
+		{
+			const StudioAnimRecord &record = *channel.record;
+			const StudioBone &bone = *m_pHeader->BoneAt(channel.bone);
+			if (channel.rotation >= 0)
+			{
+				const FrameAngles a = ReadFrameAngles(frame, bone, record);
+				Rotation &rotation = rotations[channel.rotation];
+				rotation.first = AnglesToQuaternion(a.x1, a.y1, a.z1);
+				moves[channel.rotation] = a.Moves();
+				if (a.Moves())
+					rotation.second = AnglesToQuaternion(a.x2, a.y2, a.z2);
+				else
+				{
+					rotation.second = rotation.first;
+					if (FixedAlignment(bone, record))
+					{
+						const Quaternion alignment = bone.m_qAlignment;
+						QuaternionAlign(alignment, rotation.first, rotation.first);
+					}
+				}
+			}
+			if (channel.position >= 0)
+				positions[channel.position] = ReadFramePositions(frame, bone, record);
+		}
+		m_Decoded[at] = 1;
+	}
+
+	const StudioHeader *m_pHeader;
+	int m_nFrames;
+	int m_nRotations = 0;
+	int m_nPositions = 0;
+	std::vector<Channel> m_Channels;
+	std::vector<uint8> m_Decoded;
+	std::vector<Rotation> m_Rotations;
+	std::vector<uint8> m_Moves;
+	std::vector<FramePositions> m_Positions;
+	std::vector<Kept> m_Kept;
+};
+} // namespace
+
+// The decoded animations of one model, shared by the wrappers attached to
+// it (see AcquireDecodedFrames), with a copy of the model's bone records the
+// decoding read (scales, rest pose, flags, alignment).
+class DecodedFrameTable
+{
+public:
+	DecodedFrameTable(const StudioHeader *header, const int *counter, int stamp)
+		: m_pHeader(header), m_pCounter(counter), m_nStamp(stamp), m_nLength(header->m_nLength),
+		  m_Bones(BoneBytes(header), BoneBytes(header) + BoneSize(header)),
+		  m_Animations(static_cast<size_t>(header->m_nLocalAnimCount > 0 ? header->m_nLocalAnimCount : 0)),
+		  m_Untabled(m_Animations.size(), 0)
+	{
+	}
+
+	bool IsFor(const StudioHeader *header, const int *counter, int stamp) const
+	{
+		return m_pHeader == header && m_pCounter == counter && m_nStamp == stamp;
+	}
+
+	// Whether the model now at the header's address is the one every
+	// decoded frame came from.
+	bool Matches() const
+	{
+		const StudioHeader *header = m_pHeader;
+		if (header->m_nLength != m_nLength || header->m_nLocalAnimCount != static_cast<int32>(m_Animations.size()) ||
+			BoneSize(header) != m_Bones.size() || memcmp(BoneBytes(header), m_Bones.data(), m_Bones.size()) != 0)
+			return false;
+		for (const std::unique_ptr<DecodedAnimation> &animation : m_Animations)
+		{
+			if (animation && !animation->Matches(header->Bytes(), m_nLength))
+				return false;
+		}
+		return true;
+	}
+
+	// The decoded form of the model's own animation, made on first use; null
+	// for one that is not the model's or whose frames lie in a block (the
+	// block may be unloaded and another loaded in its place at any time).
+	DecodedAnimation *Animation(const StudioAnimDesc &animation, const uint8 *data)
+	{
+		const ptrdiff_t index = &animation - m_pHeader->LocalAnimAt(0);
+		if (index < 0 || index >= static_cast<ptrdiff_t>(m_Animations.size()) || animation.m_nAnimBlock != 0 ||
+			animation.m_nFrameCount <= 0)
+			return nullptr;
+		std::unique_ptr<DecodedAnimation> &decoded = m_Animations[static_cast<size_t>(index)];
+		if (!decoded && !m_Untabled[static_cast<size_t>(index)])
+		{
+			auto made = std::make_unique<DecodedAnimation>(m_pHeader, animation, data);
+			if (made->FrameBytes() > kFrameBudget - m_nFrameBytes)
+			{
+				// Past the budget the animation is decoded at every sample, as
+				// a table would grow with its frames (up to 65535) unbounded.
+				m_Untabled[static_cast<size_t>(index)] = 1;
+				return nullptr;
+			}
+			m_nFrameBytes += made->FrameBytes();
+			made->Allocate();
+			decoded = std::move(made);
+		}
+		return decoded.get();
+	}
+
+	int m_nReferences = 0;
+
+private:
+	// The most bytes the decoded frames of one model may take: several
+	// times what a sixty-bone character with a few dozen 30-frame
+	// animations needs.
+	static constexpr size_t kFrameBudget = size_t(8) << 20;
+
+	static const uint8 *BoneBytes(const StudioHeader *header)
+	{
+		return reinterpret_cast<const uint8 *>(header->BoneAt(0));
+	}
+	static size_t BoneSize(const StudioHeader *header)
+	{
+		return static_cast<size_t>(header->m_nBoneCount > 0 ? header->m_nBoneCount : 0) * sizeof(StudioBone);
+	}
+
+	const StudioHeader *m_pHeader;
+	const int *m_pCounter;
+	int m_nStamp;
+	int32 m_nLength;
+	std::vector<uint8> m_Bones;
+	std::vector<std::unique_ptr<DecodedAnimation>> m_Animations;
+	std::vector<uint8> m_Untabled;
+	size_t m_nFrameBytes = 0;
+};
+
+namespace
+{
+// The tables wrappers hold now. Bone setup runs on one thread per library,
+// which keeps its own list.
+std::vector<DecodedFrameTable *> s_DecodedTables;
+
+void ForgetTable(DecodedFrameTable *table)
+{
+	for (size_t i = 0; i < s_DecodedTables.size(); i++)
+	{
+		if (s_DecodedTables[i] == table)
+		{
+			s_DecodedTables[i] = s_DecodedTables.back();
+			s_DecodedTables.pop_back();
+			return;
+		}
+	}
+}
+} // namespace
+
+DecodedFrameTable *AcquireDecodedFrames(const StudioHeader *header, const int *counter, int stamp)
+{
+	if (!header)
+		return nullptr;
+	for (DecodedFrameTable *table : s_DecodedTables)
+	{
+		if (!table->IsFor(header, counter, stamp))
+			continue;
+		if (table->Matches())
+		{
+			table->m_nReferences++;
+			return table;
+		}
+		// Another model now lies where the table's did: the wrappers still
+		// holding the table keep it, new ones get a table of their own.
+		ForgetTable(table);
+		break;
+	}
+	DecodedFrameTable *table = new DecodedFrameTable(header, counter, stamp);
+	table->m_nReferences = 1;
+	s_DecodedTables.push_back(table);
+	return table;
+}
+
+void ReleaseDecodedFrames(DecodedFrameTable *table)
+{
+	if (!table || --table->m_nReferences > 0)
+		return;
+	ForgetTable(table);
+	delete table;
 }
 
 namespace
@@ -440,9 +722,50 @@ void SampleOwnAnimation(StudioModelHeader *model, Vector *positions, Quaternion 
 			return;
 		}
 	}
-	const StudioAnimRecord *record = reinterpret_cast<const StudioAnimRecord *>(data);
-	const FramePlaces places(data, frame);
 	DeferredBlends blends;
+	DecodedFrameTable *table = model->DecodedFrames();
+	DecodedAnimation *decoded = data && table ? table->Animation(animation, data) : nullptr;
+	if (decoded)
+	{
+		const DecodedAnimation::Frame at = decoded->FrameAt(frame);
+		const std::vector<DecodedAnimation::Channel> &channels = decoded->Channels();
+		const DecodedAnimation::Channel *channel = channels.data();
+		const DecodedAnimation::Channel *end = channel + channels.size();
+		for (int b = 0; b < bones; b++)
+		{
+			const StudioBone &bone = *header->BoneAt(b);
+			const bool wanted = weights[b] > 0.0f && InMask(bone, boneMask);
+			if (channel != end && channel->bone == b)
+			{
+				if (wanted)
+				{
+					const StudioAnimRecord &record = *channel->record;
+					if (channel->rotation < 0)
+						rotations[b] = FixedRotation(bone, record);
+					else
+					{
+						const DecodedAnimation::Rotation &rotation = at.rotations[channel->rotation];
+						rotations[b] = rotation.first;
+						if (at.moves[channel->rotation])
+						{
+							blends.Add(b, rotation.first, rotation.second, fraction);
+							if (FixedAlignment(bone, record))
+								blends.AlignAfter(b, Quaternion(bone.m_qAlignment));
+						}
+					}
+					positions[b] = channel->position < 0
+						? FixedPosition(bone, record)
+						: PositionBetween(at.positions[channel->position], fraction, bone, record);
+				}
+				++channel;
+			}
+			else if (wanted)
+				RestPose(bone, delta, positions[b], rotations[b]);
+		}
+		blends.Finish(rotations);
+		return;
+	}
+	const StudioAnimRecord *record = reinterpret_cast<const StudioAnimRecord *>(data);
 	for (int b = 0; b < bones; b++)
 	{
 		const StudioBone &bone = *header->BoneAt(b);
@@ -451,7 +774,7 @@ void SampleOwnAnimation(StudioModelHeader *model, Vector *positions, Quaternion 
 		{
 			if (wanted)
 			{
-				rotations[b] = SampleRotation(frame, fraction, bone, *record, &places, b, &blends, b);
+				rotations[b] = SampleRotation(frame, fraction, bone, *record, &blends, b);
 				positions[b] = SampleBonePosition(frame, fraction, bone, *record);
 			}
 			record = record->Next();
@@ -512,7 +835,6 @@ void SampleGroupAnimation(StudioModelHeader *model, Vector *positions, Quaternio
 				});
 		return;
 	}
-	const FramePlaces places(data, frame);
 	for (const StudioAnimRecord *record = reinterpret_cast<const StudioAnimRecord *>(data); record;
 		 record = record->Next())
 	{
@@ -520,7 +842,7 @@ void SampleGroupAnimation(StudioModelHeader *model, Vector *positions, Quaternio
 		if (b < 0)
 			continue;
 		const StudioBone &bone = *animationHeader->BoneAt(record->m_nBone);
-		rotations[b] = SampleRotation(frame, fraction, bone, *record, &places, record->m_nBone);
+		rotations[b] = SampleRotation(frame, fraction, bone, *record);
 		positions[b] = SampleBonePosition(frame, fraction, bone, *record);
 	}
 }

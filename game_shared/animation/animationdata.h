@@ -53,6 +53,19 @@ void SequenceBoneWeights(StudioModelHeader *model, const StudioSequenceDesc &des
 void SampleAnimation(StudioModelHeader *model, Vector *positions, Quaternion *rotations,
 	const StudioSequenceDesc &desc, int sequence, int animation, float cycle, int boneMask);
 
+// The decoded frames of a model's own animations, shared by the wrappers
+// (StudioModelHeader::DecodedFrames) attached to the model at the header's
+// address within one period of the model cache's frame-unlock counter
+// (`counter`, null for a wrapper without one, and its value `stamp` when the
+// wrapper attached): the engine moves the counter when it frees model data.
+// A table met again is first checked against the model now at the address,
+// byte for byte over everything its frames were decoded from; a model that
+// differs gets a new table. A table lives while a wrapper holds it. Bone
+// setup runs on one thread per library, and each library keeps its own.
+class DecodedFrameTable;
+DecodedFrameTable *AcquireDecodedFrames(const StudioHeader *header, const int *counter, int stamp);
+void ReleaseDecodedFrames(DecodedFrameTable *table);
+
 // One bone of the sequence's first animation (grid cell 0, 0) at a whole
 // frame (clamped into the animation's frames), as a 3x4 matrix.
 void SampleBoneAtFrame(StudioModelHeader *model, int sequence, int frame, int bone, Matrix3x4 &out);

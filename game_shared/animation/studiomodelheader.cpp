@@ -5,6 +5,7 @@
 
 #include "engine/imdlcache.h"
 #include "engine/imodelinfo.h"
+#include "game_shared/animation/animationdata.h"
 #include "tier1/utlvector.h"
 
 // Provided by the library that compiles this code: its model information
@@ -81,8 +82,27 @@ StudioModelHeader::StudioModelHeader(const StudioHeader *header, IModelCache *mo
 	Attach(header);
 }
 
+StudioModelHeader::~StudioModelHeader()
+{
+	ReleaseDecodedFrames(m_pDecodedFrames);
+}
+
+DecodedFrameTable *StudioModelHeader::DecodedFrames()
+{
+	if (!m_pDecodedFrames && m_pStudioHeader)
+	{
+		// Wrappers without the cache's counter share by the address alone.
+		const bool counted = m_pUnlockCounter != &m_nUnlockStamp;
+		m_pDecodedFrames = AcquireDecodedFrames(m_pStudioHeader, counted ? m_pUnlockCounter : nullptr,
+			counted ? m_nUnlockStamp : 0);
+	}
+	return m_pDecodedFrames;
+}
+
 void StudioModelHeader::Attach(const StudioHeader *header)
 {
+	ReleaseDecodedFrames(m_pDecodedFrames);
+	m_pDecodedFrames = nullptr;
 	// The engine's model data keep their run-time fields writable; the
 	// engine hands the header out as const because the rest is read-only.
 	m_pStudioHeader = const_cast<StudioHeader *>(header);

@@ -17,8 +17,9 @@
 // may have moved; a wrapper whose stamp differs is no longer current and is
 // re-attached before use (the animated entity does so on each access).
 //
-// The wrapper owns only its group-header slots; the header, the virtual
-// model and the group headers belong to the engine. Engine thread only.
+// The wrapper owns only its group-header slots and its hold on the model's
+// decoded frames; the header, the virtual model and the group headers
+// belong to the engine. Engine thread only.
 #pragma once
 
 #include "engine/studio.h"
@@ -27,6 +28,7 @@
 #include "tier1/vector.h"
 
 class CBaseEntity;
+class DecodedFrameTable;
 class IModelCache;
 
 // One animation event handed to an entity.
@@ -50,6 +52,7 @@ public:
 	StudioModelHeader(const StudioHeader *header, IModelCache *modelCache);
 	StudioModelHeader(const StudioModelHeader &) = delete;
 	StudioModelHeader &operator=(const StudioModelHeader &) = delete;
+	~StudioModelHeader();
 
 	// Sets the header (or none), dropping the virtual model and the group
 	// slots; takes the virtual model at once when the model includes others.
@@ -61,6 +64,9 @@ public:
 	bool HasVirtualModelReady();
 
 	const StudioHeader *Header() const { return m_pStudioHeader; }
+	// The decoded frames of the model's own animations (animationdata.h),
+	// taken on first use after each attach; null without a header.
+	DecodedFrameTable *DecodedFrames();
 	const VirtualModel *GetVirtualModel() const { return m_pVirtualModel; }
 
 	// Counts: the virtual model's, else the model's own.
@@ -157,4 +163,5 @@ private:
 	CUtlVector<const StudioHeader *> m_GroupHeaders;
 	int32 m_nUnlockStamp;
 	int *m_pUnlockCounter;
+	DecodedFrameTable *m_pDecodedFrames = nullptr;
 };
