@@ -6,6 +6,7 @@
 
 #include "game_shared/animation/animationdata.h"
 #include "studiofixture.h"
+#include "tests/support/sixtybonemodel.h"
 
 namespace
 {
@@ -106,9 +107,8 @@ TEST(AnimBoneRecord, ChannelsFallBackToRestOrIdentity)
 }
 
 // Animated rotations: the angles of a frame and the next, converted and
-// blended. Far more distinct angle triples than the sampler keeps converted
-// ones, sampled twice over, give on both passes exactly the direct
-// conversion: a kept conversion is only reused for the very same angles.
+// blended. Many distinct angle triples, sampled twice over, give on both
+// passes exactly the direct conversion.
 TEST(AnimBoneRecord, AnimatedRotationsMatchTheDirectConversionOnEveryPass)
 {
 	StudioBone bone;
@@ -295,3 +295,113 @@ TEST_F(AnimationSampleTest, AnIncludedModelsAnimationMovesTheBonesOfTheSameName)
 	EXPECT_EQ(m_Positions[0], Vector(-1, -1, -1));  // not a bone of the included model
 }
 } // namespace
+
+namespace
+{
+// The sixty-bone model with two bones turned to a fixed alignment, written
+// into bytes the test owns (so that it can change them in place).
+std::vector<uint8> AlignedSixtyBoneBytes()
+{
+	MdlModel source = sixtybone::MakeModel();
+	for (int b : {sixtybone::HEAD, sixtybone::L_CALF})
+	{
+		source.bones[static_cast<size_t>(b)].fixedAlignment = true;
+		source.bones[static_cast<size_t>(b)].alignment = QAngle(10.0f, -20.0f, 30.0f);
+	}
+	std::vector<uint8> bytes;
+	EXPECT_TRUE(WriteStudioModel(source, bytes));
+	EXPECT_TRUE(ValidateStudioModel(bytes.data(), bytes.size()).IsValid());
+	return bytes;
+}
+
+// Samples grid cell `cell` of sequence 0 at the cycle through the model's
+// decoded frames and compares every animated bone, bit for bit, with the
+// record decoded on its own; the number of bones that differ.
+int DifferingBones(StudioModelHeader &model, int cell, float cycle)
+{
+	Vector positions[MAXSTUDIOBONES];
+	Quaternion rotations[MAXSTUDIOBONES];
+	const StudioSequenceDesc &desc = model.SequenceDescAt(0);
+	SampleAnimation(&model, positions, rotations, desc, 0, cell, cycle, BONE_USED_BY_ANYTHING);
+	const StudioAnimDesc &animation = model.AnimationDescAt(cell);
+	const float last = static_cast<float>(animation.m_nFrameCount - 1);
+	const float f = last * cycle > 0.0f ? last * cycle : 0.0f;  // a cycle that is not a number reads frame 0
+	const int frame = static_cast<int>(f);
+	const float fraction = f - static_cast<float>(frame);
+	int differing = 0;
+	for (const StudioAnimRecord *record = reinterpret_cast<const StudioAnimRecord *>(animation.FrameData()); record;
+		 record = record->Next())
+	{
+		const StudioBone &bone = *model.BoneAt(record->m_nBone);
+		const Quaternion rotation = SampleBoneRotation(frame, fraction, bone, *record);
+		const Vector position = SampleBonePosition(frame, fraction, bone, *record);
+		differing += memcmp(&rotation, &rotations[record->m_nBone], sizeof(rotation)) != 0 ||
+			memcmp(&position, &positions[record->m_nBone], sizeof(position)) != 0;
+	}
+	return differing;
+}
+} // namespace
+
+// The sampler decodes a frame once and then reads it back: on the first and
+// the second pass over every cell, between frames, on a frame, at the last
+// frame (whose next value lies past the streams' runs) and at a cycle that
+// is not a number, it gives exactly what decoding each record gives,
+// aligned bones included.
+TEST(AnimationDecodedFrames, SampleExactlyAsTheRecordsDecode)
+{
+	std::vector<uint8> bytes = AlignedSixtyBoneBytes();
+	StudioModelHeader model(reinterpret_cast<const StudioHeader *>(bytes.data()), nullptr);
+	for (int pass = 0; pass < 2; pass++)
+	{
+		for (int cell = 0; cell < 4; cell++)
+		{
+			for (float cycle : {0.0f, 0.05f, 0.5f, 0.37931f, 0.98f, 1.0f, NAN})
+				EXPECT_EQ(DifferingBones(model, cell, cycle), 0) << "pass " << pass << " cell " << cell << " cycle " << cycle;
+		}
+	}
+}
+
+// A model at the address of one whose frames are still held decoded (a
+// model unloaded and another loaded in its place) is sampled from its own
+// bytes: a changed bone scale, or a changed value of a stream, is seen by
+// the next wrapper, while the same bytes share the frames.
+TEST(AnimationDecodedFrames, AnotherModelAtTheSameAddressIsNotServedTheOldFrames)
+{
+	const std::vector<uint8> original = AlignedSixtyBoneBytes();
+	const StudioHeader *header = reinterpret_cast<const StudioHeader *>(original.data());
+	// Where the changes go: the pelvis's rotation scale about z (at frame 0
+	// it turns about z alone), and the first value of the first rotation
+	// stream of animation 0 (frame 0 of the pelvis).
+	const size_t scale = reinterpret_cast<const uint8 *>(header->BoneAt(0)) - original.data() +
+		offsetof(StudioBone, m_vecRotationScale) + 2 * sizeof(float);
+	const StudioAnimRecord *pelvis = reinterpret_cast<const StudioAnimRecord *>(header->LocalAnimAt(0)->FrameData());
+	ASSERT_EQ(pelvis->m_nBone, 0);
+	ASSERT_TRUE(pelvis->m_nFlags & STUDIO_ANIM_ANIMROT);
+	int16 streamOffset;
+	memcpy(&streamOffset, pelvis->RotationData(), sizeof(streamOffset));
+	ASSERT_GT(streamOffset, 0);
+	const size_t value = pelvis->RotationData() + streamOffset + 2 - original.data();
+
+	struct Change
+	{
+		const char *what;
+		size_t at;
+		int16 delta;
+	};
+	for (const Change &change : {Change{"no change", 0, 0}, Change{"bone scale", scale + 1, 1},
+			 Change{"stream value", value, 900}})
+	{
+		std::vector<uint8> bytes = original;
+		const StudioHeader *inPlace = reinterpret_cast<const StudioHeader *>(bytes.data());
+		auto first = std::make_unique<StudioModelHeader>(inPlace, nullptr);
+		ASSERT_EQ(DifferingBones(*first, 0, 0.0f), 0);
+		int16 word;
+		memcpy(&word, bytes.data() + change.at, sizeof(word));
+		word = static_cast<int16>(word + change.delta);
+		memcpy(bytes.data() + change.at, &word, sizeof(word));
+		// The first wrapper still holds the frames decoded from the old bytes.
+		StudioModelHeader second(inPlace, nullptr);
+		EXPECT_EQ(DifferingBones(second, 0, 0.0f), 0) << change.what;
+		EXPECT_EQ(second.DecodedFrames() == first->DecodedFrames(), change.delta == 0) << change.what;
+	}
+}
