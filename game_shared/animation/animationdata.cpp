@@ -382,12 +382,21 @@ class DecodedAnimation
 public:
 	// One record of the chain: its bone and where its decoded values sit in
 	// a frame (-1: none, the record's values are fixed).
+	// The bone's record fields the sampler needs are copied in, so that a
+	// pose reads the table alone.
 	struct Channel
 	{
-		const StudioAnimRecord *record;
 		int bone;
 		int rotation;
 		int position;
+		int32 boneFlags;
+		bool delta;
+		bool fixedAlignment;
+		// The rotation and position without animated values; for an animated
+		// absolute position, the rest position added to the values.
+		Quaternion fixedRotation;
+		Vector fixedPosition;
+		Quaternion alignment;
 	};
 	// A rotation at a frame: `first` alone when the rotation does not move
 	// towards the next frame (aligned already where the bone asks for it),
@@ -409,11 +418,31 @@ public:
 	{
 		const uint8 *base = header->Bytes();
 		Keep(base, reinterpret_cast<const uint8 *>(&animation), sizeof(StudioAnimDesc));
-		for (const StudioAnimRecord *record = reinterpret_cast<const StudioAnimRecord *>(data); record;
-			 record = record->Next())
+		// The records the sampler meets: one per bone in rising order, the
+		// chain read up to the first record that is not the next bone's.
+		const StudioAnimRecord *record = reinterpret_cast<const StudioAnimRecord *>(data);
+		const StudioAnimRecord *unmatched = nullptr;
+		for (int b = 0; b < header->m_nBoneCount && record; b++)
 		{
-			Channel channel{record, record->m_nBone, -1, -1};
+			if (record->m_nBone != b)
+			{
+				if (record != unmatched)
+					Keep(base, record->Bytes(), sizeof(StudioAnimRecord));
+				unmatched = record;
+				continue;
+			}
 			Keep(base, record->Bytes(), record->Size());
+			const StudioBone &bone = *header->BoneAt(b);
+			Channel channel;
+			channel.bone = b;
+			channel.rotation = -1;
+			channel.position = -1;
+			channel.boneFlags = bone.m_nFlags;
+			channel.delta = (record->m_nFlags & STUDIO_ANIM_DELTA) != 0;
+			channel.fixedAlignment = FixedAlignment(bone, *record);
+			channel.fixedRotation = FixedRotation(bone, *record);
+			channel.fixedPosition = FixedPosition(bone, *record);
+			channel.alignment = bone.m_qAlignment;
 			if ((record->m_nFlags & (STUDIO_ANIM_RAWROT | STUDIO_ANIM_ANIMROT)) == STUDIO_ANIM_ANIMROT)
 			{
 				channel.rotation = m_nRotations++;
@@ -425,6 +454,8 @@ public:
 				KeepStreams(base, record->PositionData());
 			}
 			m_Channels.push_back(channel);
+			m_Records.push_back(record);
+			record = record->Next();
 		}
 	}
 
@@ -511,9 +542,10 @@ private:
 		Rotation *rotations = m_Rotations.data() + at * m_nRotations;
 		uint8 *moves = m_Moves.data() + at * m_nRotations;
 		FramePositions *positions = m_Positions.data() + at * m_nPositions;
-		for (const Channel &channel : m_Channels)
+		for (size_t i = 0; i < m_Channels.size(); i++)
 		{
-			const StudioAnimRecord &record = *channel.record;
+			const Channel &channel = m_Channels[i];
+			const StudioAnimRecord &record = *m_Records[i];
 			const StudioBone &bone = *m_pHeader->BoneAt(channel.bone);
 			if (channel.rotation >= 0)
 			{
@@ -544,6 +576,7 @@ private:
 	int m_nRotations = 0;
 	int m_nPositions = 0;
 	std::vector<Channel> m_Channels;
+	std::vector<const StudioAnimRecord *> m_Records;  // each channel's
 	std::vector<uint8> m_Decoded;
 	std::vector<Rotation> m_Rotations;
 	std::vector<uint8> m_Moves;
@@ -697,7 +730,8 @@ namespace
 {
 // The direct form: the animation belongs to the model itself.
 void SampleOwnAnimation(StudioModelHeader *model, Vector *positions, Quaternion *rotations,
-	const StudioAnimDesc &animation, const float *weights, int frame, float fraction, int boneMask)
+	const StudioSequenceDesc &desc, int sequence, const StudioAnimDesc &animation, int frame, float fraction,
+	int boneMask)
 {
 	const StudioHeader *header = model->Header();
 	const bool delta = (animation.m_nFlags & STUDIO_DELTA) != 0;
@@ -705,6 +739,8 @@ void SampleOwnAnimation(StudioModelHeader *model, Vector *positions, Quaternion 
 	const uint8 *data = animation.FrameData();
 	if (!data)
 	{
+		float weights[MAXSTUDIOBONES];
+		SequenceBoneWeights(model, desc, sequence, weights);
 		const uint8 *saved = header->SavedFrameAt(animation.Index());
 		if (saved)
 		{
@@ -733,38 +769,48 @@ void SampleOwnAnimation(StudioModelHeader *model, Vector *positions, Quaternion 
 		const DecodedAnimation::Channel *end = channel + channels.size();
 		for (int b = 0; b < bones; b++)
 		{
-			const StudioBone &bone = *header->BoneAt(b);
-			const bool wanted = weights[b] > 0.0f && InMask(bone, boneMask);
-			if (channel != end && channel->bone == b)
+			const float weight = desc.BoneWeight(b);
+			if (channel == end || channel->bone != b)
 			{
-				if (wanted)
-				{
-					const StudioAnimRecord &record = *channel->record;
-					if (channel->rotation < 0)
-						rotations[b] = FixedRotation(bone, record);
-					else
-					{
-						const DecodedAnimation::Rotation &rotation = at.rotations[channel->rotation];
-						rotations[b] = rotation.first;
-						if (at.moves[channel->rotation])
-						{
-							blends.Add(b, rotation.first, rotation.second, fraction);
-							if (FixedAlignment(bone, record))
-								blends.AlignAfter(b, Quaternion(bone.m_qAlignment));
-						}
-					}
-					positions[b] = channel->position < 0
-						? FixedPosition(bone, record)
-						: PositionBetween(at.positions[channel->position], fraction, bone, record);
-				}
-				++channel;
+				const StudioBone &bone = *header->BoneAt(b);
+				if (weight > 0.0f && InMask(bone, boneMask))
+					RestPose(bone, delta, positions[b], rotations[b]);
+				continue;
 			}
-			else if (wanted)
-				RestPose(bone, delta, positions[b], rotations[b]);
+			const DecodedAnimation::Channel &c = *channel++;
+			if (!(weight > 0.0f) || !(c.boneFlags & boneMask))
+				continue;
+			if (c.rotation < 0)
+				rotations[b] = c.fixedRotation;
+			else
+			{
+				const DecodedAnimation::Rotation &rotation = at.rotations[c.rotation];
+				rotations[b] = rotation.first;
+				if (at.moves[c.rotation])
+				{
+					blends.Add(b, rotation.first, rotation.second, fraction);
+					if (c.fixedAlignment)
+						blends.AlignAfter(b, c.alignment);
+				}
+			}
+			if (c.position < 0)
+				positions[b] = c.fixedPosition;
+			else
+			{
+				const FramePositions &values = at.positions[c.position];
+				Vector position;
+				for (int axis = 0; axis < 3; axis++)
+					position[axis] = values.first[axis] * (1.0f - fraction) + values.second[axis] * fraction;
+				if (!c.delta)
+					position += c.fixedPosition;
+				positions[b] = position;
+			}
 		}
 		blends.Finish(rotations);
 		return;
 	}
+	float weights[MAXSTUDIOBONES];
+	SequenceBoneWeights(model, desc, sequence, weights);
 	const StudioAnimRecord *record = reinterpret_cast<const StudioAnimRecord *>(data);
 	for (int b = 0; b < bones; b++)
 	{
@@ -858,13 +904,15 @@ void SampleAnimation(StudioModelHeader *model, Vector *positions, Quaternion *ro
 	int frame;
 	float fraction;
 	FrameOf(animationDesc, cycle, frame, fraction);
+	if (!model->GetVirtualModel())
+	{
+		SampleOwnAnimation(model, positions, rotations, desc, sequence, animationDesc, frame, fraction, boneMask);
+		return;
+	}
 	float weights[MAXSTUDIOBONES];
 	SequenceBoneWeights(model, desc, sequence, weights);
-	if (model->GetVirtualModel())
-		SampleGroupAnimation(model, positions, rotations, sequence, number, animationDesc, weights, frame, fraction,
-			boneMask);
-	else
-		SampleOwnAnimation(model, positions, rotations, animationDesc, weights, frame, fraction, boneMask);
+	SampleGroupAnimation(model, positions, rotations, sequence, number, animationDesc, weights, frame, fraction,
+		boneMask);
 }
 
 void SampleBoneAtFrame(StudioModelHeader *model, int sequence, int frame, int bone, Matrix3x4 &out)
