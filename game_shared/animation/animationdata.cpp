@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
 #include <memory>
 #include <vector>
 
@@ -381,9 +382,9 @@ class DecodedAnimation
 {
 public:
 	// One record of the chain: its bone and where its decoded values sit in
-	// a frame (-1: none, the record's values are fixed).
-	// The bone's record fields the sampler needs are copied in, so that a
-	// pose reads the table alone.
+	// a frame (-1: none, the record's values are fixed). The fields of the
+	// bone's record that the sampler needs are copied in, so that a pose
+	// reads the table alone.
 	struct Channel
 	{
 		int bone;
@@ -398,17 +399,25 @@ public:
 		Vector fixedPosition;
 		Quaternion alignment;
 	};
-	// A rotation at a frame: `first` alone when the rotation does not move
+	// The rotations of four channels at a frame, axis by axis (lane i is
+	// rotation slot 4g + i): `first` alone when the rotation does not move
 	// towards the next frame (aligned already where the bone asks for it),
-	// else the frame's and the next frame's, blended by the sampler.
-	struct Rotation
+	// else the frame's and the next frame's, the next one already turned to
+	// the short way from the first (QuaternionAlign), for the sampler to
+	// blend four at a time. Lanes past the last slot hold identities.
+	struct alignas(16) RotationGroup
 	{
-		Quaternion first;
-		Quaternion second;
+		float first[4][4];
+		float second[4][4];
+
+		Quaternion First(int lane) const
+		{
+			return Quaternion(first[0][lane], first[1][lane], first[2][lane], first[3][lane]);
+		}
 	};
 	struct Frame
 	{
-		const Rotation *rotations;
+		const RotationGroup *groups;
 		const uint8 *moves;
 		const FramePositions *positions;
 	};
@@ -446,6 +455,7 @@ public:
 			if ((record->m_nFlags & (STUDIO_ANIM_RAWROT | STUDIO_ANIM_ANIMROT)) == STUDIO_ANIM_ANIMROT)
 			{
 				channel.rotation = m_nRotations++;
+				m_SlotChannels.push_back(static_cast<int>(m_Channels.size()));
 				KeepStreams(base, record->RotationData());
 			}
 			if ((record->m_nFlags & (STUDIO_ANIM_RAWPOS | STUDIO_ANIM_ANIMPOS)) == STUDIO_ANIM_ANIMPOS)
@@ -463,18 +473,44 @@ public:
 	size_t FrameBytes() const
 	{
 		return static_cast<size_t>(m_nFrames) *
-			(1 + m_nRotations * (sizeof(Rotation) + 1) + m_nPositions * sizeof(FramePositions));
+			(1 + Groups() * sizeof(RotationGroup) + m_nRotations + m_nPositions * sizeof(FramePositions));
 	}
 	// Makes room for the decoded frames.
 	void Allocate()
 	{
 		m_Decoded.assign(static_cast<size_t>(m_nFrames), 0);
-		m_Rotations.resize(static_cast<size_t>(m_nFrames) * m_nRotations);
+		m_Groups.resize(static_cast<size_t>(m_nFrames) * Groups());
 		m_Moves.resize(static_cast<size_t>(m_nFrames) * m_nRotations);
 		m_Positions.resize(static_cast<size_t>(m_nFrames) * m_nPositions);
 	}
 
+	// The four lanes of a group blended from `first` towards `second` by
+	// the fraction, as QuaternionBlendRaw does each: s p + t q with
+	// s = 1 - t, normalised (a zero sum is left as it is), every lane with
+	// the one-lane function's operations in its order.
+	static void Blend(const RotationGroup &group, float fraction, float out[4][4])
+	{
+		const __m128 t = _mm_set1_ps(fraction);
+		const __m128 s = _mm_set1_ps(1.0f - fraction);
+		__m128 r[4];
+		for (int axis = 0; axis < 4; axis++)
+			r[axis] = _mm_add_ps(_mm_mul_ps(s, _mm_load_ps(group.first[axis])),
+				_mm_mul_ps(t, _mm_load_ps(group.second[axis])));
+		const __m128 lengthSquared = _mm_add_ps(
+			_mm_add_ps(_mm_add_ps(_mm_mul_ps(r[0], r[0]), _mm_mul_ps(r[1], r[1])), _mm_mul_ps(r[2], r[2])),
+			_mm_mul_ps(r[3], r[3]));
+		const __m128 zero = _mm_cmpeq_ps(lengthSquared, _mm_setzero_ps());
+		const __m128 length = _mm_sqrt_ps(lengthSquared);
+		for (int axis = 0; axis < 4; axis++)
+		{
+			const __m128 divided = _mm_div_ps(r[axis], length);
+			_mm_storeu_ps(out[axis], _mm_or_ps(_mm_and_ps(zero, r[axis]), _mm_andnot_ps(zero, divided)));
+		}
+	}
+
 	const std::vector<Channel> &Channels() const { return m_Channels; }
+	// The channel of each rotation slot.
+	const Channel &SlotChannel(int slot) const { return m_Channels[static_cast<size_t>(m_SlotChannels[static_cast<size_t>(slot)])]; }
 
 	// Frame `frame` (0 .. frames - 1), decoded now if it never was.
 	Frame FrameAt(int frame)
@@ -482,7 +518,7 @@ public:
 		const size_t at = static_cast<size_t>(frame);
 		if (!m_Decoded[at])
 			Decode(frame);
-		return Frame{m_Rotations.data() + at * m_nRotations, m_Moves.data() + at * m_nRotations,
+		return Frame{m_Groups.data() + at * Groups(), m_Moves.data() + at * m_nRotations,
 			m_Positions.data() + at * m_nPositions};
 	}
 
@@ -536,12 +572,27 @@ private:
 		}
 	}
 
+	int Groups() const { return (m_nRotations + 3) / 4; }
+
+	static void Place(RotationGroup *groups, int slot, const Quaternion &first, const Quaternion &second)
+	{
+		RotationGroup &group = groups[slot / 4];
+		const int lane = slot % 4;
+		for (int axis = 0; axis < 4; axis++)
+		{
+			group.first[axis][lane] = first[axis];
+			group.second[axis][lane] = second[axis];
+		}
+	}
+
 	void Decode(int frame)
 	{
 		const size_t at = static_cast<size_t>(frame);
-		Rotation *rotations = m_Rotations.data() + at * m_nRotations;
+		RotationGroup *groups = m_Groups.data() + at * Groups();
 		uint8 *moves = m_Moves.data() + at * m_nRotations;
 		FramePositions *positions = m_Positions.data() + at * m_nPositions;
+		for (int slot = m_nRotations; slot < Groups() * 4; slot++)
+			Place(groups, slot, Quaternion(0.0f, 0.0f, 0.0f, 1.0f), Quaternion(0.0f, 0.0f, 0.0f, 1.0f));
 		for (size_t i = 0; i < m_Channels.size(); i++)
 		{
 			const Channel &channel = m_Channels[i];
@@ -550,19 +601,22 @@ private:
 			if (channel.rotation >= 0)
 			{
 				const FrameAngles a = ReadFrameAngles(frame, bone, record);
-				Rotation &rotation = rotations[channel.rotation];
-				rotation.first = AnglesToQuaternion(a.x1, a.y1, a.z1);
+				Quaternion first = AnglesToQuaternion(a.x1, a.y1, a.z1);
 				moves[channel.rotation] = a.Moves();
 				if (a.Moves())
-					rotation.second = AnglesToQuaternion(a.x2, a.y2, a.z2);
+				{
+					Quaternion second;
+					QuaternionAlign(first, AnglesToQuaternion(a.x2, a.y2, a.z2), second);
+					Place(groups, channel.rotation, first, second);
+				}
 				else
 				{
-					rotation.second = rotation.first;
 					if (FixedAlignment(bone, record))
 					{
 						const Quaternion alignment = bone.m_qAlignment;
-						QuaternionAlign(alignment, rotation.first, rotation.first);
+						QuaternionAlign(alignment, first, first);
 					}
+					Place(groups, channel.rotation, first, first);
 				}
 			}
 			if (channel.position >= 0)
@@ -575,10 +629,11 @@ private:
 	int m_nFrames;
 	int m_nRotations = 0;
 	int m_nPositions = 0;
+	std::vector<int> m_SlotChannels;
 	std::vector<Channel> m_Channels;
 	std::vector<const StudioAnimRecord *> m_Records;  // each channel's
 	std::vector<uint8> m_Decoded;
-	std::vector<Rotation> m_Rotations;
+	std::vector<RotationGroup> m_Groups;
 	std::vector<uint8> m_Moves;
 	std::vector<FramePositions> m_Positions;
 	std::vector<Kept> m_Kept;
@@ -625,19 +680,24 @@ public:
 	// block may be unloaded and another loaded in its place at any time).
 	DecodedAnimation *Animation(const StudioAnimDesc &animation, const uint8 *data)
 	{
-		const ptrdiff_t index = &animation - m_pHeader->LocalAnimAt(0);
-		if (index < 0 || index >= static_cast<ptrdiff_t>(m_Animations.size()) || animation.m_nAnimBlock != 0 ||
-			animation.m_nFrameCount <= 0)
+		// Compared as numbers: the description may be a stand-in record
+		// outside the model.
+		const uintptr_t from = reinterpret_cast<uintptr_t>(m_pHeader->LocalAnimAt(0));
+		const uintptr_t at = reinterpret_cast<uintptr_t>(&animation);
+		if (at < from || (at - from) % sizeof(StudioAnimDesc) != 0)
 			return nullptr;
-		std::unique_ptr<DecodedAnimation> &decoded = m_Animations[static_cast<size_t>(index)];
-		if (!decoded && !m_Untabled[static_cast<size_t>(index)])
+		const size_t index = (at - from) / sizeof(StudioAnimDesc);
+		if (index >= m_Animations.size() || animation.m_nAnimBlock != 0 || animation.m_nFrameCount <= 0)
+			return nullptr;
+		std::unique_ptr<DecodedAnimation> &decoded = m_Animations[index];
+		if (!decoded && !m_Untabled[index])
 		{
 			auto made = std::make_unique<DecodedAnimation>(m_pHeader, animation, data);
 			if (made->FrameBytes() > kFrameBudget - m_nFrameBytes)
 			{
 				// Past the budget the animation is decoded at every sample, as
 				// a table would grow with its frames (up to 65535) unbounded.
-				m_Untabled[static_cast<size_t>(index)] = 1;
+				m_Untabled[index] = 1;
 				return nullptr;
 			}
 			m_nFrameBytes += made->FrameBytes();
@@ -758,12 +818,14 @@ void SampleOwnAnimation(StudioModelHeader *model, Vector *positions, Quaternion 
 			return;
 		}
 	}
-	DeferredBlends blends;
 	DecodedFrameTable *table = model->DecodedFrames();
 	DecodedAnimation *decoded = data && table ? table->Animation(animation, data) : nullptr;
 	if (decoded)
 	{
 		const DecodedAnimation::Frame at = decoded->FrameAt(frame);
+		// The rotation slots that blend towards the next frame, rising.
+		int blended[MAXSTUDIOBONES];
+		int blending = 0;
 		const std::vector<DecodedAnimation::Channel> &channels = decoded->Channels();
 		const DecodedAnimation::Channel *channel = channels.data();
 		const DecodedAnimation::Channel *end = channel + channels.size();
@@ -782,17 +844,10 @@ void SampleOwnAnimation(StudioModelHeader *model, Vector *positions, Quaternion 
 				continue;
 			if (c.rotation < 0)
 				rotations[b] = c.fixedRotation;
+			else if (at.moves[c.rotation])
+				blended[blending++] = c.rotation;
 			else
-			{
-				const DecodedAnimation::Rotation &rotation = at.rotations[c.rotation];
-				rotations[b] = rotation.first;
-				if (at.moves[c.rotation])
-				{
-					blends.Add(b, rotation.first, rotation.second, fraction);
-					if (c.fixedAlignment)
-						blends.AlignAfter(b, c.alignment);
-				}
-			}
+				rotations[b] = at.groups[c.rotation / 4].First(c.rotation % 4);
 			if (c.position < 0)
 				positions[b] = c.fixedPosition;
 			else
@@ -806,11 +861,27 @@ void SampleOwnAnimation(StudioModelHeader *model, Vector *positions, Quaternion 
 				positions[b] = position;
 			}
 		}
-		blends.Finish(rotations);
+		// The blends, a group of four slots at a time.
+		for (int i = 0; i < blending;)
+		{
+			const int group = blended[i] / 4;
+			float out[4][4];
+			DecodedAnimation::Blend(at.groups[group], fraction, out);
+			for (; i < blending && blended[i] / 4 == group; i++)
+			{
+				const int lane = blended[i] % 4;
+				const DecodedAnimation::Channel &c = decoded->SlotChannel(blended[i]);
+				Quaternion &rotation = rotations[c.bone];
+				rotation = Quaternion(out[0][lane], out[1][lane], out[2][lane], out[3][lane]);
+				if (c.fixedAlignment)
+					QuaternionAlign(c.alignment, rotation, rotation);
+			}
+		}
 		return;
 	}
 	float weights[MAXSTUDIOBONES];
 	SequenceBoneWeights(model, desc, sequence, weights);
+	DeferredBlends blends;
 	const StudioAnimRecord *record = reinterpret_cast<const StudioAnimRecord *>(data);
 	for (int b = 0; b < bones; b++)
 	{
