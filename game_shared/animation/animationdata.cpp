@@ -553,7 +553,11 @@ private:
 			size = 0;
 		else if (static_cast<int64>(size) > length - offset)
 			size = static_cast<size_t>(length - offset);
-		m_Kept.push_back(Kept{offset, std::vector<uint8>(from, from + size)});
+		// Records and their streams mostly follow each other: one copy for a run of them.
+		if (!m_Kept.empty() && m_Kept.back().offset + static_cast<int64>(m_Kept.back().bytes.size()) == offset)
+			m_Kept.back().bytes.insert(m_Kept.back().bytes.end(), from, from + size);
+		else
+			m_Kept.push_back(Kept{offset, std::vector<uint8>(from, from + size)});
 	}
 
 	// The value streams of an offset triple, each up to and including the
