@@ -237,21 +237,27 @@ void QuaternionSlerp4(const Quaternion *p, const Quaternion *q, const float *t, 
 	const __m128 half = _mm_set1_ps(0.5f);
 
 	// The angle and the sines (lanes off the spherical path work on a
-	// harmless stand-in and are overwritten below).
-	const __m128 omega = ExactAcos4(SelectPs(spherical, c, half));
-	const __m128 sineOmega = ExactSine4(omega);
-	const __m128 scale = _mm_div_ps(one, sineOmega);
+	// harmless stand-in and are overwritten below). Where t is 1/2 the two
+	// angles are half of omega, whose sine comes with omega's.
 	const __m128 tv = _mm_loadu_ps(t);
+	const bool halves = _mm_movemask_ps(_mm_cmpeq_ps(tv, half)) != 0;
+	__m128 sineOmega, sineHalf = _mm_setzero_ps();
+	const __m128 omega = ExactAcosSines4(SelectPs(spherical, c, _mm_set1_ps(0.75f)), halves, sineOmega, sineHalf);
+	const __m128 halfOmega = halves ? _mm_mul_ps(omega, half) : _mm_setzero_ps();
+	const __m128 scale = _mm_div_ps(one, sineOmega);
 	const __m128 oneMinusT = _mm_sub_ps(one, tv);
 	const __m128 x1 = _mm_mul_ps(oneMinusT, omega);
 	const __m128 x2 = _mm_mul_ps(tv, omega);
 	const __m128 zero = _mm_setzero_ps();
-	// SlerpSine: omega's sine at omega, the angle itself at 0, else its sine.
+	// SlerpSine: omega's sine at omega, the angle itself at 0, else its sine
+	// (known already at half of omega).
 	auto slerpSine = [&](__m128 x) {
 		const __m128 atOmega = _mm_cmpeq_ps(x, omega);
 		const __m128 atZero = _mm_cmpeq_ps(x, zero);
-		const __m128 sine = ExactSine4(SelectPs(_mm_or_ps(atOmega, atZero), half, x));
-		return SelectPs(atOmega, sineOmega, SelectPs(atZero, x, sine));
+		const __m128 atHalf = halves ? _mm_cmpeq_ps(x, halfOmega) : zero;
+		const __m128 known = _mm_or_ps(_mm_or_ps(atOmega, atZero), atHalf);
+		const __m128 sine = _mm_movemask_ps(known) == 0xF ? zero : ExactSine4(SelectPs(known, half, x));
+		return SelectPs(atOmega, sineOmega, SelectPs(atZero, x, SelectPs(atHalf, sineHalf, sine)));
 	};
 	const __m128 sine1 = slerpSine(x1);
 	const __m128 sameAngle = _mm_cmpeq_ps(x2, x1);

@@ -452,6 +452,13 @@ TEST(Quaternion, FourSlerpsAtOnceGiveTheOneLaneBits)
 			{
 			case 0: q[i] = p[i]; break;  // equal: linear weights
 			case 1: QuaternionMultiplyAligned(p[i], tilt, q[i]); break;
+			case 4:  // a pose's neighbour: up to 60 degrees away
+			{
+				Vector axis(next(), next() - 0.5f, 1.0f);
+				VectorNormalize(axis);
+				QuaternionMultiplyAligned(p[i], AboutAxis(axis, 60.0f * next()), q[i]);
+				break;
+			}
 			case 2: q[i] = Quaternion(-p[i].x, -p[i].y, -p[i].z, -p[i].w); break;  // opposite
 			case 3:
 				q[i] = randomRotation();
