@@ -251,46 +251,69 @@ inline void AcosSinesPair(__m128d d, bool withHalf, __m128 &angle, __m128d &sine
 }
 } // namespace exactmath
 
-// ExactAcos4 of x, with ExactSine4 of that angle in `sine` and, when
-// `withHalf`, ExactSine4 of half of it in `halfSine`: the sines of an arc
-// cosine come from the arc cosine's own reduction, without sine polynomials,
-// for lanes in (1/2, 1); other lanes take ExactSine4.
-inline __m128 ExactAcosSines4(__m128 x, bool withHalf, __m128 &sine, __m128 &halfSine)
+// ExactAcos4 of each of `groups` vectors x, with ExactSine4 of that angle in
+// `sine` and, when `withHalf`, ExactSine4 of half of it in `halfSine`: the
+// sines of an arc cosine come from the arc cosine's own reduction, without
+// sine polynomials, for lanes in (1/2, 1); other lanes take ExactSine4.
+// The groups' arithmetic runs side by side, so that their long dependency
+// chains overlap.
+template <int groups>
+inline void ExactAcosSines(const __m128 *x, bool withHalf, __m128 *angle, __m128 *sine, __m128 *halfSine)
 {
 	using namespace exactmath;
-	__m128 angleLow, angleHigh;
-	__m128d sineLow, sineHigh, halfLow = _mm_setzero_pd(), halfHigh = _mm_setzero_pd();
-	int angleUsableLow, angleUsableHigh, sinesLow, sinesHigh;
-	AcosSinesPair(_mm_cvtps_pd(x), withHalf, angleLow, sineLow, halfLow, angleUsableLow, sinesLow);
-	AcosSinesPair(_mm_cvtps_pd(_mm_movehl_ps(x, x)), withHalf, angleHigh, sineHigh, halfHigh, angleUsableHigh,
-		sinesHigh);
-	__m128 angle = _mm_movelh_ps(angleLow, angleHigh);
-	const int angleUsable = angleUsableLow | (angleUsableHigh << 2);
-	if (angleUsable != 0xF)
+	__m128d sinePairs[2 * groups], halfPairs[2 * groups];
+	int angleUsable[groups], sinesUsable[groups];
+	for (int g = 0; g < groups; g++)
 	{
+		__m128 angleLow, angleHigh;
+		int angleLowUsable, angleHighUsable, sinesLow, sinesHigh;
+		halfPairs[2 * g] = halfPairs[2 * g + 1] = _mm_setzero_pd();
+		AcosSinesPair(_mm_cvtps_pd(x[g]), withHalf, angleLow, sinePairs[2 * g], halfPairs[2 * g], angleLowUsable,
+			sinesLow);
+		AcosSinesPair(_mm_cvtps_pd(_mm_movehl_ps(x[g], x[g])), withHalf, angleHigh, sinePairs[2 * g + 1],
+			halfPairs[2 * g + 1], angleHighUsable, sinesHigh);
+		angle[g] = _mm_movelh_ps(angleLow, angleHigh);
+		angleUsable[g] = angleLowUsable | (angleHighUsable << 2);
+		sinesUsable[g] = sinesLow | (sinesHigh << 2);
+	}
+	for (int g = 0; g < groups; g++)
+	{
+		if (angleUsable[g] == 0xF)
+			continue;
 		alignas(16) float values[4];
 		alignas(16) float answers[4];
-		_mm_store_ps(values, x);
-		_mm_store_ps(answers, angle);
+		_mm_store_ps(values, x[g]);
+		_mm_store_ps(answers, angle[g]);
 		for (int i = 0; i < 4; i++)
 		{
-			if (!(angleUsable & (1 << i)))
+			if (!(angleUsable[g] & (1 << i)))
 				answers[i] = static_cast<float>(std::acos(static_cast<double>(values[i])));
 		}
-		angle = _mm_load_ps(answers);
+		angle[g] = _mm_load_ps(answers);
 	}
-	int certainLow, certainHigh;
-	sine = _mm_movelh_ps(RoundChecked(sineLow, certainLow), RoundChecked(sineHigh, certainHigh));
-	const int sineUsable = (sinesLow & certainLow) | ((sinesHigh & certainHigh) << 2);
-	if (sineUsable != 0xF)
-		sine = Select(LaneMask(sineUsable), sine, ExactSine4(angle));
-	if (withHalf)
+	for (int g = 0; g < groups; g++)
 	{
-		halfSine = _mm_movelh_ps(RoundChecked(halfLow, certainLow), RoundChecked(halfHigh, certainHigh));
-		const int halfUsable = (sinesLow & certainLow) | ((sinesHigh & certainHigh) << 2);
+		int certainLow, certainHigh;
+		sine[g] = _mm_movelh_ps(RoundChecked(sinePairs[2 * g], certainLow), RoundChecked(sinePairs[2 * g + 1], certainHigh));
+		const int sineUsable = sinesUsable[g] & (certainLow | (certainHigh << 2));
+		if (sineUsable != 0xF)
+			sine[g] = Select(LaneMask(sineUsable), sine[g], ExactSine4(angle[g]));
+		if (!withHalf)
+			continue;
+		halfSine[g] =
+			_mm_movelh_ps(RoundChecked(halfPairs[2 * g], certainLow), RoundChecked(halfPairs[2 * g + 1], certainHigh));
+		const int halfUsable = sinesUsable[g] & (certainLow | (certainHigh << 2));
 		if (halfUsable != 0xF)
-			halfSine = Select(LaneMask(halfUsable), halfSine, ExactSine4(_mm_mul_ps(angle, _mm_set1_ps(0.5f))));
+			halfSine[g] = Select(LaneMask(halfUsable), halfSine[g], ExactSine4(_mm_mul_ps(angle[g], _mm_set1_ps(0.5f))));
 	}
+}
+
+// The same for one vector.
+inline __m128 ExactAcosSines4(__m128 x, bool withHalf, __m128 &sine, __m128 &halfSine)
+{
+	__m128 angle;
+	halfSine = _mm_setzero_ps();
+	ExactAcosSines<1>(&x, withHalf, &angle, &sine, &halfSine);
 	return angle;
 }
 

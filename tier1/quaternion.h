@@ -90,6 +90,10 @@ void QuaternionSlerp(const Quaternion &p, const Quaternion &q, float t, Quaterni
 // t[i], out[i]), or QuaternionSlerpRaw where align[i] is false. out may be p
 // or q.
 void QuaternionSlerp4(const Quaternion *p, const Quaternion *q, const float *t, const bool *align, Quaternion *out);
+// QuaternionSlerp4 over `count` entries (a multiple of 4), eight at a time
+// where it can (the longer run overlaps the slerps' dependent steps).
+void QuaternionSlerpMany(const Quaternion *p, const Quaternion *q, const float *t, const bool *align, Quaternion *out,
+	int count);
 inline void QuaternionBlendRaw(const Quaternion &p, const Quaternion &q, float t, Quaternion &out)
 {
 	const float s = 1.0f - t;

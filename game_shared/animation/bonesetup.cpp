@@ -337,7 +337,7 @@ void MixPoseIntoBase(StudioModelHeader *model, Quaternion *baseRotations, Vector
 			basePositions[b] = positions2[b] * w + basePositions[b] * (1.0f - w);
 		}
 	}
-	slerps.Run(QuaternionSlerp4, baseRotations);
+	slerps.Run(QuaternionSlerpMany, baseRotations);
 }
 
 namespace

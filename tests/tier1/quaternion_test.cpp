@@ -496,3 +496,36 @@ TEST(Quaternion, FourSlerpsAtOnceGiveTheOneLaneBits)
 	QuaternionSlerp4(p, q, t, align, p);
 	EXPECT_EQ(std::memcmp(p, expected, sizeof(expected)), 0);
 }
+
+TEST(Quaternion, SlerpsOverARunGiveTheOneLaneBits)
+{
+	// Runs of 4, 8 and 12 (eight at a time, then four), written over the
+	// first input: neighbours up to 60 degrees apart at t = 1/2 and other
+	// weights, equal and opposite pairs and raw lanes among them.
+	UnitFloats next(4242);
+	int mismatches = 0;
+	for (int round = 0; round < 600; round++)
+	{
+		const int count = 4 * (1 + round % 3);
+		Quaternion p[12], q[12], expected[12];
+		float t[12];
+		bool align[12];
+		for (int i = 0; i < count; i++)
+		{
+			AnglesToQuaternion(QAngle(360.0f * next(), 360.0f * next() - 180.0f, 90.0f * next()), p[i]);
+			Vector axis(next() - 0.5f, next(), 1.0f);
+			VectorNormalize(axis);
+			QuaternionMultiplyAligned(p[i], AboutAxis(axis, 60.0f * next()), q[i]);
+			if ((round + i) % 13 == 0)
+				q[i] = p[i];
+			if ((round + i) % 17 == 0)
+				q[i] = Quaternion(-p[i].x, -p[i].y, -p[i].z, -p[i].w);
+			t[i] = round % 4 == 0 ? next() : (round % 4 == 1 ? 0.0f : 0.5f);
+			align[i] = (round + i) % 5 != 0;
+			align[i] ? QuaternionSlerp(p[i], q[i], t[i], expected[i]) : QuaternionSlerpRaw(p[i], q[i], t[i], expected[i]);
+		}
+		QuaternionSlerpMany(p, q, t, align, p, count);
+		mismatches += std::memcmp(p, expected, sizeof(Quaternion) * static_cast<size_t>(count)) == 0 ? 0 : 1;
+	}
+	EXPECT_EQ(mismatches, 0);
+}
