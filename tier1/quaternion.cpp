@@ -193,28 +193,57 @@ void StoreTransposed(Lanes4 r, Quaternion *out)
 }
 } // namespace
 
+namespace
+{
 // Each lane does QuaternionAlign, QuaternionBlendRaw and
 // QuaternionNormalize's operations in their order (sqrtps and divps round
-// as the one-lane sqrt and divide do).
+// as the one-lane sqrt and divide do). `groups` groups of four run side by
+// side, so that one group's square root and divisions overlap the next's.
+template <int groups>
+void BlendGroups(const Quaternion *p, const Quaternion *q, const float *t, const bool *align, Quaternion *out)
+{
+	Lanes4 r[groups];
+	for (int g = 0; g < groups; g++)
+	{
+		const Lanes4 a = LoadTransposed(p + 4 * g);
+		Lanes4 b = LoadTransposed(q + 4 * g);
+		AlignLanes(a, b, AlignMask(align + 4 * g));
+		const __m128 tv = _mm_loadu_ps(t + 4 * g);
+		const __m128 s = _mm_sub_ps(_mm_set1_ps(1.0f), tv);
+		r[g] = {_mm_add_ps(_mm_mul_ps(s, a.x), _mm_mul_ps(tv, b.x)), _mm_add_ps(_mm_mul_ps(s, a.y), _mm_mul_ps(tv, b.y)),
+			_mm_add_ps(_mm_mul_ps(s, a.z), _mm_mul_ps(tv, b.z)), _mm_add_ps(_mm_mul_ps(s, a.w), _mm_mul_ps(tv, b.w))};
+	}
+	for (int g = 0; g < groups; g++)
+	{
+		Lanes4 &l = r[g];
+		const __m128 lengthSquared =
+			OrderedSum(_mm_mul_ps(l.x, l.x), _mm_mul_ps(l.y, l.y), _mm_mul_ps(l.z, l.z), _mm_mul_ps(l.w, l.w));
+		// A zero quaternion is left as it is.
+		const __m128 zero = _mm_cmpeq_ps(lengthSquared, _mm_setzero_ps());
+		const __m128 length = _mm_sqrt_ps(lengthSquared);
+		l.x = SelectPs(zero, l.x, _mm_div_ps(l.x, length));
+		l.y = SelectPs(zero, l.y, _mm_div_ps(l.y, length));
+		l.z = SelectPs(zero, l.z, _mm_div_ps(l.z, length));
+		l.w = SelectPs(zero, l.w, _mm_div_ps(l.w, length));
+	}
+	for (int g = 0; g < groups; g++)
+		StoreTransposed(r[g], out + 4 * g);
+}
+} // namespace
+
 void QuaternionBlend4(const Quaternion *p, const Quaternion *q, const float *t, const bool *align, Quaternion *out)
 {
-	const Lanes4 a = LoadTransposed(p);
-	Lanes4 b = LoadTransposed(q);
-	AlignLanes(a, b, AlignMask(align));
-	const __m128 tv = _mm_loadu_ps(t);
-	const __m128 s = _mm_sub_ps(_mm_set1_ps(1.0f), tv);
-	Lanes4 r{_mm_add_ps(_mm_mul_ps(s, a.x), _mm_mul_ps(tv, b.x)), _mm_add_ps(_mm_mul_ps(s, a.y), _mm_mul_ps(tv, b.y)),
-		_mm_add_ps(_mm_mul_ps(s, a.z), _mm_mul_ps(tv, b.z)), _mm_add_ps(_mm_mul_ps(s, a.w), _mm_mul_ps(tv, b.w))};
-	const __m128 lengthSquared =
-		OrderedSum(_mm_mul_ps(r.x, r.x), _mm_mul_ps(r.y, r.y), _mm_mul_ps(r.z, r.z), _mm_mul_ps(r.w, r.w));
-	// A zero quaternion is left as it is.
-	const __m128 zero = _mm_cmpeq_ps(lengthSquared, _mm_setzero_ps());
-	const __m128 length = _mm_sqrt_ps(lengthSquared);
-	r.x = SelectPs(zero, r.x, _mm_div_ps(r.x, length));
-	r.y = SelectPs(zero, r.y, _mm_div_ps(r.y, length));
-	r.z = SelectPs(zero, r.z, _mm_div_ps(r.z, length));
-	r.w = SelectPs(zero, r.w, _mm_div_ps(r.w, length));
-	StoreTransposed(r, out);
+	BlendGroups<1>(p, q, t, align, out);
+}
+
+void QuaternionBlendMany(const Quaternion *p, const Quaternion *q, const float *t, const bool *align, Quaternion *out,
+	int count)
+{
+	int i = 0;
+	for (; i + 8 <= count; i += 8)
+		BlendGroups<2>(p + i, q + i, t + i, align + i, out + i);
+	for (; i < count; i += 4)
+		BlendGroups<1>(p + i, q + i, t + i, align + i, out + i);
 }
 
 namespace

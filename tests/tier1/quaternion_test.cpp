@@ -497,7 +497,7 @@ TEST(Quaternion, FourSlerpsAtOnceGiveTheOneLaneBits)
 	EXPECT_EQ(std::memcmp(p, expected, sizeof(expected)), 0);
 }
 
-TEST(Quaternion, SlerpsOverARunGiveTheOneLaneBits)
+TEST(Quaternion, SlerpsAndBlendsOverARunGiveTheOneLaneBits)
 {
 	// Runs of 4, 8 and 12 (eight at a time, then four), written over the
 	// first input: neighbours up to 60 degrees apart at t = 1/2 and other
@@ -507,7 +507,7 @@ TEST(Quaternion, SlerpsOverARunGiveTheOneLaneBits)
 	for (int round = 0; round < 600; round++)
 	{
 		const int count = 4 * (1 + round % 3);
-		Quaternion p[12], q[12], expected[12];
+		Quaternion p[12], q[12], blended[12], expectedSlerp[12], expectedBlend[12];
 		float t[12];
 		bool align[12];
 		for (int i = 0; i < count; i++)
@@ -522,10 +522,23 @@ TEST(Quaternion, SlerpsOverARunGiveTheOneLaneBits)
 				q[i] = Quaternion(-p[i].x, -p[i].y, -p[i].z, -p[i].w);
 			t[i] = round % 4 == 0 ? next() : (round % 4 == 1 ? 0.0f : 0.5f);
 			align[i] = (round + i) % 5 != 0;
-			align[i] ? QuaternionSlerp(p[i], q[i], t[i], expected[i]) : QuaternionSlerpRaw(p[i], q[i], t[i], expected[i]);
+			if (align[i])
+			{
+				QuaternionSlerp(p[i], q[i], t[i], expectedSlerp[i]);
+				QuaternionBlend(p[i], q[i], t[i], expectedBlend[i]);
+			}
+			else
+			{
+				QuaternionSlerpRaw(p[i], q[i], t[i], expectedSlerp[i]);
+				QuaternionBlendRaw(p[i], q[i], t[i], expectedBlend[i]);
+			}
+			blended[i] = p[i];
 		}
+		const size_t bytes = sizeof(Quaternion) * static_cast<size_t>(count);
+		QuaternionBlendMany(blended, q, t, align, blended, count);
+		mismatches += std::memcmp(blended, expectedBlend, bytes) == 0 ? 0 : 1;
 		QuaternionSlerpMany(p, q, t, align, p, count);
-		mismatches += std::memcmp(p, expected, sizeof(Quaternion) * static_cast<size_t>(count)) == 0 ? 0 : 1;
+		mismatches += std::memcmp(p, expectedSlerp, bytes) == 0 ? 0 : 1;
 	}
 	EXPECT_EQ(mismatches, 0);
 }
