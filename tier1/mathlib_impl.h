@@ -263,6 +263,8 @@ inline void ExactAcosSines(const __m128 *x, bool withHalf, __m128 *angle, __m128
 	using namespace exactmath;
 	__m128d sinePairs[2 * groups], halfPairs[2 * groups];
 	int angleUsable[groups], sinesUsable[groups];
+	// Unrolled, the groups' steps interleave.
+#pragma GCC unroll 4
 	for (int g = 0; g < groups; g++)
 	{
 		__m128 angleLow, angleHigh;

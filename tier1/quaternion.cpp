@@ -1,5 +1,6 @@
 // Quaternions: blends and conversions.
 #include "tier1/quaternion.h"
+#include "tier1/quaternionruns.h"
 
 #include <xmmintrin.h>
 
@@ -203,6 +204,7 @@ template <int groups>
 void BlendGroups(const Quaternion *p, const Quaternion *q, const float *t, const bool *align, Quaternion *out)
 {
 	Lanes4 r[groups];
+#pragma GCC unroll 4
 	for (int g = 0; g < groups; g++)
 	{
 		const Lanes4 a = LoadTransposed(p + 4 * g);
@@ -213,6 +215,7 @@ void BlendGroups(const Quaternion *p, const Quaternion *q, const float *t, const
 		r[g] = {_mm_add_ps(_mm_mul_ps(s, a.x), _mm_mul_ps(tv, b.x)), _mm_add_ps(_mm_mul_ps(s, a.y), _mm_mul_ps(tv, b.y)),
 			_mm_add_ps(_mm_mul_ps(s, a.z), _mm_mul_ps(tv, b.z)), _mm_add_ps(_mm_mul_ps(s, a.w), _mm_mul_ps(tv, b.w))};
 	}
+#pragma GCC unroll 4
 	for (int g = 0; g < groups; g++)
 	{
 		Lanes4 &l = r[g];
@@ -264,6 +267,7 @@ void SlerpGroups(const Quaternion *p, const Quaternion *q, const float *t, const
 	Lanes4 a[groups], b[groups];
 	__m128 notOpposite[groups], apartEnough[groups], cosine[groups], tv[groups];
 	bool halves = false;
+#pragma GCC unroll 4
 	for (int g = 0; g < groups; g++)
 	{
 		a[g] = LoadTransposed(p + 4 * g);

@@ -90,10 +90,6 @@ void QuaternionSlerp(const Quaternion &p, const Quaternion &q, float t, Quaterni
 // t[i], out[i]), or QuaternionSlerpRaw where align[i] is false. out may be p
 // or q.
 void QuaternionSlerp4(const Quaternion *p, const Quaternion *q, const float *t, const bool *align, Quaternion *out);
-// QuaternionSlerp4 over `count` entries (a multiple of 4), eight at a time
-// where it can (the longer run overlaps the slerps' dependent steps).
-void QuaternionSlerpMany(const Quaternion *p, const Quaternion *q, const float *t, const bool *align, Quaternion *out,
-	int count);
 inline void QuaternionBlendRaw(const Quaternion &p, const Quaternion &q, float t, Quaternion &out)
 {
 	const float s = 1.0f - t;
@@ -111,10 +107,6 @@ inline void QuaternionBlend(const Quaternion &p, const Quaternion &q, float t, Q
 // t[i], out[i]), or QuaternionBlendRaw where align[i] is false. out may be p
 // or q.
 void QuaternionBlend4(const Quaternion *p, const Quaternion *q, const float *t, const bool *align, Quaternion *out);
-// QuaternionBlend4 over `count` entries (a multiple of 4), eight at a time
-// where it can.
-void QuaternionBlendMany(const Quaternion *p, const Quaternion *q, const float *t, const bool *align, Quaternion *out,
-	int count);
 void QuaternionScaleTowardsIdentity(const Quaternion &p, float t, Quaternion &out);
 // Scales the rotation angle by t.
 void QuaternionScaleRotation(const Quaternion &p, float t, Quaternion &out);

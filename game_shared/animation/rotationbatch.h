@@ -6,6 +6,7 @@
 
 #include "engine/studio.h"
 #include "tier1/quaternion.h"
+#include "tier1/quaternionruns.h"
 
 class RotationBatch
 {

@@ -8,6 +8,7 @@
 #include "mathtest.h"
 #include "tier1/matrix3x4.h"
 #include "tier1/quaternion.h"
+#include "tier1/quaternionruns.h"
 
 namespace
 {
