@@ -86,6 +86,11 @@ inline __m128d Select(__m128d mask, __m128d yes, __m128d no)
 	return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
 }
 
+inline __m128 Select(__m128 mask, __m128 yes, __m128 no)
+{
+	return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
+}
+
 // float(y) of both lanes (in the low half), with a two-bit mask of the
 // lanes whose rounding is certain: float(y +- |y| 2^-40) rounds alike.
 inline __m128 RoundChecked(__m128d y, int &certain)
@@ -127,8 +132,15 @@ inline __m128 FourLanes(__m128 x, Pair pair, InRange inRange, Single single)
 	return _mm_load_ps(answers);
 }
 
-// The arc cosine of two lanes of x in (-1, 1) as ExactAcos works it out.
-inline __m128d AcosPair(__m128d d)
+// The arc cosine of two lanes of x in (-1, 1) as ExactAcos works it out,
+// with what the reduction of |x| > 1/2 leaves: u = (1 - |x|) / 2 and
+// v = sqrt(u), the sine of half the angle (for x > 1/2).
+struct AcosParts
+{
+	__m128d angle, u, v;
+};
+
+inline AcosParts AcosPairParts(__m128d d)
 {
 	const __m128d one = _mm_set1_pd(1.0);
 	const __m128d half = _mm_set1_pd(0.5);
@@ -160,7 +172,12 @@ inline __m128d AcosPair(__m128d d)
 	const __m128d twice = _mm_add_pd(s, s);
 	const __m128d yLarge = Select(nonNegative, twice,
 		_mm_add_pd(_mm_sub_pd(_mm_set1_pd(3.1415926535897931160e+00), twice), _mm_set1_pd(1.2246467991473531772e-16)));
-	return Select(small, ySmall, yLarge);
+	return {Select(small, ySmall, yLarge), uLarge, v};
+}
+
+inline __m128d AcosPair(__m128d d)
+{
+	return AcosPairParts(d).angle;
 }
 
 // The sine of two lanes of x in (0, pi / 4] as ExactSine works it out.
@@ -195,6 +212,111 @@ inline __m128 ExactSine4(__m128 x)
 			return _mm_and_pd(_mm_cmpgt_pd(d, _mm_setzero_pd()), _mm_cmple_pd(d, _mm_set1_pd(0.78539816339744828)));
 		},
 		ExactSine);
+}
+
+namespace exactmath
+{
+// A four-bit lane mask as a vector mask.
+inline __m128 LaneMask(int bits)
+{
+	const __m128i lanes = _mm_set_epi32(8, 4, 2, 1);
+	return _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(bits), lanes), lanes));
+}
+
+// Two lanes of ExactAcosSines4's work: the angle rounded to float and the
+// sines of that float angle and of its half (as doubles), with two-bit masks
+// of the lanes each is good for.
+inline void AcosSinesPair(__m128d d, bool withHalf, __m128 &angle, __m128d &sine, __m128d &halfSine, int &angleUsable,
+	int &sinesUsable)
+{
+	const AcosParts parts = AcosPairParts(d);
+	int certain;
+	angle = RoundChecked(parts.angle, certain);
+	angleUsable = certain & _mm_movemask_pd(_mm_and_pd(_mm_cmpgt_pd(d, _mm_set1_pd(-1.0)), _mm_cmplt_pd(d, _mm_set1_pd(1.0))));
+	// For x in (1/2, 1) the true angle A = 2 asin(v), so sin A = 2 v w and
+	// cos(A / 2) = w with w = sqrt(1 - u). The float angle is A + e, e the
+	// (exact) difference to the double angle: sin(A + e) = sin A + e cos A -
+	// e^2 sin A / 2 and sin((A + e) / 2) = v + e w / 2 - e^2 v / 8, to far
+	// inside the rounding check's margin (the higher terms are below 2^-70).
+	const __m128d one = _mm_set1_pd(1.0);
+	const __m128d e = _mm_sub_pd(_mm_cvtps_pd(angle), parts.angle);
+	const __m128d e2 = _mm_mul_pd(e, e);
+	const __m128d w = _mm_sqrt_pd(_mm_sub_pd(one, parts.u));
+	const __m128d vw = _mm_mul_pd(parts.v, w);
+	sine = _mm_sub_pd(_mm_add_pd(_mm_add_pd(vw, vw), _mm_mul_pd(d, e)), _mm_mul_pd(vw, e2));
+	if (withHalf)
+		halfSine = _mm_sub_pd(_mm_add_pd(parts.v, _mm_mul_pd(_mm_mul_pd(w, e), _mm_set1_pd(0.5))),
+			_mm_mul_pd(_mm_mul_pd(parts.v, e2), _mm_set1_pd(0.125)));
+	sinesUsable = angleUsable & _mm_movemask_pd(_mm_cmpgt_pd(d, _mm_set1_pd(0.5)));
+}
+} // namespace exactmath
+
+// ExactAcos4 of each of `groups` vectors x, with ExactSine4 of that angle in
+// `sine` and, when `withHalf`, ExactSine4 of half of it in `halfSine`: the
+// sines of an arc cosine come from the arc cosine's own reduction, without
+// sine polynomials, for lanes in (1/2, 1); other lanes take ExactSine4.
+// The groups' arithmetic runs side by side, so that their long dependency
+// chains overlap.
+template <int groups>
+inline void ExactAcosSines(const __m128 *x, bool withHalf, __m128 *angle, __m128 *sine, __m128 *halfSine)
+{
+	using namespace exactmath;
+	__m128d sinePairs[2 * groups], halfPairs[2 * groups];
+	int angleUsable[groups], sinesUsable[groups];
+	// Unrolled, the groups' steps interleave.
+#pragma GCC unroll 4
+	for (int g = 0; g < groups; g++)
+	{
+		__m128 angleLow, angleHigh;
+		int angleLowUsable, angleHighUsable, sinesLow, sinesHigh;
+		halfPairs[2 * g] = halfPairs[2 * g + 1] = _mm_setzero_pd();
+		AcosSinesPair(_mm_cvtps_pd(x[g]), withHalf, angleLow, sinePairs[2 * g], halfPairs[2 * g], angleLowUsable,
+			sinesLow);
+		AcosSinesPair(_mm_cvtps_pd(_mm_movehl_ps(x[g], x[g])), withHalf, angleHigh, sinePairs[2 * g + 1],
+			halfPairs[2 * g + 1], angleHighUsable, sinesHigh);
+		angle[g] = _mm_movelh_ps(angleLow, angleHigh);
+		angleUsable[g] = angleLowUsable | (angleHighUsable << 2);
+		sinesUsable[g] = sinesLow | (sinesHigh << 2);
+	}
+	for (int g = 0; g < groups; g++)
+	{
+		if (angleUsable[g] == 0xF)
+			continue;
+		alignas(16) float values[4];
+		alignas(16) float answers[4];
+		_mm_store_ps(values, x[g]);
+		_mm_store_ps(answers, angle[g]);
+		for (int i = 0; i < 4; i++)
+		{
+			if (!(angleUsable[g] & (1 << i)))
+				answers[i] = static_cast<float>(std::acos(static_cast<double>(values[i])));
+		}
+		angle[g] = _mm_load_ps(answers);
+	}
+	for (int g = 0; g < groups; g++)
+	{
+		int certainLow, certainHigh;
+		sine[g] = _mm_movelh_ps(RoundChecked(sinePairs[2 * g], certainLow), RoundChecked(sinePairs[2 * g + 1], certainHigh));
+		const int sineUsable = sinesUsable[g] & (certainLow | (certainHigh << 2));
+		if (sineUsable != 0xF)
+			sine[g] = Select(LaneMask(sineUsable), sine[g], ExactSine4(angle[g]));
+		if (!withHalf)
+			continue;
+		halfSine[g] =
+			_mm_movelh_ps(RoundChecked(halfPairs[2 * g], certainLow), RoundChecked(halfPairs[2 * g + 1], certainHigh));
+		const int halfUsable = sinesUsable[g] & (certainLow | (certainHigh << 2));
+		if (halfUsable != 0xF)
+			halfSine[g] = Select(LaneMask(halfUsable), halfSine[g], ExactSine4(_mm_mul_ps(angle[g], _mm_set1_ps(0.5f))));
+	}
+}
+
+// The same for one vector.
+inline __m128 ExactAcosSines4(__m128 x, bool withHalf, __m128 &sine, __m128 &halfSine)
+{
+	__m128 angle;
+	halfSine = _mm_setzero_ps();
+	ExactAcosSines<1>(&x, withHalf, &angle, &sine, &halfSine);
+	return angle;
 }
 
 inline float ExactAtan2Degrees(float y, float x)

@@ -1,5 +1,6 @@
 // Quaternions: blends and conversions.
 #include "tier1/quaternion.h"
+#include "tier1/quaternionruns.h"
 
 #include <xmmintrin.h>
 
@@ -193,90 +194,163 @@ void StoreTransposed(Lanes4 r, Quaternion *out)
 }
 } // namespace
 
+namespace
+{
 // Each lane does QuaternionAlign, QuaternionBlendRaw and
 // QuaternionNormalize's operations in their order (sqrtps and divps round
-// as the one-lane sqrt and divide do).
+// as the one-lane sqrt and divide do). `groups` groups of four run side by
+// side, so that one group's square root and divisions overlap the next's.
+template <int groups>
+void BlendGroups(const Quaternion *p, const Quaternion *q, const float *t, const bool *align, Quaternion *out)
+{
+	Lanes4 r[groups];
+#pragma GCC unroll 4
+	for (int g = 0; g < groups; g++)
+	{
+		const Lanes4 a = LoadTransposed(p + 4 * g);
+		Lanes4 b = LoadTransposed(q + 4 * g);
+		AlignLanes(a, b, AlignMask(align + 4 * g));
+		const __m128 tv = _mm_loadu_ps(t + 4 * g);
+		const __m128 s = _mm_sub_ps(_mm_set1_ps(1.0f), tv);
+		r[g] = {_mm_add_ps(_mm_mul_ps(s, a.x), _mm_mul_ps(tv, b.x)), _mm_add_ps(_mm_mul_ps(s, a.y), _mm_mul_ps(tv, b.y)),
+			_mm_add_ps(_mm_mul_ps(s, a.z), _mm_mul_ps(tv, b.z)), _mm_add_ps(_mm_mul_ps(s, a.w), _mm_mul_ps(tv, b.w))};
+	}
+#pragma GCC unroll 4
+	for (int g = 0; g < groups; g++)
+	{
+		Lanes4 &l = r[g];
+		const __m128 lengthSquared =
+			OrderedSum(_mm_mul_ps(l.x, l.x), _mm_mul_ps(l.y, l.y), _mm_mul_ps(l.z, l.z), _mm_mul_ps(l.w, l.w));
+		// A zero quaternion is left as it is.
+		const __m128 zero = _mm_cmpeq_ps(lengthSquared, _mm_setzero_ps());
+		const __m128 length = _mm_sqrt_ps(lengthSquared);
+		l.x = SelectPs(zero, l.x, _mm_div_ps(l.x, length));
+		l.y = SelectPs(zero, l.y, _mm_div_ps(l.y, length));
+		l.z = SelectPs(zero, l.z, _mm_div_ps(l.z, length));
+		l.w = SelectPs(zero, l.w, _mm_div_ps(l.w, length));
+	}
+	for (int g = 0; g < groups; g++)
+		StoreTransposed(r[g], out + 4 * g);
+}
+} // namespace
+
 void QuaternionBlend4(const Quaternion *p, const Quaternion *q, const float *t, const bool *align, Quaternion *out)
 {
-	const Lanes4 a = LoadTransposed(p);
-	Lanes4 b = LoadTransposed(q);
-	AlignLanes(a, b, AlignMask(align));
-	const __m128 tv = _mm_loadu_ps(t);
-	const __m128 s = _mm_sub_ps(_mm_set1_ps(1.0f), tv);
-	Lanes4 r{_mm_add_ps(_mm_mul_ps(s, a.x), _mm_mul_ps(tv, b.x)), _mm_add_ps(_mm_mul_ps(s, a.y), _mm_mul_ps(tv, b.y)),
-		_mm_add_ps(_mm_mul_ps(s, a.z), _mm_mul_ps(tv, b.z)), _mm_add_ps(_mm_mul_ps(s, a.w), _mm_mul_ps(tv, b.w))};
-	const __m128 lengthSquared =
-		OrderedSum(_mm_mul_ps(r.x, r.x), _mm_mul_ps(r.y, r.y), _mm_mul_ps(r.z, r.z), _mm_mul_ps(r.w, r.w));
-	// A zero quaternion is left as it is.
-	const __m128 zero = _mm_cmpeq_ps(lengthSquared, _mm_setzero_ps());
-	const __m128 length = _mm_sqrt_ps(lengthSquared);
-	r.x = SelectPs(zero, r.x, _mm_div_ps(r.x, length));
-	r.y = SelectPs(zero, r.y, _mm_div_ps(r.y, length));
-	r.z = SelectPs(zero, r.z, _mm_div_ps(r.z, length));
-	r.w = SelectPs(zero, r.w, _mm_div_ps(r.w, length));
-	StoreTransposed(r, out);
+	BlendGroups<1>(p, q, t, align, out);
 }
 
+void QuaternionBlendMany(const Quaternion *p, const Quaternion *q, const float *t, const bool *align, Quaternion *out,
+	int count)
+{
+	int i = 0;
+	for (; i + 8 <= count; i += 8)
+		BlendGroups<2>(p + i, q + i, t + i, align + i, out + i);
+	for (; i < count; i += 4)
+		BlendGroups<1>(p + i, q + i, t + i, align + i, out + i);
+}
+
+namespace
+{
 // Each lane does QuaternionAlign and QuaternionSlerpRaw's operations in
 // their order, so every lane rounds as they do; the transcendental steps go
 // through the four-lane exact forms. Lanes that take neither the spherical
 // nor the linear path (nearly opposite, or not a number) are left to the
-// one-lane function.
-void QuaternionSlerp4(const Quaternion *p, const Quaternion *q, const float *t, const bool *align, Quaternion *out)
+// one-lane function. `groups` groups of four run side by side: one group's
+// arc cosine is a long chain of dependent steps, and two chains overlap.
+template <int groups>
+void SlerpGroups(const Quaternion *p, const Quaternion *q, const float *t, const bool *align, Quaternion *out)
 {
-	const Lanes4 a = LoadTransposed(p);
-	Lanes4 b = LoadTransposed(q);
 	const __m128 one = _mm_set1_ps(1.0f);
 	const __m128 tiny = _mm_set1_ps(1e-6f);
-	AlignLanes(a, b, AlignMask(align));
-
-	const __m128 c = OrderedSum(_mm_mul_ps(a.x, b.x), _mm_mul_ps(a.y, b.y), _mm_mul_ps(a.z, b.z), _mm_mul_ps(a.w, b.w));
-	const __m128 notOpposite = _mm_cmpgt_ps(_mm_add_ps(one, c), tiny);
-	const __m128 apartEnough = _mm_cmpgt_ps(_mm_sub_ps(one, c), tiny);
-	const __m128 spherical = _mm_and_ps(notOpposite, apartEnough);
 	const __m128 half = _mm_set1_ps(0.5f);
-
-	// The angle and the sines (lanes off the spherical path work on a
-	// harmless stand-in and are overwritten below).
-	const __m128 omega = ExactAcos4(SelectPs(spherical, c, half));
-	const __m128 sineOmega = ExactSine4(omega);
-	const __m128 scale = _mm_div_ps(one, sineOmega);
-	const __m128 tv = _mm_loadu_ps(t);
-	const __m128 oneMinusT = _mm_sub_ps(one, tv);
-	const __m128 x1 = _mm_mul_ps(oneMinusT, omega);
-	const __m128 x2 = _mm_mul_ps(tv, omega);
 	const __m128 zero = _mm_setzero_ps();
-	// SlerpSine: omega's sine at omega, the angle itself at 0, else its sine.
-	auto slerpSine = [&](__m128 x) {
-		const __m128 atOmega = _mm_cmpeq_ps(x, omega);
-		const __m128 atZero = _mm_cmpeq_ps(x, zero);
-		const __m128 sine = ExactSine4(SelectPs(_mm_or_ps(atOmega, atZero), half, x));
-		return SelectPs(atOmega, sineOmega, SelectPs(atZero, x, sine));
-	};
-	const __m128 sine1 = slerpSine(x1);
-	const __m128 sameAngle = _mm_cmpeq_ps(x2, x1);
-	const __m128 sine2 = _mm_movemask_ps(sameAngle) == 0xF ? sine1 : SelectPs(sameAngle, sine1, slerpSine(x2));
-	const __m128 weightA = SelectPs(apartEnough, _mm_mul_ps(sine1, scale), oneMinusT);
-	const __m128 weightB = SelectPs(apartEnough, _mm_mul_ps(sine2, scale), tv);
-
-	const Lanes4 r{_mm_add_ps(_mm_mul_ps(weightA, a.x), _mm_mul_ps(weightB, b.x)),
-		_mm_add_ps(_mm_mul_ps(weightA, a.y), _mm_mul_ps(weightB, b.y)),
-		_mm_add_ps(_mm_mul_ps(weightA, a.z), _mm_mul_ps(weightB, b.z)),
-		_mm_add_ps(_mm_mul_ps(weightA, a.w), _mm_mul_ps(weightB, b.w))};
-	Quaternion mixed[4];
-	StoreTransposed(r, mixed);
-	const int fallback = ~_mm_movemask_ps(notOpposite) & 0xF;
-	for (int i = 0; i < 4; i++)
+	Lanes4 a[groups], b[groups];
+	__m128 notOpposite[groups], apartEnough[groups], cosine[groups], tv[groups];
+	bool halves = false;
+#pragma GCC unroll 4
+	for (int g = 0; g < groups; g++)
 	{
-		if (!(fallback & (1 << i)))
-			continue;
-		if (align[i])
-			QuaternionSlerp(p[i], q[i], t[i], mixed[i]);
-		else
-			QuaternionSlerpRaw(p[i], q[i], t[i], mixed[i]);
+		a[g] = LoadTransposed(p + 4 * g);
+		b[g] = LoadTransposed(q + 4 * g);
+		AlignLanes(a[g], b[g], AlignMask(align + 4 * g));
+		const __m128 c = OrderedSum(_mm_mul_ps(a[g].x, b[g].x), _mm_mul_ps(a[g].y, b[g].y),
+			_mm_mul_ps(a[g].z, b[g].z), _mm_mul_ps(a[g].w, b[g].w));
+		notOpposite[g] = _mm_cmpgt_ps(_mm_add_ps(one, c), tiny);
+		apartEnough[g] = _mm_cmpgt_ps(_mm_sub_ps(one, c), tiny);
+		// Lanes off the spherical path work on a harmless stand-in and are
+		// overwritten below.
+		cosine[g] = SelectPs(_mm_and_ps(notOpposite[g], apartEnough[g]), c, _mm_set1_ps(0.75f));
+		tv[g] = _mm_loadu_ps(t + 4 * g);
+		halves = halves || _mm_movemask_ps(_mm_cmpeq_ps(tv[g], half)) != 0;
 	}
-	for (int i = 0; i < 4; i++)
-		out[i] = mixed[i];
+
+	// The angle and its sine; where t is 1/2 the two angles are half of
+	// omega, whose sine comes with omega's.
+	__m128 omega[groups], sineOmega[groups], sineHalf[groups];
+	for (int g = 0; g < groups; g++)
+		sineHalf[g] = zero;
+	ExactAcosSines<groups>(cosine, halves, omega, sineOmega, sineHalf);
+
+	for (int g = 0; g < groups; g++)
+	{
+		const __m128 halfOmega = halves ? _mm_mul_ps(omega[g], half) : zero;
+		const __m128 scale = _mm_div_ps(one, sineOmega[g]);
+		const __m128 oneMinusT = _mm_sub_ps(one, tv[g]);
+		const __m128 x1 = _mm_mul_ps(oneMinusT, omega[g]);
+		const __m128 x2 = _mm_mul_ps(tv[g], omega[g]);
+		// SlerpSine: omega's sine at omega, the angle itself at 0, else its
+		// sine (known already at half of omega).
+		auto slerpSine = [&](__m128 x) {
+			const __m128 atOmega = _mm_cmpeq_ps(x, omega[g]);
+			const __m128 atZero = _mm_cmpeq_ps(x, zero);
+			const __m128 atHalf = halves ? _mm_cmpeq_ps(x, halfOmega) : zero;
+			const __m128 known = _mm_or_ps(_mm_or_ps(atOmega, atZero), atHalf);
+			const __m128 sine = _mm_movemask_ps(known) == 0xF ? zero : ExactSine4(SelectPs(known, half, x));
+			return SelectPs(atOmega, sineOmega[g], SelectPs(atZero, x, SelectPs(atHalf, sineHalf[g], sine)));
+		};
+		const __m128 sine1 = slerpSine(x1);
+		const __m128 sameAngle = _mm_cmpeq_ps(x2, x1);
+		const __m128 sine2 = _mm_movemask_ps(sameAngle) == 0xF ? sine1 : SelectPs(sameAngle, sine1, slerpSine(x2));
+		const __m128 weightA = SelectPs(apartEnough[g], _mm_mul_ps(sine1, scale), oneMinusT);
+		const __m128 weightB = SelectPs(apartEnough[g], _mm_mul_ps(sine2, scale), tv[g]);
+
+		const Lanes4 &l = a[g], &r = b[g];
+		const Lanes4 mixedLanes{_mm_add_ps(_mm_mul_ps(weightA, l.x), _mm_mul_ps(weightB, r.x)),
+			_mm_add_ps(_mm_mul_ps(weightA, l.y), _mm_mul_ps(weightB, r.y)),
+			_mm_add_ps(_mm_mul_ps(weightA, l.z), _mm_mul_ps(weightB, r.z)),
+			_mm_add_ps(_mm_mul_ps(weightA, l.w), _mm_mul_ps(weightB, r.w))};
+		Quaternion mixed[4];
+		StoreTransposed(mixedLanes, mixed);
+		const int fallback = ~_mm_movemask_ps(notOpposite[g]) & 0xF;
+		for (int i = 0; i < 4; i++)
+		{
+			if (!(fallback & (1 << i)))
+				continue;
+			const int k = 4 * g + i;
+			if (align[k])
+				QuaternionSlerp(p[k], q[k], t[k], mixed[i]);
+			else
+				QuaternionSlerpRaw(p[k], q[k], t[k], mixed[i]);
+		}
+		for (int i = 0; i < 4; i++)
+			out[4 * g + i] = mixed[i];
+	}
+}
+} // namespace
+
+void QuaternionSlerp4(const Quaternion *p, const Quaternion *q, const float *t, const bool *align, Quaternion *out)
+{
+	SlerpGroups<1>(p, q, t, align, out);
+}
+
+void QuaternionSlerpMany(const Quaternion *p, const Quaternion *q, const float *t, const bool *align, Quaternion *out,
+	int count)
+{
+	int i = 0;
+	for (; i + 8 <= count; i += 8)
+		SlerpGroups<2>(p + i, q + i, t + i, align + i, out + i);
+	for (; i < count; i += 4)
+		SlerpGroups<1>(p + i, q + i, t + i, align + i, out + i);
 }
 
 void QuaternionScaleTowardsIdentity(const Quaternion &p, float t, Quaternion &out)

@@ -276,7 +276,7 @@ void BlendPoses(StudioModelHeader *model, Quaternion *rotations1, Vector *positi
 		blends.Add(b, rotations2[b], rotations1[b], 1.0f - s, !FixedAlignment(model, b));
 		positions1[b] = positions1[b] * (1.0f - s) + positions2[b] * s;
 	}
-	blends.Run(QuaternionBlend4, rotations1);
+	blends.Run(QuaternionBlendMany, rotations1);
 }
 
 void ScalePose(StudioModelHeader *model, Quaternion *rotations, Vector *positions, int sequence, float s,
@@ -337,7 +337,7 @@ void MixPoseIntoBase(StudioModelHeader *model, Quaternion *baseRotations, Vector
 			basePositions[b] = positions2[b] * w + basePositions[b] * (1.0f - w);
 		}
 	}
-	slerps.Run(QuaternionSlerp4, baseRotations);
+	slerps.Run(QuaternionSlerpMany, baseRotations);
 }
 
 namespace

@@ -1,16 +1,21 @@
 // Rotations of a pose's bones gathered to be blended or slerped four at a
-// time (QuaternionBlend4, QuaternionSlerp4): each bone gets exactly what the
-// one-lane function gives, with the arithmetic of four bones side by side.
+// time (QuaternionBlend4, QuaternionSlerp4 or QuaternionSlerpMany): each bone
+// gets exactly what the one-lane function gives, with the arithmetic of four
+// bones side by side.
 #pragma once
 
 #include "engine/studio.h"
 #include "tier1/quaternion.h"
+#include "tier1/quaternionruns.h"
 
 class RotationBatch
 {
 public:
 	using Kernel = void (*)(const Quaternion *p, const Quaternion *q, const float *t, const bool *align,
 		Quaternion *out);
+	// A kernel over a whole run (a multiple of 4 entries).
+	using RunKernel = void (*)(const Quaternion *p, const Quaternion *q, const float *t, const bool *align,
+		Quaternion *out, int count);
 
 	// Bone `bone` becomes kernel(from, to, t) (aligned or raw) when the batch runs.
 	void Add(int bone, const Quaternion &from, const Quaternion &to, float t, bool align)
@@ -29,17 +34,36 @@ public:
 		const int count = m_nCount;
 		if (count == 0)
 			return;
-		// The last group fills up with copies of its last entry.
-		while (m_nCount % 4 != 0)
-			Add(m_Bones[count - 1], m_From[count - 1], m_To[count - 1], m_T[count - 1], m_Align[count - 1]);
+		PadToGroups();
 		for (int i = 0; i < m_nCount; i += 4)
 			kernel(m_From + i, m_To + i, m_T + i, m_Align + i, m_From + i);
+		Scatter(count, rotations);
+	}
+	void Run(RunKernel kernel, Quaternion *rotations)
+	{
+		const int count = m_nCount;
+		if (count == 0)
+			return;
+		PadToGroups();
+		kernel(m_From, m_To, m_T, m_Align, m_From, m_nCount);
+		Scatter(count, rotations);
+	}
+
+private:
+	// The last group fills up with copies of its last entry.
+	void PadToGroups()
+	{
+		const int last = m_nCount - 1;
+		while (m_nCount % 4 != 0)
+			Add(m_Bones[last], m_From[last], m_To[last], m_T[last], m_Align[last]);
+	}
+	void Scatter(int count, Quaternion *rotations)
+	{
 		for (int i = 0; i < count; i++)
 			rotations[m_Bones[i]] = m_From[i];
 		m_nCount = 0;
 	}
 
-private:
 	static constexpr int kCapacity = MAXSTUDIOBONES + 3;
 	int m_nCount = 0;
 	int m_Bones[kCapacity];

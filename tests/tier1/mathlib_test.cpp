@@ -476,3 +476,64 @@ TEST(ExactSine, EveryAnswerIsTheLibrarySineRoundedToFloat)
 		EXPECT_TRUE(same(x)) << x;
 	EXPECT_TRUE(std::isnan(ExactSine(std::nanf(""))));
 }
+
+TEST(ExactSine, ArcCosineWithItsSinesGivesTheLibraryValues)
+{
+	// Every 5th float of (1/2, 1) (where the sines come from the arc cosine's
+	// reduction), every 97th of the rest of [-1, 1], then values outside it:
+	// the angle as the library's arc cosine, its sine and its half's sine as
+	// the library's sine of those floats. Without the half the others are the
+	// same.
+	int wrong = 0;
+	auto check = [&wrong](const float *x) {
+		__m128 sine, halfSine, sineAlone, unused;
+		const __m128 angle = ExactAcosSines4(_mm_loadu_ps(x), true, sine, halfSine);
+		const __m128 angleAlone = ExactAcosSines4(_mm_loadu_ps(x), false, sineAlone, unused);
+		float got[4][4];
+		_mm_storeu_ps(got[0], angle);
+		_mm_storeu_ps(got[1], sine);
+		_mm_storeu_ps(got[2], halfSine);
+		_mm_storeu_ps(got[3], angleAlone);
+		float alone[4];
+		_mm_storeu_ps(alone, sineAlone);
+		for (int i = 0; i < 4; i++)
+		{
+			const float a = static_cast<float>(std::acos(static_cast<double>(x[i])));
+			const float expected[4] = {a, static_cast<float>(std::sin(static_cast<double>(a))),
+				static_cast<float>(std::sin(static_cast<double>(a * 0.5f))), a};
+			const float gotLane[4] = {got[0][i], got[1][i], got[2][i], got[3][i]};
+			for (int k = 0; k < 4; k++)
+			{
+				const bool bothNan = std::isnan(expected[k]) && std::isnan(gotLane[k]);
+				wrong += bothNan || std::memcmp(&expected[k], &gotLane[k], sizeof(float)) == 0 ? 0 : 1;
+			}
+			wrong += std::isnan(expected[1]) == std::isnan(alone[i]) &&
+							 (std::isnan(alone[i]) || std::memcmp(&expected[1], &alone[i], sizeof(float)) == 0)
+				? 0
+				: 1;
+		}
+	};
+	auto sweep = [&check](float from, float to, uint32_t step) {
+		uint32_t low, high;
+		std::memcpy(&low, &from, sizeof(low));
+		std::memcpy(&high, &to, sizeof(high));
+		for (uint32_t bits = low; bits + 3 * step <= high; bits += 4 * step)
+		{
+			float x[4];
+			for (uint32_t i = 0; i < 4; i++)
+			{
+				const uint32_t lane = bits + step * i;
+				std::memcpy(&x[i], &lane, sizeof(float));
+			}
+			check(x);
+		}
+	};
+	sweep(0.5f, 1.0f, 5);
+	sweep(0.0f, 0.5f, 97);
+	sweep(-0.0f, -1.0f, 97);
+	const float edges[] = {0.5f, std::nextafter(0.5f, 1.0f), std::nextafter(1.0f, 0.0f), 1.0f, -1.0f,
+		std::nextafter(-1.0f, 0.0f), 0.0f, -0.0f, 1.5f, -7.0f, std::numeric_limits<float>::infinity(), std::nanf("")};
+	for (size_t i = 0; i + 4 <= std::size(edges); i++)
+		check(edges + i);
+	EXPECT_EQ(wrong, 0);
+}

@@ -8,6 +8,7 @@
 #include "mathtest.h"
 #include "tier1/matrix3x4.h"
 #include "tier1/quaternion.h"
+#include "tier1/quaternionruns.h"
 
 namespace
 {
@@ -452,6 +453,13 @@ TEST(Quaternion, FourSlerpsAtOnceGiveTheOneLaneBits)
 			{
 			case 0: q[i] = p[i]; break;  // equal: linear weights
 			case 1: QuaternionMultiplyAligned(p[i], tilt, q[i]); break;
+			case 4:  // a pose's neighbour: up to 60 degrees away
+			{
+				Vector axis(next(), next() - 0.5f, 1.0f);
+				VectorNormalize(axis);
+				QuaternionMultiplyAligned(p[i], AboutAxis(axis, 60.0f * next()), q[i]);
+				break;
+			}
 			case 2: q[i] = Quaternion(-p[i].x, -p[i].y, -p[i].z, -p[i].w); break;  // opposite
 			case 3:
 				q[i] = randomRotation();
@@ -488,4 +496,50 @@ TEST(Quaternion, FourSlerpsAtOnceGiveTheOneLaneBits)
 		align[i] ? QuaternionSlerp(p[i], q[i], t[i], expected[i]) : QuaternionSlerpRaw(p[i], q[i], t[i], expected[i]);
 	QuaternionSlerp4(p, q, t, align, p);
 	EXPECT_EQ(std::memcmp(p, expected, sizeof(expected)), 0);
+}
+
+TEST(Quaternion, SlerpsAndBlendsOverARunGiveTheOneLaneBits)
+{
+	// Runs of 4, 8 and 12 (eight at a time, then four), written over the
+	// first input: neighbours up to 60 degrees apart at t = 1/2 and other
+	// weights, equal and opposite pairs and raw lanes among them.
+	UnitFloats next(4242);
+	int mismatches = 0;
+	for (int round = 0; round < 600; round++)
+	{
+		const int count = 4 * (1 + round % 3);
+		Quaternion p[12], q[12], blended[12], expectedSlerp[12], expectedBlend[12];
+		float t[12];
+		bool align[12];
+		for (int i = 0; i < count; i++)
+		{
+			AnglesToQuaternion(QAngle(360.0f * next(), 360.0f * next() - 180.0f, 90.0f * next()), p[i]);
+			Vector axis(next() - 0.5f, next(), 1.0f);
+			VectorNormalize(axis);
+			QuaternionMultiplyAligned(p[i], AboutAxis(axis, 60.0f * next()), q[i]);
+			if ((round + i) % 13 == 0)
+				q[i] = p[i];
+			if ((round + i) % 17 == 0)
+				q[i] = Quaternion(-p[i].x, -p[i].y, -p[i].z, -p[i].w);
+			t[i] = round % 4 == 0 ? next() : (round % 4 == 1 ? 0.0f : 0.5f);
+			align[i] = (round + i) % 5 != 0;
+			if (align[i])
+			{
+				QuaternionSlerp(p[i], q[i], t[i], expectedSlerp[i]);
+				QuaternionBlend(p[i], q[i], t[i], expectedBlend[i]);
+			}
+			else
+			{
+				QuaternionSlerpRaw(p[i], q[i], t[i], expectedSlerp[i]);
+				QuaternionBlendRaw(p[i], q[i], t[i], expectedBlend[i]);
+			}
+			blended[i] = p[i];
+		}
+		const size_t bytes = sizeof(Quaternion) * static_cast<size_t>(count);
+		QuaternionBlendMany(blended, q, t, align, blended, count);
+		mismatches += std::memcmp(blended, expectedBlend, bytes) == 0 ? 0 : 1;
+		QuaternionSlerpMany(p, q, t, align, p, count);
+		mismatches += std::memcmp(p, expectedSlerp, bytes) == 0 ? 0 : 1;
+	}
+	EXPECT_EQ(mismatches, 0);
 }
