@@ -390,7 +390,10 @@ void CBasePlayerAnimState::ShowDebugFrame()
 	ShowDebugState(firstLine);
 	AnimStateLog(this, "--------------------------------------------\n\n");
 #else
-	if (SHOW_ANIM_STATE.GetInt() == m_pPlayer->EntityIndex())
+	// -1 shows none: an entity without an edict, whose index is -1 too, is
+	// not shown by it.
+	const int shown = SHOW_ANIM_STATE.GetInt();
+	if (shown >= 0 && shown == m_pPlayer->EntityIndex())
 		ShowDebugState(20);
 #endif
 }
