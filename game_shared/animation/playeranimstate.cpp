@@ -222,13 +222,9 @@ const CBasePlayerAnimState::PoseIndices *CBasePlayerAnimState::PoseIndicesOf(Stu
 		return nullptr;
 	const int modelNumber = m_pPlayer->GetModelNumber();
 	PoseIndices &kept = m_PoseIndices;
-	if (kept.m_pModel != model || kept.m_pHeader != model->Header() ||
-		kept.m_pVirtualModel != model->GetVirtualModel() || kept.m_nModelNumber != modelNumber)
+	if (!kept.m_Model.Matches(model, modelNumber))
 	{
-		kept.m_pModel = model;
-		kept.m_pHeader = model->Header();
-		kept.m_pVirtualModel = model->GetVirtualModel();
-		kept.m_nModelNumber = modelNumber;
+		kept.m_Model.Assign(model, modelNumber);
 		kept.m_nBodyYaw = PoseIndex(m_pPlayer, model, "body_yaw");
 		kept.m_nBodyPitch = PoseIndex(m_pPlayer, model, "body_pitch");
 		kept.m_nMoveX = PoseIndex(m_pPlayer, model, "move_x");
@@ -240,7 +236,11 @@ const CBasePlayerAnimState::PoseIndices *CBasePlayerAnimState::PoseIndicesOf(Stu
 
 int CBasePlayerAnimState::PoseIndexOf(StudioModelHeader *model, int PoseIndices::*field, const char *name)
 {
-	const PoseIndices *indices = PoseIndicesOf(model);
+	if (!model)
+		return PoseIndex(m_pPlayer, model, name);
+	// Within an update the numbers taken at its start serve (none taken: the
+	// model was not ready, and PoseIndex asks it again).
+	const PoseIndices *indices = m_bInUpdate && model == m_pUpdateModel ? m_pUpdatePoseIndices : PoseIndicesOf(model);
 	return indices ? indices->*field : PoseIndex(m_pPlayer, model, name);
 }
 
@@ -346,6 +346,7 @@ void CBasePlayerAnimState::Update(float eyeYaw, float eyePitch)
 	m_vecUpdateVelocity = PlayerVelocity();
 	m_flUpdateSpeed = std::sqrt(m_vecUpdateVelocity.x * m_vecUpdateVelocity.x +
 								m_vecUpdateVelocity.y * m_vecUpdateVelocity.y);
+	m_pUpdatePoseIndices = model ? PoseIndicesOf(model) : nullptr;
 	m_bInUpdate = true;
 	m_flEyeYaw = NormalizeAngle180(eyeYaw);
 	m_flEyePitch = NormalizeAngle180(eyePitch);
@@ -389,7 +390,10 @@ void CBasePlayerAnimState::ShowDebugFrame()
 	ShowDebugState(firstLine);
 	AnimStateLog(this, "--------------------------------------------\n\n");
 #else
-	if (SHOW_ANIM_STATE.GetInt() == m_pPlayer->EntityIndex())
+	// -1 shows none: an entity without an edict, whose index is -1 too, is
+	// not shown by it.
+	const int shown = SHOW_ANIM_STATE.GetInt();
+	if (shown >= 0 && shown == m_pPlayer->EntityIndex())
 		ShowDebugState(20);
 #endif
 }
@@ -492,10 +496,14 @@ void CBasePlayerAnimState::UpdateLayerPair(StudioModelHeader *model, float cycle
 // C3.
 void CBasePlayerAnimState::TrimHiddenLayers(int first, int count)
 {
-	auto shown = [this](int index) -> CAnimationLayer * {
-		if (index < 0 || index >= m_pPlayer->m_AnimOverlay.Count())
+	// Storing weights and orders leaves the layer list where it is: its start
+	// and length are read once rather than after every store.
+	CAnimationLayer *const layers = m_pPlayer->m_AnimOverlay.Base();
+	const int layerCount = m_pPlayer->m_AnimOverlay.Count();
+	auto shown = [layers, layerCount](int index) -> CAnimationLayer * {
+		if (index < 0 || index >= layerCount)
 			return nullptr;
-		CAnimationLayer &layer = m_pPlayer->m_AnimOverlay[index];
+		CAnimationLayer &layer = layers[index];
 		return IsLayerShown(layer) && layer.m_flWeight > 0.0f ? &layer : nullptr;
 	};
 	float sum = 0.0f;
@@ -521,9 +529,9 @@ void CBasePlayerAnimState::TrimHiddenLayers(int first, int count)
 	}
 	for (int i = full - 1; i >= 0; --i)
 	{
-		if (first + i >= m_pPlayer->m_AnimOverlay.Count())
+		if (first + i >= layerCount)
 			continue;
-		HideLayer(m_pPlayer->m_AnimOverlay[first + i]);
+		HideLayer(layers[first + i]);
 	}
 }
 

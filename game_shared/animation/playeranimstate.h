@@ -19,6 +19,7 @@
 // console and to "AnimStateServer.log" / "AnimStateClient.log".
 #pragma once
 
+#include "game_shared/animation/studiomodelkey.h"
 #include "game_shared/animation/sequencetransitionqueue.h"
 #include "sharedanimating.h"
 #include "tier1/vector.h"
@@ -141,10 +142,7 @@ private:
 	// entity's model number: a different one is looked up again).
 	struct PoseIndices
 	{
-		const void *m_pModel = nullptr;
-		const void *m_pHeader = nullptr;
-		const void *m_pVirtualModel = nullptr;
-		int m_nModelNumber = -1;
+		StudioModelKey m_Model;
 		int m_nBodyYaw = -1;
 		int m_nBodyPitch = -1;
 		int m_nMoveX = -1;
@@ -157,11 +155,13 @@ private:
 	int PoseIndexOf(StudioModelHeader *model, int PoseIndices::*field, const char *name);
 
 	// What does not change within an update: the model, the velocity and
-	// its horizontal length, taken once at its start.
+	// its horizontal length, and the model's pose parameter numbers (when
+	// the model had them ready), taken once at its start.
 	bool m_bInUpdate = false;
 	StudioModelHeader *m_pUpdateModel = nullptr;
 	Vector m_vecUpdateVelocity{0.0f, 0.0f, 0.0f};
 	float m_flUpdateSpeed = 0.0f;
+	const PoseIndices *m_pUpdatePoseIndices = nullptr;
 	PoseIndices m_PoseIndices;
 
 	// The model is the update's (StudioHeader once per update).

@@ -153,14 +153,34 @@ int SequenceForName(StudioModelHeader *model, const char *label)
 {
 	if (!Ready(model) || !label)
 		return 0;
+	const int sequence = SequenceWithLabel(model, label);
+	return sequence != -1 ? sequence : WeightedSequenceOfActivityName(model, label);
+}
+
+int SequenceWithLabel(StudioModelHeader *model, const char *label)
+{
+	if (!Ready(model) || !label)
+		return 0;
 	const int count = model->SequenceCount();
 	for (int i = 0; i < count; i++)
 	{
 		if (!V_CompareNoCaseCrt(model->SequenceDescAt(i).Label(), label))
 			return i;
 	}
-	const int activity = ActivityForName(model, label);
+	return -1;
+}
+
+int WeightedSequenceOfActivityName(StudioModelHeader *model, const char *name)
+{
+	if (!Ready(model) || !name)
+		return 0;
+	const int activity = ActivityForName(model, name);
 	return activity == -1 ? -1 : SelectWeightedSequence(model, activity, -1);
+}
+
+bool IsSequenceModelReady(StudioModelHeader *model)
+{
+	return Ready(model);
 }
 
 int SelectWeightedSequence(StudioModelHeader *model, int activity, int currentSequence)

@@ -45,6 +45,16 @@ int ActivityForName(StudioModelHeader *model, const char *name);
 // among the sequences of the activity of that name; -1 when neither, 0 when
 // not ready.
 int SequenceForName(StudioModelHeader *model, const char *label);
+// SequenceForName's two halves: the first sequence with the label (case
+// ignored), -1 when none; and the weighted choice among the sequences of the
+// activity of that name, -1 when no sequence has that activity name. Both 0
+// when not ready. Only the first is a function of the model alone (the
+// choice draws a random number each time).
+int SequenceWithLabel(StudioModelHeader *model, const char *label);
+int WeightedSequenceOfActivityName(StudioModelHeader *model, const char *name);
+// Whether a model answers sequence questions: it has a header and its
+// virtual model is ready.
+bool IsSequenceModelReady(StudioModelHeader *model);
 // A sequence of the activity chosen at random by weight, keeping the current
 // sequence when it plays the activity with a negative weight; 0 when not
 // ready, -1 when no sequence plays the activity.

@@ -20,6 +20,7 @@
 #include "engine/iphysicssurfaceprops.h"
 #include "engine/ivphysics.h"
 #include "game/playerstate.h"
+#include "game_shared/animation/studiomodelkey.h"
 #include "game_shared/playerviewparams.h"
 #include "game_shared/usercmd.h"
 #include "server/player/basecombatcharacter.h"
@@ -829,6 +830,20 @@ public:
 	bool m_bDuckToggled = false;
 
 private:
+	// The sequence labelled "<prefix><animation extension>" that the
+	// animation choice plays (standing and crouched aim), found by label
+	// once for each model and extension; -1 when the model has no such
+	// label (the choice then falls back to a fresh weighted pick by
+	// activity name each time).
+	struct AimSequenceLookup
+	{
+		StudioModelKey m_Model;
+		char m_szExtension[sizeof(m_szAnimExtension)] = {};
+		int m_nSequence = -1;
+	};
+	AimSequenceLookup m_AimSequenceLookups[2];
+	int AimSequence(bool ducking);
+
 	CUtlVector<CHandle<CBaseEntity>> m_SimulatedByThisPlayer;
 	int32 m_iFrags = 0;
 	int32 m_iDeaths = 0;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "engine/iengineserver.h"
+#include "game_shared/animation/sequencehelpers.h"
 #include "game_shared/entity/collisionproperty.h"
 #include "game_shared/movement/imovehelper.h"
 #include "game_shared/usermessages.h"
@@ -73,18 +74,25 @@ CBaseEntity *TrainUnder(CBasePlayer *player)
 	return trace.m_flFraction < 1.0f ? trace.m_pEnt : nullptr;
 }
 
+// The name made of a prefix and the animation extension. Joined by hand:
+// formatting costs more than the search (this runs at every think); cut at
+// the buffer as formatting would.
+constexpr size_t kAnimNameSize = 64;
+void JoinAnimName(char (&name)[kAnimNameSize], const char *prefix, const char *extension)
+{
+	const size_t head = strnlen(prefix, sizeof(name) - 1);
+	memcpy(name, prefix, head);
+	const size_t tail = strnlen(extension, sizeof(name) - 1 - head);
+	memcpy(name + head, extension, tail);
+	name[head + tail] = '\0';
+}
+
 // Sequence of a name made of a prefix and the animation extension; 0 when
 // the model has none.
 int SequenceOf(CBasePlayer *player, const char *prefix)
 {
-	// Joined by hand: formatting costs more than the search (this runs at
-	// every think); cut at the buffer as formatting would.
-	char name[64];
-	const size_t head = strnlen(prefix, sizeof(name) - 1);
-	memcpy(name, prefix, head);
-	const size_t tail = strnlen(player->m_szAnimExtension, sizeof(name) - 1 - head);
-	memcpy(name + head, player->m_szAnimExtension, tail);
-	name[head + tail] = '\0';
+	char name[kAnimNameSize];
+	JoinAnimName(name, prefix, player->m_szAnimExtension);
 	const int sequence = player->FindSequenceByName(name);
 	return sequence == -1 ? 0 : sequence;
 }
@@ -439,7 +447,7 @@ void CBasePlayer::SetAnimation(int animation)
 		// The idle branch: a shot still playing is left to finish.
 		if (m_Activity == ACT_RANGE_ATTACK1 && !IsActivityDone())
 			return;
-		const int sequence = SequenceOf(this, ducking ? "crouch_aim_" : "ref_aim_");
+		const int sequence = AimSequence(ducking);
 		m_Activity = ACT_WALK;
 		if (sequence != m_nSequence)
 		{
@@ -458,6 +466,33 @@ void CBasePlayer::SetAnimation(int animation)
 		ResetSequence(sequence);
 		StoreCycle(0.0f);
 	}
+}
+
+// SequenceOf for the aim prefixes, with the search by label kept for the
+// model and extension: the label's sequence is the same every time, while
+// the fallback by activity name draws afresh.
+int CBasePlayer::AimSequence(bool ducking)
+{
+	const char *prefix = ducking ? "crouch_aim_" : "ref_aim_";
+	StudioModelHeader *model = StudioHeader();
+	if (!IsSequenceModelReady(model))
+		return 0;
+	AimSequenceLookup &lookup = m_AimSequenceLookups[ducking ? 1 : 0];
+	const int modelNumber = GetModelNumber();
+	char name[kAnimNameSize];
+	if (!lookup.m_Model.Matches(model, modelNumber) ||
+		memcmp(lookup.m_szExtension, m_szAnimExtension, sizeof(m_szAnimExtension)) != 0)
+	{
+		JoinAnimName(name, prefix, m_szAnimExtension);
+		lookup.m_nSequence = SequenceWithLabel(model, name);
+		lookup.m_Model.Assign(model, modelNumber);
+		memcpy(lookup.m_szExtension, m_szAnimExtension, sizeof(m_szAnimExtension));
+	}
+	if (lookup.m_nSequence != -1)
+		return lookup.m_nSequence;
+	JoinAnimName(name, prefix, m_szAnimExtension);
+	const int sequence = WeightedSequenceOfActivityName(model, name);
+	return sequence == -1 ? 0 : sequence;
 }
 
 void CBasePlayer::UpdatePlayerSound()

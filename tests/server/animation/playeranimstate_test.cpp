@@ -231,6 +231,23 @@ TEST_F(PlayerAnimStateTest, TheDebugDisplayGoesToTheConsoleAndTheLog)
 	EXPECT_EQ(log.rfind("main: idle(0)", 0), 0u);
 	EXPECT_NE(log.find("ent yaw: 0.00, body_yaw: 0.00"), std::string::npos);
 
+	// -1 shows no one, not even an animated entity without an edict (whose
+	// index is -1 as well).
+	sv_showanimstate.SetIntValue(-1);
+	sv_showanimstate_log.SetIntValue(1);
+	CBaseAnimatingOverlay *withoutEdict = new CBaseAnimatingOverlay();
+	withoutEdict->AddEngineFlags(EFL_SERVER_ONLY);
+	m_Context.Finish(withoutEdict, "player");
+	ASSERT_EQ(withoutEdict->EntityIndex(), -1);
+	withoutEdict->AssignModel("models/player.mdl");
+	CTestAnimState *state = new CTestAnimState();
+	state->Init(withoutEdict, PlayerAnimStateConfig{90.0f, PLAYER_MOVEMENT_XY, true});
+	capture.Clear();
+	state->Update(0.0f, 0.0f);
+	m_pState->Update(0.0f, 0.0f);
+	EXPECT_EQ(capture.Text(), "");
+	state->Release();
+
 	CloseAnimStateLog();
 	sv_showanimstate.SetIntValue(-1);
 	sv_showanimstate_log.SetIntValue(0);

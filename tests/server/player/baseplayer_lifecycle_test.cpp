@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "entitytest.h"
 #include "game_shared/activityregistry.h"
+#include "game_shared/animation/sequencehelpers.h"
 #include "game_shared/gameusermessages.h"
 #include "game_shared/movement/imovehelper.h"
 #include "game_shared/usermessages.h"
@@ -486,6 +489,86 @@ TEST_F(PlayerLifecycleTest, IdlePlayersAimAndDeathsUseTheModelsActivities)
 	}
 	player->SetAnimation(PLAYER_DIE);
 	EXPECT_GE(player->m_Activity, 20);
+}
+// The aim sequence follows the model and the animation extension as they
+// change; a model without the label falls back to a weighted pick among the
+// sequences whose activity has that name, drawn afresh at every choice.
+TEST_F(PlayerLifecycleTest, TheAimSequenceFollowsModelAndExtension)
+{
+	FreeActivityRegistry();
+	RegisterSharedActivities();
+	std::string text;
+	{
+		std::ifstream in(std::string(ZYR_SOURCE_DIR) + "/game/models/player.tmdl", std::ios::binary);
+		ASSERT_TRUE(in.good());
+		text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+	}
+	auto replaced = [](std::string from, const std::string &what, const std::string &with) {
+		const size_t at = from.find(what);
+		EXPECT_NE(at, std::string::npos) << what;
+		if (at != std::string::npos)
+			from.replace(at, what.size(), with);
+		return from;
+	};
+	// The same figure with "walk" and "ref_aim_" swapped, and one with no
+	// "ref_aim_" label but two sequences of an activity of that name.
+	std::string swapped = replaced(text, "sequence walk\n", "sequence @\n");
+	swapped = replaced(swapped, "sequence ref_aim_\n", "sequence walk\n");
+	swapped = replaced(swapped, "sequence @\n", "sequence ref_aim_\n");
+	std::string byActivity = replaced(text, "sequence ref_aim_\n", "sequence aim_one\n  activity ref_aim_ 1\n");
+	byActivity = replaced(byActivity, "sequence crouch_aim_\n", "sequence aim_two\n  activity ref_aim_ 1\n");
+	CTestModels models(m_Engine);
+	const char *const paths[] = {"models/aim_a.mdl", "models/aim_b.mdl", "models/aim_c.mdl"};
+	const std::string *const texts[] = {&text, &swapped, &byActivity};
+	for (int i = 0; i < 3; ++i)
+	{
+		const std::string file = testing::TempDir() + "aim_model_" + std::to_string(i) + ".tmdl";
+		std::ofstream(file, std::ios::binary) << *texts[i];
+		MdlModel model;
+		std::string error;
+		ASSERT_TRUE(testmodels::ModelFromTextFile(file, model, error)) << error;
+		ASSERT_NE(models.Add(paths[i], model, &error), 0) << error;
+	}
+	CRecordingPlayer *player = Player(1);
+	player->m_fFlags |= FL_ONGROUND;
+	auto aim = [player] {
+		player->SetAnimation(PLAYER_IDLE);
+		return player->m_nSequence;
+	};
+
+	player->AssignModel(paths[0]);
+	const int first = player->FindSequenceByName("ref_aim_");
+	ASSERT_GT(first, 0);
+	EXPECT_EQ(aim(), first);
+	player->AssignModel(paths[1]);
+	const int second = player->FindSequenceByName("ref_aim_");
+	ASSERT_GT(second, 0);
+	ASSERT_NE(second, first);
+	EXPECT_EQ(aim(), second);
+	// An extension the model has no sequence for plays sequence 0; back
+	// without it, the label's sequence again.
+	player->SetAnimExtension("rifle");
+	EXPECT_EQ(aim(), 0);
+	player->SetAnimExtension("");
+	EXPECT_EQ(aim(), second);
+	player->AssignModel(paths[0]);
+	EXPECT_EQ(aim(), first);
+
+	player->AssignModel(paths[2]);
+	IndexModelActivities(player->StudioHeader());
+	const int one = player->FindSequenceByName("aim_one");
+	const int two = player->FindSequenceByName("aim_two");
+	ASSERT_GT(one, 0);
+	ASSERT_GT(two, 0);
+	bool sawOne = false, sawTwo = false;
+	for (int choice = 0; choice < 64 && !(sawOne && sawTwo); ++choice)
+	{
+		const int sequence = aim();
+		EXPECT_TRUE(sequence == one || sequence == two) << sequence;
+		sawOne = sawOne || sequence == one;
+		sawTwo = sawTwo || sequence == two;
+	}
+	EXPECT_TRUE(sawOne && sawTwo);
 }
 // Spawn points come from the map's text: bad keys leave a usable point, and
 // a point whose origin is bad or missing counts as the world's origin, which
