@@ -99,7 +99,8 @@ inline void PrefetchEntity(const ServerEdict *base, int index)
 class CTransmitClientView
 {
 public:
-	explicit CTransmitClientView(const CCheckTransmitInfo *info) : m_pInfo(info)
+	explicit CTransmitClientView(const CCheckTransmitInfo *info)
+		: m_pInfo(info), m_pVisibleSet(info->m_PVS), m_nVisibleSetSize(info->m_nPVSSize)
 	{
 		m_nAreas = info->m_AreasNetworked;
 		if (m_nAreas > MAX_TRANSMIT_AREAS)
@@ -161,9 +162,10 @@ private:
 	__attribute__((always_inline)) bool InVisibleSet(CServerNetworkProperty *network)
 	{
 		const EntityVisibilityInfo &record = network->VisibilityRecord();
-		if (!AreaConnected(record.m_nAreaNum) && !(record.m_nAreaNum2 != 0 && AreaConnected(record.m_nAreaNum2)))
-			return false;
-		return network->TestVisibleSet(m_pInfo->m_PVS, m_pInfo->m_nPVSSize);
+		// Most areas connect to the client's: that test comes first.
+		if (AreaConnected(record.m_nAreaNum) || (record.m_nAreaNum2 != 0 && AreaConnected(record.m_nAreaNum2)))
+			[[likely]] return network->TestVisibleSet(m_pVisibleSet, m_nVisibleSetSize);
+		return false;
 	}
 
 	enum
@@ -172,14 +174,20 @@ private:
 		UNKNOWN = -1,
 	};
 
-	bool AreaConnected(int area)
+	// The kept answer for the area, asked of the engine the first time.
+	__attribute__((always_inline)) bool AreaConnected(int area)
 	{
-		if (static_cast<unsigned>(area) >= CACHED_AREAS)
-			return AskEngine(area);
-		int8 &known = m_AreaConnected[area];
-		if (known == UNKNOWN)
-			known = AskEngine(area) ? 1 : 0;
-		return known != 0;
+		if (static_cast<unsigned>(area) < CACHED_AREAS && m_AreaConnected[area] != UNKNOWN) [[likely]]
+			return m_AreaConnected[area] != 0;
+		return AskEngineAndKeep(area);
+	}
+
+	__attribute__((noinline)) bool AskEngineAndKeep(int area)
+	{
+		const bool connected = AskEngine(area);
+		if (static_cast<unsigned>(area) < CACHED_AREAS)
+			m_AreaConnected[area] = connected ? 1 : 0;
+		return connected;
 	}
 
 	bool AskEngine(int area) const
@@ -193,6 +201,8 @@ private:
 	}
 
 	const CCheckTransmitInfo *m_pInfo;
+	const uint8 *m_pVisibleSet;
+	int m_nVisibleSetSize;
 	int m_nAreas;
 	int8 m_AreaConnected[CACHED_AREAS];
 	// Per edict index: whether the visible-set answer is kept, and the answer.
@@ -391,12 +401,13 @@ void CServerGameEnts::SelectTransmitEntities(CCheckTransmitInfo *info, const uin
 			return;
 		CBaseEntity *entity = EdictEntity(edict);
 		if (flags != FL_EDICT_PVSCHECK || !entity || isRelay || (entity->GetEngineFlags() & EFL_DIRTY_SPATIAL_INFO))
+			[[unlikely]]
 		{
 			decideOther(entity, flags, index);
 			return;
 		}
 		CServerNetworkProperty *network = entity->NetworkProp();
-		if (network->VisibilityRecord().m_nAreaNum == skyBoxArea)
+		if (network->VisibilityRecord().m_nAreaNum == skyBoxArea) [[unlikely]]
 		{
 			mark(entity, true);
 			return;
