@@ -41,12 +41,6 @@ void CBaseEntity::SetModelNumber(int index)
 	RefreshTransmitState();
 }
 
-int CBaseEntity::EntityIndex() const
-{
-	ServerEdict *edict = GetEdict();
-	return edict ? engine->IndexOfEdict(edict) : -1;
-}
-
 const EngineModel *CBaseEntity::ModelHandle() const
 {
 	return modelinfo ? modelinfo->GetModel(m_nModelIndex) : nullptr;

@@ -411,8 +411,8 @@ public:
 	const CServerNetworkProperty *NetworkProp() const { return &m_Network; }
 	CCollisionProperty *CollisionProp() { return &m_Collision; }
 	const CCollisionProperty *CollisionProp() const { return &m_Collision; }
-	// The edict's index asked from the engine; -1 without an edict.
-	int EntityIndex() const;
+	// The edict's index in the engine's edict array; -1 without an edict.
+	int EntityIndex() const { return m_Network.EntityIndex(); }
 	// The engine's model record of the model index.
 	const EngineModel *ModelHandle() const;
 	bool IsBrushModel() const;

@@ -6,7 +6,7 @@
 #include "server/core/entity/baseentity.h"
 
 CServerNetworkProperty::CServerNetworkProperty()
-	: m_pOuter(nullptr), m_pEdict(nullptr), m_bPendingStateChange(false)
+	: m_pOuter(nullptr), m_pEdict(nullptr), m_iEdictIndex(-1), m_bPendingStateChange(false)
 {
 	memset(&m_VisibilityInfo, 0, sizeof(m_VisibilityInfo));
 	TimedEventInit(m_Timer, &g_NetworkPropertyEventQueue, this);
@@ -21,6 +21,7 @@ CServerNetworkProperty::~CServerNetworkProperty()
 void CServerNetworkProperty::Init(CBaseEntity *outer)
 {
 	m_pEdict = nullptr;
+	m_iEdictIndex = -1;
 	m_bPendingStateChange = false;
 	m_pOuter = outer;
 	TimedEventInit(m_Timer, &g_NetworkPropertyEventQueue, this);
@@ -88,6 +89,7 @@ void CServerNetworkProperty::AttachEdict(ServerEdict *edict)
 	if (!edict)
 		edict = engine->CreateEdict(-1);
 	m_pEdict = edict;
+	m_iEdictIndex = edict ? engine->IndexOfEdict(edict) : -1;
 	if (!edict)
 		return;
 	CBaseEntity *owner = GetEntityObject();
@@ -104,11 +106,7 @@ void CServerNetworkProperty::DetachEdict()
 	m_pEdict->m_fStateFlags = 0;
 	engine->RemoveEdict(m_pEdict);
 	m_pEdict = nullptr;
-}
-
-int CServerNetworkProperty::EntityIndex() const
-{
-	return m_pEdict ? engine->IndexOfEdict(m_pEdict) : -1;
+	m_iEdictIndex = -1;
 }
 
 void CServerNetworkProperty::RefreshVisibility()

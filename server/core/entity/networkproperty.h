@@ -55,7 +55,10 @@ public:
 	void DetachEdict();
 
 	// The edict's index, asked from the engine; -1 without an edict.
-	int EntityIndex() const;
+	// The edict's index in the engine's edict array, or -1 without an edict.
+	// Kept from when the edict was attached: the array never moves, and the
+	// transmit selection asks for it for every entity it marks.
+	int EntityIndex() const { return m_iEdictIndex; }
 
 	// Rebuilds a stale visibility record (owner's engine flag 0x10000).
 	void RefreshVisibility();
@@ -107,6 +110,7 @@ private:
 
 	CBaseEntity *m_pOuter;
 	ServerEdict *m_pEdict;
+	int m_iEdictIndex;
 	EntityVisibilityInfo m_VisibilityInfo;
 	// Registered with g_NetworkPropertyEventQueue while an interval is set.
 	TimedEvent m_Timer;

@@ -99,7 +99,8 @@ inline void PrefetchEntity(const ServerEdict *base, int index)
 class CTransmitClientView
 {
 public:
-	explicit CTransmitClientView(const CCheckTransmitInfo *info) : m_pInfo(info)
+	explicit CTransmitClientView(const CCheckTransmitInfo *info)
+		: m_pInfo(info), m_pVisibleSet(info->m_PVS), m_nVisibleSetSize(info->m_nPVSSize)
 	{
 		m_nAreas = info->m_AreasNetworked;
 		if (m_nAreas > MAX_TRANSMIT_AREAS)
@@ -161,9 +162,10 @@ private:
 	__attribute__((always_inline)) bool InVisibleSet(CServerNetworkProperty *network)
 	{
 		const EntityVisibilityInfo &record = network->VisibilityRecord();
-		if (!AreaConnected(record.m_nAreaNum) && !(record.m_nAreaNum2 != 0 && AreaConnected(record.m_nAreaNum2)))
-			return false;
-		return network->TestVisibleSet(m_pInfo->m_PVS, m_pInfo->m_nPVSSize);
+		// Most areas connect to the client's: that test comes first.
+		if (AreaConnected(record.m_nAreaNum) || (record.m_nAreaNum2 != 0 && AreaConnected(record.m_nAreaNum2)))
+			[[likely]] return network->TestVisibleSet(m_pVisibleSet, m_nVisibleSetSize);
+		return false;
 	}
 
 	enum
@@ -172,14 +174,20 @@ private:
 		UNKNOWN = -1,
 	};
 
-	bool AreaConnected(int area)
+	// The kept answer for the area, asked of the engine the first time.
+	__attribute__((always_inline)) bool AreaConnected(int area)
 	{
-		if (static_cast<unsigned>(area) >= CACHED_AREAS)
-			return AskEngine(area);
-		int8 &known = m_AreaConnected[area];
-		if (known == UNKNOWN)
-			known = AskEngine(area) ? 1 : 0;
-		return known != 0;
+		if (static_cast<unsigned>(area) < CACHED_AREAS && m_AreaConnected[area] != UNKNOWN) [[likely]]
+			return m_AreaConnected[area] != 0;
+		return AskEngineAndKeep(area);
+	}
+
+	__attribute__((noinline)) bool AskEngineAndKeep(int area)
+	{
+		const bool connected = AskEngine(area);
+		if (static_cast<unsigned>(area) < CACHED_AREAS)
+			m_AreaConnected[area] = connected ? 1 : 0;
+		return connected;
 	}
 
 	bool AskEngine(int area) const
@@ -193,6 +201,8 @@ private:
 	}
 
 	const CCheckTransmitInfo *m_pInfo;
+	const uint8 *m_pVisibleSet;
+	int m_nVisibleSetSize;
 	int m_nAreas;
 	int8 m_AreaConnected[CACHED_AREAS];
 	// Per edict index: whether the visible-set answer is kept, and the answer.
@@ -275,67 +285,8 @@ void CServerGameEnts::SelectTransmitEntities(CCheckTransmitInfo *info, const uin
 		++callouts;
 		target->MarkForTransmit(info, always);
 	};
-	// Decides one index of the list; the rest of the loop fetches ahead.
-	const auto decide = [&](int index) __attribute__((always_inline)) {
-		if (index >= MAX_EDICTS)
-			return;
-		const ServerEdict *edict = base + index;
-		const int flags = edict->m_fStateFlags & FL_EDICT_TRANSMIT_MASK;
-		if (flags & FL_EDICT_DONTSEND)
-			return;
-		if (transmit->IsBitSet(index))
-			return;
-		CBaseEntity *entity = EdictEntity(edict);
-
-		if (flags & FL_EDICT_ALWAYS)
-		{
-			++callouts;
-			MarkWithMoveParents(info, base, entity, index);
-			return;
-		}
-
-		if (!entity)
-			return;
-		int decided = flags;
-		if (decided == 0)
-		{
-			++callouts;
-			decided = entity->DecideTransmit(info);
-			if (decided & FL_EDICT_ALWAYS)
-			{
-				mark(entity, true);
-				return;
-			}
-		}
-		if (!(decided & FL_EDICT_PVSCHECK))
-			return;
-
-		// The record is rebuilt here when stale (the area number is
-		// IServerNetworkable::GetAreaNumber), and is current from here on.
-		CServerNetworkProperty *network = entity->NetworkProp();
-		if (entity->GetEngineFlags() & EFL_DIRTY_SPATIAL_INFO)
-			network->RefreshVisibility();
-		const int area = network->VisibilityRecord().m_nAreaNum;
-		if (isRelay)
-		{
-			mark(entity, area == skyBoxArea);
-			return;
-		}
-		if (area == skyBoxArea)
-		{
-			mark(entity, true);
-			return;
-		}
-		if (view.InVisibleSetFresh(network, index))
-		{
-			mark(entity, false);
-			return;
-		}
-
-		// Not visible itself: sent with an ancestor that is sent or visible.
-		// Most entities have no parent: their empty handle is not resolved.
-		if (!entity->m_hMoveParent.IsValid())
-			return;
+	// Not visible itself: sent with an ancestor that is sent or visible.
+	const auto sendWithAncestor = [&](CBaseEntity *entity, int index) __attribute__((noinline)) {
 		const uint32 calloutsBefore = callouts;
 		bool found = false;
 		for (CBaseEntity *ancestor = entity->MoveParentEntity(); ancestor; ancestor = ancestor->MoveParentEntity())
@@ -382,6 +333,92 @@ void CServerGameEnts::SelectTransmitEntities(CCheckTransmitInfo *info, const uin
 		}
 		if (!found && callouts == calloutsBefore)
 			view.KeepNothingAbove(index, callouts);
+	};
+	// Decides an entity that is not simply sent when visible: always sent,
+	// deciding each time, with a stale record, or sent to a relay or as part
+	// of the sky box.
+	const auto decideOther = [&](CBaseEntity *entity, int flags, int index)
+		__attribute__((noinline)) {
+		if (flags & FL_EDICT_ALWAYS)
+		{
+			++callouts;
+			MarkWithMoveParents(info, base, entity, index);
+			return;
+		}
+
+		if (!entity)
+			return;
+		int decided = flags;
+		if (decided == 0)
+		{
+			++callouts;
+			decided = entity->DecideTransmit(info);
+			if (decided & FL_EDICT_ALWAYS)
+			{
+				mark(entity, true);
+				return;
+			}
+		}
+		if (!(decided & FL_EDICT_PVSCHECK))
+			return;
+
+		// The record is rebuilt here when stale (the area number is
+		// IServerNetworkable::GetAreaNumber), and is current from here on.
+		CServerNetworkProperty *network = entity->NetworkProp();
+		if (entity->GetEngineFlags() & EFL_DIRTY_SPATIAL_INFO)
+			network->RefreshVisibility();
+		const int area = network->VisibilityRecord().m_nAreaNum;
+		if (isRelay)
+		{
+			mark(entity, area == skyBoxArea);
+			return;
+		}
+		if (area == skyBoxArea)
+		{
+			mark(entity, true);
+			return;
+		}
+		if (view.InVisibleSetFresh(network, index))
+		{
+			mark(entity, false);
+			return;
+		}
+		// Most entities have no parent: their empty handle is not resolved.
+		if (entity->m_hMoveParent.IsValid())
+			sendWithAncestor(entity, index);
+	};
+	// Decides one index of the list; the rest of the loop fetches ahead.
+	// Most entities are sent when visible and have a current record: that
+	// case is decided here, the others out of line.
+	const auto decide = [&](int index) __attribute__((always_inline)) {
+		if (index >= MAX_EDICTS)
+			return;
+		const ServerEdict *edict = base + index;
+		const int flags = edict->m_fStateFlags & FL_EDICT_TRANSMIT_MASK;
+		if (flags & FL_EDICT_DONTSEND)
+			return;
+		if (transmit->IsBitSet(index))
+			return;
+		CBaseEntity *entity = EdictEntity(edict);
+		if (flags != FL_EDICT_PVSCHECK || !entity || isRelay || (entity->GetEngineFlags() & EFL_DIRTY_SPATIAL_INFO))
+			[[unlikely]]
+		{
+			decideOther(entity, flags, index);
+			return;
+		}
+		CServerNetworkProperty *network = entity->NetworkProp();
+		if (network->VisibilityRecord().m_nAreaNum == skyBoxArea) [[unlikely]]
+		{
+			mark(entity, true);
+			return;
+		}
+		if (view.InVisibleSetFresh(network, index))
+		{
+			mark(entity, false);
+			return;
+		}
+		if (entity->m_hMoveParent.IsValid())
+			sendWithAncestor(entity, index);
 	};
 
 	// The entities a few places ahead are fetched while one is decided:

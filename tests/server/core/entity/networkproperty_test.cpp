@@ -138,3 +138,21 @@ TEST_F(NetworkPropertyTest, ReleaseAndDetachGiveTheEdictBack)
 	EXPECT_EQ(m_Engine.GetEntityCount(), before - 1);
 	EXPECT_EQ(CHandle<CBaseEntity>(handle).Get(), nullptr);
 }
+
+TEST_F(NetworkPropertyTest, TheIndexFollowsTheAttachedEdict)
+{
+	const int index = m_pNetwork->EntityIndex();
+	EXPECT_GT(index, 0);
+	EXPECT_EQ(m_pEntity->EntityIndex(), index);
+
+	m_pNetwork->DetachEdict();
+	EXPECT_EQ(m_pNetwork->EntityIndex(), -1);
+	EXPECT_EQ(m_pEntity->EntityIndex(), -1);
+
+	// Another slot than the one just given back.
+	ServerEdict *other = m_Engine.CreateEdict(index + 5);
+	ASSERT_NE(other, nullptr);
+	m_pNetwork->AttachEdict(other);
+	EXPECT_EQ(m_pNetwork->EntityIndex(), index + 5);
+	EXPECT_EQ(m_pEntity->EntityIndex(), index + 5);
+}
