@@ -54,7 +54,6 @@ public:
 	// Gives the edict back to the engine (clearing its server object and flags).
 	void DetachEdict();
 
-	// The edict's index, asked from the engine; -1 without an edict.
 	// The edict's index in the engine's edict array, or -1 without an edict.
 	// Kept from when the edict was attached: the array never moves, and the
 	// transmit selection asks for it for every entity it marks.
