@@ -196,6 +196,20 @@ void StoreTransposed(Lanes4 r, Quaternion *out)
 
 namespace
 {
+using GroupKernel = void (*)(const Quaternion *, const Quaternion *, const float *, const bool *, Quaternion *);
+
+// A kernel of groups over `count` entries (a multiple of four): eight at a
+// time while it can, then four.
+template <GroupKernel eight, GroupKernel four>
+void RunGroups(const Quaternion *p, const Quaternion *q, const float *t, const bool *align, Quaternion *out, int count)
+{
+	int i = 0;
+	for (; i + 8 <= count; i += 8)
+		eight(p + i, q + i, t + i, align + i, out + i);
+	for (; i < count; i += 4)
+		four(p + i, q + i, t + i, align + i, out + i);
+}
+
 // Each lane does QuaternionAlign, QuaternionBlendRaw and
 // QuaternionNormalize's operations in their order (sqrtps and divps round
 // as the one-lane sqrt and divide do). `groups` groups of four run side by
@@ -242,11 +256,7 @@ void QuaternionBlend4(const Quaternion *p, const Quaternion *q, const float *t, 
 void QuaternionBlendMany(const Quaternion *p, const Quaternion *q, const float *t, const bool *align, Quaternion *out,
 	int count)
 {
-	int i = 0;
-	for (; i + 8 <= count; i += 8)
-		BlendGroups<2>(p + i, q + i, t + i, align + i, out + i);
-	for (; i < count; i += 4)
-		BlendGroups<1>(p + i, q + i, t + i, align + i, out + i);
+	RunGroups<BlendGroups<2>, BlendGroups<1>>(p, q, t, align, out, count);
 }
 
 namespace
@@ -346,11 +356,7 @@ void QuaternionSlerp4(const Quaternion *p, const Quaternion *q, const float *t, 
 void QuaternionSlerpMany(const Quaternion *p, const Quaternion *q, const float *t, const bool *align, Quaternion *out,
 	int count)
 {
-	int i = 0;
-	for (; i + 8 <= count; i += 8)
-		SlerpGroups<2>(p + i, q + i, t + i, align + i, out + i);
-	for (; i < count; i += 4)
-		SlerpGroups<1>(p + i, q + i, t + i, align + i, out + i);
+	RunGroups<SlerpGroups<2>, SlerpGroups<1>>(p, q, t, align, out, count);
 }
 
 void QuaternionScaleTowardsIdentity(const Quaternion &p, float t, Quaternion &out)
