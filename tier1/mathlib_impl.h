@@ -1,7 +1,7 @@
 // Helpers shared by the math library's sources; not for other code.
 #pragma once
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cmath>
 
@@ -132,6 +132,27 @@ inline __m128 FourLanes(__m128 x, Pair pair, InRange inRange, Single single)
 	return _mm_load_ps(answers);
 }
 
+// The polynomial of the arc cosine's reduction in t = 8u - 1 (u the square
+// of |x| or (1 - |x|) / 2), by powers of t (Estrin's scheme: a quarter of
+// the dependent steps of Horner's). Written with the vector types' own
+// operators, it serves two lanes (SSE2) and four (AVX) with the very same
+// operations in the same order, so that every lane gets the same double.
+// The vectors go by reference: a function not compiled for AVX may not take
+// or return an AVX vector by value; inlined, it takes the caller's encoding.
+template <class V>
+[[gnu::always_inline]] inline void AcosPolynomial(const V &t, V &result)
+{
+	const V t2 = t * t;
+	const V t4 = t2 * t2;
+	const V t8 = t4 * t4;
+	const V r0 = (0.17680460199399817 + 0.01097296760782797 * t) +
+		(0.00091456485511077514 + 8.778021065104762e-05 * t) * t2;
+	const V r1 = (9.1519731642808806e-06 + 1.0074762952624106e-06 * t) +
+		(1.152470777770128e-07 + 1.3556341208007666e-08 * t) * t2;
+	const V r2 = (1.6312202492330371e-09 + 2.0874342863458855e-10 * t) + 2.5957152620507834e-11 * t2;
+	result = (r0 + r1 * t4) + r2 * t8;
+}
+
 // The arc cosine of two lanes of x in (-1, 1) as ExactAcos works it out,
 // with what the reduction of |x| > 1/2 leaves: u = (1 - |x|) / 2 and
 // v = sqrt(u), the sine of half the angle (for x > 1/2).
@@ -152,17 +173,8 @@ inline AcosParts AcosPairParts(__m128d d)
 	const __m128d t = _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(8.0), u), one);
 	// The polynomial by powers of t (Estrin's scheme): a quarter of the
 	// dependent steps of Horner's.
-	auto pair = [t](double c0, double c1) { return _mm_add_pd(_mm_set1_pd(c0), _mm_mul_pd(_mm_set1_pd(c1), t)); };
-	const __m128d t2 = _mm_mul_pd(t, t);
-	const __m128d t4 = _mm_mul_pd(t2, t2);
-	const __m128d t8 = _mm_mul_pd(t4, t4);
-	const __m128d r0 = _mm_add_pd(pair(0.17680460199399817, 0.01097296760782797),
-		_mm_mul_pd(pair(0.00091456485511077514, 8.778021065104762e-05), t2));
-	const __m128d r1 = _mm_add_pd(pair(9.1519731642808806e-06, 1.0074762952624106e-06),
-		_mm_mul_pd(pair(1.152470777770128e-07, 1.3556341208007666e-08), t2));
-	const __m128d r2 = _mm_add_pd(pair(1.6312202492330371e-09, 2.0874342863458855e-10),
-		_mm_mul_pd(_mm_set1_pd(2.5957152620507834e-11), t2));
-	const __m128d p = _mm_add_pd(_mm_add_pd(r0, _mm_mul_pd(r1, t4)), _mm_mul_pd(r2, t8));
+	__m128d p;
+	AcosPolynomial(t, p);
 	const __m128d s = _mm_add_pd(v, _mm_mul_pd(_mm_mul_pd(v, u), p));
 	const __m128d nonNegative = _mm_cmpge_pd(d, _mm_setzero_pd());
 	const __m128d halfPi = _mm_set1_pd(1.5707963267948965580e+00);
@@ -317,6 +329,147 @@ inline __m128 ExactAcosSines4(__m128 x, bool withHalf, __m128 &sine, __m128 &hal
 	halfSine = _mm_setzero_ps();
 	ExactAcosSines<1>(&x, withHalf, &angle, &sine, &halfSine);
 	return angle;
+}
+
+// The AVX forms of the above, for code compiled for AVX through a function
+// target attribute (callers check the processor at run time): four lanes of
+// double arithmetic, or eight of float, per instruction. Each lane does the
+// very operations of the two-lane forms in their order, and none is fused,
+// so every lane gets the same double and the same float answer.
+#define ZYR_TARGET_AVX __attribute__((target("avx")))
+
+namespace exactmath
+{
+ZYR_TARGET_AVX inline __m256d Select(__m256d mask, __m256d yes, __m256d no)
+{
+	return _mm256_blendv_pd(no, yes, mask);
+}
+
+ZYR_TARGET_AVX inline __m256 Select(__m256 mask, __m256 yes, __m256 no)
+{
+	return _mm256_blendv_ps(no, yes, mask);
+}
+
+// RoundChecked of four lanes, with a four-bit mask.
+ZYR_TARGET_AVX inline __m128 RoundChecked(__m256d y, int &certain)
+{
+	const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), y);
+	const __m256d margin = _mm256_mul_pd(magnitude, _mm256_set1_pd(0x1p-40));
+	const __m128 answer = _mm256_cvtpd_ps(y);
+	const __m128 low = _mm256_cvtpd_ps(_mm256_sub_pd(y, margin));
+	const __m128 high = _mm256_cvtpd_ps(_mm256_add_pd(y, margin));
+	certain = _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(low, answer), _mm_cmpeq_ps(high, answer)));
+	return answer;
+}
+
+struct AcosQuad
+{
+	__m256d angle, u, v;
+};
+
+// AcosPairParts of four lanes.
+ZYR_TARGET_AVX inline AcosQuad AcosQuadParts(__m256d d)
+{
+	const __m256d one = _mm256_set1_pd(1.0);
+	const __m256d half = _mm256_set1_pd(0.5);
+	const __m256d a = _mm256_andnot_pd(_mm256_set1_pd(-0.0), d);
+	const __m256d small = _mm256_cmp_pd(a, half, _CMP_LE_OS);
+	const __m256d uLarge = _mm256_mul_pd(_mm256_sub_pd(one, a), half);
+	const __m256d u = Select(small, _mm256_mul_pd(a, a), uLarge);
+	const __m256d v = Select(small, a, _mm256_sqrt_pd(uLarge));
+	const __m256d t = _mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(8.0), u), one);
+	__m256d p;
+	AcosPolynomial(t, p);
+	const __m256d s = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(v, u), p));
+	const __m256d nonNegative = _mm256_cmp_pd(d, _mm256_setzero_pd(), _CMP_GE_OS);
+	const __m256d halfPi = _mm256_set1_pd(1.5707963267948965580e+00);
+	const __m256d halfPiLow = _mm256_set1_pd(6.1232339957367658e-17);
+	const __m256d ySmall = Select(nonNegative, _mm256_add_pd(_mm256_sub_pd(halfPi, s), halfPiLow),
+		_mm256_add_pd(_mm256_add_pd(halfPi, s), halfPiLow));
+	const __m256d twice = _mm256_add_pd(s, s);
+	const __m256d yLarge = Select(nonNegative, twice,
+		_mm256_add_pd(_mm256_sub_pd(_mm256_set1_pd(3.1415926535897931160e+00), twice),
+			_mm256_set1_pd(1.2246467991473531772e-16)));
+	return {Select(small, ySmall, yLarge), uLarge, v};
+}
+
+// AcosSinesPair of four lanes, with four-bit masks.
+ZYR_TARGET_AVX inline void AcosSinesQuad(__m256d d, bool withHalf, __m128 &angle, __m256d &sine, __m256d &halfSine,
+	int &angleUsable, int &sinesUsable)
+{
+	const AcosQuad parts = AcosQuadParts(d);
+	int certain;
+	angle = RoundChecked(parts.angle, certain);
+	const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(d, _mm256_set1_pd(-1.0), _CMP_GT_OS),
+		_mm256_cmp_pd(d, _mm256_set1_pd(1.0), _CMP_LT_OS));
+	angleUsable = certain & _mm256_movemask_pd(inside);
+	const __m256d one = _mm256_set1_pd(1.0);
+	const __m256d e = _mm256_sub_pd(_mm256_cvtps_pd(angle), parts.angle);
+	const __m256d e2 = _mm256_mul_pd(e, e);
+	const __m256d w = _mm256_sqrt_pd(_mm256_sub_pd(one, parts.u));
+	const __m256d vw = _mm256_mul_pd(parts.v, w);
+	sine = _mm256_sub_pd(_mm256_add_pd(_mm256_add_pd(vw, vw), _mm256_mul_pd(d, e)), _mm256_mul_pd(vw, e2));
+	halfSine = _mm256_setzero_pd();
+	if (withHalf)
+		halfSine = _mm256_sub_pd(_mm256_add_pd(parts.v, _mm256_mul_pd(_mm256_mul_pd(w, e), _mm256_set1_pd(0.5))),
+			_mm256_mul_pd(_mm256_mul_pd(parts.v, e2), _mm256_set1_pd(0.125)));
+	sinesUsable = angleUsable & _mm256_movemask_pd(_mm256_cmp_pd(d, _mm256_set1_pd(0.5), _CMP_GT_OS));
+}
+
+ZYR_TARGET_AVX inline __m256 Join(__m128 low, __m128 high)
+{
+	return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+}
+
+// Lanes of `answer` whose bit in `usable` is clear take ExactSine4 of x.
+ZYR_TARGET_AVX inline __m256 SineWhereUnusable(__m256 answer, int usable, __m256 x)
+{
+	if (usable == 0xFF)
+		return answer;
+	const __m256 sine = Join(ExactSine4(_mm256_castps256_ps128(x)), ExactSine4(_mm256_extractf128_ps(x, 1)));
+	return Select(Join(LaneMask(usable & 0xF), LaneMask(usable >> 4)), answer, sine);
+}
+} // namespace exactmath
+
+// ExactAcosSines<2> of the eight lanes of x: the angle, ExactSine4 of it and,
+// when `withHalf`, of its half (zero otherwise).
+ZYR_TARGET_AVX inline void ExactAcosSines8(__m256 x, bool withHalf, __m256 &angle, __m256 &sine, __m256 &halfSine)
+{
+	using namespace exactmath;
+	__m128 angles[2];
+	__m256d sines[2], halves[2];
+	int angleUsable[2], sinesUsable[2];
+	AcosSinesQuad(_mm256_cvtps_pd(_mm256_castps256_ps128(x)), withHalf, angles[0], sines[0], halves[0], angleUsable[0],
+		sinesUsable[0]);
+	AcosSinesQuad(_mm256_cvtps_pd(_mm256_extractf128_ps(x, 1)), withHalf, angles[1], sines[1], halves[1],
+		angleUsable[1], sinesUsable[1]);
+	angle = Join(angles[0], angles[1]);
+	const int angleOk = angleUsable[0] | (angleUsable[1] << 4);
+	if (angleOk != 0xFF)
+	{
+		alignas(32) float values[8];
+		alignas(32) float answers[8];
+		_mm256_store_ps(values, x);
+		_mm256_store_ps(answers, angle);
+		for (int i = 0; i < 8; i++)
+		{
+			if (!(angleOk & (1 << i)))
+				answers[i] = static_cast<float>(std::acos(static_cast<double>(values[i])));
+		}
+		angle = _mm256_load_ps(answers);
+	}
+	const int sinesOk = sinesUsable[0] | (sinesUsable[1] << 4);
+	int certainLow, certainHigh;
+	const __m128 sineLow = RoundChecked(sines[0], certainLow);
+	const __m128 sineHigh = RoundChecked(sines[1], certainHigh);
+	sine = SineWhereUnusable(Join(sineLow, sineHigh), sinesOk & (certainLow | (certainHigh << 4)), angle);
+	halfSine = _mm256_setzero_ps();
+	if (!withHalf)
+		return;
+	const __m128 halfLow = RoundChecked(halves[0], certainLow);
+	const __m128 halfHigh = RoundChecked(halves[1], certainHigh);
+	halfSine = SineWhereUnusable(Join(halfLow, halfHigh), sinesOk & (certainLow | (certainHigh << 4)),
+		_mm256_mul_ps(angle, _mm256_set1_ps(0.5f)));
 }
 
 inline float ExactAtan2Degrees(float y, float x)

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "tier1/mathlib_impl.h"
 #include "tier1/splines.h"
@@ -253,8 +255,8 @@ void QuaternionBlend4(const Quaternion *p, const Quaternion *q, const float *t, 
 	BlendGroups<1>(p, q, t, align, out);
 }
 
-void QuaternionBlendMany(const Quaternion *p, const Quaternion *q, const float *t, const bool *align, Quaternion *out,
-	int count)
+void quaternionruns::BlendManySse2(const Quaternion *p, const Quaternion *q, const float *t, const bool *align,
+	Quaternion *out, int count)
 {
 	RunGroups<BlendGroups<2>, BlendGroups<1>>(p, q, t, align, out, count);
 }
@@ -353,10 +355,242 @@ void QuaternionSlerp4(const Quaternion *p, const Quaternion *q, const float *t, 
 	SlerpGroups<1>(p, q, t, align, out);
 }
 
+void quaternionruns::SlerpManySse2(const Quaternion *p, const Quaternion *q, const float *t, const bool *align,
+	Quaternion *out, int count)
+{
+	RunGroups<SlerpGroups<2>, SlerpGroups<1>>(p, q, t, align, out, count);
+}
+
+namespace
+{
+// Eight values of one component: entries 0 to 3 of a run of eight in the low
+// half, 4 to 7 in the high half, so that each half is the SSE2 forms' group.
+struct Lanes8
+{
+	__m256 x, y, z, w;
+};
+
+// The 4x4 transpose of each half (the two halves' shuffles are independent
+// in AVX); its own inverse.
+ZYR_TARGET_AVX inline void TransposeHalves(__m256 &r0, __m256 &r1, __m256 &r2, __m256 &r3)
+{
+	const __m256 t0 = _mm256_unpacklo_ps(r0, r1);
+	const __m256 t1 = _mm256_unpacklo_ps(r2, r3);
+	const __m256 t2 = _mm256_unpackhi_ps(r0, r1);
+	const __m256 t3 = _mm256_unpackhi_ps(r2, r3);
+	r0 = _mm256_shuffle_ps(t0, t1, 0x44);
+	r1 = _mm256_shuffle_ps(t0, t1, 0xEE);
+	r2 = _mm256_shuffle_ps(t2, t3, 0x44);
+	r3 = _mm256_shuffle_ps(t2, t3, 0xEE);
+}
+
+ZYR_TARGET_AVX inline __m256 LoadPair(const Quaternion &low, const Quaternion &high)
+{
+	return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(&low.x)), _mm_loadu_ps(&high.x), 1);
+}
+
+ZYR_TARGET_AVX inline Lanes8 LoadTransposed8(const Quaternion *q)
+{
+	Lanes8 lanes{LoadPair(q[0], q[4]), LoadPair(q[1], q[5]), LoadPair(q[2], q[6]), LoadPair(q[3], q[7])};
+	TransposeHalves(lanes.x, lanes.y, lanes.z, lanes.w);
+	return lanes;
+}
+
+ZYR_TARGET_AVX inline void StoreTransposed8(Lanes8 r, Quaternion *out)
+{
+	TransposeHalves(r.x, r.y, r.z, r.w);
+	const __m256 rows[4] = {r.x, r.y, r.z, r.w};
+	for (int i = 0; i < 4; i++)
+	{
+		_mm_storeu_ps(&out[i].x, _mm256_castps256_ps128(rows[i]));
+		_mm_storeu_ps(&out[i + 4].x, _mm256_extractf128_ps(rows[i], 1));
+	}
+}
+
+ZYR_TARGET_AVX inline __m256 OrderedSum8(__m256 a0, __m256 a1, __m256 a2, __m256 a3)
+{
+	return _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(a0, a1), a2), a3);
+}
+
+ZYR_TARGET_AVX inline __m256 Greater(__m256 a, __m256 b)
+{
+	return _mm256_cmp_ps(a, b, _CMP_GT_OS);
+}
+
+ZYR_TARGET_AVX inline __m256 Equal(__m256 a, __m256 b)
+{
+	return _mm256_cmp_ps(a, b, _CMP_EQ_OQ);
+}
+
+// AlignLanes over eight lanes.
+ZYR_TARGET_AVX inline void AlignLanes8(const Lanes8 &a, Lanes8 &b, __m256 aligning)
+{
+	const __m256 dx = _mm256_sub_ps(a.x, b.x), dy = _mm256_sub_ps(a.y, b.y), dz = _mm256_sub_ps(a.z, b.z),
+				 dw = _mm256_sub_ps(a.w, b.w);
+	const __m256 sx = _mm256_add_ps(a.x, b.x), sy = _mm256_add_ps(a.y, b.y), sz = _mm256_add_ps(a.z, b.z),
+				 sw = _mm256_add_ps(a.w, b.w);
+	const __m256 apart =
+		OrderedSum8(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy), _mm256_mul_ps(dz, dz), _mm256_mul_ps(dw, dw));
+	const __m256 together =
+		OrderedSum8(_mm256_mul_ps(sx, sx), _mm256_mul_ps(sy, sy), _mm256_mul_ps(sz, sz), _mm256_mul_ps(sw, sw));
+	const __m256 flip = _mm256_and_ps(_mm256_and_ps(Greater(apart, together), aligning), _mm256_set1_ps(-0.0f));
+	b.x = _mm256_xor_ps(b.x, flip);
+	b.y = _mm256_xor_ps(b.y, flip);
+	b.z = _mm256_xor_ps(b.z, flip);
+	b.w = _mm256_xor_ps(b.w, flip);
+}
+
+// All bits set in the lanes whose entry of align[0..7] is true.
+ZYR_TARGET_AVX inline __m256 AlignMask8(const bool *align)
+{
+	uint64_t bytes;
+	std::memcpy(&bytes, align, sizeof(bytes));
+	const __m128i flags = _mm_cvtsi64_si128(static_cast<long long>(bytes));
+	const __m128i zero = _mm_setzero_si128();
+	const __m128i low = _mm_cmpgt_epi32(_mm_cvtepu8_epi32(flags), zero);
+	const __m128i high = _mm_cmpgt_epi32(_mm_cvtepu8_epi32(_mm_srli_si128(flags, 4)), zero);
+	return _mm256_castsi256_ps(_mm256_insertf128_si256(_mm256_castsi128_si256(low), high, 1));
+}
+
+// BlendGroups<2> with each step on all eight lanes at once.
+ZYR_TARGET_AVX void Blend8(const Quaternion *p, const Quaternion *q, const float *t, const bool *align,
+	Quaternion *out)
+{
+	const Lanes8 a = LoadTransposed8(p);
+	Lanes8 b = LoadTransposed8(q);
+	AlignLanes8(a, b, AlignMask8(align));
+	const __m256 tv = _mm256_loadu_ps(t);
+	const __m256 s = _mm256_sub_ps(_mm256_set1_ps(1.0f), tv);
+	Lanes8 l{_mm256_add_ps(_mm256_mul_ps(s, a.x), _mm256_mul_ps(tv, b.x)),
+		_mm256_add_ps(_mm256_mul_ps(s, a.y), _mm256_mul_ps(tv, b.y)),
+		_mm256_add_ps(_mm256_mul_ps(s, a.z), _mm256_mul_ps(tv, b.z)),
+		_mm256_add_ps(_mm256_mul_ps(s, a.w), _mm256_mul_ps(tv, b.w))};
+	const __m256 lengthSquared = OrderedSum8(
+		_mm256_mul_ps(l.x, l.x), _mm256_mul_ps(l.y, l.y), _mm256_mul_ps(l.z, l.z), _mm256_mul_ps(l.w, l.w));
+	// A zero quaternion is left as it is.
+	const __m256 zero = Equal(lengthSquared, _mm256_setzero_ps());
+	const __m256 length = _mm256_sqrt_ps(lengthSquared);
+	l.x = exactmath::Select(zero, l.x, _mm256_div_ps(l.x, length));
+	l.y = exactmath::Select(zero, l.y, _mm256_div_ps(l.y, length));
+	l.z = exactmath::Select(zero, l.z, _mm256_div_ps(l.z, length));
+	l.w = exactmath::Select(zero, l.w, _mm256_div_ps(l.w, length));
+	StoreTransposed8(l, out);
+}
+
+// SlerpSine of eight lanes: omega's sine at omega, the angle itself at 0,
+// else its sine (known already at half of omega when `halves`).
+ZYR_TARGET_AVX inline __m256 SlerpSine8(__m256 x, __m256 omega, __m256 sineOmega, bool halves, __m256 halfOmega,
+	__m256 sineHalf)
+{
+	using exactmath::Select;
+	const __m256 zero = _mm256_setzero_ps();
+	const __m256 atOmega = Equal(x, omega);
+	const __m256 atZero = Equal(x, zero);
+	const __m256 atHalf = halves ? Equal(x, halfOmega) : zero;
+	const __m256 known = _mm256_or_ps(_mm256_or_ps(atOmega, atZero), atHalf);
+	const __m256 sine =
+		exactmath::SineWhereUnusable(zero, _mm256_movemask_ps(known), Select(known, _mm256_set1_ps(0.5f), x));
+	return Select(atOmega, sineOmega, Select(atZero, x, Select(atHalf, sineHalf, sine)));
+}
+
+// SlerpGroups<2> with each step on all eight lanes at once.
+ZYR_TARGET_AVX void Slerp8(const Quaternion *p, const Quaternion *q, const float *t, const bool *align,
+	Quaternion *out)
+{
+	using exactmath::Select;
+	const __m256 one = _mm256_set1_ps(1.0f);
+	const __m256 tiny = _mm256_set1_ps(1e-6f);
+	const __m256 half = _mm256_set1_ps(0.5f);
+	const __m256 zero = _mm256_setzero_ps();
+	const Lanes8 a = LoadTransposed8(p);
+	Lanes8 b = LoadTransposed8(q);
+	AlignLanes8(a, b, AlignMask8(align));
+	const __m256 c = OrderedSum8(
+		_mm256_mul_ps(a.x, b.x), _mm256_mul_ps(a.y, b.y), _mm256_mul_ps(a.z, b.z), _mm256_mul_ps(a.w, b.w));
+	const __m256 notOpposite = Greater(_mm256_add_ps(one, c), tiny);
+	const __m256 apartEnough = Greater(_mm256_sub_ps(one, c), tiny);
+	// Lanes off the spherical path work on a harmless stand-in and are
+	// overwritten below.
+	const __m256 cosine = Select(_mm256_and_ps(notOpposite, apartEnough), c, _mm256_set1_ps(0.75f));
+	const __m256 tv = _mm256_loadu_ps(t);
+	const bool halves = _mm256_movemask_ps(Equal(tv, half)) != 0;
+
+	// The angle and its sine; where t is 1/2 the two angles are half of
+	// omega, whose sine comes with omega's.
+	__m256 omega, sineOmega, sineHalf;
+	ExactAcosSines8(cosine, halves, omega, sineOmega, sineHalf);
+
+	const __m256 halfOmega = halves ? _mm256_mul_ps(omega, half) : zero;
+	const __m256 scale = _mm256_div_ps(one, sineOmega);
+	const __m256 oneMinusT = _mm256_sub_ps(one, tv);
+	const __m256 x1 = _mm256_mul_ps(oneMinusT, omega);
+	const __m256 x2 = _mm256_mul_ps(tv, omega);
+	const __m256 sine1 = SlerpSine8(x1, omega, sineOmega, halves, halfOmega, sineHalf);
+	const __m256 sameAngle = Equal(x2, x1);
+	const __m256 sine2 = _mm256_movemask_ps(sameAngle) == 0xFF
+		? sine1
+		: Select(sameAngle, sine1, SlerpSine8(x2, omega, sineOmega, halves, halfOmega, sineHalf));
+	const __m256 weightA = Select(apartEnough, _mm256_mul_ps(sine1, scale), oneMinusT);
+	const __m256 weightB = Select(apartEnough, _mm256_mul_ps(sine2, scale), tv);
+	const Lanes8 mixedLanes{_mm256_add_ps(_mm256_mul_ps(weightA, a.x), _mm256_mul_ps(weightB, b.x)),
+		_mm256_add_ps(_mm256_mul_ps(weightA, a.y), _mm256_mul_ps(weightB, b.y)),
+		_mm256_add_ps(_mm256_mul_ps(weightA, a.z), _mm256_mul_ps(weightB, b.z)),
+		_mm256_add_ps(_mm256_mul_ps(weightA, a.w), _mm256_mul_ps(weightB, b.w))};
+	const int fallback = ~_mm256_movemask_ps(notOpposite) & 0xFF;
+	if (fallback == 0)
+	{
+		StoreTransposed8(mixedLanes, out);
+		return;
+	}
+	// The one-lane function reads its inputs, which out may overwrite.
+	Quaternion mixed[8];
+	StoreTransposed8(mixedLanes, mixed);
+	for (int k = 0; k < 8; k++)
+	{
+		if (!(fallback & (1 << k)))
+			continue;
+		if (align[k])
+			QuaternionSlerp(p[k], q[k], t[k], mixed[k]);
+		else
+			QuaternionSlerpRaw(p[k], q[k], t[k], mixed[k]);
+	}
+	std::memcpy(out, mixed, sizeof(mixed));
+}
+} // namespace
+
+ZYR_TARGET_AVX void quaternionruns::BlendManyAvx(const Quaternion *p, const Quaternion *q, const float *t,
+	const bool *align, Quaternion *out, int count)
+{
+	RunGroups<Blend8, BlendGroups<1>>(p, q, t, align, out, count);
+}
+
+ZYR_TARGET_AVX void quaternionruns::SlerpManyAvx(const Quaternion *p, const Quaternion *q, const float *t,
+	const bool *align, Quaternion *out, int count)
+{
+	RunGroups<Slerp8, SlerpGroups<1>>(p, q, t, align, out, count);
+}
+
+bool quaternionruns::HaveAvx()
+{
+	static const bool avx = [] {
+		__builtin_cpu_init();
+		return __builtin_cpu_supports("avx") != 0;
+	}();
+	return avx;
+}
+
+void QuaternionBlendMany(const Quaternion *p, const Quaternion *q, const float *t, const bool *align, Quaternion *out,
+	int count)
+{
+	(quaternionruns::HaveAvx() ? quaternionruns::BlendManyAvx : quaternionruns::BlendManySse2)(
+		p, q, t, align, out, count);
+}
+
 void QuaternionSlerpMany(const Quaternion *p, const Quaternion *q, const float *t, const bool *align, Quaternion *out,
 	int count)
 {
-	RunGroups<SlerpGroups<2>, SlerpGroups<1>>(p, q, t, align, out, count);
+	(quaternionruns::HaveAvx() ? quaternionruns::SlerpManyAvx : quaternionruns::SlerpManySse2)(
+		p, q, t, align, out, count);
 }
 
 void QuaternionScaleTowardsIdentity(const Quaternion &p, float t, Quaternion &out)

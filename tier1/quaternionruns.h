@@ -12,3 +12,20 @@ void QuaternionBlendMany(const Quaternion *p, const Quaternion *q, const float *
 	int count);
 void QuaternionSlerpMany(const Quaternion *p, const Quaternion *q, const float *t, const bool *align, Quaternion *out,
 	int count);
+
+// The kernels the two calls above choose between, once, by the processor:
+// the SSE2 forms serve every x86-64 processor, the AVX forms (eight lanes an
+// instruction) only those HaveAvx reports. Every form gives the same bits.
+namespace quaternionruns
+{
+bool HaveAvx();
+void BlendManySse2(const Quaternion *p, const Quaternion *q, const float *t, const bool *align, Quaternion *out,
+	int count);
+void SlerpManySse2(const Quaternion *p, const Quaternion *q, const float *t, const bool *align, Quaternion *out,
+	int count);
+// Only where HaveAvx() is true.
+void BlendManyAvx(const Quaternion *p, const Quaternion *q, const float *t, const bool *align, Quaternion *out,
+	int count);
+void SlerpManyAvx(const Quaternion *p, const Quaternion *q, const float *t, const bool *align, Quaternion *out,
+	int count);
+} // namespace quaternionruns

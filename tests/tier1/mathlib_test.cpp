@@ -477,50 +477,79 @@ TEST(ExactSine, EveryAnswerIsTheLibrarySineRoundedToFloat)
 	EXPECT_TRUE(std::isnan(ExactSine(std::nanf(""))));
 }
 
+namespace
+{
+// ExactAcosSines8 over arrays of eight, for a caller not compiled for AVX:
+// the angle, its sine and its half's sine, then the angle and sine without
+// the half.
+ZYR_TARGET_AVX void AcosSinesEightLanes(const float *x, float (*got)[8])
+{
+	__m256 angle, sine, halfSine, angleAlone, sineAlone, unused;
+	ExactAcosSines8(_mm256_loadu_ps(x), true, angle, sine, halfSine);
+	ExactAcosSines8(_mm256_loadu_ps(x), false, angleAlone, sineAlone, unused);
+	_mm256_storeu_ps(got[0], angle);
+	_mm256_storeu_ps(got[1], sine);
+	_mm256_storeu_ps(got[2], halfSine);
+	_mm256_storeu_ps(got[3], angleAlone);
+	_mm256_storeu_ps(got[4], sineAlone);
+}
+
+bool HaveAvx()
+{
+	__builtin_cpu_init();
+	return __builtin_cpu_supports("avx") != 0;
+}
+} // namespace
+
 TEST(ExactSine, ArcCosineWithItsSinesGivesTheLibraryValues)
 {
 	// Every 5th float of (1/2, 1) (where the sines come from the arc cosine's
 	// reduction), every 97th of the rest of [-1, 1], then values outside it:
 	// the angle as the library's arc cosine, its sine and its half's sine as
 	// the library's sine of those floats. Without the half the others are the
-	// same.
+	// same. Eight values a step: two calls of the four-lane form and, where
+	// the processor has AVX, one of the eight-lane form.
+	const bool avx = HaveAvx();
 	int wrong = 0;
-	auto check = [&wrong](const float *x) {
-		__m128 sine, halfSine, sineAlone, unused;
-		const __m128 angle = ExactAcosSines4(_mm_loadu_ps(x), true, sine, halfSine);
-		const __m128 angleAlone = ExactAcosSines4(_mm_loadu_ps(x), false, sineAlone, unused);
-		float got[4][4];
-		_mm_storeu_ps(got[0], angle);
-		_mm_storeu_ps(got[1], sine);
-		_mm_storeu_ps(got[2], halfSine);
-		_mm_storeu_ps(got[3], angleAlone);
-		float alone[4];
-		_mm_storeu_ps(alone, sineAlone);
-		for (int i = 0; i < 4; i++)
+	auto check = [&wrong, avx](const float *x) {
+		float got[5][8];
+		for (int half = 0; half < 2; half++)
+		{
+			__m128 sine, halfSine, sineAlone, unused;
+			const __m128 angle = ExactAcosSines4(_mm_loadu_ps(x + 4 * half), true, sine, halfSine);
+			const __m128 angleAlone = ExactAcosSines4(_mm_loadu_ps(x + 4 * half), false, sineAlone, unused);
+			_mm_storeu_ps(got[0] + 4 * half, angle);
+			_mm_storeu_ps(got[1] + 4 * half, sine);
+			_mm_storeu_ps(got[2] + 4 * half, halfSine);
+			_mm_storeu_ps(got[3] + 4 * half, angleAlone);
+			_mm_storeu_ps(got[4] + 4 * half, sineAlone);
+		}
+		float gotAvx[5][8];
+		if (avx)
+			AcosSinesEightLanes(x, gotAvx);
+		for (int i = 0; i < 8; i++)
 		{
 			const float a = static_cast<float>(std::acos(static_cast<double>(x[i])));
-			const float expected[4] = {a, static_cast<float>(std::sin(static_cast<double>(a))),
-				static_cast<float>(std::sin(static_cast<double>(a * 0.5f))), a};
-			const float gotLane[4] = {got[0][i], got[1][i], got[2][i], got[3][i]};
-			for (int k = 0; k < 4; k++)
+			const float sine = static_cast<float>(std::sin(static_cast<double>(a)));
+			const float expected[5] = {a, sine, static_cast<float>(std::sin(static_cast<double>(a * 0.5f))), a, sine};
+			for (int k = 0; k < 5; k++)
 			{
-				const bool bothNan = std::isnan(expected[k]) && std::isnan(gotLane[k]);
-				wrong += bothNan || std::memcmp(&expected[k], &gotLane[k], sizeof(float)) == 0 ? 0 : 1;
+				for (const float(*lanes)[8] : {got, avx ? gotAvx : got})
+				{
+					const bool bothNan = std::isnan(expected[k]) && std::isnan(lanes[k][i]);
+					wrong += bothNan || std::memcmp(&expected[k], &lanes[k][i], sizeof(float)) == 0 ? 0 : 1;
+				}
 			}
-			wrong += std::isnan(expected[1]) == std::isnan(alone[i]) &&
-							 (std::isnan(alone[i]) || std::memcmp(&expected[1], &alone[i], sizeof(float)) == 0)
-				? 0
-				: 1;
 		}
 	};
 	auto sweep = [&check](float from, float to, uint32_t step) {
 		uint32_t low, high;
 		std::memcpy(&low, &from, sizeof(low));
 		std::memcpy(&high, &to, sizeof(high));
-		for (uint32_t bits = low; bits + 3 * step <= high; bits += 4 * step)
+		for (uint32_t bits = low; bits + 7 * step <= high; bits += 8 * step)
 		{
-			float x[4];
-			for (uint32_t i = 0; i < 4; i++)
+			float x[8];
+			for (uint32_t i = 0; i < 8; i++)
 			{
 				const uint32_t lane = bits + step * i;
 				std::memcpy(&x[i], &lane, sizeof(float));
@@ -532,8 +561,9 @@ TEST(ExactSine, ArcCosineWithItsSinesGivesTheLibraryValues)
 	sweep(0.0f, 0.5f, 97);
 	sweep(-0.0f, -1.0f, 97);
 	const float edges[] = {0.5f, std::nextafter(0.5f, 1.0f), std::nextafter(1.0f, 0.0f), 1.0f, -1.0f,
-		std::nextafter(-1.0f, 0.0f), 0.0f, -0.0f, 1.5f, -7.0f, std::numeric_limits<float>::infinity(), std::nanf("")};
-	for (size_t i = 0; i + 4 <= std::size(edges); i++)
+		std::nextafter(-1.0f, 0.0f), 0.0f, -0.0f, 1.5f, -7.0f, std::numeric_limits<float>::infinity(), std::nanf(""),
+		0.75f, -0.25f, 0.9999f};
+	for (size_t i = 0; i + 8 <= std::size(edges); i++)
 		check(edges + i);
 	EXPECT_EQ(wrong, 0);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "mathtest.h"
 #include "tier1/matrix3x4.h"
@@ -500,46 +501,70 @@ TEST(Quaternion, FourSlerpsAtOnceGiveTheOneLaneBits)
 
 TEST(Quaternion, SlerpsAndBlendsOverARunGiveTheOneLaneBits)
 {
-	// Runs of 4, 8 and 12 (eight at a time, then four), written over the
-	// first input: neighbours up to 60 degrees apart at t = 1/2 and other
-	// weights, equal and opposite pairs and raw lanes among them.
-	UnitFloats next(4242);
-	int mismatches = 0;
-	for (int round = 0; round < 600; round++)
+	// Runs of 4 to 16 (eight at a time, then four), written over the first
+	// input, through the dispatching calls and each kernel they choose from
+	// (the AVX ones where the processor has AVX): neighbours up to 60 degrees
+	// apart at t = 1/2, 0 and other weights (edge weights among them), equal,
+	// opposite and not-a-number pairs and raw lanes among them.
+	using RunKernel = void (*)(const Quaternion *, const Quaternion *, const float *, const bool *, Quaternion *, int);
+	struct Kernels
 	{
-		const int count = 4 * (1 + round % 3);
-		Quaternion p[12], q[12], blended[12], expectedSlerp[12], expectedBlend[12];
-		float t[12];
-		bool align[12];
-		for (int i = 0; i < count; i++)
+		const char *name;
+		RunKernel blend, slerp;
+	};
+	std::vector<Kernels> kernels = {{"dispatched", QuaternionBlendMany, QuaternionSlerpMany},
+		{"sse2", quaternionruns::BlendManySse2, quaternionruns::SlerpManySse2}};
+	if (quaternionruns::HaveAvx())
+		kernels.push_back({"avx", quaternionruns::BlendManyAvx, quaternionruns::SlerpManyAvx});
+	const float weights[] = {0.25f, 1.0f, 0.999f, 1e-7f, -0.0f, 1.5f, -0.25f};
+	for (const Kernels &kernel : kernels)
+	{
+		UnitFloats next(4242);
+		int mismatches = 0;
+		for (int round = 0; round < 800; round++)
 		{
-			AnglesToQuaternion(QAngle(360.0f * next(), 360.0f * next() - 180.0f, 90.0f * next()), p[i]);
-			Vector axis(next() - 0.5f, next(), 1.0f);
-			VectorNormalize(axis);
-			QuaternionMultiplyAligned(p[i], AboutAxis(axis, 60.0f * next()), q[i]);
-			if ((round + i) % 13 == 0)
-				q[i] = p[i];
-			if ((round + i) % 17 == 0)
-				q[i] = Quaternion(-p[i].x, -p[i].y, -p[i].z, -p[i].w);
-			t[i] = round % 4 == 0 ? next() : (round % 4 == 1 ? 0.0f : 0.5f);
-			align[i] = (round + i) % 5 != 0;
-			if (align[i])
+			const int count = 4 * (1 + round % 4);
+			Quaternion p[16], q[16], blended[16], expectedSlerp[16], expectedBlend[16];
+			float t[16];
+			bool align[16];
+			for (int i = 0; i < count; i++)
 			{
-				QuaternionSlerp(p[i], q[i], t[i], expectedSlerp[i]);
-				QuaternionBlend(p[i], q[i], t[i], expectedBlend[i]);
+				AnglesToQuaternion(QAngle(360.0f * next(), 360.0f * next() - 180.0f, 90.0f * next()), p[i]);
+				Vector axis(next() - 0.5f, next(), 1.0f);
+				VectorNormalize(axis);
+				QuaternionMultiplyAligned(p[i], AboutAxis(axis, 60.0f * next()), q[i]);
+				if ((round + i) % 13 == 0)
+					q[i] = p[i];
+				if ((round + i) % 17 == 0)
+					q[i] = Quaternion(-p[i].x, -p[i].y, -p[i].z, -p[i].w);
+				if ((round + i) % 37 == 0)
+					q[i].y = std::nanf("");
+				switch (round % 5)
+				{
+				case 0: t[i] = next(); break;
+				case 1: t[i] = 0.0f; break;
+				case 2: t[i] = weights[static_cast<size_t>(round + i) % std::size(weights)]; break;
+				default: t[i] = 0.5f; break;
+				}
+				align[i] = (round + i) % 5 != 0;
+				if (align[i])
+				{
+					QuaternionSlerp(p[i], q[i], t[i], expectedSlerp[i]);
+					QuaternionBlend(p[i], q[i], t[i], expectedBlend[i]);
+				}
+				else
+				{
+					QuaternionSlerpRaw(p[i], q[i], t[i], expectedSlerp[i]);
+					QuaternionBlendRaw(p[i], q[i], t[i], expectedBlend[i]);
+				}
+				blended[i] = p[i];
 			}
-			else
-			{
-				QuaternionSlerpRaw(p[i], q[i], t[i], expectedSlerp[i]);
-				QuaternionBlendRaw(p[i], q[i], t[i], expectedBlend[i]);
-			}
-			blended[i] = p[i];
+			const size_t bytes = sizeof(Quaternion) * static_cast<size_t>(count);
+			kernel.blend(blended, q, t, align, blended, count);
+			mismatches += std::memcmp(blended, expectedBlend, bytes) == 0 ? 0 : 1;
+			kernel.slerp(p, q, t, align, p, count);
+			mismatches += std::memcmp(p, expectedSlerp, bytes) == 0 ? 0 : 1;
 		}
-		const size_t bytes = sizeof(Quaternion) * static_cast<size_t>(count);
-		QuaternionBlendMany(blended, q, t, align, blended, count);
-		mismatches += std::memcmp(blended, expectedBlend, bytes) == 0 ? 0 : 1;
-		QuaternionSlerpMany(p, q, t, align, p, count);
-		mismatches += std::memcmp(p, expectedSlerp, bytes) == 0 ? 0 : 1;
+		EXPECT_EQ(mismatches, 0) << kernel.name;
 	}
-	EXPECT_EQ(mismatches, 0);
 }
