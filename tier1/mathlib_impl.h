@@ -431,45 +431,62 @@ ZYR_TARGET_AVX inline __m256 SineWhereUnusable(__m256 answer, int usable, __m256
 }
 } // namespace exactmath
 
-// ExactAcosSines<2> of the eight lanes of x: the angle, ExactSine4 of it and,
-// when `withHalf`, of its half (zero otherwise).
-ZYR_TARGET_AVX inline void ExactAcosSines8(__m256 x, bool withHalf, __m256 &angle, __m256 &sine, __m256 &halfSine)
+// ExactAcosSines over `groups` vectors of eight lanes (each the SSE2 form's
+// two groups): the angle, ExactSine4 of it and, when `withHalf`, of its half
+// (zero otherwise). The groups' arithmetic runs side by side, so that their
+// long dependency chains (two square roots each) overlap.
+template <int groups>
+[[gnu::always_inline]] ZYR_TARGET_AVX inline void ExactAcosSinesAvx(
+	const __m256 *x, bool withHalf, __m256 *angle, __m256 *sine, __m256 *halfSine)
 {
 	using namespace exactmath;
-	__m128 angles[2];
-	__m256d sines[2], halves[2];
-	int angleUsable[2], sinesUsable[2];
-	AcosSinesQuad(_mm256_cvtps_pd(_mm256_castps256_ps128(x)), withHalf, angles[0], sines[0], halves[0], angleUsable[0],
-		sinesUsable[0]);
-	AcosSinesQuad(_mm256_cvtps_pd(_mm256_extractf128_ps(x, 1)), withHalf, angles[1], sines[1], halves[1],
-		angleUsable[1], sinesUsable[1]);
-	angle = Join(angles[0], angles[1]);
-	const int angleOk = angleUsable[0] | (angleUsable[1] << 4);
-	if (angleOk != 0xFF)
+	__m128 angles[2 * groups];
+	__m256d sines[2 * groups], halves[2 * groups];
+	int angleUsable[2 * groups], sinesUsable[2 * groups];
+#pragma GCC unroll 4
+	for (int g = 0; g < groups; g++)
 	{
-		alignas(32) float values[8];
-		alignas(32) float answers[8];
-		_mm256_store_ps(values, x);
-		_mm256_store_ps(answers, angle);
-		for (int i = 0; i < 8; i++)
-		{
-			if (!(angleOk & (1 << i)))
-				answers[i] = static_cast<float>(std::acos(static_cast<double>(values[i])));
-		}
-		angle = _mm256_load_ps(answers);
+		AcosSinesQuad(_mm256_cvtps_pd(_mm256_castps256_ps128(x[g])), withHalf, angles[2 * g], sines[2 * g],
+			halves[2 * g], angleUsable[2 * g], sinesUsable[2 * g]);
+		AcosSinesQuad(_mm256_cvtps_pd(_mm256_extractf128_ps(x[g], 1)), withHalf, angles[2 * g + 1], sines[2 * g + 1],
+			halves[2 * g + 1], angleUsable[2 * g + 1], sinesUsable[2 * g + 1]);
 	}
-	const int sinesOk = sinesUsable[0] | (sinesUsable[1] << 4);
-	int certainLow, certainHigh;
-	const __m128 sineLow = RoundChecked(sines[0], certainLow);
-	const __m128 sineHigh = RoundChecked(sines[1], certainHigh);
-	sine = SineWhereUnusable(Join(sineLow, sineHigh), sinesOk & (certainLow | (certainHigh << 4)), angle);
-	halfSine = _mm256_setzero_ps();
-	if (!withHalf)
-		return;
-	const __m128 halfLow = RoundChecked(halves[0], certainLow);
-	const __m128 halfHigh = RoundChecked(halves[1], certainHigh);
-	halfSine = SineWhereUnusable(Join(halfLow, halfHigh), sinesOk & (certainLow | (certainHigh << 4)),
-		_mm256_mul_ps(angle, _mm256_set1_ps(0.5f)));
+	for (int g = 0; g < groups; g++)
+	{
+		angle[g] = Join(angles[2 * g], angles[2 * g + 1]);
+		const int angleOk = angleUsable[2 * g] | (angleUsable[2 * g + 1] << 4);
+		if (angleOk != 0xFF)
+		{
+			alignas(32) float values[8];
+			alignas(32) float answers[8];
+			_mm256_store_ps(values, x[g]);
+			_mm256_store_ps(answers, angle[g]);
+			for (int i = 0; i < 8; i++)
+			{
+				if (!(angleOk & (1 << i)))
+					answers[i] = static_cast<float>(std::acos(static_cast<double>(values[i])));
+			}
+			angle[g] = _mm256_load_ps(answers);
+		}
+		const int sinesOk = sinesUsable[2 * g] | (sinesUsable[2 * g + 1] << 4);
+		int certainLow, certainHigh;
+		const __m128 sineLow = RoundChecked(sines[2 * g], certainLow);
+		const __m128 sineHigh = RoundChecked(sines[2 * g + 1], certainHigh);
+		sine[g] = SineWhereUnusable(Join(sineLow, sineHigh), sinesOk & (certainLow | (certainHigh << 4)), angle[g]);
+		halfSine[g] = _mm256_setzero_ps();
+		if (!withHalf)
+			continue;
+		const __m128 halfLow = RoundChecked(halves[2 * g], certainLow);
+		const __m128 halfHigh = RoundChecked(halves[2 * g + 1], certainHigh);
+		halfSine[g] = SineWhereUnusable(Join(halfLow, halfHigh), sinesOk & (certainLow | (certainHigh << 4)),
+			_mm256_mul_ps(angle[g], _mm256_set1_ps(0.5f)));
+	}
+}
+
+// The same for one vector of eight lanes.
+ZYR_TARGET_AVX inline void ExactAcosSines8(__m256 x, bool withHalf, __m256 &angle, __m256 &sine, __m256 &halfSine)
+{
+	ExactAcosSinesAvx<1>(&x, withHalf, &angle, &sine, &halfSine);
 }
 
 inline float ExactAtan2Degrees(float y, float x)

@@ -452,29 +452,42 @@ ZYR_TARGET_AVX inline __m256 AlignMask8(const bool *align)
 	return _mm256_castsi256_ps(_mm256_insertf128_si256(_mm256_castsi128_si256(low), high, 1));
 }
 
-// BlendGroups<2> with each step on all eight lanes at once.
-ZYR_TARGET_AVX void Blend8(const Quaternion *p, const Quaternion *q, const float *t, const bool *align,
+// BlendGroups over `groups` runs of eight, each step on eight lanes at once.
+template <int groups>
+ZYR_TARGET_AVX void BlendAvx(const Quaternion *p, const Quaternion *q, const float *t, const bool *align,
 	Quaternion *out)
 {
-	const Lanes8 a = LoadTransposed8(p);
-	Lanes8 b = LoadTransposed8(q);
-	AlignLanes8(a, b, AlignMask8(align));
-	const __m256 tv = _mm256_loadu_ps(t);
-	const __m256 s = _mm256_sub_ps(_mm256_set1_ps(1.0f), tv);
-	Lanes8 l{_mm256_add_ps(_mm256_mul_ps(s, a.x), _mm256_mul_ps(tv, b.x)),
-		_mm256_add_ps(_mm256_mul_ps(s, a.y), _mm256_mul_ps(tv, b.y)),
-		_mm256_add_ps(_mm256_mul_ps(s, a.z), _mm256_mul_ps(tv, b.z)),
-		_mm256_add_ps(_mm256_mul_ps(s, a.w), _mm256_mul_ps(tv, b.w))};
-	const __m256 lengthSquared = OrderedSum8(
-		_mm256_mul_ps(l.x, l.x), _mm256_mul_ps(l.y, l.y), _mm256_mul_ps(l.z, l.z), _mm256_mul_ps(l.w, l.w));
-	// A zero quaternion is left as it is.
-	const __m256 zero = Equal(lengthSquared, _mm256_setzero_ps());
-	const __m256 length = _mm256_sqrt_ps(lengthSquared);
-	l.x = exactmath::Select(zero, l.x, _mm256_div_ps(l.x, length));
-	l.y = exactmath::Select(zero, l.y, _mm256_div_ps(l.y, length));
-	l.z = exactmath::Select(zero, l.z, _mm256_div_ps(l.z, length));
-	l.w = exactmath::Select(zero, l.w, _mm256_div_ps(l.w, length));
-	StoreTransposed8(l, out);
+	using exactmath::Select;
+	Lanes8 l[groups];
+#pragma GCC unroll 4
+	for (int g = 0; g < groups; g++)
+	{
+		const Lanes8 a = LoadTransposed8(p + 8 * g);
+		Lanes8 b = LoadTransposed8(q + 8 * g);
+		AlignLanes8(a, b, AlignMask8(align + 8 * g));
+		const __m256 tv = _mm256_loadu_ps(t + 8 * g);
+		const __m256 s = _mm256_sub_ps(_mm256_set1_ps(1.0f), tv);
+		l[g] = {_mm256_add_ps(_mm256_mul_ps(s, a.x), _mm256_mul_ps(tv, b.x)),
+			_mm256_add_ps(_mm256_mul_ps(s, a.y), _mm256_mul_ps(tv, b.y)),
+			_mm256_add_ps(_mm256_mul_ps(s, a.z), _mm256_mul_ps(tv, b.z)),
+			_mm256_add_ps(_mm256_mul_ps(s, a.w), _mm256_mul_ps(tv, b.w))};
+	}
+#pragma GCC unroll 4
+	for (int g = 0; g < groups; g++)
+	{
+		Lanes8 &r = l[g];
+		const __m256 lengthSquared = OrderedSum8(
+			_mm256_mul_ps(r.x, r.x), _mm256_mul_ps(r.y, r.y), _mm256_mul_ps(r.z, r.z), _mm256_mul_ps(r.w, r.w));
+		// A zero quaternion is left as it is.
+		const __m256 zero = Equal(lengthSquared, _mm256_setzero_ps());
+		const __m256 length = _mm256_sqrt_ps(lengthSquared);
+		r.x = Select(zero, r.x, _mm256_div_ps(r.x, length));
+		r.y = Select(zero, r.y, _mm256_div_ps(r.y, length));
+		r.z = Select(zero, r.z, _mm256_div_ps(r.z, length));
+		r.w = Select(zero, r.w, _mm256_div_ps(r.w, length));
+	}
+	for (int g = 0; g < groups; g++)
+		StoreTransposed8(l[g], out + 8 * g);
 }
 
 // SlerpSine of eight lanes: omega's sine at omega, the angle itself at 0,
@@ -493,8 +506,9 @@ ZYR_TARGET_AVX inline __m256 SlerpSine8(__m256 x, __m256 omega, __m256 sineOmega
 	return Select(atOmega, sineOmega, Select(atZero, x, Select(atHalf, sineHalf, sine)));
 }
 
-// SlerpGroups<2> with each step on all eight lanes at once.
-ZYR_TARGET_AVX void Slerp8(const Quaternion *p, const Quaternion *q, const float *t, const bool *align,
+// SlerpGroups over `groups` runs of eight, each step on eight lanes at once.
+template <int groups>
+ZYR_TARGET_AVX void SlerpAvx(const Quaternion *p, const Quaternion *q, const float *t, const bool *align,
 	Quaternion *out)
 {
 	using exactmath::Select;
@@ -502,72 +516,100 @@ ZYR_TARGET_AVX void Slerp8(const Quaternion *p, const Quaternion *q, const float
 	const __m256 tiny = _mm256_set1_ps(1e-6f);
 	const __m256 half = _mm256_set1_ps(0.5f);
 	const __m256 zero = _mm256_setzero_ps();
-	const Lanes8 a = LoadTransposed8(p);
-	Lanes8 b = LoadTransposed8(q);
-	AlignLanes8(a, b, AlignMask8(align));
-	const __m256 c = OrderedSum8(
-		_mm256_mul_ps(a.x, b.x), _mm256_mul_ps(a.y, b.y), _mm256_mul_ps(a.z, b.z), _mm256_mul_ps(a.w, b.w));
-	const __m256 notOpposite = Greater(_mm256_add_ps(one, c), tiny);
-	const __m256 apartEnough = Greater(_mm256_sub_ps(one, c), tiny);
-	// Lanes off the spherical path work on a harmless stand-in and are
-	// overwritten below.
-	const __m256 cosine = Select(_mm256_and_ps(notOpposite, apartEnough), c, _mm256_set1_ps(0.75f));
-	const __m256 tv = _mm256_loadu_ps(t);
-	const bool halves = _mm256_movemask_ps(Equal(tv, half)) != 0;
+	Lanes8 a[groups], b[groups];
+	__m256 notOpposite[groups], apartEnough[groups], cosine[groups], tv[groups];
+	bool halves = false;
+#pragma GCC unroll 4
+	for (int g = 0; g < groups; g++)
+	{
+		a[g] = LoadTransposed8(p + 8 * g);
+		b[g] = LoadTransposed8(q + 8 * g);
+		AlignLanes8(a[g], b[g], AlignMask8(align + 8 * g));
+		const __m256 c = OrderedSum8(_mm256_mul_ps(a[g].x, b[g].x), _mm256_mul_ps(a[g].y, b[g].y),
+			_mm256_mul_ps(a[g].z, b[g].z), _mm256_mul_ps(a[g].w, b[g].w));
+		notOpposite[g] = Greater(_mm256_add_ps(one, c), tiny);
+		apartEnough[g] = Greater(_mm256_sub_ps(one, c), tiny);
+		// Lanes off the spherical path work on a harmless stand-in and are
+		// overwritten below.
+		cosine[g] = Select(_mm256_and_ps(notOpposite[g], apartEnough[g]), c, _mm256_set1_ps(0.75f));
+		tv[g] = _mm256_loadu_ps(t + 8 * g);
+		halves = halves || _mm256_movemask_ps(Equal(tv[g], half)) != 0;
+	}
 
 	// The angle and its sine; where t is 1/2 the two angles are half of
 	// omega, whose sine comes with omega's.
-	__m256 omega, sineOmega, sineHalf;
-	ExactAcosSines8(cosine, halves, omega, sineOmega, sineHalf);
+	__m256 omega[groups], sineOmega[groups], sineHalf[groups];
+	ExactAcosSinesAvx<groups>(cosine, halves, omega, sineOmega, sineHalf);
 
-	const __m256 halfOmega = halves ? _mm256_mul_ps(omega, half) : zero;
-	const __m256 scale = _mm256_div_ps(one, sineOmega);
-	const __m256 oneMinusT = _mm256_sub_ps(one, tv);
-	const __m256 x1 = _mm256_mul_ps(oneMinusT, omega);
-	const __m256 x2 = _mm256_mul_ps(tv, omega);
-	const __m256 sine1 = SlerpSine8(x1, omega, sineOmega, halves, halfOmega, sineHalf);
-	const __m256 sameAngle = Equal(x2, x1);
-	const __m256 sine2 = _mm256_movemask_ps(sameAngle) == 0xFF
-		? sine1
-		: Select(sameAngle, sine1, SlerpSine8(x2, omega, sineOmega, halves, halfOmega, sineHalf));
-	const __m256 weightA = Select(apartEnough, _mm256_mul_ps(sine1, scale), oneMinusT);
-	const __m256 weightB = Select(apartEnough, _mm256_mul_ps(sine2, scale), tv);
-	const Lanes8 mixedLanes{_mm256_add_ps(_mm256_mul_ps(weightA, a.x), _mm256_mul_ps(weightB, b.x)),
-		_mm256_add_ps(_mm256_mul_ps(weightA, a.y), _mm256_mul_ps(weightB, b.y)),
-		_mm256_add_ps(_mm256_mul_ps(weightA, a.z), _mm256_mul_ps(weightB, b.z)),
-		_mm256_add_ps(_mm256_mul_ps(weightA, a.w), _mm256_mul_ps(weightB, b.w))};
-	const int fallback = ~_mm256_movemask_ps(notOpposite) & 0xFF;
+	int fallback = 0;
+	Lanes8 mixed[groups];
+	for (int g = 0; g < groups; g++)
+	{
+		const __m256 halfOmega = halves ? _mm256_mul_ps(omega[g], half) : zero;
+		const __m256 scale = _mm256_div_ps(one, sineOmega[g]);
+		const __m256 oneMinusT = _mm256_sub_ps(one, tv[g]);
+		const __m256 x1 = _mm256_mul_ps(oneMinusT, omega[g]);
+		const __m256 x2 = _mm256_mul_ps(tv[g], omega[g]);
+		const __m256 sine1 = SlerpSine8(x1, omega[g], sineOmega[g], halves, halfOmega, sineHalf[g]);
+		const __m256 sameAngle = Equal(x2, x1);
+		const __m256 sine2 = _mm256_movemask_ps(sameAngle) == 0xFF
+			? sine1
+			: Select(sameAngle, sine1, SlerpSine8(x2, omega[g], sineOmega[g], halves, halfOmega, sineHalf[g]));
+		const __m256 weightA = Select(apartEnough[g], _mm256_mul_ps(sine1, scale), oneMinusT);
+		const __m256 weightB = Select(apartEnough[g], _mm256_mul_ps(sine2, scale), tv[g]);
+		const Lanes8 &l = a[g], &r = b[g];
+		mixed[g] = {_mm256_add_ps(_mm256_mul_ps(weightA, l.x), _mm256_mul_ps(weightB, r.x)),
+			_mm256_add_ps(_mm256_mul_ps(weightA, l.y), _mm256_mul_ps(weightB, r.y)),
+			_mm256_add_ps(_mm256_mul_ps(weightA, l.z), _mm256_mul_ps(weightB, r.z)),
+			_mm256_add_ps(_mm256_mul_ps(weightA, l.w), _mm256_mul_ps(weightB, r.w))};
+		fallback |= (~_mm256_movemask_ps(notOpposite[g]) & 0xFF) << (8 * g);
+	}
 	if (fallback == 0)
 	{
-		StoreTransposed8(mixedLanes, out);
+		for (int g = 0; g < groups; g++)
+			StoreTransposed8(mixed[g], out + 8 * g);
 		return;
 	}
-	// The one-lane function reads its inputs, which out may overwrite.
-	Quaternion mixed[8];
-	StoreTransposed8(mixedLanes, mixed);
-	for (int k = 0; k < 8; k++)
+	// Lanes nearly opposite (or not a number) take the one-lane function,
+	// which reads its inputs: out may overwrite them.
+	Quaternion results[8 * groups];
+	for (int g = 0; g < groups; g++)
+		StoreTransposed8(mixed[g], results + 8 * g);
+	for (int k = 0; k < 8 * groups; k++)
 	{
 		if (!(fallback & (1 << k)))
 			continue;
 		if (align[k])
-			QuaternionSlerp(p[k], q[k], t[k], mixed[k]);
+			QuaternionSlerp(p[k], q[k], t[k], results[k]);
 		else
-			QuaternionSlerpRaw(p[k], q[k], t[k], mixed[k]);
+			QuaternionSlerpRaw(p[k], q[k], t[k], results[k]);
 	}
-	std::memcpy(out, mixed, sizeof(mixed));
+	std::memcpy(out, results, sizeof(results));
+}
+
+// A kernel of groups over `count` entries (a multiple of four): sixteen at a
+// time while it can, then eight, then four.
+template <GroupKernel sixteen, GroupKernel eight, GroupKernel four>
+ZYR_TARGET_AVX inline void RunWideGroups(const Quaternion *p, const Quaternion *q, const float *t, const bool *align,
+	Quaternion *out, int count)
+{
+	int i = 0;
+	for (; i + 16 <= count; i += 16)
+		sixteen(p + i, q + i, t + i, align + i, out + i);
+	RunGroups<eight, four>(p + i, q + i, t + i, align + i, out + i, count - i);
 }
 } // namespace
 
 ZYR_TARGET_AVX void quaternionruns::BlendManyAvx(const Quaternion *p, const Quaternion *q, const float *t,
 	const bool *align, Quaternion *out, int count)
 {
-	RunGroups<Blend8, BlendGroups<1>>(p, q, t, align, out, count);
+	RunWideGroups<BlendAvx<2>, BlendAvx<1>, BlendGroups<1>>(p, q, t, align, out, count);
 }
 
 ZYR_TARGET_AVX void quaternionruns::SlerpManyAvx(const Quaternion *p, const Quaternion *q, const float *t,
 	const bool *align, Quaternion *out, int count)
 {
-	RunGroups<Slerp8, SlerpGroups<1>>(p, q, t, align, out, count);
+	RunWideGroups<SlerpAvx<2>, SlerpAvx<1>, SlerpGroups<1>>(p, q, t, align, out, count);
 }
 
 bool quaternionruns::HaveAvx()

@@ -501,11 +501,11 @@ TEST(Quaternion, FourSlerpsAtOnceGiveTheOneLaneBits)
 
 TEST(Quaternion, SlerpsAndBlendsOverARunGiveTheOneLaneBits)
 {
-	// Runs of 4 to 16 (eight at a time, then four), written over the first
-	// input, through the dispatching calls and each kernel they choose from
-	// (the AVX ones where the processor has AVX): neighbours up to 60 degrees
-	// apart at t = 1/2, 0 and other weights (edge weights among them), equal,
-	// opposite and not-a-number pairs and raw lanes among them.
+	// Runs of 4 to 28 (sixteen or eight at a time, then four), written over
+	// the first input, through the dispatching calls and each kernel they
+	// choose from (the AVX ones where the processor has AVX): neighbours up to
+	// 60 degrees apart at t = 1/2, 0 and other weights (edge weights among
+	// them), equal, opposite and not-a-number pairs and raw lanes among them.
 	using RunKernel = void (*)(const Quaternion *, const Quaternion *, const float *, const bool *, Quaternion *, int);
 	struct Kernels
 	{
@@ -523,10 +523,10 @@ TEST(Quaternion, SlerpsAndBlendsOverARunGiveTheOneLaneBits)
 		int mismatches = 0;
 		for (int round = 0; round < 800; round++)
 		{
-			const int count = 4 * (1 + round % 4);
-			Quaternion p[16], q[16], blended[16], expectedSlerp[16], expectedBlend[16];
-			float t[16];
-			bool align[16];
+			const int count = 4 * (1 + round % 7);
+			Quaternion p[28], q[28], blended[28], expectedSlerp[28], expectedBlend[28];
+			float t[28];
+			bool align[28];
 			for (int i = 0; i < count; i++)
 			{
 				AnglesToQuaternion(QAngle(360.0f * next(), 360.0f * next() - 180.0f, 90.0f * next()), p[i]);
