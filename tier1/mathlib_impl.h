@@ -340,14 +340,17 @@ inline __m128 ExactAcosSines4(__m128 x, bool withHalf, __m128 &sine, __m128 &hal
 
 namespace exactmath
 {
+// By bitwise operations rather than the blend instructions: GCC turns a
+// blend by a mask into a sign test of the mask, which has no 256-bit integer
+// form in AVX, and splits it into scalar steps.
 ZYR_TARGET_AVX inline __m256d Select(__m256d mask, __m256d yes, __m256d no)
 {
-	return _mm256_blendv_pd(no, yes, mask);
+	return _mm256_or_pd(_mm256_and_pd(mask, yes), _mm256_andnot_pd(mask, no));
 }
 
 ZYR_TARGET_AVX inline __m256 Select(__m256 mask, __m256 yes, __m256 no)
 {
-	return _mm256_blendv_ps(no, yes, mask);
+	return _mm256_or_ps(_mm256_and_ps(mask, yes), _mm256_andnot_ps(mask, no));
 }
 
 // RoundChecked of four lanes, with a four-bit mask.
