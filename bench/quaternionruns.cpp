@@ -1,6 +1,6 @@
 // The blend and slerp kernels over runs of bone rotations, as a layered pose
-// mix feeds them: 64 neighbouring rotations (up to 60 degrees apart), most
-// weights 1/2, some 0 and a few others. Arg 0 runs the SSE2 kernels, arg 1
+// mix feeds them: 64 neighbouring rotations (up to 60 degrees apart), each
+// group of four with one weight (most 1/2, some 0, a few others). Arg 0 runs the SSE2 kernels, arg 1
 // the AVX ones (skipped where the processor lacks AVX).
 #include <benchmark/benchmark.h>
 
@@ -24,6 +24,7 @@ struct Run
 	{
 		std::mt19937 random(38);
 		std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+		float weight = 0.0f;
 		for (int i = 0; i < kCount; i++)
 		{
 			AnglesToQuaternion(QAngle(360.0f * unit(random), 180.0f * unit(random) - 90.0f, 90.0f * unit(random)), p[i]);
@@ -32,8 +33,10 @@ struct Run
 			Quaternion turn;
 			AxisAngleToQuaternion(axis, 60.0f * unit(random), turn);
 			QuaternionMultiplyAligned(p[i], turn, q[i]);
-			const int kind = i % 10;
-			t[i] = kind < 7 ? 0.5f : (kind < 9 ? 0.0f : unit(random));
+			const int kind = i / 4 % 10;
+			if (i % 4 == 0)
+				weight = kind < 7 ? 0.5f : (kind < 9 ? 0.0f : unit(random));
+			t[i] = weight;
 			align[i] = true;
 		}
 	}

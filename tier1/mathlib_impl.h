@@ -353,15 +353,29 @@ ZYR_TARGET_AVX inline __m256 Select(__m256 mask, __m256 yes, __m256 no)
 	return _mm256_or_ps(_mm256_and_ps(mask, yes), _mm256_andnot_ps(mask, no));
 }
 
-// RoundChecked of four lanes, with a four-bit mask.
+// A four-bit mask of the lanes where float(y) (`rounded`, as a double) is
+// certain: y lies farther than |y| 2^-40 from every float rounding boundary.
+// The boundaries next to float(y) lie half a float step, 2^(E-24) for
+// 2^E <= |y| < 2^(E+1), from it (a step that halves below 2^E cannot bring
+// one nearer: y is on float(y)'s upper side there), so |float(y) - y| (exact
+// in double) below 2^E (2^-24 - 2^-39) > 2^(E-24) - |y| 2^-40 is enough.
+// The test keeps a wider band than RoundChecked's (a subset of its certain
+// lanes). Zero, subnormal, infinite and NaN lanes are never certain; no lane
+// rounds to a subnormal float here (every angle and sine is above 1e-4).
+ZYR_TARGET_AVX inline int RoundingCertain(__m256d y, __m256d rounded)
+{
+	const __m256d power = _mm256_and_pd(y, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FF0000000000000)));
+	const __m256d bound = _mm256_mul_pd(power, _mm256_set1_pd(0x1p-24 - 0x1p-39));
+	const __m256d distance = _mm256_andnot_pd(_mm256_set1_pd(-0.0), _mm256_sub_pd(rounded, y));
+	return _mm256_movemask_pd(_mm256_cmp_pd(distance, bound, _CMP_LT_OQ));
+}
+
+// float(y) of four lanes, with a four-bit mask of the lanes whose rounding
+// is certain (RoundingCertain).
 ZYR_TARGET_AVX inline __m128 RoundChecked(__m256d y, int &certain)
 {
-	const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), y);
-	const __m256d margin = _mm256_mul_pd(magnitude, _mm256_set1_pd(0x1p-40));
 	const __m128 answer = _mm256_cvtpd_ps(y);
-	const __m128 low = _mm256_cvtpd_ps(_mm256_sub_pd(y, margin));
-	const __m128 high = _mm256_cvtpd_ps(_mm256_add_pd(y, margin));
-	certain = _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(low, answer), _mm_cmpeq_ps(high, answer)));
+	certain = RoundingCertain(y, _mm256_cvtps_pd(answer));
 	return answer;
 }
 
@@ -401,13 +415,13 @@ ZYR_TARGET_AVX inline void AcosSinesQuad(__m256d d, bool withHalf, __m128 &angle
 	int &angleUsable, int &sinesUsable)
 {
 	const AcosQuad parts = AcosQuadParts(d);
-	int certain;
-	angle = RoundChecked(parts.angle, certain);
+	angle = _mm256_cvtpd_ps(parts.angle);
+	const __m256d rounded = _mm256_cvtps_pd(angle);
 	const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(d, _mm256_set1_pd(-1.0), _CMP_GT_OS),
 		_mm256_cmp_pd(d, _mm256_set1_pd(1.0), _CMP_LT_OS));
-	angleUsable = certain & _mm256_movemask_pd(inside);
+	angleUsable = RoundingCertain(parts.angle, rounded) & _mm256_movemask_pd(inside);
 	const __m256d one = _mm256_set1_pd(1.0);
-	const __m256d e = _mm256_sub_pd(_mm256_cvtps_pd(angle), parts.angle);
+	const __m256d e = _mm256_sub_pd(rounded, parts.angle);
 	const __m256d e2 = _mm256_mul_pd(e, e);
 	const __m256d w = _mm256_sqrt_pd(_mm256_sub_pd(one, parts.u));
 	const __m256d vw = _mm256_mul_pd(parts.v, w);
@@ -429,8 +443,13 @@ ZYR_TARGET_AVX inline __m256 SineWhereUnusable(__m256 answer, int usable, __m256
 {
 	if (usable == 0xFF)
 		return answer;
-	const __m256 sine = Join(ExactSine4(_mm256_castps256_ps128(x)), ExactSine4(_mm256_extractf128_ps(x, 1)));
-	return Select(Join(LaneMask(usable & 0xF), LaneMask(usable >> 4)), answer, sine);
+	__m128 low = _mm256_castps256_ps128(answer);
+	__m128 high = _mm256_extractf128_ps(answer, 1);
+	if ((usable & 0xF) != 0xF)
+		low = Select(LaneMask(usable & 0xF), low, ExactSine4(_mm256_castps256_ps128(x)));
+	if ((usable >> 4) != 0xF)
+		high = Select(LaneMask(usable >> 4), high, ExactSine4(_mm256_extractf128_ps(x, 1)));
+	return Join(low, high);
 }
 } // namespace exactmath
 
