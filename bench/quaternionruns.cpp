@@ -1,5 +1,5 @@
 // The blend and slerp kernels over runs of bone rotations, as a layered pose
-// mix feeds them: 64 neighbouring rotations (up to 60 degrees apart), each
+// mix feeds them: 60 neighbouring rotations (up to 60 degrees apart), each
 // group of four with one weight (most 1/2, some 0, a few others). Arg 0 runs the SSE2 kernels, arg 1
 // the AVX ones (skipped where the processor lacks AVX).
 #include <benchmark/benchmark.h>
@@ -12,7 +12,7 @@
 
 namespace
 {
-const int kCount = 64;
+const int kCount = 60;
 
 struct Run
 {
