@@ -132,13 +132,24 @@ inline __m128 FourLanes(__m128 x, Pair pair, InRange inRange, Single single)
 	return _mm_load_ps(answers);
 }
 
+// Lane-wise steps written with the vector types' own operators, shared by
+// the SSE2 forms (two double or four float lanes) and the AVX forms (four
+// double or eight float lanes): the same operations in the same order, so
+// every lane gets the same value whichever the width. The vectors go by
+// reference: a function not compiled for AVX may not take or return an AVX
+// vector by value; inlined, the steps take the caller's encoding.
+
+// out = the lanes of `yes` where `mask` is all ones, else those of `no`.
+template <class V, class M>
+[[gnu::always_inline]] inline void SelectLanes(const M &mask, const V &yes, const V &no, V &out)
+{
+	using Bits = decltype(yes < no);
+	out = (V)(((Bits)mask & (Bits)yes) | (~(Bits)mask & (Bits)no));
+}
+
 // The polynomial of the arc cosine's reduction in t = 8u - 1 (u the square
 // of |x| or (1 - |x|) / 2), by powers of t (Estrin's scheme: a quarter of
-// the dependent steps of Horner's). Written with the vector types' own
-// operators, it serves two lanes (SSE2) and four (AVX) with the very same
-// operations in the same order, so that every lane gets the same double.
-// The vectors go by reference: a function not compiled for AVX may not take
-// or return an AVX vector by value; inlined, it takes the caller's encoding.
+// the dependent steps of Horner's).
 template <class V>
 [[gnu::always_inline]] inline void AcosPolynomial(const V &t, V &result)
 {
@@ -153,6 +164,48 @@ template <class V>
 	result = (r0 + r1 * t4) + r2 * t8;
 }
 
+// The arc cosine of x in (-1, 1) from |x| (a), (1 - |x|) / 2 (uLarge) and
+// its square root: |x| <= 1/2 gives pi/2 -+ asin |x|, larger |x| 0 or pi -+
+// 2 asin(sqrt(uLarge)), each arc sine v + v u p(u) for v its argument and u
+// v squared (v comes back too).
+template <class V>
+[[gnu::always_inline]] inline void AcosFromReduction(
+	const V &d, const V &a, const V &uLarge, const V &rootULarge, V &angle, V &v)
+{
+	const auto small = a <= 0.5;
+	V u;
+	SelectLanes(small, a * a, uLarge, u);
+	SelectLanes(small, a, rootULarge, v);
+	V p;
+	AcosPolynomial(8.0 * u - 1.0, p);
+	const V s = v + (v * u) * p;
+	const auto nonNegative = d >= 0.0;
+	constexpr double kHalfPi = 1.5707963267948965580e+00, kHalfPiLow = 6.1232339957367658e-17;
+	constexpr double kPi = 3.1415926535897931160e+00, kPiLow = 1.2246467991473531772e-16;
+	V ySmall, yLarge;
+	SelectLanes(nonNegative, (kHalfPi - s) + kHalfPiLow, (kHalfPi + s) + kHalfPiLow, ySmall);
+	const V twice = s + s;
+	SelectLanes(nonNegative, twice, (kPi - twice) + kPiLow, yLarge);
+	SelectLanes(small, ySmall, yLarge, angle);
+}
+
+// For x in (1/2, 1) the true angle A = 2 asin(v), so sin A = 2 v w and
+// cos(A / 2) = w with w = sqrt(1 - u). The float angle is A + e, e the
+// (exact) difference to the double angle: sin(A + e) = sin A + e cos A -
+// e^2 sin A / 2 and sin((A + e) / 2) = v + e w / 2 - e^2 v / 8, to far inside
+// the rounding check's margin (the higher terms are below 2^-70). halfSine
+// is left alone without `withHalf`.
+template <class V>
+[[gnu::always_inline]] inline void SinesFromReduction(
+	const V &d, const V &v, const V &w, const V &e, bool withHalf, V &sine, V &halfSine)
+{
+	const V e2 = e * e;
+	const V vw = v * w;
+	sine = ((vw + vw) + d * e) - vw * e2;
+	if (withHalf)
+		halfSine = (v + (w * e) * 0.5) - (v * e2) * 0.125;
+}
+
 // The arc cosine of two lanes of x in (-1, 1) as ExactAcos works it out,
 // with what the reduction of |x| > 1/2 leaves: u = (1 - |x|) / 2 and
 // v = sqrt(u), the sine of half the angle (for x > 1/2).
@@ -163,28 +216,11 @@ struct AcosParts
 
 inline AcosParts AcosPairParts(__m128d d)
 {
-	const __m128d one = _mm_set1_pd(1.0);
-	const __m128d half = _mm_set1_pd(0.5);
+	AcosParts parts;
 	const __m128d a = _mm_andnot_pd(_mm_set1_pd(-0.0), d);
-	const __m128d small = _mm_cmple_pd(a, half);
-	const __m128d uLarge = _mm_mul_pd(_mm_sub_pd(one, a), half);
-	const __m128d u = Select(small, _mm_mul_pd(a, a), uLarge);
-	const __m128d v = Select(small, a, _mm_sqrt_pd(uLarge));
-	const __m128d t = _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(8.0), u), one);
-	// The polynomial by powers of t (Estrin's scheme): a quarter of the
-	// dependent steps of Horner's.
-	__m128d p;
-	AcosPolynomial(t, p);
-	const __m128d s = _mm_add_pd(v, _mm_mul_pd(_mm_mul_pd(v, u), p));
-	const __m128d nonNegative = _mm_cmpge_pd(d, _mm_setzero_pd());
-	const __m128d halfPi = _mm_set1_pd(1.5707963267948965580e+00);
-	const __m128d halfPiLow = _mm_set1_pd(6.1232339957367658e-17);
-	const __m128d ySmall = Select(nonNegative, _mm_add_pd(_mm_sub_pd(halfPi, s), halfPiLow),
-		_mm_add_pd(_mm_add_pd(halfPi, s), halfPiLow));
-	const __m128d twice = _mm_add_pd(s, s);
-	const __m128d yLarge = Select(nonNegative, twice,
-		_mm_add_pd(_mm_sub_pd(_mm_set1_pd(3.1415926535897931160e+00), twice), _mm_set1_pd(1.2246467991473531772e-16)));
-	return {Select(small, ySmall, yLarge), uLarge, v};
+	parts.u = _mm_mul_pd(_mm_sub_pd(_mm_set1_pd(1.0), a), _mm_set1_pd(0.5));
+	AcosFromReduction(d, a, parts.u, _mm_sqrt_pd(parts.u), parts.angle, parts.v);
+	return parts;
 }
 
 inline __m128d AcosPair(__m128d d)
@@ -245,20 +281,8 @@ inline void AcosSinesPair(__m128d d, bool withHalf, __m128 &angle, __m128d &sine
 	int certain;
 	angle = RoundChecked(parts.angle, certain);
 	angleUsable = certain & _mm_movemask_pd(_mm_and_pd(_mm_cmpgt_pd(d, _mm_set1_pd(-1.0)), _mm_cmplt_pd(d, _mm_set1_pd(1.0))));
-	// For x in (1/2, 1) the true angle A = 2 asin(v), so sin A = 2 v w and
-	// cos(A / 2) = w with w = sqrt(1 - u). The float angle is A + e, e the
-	// (exact) difference to the double angle: sin(A + e) = sin A + e cos A -
-	// e^2 sin A / 2 and sin((A + e) / 2) = v + e w / 2 - e^2 v / 8, to far
-	// inside the rounding check's margin (the higher terms are below 2^-70).
-	const __m128d one = _mm_set1_pd(1.0);
-	const __m128d e = _mm_sub_pd(_mm_cvtps_pd(angle), parts.angle);
-	const __m128d e2 = _mm_mul_pd(e, e);
-	const __m128d w = _mm_sqrt_pd(_mm_sub_pd(one, parts.u));
-	const __m128d vw = _mm_mul_pd(parts.v, w);
-	sine = _mm_sub_pd(_mm_add_pd(_mm_add_pd(vw, vw), _mm_mul_pd(d, e)), _mm_mul_pd(vw, e2));
-	if (withHalf)
-		halfSine = _mm_sub_pd(_mm_add_pd(parts.v, _mm_mul_pd(_mm_mul_pd(w, e), _mm_set1_pd(0.5))),
-			_mm_mul_pd(_mm_mul_pd(parts.v, e2), _mm_set1_pd(0.125)));
+	SinesFromReduction(d, parts.v, _mm_sqrt_pd(_mm_sub_pd(_mm_set1_pd(1.0), parts.u)),
+		_mm_sub_pd(_mm_cvtps_pd(angle), parts.angle), withHalf, sine, halfSine);
 	sinesUsable = angleUsable & _mm_movemask_pd(_mm_cmpgt_pd(d, _mm_set1_pd(0.5)));
 }
 } // namespace exactmath
@@ -387,27 +411,11 @@ struct AcosQuad
 // AcosPairParts of four lanes.
 ZYR_TARGET_AVX inline AcosQuad AcosQuadParts(__m256d d)
 {
-	const __m256d one = _mm256_set1_pd(1.0);
-	const __m256d half = _mm256_set1_pd(0.5);
+	AcosQuad parts;
 	const __m256d a = _mm256_andnot_pd(_mm256_set1_pd(-0.0), d);
-	const __m256d small = _mm256_cmp_pd(a, half, _CMP_LE_OS);
-	const __m256d uLarge = _mm256_mul_pd(_mm256_sub_pd(one, a), half);
-	const __m256d u = Select(small, _mm256_mul_pd(a, a), uLarge);
-	const __m256d v = Select(small, a, _mm256_sqrt_pd(uLarge));
-	const __m256d t = _mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(8.0), u), one);
-	__m256d p;
-	AcosPolynomial(t, p);
-	const __m256d s = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(v, u), p));
-	const __m256d nonNegative = _mm256_cmp_pd(d, _mm256_setzero_pd(), _CMP_GE_OS);
-	const __m256d halfPi = _mm256_set1_pd(1.5707963267948965580e+00);
-	const __m256d halfPiLow = _mm256_set1_pd(6.1232339957367658e-17);
-	const __m256d ySmall = Select(nonNegative, _mm256_add_pd(_mm256_sub_pd(halfPi, s), halfPiLow),
-		_mm256_add_pd(_mm256_add_pd(halfPi, s), halfPiLow));
-	const __m256d twice = _mm256_add_pd(s, s);
-	const __m256d yLarge = Select(nonNegative, twice,
-		_mm256_add_pd(_mm256_sub_pd(_mm256_set1_pd(3.1415926535897931160e+00), twice),
-			_mm256_set1_pd(1.2246467991473531772e-16)));
-	return {Select(small, ySmall, yLarge), uLarge, v};
+	parts.u = _mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(1.0), a), _mm256_set1_pd(0.5));
+	AcosFromReduction(d, a, parts.u, _mm256_sqrt_pd(parts.u), parts.angle, parts.v);
+	return parts;
 }
 
 // AcosSinesPair of four lanes, with four-bit masks.
@@ -420,16 +428,9 @@ ZYR_TARGET_AVX inline void AcosSinesQuad(__m256d d, bool withHalf, __m128 &angle
 	const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(d, _mm256_set1_pd(-1.0), _CMP_GT_OS),
 		_mm256_cmp_pd(d, _mm256_set1_pd(1.0), _CMP_LT_OS));
 	angleUsable = RoundingCertain(parts.angle, rounded) & _mm256_movemask_pd(inside);
-	const __m256d one = _mm256_set1_pd(1.0);
-	const __m256d e = _mm256_sub_pd(rounded, parts.angle);
-	const __m256d e2 = _mm256_mul_pd(e, e);
-	const __m256d w = _mm256_sqrt_pd(_mm256_sub_pd(one, parts.u));
-	const __m256d vw = _mm256_mul_pd(parts.v, w);
-	sine = _mm256_sub_pd(_mm256_add_pd(_mm256_add_pd(vw, vw), _mm256_mul_pd(d, e)), _mm256_mul_pd(vw, e2));
 	halfSine = _mm256_setzero_pd();
-	if (withHalf)
-		halfSine = _mm256_sub_pd(_mm256_add_pd(parts.v, _mm256_mul_pd(_mm256_mul_pd(w, e), _mm256_set1_pd(0.5))),
-			_mm256_mul_pd(_mm256_mul_pd(parts.v, e2), _mm256_set1_pd(0.125)));
+	SinesFromReduction(d, parts.v, _mm256_sqrt_pd(_mm256_sub_pd(_mm256_set1_pd(1.0), parts.u)),
+		_mm256_sub_pd(rounded, parts.angle), withHalf, sine, halfSine);
 	sinesUsable = angleUsable & _mm256_movemask_pd(_mm256_cmp_pd(d, _mm256_set1_pd(0.5), _CMP_GT_OS));
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "tier1/mathlib_impl.h"
 #include "tier1/splines.h"
@@ -139,11 +140,19 @@ void QuaternionSlerp(const Quaternion &p, const Quaternion &q, float t, Quaterni
 
 namespace
 {
-// Four values of one component, one per lane.
-struct Lanes4
+// One value of each component per lane: four lanes (SSE2) or eight (AVX).
+template <class V>
+struct Lanes
 {
-	__m128 x, y, z, w;
+	V x, y, z, w;
 };
+// (GCC warns that the vector type's may_alias attribute does not carry into
+// a template argument: the lanes are never reached through other types.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wignored-attributes"
+using Lanes4 = Lanes<__m128>;
+using Lanes8 = Lanes<__m256>;
+#pragma GCC diagnostic pop
 
 Lanes4 LoadTransposed(const Quaternion *q)
 {
@@ -152,33 +161,104 @@ Lanes4 LoadTransposed(const Quaternion *q)
 	return lanes;
 }
 
-// ((a0 + a1) + a2) + a3, each a lane of the four sums.
-__m128 OrderedSum(__m128 a0, __m128 a1, __m128 a2, __m128 a3)
-{
-	return _mm_add_ps(_mm_add_ps(_mm_add_ps(a0, a1), a2), a3);
-}
-
-__m128 SelectPs(__m128 mask, __m128 yes, __m128 no)
-{
-	return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
-}
+// The steps below are written with the vector types' own operators, as
+// exactmath's shared steps are (tier1/mathlib_impl.h): one body serves four
+// lanes and eight, every lane doing the one-lane functions' operations in
+// their order. Sums run left to right, ((a0 + a1) + a2) + a3, as the
+// one-lane code's do.
 
 // QuaternionAlign of each lane of b to the lane of a, where `aligning` is set.
-void AlignLanes(const Lanes4 &a, Lanes4 &b, __m128 aligning)
+template <class V>
+[[gnu::always_inline]] inline void AlignLanes(const Lanes<V> &a, Lanes<V> &b, const V &aligning)
 {
-	const __m128 dx = _mm_sub_ps(a.x, b.x), dy = _mm_sub_ps(a.y, b.y), dz = _mm_sub_ps(a.z, b.z),
-				 dw = _mm_sub_ps(a.w, b.w);
-	const __m128 sx = _mm_add_ps(a.x, b.x), sy = _mm_add_ps(a.y, b.y), sz = _mm_add_ps(a.z, b.z),
-				 sw = _mm_add_ps(a.w, b.w);
+	using Bits = decltype(a.x < b.x);
+	const V dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z, dw = a.w - b.w;
+	const V sx = a.x + b.x, sy = a.y + b.y, sz = a.z + b.z, sw = a.w + b.w;
 	// The one-lane sums start at 0, which adds nothing: squares are never -0.
-	const __m128 apart = OrderedSum(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy), _mm_mul_ps(dz, dz), _mm_mul_ps(dw, dw));
-	const __m128 together =
-		OrderedSum(_mm_mul_ps(sx, sx), _mm_mul_ps(sy, sy), _mm_mul_ps(sz, sz), _mm_mul_ps(sw, sw));
-	const __m128 flip = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(apart, together), aligning), _mm_set1_ps(-0.0f));
-	b.x = _mm_xor_ps(b.x, flip);
-	b.y = _mm_xor_ps(b.y, flip);
-	b.z = _mm_xor_ps(b.z, flip);
-	b.w = _mm_xor_ps(b.w, flip);
+	const V apart = dx * dx + dy * dy + dz * dz + dw * dw;
+	const V together = sx * sx + sy * sy + sz * sz + sw * sw;
+	const Bits flip = (apart > together) & (Bits)aligning & std::numeric_limits<int32_t>::min();
+	b.x = (V)((Bits)b.x ^ flip);
+	b.y = (V)((Bits)b.y ^ flip);
+	b.z = (V)((Bits)b.z ^ flip);
+	b.w = (V)((Bits)b.w ^ flip);
+}
+
+// QuaternionBlendRaw's mix of each lane, before the normalisation.
+template <class V>
+[[gnu::always_inline]] inline void BlendLanes(const Lanes<V> &a, const Lanes<V> &b, const V &t, Lanes<V> &out)
+{
+	const V s = 1.0f - t;
+	out = {s * a.x + t * b.x, s * a.y + t * b.y, s * a.z + t * b.z, s * a.w + t * b.w};
+}
+
+// QuaternionNormalize of each lane, given the square root of its squared
+// length; a zero quaternion is left as it is.
+template <class V>
+[[gnu::always_inline]] inline void SquaredLength(const Lanes<V> &l, V &out)
+{
+	out = l.x * l.x + l.y * l.y + l.z * l.z + l.w * l.w;
+}
+
+template <class V>
+[[gnu::always_inline]] inline void DivideByLength(Lanes<V> &l, const V &lengthSquared, const V &length)
+{
+	const auto zero = lengthSquared == 0.0f;
+	exactmath::SelectLanes(zero, l.x, l.x / length, l.x);
+	exactmath::SelectLanes(zero, l.y, l.y / length, l.y);
+	exactmath::SelectLanes(zero, l.z, l.z / length, l.z);
+	exactmath::SelectLanes(zero, l.w, l.w / length, l.w);
+}
+
+// QuaternionSlerpRaw's first steps in each lane, b aligned first where
+// `aligning` is set: the cosine c, whether the lane takes the spherical or
+// linear path (not nearly opposite) and whether the spherical one (apart
+// enough), and the cosine whose arc cosine the lane needs (lanes off the
+// spherical path take a harmless stand-in, overwritten later).
+template <class V>
+[[gnu::always_inline]] inline void SlerpSetUp(
+	const Lanes<V> &a, Lanes<V> &b, const V &aligning, V &notOpposite, V &apartEnough, V &cosine)
+{
+	AlignLanes(a, b, aligning);
+	const V c = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+	const auto notOppositeBits = 1.0f + c > 1e-6f;
+	const auto apartEnoughBits = 1.0f - c > 1e-6f;
+	notOpposite = (V)notOppositeBits;
+	apartEnough = (V)apartEnoughBits;
+	exactmath::SelectLanes(notOppositeBits & apartEnoughBits, c, V{} + 0.75f, cosine);
+}
+
+// QuaternionSlerpRaw's mix of each lane from the two angles' sines: the
+// spherical weights (the sines over omega's sine), or the linear ones where
+// the lane is not apart enough.
+template <class V>
+[[gnu::always_inline]] inline void SlerpMix(const Lanes<V> &a, const Lanes<V> &b, const V &apartEnough, const V &t,
+	const V &sine1, const V &sine2, const V &sineOmega, Lanes<V> &out)
+{
+	const V scale = 1.0f / sineOmega;
+	V weightA, weightB;
+	exactmath::SelectLanes(apartEnough, sine1 * scale, 1.0f - t, weightA);
+	exactmath::SelectLanes(apartEnough, sine2 * scale, t, weightB);
+	out = {weightA * a.x + weightB * b.x, weightA * a.y + weightB * b.y, weightA * a.z + weightB * b.z,
+		weightA * a.w + weightB * b.w};
+}
+
+// SlerpSine of each lane where the answer is known without a sine: omega's
+// sine at omega, the angle itself at 0, the half angle's sine at half of
+// omega (when `halves`). `known` marks those lanes; the others need the sine
+// of `unknownAngle` (x there, a harmless 1/2 elsewhere).
+template <class V>
+[[gnu::always_inline]] inline void SlerpSineKnown(const V &x, const V &omega, const V &sineOmega, bool halves,
+	const V &halfOmega, const V &sineHalf, V &answer, V &known, V &unknownAngle)
+{
+	const auto atOmega = x == omega;
+	const auto atZero = x == 0.0f;
+	const auto atHalf = halves ? x == halfOmega : atZero & ~atZero;
+	known = (V)(atOmega | atZero | atHalf);
+	exactmath::SelectLanes(known, V{} + 0.5f, x, unknownAngle);
+	V zeroOrHalf;
+	exactmath::SelectLanes(atZero, x, sineHalf, zeroOrHalf);
+	exactmath::SelectLanes(atOmega, sineOmega, zeroOrHalf, answer);
 }
 
 __m128 AlignMask(const bool *align)
@@ -226,24 +306,14 @@ void BlendGroups(const Quaternion *p, const Quaternion *q, const float *t, const
 		const Lanes4 a = LoadTransposed(p + 4 * g);
 		Lanes4 b = LoadTransposed(q + 4 * g);
 		AlignLanes(a, b, AlignMask(align + 4 * g));
-		const __m128 tv = _mm_loadu_ps(t + 4 * g);
-		const __m128 s = _mm_sub_ps(_mm_set1_ps(1.0f), tv);
-		r[g] = {_mm_add_ps(_mm_mul_ps(s, a.x), _mm_mul_ps(tv, b.x)), _mm_add_ps(_mm_mul_ps(s, a.y), _mm_mul_ps(tv, b.y)),
-			_mm_add_ps(_mm_mul_ps(s, a.z), _mm_mul_ps(tv, b.z)), _mm_add_ps(_mm_mul_ps(s, a.w), _mm_mul_ps(tv, b.w))};
+		BlendLanes(a, b, _mm_loadu_ps(t + 4 * g), r[g]);
 	}
 #pragma GCC unroll 4
 	for (int g = 0; g < groups; g++)
 	{
-		Lanes4 &l = r[g];
-		const __m128 lengthSquared =
-			OrderedSum(_mm_mul_ps(l.x, l.x), _mm_mul_ps(l.y, l.y), _mm_mul_ps(l.z, l.z), _mm_mul_ps(l.w, l.w));
-		// A zero quaternion is left as it is.
-		const __m128 zero = _mm_cmpeq_ps(lengthSquared, _mm_setzero_ps());
-		const __m128 length = _mm_sqrt_ps(lengthSquared);
-		l.x = SelectPs(zero, l.x, _mm_div_ps(l.x, length));
-		l.y = SelectPs(zero, l.y, _mm_div_ps(l.y, length));
-		l.z = SelectPs(zero, l.z, _mm_div_ps(l.z, length));
-		l.w = SelectPs(zero, l.w, _mm_div_ps(l.w, length));
+		__m128 lengthSquared;
+		SquaredLength(r[g], lengthSquared);
+		DivideByLength(r[g], lengthSquared, _mm_sqrt_ps(lengthSquared));
 	}
 	for (int g = 0; g < groups; g++)
 		StoreTransposed(r[g], out + 4 * g);
@@ -272,8 +342,6 @@ namespace
 template <int groups>
 void SlerpGroups(const Quaternion *p, const Quaternion *q, const float *t, const bool *align, Quaternion *out)
 {
-	const __m128 one = _mm_set1_ps(1.0f);
-	const __m128 tiny = _mm_set1_ps(1e-6f);
 	const __m128 half = _mm_set1_ps(0.5f);
 	const __m128 zero = _mm_setzero_ps();
 	Lanes4 a[groups], b[groups];
@@ -284,14 +352,7 @@ void SlerpGroups(const Quaternion *p, const Quaternion *q, const float *t, const
 	{
 		a[g] = LoadTransposed(p + 4 * g);
 		b[g] = LoadTransposed(q + 4 * g);
-		AlignLanes(a[g], b[g], AlignMask(align + 4 * g));
-		const __m128 c = OrderedSum(_mm_mul_ps(a[g].x, b[g].x), _mm_mul_ps(a[g].y, b[g].y),
-			_mm_mul_ps(a[g].z, b[g].z), _mm_mul_ps(a[g].w, b[g].w));
-		notOpposite[g] = _mm_cmpgt_ps(_mm_add_ps(one, c), tiny);
-		apartEnough[g] = _mm_cmpgt_ps(_mm_sub_ps(one, c), tiny);
-		// Lanes off the spherical path work on a harmless stand-in and are
-		// overwritten below.
-		cosine[g] = SelectPs(_mm_and_ps(notOpposite[g], apartEnough[g]), c, _mm_set1_ps(0.75f));
+		SlerpSetUp(a[g], b[g], AlignMask(align + 4 * g), notOpposite[g], apartEnough[g], cosine[g]);
 		tv[g] = _mm_loadu_ps(t + 4 * g);
 		halves = halves || _mm_movemask_ps(_mm_cmpeq_ps(tv[g], half)) != 0;
 	}
@@ -306,31 +367,18 @@ void SlerpGroups(const Quaternion *p, const Quaternion *q, const float *t, const
 	for (int g = 0; g < groups; g++)
 	{
 		const __m128 halfOmega = halves ? _mm_mul_ps(omega[g], half) : zero;
-		const __m128 scale = _mm_div_ps(one, sineOmega[g]);
-		const __m128 oneMinusT = _mm_sub_ps(one, tv[g]);
-		const __m128 x1 = _mm_mul_ps(oneMinusT, omega[g]);
+		const __m128 x1 = _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), tv[g]), omega[g]);
 		const __m128 x2 = _mm_mul_ps(tv[g], omega[g]);
-		// SlerpSine: omega's sine at omega, the angle itself at 0, else its
-		// sine (known already at half of omega).
 		auto slerpSine = [&](__m128 x) {
-			const __m128 atOmega = _mm_cmpeq_ps(x, omega[g]);
-			const __m128 atZero = _mm_cmpeq_ps(x, zero);
-			const __m128 atHalf = halves ? _mm_cmpeq_ps(x, halfOmega) : zero;
-			const __m128 known = _mm_or_ps(_mm_or_ps(atOmega, atZero), atHalf);
-			const __m128 sine = _mm_movemask_ps(known) == 0xF ? zero : ExactSine4(SelectPs(known, half, x));
-			return SelectPs(atOmega, sineOmega[g], SelectPs(atZero, x, SelectPs(atHalf, sineHalf[g], sine)));
+			__m128 answer, known, unknownAngle;
+			SlerpSineKnown(x, omega[g], sineOmega[g], halves, halfOmega, sineHalf[g], answer, known, unknownAngle);
+			return _mm_movemask_ps(known) == 0xF ? answer : exactmath::Select(known, answer, ExactSine4(unknownAngle));
 		};
 		const __m128 sine1 = slerpSine(x1);
 		const __m128 sameAngle = _mm_cmpeq_ps(x2, x1);
-		const __m128 sine2 = _mm_movemask_ps(sameAngle) == 0xF ? sine1 : SelectPs(sameAngle, sine1, slerpSine(x2));
-		const __m128 weightA = SelectPs(apartEnough[g], _mm_mul_ps(sine1, scale), oneMinusT);
-		const __m128 weightB = SelectPs(apartEnough[g], _mm_mul_ps(sine2, scale), tv[g]);
-
-		const Lanes4 &l = a[g], &r = b[g];
-		const Lanes4 mixedLanes{_mm_add_ps(_mm_mul_ps(weightA, l.x), _mm_mul_ps(weightB, r.x)),
-			_mm_add_ps(_mm_mul_ps(weightA, l.y), _mm_mul_ps(weightB, r.y)),
-			_mm_add_ps(_mm_mul_ps(weightA, l.z), _mm_mul_ps(weightB, r.z)),
-			_mm_add_ps(_mm_mul_ps(weightA, l.w), _mm_mul_ps(weightB, r.w))};
+		const __m128 sine2 = _mm_movemask_ps(sameAngle) == 0xF ? sine1 : exactmath::Select(sameAngle, sine1, slerpSine(x2));
+		Lanes4 mixedLanes;
+		SlerpMix(a[g], b[g], apartEnough[g], tv[g], sine1, sine2, sineOmega[g], mixedLanes);
 		Quaternion mixed[4];
 		StoreTransposed(mixedLanes, mixed);
 		const int fallback = ~_mm_movemask_ps(notOpposite[g]) & 0xF;
@@ -365,11 +413,6 @@ namespace
 {
 // Eight values of one component: entries 0 to 3 of a run of eight in the low
 // half, 4 to 7 in the high half, so that each half is the SSE2 forms' group.
-struct Lanes8
-{
-	__m256 x, y, z, w;
-};
-
 // The 4x4 transpose of each half (the two halves' shuffles are independent
 // in AVX); its own inverse.
 ZYR_TARGET_AVX inline void TransposeHalves(__m256 &r0, __m256 &r1, __m256 &r2, __m256 &r3)
@@ -407,37 +450,9 @@ ZYR_TARGET_AVX inline void StoreTransposed8(Lanes8 r, Quaternion *out)
 	}
 }
 
-ZYR_TARGET_AVX inline __m256 OrderedSum8(__m256 a0, __m256 a1, __m256 a2, __m256 a3)
-{
-	return _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(a0, a1), a2), a3);
-}
-
-ZYR_TARGET_AVX inline __m256 Greater(__m256 a, __m256 b)
-{
-	return _mm256_cmp_ps(a, b, _CMP_GT_OS);
-}
-
 ZYR_TARGET_AVX inline __m256 Equal(__m256 a, __m256 b)
 {
 	return _mm256_cmp_ps(a, b, _CMP_EQ_OQ);
-}
-
-// AlignLanes over eight lanes.
-ZYR_TARGET_AVX inline void AlignLanes8(const Lanes8 &a, Lanes8 &b, __m256 aligning)
-{
-	const __m256 dx = _mm256_sub_ps(a.x, b.x), dy = _mm256_sub_ps(a.y, b.y), dz = _mm256_sub_ps(a.z, b.z),
-				 dw = _mm256_sub_ps(a.w, b.w);
-	const __m256 sx = _mm256_add_ps(a.x, b.x), sy = _mm256_add_ps(a.y, b.y), sz = _mm256_add_ps(a.z, b.z),
-				 sw = _mm256_add_ps(a.w, b.w);
-	const __m256 apart =
-		OrderedSum8(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy), _mm256_mul_ps(dz, dz), _mm256_mul_ps(dw, dw));
-	const __m256 together =
-		OrderedSum8(_mm256_mul_ps(sx, sx), _mm256_mul_ps(sy, sy), _mm256_mul_ps(sz, sz), _mm256_mul_ps(sw, sw));
-	const __m256 flip = _mm256_and_ps(_mm256_and_ps(Greater(apart, together), aligning), _mm256_set1_ps(-0.0f));
-	b.x = _mm256_xor_ps(b.x, flip);
-	b.y = _mm256_xor_ps(b.y, flip);
-	b.z = _mm256_xor_ps(b.z, flip);
-	b.w = _mm256_xor_ps(b.w, flip);
 }
 
 // All bits set in the lanes whose entry of align[0..7] is true.
@@ -457,53 +472,33 @@ template <int groups>
 ZYR_TARGET_AVX void BlendAvx(const Quaternion *p, const Quaternion *q, const float *t, const bool *align,
 	Quaternion *out)
 {
-	using exactmath::Select;
-	Lanes8 l[groups];
+	Lanes8 r[groups];
 #pragma GCC unroll 4
 	for (int g = 0; g < groups; g++)
 	{
 		const Lanes8 a = LoadTransposed8(p + 8 * g);
 		Lanes8 b = LoadTransposed8(q + 8 * g);
-		AlignLanes8(a, b, AlignMask8(align + 8 * g));
-		const __m256 tv = _mm256_loadu_ps(t + 8 * g);
-		const __m256 s = _mm256_sub_ps(_mm256_set1_ps(1.0f), tv);
-		l[g] = {_mm256_add_ps(_mm256_mul_ps(s, a.x), _mm256_mul_ps(tv, b.x)),
-			_mm256_add_ps(_mm256_mul_ps(s, a.y), _mm256_mul_ps(tv, b.y)),
-			_mm256_add_ps(_mm256_mul_ps(s, a.z), _mm256_mul_ps(tv, b.z)),
-			_mm256_add_ps(_mm256_mul_ps(s, a.w), _mm256_mul_ps(tv, b.w))};
+		AlignLanes(a, b, AlignMask8(align + 8 * g));
+		BlendLanes(a, b, _mm256_loadu_ps(t + 8 * g), r[g]);
 	}
 #pragma GCC unroll 4
 	for (int g = 0; g < groups; g++)
 	{
-		Lanes8 &r = l[g];
-		const __m256 lengthSquared = OrderedSum8(
-			_mm256_mul_ps(r.x, r.x), _mm256_mul_ps(r.y, r.y), _mm256_mul_ps(r.z, r.z), _mm256_mul_ps(r.w, r.w));
-		// A zero quaternion is left as it is.
-		const __m256 zero = Equal(lengthSquared, _mm256_setzero_ps());
-		const __m256 length = _mm256_sqrt_ps(lengthSquared);
-		r.x = Select(zero, r.x, _mm256_div_ps(r.x, length));
-		r.y = Select(zero, r.y, _mm256_div_ps(r.y, length));
-		r.z = Select(zero, r.z, _mm256_div_ps(r.z, length));
-		r.w = Select(zero, r.w, _mm256_div_ps(r.w, length));
+		__m256 lengthSquared;
+		SquaredLength(r[g], lengthSquared);
+		DivideByLength(r[g], lengthSquared, _mm256_sqrt_ps(lengthSquared));
 	}
 	for (int g = 0; g < groups; g++)
-		StoreTransposed8(l[g], out + 8 * g);
+		StoreTransposed8(r[g], out + 8 * g);
 }
 
-// SlerpSine of eight lanes: omega's sine at omega, the angle itself at 0,
-// else its sine (known already at half of omega when `halves`).
+// SlerpSine of eight lanes.
 ZYR_TARGET_AVX inline __m256 SlerpSine8(__m256 x, __m256 omega, __m256 sineOmega, bool halves, __m256 halfOmega,
 	__m256 sineHalf)
 {
-	using exactmath::Select;
-	const __m256 zero = _mm256_setzero_ps();
-	const __m256 atOmega = Equal(x, omega);
-	const __m256 atZero = Equal(x, zero);
-	const __m256 atHalf = halves ? Equal(x, halfOmega) : zero;
-	const __m256 known = _mm256_or_ps(_mm256_or_ps(atOmega, atZero), atHalf);
-	const __m256 sine =
-		exactmath::SineWhereUnusable(zero, _mm256_movemask_ps(known), Select(known, _mm256_set1_ps(0.5f), x));
-	return Select(atOmega, sineOmega, Select(atZero, x, Select(atHalf, sineHalf, sine)));
+	__m256 answer, known, unknownAngle;
+	SlerpSineKnown(x, omega, sineOmega, halves, halfOmega, sineHalf, answer, known, unknownAngle);
+	return exactmath::SineWhereUnusable(answer, _mm256_movemask_ps(known), unknownAngle);
 }
 
 // SlerpGroups over `groups` runs of eight, each step on eight lanes at once.
@@ -512,8 +507,6 @@ ZYR_TARGET_AVX void SlerpAvx(const Quaternion *p, const Quaternion *q, const flo
 	Quaternion *out)
 {
 	using exactmath::Select;
-	const __m256 one = _mm256_set1_ps(1.0f);
-	const __m256 tiny = _mm256_set1_ps(1e-6f);
 	const __m256 half = _mm256_set1_ps(0.5f);
 	const __m256 zero = _mm256_setzero_ps();
 	Lanes8 a[groups], b[groups];
@@ -524,14 +517,7 @@ ZYR_TARGET_AVX void SlerpAvx(const Quaternion *p, const Quaternion *q, const flo
 	{
 		a[g] = LoadTransposed8(p + 8 * g);
 		b[g] = LoadTransposed8(q + 8 * g);
-		AlignLanes8(a[g], b[g], AlignMask8(align + 8 * g));
-		const __m256 c = OrderedSum8(_mm256_mul_ps(a[g].x, b[g].x), _mm256_mul_ps(a[g].y, b[g].y),
-			_mm256_mul_ps(a[g].z, b[g].z), _mm256_mul_ps(a[g].w, b[g].w));
-		notOpposite[g] = Greater(_mm256_add_ps(one, c), tiny);
-		apartEnough[g] = Greater(_mm256_sub_ps(one, c), tiny);
-		// Lanes off the spherical path work on a harmless stand-in and are
-		// overwritten below.
-		cosine[g] = Select(_mm256_and_ps(notOpposite[g], apartEnough[g]), c, _mm256_set1_ps(0.75f));
+		SlerpSetUp(a[g], b[g], AlignMask8(align + 8 * g), notOpposite[g], apartEnough[g], cosine[g]);
 		tv[g] = _mm256_loadu_ps(t + 8 * g);
 		halves = halves || _mm256_movemask_ps(Equal(tv[g], half)) != 0;
 	}
@@ -546,22 +532,14 @@ ZYR_TARGET_AVX void SlerpAvx(const Quaternion *p, const Quaternion *q, const flo
 	for (int g = 0; g < groups; g++)
 	{
 		const __m256 halfOmega = halves ? _mm256_mul_ps(omega[g], half) : zero;
-		const __m256 scale = _mm256_div_ps(one, sineOmega[g]);
-		const __m256 oneMinusT = _mm256_sub_ps(one, tv[g]);
-		const __m256 x1 = _mm256_mul_ps(oneMinusT, omega[g]);
+		const __m256 x1 = _mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(1.0f), tv[g]), omega[g]);
 		const __m256 x2 = _mm256_mul_ps(tv[g], omega[g]);
 		const __m256 sine1 = SlerpSine8(x1, omega[g], sineOmega[g], halves, halfOmega, sineHalf[g]);
 		const __m256 sameAngle = Equal(x2, x1);
 		const __m256 sine2 = _mm256_movemask_ps(sameAngle) == 0xFF
 			? sine1
 			: Select(sameAngle, sine1, SlerpSine8(x2, omega[g], sineOmega[g], halves, halfOmega, sineHalf[g]));
-		const __m256 weightA = Select(apartEnough[g], _mm256_mul_ps(sine1, scale), oneMinusT);
-		const __m256 weightB = Select(apartEnough[g], _mm256_mul_ps(sine2, scale), tv[g]);
-		const Lanes8 &l = a[g], &r = b[g];
-		mixed[g] = {_mm256_add_ps(_mm256_mul_ps(weightA, l.x), _mm256_mul_ps(weightB, r.x)),
-			_mm256_add_ps(_mm256_mul_ps(weightA, l.y), _mm256_mul_ps(weightB, r.y)),
-			_mm256_add_ps(_mm256_mul_ps(weightA, l.z), _mm256_mul_ps(weightB, r.z)),
-			_mm256_add_ps(_mm256_mul_ps(weightA, l.w), _mm256_mul_ps(weightB, r.w))};
+		SlerpMix(a[g], b[g], apartEnough[g], tv[g], sine1, sine2, sineOmega[g], mixed[g]);
 		fallback |= (~_mm256_movemask_ps(notOpposite[g]) & 0xFF) << (8 * g);
 	}
 	if (fallback == 0)
