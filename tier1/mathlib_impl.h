@@ -359,7 +359,9 @@ inline __m128 ExactAcosSines4(__m128 x, bool withHalf, __m128 &sine, __m128 &hal
 // target attribute (callers check the processor at run time): four lanes of
 // double arithmetic, or eight of float, per instruction. Each lane does the
 // very operations of the two-lane forms in their order, and none is fused,
-// so every lane gets the same double and the same float answer.
+// so every lane gets the same double; the check of its rounding is cheaper
+// and a little stricter (RoundingCertain), and every answer is still the
+// library's.
 #define ZYR_TARGET_AVX __attribute__((target("avx")))
 
 namespace exactmath
