@@ -72,3 +72,52 @@ private:
 	float m_T[kCapacity];
 	bool m_Align[kCapacity];
 };
+
+// Rotations of a pose blended or slerped in place, q[b] = kernel(p[b], q[b],
+// t[b]) for the bones added (in rising order): each run of neighbouring
+// bones goes to the kernel straight from the pose's arrays, four at a time,
+// and only the last one to three bones of a run are gathered into a batch.
+// Each bone gets the one-lane function's bits either way.
+class PoseRuns
+{
+public:
+	void Add(int bone, float t, bool align)
+	{
+		m_T[bone] = t;
+		m_Align[bone] = align;
+		if (m_nRuns > 0 && m_RunEnd[m_nRuns - 1] == bone)
+			m_RunEnd[m_nRuns - 1]++;
+		else
+		{
+			m_RunStart[m_nRuns] = bone;
+			m_RunEnd[m_nRuns] = bone + 1;
+			m_nRuns++;
+		}
+	}
+
+	void Run(RotationBatch::RunKernel kernel, const Quaternion *p, Quaternion *q)
+	{
+		RotationBatch tail;
+		for (int i = 0; i < m_nRuns; i++)
+		{
+			const int start = m_RunStart[i];
+			const int end = m_RunEnd[i];
+			const int whole = (end - start) & ~3;
+			if (whole > 0)
+				kernel(p + start, q + start, m_T + start, m_Align + start, q + start, whole);
+			for (int b = start + whole; b < end; b++)
+				tail.Add(b, p[b], q[b], m_T[b], m_Align[b]);
+		}
+		m_nRuns = 0;
+		tail.Run(kernel, q);
+	}
+
+private:
+	// Runs are separated by at least one bone left out.
+	static constexpr int kMaxRuns = (MAXSTUDIOBONES + 1) / 2;
+	int m_nRuns = 0;
+	int m_RunStart[kMaxRuns];
+	int m_RunEnd[kMaxRuns];
+	float m_T[MAXSTUDIOBONES];
+	bool m_Align[MAXSTUDIOBONES];
+};
