@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <memory>
 #include <vector>
 
@@ -680,6 +681,83 @@ private:
 };
 } // namespace
 
+namespace
+{
+constexpr int kMaxRotationGroups = (MAXSTUDIOBONES + 3) / 4;
+
+// The blends of two listed groups side by side: axis by axis, the first
+// group's four lanes, then the second's.
+using BlendedPair = float[4][8];
+
+// The listed groups blended from `first` towards `second` by the fraction
+// (DecodedAnimation::Blend), entry i into half i % 2 of pair i / 2.
+void BlendGroups4(const DecodedAnimation::RotationGroup *groups, const int *list, int count, float fraction,
+	BlendedPair *out)
+{
+	for (int i = 0; i < count; i++)
+	{
+		__m128 r[4];
+		DecodedAnimation::Blend(groups[list[i]], fraction, r);
+		for (int axis = 0; axis < 4; axis++)
+			_mm_store_ps(out[i / 2][axis] + 4 * (i % 2), r[axis]);
+	}
+}
+
+// The same, two groups in the eight lanes of each AVX instruction: every
+// lane still takes the one-lane blend's operations in its order (no fused
+// multiply-add, which would round once instead of twice), so the bits are
+// those of BlendGroups4.
+__attribute__((target("avx"))) void BlendGroups8(const DecodedAnimation::RotationGroup *groups, const int *list,
+	int count, float fraction, BlendedPair *out)
+{
+	const __m256 t = _mm256_set1_ps(fraction);
+	const __m256 s = _mm256_set1_ps(1.0f - fraction);
+	int i = 0;
+	for (; i + 1 < count; i += 2)
+	{
+		const DecodedAnimation::RotationGroup &a = groups[list[i]];
+		const DecodedAnimation::RotationGroup &b = groups[list[i + 1]];
+		__m256 r[4];
+		for (int axis = 0; axis < 4; axis++)
+		{
+			const __m256 first =
+				_mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(a.first[axis])), _mm_load_ps(b.first[axis]), 1);
+			const __m256 second = _mm256_insertf128_ps(
+				_mm256_castps128_ps256(_mm_load_ps(a.second[axis])), _mm_load_ps(b.second[axis]), 1);
+			r[axis] = _mm256_add_ps(_mm256_mul_ps(s, first), _mm256_mul_ps(t, second));
+		}
+		const __m256 lengthSquared = _mm256_add_ps(
+			_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(r[0], r[0]), _mm256_mul_ps(r[1], r[1])), _mm256_mul_ps(r[2], r[2])),
+			_mm256_mul_ps(r[3], r[3]));
+		const __m256 zero = _mm256_cmp_ps(lengthSquared, _mm256_setzero_ps(), _CMP_EQ_OQ);
+		const __m256 length = _mm256_sqrt_ps(lengthSquared);
+		for (int axis = 0; axis < 4; axis++)
+		{
+			const __m256 divided = _mm256_div_ps(r[axis], length);
+			_mm256_store_ps(out[i / 2][axis], _mm256_or_ps(_mm256_and_ps(zero, r[axis]), _mm256_andnot_ps(zero, divided)));
+		}
+	}
+	if (i < count)
+		BlendGroups4(groups, list + i, 1, fraction, out + i / 2);
+}
+
+bool ProcessorHasAvx()
+{
+	__builtin_cpu_init();
+	return __builtin_cpu_supports("avx");
+}
+
+// Eight lanes at a time wherever the processor has AVX.
+bool s_bWideSampleBlend = ProcessorHasAvx();
+} // namespace
+
+bool SetWideSampleBlend(bool wide)
+{
+	const bool before = s_bWideSampleBlend;
+	s_bWideSampleBlend = wide && ProcessorHasAvx();
+	return before;
+}
+
 // The decoded animations of one model, shared by the wrappers attached to
 // it (see AcquireDecodedFrames), with a copy of the model's bone records the
 // decoding read (scales, rest pose, flags, alignment).
@@ -901,11 +979,15 @@ void SampleOwnAnimation(StudioModelHeader *model, Vector *positions, Quaternion 
 		}
 		// The rotations, a group of four slots at a time: the frame's own
 		// where a lane holds still, else the blend towards the next frame.
+		// First the lanes each group gives the pose, and the groups that
+		// blend; then the blends, all together; then the stores.
 		const int *slotBones = decoded->SlotBones();
 		const int32 *slotFlags = decoded->SlotFlags();
-		const uint8 *alignedLanes = decoded->AlignedLanes();
-		const __m128i laneBits = _mm_setr_epi32(1, 2, 4, 8);
 		const int groups = decoded->GroupCount();
+		uint8 lanesOf[kMaxRotationGroups];
+		uint8 movingOf[kMaxRotationGroups];
+		int blending[kMaxRotationGroups];
+		int blendCount = 0;
 		for (int g = 0; g < groups; g++)
 		{
 			const int *laneBones = slotBones + 4 * g;
@@ -913,23 +995,39 @@ void SampleOwnAnimation(StudioModelHeader *model, Vector *positions, Quaternion 
 			int lanes = 0;
 			for (int lane = 0; lane < 4; lane++)
 				lanes |= int(takes(laneBones[lane], laneFlags[lane])) << lane;
+			lanesOf[g] = uint8(lanes);
+			movingOf[g] = uint8(at.moving[g] & lanes);
+			if (movingOf[g])
+				blending[blendCount++] = g;
+		}
+		alignas(32) BlendedPair blended[kMaxRotationGroups / 2];
+		if (blendCount > 0)
+			(s_bWideSampleBlend ? BlendGroups8 : BlendGroups4)(at.groups, blending, blendCount, fraction, blended);
+
+		const uint8 *alignedLanes = decoded->AlignedLanes();
+		const __m128i laneBits = _mm_setr_epi32(1, 2, 4, 8);
+		for (int g = 0, next = 0; g < groups; g++)
+		{
+			const int lanes = lanesOf[g];
 			if (!lanes)
 				continue;
 			const DecodedAnimation::RotationGroup &group = at.groups[g];
 			__m128 r[4];
 			for (int axis = 0; axis < 4; axis++)
 				r[axis] = _mm_load_ps(group.first[axis]);
-			const int moving = at.moving[g] & lanes;
+			const int moving = movingOf[g];
 			if (moving)
 			{
-				__m128 blended[4];
-				DecodedAnimation::Blend(group, fraction, blended);
+				const BlendedPair &pair = blended[next / 2];
+				const int half = 4 * (next % 2);
+				next++;
 				const __m128 take = _mm_castsi128_ps(
 					_mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(moving), laneBits), laneBits));
 				for (int axis = 0; axis < 4; axis++)
-					r[axis] = _mm_or_ps(_mm_and_ps(take, blended[axis]), _mm_andnot_ps(take, r[axis]));
+					r[axis] = _mm_or_ps(_mm_and_ps(take, _mm_load_ps(pair[axis] + half)), _mm_andnot_ps(take, r[axis]));
 			}
 			_MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);
+			const int *laneBones = slotBones + 4 * g;
 			for (int lane = 0; lane < 4; lane++)
 			{
 				if (lanes & (1 << lane))
