@@ -262,7 +262,7 @@ void BlendPoses(StudioModelHeader *model, Quaternion *rotations1, Vector *positi
 	const int bones = model->BoneCount();
 	const StudioBone *records = model->BoneAt(0);
 	const float keep = 1.0f - s;
-	PoseRuns blends;
+	PoseRuns blends(bones);
 	for (int b = 0; b < bones; b++)
 	{
 		const int32 flags = records[b].m_nFlags;
@@ -316,7 +316,7 @@ void MixPoseIntoBase(StudioModelHeader *model, Quaternion *baseRotations, Vector
 	// Absolute mixes gather their slerps and run them four at a time.
 	const int bones = model->BoneCount();
 	const StudioBone *records = model->BoneAt(0);
-	PoseRuns slerps;
+	PoseRuns slerps(bones);
 	for (int b = 0; b < bones; b++)
 	{
 		const int32 flags = records[b].m_nFlags;

@@ -81,43 +81,48 @@ private:
 class PoseRuns
 {
 public:
+	// For a pose of `bones` bones (at most MAXSTUDIOBONES).
+	explicit PoseRuns(int bones) : m_nBones(bones)
+	{
+		for (int b = 0; b < bones; b++)
+			m_Added[b] = 0;
+	}
+
+	// Each bone on its own bytes: no count or run end to read back from
+	// memory at every bone.
 	void Add(int bone, float t, bool align)
 	{
 		m_T[bone] = t;
 		m_Align[bone] = align;
-		if (m_nRuns > 0 && m_RunEnd[m_nRuns - 1] == bone)
-			m_RunEnd[m_nRuns - 1]++;
-		else
-		{
-			m_RunStart[m_nRuns] = bone;
-			m_RunEnd[m_nRuns] = bone + 1;
-			m_nRuns++;
-		}
+		m_Added[bone] = 1;
 	}
 
 	void Run(RotationBatch::RunKernel kernel, const Quaternion *p, Quaternion *q)
 	{
 		RotationBatch tail;
-		for (int i = 0; i < m_nRuns; i++)
+		for (int start = 0; start < m_nBones;)
 		{
-			const int start = m_RunStart[i];
-			const int end = m_RunEnd[i];
+			if (!m_Added[start])
+			{
+				start++;
+				continue;
+			}
+			int end = start + 1;
+			while (end < m_nBones && m_Added[end])
+				end++;
 			const int whole = (end - start) & ~3;
 			if (whole > 0)
 				kernel(p + start, q + start, m_T + start, m_Align + start, q + start, whole);
 			for (int b = start + whole; b < end; b++)
 				tail.Add(b, p[b], q[b], m_T[b], m_Align[b]);
+			start = end;
 		}
-		m_nRuns = 0;
 		tail.Run(kernel, q);
 	}
 
 private:
-	// Runs are separated by at least one bone left out.
-	static constexpr int kMaxRuns = (MAXSTUDIOBONES + 1) / 2;
-	int m_nRuns = 0;
-	int m_RunStart[kMaxRuns];
-	int m_RunEnd[kMaxRuns];
+	int m_nBones;
+	uint8 m_Added[MAXSTUDIOBONES];
 	float m_T[MAXSTUDIOBONES];
 	bool m_Align[MAXSTUDIOBONES];
 };
