@@ -1,5 +1,6 @@
 #include "game_shared/animation/animationdata.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -460,7 +461,6 @@ public:
 				channel.rotation = m_nRotations++;
 				m_SlotChannels.push_back(static_cast<int>(m_Channels.size()));
 				m_SlotBones.push_back(b);
-				m_SlotFlags.push_back(bone.m_nFlags);
 				if (channel.fixedAlignment)
 				{
 					m_AlignedLanes.resize(static_cast<size_t>(Groups()), 0);
@@ -478,10 +478,7 @@ public:
 			record = record->Next();
 		}
 		m_AlignedLanes.resize(static_cast<size_t>(Groups()), 0);
-		// The lanes past the last slot belong to no bone: flags of 0 keep
-		// them out of every mask.
 		m_SlotBones.resize(static_cast<size_t>(Groups()) * 4, 0);
-		m_SlotFlags.resize(static_cast<size_t>(Groups()) * 4, 0);
 		for (int b = 0, i = 0; b < header->m_nBoneCount; b++)
 		{
 			if (i < static_cast<int>(m_Channels.size()) && m_Channels[static_cast<size_t>(i)].bone == b)
@@ -533,9 +530,8 @@ public:
 	const std::vector<Channel> &Channels() const { return m_Channels; }
 	// The channel of each rotation slot.
 	const Channel &SlotChannel(int slot) const { return m_Channels[static_cast<size_t>(m_SlotChannels[static_cast<size_t>(slot)])]; }
-	// The bone of each rotation slot and its flags (0 past the last slot).
+	// The bone of each rotation slot (0 past the last one).
 	const int *SlotBones() const { return m_SlotBones.data(); }
-	const int32 *SlotFlags() const { return m_SlotFlags.data(); }
 	// The model's bones without a record, rising.
 	const std::vector<int> &RestBones() const { return m_RestBones; }
 	// The lanes of each group whose bone has a fixed alignment.
@@ -668,7 +664,6 @@ private:
 	int m_nPositions = 0;
 	std::vector<int> m_SlotChannels;
 	std::vector<int> m_SlotBones;
-	std::vector<int32> m_SlotFlags;
 	std::vector<int> m_RestBones;
 	std::vector<uint8> m_AlignedLanes;  // per group
 	std::vector<Channel> m_Channels;
@@ -948,7 +943,7 @@ void SampleOwnAnimation(StudioModelHeader *model, Vector *positions, Quaternion 
 		auto takes = [weightList, boneMask](int b, int32 flags) {
 			float weight;
 			memcpy(&weight, weightList + 4 * b, sizeof(weight));
-			return weight > 0.0f && (flags & boneMask) != 0;
+			return (weight > 0.0f) & ((flags & boneMask) != 0);
 		};
 		for (const int b : decoded->RestBones())
 		{
@@ -956,25 +951,41 @@ void SampleOwnAnimation(StudioModelHeader *model, Vector *positions, Quaternion 
 			if (takes(b, bone.m_nFlags))
 				RestPose(bone, delta, positions[b], rotations[b]);
 		}
-		const float keep = 1.0f - fraction;
-		for (const DecodedAnimation::Channel &c : decoded->Channels())
+		// The channels and the rotation slots the pose takes, one bit each,
+		// found without a branch per bone; then the work for those alone.
+		const std::vector<DecodedAnimation::Channel> &channels = decoded->Channels();
+		const int channelCount = static_cast<int>(channels.size());
+		uint64 takenChannels[2] = {0, 0};
+		uint64 takenSlots[2] = {0, 0};
+		for (int i = 0; i < channelCount; i++)
 		{
-			const int b = c.bone;
-			if (!takes(b, c.boneFlags))
-				continue;
-			if (c.rotation < 0)
-				rotations[b] = c.fixedRotation;
-			if (c.position < 0)
-				positions[b] = c.fixedPosition;
-			else
+			const DecodedAnimation::Channel &c = channels[static_cast<size_t>(i)];
+			const uint64 taken = takes(c.bone, c.boneFlags);
+			takenChannels[i >> 6] |= taken << (i & 63);
+			if (c.rotation >= 0)
+				takenSlots[c.rotation >> 6] |= taken << (c.rotation & 63);
+		}
+		const float keep = 1.0f - fraction;
+		for (int word = 0; word < 2; word++)
+		{
+			for (uint64 bits = takenChannels[word]; bits; bits &= bits - 1)
 			{
-				const FramePositions &values = at.positions[c.position];
-				Vector position;
-				for (int axis = 0; axis < 3; axis++)
-					position[axis] = values.first[axis] * keep + values.second[axis] * fraction;
-				if (!c.delta)
-					position += c.fixedPosition;
-				positions[b] = position;
+				const DecodedAnimation::Channel &c = channels[static_cast<size_t>(64 * word + std::countr_zero(bits))];
+				const int b = c.bone;
+				if (c.rotation < 0)
+					rotations[b] = c.fixedRotation;
+				if (c.position < 0)
+					positions[b] = c.fixedPosition;
+				else
+				{
+					const FramePositions &values = at.positions[c.position];
+					Vector position;
+					for (int axis = 0; axis < 3; axis++)
+						position[axis] = values.first[axis] * keep + values.second[axis] * fraction;
+					if (!c.delta)
+						position += c.fixedPosition;
+					positions[b] = position;
+				}
 			}
 		}
 		// The rotations, a group of four slots at a time: the frame's own
@@ -982,7 +993,6 @@ void SampleOwnAnimation(StudioModelHeader *model, Vector *positions, Quaternion 
 		// First the lanes each group gives the pose, and the groups that
 		// blend; then the blends, all together; then the stores.
 		const int *slotBones = decoded->SlotBones();
-		const int32 *slotFlags = decoded->SlotFlags();
 		const int groups = decoded->GroupCount();
 		uint8 lanesOf[kMaxRotationGroups];
 		uint8 movingOf[kMaxRotationGroups];
@@ -990,11 +1000,7 @@ void SampleOwnAnimation(StudioModelHeader *model, Vector *positions, Quaternion 
 		int blendCount = 0;
 		for (int g = 0; g < groups; g++)
 		{
-			const int *laneBones = slotBones + 4 * g;
-			const int32 *laneFlags = slotFlags + 4 * g;
-			int lanes = 0;
-			for (int lane = 0; lane < 4; lane++)
-				lanes |= int(takes(laneBones[lane], laneFlags[lane])) << lane;
+			const int lanes = static_cast<int>((takenSlots[g >> 4] >> (4 * (g & 15))) & 15);
 			lanesOf[g] = uint8(lanes);
 			movingOf[g] = uint8(at.moving[g] & lanes);
 			if (movingOf[g])
