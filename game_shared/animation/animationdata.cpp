@@ -955,16 +955,27 @@ void SampleOwnAnimation(StudioModelHeader *model, Vector *positions, Quaternion 
 		// found without a branch per bone; then the work for those alone.
 		const std::vector<DecodedAnimation::Channel> &channels = decoded->Channels();
 		const int channelCount = static_cast<int>(channels.size());
-		uint64 takenChannels[2] = {0, 0};
-		uint64 takenSlots[2] = {0, 0};
+		// Words in variables of their own, not an array indexed by the bit:
+		// kept in memory, each bit's or would wait for the last one's store.
+		uint64 channelsLow = 0, channelsHigh = 0, slotsLow = 0, slotsHigh = 0;
 		for (int i = 0; i < channelCount; i++)
 		{
 			const DecodedAnimation::Channel &c = channels[static_cast<size_t>(i)];
 			const uint64 taken = takes(c.bone, c.boneFlags);
-			takenChannels[i >> 6] |= taken << (i & 63);
+			if (i < 64)
+				channelsLow |= taken << i;
+			else
+				channelsHigh |= taken << (i - 64);
 			if (c.rotation >= 0)
-				takenSlots[c.rotation >> 6] |= taken << (c.rotation & 63);
+			{
+				if (c.rotation < 64)
+					slotsLow |= taken << c.rotation;
+				else
+					slotsHigh |= taken << (c.rotation - 64);
+			}
 		}
+		const uint64 takenChannels[2] = {channelsLow, channelsHigh};
+		const uint64 takenSlots[2] = {slotsLow, slotsHigh};
 		const float keep = 1.0f - fraction;
 		for (int word = 0; word < 2; word++)
 		{
