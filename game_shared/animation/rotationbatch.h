@@ -74,55 +74,66 @@ private:
 };
 
 // Rotations of a pose blended or slerped in place, q[b] = kernel(p[b], q[b],
-// t[b]) for the bones added (in rising order): each run of neighbouring
-// bones goes to the kernel straight from the pose's arrays, four at a time,
-// and only the last one to three bones of a run are gathered into a batch.
-// Each bone gets the one-lane function's bits either way.
+// t[b]) for the bones taken: each run of neighbouring bones goes to the
+// kernel straight from the pose's arrays, four at a time, and only the last
+// one to three bones of a run are gathered into a batch. Each bone gets the
+// one-lane function's bits either way.
 class PoseRuns
 {
 public:
-	// For a pose of `bones` bones (at most MAXSTUDIOBONES).
+	// For a pose of `bones` bones (at most MAXSTUDIOBONES), none taken yet.
 	explicit PoseRuns(int bones) : m_nBones(bones)
 	{
 		for (int b = 0; b < bones; b++)
-			m_Added[b] = 0;
+			m_Taken[b] = 0;
 	}
 
-	// Each bone on its own bytes: no count or run end to read back from
-	// memory at every bone.
-	void Add(int bone, float t, bool align)
+	// Whether the bone takes part, and its kernel arguments. Each bone on
+	// bytes of its own: a caller can set every bone without a branch, and
+	// no count or run end is read back from memory at every bone.
+	void Set(int bone, bool taken, float t, bool align)
 	{
 		m_T[bone] = t;
 		m_Align[bone] = align;
-		m_Added[bone] = 1;
+		m_Taken[bone] = taken;
 	}
+	void Add(int bone, float t, bool align) { Set(bone, true, t, align); }
 
-	void Run(RotationBatch::RunKernel kernel, const Quaternion *p, Quaternion *q)
+	// Calls f(start, end) for each run [start, end) of taken bones, rising.
+	template <class F>
+	void ForEachRun(F f) const
 	{
-		RotationBatch tail;
 		for (int start = 0; start < m_nBones;)
 		{
-			if (!m_Added[start])
+			if (!m_Taken[start])
 			{
 				start++;
 				continue;
 			}
 			int end = start + 1;
-			while (end < m_nBones && m_Added[end])
+			while (end < m_nBones && m_Taken[end])
 				end++;
+			f(start, end);
+			start = end;
+		}
+	}
+
+	void Run(RotationBatch::RunKernel kernel, const Quaternion *p, Quaternion *q)
+	{
+		RotationBatch tail;
+		ForEachRun([&](int start, int end) {
 			const int whole = (end - start) & ~3;
 			if (whole > 0)
 				kernel(p + start, q + start, m_T + start, m_Align + start, q + start, whole);
 			for (int b = start + whole; b < end; b++)
 				tail.Add(b, p[b], q[b], m_T[b], m_Align[b]);
-			start = end;
-		}
+		});
 		tail.Run(kernel, q);
 	}
 
 private:
 	int m_nBones;
-	uint8 m_Added[MAXSTUDIOBONES];
+	bool m_Taken[MAXSTUDIOBONES];
 	float m_T[MAXSTUDIOBONES];
 	bool m_Align[MAXSTUDIOBONES];
 };
