@@ -370,14 +370,20 @@ TEST(Matrix3x4, ProductKeepsEachElementsBits)
 				if (c == 3)
 					expected += a[r][3];
 				if (std::isnan(expected))
+				{
 					EXPECT_TRUE(std::isnan(product[r][c])) << "trial " << trial << " element " << r << ", " << c;
+				}
 				else
+				{
 					EXPECT_EQ(std::bit_cast<uint32_t>(product[r][c]), std::bit_cast<uint32_t>(expected))
 						<< "trial " << trial << " element " << r << ", " << c;
+				}
 			}
 		}
 		if (trial == 0)
+		{
 			EXPECT_TRUE(std::signbit(product[1][3]) && std::signbit(product[2][0]));
+		}
 	}
 }
 
