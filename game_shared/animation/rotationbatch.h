@@ -122,7 +122,12 @@ public:
 	{
 		RotationBatch tail;
 		ForEachRun([&](int start, int end) {
-			const int whole = (end - start) & ~3;
+			int whole = (end - start) & ~3;
+			// The kernel takes two groups of four at a time where it can: a
+			// run with a tail and an odd number of whole groups leaves its
+			// last whole group to the batch too, to pair with the tail.
+			if (whole != end - start && (whole / 4) % 2 == 1)
+				whole -= 4;
 			if (whole > 0)
 				kernel(p + start, q + start, m_T + start, m_Align + start, q + start, whole);
 			for (int b = start + whole; b < end; b++)
