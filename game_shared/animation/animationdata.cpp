@@ -953,14 +953,16 @@ void SampleOwnAnimation(StudioModelHeader *model, Vector *positions, Quaternion 
 		}
 		// The channels and the rotation slots the pose takes, one bit each,
 		// found without a branch per bone; then the work for those alone.
-		const std::vector<DecodedAnimation::Channel> &channels = decoded->Channels();
-		const int channelCount = static_cast<int>(channels.size());
+		// The channels' place in a local: the pose's stores cannot then make
+		// the compilers read it from the table again at every bone.
+		const DecodedAnimation::Channel *channels = decoded->Channels().data();
+		const int channelCount = static_cast<int>(decoded->Channels().size());
 		// Words in variables of their own, not an array indexed by the bit:
 		// kept in memory, each bit's or would wait for the last one's store.
 		uint64 channelsLow = 0, channelsHigh = 0, slotsLow = 0, slotsHigh = 0;
 		for (int i = 0; i < channelCount; i++)
 		{
-			const DecodedAnimation::Channel &c = channels[static_cast<size_t>(i)];
+			const DecodedAnimation::Channel &c = channels[i];
 			const uint64 taken = takes(c.bone, c.boneFlags);
 			if (i < 64)
 				channelsLow |= taken << i;
@@ -981,7 +983,7 @@ void SampleOwnAnimation(StudioModelHeader *model, Vector *positions, Quaternion 
 		{
 			for (uint64 bits = takenChannels[word]; bits; bits &= bits - 1)
 			{
-				const DecodedAnimation::Channel &c = channels[static_cast<size_t>(64 * word + std::countr_zero(bits))];
+				const DecodedAnimation::Channel &c = channels[64 * word + std::countr_zero(bits)];
 				const int b = c.bone;
 				if (c.rotation < 0)
 					rotations[b] = c.fixedRotation;
