@@ -1,11 +1,9 @@
 #include "game_shared/animation/animationdata.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <emmintrin.h>
-#include <immintrin.h>
 #include <memory>
 #include <vector>
 
@@ -461,6 +459,7 @@ public:
 				channel.rotation = m_nRotations++;
 				m_SlotChannels.push_back(static_cast<int>(m_Channels.size()));
 				m_SlotBones.push_back(b);
+				m_SlotFlags.push_back(bone.m_nFlags);
 				if (channel.fixedAlignment)
 				{
 					m_AlignedLanes.resize(static_cast<size_t>(Groups()), 0);
@@ -478,7 +477,10 @@ public:
 			record = record->Next();
 		}
 		m_AlignedLanes.resize(static_cast<size_t>(Groups()), 0);
+		// The lanes past the last slot belong to no bone: flags of 0 keep
+		// them out of every mask.
 		m_SlotBones.resize(static_cast<size_t>(Groups()) * 4, 0);
+		m_SlotFlags.resize(static_cast<size_t>(Groups()) * 4, 0);
 		for (int b = 0, i = 0; b < header->m_nBoneCount; b++)
 		{
 			if (i < static_cast<int>(m_Channels.size()) && m_Channels[static_cast<size_t>(i)].bone == b)
@@ -530,8 +532,9 @@ public:
 	const std::vector<Channel> &Channels() const { return m_Channels; }
 	// The channel of each rotation slot.
 	const Channel &SlotChannel(int slot) const { return m_Channels[static_cast<size_t>(m_SlotChannels[static_cast<size_t>(slot)])]; }
-	// The bone of each rotation slot (0 past the last one).
+	// The bone of each rotation slot and its flags (0 past the last slot).
 	const int *SlotBones() const { return m_SlotBones.data(); }
+	const int32 *SlotFlags() const { return m_SlotFlags.data(); }
 	// The model's bones without a record, rising.
 	const std::vector<int> &RestBones() const { return m_RestBones; }
 	// The lanes of each group whose bone has a fixed alignment.
@@ -664,6 +667,7 @@ private:
 	int m_nPositions = 0;
 	std::vector<int> m_SlotChannels;
 	std::vector<int> m_SlotBones;
+	std::vector<int32> m_SlotFlags;
 	std::vector<int> m_RestBones;
 	std::vector<uint8> m_AlignedLanes;  // per group
 	std::vector<Channel> m_Channels;
@@ -675,83 +679,6 @@ private:
 	std::vector<Kept> m_Kept;
 };
 } // namespace
-
-namespace
-{
-constexpr int kMaxRotationGroups = (MAXSTUDIOBONES + 3) / 4;
-
-// The blends of two listed groups side by side: axis by axis, the first
-// group's four lanes, then the second's.
-using BlendedPair = float[4][8];
-
-// The listed groups blended from `first` towards `second` by the fraction
-// (DecodedAnimation::Blend), entry i into half i % 2 of pair i / 2.
-void BlendGroups4(const DecodedAnimation::RotationGroup *groups, const int *list, int count, float fraction,
-	BlendedPair *out)
-{
-	for (int i = 0; i < count; i++)
-	{
-		__m128 r[4];
-		DecodedAnimation::Blend(groups[list[i]], fraction, r);
-		for (int axis = 0; axis < 4; axis++)
-			_mm_store_ps(out[i / 2][axis] + 4 * (i % 2), r[axis]);
-	}
-}
-
-// The same, two groups in the eight lanes of each AVX instruction: every
-// lane still takes the one-lane blend's operations in its order (no fused
-// multiply-add, which would round once instead of twice), so the bits are
-// those of BlendGroups4.
-__attribute__((target("avx"))) void BlendGroups8(const DecodedAnimation::RotationGroup *groups, const int *list,
-	int count, float fraction, BlendedPair *out)
-{
-	const __m256 t = _mm256_set1_ps(fraction);
-	const __m256 s = _mm256_set1_ps(1.0f - fraction);
-	int i = 0;
-	for (; i + 1 < count; i += 2)
-	{
-		const DecodedAnimation::RotationGroup &a = groups[list[i]];
-		const DecodedAnimation::RotationGroup &b = groups[list[i + 1]];
-		__m256 r[4];
-		for (int axis = 0; axis < 4; axis++)
-		{
-			const __m256 first =
-				_mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(a.first[axis])), _mm_load_ps(b.first[axis]), 1);
-			const __m256 second = _mm256_insertf128_ps(
-				_mm256_castps128_ps256(_mm_load_ps(a.second[axis])), _mm_load_ps(b.second[axis]), 1);
-			r[axis] = _mm256_add_ps(_mm256_mul_ps(s, first), _mm256_mul_ps(t, second));
-		}
-		const __m256 lengthSquared = _mm256_add_ps(
-			_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(r[0], r[0]), _mm256_mul_ps(r[1], r[1])), _mm256_mul_ps(r[2], r[2])),
-			_mm256_mul_ps(r[3], r[3]));
-		const __m256 zero = _mm256_cmp_ps(lengthSquared, _mm256_setzero_ps(), _CMP_EQ_OQ);
-		const __m256 length = _mm256_sqrt_ps(lengthSquared);
-		for (int axis = 0; axis < 4; axis++)
-		{
-			const __m256 divided = _mm256_div_ps(r[axis], length);
-			_mm256_store_ps(out[i / 2][axis], _mm256_or_ps(_mm256_and_ps(zero, r[axis]), _mm256_andnot_ps(zero, divided)));
-		}
-	}
-	if (i < count)
-		BlendGroups4(groups, list + i, 1, fraction, out + i / 2);
-}
-
-bool ProcessorHasAvx()
-{
-	__builtin_cpu_init();
-	return __builtin_cpu_supports("avx");
-}
-
-// Eight lanes at a time wherever the processor has AVX.
-bool s_bWideSampleBlend = ProcessorHasAvx();
-} // namespace
-
-bool SetWideSampleBlend(bool wide)
-{
-	const bool before = s_bWideSampleBlend;
-	s_bWideSampleBlend = wide && ProcessorHasAvx();
-	return before;
-}
 
 // The decoded animations of one model, shared by the wrappers attached to
 // it (see AcquireDecodedFrames), with a copy of the model's bone records the
@@ -943,7 +870,7 @@ void SampleOwnAnimation(StudioModelHeader *model, Vector *positions, Quaternion 
 		auto takes = [weightList, boneMask](int b, int32 flags) {
 			float weight;
 			memcpy(&weight, weightList + 4 * b, sizeof(weight));
-			return (weight > 0.0f) & ((flags & boneMask) != 0);
+			return weight > 0.0f && (flags & boneMask) != 0;
 		};
 		for (const int b : decoded->RestBones())
 		{
@@ -951,102 +878,58 @@ void SampleOwnAnimation(StudioModelHeader *model, Vector *positions, Quaternion 
 			if (takes(b, bone.m_nFlags))
 				RestPose(bone, delta, positions[b], rotations[b]);
 		}
-		// The channels and the rotation slots the pose takes, one bit each,
-		// found without a branch per bone; then the work for those alone.
-		// The channels' place in a local: the pose's stores cannot then make
-		// the compilers read it from the table again at every bone.
-		const DecodedAnimation::Channel *channels = decoded->Channels().data();
-		const int channelCount = static_cast<int>(decoded->Channels().size());
-		// Words in variables of their own, not an array indexed by the bit:
-		// kept in memory, each bit's or would wait for the last one's store.
-		uint64 channelsLow = 0, channelsHigh = 0, slotsLow = 0, slotsHigh = 0;
-		for (int i = 0; i < channelCount; i++)
-		{
-			const DecodedAnimation::Channel &c = channels[i];
-			const uint64 taken = takes(c.bone, c.boneFlags);
-			if (i < 64)
-				channelsLow |= taken << i;
-			else
-				channelsHigh |= taken << (i - 64);
-			if (c.rotation >= 0)
-			{
-				if (c.rotation < 64)
-					slotsLow |= taken << c.rotation;
-				else
-					slotsHigh |= taken << (c.rotation - 64);
-			}
-		}
-		const uint64 takenChannels[2] = {channelsLow, channelsHigh};
-		const uint64 takenSlots[2] = {slotsLow, slotsHigh};
 		const float keep = 1.0f - fraction;
-		for (int word = 0; word < 2; word++)
+		for (const DecodedAnimation::Channel &c : decoded->Channels())
 		{
-			for (uint64 bits = takenChannels[word]; bits; bits &= bits - 1)
+			const int b = c.bone;
+			if (!takes(b, c.boneFlags))
+				continue;
+			if (c.rotation < 0)
+				rotations[b] = c.fixedRotation;
+			if (c.position < 0)
+				positions[b] = c.fixedPosition;
+			else
 			{
-				const DecodedAnimation::Channel &c = channels[64 * word + std::countr_zero(bits)];
-				const int b = c.bone;
-				if (c.rotation < 0)
-					rotations[b] = c.fixedRotation;
-				if (c.position < 0)
-					positions[b] = c.fixedPosition;
-				else
-				{
-					const FramePositions &values = at.positions[c.position];
-					Vector position;
-					for (int axis = 0; axis < 3; axis++)
-						position[axis] = values.first[axis] * keep + values.second[axis] * fraction;
-					if (!c.delta)
-						position += c.fixedPosition;
-					positions[b] = position;
-				}
+				const FramePositions &values = at.positions[c.position];
+				Vector position;
+				for (int axis = 0; axis < 3; axis++)
+					position[axis] = values.first[axis] * keep + values.second[axis] * fraction;
+				if (!c.delta)
+					position += c.fixedPosition;
+				positions[b] = position;
 			}
 		}
 		// The rotations, a group of four slots at a time: the frame's own
 		// where a lane holds still, else the blend towards the next frame.
-		// First the lanes each group gives the pose, and the groups that
-		// blend; then the blends, all together; then the stores.
 		const int *slotBones = decoded->SlotBones();
-		const int groups = decoded->GroupCount();
-		uint8 lanesOf[kMaxRotationGroups];
-		uint8 movingOf[kMaxRotationGroups];
-		int blending[kMaxRotationGroups];
-		int blendCount = 0;
-		for (int g = 0; g < groups; g++)
-		{
-			const int lanes = static_cast<int>((takenSlots[g >> 4] >> (4 * (g & 15))) & 15);
-			lanesOf[g] = uint8(lanes);
-			movingOf[g] = uint8(at.moving[g] & lanes);
-			if (movingOf[g])
-				blending[blendCount++] = g;
-		}
-		alignas(32) BlendedPair blended[kMaxRotationGroups / 2];
-		if (blendCount > 0)
-			(s_bWideSampleBlend ? BlendGroups8 : BlendGroups4)(at.groups, blending, blendCount, fraction, blended);
-
+		const int32 *slotFlags = decoded->SlotFlags();
 		const uint8 *alignedLanes = decoded->AlignedLanes();
 		const __m128i laneBits = _mm_setr_epi32(1, 2, 4, 8);
-		for (int g = 0, next = 0; g < groups; g++)
+		const int groups = decoded->GroupCount();
+		for (int g = 0; g < groups; g++)
 		{
-			const int lanes = lanesOf[g];
+			const int *laneBones = slotBones + 4 * g;
+			const int32 *laneFlags = slotFlags + 4 * g;
+			int lanes = 0;
+			for (int lane = 0; lane < 4; lane++)
+				lanes |= int(takes(laneBones[lane], laneFlags[lane])) << lane;
 			if (!lanes)
 				continue;
 			const DecodedAnimation::RotationGroup &group = at.groups[g];
 			__m128 r[4];
 			for (int axis = 0; axis < 4; axis++)
 				r[axis] = _mm_load_ps(group.first[axis]);
-			const int moving = movingOf[g];
+			const int moving = at.moving[g] & lanes;
 			if (moving)
 			{
-				const BlendedPair &pair = blended[next / 2];
-				const int half = 4 * (next % 2);
-				next++;
+				__m128 blended[4];
+				DecodedAnimation::Blend(group, fraction, blended);
 				const __m128 take = _mm_castsi128_ps(
 					_mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(moving), laneBits), laneBits));
 				for (int axis = 0; axis < 4; axis++)
-					r[axis] = _mm_or_ps(_mm_and_ps(take, _mm_load_ps(pair[axis] + half)), _mm_andnot_ps(take, r[axis]));
+					r[axis] = _mm_or_ps(_mm_and_ps(take, blended[axis]), _mm_andnot_ps(take, r[axis]));
 			}
 			_MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);
-			const int *laneBones = slotBones + 4 * g;
 			for (int lane = 0; lane < 4; lane++)
 			{
 				if (lanes & (1 << lane))

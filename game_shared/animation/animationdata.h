@@ -53,12 +53,6 @@ void SequenceBoneWeights(StudioModelHeader *model, const StudioSequenceDesc &des
 void SampleAnimation(StudioModelHeader *model, Vector *positions, Quaternion *rotations,
 	const StudioSequenceDesc &desc, int sequence, int animation, float cycle, int boneMask);
 
-// Whether the sampler blends the rotations of decoded frames eight lanes at
-// a time (with AVX, the default where the processor has it) or four; asking
-// for eight without AVX gives four. Both give the same bits. Returns the
-// setting before.
-bool SetWideSampleBlend(bool wide);
-
 // The decoded frames of a model's own animations, shared by the wrappers
 // (StudioModelHeader::DecodedFrames) attached to the model at the header's
 // address within one period of the model cache's frame-unlock counter

@@ -364,7 +364,7 @@ int DifferingBones(StudioModelHeader &model, int sequence, int animation, float 
 // the second pass over every cell, between frames, on a frame, at the last
 // frame (whose next value lies past the streams' runs) and at a cycle that
 // is not a number, it gives exactly what decoding each record gives,
-// aligned bones included, blending four lanes at a time or eight. Bones
+// aligned bones included. Bones
 // the sequence does not weigh (the spine-to-hands layer) or the mask leaves
 // out (hit-box bones only) keep what the pose held, also where they share a
 // group of four with bones that are sampled.
@@ -386,22 +386,16 @@ TEST(AnimationDecodedFrames, SampleExactlyAsTheRecordsDecode)
 	const Case cases[] = {{0, 0, BONE_USED_BY_ANYTHING}, {0, 1, BONE_USED_BY_ANYTHING}, {0, 2, BONE_USED_BY_ANYTHING},
 		{0, 3, BONE_USED_BY_ANYTHING}, {1, 4, BONE_USED_BY_ANYTHING}, {0, 1, BONE_USED_BY_HITBOX},
 		{2, 5, BONE_USED_BY_HITBOX}};
-	const bool wideBefore = SetWideSampleBlend(false);
 	for (int pass = 0; pass < 2; pass++)
 	{
-		for (bool wide : {false, true})
+		for (const Case &c : cases)
 		{
-			SetWideSampleBlend(wide);
-			for (const Case &c : cases)
-			{
-				for (float cycle : {0.0f, 0.05f, 0.5f, 0.37931f, 0.98f, 1.0f, NAN})
-					EXPECT_EQ(DifferingBones(model, c.sequence, c.animation, cycle, c.boneMask), 0)
-						<< "pass " << pass << (wide ? " wide" : " narrow") << " sequence " << c.sequence
-						<< " animation " << c.animation << " mask " << c.boneMask << " cycle " << cycle;
-			}
+			for (float cycle : {0.0f, 0.05f, 0.5f, 0.37931f, 0.98f, 1.0f, NAN})
+				EXPECT_EQ(DifferingBones(model, c.sequence, c.animation, cycle, c.boneMask), 0)
+					<< "pass " << pass << " sequence " << c.sequence << " animation " << c.animation << " mask "
+					<< c.boneMask << " cycle " << cycle;
 		}
 	}
-	SetWideSampleBlend(wideBefore);
 }
 
 // A model at the address of one whose frames are still held decoded (a
