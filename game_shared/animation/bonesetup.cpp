@@ -262,29 +262,21 @@ void BlendPoses(StudioModelHeader *model, Quaternion *rotations1, Vector *positi
 	const int bones = model->BoneCount();
 	const StudioBone *records = model->BoneAt(0);
 	const float keep = 1.0f - s;
-	// Which bones take part first, without a branch per bone; then the
-	// work over each run of them.
 	PoseRuns blends(bones);
 	for (int b = 0; b < bones; b++)
 	{
 		const int32 flags = records[b].m_nFlags;
-		blends.Set(b, (mix.weights[b] > 0.0f) & ((flags & boneMask) != 0), keep, !(flags & BONE_FIXED_ALIGNMENT));
+		if (!(mix.weights[b] > 0.0f) || !(flags & boneMask))
+			continue;
+		if (s >= 1.0f)
+		{
+			rotations1[b] = rotations2[b];
+			positions1[b] = positions2[b];
+			continue;
+		}
+		blends.Add(b, keep, !(flags & BONE_FIXED_ALIGNMENT));
+		positions1[b] = positions1[b] * keep + positions2[b] * s;
 	}
-	if (s >= 1.0f)
-	{
-		blends.ForEachRun([&](int start, int end) {
-			for (int b = start; b < end; b++)
-			{
-				rotations1[b] = rotations2[b];
-				positions1[b] = positions2[b];
-			}
-		});
-		return;
-	}
-	blends.ForEachRun([&](int start, int end) {
-		for (int b = start; b < end; b++)
-			positions1[b] = positions1[b] * keep + positions2[b] * s;
-	});
 	blends.Run(QuaternionBlendMany, rotations2, rotations1);
 }
 
@@ -328,33 +320,27 @@ void MixPoseIntoBase(StudioModelHeader *model, Quaternion *baseRotations, Vector
 	for (int b = 0; b < bones; b++)
 	{
 		const int32 flags = records[b].m_nFlags;
+		if (!(flags & boneMask))
+			continue;
 		const float w = s * mix.weights[b];
-		slerps.Set(b, ((flags & boneMask) != 0) & (w > 0.0f), 1.0f - w, !(flags & BONE_FIXED_ALIGNMENT));
-	}
-	if (delta)
-	{
-		slerps.ForEachRun([&](int start, int end) {
-			for (int b = start; b < end; b++)
-			{
-				const float w = s * mix.weights[b];
-				Quaternion mixed;
-				if (post)
-					QuaternionMultiplyScaled(baseRotations[b], w, rotations2[b], mixed);
-				else
-					QuaternionScaleMultiply(w, rotations2[b], baseRotations[b], mixed);
-				baseRotations[b] = mixed;
-				basePositions[b] = basePositions[b] + positions2[b] * w;
-			}
-		});
-		return;
-	}
-	slerps.ForEachRun([&](int start, int end) {
-		for (int b = start; b < end; b++)
+		if (!(w > 0.0f))
+			continue;
+		if (delta)
 		{
-			const float w = s * mix.weights[b];
+			Quaternion mixed;
+			if (post)
+				QuaternionMultiplyScaled(baseRotations[b], w, rotations2[b], mixed);
+			else
+				QuaternionScaleMultiply(w, rotations2[b], baseRotations[b], mixed);
+			baseRotations[b] = mixed;
+			basePositions[b] = basePositions[b] + positions2[b] * w;
+		}
+		else
+		{
+			slerps.Add(b, 1.0f - w, !(flags & BONE_FIXED_ALIGNMENT));
 			basePositions[b] = positions2[b] * w + basePositions[b] * (1.0f - w);
 		}
-	});
+	}
 	slerps.Run(QuaternionSlerpMany, rotations2, baseRotations);
 }
 

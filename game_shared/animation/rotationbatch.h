@@ -85,19 +85,17 @@ public:
 	explicit PoseRuns(int bones) : m_nBones(bones)
 	{
 		for (int b = 0; b < bones; b++)
-			m_Taken[b] = 0;
+			m_Taken[b] = false;
 	}
 
-	// Whether the bone takes part, and its kernel arguments. Each bone on
-	// bytes of its own: a caller can set every bone without a branch, and
-	// no count or run end is read back from memory at every bone.
-	void Set(int bone, bool taken, float t, bool align)
+	// Bone `bone` takes part with its kernel arguments. Each bone on bytes
+	// of its own: no count or run end is read back from memory at every bone.
+	void Add(int bone, float t, bool align)
 	{
 		m_T[bone] = t;
 		m_Align[bone] = align;
-		m_Taken[bone] = taken;
+		m_Taken[bone] = true;
 	}
-	void Add(int bone, float t, bool align) { Set(bone, true, t, align); }
 
 	// Calls f(start, end) for each run [start, end) of taken bones, rising.
 	template <class F>
