@@ -638,9 +638,8 @@ private:
 				const FrameAngles a = ReadFrameAngles(frame, bone, record);
 				Quaternion first = AnglesToQuaternion(a.x1, a.y1, a.z1);
 				if (a.Moves())
-					moving[channel.rotation / 4] |= uint8(1u << (channel.rotation % 4));
-				if (a.Moves())
 				{
+					moving[channel.rotation / 4] |= uint8(1u << (channel.rotation % 4));
 					Quaternion second;
 					QuaternionAlign(first, AnglesToQuaternion(a.x2, a.y2, a.z2), second);
 					Place(groups, channel.rotation, first, second);
