@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 
 #include "tier0/dbg.h"
 #include "tier1/mathlib_impl.h"
@@ -247,16 +248,30 @@ void VectorToMatrix3x4Column(const Vector &in, int column, Matrix3x4 &matrix)
 	matrix[2][column] = in.z;
 }
 
+// Row r of the product is a[r][0] b0 + a[r][1] b1 + a[r][2] b2 (+ a[r][3]
+// in column 3), four columns at a time with each element's operations in
+// the order the one-element sum has them. Columns 0 to 2 add -0, which
+// leaves every value as it is (+0 + -0 is +0), so that one addition serves
+// the translation column.
 void ConcatMatrix3x4(const Matrix3x4 &a, const Matrix3x4 &b, Matrix3x4 &out)
 {
-	Matrix3x4 result;
+	const __m128 b0 = _mm_loadu_ps(b[0]);
+	const __m128 b1 = _mm_loadu_ps(b[1]);
+	const __m128 b2 = _mm_loadu_ps(b[2]);
+	const __m128 translation = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
+	const __m128 negativeZeros = _mm_setr_ps(-0.0f, -0.0f, -0.0f, 0.0f);
+	__m128 rows[3];
 	for (int r = 0; r < 3; ++r)
 	{
-		for (int c = 0; c < 3; ++c)
-			result[r][c] = a[r][0] * b[0][c] + a[r][1] * b[1][c] + a[r][2] * b[2][c];
-		result[r][3] = a[r][0] * b[0][3] + a[r][1] * b[1][3] + a[r][2] * b[2][3] + a[r][3];
+		const __m128 row = _mm_loadu_ps(a[r]);
+		const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(row, row, 0x00), b0),
+											 _mm_mul_ps(_mm_shuffle_ps(row, row, 0x55), b1)),
+			_mm_mul_ps(_mm_shuffle_ps(row, row, 0xAA), b2));
+		rows[r] = _mm_add_ps(sum, _mm_or_ps(_mm_and_ps(row, translation), negativeZeros));
 	}
-	out = result;
+	// Stored after every read: out may be a or b.
+	for (int r = 0; r < 3; ++r)
+		_mm_storeu_ps(out[r], rows[r]);
 }
 
 void ConcatMatrix3x3(const float a[3][3], const float b[3][3], float out[3][3])

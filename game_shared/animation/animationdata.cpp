@@ -415,10 +415,12 @@ public:
 			return Quaternion(first[0][lane], first[1][lane], first[2][lane], first[3][lane]);
 		}
 	};
+	// A frame's rotation groups, the lanes of each group that move towards
+	// the next frame (bit i for lane i) and its positions.
 	struct Frame
 	{
 		const RotationGroup *groups;
-		const uint8 *moves;
+		const uint8 *moving;
 		const FramePositions *positions;
 	};
 
@@ -456,6 +458,13 @@ public:
 			{
 				channel.rotation = m_nRotations++;
 				m_SlotChannels.push_back(static_cast<int>(m_Channels.size()));
+				m_SlotBones.push_back(b);
+				m_SlotFlags.push_back(bone.m_nFlags);
+				if (channel.fixedAlignment)
+				{
+					m_AlignedLanes.resize(static_cast<size_t>(Groups()), 0);
+					m_AlignedLanes[static_cast<size_t>(channel.rotation / 4)] |= uint8(1u << (channel.rotation % 4));
+				}
 				KeepStreams(base, record->RotationData());
 			}
 			if ((record->m_nFlags & (STUDIO_ANIM_RAWPOS | STUDIO_ANIM_ANIMPOS)) == STUDIO_ANIM_ANIMPOS)
@@ -467,20 +476,32 @@ public:
 			m_Records.push_back(record);
 			record = record->Next();
 		}
+		m_AlignedLanes.resize(static_cast<size_t>(Groups()), 0);
+		// The lanes past the last slot belong to no bone: flags of 0 keep
+		// them out of every mask.
+		m_SlotBones.resize(static_cast<size_t>(Groups()) * 4, 0);
+		m_SlotFlags.resize(static_cast<size_t>(Groups()) * 4, 0);
+		for (int b = 0, i = 0; b < header->m_nBoneCount; b++)
+		{
+			if (i < static_cast<int>(m_Channels.size()) && m_Channels[static_cast<size_t>(i)].bone == b)
+				i++;
+			else
+				m_RestBones.push_back(b);
+		}
 	}
 
 	// The bytes the decoded frames take once all are decoded.
 	size_t FrameBytes() const
 	{
 		return static_cast<size_t>(m_nFrames) *
-			(1 + Groups() * sizeof(RotationGroup) + m_nRotations + m_nPositions * sizeof(FramePositions));
+			(1 + Groups() * (sizeof(RotationGroup) + 1) + m_nPositions * sizeof(FramePositions));
 	}
 	// Makes room for the decoded frames.
 	void Allocate()
 	{
 		m_Decoded.assign(static_cast<size_t>(m_nFrames), 0);
 		m_Groups.resize(static_cast<size_t>(m_nFrames) * Groups());
-		m_Moves.resize(static_cast<size_t>(m_nFrames) * m_nRotations);
+		m_Moving.resize(static_cast<size_t>(m_nFrames) * Groups());
 		m_Positions.resize(static_cast<size_t>(m_nFrames) * m_nPositions);
 	}
 
@@ -488,7 +509,7 @@ public:
 	// the fraction, as QuaternionBlendRaw does each: s p + t q with
 	// s = 1 - t, normalised (a zero sum is left as it is), every lane with
 	// the one-lane function's operations in its order.
-	static void Blend(const RotationGroup &group, float fraction, float out[4][4])
+	static void Blend(const RotationGroup &group, float fraction, __m128 out[4])
 	{
 		const __m128 t = _mm_set1_ps(fraction);
 		const __m128 s = _mm_set1_ps(1.0f - fraction);
@@ -504,13 +525,21 @@ public:
 		for (int axis = 0; axis < 4; axis++)
 		{
 			const __m128 divided = _mm_div_ps(r[axis], length);
-			_mm_storeu_ps(out[axis], _mm_or_ps(_mm_and_ps(zero, r[axis]), _mm_andnot_ps(zero, divided)));
+			out[axis] = _mm_or_ps(_mm_and_ps(zero, r[axis]), _mm_andnot_ps(zero, divided));
 		}
 	}
 
 	const std::vector<Channel> &Channels() const { return m_Channels; }
 	// The channel of each rotation slot.
 	const Channel &SlotChannel(int slot) const { return m_Channels[static_cast<size_t>(m_SlotChannels[static_cast<size_t>(slot)])]; }
+	// The bone of each rotation slot and its flags (0 past the last slot).
+	const int *SlotBones() const { return m_SlotBones.data(); }
+	const int32 *SlotFlags() const { return m_SlotFlags.data(); }
+	// The model's bones without a record, rising.
+	const std::vector<int> &RestBones() const { return m_RestBones; }
+	// The lanes of each group whose bone has a fixed alignment.
+	const uint8 *AlignedLanes() const { return m_AlignedLanes.data(); }
+	int GroupCount() const { return Groups(); }
 
 	// Frame `frame` (0 .. frames - 1), decoded now if it never was.
 	Frame FrameAt(int frame)
@@ -518,7 +547,7 @@ public:
 		const size_t at = static_cast<size_t>(frame);
 		if (!m_Decoded[at])
 			Decode(frame);
-		return Frame{m_Groups.data() + at * Groups(), m_Moves.data() + at * m_nRotations,
+		return Frame{m_Groups.data() + at * Groups(), m_Moving.data() + at * Groups(),
 			m_Positions.data() + at * m_nPositions};
 	}
 
@@ -593,7 +622,9 @@ private:
 	{
 		const size_t at = static_cast<size_t>(frame);
 		RotationGroup *groups = m_Groups.data() + at * Groups();
-		uint8 *moves = m_Moves.data() + at * m_nRotations;
+		uint8 *moving = m_Moving.data() + at * Groups();
+		for (int g = 0; g < Groups(); g++)
+			moving[g] = 0;
 		FramePositions *positions = m_Positions.data() + at * m_nPositions;
 		for (int slot = m_nRotations; slot < Groups() * 4; slot++)
 			Place(groups, slot, Quaternion(0.0f, 0.0f, 0.0f, 1.0f), Quaternion(0.0f, 0.0f, 0.0f, 1.0f));
@@ -606,9 +637,9 @@ private:
 			{
 				const FrameAngles a = ReadFrameAngles(frame, bone, record);
 				Quaternion first = AnglesToQuaternion(a.x1, a.y1, a.z1);
-				moves[channel.rotation] = a.Moves();
 				if (a.Moves())
 				{
+					moving[channel.rotation / 4] |= uint8(1u << (channel.rotation % 4));
 					Quaternion second;
 					QuaternionAlign(first, AnglesToQuaternion(a.x2, a.y2, a.z2), second);
 					Place(groups, channel.rotation, first, second);
@@ -634,11 +665,15 @@ private:
 	int m_nRotations = 0;
 	int m_nPositions = 0;
 	std::vector<int> m_SlotChannels;
+	std::vector<int> m_SlotBones;
+	std::vector<int32> m_SlotFlags;
+	std::vector<int> m_RestBones;
+	std::vector<uint8> m_AlignedLanes;  // per group
 	std::vector<Channel> m_Channels;
 	std::vector<const StudioAnimRecord *> m_Records;  // each channel's
 	std::vector<uint8> m_Decoded;
 	std::vector<RotationGroup> m_Groups;
-	std::vector<uint8> m_Moves;
+	std::vector<uint8> m_Moving;  // per frame and group
 	std::vector<FramePositions> m_Positions;
 	std::vector<Kept> m_Kept;
 };
@@ -827,31 +862,29 @@ void SampleOwnAnimation(StudioModelHeader *model, Vector *positions, Quaternion 
 	if (decoded)
 	{
 		const DecodedAnimation::Frame at = decoded->FrameAt(frame);
-		// The rotation slots that blend towards the next frame, rising.
-		int blended[MAXSTUDIOBONES];
-		int blending = 0;
-		const std::vector<DecodedAnimation::Channel> &channels = decoded->Channels();
-		const DecodedAnimation::Channel *channel = channels.data();
-		const DecodedAnimation::Channel *end = channel + channels.size();
-		for (int b = 0; b < bones; b++)
+		// The sequence's weight of a bone, read from its list directly: the
+		// pose's stores cannot then make the compilers read the list's
+		// place again at every bone.
+		const uint8 *weightList = reinterpret_cast<const uint8 *>(&desc) + desc.m_nWeightListOffset;
+		auto takes = [weightList, boneMask](int b, int32 flags) {
+			float weight;
+			memcpy(&weight, weightList + 4 * b, sizeof(weight));
+			return weight > 0.0f && (flags & boneMask) != 0;
+		};
+		for (const int b : decoded->RestBones())
 		{
-			const float weight = desc.BoneWeight(b);
-			if (channel == end || channel->bone != b)
-			{
-				const StudioBone &bone = *header->BoneAt(b);
-				if (weight > 0.0f && InMask(bone, boneMask))
-					RestPose(bone, delta, positions[b], rotations[b]);
-				continue;
-			}
-			const DecodedAnimation::Channel &c = *channel++;
-			if (!(weight > 0.0f) || !(c.boneFlags & boneMask))
+			const StudioBone &bone = *header->BoneAt(b);
+			if (takes(b, bone.m_nFlags))
+				RestPose(bone, delta, positions[b], rotations[b]);
+		}
+		const float keep = 1.0f - fraction;
+		for (const DecodedAnimation::Channel &c : decoded->Channels())
+		{
+			const int b = c.bone;
+			if (!takes(b, c.boneFlags))
 				continue;
 			if (c.rotation < 0)
 				rotations[b] = c.fixedRotation;
-			else if (at.moves[c.rotation])
-				blended[blending++] = c.rotation;
-			else
-				rotations[b] = at.groups[c.rotation / 4].First(c.rotation % 4);
 			if (c.position < 0)
 				positions[b] = c.fixedPosition;
 			else
@@ -859,26 +892,57 @@ void SampleOwnAnimation(StudioModelHeader *model, Vector *positions, Quaternion 
 				const FramePositions &values = at.positions[c.position];
 				Vector position;
 				for (int axis = 0; axis < 3; axis++)
-					position[axis] = values.first[axis] * (1.0f - fraction) + values.second[axis] * fraction;
+					position[axis] = values.first[axis] * keep + values.second[axis] * fraction;
 				if (!c.delta)
 					position += c.fixedPosition;
 				positions[b] = position;
 			}
 		}
-		// The blends, a group of four slots at a time.
-		for (int i = 0; i < blending;)
+		// The rotations, a group of four slots at a time: the frame's own
+		// where a lane holds still, else the blend towards the next frame.
+		const int *slotBones = decoded->SlotBones();
+		const int32 *slotFlags = decoded->SlotFlags();
+		const uint8 *alignedLanes = decoded->AlignedLanes();
+		const __m128i laneBits = _mm_setr_epi32(1, 2, 4, 8);
+		const int groups = decoded->GroupCount();
+		for (int g = 0; g < groups; g++)
 		{
-			const int group = blended[i] / 4;
-			float out[4][4];
-			DecodedAnimation::Blend(at.groups[group], fraction, out);
-			for (; i < blending && blended[i] / 4 == group; i++)
+			const int *laneBones = slotBones + 4 * g;
+			const int32 *laneFlags = slotFlags + 4 * g;
+			int lanes = 0;
+			for (int lane = 0; lane < 4; lane++)
+				lanes |= int(takes(laneBones[lane], laneFlags[lane])) << lane;
+			if (!lanes)
+				continue;
+			const DecodedAnimation::RotationGroup &group = at.groups[g];
+			__m128 r[4];
+			for (int axis = 0; axis < 4; axis++)
+				r[axis] = _mm_load_ps(group.first[axis]);
+			const int moving = at.moving[g] & lanes;
+			if (moving)
 			{
-				const int lane = blended[i] % 4;
-				const DecodedAnimation::Channel &c = decoded->SlotChannel(blended[i]);
+				__m128 blended[4];
+				DecodedAnimation::Blend(group, fraction, blended);
+				const __m128 take = _mm_castsi128_ps(
+					_mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(moving), laneBits), laneBits));
+				for (int axis = 0; axis < 4; axis++)
+					r[axis] = _mm_or_ps(_mm_and_ps(take, blended[axis]), _mm_andnot_ps(take, r[axis]));
+			}
+			_MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);
+			for (int lane = 0; lane < 4; lane++)
+			{
+				if (lanes & (1 << lane))
+					_mm_storeu_ps(&rotations[laneBones[lane]].x, r[lane]);
+			}
+			// Lanes that blended and whose bone keeps a fixed alignment.
+			const int aligned = moving & alignedLanes[g];
+			for (int lane = 0; aligned && lane < 4; lane++)
+			{
+				if (!(aligned & (1 << lane)))
+					continue;
+				const DecodedAnimation::Channel &c = decoded->SlotChannel(4 * g + lane);
 				Quaternion &rotation = rotations[c.bone];
-				rotation = Quaternion(out[0][lane], out[1][lane], out[2][lane], out[3][lane]);
-				if (c.fixedAlignment)
-					QuaternionAlign(c.alignment, rotation, rotation);
+				QuaternionAlign(c.alignment, rotation, rotation);
 			}
 		}
 		return;

@@ -40,11 +40,6 @@ bool InMask(StudioModelHeader *model, int bone, int boneMask)
 	return (model->BoneAt(bone)->m_nFlags & boneMask) != 0;
 }
 
-bool FixedAlignment(StudioModelHeader *model, int bone)
-{
-	return (model->BoneAt(bone)->m_nFlags & BONE_FIXED_ALIGNMENT) != 0;
-}
-
 // The sequence sampler's scratch poses: it uses them only between its own
 // calls to the animation sampler, so layers that recurse into it are safe.
 Vector s_ScratchPositions1[MAXSTUDIOBONES];
@@ -262,10 +257,16 @@ void BlendPoses(StudioModelHeader *model, Quaternion *rotations1, Vector *positi
 		return;
 	MixWeights mix;
 	SequenceBoneWeights(model, desc, sequence, mix.weights);
-	RotationBatch blends;
-	for (int b = 0; b < model->BoneCount(); b++)
+	// The bone count and records in locals: the pose's stores cannot make
+	// the compilers read them from the model again at every bone.
+	const int bones = model->BoneCount();
+	const StudioBone *records = model->BoneAt(0);
+	const float keep = 1.0f - s;
+	PoseRuns blends(bones);
+	for (int b = 0; b < bones; b++)
 	{
-		if (!(mix.weights[b] > 0.0f) || !InMask(model, b, boneMask))
+		const int32 flags = records[b].m_nFlags;
+		if (!(mix.weights[b] > 0.0f) || !(flags & boneMask))
 			continue;
 		if (s >= 1.0f)
 		{
@@ -273,10 +274,10 @@ void BlendPoses(StudioModelHeader *model, Quaternion *rotations1, Vector *positi
 			positions1[b] = positions2[b];
 			continue;
 		}
-		blends.Add(b, rotations2[b], rotations1[b], 1.0f - s, !FixedAlignment(model, b));
-		positions1[b] = positions1[b] * (1.0f - s) + positions2[b] * s;
+		blends.Add(b, keep, !(flags & BONE_FIXED_ALIGNMENT));
+		positions1[b] = positions1[b] * keep + positions2[b] * s;
 	}
-	blends.Run(QuaternionBlendMany, rotations1);
+	blends.Run(QuaternionBlendMany, rotations2, rotations1);
 }
 
 void ScalePose(StudioModelHeader *model, Quaternion *rotations, Vector *positions, int sequence, float s,
@@ -313,10 +314,13 @@ void MixPoseIntoBase(StudioModelHeader *model, Quaternion *baseRotations, Vector
 	const bool delta = (desc.m_nFlags & STUDIO_DELTA) != 0;
 	const bool post = (desc.m_nFlags & STUDIO_POST) != 0;
 	// Absolute mixes gather their slerps and run them four at a time.
-	RotationBatch slerps;
-	for (int b = 0; b < model->BoneCount(); b++)
+	const int bones = model->BoneCount();
+	const StudioBone *records = model->BoneAt(0);
+	PoseRuns slerps(bones);
+	for (int b = 0; b < bones; b++)
 	{
-		if (!InMask(model, b, boneMask))
+		const int32 flags = records[b].m_nFlags;
+		if (!(flags & boneMask))
 			continue;
 		const float w = s * mix.weights[b];
 		if (!(w > 0.0f))
@@ -333,11 +337,11 @@ void MixPoseIntoBase(StudioModelHeader *model, Quaternion *baseRotations, Vector
 		}
 		else
 		{
-			slerps.Add(b, rotations2[b], baseRotations[b], 1.0f - w, !FixedAlignment(model, b));
+			slerps.Add(b, 1.0f - w, !(flags & BONE_FIXED_ALIGNMENT));
 			basePositions[b] = positions2[b] * w + basePositions[b] * (1.0f - w);
 		}
 	}
-	slerps.Run(QuaternionSlerpMany, baseRotations);
+	slerps.Run(QuaternionSlerpMany, rotations2, baseRotations);
 }
 
 namespace

@@ -72,3 +72,71 @@ private:
 	float m_T[kCapacity];
 	bool m_Align[kCapacity];
 };
+
+// Rotations of a pose blended or slerped in place, q[b] = kernel(p[b], q[b],
+// t[b]) for the bones taken: each run of neighbouring bones goes to the
+// kernel straight from the pose's arrays, four at a time, and only the last
+// one to three bones of a run are gathered into a batch. Each bone gets the
+// one-lane function's bits either way.
+class PoseRuns
+{
+public:
+	// For a pose of `bones` bones (at most MAXSTUDIOBONES), none taken yet.
+	explicit PoseRuns(int bones) : m_nBones(bones)
+	{
+		for (int b = 0; b < bones; b++)
+			m_Taken[b] = false;
+	}
+
+	// Bone `bone` takes part with its kernel arguments. Each bone on bytes
+	// of its own: no count or run end is read back from memory at every bone.
+	void Add(int bone, float t, bool align)
+	{
+		m_T[bone] = t;
+		m_Align[bone] = align;
+		m_Taken[bone] = true;
+	}
+
+	// Calls f(start, end) for each run [start, end) of taken bones, rising.
+	template <class F>
+	void ForEachRun(F f) const
+	{
+		for (int start = 0; start < m_nBones;)
+		{
+			if (!m_Taken[start])
+			{
+				start++;
+				continue;
+			}
+			int end = start + 1;
+			while (end < m_nBones && m_Taken[end])
+				end++;
+			f(start, end);
+			start = end;
+		}
+	}
+
+	void Run(RotationBatch::RunKernel kernel, const Quaternion *p, Quaternion *q)
+	{
+		RotationBatch tail;
+		ForEachRun([&](int start, int end) {
+			int whole = (end - start) & ~3;
+			// The kernel takes two groups of four at a time where it can: a
+			// run with a tail and an odd number of whole groups leaves its
+			// last whole group to the batch too, to pair with the tail.
+			if (whole != end - start && (whole / 4) % 2 == 1)
+				whole -= 4;
+			if (whole > 0)
+				kernel(p + start, q + start, m_T + start, m_Align + start, q + start, whole);
+			for (int b = start + whole; b < end; b++)
+				tail.Add(b, p[b], q[b], m_T[b], m_Align[b]);
+		});
+		tail.Run(kernel, q);
+	}
+
+private:
+	int m_nBones;
+	bool m_Taken[MAXSTUDIOBONES];
+	float m_T[MAXSTUDIOBONES];
+	bool m_Align[MAXSTUDIOBONES];
+};

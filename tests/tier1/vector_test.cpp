@@ -322,6 +322,71 @@ TEST(Matrix3x4, BasicsAndColumns)
 	EXPECT_EQ(p, Vector(1, 2, 3));
 }
 
+// The product carries, element by element, the bits of the plain sum
+// a[r][0] b[0][c] + a[r][1] b[1][c] + a[r][2] b[2][c] (+ a[r][3]), summed
+// left to right: negative zeros and infinities included (a not-a-number
+// stays one; which of two its bits come from is the processor's choice).
+TEST(Matrix3x4, ProductKeepsEachElementsBits)
+{
+	const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, 1e-40f, -3e38f, std::numeric_limits<float>::infinity(),
+		std::numeric_limits<float>::quiet_NaN()};
+	uint32_t state = 12345u;
+	auto next = [&state]() {
+		state = state * 1664525u + 1013904223u;
+		return state;
+	};
+	for (int trial = 0; trial < 2000; trial++)
+	{
+		Matrix3x4 a, b;
+		for (Matrix3x4 *m : {&a, &b})
+		{
+			for (int i = 0; i < 12; i++)
+			{
+				const uint32_t pick = next();
+				// A third of the entries special, the others spread over many magnitudes.
+				m->Base()[i] = pick % 3 == 0 ? specials[(pick >> 8) % 8]
+											 : std::ldexp(static_cast<float>(static_cast<int32_t>(next())) / 2147483648.0f,
+												   static_cast<int>((pick >> 8) % 40) - 20);
+			}
+		}
+		// Rows of negative zeros against columns of positive ones give a
+		// negative zero sum in every column, the translation's too.
+		if (trial == 0)
+		{
+			for (int r = 0; r < 3; r++)
+				for (int c = 0; c < 4; c++)
+				{
+					a[r][c] = -0.0f;
+					b[r][c] = 1.0f;
+				}
+		}
+		Matrix3x4 product;
+		ConcatMatrix3x4(a, b, product);
+		for (int r = 0; r < 3; r++)
+		{
+			for (int c = 0; c < 4; c++)
+			{
+				float expected = a[r][0] * b[0][c] + a[r][1] * b[1][c] + a[r][2] * b[2][c];
+				if (c == 3)
+					expected += a[r][3];
+				if (std::isnan(expected))
+				{
+					EXPECT_TRUE(std::isnan(product[r][c])) << "trial " << trial << " element " << r << ", " << c;
+				}
+				else
+				{
+					EXPECT_EQ(std::bit_cast<uint32_t>(product[r][c]), std::bit_cast<uint32_t>(expected))
+						<< "trial " << trial << " element " << r << ", " << c;
+				}
+			}
+		}
+		if (trial == 0)
+		{
+			EXPECT_TRUE(std::signbit(product[1][3]) && std::signbit(product[2][0]));
+		}
+	}
+}
+
 TEST(Matrix3x4, ProductsInversesAndAliasing)
 {
 	const Matrix3x4 a = MakeMatrix(QAngle(10, 20, 30), Vector(1, 2, 3));

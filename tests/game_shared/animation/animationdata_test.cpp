@@ -298,11 +298,14 @@ TEST_F(AnimationSampleTest, AnIncludedModelsAnimationMovesTheBonesOfTheSameName)
 
 namespace
 {
-// The sixty-bone model with two bones turned to a fixed alignment, written
-// into bytes the test owns (so that it can change them in place).
+// The sixty-bone model with two bones turned to a fixed alignment and every
+// third bone left out of the hit-box mask, written into bytes the test owns
+// (so that it can change them in place).
 std::vector<uint8> AlignedSixtyBoneBytes()
 {
 	MdlModel source = sixtybone::MakeModel();
+	for (size_t b = 1; b < source.bones.size(); b += 3)
+		source.bones[b].flags &= ~BONE_USED_BY_HITBOX;
 	for (int b : {sixtybone::HEAD, sixtybone::L_CALF})
 	{
 		source.bones[static_cast<size_t>(b)].fixedAlignment = true;
@@ -314,29 +317,44 @@ std::vector<uint8> AlignedSixtyBoneBytes()
 	return bytes;
 }
 
-// Samples grid cell `cell` of sequence 0 at the cycle through the model's
-// decoded frames and compares every animated bone, bit for bit, with the
-// record decoded on its own; the number of bones that differ.
-int DifferingBones(StudioModelHeader &model, int cell, float cycle)
+// Samples animation `animation` of the sequence at the cycle through the
+// model's decoded frames, into a pose holding a marker in every bone, and
+// compares every bone the sequence weighs and the mask takes, bit for bit,
+// with its record decoded on its own, and every other bone with its marker;
+// the number of bones that differ.
+int DifferingBones(StudioModelHeader &model, int sequence, int animation, float cycle,
+	int boneMask = BONE_USED_BY_ANYTHING)
 {
 	Vector positions[MAXSTUDIOBONES];
 	Quaternion rotations[MAXSTUDIOBONES];
-	const StudioSequenceDesc &desc = model.SequenceDescAt(0);
-	SampleAnimation(&model, positions, rotations, desc, 0, cell, cycle, BONE_USED_BY_ANYTHING);
-	const StudioAnimDesc &animation = model.AnimationDescAt(cell);
-	const float last = static_cast<float>(animation.m_nFrameCount - 1);
+	auto marker = [](int b) { return Quaternion(static_cast<float>(b), -1.0f, 2.0f, 3.0f); };
+	for (int b = 0; b < MAXSTUDIOBONES; b++)
+	{
+		positions[b] = Vector(1e6f, static_cast<float>(b), 0.0f);
+		rotations[b] = marker(b);
+	}
+	const StudioSequenceDesc &desc = model.SequenceDescAt(sequence);
+	SampleAnimation(&model, positions, rotations, desc, sequence, animation, cycle, boneMask);
+	const StudioAnimDesc &animationDesc = model.AnimationDescAt(animation);
+	const float last = static_cast<float>(animationDesc.m_nFrameCount - 1);
 	const float f = last * cycle > 0.0f ? last * cycle : 0.0f;  // a cycle that is not a number reads frame 0
 	const int frame = static_cast<int>(f);
 	const float fraction = f - static_cast<float>(frame);
 	int differing = 0;
-	for (const StudioAnimRecord *record = reinterpret_cast<const StudioAnimRecord *>(animation.FrameData()); record;
-		 record = record->Next())
+	for (const StudioAnimRecord *record = reinterpret_cast<const StudioAnimRecord *>(animationDesc.FrameData());
+		 record; record = record->Next())
 	{
-		const StudioBone &bone = *model.BoneAt(record->m_nBone);
-		const Quaternion rotation = SampleBoneRotation(frame, fraction, bone, *record);
-		const Vector position = SampleBonePosition(frame, fraction, bone, *record);
-		differing += memcmp(&rotation, &rotations[record->m_nBone], sizeof(rotation)) != 0 ||
-			memcmp(&position, &positions[record->m_nBone], sizeof(position)) != 0;
+		const int b = record->m_nBone;
+		const StudioBone &bone = *model.BoneAt(b);
+		Quaternion rotation = marker(b);
+		Vector position(1e6f, static_cast<float>(b), 0.0f);
+		if (desc.BoneWeight(b) > 0.0f && (bone.m_nFlags & boneMask))
+		{
+			rotation = SampleBoneRotation(frame, fraction, bone, *record);
+			position = SampleBonePosition(frame, fraction, bone, *record);
+		}
+		differing += memcmp(&rotation, &rotations[b], sizeof(rotation)) != 0 ||
+			memcmp(&position, &positions[b], sizeof(position)) != 0;
 	}
 	return differing;
 }
@@ -346,17 +364,36 @@ int DifferingBones(StudioModelHeader &model, int cell, float cycle)
 // the second pass over every cell, between frames, on a frame, at the last
 // frame (whose next value lies past the streams' runs) and at a cycle that
 // is not a number, it gives exactly what decoding each record gives,
-// aligned bones included.
+// aligned bones included. Bones
+// the sequence does not weigh (the spine-to-hands layer) or the mask leaves
+// out (hit-box bones only) keep what the pose held, also where they share a
+// group of four with bones that are sampled.
 TEST(AnimationDecodedFrames, SampleExactlyAsTheRecordsDecode)
 {
 	std::vector<uint8> bytes = AlignedSixtyBoneBytes();
 	StudioModelHeader model(reinterpret_cast<const StudioHeader *>(bytes.data()), nullptr);
+	int hitboxBones = 0;
+	for (int b = 0; b < model.BoneCount(); b++)
+		hitboxBones += (model.BoneAt(b)->m_nFlags & BONE_USED_BY_HITBOX) != 0;
+	ASSERT_GT(hitboxBones, 0);
+	ASSERT_LT(hitboxBones, model.BoneCount());
+	struct Case
+	{
+		int sequence;
+		int animation;
+		int boneMask;
+	};
+	const Case cases[] = {{0, 0, BONE_USED_BY_ANYTHING}, {0, 1, BONE_USED_BY_ANYTHING}, {0, 2, BONE_USED_BY_ANYTHING},
+		{0, 3, BONE_USED_BY_ANYTHING}, {1, 4, BONE_USED_BY_ANYTHING}, {0, 1, BONE_USED_BY_HITBOX},
+		{2, 5, BONE_USED_BY_HITBOX}};
 	for (int pass = 0; pass < 2; pass++)
 	{
-		for (int cell = 0; cell < 4; cell++)
+		for (const Case &c : cases)
 		{
 			for (float cycle : {0.0f, 0.05f, 0.5f, 0.37931f, 0.98f, 1.0f, NAN})
-				EXPECT_EQ(DifferingBones(model, cell, cycle), 0) << "pass " << pass << " cell " << cell << " cycle " << cycle;
+				EXPECT_EQ(DifferingBones(model, c.sequence, c.animation, cycle, c.boneMask), 0)
+					<< "pass " << pass << " sequence " << c.sequence << " animation " << c.animation << " mask "
+					<< c.boneMask << " cycle " << cycle;
 		}
 	}
 }
@@ -394,14 +431,14 @@ TEST(AnimationDecodedFrames, AnotherModelAtTheSameAddressIsNotServedTheOldFrames
 		std::vector<uint8> bytes = original;
 		const StudioHeader *inPlace = reinterpret_cast<const StudioHeader *>(bytes.data());
 		auto first = std::make_unique<StudioModelHeader>(inPlace, nullptr);
-		ASSERT_EQ(DifferingBones(*first, 0, 0.0f), 0);
+		ASSERT_EQ(DifferingBones(*first, 0, 0, 0.0f), 0);
 		int16 word;
 		memcpy(&word, bytes.data() + change.at, sizeof(word));
 		word = static_cast<int16>(word + change.delta);
 		memcpy(bytes.data() + change.at, &word, sizeof(word));
 		// The first wrapper still holds the frames decoded from the old bytes.
 		StudioModelHeader second(inPlace, nullptr);
-		EXPECT_EQ(DifferingBones(second, 0, 0.0f), 0) << change.what;
+		EXPECT_EQ(DifferingBones(second, 0, 0, 0.0f), 0) << change.what;
 		EXPECT_EQ(second.DecodedFrames() == first->DecodedFrames(), change.delta == 0) << change.what;
 	}
 }

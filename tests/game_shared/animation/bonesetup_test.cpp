@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "game_shared/animation/animationdata.h"
 #include "game_shared/animation/bonesetup.h"
 #include "studiofixture.h"
+#include "tests/support/sixtybonemodel.h"
 
 namespace
 {
@@ -300,3 +302,137 @@ TEST_F(BlendCoordinateTest, AxesAndKeysOfNoWidthGiveZero)
 	}
 }
 } // namespace
+
+namespace
+{
+// The sixty-bone model with two bones of fixed alignment and the hit-box
+// bit cleared on bones 1, 4, 8, 13, 19, 26, 34 and 43, so that the hit-box
+// mask takes runs of 1, 2, 3, ... 8 and then 16 neighbouring bones; its
+// third sequence ("lean", bones 9 to 54) made a delta.
+MdlModel RunsModel()
+{
+	MdlModel source = sixtybone::MakeModel();
+	for (int b : {1, 4, 8, 13, 19, 26, 34, 43})
+		source.bones[static_cast<size_t>(b)].flags &= ~BONE_USED_BY_HITBOX;
+	for (int b : {static_cast<int>(sixtybone::HEAD), 30})
+	{
+		source.bones[static_cast<size_t>(b)].fixedAlignment = true;
+		source.bones[static_cast<size_t>(b)].alignment = QAngle(10.0f, -20.0f, 30.0f);
+	}
+	source.sequences[2].flags |= STUDIO_DELTA;
+	return source;
+}
+
+struct Poses
+{
+	Vector positions[MAXSTUDIOBONES];
+	Quaternion rotations[MAXSTUDIOBONES];
+};
+
+// Unit rotations spread over the sphere (some pairs more than half a turn
+// apart, so that aligning matters) and positions, from a seed.
+Poses MakePoses(uint32 seed)
+{
+	Poses poses;
+	for (int b = 0; b < MAXSTUDIOBONES; b++)
+	{
+		const float a = 0.37f * static_cast<float>(b) + 1.3f * static_cast<float>(seed);
+		Quaternion q(std::sin(a), std::cos(1.7f * a), std::sin(2.3f * a + 1.0f), std::cos(0.6f * a));
+		QuaternionNormalize(q);
+		poses.rotations[b] = q;
+		poses.positions[b] = Vector(std::sin(3.1f * a) * 10.0f, static_cast<float>(b), std::cos(a));
+	}
+	return poses;
+}
+
+bool SameBits(const Quaternion &a, const Quaternion &b)
+{
+	return memcmp(&a, &b, sizeof(a)) == 0;
+}
+bool SameBits(const Vector &a, const Vector &b)
+{
+	return memcmp(&a, &b, sizeof(a)) == 0;
+}
+} // namespace
+
+// Blends and mixes run straight over runs of neighbouring bones: whatever
+// the runs' lengths, each bone the sequence weighs and the mask takes gets
+// the bits of the one-lane blend, slerp or delta mix (raw, not aligned, for
+// bones of fixed alignment), and every other bone keeps its own.
+TEST(PoseMixRuns, EveryTakenBoneGetsTheOneLaneResultAndTheOthersKeepTheirs)
+{
+	sixtybone::Written written{RunsModel()};
+	StudioModelHeader &model = *written.model;
+	const Poses second = MakePoses(7);
+	const int bones = model.BoneCount();
+	auto taken = [&](const StudioSequenceDesc &desc, int b, int mask) {
+		return desc.BoneWeight(b) > 0.0f && (model.BoneAt(b)->m_nFlags & mask);
+	};
+	auto aligned = [&](int b) { return !(model.BoneAt(b)->m_nFlags & BONE_FIXED_ALIGNMENT); };
+	for (int sequence : {0, 1})
+	{
+		const StudioSequenceDesc &desc = model.SequenceDescAt(sequence);
+		for (int mask : {BONE_USED_BY_ANYTHING, BONE_USED_BY_HITBOX})
+		{
+			for (float s : {0.3f, 1.0f})
+			{
+				Poses blended = MakePoses(3);
+				const Poses before = blended;
+				BlendPoses(&model, blended.rotations, blended.positions, desc, sequence, second.rotations,
+					second.positions, s, mask);
+				Poses mixed = MakePoses(3);
+				MixPoseIntoBase(&model, mixed.rotations, mixed.positions, desc, sequence, second.rotations,
+					second.positions, s, mask);
+				for (int b = 0; b < bones; b++)
+				{
+					Quaternion blendRotation = before.rotations[b], mixRotation = before.rotations[b];
+					Vector blendPosition = before.positions[b], mixPosition = before.positions[b];
+					if (taken(desc, b, mask))
+					{
+						if (s >= 1.0f)
+						{
+							blendRotation = second.rotations[b];
+							blendPosition = second.positions[b];
+						}
+						else
+						{
+							(aligned(b) ? QuaternionBlend : QuaternionBlendRaw)(second.rotations[b],
+								before.rotations[b], 1.0f - s, blendRotation);
+							blendPosition = before.positions[b] * (1.0f - s) + second.positions[b] * s;
+						}
+						const float w = s * desc.BoneWeight(b);
+						(aligned(b) ? QuaternionSlerp : QuaternionSlerpRaw)(second.rotations[b], before.rotations[b],
+							1.0f - w, mixRotation);
+						mixPosition = second.positions[b] * w + before.positions[b] * (1.0f - w);
+					}
+					EXPECT_TRUE(SameBits(blended.rotations[b], blendRotation) &&
+						SameBits(blended.positions[b], blendPosition))
+						<< "blend: sequence " << sequence << " mask " << mask << " s " << s << " bone " << b;
+					EXPECT_TRUE(SameBits(mixed.rotations[b], mixRotation) && SameBits(mixed.positions[b], mixPosition))
+						<< "mix: sequence " << sequence << " mask " << mask << " s " << s << " bone " << b;
+				}
+			}
+		}
+	}
+
+	// The delta sequence adds its rotation and position scaled by the weight.
+	const StudioSequenceDesc &delta = model.SequenceDescAt(2);
+	ASSERT_TRUE(delta.m_nFlags & STUDIO_DELTA);
+	Poses mixed = MakePoses(3);
+	const Poses before = mixed;
+	MixPoseIntoBase(&model, mixed.rotations, mixed.positions, delta, 2, second.rotations, second.positions, 0.6f,
+		BONE_USED_BY_HITBOX);
+	for (int b = 0; b < bones; b++)
+	{
+		Quaternion rotation = before.rotations[b];
+		Vector position = before.positions[b];
+		if (taken(delta, b, BONE_USED_BY_HITBOX))
+		{
+			const float w = 0.6f * delta.BoneWeight(b);
+			QuaternionScaleMultiply(w, second.rotations[b], before.rotations[b], rotation);
+			position = before.positions[b] + second.positions[b] * w;
+		}
+		EXPECT_TRUE(SameBits(mixed.rotations[b], rotation) && SameBits(mixed.positions[b], position))
+			<< "delta bone " << b;
+	}
+}
