@@ -8,6 +8,7 @@
 // entities.
 #include "server/core/gameinterface.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "engine/checktransmitinfo.h"
@@ -42,9 +43,14 @@ inline void MarkIndex(CCheckTransmitInfo *info, int index)
 inline int IndexInArray(const ServerEdict *base, const CBaseEntity *entity)
 {
 	const ServerEdict *edict = entity->GetEdict();
-	if (!edict || edict < base || edict >= base + MAX_EDICTS)
+	if (!edict)
 		return -1;
-	return static_cast<int>(edict - base);
+	// One unsigned compare of the byte offset covers an edict before the
+	// array and one past its end.
+	const uintptr_t offset = reinterpret_cast<uintptr_t>(edict) - reinterpret_cast<uintptr_t>(base);
+	if (offset >= sizeof(ServerEdict) * MAX_EDICTS)
+		return -1;
+	return static_cast<int>(offset / sizeof(ServerEdict));
 }
 
 // Marks an always-sent entity's index and the index of every move parent
@@ -74,7 +80,10 @@ void MarkWithMoveParents(CCheckTransmitInfo *info, const ServerEdict *base, CBas
 // table pointer lies that marking it (a virtual call) loads.
 constexpr int kPrefetchDistance = 8;
 
-inline void PrefetchEntity(const ServerEdict *base, int index)
+// Always inlined: GCC finds a function that only loads and prefetches to be
+// pure, and drops calls to a pure function whose result is unused, so out of
+// line the prefetches would never run in its builds.
+__attribute__((always_inline)) inline void PrefetchEntity(const ServerEdict *base, int index)
 {
 	if (index >= MAX_EDICTS)
 		return;
