@@ -303,7 +303,9 @@ void CServerGameEnts::SelectTransmitEntities(CCheckTransmitInfo *info, const uin
 		target->MarkForTransmit(info, always);
 	};
 	// Not visible itself: sent with an ancestor that is sent or visible.
-	const auto sendWithAncestor = [&](CBaseEntity *entity, int index) __attribute__((noinline)) {
+	// The edict array and the transmit set are held by value, which spares
+	// the walk a load through the closure at each step.
+	const auto sendWithAncestor = [&, base, transmit](CBaseEntity *entity, int index) __attribute__((noinline)) {
 		const uint32 calloutsBefore = callouts;
 		bool found = false;
 		for (CBaseEntity *ancestor = entity->MoveParentEntity(); ancestor; ancestor = ancestor->MoveParentEntity())
