@@ -249,21 +249,35 @@ void CBaseAnimating::AssignModel(const char *modelPath)
 	}
 }
 
-StudioModelHeader *CBaseAnimating::StudioHeader()
+namespace
 {
-	if (!m_pStudioHeader)
-		m_pStudioHeader = new StudioModelHeader(mdlcache);
-	if (m_pStudioHeader->IsCurrent() && m_pStudioHeader->Header())
-		return m_pStudioHeader;
-	const EngineModel *model = ModelHandle();
-	m_DurationMemo.header = nullptr;
+// The steps of CBaseAnimating::StudioHeader() on the entity's header wrapper
+// and its duration memo's header: the wrapper is made on first use and
+// re-attached to the entity's studio model when it is no longer current;
+// null without a studio model. Always inlined, so that StudioHeader() and the
+// per-think bone-controller setter both have the steps in their own body.
+__attribute__((always_inline)) inline StudioModelHeader *CurrentStudioHeader(const CBaseEntity *entity,
+	StudioModelHeader *&wrapper, const struct StudioHeader *&memoHeader)
+{
+	if (!wrapper)
+		wrapper = new StudioModelHeader(mdlcache);
+	if (wrapper->IsCurrent() && wrapper->Header())
+		return wrapper;
+	const EngineModel *model = entity->ModelHandle();
+	memoHeader = nullptr;
 	if (model && modelinfo && modelinfo->GetModelType(model) == MODEL_TYPE_STUDIO)
 	{
-		m_pStudioHeader->Attach(modelinfo->GetStudiomodel(model));
-		if (m_pStudioHeader->IsCurrent() && m_pStudioHeader->Header())
-			return m_pStudioHeader;
+		wrapper->Attach(modelinfo->GetStudiomodel(model));
+		if (wrapper->IsCurrent() && wrapper->Header())
+			return wrapper;
 	}
 	return nullptr;
+}
+} // namespace
+
+StudioModelHeader *CBaseAnimating::StudioHeader()
+{
+	return CurrentStudioHeader(this, m_pStudioHeader, m_DurationMemo.header);
 }
 
 namespace
@@ -805,11 +819,16 @@ void CBaseAnimating::InitBoneControllers()
 
 float CBaseAnimating::SetBoneControllerValue(int slot, float value)
 {
-	StudioModelHeader *model = StudioHeader();
+	// The player's lean sets a controller every think, most often on a
+	// player without a model: the header look-up is inlined rather than
+	// called.
+	StudioModelHeader *model = CurrentStudioHeader(this, m_pStudioHeader, m_DurationMemo.header);
 	if (slot < 0 || slot >= MAXSTUDIOBONECTRLS)
 		return 0.0f;
+	// Without a model the value is taken as it is and the encoded one is 0
+	// (what EncodeBoneController answers for no model, without the call).
 	float normalised = 0.0f;
-	const float set = EncodeBoneController(model, slot, value, normalised);
+	const float set = model ? EncodeBoneController(model, slot, value, normalised) : value;
 	if (m_flEncodedController[slot] != normalised)
 	{
 		NoteNetworkVarChanged(&m_flEncodedController[slot]);

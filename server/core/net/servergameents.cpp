@@ -8,6 +8,7 @@
 // entities.
 #include "server/core/gameinterface.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "engine/checktransmitinfo.h"
@@ -42,9 +43,14 @@ inline void MarkIndex(CCheckTransmitInfo *info, int index)
 inline int IndexInArray(const ServerEdict *base, const CBaseEntity *entity)
 {
 	const ServerEdict *edict = entity->GetEdict();
-	if (!edict || edict < base || edict >= base + MAX_EDICTS)
+	if (!edict)
 		return -1;
-	return static_cast<int>(edict - base);
+	// One unsigned compare of the byte offset covers an edict before the
+	// array and one past its end.
+	const uintptr_t offset = reinterpret_cast<uintptr_t>(edict) - reinterpret_cast<uintptr_t>(base);
+	if (offset >= sizeof(ServerEdict) * MAX_EDICTS)
+		return -1;
+	return static_cast<int>(offset / sizeof(ServerEdict));
 }
 
 // Marks an always-sent entity's index and the index of every move parent
@@ -74,7 +80,10 @@ void MarkWithMoveParents(CCheckTransmitInfo *info, const ServerEdict *base, CBas
 // table pointer lies that marking it (a virtual call) loads.
 constexpr int kPrefetchDistance = 8;
 
-inline void PrefetchEntity(const ServerEdict *base, int index)
+// Always inlined: GCC finds a function that only loads and prefetches to be
+// pure, and drops calls to a pure function whose result is unused, so out of
+// line the prefetches would never run in its builds.
+__attribute__((always_inline)) inline void PrefetchEntity(const ServerEdict *base, int index)
 {
 	if (index >= MAX_EDICTS)
 		return;
@@ -115,31 +124,27 @@ public:
 	// rebuilt and asked again.
 	__attribute__((always_inline)) bool InVisibleSetKept(CBaseEntity *entity, int index)
 	{
-		const uint32 bit = 1u << (index & 31);
-		uint32 &known = m_Known[index >> 5];
-		uint32 &visible = m_Visible[index >> 5];
 		const bool stale = (entity->GetEngineFlags() & EFL_DIRTY_SPATIAL_INFO) != 0;
-		if (!stale && (known & bit))
-			return (visible & bit) != 0;
+		const uint8 kept = m_Answer[index];
+		if (!stale && kept != ANSWER_UNKNOWN)
+			return kept == ANSWER_VISIBLE;
 		CServerNetworkProperty *network = entity->NetworkProp();
 		if (stale)
 			network->RefreshVisibility();
-		const bool result = InVisibleSet(network);
-		known |= bit;
-		visible = result ? (visible | bit) : (visible & ~bit);
-		return result;
+		return InVisibleSetFresh(network, index);
 	}
 
 	// The same for an entity whose record is current (just refreshed): the
 	// answer is worked out afresh and kept for the entity's move children.
 	__attribute__((always_inline)) bool InVisibleSetFresh(CServerNetworkProperty *network, int index)
 	{
-		const uint32 bit = 1u << (index & 31);
-		const bool result = InVisibleSet(network);
-		m_Known[index >> 5] |= bit;
-		uint32 &visible = m_Visible[index >> 5];
-		visible = result ? (visible | bit) : (visible & ~bit);
-		return result;
+		if (InVisibleSet(network))
+		{
+			KeepAnswer(index, ANSWER_VISIBLE);
+			return true;
+		}
+		KeepAnswer(index, ANSWER_HIDDEN);
+		return false;
 	}
 
 	// Whether the walk up the move-parent chain above the entity at an edict
@@ -172,13 +177,26 @@ private:
 	{
 		CACHED_AREAS = 256, // area numbers 0-255 are kept; others are asked each time
 		UNKNOWN = -1,
+		// The visible-set answer kept per edict index.
+		ANSWER_UNKNOWN = 0,
+		ANSWER_HIDDEN = 1,
+		ANSWER_VISIBLE = 2,
 	};
+
+	// One byte per index, so that keeping an answer is a single store.
+	__attribute__((always_inline)) void KeepAnswer(int index, uint8 answer) { m_Answer[index] = answer; }
 
 	// The kept answer for the area, asked of the engine the first time.
 	__attribute__((always_inline)) bool AreaConnected(int area)
 	{
-		if (static_cast<unsigned>(area) < CACHED_AREAS && m_AreaConnected[area] != UNKNOWN) [[likely]]
-			return m_AreaConnected[area] != 0;
+		if (static_cast<unsigned>(area) < CACHED_AREAS) [[likely]]
+		{
+			const int8 kept = m_AreaConnected[area];
+			if (kept == 1) [[likely]]
+				return true;
+			if (kept == 0)
+				return false;
+		}
 		return AskEngineAndKeep(area);
 	}
 
@@ -205,9 +223,8 @@ private:
 	int m_nVisibleSetSize;
 	int m_nAreas;
 	int8 m_AreaConnected[CACHED_AREAS];
-	// Per edict index: whether the visible-set answer is kept, and the answer.
-	uint32 m_Known[MAX_EDICTS / 32] = {};
-	uint32 m_Visible[MAX_EDICTS / 32] = {};
+	// Per edict index: the kept visible-set answer (ANSWER_*).
+	uint8 m_Answer[MAX_EDICTS] = {};
 	// Per edict index: whether a walk above it that found nothing is kept,
 	// and the call-out count it was kept at (read only when kept).
 	uint32 m_NothingAboveKnown[MAX_EDICTS / 32] = {};
@@ -286,7 +303,9 @@ void CServerGameEnts::SelectTransmitEntities(CCheckTransmitInfo *info, const uin
 		target->MarkForTransmit(info, always);
 	};
 	// Not visible itself: sent with an ancestor that is sent or visible.
-	const auto sendWithAncestor = [&](CBaseEntity *entity, int index) __attribute__((noinline)) {
+	// The edict array and the transmit set are held by value, which spares
+	// the walk a load through the closure at each step.
+	const auto sendWithAncestor = [&, base, transmit](CBaseEntity *entity, int index) __attribute__((noinline)) {
 		const uint32 calloutsBefore = callouts;
 		bool found = false;
 		for (CBaseEntity *ancestor = entity->MoveParentEntity(); ancestor; ancestor = ancestor->MoveParentEntity())

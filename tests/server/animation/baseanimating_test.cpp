@@ -255,6 +255,12 @@ TEST_F(AnimatingTest, SequenceQueriesWithoutAModelOrOutOfRange)
 	EXPECT_EQ(capture.Text(), "CBaseAnimating::SequenceDuration( 0 ) NULL pstudiohdr on prop_dynamic!\n");
 	EXPECT_STREQ(bare->SequenceName(0), "No model!");
 	EXPECT_EQ(bare->StudioHeader(), nullptr);
+	// A controller without a model: the value is kept as given and the
+	// encoded one goes back to 0.
+	bare->m_flEncodedController[1] = 0.25f;
+	EXPECT_FLOAT_EQ(bare->SetBoneControllerValue(1, 33.0f), 33.0f);
+	EXPECT_FLOAT_EQ(bare->m_flEncodedController[1], 0.0f);
+	EXPECT_FLOAT_EQ(bare->SetBoneControllerValue(4, 33.0f), 0.0f);  // no such slot
 }
 
 TEST_F(AnimatingTest, PoseParametersControllersAndBodyGroups)
