@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <cstdarg>
 #include <set>
 #include <string>
@@ -86,52 +87,66 @@ int PoseIndex(CBaseAnimatingOverlay *player, StudioModelHeader *model, const cha
 #endif
 }
 
-void AssignPose(CBaseAnimatingOverlay *player, StudioModelHeader *model, int index, float value)
+#ifndef CLIENT_DLL
+uint32 BitsOf(float value)
 {
-#ifdef CLIENT_DLL
-	player->SetPoseParameter(index, value);
-#else
-	player->AssignPoseParameter(model, index, value);
-#endif
+	uint32 bits;
+	memcpy(&bits, &value, sizeof(bits));
+	return bits;
 }
+#endif
 
-// Layer stores: the server's go through the layers' networked setters and
-// keep the active flag; the client's layers are blended by order alone
-// (order 15: not blended).
-void StoreLayerWeight(CAnimationLayer &layer, float weight)
+// Layer stores: the server's go through the layers' networked setters
+// (a change marks the player changed) and keep the active flag, unless the
+// player was already marked changed as a whole in this update (`marked`):
+// then a plain store leaves the same state. The client's layers are blended
+// by order alone (order 15: not blended).
+void StoreLayerWeight(CAnimationLayer &layer, float weight, bool marked)
 {
 #ifdef CLIENT_DLL
 	layer.m_flWeight = weight;
 #else
-	layer.StoreWeight(weight);
+	if (marked)
+		layer.m_flWeight = weight;
+	else
+		layer.StoreWeight(weight);
 #endif
 }
 
-void StoreLayerCycle(CAnimationLayer &layer, float cycle)
+void StoreLayerCycle(CAnimationLayer &layer, float cycle, bool marked)
 {
 #ifdef CLIENT_DLL
 	layer.m_flCycle = cycle;
 #else
-	layer.StoreCycle(cycle);
+	if (marked)
+		layer.m_flCycle = cycle;
+	else
+		layer.StoreCycle(cycle);
 #endif
 }
 
-void ShowLayer(CAnimationLayer &layer, int order)
+void ShowLayer(CAnimationLayer &layer, int order, bool marked)
 {
 #ifdef CLIENT_DLL
 	layer.m_nOrder = order;
 #else
-	layer.StoreOrder(order);
+	if (marked)
+		layer.m_nOrder = order;
+	else
+		layer.StoreOrder(order);
 	layer.m_fFlags |= ANIM_LAYER_ACTIVE;
 #endif
 }
 
-void HideLayer(CAnimationLayer &layer)
+void HideLayer(CAnimationLayer &layer, bool marked)
 {
 #ifdef CLIENT_DLL
 	layer.m_nOrder = MAX_OVERLAYS;
 #else
-	layer.StoreOrder(MAX_OVERLAYS);
+	if (marked)
+		layer.m_nOrder = MAX_OVERLAYS;
+	else
+		layer.StoreOrder(MAX_OVERLAYS);
 	layer.m_fFlags = 0;
 #endif
 }
@@ -230,6 +245,10 @@ const CBasePlayerAnimState::PoseIndices *CBasePlayerAnimState::PoseIndicesOf(Stu
 		kept.m_nMoveX = PoseIndex(m_pPlayer, model, "move_x");
 		kept.m_nMoveY = PoseIndex(m_pPlayer, model, "move_y");
 		kept.m_nMoveYaw = PoseIndex(m_pPlayer, model, "move_yaw");
+#ifndef CLIENT_DLL
+		for (PoseIndices::Assigned &assigned : kept.m_Assigned)
+			assigned.m_bKept = false;
+#endif
 	}
 	return &kept;
 }
@@ -242,6 +261,37 @@ int CBasePlayerAnimState::PoseIndexOf(StudioModelHeader *model, int PoseIndices:
 	// model was not ready, and PoseIndex asks it again).
 	const PoseIndices *indices = m_bInUpdate && model == m_pUpdateModel ? m_pUpdatePoseIndices : PoseIndicesOf(model);
 	return indices ? indices->*field : PoseIndex(m_pPlayer, model, name);
+}
+
+void CBasePlayerAnimState::AssignPose(StudioModelHeader *model, int index, float value)
+{
+#ifdef CLIENT_DLL
+	m_pPlayer->SetPoseParameter(index, value);
+#else
+	// Without a model the player assigns nothing.
+	if (!model)
+		return;
+	// Within an update on the model whose pose numbers are kept: the same
+	// value assigned again to a parameter that still holds what the last
+	// assignment left would encode to that again, storing and marking
+	// nothing, and is skipped. A parameter left not-a-number is assigned
+	// every time (it never compares equal, so each assignment stores it).
+	PoseIndices::Assigned *assigned = nullptr;
+	if (m_bInUpdate && model == m_pUpdateModel && m_pUpdatePoseIndices && index >= 0 && index < MAXSTUDIOPOSEPARAM)
+	{
+		assigned = &m_PoseIndices.m_Assigned[index];
+		if (assigned->m_bKept && assigned->m_nValue == BitsOf(value) &&
+			assigned->m_nStored == BitsOf(m_pPlayer->m_flPoseParameter[index]))
+			return;
+	}
+	m_pPlayer->AssignPoseParameter(model, index, value);
+	if (!assigned)
+		return;
+	const float stored = m_pPlayer->m_flPoseParameter[index];
+	assigned->m_bKept = stored == stored;
+	assigned->m_nValue = BitsOf(value);
+	assigned->m_nStored = BitsOf(stored);
+#endif
 }
 
 void CBasePlayerAnimState::RestartMainSequence()
@@ -279,9 +329,10 @@ void CBasePlayerAnimState::TurnOffAllLayers()
 {
 	if (!m_pPlayer)
 		return;
-	m_pPlayer->SetLayerCount(5);
+	if (m_pPlayer->m_AnimOverlay.Count() != 5)
+		m_pPlayer->SetLayerCount(5);
 	for (CAnimationLayer &layer : m_pPlayer->m_AnimOverlay)
-		HideLayer(layer);
+		HideLayer(layer, false);
 }
 
 bool CBasePlayerAnimState::ShouldAnimate()
@@ -301,13 +352,34 @@ float CBasePlayerAnimState::ApplyBodyYaw(float value)
 	const int index = PoseIndexOf(model, &PoseIndices::m_nBodyYaw, "body_yaw");
 	if (index < 0)
 		return 0.0f;
-	AssignPose(m_pPlayer, model, index, value);
+	AssignPose(model, index, value);
 	return value;
 }
 
 int CBasePlayerAnimState::SequenceForActivity(int activity)
 {
-	return m_pPlayer->SelectWeightedSequence(activity);
+	if (!m_bInUpdate)
+		return m_pPlayer->SelectWeightedSequence(activity);
+	// The player's weighted choice on the update's model, walking the kept
+	// list of the activity's sequences rather than the whole model.
+	// Mostly the activity of the last update: its list is looked at first.
+	int slot = m_nLastActivitySequences;
+	if (m_ActivitySequences[slot].m_nActivity != activity)
+	{
+		slot = -1;
+		for (int i = 0; i < kKeptActivities && slot < 0; ++i)
+		{
+			if (m_ActivitySequences[i].m_nActivity == activity)
+				slot = i;
+		}
+		if (slot < 0)
+		{
+			slot = m_nNextActivitySequences;
+			m_nNextActivitySequences = (m_nNextActivitySequences + 1) % kKeptActivities;
+		}
+	}
+	m_nLastActivitySequences = slot;
+	return SelectWeightedSequenceListed(m_pUpdateModel, activity, m_pPlayer->m_nSequence, m_ActivitySequences[slot]);
 }
 
 int CBasePlayerAnimState::CalcSequenceIndex(const char *format, ...)
@@ -348,6 +420,7 @@ void CBasePlayerAnimState::Update(float eyeYaw, float eyePitch)
 								m_vecUpdateVelocity.y * m_vecUpdateVelocity.y);
 	m_pUpdatePoseIndices = model ? PoseIndicesOf(model) : nullptr;
 	m_bInUpdate = true;
+	m_bPlayerMarked = false;
 	m_flEyeYaw = NormalizeAngle180(eyeYaw);
 	m_flEyePitch = NormalizeAngle180(eyePitch);
 	ComputeAnimation(model);
@@ -357,6 +430,7 @@ void CBasePlayerAnimState::Update(float eyeYaw, float eyePitch)
 	ApplyMovementPlaybackRate();
 	ShowDebugFrame();
 	m_bInUpdate = false;
+	m_bPlayerMarked = false;
 }
 
 // The debug display of this update, when the display asks for this player.
@@ -459,38 +533,46 @@ void CBasePlayerAnimState::UpdateLayerPair(StudioModelHeader *model, float cycle
 	CAnimationLayer *a = m_pPlayer->LayerAt(first);
 	CAnimationLayer *b = m_pPlayer->LayerAt(first + 1);
 #else
-	CAnimationLayer *a = m_pPlayer->LayerAtClamped(first);
-	CAnimationLayer *b = m_pPlayer->LayerAtClamped(first + 1);
-	if (!a || !b)
+	// The layers at the indices, clamped into the list (none when it is
+	// empty).
+	const int layerCount = m_pPlayer->m_AnimOverlay.Count();
+	if (layerCount == 0)
 		return;
+	CAnimationLayer *const layers = m_pPlayer->m_AnimOverlay.Base();
+	CAnimationLayer *a = &layers[first < 0 ? 0 : (first >= layerCount ? layerCount - 1 : first)];
+	CAnimationLayer *b = &layers[first + 1 < 0 ? 0 : (first + 1 >= layerCount ? layerCount - 1 : first + 1)];
 	// The records are copied without their owner (the queue's have none);
 	// the layers stay the player's, and the copy counts as a change.
 	if (queue.Count() >= 1)
+	{
 		m_pPlayer->MarkEdictChanged();
+		m_bPlayerMarked = true;
+	}
 #endif
+	const bool marked = m_bPlayerMarked;
 	if (queue.Count() == 1)
 	{
 		*a = queue.Entry(0);
-		StoreLayerWeight(*a, 1.0f);
-		StoreLayerWeight(*b, 0.0f);
-		ShowLayer(*a, first);
+		StoreLayerWeight(*a, 1.0f, marked);
+		StoreLayerWeight(*b, 0.0f, marked);
+		ShowLayer(*a, first, marked);
 	}
 	else if (queue.Count() >= 2)
 	{
 		*a = queue.Entry(0);
 		*b = queue.Entry(1);
-		StoreLayerWeight(*b, 1.0f - a->m_flWeight);
-		ShowLayer(*a, first);
-		ShowLayer(*b, first + 1);
+		StoreLayerWeight(*b, 1.0f - a->m_flWeight, marked);
+		ShowLayer(*a, first, marked);
+		ShowLayer(*b, first + 1, marked);
 	}
 #ifndef CLIENT_DLL
 	a->m_pOwnerEntity = m_pPlayer;
 	b->m_pOwnerEntity = m_pPlayer;
 #endif
-	StoreLayerWeight(*a, Clamp(weight * weightScale * a->m_flWeight, 0.0f, 1.0f));
-	StoreLayerWeight(*b, Clamp(weight * weightScale * b->m_flWeight, 0.0f, 1.0f));
-	StoreLayerCycle(*b, cycle);
-	StoreLayerCycle(*a, cycle);
+	StoreLayerWeight(*a, Clamp(weight * weightScale * a->m_flWeight, 0.0f, 1.0f), marked);
+	StoreLayerWeight(*b, Clamp(weight * weightScale * b->m_flWeight, 0.0f, 1.0f), marked);
+	StoreLayerCycle(*b, cycle, marked);
+	StoreLayerCycle(*a, cycle, marked);
 }
 
 // C3.
@@ -515,7 +597,7 @@ void CBasePlayerAnimState::TrimHiddenLayers(int first, int count)
 	if (CAnimationLayer *layer = shown(first))
 	{
 		const float rest = 1.0f - sum;
-		StoreLayerWeight(*layer, rest > 0.0f ? rest : 0.0f);
+		StoreLayerWeight(*layer, rest > 0.0f ? rest : 0.0f, m_bPlayerMarked);
 	}
 	int full = -1;
 	for (int i = count - 1; i >= 0; --i)
@@ -531,7 +613,7 @@ void CBasePlayerAnimState::TrimHiddenLayers(int first, int count)
 	{
 		if (first + i >= layerCount)
 			continue;
-		HideLayer(layers[first + i]);
+		HideLayer(layers[first + i], m_bPlayerMarked);
 	}
 }
 
@@ -650,7 +732,7 @@ void CBasePlayerAnimState::ApplyBodyPitch(StudioModelHeader *model)
 	const int index = PoseIndexOf(model, &PoseIndices::m_nBodyPitch, "body_pitch");
 	if (index < 0)
 		return;
-	AssignPose(m_pPlayer, model, index, pitch);
+	AssignPose(model, index, pitch);
 	g_flShownBodyPitch = pitch;
 }
 
@@ -703,8 +785,8 @@ void CBasePlayerAnimState::ApplyMovePoseParameters(StudioModelHeader *model)
 			valueX = std::cos(r / RADIANS_TO_DEGREES) * rate;
 			valueY = -std::sin(r / RADIANS_TO_DEGREES) * rate;
 		}
-		AssignPose(m_pPlayer, model, moveX, valueX);
-		AssignPose(m_pPlayer, model, moveY, valueY);
+		AssignPose(model, moveX, valueX);
+		AssignPose(model, moveY, valueY);
 		m_flMoveX = valueX;
 		m_flMoveY = valueY;
 		return;
@@ -712,7 +794,7 @@ void CBasePlayerAnimState::ApplyMovePoseParameters(StudioModelHeader *model)
 	const int moveYaw = PoseIndexOf(model, &PoseIndices::m_nMoveYaw, "move_yaw");
 	if (moveYaw >= 0)
 	{
-		AssignPose(m_pPlayer, model, moveYaw, r);
+		AssignPose(model, moveYaw, r);
 		g_flShownMoveYaw = r;
 	}
 #ifdef CLIENT_DLL

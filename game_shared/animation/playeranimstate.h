@@ -19,6 +19,7 @@
 // console and to "AnimStateServer.log" / "AnimStateClient.log".
 #pragma once
 
+#include "game_shared/animation/sequencehelpers.h"
 #include "game_shared/animation/studiomodelkey.h"
 #include "game_shared/animation/sequencetransitionqueue.h"
 #include "sharedanimating.h"
@@ -148,11 +149,25 @@ private:
 		int m_nMoveX = -1;
 		int m_nMoveY = -1;
 		int m_nMoveYaw = -1;
+#ifndef CLIENT_DLL
+		// The last value the update assigned to each pose parameter of the
+		// model and what the parameter held after it (its bits), to know an
+		// assignment that would store and mark nothing.
+		struct Assigned
+		{
+			bool m_bKept = false;
+			uint32 m_nValue = 0;
+			uint32 m_nStored = 0;
+		};
+		Assigned m_Assigned[MAXSTUDIOPOSEPARAM];
+#endif
 	};
 	// The numbers of the model; a model without data, or whose virtual model
 	// is not ready, is asked every time (its answers may change).
 	const PoseIndices *PoseIndicesOf(StudioModelHeader *model);
 	int PoseIndexOf(StudioModelHeader *model, int PoseIndices::*field, const char *name);
+	// Assigns a pose parameter of the model by index through the player.
+	void AssignPose(StudioModelHeader *model, int index, float value);
 
 	// What does not change within an update: the model, the velocity and
 	// its horizontal length, and the model's pose parameter numbers (when
@@ -162,7 +177,18 @@ private:
 	Vector m_vecUpdateVelocity{0.0f, 0.0f, 0.0f};
 	float m_flUpdateSpeed = 0.0f;
 	const PoseIndices *m_pUpdatePoseIndices = nullptr;
+	// The update has marked the player changed as a whole (the server's
+	// upper-body layers copied from their queues): later layer stores in it
+	// need not mark it again.
+	bool m_bPlayerMarked = false;
 	PoseIndices m_PoseIndices;
+	// The sequences of the main activities the player went through lately
+	// (idle, walk, run, crouched, hop ...), for the weighted choice of the
+	// main sequence within an update; each list follows its model's data.
+	static constexpr int kKeptActivities = 4;
+	ActivitySequences m_ActivitySequences[kKeptActivities];
+	int m_nNextActivitySequences = 0;
+	int m_nLastActivitySequences = 0;
 
 	// The model is the update's (StudioHeader once per update).
 	void ChooseMainSequence(StudioModelHeader *model);

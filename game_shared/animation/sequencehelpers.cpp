@@ -54,6 +54,17 @@ StudioSequenceDesc &DescAt(StudioModelHeader *model, int i)
 	return model->SequenceDescAt(i);
 }
 
+// Sequence i of a ready model, as SequenceDescAt gives it (an index outside
+// the model's is clamped): straight from the model's own table when it is in
+// range and the model includes no other model.
+StudioSequenceDesc &ClampedDescAt(StudioModelHeader *model, int i)
+{
+	const StudioHeader *header = model->Header();
+	if (!model->GetVirtualModel() && i >= 0 && i < header->m_nLocalSeqCount)
+		return *const_cast<StudioSequenceDesc *>(header->LocalSeqAt(i));
+	return model->SequenceDescAt(i);
+}
+
 // Resolves a sequence record's activity number from its activity name.
 void ResolveActivity(StudioSequenceDesc &desc)
 {
@@ -127,7 +138,7 @@ int SequenceActivity(StudioModelHeader *model, int sequence, int *weight)
 			*weight = 0;
 		return 0;
 	}
-	StudioSequenceDesc &desc = model->SequenceDescAt(sequence);
+	StudioSequenceDesc &desc = ClampedDescAt(model, sequence);
 	if (!(desc.m_nFlags & STUDIO_ACTIVITY))
 		ResolveActivity(desc);
 	if (weight)
@@ -183,13 +194,89 @@ bool IsSequenceModelReady(StudioModelHeader *model)
 	return Ready(model);
 }
 
+namespace
+{
+// The weighted choice among the sequences of an activity, offered in
+// sequence order: each one offered draws a number.
+struct WeightedChoice
+{
+	int64 m_nTotal = 0;
+	int m_nChosen = -1;
+
+	// False when the choice ends at this sequence: it is the current one and
+	// plays the activity with a negative weight.
+	bool Offer(int sequence, int weight, int currentSequence)
+	{
+		if (sequence == currentSequence && weight < 0)
+		{
+			m_nChosen = sequence;
+			return false;
+		}
+		const int magnitude = Magnitude(weight);
+		m_nTotal += magnitude;
+		// The draw takes an int: a total past its range is held at the largest.
+		const int top = static_cast<int>((m_nTotal > INT32_MAX ? INT32_MAX : m_nTotal) - 1);
+		// While a user command runs, the client predicts the same draw.
+		const int draw = IsRunningPlayerCommand() ? SeededRandomInt("SelectWeightedSequence", 0, top, sequence)
+												  : RandomInt(0, top);
+		if (m_nTotal == 0 || draw < magnitude)
+			m_nChosen = sequence;
+		return true;
+	}
+};
+
+// Sequence activities resolved and then undone again (the client's lookup of
+// a name it does not know yet): a kept list of an activity's sequences made
+// before such an undo no longer shows what the choice would walk.
+int32 s_nUndoneActivityResolutions = 0;
+
+// Whether the list was made for this activity of this model's data, with
+// its activity numbers as they are now.
+bool ActivitySequencesCurrent(StudioModelHeader *model, int activity, const ActivitySequences &list)
+{
+	return list.m_pHeader && list.m_nActivity == activity && list.m_pHeader == model->Header() &&
+		   list.m_pVirtualModel == model->GetVirtualModel() && list.m_nListVersion == ActivityListVersion() &&
+		   list.m_nUndoneResolutions == s_nUndoneActivityResolutions;
+}
+
+// Lists the sequences of the activity of a ready, indexed model, resolving
+// each sequence's activity as the choice's walk does; a count of -1 when
+// more than the list holds play it.
+void ListActivitySequences(StudioModelHeader *model, int activity, ActivitySequences &list)
+{
+	list.m_nCount = 0;
+	const int count = model->SequenceCount();
+	for (int i = 0; i < count; i++)
+	{
+		StudioSequenceDesc &desc = DescAt(model, i);
+		if (!(desc.m_nFlags & STUDIO_ACTIVITY))
+			ResolveActivity(desc);
+		if (desc.m_nActivity != activity || list.m_nCount < 0)
+			continue;
+		if (list.m_nCount == ActivitySequences::kMaxSequences)
+		{
+			list.m_nCount = -1;
+			continue;
+		}
+		list.m_nSequences[list.m_nCount] = i;
+		list.m_nWeights[list.m_nCount] = desc.m_nActivityWeight;
+		++list.m_nCount;
+	}
+	list.m_nActivity = activity;
+	list.m_pHeader = model->Header();
+	list.m_pVirtualModel = model->GetVirtualModel();
+	// Resolving may have registered an activity: the version after it.
+	list.m_nListVersion = ActivityListVersion();
+	list.m_nUndoneResolutions = s_nUndoneActivityResolutions;
+}
+} // namespace
+
 int SelectWeightedSequence(StudioModelHeader *model, int activity, int currentSequence)
 {
 	if (!Ready(model))
 		return 0;
 	EnsureActivitiesIndexed(model);
-	int64 total = 0;
-	int chosen = -1;
+	WeightedChoice choice;
 	const int count = model->SequenceCount();
 	for (int i = 0; i < count; i++)
 	{
@@ -198,20 +285,28 @@ int SelectWeightedSequence(StudioModelHeader *model, int activity, int currentSe
 			ResolveActivity(desc);
 		if (desc.m_nActivity != activity)
 			continue;
-		const int weight = desc.m_nActivityWeight;
-		if (i == currentSequence && weight < 0)
-			return i;
-		const int magnitude = Magnitude(weight);
-		total += magnitude;
-		// The draw takes an int: a total past its range is held at the largest.
-		const int top = static_cast<int>((total > INT32_MAX ? INT32_MAX : total) - 1);
-		// While a user command runs, the client predicts the same draw.
-		const int draw = IsRunningPlayerCommand() ? SeededRandomInt("SelectWeightedSequence", 0, top, i)
-												  : RandomInt(0, top);
-		if (total == 0 || draw < magnitude)
-			chosen = i;
+		if (!choice.Offer(i, desc.m_nActivityWeight, currentSequence))
+			break;
 	}
-	return chosen;
+	return choice.m_nChosen;
+}
+
+int SelectWeightedSequenceListed(StudioModelHeader *model, int activity, int currentSequence, ActivitySequences &list)
+{
+	if (!Ready(model))
+		return 0;
+	EnsureActivitiesIndexed(model);
+	if (!ActivitySequencesCurrent(model, activity, list))
+		ListActivitySequences(model, activity, list);
+	if (list.m_nCount < 0)
+		return SelectWeightedSequence(model, activity, currentSequence);
+	WeightedChoice choice;
+	for (int k = 0; k < list.m_nCount; k++)
+	{
+		if (!choice.Offer(list.m_nSequences[k], list.m_nWeights[k], currentSequence))
+			break;
+	}
+	return choice.m_nChosen;
 }
 
 int HeaviestSequenceOfActivity(StudioModelHeader *model, int activity)
@@ -259,7 +354,10 @@ void IndexSequenceActivity(StudioModelHeader *model, int sequence)
 		return;
 	const int activity = ActivityNumberOfName(name);
 	if (activity == -1)
+	{
 		desc.m_nFlags &= ~STUDIO_ACTIVITY;
+		++s_nUndoneActivityResolutions;
+	}
 	else
 		desc.m_nActivity = activity;
 #else

@@ -59,6 +59,29 @@ bool IsSequenceModelReady(StudioModelHeader *model);
 // sequence when it plays the activity with a negative weight; 0 when not
 // ready, -1 when no sequence plays the activity.
 int SelectWeightedSequence(StudioModelHeader *model, int activity, int currentSequence);
+// The sequences of one activity of a model with their weights, in sequence
+// order: what SelectWeightedSequence walks for that activity, kept by a
+// caller that asks about the same few activities of a model again and again.
+// The list names the model data it was made of and the activity numbers'
+// state then; it holds up to kMaxSequences (an activity played by more is
+// not listed).
+struct ActivitySequences
+{
+	static constexpr int kMaxSequences = 8;
+	int m_nActivity = -1;
+	// -1: more sequences play the activity than the list holds.
+	int m_nCount = -1;
+	const void *m_pHeader = nullptr;
+	const void *m_pVirtualModel = nullptr;
+	int32 m_nListVersion = -1;
+	int32 m_nUndoneResolutions = -1;
+	int m_nSequences[kMaxSequences] = {};
+	int32 m_nWeights[kMaxSequences] = {};
+};
+// SelectWeightedSequence, with the same draws and answer, walking the list
+// when it is current for the model and the activity, else making it first
+// (or, when the activity has too many sequences, walking the model).
+int SelectWeightedSequenceListed(StudioModelHeader *model, int activity, int currentSequence, ActivitySequences &list);
 // The first sequence of the activity with the largest weight; -1 when none
 // has a weight, 0 without a model.
 int HeaviestSequenceOfActivity(StudioModelHeader *model, int activity);

@@ -47,7 +47,8 @@ void CZYRPlayerAnimState::TurnOffAllLayers()
 {
 	if (!m_pPlayer)
 		return;
-	m_pPlayer->SetLayerCount(ZYR_LAYER_COUNT);
+	if (m_pPlayer->m_AnimOverlay.Count() != ZYR_LAYER_COUNT)
+		m_pPlayer->SetLayerCount(ZYR_LAYER_COUNT);
 	for (CAnimationLayer &layer : m_pPlayer->m_AnimOverlay)
 	{
 		if (layer.m_nOrder == MAX_OVERLAYS)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "game_shared/activityregistry.h"
 #include "game_shared/animation/sequencehelpers.h"
@@ -95,6 +96,61 @@ TEST_F(SequenceHelpersTest, WhileACommandRunsTheDrawIsSeededFromIt)
 	SetCommandPlayer(nullptr);
 	EXPECT_FALSE(IsRunningPlayerCommand());
 	EXPECT_EQ(CommandPlayer(), nullptr);
+}
+
+// A kept list of an activity's sequences must answer as the walk over the
+// model does and draw the same numbers, also when reused for another model.
+TEST_F(SequenceHelpersTest, AListedChoiceAnswersAndDrawsAsTheWalk)
+{
+	const struct
+	{
+		std::vector<int> weights;
+		int activity, current;
+	} cases[] = {
+		{{3, 1}, 1, -1},
+		{{5, -1, 9}, 1, 1},                    // the current one with a negative weight
+		{{5, -1, 9}, 1, 0},
+		{{0, 0}, 1, -1},                       // no draws
+		{{2, 1, 1, 3, 1, 1, 1, 2, 1}, 1, -1},  // more than a list holds
+		{{3, 1}, 42, -1},                      // no sequence plays it
+		{{3, 1}, 10, -1},                      // ACT_RUN, after the idles
+	};
+	ActivitySequences list;
+	for (const auto &entry : cases)
+	{
+		StudioModelHeader &model = Idles(entry.weights);
+		for (int seed = 0; seed < 30; seed++)
+		{
+			RandomSeed(seed);
+			const int walked = SelectWeightedSequence(&model, entry.activity, entry.current);
+			const int next = RandomInt(0, 1 << 30);
+			RandomSeed(seed);
+			ASSERT_EQ(SelectWeightedSequenceListed(&model, entry.activity, entry.current, list), walked)
+				<< entry.weights.size() << " sequences, seed " << seed;
+			ASSERT_EQ(RandomInt(0, 1 << 30), next) << entry.weights.size() << " sequences, seed " << seed;
+		}
+	}
+	EXPECT_EQ(SelectWeightedSequenceListed(nullptr, 1, -1, list), 0);
+}
+
+TEST_F(SequenceHelpersTest, AListedChoiceFollowsRenumberedActivities)
+{
+	MdlModel model = OneBoneModel("lister");
+	model.sequences = {Sequence("stand", "ACT_IDLE", 1), Sequence("Dance", "ACT_LISTER_DANCE", 1)};
+	StudioModelHeader &wrapper = AddAndWrap("models/lister.mdl", model);
+	const int dance = SequenceActivity(&wrapper, 1);  // a private activity of this level
+	ActivitySequences list;
+	EXPECT_EQ(SelectWeightedSequenceListed(&wrapper, dance, -1, list), 1);
+
+	// The next level numbers the private activity anew: no sequence plays
+	// the old number any more, the list made for it included.
+	FreeActivityRegistry();
+	RegisterSharedActivities();
+	RegisterPrivateActivity("ACT_SOMETHING_FIRST");
+	const int renumbered = RegisterPrivateActivity("ACT_LISTER_DANCE");
+	ASSERT_NE(renumbered, dance);
+	EXPECT_EQ(SelectWeightedSequenceListed(&wrapper, dance, -1, list), -1);
+	EXPECT_EQ(SelectWeightedSequenceListed(&wrapper, renumbered, -1, list), 1);
 }
 
 TEST_F(SequenceHelpersTest, ActivitiesResolveLazilyAndFindSequencesByName)

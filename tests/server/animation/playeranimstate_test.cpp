@@ -170,6 +170,41 @@ TEST_F(PlayerAnimStateTest, PoseParametersFollowAChangeOfModel)
 	EXPECT_NEAR(PoseValue("move_y"), -1.0f, 0.01f);
 }
 
+TEST_F(PlayerAnimStateTest, TheMainSequenceFollowsAChangeOfModel)
+{
+	m_pState->m_nActivity = 10;  // ACT_RUN
+	m_pState->Update(0.0f, 0.0f);
+	EXPECT_EQ(m_pPlayer->m_nSequence, 1);
+	m_pState->m_nActivity = 1;  // ACT_IDLE
+	m_pState->Update(0.0f, 0.0f);
+	EXPECT_EQ(m_pPlayer->m_nSequence, 0);
+
+	// The same sequences in the opposite order: each activity's sequence is
+	// found where the new model keeps it.
+	MdlModel reordered = PlayerModel();
+	std::reverse(reordered.sequences.begin(), reordered.sequences.end());
+	ASSERT_NE(m_Models.Add("models/player_reordered.mdl", reordered), 0);
+	m_pPlayer->AssignModel("models/player_reordered.mdl");
+	m_pState->Update(0.0f, 0.0f);
+	EXPECT_EQ(m_pPlayer->m_nSequence, 3);
+	m_pState->m_nActivity = 10;
+	m_pState->Update(0.0f, 0.0f);
+	EXPECT_EQ(m_pPlayer->m_nSequence, 2);
+}
+
+TEST_F(PlayerAnimStateTest, AnUnchangedPoseIsStoredAgainWhenChangedElsewhere)
+{
+	m_pState->Update(0.0f, 30.0f);
+	EXPECT_NEAR(PoseValue("body_pitch"), 30.0f, 0.1f);
+	// Something else sets the parameter between two updates with the same
+	// eyes: the next update puts the pitch back.
+	StudioModelHeader *model = m_pPlayer->StudioHeader();
+	m_pPlayer->AssignPoseParameter(model, m_pPlayer->FindPoseParameter(model, "body_pitch"), -45.0f);
+	EXPECT_NEAR(PoseValue("body_pitch"), -45.0f, 0.1f);
+	m_pState->Update(0.0f, 30.0f);
+	EXPECT_NEAR(PoseValue("body_pitch"), 30.0f, 0.1f);
+}
+
 TEST_F(PlayerAnimStateTest, UpperBodyLayersShareTheirWeightBySpeed)
 {
 	m_pState->Update(0.0f, 0.0f);
