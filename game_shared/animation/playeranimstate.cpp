@@ -94,20 +94,29 @@ uint32 BitsOf(float value)
 	memcpy(&bits, &value, sizeof(bits));
 	return bits;
 }
+
+// A networked layer field's store without its mark: like the setter, it
+// leaves a field that compares equal as it is (+0 stays +0 when -0 comes).
+template <class T>
+void StoreUnmarked(T &field, T value)
+{
+	if (!(field == value))
+		field = value;
+}
 #endif
 
 // Layer stores: the server's go through the layers' networked setters
 // (a change marks the player changed) and keep the active flag, unless the
 // player was already marked changed as a whole in this update (`marked`):
-// then a plain store leaves the same state. The client's layers are blended
-// by order alone (order 15: not blended).
+// then a store without the mark leaves the same state. The client's layers
+// are blended by order alone (order 15: not blended).
 void StoreLayerWeight(CAnimationLayer &layer, float weight, bool marked)
 {
 #ifdef CLIENT_DLL
 	layer.m_flWeight = weight;
 #else
 	if (marked)
-		layer.m_flWeight = weight;
+		StoreUnmarked(layer.m_flWeight, weight);
 	else
 		layer.StoreWeight(weight);
 #endif
@@ -119,7 +128,7 @@ void StoreLayerCycle(CAnimationLayer &layer, float cycle, bool marked)
 	layer.m_flCycle = cycle;
 #else
 	if (marked)
-		layer.m_flCycle = cycle;
+		StoreUnmarked(layer.m_flCycle, cycle);
 	else
 		layer.StoreCycle(cycle);
 #endif
@@ -131,7 +140,7 @@ void ShowLayer(CAnimationLayer &layer, int order, bool marked)
 	layer.m_nOrder = order;
 #else
 	if (marked)
-		layer.m_nOrder = order;
+		StoreUnmarked(layer.m_nOrder, static_cast<int32>(order));
 	else
 		layer.StoreOrder(order);
 	layer.m_fFlags |= ANIM_LAYER_ACTIVE;
@@ -144,7 +153,7 @@ void HideLayer(CAnimationLayer &layer, bool marked)
 	layer.m_nOrder = MAX_OVERLAYS;
 #else
 	if (marked)
-		layer.m_nOrder = MAX_OVERLAYS;
+		StoreUnmarked(layer.m_nOrder, static_cast<int32>(MAX_OVERLAYS));
 	else
 		layer.StoreOrder(MAX_OVERLAYS);
 	layer.m_fFlags = 0;
@@ -249,6 +258,10 @@ const CBasePlayerAnimState::PoseIndices *CBasePlayerAnimState::PoseIndicesOf(Stu
 		for (PoseIndices::Assigned &assigned : kept.m_Assigned)
 			assigned.m_bKept = false;
 #endif
+		// The kept sequence lists name the model's data but not the model
+		// number: another model gets lists of its own.
+		for (ActivitySequences &list : m_ActivitySequences)
+			list = ActivitySequences{};
 	}
 	return &kept;
 }
