@@ -460,11 +460,6 @@ public:
 				m_SlotChannels.push_back(static_cast<int>(m_Channels.size()));
 				m_SlotBones.push_back(b);
 				m_SlotFlags.push_back(bone.m_nFlags);
-				if (channel.fixedAlignment)
-				{
-					m_AlignedLanes.resize(static_cast<size_t>(Groups()), 0);
-					m_AlignedLanes[static_cast<size_t>(channel.rotation / 4)] |= uint8(1u << (channel.rotation % 4));
-				}
 				KeepStreams(base, record->RotationData());
 			}
 			if ((record->m_nFlags & (STUDIO_ANIM_RAWPOS | STUDIO_ANIM_ANIMPOS)) == STUDIO_ANIM_ANIMPOS)
@@ -476,7 +471,12 @@ public:
 			m_Records.push_back(record);
 			record = record->Next();
 		}
-		m_AlignedLanes.resize(static_cast<size_t>(Groups()), 0);
+		m_AlignedLanes.assign(static_cast<size_t>(Groups()), 0);
+		for (int slot = 0; slot < m_nRotations; slot++)
+		{
+			if (SlotChannel(slot).fixedAlignment)
+				m_AlignedLanes[static_cast<size_t>(slot / 4)] |= uint8(1u << (slot % 4));
+		}
 		// The lanes past the last slot belong to no bone: flags of 0 keep
 		// them out of every mask.
 		m_SlotBones.resize(static_cast<size_t>(Groups()) * 4, 0);
