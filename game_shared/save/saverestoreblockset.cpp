@@ -367,12 +367,6 @@ namespace
 {
 CSaveRestoreBlockSet g_GameSaveRestoreBlockSet("Game");
 
-class CAI_SaveRestoreBlockHandler final : public CDefSaveRestoreBlockHandler
-{
-public:
-	const char *GetBlockName() override { return "AI"; }
-};
-
 class CDefaultResponseSystemSaveRestoreBlockHandler final : public CDefSaveRestoreBlockHandler
 {
 public:
@@ -385,18 +379,12 @@ public:
 	const char *GetBlockName() override { return "Commentary"; }
 };
 
-CAI_SaveRestoreBlockHandler g_AISaveRestoreBlockHandler;
 CDefaultResponseSystemSaveRestoreBlockHandler g_DefaultResponseSystemSaveRestoreBlockHandler;
 CCommentary_SaveRestoreBlockHandler g_CommentarySaveRestoreBlockHandler;
 } // namespace
 
 CSaveRestoreBlockSet *g_pGameSaveRestoreBlockSet = &g_GameSaveRestoreBlockSet;
 
-
-ISaveRestoreBlockHandler *GetAISaveRestoreBlockHandler()
-{
-	return &g_AISaveRestoreBlockHandler;
-}
 
 ISaveRestoreBlockHandler *ResponseSystemSaveRestoreHandler()
 {

@@ -84,43 +84,6 @@ void CAI_Manager::RemoveAI(CAI_BaseNPC *npc)
 }
 
 // ---------------------------------------------------------------------------
-// Data description: the map keys and the named functions (the NPC's saved
-// fields come with its save and restore).
-
-BEGIN_DATADESC(CAI_BaseNPC)
-	DEFINE_KEYFIELD(m_SleepState, FIELD_INTEGER, "sleepstate"),
-	DEFINE_KEYFIELD(m_flWakeRadius, FIELD_FLOAT, "wakeradius"),
-	DEFINE_KEYFIELD(m_bWakeSquad, FIELD_BOOLEAN, "wakesquad"),
-	DEFINE_KEYFIELD(m_spawnEquipment, FIELD_STRING, "additionalequipment"),
-	DEFINE_KEYFIELD(m_iszEnemyFilterName, FIELD_STRING, "enemyfilter"),
-	DEFINE_KEYFIELD(m_SquadName, FIELD_STRING, "squadname"),
-	DEFINE_OUTPUT(m_OnDamaged, "OnDamaged"),
-	DEFINE_OUTPUT(m_OnDeath, "OnDeath"),
-	DEFINE_OUTPUT(m_OnHalfHealth, "OnHalfHealth"),
-	DEFINE_OUTPUT(m_OnFoundEnemy, "OnFoundEnemy"),
-	DEFINE_OUTPUT(m_OnLostEnemyLOS, "OnLostEnemyLOS"),
-	DEFINE_OUTPUT(m_OnLostEnemy, "OnLostEnemy"),
-	DEFINE_OUTPUT(m_OnFoundPlayer, "OnFoundPlayer"),
-	DEFINE_OUTPUT(m_OnLostPlayerLOS, "OnLostPlayerLOS"),
-	DEFINE_OUTPUT(m_OnLostPlayer, "OnLostPlayer"),
-	DEFINE_OUTPUT(m_OnHearWorld, "OnHearWorld"),
-	DEFINE_OUTPUT(m_OnHearPlayer, "OnHearPlayer"),
-	DEFINE_OUTPUT(m_OnHearCombat, "OnHearCombat"),
-	DEFINE_OUTPUT(m_OnDamagedByPlayer, "OnDamagedByPlayer"),
-	DEFINE_OUTPUT(m_OnDamagedByPlayerSquad, "OnDamagedByPlayerSquad"),
-	DEFINE_OUTPUT(m_OnDenyCommanderUse, "OnDenyCommanderUse"),
-	DEFINE_OUTPUT(m_OnRappelTouchdown, "OnRappelTouchdown"),
-	DEFINE_OUTPUT(m_OnSleep, "OnSleep"),
-	DEFINE_OUTPUT(m_OnWake, "OnWake"),
-	DEFINE_OUTPUT(m_OnForcedInteractionAborted, "OnForcedInteractionAborted"),
-	DEFINE_OUTPUT(m_OnForcedInteractionFinished, "OnForcedInteractionFinished"),
-	DEFINE_FUNCTION(CallNPCThink),
-	DEFINE_FUNCTION(NPCInitThink),
-	DEFINE_FUNCTION(CorpseFallThink),
-	DEFINE_USEFUNC(NPCUse),
-END_DATADESC()
-
-// ---------------------------------------------------------------------------
 // Construction and destruction.
 
 CAI_BaseNPC::CAI_BaseNPC()
@@ -605,23 +568,12 @@ bool CAI_BaseNPC::MayStandOn(CBaseEntity *surface)
 	return BaseClass::MayStandOn(surface);
 }
 
-float CAI_BaseNPC::DistanceToObstacleAlong(const Vector &direction, float height)
-{
-	return m_pSenses ? m_pSenses->GetLookDist() : 0.0f;
-}
 
 bool CAI_BaseNPC::CanDodgeNow()
 {
 	if (m_NPCState != NPC_STATE_IDLE && m_NPCState != NPC_STATE_ALERT && m_NPCState != NPC_STATE_COMBAT)
 		return false;
 	return m_flNextDodgeTime <= Now();
-}
-
-void CAI_BaseNPC::ReceiveMoveOrder(const Vector &goal)
-{
-	SetCommandGoal(goal);
-	SetConditionBit(COND_RECEIVED_ORDERS);
-	AfterMoveOrder();
 }
 
 void CAI_BaseNPC::PlayPainSoundPlain()
@@ -668,11 +620,6 @@ float CAI_BaseNPC::QueuedFacingDirection(Vector &direction)
 	return m_pMotor->QueuedFacingDirection(direction);
 }
 
-void CAI_BaseNPC::AddLookTargetEntity(CBaseEntity *entity, float importance, float duration, float ramp)
-{
-	// Look targets come with the actor base.
-}
-
 void CAI_BaseNPC::DeleteEnemyMemory()
 {
 	delete m_pEnemies;
@@ -686,12 +633,13 @@ const char *CAI_BaseNPC::SquadSlotIdName(int slotId)
 
 void CAI_BaseNPC::VacateSquadSlot()
 {
-	// No squads yet: there is no slot to give up.
+	// Squad strategy slots come with the squads' slot bookkeeping: the NPC
+	// holds none.
 	m_iMySquadSlot = -1;
 }
 
 bool CAI_BaseNPC::OccupySquadSlotRange(int first, int last)
 {
-	// Without a squad every slot is free.
+	// Until squads keep slots every slot is free.
 	return true;
 }

@@ -27,10 +27,13 @@
 // commands (ai_basenpc_debug.cpp).
 #pragma once
 
+#include "game_shared/matrix4x4.h"
 #include "game_shared/simtimer.h"
 #include "server/ai/ai_default.h"
 #include "server/ai/ai_schedule.h"
+#include "server/ai_behaviors/ai_movemonitor.h"
 #include "server/ai_behaviors/ai_shotregulator.h"
+#include "server/ai_nav/ai_moveshoot.h"
 #include "server/ai_nav/ai_movesink.h"
 #include "server/ai_nav/ai_navtypes.h"
 #include "server/core/io/entityoutput.h"
@@ -80,6 +83,8 @@ struct AI_EnemyInfo_t;
 // The schedule state of an NPC.
 struct AIScheduleState_t
 {
+	DECLARE_DATADESC_MAP()
+
 	int iCurTask;
 	int fTaskStatus;
 	float timeStarted;
@@ -95,9 +100,76 @@ struct AIScheduleState_t
 // expiry and while the entity stays within 120 units of the place.
 struct UnreachableEnt_t
 {
+	DECLARE_DATADESC_MAP()
+
 	CHandle<CBaseEntity> hUnreachableEnt;
 	float fExpireTime;
 	Vector vLocationWhenUnreachable;
+};
+
+// One phase of a dynamic interaction: a sequence by name, or an activity.
+struct ScriptedNPCInteraction_Phases_t
+{
+	DECLARE_DATADESC_MAP()
+
+	string_t iszSequence = nullptr;
+	int iActivity = -1;
+};
+
+// The phases: entry, core ("play") and exit ("post idle").
+enum
+{
+	SNPCINT_SEQUENCE = 0,
+	SNPCINT_ACTIVITY = 1,
+	SNPCINT_NUM_PHASES = 3,
+};
+
+// Flags of a dynamic interaction.
+#define SCNPC_FLAG_TEST_OTHER_ANGLES 0x02
+#define SCNPC_FLAG_TEST_OTHER_VELOCITY 0x04
+#define SCNPC_FLAG_LOOP_IN_ACTION 0x08
+#define SCNPC_FLAG_NEEDS_WEAPON_ME 0x10
+#define SCNPC_FLAG_NEEDS_WEAPON_THEM 0x20
+// How an interaction starts: only when forced, or by itself in combat.
+#define SNPCINT_NONE 0
+#define SNPCINT_AUTOMATIC_IN_COMBAT 1
+// What breaks the looping core sequence.
+#define SNPCINT_LOOPBREAK_ON_DAMAGE 0x02
+#define SNPCINT_LOOPBREAK_ON_FLASHLIGHT_ILLUM 0x04
+
+// A paired animation with a partner NPC, declared in the model's key text
+// ("dynamic_interactions"): the partner stands at vecRelativeOrigin (and,
+// with flag 0x2, angRelativeAngles) in this NPC's frame.
+struct ScriptedNPCInteraction_t
+{
+	DECLARE_DATADESC_MAP()
+
+	ScriptedNPCInteraction_t();
+
+	string_t iszInteractionName;
+	int iFlags;
+	int iTriggerMethod;
+	int iLoopBreakTriggerMethod;
+	Vector vecRelativeOrigin;
+	QAngle angRelativeAngles;
+	Vector vecRelativeVelocity;
+	float flDelay;     // seconds before another attempt
+	float flDistSqr;   // largest squared distance of the partner from its place
+	string_t iszMyWeapon;
+	string_t iszTheirWeapon;
+	ScriptedNPCInteraction_Phases_t sPhases[SNPCINT_NUM_PHASES];
+	Matrix4x4 matDesiredLocalToWorld;
+	bool bValidOnCurrentEnemy;
+	float flNextAttemptTime;
+};
+
+// The states of an NPC's dynamic interaction (m_iInteractionState).
+enum
+{
+	NPCINT_NOT_RUNNING = 0,
+	NPCINT_RUNNING_ACTIVE = 1,
+	NPCINT_RUNNING_PARTNER = 2,
+	NPCINT_MOVING_TO_MARK = 3,
 };
 
 // The library-wide list of NPCs, in the order they were constructed.
@@ -121,8 +193,15 @@ class CAI_NPCMovementSink : public CAI_DefMovementSink
 {
 public:
 	explicit CAI_NPCMovementSink(CAI_BaseNPC *outer) : m_pOuter(outer) {}
+	// A running behaviour answers first (CAI_BehaviorBase::HandleBlockingDoor);
+	// otherwise the NPC's own answer.
 	bool OnBeforeMoveCalc(AI_MoveGoal_t &goal, float clearDistance, int *result) override;
 	bool OnObstructionBeforeSteer(AI_MoveGoal_t &goal, float clearDistance, int *result) override;
+	// The physics-obstruction notice after a failed step (the humanoid's).
+	bool OnMoveBlocked(int *result) override;
+	// The NPC's own answer before the move is worked out: a prop door in the
+	// way goes to CAI_BaseNPC::HandleBlockingDoor.
+	bool OwnBeforeMoveCalc(AI_MoveGoal_t &goal, float clearDistance, int *result);
 
 private:
 	CAI_BaseNPC *m_pOuter;
@@ -167,6 +246,43 @@ public:
 	int MapActivityForNPC(int activity) override;
 	void OnSquadmateHurt(CBaseCombatCharacter *friendHurt, CBaseEntity *attacker) override;
 	void AlertFriendsOfDamage(CBaseEntity *attacker) override;
+	// Persistence and the network table (ai_basenpc_save.cpp).
+	CServerClassRecord *GetNetworkClass() override;
+	const char *GetNetworkClassName() override { return "CAI_BaseNPC"; }
+	int NetworkClassDeclared() override { return 0; }
+	int SaveState(ISave &save) override;
+	int RestoreState(IRestore &restore) override;
+	void AfterRestore() override;
+	// Keys the NPC's description does not know go to its behaviours, in
+	// list order (ai_basenpc_inputs.cpp).
+	bool ApplyKeyValue(const char *key, const char *value) override;
+	// Head, eyes and aim (ai_basenpc_aim.cpp).
+	bool PointInAimCone(const Vector &point) override;
+	Vector HeadFacing2D() override;
+	Vector HeadFacing3D() override;
+	Vector EyeFacing2D() override { return HeadFacing2D(); }
+	Vector EyeFacing3D() override { return HeadFacing3D(); }
+	Vector GetAimPointBody(const Vector &source, bool noisy) override;
+	// Weapons (ai_basenpc_weapons.cpp).
+	const char *GetTracerEffectName() override;
+	void EmitTracer(const Vector &start, const CTraceResult &trace, int tracerType) override;
+	void PlayImpactEffect(CTraceResult &trace, int damageType) override;
+	void ActiveWeaponChanged(CBaseCombatWeapon *oldWeapon, CBaseCombatWeapon *newWeapon) override;
+	// The body in the world (ai_basenpc_body.cpp).
+	Vector GetEyePoint() override;
+	Vector WeaponFirePosition() override;
+	unsigned int GetSolidMask() override { return 0x0202400B; }
+	void TouchBegins(CBaseEntity *other) override;
+	bool BuildPhysicsObject() override;
+	// Damage (ai_basenpc_damage.cpp).
+	bool DamageFilterAllows(const CTakeDamageInfo &info) override;
+	void TakeTracedHit(const CTakeDamageInfo &info, const Vector &direction, CTraceResult *trace) override;
+	void ApplyDecalTrace(CTraceResult *trace, const char *decalName) override;
+	void ApplyImpactTrace(CTraceResult *trace, int damageType, const char *customImpactName) override;
+	int TakeDamageWhileAlive(const CTakeDamageInfo &info) override;
+	int TakeDamageWhileDying(const CTakeDamageInfo &info) override;
+	int TakeDamageWhileDead(const CTakeDamageInfo &info) override;
+	bool HandleGibbed(const CTakeDamageInfo &info) override;
 
 	// ------------------------------------------------------------------
 	// The NPC's virtual operations, in slot order. Those that no Part built
@@ -201,9 +317,17 @@ public:
 	virtual void RunTaskNonConst(const AI_TaskEntry *task);
 	virtual void RunTask(const AI_TaskEntry *task);
 	virtual bool IsInterruptible();
-	virtual bool PlayersMustYield() { return false; }
-	virtual void UpdatePlayerAvoidance() {}
-	virtual bool TurnOnAvoidance() { return false; }
+	// Players must keep out of the way: in a script or a scene, or with
+	// spawn flag 0x1000.
+	virtual bool PlayersMustYield();
+	// Each think: whether the single player's box touches the NPC's while it
+	// moves with players yielding (m_bPerformAvoidance).
+	virtual void UpdatePlayerAvoidance();
+	virtual bool TurnOnAvoidance()
+	{
+		m_bPerformAvoidance = true;
+		return true;
+	}
 	virtual bool SpawnFlagForcesSensing() { return (m_spawnflags & SF_NPC_ALWAYSTHINK) != 0; }
 	// Room ahead along the direction at the height (units); no obstacle test
 	// yet: the NPC's look distance.
@@ -220,15 +344,18 @@ public:
 	virtual void AddScheduleInterrupts() {}
 	virtual CAI_Schedule *PickNewSchedule();
 	virtual CAI_Schedule *PickFailureSchedule();
-	virtual bool IsFlinchAllowed() { return false; }
-	virtual void CheckFlinchConditions() {}
-	virtual bool PlayFlinchGesture() { return false; }
+	// Flinching (ai_basenpc_damage.cpp).
+	virtual bool IsFlinchAllowed();
+	virtual void CheckFlinchConditions();
+	virtual bool PlayFlinchGesture();
 	virtual bool CanDodgeNow();
 	virtual int SelectDeathSchedule();
 	virtual CAI_BehaviorBase *ActiveBehavior() { return nullptr; }
 	virtual bool AcceptsBehaviorGoal(CBaseEntity *goal) { return false; }
 	virtual void NoteBehaviorGoalCleared(CBaseEntity *goal) {}
-	virtual void ReleaseRunningBehavior() {}
+	// Releases the behaviour when it runs, no longer wants control and the
+	// flag is false (the behaviour host); false in the base.
+	virtual bool ReleaseRunningBehavior(CAI_BehaviorBase *behavior, bool canFinishSchedule) { return false; }
 	virtual CAI_BehaviorBase **GetBehaviorList() { return nullptr; }
 	virtual int GetBehaviorCount() { return 0; }
 	virtual const char *ConditionIdName(int conditionId);
@@ -258,31 +385,44 @@ public:
 	virtual bool AcceptableAsEnemy(CBaseEntity *entity);
 	virtual bool CanBeEnemyOf(CAI_BaseNPC *other) { return m_SleepState < AISS_WAITING_FOR_PVS; }
 	virtual bool ShouldChooseNewEnemy();
-	virtual void UpdateEnemyConditions(CBaseEntity *enemy) {}
+	// The conditions of the enemy: sight, facing, distance, attacks, chase
+	// path, unreachable and eluded (ai_basenpc_enemy.cpp).
+	virtual void UpdateEnemyConditions(CBaseEntity *enemy);
 	virtual bool RouteToTarget(CBaseEntity *target) { return false; }
 	virtual bool ReservedQueryA() override { return false; }
 	virtual bool UsesDeathPoses() { return true; }
 	virtual bool ReservedQueryB() override { return false; }
-	virtual float EstimateGoalDistance(CBaseEntity *target) { return 0.0f; }
+	// How far a chased goal may drift before the route is found again.
+	virtual float EstimateGoalDistance(CBaseEntity *target, int goalType, const Vector &goalPosition,
+		const Vector &targetPosition);
 	virtual int ReservedQueryC() override { return 0; }
 	virtual bool IsPlayerAllyOf(CBaseEntity *entity = nullptr);
 	virtual bool ReservedQueryD() override { return false; }
 	virtual bool ReservedQueryE() override { return false; }
 	virtual bool ReservedQueryF() override { return false; }
-	virtual void SetCommandGoal(const Vector &goal) { m_vecCommandGoal = goal; }
-	virtual void ClearCommandGoal() { m_vecCommandGoal = Vector(3.4028235e38f, 3.4028235e38f, 3.4028235e38f); }
+	virtual void SetCommandGoal(const Vector &goal)
+	{
+		m_vecCommandGoal = goal;
+		m_CommandMoveMonitor.ClearMark();
+	}
+	virtual void ClearCommandGoal()
+	{
+		m_vecCommandGoal = Vector(3.4028235e38f, 3.4028235e38f, 3.4028235e38f);
+		m_CommandMoveMonitor.ClearMark();
+	}
 	virtual void AfterTargetOrder() {}
 	virtual void AfterMoveOrder() {}
 	virtual bool ReservedQueryG() { return false; }
 	virtual void OnCommandGoalFailed() {}
 	virtual bool ReservedQueryH() { return false; }
-	virtual bool ReceiveTargetOrder(CBaseEntity *target)
+	// Orders of the player's command code, with the allies ordered together.
+	virtual bool ReceiveTargetOrder(CBaseEntity *target, CAI_BaseNPC **allies, int allyCount)
 	{
 		AfterTargetOrder();
 		return true;
 	}
-	virtual void ReceiveMoveOrder(const Vector &goal);
-	virtual bool IsFreeForOrders() { return false; }
+	virtual void ReceiveMoveOrder(const Vector &goal, CAI_BaseNPC **allies, int allyCount);
+	virtual bool IsFreeForOrders();
 	virtual bool CanRunDynamicInteraction(bool forced) { return false; }
 	// Whether a scripted sequence may take the NPC (ai_basenpc_script.cpp):
 	// 0 no, 1 yes, 2 yes by queueing behind the running script.
@@ -364,16 +504,18 @@ public:
 	virtual bool HandleBlockingDoor(AI_MoveGoal_t &goal, CBaseEntity *door, float distance, int *result);
 	virtual Vector EyeOffsetCopy() { return GetEyeOffset(); }
 	virtual Vector EyeOffset(int activity);
-	virtual CBaseEntity *ChooseEyeLookTarget() { return nullptr; }
+	// The head, the eyes and the aim (ai_basenpc_aim.cpp).
+	virtual CBaseEntity *ChooseEyeLookTarget();
+	// Look targets are kept by the actor base.
 	virtual void AddLookTargetPos(const Vector &position, float importance, float duration, float ramp) {}
-	virtual void AddLookTargetEntity(CBaseEntity *entity, float importance, float duration, float ramp);
-	virtual void TurnHeadToward(const Vector &position) {}
-	virtual void UpdateHeadTurn(float interval) {}
-	virtual bool CanSeeFromHead(const Vector &position) { return false; }
-	virtual void MaintainTurnGestures() {}
-	virtual void UpdateAim() {}
-	virtual void SetAimPoseToward(const Vector &position) {}
-	virtual void RelaxAimPose() {}
+	virtual void AddLookTargetEntity(CBaseEntity *entity, float importance, float duration, float ramp) {}
+	virtual void TurnHeadToward(const Vector &position, float interval);
+	virtual void UpdateHeadTurn(float interval);
+	virtual bool CanSeeFromHead(const Vector &position);
+	virtual void MaintainTurnGestures();
+	virtual void UpdateAim();
+	virtual void SetAimPoseToward(const Vector &direction);
+	virtual void RelaxAimPose();
 	virtual CBaseEntity *MoveFacingEntity() { return nullptr; }
 	virtual bool HandleOutsideTransition() { return false; }
 	virtual bool HandleInsideTransition() { return false; }
@@ -391,12 +533,12 @@ public:
 	virtual void DeleteEnemyMemory();
 	virtual bool RecordEnemySighting(CBaseEntity *entity, const Vector &position, CBaseEntity *informer);
 	virtual float ReactionDelay(CBaseEntity *entity);
-	virtual bool CanHolsterWeapon() { return false; }
+	virtual bool CanHolsterWeapon();
 	virtual int StartHolsterGesture();
 	virtual int StartUnholsterGesture();
-	virtual void OnShotFired() {}
-	virtual void ApplyWeaponBurstSettings() {}
-	virtual void JoinNamedSquad() {}
+	virtual void OnShotFired();
+	virtual void ApplyWeaponBurstSettings();
+	virtual bool JoinNamedSquad();
 	virtual const char *SquadSlotIdName(int slotId);
 	virtual void StoreSquad(CAI_Squad *squad) { m_pSquad = squad; }
 	virtual bool SkippedBySquadSearch() { return false; }
@@ -405,16 +547,18 @@ public:
 	virtual bool FindCoverPositionNear(const Vector &threat, const Vector &near, Vector *result) { return false; }
 	virtual bool IsCoverPositionValid(const Vector &position, CAI_Hint *hint) { return true; }
 	virtual bool IsShootPositionValid(const Vector &position, CAI_Hint *hint, CBaseEntity *target) { return true; }
-	virtual bool TestShootFrom(const Vector &position, CBaseEntity *target) { return false; }
-	virtual bool SightBlockedBetween(const Vector &from, const Vector &to) { return false; }
+	virtual bool TestShootFrom(const Vector &position, const Vector &target);
+	virtual bool SightBlockedBetween(const Vector &from, const Vector &to);
 	virtual float CoverSearchRadius() { return 1024.0f; }
 	virtual float TacticalSearchLimit() { return -1.0f; }
 	virtual void OnHintGroupChanged(const char *oldGroup, const char *newGroup) {}
 	virtual bool CorpseShouldFade();
-	virtual int RangeAttack1Condition(float dot, float distance) { return COND_NONE; }
-	virtual int RangeAttack2Condition(float dot, float distance) { return COND_NONE; }
-	virtual int MeleeAttack1Condition(float dot, float distance) { return COND_NONE; }
-	virtual int MeleeAttack2Condition(float dot, float distance) { return COND_NONE; }
+	// The innate attacks' conditions (facing dot, distance); COND_NONE for
+	// none.
+	virtual int RangeAttack1Condition(float dot, float distance);
+	virtual int RangeAttack2Condition(float dot, float distance);
+	virtual int MeleeAttack1Condition(float dot, float distance);
+	virtual int MeleeAttack2Condition(float dot, float distance);
 	virtual bool CanFireBurstNow() { return true; }
 	virtual void OnMoveShootPaused() {}
 	virtual bool DelaysRangeAttack() { return false; }
@@ -423,15 +567,15 @@ public:
 	// the filter, when given, decides which named entities qualify.
 	virtual CBaseEntity *ResolveSceneTargetName(const char *name, IEntityFindFilter *filter);
 	virtual void ClearAttackConditions();
-	virtual bool ShouldSearchForWeapon() { return false; }
-	virtual void GiveWeaponByName(const char *classname) {}
+	virtual bool ShouldSearchForWeapon();
+	virtual void GiveWeaponByName(const char *classname);
 	virtual void OnWeaponGiven(CBaseCombatWeapon *weapon) {}
-	virtual bool CanShootFrom(const Vector &position) { return false; }
+	virtual bool CanShootFrom(const Vector &position, const Vector &target, bool setConditions);
 	virtual bool StartsAirborne() { return false; }
 	virtual void StartRappel() {}
 	virtual Vector ComputeFlyingOffset(CBaseEntity *issuer) { return Vector(0.0f, 0.0f, 0.0f); }
 	virtual float DefaultGoalTolerance();
-	virtual bool WantsToStopForEnemy() { return false; }
+	virtual bool WantsToStopForEnemy();
 	virtual void CheckAmmoConditions() {}
 	virtual bool AcceptsHint(CAI_Hint *hint) { return false; }
 	virtual int HintArrivalActivity(int hintType, int activity) { return activity; }
@@ -439,33 +583,42 @@ public:
 	virtual int HintPostureClass(CAI_Hint *hint);
 	virtual int HintCombatActivity(CAI_Hint *hint);
 	virtual void PlayTurnActivity();
-	virtual float HitGroupDamageScale(int hitGroup) { return 1.0f; }
-	virtual bool PlayerInFiringCone(const Vector &from, const Vector &to) { return false; }
-	virtual bool InnateWeaponCanHit(const Vector &from, CBaseEntity *target) { return false; }
-	virtual int FlinchActivityForHitGroup(int hitGroup, bool gesture) { return ACT_INVALID; }
-	virtual Vector AimDirectionAtEnemy() { return Vector(1.0f, 0.0f, 0.0f); }
+	// The damage factor of a hit group (1 for groups outside the table).
+	virtual float HitGroupDamageScale(int hitGroup, const CTakeDamageInfo &info);
+	virtual bool PlayerInFiringCone(const Vector &shooter, const Vector &target, float coneCosine, float distance,
+		bool skipHated);
+	virtual bool InnateWeaponCanHit(const Vector &position, const Vector &target, bool setConditions);
+	// The flinch of the last hit group (heavy: the big flinch for groups
+	// outside the table); the gesture form with the flag.
+	virtual int FlinchActivityForHitGroup(bool heavy, bool gesture);
+	// The unit direction from the shoot origin to the enemy's aim point.
+	virtual Vector AimDirectionAtEnemy(const Vector &shootOrigin, bool noisy);
 	virtual void ReservedHookL() {}
 	virtual bool HasCapability0x40() { return false; }
-	virtual bool IsLightDamage(const CTakeDamageInfo &info) { return false; }
-	virtual bool IsHeavyDamage(const CTakeDamageInfo &info) { return false; }
-	virtual void PickUpWeapon(CBaseCombatWeapon *weapon) {}
+	virtual bool IsLightDamage(const CTakeDamageInfo &info);
+	virtual bool IsHeavyDamage(const CTakeDamageInfo &info);
+	virtual void PickUpWeapon(CBaseCombatWeapon *weapon);
 	virtual void PickUpItem(CBaseEntity *item) {}
-	virtual void NoteSquadChange() {}
+	virtual void NoteSquadChange(CAI_BaseNPC *member) {}
 	virtual float ComputeIdealYaw(bool forced);
 	virtual bool MayTurnToward(const Vector &direction, float room) { return true; }
 	virtual float IdealYawClearRoom();
 	virtual CAI_ClassIdSpaces *GetClassIdSpaces();
 	virtual const char *SquadSlotDebugName(int slotId) { return SquadSlotIdName(slotId); }
-	virtual bool IsCrouchingNow() { return false; }
-	virtual void BeginCrouch() {}
-	virtual void EndCrouch() {}
-	virtual bool WantCrouch() { return false; }
+	virtual bool IsCrouchingNow();
+	virtual bool BeginCrouch()
+	{
+		m_bIsCrouching = true;
+		return true;
+	}
+	virtual bool EndCrouch();
+	virtual void WantCrouch() { m_bCrouchDesired = true; }
 	virtual bool IsCrouchActivity(int activity);
 	virtual Vector CrouchViewOffsetA() { return Vector(0.0f, 0.0f, 40.0f); }
 	virtual Vector CrouchViewOffsetB() { return Vector(0.0f, 0.0f, 36.0f); }
 	virtual void ReportAIState() {}
 	virtual void ReportOverlongThink(float milliseconds);
-	virtual bool AllowsContactWith(CBaseEntity *other) { return true; }
+	virtual bool AllowsContactWith(CBaseEntity *other);
 	// Whether the NPC agrees to be set on fire by the game (true in the base).
 	virtual bool ReservedHook350() { return true; }
 
@@ -626,12 +779,22 @@ public:
 	// "npc_go": every NPC selected for debugging gets a forced go to the
 	// target (ai_npcgo.cpp).
 	static void ForceSelectedGo(CBaseEntity *issuer, const Vector &target, const Vector &direction, bool run);
+	// Every NPC selected for debugging runs to a random node.
+	static void ForceSelectedGoRandom();
 	// The route tasks (ai_basenpc_movetasks.cpp): false for a task that is
 	// not one of them.
 	bool StartRouteTask(const AI_TaskEntry *task);
 	bool RunRouteTask(const AI_TaskEntry *task);
-	// Animation events 1001 to 1003 of a scripted NPC.
+	// The animation events every NPC understands (ai_basenpc_animevents.cpp).
 	void OnAnimEvent(AnimEvent *event) override;
+	// The active weapon dropped toward the centre of the entity named (by
+	// name, else by class), or straight down without one.
+	void DropWeaponToward(const char *targetName);
+	// The first clip full again; the ammunition conditions cleared.
+	void ReloadActiveWeapon();
+	// "ME <damage>" or "THEM <damage>": one of the interaction pair hurts the
+	// other.
+	void HurtInteractionPartner(AnimEvent *event);
 	// A teleport from outside ends the script as if it had completed.
 	void TeleportTo(const Vector *origin, const QAngle *angles, const Vector *velocity) override;
 	CAI_Hint *HintNode() const;
@@ -713,6 +876,106 @@ public:
 		__attribute__((format(printf, 3, 4)));
 	bool IsSelected() const { return (m_debugOverlays & OVERLAY_NPC_SELECTED_BIT) != 0; }
 	bool TaskTextOn() const { return (m_debugOverlays & OVERLAY_TASK_TEXT_BIT) != 0; }
+
+	// ------------------------------------------------------------------
+	// Squads, orders and player allies (ai_basenpc_squad.cpp).
+
+	void InputSetSquad(inputdata_t &data);
+	bool IsInPlayerSquad();
+	// Each think: the squad's leader warns about members it dislikes.
+	void ValidateSquad();
+
+	// ------------------------------------------------------------------
+	// Map inputs (ai_basenpc_inputs.cpp).
+
+	void InputSetRelationship(inputdata_t &data);
+	void InputSetHealth(inputdata_t &data);
+	void InputBeginRappel(inputdata_t &data);
+	void InputWake(inputdata_t &data);
+	void InputForgetEntity(inputdata_t &data);
+	void InputIgnoreDangerSounds(inputdata_t &data);
+	void InputBreak(inputdata_t &data);
+	void InputStartScripting(inputdata_t &data);
+	void InputStopScripting(inputdata_t &data);
+	void InputGagEnable(inputdata_t &data);
+	void InputGagDisable(inputdata_t &data);
+	void InputInsideTransition(inputdata_t &data);
+	void InputOutsideTransition(inputdata_t &data);
+	void InputActivateSpeedModifier(inputdata_t &data);
+	void InputDisableSpeedModifier(inputdata_t &data);
+	void InputSetSpeedModifierRadius(inputdata_t &data);
+	void InputSetSpeedModifierSpeed(inputdata_t &data);
+	void InputHolsterWeapon(inputdata_t &data);
+	void InputHolsterAndDestroyWeapon(inputdata_t &data);
+	void InputUnholsterWeapon(inputdata_t &data);
+	void InputForceInteractionWithNPC(inputdata_t &data);
+	void InputUpdateEnemyMemory(inputdata_t &data);
+
+	// ------------------------------------------------------------------
+	// Dynamic interactions (ai_basenpc_interactions.cpp).
+
+	// The model's "dynamic_interactions" (nothing when the NPC has some).
+	void ParseScriptedNPCInteractions();
+	void AddScriptedNPCInteraction(const ScriptedNPCInteraction_t &interaction);
+	void ComputeValidInteractions();
+	bool InteractionCouldStart(CAI_BaseNPC *partner, ScriptedNPCInteraction_t *interaction, Vector &position,
+		QAngle &angles);
+	void StartScriptedNPCInteraction(CAI_BaseNPC *partner, ScriptedNPCInteraction_t *interaction,
+		const Vector &position, const QAngle &angles);
+	void PrepareForcedInteraction(CAI_BaseNPC *partner, int interaction);
+	void CheckForcedNPCInteractions();
+	void CheckForScriptedNPCInteractions();
+	void CalculateForcedInteractionPosition();
+	// The sequence name of the phase (through its activity when it names
+	// one); none when unset.
+	const char *InteractionPhaseSequence(ScriptedNPCInteraction_t *interaction, int phase);
+	// The schedule of an NPC with a forced partner: it targets the partner.
+	int SelectInteractionSchedule();
+	// The scripted sequence let the NPC go: collisions with the partner
+	// return, "OnForcedInteractionFinished" fires for a forced one.
+	void EndInteraction();
+	bool IsRunningDynamicInteraction();
+	bool IsActiveDynamicInteraction();
+	bool IsUndyingInInteraction();
+	bool HasInteractionCantDie() const { return m_bCannotDieDuringInteraction; }
+
+	// ------------------------------------------------------------------
+	// Head, eyes and aim (ai_basenpc_aim.cpp).
+
+	// The yaw of the vector; the NPC's local yaw for the zero vector.
+	float YawOfVector(const Vector &vector);
+	// Hands the motor's remaining turn to its turn gestures.
+	void AddTurnGestureToIdealYaw();
+
+	// ------------------------------------------------------------------
+	// Weapons and attacks (ai_basenpc_weapons.cpp).
+
+	void GatherAttackConditions(CBaseEntity *enemy, float distance);
+	bool SearchForWeapon();
+	bool PointInFiringCone(CBaseCombatCharacter *character, const Vector &shooter, const Vector &target,
+		const Vector &position, float coneCosine, float distance);
+
+	// ------------------------------------------------------------------
+	// The body in the world (ai_basenpc_body.cpp).
+
+	void SetupPhysicsHull();
+	void SolvePhysicsContacts();
+	void SetHullSizeNormal(bool force = false);
+	void SetHullSizeSmall(bool force = false);
+	void TryRestoreNormalHull();
+	void OnPlayerPush(CBaseEntity *player);
+	// The physics-obstruction notice of the movement sink (false: the
+	// navigator handles the obstruction as usual).
+	virtual bool NoteMoveBlocked(int result) { return false; }
+
+	// ------------------------------------------------------------------
+	// Enemy and target conditions (ai_basenpc_enemy.cpp).
+
+	void MarkEnemyEluded();
+	void UpdateTargetConditions(CBaseEntity *target);
+	void UpdateEnemyChasePath();
+	void UpdateTargetChasePath();
+	void SetEnemyOccluder(CBaseEntity *entity) { m_hEnemyOccluder = entity; }
 
 	// ------------------------------------------------------------------
 	// Library-wide state.
@@ -861,6 +1124,55 @@ public:
 	int m_iDeathPose = -1;
 	int m_iDeathFrame = 0;
 	float m_flEyeIntegRate = 0.95f;
+
+	// Commanded movement and sounds.
+	CAI_MoveMonitor m_CommandMoveMonitor;
+	float m_flSoundWaitTime = 0.0f;
+	int m_nSoundPriority = 0;
+
+	// Head and eyes.
+	float m_flHeadYaw = 0.0f;
+	float m_flHeadPitch = 0.0f;
+	Vector m_vEyeLookTarget{0.0f, 0.0f, 0.0f};
+	Vector m_vCurEyeTarget{0.0f, 0.0f, 0.0f};
+	float m_flNextEyeLookTime = 0.0f;
+	CHandle<CBaseEntity> m_hEyeLookTarget;
+
+	// Dynamic interactions.
+	CUtlVector<ScriptedNPCInteraction_t> m_ScriptedInteractions;
+	CHandle<CBaseEntity> m_hInteractionPartner;
+	CHandle<CBaseEntity> m_hLastInteractionTestTarget;
+	CHandle<CBaseEntity> m_hForcedInteractionPartner;
+	Vector m_vecForcedWorldPosition{0.0f, 0.0f, 0.0f};
+	bool m_bCannotDieDuringInteraction = false;
+	int m_iInteractionState = NPCINT_NOT_RUNNING;
+	int m_iInteractionPlaying = -1;
+
+	// Damage, weapons and the move-and-shoot overlay.
+	CHandle<CBaseEntity> m_hEnemyOccluder;
+	float m_flSumDamage = 0.0f;
+	float m_flLastPlayerDamageTime = 0.0f;
+	float m_flNextWeaponSearchTime = 0.0f;
+	bool m_fNoDamageDecal = false;
+	int m_cAmmoLoaded = 0;
+	CAI_MoveAndShootOverlay m_MoveAndShootOverlay;
+
+	// The stored path goal (TASK_SET_GOAL).
+	CHandle<CBaseEntity> m_hStoredPathTarget;
+	Vector m_vecStoredPathGoal{0.0f, 0.0f, 0.0f};
+	int m_nStoredPathType = 0;
+	int m_fStoredPathFlags = 0;
+
+	// Crouching, player avoidance, the hull and the speed modifier.
+	bool m_bCrouchDesired = false;
+	bool m_bForceCrouch = false;
+	bool m_bIsCrouching = false;
+	bool m_bPerformAvoidance = false;
+	bool m_bPlayerAvoidState = false;
+	bool m_bUsingSmallHull = false;
+	bool m_bSpeedModActive = false;
+	int m_iSpeedModRadius = 0;
+	int m_iSpeedModSpeed = 0;
 
 	// Squads.
 	CAI_Squad *m_pSquad = nullptr;

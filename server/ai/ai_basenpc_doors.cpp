@@ -3,6 +3,7 @@
 // to where it can open it first (the door rides on that waypoint and is used
 // on arrival, and the NPC waits while it opens).
 #include "server/ai/ai_basenpc.h"
+#include "server/ai_behaviors/ai_behavior.h"
 #include "server/ai_nav/ai_hull.h"
 #include "server/ai_nav/ai_navigator.h"
 #include "server/ai_nav/ai_path.h"
@@ -20,6 +21,18 @@ constexpr int kToggleClosing = TS_GOING_DOWN;
 } // namespace
 
 bool CAI_NPCMovementSink::OnBeforeMoveCalc(AI_MoveGoal_t &goal, float clearDistance, int *result)
+{
+	if (CAI_BehaviorBase *behavior = m_pOuter->ActiveBehavior())
+		return behavior->HandleBlockingDoor(goal, clearDistance, result);
+	return OwnBeforeMoveCalc(goal, clearDistance, result);
+}
+
+bool CAI_NPCMovementSink::OnMoveBlocked(int *result)
+{
+	return m_pOuter->NoteMoveBlocked(*result);
+}
+
+bool CAI_NPCMovementSink::OwnBeforeMoveCalc(AI_MoveGoal_t &goal, float clearDistance, int *result)
 {
 	CBaseEntity *blocker = goal.directTrace.pObstruction;
 	if (!dynamic_cast<CBasePropDoor *>(blocker))

@@ -96,6 +96,29 @@ bool CAI_BaseNPC::StartRouteTask(const AI_TaskEntry *task)
 		navigator->SetGoal(AI_NavigationGoal_t(target->GetEyePoint(), AIN_DEF_ACTIVITY, AIN_DEF_TOLERANCE, 0, target));
 		break;
 	}
+	case TASK_GET_PATH_TO_INTERACTION_PARTNER:
+	{
+		CBaseEntity *partner = m_hForcedInteractionPartner.Get();
+		if (!partner || IsMarkedUnreachable(partner))
+		{
+			TaskFail(FAIL_NO_ROUTE);
+			break;
+		}
+		CalculateForcedInteractionPosition();
+		AI_NavigationGoal_t goal(m_vecForcedWorldPosition + ComputeFlyingOffset(partner), AIN_DEF_ACTIVITY,
+			AIN_DEF_TOLERANCE);
+		if (navigator->SetGoal(goal, AIN_SETGOAL_CLEAR_TARGET))
+		{
+			CompleteTask();
+		}
+		else
+		{
+			DevWarning(2, "GetPathToInteractionPartner failed!!\n");
+			RememberUnreachable(partner);
+			TaskFail(FAIL_NO_ROUTE);
+		}
+		break;
+	}
 	case TASK_GET_PATH_TO_LASTPOSITION:
 		if (navigator->SetGoal(AI_NavigationGoal_t(m_vecLastPosition)))
 			navigator->StoreGoalTolerance(48.0f);

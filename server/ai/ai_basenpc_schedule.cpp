@@ -436,9 +436,11 @@ int CAI_BaseNPC::SelectSchedule()
 
 int CAI_BaseNPC::SelectFlinchSchedule()
 {
+	if (m_hForcedInteractionPartner.Get())
+		return SelectInteractionSchedule();
 	if (HasConditionBit(COND_HEAVY_DAMAGE) && !(m_afMemory & bits_MEMORY_FLINCHED) && IsFlinchAllowed())
 	{
-		const int activity = FlinchActivityForHitGroup(m_LastHitGroup, false);
+		const int activity = FlinchActivityForHitGroup(true, false);
 		if (activity != ACT_INVALID && SelectWeightedSequence(activity) != -1)
 			return SCHED_BIG_FLINCH;
 	}

@@ -31,9 +31,6 @@ ConVar ai_debug_dyninteractions("ai_debug_dyninteractions", "0", 0, "Debug the N
 namespace
 {
 // The animation events of scripted sequences.
-constexpr int kEventScriptNoInterrupt = 1001;
-constexpr int kEventScriptAllowInterrupt = 1002;
-constexpr int kEventScriptFireOutput = 1003;
 // A script's end moves its NPC only when the end lies farther than this.
 constexpr float kScriptEndSnap = 8.0f;
 // How far below the end of the sequence the floor is looked for.
@@ -89,6 +86,7 @@ bool CAI_BaseNPC::NoteScriptFailure()
 
 bool CAI_BaseNPC::EndScript()
 {
+	EndInteraction();
 	CAI_ScriptedSequence *script = NpcScript(this);
 	m_hCine = nullptr;
 	StoreTargetEntity(nullptr);
@@ -147,29 +145,6 @@ void CAI_BaseNPC::TeleportTo(const Vector *origin, const QAngle *angles, const V
 {
 	CancelScript(false);
 	BaseClass::TeleportTo(origin, angles, velocity);
-}
-
-void CAI_BaseNPC::OnAnimEvent(AnimEvent *event)
-{
-	CAI_ScriptedSequence *script = NpcScript(this);
-	switch (event->m_nEvent)
-	{
-	case kEventScriptNoInterrupt:
-		if (script)
-			script->SetInterruptAllowed(false);
-		return;
-	case kEventScriptAllowInterrupt:
-		if (script)
-			script->SetInterruptAllowed(true);
-		return;
-	case kEventScriptFireOutput:
-		if (script)
-			script->FireScriptEventOutput(event->m_pOptions ? std::atoi(event->m_pOptions) : 0);
-		return;
-	default:
-		BaseClass::OnAnimEvent(event);
-		return;
-	}
 }
 
 bool CAI_BaseNPC::StartScriptTask(const AI_TaskEntry *task)

@@ -256,18 +256,6 @@ void CAI_BaseNPC::PlayTurnActivity()
 	SetIdealActivity(activity);
 }
 
-float CAI_BaseNPC::FaceTowardsYaw(const Vector &target)
-{
-	const Vector origin = GetLocalOrigin();
-	const float dx = target.x - origin.x, dy = target.y - origin.y;
-	if (dx == 0.0f && dy == 0.0f)
-		return GetLocalAngles().y;
-	float yaw = std::atan2(dy, dx) * (180.0f / 3.14159265f);
-	if (yaw < 0.0f)
-		yaw += 360.0f;
-	return AI_QuantizeYaw(yaw);
-}
-
 float CAI_BaseNPC::IdealYawClearRoom()
 {
 	return CurrentTaskId() == TASK_FACE_ENEMY ? 42.0f : 60.0f;

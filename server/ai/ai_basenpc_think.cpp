@@ -243,8 +243,11 @@ void CAI_BaseNPC::RunNPCThink()
 			{
 				if (CapabilityBits() & bits_CAP_AIM_GUN)
 					UpdateAim();
+				else
+					m_flInteractionYaw = CurrentAbsAngles().y;
 				if (CapabilityBits() & bits_CAP_ANIMATEDFACE)
 					UpdateHeadTurn(AnimTimeInterval());
+				MaintainTurnGestures();
 			}
 			StoreSimulationTime(now);
 		}
@@ -346,6 +349,11 @@ void CAI_BaseNPC::RunAIStep()
 
 	CollectConditions();
 	m_bConditionsGathered = true;
+
+	// Dynamic interactions are looked for once per AI step, before the
+	// schedule runs (a forced one leaves its waiting state here).
+	if (m_ScriptedInteractions.Count() || m_hForcedInteractionPartner.Get())
+		CheckForScriptedNPCInteractions();
 
 	const double preStart = WallMs();
 	PrescheduleThink();

@@ -5,6 +5,7 @@
 #include "server/ai/ai_basenpc.h"
 #include "server/core/engineinterfaces.h"
 #include "tier0/dbg.h"
+#include "game_shared/save/saverestore.h"
 #include "tier1/mempool.h"
 
 namespace
@@ -359,3 +360,80 @@ void CAI_Enemies::RemoveAll()
 		FreeEnemyInfo(m_Map[i]);
 	m_Map.RemoveAll();
 }
+
+// ---------------------------------------------------------------------------
+// Saved form.
+
+BEGIN_SIMPLE_DATADESC(AI_EnemyInfo_t)
+	DEFINE_FIELD(vLastKnownLocation, FIELD_POSITION_VECTOR),
+	DEFINE_FIELD(vLastSeenLocation, FIELD_POSITION_VECTOR),
+	DEFINE_FIELD(hEnemy, FIELD_EHANDLE),
+	DEFINE_FIELD(timeLastSeen, FIELD_TIME),
+	DEFINE_FIELD(timeFirstSeen, FIELD_TIME),
+	DEFINE_FIELD(timeLastReacquired, FIELD_TIME),
+	DEFINE_FIELD(timeValidEnemy, FIELD_TIME),
+	DEFINE_FIELD(timeLastReceivedDamageFrom, FIELD_TIME),
+	DEFINE_FIELD(timeAtFirstHand, FIELD_TIME),
+	DEFINE_FIELD(bDangerMemory, FIELD_BOOLEAN),
+	DEFINE_FIELD(bEludedMe, FIELD_BOOLEAN),
+	DEFINE_FIELD(bUnforgettable, FIELD_BOOLEAN),
+	DEFINE_FIELD(bMobbedMe, FIELD_BOOLEAN),
+END_DATADESC()
+
+// The records of an enemy memory: the count, then each record.
+class CAI_EnemiesListSaveRestoreOps : public CDefSaveRestoreOps
+{
+public:
+	void Save(const SaveRestoreFieldInfo &fieldInfo, ISave *save) override
+	{
+		CAI_Enemies *memory = static_cast<CAI_Enemies *>(fieldInfo.pOwner);
+		const int32 count = memory->m_Map.Count();
+		save->WriteInt(&count);
+		for (unsigned char i = memory->m_Map.FirstInorder(); i != memory->m_Map.InvalidIndex();
+			 i = memory->m_Map.NextInorder(i))
+			save->WriteAll(memory->m_Map[i], AI_EnemyInfo_t::BuildDataDescMap());
+	}
+	void Restore(const SaveRestoreFieldInfo &fieldInfo, IRestore *restore) override
+	{
+		CAI_Enemies *memory = static_cast<CAI_Enemies *>(fieldInfo.pOwner);
+		const int32 count = restore->ReadInt();
+		for (int32 i = 0; i < count; ++i)
+		{
+			AI_EnemyInfo_t *info = NewEnemyInfo();
+			if (!info)
+				return;
+			if (!restore->ReadAll(info, AI_EnemyInfo_t::BuildDataDescMap()))
+			{
+				FreeEnemyInfo(info);
+				return;
+			}
+			CBaseEntity *entity = info->hEnemy.Get();
+			if (entity && memory->m_Map.Count() < CAI_Enemies::MAX_ENEMIES)
+				memory->m_Map.Insert(CAI_Enemies::KeyOf(entity), info);
+			else
+				FreeEnemyInfo(info);
+		}
+	}
+	bool IsEmpty(const SaveRestoreFieldInfo &fieldInfo) override
+	{
+		return static_cast<CAI_Enemies *>(fieldInfo.pOwner)->m_Map.Count() == 0;
+	}
+	void MakeEmpty(const SaveRestoreFieldInfo &fieldInfo) override
+	{
+		static_cast<CAI_Enemies *>(fieldInfo.pOwner)->RemoveAll();
+	}
+};
+
+namespace
+{
+CAI_EnemiesListSaveRestoreOps s_EnemiesListSaveRestoreOps;
+} // namespace
+
+BEGIN_SIMPLE_DATADESC(CAI_Enemies)
+	DEFINE_CUSTOM_FIELD(m_Map, &s_EnemiesListSaveRestoreOps),
+	DEFINE_FIELD(m_flFreeKnowledgeDuration, FIELD_FLOAT),
+	DEFINE_FIELD(m_flEnemyDiscardTime, FIELD_FLOAT),
+	DEFINE_FIELD(m_vecDefaultLKP, FIELD_POSITION_VECTOR),
+	DEFINE_FIELD(m_vecDefaultLSP, FIELD_POSITION_VECTOR),
+	DEFINE_FIELD(m_serial, FIELD_INTEGER),
+END_DATADESC()

@@ -11,6 +11,12 @@
 // entity beyond that is refused with a developer message. Records come from
 // the library-wide pool "AI_EnemyInfo_t pool".
 //
+// Saved form ("CAI_Enemies", written by the AI save block): the records in
+// key order through "AI_EnemyInfo_t" (CAI_EnemiesListSaveRestoreOps); keys
+// are rebuilt from the records' handles, so records of entities that did not
+// come back (the danger memory among them) are dropped on restore. A count
+// the data do not back stops at the first record that is not there.
+//
 // Times are the engine's current time. A query about an entity that is not
 // remembered never fails: it prints a level-2 developer warning (not for
 // the unnamed-attacker marker) and answers a default (0 for a null entity,
@@ -18,6 +24,7 @@
 // answered position for positions).
 #pragma once
 
+#include "game_shared/datadesc.h"
 #include "server/core/entity/ehandle.h"
 #include "tier1/utlmap.h"
 #include "tier1/vector.h"
@@ -29,6 +36,8 @@ class CBaseEntity;
 
 struct AI_EnemyInfo_t
 {
+	DECLARE_DATADESC_MAP()
+
 	AI_EnemyInfo_t();
 
 	CHandle<CBaseEntity> hEnemy;
@@ -53,6 +62,8 @@ struct AI_EnemyInfo_t
 class CAI_Enemies
 {
 public:
+	DECLARE_DATADESC_MAP()
+
 	typedef unsigned char Iterator_t;
 	enum
 	{

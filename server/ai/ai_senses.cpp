@@ -1,3 +1,4 @@
+#include "server/core/save/datadesc.h"
 #include "server/ai/ai_senses.h"
 
 #include "engine/ienginetrace.h"
@@ -476,3 +477,15 @@ void CAI_SensedObjectsManager::Stop()
 	}
 	m_SensedObjects.RemoveAll();
 }
+
+BEGIN_SIMPLE_DATADESC(CAI_Senses)
+	DEFINE_FIELD(m_LookDist, FIELD_FLOAT),
+	DEFINE_FIELD(m_LastLookDist, FIELD_FLOAT),
+	DEFINE_FIELD(m_TimeLastLook, FIELD_TIME),
+	DEFINE_CUSTOM_FIELD(m_SeenHighPriority, GetHandleVectorSaveDataOps()),
+	DEFINE_CUSTOM_FIELD(m_SeenNPCs, GetHandleVectorSaveDataOps()),
+	DEFINE_CUSTOM_FIELD(m_SeenMisc, GetHandleVectorSaveDataOps()),
+	DEFINE_FIELD(m_TimeLastLookHighPriority, FIELD_TIME),
+	DEFINE_FIELD(m_TimeLastLookNPCs, FIELD_TIME),
+	DEFINE_FIELD(m_TimeLastLookMisc, FIELD_TIME),
+END_DATADESC()

@@ -15,6 +15,8 @@
 // in view.
 #pragma once
 
+#include "game_shared/datadesc.h"
+
 #include "server/ai/ai_component.h"
 #include "server/core/entity/ehandle.h"
 #include "server/core/level/entitylist.h"
@@ -32,6 +34,8 @@ typedef int AISoundIter_t;
 class CAI_Senses : public CAI_Component
 {
 public:
+	DECLARE_DATADESC_MAP()
+
 	explicit CAI_Senses(CAI_BaseNPC *outer = nullptr);
 	const char *GetComponentClassName() override { return "CAI_Senses"; }
 

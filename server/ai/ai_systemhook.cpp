@@ -4,6 +4,7 @@
 #include "server/ai/ai_namespaces.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_senses.h"
+#include "server/ai_behaviors/ai_squad.h"
 #include "server/ai_nav/ainetworkmanager.h"
 #include "server/animation/npcactivitynames.h"
 
@@ -12,12 +13,24 @@ namespace
 CAI_SystemHook g_AISystemHook;
 } // namespace
 
-void CAI_SystemHook::OnLevelLoadBeforeEntities()
+void ResetNpcClassTables()
 {
-	CAI_BaseNPC::m_flNextDisabledNoticeTime = 0.0f;
 	ClearAllAINamespaces();
 	delete g_pNpcActivityNames;
 	g_pNpcActivityNames = new StringIdDictionary();
+}
+
+void FreeNpcClassTables()
+{
+	ClearAllAINamespaces();
+	delete g_pNpcActivityNames;
+	g_pNpcActivityNames = nullptr;
+}
+
+void CAI_SystemHook::OnLevelLoadBeforeEntities()
+{
+	CAI_BaseNPC::m_flNextDisabledNoticeTime = 0.0f;
+	ResetNpcClassTables();
 	CAI_BaseNPC::m_nNextRebalanceTick = 0;
 }
 
@@ -36,7 +49,6 @@ void CAI_SystemHook::OnLevelUnloadAfterEntities()
 	g_AI_SensedObjectsManager.Stop();
 	CAI_NetworkManager::ResetLevelNetwork();
 	g_AI_SchedulesManager.DeleteAllSchedules();
-	ClearAllAINamespaces();
-	delete g_pNpcActivityNames;
-	g_pNpcActivityNames = nullptr;
+	g_AI_SquadManager.DeleteAllSquads();
+	FreeNpcClassTables();
 }

@@ -6,8 +6,8 @@
 // After the entities spawned: the sensed-objects registry starts. Before
 // they are deleted: the line-of-sight cache is emptied. After: the
 // registry stops, the level's graph is reset, every schedule is deleted (a
-// new schedule generation), the names cleared and the activity table
-// destroyed. One static instance registers itself at load.
+// new schedule generation), every squad is deleted, the names cleared and
+// the activity table destroyed. One static instance registers itself at load.
 #pragma once
 
 #include "game_shared/gamesystem.h"
@@ -22,3 +22,10 @@ public:
 	void OnLevelUnloadBeforeEntities() override;
 	void OnLevelUnloadAfterEntities() override;
 };
+
+// The NPC class's name tables emptied and a new, empty activity-name table
+// (level load).
+void ResetNpcClassTables();
+// The name tables emptied and the activity-name table destroyed (level
+// unload).
+void FreeNpcClassTables();

@@ -3,6 +3,8 @@
 // navigation graph and the NPC behaviours.
 #pragma once
 
+#include "game_shared/datadesc.h"
+
 #include "server/ai/ai_component.h"
 #include "tier1/vector.h"
 
@@ -11,6 +13,8 @@ class CAI_Network;
 class CAI_TacticalServices : public CAI_Component
 {
 public:
+	DECLARE_DATADESC_MAP()
+
 	explicit CAI_TacticalServices(CAI_BaseNPC *outer) : CAI_Component(outer) {}
 	const char *GetComponentClassName() override { return "CAI_TacticalServices"; }
 

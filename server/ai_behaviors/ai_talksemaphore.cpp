@@ -11,3 +11,15 @@ void CAI_TalkSemaphore::Acquire(float duration, CBaseEntity *talker)
 	m_flAvailableTime = (gpGlobals ? gpGlobals->m_flCurTime : 0.0f) + duration;
 	m_hHolder = talker;
 }
+
+bool CAI_TalkSemaphore::IsAvailable(CBaseEntity *talker) const
+{
+	const float now = gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
+	return now > m_flAvailableTime || m_hHolder.Get() == talker;
+}
+
+void CAI_TalkSemaphore::Release()
+{
+	m_flAvailableTime = 0.0f;
+	m_hHolder = nullptr;
+}

@@ -4,8 +4,7 @@
 // time has passed its available time, and always to the character that holds
 // it. The player's suit speech is quieter while an ally holds its token.
 //
-// This is the record the speech code keeps and the suit speech reads; asking
-// for the token comes with the characters' speech.
+// The speech expresser and scene playback take it; the suit speech reads it.
 #pragma once
 
 #include "server/core/entity/ehandle.h"
@@ -18,6 +17,11 @@ public:
 	// Takes the token for the talker (none for null) for the duration from
 	// now.
 	void Acquire(float duration, CBaseEntity *talker);
+	// Free after the available time; before it only to its holder (a holder
+	// that is gone counts as none, so then only a null talker gets it).
+	bool IsAvailable(CBaseEntity *talker) const;
+	// Frees the token (available now, no holder).
+	void Release();
 
 	// Free from this game time on (0: free).
 	float m_flAvailableTime;

@@ -232,3 +232,6 @@ int CAI_LocalNavigator::MoveCalc(AI_MoveGoal_t *goal, bool onlyThisThink)
 	}
 	return result;
 }
+
+BEGIN_SIMPLE_DATADESC(CAI_LocalNavigator)
+END_DATADESC()

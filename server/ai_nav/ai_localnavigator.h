@@ -6,6 +6,8 @@
 // resort, shortens a step to the clear distance.
 #pragma once
 
+#include "game_shared/datadesc.h"
+
 #include <memory>
 
 #include "server/ai/ai_component.h"
@@ -18,6 +20,8 @@ class CAI_Navigator;
 class CAI_LocalNavigator : public CAI_Component, public CAI_ProxyMovementSink
 {
 public:
+	DECLARE_DATADESC_MAP()
+
 	explicit CAI_LocalNavigator(CAI_BaseNPC *outer)
 		: CAI_Component(outer), m_pPlaneSolver(std::make_unique<CAI_SteeringSolver>(outer))
 	{

@@ -1,3 +1,4 @@
+#include "game_shared/save/utlvectordataops.h"
 #include "server/ai_nav/ai_motor.h"
 
 #include <cmath>
@@ -504,3 +505,32 @@ bool CAI_Motor::MoveJumpStop()
 	}
 	return true;
 }
+
+// ---------------------------------------------------------------------------
+// Saved form.
+
+BEGIN_SIMPLE_DATADESC(AI_FacingTarget_t)
+	DEFINE_FIELD(kind, FIELD_INTEGER),
+	DEFINE_FIELD(hEntity, FIELD_EHANDLE),
+	DEFINE_FIELD(position, FIELD_POSITION_VECTOR),
+	DEFINE_FIELD(startTime, FIELD_TIME),
+	DEFINE_FIELD(endTime, FIELD_TIME),
+	DEFINE_FIELD(ramp, FIELD_FLOAT),
+	DEFINE_FIELD(importance, FIELD_FLOAT),
+END_DATADESC()
+
+namespace
+{
+CUtlVectorDataOps<AI_FacingTarget_t> s_FacingQueueOps;
+} // namespace
+
+BEGIN_SIMPLE_DATADESC(CAI_Motor)
+	DEFINE_FIELD(m_IdealYaw, FIELD_FLOAT),
+	DEFINE_FIELD(m_YawSpeed, FIELD_FLOAT),
+	DEFINE_FIELD(m_vecVelocity, FIELD_VECTOR),
+	DEFINE_FIELD(m_vecAngularVelocity, FIELD_VECTOR),
+	DEFINE_FIELD(m_nDismountSequence, FIELD_INTEGER),
+	DEFINE_FIELD(m_vecDismount, FIELD_VECTOR),
+	DEFINE_CUSTOM_FIELD(m_facingQueue, &s_FacingQueueOps),
+	DEFINE_FIELD(m_bYawLocked, FIELD_BOOLEAN),
+END_DATADESC()

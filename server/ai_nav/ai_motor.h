@@ -9,6 +9,8 @@
 // as an integer, modulo 65536, x 360/65536.
 #pragma once
 
+#include "game_shared/datadesc.h"
+
 #include "server/ai/ai_component.h"
 #include "server/ai_nav/ai_movesink.h"
 #include "server/core/entity/ehandle.h"
@@ -36,6 +38,8 @@ float AI_ApproachYaw(float rate, float current, float target, float dt);
 // One facing request: a direction the body should lean toward for a while.
 struct AI_FacingTarget_t
 {
+	DECLARE_DATADESC_MAP()
+
 	int kind = 0;  // 0 entity, 1 position, 2 entity and position
 	CHandle<CBaseEntity> hEntity;
 	Vector position{0.0f, 0.0f, 0.0f};
@@ -51,6 +55,8 @@ struct AI_FacingTarget_t
 class CAI_Motor : public CAI_Component, public CAI_ProxyMovementSink
 {
 public:
+	DECLARE_DATADESC_MAP()
+
 	explicit CAI_Motor(CAI_BaseNPC *outer) : CAI_Component(outer) {}
 	const char *GetComponentClassName() override { return "CAI_Motor"; }
 	void Init(CAI_MoveProbe *probe) { m_pMoveProbe = probe; }

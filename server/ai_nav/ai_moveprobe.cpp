@@ -767,3 +767,7 @@ void CAI_MoveProbe::TestJumpMove(const Vector &start, const Vector &end, unsigne
 	result->flDistObstructed = lastHitDistance;
 	(void)target;
 }
+
+BEGIN_SIMPLE_DATADESC(CAI_MoveProbe)
+	DEFINE_FIELD(m_bIgnoreTransientEntities, FIELD_BOOLEAN),
+END_DATADESC()

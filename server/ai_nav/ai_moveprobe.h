@@ -7,6 +7,8 @@
 // it; every answer is carried in a move-trace record.
 #pragma once
 
+#include "game_shared/datadesc.h"
+
 #include "server/ai/ai_component.h"
 #include "server/ai_nav/ai_navtypes.h"
 #include "tier1/vector.h"
@@ -87,6 +89,8 @@ extern ConVar ai_moveprobe_jump_debug;
 class CAI_MoveProbe : public CAI_Component
 {
 public:
+	DECLARE_DATADESC_MAP()
+
 	explicit CAI_MoveProbe(CAI_BaseNPC *outer) : CAI_Component(outer) {}
 	const char *GetComponentClassName() override { return "CAI_MoveProbe"; }
 

@@ -9,6 +9,7 @@
 
 #include <cfloat>
 
+#include "game_shared/datadesc.h"
 #include "server/ai/ai_component.h"
 #include "server/ai_nav/ai_movesink.h"
 #include "server/ai_nav/ai_navtypes.h"
@@ -23,8 +24,8 @@ class CAI_Path;
 class CAI_WaypointList;
 class CBaseEntity;
 class ConVar;
-class CSave;
-class CRestore;
+class ISave;
+class IRestore;
 struct AI_Waypoint_t;
 
 extern ConVar ai_debug_nav;
@@ -223,8 +224,8 @@ public:
 	CAI_WaypointList *StoppingPath() const { return m_pClippedWaypoints; }
 
 	// ---- Saving the route (a climbing or jumping NPC's stopping path).
-	void Save(CSave &save);
-	void Restore(CRestore &restore);
+	void Save(ISave &save);
+	void Restore(IRestore &restore);
 
 	// ---- Queries and path access.
 	Navigation_t GetNavType() const { return m_navType; }
@@ -273,6 +274,8 @@ public:
 
 	virtual bool MayCutCorner(AI_Waypoint_t *waypoint) { return true; }
 	virtual bool FindPathToPos();
+
+	DECLARE_DATADESC_MAP()
 
 	// ---- Fields, in the order the navigator keeps them.
 	Navigation_t m_navType = NAV_GROUND;

@@ -89,6 +89,8 @@ public:
 	// The speed to arrive with (negative: none).
 	float GoalSpeed(const Vector &start);
 
+	DECLARE_DATADESC_MAP()
+
 	AI_Waypoint_t *m_Waypoints = nullptr;
 	float m_goalTolerance;
 	int m_activity;

@@ -260,3 +260,7 @@ AI_Waypoint_t *CAI_Pathfinder::SearchNodeGraph(int startID, int endID)
 	}
 	return nullptr;
 }
+
+BEGIN_SIMPLE_DATADESC(CAI_Pathfinder)
+	DEFINE_FIELD(m_flLastStaleLinkCheckTime, FIELD_TIME),
+END_DATADESC()

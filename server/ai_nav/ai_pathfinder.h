@@ -7,6 +7,8 @@
 // from a node near the goal. Radial and wandering routes are built here too.
 #pragma once
 
+#include "game_shared/datadesc.h"
+
 #include "server/ai/ai_component.h"
 #include "server/ai_nav/ai_navtypes.h"
 #include "tier1/vector.h"
@@ -30,6 +32,8 @@ struct AI_Waypoint_t;
 class CAI_Pathfinder : public CAI_Component
 {
 public:
+	DECLARE_DATADESC_MAP()
+
 	explicit CAI_Pathfinder(CAI_BaseNPC *outer) : CAI_Component(outer) {}
 	const char *GetComponentClassName() override { return "CAI_Pathfinder"; }
 

@@ -4,6 +4,7 @@
 // whoever holds its head; the holder frees it (FreeWaypointList).
 #pragma once
 
+#include "game_shared/datadesc.h"
 #include "server/ai_nav/ai_navtypes.h"
 #include "server/core/entity/ehandle.h"
 #include "tier1/vector.h"
@@ -24,6 +25,11 @@ enum WaypointFlags_t
 
 struct AI_Waypoint_t
 {
+	DECLARE_DATADESC_MAP()
+
+	// An empty ground waypoint at the origin (a saved route is read into
+	// these).
+	AI_Waypoint_t() : AI_Waypoint_t(Vector(0.0f, 0.0f, 0.0f), 0.0f, NAV_GROUND, 0, -1) {}
 	AI_Waypoint_t(const Vector &location, float yaw, Navigation_t navType, int flags, int nodeId);
 	// Copies every field but the goal distance (-1) and the links (none).
 	AI_Waypoint_t(const AI_Waypoint_t &from);

@@ -203,6 +203,9 @@ public:
 	bool SwitchToNextBestWeapon(CBaseCombatWeapon *current);
 	// The weapon the character can pick up near it, claimed for 2 s.
 	CBaseCombatWeapon *FindUsableWeapon(const Vector &halfExtents);
+	// A new weapon entity of the class at the character's place, or none
+	// (an entity of the class that is no weapon is removed).
+	CBaseCombatWeapon *CreateWeapon(const char *classname);
 	int WeaponViewModelSequence(int activity, float duration);
 	void InputKilledNPC(inputdata_t &data);
 
@@ -280,7 +283,7 @@ public:
 
 	bool PointInViewCone(const Vector &point);
 	bool EntityInViewCone(CBaseEntity *entity);
-	bool PointInAimCone(const Vector &point);
+	virtual bool PointInAimCone(const Vector &point);
 	bool EntityInAimCone(CBaseEntity *entity);
 	CBaseEntity *PickMissTarget();
 
@@ -290,6 +293,7 @@ public:
 	// The direction of the last hit a character took while alive (zero
 	// without an inflictor), shared by all characters.
 	static const Vector &LastDamageDirection();
+	static void SetLastDamageDirection(const Vector &direction);
 
 	int DamageCount() const { return m_iDamageCount; }
 	float DamageAccumulator() const { return m_flDamageAccumulator; }

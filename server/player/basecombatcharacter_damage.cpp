@@ -142,6 +142,11 @@ const Vector &CBaseCombatCharacter::LastDamageDirection()
 	return g_vecLastDamageDirection;
 }
 
+void CBaseCombatCharacter::SetLastDamageDirection(const Vector &direction)
+{
+	g_vecLastDamageDirection = direction;
+}
+
 CBaseCombatCharacter::~CBaseCombatCharacter()
 {
 	PurgeVisibilityCache(this);

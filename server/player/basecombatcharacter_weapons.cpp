@@ -418,6 +418,17 @@ void CBaseCombatCharacter::RemoveAllWeapons()
 	}
 }
 
+CBaseCombatWeapon *CBaseCombatCharacter::CreateWeapon(const char *classname)
+{
+	if (!classname || !classname[0])
+		return nullptr;
+	CBaseEntity *created = CBaseEntity::CreateSpawned(classname, CurrentAbsOrigin(), CurrentAbsAngles(), this);
+	CBaseCombatWeapon *weapon = dynamic_cast<CBaseCombatWeapon *>(created);
+	if (!weapon && created)
+		UTIL_RemoveEntity(created);
+	return weapon;
+}
+
 CBaseCombatWeapon *CBaseCombatCharacter::FindUsableWeapon(const Vector &halfExtents)
 {
 	CBaseCombatWeapon *candidates[64];

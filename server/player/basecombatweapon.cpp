@@ -1,4 +1,8 @@
 #include "server/player/basecombatweapon.h"
+#include "game_shared/util/traces.h"
+#include "game_shared/util/tracefilter.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/core/util/debugdraw.h"
 
 #include "engine/ienginerandom.h"
 #include "engine/iengineserver.h"
@@ -631,6 +635,76 @@ int CBaseCombatWeapon::GetAIConditions(float facingDot, float distance)
 	if (facingDot < 0.5f)
 		return 40;  // COND_NOT_FACING_ATTACK
 	return 21;      // COND_CAN_RANGE_ATTACK1
+}
+
+namespace
+{
+// Collision groups of the line-of-fire test: weapons are never hit; the
+// trace itself runs as breakable glass.
+const int kCollisionGroupWeapon = 11;
+const int kCollisionGroupBreakableGlass = 6;
+
+// The AI's line of fire: passes over two entities and never hits weapons.
+class CWeaponLOSFilter : public CTraceFilterSkipTwoEntities
+{
+public:
+	CWeaponLOSFilter(const IHandleEntity *pass, const IHandleEntity *pass2, int collisionGroup)
+		: CTraceFilterSkipTwoEntities(pass, pass2, collisionGroup)
+	{
+	}
+	bool AcceptsEntity(IHandleEntity *handle, int contentsMask) override
+	{
+		CBaseEntity *entity = EntityFromHandle(handle);
+		if (entity && entity->m_CollisionGroup == kCollisionGroupWeapon)
+			return false;
+		return CTraceFilterSkipTwoEntities::AcceptsEntity(handle, contentsMask);
+	}
+};
+
+ConVar ai_debug_shoot_positions("ai_debug_shoot_positions", "0", 0);
+} // namespace
+
+bool CBaseCombatWeapon::FireForAI(const Vector &ownerPosition, const Vector &target, bool setConditions)
+{
+	CAI_BaseNPC *owner = ToNPC(OwnerCharacter());
+	if (!owner)
+		return false;
+	const Vector barrel = owner->WeaponFirePosition() + (ownerPosition - owner->CurrentAbsOrigin());
+	CBaseEntity *enemy = owner->GetEnemy();
+	CWeaponLOSFilter filter(owner, enemy, kCollisionGroupBreakableGlass);
+	CTraceResult trace;
+	UTIL_TraceLineFilter(barrel, target, 0x4600400B, &filter, &trace);
+	if (ai_debug_shoot_positions.GetInt() != 0)
+	{
+		const bool clear = trace.m_flFraction == 1.0f;
+		DebugDraw::Line(barrel, target, clear ? 0 : 255, clear ? 255 : 0, 0, false, 1.0f);
+	}
+	if (trace.m_flFraction == 1.0f)
+		return true;
+	CBaseEntity *hit = trace.m_pEnt;
+	if (hit && hit == enemy)
+		return true;
+	if (hit && enemy && enemy->IsPlayerClass())
+	{
+		CBaseEntity *vehicle = enemy->AsCombatCharacter() ? enemy->AsCombatCharacter()->VehicleEntity() : nullptr;
+		if (vehicle && (hit == vehicle || hit->OwnerEntity() == vehicle))
+			return true;
+	}
+	CBaseCombatCharacter *character = hit ? hit->AsCombatCharacter() : nullptr;
+	if (character)
+	{
+		if (owner->RelationTo(character) == D_HT)
+			return true;
+		if (setConditions)
+			owner->SetConditionBit(COND_WEAPON_BLOCKED_BY_FRIEND);
+		return false;
+	}
+	if (setConditions)
+	{
+		owner->SetConditionBit(COND_WEAPON_SIGHT_OCCLUDED);
+		owner->SetEnemyOccluder(hit);
+	}
+	return false;
 }
 
 // ---------------------------------------------------------------------------

@@ -232,6 +232,14 @@ public:
 	virtual void HandleAnimEvent(AnimEvent *event, CBaseCombatCharacter *operatorCharacter);
 	virtual void OnAIWeaponDropped(CBaseCombatCharacter *operatorCharacter, bool flag) {}
 
+	// Whether a non-player owner standing at the position has a clear line
+	// of fire to the target: a clear line, the owner's enemy (or the
+	// vehicle it sits in) or a hated character answers true; a friend in the
+	// way (COND_WEAPON_BLOCKED_BY_FRIEND) or anything else
+	// (COND_WEAPON_SIGHT_OCCLUDED, the entity becoming the owner's enemy
+	// occluder) answers false, the conditions set only with the flag.
+	bool FireForAI(const Vector &ownerPosition, const Vector &target, bool setConditions);
+
 	// ------------------------------------------------------------------
 	// Non-virtual.
 
