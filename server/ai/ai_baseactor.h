@@ -89,6 +89,9 @@ private:
 	void Add(int type, CBaseEntity *entity, const Vector &position, float importance, float duration, float ramp);
 };
 
+// The look queues' save operations (the count, then each entry).
+ISaveRestoreOps *InterestTargetSaveRestoreOps();
+
 // What the look-target pickers fill.
 struct LookTargetRequest
 {
@@ -187,8 +190,11 @@ public:
 	void AccumulateYawChange(float yaw, float intensity);
 	bool ApplyAccumulatedYaw();
 	bool RandomFaceFlex(CFlexSceneEvent *record, CChoreoScene *scene, CChoreoEvent *event);
-	// The expression upkeep of the per-think look maintenance.
-	void MaintainExpression(bool inPVS);
+	// The expression upkeep of the per-think look maintenance: an ended
+	// expression scene starts again; a timed random expression that ran out
+	// gives way to the state's.
+	void RestartEndedExpression();
+	void CheckExpressionTimer();
 
 	// ---- Fields.
 	float m_flAccumYawDelta = 0.0f;
@@ -242,6 +248,6 @@ protected:
 private:
 	bool ProcessFaceSceneEvent(CFlexSceneEvent *record, CChoreoScene *scene, CChoreoEvent *event);
 	void DrawLookTargetChange();
-	// Starts the expression scene of the stored name.
-	void StartExpressionScene(const char *sceneName);
+	// Starts the expression scene (a looping background scene); its duration.
+	float StartExpressionScene(const char *sceneName);
 };

@@ -423,7 +423,7 @@ public:
 	}
 	virtual void ReceiveMoveOrder(const Vector &goal, CAI_BaseNPC **allies, int allyCount);
 	virtual bool IsFreeForOrders();
-	virtual bool CanRunDynamicInteraction(bool forced) { return false; }
+	virtual bool CanRunDynamicInteraction(bool forced);
 	// Whether a scripted sequence may take the NPC (ai_basenpc_script.cpp):
 	// 0 no, 1 yes, 2 yes by queueing behind the running script.
 	virtual int ScriptMoveAllowed(bool ignoreState, int interruptLevel);
@@ -646,7 +646,6 @@ public:
 	// The hull the NPC moves as (ai_hull.h).
 	int GetHullType() const { return m_eHull; }
 	void SetHullType(int hull) { m_eHull = hull; }
-	int m_eHull = 0;
 
 	// ------------------------------------------------------------------
 	// Think cycle, efficiency and sleep (ai_basenpc_think.cpp).

@@ -471,7 +471,7 @@ int CAI_BaseNPC::StartHolsterGesture()
 	const int layer = AddGesture(ACT_DISARM, true);
 	if (layer == -1)
 		return -1;
-	m_ShotRegulator.ExtendNextShotTime(Now() + LayerDuration(layer) + 0.5f);
+	m_ShotRegulator.DelayNextShot(Now() + LayerDuration(layer) + 0.5f);
 	m_iDesiredWeaponState = m_iDesiredWeaponState == 2 ? 5 : 4;
 	ClearConditionBit(COND_LOW_PRIMARY_AMMO);
 	ClearConditionBit(COND_NO_PRIMARY_AMMO);
@@ -496,7 +496,7 @@ int CAI_BaseNPC::StartUnholsterGesture()
 	const int layer = AddGesture(ACT_ARM, true);
 	if (layer != -1)
 	{
-		m_ShotRegulator.ExtendNextShotTime(Now() + LayerDuration(layer) + 0.5f);
+		m_ShotRegulator.DelayNextShot(Now() + LayerDuration(layer) + 0.5f);
 		m_iDesiredWeaponState = 4;
 	}
 	if (weapon->UsesPrimaryClip())

@@ -2,6 +2,8 @@
 // and pushing it, crouching (which moves its eyes and gun), its normal and
 // small hull, its physics shadow and the contacts of physics props with it,
 // and how far it can see along a direction.
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "engine/contents.h"
@@ -24,6 +26,11 @@ ConVar ai_test_moveprobe_ignoresmall("ai_test_moveprobe_ignoresmall", "0", 0);
 
 namespace
 {
+float LengthSquared(const Vector &v)
+{
+	return DotProduct(v, v);
+}
+
 float Now()
 {
 	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
@@ -49,7 +56,7 @@ float HorizontalSegmentDistanceSqr(const Vector &point, const Vector &start, con
 	const float lengthSqr = dx * dx + dy * dy;
 	float t = 0.0f;
 	if (lengthSqr > 0.0f)
-		t = clamp(((point.x - start.x) * dx + (point.y - start.y) * dy) / lengthSqr, 0.0f, 1.0f);
+		t = std::clamp(((point.x - start.x) * dx + (point.y - start.y) * dy) / lengthSqr, 0.0f, 1.0f);
 	const float px = start.x + dx * t - point.x, py = start.y + dy * t - point.y;
 	return px * px + py * py;
 }
@@ -277,7 +284,7 @@ void CAI_BaseNPC::SolvePhysicsContacts()
 		Vector centre, point;
 		other->GetPosition(&centre, nullptr);
 		snapshot->GetContactPoint(point);
-		if ((centre - shadowCentre).LengthSqr() < 25.0f && std::fabs(point.z - top) <= 2.0f)
+		if (LengthSquared(centre - shadowCentre) < 25.0f && std::fabs(point.z - top) <= 2.0f)
 		{
 			blocker = entity;
 			solverTime = (other->GetGameFlags() & 0x4) ? 0.25f : 0.5f;

@@ -92,7 +92,7 @@ bool CAI_BaseNPC::DamageFilterAllows(const CTakeDamageInfo &info)
 	if ((CapabilityBits() & bits_CAP_FRIENDLY_DMG_IMMUNE) && attacker && attacker != this)
 	{
 		CBaseCombatCharacter *character = attacker->AsCombatCharacter();
-		const bool friendly = character ? character->RelationTo(this) == D_LI : attacker->IsVehicle();
+		const bool friendly = character ? character->RelationTo(this) == D_LI : attacker->GetVehicleInterface() != nullptr;
 		if (friendly)
 		{
 			m_fNoDamageDecal = true;

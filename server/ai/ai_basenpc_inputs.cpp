@@ -3,6 +3,7 @@
 
 #include "game_shared/entity/takedamageinfo.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/core/gameinterface.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai_behaviors/ai_behavior.h"
 #include "server/core/engineinterfaces.h"

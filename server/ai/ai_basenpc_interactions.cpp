@@ -32,6 +32,11 @@
 
 namespace
 {
+float LengthSquared(const Vector &v)
+{
+	return DotProduct(v, v);
+}
+
 float Now()
 {
 	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
@@ -166,7 +171,7 @@ void CAI_BaseNPC::ParseScriptedNPCInteractions()
 	if (m_ScriptedInteractions.Count())
 		return;
 	StudioModelHeader *model = StudioHeader();
-	const StudioHeader *header = model ? model->Header() : nullptr;
+	const ::StudioHeader *header = model ? model->Header() : nullptr;
 	if (!header || header->m_nKeyValueSize <= 0)
 		return;
 	const char *text = reinterpret_cast<const char *>(header) + header->m_nKeyValueOffset;
@@ -275,7 +280,7 @@ bool CAI_BaseNPC::InteractionCouldStart(CAI_BaseNPC *partner, ScriptedNPCInterac
 		DebugDraw::Axes(desiredPosition, desiredAngles, 20.0f, true, 0.1f);
 
 	const Vector partnerOrigin = partner->CurrentAbsOrigin();
-	const float distanceSqr = (partnerOrigin - desiredPosition).LengthSqr();
+	const float distanceSqr = LengthSquared(partnerOrigin - desiredPosition);
 	if (distanceSqr > interaction->flDistSqr)
 	{
 		if (ai_debug_dyninteractions.GetInt() == 2 && (IsSelected() || partner->IsSelected()))

@@ -478,6 +478,9 @@ int CAI_BaseNPC::RestoreState(IRestore &restore)
 
 	if (!BaseClass::RestoreState(restore))
 		return 0;
+	// An interaction index the restored list does not hold plays nothing.
+	if (m_iInteractionPlaying < 0 || m_iInteractionPlaying >= m_ScriptedInteractions.Count())
+		m_iInteractionPlaying = -1;
 
 	bool dropSchedule = false;
 	if (header.version >= 4 && header.szSequence[0] && StudioHeader())

@@ -23,6 +23,11 @@ ConVar ai_shot_stats("ai_shot_stats", "0", 0);
 
 namespace
 {
+float LengthSquared(const Vector &v)
+{
+	return DotProduct(v, v);
+}
+
 float Now()
 {
 	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
@@ -172,14 +177,6 @@ void CAI_BaseNPC::PlayImpactEffect(CTraceResult &trace, int damageType)
 
 // ---------------------------------------------------------------------------
 // Attack conditions.
-
-void CAI_BaseNPC::ClearAttackConditions()
-{
-	static const int kAttackConditions[] = {COND_CAN_RANGE_ATTACK1, COND_CAN_RANGE_ATTACK2, COND_CAN_MELEE_ATTACK1,
-		COND_CAN_MELEE_ATTACK2, COND_WEAPON_HAS_LOS, COND_WEAPON_BLOCKED_BY_FRIEND, COND_WEAPON_PLAYER_IN_SPREAD,
-		COND_WEAPON_PLAYER_NEAR_TARGET, COND_WEAPON_SIGHT_OCCLUDED};
-	ClearConditionList(kAttackConditions, static_cast<int>(sizeof(kAttackConditions) / sizeof(kAttackConditions[0])));
-}
 
 void CAI_BaseNPC::GatherAttackConditions(CBaseEntity *enemy, float distance)
 {
@@ -434,7 +431,7 @@ bool CAI_BaseNPC::PointInFiringCone(CBaseCombatCharacter *character, const Vecto
 		float t = lineLength > 0.0f ? DotProduct(toPosition, line) / (lineLength * lineLength) : 0.0f;
 		t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
 		const Vector closest = shooter + line * t;
-		return (position - closest).Length() < 1.414f * AI_HullWidth(character->m_eHull);
+		return (position - closest).Length() < 1.414f * AI_HullWidth(character->HullType());
 	}
 	return false;
 }
@@ -443,7 +440,7 @@ bool CAI_BaseNPC::SightBlockedBetween(const Vector &from, const Vector &to)
 {
 	CBaseEntity *enemy = GetEnemy();
 	CBaseEntity *passOver = nullptr;
-	if (enemy && (from - enemy->GetEyePoint()).LengthSqr() < 0.1f)
+	if (enemy && LengthSquared(from - enemy->GetEyePoint()) < 0.1f)
 	{
 		passOver = enemy;
 		if (CBaseCombatCharacter *character = enemy->AsCombatCharacter())

@@ -404,10 +404,10 @@ public:
 		}
 		return false;
 	}
-	int FlinchActivityForHitGroup(int hitGroup, bool gesture) override
+	int FlinchActivityForHitGroup(bool heavy, bool gesture) override
 	{
-		return m_pRunningBehavior ? m_pRunningBehavior->FlinchActivityForHitGroup(hitGroup, gesture)
-								  : BaseClass::FlinchActivityForHitGroup(hitGroup, gesture);
+		return m_pRunningBehavior ? m_pRunningBehavior->FlinchActivityForHitGroup(heavy, gesture)
+								  : BaseClass::FlinchActivityForHitGroup(heavy, gesture);
 	}
 	float IdealYawClearRoom() override
 	{
@@ -544,9 +544,9 @@ private:
 	bool HostIsCrouchActivity(int activity) override { return BaseClass::IsCrouchActivity(activity); }
 	bool HostQuerySoundInterest(CSound *sound) override { return BaseClass::QuerySoundInterest(sound); }
 	bool HostCanUseNow(bool forced) override { return BaseClass::CanRunDynamicInteraction(forced); }
-	int HostFlinchActivity(int hitGroup, bool gesture) override
+	int HostFlinchActivity(bool heavy, bool gesture) override
 	{
-		return BaseClass::FlinchActivityForHitGroup(hitGroup, gesture);
+		return BaseClass::FlinchActivityForHitGroup(heavy, gesture);
 	}
 	bool HostMovementBlocked(AI_MoveGoal_t &goal, float distance, int *result) override
 	{
@@ -591,7 +591,7 @@ class CAI_ExpresserHost : public BASE_NPC, protected CAI_ExpresserSink
 public:
 	typedef BASE_NPC BaseClass;
 
-	void DispatchConceptResponse(const char *concept) override { Speak(concept); }
+	void DispatchConceptResponse(const char *conceptName) override { Speak(conceptName); }
 	int PlaySentenceOrSoundForward(const char *name, float delay, float volume, int soundLevel, bool concurrent,
 		CBaseEntity *listener) override
 	{
@@ -606,16 +606,16 @@ public:
 			expresser->NoteSpeaking(duration, delay);
 	}
 	// Notice after a response was dispatched; empty.
-	virtual void AfterSpeechDispatched(const char *concept, AI_Response *response) {}
-	virtual bool Speak(const char *concept, const char *modifiers = nullptr, char *nameOut = nullptr, int nameSize = 0)
+	virtual void AfterSpeechDispatched(const char *conceptName, AI_Response *response) {}
+	virtual bool Speak(const char *conceptName, const char *modifiers = nullptr, char *nameOut = nullptr, int nameSize = 0)
 	{
 		CAI_Expresser *expresser = this->GetExpresser();
-		return expresser && expresser->Speak(concept, modifiers, nameOut, nameSize);
+		return expresser && expresser->Speak(conceptName, modifiers, nameOut, nameSize);
 	}
 
 protected:
 	// ---- The expresser's sink.
-	void NoteConceptSpoken(const char *concept, AI_Response *response) override {}
+	void NoteConceptSpoken(const char *conceptName, AI_Response *response) override {}
 	void NoteSpeechStarted() override {}
 	bool UsesTalkSemaphore() override { return true; }
 };

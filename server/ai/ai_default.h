@@ -494,7 +494,10 @@ enum
 {
 	ACT_INVALID = -1,
 	ACT_IDLE = 1,
+// (The weapon header names the same activity as a macro.)
+#ifndef ACT_TRANSITION
 	ACT_TRANSITION = 2,
+#endif
 	ACT_COVER = 3,
 	ACT_COVER_MED = 4,
 	ACT_COVER_LOW = 5,

@@ -67,6 +67,19 @@ void CAI_BaseNPC::ForceSelectedGo(CBaseEntity *issuer, const Vector &target, con
 	}
 }
 
+void CAI_BaseNPC::ForceSelectedGoRandom()
+{
+	for (int i = 0; i < g_AI_Manager.NumAIs(); ++i)
+	{
+		CAI_BaseNPC *npc = g_AI_Manager.AccessAIs()[i];
+		if (!npc || !npc->IsSelected())
+			continue;
+		npc->SetScheduleById(SCHED_RUN_RANDOM);
+		if (npc->m_pNavigator)
+			npc->m_pNavigator->StoreMoveActivity(ACT_RUN);
+	}
+}
+
 void CAI_BaseNPC::DrawDebugShapes()
 {
 	BaseClass::DrawDebugShapes();

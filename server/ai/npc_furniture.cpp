@@ -1,5 +1,7 @@
 #include "server/ai/npc_furniture.h"
 
+#include <climits>
+
 #include "server/ai_nav/ai_navigator.h"
 #include "game_shared/entity/takedamageinfo.h"
 #include "server/core/level/entityfactory.h"
@@ -68,9 +70,30 @@ int CNPC_Furniture::GetCapabilityFlags()
 
 int CNPC_Furniture::ApplyDamage(const CTakeDamageInfo &info)
 {
+	// Health is an int: a hit beyond what the raised health can hold counts
+	// as the largest that can, so the furniture still ends with 1000.
+	const float largest = static_cast<float>(INT_MAX - kFurnitureHealth - 127);
+	if (info.GetDamage() > largest)
+	{
+		CTakeDamageInfo capped = info;
+		capped.SetDamage(largest);
+		return ApplyDamage(capped);
+	}
 	if (m_iHealth <= info.GetDamage())
 		StoreHealth(static_cast<int>(info.GetDamage()) + kFurnitureHealth);
 	return BaseClass::ApplyDamage(info);
+}
+
+void CNPC_Furniture::DrawDebugShapes()
+{
+	m_debugOverlays &= ~OVERLAY_NPC_ZAP_BIT;
+	BaseClass::DrawDebugShapes();
+}
+
+void CNPC_Furniture::AfterRestore()
+{
+	BuildPhysicsObject();
+	BaseClass::AfterRestore();
 }
 
 int CNPC_Furniture::SelectSchedule()

@@ -7,8 +7,12 @@
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
 
+// A description without fields (the macros name the class for fields).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-local-typedefs"
 BEGIN_SIMPLE_DATADESC(CAI_BehaviorBase)
 END_DATADESC()
+#pragma GCC diagnostic pop
 
 namespace
 {
@@ -122,9 +126,9 @@ bool CAI_BehaviorBase::CanUseNow(bool forced)
 	return m_pBackBridge ? m_pBackBridge->HostCanUseNow(forced) : false;
 }
 
-int CAI_BehaviorBase::FlinchActivityForHitGroup(int hitGroup, bool gesture)
+int CAI_BehaviorBase::FlinchActivityForHitGroup(bool heavy, bool gesture)
 {
-	return m_pBackBridge ? m_pBackBridge->HostFlinchActivity(hitGroup, gesture) : ACT_INVALID;
+	return m_pBackBridge ? m_pBackBridge->HostFlinchActivity(heavy, gesture) : ACT_INVALID;
 }
 
 bool CAI_BehaviorBase::HandleBlockingDoor(AI_MoveGoal_t &goal, float distance, int *result)

@@ -69,7 +69,7 @@ public:
 	virtual bool HostQuerySoundInterest(CSound *sound) = 0;
 	// Whether the host may take part in a dynamic interaction.
 	virtual bool HostCanUseNow(bool forced) = 0;
-	virtual int HostFlinchActivity(int hitGroup, bool gesture) = 0;
+	virtual int HostFlinchActivity(bool heavy, bool gesture) = 0;
 	// The host's own answer to an obstruction in its way.
 	virtual bool HostMovementBlocked(AI_MoveGoal_t &goal, float distance, int *result) = 0;
 
@@ -146,7 +146,7 @@ public:
 	virtual bool QuerySoundInterest(CSound *sound);
 	// Whether the host may take part in a dynamic interaction now.
 	virtual bool CanUseNow(bool forced);
-	virtual int FlinchActivityForHitGroup(int hitGroup, bool gesture);
+	virtual int FlinchActivityForHitGroup(bool heavy, bool gesture);
 	virtual bool HandleBlockingDoor(AI_MoveGoal_t &goal, float distance, int *result);
 	virtual bool ForcesSensing();
 	// Notice that the host's active weapon changed.

@@ -47,7 +47,7 @@ CAI_Expresser::~CAI_Expresser()
 		token.Release();
 }
 
-bool CAI_Expresser::Speak(const char *concept, const char *modifiers, char *nameOut, int nameSize)
+bool CAI_Expresser::Speak(const char *conceptName, const char *modifiers, char *nameOut, int nameSize)
 {
 	if (nameOut && nameSize > 0)
 		nameOut[0] = '\0';

@@ -26,7 +26,7 @@ class CAI_ExpresserSink
 {
 public:
 	// A concept was recorded as spoken with its response.
-	virtual void NoteConceptSpoken(const char *concept, AI_Response *response) {}
+	virtual void NoteConceptSpoken(const char *conceptName, AI_Response *response) {}
 	// Speech starts now.
 	virtual void NoteSpeechStarted() {}
 	// Whether this speaker takes part in its side's talk token.
@@ -49,7 +49,7 @@ public:
 	CAI_ExpresserSink *GetSink() const { return m_pSink; }
 
 	// Speech of a concept (not built yet: false, nothing recorded).
-	bool Speak(const char *concept, const char *modifiers = nullptr, char *nameOut = nullptr, int nameSize = 0);
+	bool Speak(const char *conceptName, const char *modifiers = nullptr, char *nameOut = nullptr, int nameSize = 0);
 	// A sentence or a random sentence of a group; the sentence index or -1.
 	// The speech is noted with the sentence's length and the delay.
 	virtual int SpeakRawSentence(const char *sentence, float delay, float volume, int soundLevel,

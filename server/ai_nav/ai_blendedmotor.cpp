@@ -1,5 +1,6 @@
 #include "server/ai_nav/ai_blendedmotor.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "server/ai/ai_basenpc.h"
@@ -18,8 +19,12 @@ ConVar ai_path_insert_pause_at_est_end("ai_path_insert_pause_at_est_end", "1", 0
 ConVar scene_flatturn("scene_flatturn", "1", 0);
 extern ConVar npc_height_adjust;
 
+// A description without fields (the macros name the class for fields).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-local-typedefs"
 BEGIN_SIMPLE_DATADESC_WITH_BASE(CAI_BlendedMotor, CAI_Motor)
 END_DATADESC()
+#pragma GCC diagnostic pop
 
 namespace
 {
@@ -214,12 +219,12 @@ bool CAI_BlendedMotor::AddTurnGesture(float yawDelta)
 	const float duration = npc->LayerDuration(layer);
 	const float randomness = RandomFloat(0.5f, 1.1f);
 	float turnSpeed = duration > 0.0f ? amount / (duration / randomness * step) * 0.1f : 35.0f;
-	turnSpeed = clamp(turnSpeed, 15.0f, 35.0f);
+	turnSpeed = std::clamp(turnSpeed, 15.0f, 35.0f);
 	if (turnSpeed > amount)
 		turnSpeed = amount;
 	const float rate = amount / (step * turnSpeed) * 0.1f;
 	npc->SetLayerPlaybackRate(layer, rate);
-	npc->SetLayerWeight(layer, clamp(fraction, 0.0f, 1.0f));
+	npc->SetLayerWeight(layer, std::clamp(fraction, 0.0f, 1.0f));
 	m_YawSpeed = turnSpeed;
 	m_bTurnGesture = true;
 	m_flNextTurnGesture = now + std::fmax(step * rate, 0.3f);
@@ -331,7 +336,7 @@ void CAI_BlendedMotor::UpdateMovementLayers(const AI_MoveTrace_t *trace)
 	const float groundSpeed = npc->CurrentGroundSpeed();
 	const float speed = m_vecVelocity.Length();
 	float w = groundSpeed > 0.0f ? 1.0f - speed / groundSpeed : 0.0f;
-	w = clamp(w, 0.0f, 1.0f);
+	w = std::clamp(w, 0.0f, 1.0f);
 	if (m_nSavedWeaponState != npc->m_iDesiredWeaponState)
 		ResolveSequences();
 	const int target = m_nSavedIdleSequence;
@@ -418,14 +423,14 @@ void CAI_BlendedMotor::BuildMoveScript(const AI_MoveGoal_t &goal)
 			const Vector &end = goal.target;
 			const float across = HorizontalDistance(origin, end);
 			if (across > 1.0f && std::fabs(end.z - origin.z) > 0.1f)
-				m_flPredictiveSlowdown = clamp(1.1f - std::fabs((end.z - origin.z) / across), 0.5f, 1.0f);
+				m_flPredictiveSlowdown = std::clamp(1.1f - std::fabs((end.z - origin.z) / across), 0.5f, 1.0f);
 			else
 				m_flPredictiveSlowdown = 1.0f;
 		}
 		const float moved = HorizontalDistance(m_vecPrevOrigin1, origin);
 		float reactive = 1.0f;
 		if (moved > 1.0f)
-			reactive = clamp(1.1f - std::fabs((origin.z - m_vecPrevOrigin1.z) / moved), 0.5f, 1.0f);
+			reactive = std::clamp(1.1f - std::fabs((origin.z - m_vecPrevOrigin1.z) / moved), 0.5f, 1.0f);
 		m_flReactiveSlowdown =
 			reactive < m_flReactiveSlowdown ? 0.8f * reactive + 0.2f * m_flReactiveSlowdown
 											: (reactive + m_flReactiveSlowdown) * 0.5f;
@@ -507,7 +512,7 @@ void CAI_BlendedMotor::BuildMoveScript(const AI_MoveGoal_t &goal)
 	{
 		const Vector segment = HorizontalDirection(m_scriptMove[0].vecLocation, m_scriptMove[1].vecLocation);
 		const Vector wanted = HorizontalDirection(Vector(0.0f, 0.0f, 0.0f), goal.dir);
-		m_scriptMove[0].flMaxVelocity *= clamp(segment.x * wanted.x + segment.y * wanted.y, 0.0f, 1.0f);
+		m_scriptMove[0].flMaxVelocity *= std::clamp(segment.x * wanted.x + segment.y * wanted.y, 0.0f, 1.0f);
 	}
 
 	// Forward pass: speeds rise no faster than the acceleration allows;
@@ -616,7 +621,7 @@ void CAI_BlendedMotor::InsertSlowdown(float distance, float pauseTime, bool atEn
 		stop.vecLocation = m_scriptMove[i].vecLocation + (m_scriptMove[i + 1].vecLocation - m_scriptMove[i].vecLocation) * fraction;
 		stop.flMaxVelocity = 0.0f;
 		stop.flAngularTime = pauseTime;
-		m_scriptMove.InsertBefore(i + 1, stop);
+		m_scriptMove.InsertAt(i + 1, stop);
 		m_scriptMove[i].flDist = HorizontalDistance(m_scriptMove[i].vecLocation, stop.vecLocation);
 		m_scriptMove[i + 1].flDist = HorizontalDistance(stop.vecLocation, m_scriptMove[i + 2].vecLocation);
 		if (atEnd)
@@ -724,7 +729,7 @@ float CAI_BlendedMotor::ScriptDistanceAtTime(float time)
 			const float v0 = entry.flMaxVelocity;
 			const float a = entry.flTime > 0.0f ? (m_scriptMove[i + 1].flMaxVelocity - v0) / entry.flTime : 0.0f;
 			const float covered = v0 * tau + 0.5f * a * tau * tau;
-			return walked + clamp(covered, 0.0f, entry.flDist);
+			return walked + std::clamp(covered, 0.0f, entry.flDist);
 		}
 		walked += entry.flDist;
 	}

@@ -4,9 +4,17 @@
 // link, with the move bits "linktype" for the hulls its spawn flags select
 // (bits 0..7 and 9), when the builder did not. A link switched off may still
 // be crossed by NPCs whose name or class is its "AllowUse".
+//
+// "info_node_link_controller" makes such a link (not saved) for every graph
+// link that crosses its box and switches them together;
+// "info_radial_link_controller", attached to a physics object, blocks every
+// ground link passing within its "radius" while that object lies at rest
+// (polled every 0.5 s; a settle within 18 units of the last rest keeps the
+// links blocked), for nodes within "ai_radial_max_link_dist" of it.
 #pragma once
 
 #include "server/core/entity/pointentity.h"
+#include "tier1/utlvector.h"
 
 class CAI_GraphLink;
 
@@ -19,6 +27,8 @@ public:
 	CAI_DynamicLink();
 	~CAI_DynamicLink() override;
 	const char *GetDeclaredClassName() override { return "CAI_DynamicLink"; }
+	// The links a controller made are not saved (it makes them again).
+	int GetCapabilityFlags() override { return BaseClass::GetCapabilityFlags() | (m_bNotSaved ? FCAP_DONT_SAVE : 0); }
 
 	// Applies the state to the graph link (and makes this entity its
 	// dynamic link); the link, or none with a message.
@@ -49,4 +59,45 @@ public:
 	bool m_bFixedUpIds = false;
 	bool m_bNotSaved = false;
 	int m_nLinkType = 1;
+};
+
+class CAI_DynamicLinkController : public CServerOnlyEntity
+{
+public:
+	typedef CServerOnlyEntity BaseClass;
+	DECLARE_DATADESC();
+
+	const char *GetDeclaredClassName() override { return "CAI_DynamicLinkController"; }
+
+	// A link entity for every graph link whose segment meets the box (the
+	// collision bounds grown by 1 unit), between nodes within 720 units of
+	// its centre.
+	void GenerateLinksFromVolume();
+
+	void InputTurnOn(inputdata_t &data);
+	void InputTurnOff(inputdata_t &data);
+	void SetLinkStates(int state);
+
+	CUtlVector<CHandle<CAI_DynamicLink>> m_ControlledLinks;
+	int m_nLinkState = 0;
+	string_t m_strAllowUse = nullptr;
+};
+
+class CAI_RadialLinkController : public CBaseEntity
+{
+public:
+	typedef CBaseEntity BaseClass;
+	DECLARE_DATADESC();
+
+	const char *GetDeclaredClassName() override { return "CAI_RadialLinkController"; }
+	void ActivateOnLevelStart() override;
+
+	void PollMotionThink();
+	// Blocks (or unblocks) the ground links that pass within the radius of
+	// the rest position.
+	void ModifyLinks(bool blocked);
+
+	float m_flRadius = 0.0f;
+	Vector m_vecAtRestOrigin{3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
+	bool m_bAtRest = false;
 };

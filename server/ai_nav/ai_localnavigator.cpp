@@ -215,6 +215,10 @@ int CAI_LocalNavigator::MoveCalc(AI_MoveGoal_t *goal, bool onlyThisThink)
 			result = MOVE_ILLEGAL;
 	}
 
+	// What the step is expected to cover never exceeds what it may cover.
+	if (goal->curExpectedDist > goal->maxDist)
+		goal->curExpectedDist = goal->maxDist;
+
 	// A facing far from the body's yaw is turned toward it.
 	if (result == MOVE_OK && (goal->facing.x != 0.0f || goal->facing.y != 0.0f))
 	{
@@ -233,5 +237,9 @@ int CAI_LocalNavigator::MoveCalc(AI_MoveGoal_t *goal, bool onlyThisThink)
 	return result;
 }
 
+// A description without fields (the macros name the class for fields).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-local-typedefs"
 BEGIN_SIMPLE_DATADESC(CAI_LocalNavigator)
 END_DATADESC()
+#pragma GCC diagnostic pop

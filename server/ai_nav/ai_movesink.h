@@ -18,7 +18,7 @@ struct AI_MoveGoal_t
 	Vector facing{0.0f, 0.0f, 0.0f};        // the direction the body should face
 	float speed = 0.0f;
 	float maxDist = 0.0f; // how far this step may go
-	float curExpectedDist = 0.0f;
+	float curExpectedDist = 0.0f; // the step's expected distance: at most maxDist after MoveCalc
 	int navType = NAV_NONE;
 	CBaseEntity *pMoveTarget = nullptr;  // reaching it counts as success
 	unsigned int flags = 0;

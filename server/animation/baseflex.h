@@ -41,6 +41,12 @@ struct CFlexSceneEvent
 	bool m_bHasArrived = false;
 	float m_flInitialYaw = 0.0f;
 	float m_flNextCheckTime = 0.0f;
+	// What a class of its own makes of the event: its private kind, the yaws
+	// of a face event (degrees) and when its next step acts.
+	int32 m_nType = 0;
+	float m_flTargetYaw = 0.0f;
+	float m_flFacingYaw = 0.0f;
+	float m_flNextActionTime = 0.0f;
 
 	// Flex animation fading: 0 when suppressed, else 1.
 	void StartWeight(bool suppressed) { m_flWeight = suppressed ? 0.0f : 1.0f; }

@@ -299,6 +299,8 @@ public:
 	float DamageAccumulator() const { return m_flDamageAccumulator; }
 	void SetFieldOfViewCosine(float cosine) { m_flFieldOfView = cosine; }
 	void SetLastHitGroup(int hitGroup) { m_LastHitGroup = hitGroup; }
+	// The hull it moves as (ai_hull.h).
+	int HullType() const { return m_eHull; }
 
 protected:
 	bool m_bForceServerRagdoll = false;

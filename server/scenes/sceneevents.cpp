@@ -15,6 +15,7 @@
 #include "game_shared/util/recipientfilter.h"
 #include "game_shared/util/traces.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai_behaviors/ai_speech.h"
 #include "server/ai_behaviors/ai_talksemaphore.h"
 #include "server/animation/baseflex.h"
 #include "server/core/engineinterfaces.h"
@@ -438,14 +439,20 @@ void CSceneEntity::OnSpeakStart(CChoreoScene *scene, CBaseFlex *actor, CChoreoEv
 	}
 
 	// An NPC that speaks holds its side's talk token for the rest of the line
-	// and the pause after it. (An NPC with an expresser would note the
-	// speech there instead; no NPC class has one yet.)
-	CAI_BaseNPC *npc = ToNPC(actor);
-	if (npc && !npc->GetExpresser())
+	// and the pause after it; one with an expresser notes the speech there
+	// (which takes the token when the NPC uses it).
+	if (CAI_BaseNPC *npc = ToNPC(actor))
 	{
 		const float remaining = event->Duration() - timeInThePast;
-		CAI_TalkSemaphore &token = npc->IsPlayerAllyOf(nullptr) ? g_AllyTalkSemaphore : g_OtherTalkSemaphore;
-		token.Acquire(PostSpeechDelay() + remaining, npc);
+		if (CAI_Expresser *expresser = npc->GetExpresser())
+		{
+			expresser->NoteSpeaking(remaining, PostSpeechDelay());
+		}
+		else
+		{
+			CAI_TalkSemaphore &token = npc->IsPlayerAllyOf(nullptr) ? g_AllyTalkSemaphore : g_OtherTalkSemaphore;
+			token.Acquire(PostSpeechDelay() + remaining, npc);
+		}
 	}
 
 	EmitSoundParams params;
