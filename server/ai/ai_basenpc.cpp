@@ -427,6 +427,8 @@ void CAI_BaseNPC::ReadyNPC()
 void CAI_BaseNPC::ActivateOnLevelStart()
 {
 	BaseClass::ActivateOnLevelStart();
+	if (StudioHeader())
+		ParseScriptedNPCInteractions();
 	if (m_iszEnemyFilterName && m_iszEnemyFilterName[0])
 	{
 		CBaseEntity *filter = gEntList.FindEntityNamed(nullptr, m_iszEnemyFilterName);

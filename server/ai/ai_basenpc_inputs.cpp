@@ -222,8 +222,10 @@ void CAI_BaseNPC::InputForceInteractionWithNPC(inputdata_t &data)
 			GetDebugLabel(this), targetName);
 		return;
 	}
+	// Whether the target may take part: a forced interaction's own test
+	// would ask for the partner that only this input gives it.
 	CAI_BaseNPC *target = ToNPC(found);
-	if (!target || !target->CanRunDynamicInteraction(true))
+	if (!target || !target->IsFreeForInteraction())
 	{
 		Warning("%s(%s) received ForceInteractionWithNPC input, but entity named %s cannot run dynamic interactions.\n",
 			GetClassname(), GetDebugLabel(this), targetName);

@@ -249,11 +249,16 @@ void CAI_BaseNPC::ComputeValidInteractions()
 		Msg("   No valid interactions found.\n");
 }
 
-bool CAI_BaseNPC::CanRunDynamicInteraction(bool forced)
+bool CAI_BaseNPC::IsFreeForInteraction()
 {
 	if (m_NPCState != NPC_STATE_IDLE && m_NPCState != NPC_STATE_ALERT && m_NPCState != NPC_STATE_COMBAT)
 		return false;
-	if (!IsAliveForAI() || (m_fFlags & FL_ONFIRE) || IsCrouchingNow() || m_hCine.Get())
+	return IsAliveForAI() && !(m_fFlags & FL_ONFIRE) && !IsCrouchingNow() && !m_hCine.Get();
+}
+
+bool CAI_BaseNPC::CanRunDynamicInteraction(bool forced)
+{
+	if (!IsFreeForInteraction())
 		return false;
 	if (forced)
 		return m_hForcedInteractionPartner.Get() != nullptr;

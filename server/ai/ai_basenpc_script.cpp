@@ -147,6 +147,34 @@ void CAI_BaseNPC::TeleportTo(const Vector *origin, const QAngle *angles, const V
 	BaseClass::TeleportTo(origin, angles, velocity);
 }
 
+namespace
+{
+bool ScheduledMove(CAI_BaseNPC *npc, int scheduleType, CBaseEntity *goal, int movementActivity, bool pathCorner)
+{
+	if (npc->m_NPCState == NPC_STATE_NONE)
+		npc->m_NPCState = npc->m_IdealNPCState;
+	npc->SetScheduleById(scheduleType);
+	npc->m_hGoalEnt = goal;
+	AI_NavigationGoal_t navGoal(pathCorner ? goal->GetLocalOrigin() : goal->CurrentAbsOrigin(), movementActivity,
+		AIN_DEF_TOLERANCE, AIN_GOALFLAG_FACE_DEST, AIN_DEF_TARGET);
+	if (pathCorner)
+		navGoal.type = GOALTYPE_PATHCORNER;
+	navGoal.dest = navGoal.dest + npc->ComputeFlyingOffset(goal);
+	CAI_Navigator *navigator = npc->GetNavigator();
+	return navigator && navigator->SetGoal(navGoal);
+}
+} // namespace
+
+bool CAI_BaseNPC::ScheduledMoveToGoalEntity(int scheduleType, CBaseEntity *goal, int movementActivity)
+{
+	return goal && ScheduledMove(this, scheduleType, goal, movementActivity, false);
+}
+
+bool CAI_BaseNPC::ScheduledFollowPath(int scheduleType, CBaseEntity *pathStart, int movementActivity)
+{
+	return pathStart && ScheduledMove(this, scheduleType, pathStart, movementActivity, true);
+}
+
 bool CAI_BaseNPC::StartScriptTask(const AI_TaskEntry *task)
 {
 	CAI_ScriptedSequence *script = NpcScript(this);

@@ -83,7 +83,9 @@ void CGenericNPC::SpawnEntity()
 
 void CGenericNPC::OnAnimEvent(AnimEvent *event)
 {
-	if (event->m_nEvent != 1)
+	// The numbered event 1 only: a named event (a footstep) may have been
+	// given the same number by the event registry.
+	if (event->m_nEvent != 1 || (event->m_nType & AE_TYPE_NAMED))
 	{
 		BaseClass::OnAnimEvent(event);
 		return;

@@ -161,6 +161,9 @@ int CBaseEntity::RestoreState(IRestore &restore)
 	const int liveFlags = m_iEFlags & kLiveFlags;
 	const int status = restore.ReadAll(this, GetDataDescription()) ? 1 : 0;
 	m_iEFlags = (m_iEFlags & ~kLiveFlags) | liveFlags;
+	// The restored flags say whether the entity thinks or moves: the
+	// simulation and think list follows them (a restored thinker thinks on).
+	SimThinkList_Update(this);
 
 	// Positions come back relative to the level they were saved in: move the
 	// entity by the saved game's model-space offset, and (unless it hangs on
