@@ -8,6 +8,12 @@
 // SymbolToId beside std::unordered_map over the same names, and the 85
 // default schedule texts loaded as at a level start.
 //
+// Actors: 16 and 64 generic actors (a face model with eyes) in the same
+// ring, their AI step with their look maintenance (the head blend over their
+// look queues, the latched eyes, the blended motor's turn gestures), in us
+// per step (aim: at most twice the generic NPC's step). Saving and restoring
+// 64 NPCs that each have a route of eight waypoints (aim: 5 ms together).
+//
 // The fake engine's traces are all clear: every NPC sees both players.
 #include <benchmark/benchmark.h>
 
@@ -26,7 +32,13 @@
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_namespaces.h"
 #include "server/ai/ai_schedule.h"
+#include "game_shared/save/saverestore.h"
 #include "server/ai/npc_generic.h"
+#include "server/ai/npc_genericactor.h"
+#include "server/ai_nav/ai_navigator.h"
+#include "server/ai_nav/ai_path.h"
+#include "server/ai_nav/ai_waypoint.h"
+#include "testmodels.h"
 #include "server/animation/npcactivitynames.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
@@ -47,13 +59,15 @@ struct NpcField
 	CBasePlayer *players[2] = {};
 	std::vector<CAI_BaseNPC *> npcs;
 
-	explicit NpcField(int count)
+	explicit NpcField(int count, bool actors = false)
 	{
 		SpewOutputFunc(QuietSpew);
 		engine.Globals().m_nMaxClients = 2;
 		engine.Globals().m_flIntervalPerTick = kTick;
 		engine.Globals().m_flFrameTime = kTick;
 		SetTick(1000);
+		if (actors && !models.Add("models/bench_actor.mdl", ActorModel()))
+			abort();
 		for (int i = 0; i < 2; ++i)
 		{
 			context.ReserveEdict(i + 1);
@@ -68,7 +82,8 @@ struct NpcField
 			// A ring around the players, facing them.
 			const float angle = 6.2831853f * static_cast<float>(i) / static_cast<float>(count);
 			const float radius = 300.0f + 10.0f * static_cast<float>(i % 8);
-			CAI_BaseNPC *npc = context.Make<CGenericNPC>("monster_generic");
+			CAI_BaseNPC *npc = actors ? static_cast<CAI_BaseNPC *>(MakeActor())
+									  : context.Make<CGenericNPC>("monster_generic");
 			npc->SetAbsoluteOrigin(Vector(radius * cosf(angle), radius * sinf(angle), 0.0f));
 			npc->SetAbsoluteAngles(QAngle(0.0f, angle * 57.29578f + 180.0f, 0.0f));
 			npc->SetCollisionBounds(Vector(-13, -13, 0), Vector(13, 13, 72));
@@ -88,29 +103,55 @@ struct NpcField
 	}
 	~NpcField() { SpewOutputFunc(nullptr); }
 
+	// An actor with a face model that has eyes and a forward attachment.
+	CAI_BaseNPC *MakeActor()
+	{
+		CGenericActor *actor = context.Make<CGenericActor>("generic_actor");
+		actor->AssignModel("models/bench_actor.mdl");
+		actor->m_afCapability = bits_CAP_MOVE_GROUND | bits_CAP_TURN_HEAD | bits_CAP_ANIMATEDFACE;
+		return actor;
+	}
+	static MdlModel ActorModel()
+	{
+		MdlModel model = testmodels::FaceModel();
+		MdlAttachment eyes;
+		eyes.name = "eyes";
+		eyes.bone = 1;
+		eyes.origin = Vector(4, 0, 0);
+		model.attachments.push_back(eyes);
+		eyes.name = "forward";
+		model.attachments.push_back(eyes);
+		return model;
+	}
+	CTestModels models{engine};
+
 	void SetTick(int tick)
 	{
 		engine.Globals().m_nTickCount = tick;
 		engine.Globals().m_flCurTime = static_cast<float>(tick) * kTick;
 	}
 	void NextTick() { SetTick(engine.Globals().m_nTickCount + 1); }
+	// The NPCs made ready, then a second of thinks as the level runs them.
+	void RunASecond()
+	{
+		for (CAI_BaseNPC *npc : npcs)
+			npc->ReadyNPC();
+		for (int tick = 0; tick < 67; ++tick)
+		{
+			for (CAI_BaseNPC *npc : npcs)
+			{
+				if (npc->NextThinkTickOf() != -1 && npc->NextThinkTickOf() <= engine.Globals().m_nTickCount)
+					npc->RunNPCThink();
+			}
+			NextTick();
+		}
+	}
 };
 
 void BM_AIStep(benchmark::State &state)
 {
 	NpcField field(static_cast<int>(state.range(0)));
-	// A second of thinks first, as the level runs them.
-	for (CAI_BaseNPC *npc : field.npcs)
-		npc->ReadyNPC();
-	for (int tick = 0; tick < 67; ++tick)
-	{
-		for (CAI_BaseNPC *npc : field.npcs)
-		{
-			if (npc->NextThinkTickOf() != -1 && npc->NextThinkTickOf() <= field.engine.Globals().m_nTickCount)
-				npc->RunNPCThink();
-		}
-		field.NextTick();
-	}
+	field.RunASecond();
 	int64_t steps = 0;
 	for (auto _ : state)
 	{
@@ -151,6 +192,76 @@ void BM_ThinkTick(benchmark::State &state)
 	}
 }
 BENCHMARK(BM_ThinkTick)->Arg(16)->Arg(64)->Arg(128)->Unit(benchmark::kMicrosecond);
+
+void BM_ActorStep(benchmark::State &state)
+{
+	NpcField field(static_cast<int>(state.range(0)), true);
+	field.RunASecond();
+	int64_t steps = 0;
+	for (auto _ : state)
+	{
+		for (CAI_BaseNPC *npc : field.npcs)
+		{
+			npc->RunAIStep();
+			// The animation step's share: a player sees the actors.
+			npc->SetConditionBit(COND_IN_PVS);
+			npc->UpdateHeadTurn(kTick);
+		}
+		steps += static_cast<int64_t>(field.npcs.size());
+		field.NextTick();
+	}
+	state.counters["per_step"] =
+		benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ActorStep)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+void BM_SaveRestore64(benchmark::State &state)
+{
+	NpcField field(64);
+	for (size_t i = 0; i < field.npcs.size(); ++i)
+	{
+		CAI_BaseNPC *npc = field.npcs[i];
+		npc->ReadyNPC();
+		npc->SetScheduleById(SCHED_IDLE_WALK);
+		AI_Waypoint_t *first = nullptr;
+		AI_Waypoint_t *last = nullptr;
+		for (int w = 0; w < 8; ++w)
+		{
+			AI_Waypoint_t *waypoint =
+				new AI_Waypoint_t(npc->CurrentAbsOrigin() + Vector(32.0f * (w + 1), 8.0f * w, 0.0f), 0.0f, NAV_GROUND, 0, w);
+			if (last)
+				LinkWaypointAfter(last, waypoint);
+			else
+				first = waypoint;
+			last = waypoint;
+		}
+		npc->GetNavigator()->GetPath()->StoreWaypoints(first, true);
+	}
+	CSaveRestoreBuffer *buffer = InitSaveRestoreBuffer(4 << 20);
+	if (!buffer)
+		abort();
+	int64_t bytes = 0;
+	for (auto _ : state)
+	{
+		buffer->m_nBufferSize = 4 << 20;
+		buffer->SetPosition(0);
+		{
+			CSave save(buffer);
+			for (CAI_BaseNPC *npc : field.npcs)
+				npc->SaveState(save);
+			bytes = save.GetWritePos();
+		}
+		buffer->m_nBufferSize = static_cast<int>(bytes);
+		buffer->SetPosition(0);
+		CRestore restore(buffer);
+		restore.PrecacheOnRestore(false);
+		for (CAI_BaseNPC *npc : field.npcs)
+			npc->RestoreState(restore);
+	}
+	FreeSaveRestoreBuffer(buffer);
+	state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_SaveRestore64)->Unit(benchmark::kMillisecond);
 
 void BM_BestEnemy(benchmark::State &state)
 {

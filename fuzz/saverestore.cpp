@@ -11,8 +11,9 @@
 // thruster, a ragdoll, a moving track train on a path node, a lift playing
 // its move sound, a corner train, a track changer and a tank train's driver;
 // fires, a fire source and sensor, a flame, a dissolver on the ragdoll and a
-// smoke trail) and a template
-// are saved through the library's "Entities" and "Templates" blocks; the
+// smoke trail; two generic actors in a squad with look targets and a dynamic
+// interaction, and a furniture) and a template are saved through the
+// library's "Entities", "Templates" and "AI" blocks; the
 // input then overwrites bytes of the saved data (or, with bit 0x20, replaces
 // the bodies) and may cut it short, and the level is read back as the host
 // does it (headers first, then the bodies), or brought in as a level
@@ -27,6 +28,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ailevel.h"
 #include "entitytestcontext.h"
 #include "game_shared/activityregistry.h"
 #include "game_shared/gamestringpool.h"
@@ -35,6 +37,9 @@
 #include "memoryfilesystem.h"
 #include "savedlevelbuffer.h"
 #include "server/animation/activitydataops.h"
+#include "server/ai/npc_furniture.h"
+#include "server/ai/npc_genericactor.h"
+#include "server/ai_behaviors/ai_squad.h"
 #include "server/animation/baseflex.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
@@ -342,6 +347,7 @@ REGISTER_ENTITY_FACTORY(fuzz_unsaved, CFuzzUnsavedEntity);
 void RunEntityBlocks(Input &in, uint8_t mode)
 {
 	CEntityTestContext context;
+	CAILevel aiLevel;
 	context.Globals().m_pszMapName = "fuzz_map";
 	GlobalState_Reset();
 	CPhysics physics;
@@ -568,11 +574,37 @@ void RunEntityBlocks(Input &in, uint8_t mode)
 	if (CEntityDissolve *dissolver = CEntityDissolve::DissolveEntity(ragdoll, nullptr, 1.0f, 1))
 		context.Track(dissolver);
 	context.Make<SmokeTrail>("env_smoketrail", "smoke")->ApplyKeyValue("startcolor", "255 128 0");
+	// NPCs: two generic actors in a squad (look targets in their three
+	// queues, a dynamic interaction playing, a schedule) and a furniture;
+	// their extended headers, condition sets, routes and queues go through
+	// the entity block, the squad and the enemy memories through "AI".
+	CGenericActor *actor = context.Make<CGenericActor>("generic_actor", "actor1");
+	actor->AssignModel("models/face.mdl");
+	actor->AddLookTargetPos(Vector(1.0f, 2.0f, 3.0f), 0.5f, 2.0f, 0.3f);
+	actor->AddLookTargetEntity(first, 0.5f, 2.0f, 0.0f);
+	actor->m_randomLookQueue.AddPosition(Vector(4.0f, 5.0f, 6.0f), 0.4f, 1.0f, 0.2f);
+	actor->m_syntheticLookQueue.AddEntity(second, 0.1f, 1.0f, 0.0f);
+	ScriptedNPCInteraction_t interaction;
+	interaction.iszInteractionName = MakePooledString("greet");
+	interaction.sPhases[SNPCINT_ACTIVITY].iszSequence = MakePooledString("shoot");
+	actor->AddScriptedNPCInteraction(interaction);
+	actor->m_iInteractionPlaying = 0;
+	actor->SetScheduleById(SCHED_IDLE_STAND);
+	CGenericActor *partner = context.Make<CGenericActor>("generic_actor", "actor2");
+	partner->m_hInteractionPartner = actor;
+	CAI_Squad *squad = g_AI_SquadManager.CreateSquad("fuzz_squad");
+	for (CGenericActor *member : {actor, partner})
+	{
+		member->m_SquadName = MakePooledString("fuzz_squad");
+		squad->AddMember(member);
+	}
+	context.Make<CNPC_Furniture>("npc_furniture", "chair");
 
 	CSaveRestoreBlockSet set("FuzzLevel");
 	set.AddBlockHandler(GetEntitySaveRestoreBlockHandler());
 	set.AddBlockHandler(GetPhysSaveRestoreBlockHandler());
 	set.AddBlockHandler(GetTemplateSaveRestoreBlockHandler());
+	set.AddBlockHandler(GetAISaveRestoreBlockHandler());
 
 	CSaveRestoreBuffer *buffer = InitSaveRestoreBuffer(65536);
 	V_CopyString(buffer->m_GameInfo.szCurrentMapName, "fuzz_map", sizeof(buffer->m_GameInfo.szCurrentMapName));
@@ -646,6 +678,7 @@ void RunEntityBlocks(Input &in, uint8_t mode)
 	}
 
 	context.RemoveListedEntities();
+	g_AI_SquadManager.DeleteAllSquads();
 	RemoveAllTemplates();
 	GlobalState_Reset();
 	g_pFullFileSystem = savedFiles;

@@ -136,24 +136,18 @@ void CFlextalkActor::PickFlexTarget(int controller)
 void CFlextalkActor::ApplyExpressionText(const char *text)
 {
 	const int count = FlexControllerCount() < MAX_FLEX_WEIGHTS ? FlexControllerCount() : MAX_FLEX_WEIGHTS;
+	// "+n" with a number: a built-in face (0 .. 6; any other number changes
+	// nothing). Anything else is a list of commands.
 	if (text[0] == '+' && text[1] != '\0')
 	{
-		// Faces exist for 0 .. 6; any other number changes nothing.
 		char *end = nullptr;
 		const long row = strtol(text + 1, &end, 10);
-		if (end == text + 1 || row < 0 || row > 6)
-			return;
-		for (int i = 0; i < count; ++i)
-			m_flextarget[i] = 0.0f;
-		for (int j = 0; j < 30; ++j)
+		if (end != text + 1 && *end == '\0')
 		{
-			const int index = FlexControllerIndexOf(g_FlexCyclerNames[j]);
-			if (index < 0 || index >= MAX_FLEX_WEIGHTS)
-				continue;
-			m_flexnum = index;
-			m_flextarget[index] = g_FlexCyclerRows[row][j];
+			if (row >= 0 && row <= 6)
+				ApplyBuiltInFace(this, static_cast<int>(row), m_flextarget, m_flexnum);
+			return;
 		}
-		return;
 	}
 
 	char commands[128];
@@ -204,24 +198,9 @@ void CFlextalkActor::ApplyExpressionText(const char *text)
 
 void CFlextalkActor::RandomFlex()
 {
-	const int count = FlexControllerCount();
-	if (m_flextime >= Now() || count <= 0)
-		return;
-	m_flextime = Now() + RandomFloat(0.3f, 0.5f) * (30.0f / static_cast<float>(count));
-	m_flexnum = RandomInt(0, count - 1);
-	if (m_flexnum >= MAX_FLEX_WEIGHTS)
-		return;
-	if (m_flextarget[m_flexnum] == 1.0f)
-	{
-		m_flextarget[m_flexnum] = 0.0f;
-		return;
-	}
-	const char *type = FlexControllerType(m_flexnum);
-	const char *name = FlexControllerName(m_flexnum);
-	if (!V_CompareNoCase(type, "phoneme") || strstr(name, "upper_raiser"))
-		return;
-	Msg("%s:%s\n", type, name);
-	PickFlexTarget(m_flexnum);
+	const int controller = PickRandomFlex(this, m_flextime, m_flexnum, m_flextarget);
+	if (controller >= 0)
+		PickFlexTarget(controller);
 }
 
 void CFlextalkActor::Talk()

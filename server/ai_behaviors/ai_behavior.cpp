@@ -239,7 +239,14 @@ void CAI_BehaviorBase::WriteBehaviorBlock(ISave &save, CAI_BehaviorBase *running
 	save.StartBlock(kBehaviorBlockName);
 	const int16 version = kBehaviorBlockVersion;
 	save.WriteShort(&version);
-	const int16 saved = static_cast<int16>(count);
+	// The count is of the records that follow: a behaviour without a
+	// description of its own writes none.
+	int16 saved = 0;
+	for (int i = 0; i < count; ++i)
+	{
+		if (V_Compare(behaviors[i]->GetDataDescription()->className, "CAI_BehaviorBase"))
+			++saved;
+	}
 	save.WriteShort(&saved);
 	for (int i = 0; i < count; ++i)
 	{

@@ -17,9 +17,10 @@
 // uses them and hands global ids back as local ones.
 //
 // Saved form: the host writes the block "AI_Behaviors" after its own fields
-// (WriteBehaviorBlock): a 16-bit version 2, a 16-bit count, then for each
-// behaviour with a description of its own an unnamed block of its class
-// name, whether it was the running one, and its fields.
+// (WriteBehaviorBlock): a 16-bit version 2, a 16-bit count of the records
+// that follow, then for each behaviour with a description of its own an
+// unnamed block of its class name, whether it was the running one, and its
+// fields.
 //
 // No NPC class of this build attaches a behaviour; the behaviours themselves
 // come later.

@@ -61,6 +61,43 @@ int RandomIntBetween(int low, int high)
 }
 } // namespace
 
+void ApplyBuiltInFace(CBaseFlex *flex, int row, float *targets, int32 &flexnum)
+{
+	const int count = flex->FlexControllerCount() < MAX_FLEX_WEIGHTS ? flex->FlexControllerCount() : MAX_FLEX_WEIGHTS;
+	for (int i = 0; i < count; ++i)
+		targets[i] = 0.0f;
+	for (int j = 0; j < 30; ++j)
+	{
+		const int index = flex->FlexControllerIndexOf(g_FlexCyclerNames[j]);
+		if (index < 0 || index >= MAX_FLEX_WEIGHTS)
+			continue;
+		flexnum = index;
+		targets[index] = g_FlexCyclerRows[row][j];
+	}
+}
+
+int PickRandomFlex(CBaseFlex *flex, float &nextTime, int32 &flexnum, float *targets)
+{
+	const int count = flex->FlexControllerCount();
+	if (nextTime >= Now() || count <= 0)
+		return -1;
+	nextTime = Now() + RandomBetween(0.3f, 0.5f) * 30.0f / static_cast<float>(count);
+	flexnum = RandomIntBetween(0, count - 1);
+	if (flexnum >= MAX_FLEX_WEIGHTS)
+		return -1;
+	if (targets[flexnum] == 1.0f)
+	{
+		targets[flexnum] = 0.0f;
+		return -1;
+	}
+	const char *type = flex->FlexControllerType(flexnum);
+	const char *name = flex->FlexControllerName(flexnum);
+	if (!V_CompareNoCase(type, "phoneme") || strstr(name, "upper_raiser"))
+		return -1;
+	Msg("%s:%s\n", type, name);
+	return flexnum;
+}
+
 BEGIN_DATADESC(CGenericFlexCycler)
 	DEFINE_FIELD(m_flextime, FIELD_TIME),
 	DEFINE_FIELD(m_flexnum, FIELD_INTEGER),
@@ -161,18 +198,8 @@ void CGenericFlexCycler::ApplyExpressionText(const char *text)
 	{
 		// Rows exist for 0 .. 6; another number changes nothing.
 		const int row = atoi(text + 1);
-		if (row < 0 || row > 6)
-			return;
-		for (int i = 0; i < count; ++i)
-			m_flextarget[i] = 0.0f;
-		for (int j = 0; j < 30; ++j)
-		{
-			const int index = FlexControllerIndexOf(g_FlexCyclerNames[j]);
-			if (index < 0 || index >= MAX_FLEX_WEIGHTS)
-				continue;
-			m_flexnum = index;
-			m_flextarget[index] = g_FlexCyclerRows[row][j];
-		}
+		if (row >= 0 && row <= 6)
+			ApplyBuiltInFace(this, row, m_flextarget, m_flexnum);
 		return;
 	}
 	if (!strcmp(text, "1"))
@@ -237,24 +264,9 @@ void CGenericFlexCycler::ApplyExpressionText(const char *text)
 
 void CGenericFlexCycler::RandomFlex()
 {
-	const int count = FlexControllerCount();
-	if (m_flextime >= Now() || count <= 0)
-		return;
-	m_flextime = Now() + RandomBetween(0.3f, 0.5f) * 30.0f / static_cast<float>(count);
-	m_flexnum = RandomIntBetween(0, count - 1);
-	if (m_flexnum >= MAX_FLEX_WEIGHTS)
-		return;
-	if (m_flextarget[m_flexnum] == 1.0f)
-	{
-		m_flextarget[m_flexnum] = 0.0f;
-		return;
-	}
-	const char *type = FlexControllerType(m_flexnum);
-	const char *name = FlexControllerName(m_flexnum);
-	if (!V_CompareNoCase(type, "phoneme") || strstr(name, "upper_raiser"))
-		return;
-	Msg("%s:%s\n", type, name);
-	PickFlexTarget(m_flexnum);
+	const int controller = PickRandomFlex(this, m_flextime, m_flexnum, m_flextarget);
+	if (controller >= 0)
+		PickFlexTarget(controller);
 }
 
 void CGenericFlexCycler::Talk()

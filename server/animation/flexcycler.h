@@ -53,3 +53,14 @@ private:
 // The 30 controller names of the built-in expressions, and their rows.
 extern const char *const g_FlexCyclerNames[30];
 extern const float g_FlexCyclerRows[7][30];
+
+// The face-driving steps the cycler shares with the flex-talk actor, on an
+// entity's own targets (one a controller, MAX_FLEX_WEIGHTS of them).
+// Built-in face row (0..6): every target 0, then the row's controllers the
+// model has; flexnum ends on the last one found.
+void ApplyBuiltInFace(CBaseFlex *flex, int row, float *targets, int32 &flexnum);
+// When the next time has passed (it moves on by 0.3 to 0.5 s x 30 / the
+// controller count): a random controller; at target 1 it drops to 0 and the
+// answer is -1, as it is for phonemes and "upper_raiser"s; any other is
+// printed ("type:name") and answered for the caller to give a target.
+int PickRandomFlex(CBaseFlex *flex, float &nextTime, int32 &flexnum, float *targets);

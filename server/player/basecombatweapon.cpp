@@ -1,4 +1,6 @@
 #include "server/player/basecombatweapon.h"
+
+#include "game_shared/entity/bullets.h"
 #include "game_shared/util/traces.h"
 #include "game_shared/util/tracefilter.h"
 #include "server/ai/ai_basenpc.h"
@@ -661,7 +663,6 @@ public:
 	}
 };
 
-ConVar ai_debug_shoot_positions("ai_debug_shoot_positions", "0", 0);
 } // namespace
 
 bool CBaseCombatWeapon::FireForAI(const Vector &ownerPosition, const Vector &target, bool setConditions)

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -75,6 +76,23 @@ inline size_t CountOccurrences(const std::string &text, const std::string &what)
 	for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
 		++count;
 	return count;
+}
+
+// The write directory a zyrhost run made under tmp (its TMPDIR), and a file
+// of it read whole (empty when it cannot be read).
+inline std::filesystem::path RunWriteDirectory(const std::filesystem::path &tmp)
+{
+	std::filesystem::path found;
+	for (const auto &entry : std::filesystem::directory_iterator(tmp))
+		found = entry.path();
+	return found;
+}
+inline std::string ReadRunFile(const std::filesystem::path &path)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::ostringstream bytes;
+	bytes << in.rdbuf();
+	return bytes.str();
 }
 
 // A write directory of the test's own under the test temporary directory,

@@ -8,6 +8,7 @@
 #include "server/ai_nav/ai_waypoint.h"
 #include "server/ai_nav/ainetworkmanager.h"
 #include "server/core/util/entityutils.h"
+#include "nullphysicsobject.h"
 #include "spewcapture.h"
 #include "tests/server/ai/npctest.h"
 
@@ -105,5 +106,71 @@ TEST_F(DynamicLinkTest, OnlyTheAllowedUsersCrossALinkSwitchedOff)
 	ASSERT_NE(route, nullptr);
 	EXPECT_EQ(LastWaypoint(route)->iNodeID, 1);
 	FreeWaypointList(route);
+}
+
+TEST_F(DynamicLinkTest, AControllerMakesALinkForEachGraphLinkCrossingItsBox)
+{
+	// A box that meets no link makes nothing.
+	CAI_DynamicLinkController *far = m_Context.Make<CAI_DynamicLinkController>("info_node_link_controller", "far");
+	far->SetAbsoluteOrigin(Vector(50, 300, 0));
+	far->SetCollisionBounds(Vector(-8, -8, -8), Vector(8, 8, 8));
+	CAI_DynamicLinkController *near = m_Context.Make<CAI_DynamicLinkController>("info_node_link_controller", "near");
+	near->SetAbsoluteOrigin(Vector(50, 0, 0));
+	near->SetCollisionBounds(Vector(-8, -8, -8), Vector(8, 8, 8));
+	near->m_nLinkState = 0;
+	CAI_DynamicLink::InitDynamicLinks();
+	EXPECT_EQ(far->m_ControlledLinks.Count(), 0);
+	ASSERT_EQ(near->m_ControlledLinks.Count(), 1);
+	CAI_DynamicLink *made = near->m_ControlledLinks[0].Get();
+	ASSERT_NE(made, nullptr);
+	m_Context.Track(made);
+	EXPECT_EQ(made->m_nSrcEditID, 10);
+	EXPECT_EQ(made->m_nDestEditID, 11);
+	EXPECT_TRUE(made->GetCapabilityFlags() & FCAP_DONT_SAVE) << "made again by the controller, never saved";
+	CAI_GraphLink *link = g_pLevelNetwork->GetNode(0)->FindLink(1);
+	EXPECT_EQ(link->m_LinkInfo, bits_LINK_OFF);
+	near->ReceiveInput("TurnOn", nullptr, nullptr, variant_t(), 0);
+	EXPECT_EQ(link->m_LinkInfo, 0);
+	EXPECT_EQ(near->m_nLinkState, 1);
+}
+
+// A physics object that sleeps when told to.
+class CRestingObject : public CNullPhysicsObject
+{
+public:
+	bool IsAsleep() const override { return m_bAsleep; }
+	bool m_bAsleep = false;
+};
+
+TEST_F(DynamicLinkTest, ARadialControllerBlocksTheLinksNearItsRestingParent)
+{
+	CBaseEntity *crate = Make("info_target", "crate");
+	crate->SetAbsoluteOrigin(Vector(50, 10, 0));
+	CRestingObject object;
+	crate->AssignPhysicsObject(&object);
+	CAI_RadialLinkController *controller =
+		m_Context.Make<CAI_RadialLinkController>("info_radial_link_controller", "radial");
+	controller->m_flRadius = 20.0f;
+	controller->SetAbsoluteOrigin(Vector(50, 10, 0));
+	controller->StoreMoveParent(crate);
+	CAI_GraphLink *link = g_pLevelNetwork->GetNode(0)->FindLink(1);
+
+	object.m_bAsleep = true;
+	controller->PollMotionThink();
+	EXPECT_EQ(link->m_LinkInfo, bits_LINK_STALE_SUGGESTED);
+	// Woken and settled 10 units from where it rested: still blocked.
+	object.m_bAsleep = false;
+	controller->SetAbsoluteOrigin(Vector(60, 10, 0));
+	controller->PollMotionThink();
+	object.m_bAsleep = true;
+	controller->PollMotionThink();
+	EXPECT_EQ(link->m_LinkInfo, bits_LINK_STALE_SUGGESTED);
+	// Moved away: unblocked.
+	object.m_bAsleep = false;
+	controller->SetAbsoluteOrigin(Vector(50, 200, 0));
+	controller->PollMotionThink();
+	EXPECT_EQ(link->m_LinkInfo, 0);
+	controller->StoreMoveParent(nullptr);
+	crate->AssignPhysicsObject(nullptr);
 }
 } // namespace

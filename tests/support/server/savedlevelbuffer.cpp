@@ -67,6 +67,32 @@ void CSavedLevelBuffer::RebaseAtBodies()
 	m_pBuffer->m_pCurrentData = m_pBuffer->m_pBaseData;
 }
 
+bool SaveAndRestoreState(CBaseEntity *source, CBaseEntity *target, const std::function<void(char *, int)> &edit)
+{
+	CSaveRestoreBuffer *buffer = InitSaveRestoreBuffer(0);
+	if (!buffer)
+		return false;
+	bool restored = false;
+	if (CSave save(buffer); source->SaveState(save))
+	{
+		CSaveRestoreBuffer *copy = InitSaveRestoreBuffer(buffer->GetPosition());
+		if (copy)
+		{
+			memcpy(copy->m_pBaseData, buffer->m_pBaseData, static_cast<size_t>(buffer->GetPosition()));
+			memcpy(static_cast<void *>(copy->m_pSymbols), buffer->m_pSymbols,
+				sizeof(char *) * SAVERESTORE_SYMBOL_COUNT);
+			if (edit)
+				edit(copy->m_pBaseData, buffer->GetPosition());
+			CRestore restore(copy);
+			restore.PrecacheOnRestore(false);
+			restored = target->RestoreState(restore) == 1;
+			FreeSaveRestoreBuffer(copy);
+		}
+	}
+	FreeSaveRestoreBuffer(buffer);
+	return restored;
+}
+
 bool SaveAndRestoreEntity(CBaseEntity *source, CBaseEntity *target)
 {
 	CSaveRestoreBuffer *buffer = InitSaveRestoreBuffer(0);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,11 @@ class CSaveRestoreBlockSet;
 // Saves the entity's described fields and restores them into the target (an
 // entity of the same class); whether both went through.
 bool SaveAndRestoreEntity(CBaseEntity *source, CBaseEntity *target);
+// The same through the entity's own SaveState and RestoreState (an NPC's
+// extended header and blocks too); edit, when given, may change the saved
+// bytes (data, size) before they are read.
+bool SaveAndRestoreState(CBaseEntity *source, CBaseEntity *target,
+	const std::function<void(char *, int)> &edit = nullptr);
 
 class CSavedLevelBuffer
 {

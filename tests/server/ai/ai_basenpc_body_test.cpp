@@ -1,0 +1,236 @@
+// The NPC's body and hosts as a map and a saved game meet them: its inputs
+// and forced interactions, squads, hit groups, its saved state and network
+// table, the humanoid's ammunition and physics-prop handling.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "actortest.h"
+#include "server/ai_nav/ai_moveprobe.h"
+#include "server/ai_nav/ai_navigator.h"
+#include "server/core/net/sendtable.h"
+#include "game_shared/entity/takedamageinfo.h"
+#include "nullphysicsobject.h"
+#include "savedlevelbuffer.h"
+#include "server/ai/ai_basehumanoid.h"
+#include "server/ai_behaviors/ai_squad.h"
+#include "server/player/basecombatweapon.h"
+#include "spewcapture.h"
+#include "weapontest.h"
+
+DECLARE_SEND_TABLE(DT_AI_BaseNPC)
+
+namespace
+{
+size_t CountOccurrences(const std::string &text, const std::string &what)
+{
+	size_t count = 0;
+	for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+		++count;
+	return count;
+}
+
+class NpcBodyTest : public ActorTest
+{
+protected:
+	void TearDown() override
+	{
+		g_AI_SquadManager.DeleteAllSquads();
+		ActorTest::TearDown();
+	}
+
+	void Input(CBaseEntity *entity, const char *input, const variant_t &value)
+	{
+		entity->ReceiveInput(input, nullptr, nullptr, value, 0);
+	}
+	static variant_t Text(const char *text)
+	{
+		variant_t value;
+		value.AssignString(MakePooledString(text));
+		return value;
+	}
+};
+
+// ---------------------------------------------------------------------------
+// Inputs and forced interactions.
+
+TEST_F(NpcBodyTest, AForcedInteractionNeedsBothWordsAndAPrefixPicksIt)
+{
+	CGenericActor *actor1 = MakeActor(Vector(0, 0, 0), 0.0f, "actor1");
+	CGenericActor *actor2 = MakeActor(Vector(40, 0, 0), 180.0f, "actor2");
+	for (CAI_BaseNPC *npc : {static_cast<CAI_BaseNPC *>(actor1), static_cast<CAI_BaseNPC *>(actor2)})
+		npc->ParseScriptedNPCInteractions();
+	ASSERT_EQ(actor1->m_ScriptedInteractions.Count(), 1);
+	{
+		CSpewCapture spew;
+		Input(actor1, "ForceInteractionWithNPC", Text("actor2"));
+		EXPECT_NE(spew.Text().find("generic_actor(actor1) received ForceInteractionWithNPC input with bad parameters: "
+								   "actor2\nFormat should be: ForceInteractionWithNPC <target NPC> <interaction name>\n"),
+			std::string::npos)
+			<< spew.Text();
+		Input(actor1, "ForceInteractionWithNPC", Text("actor2 wave"));
+		EXPECT_NE(spew.Text().find("couldn't find an interaction named wave that entity named actor2 could run"),
+			std::string::npos)
+			<< spew.Text();
+	}
+	EXPECT_EQ(actor1->m_hForcedInteractionPartner.Get(), nullptr);
+
+	// "gre" begins "greet": the forced interaction is made on both (the
+	// partner only needs to be free to take part).
+	Input(actor1, "ForceInteractionWithNPC", Text("actor2 gre"));
+	EXPECT_EQ(actor1->m_hForcedInteractionPartner.Get(), actor2);
+	EXPECT_EQ(actor2->m_hForcedInteractionPartner.Get(), actor1);
+	EXPECT_EQ(actor1->m_iInteractionPlaying, 0);
+	EXPECT_TRUE(actor1->CanRunDynamicInteraction(true));
+}
+
+TEST_F(NpcBodyTest, SetHealthWithAFloatKillsTheNpc)
+{
+	CAI_BaseNPC *npc = MakeNpc(Vector(0, 0, 0), 0.0f);
+	npc->StoreTakeDamageMode(2);
+	variant_t value;
+	value.AssignFloat(5.0f);
+	Input(npc, "SetHealth", value);
+	EXPECT_LE(npc->m_iHealth, 0) << "only an integer counts: a float is 0";
+}
+
+TEST_F(NpcBodyTest, ASquadOfMutualHatersWarnsEveryThink)
+{
+	CAI_BaseNPC *leader = MakeNpc(Vector(0, 0, 0), 0.0f, "a");
+	CAI_BaseNPC *other = MakeNpc(Vector(100, 0, 0), 0.0f, "b");
+	CAI_Squad *squad = g_AI_SquadManager.CreateSquad("pair");
+	squad->AddMember(leader);
+	squad->AddMember(other);
+	leader->AddEntityRelationship(other, D_HT, 0);
+	CSpewCapture spew;
+	leader->ValidateSquad();
+	leader->ValidateSquad();
+	other->ValidateSquad();  // only the leader checks
+	EXPECT_EQ(CountOccurrences(spew.Text(), "ERROR: Squad 'pair' has enemies in it!\n"), 2u) << spew.Text();
+}
+
+TEST_F(NpcBodyTest, AHitGroupOutsideTheTableScalesByOne)
+{
+	CAI_BaseNPC *npc = MakeNpc(Vector(0, 0, 0), 0.0f);
+	const CTakeDamageInfo info(nullptr, nullptr, 10.0f, DMG_GENERIC);
+	for (int group : {0, 8, 10, 99, -1})
+		EXPECT_EQ(npc->HitGroupDamageScale(group, info), 1.0f) << group;
+}
+
+// ---------------------------------------------------------------------------
+// Persistence and the network table.
+
+TEST_F(NpcBodyTest, ASavedScheduleWhoseTasksChangedIsNotResumed)
+{
+	CAI_BaseNPC *npc = MakeNpc(Vector(0, 0, 0), 0.0f);
+	ASSERT_TRUE(npc->SetScheduleById(SCHED_IDLE_STAND));
+	CAI_BaseNPC *same = MakeNpc(Vector(0, 0, 0), 0.0f);
+	ASSERT_TRUE(SaveAndRestoreState(npc, same));
+	ASSERT_NE(same->GetCurSchedule(), nullptr);
+	EXPECT_STREQ(same->GetCurSchedule()->GetName(), "SCHED_IDLE_STAND");
+
+	AI_TaskEntry *tasks = const_cast<AI_TaskEntry *>(npc->GetCurSchedule()->GetTaskList());
+	CAI_BaseNPC *changed = MakeNpc(Vector(0, 0, 0), 0.0f);
+	const bool restored = SaveAndRestoreState(npc, changed, [&](char *, int) { tasks[0].flTaskData += 1.0f; });
+	tasks[0].flTaskData -= 1.0f;
+	ASSERT_TRUE(restored);
+	EXPECT_EQ(changed->GetCurSchedule(), nullptr);
+}
+
+TEST_F(NpcBodyTest, AMissingSequenceIsDiscardedWithAMessage)
+{
+	CGenericActor *actor = MakeActor(Vector(0, 0, 0), 0.0f);
+	actor->AssignSequence(actor->FindSequenceByName("cover_low"));
+	CGenericActor *restored = MakeActor(Vector(0, 0, 0), 0.0f);
+	CSpewCapture spew;
+	ASSERT_TRUE(SaveAndRestoreState(actor, restored, [](char *data, int size) {
+		// The saved sequence name no longer names one of the model's.
+		const char name[] = "cover_low";
+		char *at = static_cast<char *>(memmem(data, static_cast<size_t>(size), name, sizeof(name)));
+		ASSERT_NE(at, nullptr);
+		at[0] = 'k';
+	}));
+	EXPECT_NE(spew.Text().find("Discarding missing sequence kover_low on load.\n"), std::string::npos) << spew.Text();
+	EXPECT_EQ(restored->GetCurSchedule(), nullptr);
+}
+
+TEST_F(NpcBodyTest, ARestoredInteractionIndexOutsideTheListPlaysNothing)
+{
+	CGenericActor *actor = MakeActor(Vector(0, 0, 0), 0.0f);
+	actor->ParseScriptedNPCInteractions();
+	for (int index : {0, 1, 1000, -7})
+	{
+		actor->m_iInteractionPlaying = index;
+		CGenericActor *restored = MakeActor(Vector(0, 0, 0), 0.0f);
+		ASSERT_TRUE(SaveAndRestoreState(actor, restored));
+		EXPECT_EQ(restored->m_iInteractionPlaying, index == 0 ? 0 : -1) << index;
+	}
+}
+
+TEST_F(NpcBodyTest, TheNetworkTableHoldsElevenPropertiesAndTheLastDeathPose)
+{
+	ASSERT_EQ(DT_AI_BaseNPC.m_nProps, 11);
+	const SendProp *pose = nullptr;
+	bool ragdoll = false;
+	for (int i = 0; i < DT_AI_BaseNPC.m_nProps; ++i)
+	{
+		const SendProp &prop = DT_AI_BaseNPC.m_pProps[i];
+		if (!strcmp(prop.m_pszName, "m_iDeathPose"))
+			pose = &prop;
+		// The wire keeps its historical spelling: clients look it up by it.
+		ragdoll = ragdoll || !strcmp(prop.m_pszName, "m_bImportanRagdoll");
+	}
+	ASSERT_NE(pose, nullptr);
+	EXPECT_TRUE(ragdoll);
+	EXPECT_FALSE(pose->m_nFlags & SPROP_UNSIGNED);
+	EXPECT_GE((1 << (pose->m_nBits - 1)) - 1, 1023) << "a signed field of its bits holds the last pose";
+}
+
+// ---------------------------------------------------------------------------
+// The humanoid.
+
+TEST_F(NpcBodyTest, AHumanoidsClipOfThirtyIsLowAtSeven)
+{
+	CAI_BaseHumanoid *npc = MakeNpc<CAI_BaseHumanoid>(Vector(0, 0, 0), 0.0f);
+	TestWeaponScript("weapon_npc_test", "models/v.mdl", "models/w.mdl", 30, 30, "npc_rounds");
+	CBaseCombatWeapon *weapon = Make<CBaseCombatWeapon>("weapon_npc_test");
+	weapon->PrecacheAssets();
+	weapon->m_iPrimaryAmmoType = TestAmmoType("npc_rounds", 100);
+	npc->SetActiveWeapon(weapon);
+	for (const auto &[clip, low] : {std::pair{8, false}, std::pair{7, true}})
+	{
+		weapon->m_iClip1 = clip;
+		npc->ClearConditionBit(COND_LOW_PRIMARY_AMMO);
+		npc->CheckAmmoConditions();
+		EXPECT_EQ(npc->HasConditionBit(COND_LOW_PRIMARY_AMMO), low) << clip;
+	}
+}
+
+class CMovableObject : public CNullPhysicsObject
+{
+public:
+	float GetMass() const override { return m_flMass; }
+	float m_flMass = 45.0f;
+};
+
+TEST_F(NpcBodyTest, ALightCrateInTheWayIsIgnoredByNavigationForTwoAndAHalfSeconds)
+{
+	CAI_BaseHumanoid *npc = MakeNpc<CAI_BaseHumanoid>(Vector(0, 0, 0), 0.0f);
+	CBaseEntity *crate = Make("info_target", "crate");
+	crate->SetCollisionBounds(Vector(-20, -14, -14), Vector(20, 14, 14));
+	crate->SetMoveKind(MOVETYPE_VPHYSICS);
+	CMovableObject object;
+	crate->AssignPhysicsObject(&object);
+	npc->GetNavigator()->m_hLastBlockingEnt = crate;
+	EXPECT_FALSE(npc->NoteMoveBlocked(MOVE_BLOCKED_BY_ENTITY)) << "the navigator handles the obstruction as usual";
+	EXPECT_FLOAT_EQ(crate->m_flNavIgnoreUntilTime, Now() + 2.5f);
+
+	// Heavier than 50 units of mass, it stays in the way.
+	crate->m_flNavIgnoreUntilTime = 0.0f;
+	object.m_flMass = 60.0f;
+	npc->NoteMoveBlocked(MOVE_BLOCKED_BY_ENTITY);
+	EXPECT_EQ(crate->m_flNavIgnoreUntilTime, 0.0f);
+	crate->AssignPhysicsObject(nullptr);
+}
+} // namespace

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "convarscope.h"
+#include "server/ai/ai_basehumanoid.h"
+#include "server/ai_nav/ai_blendedmotor.h"
+#include "server/ai_nav/ai_movesink.h"
+#include "server/ai_nav/ai_path.h"
+#include "server/ai_nav/ai_waypoint.h"
+#include "tests/server/ai/actortest.h"
+
+extern ConVar ai_path_adjust_speed_on_immediate_turns;
+extern ConVar ai_path_insert_pause_at_est_end;
+
+namespace
+{
+class BlendedMotorTest : public ActorTest
+{
+};
+
+// The move script's speed at the entry made for the waypoint.
+float SpeedAtWaypoint(CAI_BlendedMotor *motor, const AI_Waypoint_t *waypoint)
+{
+	for (int i = 0; i < motor->ScriptCount(); ++i)
+	{
+		if (motor->ScriptEntry(i).pWaypoint == waypoint)
+			return motor->ScriptEntry(i).flMaxVelocity;
+	}
+	ADD_FAILURE() << "no entry for the waypoint";
+	return -1.0f;
+}
+
+TEST_F(BlendedMotorTest, ACornerSlowsTheRouteByTheCosineOfItsTurn)
+{
+	CVarScope immediate(ai_path_adjust_speed_on_immediate_turns, "0");
+	CVarScope end(ai_path_insert_pause_at_est_end, "0");
+	CAI_BaseHumanoid *npc = MakeNpc<CAI_BaseHumanoid>(Vector(0, 0, 0), 0.0f);
+	CAI_BlendedMotor *motor = npc->GetBlendedMotor();
+	ASSERT_NE(motor, nullptr);
+
+	// Long legs (no acceleration limit binds): a right angle at the first
+	// corner, 60 degrees at the second, then straight on.
+	const float rad = 3.14159265f / 180.0f;
+	const Vector a(1000, 0, 0), b(1000, 1000, 0);
+	const Vector c = b + Vector(std::cos(150 * rad), std::sin(150 * rad), 0) * 1000.0f;
+	const Vector d = c + Vector(std::cos(150 * rad), std::sin(150 * rad), 0) * 1000.0f;
+	AI_Waypoint_t *wa = new AI_Waypoint_t(a, 0.0f, NAV_GROUND, 0, -1);
+	AI_Waypoint_t *wb = new AI_Waypoint_t(b, 0.0f, NAV_GROUND, 0, -1);
+	AI_Waypoint_t *wc = new AI_Waypoint_t(c, 0.0f, NAV_GROUND, 0, -1);
+	AI_Waypoint_t *wd = new AI_Waypoint_t(d, 0.0f, NAV_GROUND, 0, -1);
+	LinkWaypointAfter(wa, wb);
+	LinkWaypointAfter(wb, wc);
+	LinkWaypointAfter(wc, wd);
+	CAI_Path path;
+	path.StoreWaypoints(wa, true);
+
+	AI_MoveGoal_t goal;
+	goal.pPath = &path;
+	goal.target = a;
+	goal.dir = Vector(1, 0, 0);
+	goal.maxDist = 1000.0f;
+	motor->BuildMoveScript(goal);
+	const float ideal = 50.0f;  // the ground speed of an NPC without a model
+	EXPECT_NEAR(SpeedAtWaypoint(motor, wa), 0.0f, 1e-3f) << "90 degrees";
+	EXPECT_NEAR(SpeedAtWaypoint(motor, wb), ideal * 0.5f, 1e-3f) << "60 degrees";
+	EXPECT_NEAR(SpeedAtWaypoint(motor, wc), ideal, 1e-3f) << "straight on";
+	EXPECT_NEAR(SpeedAtWaypoint(motor, wd), 0.0f, 1e-3f) << "the goal";
+}
+
+TEST_F(BlendedMotorTest, AFlatTurnInASceneWeighsItsGestureByTheTurn)
+{
+	CGenericActor *actor = MakeActor(Vector(0, 0, 0), 0.0f);
+	ASSERT_TRUE(actor->SetScheduleById(SCHED_SCENE_GENERIC));
+	CAI_BlendedMotor *motor = actor->GetBlendedMotor();
+	EXPECT_FALSE(motor->AddTurnGesture(14.0f)) << "below 15 degrees no gesture plays";
+	EXPECT_FALSE(actor->HasActiveLayer());
+
+	ASSERT_TRUE(motor->AddTurnGesture(-60.0f));
+	const int layer = actor->FindLayerOfActivity(ACT_GESTURE_TURN_RIGHT90_FLAT);
+	ASSERT_GE(layer, 0);
+	EXPECT_STREQ(actor->SequenceName(actor->LayerSequence(layer)), "gesture_turn_right90_flat");
+	EXPECT_NEAR(actor->LayerWeight(layer), 60.0f / 90.0f, 1e-3f);
+}
+} // namespace
