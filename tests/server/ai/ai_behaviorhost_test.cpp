@@ -53,16 +53,20 @@ BEGIN_SIMPLE_DATADESC(CSecondBehavior)
 	DEFINE_FIELD(m_nValue, FIELD_INTEGER),
 END_DATADESC()
 
+// Two described behaviours after one without a description of its own
+// (which writes no record).
 class CTwoBehaviorNpc : public CAI_BehaviorHost<CAI_BaseNPC>
 {
 public:
 	bool BuildBehaviors() override
 	{
+		AddBehavior(&m_Plain);
 		AddBehavior(&m_First);
 		AddBehavior(&m_Second);
 		return true;
 	}
 
+	CCountingBehavior m_Plain;
 	CFirstBehavior m_First;
 	CSecondBehavior m_Second;
 };
@@ -102,11 +106,15 @@ TEST_F(BehaviorHostTest, ASaveWithTheSecondBehaviourRunningRestoresItRunning)
 	CTwoBehaviorNpc *npc = MakeNpc<CTwoBehaviorNpc>(Vector(0, 0, 0), 0.0f);
 	npc->m_First.m_nValue = 11;
 	npc->m_Second.m_nValue = 22;
+	npc->m_Plain.m_nValue = 33;
 	npc->SwitchRunningBehavior(&npc->m_Second);
 	CTwoBehaviorNpc *restored = MakeNpc<CTwoBehaviorNpc>(Vector(0, 0, 0), 0.0f);
 	ASSERT_TRUE(SaveAndRestoreState(npc, restored));
 	EXPECT_EQ(restored->ActiveBehavior(), &restored->m_Second);
 	EXPECT_EQ(restored->m_First.m_nValue, 11);
 	EXPECT_EQ(restored->m_Second.m_nValue, 22);
+	// The undescribed behaviour carries nothing, and the block reads no
+	// further than the records it holds.
+	EXPECT_EQ(restored->m_Plain.m_nValue, 0);
 }
 } // namespace
