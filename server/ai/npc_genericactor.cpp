@@ -262,13 +262,6 @@ void CFlextalkActor::RunSceneEvents()
 	else
 		ApplyExpressionText(expression);
 
-	for (int i = 0; i < count && i < MAX_FLEX_WEIGHTS; ++i)
-	{
-		float weight = FlexWeightAt(i);
-		if (weight != m_flextarget[i])
-			weight += (m_flextarget[i] - weight) / RandomFloat(2.0f, 4.0f);
-		weight = weight < 0.0f ? 0.0f : (weight > 1.0f ? 1.0f : weight);
-		SetFlexWeight(i, weight);
-	}
+	EaseFlexWeightsToTargets(this, m_flextarget);
 	Talk();
 }

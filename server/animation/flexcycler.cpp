@@ -76,6 +76,19 @@ void ApplyBuiltInFace(CBaseFlex *flex, int row, float *targets, int32 &flexnum)
 	}
 }
 
+void EaseFlexWeightsToTargets(CBaseFlex *flex, const float *targets)
+{
+	const int count = flex->FlexControllerCount();
+	for (int i = 0; i < count && i < MAX_FLEX_WEIGHTS; ++i)
+	{
+		float weight = flex->FlexWeightAt(i);
+		if (weight != targets[i])
+			weight += (targets[i] - weight) / RandomBetween(2.0f, 4.0f);
+		weight = weight < 0.0f ? 0.0f : (weight > 1.0f ? 1.0f : weight);
+		flex->SetFlexWeight(i, weight);
+	}
+}
+
 int PickRandomFlex(CBaseFlex *flex, float &nextTime, int32 &flexnum, float *targets)
 {
 	const int count = flex->FlexControllerCount();
@@ -352,14 +365,7 @@ void CGenericFlexCycler::CyclerThink()
 		else
 			ApplyExpressionText(expression);
 
-		for (int i = 0; i < count && i < MAX_FLEX_WEIGHTS; ++i)
-		{
-			float weight = FlexWeightAt(i);
-			if (weight != m_flextarget[i])
-				weight += (m_flextarget[i] - weight) / RandomBetween(2.0f, 4.0f);
-			weight = weight < 0.0f ? 0.0f : (weight > 1.0f ? 1.0f : weight);
-			SetFlexWeight(i, weight);
-		}
+		EaseFlexWeightsToTargets(this, m_flextarget);
 		Talk();
 		if (m_blinktime < Now())
 		{

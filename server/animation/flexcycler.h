@@ -64,3 +64,6 @@ void ApplyBuiltInFace(CBaseFlex *flex, int row, float *targets, int32 &flexnum);
 // answer is -1, as it is for phonemes and "upper_raiser"s; any other is
 // printed ("type:name") and answered for the caller to give a target.
 int PickRandomFlex(CBaseFlex *flex, float &nextTime, int32 &flexnum, float *targets);
+// Moves each controller's weight a random half to quarter of the way to its
+// target, held to 0..1.
+void EaseFlexWeightsToTargets(CBaseFlex *flex, const float *targets);
