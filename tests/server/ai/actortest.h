@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "levelregistries.h"
 #include "npctest.h"
 #include "server/ai/npc_genericactor.h"
 #include "testmodels.h"
@@ -16,6 +17,8 @@ protected:
 	void SetUp() override
 	{
 		NpcTest::SetUp();
+		// The model's sequences find their activities by name.
+		m_World.Precache();
 		MdlModel model;
 		std::string error;
 		ASSERT_TRUE(testmodels::ModelFromTextFile(std::string(ZYR_SOURCE_DIR) + "/game/models/actor.tmdl", model, error))
@@ -42,5 +45,6 @@ protected:
 		return actor;
 	}
 
+	testlevel::CWorld m_World;
 	CTestModels m_Models{m_Engine};
 };

@@ -54,9 +54,13 @@ TEST_F(BaseActorTest, AnEntityAddedTwiceInATickMergesOnlyWithoutARamp)
 	queue.AddEntity(target, 0.4f, 1.0f, 0.0f);
 	ASSERT_EQ(queue.Count(), 1);
 	EXPECT_EQ(queue[0].m_flInterest, 0.9f);
+	// A ramped add still replaces the unramped entry (merging this tick);
+	// the ramped entry it leaves is never merged.
 	queue.AddEntity(target, 0.5f, 1.0f, 0.5f);
+	ASSERT_EQ(queue.Count(), 1);
+	EXPECT_EQ(queue[0].m_flInterest, 0.9f);
 	queue.AddEntity(target, 0.6f, 1.0f, 0.5f);
-	EXPECT_EQ(queue.Count(), 3) << "an entry with a ramp never merges";
+	EXPECT_EQ(queue.Count(), 2) << "an entry with a ramp never merges";
 	EXPECT_EQ(queue.Find(target), 0);
 
 	// A position replaces an equal one without merging its importance.

@@ -89,16 +89,28 @@ TEST_F(NpcBodyTest, SetHealthWithAFloatKillsTheNpc)
 {
 	CAI_BaseNPC *npc = MakeNpc(Vector(0, 0, 0), 0.0f);
 	npc->StoreTakeDamageMode(2);
+	npc->StoreHealth(20);
 	variant_t value;
 	value.AssignFloat(5.0f);
+	// Through the I/O system the float first becomes the integer the input
+	// declares.
 	Input(npc, "SetHealth", value);
-	EXPECT_LE(npc->m_iHealth, 0) << "only an integer counts: a float is 0";
+	EXPECT_EQ(npc->m_iHealth, 5);
+	// The handler itself counts only an integer: a float handed to it is 0.
+	inputdata_t data;
+	data.value = value;
+	npc->InputSetHealth(data);
+	EXPECT_LE(npc->m_iHealth, 0);
 }
 
 TEST_F(NpcBodyTest, ASquadOfMutualHatersWarnsEveryThink)
 {
 	CAI_BaseNPC *leader = MakeNpc(Vector(0, 0, 0), 0.0f, "a");
 	CAI_BaseNPC *other = MakeNpc(Vector(100, 0, 0), 0.0f, "b");
+	// Walking members (a member that neither moves nor is solid is silent
+	// and leads nothing).
+	leader->StoreMoveType(MOVETYPE_STEP);
+	other->StoreMoveType(MOVETYPE_STEP);
 	CAI_Squad *squad = g_AI_SquadManager.CreateSquad("pair");
 	squad->AddMember(leader);
 	squad->AddMember(other);

@@ -45,10 +45,10 @@ TEST_F(BlendedMotorTest, ACornerSlowsTheRouteByTheCosineOfItsTurn)
 	const Vector a(1000, 0, 0), b(1000, 1000, 0);
 	const Vector c = b + Vector(std::cos(150 * rad), std::sin(150 * rad), 0) * 1000.0f;
 	const Vector d = c + Vector(std::cos(150 * rad), std::sin(150 * rad), 0) * 1000.0f;
-	AI_Waypoint_t *wa = new AI_Waypoint_t(a, 0.0f, NAV_GROUND, 0, -1);
-	AI_Waypoint_t *wb = new AI_Waypoint_t(b, 0.0f, NAV_GROUND, 0, -1);
-	AI_Waypoint_t *wc = new AI_Waypoint_t(c, 0.0f, NAV_GROUND, 0, -1);
-	AI_Waypoint_t *wd = new AI_Waypoint_t(d, 0.0f, NAV_GROUND, 0, -1);
+	AI_Waypoint_t *wa = AI_Waypoint_t::New(a, 0.0f, NAV_GROUND, 0, -1);
+	AI_Waypoint_t *wb = AI_Waypoint_t::New(b, 0.0f, NAV_GROUND, 0, -1);
+	AI_Waypoint_t *wc = AI_Waypoint_t::New(c, 0.0f, NAV_GROUND, 0, -1);
+	AI_Waypoint_t *wd = AI_Waypoint_t::New(d, 0.0f, NAV_GROUND, 0, -1);
 	LinkWaypointAfter(wa, wb);
 	LinkWaypointAfter(wb, wc);
 	LinkWaypointAfter(wc, wd);
@@ -77,7 +77,16 @@ TEST_F(BlendedMotorTest, AFlatTurnInASceneWeighsItsGestureByTheTurn)
 	EXPECT_FALSE(actor->HasActiveLayer());
 
 	ASSERT_TRUE(motor->AddTurnGesture(-60.0f));
-	const int layer = actor->FindLayerOfActivity(ACT_GESTURE_TURN_RIGHT90_FLAT);
+	// The gesture starts by its sequence: the one active layer plays it.
+	int layer = -1;
+	for (int i = 0; i < actor->LayerCount(); ++i)
+	{
+		if (actor->IsActiveLayerIndex(i))
+		{
+			EXPECT_EQ(layer, -1) << "a second active layer";
+			layer = i;
+		}
+	}
 	ASSERT_GE(layer, 0);
 	EXPECT_STREQ(actor->SequenceName(actor->LayerSequence(layer)), "gesture_turn_right90_flat");
 	EXPECT_NEAR(actor->LayerWeight(layer), 60.0f / 90.0f, 1e-3f);
