@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -163,9 +164,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		flex_expression.Revert();
 		flex_talk.Revert();
 		g_AI_SquadManager.DeleteAllSquads();
-		context.RemoveEntities();
-		if (!context.Leftovers().empty())
+		// Everything listed goes, as at a level's end: the scenes the actors
+		// started (and their manager) as well as the NPCs made here.
+		context.RemoveListedEntities();
+		const std::string leftovers = context.Leftovers();
+		if (!leftovers.empty())
+		{
+			fprintf(stderr, "%s", leftovers.c_str());
 			abort();
+		}
 	}
 	SpewOutputFunc(nullptr);
 	return 0;
