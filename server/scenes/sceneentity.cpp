@@ -19,7 +19,7 @@
 #include "server/scenes/scenecache.h"
 #include "server/scenes/scenelog.h"
 #include "server/scenes/scenemanager.h"
-#include "server/scenes/scenetokenprocessor.h"
+#include "game_shared/util/scenetokenprocessor.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
