@@ -7,6 +7,8 @@
 #include "client/core/networkedclass.h"
 #include "client/core/receivetable.h"
 #include "game/clientclass.h"
+#include "game_shared/textparsing.h"
+#include "tier1/strtools.h"
 
 namespace
 {
@@ -61,6 +63,23 @@ BEGIN_DATADESC(C_FuncLadder)
 	DEFINE_FIELD(m_bFakeLadder, FIELD_BOOLEAN),
 	DEFINE_KEYFIELD(m_bDisabled, FIELD_BOOLEAN, "StartDisabled"),
 END_DATADESC()
+
+bool C_FuncLadder::ApplyKeyValue(const char *key, const char *value)
+{
+	if (!key)
+		return false;
+	if (!value)
+		value = "";
+	if (!V_CompareNoCase(key, "point0"))
+		UTIL_ParseVector(m_vecPlayerMountPositionTop, value);
+	else if (!V_CompareNoCase(key, "point1"))
+		UTIL_ParseVector(m_vecPlayerMountPositionBottom, value);
+	else if (!V_CompareNoCase(key, "StartDisabled"))
+		m_bDisabled = V_ParseInt(value) != 0;
+	else
+		return BaseClass::ApplyKeyValue(key, value);
+	return true;
+}
 
 void C_FuncLadder::SpawnEntity()
 {

@@ -20,6 +20,9 @@ public:
 	CClientClassRecord *GetNetworkClass() override;
 	static ReceivePropTable *GetReceiveTable();
 
+	// The described map keys: "point0" and "point1" the top and bottom mount
+	// positions, "StartDisabled".
+	bool ApplyKeyValue(const char *key, const char *value) override;
 	// Hidden, not solid, no move type, collision group 0, no model name;
 	// then the mount positions ordered.
 	void SpawnEntity() override;

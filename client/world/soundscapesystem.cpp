@@ -198,7 +198,8 @@ void C_SoundscapeSystem::LoadScripts()
 			mapFileNamed = true;
 	}
 	manifest->Destroy();
-	if (mapFile[0] && !mapFileNamed && g_pFullFileSystem->FileExists(mapFile, "GAME"))
+	// A map without a file of its own reads nothing here.
+	if (mapFile[0] && !mapFileNamed)
 		AddSoundscapeFile(mapFile);
 }
 

@@ -9,6 +9,7 @@
 #include "client/core/hlclient.h"
 #include "client/core/networkedclass.h"
 #include "client/core/receivetable.h"
+#include "client/effects/effectprecache.h"
 #include "client/menus/panelsystem.h"
 #include "client/player/baseplayer.h"
 #include "client/view/viewrender.h"
@@ -68,6 +69,10 @@ struct ScreenTable
 } s_ScreenTableBuilder;
 
 CClientClassRecord s_ScreenClass("CVGuiScreen", CreateNetworkedEntityOf<C_VGuiScreen>, nullptr, &s_ScreenTable);
+
+// The depth-only material kept loaded while a level runs.
+const char *const kVGuiScreenMaterials[] = {"engine/writez", nullptr};
+CClientEffectMaterials PrecacheEffectVGuiScreen(kVGuiScreenMaterials);
 
 // The name of a precached material by its index in "Materials"; none.
 const char *GetPrecachedMaterialName(int index)

@@ -92,7 +92,9 @@ TEST(ClientWorld, TheForcedSoundscapePlaysItsHumAndTheVoiceStatusAsksForTheMod)
 		&status);
 	ASSERT_EQ(status, 0) << output;
 	EXPECT_NE(output.find("- 1: test_sounds.room_b"), std::string::npos) << output;
-	EXPECT_NE(output.find("- CURRENT SOUNDSCAPE: 1"), std::string::npos) << output;
+	// Forcing changes what plays, not the current index: that stays the one the
+	// server's parameters name, 0 in test_room, which has no soundscape entity.
+	EXPECT_NE(output.find("- CURRENT SOUNDSCAPE: 0"), std::string::npos) << output;
 	EXPECT_NE(output.find("CVoiceStatus::UpdateServerState: Sending 'VModEnable 1'"), std::string::npos) << output;
 	const size_t hum = output.find("wave=ambient/hum.wav");
 	ASSERT_NE(hum, std::string::npos) << output;
@@ -111,8 +113,9 @@ TEST(ClientWorld, ScenePrintShowsTheClientsEventsAndTheMapsClassesAllArrive)
 	for (size_t at = output.find(" cl:  "); at != std::string::npos; at = output.find(" cl:  ", at + 1))
 	{
 		const std::string line = output.substr(at, output.find('\n', at) - at);
-		smile = smile || (line.find("actor_a") != std::string::npos && line.find("smile") != std::string::npos);
-		talk = talk || (line.find("actor_a") != std::string::npos && line.find("talk") != std::string::npos);
+		const bool start = line.find("start ") != std::string::npos;
+		smile = smile || (start && line.find("smile") != std::string::npos);
+		talk = talk || (start && line.find("talk") != std::string::npos);
 		EXPECT_EQ(line.find("hello"), std::string::npos) << line;
 	}
 	EXPECT_TRUE(smile) << output;

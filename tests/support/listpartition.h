@@ -15,7 +15,6 @@
 class CListPartition final : public ISpatialPartition
 {
 public:
-	void BeforePartitionQuery() override {}
 	SpatialPartitionHandle_t CreateHandle(IHandleEntity *) override { return PARTITION_INVALID_HANDLE; }
 	void DestroyHandle(SpatialPartitionHandle_t) override {}
 	void Insert(SpatialPartitionListMask_t, SpatialPartitionHandle_t) override {}

@@ -288,7 +288,7 @@ TEST_F(ClientPropTest, AFadingPropLosesItsAlphaOverItsLastSecondThenGoes)
 		gpGlobals->m_flCurTime = c.at;
 		prop->RunClientThink();
 		EXPECT_EQ(prop->m_nRenderMode, 2);
-		EXPECT_EQ(static_cast<int>(prop->m_clrRender & 0xFF), c.alpha) << c.at;
+		EXPECT_EQ(static_cast<int>(prop->m_clrRender >> 24), c.alpha) << c.at;
 	}
 	gpGlobals->m_flCurTime += 0.25f;
 	prop->RunClientThink();

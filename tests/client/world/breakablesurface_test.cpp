@@ -14,6 +14,7 @@
 #include "engine/imaterialsystem.h"
 #include "engine/ivrenderview.h"
 #include "particletest.h"
+#include "tier1/appsystems.h"
 
 namespace
 {
@@ -89,7 +90,7 @@ protected:
 	int Shape(int w, int h, int side) const
 	{
 		const EdgePiece *piece = m_pSurface->FindEdgePiece(w, h, side);
-		return piece ? piece->m_nShape : EDGE_SHAPE_NONE;
+		return piece ? static_cast<int>(piece->m_nShape) : static_cast<int>(EDGE_SHAPE_NONE);
 	}
 	int Style(int w, int h, int side) const { return m_pSurface->FindEdgePiece(w, h, side)->m_nStyle; }
 

@@ -191,7 +191,9 @@ TEST_F(AreaPortalWindowTest, TheBackgroundIsDrawnOnlyWhenItIsABrush)
 		EXPECT_NEAR(m_View.m_Draws[0].blend, 0.6f, 1e-4f);
 		EXPECT_TRUE(m_View.m_Draws[0].sort);
 		if (c.draws == 2)
+		{
 			EXPECT_EQ(m_View.m_Draws[1].blend, 1.0f);
+		}
 	}
 	m_Window.SetModelByNumber(2);
 	EXPECT_EQ(m_Window.DrawModelNow(0), 0) << "not a brush";

@@ -41,7 +41,7 @@ protected:
 			"manifest { file scripts/soundscapes_a.txt bogus scripts/x.txt file scripts/soundscapes_b.txt }");
 		m_Files.AddFile("scripts/soundscapes_a.txt",
 			"first { playlooping { volume 0.5 wave hum.wav } }\n"
-			"empty \"nothing\"\n"
+			"empty { }\n"
 			"second { dsp 3 playlooping { volume 0.4 wave hum.wav } playlooping { volume 1 wave wind.wav } }\n");
 		m_Files.AddFile("scripts/soundscapes_b.txt",
 			"third { playlooping { wave silent.wav } playlooping { volume 0.3 wave far.wav position 1 } }\n"
@@ -84,12 +84,13 @@ TEST_F(SoundscapeTest, OnlyBlocksWithSubKeysTakeIndicesInManifestOrder)
 	EXPECT_EQ(spew.Text(), "C_SoundscapeSystem::Init:  Manifest 'scripts/soundscapes_manifest.txt' with bogus file "
 						   "type 'bogus', expecting 'file'\n");
 	ASSERT_EQ(m_System.SoundscapeCount(), 4);
-	const char *names[] = {"first", "second", "third", "First"};
+	// Key names share the spelling their name was first read with.
+	const char *names[] = {"first", "second", "third", "first"};
 	for (int i = 0; i < 4; ++i)
 		EXPECT_STREQ(m_System.SoundscapeNameAt(i), names[i]);
 	EXPECT_EQ(m_System.SoundscapeNameAt(4), nullptr);
 	EXPECT_EQ(m_System.LookupSoundscape("FIRST"), m_System.LookupSoundscape("First")) << "the last of a name wins";
-	EXPECT_STREQ(m_System.LookupSoundscape("first")->GetKeyNameText(), "First");
+	EXPECT_STREQ(m_System.LookupSoundscape("first")->LookupKey("playlooping")->ReadString("wave", ""), "late.wav");
 }
 
 TEST_F(SoundscapeTest, TheMapsFileComesAfterTheManifestUnlessItNamesIt)
@@ -162,9 +163,12 @@ TEST_F(SoundscapeTest, ASharedWaveFadesFromWhereItIsAndTheOthersFadeOut)
 	// Wind reaches 0 from 0.25 and stops; it leaves the list.
 	m_System.FadeLoopedWaves(0.75f);
 	ASSERT_EQ(m_System.LoopingSounds().Count(), 1);
-	EXPECT_EQ(m_Sound.m_Ambient.back().m_Wave, "wind.wav");
-	EXPECT_EQ(m_Sound.m_Ambient.back().m_nFlags, 4);
-	EXPECT_EQ(m_Sound.m_Ambient[0].m_nFlags, 1) << "the others are changed in volume";
+	// Visited from the last entry: the wind stops, then the hum's volume changes.
+	ASSERT_EQ(m_Sound.m_Ambient.size(), 2u);
+	EXPECT_EQ(m_Sound.m_Ambient[0].m_Wave, "wind.wav");
+	EXPECT_EQ(m_Sound.m_Ambient[0].m_nFlags, 4);
+	EXPECT_EQ(m_Sound.m_Ambient[1].m_Wave, "hum.wav");
+	EXPECT_EQ(m_Sound.m_Ambient[1].m_nFlags, 1) << "the others are changed in volume";
 }
 
 TEST_F(SoundscapeTest, WithoutAFadeTimeAWaveFadesOneUnitASecond)
@@ -256,7 +260,7 @@ TEST_F(SoundscapeTest, TheConsoleForcesListsAndStops)
 	EXPECT_EQ(m_System.LoopingSounds().Count(), 2);
 	spew.Clear();
 	m_System.DumpSoundscapeList();
-	EXPECT_EQ(spew.Text(), "\n------- CLIENT SOUNDSCAPES -------\n- 0: first\n- 1: second\n- 2: third\n- 3: First\n"
+	EXPECT_EQ(spew.Text(), "\n------- CLIENT SOUNDSCAPES -------\n- 0: first\n- 1: second\n- 2: third\n- 3: first\n"
 						   "- CURRENT SOUNDSCAPE: -1\n----------------------------------\n\n");
 	m_System.SwitchToSoundscape(nullptr);
 	for (const SoundscapeLoopEntry &entry : m_System.LoopingSounds())

@@ -16,6 +16,8 @@
 #include "engine/imaterialsystem.h"
 #include "particletest.h"
 #include "testglobals.h"
+#include "game/clientclass.h"
+#include "tier1/appsystems.h"
 #include "tier1/bitbuf.h"
 
 namespace
@@ -182,7 +184,8 @@ protected:
 	IMaterialSystem *m_pSavedMaterials = nullptr;
 	IEngineTrace *m_pSavedTrace = nullptr;
 	IVEfx *m_pSavedEffects = nullptr;
-	C_Strider m_Strider;
+	// Entities free themselves on release: the strider lives on the heap.
+	C_Strider &m_Strider = *new C_Strider;
 };
 
 TEST_F(StriderFXTest, ChargeFireAndStopDriveTheEffectClock)
@@ -248,12 +251,16 @@ TEST_F(StriderFXTest, WithTheGlowHiddenOnlyLasersBeamsAndTheBulgeAreDrawn)
 		for (const char *name : c.drawn)
 		{
 			if (name)
+			{
 				EXPECT_TRUE(Has(drawn, name)) << name << " at " << c.now << (c.blocked ? " hidden" : "");
+			}
 		}
 		for (const char *name : c.notDrawn)
 		{
 			if (name)
+			{
 				EXPECT_FALSE(Has(drawn, name)) << name << " at " << c.now << (c.blocked ? " hidden" : "");
+			}
 		}
 		EXPECT_EQ(m_Lights.m_Keys.empty(), c.blocked) << "the glow's light only while visible";
 	}

@@ -60,7 +60,9 @@ TEST_F(VGuiScreenFindTest, TheGeometryPutsTheCornersWhereTheScreenFacesTheViewer
 	EXPECT_NEAR((lowerLeft - Vector(80, 32, -24)).Length(), 0.0f, 1e-4f);
 	EXPECT_FALSE(screen->IsFacingAway(Vector(0, 0, 0)));
 	EXPECT_TRUE(screen->IsFacingAway(Vector(200, 0, 0)));
-	EXPECT_FALSE(screen->IsFacingAway(Vector(80, 0, 0))) << "exactly 0 faces the viewer";
+	// A viewer in the screen's plane (at its origin, so the product is exactly 0,
+	// whatever the rounding of the face normal) still counts as facing.
+	EXPECT_FALSE(screen->IsFacingAway(Vector(80, 32, -24))) << "exactly 0 faces the viewer";
 }
 
 TEST_F(VGuiScreenFindTest, AScreenEightyUnitsAheadIsFoundAndOneAHundredthFurtherIsNot)
