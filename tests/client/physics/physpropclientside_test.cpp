@@ -296,15 +296,17 @@ TEST_F(ClientPropTest, AFadingPropLosesItsAlphaOverItsLastSecondThenGoes)
 }
 
 // A model whose prop data names base A, which names base B: B's keys, then
-// A's, then the model's own; the base recorded is A.
+// A's, then the model's own; the base recorded is A. (Written Layer_A and
+// Layer_B: key names share one process-wide table that keeps the spelling
+// first read, and other tests read "a" and "b".)
 TEST_F(ClientPropTest, BaseSectionsApplyInnermostFirst)
 {
 	std::filesystem::create_directories(m_Folder + "/scripts");
 	std::ofstream(m_Folder + "/scripts/propdata.txt")
-		<< "PropData { B { health 5 dmg.club 3 dmg.bullets 7 } A { base B health 6 dmg.club 4 } "
+		<< "PropData { Layer_B { health 5 dmg.club 3 dmg.bullets 7 } Layer_A { base Layer_B health 6 dmg.club 4 } "
 		   "BreakableModels { } }";
 	g_PropDataSystem.OnLevelLoadBeforeEntities();
-	AddModel("layered", 4.0f, "prop_data { base A health 9 }");
+	AddModel("layered", 4.0f, "prop_data { base Layer_A health 9 }");
 	C_PhysPropClientside *prop = MakeProp("models/props/layered.mdl", 100);
 	ASSERT_NE(prop, nullptr);
 	// MakeProp set the health after the spawn; read what the spawn applied.
@@ -313,6 +315,6 @@ TEST_F(ClientPropTest, BaseSectionsApplyInnermostFirst)
 	EXPECT_EQ(prop->GetHealthValue(), 9);
 	EXPECT_FLOAT_EQ(prop->GetDmgModClub(), 4.0f);
 	EXPECT_FLOAT_EQ(prop->GetDmgModBullet(), 7.0f);
-	EXPECT_STREQ(prop->GetBasePropData(), "A");
+	EXPECT_STREQ(prop->GetBasePropData(), "Layer_A");
 }
 } // namespace
