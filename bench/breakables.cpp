@@ -23,7 +23,7 @@
 #include "server/core/level/mapentities.h"
 #include "server/core/util/entityutils.h"
 #include "server/mapents/breakable.h"
-#include "server/physics/propdata.h"
+#include "game_shared/physics/propdata.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"

@@ -14,7 +14,7 @@
 #include "fakeengine.h"
 #include "host/physics/physicscollision.h"
 #include "server/core/engineinterfaces.h"
-#include "server/physics/breakpieces.h"
+#include "game_shared/physics/breakpieces.h"
 #include "spewcapture.h"
 
 namespace

@@ -1,6 +1,8 @@
 // Map keys of client-only entities: each line "key value" goes to a client
-// entity's ApplyKeyValue, and the whole input, read as an entity's map text,
-// goes to another's ParseEntityKeys. Whatever the text, the entities stay
+// entity's ApplyKeyValue and to a client-side physics prop's, and the whole
+// input, read as an entity's map text, goes to another's ParseEntityKeys and,
+// as a map's entity text, to the client-side prop builder (bad entities are
+// reported and skipped). Whatever the text, the entities stay
 // sound: finite placement values come only from finite text, the collision
 // box and the angles never hold a NaN the text did not spell.
 #include <cmath>
@@ -11,6 +13,7 @@
 
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
+#include "client/physics/physpropclientside.h"
 #include "fuzzlines.h"
 #include "game_shared/entitymapdata.h"
 #include "spewcapture.h"
@@ -61,6 +64,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		if (entity.ParseEntityKeys(&mapData))
 			abort();
 		CheckSound(entity);
+	}
+	{
+		C_PhysPropClientside *prop = new C_PhysPropClientside;
+		for (const std::string &line : FuzzLines(data, size, 64))
+		{
+			std::string key, value;
+			SplitFirstWord(line, key, value);
+			prop->ApplyKeyValue(key.c_str(), value.c_str());
+			CheckSound(*prop);
+		}
+		prop->ReleaseObject();
+		// Without models no prop initialises: every one made is released.
+		const std::string text(reinterpret_cast<const char *>(data), size);
+		MapEntity_ParseAllEntities(text.c_str());
+		if (ClientSidePropList.Count() != 0)
+			abort();
 	}
 	SpewOutputFunc(nullptr);
 	return 0;

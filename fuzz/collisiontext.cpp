@@ -18,7 +18,7 @@
 #include "host/physics/physicscollision.h"
 #include "server/core/engineinterfaces.h"
 #include "host/physics/physics.h"
-#include "server/physics/breakpieces.h"
+#include "game_shared/physics/breakpieces.h"
 #include "server/physics/physicshook.h"
 #include "game_shared/physics/ragdoll.h"
 #include "spewcapture.h"
@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		if (length != 0 && (length < 4 || strncasecmp(entry.modelName + length - 4, ".mdl", 4) != 0))
 			abort();
 		if (entry.collisionGroup != 9 && entry.collisionGroup != COLLISION_GROUP_DEBRIS &&
-			entry.collisionGroup != COLLISION_GROUP_PUSHAWAY)
+			entry.collisionGroup != COLLISION_GROUP_INTERACTIVE)
 			abort();
 	}
 

@@ -9,7 +9,7 @@
 #include "entitytestcontext.h"
 #include "memoryfilesystem.h"
 #include "propdataentity.h"
-#include "server/physics/propdata.h"
+#include "game_shared/physics/propdata.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"

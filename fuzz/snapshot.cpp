@@ -16,7 +16,13 @@
 // owner-only table), the rules proxy ("DT_ZYRGameRulesProxy" with the
 // rules' table), a gun of the firearm family ("DT_WeaponMPN"), the ghost
 // ("DT_WeaponGhost") and the objectives ("DT_ZyrGhostRetrievalPoint",
-// "DT_ZyrControlPoint", "DT_ZyrGameConfig"). Every input first gets a valid full update of a
+// "DT_ZyrControlPoint", "DT_ZyrGameConfig"), and those of the world's
+// smaller entities ("DT_VGuiScreen", "DT_Sun", "DT_SceneEntity",
+// "DT_ShadowControl", "DT_DetailController", "DT_BreakableSurface" with its
+// 256 panel bits, "DT_FuncAreaPortalWindow", "DT_PhysicsProp",
+// "DT_FuncLadder") and the strider's as its client reads it
+// ("DT_NPC_Strider": the hit point and six leg targets; no server sends it
+// yet). Every input first gets a valid full update of a
 // few entities at tick 100; then the first byte picks the mode: even feeds the rest as a
 // packet of its own, odd builds a valid delta from tick 100 (values taken
 // from the input) and flips its bits with the rest. The reader must refuse
@@ -46,6 +52,7 @@
 #include "host/net/snapshotwriter.h"
 #include "server/animation/baseflex.h"
 #include "server/core/entity/baseentity.h"
+#include "server/core/net/sendtable.h"
 #include "server/physics/ragdollprop.h"
 #include "server/player/basecombatcharacter.h"
 #include "server/player/basecombatweapon.h"
@@ -66,6 +73,37 @@ extern SendPropTable DT_WeaponGhost;
 extern SendPropTable DT_ZyrGhostRetrievalPoint;
 extern SendPropTable DT_ZyrControlPoint;
 extern SendPropTable DT_ZyrGameConfig;
+extern SendPropTable DT_VGuiScreen;
+extern SendPropTable DT_Sun;
+extern SendPropTable DT_SceneEntity;
+extern SendPropTable DT_ShadowControl;
+extern SendPropTable DT_DetailController;
+extern SendPropTable DT_BreakableSurface;
+extern SendPropTable DT_FuncAreaPortalWindow;
+extern SendPropTable DT_PhysicsProp;
+extern SendPropTable DT_FuncLadder;
+
+namespace
+{
+// The strider's fields as the client receives them.
+struct StriderFields
+{
+	Vector m_vecHitPos;
+	Vector m_vecIKTarget[6];
+};
+#define STRIDER_OFFSET(field) static_cast<int>(offsetof(StriderFields, field))
+} // namespace
+
+BEGIN_SEND_TABLE(DT_NPC_Strider)
+	MakeSendPropTable("baseclass", 0, &DT_BaseEntity),
+	MakeSendPropVector("m_vecHitPos", STRIDER_OFFSET(m_vecHitPos), 12, -1, SPROP_COORD),
+	MakeSendPropVector("m_vecIKTarget[0]", STRIDER_OFFSET(m_vecIKTarget[0]), 12, -1, SPROP_COORD),
+	MakeSendPropVector("m_vecIKTarget[1]", STRIDER_OFFSET(m_vecIKTarget[1]), 12, -1, SPROP_COORD),
+	MakeSendPropVector("m_vecIKTarget[2]", STRIDER_OFFSET(m_vecIKTarget[2]), 12, -1, SPROP_COORD),
+	MakeSendPropVector("m_vecIKTarget[3]", STRIDER_OFFSET(m_vecIKTarget[3]), 12, -1, SPROP_COORD),
+	MakeSendPropVector("m_vecIKTarget[4]", STRIDER_OFFSET(m_vecIKTarget[4]), 12, -1, SPROP_COORD),
+	MakeSendPropVector("m_vecIKTarget[5]", STRIDER_OFFSET(m_vecIKTarget[5]), 12, -1, SPROP_COORD),
+END_SEND_TABLE(DT_NPC_Strider)
 
 namespace
 {
@@ -134,8 +172,14 @@ std::vector<SnapshotClass> MakeClasses()
 		{"CZYRGameRulesProxy", &DT_ZYRGameRulesProxy}, {"CWeaponMPN", &DT_WeaponMPN},
 		{"CWeaponGhost", &DT_WeaponGhost}, {"CZyrGhostRetrievalPoint", &DT_ZyrGhostRetrievalPoint},
 		{"CZyrControlPoint", &DT_ZyrControlPoint}, {"CZyrGameConfig", &DT_ZyrGameConfig}};
+	// The world's smaller entities and the strider.
+	const std::pair<const char *, SendPropTable *> world[] = {{"CVGuiScreen", &DT_VGuiScreen}, {"CSun", &DT_Sun},
+		{"CSceneEntity", &DT_SceneEntity}, {"CShadowControl", &DT_ShadowControl},
+		{"CEnvDetailController", &DT_DetailController}, {"CBreakableSurface", &DT_BreakableSurface},
+		{"CFuncAreaPortalWindow", &DT_FuncAreaPortalWindow}, {"CPhysicsProp", &DT_PhysicsProp},
+		{"CFuncLadder", &DT_FuncLadder}, {"CNPC_Strider", &DT_NPC_Strider}};
 	typedef std::span<const std::pair<const char *, SendPropTable *>> TableList;
-	for (TableList list : {TableList(held), TableList(game)})
+	for (TableList list : {TableList(held), TableList(game), TableList(world)})
 	{
 		for (const auto &[name, table] : list)
 		{
@@ -155,14 +199,17 @@ SnapshotFrame BaseFrame(const std::vector<SnapshotClass> &classes)
 	// The world at 0, two teams and the water control after the players, a
 	// combat character at 7, server ragdolls at 6 and 8, a weapon, a view
 	// model and a grenade at 50 to 52, the game's player, rules proxy, gun,
-	// ghost and objectives at 60 to 66.
-	for (int index : {0, 1, 2, 5, 6, 7, 8, 40, 41, 42, 50, 51, 52, 60, 61, 62, 63, 64, 65, 66, 300, 2047})
+	// ghost and objectives at 60 to 66, the world's smaller entities and the
+	// strider at 70 to 79.
+	for (int index : {0, 1, 2, 5, 6, 7, 8, 40, 41, 42, 50, 51, 52, 60, 61, 62, 63, 64, 65, 66, 70, 71, 72, 73, 74, 75,
+			 76, 77, 78, 79, 300, 2047})
 	{
 		SnapshotEntity &entity = frame.m_Entities[index];
 		entity.m_nSerial = index & 0x3FF;
 		entity.m_nClass = index == 300 ? 1 : index == 2 ? 2 : index == 5 ? 3 : index == 40 || index == 41 ? 4
 			: index == 0 ? 5 : index == 42 ? 6 : index == 7 ? 7 : index == 6 ? 8 : index == 8 ? 9
-			: index >= 50 && index <= 52 ? 10 + (index - 50) : index >= 60 && index <= 66 ? 13 + (index - 60) : 0;
+			: index >= 50 && index <= 52 ? 10 + (index - 50) : index >= 60 && index <= 66 ? 13 + (index - 60)
+			: index >= 70 && index <= 79 ? 20 + (index - 70) : 0;
 		const SnapshotClass &cls = classes[static_cast<size_t>(entity.m_nClass)];
 		entity.m_Values = cls.m_Baseline;
 		for (size_t i = 0; i < entity.m_Values.size(); i++)

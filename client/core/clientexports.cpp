@@ -29,11 +29,8 @@ REGISTER_INTERFACE_OBJECT(IClientDLLSharedAppSystems, s_ClientDLLSharedAppSystem
 
 bool CGameClientExports::IsPlayerGameVoiceMuted(int clientIndex)
 {
-	EnginePlayerInfo player;
-	if (!engine || !engine->GetPlayerInfo(clientIndex, &player))
-		return false;
 	CVoiceStatus *voice = GetVoiceStatus();
-	return voice && voice->IsPlayerBlocked(player);
+	return voice && voice->IsPlayerBlocked(clientIndex);
 }
 
 void CGameClientExports::MutePlayerGameVoice(int clientIndex)

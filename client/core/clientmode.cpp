@@ -16,6 +16,8 @@
 #include "client/menus/baseviewport.h"
 #include "client/menus/panelsystem.h"
 #include "client/physics/clientphysics.h"
+#include "client/physics/physpropclientside.h"
+#include "client/world/soundscapesystem.h"
 #include "client/player/baseplayer.h"
 #include "client/view/viewconvars.h"
 #include "client/world/vguiscreenpanel.h"
@@ -407,7 +409,7 @@ void ClientModeShared::FireGameEvent(IGameEvent *event)
 	else if (!strcmp(name, "game_round_restart"))
 	{
 		DevMsg("Client side reset\n");
-		RebuildClientSideProps();
+		RecreateClientSideProps();
 		if (engine)
 			engine->ClientCmd("r_cleardecals\n");
 		if (modelrender)
@@ -415,7 +417,7 @@ void ClientModeShared::FireGameEvent(IGameEvent *event)
 		CallJournal_Record("CTempEnts::Clear");
 		if (enginesound)
 			enginesound->StopAllSounds(true);
-		CallJournal_Record("C_SoundscapeSystem::ResetSoundscapes");
+		SoundscapeSystem_ResetForNewRound();
 	}
 	else
 	{

@@ -42,6 +42,7 @@
 #include "panels/controls.h"
 #include "client/animation/clientragdoll.h"
 #include "client/physics/clientphysics.h"
+#include "client/physics/physpropclientside.h"
 #include "game_shared/sound/soundemittersystem.h"
 #include "client/scenes/voicestatus.h"
 #include "client/view/perfvisualbenchmark.h"
@@ -50,6 +51,7 @@
 #include "client/view/viewpostprocess.h"
 #include "client/view/viewrender.h"
 #include "client/world/clientworld.h"
+#include "client/world/soundscapesystem.h"
 #include "engine/iavi.h"
 #include "engine/iclientenginetools.h"
 #include "engine/idatacache.h"
@@ -240,7 +242,7 @@ bool CHLClient::InitLibrary(InterfaceFactory appSystemFactory, InterfaceFactory 
 	GameSystems_Add(GetClientEffectPrecacheSystem());
 	GameSystems_Add(ClientShadowMgr());
 	GameSystems_Add(ClientThinkList());
-	GameSystems_Add(SoundscapeSystem());
+	GameSystems_Add(GetSoundscapeSystem());
 	GameSystems_Add(PerfVisualBenchmark());
 
 	ActiveModeManager->InitializeModes();
@@ -285,7 +287,7 @@ void CHLClient::ShutdownLibrary()
 {
 	DestroyClientWorldEntity();
 	RemoveClientSaveRestoreBlockHandlers();
-	DeleteVoiceStatus();
+	DestroyVoiceStatus();
 	ClientInitializers_Destroy();
 
 	if (ActiveClientMode)
@@ -343,6 +345,7 @@ void CHLClient::LoadLevelBeforeEntities(const char *mapName)
 	if (m_bLevelStarted)
 		return;
 	m_bLevelStarted = true;
+	g_bLevelInitialized = true;
 	input->OnLevelStart();
 	vieweffects->ResetForLevel();
 	ActiveModeManager->BeginLevel(mapName);
@@ -373,7 +376,7 @@ void CHLClient::LoadLevelBeforeEntities(const char *mapName)
 void CHLClient::LoadLevelAfterEntities()
 {
 	GameSystems_LevelLoadAfterEntities();
-	RebuildClientSideProps();
+	RecreateClientSideProps();
 	g_pCenterPrint->Clear();
 }
 
@@ -387,9 +390,10 @@ void CHLClient::UnloadLevel()
 	if (!m_bLevelStarted)
 		return;
 	m_bLevelStarted = false;
+	g_bLevelInitialized = false;
 	C_BaseEntity::SetAbsoluteRecomputeAllowed(false);
 	GameSystems_LevelUnloadBeforeEntities();
-	DestroyClientSideProps();
+	RemoveAllClientSideProps();
 	ActiveModeManager->EndLevel();
 	if (cl_entitylist)
 		cl_entitylist->ReleaseAllEntities();
@@ -449,6 +453,7 @@ INetworkStringTable *g_pStringTableMaterials = nullptr;
 INetworkStringTable *g_pStringTableEffectDispatch = nullptr;
 INetworkStringTable *g_pStringTableInfoPanel = nullptr;
 INetworkStringTable *g_pStringTableClientSideChoreoScenes = nullptr;
+bool g_bLevelInitialized = false;
 
 namespace
 {

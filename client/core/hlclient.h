@@ -149,6 +149,8 @@ extern INetworkStringTable *g_pStringTableMaterials;
 extern INetworkStringTable *g_pStringTableEffectDispatch;
 extern INetworkStringTable *g_pStringTableInfoPanel;
 extern INetworkStringTable *g_pStringTableClientSideChoreoScenes;
+// Whether a level is loaded (from its start to its unload).
+extern bool g_bLevelInitialized;
 
 // Runs the material precache of the "Materials" table for a name.
 void PrecacheMaterialByName(const char *name);

@@ -41,7 +41,8 @@ void BaseBeamProps(TempEntityReceiveTable<16> &t)
 
 using BeamTable = TempEntityReceiveTable<8>;
 
-BeamTable s_EntPointTable, s_EntsTable, s_LaserTable, s_PointsTable, s_RingTable, s_RingPointTable, s_SplineTable;
+BeamTable s_EntPointTable, s_EntsTable, s_LaserTable, s_PointsTable, s_RingTable, s_RingPointTable, s_SplineTable,
+	s_FollowTable;
 
 struct BeamTables
 {
@@ -82,6 +83,10 @@ struct BeamTables
 		s_RingPointTable.Float("m_flStartRadius", BEAM_OFFSET(C_TEBeamRingPoint, m_flStartRadius));
 		s_RingPointTable.Float("m_flEndRadius", BEAM_OFFSET(C_TEBeamRingPoint, m_flEndRadius));
 		s_RingPointTable.Finish("DT_TEBeamRingPoint");
+
+		s_FollowTable.Base(&s_BaseBeamTable);
+		s_FollowTable.Integer("m_iEntIndex", BEAM_OFFSET(C_TEBeamFollow, m_iEntIndex));
+		s_FollowTable.Finish("DT_TEBeamFollow");
 
 		// No base table: the count and the points.
 		s_SplineTable.Integer("m_nPoints", BEAM_OFFSET(C_TEBeamSpline, m_nPoints));
@@ -145,6 +150,7 @@ C_TEBeamPoints g_TEBeamPoints;
 C_TEBeamRing g_TEBeamRing;
 C_TEBeamRingPoint g_TEBeamRingPoint;
 C_TEBeamSpline g_TEBeamSpline;
+C_TEBeamFollow g_TEBeamFollow;
 IMPLEMENT_CLIENT_TEMP_ENTITY(C_TEBeamEntPoint, "CTEBeamEntPoint", g_TEBeamEntPoint, &s_EntPointTable.m_Table)
 IMPLEMENT_CLIENT_TEMP_ENTITY(C_TEBeamEnts, "CTEBeamEnts", g_TEBeamEnts, &s_EntsTable.m_Table)
 IMPLEMENT_CLIENT_TEMP_ENTITY(C_TEBeamLaser, "CTEBeamLaser", g_TEBeamLaser, &s_LaserTable.m_Table)
@@ -152,6 +158,7 @@ IMPLEMENT_CLIENT_TEMP_ENTITY(C_TEBeamPoints, "CTEBeamPoints", g_TEBeamPoints, &s
 IMPLEMENT_CLIENT_TEMP_ENTITY(C_TEBeamRing, "CTEBeamRing", g_TEBeamRing, &s_RingTable.m_Table)
 IMPLEMENT_CLIENT_TEMP_ENTITY(C_TEBeamRingPoint, "CTEBeamRingPoint", g_TEBeamRingPoint, &s_RingPointTable.m_Table)
 IMPLEMENT_CLIENT_TEMP_ENTITY(C_TEBeamSpline, "CTEBeamSpline", g_TEBeamSpline, &s_SplineTable.m_Table)
+IMPLEMENT_CLIENT_TEMP_ENTITY(C_TEBeamFollow, "CTEBeamFollow", g_TEBeamFollow, &s_FollowTable.m_Table)
 
 CClientClassRecord *C_TEBaseBeam::GetNetworkClass()
 {
@@ -318,4 +325,23 @@ void C_TempEntsSystem::BeamSpline(IRecipientFilter &filter, float delay, int cou
 	if (SuppressTempEntity(filter))
 		return;
 	DevMsg(1, "Beam spline with %i points invoked\n", count);
+}
+
+void C_TEBeamFollow::PostDataUpdate(int /*updateType*/)
+{
+	if (!g_pViewRenderBeams)
+		return;
+	g_pViewRenderBeams->MakeFollowBeam(m_iEntIndex, m_nModelIndex, m_nHaloIndex, 0.0f, m_fLife, m_fWidth,
+		m_fEndWidth, static_cast<float>(m_nFadeLength), static_cast<float>(r), static_cast<float>(g),
+		static_cast<float>(b), static_cast<float>(a));
+}
+
+// The filter and delay are not used: the beam is made at once.
+void C_TempEntsSystem::BeamFollow(IRecipientFilter &, float, int entityIndex, int modelIndex, int haloIndex,
+	float life, float width, float endWidth, float fadeLength, float r, float g, float b, float a)
+{
+	if (!g_pViewRenderBeams)
+		return;
+	g_pViewRenderBeams->MakeFollowBeam(entityIndex, modelIndex, haloIndex, 0.0f, life, width, endWidth, fadeLength,
+		r, g, b, a);
 }

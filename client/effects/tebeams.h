@@ -120,6 +120,19 @@ public:
 	float m_flEndRadius = 0.0f;
 };
 
+// A beam that trails an entity (its entity number: index in the low 12 bits,
+// the attachment in the next 4). The one receiver is reused for every event.
+class C_TEBeamFollow : public C_TEBaseBeam
+{
+public:
+	const char *GetDeclaredClassName() override { return "C_TEBeamFollow"; }
+	const char *GetNetworkClassName() override { return "C_TEBeamFollow"; }
+	CClientClassRecord *GetNetworkClass() override;
+	void PostDataUpdate(int updateType) override;
+
+	int32 m_iEntIndex = 0;
+};
+
 class C_TEBeamSpline : public C_BaseTempEntity
 {
 public:

@@ -12,9 +12,12 @@
 #include "client/core/entity/baseentity.h"
 #include "client/effects/localtempentity.h"
 #include "client/effects/tempents.h"
+#include "client/physics/physpropclientside.h"
 #include "client/player/baseplayer.h"
 #include "engine/iengineclient.h"
 #include "engine/imodelinfo.h"
+#include "engine/ivphysics.h"
+#include "game_shared/gamestringpool.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "tier1/mathlib.h"
@@ -583,8 +586,31 @@ void CTempEnts::SpawnFlareGlow(const Vector &position)
 void CTempEnts::PhysicsProp(int modelIndex, int skin, const Vector &position, const QAngle &angles,
 	const Vector &velocity, int flags, int effectFlags)
 {
-	// Client-side physics props are not built on the client yet: a prop
-	// whose model is known is not made.
-	if (!ModelOf(modelIndex))
+	C_PhysPropClientside *prop = CreateClientSidePropChecked(false);
+	if (!prop)
+		return;
+	const EngineModel *model = ModelOf(modelIndex);
+	if (!model)
+	{
 		DevMsg("CTempEnts::PhysicsProp: model index %i not found\n", modelIndex);
+		prop->ReleaseObject();
+		return;
+	}
+	prop->SetModelNameString(MakePooledString(modelinfoclient->GetModelName(model)));
+	prop->m_nSkin = skin;
+	prop->SetAbsoluteOrigin(position);
+	prop->SetAbsoluteAngles(angles);
+	prop->SetPhysicsMode(PHYSICS_MULTIPLAYER_CLIENTSIDE);
+	prop->SetEffectFlags(effectFlags);
+	if (!prop->Initialize() || !prop->PhysicsObject())
+	{
+		prop->ReleaseObject();
+		return;
+	}
+	prop->PhysicsObject()->SetVelocity(&velocity, nullptr);
+	if (flags & 0x1)
+	{
+		prop->SetHealthValue(0);
+		prop->BreakApart();
+	}
 }

@@ -49,11 +49,6 @@ bool C_TempEntsSystem::SuppressTempEntity(IRecipientFilter &filter) const
 	return m_nFilteringSuspended > 0 || m_bEventsSuppressed || filter.RecipientCount() == 0;
 }
 
-void C_TempEntsSystem::BeamFollow(IRecipientFilter &, float, int, int, int, float, float, float, float, float, float,
-	float, float)
-{
-}
-
 void C_TempEntsSystem::Dust(IRecipientFilter &, float, const Vector &, const Vector &, float, float)
 {
 }

@@ -62,6 +62,10 @@ static ConVar joy_advaxisx("joy_advaxisx", "0", 0);
 static ConVar joy_advaxisy("joy_advaxisy", "0", 0);
 static ConVar joy_advaxisz("joy_advaxisz", "0", 0);
 static ConVar joy_advaxisr("joy_advaxisr", "0", 0);
+// Kept for the configuration (archived, also on consoles); nothing here
+// rumbles.
+static ConVar cl_rumblescale("cl_rumblescale", "1.0", FCVAR_ARCHIVE | 0x1000000,
+	"Scale sensitivity of rumble effects (0 to 1.0)");
 static ConVar joy_advaxisu("joy_advaxisu", "0", 0);
 static ConVar joy_advaxisv("joy_advaxisv", "0", 0);
 static ConVar joy_forwardthreshold("joy_forwardthreshold", "0.15", FCVAR_ARCHIVE);

@@ -189,7 +189,7 @@ void ReleaseScore()
 	{
 		viewport->ShowPanelByName("scores", false);
 		if (CVoiceStatus *voice = GetVoiceStatus())
-			voice->LeaveSquelchMode();
+			voice->LeaveSelectMode();
 	}
 }
 

@@ -192,16 +192,6 @@ void EnableEntityCollisions(C_BaseEntity *entityA, C_BaseEntity *entityB)
 		g_pEntityPairHash->RemoveObjectPair(entityA, entityB);
 }
 
-void DestroyClientSideProps()
-{
-	CallJournal_Record("DestroyClientSideProps");
-}
-
-void RebuildClientSideProps()
-{
-	CallJournal_Record("RebuildClientSideProps");
-}
-
 // ---------------------------------------------------------------------------
 // Impact sounds
 

@@ -53,11 +53,6 @@ IPhysicsObject *GetClientWorldPhysicsObject();
 void DisableEntityCollisions(C_BaseEntity *entityA, C_BaseEntity *entityB);
 void EnableEntityCollisions(C_BaseEntity *entityA, C_BaseEntity *entityB);
 
-// Client-side physics props: all destroyed; destroyed and, when
-// "cl_phys_props_enable" is not 0, made again from the map's entity text.
-void DestroyClientSideProps();
-void RebuildClientSideProps();
-
 // One impact sound waiting for the end of the frame.
 struct ImpactSoundEntry
 {

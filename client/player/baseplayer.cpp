@@ -1,4 +1,5 @@
 #include "client/player/baseplayer.h"
+#include "client/world/soundscapesystem.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -470,6 +471,8 @@ void C_BasePlayer::PostDataUpdate(int updateType)
 			engine->GetViewAngles(pl.v_angle);
 		m_flOldPlayerZ = GetLocalPosition().z;
 	}
+	// The soundscape the server chose for the local player.
+	Soundscape_ApplyAudioParams(&m_Local.m_audio);
 }
 
 void C_BasePlayer::BeforeDataChange(int updateType)

@@ -11,7 +11,7 @@
 #include "client/player/baseplayer.h"
 #include "client/view/flashlighteffect.h"
 #include "client/view/viewrender.h"
-#include "client/world/vguiscreens.h"
+#include "client/world/vguiscreen.h"
 #include "engine/iengineclient.h"
 #include "engine/ifilesystem.h"
 #include "game_shared/soundvocabulary.h"
@@ -78,13 +78,13 @@ void C_BasePlayer::DetermineVguiInputMode(CUserCmd *command)
 	C_BaseEntity *current = ResolveClientHandle(m_pCurrentVguiScreen);
 	if (!IsAlive())
 	{
-		DeactivateVGuiScreen(current);
+		UnfocusVGuiScreen(current);
 		m_pCurrentVguiScreen = CBaseHandle();
 		return;
 	}
 	if (current && (command->buttons & kAttackBits))
 	{
-		SetVGuiScreenButtonState(current, command->buttons);
+		SetVGuiScreenButtons(current, command->buttons);
 		command->buttons &= ~kAttackBits;
 		return;
 	}
@@ -95,7 +95,7 @@ void C_BasePlayer::DetermineVguiInputMode(CUserCmd *command)
 	}
 	if (HasVehicle())
 	{
-		DeactivateVGuiScreen(current);
+		UnfocusVGuiScreen(current);
 		m_pCurrentVguiScreen = CBaseHandle();
 		return;
 	}
@@ -103,12 +103,12 @@ void C_BasePlayer::DetermineVguiInputMode(CUserCmd *command)
 	m_pCurrentVguiScreen = looked ? looked->GetEntityHandle() : CBaseHandle();
 	if (looked != current)
 	{
-		DeactivateVGuiScreen(current);
-		ActivateVGuiScreen(looked);
+		UnfocusVGuiScreen(current);
+		FocusVGuiScreen(looked);
 	}
 	if (looked)
 	{
-		SetVGuiScreenButtonState(looked, command->buttons);
+		SetVGuiScreenButtons(looked, command->buttons);
 		command->buttons &= ~kAttackBits;
 	}
 }
@@ -216,7 +216,7 @@ void C_BasePlayer::PlayCustomSound()
 
 void C_BasePlayer::ReleaseLocalEffects()
 {
-	DeactivateVGuiScreen(ResolveClientHandle(m_pCurrentVguiScreen));
+	UnfocusVGuiScreen(ResolveClientHandle(m_pCurrentVguiScreen));
 	m_pCurrentVguiScreen = CBaseHandle();
 	delete m_pFlashlight;
 	m_pFlashlight = nullptr;

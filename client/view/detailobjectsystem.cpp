@@ -1,4 +1,5 @@
 #include "client/view/detailobjectsystem.h"
+#include "client/world/environmententities.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,7 +83,6 @@ bool LessByAddress(const CDetailModel *const &a, const CDetailModel *const &b)
 // The shared matrix of GetRenderToWorldMatrix.
 Matrix3x4 s_RenderToWorld;
 
-C_EnvDetailController *s_pDetailController = nullptr;
 
 float DistanceSqr(const Vector &a, const Vector &b)
 {
@@ -593,7 +593,7 @@ void CDetailObjectSystem::OnLevelLoadAfterEntities()
 	const char *material = world && world->m_iszDetailSpriteMaterial[0] ? world->m_iszDetailSpriteMaterial
 																		  : kSpriteMaterial;
 	m_SpriteMaterial.Acquire(material, kTextureGroup);
-	if (C_EnvDetailController *controller = GetDetailController())
+	if (C_EnvDetailController *controller = CurrentDetailController())
 	{
 		cl_detailfade.SetFloatValue(std::min(m_flDefaultFadeStart, controller->m_flFadeStartDist));
 		cl_detaildist.SetFloatValue(std::min(m_flDefaultFadeEnd, controller->m_flFadeEndDist));
@@ -938,22 +938,3 @@ CDetailObjectSystem *DetailObjectSystem()
 
 IDetailObjectSystem *detailobjectsystem = DetailObjectSystem();
 
-// ---------------------------------------------------------------------------
-// The detail controller
-
-C_EnvDetailController::C_EnvDetailController()
-{
-	s_pDetailController = this;
-}
-
-C_EnvDetailController::~C_EnvDetailController()
-{
-	if (s_pDetailController == this)
-		s_pDetailController = nullptr;
-}
-
-C_EnvDetailController *GetDetailController()
-{
-	CallJournal_Record("GetDetailController");
-	return s_pDetailController;
-}

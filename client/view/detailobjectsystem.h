@@ -298,19 +298,4 @@ private:
 
 CDetailObjectSystem *DetailObjectSystem();
 
-// The map's env_detail_controller as the client sees it: the fade distances
-// it carries. The controller's network class is not received yet, so no
-// level has one; a controller object made in the client registers itself
-// while it lives. GetDetailController records its calls in the call journal.
-class C_EnvDetailController
-{
-public:
-	C_EnvDetailController();
-	~C_EnvDetailController();
-	C_EnvDetailController(const C_EnvDetailController &) = delete;
-	C_EnvDetailController &operator=(const C_EnvDetailController &) = delete;
 
-	float m_flFadeStartDist = 0.0f;
-	float m_flFadeEndDist = 0.0f;
-};
-C_EnvDetailController *GetDetailController();

@@ -38,7 +38,6 @@ extern ConVar default_fov;
 ConVar cl_mouseenable("cl_mouseenable", "1", 0);
 // Read by the view renderer once it draws frames: not 0 switches the
 // material system to its stub for a frame. "cl_drawleaf" is read by nothing.
-ConVar mat_stub("mat_stub", "0", FCVAR_CHEAT);
 ConVar cl_drawleaf("cl_drawleaf", "-1", FCVAR_CHEAT);
 
 namespace

@@ -21,6 +21,7 @@
 #include "client/view/viewconvars.h"
 #include "client/view/viewpostprocess.h"
 #include "client/view/viewrender.h"
+#include "client/view/materialsystemstubscope.h"
 #include "client/view/viewrender_standins.h"
 #include "client/world/meshbuilder.h"
 #include "client/world/refracttexture.h"
@@ -124,6 +125,8 @@ bool ScreenshotInProgress = false;
 void CViewRender::Render(const ClientRect &rect)
 {
 	CVProfScope scope("CViewRender::Render", 0, "Client Rendering");
+	// With "mat_stub" the views draw through the engine's stub.
+	CMaterialSystemStubScope stubScope;
 	m_bNoVisThisFrame = false;
 	m_bExtraVisOrigins = false;
 	m_nExtraVisOrigins = 0;
@@ -168,6 +171,7 @@ void CViewRender::Render(const ClientRect &rect)
 	RenderView(m_MainView, clearFlags, drawViewModel);
 	if (ActiveClientMode)
 		ActiveClientMode->AfterRender();
+	stubScope.End();
 
 	// The UI panels over the whole rectangle.
 	CViewSetupRecord panels;
@@ -557,7 +561,7 @@ void CViewRender::DrawOverdrawTest()
 void CViewRender::DrawTalkingPlayerIcons()
 {
 	if (CVoiceStatus *voice = GetVoiceStatus())
-		voice->DrawSpeakingIcons();
+		voice->DrawTalkingIcons();
 }
 
 // ---------------------------------------------------------------------------

@@ -1,16 +1,5 @@
 #include "client/world/clientworld.h"
 
-C_SoundscapeSystem::C_SoundscapeSystem()
-	: CJournaledGameSystem("C_SoundscapeSystem", "C_SoundscapeSystem::InitSystem", "C_SoundscapeSystem::ShutdownSystem")
-{
-}
-
-C_SoundscapeSystem *SoundscapeSystem()
-{
-	static C_SoundscapeSystem s_System;
-	return &s_System;
-}
-
 namespace
 {
 CUserMessageHookDeclaration *s_pDeclaredHooks = nullptr;

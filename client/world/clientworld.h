@@ -1,8 +1,7 @@
 // The world services the client entry starts and stops: the client world
-// entity, the soundscape system's game system and the load-time list of
-// declared user-message hooks. They stand in for the client's world
-// entities until those are built: each records its calls in the call
-// journal.
+// entity and the load-time list of declared user-message hooks, and the
+// stand-ins of world services not built yet, which record their calls in the
+// call journal.
 #pragma once
 
 #include "client/core/calljournal.h"
@@ -13,13 +12,6 @@
 // recorded in the call journal.
 void CreateClientWorldEntity();
 void DestroyClientWorldEntity();
-
-class C_SoundscapeSystem : public CJournaledGameSystem
-{
-public:
-	C_SoundscapeSystem();
-};
-C_SoundscapeSystem *SoundscapeSystem();
 
 // Loads the definition of an in-world panel type: a panel of the type is
 // made (sort order 100, no data, no parent) and destroyed again.

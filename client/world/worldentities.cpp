@@ -43,26 +43,9 @@ ReceiveProp s_PhysMagnetProps[2];
 ReceivePropTable s_PhysMagnetTable;
 ReceiveProp s_PlasmaProps[9];
 ReceivePropTable s_PlasmaTable;
-ReceiveProp s_SceneEntityProps[7];
-ReceivePropTable s_SceneEntityTable;
-ReceiveProp s_FuncLadderProps[6];
-ReceivePropTable s_FuncLadderTable;
 
 #define WORLD_OFFSET(field) static_cast<int>(offsetof(C_World, field))
 #define PLASMA_OFFSET(field) static_cast<int>(offsetof(C_Plasma, field))
-#define SCENE_OFFSET(field) static_cast<int>(offsetof(C_SceneEntity, field))
-#define LADDER_OFFSET(field) static_cast<int>(offsetof(C_FuncLadder, field))
-
-void ResizeActorList(void *object, int fieldOffset, int length)
-{
-	// New slots are default handles: no entity.
-	static_cast<C_SceneEntity *>(object)->m_hActorList.SetCount(length);
-}
-
-void ActorListCapacity(void *object, int fieldOffset, int maxCount)
-{
-	static_cast<C_SceneEntity *>(object)->m_hActorList.EnsureCapacity(maxCount);
-}
 
 struct WorldEntityTables
 {
@@ -113,33 +96,6 @@ struct WorldEntityTables
 		MakeReceivePropInteger(p[n++], "m_nPlasmaModelIndex2", PLASMA_OFFSET(m_nPlasmaModelIndex2), 4);
 		MakeReceivePropInteger(p[n++], "m_nGlowModelIndex", PLASMA_OFFSET(m_nGlowModelIndex), 4);
 		s_PlasmaTable.Setup(p + 1, n - 1, "DT_Plasma");
-
-		p = s_SceneEntityProps;
-		n = 0;
-		MakeReceivePropInteger(p[n++], "should_never_see_this", 0, 4);
-		MakeReceivePropTable(p[n++], "baseclass", 0, 0, C_BaseEntity::GetReceiveTable());
-		MakeReceivePropInteger(p[n++], "m_nSceneStringIndex", SCENE_OFFSET(m_nSceneStringIndex), 4);
-		MakeReceivePropInteger(p[n++], "m_bIsPlayingBack", SCENE_OFFSET(m_bIsPlayingBack), 1);
-		MakeReceivePropInteger(p[n++], "m_bPaused", SCENE_OFFSET(m_bPaused), 1);
-		MakeReceivePropFloatDefault(p[n++], "m_flForceClientTime", SCENE_OFFSET(m_flForceClientTime), 4);
-		ReceiveProp actor;
-		MakeReceivePropIntegerWithProxy(actor, "m_hActorList", 0, 4, ReceiveProxyEntityHandle);
-		MakeReceivePropGrowableVector(p[n++], "m_hActorList", SCENE_OFFSET(m_hActorList),
-			static_cast<int>(sizeof(CBaseHandle)), ResizeActorList, ActorListCapacity, SCENE_ENTITY_MAX_ACTORS, actor);
-		s_SceneEntityTable.Setup(p + 1, n - 1, "DT_SceneEntity");
-
-		p = s_FuncLadderProps;
-		n = 0;
-		MakeReceivePropInteger(p[n++], "should_never_see_this", 0, 4);
-		MakeReceivePropTable(p[n++], "baseclass", 0, 0, C_BaseEntity::GetReceiveTable());
-		MakeReceivePropVector(p[n++], "m_vecPlayerMountPositionTop", LADDER_OFFSET(m_vecPlayerMountPositionTop), 12,
-			0, ReceiveProxy_VectorToVector);
-		MakeReceivePropVector(p[n++], "m_vecPlayerMountPositionBottom",
-			LADDER_OFFSET(m_vecPlayerMountPositionBottom), 12, 0, ReceiveProxy_VectorToVector);
-		MakeReceivePropVector(p[n++], "m_vecLadderDir", LADDER_OFFSET(m_vecLadderDir), 12, 0,
-			ReceiveProxy_VectorToVector);
-		MakeReceivePropInteger(p[n++], "m_bFakeLadder", LADDER_OFFSET(m_bFakeLadder), 1);
-		s_FuncLadderTable.Setup(p + 1, n - 1, "DT_FuncLadder");
 	}
 } s_WorldEntityTables;
 
@@ -151,10 +107,6 @@ CClientClassRecord s_BreakablePropClass("CBreakableProp", CreateNetworkedEntityO
 CClientClassRecord s_PhysMagnetClass("CPhysMagnet", CreateNetworkedEntityOf<C_PhysMagnet>, nullptr,
 	&s_PhysMagnetTable);
 CClientClassRecord s_PlasmaClass("CPlasma", CreateNetworkedEntityOf<C_Plasma>, nullptr, &s_PlasmaTable);
-CClientClassRecord s_SceneEntityClass("CSceneEntity", CreateNetworkedEntityOf<C_SceneEntity>, nullptr,
-	&s_SceneEntityTable);
-CClientClassRecord s_FuncLadderClass("CFuncLadder", CreateNetworkedEntityOf<C_FuncLadder>, nullptr,
-	&s_FuncLadderTable);
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -277,5 +229,3 @@ DEFINE_CLASS_RECORD_ACCESSORS(C_WaterLODControl, s_WaterLODClass, s_WaterLODTabl
 DEFINE_CLASS_RECORD_ACCESSORS(C_BreakableProp, s_BreakablePropClass, s_BreakablePropTable)
 DEFINE_CLASS_RECORD_ACCESSORS(C_PhysMagnet, s_PhysMagnetClass, s_PhysMagnetTable)
 DEFINE_CLASS_RECORD_ACCESSORS(C_Plasma, s_PlasmaClass, s_PlasmaTable)
-DEFINE_CLASS_RECORD_ACCESSORS(C_SceneEntity, s_SceneEntityClass, s_SceneEntityTable)
-DEFINE_CLASS_RECORD_ACCESSORS(C_FuncLadder, s_FuncLadderClass, s_FuncLadderTable)

@@ -1,9 +1,8 @@
 // The client classes of the map-wide and prop entities the server sends
 // (network classes "CWorld", "CWaterLODControl", "CBreakableProp",
-// "CPhysMagnet", "CPlasma", "CSceneEntity",
-// "CFuncLadder"). Each receives its table into its fields and otherwise
-// behaves as its base entity does: what the client does with the values
-// comes with the world, prop and scene entities themselves.
+// "CPhysMagnet", "CPlasma"). Each receives its table into its
+// fields and otherwise behaves as its base entity does: what the client does
+// with the values comes with the world and prop entities themselves.
 //
 // The world is the one entity the library keeps across levels: start-up
 // makes it (CreateClientWorldEntity), every level's "CWorld" entity is that
@@ -83,13 +82,25 @@ public:
 	float m_flCheapWaterEndDistance = 0.0f;
 };
 
+// A prop that can be broken: it takes damage from its making on, and the
+// client-side props derived from it set their fade distances and fade scale
+// through it.
 class C_BreakableProp : public C_BaseAnimating
 {
 public:
-	const char *GetDeclaredClassName() override { return "C_BreakableProp"; }
+	C_BreakableProp() { m_takedamage = 2; }
 	const char *GetNetworkClassName() override { return "C_BreakableProp"; }
 	CClientClassRecord *GetNetworkClass() override;
 	static ReceivePropTable *GetReceiveTable();
+
+	// The distances over which the model fades out.
+	virtual void SetFadeDistances(float minDistance, float maxDistance)
+	{
+		m_fadeMinDist = minDistance;
+		m_fadeMaxDist = maxDistance;
+	}
+	// Takes the other prop's fade scale.
+	void InheritFadeScale(const C_BreakableProp *other) { m_flFadeScale = other->m_flFadeScale; }
 };
 
 class C_PhysMagnet : public C_BaseAnimating
@@ -116,38 +127,4 @@ public:
 	int m_nPlasmaModelIndex = 0;
 	int m_nPlasmaModelIndex2 = 0;
 	int m_nGlowModelIndex = 0;
-};
-
-// The most actors a scene entity receives.
-#define SCENE_ENTITY_MAX_ACTORS 16
-
-class C_SceneEntity : public C_BaseEntity
-{
-public:
-	const char *GetDeclaredClassName() override { return "C_SceneEntity"; }
-	const char *GetNetworkClassName() override { return "C_SceneEntity"; }
-	CClientClassRecord *GetNetworkClass() override;
-	static ReceivePropTable *GetReceiveTable();
-
-	int m_nSceneStringIndex = 0;
-	bool m_bIsPlayingBack = false;
-	bool m_bPaused = false;
-	float m_flForceClientTime = 0.0f;
-	// The actors' entities; a received length resizes it, new slots naming
-	// no entity.
-	CUtlVector<CBaseHandle> m_hActorList;
-};
-
-class C_FuncLadder : public C_BaseEntity
-{
-public:
-	const char *GetDeclaredClassName() override { return "C_FuncLadder"; }
-	const char *GetNetworkClassName() override { return "C_FuncLadder"; }
-	CClientClassRecord *GetNetworkClass() override;
-	static ReceivePropTable *GetReceiveTable();
-
-	Vector m_vecPlayerMountPositionTop{0, 0, 0};
-	Vector m_vecPlayerMountPositionBottom{0, 0, 0};
-	Vector m_vecLadderDir{0, 0, 0};
-	bool m_bFakeLadder = false;
 };

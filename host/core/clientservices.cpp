@@ -1,5 +1,6 @@
 // The engine services of the host for the client library.
 #include "host/core/clientservices.h"
+#include "host/core/texttokens.h"
 
 #include "game/ibaseclientdll.h"
 
@@ -35,6 +36,23 @@ extern ConVar host_loading;
 
 // While the local client is in the game it knows the players its newest
 // update told it of; otherwise the host's clients answer.
+namespace
+{
+// A player's lasting identity: bots share "BOT", the others are known by
+// their name (the host has no accounts).
+void FillIdentity(EnginePlayerInfo &info)
+{
+	if (info.m_bFakePlayer)
+		V_CopyString(info.m_szIdentity, "BOT", sizeof(info.m_szIdentity));
+	else
+	{
+		// Cut to the identity's 32 characters.
+		V_CopyString(info.m_szIdentity, "PLAYER:", sizeof(info.m_szIdentity));
+		V_AppendString(info.m_szIdentity, info.m_szName, sizeof(info.m_szIdentity));
+	}
+}
+} // namespace
+
 bool CHostEngineClient::GetPlayerInfo(int clientIndex, EnginePlayerInfo *info)
 {
 	if (!info)
@@ -50,6 +68,7 @@ bool CHostEngineClient::GetPlayerInfo(int clientIndex, EnginePlayerInfo *info)
 		info->m_nUserID = userId;
 		info->m_bFakePlayer = m_pClients && m_pClients->IsFake(clientIndex);
 		info->m_CustomFiles[0] = CustomFileOf(clientIndex);
+		FillIdentity(*info);
 		return true;
 	}
 	if (!m_pClients || !m_pClients->IsConnected(clientIndex))
@@ -59,6 +78,7 @@ bool CHostEngineClient::GetPlayerInfo(int clientIndex, EnginePlayerInfo *info)
 	info->m_nUserID = m_pClients->GetUserId(clientIndex);
 	info->m_bFakePlayer = m_pClients->IsFake(clientIndex);
 	info->m_CustomFiles[0] = CustomFileOf(clientIndex);
+	FillIdentity(*info);
 	return true;
 }
 
@@ -199,6 +219,16 @@ Vector CHostEngineClient::GetLightForPoint(const Vector &point, bool clamp)
 	float rgb[3];
 	m_pWorldRender->LightAtPoint(point, rgb);
 	return Vector(rgb[0], rgb[1], rgb[2]);
+}
+
+const char *CHostEngineClient::ParseFile(const char *data, char *token, int maxLength)
+{
+	return HostParseToken(data, token, maxLength);
+}
+
+const char *CHostEngineClient::GetMapEntitiesString()
+{
+	return m_pWorld ? m_pWorld->GetEntityText().c_str() : "";
 }
 
 int CHostEngineClient::GetGameLumpVersion(int lumpId)
@@ -387,6 +417,19 @@ void CHostModelInfoClient::GetModelRenderBounds(const EngineModel *model, Vector
 	maxs.Init();
 	if (m_pModelInfo && model)
 		m_pModelInfo->GetModelRenderBounds(model, &mins.x, &maxs.x);
+}
+
+int CHostModelInfoClient::GetModelMaterialCount(const EngineModel *model)
+{
+	if (!m_pWorldRender || !model || model->m_nType != MODEL_TYPE_BRUSH)
+		return 0;
+	return m_pWorldRender->BrushModelMaterials(model->m_nBrushModel, nullptr, 0);
+}
+
+void CHostModelInfoClient::GetModelMaterials(const EngineModel *model, int count, IMaterial **materials)
+{
+	if (m_pWorldRender && model && model->m_nType == MODEL_TYPE_BRUSH && materials && count > 0)
+		m_pWorldRender->BrushModelMaterials(model->m_nBrushModel, materials, count);
 }
 
 float CHostModelInfoClient::GetModelRadius(const EngineModel *model)

@@ -147,6 +147,16 @@ public:
 	// version and size of a lump, and its bytes read from maps/<file> on each
 	// load (a lump file above kMaxGameLumpBytes is refused with a message).
 	void SetWorld(const CHostWorld *world) { m_pWorld = world; }
+	// The level's entity text is the world's.
+	const char *GetMapEntitiesString() override;
+	// Kept: the engine's own drawing goes through the real material system,
+	// which draws nothing while in stub mode.
+	void DrawThroughMaterialSystem(IMaterialSystem *materials) override { m_pDrawingMaterials = materials; }
+	IMaterialSystem *DrawingMaterialSystem() const { return m_pDrawingMaterials; }
+	// "." (the search paths' start) once a file system is set.
+	const char *GetGameDirectory() override { return m_pFileSystem ? "." : ""; }
+	// The host's script tokenizer, as the server engine's.
+	const char *ParseFile(const char *data, char *token, int maxLength) override;
 	int GetGameLumpVersion(int lumpId) override;
 	int GetGameLumpSize(int lumpId) override;
 	bool LoadGameLump(int lumpId, void *buffer, int size) override;
@@ -177,6 +187,7 @@ private:
 	std::map<int, SourceSentence> m_Sentences;
 	CHostJournal *m_pJournal = nullptr;
 	CHostMaterialSystem *m_pMaterials = nullptr;
+	IMaterialSystem *m_pDrawingMaterials = nullptr;
 	const CHostMaterialSystemHardwareConfig *m_pHardwareConfig = nullptr;
 	const CHostFrame *m_pFrame = nullptr;
 	int m_nFireEventsCalls = 0;
@@ -244,6 +255,11 @@ public:
 	void RecomputeTranslucency(const EngineModel *model) override {}
 	bool IsTranslucent(const EngineModel *model) override { return false; }
 	bool IsTranslucentTwoPass(const EngineModel *model) override { return false; }
+	// A brush model's distinct face materials (the world render's); none for
+	// other models.
+	void SetWorldRender(CHostWorldRender *worldRender) { m_pWorldRender = worldRender; }
+	int GetModelMaterialCount(const EngineModel *model) override;
+	void GetModelMaterials(const EngineModel *model, int count, IMaterial **materials) override;
 	// The fade range the client set last (0, 0 before); kept, no prop fades.
 	void SetLevelScreenFadeRange(float minSize, float maxSize) override
 	{
@@ -256,6 +272,7 @@ public:
 private:
 	IModelInfoServer *m_pModelInfo = nullptr;
 	IBaseClientDLL *m_pClient = nullptr;
+	CHostWorldRender *m_pWorldRender = nullptr;
 	std::map<const EngineModel *, std::vector<uint8>> m_SpriteData;
 	bool m_bReleasingSpriteData = false;
 	float m_flMinScreenFadeSize = 0.0f;

@@ -46,6 +46,12 @@ ConVar snd_mixahead("snd_mixahead", "0.1", FCVAR_UNLINKED, "Amount of sound to m
 // The sound processing preset of sounds replayed from a speaker entity; the
 // server's microphones set it.
 ConVar dsp_speaker("dsp_speaker", "0", FCVAR_UNLINKED, "DSP preset of sounds played from a speaker");
+// The room and player DSP presets, the DSP's volume and the mixer's name,
+// which the client's soundscapes set; the host plays no sound, so they are
+// kept and shown only.
+ConVar dsp_player("dsp_player", "0", FCVAR_UNLINKED, "DSP preset of the local player's sounds");
+ConVar dsp_volume("dsp_volume", "1.0", FCVAR_UNLINKED, "Volume of the DSP effect");
+ConVar snd_soundmixer("snd_soundmixer", "Default_Mix", FCVAR_UNLINKED, "The sound mixer in use");
 
 NO_DYNAMIC_TYPE_CHECK void OnConVarChanged(ConVar *var, const char *oldValue)
 {
@@ -202,6 +208,7 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_EngineClient.SetFileSystem(&m_FileSystem);
 	m_EngineClient.SetDecals(&m_EngineServer);
 	m_EngineClient.SetWorldRender(&m_RenderView.WorldRender());
+	m_ModelInfoClient.SetWorldRender(&m_RenderView.WorldRender());
 	m_EngineClient.SetRender(&m_MaterialSystem, &m_MaterialSystemHardwareConfig, &m_Frame);
 	sv_cheats.Revert();
 	GetCVarIF()->RegisterConCommandBase(&sv_cheats);
@@ -238,6 +245,12 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_VGui.Services().Fonts().SetTestFace(false);
 	m_VGui.Surface().SetTextureSource(
 		[this](const std::string &name, int &wide, int &tall) { return PanelTexturePixels(name, wide, tall); });
+	// Panels drawn in the 3-D view (in-world screens) go through the
+	// material system into the view being drawn.
+	m_VGui.Surface().SetPanel3DDrawer([this](const uint8 *rgba, int wide, int tall, const float *panelToWorld,
+										  float worldWide, float worldTall) {
+		m_MaterialSystem.DrawPanelQuad(rgba, wide, tall, panelToWorld, worldWide, worldTall);
+	});
 	RegisterHostPhysicsCommands(&m_Physics, &m_SurfaceProps, &m_FileSystem, &m_World, CurrentConsoleArgs);
 	CHostClients::RegisterCommands(true);
 	CHostBroadcastServer::RegisterCommands(true);

@@ -20,7 +20,8 @@
 // has started) the panel system's frame. "wait [frames]" lets frames (and
 // ticks) pass before the commands after it run; once every command has run,
 // -ticks more ticks run (at least one when a screenshot waits for its
-// frame). "quit" ends the frames at once. Then the game ends,
+// frame). "quit" ends the frames at once, after the frame of a screenshot
+// asked for before it. Then the game ends,
 // the client library (first) and the server library shut down and are
 // unloaded. Console output goes to stdout. The client's frames are drawn on
 // a -size screen (640x480 by default; 16 to 8192 each way); their pixels are
@@ -137,13 +138,22 @@ int RunHost(ICommandLine *commandLine)
 		for (;;)
 		{
 			console.Execute();
-			if (console.IsQuitRequested())
-				break;
-			const bool waiting = console.IsWaiting();
 			// A screenshot asked for by the last commands still gets its
-			// frame (one, so a host without a local client cannot loop).
+			// frame (one, so a host without a local client cannot loop),
+			// also when "quit" follows it.
 			const bool screenshotDue =
 				!screenshotFrameRun && host.GetFrame().PendingScreenshots() > 0 && host.IsLevelActive();
+			if (console.IsQuitRequested())
+			{
+				if (screenshotDue)
+				{
+					host.RunTicks(1);
+					++ticksRun;
+					host.RunPanelFrame();
+				}
+				break;
+			}
+			const bool waiting = console.IsWaiting();
 			if (!waiting && !screenshotDue && (ticksLeft <= 0 || !host.IsLevelActive()))
 				break;
 			if (screenshotDue && ticksLeft <= 0)

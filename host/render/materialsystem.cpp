@@ -1576,7 +1576,7 @@ void CHostMaterialSystem::DrawPrimitives(IMaterial *material, int kind, std::vec
 			return;
 		}
 	}
-	if (!m_bDrawPixels)
+	if (!DrawsPixels())
 		return;
 	const bool wireframe = shader == "Wireframe" || own->GetMaterialVarFlag(MATERIAL_VAR_WIREFRAME);
 
@@ -1804,7 +1804,7 @@ void CHostMaterialSystem::DrawMesh(const CHostMesh &mesh, int firstIndex, int in
 	const float *model = CurrentMatrix(MATERIAL_MODEL);
 	// Without pixels only the journal needs the draw: no vertices.
 	std::vector<RasterVertex> &vertices = m_MeshVertices;
-	vertices.resize(static_cast<size_t>(m_bDrawPixels ? vertexCount : 0));
+	vertices.resize(static_cast<size_t>(DrawsPixels() ? vertexCount : 0));
 	// Normals in the world, for the programs that read them.
 	m_MeshNormals.resize(vertices.size() * 3);
 	for (int i = 0; i < static_cast<int>(vertices.size()); ++i)
@@ -1907,7 +1907,7 @@ void CHostMaterialSystem::CopyRenderTargetToTextureEx(ITexture *texture, const R
 		entry.Set("dest", text);
 	}
 	// A frame nobody looks at copies no pixels either.
-	if (!m_bDrawPixels)
+	if (!DrawsPixels())
 		return;
 	const int limit = 4 * MAX_TEXTURE_SIZE;
 	if (src.x < -limit || src.x > limit || src.y < -limit || src.y > limit || dst.x < -limit || dst.x > limit ||
@@ -2031,4 +2031,72 @@ int CHostMaterialSystem::OcclusionQuery_GetNumPixelsRendered(OcclusionQueryObjec
 	if (!q.m_bEnded || q.m_nEndFrame == m_nFrame)
 		return -1;
 	return q.m_nResult > INT32_MAX ? INT32_MAX : static_cast<int>(q.m_nResult);
+}
+
+// ---------------------------------------------------------------------------
+// In-world panels.
+
+void CHostMaterialSystem::DrawPanelQuad(const uint8 *rgba, int wide, int tall, const float *panelToWorld,
+	float worldWide, float worldTall)
+{
+	if (!rgba || wide <= 0 || tall <= 0 || !panelToWorld)
+		return;
+	static const char *const kTexture = "_rt_VGuiScreen";
+	static const char *const kMaterial = "__vgui_screen_panel";
+	CHostTexture *texture = FindOwnTexture(kTexture);
+	if (!texture)
+		texture = OwnTexture(CreateProceduralTexture(kTexture, "VGUI textures", wide, tall, IMAGE_FORMAT_RGBA8888, 0));
+	if (!texture)
+		return;
+	if (texture->Width() != wide || texture->Height() != tall)
+		texture->Resize(wide, tall);
+	std::vector<uint8> &pixels = texture->Pixels();
+	pixels.assign(rgba, rgba + static_cast<size_t>(wide) * static_cast<size_t>(tall) * 4);
+	IMaterial *material = FindOwnMaterial(kMaterial);
+	if (!material)
+	{
+		KeyValues *keys = new KeyValues("Unlit");
+		keys->WriteString("$basetexture", kTexture);
+		keys->WriteInt("$translucent", 1);
+		keys->WriteInt("$nocull", 1);
+		keys->WriteInt("$vertexcolor", 1);
+		keys->WriteInt("$vertexalpha", 1);
+		material = CreateMaterial(kMaterial, keys);
+		keys->Destroy();
+	}
+	if (!material)
+		return;
+
+	MatrixMode(MATERIAL_MODEL);
+	PushMatrix();
+	LoadMatrix(panelToWorld);
+	Bind(material);
+	IMesh *mesh = GetDynamicMesh(true, nullptr, nullptr, material);
+	if (mesh)
+	{
+		mesh->SetPrimitiveType(MATERIAL_QUADS);
+		MeshDesc_t desc;
+		mesh->LockMesh(4, 6, desc);
+		const float corners[4][4] = {{0.0f, 0.0f, 0.0f, 0.0f}, {worldWide, 0.0f, 1.0f, 0.0f},
+			{worldWide, -worldTall, 1.0f, 1.0f}, {0.0f, -worldTall, 0.0f, 1.0f}};
+		for (int i = 0; i < 4; ++i)
+		{
+			float *position = reinterpret_cast<float *>(reinterpret_cast<uint8 *>(desc.m_pPosition) +
+														i * desc.m_VertexSize_Position);
+			position[0] = corners[i][0];
+			position[1] = corners[i][1];
+			position[2] = 0.0f;
+			float *uv = reinterpret_cast<float *>(reinterpret_cast<uint8 *>(desc.m_pTexCoord[0]) +
+												  i * desc.m_VertexSize_TexCoord[0]);
+			uv[0] = corners[i][2];
+			uv[1] = corners[i][3];
+			uint8 *colour = desc.m_pColor + i * desc.m_VertexSize_Color;
+			colour[0] = colour[1] = colour[2] = colour[3] = 255;
+		}
+		mesh->GenerateIndices(MATERIAL_QUADS, 4, desc);
+		mesh->UnlockMesh(4, 6, desc);
+		mesh->Draw();
+	}
+	MatrixMode(MATERIAL_MODEL);
+	PopMatrix();
 }

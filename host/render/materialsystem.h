@@ -318,7 +318,11 @@ public:
 	// Whether draws and copies make pixels (true when made); without, they
 	// are only journaled: the frame sets it for frames nobody looks at.
 	void SetDrawPixels(bool draw) { m_bDrawPixels = draw; }
-	bool DrawsPixels() const { return m_bDrawPixels; }
+	// Pixels are drawn while the frame wants them and the system is not in
+	// stub mode.
+	bool DrawsPixels() const { return m_bDrawPixels && !m_bInStubMode; }
+	void SetInStubMode(bool stubbed) override { m_bInStubMode = stubbed; }
+	bool InStubMode() const { return m_bInStubMode; }
 	// Starts the next frame: occlusion counts of the last frame become
 	// readable.
 	void NextFrame() { ++m_nFrame; }
@@ -333,6 +337,14 @@ public:
 		const std::vector<RasterVertex> &vertices);
 	// Threads the rasteriser uses now ("host_render_threads").
 	int RenderThreads() const { return m_Raster.Threads(); }
+
+	// A panel's pixels (RGBA8888, wide x tall) drawn as a rectangle of
+	// worldWide x worldTall units in the 3-D view being drawn: panel space x
+	// along the transform's x axis from 0, y from 0 down to -worldTall;
+	// translucent (blended by the panel's alpha), depth-tested, both faces.
+	// The pixels go through one texture, "_rt_VGuiScreen", drawn at once.
+	void DrawPanelQuad(const uint8 *rgba, int wide, int tall, const float *panelToWorld, float worldWide,
+		float worldTall);
 
 	// The texture drawn into now (the back buffer for a null target).
 	CHostTexture &CurrentTarget();
@@ -437,6 +449,7 @@ private:
 	int m_nActiveQuery = -1;
 	int m_nFrame = 0;
 	bool m_bDrawPixels = true;
+	bool m_bInStubMode = false;
 	std::vector<std::string> m_ReportedShaders;
 	CRasterizer m_Raster;
 	std::unique_ptr<CHostShaderSystem> m_pShaderSystem;

@@ -753,7 +753,8 @@ void CHostRenderView::DrawBrushModel(IClientEntity *entity, const EngineModel *m
 {
 	++m_nBrushModelsDrawn;
 	if (model && model->m_nType == MODEL_TYPE_BRUSH && IsCurrentView3D())
-		m_WorldRender.DrawBrushModel(m_Views.back().m_View, model->m_nBrushModel, origin, angles);
+		m_WorldRender.DrawBrushModel(m_Views.back().m_View, model->m_nBrushModel, origin, angles, m_pBrushRenderer,
+			entity);
 }
 
 int CHostRenderView::ViewSetupVis(bool noVis, int count, const Vector *origins)

@@ -105,6 +105,9 @@ public:
 	void AddDecal(ModelInstanceHandle_t instance, const CTraceRay &ray, const Vector &decalUp, int decalIndex,
 		int body, int maxLevelOfDetail) override;
 	void RemoveAllDecals(ModelInstanceHandle_t instance) override;
+	// Models are lit as the world is, wherever they stand: the lighting a
+	// live instance keeps is that lighting; true for a live instance.
+	bool UpdateStaticLighting(ModelInstanceHandle_t instance) override { return IsLive(instance); }
 
 	// The renderable of a live instance (null for none) and its decal count.
 	IClientRenderable *RenderableOf(ModelInstanceHandle_t instance) const;
@@ -197,6 +200,8 @@ public:
 	// Draws the brush model's faces into the innermost 3-D view.
 	void DrawBrushModel(IClientEntity *entity, const EngineModel *model, const Vector &origin, const QAngle &angles,
 		bool sort) override;
+	// The next brush models offer their faces to the renderer (null: none).
+	void InstallBrushSurfaceRenderer(IBrushRenderer *renderer) override { m_pBrushRenderer = renderer; }
 	int BrushModelsDrawn() const { return m_nBrushModelsDrawn; }
 
 	void SceneBegin() override { ++m_nScenes; }
@@ -293,6 +298,7 @@ private:
 	float m_flViewModelZNear = 0.0f;
 	float m_flViewModelZFar = 0.0f;
 	CHostWorldRender m_WorldRender;
+	IBrushRenderer *m_pBrushRenderer = nullptr;
 };
 
 // The client's projected textures: a handle table of caster shadows and
@@ -440,7 +446,50 @@ private:
 	std::vector<Video> m_Videos;
 };
 
+// The stub: objects (materials, textures, targets) come from the real
+// material system it was handed, every drawing and state operation does
+// nothing.
 class HOST_API CHostMaterialSystemStub final : public IMaterialSystemStub
 {
+public:
+	void SetRealMaterialSystem(IMaterialSystem *materials) override { m_pReal = materials; }
+	IMaterialSystem *RealMaterialSystem() const { return m_pReal; }
+
+	IMaterial *FindMaterial(const char *name, const char *textureGroup, bool complain,
+		const char *complainPrefix) override
+	{
+		return m_pReal ? m_pReal->FindMaterial(name, textureGroup, complain, complainPrefix) : nullptr;
+	}
+	IMaterial *CreateMaterial(const char *name, KeyValues *keyValues) override
+	{
+		return m_pReal ? m_pReal->CreateMaterial(name, keyValues) : nullptr;
+	}
+	ITexture *FindTexture(const char *name, const char *textureGroup, bool complain) override
+	{
+		return m_pReal ? m_pReal->FindTexture(name, textureGroup, complain) : nullptr;
+	}
+	ITexture *CreateProceduralTexture(const char *name, const char *textureGroup, int width, int height,
+		int imageFormat, int textureFlags) override
+	{
+		return m_pReal ? m_pReal->CreateProceduralTexture(name, textureGroup, width, height, imageFormat, textureFlags)
+					   : nullptr;
+	}
+	ITexture *CreateRenderTargetTexture(int width, int height, int sizeMode, int imageFormat, int depthMode,
+		uint32 textureFlags, bool flag) override
+	{
+		return m_pReal ? m_pReal->CreateRenderTargetTexture(width, height, sizeMode, imageFormat, depthMode,
+							 textureFlags, flag)
+					   : nullptr;
+	}
+	ITexture *CreateNamedRenderTargetTexture(const char *name, int width, int height, int sizeMode, int imageFormat,
+		int depthMode, uint32 textureFlags, uint32 renderTargetFlags) override
+	{
+		return m_pReal ? m_pReal->CreateNamedRenderTargetTexture(name, width, height, sizeMode, imageFormat,
+							 depthMode, textureFlags, renderTargetFlags)
+					   : nullptr;
+	}
+
+private:
+	IMaterialSystem *m_pReal = nullptr;
 };
 

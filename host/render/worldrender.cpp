@@ -629,8 +629,46 @@ bool CHostWorldRender::IsSkyVisibleFromPoint(const Vector &point)
 	return false;
 }
 
+namespace
+{
+// The main-axis texture mapping of a face (as DrawFaces maps it), offered to
+// a brush renderer; world points are taken back to the model's space. The
+// host has no lightmaps: the lightmap coordinate is the texture coordinate.
+class CHostBrushSurface final : public IBrushSurface
+{
+public:
+	CHostBrushSurface(const Vector &normal, const Vector &origin, const Vector &forward, const Vector &left,
+		const Vector &up)
+		: m_Origin(origin), m_Forward(forward), m_Left(left), m_Up(up)
+	{
+		const Vector absNormal(std::fabs(normal.x), std::fabs(normal.y), std::fabs(normal.z));
+		const int mainAxis = absNormal.z >= absNormal.x && absNormal.z >= absNormal.y ? 2
+			: absNormal.x >= absNormal.y                                          ? 0
+																					  : 1;
+		m_nSAxis = mainAxis == 0 ? 1 : 0;
+		m_nTAxis = mainAxis == 2 ? 1 : 2;
+	}
+	void ComputeTextureCoordinate(const Vector &worldPoint, float *uv) override
+	{
+		const Vector d = worldPoint - m_Origin;
+		const Vector local(DotProduct(d, m_Forward), DotProduct(d, m_Left), DotProduct(d, m_Up));
+		uv[0] = local[m_nSAxis] * TEXTURE_SCALE;
+		uv[1] = -local[m_nTAxis] * TEXTURE_SCALE;
+	}
+	void ComputeLightmapCoordinate(const Vector &worldPoint, float *uv) override
+	{
+		ComputeTextureCoordinate(worldPoint, uv);
+	}
+
+private:
+	Vector m_Origin, m_Forward, m_Left, m_Up;
+	int m_nSAxis = 0;
+	int m_nTAxis = 1;
+};
+} // namespace
+
 void CHostWorldRender::DrawBrushModel(const CViewSetupRecord &view, int brushModel, const Vector &origin,
-	const QAngle &angles)
+	const QAngle &angles, IBrushRenderer *renderer, IClientEntity *entity)
 {
 	Prepare();
 	if (brushModel < 0 || brushModel >= static_cast<int>(m_ModelFaces.size()))
@@ -641,17 +679,43 @@ void CHostWorldRender::DrawBrushModel(const CViewSetupRecord &view, int brushMod
 	const float toWorld[12] = {forward.x, left.x, up.x, origin.x, forward.y, left.y, up.y, origin.y, forward.z, left.z,
 		up.z, origin.z};
 	std::vector<int> faces;
-	for (int index : m_ModelFaces[static_cast<size_t>(brushModel)])
+	for (int pass = 0; pass < 2; ++pass)
 	{
-		if (!IsTranslucent(m_Faces[static_cast<size_t>(index)]))
+		for (int index : m_ModelFaces[static_cast<size_t>(brushModel)])
+		{
+			const Face &face = m_Faces[static_cast<size_t>(index)];
+			if (IsTranslucent(face) != (pass == 1))
+				continue;
+			if (renderer)
+			{
+				CHostBrushSurface surface(face.m_vecNormal, origin, forward, left, up);
+				if (!renderer->RenderBrushSurface(entity, &surface))
+					continue;
+			}
 			faces.push_back(index);
-	}
-	for (int index : m_ModelFaces[static_cast<size_t>(brushModel)])
-	{
-		if (IsTranslucent(m_Faces[static_cast<size_t>(index)]))
-			faces.push_back(index);
+		}
 	}
 	DrawFaces(view, faces, toWorld);
+}
+
+int CHostWorldRender::BrushModelMaterials(int brushModel, IMaterial **materials, int capacity)
+{
+	Prepare();
+	if (brushModel < 0 || brushModel >= static_cast<int>(m_ModelFaces.size()))
+		return 0;
+	std::vector<IMaterial *> found;
+	for (int index : m_ModelFaces[static_cast<size_t>(brushModel)])
+	{
+		const Face &face = m_Faces[static_cast<size_t>(index)];
+		if (face.m_bSky)
+			continue;
+		IMaterial *material = SurfaceMaterial(face.m_nSurface);
+		if (material && std::find(found.begin(), found.end(), material) == found.end())
+			found.push_back(material);
+	}
+	for (int i = 0; i < capacity && i < static_cast<int>(found.size()); ++i)
+		materials[i] = found[static_cast<size_t>(i)];
+	return static_cast<int>(found.size());
 }
 
 void CHostWorldRender::DrawFaces(const CViewSetupRecord &view, const std::vector<int> &faces, const float *toWorld)

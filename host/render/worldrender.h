@@ -108,7 +108,13 @@ public:
 	bool DoesBoxTouchFogVolume(const Vector &mins, const Vector &maxs, int fogVolume);
 	bool IsSkyVisibleFromPoint(const Vector &point);
 	// A brush model (1 and up; 0 the world) placed at origin and angles.
-	void DrawBrushModel(const CViewSetupRecord &view, int brushModel, const Vector &origin, const QAngle &angles);
+	// With a brush renderer, each face is first offered to it (as the
+	// entity's) and drawn here only when it answers true.
+	void DrawBrushModel(const CViewSetupRecord &view, int brushModel, const Vector &origin, const QAngle &angles,
+		IBrushRenderer *renderer = nullptr, IClientEntity *entity = nullptr);
+	// The distinct materials of a brush model's faces (sky faces aside), in
+	// face order: their count, and up to capacity of them.
+	int BrushModelMaterials(int brushModel, IMaterial **materials, int capacity);
 
 	// Draws polygons into the view in their order, lit per corner as the
 	// world is (one mesh per run of polygons sharing a material).

@@ -619,6 +619,28 @@ NO_DYNAMIC_TYPE_CHECK void CHostEngineSound::SetPlayerDSP(IRecipientFilter &filt
 		.Set("fastreset", fastReset ? 1 : 0);
 }
 
+void CHostEngineSound::EmitAmbientSound(const char *wave, float volume, int pitch, int flags, float soundTime)
+{
+	if (!m_pJournal || !wave || !wave[0])
+		return;
+	const char *event = (flags & SND_STOP) ? "stop" : (flags & (SND_CHANGE_VOL | SND_CHANGE_PITCH)) ? "change" : "ambient";
+	CHostJournal::Entry &entry = m_pJournal->Add("sound");
+	entry.Set("event", event).Set("wave", wave).Set("volume", volume).Set("pitch", pitch).Set("flags", flags);
+	entry.Set("time", soundTime != 0.0f ? soundTime : (m_pCurTime ? *m_pCurTime : 0.0f));
+	if (m_pSource)
+		entry.Set("source", m_pSource);
+}
+
+NO_DYNAMIC_TYPE_CHECK void CHostEngineSound::SetRoomType(IRecipientFilter &filter, int roomType)
+{
+	if (!m_pJournal)
+		return;
+	CHostJournal::Entry &entry = m_pJournal->Add("sound", CHostJournal::RecipientsOf(filter));
+	entry.Set("event", "room").Set("preset", roomType);
+	if (m_pSource)
+		entry.Set("source", m_pSource);
+}
+
 void CHostEngineSound::PrecacheSentenceGroup(const char *groupName)
 {
 	if (!m_pSentences || !groupName || !groupName[0])

@@ -166,6 +166,11 @@ public:
 	void StopSound(int entityIndex, int channel, const char *wave) override;
 	// Noted in the journal ("sound", event "dsp", the preset).
 	void SetPlayerDSP(IRecipientFilter &filter, int dspType, bool fastReset) override;
+	// Journaled as "sound" with event "ambient" (flags 0), "change" (1) or
+	// "stop" (4), the wave, volume, pitch, flags and time.
+	void EmitAmbientSound(const char *wave, float volume, int pitch, int flags, float soundTime) override;
+	// Noted in the journal ("sound", event "room", the preset).
+	void SetRoomType(IRecipientFilter &filter, int roomType) override;
 	// Precaches each word of every sentence of the group as a wave under
 	// "sound/" (nothing for a group the loaded sentences lack).
 	void PrecacheSentenceGroup(const char *groupName) override;

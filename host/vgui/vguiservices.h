@@ -35,6 +35,8 @@
 // truncated.
 #pragma once
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -294,8 +296,20 @@ public:
 		x = m_CandidateWindowX;
 		y = m_CandidateWindowY;
 	}
-	// IInputInternal
+	// IInputInternal: the cursor is set at once; a button goes to the panel
+	// system's input queue (delivered with the next frame's input).
 	void InternalCursorMoved(int x, int y) override { SetCursorPos(x, y); }
+	void InternalMousePressed(vgui::MouseCode code) override
+	{
+		if (m_InternalButtonSink)
+			m_InternalButtonSink(code, true);
+	}
+	void InternalMouseReleased(vgui::MouseCode code) override
+	{
+		if (m_InternalButtonSink)
+			m_InternalButtonSink(code, false);
+	}
+	void SetInternalButtonSink(std::function<void(vgui::MouseCode, bool)> sink) { m_InternalButtonSink = std::move(sink); }
 	// ILocalize
 	const wchar *Find(const char *token) override;
 	int FindIndex(const char *token) override;
@@ -307,6 +321,7 @@ public:
 	void ConstructString(wchar *buffer, int bufferBytes, int tokenIndex, KeyValues *variables) override;
 
 private:
+	std::function<void(vgui::MouseCode, bool)> m_InternalButtonSink;
 	std::vector<CHostScheme *> m_Schemes; // handle = index + 1
 	struct NamedImage
 	{

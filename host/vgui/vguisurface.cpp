@@ -578,3 +578,19 @@ bool CHostVGuiSurface::SetFeature(int feature, bool state)
 	m_Features[feature] = state;
 	return true;
 }
+
+void CHostVGuiSurface::DrawPanelIn3DSpace(vgui::EnginePanel panel, const float *panelToWorld, int pixelsWide,
+	int pixelsHigh, float worldWidth, float worldHeight)
+{
+	if (!m_Panel3DDrawer || !panel || !panelToWorld || pixelsWide <= 0 || pixelsHigh <= 0 ||
+		pixelsWide > MAX_3D_PANEL_SIDE || pixelsHigh > MAX_3D_PANEL_SIDE)
+		return;
+	// The panel paints into a journal of its own: the frame's records wait.
+	std::vector<DrawRecord> frame;
+	frame.swap(m_Journal);
+	m_System.PaintTraverse(panel, true, true);
+	std::vector<uint8> rgba(static_cast<size_t>(pixelsWide) * static_cast<size_t>(pixelsHigh) * 4, 0);
+	DrawJournal(rgba.data(), pixelsWide, pixelsHigh);
+	m_Journal.swap(frame);
+	m_Panel3DDrawer(rgba.data(), pixelsWide, pixelsHigh, panelToWorld, worldWidth, worldHeight);
+}

@@ -96,9 +96,25 @@ public:
 	// Draws the frame's journal into RGBA8888 pixels (rows of width * 4
 	// bytes), clipped to them.
 	void DrawJournal(uint8 *rgba, int width, int height);
+	// Where a panel painted for the 3-D view goes: its RGBA8888 pixels, its
+	// size, the panel-to-world transform (16 floats) and its size in world
+	// units (the host's core hands it to the material system).
+	using Panel3DDrawer =
+		std::function<void(const uint8 *rgba, int wide, int tall, const float *panelToWorld, float worldWide,
+			float worldTall)>;
+	void SetPanel3DDrawer(Panel3DDrawer drawer) { m_Panel3DDrawer = std::move(drawer); }
+	// The largest panel side painted for the 3-D view.
+	static constexpr int MAX_3D_PANEL_SIDE = 2048;
 	// "%d draw records\n", then one line per record.
 	std::string FormatJournal() const;
 	vgui::CursorCode CurrentCursor() const { return m_Cursor; }
+
+	// IMatSystemSurface: the panel painted on its own into pixels of its
+	// size (its records leave the frame's journal), then drawn through the
+	// 3-D drawer; nothing without one or for a size outside
+	// 1..MAX_3D_PANEL_SIDE.
+	void DrawPanelIn3DSpace(vgui::EnginePanel panel, const float *panelToWorld, int pixelsWide, int pixelsHigh,
+		float worldWidth, float worldHeight) override;
 
 	// ISurface
 	void *QueryInterface(const char *name) override;
@@ -216,6 +232,7 @@ private:
 
 	CHostVGui &m_System;
 	std::vector<DrawRecord> m_Journal;
+	Panel3DDrawer m_Panel3DDrawer;
 	// The name strings of the last frame's records, by position, kept for
 	// the next frame's records (a steady frame then allocates nothing).
 	std::vector<std::string> m_SpareNames;

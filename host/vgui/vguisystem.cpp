@@ -16,6 +16,9 @@ CHostVGui::CHostVGui() : m_Surface(*this)
 {
 	m_Services.SetSurface(&m_Surface);
 	m_Services.SetPanelService(this);
+	m_Services.SetInternalButtonSink([this](vgui::MouseCode code, bool pressed) {
+		QueueInput(pressed ? INPUT_MOUSE_PRESS : INPUT_MOUSE_RELEASE, code);
+	});
 	m_Root = AllocPanel();
 	SetSize(m_Root, 640, 480);
 	for (int kind = 0; kind < ROOT_KIND_COUNT; ++kind)

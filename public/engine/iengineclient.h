@@ -14,9 +14,11 @@ struct EnginePlayerInfo
 	uint32 m_CustomFiles[4]; // checksums of the player's custom files; 0 for none
 	bool m_bFakePlayer;  // a bot the server runs
 	bool m_bIsHLTV;      // a broadcast relay
+	char m_szIdentity[33]; // the player's lasting identity: 32 characters, terminated
 };
 
 class CSpeechSentence;
+class IMaterialSystem;
 class ISpatialQuery;
 struct EngineModel;
 struct TextMessageRecord;
@@ -63,6 +65,27 @@ public:
 	// The level's occlusion limits: occludees larger than the first area
 	// (screen fraction) and occluders smaller than the second are not used.
 	virtual void SetOcclusionParameters(float maxOccludeeArea, float minOccluderArea) {}
+	// Switches the map's occluder of that index on or off (a map without
+	// occluders has nothing to switch).
+	virtual void ActivateOccluder(int occluderIndex, bool active) {}
+	// The material system the engine draws through from now on (the real
+	// one, or its stub while a frame is stubbed).
+	virtual void DrawThroughMaterialSystem(IMaterialSystem *materials) {}
+	// The game directory the file system's names start from; "" when the
+	// engine has none.
+	virtual const char *GetGameDirectory() { return ""; }
+	// The running level's entity text, as the map holds it ("" without a
+	// level).
+	virtual const char *GetMapEntitiesString() { return ""; }
+	// The engine's script tokenizer: the token at data into token (at most
+	// maxLength - 1 characters); the text after it, or null at the end (an
+	// engine without one ends every text at once).
+	virtual const char *ParseFile(const char *data, char *token, int maxLength)
+	{
+		if (token && maxLength > 0)
+			token[0] = '\0';
+		return nullptr;
+	}
 	// Whether the engine is playing back a recorded demo.
 	virtual bool IsPlayingDemo() { return false; }
 	// Whether the engine watches a broadcast relay of a game.

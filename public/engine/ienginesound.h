@@ -48,6 +48,13 @@ public:
 	}
 	// Stops the wave on the entity's channel, for every client.
 	virtual void StopSound(int entityIndex, int channel, const char *wave) {}
+	// A wave that plays without position for the local client (its
+	// soundscape's ambient loops): flags 0 starts it, 1 changes its volume,
+	// 4 stops it; soundTime 0 is now.
+	virtual void EmitAmbientSound(const char *wave, float volume, int pitch, int flags, float soundTime) {}
+	// Sets the room's sound processing preset (0: none) of the filter's
+	// players.
+	virtual void SetRoomType(IRecipientFilter &filter, int roomType) {}
 	// Sets the sound processing preset (0: none) of the filter's players.
 	virtual void SetPlayerDSP(IRecipientFilter &filter, int dspType, bool fastReset) {}
 	// Stops every playing sound (clearBuffers: their mixing buffers too).

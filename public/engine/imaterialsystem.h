@@ -103,6 +103,9 @@ public:
 	virtual void ClearColor3ub(uint8 r, uint8 g, uint8 b) {}
 	virtual void ClearColor4ub(uint8 r, uint8 g, uint8 b, uint8 a) {}
 	virtual void ClearBuffers(bool clearColor, bool clearDepth, bool clearStencil = false) {}
+	// While in stub mode the material system draws no pixels (a tool's
+	// stub material system stands in for it).
+	virtual void SetInStubMode(bool stubbed) {}
 	// Copies a rectangle of the current target into data in imageFormat
 	// (tightly packed rows, top row first). A rectangle not inside the target
 	// or a format without a conversion warns and writes nothing.

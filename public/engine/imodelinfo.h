@@ -8,6 +8,7 @@
 
 // The engine's model record (opaque to the game).
 struct EngineModel;
+class IMaterial;
 // A collision model of the physics engine (opaque to the game).
 class CPhysCollide;
 struct CTraceResult;
@@ -108,6 +109,10 @@ public:
 		diffuseLight.Init(1.0f, 1.0f, 1.0f);
 		baseColour.Init(1.0f, 1.0f, 1.0f);
 	}
+	// The number of distinct materials a model's surfaces use, and up to
+	// count of them (no reference for the caller). The bodies know none.
+	virtual int GetModelMaterialCount(const EngineModel *model) { return 0; }
+	virtual void GetModelMaterials(const EngineModel *model, int count, IMaterial **materials) {}
 
 protected:
 	~IModelInfoClient() = default;

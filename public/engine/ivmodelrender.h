@@ -20,6 +20,8 @@ typedef unsigned short ModelInstanceHandle_t;
 #define STUDIO_RENDER 0x1
 #define STUDIO_WIREFRAME 0x20
 #define STUDIO_ITEM_BLINK 0x40
+// Draw with the lighting the instance cached (UpdateStaticLighting).
+#define STUDIO_STATIC_LIGHTING 0x10
 #define STUDIO_SKIP_MOTION_VISION 0x1000
 
 // One studio model to draw, in the order the renderer reads it. The
@@ -70,6 +72,10 @@ public:
 	virtual void ForcedMaterialOverride(IMaterial *material) {}
 	// Draws a model's shadow silhouette (flat, in the bound target).
 	virtual void DrawModelShadow(IClientRenderable *renderable, int body, int skin) {}
+	// Computes and keeps the lighting of the instance at its renderable's
+	// place, for draws with STUDIO_STATIC_LIGHTING; false when the instance
+	// is not live.
+	virtual bool UpdateStaticLighting(ModelInstanceHandle_t instance) { return false; }
 
 protected:
 	~IVModelRender() = default;

@@ -26,6 +26,29 @@ struct QAngle;
 // numbers of public/engine/ispatialquery.h, ascending) and, per leaf, the
 // fog volume of the water in it (0xFFFF: no water). The caller owns the
 // record; BuildWorldLists fills it and DrawWorldLists draws from it.
+// A brush surface drawn by a brush renderer: its texture and lightmap
+// coordinates at a world point.
+class IBrushSurface
+{
+public:
+	virtual void ComputeTextureCoordinate(const Vector &worldPoint, float *uv) = 0;
+	virtual void ComputeLightmapCoordinate(const Vector &worldPoint, float *uv) = 0;
+
+protected:
+	~IBrushSurface() = default;
+};
+
+// Draws a brush model's surfaces in the engine's place while installed; a
+// false answer means the engine draws nothing more of that surface.
+class IBrushRenderer
+{
+public:
+	virtual bool RenderBrushSurface(IClientEntity *entity, IBrushSurface *surface) = 0;
+
+protected:
+	~IBrushRenderer() = default;
+};
+
 struct WorldListInfo
 {
 	static constexpr int MAX_LEAVES = 4096;
@@ -93,6 +116,9 @@ public:
 	virtual int ViewSetupVis(bool noVis, int count, const Vector *origins) { return 0; }
 	// The alpha and colour multipliers of the next draws.
 	virtual void SetBlend(float blend) {}
+	// The renderer the next brush models draw through (null: the engine's
+	// own drawing).
+	virtual void InstallBrushSurfaceRenderer(IBrushRenderer *renderer) {}
 	virtual float GetBlend() { return 1.0f; }
 	virtual void SetColorModulation(const float *rgb) {}
 	virtual void GetColorModulation(float *rgb) { rgb[0] = rgb[1] = rgb[2] = 1.0f; }

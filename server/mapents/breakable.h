@@ -12,7 +12,7 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/ehandle.h"
 #include "server/core/io/entityoutput.h"
-#include "server/physics/propdata.h"
+#include "game_shared/physics/propdata.h"
 #include "server/player/playerpickup.h"
 
 class CTakeDamageInfo;

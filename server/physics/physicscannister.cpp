@@ -16,7 +16,7 @@
 #include "server/core/util/entityutils.h"
 #include "server/effects/explosion.h"
 #include "server/effects/zizivjet.h"
-#include "server/physics/breakpieces.h"
+#include "game_shared/physics/breakpieces.h"
 #include "server/physics/physcollisionevents.h"
 #include "server/physics/physicshook.h"
 #include "game_shared/physics/physicssaverestore.h"

@@ -14,7 +14,7 @@
 #include "server/core/util/entityutils.h"
 #include "server/effects/soundent.h"
 #include "server/game/gamerules.h"
-#include "server/physics/breakpieces.h"
+#include "game_shared/physics/breakpieces.h"
 #include "server/physics/physbox.h"
 #include "server/physics/ragdollprop.h"
 #include "server/physics/physcollisionevents.h"

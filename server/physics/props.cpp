@@ -23,7 +23,7 @@
 #include "server/effects/soundent.h"
 #include "server/effects/tempentssystem.h"
 #include "server/game/gamerules.h"
-#include "server/physics/breakpieces.h"
+#include "game_shared/physics/breakpieces.h"
 #include "server/physics/physicsprop.h"
 #include "server/physics/physicssounds.h"
 #include "server/player/baseplayer.h"
@@ -595,7 +595,7 @@ void CBreakableProp::BreakApart(CBaseEntity *breaker, const CTakeDamageInfo &inf
 	params.angularVelocity = angularVelocity;
 	params.impactEnergyScale = m_impactEnergyScale;
 	params.defaultBurstScale = 100.0f;
-	params.defaultCollisionGroup = m_CollisionGroup != COLLISION_GROUP_NONE ? m_CollisionGroup : COLLISION_GROUP_PUSHAWAY;
+	params.defaultCollisionGroup = m_CollisionGroup != COLLISION_GROUP_NONE ? m_CollisionGroup : COLLISION_GROUP_INTERACTIVE;
 
 	bool serverPieces = true;
 	bool allowDefaultPieces = true;

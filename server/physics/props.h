@@ -13,7 +13,7 @@
 
 #include "game_shared/gamesystem.h"
 #include "server/animation/baseanimating.h"
-#include "server/physics/propdata.h"
+#include "game_shared/physics/propdata.h"
 #include "server/player/playerpickup.h"
 
 class CTakeDamageInfo;

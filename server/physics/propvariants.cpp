@@ -9,7 +9,7 @@
 #include "server/core/util/entityutils.h"
 #include "game_shared/util/traces.h"
 #include "server/physics/physicssounds.h"
-#include "server/physics/propdata.h"
+#include "game_shared/physics/propdata.h"
 #include "tier1/convar.h"
 #include "tier1/matrix3x4.h"
 

@@ -20,28 +20,6 @@ class ConVar;
 // "sv_turbophysics": collision groups of awake multiplayer props.
 extern ConVar sv_turbophysics;
 
-// Physics mode, mass and sleep state of a physics entity that clients may
-// simulate themselves. Modes: 0 automatic, 1 server, 2 client-side push
-// away, 3 client only.
-class IMultiplayerPhysics
-{
-public:
-	virtual int GetMultiplayerPhysicsMode() = 0;
-	virtual float GetMass() = 0;
-	virtual bool IsAsleep() = 0;
-
-protected:
-	~IMultiplayerPhysics() = default;
-};
-
-enum
-{
-	PHYSICS_MULTIPLAYER_AUTODETECT = 0,
-	PHYSICS_MULTIPLAYER_SOLID = 1,
-	PHYSICS_MULTIPLAYER_NON_SOLID = 2,
-	PHYSICS_MULTIPLAYER_CLIENTSIDE = 3,
-};
-
 // Spawn flag of "prop_physics_multiplayer": always mode 2.
 #define SF_PHYSPROP_FORCE_SERVER_SIDE 0x2000
 

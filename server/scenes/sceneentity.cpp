@@ -19,7 +19,7 @@
 #include "server/scenes/scenecache.h"
 #include "server/scenes/scenelog.h"
 #include "server/scenes/scenemanager.h"
-#include "server/scenes/scenetokenprocessor.h"
+#include "game_shared/util/scenetokenprocessor.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
@@ -48,8 +48,11 @@ BEGIN_SEND_TABLE(DT_SceneEntity)
 	MakeSendPropFloat("m_flForceClientTime", SCENE_OFFSET(m_flForceClientTime), 4, 32, 0, 0.0f),
 	MakeSendPropGrowableVector("m_hActorList", SCENE_OFFSET(m_hActorList), sizeof(CHandle<CBaseFlex>),
 		GrowableVectorEnsureCapacity<CHandle<CBaseFlex>>, CSceneEntity::MAX_NETWORKED_ACTORS,
-		// Each element carries the handle's stored 32-bit value.
-		MakeSendPropInteger("should_never_see_this", 0, 4, 32, 0)),
+		// Each element is an entity handle in its wire form (11 index bits,
+		// 10 serial bits, all set for none), as the client decodes it: the
+		// stored 32-bit value puts the serial above 12 index bits and never
+		// resolves on the client.
+		MakeSendPropEntityHandle("should_never_see_this", 0)),
 END_SEND_TABLE(DT_SceneEntity)
 
 IMPLEMENT_SERVER_CLASS_RECORD(CSceneEntity, DT_SceneEntity)

@@ -229,6 +229,7 @@ const ConsoleEntry kClientEntries[] = {
 	{"joy_advaxisy", "0", 0x0}, {"joy_advaxisz", "0", 0x0}, {"joy_advaxisr", "0", 0x0}, {"joy_advaxisu", "0", 0x0},
 	{"joy_advaxisv", "0", 0x0}, {"joy_forwardthreshold", "0.15", 0x80}, {"joy_sidethreshold", "0.15", 0x80},
 	{"joy_pitchthreshold", "0.15", 0x80}, {"joy_yawthreshold", "0.15", 0x80},
+	{"cl_rumblescale", "1.0", 0x1000080, "Scale sensitivity of rumble effects (0 to 1.0)"},
 	{"joy_forwardsensitivity", "-1", 0x80}, {"joy_sidesensitivity", "1", 0x80},
 	{"joy_pitchsensitivity", "1", 0x80}, {"joy_yawsensitivity", "-1", 0x80},
 	{"joy_response_move", "1", 0x80,
@@ -432,6 +433,27 @@ const ConsoleEntry kClientEntries[] = {
 	{"r_flashlightnear", "1.0", 0x4000, nullptr}, {"r_flashlightfar", "750.0", 0x4000, nullptr},
 	{"r_flashlightconstant", "0.0", 0x4000, nullptr}, {"r_flashlightlinear", "100.0", 0x4000, nullptr},
 	{"r_flashlightquadratic", "0.0", 0x4000, nullptr}, {"r_flashlightvisualizetrace", "0", 0x4000, nullptr},
+	// Small brush and physics-prop entities.
+	{"lod_TransitionDist", "800", 0x0, nullptr}, {"lod_Enable", "0", 0x0, nullptr},
+	{"r_PhysPropStaticLighting", "1", 0x0, nullptr}, {"r_visualizeproplightcaching", "0", 0x0, nullptr},
+	// Client props, prop data and break pieces.
+	{"cl_phys_props_max", "300", 0x0, "Maximum clientside physic props"},
+	{"r_propsmaxdist", "1200", 0x0, "Maximum visible distance"},
+	{"cl_phys_props_enable", "1", 0x0, "Disable clientside physics props (must be set before loading a level)."},
+	{"props_break_max_pieces", "3", 0x0, "Maximum prop breakable piece count (-1 = model default)"},
+	{"props_break_max_pieces_perframe", "-1", 0x2000,
+		"Maximum prop breakable piece count per frame (-1 = model default)"},
+	{"sv_pushaway_clientside_size", "15", 0x2000, "Minimum size of pushback objects"},
+	// Soundscapes and scenes.
+	{"soundscape_fadetime", "3.0", 0x0, "Time to crossfade sound effects between soundscapes"},
+	{"cl_soundscape_flush", nullptr, 0x0, "Flushes the client side soundscapes"},
+	{"playsoundscape", nullptr, 0x4000, "Forces a soundscape to play"},
+	{"stopsoundscape", nullptr, 0x4000, "Stops all soundscape processing and fades current looping sounds"},
+	{"cl_soundscape_printdebuginfo", nullptr, 0x0, "print soundscapes"},
+	{"scene_print", "0", 0x2000, "When playing back a scene, print timing and event info to console."},
+	{"scenefilecache_status", nullptr, 0x0, "Print current scene file cache status."},
+	// Small environment entities.
+	{"Test_ProxyToggle_EnsureValue", nullptr, 0x4000, nullptr},
 };
 } // namespace
 

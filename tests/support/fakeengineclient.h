@@ -20,6 +20,7 @@
 
 #include "engine/iengineclient.h"
 #include "engine/textmessage.h"
+#include "host/core/texttokens.h"
 
 class CFakeEngineClient final : public IEngineClient
 {
@@ -89,6 +90,13 @@ public:
 	{
 		m_OcclusionCalls.emplace_back(maxOccludeeArea, minOccluderArea);
 	}
+	void ActivateOccluder(int occluderIndex, bool active) override { m_OccluderCalls.emplace_back(occluderIndex, active); }
+	const char *GetMapEntitiesString() override { return m_MapEntities.c_str(); }
+	const char *GetGameDirectory() override { return m_GameDirectory.c_str(); }
+	const char *ParseFile(const char *data, char *token, int maxLength) override
+	{
+		return HostParseToken(data, token, maxLength);
+	}
 	// The decal list: the position in m_Decals plus one, -1 for none.
 	int DecalIndexByName(const char *name) override
 	{
@@ -140,6 +148,12 @@ public:
 	Vector m_Light{1.0f, 1.0f, 1.0f};
 	// Each SetOcclusionParameters (largest occludee area, smallest occluder area), in order.
 	std::vector<std::pair<float, float>> m_OcclusionCalls;
+	// The level's entity text.
+	std::string m_MapEntities;
+	// The game directory the engine reports ("" for none).
+	std::string m_GameDirectory;
+	// Each ActivateOccluder (index, active), in order.
+	std::vector<std::pair<int, bool>> m_OccluderCalls;
 	// What the view's box queries answer.
 	bool m_bBoxInViewCluster = true;
 	bool m_bBoxCulled = false;

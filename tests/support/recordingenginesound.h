@@ -63,6 +63,23 @@ public:
 	{
 		m_Stopped.push_back(Stopped{entityIndex, channel, wave ? wave : ""});
 	}
+	// Ambient emissions (wave, volume, pitch, flags) and room presets.
+	struct Ambient
+	{
+		std::string m_Wave;
+		float m_flVolume;
+		int m_nPitch;
+		int m_nFlags;
+	};
+	void EmitAmbientSound(const char *wave, float volume, int pitch, int flags, float) override
+	{
+		m_Ambient.push_back(Ambient{wave ? wave : "", volume, pitch, flags});
+	}
+	void SetRoomType(IRecipientFilter &, int roomType) override { m_RoomTypes.push_back(roomType); }
+	void SetPlayerDSP(IRecipientFilter &, int dspType, bool) override { m_PlayerDSPs.push_back(dspType); }
+	std::vector<Ambient> m_Ambient;
+	std::vector<int> m_RoomTypes;
+	std::vector<int> m_PlayerDSPs;
 
 	std::vector<Played> m_Played;
 	std::vector<Stopped> m_Stopped;

@@ -61,6 +61,12 @@ public:
 		return 1;
 	}
 	void ForcedMaterialOverride(IMaterial *material) override { m_pForced = material; }
+	// Counted, then answered by the wrapped renderer (false without one).
+	bool UpdateStaticLighting(ModelInstanceHandle_t instance) override
+	{
+		++m_nStaticLightingUpdates;
+		return m_pInner && m_pInner->UpdateStaticLighting(instance);
+	}
 
 	std::vector<std::string> Materials() const
 	{
@@ -73,4 +79,5 @@ public:
 	IVModelRender *m_pInner;
 	IMaterial *m_pForced = nullptr;
 	std::vector<Draw> m_Draws;
+	int m_nStaticLightingUpdates = 0;
 };

@@ -597,8 +597,10 @@ public:
 	int GetShadowKind() override;
 	bool AcceptsProjectedTextures(int flags) override;
 	void GetDrawBounds(Vector &mins, Vector &maxs) override;
-	// Where the entity's sounds come from: false while dormant.
-	bool GetSoundPlacement(Vector *origin, QAngle *angles, float *radius);
+	// Where the entity's sounds come from, as heard from the listener's
+	// position (null: unknown): false while dormant.
+	virtual bool GetSoundPlacement(Vector *origin, QAngle *angles, float *radius,
+		const Vector *listenerOrigin = nullptr);
 	// The debug boxes its flags (or "r_drawrenderboxes") ask for, 0.01 s each.
 	void DrawDebugBoxes();
 	// Draws a brush model (through the engine) and then the debug boxes;
@@ -653,6 +655,7 @@ public:
 	// Health as materials see it: the health over the maximum the entity
 	// answers (SpareQueryQ), limited to 0..1; 1 when that maximum is 0.
 	virtual int GetHealthValue() { return m_iHealth; }
+	virtual void SetHealthValue(int health) { m_iHealth = health; }
 	virtual int SpareQueryQ() { return 1; }
 	float GetHealthFraction();
 	// The per-entity random number material proxies read.

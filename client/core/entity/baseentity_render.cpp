@@ -421,7 +421,7 @@ bool C_BaseEntity::GetAttachmentPlacement(int number, Vector &origin, QAngle &an
 	return true;
 }
 
-bool C_BaseEntity::GetSoundPlacement(Vector *origin, QAngle *angles, float *radius)
+bool C_BaseEntity::GetSoundPlacement(Vector *origin, QAngle *angles, float *radius, const Vector *)
 {
 	if (m_nEntityIndex == 0)
 		return true;

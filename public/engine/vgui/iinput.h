@@ -86,6 +86,8 @@ class IInputInternal
 public:
 	// Input arriving from the engine's input system.
 	virtual void InternalCursorMoved(int x, int y) = 0;
+	virtual void InternalMousePressed(MouseCode code) = 0;
+	virtual void InternalMouseReleased(MouseCode code) = 0;
 
 protected:
 	~IInputInternal() = default;

@@ -15,6 +15,7 @@
 #include "client/hud/zyrrootpanel.h"
 #include "client/player/basecombatweapon.h"
 #include "client/menus/baseviewport.h"
+#include "client/physics/physpropclientside.h"
 #include "client/world/vguiscreenpanel.h"
 #include "client/player/baseplayer.h"
 #include "engine/ienginevgui.h"
@@ -376,13 +377,13 @@ TEST_F(ClientModeTest, GameEventsPrintTheirChatLinesAndTheRoundRestartResetsTheL
 	EXPECT_EQ(fire("player_disconnect", {{"userid", "2"}, {"reason", "bye"}}), " left the game (bye)\n");
 	EXPECT_EQ(fire("player_disconnect", {{"userid", "9"}, {"reason", "bye"}}), "");
 
+	// A round restart makes the map's client props again: the old ones go
+	// (this engine's map has none to make).
 	CallJournal_Clear();
+	ASSERT_NE(CreateClientSidePropChecked(false), nullptr);
 	EXPECT_EQ(fire("game_round_restart", {}), "Client side reset\n");
 	EXPECT_EQ(m_Engine.m_ClientCommands, std::vector<std::string>{"r_cleardecals\n"});
-	bool rebuilt = false;
-	for (int i = 0; i < CallJournal_Count(); ++i)
-		rebuilt = rebuilt || std::string(CallJournal_At(i)) == "RebuildClientSideProps";
-	EXPECT_TRUE(rebuilt);
+	EXPECT_EQ(ClientSidePropList.Count(), 0);
 	CallJournal_Clear();
 
 	// Shut down: it hears nothing more, and forgets the HUD's elements, which

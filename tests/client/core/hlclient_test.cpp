@@ -168,7 +168,7 @@ TEST_F(HLClientTest, StartsInTheFixedOrderAndStopsInReverse)
 	// mode's initialisation and its enabling.
 	const Names systems = {"CGameStringPool", "CSoundEmitterSystem", "CToolFrameworkClient", "CClientLeafSystem",
 		"DetailObjectSystem", "CViewportClientSystem", "CCLientEffectPrecacheSystem", "CCLientShadowMgr",
-		"CClientThinkList", "C_SoundscapeSystem", "CPerfVisualBenchmark"};
+		"CClientThinkList", "C_SoundScapeSystem", "CPerfVisualBenchmark"};
 	ASSERT_EQ(registry.SystemCount(), 11);
 	EXPECT_EQ(registry.SystemAt(0), GameStringPoolSystem());
 	EXPECT_EQ(GameStringPoolSystem(), static_cast<IGameSystem *>(GetGameStringPool()));
@@ -176,10 +176,10 @@ TEST_F(HLClientTest, StartsInTheFixedOrderAndStopsInReverse)
 		EXPECT_STREQ(registry.SystemAt(i)->GetSystemName(), systems[i].c_str());
 	EXPECT_EQ(Journal(),
 		(Names{"CParticleMgr::StartUp", "StartClientPanels", "ClientModeShared::Initialize",
-			"CClientLeafSystem::InitSystem", "CDetailObjectSystem::InitSystem", 			"CClientShadowMgr::InitSystem", "C_SoundscapeSystem::InitSystem", "CPerfVisualBenchmark::InitSystem",
+			"CClientLeafSystem::InitSystem", "CDetailObjectSystem::InitSystem", 			"CClientShadowMgr::InitSystem", "CPerfVisualBenchmark::InitSystem",
 			"ClientModeShared::EnableMode", "CViewRenderBeams::StartUp",
 			"CInput::InitInput", "CreateGlobalOverlays", "LoadSmokeFogMaterial",
-			"CVoiceStatus::Init", "CreateClientWorldEntity"}));
+			"CreateClientWorldEntity"}));
 
 	// The engine's questions answered now.
 	EXPECT_EQ(HLClient()->GetRecvProxyTable(), &g_StandardReceiveProxies);
@@ -188,10 +188,10 @@ TEST_F(HLClientTest, StartsInTheFixedOrderAndStopsInReverse)
 	CallJournal_Clear();
 	HLClient()->ShutdownLibrary();
 	EXPECT_EQ(Journal(),
-		(Names{"DestroyClientWorldEntity", "DeleteVoiceStatus", "ClientModeShared::DisableMode",
+		(Names{"DestroyClientWorldEntity", "ClientModeShared::DisableMode",
 			"ClientModeShared::ShutDownMode", "CInput::ShutdownInput",
 			"ReleaseSmokeFogMaterial", "CViewRenderBeams::ShutDown",
-			"CPerfVisualBenchmark::ShutdownSystem", "C_SoundscapeSystem::ShutdownSystem",
+			"CPerfVisualBenchmark::ShutdownSystem",
 			"CClientShadowMgr::ShutdownSystem", 			"CDetailObjectSystem::ShutdownSystem", "CClientLeafSystem::ShutdownSystem", "ShutdownClientPanels"}));
 	EXPECT_EQ(g_pMatSystemSurface, nullptr);
 	EXPECT_EQ(g_pCVar, nullptr);
@@ -238,7 +238,7 @@ TEST_F(HLClientTest, EachRequiredPieceEndsStartUpAtItsStep)
 		{"VGUI_Scheme010", false, {"VGUI_Localize003", "VFileSystem017"}, "StartClientPanels"},
 		{"VGUI_ivgui007", false, {"VGUI_Localize003", "VFileSystem017"}, "StartClientPanels"},
 		{"VGUI_InputInternal001", false, {"VFileSystem017", "VGUI_InputInternal001"}, "StartClientPanels"},
-		{"VPhysicsCollision007", false, {"VPhysicsSurfaceProps001", "VPhysicsCollision007"}, "CVoiceStatus::Init"},
+		{"VPhysicsCollision007", false, {"VPhysicsSurfaceProps001", "VPhysicsCollision007"}, "LoadSmokeFogMaterial"},
 		// The stub is optional.
 		{"VMaterialSystemStub001", true, {"VPhysicsSurfaceProps001", "VPhysicsCollision007"},
 			"CreateClientWorldEntity"},
@@ -528,7 +528,7 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 	HLClient()->LoadLevelBeforeEntities("test_room");
 	HLClient()->LoadLevelAfterEntities();
 	Names levelStart{"CInput::OnLevelStart", "CEffectsList::ClearEffects", "CViewRenderBeams::RemoveAllBeams",
-		"ResetWindVector", "UpdateReducedViolenceForMap", "GetDetailController", "RebuildClientSideProps"};
+		"ResetWindVector", "UpdateReducedViolenceForMap"};
 	if (contextMade)
 		levelStart.insert(levelStart.begin() + 1, "vgui::CoreService::CreateInputContext");
 	EXPECT_EQ(Journal(), levelStart);
@@ -538,7 +538,7 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 	// The host's client globals of this test: the engine's time of the frame.
 	gpGlobals->m_flCurTime = 12.25f;
 	HLClient()->UpdateHud(true);
-	EXPECT_EQ(Journal(), (Names{"CVoiceStatus::Frame", "FrameUpdate"}));
+	EXPECT_EQ(Journal(), (Names{"FrameUpdate"}));
 	// The shared animation controller runs to the engine's time.
 	EXPECT_FLOAT_EQ(vgui::SharedAnimationController()->CurrentTime(), 12.25f);
 	EXPECT_TRUE(probe.m_bBonesAllowed);
@@ -547,7 +547,7 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 	CallJournal_Clear();
 	HLClient()->UnloadLevel();
 	EXPECT_EQ(Journal(),
-		(Names{"DestroyClientSideProps", "vgui::CoreService::DestroyInputContext",
+		(Names{"vgui::CoreService::DestroyInputContext",
 			"CViewRenderBeams::RemoveAllBeams", "CParticleMgr::DetachAllEffects", "StopAllRumble"}));
 	GameSystems_Remove(&probe);
 	HLClient()->ShutdownLibrary();

@@ -27,7 +27,8 @@ const RecordCase kRecords[] = {
 	{"CSceneEntity", "DT_SceneEntity", "C_SceneEntity"},
 	{"CWaterLODControl", "DT_WaterLODControl", "C_WaterLODControl"},
 	{"CWorld", "DT_World", nullptr},
-	{"CFuncLadder", "DT_FuncLadder", "C_FuncLadder"},
+	{"CFuncLadder", "DT_FuncLadder", "CFuncLadder"},
+	{"CInfoLadderDismount", "DT_InfoLadderDismount", "CInfoLadderDismount"},
 	{"CGameRulesProxy", "DT_GameRulesProxy", "C_GameRulesProxy"},
 	{"CBaseGrenadeProjectile", "DT_BaseGrenadeProjectile", "C_BaseGrenadeProjectile"},
 	{"CSpriteTrail", "DT_SpriteTrail", "C_SpriteTrail"},
@@ -45,6 +46,20 @@ const RecordCase kRecords[] = {
 	{"CBaseViewModel", "DT_BaseViewModel", "C_BaseViewModel"},
 	{"CPredictedViewModel", "DT_PredictedViewModel", "C_PredictedViewModel"},
 	{"CBaseGrenade", "DT_BaseGrenade", "C_BaseGrenade"},
+	{"CPhysicsProp", "DT_PhysicsProp", "C_PhysicsProp"},
+	{"CPhysBox", "DT_PhysBox", "C_PhysBox"},
+	{"CFunc_LOD", "DT_Func_LOD", "C_Func_LOD"},
+	{"CFuncOccluder", "DT_FuncOccluder", "C_FuncOccluder"},
+	{"CFuncTrackTrain", "DT_FuncTrackTrain", "C_FuncTrackTrain"},
+	{"CShadowControl", "DT_ShadowControl", "C_ShadowControl"},
+	{"CSun", "DT_Sun", "C_Sun"},
+	{"CEnvDetailController", "DT_DetailController", "C_EnvDetailController"},
+	{"CTesla", "DT_Tesla", "C_Tesla"},
+	{"CTest_ProxyToggle_Networkable", "DT_ProxyToggle", "C_Test_ProxyToggle_Networkable"},
+	{"CNPC_Strider", "DT_NPC_Strider", "C_Strider"},
+	{"CVGuiScreen", "DT_VGuiScreen", "C_VGuiScreen"},
+	{"CFuncAreaPortalWindow", "DT_FuncAreaPortalWindow", "C_FuncAreaPortalWindow"},
+	{"CBreakableSurface", "DT_BreakableSurface", "C_BreakableSurface"},
 };
 
 TEST(ClientClassRecords, EachLeastClassIsListedOnceWithItsTableAndMakesItsEntity)
@@ -105,6 +120,19 @@ TEST(ClientClassRecords, TablesDeclareTheirPropertiesInOrder)
 			"m_iSpeedModRadius m_iSpeedModSpeed m_bSpeedModActive m_bImportanRagdoll"},
 		{"CBoneFollower", "baseclass m_modelIndex m_solidIndex"},
 		{"CBaseDoor", "baseclass m_flWaveHeight"},
+		{"CVGuiScreen",
+			"baseclass m_flWidth m_flHeight m_fScreenFlags m_nPanelName m_nAttachmentIndex m_nOverlayMaterial"},
+		{"CNPC_Strider",
+			"baseclass m_vecHitPos m_vecIKTarget[0] m_vecIKTarget[1] m_vecIKTarget[2] m_vecIKTarget[3] "
+			"m_vecIKTarget[4] m_vecIKTarget[5]"},
+		{"CFuncLadder", "baseclass m_vecPlayerMountPositionTop m_vecPlayerMountPositionBottom m_vecLadderDir "
+						"m_bFakeLadder"},
+		{"CInfoLadderDismount", "baseclass"},
+		{"CFuncAreaPortalWindow",
+			"baseclass m_flFadeStartDist m_flFadeDist m_flTranslucencyLimit m_iBackgroundModelIndex"},
+		{"CBreakableSurface",
+			"baseclass m_nNumWide m_nNumHigh m_flPanelWidth m_flPanelHeight m_vNormal m_vCorner m_bIsBroken "
+			"m_nSurfaceType m_RawPanelBitVec[ 0 ] m_RawPanelBitVec"},
 	};
 	for (const TableCase &c : cases)
 	{

@@ -518,11 +518,11 @@ TEST_F(HudReadoutsTest, SquadMarkersNameTheirMemberFadingInNearTheCentre)
 
 TEST_F(HudReadoutsTest, TalkersStackUpFromTheBottomInTheOrderTheyBeganToTalk)
 {
-	ASSERT_EQ(GetVoiceStatus(), nullptr);
+	DestroyVoiceStatus();
 	CreateVoiceStatus();
 	struct Deleted
 	{
-		~Deleted() { DeleteVoiceStatus(); }
+		~Deleted() { DestroyVoiceStatus(); }
 	} deleted;
 	CVoiceStatus *voice = GetVoiceStatus();
 	voice->Init(nullptr, 1);

@@ -202,28 +202,27 @@ public:
 };
 } // namespace
 
-TEST_F(KeyButtonTest, TheScoreButtonShowsTheScoresPanelAndItsReleaseHidesItThenLeavesSquelchMode)
+TEST_F(KeyButtonTest, TheScoreButtonShowsTheScoresPanelAndItsReleaseHidesItThenLeavesSelectMode)
 {
 	CRecordingViewPort viewport;
 	IViewPort *previous = g_pViewPort;
-	const bool hadVoice = GetVoiceStatus() != nullptr;
 	g_pViewPort = nullptr;
 	CallJournal_Clear();
 	Command("+score 9");
 	Command("-score 9");
 	EXPECT_EQ(CallJournal_Count(), 0); // no viewport: only the button
 	g_pViewPort = &viewport;
-	CreateVoiceStatus();
+	CVoiceStatus *voice = GetVoiceStatus();
+	voice->EnterSelectMode();
 	Command("+showscores 9");
 	Command("-showscores 9");
 	std::vector<std::string> calls;
 	for (int i = 0; i < CallJournal_Count(); ++i)
 		calls.push_back(CallJournal_At(i));
-	EXPECT_EQ(calls,
-		(std::vector<std::string>{"ShowPanelByName show", "ShowPanelByName hide", "CVoiceStatus::LeaveSquelchMode"}));
+	EXPECT_EQ(calls, (std::vector<std::string>{"ShowPanelByName show", "ShowPanelByName hide"}));
+	EXPECT_FALSE(voice->InSelectMode());
 	EXPECT_EQ(viewport.m_Names, (std::vector<std::string>{"scores", "scores"}));
-	if (!hadVoice)
-		DeleteVoiceStatus();
+	DestroyVoiceStatus();
 	g_pViewPort = previous;
 	CallJournal_Clear();
 }

@@ -15,13 +15,14 @@
 #include "client/player/baseplayer.h"
 #include "client/view/flashlighteffect.h"
 #include "client/view/viewrender.h"
-#include "client/world/vguiscreens.h"
+#include "client/world/vguiscreen.h"
 #include "engine/iengineclient.h"
 #include "engine/ienginesound.h"
 #include "engine/irecipientfilter.h"
 #include "engine/ifilesystem.h"
 #include "engine/ienginetrace.h"
 #include "existingfiles.h"
+#include "listpartition.h"
 #include "game_shared/usercmd.h"
 #include "testglobals.h"
 #include "tier1/appsystems.h"
@@ -129,101 +130,85 @@ TEST_F(PlayerWaterEffectsTest, TheLocalPlayersFlashlightLivesWhileItsEffectBitIs
 
 namespace
 {
-// Every line trace hits the entity set (none: nothing) half way.
-class CHitTrace final : public IEngineTrace
-{
-public:
-	void TraceRay(const CTraceRay &ray, uint32, ITraceFilter *, CTraceResult *trace) override
-	{
-		*trace = CTraceResult();
-		trace->m_vecStart = ray.m_Start;
-		trace->m_flFraction = m_pHit ? 0.5f : 1.0f;
-		trace->m_vecEnd = ray.m_Start + ray.m_Delta * trace->m_flFraction;
-		trace->m_pEnt = reinterpret_cast<CBaseEntity *>(m_pHit);
-		m_Deltas.push_back(ray.m_Delta);
-	}
-	C_BaseEntity *m_pHit = nullptr;
-	std::vector<Vector> m_Deltas;
-};
-
-// The local player with two in-world screens it may look at.
+// The local player at the origin looking east at two in-world screens of
+// 64 x 48 facing it on walls 40 and 60 units away, centred on the view.
 class PlayerScreenTest : public LocalPlayerTest
 {
 protected:
 	void SetUp() override
 	{
-		StartPlayer(&m_Trace);
+		StartPlayer(enginetrace);
+		m_pSavedPartition = partition;
+		partition = &m_Partition;
 		for (int i = 0; i < 2; ++i)
 		{
-			m_pScreens[i] = new C_BaseEntity;
-			m_pScreens[i]->InitNetworkedEntity(20 + i, 1);
-			RegisterVGuiScreen(m_pScreens[i]);
+			C_VGuiScreen *screen = new C_VGuiScreen;
+			screen->InitNetworkedEntity(20 + i, 1);
+			screen->SetAbsoluteOrigin(m_pPlayer->GetEyePoint() + Vector(40.0f + 20.0f * i, 32.0f, -24.0f));
+			screen->SetAbsoluteAngles(QAngle(0.0f, -90.0f, 90.0f));
+			screen->m_flWidth = 64.0f;
+			screen->m_flHeight = 48.0f;
+			screen->m_fScreenFlags = VGUI_SCREEN_ACTIVE;
+			m_pScreens[i] = screen;
+			m_Partition.m_Entities.push_back(screen);
 		}
 	}
 	void TearDown() override
 	{
 		LocalPlayerTest::TearDown();
-		for (C_BaseEntity *screen : m_pScreens)
-		{
-			UnregisterVGuiScreen(screen);
+		for (C_VGuiScreen *screen : m_pScreens)
 			screen->ReleaseObject();
-		}
+		partition = m_pSavedPartition;
 	}
-	// A command of the buttons through the player's last say.
+	// A command of the buttons through the player's step; answers the
+	// buttons left for the weapon.
 	int Command(int buttons)
 	{
 		CUserCmd command;
 		command.buttons = buttons;
-		command.viewangles = QAngle(0, 90, 0);
+		command.viewangles = QAngle(0, 0, 0);
 		m_pPlayer->DetermineVguiInputMode(&command);
 		return command.buttons;
 	}
-	const VGuiScreenState &State(int i) const { return *VGuiScreenStateOf(m_pScreens[i]); }
 
-	CHitTrace m_Trace;
-	C_BaseEntity *m_pScreens[2] = {};
+	CListPartition m_Partition;
+	ISpatialPartition *m_pSavedPartition = nullptr;
+	C_VGuiScreen *m_pScreens[2] = {};
 };
 
 TEST_F(PlayerScreenTest, AScreenInViewTakesTheClicksAndLookingAwayMovesTheFocus)
 {
-	// Nothing in view: the command is untouched, no screen in use.
-	EXPECT_EQ(Command(IN_FORWARD), IN_FORWARD);
-	EXPECT_FALSE(m_pPlayer->IsUsingVGuiScreen());
-	ASSERT_FALSE(m_Trace.m_Deltas.empty());
-	EXPECT_NEAR(m_Trace.m_Deltas.back().y, 160.0f, 1e-3f) << "a screen is reached within 160 units along the view";
-
-	// Looking at the first: it is made active and takes the buttons.
-	m_Trace.m_pHit = m_pScreens[0];
+	// Looking at the nearer screen: it is in use and takes the buttons.
 	EXPECT_EQ(Command(IN_FORWARD), IN_FORWARD);
 	EXPECT_TRUE(m_pPlayer->IsUsingVGuiScreen());
-	EXPECT_TRUE(State(0).m_bActive);
-	EXPECT_EQ(State(0).m_nButtons, IN_FORWARD);
+	EXPECT_EQ(m_pScreens[0]->m_nHeldButtons, IN_FORWARD);
+	EXPECT_EQ(m_pScreens[1]->m_nHeldButtons, 0);
 
 	// A click goes to the screen in use, not to the weapon.
 	EXPECT_EQ(Command(IN_ATTACK | IN_FORWARD), IN_FORWARD);
-	EXPECT_EQ(State(0).m_nPressed, IN_ATTACK);
+	EXPECT_EQ(m_pScreens[0]->m_nNewlyPressedButtons, IN_ATTACK);
 	EXPECT_EQ(Command(IN_ATTACK2), 0);
-	EXPECT_EQ(State(0).m_nPressed, IN_ATTACK2);
-	EXPECT_EQ(State(0).m_nReleased, IN_ATTACK | IN_FORWARD);
+	EXPECT_EQ(m_pScreens[0]->m_nNewlyPressedButtons, IN_ATTACK2);
+	EXPECT_EQ(m_pScreens[0]->m_nNewlyReleasedButtons, IN_ATTACK | IN_FORWARD);
 
-	// Looking at the second: the first loses the focus, the second is active.
-	m_Trace.m_pHit = m_pScreens[1];
+	// The nearer one switched off: the farther one is in use and the nearer
+	// one's release is pending.
+	m_pScreens[0]->m_fScreenFlags = 0;
 	EXPECT_EQ(Command(0), 0);
-	EXPECT_FALSE(State(0).m_bActive);
-	EXPECT_TRUE(State(0).m_bLosingFocus);
-	EXPECT_EQ(State(0).m_nPreviousButtons, 0);
-	EXPECT_TRUE(State(1).m_bActive);
+	EXPECT_TRUE(m_pPlayer->IsUsingVGuiScreen());
+	EXPECT_TRUE(m_pScreens[0]->m_bReleaseFocusPending);
+	EXPECT_EQ(m_pScreens[0]->m_nPreviousButtons, 0);
+	EXPECT_FALSE(m_pScreens[1]->m_bReleaseFocusPending);
 
-	// Looking at something that is no screen ends its use.
-	m_Trace.m_pHit = m_pPlayer;
+	// No screen in view any more: the use ends.
+	m_pScreens[1]->m_fScreenFlags = 0;
 	EXPECT_EQ(Command(0), 0);
 	EXPECT_FALSE(m_pPlayer->IsUsingVGuiScreen());
-	EXPECT_TRUE(State(1).m_bLosingFocus);
+	EXPECT_TRUE(m_pScreens[1]->m_bReleaseFocusPending);
 }
 
 TEST_F(PlayerScreenTest, AClickWithoutAScreenAndDeathLeaveTheScreen)
 {
-	m_Trace.m_pHit = m_pScreens[0];
 	Command(0);
 	ASSERT_TRUE(m_pPlayer->IsUsingVGuiScreen());
 
@@ -231,11 +216,12 @@ TEST_F(PlayerScreenTest, AClickWithoutAScreenAndDeathLeaveTheScreen)
 	m_pPlayer->m_lifeState = 2;
 	EXPECT_EQ(Command(IN_ATTACK), IN_ATTACK);
 	EXPECT_FALSE(m_pPlayer->IsUsingVGuiScreen());
-	EXPECT_TRUE(State(0).m_bLosingFocus);
+	EXPECT_TRUE(m_pScreens[0]->m_bReleaseFocusPending);
 
-	// Alive again, looking at nothing: a click clears the handle and fires.
+	// Alive again, no screen in view: a click fires.
 	m_pPlayer->m_lifeState = 0;
-	m_Trace.m_pHit = nullptr;
+	for (C_VGuiScreen *screen : m_pScreens)
+		screen->m_fScreenFlags = 0;
 	EXPECT_EQ(Command(IN_ATTACK), IN_ATTACK);
 	EXPECT_FALSE(m_pPlayer->IsUsingVGuiScreen());
 }

@@ -343,6 +343,45 @@ TEST_F(HostWorldRenderTest, ABrushModelIsDrawnWhereItsEntityPlacesIt)
 	EXPECT_EQ(m_View.BrushModelsDrawn(), 2);
 }
 
+namespace
+{
+// Takes every face offered and answers whether the engine still draws it.
+class CFaceCountingRenderer final : public IBrushRenderer
+{
+public:
+	bool RenderBrushSurface(IClientEntity *, IBrushSurface *surface) override
+	{
+		++m_nFaces;
+		surface->ComputeTextureCoordinate(Vector(100, 0, 64), m_LastUV);
+		return m_bEngineDraws;
+	}
+	int m_nFaces = 0;
+	bool m_bEngineDraws = false;
+	float m_LastUV[2] = {-1, -1};
+};
+} // namespace
+
+TEST_F(HostWorldRenderTest, AnInstalledBrushRendererTakesTheFacesItDoesNotLeaveToTheEngine)
+{
+	const EngineModel *cube = m_World.GetBrushModel(1);
+	ASSERT_NE(cube, nullptr);
+	CFaceCountingRenderer renderer;
+	PushView(Vector(64, 0, 64), 0.0f);
+	const std::vector<uint8> before = Pixel(32, 24);
+	m_View.InstallBrushSurfaceRenderer(&renderer);
+	m_View.DrawBrushModel(nullptr, cube, Vector(100, 0, 64), QAngle(0, 45, 0), false);
+	EXPECT_EQ(Pixel(32, 24), before) << "every face was the renderer's";
+	EXPECT_GT(renderer.m_nFaces, 0);
+	EXPECT_EQ(renderer.m_LastUV[0], 0.0f) << "the model's origin maps to the texture's origin";
+	renderer.m_bEngineDraws = true;
+	m_View.DrawBrushModel(nullptr, cube, Vector(100, 0, 64), QAngle(0, 45, 0), false);
+	EXPECT_NE(Pixel(32, 24), before);
+	m_View.InstallBrushSurfaceRenderer(nullptr);
+	m_View.PopView(nullptr);
+	// One material on the cube's faces, as the model information answers.
+	EXPECT_GE(m_View.WorldRender().BrushModelMaterials(1, nullptr, 0), 1);
+}
+
 TEST_F(HostWorldRenderTest, TheRoomHasTheSamePixelsAtOneAndEightThreads)
 {
 	std::string md5[2];

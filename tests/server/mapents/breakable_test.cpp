@@ -21,7 +21,7 @@
 #include "server/effects/tempentssystem.h"
 #include "server/mapents/breakable.h"
 #include "server/physics/physcollisionevents.h"
-#include "server/physics/propdata.h"
+#include "game_shared/physics/propdata.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
 #include "tier1/appsystems.h"

@@ -20,7 +20,7 @@
 #include "server/effects/tempentssystem.h"
 #include "server/mapents/breakablesurf.h"
 #include "server/physics/physcollisionevents.h"
-#include "server/physics/propdata.h"
+#include "game_shared/physics/propdata.h"
 #include "spewcapture.h"
 #include "tier1/appsystems.h"
 #include "vstdlib/random.h"

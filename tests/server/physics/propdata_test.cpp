@@ -10,7 +10,7 @@
 #include "memoryfilesystem.h"
 #include "propdataentity.h"
 #include "server/core/engineinterfaces.h"
-#include "server/physics/propdata.h"
+#include "game_shared/physics/propdata.h"
 #include "spewcapture.h"
 #include "tier1/appsystems.h"
 #include "tier1/keyvalues.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "fakeengine.h"
-#include "server/scenes/scenetokenprocessor.h"
+#include "game_shared/util/scenetokenprocessor.h"
 #include "spewcapture.h"
 
 namespace

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "server/core/entity/baseentity.h"
-#include "server/physics/propdata.h"
+#include "game_shared/physics/propdata.h"
 
 class CPropDataEntity : public CBaseEntity, public IBreakableWithPropData
 {

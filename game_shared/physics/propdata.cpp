@@ -1,11 +1,10 @@
-#include "server/physics/propdata.h"
+#include "game_shared/physics/propdata.h"
 
 #include <cmath>
 #include <cstring>
 
 #include "game_shared/gamestringpool.h"
-#include "server/core/engineinterfaces.h"
-#include "server/core/entity/baseentity.h"
+#include "sharedbreakpieces.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"
 #include "tier1/keyvalues.h"
@@ -134,7 +133,7 @@ void CPropData::LoadPropDataFile()
 		for (KeyValues *model = type->FirstChild(); model; model = model->NextSibling())
 		{
 			chunk.m_Models.AddToTail(MakePooledString(model->GetKeyNameText()));
-			CBaseEntity::PrecacheModelFile(model->GetKeyNameText());
+			PrepareChunkModel(model->GetKeyNameText());
 		}
 	}
 }
@@ -186,11 +185,9 @@ PropDataParseResult CPropData::ParseSection(CBaseEntity *entity, KeyValues *sect
 	// The override classes keep the map's health and explosion.
 	if (!IsOverrideClass(entity))
 	{
-		entity->StoreHealth(section->ReadInt("health", entity->m_iHealth));
+		SetPropDataHealth(entity, section->ReadInt("health", PropDataHealth(entity)));
 		breakable->SetExplodeDamage(section->ReadFloat("explosive_damage", breakable->GetExplodeDamage()));
 		breakable->SetExplodeRadius(section->ReadFloat("explosive_radius", breakable->GetExplodeRadius()));
-		if (entity->m_iHealth != 0)
-			entity->AndSpawnFlags(~2);
 	}
 
 	breakable->SetBreakableModel(ReadPooled(section, "breakable_model", breakable->GetBreakableModel()));
@@ -234,7 +231,7 @@ PropDataParseResult CPropData::ParseBase(CBaseEntity *entity, const char *baseNa
 	if (depth > kMaxBaseDepth)
 	{
 		Warning("%s '%s' has prop data bases nested deeper than %d at '%s'; a base may name itself.\n",
-			entity->GetClassname(), entity->GetModelPath() ? entity->GetModelPath() : "", kMaxBaseDepth, baseName);
+			entity->GetClassname(), PropDataModelName(entity), kMaxBaseDepth, baseName);
 		return PARSE_FAILED_BAD_DATA;
 	}
 
@@ -242,7 +239,7 @@ PropDataParseResult CPropData::ParseBase(CBaseEntity *entity, const char *baseNa
 	if (!section)
 	{
 		Warning("%s '%s' has a base specified as '%s', but there is no matching entry in propdata.txt.\n",
-			entity->GetClassname(), entity->GetModelPath() ? entity->GetModelPath() : "", baseName);
+			entity->GetClassname(), PropDataModelName(entity), baseName);
 		return PARSE_FAILED_BAD_DATA;
 	}
 	// The first base reached (the one the entity's own section names) is kept.

@@ -2,8 +2,11 @@
 // damage and break. "scripts/propdata.txt" holds named base sections (which
 // a model's "prop_data" block or a breakable brush names as its base) and the
 // "BreakableModels" table of generic chunk models by chunk type. The one
-// CPropData (g_PropDataSystem) reads the file again at every level start and
-// applies sections to entities through IBreakableWithPropData.
+// CPropData (g_PropDataSystem) of each library reads the file again at every
+// level start and applies sections to entities through
+// IBreakableWithPropData. The server and the client read the file alike; the
+// client's health goes through the entity's health setter, and it looks the
+// chunk models up instead of precaching them.
 #pragma once
 
 #include "game_shared/gamesystem.h"
@@ -11,7 +14,13 @@
 #include "tier1/convar.h"
 #include "tier1/utlvector.h"
 
+#ifdef CLIENT_DLL
+// The client's compilation names its entity class as the server's does.
+class C_BaseEntity;
+#define CBaseEntity C_BaseEntity
+#else
 class CBaseEntity;
+#endif
 class KeyValues;
 
 // What applying prop data found.
@@ -145,3 +154,25 @@ extern ConVar sv_pushaway_clientside_size;
 // The multiplayer physics mode of a prop whose mode is automatic: 3 for a box
 // smaller than the pushaway cube, else 2 below mass 8, else 1.
 int AutoMultiplayerPhysicsMode(float x, float y, float z, float mass);
+
+// Physics mode, mass and sleep state of a physics entity that clients may
+// simulate themselves. Modes: 0 automatic, 1 server, 2 client-side push
+// away, 3 client only.
+class IMultiplayerPhysics
+{
+public:
+	virtual int GetMultiplayerPhysicsMode() = 0;
+	virtual float GetMass() = 0;
+	virtual bool IsAsleep() = 0;
+
+protected:
+	~IMultiplayerPhysics() = default;
+};
+
+enum
+{
+	PHYSICS_MULTIPLAYER_AUTODETECT = 0,
+	PHYSICS_MULTIPLAYER_SOLID = 1,
+	PHYSICS_MULTIPLAYER_NON_SOLID = 2,
+	PHYSICS_MULTIPLAYER_CLIENTSIDE = 3,
+};

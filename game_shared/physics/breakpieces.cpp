@@ -1,5 +1,4 @@
-#include "server/physics/breakpieces.h"
-#include "server/physics/ragdollprop.h"
+#include "game_shared/physics/breakpieces.h"
 
 #include <cstring>
 #include <map>
@@ -12,13 +11,9 @@
 #include "game_shared/animation/sequencehelpers.h"
 #include "game_shared/animation/sequencemetrics.h"
 #include "game_shared/animation/studiomodelheader.h"
-#include "server/animation/baseanimating.h"
-#include "server/core/engineinterfaces.h"
-#include "server/core/level/entityfactory.h"
-#include "server/core/util/entityutils.h"
+#include "game_shared/physics/propdata.h"
 #include "game_shared/textparsing.h"
-#include "server/physics/physicsprop.h"
-#include "server/physics/propdata.h"
+#include "sharedbreakpieces.h"
 #include "tier0/dbg.h"
 #include "tier1/mathlib.h"
 #include "tier1/matrix3x4.h"
@@ -29,28 +24,25 @@ ConVar props_break_max_pieces("props_break_max_pieces", "3", 0,
 	"Maximum prop breakable piece count (-1 = model default)");
 ConVar props_break_max_pieces_perframe("props_break_max_pieces_perframe", "-1", FCVAR_REPLICATED,
 	"Maximum prop breakable piece count per frame (-1 = model default)");
+#ifndef CLIENT_DLL
 ConVar breakable_multiplayer("breakable_multiplayer", "1");
 ConVar prop_active_gib_limit("prop_active_gib_limit", "999999");
 ConVar prop_active_gib_max_fade_time("prop_active_gib_max_fade_time", "999999");
-
-REGISTER_ENTITY_FACTORY(game_gib_manager, CGameGibManager);
-
-BEGIN_DATADESC(CGameGibManager)
-	DEFINE_KEYFIELD(m_iMaxPieces, FIELD_INTEGER, "maxpieces"),
-	DEFINE_INPUTFUNC(FIELD_INTEGER, "SetMaxPieces", InputSetMaxPieces),
-END_DATADESC()
+#endif
 
 namespace
 {
-int g_nActiveGibCount = 0;
 int g_nFramePieces = 0;
 int g_nFramePiecesFrame = 0;
 
+#ifndef CLIENT_DLL
+int g_nActiveGibCount = 0;
 // The maximum number of physics objects a piece is checked for.
 const int MAX_PIECE_PHYSICS_OBJECTS = 32;
 // Entities kept free beyond the pieces of a break.
 const int EDICT_SPARE_SLOTS = 64;
 const int MAX_EDICT_COUNT = 2047;
+#endif
 
 // Parsed break lists by (collision text, default burst, default group).
 typedef std::tuple<const char *, float, int> BreakListKey;
@@ -133,9 +125,10 @@ private:
 
 void ParseBreakBlocks(std::vector<BreakModelEntry> &list, const char *keyText, float defaultBurst, int defaultGroup)
 {
-	if (!g_pCollisionModels || !keyText)
+	IPhysicsCollision *collision = SharedCollisionModels();
+	if (!collision || !keyText)
 		return;
-	IVPhysicsKeyParser *parser = g_pCollisionModels->VPhysicsKeyParserCreate(keyText);
+	IVPhysicsKeyParser *parser = collision->VPhysicsKeyParserCreate(keyText);
 	if (!parser)
 		return;
 	CBreakParser handler(defaultBurst, defaultGroup);
@@ -149,18 +142,20 @@ void ParseBreakBlocks(std::vector<BreakModelEntry> &list, const char *keyText, f
 		else
 			parser->SkipBlock();
 	}
-	g_pCollisionModels->VPhysicsKeyParserDestroy(parser);
+	collision->VPhysicsKeyParserDestroy(parser);
 }
 
 const PhysCollideSet *ModelCollision(int modelIndex)
 {
-	return modelinfo ? modelinfo->GetCollisionModelSet(modelIndex) : nullptr;
+	return SharedModelInfo() ? SharedModelInfo()->GetCollisionModelSet(modelIndex) : nullptr;
 }
 
+#ifndef CLIENT_DLL
 bool ModelKnown(const char *name)
 {
-	return modelinfo && modelinfo->GetModelIndex(name) > 0;
+	return SharedModelInfo() && SharedModelInfo()->GetModelIndex(name) > 0;
 }
+#endif
 
 int FrameCount()
 {
@@ -171,9 +166,10 @@ int FrameCount()
 // without one.
 bool PlacementOrigin(int modelIndex, Vector &out)
 {
-	if (!modelinfo)
+	auto *modelInfo = SharedModelInfo();
+	if (!modelInfo)
 		return false;
-	const StudioHeader *header = modelinfo->GetStudiomodel(modelinfo->GetModel(modelIndex));
+	const StudioHeader *header = modelInfo->GetStudiomodel(modelInfo->GetModel(modelIndex));
 	if (!header)
 		return false;
 	StudioModelHeader model(header, mdlcache);
@@ -188,9 +184,10 @@ bool PlacementOrigin(int modelIndex, Vector &out)
 
 int SkinFamilies(const char *modelName)
 {
-	if (!modelinfo)
+	auto *modelInfo = SharedModelInfo();
+	if (!modelInfo)
 		return 0;
-	const StudioHeader *header = modelinfo->GetStudiomodel(modelinfo->GetModel(modelinfo->GetModelIndex(modelName)));
+	const StudioHeader *header = modelInfo->GetStudiomodel(modelInfo->GetModel(modelInfo->GetModelIndex(modelName)));
 	return header ? header->m_nSkinFamilyCount : 0;
 }
 
@@ -274,6 +271,7 @@ void ClearBreakModelListCache()
 // ---------------------------------------------------------------------------
 // Gib counts
 
+#ifndef CLIENT_DLL
 int ActiveGibCount()
 {
 	return g_nActiveGibCount;
@@ -289,6 +287,7 @@ void RemoveActiveGib()
 	if (g_nActiveGibCount > 0)
 		--g_nActiveGibCount;
 }
+#endif
 
 void ResetBreakPieceFrameCounter()
 {
@@ -299,6 +298,7 @@ void ResetBreakPieceFrameCounter()
 // ---------------------------------------------------------------------------
 // Spawning
 
+#ifndef CLIENT_DLL
 bool BreakPiecesFitEdictLimit(int modelIndex, IPhysicsObject *object, const BreakPieceParams &params,
 	CBaseEntity *source, int pieceLimit)
 {
@@ -326,6 +326,7 @@ bool BreakPiecesFitEdictLimit(int modelIndex, IPhysicsObject *object, const Brea
 	const int entities = engine ? engine->GetEntityCount() : 0;
 	return !(count != 0 && entities + count + EDICT_SPARE_SLOTS > MAX_EDICT_COUNT);
 }
+#endif
 
 void AlignPieceAxesToSource(const Vector &pieceSize, const Vector &sourceSize, Matrix3x4 &matrix)
 {
@@ -361,6 +362,60 @@ void AlignPieceAxesToSource(const Vector &pieceSize, const Vector &sourceSize, M
 	}
 }
 
+#ifdef CLIENT_DLL
+CBaseEntity *BreakModelCreateSingle(CBaseEntity *owner, BreakModelEntry &entry, const Vector &position,
+	const QAngle &angles, const Vector &velocity, const Vector &angularVelocity, int skin,
+	const BreakPieceParams &params)
+{
+	if (ClientSidePropList.Count() >= cl_phys_props_max.GetInt())
+	{
+		DevMsg("Warning! Client physic props overflow *max %i).\n", cl_phys_props_max.GetInt());
+		return nullptr;
+	}
+	C_PhysPropClientside *piece = new C_PhysPropClientside;
+	if (C_PhysPropClientside *ownerProp = dynamic_cast<C_PhysPropClientside *>(owner))
+	{
+		piece->SetEffectFlags(ownerProp->GetEffectFlags());
+		piece->m_spawnflags = ownerProp->m_spawnflags & ~SF_PHYSPROP_MOTIONDISABLED;
+		piece->SetDmgModBullet(ownerProp->GetDmgModBullet());
+		piece->SetDmgModClub(ownerProp->GetDmgModClub());
+		piece->SetDmgModExplosive(ownerProp->GetDmgModExplosive());
+		piece->InheritFadeScale(ownerProp);
+	}
+	piece->SetModelNameString(MakePooledString(entry.modelName));
+	piece->SetLocalPosition(position);
+	piece->SetLocalOrientation(angles);
+	piece->SetReferencedEntity(owner);
+	piece->SetPhysicsMode(PHYSICS_MULTIPLAYER_CLIENTSIDE);
+	if (!piece->Initialize())
+	{
+		piece->ReleaseObject();
+		return nullptr;
+	}
+	piece->m_nSkin = skin;
+	piece->SetHealthValue(static_cast<int>(entry.health));
+	if (piece->GetHealthValue() == 0)
+	{
+		piece->m_takedamage = 0;
+		piece->SetCollisionGroupValue(COLLISION_GROUP_NONE);
+	}
+	if (entry.fadeTime > 0.0f)
+		piece->StartFadeOut(entry.fadeTime);
+	if (entry.fadeMinDist > 0.0f && entry.fadeMaxDist >= entry.fadeMinDist)
+		piece->SetFadeDistances(entry.fadeMinDist, entry.fadeMaxDist);
+	if (entry.isRagdoll)
+		DevMsg("BreakModelCreateSingle: clientside doesn't support ragdoll breakmodels.\n");
+	IPhysicsObject *physicsObject = piece->PhysicsObject();
+	if (!physicsObject)
+	{
+		piece->ReleaseObject();
+		return nullptr;
+	}
+	const Vector scaled = velocity * (1.0f + RandomFloat(-0.025f, 0.025f));
+	physicsObject->SetVelocity(&scaled, &angularVelocity);
+	return piece;
+}
+#else
 namespace
 {
 // A physics piece of the entry: a "prop_physics" like its owner, spawned
@@ -447,6 +502,44 @@ CBaseEntity *CreateBreakPiece(CBaseEntity *owner, BreakModelEntry &entry, const 
 		objects[i]->SetVelocity(&velocity, &angularVelocity);
 	return piece;
 }
+#endif
+
+namespace
+{
+// The library's piece of an entry (a client prop, or the server's physics
+// piece).
+CBaseEntity *CreatePiece(CBaseEntity *owner, BreakModelEntry &entry, const Vector &position, const QAngle &angles,
+	const Vector &velocity, const Vector &angularVelocity, int skin, const BreakPieceParams &params)
+{
+#ifdef CLIENT_DLL
+	return BreakModelCreateSingle(owner, entry, position, angles, velocity, angularVelocity, skin, params);
+#else
+	return CreateBreakPiece(owner, entry, position, angles, velocity, angularVelocity, skin, params);
+#endif
+}
+
+// Whether a multiplayer game skips a break-list piece of that mode: the
+// pieces meant for the other library only, and those without a mode unless
+// the caller asks for them.
+bool SkipsMultiplayerPiece(int mode, bool allowDefaultPieces)
+{
+#ifdef CLIENT_DLL
+	const int otherLibraryOnly = MULTIPLAYER_BREAK_SERVERSIDE;
+#else
+	const int otherLibraryOnly = MULTIPLAYER_BREAK_CLIENTSIDE;
+#endif
+	return mode == otherLibraryOnly || (!allowDefaultPieces && mode == MULTIPLAYER_BREAK_DEFAULT);
+}
+
+bool IsMultiplayerGame()
+{
+#ifdef CLIENT_DLL
+	return gpGlobals && gpGlobals->m_nMaxClients > 1;
+#else
+	return gpGlobals && gpGlobals->m_nMaxClients > 1 && breakable_multiplayer.GetInt() != 0;
+#endif
+}
+} // namespace
 
 void PropBreakableCreateAll(int modelIndex, IPhysicsObject *object, const BreakPieceParams &params,
 	CBaseEntity *source, int pieceLimit, bool ignoreConsoleLimit, bool allowDefaultPieces)
@@ -468,16 +561,18 @@ void PropBreakableCreateAll(int modelIndex, IPhysicsObject *object, const BreakP
 		if (consoleLimit != -1 && (pieceLimit == -1 || consoleLimit < pieceLimit))
 			pieceLimit = consoleLimit;
 	}
+#ifndef CLIENT_DLL
 	if (!BreakPiecesFitEdictLimit(modelIndex, object, params, source, pieceLimit))
 	{
 		DevMsg("Failed to create PropBreakable: would exceed MAX_EDICTS\n");
 		return;
 	}
+#endif
 	if (!ModelCollision(modelIndex))
 		return;
 
 	CBaseEntity *owner = object ? static_cast<CBaseEntity *>(object->GetGameData()) : source;
-	CBaseAnimating *animatingOwner = owner ? owner->AsAnimating() : nullptr;
+	CBaseAnimating *animatingOwner = BreakOwnerAnimating(owner);
 	const int ownerSkin = animatingOwner ? animatingOwner->m_nSkin : 0;
 
 	Vector sourceOffset(0.0f, 0.0f, 0.0f);
@@ -485,18 +580,17 @@ void PropBreakableCreateAll(int modelIndex, IPhysicsObject *object, const BreakP
 
 	CUtlVector<BreakModelEntry> list;
 	BuildBreakModelList(list, modelIndex, params.defaultBurstScale, params.defaultCollisionGroup);
-	const bool multiplayer = gpGlobals && gpGlobals->m_nMaxClients > 1 && breakable_multiplayer.GetInt() != 0;
+	const bool multiplayer = IsMultiplayerGame();
 
 	if (list.Count())
 	{
 		for (int i = 0; i < list.Count(); ++i)
 		{
 			BreakModelEntry &entry = list[i];
-			const int pieceModel = modelinfo ? modelinfo->GetModelIndex(entry.modelName) : -1;
+			const int pieceModel = SharedModelInfo() ? SharedModelInfo()->GetModelIndex(entry.modelName) : -1;
 			if (pieceModel <= 0)
 				continue;
-			if (multiplayer && (entry.mpBreakMode == MULTIPLAYER_BREAK_CLIENTSIDE ||
-								   (!allowDefaultPieces && entry.mpBreakMode == MULTIPLAYER_BREAK_DEFAULT)))
+			if (multiplayer && SkipsMultiplayerPiece(entry.mpBreakMode, allowDefaultPieces))
 				continue;
 			if ((frameLimit != -1 && g_nFramePieces >= frameLimit) || (pieceLimit != -1 && i >= pieceLimit))
 				break;
@@ -508,18 +602,12 @@ void PropBreakableCreateAll(int modelIndex, IPhysicsObject *object, const BreakP
 			Vector position(0.0f, 0.0f, 0.0f);
 			if (animatingOwner && entry.placementName[0])
 			{
+				// A placement the owner's model lacks leaves the piece at the
+				// world's origin with the break's angles.
 				if (entry.placementIsBone)
-				{
-					const int bone = animatingOwner->FindBoneByName(entry.placementName);
-					if (bone >= 0)
-						animatingOwner->BonePositionAngles(bone, position, pieceAngles);
-				}
+					BreakOwnerBonePlacement(animatingOwner, entry.placementName, position, pieceAngles);
 				else
-				{
-					const int attachment = animatingOwner->FindAttachmentByName(entry.placementName);
-					if (attachment >= 0)
-						animatingOwner->AttachmentOriginAngles(attachment, position, pieceAngles);
-				}
+					BreakOwnerAttachmentPlacement(animatingOwner, entry.placementName, position, pieceAngles);
 			}
 			else
 			{
@@ -535,8 +623,8 @@ void PropBreakableCreateAll(int modelIndex, IPhysicsObject *object, const BreakP
 				velocity = VelocityAtPoint(object, position);
 			const int skin = ownerSkin > SkinFamilies(entry.modelName) ? 0 : ownerSkin;
 
-			CBaseEntity *piece = CreateBreakPiece(owner, entry, position, pieceAngles, velocity,
-				params.angularVelocity, skin, params);
+			CBaseEntity *piece = CreatePiece(owner, entry, position, pieceAngles, velocity, params.angularVelocity,
+				skin, params);
 			if (!piece)
 				continue;
 			if (owner && (owner->m_fEffects & EF_NOSHADOW))
@@ -587,8 +675,8 @@ void PropBreakableCreateAll(int modelIndex, IPhysicsObject *object, const BreakP
 		velocity = velocity * params.defaultBurstScale;
 		const QAngle angles = source->CurrentAbsAngles();
 		const Vector zero(0.0f, 0.0f, 0.0f);
-		CBaseEntity *piece = CreateBreakPiece(owner, entry, point, angles, velocity, zero,
-			propData->GetBreakableSkin(), params);
+		CBaseEntity *piece = CreatePiece(owner, entry, point, angles, velocity, zero, propData->GetBreakableSkin(),
+			params);
 		if (!piece)
 		{
 			DevWarning("PropBreakableCreateAll: Could not create model %s\n", entry.modelName);
@@ -625,43 +713,4 @@ void PropBreakableCreateAllAt(int modelIndex, IPhysicsObject *object, const Vect
 	params.defaultBurstScale = defaultBurstScale;
 	params.defaultCollisionGroup = defaultCollisionGroup;
 	PropBreakableCreateAll(modelIndex, object, params, source, -1, false, allowDefaultPieces);
-}
-
-// ---------------------------------------------------------------------------
-// game_gib_manager
-
-void CGameGibManager::ActivateOnLevelStart()
-{
-	m_RecentGibs.RemoveAll();
-	BaseClass::ActivateOnLevelStart();
-}
-
-bool CGameGibManager::MayAddGibThisFrame()
-{
-	return !(m_iLastFrame == FrameCount() && m_RecentGibs.Count() >= m_iMaxPieces);
-}
-
-void CGameGibManager::AddGibToRecentList(CBaseEntity *gib)
-{
-	if (!gib)
-		return;
-	for (int i = m_RecentGibs.Count() - 1; i >= 0; --i)
-		if (!m_RecentGibs[i].Get())
-			m_RecentGibs.Remove(i);
-	// A limit of 0 or below keeps every gib.
-	if (m_iMaxPieces > 0)
-	{
-		while (m_RecentGibs.Count() >= m_iMaxPieces)
-		{
-			UTIL_RemoveEntity(m_RecentGibs[0].Get());
-			m_RecentGibs.Remove(0);
-		}
-	}
-	m_RecentGibs.AddToTail(gib);
-	m_iLastFrame = FrameCount();
-}
-
-void CGameGibManager::InputSetMaxPieces(inputdata_t &data)
-{
-	m_iMaxPieces = data.value.FieldType() == FIELD_INTEGER ? data.value.Int() : 0;
 }

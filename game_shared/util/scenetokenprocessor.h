@@ -1,8 +1,8 @@
-// The token source the scene text reader uses on the server: the engine's
-// script tokenizer (IEngineServer::ParseFile) over one zero-terminated text,
-// tokens of at most 1023 characters. One library-wide instance,
-// g_SceneTokenProcessor, serves every scene text load; its text must outlive
-// the load.
+// The token source the scene text reader uses in both libraries: the engine's
+// script tokenizer (the ParseFile of the library's engine interface) over one
+// zero-terminated text, tokens of at most 1023 characters. One library-wide
+// instance, g_SceneTokenProcessor, serves every scene text load; its text
+// must outlive the load.
 //
 //	g_SceneTokenProcessor.SetBuffer(text);
 //	CChoreoScene *scene = LoadChoreoSceneText(name, nullptr, &g_SceneTokenProcessor, LogSceneText);

@@ -1,9 +1,11 @@
-#include "server/scenes/scenetokenprocessor.h"
+#include "game_shared/util/scenetokenprocessor.h"
 
 #include <cstdarg>
 
-#include "engine/iengineserver.h"
-#include "server/core/engineinterfaces.h"
+#include "sharedutil.h"
+#ifdef CLIENT_DLL
+#include "engine/iengineclient.h"
+#endif
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
 
