@@ -564,7 +564,8 @@ bool CHostLevel::StartLevel(const char *mapNameIn, MapLoadType_t loadType, const
 	// The engine's own event: a level was loaded.
 	if (IGameEvent *event = m_pGameEvents ? m_pGameEvents->CreateEvent("server_spawn") : nullptr)
 	{
-		event->SetString("hostname", "");
+		const ConVar *hostname = GetCVarIF()->FindVar("hostname");
+		event->SetString("hostname", hostname ? hostname->GetString() : "");
 		event->SetString("mapname", mapName);
 		m_pGameEvents->FireEvent(event);
 	}

@@ -146,8 +146,8 @@ public:
 	// The server library once it has started (null: none; no game runs).
 	void SetServer(IServerGameDLL *server);
 	// The game events each level start fires "server_spawn" through (its
-	// "mapname"; "hostname" empty), once the level is active and the local
-	// client has begun it (null: none).
+	// "mapname", and "hostname" from the console variable "hostname"), once
+	// the level is active and the local client has begun it (null: none).
 	void SetGameEvents(IGameEventManager *events) { m_pGameEvents = events; }
 
 	// A game (see above). StartGame is false (with a message) when the server

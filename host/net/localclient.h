@@ -181,6 +181,13 @@ public:
 		m_BeforeFrame = std::move(beforeFrame);
 		m_AfterFrame = std::move(afterFrame);
 	}
+	// Runs around the client's drawing of a saved game's picture (the host
+	// makes pixels for it whatever "-render" says).
+	void SetPictureHooks(std::function<void()> beforePicture, std::function<void()> afterPicture)
+	{
+		m_BeforePicture = std::move(beforePicture);
+		m_AfterPicture = std::move(afterPicture);
+	}
 
 	// The client index (-1: none), the frame (null: none), the loopback and
 	// the snapshot history of what it was sent (null: none).
@@ -315,6 +322,8 @@ private:
 	int m_nScreenHeight = 480;
 	std::function<void()> m_BeforeFrame;
 	std::function<void()> m_AfterFrame;
+	std::function<void()> m_BeforePicture;
+	std::function<void()> m_AfterPicture;
 	std::unique_ptr<State> m_pState;
 	QAngle m_ViewAngles{0.0f, 0.0f, 0.0f};
 	CHostEngineClient *m_pEngineClient = nullptr;

@@ -176,6 +176,11 @@ void CHostLocalClient::RestoreQueuedBlocks()
 
 void CHostLocalClient::WriteSaveScreenshot(const char *fileName)
 {
-	if (m_pClientDLL && IsInGame())
-		m_pClientDLL->WriteSaveScreenshot(fileName);
+	if (!m_pClientDLL || !IsInGame())
+		return;
+	if (m_BeforePicture)
+		m_BeforePicture();
+	m_pClientDLL->WriteSaveScreenshot(fileName);
+	if (m_AfterPicture)
+		m_AfterPicture();
 }
