@@ -21,6 +21,7 @@
 #include "tier1/convar.h"
 #include "tier1/keyvalues.h"
 #include "tier1/mathlib.h"
+#include "vstdlib/cvar.h"
 
 // ---------------------------------------------------------------------------
 // The model renderer's instances.
