@@ -88,6 +88,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -156,7 +157,9 @@ public:
 	// given; nothing when the client is not in the game.
 	void WriteSaveScreenshot(const char *fileName);
 	// Blocks of a loaded game, restored once the client is in the game.
-	void QueueSavedBlocks(const SavedClientBlocks &blocks);
+	// The server's restore put the saved networked entities back at new
+	// indices (saved index -> index now): the client's records follow them.
+	void QueueSavedBlocks(const SavedClientBlocks &blocks, const std::map<int, int> &restoredIndices);
 	bool HasQueuedBlocks() const { return m_pQueuedBlocks != nullptr; }
 
 	// A level started (the snapshot store has begun it): the client is
@@ -329,4 +332,5 @@ private:
 	CHostEngineClient *m_pEngineClient = nullptr;
 	CGameEventManager *m_pGameEvents = nullptr;
 	std::unique_ptr<SavedClientBlocks> m_pQueuedBlocks;
+	std::map<int, int> m_RestoredIndices;
 };
