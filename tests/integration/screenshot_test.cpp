@@ -69,13 +69,16 @@ TEST(ScreenshotCommand, ABadSizeStopsTheHost)
 TEST(ScreenSize, ThePanelsFollowTheScreenSize)
 {
 	// The roots fill the screen, and positions given from the right and
-	// bottom edges ("r145"; "r43", "r160") count from the screen's.
+	// bottom edges ("r145"; "r43", "r160") count from the screen's. The HUD
+	// is proportional: its layout's sizes and distances, given for 640x480,
+	// scale by 800/640 and 600/480 (145 wide is 181, 400 tall is 500, "r43"
+	// lies 53 from the right edge, "r160" 200 from the bottom).
 	int status = -1;
 	const std::string output =
 		RunZyrHost("-client -size 800x600 +map test_room +wait 5 +vgui_dump -ticks 2", &status);
 	ASSERT_EQ(status, 0) << output;
 	for (const char *panel : {"\"ZYR Root Panel\" 0 0 800 600\n", "CBaseViewport \"CBaseViewport\" 0 0 800 600\n",
-			 "CHudVoiceStatus \"HudVoiceStatus\" 655 0 145 400\n",
-			 "CHudVoiceSelfStatus \"HudVoiceSelfStatus\" 757 440 24 24"})
+			 "CHudVoiceStatus \"HudVoiceStatus\" 619 0 181 500\n",
+			 "CHudVoiceSelfStatus \"HudVoiceSelfStatus\" 747 400 30 30"})
 		EXPECT_NE(output.find(panel), std::string::npos) << panel << "\n" << output;
 }
