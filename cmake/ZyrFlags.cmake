@@ -30,9 +30,12 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_G
   add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${ZYR_STRING_PRELUDE}>")
 endif()
 
+# GCC's "undefined" leaves out float-to-int conversions out of range: asked
+# for by name, and fatal like the rest.
 if(ZYR_SANITIZE OR ZYR_FUZZ)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined,float-cast-overflow)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
 if(ZYR_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")

@@ -3,7 +3,9 @@
 // classes: names, "player"/"!player", class names and bad dispositions.
 // Whatever the text, the parse ends, every relationship set refers to a
 // live entity or class, and removing everything gives every entity's memory
-// back.
+// back. The level (the AI's names, activities and default schedules) is set
+// up once for every input: setting it up took three quarters of an input's
+// time, and relationship text neither reads nor changes it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	SpewOutputFunc(QuietSpew);
 	{
 		CEntityTestContext context;
-		CAILevel level;
+		static CAILevel level;
 		context.Engine().Globals().m_nMaxClients = 1;
 		context.ReserveEdict(1);
 		CBasePlayer *player = context.Make<CBasePlayer>("player", "alice");

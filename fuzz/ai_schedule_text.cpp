@@ -3,7 +3,10 @@
 // kind ("ACTIVITY:", "MEMORY:", "STATE:", "SCHEDULE:", "PATH:", "GOAL:",
 // "TASK:", "HintFlags:", numbers), interrupts, and whatever else the text
 // holds. Whatever the text, the load ends, no schedule holds more tasks
-// than an entry may, and deleting them all gives their memory back.
+// than an entry may, and deleting them all gives their memory back. The
+// level (its names and default schedules) is set up once for every input:
+// setting it up took most of an input's time; each input loads into a
+// manager of its own, and the level's schedules are checked to stay.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		return 0;
 	SpewOutputFunc(QuietSpew);
 	{
-		CEntityTestContext context;
-		CAILevel level;
+		static CEntityTestContext context;
+		static CAILevel level;
 		CAI_ScheduleManager manager;
 		const std::string text(reinterpret_cast<const char *>(data), size);
 		manager.LoadSchedulesFromBuffer("CFuzz", text.c_str(), nullptr);

@@ -3,7 +3,10 @@
 // variables), and the text made of a command line's "+" commands. The frames
 // a "wait" asks for pass until the buffer has run. Nothing may crash or
 // overrun, the buffer must end empty and no command's words may linger
-// afterwards; after a "quit" the next input starts with a fresh host.
+// afterwards; after a "quit" the game ends and the next input starts a new
+// game on the same host. The game libraries stay loaded for the whole run:
+// libFuzzer reads their coverage counters after every input, so unloading
+// them (as deleting the host would) leaves it reading freed memory.
 // The host runs the build's server and client libraries as zyrhost does
 // (a listen host), so that their console entries take the text too: the
 // joystick's "joy_advaxis*" and "joyadvancedupdate", the camera's, the
@@ -67,12 +70,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (console.IsWaiting() || console.CurrentArgs().ArgC() != 0)
 		abort();
 
-	// A console that was asked to quit runs nothing more: the next input
-	// gets a fresh host.
+	// A console that was asked to quit runs nothing more of this input: the
+	// game ends as zyrhost ends it, and the next input gets a new one.
 	if (console.IsQuitRequested())
 	{
-		delete s_pHost;
-		s_pHost = nullptr;
+		console.ClearQuitRequest();
+#if defined(ZYR_SERVER_LIBRARY) && defined(ZYR_CLIENT_LIBRARY)
+		s_pHost->EndGame();
+		if (!s_pHost->StartGame())
+			abort();
+#endif
 	}
 	SpewOutputFunc(nullptr);
 	return 0;

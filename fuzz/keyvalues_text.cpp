@@ -1,6 +1,7 @@
 // Key-value text through the reader, then the writers: the text is parsed
 // (with escapes when the first byte is odd, and "#include" served by a file
-// system that answers every name with the same input), saved as text and
+// system that answers every name with the same input, 24 times a load),
+// saved as text and
 // parsed again, and written in the binary form, read back and written again,
 // which must give the same bytes; so must a copy of the loaded keys. The same
 // text is then read as an activity remap file, twice (the second time from
@@ -29,6 +30,13 @@ public:
 	{
 		if (!options || options[0] != 'r')
 			return FILESYSTEM_INVALID_HANDLE;
+		// The input is served a bounded number of times: past the include
+		// depth limit (8), but far from the 256 files a load may include,
+		// which would make every input that names "#include" parse itself
+		// hundreds of times (the unit tests cover that limit).
+		if (m_nServed >= kMaxServed)
+			return FILESYSTEM_INVALID_HANDLE;
+		++m_nServed;
 		++m_nOpen;
 		return new size_t(0);
 	}
@@ -54,9 +62,14 @@ public:
 	void *AllocAlignedReadBuffer(FileHandle_t, unsigned int size) override { return malloc(size ? size : 1); }
 	void FreeAlignedReadBuffer(void *buffer) override { free(buffer); }
 
+	// Each load gets its own count of served files.
+	void StartLoad() { m_nServed = 0; }
+
 	int m_nOpen = 0;
 
 private:
+	static constexpr int kMaxServed = 24;
+	int m_nServed = 0;
 	const uint8_t *m_pData;
 	size_t m_nSize;
 };
@@ -83,7 +96,7 @@ SpewRetval_t Quiet(const SpewInfo_t &, const char *)
 	return SPEW_CONTINUE;
 }
 
-void CheckRemapFile(IFileSystem *fileSystem)
+void CheckRemapFile(CFuzzFileSystem *fileSystem)
 {
 	IFileSystem *saved = g_pFullFileSystem;
 	g_pFullFileSystem = fileSystem;
@@ -91,7 +104,9 @@ void CheckRemapFile(IFileSystem *fileSystem)
 	ResetActivityNumbering();
 	RegisterSharedActivities();
 	CUtlVector<ActivityRemapRecord> first, second;
+	fileSystem->StartLoad();
 	LoadActivityRemapFile("scripts/remap.txt", "remap", first);
+	fileSystem->StartLoad();
 	LoadActivityRemapFile("SCRIPTS/remap.txt", "remap", second);
 	if (first.Count() != second.Count())
 		abort();

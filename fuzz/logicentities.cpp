@@ -1,16 +1,21 @@
 // Map logic with any keys and typed inputs (and the whole input as a
 // point_servercommand's command text): the input's first byte picks the
-// class (case, compare, branch, counter, remap, colour blend, global state,
+// class with its low seven bits (case, compare, branch, counter, remap,
+// colour blend, global state,
 // master, autosave, collision pair, line, measure, navigation, game rules,
-// template, sensors, ladder, lights), then each line is "key value" (before a
+// template, sensors, ladder, lights) and with its top bit whether the
+// connections keep their delays as written, then each line is "key value"
+// (before a
 // line "-") or "input value" (after it). The entity spawns among a few named
 // partners (a relay, a parsed point template of a relay pair, a ladder
 // dismount, a branch), the level starts, and each input arrives with a
 // string and a float value; a line "global_set ..." runs that command with
 // the line's words instead, a line "ForceSpawn" also spawns the parsed
 // template. After each line the thinks of every entity and the queue run a
-// few ticks (connections wait at least a tick, see WithTickDelay). Whatever
-// the text nothing crashes, the instance counter stays
+// few ticks. Without the top bit connections wait at least a tick (see
+// WithTickDelay); with it, outputs may feed each other without delay, and
+// the event queue must still end each pass (it stops at 1,024 events).
+// Whatever the text nothing crashes or hangs, the instance counter stays
 // within 0..9999, a counter's value stays within its limits and removing
 // everything gives every entity's memory back.
 #include <cmath>
@@ -157,7 +162,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		if (!pointTemplate)
 			abort();
 
-		const char *classname = kClasses[data[0] % (sizeof(kClasses) / sizeof(kClasses[0]))];
+		const char *classname = kClasses[(data[0] & 0x7F) % (sizeof(kClasses) / sizeof(kClasses[0]))];
+		const bool delaysAsWritten = (data[0] & 0x80) != 0;
+		const auto delayed = [delaysAsWritten](const std::string &value, char separator) {
+			return delaysAsWritten ? value : WithTickDelay(value, separator);
+		};
 		CBaseEntity *entity = CreateEntityByName(classname);
 		if (!entity)
 			abort();
@@ -165,8 +174,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		entity->m_iName = MakePooledString("subject");
 		entity->ApplyKeyValue("model", "*1");
 		const std::vector<std::string> lines = FuzzLines(data + 1, size - 1, kMaxLines);
-		size_t line = ApplyLinesUpToDash(lines, [entity](const std::string &key, const std::string &value) {
-			entity->ApplyKeyValue(key.c_str(), WithTickDelay(value, ',').c_str());
+		size_t line = ApplyLinesUpToDash(lines, [entity, &delayed](const std::string &key, const std::string &value) {
+			entity->ApplyKeyValue(key.c_str(), delayed(value, ',').c_str());
 		});
 		RunEntitySpawn(entity);
 		for (CBaseEntity *listed = gEntList.EntityAfter(nullptr); listed; listed = gEntList.EntityAfter(listed))
@@ -187,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			{
 				std::string output, connection;
 				SplitFirstWord(rest, output, connection);
-				rest = output + " " + WithTickDelay(connection, ':');
+				rest = output + " " + delayed(connection, ':');
 			}
 			variant_t text;
 			text.AssignString(MakePooledString(rest.c_str()));

@@ -1,8 +1,11 @@
 // Host snapshots into a predicting client: a listen host with the game's
 // server and client libraries (built beside this program, in ../bin) runs
-// test_movement with its local client on team 2. Each input starts the level
-// again, lets the player join and become active (220 ticks), then runs one
-// tick per record of two bytes (at most 120):
+// test_movement with its local client on team 2. The level starts and the
+// player joins and becomes active once (220 ticks); every input shares that
+// level. Each input first puts it back as the join left it: the keys up, a
+// loopback that loses and holds back nothing more than it did, the player
+// at its place and view of the join, and 16 ticks for the client to catch
+// up. Then it runs one tick per record of two bytes (at most 120):
 //   first byte, the keys held: bit 0 "+forward", 1 "+jump", 2 "+duck",
 //     3 "+moveleft", 4 "+left"; bits 5..7 the share of the client's packets
 //     (commands and acknowledgements) the loopback loses, 0..70%;
@@ -28,6 +31,7 @@
 #include <unistd.h>
 
 #include "endwithoutdestructors.h"
+#include "game/iplayerinfo.h"
 #include "game/iprediction.h"
 #include "host/core/enginehost.h"
 #include "host/net/loopback.h"
@@ -48,6 +52,8 @@ namespace
 
 const size_t kMaxRecords = 120;
 const int kJoinTicks = 220;
+// The ticks the client has to catch up after the player is put back.
+const int kSettleTicks = 16;
 // The client's channel holds each update this long, so that it waits in
 // the queue for one tick, where it is taken off and handed on.
 const int kHoldMs = 10;
@@ -95,24 +101,82 @@ bool Finite(const Vector &v)
 {
 	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
+
+// The facts of the local client's player (client 1).
+IPlayerInfo *PlayerOf(CEngineHost *host)
+{
+	auto *players = host->GetServerFactory() ? static_cast<IPlayerInfoManager *>(host->GetServerFactory()(
+												   INTERFACEVERSION_PLAYERINFOMANAGER, nullptr))
+											 : nullptr;
+	return players ? players->PlayerInfoOfEdict(host->GetEngineServer().PEntityOfEntIndex(1)) : nullptr;
+}
+
+// The level every input shares: joined once, with the player's place and
+// view as the join left them.
+struct JoinedLevel
+{
+	CEngineHost *m_pHost = nullptr;
+	Vector m_vecOrigin{0.0f, 0.0f, 0.0f};
+	QAngle m_angView{0.0f, 0.0f, 0.0f};
+};
+
+JoinedLevel &Joined()
+{
+	static JoinedLevel s_Level;
+	if (s_Level.m_pHost)
+		return s_Level;
+	CEngineHost *host = Host();
+	Run(host, "developer 0; maxplayers 2; sv_cheats 1; loopback_lag 0; loopback_loss 0; loopback_seed 7; "
+			  "cl_showerror 1; map test_movement; exec join_team");
+	host->RunTicks(kJoinTicks);
+	IPlayerInfo *player = PlayerOf(host);
+	Check(player != nullptr && !player->IsDead());
+	s_Level.m_vecOrigin = player->GetAbsOrigin();
+	s_Level.m_angView = player->GetAbsAngles();
+	s_Level.m_pHost = host;
+	return s_Level;
+}
+
+// Puts the shared level back as the join left it (see the top).
+void PutBack(const JoinedLevel &level, CLoopbackConnection *loopback)
+{
+	loopback->m_ToServer.SetLoss(0);
+	loopback->m_ToClient.SetLag(0);
+	char text[256];
+	snprintf(text, sizeof(text),
+		"-forward; -jump; -duck; -moveleft; -left; client_command 1 setpos %.3f %.3f %.3f; "
+		"client_command 1 setang %.3f %.3f %.3f",
+		level.m_vecOrigin.x, level.m_vecOrigin.y, level.m_vecOrigin.z, level.m_angView.x, level.m_angView.y,
+		level.m_angView.z);
+	Run(level.m_pHost, text);
+	level.m_pHost->RunTicks(kSettleTicks);
+	// A player the last input killed (a fall) joins again.
+	IPlayerInfo *player = PlayerOf(level.m_pHost);
+	if (!player || player->IsDead())
+	{
+		Run(level.m_pHost, "exec join_team");
+		level.m_pHost->RunTicks(kJoinTicks);
+		Run(level.m_pHost, text);
+		level.m_pHost->RunTicks(kSettleTicks);
+	}
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
 	SpewOutputFunc(QuietSpew);
-	CEngineHost *host = Host();
 	// Registered again with every input, so that it runs before any exit
 	// handler the libraries registered while running it.
 	atexit(EndWithoutDestructors);
-	Run(host, "developer 0; maxplayers 2; loopback_lag 0; loopback_loss 0; loopback_seed 7; cl_showerror 1; "
-			  "map test_movement; exec join_team");
-	host->RunTicks(kJoinTicks);
+	const JoinedLevel &level = Joined();
+	CEngineHost *host = level.m_pHost;
 	CHostLocalClient &client = host->GetLocalClient();
 	CLoopbackConnection *loopback = client.GetLoopback();
 	auto *prediction = static_cast<IPrediction *>(
 		host->GetClientLibraryFactory() ? host->GetClientLibraryFactory()(VCLIENT_PREDICTION_INTERFACE_VERSION, nullptr)
 										: nullptr);
 	Check(loopback != nullptr && prediction != nullptr);
+	PutBack(level, loopback);
 	loopback->m_ToClient.SetLag(kHoldMs);
 
 	static const char *const kKeys[5] = {"forward", "jump", "duck", "moveleft", "left"};

@@ -20,7 +20,7 @@ void CGameStringPool::OnLevelUnloadAfterEntities()
 
 void CGameStringPool::Dump() const
 {
-	for (unsigned short i = m_Strings.FirstInorder(); i != m_Strings.InvalidIndex(); i = m_Strings.NextInorder(i))
+	for (unsigned int i = m_Strings.FirstInorder(); i != m_Strings.InvalidIndex(); i = m_Strings.NextInorder(i))
 	{
 		const char *text = m_Strings[i];
 		// The full address: pooled copies lie anywhere in a 64-bit space.

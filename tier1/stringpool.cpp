@@ -26,7 +26,7 @@ const char *CStringPool::Find(const char *text)
 {
 	if (!text)
 		return nullptr;
-	const unsigned short i = m_Strings.Find(text);
+	const unsigned int i = m_Strings.Find(text);
 	if (i == m_Strings.InvalidIndex())
 		return nullptr;
 	return m_Strings[i];
@@ -36,7 +36,7 @@ const char *CStringPool::Allocate(const char *text)
 {
 	if (!text)
 		return nullptr;
-	const unsigned short i = m_Strings.Find(text);
+	const unsigned int i = m_Strings.Find(text);
 	if (i != m_Strings.InvalidIndex())
 		return m_Strings[i];
 
@@ -49,7 +49,7 @@ const char *CStringPool::Allocate(const char *text)
 
 void CStringPool::FreeAll()
 {
-	for (unsigned short i = m_Strings.FirstInorder(); i != m_Strings.InvalidIndex(); i = m_Strings.NextInorder(i))
+	for (unsigned int i = m_Strings.FirstInorder(); i != m_Strings.InvalidIndex(); i = m_Strings.NextInorder(i))
 		delete[] m_Strings[i];
 	m_Strings.RemoveAll();
 }

@@ -28,5 +28,8 @@ public:
 	static bool CaselessLess(const char *const &a, const char *const &b);
 
 protected:
-	CUtlSortedTree<const char *, unsigned short> m_Strings;
+	// 32-bit node numbers: a level's pool holds every name its templates'
+	// instances are given (up to 10000 numbered instances of each), which
+	// 16-bit numbers would not hold.
+	CUtlSortedTree<const char *, unsigned int> m_Strings;
 };

@@ -63,6 +63,9 @@ void CZYR_MuzzleflashFP::InitFlash(C_BaseEntity *owner, int attachmentIndex)
 	m_nEntityIndex = -1;
 	ClearState();
 	SetModelByNumber(modelIndex);
+	// The flash plays the model's one sequence: an entity that plays none
+	// sets up no bones, and the flash would never be drawn.
+	AssignSequence(0);
 	m_nRenderMode = kRenderModeAdditive;
 	m_nRenderFX = 0;
 	m_nBody = 0;

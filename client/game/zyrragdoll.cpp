@@ -33,6 +33,8 @@ namespace
 
 const int kDamageBlast = 64;
 const float kImpactForce = 4000.0f;
+// ACT_DIESIMPLE: the death a body without a ragdoll plays.
+const int kActivityDieSimple = 20;
 const int kVisionThermal = 3;
 const float kHeatStart = 3.0f;
 const float kHeatLossPerSecond = 0.5f;
@@ -150,8 +152,27 @@ void C_ZYRRagdoll::CreateZYRRagdoll()
 	SetModelByNumber(m_nModelIndex);
 	m_nRenderFX = kRenderFxRagdoll;
 	SpawnClientRagdoll(false);
+	// A body that cannot become a ragdoll (its model has no collision data)
+	// would stand as the player stood: it falls as the model's death plays.
+	if (!m_pRagdoll)
+		PlayDeath();
 	m_flCreationTime = Now();
 	ScheduleClientThink(CLIENT_THINK_ALWAYS);
+}
+
+bool C_ZYRRagdoll::PlayDeath()
+{
+	CModelCacheLock lock;
+	const int sequence = SelectWeightedSequence(kActivityDieSimple);
+	if (sequence == -1)
+		return false;
+	AssignSequence(sequence);
+	AssignCycle(0.0f);
+	m_flPlaybackRate = 1.0f;
+	m_flAnimTime = Now();
+	m_bClientSideAnimation = true;
+	AddToClientSideAnimationList();
+	return true;
 }
 
 void C_ZYRRagdoll::ApplyImpactTrace(CTraceResult *trace, int damageType, const char *customImpactName)

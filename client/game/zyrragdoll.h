@@ -4,7 +4,9 @@
 // first update it takes over the dead player's model instance (with its
 // decals) and, for another player, the player's histories, pose and
 // animation; for the local player it starts the death view. Then it becomes
-// a physics ragdoll itself, moving at half the received velocity.
+// a physics ragdoll itself, moving at half the received velocity; a model
+// of which no ragdoll can be built plays its death instead (its simple
+// death sequence, once, animated here on the client).
 //
 // Bullets push it: 4000 along the shot at the hit point, a blast the whole
 // shot vector times 4000 through its centre. Under the local player's
@@ -39,6 +41,9 @@ public:
 	// object moves at half the received velocity, without turning.
 	void OnDataChanged(int updateType) override;
 	void CreateZYRRagdoll();
+	// Without a physics ragdoll: the model's simple death plays from its
+	// start and stays at its end. False when the model has none.
+	bool PlayDeath();
 	void ApplyImpactTrace(CTraceResult *trace, int damageType, const char *customImpactName) override;
 	int DrawModelNow(int flags) override;
 	void RunClientThink() override;

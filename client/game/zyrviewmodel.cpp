@@ -33,7 +33,7 @@ struct ZyrViewModelTable
 
 CClientClassRecord s_ZyrViewModelClass("CZyrViewModel", CreateNetworkedEntityOf<C_ZyrViewModel>, nullptr,
 	&s_ViewModelTable);
-CClassMapRegistration<C_ZyrViewModel> s_ZyrViewModelFactory("zyr_viewmodel", "C_ZyrViewModel");
+CClassMapRegistration<C_ZyrViewModel> s_ZyrViewModelFactory("zyr_viewmodel", "CZyrViewModel");
 
 // The draw flag that marks a view model's draw.
 const int kDrawViewModel = 0x1000;

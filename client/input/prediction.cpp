@@ -552,12 +552,21 @@ void CPrediction::MeasureOriginError(int commandsAcknowledged)
 	if (!engine || !engine->IsInGame() || !PredictOn() || !player || !player->HasPredictionSlots())
 		return;
 	const void *snapshot = player->GetPredictionSlot(commandsAcknowledged - 1);
-	const FieldDesc *field = FindPredictionField(player->GetPredictionDescription(), "m_vecNetworkOrigin");
+	DataDescMap *description = player->GetPredictionDescription();
+	const FieldDesc *field = FindPredictionField(description, "m_vecNetworkOrigin");
 	if (!snapshot || !field)
 		return;
 	Vector predicted;
 	std::memcpy(&predicted, static_cast<const char *>(snapshot) + field->secondOffset, sizeof(predicted));
-	const Vector delta = predicted - player->m_vecNetworkOrigin;
+	// The error is where the eyes were predicted against where the server
+	// has them: an origin the server moved by as much as it took from the
+	// view offset (a player that starts observing is moved up into its eyes)
+	// left the view where it was, and is no error.
+	Vector predictedOffset = player->m_vecViewOffset;
+	if (const FieldDesc *offset = FindPredictionField(description, "m_vecViewOffset"))
+		std::memcpy(&predictedOffset, static_cast<const char *>(snapshot) + offset->secondOffset,
+			sizeof(predictedOffset));
+	const Vector delta = (predicted + predictedOffset) - (player->m_vecNetworkOrigin + player->m_vecViewOffset);
 	const float length = delta.Length();
 	if (length > kTeleportDistance || length <= kNoErrorDistance)
 		return;

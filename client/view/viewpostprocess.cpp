@@ -134,8 +134,11 @@ struct ChainStart
 		if (!a || !b)
 			return false;
 		saved.Save();
+		// A view drawn into a part of the target (the save-game screenshot)
+		// fills the whole frame texture, as a full view does: the passes and
+		// the final quad read the texture whole.
 		Rect_t copied;
-		CopyFrameToFullFrameTexture(0, view.x, view.y, view.width, view.height, false, &copied);
+		CopyFrameToFullFrameTexture(0, view.x, view.y, view.width, view.height, view.subRect, &copied);
 		w = a->GetActualWidth();
 		h = a->GetActualHeight();
 		SetTargetAndViewport(a, w, h);
@@ -289,6 +292,6 @@ void CViewRender::DrawIllustrationEffect(const CViewSetupRecord &view)
 	if (!FindMaterials(names, materials, "Fuck!\n"))
 		return;
 	Rect_t copied;
-	CopyFrameToFullFrameTexture(0, view.x, view.y, view.width, view.height, false, &copied);
+	CopyFrameToFullFrameTexture(0, view.x, view.y, view.width, view.height, view.subRect, &copied);
 	g_pMaterialSystem->DrawFullScreenQuad(materials[0]);
 }

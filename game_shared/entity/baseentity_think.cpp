@@ -65,6 +65,20 @@ bool NamesContext(int index, int count)
 	return index >= 0 && index < count;
 }
 
+// The tick a think scheduled for a time runs at. The tick 0 is the level's
+// start, before its first frame: a new game spawns its entities and runs
+// its first console commands there. A think scheduled for it is due at once
+// and runs in the first frame, tick 1, as a think scheduled for any current
+// tick runs in the next frame; the tick 0 itself stays "nothing scheduled"
+// (what a zero-filled schedule holds), which never runs.
+int ScheduledTick(float time)
+{
+	const int tick = TimeToTick(time);
+	if (tick == 0 && gpGlobals && gpGlobals->m_flIntervalPerTick > 0.0f)
+		return 1;
+	return tick;
+}
+
 // The no-think flag changed.
 void NoteThinkFlagChanged(CBaseEntity *entity)
 {
@@ -145,7 +159,7 @@ BASEPTR CBaseEntity::SetThinkContext(BASEPTR function, float time, const char *c
 	m_aThinkFunctions[index].m_pfnThink = function;
 	if (time != 0.0f)
 	{
-		int tick = TimeToTick(time);
+		int tick = ScheduledTick(time);
 		m_aThinkFunctions[index].m_nNextThinkTick = tick;
 		UpdateNoThinkFlag(tick != -1);
 	}
@@ -154,7 +168,7 @@ BASEPTR CBaseEntity::SetThinkContext(BASEPTR function, float time, const char *c
 
 void CBaseEntity::ScheduleThink(float time, const char *context)
 {
-	int tick = TimeToTick(time);
+	int tick = ScheduledTick(time);
 	if (context)
 	{
 		int index = AddThinkContext(context);
@@ -178,7 +192,7 @@ void CBaseEntity::ScheduleThinkAt(int index, float time)
 		ScheduleThink(time, nullptr);
 		return;
 	}
-	int tick = TimeToTick(time);
+	int tick = ScheduledTick(time);
 	m_aThinkFunctions[index].m_nNextThinkTick = tick;
 	UpdateNoThinkFlag(tick != -1);
 }

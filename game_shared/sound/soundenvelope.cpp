@@ -756,18 +756,11 @@ CSoundPatch *CSoundControllerImp::SetUp(IRecipientFilter &filter, int entityInde
 	const char *soundName, int soundLevel)
 {
 #ifdef CLIENT_DLL
-	// The slot's entity with its current serial number; -1 names slot 0 with
-	// serial number 0, which resolves only while slot 0 holds an entity of
-	// that serial (the world's serial is usually another).
+	// The slot's entity with its current serial number; -1 (or any index
+	// that names no slot) is no entity.
 	CBaseHandle entity;
-	if (entityIndex == -1)
-	{
-		entity = CBaseHandle(0, 0);
-	}
-	else if (CBaseEntity *slot = cl_entitylist ? cl_entitylist->GetEntityAtIndex(entityIndex) : nullptr)
-	{
+	if (CBaseEntity *slot = cl_entitylist ? cl_entitylist->GetEntityAtIndex(entityIndex) : nullptr)
 		entity = slot->GetEntityHandle();
-	}
 #else
 	CBaseEntity *entity = nullptr;
 	if (engine)

@@ -40,6 +40,9 @@ CEngineHost *s_pActiveHost = nullptr;
 
 // The engine's own console variables, registered while a host exists.
 ConVar sv_cheats("sv_cheats", "0", FCVAR_UNLINKED | FCVAR_NOTIFY | FCVAR_REPLICATED, "Allow cheats on server");
+// The server's name, which the level's "server_spawn" event carries (the
+// scoreboard shows it).
+ConVar hostname("hostname", "Zyrkaven", FCVAR_UNLINKED, "Hostname for server.");
 // How far ahead the mixer works, in seconds; scenes start their speech this
 // much early so that it is heard on time.
 ConVar snd_mixahead("snd_mixahead", "0.1", FCVAR_UNLINKED, "Amount of sound to mix ahead, in seconds");
@@ -212,6 +215,7 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_EngineClient.SetRender(&m_MaterialSystem, &m_MaterialSystemHardwareConfig, &m_Frame);
 	sv_cheats.Revert();
 	GetCVarIF()->RegisterConCommandBase(&sv_cheats);
+	GetCVarIF()->RegisterConCommandBase(&hostname);
 	GetCVarIF()->RegisterConCommandBase(&snd_mixahead);
 	m_Level.RegisterCommands(true);
 	m_DebugOverlay.RegisterCommands(true);
@@ -229,6 +233,7 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_Frame.SetFileSystem(&m_FileSystem);
 	m_Frame.SetMapName([this] { return std::string(m_Level.GetMapName()); });
 	m_Frame.RegisterCommands(true, CurrentConsoleArgs);
+	m_Effects.RegisterCommands(true);
 	// The frame's screenshots wait for the panels drawn over it
 	// (RunPanelFrame); without a started client there are none. The lights
 	// the client made in its frame are journaled at its end.
@@ -242,6 +247,14 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 			if (!m_bClientInitialised)
 				CloseFrame();
 		});
+	// A saved game's picture is drawn and read back even when the frames
+	// make no pixels.
+	m_LocalClient.SetPictureHooks(
+		[this] {
+			m_bPictureDrewPixels = m_MaterialSystem.DrawsPixels();
+			m_MaterialSystem.SetDrawPixels(true);
+		},
+		[this] { m_MaterialSystem.SetDrawPixels(m_bPictureDrewPixels); });
 	m_VGui.Services().Fonts().SetTestFace(false);
 	m_VGui.Surface().SetTextureSource(
 		[this](const std::string &name, int &wide, int &tall) { return PanelTexturePixels(name, wide, tall); });
@@ -282,6 +295,7 @@ CEngineHost::~CEngineHost()
 	m_Level.RegisterCommands(false);
 	m_DebugOverlay.RegisterCommands(false);
 	m_Frame.RegisterCommands(false);
+	m_Effects.RegisterCommands(false);
 	UnregisterHostPhysicsCommands();
 	CHostClients::RegisterCommands(false);
 	CHostBroadcastServer::RegisterCommands(false);
@@ -291,6 +305,7 @@ CEngineHost::~CEngineHost()
 	RegisterVoiceCommand(false);
 	CHostJournal::UnregisterCommands();
 	GetCVarIF()->UnregisterConCommandBase(&sv_cheats);
+	GetCVarIF()->UnregisterConCommandBase(&hostname);
 	GetCVarIF()->UnregisterConCommandBase(&snd_mixahead);
 	s_pActiveHost = nullptr;
 }
@@ -300,6 +315,10 @@ bool CEngineHost::SetScreenSize(int width, int height)
 	if (!m_MaterialSystem.SetBackBufferSize(width, height))
 		return false;
 	m_LocalClient.SetScreenSize(width, height);
+	// The panels' screen: the drawing surface and the root panels.
+	m_VGui.SetScreenSize(width, height);
+	if (m_bClientInitialised)
+		m_pClientDLL->ResetHudForVideoMode();
 	return true;
 }
 
@@ -649,6 +668,9 @@ bool CEngineHost::InitClientLibrary()
 	m_LocalClient.SetEngineClient(&m_EngineClient);
 	m_ClientTrace.SetClientEntities(
 		static_cast<IClientEntityList *>(m_ClientLibraryFactory(VCLIENTENTITYLIST_INTERFACE_VERSION, nullptr)));
+	// The screen's mode is set: the HUD's elements take what they draw with
+	// for it (icons, fonts) as they do whenever the mode changes.
+	m_pClientDLL->ResetHudForVideoMode();
 	return true;
 }
 

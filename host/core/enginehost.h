@@ -362,6 +362,8 @@ private:
 	bool m_bClientInitialised = false;
 	// A local-client frame has begun whose panels are not drawn yet.
 	bool m_bFrameOpen = false;
+	// Whether the material system made pixels before a saved game's picture.
+	bool m_bPictureDrewPixels = false;
 	std::vector<std::string> m_ClientRequests;
 
 	// Last: they work on the services above, and go before them.

@@ -98,6 +98,9 @@ public:
 	void EndFrame();
 	bool IsWaiting() const { return m_nWaitFrames > 0; }
 	bool IsQuitRequested() const { return m_bQuitRequested; }
+	// Takes a "quit" back, for a host that goes on after it (the console's
+	// fuzz target starts a new game instead of ending the process).
+	void ClearQuitRequest() { m_bQuitRequested = false; }
 	// Runs every command of the text at once, bypassing the buffer.
 	void ExecuteText(const char *text);
 	// Runs the script cfg/<name> at once; false when it cannot be read.

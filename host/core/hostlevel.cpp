@@ -564,7 +564,8 @@ bool CHostLevel::StartLevel(const char *mapNameIn, MapLoadType_t loadType, const
 	// The engine's own event: a level was loaded.
 	if (IGameEvent *event = m_pGameEvents ? m_pGameEvents->CreateEvent("server_spawn") : nullptr)
 	{
-		event->SetString("hostname", "");
+		const ConVar *hostname = GetCVarIF()->FindVar("hostname");
+		event->SetString("hostname", hostname ? hostname->GetString() : "");
 		event->SetString("mapname", mapName);
 		m_pGameEvents->FireEvent(event);
 	}
@@ -796,6 +797,14 @@ bool CHostLevel::LoadGameState(const char *mapName, bool createPlayers)
 	m_pServerGameDLL->ReadBlockHeaders(save);
 	RebaseAtBodies(save, level.m_nHeaderAreaSize);
 	m_pServerGameDLL->RestoreBlocks(save, createPlayers);
+	m_RestoredIndices.clear();
+	const SaveRestoreGameInfo &info = save->m_GameInfo;
+	for (int i = 0; info.pTable && i < info.tableCount; ++i)
+	{
+		const entitytable_t &record = info.pTable[i];
+		if (record.edictindex >= 0 && record.restoreentityindex >= 0)
+			m_RestoredIndices[record.edictindex] = record.restoreentityindex;
+	}
 	DevMsg(1, "Restored the saved state of %s\n", level.m_MapName.c_str());
 	return true;
 }
@@ -1015,11 +1024,13 @@ bool CHostLevel::LoadGame(const char *saveName)
 		return false;
 	}
 	Msg("Loading the game from %s\n", fileName.c_str());
+	m_RestoredIndices.clear();
 	if (!StartLevel(game.m_MapName.c_str(), MapLoad_LoadGame, nullptr, nullptr))
 		return false;
-	// The client's blocks come back once the client is in the game again.
+	// The client's blocks come back once the client is in the game again,
+	// into the entities where the server's restore put them.
 	if (game.m_bHasClient)
-		m_LocalClient.QueueSavedBlocks(game.m_Client);
+		m_LocalClient.QueueSavedBlocks(game.m_Client, m_RestoredIndices);
 	return true;
 }
 

@@ -80,6 +80,7 @@
 // that has started (SetServer); it calls nothing of the host object.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -146,8 +147,8 @@ public:
 	// The server library once it has started (null: none; no game runs).
 	void SetServer(IServerGameDLL *server);
 	// The game events each level start fires "server_spawn" through (its
-	// "mapname"; "hostname" empty), once the level is active and the local
-	// client has begun it (null: none).
+	// "mapname", and "hostname" from the console variable "hostname"), once
+	// the level is active and the local client has begun it (null: none).
 	void SetGameEvents(IGameEventManager *events) { m_pGameEvents = events; }
 
 	// A game (see above). StartGame is false (with a message) when the server
@@ -250,6 +251,9 @@ private:
 	PendingTransition m_Transition;
 	CHostTickStats m_TickStats;
 	bool m_bClearSavedLevelsAfterLoad = false;
+	// Where the last restore of a saved game put its entities back: saved
+	// edict index -> index now.
+	std::map<int, int> m_RestoredIndices;
 	// Set while a level starts or is saved: the server may run console
 	// commands meanwhile, and a level command then would pull the level away
 	// from under the server's call.

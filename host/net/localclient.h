@@ -88,6 +88,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -156,7 +157,9 @@ public:
 	// given; nothing when the client is not in the game.
 	void WriteSaveScreenshot(const char *fileName);
 	// Blocks of a loaded game, restored once the client is in the game.
-	void QueueSavedBlocks(const SavedClientBlocks &blocks);
+	// The server's restore put the saved networked entities back at new
+	// indices (saved index -> index now): the client's records follow them.
+	void QueueSavedBlocks(const SavedClientBlocks &blocks, const std::map<int, int> &restoredIndices);
 	bool HasQueuedBlocks() const { return m_pQueuedBlocks != nullptr; }
 
 	// A level started (the snapshot store has begun it): the client is
@@ -180,6 +183,13 @@ public:
 	{
 		m_BeforeFrame = std::move(beforeFrame);
 		m_AfterFrame = std::move(afterFrame);
+	}
+	// Runs around the client's drawing of a saved game's picture (the host
+	// makes pixels for it whatever "-render" says).
+	void SetPictureHooks(std::function<void()> beforePicture, std::function<void()> afterPicture)
+	{
+		m_BeforePicture = std::move(beforePicture);
+		m_AfterPicture = std::move(afterPicture);
 	}
 
 	// The client index (-1: none), the frame (null: none), the loopback and
@@ -315,9 +325,12 @@ private:
 	int m_nScreenHeight = 480;
 	std::function<void()> m_BeforeFrame;
 	std::function<void()> m_AfterFrame;
+	std::function<void()> m_BeforePicture;
+	std::function<void()> m_AfterPicture;
 	std::unique_ptr<State> m_pState;
 	QAngle m_ViewAngles{0.0f, 0.0f, 0.0f};
 	CHostEngineClient *m_pEngineClient = nullptr;
 	CGameEventManager *m_pGameEvents = nullptr;
 	std::unique_ptr<SavedClientBlocks> m_pQueuedBlocks;
+	std::map<int, int> m_RestoredIndices;
 };

@@ -6,7 +6,6 @@
 
 #include "game/ibaseclientdll.h"
 #include "game/icliententity.h"
-#include "game/icliententitylist.h"
 #include "game/saverestoretypes.h"
 #include "host/core/clientservices.h"
 #include "host/core/savefile.h"
@@ -114,9 +113,10 @@ bool CHostLocalClient::CaptureSavedBlocks(SavedClientBlocks &blocks, const char 
 	return true;
 }
 
-void CHostLocalClient::QueueSavedBlocks(const SavedClientBlocks &blocks)
+void CHostLocalClient::QueueSavedBlocks(const SavedClientBlocks &blocks, const std::map<int, int> &restoredIndices)
 {
 	m_pQueuedBlocks = std::make_unique<SavedClientBlocks>(blocks);
+	m_RestoredIndices = restoredIndices;
 }
 
 void CHostLocalClient::RestoreQueuedBlocks()
@@ -156,18 +156,30 @@ void CHostLocalClient::RestoreQueuedBlocks()
 	save->m_nUsedSize = 0;
 	save->m_pCurrentData = save->m_pBaseData;
 
-	// Each record is restored into the networked entity now at its saved
-	// index; -1 (client-only entities, empty slots) has the client recreate
-	// it.
-	auto *entities = m_ClientLibraryFactory
-						 ? static_cast<IClientEntityList *>(m_ClientLibraryFactory(VCLIENTENTITYLIST_INTERFACE_VERSION, nullptr))
-						 : nullptr;
+	// A networked entity's record is restored into that entity where the
+	// server's restore put it back (its index may differ from the saved
+	// one); one the server did not bring back has nothing to restore (a
+	// networked entity is never made again on the client). -1 (the
+	// client-only entities) has the client recreate it.
 	SaveRestoreGameInfo &info = save->m_GameInfo;
+	const std::map<int, int> restored = std::move(m_RestoredIndices);
+	m_RestoredIndices.clear();
 	for (int i = 0; info.pTable && i < info.tableCount; ++i)
 	{
 		entitytable_t &record = info.pTable[i];
-		const int index = record.saveentityindex;
-		record.restoreentityindex = index >= 0 && entities && entities->GetClientEntityAt(index) ? index : -1;
+		if (record.saveentityindex < 0)
+		{
+			record.restoreentityindex = -1;
+			continue;
+		}
+		const auto found = restored.find(record.saveentityindex);
+		if (found == restored.end())
+		{
+			record.restoreentityindex = -1;
+			record.size = 0;
+			continue;
+		}
+		record.restoreentityindex = found->second;
 	}
 	m_pClientDLL->RestoreBlocks(save, false);
 	m_pClientDLL->NotifyEntitiesRestored();
@@ -176,6 +188,11 @@ void CHostLocalClient::RestoreQueuedBlocks()
 
 void CHostLocalClient::WriteSaveScreenshot(const char *fileName)
 {
-	if (m_pClientDLL && IsInGame())
-		m_pClientDLL->WriteSaveScreenshot(fileName);
+	if (!m_pClientDLL || !IsInGame())
+		return;
+	if (m_BeforePicture)
+		m_BeforePicture();
+	m_pClientDLL->WriteSaveScreenshot(fileName);
+	if (m_AfterPicture)
+		m_AfterPicture();
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/icvar.h"
 #include "engine/ifilesystem.h"
 #include "engine/ienginetrace.h"
 #include "engine/imodelinfo.h"
@@ -20,6 +21,7 @@
 #include "tier1/convar.h"
 #include "tier1/keyvalues.h"
 #include "tier1/mathlib.h"
+#include "vstdlib/cvar.h"
 
 // ---------------------------------------------------------------------------
 // The model renderer's instances.
@@ -264,6 +266,32 @@ void CHostEffects::JournalNewLights()
 			.Set("colour", colour)
 			.Set("die", light.m_flDie);
 	}
+}
+
+namespace
+{
+CHostEffects *s_pDecalEffects = nullptr;
+
+void ClearDecals_f()
+{
+	if (s_pDecalEffects)
+		s_pDecalEffects->ClearDecals();
+}
+
+ConCommand r_cleardecals("r_cleardecals", ClearDecals_f, "Clears the decals of the world.", FCVAR_UNLINKED);
+} // namespace
+
+void CHostEffects::RegisterCommands(bool registering)
+{
+	if (registering)
+	{
+		GetCVarIF()->RegisterConCommandBase(&r_cleardecals);
+		s_pDecalEffects = this;
+		return;
+	}
+	GetCVarIF()->UnregisterConCommandBase(&r_cleardecals);
+	if (s_pDecalEffects == this)
+		s_pDecalEffects = nullptr;
 }
 
 void CHostEffects::ShootBrushDecal(int decalIndex, int entityIndex, const EngineModel *model, const Vector &origin,

@@ -162,6 +162,11 @@ public:
 		return slot >= 0 && slot < MAX_DYNAMIC_LIGHTS && m_bInUse[slot] ? &m_Lights[slot] : nullptr;
 	}
 	int BrushDecalCount() const { return m_nBrushDecals; }
+	// "r_cleardecals" (the client asks for it at a round's restart): the
+	// decals shot so far are gone.
+	void ClearDecals() { m_nBrushDecals = 0; }
+	// Registers (or removes) "r_cleardecals" for these effects.
+	void RegisterCommands(bool registering);
 
 private:
 	DynamicLight m_Lights[MAX_DYNAMIC_LIGHTS] = {};

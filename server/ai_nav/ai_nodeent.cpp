@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <climits>
+
 #include "server/ai_nav/ai_moveprobe.h"
 #include "server/ai_nav/ai_network.h"
 #include "server/ai_nav/ai_networkbuilder.h"
@@ -107,8 +109,11 @@ void CNodeEnt::SpawnEntity()
 	CAI_GraphNode *node = network->AddNode(CurrentAbsOrigin(), CurrentAbsAngles().y);
 	node->SetHint(hint);
 	manager->GetEditOps()->SetWorldCraftID(node->GetId(), m_NodeData.nWCNodeID);
+	// The map's "nodeid" may be any int: the next editor id stops at the
+	// largest one rather than overflow.
 	if (manager->GetEditOps()->m_nNextWCIndex <= m_NodeData.nWCNodeID)
-		manager->GetEditOps()->m_nNextWCIndex = m_NodeData.nWCNodeID + 1;
+		manager->GetEditOps()->m_nNextWCIndex =
+			m_NodeData.nWCNodeID < INT_MAX ? m_NodeData.nWCNodeID + 1 : INT_MAX;
 	if (ClassIs(this, "info_node_air") || ClassIs(this, "info_node_air_hint"))
 		node->SetType(NODE_AIR);
 	else if (ClassIs(this, "info_node_climb"))

@@ -76,7 +76,7 @@ void CAI_NetworkManager::CreateLevelNetwork()
 		CAI_BaseNPC::m_nDebugBits &= ~bits_debugDisableAI;
 	CNodeEnt::m_nNodeCount = 0;
 	manager->SetThinkContext(static_cast<BASEPTR>(&CAI_NetworkManager::DelayedInit), 0.0f, nullptr);
-	manager->ScheduleThink(ThinkTimeNow());
+	manager->ScheduleThink(gpGlobals->m_flCurTime);
 }
 
 void CAI_NetworkManager::ResetLevelNetwork()

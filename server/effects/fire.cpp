@@ -708,7 +708,7 @@ void CEnvFireSource::TurnOn()
 		return;
 	m_bEnabled = true;
 	SetThinkContext(static_cast<BASEPTR>(&CEnvFireSource::FireSourceThink), 0.0f, nullptr);
-	ScheduleThink(ThinkTimeNow());
+	ScheduleThink(Now());
 }
 
 void CEnvFireSource::TurnOff()
@@ -758,7 +758,7 @@ void CEnvFireSensor::TurnOn()
 	m_bHeatAtLevel = false;
 	m_levelTime = 0.0f;
 	SetThinkContext(static_cast<BASEPTR>(&CEnvFireSensor::FireSensorThink), 0.0f, nullptr);
-	ScheduleThink(ThinkTimeNow());
+	ScheduleThink(Now());
 }
 
 void CEnvFireSensor::TurnOff()

@@ -344,7 +344,15 @@ bool CGameRules::ReadNameChange(CBasePlayer *player, char *newName, int size)
 	// The client's setting, cut to the player's name length.
 	V_CopyString(newName, engine->GetClientConVarValue(player->EntityIndex(), "name"), size);
 	const char *oldName = player->GetPlayerName();
-	return oldName[0] && strcmp(oldName, newName) != 0;
+	// A player without a name is one a saved game brought back (the name
+	// is the client's, not saved with the player): it takes its client's
+	// name as it is, which is no change of name.
+	if (!oldName[0])
+	{
+		player->SetPlayerName(newName);
+		return false;
+	}
+	return strcmp(oldName, newName) != 0;
 }
 
 void FirePlayerChangeName(CBasePlayer *player, const char *newName)

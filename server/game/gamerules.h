@@ -224,7 +224,8 @@ public:
 
 protected:
 	// Reads the client's "name" setting into the buffer; true when it
-	// differs from the player's current name and that one is not empty.
+	// differs from the player's current name. A player without a name (one
+	// a saved game brought back) takes the setting at once: false.
 	static bool ReadNameChange(CBasePlayer *player, char *newName, int size);
 	// Applies "skill" (the first step of every concrete Think).
 	void RunBaseThink();

@@ -15,6 +15,7 @@
 #include "server/effects/soundent.h"
 #include "server/game/gamerules.h"
 #include "server/player/baseplayer.h"
+#include "tier1/clamptoint.h"
 #include "tier1/convar.h"
 #include "tier1/mathlib.h"
 #include "tier1/strtools.h"
@@ -202,7 +203,9 @@ void ApplyRadiusDamage(const CTakeDamageInfo &info, const Vector &centre, float 
 	// A blast is heard by the characters around it.
 	if (info.GetDamageType() & kBlastDamageBit)
 	{
-		const int volume = static_cast<int>(radius * 1.5f);
+		// A radius from a map key may be huge: the volume is held to the int
+		// range rather than overflow.
+		const int volume = ClampToInt(radius * 1.5f);
 		CSoundEnt::InsertSound(kBlastSoundType, centre, volume < kMinBlastVolume ? kMinBlastVolume : volume,
 			kBlastSoundDuration, info.AttackerEntity());
 	}

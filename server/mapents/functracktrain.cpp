@@ -191,7 +191,7 @@ void CFuncTrackTrain::SpawnEntity()
 	m_controlMaxs.z += kControlHeight;
 
 	SetThinkContext(static_cast<BASEPTR>(&CFuncTrackTrain::Find), 0.0f, nullptr);
-	ScheduleThink(ThinkTimeNow());
+	ScheduleThink(gpGlobals->m_flCurTime);
 	PrecacheAssets();
 	BuildPhysicsObject();
 }

@@ -353,7 +353,7 @@ void CFuncTrainControls::SpawnEntity()
 	AssignModel(m_ModelName);
 	AddEffectFlags(EF_NODRAW);
 	SetThinkContext(static_cast<BASEPTR>(&CFuncTrainControls::Find), 0.0f, nullptr);
-	ScheduleThink(ThinkTimeNow());
+	ScheduleThink(gpGlobals->m_flCurTime);
 }
 
 void CFuncTrainControls::Find()

@@ -58,7 +58,7 @@ void CPropVehicle::SpawnEntity()
 	if (!m_VehiclePhysics.InitFromScript(m_vehicleScript ? static_cast<const char *>(m_vehicleScript) : "",
 			static_cast<unsigned int>(m_nVehicleType)))
 		return;
-	ScheduleThink(ThinkTimeNow());
+	ScheduleThink(gpGlobals->m_flCurTime);
 	m_vecSmoothedVelocity.Init();
 }
 

@@ -6,6 +6,7 @@
 #include "server/core/net/sendtable.h"
 #include "server/core/net/serverclass.h"
 #include "server/core/util/entityutils.h"
+#include "server/game/zyrplayer.h"
 #include "server/player/baseplayer.h"
 
 REGISTER_ENTITY_FACTORY(player_manager, CPlayerResource);
@@ -76,11 +77,8 @@ void CPlayerResource::SpawnEntity()
 		StoreElement(m_bAlive, i, 0);
 		StoreElement(m_iClassType, i, 0);
 	}
-	// The main think function takes no time of its own, and a think at tick
-	// 0 (a level's start) never runs: the first pass is scheduled one
-	// interval on, or the slots would never be filled.
 	SetThinkContext(static_cast<BASEPTR>(&CPlayerResource::ResourceThink), gpGlobals->m_flCurTime, nullptr);
-	ScheduleThink(gpGlobals->m_flCurTime + kUpdateInterval);
+	ScheduleThink(gpGlobals->m_flCurTime);
 	m_nUpdateCounter = 0;
 }
 
@@ -125,6 +123,24 @@ void CPlayerResource::UpdatePlayerData()
 								 (1.0f - kPingWeight) * static_cast<float>(m_iPing[i])));
 		}
 	}
+}
+
+int CPlayerResource::PlayerClassType(CBasePlayer *player)
+{
+	const CZYRPlayer *zyrPlayer = ToZYRPlayer(player);
+	return zyrPlayer ? zyrPlayer->m_iClassType : 0;
+}
+
+int CPlayerResource::PlayerStar(CBasePlayer *player)
+{
+	const CZYRPlayer *zyrPlayer = ToZYRPlayer(player);
+	return zyrPlayer ? zyrPlayer->m_iStar : 0;
+}
+
+int CPlayerResource::PlayerRank(CBasePlayer *player)
+{
+	const CZYRPlayer *zyrPlayer = ToZYRPlayer(player);
+	return zyrPlayer ? zyrPlayer->m_iRank : 0;
 }
 
 void CPlayerResource::StoreElement(int32 *array, int index, int value)

@@ -1,6 +1,6 @@
 // CPlayerResource ("player_manager"): one networked entity that gathers
-// every client slot's score, deaths, connection, team, life, health and
-// ping into fixed arrays (slot 0 is never written), so that every client
+// every client slot's score, deaths, connection, team, life, health, ping
+// and the game's class, squad star and rank into fixed arrays (slot 0 is never written), so that every client
 // can draw the scoreboard without receiving every player. The rules make
 // it at level start; it is never saved and is always sent to every client.
 // It refreshes the arrays every 0.1 s and the pings every 20th pass.
@@ -44,10 +44,11 @@ public:
 	int32 m_nUpdateCounter = 0;
 
 protected:
-	// The game's class, star and rank of a player (0 in the base player).
-	virtual int PlayerClassType(CBasePlayer *player) { return 0; }
-	virtual int PlayerStar(CBasePlayer *player) { return 0; }
-	virtual int PlayerRank(CBasePlayer *player) { return 0; }
+	// The game player's class, squad star and rank (0 for a player that is
+	// not the game's).
+	virtual int PlayerClassType(CBasePlayer *player);
+	virtual int PlayerStar(CBasePlayer *player);
+	virtual int PlayerRank(CBasePlayer *player);
 
 private:
 	// Writes element i of the array, noting a real change for the network.

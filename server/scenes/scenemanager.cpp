@@ -71,7 +71,7 @@ void CSceneManager::SpawnEntity()
 {
 	BaseClass::SpawnEntity();
 	m_flLastThinkTime = gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-	ScheduleThink(ThinkTimeNow());
+	ScheduleThink(m_flLastThinkTime);
 }
 
 void CSceneManager::ThinkScenes()

@@ -1,7 +1,7 @@
 // The pictures of game/cfg/ctg_view.cfg: the capture-the-ghost round of
 // ctg_local.cfg seen from the local player, shot once both have spawned
 // (ctg_spawn), while it faces bob along the south wall (ctg_aim) and after
-// bob's death (ctg_kill).
+// bob's death (ctg_kill: his body on the floor, the death notice).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -136,10 +136,21 @@ TEST(CtgView, TheLocalPlayersPicturesShowBobAndAreTheSameEachRunAtAnyThreadCount
 	EXPECT_GT(PixelsNear(runs[0], 1, floor, 400, 300, 640, 410), 240 * 110 * 9 / 10);
 	EXPECT_GT(PixelsNear(runs[0], 1, sky, 400, 0, 640, 120), 240 * 120 * 9 / 10);
 
+	// ctg_kill: bob has fallen, his ragdoll on the floor at the bottom of the
+	// picture (the volley's kick raised the view), nothing of him standing;
+	// the death notice ("player", the gun's picture, "bob") in the top right,
+	// where ctg_aim shows only sky.
+	EXPECT_LT(PixelsNear(runs[0], 2, bob, 0, 0, 640, 380), 50);
+	EXPECT_GT(PixelsNear(runs[0], 2, bob, 0, 380, 640, 480), 5000);
+	const uint8 notice[3] = {235, 247, 255};
+	EXPECT_EQ(PixelsNear(runs[0], 1, notice, 480, 0, 640, 50), 0);
+	EXPECT_GT(PixelsNear(runs[0], 2, notice, 480, 0, 640, 50), 300);
+	EXPECT_GT(PixelsNear(runs[0], 2, sky, 480, 0, 640, 50), 160 * 50 / 2);
+
 	// The three pictures, pinned (ctg_kill shows the last impacts' dust and
 	// the flecks on the floor by the west wall).
 	const char *const pinned[] = {
-		"d33652a3d3daf431607d49fabd2bb21d", "722c3dc824dbb0a00d5657be5f65326e", "23d0729d67611b9ced947c4724054813"};
+		"d33652a3d3daf431607d49fabd2bb21d", "722c3dc824dbb0a00d5657be5f65326e", "282a5e984fbbd22bf67f9df11bb3157a"};
 	for (int shot = 0; shot < 3; ++shot)
 		EXPECT_EQ(PixelsMd5(runs[0].m_Pixels[shot]), pinned[shot]) << kShots[shot];
 }

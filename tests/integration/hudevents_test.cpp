@@ -1,6 +1,6 @@
 // Game events reach the local client's listeners over the loopback: the
-// engine's "server_spawn" at each level start, and the server's
-// "player_death", which the client's death notices print.
+// engine's "server_spawn" at each level start (with the server's name), and
+// the server's "player_death", which the client's death notices print.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,7 +22,8 @@ public:
 	void FireGameEvent(IGameEvent *event) override
 	{
 		const std::string name = event->GetName();
-		m_Heard.push_back(name + (name == "server_spawn" ? std::string(" ") + event->GetString("mapname")
+		m_Heard.push_back(name + (name == "server_spawn" ? std::string(" ") + event->GetString("mapname") + " " +
+																  event->GetString("hostname")
 														 : " " + std::to_string(event->GetInt("userid"))));
 	}
 	std::vector<std::string> m_Heard;
@@ -54,7 +55,7 @@ TEST_F(HudEvents, EachLevelStartAndAKillReachTheLocalClientsListeners)
 {
 	Run("map test_room");
 	m_pHost->RunTicks(4);
-	EXPECT_EQ(m_Listener.m_Heard, std::vector<std::string>{"server_spawn test_room"});
+	EXPECT_EQ(m_Listener.m_Heard, std::vector<std::string>{"server_spawn test_room Zyrkaven"});
 
 	// The server's event for the local player (user id 1) killed by nobody.
 	CGameEventManager &events = m_pHost->GetGameEvents();
@@ -67,7 +68,7 @@ TEST_F(HudEvents, EachLevelStartAndAKillReachTheLocalClientsListeners)
 	{
 		CSpewCapture spew;
 		m_pHost->RunTicks(4);
-		EXPECT_EQ(m_Listener.m_Heard, (std::vector<std::string>{"server_spawn test_room", "player_death 1"}));
+		EXPECT_EQ(m_Listener.m_Heard, (std::vector<std::string>{"server_spawn test_room Zyrkaven", "player_death 1"}));
 		// The client's death notices print the kill (the name is the player
 		// resource's for the slot).
 		EXPECT_NE(spew.Text().find(" suicided.\n"), std::string::npos) << spew.Text();
@@ -76,7 +77,7 @@ TEST_F(HudEvents, EachLevelStartAndAKillReachTheLocalClientsListeners)
 	Run("map test_room");
 	m_pHost->RunTicks(4);
 	ASSERT_EQ(m_Listener.m_Heard.size(), 3u);
-	EXPECT_EQ(m_Listener.m_Heard[2], "server_spawn test_room") << "fired again at the next level start";
+	EXPECT_EQ(m_Listener.m_Heard[2], "server_spawn test_room Zyrkaven") << "fired again at the next level start";
 }
 
 TEST_F(HudEvents, TheLoadingImageSwitchIsWhatTheEngineClientReports)

@@ -343,6 +343,21 @@ TEST(ZyrHostServer, ALoadedGameHasTheEntitiesOfItsSave)
 	EXPECT_NE(reports[0].find("Class: player (1)\n"), std::string::npos) << reports[0];
 }
 
+TEST(ZyrHostServer, ALoadedGameKeepsThePlayersNameAndTheClientsEntities)
+{
+	// The local client's player enters the loaded game under its name, and
+	// the client's saved door and view model are restored into the entities
+	// the server sends again.
+	int status = -1;
+	const std::string output = RunZyrHost(
+		"-client +developer 1 +map test_room +wait 100 +save s1 +wait 10 +load s1 +wait 50 -ticks 3", &status);
+	ASSERT_EQ(status, 0) << output;
+	const size_t loading = output.find("Loading the game from save/s1.sav\n");
+	ASSERT_NE(loading, std::string::npos) << output;
+	EXPECT_NE(output.find("\"player<1><LOOPBACK><>\" entered the game\n", loading), std::string::npos) << output;
+	EXPECT_EQ(output.find("Can't find factory"), std::string::npos) << output;
+}
+
 TEST(ZyrHostServer, RemovingAClassThatIsNotThereSaysSo)
 {
 	const std::string output = RunZyrHost("+map test_room +ent_remove_all nosuch +quit");

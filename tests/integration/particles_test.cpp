@@ -82,10 +82,9 @@ TEST(ParticlesRun, TheVolleysImpactsAreListedJournaledAndDrawnIntoThePicture)
 		EXPECT_GE(CountOccurrences(run.m_Output, " decal: source=client "), 1u) << run.m_Output;
 	}
 	// The same picture each run; the particles change it, around the
-	// impacts ahead of the player (in the middle of the picture). Bob's body
-	// stands in front of most of them (the player model has no ragdoll
-	// collision data, so it keeps its death pose upright): a few dozen
-	// pixels of dust and flecks show beside it.
+	// impacts ahead of the player (in the middle of the picture): bob has
+	// fallen, and his body lies on the floor below the impacts on the west
+	// wall, whose dust, blood and flecks change 4,825 pixels.
 	EXPECT_TRUE(runs[0].m_Pixels == runs[1].m_Pixels);
 	int changed = 0, changedInMiddle = 0;
 	for (int y = 0; y < 480; ++y)
@@ -100,6 +99,6 @@ TEST(ParticlesRun, TheVolleysImpactsAreListedJournaledAndDrawnIntoThePicture)
 			changedInMiddle += differs && x >= 160 && x < 480 && y >= 120 && y < 400;
 		}
 	}
-	EXPECT_GT(changed, 20);
+	EXPECT_GT(changed, 4000);
 	EXPECT_EQ(changedInMiddle, changed);
 }

@@ -1,5 +1,6 @@
 // Screenshots of zyrhost runs: the test card of a level run by the real
-// libraries with the local client, written as the same PNG bytes each run.
+// libraries with the local client, written as the same PNG bytes each run;
+// and the panels laid out on a screen of another size.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -63,4 +64,21 @@ TEST(ScreenshotCommand, ABadSizeStopsTheHost)
 	const std::string output = RunZyrHost("-client -size 320x8 +map test_room", &status);
 	EXPECT_NE(status, 0);
 	EXPECT_NE(output.find("Bad -size \"320x8\": WIDTHxHEIGHT, each 16 to 8192\n"), std::string::npos) << output;
+}
+
+TEST(ScreenSize, ThePanelsFollowTheScreenSize)
+{
+	// The roots fill the screen, and positions given from the right and
+	// bottom edges ("r145"; "r43", "r160") count from the screen's. The HUD
+	// is proportional: its layout's sizes and distances, given for 640x480,
+	// scale by 800/640 and 600/480 (145 wide is 181, 400 tall is 500, "r43"
+	// lies 53 from the right edge, "r160" 200 from the bottom).
+	int status = -1;
+	const std::string output =
+		RunZyrHost("-client -size 800x600 +map test_room +wait 5 +vgui_dump -ticks 2", &status);
+	ASSERT_EQ(status, 0) << output;
+	for (const char *panel : {"\"ZYR Root Panel\" 0 0 800 600\n", "CBaseViewport \"CBaseViewport\" 0 0 800 600\n",
+			 "CHudVoiceStatus \"HudVoiceStatus\" 619 0 181 500\n",
+			 "CHudVoiceSelfStatus \"HudVoiceSelfStatus\" 747 400 30 30"})
+		EXPECT_NE(output.find(panel), std::string::npos) << panel << "\n" << output;
 }

@@ -51,21 +51,23 @@ TempEntityStatus StatusOf(const std::string &output)
 }
 } // namespace
 
-// Client 1's tester sends a "CTEDynamicLight" to it once a second; each
-// reaches the client and lights one client light there ("dlight"). (The
-// tester starts once the level has run a tick: a command of the level's
-// first frame starts none.) While the client has no receiver of the class
-// the events still arrive, and the client says so once.
+// Client 1's tester, started by a command at the level's start (its first
+// think falls in the level's first frame), sends a "CTEDynamicLight" to it
+// once a second for its 3 s: four, each of which reaches the client and
+// lights one client light there ("dlight"); then the tester is gone. While
+// the client has no receiver of the class the events still arrive, and the
+// client says so once.
 TEST(TempEntitiesRun, EachDynamicLightSentToTheClientLightsOneClientLight)
 {
 	int status = -1;
-	const std::string output = RunZyrHost("-client +developer 1 +sv_cheats 1 +map test_room +wait 1 "
-										  "+client_command 1 te 3 dynamic +wait 250 +host_journal te "
-										  "+host_journal dlight +loopback_status +quit",
+	const std::string output = RunZyrHost("-client +developer 1 +sv_cheats 1 +map test_room "
+										  "+client_command 1 te 3 dynamic +wait 250 +report_entities "
+										  "+host_journal te +host_journal dlight +loopback_status +quit",
 		&status);
 	ASSERT_EQ(status, 0) << output;
 	const size_t sent = CountLines(output, {"] te to 1: class=CTEDynamicLight "});
-	EXPECT_GE(sent, 3u) << output;
+	EXPECT_EQ(sent, 4u) << output;
+	EXPECT_EQ(output.find("te_tester"), std::string::npos) << "the tester is gone after its lifetime\n" << output;
 	const TempEntityStatus counts = StatusOf(output);
 	ASSERT_TRUE(counts.read) << output;
 	EXPECT_EQ(counts.sent, static_cast<int>(sent));

@@ -1,7 +1,7 @@
 // A frame of the real client library drawn by zyrhost: the camera effect's
 // passes in the render journal, a screenshot with it and one without, and
 // the save-game screenshot beside the saved game, each the same bytes in two
-// runs.
+// runs; without -render the saved game's picture still holds the room.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -84,4 +84,23 @@ TEST(ViewFrame, TheCameraEffectDrawsItsPassesAndEachPictureIsTheSameInTwoRuns)
 	// 18 header bytes and 180 x 100 pixels of three bytes.
 	EXPECT_EQ(shot[0].size(), 54018u);
 	EXPECT_EQ(shot[0], shot[1]);
+}
+
+TEST(ViewFrame, ASavedGamesPictureHoldsTheRoomWithoutRender)
+{
+	// Without -render the frames make no pixels; the saved game's picture is
+	// drawn and read back all the same.
+	const std::filesystem::path tmp = TestWriteDirectory("zyrsaveshot");
+	ASSERT_TRUE(std::filesystem::create_directories(tmp));
+	int status = -1;
+	const std::string output =
+		RunZyrHost("-client +map test_room +wait 100 +save s1 -ticks 3", &status, "TMPDIR='" + tmp.string() + "'");
+	ASSERT_EQ(status, 0) << output;
+	const std::string shot = ReadFile(OnlyRunDirectory(tmp) / "save" / "s1.tga");
+	std::filesystem::remove_all(tmp);
+	ASSERT_EQ(shot.size(), 54018u) << output;
+	int black = 0;
+	for (size_t at = 18; at + 3 <= shot.size(); at += 3)
+		black += shot[at] == 0 && shot[at + 1] == 0 && shot[at + 2] == 0;
+	EXPECT_LT(black, 180 * 100 / 10) << "the room's walls, floor and ceiling fill the picture";
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -167,6 +168,23 @@ TEST(StringPool, KeepsOneCopyPerTextIgnoringCase)
 	EXPECT_EQ(pool.Count(), 0u);
 	EXPECT_EQ(pool.Find("foo"), nullptr);
 	EXPECT_STREQ(pool.Allocate("foo"), "foo");
+}
+
+TEST(StringPool, HoldsMoreTextsThanSixteenBitNumbersCount)
+{
+	// A level's pool holds every numbered name of its templates' instances:
+	// ten thousand instances of a template with seven names pass 65,535.
+	CStringPool pool;
+	const unsigned int count = 70000;
+	char text[32];
+	for (unsigned int i = 0; i < count; ++i)
+	{
+		snprintf(text, sizeof(text), "name&%u", i);
+		ASSERT_NE(pool.Allocate(text), nullptr);
+	}
+	EXPECT_EQ(pool.Count(), count);
+	EXPECT_STREQ(pool.Find("NAME&69999"), "name&69999");
+	EXPECT_STREQ(pool.Find("name&0"), "name&0");
 }
 
 TEST(StringPool, OrderFoldsLettersToLowerCaseAndComparesBytesUnsigned)

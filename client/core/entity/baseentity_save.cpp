@@ -2,13 +2,13 @@
 // the set-up of entities that exist only on the client (those a restore
 // recreates by classname).
 #include <cstdio>
-#include <typeinfo>
 
 #include "client/core/classmap.h"
 #include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
 #include "engine/imodelinfo.h"
+#include "game/clientclass.h"
 #include "game_shared/save/saverestore.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
@@ -65,13 +65,26 @@ bool C_BaseEntity::InitClientSideEntity(const char *modelName, int renderGroup)
 const char *C_BaseEntity::GetClassname()
 {
 	static char s_Classname[256];
+	// The map name registered under the prediction description's class
+	// name, or (a class that shares its base's description) under the
+	// class's own name.
 	DataDescMap *prediction = GetPredictionDescription();
-	const char *key = prediction && prediction->className ? prediction->className : GetDeclaredClassName();
-	const char *mapName = GetClientClassMap()->LookupMapName(key);
+	const char *mapName = prediction && prediction->className
+							  ? GetClientClassMap()->LookupMapName(prediction->className)
+							  : nullptr;
+	if (!mapName || !mapName[0])
+		mapName = GetClientClassMap()->LookupMapName(GetDeclaredClassName());
 	if (mapName && mapName[0])
+	{
 		V_CopyString(s_Classname, mapName, static_cast<int>(sizeof(s_Classname)));
-	else
-		V_CopyString(s_Classname, typeid(*this).name(), static_cast<int>(sizeof(s_Classname)));
+		return s_Classname;
+	}
+	// A class without a map name is named as the network knows it (the
+	// server's class name), else by its own declared name: never by the
+	// compiler's mangled type name.
+	const CClientClassRecord *record = GetNetworkClass();
+	const char *name = record && record->GetName() ? record->GetName() : GetDeclaredClassName();
+	V_CopyString(s_Classname, name ? name : "", static_cast<int>(sizeof(s_Classname)));
 	return s_Classname;
 }
 

@@ -954,8 +954,10 @@ public:
 	// removed. "context" is a context name, null for the main think; "index"
 	// a position in m_aThinkFunctions, -1 for the main think. Schedules are
 	// whole ticks (TimeToTick); the time -1 and the tick -1 mean never, and a
-	// tick of 0 or below never runs. Context names are told apart by their
-	// first 32 characters, letter case included.
+	// tick of 0 or below never runs. A time that falls on tick 0 (the level's
+	// start, before its first frame) is scheduled for tick 1: it runs in the
+	// first frame. Context names are told apart by their first 32
+	// characters, letter case included.
 
 	// Without a context only stores the main think function (the time is not
 	// used). With one (added when new) stores its function and, when the time
@@ -1164,10 +1166,6 @@ extern ConVar zu2_episodic;
 int TimeToTick(float time);
 // The game time of a tick: tick x tick interval.
 float TickToTime(int tick);
-// The time to schedule a think "now" at: the current time, but no earlier
-// than the first tick. A new game spawns its entities at tick 0, and a think
-// due at tick 0 never runs.
-float ThinkTimeNow();
 
 // The thinks PhysicsRunDueThinks runs.
 enum ThinkMethod_t

@@ -1,8 +1,6 @@
 // CBaseEntity: the running of due thinks, the think time limit and the
 // think-time checker (the scheduling itself is shared with the client:
 // game_shared/entity/baseentity_think.cpp).
-#include <algorithm>
-
 #include "engine/iengineserver.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/core/engineinterfaces.h"
@@ -22,11 +20,6 @@ namespace
 // The label of the entity base class in the overlong-think message.
 const char *const THINK_TYPE_LABEL = "CBaseEntity";
 } // namespace
-
-float ThinkTimeNow()
-{
-	return gpGlobals ? std::max(gpGlobals->m_flCurTime, gpGlobals->m_flIntervalPerTick) : 0.0f;
-}
 
 // ---------------------------------------------------------------------------
 // Running.

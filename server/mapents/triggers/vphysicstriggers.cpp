@@ -1,7 +1,9 @@
 #include "server/mapents/triggers/vphysicstriggers.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,6 +20,7 @@
 #include "server/physics/ragdollboogie.h"
 #include "server/player/baseplayer.h"
 #include "tier1/angles.h"
+#include "tier1/clamptoint.h"
 #include "tier1/convar.h"
 #include "tier1/matrix3x4.h"
 #include "tier1/strtools.h"
@@ -34,10 +37,31 @@ constexpr float kWindSway = 30.0f;
 constexpr float kWindLift = 1.1f;
 constexpr float kWindForceScale = 3.0f;
 const char kWindThinkContext[] = "WindThinkContext";
+// Beyond this many degrees an angle's grid units leave the int range.
+constexpr int kWholeTurnsLimit = 11000000;
+
+// A value drawn around its base within its noise (both from map keys), held
+// to the int range.
+int NoisyValue(int base, int noise)
+{
+	const int spread = noise == INT_MIN ? INT_MAX : noise;
+	const int64_t value = static_cast<int64_t>(base) + RandomInt(-spread, spread);
+	return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
+}
+
+// How far apart two values are, without overflow.
+int64_t Distance(int a, int b)
+{
+	return std::llabs(static_cast<int64_t>(a) - static_cast<int64_t>(b));
+}
 
 // An angle in whole degrees brought into 0..360 on the 16-bit angle grid.
+// Angles far beyond a turn (from map keys) are first brought within one,
+// so that the grid conversion stays inside the int range.
 int QuantiseAngle(int degrees)
 {
+	if (degrees > kWholeTurnsLimit || degrees < -kWholeTurnsLimit)
+		degrees %= 360;
 	const int units = static_cast<int>(static_cast<float>(degrees) * 182.04445f) & 0xFFFF;
 	return static_cast<int>(static_cast<float>(units) * 0.0054931640625f);
 }
@@ -196,11 +220,12 @@ bool CTriggerWind::ApplyKeyValue(const char *key, const char *value)
 void CTriggerWind::SpawnEntity()
 {
 	m_bSwitch = true;
-	m_nDirBase = static_cast<int>(GetLocalAngles().y);
+	// The yaw within one turn: a map's "angles" may hold any float.
+	m_nDirBase = ClampToInt(std::fmod(GetLocalAngles().y, 360.0f));
 	BaseClass::SpawnEntity();
 	m_nDirCurrent = m_nDirBase;
 	m_nSpeedCurrent = m_nSpeedBase;
-	const float now = ThinkTimeNow();
+	const float now = gpGlobals->m_flCurTime;
 	SetThinkContext(static_cast<BASEPTR>(&CTriggerWind::WindThink), now, kWindThinkContext);
 	ScheduleThink(now, kWindThinkContext);
 }
@@ -258,18 +283,18 @@ void CTriggerWind::WindThink()
 	if (m_bSwitch)
 	{
 		m_bSwitch = false;
-		m_nSpeedTarget = m_nSpeedBase + RandomInt(-m_nSpeedNoise, m_nSpeedNoise);
-		m_nDirTarget = QuantiseAngle(m_nDirBase + RandomInt(-m_nDirNoise, m_nDirNoise));
+		m_nSpeedTarget = NoisyValue(m_nSpeedBase, m_nSpeedNoise);
+		m_nDirTarget = QuantiseAngle(NoisyValue(m_nDirBase, m_nDirNoise));
 	}
 	else
 	{
 		bool moved = false;
-		if (std::abs(m_nSpeedTarget - m_nSpeedCurrent) > kWindStep)
+		if (Distance(m_nSpeedTarget, m_nSpeedCurrent) > kWindStep)
 		{
 			m_nSpeedCurrent += m_nSpeedTarget > m_nSpeedCurrent ? kWindStep : -kWindStep;
 			moved = true;
 		}
-		if (std::abs(m_nDirTarget - m_nDirCurrent) > kWindStep)
+		if (Distance(m_nDirTarget, m_nDirCurrent) > kWindStep)
 		{
 			m_nDirCurrent = static_cast<int>(ApproachAngleValue(static_cast<float>(m_nDirTarget),
 				static_cast<float>(m_nDirCurrent), static_cast<float>(kWindStep)));

@@ -260,6 +260,24 @@ TEST_F(PredictionTest, OriginErrorsAreNotedBetweenHalfAUnitAndATeleport)
 	}
 }
 
+TEST_F(PredictionTest, AnOriginMovedUpIntoItsEyesIsNoError)
+{
+	// A player that starts observing is moved up by its view offset, which
+	// becomes 0: the eyes stay where they were predicted.
+	Set("cl_showerror", "1");
+	prediction->OnUncompressedPacket();
+	m_Engine.m_NotifyLines.clear();
+	m_pPlayer->m_vecPredictionError = Vector(0.0f, 0.0f, 0.0f);
+	m_pPlayer->m_vecNetworkOrigin = Vector(0.0f, 0.0f, 0.0f);
+	m_pPlayer->m_vecViewOffset = Vector(0.0f, 0.0f, 57.5f);
+	m_pPlayer->SaveData("test", 0, PC_EVERYTHING);
+	m_pPlayer->m_vecNetworkOrigin = Vector(0.0f, 0.0f, 57.5f);
+	m_pPlayer->m_vecViewOffset = Vector(0.0f, 0.0f, 0.0f);
+	prediction->AfterNetworkData(1);
+	EXPECT_EQ(m_pPlayer->m_vecPredictionError, Vector(0.0f, 0.0f, 0.0f));
+	EXPECT_TRUE(m_Engine.m_NotifyLines.empty());
+}
+
 // As the server's runner does before each move: the push the previous move
 // gathered (a water current's) joins the velocity once, with half a tick
 // more, and is gone; without a push the velocity is left alone.

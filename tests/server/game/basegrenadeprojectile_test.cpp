@@ -1,7 +1,11 @@
 // The projectiles: a frag grenade explodes at its fuse wherever it is, a
 // smoke grenade waits until it has stopped and stays, spent; a slow bounce
-// on a floor stops the grenade, a slow one off a steep slope too.
+// on a floor stops the grenade, a slow one off a steep slope too; a grenade
+// thrown again from where it lies never falls through the floor.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "engine/ienginetrace.h"
 #include "server/effects/particlesmokegrenade.h"
@@ -95,5 +99,40 @@ TEST_F(GrenadeProjectileTest, ASlowBounceStopsTheGrenadeOnFloorsAndSlopes)
 		grenade->ResolveFlyCollision(trace, velocity);
 		EXPECT_EQ(grenade->CurrentAbsVelocity() == Vector(0, 0, 0), c.stops) << c.velocity.x;
 	}
+}
+TEST_F(GrenadeProjectileTest, AGrenadeThrownAgainFromWhereItLiesStaysOverTheFloor)
+{
+	// Grenades bounce to rest on the floor (z 0) and are thrown again from
+	// there, each time anew, for 20 s: none may pass through the floor.
+	const Vector throwVelocity(120.0f, 40.0f, 250.0f);
+	std::vector<CGrenadeProjectile *> grenades;
+	for (int i = 0; i < 10; ++i)
+	{
+		CGrenadeProjectile *grenade = CGrenadeProjectile::Create(Vector(96.0f * i - 480.0f, 0, 64),
+			QAngle(0, 0, 0), throwVelocity, QAngle(600, 0, 0), nullptr);
+		ASSERT_NE(grenade, nullptr);
+		m_Context.Track(grenade);
+		grenade->SetDetonateDelay(1.0e6f);
+		grenades.push_back(grenade);
+	}
+	int throws = 0;
+	float lowest = 0.0f;
+	for (int tick = 0; tick < 1333; ++tick)
+	{
+		Advance(0.015f);
+		for (CGrenadeProjectile *grenade : grenades)
+		{
+			grenade->PhysicsSimulate();
+			if (grenade->CurrentAbsVelocity() == Vector(0, 0, 0))
+			{
+				grenade->AssignGroundEntity(nullptr);
+				grenade->SetAbsoluteVelocity(throwVelocity);
+				++throws;
+			}
+			lowest = std::min(lowest, grenade->CurrentAbsOrigin().z);
+		}
+	}
+	EXPECT_GT(throws, 20);
+	EXPECT_GE(lowest, -0.5f);
 }
 } // namespace

@@ -1,11 +1,13 @@
-// The player manager: per-slot facts refreshed every pass, a left slot
-// keeping its last values, health shown from 0, and the ping moving a fifth
-// of the way towards the measured one every 20th pass.
+// The player manager: per-slot facts refreshed every pass (the game
+// player's class, star and rank among them), a left slot keeping its last
+// values, health shown from 0, and the ping moving a fifth of the way
+// towards the measured one every 20th pass.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "entitytest.h"
+#include "server/game/zyrplayer.h"
 #include "server/player/baseplayer.h"
 #include "server/player/playerresource.h"
 
@@ -59,14 +61,29 @@ TEST_F(PlayerResourceTest, SlotsShowTheirPlayersAndALeftSlotKeepsItsLastValues)
 
 TEST_F(PlayerResourceTest, SpawningSchedulesTheFirstPassAndEachPassTheNext)
 {
-	// Spawned at a level's start (time 0): a think at tick 0 would never run
-	// and leave every slot empty.
+	// Spawned at a level's start (tick 0): the first pass runs in the first
+	// frame.
+	m_Engine.Globals().m_nTickCount = 0;
+	m_Engine.Globals().m_flCurTime = 0.0f;
 	m_pResource->SpawnEntity();
-	EXPECT_GT(m_pResource->NextThinkTickOf(), 0);
-	EXPECT_NEAR(m_pResource->NextThinkTimeOrNever(), m_Engine.Globals().m_flCurTime + 0.1f, 0.015f);
+	EXPECT_EQ(m_pResource->NextThinkTickOf(), 1);
 	m_Engine.Globals().m_flCurTime = 3.0f;
 	m_pResource->ResourceThink();
 	EXPECT_NEAR(m_pResource->NextThinkTimeOrNever(), m_Engine.Globals().m_flCurTime + 0.1f, 0.015f);
+}
+
+TEST_F(PlayerResourceTest, TheGamePlayersClassStarAndRankAreShown)
+{
+	m_Context.ReserveEdict(2);
+	CZYRPlayer *assault = m_Context.Make<CZYRPlayer>("player");
+	assault->m_iClassType = 2;
+	assault->m_iStar = 3;
+	assault->m_iRank = 4;
+	m_pResource->ResourceThink();
+	EXPECT_EQ(m_pResource->m_iClassType[2], 2);
+	EXPECT_EQ(m_pResource->m_iStar[2], 3);
+	EXPECT_EQ(m_pResource->m_iRank[2], 4);
+	EXPECT_EQ(m_pResource->m_iClassType[1], 0) << "the base player has no class";
 }
 
 TEST_F(PlayerResourceTest, ThePingMovesAFifthOfTheWayEveryTwentiethPass)

@@ -126,7 +126,7 @@ namespace
 {
 TEST_F(SceneManagerTest, AManagerMadeAtTheStartOfANewGameThinksFromTheFirstTick)
 {
-	// A new game spawns its entities at tick 0, where a think never runs.
+	// A new game spawns its entities at tick 0, before its first frame.
 	CEngineGlobals &globals = m_Engine.Globals();
 	globals.m_nTickCount = 0;
 	globals.m_flCurTime = 0.0f;

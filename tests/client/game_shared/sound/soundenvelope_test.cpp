@@ -1,6 +1,6 @@
 // The sound envelope controller in the client's compilation: ramps on the
-// client's clock, sound levels from attenuation, the entity index -1 as
-// slot 0 with serial 0, and patches saved and restored with their queued
+// client's clock, sound levels from attenuation, the entity index -1 as no
+// entity, and patches saved and restored with their queued
 // commands (a patch that was not playing without them; a damaged count
 // reads only the commands that are there).
 #include "game_shared/sound/soundenvelope.h"
@@ -143,12 +143,12 @@ TEST_F(ClientSoundEnvelopeTest, SoundLevelsComeFromTheAttenuationOrTheEntry)
 	EXPECT_STREQ(Controller().GetPatchWaveName(m_Patches[2]), "engine/hum.wav");
 }
 
-TEST_F(ClientSoundEnvelopeTest, IndexMinusOneNamesSlotZeroWithSerialZero)
+TEST_F(ClientSoundEnvelopeTest, IndexMinusOneIsNoEntity)
 {
-	// The world holds slot 0 with serial 1: a patch made for -1 names serial
-	// 0 there and finds no entity, so its first update drops it.
+	// The world holds slot 0 with serial 0: a patch made for -1 still names
+	// no entity (not the world), so its first update drops it.
 	auto *world = new C_BaseEntity;
-	world->InitNetworkedEntity(0, 1);
+	world->InitNetworkedEntity(0, 0);
 	m_Entities.push_back(world);
 	CSoundPatch *patch = Loop(-1);
 	Controller().Play(patch, 1.0f, 100.0f);

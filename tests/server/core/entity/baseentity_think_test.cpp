@@ -183,9 +183,9 @@ TEST_F(ThinkTest, TheNoThinkFlagFollowsEveryScheduleOfTheEntity)
 	CThinkProbe *entity = Make();
 	ASSERT_TRUE(entity->GetEngineFlags() & EFL_NO_THINK_FUNCTION);
 
-	// Time 0 is tick 0: nothing will run, yet the flag is cleared.
+	// Time 0 (a level's start) is due at once: it runs in the first frame.
 	entity->ScheduleThink(0.0f);
-	EXPECT_EQ(entity->m_nNextThinkTick, 0);
+	EXPECT_EQ(entity->m_nNextThinkTick, 1);
 	EXPECT_FALSE(entity->GetEngineFlags() & EFL_NO_THINK_FUNCTION);
 	entity->ScheduleThink(-1.0f);
 	EXPECT_TRUE(entity->GetEngineFlags() & EFL_NO_THINK_FUNCTION);
@@ -316,6 +316,28 @@ TEST_F(ThinkTest, AnOverdueThinkRunsAtTheNextStepAndAThinkCanRescheduleItself)
 	EXPECT_EQ(g_ThinkLog.size(), 2u);
 }
 
+TEST_F(ThinkTest, ThinksScheduledForNowAtALevelsStartRunInItsFirstFrame)
+{
+	// A new game spawns its entities, and runs its first console commands,
+	// at tick 0, before the first frame (tick 1).
+	SetTick(0);
+	CThinkProbe *entity = Make();
+	entity->SetThinkContext(MAIN, 0.0f, nullptr);
+	entity->ScheduleThink(gpGlobals->m_flCurTime);
+	entity->SetThinkContext(THINK_A, 0.004f, "A");
+	entity->ScheduleThink(gpGlobals->m_flCurTime, "B");
+	entity->SetThinkContext(THINK_B, 0.0f, "B");
+	EXPECT_EQ(entity->NextThinkTickOf(), 1);
+	EXPECT_EQ(entity->NextThinkTickOf("A"), 1);
+
+	EXPECT_TRUE(PhysicsRunDueThinks(entity, THINK_RUN_ALL));
+	EXPECT_TRUE(g_ThinkLog.empty()) << "nothing runs before the first frame";
+	SetTick(1);
+	EXPECT_TRUE(PhysicsRunDueThinks(entity, THINK_RUN_ALL));
+	EXPECT_EQ(g_ThinkLog, (std::vector<std::string>{"main", "A", "B"}));
+	EXPECT_EQ(entity->m_nLastThinkTick, 1);
+}
+
 TEST_F(ThinkTest, TheMethodChoosesTheMainThinkTheContextsOrBoth)
 {
 	struct Case
@@ -336,7 +358,7 @@ TEST_F(ThinkTest, TheMethodChoosesTheMainThinkTheContextsOrBoth)
 		entity->SetThinkContext(THINK_A, TickToTime(99), "A");
 		entity->SetThinkContext(THINK_B, TickToTime(100), "B");
 		entity->SetThinkContext(THINK_B, TickToTime(101), "NotYet");
-		entity->ScheduleThink(0.0f, "TickZero");  // never runs
+		entity->ScheduleThink(-5.0f, "BelowZero");  // never runs
 		EXPECT_TRUE(PhysicsRunDueThinks(entity, c.method));
 		EXPECT_EQ(g_ThinkLog, c.ran) << c.method;
 		EXPECT_EQ(entity->NextThinkTickOf("NotYet"), 101);
