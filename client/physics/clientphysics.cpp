@@ -54,8 +54,6 @@ constexpr float kClientPhysicsTimestep = 0.015f;
 constexpr float kImpactMinInterval = 0.1f;
 constexpr float kImpactMinSpeed = 70.0f;
 constexpr float kImpactFullVolumeSpeed = 320.0f;
-// More than this many queued entries merge everything into the last one.
-constexpr int kImpactMergeAllAbove = 4;
 // Scrapes: quieter energies are ignored; the sound is rechecked every
 // 0.1 s, and in multiplayer an entity's effects come at most every 0.5 s.
 constexpr float kScrapeMinEnergy = 0.05f;
@@ -205,34 +203,6 @@ void RebuildClientSideProps()
 // ---------------------------------------------------------------------------
 // Impact sounds
 
-void MergeImpactSound(CUtlVector<ImpactSoundEntry> &queue, C_BaseEntity *gameData, int entityIndex, int channel,
-	IPhysicsObject *object, int surface, int hitSurface, float volume, float impactSpeed)
-{
-	impactSpeed += 0.0001f;
-	Vector origin(0.0f, 0.0f, 0.0f);
-	if (object)
-		object->GetPosition(&origin, nullptr);
-	for (int i = queue.Count() - 1; i >= 0; --i)
-	{
-		ImpactSoundEntry &entry = queue[i];
-		if (entry.surfaceProps != static_cast<uint16>(surface) && queue.Count() <= kImpactMergeAllAbove)
-			continue;
-		if (volume > entry.volume)
-		{
-			entry.origin = origin;
-			entry.pGameData = gameData;
-			entry.entityIndex = entityIndex;
-			entry.channel = channel;
-			entry.surfacePropsHit = static_cast<uint16>(hitSurface);
-		}
-		entry.volume += volume;
-		entry.impactSpeed = std::max(entry.impactSpeed, impactSpeed);
-		return;
-	}
-	queue.AddToTail(ImpactSoundEntry{gameData, entityIndex, channel, volume, impactSpeed,
-		static_cast<uint16>(surface), static_cast<uint16>(hitSurface), origin});
-}
-
 CPhysicsSystem *PhysicsSystem()
 {
 	return &g_PhysicsSystem;
@@ -241,7 +211,7 @@ CPhysicsSystem *PhysicsSystem()
 void CPhysicsSystem::QueueImpactSound(C_BaseEntity *gameData, IPhysicsObject *object, int surface, int hitSurface,
 	float volume, float impactSpeed)
 {
-	MergeImpactSound(m_ImpactSounds, gameData, 0, CHAN_STATIC, object, surface, hitSurface, volume, impactSpeed);
+	PhysicsAddImpactSound(m_ImpactSounds, gameData, 0, CHAN_STATIC, object, surface, hitSurface, volume, impactSpeed);
 }
 
 void CPhysicsSystem::PlayImpactSounds()

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "game_shared/gamesystem.h"
+#include "game_shared/physics/impactsounds.h"
 #include "tier1/interface.h"
 #include "tier1/utlvector.h"
 #include "tier1/vector.h"
@@ -57,26 +58,6 @@ void EnableEntityCollisions(C_BaseEntity *entityA, C_BaseEntity *entityB);
 // "cl_phys_props_enable" is not 0, made again from the map's entity text.
 void DestroyClientSideProps();
 void RebuildClientSideProps();
-
-// One impact sound waiting for the end of the frame.
-struct ImpactSoundEntry
-{
-	C_BaseEntity *pGameData;   // owner of the loudest object merged in
-	int entityIndex;           // the sound's entity: always 0 on the client
-	int channel;               // always 6 (static) on the client
-	float volume;              // sum of the merged volumes (clamped to 1 when played)
-	float impactSpeed;         // largest merged value: squared speed + 0.0001
-	uint16 surfaceProps;       // the sounding object's surface
-	uint16 surfacePropsHit;    // the other object's surface
-	Vector origin;             // the loudest object's position
-};
-
-// Appends the impact to the queue or merges it: walking from the end, the
-// first entry of the same surface (or, past 4 entries, the last entry)
-// absorbs it; a louder impact takes over the entry's position, owner, index,
-// channel and hit surface; volumes add; the impact value keeps the larger.
-void MergeImpactSound(CUtlVector<ImpactSoundEntry> &queue, C_BaseEntity *gameData, int entityIndex, int channel,
-	IPhysicsObject *object, int surface, int hitSurface, float volume, float impactSpeed);
 
 class CPhysicsSystem : public CAutoGameSystemPerFrame
 {

@@ -709,7 +709,7 @@ TEST_F(PhysicsSpineTest, ARemovalQueuedTwiceHappensOnce)
 
 TEST_F(PhysicsSpineTest, ImpactSoundsAreLoudByTheirSpeedAndMergedBySurface)
 {
-	CUtlVector<ImpactSound> &batch = PhysicsGameSystem()->m_ImpactSounds;
+	CUtlVector<ImpactSoundEntry> &batch = PhysicsGameSystem()->m_ImpactSounds;
 	CTestObject object;
 	CPhysicsEntity *entity = MakeEntity(object);
 	PhysicsImpactSound(entity, &object, 6, 0, 1, 1.0f, 319.0f);
