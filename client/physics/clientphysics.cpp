@@ -93,7 +93,7 @@ bool IsScriptedMover(C_BaseEntity *entity)
 		return true;
 	if (!entity->GetMoveParentEntity())
 		return false;
-	C_BaseEntity *root = entity->GetRootMoveParent();
+	C_BaseEntity *root = entity->RootOfParentChain();
 	return !(entity->m_MoveType == MOVETYPE_VPHYSICS && root && root->m_MoveType == MOVETYPE_VPHYSICS);
 }
 

@@ -228,7 +228,7 @@ void C_BaseCombatWeapon::OnEquipped(C_BaseCombatCharacter *owner)
 {
 	SetAbsoluteVelocity(Vector(0.0f, 0.0f, 0.0f));
 	CollisionProp()->RemoveSolidFlags(kSolidTrigger);
-	FollowParentEntity(owner, true);
+	AttachAndFollow(owner, true);
 	m_hOwner = owner ? owner->GetRefEHandle() : CBaseHandle();
 	RefreshVisibility();
 	m_hOwnerEntity = owner ? owner->GetRefEHandle() : CBaseHandle();
