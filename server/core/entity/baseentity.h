@@ -534,7 +534,9 @@ public:
 	// Simulation by move type (baseentity_movement.cpp). Each step runs the
 	// entity's due thinks first and stops when a think removed the entity.
 	void MoveStepNone();
-	// Fly (4) and fly with gravity (5): integrate, sweep, resolve the hit.
+	// Fly (4) and fly with gravity (5): integrate, sweep, resolve the hit
+	// (game_shared/entity/baseentity_movement.cpp, one source with the
+	// client's toss move).
 	void MoveStepFly();
 	void MoveStepNoclip();
 	void MoveStepCustom();
