@@ -68,7 +68,6 @@ constexpr float kFluidSplashInterval = 0.5f;
 
 // Game flags of physics objects, as the collision rules read them.
 constexpr uint16 kGameFlagRagdollPart = 0x0008;
-constexpr uint16 kGameFlagNoSelfCollisions = 0x8000;
 
 float Now()
 {
@@ -353,15 +352,7 @@ int CCollisionEvent::AllowCollision(IPhysicsObject *object0, IPhysicsObject *obj
 	if (!entity0 || !entity1)
 		return 1;
 	if (entity0 == entity1)
-	{
-		if ((object0->GetGameFlags() | object1->GetGameFlags()) & kGameFlagNoSelfCollisions)
-			return 0;
-		IPhysicsCollisionSet *set =
-			physics ? physics->FindCollisionSet(static_cast<unsigned int>(entity0->GetModelNumber())) : nullptr;
-		if (!set)
-			return 1;
-		return set->ShouldCollide(object0->GetGameIndex(), object1->GetGameIndex()) ? 1 : 0;
-	}
+		return PhysEntitySelfCollision(entity0, object0, object1);
 	if (g_pGameRules && !g_pGameRules->CollisionGroupsCollide(entity0->m_CollisionGroup, entity1->m_CollisionGroup))
 		return 0;
 	if ((object0->GetGameFlags() & kGameFlagRagdollPart) && (object1->GetGameFlags() & kGameFlagRagdollPart) &&

@@ -2,8 +2,8 @@
 // bounce and slide, for both libraries: gravity over a frame, the velocity
 // and position sanity limits, turning by the angular velocity, the responses
 // to a hit by move-collide mode (slide, bounce, the class's own), the water
-// level and the crossing into and out of water, and the whole move of a
-// flying or tossed entity (move types 4 and 5). Each library runs its own
+// level and the crossing into and out of water, and the move of a flying or
+// tossed entity (move types 4 and 5) once its thinks ran. Each library runs its own
 // simulation step around them: the server's picks the move by move type
 // (server/core/entity/baseentity_movetypes.cpp), the client's moves the
 // entities it simulates itself (client/core/entity/baseentity_simulate.cpp);
@@ -394,18 +394,8 @@ void CBaseEntity::CheckWaterCrossing()
 	}
 }
 
-void CBaseEntity::MoveStepFly()
+void CBaseEntity::TossMove()
 {
-#ifdef CLIENT_DLL
-	ApplyWaterCurrent();
-	// A think may release the entity: nothing of it is read after that.
-	if (!RunThinkFunctions(THINK_RUN_ALL))
-		return;
-#else
-	if (!PhysicsRunDueThinks(this, THINK_RUN_ALL))
-		return;
-#endif
-
 	// The ground is left when rising, or when it is gone or cannot be stood on.
 	CBaseEntity *ground = GroundEntity();
 	if (CurrentAbsVelocity().z > 0.0f || !ground || !ground->CanBeStoodOn())

@@ -66,6 +66,12 @@
 	void RecomputeWaterLevel();
 	// Recomputes the water level; entering or leaving water plays its sound.
 	void CheckWaterCrossing();
+	// The move of move types 4 (fly) and 5 (fly with gravity) once the
+	// entity's thinks ran: leaving the ground when rising or when it cannot
+	// be stood on, resting on it, the move with or without gravity, turning,
+	// the sweep (the server's physics shadow follows), and the hit's response
+	// by move-collide mode; an entity stuck all in solid comes to rest.
+	void TossMove();
 
 	// ------------------------------------------------------------------
 	// Sound, through the library's sound emitter: script entries come from

@@ -6,6 +6,11 @@
 
 #include "sharedplayer.h"
 #include "tier1/strtools.h"
+#ifdef CLIENT_DLL
+#include "engine/iengineclient.h"
+#else
+#include "engine/iengineserver.h"
+#endif
 
 void IMoveHelper::PrintLine(int line, const char *format, ...)
 {

@@ -456,3 +456,15 @@ void PhysCreateVirtualTerrain(CBaseEntity *world, const PhysObjectParams &defaul
 			object->SetCallbackFlags(object->GetCallbackFlags() | 0x0200);
 	}
 }
+
+int PhysEntitySelfCollision(CBaseEntity *entity, IPhysicsObject *object0, IPhysicsObject *object1)
+{
+	const uint16 noSelfCollisions = 0x8000;
+	if ((object0->GetGameFlags() | object1->GetGameFlags()) & noSelfCollisions)
+		return 0;
+	IPhysics *engine = SharedPhysicsEngine();
+	IPhysicsCollisionSet *set =
+		engine ? engine->FindCollisionSet(static_cast<unsigned int>(entity->GetModelNumber())) : nullptr;
+	// A collision set answers alike for either order of the two objects.
+	return set ? (set->ShouldCollide(object0->GetGameIndex(), object1->GetGameIndex()) ? 1 : 0) : 1;
+}

@@ -37,7 +37,7 @@ class CScriptedTraceBase : public IEngineTrace
 {
 public:
 	explicit CScriptedTraceBase(IEngineTrace *&slot) : m_Slot(slot), m_pPrevious(slot) { slot = this; }
-	~CScriptedTraceBase() override { m_Slot = m_pPrevious; }
+	~CScriptedTraceBase() { m_Slot = m_pPrevious; }
 	CScriptedTraceBase(const CScriptedTraceBase &) = delete;
 	CScriptedTraceBase &operator=(const CScriptedTraceBase &) = delete;
 

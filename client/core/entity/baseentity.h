@@ -777,15 +777,11 @@ private:
 	void SimulateParentedNone();
 	void SimulateStepThinks();
 	void SimulateThinkOnly();
+	// Move types 4 and 5: the water current, the thinks, then TossMove.
+	void SimulateTossMove();
 	void SimulateCustomMove();
 
 public:
-	// The toss move of move types 4 and 5 (game_shared/entity/
-	// baseentity_movement.cpp, one source with the server's): the water
-	// current, the thinks (none more once one removed the entity), leaving
-	// the ground, resting on it, the move with or without gravity, the
-	// sweep, and the hit's response by move-collide mode.
-	void MoveStepFly();
 	// Takes the last networked origin and angles as the local ones (when
 	// they differ, or always when forced).
 	void ApplyNetworkedPlacement(bool force);

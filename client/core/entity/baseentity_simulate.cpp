@@ -118,7 +118,7 @@ void C_BaseEntity::PhysicsSimulate()
 		break;
 	case MOVETYPE_FLY:
 	case MOVETYPE_FLYGRAVITY:
-		MoveStepFly();
+		SimulateTossMove();
 		break;
 	case MOVETYPE_VPHYSICS:
 		break;
@@ -158,6 +158,15 @@ void C_BaseEntity::SimulateThinkOnly()
 {
 	// Pushers and noclip entities are not moved by the client.
 	RunThinkFunctions(THINK_RUN_ALL);
+}
+
+void C_BaseEntity::SimulateTossMove()
+{
+	ApplyWaterCurrent();
+	// A think may release the entity: nothing of it is read after that.
+	if (!RunThinkFunctions(THINK_RUN_ALL))
+		return;
+	TossMove();
 }
 
 void C_BaseEntity::SimulateCustomMove()

@@ -534,9 +534,7 @@ public:
 	// Simulation by move type (baseentity_movement.cpp). Each step runs the
 	// entity's due thinks first and stops when a think removed the entity.
 	void MoveStepNone();
-	// Fly (4) and fly with gravity (5): integrate, sweep, resolve the hit
-	// (game_shared/entity/baseentity_movement.cpp, one source with the
-	// client's toss move).
+	// Fly (4) and fly with gravity (5): the due thinks, then TossMove.
 	void MoveStepFly();
 	void MoveStepNoclip();
 	void MoveStepCustom();

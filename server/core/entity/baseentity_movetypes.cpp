@@ -173,6 +173,13 @@ void CBaseEntity::MoveStepNoclip()
 	AssignLocalOrigin(m_vecOrigin + m_vecVelocity * FrameTime());
 }
 
+void CBaseEntity::MoveStepFly()
+{
+	if (!PhysicsRunDueThinks(this, THINK_RUN_ALL))
+		return;
+	TossMove();
+}
+
 void CBaseEntity::MoveStepCustom()
 {
 	if (!PhysicsRunDueThinks(this, THINK_RUN_ALL))
