@@ -125,63 +125,7 @@ struct BufferedTouchEvent
 	int kind;
 };
 
-// The environment's collision-event handler and collision solver.
-class CCollisionEvent : public IPhysicsCollisionEvent, public IPhysicsCollisionSolver
-{
-public:
-	static constexpr int MAX_FRICTION_SLOTS = 8;
-
-	// IPhysicsCollisionEvent
-	void OnBeforeCollision(PhysCollisionEvent *) override {}
-	void OnAfterCollision(PhysCollisionEvent *event) override;
-	void OnFriction(IPhysicsObject *object, float energy, int surfaceProps, int surfacePropsHit,
-		IPhysicsCollisionData *data) override;
-	void OnStartTouch(IPhysicsObject *object0, IPhysicsObject *object1, IPhysicsCollisionData *data) override;
-	void OnEndTouch(IPhysicsObject *object0, IPhysicsObject *object1, IPhysicsCollisionData *data) override;
-	void OnFluidStartTouch(IPhysicsObject *object, IPhysicsFluidController *fluid) override;
-	void OnFluidEndTouch(IPhysicsObject *, IPhysicsFluidController *) override {}
-	void OnAfterSimulationFrame() override {}
-	void OnObjectEnterTrigger(IPhysicsObject *, IPhysicsObject *) override {}
-	void OnObjectLeaveTrigger(IPhysicsObject *, IPhysicsObject *) override {}
-
-	// IPhysicsCollisionSolver
-	int AllowCollision(IPhysicsObject *object0, IPhysicsObject *object1, void *gameData0, void *gameData1) override;
-	int AllowPenetrationSolve(IPhysicsObject *, IPhysicsObject *, void *, void *, float) override { return 1; }
-	int AllowFreeze(IPhysicsObject *) override { return 1; }
-	int ExtraCollisionChecks(int) override { return 0; }
-
-	// Touch events are queued instead of dispatched while buffering.
-	void SetBuffering(bool buffering) { m_bBufferTouchEvents = buffering; }
-	bool IsBuffering() const { return m_bBufferTouchEvents; }
-	// After the step: expired scrapes, buffered touches, old fluid contacts.
-	void UpdateFrictionSounds();
-	void UpdateTouchEvents();
-	void UpdateFluidEvents();
-
-	// The entity's slot, else the first free one; null when all 8 are
-	// taken by other entities.
-	FrictionSlot *FindFrictionSlot(C_BaseEntity *entity);
-	void UpdateScrapeSound(C_BaseEntity *entity, IPhysicsObject *object, const char *soundName, int handle,
-		float volume);
-	void StopEntityFriction(C_BaseEntity *entity);
-	// Seconds since the entity's recorded first contact with a fluid; 2.0
-	// after recording a new contact for it.
-	float SecondsSinceFluidContact(C_BaseEntity *entity);
-	// Forgets every slot, fluid contact and buffered touch (level end).
-	void Clear();
-
-	const FrictionSlot &Slot(int index) const { return m_FrictionSlots[index]; }
-	int FluidContactCount() const { return m_FluidContacts.Count(); }
-	int BufferedTouchCount() const { return m_BufferedTouches.Count(); }
-
-private:
-	void DispatchTouch(C_BaseEntity *entityA, C_BaseEntity *entityB, int kind);
-
-	FrictionSlot m_FrictionSlots[MAX_FRICTION_SLOTS];
-	CUtlVector<FluidContactEntry> m_FluidContacts;
-	CUtlVector<BufferedTouchEvent> m_BufferedTouches;
-	bool m_bBufferTouchEvents = false;
-};
+#include "game_shared/physics/collisionevent.h"
 
 CCollisionEvent &ClientCollisionEvents();
 
