@@ -14,8 +14,6 @@
 
 namespace
 {
-#define BEAM_OFFSET(cls, field) static_cast<int>(offsetof(cls, field))
-
 // "DT_BaseBeam": the look every beam shares (no base table).
 TempEntityReceiveTable<16> s_BaseBeam;
 ReceivePropTable &s_BaseBeamTable = s_BaseBeam.m_Table;

@@ -36,8 +36,6 @@ ConVar r_decals("r_decals", "0", 0);
 
 namespace
 {
-#define DECAL_OFFSET(cls, field) static_cast<int>(offsetof(cls, field))
-
 constexpr int kMaxLogoPlayers = 64;
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr uint32 kEverything = 0xFFFFFFFFu;

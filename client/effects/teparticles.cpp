@@ -65,8 +65,6 @@ int AdvanceRamp(TEClassicParticle *particle, float frameTime, float rate)
 	return ramp / 1024;
 }
 
-#define TE_OFFSET(type, field) static_cast<int>(offsetof(type, field))
-
 ReceiveProp s_ParticleSystemProps[4];
 ReceivePropTable s_ParticleSystemTable;
 ReceiveProp s_BloodStreamProps[8];

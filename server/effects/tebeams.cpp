@@ -4,8 +4,6 @@
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
-#define BEAM_OFFSET(field) TE_FIELD(CTEBaseBeam, field)
-
 BEGIN_SEND_TABLE(DT_BaseBeam)
 	TE_PROPS_BASEBEAM(TE_SEND_PROP, CTEBaseBeam)
 END_SEND_TABLE_BUILDER(DT_BaseBeam)
