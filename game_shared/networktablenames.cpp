@@ -50,3 +50,9 @@ char *AllocFormattedString(const char *format, ...)
 	va_end(args);
 	return copy;
 }
+
+std::vector<std::shared_ptr<void>> &GeneratedNetworkRecords()
+{
+	static std::vector<std::shared_ptr<void>> s_Records;
+	return s_Records;
+}

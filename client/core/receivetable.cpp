@@ -1,9 +1,6 @@
 // Receive-table records, builders and proxies.
 #include "client/core/receivetable.h"
 
-#include <memory>
-#include <vector>
-
 #include <cstdarg>
 #include <cstring>
 
@@ -61,27 +58,6 @@ void *GrowableElementAddress(const void *object, const ReceiveProp *prop)
 		return nullptr;
 	unsigned char *memory = const_cast<unsigned char *>(vec.Base());
 	return memory + static_cast<ptrdiff_t>(index) * extra->m_ElementStride;
-}
-
-// Records the builders generate (element tables, property arrays, names,
-// growable-vector data) live as long as the library: they are kept here and
-// freed when it unloads, so an unloaded library leaves no memory behind.
-std::vector<std::shared_ptr<void>> &GeneratedRecords()
-{
-	static std::vector<std::shared_ptr<void>> s_Records;
-	return s_Records;
-}
-template <class T>
-T *KeepGenerated(T *record)
-{
-	GeneratedRecords().emplace_back(record);
-	return record;
-}
-template <class T>
-T *KeepGeneratedArray(T *records)
-{
-	GeneratedRecords().emplace_back(records, std::default_delete<T[]>());
-	return records;
 }
 
 void CheckElementCount(const char *builder, const char *name, int count)

@@ -61,7 +61,7 @@ C_BaseParticleEntity::~C_BaseParticleEntity()
 
 const Vector &C_BaseParticleEntity::GetSortPosition()
 {
-	return GetRootMoveParent()->GetAbsoluteOrigin();
+	return RootOfParentChain()->GetAbsoluteOrigin();
 }
 
 void C_BaseParticleEntity::ExpireAfter(float seconds)

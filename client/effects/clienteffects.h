@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "game_shared/util/effectparams.h"
-#include "game_shared/util/ieffects.h"
+#include "game_shared/util/effectsserver.h"
 #include "tier1/vector.h"
 
 class ConVar;
@@ -65,41 +65,8 @@ void DispatchEffectToPAS(const char *effectName, const CEffectParams &params);
 // rate truncated.
 void SpawnSmokeSprite(const Vector &origin, float scale, float frameRate);
 
-// The client's effects interface ("IEffects001", also g_pClientEffects):
-// each effect is played for the local player when it can see the point,
-// unless prediction is running a command again (or has pushed its status).
-// Sparks, metal sparks and energy splashes are drawn at once; smoke, dust,
-// muzzle flashes and the ricochet sound go to their routines
-// (muzzleeffects.h).
-class CEffectsClient final : public IEffects
-{
-public:
-	// Nothing: the client draws no interface beams.
-	void Beam(const Vector &start, const Vector &end, int modelIndex, int haloIndex, uint8 startFrame,
-		uint8 frameRate, float life, uint8 width, uint8 endWidth, uint8 fadeLength, uint8 noise, uint8 red,
-		uint8 green, uint8 blue, uint8 brightness, uint8 speed) override
-	{
-	}
-	// Grey smoke straight up: scale x 0.1, 4 puffs, grey 20-35.
-	void Smoke(const Vector &origin, int modelIndex, float scale, float frameRate) override;
-	void Sparks(const Vector &position, int magnitude, int trailLength, const Vector *direction) override;
-	void Dust(const Vector &position, const Vector &direction, float size, float speed) override;
-	// Types 1, 2 and 4; any other prints "No case for Muzzleflash type: %d\n".
-	void MuzzleFlash(const Vector &origin, const QAngle &angles, float scale, int type) override;
-	void MetalSparks(const Vector &position, const Vector &direction) override;
-	void EnergySplash(const Vector &position, const Vector &direction, bool explosive) override;
-	// Metal sparks, and the ricochet sound unless sounds are suppressed.
-	void ArmorRicochet(const Vector &position, const Vector &direction) override;
-	float CurrentTime() const override;
-	bool IsServerSide() const override { return false; }
-	void SetSoundsSuppressed(bool suppressed) override { m_bSoundsSuppressed = suppressed; }
-
-private:
-	// True when the effect at the point must not play.
-	bool ShouldSuppressEvent(const Vector &position) const;
-
-	bool m_bSoundsSuppressed = false;
-};
+// The client's effects interface ("IEffects001", also g_pClientEffects): the
+// library's CEffectsServer (game_shared/util/effectsserver.h).
 extern IEffects *g_pClientEffects;
 
 // Records a call of the client's effects (the stand-ins of effects not

@@ -78,18 +78,7 @@ public:
 
 	CBaseHandle m_hAttachedToEntity;
 	int m_nAttachment = 0;
-	float m_flSpriteFramerate = 0.0f;
-	float m_flFrame = 0.0f;
-	float m_flDieTime = 0.0f;
-	int m_nBrightness = 0;
-	float m_flBrightnessTime = 0.0f;
-	float m_flSpriteScale = 0.0f;
-	float m_flScaleTime = 0.0f;
-	bool m_bWorldSpaceScale = false;
-	float m_flGlowProxySize = 2.0f;
-	float m_flHDRColorScale = 1.0f;
-	float m_flLastTime = 0.0f;
-	float m_flMaxFrame = 0.0f;
+#include "game_shared/spritefields.h"
 	float m_flScaleFrom = 0.0f, m_flScaleTo = 0.0f;
 	float m_flScaleChangeTime = 0.0f;
 	int m_nBrightnessFrom = 0, m_nBrightnessTo = 0;

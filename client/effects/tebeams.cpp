@@ -14,29 +14,13 @@
 
 namespace
 {
-#define BEAM_OFFSET(cls, field) static_cast<int>(offsetof(cls, field))
-
 // "DT_BaseBeam": the look every beam shares (no base table).
 TempEntityReceiveTable<16> s_BaseBeam;
 ReceivePropTable &s_BaseBeamTable = s_BaseBeam.m_Table;
 
 void BaseBeamProps(TempEntityReceiveTable<16> &t)
 {
-	t.Integer("m_nModelIndex", BEAM_OFFSET(C_TEBaseBeam, m_nModelIndex));
-	t.Integer("m_nHaloIndex", BEAM_OFFSET(C_TEBaseBeam, m_nHaloIndex));
-	t.Integer("m_nStartFrame", BEAM_OFFSET(C_TEBaseBeam, m_nStartFrame));
-	t.Integer("m_nFrameRate", BEAM_OFFSET(C_TEBaseBeam, m_nFrameRate));
-	t.Float("m_fLife", BEAM_OFFSET(C_TEBaseBeam, m_fLife));
-	t.Float("m_fWidth", BEAM_OFFSET(C_TEBaseBeam, m_fWidth));
-	t.Float("m_fEndWidth", BEAM_OFFSET(C_TEBaseBeam, m_fEndWidth));
-	t.Integer("m_nFadeLength", BEAM_OFFSET(C_TEBaseBeam, m_nFadeLength));
-	t.Float("m_fAmplitude", BEAM_OFFSET(C_TEBaseBeam, m_fAmplitude));
-	t.Integer("m_nSpeed", BEAM_OFFSET(C_TEBaseBeam, m_nSpeed));
-	t.Integer("r", BEAM_OFFSET(C_TEBaseBeam, r));
-	t.Integer("g", BEAM_OFFSET(C_TEBaseBeam, g));
-	t.Integer("b", BEAM_OFFSET(C_TEBaseBeam, b));
-	t.Integer("a", BEAM_OFFSET(C_TEBaseBeam, a));
-	t.Integer("m_nFlags", BEAM_OFFSET(C_TEBaseBeam, m_nFlags));
+	t.Fields({TE_PROPS_BASEBEAM(TE_RECEIVE_PROP, C_TEBaseBeam)});
 }
 
 using BeamTable = TempEntityReceiveTable<8>;
@@ -52,36 +36,27 @@ struct BeamTables
 		s_BaseBeam.Finish("DT_BaseBeam");
 
 		s_EntPointTable.Base(&s_BaseBeamTable);
-		s_EntPointTable.Integer("m_nStartEntity", BEAM_OFFSET(C_TEBeamEntPoint, m_nStartEntity));
-		s_EntPointTable.Integer("m_nEndEntity", BEAM_OFFSET(C_TEBeamEntPoint, m_nEndEntity));
-		s_EntPointTable.Vec("m_vecStartPoint", BEAM_OFFSET(C_TEBeamEntPoint, m_vecStartPoint));
-		s_EntPointTable.Vec("m_vecEndPoint", BEAM_OFFSET(C_TEBeamEntPoint, m_vecEndPoint));
+		s_EntPointTable.Fields({TE_PROPS_BEAMENTPOINT(TE_RECEIVE_PROP, C_TEBeamEntPoint)});
 		s_EntPointTable.Finish("DT_TEBeamEntPoint");
 
 		s_EntsTable.Base(&s_BaseBeamTable);
-		s_EntsTable.Integer("m_nStartEntity", BEAM_OFFSET(C_TEBeamEnts, m_nStartEntity));
-		s_EntsTable.Integer("m_nEndEntity", BEAM_OFFSET(C_TEBeamEnts, m_nEndEntity));
+		s_EntsTable.Fields({TE_PROPS_BEAMENTS(TE_RECEIVE_PROP, C_TEBeamEnts)});
 		s_EntsTable.Finish("DT_TEBeamEnts");
 
 		s_LaserTable.Base(&s_BaseBeamTable);
-		s_LaserTable.Integer("m_nStartEntity", BEAM_OFFSET(C_TEBeamLaser, m_nStartEntity));
-		s_LaserTable.Integer("m_nEndEntity", BEAM_OFFSET(C_TEBeamLaser, m_nEndEntity));
+		s_LaserTable.Fields({TE_PROPS_BEAMENTS(TE_RECEIVE_PROP, C_TEBeamLaser)});
 		s_LaserTable.Finish("DT_TEBeamLaser");
 
 		s_PointsTable.Base(&s_BaseBeamTable);
-		s_PointsTable.Vec("m_vecStartPoint", BEAM_OFFSET(C_TEBeamPoints, m_vecStartPoint));
-		s_PointsTable.Vec("m_vecEndPoint", BEAM_OFFSET(C_TEBeamPoints, m_vecEndPoint));
+		s_PointsTable.Fields({TE_PROPS_BEAMPOINTS(TE_RECEIVE_PROP, C_TEBeamPoints)});
 		s_PointsTable.Finish("DT_TEBeamPoints");
 
 		s_RingTable.Base(&s_BaseBeamTable);
-		s_RingTable.Integer("m_nStartEntity", BEAM_OFFSET(C_TEBeamRing, m_nStartEntity));
-		s_RingTable.Integer("m_nEndEntity", BEAM_OFFSET(C_TEBeamRing, m_nEndEntity));
+		s_RingTable.Fields({TE_PROPS_BEAMRING(TE_RECEIVE_PROP, C_TEBeamRing)});
 		s_RingTable.Finish("DT_TEBeamRing");
 
 		s_RingPointTable.Base(&s_BaseBeamTable);
-		s_RingPointTable.Vec("m_vecCenter", BEAM_OFFSET(C_TEBeamRingPoint, m_vecCenter));
-		s_RingPointTable.Float("m_flStartRadius", BEAM_OFFSET(C_TEBeamRingPoint, m_flStartRadius));
-		s_RingPointTable.Float("m_flEndRadius", BEAM_OFFSET(C_TEBeamRingPoint, m_flEndRadius));
+		s_RingPointTable.Fields({TE_PROPS_BEAMRINGPOINT(TE_RECEIVE_PROP, C_TEBeamRingPoint)});
 		s_RingPointTable.Finish("DT_TEBeamRingPoint");
 
 		s_FollowTable.Base(&s_BaseBeamTable);
@@ -89,10 +64,7 @@ struct BeamTables
 		s_FollowTable.Finish("DT_TEBeamFollow");
 
 		// No base table: the count and the points.
-		s_SplineTable.Integer("m_nPoints", BEAM_OFFSET(C_TEBeamSpline, m_nPoints));
-		s_SplineTable.Vec("m_vecPoints[0]", BEAM_OFFSET(C_TEBeamSpline, m_vecPoints));
-		MakeReceivePropArray(s_SplineTable.Next(), C_TEBeamSpline::MAX_POINTS, static_cast<int>(sizeof(Vector)),
-			"m_vecPoints");
+		s_SplineTable.Fields({TE_PROPS_BEAMSPLINE(TE_RECEIVE_PROP, C_TEBeamSpline)});
 		s_SplineTable.Finish("DT_TEBeamSpline");
 	}
 } s_BeamTables;

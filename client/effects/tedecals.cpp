@@ -36,8 +36,6 @@ ConVar r_decals("r_decals", "0", 0);
 
 namespace
 {
-#define DECAL_OFFSET(cls, field) static_cast<int>(offsetof(cls, field))
-
 constexpr int kMaxLogoPlayers = 64;
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr uint32 kEverything = 0xFFFFFFFFu;
@@ -59,38 +57,22 @@ struct DecalTables
 {
 	DecalTables()
 	{
-		s_BSPTable.Vec("m_vecOrigin", DECAL_OFFSET(C_TEBSPDecal, m_vecOrigin));
-		s_BSPTable.Integer("m_nEntity", DECAL_OFFSET(C_TEBSPDecal, m_nEntity));
-		s_BSPTable.Integer("m_nIndex", DECAL_OFFSET(C_TEBSPDecal, m_nIndex));
+		s_BSPTable.Fields({TE_PROPS_BSPDECAL(TE_RECEIVE_PROP, C_TEBSPDecal)});
 		s_BSPTable.Finish("DT_TEBSPDecal");
 
-		s_DecalTable.Vec("m_vecOrigin", DECAL_OFFSET(C_TEDecal, m_vecOrigin));
-		s_DecalTable.Vec("m_vecStart", DECAL_OFFSET(C_TEDecal, m_vecStart));
-		s_DecalTable.Integer("m_nEntity", DECAL_OFFSET(C_TEDecal, m_nEntity));
-		s_DecalTable.Integer("m_nHitbox", DECAL_OFFSET(C_TEDecal, m_nHitbox));
-		s_DecalTable.Integer("m_nIndex", DECAL_OFFSET(C_TEDecal, m_nIndex));
+		s_DecalTable.Fields({TE_PROPS_DECAL(TE_RECEIVE_PROP, C_TEDecal)});
 		s_DecalTable.Finish("DT_TEDecal");
 
-		s_FootprintTable.Vec("m_vecOrigin", DECAL_OFFSET(C_TEFootprintDecal, m_vecOrigin));
-		s_FootprintTable.Vec("m_vecDirection", DECAL_OFFSET(C_TEFootprintDecal, m_vecDirection));
-		s_FootprintTable.Integer("m_nEntity", DECAL_OFFSET(C_TEFootprintDecal, m_nEntity));
-		s_FootprintTable.Integer("m_nIndex", DECAL_OFFSET(C_TEFootprintDecal, m_nIndex));
-		s_FootprintTable.Integer("m_chMaterialType", DECAL_OFFSET(C_TEFootprintDecal, m_chMaterialType), 1);
+		s_FootprintTable.Fields({TE_PROPS_FOOTPRINTDECAL(TE_RECEIVE_PROP, C_TEFootprintDecal)});
 		s_FootprintTable.Finish("DT_TEFootprintDecal");
 
-		s_PlayerTable.Vec("m_vecOrigin", DECAL_OFFSET(C_TEPlayerDecal, m_vecOrigin));
-		s_PlayerTable.Integer("m_nEntity", DECAL_OFFSET(C_TEPlayerDecal, m_nEntity));
-		s_PlayerTable.Integer("m_nPlayer", DECAL_OFFSET(C_TEPlayerDecal, m_nPlayer));
+		s_PlayerTable.Fields({TE_PROPS_PLAYERDECAL(TE_RECEIVE_PROP, C_TEPlayerDecal)});
 		s_PlayerTable.Finish("DT_TEPlayerDecal");
 
-		s_ProjectedTable.Vec("m_vecOrigin", DECAL_OFFSET(C_TEProjectedDecal, m_vecOrigin));
-		s_ProjectedTable.Vec("m_angRotation", DECAL_OFFSET(C_TEProjectedDecal, m_angRotation));
-		s_ProjectedTable.Float("m_flDistance", DECAL_OFFSET(C_TEProjectedDecal, m_flDistance));
-		s_ProjectedTable.Integer("m_nIndex", DECAL_OFFSET(C_TEProjectedDecal, m_nIndex));
+		s_ProjectedTable.Fields({TE_PROPS_PROJECTEDDECAL(TE_RECEIVE_PROP, C_TEProjectedDecal)});
 		s_ProjectedTable.Finish("DT_TEProjectedDecal");
 
-		s_WorldTable.Vec("m_vecOrigin", DECAL_OFFSET(C_TEWorldDecal, m_vecOrigin));
-		s_WorldTable.Integer("m_nIndex", DECAL_OFFSET(C_TEWorldDecal, m_nIndex));
+		s_WorldTable.Fields({TE_PROPS_WORLDDECAL(TE_RECEIVE_PROP, C_TEWorldDecal)});
 		s_WorldTable.Finish("DT_TEWorldDecal");
 	}
 } s_DecalTables;

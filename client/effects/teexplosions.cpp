@@ -64,61 +64,26 @@ struct ExplosionTables
 		// The explosion's origin arrives in the particle system's table.
 		TeTable &e = s_ExplosionTable;
 		e.Base(C_TEParticleSystem::GetReceiveTable());
-		e.Integer("m_nModelIndex", TE_OFFSET(C_TEExplosion, m_nModelIndex));
-		e.Float("m_fScale", TE_OFFSET(C_TEExplosion, m_fScale));
-		e.Integer("m_nFrameRate", TE_OFFSET(C_TEExplosion, m_nFrameRate));
-		e.Integer("m_nFlags", TE_OFFSET(C_TEExplosion, m_nFlags));
-		e.Vec("m_vecNormal", TE_OFFSET(C_TEExplosion, m_vecNormal));
-		e.Integer("m_chMaterialType", TE_OFFSET(C_TEExplosion, m_chMaterialType), 1);
-		e.Integer("m_nRadius", TE_OFFSET(C_TEExplosion, m_nRadius));
-		e.Integer("m_nMagnitude", TE_OFFSET(C_TEExplosion, m_nMagnitude));
+		e.Fields({TE_PROPS_EXPLOSION(TE_RECEIVE_PROP, C_TEExplosion)});
 		e.Finish("DT_TEExplosion");
 
 		TeTable &bm = s_BreakModelTable;
-		bm.Vec("m_vecOrigin", TE_OFFSET(C_TEBreakModel, m_vecOrigin));
-		bm.Float("m_angRotation[0]", TE_OFFSET(C_TEBreakModel, m_angRotation.x));
-		bm.Float("m_angRotation[1]", TE_OFFSET(C_TEBreakModel, m_angRotation.y));
-		bm.Float("m_angRotation[2]", TE_OFFSET(C_TEBreakModel, m_angRotation.z));
-		bm.Vec("m_vecSize", TE_OFFSET(C_TEBreakModel, m_vecSize));
-		bm.Vec("m_vecVelocity", TE_OFFSET(C_TEBreakModel, m_vecVelocity));
-		bm.Integer("m_nModelIndex", TE_OFFSET(C_TEBreakModel, m_nModelIndex));
-		bm.Integer("m_nRandomization", TE_OFFSET(C_TEBreakModel, m_nRandomization));
-		bm.Integer("m_nCount", TE_OFFSET(C_TEBreakModel, m_nCount));
-		bm.Float("m_fTime", TE_OFFSET(C_TEBreakModel, m_fTime));
-		bm.Integer("m_nFlags", TE_OFFSET(C_TEBreakModel, m_nFlags));
+		bm.Fields({TE_PROPS_BREAKMODEL(TE_RECEIVE_PROP, C_TEBreakModel)});
 		bm.Finish("DT_TEBreakModel");
 
 		TeTable &pp = s_PhysicsPropTable;
-		pp.Vec("m_vecOrigin", TE_OFFSET(C_TEPhysicsProp, m_vecOrigin));
-		pp.Float("m_angRotation[0]", TE_OFFSET(C_TEPhysicsProp, m_angRotation.x));
-		pp.Float("m_angRotation[1]", TE_OFFSET(C_TEPhysicsProp, m_angRotation.y));
-		pp.Float("m_angRotation[2]", TE_OFFSET(C_TEPhysicsProp, m_angRotation.z));
-		pp.Vec("m_vecVelocity", TE_OFFSET(C_TEPhysicsProp, m_vecVelocity));
-		pp.Integer("m_nModelIndex", TE_OFFSET(C_TEPhysicsProp, m_nModelIndex));
-		pp.Integer("m_nSkin", TE_OFFSET(C_TEPhysicsProp, m_nSkin));
-		pp.Integer("m_nFlags", TE_OFFSET(C_TEPhysicsProp, m_nFlags));
-		pp.Integer("m_nEffects", TE_OFFSET(C_TEPhysicsProp, m_nEffects));
+		pp.Fields({TE_PROPS_PHYSICSPROP(TE_RECEIVE_PROP, C_TEPhysicsProp)});
 		pp.Finish("DT_TEPhysicsProp");
 
 		TeTable &dl = s_DynamicLightTable;
-		dl.Vec("m_vecOrigin", TE_OFFSET(C_TEDynamicLight, m_vecOrigin));
-		dl.Integer("r", TE_OFFSET(C_TEDynamicLight, r));
-		dl.Integer("g", TE_OFFSET(C_TEDynamicLight, g));
-		dl.Integer("b", TE_OFFSET(C_TEDynamicLight, b));
-		dl.Integer("exponent", TE_OFFSET(C_TEDynamicLight, exponent));
-		dl.Float("m_fRadius", TE_OFFSET(C_TEDynamicLight, m_fRadius));
-		dl.Float("m_fTime", TE_OFFSET(C_TEDynamicLight, m_fTime));
-		dl.Float("m_fDecay", TE_OFFSET(C_TEDynamicLight, m_fDecay));
+		dl.Fields({TE_PROPS_DYNAMICLIGHT(TE_RECEIVE_PROP, C_TEDynamicLight)});
 		dl.Finish("DT_TEDynamicLight");
 
 		TeTable &mf = s_MuzzleFlashTable;
-		mf.Vec("m_vecOrigin", TE_OFFSET(C_TEMuzzleFlash, m_vecOrigin));
-		mf.Vec("m_vecAngles", TE_OFFSET(C_TEMuzzleFlash, m_vecAngles));
-		mf.Float("m_flScale", TE_OFFSET(C_TEMuzzleFlash, m_flScale));
-		mf.Integer("m_nType", TE_OFFSET(C_TEMuzzleFlash, m_nType));
+		mf.Fields({TE_PROPS_MUZZLEFLASH(TE_RECEIVE_PROP, C_TEMuzzleFlash)});
 		mf.Finish("DT_TEMuzzleFlash");
 
-		s_KillAttachmentsTable.Integer("m_nPlayer", TE_OFFSET(C_TEKillPlayerAttachments, m_nPlayer));
+		s_KillAttachmentsTable.Fields({TE_PROPS_KILLPLAYERATTACHMENTS(TE_RECEIVE_PROP, C_TEKillPlayerAttachments)});
 		s_KillAttachmentsTable.Finish("DT_TEKillPlayerAttachments");
 
 		TeTable &im = s_ImpactTable;
@@ -460,13 +425,7 @@ void C_TempEntsSystem::DynamicLight(IRecipientFilter &filter, float delay, const
 		return;
 	C_TEDynamicLight &light = g_TEDynamicLight;
 	light.m_vecOrigin = *origin;
-	light.r = r;
-	light.g = g;
-	light.b = b;
-	light.exponent = exponent;
-	light.m_fRadius = radius;
-	light.m_fTime = time;
-	light.m_fDecay = decay;
+	SetDynamicLightFields(light, r, g, b, exponent, radius, time, decay);
 	PlayDynamicLight(light, C_TEDynamicLight::LIGHT_KEY);
 }
 
@@ -477,12 +436,7 @@ void C_TempEntsSystem::Explosion(IRecipientFilter &filter, float delay, const Ve
 		return;
 	C_TEExplosion &explosion = g_TEExplosion;
 	explosion.m_vecOrigin = *position;
-	explosion.m_nModelIndex = modelIndex;
-	explosion.m_fScale = scale;
-	explosion.m_nFrameRate = frameRate;
-	explosion.m_nFlags = flags;
-	explosion.m_nRadius = radius;
-	explosion.m_nMagnitude = magnitude;
+	SetExplosionFields(explosion, modelIndex, scale, frameRate, flags, radius, magnitude);
 	explosion.m_vecNormal = normal ? *normal : Vector(0.0f, 0.0f, 0.0f);
 	explosion.m_chMaterialType = materialType;
 	explosion.m_bShouldAffectRagdolls = true;

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "client/core/receivetable.h"
+#include "client/effects/tetable.h"
 #include "client/effects/particlemgr.h"
 #include "client/effects/sparks.h"
 #include "client/effects/tempentssystem.h"
@@ -25,9 +26,7 @@ struct GaussExplosionTable
 		ReceiveProp *p = s_Props;
 		int n = 0;
 		MakeReceivePropTable(p[n++], "baseclass", 0, 0, C_TEParticleSystem::GetReceiveTable());
-		MakeReceivePropInteger(p[n++], "m_nType", static_cast<int>(offsetof(C_TEGaussExplosion, m_nType)));
-		MakeReceivePropVector(p[n++], "m_vecDirection", static_cast<int>(offsetof(C_TEGaussExplosion, m_vecDirection)),
-			12, 0, ReceiveProxy_VectorToVector);
+		n = AddTempEntityFields(s_Props, n, {TE_PROPS_GAUSSEXPLOSION(TE_RECEIVE_PROP, C_TEGaussExplosion)});
 		s_Table.Setup(p, n, "DT_TEGaussExplosion");
 	}
 } s_GaussExplosionTable;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "client/core/receivetable.h"
+#include "client/effects/tetable.h"
 #include "client/effects/clienteffects.h"
 #include "client/effects/effecthelpers.h"
 #include "client/effects/simpleemitter.h"
@@ -64,8 +65,6 @@ int AdvanceRamp(TEClassicParticle *particle, float frameTime, float rate)
 	return ramp / 1024;
 }
 
-#define TE_OFFSET(type, field) static_cast<int>(offsetof(type, field))
-
 ReceiveProp s_ParticleSystemProps[4];
 ReceivePropTable s_ParticleSystemTable;
 ReceiveProp s_BloodStreamProps[8];
@@ -83,47 +82,32 @@ struct ParticleSystemTables
 	{
 		ReceiveProp *p = s_ParticleSystemProps;
 		int n = 0;
-		MakeReceivePropFloat(p[n++], "m_vecOrigin[0]", TE_OFFSET(C_TEParticleSystem, m_vecOrigin.x), 4, 0,
-			ReceiveProxy_FloatToFloat);
-		MakeReceivePropFloat(p[n++], "m_vecOrigin[1]", TE_OFFSET(C_TEParticleSystem, m_vecOrigin.y), 4, 0,
-			ReceiveProxy_FloatToFloat);
-		MakeReceivePropFloat(p[n++], "m_vecOrigin[2]", TE_OFFSET(C_TEParticleSystem, m_vecOrigin.z), 4, 0,
-			ReceiveProxy_FloatToFloat);
+		n = AddTempEntityFields(s_ParticleSystemProps, n,
+			{TE_PROPS_PARTICLESYSTEM(TE_RECEIVE_PROP, C_TEParticleSystem)});
 		s_ParticleSystemTable.Setup(p, n, "DT_TEParticleSystem");
 
 		p = s_BloodStreamProps;
 		n = 0;
 		MakeReceivePropTable(p[n++], "baseclass", 0, 0, &s_ParticleSystemTable);
-		MakeReceivePropVector(p[n++], "m_vecDirection", TE_OFFSET(C_TEBloodStream, m_vecDirection), 12, 0,
-			ReceiveProxy_VectorToVector);
-		MakeReceivePropInteger(p[n++], "r", TE_OFFSET(C_TEBloodStream, r));
-		MakeReceivePropInteger(p[n++], "g", TE_OFFSET(C_TEBloodStream, g));
-		MakeReceivePropInteger(p[n++], "b", TE_OFFSET(C_TEBloodStream, b));
-		MakeReceivePropInteger(p[n++], "a", TE_OFFSET(C_TEBloodStream, a));
-		MakeReceivePropInteger(p[n++], "m_nAmount", TE_OFFSET(C_TEBloodStream, m_nAmount));
+		n = AddTempEntityFields(s_BloodStreamProps, n, {TE_PROPS_BLOODSTREAM(TE_RECEIVE_PROP, C_TEBloodStream)});
 		s_BloodStreamTable.Setup(p, n, "DT_TEBloodStream");
 
 		p = s_LargeFunnelProps;
 		n = 0;
 		MakeReceivePropTable(p[n++], "baseclass", 0, 0, &s_ParticleSystemTable);
-		MakeReceivePropInteger(p[n++], "m_nModelIndex", TE_OFFSET(C_TELargeFunnel, m_nModelIndex));
-		MakeReceivePropInteger(p[n++], "m_nReversed", TE_OFFSET(C_TELargeFunnel, m_nReversed));
+		n = AddTempEntityFields(s_LargeFunnelProps, n, {TE_PROPS_LARGEFUNNEL(TE_RECEIVE_PROP, C_TELargeFunnel)});
 		s_LargeFunnelTable.Setup(p, n, "DT_TELargeFunnel");
 
 		p = s_ShowLineProps;
 		n = 0;
 		MakeReceivePropTable(p[n++], "baseclass", 0, 0, &s_ParticleSystemTable);
-		MakeReceivePropVector(p[n++], "m_vecEnd", TE_OFFSET(C_TEShowLine, m_vecEnd), 12, 0,
-			ReceiveProxy_VectorToVector);
+		n = AddTempEntityFields(s_ShowLineProps, n, {TE_PROPS_SHOWLINE(TE_RECEIVE_PROP, C_TEShowLine)});
 		s_ShowLineTable.Setup(p, n, "DT_TEShowLine");
 
 		p = s_SparksProps;
 		n = 0;
 		MakeReceivePropTable(p[n++], "baseclass", 0, 0, &s_ParticleSystemTable);
-		MakeReceivePropInteger(p[n++], "m_nMagnitude", TE_OFFSET(C_TESparks, m_nMagnitude));
-		MakeReceivePropInteger(p[n++], "m_nTrailLength", TE_OFFSET(C_TESparks, m_nTrailLength));
-		MakeReceivePropVector(p[n++], "m_vecDir", TE_OFFSET(C_TESparks, m_vecDir), 12, 0,
-			ReceiveProxy_VectorToVector);
+		n = AddTempEntityFields(s_SparksProps, n, {TE_PROPS_SPARKS(TE_RECEIVE_PROP, C_TESparks)});
 		s_SparksTable.Setup(p, n, "DT_TESparks");
 	}
 } s_ParticleSystemTables;

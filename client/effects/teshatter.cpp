@@ -32,20 +32,7 @@ struct ShatterTable
 	ShatterTable()
 	{
 		TempEntityReceiveTable<14> &t = s_Shatter;
-		t.Vec("m_vecOrigin", SHATTER_OFFSET(m_vecOrigin));
-		t.Vec("m_vecAngles", SHATTER_OFFSET(m_vecAngles));
-		t.Vec("m_vecForce", SHATTER_OFFSET(m_vecForce));
-		t.Vec("m_vecForcePos", SHATTER_OFFSET(m_vecForcePos));
-		t.Float("m_flWidth", SHATTER_OFFSET(m_flWidth));
-		t.Float("m_flHeight", SHATTER_OFFSET(m_flHeight));
-		t.Float("m_flShardSize", SHATTER_OFFSET(m_flShardSize));
-		t.Integer("m_nSurfaceType", SHATTER_OFFSET(m_nSurfaceType));
-		t.Integer("m_uchFrontColor[0]", SHATTER_OFFSET(m_uchFrontColor) + 0, 1);
-		t.Integer("m_uchFrontColor[1]", SHATTER_OFFSET(m_uchFrontColor) + 1, 1);
-		t.Integer("m_uchFrontColor[2]", SHATTER_OFFSET(m_uchFrontColor) + 2, 1);
-		t.Integer("m_uchBackColor[0]", SHATTER_OFFSET(m_uchBackColor) + 0, 1);
-		t.Integer("m_uchBackColor[1]", SHATTER_OFFSET(m_uchBackColor) + 1, 1);
-		t.Integer("m_uchBackColor[2]", SHATTER_OFFSET(m_uchBackColor) + 2, 1);
+		t.Fields({TE_PROPS_SHATTERSURFACE(TE_RECEIVE_PROP, C_TEShatterSurface)});
 		t.Finish("DT_TEShatterSurface");
 	}
 } s_ShatterTable;

@@ -7,6 +7,7 @@
 #include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
 #include "client/core/receivetable.h"
+#include "client/effects/tetable.h"
 #include "client/effects/clienteffects.h"
 #include "client/effects/dustimpacts.h"
 #include "client/effects/itempents.h"
@@ -114,8 +115,7 @@ struct SpriteTables
 	{
 		ReceiveProp *p = s_MetalSparksProps;
 		int n = 0;
-		AddVector(p, n, "m_vecPos", TE_OFFSET(C_TEMetalSparks, m_vecPos));
-		AddVector(p, n, "m_vecDir", TE_OFFSET(C_TEMetalSparks, m_vecDir));
+		n = AddTempEntityFields(s_MetalSparksProps, n, {TE_PROPS_METALSPARKS(TE_RECEIVE_PROP, C_TEMetalSparks)});
 		s_MetalSparksTable.Setup(p, n, "DT_TEMetalSparks");
 
 		n = 0;
@@ -124,47 +124,27 @@ struct SpriteTables
 
 		p = s_EnergySplashProps;
 		n = 0;
-		AddVector(p, n, "m_vecPos", TE_OFFSET(C_TEEnergySplash, m_vecPos));
-		AddVector(p, n, "m_vecDir", TE_OFFSET(C_TEEnergySplash, m_vecDir));
-		MakeReceivePropIntegerWithSetter<bool>(p[n++], "m_bExplosive", TE_OFFSET(C_TEEnergySplash, m_bExplosive));
+		n = AddTempEntityFields(s_EnergySplashProps, n, {TE_PROPS_ENERGYSPLASH(TE_RECEIVE_PROP, C_TEEnergySplash)});
 		s_EnergySplashTable.Setup(p, n, "DT_TEEnergySplash");
 
 		p = s_SmokeProps;
 		n = 0;
-		AddVector(p, n, "m_vecOrigin", TE_OFFSET(C_TESmoke, m_vecOrigin));
-		AddInteger(p, n, "m_nModelIndex", TE_OFFSET(C_TESmoke, m_nModelIndex));
-		AddFloat(p, n, "m_fScale", TE_OFFSET(C_TESmoke, m_fScale));
-		AddInteger(p, n, "m_nFrameRate", TE_OFFSET(C_TESmoke, m_nFrameRate));
+		n = AddTempEntityFields(s_SmokeProps, n, {TE_PROPS_SMOKE(TE_RECEIVE_PROP, C_TESmoke)});
 		s_SmokeTable.Setup(p, n, "DT_TESmoke");
 
 		p = s_BloodSpriteProps;
 		n = 0;
-		AddVector(p, n, "m_vecOrigin", TE_OFFSET(C_TEBloodSprite, m_vecOrigin));
-		AddVector(p, n, "m_vecDirection", TE_OFFSET(C_TEBloodSprite, m_vecDirection));
-		AddInteger(p, n, "r", TE_OFFSET(C_TEBloodSprite, r));
-		AddInteger(p, n, "g", TE_OFFSET(C_TEBloodSprite, g));
-		AddInteger(p, n, "b", TE_OFFSET(C_TEBloodSprite, b));
-		AddInteger(p, n, "a", TE_OFFSET(C_TEBloodSprite, a));
-		AddInteger(p, n, "m_nSprayModel", TE_OFFSET(C_TEBloodSprite, m_nSprayModel));
-		AddInteger(p, n, "m_nDropModel", TE_OFFSET(C_TEBloodSprite, m_nDropModel));
-		AddInteger(p, n, "m_nSize", TE_OFFSET(C_TEBloodSprite, m_nSize));
+		n = AddTempEntityFields(s_BloodSpriteProps, n, {TE_PROPS_BLOODSPRITE(TE_RECEIVE_PROP, C_TEBloodSprite)});
 		s_BloodSpriteTable.Setup(p, n, "DT_TEBloodSprite");
 
 		p = s_SpriteProps;
 		n = 0;
-		AddVector(p, n, "m_vecOrigin", TE_OFFSET(C_TESprite, m_vecOrigin));
-		AddInteger(p, n, "m_nModelIndex", TE_OFFSET(C_TESprite, m_nModelIndex));
-		AddFloat(p, n, "m_fScale", TE_OFFSET(C_TESprite, m_fScale));
-		AddInteger(p, n, "m_nBrightness", TE_OFFSET(C_TESprite, m_nBrightness));
+		n = AddTempEntityFields(s_SpriteProps, n, {TE_PROPS_SPRITE(TE_RECEIVE_PROP, C_TESprite)});
 		s_SpriteTable.Setup(p, n, "DT_TESprite");
 
 		p = s_GlowSpriteProps;
 		n = 0;
-		AddVector(p, n, "m_vecOrigin", TE_OFFSET(C_TEGlowSprite, m_vecOrigin));
-		AddInteger(p, n, "m_nModelIndex", TE_OFFSET(C_TEGlowSprite, m_nModelIndex));
-		AddFloat(p, n, "m_fScale", TE_OFFSET(C_TEGlowSprite, m_fScale));
-		AddFloat(p, n, "m_fLife", TE_OFFSET(C_TEGlowSprite, m_fLife));
-		AddInteger(p, n, "m_nBrightness", TE_OFFSET(C_TEGlowSprite, m_nBrightness));
+		n = AddTempEntityFields(s_GlowSpriteProps, n, {TE_PROPS_GLOWSPRITE(TE_RECEIVE_PROP, C_TEGlowSprite)});
 		s_GlowSpriteTable.Setup(p, n, "DT_TEGlowSprite");
 
 		p = s_SpriteSprayProps;
@@ -179,30 +159,17 @@ struct SpriteTables
 
 		p = s_BubblesProps;
 		n = 0;
-		AddVector(p, n, "m_vecMins", TE_OFFSET(C_TEBubbles, m_vecMins));
-		AddVector(p, n, "m_vecMaxs", TE_OFFSET(C_TEBubbles, m_vecMaxs));
-		AddInteger(p, n, "m_nModelIndex", TE_OFFSET(C_TEBubbles, m_nModelIndex));
-		AddFloat(p, n, "m_fHeight", TE_OFFSET(C_TEBubbles, m_fHeight));
-		AddInteger(p, n, "m_nCount", TE_OFFSET(C_TEBubbles, m_nCount));
-		AddFloat(p, n, "m_fSpeed", TE_OFFSET(C_TEBubbles, m_fSpeed));
+		n = AddTempEntityFields(s_BubblesProps, n, {TE_PROPS_BUBBLES(TE_RECEIVE_PROP, C_TEBubbles)});
 		s_BubblesTable.Setup(p, n, "DT_TEBubbles");
 
 		p = s_BubbleTrailProps;
 		n = 0;
-		AddVector(p, n, "m_vecMins", TE_OFFSET(C_TEBubbleTrail, m_vecMins));
-		AddVector(p, n, "m_vecMaxs", TE_OFFSET(C_TEBubbleTrail, m_vecMaxs));
-		AddInteger(p, n, "m_nModelIndex", TE_OFFSET(C_TEBubbleTrail, m_nModelIndex));
-		AddFloat(p, n, "m_flWaterZ", TE_OFFSET(C_TEBubbleTrail, m_flWaterZ));
-		AddInteger(p, n, "m_nCount", TE_OFFSET(C_TEBubbleTrail, m_nCount));
-		AddFloat(p, n, "m_fSpeed", TE_OFFSET(C_TEBubbleTrail, m_fSpeed));
+		n = AddTempEntityFields(s_BubbleTrailProps, n, {TE_PROPS_BUBBLETRAIL(TE_RECEIVE_PROP, C_TEBubbleTrail)});
 		s_BubbleTrailTable.Setup(p, n, "DT_TEBubbleTrail");
 
 		p = s_FizzProps;
 		n = 0;
-		AddInteger(p, n, "m_nEntity", TE_OFFSET(C_TEFizz, m_nEntity));
-		AddInteger(p, n, "m_nModelIndex", TE_OFFSET(C_TEFizz, m_nModelIndex));
-		AddInteger(p, n, "m_nDensity", TE_OFFSET(C_TEFizz, m_nDensity));
-		AddInteger(p, n, "m_nCurrent", TE_OFFSET(C_TEFizz, m_nCurrent));
+		n = AddTempEntityFields(s_FizzProps, n, {TE_PROPS_FIZZ(TE_RECEIVE_PROP, C_TEFizz)});
 		s_FizzTable.Setup(p, n, "DT_TEFizz");
 	}
 } s_SpriteTables;

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "client/core/receivetable.h"
+#include "client/effects/tetable.h"
 #include "engine/edict.h"
 #include "game/clientclass.h"
 #include "game_shared/player/firebullets.h"
@@ -23,19 +24,7 @@ struct FireBulletsTable
 		ReceiveProp *p = s_Props;
 		int n = 0;
 		MakeReceivePropInteger(p[n++], "should_never_see_this", 0, 4);
-		MakeReceivePropVector(p[n++], "m_vecOrigin", TE_FIRE_BULLETS_OFFSET(m_vecOrigin), 12, 0,
-			ReceiveProxy_VectorToVector);
-		MakeReceivePropFloat(p[n++], "m_vecAngles[0]", TE_FIRE_BULLETS_OFFSET(m_vecAngles.x), 4, 0,
-			ReceiveProxy_FloatToFloat);
-		MakeReceivePropFloat(p[n++], "m_vecAngles[1]", TE_FIRE_BULLETS_OFFSET(m_vecAngles.y), 4, 0,
-			ReceiveProxy_FloatToFloat);
-		MakeReceivePropInteger(p[n++], "m_iWeaponID", TE_FIRE_BULLETS_OFFSET(m_iWeaponID));
-		MakeReceivePropInteger(p[n++], "m_iMode", TE_FIRE_BULLETS_OFFSET(m_iMode));
-		MakeReceivePropInteger(p[n++], "m_iSeed", TE_FIRE_BULLETS_OFFSET(m_iSeed));
-		MakeReceivePropInteger(p[n++], "m_iPlayer", TE_FIRE_BULLETS_OFFSET(m_iPlayer));
-		MakeReceivePropFloat(p[n++], "m_flSpread", TE_FIRE_BULLETS_OFFSET(m_flSpread), 4, 0,
-			ReceiveProxy_FloatToFloat);
-		MakeReceivePropIntegerWithSetter<bool>(p[n++], "m_bTracer", TE_FIRE_BULLETS_OFFSET(m_bTracer));
+		n = AddTempEntityFields(s_Props, n, {TE_PROPS_FIREBULLETS(TE_RECEIVE_PROP, C_TEFireBullets)});
 		s_Table.Setup(p + 1, n - 1, "DT_TEFireBullets");
 	}
 } s_FireBulletsTable;

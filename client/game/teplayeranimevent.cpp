@@ -4,6 +4,7 @@
 
 #include "client/core/entity/receiveproxies.h"
 #include "client/core/receivetable.h"
+#include "client/effects/tetable.h"
 #include "client/game/zyrplayer.h"
 #include "game/clientclass.h"
 
@@ -21,9 +22,7 @@ struct PlayerAnimEventTable
 		ReceiveProp *p = s_Props;
 		int n = 0;
 		MakeReceivePropInteger(p[n++], "should_never_see_this", 0, 4);
-		MakeReceivePropIntegerWithProxy(p[n++], "m_hPlayer",
-			static_cast<int>(offsetof(C_TEPlayerAnimEvent, m_hPlayer)), 4, ReceiveProxyEntityHandle);
-		MakeReceivePropInteger(p[n++], "m_iEvent", static_cast<int>(offsetof(C_TEPlayerAnimEvent, m_iEvent)));
+		n = AddTempEntityFields(s_Props, n, {TE_PROPS_PLAYERANIMEVENT(TE_RECEIVE_PROP, C_TEPlayerAnimEvent)});
 		s_Table.Setup(p + 1, n - 1, "DT_TEPlayerAnimEvent");
 	}
 } s_PlayerAnimEventTable;

@@ -18,13 +18,7 @@ void C_ZYRPlayer::EyeAxes(Vector *forward, Vector *right, Vector *up)
 
 Vector C_ZYRPlayer::GetEyePoint()
 {
-	Vector eye = BaseClass::GetEyePoint();
-	if (ZYRLeanExtent(m_Lean) == 0.0f)
-		return eye;
-	Vector right;
-	EyeAxes(nullptr, &right, nullptr);
-	ZYRLeanShiftEye(m_Lean, right, eye);
-	return eye;
+	return ZYRLeanedEyePoint(*this, m_Lean, BaseClass::GetEyePoint());
 }
 
 void C_ZYRPlayer::EyePositionAndAxes(Vector &position, Vector *forward, Vector *right, Vector *up)

@@ -1,7 +1,5 @@
 #include "client/input/movehelperclient.h"
 
-#include <cstdarg>
-
 #include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
@@ -52,17 +50,6 @@ bool CMoveHelperClient::RecordTouch(const CTraceResult &trace, const Vector &imp
 	return true;
 }
 
-void CMoveHelperClient::PrintLine(int line, const char *format, ...)
-{
-	char text[8192];
-	va_list args;
-	va_start(args, format);
-	V_FormatToBufferV(text, sizeof(text), format, args);
-	va_end(args);
-	if (engine)
-		engine->Con_NPrintf(line, "%s", text);
-}
-
 void CMoveHelperClient::PlaySoundScript(const Vector &origin, const char *soundName)
 {
 	if (!soundName || !soundName[0])
@@ -81,15 +68,7 @@ void CMoveHelperClient::PlaySample(const Vector &origin, int channel, const char
 	C_BaseEntity::PrecacheScriptSound(sample);
 	CLocalPlayerFilter filter;
 	filter.ApplyPredictionRules();
-	EmitSoundParams params;
-	params.m_nChannel = channel;
-	params.m_pSoundName = sample;
-	params.m_flVolume = volume;
-	params.m_SoundLevel = soundLevel;
-	params.m_nFlags = 0;
-	params.m_nPitch = pitch;
-	params.m_pOrigin = &origin;
-	C_BaseEntity::EmitSound(filter, -1, params);
+	C_BaseEntity::EmitSound(filter, -1, MoveHelperSampleParams(origin, channel, sample, volume, soundLevel, 0, pitch));
 }
 
 void CMoveHelperClient::PlayStepSound(int entityIndex, const Vector &origin, const char *soundName, float volume)

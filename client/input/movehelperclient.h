@@ -33,8 +33,6 @@ public:
 	// a copy of the trace.
 	bool RecordTouch(const CTraceResult &trace, const Vector &impactVelocity) override;
 	void RunTouches() override {}
-	// Formats into 8192 bytes, shown on the engine's numbered console line.
-	void PrintLine(int line, const char *format, ...) override __attribute__((format(printf, 3, 4)));
 	// A script sound at the origin, from no entity (-1), to the local player
 	// under prediction rules; nothing without a name.
 	void PlaySoundScript(const Vector &origin, const char *soundName) override;
@@ -43,7 +41,6 @@ public:
 	// player under prediction rules; nothing without a sample.
 	void PlaySample(const Vector &origin, int channel, const char *sample, float volume, int soundLevel, int flags,
 		int pitch) override;
-	void PlayEvent() override {}
 	// A footstep of the player (the script's wave, body channel, the volume,
 	// the script's level and pitch, at the origin) to the local player;
 	// during prediction only on a command's first prediction.

@@ -54,8 +54,6 @@ constexpr float kClientPhysicsTimestep = 0.015f;
 constexpr float kImpactMinInterval = 0.1f;
 constexpr float kImpactMinSpeed = 70.0f;
 constexpr float kImpactFullVolumeSpeed = 320.0f;
-// More than this many queued entries merge everything into the last one.
-constexpr int kImpactMergeAllAbove = 4;
 // Scrapes: quieter energies are ignored; the sound is rechecked every
 // 0.1 s, and in multiplayer an entity's effects come at most every 0.5 s.
 constexpr float kScrapeMinEnergy = 0.05f;
@@ -70,7 +68,6 @@ constexpr float kFluidSplashInterval = 0.5f;
 
 // Game flags of physics objects, as the collision rules read them.
 constexpr uint16 kGameFlagRagdollPart = 0x0008;
-constexpr uint16 kGameFlagNoSelfCollisions = 0x8000;
 
 float Now()
 {
@@ -95,7 +92,7 @@ bool IsScriptedMover(C_BaseEntity *entity)
 		return true;
 	if (!entity->GetMoveParentEntity())
 		return false;
-	C_BaseEntity *root = entity->GetRootMoveParent();
+	C_BaseEntity *root = entity->RootOfParentChain();
 	return !(entity->m_MoveType == MOVETYPE_VPHYSICS && root && root->m_MoveType == MOVETYPE_VPHYSICS);
 }
 
@@ -195,34 +192,6 @@ void EnableEntityCollisions(C_BaseEntity *entityA, C_BaseEntity *entityB)
 // ---------------------------------------------------------------------------
 // Impact sounds
 
-void MergeImpactSound(CUtlVector<ImpactSoundEntry> &queue, C_BaseEntity *gameData, int entityIndex, int channel,
-	IPhysicsObject *object, int surface, int hitSurface, float volume, float impactSpeed)
-{
-	impactSpeed += 0.0001f;
-	Vector origin(0.0f, 0.0f, 0.0f);
-	if (object)
-		object->GetPosition(&origin, nullptr);
-	for (int i = queue.Count() - 1; i >= 0; --i)
-	{
-		ImpactSoundEntry &entry = queue[i];
-		if (entry.surfaceProps != static_cast<uint16>(surface) && queue.Count() <= kImpactMergeAllAbove)
-			continue;
-		if (volume > entry.volume)
-		{
-			entry.origin = origin;
-			entry.pGameData = gameData;
-			entry.entityIndex = entityIndex;
-			entry.channel = channel;
-			entry.surfacePropsHit = static_cast<uint16>(hitSurface);
-		}
-		entry.volume += volume;
-		entry.impactSpeed = std::max(entry.impactSpeed, impactSpeed);
-		return;
-	}
-	queue.AddToTail(ImpactSoundEntry{gameData, entityIndex, channel, volume, impactSpeed,
-		static_cast<uint16>(surface), static_cast<uint16>(hitSurface), origin});
-}
-
 CPhysicsSystem *PhysicsSystem()
 {
 	return &g_PhysicsSystem;
@@ -231,7 +200,7 @@ CPhysicsSystem *PhysicsSystem()
 void CPhysicsSystem::QueueImpactSound(C_BaseEntity *gameData, IPhysicsObject *object, int surface, int hitSurface,
 	float volume, float impactSpeed)
 {
-	MergeImpactSound(m_ImpactSounds, gameData, 0, CHAN_STATIC, object, surface, hitSurface, volume, impactSpeed);
+	PhysicsAddImpactSound(m_ImpactSounds, gameData, 0, CHAN_STATIC, object, surface, hitSurface, volume, impactSpeed);
 }
 
 void CPhysicsSystem::PlayImpactSounds()
@@ -373,15 +342,7 @@ int CCollisionEvent::AllowCollision(IPhysicsObject *object0, IPhysicsObject *obj
 	if (!entity0 || !entity1)
 		return 1;
 	if (entity0 == entity1)
-	{
-		if ((object0->GetGameFlags() | object1->GetGameFlags()) & kGameFlagNoSelfCollisions)
-			return 0;
-		IPhysicsCollisionSet *set =
-			physics ? physics->FindCollisionSet(static_cast<unsigned int>(entity0->GetModelNumber())) : nullptr;
-		if (!set)
-			return 1;
-		return set->ShouldCollide(object0->GetGameIndex(), object1->GetGameIndex()) ? 1 : 0;
-	}
+		return PhysEntitySelfCollision(entity0, object0, object1);
 	if (g_pGameRules && !g_pGameRules->CollisionGroupsCollide(entity0->m_CollisionGroup, entity1->m_CollisionGroup))
 		return 0;
 	if ((object0->GetGameFlags() & kGameFlagRagdollPart) && (object1->GetGameFlags() & kGameFlagRagdollPart) &&

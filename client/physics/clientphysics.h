@@ -15,6 +15,7 @@
 #pragma once
 
 #include "game_shared/gamesystem.h"
+#include "game_shared/physics/impactsounds.h"
 #include "tier1/interface.h"
 #include "tier1/utlvector.h"
 #include "tier1/vector.h"
@@ -52,26 +53,6 @@ IPhysicsObject *GetClientWorldPhysicsObject();
 // collision rules: the pair takes effect at the next collision decision.
 void DisableEntityCollisions(C_BaseEntity *entityA, C_BaseEntity *entityB);
 void EnableEntityCollisions(C_BaseEntity *entityA, C_BaseEntity *entityB);
-
-// One impact sound waiting for the end of the frame.
-struct ImpactSoundEntry
-{
-	C_BaseEntity *pGameData;   // owner of the loudest object merged in
-	int entityIndex;           // the sound's entity: always 0 on the client
-	int channel;               // always 6 (static) on the client
-	float volume;              // sum of the merged volumes (clamped to 1 when played)
-	float impactSpeed;         // largest merged value: squared speed + 0.0001
-	uint16 surfaceProps;       // the sounding object's surface
-	uint16 surfacePropsHit;    // the other object's surface
-	Vector origin;             // the loudest object's position
-};
-
-// Appends the impact to the queue or merges it: walking from the end, the
-// first entry of the same surface (or, past 4 entries, the last entry)
-// absorbs it; a louder impact takes over the entry's position, owner, index,
-// channel and hit surface; volumes add; the impact value keeps the larger.
-void MergeImpactSound(CUtlVector<ImpactSoundEntry> &queue, C_BaseEntity *gameData, int entityIndex, int channel,
-	IPhysicsObject *object, int surface, int hitSurface, float volume, float impactSpeed);
 
 class CPhysicsSystem : public CAutoGameSystemPerFrame
 {
@@ -139,63 +120,7 @@ struct BufferedTouchEvent
 	int kind;
 };
 
-// The environment's collision-event handler and collision solver.
-class CCollisionEvent : public IPhysicsCollisionEvent, public IPhysicsCollisionSolver
-{
-public:
-	static constexpr int MAX_FRICTION_SLOTS = 8;
-
-	// IPhysicsCollisionEvent
-	void OnBeforeCollision(PhysCollisionEvent *) override {}
-	void OnAfterCollision(PhysCollisionEvent *event) override;
-	void OnFriction(IPhysicsObject *object, float energy, int surfaceProps, int surfacePropsHit,
-		IPhysicsCollisionData *data) override;
-	void OnStartTouch(IPhysicsObject *object0, IPhysicsObject *object1, IPhysicsCollisionData *data) override;
-	void OnEndTouch(IPhysicsObject *object0, IPhysicsObject *object1, IPhysicsCollisionData *data) override;
-	void OnFluidStartTouch(IPhysicsObject *object, IPhysicsFluidController *fluid) override;
-	void OnFluidEndTouch(IPhysicsObject *, IPhysicsFluidController *) override {}
-	void OnAfterSimulationFrame() override {}
-	void OnObjectEnterTrigger(IPhysicsObject *, IPhysicsObject *) override {}
-	void OnObjectLeaveTrigger(IPhysicsObject *, IPhysicsObject *) override {}
-
-	// IPhysicsCollisionSolver
-	int AllowCollision(IPhysicsObject *object0, IPhysicsObject *object1, void *gameData0, void *gameData1) override;
-	int AllowPenetrationSolve(IPhysicsObject *, IPhysicsObject *, void *, void *, float) override { return 1; }
-	int AllowFreeze(IPhysicsObject *) override { return 1; }
-	int ExtraCollisionChecks(int) override { return 0; }
-
-	// Touch events are queued instead of dispatched while buffering.
-	void SetBuffering(bool buffering) { m_bBufferTouchEvents = buffering; }
-	bool IsBuffering() const { return m_bBufferTouchEvents; }
-	// After the step: expired scrapes, buffered touches, old fluid contacts.
-	void UpdateFrictionSounds();
-	void UpdateTouchEvents();
-	void UpdateFluidEvents();
-
-	// The entity's slot, else the first free one; null when all 8 are
-	// taken by other entities.
-	FrictionSlot *FindFrictionSlot(C_BaseEntity *entity);
-	void UpdateScrapeSound(C_BaseEntity *entity, IPhysicsObject *object, const char *soundName, int handle,
-		float volume);
-	void StopEntityFriction(C_BaseEntity *entity);
-	// Seconds since the entity's recorded first contact with a fluid; 2.0
-	// after recording a new contact for it.
-	float SecondsSinceFluidContact(C_BaseEntity *entity);
-	// Forgets every slot, fluid contact and buffered touch (level end).
-	void Clear();
-
-	const FrictionSlot &Slot(int index) const { return m_FrictionSlots[index]; }
-	int FluidContactCount() const { return m_FluidContacts.Count(); }
-	int BufferedTouchCount() const { return m_BufferedTouches.Count(); }
-
-private:
-	void DispatchTouch(C_BaseEntity *entityA, C_BaseEntity *entityB, int kind);
-
-	FrictionSlot m_FrictionSlots[MAX_FRICTION_SLOTS];
-	CUtlVector<FluidContactEntry> m_FluidContacts;
-	CUtlVector<BufferedTouchEvent> m_BufferedTouches;
-	bool m_bBufferTouchEvents = false;
-};
+#include "game_shared/physics/collisionevent.h"
 
 CCollisionEvent &ClientCollisionEvents();
 

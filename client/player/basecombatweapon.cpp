@@ -22,7 +22,6 @@
 #include "game/clientclass.h"
 #include "engine/imodelinfo.h"
 #include "game_shared/ammodef.h"
-#include "game_shared/util/bloodeffects.h"
 #include "tier1/appsystems.h"
 #include "tier1/strtools.h"
 #include "game_shared/modelcachelock.h"
@@ -222,21 +221,6 @@ void C_BaseCombatWeapon::SpawnEntity()
 	m_iHudHintCount = 0;
 }
 
-void C_BaseCombatWeapon::EmitTracer(const Vector &start, const CTraceResult &trace, int tracerType)
-{
-	C_BaseCombatCharacter *owner = OwnerCharacter();
-	if (!owner)
-	{
-		BaseClass::EmitTracer(start, trace, tracerType);
-		return;
-	}
-	if (tracerType != 1 && tracerType != 4)
-		return;
-	const bool multiplayer = g_pGameRules && g_pGameRules->IsMultiplayerGame();
-	UTIL_MakeTracer(start, trace.m_vecEnd, multiplayer ? EntityIndex() : owner->EntityIndex(), multiplayer ? 0 : -1,
-		0.0f, true, GetTracerEffectName());
-}
-
 // ---------------------------------------------------------------------------
 // Carrying, deploying and holstering.
 
@@ -244,7 +228,7 @@ void C_BaseCombatWeapon::OnEquipped(C_BaseCombatCharacter *owner)
 {
 	SetAbsoluteVelocity(Vector(0.0f, 0.0f, 0.0f));
 	CollisionProp()->RemoveSolidFlags(kSolidTrigger);
-	FollowParentEntity(owner, true);
+	AttachAndFollow(owner, true);
 	m_hOwner = owner ? owner->GetRefEHandle() : CBaseHandle();
 	RefreshVisibility();
 	m_hOwnerEntity = owner ? owner->GetRefEHandle() : CBaseHandle();

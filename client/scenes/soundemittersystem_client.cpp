@@ -107,18 +107,9 @@ ConCommand cl_soundemitter_flush("cl_soundemitter_flush", SoundEmitterFlushComma
 ConCommand playgamesound("playgamesound", PlayGameSoundCommand, "Play a sound from the game sounds txt file", 0,
 	PlayGameSoundCompletion);
 
-void CSoundEmitterSystem::SendEmissionCaption(IRecipientFilter &filter, int entityIndex,
-	const EmitSoundParams &params, const char *wave)
+bool CSoundEmitterSystem::HasEmissionCaptionRecipients(IRecipientFilter &filter) const
 {
-	if (!CaptionsEnabled() || !params.m_bEmitCloseCaption || !HasCaptionRecipients(filter))
-		return;
-	float duration = 0.0f;
-	if (params.m_pflSoundDuration)
-		duration = *params.m_pflSoundDuration;
-	else if (enginesound)
-		duration = enginesound->GetSoundDuration(wave);
-	SendCaption(filter, entityIndex, IsSpokenByPlayer(entityIndex), params.m_pSoundName, params.m_UtlVecSoundOrigin,
-		duration, params.m_bWarnOnMissingCloseCaption);
+	return HasCaptionRecipients(filter);
 }
 
 // The entity index, the origins and the warning flag are not used: the

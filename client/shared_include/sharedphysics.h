@@ -21,21 +21,3 @@ inline const char *PhysicsNameOf(C_BaseEntity *entity)
 {
 	return entity && entity->GetModelNameString() ? static_cast<const char *>(entity->GetModelNameString()) : "";
 }
-
-// What an object was made from is noted for the "Physics" saved-game block.
-inline void PhysSaveNoteModelIndex(IPhysicsObject *object, int modelIndex)
-{
-	g_pPhysSaveRestoreManager->AssociateModelIndex(object, modelIndex);
-}
-inline void PhysSaveNoteCollide(IPhysicsObject *object, const CPhysCollide *model)
-{
-	g_pPhysSaveRestoreManager->AssociateModelCollide(object, model);
-}
-inline void PhysSaveNoteBox(const Vector &mins, const Vector &maxs, const CPhysCollide *model)
-{
-	g_pPhysSaveRestoreManager->NoteBoundingBox(mins, maxs, model);
-}
-inline void PhysSaveForget(IPhysicsObject *object)
-{
-	g_pPhysSaveRestoreManager->ForgetModel(object);
-}

@@ -17,16 +17,6 @@
 #include "engine/imodelinfo.h"
 #include "engine/inetworkstringtable.h"
 
-// Zero-filled save memory from the engine (null without one).
-inline void *SaveAllocMemory(size_t count, size_t size)
-{
-	return engine ? engine->SaveAllocMemory(count, size) : nullptr;
-}
-inline void SaveFreeMemory(void *memory)
-{
-	if (engine)
-		engine->SaveFreeMemory(memory);
-}
 // The entity a handle names; null for none.
 inline C_BaseEntity *SaveLookupEntity(const CBaseHandle &handle)
 {

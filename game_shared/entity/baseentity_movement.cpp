@@ -2,7 +2,8 @@
 // bounce and slide, for both libraries: gravity over a frame, the velocity
 // and position sanity limits, turning by the angular velocity, the responses
 // to a hit by move-collide mode (slide, bounce, the class's own), the water
-// level and the crossing into and out of water. Each library runs its own
+// level and the crossing into and out of water, and the move of a flying or
+// tossed entity (move types 4 and 5) once its thinks ran. Each library runs its own
 // simulation step around them: the server's picks the move by move type
 // (server/core/entity/baseentity_movetypes.cpp), the client's moves the
 // entities it simulates itself (client/core/entity/baseentity_simulate.cpp);
@@ -14,6 +15,7 @@
 #include "engine/contents.h"
 #include "engine/ienginetrace.h"
 #include "engine/iphysicssurfaceprops.h"
+#include "engine/ivphysics.h"
 #include "game_shared/movement/gamemovement.h"
 #include "tier0/dbg.h"
 #ifdef CLIENT_DLL
@@ -32,6 +34,11 @@ const float kMaxElasticity = 0.9f;
 float FrameTime()
 {
 	return gpGlobals ? gpGlobals->m_flFrameTime : 0.0f;
+}
+
+bool IsZero(const Vector &v)
+{
+	return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
 }
 
 // Whether a vertical speed counts as resting on the ground: gravity takes
@@ -387,3 +394,54 @@ void CBaseEntity::CheckWaterCrossing()
 	}
 }
 
+void CBaseEntity::TossMove()
+{
+	// The ground is left when rising, or when it is gone or cannot be stood on.
+	CBaseEntity *ground = GroundEntity();
+	if (CurrentAbsVelocity().z > 0.0f || !ground || !ground->CanBeStoodOn())
+		AssignGroundEntity(nullptr);
+
+	if ((m_fFlags & FL_ONGROUND) && IsZero(CurrentAbsVelocity()))
+	{
+		AssignAngularVelocity(QAngle(0.0f, 0.0f, 0.0f));
+		if (IsZero(m_vecBaseVelocity))
+			return;
+	}
+
+	SanitizeMotion();
+	Vector move;
+	if (m_MoveType == MOVETYPE_FLY || (m_fFlags & FL_FLY))
+	{
+		move = (CurrentAbsVelocity() + m_vecBaseVelocity) * FrameTime();
+		SanitizeMotion();
+	}
+	else
+	{
+		ComputeGravityMove(move);
+	}
+	AdvanceAngles(FrameTime());
+
+	CTraceResult trace;
+	SweepMove(move, trace);
+#ifndef CLIENT_DLL
+	// The physics shadow follows the entity's new place over the frame.
+	if (IPhysicsObject *object = m_pPhysicsObject)
+		object->UpdateShadow(CurrentAbsOrigin(), QAngle(0.0f, 0.0f, 0.0f), true, FrameTime());
+#endif
+	SanitizeMotion();
+
+	if (trace.m_bAllSolid)
+	{
+		ComeToRest(this);
+		return;
+	}
+#ifndef CLIENT_DLL
+	// What the sweep touched may have removed the entity.
+	ServerEdict *edict = GetEdict();
+	if (!edict || edict->IsFree())
+		return;
+#endif
+	if (trace.m_flFraction != 1.0f)
+		ResolveFlyHit(trace, move);
+	CheckWaterCrossing();
+}

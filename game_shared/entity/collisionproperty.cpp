@@ -244,7 +244,7 @@ const Matrix3x4 *CCollisionProperty::RootParentToWorld() const
 	// Without a parent there is no root to align to.
 	if (!m_pOuter->GetMoveParentEntity())
 		return nullptr;
-	return &m_pOuter->GetRootMoveParent()->CollisionProp()->CollisionToWorld();
+	return &m_pOuter->RootOfParentChain()->CollisionProp()->CollisionToWorld();
 #else
 	CBaseEntity *root = m_pOuter->RootOfParentChain();
 	return &root->CollisionProp()->CollisionToWorld();
@@ -263,7 +263,7 @@ void CCollisionProperty::SetSolidKind(SolidType_t type)
 	// Only the root of a chain moves as a brush model; a brush child of
 	// anything else collides through its physics model.
 	if (type == SOLID_BSP && m_pOuter && m_pOuter->GetMoveParentEntity() &&
-		m_pOuter->GetRootMoveParent()->CollisionProp()->SolidKind() != SOLID_BSP)
+		m_pOuter->RootOfParentChain()->CollisionProp()->SolidKind() != SOLID_BSP)
 		type = SOLID_VPHYSICS;
 	m_nSolidType = static_cast<uint8>(type);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/basehandle.h"
+#include "game_shared/soundvocabulary.h"
 #include "tier0/platform.h"
 #include "tier1/vector.h"
 
@@ -39,12 +40,14 @@ public:
 	virtual bool RecordTouch(const CTraceResult &trace, const Vector &impactVelocity) = 0;
 	// Runs the recorded touches after the step and empties the list.
 	virtual void RunTouches() = 0;
-	// Shows a formatted text on the engine's numbered console line.
-	virtual void PrintLine(int line, const char *format, ...) __attribute__((format(printf, 3, 4))) = 0;
+	// Shows a formatted text (into 8192 bytes) on the numbered console line
+	// of the engine the library runs on; nothing without an engine. Both
+	// libraries' helpers do this alike (game_shared/movement/imovehelper.cpp).
+	virtual void PrintLine(int line, const char *format, ...) __attribute__((format(printf, 3, 4)));
 	virtual void PlaySoundScript(const Vector &origin, const char *soundName) = 0;
 	virtual void PlaySample(const Vector &origin, int channel, const char *sample, float volume, int soundLevel,
 		int flags, int pitch) = 0;
-	virtual void PlayEvent() = 0;
+	virtual void PlayEvent() {}
 	// A footstep of the player of the given entity index: the sound script's
 	// wave at the origin on the body channel with the given volume, to the
 	// players that do not play the step themselves.
@@ -62,3 +65,9 @@ protected:
 private:
 	static inline IMoveHelper *s_pHelper = nullptr;
 };
+
+// PlaySample's emission in both libraries: the wave at the origin on the
+// channel with the volume, sound level, flags and pitch as given (captions
+// on).
+EmitSoundParams MoveHelperSampleParams(const Vector &origin, int channel, const char *sample, float volume,
+	int soundLevel, int flags, int pitch);

@@ -10,6 +10,7 @@
 #include "engine/studio.h"
 #include "engine/iphysicscollision.h"
 #include "engine/iphysicssurfaceprops.h"
+#include "game_shared/physics/physicssaverestore.h"
 #include "sharedphysics.h"
 #include "tier0/dbg.h"
 #include "tier1/keyvalues.h"
@@ -204,7 +205,7 @@ IPhysicsObject *PhysCreateModelObject(CBaseEntity *entity, int modelIndex, const
 			object->RecheckCollisionFilter();
 		}
 	}
-	PhysSaveNoteModelIndex(object, modelIndex);
+	g_pPhysSaveRestoreManager->AssociateModelIndex(object, modelIndex);
 	return object;
 }
 
@@ -233,7 +234,7 @@ IPhysicsObject *PhysCreateStaticModelObject(CBaseEntity *entity, int modelIndex,
 			object->RecheckCollisionFilter();
 		}
 	}
-	PhysSaveNoteModelIndex(object, modelIndex);
+	g_pPhysSaveRestoreManager->AssociateModelIndex(object, modelIndex);
 	return object;
 }
 
@@ -256,7 +257,7 @@ IPhysicsObject *PhysCreateCustomObject(CBaseEntity *entity, const CPhysCollide *
 		? SharedPhysicsEnvironment()->CreatePolyObjectStatic(model, surface, origin, angles, &params)
 		: SharedPhysicsEnvironment()->CreatePolyObject(model, surface, origin, angles, &params);
 	if (object)
-		PhysSaveNoteCollide(object, model);
+		g_pPhysSaveRestoreManager->AssociateModelCollide(object, model);
 	return object;
 }
 
@@ -281,8 +282,8 @@ IPhysicsObject *PhysCreateBoxObject(CBaseEntity *entity, const Vector &mins, con
 	// records.
 	if (object)
 	{
-		PhysSaveNoteBox(mins, maxs, object->GetCollisionModel());
-		PhysSaveNoteCollide(object, object->GetCollisionModel());
+		g_pPhysSaveRestoreManager->NoteBoundingBox(mins, maxs, object->GetCollisionModel());
+		g_pPhysSaveRestoreManager->AssociateModelCollide(object, object->GetCollisionModel());
 	}
 	SharedCollisionModels()->DestroyCollide(box);
 	return object;
@@ -310,7 +311,7 @@ void PhysDestroyObject(IPhysicsObject *object, CBaseEntity *entity)
 		object = nullptr;
 	if (object)
 	{
-		PhysSaveForget(object);
+		g_pPhysSaveRestoreManager->ForgetModel(object);
 		object->SetGameData(nullptr);
 		// No collision rule may name the object, or the entity that is going,
 		// once they are gone.
@@ -454,4 +455,16 @@ void PhysCreateVirtualTerrain(CBaseEntity *world, const PhysObjectParams &defaul
 		if (object)
 			object->SetCallbackFlags(object->GetCallbackFlags() | 0x0200);
 	}
+}
+
+int PhysEntitySelfCollision(CBaseEntity *entity, IPhysicsObject *object0, IPhysicsObject *object1)
+{
+	const uint16 noSelfCollisions = 0x8000;
+	if ((object0->GetGameFlags() | object1->GetGameFlags()) & noSelfCollisions)
+		return 0;
+	IPhysics *engine = SharedPhysicsEngine();
+	IPhysicsCollisionSet *set =
+		engine ? engine->FindCollisionSet(static_cast<unsigned int>(entity->GetModelNumber())) : nullptr;
+	// A collision set answers alike for either order of the two objects.
+	return set ? (set->ShouldCollide(object0->GetGameIndex(), object1->GetGameIndex()) ? 1 : 0) : 1;
 }

@@ -89,6 +89,12 @@ IPhysicsObject *PhysCreateSphereObject(CBaseEntity *entity, float radius, const 
 // holds it (and those that hold the entity, when it is marked for removal)
 // and destroys it in the environment; none is ignored.
 void PhysDestroyObject(IPhysicsObject *object, CBaseEntity *entity);
+
+// The collision solver's answer (1 collide, 0 not) for two physics objects
+// of one entity: 0 when either carries the no-self-collisions game flag
+// (0x8000); otherwise what the collision set of the entity's model says, and
+// 1 without one.
+int PhysEntitySelfCollision(CBaseEntity *entity, IPhysicsObject *object0, IPhysicsObject *object1);
 // A box collision model (give it back with g_pCollisionModels->DestroyCollide).
 CPhysCollide *PhysCreateBoxCollide(const Vector &mins, const Vector &maxs);
 // The world's static objects from its collision data (model index 1's, for

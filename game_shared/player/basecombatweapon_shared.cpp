@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "game_shared/ammodef.h"
+#include "game_shared/util/bloodeffects.h"
 #include "tier1/appsystems.h"
 
 // Seconds between two empty clicks, and the delay of a click under water.
@@ -488,6 +489,23 @@ void CBaseCombatWeapon::FirePrimary()
 	player->FireBulletVolley(info);
 
 	ApplyViewKick();
+}
+
+void CBaseCombatWeapon::EmitTracer(const Vector &start, const CTraceResult &trace, int tracerType)
+{
+	CBaseCombatCharacter *owner = OwnerCharacter();
+	if (!owner)
+	{
+		BaseClass::EmitTracer(start, trace, tracerType);
+		return;
+	}
+	// Only line (1) and beam (4) tracers are drawn from a carried weapon:
+	// from the weapon's muzzle in a multiplayer game, else from the owner.
+	if (tracerType != 1 && tracerType != 4)
+		return;
+	const bool multiplayer = g_pGameRules && g_pGameRules->IsMultiplayerGame();
+	UTIL_MakeTracer(start, trace.m_vecEnd, multiplayer ? EntityIndex() : owner->EntityIndex(), multiplayer ? 0 : -1,
+		0.0f, true, GetTracerEffectName());
 }
 
 // ---------------------------------------------------------------------------

@@ -54,3 +54,17 @@ float ZYRLeanExtent(const ZYRLeanState &lean);
 // Moves an eye sideways by the lean: along the right vector of the eye's
 // axes, x and y only (the eye keeps its height), 15 units fully leaned.
 void ZYRLeanShiftEye(const ZYRLeanState &lean, const Vector &right, Vector &eye);
+
+// The player's eye moved by its lean: the eye as it is while upright (the
+// axes are not asked for then: the eye is asked at every sight test), else
+// shifted along the right vector of the player's eye axes.
+template <class Player>
+Vector ZYRLeanedEyePoint(Player &player, const ZYRLeanState &lean, Vector eye)
+{
+	if (ZYRLeanExtent(lean) == 0.0f)
+		return eye;
+	Vector right;
+	player.EyeAxes(nullptr, &right, nullptr);
+	ZYRLeanShiftEye(lean, right, eye);
+	return eye;
+}

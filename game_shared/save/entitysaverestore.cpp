@@ -6,6 +6,7 @@
 #include "engine/ivphysics.h"
 #include "game_shared/gamesystem.h"
 #include "game_shared/modelcachelock.h"
+#include "game_shared/save/savememory.h"
 #include "game_shared/save/saverestore.h"
 #include "game_shared/save/saverestoreblockset.h"
 #include "sharedsave.h"

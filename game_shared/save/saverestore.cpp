@@ -5,11 +5,23 @@
 #include <cstring>
 #include <new>
 
+#include "game_shared/save/savememory.h"
 #include "sharedsave.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"
 #include "tier1/asciichars.h"
 #include "tier1/strtools.h"
+
+void *SaveAllocMemory(size_t count, size_t size)
+{
+	return engine ? engine->SaveAllocMemory(count, size) : nullptr;
+}
+
+void SaveFreeMemory(void *memory)
+{
+	if (engine)
+		engine->SaveFreeMemory(memory);
+}
 
 // Records are written in the machine's byte order; the saved format is
 // little-endian.

@@ -306,6 +306,20 @@ void CSoundEmitterSystem::EmitScriptSound(IRecipientFilter &filter, int entityIn
 		SendEmissionCaption(filter, entityIndex, params, script.m_szSoundName);
 }
 
+void CSoundEmitterSystem::SendEmissionCaption(IRecipientFilter &filter, int entityIndex,
+	const EmitSoundParams &params, const char *wave)
+{
+	if (!CaptionsEnabled() || !params.m_bEmitCloseCaption || !HasEmissionCaptionRecipients(filter))
+		return;
+	float duration = 0.0f;
+	if (params.m_pflSoundDuration)
+		duration = *params.m_pflSoundDuration;
+	else if (enginesound)
+		duration = enginesound->GetSoundDuration(wave);
+	SendCaption(filter, entityIndex, IsSpokenByPlayer(entityIndex), params.m_pSoundName, params.m_UtlVecSoundOrigin,
+		duration, params.m_bWarnOnMissingCloseCaption);
+}
+
 // ---------------------------------------------------------------------------
 // Stopping.
 

@@ -138,9 +138,14 @@ public:
 #endif
 
 private:
-	// The caption of a script emission (unless the record asks for none).
+	// The caption of a script emission (unless the record asks for none),
+	// lasting the record's duration, else the wave's length.
 	void SendEmissionCaption(IRecipientFilter &filter, int entityIndex, const EmitSoundParams &params,
 		const char *wave);
+	// Whether any recipient of the filter would see a caption (each library
+	// knows its own: the server asks every player's setting, the client
+	// shows it on its own HUD).
+	bool HasEmissionCaptionRecipients(IRecipientFilter &filter) const;
 	// Adds "maps/<map>_level_sounds.txt" when the "GAME" path has it.
 	void AddLevelSounds();
 #ifdef CLIENT_DLL

@@ -391,21 +391,10 @@ void CSoundEmitterSystem::SendCaption(IRecipientFilter &filter, int entityIndex,
 	FinishUserMessage();
 }
 
-void CSoundEmitterSystem::SendEmissionCaption(IRecipientFilter &filter, int entityIndex,
-	const EmitSoundParams &params, const char *wave)
+bool CSoundEmitterSystem::HasEmissionCaptionRecipients(IRecipientFilter &filter) const
 {
-	if (!CaptionsEnabled() || !params.m_bEmitCloseCaption)
-		return;
 	CRecipientFilter wanting;
 	wanting.CopyRecipientsFrom(filter);
 	CBaseEntity::RemoveNonCaptionedRecipients(wanting);
-	if (wanting.RecipientCount() == 0)
-		return;
-	float duration = 0.0f;
-	if (params.m_pflSoundDuration)
-		duration = *params.m_pflSoundDuration;
-	else if (enginesound)
-		duration = enginesound->GetSoundDuration(wave);
-	SendCaption(filter, entityIndex, IsSpokenByPlayer(entityIndex), params.m_pSoundName, params.m_UtlVecSoundOrigin,
-		duration, params.m_bWarnOnMissingCloseCaption);
+	return wanting.RecipientCount() > 0;
 }

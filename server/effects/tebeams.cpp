@@ -4,72 +4,45 @@
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
-#define BEAM_OFFSET(field) TE_FIELD(CTEBaseBeam, field)
-
 BEGIN_SEND_TABLE(DT_BaseBeam)
-	MakeTempEntitySigned("m_nModelIndex", BEAM_OFFSET(m_nModelIndex), 11),
-	MakeTempEntitySigned("m_nHaloIndex", BEAM_OFFSET(m_nHaloIndex), 11),
-	MakeTempEntityUnsigned("m_nStartFrame", BEAM_OFFSET(m_nStartFrame), 8),
-	MakeTempEntityUnsigned("m_nFrameRate", BEAM_OFFSET(m_nFrameRate), 8),
-	MakeSendPropFloat("m_fLife", BEAM_OFFSET(m_fLife), 4, 8, 0, 0.0f, 25.6f),
-	MakeSendPropFloat("m_fWidth", BEAM_OFFSET(m_fWidth), 4, 10, 0, 0.0f, 128.0f),
-	MakeSendPropFloat("m_fEndWidth", BEAM_OFFSET(m_fEndWidth), 4, 10, 0, 0.0f, 128.0f),
-	MakeTempEntityUnsigned("m_nFadeLength", BEAM_OFFSET(m_nFadeLength), 8),
-	MakeSendPropFloat("m_fAmplitude", BEAM_OFFSET(m_fAmplitude), 4, 8, 0, 0.0f, 64.0f),
-	MakeTempEntityUnsigned("m_nSpeed", BEAM_OFFSET(m_nSpeed), 8),
-	MakeTempEntityUnsigned("r", BEAM_OFFSET(r), 8),
-	MakeTempEntityUnsigned("g", BEAM_OFFSET(g), 8),
-	MakeTempEntityUnsigned("b", BEAM_OFFSET(b), 8),
-	MakeTempEntityUnsigned("a", BEAM_OFFSET(a), 8),
-	MakeTempEntityUnsigned("m_nFlags", BEAM_OFFSET(m_nFlags), 32),
+	TE_PROPS_BASEBEAM(TE_SEND_PROP, CTEBaseBeam)
 END_SEND_TABLE_BUILDER(DT_BaseBeam)
 IMPLEMENT_TEMP_ENTITY_CLASS(CTEBaseBeam)
 
 BEGIN_SEND_TABLE(DT_TEBeamEntPoint)
 	MakeSendPropTable("baseclass", 0, &DT_BaseBeam),
-	MakeTempEntityUnsigned("m_nStartEntity", TE_FIELD(CTEBeamEntPoint, m_nStartEntity), 24),
-	MakeTempEntityUnsigned("m_nEndEntity", TE_FIELD(CTEBeamEntPoint, m_nEndEntity), 24),
-	MakeTempEntityCoord("m_vecStartPoint", TE_FIELD(CTEBeamEntPoint, m_vecStartPoint)),
-	MakeTempEntityCoord("m_vecEndPoint", TE_FIELD(CTEBeamEntPoint, m_vecEndPoint)),
+	TE_PROPS_BEAMENTPOINT(TE_SEND_PROP, CTEBeamEntPoint)
 END_SEND_TABLE_BUILDER(DT_TEBeamEntPoint)
 IMPLEMENT_TEMP_ENTITY_CLASS(CTEBeamEntPoint)
 
 BEGIN_SEND_TABLE(DT_TEBeamEnts)
 	MakeSendPropTable("baseclass", 0, &DT_BaseBeam),
-	MakeTempEntityUnsigned("m_nStartEntity", TE_FIELD(CTEBeamEnts, m_nStartEntity), 24),
-	MakeTempEntityUnsigned("m_nEndEntity", TE_FIELD(CTEBeamEnts, m_nEndEntity), 24),
+	TE_PROPS_BEAMENTS(TE_SEND_PROP, CTEBeamEnts)
 END_SEND_TABLE_BUILDER(DT_TEBeamEnts)
 IMPLEMENT_TEMP_ENTITY_CLASS(CTEBeamEnts)
 
 BEGIN_SEND_TABLE(DT_TEBeamLaser)
 	MakeSendPropTable("baseclass", 0, &DT_BaseBeam),
-	MakeTempEntityUnsigned("m_nStartEntity", TE_FIELD(CTEBeamLaser, m_nStartEntity), 24),
-	MakeTempEntityUnsigned("m_nEndEntity", TE_FIELD(CTEBeamLaser, m_nEndEntity), 24),
+	TE_PROPS_BEAMENTS(TE_SEND_PROP, CTEBeamLaser)
 END_SEND_TABLE_BUILDER(DT_TEBeamLaser)
 IMPLEMENT_TEMP_ENTITY_CLASS(CTEBeamLaser)
 
 BEGIN_SEND_TABLE(DT_TEBeamPoints)
 	MakeSendPropTable("baseclass", 0, &DT_BaseBeam),
-	MakeTempEntityCoord("m_vecStartPoint", TE_FIELD(CTEBeamPoints, m_vecStartPoint)),
-	MakeTempEntityCoord("m_vecEndPoint", TE_FIELD(CTEBeamPoints, m_vecEndPoint)),
+	TE_PROPS_BEAMPOINTS(TE_SEND_PROP, CTEBeamPoints)
 END_SEND_TABLE_BUILDER(DT_TEBeamPoints)
 IMPLEMENT_TEMP_ENTITY_CLASS(CTEBeamPoints)
 
 // 11 bits for references that need 13: the clients read 11.
 BEGIN_SEND_TABLE(DT_TEBeamRing)
 	MakeSendPropTable("baseclass", 0, &DT_BaseBeam),
-	MakeTempEntityUnsigned("m_nStartEntity", TE_FIELD(CTEBeamRing, m_nStartEntity), 11),
-	MakeTempEntityUnsigned("m_nEndEntity", TE_FIELD(CTEBeamRing, m_nEndEntity), 11),
+	TE_PROPS_BEAMRING(TE_SEND_PROP, CTEBeamRing)
 END_SEND_TABLE_BUILDER(DT_TEBeamRing)
 IMPLEMENT_TEMP_ENTITY_CLASS(CTEBeamRing)
 
 BEGIN_SEND_TABLE(DT_TEBeamRingPoint)
 	MakeSendPropTable("baseclass", 0, &DT_BaseBeam),
-	MakeTempEntityCoord("m_vecCenter", TE_FIELD(CTEBeamRingPoint, m_vecCenter)),
-	MakeSendPropFloat("m_flStartRadius", TE_FIELD(CTEBeamRingPoint, m_flStartRadius), 4, 16, SPROP_ROUNDUP, 0.0f,
-		4096.0f),
-	MakeSendPropFloat("m_flEndRadius", TE_FIELD(CTEBeamRingPoint, m_flEndRadius), 4, 16, SPROP_ROUNDUP, 0.0f,
-		4096.0f),
+	TE_PROPS_BEAMRINGPOINT(TE_SEND_PROP, CTEBeamRingPoint)
 END_SEND_TABLE_BUILDER(DT_TEBeamRingPoint)
 IMPLEMENT_TEMP_ENTITY_CLASS(CTEBeamRingPoint)
 
@@ -80,9 +53,7 @@ END_SEND_TABLE_BUILDER(DT_TEBeamFollow)
 IMPLEMENT_TEMP_ENTITY_CLASS(CTEBeamFollow)
 
 BEGIN_SEND_TABLE(DT_TEBeamSpline)
-	MakeTempEntityUnsigned("m_nPoints", TE_FIELD(CTEBeamSpline, m_nPoints), 5),
-	MakeTempEntityCoord("m_vecPoints", TE_FIELD(CTEBeamSpline, m_vecPoints)),
-	MakeSendPropArray(CTEBeamSpline::MAX_POINTS, static_cast<int>(sizeof(Vector)), "m_vecPoints"),
+	TE_PROPS_BEAMSPLINE(TE_SEND_PROP, CTEBeamSpline)
 END_SEND_TABLE_BUILDER(DT_TEBeamSpline)
 IMPLEMENT_TEMP_ENTITY_CLASS(CTEBeamSpline)
 

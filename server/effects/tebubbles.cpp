@@ -6,12 +6,6 @@
 
 namespace
 {
-// Heights and speeds in 17 bits over -16384 .. 16384.
-SendProp WorldRange(const char *name, int offset)
-{
-	return MakeSendPropFloat(name, offset, 4, 17, 0, -16384.0f, 16384.0f);
-}
-
 constexpr float kTestHeight = 24.0f;
 constexpr float kBubbleTestDistance = 100.0f;
 constexpr float kLightTestDistance = 50.0f;
@@ -26,36 +20,19 @@ Vector BubbleTestBoxMins(const Vector &origin, const QAngle &angles)
 
 BEGIN_SEND_TABLE(DT_TEBubbles)
 	MakeSendPropTable("baseclass", 0, &DT_BaseTempEntity),
-	MakeTempEntityCoord("m_vecMins", TE_FIELD(CTEBubbles, m_vecMins)),
-	MakeTempEntityCoord("m_vecMaxs", TE_FIELD(CTEBubbles, m_vecMaxs)),
-	MakeTempEntitySigned("m_nModelIndex", TE_FIELD(CTEBubbles, m_nModelIndex), 11),
-	WorldRange("m_fHeight", TE_FIELD(CTEBubbles, m_fHeight)),
-	MakeTempEntityUnsigned("m_nCount", TE_FIELD(CTEBubbles, m_nCount), 8),
-	WorldRange("m_fSpeed", TE_FIELD(CTEBubbles, m_fSpeed)),
+	TE_PROPS_BUBBLES(TE_SEND_PROP, CTEBubbles)
 END_SEND_TABLE_BUILDER(DT_TEBubbles)
 IMPLEMENT_TEMP_ENTITY_CLASS(CTEBubbles)
 
 BEGIN_SEND_TABLE(DT_TEBubbleTrail)
 	MakeSendPropTable("baseclass", 0, &DT_BaseTempEntity),
-	MakeTempEntityCoord("m_vecMins", TE_FIELD(CTEBubbleTrail, m_vecMins)),
-	MakeTempEntityCoord("m_vecMaxs", TE_FIELD(CTEBubbleTrail, m_vecMaxs)),
-	MakeTempEntitySigned("m_nModelIndex", TE_FIELD(CTEBubbleTrail, m_nModelIndex), 11),
-	WorldRange("m_flWaterZ", TE_FIELD(CTEBubbleTrail, m_flWaterZ)),
-	MakeTempEntityUnsigned("m_nCount", TE_FIELD(CTEBubbleTrail, m_nCount), 8),
-	WorldRange("m_fSpeed", TE_FIELD(CTEBubbleTrail, m_fSpeed)),
+	TE_PROPS_BUBBLETRAIL(TE_SEND_PROP, CTEBubbleTrail)
 END_SEND_TABLE_BUILDER(DT_TEBubbleTrail)
 IMPLEMENT_TEMP_ENTITY_CLASS(CTEBubbleTrail)
 
 BEGIN_SEND_TABLE(DT_TEDynamicLight)
 	MakeSendPropTable("baseclass", 0, &DT_BaseTempEntity),
-	MakeTempEntityCoord("m_vecOrigin", TE_FIELD(CTEDynamicLight, m_vecOrigin)),
-	MakeTempEntityUnsigned("r", TE_FIELD(CTEDynamicLight, r), 8),
-	MakeTempEntityUnsigned("g", TE_FIELD(CTEDynamicLight, g), 8),
-	MakeTempEntityUnsigned("b", TE_FIELD(CTEDynamicLight, b), 8),
-	MakeTempEntitySigned("exponent", TE_FIELD(CTEDynamicLight, exponent), 8),
-	MakeSendPropFloat("m_fRadius", TE_FIELD(CTEDynamicLight, m_fRadius), 4, 8, SPROP_ROUNDUP, 0.0f, 2560.0f),
-	MakeSendPropFloat("m_fTime", TE_FIELD(CTEDynamicLight, m_fTime), 4, 8, SPROP_ROUNDDOWN, 0.0f, 25.6f),
-	MakeSendPropFloat("m_fDecay", TE_FIELD(CTEDynamicLight, m_fDecay), 4, 8, SPROP_ROUNDDOWN, 0.0f, 2560.0f),
+	TE_PROPS_DYNAMICLIGHT(TE_SEND_PROP, CTEDynamicLight)
 END_SEND_TABLE_BUILDER(DT_TEDynamicLight)
 IMPLEMENT_TEMP_ENTITY_CLASS(CTEDynamicLight)
 
@@ -124,12 +101,6 @@ void TE_DynamicLight(IRecipientFilter &filter, float delay, const Vector *origin
 {
 	CTEDynamicLight &light = g_TEDynamicLight;
 	light.m_vecOrigin = VectorOrZero(origin);
-	light.r = r;
-	light.g = g;
-	light.b = b;
-	light.exponent = exponent;
-	light.m_fRadius = radius;
-	light.m_fTime = time;
-	light.m_fDecay = decay;
+	SetDynamicLightFields(light, r, g, b, exponent, radius, time, decay);
 	light.Create(filter, delay);
 }

@@ -15,55 +15,38 @@ constexpr float kProjectedTestRange = 1024.0f;
 
 BEGIN_SEND_TABLE(DT_TEBSPDecal)
 	MakeSendPropTable("baseclass", 0, &DT_BaseTempEntity),
-	MakeTempEntityCoord("m_vecOrigin", TE_FIELD(CTEBSPDecal, m_vecOrigin)),
-	MakeTempEntityUnsigned("m_nEntity", TE_FIELD(CTEBSPDecal, m_nEntity), 11),
-	MakeTempEntityUnsigned("m_nIndex", TE_FIELD(CTEBSPDecal, m_nIndex), 9),
+	TE_PROPS_BSPDECAL(TE_SEND_PROP, CTEBSPDecal)
 END_SEND_TABLE_BUILDER(DT_TEBSPDecal)
 IMPLEMENT_TEMP_ENTITY_CLASS(CTEBSPDecal)
 
 BEGIN_SEND_TABLE(DT_TEDecal)
 	MakeSendPropTable("baseclass", 0, &DT_BaseTempEntity),
-	MakeTempEntityCoord("m_vecOrigin", TE_FIELD(CTEDecal, m_vecOrigin)),
-	MakeTempEntityCoord("m_vecStart", TE_FIELD(CTEDecal, m_vecStart)),
-	MakeTempEntityUnsigned("m_nEntity", TE_FIELD(CTEDecal, m_nEntity), 11),
-	MakeTempEntityUnsigned("m_nHitbox", TE_FIELD(CTEDecal, m_nHitbox), 11),
-	MakeTempEntityUnsigned("m_nIndex", TE_FIELD(CTEDecal, m_nIndex), 9),
+	TE_PROPS_DECAL(TE_SEND_PROP, CTEDecal)
 END_SEND_TABLE_BUILDER(DT_TEDecal)
 IMPLEMENT_TEMP_ENTITY_CLASS(CTEDecal)
 
 BEGIN_SEND_TABLE(DT_TEWorldDecal)
 	MakeSendPropTable("baseclass", 0, &DT_BaseTempEntity),
-	MakeTempEntityCoord("m_vecOrigin", TE_FIELD(CTEWorldDecal, m_vecOrigin)),
-	MakeTempEntityUnsigned("m_nIndex", TE_FIELD(CTEWorldDecal, m_nIndex), 9),
+	TE_PROPS_WORLDDECAL(TE_SEND_PROP, CTEWorldDecal)
 END_SEND_TABLE_BUILDER(DT_TEWorldDecal)
 IMPLEMENT_TEMP_ENTITY_CLASS(CTEWorldDecal)
 
 BEGIN_SEND_TABLE(DT_TEProjectedDecal)
 	MakeSendPropTable("baseclass", 0, &DT_BaseTempEntity),
-	MakeTempEntityCoord("m_vecOrigin", TE_FIELD(CTEProjectedDecal, m_vecOrigin)),
-	MakeSendPropAngleVector("m_angRotation", TE_FIELD(CTEProjectedDecal, m_angRotation), 12, 10, 0),
-	MakeSendPropFloat("m_flDistance", TE_FIELD(CTEProjectedDecal, m_flDistance), 4, 10, SPROP_ROUNDUP, 0.0f,
-		1024.0f),
-	MakeTempEntityUnsigned("m_nIndex", TE_FIELD(CTEProjectedDecal, m_nIndex), 9),
+	TE_PROPS_PROJECTEDDECAL(TE_SEND_PROP, CTEProjectedDecal)
 END_SEND_TABLE_BUILDER(DT_TEProjectedDecal)
 IMPLEMENT_TEMP_ENTITY_CLASS(CTEProjectedDecal)
 
 BEGIN_SEND_TABLE(DT_TEFootprintDecal)
 	MakeSendPropTable("baseclass", 0, &DT_BaseTempEntity),
-	MakeTempEntityCoord("m_vecOrigin", TE_FIELD(CTEFootprintDecal, m_vecOrigin)),
-	MakeTempEntityCoord("m_vecDirection", TE_FIELD(CTEFootprintDecal, m_vecDirection)),
-	MakeTempEntityUnsigned("m_nEntity", TE_FIELD(CTEFootprintDecal, m_nEntity), 11),
-	MakeTempEntityUnsigned("m_nIndex", TE_FIELD(CTEFootprintDecal, m_nIndex), 8),
-	MakeTempEntityByte("m_chMaterialType", TE_FIELD(CTEFootprintDecal, m_chMaterialType), 8),
+	TE_PROPS_FOOTPRINTDECAL(TE_SEND_PROP, CTEFootprintDecal)
 END_SEND_TABLE_BUILDER(DT_TEFootprintDecal)
 IMPLEMENT_TEMP_ENTITY_CLASS(CTEFootprintDecal)
 
 // The player last on the wire, first in the kind.
 BEGIN_SEND_TABLE(DT_TEPlayerDecal)
 	MakeSendPropTable("baseclass", 0, &DT_BaseTempEntity),
-	MakeTempEntityCoord("m_vecOrigin", TE_FIELD(CTEPlayerDecal, m_vecOrigin)),
-	MakeTempEntityUnsigned("m_nEntity", TE_FIELD(CTEPlayerDecal, m_nEntity), 11),
-	MakeTempEntityUnsigned("m_nPlayer", TE_FIELD(CTEPlayerDecal, m_nPlayer), TempEntityPlayerBits()),
+	TE_PROPS_PLAYERDECAL(TE_SEND_PROP, CTEPlayerDecal)
 END_SEND_TABLE_BUILDER(DT_TEPlayerDecal)
 IMPLEMENT_TEMP_ENTITY_CLASS(CTEPlayerDecal)
 

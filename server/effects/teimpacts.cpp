@@ -8,8 +8,7 @@
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
 BEGIN_SEND_TABLE(DT_TEMetalSparks)
-	MakeTempEntityCoord("m_vecPos", TE_FIELD(CTEMetalSparks, m_vecPos)),
-	MakeTempEntityCoord("m_vecDir", TE_FIELD(CTEMetalSparks, m_vecDir)),
+	TE_PROPS_METALSPARKS(TE_SEND_PROP, CTEMetalSparks)
 END_SEND_TABLE_BUILDER(DT_TEMetalSparks)
 IMPLEMENT_TEMP_ENTITY_CLASS(CTEMetalSparks)
 
@@ -19,49 +18,24 @@ END_SEND_TABLE_BUILDER(DT_TEArmorRicochet)
 IMPLEMENT_TEMP_ENTITY_CLASS(CTEArmorRicochet)
 
 BEGIN_SEND_TABLE(DT_TEEnergySplash)
-	MakeTempEntityCoord("m_vecPos", TE_FIELD(CTEEnergySplash, m_vecPos)),
-	MakeTempEntityCoord("m_vecDir", TE_FIELD(CTEEnergySplash, m_vecDir)),
-	MakeTempEntityByte("m_bExplosive", TE_FIELD(CTEEnergySplash, m_bExplosive), 1),
+	TE_PROPS_ENERGYSPLASH(TE_SEND_PROP, CTEEnergySplash)
 END_SEND_TABLE_BUILDER(DT_TEEnergySplash)
 IMPLEMENT_TEMP_ENTITY_CLASS(CTEEnergySplash)
 
 BEGIN_SEND_TABLE(DT_TEBloodSprite)
-	MakeTempEntityCoord("m_vecOrigin", TE_FIELD(CTEBloodSprite, m_vecOrigin)),
-	MakeTempEntityCoord("m_vecDirection", TE_FIELD(CTEBloodSprite, m_vecDirection)),
-	MakeTempEntityUnsigned("r", TE_FIELD(CTEBloodSprite, r), 8),
-	MakeTempEntityUnsigned("g", TE_FIELD(CTEBloodSprite, g), 8),
-	MakeTempEntityUnsigned("b", TE_FIELD(CTEBloodSprite, b), 8),
-	MakeTempEntityUnsigned("a", TE_FIELD(CTEBloodSprite, a), 8),
-	MakeTempEntitySigned("m_nSprayModel", TE_FIELD(CTEBloodSprite, m_nSprayModel), 11),
-	MakeTempEntitySigned("m_nDropModel", TE_FIELD(CTEBloodSprite, m_nDropModel), 11),
-	MakeTempEntityUnsigned("m_nSize", TE_FIELD(CTEBloodSprite, m_nSize), 8),
+	TE_PROPS_BLOODSPRITE(TE_SEND_PROP, CTEBloodSprite)
 END_SEND_TABLE_BUILDER(DT_TEBloodSprite)
 IMPLEMENT_TEMP_ENTITY_CLASS(CTEBloodSprite)
 
 BEGIN_SEND_TABLE(DT_TEBloodStream)
 	MakeSendPropTable("baseclass", 0, &DT_TEParticleSystem),
-	MakeSendPropVector("m_vecDirection", TE_FIELD(CTEBloodStream, m_vecDirection), 12, 11, 0, -10.0f, 10.0f),
-	MakeTempEntityUnsigned("r", TE_FIELD(CTEBloodStream, r), 8),
-	MakeTempEntityUnsigned("g", TE_FIELD(CTEBloodStream, g), 8),
-	MakeTempEntityUnsigned("b", TE_FIELD(CTEBloodStream, b), 8),
-	MakeTempEntityUnsigned("a", TE_FIELD(CTEBloodStream, a), 8),
-	MakeTempEntityUnsigned("m_nAmount", TE_FIELD(CTEBloodStream, m_nAmount), 8),
+	TE_PROPS_BLOODSTREAM(TE_SEND_PROP, CTEBloodStream)
 END_SEND_TABLE_BUILDER(DT_TEBloodStream)
 IMPLEMENT_TEMP_ENTITY_CLASS(CTEBloodStream)
 
 BEGIN_SEND_TABLE(DT_TEBreakModel)
 	MakeSendPropTable("baseclass", 0, &DT_BaseTempEntity),
-	MakeTempEntityCoord("m_vecOrigin", TE_FIELD(CTEBreakModel, m_vecOrigin)),
-	MakeSendPropAngle("m_angRotation[0]", -(TE_FIELD(CTEBreakModel, m_angRotation) + 0), 4, 13, 0),
-	MakeSendPropAngle("m_angRotation[1]", -(TE_FIELD(CTEBreakModel, m_angRotation) + 4), 4, 13, 0),
-	MakeSendPropAngle("m_angRotation[2]", -(TE_FIELD(CTEBreakModel, m_angRotation) + 8), 4, 13, 0),
-	MakeTempEntityCoord("m_vecSize", TE_FIELD(CTEBreakModel, m_vecSize)),
-	MakeTempEntityCoord("m_vecVelocity", TE_FIELD(CTEBreakModel, m_vecVelocity)),
-	MakeTempEntitySigned("m_nModelIndex", TE_FIELD(CTEBreakModel, m_nModelIndex), 11),
-	MakeTempEntityUnsigned("m_nRandomization", TE_FIELD(CTEBreakModel, m_nRandomization), 9),
-	MakeTempEntityUnsigned("m_nCount", TE_FIELD(CTEBreakModel, m_nCount), 8),
-	MakeSendPropFloat("m_fTime", TE_FIELD(CTEBreakModel, m_fTime), 4, 10, 0, 0.0f, 102.4f),
-	MakeTempEntityUnsigned("m_nFlags", TE_FIELD(CTEBreakModel, m_nFlags), 8),
+	TE_PROPS_BREAKMODEL(TE_SEND_PROP, CTEBreakModel)
 END_SEND_TABLE_BUILDER(DT_TEBreakModel)
 IMPLEMENT_TEMP_ENTITY_CLASS(CTEBreakModel)
 

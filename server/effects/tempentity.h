@@ -18,6 +18,7 @@
 #include "server/core/entity/pointentity.h"
 #include "server/core/net/sendtable.h"
 #include "server/core/net/serverclass.h"
+#include "game_shared/util/tempentitykinds.h"
 #include "tier1/vector.h"
 
 class CServerClassRecord;
@@ -89,6 +90,42 @@ SendProp MakeTempEntityUnsigned(const char *name, int offset, int bits);
 SendProp MakeTempEntitySigned(const char *name, int offset, int bits);
 // A one-byte field sent unsigned in bits.
 SendProp MakeTempEntityByte(const char *name, int offset, int bits);
+
+// A kind's value properties from its list in game_shared/util/
+// tempentitykinds.h, inside its BEGIN_SEND_TABLE:
+//
+//   BEGIN_SEND_TABLE(DT_TESparks)
+//   	MakeSendPropTable("baseclass", 0, &DT_TEParticleSystem),
+//   	TE_PROPS_SPARKS(TE_SEND_PROP, CTESparks)
+//   END_SEND_TABLE_BUILDER(DT_TESparks)
+#define TE_SEND_PROP(className, shape, ...) TE_SEND_##shape(className, __VA_ARGS__),
+#define TE_SEND_COORD(C, f) MakeTempEntityCoord(#f, TE_FIELD(C, f))
+#define TE_SEND_COORD_XYZ(C, f)                                      \
+	MakeTempEntityCoordComponent(#f "[0]", TE_FIELD(C, f) + 0),      \
+	MakeTempEntityCoordComponent(#f "[1]", TE_FIELD(C, f) + 4),      \
+	MakeTempEntityCoordComponent(#f "[2]", TE_FIELD(C, f) + 8)
+#define TE_SEND_COORD_ARRAY(C, f, count) \
+	MakeTempEntityCoord(#f, TE_FIELD(C, f)), MakeSendPropArray(C::count, static_cast<int>(sizeof(Vector)), #f)
+#define TE_SEND_VECTOR(C, f, bits, flags, low, high) \
+	MakeSendPropVector(#f, TE_FIELD(C, f), 12, bits, flags, low, high)
+#define TE_SEND_ANGLES(C, f, bits) MakeSendPropAngleVector(#f, TE_FIELD(C, f), 12, bits, 0)
+#define TE_SEND_ANGLE_XY(C, f, bits)                                      \
+	MakeSendPropAngle(#f "[0]", -(TE_FIELD(C, f) + 0), 4, bits, 0),       \
+	MakeSendPropAngle(#f "[1]", -(TE_FIELD(C, f) + 4), 4, bits, 0)
+#define TE_SEND_ANGLE_XYZ(C, f, bits) \
+	TE_SEND_ANGLE_XY(C, f, bits), MakeSendPropAngle(#f "[2]", -(TE_FIELD(C, f) + 8), 4, bits, 0)
+#define TE_SEND_UINT(C, f, bits) MakeTempEntityUnsigned(#f, TE_FIELD(C, f), bits)
+#define TE_SEND_SINT(C, f, bits) MakeTempEntitySigned(#f, TE_FIELD(C, f), bits)
+#define TE_SEND_BYTE(C, f, bits) MakeTempEntityByte(#f, TE_FIELD(C, f), bits)
+#define TE_SEND_BYTE_XYZ(C, f, bits)                              \
+	MakeTempEntityByte(#f "[0]", TE_FIELD(C, f) + 0, bits),       \
+	MakeTempEntityByte(#f "[1]", TE_FIELD(C, f) + 1, bits),       \
+	MakeTempEntityByte(#f "[2]", TE_FIELD(C, f) + 2, bits)
+#define TE_SEND_BOOL(C, f) MakeTempEntityByte(#f, TE_FIELD(C, f), 1)
+#define TE_SEND_HANDLE(C, f) MakeSendPropEntityHandle(#f, TE_FIELD(C, f))
+#define TE_SEND_FLOAT(C, f, bits, flags, low, high) \
+	MakeSendPropFloat(#f, TE_FIELD(C, f), 4, bits, flags, low, high)
+#define TE_SEND_RAWFLOAT(C, f, bits) MakeSendPropFloat(#f, TE_FIELD(C, f), 4, bits, SPROP_NOSCALE)
 
 // The most players a game holds, and the bits the player properties of
 // temp entities carry: the whole-number base-2 logarithm of that (5), as

@@ -6,50 +6,37 @@
 
 BEGIN_SEND_TABLE(DT_TEParticleSystem)
 	MakeSendPropTable("baseclass", 0, &DT_BaseTempEntity),
-	MakeTempEntityCoordComponent("m_vecOrigin[0]", TE_FIELD(CTEParticleSystem, m_vecOrigin) + 0),
-	MakeTempEntityCoordComponent("m_vecOrigin[1]", TE_FIELD(CTEParticleSystem, m_vecOrigin) + 4),
-	MakeTempEntityCoordComponent("m_vecOrigin[2]", TE_FIELD(CTEParticleSystem, m_vecOrigin) + 8),
+	TE_PROPS_PARTICLESYSTEM(TE_SEND_PROP, CTEParticleSystem)
 END_SEND_TABLE_BUILDER(DT_TEParticleSystem)
 IMPLEMENT_TEMP_ENTITY_CLASS(CTEParticleSystem)
 
 BEGIN_SEND_TABLE(DT_TEExplosion)
 	MakeSendPropTable("baseclass", 0, &DT_TEParticleSystem),
-	MakeTempEntitySigned("m_nModelIndex", TE_FIELD(CTEExplosion, m_nModelIndex), 11),
-	MakeSendPropFloat("m_fScale", TE_FIELD(CTEExplosion, m_fScale), 4, 9, 0, 0.0f, 51.2f),
-	MakeTempEntityUnsigned("m_nFrameRate", TE_FIELD(CTEExplosion, m_nFrameRate), 8),
-	MakeTempEntityUnsigned("m_nFlags", TE_FIELD(CTEExplosion, m_nFlags), 8),
-	MakeTempEntityCoord("m_vecNormal", TE_FIELD(CTEExplosion, m_vecNormal)),
-	MakeTempEntityByte("m_chMaterialType", TE_FIELD(CTEExplosion, m_chMaterialType), 8),
-	MakeTempEntityUnsigned("m_nRadius", TE_FIELD(CTEExplosion, m_nRadius), 32),
-	MakeTempEntityUnsigned("m_nMagnitude", TE_FIELD(CTEExplosion, m_nMagnitude), 32),
+	TE_PROPS_EXPLOSION(TE_SEND_PROP, CTEExplosion)
 END_SEND_TABLE_BUILDER(DT_TEExplosion)
 IMPLEMENT_TEMP_ENTITY_CLASS(CTEExplosion)
 
 BEGIN_SEND_TABLE(DT_TEGaussExplosion)
 	MakeSendPropTable("baseclass", 0, &DT_TEParticleSystem),
-	MakeTempEntityUnsigned("m_nType", TE_FIELD(CTEGaussExplosion, m_nType), 2),
-	MakeTempEntityCoord("m_vecDirection", TE_FIELD(CTEGaussExplosion, m_vecDirection)),
+	TE_PROPS_GAUSSEXPLOSION(TE_SEND_PROP, CTEGaussExplosion)
 END_SEND_TABLE_BUILDER(DT_TEGaussExplosion)
 IMPLEMENT_TEMP_ENTITY_CLASS(CTEGaussExplosion)
 
 BEGIN_SEND_TABLE(DT_TELargeFunnel)
 	MakeSendPropTable("baseclass", 0, &DT_TEParticleSystem),
-	MakeTempEntitySigned("m_nModelIndex", TE_FIELD(CTELargeFunnel, m_nModelIndex), 11),
-	MakeTempEntityUnsigned("m_nReversed", TE_FIELD(CTELargeFunnel, m_nReversed), 2),
+	TE_PROPS_LARGEFUNNEL(TE_SEND_PROP, CTELargeFunnel)
 END_SEND_TABLE_BUILDER(DT_TELargeFunnel)
 IMPLEMENT_TEMP_ENTITY_CLASS(CTELargeFunnel)
 
 BEGIN_SEND_TABLE(DT_TEShowLine)
 	MakeSendPropTable("baseclass", 0, &DT_TEParticleSystem),
-	MakeTempEntityCoord("m_vecEnd", TE_FIELD(CTEShowLine, m_vecEnd)),
+	TE_PROPS_SHOWLINE(TE_SEND_PROP, CTEShowLine)
 END_SEND_TABLE_BUILDER(DT_TEShowLine)
 IMPLEMENT_TEMP_ENTITY_CLASS(CTEShowLine)
 
 BEGIN_SEND_TABLE(DT_TESparks)
 	MakeSendPropTable("baseclass", 0, &DT_TEParticleSystem),
-	MakeTempEntityUnsigned("m_nMagnitude", TE_FIELD(CTESparks, m_nMagnitude), 4),
-	MakeTempEntityUnsigned("m_nTrailLength", TE_FIELD(CTESparks, m_nTrailLength), 4),
-	MakeTempEntityCoord("m_vecDir", TE_FIELD(CTESparks, m_vecDir)),
+	TE_PROPS_SPARKS(TE_SEND_PROP, CTESparks)
 END_SEND_TABLE_BUILDER(DT_TESparks)
 IMPLEMENT_TEMP_ENTITY_CLASS(CTESparks)
 
@@ -108,12 +95,7 @@ void TE_Explosion(IRecipientFilter &filter, float delay, const Vector *position,
 {
 	CTEExplosion &explosion = g_TEExplosion;
 	explosion.m_vecOrigin = VectorOrZero(position);
-	explosion.m_nModelIndex = modelIndex;
-	explosion.m_fScale = scale;
-	explosion.m_nFrameRate = frameRate;
-	explosion.m_nFlags = flags;
-	explosion.m_nRadius = radius;
-	explosion.m_nMagnitude = magnitude;
+	SetExplosionFields(explosion, modelIndex, scale, frameRate, flags, radius, magnitude);
 	explosion.m_vecNormal = normal ? *normal : Vector(0.0f, 0.0f, 1.0f);
 	explosion.m_chMaterialType = static_cast<char>(materialType);
 	explosion.Create(filter, delay);

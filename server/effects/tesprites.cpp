@@ -14,36 +14,17 @@ SendProp SmallRange(const char *name, int offset, float high)
 {
 	return MakeSendPropFloat(name, offset, 4, 8, SPROP_ROUNDDOWN, 0.0f, high);
 }
-
-// The raw 32-bit float.
-SendProp Unscaled(const char *name, int offset, int bits)
-{
-	return MakeSendPropFloat(name, offset, 4, bits, SPROP_NOSCALE);
-}
-
-// One element of an angle field, in 13 bits over 0 .. 360 (negated offset).
-SendProp AngleElement(const char *name, int offset)
-{
-	return MakeSendPropAngle(name, -offset, 4, 13, 0);
-}
 } // namespace
 
 BEGIN_SEND_TABLE(DT_TEGlowSprite)
 	MakeSendPropTable("baseclass", 0, &DT_BaseTempEntity),
-	MakeTempEntityCoord("m_vecOrigin", TE_FIELD(CTEGlowSprite, m_vecOrigin)),
-	MakeTempEntitySigned("m_nModelIndex", TE_FIELD(CTEGlowSprite, m_nModelIndex), 11),
-	SmallRange("m_fScale", TE_FIELD(CTEGlowSprite, m_fScale), 25.6f),
-	SmallRange("m_fLife", TE_FIELD(CTEGlowSprite, m_fLife), 25.6f),
-	MakeTempEntityUnsigned("m_nBrightness", TE_FIELD(CTEGlowSprite, m_nBrightness), 8),
+	TE_PROPS_GLOWSPRITE(TE_SEND_PROP, CTEGlowSprite)
 END_SEND_TABLE_BUILDER(DT_TEGlowSprite)
 IMPLEMENT_TEMP_ENTITY_CLASS(CTEGlowSprite)
 
 BEGIN_SEND_TABLE(DT_TESprite)
 	MakeSendPropTable("baseclass", 0, &DT_BaseTempEntity),
-	MakeTempEntityCoord("m_vecOrigin", TE_FIELD(CTESprite, m_vecOrigin)),
-	MakeTempEntitySigned("m_nModelIndex", TE_FIELD(CTESprite, m_nModelIndex), 11),
-	SmallRange("m_fScale", TE_FIELD(CTESprite, m_fScale), 25.6f),
-	MakeTempEntityUnsigned("m_nBrightness", TE_FIELD(CTESprite, m_nBrightness), 8),
+	TE_PROPS_SPRITE(TE_SEND_PROP, CTESprite)
 END_SEND_TABLE_BUILDER(DT_TESprite)
 IMPLEMENT_TEMP_ENTITY_CLASS(CTESprite)
 
@@ -60,61 +41,31 @@ IMPLEMENT_TEMP_ENTITY_CLASS(CTESpriteSpray)
 
 BEGIN_SEND_TABLE(DT_TESmoke)
 	MakeSendPropTable("baseclass", 0, &DT_BaseTempEntity),
-	MakeTempEntityCoord("m_vecOrigin", TE_FIELD(CTESmoke, m_vecOrigin)),
-	MakeTempEntitySigned("m_nModelIndex", TE_FIELD(CTESmoke, m_nModelIndex), 11),
-	SmallRange("m_fScale", TE_FIELD(CTESmoke, m_fScale), 25.6f),
-	MakeTempEntityUnsigned("m_nFrameRate", TE_FIELD(CTESmoke, m_nFrameRate), 8),
+	TE_PROPS_SMOKE(TE_SEND_PROP, CTESmoke)
 END_SEND_TABLE_BUILDER(DT_TESmoke)
 IMPLEMENT_TEMP_ENTITY_CLASS(CTESmoke)
 
 BEGIN_SEND_TABLE(DT_TEFizz)
 	MakeSendPropTable("baseclass", 0, &DT_BaseTempEntity),
-	MakeTempEntityUnsigned("m_nEntity", TE_FIELD(CTEFizz, m_nEntity), 11),
-	MakeTempEntitySigned("m_nModelIndex", TE_FIELD(CTEFizz, m_nModelIndex), 11),
-	MakeTempEntityUnsigned("m_nDensity", TE_FIELD(CTEFizz, m_nDensity), 8),
-	MakeTempEntitySigned("m_nCurrent", TE_FIELD(CTEFizz, m_nCurrent), 16),
+	TE_PROPS_FIZZ(TE_SEND_PROP, CTEFizz)
 END_SEND_TABLE_BUILDER(DT_TEFizz)
 IMPLEMENT_TEMP_ENTITY_CLASS(CTEFizz)
 
 BEGIN_SEND_TABLE(DT_TEMuzzleFlash)
 	MakeSendPropTable("baseclass", 0, &DT_BaseTempEntity),
-	MakeTempEntityCoord("m_vecOrigin", TE_FIELD(CTEMuzzleFlash, m_vecOrigin)),
-	MakeTempEntityCoord("m_vecAngles", TE_FIELD(CTEMuzzleFlash, m_vecAngles)),
-	Unscaled("m_flScale", TE_FIELD(CTEMuzzleFlash, m_flScale), -1),
-	MakeTempEntityUnsigned("m_nType", TE_FIELD(CTEMuzzleFlash, m_nType), 32),
+	TE_PROPS_MUZZLEFLASH(TE_SEND_PROP, CTEMuzzleFlash)
 END_SEND_TABLE_BUILDER(DT_TEMuzzleFlash)
 IMPLEMENT_TEMP_ENTITY_CLASS(CTEMuzzleFlash)
 
 BEGIN_SEND_TABLE(DT_TEPhysicsProp)
 	MakeSendPropTable("baseclass", 0, &DT_BaseTempEntity),
-	MakeTempEntityCoord("m_vecOrigin", TE_FIELD(CTEPhysicsProp, m_vecOrigin)),
-	AngleElement("m_angRotation[0]", TE_FIELD(CTEPhysicsProp, m_angRotation) + 0),
-	AngleElement("m_angRotation[1]", TE_FIELD(CTEPhysicsProp, m_angRotation) + 4),
-	AngleElement("m_angRotation[2]", TE_FIELD(CTEPhysicsProp, m_angRotation) + 8),
-	MakeTempEntityCoord("m_vecVelocity", TE_FIELD(CTEPhysicsProp, m_vecVelocity)),
-	MakeTempEntitySigned("m_nModelIndex", TE_FIELD(CTEPhysicsProp, m_nModelIndex), 11),
-	MakeTempEntitySigned("m_nSkin", TE_FIELD(CTEPhysicsProp, m_nSkin), 10),
-	MakeTempEntityUnsigned("m_nFlags", TE_FIELD(CTEPhysicsProp, m_nFlags), 2),
-	MakeTempEntityUnsigned("m_nEffects", TE_FIELD(CTEPhysicsProp, m_nEffects), 10),
+	TE_PROPS_PHYSICSPROP(TE_SEND_PROP, CTEPhysicsProp)
 END_SEND_TABLE_BUILDER(DT_TEPhysicsProp)
 IMPLEMENT_TEMP_ENTITY_CLASS(CTEPhysicsProp)
 
 BEGIN_SEND_TABLE(DT_TEShatterSurface)
 	MakeSendPropTable("baseclass", 0, &DT_BaseTempEntity),
-	MakeTempEntityCoord("m_vecOrigin", TE_FIELD(CTEShatterSurface, m_vecOrigin)),
-	MakeTempEntityCoord("m_vecAngles", TE_FIELD(CTEShatterSurface, m_vecAngles)),
-	MakeTempEntityCoord("m_vecForce", TE_FIELD(CTEShatterSurface, m_vecForce)),
-	MakeTempEntityCoord("m_vecForcePos", TE_FIELD(CTEShatterSurface, m_vecForcePos)),
-	Unscaled("m_flWidth", TE_FIELD(CTEShatterSurface, m_flWidth), 0),
-	Unscaled("m_flHeight", TE_FIELD(CTEShatterSurface, m_flHeight), 0),
-	Unscaled("m_flShardSize", TE_FIELD(CTEShatterSurface, m_flShardSize), 0),
-	MakeTempEntityUnsigned("m_nSurfaceType", TE_FIELD(CTEShatterSurface, m_nSurfaceType), 2),
-	MakeTempEntityByte("m_uchFrontColor[0]", TE_FIELD(CTEShatterSurface, m_uchFrontColor) + 0, 8),
-	MakeTempEntityByte("m_uchFrontColor[1]", TE_FIELD(CTEShatterSurface, m_uchFrontColor) + 1, 8),
-	MakeTempEntityByte("m_uchFrontColor[2]", TE_FIELD(CTEShatterSurface, m_uchFrontColor) + 2, 8),
-	MakeTempEntityByte("m_uchBackColor[0]", TE_FIELD(CTEShatterSurface, m_uchBackColor) + 0, 8),
-	MakeTempEntityByte("m_uchBackColor[1]", TE_FIELD(CTEShatterSurface, m_uchBackColor) + 1, 8),
-	MakeTempEntityByte("m_uchBackColor[2]", TE_FIELD(CTEShatterSurface, m_uchBackColor) + 2, 8),
+	TE_PROPS_SHATTERSURFACE(TE_SEND_PROP, CTEShatterSurface)
 END_SEND_TABLE_BUILDER(DT_TEShatterSurface)
 IMPLEMENT_TEMP_ENTITY_CLASS(CTEShatterSurface)
 
@@ -129,7 +80,7 @@ IMPLEMENT_TEMP_ENTITY_CLASS(CTEImpact)
 // 5 bits: the whole-number base-2 logarithm of the most players (32).
 BEGIN_SEND_TABLE(DT_TEKillPlayerAttachments)
 	MakeSendPropTable("baseclass", 0, &DT_BaseTempEntity),
-	MakeTempEntityUnsigned("m_nPlayer", TE_FIELD(CTEKillPlayerAttachments, m_nPlayer), TempEntityPlayerBits()),
+	TE_PROPS_KILLPLAYERATTACHMENTS(TE_SEND_PROP, CTEKillPlayerAttachments)
 END_SEND_TABLE_BUILDER(DT_TEKillPlayerAttachments)
 IMPLEMENT_TEMP_ENTITY_CLASS(CTEKillPlayerAttachments)
 

@@ -6,8 +6,7 @@
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
 BEGIN_SEND_TABLE(DT_TEPlayerAnimEvent)
-	MakeSendPropEntityHandle("m_hPlayer", TE_FIELD(CTEPlayerAnimEvent, m_hPlayer)),
-	MakeTempEntityUnsigned("m_iEvent", TE_FIELD(CTEPlayerAnimEvent, m_iEvent), 3),
+	TE_PROPS_PLAYERANIMEVENT(TE_SEND_PROP, CTEPlayerAnimEvent)
 END_SEND_TABLE_BUILDER(DT_TEPlayerAnimEvent)
 IMPLEMENT_TEMP_ENTITY_CLASS(CTEPlayerAnimEvent)
 

@@ -55,15 +55,7 @@ Vector CZYRPlayer::GetEyePoint()
 		return controlled->GetEyePoint();
 	// Out of a seat the base player's eye is the entity's (its own seat
 	// test would look the vehicle up a second time).
-	Vector eye = CBaseEntity::GetEyePoint();
-	// Upright, there is nothing to add (and the axes' sines are not worth
-	// computing: this is asked at every sight test).
-	if (ZYRLeanExtent(m_Lean) == 0.0f)
-		return eye;
-	Vector right;
-	EyeAxes(nullptr, &right, nullptr);
-	ZYRLeanShiftEye(m_Lean, right, eye);
-	return eye;
+	return ZYRLeanedEyePoint(*this, m_Lean, CBaseEntity::GetEyePoint());
 }
 
 void CZYRPlayer::EyeAxes(Vector *forward, Vector *right, Vector *up)

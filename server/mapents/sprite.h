@@ -94,18 +94,7 @@ public:
 
 	CHandle<CBaseEntity> m_hAttachedToEntity;
 	int32 m_nAttachment = 0;
-	float m_flSpriteFramerate = 0.0f;
-	float m_flFrame = 0.0f;
-	float m_flDieTime = 0.0f;
-	int32 m_nBrightness = 0;
-	float m_flBrightnessTime = 0.0f;
-	float m_flSpriteScale = 0.0f;
-	float m_flScaleTime = 0.0f;
-	bool m_bWorldSpaceScale = false;
-	float m_flGlowProxySize = 2.0f;
-	float m_flHDRColorScale = 1.0f;
-	float m_flLastTime = 0.0f;
-	float m_flMaxFrame = 0.0f;
+#include "game_shared/spritefields.h"
 	float m_flStartScale = 0.0f;
 	float m_flDestScale = 0.0f;
 	float m_flScaleTimeStart = 0.0f;

@@ -11,6 +11,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "game_shared/entity/collisionproperty.h"
+#include "game_shared/physics/physicsglue.h"
 #include "server/core/gameinterface.h"
 #include "server/core/util/entityutils.h"
 #include "server/game/gamerules.h"
@@ -34,7 +35,6 @@ const int kStateNotSolid = 0x4;
 const uint16 kGameFlagSlicing = 0x0001;
 const uint16 kGameFlagFixed = 0x0002;
 const uint16 kGameFlagHeld = 0x0004;
-const uint16 kGameFlagNoSelfCollisions = 0x8000;
 const uint16 kCallbackShadowCollision = 0x0010;
 const uint16 kCallbackWheel = 0x0040;
 const int kWaterTouchEvent = 0;
@@ -135,14 +135,7 @@ int CCollisionEvent::AllowCollision(IPhysicsObject *object0, IPhysicsObject *obj
 		return 1;
 
 	if (entity0 == entity1)
-	{
-		if ((object0->GetGameFlags() | object1->GetGameFlags()) & kGameFlagNoSelfCollisions)
-			return 0;
-		IPhysicsCollisionSet *set =
-			g_pPhysicsEngine ? g_pPhysicsEngine->FindCollisionSet(static_cast<unsigned int>(entity0->GetModelNumber()))
-							 : nullptr;
-		return set ? (set->ShouldCollide(object1->GetGameIndex(), object0->GetGameIndex()) ? 1 : 0) : 1;
-	}
+		return PhysEntitySelfCollision(entity0, object0, object1);
 
 	if ((object0->GetGameFlags() & kGameFlagFixed) && (object1->GetGameFlags() & kGameFlagFixed))
 		return 0;

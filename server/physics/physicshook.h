@@ -30,6 +30,7 @@
 
 #include "game_shared/gamestringpool.h"
 #include "game_shared/gamesystem.h"
+#include "game_shared/physics/impactsounds.h"
 #include "server/core/entity/ehandle.h"
 #include "tier1/interface.h"
 #include "tier1/matrix3x4.h"
@@ -45,19 +46,6 @@ class IServerNetworkable;
 class IPhysicsSurfaceProps;
 class CBaseEntity;
 struct PhysSolid;
-
-// An impact sound waiting to be played (server/physics/physicssounds.h).
-struct ImpactSound
-{
-	CBaseEntity *pEntity;
-	int entityIndex;
-	int channel;
-	float volume;
-	float impactSpeed;
-	uint16 surfaceProps;
-	uint16 surfacePropsHit;
-	Vector origin;
-};
 
 // A mass centre set for an entity's physics object before it is made.
 struct MassCentreOverride
@@ -97,7 +85,7 @@ public:
 	bool IsFinalTick() const { return m_bFinalTick; }
 	void SetFinalTick(bool set) { m_bFinalTick = set; }
 
-	CUtlVector<ImpactSound> m_ImpactSounds;
+	CUtlVector<ImpactSoundEntry> m_ImpactSounds;
 	CUtlVector<MassCentreOverride> m_MassCentreOverrides;
 
 private:

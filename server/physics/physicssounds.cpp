@@ -29,7 +29,6 @@ namespace
 {
 const int kFrictionChannel = 4;  // CHAN_BODY
 const int kBreakChannel = 6;     // CHAN_STATIC
-const int kMaxImpactSounds = 5;
 // Friction: the least energy that scrapes audibly, the volume per unit of
 // energy (squared afterwards), the game material that never scrapes, and
 // the energies of dust and sparks.
@@ -71,41 +70,11 @@ void PhysicsImpactSound(CBaseEntity *entity, IPhysicsObject *object, int channel
 		object, surface, hitSurface, speedVolume, impactSpeed);
 }
 
-void PhysicsAddImpactSound(CUtlVector<ImpactSound> &batch, CBaseEntity *entity, int entityIndex, int channel,
-	IPhysicsObject *object, int surface, int hitSurface, float volume, float impactSpeed)
-{
-	impactSpeed += 0.0001f;
-	Vector origin(0.0f, 0.0f, 0.0f);
-	if (object)
-		object->GetPosition(&origin, nullptr);
-	for (int i = batch.Count() - 1; i >= 0; --i)
-	{
-		// The same surface merges; a full batch merges into its last record
-		// whatever the surface, so it never holds more than five.
-		ImpactSound &merged = batch[i];
-		if (merged.surfaceProps != static_cast<uint16>(surface) && batch.Count() < kMaxImpactSounds)
-			continue;
-		if (volume > merged.volume)
-		{
-			merged.pEntity = entity;
-			merged.entityIndex = entityIndex;
-			merged.channel = channel;
-			merged.surfacePropsHit = static_cast<uint16>(hitSurface);
-			merged.origin = origin;
-		}
-		merged.volume += volume;
-		merged.impactSpeed = std::max(merged.impactSpeed, impactSpeed);
-		return;
-	}
-	batch.AddToTail(ImpactSound{entity, entityIndex, channel, volume, impactSpeed, static_cast<uint16>(surface),
-		static_cast<uint16>(hitSurface), origin});
-}
-
-void PhysicsPlayImpactSounds(CUtlVector<ImpactSound> &batch)
+void PhysicsPlayImpactSounds(CUtlVector<ImpactSoundEntry> &batch)
 {
 	for (int i = batch.Count() - 1; i >= 0; --i)
 	{
-		ImpactSound &sound = batch[i];
+		ImpactSoundEntry &sound = batch[i];
 		const SurfaceSoundData *sounds = PhysicsSurfaceSounds(sound.surfaceProps);
 		if (!sounds || !sounds->names[SURFACE_SOUND_IMPACT_HARD] || !sounds->names[SURFACE_SOUND_IMPACT_HARD][0])
 			continue;

@@ -11,7 +11,7 @@ class CBaseEntity;
 class IPhysicsObject;
 class IRecipientFilter;
 struct CGameCollisionEvent;
-struct ImpactSound;
+struct ImpactSoundEntry;
 struct SurfaceSoundData;
 
 // collision_shake_amp, _freq and _time.
@@ -21,9 +21,7 @@ extern class ConVar collision_shake_time;
 
 void PhysicsImpactSound(CBaseEntity *entity, IPhysicsObject *object, int channel, int surface, int hitSurface,
 	float volume, float impactSpeed);
-void PhysicsAddImpactSound(CUtlVector<ImpactSound> &batch, CBaseEntity *entity, int entityIndex, int channel,
-	IPhysicsObject *object, int surface, int hitSurface, float volume, float impactSpeed);
-void PhysicsPlayImpactSounds(CUtlVector<ImpactSound> &batch);
+void PhysicsPlayImpactSounds(CUtlVector<ImpactSoundEntry> &batch);
 void PhysicsFrictionSound(CBaseEntity *entity, IPhysicsObject *object, const char *soundName, int handle,
 	float volume);
 void PhysicsStopFrictionSound(CBaseEntity *entity);

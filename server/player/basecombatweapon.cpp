@@ -611,21 +611,6 @@ int CBaseCombatWeapon::UpdateCarriedState()
 	return WEAPON_IS_CARRIED;
 }
 
-void CBaseCombatWeapon::EmitTracer(const Vector &start, const CTraceResult &trace, int tracerType)
-{
-	CBaseEntity *owner = m_hOwner.Get();
-	if (!owner)
-	{
-		BaseClass::EmitTracer(start, trace, tracerType);
-		return;
-	}
-	if (tracerType != 1 && tracerType != 4)
-		return;
-	const bool multiplayer = g_pGameRules && g_pGameRules->IsMultiplayerGame();
-	UTIL_MakeTracer(start, trace.m_vecEnd, multiplayer ? EntityIndex() : owner->EntityIndex(), multiplayer ? 0 : -1,
-		0.0f, true, GetTracerEffectName());
-}
-
 int CBaseCombatWeapon::GetAIConditions(float facingDot, float distance)
 {
 	if (m_iPrimaryAmmoType >= 0 && !HasPrimaryAmmo())

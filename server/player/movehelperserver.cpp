@@ -1,7 +1,5 @@
 #include "server/player/movehelperserver.h"
 
-#include <cstdarg>
-
 #include "engine/iengineserver.h"
 #include "engine/isoundemittersystem.h"
 #include "server/core/engineinterfaces.h"
@@ -108,17 +106,6 @@ void CMoveHelperServer::RunTouches()
 	ClearTouches();
 }
 
-void CMoveHelperServer::PrintLine(int line, const char *format, ...)
-{
-	char text[8192];
-	va_list args;
-	va_start(args, format);
-	V_FormatToBufferV(text, sizeof(text), format, args);
-	va_end(args);
-	if (engine)
-		engine->Con_NPrintf(line, "%s", text);
-}
-
 void CMoveHelperServer::PlaySoundScript(const Vector &origin, const char *soundName)
 {
 	if (!m_pHost)
@@ -137,16 +124,8 @@ void CMoveHelperServer::PlaySample(const Vector &origin, int channel, const char
 	filter.AddPlayersHearing(origin);
 	if (gpGlobals->m_nMaxClients > 1)
 		filter.ApplyPredictionRules();
-	EmitSoundParams params;
-	params.m_nChannel = channel;
-	params.m_pSoundName = sample;
-	params.m_flVolume = volume;
-	params.m_SoundLevel = soundLevel;
-	params.m_nFlags = flags;
-	params.m_nPitch = pitch;
-	params.m_pOrigin = &origin;
-	params.m_bEmitCloseCaption = true;
-	CBaseEntity::EmitSound(filter, m_pHost->EntityIndex(), params);
+	CBaseEntity::EmitSound(filter, m_pHost->EntityIndex(),
+		MoveHelperSampleParams(origin, channel, sample, volume, soundLevel, flags, pitch));
 }
 
 void CMoveHelperServer::PlayStepSound(int entityIndex, const Vector &origin, const char *soundName, float volume)

@@ -31,11 +31,9 @@ public:
 	void ClearTouches() override;
 	bool RecordTouch(const CTraceResult &trace, const Vector &impactVelocity) override;
 	void RunTouches() override;
-	void PrintLine(int line, const char *format, ...) override __attribute__((format(printf, 3, 4)));
 	void PlaySoundScript(const Vector &origin, const char *soundName) override;
 	void PlaySample(const Vector &origin, int channel, const char *sample, float volume, int soundLevel, int flags,
 		int pitch) override;
-	void PlayEvent() override {}
 	void PlayStepSound(int entityIndex, const Vector &origin, const char *soundName, float volume) override;
 	bool ApplyFallDamage() override;
 	void SetPlayerAnimation(PLAYER_ANIM animation) override;

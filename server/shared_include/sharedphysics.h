@@ -22,21 +22,3 @@ inline const char *PhysicsNameOf(CBaseEntity *entity)
 {
 	return entity && entity->m_ModelName ? static_cast<const char *>(entity->m_ModelName) : "";
 }
-
-// What a saved game needs to make an object again.
-inline void PhysSaveNoteModelIndex(IPhysicsObject *object, int modelIndex)
-{
-	g_pPhysSaveRestoreManager->AssociateModelIndex(object, modelIndex);
-}
-inline void PhysSaveNoteCollide(IPhysicsObject *object, const CPhysCollide *model)
-{
-	g_pPhysSaveRestoreManager->AssociateModelCollide(object, model);
-}
-inline void PhysSaveNoteBox(const Vector &mins, const Vector &maxs, const CPhysCollide *model)
-{
-	g_pPhysSaveRestoreManager->NoteBoundingBox(mins, maxs, model);
-}
-inline void PhysSaveForget(IPhysicsObject *object)
-{
-	g_pPhysSaveRestoreManager->ForgetModel(object);
-}

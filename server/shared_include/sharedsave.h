@@ -18,16 +18,6 @@
 #include "server/player/baseplayer.h"
 #include "server/physics/physicshook.h"
 
-// Zero-filled save memory from the engine (null without one).
-inline void *SaveAllocMemory(size_t count, size_t size)
-{
-	return engine ? engine->SaveAllocMemory(count, size) : nullptr;
-}
-inline void SaveFreeMemory(void *memory)
-{
-	if (engine)
-		engine->SaveFreeMemory(memory);
-}
 // The entity a handle names; null for none.
 inline CBaseEntity *SaveLookupEntity(const CBaseHandle &handle)
 {

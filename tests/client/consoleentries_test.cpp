@@ -8,6 +8,7 @@
 
 #include "consoleentries.h"
 #include "game_shared/weaponscriptkey.h"
+#include "sharedconsoleentries.h"
 #include "tier1/convar.h"
 
 namespace
@@ -31,14 +32,9 @@ const ConsoleEntry kClientEntries[] = {
 	{"cl_removedecals", nullptr, 0x4000, "Remove the decals from the entity under the crosshair."},
 	{"cl_ent_rbox", nullptr, 0x4000, "Displays the client's render box for the entity under the crosshair."},
 	{"cl_extrapolate_amount", "0.25", 0x4000, "Set how many seconds the client will extrapolate entities for."},
-	{"dumpcountedstrings", nullptr, 0x0, "Tests the class CStringPool"},
 	{"closecaption", "0", 0x280, "Enable close captioning."},
-	{"sv_soundemitter_trace", "0", 0x2000,
-		"Show all EmitSound calls including their symbolic name and the actual wave file they resolved to\n"},
 	{"cl_soundemitter_flush", nullptr, 0, "Flushes the sounds.txt system (client only)"},
 	{"playgamesound", nullptr, 0, "Play a sound from the game sounds txt file"},
-	{"soundpatch_captionlength", "2.0", 0x2000, "How long looping soundpatch captions should display for."},
-	{"report_soundpatch", nullptr, 0, "reports sound patch count"},
 	{"hidehud", "0", 0x4000, nullptr},
 	{"_fov", "0", 0, "Automates fov command to server."},
 	{"cl_drawhud", "1", 0x4000, "Enable the rendering of the hud"},
@@ -257,10 +253,6 @@ const ConsoleEntry kClientEntries[] = {
 	{"+cammousemove", nullptr, 0x0}, {"-cammousemove", nullptr, 0x0}, {"+camdistance", nullptr, 0x0},
 	{"-camdistance", nullptr, 0x0}, {"snapto", nullptr, 0x0},
 	{"cl_debugrumble", "0", 0x80, "Turn on rumble debugging spew"},
-	{"violence_hblood", "1", 0x0, "Draw human blood"},
-	{"violence_hgibs", "1", 0x0, "Show human gib entities"},
-	{"violence_ablood", "1", 0x0, "Draw alien blood"},
-	{"violence_agibs", "1", 0x0, "Show alien gib entities"},
 	{"g_Language", "0", 0x2000, nullptr},
 	{"cl_predict", "1", 0x200, "Perform client side prediction."},
 	{"cl_showerror", "0", 0x4000, "Show prediction errors, 2 for above plus detailed field deltas."},
@@ -293,11 +285,6 @@ const ConsoleEntry kClientEntries[] = {
 	{"cl_showanimstate", "-1", 0x4000, "Show the (client) animation state for the specified entity (-1 for none)."},
 	{"cl_showanimstate_log", "0", 0x4000,
 		"1 to output cl_showanimstate to Msg(). 2 to store in AnimStateClient.log. 3 for both."},
-	{"mp_feetyawrate", "720", 0x2000, "How many degrees per second that we can turn our feet or upper body."},
-	{"mp_facefronttime", "3", 0x2000,
-		"After this amount of time of standing in place but aiming to one side, go ahead and move feet to face upper "
-		"body."},
-	{"mp_ik", "1", 0x2000, "Use IK on in-place turns."},
 	{"g_ragdoll_fadespeed", "600", 0x0, nullptr},
 	// Protected (0x20): the console never shows it.
 	{"sv_weapon_script_key", WEAPON_SCRIPT_KEY_DEFAULT, 0x20, "Key of the enciphered weapon scripts (8 characters)."},
@@ -347,39 +334,9 @@ const ConsoleEntry kClientEntries[] = {
 		"be reinserted as often."},
 	{"cl_particles_show_bbox", "0", 0x4000, nullptr},
 	{"cl_particles_dump_effects", nullptr, 0x0, nullptr},
-	{"ai_shot_bias_min", "-1.0", 0x2000, nullptr},
-	{"ai_shot_bias_max", "1.0", 0x2000, nullptr},
-	{"ai_debug_shoot_positions", "0", 0x6000, nullptr},
-	// The game's bullets.
-	{"sv_showimpacts", "0", 0x2000, "Shows client (red) and server (blue) bullet impact point"},
-	{"phys_pushscale", "0.1", 0x2000, nullptr},
 	{"cl_customsounds", "0", 0x0, "Enable customized player sound playback"},
 	// The client's entity simulation.
 	{"think_limit", "10", 0x2000, "Maximum think time in milliseconds, warning is printed if this is exceeded."},
-	// The shared player movement and the player's shared code.
-	{"sv_gravity", "800", 0x2100, "World gravity."},
-	{"sv_stopspeed", "100", 0x2100, "Minimum stopping speed when on ground."},
-	{"sv_friction", "4", 0x2100, "World friction."},
-	{"sv_bounce", "0", 0x2100, "Bounce multiplier for when physically simulated objects collide with other objects."},
-	{"sv_stepsize", "18", 0x2100, nullptr},
-	{"sv_maxvelocity", "3500", 0x2000, "Maximum speed any ballistically moving object is allowed to attain per axis."},
-	{"sv_noclipaccelerate", "5", 0x2180, nullptr},
-	{"sv_noclipspeed", "5", 0x2180, nullptr},
-	{"sv_specaccelerate", "5", 0x2180, nullptr},
-	{"sv_specspeed", "3", 0x2180, nullptr},
-	{"sv_specnoclip", "1", 0x2180, nullptr},
-	{"sv_maxspeed", "320", 0x2100, nullptr},
-	{"sv_accelerate", "10", 0x2100, nullptr},
-	{"sv_airaccelerate", "10", 0x2100, nullptr},
-	{"sv_wateraccelerate", "10", 0x2100, nullptr},
-	{"sv_waterfriction", "1", 0x2100, nullptr},
-	{"sv_footsteps", "1", 0x2100, "Play footstep sound for players"},
-	{"sv_rollspeed", "200", 0x2100, nullptr},
-	{"sv_rollangle", "0", 0x2100, "Max view roll angle"},
-	{"sv_debug_player_use", "0", 0x2000,
-		"Visualizes +use logic. Green cross=trace success, Red cross=trace too far, Green box=radius success"},
-	{"sv_suppress_viewpunch", "0", 0x2000, nullptr},
-	{"smoothstairs", "1", 0x2000, "Smooth player eye z coordinate when traversing stairs."},
 	// The view's post-processing, view effects and screen-space effects.
 	{"mat_hdr_level", "1", 0x0, nullptr},
 	{"mat_R8Bloom", "0", 0x0, nullptr},
@@ -459,6 +416,7 @@ const ConsoleEntry kClientEntries[] = {
 
 TEST(ClientConsoleEntries, EveryLinkedEntryHasItsRowAndAgreesWithIt)
 {
-	EXPECT_EQ(ConsoleEntriesWithoutRow(kClientEntries), std::vector<std::string>());
-	EXPECT_EQ(ConsoleRowMismatches(kClientEntries, FCVAR_CLIENTDLL), std::vector<std::string>());
+	const std::vector<ConsoleEntry> rows = WithSharedConsoleEntries(kClientEntries);
+	EXPECT_EQ(ConsoleEntriesWithoutRow(rows), std::vector<std::string>());
+	EXPECT_EQ(ConsoleRowMismatches(rows, FCVAR_CLIENTDLL), std::vector<std::string>());
 }

@@ -8,6 +8,7 @@
 
 #include "consoleentries.h"
 #include "game_shared/weaponscriptkey.h"
+#include "sharedconsoleentries.h"
 #include "tier1/convar.h"
 
 namespace
@@ -37,11 +38,6 @@ const ConsoleEntry kServerEntries[] = {
 	{"flex_maxawaytime", "1.0", 0x0, nullptr},
 	{"flex_expression", "-", 0x0, nullptr},
 	{"flex_talk", "0", 0x0, nullptr},
-	{"mp_feetyawrate", "720", 0x2000, "How many degrees per second that we can turn our feet or upper body."},
-	{"mp_facefronttime", "3", 0x2000,
-		"After this amount of time of standing in place but aiming to one side, go ahead and move feet to face "
-		"upper body."},
-	{"mp_ik", "1", 0x2000, "Use IK on in-place turns."},
 	{"sv_showanimstate", "-1", 0x4000, "Show the (server) animation state for the specified entity (-1 for none)."},
 	{"sv_showanimstate_log", "0", 0x4000,
 		"1 to output sv_showanimstate to Msg(). 2 to store in AnimStateServer.log. 3 for both."},
@@ -58,19 +54,10 @@ const ConsoleEntry kServerEntries[] = {
 	{"sv_massreport", "0", 0x0, nullptr},
 	{"dispcoll_drawplane", "0", 0x0, nullptr},
 	// Entities: simulation, thinks, inputs, bullets, damage force.
-	{"ai_shot_bias_min", "-1.0", 0x2000, nullptr},
-	{"ai_shot_bias_max", "1.0", 0x2000, nullptr},
-	{"ai_debug_shoot_positions", "0", 0x6000, nullptr},
 	{"sv_netvisdist", "10000", 0x4000, "Test networking visibility distance"},
 	{"ai_LOS_mode", "0", 0x2000, nullptr},
 	{"ent_messages_draw", "0", 0x4000, "Visualizes all entity input/output activity."},
 	{"ent_debugkeys", "", 0x0, nullptr},
-	{"sv_gravity", "800", 0x2100, "World gravity."},
-	{"sv_stopspeed", "100", 0x2100, "Minimum stopping speed when on ground."},
-	{"sv_friction", "4", 0x2100, "World friction."},
-	{"sv_bounce", "0", 0x2100, "Bounce multiplier for when physically simulated objects collide with other objects."},
-	{"sv_stepsize", "18", 0x2100, nullptr},
-	{"sv_maxvelocity", "3500", 0x2000, "Maximum speed any ballistically moving object is allowed to attain per axis."},
 	{"vprof_scope_entity_gamephys", "0", 0x0, nullptr},
 	{"zu2_episodic", "0", 0x2000, nullptr},
 	{"sv_teststepsimulation", "1", 0x0, nullptr},
@@ -79,7 +66,6 @@ const ConsoleEntry kServerEntries[] = {
 	{"think_limit", "10", 0x2000, "Maximum think time in milliseconds, warning is printed if this is exceeded."},
 	{"sv_thinktimecheck", "0", 0x0, "Check for thinktimes all on same timestamp."},
 	{"vprof_scope_entity_thinks", "0", 0x0, nullptr},
-	{"phys_pushscale", "0.1", 0x2000, nullptr},
 	// Entity developer commands and the event queue.
 	{"ent_name", nullptr, 0x4000, nullptr},
 	{"ent_text", nullptr, 0x4000,
@@ -157,15 +143,11 @@ const ConsoleEntry kServerEntries[] = {
 		"View entities in the voxel-tree inside sphere <Vector(center), float(radius)>."},
 	{"r_visualizetraces", "0", 0x4000, nullptr},
 	// Sound and effects.
-	{"sv_soundemitter_trace", "0", 0x2000,
-		"Show all EmitSound calls including their symbolic name and the actual wave file they resolved to\n"},
 	{"sv_soundemitter_flush", nullptr, 0x4000, "Flushes the sounds.txt system (server only)"},
 	{"sv_soundemitter_filecheck", nullptr, 0x4000, "Report missing wave files for sounds and game_sounds files."},
 	{"sv_findsoundname", nullptr, 0x4000, "Find sound names which reference the specified wave files."},
 	{"suitvolume", "0.25", 0x80, nullptr},
 	{"cc_lookup_crc", nullptr, 0x0, "For tracking down missing CC token strings\n"},
-	{"soundpatch_captionlength", "2.0", 0x2000, "How long looping soundpatch captions should display for."},
-	{"report_soundpatch", nullptr, 0x0, "reports sound patch count"},
 	{"soundscape_debug", "0", 0x0,
 		"When on, draws lines to all env_soundscape entities. Green lines show the active soundscape, red lines show "
 		"soundscapes that aren't in range, and white lines show soundscapes that are in range, but not the active "
@@ -180,10 +162,6 @@ const ConsoleEntry kServerEntries[] = {
 		"seconds."},
 	{"creditsdone", nullptr, 0x0, nullptr},
 	{"displaysoundlist", "0", 0x0, nullptr},
-	{"violence_hblood", "1", 0x0, "Draw human blood"},
-	{"violence_hgibs", "1", 0x0, "Show human gib entities"},
-	{"violence_ablood", "1", 0x0, "Draw alien blood"},
-	{"violence_agibs", "1", 0x0, "Show alien gib entities"},
 	{"fire_maxabsorb", "50", 0x0, nullptr},
 	{"fire_absorbrate", "3", 0x0, nullptr},
 	{"fire_extscale", "12", 0x0, nullptr},
@@ -363,26 +341,8 @@ const ConsoleEntry kServerEntries[] = {
 	{"scene_flush", nullptr, 0x0, "Flush all .vcds from the cache and reload from disk."},
 	{"scene_mem", nullptr, 0x0, "Spew memory usage for .vcds in the instanced scene resource manager."},
 	{"listRecentNPCSpeech", nullptr, 0x20004, "Displays a list of the last 5 lines of speech from NPCs."},
-	// Shared code: game string pool, movement, the player.
+	// The game string pool.
 	{"dumpgamestringtable", nullptr, 0x4000, "Dump the contents of the game string table to the console."},
-	{"sv_noclipaccelerate", "5", 0x2180, nullptr},
-	{"sv_noclipspeed", "5", 0x2180, nullptr},
-	{"sv_specaccelerate", "5", 0x2180, nullptr},
-	{"sv_specspeed", "3", 0x2180, nullptr},
-	{"sv_specnoclip", "1", 0x2180, nullptr},
-	{"sv_maxspeed", "320", 0x2100, nullptr},
-	{"sv_accelerate", "10", 0x2100, nullptr},
-	{"sv_airaccelerate", "10", 0x2100, nullptr},
-	{"sv_wateraccelerate", "10", 0x2100, nullptr},
-	{"sv_waterfriction", "1", 0x2100, nullptr},
-	{"sv_footsteps", "1", 0x2100, "Play footstep sound for players"},
-	{"sv_rollspeed", "200", 0x2100, nullptr},
-	{"sv_rollangle", "0", 0x2100, "Max view roll angle"},
-	{"sv_debug_player_use", "0", 0x2000,
-		"Visualizes +use logic. Green cross=trace success, Red cross=trace too far, Green box=radius success"},
-	{"sv_suppress_viewpunch", "0", 0x2000, nullptr},
-	{"smoothstairs", "1", 0x2000, "Smooth player eye z coordinate when traversing stairs."},
-	{"sv_showimpacts", "0", 0x2000, "Shows client (red) and server (blue) bullet impact point"},
 	// NPCs.
 	{"ai_debug_dyninteractions", "0", 0x0, "Debug the NPC dynamic interaction system."},
 	// NPC bodies, actors, the blended motor and dynamic links.
@@ -630,8 +590,6 @@ const ConsoleEntry kServerEntries[] = {
 	{"npc_go", nullptr, 0x4000,
 		"Selected NPC(s) will go to the location that the player is looking (shown with a purple box)\n\tArguments:\t-none-"},
 	{"ai_set_move_height_epsilon", nullptr, 0x4000, "Set how high AI bumps up ground walkers when checking steps"},
-	// Foundation library.
-	{"dumpcountedstrings", nullptr, 0x0, "Tests the class CStringPool"},
 	// Dynamic props and small brush entities.
 	{"prop_dynamic_create", nullptr, 0x4000,
 		"Creates a dynamic prop with a specific .mdl aimed away from where the player is looking.\n\tArguments: "
@@ -651,8 +609,9 @@ const ConsoleEntry kServerEntries[] = {
 
 TEST(ServerConsoleEntries, EveryLinkedEntryHasItsRowAndAgreesWithIt)
 {
-	EXPECT_EQ(ConsoleEntriesWithoutRow(kServerEntries), std::vector<std::string>());
-	EXPECT_EQ(ConsoleRowMismatches(kServerEntries, FCVAR_GAMEDLL), std::vector<std::string>());
+	const std::vector<ConsoleEntry> rows = WithSharedConsoleEntries(kServerEntries);
+	EXPECT_EQ(ConsoleEntriesWithoutRow(rows), std::vector<std::string>());
+	EXPECT_EQ(ConsoleRowMismatches(rows, FCVAR_GAMEDLL), std::vector<std::string>());
 }
 
 TEST(ServerConsoleEntries, ADifferenceIsNamedFieldByField)
@@ -675,6 +634,6 @@ TEST(ServerConsoleEntries, ADifferenceIsNamedFieldByField)
 		"t_probe_gone: linked 0 times",
 	}));
 
-	const std::vector<std::string> unknown = ConsoleEntriesWithoutRow(kServerEntries);
+	const std::vector<std::string> unknown = ConsoleEntriesWithoutRow(WithSharedConsoleEntries(kServerEntries));
 	EXPECT_EQ(unknown, (std::vector<std::string>{"t_probe_cmd", "t_probe_flags", "t_probe_var"}));
 }

@@ -249,8 +249,10 @@ public:
 		return false;
 	}
 	virtual void ComputeWorldBounds(Vector *mins, Vector *maxs) {}
-	// The top of the parent chain; the entity itself without a parent.
-	C_BaseEntity *GetRootMoveParent();
+	// The top of the parent chain; the entity itself without a parent
+	// (game_shared/entity/baseentity_hierarchy.cpp, one source with the
+	// server's).
+	C_BaseEntity *RootOfParentChain();
 	// The leaf system and shadow manager learn that the renderable moved or
 	// changed shape (nothing while the entity is not in them).
 	void NotifyRenderableChanged();
@@ -417,42 +419,10 @@ public:
 	static C_BaseEntity *GetPredictionPlayer();
 	static int GetPredictionCommandNumber();
 	static void SetPredictionPlayer(C_BaseEntity *player, int commandNumber = 0);
-	// Sound (game_shared/sound/soundemittersystem_entity.cpp), through the
-	// client's sound emitter: script entries are resolved by the sound-script
-	// service ("VSoundEmitter002"), waves go to the engine's client sound.
-	// The entry's index in the service (-1 for none); the client loads
-	// nothing.
-	static int PrecacheScriptSound(const char *name);
-	// The record's sound from an entity index to the recipients: a raw wave
-	// or sentence as given, else the script entry's wave.
-	static void EmitSound(IRecipientFilter &filter, int entityIndex, const EmitSoundParams &params);
-	// A script entry by name (a raw wave name finds no entry and plays
-	// nothing); the handle form keeps the entry's index in the caller's
-	// variable.
-	static void EmitSound(IRecipientFilter &filter, int entityIndex, const char *soundName,
-		const Vector *origin = nullptr, float soundTime = 0.0f, float *duration = nullptr);
-	static void EmitSound(IRecipientFilter &filter, int entityIndex, const char *soundName, int16 &handle,
-		const Vector *origin = nullptr, float soundTime = 0.0f, float *duration = nullptr);
-	// From this entity to the players hearing its origin.
-	void EmitSound(const char *soundName, float soundTime = 0.0f, float *duration = nullptr);
-	// Stops a script entry on this entity (its networked index, else the
-	// index its handle carries); a raw wave name stops nothing.
-	void StopSound(const char *soundName);
-	// Stops every wave of the entry on the entity.
-	static void StopSound(int entityIndex, const char *soundName);
-	// A raw wave on the channel, an entry on its own channel.
-	static void StopSound(int entityIndex, int channel, const char *soundName);
-	// The entry's parameters for the model's gender, not as an emission;
-	// false when there is no entry.
-	static bool LookupSoundParameters(const char *soundName, SoundScriptParams &params,
-		const char *actorModel = nullptr);
-	static bool LookupSoundParameters(const char *soundName, int16 handle, SoundScriptParams &params,
-		const char *actorModel = nullptr);
-	// The random seed of the user command being predicted, -1 outside one
-	// (SetPredictionSeedFromCommand sets it); the seeded random numbers draw
-	// from it alike in both libraries.
-	static int PredictionSeed();
-	static void SetPredictionSeed(int seed);
+	// The think schedule, the movement steps, the sound emission and the
+	// prediction seed, declared once for both libraries' entity classes.
+#include "game_shared/entity/baseentity_shared.h"
+
 	// The client's own player (C_BasePlayer::LocalPlayer); none until its
 	// entity is created, cleared when it goes.
 	static C_BaseEntity *GetLocalPlayerEntity();
@@ -681,11 +651,12 @@ public:
 	void RefreshCollisionRules();
 	// Only client ragdolls save their physics objects whole.
 	bool WantsPhysicsSaved() const { return IsClientRagdoll(); }
-	// Following, the effect entity and alternate ticks
-	// (baseentity_state.cpp). Follows the parent's bones (attachment 0, not
+	// Following (game_shared/entity/baseentity_hierarchy.cpp, one source
+	// with the server's): follows the parent's bones (attachment 0, not
 	// moving, not solid, at the parent's origin; bone-merged when asked);
-	// without a parent stops following.
-	void FollowParentEntity(C_BaseEntity *parent, bool boneMerge);
+	// without a parent stops following. The effect entity and alternate
+	// ticks: baseentity_state.cpp.
+	void AttachAndFollow(C_BaseEntity *parent, bool boneMerge);
 	void AttachEffectEntity(C_BaseEntity *entity);
 	// Single player with "sv_alternateticks" on.
 	bool UsesAlternateTicks() const;
@@ -742,29 +713,6 @@ public:
 		int m_nNextThinkTick;
 		int m_nLastThinkTick;
 	};
-	int FindThinkContext(const char *name) const;
-	// FindThinkContext, else a new context without function, never scheduled.
-	int AddThinkContext(const char *name);
-	// Without a name replaces the main think function only; with one the
-	// context takes the function and, for a time other than 0, its tick.
-	THINKPTR SetThinkContext(THINKPTR function, float time, const char *context);
-	void ScheduleThink(float time, const char *context = nullptr);
-	void ScheduleThinkAt(int index, float time);
-	// Stores the tick of the time as the last-think tick.
-	void StampLastThink(int index, float time);
-	int NextThinkTickAt(int index) const;
-	// -1 when none is scheduled (a tick of 0 or less) or the name is unknown.
-	int NextThinkTickOf(const char *context = nullptr) const;
-	float NextThinkTimeOrNever(const char *context = nullptr) const;
-	// The last think's time (tick x tick interval) and tick; -1 for an
-	// unknown name.
-	float LastThinkSeconds(const char *context = nullptr) const;
-	int LastThinkTickOf(const char *context = nullptr) const;
-	// Whether the main think or any context has a tick above 0.
-	bool HasPendingThink() const;
-	// Thinking clears EFL_NO_THINK_FUNCTION; not thinking sets it once no
-	// schedule is left.
-	void UpdateNoThinkFlag(bool thinking);
 	THINKPTR GetThinkFunction() const { return m_pfnThink; }
 	const CUtlVector<thinkfunc_t> &GetThinkContexts() const { return m_aThinkFunctions; }
 
@@ -819,19 +767,9 @@ public:
 	// Base velocity from the water current when the water type carries one
 	// (only without a move parent); whether the water level is above 1.
 	bool ApplyWaterCurrent();
-	// The movement steps shared with the server (game_shared/entity/
-	// baseentity_movement.cpp): the velocity and origin limits, gravity over
-	// the frame, turning, the responses to a hit by move-collide mode, the
-	// water level and the crossing into and out of water.
-	void SanitizeMotion();
-	void ComputeGravityMove(Vector &move);
-	void AdvanceAngles(float timeStep);
-	void ResolveFlyHit(CTraceResult &trace, Vector &move);
-	void ResolveFlyHitBounce(CTraceResult &trace, Vector &velocity, float minimumElasticity);
-	void ResolveFlyHitSlide(CTraceResult &trace, Vector &velocity);
+	// The class's own response to a hit of move-collide mode 2 (the other
+	// movement steps: game_shared/entity/baseentity_shared.h).
 	virtual void ResolveFlyCollision(CTraceResult &trace, Vector &velocity);
-	void RecomputeWaterLevel();
-	void CheckWaterCrossing();
 	void AssignAngularVelocity(const QAngle &angularVelocity)
 	{
 		m_vecAngVelocity = Vector(angularVelocity.x, angularVelocity.y, angularVelocity.z);
@@ -842,6 +780,7 @@ private:
 	void SimulateParentedNone();
 	void SimulateStepThinks();
 	void SimulateThinkOnly();
+	// Move types 4 and 5: the water current, the thinks, then TossMove.
 	void SimulateTossMove();
 	void SimulateCustomMove();
 

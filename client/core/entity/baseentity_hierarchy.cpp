@@ -120,21 +120,6 @@ C_BaseEntity *C_BaseEntity::GetNextSiblingEntity() const
 	return ResolveClientHandle(m_pMovePeer);
 }
 
-C_BaseEntity *C_BaseEntity::GetRootMoveParent()
-{
-	// Received parents never close a loop; the bound keeps a corrupted
-	// chain from running forever all the same.
-	C_BaseEntity *root = this;
-	for (int depth = 0; depth < 4096; ++depth)
-	{
-		C_BaseEntity *parent = root->GetMoveParentEntity();
-		if (!parent)
-			break;
-		root = parent;
-	}
-	return root;
-}
-
 bool C_BaseEntity::IsBoneMergedToParent() const
 {
 	return (m_fEffects & EF_BONEMERGE) && static_cast<unsigned char>(m_MoveType) == 0 && GetMoveParentEntity();

@@ -166,40 +166,7 @@ void C_BaseEntity::SimulateTossMove()
 	// A think may release the entity: nothing of it is read after that.
 	if (!RunThinkFunctions(THINK_RUN_ALL))
 		return;
-
-	if (LeavesGround(this, CurrentAbsVelocity().z))
-		AssignGroundEntity(nullptr);
-
-	if ((m_fFlags & FL_ONGROUND) && IsZero(CurrentAbsVelocity()))
-	{
-		m_vecAngVelocity = Vector(0, 0, 0);
-		if (IsZero(m_vecBaseVelocity))
-			return;
-	}
-
-	SanitizeMotion();
-	Vector move;
-	if (m_MoveType == MOVETYPE_FLY || (m_fFlags & FL_FLY))
-	{
-		move = (CurrentAbsVelocity() + m_vecBaseVelocity) * FrameTime();
-		SanitizeMotion();
-	}
-	else
-		ComputeGravityMove(move);
-	AdvanceAngles(FrameTime());
-
-	CTraceResult trace;
-	SweepMove(move, trace);
-	SanitizeMotion();
-	if (trace.m_bAllSolid)
-	{
-		AssignAngularVelocity(QAngle(0, 0, 0));
-		SetAbsoluteVelocity(Vector(0, 0, 0));
-		return;
-	}
-	if (trace.m_flFraction != 1.0f)
-		ResolveFlyHit(trace, move);
-	CheckWaterCrossing();
+	TossMove();
 }
 
 void C_BaseEntity::SimulateCustomMove()

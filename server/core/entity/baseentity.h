@@ -530,14 +530,11 @@ public:
 	void RefreshCollisionRules();
 	// Engine flag 0x10: the entity or one of its descendants is a player.
 	void UpdatePlayerChildFlag();
-	// Water level and type from the contents at the entity's feet, centre
-	// and eyes.
-	void RecomputeWaterLevel();
 
 	// Simulation by move type (baseentity_movement.cpp). Each step runs the
 	// entity's due thinks first and stops when a think removed the entity.
 	void MoveStepNone();
-	// Fly (4) and fly with gravity (5): integrate, sweep, resolve the hit.
+	// Fly (4) and fly with gravity (5): the due thinks, then TossMove.
 	void MoveStepFly();
 	void MoveStepNoclip();
 	void MoveStepCustom();
@@ -545,19 +542,7 @@ public:
 	void SweepMove(const Vector &push, CTraceResult &trace);
 	// Whether the hull is stuck where it stands; stuckIn gets what it is in.
 	bool IsStuckInPlace(CBaseEntity **stuckIn);
-	// Non-finite velocity and origin components become 0 (with a message);
-	// velocity components are clamped to "sv_maxvelocity".
-	void SanitizeMotion();
-	// This tick's move under gravity (and base velocity); updates the velocity.
-	void ComputeGravityMove(Vector &move);
-	void AdvanceAngles(float timeStep);
-	// Resolves a fly move's hit by the move-collide mode.
-	void ResolveFlyHit(CTraceResult &trace, Vector &move);
-	void ResolveFlyHitBounce(CTraceResult &trace, Vector &velocity, float minimumElasticity);
-	void ResolveFlyHitSlide(CTraceResult &trace, Vector &velocity);
 	bool IsDeepInWater() const;
-	// Recomputes the water level; entering or leaving water plays its sound.
-	void CheckWaterCrossing();
 	// On a conveyor ground entity: its velocity becomes the base velocity.
 	void TakeConveyorVelocity();
 	// After a move from previousOrigin (none: in place): asks for the touch
@@ -572,6 +557,9 @@ public:
 	CBaseEntity *MoveParentEntity() const { return m_hMoveParent.Get(); }
 	CBaseEntity *FirstMoveChild() const { return m_hMoveChild.Get(); }
 	CBaseEntity *NextMovePeer() const { return m_hMovePeer.Get(); }
+	// The top of the parent chain; the entity itself without a parent
+	// (game_shared/entity/baseentity_hierarchy.cpp, one source with the
+	// client's).
 	CBaseEntity *RootOfParentChain();
 	// Finds the first entity of that name and attaches to it; a null name
 	// detaches. A name that finds nothing prints the "bad parent" message; a
@@ -618,41 +606,21 @@ public:
 	// The model's precache index, -1 for an empty path or when the engine
 	// refuses it; outside the precache window it warns "Late precache".
 	static int PrecacheModelFile(const char *path);
-	// Sound (server/effects/soundemittersystem*.cpp). A sound-script entry's
-	// handle (its waves precached), -1 for none; raw waves (".wav", ".mp3")
-	// are precached directly.
-	static int PrecacheScriptSound(const char *name);
+	// Sound (server/effects/soundemittersystem*.cpp, beside the shared
+	// operations of game_shared/entity/baseentity_shared.h); raw waves
+	// (".wav", ".mp3") are precached directly.
 	// One wave through the engine's sound precache ("Direct precache of %s\n"
 	// unless the sound code precaches an entry's waves).
 	static bool PrecacheRawSound(const char *wave);
 	// The engine prefetches the waves of a script entry, or a raw wave.
 	static void PrefetchSoundWaves(const char *name);
-	// Emission to the recipients from an entity index: the record's name as a
-	// raw wave, sentence or script sound; with a handle (kept by the caller,
-	// filled on first use) always as a script sound.
-	static void EmitSound(IRecipientFilter &filter, int entityIndex, const EmitSoundParams &params);
+	// With a handle (kept by the caller, filled on first use) the record's
+	// name is always a script sound.
 	static void EmitSound(IRecipientFilter &filter, int entityIndex, const EmitSoundParams &params, int16 &handle);
-	// A script sound (never a raw wave) with the record's defaults and the origin.
-	static void EmitSound(IRecipientFilter &filter, int entityIndex, const char *soundName,
-		const Vector *origin = nullptr, float soundTime = 0.0f, float *duration = nullptr);
-	static void EmitSound(IRecipientFilter &filter, int entityIndex, const char *soundName, int16 &handle,
-		const Vector *origin = nullptr, float soundTime = 0.0f, float *duration = nullptr);
-	// From this entity to the players within earshot of the name's sound level.
-	void EmitSound(const char *soundName, float soundTime = 0.0f, float *duration = nullptr);
+	// From this entity to the players within earshot of the name's sound
+	// level, through the caller's handle.
 	void EmitSound(const char *soundName, int16 &handle, float soundTime = 0.0f, float *duration = nullptr);
-	// Stops a script sound (every wave of its entry, on its channel) on this
-	// entity or an entity index; the channel form also stops a raw wave or
-	// sentence on that channel.
-	void StopSound(const char *soundName);
 	void StopSound(const char *soundName, int16 &handle);
-	static void StopSound(int entityIndex, const char *soundName);
-	static void StopSound(int entityIndex, int channel, const char *soundName);
-	// The entry's parameters for the actor model's gender (not as an
-	// emission); false when the name has no entry.
-	static bool LookupSoundParameters(const char *soundName, SoundScriptParams &params,
-		const char *actorModel = nullptr);
-	static bool LookupSoundParameters(const char *soundName, int16 handle, SoundScriptParams &params,
-		const char *actorModel = nullptr);
 	// The length in seconds of the wave the name plays for the actor model.
 	static float LookupSoundDuration(const char *soundName, const char *actorModel);
 	// The text with its gender token expanded for this entity's model.
@@ -727,7 +695,8 @@ public:
 	// EFL_NO_SIMULATION (and the simulation and think list told of changes).
 	void CheckGamePhysicsSimulation();
 	// Follows the entity (parented, move type 0, not solid, at its origin;
-	// bone merging when asked); none stops following.
+	// bone merging when asked); none stops following
+	// (game_shared/entity/baseentity_hierarchy.cpp).
 	void AttachAndFollow(CBaseEntity *entity, bool boneMerge);
 	// The player simulates the entity (it goes on the player's list), or no
 	// longer does.
@@ -944,53 +913,10 @@ public:
 	void SetBlocked(ENTITYFUNCPTR function) { m_pfnBlocked = function; }
 	void SetMoveDone(BASEPTR function) { m_pfnMoveDone = function; }
 
-	// ------------------------------------------------------------------
-	// Think functions and contexts (game_shared/entity/baseentity_think.cpp,
-	// one source with the client's; running them: baseentity_thinkrun.cpp).
-	//
-	// Besides the main think (m_pfnThink, m_nNextThinkTick) an entity has any
-	// number of think contexts, each a named think with its own function and
-	// schedule, in m_aThinkFunctions in the order first named; they are never
-	// removed. "context" is a context name, null for the main think; "index"
-	// a position in m_aThinkFunctions, -1 for the main think. Schedules are
-	// whole ticks (TimeToTick); the time -1 and the tick -1 mean never, and a
-	// tick of 0 or below never runs. A time that falls on tick 0 (the level's
-	// start, before its first frame) is scheduled for tick 1: it runs in the
-	// first frame. Context names are told apart by their first 32
-	// characters, letter case included.
-
-	// Without a context only stores the main think function (the time is not
-	// used). With one (added when new) stores its function and, when the time
-	// is not 0, schedules it. Returns the function.
-	BASEPTR SetThinkContext(BASEPTR function, float time, const char *context);
-	// Schedules the main think or the context (added when new).
-	void ScheduleThink(float time, const char *context = nullptr);
-	void ScheduleThinkAt(int index, float time);
-	// Stores the tick of the time as the last-think tick.
-	void StampLastThink(int index, float time);
-	int NextThinkTickAt(int index) const;
-	// -1 for an unknown context or never.
-	int NextThinkTickOf(const char *context = nullptr) const;
-	float NextThinkTimeOrNever(const char *context = nullptr) const;
-	// The last-think time (tick x tick interval) and tick; an unknown context
-	// has never thought: -1 for both.
-	float LastThinkSeconds(const char *context = nullptr) const;
-	int LastThinkTickOf(const char *context = nullptr) const;
-	// Whether the main think or any context has a tick above 0.
-	bool HasPendingThink() const;
-	// The context's index, -1 when none (an unnamed context counts as "").
-	int FindThinkContext(const char *name) const;
-	// FindThinkContext, else a new context without function, ticks 0.
-	int AddThinkContext(const char *name);
-	// Keeps the no-think flag (EFL_NO_THINK_FUNCTION) in step with the
-	// schedule and reports changes to the simulation and think list.
-	void UpdateNoThinkFlag(bool thinking);
-
-	// The random seed of the user command being run, -1 outside one; the
-	// player's command processing sets it before each command and resets it
-	// to -1 afterwards.
-	static int PredictionSeed();
-	static void SetPredictionSeed(int seed);
+	// The think schedule (running it: baseentity_thinkrun.cpp), the
+	// movement steps, the sound emission and the prediction seed, declared
+	// once for both libraries' entity classes.
+#include "game_shared/entity/baseentity_shared.h"
 
 	// ------------------------------------------------------------------
 	// Fields, in the order of the description.

@@ -301,16 +301,6 @@ void CollectHierarchy(CBaseEntity *entity, CUtlVector<CBaseEntity *> &list)
 	CollectDescendants(entity, list);
 }
 
-CBaseEntity *CBaseEntity::RootOfParentChain()
-{
-	CBaseEntity *root = this;
-	int steps = 0;
-	for (CBaseEntity *parent = MoveParentEntity(); parent && steps < kMaxHierarchyWalk;
-		 parent = parent->MoveParentEntity(), ++steps)
-		root = parent;
-	return root;
-}
-
 void CBaseEntity::UpdatePlayerChildFlag()
 {
 	int budget = kMaxHierarchyWalk;

@@ -177,47 +177,7 @@ void CBaseEntity::MoveStepFly()
 {
 	if (!PhysicsRunDueThinks(this, THINK_RUN_ALL))
 		return;
-
-	if (CurrentAbsVelocity().z > 0.0f || LacksStandableGround(this))
-		AssignGroundEntity(nullptr);
-
-	if ((m_fFlags & FL_ONGROUND) && IsZero(CurrentAbsVelocity()))
-	{
-		AssignAngularVelocity(QAngle(0.0f, 0.0f, 0.0f));
-		if (IsZero(m_vecBaseVelocity))
-			return;
-	}
-
-	SanitizeMotion();
-
-	Vector move;
-	if (m_MoveType == MOVETYPE_FLY || (m_fFlags & FL_FLY))
-	{
-		move = (CurrentAbsVelocity() + m_vecBaseVelocity) * FrameTime();
-		SanitizeMotion();
-	}
-	else
-	{
-		ComputeGravityMove(move);
-	}
-
-	AdvanceAngles(FrameTime());
-
-	CTraceResult trace;
-	SweepMove(move, trace);
-	FollowWithShadow(this, QAngle(0.0f, 0.0f, 0.0f));
-	SanitizeMotion();
-
-	if (trace.m_bAllSolid)
-	{
-		ComeToRest(this);
-		return;
-	}
-	if (EdictFreed(this))
-		return;
-	if (trace.m_flFraction != 1.0f)
-		ResolveFlyHit(trace, move);
-	CheckWaterCrossing();
+	TossMove();
 }
 
 void CBaseEntity::MoveStepCustom()

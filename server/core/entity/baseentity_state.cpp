@@ -1,7 +1,6 @@
 // CBaseEntity: the setters of the flag and effect words, the engine-flag
-// switches, water contents, the simulation bookkeeping, following another
-// entity, player simulation, and restoring the entity's own state from a
-// saved game.
+// switches, water contents, the simulation bookkeeping, player simulation,
+// and restoring the entity's own state from a saved game.
 #include "engine/contents.h"
 #include "engine/imodelinfo.h"
 #include "game_shared/entity/watertype.h"
@@ -125,22 +124,6 @@ void CBaseEntity::CheckGamePhysicsSimulation()
 		return;
 	m_iEFlags ^= EFL_NO_SIMULATION;
 	SimThinkList_Update(this);
-}
-
-void CBaseEntity::AttachAndFollow(CBaseEntity *entity, bool boneMerge)
-{
-	if (!entity)
-	{
-		StopFollowing();
-		return;
-	}
-	AttachToParent(entity, -1);
-	SetMoveKind(MOVETYPE_NONE, 0);
-	if (boneMerge)
-		AddEffectFlags(EF_BONEMERGE);
-	m_Collision.AddSolidFlags(FSOLID_NOT_SOLID);
-	AssignLocalOrigin(Vector(0.0f, 0.0f, 0.0f));
-	AssignLocalAngles(QAngle(0.0f, 0.0f, 0.0f));
 }
 
 // ---------------------------------------------------------------------------

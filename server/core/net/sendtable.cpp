@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
-#include <memory>
-#include <vector>
 
 #include "server/core/level/entitylist.h"
 #include "tier0/dbg.h"
@@ -289,28 +287,6 @@ void SetScaledRange(SendProp &prop, int bits, int flags, float low, float high)
 	prop.m_nFlags = flags;
 	prop.m_flScaleMultiplier = SendPropScaleMultiplier(bits, high - low);
 }
-
-// Records the builders generate (element tables, property copies, names)
-// live as long as the library: they are kept here and freed when it
-// unloads, so an unloaded library leaves no memory behind.
-std::vector<std::shared_ptr<void>> &GeneratedRecords()
-{
-	static std::vector<std::shared_ptr<void>> s_Records;
-	return s_Records;
-}
-template <class T>
-T *KeepGenerated(T *record)
-{
-	GeneratedRecords().emplace_back(record);
-	return record;
-}
-template <class T>
-T *KeepGeneratedArray(T *records)
-{
-	GeneratedRecords().emplace_back(records, std::default_delete<T[]>());
-	return records;
-}
-
 } // namespace
 
 const char *SendPropElementName(int index)

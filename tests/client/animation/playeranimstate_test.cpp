@@ -29,20 +29,9 @@ namespace
 MdlModel PlayerModel()
 {
 	MdlModel model = testmodels::OneBoneModel("client_player.mdl");
-	const struct
-	{
-		const char *name;
-		float start, end;
-	} poses[] = {{"body_yaw", -45, 45}, {"body_pitch", -90, 90}, {"move_x", -2, 2}, {"move_y", -2, 2},
-		{"move_yaw", -180, 180}};
-	for (const auto &pose : poses)
-	{
-		MdlPoseParameter parameter;
-		parameter.name = pose.name;
-		parameter.start = pose.start;
-		parameter.end = pose.end;
-		model.poseParameters.push_back(parameter);
-	}
+	// Name, flags, start, end.
+	model.poseParameters = {{"body_yaw", 0, -45, 45}, {"body_pitch", 0, -90, 90}, {"move_x", 0, -2, 2},
+		{"move_y", 0, -2, 2}, {"move_yaw", 0, -180, 180}};
 	const struct
 	{
 		const char *label, *activity;

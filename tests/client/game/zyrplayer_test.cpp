@@ -14,9 +14,8 @@
 #include "client/input/keybutton.h"
 #include "game/clientclass.h"
 #include "game/receivetable.h"
-#include "game_shared/movement/moverecord.h"
-#include "game_shared/movement/zyrgamemovement.h"
 #include "game_shared/usercmd.h"
+#include "movementstep.h"
 #include "testglobals.h"
 
 namespace
@@ -59,18 +58,9 @@ protected:
 		m_pPlayer->m_iClassType = classType;
 		m_pPlayer->AddEntityFlags(FL_ONGROUND);
 		m_pPlayer->AssignGroundEntity(m_pWorldEntity);
-		m_Record = CMoveRecord();
-		m_Record.m_flMaxSpeed = 320.0f;
-		CZYRGameMovement *movement = ZYRGameMovement();
-		movement->m_pPlayer = m_pPlayer;
-		movement->m_pRecord = &m_Record;
-		return movement;
+		return BeginMovementStep(m_pPlayer, m_Record);
 	}
-	void End()
-	{
-		ZYRGameMovement()->m_pPlayer = nullptr;
-		ZYRGameMovement()->m_pRecord = nullptr;
-	}
+	void End() { EndMovementStep(); }
 
 	CScopedTestGlobals m_Globals{gpGlobals, 10.0f, 100};
 	C_ZYRGameRules m_Rules;

@@ -281,7 +281,7 @@ TEST_F(ClientPhysicsTest, SixSurfacesMakeFiveEntriesAndTheLoudestOwnsTheMerge)
 	PhysicsSystem()->QueueImpactSound(&entities[0], &loud, 2, 1, 0.7f, 400.0f);
 	EXPECT_EQ(queue.Count(), 5);
 	EXPECT_FLOAT_EQ(queue[4].volume, 0.9f);
-	EXPECT_EQ(queue[4].pGameData, &entities[0]);
+	EXPECT_EQ(queue[4].pEntity, &entities[0]);
 	EXPECT_EQ(queue[4].origin, Vector(0, 0, 50));
 	EXPECT_EQ(queue[4].surfacePropsHit, 1);
 	EXPECT_FLOAT_EQ(queue[4].impactSpeed, 400.0001f);

@@ -6,7 +6,7 @@
 
 #include "client/core/entity/baseentity.h"
 #include "game_shared/usercmd.h"
-#include "tier1/checksum_crc.h"
+#include "sharedrandomseed.h"
 #include "vstdlib/random.h"
 
 namespace
@@ -22,13 +22,7 @@ TEST(ClientSeededRandom, RepeatsWithinACommandAndFollowsTheSeedOfTheCommand)
 
 	// The draw is RandomInt after seeding with the CRC-32 of the seed, the
 	// extra seed (both little-endian) and the name.
-	const unsigned char head[8] = {0x67, 0x45, 0x23, 0x01, 3, 0, 0, 0};
-	CRC32_t crc;
-	Crc32_Init(&crc);
-	Crc32_Update(&crc, head, sizeof(head));
-	Crc32_Update(&crc, "FireBullets", 11);
-	Crc32_Final(&crc);
-	RandomSeed(static_cast<int>(crc));
+	RandomSeed(SharedRandomSeed(0x1234567, 3, "FireBullets"));
 	EXPECT_EQ(RandomInt(0, 1000000), first);
 
 	SetPredictionSeedFromCommand(nullptr);

@@ -9,6 +9,7 @@
 
 #include "game_shared/movement/zyrgamemovement.h"
 #include "game_shared/usercmd.h"
+#include "movementstep.h"
 #include "server/game/zyrplayermove.h"
 #include "testservervehicle.h"
 #include "server/player/movehelperserver.h"
@@ -49,18 +50,9 @@ protected:
 	CZYRGameMovement *Begin(int classType)
 	{
 		m_pPlayer->SetClassTypeValue(classType);
-		m_Record = CMoveRecord();
-		m_Record.m_flMaxSpeed = 320.0f;
-		CZYRGameMovement *movement = ZYRGameMovement();
-		movement->m_pPlayer = m_pPlayer;
-		movement->m_pRecord = &m_Record;
-		return movement;
+		return BeginMovementStep(m_pPlayer, m_Record);
 	}
-	void End()
-	{
-		ZYRGameMovement()->m_pPlayer = nullptr;
-		ZYRGameMovement()->m_pRecord = nullptr;
-	}
+	void End() { EndMovementStep(); }
 
 	CTestWorld m_World;
 	CZYRPlayer *m_pPlayer = nullptr;

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/iphysicssurfaceprops.h"
 #include "entitytest.h"
 #include "game_shared/player/firebullets.h"
 #include "game_shared/usercmd.h"
@@ -24,6 +23,7 @@
 #include "server/game/zyrplayer.h"
 #include "server/physics/physicshook.h"
 #include "server/player/lagcompensation.h"
+#include "lettersurfaceprops.h"
 #include "pinnedvolley.h"
 #include "testpaths.h"
 #include "recordingtempents.h"
@@ -64,19 +64,6 @@ public:
 		m_Hits.push_back({info.GetDamage(), trace->m_vecEnd});
 	}
 	std::vector<Hit> m_Hits;
-};
-
-// Surface property 0 (what entity boxes report) has the test's letter.
-class CLetterSurfaceProps final : public IPhysicsSurfaceProps
-{
-public:
-	int ParseSurfaceData(const char *, const char *) override { return 0; }
-	int SurfacePropCount() const override { return 1; }
-	int GetSurfaceIndex(const char *) const override { return -1; }
-	const char *GetPropName(int) const override { return nullptr; }
-	void GetPhysicsProperties(int, float *, float *, float *, float *) const override {}
-	int GetGameMaterial(int) const override { return m_chLetter; }
-	char m_chLetter = 0;
 };
 
 class BulletFiringTest : public EntityTest<>

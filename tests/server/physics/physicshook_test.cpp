@@ -709,7 +709,7 @@ TEST_F(PhysicsSpineTest, ARemovalQueuedTwiceHappensOnce)
 
 TEST_F(PhysicsSpineTest, ImpactSoundsAreLoudByTheirSpeedAndMergedBySurface)
 {
-	CUtlVector<ImpactSound> &batch = PhysicsGameSystem()->m_ImpactSounds;
+	CUtlVector<ImpactSoundEntry> &batch = PhysicsGameSystem()->m_ImpactSounds;
 	CTestObject object;
 	CPhysicsEntity *entity = MakeEntity(object);
 	PhysicsImpactSound(entity, &object, 6, 0, 1, 1.0f, 319.0f);
@@ -750,7 +750,7 @@ TEST_F(PhysicsSpineTest, ImpactSoundsPlayHardOrSoftByTheSurfaceHit)
 	m_Engine.AddSoundScript("Metal.ImpactSoft", {"soft.wav"});
 	m_Engine.AddSoundScript("Metal.Scrape", {"scrape.wav"});
 	PhysicsPrecacheSurfaceSounds();
-	CUtlVector<ImpactSound> batch;
+	CUtlVector<ImpactSoundEntry> batch;
 	CTestObject object;
 	CPhysicsEntity *entity = MakeEntity(object);
 	PhysicsAddImpactSound(batch, entity, 1, 6, &object, 1, 2, 0.5f, 200.0f);

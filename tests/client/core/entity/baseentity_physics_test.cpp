@@ -137,13 +137,13 @@ TEST_F(ClientEntityPhysics, FollowingAParentAndCollisionGroups)
 	entity->InitNetworkedEntity(6, 1);
 	entity->SetAbsoluteOrigin(Vector(1, 1, 1));
 	entity->m_MoveType = MOVETYPE_WALK;
-	entity->FollowParentEntity(parent, true);
+	entity->AttachAndFollow(parent, true);
 	EXPECT_EQ(entity->GetMoveParentEntity(), parent);
 	EXPECT_EQ(entity->m_MoveType, MOVETYPE_NONE);
 	EXPECT_NE(entity->GetEffectFlags() & EF_BONEMERGE, 0);
 	EXPECT_NE(entity->GetSolidFlagBits() & 0x4, 0);
 	EXPECT_EQ(entity->GetAbsoluteOrigin(), Vector(10, 20, 30));
-	entity->FollowParentEntity(nullptr, false);
+	entity->AttachAndFollow(nullptr, false);
 	EXPECT_EQ(entity->GetMoveParentEntity(), nullptr);
 	EXPECT_EQ(entity->GetEffectFlags() & EF_BONEMERGE, 0);
 

@@ -36,13 +36,14 @@
 #include "vstdlib/random.h"
 #include "particletest.h"
 #include "recordingclienttempents.h"
+#include "scriptedtrace.h"
 
 namespace
 {
 // Answers each trace with the next scripted hit (then a miss), and the point
 // contents with the test's function; the client's trace service while it
 // lives.
-class CScriptedClientTrace final : public IEngineTrace
+class CScriptedClientTrace final : public CScriptedTraceBase
 {
 public:
 	struct Hit
@@ -53,8 +54,7 @@ public:
 
 	static constexpr uint32 kParticleProbeMask = 0x400B;
 
-	CScriptedClientTrace() : m_pPrevious(enginetrace) { enginetrace = this; }
-	~CScriptedClientTrace() { enginetrace = m_pPrevious; }
+	CScriptedClientTrace() : CScriptedTraceBase(enginetrace) {}
 
 	void TraceRay(const CTraceRay &ray, uint32 mask, ITraceFilter *filter, CTraceResult *trace) override
 	{
@@ -73,28 +73,12 @@ public:
 			hit = m_Script.front();
 			m_Script.pop_front();
 		}
-		memset(static_cast<void *>(trace), 0, sizeof(*trace));
-		trace->m_Surface.m_pszName = "";
-		trace->m_vecStart = ray.m_Start + ray.m_StartOffset;
-		trace->m_vecEnd = trace->m_vecStart + ray.m_Delta * hit.fraction;
-		trace->m_flFraction = hit.fraction;
-		trace->m_pEnt = hit.fraction < 1.0f ? hit.entity : nullptr;
-		trace->m_Plane.normal.Init(-1.0f, 0.0f, 0.0f);
-	}
-	int GetPointContents(const Vector &point, IHandleEntity **entity) override
-	{
-		if (entity)
-			*entity = nullptr;
-		return m_Contents ? m_Contents(point) : 0;
+		FillScriptedTrace(ray, hit.fraction, hit.entity, trace);
 	}
 
 	std::deque<Hit> m_Script;
 	std::vector<RecordedShot> m_Calls;
 	std::vector<uint32> m_Masks;
-	std::function<int(const Vector &)> m_Contents;
-
-private:
-	IEngineTrace *m_pPrevious;
 };
 
 // Takes bullets and keeps each hit it was handed; bleeds when given a colour.
@@ -171,15 +155,7 @@ protected:
 	}
 	static BulletVolleyInfo Volley(int shots, int ammoType, int damage = 20)
 	{
-		BulletVolleyInfo info;
-		info.m_iShots = shots;
-		info.m_vecSrc.Init(0.0f, 0.0f, 0.0f);
-		info.m_vecDirShooting.Init(1.0f, 0.0f, 0.0f);
-		info.m_vecSpread.Init(0.1f, 0.1f, 0.0f);
-		info.m_flDistance = 1000.0f;
-		info.m_iAmmoType = ammoType;
-		info.m_iDamage = damage;
-		return info;
+		return PlainVolley<BulletVolleyInfo>(shots, ammoType, damage);
 	}
 	std::vector<std::string> EffectNames() const
 	{

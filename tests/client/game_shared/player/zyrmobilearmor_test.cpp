@@ -26,19 +26,9 @@ namespace
 MdlModel ArmourModel()
 {
 	MdlModel model = testmodels::OneBoneModel("client_armour.mdl");
-	const struct
-	{
-		const char *name;
-		float start, end;
-	} poses[] = {{"move_x", -1, 1}, {"move_y", -1, 1}, {"torso_control", -30, 30}, {"arm_control", -30, 30}};
-	for (const auto &pose : poses)
-	{
-		MdlPoseParameter parameter;
-		parameter.name = pose.name;
-		parameter.start = pose.start;
-		parameter.end = pose.end;
-		model.poseParameters.push_back(parameter);
-	}
+	// Name, flags, start, end.
+	model.poseParameters = {{"move_x", 0, -1, 1}, {"move_y", 0, -1, 1}, {"torso_control", 0, -30, 30},
+		{"arm_control", 0, -30, 30}};
 	for (const char *label : {"stand", "idle_lower", "walk_lower"})
 	{
 		MdlSequence sequence;

@@ -20,7 +20,6 @@
 #include "client/game/tefirebullets.h"
 #include "client/game/zyrplayer.h"
 #include "client/physics/clientphysics.h"
-#include "engine/iphysicssurfaceprops.h"
 #include "engine/isoundemittersystem.h"
 #include "game/clientclass.h"
 #include "game/receivetable.h"
@@ -28,6 +27,7 @@
 #include "game_shared/util/predictionsystem.h"
 #include "game_shared/weaponinfo.h"
 #include "game_shared/zyrweaponalias.h"
+#include "lettersurfaceprops.h"
 #include "pinnedvolley.h"
 #include "echosoundscripts.h"
 #include "recordingenginesound.h"
@@ -36,19 +36,6 @@
 
 namespace
 {
-// Every surface is of the test's material letter.
-class CLetterSurfaceProps final : public IPhysicsSurfaceProps
-{
-public:
-	int ParseSurfaceData(const char *, const char *) override { return 0; }
-	int SurfacePropCount() const override { return 1; }
-	int GetSurfaceIndex(const char *) const override { return -1; }
-	const char *GetPropName(int) const override { return nullptr; }
-	void GetPhysicsProperties(int, float *, float *, float *, float *) const override {}
-	int GetGameMaterial(int) const override { return m_chLetter; }
-	char m_chLetter = 0;
-};
-
 // Answers each trace with the next scripted fraction (then misses), hitting
 // the target, and records each ray's delta.
 class CScriptedTrace final : public IEngineTrace

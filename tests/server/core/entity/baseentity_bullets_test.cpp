@@ -31,6 +31,7 @@
 #include "server/core/util/entityutils.h"
 #include "game_shared/util/traces.h"
 #include "recordingtempents.h"
+#include "scriptedtrace.h"
 #include "game_shared/util/decalemitter.h"
 #include "server/effects/soundent.h"
 #include "server/effects/utileffects.h"
@@ -93,7 +94,7 @@ public:
 // Answers each trace with the next scripted hit (then with a miss), and the
 // point contents with the test's function; installed as the server's
 // trace service for its lifetime.
-class CScriptedTrace final : public IEngineTrace
+class CScriptedTrace final : public CScriptedTraceBase
 {
 public:
 	struct Hit
@@ -109,8 +110,7 @@ public:
 		uint32 mask;
 	};
 
-	CScriptedTrace() : m_pPrevious(enginetrace) { enginetrace = this; }
-	~CScriptedTrace() { enginetrace = m_pPrevious; }
+	CScriptedTrace() : CScriptedTraceBase(enginetrace) {}
 
 	void Queue(float fraction, CBaseEntity *entity = nullptr, int surfaceProps = 0, bool startSolid = false)
 	{
@@ -128,29 +128,13 @@ public:
 		}
 		if (hit.entity && filter && !filter->AcceptsEntity(hit.entity, static_cast<int>(mask)))
 			hit = {1.0f, nullptr, 0, false};
-		memset(static_cast<void *>(trace), 0, sizeof(*trace));
-		trace->m_Surface.m_pszName = "";
-		trace->m_vecStart = ray.m_Start + ray.m_StartOffset;
-		trace->m_vecEnd = trace->m_vecStart + ray.m_Delta * hit.fraction;
-		trace->m_flFraction = hit.fraction;
-		trace->m_pEnt = hit.fraction < 1.0f ? hit.entity : nullptr;
+		FillScriptedTrace(ray, hit.fraction, hit.entity, trace);
 		trace->m_Surface.m_nSurfaceProps = static_cast<int16>(hit.surfaceProps);
 		trace->m_bStartSolid = hit.startSolid;
-		trace->m_Plane.normal.Init(-1.0f, 0.0f, 0.0f);
-	}
-	int GetPointContents(const Vector &point, IHandleEntity **entity) override
-	{
-		if (entity)
-			*entity = nullptr;
-		return m_Contents ? m_Contents(point) : 0;
 	}
 
 	std::deque<Hit> m_Script;
 	std::vector<Call> m_Calls;
-	std::function<int(const Vector &)> m_Contents;
-
-private:
-	IEngineTrace *m_pPrevious;
 };
 
 // ---------------------------------------------------------------------------
@@ -281,15 +265,7 @@ protected:
 	// A volley along +x from (0, 0, 0) over 1000 units.
 	static BulletVolleyInfo Volley(int shots, int ammoType, int damage = 20)
 	{
-		BulletVolleyInfo info;
-		info.m_iShots = shots;
-		info.m_vecSrc.Init(0.0f, 0.0f, 0.0f);
-		info.m_vecDirShooting.Init(1.0f, 0.0f, 0.0f);
-		info.m_vecSpread.Init(0.1f, 0.1f, 0.0f);
-		info.m_flDistance = 1000.0f;
-		info.m_iAmmoType = ammoType;
-		info.m_iDamage = damage;
-		return info;
+		return PlainVolley<BulletVolleyInfo>(shots, ammoType, damage);
 	}
 	// Advances the library's tracer counter to a multiple of n.
 	void AlignTracerCount(int n)

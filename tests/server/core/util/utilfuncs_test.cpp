@@ -24,10 +24,10 @@
 #include "server/core/util/textformat.h"
 #include "game_shared/textparsing.h"
 #include "game_shared/util/traces.h"
+#include "sharedrandomseed.h"
 #include "spewcapture.h"
 #include "testgamerules.h"
 #include "tier1/appsystems.h"
-#include "tier1/checksum_crc.h"
 #include "tier1/convar.h"
 #include "tier1/icecipher.h"
 #include "vstdlib/random.h"
@@ -703,16 +703,11 @@ TEST(UtilRandom, SeededFromTheCommandSeedTheExtraSeedAndTheText)
 
 	// The seed is the CRC-32 of the command seed and the extra seed, each
 	// little-endian, then the text.
-	const uint8 head[8] = {0x04, 0x03, 0x02, 0x01, 7, 0, 0, 0};
-	CRC32_t crc;
-	Crc32_Init(&crc);
-	Crc32_Update(&crc, head, sizeof(head));
-	Crc32_Update(&crc, "FireBullets", 11);
-	Crc32_Final(&crc);
-	RandomSeed(static_cast<int>(crc));
+	const int seed = SharedRandomSeed(0x01020304, 7, "FireBullets");
+	RandomSeed(seed);
 	EXPECT_EQ(RandomInt(0, 1 << 30), first);
 
-	RandomSeed(static_cast<int>(crc));
+	RandomSeed(seed);
 	const float x = RandomFloat(-5.0f, 5.0f), y = RandomFloat(-5.0f, 5.0f), z = RandomFloat(-5.0f, 5.0f);
 	Vector vector;
 	SeededRandomVector(vector, "FireBullets", -5.0f, 5.0f, 7);
@@ -720,19 +715,14 @@ TEST(UtilRandom, SeededFromTheCommandSeedTheExtraSeedAndTheText)
 	QAngle angles;
 	SeededRandomAngles(angles, "FireBullets", -5.0f, 5.0f, 7);
 	EXPECT_EQ(angles, QAngle(x, y, z));
-	RandomSeed(static_cast<int>(crc));
+	RandomSeed(seed);
 	const float single = RandomFloat(2.0f, 3.0f);
 	EXPECT_EQ(SeededRandomFloat("FireBullets", 2.0f, 3.0f, 7), single);
 
 	// Outside a user command the seed is -1.
 	CBaseEntity::SetPredictionSeed(-1);
 	EXPECT_EQ(CBaseEntity::PredictionSeed(), -1);
-	const uint8 outside[8] = {0xFF, 0xFF, 0xFF, 0xFF, 7, 0, 0, 0};
-	Crc32_Init(&crc);
-	Crc32_Update(&crc, outside, sizeof(outside));
-	Crc32_Update(&crc, "FireBullets", 11);
-	Crc32_Final(&crc);
-	RandomSeed(static_cast<int>(crc));
+	RandomSeed(SharedRandomSeed(0xFFFFFFFF, 7, "FireBullets"));
 	const int expected = RandomInt(0, 1 << 30);  // drawn before the call reseeds the generator
 	EXPECT_EQ(SeededRandomInt("FireBullets", 0, 1 << 30, 7), expected);
 }
