@@ -40,7 +40,7 @@ class CEnvWindShared
 {
 public:
 	// One call steps at most this many 0.1-s variations and as many phases.
-	static constexpr int kMaxStepsPerCall = 1 << 20;
+	static constexpr int kMaxStepsPerCall = 1 << 18;
 
 	CEnvWindShared();
 	virtual ~CEnvWindShared() = default;
