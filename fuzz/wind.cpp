@@ -70,7 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			globals->m_flCurTime = t;
 			stepped.WindThink(t);
 		}
+		// Both end with a call at the end time (without steps, the only one).
 		globals->m_flCurTime = t;
+		stepped.WindThink(t);
 		once.WindThink(t);
 
 		// Only a direction changed by a gust is wrapped; the initial one is

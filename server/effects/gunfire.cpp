@@ -104,7 +104,7 @@ void CEnvGunfire::StartShooting()
 {
 	m_iShotsRemaining = EffectRandomInt(m_iMinBurstSize, m_iMaxBurstSize);
 	SetThinkContext(static_cast<BASEPTR>(&CEnvGunfire::ShootThink), 0.0f, nullptr);
-	ScheduleThink(gpGlobals->m_flCurTime);
+	ScheduleThink(ThinkTimeNow());
 }
 
 void CEnvGunfire::ShootThink()

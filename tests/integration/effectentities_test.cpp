@@ -1,5 +1,7 @@
 // test_effects through zyrhost the way a user runs it: alice joins, kills
-// herself by the ragdoll magnet, and nine seconds of the map's effect
+// herself by the ragdoll magnet (with the player's physics shadow on, which
+// turbo physics leaves out: the magnet reports its pull only on a physics
+// object), and nine seconds of the map's effect
 // entities play: lightning strikes every 2.5 s, bubbles every 1.5 s, the
 // blood spray, the terrain morph, the tracer that names nothing, gusts that
 // end before they start, the fish and the gibshooter gone after its burst;
@@ -17,7 +19,7 @@
 namespace
 {
 const char *const kArguments =
-	"+developer 2 +maxplayers 2 +sv_cheats 1 +map test_effects +client_connect alice +client_activate 1 "
+	"+sv_turbophysics 0 +developer 2 +maxplayers 2 +sv_cheats 1 +map test_effects +client_connect alice +client_activate 1 "
 	"+exec join_team +wait 100 +ai_debug_ragdoll_magnets 1 +client_command 1 kill +wait 600 +report_entities "
 	"+host_journal";
 
@@ -70,8 +72,9 @@ TEST(EffectEntitiesRun, TheMapsEffectsPlayAndTwoRunsAgree)
 	EXPECT_FALSE(TicksOf(out, {"class=CTEEffectDispatch ", " effect=bloodspray", " m_fFlags=6 "}).empty()) << out;
 	EXPECT_FALSE(TicksOf(out, {"terrainmod: type=1 "}).empty());
 	EXPECT_EQ(CountOccurrences(out, "env_tracer: unknown entity \"nothing\"\n"), 1u);
-	const size_t end = out.find("output: (env_wind,wind) -> (relay,Trigger)(OnGustEnd)");
-	const size_t start = out.find("output: (env_wind,wind) -> (relay,Trigger)(OnGustStart)");
+	// The wind's gusts fire with no caller; the relay's parameter names them.
+	const size_t end = out.find("output: (NULL,NULL) -> (relay,Trigger)(OnGustEnd)");
+	const size_t start = out.find("output: (NULL,NULL) -> (relay,Trigger)(OnGustStart)");
 	EXPECT_NE(end, std::string::npos);
 	EXPECT_NE(start, std::string::npos);
 	EXPECT_LT(end, start);

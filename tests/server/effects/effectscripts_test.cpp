@@ -149,7 +149,9 @@ TEST_F(EffectScriptTest, TheScriptIsReadOnlyFromTheGamesSearchPaths)
 		script->ParseScriptFile();
 		EXPECT_EQ(script->m_ScriptElements.Count(), c.effects) << c.name;
 		if (!c.effects)
+		{
 			EXPECT_EQ(spew.Text(), std::string("CEnvEffectsScript:  failed to load ") + c.name + "\n");
+		}
 	}
 }
 

@@ -5,6 +5,7 @@
 
 #include "convarscope.h"
 #include "effectentitytest.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "recordinggameevents.h"
 #include "server/effects/fish.h"
 
