@@ -163,7 +163,7 @@ bool CEnvEntityMaker::IsPlayerLooking()
 	for (int i = 1; gpGlobals && i <= gpGlobals->m_nMaxClients; ++i)
 	{
 		CBaseEntity *player = UTIL_PlayerAtIndex(i);
-		if (!player)
+		if (!player || !player->IsPlayerClass())
 			continue;
 		Vector toMaker = origin - player->GetEyePoint();
 		VectorNormalize(toMaker);

@@ -223,12 +223,12 @@ TEST_F(HostEngineServer, TerrainModificationsAreKept)
 	params.m_Flags = TMOD_FLAG_SUCKTONORMAL;
 	params.m_flStrength = 4.0f;
 	Engine()->ApplyTerrainMod(TMOD_SUCKTONORMAL, params);
-	const std::vector<const CHostJournal::Entry *> mods = journal.OfKind("terrainmod");
-	ASSERT_EQ(mods.size(), 1u);
-	EXPECT_EQ(mods[0]->Field("type"), "1");
-	EXPECT_EQ(mods[0]->Field("centre"), "1 2 3");
-	EXPECT_EQ(mods[0]->Field("normal"), "0 0 1");
-	EXPECT_EQ(mods[0]->Field("flags"), "1");
-	EXPECT_EQ(mods[0]->Field("radius"), "48");
-	EXPECT_EQ(mods[0]->Field("strength"), "4");
+	const std::vector<const CHostJournal::Entry *> journaled = journal.OfKind("terrainmod");
+	ASSERT_EQ(journaled.size(), 1u);
+	EXPECT_EQ(journaled[0]->Field("type"), "1");
+	EXPECT_EQ(journaled[0]->Field("centre"), "1 2 3");
+	EXPECT_EQ(journaled[0]->Field("normal"), "0 0 1");
+	EXPECT_EQ(journaled[0]->Field("flags"), "1");
+	EXPECT_EQ(journaled[0]->Field("radius"), "48");
+	EXPECT_EQ(journaled[0]->Field("strength"), "4");
 }

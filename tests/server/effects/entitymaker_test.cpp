@@ -79,8 +79,9 @@ TEST_F(EntityMakerTest, AnUnmovedBlockerRefusesWithoutATrace)
 
 TEST_F(EntityMakerTest, OnlyAPlayerFacingTheMakerLooks)
 {
-	CEnvEntityMaker *maker = Maker(0x10);
+	// The player first, so that it takes the first client slot.
 	CBasePlayer *player = Player(1, Vector(-100, 0, 0));
+	CEnvEntityMaker *maker = Maker(0x10);
 	player->pl.v_angle = QAngle(0, 180, 0);
 	EXPECT_FALSE(maker->IsPlayerLooking()) << "behind it, facing away";
 	player->pl.v_angle = QAngle(0, 0, 0);
@@ -95,7 +96,7 @@ TEST_F(EntityMakerTest, MissingTemplatesAreReported)
 	CSpewCapture spew;
 	CEnvEntityMaker *maker = Maker(0, "nowhere");
 	Input(maker, "ForceSpawn");
-	EXPECT_EQ(spew.Text(), "env_entity_maker maker failed to find template nowhere.\n");
+	EXPECT_EQ(spew.PlainText(), "env_entity_maker maker failed to find template nowhere.\n");
 	EXPECT_TRUE(Received().empty()) << "no failure output";
 
 	spew.Clear();

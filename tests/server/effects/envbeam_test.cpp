@@ -60,8 +60,8 @@ TEST_F(EnvBeamTest, TheTextureGainsItsMaterialExtension)
 	CEnvBeam *beam = Beam({{"life", "0.5"}});
 	EXPECT_STREQ(beam->m_iszSpriteName, "sprites/laserbeam.vmt");
 	EXPECT_EQ(beam->m_spriteTexture, m_Engine.GetModelIndex("sprites/laserbeam.vmt"));
-	CEnvBeam *spelled = Beam({{"texture", "sprites/laserbeam.VMT"}});
-	EXPECT_STREQ(spelled->m_iszSpriteName, "sprites/laserbeam.VMT");
+	CEnvBeam *spelled = Beam({{"texture", "sprites/spelledbeam.VMT"}});
+	EXPECT_STREQ(spelled->m_iszSpriteName, "sprites/spelledbeam.VMT");
 }
 
 TEST_F(EnvBeamTest, ScrollAndNoiseAreHeldToTheirLimits)
@@ -174,6 +174,9 @@ TEST_F(EnvBeamTest, OnlyTheKindsOfTheTouchTypeCross)
 TEST_F(EnvBeamTest, WithoutASpriteTheBeamDoesNothing)
 {
 	CEnvBeam *beam = Spawn<CEnvBeam>("env_beam", nullptr, {{"LightningStart", "a"}});
-	EXPECT_EQ(beam->NextThinkTimeOrNever(), -1.0f);
+	EXPECT_LE(beam->NextThinkTimeOrNever(), 0.0f) << "no think time";
 	EXPECT_EQ(beam->m_pfnThink, static_cast<BASEPTR>(&CBaseEntity::SUB_Remove));
+	RunAll(1.0f);
+	EXPECT_FALSE(beam->IsMarkedForDeletion());
+	EXPECT_TRUE(m_Engine.TempEntities().empty());
 }

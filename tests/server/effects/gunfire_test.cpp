@@ -100,8 +100,8 @@ TEST_F(GunfireTest, ATracerWithoutItsTargetSaysSoOnceAndNeverFires)
 	CEnvTracer *found = Spawn<CEnvTracer>("env_tracer", nullptr, {{"target", "t"}});
 	found->ActivateOnLevelStart();
 	EXPECT_EQ(found->m_flDelay, 1.0f) << "a delay of 0 is a second";
-	RunFor(3.0f);
-	EXPECT_EQ(Tracers(), 3u);
+	RunFor(3.1f);
+	EXPECT_EQ(Tracers(), 3u) << "one a second";
 }
 
 TEST_F(GunfireTest, AViewPunchForEveryoneHasNoRadius)

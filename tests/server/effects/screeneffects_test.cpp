@@ -53,13 +53,13 @@ TEST_F(ScreenEffectsTest, OverlaysPastTheTenOrUnsetAreRefused)
 	{
 		CSpewCapture spew;
 		Input(overlay, "SwitchOverlay", Int(value));
-		EXPECT_EQ(spew.Text(), "env_screenoverlay overlay has no overlays to display.\n") << value;
+		EXPECT_EQ(spew.PlainText(), "env_screenoverlay overlay has no overlays to display.\n") << value;
 		EXPECT_EQ(overlay->m_iDesiredOverlay, 1) << value;
 	}
 	CEnvScreenOverlay *empty = Overlay("empty", 0);
 	CSpewCapture spew;
 	Input(empty, "StartOverlays");
-	EXPECT_EQ(spew.Text(), "env_screenoverlay empty has no overlays to display.\n");
+	EXPECT_EQ(spew.PlainText(), "env_screenoverlay empty has no overlays to display.\n");
 	EXPECT_FALSE(empty->m_bIsActive);
 }
 
