@@ -10,10 +10,11 @@
 // physics box, a converter, a physics prop, a gib manager, a car, a hinge, a
 // thruster, a ragdoll, a moving track train on a path node, a lift playing
 // its move sound, a corner train, a track changer and a tank train's driver;
-// fires, a fire source and sensor, a flame, a dissolver on the ragdoll and a
-// smoke trail; two generic actors in a squad with look targets and a dynamic
-// interaction, and a furniture) and a template are saved through the
-// library's "Entities", "Templates" and "AI" blocks; the
+// fires, a fire source and sensor, a flame, a dissolver on the ragdoll, a
+// smoke trail and one entity of each map effect class; two generic actors in
+// a squad with look targets and a dynamic interaction, and a furniture) and a
+// template are saved through the library's "Entities", "Templates" and "AI"
+// blocks; the
 // input then overwrites bytes of the saved data (or, with bit 0x20, replaces
 // the bodies) and may cut it short, and the level is read back as the host
 // does it (headers first, then the bodies), or brought in as a level
@@ -600,6 +601,32 @@ void RunEntityBlocks(Input &in, uint8_t mode)
 		squad->AddMember(member);
 	}
 	context.Make<CNPC_Furniture>("npc_furniture", "chair");
+	// The map effect entities, each with a key or two.
+	const struct
+	{
+		const char *classname, *key, *value;
+	} effects[] = {{"env_wind", "gustduration", "1"}, {"env_beam", "texture", "sprites/laserbeam"},
+		{"env_laser", "LaserTarget", "first"}, {"gibshooter", "m_iGibs", "3"}, {"env_shooter", "shootsounds", "4"},
+		{"env_rotorshooter", "rotortime", "2"}, {"env_blood", "amount", "20"}, {"env_bubbles", "frequency", "10"},
+		{"env_splash", "scale", "2"}, {"env_funnel", "spawnflags", "1"}, {"env_beverage", "beveragetype", "6"},
+		{"func_precipitation", "preciptype", "2"}, {"env_embers", "density", "10"},
+		{"env_quadraticbeam", "spawnflags", "0"}, {"env_physwire", "Density", "3"}, {"env_gunfire", "spread", "5"},
+		{"env_tracer", "delay", "2"}, {"env_muzzleflash", "scale", "2"}, {"env_viewpunch", "radius", "100"},
+		{"env_smokestack", "WindSpeed", "10"}, {"env_spritetrail", "lifetime", "2"},
+		{"env_effectscript", "scriptfile", "none.txt"}, {"env_particlescript", "spawnflags", "0"},
+		{"env_zoom", "FOV", "30"}, {"env_screenoverlay", "OverlayName1", "effects/overlay"},
+		{"env_screeneffect", "type", "1"}, {"env_texturetoggle", "target", "first"},
+		{"env_player_surface_trigger", "gamematerial", "67"}, {"env_entity_maker", "EntityTemplate", "tmpl"},
+		{"func_fish_pool", "max_range", "100"}, {"phys_ragdollmagnet", "radius", "200"},
+		{"env_terrainmorph", "duration", "2"}};
+	for (const auto &effect : effects)
+	{
+		CBaseEntity *entity = CreateEntityByName(effect.classname);
+		if (!entity)
+			abort();
+		context.Track(entity);
+		entity->ApplyKeyValue(effect.key, effect.value);
+	}
 
 	CSaveRestoreBlockSet set("FuzzLevel");
 	set.AddBlockHandler(GetEntitySaveRestoreBlockHandler());

@@ -558,8 +558,11 @@ void CGameMovement::CategorizePosition()
 				surfaces ? surfaces->GetSurfaceGameProps(trace.m_Surface.m_nSurfaceProps) : nullptr;
 			material = surface ? static_cast<char>(surface->m_chMaterial) : 0;
 		}
-		// The surface triggers that listen for a player's material come with
-		// the environment entities; the material is remembered meanwhile.
+#ifdef GAME_DLL
+		// The server's surface triggers hear of each change of material.
+		if (material != m_pPlayer->m_chLastGroundMaterial)
+			SetPlayerSurface(m_pPlayer, material);
+#endif
 		m_pPlayer->m_chLastGroundMaterial = material;
 	}
 

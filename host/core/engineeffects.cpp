@@ -2,6 +2,7 @@
 // ambient sounds, light styles, static decals and temp entities. The host
 // has no client to play them: they are noted in the journal (host/core/journal.h).
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -202,6 +203,21 @@ NO_DYNAMIC_TYPE_CHECK void CEngineServer::PlaybackTempEntity(IRecipientFilter &f
 		Warning("Temp entity %s did not decode whole\n", tableName);
 	for (auto &[name, value] : fields)
 		entry.Set(name.c_str(), value);
+	// A dispatched effect also names itself: the text its index stands for in
+	// the "EffectDispatch" string table.
+	if (className == "CTEEffectDispatch")
+	{
+		INetworkStringTable *names = m_pStringTables ? m_pStringTables->FindTable("EffectDispatch") : nullptr;
+		for (auto &[name, value] : fields)
+		{
+			const size_t length = name.size();
+			if (length < 13 || name.compare(length - 13, 13, "m_iEffectName") != 0)
+				continue;
+			const char *text = names ? names->GetString(atoi(value.c_str())) : nullptr;
+			entry.Set("effect", text ? text : "");
+			break;
+		}
+	}
 }
 
 void CEngineServer::ResetLevelEffects()

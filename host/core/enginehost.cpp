@@ -181,6 +181,7 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_EngineSound.SetSentences(&m_EngineServer.GetSentences());
 	m_EngineSound.SetEdicts(m_EngineServer.GetEdictArray());
 	m_EngineServer.SetJournal(&m_Journal);
+	m_EngineServer.SetStringTables(&m_StringTables);
 	m_EngineServer.SetFileSystem(&m_FileSystem);
 	CHostJournal::RegisterCommands(&m_Journal, &m_FileSystem, CurrentConsoleArgs);
 

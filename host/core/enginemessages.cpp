@@ -7,6 +7,7 @@
 
 #include "engine/irecipientfilter.h"
 #include "game/iservergamedll.h"
+#include "game/serverclass.h"
 #include "host/core/engineserver.h"
 #include "host/core/journal.h"
 #include "host/net/hostclients.h"
@@ -17,6 +18,19 @@
 
 namespace
 {
+// A payload's bytes as lower-case hexadecimal, two digits a byte.
+std::string HexBytes(const std::vector<uint8> &bytes)
+{
+	static const char kHex[] = "0123456789abcdef";
+	std::string hex;
+	for (uint8 byte : bytes)
+	{
+		hex += kHex[byte >> 4];
+		hex += kHex[byte & 15];
+	}
+	return hex;
+}
+
 // A string of the payload, as the client reads it (at most 255 characters).
 std::string ReadText(CBitReader &reader)
 {
@@ -298,23 +312,26 @@ void CEngineServer::MessageEnd()
 		DescribeMessage(m_pMessageDescriber, m_OpenMessage.type, name, sizeof(name), size);
 	if (m_pJournal && !m_OpenMessage.entityMessage)
 	{
-		static const char kHex[] = "0123456789abcdef";
-		std::string hex;
-		for (uint8 byte : m_OpenMessage.data)
-		{
-			hex += kHex[byte >> 4];
-			hex += kHex[byte & 15];
-		}
 		CHostJournal::Entry &entry = m_pJournal->Add("usermsg", m_OpenMessage.recipients)
 										  .Set("type", m_OpenMessage.type)
 										  .Set("reliable", m_OpenMessage.reliable ? 1 : 0)
 										  .Set("bits", bits)
-										  .Set("data", hex);
+										  .Set("data", HexBytes(m_OpenMessage.data));
 		if (described)
 		{
 			entry.Set("name", name);
 			DecodeUserMessage(name, m_OpenMessage.data, bits, entry);
 		}
+	}
+	if (m_pJournal && m_OpenMessage.entityMessage)
+	{
+		const CServerClassRecord *record = m_OpenMessage.serverClass;
+		m_pJournal->Add("entmsg")
+			.Set("entity", m_OpenMessage.entityIndex)
+			.Set("class", record && record->GetName() ? record->GetName() : "")
+			.Set("reliable", m_OpenMessage.reliable ? 1 : 0)
+			.Set("bits", bits)
+			.Set("data", HexBytes(m_OpenMessage.data));
 	}
 	if (described)
 		PrintToClientConsoles(name, m_OpenMessage);

@@ -330,6 +330,16 @@ void CEngineServer::ApplyTerrainMod(int type, const TerrainModParams &params)
 	if (m_TerrainMods.size() >= static_cast<size_t>(MAX_TERRAIN_MODS))
 		m_TerrainMods.pop_front();
 	m_TerrainMods.push_back({type, params});
+	if (m_pJournal)
+	{
+		m_pJournal->Add("terrainmod")
+			.Set("type", type)
+			.Set("centre", params.m_vCenter)
+			.Set("normal", params.m_vNormal)
+			.Set("flags", static_cast<int>(params.m_Flags))
+			.Set("radius", params.m_flRadius)
+			.Set("strength", params.m_flStrength);
+	}
 }
 
 int CEngineServer::PrecacheDecal(const char *name, bool preload)

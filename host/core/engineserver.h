@@ -52,6 +52,7 @@
 
 #include "engine/checktransmitinfo.h"
 #include "engine/iengineserver.h"
+#include "engine/inetworkstringtable.h"
 #include "host/core/hostapi.h"
 #include "host/core/journal.h"
 #include "host/sound/sentences.h"
@@ -119,6 +120,8 @@ public:
 	// Where sent sounds, temp entities, messages, light styles and decals
 	// are noted (null: nowhere), and where the sentence file is read from.
 	void SetJournal(CHostJournal *journal) { m_pJournal = journal; }
+	// The string tables, where the journal finds a dispatched effect's name.
+	void SetStringTables(INetworkStringTableContainer *tables) { m_pStringTables = tables; }
 	// The server library's description of its user messages: the journal
 	// names a message and decodes "TextMsg", "VGUIMenu" and "Train" (null:
 	// only the raw payload).
@@ -281,7 +284,7 @@ public:
 	bool CheckOriginInPVS(const Vector &origin, const uint8 *visibleSet, int size) override;
 	bool CheckBoxInPVS(const Vector &mins, const Vector &maxs, const uint8 *visibleSet, int size) override;
 	// The host's maps have no displacement terrain: each modification is
-	// kept (the last MAX_TERRAIN_MODS) and changes nothing.
+	// kept (the last MAX_TERRAIN_MODS) and journaled, and changes nothing.
 	void ApplyTerrainMod(int type, const TerrainModParams &params) override;
 	static constexpr int MAX_TERRAIN_MODS = 64;
 	struct TerrainMod
@@ -472,6 +475,7 @@ private:
 	std::deque<TerrainMod> m_TerrainMods;
 	std::vector<std::string> m_KnownDecals;
 	CHostJournal *m_pJournal = nullptr;
+	INetworkStringTableContainer *m_pStringTables = nullptr;
 	IServerGameDLL *m_pMessageDescriber = nullptr;
 	IFileSystem *m_pFileSystem = nullptr;
 	CHostSentences m_Sentences;

@@ -154,6 +154,19 @@ int CHostModelInfo::ReadSpriteFrameCount(const char *name)
 
 int CHostModelInfo::GetModelFrameCount(const EngineModel *model)
 {
+	// A studio model's frames are its bodies: every combination of its body
+	// parts' sub-models.
+	if (model && model->m_nType == MODEL_TYPE_STUDIO)
+	{
+		const StudioHeader *header = m_StudioModels.Header(model->m_nStudioHandle);
+		long long bodies = 1;
+		for (int i = 0; header && i < header->m_nBodyPartCount && bodies < 0x10000; ++i)
+		{
+			const int count = header->BodyPartAt(i)->m_nModelCount;
+			bodies *= count > 0 ? count : 1;
+		}
+		return static_cast<int>(bodies < 0x10000 ? bodies : 0x10000);
+	}
 	return model && model->m_nFrameCount > 1 ? model->m_nFrameCount : 1;
 }
 

@@ -47,18 +47,22 @@ protected:
 #define FLOW_OUTGOING 0
 #define FLOW_INCOMING 1
 
-// The parameters of a terrain modification; the engine reads them, the
-// server only the radius.
+// The parameters of a terrain modification (64 bytes); the engine reads
+// them, the server's player clearance only the radius.
 struct TerrainModParams
 {
-	Vector m_vCenter;        // where the change is centred
-	Vector m_vNormal;        // the direction it pushes
-	int32 m_Flags;
-	float m_flRadius;        // offset 28: how far it reaches
-	float m_flStrength;
-	float m_flMaxDist;
-	uint8 m_Pad[4];
+	Vector m_vCenter;        //  0 where the change is centred
+	Vector m_vNormal;        // 12 the direction it pushes
+	int32 m_Flags;           // 24 TMOD_FLAG_ bits
+	float m_flRadius;        // 28 how far it reaches
+	Vector m_vecMin;         // 32 the box of a box-shaped change
+	Vector m_vecMax;         // 44
+	float m_flStrength;      // 56 how far the terrain moves
+	float m_flMorphTime;     // 60
 };
+
+// Terrain modification flags: pull toward the normal.
+#define TMOD_FLAG_SUCKTONORMAL 0x1
 
 // Terrain modification kinds.
 #define TMOD_SPHERE 0

@@ -145,7 +145,7 @@ void UTIL_BubblesAlongLine(const Vector &from, const Vector &to, int count)
 	g_pTempEnts->BubbleTrail(filter, 0.0f, &start, &end, level, g_sModelIndexBubbles, count, kBubbleSpeed);
 }
 
-void DispatchBloodSpray(const Vector &origin, const Vector &direction, int colour, int amount, int flags)
+void UTIL_BloodSpray(const Vector &origin, const Vector &direction, int colour, int amount, int flags)
 {
 	if (colour == DONT_BLEED)
 		return;

@@ -21,7 +21,7 @@ void UTIL_RandomBloodVector(Vector &direction);
 // The client effect "bloodspray" at the origin along the direction, scale
 // the amount, colour the colour's low byte, with the flags; nothing for no
 // blood (colour -1).
-void DispatchBloodSpray(const Vector &origin, const Vector &direction, int colour, int amount, int flags);
+void UTIL_BloodSpray(const Vector &origin, const Vector &direction, int colour, int amount, int flags);
 // The decal "Blood" (red) or "YellowBlood" (any other colour) where the trace
 // hit, placed by the entity hit; nothing for no blood, blood not shown or a
 // trace that hit nothing.

@@ -208,7 +208,7 @@ void CZYRPlayer::HandleKilled(const CTakeDamageInfo &info)
 
 	if (part == kPartAll)
 	{
-		DispatchBloodSpray(info.GetDamagePosition(), info.GetDamageForce(), kBloodColour, kBloodAmount,
+		UTIL_BloodSpray(info.GetDamagePosition(), info.GetDamageForce(), kBloodColour, kBloodAmount,
 			kBlastBloodFlags);
 		for (int gibPart : kBlastGibParts)
 			CGib::SpawnSpecificGibs(this, 1, 10.0f, 1000.0f, GetGibModel(team, m_iClassType, m_iVariant, gibPart),
@@ -216,7 +216,7 @@ void CZYRPlayer::HandleKilled(const CTakeDamageInfo &info)
 	}
 	else if (part != kPartWhole)
 	{
-		DispatchBloodSpray(info.GetDamagePosition(), info.GetDamageForce(), kBloodColour, kBloodAmount,
+		UTIL_BloodSpray(info.GetDamagePosition(), info.GetDamageForce(), kBloodColour, kBloodAmount,
 			kPartBloodFlags);
 		CGib::SpawnSpecificGibs(this, 1, 1.0f, 10.0f, GetGibModel(team, m_iClassType, m_iVariant, part), kGibLifetime);
 	}

@@ -410,6 +410,14 @@ void CSprite::FadeAndDie(float seconds)
 	ScheduleThink(gpGlobals->m_flCurTime);
 }
 
+void CSprite::ApplyRenderStyle(int renderMode, int r, int g, int b, int brightness, int renderFX)
+{
+	StoreRenderMode(static_cast<uint8>(renderMode));
+	StoreRenderColor(static_cast<uint8>(r), static_cast<uint8>(g), static_cast<uint8>(b));
+	SetBrightnessFade(brightness, 0.0f);
+	StoreRenderFX(static_cast<uint8>(renderFX));
+}
+
 void CSprite::AnimateUntilDead()
 {
 	if (gpGlobals->m_flCurTime > m_flDieTime)

@@ -19,6 +19,7 @@
 #pragma once
 
 #include "server/core/entity/baseentity.h"
+#include "server/core/net/sendtable.h"
 
 #define SF_SPRITE_STARTON 0x0001
 #define SF_SPRITE_ONCE 0x0002
@@ -79,6 +80,10 @@ public:
 	void SetAttachment(CBaseEntity *entity, int attachment);
 	// Fades the brightness to 0 over the time, then removes itself.
 	void FadeAndDie(float seconds);
+	// The render mode, the red, green and blue of the render colour (alpha
+	// kept), the brightness at once and the render effects, each sent only
+	// when it changes.
+	void ApplyRenderStyle(int renderMode, int r, int g, int b, int brightness, int renderFX);
 
 	void AnimateThink();
 	void ExpandThink();
@@ -122,3 +127,5 @@ public:
 	Vector m_vSpotlightDir;
 	Vector m_vSpotlightOrg;
 };
+
+DECLARE_SEND_TABLE(DT_Sprite)

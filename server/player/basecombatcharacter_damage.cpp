@@ -13,6 +13,7 @@
 #include "server/core/engineinterfaces.h"
 #include "game_shared/entity/multidamage.h"
 #include "game_shared/entity/takedamageinfo.h"
+#include "server/effects/ragdollmagnet.h"
 #include "server/core/gameinterface.h"
 #include "server/core/io/eventqueue.h"
 #include "server/core/level/entitylist.h"
@@ -294,7 +295,9 @@ void CBaseCombatCharacter::HandleKilled(const CTakeDamageInfo &info)
 		m_lifeState = kLifeDying;
 	}
 
-	const Vector force = ComputeDeathForce(info);
+	Vector force = ComputeDeathForce(info);
+	if (CRagdollMagnet *magnet = CRagdollMagnet::FindBestMagnet(this))
+		force += magnet->GetPullVector(this);
 
 	// The weapon in hand falls, pushed by the death force when it has a
 	// physics object.

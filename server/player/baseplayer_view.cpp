@@ -18,6 +18,7 @@
 #include "server/core/net/clientvisibility.h"
 #include "server/core/util/entityutils.h"
 #include "server/core/util/playermessages.h"
+#include "server/effects/screeneffects.h"
 #include "game_shared/util/traces.h"
 #include "server/core/net/usermessages.h"
 #include "server/game/gamerules.h"
@@ -39,7 +40,6 @@ const uint8 kLifeDead = 2;
 const int kMoveTypeObserver = 10;
 const int kSolidNotSolid = 0x4;
 const int kHideHudObserver = 8;
-const int SF_ZOOM_ALLOW_OVERRIDE = 1;
 const uint8 kLifeDying = 1;
 const uint8 kLifeRespawnable = 3;
 const int kTeamSpectators = 1;
@@ -105,8 +105,7 @@ bool CBasePlayer::SetFieldOfView(CBaseEntity *requester, int fov, float rate)
 	CBaseEntity *owner = m_hZoomOwner.Get();
 	if (owner && owner != requester)
 	{
-		const bool yields = owner->ClassnameMatches("env_zoom") && (owner->m_spawnflags & SF_ZOOM_ALLOW_OVERRIDE);
-		if (!yields)
+		if (!CanOverrideZoomOwner(owner))
 			return false;
 	}
 	m_hZoomOwner = fov != 0 ? requester : nullptr;

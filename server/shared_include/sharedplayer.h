@@ -8,9 +8,11 @@
 // trace that passes over one entity, the sphere query of entities, the
 // debug drawing of traces and the developer message level ("developer").
 //
-// Nothing else of the server reaches the shared code: what only the server
-// knows (the game rules, recipient filters and sound emission) goes through
-// the player's own operations and the move helper (IMoveHelper).
+// Nothing else of the server reaches the shared code but the surface
+// triggers, which the server's movement tells of each change of the
+// material under a player (SetPlayerSurface): what only the server knows
+// (the game rules, recipient filters and sound emission) goes through the
+// player's own operations and the move helper (IMoveHelper).
 #pragma once
 
 #include "server/core/engineinterfaces.h"
@@ -18,4 +20,5 @@
 #include "server/core/util/debugdraw.h"
 #include "game_shared/util/tracefilter.h"
 #include "game_shared/util/traces.h"
+#include "server/effects/texturetoggle.h"
 #include "server/player/baseplayer.h"

@@ -172,6 +172,9 @@ const ConsoleEntry kServerEntries[] = {
 	{"fire_dmgbase", "1", 0x0, nullptr},
 	{"fire_growthrate", "1.0", 0x0, nullptr},
 	{"fire_dmginterval", "1.0", 0x0, nullptr},
+	{"bloodspray", nullptr, 0x4000, "blood"},
+	{"fish_dormant", "0", 0x6000, "Turns off interactive fish behavior. Fish become immobile and unresponsive."},
+	{"ai_debug_ragdoll_magnets", "0", 0x0, nullptr},
 	// Game rules, teams, voice, the broadcast director.
 	{"kill", nullptr, 0x0, "kills the player"},
 	{"use", nullptr, 0x0, "Use a particular weapon\t\nArguments: <weapon_name>"},

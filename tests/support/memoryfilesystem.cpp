@@ -38,6 +38,11 @@ int32 CMemoryFileSystem::GetFileSize(const char *fileName, const char *pathID)
 	return contents ? static_cast<int32>(contents->size()) : -1;
 }
 
+bool CMemoryFileSystem::FileExists(const char *fileName, const char *pathID)
+{
+	return fileName && Find(fileName, pathID);
+}
+
 std::string CMemoryFileSystem::Key(const std::string &name, const char *pathID)
 {
 	return Normalise(pathID ? pathID : "") + "|" + Normalise(name);

@@ -54,6 +54,7 @@ public:
 	void FreeAlignedReadBuffer(void *buffer) override;
 	// The size of the file found as a read would find it; -1 when none.
 	int32 GetFileSize(const char *fileName, const char *pathID = nullptr) override;
+	bool FileExists(const char *fileName, const char *pathID = nullptr) override;
 	const char *FindFirstEx(const char *wildCard, const char *pathID, FileFindHandle_t *handle) override;
 	const char *FindNext(FileFindHandle_t handle) override;
 	void FindClose(FileFindHandle_t handle) override;

@@ -455,6 +455,9 @@ public:
 	void SetEffectFlags(int word);
 	void StoreRenderColor(uint8 r, uint8 g, uint8 b);
 	void StoreRenderColor(uint8 r, uint8 g, uint8 b, uint8 a);
+	// The colour as one 32-bit value: red in the low byte, then green, blue
+	// and alpha.
+	void StoreRenderColorWord(uint32 colour);
 	void SetRenderAlpha(uint8 alpha);
 	void StoreRenderMode(uint8 mode);
 	void StoreRenderFX(uint8 fx);
@@ -831,6 +834,10 @@ public:
 	// The first sky camera whose sky box's area is connected to the area of
 	// the entity's centre; none when no camera qualifies.
 	CSkyCamera *FindSkyCamera();
+	// Engine flag EFL_IN_SKYBOX set when a sky camera sees the entity's area
+	// (FindSkyCamera), cleared otherwise, the transmit state brought up to
+	// date unless another owns it; whether one was found.
+	bool UpdateSkyCameraFlag();
 	// A point in the move parent's space transformed to the world (the
 	// point itself without a move parent).
 	void ComputeAbsPosition(const Vector &localPoint, Vector *out);

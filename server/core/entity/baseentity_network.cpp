@@ -127,6 +127,12 @@ void CBaseEntity::SetRenderAlpha(uint8 alpha)
 	StoreRenderColor(m_clrRender.r, m_clrRender.g, m_clrRender.b, alpha);
 }
 
+void CBaseEntity::StoreRenderColorWord(uint32 colour)
+{
+	StoreRenderColor(static_cast<uint8>(colour & 0xFF), static_cast<uint8>((colour >> 8) & 0xFF),
+		static_cast<uint8>((colour >> 16) & 0xFF), static_cast<uint8>(colour >> 24));
+}
+
 void CBaseEntity::StoreRenderMode(uint8 mode)
 {
 	STORE_NETWORKED(m_nRenderMode, mode);

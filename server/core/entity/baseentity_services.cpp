@@ -115,6 +115,17 @@ CSkyCamera *CBaseEntity::FindSkyCamera()
 	return nullptr;
 }
 
+bool CBaseEntity::UpdateSkyCameraFlag()
+{
+	const bool seen = FindSkyCamera() != nullptr;
+	if (seen)
+		AddEngineFlags(EFL_IN_SKYBOX);
+	else
+		RemoveEngineFlags(EFL_IN_SKYBOX);
+	RefreshTransmitState();
+	return seen;
+}
+
 void CBaseEntity::ComputeAbsPosition(const Vector &localPoint, Vector *out)
 {
 	CBaseEntity *parent = MoveParentEntity();

@@ -87,6 +87,25 @@ TEST_F(HostMessages, OverflowedUnfinishedAndUnopenedMessagesAreReportedNotSent)
 	EXPECT_EQ(m_Server.SentMessages()[0].data, (std::vector<uint8>{2}));
 }
 
+TEST_F(HostMessages, EntityMessagesAreJournaled)
+{
+	CHostJournal journal;
+	m_Server.SetJournal(&journal);
+	CBitWriter *writer = m_Server.EntityMessageBegin(12, nullptr, true);
+	writer->WriteByte(0x01);
+	writer->WriteUBits(2, 3);
+	m_Server.MessageEnd();
+	const std::vector<const CHostJournal::Entry *> entries = journal.OfKind("entmsg");
+	ASSERT_EQ(entries.size(), 1u);
+	EXPECT_EQ(entries[0]->Field("entity"), "12");
+	EXPECT_EQ(entries[0]->Field("class"), "");
+	EXPECT_EQ(entries[0]->Field("reliable"), "1");
+	EXPECT_EQ(entries[0]->Field("bits"), "11");
+	EXPECT_EQ(entries[0]->Field("data"), "0102");
+	EXPECT_TRUE(journal.OfKind("usermsg").empty());
+	m_Server.SetJournal(nullptr);
+}
+
 TEST(HostFileNames, HandlesAreStableAcrossSpellingsAndUnsafeNamesHaveNone)
 {
 	CHostFileSystem files;

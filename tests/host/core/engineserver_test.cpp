@@ -213,4 +213,22 @@ TEST_F(HostEngineServer, TerrainModificationsAreKept)
 	EXPECT_EQ(mods.front().type, 2);
 	EXPECT_EQ(mods.back().params.m_flRadius, 48.0f);
 	EXPECT_EQ(offsetof(TerrainModParams, m_flRadius), 28u);
+	EXPECT_EQ(offsetof(TerrainModParams, m_flStrength), 56u);
+
+	// Each is journaled too: the host deforms no terrain.
+	CHostJournal &journal = m_Host.GetJournal();
+	journal.Clear();
+	params.m_vCenter.Init(1, 2, 3);
+	params.m_vNormal.Init(0, 0, 1);
+	params.m_Flags = TMOD_FLAG_SUCKTONORMAL;
+	params.m_flStrength = 4.0f;
+	Engine()->ApplyTerrainMod(TMOD_SUCKTONORMAL, params);
+	const std::vector<const CHostJournal::Entry *> journaled = journal.OfKind("terrainmod");
+	ASSERT_EQ(journaled.size(), 1u);
+	EXPECT_EQ(journaled[0]->Field("type"), "1");
+	EXPECT_EQ(journaled[0]->Field("centre"), "1 2 3");
+	EXPECT_EQ(journaled[0]->Field("normal"), "0 0 1");
+	EXPECT_EQ(journaled[0]->Field("flags"), "1");
+	EXPECT_EQ(journaled[0]->Field("radius"), "48");
+	EXPECT_EQ(journaled[0]->Field("strength"), "4");
 }

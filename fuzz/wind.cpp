@@ -1,0 +1,102 @@
+// The shared wind model with any limits and times: the input's first 40
+// bytes are its limits (minimum and maximum wind and gust as 32-bit
+// integers, the two gust delays and the gust length as floats, the change of
+// direction, the initial direction and the seed as integers), then pairs of
+// bytes are steps of 1 to 65536 ms. The model is stepped through those steps
+// (at most 600 s in all), and a second copy is stepped to the same end in one
+// call: both must agree on the direction, the target speed, the phase and
+// its end, and the small variation, and every direction lies in 0..359.
+// Then any floats left in the input are handed to WindThink as times, which
+// must return (a time of any size costs a bounded number of steps).
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "game_shared/util/envwindshared.h"
+#include "server/core/engineinterfaces.h"
+#include "spewcapture.h"
+#include "testglobals.h"
+#include "tier0/dbg.h"
+
+namespace
+{
+const size_t kLimitBytes = 40;
+const float kMaxSpan = 600.0f;
+
+template <class T>
+T Read(const uint8_t *data, size_t offset)
+{
+	T value;
+	memcpy(&value, data + offset, sizeof(value));
+	return value;
+}
+
+void Configure(CEnvWindShared &wind, const uint8_t *data)
+{
+	wind.m_iMinWind = Read<int32_t>(data, 0);
+	wind.m_iMaxWind = Read<int32_t>(data, 4);
+	wind.m_iMinGust = Read<int32_t>(data, 8);
+	wind.m_iMaxGust = Read<int32_t>(data, 12);
+	wind.m_flMinGustDelay = Read<float>(data, 16);
+	wind.m_flMaxGustDelay = Read<float>(data, 20);
+	wind.m_flGustDuration = Read<float>(data, 24);
+	wind.m_iGustDirChange = Read<int32_t>(data, 28);
+	wind.Init(1, Read<int32_t>(data, 36), 10.0f, Read<int32_t>(data, 32), 0.0f);
+}
+
+bool InTurn(int direction)
+{
+	return direction >= 0 && direction < 360;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+	if (size < kLimitBytes || size > 4096)
+		return 0;
+	SpewOutputFunc(QuietSpew);
+	{
+		CScopedTestGlobals globals(gpGlobals, 10.0f);
+		CEnvWindShared stepped;
+		CEnvWindShared once;
+		Configure(stepped, data);
+		Configure(once, data);
+		float t = 10.0f;
+		size_t offset = kLimitBytes;
+		for (; offset + 2 <= size && t < 10.0f + kMaxSpan; offset += 2)
+		{
+			t += (Read<uint16_t>(data, offset) + 1) * 0.001f;
+			globals->m_flCurTime = t;
+			stepped.WindThink(t);
+		}
+		// Both end with a call at the end time (without steps, the only one).
+		globals->m_flCurTime = t;
+		stepped.WindThink(t);
+		once.WindThink(t);
+
+		// Only a direction changed by a gust is wrapped; the initial one is
+		// the map's.
+		const bool turned = stepped.m_iWindDir != Read<int32_t>(data, 32);
+		if (turned && !InTurn(stepped.m_iWindDir))
+			abort();
+		if (once.m_iWindDir != stepped.m_iWindDir || once.m_bInGust != stepped.m_bInGust)
+			abort();
+		if (memcmp(&once.m_flTargetWindSpeed, &stepped.m_flTargetWindSpeed, sizeof(float)) != 0 ||
+			memcmp(&once.m_flPhaseEndTime, &stepped.m_flPhaseEndTime, sizeof(float)) != 0)
+			abort();
+		if (memcmp(&once.m_flDirVariation, &stepped.m_flDirVariation, sizeof(float)) != 0 ||
+			memcmp(&once.m_flSpeedVariation, &stepped.m_flSpeedVariation, sizeof(float)) != 0)
+			abort();
+		if (std::isfinite(once.m_flWindSpeed) && std::isfinite(stepped.m_flWindSpeed) &&
+			std::fabs(once.m_flWindSpeed - stepped.m_flWindSpeed) >
+				1e-3f * (1.0f + std::fabs(stepped.m_flWindSpeed)) + 1e-2f)
+			abort();
+
+		// Any times at all, a few of them.
+		for (int calls = 0; offset + 4 <= size && calls < 4; offset += 4, ++calls)
+			stepped.WindThink(Read<float>(data, offset));
+	}
+	SpewOutputFunc(nullptr);
+	return 0;
+}
