@@ -47,9 +47,21 @@ endif()
 # The sanitizer build keeps line tables only (-g1): its reports still name
 # the function, file and line of every frame, while the objects carry no
 # types or variables, which full debug information (-g) spends most of its
-# compile and link time on.
+# compile and link time on. It is optimised lightly (-O1), as the sanitizers
+# are meant to be run: unoptimised, every small accessor stays a call with
+# its own checks, and the whole-host runs of the tests take several times
+# longer; -O1 keeps frames, assertions and every check, and its objects are
+# smaller to link.
+# GCC's warnings that follow values through the optimised code misfire on
+# the sanitizers' instrumentation (GCC's manual advises against -Werror with
+# sanitizers for this reason); the release build checks them on the plain
+# optimised code.
 if(ZYR_SANITIZE)
-  add_compile_options($<$<CONFIG:Debug>:-g1>)
+  add_compile_options($<$<CONFIG:Debug>:-g1> $<$<CONFIG:Debug>:-O1>)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-maybe-uninitialized -Wno-restrict -Wno-format-truncation -Wno-format-overflow
+                        -Wno-stringop-overflow -Wno-stringop-overread -Wno-stringop-truncation -Wno-array-bounds)
+  endif()
 endif()
 
 if(ZYR_LINKER)

@@ -77,7 +77,8 @@ bool Module_IsDebuggerAttached();
 
 // Registration helpers. Each expands to a creation function and a static
 // InterfaceRegistration at namespace scope of a source file; several may
-// appear in one file (the generated names carry the line number).
+// appear in one file, and in files compiled together (the generated names
+// carry a number unique in the compilation, __COUNTER__).
 //
 // REGISTER_INTERFACE_OBJECT(interfaceType, object, versionName)
 //     Answers versionName with the address of an existing object (usually a
@@ -91,22 +92,28 @@ bool Module_IsDebuggerAttached();
 #define INTERFACE_REG_CONCAT_(a, b) a##b
 #define INTERFACE_REG_CONCAT(a, b) INTERFACE_REG_CONCAT_(a, b)
 
-#define REGISTER_INTERFACE_OBJECT(interfaceType, object, versionName)                                      \
-	static void *INTERFACE_REG_CONCAT(InterfaceCreate_, __LINE__)()                                       \
+#define REGISTER_INTERFACE_OBJECT(interfaceType, object, versionName) \
+	REGISTER_INTERFACE_OBJECT_(interfaceType, object, versionName, __COUNTER__)
+#define REGISTER_INTERFACE_OBJECT_(interfaceType, object, versionName, id)                                  \
+	static void *INTERFACE_REG_CONCAT(InterfaceCreate_, id)()                                             \
 	{                                                                                                      \
 		return static_cast<interfaceType *>(&(object));                                                    \
 	}                                                                                                      \
-	static InterfaceRegistration INTERFACE_REG_CONCAT(g_InterfaceRegistration_, __LINE__)(               \
-		INTERFACE_REG_CONCAT(InterfaceCreate_, __LINE__), versionName)
+	static InterfaceRegistration INTERFACE_REG_CONCAT(g_InterfaceRegistration_, id)(                     \
+		INTERFACE_REG_CONCAT(InterfaceCreate_, id), versionName)
 
-#define REGISTER_INTERFACE_SINGLETON(className, interfaceType, versionName)                                \
-	static className INTERFACE_REG_CONCAT(g_InterfaceSingleton_, __LINE__);                               \
-	REGISTER_INTERFACE_OBJECT(interfaceType, INTERFACE_REG_CONCAT(g_InterfaceSingleton_, __LINE__), versionName)
+#define REGISTER_INTERFACE_SINGLETON(className, interfaceType, versionName) \
+	REGISTER_INTERFACE_SINGLETON_(className, interfaceType, versionName, __COUNTER__)
+#define REGISTER_INTERFACE_SINGLETON_(className, interfaceType, versionName, id)                             \
+	static className INTERFACE_REG_CONCAT(g_InterfaceSingleton_, id);                                     \
+	REGISTER_INTERFACE_OBJECT(interfaceType, INTERFACE_REG_CONCAT(g_InterfaceSingleton_, id), versionName)
 
-#define REGISTER_INTERFACE_FACTORY(className, interfaceType, versionName)                                  \
-	static void *INTERFACE_REG_CONCAT(InterfaceCreate_, __LINE__)()                                       \
+#define REGISTER_INTERFACE_FACTORY(className, interfaceType, versionName) \
+	REGISTER_INTERFACE_FACTORY_(className, interfaceType, versionName, __COUNTER__)
+#define REGISTER_INTERFACE_FACTORY_(className, interfaceType, versionName, id)                               \
+	static void *INTERFACE_REG_CONCAT(InterfaceCreate_, id)()                                             \
 	{                                                                                                      \
 		return static_cast<interfaceType *>(new className);                                                \
 	}                                                                                                      \
-	static InterfaceRegistration INTERFACE_REG_CONCAT(g_InterfaceRegistration_, __LINE__)(               \
-		INTERFACE_REG_CONCAT(InterfaceCreate_, __LINE__), versionName)
+	static InterfaceRegistration INTERFACE_REG_CONCAT(g_InterfaceRegistration_, id)(                     \
+		INTERFACE_REG_CONCAT(InterfaceCreate_, id), versionName)
