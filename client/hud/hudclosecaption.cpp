@@ -663,6 +663,9 @@ void CHudCloseCaption::ProcessPendingCaptions()
 			if (!token->m_pText)
 				return; // later captions wait for this one
 		}
+		// Out of the list before it is shown: showing may reset the display,
+		// which empties the list.
+		m_PendingCaptions.Remove(head);
 		wchar text[CAPTION_TEXT_LENGTH + 1];
 		int length = 0;
 		text[0] = 0;
@@ -694,7 +697,6 @@ void CHudCloseCaption::ProcessPendingCaptions()
 			else
 				ShowUnlessRepeated(text, name, caption->m_flDuration, fromPlayer, direct);
 		}
-		m_PendingCaptions.Remove(head);
 		DeleteCaption(caption);
 	}
 }

@@ -314,7 +314,11 @@ void CHudCloseCaption::PaintContents()
 
 	const int textHeight = growingDown ? total : m_nCurrentHeight;
 	int runningTop = h - textHeight - TEXT_INSET;
-	const TextRect window{0, 0, availableWidth, availableHeight};
+	// The window is the room the text has at the bottom of the panel, below
+	// the top offset: items stack up from its bottom, a tall item scrolls
+	// from its top, and runs below it fade out.
+	const int windowTop = m_nTopOffset + TEXT_INSET;
+	const TextRect window{0, windowTop, availableWidth, windowTop + availableHeight};
 	for (int i = first; i < s_Visible.Count(); ++i)
 	{
 		const Visible &entry = s_Visible[i];
@@ -384,7 +388,7 @@ void CHudCloseCaption::PaintContents()
 						offset = through;
 				}
 			}
-			itemTop = 2 - offset;
+			itemTop = windowTop + 2 - offset;
 		}
 		const TextRect text{TEXT_INSET, itemTop, TEXT_INSET + entry.width + 6, itemTop + entry.height};
 		DrawCaptionItem(text, window, item, fadeLine, fadeLineAlpha);
@@ -413,7 +417,7 @@ void CHudCloseCaption::DrawCaptionItem(const TextRect &text, const TextRect &win
 			a = itemAlpha * fadeLineAlpha;
 		else
 		{
-			if (y < 0)
+			if (y < window.top)
 				continue;
 			if (y > window.bottom)
 			{

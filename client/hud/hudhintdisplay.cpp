@@ -100,9 +100,16 @@ bool CHudHintDisplay::WantsToDraw()
 
 void CHudHintDisplay::ApplyScheme(vgui::IScheme *scheme)
 {
+	TakeFonts(scheme);
+	vgui::Panel::ApplyScheme(scheme);
+}
+
+void CHudHintDisplay::TakeFonts(vgui::IScheme *scheme)
+{
+	if (!scheme)
+		return;
 	m_hSmallFont = scheme->GetFont("HudHintTextSmall", true);
 	m_hLargeFont = scheme->GetFont("HudHintTextLarge", true);
-	vgui::Panel::ApplyScheme(scheme);
 }
 
 void CHudHintDisplay::HandleThink()
@@ -149,6 +156,13 @@ bool CHudHintDisplay::SetHintText(const char *token)
 	const wchar *text = localize ? localize->Find(token) : nullptr;
 	if (!text || !text[0])
 		return false;
+	// A hidden panel has not had its scheme yet (the first hint comes while
+	// it hides): the labels need its fonts now.
+	if (!m_hSmallFont || !m_hLargeFont)
+	{
+		vgui::ISchemeManager *schemes = vgui::SchemeService();
+		TakeFonts(schemes ? schemes->GetIScheme(SchemeHandle()) : nullptr);
+	}
 
 	for (const wchar *p = text; *p;)
 	{

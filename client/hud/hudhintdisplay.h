@@ -55,6 +55,8 @@ public:
 	float m_iYOffset = 0.0f;
 
 private:
+	void TakeFonts(vgui::IScheme *scheme);
+
 	CUtlVector<vgui::Label *> m_Labels;
 	vgui::FontId m_hSmallFont = 0;
 	vgui::FontId m_hLargeFont = 0;

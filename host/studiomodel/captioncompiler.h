@@ -14,7 +14,9 @@
 //     each ending with a zero character and lying wholly in one block, in
 //     directory order, zeros after the last text of a block.
 //
-// A token given twice keeps its last text (as the localisation service
+// A text is at most 1023 bytes of UTF-8, the key-value reader's longest
+// value (a longer one arrives cut there). A token given twice keeps its
+// last text (as the localisation service
 // does); a token whose hash another token has already, or whose text does
 // not fit in one block (or in 65535 bytes), is reported and left out; the
 // rest compiles.
