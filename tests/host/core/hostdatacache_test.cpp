@@ -115,9 +115,9 @@ TEST_F(DataCacheTest, SectionsAreFoundByNameAndRemovingOneFlushesEveryItem)
 	EXPECT_STREQ(section->GetName(), "Test");
 	const DataCacheHandle_t a = Add(section, 1, 10);
 	Add(section, 2, 10);
-	section->Lock(a);
+	section->Lock(a); // locked, and now the most recently used
 	m_Cache.RemoveSection("test");
-	EXPECT_EQ(m_Client.m_Heard, (std::vector<std::pair<int, int>>{{DC_FLUSH_DISCARD, 1}, {DC_FLUSH_DISCARD, 2}}));
+	EXPECT_EQ(m_Client.m_Heard, (std::vector<std::pair<int, int>>{{DC_FLUSH_DISCARD, 2}, {DC_FLUSH_DISCARD, 1}}));
 	EXPECT_EQ(m_Cache.FindSection("Test"), nullptr);
 	EXPECT_EQ(m_Cache.SectionCount(), 0);
 }
