@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/hlclient.h"
 #include "convarscope.h"
 #include "game_shared/usermessages.h"
 #include "hud/captiontest.h"
@@ -364,5 +365,22 @@ TEST_F(CloseCaptionTest, EmitWantsOneTokenAndCompletesTheLocalisationsNames)
 	const int count = emit->CompleteArguments("cc_emit tok", completions);
 	std::vector<std::string> offered(completions, completions + count);
 	EXPECT_EQ(offered, (std::vector<std::string>{"cc_emit Tok1", "cc_emit Tok2"}));
+}
+TEST_F(CloseCaptionTest, TheClientEntryHandsOnSentencesAndTokensOnlyWhileCaptionsAreOn)
+{
+	auto *element = MakeElement();
+	m_Engine.m_SentenceTexts = {{3, "SENTENCE_A Tok1 Tok2"}};
+	HLClient()->ShowSentenceCaption(3);
+	HLClient()->ShowCaption("Plain", 2.0f);
+	EXPECT_EQ(element->PendingCaptionCount(), 0);
+	CVarScope captions(closecaption, "1");
+	HLClient()->ShowSentenceCaption(3);
+	HLClient()->ShowSentenceCaption(4); // the engine has no such sentence
+	HLClient()->ShowCaption("Plain", 2.0f);
+	EXPECT_EQ(element->PendingCaptionCount(), 2);
+	Process(element);
+	ASSERT_EQ(element->Items().Count(), 2);
+	EXPECT_EQ(Text(element->Items()[0]), u"first second");
+	EXPECT_EQ(Text(element->Items()[1]), u"Just words");
 }
 } // namespace

@@ -15,6 +15,8 @@
 #include "client/hud/hudtexture.h"
 #include "client/menus/baseviewport.h"
 #include "client/player/basecombatweapon.h"
+#include "client/player/baseplayer.h"
+#include "client/hud/weaponiconset.h"
 #include "engine/edict.h"
 #include "game_shared/usermessages.h"
 #include "game_shared/weaponinfo.h"
@@ -185,5 +187,34 @@ TEST_F(HistoryTest, AnItemPickupNeedsAnIconOfItsName)
 	m_pHistory->ResetElement();
 	EXPECT_EQ(m_pHistory->CurrentSlot(), 0);
 	EXPECT_EQ(m_pHistory->History().Count(), 0);
+}
+TEST_F(HistoryTest, TheLocalPlayersAmmunitionGainsAreEntriesUnlessItsWeaponTakesNoPickups)
+{
+	ResetWeaponInfoTable();
+	C_BasePlayer player;
+	player.InitNetworkedEntity(1, 1);
+	C_BaseEntity::SetLocalPlayerEntity(&player);
+	C_BaseCombatWeapon rifle;
+	rifle.InitNetworkedEntity(30, 1);
+	rifle.m_hWeaponScript = AcquireWeaponInfoSlot("weapon_rifle");
+	rifle.m_iPrimaryAmmoType = 2;
+	WeaponInfoFromHandle(rifle.m_hWeaponScript)->iFlags = ITEM_FLAG_NOAMMOPICKUPS;
+	player.m_hMyWeapons[0] = &rifle;
+	player.m_iAmmo[1] = 10;
+	player.BeforeDataChange(DATA_UPDATE_DATATABLE_CHANGED);
+	player.m_iAmmo[1] = 25; // gained 15
+	player.m_iAmmo[2] = 30; // the rifle's: no entry
+	player.OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	ASSERT_EQ(m_pHistory->CurrentSlot(), 1);
+	EXPECT_EQ(m_pHistory->History()[0].id, 1);
+	EXPECT_EQ(m_pHistory->History()[0].count, 15);
+	// A loss is no entry.
+	player.BeforeDataChange(DATA_UPDATE_DATATABLE_CHANGED);
+	player.m_iAmmo[1] = 5;
+	player.OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	EXPECT_EQ(m_pHistory->CurrentSlot(), 1);
+	player.m_hMyWeapons[0] = nullptr;
+	C_BaseEntity::SetLocalPlayerEntity(nullptr);
+	ResetWeaponInfoTable();
 }
 } // namespace
