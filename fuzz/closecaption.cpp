@@ -30,8 +30,7 @@
 #include "fakeengineclient.h"
 #include "host/core/hostdatacache.h"
 #include "host/core/hostfilesystem.h"
-#include "host/vgui/vguisystem.h"
-#include "panels/controls.h"
+#include "panels/panelprogram.h"
 #include "spewcapture.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
@@ -41,9 +40,11 @@ extern ConVar closecaption;
 
 namespace
 {
+// The caption display's own services beside the program's panel system: a
+// file system over a private directory (the "GAME" search path) and the
+// data cache.
 struct Host
 {
-	CHostVGui system;
 	CFakeEngineClient engine;
 	CEngineGlobals globals{};
 	CHostFileSystem files;
@@ -53,20 +54,15 @@ struct Host
 Host *s_pHost = nullptr;
 CHudCloseCaption *s_pCaptions = nullptr;
 
-void *Factory(const char *name, int32 *)
+CHostVGui &System()
 {
-	if (name && strcmp(name, FILESYSTEM_INTERFACE_VERSION) == 0)
-		return static_cast<IFileSystem *>(&s_pHost->files);
-	return s_pHost->system.FindInterface(name);
+	return ConnectPanelProgram("fuzz_closecaption").system;
 }
 
 void Start()
 {
 	s_pHost = new Host;
-	InterfaceFactory factories[] = {&Factory};
-	if (!vgui::ConnectControlsLibrary("CLIENT", factories, 1))
-		abort();
-	s_pHost->system.Services().LoadScheme("Default", R"("Scheme"
+	System().Services().LoadScheme("Default", R"("Scheme"
 {
 	"Fonts"
 	{
@@ -93,7 +89,7 @@ void Start()
 	closecaption.SetIntValue(1);
 
 	s_pCaptions = new CHudCloseCaption("CHudCloseCaption");
-	s_pCaptions->AttachToParentHandle(s_pHost->system.GetRootPanel(2));
+	s_pCaptions->AttachToParentHandle(System().GetRootPanel(2));
 	s_pCaptions->PlaceAndResize(0, 0, 400, 200);
 	gHUD.AppendElement(s_pCaptions);
 	s_pCaptions->HandleLevelStart();
@@ -149,7 +145,7 @@ void RunFile(const uint8_t *data, size_t size, int captions)
 	{
 		s_pHost->files.CompleteAsyncReads();
 		s_pCaptions->HandleTick();
-		s_pHost->system.RunFrame();
+		System().RunFrame();
 		CheckItems();
 	}
 	s_pCaptions->ResetElement();
@@ -170,7 +166,7 @@ void RunText(const uint8_t *data, size_t size, int width, bool fromPlayer)
 		s_pCaptions->LayoutCaptionItem(width, item);
 	}
 	CheckItems();
-	s_pHost->system.RunFrame();
+	System().RunFrame();
 	CheckItems();
 	s_pCaptions->ResetElement();
 }

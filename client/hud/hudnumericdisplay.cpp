@@ -11,32 +11,27 @@
 
 namespace
 {
-template <class T, T CHudNumericDisplay::*Member> void *MemberOf(vgui::Panel *panel)
-{
-	return &(static_cast<CHudNumericDisplay *>(panel)->*Member);
-}
-
 bool DeclareNumericDisplayClass()
 {
 	using N = CHudNumericDisplay;
 	vgui::ChainPanelMessageMap("CHudNumericDisplay", "Panel", &N::StaticClassName);
 	vgui::DeclarePanelAnimClass("CHudNumericDisplay", "Panel", &N::StaticClassName);
 	const vgui::PanelAnimVarEntry entries[] = {
-		{"Blur", "m_flBlur", "float", "0", &MemberOf<float, &N::m_flBlur>},
-		{"TextColor", "m_TextColor", "Color", "FgColor", &MemberOf<Color, &N::m_TextColor>},
-		{"Ammo2Color", "m_Ammo2Color", "Color", "FgColor", &MemberOf<Color, &N::m_Ammo2Color>},
-		{"NumberFont", "m_hNumberFont", "vgui::HFont", "HudNumbers", &MemberOf<vgui::FontId, &N::m_hNumberFont>},
+		{"Blur", "m_flBlur", "float", "0", ZHUD_MEMBER_ACCESSOR(N, m_flBlur)},
+		{"TextColor", "m_TextColor", "Color", "FgColor", ZHUD_MEMBER_ACCESSOR(N, m_TextColor)},
+		{"Ammo2Color", "m_Ammo2Color", "Color", "FgColor", ZHUD_MEMBER_ACCESSOR(N, m_Ammo2Color)},
+		{"NumberFont", "m_hNumberFont", "vgui::HFont", "HudNumbers", ZHUD_MEMBER_ACCESSOR(N, m_hNumberFont)},
 		{"NumberGlowFont", "m_hNumberGlowFont", "vgui::HFont", "HudNumbersGlow",
-			&MemberOf<vgui::FontId, &N::m_hNumberGlowFont>},
+			ZHUD_MEMBER_ACCESSOR(N, m_hNumberGlowFont)},
 		{"SmallNumberFont", "m_hSmallNumberFont", "vgui::HFont", "HudNumbersSmall",
-			&MemberOf<vgui::FontId, &N::m_hSmallNumberFont>},
-		{"TextFont", "m_hTextFont", "vgui::HFont", "Default", &MemberOf<vgui::FontId, &N::m_hTextFont>},
-		{"text_xpos", "text_xpos", "proportional_float", "8", &MemberOf<float, &N::text_xpos>},
-		{"text_ypos", "text_ypos", "proportional_float", "20", &MemberOf<float, &N::text_ypos>},
-		{"digit_xpos", "digit_xpos", "proportional_float", "50", &MemberOf<float, &N::digit_xpos>},
-		{"digit_ypos", "digit_ypos", "proportional_float", "2", &MemberOf<float, &N::digit_ypos>},
-		{"digit2_xpos", "digit2_xpos", "proportional_float", "98", &MemberOf<float, &N::digit2_xpos>},
-		{"digit2_ypos", "digit2_ypos", "proportional_float", "16", &MemberOf<float, &N::digit2_ypos>},
+			ZHUD_MEMBER_ACCESSOR(N, m_hSmallNumberFont)},
+		{"TextFont", "m_hTextFont", "vgui::HFont", "Default", ZHUD_MEMBER_ACCESSOR(N, m_hTextFont)},
+		{"text_xpos", "text_xpos", "proportional_float", "8", ZHUD_MEMBER_ACCESSOR(N, text_xpos)},
+		{"text_ypos", "text_ypos", "proportional_float", "20", ZHUD_MEMBER_ACCESSOR(N, text_ypos)},
+		{"digit_xpos", "digit_xpos", "proportional_float", "50", ZHUD_MEMBER_ACCESSOR(N, digit_xpos)},
+		{"digit_ypos", "digit_ypos", "proportional_float", "2", ZHUD_MEMBER_ACCESSOR(N, digit_ypos)},
+		{"digit2_xpos", "digit2_xpos", "proportional_float", "98", ZHUD_MEMBER_ACCESSOR(N, digit2_xpos)},
+		{"digit2_ypos", "digit2_ypos", "proportional_float", "16", ZHUD_MEMBER_ACCESSOR(N, digit2_ypos)},
 	};
 	for (const vgui::PanelAnimVarEntry &entry : entries)
 		vgui::AddPanelAnimVar("CHudNumericDisplay", entry);
@@ -62,33 +57,15 @@ vgui::PanelAnimVarMap *CHudNumericDisplay::ClassAnimationMap()
 	return s_pMap;
 }
 
-void CHudNumericDisplay::SetLabel(const wchar *label)
-{
-	int i = 0;
-	for (; label && label[i] && i < 31; ++i)
-		m_wszLabel[i] = label[i];
-	m_wszLabel[i] = 0;
-}
-
 void CHudNumericDisplay::PaintValue(vgui::FontId font, int x, int y, int value)
 {
 	vgui::ISurface *surface = vgui::SurfaceService();
 	if (!surface)
 		return;
-	char narrow[16];
-	snprintf(narrow, sizeof(narrow), "%d", value);
 	wchar text[16];
-	V_Utf8ToWideBounded(narrow, text, static_cast<int>(sizeof(text)));
-	if (m_bPadNarrow)
-	{
-		const int zero = surface->GetCharacterWidth(font, u'0');
-		if (value < 100)
-			x += zero;
-		if (value < 10)
-			x += zero;
-	}
+	zhud::FormatWide(text, 16, "%d", value);
 	surface->DrawSetTextFont(font);
-	surface->DrawSetTextPos(x, y);
+	surface->DrawSetTextPos(PaddedX(font, x, value), y);
 	surface->DrawPrintText(text, V_WideLen(text));
 }
 

@@ -6,9 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 
 #include "serverhost.h"
@@ -18,33 +15,6 @@ namespace
 const char *const kCaptionRun = "-client -testfont +developer 1 +maxplayers 2 +sv_cheats 1 +map test_scenes "
 								"+closecaption 1 +exec captions_scene +vgui_drawlist +host_journal async";
 
-std::string ReadFile(const std::filesystem::path &path)
-{
-	std::ifstream in(path, std::ios::binary);
-	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::filesystem::path OnlyRunDirectory(const std::filesystem::path &tmp)
-{
-	std::filesystem::path found;
-	for (const auto &entry : std::filesystem::directory_iterator(tmp))
-		found = entry.path();
-	return found;
-}
-
-// The characters of the draw records, in their order.
-std::string DrawnCharacters(const std::string &output)
-{
-	std::string text;
-	std::istringstream lines(output);
-	std::string line;
-	while (std::getline(lines, line))
-	{
-		if (line.rfind("char ", 0) == 0)
-			text += line.back();
-	}
-	return text;
-}
 } // namespace
 
 TEST(CaptionScene, TheGreetingAndTheHintShowOverTheSceneTheSameEveryRun)
@@ -59,7 +29,7 @@ TEST(CaptionScene, TheGreetingAndTheHintShowOverTheSceneTheSameEveryRun)
 		int status = -1;
 		outputs[run] = RunZyrHost(kCaptionRun, &status, "TMPDIR='" + tmp.string() + "'");
 		EXPECT_EQ(status, 0) << outputs[run];
-		pictures[run] = ReadFile(OnlyRunDirectory(tmp) / "screenshots" / "captions_scene.png");
+		pictures[run] = ReadBinaryFile(OnlyRunDirectory(tmp) / "screenshots" / "captions_scene.png");
 	}
 	std::filesystem::remove_all(dir);
 

@@ -23,15 +23,6 @@ std::string ReadFile(const std::filesystem::path &path)
 	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The write directory zyrhost made under tmp.
-std::filesystem::path OnlyRunDirectory(const std::filesystem::path &tmp)
-{
-	std::filesystem::path found;
-	for (const auto &entry : std::filesystem::directory_iterator(tmp))
-		found = entry.path();
-	return found;
-}
-
 // The scoreboard's rows the panel dump lists as shown.
 size_t ShownRows(const std::string &output)
 {
@@ -46,20 +37,6 @@ size_t ShownRows(const std::string &output)
 	return rows;
 }
 
-// The characters of a frame's draw records ("char x0 y0 x1 y1 r g b a C"),
-// in their order.
-std::string DrawnCharacters(const std::string &output)
-{
-	std::string text;
-	std::istringstream lines(output);
-	std::string line;
-	while (std::getline(lines, line))
-	{
-		if (line.rfind("char ", 0) == 0 && !line.empty())
-			text += line.back();
-	}
-	return text;
-}
 } // namespace
 
 TEST(CtgWatch, TheLocalClientJoinsByTheMenusAndTheScoreboardListsThreePlayers)

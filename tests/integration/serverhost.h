@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -75,6 +77,37 @@ inline size_t CountOccurrences(const std::string &text, const std::string &what)
 	for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
 		++count;
 	return count;
+}
+
+// A file's bytes; empty when it cannot be read.
+inline std::string ReadBinaryFile(const std::filesystem::path &path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The one folder under tmp (the write directory a zyrhost run made there).
+inline std::filesystem::path OnlyRunDirectory(const std::filesystem::path &tmp)
+{
+	std::filesystem::path found;
+	for (const auto &entry : std::filesystem::directory_iterator(tmp))
+		found = entry.path();
+	return found;
+}
+
+// The characters of the draw records "vgui_drawlist" printed ("char x0 y0
+// x1 y1 r g b a C"), in their order.
+inline std::string DrawnCharacters(const std::string &output)
+{
+	std::string text;
+	std::istringstream lines(output);
+	std::string line;
+	while (std::getline(lines, line))
+	{
+		if (line.rfind("char ", 0) == 0)
+			text += line.back();
+	}
+	return text;
 }
 
 // A write directory of the test's own under the test temporary directory,
