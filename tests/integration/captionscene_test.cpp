@@ -5,7 +5,6 @@
 // hint are drawn; both runs write the same picture.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "serverhost.h"
@@ -19,21 +18,10 @@ const char *const kCaptionRun = "-client -testfont +developer 1 +maxplayers 2 +s
 
 TEST(CaptionScene, TheGreetingAndTheHintShowOverTheSceneTheSameEveryRun)
 {
-	const std::filesystem::path dir = TestWriteDirectory("zyrcaptionscene");
-	std::string outputs[2];
-	std::string pictures[2];
-	for (int run = 0; run < 2; ++run)
-	{
-		const std::filesystem::path tmp = dir / std::to_string(run);
-		ASSERT_TRUE(std::filesystem::create_directories(tmp));
-		int status = -1;
-		outputs[run] = RunZyrHost(kCaptionRun, &status, "TMPDIR='" + tmp.string() + "'");
-		EXPECT_EQ(status, 0) << outputs[run];
-		pictures[run] = ReadBinaryFile(OnlyRunDirectory(tmp) / "screenshots" / "captions_scene.png");
-	}
-	std::filesystem::remove_all(dir);
+	const ZyrHostRuns runs = RunZyrHostTwice("zyrcaptionscene", kCaptionRun, "captions_scene.png");
+	const std::string *pictures = runs.pictures;
 
-	const std::string &output = outputs[0];
+	const std::string &output = runs.outputs[0];
 	EXPECT_EQ(CountOccurrences(output, "] async: file=resource\\closecaption_english.dat offset=512 bytes=8192\n"), 1u)
 		<< output;
 	const std::string drawn = DrawnCharacters(output);

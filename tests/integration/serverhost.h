@@ -122,6 +122,32 @@ inline std::filesystem::path TestWriteDirectory(const char *prefix)
 	return dir;
 }
 
+// Runs zyrhost twice with the arguments, each run with a fresh TMPDIR of its
+// own (under the test's write directory, removed after); each run's output
+// (its exit status checked) and the bytes of the screenshot it wrote under
+// that name.
+struct ZyrHostRuns
+{
+	std::string outputs[2];
+	std::string pictures[2];
+};
+inline ZyrHostRuns RunZyrHostTwice(const char *prefix, const std::string &arguments, const char *screenshot)
+{
+	ZyrHostRuns runs;
+	const std::filesystem::path dir = TestWriteDirectory(prefix);
+	for (int run = 0; run < 2; ++run)
+	{
+		const std::filesystem::path tmp = dir / std::to_string(run);
+		std::filesystem::create_directories(tmp);
+		int status = -1;
+		runs.outputs[run] = RunZyrHost(arguments, &status, "TMPDIR='" + tmp.string() + "'");
+		EXPECT_EQ(status, 0) << runs.outputs[run];
+		runs.pictures[run] = ReadBinaryFile(OnlyRunDirectory(tmp) / "screenshots" / screenshot);
+	}
+	std::filesystem::remove_all(dir);
+	return runs;
+}
+
 // A host with the real server library started and a game begun; SetUp of a
 // derived fixture calls StartHost, then adds what it needs.
 class ServerHostTest : public ::testing::Test

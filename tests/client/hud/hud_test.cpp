@@ -14,6 +14,7 @@
 #include "client/input/input.h"
 #include "client/player/baseplayer.h"
 #include "fakeengineclient.h"
+#include "hud/animatedmode.h"
 #include "client/menus/baseviewport.h"
 #include "host/core/gameeventmanager.h"
 #include "panels/animationcontroller.h"
@@ -54,19 +55,6 @@ public:
 	using CHudElement::CHudElement;
 };
 
-// A viewport stand-in whose animation controller the test makes.
-class CAnimatedViewport final : public CBaseViewport
-{
-public:
-	vgui::AnimationController *AnimationControllerOf() override { return m_pController; }
-	vgui::AnimationController *m_pController = nullptr;
-};
-
-class CAnimatedMode final : public ClientModeShared
-{
-public:
-	explicit CAnimatedMode(CBaseViewport *viewport) { m_pViewport = viewport; }
-};
 
 class HudTest : public PanelTestHost
 {

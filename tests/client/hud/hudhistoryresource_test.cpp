@@ -21,6 +21,7 @@
 #include "game_shared/usermessages.h"
 #include "game_shared/weaponinfo.h"
 #include "panels/animationcontroller.h"
+#include "hud/animatedmode.h"
 #include "panels/paneltesthost.h"
 #include "tier1/bitbuf.h"
 #include "tier1/convar.h"
@@ -30,19 +31,6 @@ extern ConVar hud_drawhistory_time;
 
 namespace
 {
-class CAnimatedViewport final : public CBaseViewport
-{
-public:
-	vgui::AnimationController *AnimationControllerOf() override { return m_pController; }
-	vgui::AnimationController *m_pController = nullptr;
-};
-
-class CAnimatedMode final : public ClientModeShared
-{
-public:
-	explicit CAnimatedMode(CBaseViewport *viewport) { m_pViewport = viewport; }
-};
-
 class HistoryTest : public PanelTestHost
 {
 protected:
