@@ -112,6 +112,14 @@ void CHudHintDisplay::TakeFonts(vgui::IScheme *scheme)
 	m_hLargeFont = scheme->GetFont("HudHintTextLarge", true);
 }
 
+void CHudHintDisplay::ApplyControlSettings(KeyValues *record)
+{
+	vgui::Panel::ApplyControlSettings(record);
+	// The layout's y is where the hint sits until a hint lays it out again.
+	int x = 0;
+	GetPlace(x, m_iBaseY);
+}
+
 void CHudHintDisplay::HandleThink()
 {
 	for (vgui::Label *label : m_Labels)
@@ -256,8 +264,10 @@ bool CHudHintDisplay::SetHintText(const char *token)
 	if (m_Labels.Count() % 2 == 1)
 		y = static_cast<int>(static_cast<float>(y + rowHeight) + m_iTextGapY);
 
-	int x = 0, oldY = 0, oldWide = 0, oldTall = 0;
-	GetPlacement(x, oldY, oldWide, oldTall);
+	// From the laid-out y: the panel's own y carries the animated offset.
+	int x = 0, y0 = 0, oldWide = 0, oldTall = 0;
+	GetPlacement(x, y0, oldWide, oldTall);
+	const int oldY = m_iBaseY;
 	const int wide = static_cast<int>(static_cast<float>(x1 + widest[1]) + m_iTextX);
 	const int tall = y;
 	int newY = oldY;

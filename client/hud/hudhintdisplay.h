@@ -38,6 +38,8 @@ public:
 	void ResetElement() override;
 	bool WantsToDraw() override;
 	void ApplyScheme(vgui::IScheme *scheme) override;
+	// The layout's y becomes the base y the think places the panel from.
+	void ApplyControlSettings(KeyValues *record) override;
 	void HandleThink() override;
 
 	// Replaces the labels with the hint of a token (none: no hint); whether

@@ -142,21 +142,20 @@ TEST_F(CaptionPaintTest, AnItemIsHiddenThenFadesInAndFadesOutAtTheEnd)
 TEST_F(CaptionPaintTest, ItemsBeyondTheRoomGiveTheOldestTimeToLiveZero)
 {
 	CVarScope captions(closecaption, "1");
-	// 100 high: 100 - 40 (the top offset) - 24 leaves 36, room for three
-	// items of one line (10) but not for four.
-	auto *element = MakeElement(400, 100);
+	// 89 high: 89 - 40 (the top offset) - 24 leaves 25, room for two items
+	// of one line (10) but not for three.
+	auto *element = MakeElement(400, 89);
 	CaptionItem *first = AddItem(element, u"one", 5.0f);
 	AddItem(element, u"two", 5.0f);
-	AddItem(element, u"three", 5.0f);
-	CaptionItem *fourth = AddItem(element, u"four", 5.0f);
+	CaptionItem *third = AddItem(element, u"three", 5.0f);
 	RunFrame();
 	EXPECT_EQ(first->m_flTimeToLive, 0.0f);
-	EXPECT_GT(fourth->m_flTimeToLive, 0.0f);
+	EXPECT_GT(third->m_flTimeToLive, 0.0f);
 	element->HandleTick();
-	EXPECT_EQ(element->Items().Count(), 3) << "the oldest expires at the next tick";
+	EXPECT_EQ(element->Items().Count(), 2) << "the oldest expires at the next tick";
 
-	CVarScope minimum(cc_minvisibleitems, "4");
-	AddItem(element, u"five", 5.0f);
+	CVarScope minimum(cc_minvisibleitems, "3");
+	AddItem(element, u"four", 5.0f);
 	RunFrame();
 	for (const CaptionItem *item : element->Items())
 		EXPECT_GT(item->m_flTimeToLive, 0.0f);

@@ -163,6 +163,11 @@ TEST_F(HintDisplayTest, APanelPlacedFromTheRightKeepsItsRightEdge)
 	int x, y, wide, tall;
 	m_pHint->GetPlacement(x, y, wide, tall);
 	const int right = x + wide, bottom = y + tall;
+	// Before any hint the frames keep the panel where its layout put it.
+	m_pHint->HandleThink();
+	int keptX, keptY;
+	m_pHint->GetPlace(keptX, keptY);
+	EXPECT_EQ(keptY, y);
 	ASSERT_TRUE(m_pHint->SetHintText("Hint_Jump"));
 	m_pHint->GetPlacement(x, y, wide, tall);
 	EXPECT_NE(wide, 200);
@@ -172,6 +177,11 @@ TEST_F(HintDisplayTest, APanelPlacedFromTheRightKeepsItsRightEdge)
 	m_pHint->m_iYOffset = 40.0f;
 	m_pHint->HandleThink();
 	int x2, y2;
+	m_pHint->GetPlace(x2, y2);
+	EXPECT_EQ(y2, y + 40);
+	// The next hint lays out from the base, not from the offset place.
+	ASSERT_TRUE(m_pHint->SetHintText("Hint_Jump"));
+	m_pHint->HandleThink();
 	m_pHint->GetPlace(x2, y2);
 	EXPECT_EQ(y2, y + 40);
 }
