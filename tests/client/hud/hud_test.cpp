@@ -263,13 +263,13 @@ TEST_F(HudTest, TheLayoutCheckNamesMissingBlocksAndOrphans)
 	// element, the chat and the weapon selection, the close captions, the
 	// crosshair and scope, the menu, the vehicle HUD, the read-outs, the
 	// damage indicator, the squad and target read-outs, the voice
-	// indicators, the death notices, the game message, the HUD messages),
-	// which are created behind them.
+	// indicators, the death notices, the game message, the HUD messages,
+	// the hint and the pickup history), which are created behind them.
 	const int count = gHUD.ElementCount();
 	gHUD.InitHud();
-	ASSERT_EQ(gHUD.ElementCount(), count + 20);
+	ASSERT_EQ(gHUD.ElementCount(), count + 22);
 	std::vector<std::string> registered;
-	for (int i = count; i < count + 20; ++i)
+	for (int i = count; i < count + 22; ++i)
 	{
 		registered.push_back(gHUD.ElementAt(i)->ElementName());
 		m_Elements.push_back(gHUD.ElementAt(i));
@@ -277,7 +277,7 @@ TEST_F(HudTest, TheLayoutCheckNamesMissingBlocksAndOrphans)
 	std::sort(registered.begin(), registered.end());
 	EXPECT_EQ(registered,
 		(std::vector<std::string>{"CHudChat", "CHudCloseCaption", "CHudCrosshair", "CHudDamageIndicator",
-			"CHudDeathNotice", "CHudGame", "CHudGameMessage", "CHudMenu", "CHudMessage", "CHudScope", "CHudStarInfo",
+			"CHudDeathNotice", "CHudGame", "CHudGameMessage", "CHudHintDisplay", "CHudHistoryResource", "CHudMenu", "CHudMessage", "CHudScope", "CHudStarInfo",
 			"CHudVehicle", "CHudVoiceSelfStatus", "CHudVoiceStatus", "CHudWeaponSelection", "CZHudHealthSection",
 			"CZHudRangeFinder", "CZHudRoundTimer", "CZHudWeapon", "CZyrHudTargetID"}));
 	const std::string text = spew.Text();
