@@ -277,8 +277,8 @@ TEST_F(HudTest, TheLayoutCheckNamesMissingBlocksAndOrphans)
 	std::sort(registered.begin(), registered.end());
 	EXPECT_EQ(registered,
 		(std::vector<std::string>{"CHudChat", "CHudCloseCaption", "CHudCrosshair", "CHudDamageIndicator",
-			"CHudDeathNotice", "CHudGame", "CHudGameMessage", "CHudHintDisplay", "CHudHistoryResource", "CHudMenu", "CHudMessage", "CHudScope", "CHudStarInfo",
-			"CHudVehicle", "CHudVoiceSelfStatus", "CHudVoiceStatus", "CHudWeaponSelection", "CZHudHealthSection",
+			"CHudDeathNotice", "CHudGame", "CHudGameMessage", "CHudHintDisplay", "CHudHistoryResource", "CHudMenu",
+			"CHudMessage", "CHudScope", "CHudStarInfo", "CHudVehicle", "CHudVoiceSelfStatus", "CHudVoiceStatus", "CHudWeaponSelection", "CZHudHealthSection",
 			"CZHudRangeFinder", "CZHudRoundTimer", "CZHudWeapon", "CZyrHudTargetID"}));
 	const std::string text = spew.Text();
 	EXPECT_EQ(text.find("Hud element 'CHudX' doesn't have"), std::string::npos);
