@@ -278,8 +278,9 @@ TEST_F(HudTest, TheLayoutCheckNamesMissingBlocksAndOrphans)
 	EXPECT_EQ(registered,
 		(std::vector<std::string>{"CHudChat", "CHudCloseCaption", "CHudCrosshair", "CHudDamageIndicator",
 			"CHudDeathNotice", "CHudGame", "CHudGameMessage", "CHudHintDisplay", "CHudHistoryResource", "CHudMenu",
-			"CHudMessage", "CHudScope", "CHudStarInfo", "CHudVehicle", "CHudVoiceSelfStatus", "CHudVoiceStatus", "CHudWeaponSelection", "CZHudHealthSection",
-			"CZHudRangeFinder", "CZHudRoundTimer", "CZHudWeapon", "CZyrHudTargetID"}));
+			"CHudMessage", "CHudScope", "CHudStarInfo", "CHudVehicle", "CHudVoiceSelfStatus", "CHudVoiceStatus",
+			"CHudWeaponSelection", "CZHudHealthSection", "CZHudRangeFinder", "CZHudRoundTimer", "CZHudWeapon",
+			"CZyrHudTargetID"}));
 	const std::string text = spew.Text();
 	EXPECT_EQ(text.find("Hud element 'CHudX' doesn't have"), std::string::npos);
 	EXPECT_NE(text.find("Hud element 'CHudY' doesn't have an entry 'HudY' in scripts/HudLayout.res\n"),
