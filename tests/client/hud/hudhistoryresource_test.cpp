@@ -112,6 +112,18 @@ TEST_F(HistoryTest, EntriesFillTheSlotsAndStartOverWhereTheNextWouldNotFit)
 	EXPECT_EQ(m_pHistory->CurrentSlot(), 2);
 }
 
+TEST_F(HistoryTest, AGapOfNothingStillStartsOverAfterTheLastSlot)
+{
+	// With "history_gap" 0 every slot fits: the history would grow with
+	// every pickup; it starts over after MAX_SLOTS instead.
+	m_pHistory->m_flHistoryGap = 0.0f;
+	for (int i = 0; i <= CHudHistoryResource::MAX_SLOTS; ++i)
+		m_pHistory->AddAmmoToHistory(CHudHistoryResource::HISTSLOT_AMMO, i, 1);
+	EXPECT_EQ(m_pHistory->History().Count(), CHudHistoryResource::MAX_SLOTS);
+	EXPECT_EQ(m_pHistory->CurrentSlot(), 1);
+	EXPECT_EQ(m_pHistory->History()[0].id, CHudHistoryResource::MAX_SLOTS);
+}
+
 TEST_F(HistoryTest, ASecondRefusalOnlyRenewsAndAPickupTakesTheRefusalsSlot)
 {
 	Send("AmmoDenied", [](CBitWriter &w) { w.WriteShort(3); });
