@@ -7,10 +7,15 @@
 // game), beside the same frame with no HUD element; journal only, and with the
 // journal rasterised into a 640 x 480 frame. Reports µs per frame and the
 // allocations a frame makes after the first (none expected). The yardstick
-// is 0.5 ms, 3 % of a 60 fps frame.
+// is 0.5 ms, 3 % of a 60 fps frame. Then the close captions' look-ups,
+// layout, paint and polling (their section below).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "client/core/clientutil.h"
@@ -18,7 +23,10 @@
 #include "client/game/zyrgamerules.h"
 #include "client/game/zyrobjectives.h"
 #include "client/game/zyrplayer.h"
+#include "client/hud/asynccaptionresourcemanager.h"
+#include "client/hud/closecaptionfile.h"
 #include "client/hud/hud.h"
+#include "client/hud/hudclosecaption.h"
 #include "client/hud/hudcrosshair.h"
 #include "client/hud/hudgame.h"
 #include "client/hud/hudsquad.h"
@@ -37,7 +45,12 @@
 #include "countingnew.h"
 #include "fakeengineclient.h"
 #include "game_shared/player/zyrghost.h"
+#include "host/core/hostdatacache.h"
+#include "host/core/hostfilesystem.h"
+#include "host/studiomodel/captioncompiler.h"
 #include "host/vgui/vguisurface.h"
+#include "tier1/appsystems.h"
+#include "tier1/strtools.h"
 #include "panels/panelprogram.h"
 #include "testglobals.h"
 
@@ -510,6 +523,262 @@ void BM_ScoreboardRefresh32(benchmark::State &state)
 }
 BENCHMARK(BM_ScoreboardRefresh32)->Unit(benchmark::kMicrosecond);
 } // namespace fullhud
+
+// ---------------------------------------------------------------------------
+// Close captions: a token's look-up in a 65,536-entry directory beside
+// std::lower_bound over the same hashes (aim: within 1.2 times), a caption
+// of 2,000 characters laid out (yardstick 0.5 ms) and ten items painted
+// (0.2 ms) in DejaVu Sans, and the per-frame poll of ten captions whose
+// block is still being read (no allocation expected).
+namespace captions
+{
+constexpr int kEntries = 65536;
+
+// The directory of a file with kEntries tokens "token<n>", sorted, and the
+// names looked up (every 97th).
+struct CaptionDirectory
+{
+	CaptionDirectory()
+	{
+		files.AddToTail(CaptionFileRecord());
+		CaptionFileRecord &file = files[0];
+		for (int i = 0; i < kEntries; ++i)
+		{
+			const std::string name = "token" + std::to_string(i);
+			file.m_Directory.AddToTail(CaptionDirectoryEntry{CaptionTokenHash(name.c_str()), i / 64, 0, 2});
+			if (i % 97 == 0)
+				names.push_back(name);
+		}
+		file.SortDirectory();
+		for (const CaptionDirectoryEntry &entry : file.m_Directory)
+			hashes.push_back(entry.hash);
+		for (const std::string &name : names)
+			wanted.push_back(CaptionTokenHash(name.c_str()));
+	}
+	CUtlVector<CaptionFileRecord> files;
+	std::vector<std::string> names;
+	std::vector<uint32> hashes;
+	std::vector<uint32> wanted;
+};
+
+CaptionDirectory &Directory()
+{
+	static CaptionDirectory *s_pDirectory = new CaptionDirectory;
+	return *s_pDirectory;
+}
+
+void BM_CaptionDirectoryFind(benchmark::State &state)
+{
+	CaptionDirectory &directory = Directory();
+	const CaptionFileRecord &file = directory.files[0];
+	for (size_t i = 0; i < directory.wanted.size(); ++i)
+	{
+		const int found = file.FindEntry(directory.wanted[i]);
+		if (found < 0 || file.m_Directory[found].hash != directory.wanted[i])
+		{
+			state.SkipWithError("a token was not found");
+			return;
+		}
+	}
+	size_t next = 0;
+	for (auto _ : state)
+	{
+		benchmark::DoNotOptimize(file.FindEntry(directory.wanted[next]));
+		next = next + 1 == directory.wanted.size() ? 0 : next + 1;
+	}
+}
+BENCHMARK(BM_CaptionDirectoryFind);
+
+void BM_CaptionDirectoryLowerBound(benchmark::State &state)
+{
+	CaptionDirectory &directory = Directory();
+	size_t next = 0;
+	for (auto _ : state)
+	{
+		const uint32 hash = directory.wanted[next];
+		benchmark::DoNotOptimize(std::lower_bound(directory.hashes.begin(), directory.hashes.end(), hash));
+		next = next + 1 == directory.wanted.size() ? 0 : next + 1;
+	}
+}
+BENCHMARK(BM_CaptionDirectoryLowerBound);
+
+void BM_CaptionTokenByName(benchmark::State &state)
+{
+	CaptionDirectory &directory = Directory();
+	size_t next = 0;
+	int file = -1, entry = -1;
+	for (auto _ : state)
+	{
+		benchmark::DoNotOptimize(FindCaptionToken(directory.files, directory.names[next].c_str(), file, entry));
+		next = next + 1 == directory.names.size() ? 0 : next + 1;
+	}
+}
+BENCHMARK(BM_CaptionTokenByName);
+
+const char kCaptionScheme[] = R"("Scheme"
+{
+	"Fonts"
+	{
+		"CloseCaption_Normal" { "1" { "name" "DejaVu Sans" "tall" "14" } }
+		"CloseCaption_Italic" { "1" { "name" "DejaVu Sans" "tall" "14" "italic" "1" } }
+		"CloseCaption_Bold" { "1" { "name" "DejaVu Sans" "tall" "14" "weight" "700" } }
+		"CloseCaption_BoldItalic" { "1" { "name" "DejaVu Sans" "tall" "14" "weight" "700" "italic" "1" } }
+	}
+})";
+
+// The caption display over the host's file system (a private directory
+// whose compiled captions hold "Tok0" .. "Tok9" in one block) and data
+// cache; the block's read is never completed, so its captions stay pending.
+class CCaptionScene
+{
+public:
+	CCaptionScene()
+	{
+		Connect();
+		engine = &m_Engine;
+		Connect().system.Services().Fonts().SetTestFace(false);
+		Connect().system.Services().LoadScheme("Default", kCaptionScheme);
+		char directory[] = "/tmp/benchcaptions-XXXXXX";
+		if (!mkdtemp(directory))
+			abort();
+		m_Directory = directory;
+		std::filesystem::create_directories(m_Directory / "resource");
+		std::string tokens = "\"lang\" { \"Tokens\" {";
+		for (int i = 0; i < 10; ++i)
+			tokens += " \"Tok" + std::to_string(i) + "\" \"Caption text number " + std::to_string(i) + "\"";
+		tokens += " } }";
+		CCaptionCompiler compiler;
+		if (!compiler.Compile("bench", tokens.c_str(), CCaptionCompiler::DEFAULT_BLOCK_SIZE))
+			abort();
+		std::ofstream(m_Directory / "resource" / "closecaption_english.dat", std::ios::binary) << compiler.Bytes();
+		m_Files.AddSearchPath(directory, "GAME");
+		m_pFilesBefore = g_pFullFileSystem;
+		g_pFullFileSystem = &m_Files;
+		datacache = &m_Cache;
+		g_AsyncCaptionResourceManager.InitSystem();
+		m_pElement = new CHudCloseCaption("CHudCloseCaption");
+		m_pElement->AttachToParentHandle(Connect().system.GetRootPanel(2));
+		m_pElement->PlaceAndResize(0, 0, 640, 480);
+		m_pElement->HandleLevelStart();
+		Connect().system.RunFrame();
+	}
+	~CCaptionScene()
+	{
+		delete m_pElement;
+		g_AsyncCaptionResourceManager.SetCaptionFiles(CUtlVector<CaptionFileRecord>());
+		g_AsyncCaptionResourceManager.ShutdownSystem();
+		g_pFullFileSystem = m_pFilesBefore;
+		datacache = nullptr;
+		engine = nullptr;
+		std::error_code ignored;
+		std::filesystem::remove_all(m_Directory, ignored);
+		Connect().system.Services().Fonts().SetTestFace(true);
+		Connect().system.RunFrame();
+	}
+
+	CScopedTestGlobals m_Globals{gpGlobals, 10.0f, 100, 2};
+	CFakeEngineClient m_Engine;
+	CHostFileSystem m_Files;
+	CHostDataCache m_Cache;
+	IFileSystem *m_pFilesBefore = nullptr;
+	std::filesystem::path m_Directory;
+	CHudCloseCaption *m_pElement = nullptr;
+};
+
+// Words of 3 to 9 letters with some tags, 2,000 characters.
+std::u16string LongCaption()
+{
+	std::u16string text;
+	for (int word = 0; text.size() < 1990; ++word)
+	{
+		if (word % 40 == 7)
+			text += u"<B>";
+		if (word % 40 == 19)
+			text += u"<clr:255,200,100>";
+		text += std::u16string(static_cast<size_t>(3 + word % 7), static_cast<wchar>(u'a' + word % 26));
+		text += u' ';
+	}
+	text.resize(2000);
+	return text;
+}
+
+void BM_CaptionLayout2000(benchmark::State &state)
+{
+	CCaptionScene scene;
+	const std::u16string text = LongCaption();
+	CaptionItem item;
+	V_CopyWide(item.m_szText, text.c_str(), sizeof(item.m_szText));
+	scene.m_pElement->LayoutCaptionItem(600, &item);
+	if (item.m_Runs.Count() < 20 || item.m_nWidth > 600)
+	{
+		state.SkipWithError("the caption was not laid out in lines");
+		return;
+	}
+	for (auto _ : state)
+	{
+		scene.m_pElement->LayoutCaptionItem(600, &item);
+		benchmark::DoNotOptimize(item.m_nHeight);
+	}
+	state.counters["runs"] = static_cast<double>(item.m_Runs.Count());
+}
+BENCHMARK(BM_CaptionLayout2000)->Unit(benchmark::kMicrosecond);
+
+void BM_CaptionPaintTenItems(benchmark::State &state)
+{
+	CCaptionScene scene;
+	scene.m_pElement->m_flItemHiddenTime = 0.0f;
+	scene.m_pElement->m_flItemFadeInTime = 0.0f;
+	for (int i = 0; i < 10; ++i)
+	{
+		const std::u16string text = u"<B>Speaker " + std::u16string(1, static_cast<wchar>(u'0' + i)) +
+									u":<B> a caption line of some length, said now";
+		scene.m_pElement->CreateCaptionItems(text.c_str(), 60.0f, "bench", false, true);
+	}
+	for (CaptionItem *item : scene.m_pElement->Items())
+		item->m_flPreDisplayTime = 0.0f;
+	CHostVGuiSurface &surface = Connect().system.Surface();
+	auto paint = [&] {
+		surface.BeginFrame();
+		scene.m_pElement->PaintTree(true, true);
+		return surface.Journal().size();
+	};
+	// The box grows to hold them over its grow time: after it, every item draws.
+	paint();
+	scene.m_Globals->m_flCurTime += 1.0f;
+	const size_t records = paint();
+	if (records < 10 * 30)
+	{
+		state.SkipWithError("the captions drew too little");
+		return;
+	}
+	for (auto _ : state)
+		benchmark::DoNotOptimize(paint());
+	state.counters["records"] = static_cast<double>(records);
+}
+BENCHMARK(BM_CaptionPaintTenItems)->Unit(benchmark::kMicrosecond);
+
+void BM_CaptionPollTenPending(benchmark::State &state)
+{
+	CCaptionScene scene;
+	for (int i = 0; i < 10; ++i)
+		scene.m_pElement->QueueCaptionToken(("Tok" + std::to_string(i)).c_str(), 2.0f, false, false);
+	scene.m_pElement->ProcessPendingCaptions();
+	if (scene.m_pElement->PendingCaptionCount() != 10 || scene.m_Files.PendingAsyncReads() != 1)
+	{
+		state.SkipWithError("the captions are not waiting for their block");
+		return;
+	}
+	long allocations = 0;
+	for (auto _ : state)
+	{
+		CCountedAllocations counted;
+		scene.m_pElement->ProcessPendingCaptions();
+		allocations += counted.Count();
+	}
+	state.counters["allocations_per_poll"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_CaptionPollTenPending)->Unit(benchmark::kMicrosecond);
+} // namespace captions
 } // namespace
 
 BENCHMARK_MAIN();

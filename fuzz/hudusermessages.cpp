@@ -1,23 +1,29 @@
 // The HUD's message elements through their hooks: "SayText", "TextMsg"
 // (the chat), "GameMessage", "HudText", "GameTitle", "HudMsg" (the HUD
-// messages), "Damage" (when an element hooks it), and "player_death" game
+// messages), "Damage" (when an element hooks it), "player_death" game
 // events with any user ids, weapon names and kill types (the death
-// notices). After each input the game clock moves on and a frame is drawn,
-// which runs the chat lines' fades, the HUD messages' layout and the
-// overlays that draw them.
+// notices), "CloseCaption" (known and unknown hashes, the block read in the
+// background), "HintText" (any count, texts up to the message's end),
+// "ItemPickup" and "AmmoDenied" (the pickup history). After each input the
+// game clock moves on, the background reads complete and a frame is drawn,
+// which runs the chat lines' fades, the HUD messages' layout, the captions
+// and the overlays that draw them.
 //
 // Whatever the input: nothing reads or writes outside its buffers, no more
 // than four death notices are kept, the title table's network channels keep
 // their 512-byte buffers terminated, and no value from the input becomes a
 // format.
 //
-// Input: byte 0 picks the message (its value modulo 8: the seven messages
-// in the order above, then "player_death"), byte 1 the time step (in
-// 1/32 s), then the body.
+// Input: byte 0 picks the message (its value modulo 12: the seven messages
+// in the order above, "player_death", then "CloseCaption", "HintText",
+// "ItemPickup", "AmmoDenied"), byte 1 the time step (in 1/32 s), then the
+// body.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -25,8 +31,13 @@
 #include "client/hud/hud.h"
 #include "client/hud/hudchat.h"
 #include "client/hud/huddeathnotice.h"
+#include "client/hud/asynccaptionresourcemanager.h"
+#include "client/hud/hudclosecaption.h"
 #include "client/hud/hudgamemessage.h"
+#include "client/hud/hudhintdisplay.h"
+#include "client/hud/hudhistoryresource.h"
 #include "client/hud/hudmessage.h"
+#include "client/hud/hudtexture.h"
 #include "client/menus/overlaytext.h"
 #include "client/world/playerresource.h"
 #include "engine/edict.h"
@@ -34,31 +45,40 @@
 #include "fakeengineclient.h"
 #include "game_shared/usermessages.h"
 #include "host/core/gameeventmanager.h"
+#include "host/core/hostdatacache.h"
+#include "host/core/hostfilesystem.h"
+#include "host/studiomodel/captioncompiler.h"
 #include "host/vgui/vguisystem.h"
-#include "memoryfilesystem.h"
 #include "panels/controls.h"
 #include "spewcapture.h"
+#include "tier1/appsystems.h"
 #include "tier1/bitbuf.h"
+#include "tier1/convar.h"
 #include "tier1/strtools.h"
+
+extern ConVar closecaption;
 
 namespace
 {
 struct Host
 {
 	CHostVGui system;
-	CMemoryFileSystem fileSystem;
 	CFakeEngineClient engine;
 	CEngineGlobals globals{};
 	CGameEventManager events{nullptr};
+	// The captions' files (a private directory as "GAME") and block cache.
+	CHostFileSystem files;
+	CHostDataCache cache;
 	std::vector<std::vector<char>> channelText = std::vector<std::vector<char>>(6, std::vector<char>(512));
 };
 Host *s_pHost = nullptr;
 CHudDeathNotice *s_pNotices = nullptr;
+CHudCloseCaption *s_pCaptions = nullptr;
 
 void *Factory(const char *name, int32 *)
 {
 	if (name && strcmp(name, FILESYSTEM_INTERFACE_VERSION) == 0)
-		return static_cast<IFileSystem *>(&s_pHost->fileSystem);
+		return static_cast<IFileSystem *>(&s_pHost->files);
 	return s_pHost->system.FindInterface(name);
 }
 
@@ -139,6 +159,44 @@ void Start()
 		"player_death" { "userid" "short" "attacker" "short" "weapon" "string" "icon" "byte" }
 	})");
 
+	// The captions: a compiled file with a plain, a tagged and a missing
+	// caption, and their token names; hint tokens with and without a key.
+	char directory[] = "/tmp/fuzzhudmessages-XXXXXX";
+	if (!mkdtemp(directory) || !s_pHost->files.AddSearchPath(directory, "GAME"))
+		abort();
+	s_pHost->files.SetWriteDirectory((std::string(directory) + "/write").c_str());
+	CCaptionCompiler compiler;
+	if (!compiler.Compile("fuzz", R"("lang" { "Tokens" {
+		"Plain" "Just words"
+		"Tagged" "<clr:255,0,0>Red <B>bold<B><delay:0.5><I>later<I><cr>next"
+		"Missing" "--> none"
+	} })", 256))
+		abort();
+	{
+		const std::string path = std::string(directory) + "/resource/closecaption_english.dat";
+		mkdir((std::string(directory) + "/resource").c_str(), 0700);
+		FILE *file = fopen(path.c_str(), "wb");
+		if (!file)
+			abort();
+		fwrite(compiler.Bytes().data(), 1, compiler.Bytes().size(), file);
+		fclose(file);
+	}
+	for (const char *token : {"Plain", "Tagged", "Missing"})
+		s_pHost->system.Services().AddToken(token, u"(caption)");
+	s_pHost->system.Services().AddToken("Hint_Jump", u"Press %+jump% to jump");
+	s_pHost->system.Services().AddToken("Hint_Odd", u"%%%unbound%%%");
+	s_pHost->engine.m_KeyBindings = {{"jump", "space"}};
+	g_pFullFileSystem = &s_pHost->files;
+	datacache = &s_pHost->cache;
+	g_AsyncCaptionResourceManager.InitSystem();
+	closecaption.SetIntValue(1);
+	CHudTexture icon;
+	V_CopyString(icon.m_szShortName, "item_battery", sizeof(icon.m_szShortName));
+	V_CopyString(icon.m_szTextureFile, "item_battery", sizeof(icon.m_szTextureFile));
+	icon.m_bRenderUsingFont = false;
+	icon.m_Rect = {0, 32, 0, 32};
+	gHUD.AddNamedIcon(icon);
+
 	g_pTextMessage->Create(s_pHost->system.GetRootPanel(2));
 	g_pCenterPrint->Create(s_pHost->system.GetRootPanel(2));
 	g_pMessageChars->Create(s_pHost->system.GetRootPanel(2));
@@ -146,12 +204,21 @@ void Start()
 	AddElement<CHudGameMessage>("CHudGameMessage")->InitElement();
 	AddElement<CHudMessage>("CHudMessage")->InitElement();
 	s_pNotices = AddElement<CHudDeathNotice>("CHudDeathNotice");
+	s_pCaptions = AddElement<CHudCloseCaption>("CHudCloseCaption");
+	s_pCaptions->HandleLevelStart();
+	AddElement<CHudHintDisplay>("CHudHintDisplay")->InitElement();
+	AddElement<CHudHistoryResource>("CHudHistoryResource")->InitElement();
 	for (int i = 0; i < gHUD.ElementCount(); ++i)
 		gHUD.ElementAt(i)->InitForVideoMode();
 	// The program never shuts its client down: at exit the HUD deletes its
 	// elements while the key-value and panel services they free into still
 	// live (the HUD's own static would go after them).
-	atexit([] { gHUD.ShutdownHud(); });
+	static std::string s_Directory = directory;
+	atexit([] {
+		gHUD.ShutdownHud();
+		std::error_code ignored;
+		std::filesystem::remove_all(s_Directory, ignored);
+	});
 }
 
 void Death(CBitReader &body)
@@ -179,8 +246,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (size < 2)
 		return 0;
 	static const char *const kMessages[] = {"SayText", "TextMsg", "GameMessage", "HudText", "GameTitle", "HudMsg",
-		"Damage"};
-	const int pick = data[0] % 8;
+		"Damage", nullptr, "CloseCaption", "HintText", "ItemPickup", "AmmoDenied"};
+	const int pick = data[0] % 12;
 	CBitReader body(data + 2, static_cast<int32>(size - 2));
 
 	CSpewCapture quiet;
@@ -194,7 +261,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		if (memchr(text.data(), 0, text.size()) == nullptr)
 			abort();
 	}
+	// The caption display keeps its limits whatever arrived.
+	if (s_pCaptions->PendingCaptionCount() > CHudCloseCaption::MAX_PENDING_CAPTIONS)
+		abort();
 	gHUD.UpdateElementVisibility();
+	s_pHost->files.CompleteAsyncReads();
+	s_pHost->globals.m_flFrameTime = static_cast<float>(data[1]) / 32.0f;
 	s_pHost->system.RunFrame();
 	return 0;
 }

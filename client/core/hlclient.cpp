@@ -31,6 +31,7 @@
 #include "client/game/gamerules.h"
 #include "client/game/zyrmodemanager.h"
 #include "client/hud/hud.h"
+#include "client/hud/hudclosecaption.h"
 #include "client/hud/zyrrootpanel.h"
 #include "client/hud/hudmessage.h"
 #include "client/input/input.h"
@@ -100,6 +101,8 @@
 static ConVar cl_team("cl_team", "default", FCVAR_USERINFO | FCVAR_ARCHIVE, "Default team when joining a game");
 static ConVar cl_class("cl_class", "default", FCVAR_USERINFO | FCVAR_ARCHIVE, "Default class when joining a game");
 static ConVar showparticlecounts("showparticlecounts", "0", 0, "Display number of particles drawn per frame");
+
+extern ConVar closecaption;
 
 namespace
 {
@@ -383,6 +386,24 @@ void CHLClient::LoadLevelAfterEntities()
 void CHLClient::ShowHudText(const char *messageName)
 {
 	ShowHudMessageText(messageName);
+}
+
+void CHLClient::ShowSentenceCaption(int sentenceIndex)
+{
+	if (closecaption.GetInt() == 0 || !engine)
+		return;
+	auto *element = dynamic_cast<CHudCloseCaption *>(gHUD.FindHudElement("CHudCloseCaption"));
+	char text[1024];
+	if (element && engine->GetSentenceCaptionText(sentenceIndex, text, sizeof(text)))
+		element->QueueSentenceCaption(text);
+}
+
+void CHLClient::ShowCaption(const char *token, float duration)
+{
+	if (closecaption.GetInt() == 0)
+		return;
+	if (auto *element = dynamic_cast<CHudCloseCaption *>(gHUD.FindHudElement("CHudCloseCaption")))
+		element->QueueCaptionToken(token, duration, false, false);
 }
 
 void CHLClient::UnloadLevel()

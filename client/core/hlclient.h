@@ -113,8 +113,10 @@ public:
 	// The view renderer's save-game screenshot (180 x 100, or of the size
 	// given), written to "//MOD/<fileName>".
 	void WriteSaveScreenshot(const char *fileName) override;
-	void ShowSentenceCaption(int sentenceIndex) override {}
-	void ShowCaption(const char *token, float duration) override {}
+	// While "closecaption" is on: the sentence's caption text (from the
+	// engine) and a caption token go to the close-caption display.
+	void ShowSentenceCaption(int sentenceIndex) override;
+	void ShowCaption(const char *token, float duration) override;
 	bool CanRecordDemoNow(char *messageBuffer, int length) override { return true; }
 	void WriteSaveScreenshotSized(const char *fileName, int width, int height) override;
 	// The view renderer draws a view with its what-to-draw bits (clear flags

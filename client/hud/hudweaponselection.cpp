@@ -3,6 +3,7 @@
 #include "client/core/clientmode.h"
 #include "client/core/engineinterfaces.h"
 #include "client/hud/hud.h"
+#include "client/hud/hudhistoryresource.h"
 #include "client/hud/hudmenu.h"
 #include "client/hud/weaponiconset.h"
 #include "client/input/input.h"
@@ -266,9 +267,8 @@ void CBaseHudWeaponSelection::ConfirmSelection()
 
 void CBaseHudWeaponSelection::NotifyWeaponPickup(C_BaseCombatWeapon *weapon)
 {
-	// The pickup history ("CHudHistoryResource") has no element in this HUD
-	// yet: there is nobody to hand the weapon to.
-	(void)weapon;
+	if (auto *history = dynamic_cast<CHudHistoryResource *>(gHUD.FindHudElement("CHudHistoryResource")))
+		history->AddWeaponToHistory(weapon);
 }
 
 void CBaseHudWeaponSelection::HandleSlotKey(int slot)

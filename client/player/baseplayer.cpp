@@ -10,6 +10,9 @@
 #include "client/core/receivetable.h"
 #include "client/game/gamerules.h"
 #include "client/hud/hud.h"
+#include "client/hud/hudhistoryresource.h"
+#include "client/hud/weaponiconset.h"
+#include "game_shared/weaponinfo.h"
 #include "engine/iengineclient.h"
 #include "game/clientclass.h"
 #include "tier1/appsystems.h"
@@ -418,6 +421,21 @@ void C_BasePlayer::OnDataChanged(int updateType)
 	if (IsLocalPlayer())
 		SetPredictionEligible(true);
 	BaseClass::OnDataChanged(updateType);
+	if (!IsLocalPlayer())
+		return;
+	// Each ammunition gain is a pickup-history entry, unless the weapon using
+	// that ammunition takes no ammunition pickups.
+	auto *history = dynamic_cast<CHudHistoryResource *>(gHUD.FindHudElement("CHudHistoryResource"));
+	for (int i = 0; history && i < MAX_AMMO_SLOTS; ++i)
+	{
+		const int gained = AmmoCount(i) - m_iOldAmmo[i];
+		if (gained <= 0)
+			continue;
+		const FileWeaponInfo_t *info = g_WeaponIcons.WeaponDataForAmmoType(i);
+		if (info && (info->iFlags & ITEM_FLAG_NOAMMOPICKUPS))
+			continue;
+		history->AddAmmoToHistory(CHudHistoryResource::HISTSLOT_AMMO, i, gained);
+	}
 }
 
 void C_BasePlayer::PostDataUpdate(int updateType)

@@ -16,6 +16,9 @@
 #include "host/core/hostconsole.h"
 #include "host/core/hostfilesystem.h"
 #include "host/core/journal.h"
+#include "host/input/inputsystem.h"
+#include "host/sound/sentences.h"
+#include "host/vgui/vguicommands.h"
 #include "host/net/hostclients.h"
 #include "host/net/localclient.h"
 #include "host/render/hostframe.h"
@@ -448,6 +451,48 @@ void CHostEngineClient::GetScreenSize(int &width, int &height)
 int CHostEngineClient::GetDXSupportLevel()
 {
 	return m_pHardwareConfig ? m_pHardwareConfig->GetDXSupportLevel() : 0;
+}
+
+void CHostEngineClient::GetUILanguage(char *buffer, int size)
+{
+	if (buffer && size > 0)
+		V_CopyString(buffer, "english", size);
+}
+
+const char *CHostEngineClient::Key_LookupBinding(const char *binding)
+{
+	const int code = m_pBindings ? m_pBindings->KeyCodeForBinding(binding) : 0;
+	const char *name = code > 0 ? NameOfKeyCode(code) : nullptr;
+	if (!name)
+		return nullptr;
+	if (strncmp(name, "KEY_", 4) == 0)
+		name += 4;
+	size_t i = 0;
+	for (; name[i] && i + 1 < sizeof(m_szKeyName); ++i)
+		m_szKeyName[i] = static_cast<char>(tolower(static_cast<unsigned char>(name[i])));
+	m_szKeyName[i] = '\0';
+	return m_szKeyName;
+}
+
+bool CHostEngineClient::GetSentenceCaptionText(int sentenceIndex, char *buffer, int size)
+{
+	if (!buffer || size <= 0)
+		return false;
+	buffer[0] = '\0';
+	if (!m_pSentenceStore || sentenceIndex < 0 || sentenceIndex >= m_pSentenceStore->Count())
+		return false;
+	// The name, then the words of the text, each after one space.
+	std::string text = m_pSentenceStore->Name(sentenceIndex);
+	const std::string words = m_pSentenceStore->Text(sentenceIndex);
+	size_t start = words.find_first_not_of(" \t");
+	while (start != std::string::npos)
+	{
+		const size_t end = words.find_first_of(" \t", start);
+		text.append(" ").append(words.substr(start, end == std::string::npos ? std::string::npos : end - start));
+		start = end == std::string::npos ? end : words.find_first_not_of(" \t", end);
+	}
+	V_CopyString(buffer, text.c_str(), size);
+	return true;
 }
 
 CSpeechSentence *CHostEngineClient::GetSentence(int source)

@@ -34,6 +34,8 @@ class CHostRenderView;
 class CHostWorldRender;
 class CHostWorld;
 class CHostModelInfo;
+class CHostGameUIFuncs;
+class CHostSentences;
 
 // Player information from the host's clients: the name and user id of a
 // connected client. The view angles, the local player, whether it is in the
@@ -129,6 +131,15 @@ public:
 	int GetLeavesArea(const int *leaves, int count) override;
 	// The title texts of scripts/titles.txt, read on the first lookup.
 	const TextMessageRecord *TextMessageGet(const char *name) override;
+	// The interface's language is "english".
+	void GetUILanguage(char *buffer, int size) override;
+	// The lowest key the bind table binds to the command (the table given;
+	// none without one): its name without "KEY_", lower-cased.
+	void SetBindings(CHostGameUIFuncs *bindings) { m_pBindings = bindings; }
+	const char *Key_LookupBinding(const char *binding) override;
+	// The sentences of the engine's store (none without one).
+	void SetSentenceStore(const CHostSentences *sentences) { m_pSentenceStore = sentences; }
+	bool GetSentenceCaptionText(int sentenceIndex, char *buffer, int size) override;
 	// The box questions of the view being drawn are the render view's
 	// (host/render/renderservices.h); without one everything is seen.
 	void SetRenderView(CHostRenderView *view) { m_pRenderView = view; }
@@ -212,6 +223,9 @@ private:
 	const CHostWorld *m_pWorld = nullptr;
 	CHostModelInfo *m_pModelInfo = nullptr;
 	const float *m_pClientTime = nullptr;
+	CHostGameUIFuncs *m_pBindings = nullptr;
+	const CHostSentences *m_pSentenceStore = nullptr;
+	char m_szKeyName[32] = {};
 };
 
 // The client's view of the host's model table (the server's records, with

@@ -60,6 +60,9 @@ NO_DYNAMIC_TYPE_CHECK void OnConVarChanged(ConVar *var, const char *oldValue)
 {
 	if (var && strcasecmp(var->GetCommandName(), "developer") == 0)
 		SetDeveloperLevel(var->GetInt());
+	// A settings variable of the local client goes to the server at once.
+	if (var && s_pActiveHost)
+		s_pActiveHost->GetLocalClient().SettingChanged(var);
 	// A notifying variable that changed while a level runs is told to every
 	// client ("server_cvar"); a secret's value is not.
 	if (var && s_pActiveHost && var->HasFlags(FCVAR_NOTIFY) && s_pActiveHost->GetClients().IsLevelRunning() &&
@@ -183,6 +186,15 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_EngineServer.SetJournal(&m_Journal);
 	m_EngineServer.SetStringTables(&m_StringTables);
 	m_EngineServer.SetFileSystem(&m_FileSystem);
+	m_FileSystem.SetJournal(&m_Journal);
+	// A sentence the local client is among the recipients of is shown to
+	// its client library at the next panel frame.
+	m_EngineSound.SetSentenceListener([this](const std::vector<int> &recipients, int sentenceIndex) {
+		const int local = m_LocalClient.GetClientIndex();
+		if (local > 0 && std::find(recipients.begin(), recipients.end(), local) != recipients.end() &&
+			m_HeardSentences.size() < 64)
+			m_HeardSentences.push_back(sentenceIndex);
+	});
 	CHostJournal::RegisterCommands(&m_Journal, &m_FileSystem, CurrentConsoleArgs);
 
 	// The client's globals block: its own copy, marked as the client's.
@@ -208,6 +220,9 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_EngineClient.SetJournal(&m_Journal);
 	m_VGui.Services().SetJournal(&m_Journal);
 	m_EngineClient.SetConsole(&m_Console);
+	m_EngineClient.SetBindings(&m_GameUIFuncs);
+	m_EngineClient.SetSentenceStore(&m_EngineServer.GetSentences());
+	m_VGui.Services().SetFileSystem(&m_FileSystem);
 	m_EngineClient.SetLocalClient(&m_LocalClient);
 	m_EngineClient.SetFileSystem(&m_FileSystem);
 	m_EngineClient.SetDecals(&m_EngineServer);
@@ -709,10 +724,15 @@ void CEngineHost::UnloadClientLibrary()
 	m_bClientInitialised = false;
 }
 
-void CEngineHost::RunPanelFrame()
+NO_DYNAMIC_TYPE_CHECK void CEngineHost::RunPanelFrame()
 {
+	m_FileSystem.CompleteAsyncReads();
+	std::vector<int> heard;
+	heard.swap(m_HeardSentences);
 	if (!m_bClientInitialised)
 		return;
+	for (int sentenceIndex : heard)
+		m_pClientDLL->ShowSentenceCaption(sentenceIndex);
 	m_VGui.SetTimeMillis(static_cast<uint32>(llround(static_cast<double>(m_Globals.m_flRealTime) * 1000.0)));
 	m_VGui.RunFrame();
 	// The panels go over the local client's frame, once, before its

@@ -75,6 +75,7 @@
 #include "host/core/hostconsole.h"
 #include "host/core/hostfilesystem.h"
 #include "host/core/hostlevel.h"
+#include "host/core/hostdatacache.h"
 #include "host/core/hostservices.h"
 #include "host/core/journal.h"
 #include "host/core/savefile.h"
@@ -186,8 +187,13 @@ public:
 
 	// The panel system's frame (after the client's HUD update): its clock
 	// follows the host's real time; nothing before the client library has
-	// started.
+	// started. It begins with the frame's fixed point for the engine's own
+	// deliveries: the file system's background reads complete (in request
+	// order, their callbacks called), and the sentences the local client
+	// heard since the last frame are shown to the client library
+	// (ShowSentenceCaption).
 	void RunPanelFrame();
+	CHostDataCache &GetDataCache() { return m_DataCache; }
 	// Ends the open frame: writes the screenshots that waited for it.
 	void CloseFrame();
 	// The RGBA8888 pixels of a panel texture (a material's base texture),
@@ -364,6 +370,8 @@ private:
 	bool m_bFrameOpen = false;
 	// Whether the material system made pixels before a saved game's picture.
 	bool m_bPictureDrewPixels = false;
+	// Sentences the local client heard, by index, for the next panel frame.
+	std::vector<int> m_HeardSentences;
 	std::vector<std::string> m_ClientRequests;
 
 	// Last: they work on the services above, and go before them.

@@ -182,6 +182,22 @@ void CEngineServer::DecodeUserMessage(const std::string &name, const std::vector
 		entry.Set("kind", reader.ReadByte());
 		entry.Set("text", ReadText(reader));
 	}
+	else if (name == "CloseCaption")
+	{
+		char hash[16];
+		snprintf(hash, sizeof(hash), "%08x", static_cast<unsigned>(reader.ReadLong()));
+		entry.Set("hash", hash);
+		entry.Set("duration", reader.ReadShort());
+		entry.Set("flags", reader.ReadByte());
+	}
+	else if (name == "ItemPickup")
+	{
+		entry.Set("item", ReadText(reader));
+	}
+	else if (name == "AmmoDenied")
+	{
+		entry.Set("ammo", reader.ReadShort());
+	}
 	else if (name == "HudText" || name == "GameMessage")
 	{
 		entry.Set("text", ReadText(reader));

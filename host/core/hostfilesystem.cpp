@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/core/journal.h"
 #include "tier0/dbg.h"
 #include "tier0/memalloc.h"
 
@@ -109,6 +110,8 @@ CHostFileSystem::~CHostFileSystem()
 	}
 	for (void *buffer : m_ReadBuffers)
 		free(buffer);
+	for (AsyncRead *read : m_AsyncReads)
+		delete read;
 }
 
 bool CHostFileSystem::AddSearchPath(const char *directory, const char *pathID, SearchPathAdd_t where)
@@ -123,6 +126,8 @@ bool CHostFileSystem::AddSearchPath(const char *directory, const char *pathID, S
 	while (path.directory.size() > 1 && path.directory.back() == '/')
 		path.directory.pop_back();
 	path.pathID = pathID ? pathID : "";
+	char resolved[PATH_MAX];
+	path.absolute = realpath(path.directory.c_str(), resolved) ? resolved : path.directory;
 	if (where == PATH_ADD_TO_HEAD)
 		m_SearchPaths.insert(m_SearchPaths.begin(), path);
 	else
@@ -349,6 +354,18 @@ FileHandle_t CHostFileSystem::Open(const char *fileName, const char *options, co
 	std::string name;
 	if (!NormaliseFileName(fileName, name))
 	{
+		// A search path's element and a name: read from that path alone.
+		const SearchPath *path = nullptr;
+		std::string diskPath;
+		if (base == 'r' && !update && SplitSearchPathName(fileName, path, name))
+		{
+			FILE *fp = FindInSearchPath(*path, name, diskPath) ? fopen(diskPath.c_str(), "rb") : nullptr;
+			if (!fp)
+				return FILESYSTEM_INVALID_HANDLE;
+			OpenFile *file = new OpenFile{fp, false};
+			m_OpenFiles.insert(file);
+			return file;
+		}
 		if (fileName && *fileName)
 			Warning("Refused file name \"%s\": it leads outside the search paths\n", fileName);
 		return FILESYSTEM_INVALID_HANDLE;
@@ -710,4 +727,169 @@ bool CHostFileSystem::AsyncWrite(const char *fileName, const void *data, int siz
 	if (freeData && data)
 		g_pMemAlloc->Free(const_cast<void *>(data));
 	return written;
+}
+
+// ---------------------------------------------------------------------------
+// Search-path texts and background reads.
+
+int CHostFileSystem::GetSearchPath(const char *pathID, bool getPackFiles, char *path, int maxLength)
+{
+	if (!path || maxLength <= 0)
+		return 0;
+	std::string text;
+	for (const SearchPath &searchPath : m_SearchPaths)
+	{
+		if (pathID && strcasecmp(pathID, searchPath.pathID.c_str()) != 0)
+			continue;
+		if (!text.empty())
+			text += ';';
+		text += searchPath.absolute;
+		if (text.empty() || text.back() != '/')
+			text += '/';
+	}
+	const size_t length = std::min(text.size(), static_cast<size_t>(maxLength - 1));
+	memcpy(path, text.data(), length);
+	path[length] = '\0';
+	return static_cast<int>(length);
+}
+
+bool CHostFileSystem::SplitSearchPathName(const char *fileName, const SearchPath *&found, std::string &rest) const
+{
+	if (!fileName || (fileName[0] != '/' && fileName[0] != '\\'))
+		return false;
+	std::string name(fileName);
+	std::replace(name.begin(), name.end(), '\\', '/');
+	for (const SearchPath &path : m_SearchPaths)
+	{
+		const std::string &prefix = path.absolute;
+		if (prefix.empty() || name.size() <= prefix.size() || strncasecmp(name.c_str(), prefix.c_str(), prefix.size()) != 0)
+			continue;
+		if (prefix.back() != '/' && name[prefix.size()] != '/')
+			continue;
+		// The rest must itself be a plain relative name.
+		if (!NormaliseFileName(name.c_str() + prefix.size() + (prefix.back() == '/' ? 0 : 1), rest))
+			return false;
+		found = &path;
+		return true;
+	}
+	return false;
+}
+
+bool CHostFileSystem::FindInSearchPath(const SearchPath &path, const std::string &name, std::string &diskPath) const
+{
+	diskPath = path.directory + "/" + name;
+	return IsRegularFile(diskPath) || FindIgnoringCase(path.directory, name, diskPath);
+}
+
+bool CHostFileSystem::FindAnyForRead(const char *fileName, const char *pathID, std::string &diskPath)
+{
+	std::string name;
+	if (NormaliseFileName(fileName, name))
+		return FindForRead(name, pathID, diskPath);
+	const SearchPath *path = nullptr;
+	return SplitSearchPathName(fileName, path, name) && FindInSearchPath(*path, name, diskPath);
+}
+
+FSAsyncStatus_t CHostFileSystem::AsyncReadMultiple(const FileAsyncRequest_t *requests, int count,
+	FSAsyncControl_t *controls)
+{
+	if (!requests || count <= 0)
+		return FSASYNC_ERR_FAILURE;
+	FSAsyncStatus_t status = FSASYNC_OK;
+	for (int i = 0; i < count; ++i)
+	{
+		const FileAsyncRequest_t &request = requests[i];
+		if (controls)
+			controls[i] = nullptr;
+		if (!request.pszFilename || !request.pData || request.nBytes < 0 || request.nOffset < 0)
+		{
+			status = FSASYNC_ERR_FAILURE;
+			continue;
+		}
+		AsyncRead *read = new AsyncRead;
+		read->request = request;
+		read->fileName = request.pszFilename;
+		read->pathID = request.pszPathID ? request.pszPathID : "";
+		read->request.pszFilename = read->fileName.c_str();
+		read->request.pszPathID = request.pszPathID ? read->pathID.c_str() : nullptr;
+		read->serial = m_nNextAsyncSerial++;
+		m_AsyncReads.insert(read);
+		m_AsyncQueue.push_back(read);
+		if (controls)
+			controls[i] = read;
+	}
+	return status;
+}
+
+void CHostFileSystem::CompleteRead(AsyncRead &read)
+{
+	const FileAsyncRequest_t &request = read.request;
+	int bytesRead = 0;
+	read.status = FSASYNC_ERR_FAILURE;
+	std::string diskPath;
+	if (FindAnyForRead(request.pszFilename, request.pszPathID, diskPath))
+	{
+		if (FILE *fp = fopen(diskPath.c_str(), "rb"))
+		{
+			if (fseek(fp, request.nOffset, SEEK_SET) == 0)
+			{
+				bytesRead = static_cast<int>(fread(request.pData, 1, static_cast<size_t>(request.nBytes), fp));
+				read.status = ferror(fp) ? FSASYNC_ERR_FAILURE : FSASYNC_OK;
+			}
+			fclose(fp);
+		}
+	}
+	if (m_pJournal)
+	{
+		// The file as named, less the search path's element it began with.
+		std::string shown = read.fileName;
+		const SearchPath *path = nullptr;
+		std::string rest;
+		if (SplitSearchPathName(read.fileName.c_str(), path, rest))
+		{
+			size_t skip = path->absolute.size();
+			if (skip < shown.size() && (shown[skip] == '/' || shown[skip] == '\\'))
+				++skip;
+			shown = shown.substr(skip);
+		}
+		m_pJournal->Add("async").Set("file", shown).Set("offset", request.nOffset).Set("bytes", bytesRead);
+	}
+	if (request.pfnCallback)
+		request.pfnCallback(request, bytesRead, read.status);
+}
+
+void CHostFileSystem::CompleteAsyncReads()
+{
+	// Reads queued before this call, in order; a callback may queue more
+	// (they wait) or release some (they leave the queue).
+	const uint64_t end = m_nNextAsyncSerial;
+	while (!m_AsyncQueue.empty() && m_AsyncQueue.front()->serial < end)
+	{
+		AsyncRead *read = m_AsyncQueue.front();
+		m_AsyncQueue.erase(m_AsyncQueue.begin());
+		CompleteRead(*read);
+	}
+}
+
+FSAsyncStatus_t CHostFileSystem::AsyncFinish(FSAsyncControl_t control, bool wait)
+{
+	AsyncRead *read = static_cast<AsyncRead *>(control);
+	if (!read || !m_AsyncReads.count(read))
+		return FSASYNC_ERR_FAILURE;
+	if (read->status == FSASYNC_STATUS_PENDING && wait)
+	{
+		m_AsyncQueue.erase(std::remove(m_AsyncQueue.begin(), m_AsyncQueue.end(), read), m_AsyncQueue.end());
+		CompleteRead(*read);
+	}
+	return read->status;
+}
+
+FSAsyncStatus_t CHostFileSystem::AsyncRelease(FSAsyncControl_t control)
+{
+	AsyncRead *read = static_cast<AsyncRead *>(control);
+	if (!read || !m_AsyncReads.erase(read))
+		return FSASYNC_ERR_FAILURE;
+	m_AsyncQueue.erase(std::remove(m_AsyncQueue.begin(), m_AsyncQueue.end(), read), m_AsyncQueue.end());
+	delete read;
+	return FSASYNC_OK;
 }

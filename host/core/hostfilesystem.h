@@ -13,12 +13,25 @@
 // private directory under $TMPDIR (or /tmp) unless one was set. Appending to
 // or updating a file that exists only in a search path first copies it there.
 //
+// A read may also name a file by a search path's element as GetSearchPath
+// gives it (the directory as an absolute path, letter case ignored, '\\'
+// or '/'), followed by a relative name: that name is read from that search
+// path alone. Any other absolute name is refused.
+//
+// Background reads (AsyncReadMultiple) wait in a queue until the host's
+// frame completes them, in request order (CompleteAsyncReads), or until
+// AsyncFinish waits for one; the callback runs there, on the host's thread,
+// so every run completes reads at the same points. Each completed read is
+// journaled (kind "async": the file as the caller named it, less the search
+// path's prefix, its offset and the bytes read).
+//
 // Maps are "maps/<name>.tmap", and the game names a map's file
 // "maps/<name>.bsp": a read of such a name that finds no file of its own
 // finds the map's ".tmap" (its size and time too), and a search of "maps"
 // answers each ".tmap" by its ".bsp" name when that name matches the pattern.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <unordered_map>
@@ -27,6 +40,8 @@
 
 #include "engine/ifilesystem.h"
 #include "host/core/hostapi.h"
+
+class CHostJournal;
 
 class HOST_API CHostFileSystem final : public IFileSystem
 {
@@ -105,13 +120,42 @@ public:
 	// NormaliseFileName), else the write is refused with a warning. With
 	// freeData the data is freed through g_pMemAlloc in every case.
 	bool AsyncWrite(const char *fileName, const void *data, int size, bool freeData) override;
+	// Each search path of the id as its absolute directory and a '/'.
+	int GetSearchPath(const char *pathID, bool getPackFiles, char *path, int maxLength) override;
+	FSAsyncStatus_t AsyncReadMultiple(const FileAsyncRequest_t *requests, int count, FSAsyncControl_t *controls) override;
+	FSAsyncStatus_t AsyncFinish(FSAsyncControl_t control, bool wait) override;
+	FSAsyncStatus_t AsyncRelease(FSAsyncControl_t control) override;
+	// Completes every queued read, in request order (reads queued by the
+	// callbacks wait for the next call).
+	void CompleteAsyncReads();
+	int PendingAsyncReads() const { return static_cast<int>(m_AsyncQueue.size()); }
+	// Completed reads are journaled here (none: not journaled).
+	void SetJournal(CHostJournal *journal) { m_pJournal = journal; }
 
 private:
 	struct SearchPath
 	{
 		std::string directory;
 		std::string pathID;
+		// The directory as an absolute path (realpath), for GetSearchPath.
+		std::string absolute;
 	};
+	struct AsyncRead
+	{
+		FileAsyncRequest_t request;
+		std::string fileName;
+		std::string pathID;
+		FSAsyncStatus_t status = FSASYNC_STATUS_PENDING;
+		uint64_t serial = 0;
+	};
+	// An absolute name that begins with a search path's element: that search
+	// path and the rest of the name. False for any other name.
+	bool SplitSearchPathName(const char *fileName, const SearchPath *&path, std::string &rest) const;
+	bool FindInSearchPath(const SearchPath &path, const std::string &name, std::string &diskPath) const;
+	// The disk file a read of the name finds (a relative name or a search
+	// path's element and a name).
+	bool FindAnyForRead(const char *fileName, const char *pathID, std::string &diskPath);
+	void CompleteRead(AsyncRead &read);
 	struct OpenFile
 	{
 		FILE *fp;
@@ -141,4 +185,9 @@ private:
 	std::unordered_map<std::string, FileNameHandle_t> m_FileNameHandles; // lower-cased normalised name
 	std::unordered_map<FileFindHandle_t, FindState> m_Finds;
 	FileFindHandle_t m_NextFindHandle = 0;
+	// Every read not yet released, and the ones not yet completed in order.
+	std::unordered_set<AsyncRead *> m_AsyncReads;
+	std::vector<AsyncRead *> m_AsyncQueue;
+	uint64_t m_nNextAsyncSerial = 0;
+	CHostJournal *m_pJournal = nullptr;
 };

@@ -12,7 +12,6 @@
 #include "engine/imodelmaterials.h"
 #include <vector>
 
-#include "engine/idatacache.h"
 #include "engine/imdlcache.h"
 #include "engine/imodelinfo.h"
 #include "engine/iscenefilecache.h"
@@ -57,10 +56,6 @@ private:
 };
 
 class HOST_API CHostStaticPropMgr final : public IStaticPropMgrServer
-{
-};
-
-class HOST_API CHostDataCache final : public IDataCache
 {
 };
 

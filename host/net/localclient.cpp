@@ -176,6 +176,14 @@ NO_DYNAMIC_TYPE_CHECK void CHostLocalClient::SendSettings(int clientIndex)
 	}
 }
 
+NO_DYNAMIC_TYPE_CHECK void CHostLocalClient::SettingChanged(const ConVar *var)
+{
+	if (!var || !(var->GetOwnFlags() & FCVAR_USERINFO) || !m_pState || m_pState->m_nClientIndex < 0 ||
+		!m_Clients.IsConnected(m_pState->m_nClientIndex))
+		return;
+	m_Clients.SetSetting(m_pState->m_nClientIndex, var->GetCommandName(), var->GetString());
+}
+
 NO_DYNAMIC_TYPE_CHECK void CHostLocalClient::BeginLevel(const char *mapName)
 {
 	if (!m_bEnabled || !m_pClientDLL)

@@ -1,6 +1,7 @@
 // The local client of a listen host (zyrhost -client): the host's own
 // client, connected as a client at each level start (its settings: the
-// registry's FCVAR_USERINFO variables, as the client has them) and
+// registry's FCVAR_USERINFO variables, as the client has them, and each
+// such variable again as soon as it changes while connected) and
 // activated, fed snapshots over the loopback ("loopback_lag",
 // "loopback_loss", "loopback_seed") and run through its frames.
 //
@@ -105,6 +106,7 @@
 #include "tier1/interface.h"
 #include "tier1/vector.h"
 
+class ConVar;
 class IBaseClientDLL;
 class CHostEngineClient;
 struct SavedClientBlocks;
@@ -224,6 +226,9 @@ public:
 	// prediction error it reports ("pred error ...") opens a window of
 	// "host_predcheck".
 	void NoteNumberedLine(const char *text);
+	// A settings variable (FCVAR_USERINFO) changed: the connected client's
+	// setting follows at once. Other variables are ignored.
+	void SettingChanged(const ConVar *var);
 	// "cl_report_entities" and "loopback_status".
 	void ReportEntities();
 	void PrintLoopbackStatus();

@@ -583,6 +583,8 @@ void CHostEngineSound::EmitSentenceByIndex(IRecipientFilter &filter, int entityI
 	const std::string name = std::string("!") + m_pSentences->Name(sentenceIndex);
 	Journal(filter, "sentence", entityIndex, channel, name.c_str(), volume, soundLevel, flags, pitch, origin, soundTime);
 	AddOrigin(origins, entityIndex, origin);
+	if (m_SentenceListener)
+		m_SentenceListener(CHostJournal::RecipientsOf(filter), sentenceIndex);
 }
 
 NO_DYNAMIC_TYPE_CHECK void CHostEngineSound::AddOrigin(CUtlVector<Vector> *origins, int entityIndex, const Vector *origin)

@@ -30,6 +30,7 @@
 // ClearSoundOverrides drops them.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -146,6 +147,12 @@ public:
 	// Names the library whose sounds these are in their journal entries
 	// (field "source", last; null: none, the server's).
 	void SetSource(const char *source) { m_pSource = source; }
+	// Told of every sentence played (its recipients' indices and the
+	// sentence's index) after it is journaled.
+	void SetSentenceListener(std::function<void(const std::vector<int> &, int)> listener)
+	{
+		m_SentenceListener = std::move(listener);
+	}
 
 	bool PrecacheSound(const char *wave, bool preload) override;
 	bool IsSoundPrecached(const char *wave) override;
@@ -189,4 +196,5 @@ private:
 	const CHostSentences *m_pSentences = nullptr;
 	ServerEdict *m_pEdicts = nullptr;
 	const char *m_pSource = nullptr;
+	std::function<void(const std::vector<int> &, int)> m_SentenceListener;
 };

@@ -24,17 +24,28 @@ bool NameHas(const std::string &lowerName, const char *part)
 	return lowerName.find(part) != std::string::npos;
 }
 
-std::string FaceFileFor(const char *faceName, int weight)
+std::string FaceFileFor(const char *faceName, int weight, bool italic)
 {
 	std::string name = faceName ? faceName : "";
 	std::transform(name.begin(), name.end(), name.begin(),
 		[](unsigned char c) { return static_cast<char>(tolower(c)); });
 	const bool bold = weight >= 700;
+	std::string family = "DejaVuSans";
+	const char *slanted = "Oblique";
 	if (NameHas(name, "mono") || NameHas(name, "courier") || NameHas(name, "console"))
-		return bold ? "DejaVuSansMono-Bold.ttf" : "DejaVuSansMono.ttf";
-	if ((NameHas(name, "serif") && !NameHas(name, "sans")) || NameHas(name, "times"))
-		return bold ? "DejaVuSerif-Bold.ttf" : "DejaVuSerif.ttf";
-	return bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
+		family = "DejaVuSansMono";
+	else if ((NameHas(name, "serif") && !NameHas(name, "sans")) || NameHas(name, "times"))
+	{
+		family = "DejaVuSerif";
+		slanted = "Italic";
+	}
+	if (bold && italic)
+		return family + "-Bold" + slanted + ".ttf";
+	if (bold)
+		return family + "-Bold.ttf";
+	if (italic)
+		return family + "-" + slanted + ".ttf";
+	return family + ".ttf";
 }
 
 bool IsMarlett(const char *faceName)
@@ -62,11 +73,11 @@ CHostFonts::~CHostFonts()
 		FT_Done_FreeType(static_cast<FT_Library>(m_pLibrary));
 }
 
-vgui::FontId CHostFonts::Add(const char *faceName, int tall, int weight)
+vgui::FontId CHostFonts::Add(const char *faceName, int tall, int weight, bool italic)
 {
 	auto font = std::make_unique<Font>();
 	font->m_bMarlett = IsMarlett(faceName);
-	font->m_FaceFile = FaceFileFor(font->m_bMarlett ? "DejaVu Sans" : faceName, weight);
+	font->m_FaceFile = FaceFileFor(font->m_bMarlett ? "DejaVu Sans" : faceName, weight, italic && !font->m_bMarlett);
 	font->m_Tall = std::clamp(tall, 1, 256);
 	m_Fonts.push_back(std::move(font));
 	return static_cast<vgui::FontId>(m_Fonts.size());

@@ -6,7 +6,8 @@
 // fonts-dejavu-core (kFontDirectory): "DejaVu Sans Mono" and any name with
 // "Mono", "Courier" or "Console" in it take DejaVuSansMono, names with
 // "Serif" (and not "Sans") or "Times" take DejaVuSerif, every other name
-// DejaVuSans; a "weight" of 700 or more takes the bold face. The height is
+// DejaVuSans; a "weight" of 700 or more takes the bold face, "italic" 1 the
+// oblique (serif: italic) face. The height is
 // the face's cell (ascender to descender) and the baseline lies at the
 // ascender's share of it. Glyphs are rendered unhinted, so the same FreeType
 // gives the same coverage on every machine.
@@ -54,7 +55,7 @@ public:
 	CHostFonts &operator=(const CHostFonts &) = delete;
 
 	// A new font handle (counting from 1); tall is held to 1..256.
-	vgui::FontId Add(const char *faceName, int tall, int weight);
+	vgui::FontId Add(const char *faceName, int tall, int weight, bool italic = false);
 	// The height of a font, 0 for an unknown handle.
 	int Tall(vgui::FontId font) const;
 	// A character's glyph, made on first use; null for an unknown handle.

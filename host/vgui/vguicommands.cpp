@@ -289,6 +289,11 @@ vgui::KeyCode KeyCodeOfName(const char *name)
 	return -1;
 }
 
+const char *NameOfKeyCode(vgui::KeyCode code)
+{
+	return code >= 0 && code < vgui::KEY_COUNT ? kKeyNames[code] : nullptr;
+}
+
 void RegisterVGuiCommands(CHostVGui *system, const CCommandArgs *(*args)())
 {
 	s_pSystem = system;

@@ -26,6 +26,8 @@ class CHostVGui;
 
 // The key code of a key name ("KEY_TAB"), -1 for a name the table lacks.
 HOST_API vgui::KeyCode KeyCodeOfName(const char *name);
+// The name of a key code ("KEY_TAB"), null for a code outside the table.
+HOST_API const char *NameOfKeyCode(vgui::KeyCode code);
 
 // Registers the commands, which act on this panel system and read their
 // words from args(); both outlive the registration.

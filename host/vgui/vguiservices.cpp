@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/ifilesystem.h"
 #include "host/core/journal.h"
 #include "tier0/dbg.h"
 #include "tier1/keyvalues.h"
@@ -230,10 +231,11 @@ vgui::SchemeId CHostVGuiServices::LoadScheme(const char *name, const char *text)
 			int tall = font->ReadInt("tall", first ? first->ReadInt("tall", 16) : 16);
 			const char *face = font->ReadString("name", first ? first->ReadString("name", "") : "");
 			const int weight = font->ReadInt("weight", first ? first->ReadInt("weight", 0) : 0);
+			const bool italic = font->ReadInt("italic", first ? first->ReadInt("italic", 0) : 0) != 0;
 			// The Marlett symbol fonts are known by their scheme names too.
 			if (!*face)
 				face = font->GetKeyNameText();
-			scheme->m_Fonts.push_back({font->GetKeyNameText(), m_Fonts.Add(face, tall, weight)});
+			scheme->m_Fonts.push_back({font->GetKeyNameText(), m_Fonts.Add(face, tall, weight, italic)});
 		}
 	}
 	if (KeyValues *borders = data->LookupKey("Borders"))
@@ -742,4 +744,37 @@ int CHostVGuiServices::AddTokenFile(const char *fileName, const char *text)
 	}
 	data->Destroy();
 	return added;
+}
+
+bool CHostVGuiServices::AddFile(const char *fileName, const char *pathID, bool includeFallback)
+{
+	if (!fileName || !*fileName || !m_pFileSystem)
+		return false;
+	// The engine's language is the engine client's: "english".
+	std::string name = fileName;
+	const std::string marker = "%language%";
+	for (size_t at = name.find(marker); at != std::string::npos; at = name.find(marker, at))
+		name.replace(at, marker.size(), "english");
+	FileHandle_t file = m_pFileSystem->Open(name.c_str(), "rb", pathID);
+	if (!file && pathID && includeFallback)
+		file = m_pFileSystem->Open(name.c_str(), "rb", nullptr);
+	if (!file)
+		return false;
+	// Token files are small; a larger one is not read.
+	constexpr unsigned int kMaxTokenFileBytes = 4u << 20;
+	const unsigned int size = m_pFileSystem->Size(file);
+	std::string text;
+	if (size <= kMaxTokenFileBytes)
+	{
+		text.resize(size);
+		const int read = size > 0 ? m_pFileSystem->Read(text.data(), static_cast<int>(size), file) : 0;
+		text.resize(read > 0 ? static_cast<size_t>(read) : 0);
+	}
+	m_pFileSystem->Close(file);
+	if (size > kMaxTokenFileBytes)
+	{
+		Warning("vgui: %s: too large for a token file\n", name.c_str());
+		return false;
+	}
+	return AddTokenFile(name.c_str(), text.c_str()) >= 0;
 }

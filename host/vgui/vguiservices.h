@@ -16,7 +16,7 @@
 //                    "Left" { "1" { "color" "White" "offset" "0 1" } }
 //                    "Right" {...} "Top" {...} "Bottom" {...} }
 // (colours as above; a bad one skips its line). A font is known by name with
-// its face, height and weight: "name", "tall" and "weight" in its block or
+// its face, height, weight and slant: "name", "tall", "weight" and "italic" in its block or
 // in the block's first sub-block (tall 16 by default, held to 1..256; a
 // font without a face name is drawn by its own name, so "Marlett" is the
 // symbol font); font handles are the service's (CHostFonts), shared by
@@ -53,6 +53,7 @@
 
 class KeyValues;
 class CHostJournal;
+class IFileSystem;
 
 // A scheme border: lines along each side, drawn with the panel's surface.
 // Each side's lines go from the edge inwards, the first on the edge; a
@@ -180,6 +181,9 @@ public:
 	// as long as the key-value reader keeps them). Returns the tokens
 	// added, -1 (with "vgui: %s: not a token file\n") for text that is not one.
 	int AddTokenFile(const char *fileName, const char *text);
+	// Token files named to AddFile are read through this file system (none:
+	// AddFile reads nothing); "%language%" becomes "english".
+	void SetFileSystem(IFileSystem *fileSystem) { m_pFileSystem = fileSystem; }
 	// A font's height in pixels, 0 for an unknown handle.
 	int FontTall(vgui::FontId font) const;
 	// The fonts behind the schemes' font handles, with their glyphs.
@@ -319,6 +323,12 @@ public:
 	int ConvertUnicodeToANSI(const wchar *text, char *buffer, int bufferBytes) override;
 	void AddString(const char *token, const wchar *text, const char *fileName) override;
 	void ConstructString(wchar *buffer, int bufferBytes, int tokenIndex, KeyValues *variables) override;
+	bool AddFile(const char *fileName, const char *pathID = nullptr, bool includeFallback = false) override;
+	int GetFirstStringIndex() override { return m_Tokens.empty() ? -1 : 0; }
+	int GetNextStringIndex(int index) override
+	{
+		return index >= 0 && index + 1 < static_cast<int>(m_Tokens.size()) ? index + 1 : -1;
+	}
 
 private:
 	std::function<void(vgui::MouseCode, bool)> m_InternalButtonSink;
@@ -356,6 +366,7 @@ private:
 	std::vector<std::string> m_Requests;
 	std::u16string m_Clipboard;
 	CHostJournal *m_pJournal = nullptr;
+	IFileSystem *m_pFileSystem = nullptr;
 	bool m_bModalReceives = false;
 	int m_CursorX = 0, m_CursorY = 0;
 	vgui::CursorCode m_CursorOverride = 0;

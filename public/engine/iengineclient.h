@@ -167,6 +167,26 @@ public:
 	// The title-text entry of a name (letter case ignored), null when the
 	// table has none.
 	virtual const TextMessageRecord *TextMessageGet(const char *name) { return nullptr; }
+	// The language of the engine's user interface ("english", ...), cut to
+	// the buffer and terminated.
+	virtual void GetUILanguage(char *buffer, int size)
+	{
+		if (buffer && size > 0)
+			buffer[0] = '\0';
+	}
+	// The name of the key bound to a command ("+jump" and "jump" alike, letter
+	// case ignored), lower case without "KEY_" ("space"); null when no key
+	// is bound to it.
+	virtual const char *Key_LookupBinding(const char *binding) { return nullptr; }
+	// A sentence's caption text by its index: its name, then each word of
+	// the sentence, separated by single spaces; false (the buffer emptied)
+	// for an index the engine does not know.
+	virtual bool GetSentenceCaptionText(int sentenceIndex, char *buffer, int size)
+	{
+		if (buffer && size > 0)
+			buffer[0] = '\0';
+		return false;
+	}
 
 	// The loaded level's leaves (public/engine/ispatialquery.h): how many
 	// there are (0 without a level), the tree query over them (null without

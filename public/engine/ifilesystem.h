@@ -14,6 +14,42 @@ typedef uint32 FileNameHandle_t;
 typedef int FileFindHandle_t;
 #define FILESYSTEM_INVALID_FIND_HANDLE (-1)
 
+// A background read's handle; null is none.
+typedef void *FSAsyncControl_t;
+// A file opened for background reads; FS_INVALID_ASYNC_FILE is none.
+typedef uint32 FSAsyncFile_t;
+#define FS_INVALID_ASYNC_FILE (static_cast<FSAsyncFile_t>(0xFFFF))
+
+enum FSAsyncStatus_t
+{
+	// The request was refused, or the file could not be opened or read.
+	FSASYNC_ERR_FAILURE = -1,
+	FSASYNC_OK = 0,
+	// Queued, not read yet.
+	FSASYNC_STATUS_PENDING = 1,
+};
+
+struct FileAsyncRequest_t;
+// Called once a read is done: the request as queued, the bytes read, the outcome.
+typedef void (*FSAsyncCallbackFunc_t)(const FileAsyncRequest_t &request, int bytesRead, FSAsyncStatus_t status);
+
+// One background read. The file is named as Open names one (pathID as
+// there); the bytes go to pData, which must hold nBytes.
+struct FileAsyncRequest_t
+{
+	const char *pszFilename;
+	void *pData;
+	int nOffset;
+	int nBytes;
+	FSAsyncCallbackFunc_t pfnCallback;
+	void *pContext;
+	int priority;   // the caller's; the host completes reads in request order
+	uint32 flags;   // the caller's; the host reads every request the same way
+	const char *pszPathID;
+	FSAsyncFile_t hSpecificAsyncFile; // FS_INVALID_ASYNC_FILE: the file is found by name
+	void *pfnAlloc; // none: pData is the caller's buffer
+};
+
 class IFileSystem
 {
 public:
@@ -83,6 +119,38 @@ public:
 	// through g_pMemAlloc when the write is done (also when it fails). False
 	// when the write cannot be queued (a refused name): nothing is written.
 	virtual bool AsyncWrite(const char *fileName, const void *data, int size, bool freeData) { return false; }
+
+	// The search path of a path id (every path when null) as one text: each
+	// element a directory prefix ending in a path separator, elements
+	// separated by ';', cut to the buffer and terminated. Opening the prefix
+	// followed by a relative name (without a path id) reads that name from
+	// that element alone. Answers the characters written (0: none).
+	virtual int GetSearchPath(const char *pathID, bool getPackFiles, char *path, int maxLength)
+	{
+		if (path && maxLength > 0)
+			path[0] = '\0';
+		return 0;
+	}
+
+	// Background reads. A request reads nBytes at nOffset of a file into
+	// the caller's buffer; the read completes later, on the thread that
+	// calls the file system, and then calls the request's callback (when
+	// given) with the request, the bytes read and the outcome. The caller's
+	// buffer and context must live until the read has completed or its
+	// handle has been released.
+	// AsyncReadMultiple queues count requests and answers one handle each
+	// (null for a request it refuses). AsyncFinish answers a read's state,
+	// completing it first when asked to wait. AsyncRelease forgets a handle
+	// (a null one is ignored); a read not yet done is dropped without its
+	// callback.
+	virtual FSAsyncStatus_t AsyncReadMultiple(const FileAsyncRequest_t *requests, int count, FSAsyncControl_t *controls)
+	{
+		for (int i = 0; controls && i < count; ++i)
+			controls[i] = nullptr;
+		return FSASYNC_ERR_FAILURE;
+	}
+	virtual FSAsyncStatus_t AsyncFinish(FSAsyncControl_t control, bool wait) { return FSASYNC_ERR_FAILURE; }
+	virtual FSAsyncStatus_t AsyncRelease(FSAsyncControl_t control) { return FSASYNC_ERR_FAILURE; }
 
 protected:
 	~IFileSystem() = default;

@@ -79,7 +79,7 @@ TEST(ActorsRun, TheClientSeesTheTwoActorsTheSameEachRun)
 		// The guard is networked as the plain NPC.
 		EXPECT_NE(output.find("CAI_BaseNPC              (0.00 -256.00"), std::string::npos) << output;
 		EXPECT_NE(output.find("Wrote screenshots/actors.png"), std::string::npos) << output;
-		files[run] = ReadRunFile(RunWriteDirectory(tmp) / "screenshots" / "actors.png");
+		files[run] = ReadBinaryFile(OnlyRunDirectory(tmp) / "screenshots" / "actors.png");
 	}
 	std::filesystem::remove_all(dir);
 	ASSERT_GT(files[0].size(), 8u);

@@ -5,9 +5,6 @@
 // runs write the same picture.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -16,21 +13,6 @@
 namespace
 {
 const char *const kWatchRun = "-client -testfont +developer 1 +maxplayers 3 +map test_ctg +exec ctg_watch";
-
-std::string ReadFile(const std::filesystem::path &path)
-{
-	std::ifstream in(path, std::ios::binary);
-	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The write directory zyrhost made under tmp.
-std::filesystem::path OnlyRunDirectory(const std::filesystem::path &tmp)
-{
-	std::filesystem::path found;
-	for (const auto &entry : std::filesystem::directory_iterator(tmp))
-		found = entry.path();
-	return found;
-}
 
 // The scoreboard's rows the panel dump lists as shown.
 size_t ShownRows(const std::string &output)
@@ -45,40 +27,14 @@ size_t ShownRows(const std::string &output)
 	}
 	return rows;
 }
-
-// The characters of a frame's draw records ("char x0 y0 x1 y1 r g b a C"),
-// in their order.
-std::string DrawnCharacters(const std::string &output)
-{
-	std::string text;
-	std::istringstream lines(output);
-	std::string line;
-	while (std::getline(lines, line))
-	{
-		if (line.rfind("char ", 0) == 0 && !line.empty())
-			text += line.back();
-	}
-	return text;
-}
 } // namespace
 
 TEST(CtgWatch, TheLocalClientJoinsByTheMenusAndTheScoreboardListsThreePlayers)
 {
-	const std::filesystem::path dir = TestWriteDirectory("zyrctgwatch");
-	std::string outputs[2];
-	std::string pictures[2];
-	for (int run = 0; run < 2; ++run)
-	{
-		const std::filesystem::path tmp = dir / std::to_string(run);
-		ASSERT_TRUE(std::filesystem::create_directories(tmp));
-		int status = -1;
-		outputs[run] = RunZyrHost(kWatchRun, &status, "TMPDIR='" + tmp.string() + "'");
-		EXPECT_EQ(status, 0) << outputs[run];
-		pictures[run] = ReadFile(OnlyRunDirectory(tmp) / "screenshots" / "hud_round.png");
-	}
-	std::filesystem::remove_all(dir);
+	const ZyrHostRuns runs = RunZyrHostTwice("zyrctgwatch", kWatchRun, "hud_round.png");
+	const std::string *pictures = runs.pictures;
 
-	const std::string &output = outputs[0];
+	const std::string &output = runs.outputs[0];
 	// Each menu's click reached the server: the team button's "jointeam 2",
 	// the class picture's "SetVariant 0" (which confirms the class) and the
 	// loadout button's "loadout 0" and "playerready" (which ready the player).

@@ -41,14 +41,14 @@ TEST(ScenesRun, TheSceneAndTheScriptPlayThroughOnceAndTwoRunsPrintTheSame)
 		EXPECT_EQ(CountOccurrences(out, std::string("printer.Trigger(") + output + ")\n"), 1u) << output;
 
 	// The line went from actor_a to alice with its caption: the CRC-32 of
-	// "#walker_greet" (0x205b8e04, low byte first) and 1.5 s.
+	// "walker_greet" (0x5a4e29d2, low byte first) and 1.5 s.
 	// (The actor's entity index depends on what the map makes before it.)
 	const size_t sound = out.find("] sound to 1: event=start entity=");
 	ASSERT_NE(sound, std::string::npos);
 	const std::string soundLine = out.substr(sound, out.find('\n', sound) - sound);
 	EXPECT_NE(soundLine.find(" channel=2 wave=vo/hev_on.wav"), std::string::npos) << soundLine;
-	EXPECT_NE(out.find(" name=CloseCaption\n"), std::string::npos);
-	EXPECT_NE(out.find("data=048e5b200f00"), std::string::npos);
+	EXPECT_NE(out.find(" name=CloseCaption hash=5a4e29d2 duration=15 flags=1\n"), std::string::npos) << out;
+	EXPECT_NE(out.find("data=d2294e5a0f00"), std::string::npos);
 	EXPECT_NE(out.find("sound name: Walker.Greet   scene: scenes/test/greet.vcd\n"), std::string::npos);
 	EXPECT_NE(out.find(" logic_choreographed_scene -\n"), std::string::npos);
 

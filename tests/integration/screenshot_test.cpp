@@ -18,14 +18,6 @@ std::string ReadFile(const std::filesystem::path &path)
 	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The write directory zyrhost named, under tmp.
-std::filesystem::path OnlyRunDirectory(const std::filesystem::path &tmp)
-{
-	std::filesystem::path found;
-	for (const auto &entry : std::filesystem::directory_iterator(tmp))
-		found = entry.path();
-	return found;
-}
 } // namespace
 
 TEST(ScreenshotCommand, TheTestCardRunWritesTheSameFileEachTime)

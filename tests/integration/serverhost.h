@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -78,21 +79,35 @@ inline size_t CountOccurrences(const std::string &text, const std::string &what)
 	return count;
 }
 
-// The write directory a zyrhost run made under tmp (its TMPDIR), and a file
-// of it read whole (empty when it cannot be read).
-inline std::filesystem::path RunWriteDirectory(const std::filesystem::path &tmp)
+// A file's bytes; empty when it cannot be read.
+inline std::string ReadBinaryFile(const std::filesystem::path &path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The one folder under tmp (the write directory a zyrhost run made there).
+inline std::filesystem::path OnlyRunDirectory(const std::filesystem::path &tmp)
 {
 	std::filesystem::path found;
 	for (const auto &entry : std::filesystem::directory_iterator(tmp))
 		found = entry.path();
 	return found;
 }
-inline std::string ReadRunFile(const std::filesystem::path &path)
+
+// The characters of the draw records "vgui_drawlist" printed ("char x0 y0
+// x1 y1 r g b a C"), in their order.
+inline std::string DrawnCharacters(const std::string &output)
 {
-	std::ifstream in(path, std::ios::binary);
-	std::ostringstream bytes;
-	bytes << in.rdbuf();
-	return bytes.str();
+	std::string text;
+	std::istringstream lines(output);
+	std::string line;
+	while (std::getline(lines, line))
+	{
+		if (line.rfind("char ", 0) == 0)
+			text += line.back();
+	}
+	return text;
 }
 
 // A write directory of the test's own under the test temporary directory,
@@ -105,6 +120,32 @@ inline std::filesystem::path TestWriteDirectory(const char *prefix)
 									unit->current_test_info()->name());
 	std::filesystem::remove_all(dir);
 	return dir;
+}
+
+// Runs zyrhost twice with the arguments, each run with a fresh TMPDIR of its
+// own (under the test's write directory, removed after); each run's output
+// (its exit status checked) and the bytes of the screenshot it wrote under
+// that name.
+struct ZyrHostRuns
+{
+	std::string outputs[2];
+	std::string pictures[2];
+};
+inline ZyrHostRuns RunZyrHostTwice(const char *prefix, const std::string &arguments, const char *screenshot)
+{
+	ZyrHostRuns runs;
+	const std::filesystem::path dir = TestWriteDirectory(prefix);
+	for (int run = 0; run < 2; ++run)
+	{
+		const std::filesystem::path tmp = dir / std::to_string(run);
+		std::filesystem::create_directories(tmp);
+		int status = -1;
+		runs.outputs[run] = RunZyrHost(arguments, &status, "TMPDIR='" + tmp.string() + "'");
+		EXPECT_EQ(status, 0) << runs.outputs[run];
+		runs.pictures[run] = ReadBinaryFile(OnlyRunDirectory(tmp) / "screenshots" / screenshot);
+	}
+	std::filesystem::remove_all(dir);
+	return runs;
 }
 
 // A host with the real server library started and a game begun; SetUp of a

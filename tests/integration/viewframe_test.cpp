@@ -21,15 +21,6 @@ std::string ReadFile(const std::filesystem::path &path)
 	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The write directory zyrhost made under tmp.
-std::filesystem::path OnlyRunDirectory(const std::filesystem::path &tmp)
-{
-	std::filesystem::path found;
-	for (const auto &entry : std::filesystem::directory_iterator(tmp))
-		found = entry.path();
-	return found;
-}
-
 // The journal's draw lines of a material, in order.
 std::vector<std::string> DrawsOf(const std::string &output, const std::string &material)
 {

@@ -172,4 +172,35 @@ public:
 	}
 	std::vector<std::pair<std::string, const EngineModel *>> m_LoadableModels;
 	std::vector<std::string> m_LoadedModelNames;
+
+	// The interface language ("english" unless a test sets another).
+	void GetUILanguage(char *buffer, int size) override { snprintf(buffer, static_cast<size_t>(size), "%s", m_UILanguage.c_str()); }
+	std::string m_UILanguage = "english";
+	// The key names of the commands in m_KeyBindings (exact command text,
+	// without a leading '+').
+	const char *Key_LookupBinding(const char *binding) override
+	{
+		for (const auto &[command, key] : m_KeyBindings)
+		{
+			if (binding && command == binding)
+				return key.c_str();
+		}
+		return nullptr;
+	}
+	std::vector<std::pair<std::string, std::string>> m_KeyBindings;
+	// The caption texts of m_SentenceTexts, by sentence index.
+	bool GetSentenceCaptionText(int sentenceIndex, char *buffer, int size) override
+	{
+		for (const auto &[index, text] : m_SentenceTexts)
+		{
+			if (index == sentenceIndex)
+			{
+				snprintf(buffer, static_cast<size_t>(size), "%s", text.c_str());
+				return true;
+			}
+		}
+		buffer[0] = '\0';
+		return false;
+	}
+	std::vector<std::pair<int, std::string>> m_SentenceTexts;
 };

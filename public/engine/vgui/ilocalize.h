@@ -28,6 +28,17 @@ public:
 	// The token's text with each "%name%" replaced by the record's value of
 	// that name (kept as written when the record has none), cut to fit.
 	virtual void ConstructString(wchar *buffer, int bufferBytes, int tokenIndex, KeyValues *variables) = 0;
+	// Adds the tokens of a token file, "%language%" in its name replaced by
+	// the engine's language, read from the path id (every path when null);
+	// includeFallback also lets the other search paths answer. False when
+	// the file cannot be read or is not a token file.
+	virtual bool AddFile(const char *fileName, const char *pathID = nullptr, bool includeFallback = false)
+	{
+		return false;
+	}
+	// The tokens' indices from the first through the next, -1 after the last.
+	virtual int GetFirstStringIndex() { return -1; }
+	virtual int GetNextStringIndex(int index) { return -1; }
 
 protected:
 	~ILocalize() = default;

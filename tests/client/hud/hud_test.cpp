@@ -14,6 +14,7 @@
 #include "client/input/input.h"
 #include "client/player/baseplayer.h"
 #include "fakeengineclient.h"
+#include "hud/animatedmode.h"
 #include "client/menus/baseviewport.h"
 #include "host/core/gameeventmanager.h"
 #include "panels/animationcontroller.h"
@@ -54,19 +55,6 @@ public:
 	using CHudElement::CHudElement;
 };
 
-// A viewport stand-in whose animation controller the test makes.
-class CAnimatedViewport final : public CBaseViewport
-{
-public:
-	vgui::AnimationController *AnimationControllerOf() override { return m_pController; }
-	vgui::AnimationController *m_pController = nullptr;
-};
-
-class CAnimatedMode final : public ClientModeShared
-{
-public:
-	explicit CAnimatedMode(CBaseViewport *viewport) { m_pViewport = viewport; }
-};
 
 class HudTest : public PanelTestHost
 {
@@ -275,13 +263,13 @@ TEST_F(HudTest, TheLayoutCheckNamesMissingBlocksAndOrphans)
 	// element, the chat and the weapon selection, the close captions, the
 	// crosshair and scope, the menu, the vehicle HUD, the read-outs, the
 	// damage indicator, the squad and target read-outs, the voice
-	// indicators, the death notices, the game message, the HUD messages),
-	// which are created behind them.
+	// indicators, the death notices, the game message, the HUD messages,
+	// the hint and the pickup history), which are created behind them.
 	const int count = gHUD.ElementCount();
 	gHUD.InitHud();
-	ASSERT_EQ(gHUD.ElementCount(), count + 20);
+	ASSERT_EQ(gHUD.ElementCount(), count + 22);
 	std::vector<std::string> registered;
-	for (int i = count; i < count + 20; ++i)
+	for (int i = count; i < count + 22; ++i)
 	{
 		registered.push_back(gHUD.ElementAt(i)->ElementName());
 		m_Elements.push_back(gHUD.ElementAt(i));
@@ -289,9 +277,10 @@ TEST_F(HudTest, TheLayoutCheckNamesMissingBlocksAndOrphans)
 	std::sort(registered.begin(), registered.end());
 	EXPECT_EQ(registered,
 		(std::vector<std::string>{"CHudChat", "CHudCloseCaption", "CHudCrosshair", "CHudDamageIndicator",
-			"CHudDeathNotice", "CHudGame", "CHudGameMessage", "CHudMenu", "CHudMessage", "CHudScope", "CHudStarInfo",
-			"CHudVehicle", "CHudVoiceSelfStatus", "CHudVoiceStatus", "CHudWeaponSelection", "CZHudHealthSection",
-			"CZHudRangeFinder", "CZHudRoundTimer", "CZHudWeapon", "CZyrHudTargetID"}));
+			"CHudDeathNotice", "CHudGame", "CHudGameMessage", "CHudHintDisplay", "CHudHistoryResource", "CHudMenu",
+			"CHudMessage", "CHudScope", "CHudStarInfo", "CHudVehicle", "CHudVoiceSelfStatus", "CHudVoiceStatus",
+			"CHudWeaponSelection", "CZHudHealthSection", "CZHudRangeFinder", "CZHudRoundTimer", "CZHudWeapon",
+			"CZyrHudTargetID"}));
 	const std::string text = spew.Text();
 	EXPECT_EQ(text.find("Hud element 'CHudX' doesn't have"), std::string::npos);
 	EXPECT_NE(text.find("Hud element 'CHudY' doesn't have an entry 'HudY' in scripts/HudLayout.res\n"),

@@ -217,7 +217,7 @@ TEST(ChoreoSceneBinary, WriteReadKeepsPlaybackContentAndDropsEditingSettings)
 	EXPECT_STREQ(pointBack->RelativeTagWavName(), "Walker.Greet");
 
 	CChoreoEvent *hello = actor->ChannelAt(0)->EventAt(0);
-	EXPECT_STREQ(hello->CaptionToken(), "#Walker_Greet");
+	EXPECT_STREQ(hello->CaptionToken(), "Walker_Greet");
 	EXPECT_TRUE(hello->IsFixedLength());
 	EXPECT_EQ(actor->ChannelAt(3)->EventAt(0)->EndTime(), -1.0f);
 

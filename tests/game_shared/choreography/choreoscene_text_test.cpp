@@ -400,7 +400,7 @@ TEST(ChoreoSceneText, GreetFixture)
 	ASSERT_EQ(walker->ChannelCount(), 4);
 	CChoreoEvent *hello = walker->ChannelAt(0)->EventAt(0);
 	EXPECT_EQ(hello->EventType(), CChoreoEvent::SPEAK);
-	EXPECT_STREQ(hello->CaptionToken(), "#Walker_Greet");
+	EXPECT_STREQ(hello->CaptionToken(), "Walker_Greet");
 	CChoreoEvent *smile = walker->ChannelAt(1)->EventAt(0);
 	EXPECT_EQ(smile->EventType(), CChoreoEvent::EXPRESSION);
 	CChoreoEvent *talk = walker->ChannelAt(1)->EventAt(1);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,9 @@
 #include "host/core/hostfilesystem.h"
 #include "host/core/hostservices.h"
 #include "host/core/journal.h"
+#include "host/input/inputsystem.h"
+#include "host/sound/sentences.h"
+#include "host/vgui/vguicommands.h"
 #include "host/render/hostframe.h"
 #include "host/render/materialsystem.h"
 #include "host/render/renderservices.h"
@@ -332,4 +336,50 @@ TEST(HostModelRender, JournalsNoModelWhileTheRendererIsNotJournaled)
 	info.pModel = host.GetModelInfo().GetModel(index);
 	EXPECT_EQ(render->DrawModel(info), 1);
 	EXPECT_TRUE(host.GetJournal().OfKind("model").empty());
+}
+
+TEST(HostEngineClient, AnswersItsLanguageTheKeysOfCommandsAndSentenceCaptionTexts)
+{
+	CHostEngineClient engine;
+	char language[8];
+	engine.GetUILanguage(language, sizeof(language));
+	EXPECT_STREQ(language, "english");
+
+	EXPECT_EQ(engine.Key_LookupBinding("+jump"), nullptr) << "no bind table";
+	CHostGameUIFuncs bindings;
+	engine.SetBindings(&bindings);
+	bindings.SetBinding(KeyCodeOfName("KEY_SPACE"), "+jump");
+	bindings.SetBinding(KeyCodeOfName("KEY_F1"), "+JUMP");
+	bindings.SetBinding(KeyCodeOfName("KEY_PAD_ENTER"), "kill");
+	struct Case
+	{
+		const char *command;
+		const char *key;
+	} cases[] = {{"+jump", "space"}, {"jump", "space"}, {"kill", "pad_enter"}, {"+duck", nullptr}, {"", nullptr}};
+	for (const Case &c : cases)
+	{
+		const char *key = engine.Key_LookupBinding(c.command);
+		if (c.key)
+		{
+			EXPECT_STREQ(key, c.key) << c.command;
+		}
+		else
+		{
+			EXPECT_EQ(key, nullptr) << c.command;
+		}
+	}
+
+	CHostSentences sentences;
+	const char *text = "HEV_AA0 vo/hev_on.wav\tvo/hev_more.wav\nSHORT0 one\n";
+	ASSERT_EQ(sentences.Load("sentences.txt", text, strlen(text)), 2);
+	char caption[64];
+	EXPECT_FALSE(engine.GetSentenceCaptionText(0, caption, sizeof(caption))) << "no store";
+	engine.SetSentenceStore(&sentences);
+	ASSERT_TRUE(engine.GetSentenceCaptionText(0, caption, sizeof(caption)));
+	EXPECT_STREQ(caption, "HEV_AA0 vo/hev_on.wav vo/hev_more.wav");
+	char small[10];
+	ASSERT_TRUE(engine.GetSentenceCaptionText(0, small, sizeof(small)));
+	EXPECT_STREQ(small, "HEV_AA0 v");
+	EXPECT_FALSE(engine.GetSentenceCaptionText(2, caption, sizeof(caption)));
+	EXPECT_STREQ(caption, "");
 }

@@ -236,6 +236,16 @@ TEST(HostMessageDecoding, TrainTextPanelAndScreenMessages)
 				w.WriteText("#Hint_Jump");
 			},
 			"kind=1 text=#Hint_Jump"},
+		{"CloseCaption",
+			[](CBitWriter &w) {
+				w.WriteLong(static_cast<int32>(0x5a4e29d2u));
+				w.WriteShort(15);
+				w.WriteByte(5);
+			},
+			"hash=5a4e29d2 duration=15 flags=5"},
+		{"CloseCaption", [](CBitWriter &w) { w.WriteLong(1); }, "hash=00000001 duration=0 flags=0 truncated=1"},
+		{"ItemPickup", [](CBitWriter &w) { w.WriteText("item_battery"); }, "item=item_battery"},
+		{"AmmoDenied", [](CBitWriter &w) { w.WriteShort(3); }, "ammo=3"},
 		{"HudText", [](CBitWriter &w) { w.WriteText("GAME_OVER"); }, "text=GAME_OVER"},
 		{"GameMessage", [](CBitWriter &w) { w.WriteText("Round over"); }, "text=Round over"},
 		{"SayText",

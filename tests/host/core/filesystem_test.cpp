@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/core/hostfilesystem.h"
+#include "host/core/journal.h"
 #include "tier0/memalloc.h"
 #include "hosttest.h"
 #include "spewcapture.h"
@@ -314,4 +317,127 @@ TEST_F(HostFileSystem, AsyncWritesGoIntoTheWriteDirectoryAndFreeTheirData)
 		EXPECT_NE(spew.Text().find("AsyncWrite: refused"), std::string::npos) << name;
 	}
 	EXPECT_EQ(m_FileSystem.GetOpenFileCount(), 0);
+}
+
+namespace
+{
+// The name of a file as a search path's element and a relative name, the
+// way the caption display names the files it found.
+std::string ElementName(CHostFileSystem &fileSystem, int element, const char *relative)
+{
+	char text[1024];
+	fileSystem.GetSearchPath("GAME", true, text, sizeof(text));
+	std::string path = text;
+	for (int i = 0; i < element; ++i)
+		path = path.substr(path.find(';') + 1);
+	return path.substr(0, path.find(';')) + relative;
+}
+
+struct ReadDone
+{
+	std::vector<std::string> *order;
+	std::string name;
+	int bytes = -1;
+	FSAsyncStatus_t status = FSASYNC_STATUS_PENDING;
+};
+
+void NoteRead(const FileAsyncRequest_t &request, int bytesRead, FSAsyncStatus_t status)
+{
+	ReadDone *done = static_cast<ReadDone *>(request.pContext);
+	done->bytes = bytesRead;
+	done->status = status;
+	done->order->push_back(done->name);
+}
+
+FileAsyncRequest_t Request(const char *name, char *buffer, int bytes, ReadDone *done, int offset = 0)
+{
+	FileAsyncRequest_t request{};
+	request.pszFilename = name;
+	request.pData = buffer;
+	request.nOffset = offset;
+	request.nBytes = bytes;
+	request.pfnCallback = &NoteRead;
+	request.pContext = done;
+	request.pszPathID = "GAME";
+	request.hSpecificAsyncFile = FS_INVALID_ASYNC_FILE;
+	return request;
+}
+} // namespace
+
+TEST_F(HostFileSystem, TheSearchPathTextNamesEachElementAndReadsThroughThatElementAlone)
+{
+	char text[1024];
+	const int length = m_FileSystem.GetSearchPath("GAME", true, text, sizeof(text));
+	char first[PATH_MAX], second[PATH_MAX];
+	ASSERT_NE(realpath((m_Dir / "first").c_str(), first), nullptr);
+	ASSERT_NE(realpath((m_Dir / "second").c_str(), second), nullptr);
+	EXPECT_EQ(std::string(text), std::string(first) + "/;" + second + "/");
+	EXPECT_EQ(length, static_cast<int>(strlen(text)));
+	char small[8];
+	EXPECT_EQ(m_FileSystem.GetSearchPath("GAME", true, small, sizeof(small)), 7);
+
+	// Each element with a name reads that element's file, '\\' or '/', any case.
+	std::string upper = ElementName(m_FileSystem, 1, "BOTH.TXT");
+	for (char &c : upper)
+		c = c == '/' ? '\\' : static_cast<char>(toupper(static_cast<unsigned char>(c)));
+	EXPECT_EQ(ReadAll(ElementName(m_FileSystem, 0, "both.txt").c_str()), "first");
+	EXPECT_EQ(ReadAll(upper.c_str()), "second");
+	// Nothing else absolute, nothing outside an element, no writes.
+	CSpewCapture spew;
+	EXPECT_EQ(ReadAll(ElementName(m_FileSystem, 0, "../second/both.txt").c_str()), "<none>");
+	EXPECT_EQ(ReadAll("/etc/passwd"), "<none>");
+	EXPECT_EQ(m_FileSystem.Open(ElementName(m_FileSystem, 0, "new.txt").c_str(), "wb"), nullptr);
+}
+
+TEST_F(HostFileSystem, BackgroundReadsCompleteInRequestOrderAtTheHostsCall)
+{
+	CHostJournal journal;
+	m_FileSystem.SetJournal(&journal);
+	std::vector<std::string> order;
+	char a[16] = {}, b[16] = {}, c[16] = {};
+	ReadDone doneA{&order, "a"}, doneB{&order, "b"}, doneC{&order, "c"};
+	const std::string elementName = ElementName(m_FileSystem, 1, "sub\\only.txt");
+	const FileAsyncRequest_t requests[] = {Request(elementName.c_str(), a, 4, &doneA, 3),
+		Request("both.txt", b, 16, &doneB), Request("missing.txt", c, 16, &doneC)};
+	FSAsyncControl_t controls[3] = {};
+	EXPECT_EQ(m_FileSystem.AsyncReadMultiple(requests, 3, controls), FSASYNC_OK);
+	EXPECT_EQ(m_FileSystem.PendingAsyncReads(), 3);
+	EXPECT_TRUE(order.empty()) << "nothing reads before the host completes them";
+	EXPECT_EQ(m_FileSystem.AsyncFinish(controls[0], false), FSASYNC_STATUS_PENDING);
+
+	m_FileSystem.CompleteAsyncReads();
+	EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "c"}));
+	EXPECT_EQ(std::string(a, 4), "y in");
+	EXPECT_EQ(doneB.bytes, 5);
+	EXPECT_EQ(doneC.status, FSASYNC_ERR_FAILURE);
+	EXPECT_EQ(m_FileSystem.AsyncFinish(controls[1], true), FSASYNC_OK);
+	const std::vector<const CHostJournal::Entry *> reads = journal.OfKind("async");
+	ASSERT_EQ(reads.size(), 3u);
+	EXPECT_EQ(reads[0]->Field("file"), "sub\\only.txt");
+	EXPECT_EQ(reads[0]->Field("offset"), "3");
+	EXPECT_EQ(reads[0]->Field("bytes"), "4");
+	EXPECT_EQ(reads[1]->Field("file"), "both.txt");
+	for (FSAsyncControl_t control : controls)
+		EXPECT_EQ(m_FileSystem.AsyncRelease(control), FSASYNC_OK);
+	EXPECT_EQ(m_FileSystem.AsyncRelease(controls[0]), FSASYNC_ERR_FAILURE) << "released once";
+}
+
+TEST_F(HostFileSystem, AWaitCompletesOneReadAndAReleaseDropsAQueuedOne)
+{
+	std::vector<std::string> order;
+	char a[8] = {}, b[8] = {};
+	ReadDone doneA{&order, "a"}, doneB{&order, "b"};
+	FSAsyncControl_t first = nullptr, second = nullptr;
+	const FileAsyncRequest_t requestA = Request("both.txt", a, 5, &doneA);
+	const FileAsyncRequest_t requestB = Request("both.txt", b, 5, &doneB);
+	m_FileSystem.AsyncReadMultiple(&requestA, 1, &first);
+	m_FileSystem.AsyncReadMultiple(&requestB, 1, &second);
+	EXPECT_EQ(m_FileSystem.AsyncFinish(second, true), FSASYNC_OK);
+	EXPECT_EQ(order, std::vector<std::string>{"b"});
+	EXPECT_EQ(m_FileSystem.AsyncRelease(first), FSASYNC_OK);
+	m_FileSystem.CompleteAsyncReads();
+	EXPECT_EQ(order, std::vector<std::string>{"b"}) << "the released read never ran";
+	EXPECT_EQ(m_FileSystem.PendingAsyncReads(), 0);
+	EXPECT_EQ(m_FileSystem.AsyncRelease(second), FSASYNC_OK);
+	EXPECT_EQ(m_FileSystem.AsyncRelease(nullptr), FSASYNC_ERR_FAILURE);
 }

@@ -234,3 +234,50 @@ TEST(HostVGuiServices, SoundsAndDesktopRequestsAreRecordedAndJournaledNeverCarri
 	EXPECT_EQ(entries[0]->m_nTick, 3);
 }
 } // namespace
+
+#include "host/core/hostfilesystem.h"
+#include "hosttest.h"
+
+namespace
+{
+TEST(HostVGuiServices, ItalicFontsTakeTheSlantedFaces)
+{
+	CHostVGuiServices services;
+	services.Fonts().SetTestFace(false);
+	const vgui::SchemeId id = services.LoadScheme("S", R"("Scheme" { "Fonts" {
+		"Upright" { "1" { "name" "DejaVu Sans" "tall" "16" } }
+		"Slanted" { "1" { "name" "DejaVu Sans" "tall" "16" "italic" "1" } }
+		"Bold" { "1" { "name" "DejaVu Sans" "tall" "16" "weight" "700" } }
+		"BoldSlanted" { "1" { "name" "DejaVu Sans" "tall" "16" "weight" "700" "italic" "1" } } } })");
+	vgui::IScheme *scheme = services.GetIScheme(id);
+	CHostFonts &fonts = services.Fonts();
+	auto coverage = [&](const char *font) { return fonts.Glyph(scheme->GetFont(font, false), 'l')->m_Coverage; };
+	EXPECT_NE(coverage("Upright"), coverage("Slanted"));
+	EXPECT_NE(coverage("Bold"), coverage("BoldSlanted"));
+	EXPECT_NE(coverage("Slanted"), coverage("BoldSlanted"));
+}
+
+TEST(HostVGuiServices, TokenFilesByNameTakeTheLanguageAndIndicesRunFirstToLast)
+{
+	CTempDir dir;
+	ASSERT_TRUE(WriteTextFile(dir / "game/resource/captions_english.txt",
+		"\"lang\" { \"Tokens\" { \"One\" \"1\" \"Two\" \"2\" } }"));
+	ASSERT_TRUE(WriteTextFile(dir / "mod/resource/other.txt", "\"lang\" { \"Tokens\" { \"Three\" \"3\" } }"));
+	CHostFileSystem files;
+	ASSERT_TRUE(files.AddSearchPath((dir / "game").c_str(), "GAME"));
+	ASSERT_TRUE(files.AddSearchPath((dir / "mod").c_str(), "MOD"));
+	CHostVGuiServices services;
+	EXPECT_FALSE(services.AddFile("resource/captions_%language%.txt", "GAME")) << "no file system yet";
+	EXPECT_EQ(services.GetFirstStringIndex(), -1);
+	services.SetFileSystem(&files);
+	EXPECT_TRUE(services.AddFile("resource/captions_%language%.txt", "GAME"));
+	EXPECT_FALSE(services.AddFile("resource/other.txt", "GAME")) << "not in that path";
+	EXPECT_TRUE(services.AddFile("resource/other.txt", "GAME", true)) << "the other paths answer";
+	EXPECT_FALSE(services.AddFile("resource/missing.txt", nullptr, true));
+	std::vector<std::string> names;
+	for (int index = services.GetFirstStringIndex(); index != -1; index = services.GetNextStringIndex(index))
+		names.push_back(services.GetNameByIndex(index));
+	EXPECT_EQ(names, (std::vector<std::string>{"One", "Two", "Three"}));
+	EXPECT_EQ(services.GetNextStringIndex(99), -1);
+}
+} // namespace

@@ -1,30 +1,41 @@
 // The client's sound emitter: raw waves and sentences go out as given (a
 // direct ".wav" warned about once), entries with their own parameters and
-// delay, traces begin "(cl) ", captions reach the HUD's caption element only
-// in a one-client game with captions on, the member stop of a client-only
-// entity, and "playgamesound" with its completion.
+// delay, traces begin "(cl) ", captions reach the HUD's caption display
+// (which shows their texts) only in a one-client game with captions on, the
+// member stop of a client-only entity, and "playgamesound" with its
+// completion.
 #include "game_shared/sound/soundemittersystem.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "client/core/engineinterfaces.h"
+#include "client/hud/asynccaptionresourcemanager.h"
+#include "client/hud/closecaptionfile.h"
 #include "client/hud/hud.h"
 #include "client/hud/hudclosecaption.h"
 #include "client/player/baseplayer.h"
 #include "fakeengineclient.h"
 #include "game_shared/soundvocabulary.h"
 #include "game_shared/util/recipientfilter.h"
+#include "host/core/hostdatacache.h"
+#include "host/core/hostfilesystem.h"
 #include "host/sound/hostsound.h"
+#include "panels/paneltesthost.h"
 #include "recordingenginesound.h"
 #include "spewcapture.h"
 #include "testcvar.h"
 #include "testglobals.h"
+#include "tier1/appsystems.h"
 #include "tier1/convar.h"
 
 extern ConVar closecaption;
+extern ConVar cc_linger_time;
 extern ConVar sv_soundemitter_trace;
 extern ConCommand playgamesound;
 
@@ -60,11 +71,12 @@ constexpr char kScripts[] = R"(
 }
 )";
 
-class ClientSoundEmitterTest : public testing::Test
+class ClientSoundEmitterTest : public PanelTestHost
 {
 protected:
 	void SetUp() override
 	{
+		PanelTestHost::SetUp();
 		m_pCvarBefore = g_pCVar;
 		g_pCVar = &m_Cvar;
 		m_Cvar.Add(&closecaption);
@@ -75,11 +87,16 @@ protected:
 		ASSERT_EQ(m_Scripts.LoadScriptText("scripts/test_sounds.txt", kScripts), 5);
 		m_Sound.m_Durations["weapons/smg_single.wav"] = 0.4f;
 		m_Sound.m_Durations["doors/late.wav"] = 1.25f;
-		gHUD.AppendElement(&m_Captions);
+		// The caption display hangs under the panel root, which deletes it.
+		m_pCaptions = new CHudCloseCaption("CHudCloseCaption");
+		m_pCaptions->AttachToParent(Root());
+		gHUD.AppendElement(m_pCaptions);
+		StartCaptionFiles();
 	}
 	void TearDown() override
 	{
-		gHUD.DropElement(&m_Captions);
+		StopCaptionFiles();
+		gHUD.DropElement(m_pCaptions);
 		for (C_BaseEntity *entity : m_Entities)
 			entity->ReleaseObject();
 		ProcessDataChangedEvents();
@@ -87,7 +104,75 @@ protected:
 		closecaption.SetIntValue(0);
 		sv_soundemitter_trace.SetIntValue(0);
 		g_pCVar = m_pCvarBefore;
+		PanelTestHost::TearDown();
 	}
+	// The caption display's compiled captions: one block holding the texts
+	// "mpn" (token "weapon_mpn.single") and "two" (token "two\nlines\\x"),
+	// read through the host's file system and data cache.
+	void StartCaptionFiles()
+	{
+		m_pFilesBefore = g_pFullFileSystem;
+		m_pCacheBefore = datacache;
+		char directory[] = "/tmp/soundcaptions-XXXXXX";
+		ASSERT_NE(mkdtemp(directory), nullptr);
+		m_CaptionDir = directory;
+		std::filesystem::create_directories(m_CaptionDir / "resource");
+		std::string bytes = "VCCD";
+		auto put32 = [&](uint32 value) {
+			for (int i = 0; i < 4; ++i)
+				bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+		};
+		for (uint32 field : {1u, 1u, 64u, 2u, 48u}) // version, blocks, block size, entries, data offset
+			put32(field);
+		put32(CaptionTokenHash("weapon_mpn.single"));
+		put32(0);
+		put32(0u | (8u << 16)); // offset 0, 8 bytes
+		put32(CaptionTokenHash("two\nlines\\x"));
+		put32(0);
+		put32(8u | (8u << 16)); // offset 8, 8 bytes
+		std::string block(64, '\0');
+		block.replace(0, 6, std::string("m\0p\0n\0", 6));
+		block.replace(8, 6, std::string("t\0w\0o\0", 6));
+		std::ofstream(m_CaptionDir / "resource" / "closecaption_test.dat", std::ios::binary) << bytes << block;
+		ASSERT_TRUE(m_Files.AddSearchPath(directory, "GAME"));
+		g_pFullFileSystem = &m_Files;
+		datacache = &m_Cache;
+		g_AsyncCaptionResourceManager.InitSystem();
+		m_pCaptions->LoadCaptionFiles("resource/closecaption_test.dat");
+		ASSERT_EQ(m_pCaptions->CaptionFiles().Count(), 1);
+	}
+	void StopCaptionFiles()
+	{
+		if (m_pCaptions)
+			m_pCaptions->ResetElement();
+		g_AsyncCaptionResourceManager.SetCaptionFiles(CUtlVector<CaptionFileRecord>());
+		g_AsyncCaptionResourceManager.ShutdownSystem();
+		g_pFullFileSystem = m_pFilesBefore;
+		datacache = m_pCacheBefore;
+		std::error_code ignored;
+		std::filesystem::remove_all(m_CaptionDir, ignored);
+	}
+	// The captions queued since the last call as the display shows them
+	// (text, time to live, from the player); the clock then moves on a tick,
+	// so that the same caption may show again.
+	struct ShownCaption
+	{
+		std::u16string m_Text;
+		float m_flLife;
+		bool m_bFromPlayer;
+	};
+	std::vector<ShownCaption> Shown()
+	{
+		m_Files.CompleteAsyncReads();
+		m_pCaptions->ProcessPendingCaptions();
+		std::vector<ShownCaption> shown;
+		for (const CaptionItem *item : m_pCaptions->Items())
+			shown.push_back({item->m_szText, item->m_flTimeToLive, item->m_bFromPlayer});
+		m_pCaptions->ResetElement();
+		m_Globals->m_nTickCount++;
+		return shown;
+	}
+
 	C_BasePlayer *LocalPlayer()
 	{
 		auto *player = new C_BasePlayer;
@@ -104,11 +189,16 @@ protected:
 	CScopedSoundServices<IEngineClient> m_Services{
 		engine, &m_Engine, enginesound, &m_Sound, soundemitterbase, &m_Scripts};
 	CTestCvar m_Cvar;
-	CHudCloseCaption m_Captions{"CHudCloseCaption"};
+	CHudCloseCaption *m_pCaptions = nullptr;
 	std::vector<C_BaseEntity *> m_Entities;
+	CHostFileSystem m_Files;
+	CHostDataCache m_Cache;
+	std::filesystem::path m_CaptionDir;
 
 private:
 	ICvar *m_pCvarBefore = nullptr;
+	IFileSystem *m_pFilesBefore = nullptr;
+	IDataCache *m_pCacheBefore = nullptr;
 };
 
 TEST_F(ClientSoundEmitterTest, ARawWaveIsWarnedAboutOnceAndPlaysWithTheRecordsOwnValues)
@@ -229,15 +319,17 @@ TEST_F(ClientSoundEmitterTest, TracesBeginWithTheClientsMark)
 
 TEST_F(ClientSoundEmitterTest, CaptionsReachTheHudOnlyInAOneClientGameWithCaptionsOn)
 {
+	// The token is the entry's name lower-cased ("mpn" in the captions); a
+	// caption lives its wave's length plus the linger time.
+	const float linger = cc_linger_time.GetFloat();
 	C_BasePlayer *player = LocalPlayer();
 	closecaption.SetIntValue(1);
 	player->EmitSound("Weapon_MPN.Single");
-	ASSERT_EQ(m_Captions.QueuedCaptions().size(), 1u);
-	const CHudCloseCaption::QueuedCaption &caption = m_Captions.QueuedCaptions()[0];
-	EXPECT_EQ(caption.m_Token, "weapon_mpn.single");
-	EXPECT_FLOAT_EQ(caption.m_flDuration, 0.4f); // the wave's length
-	EXPECT_TRUE(caption.m_bFromPlayer);
-	EXPECT_FALSE(caption.m_bDirect);
+	std::vector<ShownCaption> shown = Shown();
+	ASSERT_EQ(shown.size(), 1u);
+	EXPECT_EQ(shown[0].m_Text, u"mpn");
+	EXPECT_FLOAT_EQ(shown[0].m_flLife, 0.4f + linger); // the wave's length
+	EXPECT_TRUE(shown[0].m_bFromPlayer);
 
 	// A player's weapon speaks for the player (its owner chain ends at him);
 	// a crate owned by nobody does not.
@@ -250,10 +342,13 @@ TEST_F(ClientSoundEmitterTest, CaptionsReachTheHudOnlyInAOneClientGameWithCaptio
 	m_Entities.push_back(crate);
 	CLocalPlayerFilter filter;
 	C_BaseEntity::EmitSound(filter, 5, "Weapon_MPN.Single");
+	shown = Shown();
+	ASSERT_EQ(shown.size(), 1u);
+	EXPECT_TRUE(shown[0].m_bFromPlayer);
 	C_BaseEntity::EmitSound(filter, 6, "Weapon_MPN.Single");
-	ASSERT_EQ(m_Captions.QueuedCaptions().size(), 3u);
-	EXPECT_TRUE(m_Captions.QueuedCaptions()[1].m_bFromPlayer);
-	EXPECT_FALSE(m_Captions.QueuedCaptions()[2].m_bFromPlayer);
+	shown = Shown();
+	ASSERT_EQ(shown.size(), 1u);
+	EXPECT_FALSE(shown[0].m_bFromPlayer);
 
 	// Not for a change of a playing sound, nor without the caption flag.
 	EmitSoundParams change;
@@ -264,14 +359,16 @@ TEST_F(ClientSoundEmitterTest, CaptionsReachTheHudOnlyInAOneClientGameWithCaptio
 	silent.m_pSoundName = "Weapon_MPN.Single";
 	silent.m_bEmitCloseCaption = false;
 	C_BaseEntity::EmitSound(filter, 1, silent);
-	EXPECT_EQ(m_Captions.QueuedCaptions().size(), 3u);
+	EXPECT_EQ(m_pCaptions->PendingCaptionCount(), 0);
 
-	// A backslash-n becomes a line break; an unknown token lasts 2 s.
+	// A backslash-n becomes a line break ("two" in the captions); a token
+	// without a wave lasts 2 s.
 	CUtlVector<Vector> noOrigins;
 	GetSoundEmitterSystem()->SendCaption(filter, 1, false, "Two\\nLines\\x", noOrigins, -1.0f, false);
-	ASSERT_EQ(m_Captions.QueuedCaptions().size(), 4u);
-	EXPECT_EQ(m_Captions.QueuedCaptions()[3].m_Token, "two\nlines\\x");
-	EXPECT_FLOAT_EQ(m_Captions.QueuedCaptions()[3].m_flDuration, 2.0f);
+	shown = Shown();
+	ASSERT_EQ(shown.size(), 1u);
+	EXPECT_EQ(shown[0].m_Text, u"two");
+	EXPECT_FLOAT_EQ(shown[0].m_flLife, 2.0f + linger);
 
 	// Two clients, or captions off: none.
 	m_Globals->m_nMaxClients = 2;
@@ -279,7 +376,7 @@ TEST_F(ClientSoundEmitterTest, CaptionsReachTheHudOnlyInAOneClientGameWithCaptio
 	m_Globals->m_nMaxClients = 1;
 	closecaption.SetIntValue(0);
 	player->EmitSound("Weapon_MPN.Single");
-	EXPECT_EQ(m_Captions.QueuedCaptions().size(), 4u);
+	EXPECT_EQ(m_pCaptions->PendingCaptionCount(), 0);
 	EXPECT_EQ(m_Sound.m_Played.size(), 7u); // every sound played all the same
 }
 
