@@ -1,7 +1,5 @@
 #include "panels/panel.h"
 
-#include "panels/tooltip.h"
-
 #include <cstring>
 
 #include "panels/buildgroup.h"
@@ -85,6 +83,7 @@ void Panel::Construct()
 Panel::~Panel()
 {
 	m_Flags = static_cast<unsigned short>((m_Flags & ~AUTODELETE) | MARKED_FOR_DELETION);
+	RemovePanelFromKeyBindingContext(m_KeyBindingContext, this);
 	AttachToParentHandle(0);
 	IPanelService *panels = PanelService();
 	while (panels->GetChildCount(m_EnginePanel) > 0)
@@ -102,6 +101,12 @@ Panel::~Panel()
 	delete[] m_pName;
 	m_pName = nullptr;
 	m_EnginePanel = 0;
+	// A drag of this panel ends with it: its records go unread, its drop
+	// menu goes.
+	for (KeyValues *record : m_pDragDrop->m_DragData)
+		record->Destroy();
+	if (Panel *menu = m_pDragDrop->m_DropMenu.Resolve())
+		menu->QueueForDeletion();
 	delete m_pDragDrop;
 	m_pDragDrop = nullptr;
 	delete m_pTooltip;
@@ -427,6 +432,17 @@ void Panel::AttachBuildGroup(BuildGroup *group)
 	m_BuildGroup = group ? group->Handle() : -1;
 	if (group)
 		group->AddMember(this);
+}
+
+bool Panel::IsLayoutEditing()
+{
+	BuildGroup *group = BuildGroup::FromHandle(m_BuildGroup);
+	if (!group)
+		return false;
+	if (group->IsEditing())
+		return true;
+	Panel *parent = ParentPanel();
+	return parent ? parent->IsLayoutEditing() : false;
 }
 
 void Panel::SetLayoutDeletable(bool state)

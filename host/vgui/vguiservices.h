@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ifilesystem.h"
 #include "engine/vgui/iborder.h"
 #include "engine/vgui/iinput.h"
 #include "engine/vgui/ipanelservice.h"
@@ -149,6 +150,18 @@ public:
 
 	// A scheme from our key-value text; its handle, 0 when the text is not a scheme.
 	vgui::SchemeId LoadScheme(const char *name, const char *text);
+	// The file system scheme and token files are read through.
+	void SetFileSystem(IFileSystem *fileSystem) { m_pFileSystem = fileSystem; }
+	// A scheme read from a file through the file system, remembered for
+	// ReloadSchemes; 0 when the file cannot be read or is not a scheme.
+	vgui::SchemeId LoadSchemeFile(const char *name, const char *fileName);
+	// A token file read through the file system, remembered for
+	// ReloadLocalizationFiles; the tokens added, -1 when it cannot be read.
+	int LoadTokenFile(const char *fileName);
+	// Registry integers (a scripted model: "vgui_registry <key> [value]");
+	// every key is absent at the start.
+	void SetRegistryInteger(const char *key, int value);
+	void RemoveRegistryInteger(const char *key);
 	void SetScreenTall(int tall) { m_ScreenTall = tall > 0 ? tall : 480; }
 	void SetTimeMillis(uint32 ms) { m_TimeMs = ms; }
 	void SetFocus(vgui::EnginePanel panel) { m_Focus = panel; }
@@ -192,6 +205,7 @@ public:
 	int GetProportionalScaledValue(vgui::SchemeId scheme, int value) override;
 	int GetProportionalNormalizedValue(vgui::SchemeId scheme, int value) override;
 	vgui::IImage *GetImage(const char *name, bool hardwareFiltered) override;
+	void ReloadSchemes() override;
 	// The surface the scheme's images and borders draw on, and the panel
 	// service that sizes the panels borders are drawn on.
 	void SetSurface(vgui::ISurface *surface) { m_pSurface = surface; }
@@ -204,6 +218,7 @@ public:
 	void SetClipboardText(const wchar *text, int textChars) override;
 	int GetClipboardTextCount() override { return static_cast<int>(m_Clipboard.size()); }
 	int GetClipboardText(int offset, wchar *buffer, int bufferChars) override;
+	bool GetRegistryInteger(const char *key, int &value) override;
 	// IInput
 	vgui::EnginePanel GetFocus() override { return m_Focus; }
 	vgui::EnginePanel GetMouseCapture() override { return m_Capture; }
@@ -305,8 +320,15 @@ public:
 	int ConvertUnicodeToANSI(const wchar *text, char *buffer, int bufferBytes) override;
 	void AddString(const char *token, const wchar *text, const char *fileName) override;
 	void ConstructString(wchar *buffer, int bufferBytes, int tokenIndex, KeyValues *variables) override;
+	bool ReloadLocalizationFiles(IFileSystem *fileSystem) override;
 
 private:
+	// A whole file's text through a file system; false when it cannot be read.
+	static bool ReadWholeFile(IFileSystem *fileSystem, const char *fileName, std::string &text);
+	IFileSystem *m_pFileSystem = nullptr;
+	std::vector<std::pair<std::string, std::string>> m_SchemeFiles; // scheme name, file
+	std::vector<std::string> m_TokenFiles;
+	std::vector<std::pair<std::string, int>> m_Registry;
 	std::vector<CHostScheme *> m_Schemes; // handle = index + 1
 	struct NamedImage
 	{

@@ -294,6 +294,17 @@ void CHostVGuiSurface::MovePopupToFront(vgui::EnginePanel panel)
 	m_System.MovePopupToFront(panel);
 }
 
+int CHostVGuiSurface::GetPopupCount()
+{
+	return static_cast<int>(m_System.Popups().size());
+}
+
+vgui::EnginePanel CHostVGuiSurface::GetPopup(int index)
+{
+	const std::vector<vgui::EnginePanel> &popups = m_System.Popups();
+	return index >= 0 && index < static_cast<int>(popups.size()) ? popups[static_cast<size_t>(index)] : 0;
+}
+
 void CHostVGuiSurface::SolveTraverse(vgui::EnginePanel panel, bool forceApplySchemeSettings)
 {
 	m_System.SolvePanel(panel);

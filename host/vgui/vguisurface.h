@@ -154,6 +154,8 @@ public:
 	void CreatePopup(vgui::EnginePanel panel, bool minimised, bool showTaskbarIcon, bool secondFlag,
 		bool mouseInput, bool keyboardInput) override;
 	void MovePopupToFront(vgui::EnginePanel panel) override;
+	int GetPopupCount() override;
+	vgui::EnginePanel GetPopup(int index) override;
 	void SetCursor(vgui::CursorCode cursor) override { m_Cursor = cursor; }
 	// The host has no mouse device: the game holds the cursor at the window
 	// centre only when a test (or a run) says so, and no panel shows it.

@@ -3,6 +3,7 @@
 
 #include "tier0/platform.h"
 
+class IFileSystem;
 class KeyValues;
 
 #define VGUI_LOCALIZE_INTERFACE_VERSION "VGUI_Localize003"
@@ -28,6 +29,9 @@ public:
 	// The token's text with each "%name%" replaced by the record's value of
 	// that name (kept as written when the record has none), cut to fit.
 	virtual void ConstructString(wchar *buffer, int bufferBytes, int tokenIndex, KeyValues *variables) = 0;
+	// Reads every token file loaded so far again through the file system
+	// (their tokens replaced or added); false when one could not be read.
+	virtual bool ReloadLocalizationFiles(IFileSystem *fileSystem) = 0;
 
 protected:
 	~ILocalize() = default;

@@ -93,6 +93,9 @@ public:
 	virtual void CreatePopup(EnginePanel panel, bool minimised, bool showTaskbarIcon, bool secondFlag,
 		bool mouseInput, bool keyboardInput) = 0;
 	virtual void MovePopupToFront(EnginePanel panel) = 0;
+	// The popups in draw order: the last one is the front.
+	virtual int GetPopupCount() = 0;
+	virtual EnginePanel GetPopup(int index) = 0;
 	virtual void SetCursor(CursorCode cursor) = 0;
 	// Whether the panels show the cursor (a menu is up), and whether the game
 	// holds it at the window centre (it then reads the mouse from it).
