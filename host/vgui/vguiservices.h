@@ -152,6 +152,7 @@ public:
 	vgui::SchemeId LoadScheme(const char *name, const char *text);
 	// The file system scheme and token files are read through.
 	void SetFileSystem(IFileSystem *fileSystem) { m_pFileSystem = fileSystem; }
+	IFileSystem *FileSystem() { return m_pFileSystem; }
 	// A scheme read from a file through the file system, remembered for
 	// ReloadSchemes; 0 when the file cannot be read or is not a scheme.
 	vgui::SchemeId LoadSchemeFile(const char *name, const char *fileName);
@@ -173,6 +174,7 @@ public:
 	const std::vector<std::string> &Requests() const { return m_Requests; }
 	void ClearRequests() { m_Requests.clear(); }
 	void SetJournal(CHostJournal *journal) { m_pJournal = journal; }
+	CHostJournal *Journal() { return m_pJournal; }
 	void SetModalSubTree(vgui::EnginePanel panel, bool receiveMessages)
 	{
 		m_Modal = panel;

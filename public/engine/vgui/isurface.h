@@ -4,6 +4,7 @@
 // cursors, repaint requests and the scheme-and-layout pass.
 #pragma once
 
+#include "engine/vgui/ihtml.h"
 #include "engine/vgui/vguitypes.h"
 #include "tier1/color.h"
 
@@ -126,6 +127,11 @@ public:
 		FEATURE_DIRECT_HTML = 7,
 	};
 	virtual bool SupportsFeature(int feature) = 0;
+	// HTML windows (ihtml.h): made for a view panel, drawn into their page
+	// image when painted, deleted with the view.
+	virtual IHTMLWindow *CreateHTMLWindow(IHTMLEvents *events, EnginePanel panel) = 0;
+	virtual void PaintHTMLWindow(IHTMLWindow *window) = 0;
+	virtual void DeleteHTMLWindow(IHTMLWindow *window) = 0;
 
 protected:
 	~ISurface() = default;
