@@ -720,6 +720,11 @@ bool BuildGroup::IsRuler(Panel *panel)
 	return false;
 }
 
+Label *BuildGroup::Ruler(int index)
+{
+	return index >= 0 && index < 4 ? static_cast<Label *>(m_Rulers[index].Resolve()) : nullptr;
+}
+
 void BuildGroup::ToggleRulers()
 {
 	m_bRulersShown = !m_bRulersShown;

@@ -114,6 +114,9 @@ public:
 	KeyValues *ParentDialogVariables();
 	EditablePanel *ParentPanel() { return m_pParentPanel; }
 	bool IsRuler(Panel *panel);
+	// A ruler label (0 to 3: left, top, right, bottom distance), none
+	// before the rulers were first shown.
+	Label *Ruler(int index);
 	bool IsDragging() const { return m_bDragging; }
 
 	int Handle() const { return m_Handle; }

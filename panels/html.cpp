@@ -29,7 +29,7 @@ HTML::HTML(Panel *parent, const char *name, bool flag) : Panel(parent, name)
 		return true;
 	}();
 	(void)s_bRegistered;
-	m_pWindow = SurfaceService()->CreateHTMLWindow(this, GetEnginePanel());
+	m_pWindow = SurfaceService() ? SurfaceService()->CreateHTMLWindow(this, GetEnginePanel()) : nullptr;
 	if (SurfaceDrawsHTML())
 		SetCursorShape(kCursorDirectHTML);
 	m_pHorizontalBar = new ScrollBar(this, "HorizScrollBar", false);
@@ -53,7 +53,8 @@ HTML::HTML(Panel *parent, const char *name, bool flag) : Panel(parent, name)
 
 HTML::~HTML()
 {
-	if (m_pWindow)
+	// Without a surface (the library is going) the window went with it.
+	if (m_pWindow && SurfaceService())
 		SurfaceService()->DeleteHTMLWindow(m_pWindow);
 	m_pWindow = nullptr;
 	m_ProtocolHandlers.Purge();

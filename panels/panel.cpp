@@ -576,6 +576,17 @@ Panel *PanelHandle::Resolve() const
 	return client ? client->AsPanel() : nullptr;
 }
 
+Panel *LibraryPanelHandle::Assign(Panel *panel)
+{
+	m_Generation = ControlsLibraryGeneration();
+	return m_Handle.Assign(panel);
+}
+
+Panel *LibraryPanelHandle::Resolve() const
+{
+	return m_Generation == ControlsLibraryGeneration() && CoreService() ? m_Handle.Resolve() : nullptr;
+}
+
 vgui::EnginePanel PanelHandle::EnginePanel() const
 {
 	return m_Handle == CORE_PANEL_NONE ? 0 : CoreService()->PanelOfCoreHandle(m_Handle);

@@ -445,6 +445,20 @@ private:
 	CorePanel m_Handle = CORE_PANEL_NONE;
 };
 
+// A panel handle the library keeps for itself between calls (the panel
+// tracking a drag, the shared tooltip): it resolves only while the controls
+// library stays connected as it was when the handle was assigned.
+class LibraryPanelHandle
+{
+public:
+	Panel *Assign(Panel *panel);
+	Panel *Resolve() const;
+
+private:
+	PanelHandle m_Handle;
+	int m_Generation = -1;
+};
+
 // One panel's drag-and-drop state (owned by the panel).
 struct DragDropState
 {

@@ -16,8 +16,8 @@ namespace vgui
 namespace
 {
 // At most one panel tracks a drag; the helper paints every drag.
-PanelHandle s_TrackingPanel;
-PanelHandle s_HelperPanel;
+LibraryPanelHandle s_TrackingPanel;
+LibraryPanelHandle s_HelperPanel;
 
 constexpr CursorCode kCursorNo = 13;
 constexpr CursorCode kCursorHand = 14;

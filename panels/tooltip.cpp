@@ -11,7 +11,7 @@ namespace vgui
 namespace
 {
 // The one pop-up text entry every tooltip shows in, and the live tooltips.
-PanelHandle s_SharedPanel;
+LibraryPanelHandle s_SharedPanel;
 int s_TooltipCount = 0;
 } // namespace
 

@@ -28,10 +28,11 @@
 #include <vector>
 
 #include "engine/vgui/ihtml.h"
+#include "host/core/hostapi.h"
 
 class CHostVGui;
 
-class CHostHTMLWindow final : public vgui::IHTMLWindow
+class HOST_API CHostHTMLWindow final : public vgui::IHTMLWindow
 {
 public:
 	// Pages far larger than a screen are laid out no wider than this.

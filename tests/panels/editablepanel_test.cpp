@@ -40,11 +40,11 @@ TEST(ControlFactoryTest, CreatesByNameAndListsInReverseOrder)
 	CUtlVector<const char *> names;
 	CBuildFactoryHelper::ListClassNames(names);
 	// The rows come in reverse registration order.
-	const char *const expected[] = {"MenuItem", "MenuButton", "ScrollBar", "ScrollBar_Horizontal",
-		"ScrollBar_Vertical", "ComboBox", "Menu", "Button", "RichText", "Label", "TextEntry", "EditablePanel", "Panel",
-		"ImagePanel"};
-	ASSERT_EQ(names.Count(), 14);
-	for (int i = 0; i < 14; ++i)
+	const char *const expected[] = {"Divider", "MessageBox", "MenuItem", "MenuButton", "ScrollBar",
+		"ScrollBar_Horizontal", "ScrollBar_Vertical", "ComboBox", "Menu", "Button", "RichText", "Label", "TextEntry",
+		"EditablePanel", "Panel", "ImagePanel"};
+	ASSERT_EQ(names.Count(), 16);
+	for (int i = 0; i < 16; ++i)
 		EXPECT_STREQ(names[i], expected[i]) << i;
 	EXPECT_TRUE(CBuildFactoryHelper::Exists("EDITABLEPANEL"));
 	EXPECT_FALSE(CBuildFactoryHelper::Exists("Frame"));
