@@ -179,6 +179,16 @@ void BM_SizeA1000CharacterTooltip(benchmark::State &state)
 }
 BENCHMARK(BM_SizeA1000CharacterTooltip)->Unit(benchmark::kMicrosecond);
 
+// A 640 x 480 HTML view under the client root, its first frame run.
+vgui::HTML *MakeView(PanelProgramHost &host)
+{
+	vgui::HTML *view = new vgui::HTML(nullptr, "view");
+	view->AttachToParentHandle(host.system.GetRootPanel(2));
+	view->PlaceAndResize(0, 0, 640, 480);
+	host.system.RunFrame();
+	return view;
+}
+
 // A page of 64 KiB: headings, paragraphs, a list and a table, repeated.
 std::string Page64K()
 {
@@ -195,10 +205,7 @@ std::string Page64K()
 void BM_LayOutAndPaintA64KPage(benchmark::State &state)
 {
 	PanelProgramHost &host = Connect();
-	vgui::HTML *view = new vgui::HTML(nullptr, "view");
-	view->AttachToParentHandle(host.system.GetRootPanel(2));
-	view->PlaceAndResize(0, 0, 640, 480);
-	host.system.RunFrame();
+	vgui::HTML *view = MakeView(host);
 	CHostHTMLWindow *window = host.system.Surface().HTMLWindowOf(view->GetEnginePanel());
 	const std::string page = Page64K();
 	window->ShowPage("bench.html", page);
@@ -225,10 +232,7 @@ BENCHMARK(BM_LayOutAndPaintA64KPage)->Unit(benchmark::kMillisecond);
 void BM_PaintAnUnchangedPage(benchmark::State &state)
 {
 	PanelProgramHost &host = Connect();
-	vgui::HTML *view = new vgui::HTML(nullptr, "view");
-	view->AttachToParentHandle(host.system.GetRootPanel(2));
-	view->PlaceAndResize(0, 0, 640, 480);
-	host.system.RunFrame();
+	vgui::HTML *view = MakeView(host);
 	CHostHTMLWindow *window = host.system.Surface().HTMLWindowOf(view->GetEnginePanel());
 	window->ShowPage("bench.html", Page64K());
 	host.system.RunFrame();

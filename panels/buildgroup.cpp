@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -433,23 +434,30 @@ Panel *BuildGroup::CreateEditorDialog()
 	return dialog;
 }
 
-BuildGroup *BuildGroup::HandOnGroup(Panel *panel)
+bool BuildGroup::HandedOn(Panel *panel, const std::function<void(BuildGroup &)> &call)
 {
 	if (m_EditorDialog.Resolve())
-		return nullptr;
+		return false;
 	EditablePanel *parent = panel ? dynamic_cast<EditablePanel *>(panel->ParentPanel()) : nullptr;
 	BuildGroup *group = parent ? parent->BuildGroupOf() : nullptr;
-	return group != this ? group : nullptr;
+	if (group && group != this)
+		call(*group);
+	return true;
+}
+
+void BuildGroup::RepeatDragStep(Panel *panel)
+{
+	if (!m_bDragging || !panel || panel == m_pContextPanel)
+		return;
+	int cx = 0, cy = 0;
+	InputService()->GetCursorPos(cx, cy);
+	HandleCursorMoved(cx, cy, panel);
 }
 
 bool BuildGroup::HandleMousePressed(int code, Panel *panel)
 {
-	if (!m_EditorDialog.Resolve())
-	{
-		if (BuildGroup *group = HandOnGroup(panel))
-			group->HandleMousePressed(code, panel);
+	if (HandedOn(panel, [&](BuildGroup &group) { group.HandleMousePressed(code, panel); }))
 		return false;
-	}
 	if (!panel)
 		return false;
 	if (panel == m_EditorDialog.Resolve())
@@ -509,12 +517,8 @@ bool BuildGroup::HandleMouseDoublePressed(int code, Panel *panel)
 
 bool BuildGroup::HandleMouseReleased(int code, Panel *panel)
 {
-	if (!m_EditorDialog.Resolve())
-	{
-		if (BuildGroup *group = HandOnGroup(panel))
-			group->HandleMouseReleased(code, panel);
+	if (HandedOn(panel, [&](BuildGroup &group) { group.HandleMouseReleased(code, panel); }))
 		return false;
-	}
 	m_bDragging = false;
 	InputService()->SetMouseCapture(0);
 	return true;
@@ -522,12 +526,8 @@ bool BuildGroup::HandleMouseReleased(int code, Panel *panel)
 
 bool BuildGroup::HandleCursorMoved(int x, int y, Panel *panel)
 {
-	if (!m_EditorDialog.Resolve())
-	{
-		if (BuildGroup *group = HandOnGroup(panel))
-			group->HandleCursorMoved(x, y, panel);
+	if (HandedOn(panel, [&](BuildGroup &group) { group.HandleCursorMoved(x, y, panel); }))
 		return false;
-	}
 	if (!m_bDragging || !panel)
 		return true;
 	IInput *input = InputService();
@@ -575,12 +575,8 @@ bool BuildGroup::HandleCursorMoved(int x, int y, Panel *panel)
 
 bool BuildGroup::HandleKeyCodeTyped(int code, Panel *panel)
 {
-	if (!m_EditorDialog.Resolve())
-	{
-		if (BuildGroup *group = HandOnGroup(panel))
-			group->HandleKeyCodeTyped(code, panel);
+	if (HandedOn(panel, [&](BuildGroup &group) { group.HandleKeyCodeTyped(code, panel); }))
 		return false;
-	}
 	if (!panel)
 		return true;
 	IInput *input = InputService();
@@ -643,40 +639,22 @@ bool BuildGroup::HandleKeyCodeTyped(int code, Panel *panel)
 			PostToDialog(new KeyValues("PanelMoved"));
 		}
 	}
-	if (m_bDragging && panel != m_pContextPanel)
-	{
-		int cx = 0, cy = 0;
-		input->GetCursorPos(cx, cy);
-		HandleCursorMoved(cx, cy, panel);
-	}
+	RepeatDragStep(panel);
 	return true;
 }
 
 bool BuildGroup::HandleKeyCodeReleased(int code, Panel *panel)
 {
-	if (!m_EditorDialog.Resolve())
-	{
-		if (BuildGroup *group = HandOnGroup(panel))
-			group->HandleKeyCodeReleased(code, panel);
+	if (HandedOn(panel, [&](BuildGroup &group) { group.HandleKeyCodeReleased(code, panel); }))
 		return false;
-	}
-	if (m_bDragging && panel && panel != m_pContextPanel)
-	{
-		int cx = 0, cy = 0;
-		InputService()->GetCursorPos(cx, cy);
-		HandleCursorMoved(cx, cy, panel);
-	}
+	RepeatDragStep(panel);
 	return true;
 }
 
 bool BuildGroup::HandleKeyTyped(int character, Panel *panel)
 {
-	if (!m_EditorDialog.Resolve())
-	{
-		if (BuildGroup *group = HandOnGroup(panel))
-			group->HandleKeyTyped(character, panel);
+	if (HandedOn(panel, [&](BuildGroup &group) { group.HandleKeyTyped(character, panel); }))
 		return false;
-	}
 	return true;
 }
 

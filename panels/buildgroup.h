@@ -33,6 +33,7 @@
 #include "panels/panel.h"
 #include "tier1/utlvector.h"
 
+#include <functional>
 #include <string>
 
 class KeyValues;
@@ -132,8 +133,12 @@ private:
 	void PostToDialog(KeyValues *message);
 	void SetActiveControl(Panel *panel);
 	// Without a dialog the input goes on to the group of the panel's parent
-	// editable panel (when that group is another): that group, else none.
-	BuildGroup *HandOnGroup(Panel *panel);
+	// editable panel (when that group is another one), and the group takes
+	// none of it: true then.
+	bool HandedOn(Panel *panel, const std::function<void(BuildGroup &)> &call);
+	// While dragging, the drag step runs again at the cursor (a modifier
+	// pressed or let go changes a resize at once).
+	void RepeatDragStep(Panel *panel);
 	// Reloads the file through the parent editable panel (or this group).
 	void LoadFileAgain(const char *fileName);
 

@@ -628,11 +628,13 @@ void BuildModeDialog::HandleCopy()
 
 Panel *BuildModeDialog::CreateAndSelect(const char *className, int x, int y)
 {
-	if (!m_pBuildGroup)
-		return nullptr;
-	Panel *control = m_pBuildGroup->CreateControlByClass(className, x, y);
-	if (!control)
-		return nullptr;
+	Panel *control = m_pBuildGroup ? m_pBuildGroup->CreateControlByClass(className, x, y) : nullptr;
+	return control ? Select(control) : nullptr;
+}
+
+Panel *BuildModeDialog::Select(Panel *control)
+{
+	// A press and release through the group select it and make it active.
 	PanelHandle handle;
 	handle.Assign(control);
 	m_pBuildGroup->HandleMousePressed(MOUSE_LEFT, control);
@@ -660,12 +662,7 @@ void BuildModeDialog::HandlePaste()
 	char name[255];
 	m_pBuildGroup->MakeUniqueName(name, sizeof(name), control);
 	control->SetPanelName(name);
-	PanelHandle handle;
-	handle.Assign(control);
-	m_pBuildGroup->HandleMousePressed(MOUSE_LEFT, control);
-	if (handle.Resolve())
-		m_pBuildGroup->HandleMouseReleased(MOUSE_LEFT, control);
-	EnableSave(true);
+	Select(control);
 }
 
 void BuildModeDialog::HandleDeletePanel()

@@ -158,6 +158,8 @@ private:
 	void EnableApply(bool state);
 	// Makes a control through the group and selects it.
 	Panel *CreateAndSelect(const char *className, int x, int y);
+	// Selects a control through the group; the control, none when it went.
+	Panel *Select(Panel *control);
 
 	PanelHandle m_ActiveControl;
 	BuildGroup *m_pBuildGroup;

@@ -341,13 +341,38 @@ void EditablePanel::WriteUserConfig(KeyValues *record)
 	}
 }
 
+Panel *EditablePanel::LiveDescendant(void *pointer)
+{
+	// Compared as pointers only: a panel deleted after the message was
+	// posted is never read.
+	CUtlVector<Panel *> pending;
+	pending.AddToTail(this);
+	for (int i = 0; i < pending.Count() && i < 65536; ++i)
+	{
+		Panel *panel = pending[i];
+		if (panel == pointer)
+			return panel;
+		for (int child = 0; child < panel->ChildCount(); ++child)
+		{
+			if (Panel *found = panel->ChildAt(child))
+				pending.AddToTail(found);
+		}
+	}
+	return nullptr;
+}
+
 void EditablePanel::HandleDefaultButtonSet(void *button)
 {
+	// The button came through the message queue: it may be gone by now.
+	if (button && !LiveDescendant(button))
+		return;
 	m_NavGroup.SetDefaultButton(static_cast<Panel *>(button));
 }
 
 void EditablePanel::HandleCurrentDefaultButtonSet(void *button)
 {
+	if (button && !LiveDescendant(button))
+		return;
 	Panel *panel = static_cast<Panel *>(button);
 	m_NavGroup.SetCurrentDefaultButton(panel ? panel->GetEnginePanel() : 0, false);
 	if (EnginePanel parent = ParentHandle())

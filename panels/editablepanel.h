@@ -83,6 +83,9 @@ public:
 	void HandleSetFocus() override;
 
 	void SendDialogVariables();
+	// The panel a pointer names when it is this panel or one below it, else
+	// none (a pointer carried by a posted message may name a deleted panel).
+	Panel *LiveDescendant(void *pointer);
 	KeyValues *DialogVariables();
 
 private:

@@ -39,6 +39,14 @@ void DeleteDropMenu(DragDropState *state)
 	state->m_DropMenu.Assign(nullptr);
 }
 
+// The item of a menu under a screen point, none when there is none.
+MenuItem *MenuItemAt(Menu *menu, int x, int y)
+{
+	const EnginePanel item = menu ? menu->FindPanelAt(x, y, false) : 0;
+	IClientPanel *client = item ? PanelService()->GetClientPanel(item, ModuleNameBuffer()) : nullptr;
+	return client ? dynamic_cast<MenuItem *>(client->AsPanel()) : nullptr;
+}
+
 // Collects, parents before children, every visible panel of this module
 // under the point below panel (whose screen position is x0, y0); answers
 // the last one.
@@ -375,9 +383,7 @@ void Panel::UpdateDragTracking()
 	Menu *menu = static_cast<Menu *>(state->m_DropMenu.Resolve());
 	if (current && menu)
 	{
-		const EnginePanel item = menu->FindPanelAt(x, y, false);
-		IClientPanel *client = item ? PanelService()->GetClientPanel(item, ModuleName()) : nullptr;
-		MenuItem *menuItem = client ? dynamic_cast<MenuItem *>(client->AsPanel()) : nullptr;
+		MenuItem *menuItem = MenuItemAt(menu, x, y);
 		if (!menuItem)
 			menu->ClearHighlight();
 		else
@@ -484,9 +490,7 @@ void Panel::FinishDrag(bool mouseReleased, MouseCode code, bool aborted)
 		Menu *menu = static_cast<Menu *>(state->m_DropMenu.Resolve());
 		if (mouseReleased && target && menu)
 		{
-			const EnginePanel item = menu->FindPanelAt(x, y, false);
-			IClientPanel *client = item ? PanelService()->GetClientPanel(item, ModuleName()) : nullptr;
-			MenuItem *menuItem = client ? dynamic_cast<MenuItem *>(client->AsPanel()) : nullptr;
+			MenuItem *menuItem = MenuItemAt(menu, x, y);
 			KeyValues *message = menuItem ? menuItem->ActionMessage() : nullptr;
 			const char *chosen = message ? message->ReadString("command", "") : "";
 			if (chosen[0])

@@ -31,6 +31,10 @@ KeyBindingClassMap *Panel::ClassKeyBindingMap()
 
 void Panel::SetKeyBindingContext(int handle)
 {
+	// A panel leaves the context it had: the context would otherwise keep
+	// its pointer past the panel's deletion.
+	if (handle != m_KeyBindingContext)
+		RemovePanelFromKeyBindingContext(m_KeyBindingContext, this);
 	AddPanelToKeyBindingContext(handle, this);
 	m_KeyBindingContext = handle;
 }
@@ -49,75 +53,93 @@ const char *Panel::KeyBindingsPathId()
 	return context->m_PathId.GetText();
 }
 
-KeyBindingDecl *Panel::FindBindingDecl(const char *bindingName)
+namespace
 {
-	KeyBindingClassMap *map = ClassKeyBindingMap();
+// Visits the maps of a class chain, most derived first, until the visit answers true.
+template <class Visit> void ForEachMap(KeyBindingClassMap *map, Visit visit)
+{
 	for (int depth = 0; map && depth < kMaxChain; map = map->m_pBaseMap, ++depth)
 	{
-		for (KeyBindingDecl &decl : map->m_Declarations)
+		if (visit(*map))
+			return;
+	}
+}
+
+// The first declaration of a name in a class chain, and the map holding it.
+KeyBindingDecl *FindDecl(KeyBindingClassMap *chain, const char *bindingName, KeyBindingClassMap **holder)
+{
+	KeyBindingDecl *found = nullptr;
+	ForEachMap(chain, [&](KeyBindingClassMap &map) {
+		for (KeyBindingDecl &decl : map.m_Declarations)
 		{
 			if (NamesEqual(decl.m_pBindingName, bindingName))
-				return &decl;
+			{
+				found = &decl;
+				if (holder)
+					*holder = &map;
+				return true;
+			}
 		}
-	}
-	return nullptr;
+		return false;
+	});
+	return found;
+}
+} // namespace
+
+KeyBindingDecl *Panel::FindBindingDecl(const char *bindingName)
+{
+	return FindDecl(ClassKeyBindingMap(), bindingName, nullptr);
 }
 
 KeyBindingClassMap *Panel::FindBindingClassMap(const char *bindingName)
 {
-	KeyBindingClassMap *map = ClassKeyBindingMap();
-	for (int depth = 0; map && depth < kMaxChain; map = map->m_pBaseMap, ++depth)
-	{
-		for (KeyBindingDecl &decl : map->m_Declarations)
-		{
-			if (NamesEqual(decl.m_pBindingName, bindingName))
-				return map;
-		}
-	}
-	return nullptr;
+	KeyBindingClassMap *holder = nullptr;
+	FindDecl(ClassKeyBindingMap(), bindingName, &holder);
+	return holder;
 }
 
 KeyAssignment *Panel::FindDefaultKey(const char *bindingName)
 {
-	KeyBindingClassMap *map = ClassKeyBindingMap();
-	for (int depth = 0; map && depth < kMaxChain; map = map->m_pBaseMap, ++depth)
-	{
-		for (KeyAssignment &key : map->m_DefaultKeys)
+	KeyAssignment *found = nullptr;
+	ForEachMap(ClassKeyBindingMap(), [&](KeyBindingClassMap &map) {
+		for (KeyAssignment &key : map.m_DefaultKeys)
 		{
 			if (NamesEqual(key.m_pBindingName, bindingName))
-				return &key;
+			{
+				found = &key;
+				return true;
+			}
 		}
-	}
-	return nullptr;
+		return false;
+	});
+	return found;
 }
 
 void Panel::CollectBoundKeys(const char *bindingName, CUtlVector<KeyAssignment *> &list)
 {
-	KeyBindingClassMap *map = ClassKeyBindingMap();
-	for (int depth = 0; map && depth < kMaxChain; map = map->m_pBaseMap, ++depth)
-	{
-		for (KeyAssignment &key : map->m_BoundKeys)
+	ForEachMap(ClassKeyBindingMap(), [&](KeyBindingClassMap &map) {
+		for (KeyAssignment &key : map.m_BoundKeys)
 		{
 			if (NamesEqual(key.m_pBindingName, bindingName))
 				list.AddToTail(&key);
 		}
-	}
+		return false;
+	});
 }
 
 KeyBindingDecl *Panel::FindBindingForKey(int code, int modifiers)
 {
 	KeyBindingDecl *found = nullptr;
-	KeyBindingClassMap *map = ClassKeyBindingMap();
-	for (int depth = 0; map && depth < kMaxChain; map = map->m_pBaseMap, ++depth)
-	{
-		for (KeyAssignment &key : map->m_BoundKeys)
+	ForEachMap(ClassKeyBindingMap(), [&](KeyBindingClassMap &map) {
+		for (KeyAssignment &key : map.m_BoundKeys)
 		{
 			if (key.m_KeyCode != code || key.m_Modifiers != modifiers)
 				continue;
 			if (KeyBindingDecl *decl = FindBindingDecl(key.m_pBindingName))
 				found = decl;
 		}
-	}
+		return false;
+	});
 	return found;
 }
 
@@ -152,13 +174,12 @@ void Panel::BindKey(const char *bindingName, int code, int modifiers)
 
 void Panel::RevertKeyBindingsToDefaults()
 {
-	KeyBindingClassMap *map = ClassKeyBindingMap();
-	for (int depth = 0; map && depth < kMaxChain; map = map->m_pBaseMap, ++depth)
-	{
-		ClearKeyAssignments(map->m_BoundKeys);
-		for (const KeyAssignment &key : map->m_DefaultKeys)
-			map->m_BoundKeys.AddToTail(CopyKeyAssignment(key));
-	}
+	ForEachMap(ClassKeyBindingMap(), [](KeyBindingClassMap &map) {
+		ClearKeyAssignments(map.m_BoundKeys);
+		for (const KeyAssignment &key : map.m_DefaultKeys)
+			map.m_BoundKeys.AddToTail(CopyKeyAssignment(key));
+		return false;
+	});
 }
 
 void Panel::RereadOwnKeyBindings()
@@ -173,9 +194,10 @@ bool Panel::ApplyKeyBindingRecord(KeyValues *section)
 		return false;
 	AddPanelToKeyBindingContext(m_KeyBindingContext, this);
 
-	KeyBindingClassMap *map = ClassKeyBindingMap();
-	for (int depth = 0; map && depth < kMaxChain; map = map->m_pBaseMap, ++depth)
-		ClearKeyAssignments(map->m_BoundKeys);
+	ForEachMap(ClassKeyBindingMap(), [](KeyBindingClassMap &map) {
+		ClearKeyAssignments(map.m_BoundKeys);
+		return false;
+	});
 
 	bool any = false;
 	for (KeyValues *binding = section->FirstChild(); binding; binding = binding->NextSibling())
@@ -202,12 +224,10 @@ bool Panel::ApplyKeyBindingRecord(KeyValues *section)
 	}
 
 	// Declarations the section left without a key get their defaults.
-	map = ClassKeyBindingMap();
-	for (int depth = 0; map && depth < kMaxChain; map = map->m_pBaseMap, ++depth)
-	{
-		for (int i = 0; i < map->m_Declarations.Count(); ++i)
+	ForEachMap(ClassKeyBindingMap(), [this](KeyBindingClassMap &map) {
+		for (int i = 0; i < map.m_Declarations.Count(); ++i)
 		{
-			const char *name = map->m_Declarations[i].m_pBindingName;
+			const char *name = map.m_Declarations[i].m_pBindingName;
 			CUtlVector<KeyAssignment *> bound;
 			CollectBoundKeys(name, bound);
 			if (bound.Count() > 0)
@@ -222,7 +242,8 @@ bool Panel::ApplyKeyBindingRecord(KeyValues *section)
 			}
 			BindKey(name, fallback->m_KeyCode, fallback->m_Modifiers);
 		}
-	}
+		return false;
+	});
 	return any;
 }
 
@@ -293,10 +314,8 @@ void Panel::SaveKeyBindings(int handle, const char *fileName, const char *pathId
 			continue;
 		WriteIndentedLine(text, 1, "\"%s\"\n", panel->PanelName());
 		WriteIndentedLine(text, 1, "{\n");
-		KeyBindingClassMap *map = panel->ClassKeyBindingMap();
-		for (int depth = 0; map && depth < kMaxChain; map = map->m_pBaseMap, ++depth)
-		{
-			for (const KeyAssignment &key : map->m_BoundKeys)
+		ForEachMap(panel->ClassKeyBindingMap(), [&text](KeyBindingClassMap &map) {
+			for (const KeyAssignment &key : map.m_BoundKeys)
 			{
 				WriteIndentedLine(text, 2, "\"%s\"\n", key.m_pBindingName ? key.m_pBindingName : "");
 				WriteIndentedLine(text, 2, "{\n");
@@ -309,7 +328,8 @@ void Panel::SaveKeyBindings(int handle, const char *fileName, const char *pathId
 					WriteIndentedLine(text, 3, "\"alt\"\t\"1\"\n");
 				WriteIndentedLine(text, 2, "}\n");
 			}
-		}
+			return false;
+		});
 		WriteIndentedLine(text, 1, "}\n");
 	}
 	WriteIndentedLine(text, 0, "}\n");

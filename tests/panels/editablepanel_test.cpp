@@ -287,6 +287,32 @@ TEST_F(EditablePanelTest, EnterPressesTheVisibleDefaultButton)
 	EXPECT_EQ(cancel->States(), "SH");
 }
 
+TEST_F(EditablePanelTest, ADefaultButtonDeletedBeforeItsMessageArrivesIsIgnored)
+{
+	// The pointer travels through the queue; the button may be gone when it
+	// is delivered (ASan would report reading it).
+	vgui::EditablePanel *dialog = new vgui::EditablePanel(Root(), "dialog");
+	auto *ok = new CDefaultButton(dialog, "ok");
+	auto *gone = new CDefaultButton(dialog, "gone");
+	for (const char *name : {"DefaultButtonSet", "CurrentDefaultButtonSet"})
+	{
+		KeyValues *set = new KeyValues(name);
+		set->WritePointer("button", ok);
+		Send(dialog, set);
+	}
+	RunFrame();
+	for (const char *name : {"DefaultButtonSet", "CurrentDefaultButtonSet"})
+	{
+		KeyValues *set = new KeyValues(name);
+		set->WritePointer("button", gone);
+		dialog->PostMessageToPanel(dialog, set);
+	}
+	delete gone;
+	RunFrame();
+	EXPECT_EQ(dialog->FocusNavigation().CurrentDefaultButton(), ok->GetEnginePanel());
+	EXPECT_EQ(dialog->FocusNavigation().DefaultButton(), ok->GetEnginePanel());
+}
+
 // Tab and Shift+Tab among a dialog's children, by tab position.
 class TabNavigationTest : public EditablePanelTest
 {

@@ -158,7 +158,14 @@ TEST_F(KeyBindingsTest, ContextsRefuseUnnamedPanelsAndForgetDeletedOnes)
 	EXPECT_EQ(KeyBindingContextPanelCount(m_Context), 1);
 	EXPECT_STREQ(m_pPanel->KeyBindingsFileName(), "cfg/keys.txt");
 	EXPECT_EQ(m_pPanel->KeyBindingsPathId(), nullptr);
+	// Moving to another context leaves the first: it must not keep the
+	// pointer of a panel that is then deleted.
+	const int other = CreateKeyBindingFileContext("cfg/other.txt", "MOD");
+	m_pPanel->SetKeyBindingContext(other);
+	EXPECT_EQ(KeyBindingContextPanelCount(m_Context), 0);
+	EXPECT_STREQ(m_pPanel->KeyBindingsPathId(), "MOD");
 	delete m_pPanel;
+	EXPECT_EQ(KeyBindingContextPanelCount(other), 0);
 	EXPECT_EQ(KeyBindingContextPanelCount(m_Context), 0);
 	EXPECT_EQ(KeyBindingContextPanelAt(m_Context, 0), nullptr);
 	EXPECT_EQ(KeyBindingContextPanelCount(9999), 0);
