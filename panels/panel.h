@@ -344,6 +344,9 @@ public:
 	bool DragStartsOnExit() const { return (m_Flags & DRAG_STARTS_ON_EXIT) != 0; }
 	// The panel tracking a drag (at most one), none when idle.
 	static Panel *DragTrackingPanel();
+	// Deletes the panels the library keeps for itself (the drag helper, the
+	// shared tooltip): called as the library shuts down.
+	static void ReleaseLibraryPanels();
 	// Drag maintenance of a frame (Escape, release, the hover menu); run by FrameThink.
 	void DragThink();
 

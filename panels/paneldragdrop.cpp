@@ -8,6 +8,7 @@
 #include "panels/menu.h"
 #include "panels/menuitem.h"
 #include "panels/panel.h"
+#include "panels/tooltip.h"
 #include "tier1/keyvalues.h"
 #include "tier1/strtools.h"
 
@@ -158,6 +159,14 @@ void Panel::PaintDropFrame(CUtlVector<KeyValues *> &records, CUtlVector<Panel *>
 Panel *Panel::DragTrackingPanel()
 {
 	return s_TrackingPanel.Resolve();
+}
+
+void Panel::ReleaseLibraryPanels()
+{
+	s_TrackingPanel.Assign(nullptr);
+	delete Helper();
+	s_HelperPanel.Assign(nullptr);
+	Tooltip::ReleaseSharedPanel();
 }
 
 void Panel::SetDragAllowed(bool state)

@@ -12,12 +12,23 @@ namespace
 {
 // The one pop-up text entry every tooltip shows in, and the live tooltips.
 LibraryPanelHandle s_SharedPanel;
+// The last shared panel queued for deletion: the library deletes it itself
+// when it shuts down before the queue runs.
+LibraryPanelHandle s_RetiredPanel;
 int s_TooltipCount = 0;
 } // namespace
 
 TextEntry *Tooltip::SharedPanel()
 {
 	return static_cast<TextEntry *>(s_SharedPanel.Resolve());
+}
+
+void Tooltip::ReleaseSharedPanel()
+{
+	delete SharedPanel();
+	s_SharedPanel.Assign(nullptr);
+	delete s_RetiredPanel.Resolve();
+	s_RetiredPanel.Assign(nullptr);
 }
 
 Tooltip::Tooltip(Panel *owner, const char *text)
@@ -47,7 +58,10 @@ Tooltip::~Tooltip()
 	{
 		s_TooltipCount = 0;
 		if (TextEntry *shared = SharedPanel())
+		{
 			shared->QueueForDeletion();
+			s_RetiredPanel.Assign(shared);
+		}
 		s_SharedPanel.Assign(nullptr);
 	}
 }

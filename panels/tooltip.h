@@ -55,6 +55,9 @@ public:
 
 	// The shared panel, none while no tooltip lives.
 	static TextEntry *SharedPanel();
+	// Deletes the shared panel now (the library is shutting down; a queued
+	// deletion would come too late).
+	static void ReleaseSharedPanel();
 
 private:
 	CUtlVector<char> m_Text;

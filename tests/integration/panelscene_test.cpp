@@ -379,9 +379,21 @@ TEST(PanelScene, TheLayoutEditorMovesALabelAndSavesItsFrameFileTheSameEachRun)
 	EXPECT_EQ(saved->LookupKey("BuildModeDialog"), nullptr);
 	saved->Destroy();
 
-	// The editor's window and the tooltip are up.
-	EXPECT_NE(first.m_Output.find("BuildModeDialog \"BuildModeDialog\""), std::string::npos) << first.m_Output;
-	EXPECT_NE(first.m_Output.find("TextEntry \"tooltip\""), std::string::npos) << first.m_Output;
+	// The editor's window, moved aside by its caption, and the tooltip, up
+	// since the hover (the game holds the cursor at the screen's centre,
+	// where it follows).
+	EXPECT_NE(first.m_Output.find("BuildModeDialog \"BuildModeDialog\" 20 30 300 420 popup\n"), std::string::npos)
+		<< first.m_Output;
+	EXPECT_NE(first.m_Output.find("TextEntry \"tooltip\" 320 260 96 17 popup\n"), std::string::npos) << first.m_Output;
+	const uint8 caption[4] = {70, 70, 70, 255};
+	EXPECT_EQ(0, memcmp(PixelAt(first, 100, 35), caption, 4)) << "the editor's caption bar";
+	const uint8 tooltip[4] = {255, 255, 225, 255};
+	EXPECT_EQ(0, memcmp(PixelAt(first, 322, 262), tooltip, 4)) << "the tooltip's background";
+	// The selected label's build-mode frame, two black pixels wide, where
+	// the drag left it (the frame at 420, the label at 30 in it).
+	const uint8 black[4] = {0, 0, 0, 255};
+	EXPECT_EQ(0, memcmp(PixelAt(first, 450, 90), black, 4));
+	EXPECT_EQ(0, memcmp(PixelAt(first, 451, 90), black, 4));
 }
 
 TEST(PanelScene, AnHTMLViewShowsItsPage)
