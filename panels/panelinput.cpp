@@ -54,9 +54,12 @@ void Panel::DispatchCursorMoved(int x, int y)
 	PanelHandle tracking;
 	if (tracking.Assign(DragTrackingPanel()))
 	{
+		// A move that starts the drag still reaches the panel; the moves of
+		// a drag under way do not.
+		const bool wasDragging = tracking.Resolve()->DragDropStateOf()->m_bDragging;
 		tracking.Resolve()->UpdateDragTracking();
 		Panel *source = tracking.Resolve();
-		if (source && source->DragDropStateOf()->m_bDragging)
+		if (source && wasDragging)
 		{
 			if (InputService()->IsKeyDown(KEY_ESCAPE))
 				source->FinishDrag(true, -1, true);

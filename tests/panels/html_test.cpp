@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/journal.h"
 #include "host/vgui/htmlwindow.h"
 #include "panels/html.h"
 #include "panels/paneltesthost.h"
@@ -127,12 +128,25 @@ TEST_F(HTMLTest, ThePageIsDrawnIntoTheViewAndOtherAddressesAreRefused)
 	EXPECT_EQ(at(20, 20)[1], 0);
 	EXPECT_EQ(at(100, 20)[1], 255);
 
+	// No network here: the address is refused with a short page of its own,
+	// and journaled; so are the pass-through operations, which answer 0.
+	CHostJournal journal;
+	m_System.Services().SetJournal(&journal);
 	m_pView->OpenURL("http://example.com/");
 	RunFrame();
 	EXPECT_EQ(Window()->CurrentURL(), "http://example.com/");
 	int wide = 0, tall = 0;
 	Window()->GetPageSize(wide, tall);
 	EXPECT_GT(tall, 0);
+	EXPECT_EQ(m_pView->PassThroughThird("tab"), 0);
+	const std::vector<const CHostJournal::Entry *> entries = journal.OfKind("vgui");
+	ASSERT_EQ(entries.size(), 2u);
+	EXPECT_EQ(entries[0]->Field("op"), "html");
+	EXPECT_EQ(entries[0]->Field("url"), "http://example.com/");
+	EXPECT_EQ(entries[0]->Field("refused"), "1");
+	EXPECT_EQ(entries[1]->Field("pass"), "3");
+	EXPECT_EQ(entries[1]->Field("argument"), "tab");
+	m_System.Services().SetJournal(nullptr);
 }
 
 TEST_F(HTMLTest, OfflineModeOpensTheCachedPageAndRefusesOverlongPaths)
