@@ -162,9 +162,9 @@ void BuildGroup::RegisterLayoutFile(const char *fileName, const char *pathId)
 	m_LayoutFiles.AddToTail(V_DuplicateN(fileName, -1));
 }
 
-void BuildGroup::DeleteCreatedControls()
+void BuildGroup::DeleteDeletableMembers(int first)
 {
-	for (int i = m_Members.Count() - 1; i >= 0; --i)
+	for (int i = m_Members.Count() - 1; i >= first; --i)
 	{
 		Panel *panel = m_Members[i].Resolve();
 		if (panel && panel->IsLayoutDeletable())
@@ -174,6 +174,11 @@ void BuildGroup::DeleteCreatedControls()
 		}
 	}
 	DropDeadMembers();
+}
+
+void BuildGroup::DeleteCreatedControls()
+{
+	DeleteDeletableMembers(0);
 	m_ActiveControl.Assign(m_pContextPanel);
 	if (m_pContextPanel)
 	{
@@ -857,16 +862,8 @@ void BuildGroup::ReloadLayoutFile()
 		dialog->QueueForDeletion();
 	}
 	m_EditorDialog.Assign(nullptr);
-	for (int i = m_Members.Count() - 1; i >= 1; --i)
-	{
-		Panel *panel = m_Members[i].Resolve();
-		if (panel && panel->IsLayoutDeletable())
-		{
-			m_Members.Remove(i);
-			delete panel;
-		}
-	}
-	DropDeadMembers();
+	// The first member is the editable panel itself.
+	DeleteDeletableMembers(1);
 	if (m_pLayoutFile)
 		LoadFileAgain(m_pLayoutFile);
 	m_Selection.RemoveAll();

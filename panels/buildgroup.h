@@ -127,6 +127,9 @@ public:
 private:
 	struct MemberIndex;
 	void DropDeadMembers();
+	// Deletes the layout-deletable members from index first on, then drops
+	// the members that no longer resolve.
+	void DeleteDeletableMembers(int first);
 	// The member a section of that name key applies to, none when there is none.
 	Panel *FindSectionMember(MemberIndex &index, const std::string &key);
 	// Posts a message to the editor dialog (none: dropped).

@@ -247,11 +247,12 @@ bool Panel::ApplyKeyBindingRecord(KeyValues *section)
 	return any;
 }
 
-void Panel::ReloadKeyBindings(int handle)
+namespace
 {
-	KeyBindingFileContext *context = FindKeyBindingContext(handle);
-	if (!context)
-		return;
+// Reads a context's file and applies each named panel's section to it; with
+// onlyName, only to the panels of that name.
+void ApplyKeyBindingFile(KeyBindingFileContext *context, const char *onlyName)
+{
 	const char *pathId = context->m_PathId == UTL_INVAL_SYMBOL ? nullptr : context->m_PathId.GetText();
 	KeyValues *file = new KeyValues("keybindings");
 	if (file->ReadFromFile(FileSystemService(), context->m_FileName.GetText(), pathId))
@@ -261,15 +262,23 @@ void Panel::ReloadKeyBindings(int handle)
 		panels.AddVectorToTail(context->m_Panels);
 		for (Panel *panel : panels)
 		{
-			if (!panel->PanelName()[0])
+			const char *name = panel->PanelName();
+			if (!name[0] || (onlyName && !NamesEqual(name, onlyName)))
 				continue;
-			if (KeyValues *section = file->LookupKey(panel->PanelName()))
+			if (KeyValues *section = file->LookupKey(name))
 				panel->ApplyKeyBindingRecord(section);
 			else
-				Warning("Panel::ReloadKeyBindings:  Can't find entry for panel '%s'\n", panel->PanelName());
+				Warning("Panel::ReloadKeyBindings:  Can't find entry for panel '%s'\n", name);
 		}
 	}
 	file->Destroy();
+}
+} // namespace
+
+void Panel::ReloadKeyBindings(int handle)
+{
+	if (KeyBindingFileContext *context = FindKeyBindingContext(handle))
+		ApplyKeyBindingFile(context, nullptr);
 }
 
 void Panel::ReloadPanelKeyBindings(int handle, Panel *panel)
@@ -277,27 +286,10 @@ void Panel::ReloadPanelKeyBindings(int handle, Panel *panel)
 	KeyBindingFileContext *context = FindKeyBindingContext(handle);
 	if (!context || !panel || !panel->PanelName()[0])
 		return;
-	const char *pathId = context->m_PathId == UTL_INVAL_SYMBOL ? nullptr : context->m_PathId.GetText();
-	KeyValues *file = new KeyValues("keybindings");
-	if (file->ReadFromFile(FileSystemService(), context->m_FileName.GetText(), pathId))
-	{
-		CUtlVector<Panel *> panels;
-		panels.AddVectorToTail(context->m_Panels);
-		// The name is copied: applying a section may rename nothing, but the
-		// panel asked about may be any of the context's.
-		char name[256];
-		V_CopyString(name, panel->PanelName(), sizeof(name));
-		for (Panel *member : panels)
-		{
-			if (!NamesEqual(member->PanelName(), name))
-				continue;
-			if (KeyValues *section = file->LookupKey(name))
-				member->ApplyKeyBindingRecord(section);
-			else
-				Warning("Panel::ReloadKeyBindings:  Can't find entry for panel '%s'\n", name);
-		}
-	}
-	file->Destroy();
+	// The name is copied: the panel asked about may be any of the context's.
+	char name[256];
+	V_CopyString(name, panel->PanelName(), sizeof(name));
+	ApplyKeyBindingFile(context, name);
 }
 
 void Panel::SaveKeyBindings(int handle, const char *fileName, const char *pathId)

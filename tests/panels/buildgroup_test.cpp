@@ -320,6 +320,34 @@ TEST_F(BuildGroupTest, ALocalisedFieldShowsItsValueOnAButtonWithoutACommand)
 	EXPECT_EQ(button->ActionMessage(), nullptr);
 }
 
+TEST_F(BuildGroupTest, RevertingToTheSavedFileReplacesTheFilesControlsAndOpensANewDialog)
+{
+	Panel *own = new Panel(m_pPanel, "own"); // made by code: not deletable
+	StartEditing();
+	PanelHandle oldDialog, created, oldLabel;
+	oldDialog.Assign(Dialog());
+	created.Assign(m_pGroup->CreateControlByClass("Label", 0, 0));
+	oldLabel.Assign(Member("a"));
+	Member("a")->MoveTo(60, 70);
+
+	Dialog()->HandleCommand("RevertToSaved");
+	RunFrame();
+	EXPECT_EQ(oldDialog.Resolve(), nullptr);
+	ASSERT_NE(Dialog(), nullptr);
+	EXPECT_EQ(created.Resolve(), nullptr);
+	EXPECT_EQ(oldLabel.Resolve(), nullptr);
+	// The file's label again, where the file has it; the panel itself and
+	// the control its code made stay.
+	int x = 0, y = 0;
+	ASSERT_NE(Member("a"), nullptr);
+	Member("a")->GetPlace(x, y);
+	EXPECT_EQ(x, 10);
+	EXPECT_EQ(y, 20);
+	EXPECT_EQ(Member("own"), own);
+	EXPECT_EQ(m_pGroup->FindMember("edit"), m_pPanel);
+	EXPECT_TRUE(m_pGroup->IsEditing());
+}
+
 TEST_F(BuildGroupTest, ExitEndsEditingAndTheDialogGoes)
 {
 	StartEditing();

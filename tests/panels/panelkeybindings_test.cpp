@@ -171,6 +171,26 @@ TEST_F(KeyBindingsTest, ContextsRefuseUnnamedPanelsAndForgetDeletedOnes)
 	EXPECT_EQ(KeyBindingContextPanelCount(9999), 0);
 }
 
+TEST_F(KeyBindingsTest, ReadingOnePanelsBindingsReadsOnlyTheSectionsOfItsName)
+{
+	CSpewCapture spew;
+	CBoundPanel *other = new CBoundPanel(Root(), "other");
+	other->SetKeyBindingContext(m_Context);
+	Load("\"open\" { \"keycode\" \"KEY_O\" }\n");
+	EXPECT_EQ(spew.Text(), "Panel::ReloadKeyBindings:  Can't find entry for panel 'other'\n");
+	EXPECT_STREQ(m_pPanel->FindBindingForKey(KEY_O, 0)->m_pBindingName, "open");
+
+	// The editor rereads its own section: its file binding comes back over
+	// the defaults, and the panel without a section is not asked about.
+	spew.Clear();
+	m_FileSystem.AddFile("cfg/keys.txt", "keybindings\n{\n\"EDITOR\"\n{\n\"open\" { \"keycode\" \"KEY_P\" }\n}\n}\n");
+	m_pPanel->RereadOwnKeyBindings();
+	EXPECT_EQ(spew.Text(), "");
+	EXPECT_EQ(m_pPanel->FindBindingForKey(KEY_O, 0), nullptr);
+	EXPECT_STREQ(m_pPanel->FindBindingForKey(KEY_P, 0)->m_pBindingName, "open");
+	EXPECT_STREQ(m_pPanel->FindBindingForKey(KEY_S, MODIFIER_CTRL)->m_pBindingName, "save");
+}
+
 TEST_F(KeyBindingsTest, SavedBindingsReadBackTheSame)
 {
 	Load("\"open\" { \"keycode\" \"KEY_A\" \"ctrl\" \"1\" \"shift\" \"1\" }\n"
