@@ -2,8 +2,8 @@
 // editable panel (with a code-made child "a") through LoadLayoutFile, which
 // finds or creates a control per section through the control factories
 // (labels, image panels, buttons, scroll bars, text entries, menus, menu
-// items, menu buttons, combo boxes, nested editable panels with sections of
-// their own); the dialog variable "name" is set, two frames run (scheme, layout,
+// items, menu buttons, combo boxes, message boxes, dividers, nested editable
+// panels with sections of their own); the dialog variable "name" is set, two frames run (scheme, layout,
 // painting into the journal, the journal drawn into a 160 x 120 frame, the
 // top left of the 640 x 480 screen, with a 2 x 2 "vgui/logo" texture; what
 // lies past it is clipped away), every child writes its settings back and

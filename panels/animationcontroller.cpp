@@ -199,6 +199,15 @@ PanelAnimVarMap *AnimationController::ClassAnimationMap()
 	return s_pMap;
 }
 
+KeyBindingClassMap *AnimationController::ClassKeyBindingMap()
+{
+	static KeyBindingClassMap *s_pMap = [] {
+		DeclareKeyBindingClass("AnimationController", "Panel", &AnimationController::StaticClassName);
+		return FindOrAddPanelKeyBindingMap("AnimationController");
+	}();
+	return s_pMap;
+}
+
 // Loading.
 
 bool AnimationController::UseScriptFile(EnginePanel referencePanel, const char *fileName, bool wipe)

@@ -142,6 +142,7 @@ public:
 	static const char *StaticClassName() { return "AnimationController"; }
 	PanelMessageMap *ClassMessageMap() override;
 	PanelAnimVarMap *ClassAnimationMap() override;
+	KeyBindingClassMap *ClassKeyBindingMap() override;
 
 	// Loading (the reference panel's size, or the screen's, resolves "r" and
 	// "c" position terms). UseScriptFile empties the events (and with wipe

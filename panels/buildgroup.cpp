@@ -1,12 +1,18 @@
 #include "panels/buildgroup.h"
 
+#include "engine/vgui/keycode.h"
 #include "panels/controls.h"
 #include "panels/editablepanel.h"
+#include "panels/label.h"
+#include "panels/messagebox.h"
+#include "panels/textentry.h"
+#include "panels/tooltip.h"
 #include "tier1/keyvalues.h"
 #include "tier1/strtools.h"
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -100,6 +106,9 @@ BuildGroup::BuildGroup(EditablePanel *parentPanel, Panel *contextPanel)
 
 BuildGroup::~BuildGroup()
 {
+	delete m_EditorDialog.Resolve();
+	for (PanelHandle &ruler : m_Rulers)
+		delete ruler.Resolve();
 	delete[] m_pLayoutFile;
 	delete[] m_pPathId;
 	for (char *name : m_LayoutFiles)
@@ -153,9 +162,9 @@ void BuildGroup::RegisterLayoutFile(const char *fileName, const char *pathId)
 	m_LayoutFiles.AddToTail(V_DuplicateN(fileName, -1));
 }
 
-void BuildGroup::DeleteCreatedControls()
+void BuildGroup::DeleteDeletableMembers(int first)
 {
-	for (int i = m_Members.Count() - 1; i >= 0; --i)
+	for (int i = m_Members.Count() - 1; i >= first; --i)
 	{
 		Panel *panel = m_Members[i].Resolve();
 		if (panel && panel->IsLayoutDeletable())
@@ -165,7 +174,12 @@ void BuildGroup::DeleteCreatedControls()
 		}
 	}
 	DropDeadMembers();
-	m_pActiveControl = m_pContextPanel;
+}
+
+void BuildGroup::DeleteCreatedControls()
+{
+	DeleteDeletableMembers(0);
+	m_ActiveControl.Assign(m_pContextPanel);
 	if (m_pContextPanel)
 	{
 		m_pContextPanel->RequestLayout(false, false);
@@ -339,5 +353,570 @@ Panel *BuildGroup::CreateControlFromRecord(KeyValues *section, int x, int y)
 	control->SetLayoutDeletable(true);
 	control->SetDeleteWithParent(true);
 	return control;
+}
+
+// Editing.
+
+namespace
+{
+bool ShiftDown(IInput *input)
+{
+	return input->IsKeyDown(KEY_LSHIFT) || input->IsKeyDown(KEY_RSHIFT);
+}
+bool CtrlDown(IInput *input)
+{
+	return input->IsKeyDown(KEY_LCONTROL) || input->IsKeyDown(KEY_RCONTROL);
+}
+bool AltDown(IInput *input)
+{
+	return input->IsKeyDown(KEY_LALT) || input->IsKeyDown(KEY_RALT);
+}
+} // namespace
+
+void BuildGroup::PostToDialog(KeyValues *message)
+{
+	Panel *dialog = m_EditorDialog.Resolve();
+	if (!dialog)
+	{
+		message->Destroy();
+		return;
+	}
+	CoreService()->PostMessage(dialog->GetEnginePanel(), message, 0, 0.0f);
+}
+
+void BuildGroup::SetActiveControl(Panel *panel)
+{
+	m_ActiveControl.Assign(panel);
+	KeyValues *message = new KeyValues("SetActiveControl");
+	message->WritePointer("PanelPtr", panel);
+	PostToDialog(message);
+}
+
+void BuildGroup::SetEditing(bool state)
+{
+	if (state == m_bEditing)
+		return;
+	m_bEditing = state;
+	m_ActiveControl.Assign(nullptr);
+	if (state)
+	{
+		OpenEditorDialog();
+		return;
+	}
+	if (Panel *dialog = m_EditorDialog.Resolve())
+		dialog->HandleCommand("Close");
+	if (m_pParentPanel)
+		m_pParentPanel->RequestFocusHere(0);
+}
+
+void BuildGroup::OpenEditorDialog()
+{
+	Panel *dialog = m_EditorDialog.Resolve();
+	if (!dialog)
+		dialog = CreateEditorDialog();
+	if (!dialog)
+		return;
+	m_EditorDialog.Assign(dialog);
+	dialog->SetVisibleState(true);
+	SetActiveControl(m_pParentPanel);
+}
+
+Panel *BuildGroup::CreateEditorDialog()
+{
+	if (!m_pContextPanel)
+		return nullptr;
+	KeyValues *request = new KeyValues("BuildDialog");
+	request->WritePointer("BuildGroupPtr", this);
+	Panel *dialog = nullptr;
+	if (m_pContextPanel->AnswerInfoRequest(request))
+		dialog = static_cast<Panel *>(request->ReadPointer("PanelPtr"));
+	request->Destroy();
+	if (dialog)
+	{
+		m_EditorDialog.Assign(dialog);
+		InputService()->ReleaseAppModalSurface();
+	}
+	return dialog;
+}
+
+bool BuildGroup::HandedOn(Panel *panel, const std::function<void(BuildGroup &)> &call)
+{
+	if (m_EditorDialog.Resolve())
+		return false;
+	EditablePanel *parent = panel ? dynamic_cast<EditablePanel *>(panel->ParentPanel()) : nullptr;
+	BuildGroup *group = parent ? parent->BuildGroupOf() : nullptr;
+	if (group && group != this)
+		call(*group);
+	return true;
+}
+
+void BuildGroup::RepeatDragStep(Panel *panel)
+{
+	if (!m_bDragging || !panel || panel == m_pContextPanel)
+		return;
+	int cx = 0, cy = 0;
+	InputService()->GetCursorPos(cx, cy);
+	HandleCursorMoved(cx, cy, panel);
+}
+
+bool BuildGroup::HandleMousePressed(int code, Panel *panel)
+{
+	if (HandedOn(panel, [&](BuildGroup &group) { group.HandleMousePressed(code, panel); }))
+		return false;
+	if (!panel)
+		return false;
+	if (panel == m_EditorDialog.Resolve())
+	{
+		PostToDialog(new KeyValues("HideNewControlMenu"));
+		return true;
+	}
+	if (!panel->PanelName()[0])
+		return true;
+	IInput *input = InputService();
+	if (!ShiftDown(input))
+		m_Selection.RemoveAll();
+	if (code == MOUSE_RIGHT && panel == m_pContextPanel)
+	{
+		PostToDialog(new KeyValues("ShowNewControlMenu"));
+		return true;
+	}
+	if (m_bRulersShown && IsRuler(panel))
+		return true;
+
+	m_bDragging = true;
+	m_DragButton = code;
+	PostToDialog(new KeyValues("HideNewControlMenu"));
+	input->GetCursorPos(m_DragStartCursorX, m_DragStartCursorY);
+	input->SetMouseCapture(panel->GetEnginePanel());
+	m_OffsetsX.RemoveAll();
+	m_OffsetsY.RemoveAll();
+	bool selected = false;
+	for (const PanelHandle &handle : m_Selection)
+		selected = selected || handle.Resolve() == panel;
+	if (!selected)
+	{
+		PanelHandle handle;
+		handle.Assign(panel);
+		m_Selection.AddToTail(handle);
+	}
+	panel->GetPlacement(m_DragStartX, m_DragStartY, m_DragStartWide, m_DragStartTall);
+	for (const PanelHandle &handle : m_Selection)
+	{
+		int x = 0, y = 0;
+		if (Panel *control = handle.Resolve())
+			control->GetPlace(x, y);
+		m_OffsetsX.AddToTail(x - m_DragStartX);
+		m_OffsetsY.AddToTail(y - m_DragStartY);
+	}
+	if (panel != m_ActiveControl.Resolve())
+		SetActiveControl(panel);
+	PostToDialog(new KeyValues("StoreUndo"));
+	panel->RequestFocusHere(0);
+	return true;
+}
+
+bool BuildGroup::HandleMouseDoublePressed(int code, Panel *panel)
+{
+	return HandleMousePressed(code, panel);
+}
+
+bool BuildGroup::HandleMouseReleased(int code, Panel *panel)
+{
+	if (HandedOn(panel, [&](BuildGroup &group) { group.HandleMouseReleased(code, panel); }))
+		return false;
+	m_bDragging = false;
+	InputService()->SetMouseCapture(0);
+	return true;
+}
+
+bool BuildGroup::HandleCursorMoved(int x, int y, Panel *panel)
+{
+	if (HandedOn(panel, [&](BuildGroup &group) { group.HandleCursorMoved(x, y, panel); }))
+		return false;
+	if (!m_bDragging || !panel)
+		return true;
+	IInput *input = InputService();
+	int cx = 0, cy = 0;
+	input->GetCursorPos(cx, cy);
+	if (m_DragButton == MOUSE_RIGHT)
+	{
+		int wide = std::max(1, m_DragStartWide + cx - m_DragStartCursorX);
+		int tall = std::max(1, m_DragStartTall + cy - m_DragStartCursorY);
+		if (ShiftDown(input))
+			wide = m_DragStartWide;
+		if (CtrlDown(input))
+			tall = m_DragStartTall;
+		panel->Resize(wide, tall);
+		SnapToGrid(panel);
+	}
+	else
+	{
+		for (int i = 0; i < m_Selection.Count() && i < m_OffsetsX.Count(); ++i)
+		{
+			Panel *control = m_Selection[i].Resolve();
+			if (!control)
+				continue;
+			control->MoveTo(m_OffsetsX[i] + m_DragStartX + cx - m_DragStartCursorX,
+				m_OffsetsY[i] + m_DragStartY + cy - m_DragStartCursorY);
+			SnapToGrid(control);
+		}
+	}
+	if (m_EditorDialog.Resolve())
+	{
+		KeyValues *update = new KeyValues("UpdateControlData");
+		update->WritePointer("panel", m_ActiveControl.Resolve());
+		PostToDialog(update);
+		PostToDialog(new KeyValues("EnableSaveButton"));
+	}
+	panel->Repaint();
+	if (EnginePanel parent = panel->ParentHandle())
+	{
+		KeyValues *repaint = new KeyValues("Repaint");
+		PanelService()->SendMessage(parent, repaint, panel->GetEnginePanel());
+		repaint->Destroy();
+	}
+	return true;
+}
+
+bool BuildGroup::HandleKeyCodeTyped(int code, Panel *panel)
+{
+	if (HandedOn(panel, [&](BuildGroup &group) { group.HandleKeyCodeTyped(code, panel); }))
+		return false;
+	if (!panel)
+		return true;
+	IInput *input = InputService();
+	const bool shift = ShiftDown(input), ctrl = CtrlDown(input), alt = AltDown(input);
+	if (ctrl && shift && alt && code == KEY_B)
+	{
+		if (EditablePanel *editable = dynamic_cast<EditablePanel *>(panel))
+		{
+			editable->EnterBuildMode();
+			return true;
+		}
+	}
+	int dx = 0, dy = 0;
+	switch (code)
+	{
+	case KEY_DELETE:
+		PostToDialog(new KeyValues("DeletePanel"));
+		break;
+	case KEY_UP:
+		dy = -m_GridY;
+		break;
+	case KEY_DOWN:
+		dy = m_GridY;
+		break;
+	case KEY_LEFT:
+		dx = -m_GridX;
+		break;
+	case KEY_RIGHT:
+		dx = m_GridX;
+		break;
+	default:
+		break;
+	}
+	if (ctrl)
+	{
+		if (code == KEY_C)
+			PostToDialog(new KeyValues("Copy"));
+		else if (code == KEY_V)
+			PostToDialog(new KeyValues("Paste"));
+		else if (code == KEY_Z)
+			PostToDialog(new KeyValues("Undo"));
+	}
+	if (dx || dy)
+	{
+		int x = 0, y = 0, wide = 0, tall = 0;
+		panel->GetPlacement(x, y, wide, tall);
+		if (shift)
+			panel->Resize(wide + dx, tall + dy);
+		else
+			panel->MoveTo(x + dx, y + dy);
+		SnapToGrid(panel);
+		panel->Repaint();
+		if (EnginePanel parent = panel->ParentHandle())
+			panel->PostMessageToHandle(parent, new KeyValues("Repaint"));
+		if (m_EditorDialog.Resolve())
+		{
+			KeyValues *message = new KeyValues("SetActiveControl");
+			message->WritePointer("PanelPtr", panel);
+			PostToDialog(message);
+			PostToDialog(new KeyValues("PanelMoved"));
+		}
+	}
+	RepeatDragStep(panel);
+	return true;
+}
+
+bool BuildGroup::HandleKeyCodeReleased(int code, Panel *panel)
+{
+	if (HandedOn(panel, [&](BuildGroup &group) { group.HandleKeyCodeReleased(code, panel); }))
+		return false;
+	RepeatDragStep(panel);
+	return true;
+}
+
+bool BuildGroup::HandleKeyTyped(int character, Panel *panel)
+{
+	if (HandedOn(panel, [&](BuildGroup &group) { group.HandleKeyTyped(character, panel); }))
+		return false;
+	return true;
+}
+
+CursorCode BuildGroup::CursorFor(Panel *panel)
+{
+	if (!panel)
+		return m_Cursors[3];
+	int x = 0, y = 0;
+	InputService()->GetCursorPos(x, y);
+	panel->ScreenToLocal(x, y);
+	if (x < 2)
+	{
+		if (y < 4)
+			return m_Cursors[0];
+		if (y < panel->Height() - 4)
+			return m_Cursors[2];
+		return m_Cursors[1];
+	}
+	return m_Cursors[3];
+}
+
+void BuildGroup::SnapToGrid(Panel *panel)
+{
+	if (!panel)
+		return;
+	int x = 0, y = 0, w = 0, h = 0;
+	panel->GetPlacement(x, y, w, h);
+	const int sx = m_GridX * (x / m_GridX);
+	const int sy = m_GridY * (y / m_GridY);
+	panel->MoveTo(sx, sy);
+	panel->Resize(m_GridX * ((sx + w) / m_GridX) - sx, m_GridY * ((sy + h) / m_GridY) - sy);
+}
+
+bool BuildGroup::IsRuler(Panel *panel)
+{
+	for (const PanelHandle &ruler : m_Rulers)
+	{
+		if (panel && ruler.Resolve() == panel)
+			return true;
+	}
+	return false;
+}
+
+Label *BuildGroup::Ruler(int index)
+{
+	return index >= 0 && index < 4 ? static_cast<Label *>(m_Rulers[index].Resolve()) : nullptr;
+}
+
+void BuildGroup::ToggleRulers()
+{
+	m_bRulersShown = !m_bRulersShown;
+	if (!m_Rulers[0].Resolve() && m_pContextPanel)
+	{
+		for (PanelHandle &ruler : m_Rulers)
+			ruler.Assign(new Label(m_pContextPanel, nullptr, ""));
+	}
+	ShowRulerNumbers(m_bRulersShown);
+	if (m_pContextPanel)
+		m_pContextPanel->Repaint();
+}
+
+void BuildGroup::ShowRulerNumbers(bool state)
+{
+	for (PanelHandle &ruler : m_Rulers)
+	{
+		if (Panel *label = ruler.Resolve())
+			label->SetVisibleState(state);
+	}
+}
+
+void BuildGroup::HandleSchemeApplied(IScheme *scheme)
+{
+	DrawRulers();
+}
+
+void BuildGroup::DrawRulers()
+{
+	if (!m_bRulersShown || !m_pContextPanel)
+		return;
+	Panel *active = m_ActiveControl.Resolve();
+	if (!active || active == m_pContextPanel)
+	{
+		ShowRulerNumbers(false);
+		return;
+	}
+	ShowRulerNumbers(true);
+	int wide = 0, tall = 0;
+	m_pContextPanel->GetExtent(wide, tall);
+	int cx = 0, cy = 0, cw = 0, ch = 0;
+	active->GetPlacement(cx, cy, cw, ch);
+	ISurface *surface = SurfaceService();
+	surface->BeginPaint(m_pContextPanel->GetEnginePanel(), false);
+	surface->DrawSetColor(255, 255, 255, 255);
+	surface->DrawFilledRect(0, cy, cx, cy + 1);
+	surface->DrawFilledRect(cx + cw, cy, wide, cy + 1);
+	surface->DrawFilledRect(0, cy + ch - 1, cx, cy + ch);
+	surface->DrawFilledRect(cx + cw, cy + ch - 1, wide, cy + ch);
+	surface->DrawFilledRect(cx, 0, cx + 1, cy);
+	surface->DrawFilledRect(cx + cw - 1, 0, cx + cw, cy);
+	surface->DrawFilledRect(cx, cy + ch, cx + 1, tall);
+	surface->DrawFilledRect(cx + cw - 1, cy + ch, cx + cw, tall);
+	surface->EndPaint(m_pContextPanel->GetEnginePanel());
+
+	const int values[4] = {cx, cy, wide - (cx + cw), tall - (cy + ch)};
+	Label *labels[4];
+	for (int i = 0; i < 4; ++i)
+	{
+		labels[i] = static_cast<Label *>(m_Rulers[i].Resolve());
+		if (!labels[i])
+			return;
+		char text[20];
+		V_FormatToBuffer(text, sizeof(text), "%d", values[i]);
+		labels[i]->AssignText(text);
+		labels[i]->SizeToContent();
+	}
+	labels[0]->MoveTo(cx / 2 - labels[0]->Width() / 2, cy - labels[0]->Height() + 3);
+	labels[1]->MoveTo(cx - labels[1]->Width() + 3, cy / 2 - labels[1]->Height() / 2);
+	labels[2]->MoveTo(cx + cw + (wide - cx - cw) / 2 - labels[2]->Width() / 2, cy + ch - 3);
+	labels[3]->MoveTo(cx + cw, cy + ch + (tall - cy - ch) / 2 - labels[3]->Height() / 2);
+}
+
+void BuildGroup::WriteLayout(KeyValues *record)
+{
+	if (!record)
+		return;
+	Panel *dialog = m_EditorDialog.Resolve();
+	Panel *tooltip = Tooltip::SharedPanel();
+	for (PanelHandle &member : m_Members)
+	{
+		Panel *panel = member.Resolve();
+		if (!panel || !panel->PanelName()[0] || IsRuler(panel) || V_CompareNoCase(panel->PanelName(), "BuildDialog") == 0)
+			continue;
+		// The editor's own window and the shared tooltip are children of
+		// the panels they serve, never controls of the layout.
+		if (panel == dialog || panel == tooltip)
+			continue;
+		panel->WriteControlSettings(record->LookupKey(panel->PanelName(), true));
+	}
+}
+
+bool BuildGroup::SaveLayoutFile()
+{
+	if (!m_pLayoutFile)
+		return false;
+	KeyValues *record = new KeyValues(m_pLayoutFile);
+	WriteLayout(record);
+	const bool saved = record->SaveToFile(FileSystemService(), m_pLayoutFile, m_pPathId);
+	if (!saved)
+	{
+		MessageBox *box = new MessageBox("BuildMode - Error saving file",
+			"Error: Could not save changes.  File is most likely read only.", nullptr);
+		box->ShowModalOver(nullptr);
+	}
+	record->Destroy();
+	return saved;
+}
+
+void BuildGroup::DeleteSelection()
+{
+	for (int i = m_Selection.Count() - 1; i >= 0; --i)
+	{
+		Panel *panel = m_Selection[i].Resolve();
+		if (!panel)
+		{
+			m_Selection.Remove(i);
+			continue;
+		}
+		if (panel->IsLayoutDeletable())
+		{
+			m_Selection.Remove(i);
+			delete panel;
+		}
+	}
+	DropDeadMembers();
+	m_ActiveControl.Assign(m_pContextPanel);
+	if (m_pContextPanel)
+	{
+		m_pContextPanel->RequestLayout(false, false);
+		m_pContextPanel->Repaint();
+	}
+}
+
+void BuildGroup::LoadFileAgain(const char *fileName)
+{
+	// The name may be this group's own copy, which the load replaces.
+	char *name = V_DuplicateN(fileName, -1);
+	if (m_pParentPanel)
+		m_pParentPanel->LoadLayoutFile(name, m_pPathId, nullptr);
+	else
+		LoadLayoutFile(name, m_pPathId, nullptr);
+	delete[] name;
+}
+
+void BuildGroup::ReloadLayoutFile()
+{
+	// Queued, not deleted: the dialog's own command may be what runs this.
+	if (Panel *dialog = m_EditorDialog.Resolve())
+	{
+		dialog->SetVisibleState(false);
+		dialog->QueueForDeletion();
+	}
+	m_EditorDialog.Assign(nullptr);
+	// The first member is the editable panel itself.
+	DeleteDeletableMembers(1);
+	if (m_pLayoutFile)
+		LoadFileAgain(m_pLayoutFile);
+	m_Selection.RemoveAll();
+	OpenEditorDialog();
+}
+
+void BuildGroup::SwitchLayoutFile(const char *fileName)
+{
+	m_Selection.RemoveAll();
+	m_ActiveControl.Assign(m_pParentPanel);
+	if (fileName)
+		LoadFileAgain(fileName);
+	KeyValues *message = new KeyValues("SetActiveControl");
+	message->WritePointer("PanelPtr", m_ActiveControl.Resolve());
+	PostToDialog(message);
+}
+
+Panel *BuildGroup::CreateControlByClass(const char *className, int x, int y)
+{
+	if (!m_pParentPanel)
+		return nullptr;
+	Panel *control = m_pParentPanel->MakeControlByClassName(className);
+	if (!control)
+		return nullptr;
+	control->AttachToParent(m_pParentPanel);
+	control->AttachBuildGroup(this);
+	control->MoveTo(x, y);
+	char name[255];
+	MakeUniqueName(name, sizeof(name), control);
+	control->SetPanelName(name);
+	control->AddActionTarget(m_pParentPanel);
+	control->SetLayoutDeletable(true);
+	control->SetDeleteWithParent(true);
+	return control;
+}
+
+void BuildGroup::MakeUniqueName(char *buffer, int size, Panel *panel)
+{
+	if (!buffer || size <= 0)
+		return;
+	char base[25];
+	V_CopyString(base, panel ? panel->ClassNameOf() : "", sizeof(base));
+	// At most one more number than there are members is ever needed.
+	for (int n = 1; n <= m_Members.Count() + 1; ++n)
+	{
+		V_FormatToBuffer(buffer, size, "%s%d", base, n);
+		if (!FindMember(buffer))
+			return;
+	}
+}
+
+KeyValues *BuildGroup::ParentDialogVariables()
+{
+	return m_pParentPanel ? m_pParentPanel->DialogVariables() : nullptr;
 }
 } // namespace vgui

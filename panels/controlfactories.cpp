@@ -10,7 +10,9 @@
 #include "panels/menu.h"
 #include "panels/menubutton.h"
 #include "panels/menuitem.h"
+#include "panels/messagebox.h"
 #include "panels/panel.h"
+#include "panels/panellistpanel.h"
 #include "panels/richtext.h"
 #include "panels/scrollbar.h"
 #include "panels/textentry.h"
@@ -45,4 +47,8 @@ CBuildFactoryHelper s_MenuButtonFactory(
 CBuildFactoryHelper s_MenuItemFactory("MenuItem", [] {
 	return static_cast<vgui::Panel *>(new vgui::MenuItem(nullptr, nullptr, "MenuItem", nullptr, false));
 });
+CBuildFactoryHelper s_MessageBoxFactory("MessageBox", [] {
+	return static_cast<vgui::Panel *>(new vgui::MessageBox("MessageBox", "MessageBoxText", nullptr));
+});
+CBuildFactoryHelper s_DividerFactory("Divider", &CreateUnnamed<vgui::Divider>);
 } // namespace

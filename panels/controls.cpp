@@ -16,7 +16,13 @@ vgui::IInput *s_pInput;
 vgui::ILocalize *s_pLocalize;
 IFileSystem *s_pFileSystem;
 char s_ModuleName[256];
+int s_Generation = 0;
 } // namespace
+
+int vgui::ControlsLibraryGeneration()
+{
+	return s_Generation;
+}
 
 void *vgui::FindServiceInFactories(const char *versionName, InterfaceFactory *factories, int factoryCount)
 {
@@ -36,6 +42,7 @@ bool vgui::ConnectControlsLibrary(const char *moduleName, InterfaceFactory *fact
 {
 	if (MemOverrideLinked() != 1)
 		Error("Must include memoverride in your project.");
+	++s_Generation;
 
 	const char *name = moduleName ? moduleName : "";
 	strncpy(s_ModuleName, name, sizeof(s_ModuleName));
@@ -70,6 +77,7 @@ bool vgui::ConnectControlsLibrary(const char *moduleName, InterfaceFactory *fact
 
 void vgui::DisconnectControlsLibrary()
 {
+	++s_Generation;
 	s_pCore = nullptr;
 	s_pPanelService = nullptr;
 	s_pSurface = nullptr;

@@ -45,4 +45,8 @@ IInput *InputService();
 ILocalize *LocalizeService();
 IFileSystem *FileSystemService();
 const char *ModuleNameBuffer();
+// Counts the connections and disconnections: a value kept with a panel
+// handle tells whether the handle still belongs to the services connected
+// now (a handle of an earlier panel system would name another panel).
+int ControlsLibraryGeneration();
 } // namespace vgui

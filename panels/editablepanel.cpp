@@ -5,6 +5,7 @@
 
 #include "panels/buildfactory.h"
 #include "panels/buildgroup.h"
+#include "panels/buildmodedialog.h"
 #include "panels/controls.h"
 #include "tier1/keyvalues.h"
 #include "tier1/strtools.h"
@@ -57,6 +58,7 @@ void EditablePanel::Construct()
 		AddPanelMessageEntry(
 			map, "CurrentDefaultButtonSet", &EditablePanel::HandleCurrentDefaultButtonSet, 1, DATATYPE_PTR, "button");
 		AddPanelMessageEntry(map, "FindDefaultButton", &EditablePanel::HandleFindDefaultButton, 0);
+		DeclareKeyBindingClass("EditablePanel", "Panel", &EditablePanel::StaticClassName);
 		return DeclarePanelAnimClass("EditablePanel", "Panel", &EditablePanel::StaticClassName);
 	}();
 	(void)s_Registered;
@@ -85,6 +87,12 @@ PanelMessageMap *EditablePanel::ClassMessageMap()
 PanelAnimVarMap *EditablePanel::ClassAnimationMap()
 {
 	static PanelAnimVarMap *s_pMap = FindOrAddPanelAnimationMap("EditablePanel");
+	return s_pMap;
+}
+
+KeyBindingClassMap *EditablePanel::ClassKeyBindingMap()
+{
+	static KeyBindingClassMap *s_pMap = FindOrAddPanelKeyBindingMap("EditablePanel");
 	return s_pMap;
 }
 
@@ -135,6 +143,12 @@ void EditablePanel::HandleSizeChanged(int newWide, int newTall)
 
 bool EditablePanel::AnswerInfoRequest(KeyValues *request)
 {
+	if (request && V_CompareNoCase(request->GetKeyNameText(), "BuildDialog") == 0)
+	{
+		BuildGroup *group = static_cast<BuildGroup *>(request->ReadPointer("BuildGroupPtr"));
+		request->WritePointer("PanelPtr", group ? new BuildModeDialog(group) : nullptr);
+		return true;
+	}
 	if (request && V_CompareNoCase(request->GetKeyNameText(), "ControlFactory") == 0)
 	{
 		if (Panel *control = MakeControlByClassName(request->ReadString("ControlName", "")))
@@ -163,6 +177,11 @@ void EditablePanel::LoadLayoutFileAndUserConfig(const char *fileName, int dialog
 {
 	LoadLayoutFile(fileName, nullptr, nullptr);
 	ReadUserConfig(fileName, dialogId);
+}
+
+void EditablePanel::EnterBuildMode()
+{
+	m_pBuildGroup->SetEditing(true);
 }
 
 void EditablePanel::AddControlSettingsFile(const char *fileName, const char *pathId)
@@ -322,13 +341,38 @@ void EditablePanel::WriteUserConfig(KeyValues *record)
 	}
 }
 
+Panel *EditablePanel::LiveDescendant(void *pointer)
+{
+	// Compared as pointers only: a panel deleted after the message was
+	// posted is never read.
+	CUtlVector<Panel *> pending;
+	pending.AddToTail(this);
+	for (int i = 0; i < pending.Count() && i < 65536; ++i)
+	{
+		Panel *panel = pending[i];
+		if (panel == pointer)
+			return panel;
+		for (int child = 0; child < panel->ChildCount(); ++child)
+		{
+			if (Panel *found = panel->ChildAt(child))
+				pending.AddToTail(found);
+		}
+	}
+	return nullptr;
+}
+
 void EditablePanel::HandleDefaultButtonSet(void *button)
 {
+	// The button came through the message queue: it may be gone by now.
+	if (button && !LiveDescendant(button))
+		return;
 	m_NavGroup.SetDefaultButton(static_cast<Panel *>(button));
 }
 
 void EditablePanel::HandleCurrentDefaultButtonSet(void *button)
 {
+	if (button && !LiveDescendant(button))
+		return;
 	Panel *panel = static_cast<Panel *>(button);
 	m_NavGroup.SetCurrentDefaultButton(panel ? panel->GetEnginePanel() : 0, false);
 	if (EnginePanel parent = ParentHandle())

@@ -33,6 +33,7 @@ public:
 	bool AnswerInfoRequest(KeyValues *request) override;
 	PanelMessageMap *ClassMessageMap() override;
 	PanelAnimVarMap *ClassAnimationMap() override;
+	KeyBindingClassMap *ClassKeyBindingMap() override;
 	void ApplyControlSettings(KeyValues *record) override;
 	void ApplyUserConfig(KeyValues *record) override;
 	void WriteUserConfig(KeyValues *record) override;
@@ -43,6 +44,8 @@ public:
 	virtual void ReadUserConfig(const char *configName, int dialogId = 0);
 	virtual void StoreUserConfig();
 	virtual void LoadLayoutFileAndUserConfig(const char *fileName, int dialogId = 0);
+	// Opens the layout editor on this panel's controls.
+	virtual void EnterBuildMode();
 	virtual BuildGroup *BuildGroupOf() { return m_pBuildGroup; }
 	// A new control of a registered class, none for another name.
 	virtual Panel *MakeControlByClassName(const char *className);
@@ -80,6 +83,9 @@ public:
 	void HandleSetFocus() override;
 
 	void SendDialogVariables();
+	// The panel a pointer names when it is this panel or one below it, else
+	// none (a pointer carried by a posted message may name a deleted panel).
+	Panel *LiveDescendant(void *pointer);
 	KeyValues *DialogVariables();
 
 private:

@@ -449,6 +449,23 @@ void Frame::HandleKeyCodeTyped(KeyCode code)
 {
 	IInput *input = InputService();
 	const bool alt = input->IsKeyDown(KEY_LALT) || input->IsKeyDown(KEY_RALT);
+	const bool shift = input->IsKeyDown(KEY_LSHIFT) || input->IsKeyDown(KEY_RSHIFT);
+	const bool ctrl = input->IsKeyDown(KEY_LCONTROL) || input->IsKeyDown(KEY_RCONTROL);
+	if (ctrl && shift && alt && code == KEY_B)
+	{
+		EnterBuildMode();
+		return;
+	}
+	if (ctrl && shift && alt && code == KEY_R)
+	{
+		// Every scheme is read again and reapplied down the whole tree.
+		if (EnginePanel root = SurfaceService()->GetEmbeddedPanel())
+		{
+			SchemeService()->ReloadSchemes();
+			ReapplySchemesBelow(root);
+		}
+		return;
+	}
 	if (alt && code == KEY_F4)
 	{
 		PostMessageToPanel(this, new KeyValues("CloseFrameButtonPressed"));
@@ -472,6 +489,20 @@ void Frame::HandleKeyCodeTyped(KeyCode code)
 		EditablePanel::HandleKeyCodeTyped(code);
 	else
 		input->OnKeyCodeUnhandled(code);
+}
+
+void Frame::ReapplySchemesBelow(EnginePanel panel)
+{
+	// The engine's own panels (the root and its kinds) are not this
+	// module's: the request goes to the topmost panels of ours below them.
+	IPanelService *panels = PanelService();
+	if (IClientPanel *client = panels->GetClientPanel(panel, ModuleName()))
+	{
+		client->AsPanel()->RequestLayout(false, true);
+		return;
+	}
+	for (int i = 0; i < panels->GetChildCount(panel); ++i)
+		ReapplySchemesBelow(panels->GetChild(panel, i));
 }
 
 void Frame::HandleKeyTyped(wchar character)

@@ -130,6 +130,9 @@ public:
 	FrameSystemButton *SystemButton() { return m_pSystemButton; }
 
 private:
+	// Asks this module's topmost panels at or below an engine panel to
+	// reapply their schemes.
+	void ReapplySchemesBelow(EnginePanel panel);
 	// Leaves the application-modal state when the frame holds it, bringing
 	// back the panel that held it before.
 	void ReleaseModal();

@@ -19,6 +19,7 @@ GripPanel::GripPanel(Frame *frame, const char *name, int xDirection, int yDirect
 		SetPaintFlag(true);
 		SetPaintBackgroundFlag(true);
 	}
+	SetDragChainBlocked(true);
 }
 
 void GripPanel::ApplyScheme(IScheme *scheme)
@@ -241,6 +242,7 @@ FrameButton::FrameButton(Frame *frame, const char *name, const char *glyph) : Bu
 	Resize(side, side);
 	SetAlignment(a_northwest);
 	SetTextInset(2, 1);
+	SetDragChainBlocked(true);
 }
 
 int FrameButton::ButtonSide(Frame *frame)
@@ -307,6 +309,7 @@ FrameSystemButton::FrameSystemButton(Frame *frame, const char *name) : MenuButto
 	m_EnabledColor = m_DisabledColor = Color(0, 0, 0, 0);
 	SetEnabledState(false);
 	SetMouseButtonClickable(MOUSE_RIGHT, true);
+	SetDragChainBlocked(true);
 }
 
 PanelMessageMap *FrameSystemButton::ClassMessageMap()

@@ -1,7 +1,5 @@
 #include "panels/panel.h"
 
-#include "panels/tooltip.h"
-
 #include <cstring>
 
 #include "panels/buildgroup.h"
@@ -85,6 +83,7 @@ void Panel::Construct()
 Panel::~Panel()
 {
 	m_Flags = static_cast<unsigned short>((m_Flags & ~AUTODELETE) | MARKED_FOR_DELETION);
+	RemovePanelFromKeyBindingContext(m_KeyBindingContext, this);
 	AttachToParentHandle(0);
 	IPanelService *panels = PanelService();
 	while (panels->GetChildCount(m_EnginePanel) > 0)
@@ -102,6 +101,12 @@ Panel::~Panel()
 	delete[] m_pName;
 	m_pName = nullptr;
 	m_EnginePanel = 0;
+	// A drag of this panel ends with it: its records go unread, its drop
+	// menu goes.
+	for (KeyValues *record : m_pDragDrop->m_DragData)
+		record->Destroy();
+	if (Panel *menu = m_pDragDrop->m_DropMenu.Resolve())
+		menu->QueueForDeletion();
 	delete m_pDragDrop;
 	m_pDragDrop = nullptr;
 	delete m_pTooltip;
@@ -429,6 +434,17 @@ void Panel::AttachBuildGroup(BuildGroup *group)
 		group->AddMember(this);
 }
 
+bool Panel::IsLayoutEditing()
+{
+	BuildGroup *group = BuildGroup::FromHandle(m_BuildGroup);
+	if (!group)
+		return false;
+	if (group->IsEditing())
+		return true;
+	Panel *parent = ParentPanel();
+	return parent ? parent->IsLayoutEditing() : false;
+}
+
 void Panel::SetLayoutDeletable(bool state)
 {
 	m_BuildModeFlags =
@@ -558,6 +574,17 @@ Panel *PanelHandle::Resolve() const
 		return nullptr;
 	IClientPanel *client = PanelService()->GetClientPanel(panel, ModuleNameBuffer());
 	return client ? client->AsPanel() : nullptr;
+}
+
+Panel *LibraryPanelHandle::Assign(Panel *panel)
+{
+	m_Generation = ControlsLibraryGeneration();
+	return m_Handle.Assign(panel);
+}
+
+Panel *LibraryPanelHandle::Resolve() const
+{
+	return m_Generation == ControlsLibraryGeneration() && CoreService() ? m_Handle.Resolve() : nullptr;
 }
 
 vgui::EnginePanel PanelHandle::EnginePanel() const

@@ -26,6 +26,7 @@
 #include "engine/vgui/vguitypes.h"
 #include "game/iclientpanel.h"
 #include "panels/animvars.h"
+#include "panels/keybindings.h"
 #include "panels/messagemap.h"
 #include "tier1/color.h"
 #include "tier1/utlvector.h"
@@ -37,12 +38,8 @@ namespace vgui
 class IScheme;
 class BuildGroup;
 class Tooltip;
-
-// The drag-and-drop state record; no drag starts until drag and drop is built.
-struct DragDropState
-{
-	bool m_bDragTracking = false;
-};
+class Menu;
+struct DragDropState;
 
 class Panel : public IClientPanel
 {
@@ -64,6 +61,7 @@ public:
 		IN_PERFORM_LAYOUT = 0x0800,
 		IS_PROPORTIONAL = 0x1000,
 		TRIPLE_PRESS_ALLOWED = 0x2000,
+		DRAG_STARTS_ON_EXIT = 0x4000,
 	};
 	// Build-mode flag word.
 	enum
@@ -159,7 +157,9 @@ public:
 	virtual void PaintAreaSize(int &wide, int &tall);
 	// Stores the group's handle (-1 for none) and joins it as a member.
 	virtual void AttachBuildGroup(BuildGroup *group);
-	virtual bool IsLayoutEditing() { return false; }
+	// True while the build group (or, when it is not editing, the
+	// parent's) is in layout editing; false without a live group.
+	virtual bool IsLayoutEditing();
 	virtual bool HasNoCursor() { return m_Cursor == 0; }
 	virtual bool IsMouseInside();
 	virtual void QueueForDeletion();
@@ -178,7 +178,8 @@ public:
 	virtual void WriteUserConfig(KeyValues *record) {}
 	virtual bool HasUserConfig() { return false; }
 	virtual void HandleCommand(const char *command);
-	virtual void HandleMouseCaptureLost() {}
+	// Resets the tooltip's delay.
+	virtual void HandleMouseCaptureLost();
 	virtual void HandleSetFocus() { Repaint(); }
 	virtual void HandleKillFocus() { Repaint(); }
 	virtual void HandleDelete() { delete this; }
@@ -194,8 +195,58 @@ public:
 	virtual void SetTriplePressAllowed(bool state) { SetFlag(TRIPLE_PRESS_ALLOWED, state); }
 	virtual bool IsTriplePressAllowed() { return (m_Flags & TRIPLE_PRESS_ALLOWED) != 0; }
 	virtual void HandleMouseTriplePressed(MouseCode code) {}
-	// Key bindings: no class binds a key yet.
-	virtual bool DispatchKeyBinding(KeyCode code, int modifiers) { return false; }
+	// Key bindings (keybindings.h): the class's map (the base answers
+	// "Panel"'s), the panel's context, and the lookup a typed key runs
+	// first: a binding of the class chain bound to the key and modifiers
+	// runs its handler; a passive one, or none, passes the key on to the
+	// parent's bindings while chain-to-parent is set.
+	virtual KeyBindingClassMap *ClassKeyBindingMap();
+	virtual void SetKeyBindingContext(int handle);
+	virtual int KeyBindingContext() { return m_KeyBindingContext; }
+	virtual bool HasKeyBindingContext() { return m_KeyBindingContext != -1; }
+	virtual bool DispatchKeyBinding(KeyCode code, int modifiers);
+	// Appends the key to the bound keys of the map that declares the
+	// binding (nothing when no map of the chain does); a key already taken
+	// is not checked.
+	virtual void BindKey(const char *bindingName, int code, int modifiers);
+	virtual void KeyBindingsHook() {}
+	virtual const char *KeyBindingsFileName();
+	virtual const char *KeyBindingsPathId();
+
+	// Drag and drop (paneldragdrop.cpp). A press of the left button on a
+	// source starts tracking; once the cursor passes the start test the
+	// source's drag data (one "DragDrop" record per dragged panel, with
+	// "panel" and what FillDragData adds) travels with the cursor; the
+	// accepting panel under it is framed, and releasing hands it the data
+	// with "command" ("default", or the drop menu's choice), "screenx",
+	// "screeny", "x" and "y". A record's "panel" is good only during the
+	// call that hands the record over.
+	virtual void SetDragAllowed(bool state);
+	virtual bool IsDragAllowed();
+	virtual void HandleDragCancelled(CUtlVector<KeyValues *> &records) {}
+	virtual void SetDragChainBlocked(bool state);
+	virtual bool IsDragChainBlocked();
+	// The hover delay (seconds, 0 never) before the drop menu opens.
+	virtual void SetDropAllowed(bool state, float hoverDelay = 0.0f);
+	virtual bool IsDropAllowed();
+	// Fills the drop menu; true when a menu is offered.
+	virtual bool FillDropMenu(Menu *menu, CUtlVector<KeyValues *> &records) { return false; }
+	virtual void HandleDropContext(CUtlVector<KeyValues *> &records) {}
+	virtual void HandleDragOver(CUtlVector<KeyValues *> &records) {}
+	virtual DragDropState *DragDropStateOf() { return m_pDragDrop; }
+	// Panels dragged beside the source (null entries count as none).
+	virtual void CollectDraggedPanels(CUtlVector<Panel *> &panels) {}
+	virtual void FillDragData(KeyValues *record) {}
+	virtual bool AcceptsDrop(CUtlVector<KeyValues *> &records) { return true; }
+	virtual void PaintDragFrame();
+	virtual void PaintDropFrame(CUtlVector<KeyValues *> &records, CUtlVector<Panel *> &draggedPanels);
+	virtual void HandleDropped(CUtlVector<KeyValues *> &records) {}
+	virtual void HandleDropTargetEntered(CUtlVector<KeyValues *> &records) {}
+	virtual void HandleDropTargetExited(CUtlVector<KeyValues *> &records) {}
+	virtual Panel *FindDropTarget(CUtlVector<KeyValues *> &records);
+	virtual Panel *FindDragSource();
+	virtual bool IsDragTrackingHere();
+	virtual bool ShouldStartDrag(int startX, int startY, int x, int y);
 	virtual void HandleKeyCodePressed(KeyCode code);
 	virtual void HandleKeyCodeTyped(KeyCode code);
 	virtual void HandleKeyTyped(wchar character);
@@ -218,6 +269,12 @@ public:
 	virtual void DrawBoxTextureCorners(int x, int y, int wide, int tall, Color color, float alphaScale, bool hollow);
 	virtual void DrawHollowBoxTexture(int x, int y, int wide, int tall, Color color, float alphaScale);
 	virtual void FillRectExceptPanel(Color color, int x, int y, int wide, int tall, Panel *skip);
+	virtual void BeginDragTracking();
+	virtual void UpdateDragTracking();
+	virtual void FinishDrag(bool mouseReleased, MouseCode code, bool aborted);
+	virtual void DragHandleMousePress();
+	virtual void CollectDragData(CUtlVector<KeyValues *> &list);
+	virtual void StartDrag();
 	virtual int BackgroundStyle() { return m_BackdropStyle; }
 	virtual void BoxTextureSize(int &wide, int &tall);
 	virtual void SetBackdropSkipPanel(Panel *panel);
@@ -282,6 +339,37 @@ public:
 	void AddMessageMapEntry(const char *message, PanelMessageFunc handler, int paramCount, int firstType = 0,
 		const char *firstName = nullptr, int secondType = 0, const char *secondName = nullptr);
 	int Flags() const { return m_Flags; }
+	// A drag starts only when the cursor leaves the source (flag 0x4000).
+	void SetDragStartsOnExit(bool state) { SetFlag(DRAG_STARTS_ON_EXIT, state); }
+	bool DragStartsOnExit() const { return (m_Flags & DRAG_STARTS_ON_EXIT) != 0; }
+	// The panel tracking a drag (at most one), none when idle.
+	static Panel *DragTrackingPanel();
+	// Deletes the panels the library keeps for itself (the drag helper, the
+	// shared tooltip): called as the library shuts down.
+	static void ReleaseLibraryPanels();
+	// Drag maintenance of a frame (Escape, release, the hover menu); run by FrameThink.
+	void DragThink();
+
+	// Key-binding lookups over the class chain (names without regard to case).
+	void SetBindingChainToParent(bool state) { SetFlag(PARENT_KEY_BINDINGS, state); }
+	bool BindingChainToParent() const { return (m_Flags & PARENT_KEY_BINDINGS) != 0; }
+	KeyBindingDecl *FindBindingDecl(const char *bindingName);
+	KeyBindingClassMap *FindBindingClassMap(const char *bindingName);
+	KeyAssignment *FindDefaultKey(const char *bindingName);
+	void CollectBoundKeys(const char *bindingName, CUtlVector<KeyAssignment *> &list);
+	// The declaration bound to exactly that key and those modifiers (the
+	// last met, most derived map first), or null.
+	KeyBindingDecl *FindBindingForKey(int code, int modifiers);
+	// Reads this panel's section of a key-binding file; true when it named
+	// any declared binding.
+	bool ApplyKeyBindingRecord(KeyValues *section);
+	void RevertKeyBindingsToDefaults();
+	void RereadOwnKeyBindings();
+	// A context's file: written from every named panel's bound keys; read
+	// and applied to every named panel (or only to those bearing a name).
+	static void SaveKeyBindings(int handle, const char *fileName, const char *pathId);
+	static void ReloadKeyBindings(int handle);
+	static void ReloadPanelKeyBindings(int handle, Panel *panel);
 	int BuildGroupHandle() const { return m_BuildGroup; }
 	int ActionTargetCount() const { return m_ActionTargets.Count(); }
 	static const char *StaticClassName() { return "Panel"; }
@@ -302,6 +390,8 @@ protected:
 	void UpdateCursor();
 
 private:
+	// In layout editing, offers an input event to the build group; true when it took it.
+	bool LayoutEditorTakes(bool (BuildGroup::*handler)(int, Panel *), int code);
 	void Construct();
 	void RegisterPanelMessages();
 	bool DispatchThroughMaps(KeyValues *message);
@@ -356,5 +446,53 @@ public:
 
 private:
 	CorePanel m_Handle = CORE_PANEL_NONE;
+};
+
+// A panel handle the library keeps for itself between calls (the panel
+// tracking a drag, the shared tooltip): it resolves only while the controls
+// library stays connected as it was when the handle was assigned.
+class LibraryPanelHandle
+{
+public:
+	Panel *Assign(Panel *panel);
+	Panel *Resolve() const;
+
+private:
+	PanelHandle m_Handle;
+	int m_Generation = -1;
+};
+
+// One panel's drag-and-drop state (owned by the panel).
+struct DragDropState
+{
+	bool m_bDragAllowed = false;
+	// The left button went down on this source and is being followed.
+	bool m_bTracking = false;
+	// The cursor passed the start test: a drag is under way.
+	bool m_bDragging = false;
+	// Pixels the cursor must move, in x or in y, before a drag starts.
+	int m_StartTolerance = 8;
+	int m_StartX = 0, m_StartY = 0;
+	int m_LastX = 0, m_LastY = 0;
+	// One "DragDrop" record per dragged panel, owned until the drag ends.
+	CUtlVector<KeyValues *> m_DragData;
+	// The panel each record was made for; RefreshRecordPanels writes its
+	// pointer (none once it is gone) into the record's "panel" before the
+	// records are handed to anyone.
+	CUtlVector<PanelHandle> m_RecordPanels;
+	// The source first, then the panels it adds.
+	CUtlVector<PanelHandle> m_DraggedPanels;
+	bool m_bDropAllowed = false;
+	// Seconds the cursor must rest on this target before its drop menu
+	// opens; 0: never.
+	float m_flHoverDelay = 0.0f;
+	PanelHandle m_CurrentTarget;
+	uint32 m_HoverStart = 0;
+	bool m_bDropMenuShown = false;
+	PanelHandle m_DropMenu;
+	// The search for a drag source stops at this panel.
+	bool m_bChainBlocked = false;
+
+	void RefreshRecordPanels();
 };
 } // namespace vgui

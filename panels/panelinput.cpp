@@ -1,8 +1,10 @@
 // vgui::Panel's input and focus: the dispatch rules for the input messages
 // and the base handlers that pass unused input to the parent.
+#include "panels/buildgroup.h"
 #include "panels/controls.h"
 #include "panels/panel.h"
 #include "panels/menu.h"
+#include "panels/tooltip.h"
 #include "tier1/keyvalues.h"
 
 using namespace vgui;
@@ -49,9 +51,31 @@ bool Panel::HasKeyFocus()
 
 void Panel::DispatchCursorMoved(int x, int y)
 {
-	// No panel is ever dragged until drag and drop is built.
+	PanelHandle tracking;
+	if (tracking.Assign(DragTrackingPanel()))
+	{
+		// A move that starts the drag still reaches the panel; the moves of
+		// a drag under way do not.
+		const bool wasDragging = tracking.Resolve()->DragDropStateOf()->m_bDragging;
+		tracking.Resolve()->UpdateDragTracking();
+		Panel *source = tracking.Resolve();
+		if (source && wasDragging)
+		{
+			if (InputService()->IsKeyDown(KEY_ESCAPE))
+				source->FinishDrag(true, -1, true);
+			return;
+		}
+	}
 	if (!ShouldHandleInput() || HasNoCursor() || !IsMouseInputAllowed())
 		return;
+	if (IsLayoutEditing())
+	{
+		BuildGroup *group = BuildGroup::FromHandle(m_BuildGroup);
+		if (group && group->HandleCursorMoved(x, y, this))
+			return;
+	}
+	if (m_pTooltip)
+		m_pTooltip->ShowTooltip(this);
 	ScreenToLocal(x, y);
 	HandleCursorMoved(x, y);
 }
@@ -60,6 +84,11 @@ void Panel::DispatchCursorEntered()
 {
 	if (HasNoCursor() || !IsMouseInputAllowed() || IsLayoutEditing())
 		return;
+	if (m_pTooltip)
+	{
+		m_pTooltip->ResetDelay();
+		m_pTooltip->ShowTooltip(this);
+	}
 	HandleCursorEntered();
 }
 
@@ -67,7 +96,17 @@ void Panel::DispatchCursorExited()
 {
 	if (HasNoCursor() || !IsMouseInputAllowed() || IsLayoutEditing())
 		return;
+	if (m_pTooltip)
+		m_pTooltip->HideTooltip();
 	HandleCursorExited();
+}
+
+bool Panel::LayoutEditorTakes(bool (BuildGroup::*handler)(int, Panel *), int code)
+{
+	if (!IsLayoutEditing())
+		return false;
+	BuildGroup *group = BuildGroup::FromHandle(m_BuildGroup);
+	return group && (group->*handler)(code, this);
 }
 
 void Panel::DispatchMousePressed(MouseCode code)
@@ -83,29 +122,68 @@ void Panel::DispatchMousePressed(MouseCode code)
 	NotifyOpenMenusOfMousePress();
 	if (!ShouldHandleInput() || HasNoCursor())
 		return;
+	PanelHandle self;
+	self.Assign(this);
 	if (IsMouseInputAllowed())
+	{
+		if (LayoutEditorTakes(&BuildGroup::HandleMousePressed, code))
+			return;
 		HandleMousePressed(code);
+		// The handler may have deleted this panel.
+		if (!self.Resolve())
+			return;
+	}
+	DragHandleMousePress();
 }
 
 void Panel::DispatchMouseDoublePressed(MouseCode code)
 {
 	m_LastDoublePressTime = SystemService()->GetTimeMillis();
-	if (!ShouldHandleInput() || HasNoCursor() || !IsMouseInputAllowed())
+	if (!ShouldHandleInput() || HasNoCursor())
 		return;
-	HandleMouseDoublePressed(code);
+	PanelHandle self;
+	self.Assign(this);
+	if (IsMouseInputAllowed())
+	{
+		if (LayoutEditorTakes(&BuildGroup::HandleMouseDoublePressed, code))
+			return;
+		HandleMouseDoublePressed(code);
+		if (!self.Resolve())
+			return;
+	}
+	DragHandleMousePress();
 }
 
 void Panel::DispatchMouseTriplePressed(MouseCode code)
 {
 	m_LastDoublePressTime = 0;
-	if (!ShouldHandleInput() || HasNoCursor() || !IsMouseInputAllowed() || IsLayoutEditing())
+	if (!ShouldHandleInput() || HasNoCursor())
 		return;
-	HandleMouseTriplePressed(code);
+	PanelHandle self;
+	self.Assign(this);
+	if (IsMouseInputAllowed())
+	{
+		if (IsLayoutEditing())
+			return;
+		HandleMouseTriplePressed(code);
+		if (!self.Resolve())
+			return;
+	}
+	DragHandleMousePress();
 }
 
 void Panel::DispatchMouseReleased(MouseCode code)
 {
+	if (Panel *tracking = DragTrackingPanel())
+	{
+		const bool wasDragging = tracking->DragDropStateOf()->m_bDragging;
+		tracking->FinishDrag(true, code, false);
+		if (wasDragging)
+			return;
+	}
 	if (!ShouldHandleInput() || HasNoCursor() || !IsMouseInputAllowed())
+		return;
+	if (LayoutEditorTakes(&BuildGroup::HandleMouseReleased, code))
 		return;
 	HandleMouseReleased(code);
 }
@@ -120,9 +198,20 @@ void Panel::DispatchMouseWheeled(int delta)
 void Panel::DispatchMouseFocusTicked()
 {
 	if (IsLayoutEditing())
+	{
+		BuildGroup *group = BuildGroup::FromHandle(m_BuildGroup);
+		if (group && group->RulersShown())
+			PaintTree(true, true);
 		return;
+	}
 	UpdateCursor();
 	HandleMouseFocusTicked();
+}
+
+void Panel::HandleMouseCaptureLost()
+{
+	if (m_pTooltip)
+		m_pTooltip->ResetDelay();
 }
 
 void Panel::HandleMouseWheeled(int delta)
@@ -170,7 +259,11 @@ void Panel::DispatchKeyCodeTyped(KeyCode code)
 	if (input->IsKeyDown(KEY_LALT) || input->IsKeyDown(KEY_RALT))
 		modifiers |= 4;
 	if (IsLayoutEditing())
+	{
+		if (BuildGroup *group = BuildGroup::FromHandle(m_BuildGroup))
+			group->HandleKeyCodeTyped(code, this);
 		return;
+	}
 	if (!s_bInKeyHandler && DispatchKeyBinding(code, modifiers))
 		return;
 	bool previous = s_bInKeyHandler;
@@ -185,7 +278,7 @@ void Panel::DispatchKeyTyped(wchar character)
 		return;
 	if (IsKeyboardInputAllowed())
 	{
-		if (!IsLayoutEditing())
+		if (!LayoutEditorTakes(&BuildGroup::HandleKeyTyped, static_cast<int>(character)))
 			HandleKeyTyped(character);
 	}
 	else
@@ -198,7 +291,7 @@ void Panel::DispatchKeyCodeReleased(KeyCode code)
 		return;
 	if (IsKeyboardInputAllowed())
 	{
-		if (!IsLayoutEditing())
+		if (!LayoutEditorTakes(&BuildGroup::HandleKeyCodeReleased, code))
 			HandleKeyCodeReleased(code);
 	}
 	else

@@ -1,18 +1,31 @@
 // vgui::Panel's painting, scheme and layout.
+#include "panels/buildgroup.h"
 #include "panels/controls.h"
 #include "panels/panel.h"
+#include "panels/tooltip.h"
 
 using namespace vgui;
 
 void Panel::FrameThink()
 {
-	if (IsVisibleState() && (m_Flags & NEEDS_LAYOUT))
+	if (IsVisibleState())
 	{
-		m_Flags = static_cast<unsigned short>((m_Flags | IN_PERFORM_LAYOUT) & ~NEEDS_LAYOUT);
-		DoLayout();
-		m_Flags &= static_cast<unsigned short>(~IN_PERFORM_LAYOUT);
+		if (m_pTooltip)
+			m_pTooltip->PerformShow();
+		if (m_Flags & NEEDS_LAYOUT)
+		{
+			m_Flags = static_cast<unsigned short>((m_Flags | IN_PERFORM_LAYOUT) & ~NEEDS_LAYOUT);
+			DoLayout();
+			m_Flags &= static_cast<unsigned short>(~IN_PERFORM_LAYOUT);
+		}
 	}
-	HandleThink();
+	// The drag maintenance of every frame (Escape, a release missed by the
+	// panels, the drop menu after a hover) runs before the panel's own think.
+	PanelHandle self;
+	self.Assign(this);
+	DragThink();
+	if (self.Resolve())
+		HandleThink();
 }
 
 void Panel::Repaint()
@@ -79,7 +92,23 @@ void Panel::PaintTree(bool repaint, bool allowForce)
 			PaintBorderEdge();
 			surface->EndPaint(m_EnginePanel);
 		}
-		// The layout editor's frames and rulers come with the build group.
+		if (IsLayoutEditing())
+		{
+			if (BuildGroup *group = BuildGroup::FromHandle(m_BuildGroup))
+			{
+				CUtlVector<PanelHandle> &selection = group->Selection();
+				for (int i = 0; i < selection.Count(); ++i)
+				{
+					Panel *control = selection[i].Resolve();
+					if (!control)
+						continue;
+					surface->BeginPaint(control->GetEnginePanel(), false);
+					control->PaintBuildModeFrame();
+					surface->EndPaint(control->GetEnginePanel());
+				}
+				group->DrawRulers();
+			}
+		}
 		if (m_Flags & POST_CHILD_PAINT)
 		{
 			surface->BeginPaint(m_EnginePanel, false);
@@ -333,6 +362,11 @@ void Panel::ApplyScheme(IScheme *scheme)
 	m_DropFrameColor = SchemeColor("DragDrop.DropFrame", Color(150, 255, 150, 255), scheme);
 	m_DragFont = scheme ? scheme->GetFont("DefaultVerySmall", false) : 0;
 	m_Flags &= static_cast<unsigned short>(~NEEDS_SCHEME_UPDATE);
+	if (IsLayoutEditing())
+	{
+		if (BuildGroup *group = BuildGroup::FromHandle(m_BuildGroup))
+			group->HandleSchemeApplied(scheme);
+	}
 }
 
 // Layout.
@@ -368,7 +402,7 @@ void Panel::HandleSizeChanged(int newWide, int newTall)
 // The cursor over the panel (run on "MouseFocusTicked").
 void Panel::UpdateCursor()
 {
-	if (!IsVisibleState() || m_pDragDrop->m_bDragTracking)
+	if (!IsVisibleState() || m_pDragDrop->m_bTracking || DragTrackingPanel())
 		return;
 	IPanelService *panels = PanelService();
 	EnginePanel up = ParentHandle();
@@ -381,6 +415,11 @@ void Panel::UpdateCursor()
 	if (m_EnginePanel != root && !panels->HasParent(m_EnginePanel, root))
 		return;
 	CursorCode cursor = m_Cursor;
+	if (IsLayoutEditing())
+	{
+		if (BuildGroup *group = BuildGroup::FromHandle(m_BuildGroup))
+			cursor = group->CursorFor(this);
+	}
 	if (CursorCode forced = InputService()->GetCursorOveride())
 		cursor = forced;
 	SurfaceService()->SetCursor(cursor);

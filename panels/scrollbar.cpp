@@ -85,6 +85,7 @@ ScrollBar::ScrollBar(Panel *parent, const char *name, bool vertical) : Panel(par
 	Panel::SetPaintBackgroundFlag(false);
 	Panel::SetPaintFlag(true);
 	SetArrowStep(20);
+	SetDragChainBlocked(true);
 	UpdateButtonOffset();
 }
 

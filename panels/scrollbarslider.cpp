@@ -17,6 +17,7 @@ ScrollBarSlider::ScrollBarSlider(Panel *parent, const char *name, bool vertical)
 	}();
 	(void)s_Registered;
 	PlaceNobFromValue();
+	SetDragChainBlocked(true);
 }
 
 PanelMessageMap *ScrollBarSlider::ClassMessageMap()

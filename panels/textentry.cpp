@@ -926,13 +926,16 @@ int TextEntry::PixelToCursor(int x, int y)
 
 bool TextEntry::CheckSelection(bool fromMouse)
 {
-	(void)fromMouse;
 	if (HasKeyFocus() && ShiftHeld())
 	{
 		if (m_SelectionAnchor < 0)
 			m_SelectionAnchor = m_Cursor;
 		return true;
 	}
+	// A press inside the selection of a drag source keeps the selection: a
+	// drag may start from it.
+	if (fromMouse && IsDragAllowed() && FindDragSource() == this)
+		return false;
 	m_SelectionAnchor = -1;
 	return true;
 }

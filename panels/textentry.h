@@ -133,10 +133,16 @@ public:
 	virtual void ToggleEnglishInput();
 	virtual void SetLanguageIndicatorLeft(bool state) { m_bLanguageIndicatorLeft = state; }
 
-	// Drop handling: a text record dropped with the command "replace" (or
-	// "default"), "append" or "prepend".
-	virtual bool AcceptsDrop(CUtlVector<KeyValues *> &records);
-	virtual void HandleDropped(CUtlVector<KeyValues *> &records);
+	// Drag and drop: the selection is dragged as "text" (the first 255
+	// characters of its 8-bit form; a press inside the selection may start
+	// a drag when dragging is allowed); one dropped record with a "text" is
+	// taken with the command "replace" (or "default"), "append" or
+	// "prepend", which the drop menu offers.
+	bool AcceptsDrop(CUtlVector<KeyValues *> &records) override;
+	void HandleDropped(CUtlVector<KeyValues *> &records) override;
+	bool FillDropMenu(Menu *menu, CUtlVector<KeyValues *> &records) override;
+	void FillDragData(KeyValues *record) override;
+	Panel *FindDragSource() override;
 
 	void SelectAllOnNextFocus(bool state);
 	void SelectAllOnEveryFocus(bool state);

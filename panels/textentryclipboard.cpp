@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "panels/controls.h"
+#include "panels/menu.h"
 #include "panels/textentry.h"
 #include "tier1/keyvalues.h"
 #include "tier1/strtools.h"
@@ -104,6 +105,51 @@ void TextEntry::PasteClipboard()
 	SendTextChanged();
 	if (!handedOn)
 		RequestFocusHere(0);
+}
+
+Panel *TextEntry::FindDragSource()
+{
+	// With the button down a drag may start only from inside the selection.
+	if (InputService()->IsMouseDown(MOUSE_LEFT))
+	{
+		int x = 0, y = 0;
+		InputService()->GetCursorPos(x, y);
+		ScreenToLocal(x, y);
+		const int index = PixelToCursor(x, y);
+		int start = 0, end = 0;
+		if (!SelectedRange(start, end) || index < start || index >= end)
+			return nullptr;
+	}
+	return Panel::FindDragSource();
+}
+
+void TextEntry::FillDragData(KeyValues *record)
+{
+	Panel::FillDragData(record);
+	int start = 0, end = 0;
+	if (!SelectedRange(start, end))
+		return;
+	// The 8-bit form is converted into 256 bytes: only its first 255
+	// characters take part.
+	char text[256];
+	CopyText(text, sizeof(text));
+	const int length = static_cast<int>(strlen(text));
+	if (start >= length || start >= end)
+		return;
+	end = end < length ? end : length;
+	char selection[256];
+	memcpy(selection, text + start, static_cast<size_t>(end - start));
+	selection[end - start] = 0;
+	record->WriteString("text", selection);
+}
+
+bool TextEntry::FillDropMenu(Menu *menu, CUtlVector<KeyValues *> &records)
+{
+	(void)records;
+	menu->AddNamedCommandItem("replace", "#TextEntry_ReplaceText", "replace", this);
+	menu->AddNamedCommandItem("append", "#TextEntry_AppendText", "append", this);
+	menu->AddNamedCommandItem("prepend", "#TextEntry_PrependText", "prepend", this);
+	return true;
 }
 
 bool TextEntry::AcceptsDrop(CUtlVector<KeyValues *> &records)

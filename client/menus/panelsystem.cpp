@@ -124,7 +124,10 @@ void ShutdownClientPanels()
 	// The game root panel goes after the viewport, which hangs under it.
 	DestroyZyrRootPanel();
 	if (vgui::CoreService())
+	{
 		vgui::ReleaseSharedAnimationController();
+		vgui::Panel::ReleaseLibraryPanels();
+	}
 }
 
 void GetHudSize(int &width, int &height)

@@ -634,34 +634,18 @@ bool CEngineHost::LoadClientLibrary(const char *path)
 
 // The client's scheme, "resource/ClientScheme.res", is the panels' default
 // scheme and answers to "ClientScheme"; without the file both stay empty.
-bool CEngineHost::ReadTextFile(const char *fileName, std::string &text)
-{
-	FileHandle_t file = m_FileSystem.Open(fileName, "rb", nullptr);
-	if (!file)
-		return false;
-	text.assign(m_FileSystem.Size(file), '\0');
-	const int read = text.empty() ? 0 : m_FileSystem.Read(text.data(), static_cast<int>(text.size()), file);
-	m_FileSystem.Close(file);
-	text.resize(read > 0 ? static_cast<size_t>(read) : 0);
-	return true;
-}
-
 void CEngineHost::LoadClientScheme()
 {
-	std::string text;
-	if (!ReadTextFile("resource/ClientScheme.res", text))
-		return;
-	m_VGui.Services().LoadScheme("Default", text.c_str());
-	m_VGui.Services().LoadScheme("ClientScheme", text.c_str());
+	m_VGui.Services().SetFileSystem(&m_FileSystem);
+	m_VGui.Services().LoadSchemeFile("Default", "resource/ClientScheme.res");
+	m_VGui.Services().LoadSchemeFile("ClientScheme", "resource/ClientScheme.res");
 }
 
 // The client's tokens, "resource/zyrkaven_english.txt" (nothing without it).
 void CEngineHost::LoadClientTokens()
 {
-	std::string text;
-	if (!ReadTextFile("resource/zyrkaven_english.txt", text))
-		return;
-	m_VGui.Services().AddTokenFile("resource/zyrkaven_english.txt", text.c_str());
+	m_VGui.Services().SetFileSystem(&m_FileSystem);
+	m_VGui.Services().LoadTokenFile("resource/zyrkaven_english.txt");
 }
 
 bool CEngineHost::InitClientLibrary()

@@ -158,8 +158,6 @@ public:
 	void LoadClientScheme();
 	// Loads the client's tokens from "resource/zyrkaven_english.txt".
 	void LoadClientTokens();
-	// A whole file of the search paths as text; false when it cannot be opened.
-	bool ReadTextFile(const char *fileName, std::string &text);
 	void ShutdownClientLibrary();
 	bool IsClientLoaded() const { return m_pClientModule != nullptr; }
 	bool IsClientInitialised() const { return m_bClientInitialised; }

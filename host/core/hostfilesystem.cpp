@@ -337,6 +337,11 @@ FileHandle_t CHostFileSystem::OpenForWrite(const std::string &name, const char *
 		if (FindForRead(name, pathID, source) && source != diskPath && !CopyFile(source, diskPath))
 			return FILESYSTEM_INVALID_HANDLE;
 	}
+	// A file marked read-only (SetFileWritable) refuses writes, also when
+	// the host runs with rights that would open it anyway.
+	struct stat st;
+	if (stat(diskPath.c_str(), &st) == 0 && (st.st_mode & 0222) == 0)
+		return FILESYSTEM_INVALID_HANDLE;
 	FILE *fp = fopen(diskPath.c_str(), mode);
 	if (!fp)
 		return FILESYSTEM_INVALID_HANDLE;
@@ -661,7 +666,59 @@ void CHostFileSystem::FindClose(FileFindHandle_t handle)
 bool CHostFileSystem::IsFileWritable(const char *fileName, const char *pathID)
 {
 	std::string diskPath;
-	return FindFile(fileName, pathID, diskPath) && access(diskPath.c_str(), W_OK) == 0;
+	struct stat st;
+	return FindFile(fileName, pathID, diskPath) && stat(diskPath.c_str(), &st) == 0 && (st.st_mode & 0222) != 0 &&
+		   access(diskPath.c_str(), W_OK) == 0;
+}
+
+bool CHostFileSystem::GetLocalPath(const char *fileName, char *buffer, int size)
+{
+	std::string diskPath;
+	if (!buffer || size <= 0 || !FindFile(fileName, nullptr, diskPath))
+		return false;
+	char *full = realpath(diskPath.c_str(), nullptr);
+	if (!full)
+		return false;
+	const std::string path(full);
+	free(full);
+	if (path.size() >= static_cast<size_t>(size))
+		return false;
+	memcpy(buffer, path.c_str(), path.size() + 1);
+	return true;
+}
+
+bool CHostFileSystem::FullPathToRelativePath(const char *fullPath, char *buffer, int size)
+{
+	if (!fullPath || !buffer || size <= 0)
+		return false;
+	char *full = realpath(fullPath, nullptr);
+	if (!full)
+		return false;
+	const std::string path(full);
+	free(full);
+	std::vector<std::string> roots;
+	if (m_bWriteDirectoryReady)
+		roots.push_back(m_WriteDirectory);
+	for (const SearchPath &searchPath : m_SearchPaths)
+		roots.push_back(searchPath.directory);
+	for (const std::string &root : roots)
+	{
+		char *resolved = realpath(root.c_str(), nullptr);
+		if (!resolved)
+			continue;
+		std::string prefix(resolved);
+		free(resolved);
+		if (prefix.empty() || prefix.back() != '/')
+			prefix += '/';
+		if (path.compare(0, prefix.size(), prefix) != 0)
+			continue;
+		const std::string relative = path.substr(prefix.size());
+		if (relative.empty() || relative.size() >= static_cast<size_t>(size))
+			return false;
+		memcpy(buffer, relative.c_str(), relative.size() + 1);
+		return true;
+	}
+	return false;
 }
 
 bool CHostFileSystem::SetFileWritable(const char *fileName, bool writable, const char *pathID)

@@ -103,10 +103,15 @@ public:
 	// Files and directories (the write directory first, as for reads).
 	int32 GetFileTime(const char *fileName, const char *pathID = nullptr) override;
 	bool FileExists(const char *fileName, const char *pathID = nullptr) override;
+	// A file is writable unless its write bits are cleared (so a file marked
+	// read-only refuses writes whoever runs the host).
 	bool IsFileWritable(const char *fileName, const char *pathID = nullptr) override;
 	// Only files in the write directory change.
 	bool SetFileWritable(const char *fileName, bool writable, const char *pathID = nullptr) override;
 	void CreateDirHierarchy(const char *path, const char *pathID = nullptr) override;
+	// Paths are made absolute (symbolic links resolved).
+	bool GetLocalPath(const char *fileName, char *buffer, int size) override;
+	bool FullPathToRelativePath(const char *fullPath, char *buffer, int size) override;
 	void RemoveFile(const char *fileName, const char *pathID = nullptr) override;
 	// Directory times are real disk times.
 	bool IsContentStore() override { return false; }

@@ -253,7 +253,9 @@ void CHostVGuiSurface::DrawJournal(uint8 *rgba, int width, int height)
 		case RECORD_TEXTURE:
 		{
 			int wide = 0, tall = 0;
-			const uint8 *texels = m_TextureSource ? m_TextureSource(rec.m_Texture, wide, tall) : nullptr;
+			const uint8 *texels = KeptPixels(rec.m_Texture, wide, tall);
+			if (!texels && m_TextureSource)
+				texels = m_TextureSource(rec.m_Texture, wide, tall);
 			Textured(target, rec, texels, wide, tall);
 			break;
 		}

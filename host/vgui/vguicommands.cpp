@@ -238,6 +238,28 @@ void SurfaceFeatureCommand()
 	Msg("Usage: vgui_surface_feature <3|5|7> <0|1>\n");
 }
 
+void RegistryCommand()
+{
+	const CCommandArgs *args = Args();
+	if (!args)
+		return;
+	int value = 0;
+	if (args->ArgC() == 3 && ParseInt(args->Arg(2), value))
+	{
+		s_pSystem->Services().SetRegistryInteger(args->Arg(1), value);
+		return;
+	}
+	if (args->ArgC() != 2)
+	{
+		Msg("Usage: vgui_registry <key> [value]\n");
+		return;
+	}
+	if (s_pSystem->Services().GetRegistryInteger(args->Arg(1), value))
+		Msg("vgui_registry: %s = %d\n", args->Arg(1), value);
+	else
+		Msg("vgui_registry: %s is absent\n", args->Arg(1));
+}
+
 void DumpCommand()
 {
 	if (s_pSystem)
@@ -268,13 +290,15 @@ ConCommand vgui_surface_feature_command("vgui_surface_feature", SurfaceFeatureCo
 	"Switch a drawing-surface feature: vgui_surface_feature <3|5|7> <0|1> (3 Escape closes modal frames, 5 frames "
 	"minimise, 7 the surface draws HTML windows)",
 	FCVAR_UNLINKED);
+ConCommand vgui_registry_command("vgui_registry", RegistryCommand,
+	"Set or print an integer of the desktop's registry: vgui_registry <key> [value]", FCVAR_UNLINKED);
 ConCommand vgui_dump_command("vgui_dump", DumpCommand, "Print the panel tree", FCVAR_UNLINKED);
 ConCommand vgui_drawlist_command("vgui_drawlist", DrawListCommand, "Print the last panel frame's draw records",
 	FCVAR_UNLINKED);
 
 ConCommandBase *const kCommands[] = {&vgui_cursor_command, &vgui_mouse_command, &vgui_wheel_command,
 	&vgui_key_command, &vgui_type_command, &vgui_clipboard_command, &vgui_ime_command, &vgui_surface_feature_command,
-	&vgui_dump_command, &vgui_drawlist_command};
+	&vgui_registry_command, &vgui_dump_command, &vgui_drawlist_command};
 } // namespace
 
 vgui::KeyCode KeyCodeOfName(const char *name)

@@ -11,6 +11,10 @@
 //                     "vgui_clipboard: \"%s\"\n"
 //   vgui_ime <language>  switches the input language (English, Japanese,
 //                     Korean, Chinese, or a short code such as "JP")
+//   vgui_registry <key> [value]  sets an integer of the desktop's registry
+//                     (the HTML view's offline key is absent at the start),
+//                     or prints "vgui_registry: %s = %d\n" or
+//                     "vgui_registry: %s is absent\n"
 //   vgui_dump      "vgui: %d panels\n", then one line per panel
 //   vgui_drawlist  the last frame's draw records ("%d draw records\n", ...)
 // The input is queued and reaches the panels at the start of the next panel

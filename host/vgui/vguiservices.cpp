@@ -778,3 +778,105 @@ bool CHostVGuiServices::AddFile(const char *fileName, const char *pathID, bool i
 	}
 	return AddTokenFile(name.c_str(), text.c_str()) >= 0;
 }
+
+// Files, reloads and the registry.
+
+bool CHostVGuiServices::ReadWholeFile(IFileSystem *fileSystem, const char *fileName, std::string &text)
+{
+	if (!fileSystem || !fileName)
+		return false;
+	FileHandle_t file = fileSystem->Open(fileName, "rb", nullptr);
+	if (!file)
+		return false;
+	text.assign(fileSystem->Size(file), '\0');
+	const int read = text.empty() ? 0 : fileSystem->Read(text.data(), static_cast<int>(text.size()), file);
+	fileSystem->Close(file);
+	text.resize(read > 0 ? static_cast<size_t>(read) : 0);
+	return true;
+}
+
+vgui::SchemeId CHostVGuiServices::LoadSchemeFile(const char *name, const char *fileName)
+{
+	std::string text;
+	if (!name || !ReadWholeFile(m_pFileSystem, fileName, text))
+		return 0;
+	bool known = false;
+	for (const auto &entry : m_SchemeFiles)
+		known = known || (entry.first == name && entry.second == fileName);
+	if (!known)
+		m_SchemeFiles.emplace_back(name, fileName);
+	return LoadScheme(name, text.c_str());
+}
+
+void CHostVGuiServices::ReloadSchemes()
+{
+	// A copy: loading never adds to the list, but stays safe if it did.
+	const auto files = m_SchemeFiles;
+	for (const auto &entry : files)
+	{
+		std::string text;
+		if (ReadWholeFile(m_pFileSystem, entry.second.c_str(), text))
+			LoadScheme(entry.first.c_str(), text.c_str());
+	}
+}
+
+int CHostVGuiServices::LoadTokenFile(const char *fileName)
+{
+	std::string text;
+	if (!ReadWholeFile(m_pFileSystem, fileName, text))
+		return -1;
+	if (std::find(m_TokenFiles.begin(), m_TokenFiles.end(), fileName) == m_TokenFiles.end())
+		m_TokenFiles.emplace_back(fileName);
+	return AddTokenFile(fileName, text.c_str());
+}
+
+bool CHostVGuiServices::ReloadLocalizationFiles(IFileSystem *fileSystem)
+{
+	bool all = true;
+	for (const std::string &file : m_TokenFiles)
+	{
+		std::string text;
+		if (!ReadWholeFile(fileSystem ? fileSystem : m_pFileSystem, file.c_str(), text))
+		{
+			all = false;
+			continue;
+		}
+		AddTokenFile(file.c_str(), text.c_str());
+	}
+	return all;
+}
+
+void CHostVGuiServices::SetRegistryInteger(const char *key, int value)
+{
+	if (!key)
+		return;
+	for (auto &entry : m_Registry)
+	{
+		if (V_CompareNoCase(entry.first.c_str(), key) == 0)
+		{
+			entry.second = value;
+			return;
+		}
+	}
+	m_Registry.emplace_back(key, value);
+}
+
+void CHostVGuiServices::RemoveRegistryInteger(const char *key)
+{
+	m_Registry.erase(std::remove_if(m_Registry.begin(), m_Registry.end(),
+						 [key](const auto &entry) { return key && V_CompareNoCase(entry.first.c_str(), key) == 0; }),
+		m_Registry.end());
+}
+
+bool CHostVGuiServices::GetRegistryInteger(const char *key, int &value)
+{
+	for (const auto &entry : m_Registry)
+	{
+		if (key && V_CompareNoCase(entry.first.c_str(), key) == 0)
+		{
+			value = entry.second;
+			return true;
+		}
+	}
+	return false;
+}

@@ -40,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ifilesystem.h"
 #include "engine/vgui/iborder.h"
 #include "engine/vgui/iinput.h"
 #include "engine/vgui/ipanelservice.h"
@@ -152,6 +153,20 @@ public:
 
 	// A scheme from our key-value text; its handle, 0 when the text is not a scheme.
 	vgui::SchemeId LoadScheme(const char *name, const char *text);
+	// The file system scheme and token files are read through (none: they
+	// read nothing); "%language%" in a file AddFile names becomes "english".
+	void SetFileSystem(IFileSystem *fileSystem) { m_pFileSystem = fileSystem; }
+	IFileSystem *FileSystem() { return m_pFileSystem; }
+	// A scheme read from a file through the file system, remembered for
+	// ReloadSchemes; 0 when the file cannot be read or is not a scheme.
+	vgui::SchemeId LoadSchemeFile(const char *name, const char *fileName);
+	// A token file read through the file system, remembered for
+	// ReloadLocalizationFiles; the tokens added, -1 when it cannot be read.
+	int LoadTokenFile(const char *fileName);
+	// Registry integers (a scripted model: "vgui_registry <key> [value]");
+	// every key is absent at the start.
+	void SetRegistryInteger(const char *key, int value);
+	void RemoveRegistryInteger(const char *key);
 	void SetScreenTall(int tall) { m_ScreenTall = tall > 0 ? tall : 480; }
 	void SetTimeMillis(uint32 ms) { m_TimeMs = ms; }
 	void SetFocus(vgui::EnginePanel panel) { m_Focus = panel; }
@@ -163,6 +178,7 @@ public:
 	const std::vector<std::string> &Requests() const { return m_Requests; }
 	void ClearRequests() { m_Requests.clear(); }
 	void SetJournal(CHostJournal *journal) { m_pJournal = journal; }
+	CHostJournal *Journal() { return m_pJournal; }
 	void SetModalSubTree(vgui::EnginePanel panel, bool receiveMessages)
 	{
 		m_Modal = panel;
@@ -181,9 +197,6 @@ public:
 	// as long as the key-value reader keeps them). Returns the tokens
 	// added, -1 (with "vgui: %s: not a token file\n") for text that is not one.
 	int AddTokenFile(const char *fileName, const char *text);
-	// Token files named to AddFile are read through this file system (none:
-	// AddFile reads nothing); "%language%" becomes "english".
-	void SetFileSystem(IFileSystem *fileSystem) { m_pFileSystem = fileSystem; }
 	// A font's height in pixels, 0 for an unknown handle.
 	int FontTall(vgui::FontId font) const;
 	// The fonts behind the schemes' font handles, with their glyphs.
@@ -198,6 +211,7 @@ public:
 	int GetProportionalScaledValue(vgui::SchemeId scheme, int value) override;
 	int GetProportionalNormalizedValue(vgui::SchemeId scheme, int value) override;
 	vgui::IImage *GetImage(const char *name, bool hardwareFiltered) override;
+	void ReloadSchemes() override;
 	// The surface the scheme's images and borders draw on, and the panel
 	// service that sizes the panels borders are drawn on.
 	void SetSurface(vgui::ISurface *surface) { m_pSurface = surface; }
@@ -210,6 +224,7 @@ public:
 	void SetClipboardText(const wchar *text, int textChars) override;
 	int GetClipboardTextCount() override { return static_cast<int>(m_Clipboard.size()); }
 	int GetClipboardText(int offset, wchar *buffer, int bufferChars) override;
+	bool GetRegistryInteger(const char *key, int &value) override;
 	// IInput
 	vgui::EnginePanel GetFocus() override { return m_Focus; }
 	vgui::EnginePanel GetMouseCapture() override { return m_Capture; }
@@ -329,9 +344,16 @@ public:
 	{
 		return index >= 0 && index + 1 < static_cast<int>(m_Tokens.size()) ? index + 1 : -1;
 	}
+	bool ReloadLocalizationFiles(IFileSystem *fileSystem) override;
 
 private:
 	std::function<void(vgui::MouseCode, bool)> m_InternalButtonSink;
+	// A whole file's text through a file system; false when it cannot be read.
+	static bool ReadWholeFile(IFileSystem *fileSystem, const char *fileName, std::string &text);
+	IFileSystem *m_pFileSystem = nullptr;
+	std::vector<std::pair<std::string, std::string>> m_SchemeFiles; // scheme name, file
+	std::vector<std::string> m_TokenFiles;
+	std::vector<std::pair<std::string, int>> m_Registry;
 	std::vector<CHostScheme *> m_Schemes; // handle = index + 1
 	struct NamedImage
 	{
@@ -366,7 +388,6 @@ private:
 	std::vector<std::string> m_Requests;
 	std::u16string m_Clipboard;
 	CHostJournal *m_pJournal = nullptr;
-	IFileSystem *m_pFileSystem = nullptr;
 	bool m_bModalReceives = false;
 	int m_CursorX = 0, m_CursorY = 0;
 	vgui::CursorCode m_CursorOverride = 0;

@@ -1,5 +1,7 @@
 #include "host/vgui/vguisurface.h"
 
+#include "host/vgui/htmlwindow.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -118,6 +120,8 @@ void CHostVGuiSurface::DrawGetTextureSize(vgui::TextureId id, int &wide, int &ta
 	if (id < 0 || id >= static_cast<int>(m_Textures.size()))
 		return;
 	const Texture &texture = m_Textures[id];
+	if (KeptPixels(texture.m_Name, wide, tall))
+		return;
 	if (texture.m_bDefined || !m_TextureSource || texture.m_Name.empty())
 	{
 		wide = texture.m_Wide;
@@ -292,6 +296,17 @@ void CHostVGuiSurface::CreatePopup(vgui::EnginePanel panel, bool minimised, bool
 void CHostVGuiSurface::MovePopupToFront(vgui::EnginePanel panel)
 {
 	m_System.MovePopupToFront(panel);
+}
+
+int CHostVGuiSurface::GetPopupCount()
+{
+	return static_cast<int>(m_System.Popups().size());
+}
+
+vgui::EnginePanel CHostVGuiSurface::GetPopup(int index)
+{
+	const std::vector<vgui::EnginePanel> &popups = m_System.Popups();
+	return index >= 0 && index < static_cast<int>(popups.size()) ? popups[static_cast<size_t>(index)] : 0;
 }
 
 void CHostVGuiSurface::SolveTraverse(vgui::EnginePanel panel, bool forceApplySchemeSettings)
@@ -593,4 +608,89 @@ void CHostVGuiSurface::DrawPanelIn3DSpace(vgui::EnginePanel panel, const float *
 	DrawJournal(rgba.data(), pixelsWide, pixelsHigh);
 	m_Journal.swap(frame);
 	m_Panel3DDrawer(rgba.data(), pixelsWide, pixelsHigh, panelToWorld, worldWidth, worldHeight);
+}
+
+// HTML windows and kept pixels.
+
+CHostVGuiSurface::~CHostVGuiSurface()
+{
+	for (CHostHTMLWindow *window : m_HTMLWindows)
+		delete window;
+}
+
+vgui::IHTMLWindow *CHostVGuiSurface::CreateHTMLWindow(vgui::IHTMLEvents *events, vgui::EnginePanel panel)
+{
+	CHostHTMLWindow *window = new CHostHTMLWindow(m_System, events, panel, m_NextHTMLWindow++);
+	m_HTMLWindows.push_back(window);
+	return window;
+}
+
+void CHostVGuiSurface::PaintHTMLWindow(vgui::IHTMLWindow *window)
+{
+	for (CHostHTMLWindow *known : m_HTMLWindows)
+	{
+		if (known == window)
+			known->Paint();
+	}
+}
+
+void CHostVGuiSurface::DeleteHTMLWindow(vgui::IHTMLWindow *window)
+{
+	auto it = std::find(m_HTMLWindows.begin(), m_HTMLWindows.end(), window);
+	if (it == m_HTMLWindows.end())
+		return;
+	CHostHTMLWindow *known = *it;
+	m_HTMLWindows.erase(it);
+	delete known;
+}
+
+CHostHTMLWindow *CHostVGuiSurface::HTMLWindowOf(vgui::EnginePanel panel)
+{
+	for (CHostHTMLWindow *window : m_HTMLWindows)
+	{
+		if (window->Panel() == panel)
+			return window;
+	}
+	return nullptr;
+}
+
+vgui::FontId CHostVGuiSurface::HTMLFont(const char *face, int tall, int weight)
+{
+	const bool bold = weight >= 700;
+	const std::string key = std::string(face ? face : "") + "|" + std::to_string(tall) + (bold ? "|b" : "|n");
+	auto found = m_HTMLFonts.find(key);
+	if (found != m_HTMLFonts.end())
+		return found->second;
+	const vgui::FontId font = m_System.Services().Fonts().Add(face, tall, bold ? 700 : 400);
+	m_HTMLFonts.emplace(key, font);
+	return font;
+}
+
+uint8 *CHostVGuiSurface::ProvideTexturePixels(const std::string &name, int wide, int tall)
+{
+	if (wide <= 0 || tall <= 0)
+	{
+		m_TexturePixels.erase(name);
+		return nullptr;
+	}
+	Pixels &pixels = m_TexturePixels[name];
+	pixels.m_Wide = wide;
+	pixels.m_Tall = tall;
+	pixels.m_Data.resize(static_cast<size_t>(wide) * static_cast<size_t>(tall) * 4);
+	return pixels.m_Data.data();
+}
+
+void CHostVGuiSurface::ReleaseTexturePixels(const std::string &name)
+{
+	m_TexturePixels.erase(name);
+}
+
+const uint8 *CHostVGuiSurface::KeptPixels(const std::string &name, int &wide, int &tall) const
+{
+	auto found = m_TexturePixels.find(name);
+	if (found == m_TexturePixels.end())
+		return nullptr;
+	wide = found->second.m_Wide;
+	tall = found->second.m_Tall;
+	return found->second.m_Data.data();
 }

@@ -48,6 +48,7 @@
 #include "host/vgui/hostfonts.h"
 
 class CHostVGui;
+class CHostHTMLWindow;
 
 class HOST_API CHostVGuiSurface final : public vgui::ISurface, public IMatSystemSurface
 {
@@ -80,6 +81,7 @@ public:
 	using TextureSource = std::function<const uint8 *(const std::string &name, int &wide, int &tall)>;
 
 	explicit CHostVGuiSurface(CHostVGui &system) : m_System(system) {}
+	~CHostVGuiSurface();
 
 	void SetScreenSize(int wide, int tall)
 	{
@@ -170,6 +172,8 @@ public:
 	void CreatePopup(vgui::EnginePanel panel, bool minimised, bool showTaskbarIcon, bool secondFlag,
 		bool mouseInput, bool keyboardInput) override;
 	void MovePopupToFront(vgui::EnginePanel panel) override;
+	int GetPopupCount() override;
+	vgui::EnginePanel GetPopup(int index) override;
 	void SetCursor(vgui::CursorCode cursor) override { m_Cursor = cursor; }
 	// The host has no mouse device: the game holds the cursor at the window
 	// centre only when a test (or a run) says so, and no panel shows it.
@@ -200,6 +204,21 @@ public:
 	// Features 3, 5 and 7 can be switched (3 is on at start); others are off.
 	bool SupportsFeature(int feature) override;
 	bool SetFeature(int feature, bool state);
+	// HTML windows (htmlwindow.h), numbered from 1 for their textures.
+	vgui::IHTMLWindow *CreateHTMLWindow(vgui::IHTMLEvents *events, vgui::EnginePanel panel) override;
+	void PaintHTMLWindow(vgui::IHTMLWindow *window) override;
+	void DeleteHTMLWindow(vgui::IHTMLWindow *window) override;
+	int HTMLWindowCount() const { return static_cast<int>(m_HTMLWindows.size()); }
+	// The window made for a panel, null when it has none.
+	CHostHTMLWindow *HTMLWindowOf(vgui::EnginePanel panel);
+	// The font the pages use for a face, height and weight: made once and
+	// shared by every window.
+	vgui::FontId HTMLFont(const char *face, int tall, int weight);
+	// Textures whose pixels the surface keeps (RGBA8888 rows): a buffer of
+	// that size to draw into (null for an empty size), found before the
+	// texture source by name; released by name.
+	uint8 *ProvideTexturePixels(const std::string &name, int wide, int tall);
+	void ReleaseTexturePixels(const std::string &name);
 	// A popup window's state: its title in UTF-8, minimised, flashing, and
 	// how often a flash was asked for.
 	struct WindowState
@@ -262,6 +281,17 @@ private:
 	bool m_bWorkspaceSet = false;
 	int m_Workspace[4] = {0, 0, 0, 0};
 	bool m_Features[8] = {false, false, false, true, false, false, false, false};
+	std::vector<CHostHTMLWindow *> m_HTMLWindows;
+	int m_NextHTMLWindow = 1;
+	std::unordered_map<std::string, vgui::FontId> m_HTMLFonts;
+	struct Pixels
+	{
+		int m_Wide = 0, m_Tall = 0;
+		std::vector<uint8> m_Data;
+	};
+	std::unordered_map<std::string, Pixels> m_TexturePixels;
+	// The pixels kept for a texture name, null when there are none.
+	const uint8 *KeptPixels(const std::string &name, int &wide, int &tall) const;
 };
 
 // Whether a texture record shows its whole texture (no sub-rectangle given).

@@ -111,6 +111,16 @@ public:
 	}
 	virtual const char *FindNext(FileFindHandle_t handle) { return nullptr; }
 	virtual void FindClose(FileFindHandle_t handle) {}
+	// Makes a local copy of a file that lives elsewhere (a content store);
+	// false when there is no such file.
+	virtual bool GetLocalCopy(const char *fileName) { return FileExists(fileName); }
+	// The full disk path of a file found in the search paths into the
+	// buffer; false when there is none, or when it does not fit (never cut).
+	virtual bool GetLocalPath(const char *fileName, char *buffer, int size) { return false; }
+	// The search-path name of a full disk path that lies inside a search
+	// path (or the write directory); false for any other path, or when it
+	// does not fit.
+	virtual bool FullPathToRelativePath(const char *fullPath, char *buffer, int size) { return false; }
 	// Whether the files come from a content store that cannot report directory times.
 	virtual bool IsContentStore() { return true; }
 	// Writes size bytes to a file in the background. The name may start with

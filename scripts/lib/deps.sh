@@ -3,7 +3,7 @@ ZYR_PACKAGES=(
   cmake ninja-build ccache g++ clang libclang-rt-14-dev lld
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libssl-dev
   pkg-config libeigen3-dev libbullet-dev librecast-dev libsquish-dev libstb-dev libpng-dev libpixman-1-dev
-  libfreetype-dev fonts-dejavu-core
+  libfreetype-dev fonts-dejavu-core liblitehtml-dev
   libboost-graph-dev libcereal-dev libimath-dev
 )
 

@@ -17,6 +17,7 @@
 #include "serverhost.h"
 #include "testpaths.h"
 #include "tier1/checksum_md5.h"
+#include "tier1/keyvalues.h"
 
 namespace
 {
@@ -172,11 +173,12 @@ struct Screenshot
 	std::vector<uint8> m_Pixels;
 	int m_Width = 0, m_Height = 0;
 	std::string m_File; // the PNG file's bytes
+	std::string m_Saved; // the bytes of the file the run saved, when one was asked for
 };
 
 // A run of a scene fixture with the commands that follow it, which end by
 // taking the screenshot shotName (read back from the run's write directory).
-Screenshot ShootScene(const std::string &commands, const char *shotName)
+Screenshot ShootScene(const std::string &commands, const char *shotName, const char *savedFile = nullptr)
 {
 	static int s_nRun = 0;
 	const std::filesystem::path dir = TestWriteDirectory("zyrpanelshot") / std::to_string(s_nRun++);
@@ -196,6 +198,11 @@ Screenshot ShootScene(const std::string &commands, const char *shotName)
 			shot.m_Pixels = DecodePng(entry.path() / file, shot.m_Width, shot.m_Height);
 			std::ifstream in(entry.path() / file, std::ios::binary);
 			shot.m_File.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+		}
+		if (savedFile && std::filesystem::exists(entry.path() / savedFile))
+		{
+			std::ifstream in(entry.path() / savedFile, std::ios::binary);
+			shot.m_Saved.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 		}
 	}
 	std::filesystem::remove_all(dir);
@@ -347,4 +354,66 @@ TEST(PanelScene, AFormsColourIsChosenFromItsListTheSameEachRun)
 	// The list opened below the box (from y 165) and closed with the
 	// choice: nothing is drawn below the form.
 	EXPECT_EQ(LitPixels(first, 0, 170, 640, 480), 0);
+}
+
+TEST(PanelScene, TheLayoutEditorMovesALabelAndSavesItsFrameFileTheSameEachRun)
+{
+	const char *const kRun = "-testfont +map test_room +panelscene editor_e.res +exec input_e +vgui_dump";
+	const Screenshot first = ShootScene(kRun, "panels_e", "editor_e_frame.res");
+	const Screenshot second = ShootScene(kRun, "panels_e", "editor_e_frame.res");
+	ASSERT_EQ(first.m_Status, 0) << first.m_Output;
+	EXPECT_NE(first.m_Output.find("Wrote screenshots/panels_e.png (640x480)\n"), std::string::npos) << first.m_Output;
+	ASSERT_EQ(first.m_Pixels.size(), 640u * 480u * 4u);
+	EXPECT_TRUE(first.m_File == second.m_File) << "two runs wrote different pictures";
+	EXPECT_TRUE(first.m_Saved == second.m_Saved) << "two runs saved different layouts";
+
+	// The saved layout: "title" 10 pixels right of where the file had it.
+	ASSERT_FALSE(first.m_Saved.empty()) << first.m_Output;
+	KeyValues *saved = new KeyValues("saved");
+	ASSERT_TRUE(saved->LoadFromText("editor_e_frame.res", first.m_Saved.c_str()));
+	KeyValues *title = saved->LookupKey("title");
+	ASSERT_NE(title, nullptr) << first.m_Saved;
+	EXPECT_EQ(title->ReadInt("xpos"), 30);
+	EXPECT_EQ(title->ReadInt("ypos"), 40);
+	EXPECT_STREQ(saved->ReadString("okbutton/tooltiptext"), "Accept the form");
+	EXPECT_EQ(saved->LookupKey("BuildModeDialog"), nullptr);
+	saved->Destroy();
+
+	// The editor's window, moved aside by its caption, and the tooltip, up
+	// since the hover (the game holds the cursor at the screen's centre,
+	// where it follows).
+	EXPECT_NE(first.m_Output.find("BuildModeDialog \"BuildModeDialog\" 20 30 300 420 popup\n"), std::string::npos)
+		<< first.m_Output;
+	EXPECT_NE(first.m_Output.find("TextEntry \"tooltip\" 320 260 96 17 popup\n"), std::string::npos) << first.m_Output;
+	const uint8 caption[4] = {70, 70, 70, 255};
+	EXPECT_EQ(0, memcmp(PixelAt(first, 100, 35), caption, 4)) << "the editor's caption bar";
+	const uint8 tooltip[4] = {255, 255, 225, 255};
+	EXPECT_EQ(0, memcmp(PixelAt(first, 322, 262), tooltip, 4)) << "the tooltip's background";
+	// The selected label's build-mode frame, two black pixels wide, where
+	// the drag left it (the frame at 420, the label at 30 in it).
+	const uint8 black[4] = {0, 0, 0, 255};
+	EXPECT_EQ(0, memcmp(PixelAt(first, 450, 90), black, 4));
+	EXPECT_EQ(0, memcmp(PixelAt(first, 451, 90), black, 4));
+}
+
+TEST(PanelScene, AnHTMLViewShowsItsPage)
+{
+	const Screenshot shot =
+		ShootScene("+map test_room +panelscene html_e.res +wait 5 +screenshot html_e +host_journal vgui", "html_e");
+	ASSERT_EQ(shot.m_Status, 0) << shot.m_Output;
+	EXPECT_NE(shot.m_Output.find("Wrote screenshots/html_e.png (640x480)\n"), std::string::npos) << shot.m_Output;
+	ASSERT_EQ(shot.m_Pixels.size(), 640u * 480u * 4u);
+	// The view at (40, 40): the page's white canvas with the heading's dark
+	// ink at its top, below the body's margin.
+	const uint8 *canvas = PixelAt(shot, 430, 300);
+	EXPECT_EQ(canvas[0], 255);
+	EXPECT_EQ(canvas[1], 255);
+	int ink = 0;
+	for (int y = 48; y < 100; ++y)
+	{
+		for (int x = 48; x < 400; ++x)
+			ink += PixelAt(shot, x, y)[0] < 100;
+	}
+	EXPECT_GT(ink, 100) << "the heading";
+	EXPECT_EQ(shot.m_Output.find("refused"), std::string::npos) << shot.m_Output;
 }

@@ -40,11 +40,11 @@ TEST(ControlFactoryTest, CreatesByNameAndListsInReverseOrder)
 	CUtlVector<const char *> names;
 	CBuildFactoryHelper::ListClassNames(names);
 	// The rows come in reverse registration order.
-	const char *const expected[] = {"MenuItem", "MenuButton", "ScrollBar", "ScrollBar_Horizontal",
-		"ScrollBar_Vertical", "ComboBox", "Menu", "Button", "RichText", "Label", "TextEntry", "EditablePanel", "Panel",
-		"ImagePanel"};
-	ASSERT_EQ(names.Count(), 14);
-	for (int i = 0; i < 14; ++i)
+	const char *const expected[] = {"Divider", "MessageBox", "MenuItem", "MenuButton", "ScrollBar",
+		"ScrollBar_Horizontal", "ScrollBar_Vertical", "ComboBox", "Menu", "Button", "RichText", "Label", "TextEntry",
+		"EditablePanel", "Panel", "ImagePanel"};
+	ASSERT_EQ(names.Count(), 16);
+	for (int i = 0; i < 16; ++i)
 		EXPECT_STREQ(names[i], expected[i]) << i;
 	EXPECT_TRUE(CBuildFactoryHelper::Exists("EDITABLEPANEL"));
 	EXPECT_FALSE(CBuildFactoryHelper::Exists("Frame"));
@@ -285,6 +285,32 @@ TEST_F(EditablePanelTest, EnterPressesTheVisibleDefaultButton)
 	Send(dialog, new KeyValues("KeyCodeTyped", "code", vgui::KEY_ENTER));
 	RunFrame();
 	EXPECT_EQ(cancel->States(), "SH");
+}
+
+TEST_F(EditablePanelTest, ADefaultButtonDeletedBeforeItsMessageArrivesIsIgnored)
+{
+	// The pointer travels through the queue; the button may be gone when it
+	// is delivered (ASan would report reading it).
+	vgui::EditablePanel *dialog = new vgui::EditablePanel(Root(), "dialog");
+	auto *ok = new CDefaultButton(dialog, "ok");
+	auto *gone = new CDefaultButton(dialog, "gone");
+	for (const char *name : {"DefaultButtonSet", "CurrentDefaultButtonSet"})
+	{
+		KeyValues *set = new KeyValues(name);
+		set->WritePointer("button", ok);
+		Send(dialog, set);
+	}
+	RunFrame();
+	for (const char *name : {"DefaultButtonSet", "CurrentDefaultButtonSet"})
+	{
+		KeyValues *set = new KeyValues(name);
+		set->WritePointer("button", gone);
+		dialog->PostMessageToPanel(dialog, set);
+	}
+	delete gone;
+	RunFrame();
+	EXPECT_EQ(dialog->FocusNavigation().CurrentDefaultButton(), ok->GetEnginePanel());
+	EXPECT_EQ(dialog->FocusNavigation().DefaultButton(), ok->GetEnginePanel());
 }
 
 // Tab and Shift+Tab among a dialog's children, by tab position.

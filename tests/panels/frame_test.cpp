@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "panels/animationcontroller.h"
+#include "panels/buildgroup.h"
 #include "panels/frame.h"
 #include "panels/menu.h"
 #include "panels/menuitem.h"
@@ -455,3 +456,38 @@ TEST_F(FrameTest, AFrameFadesInWhenShownAndOutWhenClosedOverItsTransitionTime)
 	EXPECT_EQ(frame->Opacity(), 0);
 	vgui::ReleaseSharedAnimationController();
 }
+
+namespace
+{
+TEST_F(FrameTest, CtrlShiftAltRReloadsTheSchemesAndBOpensTheLayoutEditor)
+{
+	m_FileSystem.AddFile("resource/scheme.res", R"("Scheme" { "BaseSettings" { "Panel.BgColor" "1 2 3 255" } })");
+	ASSERT_NE(System().Services().LoadSchemeFile("Default", "resource/scheme.res"), 0u);
+	// Named apart: the editor's settings record makes a key of the name, and
+	// key names keep the spelling first met.
+	CLoggingFrame *frame = MakeFrame("reloadingframe", 100, 100, 200, 150);
+	vgui::Panel *child = new vgui::Panel(frame, "child");
+	RunFrame();
+	EXPECT_EQ(child->BackgroundColor(), Color(1, 2, 3, 255));
+
+	m_FileSystem.AddFile("resource/scheme.res", R"("Scheme" { "BaseSettings" { "Panel.BgColor" "4 5 6 255" } })");
+	System().Services().SetKeyDown(vgui::KEY_LCONTROL, true);
+	// With only two of the three modifiers held, R and B are just keys.
+	Key(frame, vgui::KEY_R, vgui::KEY_LSHIFT);
+	Key(frame, vgui::KEY_B, vgui::KEY_LSHIFT);
+	EXPECT_EQ(child->BackgroundColor(), Color(1, 2, 3, 255));
+	EXPECT_FALSE(frame->BuildGroupOf()->IsEditing());
+
+	// The file is read again and the scheme reapplied down the tree.
+	System().Services().SetKeyDown(vgui::KEY_LALT, true);
+	Key(frame, vgui::KEY_R, vgui::KEY_RSHIFT);
+	EXPECT_EQ(child->BackgroundColor(), Color(4, 5, 6, 255));
+	Key(frame, vgui::KEY_B, vgui::KEY_LSHIFT);
+	System().Services().SetKeyDown(vgui::KEY_LCONTROL, false);
+	System().Services().SetKeyDown(vgui::KEY_LALT, false);
+	EXPECT_TRUE(frame->BuildGroupOf()->IsEditing());
+	ASSERT_NE(frame->BuildGroupOf()->EditorDialog(), nullptr);
+	frame->BuildGroupOf()->SetEditing(false);
+	RunFrame();
+}
+} // namespace

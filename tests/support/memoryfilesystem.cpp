@@ -108,7 +108,7 @@ FileHandle_t CMemoryFileSystem::Open(const char *fileName, const char *options, 
 		return FILESYSTEM_INVALID_HANDLE;
 	m_OpenLog.push_back(std::string(fileName) + " " + options);
 	bool writing = strchr(options, 'w') != nullptr;
-	if (writing && m_bReadOnly)
+	if (writing && (m_bReadOnly || m_ReadOnlyFiles.count(Key(fileName, pathID))))
 		return FILESYSTEM_INVALID_HANDLE;
 	OpenFile *f = new OpenFile;
 	f->writing = writing;
@@ -239,4 +239,44 @@ const char *CMemoryFileSystem::FindNext(FileFindHandle_t handle)
 void CMemoryFileSystem::FindClose(FileFindHandle_t handle)
 {
 	m_Finds.erase(handle);
+}
+
+bool CMemoryFileSystem::SetFileWritable(const char *fileName, bool writable, const char *pathID)
+{
+	if (!fileName)
+		return false;
+	const std::string key = Key(fileName, pathID);
+	if (writable)
+		m_ReadOnlyFiles.erase(key);
+	else
+		m_ReadOnlyFiles.insert(key);
+	return true;
+}
+
+bool CMemoryFileSystem::IsFileWritable(const char *fileName, const char *pathID)
+{
+	return fileName && !m_bReadOnly && !m_ReadOnlyFiles.count(Key(fileName, pathID)) && HasFile(fileName, pathID);
+}
+
+bool CMemoryFileSystem::GetLocalPath(const char *fileName, char *buffer, int size)
+{
+	if (!fileName || !buffer || !HasFile(fileName))
+		return false;
+	const std::string path = std::string("/memory/") + fileName;
+	if (path.size() >= static_cast<size_t>(size))
+		return false;
+	memcpy(buffer, path.c_str(), path.size() + 1);
+	return true;
+}
+
+bool CMemoryFileSystem::FullPathToRelativePath(const char *fullPath, char *buffer, int size)
+{
+	const std::string prefix = "/memory/";
+	if (!fullPath || !buffer || strncmp(fullPath, prefix.c_str(), prefix.size()) != 0)
+		return false;
+	const std::string name = fullPath + prefix.size();
+	if (name.empty() || name.size() >= static_cast<size_t>(size))
+		return false;
+	memcpy(buffer, name.c_str(), name.size() + 1);
+	return true;
 }

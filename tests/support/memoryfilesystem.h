@@ -34,6 +34,14 @@ public:
 	void SetReadAlignment(unsigned int alignment) { m_nReadAlignment = alignment; }
 	// Refuses every open for writing.
 	void SetReadOnly(bool readOnly) { m_bReadOnly = readOnly; }
+	// Marks one file (by name, as found for reading) read-only: writes to
+	// it are refused and it answers as not writable.
+	bool SetFileWritable(const char *fileName, bool writable, const char *pathID = nullptr) override;
+	bool IsFileWritable(const char *fileName, const char *pathID = nullptr) override;
+	bool FileExists(const char *fileName, const char *pathID = nullptr) override { return fileName && HasFile(fileName, pathID); }
+	// Files have the made-up disk paths "/memory/<name>".
+	bool GetLocalPath(const char *fileName, char *buffer, int size) override;
+	bool FullPathToRelativePath(const char *fullPath, char *buffer, int size) override;
 	// Makes every Write fail after this many more bytes (negative: never).
 	void SetWriteLimit(long long bytes) { m_nWriteLimit = bytes; }
 
@@ -85,4 +93,5 @@ private:
 	unsigned int m_nLastReadBufferSize = 0;
 	long long m_nWriteLimit = -1;
 	bool m_bReadOnly = false;
+	std::set<std::string> m_ReadOnlyFiles; // keys
 };

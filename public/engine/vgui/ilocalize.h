@@ -3,6 +3,7 @@
 
 #include "tier0/platform.h"
 
+class IFileSystem;
 class KeyValues;
 
 #define VGUI_LOCALIZE_INTERFACE_VERSION "VGUI_Localize003"
@@ -39,6 +40,9 @@ public:
 	// The tokens' indices from the first through the next, -1 after the last.
 	virtual int GetFirstStringIndex() { return -1; }
 	virtual int GetNextStringIndex(int index) { return -1; }
+	// Reads every token file loaded so far again through the file system
+	// (their tokens replaced or added); false when one could not be read.
+	virtual bool ReloadLocalizationFiles(IFileSystem *fileSystem) = 0;
 
 protected:
 	~ILocalize() = default;

@@ -41,6 +41,9 @@ public:
 	// The image of a name ("vgui/<name>" on the drawing surface), kept by
 	// the manager; null for an empty name.
 	virtual IImage *GetImage(const char *name, bool hardwareFiltered) = 0;
+	// Reads every scheme loaded from a file again (the panels then reapply
+	// their schemes).
+	virtual void ReloadSchemes() = 0;
 
 protected:
 	~ISchemeManager() = default;

@@ -4,6 +4,7 @@
 // cursors, repaint requests and the scheme-and-layout pass.
 #pragma once
 
+#include "engine/vgui/ihtml.h"
 #include "engine/vgui/vguitypes.h"
 #include "tier1/color.h"
 
@@ -93,6 +94,9 @@ public:
 	virtual void CreatePopup(EnginePanel panel, bool minimised, bool showTaskbarIcon, bool secondFlag,
 		bool mouseInput, bool keyboardInput) = 0;
 	virtual void MovePopupToFront(EnginePanel panel) = 0;
+	// The popups in draw order: the last one is the front.
+	virtual int GetPopupCount() = 0;
+	virtual EnginePanel GetPopup(int index) = 0;
 	virtual void SetCursor(CursorCode cursor) = 0;
 	// Whether the panels show the cursor (a menu is up), and whether the game
 	// holds it at the window centre (it then reads the mouse from it).
@@ -123,6 +127,11 @@ public:
 		FEATURE_DIRECT_HTML = 7,
 	};
 	virtual bool SupportsFeature(int feature) = 0;
+	// HTML windows (ihtml.h): made for a view panel, drawn into their page
+	// image when painted, deleted with the view.
+	virtual IHTMLWindow *CreateHTMLWindow(IHTMLEvents *events, EnginePanel panel) = 0;
+	virtual void PaintHTMLWindow(IHTMLWindow *window) = 0;
+	virtual void DeleteHTMLWindow(IHTMLWindow *window) = 0;
 
 protected:
 	~ISurface() = default;

@@ -1,6 +1,6 @@
 // The panel system's system service ("VGUI_System010"): the millisecond
 // clock (the engine's virtual clock), per-user records, the desktop's
-// document operations, the clipboard.
+// document operations, the clipboard, registry integers.
 #pragma once
 
 #include "tier0/platform.h"
@@ -29,6 +29,9 @@ public:
 	virtual void SetClipboardText(const wchar *text, int textChars) = 0;
 	virtual int GetClipboardTextCount() = 0;
 	virtual int GetClipboardText(int offset, wchar *buffer, int bufferChars) = 0;
+	// An integer of the desktop's registry by its full key name
+	// ("HKEY_CURRENT_USER\Software\...\Offline"); false when the key is absent.
+	virtual bool GetRegistryInteger(const char *key, int &value) = 0;
 
 protected:
 	~ISystem() = default;

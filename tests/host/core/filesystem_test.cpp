@@ -441,3 +441,33 @@ TEST_F(HostFileSystem, AWaitCompletesOneReadAndAReleaseDropsAQueuedOne)
 	EXPECT_EQ(m_FileSystem.AsyncRelease(second), FSASYNC_OK);
 	EXPECT_EQ(m_FileSystem.AsyncRelease(nullptr), FSASYNC_ERR_FAILURE);
 }
+
+TEST_F(HostFileSystem, AFileMarkedReadOnlyRefusesWritesWhoeverRunsTheHost)
+{
+	ASSERT_TRUE(WriteAll("layout.res", "wb", "saved"));
+	EXPECT_TRUE(m_FileSystem.IsFileWritable("layout.res"));
+	ASSERT_TRUE(m_FileSystem.SetFileWritable("layout.res", false));
+	// Also when the process's rights would open it anyway (tests run as root).
+	EXPECT_FALSE(m_FileSystem.IsFileWritable("layout.res"));
+	EXPECT_FALSE(WriteAll("layout.res", "wb", "again"));
+	EXPECT_EQ(ReadAll("layout.res"), "saved");
+	ASSERT_TRUE(m_FileSystem.SetFileWritable("layout.res", true));
+	EXPECT_TRUE(WriteAll("layout.res", "wb", "again"));
+}
+
+TEST_F(HostFileSystem, LocalPathsAndTheirSearchPathNames)
+{
+	char path[512];
+	ASSERT_TRUE(m_FileSystem.GetLocalPath("sub/only.txt", path, sizeof(path)));
+	EXPECT_EQ(path[0], '/');
+	EXPECT_EQ(ReadTextFile(path), "only in second");
+	char name[64];
+	ASSERT_TRUE(m_FileSystem.FullPathToRelativePath(path, name, sizeof(name)));
+	EXPECT_STREQ(name, "sub/only.txt");
+	// Never cut: a buffer too small refuses.
+	EXPECT_FALSE(m_FileSystem.GetLocalPath("sub/only.txt", path, 8));
+	EXPECT_FALSE(m_FileSystem.FullPathToRelativePath((m_Dir / "second/sub/only.txt").c_str(), name, 5));
+	// Paths outside the search paths, and files that are not there, have none.
+	EXPECT_FALSE(m_FileSystem.FullPathToRelativePath("/etc/hostname", name, sizeof(name)));
+	EXPECT_FALSE(m_FileSystem.GetLocalPath("missing.txt", path, sizeof(path)));
+}

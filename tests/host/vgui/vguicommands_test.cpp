@@ -69,6 +69,21 @@ TEST(HostVGuiCommands, SurfaceFeaturesSwitchThreeFiveAndSeven)
 						   "Usage: vgui_surface_feature <3|5|7> <0|1>\n");
 }
 
+TEST(HostVGuiCommands, RegistryIntegersAreSetAndPrinted)
+{
+	CEngineHost host;
+	CSpewCapture spew;
+	host.GetConsole().ExecuteText("vgui_registry Offline; vgui_registry Offline 1; vgui_registry offline; "
+								  "vgui_registry Offline x; vgui_registry");
+	int value = 0;
+	EXPECT_TRUE(host.GetVGui().Services().GetRegistryInteger("Offline", value));
+	EXPECT_EQ(value, 1);
+	EXPECT_EQ(spew.Text(), "vgui_registry: Offline is absent\n"
+						   "vgui_registry: offline = 1\n"
+						   "Usage: vgui_registry <key> [value]\n"
+						   "Usage: vgui_registry <key> [value]\n");
+}
+
 TEST(HostVGuiCommands, KeyNamesFollowTheKeyTable)
 {
 	struct Case

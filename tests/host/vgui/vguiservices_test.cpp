@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/vgui/vguisystem.h"
+#include "memoryfilesystem.h"
 #include "spewcapture.h"
 #include "tier1/keyvalues.h"
 
@@ -279,5 +280,43 @@ TEST(HostVGuiServices, TokenFilesByNameTakeTheLanguageAndIndicesRunFirstToLast)
 		names.push_back(services.GetNameByIndex(index));
 	EXPECT_EQ(names, (std::vector<std::string>{"One", "Two", "Three"}));
 	EXPECT_EQ(services.GetNextStringIndex(99), -1);
+}
+} // namespace
+
+namespace
+{
+TEST(HostVGuiServices, SchemeAndTokenFilesAreReadAgainOnRequest)
+{
+	CMemoryFileSystem files;
+	CHostVGuiServices services;
+	services.SetFileSystem(&files);
+	files.AddFile("resource/scheme.res", R"("Scheme" { "BaseSettings" { "Panel.BgColor" "1 2 3 255" } })");
+	files.AddFile("resource/tokens.txt", R"("lang" { "Tokens" { "Greeting" "Hello" } })");
+	const vgui::SchemeId id = services.LoadSchemeFile("Default", "resource/scheme.res");
+	ASSERT_EQ(id, 1u);
+	EXPECT_EQ(services.LoadTokenFile("resource/tokens.txt"), 1);
+	EXPECT_EQ(services.LoadSchemeFile("Other", "resource/missing.res"), 0u);
+	EXPECT_EQ(services.LoadTokenFile("resource/missing.txt"), -1);
+
+	files.AddFile("resource/scheme.res", R"("Scheme" { "BaseSettings" { "Panel.BgColor" "4 5 6 255" } })");
+	files.AddFile("resource/tokens.txt", R"("lang" { "Tokens" { "Greeting" "Good day" "Farewell" "Bye" } })");
+	services.ReloadSchemes();
+	EXPECT_TRUE(services.GetIScheme(id)->GetColor("Panel.BgColor", Color()) == Color(4, 5, 6, 255));
+	EXPECT_TRUE(services.ReloadLocalizationFiles(&files));
+	EXPECT_EQ(std::u16string(services.Find("#Greeting")), u"Good day");
+	EXPECT_EQ(std::u16string(services.Find("Farewell")), u"Bye");
+}
+
+TEST(HostVGuiServices, RegistryIntegersAreAbsentUntilSet)
+{
+	CHostVGuiServices services;
+	int value = -1;
+	const char *key = "HKEY_CURRENT_USER\\Software\\Rodiv\\Ziziv\\Offline";
+	EXPECT_FALSE(services.GetRegistryInteger(key, value));
+	services.SetRegistryInteger(key, 1);
+	ASSERT_TRUE(services.GetRegistryInteger("hkey_current_user\\software\\rodiv\\ziziv\\offline", value));
+	EXPECT_EQ(value, 1);
+	services.RemoveRegistryInteger(key);
+	EXPECT_FALSE(services.GetRegistryInteger(key, value));
 }
 } // namespace

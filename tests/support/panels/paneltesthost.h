@@ -25,6 +25,8 @@ protected:
 		s_pFileSystem = &m_FileSystem;
 		InterfaceFactory factories[] = {&Factory};
 		ASSERT_TRUE(vgui::ConnectControlsLibrary("CLIENT", factories, 1));
+		// Pages and scheme files are read through the test's files.
+		m_System.Services().SetFileSystem(&m_FileSystem);
 		m_pRoot = new vgui::Panel(nullptr, "root");
 		m_pRoot->AttachToParentHandle(m_System.GetRootPanel(2));
 		m_pRoot->PlaceAndResize(0, 0, 640, 480);
@@ -38,6 +40,21 @@ protected:
 		vgui::EnginePanel clientRoot = m_System.GetRootPanel(2);
 		while (panels->GetChildCount(clientRoot) > 0)
 			panels->DeletePanel(panels->GetChild(clientRoot, 0));
+		// Popups without a parent (message boxes, the shared tooltip, the
+		// drag helper) go too.
+		for (bool found = true; found;)
+		{
+			found = false;
+			for (vgui::EnginePanel popup : m_System.Popups())
+			{
+				if (panels->GetParent(popup) == 0 && m_System.ClientOf(popup))
+				{
+					panels->DeletePanel(popup);
+					found = true;
+					break;
+				}
+			}
+		}
 		m_System.RunDeletions();
 		// The controls library forgets this test's system: later tests in the
 		// program must not reach it.
@@ -59,6 +76,10 @@ protected:
 	void RunFrame() { m_System.RunFrame(); }
 	void AdvanceMs(uint32 ms) { m_System.SetTimeMillis(m_System.GetTimeMillis() + ms); }
 	const std::vector<CHostVGuiSurface::DrawRecord> &Journal() { return m_System.Surface().Journal(); }
+	// Holds a key (or mouse button) down or lets it go, as the engine's input does.
+	void SetKeyDown(vgui::KeyCode code, bool down) { m_System.Services().SetKeyDown(code, down); }
+	void SetMouseDown(vgui::MouseCode code, bool down) { m_System.Services().SetMouseDown(code, down); }
+	void SetCursor(int x, int y) { m_System.Services().SetCursorPos(x, y); }
 	// Delivers a message at once, as the engine does with input.
 	void Send(vgui::Panel *target, KeyValues *message)
 	{

@@ -25,8 +25,11 @@
 //
 // Beside the controls of the factory registry ("Label", "ImagePanel",
 // "EditablePanel", "Panel", "Button", the scroll bars) a scene may name
-// "Frame" (a frame whose sections are its children; the scene shows it
-// once the file is loaded, as a layout never does) and "ScenePanel": an editable
+// "Frame" (a frame whose sections are its children, or whose "file" names
+// a .res file it loads with LoadLayoutFile, so that its layout editor saves
+// to it; the scene shows it once the file is loaded, as a layout never
+// does), "SceneHTML" (an HTML view that opens its "url" setting) and
+// "ScenePanel": an editable
 // panel (its sections are its children) whose "bgcolor" (four numbers
 // 0..255) is its backdrop whatever the scheme says:
 //   "scene.res" { "outer" { "ControlName" "ScenePanel" "xpos" "20" "wide" "200"
@@ -53,6 +56,7 @@
 #include "panels/controls.h"
 #include "panels/editablepanel.h"
 #include "panels/frame.h"
+#include "panels/html.h"
 #include "panels/richtext.h"
 #include "panels/textentry.h"
 #include "tier1/strtools.h"
@@ -201,6 +205,35 @@ public:
 	}
 };
 
+// A frame that loads the file its "file" key names (after its own keys and
+// sections), so its build group knows the file it edits and saves.
+class CSceneFrame : public vgui::Frame
+{
+public:
+	CSceneFrame() : vgui::Frame(nullptr, nullptr) {}
+	void ApplyControlSettings(KeyValues *record) override
+	{
+		vgui::Frame::ApplyControlSettings(record);
+		const char *file = record ? record->ReadString("file", "") : "";
+		if (file[0])
+			LoadLayoutFile(file);
+	}
+};
+
+// An HTML view that opens the page its "url" setting names.
+class CSceneHTML : public vgui::HTML
+{
+public:
+	CSceneHTML() : vgui::HTML(nullptr, nullptr) {}
+	void ApplyControlSettings(KeyValues *record) override
+	{
+		vgui::HTML::ApplyControlSettings(record);
+		const char *url = record ? record->ReadString("url", "") : "";
+		if (url[0])
+			OpenURL(url);
+	}
+};
+
 // The frames the scenes made, shown once their file is loaded.
 std::vector<vgui::PanelHandle> s_NewFrames;
 
@@ -209,11 +242,16 @@ vgui::Panel *CSceneMaker::MakeControlByClassName(const char *className)
 	if (className && strcmp(className, "Frame") == 0 && s_PanelCount < kMaxPanels)
 	{
 		++s_PanelCount;
-		auto *frame = new vgui::Frame(nullptr, nullptr);
+		auto *frame = new CSceneFrame();
 		vgui::PanelHandle handle;
 		handle.Assign(frame);
 		s_NewFrames.push_back(handle);
 		return frame;
+	}
+	if (className && strcmp(className, "SceneHTML") == 0 && s_PanelCount < kMaxPanels)
+	{
+		++s_PanelCount;
+		return new CSceneHTML();
 	}
 	if (className && strcmp(className, "SceneComboBox") == 0 && s_PanelCount < kMaxPanels)
 	{
