@@ -60,7 +60,7 @@ struct BeamTables
 		s_RingPointTable.Finish("DT_TEBeamRingPoint");
 
 		s_FollowTable.Base(&s_BaseBeamTable);
-		s_FollowTable.Integer("m_iEntIndex", BEAM_OFFSET(C_TEBeamFollow, m_iEntIndex));
+		s_FollowTable.Fields({TE_PROPS_BEAMFOLLOW(TE_RECEIVE_PROP, C_TEBeamFollow)});
 		s_FollowTable.Finish("DT_TEBeamFollow");
 
 		// No base table: the count and the points.

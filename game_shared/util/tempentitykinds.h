@@ -82,6 +82,10 @@
 	P(C, FLOAT, m_flStartRadius, 16, SPROP_ROUNDUP, 0.0f, 4096.0f) \
 	P(C, FLOAT, m_flEndRadius, 16, SPROP_ROUNDUP, 0.0f, 4096.0f)
 
+// "DT_TEBeamFollow" (over "DT_BaseBeam").
+#define TE_PROPS_BEAMFOLLOW(P, C)                                \
+	P(C, UINT, m_iEntIndex, 24)
+
 // "DT_TEBeamSpline" (no base table): the count and the points.
 #define TE_PROPS_BEAMSPLINE(P, C)                                \
 	P(C, UINT, m_nPoints, 5)                                     \

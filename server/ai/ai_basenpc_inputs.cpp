@@ -9,7 +9,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
-#include "server/physics/breakpieces.h"
+#include "game_shared/physics/breakpieces.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"

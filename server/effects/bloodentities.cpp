@@ -309,7 +309,7 @@ void CEnvFunnel::ReceiveUse(CBaseEntity *, CBaseEntity *, int, float)
 	const Vector origin = CurrentAbsOrigin();
 	g_pTempEnts->LargeFunnel(filter, 0.0f, &origin, m_iSprite, (m_spawnflags & SF_FUNNEL_REVERSE) ? 1 : 0);
 	SetThinkContext(static_cast<BASEPTR>(&CBaseEntity::SUB_Remove), 0.0f, nullptr);
-	ScheduleThink(ThinkTimeNow());
+	ScheduleThink(gpGlobals->m_flCurTime);
 }
 
 // ---------------------------------------------------------------------------
@@ -399,5 +399,5 @@ void CItemSoda::CanTouch(CBaseEntity *other)
 	AddEffectFlags(EF_NODRAW);
 	SetTouch(nullptr);
 	SetThinkContext(static_cast<BASEPTR>(&CBaseEntity::SUB_Remove), 0.0f, nullptr);
-	ScheduleThink(ThinkTimeNow());
+	ScheduleThink(gpGlobals->m_flCurTime);
 }

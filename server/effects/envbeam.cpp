@@ -146,7 +146,7 @@ void CEnvBeam::SpawnEntity()
 		return;
 	}
 	SetThinkContext(static_cast<BASEPTR>(&CEnvBeam::UpdateThink), 0.0f, nullptr);
-	ScheduleThink(ThinkTimeNow());
+	ScheduleThink(gpGlobals->m_flCurTime);
 	m_flFireTime = now;
 	// An unnamed beam cannot be turned on: it runs from the start.
 	m_active = 1;
@@ -233,7 +233,7 @@ void CEnvBeam::UpdateThink()
 			return;
 		}
 	}
-	ScheduleThink(ThinkTimeNow());
+	ScheduleThink(gpGlobals->m_flCurTime);
 }
 
 bool CEnvBeam::PassesTouchFilters(CBaseEntity *entity)
@@ -397,13 +397,13 @@ void CEnvBeam::TurnOn()
 	if (IsStriking())
 	{
 		SetThinkContext(static_cast<BASEPTR>(&CEnvBeam::StrikeThink), 0.0f, nullptr);
-		ScheduleThink(ThinkTimeNow());
+		ScheduleThink(gpGlobals->m_flCurTime);
 		return;
 	}
 	AndEffects(~EF_NODRAW);
 	DoSparks(GetStartPos(), GetEndPos());
 	SetThinkContext(static_cast<BASEPTR>(&CEnvBeam::UpdateThink), 0.0f, nullptr);
-	ScheduleThink(ThinkTimeNow());
+	ScheduleThink(gpGlobals->m_flCurTime);
 	m_flFireTime = now;
 }
 

@@ -109,7 +109,7 @@ void CEnvLaser::StrikeThink()
 	CTraceResult trace;
 	UTIL_TraceLineIgnore(CurrentAbsOrigin(), aim, MASK_SOLID_BASE, nullptr, COLLISION_GROUP_NONE, &trace);
 	FireAtPoint(trace);
-	ScheduleThink(ThinkTimeNow());
+	ScheduleThink(gpGlobals->m_flCurTime);
 }
 
 void CEnvLaser::FireAtPoint(CTraceResult &trace)

@@ -93,7 +93,7 @@ void CEnvWind::SpawnEntity()
 	AddEffectFlags(EF_NODRAW);
 	m_EnvWindShared.Init(EntityIndex(), 0, gpGlobals->m_flFrameTime, ClampToInt(GetLocalAngles().y), 0.0f);
 	SetThinkContext(static_cast<BASEPTR>(&CEnvWind::WindThink), 0.0f, nullptr);
-	ScheduleThink(ThinkTimeNow());
+	ScheduleThink(gpGlobals->m_flCurTime);
 }
 
 void CEnvWind::WindThink()

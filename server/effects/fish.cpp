@@ -333,7 +333,7 @@ bool CFishPool::ApplyKeyValue(const char *key, const char *value)
 void CFishPool::SpawnEntity()
 {
 	SetThinkContext(static_cast<BASEPTR>(&CFishPool::Update), 0.0f, nullptr);
-	ScheduleThink(ThinkTimeNow());
+	ScheduleThink(gpGlobals->m_flCurTime);
 	const Vector origin = CurrentAbsOrigin();
 	m_waterSurface = UTIL_WaterLevel(origin, origin.z, origin.z + kSurfaceSearch);
 	for (int i = 0; i < m_fishCount; ++i)

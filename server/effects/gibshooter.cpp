@@ -107,7 +107,7 @@ void CGibShooter::SpawnEntity()
 void CGibShooter::ReceiveUse(CBaseEntity *, CBaseEntity *, int, float)
 {
 	SetThinkContext(static_cast<BASEPTR>(&CGibShooter::ShootThink), 0.0f, nullptr);
-	ScheduleThink(ThinkTimeNow());
+	ScheduleThink(gpGlobals->m_flCurTime);
 }
 
 void CGibShooter::InputShoot(inputdata_t &data)
@@ -137,11 +137,11 @@ void CGibShooter::CountDownBurst()
 	{
 		m_iGibs = m_iGibCapacity;
 		SetThinkContext(nullptr, 0.0f, nullptr);
-		ScheduleThink(ThinkTimeNow());
+		ScheduleThink(gpGlobals->m_flCurTime);
 		return;
 	}
 	SetThinkContext(static_cast<BASEPTR>(&CBaseEntity::SUB_Remove), 0.0f, nullptr);
-	ScheduleThink(ThinkTimeNow());
+	ScheduleThink(gpGlobals->m_flCurTime);
 }
 
 void CGibShooter::ApplyLightingOrigin(CGib *gib)
@@ -257,7 +257,7 @@ void CGibShooter::InitPointGib(CGib *gib, const Vector &direction, float speed)
 	sprite->SetFrameRate(kSpriteFrameRate);
 	sprite->m_flDieTime = now + life + 1.0f;
 	sprite->SetThinkContext(static_cast<BASEPTR>(&CSprite::AnimateUntilDead), 0.0f, nullptr);
-	sprite->ScheduleThink(ThinkTimeNow());
+	sprite->ScheduleThink(gpGlobals->m_flCurTime);
 }
 
 // ---------------------------------------------------------------------------

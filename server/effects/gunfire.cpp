@@ -104,7 +104,7 @@ void CEnvGunfire::StartShooting()
 {
 	m_iShotsRemaining = EffectRandomInt(m_iMinBurstSize, m_iMaxBurstSize);
 	SetThinkContext(static_cast<BASEPTR>(&CEnvGunfire::ShootThink), 0.0f, nullptr);
-	ScheduleThink(ThinkTimeNow());
+	ScheduleThink(gpGlobals->m_flCurTime);
 }
 
 void CEnvGunfire::ShootThink()

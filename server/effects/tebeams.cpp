@@ -48,7 +48,7 @@ IMPLEMENT_TEMP_ENTITY_CLASS(CTEBeamRingPoint)
 
 BEGIN_SEND_TABLE(DT_TEBeamFollow)
 	MakeSendPropTable("baseclass", 0, &DT_BaseBeam),
-	MakeTempEntityUnsigned("m_iEntIndex", TE_FIELD(CTEBeamFollow, m_iEntIndex), 24),
+	TE_PROPS_BEAMFOLLOW(TE_SEND_PROP, CTEBeamFollow)
 END_SEND_TABLE_BUILDER(DT_TEBeamFollow)
 IMPLEMENT_TEMP_ENTITY_CLASS(CTEBeamFollow)
 

@@ -46,7 +46,7 @@ void CTerrainMorph::InputBeginMorph(inputdata_t &)
 	m_Params.m_flDepth = (trace.m_vecEnd - trace.m_vecStart).Length() * m_Params.m_flFraction;
 
 	SetThinkContext(static_cast<BASEPTR>(&CTerrainMorph::MorphThink), 0.0f, nullptr);
-	ScheduleThink(ThinkTimeNow());
+	ScheduleThink(gpGlobals->m_flCurTime);
 	m_iIterations = 0;
 }
 

@@ -93,7 +93,7 @@ void CEnvPlayerSurfaceTrigger::PlayerSurfaceChanged(CBaseEntity *, char material
 	DevMsg(2, "Player changed material to %d (was %d)\n", material, m_iCurrentGameMaterial);
 	m_iCurrentGameMaterial = material;
 	SetThinkContext(static_cast<BASEPTR>(&CEnvPlayerSurfaceTrigger::UpdateMaterialThink), 0.0f, nullptr);
-	ScheduleThink(ThinkTimeNow());
+	ScheduleThink(gpGlobals->m_flCurTime);
 }
 
 void CEnvPlayerSurfaceTrigger::UpdateMaterialThink()
