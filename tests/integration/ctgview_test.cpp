@@ -1,6 +1,7 @@
 // The pictures of game/cfg/ctg_view.cfg: the capture-the-ghost round of
 // ctg_local.cfg seen from the local player, shot once both have spawned
-// (ctg_spawn), while it faces bob along the south wall (ctg_aim) and after
+// (ctg_spawn), while it faces bob along the south wall and fires its first
+// shot at him (ctg_aim) and after
 // bob's death (ctg_kill: his body on the floor, the death notice).
 #include <gtest/gtest.h>
 
@@ -130,8 +131,18 @@ TEST(CtgView, TheLocalPlayersPicturesShowBobAndAreTheSameEachRunAtAnyThreadCount
 	EXPECT_EQ(PixelsNear(runs[0], 0, bob, 290, 220, 350, 270), spawnBob);
 	// ctg_aim: bob stands about 100 units ahead, in the middle of the picture,
 	// the south wall on the left, the far wall, the floor and the sky beyond;
-	// the HUD's weapon read-out covers the floor's bottom right.
-	EXPECT_GT(PixelsNear(runs[0], 1, bob, 280, 200, 360, 420), 80 * 220 * 3 / 4);
+	// the HUD's weapon read-out covers the floor's bottom right. The picture
+	// is of the frame in which the first shot goes off ("+attack" runs in the
+	// screenshot's tick): the first-person muzzle flash, a hot yellow-white
+	// box added at the gun's muzzle 24 units ahead of the eyes, saturates to
+	// white over bob's head and shoulders (a square of about 58 pixels: 3,162
+	// white ones, measured, and none elsewhere), and the camera effect's bloom
+	// lies around it. Bob shows whole below it.
+	EXPECT_GT(PixelsNear(runs[0], 1, bob, 280, 250, 360, 420), 80 * 170 * 3 / 4);
+	const uint8 white[3] = {255, 255, 255};
+	const int aimWhite = PixelsNear(runs[0], 1, white, 0, 0, 640, 480);
+	EXPECT_GT(aimWhite, 50 * 50);
+	EXPECT_EQ(PixelsNear(runs[0], 1, white, 290, 170, 370, 250), aimWhite);
 	EXPECT_GT(PixelsNear(runs[0], 1, wall, 0, 0, 200, 480), 200 * 480 * 9 / 10);
 	EXPECT_GT(PixelsNear(runs[0], 1, floor, 400, 300, 640, 410), 240 * 110 * 9 / 10);
 	EXPECT_GT(PixelsNear(runs[0], 1, sky, 400, 0, 640, 120), 240 * 120 * 9 / 10);
@@ -150,7 +161,7 @@ TEST(CtgView, TheLocalPlayersPicturesShowBobAndAreTheSameEachRunAtAnyThreadCount
 	// The three pictures, pinned (ctg_kill shows the last impacts' dust and
 	// the flecks on the floor by the west wall).
 	const char *const pinned[] = {
-		"d33652a3d3daf431607d49fabd2bb21d", "722c3dc824dbb0a00d5657be5f65326e", "282a5e984fbbd22bf67f9df11bb3157a"};
+		"d33652a3d3daf431607d49fabd2bb21d", "dc9d70cc26abf327a84bbd112949fd0c", "282a5e984fbbd22bf67f9df11bb3157a"};
 	for (int shot = 0; shot < 3; ++shot)
 		EXPECT_EQ(PixelsMd5(runs[0].m_Pixels[shot]), pinned[shot]) << kShots[shot];
 }
