@@ -38,7 +38,6 @@ public:
 	// it are refused and it answers as not writable.
 	bool SetFileWritable(const char *fileName, bool writable, const char *pathID = nullptr) override;
 	bool IsFileWritable(const char *fileName, const char *pathID = nullptr) override;
-	bool FileExists(const char *fileName, const char *pathID = nullptr) override { return fileName && HasFile(fileName, pathID); }
 	// Files have the made-up disk paths "/memory/<name>".
 	bool GetLocalPath(const char *fileName, char *buffer, int size) override;
 	bool FullPathToRelativePath(const char *fullPath, char *buffer, int size) override;
