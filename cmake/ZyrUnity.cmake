@@ -41,7 +41,11 @@
 #     other text on its line): give it a more precise name where that is a
 #     clean local change; otherwise keep the source out of the batches by
 #     adding it, from the repository's root, to ZYR_UNITY_OWN_SOURCES below
-#     with the reason. A source with a source property of its own
+#     with the reason. The same for a source that needs a header read
+#     after a macro of another header that the batch's sources before it
+#     may have read without it (a type that names another class, as the
+#     client's names for the shared classes do, is the known case above).
+#     A source with a source property of its own
 #     (COMPILE_DEFINITIONS, COMPILE_OPTIONS, COMPILE_FLAGS,
 #     INCLUDE_DIRECTORIES) is compiled on its own too.
 # A whole target stays out with the target property ZYR_UNITY OFF; the whole
