@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "client/hud/hud.h"
 #include "client/hud/hudbasetimer.h"
 #include "client/hud/hudbitmapnumericdisplay.h"
 #include "client/hud/hudtexture.h"
@@ -132,6 +131,9 @@ TEST_F(NumericDisplayTest, ATimerShowsMinutesAndTwoDigitSeconds)
 	request->Destroy();
 }
 
+// The digit icons are the fixture's own, handed to the display: the HUD's
+// "number_N" icons may already be the game's font glyphs, read by an earlier
+// test that started the client, and the HUD keeps an icon once it has one.
 class BitmapNumberTest : public NumericDisplayTest
 {
 protected:
@@ -140,13 +142,20 @@ protected:
 		NumericDisplayTest::SetUp();
 		for (int i = 0; i < 10; ++i)
 		{
-			CHudTexture record;
-			V_FormatToBuffer(record.m_szShortName, sizeof(record.m_szShortName), "number_%d", i);
-			V_FormatToBuffer(record.m_szTextureFile, sizeof(record.m_szTextureFile), "digit%d", i);
-			record.m_bRenderUsingFont = false;
-			record.m_Rect = {0, 8, 0, 16};
-			gHUD.AddNamedIcon(record);
+			CHudTexture &digit = m_Digits[i];
+			V_FormatToBuffer(digit.m_szShortName, sizeof(digit.m_szShortName), "number_%d", i);
+			V_FormatToBuffer(digit.m_szTextureFile, sizeof(digit.m_szTextureFile), "digit%d", i);
+			digit.m_bRenderUsingFont = false;
+			digit.m_Rect = {0, 8, 0, 16};
+			digit.PrepareForDrawing();
 		}
+	}
+	CHudBitmapNumericDisplay *MakeWithDigits()
+	{
+		auto *display = Make<CHudBitmapNumericDisplay>();
+		for (int i = 0; i < 10; ++i)
+			display->m_pNumbers[i] = &m_Digits[i];
+		return display;
 	}
 	// The digits drawn, by texture, and where the last one ends.
 	std::string Digits(int &end, int &width)
@@ -162,11 +171,12 @@ protected:
 		}
 		return digits;
 	}
+	CHudTexture m_Digits[10];
 };
 
 TEST_F(BitmapNumberTest, TheNumberEndsAtItsXAndStaysWithinZeroTo99999)
 {
-	auto *display = Make<CHudBitmapNumericDisplay>();
+	auto *display = MakeWithDigits();
 	display->digit_xpos = 150.0f;
 	display->digit_height = 32.0f; // twice the icons' 16: each digit 16 wide
 	struct Case

@@ -86,26 +86,28 @@ TEST_F(PanelMetaClassTest, DefinitionsResolveTheirTypesWithoutRegardToCaseAndBui
 	EXPECT_EQ(spew.Text(), "");
 }
 
+// The messages print each name with the spelling the key-value symbols met
+// first in the whole program: the names are used by no other test.
 TEST_F(PanelMetaClassTest, EachBadDefinitionIsReportedAndSkippedAndAMissingFileLeavesNothing)
 {
 	m_FileSystem.AddFile("a.txt", R"("metaclass_a" {
-		"good" { "type" "screen_panel" }
-		"untyped" { "wide" "4" }
-		"plain" "value"
-		"strange" { "type" "no_such_type" }
-		"good" { "type" "screen_panel" }
+		"good_class" { "type" "screen_panel" }
+		"untyped_class" { "wide" "4" }
+		"plain_class" "value"
+		"strange_class" { "type" "no_such_type" }
+		"good_class" { "type" "screen_panel" }
 		"later" { "type" "screen_panel" }
 	})");
 	CSpewCapture spew;
 	m_Manager.LoadDefinitionFile("a.txt");
-	EXPECT_EQ(spew.Text(), "Unable to find type of meta class untyped in file a.txt\n"
-						   "MetaClass missing for untyped\n"
-						   "Unable to find type of meta class plain in file a.txt\n"
-						   "MetaClass missing for plain\n"
-						   "Type no_such_type of meta class strange undefined!\n"
-						   "MetaClass missing for strange\n"
-						   "Meta class good duplicately defined (file a.txt)\n"
-						   "MetaClass missing for good\n");
+	EXPECT_EQ(spew.Text(), "Unable to find type of meta class untyped_class in file a.txt\n"
+						   "MetaClass missing for untyped_class\n"
+						   "Unable to find type of meta class plain_class in file a.txt\n"
+						   "MetaClass missing for plain_class\n"
+						   "Type no_such_type of meta class strange_class undefined!\n"
+						   "MetaClass missing for strange_class\n"
+						   "Meta class good_class duplicately defined (file a.txt)\n"
+						   "MetaClass missing for good_class\n");
 	EXPECT_EQ(m_Manager.MetaClassCount(), 2);
 	EXPECT_TRUE(m_Manager.HasMetaClass("later"));
 

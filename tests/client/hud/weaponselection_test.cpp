@@ -6,8 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <list>
 #include <iterator>
+#include <list>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -330,16 +331,22 @@ TEST_F(WeaponSelectionTest, AnOpenChoiceMenuTakesTheNumberKeys)
 	EXPECT_EQ(m_pSelection->HighlightedWeapon(), m_pWeapon);
 }
 
-// The game's HUD animation script reads whole and defines every sequence
+// The game's HUD animation script reads whole (one event for each line
+// that opens one, however many the game defines) and defines every sequence
 // the selection and the HUD menu play.
 TEST_F(WeaponSelectionTest, TheGamesAnimationScriptDefinesTheSequencesTheyPlay)
 {
 	std::ifstream file(ZYR_SOURCE_DIR "/game/scripts/HudAnimations.txt");
 	const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 	ASSERT_FALSE(text.empty());
+	int eventLines = 0;
+	std::istringstream lines(text);
+	for (std::string line; std::getline(lines, line);)
+		eventLines += line.rfind("event", 0) == 0 && line.size() > 5 && (line[5] == ' ' || line[5] == '\t') ? 1 : 0;
+	ASSERT_GT(eventLines, 0);
 	auto *animator = new vgui::AnimationController(Root());
 	ASSERT_TRUE(animator->ParseScriptText(text.c_str(), static_cast<int>(text.size())));
-	EXPECT_EQ(animator->EventCount(), 19);
+	EXPECT_EQ(animator->EventCount(), eventLines);
 	for (const char *name : {"OpenWeaponSelectionMenu", "CloseWeaponSelectionMenu", "FadeOutWeaponSelectionMenu",
 			 "MenuOpen", "MenuPulse", "MenuClose", "LevelInit"})
 		EXPECT_TRUE(animator->PlaySequence(name)) << name;

@@ -79,15 +79,17 @@ TEST_F(ScreenSpaceEffectsTest, TheListRunsFromTheLastRegisteredAndNamesIgnoreCas
 	EXPECT_EQ(spew.Text(SPEW_WARNING), "Could not find screen space effect nothing\n");
 }
 
+// The effect reads each key with the spelling the key-value symbols met
+// first in the whole program: the keys are used by no other test.
 TEST_F(ScreenSpaceEffectsTest, TheParameterCommandHandsPairsToTheEffect)
 {
 	CSpewCapture spew;
-	Run({"set_screen_effect_param", "test_recorder", "a", "1", "b", "two"});
-	EXPECT_EQ(s_Recorder.m_Calls, "a=1;b=two;");
+	Run({"set_screen_effect_param", "test_recorder", "recorder_gain", "1", "recorder_mode", "two"});
+	EXPECT_EQ(s_Recorder.m_Calls, "recorder_gain=1;recorder_mode=two;");
 	// Three words do nothing; an odd count is reported.
-	Run({"set_screen_effect_param", "test_recorder", "a"});
-	Run({"set_screen_effect_param", "colorcorrection", "a", "1", "b"});
-	EXPECT_EQ(s_Recorder.m_Calls, "a=1;b=two;");
+	Run({"set_screen_effect_param", "test_recorder", "recorder_gain"});
+	Run({"set_screen_effect_param", "colorcorrection", "recorder_gain", "1", "recorder_mode"});
+	EXPECT_EQ(s_Recorder.m_Calls, "recorder_gain=1;recorder_mode=two;");
 	EXPECT_EQ(spew.Text(), "Missing hald of key/value pair.\n");
 	spew.Clear();
 	Run({"set_screen_effect_param", "filmgrain", "a", "1"});
