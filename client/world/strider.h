@@ -20,7 +20,7 @@
 #include "client/view/pixelvisibility.h"
 #include "tier1/utlvector.h"
 
-struct CEffectParams;
+class CEffectParams;
 
 // A time-ordered list of keys; between two keys the later key's easing
 // blends their values; before the second key's segment or past the last

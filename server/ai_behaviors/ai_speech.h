@@ -19,7 +19,7 @@
 #include "game_shared/datadesc.h"
 #include "server/ai/ai_component.h"
 
-struct AI_Response;
+class AI_Response;
 
 // What the expresser tells its owner, and asks it.
 class CAI_ExpresserSink

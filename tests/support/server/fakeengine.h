@@ -230,6 +230,8 @@ public:
 	int SentenceGroupIndexFromName(const char *groupName) override;
 	int SentenceGroupPick(int groupIndex, char *name, int size) override;
 	int SentenceGroupPickSequential(int groupIndex, char *name, int size, int sentenceIndex, bool reset) override;
+	// The sound system's own ambient form stays reachable beside the server's.
+	using IEngineSound::EmitAmbientSound;
 	void EmitAmbientSound(int entityIndex, const Vector &origin, const char *sample, float volume, int soundLevel,
 		int flags, int pitch, float delay) override
 	{
