@@ -19,6 +19,7 @@
 #include "game_shared/util/envwindshared.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entitylist.h"
+#include "server/core/level/mapentities.h"
 #include "server/core/util/entityutils.h"
 #include "server/effects/envbeam.h"
 #include "server/effects/envlaser.h"

@@ -17,6 +17,7 @@
 
 #include "host/physics/physicscollision.h"
 #include "server/core/engineinterfaces.h"
+#include "server/core/entity/baseentity.h"
 #include "host/physics/physics.h"
 #include "game_shared/physics/breakpieces.h"
 #include "server/physics/physicshook.h"

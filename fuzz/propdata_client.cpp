@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "client/core/engineinterfaces.h"
 #include "client/physics/physpropclientside.h"
 #include "game_shared/physics/propdata.h"
 #include "memoryfilesystem.h"
