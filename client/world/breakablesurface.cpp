@@ -125,8 +125,9 @@ struct SurfaceTables
 		MakeReceivePropTable(p[n++], "baseclass", 0, 0, C_BaseEntity::GetReceiveTable());
 		MakeReceivePropInteger(p[n++], "m_nNumWide", SURFACE_OFFSET(m_nNumWide), 4);
 		MakeReceivePropInteger(p[n++], "m_nNumHigh", SURFACE_OFFSET(m_nNumHigh), 4);
-		MakeReceivePropFloat(p[n++], "m_flPanelWidth", SURFACE_OFFSET(m_flPanelWidth));
-		MakeReceivePropFloat(p[n++], "m_flPanelHeight", SURFACE_OFFSET(m_flPanelHeight));
+		MakeReceivePropFloat(p[n++], "m_flPanelWidth", SURFACE_OFFSET(m_flPanelWidth), 4, 0, ReceiveProxy_FloatToFloat);
+		MakeReceivePropFloat(p[n++], "m_flPanelHeight", SURFACE_OFFSET(m_flPanelHeight), 4, 0,
+			ReceiveProxy_FloatToFloat);
 		MakeReceivePropVector(p[n++], "m_vNormal", SURFACE_OFFSET(m_vNormal), 12, 0, ReceiveProxy_VectorToVector);
 		MakeReceivePropVector(p[n++], "m_vCorner", SURFACE_OFFSET(m_vCorner), 12, 0, ReceiveProxy_VectorToVector);
 		MakeReceivePropInteger(p[n++], "m_bIsBroken", SURFACE_OFFSET(m_bIsBroken), 1);

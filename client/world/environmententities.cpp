@@ -70,7 +70,8 @@ struct EnvironmentTables
 		MakeReceivePropVector(p[n++], "m_shadowDirection", SHADOW_OFFSET(m_shadowDirection), 12, 0,
 			ReceiveProxy_VectorToVector);
 		MakeReceivePropInteger(p[n++], "m_shadowColor", SHADOW_OFFSET(m_shadowColor), 4);
-		MakeReceivePropFloat(p[n++], "m_flShadowMaxDist", SHADOW_OFFSET(m_flShadowMaxDist));
+		MakeReceivePropFloat(p[n++], "m_flShadowMaxDist", SHADOW_OFFSET(m_flShadowMaxDist), 4, 0,
+			ReceiveProxy_FloatToFloat);
 		MakeReceivePropInteger(p[n++], "m_bDisableShadows", SHADOW_OFFSET(m_bDisableShadows), 1);
 		s_ShadowTable.Setup(p + 1, n - 1, "DT_ShadowControl");
 
@@ -92,8 +93,10 @@ struct EnvironmentTables
 		p = s_DetailProps;
 		n = 0;
 		MakeReceivePropInteger(p[n++], "should_never_see_this", 0, 4);
-		MakeReceivePropFloat(p[n++], "m_flFadeStartDist", DETAIL_OFFSET(m_flFadeStartDist));
-		MakeReceivePropFloat(p[n++], "m_flFadeEndDist", DETAIL_OFFSET(m_flFadeEndDist));
+		MakeReceivePropFloat(p[n++], "m_flFadeStartDist", DETAIL_OFFSET(m_flFadeStartDist), 4, 0,
+			ReceiveProxy_FloatToFloat);
+		MakeReceivePropFloat(p[n++], "m_flFadeEndDist", DETAIL_OFFSET(m_flFadeEndDist), 4, 0,
+			ReceiveProxy_FloatToFloat);
 		s_DetailTable.Setup(p + 1, n - 1, "DT_DetailController");
 
 		p = s_TeslaProps;

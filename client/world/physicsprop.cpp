@@ -47,7 +47,8 @@ struct PhysicsPropTables
 		p = s_PhysBoxProps;
 		MakeReceivePropInteger(p[0], "should_never_see_this", 0, 4);
 		MakeReceivePropTable(p[1], "baseclass", 0, 0, C_BaseEntity::GetReceiveTable());
-		MakeReceivePropFloat(p[2], "m_mass", static_cast<int>(offsetof(C_PhysBox, m_mass)));
+		MakeReceivePropFloat(p[2], "m_mass", static_cast<int>(offsetof(C_PhysBox, m_mass)), 4, 0,
+			ReceiveProxy_FloatToFloat);
 		s_PhysBoxTable.Setup(p + 1, 2, "DT_PhysBox");
 	}
 } s_PhysicsPropTables;

@@ -43,7 +43,8 @@ struct SmallBrushTables
 		ReceiveProp *p = s_LODProps;
 		MakeReceivePropInteger(p[0], "should_never_see_this", 0, 4);
 		MakeReceivePropTable(p[1], "baseclass", 0, 0, C_BaseEntity::GetReceiveTable());
-		MakeReceivePropFloat(p[2], "m_fDisappearDist", static_cast<int>(offsetof(C_Func_LOD, m_fDisappearDist)));
+		MakeReceivePropFloat(p[2], "m_fDisappearDist", static_cast<int>(offsetof(C_Func_LOD, m_fDisappearDist)), 4, 0,
+			ReceiveProxy_FloatToFloat);
 		s_LODTable.Setup(p + 1, 2, "DT_Func_LOD");
 
 		p = s_OccluderProps;
@@ -62,9 +63,11 @@ struct SmallBrushTables
 		p = s_WindowProps;
 		MakeReceivePropInteger(p[0], "should_never_see_this", 0, 4);
 		MakeReceivePropTable(p[1], "baseclass", 0, 0, C_BaseEntity::GetReceiveTable());
-		MakeReceivePropFloat(p[2], "m_flFadeStartDist", WINDOW_OFFSET(m_flFadeStartDist));
-		MakeReceivePropFloat(p[3], "m_flFadeDist", WINDOW_OFFSET(m_flFadeDist));
-		MakeReceivePropFloat(p[4], "m_flTranslucencyLimit", WINDOW_OFFSET(m_flTranslucencyLimit));
+		MakeReceivePropFloat(p[2], "m_flFadeStartDist", WINDOW_OFFSET(m_flFadeStartDist), 4, 0,
+			ReceiveProxy_FloatToFloat);
+		MakeReceivePropFloat(p[3], "m_flFadeDist", WINDOW_OFFSET(m_flFadeDist), 4, 0, ReceiveProxy_FloatToFloat);
+		MakeReceivePropFloat(p[4], "m_flTranslucencyLimit", WINDOW_OFFSET(m_flTranslucencyLimit), 4, 0,
+			ReceiveProxy_FloatToFloat);
 		MakeReceivePropInteger(p[5], "m_iBackgroundModelIndex", WINDOW_OFFSET(m_iBackgroundModelIndex), 4);
 		s_WindowTable.Setup(p + 1, 5, "DT_FuncAreaPortalWindow");
 	}

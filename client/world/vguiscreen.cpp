@@ -58,8 +58,8 @@ struct ScreenTable
 		int n = 0;
 		MakeReceivePropInteger(p[n++], "should_never_see_this", 0, 4);
 		MakeReceivePropTable(p[n++], "baseclass", 0, 0, C_BaseEntity::GetReceiveTable());
-		MakeReceivePropFloat(p[n++], "m_flWidth", SCREEN_OFFSET(m_flWidth));
-		MakeReceivePropFloat(p[n++], "m_flHeight", SCREEN_OFFSET(m_flHeight));
+		MakeReceivePropFloat(p[n++], "m_flWidth", SCREEN_OFFSET(m_flWidth), 4, 0, ReceiveProxy_FloatToFloat);
+		MakeReceivePropFloat(p[n++], "m_flHeight", SCREEN_OFFSET(m_flHeight), 4, 0, ReceiveProxy_FloatToFloat);
 		MakeReceivePropInteger(p[n++], "m_fScreenFlags", SCREEN_OFFSET(m_fScreenFlags), 4);
 		MakeReceivePropInteger(p[n++], "m_nPanelName", SCREEN_OFFSET(m_nPanelName), 4);
 		MakeReceivePropInteger(p[n++], "m_nAttachmentIndex", SCREEN_OFFSET(m_nAttachmentIndex), 4);

@@ -51,10 +51,9 @@ TEST(ClientLibraryProxies, AnswersTheProxyNamesItBuilds)
 		"AnimatedTexture", "AnimatedEntityTexture", "AnimatedOffsetTexture", "BreakableSurface", "ConveyorScroll",
 		"MaterialModify", "MaterialModifyAnimated", "ParticleSphereProxy"};
 	ASSERT_EQ(std::size(names), 47u);
-	// The proxies of the client's breakable, conveyor and material-modify
-	// entities are not built yet.
-	const std::set<std::string> notYet = {"BreakableSurface", "ConveyorScroll", "MaterialModify",
-		"MaterialModifyAnimated"};
+	// The proxies of the client's conveyor and material-modify entities are
+	// not built yet.
+	const std::set<std::string> notYet = {"ConveyorScroll", "MaterialModify", "MaterialModifyAnimated"};
 
 	CEngineHost host;
 	ASSERT_TRUE(host.LoadServerLibrary(GameLibraryPath("server.so").c_str()));

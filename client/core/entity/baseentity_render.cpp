@@ -105,7 +105,9 @@ bool C_BaseEntity::IsTranslucentModel()
 
 void C_BaseEntity::RefreshVisibility()
 {
-	if (WantsToBeDrawn() && !m_bDormant && m_bDrawingAllowed)
+	// Dormancy as the networkable reports it: an entity the client made on
+	// its own (index -1) is never dormant, whatever m_bDormant holds.
+	if (WantsToBeDrawn() && !IsDormantNow() && m_bDrawingAllowed)
 		EnterLeafSystem(ChooseRenderGroup());
 	else
 		LeaveLeafSystem();

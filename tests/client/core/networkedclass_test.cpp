@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "client/core/entity/baseentity.h"
 #include "client/core/classmap.h"
@@ -146,6 +147,49 @@ TEST(ClientClassRecords, TablesDeclareTheirPropertiesInOrder)
 			names += (i ? " " : "") + std::string(record->GetTable()->GetProp(i)->GetName());
 		EXPECT_EQ(names, c.properties);
 	}
+}
+
+// The names of the value properties under a table, its nested tables
+// included, that have no value proxy: the host hands a received value only
+// to the proxy, so such a field keeps what it was constructed with. An
+// array has no proxy of its own; its element description is what counts.
+void CollectPropsWithoutProxy(const ReceivePropTable *table, const std::string &path, int depth,
+	std::vector<std::string> &out)
+{
+	if (!table || depth > 16)
+		return;
+	for (int i = 0; i < table->GetNumProps(); ++i)
+	{
+		const ReceiveProp *prop = table->GetProp(i);
+		const std::string name = path + "." + (prop->GetName() ? prop->GetName() : "?");
+		if (prop->GetType() == RPT_DataTable)
+			CollectPropsWithoutProxy(prop->GetDataTable(), name, depth + 1, out);
+		else if (prop->GetType() == RPT_Array)
+		{
+			if (prop->GetArrayProp() && !prop->GetArrayProp()->GetProxyFn())
+				out.push_back(name + "[element]");
+		}
+		else if (!prop->GetProxyFn())
+			out.push_back(name);
+	}
+}
+
+TEST(ClientClassRecords, EveryReceivedValueReachesItsFieldThroughAProxy)
+{
+	int tables = 0;
+	std::vector<std::string> missing;
+	for (CClientClassRecord *r = g_pClientClassHead; r; r = r->GetNext())
+	{
+		if (!r->GetTable())
+			continue;
+		++tables;
+		CollectPropsWithoutProxy(r->GetTable(), r->GetTable()->GetName(), 0, missing);
+	}
+	EXPECT_GT(tables, 40);
+	std::string list;
+	for (const std::string &name : missing)
+		list += name + "\n";
+	EXPECT_TRUE(missing.empty()) << list;
 }
 } // namespace
 

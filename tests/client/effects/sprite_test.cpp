@@ -233,6 +233,9 @@ TEST_F(SpriteDrawTest, ThermalAndMotionVisionHideSpritesOtherVisionsShowThem)
 	sprite.m_clrRender = 0xFFFFFFFFu;
 	sprite.m_nBrightness = 255;
 	sprite.m_flSpriteScale = 0.5f;
+	// As if in the leaf system; the handle it holds goes back at the end so
+	// that its destructor leaves the leaf system.
+	const ClientRenderHandle_t registered = sprite.GetRenderHandleRef();
 	sprite.GetRenderHandleRef() = 0;
 	ASSERT_EQ(sprite.DrawModelNow(0), 1) << "no local player";
 	C_ZYRPlayer local;
@@ -242,7 +245,7 @@ TEST_F(SpriteDrawTest, ThermalAndMotionVisionHideSpritesOtherVisionsShowThem)
 		local.m_iVision = vision;
 		EXPECT_EQ(sprite.DrawModelNow(0), vision == 3 || vision == 4 ? 0 : 1) << vision;
 	}
-	sprite.GetRenderHandleRef() = 0xFFFF;
+	sprite.GetRenderHandleRef() = registered;
 }
 
 TEST_F(SpriteDrawTest, AClientSpriteIsSpawnedNotSolidAndAnimatesWhenAsked)

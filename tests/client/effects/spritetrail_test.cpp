@@ -146,7 +146,10 @@ TEST_F(SpriteTrailTest, TheRibbonRunsFromTheOldestLivePointToTheHeadAndExpiredPo
 	modelinfoclient = &models;
 	ASSERT_TRUE(models.m_Data.LoadFromFile("sprites/trail"));
 	m_Trail.SetModelByNumber(3);
-	m_Trail.GetRenderHandleRef() = 1; // as if in the leaf system
+	// As if in the leaf system; the handle it holds goes back at the end so
+	// that its destructor leaves the leaf system.
+	const ClientRenderHandle_t registered = m_Trail.GetRenderHandleRef();
+	m_Trail.GetRenderHandleRef() = 1;
 	m_Trail.m_bReadyToDraw = true;
 	m_Trail.m_clrRender = 0xFFFFFFFFu;
 	m_Trail.m_nBrightness = 255;
@@ -169,7 +172,7 @@ TEST_F(SpriteTrailTest, TheRibbonRunsFromTheOldestLivePointToTheHeadAndExpiredPo
 	EXPECT_EQ(materials.m_Mesh.m_Drawn[0].m_Color[3], 0);
 	EXPECT_EQ(m_Trail.StepCount(), 2);
 
-	m_Trail.GetRenderHandleRef() = 0xFFFF;
+	m_Trail.GetRenderHandleRef() = registered;
 	models.m_Data.Release();
 	modelinfoclient = savedModels;
 	g_pMaterialSystem = savedMaterials;

@@ -189,6 +189,24 @@ TEST_F(ClientRenderTest, OnlyDrawableAwakeEntitiesAreInTheLeafSystem)
 	EXPECT_EQ(ClientLeafSystem()->RenderableCount(), before);
 }
 
+// An entity the client makes on its own is never dormant: the server never
+// wakes it, so a refresh of its visibility must keep it drawn.
+TEST_F(ClientRenderTest, AnEntityOfTheClientAloneStaysInTheLeafSystemWhenRefreshed)
+{
+	C_BaseEntity *entity = new C_BaseEntity;
+	m_Entities.push_back(entity);
+	ASSERT_TRUE(entity->InitClientSideEntity(nullptr, RENDER_GROUP_OPAQUE_ENTITY));
+	EXPECT_FALSE(entity->IsDormantNow());
+	entity->SetModelByNumber(2);
+	EXPECT_NE(entity->m_hRender, INVALID_LIST_HANDLE);
+	entity->RefreshVisibility();
+	EXPECT_NE(entity->m_hRender, INVALID_LIST_HANDLE);
+	entity->SetEffectFlags(EF_NODRAW);
+	EXPECT_EQ(entity->m_hRender, INVALID_LIST_HANDLE);
+	entity->SetEffectFlags(0);
+	EXPECT_NE(entity->m_hRender, INVALID_LIST_HANDLE);
+}
+
 TEST_F(ClientRenderTest, ShadowsAndProjectedTexturesFollowTheEffectBits)
 {
 	C_BaseEntity *studio = Visible(5, 2);
