@@ -418,7 +418,7 @@ public:
 			delete panel;
 		}
 		delete m_pBoard;
-		DeleteVoiceStatus();
+		DestroyVoiceStatus();
 		ActiveClientMode = m_pModeBefore;
 		m_pPlayer->m_hActiveWeapon = nullptr;
 		m_pWeapon->ReleaseObject();
