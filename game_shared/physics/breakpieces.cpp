@@ -93,7 +93,7 @@ public:
 			entry->fadeMaxDist = static_cast<float>(atof(value));
 		else if (!V_CompareNoCase(key, "debris"))
 		{
-			entry->collisionGroup = atoi(value) > 0 ? COLLISION_GROUP_DEBRIS : COLLISION_GROUP_PUSHAWAY;
+			entry->collisionGroup = atoi(value) > 0 ? COLLISION_GROUP_DEBRIS : COLLISION_GROUP_INTERACTIVE;
 			m_bHadDebris = true;
 		}
 		else if (!V_CompareNoCase(key, "burst"))

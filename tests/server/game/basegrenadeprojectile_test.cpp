@@ -103,7 +103,9 @@ TEST_F(GrenadeProjectileTest, ASlowBounceStopsTheGrenadeOnFloorsAndSlopes)
 TEST_F(GrenadeProjectileTest, AGrenadeThrownAgainFromWhereItLiesStaysOverTheFloor)
 {
 	// Grenades bounce to rest on the floor (z 0) and are thrown again from
-	// there, each time anew, for 20 s: none may pass through the floor.
+	// there, each time anew, for 20 s: none may pass through the floor. Each
+	// is thrown back toward where it started, so it stays over the test
+	// world's floor rather than walking off its edge.
 	const Vector throwVelocity(120.0f, 40.0f, 250.0f);
 	std::vector<CGrenadeProjectile *> grenades;
 	for (int i = 0; i < 10; ++i)
@@ -120,13 +122,16 @@ TEST_F(GrenadeProjectileTest, AGrenadeThrownAgainFromWhereItLiesStaysOverTheFloo
 	for (int tick = 0; tick < 1333; ++tick)
 	{
 		Advance(0.015f);
-		for (CGrenadeProjectile *grenade : grenades)
+		for (size_t index = 0; index < grenades.size(); ++index)
 		{
+			CGrenadeProjectile *grenade = grenades[index];
 			grenade->PhysicsSimulate();
 			if (grenade->CurrentAbsVelocity() == Vector(0, 0, 0))
 			{
 				grenade->AssignGroundEntity(nullptr);
-				grenade->SetAbsoluteVelocity(throwVelocity);
+				const float startX = 96.0f * static_cast<float>(index) - 480.0f;
+				const float back = grenade->CurrentAbsOrigin().x > startX ? -1.0f : 1.0f;
+				grenade->SetAbsoluteVelocity(Vector(back * throwVelocity.x, back * throwVelocity.y, throwVelocity.z));
 				++throws;
 			}
 			lowest = std::min(lowest, grenade->CurrentAbsOrigin().z);

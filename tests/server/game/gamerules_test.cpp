@@ -260,12 +260,13 @@ TEST_F(GameRulesPlayerTest, NameChangesAreAnnouncedFiredAndStoredOnlyWhenReal)
 	{
 		const char *oldName, *newName;
 		bool changes;
+		const char *stored;
 	};
 	const Case cases[] = {
-		{"", "bob", false},        // no name yet: nothing
-		{"al", "al", false},       // the same name: nothing
-		{"al", "bob", true},
-		{"al", "%s%n%d", true},    // a name is never a format
+		{"", "bob", false, "bob"},          // no name yet (a restored player): takes it, announces nothing
+		{"al", "al", false, "al"},          // the same name: nothing
+		{"al", "bob", true, "bob"},
+		{"al", "%s%n%d", true, "%s%n%d"},   // a name is never a format
 	};
 	for (const Case &c : cases)
 	{
@@ -275,7 +276,7 @@ TEST_F(GameRulesPlayerTest, NameChangesAreAnnouncedFiredAndStoredOnlyWhenReal)
 		m_Events.m_Fired.clear();
 		m_Engine.ClearSentMessages();
 		m_Rules.OnClientSettingsChanged(m_pPlayer);
-		EXPECT_STREQ(m_pPlayer->GetPlayerName(), c.changes ? c.newName : c.oldName);
+		EXPECT_STREQ(m_pPlayer->GetPlayerName(), c.stored);
 		const std::vector<CRecordedEvent> fired = m_Events.Named("player_changename");
 		ASSERT_EQ(fired.size(), c.changes ? 1u : 0u);
 		if (c.changes)

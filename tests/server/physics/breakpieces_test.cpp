@@ -44,7 +44,7 @@ TEST_F(PropTest, BreakBlocksTakeTheirKeysInOrder)
 		const char *keys;
 		int group;
 	};
-	// Fade time makes debris unless a "debris" key came first; "debris" 0 is the pushaway group.
+	// Fade time makes debris unless a "debris" key came first; "debris" 0 is the interactive group.
 	for (const Case &c : {Case{"\"fadetime\" \"5\"", 1}, Case{"\"fadetime\" \"5\" \"debris\" \"0\"", 4},
 			 Case{"\"debris\" \"0\" \"fadetime\" \"5\"", 4}, Case{"\"debris\" \"1\"", 1}, Case{"", 7}})
 	{

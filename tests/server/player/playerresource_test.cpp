@@ -22,6 +22,8 @@ protected:
 		m_Engine.Globals().m_flIntervalPerTick = 0.015f;
 		m_Context.ReserveEdict(1);
 		m_pPlayer = m_Context.Make<CBasePlayer>("player");
+		// Entities take edicts past the client slots, as in a game.
+		m_Context.ReserveEdict(3);
 		m_pResource = m_Context.Make<CPlayerResource>("player_manager");
 	}
 	CBasePlayer *m_pPlayer = nullptr;
