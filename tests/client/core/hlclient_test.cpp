@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
+include "client/effects/smokefog.h"
 #include "client/animation/baseanimating.h"
 #include "calljournalnames.h"
 #include "client/core/calljournal.h"
 #include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
+#include "client/effects/smokefog.h"
 #include "client/physics/clientphysics.h"
 #include "client/core/entity/baseentity.h"
 #include "client/core/clientmode.h"
@@ -272,6 +274,7 @@ TEST_F(HLClientTest, EachRequiredPieceEndsStartUpAtItsStep)
 			// The unloaded library's renderer would be gone with it: here it
 			// gives this host's materials back before the host goes.
 			TheViewRender->ShutDownRenderer();
+			ReleaseSmokeFogMaterial();
 		}
 	}
 }
