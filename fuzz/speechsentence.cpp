@@ -45,9 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		CUtlByteBuffer bytes(data, static_cast<int>(size), CUtlByteBuffer::READ_ONLY);
 		CSpeechSentence sentence;
 		sentence.ReadCompactForm(bytes);
-		// Each phoneme takes 10 bytes and each sample 12: no more than the
-		// bytes hold.
-		if (sentence.RuntimePhonemeCount() * 10 + sentence.EmphasisSampleCount() * 12 > static_cast<int>(size))
+		// Each phoneme takes 10 bytes and each sample 6 (its time and its
+		// 16-bit value): no more than the bytes hold.
+		if (sentence.RuntimePhonemeCount() * 10 + sentence.EmphasisSampleCount() * 6 > static_cast<int>(size))
 			abort();
 		float start = 0.0f, end = 1.0f;
 		sentence.EmphasisAt(start, end);
