@@ -181,8 +181,10 @@ void C_SoundscapeSystem::LoadScripts()
 	KeyValues *manifest = new KeyValues(kManifest);
 	if (!g_pFullFileSystem || !manifest->ReadFromFile(g_pFullFileSystem, kManifest, "GAME"))
 	{
+		// A game without soundscapes plays none: the client goes on.
 		manifest->Destroy();
-		Error("Unable to load manifest file '%s'\n", kManifest);
+		Warning("Unable to load manifest file '%s'\n", kManifest);
+		return;
 	}
 	for (KeyValues *key = manifest->FirstChild(); key; key = key->NextSibling())
 	{
