@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-include "client/effects/smokefog.h"
 #include "client/animation/baseanimating.h"
 #include "calljournalnames.h"
 #include "client/core/calljournal.h"
