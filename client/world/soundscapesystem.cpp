@@ -44,10 +44,7 @@ const float kListenerRadius = 36.0f;
 const int kMaxPositions = 32;
 const int kSentPositions = 8;
 
-// Made once and never destroyed: the scripts it holds are key-value trees,
-// which cannot be freed once the process has begun to unload the key-value
-// system, and a level's scripts stay reachable until the library goes.
-C_SoundscapeSystem &s_SoundscapeSystem = *new C_SoundscapeSystem;
+C_SoundscapeSystem s_SoundscapeSystem;
 
 // The engine's console variables the soundscapes set; looked up once a level
 // has loaded and kept for the life of the library.
