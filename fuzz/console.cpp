@@ -37,6 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			!s_pHost->LoadClientLibrary(ZYR_CLIENT_LIBRARY) || !s_pHost->InitClientLibrary() ||
 			!s_pHost->StartGame())
 			abort();
+		// The game ends before the process unloads what its level holds.
+		atexit([] { s_pHost->EndGame(); });
 #endif
 	}
 	CHostConsole &console = s_pHost->GetConsole();

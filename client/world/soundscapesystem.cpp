@@ -305,6 +305,8 @@ void C_SoundscapeSystem::OnLevelLoadAfterEntities()
 void C_SoundscapeSystem::OnLevelUnloadAfterEntities()
 {
 	ForgetCurrent();
+	// The next level loads its scripts again: the last ones go with the level.
+	Release();
 }
 
 void C_SoundscapeSystem::OnRestoreGame()
