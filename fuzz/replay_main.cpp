@@ -1,7 +1,10 @@
-// Runs a fuzz target without libFuzzer: every file of the corpus folders (and
-// files) named on the command line, then a fixed, seeded set of mutations of
-// each, so that a build without clang still exercises the parser on bad
-// input. Exits non-zero only when a target crashes (which ends the process).
+// Runs a fuzz target without libFuzzer: "<program> <target> <corpus>...":
+// every file of the corpus folders (and files) named on the command line,
+// then a fixed, seeded set of mutations of each, so that a build without
+// clang still exercises the parser on bad input. The program holds several
+// targets (replaytargets.h); the first argument picks one. Exits non-zero
+// when the target is unknown, and when a target crashes (which ends the
+// process).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -10,10 +13,10 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <cstring>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
-extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int *argc, char ***argv);
+#include "replaytargets.h"
 
 namespace
 {
@@ -23,6 +26,8 @@ std::vector<uint8_t> ReadFile(const std::filesystem::path &p)
 	return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
+const FuzzReplayTarget *g_pTarget = nullptr;
+
 void Run(const std::vector<uint8_t> &input)
 {
 	// Copy into an exact-size heap block so that overruns are caught by the
@@ -30,7 +35,7 @@ void Run(const std::vector<uint8_t> &input)
 	uint8_t *copy = static_cast<uint8_t *>(malloc(input.size() ? input.size() : 1));
 	if (!input.empty())
 		std::copy(input.begin(), input.end(), copy);
-	LLVMFuzzerTestOneInput(copy, input.size());
+	g_pTarget->testOneInput(copy, input.size());
 	free(copy);
 }
 
@@ -79,8 +84,26 @@ std::vector<uint8_t> Mutate(const std::vector<uint8_t> &in, std::mt19937 &rng)
 
 int main(int argc, char **argv)
 {
-	if (LLVMFuzzerInitialize)
-		LLVMFuzzerInitialize(&argc, &argv);
+	for (size_t i = 0; argc > 1 && i < g_nFuzzReplayTargets; ++i)
+	{
+		if (strcmp(g_FuzzReplayTargets[i].name, argv[1]) == 0)
+			g_pTarget = &g_FuzzReplayTargets[i];
+	}
+	if (!g_pTarget)
+	{
+		fprintf(stderr, "usage: %s <target> <corpus folder or file>...\ntargets:", argv[0]);
+		for (size_t i = 0; i < g_nFuzzReplayTargets; ++i)
+			fprintf(stderr, " %s", g_FuzzReplayTargets[i].name);
+		fprintf(stderr, "\n");
+		return 2;
+	}
+	// The target sees its own name as the program's, and the corpus after it,
+	// as it would as a program of its own.
+	argv[1] = argv[0];
+	--argc;
+	++argv;
+	if (g_pTarget->initialize)
+		g_pTarget->initialize(&argc, &argv);
 
 	std::vector<std::filesystem::path> files;
 	for (int i = 1; i < argc; ++i)
