@@ -1503,7 +1503,7 @@ void CHostMaterialSystem::EncodeTexture(const uint8 *rgba, CHostTexture &texture
 bool CHostMaterialSystem::IsBuiltInShader(const char *shader)
 {
 	return !strcmp(shader, "Unlit") || !strcmp(shader, "Modulate") || !strcmp(shader, "Wireframe") ||
-		!strcmp(shader, "Refract");
+		!strcmp(shader, "Refract") || !strcmp(shader, "WriteZ");
 }
 
 void CHostMaterialSystem::ReportUndrawnShader(const CHostMaterial &material)
@@ -1596,6 +1596,8 @@ void CHostMaterialSystem::DrawPrimitives(IMaterial *material, int kind, std::vec
 	const bool ignoreZ = screenSpace || own->GetMaterialVarFlag(MATERIAL_VAR_IGNOREZ);
 	state.m_bDepthTest = !ignoreZ;
 	state.m_bDepthWrite = !ignoreZ && state.m_Blend == RASTER_BLEND_OPAQUE;
+	// "WriteZ" lays down depth only: what is drawn behind it later is hidden.
+	state.m_bColorWrite = shader != "WriteZ";
 	state.m_bAlphaTest = own->GetMaterialVarFlag(MATERIAL_VAR_ALPHATEST);
 	state.m_flAlphaReference = ReadFloat(*own, "$alphatestreference", 0.5f);
 	state.m_bCullBack = !screenSpace && !own->GetMaterialVarFlag(MATERIAL_VAR_NOCULL);

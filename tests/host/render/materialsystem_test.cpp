@@ -772,6 +772,30 @@ TEST_F(HostDrawTest, KindsBlendsDepthFogAndClipPlanesGiveThePinnedPixelsAtOneAnd
 	}
 }
 
+TEST_F(HostDrawTest, WriteZWritesDepthAndNoColour)
+{
+	// What an in-world screen draws over its panel: the screen's depth, so
+	// that what lies behind it is hidden, and none of its colour.
+	IMaterial *writez = Material("engine/writez", "WriteZ");
+	IMaterial *flat = Material("dev/flat", "Unlit");
+	const std::vector<DrawVertex> front = {{4, 4, 0.5f}, {14, 4, 0.5f}, {14, 14, 0.5f}, {4, 14, 0.5f}};
+	const std::vector<DrawVertex> behind = {{4, 4, 0.9f}, {14, 4, 0.9f}, {14, 14, 0.9f}, {4, 14, 0.9f}};
+	auto frame = [&](const std::function<void()> &draw) {
+		m_Materials.ClearColor4ub(0, 0, 0, 255);
+		m_Materials.ClearBuffers(true, true);
+		draw();
+		return BackBufferMd5();
+	};
+	const std::string blank = frame([] {});
+	EXPECT_NE(frame([&] { Draw(flat, MATERIAL_QUADS, behind); }), blank);
+	EXPECT_EQ(frame([&] { Draw(writez, MATERIAL_QUADS, front); }), blank);
+	EXPECT_EQ(frame([&] {
+		Draw(writez, MATERIAL_QUADS, front);
+		Draw(flat, MATERIAL_QUADS, behind);
+	}),
+		blank);
+}
+
 TEST_F(HostDrawTest, OcclusionCountsTheNextFrame)
 {
 	IMaterial *flat = Material("dev/flat", "Unlit");
