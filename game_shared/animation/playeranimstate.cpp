@@ -561,11 +561,28 @@ void CBasePlayerAnimState::UpdateLayerPair(StudioModelHeader *model, float cycle
 		m_pPlayer->MarkEdictChanged();
 		m_bPlayerMarked = true;
 	}
+	// Nor do the queue's records know how far the layers' events have been
+	// fired: a layer that goes on with its sequence keeps its place, so that
+	// each event fires once a cycle rather than every tick from the cycle's
+	// start; one that takes a new sequence fires from the cycle it shows.
+	const int sequenceA = a->m_nSequence, sequenceB = b->m_nSequence;
+	const float eventCheckA = a->m_flLastEventCheck, eventCheckB = b->m_flLastEventCheck;
+	const auto keepEventCheck = [&](CAnimationLayer &layer) {
+		if (layer.m_nSequence == sequenceA)
+			layer.m_flLastEventCheck = eventCheckA;
+		else if (layer.m_nSequence == sequenceB)
+			layer.m_flLastEventCheck = eventCheckB;
+		else
+			layer.m_flLastEventCheck = cycle;
+	};
 #endif
 	const bool marked = m_bPlayerMarked;
 	if (queue.Count() == 1)
 	{
 		*a = queue.Entry(0);
+#ifndef CLIENT_DLL
+		keepEventCheck(*a);
+#endif
 		StoreLayerWeight(*a, 1.0f, marked);
 		StoreLayerWeight(*b, 0.0f, marked);
 		ShowLayer(*a, first, marked);
@@ -574,6 +591,10 @@ void CBasePlayerAnimState::UpdateLayerPair(StudioModelHeader *model, float cycle
 	{
 		*a = queue.Entry(0);
 		*b = queue.Entry(1);
+#ifndef CLIENT_DLL
+		keepEventCheck(*a);
+		keepEventCheck(*b);
+#endif
 		StoreLayerWeight(*b, 1.0f - a->m_flWeight, marked);
 		ShowLayer(*a, first, marked);
 		ShowLayer(*b, first + 1, marked);

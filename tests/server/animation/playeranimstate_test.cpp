@@ -222,6 +222,58 @@ TEST_F(PlayerAnimStateTest, UpperBodyLayersShareTheirWeightBySpeed)
 	EXPECT_FALSE(m_pState->m_bFeetYawValid);
 }
 
+// A player that counts the animation events it is handed.
+class CEventCountingPlayer : public CBaseAnimatingOverlay
+{
+public:
+	void OnAnimEvent(AnimEvent *event) override { ++m_nEvents; }
+	int m_nEvents = 0;
+};
+
+// Upper-body sequences the model lacks: the layers fall back to sequence 0.
+class CFallbackAnimState : public CTestAnimState
+{
+public:
+	int ChooseUpperBodySequence(float &cycle, float &weight, bool idle) override { return -1; }
+};
+
+TEST_F(PlayerAnimStateTest, ALayerOnSequenceZeroFiresItsEventOnceACycle)
+{
+	// Sequence 0 is not the main sequence here and carries an event half way.
+	MdlModel model = PlayerModel();
+	MdlSequence fallback;
+	fallback.label = "fallback";
+	fallback.flags = STUDIO_LOOPING;
+	// No fade-out: the pair's layers do not loop, and a layer counts as
+	// finished (its events of the last frames fire early) once its cycle
+	// passes 1 - fade-out x rate; this one-frame sequence's rate would make
+	// it finished at every cycle.
+	fallback.fadeOut = 0.0f;
+	MdlEvent event;
+	event.cycle = 0.5f;
+	event.event = 100;
+	fallback.events.push_back(event);
+	model.sequences.insert(model.sequences.begin(), fallback);
+	ASSERT_NE(m_Models.Add("models/fallback.mdl", model), 0);
+	CEventCountingPlayer *player = Make<CEventCountingPlayer>("player");
+	player->AssignModel("models/fallback.mdl");
+	CFallbackAnimState *state = new CFallbackAnimState();
+	state->Init(player, PlayerAnimStateConfig{90.0f, PLAYER_MOVEMENT_XY, true});
+
+	// Four cycles of the main sequence, 50 ticks each; the layers follow its
+	// cycle.
+	for (int tick = 0; tick < 200; ++tick)
+	{
+		m_Engine.Globals().m_flCurTime = 1.0f + 0.015f * static_cast<float>(tick);
+		player->m_flCycle = static_cast<float>(tick % 50) / 50.0f;
+		state->Update(0.0f, 0.0f);
+		player->FireSequenceEvents(player);
+	}
+	EXPECT_EQ(player->m_AnimOverlay[1].m_nSequence, 0);
+	EXPECT_EQ(player->m_nEvents, 4);
+	state->Release();
+}
+
 TEST_F(PlayerAnimStateTest, MissingSequenceNamesWarnOnce)
 {
 	CSpewCapture capture;
