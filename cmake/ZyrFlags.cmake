@@ -73,3 +73,17 @@ if(ZYR_LINKER)
     message(WARNING "linker ${ZYR_LINKER} not usable: linking with the compiler's default")
   endif()
 endif()
+
+# The test programs' and fuzz replayers' own sources (the harness, not the
+# game's code they run) are compiled with less optimisation than the game:
+# unoptimised in the sanitizer build and at -O1 in the optimised builds.
+# Their gtest-heavy sources took two thirds of each CI leg's compile time at
+# the game's level (-O1 with the sanitizers, -O2/-O3 without), and compile
+# in well under half of it so; the game's code under test keeps its level.
+function(zyr_harness_optimisation target)
+  if(ZYR_SANITIZE)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
+  else()
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
+  endif()
+endfunction()
