@@ -1228,6 +1228,38 @@ TEST_F(LocalClient, TheParticleAndSpriteTempEntitiesPairWithTheServersTables)
 	EXPECT_TRUE(mismatches.empty()) << list;
 }
 
+// The effect entities (wind, smoke and rocket trails, smoke stack, ziziv
+// jet): each server class is received by the client class of its own name,
+// whose table takes every property the server sends, of the same kind, and
+// waits for none it never sends.
+TEST_F(LocalClient, TheEffectEntityTablesMatchTheServersSendTables)
+{
+	Play("developer 1; map test_room; wait 2");
+	CClientFrame *frame = m_pHost->GetLocalClient().GetFrame();
+	ASSERT_NE(frame, nullptr);
+	const std::vector<SnapshotClass> &classes = m_pHost->GetSnapshots().GetClasses();
+	std::vector<std::string> mismatches;
+	for (const char *name : {"CEnvWind", "SmokeTrail", "RocketTrail", "CSmokeStack", "CZizivJet"})
+	{
+		int serverClass = -1;
+		for (size_t i = 0; i < classes.size(); i++)
+		{
+			if (classes[i].m_Name == name)
+				serverClass = static_cast<int>(i);
+		}
+		ASSERT_GE(serverClass, 0) << name;
+		const CServerClassRecord *server = m_pHost->GetSnapshots().GetClassRecord(serverClass);
+		ASSERT_NE(server, nullptr) << name;
+		for (const std::string &line :
+			Mismatches(classes[static_cast<size_t>(serverClass)], server->GetTable(), frame->GetClientClass(serverClass)))
+			mismatches.push_back(line);
+	}
+	std::string list;
+	for (const std::string &line : mismatches)
+		list += line + "\n";
+	EXPECT_TRUE(mismatches.empty()) << list;
+}
+
 // The beam, decal, explosion, model, light, muzzle-flash and shattering-glass
 // temp entities: each server class is received by the client class of its
 // own name, whose table takes every property the server sends, of the same
