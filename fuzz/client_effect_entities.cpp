@@ -1,5 +1,6 @@
 // The client's effect entities with any received values: smoke and rocket
-// trails, the smoke stack, the ziziv jet and the wind. The input is a list
+// trails, the smoke stack, the ziziv jet, the wind, the sparkler, the movie
+// explosion and the particle fire. The input is a list
 // of 5-byte records, a selector byte and a 32-bit value. Selectors below
 // 0xF0 hand the value to a received property (the class is the selector
 // modulo the classes, the property the rest modulo its table's); 0xF0 runs
@@ -18,9 +19,11 @@
 
 #include "client/core/engineinterfaces.h"
 #include "client/effects/envwind.h"
+#include "client/effects/movieexplosion.h"
 #include "client/effects/particlemgr.h"
 #include "client/effects/smokestack.h"
 #include "client/effects/smoketrail.h"
+#include "client/effects/sparkler.h"
 #include "client/effects/zizivjet.h"
 #include "clientreceive.h"
 #include "engine/edict.h"
@@ -100,9 +103,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	auto *stack = new C_SmokeStack;
 	auto *jet = new C_ZizivJet;
 	auto *wind = new C_EnvWind;
-	C_BaseEntity *const entities[] = {smoke, rocket, stack, jet, wind};
+	auto *sparkler = new C_Sparkler;
+	auto *explosion = new C_MovieExplosion;
+	auto *fire = new C_ParticleFire;
+	C_BaseEntity *const entities[] = {smoke, rocket, stack, jet, wind, sparkler, explosion, fire};
 	const ReceivePropTable *const tables[] = {C_SmokeTrail::GetReceiveTable(), C_RocketTrail::GetReceiveTable(),
-		C_SmokeStack::GetReceiveTable(), C_ZizivJet::GetReceiveTable(), C_EnvWind::GetReceiveTable()};
+		C_SmokeStack::GetReceiveTable(), C_ZizivJet::GetReceiveTable(), C_EnvWind::GetReceiveTable(),
+		C_Sparkler::GetReceiveTable(), C_MovieExplosion::GetReceiveTable(), C_ParticleFire::GetReceiveTable()};
 	const size_t kClasses = sizeof(tables) / sizeof(tables[0]);
 	std::vector<FuzzReceive::FlatProp> props[kClasses];
 	for (size_t i = 0; i < kClasses; ++i)
@@ -161,6 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	{
 		Frame(1.0f / 60.0f);
 		wind->RunClientThink();
+		sparkler->RunClientThink();
 	}
 	Vector velocity;
 	GetWindVelocity(0.0f, &velocity);

@@ -21,7 +21,8 @@
 // "DT_ShadowControl", "DT_DetailController", "DT_BreakableSurface" with its
 // 256 panel bits, "DT_FuncAreaPortalWindow", "DT_PhysicsProp",
 // "DT_FuncLadder", and the effects' "DT_SmokeStack", "DT_EnvWind",
-// "DT_ZizivJet", "DT_SmokeTrail", "DT_RocketTrail") and the strider's as
+// "DT_ZizivJet", "DT_SmokeTrail", "DT_RocketTrail", "DT_Sparkler",
+// "DT_MovieExplosion", "DT_ParticleFire") and the strider's as
 // its client reads it ("DT_NPC_Strider": the hit point and six leg targets; no server sends it
 // yet). Every input first gets a valid full update of a
 // few entities at tick 100; then the first byte picks the mode: even feeds the rest as a
@@ -88,6 +89,9 @@ extern SendPropTable DT_EnvWind;
 extern SendPropTable DT_ZizivJet;
 extern SendPropTable DT_SmokeTrail;
 extern SendPropTable DT_RocketTrail;
+extern SendPropTable DT_Sparkler;
+extern SendPropTable DT_MovieExplosion;
+extern SendPropTable DT_ParticleFire;
 
 namespace
 {
@@ -185,7 +189,8 @@ std::vector<SnapshotClass> MakeClasses()
 		{"CFuncAreaPortalWindow", &DT_FuncAreaPortalWindow}, {"CPhysicsProp", &DT_PhysicsProp},
 		{"CFuncLadder", &DT_FuncLadder}, {"CNPC_Strider", &DT_NPC_Strider}, {"CSmokeStack", &DT_SmokeStack},
 		{"CEnvWind", &DT_EnvWind}, {"CZizivJet", &DT_ZizivJet}, {"SmokeTrail", &DT_SmokeTrail},
-		{"RocketTrail", &DT_RocketTrail}};
+		{"RocketTrail", &DT_RocketTrail}, {"CSparkler", &DT_Sparkler}, {"MovieExplosion", &DT_MovieExplosion},
+		{"CParticleFire", &DT_ParticleFire}};
 	typedef std::span<const std::pair<const char *, SendPropTable *>> TableList;
 	for (TableList list : {TableList(held), TableList(game), TableList(world)})
 	{

@@ -1229,7 +1229,7 @@ TEST_F(LocalClient, TheParticleAndSpriteTempEntitiesPairWithTheServersTables)
 }
 
 // The effect entities (wind, smoke and rocket trails, smoke stack, ziziv
-// jet): each server class is received by the client class of its own name,
+// jet, sparkler, movie explosion, particle fire): each server class is received by the client class of its own name,
 // whose table takes every property the server sends, of the same kind, and
 // waits for none it never sends.
 TEST_F(LocalClient, TheEffectEntityTablesMatchTheServersSendTables)
@@ -1239,7 +1239,8 @@ TEST_F(LocalClient, TheEffectEntityTablesMatchTheServersSendTables)
 	ASSERT_NE(frame, nullptr);
 	const std::vector<SnapshotClass> &classes = m_pHost->GetSnapshots().GetClasses();
 	std::vector<std::string> mismatches;
-	for (const char *name : {"CEnvWind", "SmokeTrail", "RocketTrail", "CSmokeStack", "CZizivJet"})
+	for (const char *name : {"CEnvWind", "SmokeTrail", "RocketTrail", "CSmokeStack", "CZizivJet", "CSparkler",
+			 "MovieExplosion", "CParticleFire"})
 	{
 		int serverClass = -1;
 		for (size_t i = 0; i < classes.size(); i++)

@@ -40,6 +40,8 @@ const RecordCase kRecords[] = {
 	{"CSmokeStack", "DT_SmokeStack", "C_SmokeStack"},
 	{"CZizivJet", "DT_ZizivJet", "C_ZizivJet"},
 	{"CSparkler", "DT_Sparkler", "C_Sparkler"},
+	{"MovieExplosion", "DT_MovieExplosion", "C_MovieExplosion"},
+	{"CParticleFire", "DT_ParticleFire", "C_ParticleFire"},
 	{"CPropCoreBall", "DT_PropCoreBall", "C_PropCoreBall"},
 	{"CTeam", "DT_Team", "C_Team"},
 	{"CZYRTeam", "DT_ZYRTeam", "C_ZYRTeam"},
