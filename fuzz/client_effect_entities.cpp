@@ -77,22 +77,21 @@ void Frame(float frameTime)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-	static CParticleTestScope *s_pParticles = [] {
+	static CParticleTestScope s_Particles;
+	static bool s_bSetUp = [] {
 		SpewOutputFunc(QuietSpew);
 		InitMathLibrary(2.2f, 2.2f, 0.0f, 2, true, true, true, true);
 		gpGlobals = &s_Globals;
 		modelinfoclient = &s_Models;
 		engine = &s_Engine;
-		auto *scope = new CParticleTestScope;
-		scope->m_Materials.Add("particle/particle_smokegrenade", 32, 32);
-		scope->m_Materials.Add("particle/particle_noisesphere", 32, 32);
-		scope->m_Materials.Add("sprites/heatwave", 32, 32);
-		scope->m_Materials.Add("effects/muzzleflash1", 32, 32);
-		scope->m_Materials.Add("sprites/flamelet1", 32, 32);
-		scope->m_Materials.m_Mesh.m_bKeepDrawn = false;
-		return scope;
+		for (const char *name : {"particle/particle_smokegrenade", "particle/particle_noisesphere", "sprites/heatwave",
+				 "effects/muzzleflash1", "sprites/flamelet1", "effects/yellowflare", "particle/particle_sphere",
+				 "particle/particle_fire"})
+			s_Particles.m_Materials.Add(name, 32, 32);
+		s_Particles.m_Materials.m_Mesh.m_bKeepDrawn = false;
+		return true;
 	}();
-	(void)s_pParticles;
+	(void)s_bSetUp;
 	s_Globals.m_flCurTime = 10.0f;
 	s_Globals.m_flFrameTime = 0.015f;
 	s_Globals.m_flIntervalPerTick = 0.015f;

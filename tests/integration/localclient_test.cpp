@@ -1228,43 +1228,12 @@ TEST_F(LocalClient, TheParticleAndSpriteTempEntitiesPairWithTheServersTables)
 	EXPECT_TRUE(mismatches.empty()) << list;
 }
 
-// The effect entities (wind, smoke and rocket trails, smoke stack, ziziv
-// jet, sparkler, movie explosion, particle fire): each server class is received by the client class of its own name,
-// whose table takes every property the server sends, of the same kind, and
-// waits for none it never sends.
-TEST_F(LocalClient, TheEffectEntityTablesMatchTheServersSendTables)
-{
-	Play("developer 1; map test_room; wait 2");
-	CClientFrame *frame = m_pHost->GetLocalClient().GetFrame();
-	ASSERT_NE(frame, nullptr);
-	const std::vector<SnapshotClass> &classes = m_pHost->GetSnapshots().GetClasses();
-	std::vector<std::string> mismatches;
-	for (const char *name : {"CEnvWind", "SmokeTrail", "RocketTrail", "CSmokeStack", "CZizivJet", "CSparkler",
-			 "MovieExplosion", "CParticleFire"})
-	{
-		int serverClass = -1;
-		for (size_t i = 0; i < classes.size(); i++)
-		{
-			if (classes[i].m_Name == name)
-				serverClass = static_cast<int>(i);
-		}
-		ASSERT_GE(serverClass, 0) << name;
-		const CServerClassRecord *server = m_pHost->GetSnapshots().GetClassRecord(serverClass);
-		ASSERT_NE(server, nullptr) << name;
-		for (const std::string &line :
-			Mismatches(classes[static_cast<size_t>(serverClass)], server->GetTable(), frame->GetClientClass(serverClass)))
-			mismatches.push_back(line);
-	}
-	std::string list;
-	for (const std::string &line : mismatches)
-		list += line + "\n";
-	EXPECT_TRUE(mismatches.empty()) << list;
-}
-
 // The beam, decal, explosion, model, light, muzzle-flash and shattering-glass
-// temp entities: each server class is received by the client class of its
-// own name, whose table takes every property the server sends, of the same
-// kind. The impact's flags byte is the client's own and never sent.
+// temp entities and the effect entities (wind, smoke and rocket trails,
+// smoke stack, ziziv jet, sparkler, movie explosion, particle fire): each
+// server class is received by the client class of its own name, whose table
+// takes every property the server sends, of the same kind. The impact's
+// flags byte is the client's own and never sent.
 TEST_F(LocalClient, TheTempEntityTablesMatchTheServersSendTables)
 {
 	Play("developer 1; map test_room; wait 2");
@@ -1277,7 +1246,9 @@ TEST_F(LocalClient, TheTempEntityTablesMatchTheServersSendTables)
 	for (const char *name : {"CTEBeamEntPoint", "CTEBeamEnts", "CTEBeamLaser", "CTEBeamPoints", "CTEBeamRing",
 			 "CTEBeamRingPoint", "CTEBeamSpline", "CTEBSPDecal", "CTEDecal", "CTEFootprintDecal", "CTEPlayerDecal",
 			 "CTEProjectedDecal", "CTEWorldDecal", "CTEExplosion", "CTEBreakModel", "CTEPhysicsProp",
-			 "CTEDynamicLight", "CTEMuzzleFlash", "CTEKillPlayerAttachments", "CTEImpact", "CTEShatterSurface"})
+			 "CTEDynamicLight", "CTEMuzzleFlash", "CTEKillPlayerAttachments", "CTEImpact", "CTEShatterSurface",
+			 "CEnvWind", "SmokeTrail", "RocketTrail", "CSmokeStack", "CZizivJet", "CSparkler", "MovieExplosion",
+			 "CParticleFire"})
 	{
 		int serverClass = -1;
 		for (size_t i = 0; i < classes.size(); i++)
