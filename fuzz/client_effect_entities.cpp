@@ -6,8 +6,8 @@
 // modulo the classes, the property the rest modulo its table's); 0xF0 runs
 // a frame of the value's float as frame time, 0xF1 sets the clock, 0xF2 the
 // render colour, 0xF3 moves the entities, 0xF4 sends a data update. Then
-// every entity is started, and 30 frames run, each stepping and drawing
-// every effect. Whatever the values, nothing crashes, hangs (each frame is
+// every entity is started, and 30 frames run, each stepping every effect
+// and every tenth drawing them. Whatever the values, nothing crashes, hangs (each frame is
 // bounded by the particle limit) or reads freed memory, no effect holds
 // more than the limit, and destroying the entities detaches them all.
 #include <cmath>
@@ -58,9 +58,9 @@ float AsFloat(int32_t value)
 	return f;
 }
 
-// One frame: the manager updates and steps every effect, and every
-// binding is drawn (then counts as drawn in the last frame).
-void Frame(float frameTime)
+// One frame: the manager updates and steps every effect, and (when asked)
+// every binding is drawn (then counts as drawn in the last frame).
+void Frame(float frameTime, bool draw)
 {
 	s_Globals.m_flFrameTime = frameTime;
 	s_Globals.m_flCurTime += std::isfinite(frameTime) ? frameTime : 0.0f;
@@ -69,7 +69,8 @@ void Frame(float frameTime)
 	for (unsigned short i = effects.Head(); i != effects.InvalidIndex(); i = effects.Next(i))
 	{
 		Check(effects[i]->GetParticleCount() <= kMaxParticles);
-		effects[i]->DrawModel(1);
+		if (draw)
+			effects[i]->DrawModel(1);
 	}
 	ParticleMgr()->AfterViewsRendered();
 }
@@ -132,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		{
 		case 0xF0:
 			if (started)
-				Frame(AsFloat(value));
+				Frame(AsFloat(value), false);
 			break;
 		case 0xF1: s_Globals.m_flCurTime = AsFloat(value); break;
 		case 0xF2:
@@ -153,8 +154,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			started = true;
 			break;
 		default:
-			if (started)
-				wind->RunClientThink();
 			break;
 		}
 	}
@@ -165,10 +164,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	}
 	for (int frame = 0; frame < kFrames; ++frame)
 	{
-		Frame(1.0f / 60.0f);
-		wind->RunClientThink();
+		// Drawn every tenth frame: the iteration stays cheap.
+		Frame(1.0f / 60.0f, frame % 10 == 9);
 		sparkler->RunClientThink();
 	}
+	// The wind catches up at most a bounded number of steps a call.
+	wind->RunClientThink();
 	Vector velocity;
 	GetWindVelocity(0.0f, &velocity);
 

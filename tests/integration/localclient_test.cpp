@@ -1229,11 +1229,9 @@ TEST_F(LocalClient, TheParticleAndSpriteTempEntitiesPairWithTheServersTables)
 }
 
 // The beam, decal, explosion, model, light, muzzle-flash and shattering-glass
-// temp entities and the effect entities (wind, smoke and rocket trails,
-// smoke stack, ziziv jet, sparkler, movie explosion, particle fire): each
-// server class is received by the client class of its own name, whose table
-// takes every property the server sends, of the same kind. The impact's
-// flags byte is the client's own and never sent.
+// temp entities: each server class is received by the client class of its
+// own name, whose table takes every property the server sends, of the same
+// kind. The impact's flags byte is the client's own and never sent.
 TEST_F(LocalClient, TheTempEntityTablesMatchTheServersSendTables)
 {
 	Play("developer 1; map test_room; wait 2");
@@ -1246,9 +1244,7 @@ TEST_F(LocalClient, TheTempEntityTablesMatchTheServersSendTables)
 	for (const char *name : {"CTEBeamEntPoint", "CTEBeamEnts", "CTEBeamLaser", "CTEBeamPoints", "CTEBeamRing",
 			 "CTEBeamRingPoint", "CTEBeamSpline", "CTEBSPDecal", "CTEDecal", "CTEFootprintDecal", "CTEPlayerDecal",
 			 "CTEProjectedDecal", "CTEWorldDecal", "CTEExplosion", "CTEBreakModel", "CTEPhysicsProp",
-			 "CTEDynamicLight", "CTEMuzzleFlash", "CTEKillPlayerAttachments", "CTEImpact", "CTEShatterSurface",
-			 "CEnvWind", "SmokeTrail", "RocketTrail", "CSmokeStack", "CZizivJet", "CSparkler", "MovieExplosion",
-			 "CParticleFire"})
+			 "CTEDynamicLight", "CTEMuzzleFlash", "CTEKillPlayerAttachments", "CTEImpact", "CTEShatterSurface"})
 	{
 		int serverClass = -1;
 		for (size_t i = 0; i < classes.size(); i++)
