@@ -20,8 +20,10 @@
 // smaller entities ("DT_VGuiScreen", "DT_Sun", "DT_SceneEntity",
 // "DT_ShadowControl", "DT_DetailController", "DT_BreakableSurface" with its
 // 256 panel bits, "DT_FuncAreaPortalWindow", "DT_PhysicsProp",
-// "DT_FuncLadder") and the strider's as its client reads it
-// ("DT_NPC_Strider": the hit point and six leg targets; no server sends it
+// "DT_FuncLadder", and the effects' "DT_SmokeStack", "DT_EnvWind",
+// "DT_ZizivJet", "DT_SmokeTrail", "DT_RocketTrail", "DT_Sparkler",
+// "DT_MovieExplosion", "DT_ParticleFire") and the strider's as
+// its client reads it ("DT_NPC_Strider": the hit point and six leg targets; no server sends it
 // yet). Every input first gets a valid full update of a
 // few entities at tick 100; then the first byte picks the mode: even feeds the rest as a
 // packet of its own, odd builds a valid delta from tick 100 (values taken
@@ -82,6 +84,14 @@ extern SendPropTable DT_BreakableSurface;
 extern SendPropTable DT_FuncAreaPortalWindow;
 extern SendPropTable DT_PhysicsProp;
 extern SendPropTable DT_FuncLadder;
+extern SendPropTable DT_SmokeStack;
+extern SendPropTable DT_EnvWind;
+extern SendPropTable DT_ZizivJet;
+extern SendPropTable DT_SmokeTrail;
+extern SendPropTable DT_RocketTrail;
+extern SendPropTable DT_Sparkler;
+extern SendPropTable DT_MovieExplosion;
+extern SendPropTable DT_ParticleFire;
 
 namespace
 {
@@ -177,7 +187,10 @@ std::vector<SnapshotClass> MakeClasses()
 		{"CSceneEntity", &DT_SceneEntity}, {"CShadowControl", &DT_ShadowControl},
 		{"CEnvDetailController", &DT_DetailController}, {"CBreakableSurface", &DT_BreakableSurface},
 		{"CFuncAreaPortalWindow", &DT_FuncAreaPortalWindow}, {"CPhysicsProp", &DT_PhysicsProp},
-		{"CFuncLadder", &DT_FuncLadder}, {"CNPC_Strider", &DT_NPC_Strider}};
+		{"CFuncLadder", &DT_FuncLadder}, {"CNPC_Strider", &DT_NPC_Strider}, {"CSmokeStack", &DT_SmokeStack},
+		{"CEnvWind", &DT_EnvWind}, {"CZizivJet", &DT_ZizivJet}, {"SmokeTrail", &DT_SmokeTrail},
+		{"RocketTrail", &DT_RocketTrail}, {"CSparkler", &DT_Sparkler}, {"MovieExplosion", &DT_MovieExplosion},
+		{"CParticleFire", &DT_ParticleFire}};
 	typedef std::span<const std::pair<const char *, SendPropTable *>> TableList;
 	for (TableList list : {TableList(held), TableList(game), TableList(world)})
 	{

@@ -53,6 +53,7 @@
 #include "client/view/viewrender.h"
 #include "client/world/clientworld.h"
 #include "client/world/soundscapesystem.h"
+#include "game_shared/util/envwindshared.h"
 #include "engine/iavi.h"
 #include "engine/iclientenginetools.h"
 #include "engine/idatacache.h"
@@ -359,7 +360,7 @@ void CHLClient::LoadLevelBeforeEntities(const char *mapName)
 		g_pTempEntityManager->LoadLevelAssets();
 	ResetToneMapping(1.0f);
 	GameSystems_LevelLoadBeforeEntities(mapName);
-	ResetWindVector();
+	ResetWindVelocity();
 
 	// Prediction: off for a single player, on otherwise; a command only when
 	// the value does not fit already.

@@ -54,6 +54,34 @@ void DrawRotatedParticleQuad(ParticleDrawContext *context, const Vector &viewPos
 	WriteVertex(builder, x + radius * (s + co), y + radius * (s - co), z, r, g, bl, al, c, d);
 }
 
+void DrawLitRotatedQuad(ParticleDrawContext *context, const Vector &viewPosition, const Vector &colour, float alpha,
+	float size, const Vector &normal, float angle)
+{
+	if (!(alpha >= 0.5f) || !context || !context->m_pMeshBuilder)
+		return;
+	MeshBuilder *builder = context->m_pMeshBuilder;
+	const uint8 r = RoundParticleColourByte(colour.x);
+	const uint8 g = RoundParticleColourByte(colour.y);
+	const uint8 bl = RoundParticleColourByte(colour.z);
+	const uint8 al = RoundParticleColourByte(alpha);
+	const float s = sinf(angle);
+	const float co = cosf(angle);
+	const float x = viewPosition.x, y = viewPosition.y, z = viewPosition.z;
+	const float h = size;
+	float a, b, c, d;
+	SubRectangle(context, a, b, c, d);
+	const float corners[4][4] = {{x + h * (s - co), y + h * (-s - co), a, d}, {x + h * (-s - co), y + h * (co - s), a, b},
+		{x + h * (co - s), y + h * (s + co), c, b}, {x + h * (s + co), y + h * (s - co), c, d}};
+	for (const auto &corner : corners)
+	{
+		builder->SetPosition3f(corner[0], corner[1], z);
+		builder->SetColor4ub(r, g, bl, al);
+		builder->SetTexCoord2f(0, corner[2], corner[3]);
+		builder->SetNormal(normal);
+		builder->NextVertex();
+	}
+}
+
 void DrawFlatParticleQuad(ParticleDrawContext *context, const Vector &viewPosition, const Vector &colour,
 	float alpha, float halfSize)
 {

@@ -38,6 +38,11 @@ public:
 // current particle material.
 void DrawRotatedParticleQuad(ParticleDrawContext *context, const Vector &viewPosition, const Vector &colour,
 	float alpha, float radius, float angle);
+// A rotated quad of lit smoke: colour components and alpha 0..255 (each
+// rounded to a byte), half size h, the normal on every corner. Nothing for
+// alpha below 0.5 or without a mesh builder.
+void DrawLitRotatedQuad(ParticleDrawContext *context, const Vector &viewPosition, const Vector &colour, float alpha,
+	float size, const Vector &normal, float angle);
 // One unrotated square of half size s around the view-space position;
 // colour components and alpha 0..255. Nothing for alpha below 0.5 or
 // without a mesh builder.

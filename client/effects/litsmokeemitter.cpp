@@ -123,6 +123,18 @@ void SmokeParticleLighting::DrawParticle(ParticleDrawContext *context, const Vec
 	DrawFlatParticleQuad(context, viewPosition, colour, alpha, size);
 }
 
+void LitSmokeLightingState::DrawLitParticle(ParticleDrawContext *context, const Vector &position,
+	const Vector &viewPosition, float alpha, float size, float angle)
+{
+	Vector colour = m_vAmbientColour;
+	AddLight(position, m_PointLight.m_vPos, m_PointLight.m_vColor, m_PointLight.m_flIntensity, colour);
+	if (!m_bUsesPixelShader)
+		AddLight(position, m_DirectionalLight.m_vPos, m_DirectionalLight.m_vColor, m_DirectionalLight.m_flIntensity,
+			colour);
+	ClampColour(colour);
+	DrawLitRotatedQuad(context, viewPosition, colour, alpha, size, Vector(0, 0, 0), angle);
+}
+
 void CLitSmokeEmitter::Start(const char *materialName, const Vector &position)
 {
 	m_hMaterial = FindMaterial(materialName);

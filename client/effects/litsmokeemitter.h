@@ -53,6 +53,22 @@ public:
 	bool m_bUsesPixelShader;
 };
 
+// The lighting of a lit smoke column drawn by its own entity (the smoke
+// stack): the base colour (m_vAmbientColour, 0..1), an ambient point light
+// (m_PointLight) and a directional light, which the pixel shader draws
+// instead when the material uses it.
+class LitSmokeLightingState : public SmokeParticleLighting
+{
+public:
+	// Once a frame before drawing: hands the directional light to the
+	// manager (for the pixel-shader proxy) and stamps the frame.
+	void Refresh(float frameTime) { PublishDirectionalLight(); }
+	// Base colour plus the lights (the directional one only without the
+	// pixel shader), scaled to 0..255 keeping the hue, then one rotated quad.
+	void DrawLitParticle(ParticleDrawContext *context, const Vector &position, const Vector &viewPosition, float alpha,
+		float size, float angle);
+};
+
 class CLitSmokeEmitter : public CSimpleEmitter
 {
 public:

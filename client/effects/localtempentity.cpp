@@ -6,6 +6,7 @@
 #include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
 #include "client/effects/effecthelpers.h"
+#include "game_shared/util/envwindshared.h"
 #include "client/effects/itempents.h"
 #include "client/effects/simpleemitter.h"
 #include "client/effects/tempents.h"
@@ -285,7 +286,8 @@ bool C_LocalTempEntity::StepFrame(float frameTime, int frameCounter)
 
 	if (m_nTentFlags & TENT_WIND)
 	{
-		const Vector wind = GetWindVelocityAtTime(now);
+		Vector wind;
+		GetWindVelocity(now, &wind);
 		for (int axis = 0; axis < 2; ++axis)
 		{
 			float &v = m_vecTentVelocity[axis];

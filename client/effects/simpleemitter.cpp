@@ -6,6 +6,7 @@
 
 #include "client/core/calljournal.h"
 #include "client/effects/effecthelpers.h"
+#include "game_shared/util/envwindshared.h"
 #include "tier1/color.h"
 #include "tier1/keyvalues.h"
 
@@ -23,11 +24,6 @@ IParticleEffect *CreateSimpleEmitterEffect()
 
 CParticleEffectFactoryRegistration s_SimpleEmitterFactory(typeid(CSimpleEmitter).name(), CreateSimpleEmitterEffect);
 } // namespace
-
-Vector GetWindVelocityAtTime(float time)
-{
-	return Vector(0, 0, 0);
-}
 
 CSimpleEmitter::CSimpleEmitter(const char *debugName) : CParticleEffect(debugName)
 {
@@ -143,7 +139,8 @@ void CSimpleEmitter::StepVelocity(SimpleEmitterParticle *particle, float frameTi
 {
 	if (!(particle->m_iFlags & SIMPLE_PARTICLE_FLAG_WINDBLOWN))
 		return;
-	const Vector wind = GetWindVelocityAtTime(ParticleEffectTime());
+	Vector wind;
+	GetWindVelocity(ParticleEffectTime(), &wind);
 	const float d = 50.0f * frameTime;
 	for (int axis = 0; axis < 2; ++axis)
 	{

@@ -93,5 +93,3 @@ class KeyValues;
 void WriteParticleRecord(const ParticleHeader *particle, KeyValues *keys);
 void WriteSimpleParticleRecord(const SimpleEmitterParticle *particle, KeyValues *keys);
 
-// The wind's velocity at a time (no wind yet: zero).
-Vector GetWindVelocityAtTime(float time);

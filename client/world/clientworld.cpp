@@ -26,8 +26,3 @@ void ResetRopeFrameCounters()
 {
 	CallJournal_RecordFrame("ResetRopeFrameCounters");
 }
-
-void ResetWindVector()
-{
-	CallJournal_Record("ResetWindVector");
-}

@@ -19,8 +19,6 @@ void LoadScreenPanelDefinition(const char *screenType);
 
 // The rope renderer's per-frame counters go back to zero.
 void ResetRopeFrameCounters();
-// The shared wind vector goes back to zero.
-void ResetWindVector();
 
 // A user-message hook declared at load: (name, hook) joins the list.
 class CUserMessageHookDeclaration

@@ -27,6 +27,7 @@
 #include "engine/icvar.h"
 #include "game_shared/gamestringpool.h"
 #include "game_shared/gamesystem.h"
+#include "game_shared/util/envwindshared.h"
 #include "host/core/clientservices.h"
 #include "host/core/enginehost.h"
 #include "host/core/hostservices.h"
@@ -526,11 +527,21 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 
 	// The in-game input context is made when none is left from before.
 	const bool contextMade = ClientModeShared::InGameInputContext() == -1;
+	// Wind left over from a level before (a stepped wind model) is gone at
+	// the start: a map without a wind entity has none.
+	CEnvWindShared leftover;
+	leftover.Init(0, 7, 0.0f, 90, 50.0f);
+	leftover.WindThink(0.5f);
+	Vector wind;
+	GetWindVelocity(0.0f, &wind);
+	ASSERT_GT(wind.Length(), 0.0f);
 	CallJournal_Clear();
 	HLClient()->LoadLevelBeforeEntities("test_room");
 	HLClient()->LoadLevelAfterEntities();
+	GetWindVelocity(0.0f, &wind);
+	EXPECT_EQ(wind, Vector(0, 0, 0));
 	Names levelStart{"CInput::OnLevelStart", "CEffectsList::ClearEffects", "CViewRenderBeams::RemoveAllBeams",
-		"ResetWindVector", "UpdateReducedViolenceForMap"};
+		"UpdateReducedViolenceForMap"};
 	if (contextMade)
 		levelStart.insert(levelStart.begin() + 1, "vgui::CoreService::CreateInputContext");
 	EXPECT_EQ(Journal(), levelStart);

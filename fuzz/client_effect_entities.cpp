@@ -1,0 +1,181 @@
+// The client's effect entities with any received values: smoke and rocket
+// trails, the smoke stack, the ziziv jet, the wind, the sparkler, the movie
+// explosion and the particle fire. The input is a list
+// of 5-byte records, a selector byte and a 32-bit value. Selectors below
+// 0xF0 hand the value to a received property (the class is the selector
+// modulo the classes, the property the rest modulo its table's); 0xF0 runs
+// a frame of the value's float as frame time, 0xF1 sets the clock, 0xF2 the
+// render colour, 0xF3 moves the entities, 0xF4 sends a data update. Then
+// every entity is started, and 30 frames run, each stepping every effect
+// and every tenth drawing them. Whatever the values, nothing crashes, hangs (each frame is
+// bounded by the particle limit) or reads freed memory, no effect holds
+// more than the limit, and destroying the entities detaches them all.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "client/core/engineinterfaces.h"
+#include "client/effects/envwind.h"
+#include "client/effects/movieexplosion.h"
+#include "client/effects/particlemgr.h"
+#include "client/effects/smokestack.h"
+#include "client/effects/smoketrail.h"
+#include "client/effects/sparkler.h"
+#include "client/effects/zizivjet.h"
+#include "clientreceive.h"
+#include "engine/edict.h"
+#include "fakeengineclient.h"
+#include "fakemodelinfoclient.h"
+#include "particletest.h"
+#include "spewcapture.h"
+#include "tier1/mathlib.h"
+
+namespace
+{
+#define Check(condition)                                                                                               \
+	do                                                                                                                 \
+	{                                                                                                                  \
+		if (!(condition))                                                                                              \
+		{                                                                                                              \
+			fprintf(stderr, "fuzz_client_effect_entities: %s\n", #condition);                                         \
+			abort();                                                                                                   \
+		}                                                                                                              \
+	} while (0)
+
+CEngineGlobals s_Globals{};
+CFakeModelInfoClient s_Models;
+CFakeEngineClient s_Engine;
+const size_t kMaxRecords = 2000;
+const int kFrames = 30;
+
+float AsFloat(int32_t value)
+{
+	float f;
+	memcpy(&f, &value, sizeof(f));
+	return f;
+}
+
+// One frame: the manager updates and steps every effect, and (when asked)
+// every binding is drawn (then counts as drawn in the last frame).
+void Frame(float frameTime, bool draw)
+{
+	s_Globals.m_flFrameTime = frameTime;
+	s_Globals.m_flCurTime += std::isfinite(frameTime) ? frameTime : 0.0f;
+	ParticleMgr()->SimulateEffects(frameTime);
+	const CParticleMgr::EffectList &effects = ParticleMgr()->GetEffects();
+	for (unsigned short i = effects.Head(); i != effects.InvalidIndex(); i = effects.Next(i))
+	{
+		Check(effects[i]->GetParticleCount() <= kMaxParticles);
+		if (draw)
+			effects[i]->DrawModel(1);
+	}
+	ParticleMgr()->AfterViewsRendered();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+	static CParticleTestScope s_Particles;
+	static bool s_bSetUp = [] {
+		SpewOutputFunc(QuietSpew);
+		InitMathLibrary(2.2f, 2.2f, 0.0f, 2, true, true, true, true);
+		gpGlobals = &s_Globals;
+		modelinfoclient = &s_Models;
+		engine = &s_Engine;
+		for (const char *name : {"particle/particle_smokegrenade", "particle/particle_noisesphere", "sprites/heatwave",
+				 "effects/muzzleflash1", "sprites/flamelet1", "effects/yellowflare", "particle/particle_sphere",
+				 "particle/particle_fire"})
+			s_Particles.m_Materials.Add(name, 32, 32);
+		s_Particles.m_Materials.m_Mesh.m_bKeepDrawn = false;
+		return true;
+	}();
+	(void)s_bSetUp;
+	s_Globals.m_flCurTime = 10.0f;
+	s_Globals.m_flFrameTime = 0.015f;
+	s_Globals.m_flIntervalPerTick = 0.015f;
+	ResetWindVelocity();
+
+	auto *smoke = new C_SmokeTrail;
+	auto *rocket = new C_RocketTrail;
+	auto *stack = new C_SmokeStack;
+	auto *jet = new C_ZizivJet;
+	auto *wind = new C_EnvWind;
+	auto *sparkler = new C_Sparkler;
+	auto *explosion = new C_MovieExplosion;
+	auto *fire = new C_ParticleFire;
+	C_BaseEntity *const entities[] = {smoke, rocket, stack, jet, wind, sparkler, explosion, fire};
+	const ReceivePropTable *const tables[] = {C_SmokeTrail::GetReceiveTable(), C_RocketTrail::GetReceiveTable(),
+		C_SmokeStack::GetReceiveTable(), C_ZizivJet::GetReceiveTable(), C_EnvWind::GetReceiveTable(),
+		C_Sparkler::GetReceiveTable(), C_MovieExplosion::GetReceiveTable(), C_ParticleFire::GetReceiveTable()};
+	const size_t kClasses = sizeof(tables) / sizeof(tables[0]);
+	std::vector<FuzzReceive::FlatProp> props[kClasses];
+	for (size_t i = 0; i < kClasses; ++i)
+		FuzzReceive::Flatten(tables[i], 0, props[i]);
+
+	bool started = false;
+	size_t records = 0;
+	for (size_t at = 0; at + 5 <= size && records < kMaxRecords; at += 5, ++records)
+	{
+		const uint8_t selector = data[at];
+		int32_t value;
+		memcpy(&value, data + at + 1, sizeof(value));
+		if (selector < 0xF0)
+		{
+			const size_t cls = selector % kClasses;
+			if (!props[cls].empty())
+				FuzzReceive::Receive(entities[cls], props[cls][(selector / kClasses) % props[cls].size()], value);
+			continue;
+		}
+		switch (selector)
+		{
+		case 0xF0:
+			if (started)
+				Frame(AsFloat(value), false);
+			break;
+		case 0xF1: s_Globals.m_flCurTime = AsFloat(value); break;
+		case 0xF2:
+			for (C_BaseEntity *entity : entities)
+				entity->SetRenderColour(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF, (value >> 24) & 0xFF);
+			break;
+		case 0xF3:
+			for (C_BaseEntity *entity : entities)
+			{
+				entity->SetAbsoluteOrigin(Vector(AsFloat(value), static_cast<float>(value & 0xFFF), 0.0f));
+				entity->SetAbsoluteAngles(QAngle(0.0f, static_cast<float>(value % 360), 0.0f));
+				entity->SetAbsoluteVelocity(Vector(static_cast<float>(value >> 8), 0.0f, 0.0f));
+			}
+			break;
+		case 0xF4:
+			for (C_BaseEntity *entity : entities)
+				entity->OnDataChanged(started ? DATA_UPDATE_DATATABLE_CHANGED : DATA_UPDATE_CREATED);
+			started = true;
+			break;
+		default:
+			break;
+		}
+	}
+	if (!started)
+	{
+		for (C_BaseEntity *entity : entities)
+			entity->OnDataChanged(DATA_UPDATE_CREATED);
+	}
+	for (int frame = 0; frame < kFrames; ++frame)
+	{
+		// Drawn every tenth frame: the iteration stays cheap.
+		Frame(1.0f / 60.0f, frame % 10 == 9);
+		sparkler->RunClientThink();
+	}
+	// The wind catches up at most a bounded number of steps a call.
+	wind->RunClientThink();
+	Vector velocity;
+	GetWindVelocity(0.0f, &velocity);
+
+	for (C_BaseEntity *entity : entities)
+		delete entity;
+	ParticleMgr()->DetachAllEffects();
+	Check(ParticleMgr()->GetLiveParticleCount() == 0);
+	return 0;
+}
