@@ -88,8 +88,8 @@ TEST_F(HostConsoleListing, ListsSortedWithOwnerFlagsAndHelpAndKeepsSecretsAndPre
 {
 	EXPECT_EQ(Run("cmdlist zz_list\n"), "zz_listing_cmd : server, cheat : a server command\n"
 										"1 commands\n");
-	EXPECT_EQ(Run("cvarlist zz_listing\n"), "ZZ_listing_var : \"3\" : client, archive : a client variable\n"
-											"zz_listing_secret : (protected) : host, protected : a secret\n"
+	EXPECT_EQ(Run("cvarlist zz_listing\n"), "zz_listing_secret : (protected) : host, protected : a secret\n"
+											"ZZ_listing_var : \"3\" : client, archive : a client variable\n"
 											"2 variables\n")
 		<< "sorted without regard to case; a secret's value never shown";
 	// The console's own commands are listed with the host's.
@@ -116,18 +116,18 @@ TEST_F(HostConsoleListing, TheReferenceHasARowForEveryHostCommandVariableAndOpti
 	ASSERT_FALSE(reference.empty()) << "docs/COMMANDS.md";
 	// A row: "| `name ..." at the start of a line.
 	std::set<std::string> rows;
-	const std::regex row(R"(^\| `([-+]?[A-Za-z0-9_]+))", std::regex::multiline);
+	const std::regex row(R"re(^\| `([-+]?[A-Za-z0-9_]+))re", std::regex::multiline);
 	for (std::sregex_iterator it(reference.begin(), reference.end(), row), end; it != end; ++it)
 		rows.insert((*it)[1]);
 
 	std::set<std::string> options;
 	const std::string host = ReadSource("host/core/zyrhost.cpp");
-	const std::regex option(R"((?:ParmValue|FindParm)\("(-[a-z]+)")");
+	const std::regex option(R"re((?:ParmValue|FindParm)\("(-[a-z]+)")re");
 	for (std::sregex_iterator it(host.begin(), host.end(), option), end; it != end; ++it)
 		options.insert((*it)[1]);
 	ASSERT_GT(options.size(), 8u);
 
-	for (const std::set<std::string> *names : {&commands, &variables, &options})
+	for (const std::set<std::string> *names : {&commands, &variables, static_cast<const std::set<std::string> *>(&options)})
 	{
 		for (const std::string &name : *names)
 			EXPECT_EQ(rows.count(name), 1u) << name << " has no row in docs/COMMANDS.md";
