@@ -287,6 +287,7 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	RegisterVGuiCommands(&m_VGui, CurrentConsoleArgs);
 	RegisterBindCommand(true);
 	RegisterVoiceCommand(true);
+	RegisterListCommands(true);
 	// Keys no panel takes run their bindings; commands no library knows go
 	// to the server as the local client's, as the engine forwards them.
 	m_VGui.SetUnhandledKeyHandler([this](int code, bool down) { RunKeyBinding(code, down); });
@@ -319,6 +320,7 @@ CEngineHost::~CEngineHost()
 	UnregisterVGuiCommands();
 	RegisterBindCommand(false);
 	RegisterVoiceCommand(false);
+	RegisterListCommands(false);
 	CHostJournal::UnregisterCommands();
 	GetCVarIF()->UnregisterConCommandBase(&sv_cheats);
 	GetCVarIF()->UnregisterConCommandBase(&hostname);

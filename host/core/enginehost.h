@@ -171,6 +171,8 @@ public:
 	static void RegisterBindCommand(bool registering);
 	// "voice_speaking" (voicecommand.cpp).
 	static void RegisterVoiceCommand(bool registering);
+	// "cmdlist" and "cvarlist" (consolelisting.cpp).
+	static void RegisterListCommands(bool registering);
 	InterfaceFactory GetClientLibraryFactory() const { return m_ClientLibraryFactory; }
 	// Every name the client asked the two factories for, in order.
 	const std::vector<std::string> &GetClientRequests() const { return m_ClientRequests; }

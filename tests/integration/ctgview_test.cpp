@@ -164,4 +164,8 @@ TEST(CtgView, TheLocalPlayersPicturesShowBobAndAreTheSameEachRunAtAnyThreadCount
 		"d33652a3d3daf431607d49fabd2bb21d", "dc9d70cc26abf327a84bbd112949fd0c", "282a5e984fbbd22bf67f9df11bb3157a"};
 	for (int shot = 0; shot < 3; ++shot)
 		EXPECT_EQ(PixelsMd5(runs[0].m_Pixels[shot]), pinned[shot]) << kShots[shot];
+	// The README shows ctg_aim as scripts/pictures wrote it: the committed
+	// file must be this run's, byte for byte.
+	EXPECT_TRUE(runs[0].m_Files[1] == ReadFile(std::filesystem::path(ZYR_SOURCE_DIR) / "docs/images/ctg_aim.png"))
+		<< "docs/images/ctg_aim.png is stale: run scripts/pictures";
 }

@@ -55,4 +55,7 @@ TEST(CtgWatch, TheLocalClientJoinsByTheMenusAndTheScoreboardListsThreePlayers)
 	ASSERT_GT(pictures[0].size(), 8u);
 	EXPECT_EQ(pictures[0].substr(1, 3), "PNG");
 	EXPECT_EQ(pictures[0], pictures[1]);
+	// The README shows this picture as scripts/pictures wrote it.
+	EXPECT_TRUE(pictures[0] == ReadBinaryFile(std::filesystem::path(ZYR_SOURCE_DIR) / "docs/images/hud_round.png"))
+		<< "docs/images/hud_round.png is stale: run scripts/pictures";
 }
