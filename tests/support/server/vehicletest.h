@@ -23,7 +23,7 @@ protected:
 	static constexpr const char *kCarModel = "models/vehicles/test_car.mdl";
 	static constexpr const char *kCarScript = "scripts/vehicles/test_car.txt";
 	static constexpr const char *kBuggyModel = "models/buggy.mdl";
-	static constexpr const char *kBuggyScript = "scripts/vehicles/buggy.txt";
+	static constexpr const char *kBuggyScript = "scripts/vehicles/jeep_test.txt";
 
 	void SetUp() override
 	{
