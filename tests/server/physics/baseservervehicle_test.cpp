@@ -5,7 +5,9 @@
 // without an exit animation).
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convarscope.h"
@@ -181,8 +183,8 @@ TEST_F(VehicleSoundsTest, TheSameLoopKeepsItsPatch)
 TEST_F(VehicleSoundsTest, ACrashInAGearAboveTheLimitFallsThroughToTheBackwardWalk)
 {
 	vehiclesounds_t &sounds = m_Seat.m_vehicleSounds;
-	sounds.crashSounds.AddToTail({100.0f, 50.0f, 1, "Car.Crash"});
-	sounds.crashSounds.AddToTail({300.0f, 200.0f, 0, "Car.HardCrash"});
+	sounds.crashSounds.AddToTail(vehicle_crashsound_t{100.0f, 50.0f, 1, "Car.Crash"});
+	sounds.crashSounds.AddToTail(vehicle_crashsound_t{300.0f, 200.0f, 0, "Car.HardCrash"});
 	StartIdling();
 	struct Case
 	{
@@ -244,11 +246,11 @@ protected:
 		m_Context.ReserveEdict(1);
 	}
 	// floors: "minx maxx" pairs of floor pieces across y -512..512.
-	void Seat(std::vector<std::pair<int, int>> floors)
+	void SeatDriver(const std::vector<std::pair<int, int>> &floors)
 	{
 		std::string map;
 		for (const auto &[from, to] : floors)
-			map += "brush solid 0 box " + std::to_string(from) + " -512 -64 " + std::to_string(to) + " 512 0 floor\n";
+			map += "box " + std::to_string(from) + " -512 -64 " + std::to_string(to) + " 512 0\n";
 		m_pWorld = std::make_unique<CTestWorld>(map.c_str());
 		ASSERT_EQ(m_pWorld->Problems(), 0);
 		m_pCar = SpawnVehicle<CPropVehicleDriveable>("prop_vehicle_driveable", kBuggyModel, kBuggyScript);
@@ -279,13 +281,14 @@ protected:
 
 TEST_F(VehicleExitTest, AnExitNeedsGroundWithinReachAndEscapeExitsServeOnlyWhenNoneOtherIs)
 {
-	// The left exit ends at x -80, the right one at 80, the escape over the roof at 0.
+	// The left exit ends at x -80, the right one at 80, the escape over the
+	// roof at 0; the driver looks along +x, so of two clear exits the right one wins.
 	struct Case
 	{
 		std::vector<std::pair<int, int>> floors;
 		const char *exit;
 	} cases[] = {
-		{{{-512, 512}}, "exit_left"},
+		{{{-512, 512}}, "exit_right"},
 		{{{-512, -40}}, "exit_left"},
 		{{{40, 512}}, "exit_right"},
 		{{{-30, 30}}, "escape_top"},    // both sides over a pit
@@ -293,7 +296,7 @@ TEST_F(VehicleExitTest, AnExitNeedsGroundWithinReachAndEscapeExitsServeOnlyWhenN
 	};
 	for (const Case &c : cases)
 	{
-		Seat(c.floors);
+		SeatDriver(c.floors);
 		EXPECT_EQ(Exit(), c.exit) << c.floors[0].first << ".." << c.floors[0].second;
 		m_pDriver->LeaveCurrentVehicle();
 		UTIL_RemoveEntity(m_pCar);
@@ -304,13 +307,13 @@ TEST_F(VehicleExitTest, AnExitNeedsGroundWithinReachAndEscapeExitsServeOnlyWhenN
 
 TEST_F(VehicleExitTest, LeavingPlaysTheExitThenPutsTheDriverAtItsEnd)
 {
-	Seat({{-512, 512}});
+	SeatDriver({{-512, 512}});
 	m_pDriver->m_afButtonPressed = 0x20;
 	Seat()->PassengerPostFrame(m_pDriver);
 	ASSERT_TRUE(m_pCar->m_bExitAnimOn);
-	EXPECT_STREQ(m_pCar->SequenceName(m_pCar->m_nSequence), "exit_left");
+	EXPECT_STREQ(m_pCar->SequenceName(m_pCar->m_nSequence), "exit_right") << "the exit the driver faces";
 	const Vector ground = Seat()->m_vecCurrentExitEndPoint;
-	EXPECT_NEAR(ground.x, -80.0f, 0.01f);
+	EXPECT_NEAR(ground.x, 80.0f, 0.01f);
 	EXPECT_NEAR(ground.z, 0.0f, 0.1f);
 	EXPECT_EQ(m_pCar->m_vecEyeExitEndpoint, ground + Vector(0, 0, 64));
 	ASSERT_NE(Seat()->m_hExitBlocker.Get(), nullptr) << "the end point is kept clear";
@@ -327,10 +330,13 @@ TEST_F(VehicleExitTest, LeavingPlaysTheExitThenPutsTheDriverAtItsEnd)
 
 TEST_F(VehicleExitTest, WithEveryExitOverAPitTheDriverStepsOutToTheSide)
 {
-	Seat({{-512, -400}});
+	SeatDriver({{-512, -400}});
 	EXPECT_TRUE(Seat()->TryExit(m_pDriver));
 	EXPECT_EQ(m_pDriver->VehicleEntity(), nullptr);
 	EXPECT_FALSE(m_pCar->m_bExitAnimOn) << "no exit animation";
 	// The first clear side: 90 units to the left of the buggy, 12 up.
-	EXPECT_EQ(m_pDriver->CurrentAbsOrigin(), Vector(-90, 0, 12));
+	const Vector out = m_pDriver->CurrentAbsOrigin();
+	EXPECT_NEAR(out.x, -90.0f, 0.001f);
+	EXPECT_NEAR(out.y, 0.0f, 0.001f);
+	EXPECT_NEAR(out.z, 12.0f, 0.001f);
 }

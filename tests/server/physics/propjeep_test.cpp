@@ -101,7 +101,9 @@ TEST_F(PropJeepTest, ShocksStallTheThrottleAndReachTheDriverScaled)
 		EXPECT_EQ(m_pJeep->ApplyDamage(CTakeDamageInfo(m_pDriver, m_pDriver, c.damage, c.type)), 0);
 		EXPECT_EQ(m_pJeep->m_iHealth, health) << "the jeep itself never loses health";
 		if (c.reaches < 0)
+		{
 			EXPECT_TRUE(m_pDriver->m_Damage.empty()) << c.type;
+		}
 		else
 		{
 			ASSERT_EQ(m_pDriver->m_Damage.size(), 1u) << c.type;
@@ -110,7 +112,9 @@ TEST_F(PropJeepTest, ShocksStallTheThrottleAndReachTheDriverScaled)
 		}
 		EXPECT_EQ(m_pJeep->m_throttleDisableTime > 0.0f, c.stalls) << c.damage;
 		if (c.stalls)
+		{
 			EXPECT_FLOAT_EQ(m_pJeep->m_throttleDisableTime, m_Engine.Globals().m_flCurTime + 2.0f);
+		}
 	}
 }
 
@@ -143,14 +147,15 @@ TEST_F(PropJeepTest, AnOverturnedJeepEjectsItsDriverAfterTwoSecondsOnTheDrivingK
 		m_pJeep->RunThink();
 	EXPECT_FLOAT_EQ(m_pJeep->m_flOverturnedTime, 2.0f);
 	m_pJeep->DriveFromCommand(m_pDriver, &command, nullptr, nullptr);
-	EXPECT_EQ(m_pDriver->VehicleEntity(), m_pJeep) << "not after exactly 2 s";
+	EXPECT_FALSE(m_pJeep->m_bExitAnimOn) << "not after exactly 2 s";
 	m_pJeep->RunThink();
 	command.buttons = 0x4;   // a key outside 0x20E1B
 	m_pJeep->DriveFromCommand(m_pDriver, &command, nullptr, nullptr);
-	EXPECT_EQ(m_pDriver->VehicleEntity(), m_pJeep);
+	EXPECT_FALSE(m_pJeep->m_bExitAnimOn);
 	command.buttons = 0x8;
 	m_pJeep->DriveFromCommand(m_pDriver, &command, nullptr, nullptr);
-	EXPECT_NE(m_pDriver->VehicleEntity(), m_pJeep) << "out, or on the way out";
+	EXPECT_TRUE(m_pJeep->m_bExitAnimOn) << "on the way out";
+	EXPECT_STREQ(m_pJeep->SequenceName(m_pJeep->m_nSequence), "exit_tauremoved") << "the jeep's one exit";
 }
 
 TEST_F(PropJeepTest, TheCannonMayFireOnlyWhileItsAimIsWithinItsLimits)
@@ -169,10 +174,12 @@ TEST_F(PropJeepTest, TheCannonMayFireOnlyWhileItsAimIsWithinItsLimits)
 		{gun + Vector(0, 1000, 1000), true},   // 45 degrees up: beyond 20 of pitch
 		{gun + Vector(0, 1000, 0), false},     // ahead again: clear once more
 	};
+	// Each case is one aim step from straight ahead ("gun_ref" faces the
+	// jeep's forward, +y).
 	for (const Case &c : cases)
 	{
-		for (int step = 0; step < 20; ++step)
-			m_pJeep->AimGunAt(c.target);
+		m_pJeep->m_aimYaw = m_pJeep->m_aimPitch = 0.0f;
+		m_pJeep->AimGunAt(c.target);
 		EXPECT_EQ(m_pJeep->m_bUnableToFire, c.unable) << c.target.x << " " << c.target.y << " " << c.target.z;
 	}
 }

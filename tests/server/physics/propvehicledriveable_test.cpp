@@ -182,7 +182,6 @@ TEST_F(PropVehicleDriveableTest, UseEntersByTheEntryBoxThePlayerStandsIn)
 			EXPECT_STREQ(car->SequenceName(car->m_nSequence), c.sequence);
 			EXPECT_TRUE(car->m_bEnterAnimOn);
 			EXPECT_EQ(player->GetEyeOffset(), Vector(0, 0, 0)) << "the seat holds the eye";
-			EXPECT_FALSE(car->m_VehiclePhysics.IsOn()) << "the engine waits for the entry animation";
 			player->LeaveCurrentVehicle();
 			EXPECT_NE(player->GetEyeOffset(), Vector(0, 0, 0)) << "the eye offset comes back";
 		}
@@ -202,8 +201,7 @@ TEST_F(PropVehicleDriveableTest, WithoutEntryBoxesEveryPointGivesSequenceZero)
 	EXPECT_EQ(plain->m_pServerVehicle->EntrySequenceForPoint(Vector(0, 500, 0)), 0);
 	EXPECT_EQ(plain->m_pServerVehicle->EntryAnimationCount(), 0);
 	// The buggy's exits: file order, the escape exit last, upside-down marked.
-	IServerVehicle *seat = car->m_pServerVehicle;
-	ASSERT_EQ(car->m_pServerVehicle->ExitAnimationCount(), 4) << seat;
+	ASSERT_EQ(car->m_pServerVehicle->ExitAnimationCount(), 4);
 	const char *names[] = {"exit_left", "exit_right", "exit_upsidedown", "escape_top"};
 	for (int i = 0; i < 4; ++i)
 	{

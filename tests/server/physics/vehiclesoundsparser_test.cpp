@@ -77,7 +77,9 @@ TEST(VehicleSoundsParserTest, StatesCrashSoundsAndVehicleSoundsByName)
 	for (int state = SS_SHUTDOWN; state < SS_NUM_STATES; ++state)
 	{
 		if (state != SS_IDLE)
+		{
 			EXPECT_EQ(sounds.iszStateSounds[state], nullptr) << SoundStateName(state);
+		}
 	}
 	EXPECT_EQ(Name(sounds.iszStateSounds[SS_NONE]), "Car.Nameless");
 	ASSERT_EQ(sounds.crashSounds.Count(), 2);
