@@ -325,7 +325,7 @@ TEST_F(VehicleExitTest, LeavingPlaysTheExitThenPutsTheDriverAtItsEnd)
 	EXPECT_FALSE(m_pCar->m_bExitAnimOn);
 	EXPECT_EQ(Seat()->m_hExitBlocker.Get(), nullptr);
 	EXPECT_EQ(m_pCar->m_hPlayer.Get(), nullptr);
-	EXPECT_EQ(m_pCar->ActivityOfSequence(m_pCar->m_nSequence), 1) << "back to idle";
+	EXPECT_STREQ(m_pCar->SequenceName(m_pCar->m_nSequence), "idle") << "back to idle";
 }
 
 TEST_F(VehicleExitTest, WithEveryExitOverAPitTheDriverStepsOutToTheSide)
