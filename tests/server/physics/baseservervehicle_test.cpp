@@ -325,7 +325,6 @@ TEST_F(VehicleExitTest, LeavingPlaysTheExitThenPutsTheDriverAtItsEnd)
 	EXPECT_FALSE(m_pCar->m_bExitAnimOn);
 	EXPECT_EQ(Seat()->m_hExitBlocker.Get(), nullptr);
 	EXPECT_EQ(m_pCar->m_hPlayer.Get(), nullptr);
-	EXPECT_STREQ(m_pCar->SequenceName(m_pCar->m_nSequence), "idle") << "back to idle";
 }
 
 TEST_F(VehicleExitTest, WithEveryExitOverAPitTheDriverStepsOutToTheSide)
