@@ -88,6 +88,7 @@
 #include "server/physics/physicshook.h"
 #include "server/physics/physicsprop.h"
 #include "server/physics/physicssolver.h"
+#include "server/physics/propjeep.h"
 #include "server/physics/propvehicle.h"
 #include "server/physics/ragdollprop.h"
 #include "spewcapture.h"
@@ -385,7 +386,9 @@ void RunEntityBlocks(Input &in, uint8_t mode)
 	CMemoryFileSystem files;
 	files.AddFile("scripts/vehicles/fuzz_car.txt",
 		"vehicle { engine { horsepower 90 boost { force 2 duration 1 delay 3 } } "
-		"axle { wheel { radius 12 } } axle { wheel { radius 12 } torquefactor 1 } }",
+		"axle { wheel { radius 12 } } axle { wheel { radius 12 } torquefactor 1 } } "
+		"vehicle_sounds { gear { max_speed 0.5 } gear { max_speed 1 } state { name SS_IDLE sound Fuzz.Idle min_time 1 } "
+		"crashsound { min_speed 100 sound Fuzz.Crash gear_limit 1 } skid_lowfriction Fuzz.Skid }",
 		"GAME");
 	IFileSystem *savedFiles = g_pFullFileSystem;
 	g_pFullFileSystem = &files;
@@ -401,6 +404,21 @@ void RunEntityBlocks(Input &in, uint8_t mode)
 	car->m_VehiclePhysics.SetThrottle(1.0f);
 	car->m_VehiclePhysics.UpdateFrame();
 	g_pPhysicsEnvironment->Simulate(0.03f);
+	// A jeep in the middle of an exit: its seat (gears, crash sounds, the
+	// exit's end point) is saved inside the jeep through a pointer.
+	CPropJeep *jeep = context.Make<CPropJeep>("prop_vehicle_jeep", "jeep");
+	jeep->ApplyKeyValue("model", "models/fuzz_car.mdl");
+	jeep->ApplyKeyValue("VehicleScript", "scripts/vehicles/fuzz_car.txt");
+	jeep->SpawnEntity();
+	jeep->m_bExitAnimOn = true;
+	jeep->m_vecEyeExitEndpoint = Vector(100.0f, 20.0f, 64.0f);
+	jeep->m_flOverturnedTime = 1.5f;
+	if (jeep->m_pServerVehicle)
+	{
+		jeep->m_pServerVehicle->m_vecCurrentExitEndPoint = Vector(100.0f, 20.0f, 0.0f);
+		jeep->m_pServerVehicle->m_iCurrentExitAnim = 1;
+		jeep->m_pServerVehicle->m_soundState = SS_GEAR_1;
+	}
 	// Breakable brushes and physics boxes with their prop-data fields, and a
 	// converter.
 	CBreakable *pane = context.Make<CBreakable>("func_breakable", "pane");

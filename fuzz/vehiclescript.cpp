@@ -1,6 +1,9 @@
 // Vehicle scripts through the host's key parser: every "vehicle" block is
-// read (the others skipped) and must leave a record whose every value is
-// finite and in its range, with at most two axles of one or two wheels.
+// read and must leave a record whose every value is finite and in its range,
+// with at most two axles of one or two wheels; every "vehicle_sounds" block
+// goes through the game's sound parser, which must leave finite gears (each
+// starting where the one before ends), at most its bounds of gears and crash
+// sounds, and only names that are whole strings (the others skipped).
 // A vehicle is then made from the last record on a box over a floor and
 // driven (throttle, steering, brakes, a boost) for a second: nothing may
 // crash, hang or leave the body at a non-finite place.
@@ -8,11 +11,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <strings.h>
 
 #include "host/physics/physics.h"
+#include "game_shared/gamestringpool.h"
 #include "host/physics/physicscollision.h"
+#include "server/physics/vehiclesoundsparser.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"
 
@@ -48,6 +54,32 @@ void CheckRecord(const VehicleParams &params)
 	if (!Finite(params.body.massCenterOverride))
 		abort();
 }
+
+void CheckSounds(const vehiclesounds_t &sounds)
+{
+	const CUtlVector<vehicle_gear_t> &gears = sounds.pGears;
+	if (gears.Count() > CVehicleSoundsParser::MAX_GEARS ||
+		sounds.crashSounds.Count() > CVehicleSoundsParser::MAX_CRASH_SOUNDS)
+		abort();
+	for (int i = 0; i < gears.Count(); ++i)
+	{
+		const vehicle_gear_t &gear = gears[i];
+		if (!std::isfinite(gear.flMinSpeed) || !std::isfinite(gear.flMaxSpeed) ||
+			!std::isfinite(gear.flSpeedApproachFactor) || gear.flMinSpeed != (i ? gears[i - 1].flMaxSpeed : 0.0f))
+			abort();
+	}
+	for (const vehicle_crashsound_t &crash : sounds.crashSounds)
+	{
+		if (!std::isfinite(crash.flMinSpeed) || !std::isfinite(crash.flMinDeltaSpeed) ||
+			(crash.iszCrashSound && strlen(crash.iszCrashSound) > 16 * 1024))
+			abort();
+	}
+	for (int state = 0; state < SS_NUM_STATES; ++state)
+	{
+		if (!std::isfinite(sounds.minStateTime[state]))
+			abort();
+	}
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -70,10 +102,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			CheckRecord(params);
 			found = true;
 		}
+		else if (!strcasecmp(parser->GetCurrentBlockName(), "vehicle_sounds"))
+		{
+			vehiclesounds_t sounds;
+			sounds.Init();
+			CVehicleSoundsParser handler;
+			parser->ParseCustom(&sounds, &handler);
+			CheckSounds(sounds);
+		}
 		else
 			parser->SkipBlock();
 	}
 	s_pCollision->VPhysicsKeyParserDestroy(parser);
+	// The pooled names live until the level ends: one input is one level.
+	GetGameStringPool()->OnLevelUnloadAfterEntities();
 	if (!found)
 		return 0;
 

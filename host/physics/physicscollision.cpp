@@ -625,10 +625,18 @@ public:
 	{
 		if (handler)
 			handler->SetDefaults(data);
-		ReadBlock([&](const std::string &key, const std::string &value) {
-			if (handler)
+		// A nested block reaches the handler as its name (lower case) with
+		// an empty value, then its own keys, down to MAX_CUSTOM_DEPTH levels.
+		auto onEntry = [&](const std::string &section, const std::string &key, const std::string &value,
+						   bool blockStart) {
+			if (!handler)
+				return;
+			if (blockStart)
+				handler->ParseKeyValue(data, section.c_str(), "");
+			else
 				handler->ParseKeyValue(data, key.c_str(), value.c_str());
-		});
+		};
+		ReadSections(0, MAX_CUSTOM_DEPTH, "", onEntry, false);
 		ReadBlockName();
 	}
 
@@ -731,6 +739,8 @@ private:
 	}
 	// "vehicle" holds "axle", which holds "wheel" and "suspension".
 	static constexpr int MAX_VEHICLE_DEPTH = 2;
+	// A game block's records ("vehicle_sounds" holds "gear", "state" ...).
+	static constexpr int MAX_CUSTOM_DEPTH = 4;
 
 	void SkipNested()
 	{

@@ -60,7 +60,9 @@ public:
 	// indices, "slot" "surface index" pairs; slots not named keep their value.
 	virtual void ParseSurfaceTable(int *table, IVPhysicsKeyHandler *handler) = 0;
 	// Reads the next block as the game's own: the handler sets the record's
-	// defaults, then receives every key and value in text order.
+	// defaults, then receives every key and value in text order; a nested
+	// block arrives as its name (lower case) with an empty value, followed
+	// by its keys (blocks nested deeper than four levels are skipped).
 	virtual void ParseCustom(void *data, IVPhysicsKeyHandler *handler) = 0;
 	// Reads the next block as a "vehicle" block (VehicleParams, ivphysics.h):
 	// "wheelsperaxle", "body", "engine" (with "boost"), "steering" and up

@@ -17,6 +17,7 @@
 #include "server/effects/effectdispatch.h"
 #include "game_shared/physics/physgametrace.h"
 #include "game_shared/physics/physicsglue.h"
+#include "server/physics/fourwheelservervehicle.h"
 #include "server/physics/physicshook.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
@@ -110,13 +111,6 @@ END_DATADESC()
 DataDescMap *CFourWheelVehiclePhysics::GetDataDescription()
 {
 	return BuildDataDescMap();
-}
-
-void CBaseServerVehicle::UpdateSounds(const VehicleSoundState &state)
-{
-	++m_nUpdates;
-	m_LastState = state;
-	DevMsg(2, "Throttle: %s, Reverse: %s\n", state.throttleActive ? "on" : "off", state.reverse ? "yes" : "no");
 }
 
 CFourWheelVehiclePhysics::CFourWheelVehiclePhysics(CBaseAnimating *outer) : m_hOuter(outer)
@@ -339,7 +333,7 @@ bool CFourWheelVehiclePhysics::UpdateFrame()
 			{
 				m_bLastSkid = true;
 				if (m_pOuterServerVehicle)
-					m_pOuterServerVehicle->PlaySoundIndex(kSkidSound);
+					m_pOuterServerVehicle->PlayVehicleSound(kSkidSound);
 			}
 			for (int i = 0; i < 4; ++i)
 				KickUpWheelDust(i, true);
@@ -348,7 +342,7 @@ bool CFourWheelVehiclePhysics::UpdateFrame()
 		{
 			m_bLastSkid = false;
 			if (m_pOuterServerVehicle)
-				m_pOuterServerVehicle->StopSoundIndex(kSkidSound);
+				m_pOuterServerVehicle->StopVehicleSound(kSkidSound);
 		}
 		if (m_nSpeed >= 5 && params.steering.dustCloud && m_bIsOn)
 		{
@@ -588,15 +582,15 @@ void CFourWheelVehiclePhysics::ApplyDriverInput(CUserCmd *command, float frameTi
 											   : 0.0f;
 	if (m_pOuterServerVehicle)
 	{
-		VehicleSoundState state = {};
-		state.frameTime = frameTime;
-		state.speedFraction = fraction;
-		state.speed = speed;
-		state.throttleActive = throttleActive;
-		state.reverse = m_controls.throttle < 0.0f;
-		state.boosting = IsBoosting();
-		state.inWater = m_pOuterServerVehicle->IsBodyInWater();
-		state.leaving = false;
+		vehicle_sound_params state = {};
+		state.flFrameTime = frameTime;
+		state.flCurrentSpeedFraction = fraction;
+		state.flWorldSpeed = speed;
+		state.bThrottleDown = throttleActive;
+		state.bReverse = m_controls.throttle < 0.0f;
+		state.bTurbo = IsBoosting();
+		state.bVehicleInWater = m_pOuterServerVehicle->IsBodyInWater();
+		state.bExitVehicle = false;
 		m_pOuterServerVehicle->UpdateSounds(state);
 	}
 }

@@ -4,10 +4,7 @@
 // engine's vehicle controller, turns the driver's commands into controls,
 // and keeps the outer model's pose parameters (wheel heights and spin,
 // steering wheel, action, speedometer) with the simulation.
-//
-// The server vehicle (CBaseServerVehicle): the least form of the vehicle's
-// seat and sounds: its driver, and the sound calls the physics makes (each
-// counted, the last sound state kept).
+// The engine sounds go to the vehicle's seat (CFourWheelServerVehicle).
 #pragma once
 
 #include "engine/ivphysics.h"
@@ -27,50 +24,7 @@ extern ConVar xbox_throttlebias;
 extern ConVar xbox_throttlespoof;
 extern ConVar xbox_autothrottle;
 
-// What the physics tells the engine sounds each command.
-struct VehicleSoundState
-{
-	float frameTime;
-	float speedFraction;   // 0 .. 1 of the maximum speed
-	float speed;           // inches per second
-	bool throttleActive;
-	bool reverse;
-	bool boosting;
-	bool inWater;
-	bool leaving;
-};
-
-class CBaseServerVehicle
-{
-public:
-	virtual ~CBaseServerVehicle() = default;
-	// The entity in the driver's seat, or none.
-	CBaseEntity *Driver() const { return m_hDriver.Get(); }
-	void SetDriver(CBaseEntity *driver) { m_hDriver = driver; }
-	bool IsBodyInWater() const { return false; }
-	void StartSounds() { ++m_nStarts; }
-	void StopSounds(float delay) { ++m_nStops; }
-	// Vehicle sound 1 is the skid.
-	void PlaySoundIndex(int index) { ++m_nPlayed[index == 1 ? 1 : 0]; }
-	void StopSoundIndex(int index) { ++m_nStopped[index == 1 ? 1 : 0]; }
-	// Prints "Throttle: %s, Reverse: %s\n" at developer level 2.
-	void UpdateSounds(const VehicleSoundState &state);
-
-	int m_nStarts = 0;
-	int m_nStops = 0;
-	int m_nPlayed[2] = {};    // other sounds, the skid
-	int m_nStopped[2] = {};
-	int m_nUpdates = 0;
-	VehicleSoundState m_LastState = {};
-
-private:
-	CHandle<CBaseEntity> m_hDriver;
-};
-
-// The four-wheel vehicle's server vehicle.
-class CFourWheelServerVehicle : public CBaseServerVehicle
-{
-};
+class CFourWheelServerVehicle;
 
 // Indices into m_poseParameters.
 enum

@@ -14,6 +14,7 @@ class CUserCmd;
 class IMoveHelper;
 struct QAngle;
 struct Vector;
+struct VehicleParams;
 
 // Passenger roles.
 #define VEHICLE_ROLE_DRIVER 0
@@ -59,11 +60,27 @@ public:
 	virtual bool IsUpright() = 0;
 	// Where a passenger of the role is placed on entering.
 	virtual void PassengerStartPoint(int role, Vector *origin, QAngle *angles) = 0;
+	// A player asks to get in (the entry animation by where it stands;
+	// outside every entry zone only when allowOutside).
+	virtual void TryEnter(CBasePlayer *player, bool allowOutside) = 0;
+	// The driver asks to get out; false when it stays seated.
+	virtual bool TryExit(CBasePlayer *player) = 0;
 	// An exit point for the role's passenger around the vehicle (origin and
 	// angles in: where it is now); false when none is clear.
 	virtual bool FindExitPoint(int role, Vector *origin, QAngle *angles) = 0;
+	// The entry sequence for a player whose eyes are at the point: 0 without
+	// entry zones, -1 outside every zone.
+	virtual int EntrySequenceForPoint(const Vector &point) = 0;
+	// The exit sequence whose end point is clear, and where the driver's
+	// eyes end up; -1 (allBlocked set when candidates were tried) for none.
+	virtual int ChooseExitSequence(Vector *eyeEndPoint, bool *allBlocked) = 0;
+	// The entry or exit animation has ended.
+	virtual void FinishEntryExit(bool exitAnimOn, bool resetAnimation) = 0;
+	virtual float AdjustPassengerValue(CBaseEntity *entity, float value) = 0;
 	// The share of damage a passenger takes.
 	virtual float PassengerScaleFactor(const CTakeDamageInfo &info) = 0;
+	// The physics vehicle's parameters (none without one).
+	virtual const VehicleParams *PhysicsVehicleParams() = 0;
 
 protected:
 	~IServerVehicle() = default;

@@ -1,5 +1,6 @@
 #include "server/physics/propvehicle.h"
 
+#include "server/physics/fourwheelservervehicle.h"
 #include "game_shared/entity/collisionproperty.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
@@ -44,7 +45,7 @@ CPropVehicle::~CPropVehicle() = default;
 CFourWheelServerVehicle *CPropVehicle::ServerVehicle()
 {
 	// A plain vehicle has no seat: GetVehicleInterface answers none.
-	return nullptr;
+	return dynamic_cast<CFourWheelServerVehicle *>(GetVehicleInterface());
 }
 
 void CPropVehicle::SpawnEntity()

@@ -404,6 +404,9 @@ public:
 		const QAngle &exitAngles = QAngle(0.0f, 0.0f, 0.0f));
 	virtual void OnVehicleEntered() {}
 	virtual void OnVehicleLeft(const Vector &exitPosition) {}
+	// The vehicle refused to let the player out (nothing for every player
+	// class here).
+	virtual void RefuseExitHook() {}
 	// Auto-aim (none in multiplayer): the forward vector of the eye angles
 	// and the punch.
 	Vector AutoAimDirection(float scale);

@@ -374,3 +374,41 @@ void DisableAutoKickCommand()
 
 ConCommand mp_disable_autokick("mp_disable_autokick", DisableAutoKickCommand,
 	"Prevents a userid from being auto-kicked", 0);
+
+// "ch_createjeep": a jeep 256 units in front of the issuing player, 64 up,
+// turned to face where the player looks.
+namespace
+{
+void CreateJeepCommand()
+{
+	CBasePlayer *player = UTIL_CommandIssuer();
+	if (!player)
+		return;
+	Vector forward;
+	AnglesToVectors(player->GetEyeOrientation(), &forward, nullptr, nullptr);
+	const Vector position = player->CurrentAbsOrigin() + forward * 256.0f + Vector(0, 0, 64);
+	const QAngle angles(0.0f, player->GetEyeOrientation().y - 90.0f, 0.0f);
+	CBaseEntity *jeep = CreateEntityByName("prop_vehicle_jeep");
+	if (!jeep)
+		return;
+	jeep->ApplyKeyValue("model", "models/buggy.mdl");
+	jeep->ApplyKeyValue("solid", "6");
+	jeep->ApplyKeyValue("targetname", "jeep");
+	jeep->ApplyKeyValue("vehiclescript", "scripts/vehicles/jeep_test.txt");
+	RunEntitySpawn(jeep);
+	if (jeep->IsMarkedForDeletion())
+		return;
+	jeep->ActivateOnLevelStart();
+	jeep->TeleportTo(&position, &angles, nullptr);
+}
+
+// This game has no airboat: the command says so instead of making nothing.
+void CreateAirboatCommand()
+{
+	PrintToIssuer("ch_createairboat: this game has no airboat\n");
+}
+} // namespace
+
+ConCommand ch_createjeep("ch_createjeep", CreateJeepCommand, "Spawn jeep in front of the player.", FCVAR_CHEAT);
+ConCommand ch_createairboat("ch_createairboat", CreateAirboatCommand, "Spawn airboat in front of the player.",
+	FCVAR_CHEAT);

@@ -215,6 +215,8 @@ const ConsoleEntry kServerEntries[] = {
 	{"bug_swap", nullptr, 0x4000, "Automatically swaps the current weapon for the bug bait and back again."},
 	{"groundlist", nullptr, 0x0, "Display ground entity list <index>"},
 	{"mp_disable_autokick", nullptr, 0x0, "Prevents a userid from being auto-kicked"},
+	{"ch_createjeep", nullptr, 0x4000, "Spawn jeep in front of the player."},
+	{"ch_createairboat", nullptr, 0x4000, "Spawn airboat in front of the player."},
 	{"wc_update_safe_entities", nullptr, 0x0,
 		"Updates entities in the map that can safely be updated (don't have parents or are affected by constraints)."},
 	{"skill", "0", 0x0, nullptr},
@@ -607,6 +609,18 @@ const ConsoleEntry kServerEntries[] = {
 	{"xbox_throttlebias", "100", 0x80, nullptr},
 	{"xbox_throttlespoof", "200", 0x80, nullptr},
 	{"xbox_autothrottle", "1", 0x80, nullptr},
+	// Drivable vehicles and the jeep.
+	{"g_debug_vehiclesound", "0", 0x4000, nullptr},
+	{"g_debug_vehicleexit", "0", 0x4000, nullptr},
+	{"g_debug_vehiclebase", "0", 0x4000, nullptr},
+	{"hud_jeephint_numentries", "10", 0x0, nullptr},
+	{"g_jeepexitspeed", "100", 0x4000, nullptr},
+	{"r_JeepViewDampenFreq", "7.0", 0x6100, nullptr},
+	{"r_JeepViewDampenDamp", "1.0", 0x6100, nullptr},
+	{"r_JeepViewZHeight", "10.0", 0x6100, nullptr},
+	{"r_AirboatViewDampenFreq", "7.0", 0x6100, nullptr},
+	{"r_AirboatViewDampenDamp", "1.0", 0x6100, nullptr},
+	{"r_AirboatViewZHeight", "0.0", 0x6100, nullptr},
 };
 } // namespace
 

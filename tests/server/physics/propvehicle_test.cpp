@@ -8,60 +8,22 @@
 #include <vector>
 
 #include "game_shared/usercmd.h"
-#include "host/physics/physicscollision.h"
-#include "hostphysicsentitytest.h"
-#include "memoryfilesystem.h"
-#include "server/core/engineinterfaces.h"
-#include "server/physics/propvehicle.h"
+#include "server/physics/propvehicledriveable.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
-#include "testmodels.h"
-#include "testpaths.h"
 #include "tier1/appsystems.h"
+#include "vehicletest.h"
 
 namespace
 {
-const char kCarModel[] = "models/vehicles/test_car.mdl";
-const char kCarScript[] = "scripts/vehicles/test_car.txt";
 const int kForward = 0x8, kBack = 0x10, kLeft = 0x200, kSpeed = 0x20000;
 
-class PropVehicleTest : public HostPhysicsEntityTest
+class PropVehicleTest : public VehicleTest
 {
 protected:
-	void SetUp() override
-	{
-		HostPhysicsEntityTest::SetUp();
-		m_Engine.Globals().m_flFrameTime = 0.015f;
-		ASSERT_TRUE(m_Files.AddFileFromDisk(kCarScript, std::string(ZYR_SOURCE_DIR) + "/game/" + kCarScript, "GAME"));
-		m_pSavedFiles = g_pFullFileSystem;
-		g_pFullFileSystem = &m_Files;
-		m_pSavedCollision = g_pCollisionModels;
-		g_pCollisionModels = &m_Collision;
-		MdlModel model;
-		std::string error;
-		ASSERT_TRUE(testmodels::ModelFromTextFile(
-			std::string(ZYR_SOURCE_DIR) + "/game/models/vehicles/test_car.tmdl", model, error))
-			<< error;
-		model.name = kCarModel;
-		const int index = m_Models.Add(kCarModel, model, &error);
-		ASSERT_GT(index, 0) << error;
-		m_Engine.SetCollisionModelSet(index, &m_Set);
-	}
-	void TearDown() override
-	{
-		HostPhysicsEntityTest::TearDown();
-		g_pFullFileSystem = m_pSavedFiles;
-		g_pCollisionModels = m_pSavedCollision;
-	}
-
 	CPropVehicle *SpawnCar(const char *script = kCarScript)
 	{
-		auto *car = Make<CPropVehicle>("prop_vehicle", "car");
-		car->ApplyKeyValue("model", kCarModel);
-		car->ApplyKeyValue("VehicleScript", script);
-		car->SetAbsoluteOrigin(Vector(0, 0, 0));
-		car->SpawnEntity();
-		return car;
+		return SpawnVehicle<CPropVehicle>("prop_vehicle", kCarModel, script);
 	}
 
 	// A tick: the car's think, the physics, the moved objects reported.
@@ -85,15 +47,6 @@ protected:
 		variant.AssignFloat(value);
 		car->ReceiveInput(name, nullptr, nullptr, variant, 0);
 	}
-
-	CMemoryFileSystem m_Files;
-	IFileSystem *m_pSavedFiles = nullptr;
-	CPhysicsCollision m_Collision;
-	IPhysicsCollision *m_pSavedCollision = nullptr;
-	CTestModels m_Models{m_Engine};
-	const CPhysCollide m_Body{Vector(-36, -64, 10), Vector(36, 64, 40)};
-	const CPhysCollide *m_pParts = &m_Body;
-	PhysCollideSet m_Set{1, &m_pParts, "solid { \"index\" \"0\" \"mass\" \"800\" }"};
 };
 } // namespace
 
@@ -268,10 +221,12 @@ TEST_F(PropVehicleTest, ForwardWhileRollingBackBrakesAndTheGateHoldsTheDirection
 	EXPECT_NEAR(physics.m_controls.brake, 2.0f * 1.5f * 0.015f, 1e-6f);
 	EXPECT_EQ(physics.m_controls.throttle, 0.0f);
 
-	// The direction gate of a player driver.
-	CFourWheelServerVehicle seat;
+	// The direction gate of a player driver (the seat of a drivable car
+	// answers who drives).
 	auto *player = Make<CBasePlayer>("player");
-	seat.SetDriver(player);
+	auto *driven = SpawnVehicle<CPropVehicleDriveable>("prop_vehicle_driveable", kCarModel, kCarScript, "driven");
+	driven->m_hPlayer = player;
+	CFourWheelServerVehicle &seat = *driven->m_pServerVehicle;
 	physics.SetOuter(car, &seat);
 	struct Case
 	{
@@ -292,7 +247,8 @@ TEST_F(PropVehicleTest, ForwardWhileRollingBackBrakesAndTheGateHoldsTheDirection
 		EXPECT_EQ(command.forwardmove, c.written) << c.state << " " << c.forward;
 		EXPECT_EQ(player->DriveDirection(), c.after) << c.state << " " << c.forward;
 	}
-	EXPECT_EQ(seat.m_nUpdates, static_cast<int>(std::size(cases)));
+	// Each command updated the engine sound: it started and idles.
+	EXPECT_EQ(seat.m_soundState, SS_IDLE);
 	physics.SetOuter(car, nullptr);
 }
 
@@ -301,9 +257,12 @@ TEST_F(PropVehicleTest, ABoostHoldsTheBoostStateForAtLeastItsTime)
 	CPropVehicle *car = SpawnCar();
 	CFourWheelVehiclePhysics &physics = car->m_VehiclePhysics;
 	CFourWheelServerVehicle seat;
+	seat.BindVehicle(car);
+	seat.m_vehicleSounds.iszStateSounds[SS_START_IDLE] = "engine/start.wav";
 	physics.SetOuter(car, &seat);
 	physics.StartEngine();
-	EXPECT_EQ(seat.m_nStarts, 1);
+	EXPECT_EQ(seat.m_soundState, SS_START_IDLE) << "the engine sound started";
+	ASSERT_NE(seat.m_pStateSound, nullptr);
 	for (int i = 0; i < 20; ++i)
 		Tick(car);
 	CUserCmd command;
@@ -325,7 +284,7 @@ TEST_F(PropVehicleTest, ABoostHoldsTheBoostStateForAtLeastItsTime)
 	// With the engine on the speedometer shows the speed.
 	EXPECT_NEAR(car->PoseParameterValue(physics.m_poseParameters[VEHICLE_POSE_SPEEDO]), physics.m_nSpeed * 0.01f, 0.011f);
 	physics.StopEngine();
-	EXPECT_EQ(seat.m_nStops, 1);
+	EXPECT_EQ(seat.m_pStateSound, nullptr) << "the engine sound stopped";
 	EXPECT_TRUE(physics.m_controls.handbrake);
 	physics.SetOuter(car, nullptr);
 }

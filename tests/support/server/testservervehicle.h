@@ -40,6 +40,13 @@ public:
 		*origin = m_vecStart;
 		*angles = m_angStart;
 	}
+	void TryEnter(CBasePlayer *, bool) override {}
+	bool TryExit(CBasePlayer *) override { return false; }
+	int EntrySequenceForPoint(const Vector &) override { return 0; }
+	int ChooseExitSequence(Vector *, bool *) override { return -1; }
+	void FinishEntryExit(bool, bool) override {}
+	float AdjustPassengerValue(CBaseEntity *, float value) override { return value; }
+	const VehicleParams *PhysicsVehicleParams() override { return nullptr; }
 	bool FindExitPoint(int, Vector *origin, QAngle *angles) override
 	{
 		if (!m_bExitClear)

@@ -1,0 +1,196 @@
+// The jeep over the host's physics with the buggy model: damage passed to
+// the driver (shocks, bullets outside the driver's hit box, crushing), the
+// end of the entry animation, ejection from an overturned jeep, the cannon's
+// aim limits and a cannon without its ammunition.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game_shared/entity/multidamage.h"
+#include "game_shared/entity/takedamageinfo.h"
+#include "game_shared/usercmd.h"
+#include "server/physics/propjeep.h"
+#include "server/player/baseplayer.h"
+#include "spewcapture.h"
+#include "testgamerules.h"
+#include "vehicletest.h"
+
+namespace
+{
+// A driver that keeps the damage that reaches it.
+class CDamageRecordingPlayer : public CBasePlayer
+{
+public:
+	int ApplyDamage(const CTakeDamageInfo &info) override
+	{
+		m_Damage.push_back(info.GetDamage());
+		m_Types.push_back(info.GetDamageType());
+		return 0;
+	}
+	std::vector<float> m_Damage;
+	std::vector<int> m_Types;
+};
+
+class PropJeepTest : public VehicleTest
+{
+protected:
+	void SetUp() override
+	{
+		VehicleTest::SetUp();
+		m_Engine.Globals().m_nMaxClients = 4;
+		m_Context.ReserveEdict(1);
+		m_pJeep = SpawnVehicle<CPropJeep>("prop_vehicle_jeep", kBuggyModel, kBuggyScript, "jeep");
+		m_pDriver = Make<CDamageRecordingPlayer>("player");
+		m_pDriver->SetAbsoluteOrigin(Vector(-60, 0, 0));
+		m_pDriver->AssignViewOffset(Vector(0, 0, 64));
+		m_pDriver->StoreTakeDamageMode(2);
+		m_pDriver->StoreHealth(100);
+		m_pDriver->m_lifeState = 0;
+	}
+	// The driver gets in and the jeep's think ends the entry animation.
+	void Enter()
+	{
+		m_pJeep->ReceiveUse(m_pDriver, m_pDriver, 1, 0.0f);
+		ASSERT_EQ(m_pJeep->m_hPlayer.Get(), m_pDriver);
+		ASSERT_TRUE(m_pJeep->m_bEnterAnimOn);
+		for (int think = 0; think < 10 && m_pJeep->m_bEnterAnimOn; ++think)
+		{
+			m_Engine.Globals().m_flCurTime += 0.1f;
+			m_pJeep->RunThink();
+		}
+		ASSERT_FALSE(m_pJeep->m_bEnterAnimOn);
+	}
+
+	CTestGameRules m_Rules;
+	CPropJeep *m_pJeep = nullptr;
+	CDamageRecordingPlayer *m_pDriver = nullptr;
+};
+} // namespace
+
+TEST_F(PropJeepTest, TheEntryAnimationEndsWithTheEngineRunning)
+{
+	EXPECT_FLOAT_EQ(m_pJeep->m_flMinimumSpeedToEnterExit, 10.0f);
+	Enter();
+	EXPECT_TRUE(m_pJeep->m_VehiclePhysics.IsOn());
+	EXPECT_EQ(m_pJeep->m_iNumberOfEntries, 1) << "the driving hint counts";
+	EXPECT_EQ(m_pDriver->VehicleEntity(), m_pJeep);
+}
+
+TEST_F(PropJeepTest, ShocksStallTheThrottleAndReachTheDriverScaled)
+{
+	Enter();
+	struct Case
+	{
+		float damage;
+		int type;
+		float reaches;   // < 0: nothing reaches the driver
+		bool stalls;
+	} cases[] = {
+		{10.0f, 0x100, 1.0f, true},
+		{11.0f, 0x100, 11.0f, false},
+		{10.0f, 0x100 | 0x2, 10.0f, false},   // a shock with another bit is plain damage
+		{50.0f, 0x1, -1.0f, false},           // crushing never hurts the driver
+		{20.0f, 0x40, 20.0f, false},          // a blast does, without its blast bit
+	};
+	for (const Case &c : cases)
+	{
+		m_pDriver->m_Damage.clear();
+		m_pDriver->m_Types.clear();
+		m_pJeep->m_throttleDisableTime = 0.0f;
+		const int health = m_pJeep->m_iHealth;
+		EXPECT_EQ(m_pJeep->ApplyDamage(CTakeDamageInfo(m_pDriver, m_pDriver, c.damage, c.type)), 0);
+		EXPECT_EQ(m_pJeep->m_iHealth, health) << "the jeep itself never loses health";
+		if (c.reaches < 0)
+		{
+			EXPECT_TRUE(m_pDriver->m_Damage.empty()) << c.type;
+		}
+		else
+		{
+			ASSERT_EQ(m_pDriver->m_Damage.size(), 1u) << c.type;
+			EXPECT_FLOAT_EQ(m_pDriver->m_Damage[0], c.reaches) << c.damage << " " << c.type;
+			EXPECT_EQ(m_pDriver->m_Types[0] & 0x40, 0);
+		}
+		EXPECT_EQ(m_pJeep->m_throttleDisableTime > 0.0f, c.stalls) << c.damage;
+		if (c.stalls)
+		{
+			EXPECT_FLOAT_EQ(m_pJeep->m_throttleDisableTime, m_Engine.Globals().m_flCurTime + 2.0f);
+		}
+	}
+}
+
+TEST_F(PropJeepTest, ABulletOutsideTheDriversHitBoxReachesHimBarely)
+{
+	Enter();
+	for (const auto &[hitbox, reaches] : std::vector<std::pair<int, float>>{{1, 30.0f}, {0, 0.003f}, {2, 0.003f}})
+	{
+		m_pDriver->m_Damage.clear();
+		CTraceResult trace = {};
+		trace.m_nHitbox = hitbox;
+		trace.m_pEnt = m_pJeep;
+		trace.m_flFraction = 0.5f;
+		ResetMultiDamage();
+		m_pJeep->TakeTracedHit(CTakeDamageInfo(m_pDriver, m_pDriver, 30.0f, 0x2), Vector(1, 0, 0), &trace);
+		ApplyPendingMultiDamage();
+		ASSERT_EQ(m_pDriver->m_Damage.size(), 1u) << hitbox;
+		EXPECT_NEAR(m_pDriver->m_Damage[0], reaches, 1e-5f) << hitbox;
+	}
+}
+
+TEST_F(PropJeepTest, AnOverturnedJeepEjectsItsDriverAfterTwoSecondsOnTheDrivingKeys)
+{
+	Enter();
+	m_pJeep->SetAbsoluteAngles(QAngle(0, 0, 180));
+	m_Engine.Globals().m_flFrameTime = 0.5f;
+	CUserCmd command;
+	command.buttons = 0x8;   // forward
+	for (int think = 0; think < 4; ++think)
+		m_pJeep->RunThink();
+	EXPECT_FLOAT_EQ(m_pJeep->m_flOverturnedTime, 2.0f);
+	m_pJeep->DriveFromCommand(m_pDriver, &command, nullptr, nullptr);
+	EXPECT_FALSE(m_pJeep->m_bExitAnimOn) << "not after exactly 2 s";
+	m_pJeep->RunThink();
+	command.buttons = 0x4;   // a key outside 0x20E1B
+	m_pJeep->DriveFromCommand(m_pDriver, &command, nullptr, nullptr);
+	EXPECT_FALSE(m_pJeep->m_bExitAnimOn);
+	command.buttons = 0x8;
+	m_pJeep->DriveFromCommand(m_pDriver, &command, nullptr, nullptr);
+	EXPECT_TRUE(m_pJeep->m_bExitAnimOn) << "on the way out";
+	EXPECT_STREQ(m_pJeep->SequenceName(m_pJeep->m_nSequence), "exit_tauremoved") << "the jeep's one exit";
+}
+
+TEST_F(PropJeepTest, TheCannonMayFireOnlyWhileItsAimIsWithinItsLimits)
+{
+	Enter();
+	EXPECT_TRUE(m_pJeep->m_bUnableToFire) << "set at construction";
+	const Vector gun = Vector(0, -10, 52);
+	struct Case
+	{
+		Vector target;
+		bool unable;
+	} cases[] = {
+		{gun + Vector(0, 1000, 0), false},     // straight ahead
+		{gun + Vector(1000, 1000, 0), false},  // 45 degrees aside
+		{gun + Vector(0, -1000, 0), true},     // behind: beyond 90 degrees of yaw
+		{gun + Vector(0, 1000, 1000), true},   // 45 degrees up: beyond 20 of pitch
+		{gun + Vector(0, 1000, 0), false},     // ahead again: clear once more
+	};
+	// Each case is one aim step from straight ahead ("gun_ref" faces the
+	// jeep's forward, +y).
+	for (const Case &c : cases)
+	{
+		m_pJeep->m_aimYaw = m_pJeep->m_aimPitch = 0.0f;
+		m_pJeep->AimGunAt(c.target);
+		EXPECT_EQ(m_pJeep->m_bUnableToFire, c.unable) << c.target.x << " " << c.target.y << " " << c.target.z;
+	}
+}
+
+TEST_F(PropJeepTest, WithoutItsAmmunitionTheCannonDoesNotFire)
+{
+	Enter();
+	ASSERT_EQ(m_pJeep->m_nAmmoType, -1) << "the game's table has no GaussEnergy";
+	m_pJeep->m_bUnableToFire = false;
+	CSpewCapture spew;
+	m_pJeep->FireCannon();
+	EXPECT_TRUE(spew.Contains("the cannon has no \"GaussEnergy\" ammunition")) << spew.Text();
+	EXPECT_EQ(m_pJeep->m_nSpinPos, 0) << "no shot";
+}
