@@ -4,94 +4,144 @@
 #include <cstring>
 
 #include "tier0/dbg.h"
+#include "tier1/halffloat.h"
 #include "tier1/strtools.h"
+#include "vstdlib/random.h"
 
 // ---------------------------------------------------------------------------
-// AI_ResponseCriteria
+// Intervals and parameters
 
-AI_ResponseCriteria::~AI_ResponseCriteria()
+void ResponseInterval::Set(float startSeconds, float rangeSeconds)
 {
-	for (int i = 0; i < m_Entries.Count(); i++)
-		delete[] m_Entries[i].name;
-	m_Entries.Purge();
+	start = FloatToHalf(startSeconds);
+	range = FloatToHalf(rangeSeconds);
 }
 
-int AI_ResponseCriteria::FindCriterion(const char *name) const
+float ResponseInterval::GetStart() const
 {
-	if (!name)
-		return -1;
-	int low = 0;
-	int high = m_Entries.Count() - 1;
-	while (low <= high)
-	{
-		const int middle = (low + high) / 2;
-		const int order = V_CompareNoCase(name, m_Entries[middle].name);
-		if (order == 0)
-			return middle;
-		if (order < 0)
-			high = middle - 1;
-		else
-			low = middle + 1;
-	}
-	return -1;
+	return HalfToFloat(start);
 }
 
-void AI_ResponseCriteria::SetCriterion(const char *name, const char *value, float weight)
+float ResponseInterval::GetRange() const
 {
-	if (!name)
-		return;
-	int index = FindCriterion(name);
-	if (index == -1)
-	{
-		index = 0;
-		while (index < m_Entries.Count() && V_CompareNoCase(m_Entries[index].name, name) < 0)
-			index++;
-		CriterionEntry entry;
-		entry.name = V_DuplicateN(name, -1);
-		entry.value[0] = '\0';
-		entry.weight = 0.0f;
-		m_Entries.InsertAt(index, entry);
-	}
-	V_CopyString(m_Entries[index].value, value ? value : "", sizeof(m_Entries[index].value));
-	m_Entries[index].weight = weight;
+	return HalfToFloat(range);
 }
 
-const char *AI_ResponseCriteria::GetName(int index) const
+float ResponseInterval::Random() const
 {
-	static char s_Name[128];
-	if (index < 0 || index >= m_Entries.Count())
-		return "";
-	V_CopyString(s_Name, m_Entries[index].name, sizeof(s_Name));
-	return s_Name;
+	const float spread = GetRange();
+	return spread == 0.0f ? GetStart() : GetStart() + RandomFloat(0.0f, spread);
 }
 
-const char *AI_ResponseCriteria::GetValue(int index) const
-{
-	if (index < 0 || index >= m_Entries.Count())
-		return "";
-	return m_Entries[index].value;
-}
-
-float AI_ResponseCriteria::GetWeight(int index) const
-{
-	if (index < 0 || index >= m_Entries.Count())
-		return 1.0f;
-	return m_Entries[index].weight;
-}
+BEGIN_SIMPLE_DATADESC(AI_ResponseParams)
+	DEFINE_FIELD(flags, FIELD_CHARACTER),
+	DEFINE_FIELD(odds, FIELD_SHORT),
+	DEFINE_FIELD(soundlevel, FIELD_CHARACTER),
+	DEFINE_FIELD(delay, FIELD_INTEGER),
+	DEFINE_FIELD(respeakdelay, FIELD_INTEGER),
+END_DATADESC()
 
 // ---------------------------------------------------------------------------
 // AI_Response
 
-void AI_Response::Init(ResponseType_t type, const char *responseName, const AI_ResponseParams &params)
+BEGIN_SIMPLE_DATADESC(AI_Response)
+	DEFINE_FIELD(m_Type, FIELD_CHARACTER),
+	DEFINE_ARRAY(m_szResponseName, FIELD_CHARACTER, AI_Response::MAX_NAME_LENGTH + 1),
+	DEFINE_ARRAY(m_szMatchingRule, FIELD_CHARACTER, AI_Response::MAX_NAME_LENGTH + 1),
+	DEFINE_EMBEDDED(m_Params),
+END_DATADESC()
+
+AI_Response::AI_Response(const AI_Response &other)
+{
+	*this = other;
+}
+
+AI_Response &AI_Response::operator=(const AI_Response &other)
+{
+	if (this == &other)
+		return *this;
+	delete m_pCriteria;
+	m_pCriteria = nullptr;
+	m_Type = other.m_Type;
+	V_CopyString(m_szResponseName, other.m_szResponseName, sizeof(m_szResponseName));
+	V_CopyString(m_szMatchingRule, other.m_szMatchingRule, sizeof(m_szMatchingRule));
+	m_Params = other.m_Params;
+	SetContext(other.m_szContext);
+	return *this;
+}
+
+AI_Response::~AI_Response()
+{
+	delete m_pCriteria;
+	delete[] m_szContext;
+}
+
+void AI_Response::Init(ResponseType type, const char *responseName, const AI_ResponseCriteria *criteria,
+	const AI_ResponseParams &params, const char *matchingRule, const char *context)
 {
 	m_Type = static_cast<uint8>(type);
 	V_CopyString(m_szResponseName, responseName ? responseName : "", sizeof(m_szResponseName));
+	delete m_pCriteria;
+	m_pCriteria = criteria ? new AI_ResponseCriteria(*criteria) : nullptr;
+	V_CopyString(m_szMatchingRule, matchingRule ? matchingRule : "NULL", sizeof(m_szMatchingRule));
 	m_Params = params;
+	SetContext(context);
+}
+
+void AI_Response::SetContext(const char *context)
+{
+	if (context == m_szContext)
+		return;
+	delete[] m_szContext;
+	m_szContext = context ? V_DuplicateN(context, -1) : nullptr;
+}
+
+const char *AI_Response::TypeName(int type)
+{
+	static const char *const s_Names[NUM_RESPONSES] = {"RESPONSE_NONE", "RESPONSE_SPEAK", "RESPONSE_SENTENCE",
+		"RESPONSE_SCENE", "RESPONSE_RESPONSE", "RESPONSE_PRINT"};
+	if (type < 0 || type >= NUM_RESPONSES)
+		return "???AI_Response bogus index";
+	return s_Names[type];
 }
 
 int AI_Response::GetSoundLevel() const
 {
-	return (m_Params.flags & AI_RESPONSE_PARAM_SOUNDLEVEL) ? m_Params.soundlevel : 80;
+	return (m_Params.flags & PARAM_SOUNDLEVEL) ? m_Params.soundlevel : 80;
+}
+
+int AI_Response::GetOdds() const
+{
+	return (m_Params.flags & PARAM_ODDS) ? m_Params.odds : 100;
+}
+
+float AI_Response::GetDelay() const
+{
+	return (m_Params.flags & PARAM_DELAY) ? m_Params.delay.Random() : 0.0f;
+}
+
+float AI_Response::GetRespeakDelay() const
+{
+	return (m_Params.flags & PARAM_RESPEAKDELAY) ? m_Params.respeakdelay.Random() : 0.0f;
+}
+
+float AI_Response::GetWeaponDelay() const
+{
+	return (m_Params.flags & PARAM_WEAPONDELAY) ? m_Params.weapondelay.Random() : 0.0f;
+}
+
+void AI_Response::Describe() const
+{
+	if (m_pCriteria)
+	{
+		DevMsg("Search criteria:\n");
+		m_pCriteria->Describe();
+	}
+	if (m_szMatchingRule[0])
+		DevMsg("Matched rule '%s', ", m_szMatchingRule);
+	if (m_szContext)
+		DevMsg("Contexts to set '%s', ", m_szContext);
+	DevMsg("response %s = '%s'\n", TypeName(m_Type), m_szResponseName);
 }
 
 // ---------------------------------------------------------------------------
