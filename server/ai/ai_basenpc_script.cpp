@@ -428,7 +428,7 @@ bool CAI_BaseNPC::MaySpeakSound(int priority)
 	}
 	else if (gpGlobals->m_flCurTime <= m_flSoundWaitTime && m_nSoundPriority >= priority)
 		return false;
-	if (HasSpawnFlags(SF_NPC_GAG) && m_NPCState != NPC_STATE_COMBAT)
+	if ((m_spawnflags & SF_NPC_GAG) && m_NPCState != NPC_STATE_COMBAT)
 		return false;
 	return true;
 }

@@ -7,7 +7,9 @@
 #include "server/ai_behaviors/ai_talksemaphore.h"
 #include "server/animation/npcactivitynames.h"
 #include "server/core/engineinterfaces.h"
+#include "server/core/gameinterface.h"
 #include "server/core/level/entitylist.h"
+#include "server/core/net/clientconnections.h"
 #include "server/core/util/debugdraw.h"
 #include "server/core/util/entityutils.h"
 #include "game_shared/player/basecombatweapon_shared.h"
@@ -355,10 +357,10 @@ AI_Response *CAI_Expresser::FindConceptResponse(const char *conceptName, const c
 	if (rr_debugresponses.GetInt() == 3 && npc->IsSelected())
 	{
 		if (response->GetResponse()[0])
-			Warning("RESPONSERULES: %s spoke '%s'. Found response '%s'.\n", npc->GetDebugName(), conceptName,
+			Warning("RESPONSERULES: %s spoke '%s'. Found response '%s'.\n", CBaseEntity::GetDebugLabel(npc), conceptName,
 				response->GetResponse());
 		else
-			Warning("RESPONSERULES: %s spoke '%s'. Found no matching response.\n", npc->GetDebugName(), conceptName);
+			Warning("RESPONSERULES: %s spoke '%s'. Found no matching response.\n", CBaseEntity::GetDebugLabel(npc), conceptName);
 	}
 
 	if (!response->GetResponse()[0])
