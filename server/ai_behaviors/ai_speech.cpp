@@ -309,7 +309,7 @@ void AppendNPCSpeechCriteria(CAI_BaseNPC *npc, AI_ResponseCriteria &set)
 	CBasePlayer *host = (gpGlobals && gpGlobals->m_nMaxClients <= 1) ? UTIL_SinglePlayerHost() : nullptr;
 	if (host)
 		snprintf(text, sizeof(text), "%f",
-			static_cast<double>((host->GetAbsoluteOrigin() - npc->GetAbsoluteOrigin()).Length()));
+			static_cast<double>((host->CurrentAbsOrigin() - npc->CurrentAbsOrigin()).Length()));
 	else
 		snprintf(text, sizeof(text), "%i", 16384);
 	set.SetCriterion("distancetoplayer", text);

@@ -365,6 +365,7 @@ const ConsoleEntry kServerEntries[] = {
 	{"rr_dumpresponses", "0", 0x0, "Dump all response_rules.txt and rules (requires restart)"},
 	{"rr_reloadresponsesystems", nullptr, 0x4000, "Reload all response system scripts."},
 	{"npc_speakall", nullptr, 0x4000, "Force the npc to try and speak all thier responses"},
+	{"npc_sentences", "0", 0x0, nullptr},
 	{"ai_path_adjust_speed_on_immediate_turns", "1", 0x0, nullptr},
 	{"ai_path_insert_pause_at_est_end", "1", 0x0, nullptr},
 	{"ai_path_insert_pause_at_obstruction", "1", 0x0, nullptr},
