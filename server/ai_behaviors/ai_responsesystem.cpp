@@ -363,6 +363,47 @@ void CResponseSystem::ParseInclude(CStringPool &filesRead)
 	UTIL_FreeGameFile(text);
 }
 
+bool CResponseSystem::ReadBodyToken()
+{
+	ReadToken();
+	if (!m_szToken[0])
+		return false;
+	if (IsEntryKeyword(m_szToken))
+	{
+		UnreadToken();
+		return false;
+	}
+	return true;
+}
+
+bool CResponseSystem::ReadBracedToken()
+{
+	ReadToken();
+	return m_szToken[0] && strcmp(m_szToken, "}");
+}
+
+template <class T>
+bool CResponseSystem::ReadRuleNames(const CUtlDict<T, int> &table, const char *kind, const char *ruleName,
+	CUtlVector<int> &slots)
+{
+	bool good = true;
+	while (TokenWaiting())
+	{
+		ReadToken();
+		if (!m_szToken[0])
+			break;
+		const int slot = table.Find(m_szToken);
+		if (slot == table.InvalidIndex())
+		{
+			ScriptWarning("No such %s '%s' for rule '%s'\n", kind, m_szToken, ruleName);
+			good = false;
+		}
+		else
+			slots.AddToTail(slot);
+	}
+	return good;
+}
+
 bool CResponseSystem::ReadGroupOption(const char *token, AI_ResponseParams &params)
 {
 	if (!V_CompareNoCase(token, "nodelay"))
@@ -428,23 +469,12 @@ void CResponseSystem::ReadResponseGroup()
 	V_CopyString(name, m_szToken, sizeof(name));
 	ResponseGroup *group = new ResponseGroup;
 
-	while (true)
+	while (ReadBodyToken())
 	{
-		ReadToken();
-		if (!m_szToken[0])
-			break;
-		if (IsEntryKeyword(m_szToken))
-		{
-			UnreadToken();
-			break;
-		}
 		if (!strcmp(m_szToken, "{"))
 		{
-			while (true)
+			while (ReadBracedToken())
 			{
-				ReadToken();
-				if (!m_szToken[0] || !strcmp(m_szToken, "}"))
-					break;
 				if (!V_CompareNoCase(m_szToken, "permitrepeats"))
 					group->m_bDepleteBeforeRepeat = 0;
 				else if (!V_CompareNoCase(m_szToken, "sequential"))
@@ -516,23 +546,12 @@ int CResponseSystem::ReadCriterion(const char *name)
 	criterion->weight = FloatToHalf(1.0f);
 	bool gotBody = false;
 
-	while (TokenWaiting() || !gotBody)
+	while ((TokenWaiting() || !gotBody) && ReadBodyToken())
 	{
-		ReadToken();
-		if (!m_szToken[0])
-			break;
-		if (IsEntryKeyword(m_szToken))
-		{
-			UnreadToken();
-			break;
-		}
 		if (!strcmp(m_szToken, "{"))
 		{
-			while (true)
+			while (ReadBracedToken())
 			{
-				ReadToken();
-				if (!m_szToken[0] || !strcmp(m_szToken, "}"))
-					break;
 				const int sub = m_Criteria.Find(m_szToken);
 				if (sub == m_Criteria.InvalidIndex())
 					ScriptWarning("Skipping unrecongized subcriterion '%s' in '%s'\n", m_szToken, name);
@@ -694,39 +713,9 @@ void CResponseSystem::ReadRule()
 				rule->m_szContext = DuplicateText(m_szToken);
 		}
 		else if (!V_CompareNoCase(m_szToken, "response"))
-		{
-			while (TokenWaiting())
-			{
-				ReadToken();
-				if (!m_szToken[0])
-					break;
-				const int group = m_Responses.Find(m_szToken);
-				if (group == m_Responses.InvalidIndex())
-				{
-					ScriptWarning("No such response '%s' for rule '%s'\n", m_szToken, name);
-					good = false;
-				}
-				else
-					rule->m_Responses.AddToTail(group);
-			}
-		}
+			good &= ReadRuleNames(m_Responses, "response", name, rule->m_Responses);
 		else if (!V_CompareNoCase(m_szToken, "criteria") || !V_CompareNoCase(m_szToken, "criterion"))
-		{
-			while (TokenWaiting())
-			{
-				ReadToken();
-				if (!m_szToken[0])
-					break;
-				const int criterion = m_Criteria.Find(m_szToken);
-				if (criterion == m_Criteria.InvalidIndex())
-				{
-					ScriptWarning("No such criterion '%s' for rule '%s'\n", m_szToken, name);
-					good = false;
-				}
-				else
-					rule->m_Criteria.AddToTail(criterion);
-			}
-		}
+			good &= ReadRuleNames(m_Criteria, "criterion", name, rule->m_Criteria);
 		else if (IsEntryKeyword(m_szToken))
 		{
 			// The rule's "}" is missing: the keyword starts its own entry.

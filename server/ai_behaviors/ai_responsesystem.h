@@ -180,6 +180,15 @@ protected:
 	bool TokenWaiting() const;
 	void ScriptWarning(const char *format, ...) __attribute__((format(printf, 2, 3)));
 	bool IsEntryKeyword(const char *token) const;
+	// The next token of an entry's body: false at the end of the text and at
+	// an entry keyword (left for the top level).
+	bool ReadBodyToken();
+	// The next token inside braces: false at the end of the text and at "}".
+	bool ReadBracedToken();
+	// The names that follow on the line, as slots of the table; false when
+	// one is not defined ("No such <kind> '%s' for rule '%s'\n").
+	template <class T>
+	bool ReadRuleNames(const CUtlDict<T, int> &table, const char *kind, const char *ruleName, CUtlVector<int> &slots);
 	void ParseInclude(CStringPool &filesRead);
 	void ReadResponseGroup();
 	void ReadResponseEntry(const char *groupName, ResponseGroup &group);
