@@ -40,8 +40,8 @@ std::string MakeScript(int rules)
 	{
 		snprintf(line, sizeof(line),
 			"criterion concept%d concept TLK_%d required\n"
-			"response group%d { speak \"Npc.Line%d\" speak \"Npc.Other%d\" weight 2 }\n"
-			"rule rule%d { criteria concept%d fact%d_a fact%d_b fact%d_a response group%d }\n",
+			"response group%d\n{\n speak \"Npc.Line%d\"\n speak \"Npc.Other%d\" weight 2\n}\n"
+			"rule rule%d\n{\n criteria concept%d fact%d_a fact%d_b fact%d_a\n response group%d\n}\n",
 			i, i % 50, i, i, i, i, i, i % 20, (i + 7) % 20, (i + 3) % 20, i);
 		text += line;
 	}

@@ -18,10 +18,10 @@ namespace
 {
 const char *const kScript = "criterion IsX concept TLK_X\n"
 							"criterion IsY concept TLK_Y\n"
-							"response seq { sequential speak a speak b speak c }\n"
-							"response other { sequential speak x speak y speak y }\n"
-							"rule x { criteria IsX response seq }\n"
-							"rule y { criteria IsY response other matchonce }\n";
+							"response seq { sequential\n speak a\n speak b\n speak c\n}\n"
+							"response other { sequential\n speak x\n speak y\n speak y\n}\n"
+							"rule x\n{\n criteria IsX\n response seq\n}\n"
+							"rule y\n{\n criteria IsY\n response other\n matchonce\n}\n";
 
 class DefaultResponseSystemTest : public ResponseRulesTest
 {
@@ -119,8 +119,8 @@ TEST_F(DefaultResponseSystemTest, SavedPlayStateComesBackForTheGroupsThatRemain)
 	// The script lost "other"; "seq" takes its saved place.
 	g_pResponseSystem->ShutdownSystem();
 	m_Files.AddFile("scripts/talker/response_rules.txt",
-		"criterion IsX concept TLK_X\nresponse seq { sequential speak a speak b speak c }\n"
-		"rule x { criteria IsX response seq }\n");
+		"criterion IsX concept TLK_X\nresponse seq { sequential\n speak a\n speak b\n speak c\n}\n"
+		"rule x\n{\n criteria IsX\n response seq\n}\n");
 	g_pResponseSystem->InitSystem();
 	RestoreBlock(buffer);
 	FreeSaveRestoreBuffer(buffer);

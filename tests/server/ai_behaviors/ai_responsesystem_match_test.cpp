@@ -68,7 +68,7 @@ TEST_F(ResponseMatchTest, CriterionValuesMatchAsWritten)
 		m_Rules.Clear();
 		Load(std::string("enumeration NPCState { Idle 1 Alert 2 }\n"
 						 "criterion c key \"") +
-			 c.criterion + "\"\nresponse g speak a\nrule r { criteria c response g }\n");
+			 c.criterion + "\"\nresponse g\n speak a\nrule r\n{\n criteria c\n response g\n}\n");
 		AI_ResponseCriteria set;
 		if (c.value)
 			set.SetCriterion("key", c.value);
@@ -77,7 +77,7 @@ TEST_F(ResponseMatchTest, CriterionValuesMatchAsWritten)
 	}
 	// A criterion whose own value is empty never matches, not even the empty text.
 	m_Rules.Clear();
-	Load("criterion c key \"\"\nresponse g speak a\nrule r { criteria c response g }\n");
+	Load("criterion c key \"\"\nresponse g\n speak a\nrule r\n{\n criteria c\n response g\n}\n");
 	AI_ResponseCriteria empty;
 	AI_Response response;
 	EXPECT_FALSE(m_Rules.SelectResponse(empty, response));
@@ -88,10 +88,10 @@ TEST_F(ResponseMatchTest, TheBestScoreWinsAndARequiredFailureExcludesTheRule)
 	Load("criterion IsX concept TLK_X\n"
 		 "criterion Heavy mood angry weight 50\n"
 		 "criterion MustBob who bob required\n"
-		 "response plain speak plain\n"
-		 "response heavy speak heavy\n"
-		 "rule plain { criteria IsX response plain }\n"
-		 "rule heavy { criteria IsX Heavy MustBob response heavy }\n");
+		 "response plain\n speak plain\n"
+		 "response heavy\n speak heavy\n"
+		 "rule plain\n{\n criteria IsX\n response plain\n}\n"
+		 "rule heavy\n{\n criteria IsX Heavy MustBob\n response heavy\n}\n");
 	// The heavy rule would win on weight, but its required criterion fails.
 	EXPECT_EQ(Select("TLK_X", {{"mood", "angry"}}), "plain");
 	EXPECT_EQ(Select("TLK_X", {{"mood", "angry"}, {"who", "bob"}}), "heavy");
@@ -106,10 +106,10 @@ TEST_F(ResponseMatchTest, ACompoundRequiredCriterionExcludesOnlyWhenNothingMatch
 		 "criterion A a 1\n"
 		 "criterion B b 1\n"
 		 "criterion AorB { A B } required weight 10\n"
-		 "response g speak compound\n"
-		 "response base speak base\n"
-		 "rule compound { criteria IsX AorB response g }\n"
-		 "rule base { criteria IsX response base }\n");
+		 "response g\n speak compound\n"
+		 "response base\n speak base\n"
+		 "rule compound\n{\n criteria IsX AorB\n response g\n}\n"
+		 "rule base\n{\n criteria IsX\n response base\n}\n");
 	EXPECT_EQ(Select("TLK_X", {{"b", "1"}}), "compound");
 	EXPECT_EQ(Select("TLK_X", {{"a", "2"}}), "base");
 }
@@ -117,8 +117,8 @@ TEST_F(ResponseMatchTest, ACompoundRequiredCriterionExcludesOnlyWhenNothingMatch
 TEST_F(ResponseMatchTest, TiedRulesAreDrawnEvenly)
 {
 	Load("criterion IsX concept TLK_X\n"
-		 "response left speak left\nresponse right speak right\n"
-		 "rule left { criteria IsX response left }\nrule right { criteria IsX response right }\n");
+		 "response left\n speak left\nresponse right\n speak right\n"
+		 "rule left\n{\n criteria IsX\n response left\n}\nrule right\n{\n criteria IsX\n response right\n}\n");
 	int left = 0;
 	const int draws = 2000;
 	for (int i = 0; i < draws; i++)
@@ -130,9 +130,9 @@ TEST_F(ResponseMatchTest, TiedRulesAreDrawnEvenly)
 TEST_F(ResponseMatchTest, ASequentialGroupGoesRoundAndANoRepeatGroupStops)
 {
 	Load("criterion IsX concept TLK_X\ncriterion IsY concept TLK_Y\n"
-		 "response seq { sequential speak 0 speak 1 speak 2 }\n"
-		 "response once { sequential norepeat speak 0 speak 1 speak 2 }\n"
-		 "rule x { criteria IsX response seq }\nrule y { criteria IsY response once }\n");
+		 "response seq { sequential\n speak 0\n speak 1\n speak 2\n}\n"
+		 "response once { sequential norepeat\n speak 0\n speak 1\n speak 2\n}\n"
+		 "rule x\n{\n criteria IsX\n response seq\n}\nrule y\n{\n criteria IsY\n response once\n}\n");
 	std::string round;
 	for (int i = 0; i < 7; i++)
 		round += Select("TLK_X");
@@ -151,8 +151,8 @@ TEST_F(ResponseMatchTest, ASequentialGroupGoesRoundAndANoRepeatGroupStops)
 
 TEST_F(ResponseMatchTest, ADepletingGroupGivesEveryResponseOnceBeforeRepeating)
 {
-	Load("response g speak a speak b speak c\n"
-		 "response firstlast speak last displaylast speak mid speak first displayfirst speak mid2\n");
+	Load("response g\n speak a\n speak b\n speak c\n"
+		 "response firstlast\n speak last displaylast\n speak mid\n speak first displayfirst\n speak mid2\n");
 	for (int cycle = 0; cycle < 20; cycle++)
 	{
 		std::string seen;
@@ -178,10 +178,10 @@ TEST_F(ResponseMatchTest, ADepletingGroupGivesEveryResponseOnceBeforeRepeating)
 TEST_F(ResponseMatchTest, AFilterThatRefusesEverythingLeavesAMatchWithNothingToSay)
 {
 	Load("criterion IsX concept TLK_X\n"
-		 "response g speak a speak b\n"
-		 "response seq { sequential speak a speak b }\n"
+		 "response g\n speak a\n speak b\n"
+		 "response seq { sequential\n speak a\n speak b\n}\n"
 		 "criterion IsY concept TLK_Y\n"
-		 "rule x { criteria IsX response g }\nrule y { criteria IsY response seq }\n");
+		 "rule x\n{\n criteria IsX\n response g\n}\nrule y\n{\n criteria IsY\n response seq\n}\n");
 	CRefusingFilter refuseAll({"a", "b"});
 	for (const char *conceptName : {"TLK_X", "TLK_Y"})
 	{
@@ -203,13 +203,13 @@ TEST_F(ResponseMatchTest, AFilterThatRefusesEverythingLeavesAMatchWithNothingToS
 TEST_F(ResponseMatchTest, GroupReferencesAreFollowedAndEnd)
 {
 	Load("criterion IsX concept TLK_X\ncriterion IsY concept TLK_Y\ncriterion IsZ concept TLK_Z\n"
-		 "response target sentence \"!TARGET\"\n"
-		 "response pointer { response target }\n"
-		 "response dangling { response nowhere }\n"
-		 "response loop { response loop }\n"
-		 "rule x { criteria IsX response pointer }\n"
-		 "rule y { criteria IsY response dangling }\n"
-		 "rule z { criteria IsZ response loop }\n");
+		 "response target\n sentence \"!TARGET\"\n"
+		 "response pointer {\n response target\n}\n"
+		 "response dangling {\n response nowhere\n}\n"
+		 "response loop {\n response loop\n}\n"
+		 "rule x\n{\n criteria IsX\n response pointer\n}\n"
+		 "rule y\n{\n criteria IsY\n response dangling\n}\n"
+		 "rule z\n{\n criteria IsZ\n response loop\n}\n");
 	AI_ResponseCriteria set;
 	set.SetCriterion("concept", "TLK_X", 5.0f);
 	AI_Response response;
@@ -223,7 +223,7 @@ TEST_F(ResponseMatchTest, GroupReferencesAreFollowedAndEnd)
 
 TEST_F(ResponseMatchTest, TheDebugRuleTracesItsScoringAndItsDisabling)
 {
-	Load("criterion IsX concept TLK_X\nresponse g speak a\nrule Traced { criteria IsX response g matchonce }\n");
+	Load("criterion IsX concept TLK_X\nresponse g\n speak a\nrule Traced\n{\n criteria IsX\n response g\n matchonce\n}\n");
 	CVarScope trace(rr_debugrule, "traced");
 	CSpewCapture spew;
 	Select("TLK_X");
@@ -236,7 +236,7 @@ TEST_F(ResponseMatchTest, TheDebugRuleTracesItsScoringAndItsDisabling)
 
 TEST_F(ResponseMatchTest, CollectingGivesEveryPlayableResponse)
 {
-	Load("response g speak a sentence b odds 30\nresponse ref { response g print c }\n");
+	Load("response g\n speak a\n sentence b odds 30\nresponse ref {\n response g\n print c\n}\n");
 	CUtlVector<AI_Response *> all;
 	m_Rules.CollectResponses(all);
 	ASSERT_EQ(all.Count(), 3);

@@ -19,10 +19,10 @@ TEST_F(ResponseScriptTest, GroupOptionsSetTheGroupsParametersWhereverTheyStand)
 	Load("response twolines\n"
 		 "  speak \"Npc.Hello\" nodelay\n"
 		 "  speak \"Npc.Hi\"\n"
-		 "response odds_high odds 150 speak a\n"
-		 "response odds_low odds -5 speak a\n"
-		 "response defaulted defaultdelay speak a\n"
-		 "response late speak a\n speak b delay 4,6 respeakdelay 10 soundlevel SNDLVL_95dB speakonce\n");
+		 "response odds_high odds 150\n speak a\n"
+		 "response odds_low odds -5\n speak a\n"
+		 "response defaulted defaultdelay\n speak a\n"
+		 "response late\n speak a\n speak b delay 4,6 respeakdelay 10 soundlevel SNDLVL_95dB speakonce\n");
 	const ResponseGroup *two = m_Rules.FindGroup("twolines");
 	ASSERT_NE(two, nullptr);
 	ASSERT_EQ(two->m_List.Count(), 2);
@@ -55,8 +55,8 @@ TEST_F(ResponseScriptTest, GroupOptionsSetTheGroupsParametersWhereverTheyStand)
 TEST_F(ResponseScriptTest, BracedGroupFlagsCountOnlyInsideTheBraces)
 {
 	CSpewCapture spew;
-	Load("response seq { sequential norepeat speak a speak b weight 3 displayfirst }\n"
-		 "response wrong permitrepeats speak a\n");
+	Load("response seq { sequential norepeat\n speak a\n speak b weight 3 displayfirst\n}\n"
+		 "response wrong permitrepeats\n speak a\n");
 	const ResponseGroup *seq = m_Rules.FindGroup("seq");
 	ASSERT_NE(seq, nullptr);
 	EXPECT_TRUE(seq->m_bSequential);
@@ -74,12 +74,12 @@ TEST_F(ResponseScriptTest, ACriterionDefinedTwiceKeepsTheFirst)
 	CSpewCapture spew;
 	Load("criterion IsHello concept TLK_HELLO\n"
 		 "criterion IsHello concept TLK_IDLE\n"
-		 "response g speak a\n"
-		 "rule r { criteria IsHello response g }\n");
+		 "response g\n speak a\n"
+		 "rule r\n{\n criteria IsHello\n response g\n}\n");
 	EXPECT_EQ(m_Rules.CriteriaCount(), 1);
 	EXPECT_EQ(Select("TLK_HELLO"), "a");
 	EXPECT_EQ(Select("TLK_IDLE"), "");
-	EXPECT_TRUE(spew.Contains("scripts/test_rules.txt(token 6) : Multiple definitions for criteria 'IsHello'\n"))
+	EXPECT_TRUE(spew.Contains("scripts/test_rules.txt(token 8) : Multiple definitions for criteria 'IsHello'\n"))
 		<< spew.Text();
 }
 
@@ -87,8 +87,8 @@ TEST_F(ResponseScriptTest, ARuleNamingALaterGroupIsDiscarded)
 {
 	CSpewCapture spew;
 	Load("criterion c concept TLK_X\n"
-		 "rule early { criteria c response later }\n"
-		 "response later speak a\n");
+		 "rule early\n{\n criteria c\n response later\n}\n"
+		 "response later\n speak a\n");
 	EXPECT_EQ(m_Rules.RuleCount(), 0);
 	EXPECT_TRUE(spew.Contains("No such response 'later' for rule 'early'\n")) << spew.Text();
 	EXPECT_TRUE(spew.Contains("Discarded rule early\n")) << spew.Text();
@@ -113,7 +113,7 @@ TEST_F(ResponseScriptTest, EnumerationsExpandInCriterionValues)
 // never meet those of the load before.
 TEST_F(ResponseScriptTest, InlineCriteriaAreNumberedOnAcrossLoads)
 {
-	const char *text = "response g speak a\nrule first { concept TLK_A\n who bob\n response g }\n";
+	const char *text = "response g\n speak a\nrule first { concept TLK_A\n who bob\n response g\n}\n";
 	Load(text);
 	const std::vector<std::string> before = m_Rules.CriterionNames();
 	ASSERT_EQ(before.size(), 2u);
@@ -134,15 +134,15 @@ TEST_F(ResponseScriptTest, InlineCriteriaAreNumberedOnAcrossLoads)
 
 TEST_F(ResponseScriptTest, IncludesAreReadOnceAndStayUnderScripts)
 {
-	m_Files.AddFile("scripts/talker/a.txt", "#include \"talker/a.txt\"\nresponse fromA speak a\n");
-	m_Files.AddFile("secret.txt", "response stolen speak x\n");
+	m_Files.AddFile("scripts/talker/a.txt", "#include \"talker/a.txt\"\nresponse fromA\n speak a\n");
+	m_Files.AddFile("secret.txt", "response stolen\n speak x\n");
 	CSpewCapture spew;
 	Load("#include \"talker/a.txt\"\n"
 		 "#include \"talker/a.txt\"\n"
 		 "#include \"../secret.txt\"\n"
 		 "#include \"/secret.txt\"\n"
 		 "#include \"talker/missing.txt\"\n"
-		 "response top speak b\n");
+		 "response top\n speak b\n");
 	EXPECT_EQ(m_Rules.GroupCount(), 2);
 	EXPECT_NE(m_Rules.FindGroup("fromA"), nullptr);
 	EXPECT_EQ(m_Rules.FindGroup("stolen"), nullptr);
@@ -164,11 +164,11 @@ TEST_F(ResponseScriptTest, AnUnknownTopLevelWordEndsTheFileNotTheServer)
 		const char *message;
 	};
 	const Case cases[] = {
-		{"response g speak a\nbogus stuff\nresponse after speak b\n",
+		{"response g\n speak a\nrule r\n{\n}\nbogus stuff\nresponse after\n speak b\n",
 			"Unknown entry type 'bogus', expecting 'response', 'criterion', 'enumeration' or 'rules' in file "
-			"scripts/test_rules.txt(offset:24)\n"},
-		{"response g speak a\nrule r criteria c }\nresponse after speak b\n", "Expecting '{' in rule 'r', got 'criteria'\n"},
-		{"response g speak a\nenumeration e key 1 }\nresponse after speak b\n", "Expecting '{' in enumeration 'e', got 'key'\n"},
+			"scripts/test_rules.txt(offset:36)\n"},
+		{"response g\n speak a\nrule r criteria c }\nresponse after\n speak b\n", "Expecting '{' in rule 'r', got 'criteria'\n"},
+		{"response g\n speak a\nenumeration e key 1 }\nresponse after\n speak b\n", "Expecting '{' in enumeration 'e', got 'key'\n"},
 	};
 	for (const Case &c : cases)
 	{
@@ -194,7 +194,7 @@ TEST_F(ResponseScriptTest, TextEndingInsideAnEntryEndsIt)
 		"criterion c {",
 		"response g {",
 		"response g speak",
-		"response g speak a weight",
+		"response g\n speak a weight",
 		"rule r {",
 		"rule r { concept",
 		"enumeration e { k",
@@ -214,7 +214,7 @@ TEST_F(ResponseScriptTest, RulesReadContextsMatchOnceAndCriteriaLists)
 {
 	Load("criterion c concept TLK_X required\n"
 		 "criterion d who bob weight 2\n"
-		 "response g speak a\n"
+		 "response g\n speak a\n"
 		 "rule r {\n criteria c d\n response g\n matchonce\n applyContext \"saw:1\"\n applyContext \"heard:2:10\"\n}\n");
 	AI_ResponseCriteria set;
 	set.SetCriterion("concept", "TLK_X", 5.0f);

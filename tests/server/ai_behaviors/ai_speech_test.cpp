@@ -28,16 +28,16 @@ const char *const kRules = "criterion IsHello concept TLK_HELLO required\n"
 						   "criterion IsOnce concept TLK_ONCE required\n"
 						   "criterion IsPrint concept TLK_PRINT required\n"
 						   "criterion Mood mood happy required\n"
-						   "response Hello { sentence \"!TALK_HELLO\" }\n"
-						   "response Never odds 0 { sentence \"!TALK_HELLO\" }\n"
-						   "response Once speakonce { sentence \"!TALK_HELLO\" }\n"
-						   "response Happy { sentence \"!TALK_HAPPY\" }\n"
-						   "response Print { print \"hi there\" }\n"
-						   "rule Hello { criteria IsHello response Hello applyContext \"greeted:1\" }\n"
-						   "rule HappyHello { criteria IsHello Mood response Happy }\n"
-						   "rule Never { criteria IsNever response Never }\n"
-						   "rule Once { criteria IsOnce response Once }\n"
-						   "rule Print { criteria IsPrint response Print }\n";
+						   "response Hello {\n sentence \"!TALK_HELLO\"\n}\n"
+						   "response Never odds 0 {\n sentence \"!TALK_HELLO\"\n}\n"
+						   "response Once speakonce {\n sentence \"!TALK_HELLO\"\n}\n"
+						   "response Happy {\n sentence \"!TALK_HAPPY\"\n}\n"
+						   "response Print {\n print \"hi there\"\n}\n"
+						   "rule Hello\n{\n criteria IsHello\n response Hello\n applyContext \"greeted:1\"\n}\n"
+						   "rule HappyHello\n{\n criteria IsHello Mood\n response Happy\n}\n"
+						   "rule Never\n{\n criteria IsNever\n response Never\n}\n"
+						   "rule Once\n{\n criteria IsOnce\n response Once\n}\n"
+						   "rule Print\n{\n criteria IsPrint\n response Print\n}\n";
 
 class ExpresserTest : public ActorTest
 {
