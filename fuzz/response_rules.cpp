@@ -4,8 +4,8 @@
 // lines "key value" that make criteria sets (one set per blank-line block;
 // each line is also split as a context list). Whatever the text, the load
 // ends without a fatal error, every answer is a type the records know with a
-// name that fits its buffer, a matched answer names a rule, and the rules
-// can be freed and read again.
+// name that fits its buffer, an answer without a matching rule says nothing,
+// and the rules can be freed and read again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -64,7 +64,8 @@ void CheckResponse(const AI_Response &response, bool matched)
 	if (strlen(response.GetResponse()) > static_cast<size_t>(AI_Response::MAX_NAME_LENGTH) ||
 		strlen(response.GetMatchingRule()) > static_cast<size_t>(AI_Response::MAX_NAME_LENGTH))
 		abort();
-	if (matched && response.GetMatchingRule()[0] == '\0' && response.GetType() != RESPONSE_NONE)
+	// Without a matching rule the answer says nothing.
+	if (!matched && (response.GetType() != RESPONSE_NONE || response.GetResponse()[0] != '\0'))
 		abort();
 }
 } // namespace
@@ -127,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			rules.CollectResponses(all);
 			for (AI_Response *response : all)
 			{
-				CheckResponse(*response, false);
+				CheckResponse(*response, true);
 				delete response;
 			}
 			rules.ResetGroups();
