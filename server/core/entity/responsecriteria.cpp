@@ -9,6 +9,124 @@
 #include "vstdlib/random.h"
 
 // ---------------------------------------------------------------------------
+// AI_ResponseCriteria
+
+AI_ResponseCriteria::~AI_ResponseCriteria()
+{
+	Clear();
+}
+
+AI_ResponseCriteria::AI_ResponseCriteria(const AI_ResponseCriteria &other)
+{
+	*this = other;
+}
+
+AI_ResponseCriteria &AI_ResponseCriteria::operator=(const AI_ResponseCriteria &other)
+{
+	if (this == &other)
+		return *this;
+	Clear();
+	for (int i = 0; i < other.m_Entries.Count(); i++)
+	{
+		CriterionEntry entry = other.m_Entries[i];
+		entry.name = V_DuplicateN(other.m_Entries[i].name, -1);
+		m_Entries.AddToTail(entry);
+	}
+	return *this;
+}
+
+void AI_ResponseCriteria::Clear()
+{
+	for (int i = 0; i < m_Entries.Count(); i++)
+		delete[] m_Entries[i].name;
+	m_Entries.Purge();
+}
+
+void AI_ResponseCriteria::RemoveCriterion(const char *name)
+{
+	const int index = FindCriterion(name);
+	if (index == -1)
+		return;
+	delete[] m_Entries[index].name;
+	m_Entries.Remove(index);
+}
+
+void AI_ResponseCriteria::Describe() const
+{
+	for (int i = 0; i < m_Entries.Count(); i++)
+	{
+		const CriterionEntry &entry = m_Entries[i];
+		if (entry.weight == 1.0f)
+			DevMsg("  %20s = '%s'\n", entry.name, entry.value);
+		else
+			DevMsg("  %20s = '%s' (weight %f)\n", entry.name, entry.value, static_cast<double>(entry.weight));
+	}
+}
+
+int AI_ResponseCriteria::FindCriterion(const char *name) const
+{
+	if (!name)
+		return -1;
+	int low = 0;
+	int high = m_Entries.Count() - 1;
+	while (low <= high)
+	{
+		const int middle = (low + high) / 2;
+		const int order = V_CompareNoCase(name, m_Entries[middle].name);
+		if (order == 0)
+			return middle;
+		if (order < 0)
+			high = middle - 1;
+		else
+			low = middle + 1;
+	}
+	return -1;
+}
+
+void AI_ResponseCriteria::SetCriterion(const char *name, const char *value, float weight)
+{
+	if (!name)
+		return;
+	int index = FindCriterion(name);
+	if (index == -1)
+	{
+		index = 0;
+		while (index < m_Entries.Count() && V_CompareNoCase(m_Entries[index].name, name) < 0)
+			index++;
+		CriterionEntry entry;
+		entry.name = V_DuplicateN(name, -1);
+		entry.value[0] = '\0';
+		entry.weight = 0.0f;
+		m_Entries.InsertAt(index, entry);
+	}
+	V_CopyString(m_Entries[index].value, value ? value : "", sizeof(m_Entries[index].value));
+	m_Entries[index].weight = weight;
+}
+
+const char *AI_ResponseCriteria::GetName(int index) const
+{
+	static char s_Name[128];
+	if (index < 0 || index >= m_Entries.Count())
+		return "";
+	V_CopyString(s_Name, m_Entries[index].name, sizeof(s_Name));
+	return s_Name;
+}
+
+const char *AI_ResponseCriteria::GetValue(int index) const
+{
+	if (index < 0 || index >= m_Entries.Count())
+		return "";
+	return m_Entries[index].value;
+}
+
+float AI_ResponseCriteria::GetWeight(int index) const
+{
+	if (index < 0 || index >= m_Entries.Count())
+		return 1.0f;
+	return m_Entries[index].weight;
+}
+
+// ---------------------------------------------------------------------------
 // Intervals and parameters
 
 void ResponseInterval::Set(float startSeconds, float rangeSeconds)
