@@ -87,7 +87,8 @@ TEST_F(DefaultResponseSystemTest, AReloadStartsTheGroupsAndMatchOnceRulesAfresh)
 {
 	m_Files.AddFile("scripts/talker/response_rules.txt", kScript);
 	g_pResponseSystem->InitSystem();
-	EXPECT_EQ(Speak("TLK_X") + Speak("TLK_X"), "ab");
+	EXPECT_EQ(Speak("TLK_X"), "a");
+	EXPECT_EQ(Speak("TLK_X"), "b");
 	EXPECT_EQ(Speak("TLK_Y"), "x");
 	EXPECT_EQ(Speak("TLK_Y"), "");
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "game_shared/save/saverestore.h"
+#include "game_shared/sound/soundemittersystem.h"
 #include "convarscope.h"
 #include "memoryfilesystem.h"
 #include "server/core/gameinterface.h"
@@ -191,6 +192,7 @@ protected:
 	void SetUp() override
 	{
 		ActorTest::SetUp();
+		LoadSentenceFile();
 		m_Engine.AddSentence("TALK_IDLE0");
 	}
 	void TearDown() override
