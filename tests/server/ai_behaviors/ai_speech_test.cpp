@@ -217,6 +217,9 @@ TEST_F(SentenceBaseTest, AQueuedSentenceWaitsTwoSecondsPerSpeakingSquadMember)
 	for (int i = 0; i < 3; i++)
 	{
 		members[i] = MakeActor(Vector(100.0f * i, 200, 0), 0.0f);
+		// Standing, solid members speak (a squad leaves out the silent ones).
+		members[i]->StoreMoveType(MOVETYPE_STEP);
+		members[i]->CollisionProp()->SetSolidKind(SOLID_BBOX);
 		squad->AddMember(members[i]);
 	}
 	CTestSentences squadSentences(members[0]);
