@@ -367,29 +367,17 @@ namespace
 {
 CSaveRestoreBlockSet g_GameSaveRestoreBlockSet("Game");
 
-class CDefaultResponseSystemSaveRestoreBlockHandler final : public CDefSaveRestoreBlockHandler
-{
-public:
-	const char *GetBlockName() override { return "ResponseSystem"; }
-};
-
 class CCommentary_SaveRestoreBlockHandler final : public CDefSaveRestoreBlockHandler
 {
 public:
 	const char *GetBlockName() override { return "Commentary"; }
 };
 
-CDefaultResponseSystemSaveRestoreBlockHandler g_DefaultResponseSystemSaveRestoreBlockHandler;
 CCommentary_SaveRestoreBlockHandler g_CommentarySaveRestoreBlockHandler;
 } // namespace
 
 CSaveRestoreBlockSet *g_pGameSaveRestoreBlockSet = &g_GameSaveRestoreBlockSet;
 
-
-ISaveRestoreBlockHandler *ResponseSystemSaveRestoreHandler()
-{
-	return &g_DefaultResponseSystemSaveRestoreBlockHandler;
-}
 
 ISaveRestoreBlockHandler *GetCommentaryBlockHandler()
 {

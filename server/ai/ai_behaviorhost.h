@@ -37,6 +37,7 @@
 #include "server/ai/ai_namespaces.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai_behaviors/ai_behavior.h"
+#include "server/ai_behaviors/ai_responsesystem.h"
 #include "server/ai_behaviors/ai_speech.h"
 #include "server/ai_nav/ai_blendedmotor.h"
 #include "server/ai_nav/ai_hull.h"
@@ -592,6 +593,16 @@ public:
 	typedef BASE_NPC BaseClass;
 
 	void DispatchConceptResponse(const char *conceptName) override { Speak(conceptName); }
+	// Talking NPCs answer from the game-wide rules.
+	IResponseSystem *GetResponseRules() override { return GeneralResponseRules(); }
+	// The base's criteria, the running behaviour and the NPC speech criteria.
+	void AddResponseCriteria(AI_ResponseCriteria &criteria) override
+	{
+		BaseClass::AddResponseCriteria(criteria);
+		if (CAI_BehaviorBase *behavior = this->ActiveBehavior())
+			criteria.SetCriterion("active_behavior", behavior->GetBehaviorName(), 1.0f);
+		AppendNPCSpeechCriteria(this, criteria);
+	}
 	int PlaySentenceOrSoundForward(const char *name, float delay, float volume, int soundLevel, bool concurrent,
 		CBaseEntity *listener) override
 	{
@@ -611,6 +622,26 @@ public:
 	{
 		CAI_Expresser *expresser = this->GetExpresser();
 		return expresser && expresser->Speak(conceptName, modifiers, nameOut, nameSize);
+	}
+
+	AI_Response *FindConceptResponse(const char *conceptName, const char *modifiers = nullptr)
+	{
+		CAI_Expresser *expresser = this->GetExpresser();
+		return expresser ? expresser->FindConceptResponse(conceptName, modifiers) : nullptr;
+	}
+	// Plays the response (taking it over); AfterSpeechDispatched on success.
+	bool SpeakDispatchResponse(const char *conceptName, AI_Response *response)
+	{
+		CAI_Expresser *expresser = this->GetExpresser();
+		if (!expresser)
+		{
+			delete response;
+			return false;
+		}
+		if (!expresser->SpeakDispatchResponse(conceptName, response))
+			return false;
+		AfterSpeechDispatched(conceptName, response);
+		return true;
 	}
 
 protected:

@@ -1,4 +1,5 @@
 #include "server/physics/ragdollprop.h"
+#include "server/ai_behaviors/ai_responsesystem.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -1200,4 +1201,9 @@ void DetachChildRagdolls(CBaseEntity *parent)
 	CollectChildren(parent, children);
 	for (int i = children.Count() - 1; i >= 0; --i)
 		MarkAttachedRagdollForDetach(children[i]);
+}
+
+IResponseSystem *CRagdollProp::GetResponseRules()
+{
+	return GeneralResponseRules();
 }

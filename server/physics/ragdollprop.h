@@ -40,6 +40,8 @@ public:
 	CServerClassRecord *GetNetworkClass() override;
 	const char *GetNetworkClassName() override { return "CRagdollProp"; }
 	void SpawnEntity() override;
+	// Ragdolls answer concepts from the game-wide response rules.
+	IResponseSystem *GetResponseRules() override;
 	void PrecacheAssets() override;
 	int GetCapabilityFlags() override;
 	int ApplyDamage(const CTakeDamageInfo &info) override;

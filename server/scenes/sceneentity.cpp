@@ -9,6 +9,7 @@
 #include "game_shared/choreography/choreoactor.h"
 #include "game_shared/choreography/choreoevent.h"
 #include "game_shared/choreography/choreoscene.h"
+#include "server/ai/ai_baseactor.h"
 #include "server/animation/baseflex.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
@@ -25,6 +26,7 @@
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
 #include "tier1/utlbytebuffer.h"
+#include "vstdlib/random.h"
 
 REGISTER_ENTITY_FACTORY(logic_choreographed_scene, CSceneEntity);
 REGISTER_ENTITY_FACTORY(scripted_scene, CSceneEntity);
@@ -518,10 +520,46 @@ void CSceneEntity::InputCancelAtNextInterrupt(inputdata_t &)
 	CancelScene();
 }
 
-void CSceneEntity::InputInterjectResponse(inputdata_t &)
+void CSceneEntity::InputInterjectResponse(inputdata_t &data)
 {
-	// The actors' response machinery lives with the NPC speech code; an
-	// interjection has no speaker to ask until then.
+	// One of the scene's living actors that has a response to the concept
+	// and room for it in the scene speaks it.
+	if (!m_pChoreoScene || !m_bIsPlayingBack)
+		return;
+	const char *conceptName = data.value.ToText();
+	char modifiers[512];
+	snprintf(modifiers, sizeof(modifiers), "scene:%s", GetEntityName());
+
+	struct Choice
+	{
+		CAI_BaseActor *actor;
+		AI_Response *response;
+	};
+	CUtlVector<Choice> choices;
+	for (int i = 0; i < m_pChoreoScene->ActorCount(); i++)
+	{
+		CAI_BaseActor *actor = dynamic_cast<CAI_BaseActor *>(FindActorByIndex(i));
+		if (!actor || actor->m_lifeState != LIFE_ALIVE || !actor->GetExpresser())
+			continue;
+		AI_Response *response = actor->GetExpresser()->FindConceptResponse(conceptName, modifiers);
+		if (!response)
+			continue;
+		const float duration = actor->GetExpresser()->ResponseDuration(response);
+		if (duration > 0.0f && actor->PermitsResponsesFor(duration))
+			choices.AddToTail(Choice{actor, response});
+		else
+			delete response;
+	}
+	if (choices.Count() == 0)
+		return;
+	const int pick = RandomInt(0, choices.Count() - 1);
+	for (int i = 0; i < choices.Count(); i++)
+	{
+		if (i == pick)
+			choices[i].actor->SpeakDispatchResponse(conceptName, choices[i].response);
+		else
+			delete choices[i].response;
+	}
 }
 
 void CSceneEntity::InputStopWaitingForActor(inputdata_t &)

@@ -357,6 +357,17 @@ const ConsoleEntry kServerEntries[] = {
 	{"ai_debug_expressions", "0", 0x0, "Show random expression decisions for NPCs."},
 	{"ai_debug_looktargets", "0", 0x0, nullptr},
 	{"ai_debug_speech", "0", 0x0, nullptr},
+	// Response rules and speech.
+	{"rr_debugresponses", "0", 0x0,
+		"Show verbose matching output (1 for simple, 2 for rule scoring). If set to 3, it will only show response "
+		"success/failure for npc_selected NPCs."},
+	{"rr_debugrule", "", 0x0,
+		"If set to the name of the rule, that rule's score will be shown whenever a concept is passed into the "
+		"response rules system."},
+	{"rr_dumpresponses", "0", 0x0, "Dump all response_rules.txt and rules (requires restart)"},
+	{"rr_reloadresponsesystems", nullptr, 0x4000, "Reload all response system scripts."},
+	{"npc_speakall", nullptr, 0x4000, "Force the npc to try and speak all thier responses"},
+	{"npc_sentences", "0", 0x0, nullptr},
 	{"ai_path_adjust_speed_on_immediate_turns", "1", 0x0, nullptr},
 	{"ai_path_insert_pause_at_est_end", "1", 0x0, nullptr},
 	{"ai_path_insert_pause_at_obstruction", "1", 0x0, nullptr},

@@ -4,16 +4,63 @@
 #include <cstring>
 
 #include "tier0/dbg.h"
+#include "tier1/halffloat.h"
 #include "tier1/strtools.h"
+#include "vstdlib/random.h"
 
 // ---------------------------------------------------------------------------
 // AI_ResponseCriteria
 
 AI_ResponseCriteria::~AI_ResponseCriteria()
 {
+	Clear();
+}
+
+AI_ResponseCriteria::AI_ResponseCriteria(const AI_ResponseCriteria &other)
+{
+	*this = other;
+}
+
+AI_ResponseCriteria &AI_ResponseCriteria::operator=(const AI_ResponseCriteria &other)
+{
+	if (this == &other)
+		return *this;
+	Clear();
+	for (int i = 0; i < other.m_Entries.Count(); i++)
+	{
+		CriterionEntry entry = other.m_Entries[i];
+		entry.name = V_DuplicateN(other.m_Entries[i].name, -1);
+		m_Entries.AddToTail(entry);
+	}
+	return *this;
+}
+
+void AI_ResponseCriteria::Clear()
+{
 	for (int i = 0; i < m_Entries.Count(); i++)
 		delete[] m_Entries[i].name;
 	m_Entries.Purge();
+}
+
+void AI_ResponseCriteria::RemoveCriterion(const char *name)
+{
+	const int index = FindCriterion(name);
+	if (index == -1)
+		return;
+	delete[] m_Entries[index].name;
+	m_Entries.Remove(index);
+}
+
+void AI_ResponseCriteria::Describe() const
+{
+	for (int i = 0; i < m_Entries.Count(); i++)
+	{
+		const CriterionEntry &entry = m_Entries[i];
+		if (entry.weight == 1.0f)
+			DevMsg("  %20s = '%s'\n", entry.name, entry.value);
+		else
+			DevMsg("  %20s = '%s' (weight %f)\n", entry.name, entry.value, static_cast<double>(entry.weight));
+	}
 }
 
 int AI_ResponseCriteria::FindCriterion(const char *name) const
@@ -80,18 +127,139 @@ float AI_ResponseCriteria::GetWeight(int index) const
 }
 
 // ---------------------------------------------------------------------------
+// Intervals and parameters
+
+void ResponseInterval::Set(float startSeconds, float rangeSeconds)
+{
+	start = FloatToHalf(startSeconds);
+	range = FloatToHalf(rangeSeconds);
+}
+
+float ResponseInterval::GetStart() const
+{
+	return HalfToFloat(start);
+}
+
+float ResponseInterval::GetRange() const
+{
+	return HalfToFloat(range);
+}
+
+float ResponseInterval::Random() const
+{
+	const float spread = GetRange();
+	return spread == 0.0f ? GetStart() : GetStart() + RandomFloat(0.0f, spread);
+}
+
+BEGIN_SIMPLE_DATADESC(AI_ResponseParams)
+	DEFINE_FIELD(flags, FIELD_CHARACTER),
+	DEFINE_FIELD(odds, FIELD_SHORT),
+	DEFINE_FIELD(soundlevel, FIELD_CHARACTER),
+	DEFINE_FIELD(delay, FIELD_INTEGER),
+	DEFINE_FIELD(respeakdelay, FIELD_INTEGER),
+END_DATADESC()
+
+// ---------------------------------------------------------------------------
 // AI_Response
 
-void AI_Response::Init(ResponseType_t type, const char *responseName, const AI_ResponseParams &params)
+BEGIN_SIMPLE_DATADESC(AI_Response)
+	DEFINE_FIELD(m_Type, FIELD_CHARACTER),
+	DEFINE_ARRAY(m_szResponseName, FIELD_CHARACTER, AI_Response::MAX_NAME_LENGTH + 1),
+	DEFINE_ARRAY(m_szMatchingRule, FIELD_CHARACTER, AI_Response::MAX_NAME_LENGTH + 1),
+	DEFINE_EMBEDDED(m_Params),
+END_DATADESC()
+
+AI_Response::AI_Response(const AI_Response &other)
+{
+	*this = other;
+}
+
+AI_Response &AI_Response::operator=(const AI_Response &other)
+{
+	if (this == &other)
+		return *this;
+	delete m_pCriteria;
+	m_pCriteria = nullptr;
+	m_Type = other.m_Type;
+	V_CopyString(m_szResponseName, other.m_szResponseName, sizeof(m_szResponseName));
+	V_CopyString(m_szMatchingRule, other.m_szMatchingRule, sizeof(m_szMatchingRule));
+	m_Params = other.m_Params;
+	SetContext(other.m_szContext);
+	return *this;
+}
+
+AI_Response::~AI_Response()
+{
+	delete m_pCriteria;
+	delete[] m_szContext;
+}
+
+void AI_Response::Init(ResponseType type, const char *responseName, const AI_ResponseCriteria *criteria,
+	const AI_ResponseParams &params, const char *matchingRule, const char *context)
 {
 	m_Type = static_cast<uint8>(type);
 	V_CopyString(m_szResponseName, responseName ? responseName : "", sizeof(m_szResponseName));
+	delete m_pCriteria;
+	m_pCriteria = criteria ? new AI_ResponseCriteria(*criteria) : nullptr;
+	V_CopyString(m_szMatchingRule, matchingRule ? matchingRule : "NULL", sizeof(m_szMatchingRule));
 	m_Params = params;
+	SetContext(context);
+}
+
+void AI_Response::SetContext(const char *context)
+{
+	if (context == m_szContext)
+		return;
+	delete[] m_szContext;
+	m_szContext = context ? V_DuplicateN(context, -1) : nullptr;
+}
+
+const char *AI_Response::TypeName(int type)
+{
+	static const char *const s_Names[NUM_RESPONSES] = {"RESPONSE_NONE", "RESPONSE_SPEAK", "RESPONSE_SENTENCE",
+		"RESPONSE_SCENE", "RESPONSE_RESPONSE", "RESPONSE_PRINT"};
+	if (type < 0 || type >= NUM_RESPONSES)
+		return "???AI_Response bogus index";
+	return s_Names[type];
 }
 
 int AI_Response::GetSoundLevel() const
 {
-	return (m_Params.flags & AI_RESPONSE_PARAM_SOUNDLEVEL) ? m_Params.soundlevel : 80;
+	return (m_Params.flags & PARAM_SOUNDLEVEL) ? m_Params.soundlevel : 80;
+}
+
+int AI_Response::GetOdds() const
+{
+	return (m_Params.flags & PARAM_ODDS) ? m_Params.odds : 100;
+}
+
+float AI_Response::GetDelay() const
+{
+	return (m_Params.flags & PARAM_DELAY) ? m_Params.delay.Random() : 0.0f;
+}
+
+float AI_Response::GetRespeakDelay() const
+{
+	return (m_Params.flags & PARAM_RESPEAKDELAY) ? m_Params.respeakdelay.Random() : 0.0f;
+}
+
+float AI_Response::GetWeaponDelay() const
+{
+	return (m_Params.flags & PARAM_WEAPONDELAY) ? m_Params.weapondelay.Random() : 0.0f;
+}
+
+void AI_Response::Describe() const
+{
+	if (m_pCriteria)
+	{
+		DevMsg("Search criteria:\n");
+		m_pCriteria->Describe();
+	}
+	if (m_szMatchingRule[0])
+		DevMsg("Matched rule '%s', ", m_szMatchingRule);
+	if (m_szContext)
+		DevMsg("Contexts to set '%s', ", m_szContext);
+	DevMsg("response %s = '%s'\n", TypeName(m_Type), m_szResponseName);
 }
 
 // ---------------------------------------------------------------------------

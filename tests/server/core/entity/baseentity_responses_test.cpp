@@ -32,7 +32,7 @@ public:
 			m_Asked.push_back(std::string(criteria.GetName(i)) + "=" + criteria.GetValue(i));
 		const int conceptIndex = criteria.FindCriterion("concept");
 		m_flConceptWeight = criteria.GetWeight(conceptIndex);
-		response.Init(m_Type, m_Text.c_str(), m_Params);
+		response.Init(m_Type, m_Text.c_str(), &criteria, m_Params, "fake", nullptr);
 		return m_bMatch;
 	}
 
@@ -49,7 +49,7 @@ public:
 	std::vector<std::string> m_Asked;
 	float m_flConceptWeight = 0.0f;
 	bool m_bMatch = true;
-	ResponseType_t m_Type = RESPONSE_SPEAK;
+	ResponseType m_Type = RESPONSE_SPEAK;
 	std::string m_Text;
 	AI_ResponseParams m_Params;
 };
@@ -279,7 +279,7 @@ TEST_F(ResponsesTest, TheChosenResponseIsPlayedByItsType)
 
 	rules.m_Type = RESPONSE_SENTENCE;
 	rules.m_Text = "HG_ALERT";
-	rules.m_Params.flags = AI_RESPONSE_PARAM_SOUNDLEVEL;
+	rules.m_Params.flags = PARAM_SOUNDLEVEL;
 	rules.m_Params.soundlevel = 90;
 	entity->DispatchConceptResponse("TLK_ALERT");
 	rules.m_Text = "UNKNOWN";
