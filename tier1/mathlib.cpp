@@ -173,6 +173,12 @@ float LinearRemap(float f1, float f2, float i1, float i2, float x)
 	return f1 + (f2 - f1) * (x - i1) / (i2 - i1);
 }
 
+float SimpleSplineRemap(float value, float a, float b, float c, float d)
+{
+	const float t = (value - a) / (b - a);
+	return c + (d - c) * (3.0f * t * t - 2.0f * t * t * t);
+}
+
 float RemapValueClamped(float value, float a, float b, float c, float d)
 {
 	if (a == b)

@@ -592,12 +592,6 @@ void C_BasePlayer::SetEngineViewAngles(const QAngle &angles)
 		engine->SetViewAngles(copy);
 }
 
-float SimpleSplineRemap(float value, float a, float b, float c, float d)
-{
-	const float t = (value - a) / (b - a);
-	return c + (d - c) * (3.0f * t * t - 2.0f * t * t * t);
-}
-
 // ---------------------------------------------------------------------------
 // Prediction-error smoothing.
 

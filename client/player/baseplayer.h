@@ -314,6 +314,3 @@ public:
 	CFlashlightEffect *m_pFlashlight = nullptr;
 	CUtlVector<CBaseHandle> m_SimulatedByThisPlayer;
 };
-
-// t = (value - a) / (b - a); the answer c + (d - c) (3t^2 - 2t^3).
-float SimpleSplineRemap(float value, float a, float b, float c, float d);

@@ -682,6 +682,8 @@ void CPhysicsJointSet::OnObjectRemoved(CPhysicsObject *object)
 	}
 	for (auto &controller : m_Controllers)
 		controller->DetachObject(object);
+	for (auto &spring : m_Springs)
+		spring->OnObjectRemoved(object);
 }
 
 void CPhysicsJointSet::UpdateInWorld()
@@ -740,6 +742,8 @@ void CPhysicsJointSet::BeforeSubStep(float h)
 	}
 	for (auto &joint : m_Joints)
 		joint->PrepareStep(h);
+	for (auto &spring : m_Springs)
+		spring->Step(h);
 }
 
 void CPhysicsJointSet::AfterSubStep(IPhysicsConstraintEvent *handler)
@@ -963,4 +967,149 @@ IPhysicsMotionController *CPhysicsJointSet::RestoreController(const unsigned cha
 			controller->AttachObject(object, true);
 	}
 	return controller;
+}
+
+// ---------------------------------------------------------------------------
+// Springs
+
+CSpringJoint::CSpringJoint(CPhysicsObject *start, CPhysicsObject *end, const SpringParams &params)
+	: m_pStart(start),
+	  m_pEnd(end),
+	  m_flConstant(PhysFiniteOrZero(params.constant)),
+	  m_flLength(PhysFiniteOrZero(params.naturalLength)),
+	  m_flDamping(PhysFiniteOrZero(params.damping)),
+	  m_flRelativeDamping(PhysFiniteOrZero(params.relativeDamping)),
+	  m_bOnlyStretch(params.onlyStretch)
+{
+	if (params.useLocalPositions)
+	{
+		m_vecLocalStart = params.startPosition;
+		m_vecLocalEnd = params.endPosition;
+	}
+	else
+	{
+		start->WorldToLocal(&m_vecLocalStart, params.startPosition);
+		end->WorldToLocal(&m_vecLocalEnd, params.endPosition);
+	}
+}
+
+void CSpringJoint::GetEndpoints(Vector *start, Vector *end) const
+{
+	if (start)
+	{
+		if (m_pStart)
+			m_pStart->LocalToWorld(start, m_vecLocalStart);
+		else
+			*start = m_vecLocalStart;
+	}
+	if (end)
+	{
+		if (m_pEnd)
+			m_pEnd->LocalToWorld(end, m_vecLocalEnd);
+		else
+			*end = m_vecLocalEnd;
+	}
+}
+
+void CSpringJoint::SetSpringConstant(float constant)
+{
+	m_flConstant = PhysFiniteOrZero(constant);
+}
+
+void CSpringJoint::SetSpringDamping(float damping)
+{
+	m_flDamping = PhysFiniteOrZero(damping);
+}
+
+void CSpringJoint::SetSpringLength(float length)
+{
+	m_flLength = PhysFiniteOrZero(length);
+}
+
+IPhysicsObject *CSpringJoint::GetStartObject() const
+{
+	return m_pStart;
+}
+
+IPhysicsObject *CSpringJoint::GetEndObject() const
+{
+	return m_pEnd;
+}
+
+void CSpringJoint::OnObjectRemoved(CPhysicsObject *object)
+{
+	if (m_pStart == object || m_pEnd == object)
+	{
+		// The points stay where they were, in the world.
+		GetEndpoints(&m_vecLocalStart, &m_vecLocalEnd);
+		m_pStart = nullptr;
+		m_pEnd = nullptr;
+	}
+}
+
+void CSpringJoint::Step(float h)
+{
+	if (!m_pStart || !m_pEnd)
+		return;
+	Vector start, end;
+	GetEndpoints(&start, &end);
+	Vector direction = end - start;
+	const float distance = direction.Length();
+	if (!(distance > 1e-4f) || !std::isfinite(distance))
+		return;
+	direction = direction * (1.0f / distance);
+	const float stretch = distance - m_flLength;
+	if (m_bOnlyStretch && stretch <= 0.0f)
+		return;
+
+	Vector startVelocity(0, 0, 0), endVelocity(0, 0, 0);
+	if (m_pStart->IsMoveable())
+		m_pStart->GetVelocity(&startVelocity, nullptr);
+	if (m_pEnd->IsMoveable())
+		m_pEnd->GetVelocity(&endVelocity, nullptr);
+	const Vector relative = endVelocity - startVelocity;
+	const float parting = DotProduct(relative, direction);
+	// Along the line: the stretch and the parting speed; across it: the
+	// relative damping, as a force that would remove that fraction per second.
+	const float along = m_flConstant * stretch + m_flDamping * parting;
+	const Vector across = relative - direction * parting;
+	float mass = 0.0f;
+	for (CPhysicsObject *object : {m_pStart, m_pEnd})
+	{
+		if (object->IsMoveable())
+			mass = mass > 0.0f ? std::min(mass, object->GetMass()) : object->GetMass();
+	}
+	const Vector force = direction * along + across * (m_flRelativeDamping * mass);
+	if (!std::isfinite(force.x) || !std::isfinite(force.y) || !std::isfinite(force.z))
+		return;
+	const Vector impulse = force * h;
+	if (DotProduct(impulse, impulse) < 1e-12f)
+		return;
+	// The start is pulled towards the end, the end towards the start.
+	if (m_pStart->IsMoveable())
+	{
+		m_pStart->Wake();
+		m_pStart->ApplyForceOffset(impulse, start);
+	}
+	if (m_pEnd->IsMoveable())
+	{
+		m_pEnd->Wake();
+		m_pEnd->ApplyForceOffset(impulse * -1.0f, end);
+	}
+}
+
+IPhysicsSpring *CPhysicsJointSet::CreateSpring(CPhysicsObject *start, CPhysicsObject *end, const SpringParams &params)
+{
+	m_Springs.push_back(std::make_unique<CSpringJoint>(start, end, params));
+	return m_Springs.back().get();
+}
+
+bool CPhysicsJointSet::DestroySpring(IPhysicsSpring *spring)
+{
+	auto found = std::find_if(m_Springs.begin(), m_Springs.end(),
+		[spring](const std::unique_ptr<CSpringJoint> &owned) { return owned.get() == spring; });
+	if (found == m_Springs.end())
+		return false;
+	m_Springs.erase(found);
+	return true;
 }

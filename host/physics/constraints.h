@@ -146,6 +146,40 @@ private:
 	priority_t m_ePriority = MEDIUM_PRIORITY;
 };
 
+// A spring (IPhysicsSpring): its points are kept in each object's space;
+// before each sub-step it pushes both objects along the line between the
+// points (see SpringParams) with impulses of force x h at those points, and
+// wakes them while it acts. It goes inert when an object is removed.
+class HOST_API CSpringJoint final : public IPhysicsSpring
+{
+public:
+	CSpringJoint(CPhysicsObject *start, CPhysicsObject *end, const SpringParams &params);
+
+	void GetEndpoints(Vector *start, Vector *end) const override;
+	void SetSpringConstant(float constant) override;
+	void SetSpringDamping(float damping) override;
+	void SetSpringLength(float length) override;
+	IPhysicsObject *GetStartObject() const override;
+	IPhysicsObject *GetEndObject() const override;
+
+	float Constant() const { return m_flConstant; }
+	float Damping() const { return m_flDamping; }
+	float Length() const { return m_flLength; }
+	void Step(float h);
+	void OnObjectRemoved(CPhysicsObject *object);
+
+private:
+	CPhysicsObject *m_pStart;
+	CPhysicsObject *m_pEnd;
+	Vector m_vecLocalStart;   // in the start object's space
+	Vector m_vecLocalEnd;     // in the end object's space
+	float m_flConstant;
+	float m_flLength;
+	float m_flDamping;
+	float m_flRelativeDamping;
+	bool m_bOnlyStretch;
+};
+
 // An environment's constraints and motion controllers.
 class HOST_API CPhysicsJointSet
 {
@@ -172,6 +206,10 @@ public:
 	void UpdateInWorld();
 	bool IsAttached(const CPhysicsObject *object, bool externalOnly) const;
 
+	IPhysicsSpring *CreateSpring(CPhysicsObject *start, CPhysicsObject *end, const SpringParams &params);
+	// False when the spring is not one of this set.
+	bool DestroySpring(IPhysicsSpring *spring);
+	int SpringCount() const { return static_cast<int>(m_Springs.size()); }
 	IPhysicsMotionController *CreateController(IMotionEvent *handler);
 	bool DestroyController(IPhysicsMotionController *controller);
 
@@ -223,4 +261,5 @@ private:
 	uint32 m_nNextSerial = 1;
 	std::vector<std::unique_ptr<CPhysicsJoint>> m_Joints;                   // creation order
 	std::vector<std::unique_ptr<CPhysicsMotionController>> m_Controllers;   // creation order
+	std::vector<std::unique_ptr<CSpringJoint>> m_Springs;                  // creation order
 };

@@ -2136,6 +2136,22 @@ HOST_CREATE_CONSTRAINT(CreatePulleyConstraint, PulleyParams, CreatePulley)
 HOST_CREATE_CONSTRAINT(CreateLengthConstraint, LengthParams, CreateLength)
 #undef HOST_CREATE_CONSTRAINT
 
+IPhysicsSpring *CPhysicsEnvironment::CreateSpring(IPhysicsObject *start, IPhysicsObject *end, const SpringParams &params)
+{
+	if (!start || !end || start == end || !Owns(start) || !Owns(end) || (start->IsStatic() && end->IsStatic()))
+	{
+		Warning("CreateSpring: a spring needs two different objects of this environment, not both static\n");
+		return nullptr;
+	}
+	return m_pJoints->CreateSpring(static_cast<CPhysicsObject *>(start), static_cast<CPhysicsObject *>(end), params);
+}
+
+void CPhysicsEnvironment::DestroySpring(IPhysicsSpring *spring)
+{
+	if (spring && !m_pJoints->DestroySpring(spring))
+		Warning("DestroySpring: the spring is not in this environment\n");
+}
+
 IPhysicsMotionController *CPhysicsEnvironment::CreateMotionController(IMotionEvent *handler)
 {
 	return m_pJoints->CreateController(handler);

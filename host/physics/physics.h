@@ -377,6 +377,8 @@ public:
 	IPhysicsVehicleController *CreateVehicleController(IPhysicsObject *body, const VehicleParams &params,
 		unsigned int vehicleType, IPhysicsGameTrace *trace) override;
 	void DestroyVehicleController(IPhysicsVehicleController *controller) override;
+	IPhysicsSpring *CreateSpring(IPhysicsObject *start, IPhysicsObject *end, const SpringParams &params) override;
+	void DestroySpring(IPhysicsSpring *spring) override;
 	int GetVehicleCount() const { return static_cast<int>(m_Vehicles.size()); }
 	const CPhysicsVehicleController *GetVehicle(int index) const { return m_Vehicles[static_cast<size_t>(index)].get(); }
 

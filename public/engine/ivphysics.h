@@ -487,6 +487,38 @@ struct BallSocketParams
 	ConstraintBreakParams constraint;
 };
 
+// A spring between two objects: a force along the line between its two
+// points, constant x (distance - natural length) plus damping x the speed
+// at which the points part, pulling them together when stretched and (unless
+// onlyStretch) pushing them apart when compressed; relativeDamping damps the
+// rest of their relative motion. Either object may be static (the world).
+struct SpringParams
+{
+	float constant;          // force per inch of stretch (kg in/s^2 per in)
+	float naturalLength;     // inches
+	float damping;           // force per inch per second of parting speed
+	float relativeDamping;   // fraction of the relative velocity removed per second
+	Vector startPosition;    // world positions (object space with useLocalPositions)
+	Vector endPosition;
+	bool useLocalPositions;
+	bool onlyStretch;
+};
+
+class IPhysicsSpring
+{
+public:
+	// Its two points in world space, where the objects are now.
+	virtual void GetEndpoints(Vector *start, Vector *end) const = 0;
+	virtual void SetSpringConstant(float constant) = 0;
+	virtual void SetSpringDamping(float damping) = 0;
+	virtual void SetSpringLength(float length) = 0;
+	virtual IPhysicsObject *GetStartObject() const = 0;   // null once the object is gone
+	virtual IPhysicsObject *GetEndObject() const = 0;
+
+protected:
+	~IPhysicsSpring() = default;
+};
+
 class IPhysicsMotionController;
 
 // A motion controller's handler: each sub-step, for each awake object of
@@ -829,6 +861,13 @@ public:
 	virtual IPhysicsVehicleController *CreateVehicleController(IPhysicsObject *body, const VehicleParams &params,
 		unsigned int vehicleType, IPhysicsGameTrace *trace) { return nullptr; }
 	virtual void DestroyVehicleController(IPhysicsVehicleController *controller) {}   // null is ignored
+	// A spring between two different objects of this environment (not both
+	// static); null when refused.
+	virtual IPhysicsSpring *CreateSpring(IPhysicsObject *start, IPhysicsObject *end, const SpringParams &params)
+	{
+		return nullptr;
+	}
+	virtual void DestroySpring(IPhysicsSpring *spring) {}   // null is ignored
 
 protected:
 	~IPhysicsEnvironment() = default;

@@ -549,7 +549,7 @@ IterationRetval_t CFireSphere::EnumerateElement(IHandleEntity *handle)
 	if (!entity || !entity->ClassnameMatches("env_fire"))
 		return ITERATION_CONTINUE;
 	CFire *fire = dynamic_cast<CFire *>(entity);
-	if (!fire || (m_bOnlyBurning && !fire->IsBurning()))
+	if (!fire || (m_bOnlyBurning && !(fire->HeatLevel() > 0.0f)))
 		return ITERATION_CONTINUE;
 	const Vector offset = fire->CurrentAbsOrigin() - m_vecCentre;
 	if (offset.x * offset.x + offset.y * offset.y + offset.z * offset.z < m_flRadiusSqr && !AppendFire(fire))
@@ -570,7 +570,7 @@ int FireSystem_CollectFires(CFire **list, int capacity, bool onlyBurning, const 
 		return 0;
 	CFireSphere sphere(list, capacity, onlyBurning, centre, radius);
 	partition->EnumerateElementsInSphere(PARTITION_ENGINE_NON_STATIC_EDICTS, centre, radius, false, &sphere);
-	return sphere.GetCount();
+	return sphere.FoundCount();
 }
 
 bool FireSystem_IsSpotFree(const Vector &point, float radius)

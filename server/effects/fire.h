@@ -71,6 +71,7 @@ public:
 	virtual void SimulateBurn(float seconds);
 
 	bool IsBurning() const { return m_flHeatLevel > 0.0f; }
+	float HeatLevel() const { return m_flHeatLevel; }
 	void ReceiveHeat(float heat, bool fromSelf);
 	void Cool(float heat);
 	// The fire's extent around its origin; false (both zero) when it does
@@ -126,7 +127,7 @@ public:
 	CFireSphere(CFire **list, int capacity, bool onlyBurning, const Vector &centre, float radius);
 
 	IterationRetval_t EnumerateElement(IHandleEntity *entity) override;
-	int GetCount() const { return m_nCount; }
+	int FoundCount() const { return m_nCount; }
 
 private:
 	bool AppendFire(CFire *fire);

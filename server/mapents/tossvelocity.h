@@ -15,3 +15,17 @@ class CBaseEntity;
 // positive, or when the rise to the apex would take less than 0.1 s.
 Vector ComputeTossVelocity(CBaseEntity *thrower, const Vector &start, const Vector &target, float arcLimit,
 	float gravityScale);
+
+// The straight throw at the speed (units per second) from start to target:
+// d / time plus g time / 2 upward, time = |d| / speed. The zero vector when
+// a line from either end to the flight's apex (the midpoint raised by
+// g/2 (time/2)^2), or with hull bounds a box swept from the start to it, is
+// blocked, or when the speed, the distance or gravity is not above 0.
+Vector ThrowVelocity(CBaseEntity *thrower, const Vector &start, const Vector &target, float speed,
+	float gravityScale, const Vector *hullMins = nullptr, const Vector *hullMaxs = nullptr);
+
+// Whether the looker's eye sees a random point of the target's box (its
+// collision box shrunk by the margin on each side), trying up to five
+// points; the point seen. Eyes under water see nothing out of it and eyes
+// above it nothing under it.
+bool BoxVisibleFrom(CBaseEntity *looker, CBaseEntity *target, Vector *visiblePoint, float margin);

@@ -698,9 +698,9 @@ void CRagdollProp::NotifyPickedUp(CBasePlayer *player, int reason)
 	if (ModelInteractionIs("onpickup", "boogie"))
 	{
 		if (reason == 1)
-			CRagdollBoogie::Create(this, kPickupBoogieMagnitude, Now(), 3.0f, SF_RAGDOLL_BOOGIE_ELECTRICAL);
+			CRagdollBoogie::StartOn(this, kPickupBoogieMagnitude, Now(), 3.0f, SF_RAGDOLL_BOOGIE_ELECTRICAL);
 		else
-			CRagdollBoogie::Create(this, kPickupBoogieMagnitude, Now(), 2.0f, 0);
+			CRagdollBoogie::StartOn(this, kPickupBoogieMagnitude, Now(), 2.0f, 0);
 	}
 	if (m_spawnflags & SF_RAGDOLLPROP_USE_LRU_RETIREMENT)
 		s_RagdollLRU.TouchRagdoll(this, false);
@@ -722,7 +722,7 @@ void CRagdollProp::NotifyDropped(CBasePlayer *player, int reason)
 	m_hPhysicsAttacker = player;
 	m_flLastPhysicsInfluenceTime = Now();
 	if (ModelInteractionIs("onpickup", "boogie"))
-		CRagdollBoogie::Create(this, kPickupBoogieMagnitude, Now(), 3.0f, SF_RAGDOLL_BOOGIE_ELECTRICAL);
+		CRagdollBoogie::StartOn(this, kPickupBoogieMagnitude, Now(), 3.0f, SF_RAGDOLL_BOOGIE_ELECTRICAL);
 	if (m_spawnflags & SF_RAGDOLLPROP_USE_LRU_RETIREMENT)
 		s_RagdollLRU.TouchRagdoll(this, false);
 	if (m_CollisionGroup == kCollisionGroupInteractiveDebris)
@@ -774,7 +774,7 @@ void CRagdollProp::InputStartRagdollBoogie(inputdata_t &data)
 	float duration = data.value.FieldType() == FIELD_FLOAT ? data.value.Float() : 0.0f;
 	if (!(duration > 0.0f))
 		duration = kDefaultBoogieTime;
-	CRagdollBoogie::Create(this, kInputBoogieMagnitude, Now(), duration, 0);
+	CRagdollBoogie::StartOn(this, kInputBoogieMagnitude, Now(), duration, 0);
 }
 
 void CRagdollProp::SetDebrisThink()

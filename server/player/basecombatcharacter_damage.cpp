@@ -398,7 +398,7 @@ bool CBaseCombatCharacter::TurnIntoShockRagdoll(CBaseEntity *killer, const Vecto
 	if (ragdoll)
 	{
 		ragdoll->SetCollisionBounds(CollisionProp()->BoxMins(), CollisionProp()->BoxMaxs());
-		CRagdollBoogie::Create(ragdoll, kShockBoogieMagnitude, gpGlobals->m_flCurTime, duration, flags);
+		CRagdollBoogie::StartOn(ragdoll, kShockBoogieMagnitude, gpGlobals->m_flCurTime, duration, flags);
 	}
 	CTakeDamageInfo death(killer, killer, Vector(0.0f, 0.0f, 1.0f), GetWorldCentre(), 10000.0f, DMG_REMOVENORAGDOLL);
 	TakeDamage(death);

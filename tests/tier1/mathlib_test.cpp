@@ -389,6 +389,14 @@ TEST(MathLib, RemapValueClampedClampsAndSurvivesAnEmptyRange)
 	EXPECT_EQ(RemapValueClamped(std::nanf(""), 0, 10, 2, 4), 2.0f);
 }
 
+TEST(MathLib, SimpleSplineRemapEasesBetweenItsEnds)
+{
+	EXPECT_FLOAT_EQ(SimpleSplineRemap(0.0f, 0.0f, 0.4f, 90.0f, 20.0f), 90.0f);
+	EXPECT_FLOAT_EQ(SimpleSplineRemap(0.2f, 0.0f, 0.4f, 90.0f, 20.0f), 55.0f);
+	EXPECT_FLOAT_EQ(SimpleSplineRemap(0.4f, 0.0f, 0.4f, 90.0f, 20.0f), 20.0f);
+	EXPECT_FLOAT_EQ(SimpleSplineRemap(0.25f, 0.0f, 1.0f, 0.0f, 1.0f), 0.15625f);
+}
+
 TEST(ExactSine, FourLanesGiveTheLibraryArcCosineAndSineRoundedToFloat)
 {
 	// Sweeps of every 97th float through (-1, 1) for the arc cosine and

@@ -10,6 +10,7 @@
 #include "server/core/gameinterface.h"
 #include "server/core/util/checkclient.h"
 #include "server/mapents/areaportal.h"
+#include "server/mapents/pointcamera.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
 #include "tier1/utlvector.h"
@@ -45,6 +46,8 @@ void CServerGameClients::ClientSetupVisibility(ServerEdict *viewEntity, ServerEd
 		if (g_PlayerVisibilityServices.m_pfnSetupVisibility)
 			g_PlayerVisibilityServices.m_pfnSetupVisibility(player, view, visibleSet, size);
 		UTIL_SetClientExtraVisibleSet(client, visibleSet, size);
+		// The in-world screens this client can see show their cameras.
+		PointCameraSetupVisibility(player, engine->GetArea(viewOrigin), visibleSet, size);
 		if (g_PlayerVisibilityServices.m_pfnFOVDistanceFactor)
 			distanceFactor = g_PlayerVisibilityServices.m_pfnFOVDistanceFactor(player);
 	}

@@ -15,6 +15,7 @@
 #include "game/receivetable.h"
 #include "testcvar.h"
 #include "testglobals.h"
+#include "tier1/remapvalue.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
 

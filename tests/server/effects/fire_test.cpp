@@ -215,6 +215,24 @@ TEST_F(FireTest, CollectFiresTakesOriginsStrictlyInsideUpToTheCapacity)
 	(void)b;
 }
 
+TEST_F(FireTest, AFireSphereOfCapacityZeroTakesNoneAndStopsAtTheFirstFire)
+{
+	CFire *fire = Fire(Vector(0, 0, 0), 64);
+	CFire *found[1] = {};
+	CFireSphere empty(found, 0, false, Vector(0, 0, 0), 100.0f);
+	EXPECT_EQ(empty.EnumerateElement(fire), ITERATION_STOP);
+	EXPECT_EQ(empty.FoundCount(), 0);
+	EXPECT_EQ(found[0], nullptr);
+	EXPECT_EQ(FireSystem_CollectFires(found, 0, false, Vector(0, 0, 0), 100.0f), 0);
+
+	// Heat exactly 0 is not burning.
+	fire->m_flHeatLevel = 0.0f;
+	CFireSphere burning(found, 1, true, Vector(0, 0, 0), 100.0f);
+	EXPECT_EQ(burning.EnumerateElement(fire), ITERATION_CONTINUE);
+	EXPECT_EQ(burning.FoundCount(), 0);
+	EXPECT_FLOAT_EQ(fire->HeatLevel(), 0.0f);
+}
+
 TEST_F(FireTest, PlacementNeedsWorldGroundAndAPlasmaFireStepsAsideFromWalls)
 {
 	Vector onFloor(0, 0, 0.5f);

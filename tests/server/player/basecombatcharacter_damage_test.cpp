@@ -143,7 +143,6 @@ TEST_F(CombatDamageTest, OnlyVehicleHitsOutsideMultiplayerMakeAServerRagdoll)
 
 TEST_F(CombatDamageTest, AShockRagdollTwitchesWhileTheBodyDiesWithoutAnotherRagdoll)
 {
-	CRagdollBoogie::ClearStarts();
 	CVisibilityCharacter *character = MakeLiving(5);
 	CVisibilityCharacter *killer = MakeLiving(5);
 	EXPECT_TRUE(character->TurnIntoShockRagdoll(killer, Vector(0.0f, 0.0f, 50.0f), 2.0f, 0x10000));
@@ -157,15 +156,15 @@ TEST_F(CombatDamageTest, AShockRagdollTwitchesWhileTheBodyDiesWithoutAnotherRagd
 		++ragdolls;
 		m_Context.Track(e);
 		EXPECT_EQ(e->m_CollisionGroup, 3);
-		ASSERT_EQ(CRagdollBoogie::Starts().Count(), 1);
-		const RagdollBoogieStart &start = CRagdollBoogie::Starts()[0];
-		EXPECT_EQ(start.pRagdoll, e);
-		EXPECT_FLOAT_EQ(start.magnitude, 200.0f);
-		EXPECT_FLOAT_EQ(start.duration, 2.0f);
-		EXPECT_EQ(start.flags, 0x10000);
+		auto *boogie = dynamic_cast<CRagdollBoogie *>(e->FirstMoveChild());
+		ASSERT_NE(boogie, nullptr);
+		m_Context.Track(boogie);
+		EXPECT_EQ(boogie->NextMovePeer(), nullptr);
+		EXPECT_FLOAT_EQ(boogie->m_flMagnitude, 200.0f);
+		EXPECT_FLOAT_EQ(boogie->m_flBoogieLength, 2.0f);
+		EXPECT_EQ(boogie->m_spawnflags, 0x10000);
 	}
 	EXPECT_EQ(ragdolls, 1) << "the self-inflicted death leaves no second ragdoll";
-	CRagdollBoogie::ClearStarts();
 }
 
 TEST_F(CombatDamageTest, RelationshipsByEntityThenClassThenTheNeutralDefault)
