@@ -7,6 +7,8 @@
 #include "client/hud/hud.h"
 #include "client/menus/clientscoreboard.h"
 #include "client/menus/panelsystem.h"
+#include "client/menus/teammenu.h"
+#include "client/menus/textwindow.h"
 #include "engine/iengineclient.h"
 #include "engine/ienginevgui.h"
 #include "engine/icvar.h"
@@ -158,10 +160,16 @@ vgui::PanelAnimVarMap *CBaseViewport::ClassAnimationMap()
 
 IViewPortPanel *CBaseViewport::MakeViewportPanel(const char *name)
 {
-	if (name && strcmp(name, "scores") == 0)
+	if (!name)
+		return nullptr;
+	if (strcmp(name, "scores") == 0)
 		return new CClientScoreBoardDialog(this);
-	// The information window, general team menu, spectator panels and
-	// navigation progress are made here as they are built.
+	if (strcmp(name, "info") == 0)
+		return new CTextWindow(this);
+	if (strcmp(name, "team") == 0)
+		return new CTeamMenu(this);
+	// The spectator panels and navigation progress are made here as they
+	// are built.
 	return nullptr;
 }
 
@@ -175,8 +183,11 @@ void CBaseViewport::AddStandardPanel(const char *name)
 void CBaseViewport::CreateStandardPanels()
 {
 	AddStandardPanel("scores");
-	// "info", "specgui", "specmenu" and "nav_progress" are still to be
-	// built.
+	AddStandardPanel("info");
+	// "specgui", "specmenu" and "nav_progress" are still to be built.
+	// "team" is the viewport's: a viewport with its own team menu makes it
+	// through MakeViewportPanel.
+	AddStandardPanel("team");
 }
 
 bool CBaseViewport::AddNewPanel(IViewPortPanel *panel)
