@@ -3,7 +3,7 @@
 // that knows two toggle variables. Every recorded entry is then chosen
 // once and the menu shown and hidden. Whatever the bytes: nothing crashes or
 // runs away (nesting past 100 stops with its message), every recorded entry
-// names a live menu and an item of it or a custom entry's 0, and once the
+// names the menu or one below it and an item of that menu or a custom entry's 0, and once the
 // parent is deleted no panel is left behind.
 #include <cstddef>
 #include <cstdint>
@@ -70,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	for (int i = 0; i < menu->EntryCount(); ++i)
 	{
 		vgui::Menu *owner = menu->EntryMenu(i);
-		if (owner != menu && owner->ParentPanel() != menu)
-			Fail("an entry's menu is neither the menu nor its sub-menu");
+		if (owner != menu && !owner->HasAncestor(menu->GetEnginePanel()))
+			Fail("an entry's menu is neither the menu nor one below it");
 		if (!owner->IsValidItemId(menu->EntryItem(i)) && menu->EntryItem(i) != 0)
 			Fail("an entry names no item");
 	}

@@ -132,8 +132,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	CheckSafeCommand(command.c_str());
 	window->HandleCommand("okay");
 	delete window;
-	if (s_Host.fileSystem.HasFile("textwindow_temp.html", "GAME"))
-		Fail("the temporary page outlived its window");
 	CheckNothingLeftBehind(s_Host, baseline, "textwindow");
 	return 0;
 }

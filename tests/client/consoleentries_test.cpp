@@ -152,6 +152,8 @@ const ConsoleEntry kClientEntries[] = {
 	{"zu2_episodic", "0", 0x2000, nullptr},
 	{"testhudanim", nullptr, 0x4000, "Test a hud element animation.\n\tArguments: <anim name>\n"},
 	{"showpanel", nullptr, 0x0, "Shows a viewport panel <name>"},
+	{"showinfo", nullptr, 0x0, "Shows a info panel: <type> <title> <message> [<command>]"},
+	{"hud_classautokill", "1", 0x88, "Automatically kill player after choosing a new playerclass."},
 	{"hidepanel", nullptr, 0x0, "Hides a viewport panel <name>"},
 	{"hud_autoreloadscript", "0", 0x0, "Automatically reloads the animation script each time one is ran"},
 	{"cl_leveloverviewmarker", "0", 0x4000, nullptr},
