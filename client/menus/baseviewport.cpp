@@ -6,6 +6,7 @@
 #include "client/core/engineinterfaces.h"
 #include "client/hud/hud.h"
 #include "client/menus/clientscoreboard.h"
+#include "client/menus/navprogress.h"
 #include "client/menus/panelsystem.h"
 #include "client/menus/teammenu.h"
 #include "client/menus/textwindow.h"
@@ -168,8 +169,9 @@ IViewPortPanel *CBaseViewport::MakeViewportPanel(const char *name)
 		return new CTextWindow(this);
 	if (strcmp(name, "team") == 0)
 		return new CTeamMenu(this);
-	// The spectator panels and navigation progress are made here as they
-	// are built.
+	if (strcmp(name, "nav_progress") == 0)
+		return new CNavProgress(this);
+	// The spectator panels are made here as they are built.
 	return nullptr;
 }
 
@@ -184,7 +186,8 @@ void CBaseViewport::CreateStandardPanels()
 {
 	AddStandardPanel("scores");
 	AddStandardPanel("info");
-	// "specgui", "specmenu" and "nav_progress" are still to be built.
+	// "specgui" and "specmenu" are still to be built.
+	AddStandardPanel("nav_progress");
 	// "team" is the viewport's: a viewport with its own team menu makes it
 	// through MakeViewportPanel.
 	AddStandardPanel("team");
