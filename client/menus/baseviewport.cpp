@@ -7,6 +7,7 @@
 #include "client/hud/hud.h"
 #include "client/menus/clientscoreboard.h"
 #include "client/menus/navprogress.h"
+#include "client/menus/spectatorgui.h"
 #include "client/menus/panelsystem.h"
 #include "client/menus/teammenu.h"
 #include "client/menus/textwindow.h"
@@ -169,9 +170,12 @@ IViewPortPanel *CBaseViewport::MakeViewportPanel(const char *name)
 		return new CTextWindow(this);
 	if (strcmp(name, "team") == 0)
 		return new CTeamMenu(this);
+	if (strcmp(name, "specgui") == 0)
+		return new CSpectatorGUI(this);
+	if (strcmp(name, "specmenu") == 0)
+		return new CSpectatorMenu(this);
 	if (strcmp(name, "nav_progress") == 0)
 		return new CNavProgress(this);
-	// The spectator panels are made here as they are built.
 	return nullptr;
 }
 
@@ -186,7 +190,8 @@ void CBaseViewport::CreateStandardPanels()
 {
 	AddStandardPanel("scores");
 	AddStandardPanel("info");
-	// "specgui" and "specmenu" are still to be built.
+	AddStandardPanel("specgui");
+	AddStandardPanel("specmenu");
 	AddStandardPanel("nav_progress");
 	// "team" is the viewport's: a viewport with its own team menu makes it
 	// through MakeViewportPanel.
