@@ -121,6 +121,9 @@ TEST_F(SpectatorTest, BarShowsTheRoundTimeInWholeSecondsWithTwoDigits)
 	CSpectatorViewport viewport;
 	CSpectatorGUI bar(&viewport);
 	EXPECT_EQ(g_pSpectatorBar, &bar);
+	// The label the layout file would make, for a bar built without one.
+	if (!bar.FindChildNamed("timerlabel"))
+		new vgui::Label(&bar, "timerlabel", "");
 	const struct
 	{
 		float left;

@@ -28,7 +28,7 @@ TEST_F(ZyrViewportTest, TheGamesPanelsAreMadeAndRegisteredInOrder)
 	std::vector<std::string> names;
 	for (int i = 0; i < viewport->PanelCount(); ++i)
 		names.push_back(viewport->PanelAt(i)->ViewportPanelName());
-	EXPECT_EQ(names, (std::vector<std::string>{"scores", "info", "nav_progress", "team", "class", "loadout_dev", "loadout"}));
+	EXPECT_EQ(names, (std::vector<std::string>{"scores", "info", "specgui", "specmenu", "nav_progress", "team", "class", "loadout_dev", "loadout"}));
 	EXPECT_NE(dynamic_cast<CZYRClientScoreBoardDialog *>(viewport->FindPanelByName("scores")), nullptr);
 	EXPECT_NE(dynamic_cast<CTextWindow *>(viewport->FindPanelByName("info")), nullptr);
 	EXPECT_NE(dynamic_cast<CZyrTeamMenu *>(viewport->FindPanelByName("team")), nullptr);
