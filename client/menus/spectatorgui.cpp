@@ -458,10 +458,16 @@ CSpectatorMenu::CSpectatorMenu(IViewPort *viewport)
 
 	CommandMenu *settings = new CommandMenu(m_pViewOptions, "spectatormenu", m_pViewPort);
 	settings->LoadFromFile("Resource/spectatormenu.res");
+	// The combos' own empty drop-downs go at once rather than at the next
+	// frame: a menu built and dropped between frames leaves nothing behind.
+	vgui::Menu *oldSettings = m_pConfigSettings->MenuOf();
 	m_pConfigSettings->SetMenu(settings);
+	delete oldSettings;
 	CommandMenu *modes = new CommandMenu(m_pViewOptions, "spectatormodes", m_pViewPort);
 	modes->LoadFromFile("Resource/spectatormodes.res");
+	vgui::Menu *oldModes = m_pViewOptions->MenuOf();
 	m_pViewOptions->SetMenu(modes);
+	delete oldModes;
 
 	LoadSettingsAndFocus("Resource/UI/BottomSpectator.res");
 }
