@@ -94,13 +94,13 @@ bool IsClientIndex(int index)
 	return index > 0 && gpGlobals && index <= gpGlobals->m_nMaxClients;
 }
 
-int LocalPlayerObserverMode()
+int GetSpectatorMode()
 {
 	const C_BasePlayer *player = C_BasePlayer::LocalPlayer();
 	return player ? player->GetObserverModeValue() : 0;
 }
 
-int LocalPlayerObservedIndex()
+int GetSpectatorTarget()
 {
 	const C_BasePlayer *player = C_BasePlayer::LocalPlayer();
 	const C_BaseEntity *target = player ? player->GetSpectatedTarget() : nullptr;

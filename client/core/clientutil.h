@@ -33,8 +33,8 @@ bool IsClientIndex(int index);
 
 // The local player's observer mode, the entity index of the target it
 // spectates and its team; 0 without a local player (or target).
-int LocalPlayerObserverMode();
-int LocalPlayerObservedIndex();
+int GetSpectatorMode();
+int GetSpectatorTarget();
 int LocalPlayerTeam();
 
 // The HUD size (GetHudSize): the client root panel's, or the drawing

@@ -492,8 +492,7 @@ void CHudWeaponSelection::PaintContents()
 					continue;
 				DrawSlotBox(x, y, largeW, largeH, m_SelectedBoxColor, m_flSelectionAlphaOverride, first ? bucket + 1 : -1);
 				first = false;
-				const FileWeaponInfo_t *info = WeaponInfoFromHandle(weapon->WeaponScriptHandle());
-				const CHudTexture *selected = info ? info->iconActive : nullptr;
+				const CHudTexture *selected = weapon->GetIconSelected();
 				if (selected)
 				{
 					Color colour(155, 155, 155, 255);
@@ -508,8 +507,8 @@ void CHudWeaponSelection::PaintContents()
 						colour = Color(colour.r(), colour.g(), colour.b(), static_cast<int>(m_flSelectionAlphaOverride));
 						selected->DrawAt(x + xo, y + yo, colour);
 					}
-					if (info->iconInactive)
-						info->iconInactive->DrawAt(x + xo, y + yo, colour);
+					if (const CHudTexture *icon = weapon->GetIcon())
+						icon->DrawAt(x + xo, y + yo, colour);
 				}
 				if (weapon == highlighted)
 					DrawWeaponName(weapon, x, y, largeW);

@@ -84,11 +84,10 @@ CHudTexture *CWeaponIconSet::AmmoIconForType(int ammoType)
 		C_BaseCombatWeapon *weapon = player->WeaponAt(i);
 		if (!weapon)
 			continue;
-		const FileWeaponInfo_t *info = WeaponInfoFromHandle(weapon->WeaponScriptHandle());
 		if (weapon->GetPrimaryAmmoType() == ammoType)
-			return info ? info->iconAmmo : nullptr;
+			return weapon->GetAmmoIcon();
 		if (weapon->GetSecondaryAmmoType() == ammoType)
-			return info ? info->iconAmmo2 : nullptr;
+			return weapon->GetAmmo2Icon();
 	}
 	return nullptr;
 }

@@ -6,7 +6,11 @@
 #include "client/core/engineinterfaces.h"
 #include "client/hud/hud.h"
 #include "client/menus/clientscoreboard.h"
+#include "client/menus/navprogress.h"
+#include "client/menus/spectatorgui.h"
 #include "client/menus/panelsystem.h"
+#include "client/menus/teammenu.h"
+#include "client/menus/textwindow.h"
 #include "engine/iengineclient.h"
 #include "engine/ienginevgui.h"
 #include "engine/icvar.h"
@@ -158,10 +162,20 @@ vgui::PanelAnimVarMap *CBaseViewport::ClassAnimationMap()
 
 IViewPortPanel *CBaseViewport::MakeViewportPanel(const char *name)
 {
-	if (name && strcmp(name, "scores") == 0)
+	if (!name)
+		return nullptr;
+	if (strcmp(name, "scores") == 0)
 		return new CClientScoreBoardDialog(this);
-	// The information window, general team menu, spectator panels and
-	// navigation progress are made here as they are built.
+	if (strcmp(name, "info") == 0)
+		return new CTextWindow(this);
+	if (strcmp(name, "team") == 0)
+		return new CTeamMenu(this);
+	if (strcmp(name, "specgui") == 0)
+		return new CSpectatorGUI(this);
+	if (strcmp(name, "specmenu") == 0)
+		return new CSpectatorMenu(this);
+	if (strcmp(name, "nav_progress") == 0)
+		return new CNavProgress(this);
 	return nullptr;
 }
 
@@ -175,8 +189,13 @@ void CBaseViewport::AddStandardPanel(const char *name)
 void CBaseViewport::CreateStandardPanels()
 {
 	AddStandardPanel("scores");
-	// "info", "specgui", "specmenu" and "nav_progress" are still to be
-	// built.
+	AddStandardPanel("info");
+	AddStandardPanel("specgui");
+	AddStandardPanel("specmenu");
+	AddStandardPanel("nav_progress");
+	// "team" is the viewport's: a viewport with its own team menu makes it
+	// through MakeViewportPanel.
+	AddStandardPanel("team");
 }
 
 bool CBaseViewport::AddNewPanel(IViewPortPanel *panel)

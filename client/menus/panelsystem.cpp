@@ -53,6 +53,7 @@ class CDebugOverlayPanel final : public COverlayOwner<IDebugOverlayPanel>
 {
 };
 
+CConsole s_Console;
 CLoadingDisc s_LoadingDisc;
 CFPS s_FPS;
 CNetGraphPanelInterface s_NetGraph;
@@ -78,6 +79,7 @@ ILoadingDisc *g_pLoadingDisc = &s_LoadingDisc;
 IFPSPanel *g_pFPSPanel = &s_FPS;
 INetGraphPanel *g_pNetGraphPanel = &s_NetGraph;
 IDebugOverlayPanel *g_pDebugOverlayPanel = &s_DebugOverlay;
+IConsole *g_pConsole = &s_Console;
 
 bool StartClientPanels(InterfaceFactory appSystemFactory)
 {

@@ -38,6 +38,25 @@ class IDebugOverlayPanel : public IOverlayPanelOwner
 {
 };
 
+// The console's owner: the engine draws its own console, so the game's owner
+// makes and destroys nothing.
+class IConsole
+{
+public:
+	virtual void Create(vgui::EnginePanel parent) = 0;
+	virtual void Destroy() = 0;
+
+protected:
+	~IConsole() = default;
+};
+class CConsole final : public IConsole
+{
+public:
+	void Create(vgui::EnginePanel parent) override {}
+	void Destroy() override {}
+};
+
+extern IConsole *g_pConsole;
 extern ILoadingDisc *g_pLoadingDisc;
 extern IFPSPanel *g_pFPSPanel;
 extern INetGraphPanel *g_pNetGraphPanel;

@@ -11,8 +11,8 @@ public:
 	// "team", "scores", "class", "loadout_dev" and "loadout" are the game's;
 	// every other name goes to the base.
 	IViewPortPanel *MakeViewportPanel(const char *name) override;
-	// The base's panels, then "scores", "team", "class", "loadout_dev",
-	// "loadout".
+	// The base's panels ("scores", "info", "nav_progress", "team"), then
+	// "class", "loadout_dev", "loadout".
 	void CreateStandardPanels() override;
 	// The base offset plus, while "specgui" is shown, the screen height ×
 	// 52/480, truncated.

@@ -491,15 +491,14 @@ void C_BaseCombatWeapon::DrawCrosshair()
 			crosshair->ResetCrosshair();
 		return;
 	}
-	const FileWeaponInfo_t *info = WeaponInfoFromHandle(m_hWeaponScript);
 	const bool onTarget = m_iState == WEAPON_IS_ON_TARGET;
 	CHudTexture *icon = nullptr;
 	Color colour(normal.r(), normal.g(), normal.b(), 255);
 	if (local->CurrentFOV() >= 90.0f)
-		icon = onTarget && info->iconAutoaim ? info->iconAutoaim : info->iconCrosshair;
+		icon = onTarget && GetAutoAimIcon() ? GetAutoAimIcon() : GetCrosshairIcon();
 	else
 	{
-		icon = onTarget && info->iconZoomedAutoaim ? info->iconZoomedAutoaim : info->iconZoomedCrosshair;
+		icon = onTarget && GetZoomedAutoAimIcon() ? GetZoomedAutoAimIcon() : GetZoomedCrosshairIcon();
 		colour = Color(255, 255, 255, 255);
 	}
 	if (icon)

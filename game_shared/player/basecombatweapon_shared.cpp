@@ -69,6 +69,17 @@ int CBaseCombatWeapon::GetBucketPosition() const { return WeaponScriptData().iPo
 const char *CBaseCombatWeapon::GetWeaponScriptName() { return GetClassname(); }
 const char *CBaseCombatWeapon::GetPrintName() const { return WeaponScriptData().szPrintName; }
 int CBaseCombatWeapon::GetRumbleEffect() const { return WeaponScriptData().iRumbleEffect; }
+CHudTexture *CBaseCombatWeapon::GetIconSelected() const { return WeaponScriptData().iconActive; }
+CHudTexture *CBaseCombatWeapon::GetIcon() const { return WeaponScriptData().iconInactive; }
+CHudTexture *CBaseCombatWeapon::GetAmmoIcon() const { return WeaponScriptData().iconAmmo; }
+CHudTexture *CBaseCombatWeapon::GetAmmo2Icon() const { return WeaponScriptData().iconAmmo2; }
+CHudTexture *CBaseCombatWeapon::GetCrosshairIcon() const { return WeaponScriptData().iconCrosshair; }
+CHudTexture *CBaseCombatWeapon::GetAutoAimIcon() const { return WeaponScriptData().iconAutoaim; }
+CHudTexture *CBaseCombatWeapon::GetZoomedCrosshairIcon() const
+{
+	return WeaponScriptData().iconZoomedCrosshair;
+}
+CHudTexture *CBaseCombatWeapon::GetZoomedAutoAimIcon() const { return WeaponScriptData().iconZoomedAutoaim; }
 
 const char *CBaseCombatWeapon::GetShootSound(int soundType) const
 {

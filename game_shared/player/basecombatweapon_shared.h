@@ -280,6 +280,17 @@ public:
 	virtual const char *GetWeaponScriptKey();
 	virtual int GetPrimaryAmmoType() const { return m_iPrimaryAmmoType; }
 	virtual int GetSecondaryAmmoType() const { return m_iSecondaryAmmoType; }
+	// The HUD icons of the script record ("weapon_s", "weapon", "ammo",
+	// "ammo2", "crosshair", "autoaim", "zoom", "zoom_autoaim"); none until the
+	// client's HUD has loaded them (the server never does).
+	virtual CHudTexture *GetIconSelected() const;
+	virtual CHudTexture *GetIcon() const;
+	virtual CHudTexture *GetAmmoIcon() const;
+	virtual CHudTexture *GetAmmo2Icon() const;
+	virtual CHudTexture *GetCrosshairIcon() const;
+	virtual CHudTexture *GetAutoAimIcon() const;
+	virtual CHudTexture *GetZoomedCrosshairIcon() const;
+	virtual CHudTexture *GetZoomedAutoAimIcon() const;
 	virtual int TranslateActivity(int activity, bool *required = nullptr);
 	virtual const acttable_t *GetActivityTable() { return nullptr; }
 	virtual int GetActivityTableCount() { return 0; }

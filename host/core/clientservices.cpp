@@ -234,6 +234,11 @@ const char *CHostEngineClient::GetMapEntitiesString()
 	return m_pWorld ? m_pWorld->GetEntityText().c_str() : "";
 }
 
+const char *CHostEngineClient::GetLevelName()
+{
+	return m_pWorld ? m_pWorld->GetMapName().c_str() : "";
+}
+
 int CHostEngineClient::GetGameLumpVersion(int lumpId)
 {
 	const CHostWorld::GameLump *lump = m_pWorld ? m_pWorld->FindGameLump(static_cast<uint32>(lumpId)) : nullptr;

@@ -160,6 +160,7 @@ public:
 	void SetWorld(const CHostWorld *world) { m_pWorld = world; }
 	// The level's entity text is the world's.
 	const char *GetMapEntitiesString() override;
+	const char *GetLevelName() override;
 	// Kept: the engine's own drawing goes through the real material system,
 	// which draws nothing while in stub mode.
 	void DrawThroughMaterialSystem(IMaterialSystem *materials) override { m_pDrawingMaterials = materials; }

@@ -77,6 +77,8 @@ public:
 	// The running level's entity text, as the map holds it ("" without a
 	// level).
 	virtual const char *GetMapEntitiesString() { return ""; }
+	// The running level's name ("" without a level).
+	virtual const char *GetLevelName() { return ""; }
 	// The engine's script tokenizer: the token at data into token (at most
 	// maxLength - 1 characters); the text after it, or null at the end (an
 	// engine without one ends every text at once).

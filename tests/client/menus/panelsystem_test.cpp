@@ -125,8 +125,6 @@ TEST_F(PanelSystemTest, TheGameViewportAddsTheShownSpectatorBarsHeightToItsOffse
 	m_Mode.SetUpViewport();
 	CBaseViewport *viewport = m_Mode.GetViewportPanel();
 	EXPECT_EQ(viewport->ScaledViewportValue(), 2);
-	auto *bar = new CTestViewportPanel("specgui", false);
-	ASSERT_TRUE(viewport->AddNewPanel(bar));
 	EXPECT_EQ(viewport->ScaledViewportValue(), 2);
 	viewport->ShowPanelByName("specgui", true);
 	EXPECT_EQ(viewport->ScaledViewportValue(), 2 + 52);

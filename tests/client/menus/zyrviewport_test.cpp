@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "client/menus/textwindow.h"
 #include "client/menus/zyrclassmenu.h"
 #include "client/menus/zyrclientscoreboard.h"
 #include "client/menus/zyrloadoutmenu.h"
@@ -27,15 +28,16 @@ TEST_F(ZyrViewportTest, TheGamesPanelsAreMadeAndRegisteredInOrder)
 	std::vector<std::string> names;
 	for (int i = 0; i < viewport->PanelCount(); ++i)
 		names.push_back(viewport->PanelAt(i)->ViewportPanelName());
-	EXPECT_EQ(names, (std::vector<std::string>{"scores", "team", "class", "loadout_dev", "loadout"}));
+	EXPECT_EQ(names, (std::vector<std::string>{"scores", "info", "specgui", "specmenu", "nav_progress", "team", "class", "loadout_dev", "loadout"}));
 	EXPECT_NE(dynamic_cast<CZYRClientScoreBoardDialog *>(viewport->FindPanelByName("scores")), nullptr);
+	EXPECT_NE(dynamic_cast<CTextWindow *>(viewport->FindPanelByName("info")), nullptr);
 	EXPECT_NE(dynamic_cast<CZyrTeamMenu *>(viewport->FindPanelByName("team")), nullptr);
 	EXPECT_NE(dynamic_cast<CZyrClassMenu *>(viewport->FindPanelByName("class")), nullptr);
 	EXPECT_NE(dynamic_cast<CZyrLoadoutMenu_Dev *>(viewport->FindPanelByName("loadout_dev")), nullptr);
 	EXPECT_NE(dynamic_cast<CZyrLoadoutMenu *>(viewport->FindPanelByName("loadout")), nullptr);
 
 	// Names compare exactly; unknown names make nothing.
-	for (const char *name : {"Scores", "info", ""})
+	for (const char *name : {"Scores", "Info", ""})
 		EXPECT_EQ(viewport->MakeViewportPanel(name), nullptr) << name;
 	delete viewport;
 }

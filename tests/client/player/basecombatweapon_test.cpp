@@ -594,3 +594,29 @@ TEST_F(ClientWeaponTest, AWeaponHandleNamingAnotherKindOfEntityResolvesToNone)
 	m_pPlayer->WeaponsPreFrame();
 	m_pPlayer->WeaponsPostFrame();
 }
+
+// The eight icon accessors read the script record's fields in their order;
+// a weapon without a script record answers none for each.
+TEST_F(ClientWeaponTest, TheIconAccessorsAnswerTheScriptRecordsIcons)
+{
+	CTestWeapon *weapon = Make<CTestWeapon>("models/weapons/v_mpn.mdl");
+	auto answers = [weapon] {
+		return std::vector<const CHudTexture *>{weapon->GetIconSelected(), weapon->GetIcon(), weapon->GetAmmoIcon(),
+			weapon->GetAmmo2Icon(), weapon->GetCrosshairIcon(), weapon->GetAutoAimIcon(),
+			weapon->GetZoomedCrosshairIcon(), weapon->GetZoomedAutoAimIcon()};
+	};
+	EXPECT_EQ(answers(), std::vector<const CHudTexture *>(8, nullptr)) << "no script record";
+
+	weapon->m_hWeaponScript = AcquireWeaponInfoSlot("weapon_cltest_icons");
+	FileWeaponInfo_t *info = WeaponInfoFromHandle(weapon->m_hWeaponScript);
+	CHudTexture icons[8];
+	CHudTexture **fields[] = {&info->iconActive, &info->iconInactive, &info->iconAmmo, &info->iconAmmo2,
+		&info->iconCrosshair, &info->iconAutoaim, &info->iconZoomedCrosshair, &info->iconZoomedAutoaim};
+	std::vector<const CHudTexture *> expected;
+	for (int i = 0; i < 8; ++i)
+	{
+		*fields[i] = &icons[i];
+		expected.push_back(&icons[i]);
+	}
+	EXPECT_EQ(answers(), expected);
+}
