@@ -45,7 +45,7 @@ struct ShadowScene
 		render = &renderView;
 		modelinfoclient = &modelInfo;
 		shadowmgr = &engineShadows;
-		g_pMaterialSystem = &materials;
+		g_pActiveMaterialSystem = &materials;
 		modelrender = &modelRender;
 		ClientLeafSystem()->OnLevelLoadBeforeEntities();
 		ClientShadowMgr()->InitSystem();

@@ -30,7 +30,7 @@ void BM_ViewFrame(benchmark::State &state)
 	CEngineHost host;
 	engine = ClientInterface<IEngineClient>(VENGINE_CLIENT_INTERFACE_VERSION);
 	render = ClientInterface<IVRenderView>(VENGINE_RENDERVIEW_INTERFACE_VERSION);
-	g_pMaterialSystem = ClientInterface<IMaterialSystem>(MATERIAL_SYSTEM_INTERFACE_VERSION);
+	g_pActiveMaterialSystem = ClientInterface<IMaterialSystem>(MATERIAL_SYSTEM_INTERFACE_VERSION);
 	g_pMaterialSystemHardwareConfig =
 		ClientInterface<IMaterialSystemHardwareConfig>(MATERIAL_SYSTEM_HARDWARE_CONFIG_INTERFACE_VERSION);
 	gpGlobals = &host.GetClientGlobals();
@@ -51,7 +51,7 @@ void BM_ViewFrame(benchmark::State &state)
 	g_iLocalPlayerVision = 0;
 	engine = nullptr;
 	render = nullptr;
-	g_pMaterialSystem = nullptr;
+	g_pActiveMaterialSystem = nullptr;
 	g_pMaterialSystemHardwareConfig = nullptr;
 	gpGlobals = nullptr;
 }

@@ -105,7 +105,7 @@ struct EffectsFuzzer
 	CEngineGlobals m_Globals{};
 	CEngineGlobals *m_pSavedGlobals = gpGlobals;
 	CScopedEffectsList m_EffectList;
-	IMaterialSystem *m_pSavedMaterials = g_pMaterialSystem;
+	IMaterialSystem *m_pSavedMaterials = g_pActiveMaterialSystem;
 	C_BasePlayer *m_pLocalPlayer = nullptr;
 	std::vector<EffectRefPtr<CSimpleEmitter>> m_Emitters;
 	std::vector<EffectRefPtr<CLitSmokeEmitter>> m_Smoke;
@@ -124,7 +124,7 @@ struct EffectsFuzzer
 		m_Scope.m_Materials.Add("effects/spark", 64, 32);
 		m_Scope.m_Materials.Add("particle/smoke", 0, 0);
 		m_Scope.m_Materials.Add("effects/splashwake1", 16, 16);
-		g_pMaterialSystem = &m_Scope.m_Materials;
+		g_pActiveMaterialSystem = &m_Scope.m_Materials;
 		m_pLocalPlayer = new C_BasePlayer;
 		m_pLocalPlayer->InitNetworkedEntity(1, 1);
 	}
@@ -133,7 +133,7 @@ struct EffectsFuzzer
 		C_BaseEntity::SetLocalPlayerEntity(nullptr);
 		m_pLocalPlayer->ReleaseObject();
 		m_EffectList.m_List.ClearEffects();
-		g_pMaterialSystem = m_pSavedMaterials;
+		g_pActiveMaterialSystem = m_pSavedMaterials;
 		ReleaseParticleSingletons();
 		m_Emitters.clear();
 		m_Smoke.clear();

@@ -24,7 +24,7 @@ struct CEffectsFuzzEnvironment
 	CEngineGlobals m_Globals{};
 	CEngineGlobals *m_pSavedGlobals = gpGlobals;
 	CScopedEffectsList m_EffectList;
-	IMaterialSystem *m_pSavedMaterials = g_pMaterialSystem;
+	IMaterialSystem *m_pSavedMaterials = g_pActiveMaterialSystem;
 	C_BasePlayer *m_pLocalPlayer = nullptr;
 
 	CEffectsFuzzEnvironment()
@@ -37,7 +37,7 @@ struct CEffectsFuzzEnvironment
 		m_Scope.m_Materials.m_Mesh.m_bKeepDrawn = false;
 		m_Scope.m_Materials.Add("effects/spark", 64, 32);
 		m_Scope.m_Materials.Add("effects/muzzleflash1", 32, 32);
-		g_pMaterialSystem = &m_Scope.m_Materials;
+		g_pActiveMaterialSystem = &m_Scope.m_Materials;
 		m_pLocalPlayer = new C_BasePlayer;
 		m_pLocalPlayer->InitNetworkedEntity(1, 1);
 	}
@@ -47,7 +47,7 @@ struct CEffectsFuzzEnvironment
 		ClientTools()->SetRecordingMode(false);
 		m_pLocalPlayer->ReleaseObject();
 		m_EffectList.m_List.ClearEffects();
-		g_pMaterialSystem = m_pSavedMaterials;
+		g_pActiveMaterialSystem = m_pSavedMaterials;
 		gpGlobals = m_pSavedGlobals;
 		ClearRecordedClientEffects();
 	}

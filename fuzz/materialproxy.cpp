@@ -96,7 +96,7 @@ void Setup()
 	random_stream = &s_Random;
 	randomgaussian = &s_Gaussian;
 	engine = &s_Engine;
-	g_pMaterialSystem = &s_Materials;
+	g_pActiveMaterialSystem = &s_Materials;
 	SpewOutputFunc(QuietSpew);
 }
 

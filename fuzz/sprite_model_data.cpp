@@ -105,8 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
 	COneMaterialSystem system;
 	system.m_pMaterial = &material;
-	IMaterialSystem *saved = g_pMaterialSystem;
-	g_pMaterialSystem = &system;
+	IMaterialSystem *saved = g_pActiveMaterialSystem;
+	g_pActiveMaterialSystem = &system;
 	CSpriteModelData sprite;
 	const int references = material.References();
 	Check(sprite.LoadFromFile("sprites/fuzzed"));
@@ -138,6 +138,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	ClearSpriteScissor();
 	sprite.Release();
 	Check(sprite.GetMaterial() == nullptr && material.References() == references);
-	g_pMaterialSystem = saved;
+	g_pActiveMaterialSystem = saved;
 	return 0;
 }

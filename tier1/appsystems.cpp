@@ -20,7 +20,7 @@ IDataModel *g_pDataModel = nullptr;
 IElementFramework *g_pElementFramework = nullptr;
 
 IFileSystem *g_pFullFileSystem = nullptr;
-IMaterialSystem *g_pMaterialSystem = nullptr;
+IMaterialSystem *g_pActiveMaterialSystem = nullptr;
 IMaterialSystem *g_pMaterialSystemAlias = nullptr;
 IInputSystem *g_pInputSystem = nullptr;
 INetworkSystem *g_pNetworkSystem = nullptr;
@@ -87,7 +87,7 @@ void ConnectEngineSystems(InterfaceFactory *factories, int factoryCount)
 {
 	const InterfaceSlot slots[] = {
 		Slot<g_pFullFileSystem>(FILESYSTEM_INTERFACE_VERSION),
-		Slot<g_pMaterialSystem>(MATERIAL_SYSTEM_INTERFACE_VERSION),
+		Slot<g_pActiveMaterialSystem>(MATERIAL_SYSTEM_INTERFACE_VERSION),
 		Slot<g_pInputSystem>(INPUT_SYSTEM_INTERFACE_VERSION),
 		Slot<g_pNetworkSystem>(NETWORK_SYSTEM_INTERFACE_VERSION),
 		Slot<g_pMaterialSystemHardwareConfig>(MATERIAL_SYSTEM_HARDWARE_CONFIG_INTERFACE_VERSION),
@@ -95,14 +95,14 @@ void ConnectEngineSystems(InterfaceFactory *factories, int factoryCount)
 		Slot<g_pColorCorrection>(COLOR_CORRECTION_INTERFACE_VERSION),
 	};
 	ConnectSlots(factories, factoryCount, slots, ARRAYSIZE(slots));
-	g_pMaterialSystemAlias = g_pMaterialSystem;
+	g_pMaterialSystemAlias = g_pActiveMaterialSystem;
 	g_pColorCorrectionAlias = g_pColorCorrection;
 }
 
 void DisconnectEngineSystems()
 {
 	g_pFullFileSystem = nullptr;
-	g_pMaterialSystem = nullptr;
+	g_pActiveMaterialSystem = nullptr;
 	g_pMaterialSystemAlias = nullptr;
 	g_pInputSystem = nullptr;
 	g_pNetworkSystem = nullptr;

@@ -31,7 +31,7 @@ extern IElementFramework *g_pElementFramework;
 // Engine systems (ConnectEngineSystems).
 extern IFileSystem *g_pFullFileSystem;
 // The material system; g_pMaterialSystemAlias holds the same value.
-extern IMaterialSystem *g_pMaterialSystem;
+extern IMaterialSystem *g_pActiveMaterialSystem;
 extern IMaterialSystem *g_pMaterialSystemAlias;
 extern IInputSystem *g_pInputSystem;
 extern INetworkSystem *g_pNetworkSystem;

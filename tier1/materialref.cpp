@@ -17,8 +17,8 @@ constexpr int kDepthModePointSampled = 3;
 // the systems are connected stays empty instead of calling through null.
 IMaterialSystem *MaterialSystem()
 {
-	AssertMsg(g_pMaterialSystem, "material reference used without a material system");
-	return g_pMaterialSystem;
+	AssertMsg(g_pActiveMaterialSystem, "material reference used without a material system");
+	return g_pActiveMaterialSystem;
 }
 } // namespace
 

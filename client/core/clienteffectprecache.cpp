@@ -17,8 +17,8 @@ void CClientEffectPrecacheSystem::OnLevelLoadBeforeEntities()
 {
 	for (int i = 0; i < m_Effects.Count(); ++i)
 		m_Effects[i]->Cache(true);
-	if (g_pMaterialSystem)
-		g_pMaterialSystem->CacheUsedMaterials();
+	if (g_pActiveMaterialSystem)
+		g_pActiveMaterialSystem->CacheUsedMaterials();
 }
 
 void CClientEffectPrecacheSystem::OnLevelUnloadAfterEntities()

@@ -23,7 +23,7 @@ IGameEventManager *gameeventmanager = nullptr;
 ISoundEmitterSystem *soundemitterbase = nullptr;
 IAvi *avi = nullptr;
 ISceneFileCache *scenefilecache = nullptr;
-IMaterialSystemStub *materials_stub = nullptr;
+IMaterialSystemStub *g_pMaterialStub = nullptr;
 IMatSystemSurface *g_pMatSystemSurface = nullptr;
 
 CEngineGlobals *gpGlobals = nullptr;

@@ -59,7 +59,7 @@ extern ISoundEmitterSystem *soundemitterbase;
 extern IAvi *avi;
 extern ISceneFileCache *scenefilecache;
 // Optional: the material system's stub (null when the engine has none).
-extern IMaterialSystemStub *materials_stub;
+extern IMaterialSystemStub *g_pMaterialStub;
 // The panel system's drawing surface.
 extern IMatSystemSurface *g_pMatSystemSurface;
 

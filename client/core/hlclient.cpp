@@ -213,7 +213,7 @@ bool CHLClient::InitLibrary(InterfaceFactory appSystemFactory, InterfaceFactory 
 	g_MakingDevShots = commandLine->FindParm("-makedevshots") != 0;
 
 	// Optional.
-	materials_stub = static_cast<IMaterialSystemStub *>(appSystemFactory(MATERIAL_SYSTEM_STUB_INTERFACE_VERSION, nullptr));
+	g_pMaterialStub = static_cast<IMaterialSystemStub *>(appSystemFactory(MATERIAL_SYSTEM_STUB_INTERFACE_VERSION, nullptr));
 
 	if (!g_pMaterialSystemHardwareConfig)
 		return false;
@@ -225,7 +225,7 @@ bool CHLClient::InitLibrary(InterfaceFactory appSystemFactory, InterfaceFactory 
 	if (!ClientInitializers_Create())
 		return false;
 
-	if (!ParticleMgr()->StartUp(kMaxParticles, g_pMaterialSystem))
+	if (!ParticleMgr()->StartUp(kMaxParticles, g_pActiveMaterialSystem))
 		return false;
 	if (!StartClientPanels(appSystemFactory))
 		return false;
@@ -502,13 +502,13 @@ void OnSceneAdded(void *object, INetworkStringTable *table, int index, const cha
 void CHLClient::PrecacheMaterial(const char *name)
 {
 	m_bCacheMaterialsRequested = true;
-	if (!name || !g_pMaterialSystem)
+	if (!name || !g_pActiveMaterialSystem)
 		return;
 	std::string base = name;
 	const size_t vmt = base.find(".vmt");
 	if (vmt != std::string::npos)
 		base.resize(vmt);
-	IMaterial *material = g_pMaterialSystem->FindMaterial(base.c_str(), "Precached", true, nullptr);
+	IMaterial *material = g_pActiveMaterialSystem->FindMaterial(base.c_str(), "Precached", true, nullptr);
 	if (!material)
 		return;
 	material->IncrementReferenceCount();
@@ -588,8 +588,8 @@ void CHLClient::OnFrameStage(int stage)
 		if (m_bCacheMaterialsRequested)
 		{
 			m_bCacheMaterialsRequested = false;
-			if (g_pMaterialSystem)
-				g_pMaterialSystem->CacheUsedMaterials();
+			if (g_pActiveMaterialSystem)
+				g_pActiveMaterialSystem->CacheUsedMaterials();
 		}
 		C_BaseEntity::SetAbsoluteRecomputeAllowed(true);
 		SuppressClientPartitionLists(false);

@@ -74,10 +74,10 @@ void WriteVertex(MeshDesc_t &desc, int index, const Vector &position, const Colo
 // A primitive of the points in one colour, drawn with the material.
 void DrawPrimitive(IMaterial *material, int kind, const Vector *points, int count, const Colour &colour)
 {
-	if (!g_pMaterialSystem)
+	if (!g_pActiveMaterialSystem)
 		return;
-	g_pMaterialSystem->Bind(material);
-	IMesh *mesh = g_pMaterialSystem->GetDynamicMesh(true, nullptr, nullptr, material);
+	g_pActiveMaterialSystem->Bind(material);
+	IMesh *mesh = g_pActiveMaterialSystem->GetDynamicMesh(true, nullptr, nullptr, material);
 	if (!mesh)
 		return;
 	const int indexCount = kind == MATERIAL_LINE_LOOP ? 2 * count : count;
@@ -113,8 +113,8 @@ DEFINE_CLASS_RECORD_ACCESSORS(C_TestTraceline, s_Class, s_Table)
 
 C_TestTraceline::C_TestTraceline()
 {
-	if (g_pMaterialSystem)
-		m_pWireframe = g_pMaterialSystem->FindMaterial("shadertest/wireframevertexcolor", "Other textures", true,
+	if (g_pActiveMaterialSystem)
+		m_pWireframe = g_pActiveMaterialSystem->FindMaterial("shadertest/wireframevertexcolor", "Other textures", true,
 			nullptr);
 }
 

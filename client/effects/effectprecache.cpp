@@ -11,11 +11,11 @@ CClientEffectMaterials::CClientEffectMaterials(const char *const *materialNames)
 
 void CClientEffectMaterials::Cache(bool precache)
 {
-	if (!g_pMaterialSystem)
+	if (!g_pActiveMaterialSystem)
 		return;
 	for (const char *const *name = m_pMaterialNames; *name; ++name)
 	{
-		IMaterial *material = g_pMaterialSystem->FindMaterial(*name, "ClientEffect textures", true, nullptr);
+		IMaterial *material = g_pActiveMaterialSystem->FindMaterial(*name, "ClientEffect textures", true, nullptr);
 		if (!material || material->IsErrorMaterial())
 			continue;
 		if (precache)

@@ -223,11 +223,11 @@ const char *const PrecacheEffectsTest::MATERIAL_NAMES[MATERIAL_COUNT] = {
 
 void PrecacheEffectsTest::Cache(bool precache)
 {
-	if (!g_pMaterialSystem)
+	if (!g_pActiveMaterialSystem)
 		return;
 	for (const char *name : MATERIAL_NAMES)
 	{
-		IMaterial *material = g_pMaterialSystem->FindMaterial(name, "ClientEffect textures", true, nullptr);
+		IMaterial *material = g_pActiveMaterialSystem->FindMaterial(name, "ClientEffect textures", true, nullptr);
 		if (!material || material->IsErrorMaterial())
 			continue;
 		if (precache)

@@ -515,7 +515,7 @@ void C_WaterExplosionEffect::CreateFireball()
 		line.m_flEndScale = 100.0f;
 		line.m_flLifeTime = life * 0.5f;
 		line.m_flElapsedTime = 0.0f;
-		line.m_pMaterial = g_pMaterialSystem ? g_pMaterialSystem->FindMaterial("effects/splash3", nullptr, false, nullptr)
+		line.m_pMaterial = g_pActiveMaterialSystem ? g_pActiveMaterialSystem->FindMaterial("effects/splash3", nullptr, false, nullptr)
 											 : nullptr;
 		if (line.m_pMaterial)
 			line.m_pMaterial->IncrementReferenceCount();

@@ -20,9 +20,9 @@ FX_Cube::~FX_Cube()
 
 void FX_Cube::RenderFrame(double frameTime)
 {
-	if (g_pMaterialSystem)
+	if (g_pActiveMaterialSystem)
 	{
-		g_pMaterialSystem->Bind(m_pMaterial, nullptr);
+		g_pActiveMaterialSystem->Bind(m_pMaterial, nullptr);
 		Vector light(-1.0f, -2.0f, -3.0f);
 		VectorNormalize(light);
 		// A side: its in-plane axes i and j, the fixed axis k and its value,
@@ -44,7 +44,7 @@ void FX_Cube::RenderFrame(double frameTime)
 		};
 		for (const Side &side : sides)
 		{
-			IMesh *mesh = g_pMaterialSystem->GetDynamicMesh(true, nullptr, nullptr, nullptr);
+			IMesh *mesh = g_pActiveMaterialSystem->GetDynamicMesh(true, nullptr, nullptr, nullptr);
 			if (!mesh)
 				break;
 			const float a = m_vecMins[side.i], b = m_vecMins[side.j];
@@ -73,7 +73,7 @@ void FX_AddCube(const Vector &mins, const Vector &maxs, const Vector &colour, fl
 	const char *materialName)
 {
 	IMaterial *material =
-		g_pMaterialSystem ? g_pMaterialSystem->FindMaterial(materialName, "ClientEffect textures", true, nullptr) : nullptr;
+		g_pActiveMaterialSystem ? g_pActiveMaterialSystem->FindMaterial(materialName, "ClientEffect textures", true, nullptr) : nullptr;
 	FX_Cube *cube = new FX_Cube(material);
 	cube->m_vecMins = mins;
 	cube->m_vecMaxs = maxs;

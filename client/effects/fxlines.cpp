@@ -27,7 +27,7 @@ constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
 // reported); null when there is none.
 IMaterial *ReferencedEffectMaterial(const char *name)
 {
-	IMaterial *material = g_pMaterialSystem ? g_pMaterialSystem->FindMaterial(name, "ClientEffect textures", true, nullptr)
+	IMaterial *material = g_pActiveMaterialSystem ? g_pActiveMaterialSystem->FindMaterial(name, "ClientEffect textures", true, nullptr)
 											: nullptr;
 	if (material)
 		material->IncrementReferenceCount();
@@ -51,9 +51,9 @@ struct QuadVertex
 void DrawQuad(IMaterial *material, const QuadVertex *vertices, int quads, const Vector &normal, const Vector &colour,
 	const float *alphas)
 {
-	if (!g_pMaterialSystem)
+	if (!g_pActiveMaterialSystem)
 		return;
-	IMesh *mesh = g_pMaterialSystem->GetDynamicMesh(true, nullptr, nullptr, material);
+	IMesh *mesh = g_pActiveMaterialSystem->GetDynamicMesh(true, nullptr, nullptr, material);
 	if (!mesh)
 		return;
 	MeshBuilder builder;
@@ -132,7 +132,7 @@ CFXStaticLine::CFXStaticLine(const char *name, const Vector &start, const Vector
 	const char *materialName, unsigned char flags)
 	: CClientSideEffect(name)
 {
-	if (!g_pMaterialSystem)
+	if (!g_pActiveMaterialSystem)
 		return;
 	m_pMaterial = ReferencedEffectMaterial(materialName);
 	m_vecStart = start;
@@ -252,9 +252,9 @@ void CFXDiscreetLine::RenderFrame(double frameTime)
 	QuadVertex vertices[8];
 	quad(halfWidth, vertices);
 	quad(halfWidth * 2.0f, vertices + 4);
-	if (!g_pMaterialSystem)
+	if (!g_pActiveMaterialSystem)
 		return;
-	IMesh *mesh = g_pMaterialSystem->GetDynamicMesh(true, nullptr, nullptr, m_pMaterial);
+	IMesh *mesh = g_pActiveMaterialSystem->GetDynamicMesh(true, nullptr, nullptr, m_pMaterial);
 	if (!mesh)
 		return;
 	MeshBuilder builder;
@@ -359,7 +359,7 @@ void FX_QueueQuad(const Vector &origin, const Vector &normal, float startScale, 
 void FX_DrawLineFade(const Vector &start, const Vector &end, float width, IMaterial *material,
 	const unsigned char *colour, float fadeLength)
 {
-	if (!g_pMaterialSystem)
+	if (!g_pActiveMaterialSystem)
 		return;
 	const Vector line = end - start;
 	const float length = line.Length();
@@ -387,7 +387,7 @@ void FX_DrawLineFade(const Vector &start, const Vector &end, float width, IMater
 		{b + side * width, 0.0f, g, false}, {end, 0.5f, 1.0f, true}};
 	static const int kIndices[24] = {0, 2, 1, 0, 1, 3, 7, 4, 5, 7, 6, 4, 1, 4, 6, 1, 6, 3, 1, 5, 4, 1, 2, 5};
 
-	IMesh *mesh = g_pMaterialSystem->GetDynamicMesh(true, nullptr, nullptr, material);
+	IMesh *mesh = g_pActiveMaterialSystem->GetDynamicMesh(true, nullptr, nullptr, material);
 	if (!mesh)
 		return;
 	MeshBuilder builder;

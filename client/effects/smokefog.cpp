@@ -68,7 +68,7 @@ void DrawSmokeFogOverlay()
 	if (player && player->m_iVision == kVisionWithoutFog)
 		return;
 	IMaterial *material = s_FogMaterial;
-	IMaterialSystem *materials = g_pMaterialSystem;
+	IMaterialSystem *materials = g_pActiveMaterialSystem;
 	if (s_flFogStrength == 0.0f || !material || !materials)
 		return;
 	IMesh *mesh = materials->GetDynamicMesh(true, nullptr, nullptr, material);

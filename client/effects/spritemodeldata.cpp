@@ -76,9 +76,9 @@ bool CSpriteModelData::LoadFromFile(const char *fileName)
 		avi->GetFrameSize(m_hAVIMaterial, &m_nWidth, &m_nHeight);
 		m_nFrameCount = avi->GetFrameCount(m_hAVIMaterial);
 	}
-	else if (g_pMaterialSystem)
+	else if (g_pActiveMaterialSystem)
 	{
-		material = g_pMaterialSystem->FindMaterial(fileName, kTextureGroup, true, nullptr);
+		material = g_pActiveMaterialSystem->FindMaterial(fileName, kTextureGroup, true, nullptr);
 		if (material)
 		{
 			m_nWidth = material->GetMappingWidth();
@@ -190,10 +190,10 @@ void CSpriteModelData::DrawFrameRect(int frame, int x, int y, int width, int hei
 	if (s_Scissor.enabled && !ClipQuadToSpriteScissor(x, y, width, height, minU, minV, maxU, maxV))
 		return;
 	ApplyFrame(static_cast<float>(frame));
-	if (!g_pMaterialSystem || !m_pMaterial)
+	if (!g_pActiveMaterialSystem || !m_pMaterial)
 		return;
-	g_pMaterialSystem->Bind(m_pMaterial);
-	IMesh *mesh = g_pMaterialSystem->GetDynamicMesh(true, nullptr, nullptr, m_pMaterial);
+	g_pActiveMaterialSystem->Bind(m_pMaterial);
+	IMesh *mesh = g_pActiveMaterialSystem->GetDynamicMesh(true, nullptr, nullptr, m_pMaterial);
 	if (!mesh)
 		return;
 	const uint8 r = static_cast<uint8>(ClampInt(m_Tint[0], 0, 255));

@@ -190,14 +190,14 @@ bool EnsurePlayerLogoFile(const char *logo)
 void PlayPlayerDecal(const Vector &position, int player, int entityIndex)
 {
 	C_BaseEntity *entity = EntityAt(entityIndex);
-	if (!entity || !engine || !g_pMaterialSystem || player < 1 || player > kMaxLogoPlayers)
+	if (!entity || !engine || !g_pActiveMaterialSystem || player < 1 || player > kMaxLogoPlayers)
 		return;
 	EnginePlayerInfo info;
 	if (!engine->GetPlayerInfo(player, &info) || info.m_CustomFiles[0] == 0)
 		return;
 	char materialName[32];
 	std::snprintf(materialName, sizeof(materialName), "decals/playerlogo%2.2d", player);
-	IMaterial *material = g_pMaterialSystem->FindMaterial(materialName, "Decal textures", true, nullptr);
+	IMaterial *material = g_pActiveMaterialSystem->FindMaterial(materialName, "Decal textures", true, nullptr);
 	if (!material || material->IsErrorMaterial())
 		return;
 	char logo[16];
@@ -206,7 +206,7 @@ void PlayPlayerDecal(const Vector &position, int player, int entityIndex)
 		return;
 	char textureName[32];
 	std::snprintf(textureName, sizeof(textureName), "temp/%s", logo);
-	ITexture *texture = g_pMaterialSystem->FindTexture(textureName, "Decal textures", true);
+	ITexture *texture = g_pActiveMaterialSystem->FindTexture(textureName, "Decal textures", true);
 	if (!texture || texture->IsError())
 		return;
 	static const unsigned char kWhite[4] = {255, 255, 255, 255};

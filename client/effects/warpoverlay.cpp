@@ -45,7 +45,7 @@ void CWarpOverlay::DrawSprites(bool cacheFullSceneState)
 	if (dot <= kViewConeCosine)
 		return;
 	UpdateGlowObstruction(direction, cacheFullSceneState);
-	if (m_flGlowObstructionScale == 0.0f || !g_pMaterialSystem)
+	if (m_flGlowObstructionScale == 0.0f || !g_pActiveMaterialSystem)
 		return;
 	for (int i = 0; i < m_nSprites && i < MAX_SPRITES; ++i)
 	{
@@ -54,10 +54,10 @@ void CWarpOverlay::DrawSprites(bool cacheFullSceneState)
 		ComputeSpriteLook(dot, i, horzSize, vertSize, colour);
 		Vector base, up, right;
 		ComputeSpriteBasis(direction, horzSize, vertSize, base, up, right);
-		IMaterial *material = g_pMaterialSystem->FindMaterial("sun/overlay", "ClientEffect textures", true, nullptr);
+		IMaterial *material = g_pActiveMaterialSystem->FindMaterial("sun/overlay", "ClientEffect textures", true, nullptr);
 		if (!material)
 			continue;
-		IMesh *mesh = g_pMaterialSystem->GetDynamicMesh(false, nullptr, nullptr, material);
+		IMesh *mesh = g_pActiveMaterialSystem->GetDynamicMesh(false, nullptr, nullptr, material);
 		if (!mesh)
 			continue;
 		static const float kTexCoords[4][2] = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};

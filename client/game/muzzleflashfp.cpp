@@ -136,8 +136,8 @@ void CZYR_MuzzleflashFP::DrawFlashes()
 	if (!owner || !StudioHeader())
 		return;
 	IMaterial *materials[3] = {};
-	for (int i = 0; g_pMaterialSystem && i < 3; ++i)
-		materials[i] = g_pMaterialSystem->FindMaterial(kOverrideMaterials[i], "Other textures", true, nullptr);
+	for (int i = 0; g_pActiveMaterialSystem && i < 3; ++i)
+		materials[i] = g_pActiveMaterialSystem->FindMaterial(kOverrideMaterials[i], "Other textures", true, nullptr);
 
 	auto *viewModel = dynamic_cast<C_ZyrViewModel *>(owner);
 	if (!viewModel)

@@ -36,10 +36,10 @@ IMaterial *CThermopticMaterial::Get()
 	if (m_pMaterial || m_bTried)
 		return m_pMaterial;
 	m_bTried = true;
-	if (!g_pMaterialSystem)
+	if (!g_pActiveMaterialSystem)
 		return nullptr;
 	KeyValues *keys = new KeyValues("Refract");
-	IMaterial *material = g_pMaterialSystem->CreateMaterial("thermoptic", keys);
+	IMaterial *material = g_pActiveMaterialSystem->CreateMaterial("thermoptic", keys);
 	keys->Destroy();
 	if (!material)
 		return nullptr;
@@ -49,7 +49,7 @@ IMaterial *CThermopticMaterial::Get()
 	bool found = false;
 	if (IMaterialVar *var = material->FindVar("$refractamount", &found, false))
 		var->SetFloatValue(0.8f);
-	ITexture *normal = g_pMaterialSystem->FindTexture("dev/water_normal", "ClientEffect textures", false);
+	ITexture *normal = g_pActiveMaterialSystem->FindTexture("dev/water_normal", "ClientEffect textures", false);
 	IMaterialVar *normalMap = material->FindVar("$normalmap", &found, false);
 	if (normal && !normal->IsError() && normalMap)
 		normalMap->SetTextureValue(normal);

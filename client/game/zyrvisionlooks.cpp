@@ -27,7 +27,7 @@ bool SupportsPixelShaders20()
 IMaterial *FindVisionLookMaterial(const char *name)
 {
 	IMaterial *material =
-		g_pMaterialSystem ? g_pMaterialSystem->FindMaterial(name, kOtherTextures, true, nullptr) : nullptr;
+		g_pActiveMaterialSystem ? g_pActiveMaterialSystem->FindMaterial(name, kOtherTextures, true, nullptr) : nullptr;
 	if (!material || material->IsErrorMaterial())
 	{
 		DevMsg("Fuck me...\n");

@@ -89,9 +89,9 @@ CHudDamageIndicator::CHudDamageIndicator(const char *elementName)
 	}();
 	(void)s_Declared;
 	SetHideFlags(8);
-	if (g_pMaterialSystem)
+	if (g_pActiveMaterialSystem)
 	{
-		m_pWhiteAdditive = g_pMaterialSystem->FindMaterial("vgui/white_additive", "VGUI textures", true, nullptr);
+		m_pWhiteAdditive = g_pActiveMaterialSystem->FindMaterial("vgui/white_additive", "VGUI textures", true, nullptr);
 		if (m_pWhiteAdditive)
 			m_pWhiteAdditive->IncrementReferenceCount();
 	}
@@ -214,10 +214,10 @@ const char *CHudDamageIndicator::HandleDamage(CBitReader &message)
 void CHudDamageIndicator::DrawQuad(const int (*corners)[2], const Color &colour, const int *alphaFactor,
 	const float (*uv)[2])
 {
-	if (!g_pMaterialSystem || !m_pWhiteAdditive)
+	if (!g_pActiveMaterialSystem || !m_pWhiteAdditive)
 		return;
-	g_pMaterialSystem->Bind(m_pWhiteAdditive);
-	IMesh *mesh = g_pMaterialSystem->GetDynamicMesh(true, nullptr, nullptr, m_pWhiteAdditive);
+	g_pActiveMaterialSystem->Bind(m_pWhiteAdditive);
+	IMesh *mesh = g_pActiveMaterialSystem->GetDynamicMesh(true, nullptr, nullptr, m_pWhiteAdditive);
 	if (!mesh)
 		return;
 	MeshBuilder builder;

@@ -248,9 +248,9 @@ int CVoiceStatus::Init(IVoiceStatusHelper *helper, uintp parentPanel)
 		m_BanList.Load(g_pFullFileSystem, kBanFile);
 		m_bBanListLoaded = true;
 	}
-	if (g_pMaterialSystem && !m_pTalkingIcon)
+	if (g_pActiveMaterialSystem && !m_pTalkingIcon)
 	{
-		m_pTalkingIcon = g_pMaterialSystem->FindMaterial("voice/icntlk_pl", "VGUI textures", true, nullptr);
+		m_pTalkingIcon = g_pActiveMaterialSystem->FindMaterial("voice/icntlk_pl", "VGUI textures", true, nullptr);
 		if (m_pTalkingIcon)
 			m_pTalkingIcon->IncrementReferenceCount();
 	}
@@ -434,7 +434,7 @@ void CVoiceStatus::HandleReqStateMsg(CBitReader &)
 
 void CVoiceStatus::DrawTalkingIcons()
 {
-	if (!m_pTalkingIcon || !g_pMaterialSystem || !cl_entitylist)
+	if (!m_pTalkingIcon || !g_pActiveMaterialSystem || !cl_entitylist)
 		return;
 	Vector right = ActiveViewRight();
 	if (right.z > 0.95f || right.z < -0.95f)
@@ -453,8 +453,8 @@ void CVoiceStatus::DrawTalkingIcons()
 		if (!entity || entity->IsDead())
 			continue;
 		const Vector position = entity->GetAbsoluteOrigin() + Vector(0.0f, 0.0f, m_flHeadLabelOffset);
-		g_pMaterialSystem->Bind(m_pTalkingIcon);
-		IMesh *mesh = g_pMaterialSystem->GetDynamicMesh(true, nullptr, nullptr, m_pTalkingIcon);
+		g_pActiveMaterialSystem->Bind(m_pTalkingIcon);
+		IMesh *mesh = g_pActiveMaterialSystem->GetDynamicMesh(true, nullptr, nullptr, m_pTalkingIcon);
 		MeshBuilder builder;
 		builder.BeginMesh(mesh, 7, 1);
 		const struct

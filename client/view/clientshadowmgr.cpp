@@ -91,8 +91,8 @@ bool CClientShadowMgr::InitSystem()
 	SetShadowBlobbyCutoff(0.005f);
 	if (r_shadowrendertotexture.GetInt() != 0)
 		InitRenderToTextureShadows();
-	if (g_pMaterialSystem)
-		g_pMaterialSystem->AddRestoreFunc(&CClientShadowMgr::RestoreRenderState);
+	if (g_pActiveMaterialSystem)
+		g_pActiveMaterialSystem->AddRestoreFunc(&CClientShadowMgr::RestoreRenderState);
 	return true;
 }
 
@@ -103,8 +103,8 @@ void CClientShadowMgr::ShutdownSystem()
 	m_Shadows.RemoveAll();
 	m_StaleShadows.RemoveAll();
 	ShutdownRenderToTextureShadows();
-	if (g_pMaterialSystem)
-		g_pMaterialSystem->RemoveRestoreFunc(&CClientShadowMgr::RestoreRenderState);
+	if (g_pActiveMaterialSystem)
+		g_pActiveMaterialSystem->RemoveRestoreFunc(&CClientShadowMgr::RestoreRenderState);
 }
 
 void CClientShadowMgr::RestoreRenderState()
@@ -437,14 +437,14 @@ void CClientShadowMgr::RebuildShadow(ClientShadowHandle_t handle, bool force)
 	{
 		shadow.m_LastOrigin = origin;
 		shadow.m_LastAngles = angles;
-		const int fogMode = g_pMaterialSystem ? g_pMaterialSystem->GetFogMode() : 0;
-		if (g_pMaterialSystem)
-			g_pMaterialSystem->FogMode(0);
+		const int fogMode = g_pActiveMaterialSystem ? g_pActiveMaterialSystem->GetFogMode() : 0;
+		if (g_pActiveMaterialSystem)
+			g_pActiveMaterialSystem->FogMode(0);
 		const int modelType = modelinfoclient ? modelinfoclient->GetModelType(renderable->GetModelPointer()) : 0;
 		if (modelType == MODEL_TYPE_BRUSH || modelType == MODEL_TYPE_STUDIO)
 			BuildProjection(renderable, handle);
-		if (g_pMaterialSystem)
-			g_pMaterialSystem->FogMode(fogMode);
+		if (g_pActiveMaterialSystem)
+			g_pActiveMaterialSystem->FogMode(fogMode);
 	}
 	// Only now: asking for the render origin may itself mark shadows stale.
 	renderable->SetShadowStale(false);
@@ -560,8 +560,8 @@ void CClientShadowMgr::ShutdownRenderToTextureShadows()
 	m_RenderModelShadow.Release();
 	m_ShadowAllocator.Reset();
 	m_ShadowAllocator.Page().Release();
-	if (g_pMaterialSystem)
-		g_pMaterialSystem->UncacheUnusedMaterials(false);
+	if (g_pActiveMaterialSystem)
+		g_pActiveMaterialSystem->UncacheUnusedMaterials(false);
 	m_bRenderToTextureActive = false;
 }
 

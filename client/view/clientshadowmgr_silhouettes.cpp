@@ -107,7 +107,7 @@ public:
 		if (engine && engine->CullBox(mins, maxs))
 			return;
 
-		const float width = g_pMaterialSystem ? g_pMaterialSystem->ComputePixelWidthOfSphere(centre, radius) : 0.0f;
+		const float width = g_pActiveMaterialSystem ? g_pActiveMaterialSystem->ComputePixelWidthOfSphere(centre, radius) : 0.0f;
 		m_Entries.AddToTail(VisibleShadowEntry{handle, width * width, centre, radius});
 		mgr->SetRenderFrame(handle, FrameCount());
 	}
@@ -150,10 +150,10 @@ void CClientShadowMgr::ComputeShadowTextures(const CViewSetupRecord *view, int l
 		return;
 	CModelCacheLock lock;
 	const int count = s_VisibleShadowList.FindShadows(view, leafCount, leaves);
-	if (count == 0 || !g_pMaterialSystem)
+	if (count == 0 || !g_pActiveMaterialSystem)
 		return;
 
-	IMaterialSystem *materials = g_pMaterialSystem;
+	IMaterialSystem *materials = g_pActiveMaterialSystem;
 	materials->ClearColor4ub(255, 255, 255, 0);
 	const int heightClip = materials->GetHeightClipMode();
 	materials->SetHeightClipMode(0);
@@ -210,7 +210,7 @@ bool CClientShadowMgr::DrawRenderToTextureShadow(ClientShadowHandle_t handle, fl
 	{
 		int x, y, w, h;
 		m_ShadowAllocator.GetTextureRect(shadow.m_ShadowTexture, x, y, w, h);
-		IMaterialSystem *materials = g_pMaterialSystem;
+		IMaterialSystem *materials = g_pActiveMaterialSystem;
 		if (materials)
 		{
 			materials->Viewport(x, y, w, h);
@@ -302,10 +302,10 @@ void CClientShadowMgr::SetShadowTexCoords(ClientShadowHandle_t handle, int x, in
 
 void CClientShadowMgr::RenderShadowTexture(int width, int height)
 {
-	if (!m_bRenderToTextureActive || !g_pMaterialSystem)
+	if (!m_bRenderToTextureActive || !g_pActiveMaterialSystem)
 		return;
-	g_pMaterialSystem->Bind(m_RenderShadow, nullptr);
-	IMesh *mesh = g_pMaterialSystem->GetDynamicMesh(true);
+	g_pActiveMaterialSystem->Bind(m_RenderShadow, nullptr);
+	IMesh *mesh = g_pActiveMaterialSystem->GetDynamicMesh(true);
 	if (!mesh)
 		return;
 	MeshBuilder builder;

@@ -115,12 +115,12 @@ void CColorCorrectionEffect::Render(int x, int y, int width, int height)
 	// The first render of the run only prepares; drawing starts with the next.
 	const bool firstRender = m_bFirstRender;
 	m_bFirstRender = false;
-	if (firstRender || !material || !g_pMaterialSystem)
+	if (firstRender || !material || !g_pActiveMaterialSystem)
 		return;
 	ITexture *frame = GetFullFrameTexture(0);
 	const int frameWidth = frame ? frame->GetActualWidth() : 0;
 	const int frameHeight = frame ? frame->GetActualHeight() : 0;
-	g_pMaterialSystem->DrawScreenSpaceRectangle(material, x, y, width, height, static_cast<float>(copied.x),
+	g_pActiveMaterialSystem->DrawScreenSpaceRectangle(material, x, y, width, height, static_cast<float>(copied.x),
 		static_cast<float>(copied.y), static_cast<float>(copied.x + copied.width - 1),
 		static_cast<float>(copied.y + copied.height - 1), frameWidth, frameHeight);
 }

@@ -800,11 +800,11 @@ IMaterial *CDetailObjectSystem::ChooseMaterial()
 
 int CDetailObjectSystem::BatchLimit(IMaterial *material, IMesh *&mesh)
 {
-	mesh = g_pMaterialSystem ? g_pMaterialSystem->GetDynamicMesh(true, nullptr, nullptr, material) : nullptr;
+	mesh = g_pActiveMaterialSystem ? g_pActiveMaterialSystem->GetDynamicMesh(true, nullptr, nullptr, material) : nullptr;
 	if (!mesh)
 		return 0;
 	int maxVertices = 0, maxIndices = 0;
-	g_pMaterialSystem->GetMaxToRender(mesh, maxVertices, maxIndices);
+	g_pActiveMaterialSystem->GetMaxToRender(mesh, maxVertices, maxIndices);
 	return std::max(0, std::min(maxIndices / 6, maxVertices / 4));
 }
 
@@ -812,7 +812,7 @@ void CDetailObjectSystem::RenderTranslucentDetailObjects(const Vector &viewOrigi
 	int leafCount, const int *leaves)
 {
 	CallJournal_RecordFrame("CDetailObjectSystem::RenderTranslucentDetailObjects");
-	if (leafCount <= 0 || !leaves || CountSpritesInLeafList(leafCount, leaves) == 0 || !g_pMaterialSystem)
+	if (leafCount <= 0 || !leaves || CountSpritesInLeafList(leafCount, leaves) == 0 || !g_pActiveMaterialSystem)
 		return;
 	// Every leaf is sorted first, so that the batches are sized by the quads
 	// that are really left to draw.
@@ -835,9 +835,9 @@ void CDetailObjectSystem::RenderTranslucentDetailObjects(const Vector &viewOrigi
 	if (quadsLeft == 0)
 		return;
 
-	g_pMaterialSystem->MatrixMode(MATERIAL_MODEL);
-	g_pMaterialSystem->PushMatrix();
-	g_pMaterialSystem->LoadIdentity();
+	g_pActiveMaterialSystem->MatrixMode(MATERIAL_MODEL);
+	g_pActiveMaterialSystem->PushMatrix();
+	g_pActiveMaterialSystem->LoadIdentity();
 	IMaterial *material = ChooseMaterial();
 	IMesh *mesh = nullptr;
 	const int limit = BatchLimit(material, mesh);
@@ -865,8 +865,8 @@ void CDetailObjectSystem::RenderTranslucentDetailObjects(const Vector &viewOrigi
 		}
 		builder.FinishMesh(true);
 	}
-	g_pMaterialSystem->MatrixMode(MATERIAL_MODEL);
-	g_pMaterialSystem->PopMatrix();
+	g_pActiveMaterialSystem->MatrixMode(MATERIAL_MODEL);
+	g_pActiveMaterialSystem->PopMatrix();
 }
 
 void CDetailObjectSystem::RenderTranslucentDetailObjectsInLeaf(const Vector &viewOrigin, const Vector &viewForward,
@@ -887,15 +887,15 @@ void CDetailObjectSystem::RenderTranslucentDetailObjectsInLeaf(const Vector &vie
 			m_SortedSprites.resize(static_cast<size_t>(capacity));
 		m_nSpriteCount = SortSpritesBackToFront(leaf, viewOrigin, m_SortedSprites.data(), capacity);
 	}
-	if (m_nFirstUndrawnSprite >= m_nSpriteCount || !g_pMaterialSystem)
+	if (m_nFirstUndrawnSprite >= m_nSpriteCount || !g_pActiveMaterialSystem)
 		return;
 	const float minDistSqr = beyond ? DistanceSqr(*beyond, viewOrigin) : 0.0f;
 	if (m_SortedSprites[static_cast<size_t>(m_nFirstUndrawnSprite)].m_flDistSqr < minDistSqr)
 		return;
 
-	g_pMaterialSystem->MatrixMode(MATERIAL_MODEL);
-	g_pMaterialSystem->PushMatrix();
-	g_pMaterialSystem->LoadIdentity();
+	g_pActiveMaterialSystem->MatrixMode(MATERIAL_MODEL);
+	g_pActiveMaterialSystem->PushMatrix();
+	g_pActiveMaterialSystem->LoadIdentity();
 	IMaterial *material = ChooseMaterial();
 	IMesh *mesh = nullptr;
 	const int limit = BatchLimit(material, mesh);
@@ -926,8 +926,8 @@ void CDetailObjectSystem::RenderTranslucentDetailObjectsInLeaf(const Vector &vie
 		}
 		builder.FinishMesh(true);
 	}
-	g_pMaterialSystem->MatrixMode(MATERIAL_MODEL);
-	g_pMaterialSystem->PopMatrix();
+	g_pActiveMaterialSystem->MatrixMode(MATERIAL_MODEL);
+	g_pActiveMaterialSystem->PopMatrix();
 }
 
 CDetailObjectSystem *DetailObjectSystem()

@@ -89,8 +89,8 @@ bool RunCached(bool &cached, bool cacheFullSceneState)
 
 void DrawQuad(IMaterial *material, const Vector *corners, const Vector &color)
 {
-	g_pMaterialSystem->Bind(material);
-	IMesh *mesh = g_pMaterialSystem->GetDynamicMesh(true, nullptr, nullptr, material);
+	g_pActiveMaterialSystem->Bind(material);
+	IMesh *mesh = g_pActiveMaterialSystem->GetDynamicMesh(true, nullptr, nullptr, material);
 	if (!mesh)
 		return;
 	static const float kTexCoords[4][2] = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
@@ -228,7 +228,7 @@ void CGlowOverlay::DrawSprites(bool cacheFullSceneState)
 	const float dot = DotProduct(direction, ActiveViewForward());
 
 	UpdateGlowObstruction(direction, cacheFullSceneState);
-	if (m_flGlowObstructionScale == 0.0f || !g_pMaterialSystem)
+	if (m_flGlowObstructionScale == 0.0f || !g_pActiveMaterialSystem)
 		return;
 	const bool wireframe = mat_wireframe.GetInt() != 0 || drawSprites == 2;
 
@@ -260,7 +260,7 @@ void CGlowOverlay::DrawSprites(bool cacheFullSceneState)
 
 		GlowSprite &sprite = m_Sprites[i];
 		if (!sprite.m_pMaterial)
-			sprite.m_pMaterial = g_pMaterialSystem->FindMaterial(kGlowMaterial, kTextureGroup, true, nullptr);
+			sprite.m_pMaterial = g_pActiveMaterialSystem->FindMaterial(kGlowMaterial, kTextureGroup, true, nullptr);
 		if (!sprite.m_pMaterial)
 			continue;
 		bool found = false;
@@ -274,7 +274,7 @@ void CGlowOverlay::DrawSprites(bool cacheFullSceneState)
 		if (wireframe)
 		{
 			IMaterial *wire =
-				g_pMaterialSystem->FindMaterial("debug/debugwireframevertexcolor", "Other textures", true, nullptr);
+				g_pActiveMaterialSystem->FindMaterial("debug/debugwireframevertexcolor", "Other textures", true, nullptr);
 			if (wire)
 				DrawQuad(wire, corners, Vector(1.0f, 0.0f, 0.0f));
 		}

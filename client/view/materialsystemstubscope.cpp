@@ -11,7 +11,7 @@ ConVar mat_stub("mat_stub", "0", FCVAR_CHEAT);
 
 IMaterialSystemStub *GetMaterialSystemStub()
 {
-	return materials_stub;
+	return g_pMaterialStub;
 }
 
 bool IsMaterialSystemStubRequested()
@@ -23,24 +23,24 @@ CMaterialSystemStubScope::CMaterialSystemStubScope()
 {
 	// Without a stub there is nothing to draw through: the frame keeps the
 	// real material system.
-	if (!IsMaterialSystemStubRequested() || !materials_stub || !g_pMaterialSystem)
+	if (!IsMaterialSystemStubRequested() || !g_pMaterialStub || !g_pActiveMaterialSystem)
 		return;
-	m_pSavedMaterialSystem = g_pMaterialSystem;
-	materials_stub->SetRealMaterialSystem(m_pSavedMaterialSystem);
+	m_pSavedMaterialSystem = g_pActiveMaterialSystem;
+	g_pMaterialStub->SetRealMaterialSystem(m_pSavedMaterialSystem);
 	m_pSavedMaterialSystem->SetInStubMode(true);
-	g_pMaterialSystem = materials_stub;
+	g_pActiveMaterialSystem = g_pMaterialStub;
 	if (engine)
-		engine->DrawThroughMaterialSystem(materials_stub);
+		engine->DrawThroughMaterialSystem(g_pMaterialStub);
 }
 
 void CMaterialSystemStubScope::End()
 {
 	if (!m_pSavedMaterialSystem)
 		return;
-	g_pMaterialSystem = m_pSavedMaterialSystem;
+	g_pActiveMaterialSystem = m_pSavedMaterialSystem;
 	m_pSavedMaterialSystem->SetInStubMode(false);
 	if (engine)
 		engine->DrawThroughMaterialSystem(m_pSavedMaterialSystem);
 	m_pSavedMaterialSystem = nullptr;
-	g_pMaterialSystem->ClearBuffers(true, true, false);
+	g_pActiveMaterialSystem->ClearBuffers(true, true, false);
 }

@@ -79,9 +79,9 @@ float TracedAnswer(const Vector &position)
 
 IMaterial *FindHeldMaterial(const char *name)
 {
-	if (!g_pMaterialSystem)
+	if (!g_pActiveMaterialSystem)
 		return nullptr;
-	IMaterial *material = g_pMaterialSystem->FindMaterial(name, kTextureGroup, true, nullptr);
+	IMaterial *material = g_pActiveMaterialSystem->FindMaterial(name, kTextureGroup, true, nullptr);
 	if (material)
 		material->IncrementReferenceCount();
 	return material;
@@ -145,10 +145,10 @@ float PixelDiameterOfSphere(const Vector &centre, float radius)
 	// viewport's height per screen unit, times the diameter.
 	const Matrix4x4 &m = WorldToScreenMatrix();
 	const float w = m[3][0] * centre.x + m[3][1] * centre.y + m[3][2] * centre.z + m[3][3];
-	if (!(w > 1.0e-6f) || !g_pMaterialSystem)
+	if (!(w > 1.0e-6f) || !g_pActiveMaterialSystem)
 		return 0.0f;
 	int x, y, width, height;
-	g_pMaterialSystem->GetViewport(x, y, width, height);
+	g_pActiveMaterialSystem->GetViewport(x, y, width, height);
 	const float scale = sqrtf(m[1][0] * m[1][0] + m[1][1] * m[1][1] + m[1][2] * m[1][2]);
 	return radius * scale * static_cast<float>(height) / w;
 }
@@ -198,10 +198,10 @@ float DrawOcclusionProxy(OcclusionQueryObjectHandle_t query, const Vector &origi
 	if (area != 0.0f)
 		fraction = std::clamp(clippedWidth * clippedHeight / area, 0.0f, 1.0f);
 
-	IMesh *mesh = g_pMaterialSystem->GetDynamicMesh(true, nullptr, nullptr, material);
+	IMesh *mesh = g_pActiveMaterialSystem->GetDynamicMesh(true, nullptr, nullptr, material);
 	if (!mesh)
 		return fraction;
-	g_pMaterialSystem->BeginOcclusionQueryDrawing(query);
+	g_pActiveMaterialSystem->BeginOcclusionQueryDrawing(query);
 	MeshBuilder builder;
 	builder.BeginMesh(mesh, MATERIAL_TRIANGLES, 4);
 	for (int a = 0; a < 4; ++a)
@@ -214,7 +214,7 @@ float DrawOcclusionProxy(OcclusionQueryObjectHandle_t query, const Vector &origi
 		builder.NextVertex();
 	}
 	builder.FinishMesh(true);
-	g_pMaterialSystem->EndOcclusionQueryDrawing(query);
+	g_pActiveMaterialSystem->EndOcclusionQueryDrawing(query);
 	return fraction;
 }
 
@@ -245,8 +245,8 @@ float PixelVisQuery::ReadFraction(float fadeRate)
 		int possible = -1, visible = -1;
 		if (m_frameIssued != -1)
 		{
-			possible = g_pMaterialSystem->OcclusionQuery_GetNumPixelsRendered(m_queryHandleCount);
-			visible = g_pMaterialSystem->OcclusionQuery_GetNumPixelsRendered(m_queryHandle);
+			possible = g_pActiveMaterialSystem->OcclusionQuery_GetNumPixelsRendered(m_queryHandleCount);
+			visible = g_pActiveMaterialSystem->OcclusionQuery_GetNumPixelsRendered(m_queryHandle);
 		}
 		if (spew)
 		{
@@ -275,7 +275,7 @@ float PixelVisQuery::ReadFraction(float fadeRate)
 	else
 	{
 		const int visible =
-			m_frameIssued != -1 ? g_pMaterialSystem->OcclusionQuery_GetNumPixelsRendered(m_queryHandle) : -1;
+			m_frameIssued != -1 ? g_pActiveMaterialSystem->OcclusionQuery_GetNumPixelsRendered(m_queryHandle) : -1;
 		if (spew)
 			DevMsg(1, "Pixels visible: %d (qh:%d) (frame:%d)\n", visible, m_queryHandle, frame);
 		if (visible < 0)
@@ -355,14 +355,14 @@ void CPixelVisibilitySystem::OnLevelLoadBeforeEntities()
 		ReleaseLevel();
 	m_bWarnedFull = false;
 	m_hwCanTestGlows =
-		r_dopixelvisibility.GetInt() != 0 && engine && engine->GetDXSupportLevel() >= 80 && g_pMaterialSystem;
+		r_dopixelvisibility.GetInt() != 0 && engine && engine->GetDXSupportLevel() >= 80 && g_pActiveMaterialSystem;
 	if (m_hwCanTestGlows)
 	{
-		const OcclusionQueryObjectHandle_t test = g_pMaterialSystem->CreateOcclusionQueryObject();
+		const OcclusionQueryObjectHandle_t test = g_pActiveMaterialSystem->CreateOcclusionQueryObject();
 		if (test == OCCLUSION_QUERY_INVALID)
 			m_hwCanTestGlows = false;
 		else
-			g_pMaterialSystem->DestroyOcclusionQueryObject(test);
+			g_pActiveMaterialSystem->DestroyOcclusionQueryObject(test);
 	}
 	m_pProxyMaterial = FindHeldMaterial(kProxyMaterial);
 	m_pDrawMaterial = FindHeldMaterial(kDrawMaterial);
@@ -424,13 +424,13 @@ void CPixelVisibilitySystem::DeleteUnusedQueries()
 	for (int i = 0; i < m_queryList.MaxElement(); ++i)
 	{
 		const unsigned short node = static_cast<unsigned short>(i);
-		if (!m_queryList.IsValidIndex(node) || !g_pMaterialSystem)
+		if (!m_queryList.IsValidIndex(node) || !g_pActiveMaterialSystem)
 			continue;
 		const PixelVisQuery &query = m_queryList[node];
 		if (query.m_queryHandle != OCCLUSION_QUERY_INVALID)
-			g_pMaterialSystem->DestroyOcclusionQueryObject(query.m_queryHandle);
+			g_pActiveMaterialSystem->DestroyOcclusionQueryObject(query.m_queryHandle);
 		if (query.m_queryHandleCount != OCCLUSION_QUERY_INVALID)
-			g_pMaterialSystem->DestroyOcclusionQueryObject(query.m_queryHandleCount);
+			g_pActiveMaterialSystem->DestroyOcclusionQueryObject(query.m_queryHandleCount);
 	}
 	m_queryList.Purge();
 	m_setList.Purge();
@@ -535,8 +535,8 @@ unsigned short CPixelVisibilitySystem::AllocateQuery()
 	}
 	node = m_queryList.Alloc();
 	PixelVisQuery &query = m_queryList[node];
-	query.m_queryHandle = g_pMaterialSystem->CreateOcclusionQueryObject();
-	query.m_queryHandleCount = g_pMaterialSystem->CreateOcclusionQueryObject();
+	query.m_queryHandle = g_pActiveMaterialSystem->CreateOcclusionQueryObject();
+	query.m_queryHandleCount = g_pActiveMaterialSystem->CreateOcclusionQueryObject();
 	return node;
 }
 
@@ -566,16 +566,16 @@ void CPixelVisibilitySystem::EndView()
 	const int viewId = ActiveViewId();
 	if ((!PixelVisibilityAvailable() && viewId >= 0) || !LevelActive())
 		return;
-	if (m_setList.Head(m_activeSetsList) == kInvalid || !g_pMaterialSystem)
+	if (m_setList.Head(m_activeSetsList) == kInvalid || !g_pActiveMaterialSystem)
 		return;
 	IMaterial *material = m_drawQueries ? m_pDrawMaterial : m_pProxyMaterial;
-	g_pMaterialSystem->Bind(material);
+	g_pActiveMaterialSystem->Bind(material);
 
 	if (r_pixelvisibility_partial.GetInt() != 0 && !m_drawQueries)
 	{
 		// The counting pass lies in front of everything: its count is the
 		// proxy's whole on-screen size.
-		g_pMaterialSystem->DepthRange(0.0f, 0.01f);
+		g_pActiveMaterialSystem->DepthRange(0.0f, 0.01f);
 		for (unsigned short node = m_setList.Head(m_activeSetsList); node != kInvalid; node = m_setList.Next(node))
 		{
 			const PixelVisSet &set = m_setList[node];
@@ -586,7 +586,7 @@ void CPixelVisibilitySystem::EndView()
 					set.m_sizeIsScreenSpace);
 			}
 		}
-		g_pMaterialSystem->DepthRange(0.0f, 1.0f);
+		g_pActiveMaterialSystem->DepthRange(0.0f, 1.0f);
 	}
 
 	for (unsigned short node = m_setList.Head(m_activeSetsList); node != kInvalid; node = m_setList.Next(node))

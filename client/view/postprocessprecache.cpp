@@ -21,12 +21,12 @@ void CPostProcessingEffectsPrecache::Cache(bool precache)
 		m_nHeld = 0;
 		return;
 	}
-	if (!g_pMaterialSystem || !g_pMaterialSystemHardwareConfig ||
+	if (!g_pActiveMaterialSystem || !g_pMaterialSystemHardwareConfig ||
 		g_pMaterialSystemHardwareConfig->GetDXSupportLevel() < 90)
 		return;
 	for (const char *name : MATERIAL_NAMES)
 	{
-		IMaterial *material = g_pMaterialSystem->FindMaterial(name, "ClientEffect textures", false, nullptr);
+		IMaterial *material = g_pActiveMaterialSystem->FindMaterial(name, "ClientEffect textures", false, nullptr);
 		if (!material || material->IsErrorMaterial() || m_nHeld >= MATERIAL_COUNT)
 			continue;
 		material->IncrementReferenceCount();

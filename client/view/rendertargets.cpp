@@ -26,7 +26,7 @@ public:
 
 	ITexture *Get()
 	{
-		if (m_pOwner != g_pMaterialSystem)
+		if (m_pOwner != g_pActiveMaterialSystem)
 			Forget();
 		return m_pTexture;
 	}
@@ -34,13 +34,13 @@ public:
 	{
 		Release();
 		m_pTexture = texture;
-		m_pOwner = g_pMaterialSystem;
+		m_pOwner = g_pActiveMaterialSystem;
 		if (m_pTexture)
 			m_pTexture->IncrementReferenceCount();
 	}
 	void Release()
 	{
-		if (m_pTexture && m_pOwner == g_pMaterialSystem)
+		if (m_pTexture && m_pOwner == g_pActiveMaterialSystem)
 			m_pTexture->DecrementReferenceCount();
 		Forget();
 	}
@@ -72,8 +72,8 @@ IMaterialSystem *s_pReleaseRegisteredWith = nullptr;
 // Fills an empty reference from the material system and answers what it holds.
 ITexture *Lookup(CTargetRef &reference, const char *name)
 {
-	if (!reference.Get() && g_pMaterialSystem)
-		reference.Assign(g_pMaterialSystem->FindTexture(name, kRenderTargetGroup, true));
+	if (!reference.Get() && g_pActiveMaterialSystem)
+		reference.Assign(g_pActiveMaterialSystem->FindTexture(name, kRenderTargetGroup, true));
 	RegisterRenderTargetRelease();
 	return reference.Get();
 }
@@ -81,10 +81,10 @@ ITexture *Lookup(CTargetRef &reference, const char *name)
 
 void RegisterRenderTargetRelease()
 {
-	if (!g_pMaterialSystem || s_pReleaseRegisteredWith == g_pMaterialSystem)
+	if (!g_pActiveMaterialSystem || s_pReleaseRegisteredWith == g_pActiveMaterialSystem)
 		return;
-	g_pMaterialSystem->AddReleaseFunc(ReleaseRenderTargets);
-	s_pReleaseRegisteredWith = g_pMaterialSystem;
+	g_pActiveMaterialSystem->AddReleaseFunc(ReleaseRenderTargets);
+	s_pReleaseRegisteredWith = g_pActiveMaterialSystem;
 }
 
 ITexture *GetPowerOfTwoFrameBufferTexture()

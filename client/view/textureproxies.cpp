@@ -288,12 +288,12 @@ CPlayerLogoProxy::~CPlayerLogoProxy()
 bool CPlayerLogoProxy::Init(IMaterial *material, KeyValues *)
 {
 	m_pBaseTextureVar = nullptr;
-	if (!material || !g_pMaterialSystem)
+	if (!material || !g_pActiveMaterialSystem)
 		return false;
 	IMaterialVar *baseTexture = FindRequiredVar(material, "$basetexture");
 	if (!baseTexture)
 		return false;
-	ITexture *fallback = g_pMaterialSystem->FindTexture("decals/YBlood1", kDecalTextures, true);
+	ITexture *fallback = g_pActiveMaterialSystem->FindTexture("decals/YBlood1", kDecalTextures, true);
 	if (!fallback || fallback->IsError())
 		return false;
 	fallback->IncrementReferenceCount();
@@ -333,7 +333,7 @@ ITexture *CPlayerLogoProxy::FindLogo(uint32 checksum)
 	V_BytesToHex(&checksum, sizeof(checksum), hex, sizeof(hex));
 	char name[32];
 	snprintf(name, sizeof(name), "temp/%s", hex);
-	ITexture *texture = g_pMaterialSystem ? g_pMaterialSystem->FindTexture(name, kDecalTextures, false) : nullptr;
+	ITexture *texture = g_pActiveMaterialSystem ? g_pActiveMaterialSystem->FindTexture(name, kDecalTextures, false) : nullptr;
 	if (texture)
 		texture->IncrementReferenceCount();
 	m_Logos.Insert(checksum, texture);

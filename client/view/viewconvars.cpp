@@ -172,9 +172,9 @@ void CC_ScreenOverlay()
 	{
 		const char *name = engine->Cmd_Argv(1);
 		IMaterial *material = nullptr;
-		if (V_AsciiCaseCompare(name, "off") != 0 && g_pMaterialSystem)
+		if (V_AsciiCaseCompare(name, "off") != 0 && g_pActiveMaterialSystem)
 		{
-			material = g_pMaterialSystem->FindMaterial(name, "Other textures", false, nullptr);
+			material = g_pActiveMaterialSystem->FindMaterial(name, "Other textures", false, nullptr);
 			if (material && material->IsErrorMaterial())
 				material = nullptr;
 		}

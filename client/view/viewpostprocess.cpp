@@ -32,7 +32,7 @@ constexpr int kNoDepthBuffer = 2;
 
 bool SupportsPostProcessing()
 {
-	return g_pMaterialSystem && g_pMaterialSystemHardwareConfig &&
+	return g_pActiveMaterialSystem && g_pMaterialSystemHardwareConfig &&
 		g_pMaterialSystemHardwareConfig->SupportsPixelShaders_2_0();
 }
 
@@ -42,7 +42,7 @@ template <int N> bool FindMaterials(const char *const (&names)[N], IMaterial *(&
 {
 	for (int i = 0; i < N; ++i)
 	{
-		out[i] = g_pMaterialSystem->FindMaterial(names[i], kOtherTextures, true, nullptr);
+		out[i] = g_pActiveMaterialSystem->FindMaterial(names[i], kOtherTextures, true, nullptr);
 		if (!out[i] || out[i]->IsErrorMaterial())
 		{
 			DevMsg(0, "%s", message);
@@ -71,13 +71,13 @@ struct SavedTarget
 {
 	void Save()
 	{
-		g_pMaterialSystem->GetViewport(x, y, width, height);
-		target = g_pMaterialSystem->GetRenderTarget();
+		g_pActiveMaterialSystem->GetViewport(x, y, width, height);
+		target = g_pActiveMaterialSystem->GetRenderTarget();
 	}
 	void Restore() const
 	{
-		g_pMaterialSystem->SetRenderTarget(target);
-		g_pMaterialSystem->Viewport(x, y, width, height);
+		g_pActiveMaterialSystem->SetRenderTarget(target);
+		g_pActiveMaterialSystem->Viewport(x, y, width, height);
 	}
 	int x = 0, y = 0, width = 0, height = 0;
 	ITexture *target = nullptr;
@@ -85,8 +85,8 @@ struct SavedTarget
 
 void SetTargetAndViewport(ITexture *target, int w, int h)
 {
-	g_pMaterialSystem->SetRenderTarget(target);
-	g_pMaterialSystem->Viewport(0, 0, w, h);
+	g_pActiveMaterialSystem->SetRenderTarget(target);
+	g_pActiveMaterialSystem->Viewport(0, 0, w, h);
 }
 
 // The blur ping-pong of the night chain and the camera effect: iteration i
@@ -109,7 +109,7 @@ void RunBlur(IMaterial *blur, ITexture *a, ITexture *b, int w, int h, int iterat
 			SetFloatIfDefined(blur, "$pixelsizey", 1.0f / static_cast<float>(h));
 		}
 		SetFloatIfDefined(blur, "$iteration", static_cast<float>(i));
-		g_pMaterialSystem->DrawFullScreenQuad(blur);
+		g_pActiveMaterialSystem->DrawFullScreenQuad(blur);
 	}
 }
 
@@ -142,7 +142,7 @@ struct ChainStart
 		w = a->GetActualWidth();
 		h = a->GetActualHeight();
 		SetTargetAndViewport(a, w, h);
-		g_pMaterialSystem->DrawFullScreenQuad(materials[0]);
+		g_pActiveMaterialSystem->DrawFullScreenQuad(materials[0]);
 		return true;
 	}
 };
@@ -161,33 +161,33 @@ void DrawGaussianChain(const CViewSetupRecord &view, const char *finalMaterial)
 	{
 		fb->SetTextureValue(chain.a);
 		SetFloatIfDefined(materials[1], "$pixelsizex", 1.0f / static_cast<float>(chain.w));
-		g_pMaterialSystem->DrawFullScreenQuad(materials[1]);
+		g_pActiveMaterialSystem->DrawFullScreenQuad(materials[1]);
 	}
 	SetTargetAndViewport(chain.a, chain.w, chain.h);
 	if (IMaterialVar *fb = DefinedVar(materials[2], "$fbtexture"))
 	{
 		fb->SetTextureValue(chain.b);
 		SetFloatIfDefined(materials[2], "$pixelsizey", 1.0f / static_cast<float>(chain.h));
-		g_pMaterialSystem->DrawFullScreenQuad(materials[2]);
+		g_pActiveMaterialSystem->DrawFullScreenQuad(materials[2]);
 	}
 	chain.saved.Restore();
-	g_pMaterialSystem->DrawFullScreenQuad(materials[3]);
+	g_pActiveMaterialSystem->DrawFullScreenQuad(materials[3]);
 }
 } // namespace
 
 void CreateSmallHdrRenderTargets()
 {
-	if (!g_pMaterialSystem)
+	if (!g_pActiveMaterialSystem)
 		return;
 	const char *const names[] = {"_rt_SmallHDR0", "_rt_SmallHDR1"};
 	for (const char *name : names)
 	{
 		// The created target's reference is never dropped: the targets live
 		// to the end of the process.
-		ITexture *target = g_pMaterialSystem->CreateNamedRenderTargetTexture(name, kSmallHdrWidth, kSmallHdrHeight,
+		ITexture *target = g_pActiveMaterialSystem->CreateNamedRenderTargetTexture(name, kSmallHdrWidth, kSmallHdrHeight,
 			0, IMAGE_FORMAT_RGBA16161616, kNoDepthBuffer, TEXTURE_FLAG_POINT_SAMPLE, 0);
 		if (!target)
-			g_pMaterialSystem->CreateNamedRenderTargetTexture(name, kFallbackSize, kFallbackSize, 0,
+			g_pActiveMaterialSystem->CreateNamedRenderTargetTexture(name, kFallbackSize, kFallbackSize, 0,
 				IMAGE_FORMAT_RGB565, kNoDepthBuffer, TEXTURE_FLAG_POINT_SAMPLE, 0);
 	}
 }
@@ -198,14 +198,14 @@ void CopyFrameToFullFrameTexture(int textureIndex, int x, int y, int width, int 
 	Rect_t source{x, y, width, height};
 	Rect_t dest = source;
 	ITexture *texture = GetFullFrameTexture(textureIndex);
-	if (!g_pMaterialSystem || !texture)
+	if (!g_pActiveMaterialSystem || !texture)
 	{
 		if (actualRect)
 			*actualRect = dest;
 		return;
 	}
 	int srcW = 0, srcH = 0;
-	g_pMaterialSystem->GetRenderTargetDimensions(srcW, srcH);
+	g_pActiveMaterialSystem->GetRenderTargetDimensions(srcW, srcH);
 	const int dstW = texture->GetActualWidth();
 	const int dstH = texture->GetActualHeight();
 	if (!destFullScreen && (srcW > dstW || srcH > dstH))
@@ -223,16 +223,16 @@ void CopyFrameToFullFrameTexture(int textureIndex, int x, int y, int width, int 
 		dest.width = dest.width < 0 ? 0 : (dest.width > maxW ? maxW : dest.width);
 		dest.height = dest.height < 0 ? 0 : (dest.height > maxH ? maxH : dest.height);
 	}
-	g_pMaterialSystem->CopyRenderTargetToTextureEx(texture, &source, destFullScreen ? nullptr : &dest);
-	g_pMaterialSystem->SetFrameBufferCopyTexture(texture, textureIndex);
+	g_pActiveMaterialSystem->CopyRenderTargetToTextureEx(texture, &source, destFullScreen ? nullptr : &dest);
+	g_pActiveMaterialSystem->SetFrameBufferCopyTexture(texture, textureIndex);
 	if (actualRect)
 		*actualRect = dest;
 }
 
 void ResetToneMapping(float value)
 {
-	if (g_pMaterialSystem)
-		g_pMaterialSystem->ResetToneMappingScale(value);
+	if (g_pActiveMaterialSystem)
+		g_pActiveMaterialSystem->ResetToneMappingScale(value);
 }
 
 void CViewRender::DrawNightVision(const CViewSetupRecord &view)
@@ -246,7 +246,7 @@ void CViewRender::DrawNightVision(const CViewSetupRecord &view)
 	chain.saved.Restore();
 	SetFloatIfDefined(materials[2], "$bloomlvl", 10.0f);
 	SetFloatIfDefined(materials[2], "$finalgamma", 0.5f);
-	g_pMaterialSystem->DrawFullScreenQuad(materials[2]);
+	g_pActiveMaterialSystem->DrawFullScreenQuad(materials[2]);
 }
 
 void CViewRender::DrawThermalVision(const CViewSetupRecord &view)
@@ -280,7 +280,7 @@ void CViewRender::DrawCameraEffect(const CViewSetupRecord &view)
 		SetFloatIfDefined(camera, "$pixelsizex", 1.0f / static_cast<float>(frame->GetActualWidth()));
 		SetFloatIfDefined(camera, "$pixelsizey", 1.0f / static_cast<float>(frame->GetActualHeight()));
 	}
-	g_pMaterialSystem->DrawFullScreenQuad(camera);
+	g_pActiveMaterialSystem->DrawFullScreenQuad(camera);
 }
 
 void CViewRender::DrawIllustrationEffect(const CViewSetupRecord &view)
@@ -293,5 +293,5 @@ void CViewRender::DrawIllustrationEffect(const CViewSetupRecord &view)
 		return;
 	Rect_t copied;
 	CopyFrameToFullFrameTexture(0, view.x, view.y, view.width, view.height, view.subRect, &copied);
-	g_pMaterialSystem->DrawFullScreenQuad(materials[0]);
+	g_pActiveMaterialSystem->DrawFullScreenQuad(materials[0]);
 }

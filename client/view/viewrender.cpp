@@ -506,8 +506,8 @@ void CViewRender::SetUpLevelOverview(CViewSetupRecord &view)
 			view.origin.y);
 		s_nLastOverviewKey = key;
 	}
-	if (g_pMaterialSystem)
-		g_pMaterialSystem->ClearColor4ub(0, 255, 0, 255);
+	if (g_pActiveMaterialSystem)
+		g_pActiveMaterialSystem->ClearColor4ub(0, 255, 0, 255);
 }
 
 // ---------------------------------------------------------------------------

@@ -84,9 +84,9 @@ int DirectXLevel()
 
 IMaterial *FindDebugMaterial(const char *name)
 {
-	if (!g_pMaterialSystem || !name || !name[0])
+	if (!g_pActiveMaterialSystem || !name || !name[0])
 		return nullptr;
-	IMaterial *material = g_pMaterialSystem->FindMaterial(name, "Other textures", false, nullptr);
+	IMaterial *material = g_pActiveMaterialSystem->FindMaterial(name, "Other textures", false, nullptr);
 	return material && !material->IsErrorMaterial() ? material : nullptr;
 }
 
@@ -94,7 +94,7 @@ IMaterial *FindDebugMaterial(const char *name)
 // s0..s1 and t0..t1.
 void DrawDebugQuad(IMaterial *material, int x, int y, int width, int height, float s0, float t0, float s1, float t1)
 {
-	IMesh *mesh = g_pMaterialSystem->GetDynamicMesh(true, nullptr, nullptr, material);
+	IMesh *mesh = g_pActiveMaterialSystem->GetDynamicMesh(true, nullptr, nullptr, material);
 	if (!mesh)
 		return;
 	MeshBuilder builder;
@@ -204,7 +204,7 @@ void CViewRender::SetPendingViewSetup(const CViewSetupRecord &view, int clearFla
 void CViewRender::RenderViewWithDrawFlags(const CViewSetupRecord &view, int clearFlags, int whatToDraw)
 {
 	m_RenderingView = view;
-	ITexture *savedTarget = g_pMaterialSystem ? g_pMaterialSystem->GetRenderTarget() : nullptr;
+	ITexture *savedTarget = g_pActiveMaterialSystem ? g_pActiveMaterialSystem->GetRenderTarget() : nullptr;
 
 	ClientShadowMgr()->AdvanceFrame();
 	if (render)
@@ -222,8 +222,8 @@ void CViewRender::RenderViewWithDrawFlags(const CViewSetupRecord &view, int clea
 
 	DrawMainScene(drewSky, skyVisible, view, clearFlags, VIEW_ID_MAIN, (whatToDraw & RENDERVIEW_DRAWVIEWMODEL) != 0, 0);
 
-	if (g_pMaterialSystem)
-		g_pMaterialSystem->FogMode(0);
+	if (g_pActiveMaterialSystem)
+		g_pActiveMaterialSystem->FogMode(0);
 	if (render)
 		render->SceneEnd();
 
@@ -242,16 +242,16 @@ void CViewRender::RenderViewWithDrawFlags(const CViewSetupRecord &view, int clea
 	if (!engine || !engine->ShouldSkipScreenSpaceEffects())
 		g_pScreenSpaceEffects->RenderEffects(view.x, view.y, view.width, view.height);
 
-	if (IsHdrType(HDR_TYPE_INTEGER) && g_pMaterialSystem)
+	if (IsHdrType(HDR_TYPE_INTEGER) && g_pActiveMaterialSystem)
 	{
 		const float unit[3] = {1.0f, 1.0f, 1.0f};
-		g_pMaterialSystem->SetToneMappingScaleLinear(unit);
+		g_pActiveMaterialSystem->SetToneMappingScaleLinear(unit);
 	}
 
 	if (render)
 		render->PopView(&m_FrustumPlanes);
-	if (g_pMaterialSystem)
-		g_pMaterialSystem->SetRenderTarget(savedTarget);
+	if (g_pActiveMaterialSystem)
+		g_pActiveMaterialSystem->SetRenderTarget(savedTarget);
 
 	DrawQueuedView();
 
@@ -324,8 +324,8 @@ void CViewRender::DrawMainScene(bool drewSky, bool skyVisible, const CViewSetupR
 	ParticleMgr()->NextFrameCode();
 	DrawSceneForWater(drawSky, view, clearFlags);
 
-	if (g_pMaterialSystem)
-		g_pMaterialSystem->FogMode(0);
+	if (g_pActiveMaterialSystem)
+		g_pActiveMaterialSystem->FogMode(0);
 	DrawGlowOverlays(view.cacheSceneState);
 	PixelVisibilityEndView();
 	DrawPrecipitation();
@@ -340,19 +340,19 @@ void CViewRender::DrawMainScene(bool drewSky, bool skyVisible, const CViewSetupR
 
 void ClearColourFromFog()
 {
-	if (!g_pMaterialSystem)
+	if (!g_pActiveMaterialSystem)
 		return;
 	uint8 colour[3];
-	g_pMaterialSystem->GetFogColor(colour);
+	g_pActiveMaterialSystem->GetFogColor(colour);
 	if (IsHdrType(HDR_TYPE_INTEGER))
 	{
 		float scale[3];
-		g_pMaterialSystem->GetToneMappingScaleLinear(scale);
+		g_pActiveMaterialSystem->GetToneMappingScaleLinear(scale);
 		const float gamma = LinearToGamma22(scale[0]);
 		for (uint8 &c : colour)
 			c = static_cast<uint8>(static_cast<float>(c) * gamma);
 	}
-	g_pMaterialSystem->ClearColor4ub(colour[0], colour[1], colour[2], 255);
+	g_pActiveMaterialSystem->ClearColor4ub(colour[0], colour[1], colour[2], 255);
 }
 
 bool CViewRender::ViewModelVisible(bool drawViewModel)
@@ -369,13 +369,13 @@ bool CViewRender::ViewModelVisible(bool drawViewModel)
 
 void CViewRender::DrawViewModelPass(const CViewSetupRecord &view, bool drawViewModel)
 {
-	if (!ViewModelVisible(drawViewModel) || !g_pMaterialSystem)
+	if (!ViewModelVisible(drawViewModel) || !g_pActiveMaterialSystem)
 		return;
-	g_pMaterialSystem->MatrixMode(MATERIAL_PROJECTION);
-	g_pMaterialSystem->PushMatrix();
+	g_pActiveMaterialSystem->MatrixMode(MATERIAL_PROJECTION);
+	g_pActiveMaterialSystem->PushMatrix();
 	if (render)
 		render->SetViewModelProjection(view.fovViewModel, view.zNearViewModel, view.zFarViewModel);
-	g_pMaterialSystem->DepthRange(0.0f, 0.1f);
+	g_pActiveMaterialSystem->DepthRange(0.0f, 0.1f);
 	CUtlVector<IClientRenderable *> opaque;
 	CUtlVector<IClientRenderable *> translucent;
 	ClientLeafSystem()->CollectViewModelRenderables(opaque, translucent);
@@ -388,9 +388,9 @@ void CViewRender::DrawViewModelPass(const CViewSetupRecord &view, bool drawViewM
 		}
 	}
 	ParticleMgr()->DrawViewModelPassEffects();
-	g_pMaterialSystem->DepthRange(0.0f, 1.0f);
-	g_pMaterialSystem->MatrixMode(MATERIAL_PROJECTION);
-	g_pMaterialSystem->PopMatrix();
+	g_pActiveMaterialSystem->DepthRange(0.0f, 1.0f);
+	g_pActiveMaterialSystem->MatrixMode(MATERIAL_PROJECTION);
+	g_pActiveMaterialSystem->PopMatrix();
 }
 
 void CViewRender::DrawVisionPostProcessing(const CViewSetupRecord &view)
@@ -431,7 +431,7 @@ void CViewRender::DrawScreenFadePass()
 void CViewRender::DrawScreenOverlayPass(int x, int y, int width, int height)
 {
 	IMaterial *overlay = m_ScreenOverlay;
-	if (!overlay || !g_pMaterialSystem)
+	if (!overlay || !g_pActiveMaterialSystem)
 		return;
 	if (overlay->NeedsFullFrameBufferTexture())
 	{
@@ -444,7 +444,7 @@ void CViewRender::DrawScreenOverlayPass(int x, int y, int width, int height)
 		ITexture *texture = GetPowerOfTwoFrameBufferTexture();
 		const int textureWidth = texture ? texture->GetActualWidth() : width;
 		const int textureHeight = texture ? texture->GetActualHeight() : height;
-		g_pMaterialSystem->DrawScreenSpaceRectangle(overlay, x, y, width, height, 0.0f, 0.0f,
+		g_pActiveMaterialSystem->DrawScreenSpaceRectangle(overlay, x, y, width, height, 0.0f, 0.0f,
 			static_cast<float>(textureWidth - 1), static_cast<float>(textureHeight - 1), textureWidth, textureHeight);
 		return;
 	}
@@ -455,14 +455,14 @@ void CViewRender::DrawScreenOverlayPass(int x, int y, int width, int height)
 
 void DrawMaterialOverFrame(IMaterial *material, int x, int y, int width, int height)
 {
-	if (!g_pMaterialSystem || !material)
+	if (!g_pActiveMaterialSystem || !material)
 		return;
 	Rect_t actual{};
 	CopyFrameToFullFrameTexture(0, x, y, width, height, false, &actual);
 	ITexture *texture = GetFullFrameTexture(0);
 	const int textureWidth = texture ? texture->GetActualWidth() : width;
 	const int textureHeight = texture ? texture->GetActualHeight() : height;
-	g_pMaterialSystem->DrawScreenSpaceRectangle(material, x, y, width, height, static_cast<float>(actual.x),
+	g_pActiveMaterialSystem->DrawScreenSpaceRectangle(material, x, y, width, height, static_cast<float>(actual.x),
 		static_cast<float>(actual.y), static_cast<float>(actual.x + actual.width - 1),
 		static_cast<float>(actual.y + actual.height - 1), textureWidth, textureHeight);
 }
@@ -492,7 +492,7 @@ void CViewRender::DrawHudPass(const CViewSetupRecord &view)
 
 void CViewRender::DrawDebugTextureViews(const CViewSetupRecord &view)
 {
-	if (!g_pMaterialSystem)
+	if (!g_pActiveMaterialSystem)
 		return;
 	if (mat_yuv.GetInt() && DirectXLevel() >= 80)
 		DrawMaterialOverFrame(FindDebugMaterial("debug/yuv"), view.x, view.y, view.width, view.height);
@@ -523,7 +523,7 @@ void CViewRender::DrawDebugTextureViews(const CViewSetupRecord &view)
 	if (mat_showframebuffertexture.GetInt())
 	{
 		const int size = mat_framebuffercopyoverlaysize.GetInt();
-		g_pMaterialSystem->PushRenderTargetAndViewport();
+		g_pActiveMaterialSystem->PushRenderTargetAndViewport();
 		for (int i = 0; i < 2; ++i)
 		{
 			char name[64];
@@ -531,7 +531,7 @@ void CViewRender::DrawDebugTextureViews(const CViewSetupRecord &view)
 			if (IMaterial *copy = FindDebugMaterial(name))
 				DrawDebugQuad(copy, i * size, 0, size, size, s0, s0, s1, s1);
 		}
-		g_pMaterialSystem->PopRenderTargetAndViewport();
+		g_pActiveMaterialSystem->PopRenderTargetAndViewport();
 	}
 }
 
@@ -574,7 +574,7 @@ void CViewRender::WriteSaveScreenshot(const char *name)
 
 void CViewRender::WriteSaveScreenshotOfSize(const char *name, int width, int height)
 {
-	if (!g_pMaterialSystem || width <= 0 || height <= 0)
+	if (!g_pActiveMaterialSystem || width <= 0 || height <= 0)
 		return;
 	// The name stays inside the game's tree and is never cut short: a name
 	// that would leave it or not fit is refused.
@@ -587,12 +587,12 @@ void CViewRender::WriteSaveScreenshotOfSize(const char *name, int width, int hei
 		return;
 	}
 
-	g_pMaterialSystem->MatrixMode(MATERIAL_PROJECTION);
-	g_pMaterialSystem->PushMatrix();
-	g_pMaterialSystem->MatrixMode(MATERIAL_VIEW);
-	g_pMaterialSystem->PushMatrix();
+	g_pActiveMaterialSystem->MatrixMode(MATERIAL_PROJECTION);
+	g_pActiveMaterialSystem->PushMatrix();
+	g_pActiveMaterialSystem->MatrixMode(MATERIAL_VIEW);
+	g_pActiveMaterialSystem->PushMatrix();
 	ScreenshotInProgress = true;
-	g_pMaterialSystem->PushRenderTargetAndViewport(nullptr, 0, 0, width, height);
+	g_pActiveMaterialSystem->PushRenderTargetAndViewport(nullptr, 0, 0, width, height);
 
 	CViewSetupRecord shot = m_MainView;
 	shot.x = 0;
@@ -605,7 +605,7 @@ void CViewRender::WriteSaveScreenshotOfSize(const char *name, int width, int hei
 
 	const int pixelBytes = width * height * 3;
 	uint8 *pixels = static_cast<uint8 *>(g_pMemAlloc->Alloc(static_cast<size_t>(pixelBytes)));
-	g_pMaterialSystem->ReadPixels(0, 0, width, height, pixels, IMAGE_FORMAT_RGB888);
+	g_pActiveMaterialSystem->ReadPixels(0, 0, width, height, pixels, IMAGE_FORMAT_RGB888);
 	const int tgaSize = width * height * 4 + 1024;
 	void *tga = g_pMemAlloc->Alloc(static_cast<size_t>(tgaSize));
 	CUtlByteBuffer buffer;
@@ -624,10 +624,10 @@ void CViewRender::WriteSaveScreenshotOfSize(const char *name, int width, int hei
 	else
 		g_pMemAlloc->Free(tga);
 
-	g_pMaterialSystem->PopRenderTargetAndViewport();
-	g_pMaterialSystem->MatrixMode(MATERIAL_VIEW);
-	g_pMaterialSystem->PopMatrix();
-	g_pMaterialSystem->MatrixMode(MATERIAL_PROJECTION);
-	g_pMaterialSystem->PopMatrix();
+	g_pActiveMaterialSystem->PopRenderTargetAndViewport();
+	g_pActiveMaterialSystem->MatrixMode(MATERIAL_VIEW);
+	g_pActiveMaterialSystem->PopMatrix();
+	g_pActiveMaterialSystem->MatrixMode(MATERIAL_PROJECTION);
+	g_pActiveMaterialSystem->PopMatrix();
 	ScreenshotInProgress = false;
 }

@@ -49,18 +49,18 @@ public:
 	explicit CEntityClipPlane(IClientRenderable *renderable)
 	{
 		const bool fastClip = g_pMaterialSystemHardwareConfig && g_pMaterialSystemHardwareConfig->UseFastClipping();
-		if (fastClip || !r_entityclips.GetInt() || !g_pMaterialSystem)
+		if (fastClip || !r_entityclips.GetInt() || !g_pActiveMaterialSystem)
 			return;
 		const float *plane = renderable->GetClipPlane();
 		if (!plane)
 			return;
-		g_pMaterialSystem->PushCustomClipPlane(plane);
+		g_pActiveMaterialSystem->PushCustomClipPlane(plane);
 		m_bPushed = true;
 	}
 	~CEntityClipPlane()
 	{
 		if (m_bPushed)
-			g_pMaterialSystem->PopCustomClipPlane();
+			g_pActiveMaterialSystem->PopCustomClipPlane();
 	}
 	CEntityClipPlane(const CEntityClipPlane &) = delete;
 	CEntityClipPlane &operator=(const CEntityClipPlane &) = delete;
@@ -214,9 +214,9 @@ void CViewRender::DrawScenePass(const CViewSetupRecord &view, ScenePassLists &li
 	}
 	m_nDrawFlags = drawFlags | m_nBaseDrawFlags;
 
-	ITexture *savedCopyTexture = g_pMaterialSystem ? g_pMaterialSystem->GetFrameBufferCopyTexture(0) : nullptr;
-	if (g_pMaterialSystem && engine && engine->GetDXSupportLevel() >= 80)
-		g_pMaterialSystem->SetFrameBufferCopyTexture(GetPowerOfTwoFrameBufferTexture(), 0);
+	ITexture *savedCopyTexture = g_pActiveMaterialSystem ? g_pActiveMaterialSystem->GetFrameBufferCopyTexture(0) : nullptr;
+	if (g_pActiveMaterialSystem && engine && engine->GetDXSupportLevel() >= 80)
+		g_pActiveMaterialSystem->SetFrameBufferCopyTexture(GetPowerOfTwoFrameBufferTexture(), 0);
 
 	DrawWorld(lists.m_WorldLists, m_nDrawFlags, waterZAdjust);
 
@@ -238,8 +238,8 @@ void CViewRender::DrawScenePass(const CViewSetupRecord &view, ScenePassLists &li
 	if (ActiveViewId() != VIEW_ID_MAIN)
 		PixelVisibilityEndView();
 
-	if (g_pMaterialSystem)
-		g_pMaterialSystem->SetFrameBufferCopyTexture(savedCopyTexture, 0);
+	if (g_pActiveMaterialSystem)
+		g_pActiveMaterialSystem->SetFrameBufferCopyTexture(savedCopyTexture, 0);
 	EndWaterPass(drawFlags);
 	m_nDrawFlags = m_nBaseDrawFlags;
 	SetActiveView(ActiveViewOrigin(), ActiveViewAngles(), savedViewId);

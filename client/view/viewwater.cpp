@@ -129,7 +129,7 @@ uint8 ColourByte(float component)
 
 void SetFogColour(const float *colour)
 {
-	g_pMaterialSystem->FogColor3ub(ColourByte(colour[0]), ColourByte(colour[1]), ColourByte(colour[2]));
+	g_pActiveMaterialSystem->FogColor3ub(ColourByte(colour[0]), ColourByte(colour[1]), ColourByte(colour[2]));
 }
 
 float OverriddenOr(const ConVar &var, float value)
@@ -217,19 +217,19 @@ float WorldFogEnd()
 
 void ApplyWorldFog()
 {
-	if (!g_pMaterialSystem)
+	if (!g_pActiveMaterialSystem)
 		return;
 	if (!WorldFogEnabled())
 	{
-		g_pMaterialSystem->FogMode(0);
+		g_pActiveMaterialSystem->FogMode(0);
 		return;
 	}
 	float colour[3];
 	WorldFogColour(colour);
-	g_pMaterialSystem->FogMode(1);
+	g_pActiveMaterialSystem->FogMode(1);
 	SetFogColour(colour);
-	g_pMaterialSystem->FogStart(WorldFogStart());
-	g_pMaterialSystem->FogEnd(WorldFogEnd());
+	g_pActiveMaterialSystem->FogStart(WorldFogStart());
+	g_pActiveMaterialSystem->FogEnd(WorldFogEnd());
 }
 
 void SkyboxFogColour(float *colour)
@@ -274,23 +274,23 @@ float SkyboxFogEnd()
 void ApplySkyboxFog()
 {
 	C_BasePlayer *player = C_BasePlayer::LocalPlayer();
-	if (!player || !g_pMaterialSystem)
+	if (!player || !g_pActiveMaterialSystem)
 		return;
 	const sky3dparams_t &sky = player->m_Local.m_skybox3d;
 	const bool enabled = fog_override.GetInt() ? fog_enableskybox.GetInt() != 0 : sky.fog.enable;
 	if (!enabled)
 	{
-		g_pMaterialSystem->FogMode(0);
+		g_pActiveMaterialSystem->FogMode(0);
 		return;
 	}
 	// The sky is drawn 1/scale the size: its fog distances shrink with it.
 	const float scale = sky.scale > 0 ? 1.0f / static_cast<float>(sky.scale) : 1.0f;
 	float colour[3];
 	SkyboxFogColour(colour);
-	g_pMaterialSystem->FogMode(1);
+	g_pActiveMaterialSystem->FogMode(1);
 	SetFogColour(colour);
-	g_pMaterialSystem->FogStart(SkyboxFogStart() * scale);
-	g_pMaterialSystem->FogEnd(SkyboxFogEnd() * scale);
+	g_pActiveMaterialSystem->FogStart(SkyboxFogStart() * scale);
+	g_pActiveMaterialSystem->FogEnd(SkyboxFogEnd() * scale);
 }
 
 // ---------------------------------------------------------------------------
@@ -369,11 +369,11 @@ void AdjustWaterHeightForEye(const VisibleFogVolumeInfo &fogInfo, const Vector &
 
 bool NearPlaneCrossesWater(float waterHeight, int fogVolume)
 {
-	if (fogVolume == -1 || !g_pMaterialSystem)
+	if (fogVolume == -1 || !g_pActiveMaterialSystem)
 		return false;
 	Matrix4x4 view, projection;
-	g_pMaterialSystem->GetMatrix(MATERIAL_VIEW, view.Base());
-	g_pMaterialSystem->GetMatrix(MATERIAL_PROJECTION, projection.Base());
+	g_pActiveMaterialSystem->GetMatrix(MATERIAL_VIEW, view.Base());
+	g_pActiveMaterialSystem->GetMatrix(MATERIAL_PROJECTION, projection.Base());
 	Matrix4x4 viewProjection, inverse;
 	MultiplyMatrix4x4(projection, view, viewProjection);
 	if (!InvertMatrix4x4(viewProjection, inverse))
@@ -441,8 +441,8 @@ void CViewRender::DrawSceneEyeAboveWater(bool drawSky, const CViewSetupRecord &v
 		DrawScenePass(view, lists, fogInfo.m_flWaterHeight, info.m_bReflectEntities ? 0x82D2E : 0x80D2E,
 			VIEW_ID_REFLECTION, 0.0f, fogInfo.m_nVisibleFogVolumeLeaf);
 		r_visocclusion.SetIntValue(occlusion ? 1 : 0);
-		if (g_pMaterialSystem)
-			g_pMaterialSystem->Flush();
+		if (g_pActiveMaterialSystem)
+			g_pActiveMaterialSystem->Flush();
 	}
 
 	int base = 0x84400;
@@ -453,18 +453,18 @@ void CViewRender::DrawSceneEyeAboveWater(bool drawSky, const CViewSetupRecord &v
 		if (render)
 			render->SetFogVolumeState(fogInfo.m_nVisibleFogVolume, true);
 		ClearColourFromFog();
-		if (g_pMaterialSystem)
-			g_pMaterialSystem->GetFogColor(fogColour);
+		if (g_pActiveMaterialSystem)
+			g_pActiveMaterialSystem->GetFogColor(fogColour);
 		DrawScenePass(view, lists, waterHeight, 0x8F515, VIEW_ID_REFRACTION, waterZAdjust, -1);
 		if (!fastClip)
 			nearCross = NearPlaneCrossesWater(fogInfo.m_flWaterHeight, fogInfo.m_nVisibleFogVolume);
-		if (g_pMaterialSystem)
-			g_pMaterialSystem->ClearColor4ub(0, 0, 0, 255);
+		if (g_pActiveMaterialSystem)
+			g_pActiveMaterialSystem->ClearColor4ub(0, 0, 0, 255);
 		base = 0;
 	}
 
-	if (g_pMaterialSystem)
-		g_pMaterialSystem->Flush();
+	if (g_pActiveMaterialSystem)
+		g_pActiveMaterialSystem->Flush();
 	ApplyWorldFog();
 	int flags = base | 0xA120;
 	if (nearCross && !fastClip)
@@ -483,14 +483,14 @@ void CViewRender::DrawSceneEyeAboveWater(bool drawSky, const CViewSetupRecord &v
 	}
 	else if (nearCross)
 	{
-		if (g_pMaterialSystem)
-			g_pMaterialSystem->ClearColor4ub(fogColour[0], fogColour[1], fogColour[2], 255);
+		if (g_pActiveMaterialSystem)
+			g_pActiveMaterialSystem->ClearColor4ub(fogColour[0], fogColour[1], fogColour[2], 255);
 		if (render)
 			render->SetFogVolumeState(fogInfo.m_nVisibleFogVolume, true);
 		DrawScenePass(view, lists, fogInfo.m_flWaterHeight, 0x2014, VIEW_ID_NONE, 0.0f, -1);
 	}
-	if (g_pMaterialSystem)
-		g_pMaterialSystem->ClearColor4ub(0, 0, 0, 255);
+	if (g_pActiveMaterialSystem)
+		g_pActiveMaterialSystem->ClearColor4ub(0, 0, 0, 255);
 }
 
 void CViewRender::DrawSceneEyeUnderWater(bool drawSky, const CViewSetupRecord &view, ScenePassLists &lists,
@@ -501,11 +501,11 @@ void CViewRender::DrawSceneEyeUnderWater(bool drawSky, const CViewSetupRecord &v
 	AdjustWaterHeightForEye(fogInfo, view.origin, fastClip, waterHeight, waterZAdjust);
 	if (render)
 		render->SetFogVolumeState(fogInfo.m_nVisibleFogVolume, true);
-	if (g_pMaterialSystem)
+	if (g_pActiveMaterialSystem)
 	{
 		uint8 fogColour[3];
-		g_pMaterialSystem->GetFogColor(fogColour);
-		g_pMaterialSystem->ClearColor4ub(fogColour[0], fogColour[1], fogColour[2], 255);
+		g_pActiveMaterialSystem->GetFogColor(fogColour);
+		g_pActiveMaterialSystem->ClearColor4ub(fogColour[0], fogColour[1], fogColour[2], 255);
 	}
 
 	int base = 0x80400;
@@ -513,11 +513,11 @@ void CViewRender::DrawSceneEyeUnderWater(bool drawSky, const CViewSetupRecord &v
 	{
 		ApplyWorldFog();
 		DrawScenePass(view, lists, waterHeight, drawSky ? 0xCED2C : 0x8A52C, VIEW_ID_REFRACTION, waterZAdjust, -1);
-		if (g_pMaterialSystem)
+		if (g_pActiveMaterialSystem)
 		{
 			ITexture *target = GetWaterRefractionTarget();
 			const Rect_t source{view.x, view.y, view.width, view.height};
-			g_pMaterialSystem->CopyRenderTargetToTextureEx(target, &source, nullptr);
+			g_pActiveMaterialSystem->CopyRenderTargetToTextureEx(target, &source, nullptr);
 		}
 		base = 0;
 	}
@@ -535,8 +535,8 @@ void CViewRender::DrawSceneEyeUnderWater(bool drawSky, const CViewSetupRecord &v
 
 	if (waterZAdjust != 0.0f && fastClip && info.m_bRefract)
 		DrawScenePass(view, lists, waterHeight, DF_RENDER_ABOVEWATER, ActiveViewId(), waterZAdjust, -1);
-	if (g_pMaterialSystem)
-		g_pMaterialSystem->ClearColor4ub(0, 0, 0, 255);
+	if (g_pActiveMaterialSystem)
+		g_pActiveMaterialSystem->ClearColor4ub(0, 0, 0, 255);
 }
 
 void CViewRender::DrawSceneCheapWater(bool drawSky, const CViewSetupRecord &view, int clearFlags,
@@ -555,11 +555,11 @@ void CViewRender::DrawSceneCheapWater(bool drawSky, const CViewSetupRecord &view
 	{
 		if (render)
 			render->SetFogVolumeState(fogInfo.m_nVisibleFogVolume, false);
-		if (g_pMaterialSystem)
+		if (g_pActiveMaterialSystem)
 		{
 			uint8 fogColour[3];
-			g_pMaterialSystem->GetFogColor(fogColour);
-			g_pMaterialSystem->ClearColor4ub(fogColour[0], fogColour[1], fogColour[2], 255);
+			g_pActiveMaterialSystem->GetFogColor(fogColour);
+			g_pActiveMaterialSystem->ClearColor4ub(fogColour[0], fogColour[1], fogColour[2], 255);
 		}
 		flags |= DF_CLEARCOLOR;
 	}
@@ -570,8 +570,8 @@ void CViewRender::DrawSceneCheapWater(bool drawSky, const CViewSetupRecord &view
 			flags |= DF_DRAWSKYBOX;
 	}
 	DrawScenePass(view, lists, 0.0f, flags, ActiveViewId(), 0.0f, m_nForcedViewLeaf);
-	if (g_pMaterialSystem)
-		g_pMaterialSystem->ClearColor4ub(0, 0, 0, 255);
+	if (g_pActiveMaterialSystem)
+		g_pActiveMaterialSystem->ClearColor4ub(0, 0, 0, 255);
 }
 
 // ---------------------------------------------------------------------------
@@ -603,45 +603,45 @@ void CViewRender::BeginWaterPass(const CViewSetupRecord &view, int clearFlags, f
 			if (FastClipping() && clipZ - epsilon < textureView.origin.z)
 				clipZ = textureView.origin.z + epsilon;
 		}
-		if (g_pMaterialSystem)
+		if (g_pActiveMaterialSystem)
 		{
-			g_pMaterialSystem->SetFogZ(fogZ);
-			g_pMaterialSystem->SetHeightClipZ(clipZ);
-			g_pMaterialSystem->SetHeightClipMode(clipMode);
+			g_pActiveMaterialSystem->SetFogZ(fogZ);
+			g_pActiveMaterialSystem->SetHeightClipZ(clipZ);
+			g_pActiveMaterialSystem->SetHeightClipMode(clipMode);
 		}
 		if (render)
 			render->Push3DView(textureView, clearFlags, texture, &m_FrustumPlanes);
-		if (reflection && IsIntegerHdr() && g_pMaterialSystem)
+		if (reflection && IsIntegerHdr() && g_pActiveMaterialSystem)
 		{
-			g_pMaterialSystem->GetToneMappingScaleLinear(m_SavedToneMapScale);
+			g_pActiveMaterialSystem->GetToneMappingScaleLinear(m_SavedToneMapScale);
 			const float quarter[3] = {m_SavedToneMapScale[0] * 0.25f, m_SavedToneMapScale[1] * 0.25f,
 				m_SavedToneMapScale[2] * 0.25f};
-			g_pMaterialSystem->SetToneMappingScaleLinear(quarter);
+			g_pActiveMaterialSystem->SetToneMappingScaleLinear(quarter);
 		}
 		return;
 	}
 
-	if (!g_pMaterialSystem)
+	if (!g_pActiveMaterialSystem)
 		return;
 	if (clearFlags & (VIEW_CLEAR_COLOR | VIEW_CLEAR_DEPTH))
-		g_pMaterialSystem->ClearBuffers((clearFlags & VIEW_CLEAR_COLOR) != 0, (clearFlags & VIEW_CLEAR_DEPTH) != 0);
-	g_pMaterialSystem->SetHeightClipMode(clipMode);
+		g_pActiveMaterialSystem->ClearBuffers((clearFlags & VIEW_CLEAR_COLOR) != 0, (clearFlags & VIEW_CLEAR_DEPTH) != 0);
+	g_pActiveMaterialSystem->SetHeightClipMode(clipMode);
 	if (clipMode != 0)
-		g_pMaterialSystem->SetHeightClipZ(clipZ);
+		g_pActiveMaterialSystem->SetHeightClipZ(clipZ);
 }
 
 void CViewRender::EndWaterPass(int drawFlags)
 {
-	if (g_pMaterialSystem)
-		g_pMaterialSystem->SetHeightClipMode(0);
+	if (g_pActiveMaterialSystem)
+		g_pActiveMaterialSystem->SetHeightClipMode(0);
 	if (!(drawFlags & (DF_RENDER_REFRACTION | DF_RENDER_REFLECTION)))
 		return;
 	if (render)
 		render->PopView(&m_FrustumPlanes);
 	if (m_SavedToneMapScale[0] >= 0.0f)
 	{
-		if (g_pMaterialSystem)
-			g_pMaterialSystem->SetToneMappingScaleLinear(m_SavedToneMapScale);
+		if (g_pActiveMaterialSystem)
+			g_pActiveMaterialSystem->SetToneMappingScaleLinear(m_SavedToneMapScale);
 		m_SavedToneMapScale[0] = m_SavedToneMapScale[1] = m_SavedToneMapScale[2] = -1.0f;
 	}
 }
@@ -702,8 +702,8 @@ void CViewRender::Draw3dSkyboxworld(const CViewSetupRecord &view, int &clearFlag
 		DrawOpaqueEntities(lists.m_RenderList);
 		DrawTranslucentEntities(lists.m_WorldLists, lists.m_Leaves, lists.m_RenderList, skyFlags, true);
 
-		if (g_pMaterialSystem)
-			g_pMaterialSystem->FogMode(0);
+		if (g_pActiveMaterialSystem)
+			g_pActiveMaterialSystem->FogMode(0);
 		UpdateSkyGlowOverlays(skyView.zFar, view.cacheSceneState);
 		PixelVisibilityEndView();
 		if (render)

@@ -23,9 +23,9 @@ bool DrawWireframe()
 IMaterial *WireframeMaterial()
 {
 	static IMaterial *s_pWireframe = nullptr;
-	if (!s_pWireframe && g_pMaterialSystem)
+	if (!s_pWireframe && g_pActiveMaterialSystem)
 		s_pWireframe =
-			g_pMaterialSystem->FindMaterial("shadertest/wireframevertexcolor", "Other textures", true, nullptr);
+			g_pActiveMaterialSystem->FindMaterial("shadertest/wireframevertexcolor", "Other textures", true, nullptr);
 	return s_pWireframe;
 }
 
@@ -49,7 +49,7 @@ void CBeamSegDraw::Begin(int segments, IMaterial *material, MeshBuilder *externa
 	m_nMeshVertCount = 0;
 	if (DrawWireframe())
 		material = WireframeMaterial();
-	IMesh *mesh = g_pMaterialSystem ? g_pMaterialSystem->GetDynamicMesh(true, nullptr, nullptr, material) : nullptr;
+	IMesh *mesh = g_pActiveMaterialSystem ? g_pActiveMaterialSystem->GetDynamicMesh(true, nullptr, nullptr, material) : nullptr;
 	// A strip of two vertices per point: 2n - 2 strip primitives reserve 2n.
 	if (mesh && segments >= 2)
 		m_Mesh.BeginMesh(mesh, MATERIAL_TRIANGLE_STRIP, 2 * segments - 2);
@@ -126,12 +126,12 @@ CSpriteModelData *BindBeamMaterial(const EngineModel *sprite, int frame, int ren
 	{
 		data->ApplyFrame(static_cast<float>(frame));
 		data->ApplyRenderMode(renderMode);
-		if (g_pMaterialSystem)
-			g_pMaterialSystem->Bind(data->GetMaterial());
+		if (g_pActiveMaterialSystem)
+			g_pActiveMaterialSystem->Bind(data->GetMaterial());
 	}
-	else if (g_pMaterialSystem)
+	else if (g_pActiveMaterialSystem)
 	{
-		g_pMaterialSystem->Bind(WireframeMaterial());
+		g_pActiveMaterialSystem->Bind(WireframeMaterial());
 	}
 	return data;
 }

@@ -443,7 +443,7 @@ bool C_BreakableSurface::RenderBrushSurface(IClientEntity *, IBrushSurface *surf
 
 void C_BreakableSurface::DrawGrout(IBrushSurface *surface, const Vector &widthStep, const Vector &heightStep)
 {
-	if (!g_pMaterialSystem)
+	if (!g_pActiveMaterialSystem)
 		return;
 	static const float kGroutColour[4] = {0.41f, 0.35f, 0.24f, 1.0f};
 	IMesh *mesh = nullptr;
@@ -455,7 +455,7 @@ void C_BreakableSurface::DrawGrout(IBrushSurface *surface, const Vector &widthSt
 		{
 			lastStyle = piece.m_nStyle;
 			lastShape = piece.m_nShape;
-			mesh = g_pMaterialSystem->GetDynamicMesh(true, nullptr, nullptr,
+			mesh = g_pActiveMaterialSystem->GetDynamicMesh(true, nullptr, nullptr,
 				m_EdgeMaterials[piece.m_nShape * 3 + piece.m_nStyle].m_Material);
 		}
 		const Vector a = m_vCorner + widthStep * piece.m_nWidth + heightStep * piece.m_nHeight + m_vNormal * 0.3f;
@@ -470,12 +470,12 @@ void C_BreakableSurface::DrawGrout(IBrushSurface *surface, const Vector &widthSt
 
 void C_BreakableSurface::DrawIntactPanels(IBrushSurface *surface, const Vector &widthStep, const Vector &heightStep)
 {
-	if (!g_pMaterialSystem)
+	if (!g_pActiveMaterialSystem)
 		return;
 	static const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 	m_pCurrentTexture = m_IntactTexture;
-	g_pMaterialSystem->Bind(m_SurfaceMaterial, static_cast<IClientRenderable *>(this));
-	IMesh *mesh = g_pMaterialSystem->GetDynamicMesh();
+	g_pActiveMaterialSystem->Bind(m_SurfaceMaterial, static_cast<IClientRenderable *>(this));
+	IMesh *mesh = g_pActiveMaterialSystem->GetDynamicMesh();
 	const int wide = Wide();
 	const int high = High();
 	for (int w = 0; w < wide; ++w)
@@ -504,7 +504,7 @@ void C_BreakableSurface::DrawIntactPanels(IBrushSurface *surface, const Vector &
 
 void C_BreakableSurface::DrawEdgePieces(IBrushSurface *surface, const Vector &widthStep, const Vector &heightStep)
 {
-	if (!g_pMaterialSystem)
+	if (!g_pActiveMaterialSystem)
 		return;
 	static const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 	IMesh *mesh = nullptr;
@@ -517,8 +517,8 @@ void C_BreakableSurface::DrawEdgePieces(IBrushSurface *surface, const Vector &wi
 			lastStyle = piece.m_nStyle;
 			lastShape = piece.m_nShape;
 			m_pCurrentTexture = m_EdgeMaterials[piece.m_nShape * 3 + piece.m_nStyle].m_Texture;
-			g_pMaterialSystem->Bind(m_SurfaceMaterial, static_cast<IClientRenderable *>(this));
-			mesh = g_pMaterialSystem->GetDynamicMesh();
+			g_pActiveMaterialSystem->Bind(m_SurfaceMaterial, static_cast<IClientRenderable *>(this));
+			mesh = g_pActiveMaterialSystem->GetDynamicMesh();
 		}
 		const Vector a = m_vCorner + widthStep * piece.m_nWidth + heightStep * piece.m_nHeight;
 		const Vector b = a + widthStep;

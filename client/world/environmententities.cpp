@@ -143,7 +143,7 @@ IMaterial *SunMaterial(int modelIndex)
 		if (const EngineModel *model = modelinfoclient->GetModel(modelIndex))
 			name = modelinfoclient->GetModelName(model);
 	}
-	return g_pMaterialSystem ? g_pMaterialSystem->FindMaterial(name, "Other textures", true, nullptr) : nullptr;
+	return g_pActiveMaterialSystem ? g_pActiveMaterialSystem->FindMaterial(name, "Other textures", true, nullptr) : nullptr;
 }
 
 void SetUpSunOverlay(C_SunGlowOverlay &overlay, const Vector &direction, const Vector &colour, int size,

@@ -8,14 +8,14 @@
 
 void CopyFrameToRefractTexture(int x, int y, int width, int height, bool force)
 {
-	if (!r_updaterefracttexture.GetInt() || !g_pMaterialSystem)
+	if (!r_updaterefracttexture.GetInt() || !g_pActiveMaterialSystem)
 		return;
 	ITexture *texture = GetPowerOfTwoFrameBufferTexture();
 	if (!texture)
 		return;
 	const Rect_t rect{x, y, width, height};
-	g_pMaterialSystem->CopyRenderTargetToTextureEx(texture, &rect, nullptr);
-	g_pMaterialSystem->SetFrameBufferCopyTexture(texture, 0);
+	g_pActiveMaterialSystem->CopyRenderTargetToTextureEx(texture, &rect, nullptr);
+	g_pActiveMaterialSystem->SetFrameBufferCopyTexture(texture, 0);
 }
 
 void CopyViewToRefractTexture()

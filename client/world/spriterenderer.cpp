@@ -143,7 +143,7 @@ void DrawSpriteModel(C_BaseEntity *entity, CSpriteModelData *sprite, const Vecto
 	const float s = scale > 0.0f ? scale : 1.0f;
 	if (renderMode == kRenderModeNormal && render)
 		render->SetBlend(1.0f);
-	if (!sprite || !sprite->GetMaterial() || !g_pMaterialSystem)
+	if (!sprite || !sprite->GetMaterial() || !g_pActiveMaterialSystem)
 		return;
 	sprite->ApplyRenderMode(renderMode);
 	sprite->ApplyFrame(frame);
@@ -151,18 +151,18 @@ void DrawSpriteModel(C_BaseEntity *entity, CSpriteModelData *sprite, const Vecto
 	IMaterial *material = sprite->GetMaterial();
 	if (mat_wireframe.GetInt() != 0 || r_drawsprites.GetInt() == 2)
 	{
-		g_pMaterialSystem->Bind(
-			g_pMaterialSystem->FindMaterial("debug/debugspritewireframe", "Other textures", true, nullptr), nullptr);
+		g_pActiveMaterialSystem->Bind(
+			g_pActiveMaterialSystem->FindMaterial("debug/debugspritewireframe", "Other textures", true, nullptr), nullptr);
 	}
 	else
 	{
-		g_pMaterialSystem->Bind(material, entity ? entity->GetRenderObject() : nullptr);
+		g_pActiveMaterialSystem->Bind(material, entity ? entity->GetRenderObject() : nullptr);
 	}
 	bool found = false;
 	if (IMaterialVar *hdr = material->FindVar("$HDRCOLORSCALE", &found, false); hdr && found)
 		hdr->SetVecValue(hdrColourScale, hdrColourScale, hdrColourScale);
 
-	IMesh *mesh = g_pMaterialSystem->GetDynamicMesh(true);
+	IMesh *mesh = g_pActiveMaterialSystem->GetDynamicMesh(true);
 	if (!mesh)
 		return;
 	float s0, t0, s1, t1;

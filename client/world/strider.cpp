@@ -161,7 +161,7 @@ float Now()
 
 IMaterial *EffectMaterial(const char *name)
 {
-	return g_pMaterialSystem ? g_pMaterialSystem->FindMaterial(name, "ClientEffect textures", true, nullptr)
+	return g_pActiveMaterialSystem ? g_pActiveMaterialSystem->FindMaterial(name, "ClientEffect textures", true, nullptr)
 							 : nullptr;
 }
 
@@ -176,8 +176,8 @@ void SetRefractAmount(IMaterial *material, float amount)
 
 void BindMaterial(IMaterial *material)
 {
-	if (g_pMaterialSystem)
-		g_pMaterialSystem->Bind(material);
+	if (g_pActiveMaterialSystem)
+		g_pActiveMaterialSystem->Bind(material);
 }
 
 unsigned char Byte(float value)
@@ -247,7 +247,7 @@ DEFINE_CLASS_RECORD_ACCESSORS(C_Strider, s_StriderClass, s_StriderTable)
 
 void DrawSpriteQuad(const Vector &centre, float width, float height, const unsigned char colour[4])
 {
-	if (!g_pMaterialSystem)
+	if (!g_pActiveMaterialSystem)
 		return;
 	Vector d = ActiveViewOrigin() - centre;
 	Vector right, up;
@@ -281,7 +281,7 @@ void DrawSpriteQuad(const Vector &centre, float width, float height, const unsig
 		float m_U, m_V;
 	} corners[4] = {{centre - halfUp - halfRight, 0.0f, 1.0f}, {centre + halfUp - halfRight, 0.0f, 0.0f},
 		{centre + halfUp + halfRight, 1.0f, 0.0f}, {centre - halfUp + halfRight, 1.0f, 1.0f}};
-	IMesh *mesh = g_pMaterialSystem->GetDynamicMesh();
+	IMesh *mesh = g_pActiveMaterialSystem->GetDynamicMesh();
 	if (!mesh)
 		return;
 	MeshBuilder builder;

@@ -238,16 +238,16 @@ int C_VGuiScreen::DrawModelNow(int)
 
 void C_VGuiScreen::DrawDepthOverlay()
 {
-	if (!g_pMaterialSystem)
+	if (!g_pActiveMaterialSystem)
 		return;
 	IMaterial *material = m_ScreenOverlayMaterial;
 	if (!material)
 		return;
-	g_pMaterialSystem->MatrixMode(MATERIAL_MODEL);
-	g_pMaterialSystem->PushMatrix();
-	g_pMaterialSystem->LoadMatrix(m_PanelTransform.Base());
-	g_pMaterialSystem->Bind(material);
-	IMesh *mesh = g_pMaterialSystem->GetDynamicMesh(true, nullptr, nullptr, material);
+	g_pActiveMaterialSystem->MatrixMode(MATERIAL_MODEL);
+	g_pActiveMaterialSystem->PushMatrix();
+	g_pActiveMaterialSystem->LoadMatrix(m_PanelTransform.Base());
+	g_pActiveMaterialSystem->Bind(material);
+	IMesh *mesh = g_pActiveMaterialSystem->GetDynamicMesh(true, nullptr, nullptr, material);
 	MeshBuilder builder;
 	builder.BeginMesh(mesh, 7, 1);
 	const struct
@@ -263,8 +263,8 @@ void C_VGuiScreen::DrawDepthOverlay()
 		builder.NextVertex();
 	}
 	builder.FinishMesh(true);
-	g_pMaterialSystem->MatrixMode(MATERIAL_MODEL);
-	g_pMaterialSystem->PopMatrix();
+	g_pActiveMaterialSystem->MatrixMode(MATERIAL_MODEL);
+	g_pActiveMaterialSystem->PopMatrix();
 }
 
 void C_VGuiScreen::RunClientThink()

@@ -242,13 +242,13 @@ class CDetailTestScope
 public:
 	CDetailTestScope(int leafCount, const std::vector<uint8> &props, const std::vector<uint8> &lighting = {},
 		int version = GAMELUMP_DETAIL_PROPS_VERSION)
-		: m_Engine(leafCount), m_pSavedEngine(engine), m_pSavedMaterials(g_pMaterialSystem)
+		: m_Engine(leafCount), m_pSavedEngine(engine), m_pSavedMaterials(g_pActiveMaterialSystem)
 	{
 		m_Engine.m_Lumps[GAMELUMP_DETAIL_PROPS] = {version, props};
 		if (!lighting.empty())
 			m_Engine.m_Lumps[GAMELUMP_DETAIL_PROP_LIGHTING] = {0, lighting};
 		engine = &m_Engine;
-		g_pMaterialSystem = &m_Materials;
+		g_pActiveMaterialSystem = &m_Materials;
 		ClientLeafSystem()->OnLevelLoadBeforeEntities();
 		DetailObjectSystem()->OnLevelLoadBeforeEntities();
 	}
@@ -258,7 +258,7 @@ public:
 		DetailObjectSystem()->OnLevelUnloadAfterEntities();
 		ClientLeafSystem()->OnLevelUnloadAfterEntities();
 		engine = m_pSavedEngine;
-		g_pMaterialSystem = m_pSavedMaterials;
+		g_pActiveMaterialSystem = m_pSavedMaterials;
 	}
 	CDetailTestScope(const CDetailTestScope &) = delete;
 	CDetailTestScope &operator=(const CDetailTestScope &) = delete;

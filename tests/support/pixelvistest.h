@@ -95,7 +95,7 @@ public:
 	{
 		m_pSavedGlobals = gpGlobals;
 		m_pSavedEngine = engine;
-		m_pSavedMaterials = g_pMaterialSystem;
+		m_pSavedMaterials = g_pActiveMaterialSystem;
 		m_Globals.m_nFrameCount = 1;
 		m_Globals.m_flFrameTime = 0.015f;
 		gpGlobals = &m_Globals;
@@ -103,7 +103,7 @@ public:
 		engine = &m_Engine;
 		m_Materials.m_Materials["engine/occlusionproxy"] = &m_Proxy;
 		m_Materials.m_Materials["engine/occlusionproxy_countdraw"] = &m_Draw;
-		g_pMaterialSystem = &m_Materials;
+		g_pActiveMaterialSystem = &m_Materials;
 		m_SavedWorldToScreen = WorldToScreenMatrix();
 		// The view at the origin down +x, 90 degrees each way: screen x is
 		// -y / x, screen y is z / x.
@@ -122,7 +122,7 @@ public:
 		PixelVisibilitySystem().OnLevelUnloadAfterEntities();
 		SetActiveView(Vector(0, 0, 0), QAngle(0, 0, 0), -1);
 		SetWorldToScreenMatrix(m_SavedWorldToScreen);
-		g_pMaterialSystem = m_pSavedMaterials;
+		g_pActiveMaterialSystem = m_pSavedMaterials;
 		engine = m_pSavedEngine;
 		gpGlobals = m_pSavedGlobals;
 	}

@@ -42,16 +42,16 @@ public:
 		m_Materials.SetFileSystem(&m_Files);
 		m_Materials.SetHardwareConfig(&m_Config);
 		m_Materials.SetJournal(&m_Journal);
-		m_pSavedMaterials = g_pMaterialSystem;
+		m_pSavedMaterials = g_pActiveMaterialSystem;
 		m_pSavedConfig = g_pMaterialSystemHardwareConfig;
-		g_pMaterialSystem = &m_Materials;
+		g_pActiveMaterialSystem = &m_Materials;
 		g_pMaterialSystemHardwareConfig = &m_Config;
 		CreateSmallHdrRenderTargets();
 	}
 	~CPostProcessHost()
 	{
 		ReleaseAllRenderTargets();
-		g_pMaterialSystem = m_pSavedMaterials;
+		g_pActiveMaterialSystem = m_pSavedMaterials;
 		g_pMaterialSystemHardwareConfig = m_pSavedConfig;
 		for (auto it = m_Saved.rbegin(); it != m_Saved.rend(); ++it)
 			it->first->SetStringValue(it->second.c_str());

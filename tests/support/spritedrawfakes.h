@@ -63,11 +63,11 @@ class SpriteDrawFixture : public testing::Test
 protected:
 	void SetUp() override
 	{
-		m_pSavedMaterials = g_pMaterialSystem;
+		m_pSavedMaterials = g_pActiveMaterialSystem;
 		m_pSavedModels = modelinfoclient;
 		m_pSavedRender = render;
 		m_pSavedTrace = enginetrace;
-		g_pMaterialSystem = &m_Materials;
+		g_pActiveMaterialSystem = &m_Materials;
 		modelinfoclient = &m_Info;
 		render = &m_Render;
 		enginetrace = nullptr;
@@ -79,7 +79,7 @@ protected:
 	void TearDown() override
 	{
 		m_Data.Release();
-		g_pMaterialSystem = m_pSavedMaterials;
+		g_pActiveMaterialSystem = m_pSavedMaterials;
 		modelinfoclient = m_pSavedModels;
 		render = m_pSavedRender;
 		enginetrace = m_pSavedTrace;

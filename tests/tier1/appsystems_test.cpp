@@ -101,15 +101,15 @@ TEST_F(AppSystems, FirstFactoryThatAnswersWins)
 								"VDmElementFrameworkVersion001"}));
 	EXPECT_EQ(g_SecondAsked, (std::vector<std::string>{"VDataModelVersion001", "VDmElementFrameworkVersion001"}));
 	// Engine systems are not part of the core group.
-	EXPECT_EQ(g_pMaterialSystem, nullptr);
+	EXPECT_EQ(g_pActiveMaterialSystem, nullptr);
 	EXPECT_EQ(g_pFullFileSystem, nullptr);
 
 	g_FirstAsked.clear();
 	g_SecondAsked.clear();
 	ConnectEngineSystems(factories, 3);
 	EXPECT_EQ(Addr(g_pFullFileSystem), &g_FirstObjects[1]);
-	EXPECT_EQ(Addr(g_pMaterialSystem), &g_FirstObjects[2]);
-	EXPECT_EQ(g_pMaterialSystemAlias, g_pMaterialSystem);
+	EXPECT_EQ(Addr(g_pActiveMaterialSystem), &g_FirstObjects[2]);
+	EXPECT_EQ(g_pMaterialSystemAlias, g_pActiveMaterialSystem);
 	EXPECT_EQ(Addr(g_pColorCorrection), &g_FirstObjects[3]);
 	EXPECT_EQ(g_pColorCorrectionAlias, g_pColorCorrection);
 	EXPECT_EQ(Addr(g_pInputSystem), &g_SecondObjects[4]);
@@ -123,7 +123,7 @@ TEST_F(AppSystems, FirstFactoryThatAnswersWins)
 	// Disconnecting clears the engine systems only.
 	DisconnectEngineSystems();
 	EXPECT_EQ(g_pFullFileSystem, nullptr);
-	EXPECT_EQ(g_pMaterialSystem, nullptr);
+	EXPECT_EQ(g_pActiveMaterialSystem, nullptr);
 	EXPECT_EQ(g_pMaterialSystemAlias, nullptr);
 	EXPECT_EQ(g_pInputSystem, nullptr);
 	EXPECT_EQ(g_pNetworkSystem, nullptr);
@@ -146,7 +146,7 @@ TEST_F(AppSystems, MissingInterfacesStayNullAndAreAskedAgainLater)
 	// Already connected pointers are kept; only the null ones are asked for.
 	InterfaceFactory second[] = {&SecondFactory};
 	ConnectEngineSystems(second, 1);
-	EXPECT_EQ(Addr(g_pMaterialSystem), &g_FirstObjects[2]);
+	EXPECT_EQ(Addr(g_pActiveMaterialSystem), &g_FirstObjects[2]);
 	EXPECT_EQ(Addr(g_pInputSystem), &g_SecondObjects[4]);
 	EXPECT_EQ(g_SecondAsked.size(), 4u);
 }
@@ -242,9 +242,9 @@ protected:
 		fake.materials["b"];
 		fake.textures["t1"];
 		fake.textures["t2"];
-		g_pMaterialSystem = &fake;
+		g_pActiveMaterialSystem = &fake;
 	}
-	void TearDown() override { g_pMaterialSystem = nullptr; }
+	void TearDown() override { g_pActiveMaterialSystem = nullptr; }
 
 	int MatRefs(const char *name) { return fake.materials[name].refs; }
 	int TexRefs(const char *name) { return fake.textures[name].refs; }
@@ -390,7 +390,7 @@ TEST_F(MaterialRefs, TextureLookupAndCreation)
 
 TEST(MaterialRefsUnconnected, StayEmptyWithoutMaterialSystem)
 {
-	ASSERT_EQ(g_pMaterialSystem, nullptr);
+	ASSERT_EQ(g_pActiveMaterialSystem, nullptr);
 	CSpewCapture spew;
 	CMaterialRef material("a", "Other textures");
 	EXPECT_EQ(static_cast<IMaterial *>(material), nullptr);

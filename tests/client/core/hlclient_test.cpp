@@ -164,7 +164,7 @@ TEST_F(HLClientTest, StartsInTheFixedOrderAndStopsInReverse)
 	EXPECT_EQ(gpGlobals, &host.GetClientGlobals());
 	EXPECT_TRUE(gpGlobals->m_bClient);
 	EXPECT_NE(g_pMatSystemSurface, nullptr);
-	EXPECT_NE(materials_stub, nullptr);
+	EXPECT_NE(g_pMaterialStub, nullptr);
 
 	// The eleven systems, the string pool first, start between the client
 	// mode's initialisation and its enabling.
@@ -197,7 +197,7 @@ TEST_F(HLClientTest, StartsInTheFixedOrderAndStopsInReverse)
 			"CClientShadowMgr::ShutdownSystem", 			"CDetailObjectSystem::ShutdownSystem", "CClientLeafSystem::ShutdownSystem", "ShutdownClientPanels"}));
 	EXPECT_EQ(g_pMatSystemSurface, nullptr);
 	EXPECT_EQ(g_pCVar, nullptr);
-	EXPECT_EQ(g_pMaterialSystem, nullptr);
+	EXPECT_EQ(g_pActiveMaterialSystem, nullptr);
 }
 
 TEST_F(HLClientTest, WithoutTheVideoInterfaceStartUpEndsAfterTheInputSystem)
@@ -266,7 +266,7 @@ TEST_F(HLClientTest, EachRequiredPieceEndsStartUpAtItsStep)
 		EXPECT_EQ(journal.empty() ? "" : journal.back(), std::string(c.lastCall));
 		if (c.starts)
 		{
-			EXPECT_EQ(materials_stub, nullptr);
+			EXPECT_EQ(g_pMaterialStub, nullptr);
 			HLClient()->ShutdownLibrary();
 		}
 		else

@@ -112,14 +112,14 @@ protected:
 	void SetUp() override
 	{
 		m_pTraceBefore = enginetrace;
-		m_pMaterialsBefore = g_pMaterialSystem;
+		m_pMaterialsBefore = g_pActiveMaterialSystem;
 		enginetrace = &m_Trace;
-		g_pMaterialSystem = &m_Materials;
+		g_pActiveMaterialSystem = &m_Materials;
 	}
 	void TearDown() override
 	{
 		enginetrace = m_pTraceBefore;
-		g_pMaterialSystem = m_pMaterialsBefore;
+		g_pActiveMaterialSystem = m_pMaterialsBefore;
 	}
 	// The kinds and colours (red, green, blue) of the draws.
 	std::vector<std::vector<int>> Summary() const

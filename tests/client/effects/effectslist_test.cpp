@@ -186,8 +186,8 @@ TEST(TracerMaterials, AreHeldForTheLevelAndMissingOnesSkipped)
 	CParticleTestMaterials materials;
 	CParticleTestMaterial *spark = materials.Add("effects/spark", 8, 8);
 	CParticleTestMaterial *blue = materials.Add("effects/bluespark", 8, 8);
-	IMaterialSystem *saved = g_pMaterialSystem;
-	g_pMaterialSystem = &materials;
+	IMaterialSystem *saved = g_pActiveMaterialSystem;
+	g_pActiveMaterialSystem = &materials;
 	PrecacheEffectsTest precache;
 	precache.Cache(true);
 	EXPECT_EQ(spark->m_nReferences, 1);
@@ -195,5 +195,5 @@ TEST(TracerMaterials, AreHeldForTheLevelAndMissingOnesSkipped)
 	precache.Cache(false);
 	EXPECT_EQ(spark->m_nReferences, 0);
 	EXPECT_EQ(blue->m_nReferences, 0);
-	g_pMaterialSystem = saved;
+	g_pActiveMaterialSystem = saved;
 }

@@ -19,13 +19,13 @@ class FxLinesTest : public testing::Test
 protected:
 	void SetUp() override
 	{
-		m_pSaved = g_pMaterialSystem;
-		g_pMaterialSystem = &m_Particles.m_Materials;
+		m_pSaved = g_pActiveMaterialSystem;
+		g_pActiveMaterialSystem = &m_Particles.m_Materials;
 	}
 	void TearDown() override
 	{
 		m_List.ClearEffects();
-		g_pMaterialSystem = m_pSaved;
+		g_pActiveMaterialSystem = m_pSaved;
 	}
 	std::vector<CParticleTestMesh::Vertex> &Drawn() { return m_Particles.m_Materials.m_Mesh.m_Drawn; }
 

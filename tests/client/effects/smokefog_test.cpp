@@ -17,11 +17,11 @@ namespace
 class CFogMaterials final : public IMaterialSystem
 {
 public:
-	CFogMaterials() : m_Fog("particle/screenspace_fog", 16, 16), m_pSaved(g_pMaterialSystem)
+	CFogMaterials() : m_Fog("particle/screenspace_fog", 16, 16), m_pSaved(g_pActiveMaterialSystem)
 	{
-		g_pMaterialSystem = this;
+		g_pActiveMaterialSystem = this;
 	}
-	~CFogMaterials() { g_pMaterialSystem = m_pSaved; }
+	~CFogMaterials() { g_pActiveMaterialSystem = m_pSaved; }
 	CFogMaterials(const CFogMaterials &) = delete;
 	CFogMaterials &operator=(const CFogMaterials &) = delete;
 

@@ -87,8 +87,8 @@ TEST(SparksTest, AnEnergySplashQueuesTwoFlashesBeforeItsSparks)
 {
 	CParticleTestScope scope;
 	CScopedEffectsList effects;
-	IMaterialSystem *saved = g_pMaterialSystem;
-	g_pMaterialSystem = &scope.m_Materials;
+	IMaterialSystem *saved = g_pActiveMaterialSystem;
+	g_pActiveMaterialSystem = &scope.m_Materials;
 	CParticleTestMaterial *first = scope.m_Materials.Add("effects/combinemuzzle1_nocull", 8, 8);
 	FX_EnergySplash(Vector(5, 0, 0), Vector(1, 0, 0), false);
 	EXPECT_EQ(ParticleMgr()->EffectCount(), 1);
@@ -116,7 +116,7 @@ TEST(SparksTest, AnEnergySplashQueuesTwoFlashesBeforeItsSparks)
 	effects.m_List.DrawEffects(0.3);
 	EXPECT_EQ(effects.m_List.Count(), 1);
 	EXPECT_EQ(first->m_nReferences, 0);
-	g_pMaterialSystem = saved;
+	g_pActiveMaterialSystem = saved;
 }
 
 TEST(SparksTest, ViewIdentifiersPastSevenShareTheLastBit)

@@ -139,8 +139,8 @@ TEST_F(SpriteTrailTest, TheRibbonRunsFromTheOldestLivePointToTheHeadAndExpiredPo
 {
 	CParticleTestMaterials materials;
 	materials.Add("sprites/trail", 32, 32);
-	IMaterialSystem *savedMaterials = g_pMaterialSystem;
-	g_pMaterialSystem = &materials;
+	IMaterialSystem *savedMaterials = g_pActiveMaterialSystem;
+	g_pActiveMaterialSystem = &materials;
 	CSpriteDataModels models;
 	IModelInfoClient *savedModels = modelinfoclient;
 	modelinfoclient = &models;
@@ -175,5 +175,5 @@ TEST_F(SpriteTrailTest, TheRibbonRunsFromTheOldestLivePointToTheHeadAndExpiredPo
 	m_Trail.GetRenderHandleRef() = registered;
 	models.m_Data.Release();
 	modelinfoclient = savedModels;
-	g_pMaterialSystem = savedMaterials;
+	g_pActiveMaterialSystem = savedMaterials;
 }

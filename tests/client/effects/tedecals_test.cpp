@@ -148,12 +148,12 @@ protected:
 		m_pSavedProps = staticpropmgr;
 		m_pSavedEngine = engine;
 		m_pSavedFiles = g_pFullFileSystem;
-		m_pSavedMaterials = g_pMaterialSystem;
+		m_pSavedMaterials = g_pActiveMaterialSystem;
 		effects = &m_Effects;
 		staticpropmgr = &m_Props;
 		engine = &m_Engine;
 		g_pFullFileSystem = &m_Files;
-		g_pMaterialSystem = &m_Materials;
+		g_pActiveMaterialSystem = &m_Materials;
 		m_Engine.m_pFiles = &m_Files.m_Names;
 		m_nSavedDecals = r_decals.GetInt();
 		m_pWorld = new C_BaseEntity;
@@ -170,7 +170,7 @@ protected:
 		staticpropmgr = m_pSavedProps;
 		engine = m_pSavedEngine;
 		g_pFullFileSystem = m_pSavedFiles;
-		g_pMaterialSystem = m_pSavedMaterials;
+		g_pActiveMaterialSystem = m_pSavedMaterials;
 	}
 
 	// Every decal receiver once: BSP and footprint on the wall, a world

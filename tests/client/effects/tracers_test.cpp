@@ -31,8 +31,8 @@ class TracerTest : public testing::Test
 protected:
 	void SetUp() override
 	{
-		m_pSavedMaterials = g_pMaterialSystem;
-		g_pMaterialSystem = &m_Particles.m_Materials;
+		m_pSavedMaterials = g_pActiveMaterialSystem;
+		g_pActiveMaterialSystem = &m_Particles.m_Materials;
 		m_Particles.m_Materials.Add("effects/spark", 8, 8);
 		m_pSavedRandom = random_stream;
 		random_stream = nullptr;
@@ -49,7 +49,7 @@ protected:
 		}
 		SetPrimaryView(m_SavedView, m_SavedAngles);
 		random_stream = m_pSavedRandom;
-		g_pMaterialSystem = m_pSavedMaterials;
+		g_pActiveMaterialSystem = m_pSavedMaterials;
 	}
 	std::vector<CParticleTestMesh::Vertex> &Drawn() { return m_Particles.m_Materials.m_Mesh.m_Drawn; }
 	// The midpoint of two drawn vertices.

@@ -25,10 +25,10 @@ TEST(ThermopticMaterial, IsMadeOnceAsARefractingModelMaterial)
 {
 	// Without a material system the attempt fails for good.
 	CThermopticMaterial failed;
-	IMaterialSystem *saved = g_pMaterialSystem;
-	g_pMaterialSystem = nullptr;
+	IMaterialSystem *saved = g_pActiveMaterialSystem;
+	g_pActiveMaterialSystem = nullptr;
 	EXPECT_EQ(failed.Get(), nullptr);
-	g_pMaterialSystem = saved;
+	g_pActiveMaterialSystem = saved;
 
 	CPostProcessHost host(ZYR_SOURCE_DIR "/game");
 	EXPECT_EQ(failed.Get(), nullptr);

@@ -78,7 +78,7 @@ protected:
 	}
 	static std::vector<float> EyeOf(const char *name)
 	{
-		IMaterial *material = g_pMaterialSystem->FindMaterial(name, "Other textures", false, nullptr);
+		IMaterial *material = g_pActiveMaterialSystem->FindMaterial(name, "Other textures", false, nullptr);
 		bool found = false;
 		std::vector<float> eye(4);
 		material->FindVar("$eyevec", &found)->GetVecValue(eye.data(), 4);

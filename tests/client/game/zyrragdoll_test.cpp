@@ -62,7 +62,7 @@ protected:
 	}
 	static float HeatOf(const char *name)
 	{
-		IMaterial *material = g_pMaterialSystem->FindMaterial(name, "Other textures", false, nullptr);
+		IMaterial *material = g_pActiveMaterialSystem->FindMaterial(name, "Other textures", false, nullptr);
 		bool found = false;
 		float eye[4] = {};
 		material->FindVar("$eyevec", &found)->GetVecValue(eye, 4);

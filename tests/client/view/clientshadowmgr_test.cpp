@@ -38,13 +38,13 @@ protected:
 		m_pOldRender = render;
 		m_pOldModelInfo = modelinfoclient;
 		m_pOldShadowMgr = shadowmgr;
-		m_pOldMaterials = g_pMaterialSystem;
+		m_pOldMaterials = g_pActiveMaterialSystem;
 		m_pOldModelRender = modelrender;
 		engine = &m_Engine;
 		render = &m_RenderView;
 		modelinfoclient = &m_ModelInfo;
 		shadowmgr = &m_EngineShadows;
-		g_pMaterialSystem = &m_Materials;
+		g_pActiveMaterialSystem = &m_Materials;
 		modelrender = &m_ModelRender;
 		// Shadows other tests left go first.
 		Mgr()->OnLevelUnloadAfterEntities();
@@ -64,7 +64,7 @@ protected:
 		render = m_pOldRender;
 		modelinfoclient = m_pOldModelInfo;
 		shadowmgr = m_pOldShadowMgr;
-		g_pMaterialSystem = m_pOldMaterials;
+		g_pActiveMaterialSystem = m_pOldMaterials;
 		modelrender = m_pOldModelRender;
 	}
 

@@ -68,18 +68,18 @@ class StubScopeTest : public testing::Test
 protected:
 	void SetUp() override
 	{
-		m_pSavedMaterials = g_pMaterialSystem;
-		m_pSavedStub = materials_stub;
+		m_pSavedMaterials = g_pActiveMaterialSystem;
+		m_pSavedStub = g_pMaterialStub;
 		m_pSavedEngine = engine;
-		g_pMaterialSystem = &m_Real;
-		materials_stub = &m_Stub;
+		g_pActiveMaterialSystem = &m_Real;
+		g_pMaterialStub = &m_Stub;
 		engine = &m_Engine;
 	}
 	void TearDown() override
 	{
 		mat_stub.SetStringValue("0");
-		g_pMaterialSystem = m_pSavedMaterials;
-		materials_stub = m_pSavedStub;
+		g_pActiveMaterialSystem = m_pSavedMaterials;
+		g_pMaterialStub = m_pSavedStub;
 		engine = m_pSavedEngine;
 	}
 	std::vector<std::string> m_Calls;
@@ -96,7 +96,7 @@ TEST_F(StubScopeTest, WithoutMatStubAFrameChangesNothing)
 	{
 		CMaterialSystemStubScope scope;
 		EXPECT_FALSE(scope.IsStubbing());
-		EXPECT_EQ(g_pMaterialSystem, &m_Real);
+		EXPECT_EQ(g_pActiveMaterialSystem, &m_Real);
 	}
 	EXPECT_TRUE(m_Calls.empty());
 	EXPECT_FALSE(IsMaterialSystemStubRequested());
@@ -107,12 +107,12 @@ TEST_F(StubScopeTest, AStubbedFrameSwapsInOrderAndRestoresOnceEvenIfTheSettingGo
 	mat_stub.SetStringValue("1");
 	{
 		CMaterialSystemStubScope scope;
-		EXPECT_EQ(g_pMaterialSystem, &m_Stub);
+		EXPECT_EQ(g_pActiveMaterialSystem, &m_Stub);
 		EXPECT_EQ(m_Calls, (std::vector<std::string>{"stub takes real", "real stub on", "engine draws through stub"}));
 		mat_stub.SetStringValue("0"); // does not prevent the restore
 		m_Calls.clear();
 		scope.End();
-		EXPECT_EQ(g_pMaterialSystem, &m_Real);
+		EXPECT_EQ(g_pActiveMaterialSystem, &m_Real);
 		EXPECT_EQ(m_Calls, (std::vector<std::string>{"real stub off", "engine draws through real", "real clear 110"}));
 		m_Calls.clear();
 	}
@@ -122,10 +122,10 @@ TEST_F(StubScopeTest, AStubbedFrameSwapsInOrderAndRestoresOnceEvenIfTheSettingGo
 TEST_F(StubScopeTest, WithoutAStubFromTheEngineTheRealSystemStays)
 {
 	mat_stub.SetStringValue("1");
-	materials_stub = nullptr;
+	g_pMaterialStub = nullptr;
 	CMaterialSystemStubScope scope;
 	EXPECT_FALSE(scope.IsStubbing());
-	EXPECT_EQ(g_pMaterialSystem, &m_Real);
+	EXPECT_EQ(g_pActiveMaterialSystem, &m_Real);
 	EXPECT_TRUE(IsMaterialSystemStubRequested());
 	EXPECT_EQ(GetMaterialSystemStub(), nullptr);
 }

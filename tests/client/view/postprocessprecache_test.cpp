@@ -60,9 +60,9 @@ TEST(PostProcessingPrecache, DirectX90HardwareHoldsTheMaterialsThatExistForTheLe
 	materials.m_Materials["dev/camfx_camera"] = &camera;
 	materials.m_Materials["dev/motion"] = &broken;
 	CLevelHardware hardware;
-	IMaterialSystem *savedMaterials = g_pMaterialSystem;
+	IMaterialSystem *savedMaterials = g_pActiveMaterialSystem;
 	IMaterialSystemHardwareConfig *savedHardware = g_pMaterialSystemHardwareConfig;
-	g_pMaterialSystem = &materials;
+	g_pActiveMaterialSystem = &materials;
 	g_pMaterialSystemHardwareConfig = &hardware;
 
 	CPostProcessingEffectsPrecache precache;
@@ -80,6 +80,6 @@ TEST(PostProcessingPrecache, DirectX90HardwareHoldsTheMaterialsThatExistForTheLe
 	precache.Cache(true);
 	EXPECT_EQ(precache.HeldCount(), 0);
 	EXPECT_EQ(camera.m_nReferences, 0);
-	g_pMaterialSystem = savedMaterials;
+	g_pActiveMaterialSystem = savedMaterials;
 	g_pMaterialSystemHardwareConfig = savedHardware;
 }

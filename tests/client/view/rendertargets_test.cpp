@@ -58,13 +58,13 @@ class RenderTargetsTest : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		m_pSaved = g_pMaterialSystem;
-		g_pMaterialSystem = &m_Materials;
+		m_pSaved = g_pActiveMaterialSystem;
+		g_pActiveMaterialSystem = &m_Materials;
 	}
 	void TearDown() override
 	{
 		ReleaseAllRenderTargets();
-		g_pMaterialSystem = m_pSaved;
+		g_pActiveMaterialSystem = m_pSaved;
 	}
 	CLookupMaterials m_Materials;
 	IMaterialSystem *m_pSaved = nullptr;

@@ -196,8 +196,8 @@ class PlayerLogoTest : public TextureProxyTest
 protected:
 	PlayerLogoTest()
 	{
-		m_pSavedMaterials = g_pMaterialSystem;
-		g_pMaterialSystem = &m_Textures;
+		m_pSavedMaterials = g_pActiveMaterialSystem;
+		g_pActiveMaterialSystem = &m_Textures;
 		m_pSavedEngine = engine;
 		engine = &m_Engine;
 		m_pBlood = Texture(1, "decals/YBlood1");
@@ -209,7 +209,7 @@ protected:
 	}
 	~PlayerLogoTest() override
 	{
-		g_pMaterialSystem = m_pSavedMaterials;
+		g_pActiveMaterialSystem = m_pSavedMaterials;
 		engine = m_pSavedEngine;
 	}
 	void AddPlayer(int index, const unsigned char (&bytes)[4])

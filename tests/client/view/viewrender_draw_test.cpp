@@ -56,8 +56,8 @@ class ViewRenderDrawTest : public testing::Test
 protected:
 	void SetUp() override
 	{
-		m_pSavedMaterials = g_pMaterialSystem;
-		g_pMaterialSystem = &m_Materials;
+		m_pSavedMaterials = g_pActiveMaterialSystem;
+		g_pActiveMaterialSystem = &m_Materials;
 		CallJournal_Clear();
 		CallJournal_RecordFrames(true);
 		m_View.width = 320;
@@ -66,7 +66,7 @@ protected:
 	void TearDown() override
 	{
 		CallJournal_Clear();
-		g_pMaterialSystem = m_pSavedMaterials;
+		g_pActiveMaterialSystem = m_pSavedMaterials;
 	}
 
 	CTargetMaterials m_Materials;

@@ -195,12 +195,12 @@ protected:
 	{
 		m_pOldEngine = engine;
 		m_pOldRender = render;
-		m_pOldMaterials = g_pMaterialSystem;
+		m_pOldMaterials = g_pActiveMaterialSystem;
 		m_pOldConfig = g_pMaterialSystemHardwareConfig;
 		m_pOldModelInfo = modelinfoclient;
 		engine = &m_Engine;
 		render = &m_View;
-		g_pMaterialSystem = &m_Materials;
+		g_pActiveMaterialSystem = &m_Materials;
 		g_pMaterialSystemHardwareConfig = &m_Config;
 		modelinfoclient = &m_ModelInfo;
 		ClientLeafSystem()->OnLevelLoadBeforeEntities();
@@ -219,7 +219,7 @@ protected:
 		}
 		engine = m_pOldEngine;
 		render = m_pOldRender;
-		g_pMaterialSystem = m_pOldMaterials;
+		g_pActiveMaterialSystem = m_pOldMaterials;
 		g_pMaterialSystemHardwareConfig = m_pOldConfig;
 		modelinfoclient = m_pOldModelInfo;
 	}

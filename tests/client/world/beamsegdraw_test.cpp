@@ -17,8 +17,8 @@ class BeamSegDrawTest : public testing::Test
 protected:
 	void SetUp() override
 	{
-		m_pSaved = g_pMaterialSystem;
-		g_pMaterialSystem = &m_Materials;
+		m_pSaved = g_pActiveMaterialSystem;
+		g_pActiveMaterialSystem = &m_Materials;
 		m_SavedOrigin = ActiveViewOrigin();
 		m_SavedAngles = ActiveViewAngles();
 		m_nSavedId = ActiveViewId();
@@ -29,7 +29,7 @@ protected:
 	void TearDown() override
 	{
 		SetActiveView(m_SavedOrigin, m_SavedAngles, m_nSavedId);
-		g_pMaterialSystem = m_pSaved;
+		g_pActiveMaterialSystem = m_pSaved;
 	}
 	static BeamSegment Point(float x, float width)
 	{

@@ -60,13 +60,13 @@ class BreakableSurfaceTest : public testing::Test
 protected:
 	void SetUp() override
 	{
-		m_pSavedMaterials = g_pMaterialSystem;
-		g_pMaterialSystem = &m_Materials;
+		m_pSavedMaterials = g_pActiveMaterialSystem;
+		g_pActiveMaterialSystem = &m_Materials;
 	}
 	void TearDown() override
 	{
 		delete m_pSurface;
-		g_pMaterialSystem = m_pSavedMaterials;
+		g_pActiveMaterialSystem = m_pSavedMaterials;
 	}
 	void Create(int wide, int high, int type = 0)
 	{

@@ -129,10 +129,10 @@ class StriderFXTest : public testing::Test
 protected:
 	void SetUp() override
 	{
-		m_pSavedMaterials = g_pMaterialSystem;
+		m_pSavedMaterials = g_pActiveMaterialSystem;
 		m_pSavedTrace = enginetrace;
 		m_pSavedEffects = effects;
-		g_pMaterialSystem = &m_Materials;
+		g_pActiveMaterialSystem = &m_Materials;
 		enginetrace = &m_Trace;
 		effects = &m_Lights;
 		SetActiveView(Vector(-500, 0, 0), QAngle(0, 0, 0), VIEW_ID_MAIN);
@@ -145,7 +145,7 @@ protected:
 	{
 		m_Strider.ReleaseObject();
 		SetActiveView(Vector(0, 0, 0), QAngle(0, 0, 0), -1);
-		g_pMaterialSystem = m_pSavedMaterials;
+		g_pActiveMaterialSystem = m_pSavedMaterials;
 		enginetrace = m_pSavedTrace;
 		effects = m_pSavedEffects;
 	}
