@@ -81,26 +81,8 @@ public:
 	C_BaseEntity *GetReferencedEntity() const { return ResolveClientHandle(m_hReferencedEntity); }
 
 	// IBreakableWithPropData
-	void SetDmgModBullet(float value) override { m_flDmgModBullet = value; }
-	void SetDmgModClub(float value) override { m_flDmgModClub = value; }
-	void SetDmgModExplosive(float value) override { m_flDmgModExplosive = value; }
-	float GetDmgModBullet() override { return m_flDmgModBullet; }
-	float GetDmgModClub() override { return m_flDmgModClub; }
-	float GetDmgModExplosive() override { return m_flDmgModExplosive; }
-	void SetExplodeRadius(float value) override { m_explodeRadius = value; }
-	void SetExplodeDamage(float value) override { m_explodeDamage = value; }
-	float GetExplodeRadius() override { return m_explodeRadius; }
-	float GetExplodeDamage() override { return m_explodeDamage; }
-	void SetPhysicsDamageTable(string_t name) override { m_iszPhysicsDamageTableName = name; }
-	string_t GetPhysicsDamageTable() override { return m_iszPhysicsDamageTableName; }
-	void SetBreakableModel(string_t name) override { m_iszBreakableModel = name; }
-	string_t GetBreakableModel() override { return m_iszBreakableModel; }
-	void SetBreakableSkin(int skin) override { m_iBreakableSkin = skin; }
-	int GetBreakableSkin() override { return m_iBreakableSkin; }
-	void SetBreakableCount(int count) override { m_iBreakableCount = count; }
-	int GetBreakableCount() override { return m_iBreakableCount; }
-	void SetMaxBreakableSize(int size) override { m_iMaxBreakableSize = size; }
-	int GetMaxBreakableSize() override { return m_iMaxBreakableSize; }
+	BREAKABLE_PROP_DAMAGE_ACCESSORS()
+	BREAKABLE_PROP_PIECE_ACCESSORS()
 	// Whether the prop blocks line of sight (engine flag 0x2000000 when not).
 	void SetPropDataBlocksLOS(bool blocks) override;
 	// Whether AI may walk on it (engine flag 0x4000000 when not).

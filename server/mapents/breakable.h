@@ -114,16 +114,7 @@ public:
 	void SetExplodeDamage(float value) override;
 	float GetExplodeRadius() override { return m_explodeRadius; }
 	float GetExplodeDamage() override { return static_cast<float>(m_ExplosionMagnitude); }
-	void SetPhysicsDamageTable(string_t name) override { m_iszPhysicsDamageTableName = name; }
-	string_t GetPhysicsDamageTable() override { return m_iszPhysicsDamageTableName; }
-	void SetBreakableModel(string_t name) override { m_iszBreakableModel = name; }
-	string_t GetBreakableModel() override { return m_iszBreakableModel; }
-	void SetBreakableSkin(int skin) override { m_iBreakableSkin = skin; }
-	int GetBreakableSkin() override { return m_iBreakableSkin; }
-	void SetBreakableCount(int count) override { m_iBreakableCount = count; }
-	int GetBreakableCount() override { return m_iBreakableCount; }
-	void SetMaxBreakableSize(int size) override { m_iMaxBreakableSize = size; }
-	int GetMaxBreakableSize() override { return m_iMaxBreakableSize; }
+	BREAKABLE_PROP_PIECE_ACCESSORS()
 	void SetPropDataBlocksLOS(bool blocks) override { ClearOrSetEngineFlagBit25(blocks); }
 	void SetPropDataIsAIWalkable(bool walkable) override { SetWalkableByCharacters(walkable); }
 	void SetInteraction(int interaction) override;
