@@ -895,17 +895,17 @@ void CHostVGui::SendFocusTicks()
 	SendNow(PanelOfCoreHandle(m_Hovered), "MouseFocusTicked");
 }
 
-EnginePanel CHostVGui::FindNamedBelow(EnginePanel panel, const char *name, int depth)
+EnginePanel CHostVGui::FindNamedBelow(EnginePanel panel, const char *name, int depth, bool shownOnly)
 {
 	PanelRecord *rec = Find(panel);
-	if (!rec || depth > 64)
+	if (!rec || depth > 64 || (shownOnly && !rec->m_bVisible))
 		return 0;
 	if (rec->m_pClient && strcmp(rec->m_pClient->PanelName(), name) == 0)
 		return panel;
 	std::vector<EnginePanel> kids = rec->m_Children;
 	for (EnginePanel child : kids)
 	{
-		if (EnginePanel found = FindNamedBelow(child, name, depth + 1))
+		if (EnginePanel found = FindNamedBelow(child, name, depth + 1, shownOnly))
 			return found;
 	}
 	return 0;
@@ -915,13 +915,18 @@ EnginePanel CHostVGui::FindNamedPanel(const char *name)
 {
 	if (!name)
 		return 0;
-	if (EnginePanel found = FindNamedBelow(m_Root, name, 0))
-		return found;
-	std::vector<EnginePanel> popups = m_Popups;
-	for (EnginePanel popup : popups)
+	// A panel on the screen first (it and every panel above it shown): many
+	// panels share a name ("ok"), and hidden windows hold theirs too.
+	for (bool shownOnly : {true, false})
 	{
-		if (EnginePanel found = FindNamedBelow(popup, name, 0))
+		if (EnginePanel found = FindNamedBelow(m_Root, name, 0, shownOnly))
 			return found;
+		std::vector<EnginePanel> popups = m_Popups;
+		for (EnginePanel popup : popups)
+		{
+			if (EnginePanel found = FindNamedBelow(popup, name, 0, shownOnly))
+				return found;
+		}
 	}
 	return 0;
 }

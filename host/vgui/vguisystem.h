@@ -99,7 +99,7 @@ public:
 	// tree under the embedded root; 0 for none.
 	vgui::EnginePanel PanelAt(int x, int y);
 	// The first panel of the tree (depth first, popups included) whose client
-	// object has this name; 0 for none.
+	// object has this name, one on the screen before a hidden one; 0 for none.
 	vgui::EnginePanel FindNamedPanel(const char *name);
 	// Forgets every client object (the client library is going): their
 	// panels are freed without calling them, the pending messages and input
@@ -226,7 +226,7 @@ private:
 	// "Tick" to each registered panel whose interval has passed; the
 	// signals of panels that are gone are dropped.
 	void SendTickSignals();
-	vgui::EnginePanel FindNamedBelow(vgui::EnginePanel panel, const char *name, int depth);
+	vgui::EnginePanel FindNamedBelow(vgui::EnginePanel panel, const char *name, int depth, bool shownOnly);
 	struct InputEvent
 	{
 		InputKind m_Kind;

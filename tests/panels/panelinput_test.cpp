@@ -185,6 +185,15 @@ TEST_F(PanelInputTest, APopupInFrontTakesTheCursorAndNamedPanelsAreFound)
 	EXPECT_EQ(System().PanelAt(60, 60), under->GetEnginePanel());
 	EXPECT_EQ(System().FindNamedPanel("popup"), popup->GetEnginePanel());
 	EXPECT_EQ(System().FindNamedPanel("nothing"), 0u);
+	// Of two panels of one name, the one on the screen, wherever it stands
+	// (the hidden popup's comes first in the tree); with none on the screen,
+	// a hidden one.
+	CRecordingPanel *hiddenOk = Make(popup, "ok");
+	CRecordingPanel *shownOk = Make(Root(), "ok");
+	EXPECT_EQ(System().FindNamedPanel("ok"), shownOk->GetEnginePanel());
+	shownOk->SetVisibleState(false);
+	const vgui::EnginePanel found = System().FindNamedPanel("ok");
+	EXPECT_TRUE(found == hiddenOk->GetEnginePanel() || found == shownOk->GetEnginePanel());
 }
 
 // The client library is going: its panels are forgotten unread, with the
