@@ -47,7 +47,7 @@ std::vector<ViewRun> RunViews(const std::vector<std::string> &extras)
 		const std::filesystem::path dir = root / std::to_string(run);
 		std::filesystem::create_directories(dir);
 		script += "(TMPDIR='" + dir.string() + "' " ZYR_ZYRHOST " -serverlib " + ServerLibraryPath() +
-				  " -client +developer 1 +maxplayers 2 +sv_cheats 1 " + extras[run] +
+				  " -client -testfont +developer 1 +maxplayers 2 +sv_cheats 1 " + extras[run] +
 				  " +map test_ctg +exec ctg_view > '" + dir.string() + "/output.txt' 2>&1; echo $? > '" +
 				  dir.string() + "/status.txt') & ";
 	}
@@ -161,7 +161,7 @@ TEST(CtgView, TheLocalPlayersPicturesShowBobAndAreTheSameEachRunAtAnyThreadCount
 	// The three pictures, pinned (ctg_kill shows the last impacts' dust and
 	// the flecks on the floor by the west wall).
 	const char *const pinned[] = {
-		"d33652a3d3daf431607d49fabd2bb21d", "dc9d70cc26abf327a84bbd112949fd0c", "282a5e984fbbd22bf67f9df11bb3157a"};
+		"ba411a53c2206a7c597a2d2fad2266b0", "a77bc53f89765666325cf9bd0bc9018d", "0b9455194a4fb77f0c2879ed18a82aec"};
 	for (int shot = 0; shot < 3; ++shot)
 		EXPECT_EQ(PixelsMd5(runs[0].m_Pixels[shot]), pinned[shot]) << kShots[shot];
 	// The README shows ctg_aim as scripts/pictures wrote it: the committed
