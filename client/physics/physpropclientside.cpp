@@ -137,6 +137,11 @@ bool C_PhysPropClientside::Initialize()
 		Vector mins, maxs;
 		modelinfoclient->GetModelRenderBounds(model, mins, maxs);
 		SetCollisionBounds(mins, maxs);
+		// No server sends a client-only prop its sequence: without one its
+		// bones are never set up and it draws nothing. It shows its model's
+		// first sequence.
+		if (GetSequence() == -1)
+			AssignSequence(0);
 	}
 
 	PhysSolid solid;

@@ -150,6 +150,11 @@ TEST_F(ClientPropTest, TheMapsClientPropsAreMadeAndBadEntitiesSkipped)
 	EXPECT_NE(first->PhysicsObject(), nullptr);
 	EXPECT_EQ(first->GetMultiplayerPhysicsMode(), PHYSICS_MULTIPLAYER_CLIENTSIDE);
 	EXPECT_EQ(ClientSidePropList[1]->GetAbsoluteOrigin(), Vector(20, 0, 0));
+	// Nothing networks a client-only prop's sequence: it takes its model's
+	// first, so that its bones can be set up and it is drawn.
+	EXPECT_EQ(first->GetSequence(), 0);
+	Matrix3x4 bones[MAXSTUDIOBONES];
+	EXPECT_TRUE(first->SetupBones(bones, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, 0.0f));
 
 	// The level's props come from the engine's entity text, once each time.
 	m_Engine.m_MapEntities = text;
