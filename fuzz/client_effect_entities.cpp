@@ -1,7 +1,8 @@
 // The client's effect entities with any received values: smoke and rocket
 // trails, the smoke stack, the ziziv jet, the wind, the sparkler, the movie
-// explosion, the particle fire, embers, the quadratic beam, and rain and
-// snow around a local player. The input is a list
+// explosion, the particle fire, embers, the quadratic beam, rain and snow
+// around a local player, spore explosions, spore trails, fire trails and a
+// dust volume. The input is a list
 // of 5-byte records, a selector byte and a 32-bit value. Selectors below
 // 0xF0 hand the value to a received property (the class is the selector
 // modulo the classes, the property the rest modulo its table's); 0xF0 runs
@@ -29,8 +30,10 @@
 #include "client/effects/smokestack.h"
 #include "client/effects/smoketrail.h"
 #include "client/effects/sparkler.h"
+#include "client/effects/sporeeffects.h"
 #include "client/effects/zizivjet.h"
 #include "client/player/baseplayer.h"
+#include "client/world/funcdust.h"
 #include "clientreceive.h"
 #include "engine/edict.h"
 #include "fakeengineclient.h"
@@ -96,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		engine = &s_Engine;
 		for (const char *name : {"particle/particle_smokegrenade", "particle/particle_noisesphere", "sprites/heatwave",
 				 "effects/muzzleflash1", "sprites/flamelet1", "effects/yellowflare", "particle/particle_sphere",
-				 "particle/particle_fire"})
+				 "particle/particle_fire", "particle/fire", "sprites/flamelet5"})
 			s_Particles.m_Materials.Add(name, 32, 32);
 		s_Particles.m_Materials.m_Mesh.m_bKeepDrawn = false;
 		r_RainRadius.SetStringValue("200");
@@ -125,11 +128,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	auto *rain = new CClient_Precipitation;
 	auto *snow = new CClient_Precipitation;
 	snow->m_nPrecipType = 1;
-	C_BaseEntity *const entities[] = {smoke, rocket, stack, jet, wind, sparkler, explosion, fire, embers, beam, rain, snow};
+	auto *spores = new C_SporeExplosion;
+	auto *sporeTrail = new C_SporeTrail;
+	auto *fireTrail = new C_FireTrail;
+	auto *dust = new C_Func_Dust;
+	C_BaseEntity *const entities[] = {smoke, rocket, stack, jet, wind, sparkler, explosion, fire, embers, beam, rain, snow,
+		spores, sporeTrail, fireTrail, dust};
 	const ReceivePropTable *const tables[] = {C_SmokeTrail::GetReceiveTable(), C_RocketTrail::GetReceiveTable(),
 		C_SmokeStack::GetReceiveTable(), C_ZizivJet::GetReceiveTable(), C_EnvWind::GetReceiveTable(),
 		C_Sparkler::GetReceiveTable(), C_MovieExplosion::GetReceiveTable(), C_ParticleFire::GetReceiveTable(), C_Embers::GetReceiveTable(), C_QuadraticBeam::GetReceiveTable(),
-		CClient_Precipitation::GetReceiveTable(), CClient_Precipitation::GetReceiveTable()};
+		CClient_Precipitation::GetReceiveTable(), CClient_Precipitation::GetReceiveTable(),
+		C_SporeExplosion::GetReceiveTable(), C_SporeTrail::GetReceiveTable(), C_FireTrail::GetReceiveTable(),
+		C_Func_Dust::GetReceiveTable()};
 	const size_t kClasses = sizeof(tables) / sizeof(tables[0]);
 	std::vector<FuzzReceive::FlatProp> props[kClasses];
 	for (size_t i = 0; i < kClasses; ++i)
@@ -200,6 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		Frame(1.0f / 60.0f, frame % 10 == 9);
 		sparkler->RunClientThink();
 		embers->UpdateFrameEffects();
+		dust->RunClientThink();
 		rain->RunClientThink();
 		snow->RunClientThink();
 		if (frame % 10 == 9)

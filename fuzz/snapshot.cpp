@@ -23,7 +23,8 @@
 // "DT_FuncLadder", and the effects' "DT_SmokeStack", "DT_EnvWind",
 // "DT_ZizivJet", "DT_SmokeTrail", "DT_RocketTrail", "DT_Sparkler",
 // "DT_MovieExplosion", "DT_ParticleFire", "DT_Precipitation", "DT_Embers",
-// "DT_QuadraticBeam") and the strider's as
+// "DT_QuadraticBeam", "DT_SporeExplosion", "DT_SporeTrail", "DT_FireTrail",
+// "DT_Func_Dust") and the strider's as
 // its client reads it ("DT_NPC_Strider": the hit point and six leg targets; no server sends it
 // yet). Every input first gets a valid full update of a
 // few entities at tick 100; then the first byte picks the mode: even feeds the rest as a
@@ -96,6 +97,10 @@ extern SendPropTable DT_ParticleFire;
 extern SendPropTable DT_Precipitation;
 extern SendPropTable DT_Embers;
 extern SendPropTable DT_QuadraticBeam;
+extern SendPropTable DT_SporeExplosion;
+extern SendPropTable DT_SporeTrail;
+extern SendPropTable DT_FireTrail;
+extern SendPropTable DT_Func_Dust;
 
 namespace
 {
@@ -195,7 +200,8 @@ std::vector<SnapshotClass> MakeClasses()
 		{"CEnvWind", &DT_EnvWind}, {"CZizivJet", &DT_ZizivJet}, {"SmokeTrail", &DT_SmokeTrail},
 		{"RocketTrail", &DT_RocketTrail}, {"CSparkler", &DT_Sparkler}, {"MovieExplosion", &DT_MovieExplosion},
 		{"CParticleFire", &DT_ParticleFire}, {"CPrecipitation", &DT_Precipitation}, {"CEmbers", &DT_Embers},
-		{"CEnvQuadraticBeam", &DT_QuadraticBeam}};
+		{"CEnvQuadraticBeam", &DT_QuadraticBeam}, {"SporeExplosion", &DT_SporeExplosion},
+		{"SporeTrail", &DT_SporeTrail}, {"CFireTrail", &DT_FireTrail}, {"CFunc_Dust", &DT_Func_Dust}};
 	typedef std::span<const std::pair<const char *, SendPropTable *>> TableList;
 	for (TableList list : {TableList(held), TableList(game), TableList(world)})
 	{

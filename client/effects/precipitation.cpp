@@ -12,6 +12,7 @@
 #include "client/effects/effecthelpers.h"
 #include "client/effects/effectprecache.h"
 #include "client/effects/particlemgr.h"
+#include "client/effects/snowfall.h"
 #include "client/effects/splasheffects.h"
 #include "client/effects/trailparticles.h"
 #include "client/player/baseplayer.h"
@@ -207,6 +208,7 @@ CClient_Precipitation::CClient_Precipitation()
 CClient_Precipitation::~CClient_Precipitation()
 {
 	PrecipitationList.FindAndRemove(this);
+	DestroySnowFallManager();
 	m_PendingSplashes.Purge();
 	m_Drops.Purge();
 }
@@ -235,7 +237,11 @@ void CClient_Precipitation::PrecacheAssets()
 void CClient_Precipitation::OnDataChanged(int updateType)
 {
 	if (updateType == DATA_UPDATE_CREATED)
+	{
 		ScheduleClientThink(CLIENT_THINK_ALWAYS);
+		if (m_nPrecipType == 3)
+			RegisterSnowFallVolume(this);
+	}
 	m_flDensity = static_cast<float>(m_clrRender >> 24) * 3.921569e-6f;
 	BaseClass::OnDataChanged(updateType);
 }

@@ -46,6 +46,7 @@ const RecordCase kRecords[] = {
 	{"SporeExplosion", "DT_SporeExplosion", "C_SporeExplosion"},
 	{"SporeTrail", "DT_SporeTrail", "C_SporeTrail"},
 	{"CFireTrail", "DT_FireTrail", "C_FireTrail"},
+	{"CFunc_Dust", "DT_Func_Dust", "C_Func_Dust"},
 	{"MovieExplosion", "DT_MovieExplosion", "C_MovieExplosion"},
 	{"CParticleFire", "DT_ParticleFire", "C_ParticleFire"},
 	{"CPropCoreBall", "DT_PropCoreBall", "C_PropCoreBall"},
