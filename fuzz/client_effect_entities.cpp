@@ -1,8 +1,8 @@
 // The client's effect entities with any received values: smoke and rocket
 // trails, the smoke stack, the ziziv jet, the wind, the sparkler, the movie
 // explosion, the particle fire, embers, the quadratic beam, rain and snow
-// around a local player, spore explosions, spore trails, fire trails and a
-// dust volume. The input is a list
+// around a local player, spore explosions, spore trails, fire trails, a
+// dust volume and a bullet under water. The input is a list
 // of 5-byte records, a selector byte and a 32-bit value. Selectors below
 // 0xF0 hand the value to a received property (the class is the selector
 // modulo the classes, the property the rest modulo its table's); 0xF0 runs
@@ -23,6 +23,7 @@
 
 #include "client/core/engineinterfaces.h"
 #include "client/effects/embers.h"
+#include "client/effects/effectentities.h"
 #include "client/effects/envwind.h"
 #include "client/effects/movieexplosion.h"
 #include "client/effects/particlemgr.h"
@@ -132,14 +133,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	auto *sporeTrail = new C_SporeTrail;
 	auto *fireTrail = new C_FireTrail;
 	auto *dust = new C_Func_Dust;
+	auto *bullet = new C_WaterBullet;
 	C_BaseEntity *const entities[] = {smoke, rocket, stack, jet, wind, sparkler, explosion, fire, embers, beam, rain, snow,
-		spores, sporeTrail, fireTrail, dust};
+		spores, sporeTrail, fireTrail, dust, bullet};
 	const ReceivePropTable *const tables[] = {C_SmokeTrail::GetReceiveTable(), C_RocketTrail::GetReceiveTable(),
 		C_SmokeStack::GetReceiveTable(), C_ZizivJet::GetReceiveTable(), C_EnvWind::GetReceiveTable(),
 		C_Sparkler::GetReceiveTable(), C_MovieExplosion::GetReceiveTable(), C_ParticleFire::GetReceiveTable(), C_Embers::GetReceiveTable(), C_QuadraticBeam::GetReceiveTable(),
 		CClient_Precipitation::GetReceiveTable(), CClient_Precipitation::GetReceiveTable(),
 		C_SporeExplosion::GetReceiveTable(), C_SporeTrail::GetReceiveTable(), C_FireTrail::GetReceiveTable(),
-		C_Func_Dust::GetReceiveTable()};
+		C_Func_Dust::GetReceiveTable(), C_WaterBullet::GetReceiveTable()};
 	const size_t kClasses = sizeof(tables) / sizeof(tables[0]);
 	std::vector<FuzzReceive::FlatProp> props[kClasses];
 	for (size_t i = 0; i < kClasses; ++i)
@@ -211,6 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		sparkler->RunClientThink();
 		embers->UpdateFrameEffects();
 		dust->RunClientThink();
+		bullet->UpdateFrameEffects();
 		rain->RunClientThink();
 		snow->RunClientThink();
 		if (frame % 10 == 9)

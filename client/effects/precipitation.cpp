@@ -209,6 +209,7 @@ CClient_Precipitation::~CClient_Precipitation()
 {
 	PrecipitationList.FindAndRemove(this);
 	DestroySnowFallManager();
+	m_pAshEmitter.Clear();
 	m_PendingSplashes.Purge();
 	m_Drops.Purge();
 }
@@ -269,6 +270,8 @@ void CClient_Precipitation::StepPrecipitation(float frameTime)
 	m_flHalfScreenWidth = static_cast<float>(width) * 0.5f;
 	if (frameTime != 0.0f)
 		UpdatePrecipitationWind();
+	if (m_nPrecipType == 2)
+		StepAsh();
 	if (m_nPrecipType != 0 && m_nPrecipType != 1)
 		return;
 

@@ -26,10 +26,28 @@
 #pragma once
 
 #include "client/core/entity/baseentity.h"
+#include "client/effects/simpleemitter.h"
 #include "tier1/utllinkedlist.h"
 #include "tier1/utlvector.h"
 
 class IMaterial;
+
+// The ash's flecks: they fade in and out along half a sine over their
+// life, and the swaying ones (flag 4) drift back and forth along their
+// horizontal velocity.
+class AshDebrisEffect : public CSimpleEmitter
+{
+public:
+	static constexpr unsigned char kFlagSway = 0x4;
+
+	static EffectRefPtr<AshDebrisEffect> Create(const char *debugName);
+	float ParticleAlpha(const SimpleEmitterParticle *particle) override;
+	float StepRoll(SimpleEmitterParticle *particle, float frameTime) override;
+	const char *GetClassLabel() override { return "AshDebrisEffect"; }
+
+private:
+	explicit AshDebrisEffect(const char *debugName) : CSimpleEmitter(debugName) {}
+};
 
 struct PrecipitationDrop
 {
@@ -77,6 +95,10 @@ public:
 	bool StepSnowFlake(PrecipitationDrop &drop, float dt);
 	void DrawDrop(PrecipitationDrop &drop, class MeshBuilder &mesh, const struct Matrix4x4 &view);
 	void PlayPendingSplashes();
+	// Kind 2's step: the view checks and the flecks of the frame.
+	void StepAsh();
+	// One fleck (or every 250th an ember) of the ash at the point.
+	void AddAshParticle(const Vector &point, int height, const Vector &forward, const Vector &eye);
 
 	int m_nPrecipType = 0;
 	IMaterial *m_MatHandle = nullptr;
@@ -88,6 +110,15 @@ public:
 	float m_flDropRemainder = 0.0f;
 	CUtlLinkedList<PrecipitationDrop, unsigned short> m_Drops;
 	CUtlVector<Vector> m_PendingSplashes;
+
+	EffectRefPtr<AshDebrisEffect> m_pAshEmitter;
+	float m_flAshParticleInterval = -1.0f;
+	float m_flAshParticleTimer = 0.0f;
+	float m_flAshViewCheckInterval = -1.0f;
+	float m_flAshViewCheckTimer = 0.0f;
+	bool m_bInAshVolume = false;
+	Vector m_vecAshCentre{0, 0, 0};
+	int m_nAshCount = 0;
 };
 
 // Every live precipitation entity in creation order.

@@ -1,6 +1,7 @@
-// Rain and snow: the density from the render alpha, the spawn count with
-// its held frame time and carried fraction, the upwind spawn square, the
-// wind of the weather's own settings, and the steering of each drop.
+// Rain, snow and ash: the density from the render alpha, the spawn count
+// with its held frame time and carried fraction, the upwind spawn square,
+// the wind of the weather's own settings, the steering of each drop, and
+// the ash's pace while the view finds its volume.
 #include "client/effects/precipitation.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "client/core/engineinterfaces.h"
 #include "client/effects/particlemgr.h"
 #include "client/player/baseplayer.h"
+#include "engine/ienginetrace.h"
 #include "convarscope.h"
 #include "fakeengineclient.h"
 #include "particletest.h"
@@ -168,4 +170,72 @@ TEST_F(PrecipitationTest, DropsAreSteeredTowardsTheWindByFiveOverTheirMassWithou
 	m_Rain.m_flLifetime = 1.0f;
 	PrecipitationDrop old{{0, 0, 500}, {0, 0, -600}, 8.0f, 1.0f, 1.0f};
 	EXPECT_FALSE(m_Rain.StepRainDrop(old, 0.01f));
+}
+
+namespace
+{
+// The view ray always meets something halfway; the sweep against the ash
+// volume meets it, starting inside it when asked.
+class CAshTrace final : public IEngineTrace
+{
+public:
+	CAshTrace() : m_pSaved(enginetrace) { enginetrace = this; }
+	~CAshTrace() { enginetrace = m_pSaved; }
+	void TraceRay(const CTraceRay &ray, uint32, ITraceFilter *, CTraceResult *trace) override
+	{
+		EmptyTraceResult(ray, trace);
+		trace->m_flFraction = m_flViewFraction;
+		trace->m_vecEnd = ray.m_Start + ray.m_Delta * m_flViewFraction;
+	}
+	void ClipRayToEntity(const CTraceRay &ray, uint32, IHandleEntity *entity, CTraceResult *trace) override
+	{
+		EmptyTraceResult(ray, trace);
+		trace->m_pEnt = m_bMeetsVolume ? reinterpret_cast<CBaseEntity *>(static_cast<C_BaseEntity *>(entity)) : nullptr;
+		trace->m_bStartSolid = m_bInside;
+	}
+	float m_flViewFraction = 0.5f;
+	bool m_bMeetsVolume = true;
+	bool m_bInside = true;
+
+private:
+	IEngineTrace *m_pSaved;
+};
+} // namespace
+
+TEST_F(PrecipitationTest, AshFallsAroundTheEyeWhileTheViewFindsTheVolumeAndStopsWhenItLooksAway)
+{
+	for (const char *name : {"effects/fleck_ash1", "effects/fleck_ash2", "effects/fleck_ash3", "effects/ember_swirling001"})
+		m_Particles.m_Materials.Add(name, 8, 8);
+	CAshTrace trace;
+	CClient_Precipitation ash;
+	ash.m_nPrecipType = 2;
+	ash.CollisionProp()->SetCollisionBox(Vector(-2000, -2000, -2000), Vector(2000, 2000, 2000));
+	m_Globals->m_flFrameTime = 0.01f; // shorter than both timers after the first step
+	ash.StepAsh();
+	ASSERT_TRUE(ash.m_pAshEmitter);
+	EXPECT_TRUE(ash.m_bInAshVolume);
+	EXPECT_EQ(ash.m_vecAshCentre, m_pPlayer->GetEyePoint());
+	CParticleEffectBinding &binding = ash.m_pAshEmitter->GetBinding();
+	EXPECT_EQ(binding.GetParticleCount(), 2); // at once, then one more 1/192 s on
+	ash.StepAsh();
+	EXPECT_EQ(binding.GetParticleCount(), 4);
+	EXPECT_NEAR(ash.m_flAshViewCheckTimer, 1.0f / 15.0f - 0.02f, 1e-5f);
+
+	// A second: 192 more tries, every one inside the box.
+	m_Globals->m_flFrameTime = 1.0f;
+	ash.StepAsh();
+	EXPECT_GE(binding.GetParticleCount(), 4 + 191);
+	EXPECT_LE(binding.GetParticleCount(), 4 + 193);
+
+	// Looking at something that is not the volume stops the ash; looking at
+	// the sky (nothing hit) keeps the last state.
+	trace.m_bMeetsVolume = false;
+	const int before = binding.GetParticleCount();
+	ash.StepAsh();
+	EXPECT_FALSE(ash.m_bInAshVolume);
+	trace.m_bMeetsVolume = true;
+	trace.m_flViewFraction = 1.0f;
+	ash.StepAsh();
+	EXPECT_FALSE(ash.m_bInAshVolume);
+	EXPECT_EQ(binding.GetParticleCount(), before);
 }

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "client/core/engineinterfaces.h"
 #include "client/effects/muzzleeffects.h"
 #include "client/effects/particlemgr.h"
+#include "client/effects/simpleemitter.h"
 #include "engine/ienginetrace.h"
 #include "particletest.h"
 #include "testglobals.h"
