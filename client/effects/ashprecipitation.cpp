@@ -84,9 +84,13 @@ void CClient_Precipitation::StepAsh()
 	Vector forward;
 	AnglesToForward(player->GetEyeOrientation(), forward);
 	forward.z = 0.0f;
-	float dt = gpGlobals ? gpGlobals->m_flFrameTime : 0.0f;
-	if (!(dt >= 0.0f))
+	const float frameTime = gpGlobals ? gpGlobals->m_flFrameTime : 0.0f;
+	if (!(frameTime >= 0.0f))
 		return;
+	// The view checks and the spawn tries each spend the whole frame on
+	// their own clock: were the checks to spend the tries' time, the ash
+	// would fall slower on frames that check.
+	float dt = frameTime;
 	Vector mins, maxs;
 	CollisionProp()->LocalBoxToWorldBox(CollisionProp()->BoxMins(), CollisionProp()->BoxMaxs(), &mins, &maxs);
 	const Vector eye = player->GetEyePoint();
@@ -116,6 +120,7 @@ void CClient_Precipitation::StepAsh()
 	if (!m_bInAshVolume)
 		return;
 
+	dt = frameTime;
 	const Vector velocity = player->CurrentAbsVelocity();
 	m_pAshEmitter->SetSortPosition(m_vecAshCentre);
 	const Vector offset = velocity.Length() > 0.0f ? forward * 256.0f + velocity * 2.0f : Vector(0, 0, 0);

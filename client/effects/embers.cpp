@@ -119,7 +119,8 @@ void C_Embers::OnDataChanged(int updateType)
 	// (the server's unsigned value past the int range) is treated alike, as
 	// a negative interval would never let the release loop end.
 	m_flSpawnInterval = m_nDensity > 0 ? 1.0f / static_cast<float>(m_nDensity) : INFINITY;
-	m_flSpawnTimer = 0.0f;
+	// Without a rate nothing is released, not even the first ember.
+	m_flSpawnTimer = m_nDensity > 0 ? 0.0f : INFINITY;
 }
 
 void C_Embers::UpdateFrameEffects()

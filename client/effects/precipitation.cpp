@@ -326,6 +326,9 @@ void CClient_Precipitation::SpawnDrops(float frameTime)
 	if (!player || !FindSpawnRectangle(origin, size))
 		return;
 	const float dt = std::fmin(frameTime, 0.075f);
+	// A density or frame time that is not a number spawns nothing.
+	if (!(m_flDensity >= 0.0f) || !(frameTime >= 0.0f))
+		return;
 	const float density = std::fmin(m_flDensity, 0.01f);
 	float count = size.x * size.y * density * dt + m_flDropRemainder;
 	// Held before converting: a count no drop list can hold (or not a

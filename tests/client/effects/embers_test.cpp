@@ -156,7 +156,7 @@ TEST_F(EmbersTest, AQuadraticBeamIsSeventeenPointsOnTheCurveWithBlackEnds)
 	for (size_t i = 0; i < drawn.size(); ++i)
 	{
 		const bool end = i < 2 || i >= 32;
-		EXPECT_EQ(drawn[i].m_Color[0], end ? 0 : 255) << i;
+		EXPECT_EQ(drawn[i].m_Color[2], end ? 0 : 255) << i; // red (the bytes are blue, green, red, alpha)
 		EXPECT_EQ(drawn[i].m_Color[3], 255) << i;
 	}
 	// The middle pair straddles the curve's midpoint, with the scroll's

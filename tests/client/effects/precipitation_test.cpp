@@ -221,21 +221,25 @@ TEST_F(PrecipitationTest, AshFallsAroundTheEyeWhileTheViewFindsTheVolumeAndStops
 	EXPECT_EQ(binding.GetParticleCount(), 4);
 	EXPECT_NEAR(ash.m_flAshViewCheckTimer, 1.0f / 15.0f - 0.02f, 1e-5f);
 
-	// A second: 192 more tries, every one inside the box.
-	m_Globals->m_flFrameTime = 1.0f;
-	ash.StepAsh();
+	// A second of 1/60-s frames: 192 more tries, every one inside the box,
+	// whatever the view checks in between.
+	m_Globals->m_flFrameTime = 1.0f / 60.0f;
+	for (int frame = 0; frame < 60; ++frame)
+		ash.StepAsh();
 	EXPECT_GE(binding.GetParticleCount(), 4 + 191);
 	EXPECT_LE(binding.GetParticleCount(), 4 + 193);
 
-	// Looking at something that is not the volume stops the ash; looking at
-	// the sky (nothing hit) keeps the last state.
+	// Looking at something that is not the volume stops the ash at the next
+	// check; looking at the sky (nothing hit) keeps the last state.
 	trace.m_bMeetsVolume = false;
-	const int before = binding.GetParticleCount();
-	ash.StepAsh();
+	for (int frame = 0; frame < 5; ++frame)
+		ash.StepAsh();
 	EXPECT_FALSE(ash.m_bInAshVolume);
+	const int before = binding.GetParticleCount();
 	trace.m_bMeetsVolume = true;
 	trace.m_flViewFraction = 1.0f;
-	ash.StepAsh();
+	for (int frame = 0; frame < 5; ++frame)
+		ash.StepAsh();
 	EXPECT_FALSE(ash.m_bInAshVolume);
 	EXPECT_EQ(binding.GetParticleCount(), before);
 }
