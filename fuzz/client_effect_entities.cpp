@@ -104,10 +104,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			s_Particles.m_Materials.Add(name, 32, 32);
 		s_Particles.m_Materials.m_Mesh.m_bKeepDrawn = false;
 		r_RainRadius.SetStringValue("200");
-		// A local player, so that the weather spawns around it.
-		auto *player = new C_BasePlayer;
-		player->InitNetworkedEntity(1, 1);
-		C_BaseEntity::SetLocalPlayerEntity(player);
 		return true;
 	}();
 	(void)s_bSetUp;
@@ -115,6 +111,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	s_Globals.m_flFrameTime = 0.015f;
 	s_Globals.m_flIntervalPerTick = 0.015f;
 	ResetWindVelocity();
+	// A local player, so that the weather spawns around it (gone with the
+	// input, before the process's entity list and bone caches are).
+	auto *player = new C_BasePlayer;
+	player->InitNetworkedEntity(1, 1);
+	C_BaseEntity::SetLocalPlayerEntity(player);
 
 	auto *smoke = new C_SmokeTrail;
 	auto *rocket = new C_RocketTrail;
@@ -177,8 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			}
 			break;
 		case 0xF6:
-			if (C_BasePlayer *player = C_BasePlayer::LocalPlayer())
-				player->SetAbsoluteOrigin(Vector(AsFloat(value), static_cast<float>(value & 0xFFF), 0.0f));
+			player->SetAbsoluteOrigin(Vector(AsFloat(value), static_cast<float>(value & 0xFFF), 0.0f));
 			break;
 		case 0xF2:
 			for (C_BaseEntity *entity : entities)
@@ -232,6 +232,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
 	for (C_BaseEntity *entity : entities)
 		delete entity;
+	C_BaseEntity::SetLocalPlayerEntity(nullptr);
+	player->ReleaseObject();
 	ParticleMgr()->DetachAllEffects();
 	Check(ParticleMgr()->GetLiveParticleCount() == 0);
 	return 0;
