@@ -42,9 +42,11 @@ struct EmberTables
 		MakeReceivePropInteger(p[n++], "should_never_see_this", 0, 4);
 		MakeReceivePropTable(p[n++], "baseclass", 0, 0, C_BaseEntity::GetReceiveTable());
 		MakeReceivePropVector(
-			p[n++], "m_targetPosition", static_cast<int>(offsetof(C_QuadraticBeam, m_targetPosition)));
+			p[n++], "m_targetPosition", static_cast<int>(offsetof(C_QuadraticBeam, m_targetPosition)), 12, 0,
+			ReceiveProxy_VectorToVector);
 		MakeReceivePropVector(
-			p[n++], "m_controlPosition", static_cast<int>(offsetof(C_QuadraticBeam, m_controlPosition)));
+			p[n++], "m_controlPosition", static_cast<int>(offsetof(C_QuadraticBeam, m_controlPosition)), 12, 0,
+			ReceiveProxy_VectorToVector);
 		MakeReceivePropFloatDefault(p[n++], "m_scrollRate", static_cast<int>(offsetof(C_QuadraticBeam, m_scrollRate)), 4);
 		MakeReceivePropFloatDefault(p[n++], "m_flWidth", static_cast<int>(offsetof(C_QuadraticBeam, m_flWidth)), 4);
 		s_QuadraticBeamTable.Setup(p + 1, n - 1, "DT_QuadraticBeam");

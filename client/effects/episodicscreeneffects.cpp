@@ -82,6 +82,15 @@ void DrawFade(IMaterial *material, unsigned char alpha)
 		render->ViewDrawFade(colour, material);
 }
 
+// The effect's material (kept loaded by the precache list), looked up at
+// each draw so that no pointer outlives the material system; null when it
+// is missing.
+IMaterial *EffectMaterial(IMaterialSystem *materials, const char *name)
+{
+	IMaterial *material = materials->FindMaterial(name, "ClientEffect textures", false, nullptr);
+	return material && !material->IsErrorMaterial() ? material : nullptr;
+}
+
 int TextureWidth(ITexture *texture)
 {
 	return texture ? texture->GetActualWidth() : 0;
@@ -111,7 +120,6 @@ void CStunEffect::Init()
 	m_flDuration = 0.0f;
 	m_flEndTime = 0.0f;
 	m_bNewFrame = false;
-	m_Material.Acquire("effects/stun", "ClientEffect textures", false);
 }
 
 void CStunEffect::SetParameters(KeyValues *params)
@@ -127,8 +135,10 @@ void CStunEffect::Render(int x, int y, int width, int height)
 {
 	const float now = Now();
 	IMaterialSystem *materials = g_pActiveMaterialSystem;
-	IMaterial *material = m_Material;
-	if (m_flEndTime < now || !material || !materials)
+	if (m_flEndTime < now || !materials)
+		return;
+	IMaterial *material = EffectMaterial(materials, "effects/stun");
+	if (!material)
 		return;
 	if (!m_pFrameTexture)
 		m_pFrameTexture = GetPowerOfTwoFrameBufferTexture();
@@ -172,7 +182,6 @@ void CEP1IntroEffect::Init()
 	m_flEndTime = 0.0f;
 	m_bNewFrame = true;
 	m_bFadeAway = false;
-	m_Material.Acquire("effects/introblur", "ClientEffect textures", false);
 }
 
 void CEP1IntroEffect::SetParameters(KeyValues *params)
@@ -205,8 +214,10 @@ unsigned char CEP1IntroEffect::ComputeOverlayAlpha() const
 void CEP1IntroEffect::Render(int x, int y, int width, int height)
 {
 	IMaterialSystem *materials = g_pActiveMaterialSystem;
-	IMaterial *material = m_Material;
-	if (m_flEndTime == 0.0f || !m_bActive || !material || !materials)
+	if (m_flEndTime == 0.0f || !m_bActive || !materials)
+		return;
+	IMaterial *material = EffectMaterial(materials, "effects/introblur");
+	if (!material)
 		return;
 	if (!m_pFrameTexture)
 		m_pFrameTexture = GetWaterRefractionTarget();

@@ -15,7 +15,6 @@
 #pragma once
 
 #include "client/view/screenspaceeffects.h"
-#include "tier1/materialref.h"
 
 class ITexture;
 
@@ -33,7 +32,6 @@ public:
 	float m_flDuration = 0.0f;
 	float m_flEndTime = 0.0f;
 	bool m_bNewFrame = false;
-	CMaterialRef m_Material;
 };
 
 class CEP1IntroEffect : public IScreenSpaceEffect
@@ -55,7 +53,6 @@ public:
 	bool m_bNewFrame = true;
 	bool m_bActive = false;
 	bool m_bFadeAway = false;
-	CMaterialRef m_Material;
 };
 
 CStunEffect *StunEffect();

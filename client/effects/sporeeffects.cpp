@@ -53,7 +53,7 @@ struct SporeTables
 		MakeReceivePropInteger(p[n++], "should_never_see_this", 0, 4);
 		MakeReceivePropTable(p[n++], "baseclass", 0, 0, C_BaseParticleEntity::GetReceiveTable());
 		MakeReceivePropFloatDefault(p[n++], "m_flSpawnRate", SPORE_OFFSET(m_flSpawnRate), 4);
-		MakeReceivePropVector(p[n++], "m_vecEndColor", SPORE_OFFSET(m_vecEndColor));
+		MakeReceivePropVector(p[n++], "m_vecEndColor", SPORE_OFFSET(m_vecEndColor), 12, 0, ReceiveProxy_VectorToVector);
 		MakeReceivePropFloatDefault(p[n++], "m_flParticleLifetime", SPORE_OFFSET(m_flParticleLifetime), 4);
 		MakeReceivePropFloatDefault(p[n++], "m_flStartSize", SPORE_OFFSET(m_flStartSize), 4);
 		MakeReceivePropFloatDefault(p[n++], "m_flEndSize", SPORE_OFFSET(m_flEndSize), 4);

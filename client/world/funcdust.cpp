@@ -58,7 +58,7 @@ struct DustTables
 		MakeReceivePropTable(p[n++], "baseclass", 0, 0, C_TEParticleSystem::GetReceiveTable());
 		MakeReceivePropFloatDefault(p[n++], "m_flSize", TEDUST_OFFSET(m_flSize), 4);
 		MakeReceivePropFloatDefault(p[n++], "m_flSpeed", TEDUST_OFFSET(m_flSpeed), 4);
-		MakeReceivePropVector(p[n++], "m_vecDirection", TEDUST_OFFSET(m_vecDirection));
+		MakeReceivePropVector(p[n++], "m_vecDirection", TEDUST_OFFSET(m_vecDirection), 12, 0, ReceiveProxy_VectorToVector);
 		s_TEDustTable.Setup(p, n, "DT_TEDust");
 	}
 } s_DustTables;
