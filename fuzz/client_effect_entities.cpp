@@ -1,11 +1,15 @@
 // The client's effect entities with any received values: smoke and rocket
 // trails, the smoke stack, the ziziv jet, the wind, the sparkler, the movie
-// explosion and the particle fire. The input is a list
+// explosion, the particle fire, embers, the quadratic beam, rain and snow
+// around a local player, spore explosions, spore trails, fire trails, a
+// dust volume and a bullet under water. The input is a list
 // of 5-byte records, a selector byte and a 32-bit value. Selectors below
 // 0xF0 hand the value to a received property (the class is the selector
 // modulo the classes, the property the rest modulo its table's); 0xF0 runs
 // a frame of the value's float as frame time, 0xF1 sets the clock, 0xF2 the
-// render colour, 0xF3 moves the entities, 0xF4 sends a data update. Then
+// render colour, 0xF3 moves the entities, 0xF4 sends a data update, 0xF5
+// sizes the weather's box and 0xF6 moves the local player (the weather's
+// spawn square is held to 200 units so that an input stays cheap). Then
 // every entity is started, and 30 frames run, each stepping every effect
 // and every tenth drawing them. Whatever the values, nothing crashes, hangs (each frame is
 // bounded by the particle limit) or reads freed memory, no effect holds
@@ -18,20 +22,29 @@
 #include <vector>
 
 #include "client/core/engineinterfaces.h"
+#include "client/effects/embers.h"
+#include "client/effects/effectentities.h"
 #include "client/effects/envwind.h"
 #include "client/effects/movieexplosion.h"
 #include "client/effects/particlemgr.h"
+#include "client/effects/precipitation.h"
 #include "client/effects/smokestack.h"
 #include "client/effects/smoketrail.h"
 #include "client/effects/sparkler.h"
+#include "client/effects/sporeeffects.h"
 #include "client/effects/zizivjet.h"
+#include "client/player/baseplayer.h"
+#include "client/world/funcdust.h"
 #include "clientreceive.h"
 #include "engine/edict.h"
 #include "fakeengineclient.h"
 #include "fakemodelinfoclient.h"
 #include "particletest.h"
 #include "spewcapture.h"
+#include "tier1/convar.h"
 #include "tier1/mathlib.h"
+
+extern ConVar r_RainRadius;
 
 namespace
 {
@@ -87,9 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		engine = &s_Engine;
 		for (const char *name : {"particle/particle_smokegrenade", "particle/particle_noisesphere", "sprites/heatwave",
 				 "effects/muzzleflash1", "sprites/flamelet1", "effects/yellowflare", "particle/particle_sphere",
-				 "particle/particle_fire"})
+				 "particle/particle_fire", "particle/fire", "sprites/flamelet5"})
 			s_Particles.m_Materials.Add(name, 32, 32);
 		s_Particles.m_Materials.m_Mesh.m_bKeepDrawn = false;
+		r_RainRadius.SetStringValue("200");
 		return true;
 	}();
 	(void)s_bSetUp;
@@ -97,6 +111,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	s_Globals.m_flFrameTime = 0.015f;
 	s_Globals.m_flIntervalPerTick = 0.015f;
 	ResetWindVelocity();
+	// A local player, so that the weather spawns around it (gone with the
+	// input, before the process's entity list and bone caches are).
+	auto *player = new C_BasePlayer;
+	player->InitNetworkedEntity(1, 1);
+	C_BaseEntity::SetLocalPlayerEntity(player);
 
 	auto *smoke = new C_SmokeTrail;
 	auto *rocket = new C_RocketTrail;
@@ -106,10 +125,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	auto *sparkler = new C_Sparkler;
 	auto *explosion = new C_MovieExplosion;
 	auto *fire = new C_ParticleFire;
-	C_BaseEntity *const entities[] = {smoke, rocket, stack, jet, wind, sparkler, explosion, fire};
+	auto *embers = new C_Embers;
+	auto *beam = new C_QuadraticBeam;
+	auto *rain = new CClient_Precipitation;
+	auto *snow = new CClient_Precipitation;
+	snow->m_nPrecipType = 1;
+	auto *spores = new C_SporeExplosion;
+	auto *sporeTrail = new C_SporeTrail;
+	auto *fireTrail = new C_FireTrail;
+	auto *dust = new C_Func_Dust;
+	auto *bullet = new C_WaterBullet;
+	C_BaseEntity *const entities[] = {smoke, rocket, stack, jet, wind, sparkler, explosion, fire, embers, beam, rain, snow,
+		spores, sporeTrail, fireTrail, dust, bullet};
 	const ReceivePropTable *const tables[] = {C_SmokeTrail::GetReceiveTable(), C_RocketTrail::GetReceiveTable(),
 		C_SmokeStack::GetReceiveTable(), C_ZizivJet::GetReceiveTable(), C_EnvWind::GetReceiveTable(),
-		C_Sparkler::GetReceiveTable(), C_MovieExplosion::GetReceiveTable(), C_ParticleFire::GetReceiveTable()};
+		C_Sparkler::GetReceiveTable(), C_MovieExplosion::GetReceiveTable(), C_ParticleFire::GetReceiveTable(), C_Embers::GetReceiveTable(), C_QuadraticBeam::GetReceiveTable(),
+		CClient_Precipitation::GetReceiveTable(), CClient_Precipitation::GetReceiveTable(),
+		C_SporeExplosion::GetReceiveTable(), C_SporeTrail::GetReceiveTable(), C_FireTrail::GetReceiveTable(),
+		C_Func_Dust::GetReceiveTable(), C_WaterBullet::GetReceiveTable()};
 	const size_t kClasses = sizeof(tables) / sizeof(tables[0]);
 	std::vector<FuzzReceive::FlatProp> props[kClasses];
 	for (size_t i = 0; i < kClasses; ++i)
@@ -136,6 +169,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 				Frame(AsFloat(value), false);
 			break;
 		case 0xF1: s_Globals.m_flCurTime = AsFloat(value); break;
+		case 0xF5:
+			// The weather's box, centred on the origin, as a float half-size.
+			for (CClient_Precipitation *weather : {rain, snow})
+			{
+				const float half = AsFloat(value);
+				weather->CollisionProp()->SetCollisionBox(Vector(-half, -half, -half), Vector(half, half, half));
+			}
+			break;
+		case 0xF6:
+			player->SetAbsoluteOrigin(Vector(AsFloat(value), static_cast<float>(value & 0xFFF), 0.0f));
+			break;
 		case 0xF2:
 			for (C_BaseEntity *entity : entities)
 				entity->SetRenderColour(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF, (value >> 24) & 0xFF);
@@ -167,6 +211,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		// Drawn every tenth frame: the iteration stays cheap.
 		Frame(1.0f / 60.0f, frame % 10 == 9);
 		sparkler->RunClientThink();
+		embers->UpdateFrameEffects();
+		dust->RunClientThink();
+		bullet->UpdateFrameEffects();
+		rain->RunClientThink();
+		snow->RunClientThink();
+		if (frame % 10 == 9)
+		{
+			beam->DrawModelNow(1);
+			DrawAllPrecipitation();
+		}
+		// Every drop the weather keeps lies in its bounded list.
+		Check(rain->m_Drops.Count() <= CClient_Precipitation::kMaxDrops);
+		Check(snow->m_PendingSplashes.Count() <= CClient_Precipitation::kMaxPendingSplashes);
 	}
 	// The wind catches up at most a bounded number of steps a call.
 	wind->RunClientThink();
@@ -175,6 +232,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
 	for (C_BaseEntity *entity : entities)
 		delete entity;
+	C_BaseEntity::SetLocalPlayerEntity(nullptr);
+	player->ReleaseObject();
 	ParticleMgr()->DetachAllEffects();
 	Check(ParticleMgr()->GetLiveParticleCount() == 0);
 	return 0;

@@ -22,7 +22,9 @@
 // 256 panel bits, "DT_FuncAreaPortalWindow", "DT_PhysicsProp",
 // "DT_FuncLadder", and the effects' "DT_SmokeStack", "DT_EnvWind",
 // "DT_ZizivJet", "DT_SmokeTrail", "DT_RocketTrail", "DT_Sparkler",
-// "DT_MovieExplosion", "DT_ParticleFire") and the strider's as
+// "DT_MovieExplosion", "DT_ParticleFire", "DT_Precipitation", "DT_Embers",
+// "DT_QuadraticBeam", "DT_SporeExplosion", "DT_SporeTrail", "DT_FireTrail",
+// "DT_Func_Dust") and the strider's as
 // its client reads it ("DT_NPC_Strider": the hit point and six leg targets; no server sends it
 // yet). Every input first gets a valid full update of a
 // few entities at tick 100; then the first byte picks the mode: even feeds the rest as a
@@ -92,6 +94,13 @@ extern SendPropTable DT_RocketTrail;
 extern SendPropTable DT_Sparkler;
 extern SendPropTable DT_MovieExplosion;
 extern SendPropTable DT_ParticleFire;
+extern SendPropTable DT_Precipitation;
+extern SendPropTable DT_Embers;
+extern SendPropTable DT_QuadraticBeam;
+extern SendPropTable DT_SporeExplosion;
+extern SendPropTable DT_SporeTrail;
+extern SendPropTable DT_FireTrail;
+extern SendPropTable DT_Func_Dust;
 
 namespace
 {
@@ -190,7 +199,9 @@ std::vector<SnapshotClass> MakeClasses()
 		{"CFuncLadder", &DT_FuncLadder}, {"CNPC_Strider", &DT_NPC_Strider}, {"CSmokeStack", &DT_SmokeStack},
 		{"CEnvWind", &DT_EnvWind}, {"CZizivJet", &DT_ZizivJet}, {"SmokeTrail", &DT_SmokeTrail},
 		{"RocketTrail", &DT_RocketTrail}, {"CSparkler", &DT_Sparkler}, {"MovieExplosion", &DT_MovieExplosion},
-		{"CParticleFire", &DT_ParticleFire}};
+		{"CParticleFire", &DT_ParticleFire}, {"CPrecipitation", &DT_Precipitation}, {"CEmbers", &DT_Embers},
+		{"CEnvQuadraticBeam", &DT_QuadraticBeam}, {"SporeExplosion", &DT_SporeExplosion},
+		{"SporeTrail", &DT_SporeTrail}, {"CFireTrail", &DT_FireTrail}, {"CFunc_Dust", &DT_Func_Dust}};
 	typedef std::span<const std::pair<const char *, SendPropTable *>> TableList;
 	for (TableList list : {TableList(held), TableList(game), TableList(world)})
 	{

@@ -9,6 +9,7 @@
 #include "client/effects/particlemgr.h"
 #include "client/effects/simpleemitter.h"
 #include "tier1/vector.h"
+#include "vstdlib/random.h"
 
 // The low byte of the value truncated towards zero; a value no 32-bit
 // integer holds (or NaN) gives 0.
@@ -48,6 +49,20 @@ inline Vector RandomSpread(float spread)
 	const float x = ParticleRandomFloat(-spread, spread);
 	const float y = ParticleRandomFloat(-spread, spread);
 	const float z = ParticleRandomFloat(-spread, spread);
+	return Vector(x, y, z);
+}
+
+// lo..hi from one full-range draw of vstdlib's stream (RandomInt 0..32767),
+// and a vector of three such draws (x, then y, then z).
+inline float FullRangeRandom(float lo, float hi)
+{
+	return lo + (hi - lo) * static_cast<float>(RandomInt(0, 32767)) / 32767.0f;
+}
+inline Vector FullRangeRandomVector(float lo, float hi)
+{
+	const float x = FullRangeRandom(lo, hi);
+	const float y = FullRangeRandom(lo, hi);
+	const float z = FullRangeRandom(lo, hi);
 	return Vector(x, y, z);
 }
 

@@ -11,10 +11,13 @@
 #include "client/core/toolframework.h"
 #include "client/effects/clienteffects.h"
 #include "client/effects/effectprecache.h"
+#include "client/effects/effectrecipes.h"
 #include "client/effects/emitterkinds.h"
 #include "client/effects/fxlines.h"
 #include "client/effects/itempents.h"
+#include "client/effects/particlemgr.h"
 #include "client/effects/simpleemitter.h"
+#include "engine/iengineclient.h"
 #include "game_shared/util/effectparams.h"
 #include "game_shared/util/recipientfilter.h"
 #include "tier0/vprof.h"
@@ -244,12 +247,54 @@ void FX_RicochetSound(const Vector &origin)
 
 void FX_Dust(const Vector &origin, const Vector &direction, float size, float speed)
 {
-	CEffectParams params;
-	params.m_vOrigin = origin;
-	params.m_flScale = size;
-	params.m_vNormal = direction;
-	params.m_flMagnitude = speed;
-	RecordClientEffect("FX_Dust", nullptr, params);
+	CVProfScope scope("FX_Dust", 0, "Particle/Effect Rendering");
+	EffectRefPtr<CSimpleEmitter> emitter = CSimpleEmitter::Create("dust");
+	if (!emitter)
+		return;
+	emitter->SetSortPosition(origin);
+	emitter->SetFadeDistances(32.0f, 64.0f);
+
+	// Held before converting: a size no int holds (or not a number) gives
+	// the bound it lies beyond.
+	const float half = size * 0.5f;
+	const int puffs = half >= 32.0f ? 32 : (half >= 1.0f ? static_cast<int>(half) : 1);
+	float speedFactor = speed * 0.1f;
+	if (speedFactor < 0.0f)
+		speedFactor = 1.0f;
+	else if (speedFactor > 48.0f)
+		speedFactor = 48.0f;
+
+	const Vector centre = origin + direction * size;
+	const Vector light = engine ? engine->GetLightForPoint(centre, true) : Vector(1.0f, 1.0f, 1.0f);
+	const ParticleMaterialHandle materials[2] = {emitter->FindMaterial("particle/particle_smokegrenade"),
+		emitter->FindMaterial("particle/particle_noisesphere")};
+	const float spread = size * 0.25f;
+	for (int i = 0; i < puffs; ++i)
+	{
+		Vector position = centre;
+		position.x += ParticleRandomFloat(-spread, spread);
+		position.y += ParticleRandomFloat(-spread, spread);
+		position.z += ParticleRandomFloat(-spread, spread);
+		SimpleEmitterParticle *puff =
+			emitter->AddDefaultParticle(materials[ParticleRandomInt(0, 1)], position, 0.0f, 0);
+		if (!puff)
+			continue;
+		puff->m_flLifetime = 0.0f;
+		puff->m_flDieTime = ParticleRandomFloat(0.4f, 1.5f);
+		puff->m_vecVelocity =
+			direction * ParticleRandomFloat(0.5f * speedFactor, speedFactor) * static_cast<float>(i);
+		puff->m_vecVelocity.z = 0.0f;
+		const int n = ParticleRandomInt(48, 64);
+		puff->m_uchColor[0] = ParticleByte(static_cast<float>(n + 16) + light.x * static_cast<float>(n));
+		puff->m_uchColor[1] = ParticleByte(static_cast<float>(n + 8) + light.y * static_cast<float>(n));
+		puff->m_uchColor[2] = ParticleByte(static_cast<float>(n) + light.z * static_cast<float>(n));
+		puff->m_uchStartAlpha = ParticleByte(ParticleRandomInt(32, 128));
+		puff->m_uchEndAlpha = 0;
+		puff->m_uchStartSize = ParticleByte(ParticleRandomInt(2, 8));
+		puff->m_uchEndSize = ParticleByte(ParticleRandomInt(24, 48));
+		puff->m_flRoll = static_cast<float>(ParticleRandomInt(0, 360));
+		puff->m_flRollDelta = ParticleRandomFloat(-1.0f, 1.0f);
+	}
 }
 
 bool FX_AttachmentOriginAndAngles(const CBaseHandle &entity, int attachment, Vector *origin, QAngle *angles)

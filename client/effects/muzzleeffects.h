@@ -1,10 +1,8 @@
 // The flash at a gun's muzzle, drawn as eight short-lived sprites that
 // shrink towards the tip (simple emitters named "MuzzleFlash"), the small
 // attachment routines the temp-entity manager's muzzle flashes use, the
-// ricochet sound, and the named client effect "MuzzleFlash". The dust puff
-// the effects interface asks for is recorded among the client's effects
-// (RecordedClientEffects, call "FX_Dust": origin, size in m_flScale,
-// direction in m_vNormal, speed in m_flMagnitude). Engine thread only.
+// ricochet sound, the named client effect "MuzzleFlash", and the dust puffs
+// of the effects interface and the dust temp entity. Engine thread only.
 #pragma once
 
 #include "engine/basehandle.h"
@@ -37,7 +35,10 @@ void FX_BlueSparkMuzzleEffect(const Vector &origin, const QAngle &angles);
 // "FX_RicochetSound.Ricochet" at the point, from the world, to the local
 // player.
 void FX_RicochetSound(const Vector &origin);
-// A dust puff of the size moving along the direction at the speed.
+// Dust puffs (emitter "dust"): size / 2 of them (1 to 32) around the point
+// size units along the direction, the later ones moving faster along it
+// (speed / 10, a negative one 1 and at most 48), none rising or falling,
+// lit by the light there.
 void FX_Dust(const Vector &origin, const Vector &direction, float size, float speed);
 
 // The attachment's world origin and angles (each output optional); false

@@ -400,8 +400,3 @@ IMaterial *ParticleMaterialOf(ParticleMaterialHandle handle)
 {
 	return handle ? handle->m_pMaterial : nullptr;
 }
-
-void DrawPrecipitation()
-{
-	CallJournal_RecordFrame("CClient_Precipitation::Render");
-}

@@ -190,5 +190,3 @@ int ParticleRandomInt(int minValue, int maxValue);
 // The entry's material; null for a null handle.
 IMaterial *ParticleMaterialOf(ParticleMaterialHandle handle);
 
-// The precipitation draws after each main scene (recorded until built).
-void DrawPrecipitation();

@@ -1,10 +1,10 @@
 // The client temp-entity system's own parts: the guard every operation
-// obeys, the replay of tool records, the dispatched effects, and the slots
-// no receiver of this library plays yet.
+// obeys, the replay of tool records, the dispatched effects and the dust.
 #include "client/effects/tempentssystem.h"
 
 #include "client/core/clienttools.h"
 #include "client/effects/clienteffects.h"
+#include "client/effects/muzzleeffects.h"
 #include "client/effects/teeffectdispatch.h"
 #include "client/effects/tempentreplay.h"
 #include "engine/irecipientfilter.h"
@@ -49,8 +49,12 @@ bool C_TempEntsSystem::SuppressTempEntity(IRecipientFilter &filter) const
 	return m_nFilteringSuspended > 0 || m_bEventsSuppressed || filter.RecipientCount() == 0;
 }
 
-void C_TempEntsSystem::Dust(IRecipientFilter &, float, const Vector &, const Vector &, float, float)
+void C_TempEntsSystem::Dust(IRecipientFilter &filter, float, const Vector &position, const Vector &direction,
+	float size, float speed)
 {
+	if (SuppressTempEntity(filter))
+		return;
+	FX_Dust(position, direction, size, speed);
 }
 
 void C_TempEntsSystem::DispatchEffect(IRecipientFilter &filter, float, const Vector &, const char *effectName,

@@ -9,6 +9,7 @@
 #include "client/effects/effectslist.h"
 #include "client/core/engineinterfaces.h"
 #include "client/effects/particlemgr.h"
+#include "client/effects/precipitation.h"
 #include "client/effects/smokefog.h"
 #include "client/input/input.h"
 #include "client/player/baseplayer.h"
@@ -328,7 +329,7 @@ void CViewRender::DrawMainScene(bool drewSky, bool skyVisible, const CViewSetupR
 		g_pActiveMaterialSystem->FogMode(0);
 	DrawGlowOverlays(view.cacheSceneState);
 	PixelVisibilityEndView();
-	DrawPrecipitation();
+	DrawAllPrecipitation();
 	if (render)
 		render->Draw3DDebugOverlays();
 	clienteffects->DrawEffects(gpGlobals ? gpGlobals->m_flFrameTime : 0.0f);

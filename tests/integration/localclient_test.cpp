@@ -1229,7 +1229,7 @@ TEST_F(LocalClient, TheParticleAndSpriteTempEntitiesPairWithTheServersTables)
 }
 
 // The beam, decal, explosion, model, light, muzzle-flash and shattering-glass
-// temp entities: each server class is received by the client class of its
+// temp entities, and the weather, ember, quadratic-beam, spore, fire-trail and dust entities: each server class is received by the client class of its
 // own name, whose table takes every property the server sends, of the same
 // kind. The impact's flags byte is the client's own and never sent.
 TEST_F(LocalClient, TheTempEntityTablesMatchTheServersSendTables)
@@ -1244,7 +1244,9 @@ TEST_F(LocalClient, TheTempEntityTablesMatchTheServersSendTables)
 	for (const char *name : {"CTEBeamEntPoint", "CTEBeamEnts", "CTEBeamLaser", "CTEBeamPoints", "CTEBeamRing",
 			 "CTEBeamRingPoint", "CTEBeamSpline", "CTEBSPDecal", "CTEDecal", "CTEFootprintDecal", "CTEPlayerDecal",
 			 "CTEProjectedDecal", "CTEWorldDecal", "CTEExplosion", "CTEBreakModel", "CTEPhysicsProp",
-			 "CTEDynamicLight", "CTEMuzzleFlash", "CTEKillPlayerAttachments", "CTEImpact", "CTEShatterSurface"})
+			 "CTEDynamicLight", "CTEMuzzleFlash", "CTEKillPlayerAttachments", "CTEImpact", "CTEShatterSurface",
+			 "CPrecipitation", "CEmbers", "CEnvQuadraticBeam", "SporeExplosion", "SporeTrail", "CFireTrail",
+			 "CFunc_Dust", "CTEDust"})
 	{
 		int serverClass = -1;
 		for (size_t i = 0; i < classes.size(); i++)

@@ -123,23 +123,23 @@ TEST(ClientEffectsInterface, PlaysForTheLocalPlayerOnlyOnAFirstPrediction)
 	g_pClientEffects->MuzzleFlash(at, QAngle(0, 0, 0), 1.0f, 4);
 	g_pClientEffects->Beam(at, up, 1, 0, 0, 0, 1.0f, 1, 1, 1, 1, 255, 255, 255, 255, 0);
 	g_pClientEffects->Dust(at, up, 4.0f, 10.0f);
-	EXPECT_EQ(ParticleMgr()->EffectCount(), 0);
+	EXPECT_EQ(ParticleMgr()->EffectCount(), 1) << "the dust puffs";
 	EXPECT_EQ(list.Count(), 5) << "the blue spark flash's five streaks";
 	// Drawn at once: an energy splash's two flashes and its sparks, the
 	// electric sparks, each metal spark's streaks and flash.
 	g_pClientEffects->EnergySplash(at, up, true);
-	EXPECT_EQ(ParticleMgr()->EffectCount(), 1);
+	EXPECT_EQ(ParticleMgr()->EffectCount(), 2);
 	EXPECT_EQ(list.Count(), 7);
 	g_pClientEffects->Sparks(at, 1, 1, nullptr);
-	EXPECT_EQ(ParticleMgr()->EffectCount(), 4);
+	EXPECT_EQ(ParticleMgr()->EffectCount(), 5);
 	g_pClientEffects->MetalSparks(at, up);
 	g_pClientEffects->SetSoundsSuppressed(true);
 	g_pClientEffects->ArmorRicochet(at, up);
 	g_pClientEffects->SetSoundsSuppressed(false);
 	g_pClientEffects->ArmorRicochet(at, up);
-	EXPECT_EQ(ParticleMgr()->EffectCount(), 7);
+	EXPECT_EQ(ParticleMgr()->EffectCount(), 8);
 	EXPECT_EQ(list.Count(), 10);
-	EXPECT_EQ(Played(), (std::vector<std::string>{"FX_Dust"}));
+	EXPECT_TRUE(Played().empty());
 
 	// A command predicted again plays nothing.
 	ClearRecordedClientEffects();

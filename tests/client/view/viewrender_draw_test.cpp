@@ -27,7 +27,7 @@ const Names kScene = {"CClientShadowMgr::AdvanceFrame", "CParticleMgr::NextFrame
 	"CClientShadowMgr::ComputeShadowTextures", "CDetailObjectSystem::BuildDetailObjectRenderLists",
 	"CRopeManager::ClearRenderCache", "CRopeManager::DrawRenderCache", "CDetailObjectSystem::BeginTranslucentDetailPass",
 	"DrawSingletonEffects", "DrawGlowOverlays", "PixelVisibilityEndView",
-	"CClient_Precipitation::Render", "CEffectsList::DrawEffects"};
+	"DrawAllPrecipitation", "CEffectsList::DrawEffects"};
 const Names kViewModel = {"CClientLeafSystem::CollectViewModelRenderables"};
 const Names kAfterScene = {"PixelVisibilityEndScene", "DrawSmokeFogOverlay"};
 const Names kHud = {"ClientPanels_PrePaint"};

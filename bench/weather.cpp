@@ -1,0 +1,161 @@
+// The weather's frame, against the 16.7 ms frame:
+// - BM_RainFrame: a 2048 x 2048 rain volume at the default density around
+//   the player, one 1/60 s frame of spawning, stepping and drawing every
+//   live drop (the aim: at most 0.5 ms, no allocation once warm). Checked
+//   before timing: the volume holds the drops its rate and life give
+//   (about 1500 x 1500 x 0.001 a second for 1024 / 425 s) and draws them.
+// - BM_SmokeStacksFrame: 8 smoke stacks at rate 80 stepped and drawn for one
+//   1/60 s frame (the aim: at most 0.2 ms). Checked: every stack holds
+//   particles.
+// "allocations" counts the engine allocator's and operator new's calls in
+// the timed loop.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "allocationcounter.h"
+#include "client/core/engineinterfaces.h"
+#include "client/effects/particlemgr.h"
+#include "client/effects/precipitation.h"
+#include "client/effects/smokestack.h"
+#include "client/player/baseplayer.h"
+#include "client/view/viewrender.h"
+#include "countingnew.h"
+#include "fakeengineclient.h"
+#include "particletest.h"
+#include "spewcapture.h"
+#include "testglobals.h"
+#include "tier1/appsystems.h"
+#include "vstdlib/random.h"
+
+namespace
+{
+constexpr float kFrame = 1.0f / 60.0f;
+
+// The clock, a 640-pixel screen, a local player at the origin looking
+// along +x, and the particle test materials as the active material system.
+struct WeatherScene
+{
+	WeatherScene()
+	{
+		m_Particles.m_Materials.m_Mesh.m_bKeepDrawn = false;
+		for (const char *name : {"particle/rain", "particle/SmokeStack"})
+			m_Particles.m_Materials.Add(name, 16, 16);
+		m_Engine.m_nScreenWidth = 640;
+		m_Engine.m_nScreenHeight = 480;
+		engine = &m_Engine;
+		g_pActiveMaterialSystem = &m_Particles.m_Materials;
+		m_pPlayer = new C_BasePlayer;
+		m_pPlayer->InitNetworkedEntity(1, 1);
+		C_BaseEntity::SetLocalPlayerEntity(m_pPlayer);
+		SetActiveView(Vector(0, 0, 64), QAngle(0, 0, 0), VIEW_ID_MAIN);
+		RandomSeed(7);
+	}
+	~WeatherScene()
+	{
+		C_BaseEntity::SetLocalPlayerEntity(nullptr);
+		m_pPlayer->ReleaseObject();
+		g_pActiveMaterialSystem = m_pSavedMaterials;
+		engine = m_pSavedEngine;
+	}
+	void Advance() { m_Globals->m_flCurTime += kFrame; }
+
+	CScopedTestGlobals m_Globals{gpGlobals, 10.0f, 667};
+	CParticleTestScope m_Particles;
+	CFakeEngineClient m_Engine;
+	IEngineClient *m_pSavedEngine = engine;
+	IMaterialSystem *m_pSavedMaterials = g_pActiveMaterialSystem;
+	C_BasePlayer *m_pPlayer = nullptr;
+};
+
+void BM_RainFrame(benchmark::State &state)
+{
+	SpewOutputFunc(QuietSpew);
+	{
+		WeatherScene scene;
+		scene.m_Globals->m_flFrameTime = kFrame;
+		CClient_Precipitation rain;
+		rain.CollisionProp()->SetCollisionBox(Vector(-1024, -1024, 0), Vector(1024, 1024, 1024));
+		rain.SetRenderColour(255, 255, 255, 255);
+		rain.OnDataChanged(DATA_UPDATE_CREATED);
+		auto frame = [&] {
+			scene.Advance();
+			rain.StepPrecipitation(kFrame);
+			rain.DrawDrops();
+		};
+		for (int i = 0; i < 240; ++i) // four seconds: births and deaths balance
+			frame();
+		const int drops = rain.m_Drops.Count();
+		const long long drawn = scene.m_Particles.m_Materials.m_Mesh.m_nDrawnVertices;
+		// 2250 drops a second living 2.41 s.
+		if (drops < 4000 || drops > 7000 || drawn == 0)
+		{
+			state.SkipWithError("the rain does not hold the drops its rate gives");
+			SpewOutputFunc(nullptr);
+			return;
+		}
+		long allocations = 0;
+		for (auto _ : state)
+		{
+			CAllocationCounter engineAllocations;
+			CCountedAllocations news;
+			frame();
+			allocations += engineAllocations.Count() + news.Count();
+		}
+		state.counters["drops"] = rain.m_Drops.Count();
+		state.counters["allocations"] = static_cast<double>(allocations);
+	}
+	SpewOutputFunc(nullptr);
+}
+BENCHMARK(BM_RainFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_SmokeStacksFrame(benchmark::State &state)
+{
+	SpewOutputFunc(QuietSpew);
+	{
+		WeatherScene scene;
+		std::vector<std::unique_ptr<C_SmokeStack>> stacks;
+		for (int i = 0; i < 8; ++i)
+		{
+			auto stack = std::make_unique<C_SmokeStack>();
+			stack->SetAbsoluteOrigin(Vector(400.0f, -350.0f + 100.0f * static_cast<float>(i), 0.0f));
+			stack->m_Rate = 80.0f;
+			stack->OnDataChanged(DATA_UPDATE_CREATED);
+			stacks.push_back(std::move(stack));
+		}
+		auto frame = [&] {
+			scene.Advance();
+			ParticleMgr()->SimulateEffects(kFrame);
+			ParticleMgr()->NextFrameCode();
+			for (auto &stack : stacks)
+				stack->m_EffectBinding.DrawModel(1);
+			ParticleMgr()->AfterViewsRendered();
+		};
+		for (int i = 0; i < 120; ++i)
+			frame();
+		for (auto &stack : stacks)
+		{
+			if (stack->m_EffectBinding.GetParticleCount() == 0)
+			{
+				state.SkipWithError("a smoke stack holds no particles");
+				SpewOutputFunc(nullptr);
+				return;
+			}
+		}
+		long allocations = 0;
+		for (auto _ : state)
+		{
+			CAllocationCounter engineAllocations;
+			CCountedAllocations news;
+			frame();
+			allocations += engineAllocations.Count() + news.Count();
+		}
+		state.counters["allocations"] = static_cast<double>(allocations);
+	}
+	SpewOutputFunc(nullptr);
+}
+BENCHMARK(BM_SmokeStacksFrame)->Unit(benchmark::kMicrosecond);
+} // namespace
+
+BENCHMARK_MAIN();
