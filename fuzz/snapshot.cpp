@@ -22,7 +22,8 @@
 // 256 panel bits, "DT_FuncAreaPortalWindow", "DT_PhysicsProp",
 // "DT_FuncLadder", and the effects' "DT_SmokeStack", "DT_EnvWind",
 // "DT_ZizivJet", "DT_SmokeTrail", "DT_RocketTrail", "DT_Sparkler",
-// "DT_MovieExplosion", "DT_ParticleFire") and the strider's as
+// "DT_MovieExplosion", "DT_ParticleFire"; the beam's "DT_Beam", the lights'
+// "DT_DynamicLight", "DT_LightGlow" and "DT_SpotlightEnd") and the strider's as
 // its client reads it ("DT_NPC_Strider": the hit point and six leg targets; no server sends it
 // yet). Every input first gets a valid full update of a
 // few entities at tick 100; then the first byte picks the mode: even feeds the rest as a
@@ -92,6 +93,10 @@ extern SendPropTable DT_RocketTrail;
 extern SendPropTable DT_Sparkler;
 extern SendPropTable DT_MovieExplosion;
 extern SendPropTable DT_ParticleFire;
+extern SendPropTable DT_Beam;
+extern SendPropTable DT_DynamicLight;
+extern SendPropTable DT_LightGlow;
+extern SendPropTable DT_SpotlightEnd;
 
 namespace
 {
@@ -190,7 +195,8 @@ std::vector<SnapshotClass> MakeClasses()
 		{"CFuncLadder", &DT_FuncLadder}, {"CNPC_Strider", &DT_NPC_Strider}, {"CSmokeStack", &DT_SmokeStack},
 		{"CEnvWind", &DT_EnvWind}, {"CZizivJet", &DT_ZizivJet}, {"SmokeTrail", &DT_SmokeTrail},
 		{"RocketTrail", &DT_RocketTrail}, {"CSparkler", &DT_Sparkler}, {"MovieExplosion", &DT_MovieExplosion},
-		{"CParticleFire", &DT_ParticleFire}};
+		{"CParticleFire", &DT_ParticleFire}, {"CBeam", &DT_Beam}, {"CDynamicLight", &DT_DynamicLight},
+		{"CLightGlow", &DT_LightGlow}, {"CSpotlightEnd", &DT_SpotlightEnd}};
 	typedef std::span<const std::pair<const char *, SendPropTable *>> TableList;
 	for (TableList list : {TableList(held), TableList(game), TableList(world)})
 	{

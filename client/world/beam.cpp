@@ -294,27 +294,6 @@ void C_Beam::UpdateFrameEffects()
 	ApplyNetworkedPlacement(false);
 }
 
-const Vector &C_Beam::GetWorldCentre() const
-{
-	C_Beam *self = const_cast<C_Beam *>(this);
-	const Vector start = self->ComputeStartPoint();
-	const Vector end = self->ComputeEndPoint();
-	m_vecCentre = (start + end) * 0.5f;
-	return m_vecCentre;
-}
-
-bool C_Beam::OnPredictedEntityRemove(bool removing, C_BaseEntity *predicted)
-{
-	C_BaseEntity::OnPredictedEntityRemove(removing, predicted);
-	auto *other = dynamic_cast<C_Beam *>(predicted);
-	if (other && (other->GetEngineFlags() & EFL_KILLME))
-	{
-		SetEngineFlags(GetEngineFlags() | EFL_KILLME);
-		return false;
-	}
-	return true;
-}
-
 void C_Beam::OnDataChanged(int /*updateType*/)
 {
 	// A beam the server starts at the local player's weapon starts at the

@@ -37,8 +37,6 @@ public:
 	void PrecacheAssets() override;
 	// While drawn with an attached start or end, the box follows them.
 	void UpdateFrameEffects() override;
-	const Vector &GetWorldCentre() const override;
-	bool OnPredictedEntityRemove(bool removing, C_BaseEntity *predicted) override;
 	bool IsTranslucentModel() override { return true; }
 	bool AcceptsProjectedTextures(int) override { return false; }
 	// Not drawn in thermal or motion vision, before it can interpolate, once
@@ -92,5 +90,4 @@ private:
 	int LastSlot() const;
 	Vector m_vecComputedStart{0.0f, 0.0f, 0.0f};
 	Vector m_vecComputedEnd{0.0f, 0.0f, 0.0f};
-	mutable Vector m_vecCentre{0.0f, 0.0f, 0.0f};
 };

@@ -8,6 +8,7 @@
 #include "engine/contents.h"
 #include "engine/edict.h"
 #include "engine/iefx.h"
+#include "engine/ienginetrace.h"
 #include "engine/ivrenderview.h"
 #include "game/clientclass.h"
 #include "game_shared/util/traces.h"

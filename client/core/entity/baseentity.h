@@ -269,7 +269,7 @@ public:
 	void SetCollisionBounds(const Vector &mins, const Vector &maxs) { m_Collision.SetCollisionBox(mins, maxs); }
 	const Vector &GetBoxMins() const { return m_Collision.BoxMins(); }
 	const Vector &GetBoxMaxs() const { return m_Collision.BoxMaxs(); }
-	virtual const Vector &GetWorldCentre() const { return m_Collision.WorldCentre(); }
+	const Vector &GetWorldCentre() const { return m_Collision.WorldCentre(); }
 	SolidType_t GetSolidKind() const { return m_Collision.SolidKind(); }
 	int GetSolidFlagBits() const { return m_Collision.SolidFlagBits(); }
 	// Stops following the parent's bones: detached, bone merge off, solid
@@ -411,7 +411,7 @@ public:
 	// The server's copy starts being sent: it takes over from the predicted
 	// copy, which is marked for removal; answers true (the caller releases
 	// the copy).
-	virtual bool OnPredictedEntityRemove(bool removing, C_BaseEntity *predicted);
+	bool OnPredictedEntityRemove(bool removing, C_BaseEntity *predicted);
 	bool IsRemovalPending() const { return m_bRemovalPending; }
 	int GetRemovalPacket() const { return m_nRemovalPacket; }
 	// The player whose command prediction runs, and that command's number

@@ -74,7 +74,6 @@ TEST_F(BeamEntityTest, EndsFollowTheAttachedEntitiesAndFallBackWhenTheyAreGone)
 	beam.m_nBeamType = 2;
 	EXPECT_EQ(beam.ComputeStartPoint(), Vector(0, 0, 0));
 	EXPECT_EQ(beam.ComputeEndPoint(), Vector(0, 0, 64));
-	EXPECT_EQ(beam.GetWorldCentre(), Vector(0, 0, 32));
 	// One entity in use: it is both ends.
 	beam.m_nNumBeamEnts = 1;
 	EXPECT_EQ(beam.ComputeEndPoint(), Vector(0, 0, 0));
