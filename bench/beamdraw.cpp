@@ -75,7 +75,7 @@ void BM_NoisyBeamsFrame(benchmark::State &state)
 	{
 		CAllocationCounter counter;
 		scene.Frame();
-		if (counter.m_nAllocations != 0)
+		if (counter.Count() != 0)
 		{
 			state.SkipWithError("a warm frame allocated");
 			return;
