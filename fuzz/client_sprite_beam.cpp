@@ -20,13 +20,15 @@
 #include "client/effects/sprite.h"
 #include "client/effects/spritetrail.h"
 #include "client/world/beam.h"
-#include "client/world/beamdraw.h"
+#include "client/effects/spritemodeldata.h"
 #include "client/world/spriterenderer.h"
 #include "clientreceive.h"
 #include "engine/edict.h"
 #include "fakeengineclient.h"
 #include "fakemodelinfoclient.h"
+#include "particletest.h"
 #include "spewcapture.h"
+#include "tier1/appsystems.h"
 
 namespace
 {
@@ -43,6 +45,9 @@ namespace
 CEngineGlobals s_Globals{};
 CFakeModelInfoClient s_Models;
 CFakeEngineClient s_Engine;
+// The beams draw with a real sprite material into a counting mesh.
+CParticleTestMaterials s_Materials;
+CSpriteModelData s_SpriteData;
 
 float AsFloat(int32_t value)
 {
@@ -59,6 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		gpGlobals = &s_Globals;
 		modelinfoclient = &s_Models;
 		engine = &s_Engine;
+		g_pActiveMaterialSystem = &s_Materials;
+		s_Materials.m_Mesh.m_bKeepDrawn = false;
+		s_Materials.Add("sprites/glow", 64, 32);
+		if (s_SpriteData.LoadFromFile("sprites/glow"))
+			s_Models.m_pSpriteData = &s_SpriteData;
 		return true;
 	}();
 	(void)s_bSetUp;
@@ -66,7 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	s_Globals.m_flFrameTime = 0.015f;
 	s_Globals.m_flIntervalPerTick = 0.015f;
 	s_Models.m_nSpriteFrames = 4;
-	ClearBeamDrawCalls();
 
 	std::vector<FuzzReceive::FlatProp> spriteProps, trailProps;
 	FuzzReceive::Flatten(C_Sprite::GetReceiveTable(), 0, spriteProps);

@@ -24,7 +24,8 @@
 // "DT_ZizivJet", "DT_SmokeTrail", "DT_RocketTrail", "DT_Sparkler",
 // "DT_MovieExplosion", "DT_ParticleFire", "DT_Precipitation", "DT_Embers",
 // "DT_QuadraticBeam", "DT_SporeExplosion", "DT_SporeTrail", "DT_FireTrail",
-// "DT_Func_Dust") and the strider's as
+// "DT_Func_Dust"; the beam's "DT_Beam", the lights' "DT_DynamicLight",
+// "DT_LightGlow" and "DT_SpotlightEnd") and the strider's as
 // its client reads it ("DT_NPC_Strider": the hit point and six leg targets; no server sends it
 // yet). Every input first gets a valid full update of a
 // few entities at tick 100; then the first byte picks the mode: even feeds the rest as a
@@ -101,6 +102,10 @@ extern SendPropTable DT_SporeExplosion;
 extern SendPropTable DT_SporeTrail;
 extern SendPropTable DT_FireTrail;
 extern SendPropTable DT_Func_Dust;
+extern SendPropTable DT_Beam;
+extern SendPropTable DT_DynamicLight;
+extern SendPropTable DT_LightGlow;
+extern SendPropTable DT_SpotlightEnd;
 
 namespace
 {
@@ -201,7 +206,9 @@ std::vector<SnapshotClass> MakeClasses()
 		{"RocketTrail", &DT_RocketTrail}, {"CSparkler", &DT_Sparkler}, {"MovieExplosion", &DT_MovieExplosion},
 		{"CParticleFire", &DT_ParticleFire}, {"CPrecipitation", &DT_Precipitation}, {"CEmbers", &DT_Embers},
 		{"CEnvQuadraticBeam", &DT_QuadraticBeam}, {"SporeExplosion", &DT_SporeExplosion},
-		{"SporeTrail", &DT_SporeTrail}, {"CFireTrail", &DT_FireTrail}, {"CFunc_Dust", &DT_Func_Dust}};
+		{"SporeTrail", &DT_SporeTrail}, {"CFireTrail", &DT_FireTrail}, {"CFunc_Dust", &DT_Func_Dust},
+		{"CBeam", &DT_Beam}, {"CDynamicLight", &DT_DynamicLight}, {"CLightGlow", &DT_LightGlow},
+		{"CSpotlightEnd", &DT_SpotlightEnd}};
 	typedef std::span<const std::pair<const char *, SendPropTable *>> TableList;
 	for (TableList list : {TableList(held), TableList(game), TableList(world)})
 	{

@@ -321,8 +321,8 @@ void CViewRenderBeams::DrawBeamEntity(C_Beam *beamEntity)
 	Beam_t beam;
 	BeamCreateParams params;
 	params.m_nType = TE_BEAMPOINTS;
-	params.m_vecStart = beamEntity->GetAbsStartPos();
-	params.m_vecEnd = beamEntity->GetAbsEndPos();
+	params.m_vecStart = beamEntity->ComputeStartPoint();
+	params.m_vecEnd = beamEntity->ComputeEndPoint();
 	params.m_nModelIndex = beamEntity->GetModelNumber();
 	params.m_nHaloIndex = beamEntity->m_nHaloIndex;
 	params.m_flHaloScale = beamEntity->m_fHaloScale;

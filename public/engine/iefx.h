@@ -22,6 +22,9 @@ struct DynamicLight
 	int m_nFlags;
 	signed char m_Exponent;  // colour scale 2^exponent
 	Vector m_vecDirection;   // where a spot light points
+	int m_nStyle;            // light style number
+	float m_flInnerAngle;    // a spot light's cones, degrees
+	float m_flOuterAngle;
 };
 
 class IVEfx

@@ -54,6 +54,9 @@ public:
 	// Every sprite has m_nSpriteFrames frames.
 	int GetModelFrameCount(const EngineModel *model) override { return model == At(sprite) ? m_nSpriteFrames : 1; }
 	int m_nSpriteFrames = 1;
+	// The sprite's client data block (a CSpriteModelData), null for none.
+	void *GetModelExtraData(const EngineModel *model) override { return model == At(sprite) ? m_pSpriteData : nullptr; }
+	void *m_pSpriteData = nullptr;
 	// Each level fade range set, in order.
 	void SetLevelScreenFadeRange(float minSize, float maxSize) override { m_FadeRanges.push_back({minSize, maxSize}); }
 	struct FadeRange

@@ -22,7 +22,42 @@
 #include "client/effects/particlemgr.h"
 #include "engine/imaterial.h"
 #include "engine/imaterialsystem.h"
+#include "engine/imaterialvar.h"
 #include "engine/imesh.h"
+
+// A numeric material variable (what a test reads back of a material).
+class CParticleTestVar final : public IMaterialVar
+{
+public:
+	explicit CParticleTestVar(const char *name) : m_Name(name) {}
+	const char *GetName() const override { return m_Name.c_str(); }
+	MaterialVarType_t GetType() const override { return MATERIAL_VAR_TYPE_FLOAT; }
+	int VectorSize() const override { return 0; }
+	float GetFloatValue() const override { return m_flValue; }
+	int GetIntValue() const override { return static_cast<int>(m_flValue); }
+	void GetVecValue(float *values, int count) const override
+	{
+		for (int i = 0; i < count; ++i)
+			values[i] = m_flValue;
+	}
+	const char *GetStringValue() const override { return ""; }
+	ITexture *GetTextureValue() const override { return nullptr; }
+	void GetMatrixValue(float *values16) const override
+	{
+		for (int i = 0; i < 16; ++i)
+			values16[i] = i % 5 == 0 ? 1.0f : 0.0f;
+	}
+	void SetFloatValue(float value) override { m_flValue = value; }
+	void SetIntValue(int value) override { m_flValue = static_cast<float>(value); }
+	void SetVecValue(const float *values, int count) override { m_flValue = values[0]; }
+	void SetVecValue(float x, float, float) override { m_flValue = x; }
+	void SetStringValue(const char *) override {}
+	void SetTextureValue(ITexture *) override {}
+	void SetMatrixValue(const float *) override {}
+
+	std::string m_Name;
+	float m_flValue = 0.0f;
+};
 
 class CParticleTestMaterial final : public IMaterial
 {
@@ -33,6 +68,27 @@ public:
 	void IncrementReferenceCount() override { ++m_nReferences; }
 	void DecrementReferenceCount() override { --m_nReferences; }
 	const char *GetName() const override { return m_Name.c_str(); }
+	// Only the variables added with AddVar are found.
+	IMaterialVar *FindVar(const char *name, bool *found, bool complain = true) override
+	{
+		for (auto &var : m_Vars)
+		{
+			if (name && var->m_Name == name)
+			{
+				if (found)
+					*found = true;
+				return var.get();
+			}
+		}
+		if (found)
+			*found = false;
+		return nullptr;
+	}
+	CParticleTestVar *AddVar(const char *name)
+	{
+		m_Vars.push_back(std::make_unique<CParticleTestVar>(name));
+		return m_Vars.back().get();
+	}
 	int GetMappingWidth() override { return m_nWidth; }
 	int GetMappingHeight() override { return m_nHeight; }
 	bool InMaterialPage() override { return m_pPage != nullptr; }
@@ -54,6 +110,7 @@ public:
 	IMaterial *m_pPage = nullptr;
 	float m_Offset[2] = {0, 0};
 	float m_Scale[2] = {1, 1};
+	std::vector<std::unique_ptr<CParticleTestVar>> m_Vars;
 };
 
 // Keeps every vertex drawn through it (position, colour bytes in memory order

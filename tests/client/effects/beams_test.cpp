@@ -15,13 +15,16 @@
 #include "client/core/entity/baseentity.h"
 #include "client/view/viewrender.h"
 #include "client/world/beam.h"
-#include "client/world/beamdraw.h"
+#include "client/effects/spritemodeldata.h"
+#include "client/world/meshbuilder.h"
 #include "convarscope.h"
 #include "fakeengineclient.h"
 #include "fakemodelinfoclient.h"
+#include "particletest.h"
 #include "spewcapture.h"
 #include "testglobals.h"
 #include "tier0/icommandline.h"
+#include "tier1/appsystems.h"
 
 extern ConVar r_DrawBeams;
 
@@ -41,14 +44,23 @@ protected:
 		m_pSavedList = cl_entitylist;
 		cl_entitylist = &m_List;
 		m_Globals->m_flFrameTime = 0.1f;
-		ClearBeamDrawCalls();
+		// The sprite draws with "sprites/glow", whose frame and render mode
+		// variables the tests read back.
+		m_pSavedMaterials = g_pActiveMaterialSystem;
+		g_pActiveMaterialSystem = &m_Materials;
+		CParticleTestMaterial *glow = m_Materials.Add("sprites/glow", 64, 32);
+		m_pFrameVar = glow->AddVar("$frame");
+		m_pModeVar = glow->AddVar("$spriteRenderMode");
+		ASSERT_TRUE(m_SpriteData.LoadFromFile("sprites/glow"));
+		m_Models.m_pSpriteData = &m_SpriteData;
 	}
 	void TearDown() override
 	{
 		m_Beams.RemoveAllBeams();
 		for (C_BaseEntity *entity : m_Entities)
 			entity->ReleaseObject();
-		ClearBeamDrawCalls();
+		m_SpriteData.Release();
+		g_pActiveMaterialSystem = m_pSavedMaterials;
 		cl_entitylist = m_pSavedList;
 		engine = m_pSavedEngine;
 		modelinfoclient = m_pSavedModels;
@@ -84,7 +96,21 @@ protected:
 		return m_Beams.MakeCircleBeam(params);
 	}
 
+	// What the beams drew since the last ClearMesh.
+	const std::vector<CParticleTestMesh::Vertex> &Drawn() { return m_Materials.m_Mesh.m_Drawn; }
+	int Draws() const { return m_Materials.m_Mesh.m_nDraws; }
+	void ClearMesh()
+	{
+		m_Materials.m_Mesh.m_Drawn.clear();
+		m_Materials.m_Mesh.m_nDraws = 0;
+	}
+
 	CScopedTestGlobals m_Globals{gpGlobals, 10.0f, 667};
+	CParticleTestMaterials m_Materials;
+	CSpriteModelData m_SpriteData;
+	CParticleTestVar *m_pFrameVar = nullptr;
+	CParticleTestVar *m_pModeVar = nullptr;
+	IMaterialSystem *m_pSavedMaterials = nullptr;
 	CFakeModelInfoClient m_Models;
 	CFakeEngineClient m_Engine;
 	CClientEntityList m_List;
@@ -206,41 +232,29 @@ TEST_F(BeamsTest, APointRingWithEqualRadiiStaysAtItsCentreAndIsNeverDrawn)
 	m_Beams.AdvanceBeams();
 	EXPECT_EQ(ring->delta, Vector(0, 0, 0));
 	m_Beams.DrawBeam(ring);
-	EXPECT_EQ(BeamDrawCallCount(), 0);
+	EXPECT_EQ(Draws(), 0);
 }
 
-TEST_F(BeamsTest, EachKindReachesItsRoutineAndUnknownKindsWarn)
+TEST_F(BeamsTest, EachKindIsDrawnAndUnknownKindsWarn)
 {
-	const struct
+	const int kinds[] = {TE_BEAMPOINTS, TE_BEAMDISK, TE_BEAMCYLINDER, TE_BEAMRINGPOINT, TE_BEAMTESLA, TE_SPRITETRAIL, 12};
+	for (int kind : kinds)
 	{
-		int kind;
-		const char *routine;
-	} cases[] = {
-		{TE_BEAMPOINTS, "DrawBeamSegments"},
-		{TE_BEAMDISK, "DrawBeamDisc"},
-		{TE_BEAMCYLINDER, "DrawBeamCylinder"},
-		{TE_BEAMRINGPOINT, "DrawBeamRing"},
-		{TE_BEAMTESLA, "DrawTeslaBeamSegments"},
-		{TE_SPRITETRAIL, nullptr},
-		{12, nullptr},
-	};
-	for (const auto &c : cases)
-	{
-		ClearBeamDrawCalls();
-		Beam_t *beam = Circle(c.kind, Vector(0, 0, 10));
+		ClearMesh();
+		Beam_t *beam = Circle(kind, Vector(0, 0, 10));
 		ASSERT_NE(beam, nullptr);
 		CSpewCapture spew;
 		m_Beams.DrawBeam(beam);
-		if (c.routine)
+		if (kind != TE_SPRITETRAIL && kind != 12)
 		{
-			ASSERT_EQ(BeamDrawCallCount(), 1) << c.kind;
-			EXPECT_STREQ(BeamDrawCallAt(0).m_pszRoutine, c.routine);
+			EXPECT_EQ(Draws(), 1) << kind;
+			EXPECT_FALSE(Drawn().empty()) << kind;
 			EXPECT_EQ(spew.Text(), "");
 		}
 		else
 		{
-			EXPECT_EQ(BeamDrawCallCount(), 0) << c.kind;
-			EXPECT_EQ(spew.Text(), "CViewRenderBeams::DrawBeam:  Unknown beam type " + std::to_string(c.kind) + "\n");
+			EXPECT_EQ(Draws(), 0) << kind;
+			EXPECT_EQ(spew.Text(), "CViewRenderBeams::DrawBeam:  Unknown beam type " + std::to_string(kind) + "\n");
 		}
 	}
 }
@@ -268,7 +282,9 @@ TEST_F(BeamsTest, FrameColourAndRenderModeComeFromTheRecord)
 	};
 	for (const auto &c : cases)
 	{
-		ClearBeamDrawCalls();
+		ClearMesh();
+		m_pFrameVar->m_flValue = -1.0f;
+		m_pModeVar->m_flValue = -1.0f;
 		m_Models.m_nSpriteFrames = c.frames;
 		Beam_t *beam = Circle(TE_BEAMDISK, Vector(0, 0, 10));
 		ASSERT_NE(beam, nullptr);
@@ -277,11 +293,11 @@ TEST_F(BeamsTest, FrameColourAndRenderModeComeFromTheRecord)
 		beam->flags |= c.flags;
 		beam->t = c.fraction;
 		m_Beams.DrawBeam(beam);
-		ASSERT_EQ(BeamDrawCallCount(), 1);
-		const BeamDrawCall &call = BeamDrawCallAt(0);
-		EXPECT_EQ(call.m_flFrame, c.expectedFrame) << c.frames;
-		EXPECT_EQ(call.m_nRenderMode, c.expectedMode);
-		EXPECT_FLOAT_EQ(call.m_vecColour.x, c.expectedRed);
+		ASSERT_FALSE(Drawn().empty());
+		EXPECT_EQ(m_pFrameVar->m_flValue, c.expectedFrame) << c.frames;
+		EXPECT_EQ(m_pModeVar->GetIntValue(), c.expectedMode);
+		// Red is the third byte in memory.
+		EXPECT_EQ(Drawn()[0].m_Color[2], MeshBuilder::PackColorComponent(c.expectedRed));
 	}
 }
 
@@ -290,7 +306,7 @@ TEST_F(BeamsTest, DrawBeamsZeroDrawsNothingWhileBeamsStillExpire)
 	CVarScope off(r_DrawBeams, "0");
 	Beam_t *beam = Circle(TE_BEAMDISK, Vector(0, 0, 10));
 	m_Beams.DrawBeam(beam);
-	EXPECT_EQ(BeamDrawCallCount(), 0);
+	EXPECT_EQ(Draws(), 0);
 	m_Globals->m_flCurTime = 12.0f;
 	m_Beams.AdvanceBeams();
 	EXPECT_EQ(m_Beams.ActiveBeamCount(), 0);
@@ -332,22 +348,22 @@ TEST_F(BeamsTest, AHaloBeamSeenWithinOneWidthDrawsOnlyItsHalo)
 	const int savedId = ActiveViewId();
 	for (const auto &c : cases)
 	{
-		ClearBeamDrawCalls();
+		ClearMesh();
 		SetActiveView(c.view, QAngle(0, 0, 0), 0);
 		m_Beams.DrawBeam(beam);
-		ASSERT_GE(BeamDrawCallCount(), 1);
-		EXPECT_STREQ(BeamDrawCallAt(0).m_pszRoutine, "DrawBeamSegments");
-		EXPECT_EQ(BeamDrawCallAt(0).m_nSegments, 2);
-		EXPECT_FLOAT_EQ(BeamDrawCallAt(0).m_vecColour.x, c.core);
+		// The core: a strip of two points in the core's brightness.
+		ASSERT_GE(Drawn().size(), 4u);
+		EXPECT_EQ(Drawn()[0].m_Color[2], MeshBuilder::PackColorComponent(c.core));
 		if (c.haloSize == 0.0f)
 		{
-			EXPECT_EQ(BeamDrawCallCount(), 1);
+			EXPECT_EQ(Drawn().size(), 4u);
 			continue;
 		}
-		ASSERT_EQ(BeamDrawCallCount(), 2);
-		EXPECT_STREQ(BeamDrawCallAt(1).m_pszRoutine, "DrawBeamHalo");
-		EXPECT_EQ(BeamDrawCallAt(1).m_nRenderMode, 3);
-		EXPECT_FLOAT_EQ(BeamDrawCallAt(1).m_flWidth, c.haloSize);
+		// Then the halo: a quad facing the view (up is +z), in glow mode,
+		// twice its size tall.
+		ASSERT_EQ(Drawn().size(), 8u);
+		EXPECT_EQ(m_pModeVar->GetIntValue(), 3);
+		EXPECT_FLOAT_EQ((Drawn()[5].m_Pos[2] - Drawn()[4].m_Pos[2]) * 0.5f, c.haloSize);
 	}
 	SetActiveView(savedOrigin, savedAngles, savedId);
 }
@@ -425,24 +441,25 @@ TEST_F(BeamsTest, AFollowBeamLaysTrailPointsAndGivesThemAllBackWhenReleased)
 
 TEST_F(BeamsTest, ABeamEntityKeepsItsReceivedAttachmentsToTheTenSlots)
 {
-	const struct
+	// A spline draws (segments - 1) points per span between its control
+	// points: ten slots give 9 spans, four give 3, none draw nothing.
+	const int received[3] = {40, -3, 4};
+	size_t vertices[3] = {};
+	for (int i = 0; i < 3; ++i)
 	{
-		int received, drawn;
-	} cases[] = {{40, 10}, {-3, 0}, {4, 4}};
-	for (const auto &c : cases)
-	{
-		ClearBeamDrawCalls();
+		ClearMesh();
 		C_Beam entity;
 		entity.SetModelByNumber(kSprite);
 		entity.m_nBeamType = 4; // spline
-		entity.m_nNumBeamEnts = c.received;
+		entity.m_nNumBeamEnts = received[i];
 		entity.m_fWidth = 4.0f;
 		entity.m_vecEndPos.Init(0, 0, 100);
 		m_Beams.DrawBeamEntity(&entity);
-		ASSERT_EQ(BeamDrawCallCount(), 1) << c.received;
-		EXPECT_STREQ(BeamDrawCallAt(0).m_pszRoutine, "DrawSplineBeamSegments");
-		EXPECT_EQ(BeamDrawCallAt(0).m_nSegments, c.drawn) << c.received;
+		vertices[i] = Drawn().size();
 	}
+	EXPECT_GT(vertices[2], 0u);
+	EXPECT_EQ(vertices[0], 3 * vertices[2]);
+	EXPECT_EQ(vertices[1], 0u);
 }
 
 namespace

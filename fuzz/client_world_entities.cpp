@@ -1,0 +1,132 @@
+// Received fields of the client's world entities, then frames. The input is
+// a list of 5-byte records: a selector byte and a 32-bit value. The selector
+// picks the class (its low two bits: the beam, the dynamic light, the light
+// glow, the spotlight end) and, in its other bits, one of that class's
+// received properties, counted modulo them; the value goes through the
+// property's proxy, and the class's data-changed update runs (creation for
+// the first record of each class). Then each entity runs five frames: the
+// beam's ends, box and centre, the lights' thinks, the glow's colour rule.
+// Afterwards the glow's colour stays within 0..1, the engine lights stay
+// keyed by the entity, and (under the sanitizers) nothing reads past the
+// beam's ten attachment slots.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "client/core/cliententitylist.h"
+#include "client/core/engineinterfaces.h"
+#include "client/view/viewrender.h"
+#include "client/world/beam.h"
+#include "client/world/dynamiclight.h"
+#include "client/world/lightglow.h"
+#include "client/world/spotlightend.h"
+#include "clientreceive.h"
+#include "engine/edict.h"
+#include "engine/iefx.h"
+#include "fakemodelinfoclient.h"
+#include "spewcapture.h"
+
+namespace
+{
+#define Check(condition)                                                                                               \
+	do                                                                                                                 \
+	{                                                                                                                  \
+		if (!(condition))                                                                                              \
+		{                                                                                                              \
+			fprintf(stderr, "fuzz_client_world_entities: %s\n", #condition);                                          \
+			abort();                                                                                                   \
+		}                                                                                                              \
+	} while (0)
+
+CEngineGlobals s_Globals{};
+CFakeModelInfoClient s_Models;
+CClientEntityList s_List;
+
+class Lights final : public IVEfx
+{
+public:
+	DynamicLight *AllocateDynamicLight(int key) override
+	{
+		DynamicLight &light = m_Lights[key];
+		light = DynamicLight{};
+		light.m_nKey = key;
+		return &light;
+	}
+	void ShootBrushDecal(int, int, const EngineModel *, const Vector &, const QAngle &, const Vector &,
+		const Vector &) override
+	{
+	}
+	std::map<int, DynamicLight> m_Lights;
+} s_Lights;
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+	static bool s_bSetUp = [] {
+		SpewOutputFunc(QuietSpew);
+		gpGlobals = &s_Globals;
+		modelinfoclient = &s_Models;
+		cl_entitylist = &s_List;
+		effects = &s_Lights;
+		return true;
+	}();
+	(void)s_bSetUp;
+	s_Globals.m_flCurTime = 10.0f;
+	s_Globals.m_flFrameTime = 0.015f;
+	s_Lights.m_Lights.clear();
+
+	C_Beam beam;
+	C_DynamicLight light;
+	C_LightGlow glow;
+	C_SpotlightEnd end;
+	C_BaseEntity *entities[4] = {&beam, &light, &glow, &end};
+	std::vector<FuzzReceive::FlatProp> props[4];
+	FuzzReceive::Flatten(C_Beam::GetReceiveTable(), 0, props[0]);
+	FuzzReceive::Flatten(C_DynamicLight::GetReceiveTable(), 0, props[1]);
+	FuzzReceive::Flatten(C_LightGlow::GetReceiveTable(), 0, props[2]);
+	FuzzReceive::Flatten(C_SpotlightEnd::GetReceiveTable(), 0, props[3]);
+	bool created[4] = {};
+
+	for (size_t at = 0; at + 5 <= size && at < 5 * 2048; at += 5)
+	{
+		const int which = data[at] & 3;
+		int32_t value;
+		memcpy(&value, data + at + 1, sizeof(value));
+		if (props[which].empty())
+			continue;
+		FuzzReceive::Receive(entities[which], props[which][static_cast<size_t>(data[at] >> 2) % props[which].size()],
+			value);
+		entities[which]->OnDataChanged(created[which] ? DATA_UPDATE_DATATABLE_CHANGED : DATA_UPDATE_CREATED);
+		created[which] = true;
+	}
+
+	for (int frame = 0; frame < 5; ++frame)
+	{
+		s_Globals.m_flCurTime += 0.015f;
+		Vector mins, maxs;
+		beam.ComputeBeamBounds(mins, maxs);
+		beam.ComputeStartPoint();
+		beam.ComputeEndPoint();
+		beam.UpdateFrameEffects();
+		light.RunClientThink();
+		end.RunClientThink();
+		glow.SimulateFrame();
+		SetActiveView(Vector(static_cast<float>(frame) * 100.0f, 0, 0), QAngle(0, 0, 0), 0);
+		float horz, vert;
+		Vector colour;
+		glow.m_Glow.ComputeSpriteLook(1.0f, 0, horz, vert, colour);
+		// A colour from bytes and a fade within 0..1 stays within 0..1.
+		if (created[2])
+			Check(!(colour.x > 1.0f) && !(colour.x < 0.0f));
+	}
+	for (const auto &[key, record] : s_Lights.m_Lights)
+		Check(record.m_nKey == key);
+	Check(!light.m_pModelLight || light.m_pModelLight->m_nKey == light.EntityIndex());
+	Check(!light.m_pSpotEndLight || light.m_pSpotEndLight->m_nKey == -light.EntityIndex());
+	return 0;
+}
