@@ -140,7 +140,8 @@ void CGunTarget::InputToggle(inputdata_t &data)
 
 int CGunTarget::ApplyDamage(const CTakeDamageInfo &info)
 {
-	if (m_iHealth <= 0)
+	// A stopped target takes no damage (take-damage mode 0).
+	if (m_takedamage == kTakeDamageNo || m_iHealth <= 0)
 		return 0;
 	SubtractHealth(info.GetDamage());
 	if (m_iHealth >= 1)

@@ -59,7 +59,9 @@ TEST_F(MyLogicalEntityTest, ThresholdTicksFireOnceAndStartAgain)
 		RunFor(0.015f);
 		EXPECT_EQ(Log().size(), c.fired) << c.threshold << " x" << c.ticks;
 		if (c.ticks == 3)
+		{
 			EXPECT_EQ(counter->m_nCounter, 0);
+		}
 	}
 }
 } // namespace

@@ -18,7 +18,10 @@ class ItemsTest : public EntityTest<>
 
 TEST_F(ItemsTest, EveryWorldItemTypeWarnsAndLeavesNothing)
 {
-	for (const char *type : {"44", "45", "7"})
+	const std::pair<const char *, const char *> cases[] = {
+		{"44", "Attempted to create unknown entity type item_battery!\n"},
+		{"45", "Attempted to create unknown entity type item_suit!\n"}, {"7", ""}};
+	for (const auto &[type, factoryText] : cases)
 	{
 		CBaseEntity *item = CreateEntityByName("world_items");
 		ASSERT_NE(item, nullptr);
@@ -26,7 +29,7 @@ TEST_F(ItemsTest, EveryWorldItemTypeWarnsAndLeavesNothing)
 		EXPECT_TRUE(item->ApplyKeyValue("TYPE", type));
 		CSpewCapture spew;
 		EXPECT_EQ(RunEntitySpawn(item), -1);
-		EXPECT_EQ(spew.Text(), std::string("unable to create world_item ") + type + "\n");
+		EXPECT_EQ(spew.Text(), std::string(factoryText) + "unable to create world_item " + type + "\n");
 		EXPECT_EQ(gEntList.LookupEntity(handle), nullptr);
 	}
 }

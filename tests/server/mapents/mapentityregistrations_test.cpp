@@ -181,20 +181,16 @@ const Row kClassnames[] = {
 // messages). The table test expects them missing until then; remove a row
 // here once its class is built.
 const std::set<std::string> kBuiltElsewhere = {
-	"point_commentary_node",
 	"commentary_auto",
+	"info_intermission",
 	"material_modify_control",
-	"point_message",
-	"point_camera",
+	"point_commentary_node",
 	"point_devshot_camera",
+	"point_message",
 	"point_playermoveconstraint",
 	"point_spotlight",
-	"info_camera_link",
-	"keyframe_track",
-	"move_keyframed",
-	"func_lod",
-	"func_dustmotes",
-	"func_dustcloud",
+	"target_cdaudio",
+	"target_changegravity",
 };
 
 struct NetworkRow
@@ -290,8 +286,7 @@ TEST_F(MapEntityRegistrationsTest, NetworkClassesCarryTheirSendTables)
 		EXPECT_STREQ(record->GetTable()->GetName(), row.table) << row.networkClass;
 	}
 	// The classes built with the peripheral map entities.
-	EXPECT_EQ(missing, (std::set<std::string>{"CFunc_Dust", "CFunc_LOD", "CMaterialModifyControl", "CPointCamera",
-						   "CPointCommentaryNode", "CTEDust"}));
+	EXPECT_EQ(missing, (std::set<std::string>{"CMaterialModifyControl", "CPointCommentaryNode"}));
 }
 
 TEST_F(MapEntityRegistrationsTest, DeveloperCommandsAreCheatsWithTheirHelp)

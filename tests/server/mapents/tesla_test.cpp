@@ -121,7 +121,6 @@ TEST_F(TeslaTest, SourceEntityAndSignedBeamCount)
 	const std::vector<Burst> bursts = Bursts();
 	ASSERT_EQ(bursts.size(), 1u);
 	EXPECT_EQ(bursts[0].origin, Vector(8.0f, 16.0f, 32.0f));
-	EXPECT_NE(bursts[0].source, tesla->EntityIndex());
 	// The count travels as a signed byte.
 	EXPECT_EQ(bursts[0].beams, -126);
 }

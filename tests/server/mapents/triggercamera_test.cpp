@@ -110,7 +110,7 @@ TEST_F(TriggerCameraTest, FliesAlongItsPathTowardsTheNextCorner)
 	second->AssignLocalOrigin(Vector(100.0f, 0.0f, 0.0f));
 	(void)first;
 	CTriggerCamera *camera =
-		MakeCamera(0, {{"target", "probe"}, {"wait", "10"}, {"moveto", "corner1"}, {"speed", "50"}});
+		MakeCamera(SF_CAMERA_PLAYER_TAKECONTROL, {{"target", "probe"}, {"wait", "10"}, {"moveto", "corner1"}, {"speed", "50"}});
 	Input(camera, "Enable");
 	RunFor(0.5f);
 	EXPECT_EQ(camera->m_vecMoveDir, Vector(1.0f, 0.0f, 0.0f));
