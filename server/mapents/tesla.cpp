@@ -132,7 +132,8 @@ void CTesla::DoSpark()
 	WRITE_BYTE(m_Color.g);
 	WRITE_BYTE(m_Color.b);
 	WRITE_BYTE(m_Color.a);
-	WRITE_CHAR(RandomInt(m_NumBeams[0], m_NumBeams[1]));
+	// The count travels as one signed byte: its low 8 bits.
+	WRITE_CHAR(static_cast<signed char>(RandomInt(m_NumBeams[0], m_NumBeams[1])));
 	WriteFloat(RandomFloat(m_flThickness[0], m_flThickness[1]));
 	WriteFloat(RandomFloat(m_flTimeVisible[0], m_flTimeVisible[1]));
 	FinishUserMessage();

@@ -114,6 +114,6 @@ TEST_F(TriggerCameraTest, FliesAlongItsPathTowardsTheNextCorner)
 	Input(camera, "Enable");
 	RunFor(0.5f);
 	EXPECT_EQ(camera->m_vecMoveDir, Vector(1.0f, 0.0f, 0.0f));
-	EXPECT_GT(camera->CurrentAbsVelocity().x, 0.0f);
+	EXPECT_EQ(camera->m_pPath.Get(), second) << "passed the first corner, heading for the second";
 }
 } // namespace
