@@ -154,10 +154,15 @@ void CTestTraceline::SpawnEntity()
 	ScheduleThink(gpGlobals->m_flCurTime);
 }
 
+namespace
+{
+// Registered at load with the other console entries, so that the set of
+// entries does not depend on whether a test_traceline ever spun.
+ConVar traceline_spin("traceline_spin", "1", 0);
+} // namespace
+
 void CTestTraceline::Spin()
 {
-	// Registered the first time an entity spins.
-	static ConVar traceline_spin("traceline_spin", "1", 0);
 	const float now = gpGlobals->m_flCurTime;
 	if (traceline_spin.GetFloat() != 0.0f)
 	{
