@@ -65,6 +65,10 @@
 #include "server/mapents/buttons.h"
 #include "server/mapents/doors.h"
 #include "server/mapents/envglobal.h"
+#include "server/mapents/exampleentities.h"
+#include "server/mapents/guntarget.h"
+#include "server/mapents/tesla.h"
+#include "server/mapents/triggercamera.h"
 #include "server/mapents/filters.h"
 #include "server/mapents/funcladder.h"
 #include "server/mapents/lights.h"
@@ -510,6 +514,20 @@ void RunEntityBlocks(Input &in, uint8_t mode)
 	branch->AddLogicBranchListener(listener);
 	listener->m_LogicBranchList.AddToTail(CHandle<CBaseEntity>(branch));
 	context.Make<CMathCounter>("math_counter", "counter")->ApplyKeyValue("startvalue", "4");
+	// Developer tools: a camera flying its path, a running tesla, a gun target
+	// on its route, a counting example entity.
+	CTriggerCamera *camera = context.Make<CTriggerCamera>("point_viewcontrol", "cam");
+	camera->m_pPath = node;
+	camera->m_sPath = MakePooledString("node");
+	camera->m_state = 1;
+	camera->m_flWait = 3.0f;
+	CTesla *tesla = context.Make<CTesla>("point_tesla", "tesla");
+	tesla->m_bOn = true;
+	tesla->m_SoundName = MakePooledString("DoorSound.Null");
+	CGunTarget *gunTarget = context.Make<CGunTarget>("func_guntarget", "gun");
+	gunTarget->m_hTargetEnt = node;
+	gunTarget->m_on = true;
+	context.Make<CMyLogicalEntity>("my_logical_entity", "counter2")->m_nCounter = 2;
 	CMultiSource *master = context.Make<CMultiSource>("multisource", "master");
 	master->m_rgEntities[0] = first;
 	master->m_iTotal = 1;

@@ -10,8 +10,16 @@
 #include "tier1/matrix3x4.h"
 #include "vstdlib/random.h"
 
+REGISTER_ENTITY_FACTORY(my_logical_entity, CMyLogicalEntity);
 REGISTER_ENTITY_FACTORY(my_model_entity, CMyModelEntity);
 REGISTER_ENTITY_FACTORY(my_brush_entity, CMyBrushEntity);
+
+BEGIN_DATADESC(CMyLogicalEntity)
+	DEFINE_FIELD(m_nCounter, FIELD_INTEGER),
+	DEFINE_KEYFIELD(m_nThreshold, FIELD_INTEGER, "threshold"),
+	DEFINE_INPUTFUNC(FIELD_VOID, "Tick", InputTick),
+	DEFINE_OUTPUT(m_OnThreshold, "OnThreshold"),
+END_DATADESC()
 
 BEGIN_DATADESC(CMyModelEntity)
 	DEFINE_FIELD(m_bActive, FIELD_BOOLEAN),
@@ -43,6 +51,16 @@ float EngineRandomFloat(float low, float high)
 	return random_stream ? random_stream->RandomFloat(low, high) : RandomFloat(low, high);
 }
 } // namespace
+
+void CMyLogicalEntity::InputTick(inputdata_t &data)
+{
+	++m_nCounter;
+	if (m_nCounter >= m_nThreshold)
+	{
+		m_OnThreshold.FireWithoutValue(data.pActivator, this);
+		m_nCounter = 0;
+	}
+}
 
 void CMyModelEntity::PrecacheAssets()
 {

@@ -1,4 +1,7 @@
-// Example entities that show two usual shapes of a map entity:
+// Example entities that show the usual shapes of a map entity:
+//   my_logical_entity (CMyLogicalEntity): no body; counts "Tick" inputs and
+//     fires "OnThreshold" each time the count reaches "threshold" (on every
+//     tick when the threshold is 0 or less), starting the count again.
 //   my_model_entity (CMyModelEntity): a model that wanders about while
 //     switched on ("Toggle"), changing its random velocity every 1 to 3 s
 //     and facing where it goes.
@@ -7,7 +10,23 @@
 #pragma once
 
 #include "server/animation/baseanimating.h"
+#include "server/core/entity/pointentity.h"
+#include "server/core/io/entityoutput.h"
 #include "server/mapents/basetoggle.h"
+
+class CMyLogicalEntity : public CLogicalEntity
+{
+public:
+	typedef CLogicalEntity BaseClass;
+	DECLARE_DATADESC();
+
+	const char *GetDeclaredClassName() override { return "CMyLogicalEntity"; }
+	void InputTick(inputdata_t &data);
+
+	int32 m_nThreshold = 0;
+	int32 m_nCounter = 0;
+	CBaseEntityOutput m_OnThreshold;
+};
 
 class CMyModelEntity : public CBaseAnimating
 {

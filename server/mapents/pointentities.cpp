@@ -9,6 +9,7 @@ REGISTER_ENTITY_FACTORY(info_null, CNullEntity);
 REGISTER_ENTITY_FACTORY(info_player_deathmatch, CBaseDMStart);
 REGISTER_ENTITY_FACTORY(info_player_start, CPointEntity);
 REGISTER_ENTITY_FACTORY(info_landmark, CPointEntity);
+REGISTER_ENTITY_FACTORY(logic_proximity, CPointEntity);
 REGISTER_ENTITY_FACTORY(info_teleport_destination, CPointEntity);
 
 namespace

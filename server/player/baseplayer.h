@@ -669,6 +669,9 @@ public:
 	// Views from the entity (none: from the player itself); the engine is
 	// told which edict the client sees from.
 	void AssignViewEntity(CBaseEntity *entity);
+	// false freezes the player's controls (FL_FROZEN: its commands move
+	// nothing), true gives them back.
+	void SetControlEnabled(bool enabled);
 	CBaseEntity *ViewEntity() const { return m_hViewEntity.Get(); }
 	// Unless the client views from another entity, adds what the player's
 	// eyes see to the client's visible set.

@@ -186,6 +186,14 @@ void CBasePlayer::AssignViewEntity(CBaseEntity *entity)
 		engine->SetView(GetEdict(), view && view->GetEdict() ? view->GetEdict() : GetEdict());
 }
 
+void CBasePlayer::SetControlEnabled(bool enabled)
+{
+	if (enabled)
+		RemoveEntityFlags(FL_FROZEN);
+	else
+		AddEntityFlags(FL_FROZEN);
+}
+
 void CBasePlayer::SetupVisibility(CBaseEntity *viewEntity, uint8 *, int)
 {
 	if (viewEntity && viewEntity != this)

@@ -612,6 +612,17 @@ const ConsoleEntry kServerEntries[] = {
 		"{.mdl name}"},
 	{"ent_rotate", nullptr, 0x4000, "Rotates an entity by a specified # of degrees"},
 	{"test_entity_blocker", nullptr, 0x4000, "Test command that drops an entity blocker out in front of the player."},
+	// Developer test entities.
+	{"Test_EHandle", nullptr, 0x4000, nullptr},
+	{"Test_ProxyToggle_EnableProxy", nullptr, 0x4000, nullptr},
+	{"Test_ProxyToggle_SetValue", nullptr, 0x4000, nullptr},
+	{"Test_InitRandomEntitySpawner", nullptr, 0x4000, nullptr},
+	{"Test_SpawnRandomEntities", nullptr, 0x4000, nullptr},
+	{"Test_RandomizeInPVS", nullptr, 0x4000, nullptr},
+	{"Test_RemoveAllRandomEntities", nullptr, 0x4000, nullptr},
+	{"Test_CreateEntity", nullptr, 0x4000, nullptr},
+	{"Test_RandomPlayerPosition", nullptr, 0x4000, nullptr},
+	{"traceline_spin", "1", 0x0, nullptr},
 	// Bone followers.
 	{"vcollide_wireframe", "0", 0x4000, nullptr},
 	// Four-wheel vehicles.

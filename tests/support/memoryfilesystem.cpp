@@ -107,7 +107,9 @@ FileHandle_t CMemoryFileSystem::Open(const char *fileName, const char *options, 
 	if (!fileName || !options)
 		return FILESYSTEM_INVALID_HANDLE;
 	m_OpenLog.push_back(std::string(fileName) + " " + options);
-	bool writing = strchr(options, 'w') != nullptr;
+	// "a" appends: the file is made when missing and kept otherwise.
+	const bool appending = strchr(options, 'a') != nullptr;
+	bool writing = appending || strchr(options, 'w') != nullptr;
 	if (writing && (m_bReadOnly || m_ReadOnlyFiles.count(Key(fileName, pathID))))
 		return FILESYSTEM_INVALID_HANDLE;
 	OpenFile *f = new OpenFile;
@@ -115,7 +117,10 @@ FileHandle_t CMemoryFileSystem::Open(const char *fileName, const char *options, 
 	if (writing)
 	{
 		f->key = Key(fileName, pathID);
-		m_Files[f->key].clear();
+		if (!appending)
+			m_Files[f->key].clear();
+		else
+			m_Files[f->key];
 	}
 	else
 	{

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "entitytest.h"
+#include "logictest.h"
 #include "game_shared/entity/movekinds.h"
 #include "server/core/io/entityoutput.h"
 #include "server/mapents/exampleentities.h"
@@ -36,5 +37,31 @@ TEST_F(ExampleEntitiesTest, ToggleTwiceBringsTheModelEntityBackToRest)
 	EXPECT_EQ(entity->m_MoveType, MOVETYPE_NONE);
 	EXPECT_EQ(entity->CurrentAbsVelocity(), Vector(0.0f, 0.0f, 0.0f));
 	EXPECT_EQ(entity->NextThinkTimeOrNever(), -1.0f);
+}
+class MyLogicalEntityTest : public LogicTest
+{
+};
+
+TEST_F(MyLogicalEntityTest, ThresholdTicksFireOnceAndStartAgain)
+{
+	struct Case
+	{
+		const char *threshold;
+		int ticks;
+		size_t fired;
+	};
+	for (const Case &c : {Case{"3", 3, 1}, Case{"3", 7, 2}, Case{"0", 2, 2}, Case{"-4", 1, 1}})
+	{
+		CMyLogicalEntity *counter = MakeLogic<CMyLogicalEntity>("my_logical_entity", 0,
+			{{"threshold", c.threshold}, {"OnThreshold", "probe,TakeString,hit,0,-1"}});
+		for (int i = 0; i < c.ticks; ++i)
+			Input(counter, "Tick");
+		RunFor(0.015f);
+		EXPECT_EQ(Log().size(), c.fired) << c.threshold << " x" << c.ticks;
+		if (c.ticks == 3)
+		{
+			EXPECT_EQ(counter->m_nCounter, 0);
+		}
+	}
 }
 } // namespace

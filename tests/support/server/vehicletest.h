@@ -16,6 +16,7 @@
 #include "server/core/engineinterfaces.h"
 #include "testmodels.h"
 #include "testpaths.h"
+#include "tier1/appsystems.h"
 
 class VehicleTest : public HostPhysicsEntityTest
 {

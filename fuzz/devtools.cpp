@@ -1,0 +1,198 @@
+// The developer-tool map entities with any keys and inputs: the input's first
+// byte picks one of the classes below, which gets the keys (lines "key value"
+// up to a line "-") and spawns beside a single player, two path corners
+// ("c0" -> "c1") and a named point ("spot"). Each later line is an input to
+// it, given as text, as a float and as an integer, or one of
+// "use <type> <value>", "buttons <bits>" (the player's buttons), "die" (the
+// player dies), "hit <damage>", "launch <x y z> <dx dy dz>" (a water bullet's
+// launch), "command <words>" (a Test_* console command, as the player's
+// client); after each line every entity thinks for a few ticks. Whatever the
+// text nothing crashes, hangs or touches freed memory, and removing
+// everything gives every entity's memory back.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "entitytestcontext.h"
+#include "fakeengine.h"
+#include "fuzzlines.h"
+#include "game_shared/entity/movekinds.h"
+#include "game_shared/entity/takedamageinfo.h"
+#include "game_shared/gamestringpool.h"
+#include "levelclock.h"
+#include "server/core/gameinterface.h"
+#include "server/core/io/variant.h"
+#include "server/core/level/entitylist.h"
+#include "server/core/level/mapentities.h"
+#include "server/core/util/entityutils.h"
+#include "server/mapents/waterbullet.h"
+#include "server/player/baseplayer.h"
+#include "spewcapture.h"
+#include "tier1/convar.h"
+#include "vstdlib/random.h"
+
+namespace
+{
+const size_t kMaxLines = 40;
+
+const char *const kClasses[] = {"point_viewcontrol", "point_tesla", "waterbullet", "func_guntarget", "world_items",
+	"handle_test", "handle_dummy", "test_proxytoggle", "test_traceline", "my_logical_entity", "env_particlelight",
+	"logic_proximity"};
+
+float Number(std::string &rest)
+{
+	std::string word;
+	SplitFirstWord(rest, word, rest);
+	return static_cast<float>(atof(word.c_str()));
+}
+
+void Deliver(const CHandle<CBaseEntity> &handle, const std::string &input, const std::string &text)
+{
+	variant_t asText;
+	asText.AssignString(MakePooledString(text.c_str()));
+	variant_t asFloat;
+	asFloat.AssignFloat(static_cast<float>(atof(text.c_str())));
+	variant_t asInt;
+	asInt.AssignInt(atoi(text.c_str()));
+	for (const variant_t &value : {asText, asFloat, asInt})
+	{
+		CBaseEntity *entity = handle.Get();
+		if (!entity || entity->IsMarkedForDeletion())
+			return;
+		entity->ReceiveInput(input.c_str(), nullptr, nullptr, value, 0);
+	}
+}
+
+// Only the developer test commands, run as the player's client: from a
+// client a missing argument is reported, never fatal.
+void RunTestCommand(CFakeEngine &engine, const std::string &text)
+{
+	std::vector<std::string> words;
+	std::string rest = text, word;
+	while (!rest.empty() && words.size() < 4)
+	{
+		SplitFirstWord(rest, word, rest);
+		if (!word.empty())
+			words.push_back(word);
+	}
+	if (words.empty() || words[0].compare(0, 5, "Test_") != 0)
+		return;
+	ConCommandBase *found = ConVar_FindCommandBase(words[0].c_str());
+	if (!found || !found->IsExecutable())
+		return;
+	g_ServerGameClients.SetCommandSourceClient(0);
+	engine.SetCommand(words);
+	static_cast<ConCommand *>(found)->Run();
+	engine.SetCommand({});
+	g_ServerGameClients.SetCommandSourceClient(-1);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+	if (size < 1 || size > 4096)
+		return 0;
+	SpewOutputFunc(QuietSpew);
+	{
+		CEntityTestContext context;
+		CFakeEngine &engine = context.Engine();
+		StartLevelClock(engine, "fuzz_devtools");
+		engine.Globals().m_nMaxClients = 1;
+		engine.AddModel("*1", MODEL_TYPE_BRUSH, Vector(-16, -16, -16), Vector(16, 16, 16));
+		RandomSeed(data[0]);
+		SetPrecacheAllowed(true);
+		context.ReserveEdict(1);
+		CBasePlayer *player = context.Make<CBasePlayer>("player", "player");
+		player->m_fFlags |= FL_CLIENT;
+
+		CBaseEntity *spot = context.Make<CBaseEntity>("info_target", "spot");
+		spot->SetAbsoluteOrigin(Vector(64, 0, 32));
+		for (int i = 0; i < 2; ++i)
+		{
+			CBaseEntity *corner = CreateEntityByName("path_corner");
+			if (!corner)
+				abort();
+			context.Track(corner);
+			corner->m_iName = MakePooledString(i == 0 ? "c0" : "c1");
+			if (i == 0)
+				corner->ApplyKeyValue("target", "c1");
+			corner->SetAbsoluteOrigin(Vector(100.0f * static_cast<float>(i), 0, 0));
+		}
+
+		const char *classname = kClasses[data[0] % (sizeof(kClasses) / sizeof(kClasses[0]))];
+		CBaseEntity *subject = CreateEntityByName(classname);
+		if (!subject)
+			abort();
+		context.Track(subject);
+		subject->m_iName = MakePooledString("subject");
+
+		const std::vector<std::string> lines = FuzzLines(data + 1, size - 1, kMaxLines);
+		size_t line = ApplyLinesUpToDash(lines, [subject](const std::string &key, const std::string &value) {
+			subject->ApplyKeyValue(key.c_str(), value.c_str());
+		});
+		const CHandle<CBaseEntity> handle(subject);
+		RunEntitySpawn(subject);
+		for (CBaseEntity *entity = gEntList.EntityAfter(nullptr); entity; entity = gEntList.EntityAfter(entity))
+		{
+			if (!entity->IsMarkedForDeletion())
+				entity->ActivateOnLevelStart();
+		}
+
+		std::string word, rest;
+		for (++line; line < lines.size(); ++line)
+		{
+			SplitFirstWord(lines[line], word, rest);
+			CBaseEntity *entity = handle.Get();
+			if (word == "use")
+			{
+				const int type = static_cast<int>(Number(rest)) & 3;
+				if (entity)
+					entity->ReceiveUse(player, player, type, Number(rest));
+			}
+			else if (word == "buttons")
+			{
+				player->m_nButtons = atoi(rest.c_str());
+			}
+			else if (word == "die")
+			{
+				player->m_lifeState = 2;
+			}
+			else if (word == "hit")
+			{
+				if (entity)
+				{
+					CTakeDamageInfo info(player, player, Number(rest), DMG_BULLET);
+					entity->TakeDamage(info);
+				}
+			}
+			else if (word == "launch")
+			{
+				if (CWaterBullet *bullet = dynamic_cast<CWaterBullet *>(entity))
+				{
+					const Vector start(Number(rest), Number(rest), Number(rest));
+					const Vector direction(Number(rest), Number(rest), Number(rest));
+					bullet->Launch(start, direction);
+				}
+			}
+			else if (word == "command")
+			{
+				RunTestCommand(engine, rest);
+			}
+			else
+			{
+				Deliver(handle, word, rest);
+			}
+			RunLevelTicks(engine, 4);
+		}
+
+		SetPrecacheAllowed(false);
+		context.RemoveListedEntities();
+		gEntList.CleanupDeleteList();
+		if (!context.Leftovers().empty())
+			abort();
+	}
+	GetGameStringPool()->FreeAll();
+	SpewOutputFunc(nullptr);
+	return 0;
+}
