@@ -283,7 +283,9 @@ void CAmbientGeneric::SendAmbientUpdate(int flags)
 
 void CAmbientGeneric::InitModulationParms()
 {
-	m_dpv.volrun = Clamp(m_iHealth * 10, 0, 100);
+	// Ten times the map's health, in 64 bits: any health a key gives stays in range.
+	const int64 volume = static_cast<int64>(m_iHealth) * 10;
+	m_dpv.volrun = volume < 0 ? 0 : (volume > 100 ? 100 : static_cast<int32>(volume));
 	if (m_dpv.preset >= 1 && m_dpv.preset <= kPresetCount)
 	{
 		const int32 *row = kPresets[m_dpv.preset - 1];

@@ -47,6 +47,9 @@ TEST_F(AmbientGenericTest, KeysAndPresetsFillTheRampRecord)
 	const Case cases[] = {
 		{{{"health", "7"}}, 0, &dynpitchvol_t::volrun, 70},
 		{{{"health", "15"}}, 0, &dynpitchvol_t::volrun, 100},
+		// Map text's health of any size: ten times it must not overflow.
+		{{{"health", "2147483647"}}, 0, &dynpitchvol_t::volrun, 100},
+		{{{"health", "-2147483647"}}, 0, &dynpitchvol_t::volrun, 0},
 		{{{"preset", "4"}}, 0, &dynpitchvol_t::fadein, 704},
 		{{{"preset", "4"}}, 0, &dynpitchvol_t::vol, 10},
 		{{{"fadeinsecs", "4"}}, 0, &dynpitchvol_t::fadein, 1280},
