@@ -100,7 +100,9 @@ void CFPSPanel::Place()
 	}
 	vgui::ISurface *surface = vgui::SurfaceService();
 	const int fontTall = surface && m_hFont ? surface->GetFontTall(m_hFont) : 0;
-	PlaceAndResize(parentWide - 300, 0, 300, fontTall + 10);
+	// Tall enough for its four lines (the rate, position, angles and speed):
+	// one line's height would cut the position lines away.
+	PlaceAndResize(parentWide - 300, 0, 300, 4 * (fontTall + 2) + 10);
 }
 
 void CFPSPanel::ApplyScheme(vgui::IScheme *scheme)

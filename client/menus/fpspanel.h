@@ -36,7 +36,7 @@ public:
 	static void ResetReadout();
 
 private:
-	// (W - 300, 0), 300 wide, the font's height + 10 tall.
+	// (W - 300, 0), 300 wide, four lines of the font + 10 tall.
 	void Place();
 
 	vgui::FontId m_hFont = 0;

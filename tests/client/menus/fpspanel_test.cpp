@@ -102,12 +102,13 @@ TEST_F(FPSPanelTest, FirstPaintDrawsNoRateAndSmoothingRestartsWithTheMode)
 TEST_F(FPSPanelTest, PositionLinesStartAtTwoAloneAndBelowTheRate)
 {
 	Var("cl_showpos")->SetStringValue("1");
+	Frame(1.0f); // the think shows it
 	std::vector<std::pair<std::string, int>> lines = Frame(1.0f);
-	ASSERT_EQ(lines.size(), 3u);
+	ASSERT_EQ(lines.size(), 3u) << (lines.empty() ? "" : lines[0].first + " " + lines.back().first);
 	EXPECT_EQ(lines[0].first.substr(0, 4), "pos:");
 	EXPECT_EQ(lines[0].second, 2);
 	EXPECT_EQ(lines[1].second, 14); // font 10 + 2
-	EXPECT_EQ(lines[2].first, "vel:0.00");
+	EXPECT_EQ(lines[2].first, "vel:0.00") << "the panel holds every line";
 	Var("cl_showfps")->SetStringValue("1");
 	Frame(1.125f);
 	lines = Frame(1.25f);

@@ -60,10 +60,12 @@ protected:
 		m_Globals.m_flCurTime = 10.0f;
 		m_Globals.m_nMaxClients = 32;
 		m_pModeBefore = ActiveClientMode;
-		m_pMode = new CAnimatedMode(&m_ClientViewport);
+		// Panels go before the panel system does (tear-down).
+		m_pClientViewport = new CAnimatedViewport;
+		m_pMode = new CAnimatedMode(m_pClientViewport);
 		ActiveClientMode = m_pMode;
 		m_pAnimator = new vgui::AnimationController(Root());
-		m_ClientViewport.m_pController = m_pAnimator;
+		m_pClientViewport->m_pController = m_pAnimator;
 		System().Surface().DefineTexture("overviews/hall", 256, 256);
 		System().Surface().DefineTexture("overviews/wide", 256, 128);
 		m_FileSystem.AddFile("resource/overviews/hall.txt",
@@ -77,6 +79,7 @@ protected:
 		delete m_pOverview;
 		ActiveClientMode = m_pModeBefore;
 		delete m_pMode;
+		delete m_pClientViewport;
 		gpGlobals = m_pGlobalsBefore;
 		g_pFullFileSystem = m_pFileSystemBefore;
 		static_cast<ConVar *>(ConVar_FindCommandBase("mp_forcecamera"))->SetStringValue("0");
@@ -115,7 +118,7 @@ protected:
 	}
 
 	CEngineGlobals m_Globals{};
-	CAnimatedViewport m_ClientViewport;
+	CAnimatedViewport *m_pClientViewport = nullptr;
 	CAnimatedMode *m_pMode = nullptr;
 	vgui::AnimationController *m_pAnimator = nullptr;
 	CMapOverview *m_pOverview = nullptr;
