@@ -26,8 +26,6 @@
 #include "tier1/keyvalues.h"
 #include "tier1/strtools.h"
 
-DECLARE_HUDELEMENT(CMapOverview);
-
 CMapOverview *g_pMapOverview = nullptr;
 
 ConVar overview_health("overview_health", "1", FCVAR_ARCHIVE, "Show player's health in map overview.\n");
