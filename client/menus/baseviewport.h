@@ -23,6 +23,33 @@ namespace vgui
 class AnimationController;
 }
 
+// How the viewport's windows (information window, navigation progress, team,
+// class and buy menus) show and hide: nothing when the frame's visibility
+// already equals the state; showing runs `bringUp` (the window's way of
+// coming to the front: a frame's BringUp, a wizard's first page) and lets
+// the mouse in, hiding hides the frame and lets the mouse go; the viewport's
+// background follows the frame. True when the visibility changed, so that a
+// window adds its own steps after it.
+template <class BringUpFn>
+bool ShowOrHideViewportFrame(vgui::Panel &frame, IViewPort *viewport, bool show, BringUpFn &&bringUp)
+{
+	if (frame.IsVisibleState() == show)
+		return false;
+	if (show)
+	{
+		bringUp();
+		frame.SetMouseInputAllowed(true);
+	}
+	else
+	{
+		frame.SetVisibleState(false);
+		frame.SetMouseInputAllowed(false);
+	}
+	if (viewport)
+		viewport->ShowBackground(show);
+	return true;
+}
+
 class CBaseViewport : public vgui::EditablePanel, public IViewPort, public IGameEventListener2
 {
 public:

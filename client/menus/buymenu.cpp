@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "client/core/engineinterfaces.h"
+#include "client/menus/baseviewport.h"
 #include "client/menus/mouseoverbutton.h"
 #include "engine/iengineclient.h"
 #include "panels/animvars.h"
@@ -193,20 +194,7 @@ vgui::PanelAnimVarMap *CBuyMenu::ClassAnimationMap()
 
 void CBuyMenu::ShowOrHide(bool show)
 {
-	if (IsVisibleState() == show)
-		return;
-	if (show)
-	{
-		StartWizard(m_pMainMenu);
-		SetMouseInputAllowed(true);
-	}
-	else
-	{
-		SetVisibleState(false);
-		SetMouseInputAllowed(false);
-	}
-	if (m_pViewPort)
-		m_pViewPort->ShowBackground(show);
+	ShowOrHideViewportFrame(*this, m_pViewPort, show, [this] { StartWizard(m_pMainMenu); });
 }
 
 void CBuyMenu::HandleClose()

@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "client/core/engineinterfaces.h"
+#include "client/menus/baseviewport.h"
 #include "client/menus/mouseoverbutton.h"
 #include "engine/icvar.h"
 #include "engine/iengineclient.h"
@@ -105,23 +106,11 @@ void CClassMenu::ResetContents()
 
 void CClassMenu::ShowOrHide(bool show)
 {
-	if (IsVisibleState() == show)
+	if (!ShowOrHideViewportFrame(*this, m_pViewPort, show, [this] { BringUp(); }) || !show)
 		return;
-	if (show)
-	{
-		BringUp();
-		SetMouseInputAllowed(true);
-		ShowFirstPage();
-		if (m_iScoreBoardKey < 0 && gameuifuncs)
-			m_iScoreBoardKey = gameuifuncs->KeyCodeForBinding("showscores");
-	}
-	else
-	{
-		SetVisibleState(false);
-		SetMouseInputAllowed(false);
-	}
-	if (m_pViewPort)
-		m_pViewPort->ShowBackground(show);
+	ShowFirstPage();
+	if (m_iScoreBoardKey < 0 && gameuifuncs)
+		m_iScoreBoardKey = gameuifuncs->KeyCodeForBinding("showscores");
 }
 
 void CClassMenu::HandleCommand(const char *command)

@@ -1,5 +1,6 @@
 #include "client/menus/navprogress.h"
 
+#include "client/menus/baseviewport.h"
 #include "engine/vgui/ischeme.h"
 #include "panels/animvars.h"
 #include "panels/label.h"
@@ -74,18 +75,5 @@ void CNavProgress::ApplyScheme(vgui::IScheme *scheme)
 
 void CNavProgress::ShowOrHide(bool show)
 {
-	if (IsVisibleState() == show)
-		return;
-	if (m_pViewPort)
-		m_pViewPort->ShowBackground(show);
-	if (show)
-	{
-		BringUp();
-		SetMouseInputAllowed(true);
-	}
-	else
-	{
-		SetVisibleState(false);
-		SetMouseInputAllowed(false);
-	}
+	ShowOrHideViewportFrame(*this, m_pViewPort, show, [this] { BringUp(); });
 }

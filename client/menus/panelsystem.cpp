@@ -40,24 +40,12 @@ protected:
 	vgui::Panel *m_pPanel = nullptr;
 };
 
-class CLoadingDisc final : public COverlayOwner<ILoadingDisc>
-{
-};
-class CFPS final : public COverlayOwner<IFPSPanel>
-{
-};
 class CNetGraphPanelInterface final : public COverlayOwner<INetGraphPanel>
-{
-};
-class CDebugOverlayPanel final : public COverlayOwner<IDebugOverlayPanel>
 {
 };
 
 CConsole s_Console;
-CLoadingDisc s_LoadingDisc;
-CFPS s_FPS;
 CNetGraphPanelInterface s_NetGraph;
-CDebugOverlayPanel s_DebugOverlay;
 
 vgui::EnginePanel EnginePanelOfKind(int kind)
 {
@@ -75,10 +63,7 @@ ConCommand cl_panelanimation("cl_panelanimation", CC_PanelAnimation,
 	"Shows panel animation variables: <panelname | blank for all panels>.", 0);
 } // namespace
 
-ILoadingDisc *g_pLoadingDisc = &s_LoadingDisc;
-IFPSPanel *g_pFPSPanel = &s_FPS;
 INetGraphPanel *g_pNetGraphPanel = &s_NetGraph;
-IDebugOverlayPanel *g_pDebugOverlayPanel = &s_DebugOverlay;
 IConsole *g_pConsole = &s_Console;
 
 bool StartClientPanels(InterfaceFactory appSystemFactory)
@@ -104,7 +89,7 @@ void CreateGlobalOverlays()
 	const vgui::EnginePanel toolParent = EnginePanelOfKind(kToolParent);
 	g_pTextMessage->Create(overlayParent);
 	g_pCenterPrint->Create(overlayParent);
-	g_pLoadingDisc->Create(overlayParent);
+	g_pLoadingDisc->CreatePanels(overlayParent);
 	g_pMessageChars->Create(overlayParent);
 	g_pFPSPanel->Create(toolParent);
 	g_pNetGraphPanel->Create(toolParent);
@@ -118,7 +103,7 @@ void ShutdownClientPanels()
 	g_pDebugOverlayPanel->Destroy();
 	g_pFPSPanel->Destroy();
 	g_pMessageChars->Destroy();
-	g_pLoadingDisc->Destroy();
+	g_pLoadingDisc->DestroyPanels();
 	g_pCenterPrint->Destroy();
 	g_pTextMessage->Destroy();
 	if (ActiveClientMode)

@@ -7,7 +7,9 @@
 // Each overlay is reached through a library-wide pointer to a static owner
 // that creates its panel under a parent and destroys it again; an owner
 // whose panel was never made destroys nothing. The text overlays are
-// overlaytext.h's; the others make no panel of their own yet.
+// overlaytext.h's, the debug-overlay texts debugoverlay.h's, the frame-rate
+// read-out fpspanel.h's, the plaques loadingdiscpanel.h's; the network graph
+// makes no panel of its own yet.
 #pragma once
 
 #include "client/menus/overlaytext.h"
@@ -25,8 +27,18 @@ class Panel;
 // The engine's internal input interface ("VGUI_InputInternal001").
 extern vgui::IInputInternal *g_pInputInternal;
 
-class ILoadingDisc : public IOverlayPanelOwner
+// The loading and pause plaques (loadingdiscpanel.h): the parent is kept at
+// creation, each plaque made on its first showing.
+class ILoadingDisc
 {
+public:
+	virtual void CreatePanels(vgui::EnginePanel parent) = 0;
+	virtual void DestroyPanels() = 0;
+	virtual void SetLoadingVisible(bool visible) = 0;
+	virtual void SetPausedVisible(bool visible) = 0;
+
+protected:
+	~ILoadingDisc() = default;
 };
 class IFPSPanel : public IOverlayPanelOwner
 {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "client/core/engineinterfaces.h"
+#include "client/menus/baseviewport.h"
 #include "engine/iengineclient.h"
 #include "engine/ifilesystem.h"
 #include "engine/igameuifuncs.h"
@@ -152,27 +153,12 @@ void CTeamMenu::ShowMapInfo(const char *mapName)
 
 void CTeamMenu::ShowOrHide(bool show)
 {
-	if (IsVisibleState() == show)
+	if (!ShowOrHideViewportFrame(*this, m_pViewPort, show, [this] { BringUp(); }) || !show || !gameuifuncs)
 		return;
-	if (show)
-	{
-		BringUp();
-		SetMouseInputAllowed(true);
-		if (gameuifuncs)
-		{
-			if (m_iJumpKey < 0)
-				m_iJumpKey = gameuifuncs->KeyCodeForBinding("jump");
-			if (m_iScoreBoardKey < 0)
-				m_iScoreBoardKey = gameuifuncs->KeyCodeForBinding("showscores");
-		}
-	}
-	else
-	{
-		SetVisibleState(false);
-		SetMouseInputAllowed(false);
-	}
-	if (m_pViewPort)
-		m_pViewPort->ShowBackground(show);
+	if (m_iJumpKey < 0)
+		m_iJumpKey = gameuifuncs->KeyCodeForBinding("jump");
+	if (m_iScoreBoardKey < 0)
+		m_iScoreBoardKey = gameuifuncs->KeyCodeForBinding("showscores");
 }
 
 void CTeamMenu::HandleKeyCodePressed(vgui::KeyCode code)

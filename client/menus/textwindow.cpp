@@ -7,6 +7,7 @@
 
 #include "client/core/engineinterfaces.h"
 #include "client/core/hlclient.h"
+#include "client/menus/baseviewport.h"
 #include "engine/icvar.h"
 #include "engine/iengineclient.h"
 #include "engine/ifilesystem.h"
@@ -254,20 +255,7 @@ void CTextWindow::ShowTableEntry(const char *key)
 
 void CTextWindow::ShowOrHide(bool show)
 {
-	if (IsVisibleState() == show)
-		return;
-	if (m_pViewPort)
-		m_pViewPort->ShowBackground(show);
-	if (show)
-	{
-		BringUp();
-		SetMouseInputAllowed(true);
-	}
-	else
-	{
-		SetVisibleState(false);
-		SetMouseInputAllowed(false);
-	}
+	ShowOrHideViewportFrame(*this, m_pViewPort, show, [this] { BringUp(); });
 }
 
 bool CTextWindow::SafeExitCommand(const char *command, char *out, int outBytes)

@@ -24,6 +24,7 @@
 #include "client/view/viewrender.h"
 #include "client/view/materialsystemstubscope.h"
 #include "client/view/viewrender_standins.h"
+#include "client/menus/loadingdiscpanel.h"
 #include "client/world/meshbuilder.h"
 #include "client/world/refracttexture.h"
 #include "engine/contents.h"
@@ -471,7 +472,7 @@ void DrawMaterialOverFrame(IMaterial *material, int x, int y, int width, int hei
 void CViewRender::DrawHudPass(const CViewSetupRecord &view)
 {
 	CVProfScope scope("VGui_DrawHud", 0, "VGUI");
-	ClientPanels_PrePaint();
+	PreRenderOverlays();
 	if (enginevgui)
 	{
 		vgui::IPanelService *panels = vgui::PanelService();

@@ -2,11 +2,6 @@
 
 #include "client/core/calljournal.h"
 
-void ClientPanels_PrePaint()
-{
-	CallJournal_RecordFrame("ClientPanels_PrePaint");
-}
-
 void ClientPanels_PostPaint()
 {
 }

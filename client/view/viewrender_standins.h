@@ -3,9 +3,8 @@
 // answers neutrally, so that the frame's order can be followed and checked.
 #pragma once
 
-// The client's panel pre-paint update before the HUD paints, and its empty
-// post-paint hook.
-void ClientPanels_PrePaint();
+// The client panels' empty post-paint hook (the pre-render step is
+// PreRenderOverlays, client/menus/loadingdiscpanel.h).
 void ClientPanels_PostPaint();
 // The rope manager batches the ropes of the opaque entities: its cache is
 // emptied before them and drawn after them.

@@ -126,6 +126,84 @@ void CHostDebugOverlay::AddScreenTextOverlay(float x, float y, float duration, i
 	record.m_Text = text ? text : "";
 }
 
+void CHostDebugOverlay::SetView(const float *worldToClip, int x, int y, int wide, int tall)
+{
+	m_bHasView = worldToClip && wide > 0 && tall > 0;
+	if (!m_bHasView)
+		return;
+	for (int i = 0; i < 16; ++i)
+		m_WorldToClip[i] = worldToClip[i];
+	m_ViewRect[0] = x, m_ViewRect[1] = y, m_ViewRect[2] = wide, m_ViewRect[3] = tall;
+}
+
+int CHostDebugOverlay::ScreenPosition(const Vector &point, Vector &screen)
+{
+	screen.Init(0.0f, 0.0f, 0.0f);
+	if (!m_bHasView)
+		return 1;
+	const float *m = m_WorldToClip;
+	const float w = m[12] * point.x + m[13] * point.y + m[14] * point.z + m[15];
+	// At or behind the eye there is no place on the screen.
+	if (!(w > 0.0f))
+		return 1;
+	screen.x = (m[0] * point.x + m[1] * point.y + m[2] * point.z + m[3]) / w;
+	screen.y = (m[4] * point.x + m[5] * point.y + m[6] * point.z + m[7]) / w;
+	return 0;
+}
+
+bool CHostDebugOverlay::GetTextItem(int index, DebugOverlayTextItem &item)
+{
+	if (index < 0 || index >= static_cast<int>(m_Records.size()))
+		return false;
+	const Record &record = m_Records[static_cast<size_t>(index)];
+	if (record.m_Kind != TEXT && record.m_Kind != TEXT_LINE && record.m_Kind != SCREEN_TEXT)
+		return false;
+	item.m_bUseOrigin = record.m_Kind != SCREEN_TEXT;
+	item.m_vecOrigin = record.m_Points[0];
+	item.m_flXPos = record.m_Kind == SCREEN_TEXT ? record.m_Points[0].x : 0.0f;
+	item.m_flYPos = record.m_Kind == SCREEN_TEXT ? record.m_Points[0].y : 0.0f;
+	item.m_nLineOffset = record.m_nLineOffset;
+	item.r = record.m_nR, item.g = record.m_nG, item.b = record.m_nB, item.a = record.m_nA;
+	item.m_pText = record.m_Text.c_str();
+	return true;
+}
+
+bool CHostDebugOverlay::TextItemScreenPosition(const DebugOverlayTextItem &item, float &x, float &y)
+{
+	x = y = 0.0f;
+	if (!m_bHasView)
+		return false;
+	float fx = item.m_flXPos, fy = item.m_flYPos;
+	if (item.m_bUseOrigin)
+	{
+		Vector screen;
+		if (ScreenPosition(item.m_vecOrigin, screen) != 0)
+			return false;
+		fx = (screen.x + 1.0f) * 0.5f;
+		fy = (1.0f - screen.y) * 0.5f;
+	}
+	// Fractions outside the view (or no numbers) are off the screen.
+	if (!(fx >= 0.0f && fx < 1.0f && fy >= 0.0f && fy < 1.0f))
+		return false;
+	x = static_cast<float>(m_ViewRect[0]) + fx * static_cast<float>(m_ViewRect[2]);
+	y = static_cast<float>(m_ViewRect[1]) + fy * static_cast<float>(m_ViewRect[3]);
+	return true;
+}
+
+void CHostDebugOverlay::ClearDeadTextItems()
+{
+	const float now = m_pLevelTime ? *m_pLevelTime : 0.0f;
+	std::vector<Record> kept;
+	kept.reserve(m_Records.size());
+	for (Record &record : m_Records)
+	{
+		const bool text = record.m_Kind == TEXT || record.m_Kind == TEXT_LINE || record.m_Kind == SCREEN_TEXT;
+		if (!text || (record.m_flDuration > 0.0f && now < record.m_flDrawnAt + record.m_flDuration))
+			kept.push_back(std::move(record));
+	}
+	m_Records.swap(kept);
+}
+
 void CHostDebugOverlay::AddGridOverlay(const Vector &origin)
 {
 	Record &record = Add(GRID, 0.0f);

@@ -76,6 +76,16 @@ public:
 		const char *text) override;
 	void AddGridOverlay(const Vector &origin) override;
 	void ClearAllOverlays() override { Clear(); }
+	// World points on the screen of the last 3-D view drawn (its world-to-clip
+	// matrix in rows, and its rectangle in pixels); none before the first view.
+	void SetView(const float *worldToClip, int x, int y, int wide, int tall);
+	int ScreenPosition(const Vector &point, Vector &screen) override;
+	// Texts ("text", "textline", "screentext") are the text items; a screen
+	// text's place is a fraction of the last view's rectangle.
+	int TextItemSlots() override { return static_cast<int>(m_Records.size()); }
+	bool GetTextItem(int index, DebugOverlayTextItem &item) override;
+	bool TextItemScreenPosition(const DebugOverlayTextItem &item, float &x, float &y) override;
+	void ClearDeadTextItems() override;
 
 	// Records kept at most; the oldest goes first.
 	static constexpr size_t MAX_RECORDS = 4096;
@@ -85,4 +95,7 @@ private:
 
 	std::vector<Record> m_Records;
 	const float *m_pLevelTime = nullptr;
+	bool m_bHasView = false;
+	float m_WorldToClip[16] = {};
+	int m_ViewRect[4] = {};
 };

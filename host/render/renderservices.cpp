@@ -743,7 +743,14 @@ IMaterial *CHostRenderView::OverlayMaterial(bool lines, bool noDepthTest)
 
 void CHostRenderView::Draw3DDebugOverlays()
 {
-	if (!m_pMaterials || !m_pOverlay || !IsCurrentView3D() || m_pOverlay->Records().empty())
+	if (!m_pOverlay || !IsCurrentView3D())
+		return;
+	// The text items are placed on the screen of this view.
+	const CViewSetupRecord &view = m_Views.back().m_View;
+	float worldToClip[16];
+	ViewProjection(view, worldToClip);
+	m_pOverlay->SetView(worldToClip, view.x, view.y, view.width, view.height);
+	if (!m_pMaterials || m_pOverlay->Records().empty())
 		return;
 	OverlayBatch batch;
 	for (const CHostDebugOverlay::Record &record : m_pOverlay->Records())

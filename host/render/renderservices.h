@@ -196,7 +196,7 @@ public:
 		m_pOverlayMaterialsOf = nullptr;
 		m_WorldRender.SetMaterialSystem(materials);
 	}
-	void SetDebugOverlay(const CHostDebugOverlay *overlay) { m_pOverlay = overlay; }
+	void SetDebugOverlay(CHostDebugOverlay *overlay) { m_pOverlay = overlay; }
 
 	// The world's drawing (worldrender.h): the world, its leaves, the
 	// dynamic lights and the client's clock.
@@ -285,7 +285,7 @@ private:
 	IMaterial *OverlayMaterial(bool lines, bool noDepthTest);
 
 	CHostMaterialSystem *m_pMaterials = nullptr;
-	const CHostDebugOverlay *m_pOverlay = nullptr;
+	CHostDebugOverlay *m_pOverlay = nullptr;
 	// The material system the overlay's materials were made in, and them.
 	CHostMaterialSystem *m_pOverlayMaterialsOf = nullptr;
 	IMaterial *m_pOverlayMaterials[4] = {};

@@ -207,6 +207,60 @@ void Textured(const Target &target, const CHostVGuiSurface::DrawRecord &rec, con
 	}
 }
 
+// Twice the signed area of (a, b, p).
+inline float Edge(const vgui::SurfaceVertex &a, const vgui::SurfaceVertex &b, float px, float py)
+{
+	return (b.m_X - a.m_X) * (py - a.m_Y) - (b.m_Y - a.m_Y) * (px - a.m_X);
+}
+
+// A convex polygon as a fan of triangles from its first corner: each pixel
+// whose centre lies in a triangle takes the texel of its interpolated
+// texture coordinates (nearest, held to the texture), tinted by the colour.
+// A pixel on an edge two triangles share is drawn once.
+void Polygon(const Target &target, const CHostVGuiSurface::DrawRecord &rec, const uint8 *texels, int wide, int tall)
+{
+	int x0 = rec.m_X0, y0 = rec.m_Y0, x1 = rec.m_X1, y1 = rec.m_Y1;
+	const std::vector<vgui::SurfaceVertex> &v = rec.m_Polygon;
+	if (!texels || wide <= 0 || tall <= 0 || v.size() < 3 || !ClipToTarget(target, x0, y0, x1, y1))
+		return;
+	auto texelIndex = [](float at, int size) {
+		at *= static_cast<float>(size);
+		if (!(at > 0.0f))
+			return 0;
+		return at >= static_cast<float>(size - 1) ? size - 1 : static_cast<int>(at);
+	};
+	const Color &color = rec.m_Color;
+	for (int y = y0; y < y1; ++y)
+	{
+		const float py = static_cast<float>(y) + 0.5f;
+		uint8 *pixel = target.At(x0, y);
+		for (int x = x0; x < x1; ++x, pixel += 4)
+		{
+			const float px = static_cast<float>(x) + 0.5f;
+			for (size_t i = 1; i + 1 < v.size(); ++i)
+			{
+				const vgui::SurfaceVertex &a = v[0], &b = v[i], &c = v[i + 1];
+				const float area = Edge(a, b, c.m_X, c.m_Y);
+				if (area == 0.0f)
+					continue;
+				// Weights of a, b and c; the sign of the area orders either winding.
+				const float wa = Edge(b, c, px, py) / area;
+				const float wb = Edge(c, a, px, py) / area;
+				const float wc = Edge(a, b, px, py) / area;
+				if (wa < 0.0f || wb < 0.0f || wc < 0.0f)
+					continue;
+				const float s = wa * a.m_S + wb * b.m_S + wc * c.m_S;
+				const float t = wa * a.m_T + wb * b.m_T + wc * c.m_T;
+				const uint8 *texel =
+					texels + (static_cast<size_t>(texelIndex(t, tall)) * wide + texelIndex(s, wide)) * 4;
+				Blend(pixel, Div255(texel[0] * color.r()), Div255(texel[1] * color.g()),
+					Div255(texel[2] * color.b()), Div255(texel[3] * color.a()));
+				break;
+			}
+		}
+	}
+}
+
 void Glyph(const Target &target, const CHostVGuiSurface::DrawRecord &rec, const CHostGlyph &glyph)
 {
 	int x0 = rec.m_X0, y0 = rec.m_Y0, x1 = rec.m_X1, y1 = rec.m_Y1;
@@ -257,6 +311,15 @@ void CHostVGuiSurface::DrawJournal(uint8 *rgba, int width, int height)
 			if (!texels && m_TextureSource)
 				texels = m_TextureSource(rec.m_Texture, wide, tall);
 			Textured(target, rec, texels, wide, tall);
+			break;
+		}
+		case RECORD_POLYGON:
+		{
+			int wide = 0, tall = 0;
+			const uint8 *texels = KeptPixels(rec.m_Texture, wide, tall);
+			if (!texels && m_TextureSource)
+				texels = m_TextureSource(rec.m_Texture, wide, tall);
+			Polygon(target, rec, texels, wide, tall);
 			break;
 		}
 		case RECORD_CHAR:

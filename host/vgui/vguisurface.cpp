@@ -327,7 +327,7 @@ std::string CHostVGuiSurface::FormatJournal() const
 	char line[512];
 	snprintf(line, sizeof(line), "%d draw records\n", static_cast<int>(m_Journal.size()));
 	out += line;
-	static const char *const kNames[] = {"fill", "outline", "line", "texture", "cursor", "char"};
+	static const char *const kNames[] = {"fill", "outline", "line", "texture", "cursor", "char", "polygon"};
 	for (const DrawRecord &rec : m_Journal)
 	{
 		const Color &c = rec.m_Color;
@@ -336,6 +336,19 @@ std::string CHostVGuiSurface::FormatJournal() const
 		else if (rec.m_Kind == RECORD_CHAR)
 			snprintf(line, sizeof(line), "char %d %d %d %d %d %d %d %d %s\n", rec.m_X0, rec.m_Y0, rec.m_X1, rec.m_Y1,
 				c.r(), c.g(), c.b(), c.a(), rec.m_Texture.c_str());
+		else if (rec.m_Kind == RECORD_POLYGON)
+		{
+			snprintf(line, sizeof(line), "polygon %s %d %d %d %d %d %d %d %d", rec.m_Texture.c_str(), rec.m_X0,
+				rec.m_Y0, rec.m_X1, rec.m_Y1, c.r(), c.g(), c.b(), c.a());
+			out += line;
+			for (const vgui::SurfaceVertex &v : rec.m_Polygon)
+			{
+				snprintf(line, sizeof(line), " (%g %g %g %g)", v.m_X, v.m_Y, v.m_S, v.m_T);
+				out += line;
+			}
+			line[0] = '\n';
+			line[1] = '\0';
+		}
 		else if (rec.m_Kind == RECORD_TEXTURE && IsWholeTexture(rec))
 			snprintf(line, sizeof(line), "texture %s %d %d %d %d %d %d %d %d\n", rec.m_Texture.c_str(), rec.m_X0,
 				rec.m_Y0, rec.m_X1, rec.m_Y1, c.r(), c.g(), c.b(), c.a());
@@ -422,6 +435,43 @@ void CHostVGuiSurface::DrawTexturedSubRect(int x0, int y0, int x1, int y1, float
 	rec.m_T0 = t0;
 	rec.m_S1 = s1;
 	rec.m_T1 = t1;
+}
+
+void CHostVGuiSurface::DrawTexturedPolygon(int count, const vgui::SurfaceVertex *vertices)
+{
+	if (!vertices || count < 3 || count > 8)
+		return;
+	// Bounds in screen space; far corners are held to a range the rasteriser's
+	// floats still resolve.
+	constexpr float kFar = 1.0e6f;
+	float minX = kFar, minY = kFar, maxX = -kFar, maxY = -kFar;
+	std::vector<vgui::SurfaceVertex> corners(static_cast<size_t>(count));
+	for (int i = 0; i < count; ++i)
+	{
+		const vgui::SurfaceVertex &v = vertices[i];
+		if (!std::isfinite(v.m_X) || !std::isfinite(v.m_Y) || !std::isfinite(v.m_S) || !std::isfinite(v.m_T) ||
+			std::fabs(v.m_X) > kFar || std::fabs(v.m_Y) > kFar)
+			return;
+		corners[i] = {v.m_X + static_cast<float>(m_OriginX), v.m_Y + static_cast<float>(m_OriginY), v.m_S, v.m_T};
+		minX = std::min(minX, corners[i].m_X);
+		minY = std::min(minY, corners[i].m_Y);
+		maxX = std::max(maxX, corners[i].m_X);
+		maxY = std::max(maxY, corners[i].m_Y);
+	}
+	const int sx0 = std::max(static_cast<int>(std::floor(minX)), m_Clip[0]);
+	const int sy0 = std::max(static_cast<int>(std::floor(minY)), m_Clip[1]);
+	const int sx1 = std::min(static_cast<int>(std::ceil(maxX)), m_Clip[2]);
+	const int sy1 = std::min(static_cast<int>(std::ceil(maxY)), m_Clip[3]);
+	if (sx1 <= sx0 || sy1 <= sy0)
+		return;
+	static const std::string kNone = "(none)";
+	const std::string *name = &kNone;
+	if (m_Texture >= 0 && m_Texture < static_cast<int>(m_Textures.size()))
+		name = &m_Textures[m_Texture].m_Name;
+	const size_t before = m_Journal.size();
+	Add(RECORD_POLYGON, sx0, sy0, sx1, sy1, name);
+	if (m_Journal.size() != before)
+		m_Journal.back().m_Polygon = std::move(corners);
 }
 
 bool CHostVGuiSurface::DrawGetCharRenderInfo(wchar character, vgui::CharRenderInfo &info)

@@ -15,6 +15,9 @@
 //                                       a sub-rectangle adds s0 t0 s1 t1)
 //   char x0 y0 x1 y1 r g b a <c>       (one printed character's cell, clipped;
 //                                       the text colour; c in UTF-8)
+//   polygon <name> x0 y0 x1 y1 r g b a (x y s t)...  (a textured convex
+//                                       polygon: its clipped bounds, then
+//                                       its corners in screen pixels)
 //   cursor x y <code>                  (the frame's last record)
 // Fonts are the schemes' (CHostVGuiServices); a character's a/b/c widths
 // and its ink come from the same glyph (hostfonts.h), so layout and picture
@@ -33,6 +36,9 @@
 //   record's (clipped) cell; a character drawn from a render record whose
 //   vertices were moved shows the rows between them (the record's cell is
 //   then the band, its glyph mapping the whole cell's);
+// - polygon: each pixel whose centre lies inside takes the nearest texel
+//   of its texture coordinates, interpolated over a fan of triangles from
+//   the first corner, times the colour, within the clipped bounds;
 // - cursor: not drawn (the host has no visible pointer).
 #pragma once
 
@@ -61,6 +67,7 @@ public:
 		RECORD_TEXTURE,
 		RECORD_CURSOR,
 		RECORD_CHAR,
+		RECORD_POLYGON,
 	};
 	struct DrawRecord
 	{
@@ -75,6 +82,9 @@ public:
 		int m_Character = 0;
 		// A texture's sub-rectangle (0..1 across it); the whole by default.
 		float m_S0 = 0.0f, m_T0 = 0.0f, m_S1 = 1.0f, m_T1 = 1.0f;
+		// A textured polygon's corners in screen pixels (the record's
+		// rectangle is their clipped bounds).
+		std::vector<vgui::SurfaceVertex> m_Polygon = {};
 	};
 	// Where textures' pixels come from: RGBA8888 rows of a texture by name
 	// (null when there is none), with its size.
@@ -162,6 +172,7 @@ public:
 	void DrawFlushText() override {}
 	void DrawPolyLine(int *x, int *y, int count) override;
 	void DrawTexturedSubRect(int x0, int y0, int x1, int y1, float s0, float t0, float s1, float t1) override;
+	void DrawTexturedPolygon(int count, const vgui::SurfaceVertex *vertices) override;
 	bool DrawGetCharRenderInfo(wchar character, vgui::CharRenderInfo &info) override;
 	void DrawRenderCharFromInfo(const vgui::CharRenderInfo &info) override;
 	float GetAlphaMultiplier() override { return m_AlphaMultiplier; }

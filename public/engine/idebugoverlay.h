@@ -6,8 +6,20 @@
 
 #define DEBUG_OVERLAY_INTERFACE_VERSION "VDebugOverlay003"
 
-struct Vector;
-struct QAngle;
+#include "tier1/vector.h"
+
+// A text item as the client's overlay panel draws it: at a world position
+// (lineOffset lines below it) or at its own place on the screen, in a colour.
+// The text stays valid until the items change (a new frame, an add, a clear).
+struct DebugOverlayTextItem
+{
+	bool m_bUseOrigin;	// placed at m_vecOrigin, else at the screen place
+	Vector m_vecOrigin;
+	float m_flXPos, m_flYPos; // screen place, 0 to 1 across and down
+	int m_nLineOffset;
+	int r, g, b, a;
+	const char *m_pText;
+};
 
 class IDebugOverlay
 {
@@ -40,6 +52,16 @@ public:
 	// engine's normalised screen coordinates (x and y from -1 to 1); answers
 	// non-zero when the point is behind the view.
 	virtual int ScreenPosition(const Vector &point, Vector &screen) { return 1; }
+	// The text items, first to last, numbered 0 to TextItemSlots() - 1; a
+	// number that holds no text item (another kind of overlay) answers false.
+	virtual int TextItemSlots() { return 0; }
+	virtual bool GetTextItem(int index, DebugOverlayTextItem &item) { return false; }
+	// A text item's place in screen pixels of the view being drawn: from its
+	// world position when it has one, else from its own screen place; false
+	// when that is behind the view or off the screen.
+	virtual bool TextItemScreenPosition(const DebugOverlayTextItem &item, float &x, float &y) { return false; }
+	// Drops the text items whose time is over.
+	virtual void ClearDeadTextItems() {}
 
 protected:
 	~IDebugOverlay() = default;

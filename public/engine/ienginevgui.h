@@ -10,6 +10,8 @@ class IEngineVGui
 public:
 	// The engine's root panel of a kind (0 when there is none).
 	virtual uintp GetPanel(int kind) = 0;
+	// Whether the engine's own game menu is up (the host has none).
+	virtual bool IsGameUIVisible() { return false; }
 
 protected:
 	~IEngineVGui() = default;

@@ -86,6 +86,9 @@ public:
 	void SaveFreeMemory(void *memory) override { free(memory); }
 	bool IsHLTV() override { return m_bHLTV; }
 	bool IsPlayingDemo() override { return m_bPlayingDemo; }
+	bool IsPaused() override { return m_bPaused; }
+	bool IsTakingScreenshot() override { return m_bTakingScreenshot; }
+	const char *GetLevelName() override { return m_LevelName.c_str(); }
 	void SetOcclusionParameters(float maxOccludeeArea, float minOccluderArea) override
 	{
 		m_OcclusionCalls.emplace_back(maxOccludeeArea, minOccluderArea);
@@ -133,6 +136,9 @@ public:
 	bool m_bPlayingDemo = false;
 	// Whether the engine draws its loading image.
 	bool m_bLoadingImage = false;
+	bool m_bPaused = false;
+	bool m_bTakingScreenshot = false;
+	std::string m_LevelName;
 	std::vector<std::string> m_Decals;
 	std::vector<std::pair<int, int>> m_KeyEvents;
 	int m_nScreenWidth = 640;

@@ -15,6 +15,14 @@ namespace vgui
 // One printed character as two corner vertices (top left, bottom right) in
 // screen pixels, with the glyph's texture coordinates (0..1 down the glyph's
 // cell); a caller may move them to draw part of the glyph.
+// A corner of a textured polygon: panel pixels and texture coordinates
+// (0..1 across the texture).
+struct SurfaceVertex
+{
+	float m_X, m_Y;
+	float m_S, m_T;
+};
+
 struct CharRenderInfo
 {
 	struct Vertex
@@ -78,6 +86,10 @@ public:
 	// A rectangle of the current texture's sub-rectangle (s0, t0)..(s1, t1),
 	// coordinates 0..1 across the texture, stretched over (x0, y0)..(x1, y1).
 	virtual void DrawTexturedSubRect(int x0, int y0, int x1, int y1, float s0, float t0, float s1, float t1) = 0;
+	// A convex polygon of the current texture in the draw colour, its
+	// corners in order (3 to 8; a fan from the first). Fewer or more
+	// corners, or corners that are no numbers, draw nothing.
+	virtual void DrawTexturedPolygon(int count, const SurfaceVertex *vertices) = 0;
 	// The render record of a character of the text font at the text
 	// position (the text colour, in screen pixels); advances the text
 	// position as printing it would. False when it has no glyph.

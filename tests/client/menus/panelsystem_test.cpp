@@ -92,13 +92,11 @@ TEST_F(PanelSystemTest, OverlaysAreMadeAndDestroyedInAnyStateAndShutdownDeletesT
 	// Destroying owners that never made a panel is harmless, twice over.
 	ShutdownClientPanels();
 	CreateGlobalOverlays();
-	// The text overlays make their panels; the others make none yet.
+	// The overlays make their panels; the network graph makes none yet.
 	for (IOverlayPanelOwner *owner : std::initializer_list<IOverlayPanelOwner *>{g_pTextMessage, g_pCenterPrint,
-			 g_pMessageChars})
+			 g_pMessageChars, g_pFPSPanel, g_pDebugOverlayPanel})
 		EXPECT_NE(owner->OverlayPanel(), nullptr);
-	for (IOverlayPanelOwner *owner :
-		std::initializer_list<IOverlayPanelOwner *>{g_pLoadingDisc, g_pFPSPanel, g_pNetGraphPanel, g_pDebugOverlayPanel})
-		EXPECT_EQ(owner->OverlayPanel(), nullptr);
+	EXPECT_EQ(g_pNetGraphPanel->OverlayPanel(), nullptr);
 
 	// Start-up makes the game root panel first; the viewport hangs under it.
 	CreateZyrRootPanel();

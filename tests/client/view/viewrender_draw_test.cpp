@@ -30,7 +30,7 @@ const Names kScene = {"CClientShadowMgr::AdvanceFrame", "CParticleMgr::NextFrame
 	"DrawAllPrecipitation", "CEffectsList::DrawEffects"};
 const Names kViewModel = {"CClientLeafSystem::CollectViewModelRenderables"};
 const Names kAfterScene = {"PixelVisibilityEndScene", "DrawSmokeFogOverlay"};
-const Names kHud = {"ClientPanels_PrePaint"};
+const Names kHud = {"PreRenderOverlays"};
 
 
 // A material system with no materials that keeps the render target set

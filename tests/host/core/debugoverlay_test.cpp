@@ -61,3 +61,45 @@ TEST(HostDebugOverlay, TheOldestRecordsGoBeyondTheLimit)
 	ASSERT_EQ(overlay.Records().size(), CHostDebugOverlay::MAX_RECORDS);
 	EXPECT_EQ(overlay.Records()[0].m_Points[0].x, 2.0f);
 }
+
+// The texts are the text items; a world text lands where the last 3-D view
+// sees it, a screen text at its fraction of the view, and neither when off
+// the screen. Dropping dead texts keeps every other record.
+TEST(HostDebugOverlay, TextItemsArePlacedOnTheLastViewAndDropWhenTheirTimeIsOver)
+{
+	CHostDebugOverlay overlay;
+	float now = 1.0f;
+	overlay.SetClock(&now);
+	overlay.AddTextOverlayRGB(Vector(10.0f, 5.0f, 0.0f), 2, 5.0f, 1, 2, 3, 4, "world");
+	overlay.AddScreenTextOverlay(0.25f, 0.5f, 0.5f, 9, 9, 9, 9, "screen");
+	overlay.AddLineOverlay(Vector(0, 0, 0), Vector(1, 1, 1), 255, 0, 0, false, 0.5f);
+	overlay.AddTextOverlay(Vector(-10.0f, 0.0f, 0.0f), 5.0f, "behind");
+	ASSERT_EQ(overlay.TextItemSlots(), 4);
+
+	DebugOverlayTextItem item{};
+	float x = 0.0f, y = 0.0f;
+	EXPECT_FALSE(overlay.GetTextItem(2, item)) << "a line is no text item";
+	ASSERT_TRUE(overlay.GetTextItem(0, item));
+	EXPECT_FALSE(overlay.TextItemScreenPosition(item, x, y)) << "no view drawn yet";
+
+	// A view at the origin looking down +x: clip x = -y, clip y = z, w = x.
+	const float worldToClip[16] = {0, -1, 0, 0, 0, 0, 1, 0, 1, 0, 0, -1, 1, 0, 0, 0};
+	overlay.SetView(worldToClip, 0, 0, 640, 480);
+	ASSERT_TRUE(overlay.GetTextItem(0, item));
+	EXPECT_STREQ(item.m_pText, "world");
+	EXPECT_EQ(item.m_nLineOffset, 2);
+	ASSERT_TRUE(overlay.TextItemScreenPosition(item, x, y));
+	EXPECT_FLOAT_EQ(x, 160.0f); // ndc x -0.5
+	EXPECT_FLOAT_EQ(y, 240.0f);
+	ASSERT_TRUE(overlay.GetTextItem(1, item));
+	ASSERT_TRUE(overlay.TextItemScreenPosition(item, x, y));
+	EXPECT_FLOAT_EQ(x, 160.0f);
+	EXPECT_FLOAT_EQ(y, 240.0f);
+	ASSERT_TRUE(overlay.GetTextItem(3, item));
+	EXPECT_FALSE(overlay.TextItemScreenPosition(item, x, y)) << "behind the eye";
+
+	now = 2.0f;
+	overlay.ClearDeadTextItems();
+	ASSERT_EQ(overlay.TextItemSlots(), 3) << "the screen text's half second is over; the line stays";
+	EXPECT_FALSE(overlay.GetTextItem(1, item));
+}

@@ -4,6 +4,7 @@
 
 #include "host/vgui/vguisystem.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -303,6 +304,37 @@ TEST_F(SurfaceRasterTest, ATexturedSubRectangleStretchesOnlyItsPartAndPrintsItsC
 		EXPECT_EQ(m_Frame.At(x, 0), expected[x]) << x;
 	EXPECT_EQ(m_Frame.At(6, 0), green) << "the whole texture 2 wide: the texels under the pixels' centres";
 	EXPECT_EQ(m_Frame.At(7, 0), white);
+}
+
+TEST_F(SurfaceRasterTest, ATexturedPolygonMapsItsCornersTexelsAndRefusesBadCorners)
+{
+	// A 2 x 2 texture: red, green / blue, white; drawn turned a quarter to the
+	// right over (0, 0)..(4, 4): the top-left texel lands at the top right.
+	const uint8 texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+	m_Surface.SetTextureSource([&](const std::string &, int &wide, int &tall) -> const uint8 * {
+		wide = tall = 2;
+		return texels;
+	});
+	m_Surface.DrawSetColor(255, 255, 255, 255);
+	m_Surface.DrawSetTexture(m_Surface.TextureByName("vgui/quad"));
+	const vgui::SurfaceVertex turned[4] = {{4, 0, 0, 0}, {4, 4, 1, 0}, {0, 4, 1, 1}, {0, 0, 0, 1}};
+	m_Surface.DrawTexturedPolygon(4, turned);
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const vgui::SurfaceVertex bad[4] = {{6, 0, 0, 0}, {nan, 0, 1, 0}, {10, 4, 1, 1}, {6, 4, 0, 1}};
+	m_Surface.DrawTexturedPolygon(4, bad);
+	m_Surface.DrawTexturedPolygon(2, turned); // too few corners
+	const vgui::SurfaceVertex far[3] = {{6, 0, 0, 0}, {3e9f, 0, 1, 0}, {6, 4, 0, 1}};
+	m_Surface.DrawTexturedPolygon(3, far);
+	const std::string journal = m_Surface.FormatJournal();
+	EXPECT_NE(journal.find("polygon vgui/quad 0 0 4 4 255 255 255 255 (4 0 0 0) (4 4 1 0) (0 4 1 1) (0 0 0 1)\n"),
+		std::string::npos) << journal;
+	Draw();
+	const std::vector<int> red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255}, white{255, 255, 255, 255};
+	EXPECT_EQ(m_Frame.At(3, 0), red);
+	EXPECT_EQ(m_Frame.At(3, 3), green);
+	EXPECT_EQ(m_Frame.At(0, 3), white);
+	EXPECT_EQ(m_Frame.At(0, 0), blue);
+	EXPECT_EQ(m_Frame.At(7, 1), (std::vector<int>{0, 0, 0, 255})) << "refused polygons draw nothing";
 }
 
 TEST_F(SurfaceRasterTest, TextIsTheGlyphsCoverageInTheTextColourCutAtTheClip)
