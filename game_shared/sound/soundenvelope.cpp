@@ -579,7 +579,7 @@ namespace
 {
 CSoundControllerImp g_Controller;
 
-class CSoundPatchSaveRestoreOps : public CDefSaveRestoreOps
+class CSoundPatchSaveRestoreOps : public CClassPtrSaveRestoreOps
 {
 public:
 	void Save(const SaveRestoreFieldInfo &fieldInfo, ISave *save) override
@@ -593,22 +593,6 @@ public:
 		CSoundPatch **patches = static_cast<CSoundPatch **>(fieldInfo.pField);
 		for (int i = 0; i < fieldInfo.pTypeDesc->elementCount; ++i)
 			g_Controller.RestoreSoundPatch(&patches[i], restore);
-	}
-	bool IsEmpty(const SaveRestoreFieldInfo &fieldInfo) override
-	{
-		CSoundPatch **patches = static_cast<CSoundPatch **>(fieldInfo.pField);
-		for (int i = 0; i < fieldInfo.pTypeDesc->elementCount; ++i)
-		{
-			if (patches[i])
-				return false;
-		}
-		return true;
-	}
-	void MakeEmpty(const SaveRestoreFieldInfo &fieldInfo) override
-	{
-		CSoundPatch **patches = static_cast<CSoundPatch **>(fieldInfo.pField);
-		for (int i = 0; i < fieldInfo.pTypeDesc->elementCount; ++i)
-			patches[i] = nullptr;
 	}
 };
 CSoundPatchSaveRestoreOps g_SoundPatchSaveRestoreOps;

@@ -39,7 +39,7 @@ namespace
 {
 // The saved form of the IK context: whether the entity has one. Restoring
 // true makes a fresh context.
-class CIKSaveRestoreOps : public CDefSaveRestoreOps
+class CIKSaveRestoreOps : public CClassPtrSaveRestoreOps
 {
 public:
 	void Save(const SaveRestoreFieldInfo &fieldInfo, ISave *save) override
@@ -55,12 +55,12 @@ public:
 		delete context;
 		context = hasContext ? new CIKSolverContext() : nullptr;
 	}
-	bool IsEmpty(const SaveRestoreFieldInfo &fieldInfo) override { return Context(fieldInfo) == nullptr; }
+	// The entity owns its context: clearing frees it before the pointer is
+	// set to null, or a restore over a live entity would leak it.
 	void MakeEmpty(const SaveRestoreFieldInfo &fieldInfo) override
 	{
-		CIKSolverContext *&context = Context(fieldInfo);
-		delete context;
-		context = nullptr;
+		delete Context(fieldInfo);
+		CClassPtrSaveRestoreOps::MakeEmpty(fieldInfo);
 	}
 
 private:
