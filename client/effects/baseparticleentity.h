@@ -28,6 +28,7 @@ public:
 	CClientClassRecord *GetNetworkClass() override;
 	// "CBaseParticleEntity": no fields of its own, chained to the base's.
 	DataDescMap *GetPredictionDescription() override;
+	void SetupHookA() override {}
 	bool WantsToBeDrawn() override { return false; }
 	// The expiry: the entity removes itself (prediction's removal marks
 	// first when it is predicted).
@@ -44,6 +45,8 @@ public:
 	// -1: never (the think is cleared); else the entity removes itself at
 	// the first think at or after the current time plus the seconds.
 	void ExpireAfter(float seconds);
+	// Follows the entity, bone-merged, at its origin (local position zero).
+	void AttachTo(C_BaseEntity *entity);
 
 	CParticleEffectBinding m_EffectBinding;
 	int m_iToolEffectId = -1;
