@@ -31,6 +31,7 @@
 #include "clientsaveimage.h"
 #include "fakeengineclient.h"
 #include "game_shared/save/saverestore.h"
+#include "game_shared/save/classptrsaverestoreops.h"
 #include "game_shared/save/saverestoreblockset.h"
 #include "game_shared/save/utlvectordataops.h"
 #include "game_shared/sound/soundenvelope.h"

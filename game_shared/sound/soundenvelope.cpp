@@ -11,6 +11,7 @@
 #include "engine/isoundemittersystem.h"
 #include "game_shared/gamestringpool.h"
 #include "game_shared/gamesystem.h"
+#include "game_shared/save/classptrsaverestoreops.h"
 #include "game_shared/save/saverestore.h"
 #include "game_shared/sound/soundemittersystem.h"
 #include "game_shared/soundvocabulary.h"

@@ -13,6 +13,7 @@
 #include "game_shared/activityregistry.h"
 #include "game_shared/animation/bonecache.h"
 #include "game_shared/animation/ikcontext.h"
+#include "game_shared/save/classptrsaverestoreops.h"
 #include "game_shared/animation/sequencehelpers.h"
 #include "game_shared/animation/sequencemetrics.h"
 #include "game_shared/animation/studiomodelheader.h"

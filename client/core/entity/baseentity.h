@@ -361,8 +361,6 @@ public:
 	virtual void SpawnEntity() {}
 	// What the entity precaches when it spawns; the base nothing.
 	virtual void PrecacheAssets() {}
-	// A set-up hook of the entity's class; empty here.
-	virtual void SetupHookA() {}
 	virtual void ClearState();
 	virtual void SetDormantState(bool dormant);
 	virtual bool WasCreatedByPrediction() const { return m_pPredictionContext != nullptr; }

@@ -17,6 +17,7 @@
 #include "clientsaveimage.h"
 #include "fakeengineclient.h"
 #include "game_shared/save/saverestore.h"
+#include "game_shared/save/classptrsaverestoreops.h"
 #include "game_shared/save/saverestoreblockset.h"
 #include "game_shared/save/utlvectordataops.h"
 #include "spewcapture.h"
