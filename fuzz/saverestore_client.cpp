@@ -1,7 +1,8 @@
 // The client's saved games read back (the save machinery in the client's
 // compilation). The first byte chooses:
 //   bit 0x01: a level: two networked entities, a client-only one (with a
-//     playing sound patch and two queued commands) and a client ragdoll are
+//     playing sound patch and two queued commands, a vector of integers, a
+//     vector of records and an array of pointers) and a client ragdoll are
 //     saved through the client's block set (entities,
 //     "Physics", "ViewEffects"); the rest of the input overwrites bytes of the saved
 //     image (records of a 16-bit offset and a byte), or with bit 0x02
@@ -30,6 +31,7 @@
 #include "clientsaveimage.h"
 #include "fakeengineclient.h"
 #include "game_shared/save/saverestore.h"
+#include "game_shared/save/classptrsaverestoreops.h"
 #include "game_shared/save/saverestoreblockset.h"
 #include "game_shared/save/utlvectordataops.h"
 #include "game_shared/sound/soundenvelope.h"
@@ -51,6 +53,22 @@ namespace
 		}                                                                                                              \
 	} while (0)
 
+struct CFuzzElement
+{
+	int32 m_nValue = 0;
+	Vector m_vecPosition{0.0f, 0.0f, 0.0f};
+	DECLARE_DATADESC_MAP()
+};
+
+BEGIN_SIMPLE_DATADESC(CFuzzElement)
+	DEFINE_FIELD(m_nValue, FIELD_INTEGER),
+	DEFINE_FIELD(m_vecPosition, FIELD_POSITION_VECTOR),
+END_DATADESC()
+
+CUtlVectorDataOps<CFuzzElement> s_ElementOps;
+CUtlVectorDataOps<int32, FIELD_INTEGER> s_IntegerOps;
+CClassPtrSaveRestoreOps s_PointerOps;
+
 class C_FuzzSavedProp : public C_BaseEntity
 {
 public:
@@ -65,6 +83,10 @@ public:
 	float m_flExpires = 0.0f;
 	CBaseHandle m_hOther;
 	CSoundPatch *m_pLoop = nullptr;
+	CUtlVector<int32> m_Counts;
+	CUtlVector<CFuzzElement> m_Elements;
+	// Saved only as being set or not: a restore clears them all.
+	void *m_pTargets[4] = {};
 };
 
 BEGIN_DATADESC(C_FuzzSavedProp)
@@ -72,6 +94,9 @@ BEGIN_DATADESC(C_FuzzSavedProp)
 	DEFINE_FIELD(m_flExpires, FIELD_TIME),
 	DEFINE_FIELD(m_hOther, FIELD_EHANDLE),
 	DEFINE_SOUNDPATCH(m_pLoop),
+	DEFINE_CUSTOM_FIELD(m_Counts, &s_IntegerOps),
+	DEFINE_CUSTOM_FIELD(m_Elements, &s_ElementOps),
+	DEFINE_FIELD_FULL(m_pTargets, FIELD_CUSTOM, 4, FDESC_SAVE, nullptr, &s_PointerOps, nullptr, 0),
 END_DATADESC()
 
 BEGIN_PREDICTION_DESC(C_FuzzSavedProp)
@@ -79,19 +104,6 @@ END_PREDICTION_DESC()
 
 CClassMapRegistration<C_FuzzSavedProp> s_FuzzSavedProp("fuzz_saved_prop", "C_FuzzSavedProp");
 
-struct CFuzzElement
-{
-	int32 m_nValue = 0;
-	Vector m_vecPosition{0.0f, 0.0f, 0.0f};
-	DECLARE_DATADESC_MAP()
-};
-
-BEGIN_SIMPLE_DATADESC(CFuzzElement)
-	DEFINE_FIELD(m_nValue, FIELD_INTEGER),
-	DEFINE_FIELD(m_vecPosition, FIELD_POSITION_VECTOR),
-END_DATADESC()
-
-CUtlVectorDataOps<CFuzzElement> s_ElementOps;
 
 struct CFuzzRecord
 {
@@ -193,6 +205,10 @@ void FuzzLevel(const uint8_t *data, size_t size, uint8_t mode)
 	prop->m_nCharge = 7;
 	prop->m_flExpires = 31.0f;
 	prop->m_hOther = level[0]->GetEntityHandle();
+	for (int32 count : {3, 0, 12})
+		prop->m_Counts.AddToTail(count);
+	prop->m_Elements[prop->m_Elements.AddToTail()].m_nValue = 5;
+	prop->m_pTargets[2] = prop;
 	CLocalPlayerFilter nobody;
 	CSoundEnvelopeController &controller = CSoundEnvelopeController::Instance();
 	prop->m_pLoop = controller.CreatePatch(nobody, level[0]->GetEntityIndex(), CHAN_STATIC, "fuzz/loop.wav", 0.8f);
@@ -238,7 +254,17 @@ void FuzzLevel(const uint8_t *data, size_t size, uint8_t mode)
 	{
 		C_BaseEntity *made = record.hEnt.IsValid() ? cl_entitylist->GetEntityFromHandle(record.hEnt) : nullptr;
 		if (made && made->GetEntityIndex() == -1 && made != prop && made != ragdoll)
+		{
 			level.push_back(made);
+			// A restored pointer array holds no pointer (they are saved only
+			// as set or not), and no count sized a vector past one record.
+			if (auto *restored = dynamic_cast<C_FuzzSavedProp *>(made))
+			{
+				for (void *target : restored->m_pTargets)
+					Check(target == nullptr);
+				Check(restored->m_Counts.Count() <= 65535 / 4);
+			}
+		}
 	}
 	// What the client does with restored entities once they are all read; a
 	// restored ragdoll holds its elements to the set.

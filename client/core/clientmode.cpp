@@ -5,6 +5,7 @@
 
 #include "client/core/calljournal.h"
 #include "client/core/cliententitylist.h"
+#include "client/core/clientutil.h"
 #include "client/core/engineinterfaces.h"
 #include "client/hud/hud.h"
 #include "client/hud/hudchat.h"
@@ -53,9 +54,7 @@ C_BasePlayer *PlayerOfUserId(int userId)
 {
 	if (!engine)
 		return nullptr;
-	const int index = engine->GetPlayerForUserID(userId);
-	C_BaseEntity *entity = index > 0 && cl_entitylist ? cl_entitylist->GetEntityAtIndex(index) : nullptr;
-	return dynamic_cast<C_BasePlayer *>(entity);
+	return GetClientPlayerByIndex(engine->GetPlayerForUserID(userId));
 }
 
 // Sets a direct child of the menu data by its whole name: a key from the

@@ -4,10 +4,13 @@
 
 #include "client/animation/basecombatcharacter.h"
 #include "client/animation/baseflex.h"
+#include "client/core/cliententitylist.h"
 #include "client/core/entity/baseentity.h"
 #include "client/core/toolframework.h"
 #include "client/effects/tempentssystem.h"
+#include "client/player/basecombatweapon.h"
 #include "client/player/baseplayer.h"
+#include "client/player/baseviewmodel.h"
 #include "client/view/viewrender.h"
 #include "tier1/interface.h"
 #include "tier1/keyvalues.h"
@@ -210,6 +213,13 @@ void CClientTools::MarkShadowDirty(unsigned short shadow)
 void CClientTools::TriggerTempEntity(KeyValues *message)
 {
 	g_pTempEntsSystem->TriggerTempEntity(message);
+}
+
+int CClientTools::OwningWeaponIndex(int entityIndex)
+{
+	auto *viewModel = dynamic_cast<C_BaseViewModel *>(cl_entitylist->GetEntityAtIndex(entityIndex));
+	C_BaseCombatWeapon *weapon = viewModel ? viewModel->Weapon() : nullptr;
+	return weapon ? weapon->GetEntityIndex() : -1;
 }
 
 int CClientTools::EntityIndexOf(IClientEntity *entity)

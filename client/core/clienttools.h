@@ -49,6 +49,7 @@ public:
 	void UpdateShadow(unsigned short shadow, bool force) override;
 	void MarkShadowDirty(unsigned short shadow) override;
 	void TriggerTempEntity(KeyValues *message) override;
+	int OwningWeaponIndex(int entityIndex) override;
 	void SetRecordingMode(bool recording) override { m_bRecording = recording; }
 	bool IsRecordingMode() override { return m_bRecording; }
 	int EntityIndexOf(IClientEntity *entity) override;

@@ -4,12 +4,14 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
 #include "client/effects/tempentssystem.h"
 #include "client/menus/panelsystem.h"
 #include "client/player/baseplayer.h"
 #include "client/view/viewrender.h"
 #include "engine/contents.h"
+#include "engine/iengineclient.h"
 #include "engine/imodelinfo.h"
 #include "engine/ienginetrace.h"
 #include "engine/vgui/isurface.h"
@@ -89,9 +91,20 @@ const char *CopyNameForDisplayStatic(const char *name)
 	return s_Name;
 }
 
+const TextMessageRecord *FindTextMessage(const char *name)
+{
+	return engine ? engine->TextMessageGet(name) : nullptr;
+}
+
 bool IsClientIndex(int index)
 {
 	return index > 0 && gpGlobals && index <= gpGlobals->m_nMaxClients;
+}
+
+C_BasePlayer *GetClientPlayerByIndex(int index)
+{
+	C_BaseEntity *entity = cl_entitylist ? cl_entitylist->GetEntityAtIndex(index) : nullptr;
+	return entity && entity->IsPlayerClass() ? static_cast<C_BasePlayer *>(entity) : nullptr;
 }
 
 int GetSpectatorMode()

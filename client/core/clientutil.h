@@ -27,9 +27,17 @@ void CopyNameForDisplay(const char *name, char *destination, int size);
 // The same into one library-wide 65-byte buffer, overwritten by each call.
 const char *CopyNameForDisplayStatic(const char *name);
 
+// The engine's localised text message of that name (scripts/titles.txt);
+// null when there is none (or no engine).
+struct TextMessageRecord;
+const TextMessageRecord *FindTextMessage(const char *name);
+
 // Whether the index is a player slot: above 0 and not above the maximum
 // number of clients.
 bool IsClientIndex(int index);
+// The entity at that index when it is a player; else none.
+class C_BasePlayer;
+C_BasePlayer *GetClientPlayerByIndex(int index);
 
 // The local player's observer mode, the entity index of the target it
 // spectates and its team; 0 without a local player (or target).

@@ -58,11 +58,6 @@ C_BaseEntity *EntityAt(int index)
 	return cl_entitylist && index > 0 ? cl_entitylist->GetEntityAtIndex(index) : nullptr;
 }
 
-C_BasePlayer *PlayerAt(int index)
-{
-	return index > 0 && index <= MaxClients() ? dynamic_cast<C_BasePlayer *>(EntityAt(index)) : nullptr;
-}
-
 float VarFloat(const char *name, float fallback)
 {
 	const ConVar *var = g_pCVar ? g_pCVar->FindVar(name) : nullptr;
@@ -125,7 +120,7 @@ void C_HLTVCamera::ResetState()
 
 int C_HLTVCamera::GetEffectiveMode()
 {
-	C_BasePlayer *cameraMan = m_iCameraManIndex > 0 ? PlayerAt(m_iCameraManIndex) : nullptr;
+	C_BasePlayer *cameraMan = m_iCameraManIndex > 0 ? GetClientPlayerByIndex(m_iCameraManIndex) : nullptr;
 	if (!cameraMan)
 		return m_iMode;
 	// The local player's mode is this camera's: its own field then, or the
@@ -142,7 +137,7 @@ void C_HLTVCamera::ToggleFirstPersonChase()
 
 C_BaseEntity *C_HLTVCamera::CurrentTarget()
 {
-	if (C_BasePlayer *cameraMan = m_iCameraManIndex > 0 ? PlayerAt(m_iCameraManIndex) : nullptr)
+	if (C_BasePlayer *cameraMan = m_iCameraManIndex > 0 ? GetClientPlayerByIndex(m_iCameraManIndex) : nullptr)
 	{
 		if (!cameraMan->IsLocalPlayer())
 			return cameraMan->GetSpectatedTarget();
@@ -159,7 +154,7 @@ C_BaseEntity *C_HLTVCamera::CameraManEntity()
 void C_HLTVCamera::ComputeView(Vector &origin, QAngle &angles, float &fov)
 {
 	// A camera man's own view comes with the player's view computation.
-	if (m_iCameraManIndex > 0 && PlayerAt(m_iCameraManIndex))
+	if (m_iCameraManIndex > 0 && GetClientPlayerByIndex(m_iCameraManIndex))
 		return;
 	switch (m_iMode)
 	{
@@ -209,7 +204,7 @@ void C_HLTVCamera::ComputeFixedView(Vector &origin, QAngle &angles, float &fov)
 
 void C_HLTVCamera::ComputeInEyeView(Vector &origin, QAngle &angles, float &fov)
 {
-	C_BasePlayer *target = PlayerAt(m_iPrimaryTarget);
+	C_BasePlayer *target = GetClientPlayerByIndex(m_iPrimaryTarget);
 	if (!target)
 		return;
 	if (!target->IsAlive())
@@ -233,7 +228,7 @@ void C_HLTVCamera::ComputeChaseView(Vector &origin, QAngle &angles, float &fov)
 	if (m_iPrimaryTarget <= 0)
 		return;
 	C_BaseEntity *target = nullptr;
-	if (C_BasePlayer *cameraMan = m_iCameraManIndex > 0 ? PlayerAt(m_iCameraManIndex) : nullptr)
+	if (C_BasePlayer *cameraMan = m_iCameraManIndex > 0 ? GetClientPlayerByIndex(m_iCameraManIndex) : nullptr)
 		target = cameraMan->GetSpectatedTarget();
 	else
 		target = EntityAt(m_iPrimaryTarget);
@@ -370,7 +365,7 @@ void C_HLTVCamera::CycleTarget(bool backwards)
 			c = maxClients;
 		else if (c > maxClients)
 			c = 1;
-		C_BasePlayer *player = PlayerAt(c);
+		C_BasePlayer *player = GetClientPlayerByIndex(c);
 		if (player && player->GetObserverModeValue() == 0)
 			break;
 	} while (c != start && maxClients > 0);
@@ -383,7 +378,7 @@ void C_HLTVCamera::TargetPlayerNamed(const char *name)
 		return;
 	for (int index = 1; index <= MaxClients(); ++index)
 	{
-		C_BasePlayer *player = PlayerAt(index);
+		C_BasePlayer *player = GetClientPlayerByIndex(index);
 		if (player && strcasecmp(player->PlayerName(), name) == 0 &&
 			(player->GetObserverModeValue() == 0 || player->m_iTeamNum == 1))
 		{

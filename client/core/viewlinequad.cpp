@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "client/effects/particleeffectbinding.h"
+#include "client/world/meshbuilder.h"
+
 bool ClipSegmentToViewPlane(const Vector &start, const Vector &delta, Vector &outStart, Vector &outDelta)
 {
 	const float s = -start.z;
@@ -45,4 +48,30 @@ bool ComputeViewLineQuad(const Vector &start, const Vector &delta, float width, 
 	corners[2] = from - across + along;
 	corners[3] = from + across + along;
 	return true;
+}
+
+void DrawViewLineQuad(MeshBuilder &builder, const Vector &start, const Vector &delta, float width,
+	const float colour[4], float vStart, float vEnd)
+{
+	Vector corners[4];
+	if (!ComputeViewLineQuad(start, delta, width, corners))
+		return;
+	// Corners 1, 2, 4, 3: around the quad rather than across it.
+	static constexpr int kCorner[4] = {0, 1, 3, 2};
+	static constexpr float kU[4] = {0.0f, 1.0f, 1.0f, 0.0f};
+	const float v[4] = {vStart, vStart, vEnd, vEnd};
+	for (int i = 0; i < 4; ++i)
+	{
+		builder.SetPosition(corners[kCorner[i]]);
+		builder.SetColor4f(colour[0], colour[1], colour[2], colour[3]);
+		builder.SetTexCoord2f(0, kU[i], v[i]);
+		builder.NextVertex();
+	}
+}
+
+void DrawViewLineQuad(ParticleDrawContext *context, const Vector &start, const Vector &delta, float width,
+	const float colour[4], float vStart, float vEnd)
+{
+	if (context && context->m_pMeshBuilder)
+		DrawViewLineQuad(*context->m_pMeshBuilder, start, delta, width, colour, vStart, vEnd);
 }

@@ -69,6 +69,12 @@ void C_BaseParticleEntity::ExpireAfter(float seconds)
 	ScheduleThink(seconds == -1.0f ? -1.0f : (gpGlobals ? gpGlobals->m_flCurTime : 0.0f) + seconds);
 }
 
+void C_BaseParticleEntity::AttachTo(C_BaseEntity *entity)
+{
+	AttachAndFollow(entity, true);
+	SetLocalPosition(Vector(0.0f, 0.0f, 0.0f));
+}
+
 void C_BaseParticleEntity::RunThink()
 {
 	if (IsPredictionActive() || WasCreatedByPrediction())

@@ -44,6 +44,8 @@ public:
 	// -1: never (the think is cleared); else the entity removes itself at
 	// the first think at or after the current time plus the seconds.
 	void ExpireAfter(float seconds);
+	// Follows the entity, bone-merged, at its origin (local position zero).
+	void AttachTo(C_BaseEntity *entity);
 
 	CParticleEffectBinding m_EffectBinding;
 	int m_iToolEffectId = -1;

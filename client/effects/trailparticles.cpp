@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "client/core/viewlinequad.h"
 #include "client/effects/effecthelpers.h"
 #include "client/world/meshbuilder.h"
 #include "engine/ienginetrace.h"
@@ -77,31 +78,7 @@ void CTrailParticles::DrawParticles(ParticleRenderCursor *cursor)
 			p->m_color[2] * colourScale / 255.0f, p->m_color[3] * colourScale / 255.0f};
 		const Vector streak = viewVelocity * streakScale;
 		const float width = std::min(streak.Length(), p->m_flWidth);
-		ParticleDrawContext *context = cursor->GetDrawContext();
-		DrawTracerQuad(context ? context->m_pMeshBuilder : nullptr, viewPosition, streak, width, colour, 0.0f, 1.0f);
+		DrawViewLineQuad(cursor->GetDrawContext(), viewPosition, streak, width, colour, 0.0f, 1.0f);
 		p = static_cast<TrailEmitterParticle *>(cursor->GetNext(viewPosition.z));
-	}
-}
-
-void DrawTracerQuad(MeshBuilder *builder, const Vector &start, const Vector &delta, float width,
-	const float *colour, float startV, float endV)
-{
-	if (!builder)
-		return;
-	// The side across the streak, facing the eye at the view origin.
-	Vector side;
-	VectorCrossProduct(start, delta, side);
-	VectorNormalize(side);
-	side = side * (width * 0.5f);
-	const Vector end = start + delta;
-	const Vector corners[4] = {start - side, start + side, end + side, end - side};
-	const float u[4] = {0.0f, 1.0f, 1.0f, 0.0f};
-	const float v[4] = {startV, startV, endV, endV};
-	for (int i = 0; i < 4; ++i)
-	{
-		builder->SetPosition(corners[i]);
-		builder->SetColor4f(colour[0], colour[1], colour[2], colour[3]);
-		builder->SetTexCoord2f(0, u[i], v[i]);
-		builder->NextVertex();
 	}
 }

@@ -66,9 +66,3 @@ protected:
 	int m_fFlags = 0;
 	float m_flVelocityDampen = 0.0f;
 };
-
-// One camera-facing quad from start along delta (view space), width wide,
-// colour components and alpha 0..1, texture v from startV at the start to
-// endV at the end (u 0 and 1 across). Nothing without a mesh builder.
-void DrawTracerQuad(MeshBuilder *builder, const Vector &start, const Vector &delta, float width,
-	const float *colour, float startV, float endV);

@@ -475,7 +475,7 @@ void CHudGame::DrawEnemyBeacons(C_ZYRPlayer *player)
 	const Vector &origin = player->GetAbsoluteOrigin();
 	for (int i = 1; i <= maxClients; ++i)
 	{
-		auto *other = dynamic_cast<C_ZYRPlayer *>(cl_entitylist ? cl_entitylist->GetEntityAtIndex(i) : nullptr);
+		auto *other = ToZYRPlayer(GetClientPlayerByIndex(i));
 		if (!other || other == player || other->GetTeamNumberValue() == localTeam || !other->IsAlive())
 			continue;
 		const float distance = (other->GetAbsoluteOrigin() - origin).Length();

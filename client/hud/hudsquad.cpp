@@ -286,7 +286,7 @@ void CHudStarInfo::PaintSquadList(C_ZYRPlayer *local, int star, int team, int li
 	{
 		if (i == local->EntityIndex() || resources->PlayerTeamOf(i) != team || resources->PlayerStarOf(i) != star)
 			continue;
-		if (!ToZYRPlayer(cl_entitylist ? cl_entitylist->GetEntityAtIndex(i) : nullptr))
+		if (!ToZYRPlayer(GetClientPlayerByIndex(i)))
 			continue;
 		char line[512];
 		Color colour;
@@ -321,7 +321,7 @@ void CHudStarInfo::PaintMarkers(C_ZYRPlayer *local, int star, int team, const Co
 	{
 		if (i == local->EntityIndex())
 			continue;
-		C_ZYRPlayer *member = ToZYRPlayer(cl_entitylist ? cl_entitylist->GetEntityAtIndex(i) : nullptr);
+		C_ZYRPlayer *member = ToZYRPlayer(GetClientPlayerByIndex(i));
 		if (!member || resources->PlayerTeamOf(i) != team || !resources->IsPlayerAlive(i) ||
 			resources->PlayerStarOf(i) != star)
 			continue;

@@ -14,13 +14,6 @@ namespace
 {
 #define GRENADE_OFFSET(field) static_cast<int>(offsetof(C_BaseGrenade, field))
 
-// The received velocity is the grenade's local velocity.
-void ReceiveGrenadeVelocity(const ReceiveProxyData *data, void *object, void *out)
-{
-	const float *v = data->m_Value.m_Vector;
-	static_cast<C_BaseGrenade *>(object)->SetLocalVelocity(Vector(v[0], v[1], v[2]));
-}
-
 ReceiveProp s_GrenadeProps[8];
 ReceivePropTable s_GrenadeTable;
 
@@ -35,7 +28,7 @@ struct GrenadeTables
 		MakeReceivePropFloat(p[3], "m_DmgRadius", GRENADE_OFFSET(m_DmgRadius), 4, 0, ReceiveProxy_FloatToFloat);
 		MakeReceivePropIntegerWithSetter<bool>(p[4], "m_bIsLive", GRENADE_OFFSET(m_bIsLive));
 		MakeReceivePropIntegerWithProxy(p[5], "m_hThrower", GRENADE_OFFSET(m_hThrower), 4, ReceiveProxyEntityHandle);
-		MakeReceivePropVector(p[6], "m_vecVelocity", GRENADE_OFFSET(m_vecVelocity), 12, 0, ReceiveGrenadeVelocity);
+		MakeReceivePropVector(p[6], "m_vecVelocity", GRENADE_OFFSET(m_vecVelocity), 12, 0, ReceiveLocalVelocityProxy);
 		MakeReceivePropInteger(p[7], "m_fFlags", GRENADE_OFFSET(m_fFlags), 4);
 		s_GrenadeTable.Setup(p + 1, 7, "DT_BaseGrenade");
 	}

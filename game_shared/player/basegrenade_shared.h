@@ -112,6 +112,11 @@ public:
 	virtual float DamageRadius() { return m_DmgRadius; }
 	virtual void SetDamageAmount(float amount) { m_flDamage = amount; }
 	virtual void SetDamageRadius(float radius) { m_DmgRadius = radius; }
+	// Hooks the client's grenades may fill; empty here.
+	virtual void ClientHookA(int argument) {}
+	virtual void ClientHookB() {}
+	virtual void ClientHookC(int argument) {}
+	virtual void ClientHookD() {}
 #else
 	virtual float DamageRadius() { return m_DmgRadius; }
 	virtual void SetDamageRadius(float radius);

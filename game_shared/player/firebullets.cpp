@@ -21,12 +21,6 @@ namespace
 // The shot's sound is one of the prediction systems: a command predicted
 // again does not play it again.
 IPredictionSystem s_ShotSoundPrediction;
-
-C_ZYRPlayer *ShooterAt(int playerIndex)
-{
-	C_BaseEntity *entity = cl_entitylist ? cl_entitylist->GetEntityAtIndex(playerIndex) : nullptr;
-	return entity && entity->IsPlayerClass() ? ToZYRPlayer(entity) : nullptr;
-}
 } // namespace
 #endif
 
@@ -63,7 +57,7 @@ void FX_FireBullets(int playerIndex, const Vector &origin, const QAngle &angles,
 	float spread, bool tracer)
 {
 #ifdef CLIENT_DLL
-	CZYRPlayer *player = ShooterAt(playerIndex);
+	CZYRPlayer *player = ToZYRPlayer(GetClientPlayerByIndex(playerIndex));
 #else
 	CBaseEntity *entity = UTIL_PlayerAtIndex(playerIndex);
 	CZYRPlayer *player = entity && entity->IsPlayerClass() ? ToZYRPlayer(entity) : nullptr;

@@ -2038,6 +2038,60 @@ void UtlVectorDataOps_Restore(IRestore *restore, DataDescMap *elementMap, int el
 	}
 }
 
+namespace
+{
+// The one field "elems" of count simple values at offset 0.
+FieldDesc ValuesField(int fieldType, int elementSize, int count)
+{
+	return {fieldType, "elems", 0, 0, static_cast<uint16>(count), FDESC_SAVE, nullptr, nullptr, nullptr, nullptr,
+		count * elementSize, nullptr, 0, 0.0f};
+}
+
+// The most values one record holds (its body's size is 16 bits); a count
+// within it is also what the field's 16-bit element count can carry.
+int MaxValuesInRecord(int elementSize)
+{
+	return elementSize > 0 ? 65535 / elementSize : 0;
+}
+} // namespace
+
+void UtlVectorDataOps_SaveValues(ISave *save, int fieldType, const void *values, int elementSize, int count)
+{
+	int32 saved = count;
+	if (count > MaxValuesInRecord(elementSize))
+	{
+		Warning("CUtlVectorDataOps: %d values are more than a saved record holds\n", count);
+		saved = 0;
+	}
+	save->WriteInt(&saved, 1);
+	if (saved == 0)
+		return;
+	const FieldDesc field = ValuesField(fieldType, elementSize, saved);
+	save->WriteFields("elems", values, nullptr, &field, 1);
+}
+
+void UtlVectorDataOps_RestoreValues(IRestore *restore, int fieldType, int elementSize, void *vector,
+	void *(*growTo)(void *vector, int count))
+{
+	const int32 count = restore->ReadInt();
+	// A sound save never holds more values than one record: a larger count is
+	// bad data and must not size an allocation.
+	if (count < 0 || count > MaxValuesInRecord(elementSize))
+	{
+		Warning("CUtlVectorDataOps: refused a saved count of %d values\n", count);
+		growTo(vector, 0);
+		return;
+	}
+	// Every element is constructed, the ones already there reset: values the
+	// list does not hold (all-zero lists hold none) read as zero.
+	growTo(vector, 0);
+	void *values = growTo(vector, count);
+	if (count == 0)
+		return;
+	const FieldDesc field = ValuesField(fieldType, elementSize, count);
+	restore->ReadFields("elems", values, nullptr, &field, 1);
+}
+
 // ---------------------------------------------------------------------------
 // Materials.
 

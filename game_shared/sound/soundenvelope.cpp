@@ -11,6 +11,7 @@
 #include "engine/isoundemittersystem.h"
 #include "game_shared/gamestringpool.h"
 #include "game_shared/gamesystem.h"
+#include "game_shared/save/classptrsaverestoreops.h"
 #include "game_shared/save/saverestore.h"
 #include "game_shared/sound/soundemittersystem.h"
 #include "game_shared/soundvocabulary.h"
@@ -579,7 +580,7 @@ namespace
 {
 CSoundControllerImp g_Controller;
 
-class CSoundPatchSaveRestoreOps : public CDefSaveRestoreOps
+class CSoundPatchSaveRestoreOps : public CClassPtrSaveRestoreOps
 {
 public:
 	void Save(const SaveRestoreFieldInfo &fieldInfo, ISave *save) override
@@ -593,22 +594,6 @@ public:
 		CSoundPatch **patches = static_cast<CSoundPatch **>(fieldInfo.pField);
 		for (int i = 0; i < fieldInfo.pTypeDesc->elementCount; ++i)
 			g_Controller.RestoreSoundPatch(&patches[i], restore);
-	}
-	bool IsEmpty(const SaveRestoreFieldInfo &fieldInfo) override
-	{
-		CSoundPatch **patches = static_cast<CSoundPatch **>(fieldInfo.pField);
-		for (int i = 0; i < fieldInfo.pTypeDesc->elementCount; ++i)
-		{
-			if (patches[i])
-				return false;
-		}
-		return true;
-	}
-	void MakeEmpty(const SaveRestoreFieldInfo &fieldInfo) override
-	{
-		CSoundPatch **patches = static_cast<CSoundPatch **>(fieldInfo.pField);
-		for (int i = 0; i < fieldInfo.pTypeDesc->elementCount; ++i)
-			patches[i] = nullptr;
 	}
 };
 CSoundPatchSaveRestoreOps g_SoundPatchSaveRestoreOps;

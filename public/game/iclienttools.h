@@ -59,6 +59,9 @@ public:
 	virtual bool IsRecordingMode() = 0;
 	// A temp entity made by the temp-entity system from a key-value message.
 	virtual void TriggerTempEntity(KeyValues *message) = 0;
+	// The index of the weapon that owns the view model at that entity index;
+	// -1 when the entity is not a view model or has no weapon.
+	virtual int OwningWeaponIndex(int entityIndex) = 0;
 	// The entity's index; 0 for null.
 	virtual int EntityIndexOf(IClientEntity *entity) = 0;
 	// The library-wide flex controller numbering.

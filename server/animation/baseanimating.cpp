@@ -13,6 +13,7 @@
 #include "game_shared/activityregistry.h"
 #include "game_shared/animation/bonecache.h"
 #include "game_shared/animation/ikcontext.h"
+#include "game_shared/save/classptrsaverestoreops.h"
 #include "game_shared/animation/sequencehelpers.h"
 #include "game_shared/animation/sequencemetrics.h"
 #include "game_shared/animation/studiomodelheader.h"
@@ -39,7 +40,7 @@ namespace
 {
 // The saved form of the IK context: whether the entity has one. Restoring
 // true makes a fresh context.
-class CIKSaveRestoreOps : public CDefSaveRestoreOps
+class CIKSaveRestoreOps : public CClassPtrSaveRestoreOps
 {
 public:
 	void Save(const SaveRestoreFieldInfo &fieldInfo, ISave *save) override
@@ -55,12 +56,12 @@ public:
 		delete context;
 		context = hasContext ? new CIKSolverContext() : nullptr;
 	}
-	bool IsEmpty(const SaveRestoreFieldInfo &fieldInfo) override { return Context(fieldInfo) == nullptr; }
+	// The entity owns its context: clearing frees it before the pointer is
+	// set to null, or a restore over a live entity would leak it.
 	void MakeEmpty(const SaveRestoreFieldInfo &fieldInfo) override
 	{
-		CIKSolverContext *&context = Context(fieldInfo);
-		delete context;
-		context = nullptr;
+		delete Context(fieldInfo);
+		CClassPtrSaveRestoreOps::MakeEmpty(fieldInfo);
 	}
 
 private:

@@ -65,6 +65,12 @@ void ReceiveProxyInterpolationFlag(const ReceiveProxyData *data, void *object, v
 	static_cast<C_BaseEntity *>(object)->RefreshInterpolationAmounts();
 }
 
+void ReceiveLocalVelocityProxy(const ReceiveProxyData *data, void *object, void *out)
+{
+	const float *v = data->m_Value.m_Vector;
+	static_cast<C_BaseEntity *>(object)->SetLocalVelocity(Vector(v[0], v[1], v[2]));
+}
+
 void ReceiveProxySetter(const ReceiveProxyData *data, void *object, void *out)
 {
 	const int32 value = data->m_Value.m_Int;

@@ -20,6 +20,10 @@
 //                                  (its low byte) and the entity recomputes
 //                                  its interpolation amounts; the same value
 //                                  does nothing
+//   ReceiveLocalVelocityProxy      a vector that is the entity's local
+//                                  velocity: C_BaseEntity::SetLocalVelocity
+//                                  (nothing when unchanged; else stored and
+//                                  the velocity marked changed)
 //   ReceiveProxySetter             a field whose first word holds its value:
 //                                  the value into that word
 #pragma once
@@ -34,6 +38,7 @@ void ReceiveProxyMinusOne(const ReceiveProxyData *data, void *object, void *out)
 void ReceiveProxyMinusOne16(const ReceiveProxyData *data, void *object, void *out);
 void ReceiveProxyEntityHandle(const ReceiveProxyData *data, void *object, void *out);
 void ReceiveProxyInterpolationFlag(const ReceiveProxyData *data, void *object, void *out);
+void ReceiveLocalVelocityProxy(const ReceiveProxyData *data, void *object, void *out);
 void ReceiveProxySetter(const ReceiveProxyData *data, void *object, void *out);
 
 // A received 21-bit handle value (index below serial) as a client handle:

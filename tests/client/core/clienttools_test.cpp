@@ -9,7 +9,9 @@
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
 #include "client/core/toolframework.h"
+#include "client/player/basecombatweapon.h"
 #include "client/player/baseplayer.h"
+#include "client/player/baseviewmodel.h"
 #include "client/view/viewrender.h"
 #include "engine/iclientenginetools.h"
 #include "game_shared/factorylist.h"
@@ -93,6 +95,27 @@ TEST_F(ClientToolsTest, HandlesStartAtOneAndAreIssuedOncePerEntity)
 	EXPECT_EQ(m_Tools.ModelNumberOf(2), 0);
 	EXPECT_TRUE(m_EngineTools.GetMessages().empty());
 	a->ReleaseObject();
+}
+
+TEST_F(ClientToolsTest, AViewModelAnswersItsOwningWeaponsIndexAndAnythingElseMinusOne)
+{
+	auto *viewModel = new C_BaseViewModel;
+	viewModel->InitNetworkedEntity(30, 1);
+	auto *weapon = new C_BaseCombatWeapon;
+	weapon->InitNetworkedEntity(31, 1);
+	C_BaseEntity *prop = MakeEntity(32);
+
+	EXPECT_EQ(m_Tools.OwningWeaponIndex(30), -1) << "a view model without a weapon";
+	viewModel->m_hWeapon = weapon->GetRefEHandle();
+	EXPECT_EQ(m_Tools.OwningWeaponIndex(30), 31);
+	EXPECT_EQ(m_Tools.OwningWeaponIndex(32), -1) << "a prop";
+	EXPECT_EQ(m_Tools.OwningWeaponIndex(33), -1) << "an empty slot";
+	EXPECT_EQ(m_Tools.OwningWeaponIndex(-7), -1) << "no slot";
+
+	weapon->ReleaseObject();
+	EXPECT_EQ(m_Tools.OwningWeaponIndex(30), -1) << "the weapon is gone";
+	viewModel->ReleaseObject();
+	prop->ReleaseObject();
 }
 
 // The local player's eye for the tools, and the shadow and temp-entity

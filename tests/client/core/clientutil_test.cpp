@@ -4,10 +4,16 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <string>
 
 #include "client/core/engineinterfaces.h"
+#include "client/player/baseplayer.h"
+#include "engine/textmessage.h"
+#include "fakeengineclient.h"
+#include "host/core/enginehost.h"
+#include "host/core/titletexts.h"
 #include "client/view/viewrender.h"
 #include "engine/contents.h"
 #include "engine/ienginetrace.h"
@@ -118,6 +124,43 @@ TEST(ClientUtil, IsClientIndexCoversThePlayerSlots)
 	EXPECT_FLOAT_EQ(CurrentClientTime(), 12.5f);
 }
 
+
+TEST(ClientUtil, FindTextMessageAnswersTheEnginesTitleRecordOrNull)
+{
+	// The engine holds the title of game/scripts/titles.txt.
+	std::ifstream file(std::string(CEngineHost::GetDefaultGameDirectory()) + "/scripts/titles.txt");
+	const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	CHostTitleTexts titles;
+	titles.Parse(text.c_str());
+	ASSERT_NE(titles.Find("GAMETITLE"), nullptr);
+	CFakeEngineClient fake;
+	fake.m_Titles.emplace_back("GAMETITLE", *titles.Find("GAMETITLE"));
+	IEngineClient *saved = engine;
+	engine = &fake;
+
+	const TextMessageRecord *title = FindTextMessage("GAMETITLE");
+	ASSERT_NE(title, nullptr);
+	EXPECT_STREQ(title->pMessage, "ZYRKAVEN");
+	EXPECT_EQ(FindTextMessage("NO_SUCH_TITLE"), nullptr);
+	engine = nullptr;
+	EXPECT_EQ(FindTextMessage("GAMETITLE"), nullptr) << "no engine";
+	engine = saved;
+}
+
+TEST(ClientUtil, GetClientPlayerByIndexAnswersOnlyPlayers)
+{
+	C_BasePlayer *player = new C_BasePlayer;
+	player->InitNetworkedEntity(1, 1);
+	C_BaseEntity *prop = new C_BaseEntity;
+	prop->InitNetworkedEntity(3, 1);
+	EXPECT_EQ(GetClientPlayerByIndex(1), player);
+	EXPECT_EQ(GetClientPlayerByIndex(3), nullptr) << "a prop";
+	EXPECT_EQ(GetClientPlayerByIndex(2), nullptr) << "an empty slot";
+	EXPECT_EQ(GetClientPlayerByIndex(-1), nullptr);
+	EXPECT_EQ(GetClientPlayerByIndex(100000), nullptr);
+	prop->ReleaseObject();
+	player->ReleaseObject();
+}
 
 TEST(ClientUtil, FindWaterSurfaceHeightHalvesToWithinAUnit)
 {

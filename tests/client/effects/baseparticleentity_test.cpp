@@ -76,6 +76,29 @@ TEST(ClientParticleEntity, SortsByItsTopParentAndIsNeverDrawnAsAModel)
 	top->ReleaseObject();
 }
 
+TEST(ClientParticleEntity, AttachedItFollowsBoneMergedAtItsParentsOriginAndSortsByTheTopParent)
+{
+	C_BaseParticleEntity *entity = MakeParticleEntity(25);
+	entity->SetLocalPosition(Vector(7, 7, 7));
+	C_BaseEntity *parent = new C_BaseEntity;
+	parent->InitNetworkedEntity(26, 1);
+	parent->SetAbsoluteOrigin(Vector(10, 20, 30));
+	C_BaseEntity *top = new C_BaseEntity;
+	top->InitNetworkedEntity(27, 1);
+	top->SetAbsoluteOrigin(Vector(-4, 0, 0));
+	parent->AttachToParent(top, 0);
+
+	entity->AttachTo(parent);
+	EXPECT_EQ(entity->GetMoveParentEntity(), parent);
+	EXPECT_NE(entity->GetEffectFlags() & EF_BONEMERGE, 0);
+	EXPECT_EQ(entity->GetAbsoluteOrigin(), parent->GetAbsoluteOrigin());
+	EXPECT_EQ(entity->GetSortPosition(), Vector(-4, 0, 0));
+
+	entity->ReleaseObject();
+	parent->ReleaseObject();
+	top->ReleaseObject();
+}
+
 TEST(ClientParticleEntity, TheManagerUpdatesAnAttachedEffectUntilItIsDestroyed)
 {
 	struct CountingEffect : C_BaseParticleEntity

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "../animation/animationfixture.h"
+#include "client/core/entity/receiveproxies.h"
 #include "client/input/prediction.h"
 #include "client/player/basecombatweapon.h"
 #include "client/player/basegrenade.h"
@@ -283,6 +284,33 @@ TEST(ClientGrenade, ANewGrenadeIsUnarmedWithTheDefaultRadiusAndReceivesARadiusAs
 	ASSERT_EQ(map->fieldCount, 6);
 	EXPECT_STREQ(map->fields[2].fieldName, "m_DmgRadius");
 	EXPECT_EQ(map->fields[2].fieldType, FIELD_FLOAT);
+}
+
+TEST(ClientGrenade, AReceivedVelocityBecomesTheLocalVelocityAndMarksItOnlyWhenItChanges)
+{
+	C_BaseGrenade grenade;
+	ReceivePropTable *table = C_BaseGrenade::GetReceiveTable();
+	const ReceiveProp *velocity = nullptr;
+	for (int i = 0; i < table->GetNumProps(); ++i)
+		if (!strcmp(table->GetProp(i)->GetName(), "m_vecVelocity"))
+			velocity = table->GetProp(i);
+	ASSERT_NE(velocity, nullptr);
+	EXPECT_EQ(velocity->GetProxyFn(), &ReceiveLocalVelocityProxy);
+	ReceiveProxyData data = {};
+	data.m_pRecvProp = velocity;
+	data.m_Value.m_Vector[0] = 1.0f;
+	data.m_Value.m_Vector[1] = 2.0f;
+	data.m_Value.m_Vector[2] = 3.0f;
+	void *field = reinterpret_cast<char *>(&grenade) + velocity->GetOffset();
+
+	grenade.m_iEFlags &= ~EFL_DIRTY_ABSVELOCITY;
+	velocity->GetProxyFn()(&data, &grenade, field);
+	EXPECT_EQ(grenade.m_vecVelocity, Vector(1.0f, 2.0f, 3.0f));
+	EXPECT_NE(grenade.m_iEFlags & EFL_DIRTY_ABSVELOCITY, 0);
+
+	grenade.m_iEFlags &= ~EFL_DIRTY_ABSVELOCITY;
+	velocity->GetProxyFn()(&data, &grenade, field);
+	EXPECT_EQ(grenade.m_iEFlags & EFL_DIRTY_ABSVELOCITY, 0) << "the same velocity again";
 }
 
 TEST_F(ClientViewModelTest, AFullyFadedViewModelDrawsNothingAndKeepsItsParity)

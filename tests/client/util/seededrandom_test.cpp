@@ -28,4 +28,23 @@ TEST(ClientSeededRandom, RepeatsWithinACommandAndFollowsTheSeedOfTheCommand)
 	SetPredictionSeedFromCommand(nullptr);
 	EXPECT_EQ(C_BaseEntity::PredictionSeed(), -1);
 }
+
+TEST(ClientSeededRandom, AnglesRepeatWithinACommandAndAreTheServersThreeDraws)
+{
+	CUserCmd command;
+	command.random_seed = 0x7654321;
+	SetPredictionSeedFromCommand(&command);
+	QAngle first, second;
+	SeededRandomAngles(first, "FireBullets", -5.0f, 5.0f, 7);
+	RandomInt(0, 100); // draws in between do not matter
+	SeededRandomAngles(second, "FireBullets", -5.0f, 5.0f, 7);
+	EXPECT_EQ(first, second);
+
+	// x, y and z drawn in that order from the seeded stream, as the server
+	// draws them from the same generator.
+	RandomSeed(SharedRandomSeed(0x7654321, 7, "FireBullets"));
+	const float x = RandomFloat(-5.0f, 5.0f), y = RandomFloat(-5.0f, 5.0f), z = RandomFloat(-5.0f, 5.0f);
+	EXPECT_EQ(first, QAngle(x, y, z));
+	SetPredictionSeedFromCommand(nullptr);
+}
 } // namespace

@@ -17,6 +17,7 @@
 #include "clientsaveimage.h"
 #include "fakeengineclient.h"
 #include "game_shared/save/saverestore.h"
+#include "game_shared/save/classptrsaverestoreops.h"
 #include "game_shared/save/saverestoreblockset.h"
 #include "game_shared/save/utlvectordataops.h"
 #include "spewcapture.h"
@@ -400,5 +401,150 @@ TEST_F(ClientSaveTest, VectorsOfRecordsRestoreIntoConstructedElements)
 	EXPECT_EQ(restored[0].m_nMarker, 0x5EED);
 	EXPECT_EQ(restored[1].m_nMarker, 0x5EED);
 	FreeClientSaveBuffer(buffer);
+}
+
+// What the operations receive for a field of its own (no owning object).
+template <class FIELD>
+SaveRestoreFieldInfo FieldInfoOf(FIELD &field, const FieldDesc &description)
+{
+	return SaveRestoreFieldInfo{&field, &field, &description};
+}
+
+int32 IntAt(const CSaveRestoreBuffer *buffer, int at)
+{
+	int32 value;
+	memcpy(&value, buffer->m_pBaseData + at, 4);
+	return value;
+}
+
+// A record header at the offset: its body size and name.
+std::pair<int, std::string> HeaderAt(CSaveRestoreBuffer *buffer, int at)
+{
+	uint16 size, symbol;
+	memcpy(&size, buffer->m_pBaseData + at, 2);
+	memcpy(&symbol, buffer->m_pBaseData + at + 2, 2);
+	return {size, buffer->StringFromSymbol(symbol)};
+}
+
+TEST_F(ClientSaveTest, IntegerVectorsAreABareCountAndOneRecordOfTheValues)
+{
+	CUtlVectorDataOps<int32, FIELD_INTEGER> ops;
+	const FieldDesc description = {FIELD_CUSTOM, "values", 0, 0, 1, FDESC_SAVE, nullptr, &ops, nullptr, nullptr, 0,
+		nullptr, 0, 0.0f};
+	const struct
+	{
+		const char *what;
+		std::vector<int32> values;
+		int savedFields; // 0 when every value is zero
+	} cases[] = {{"not all zero", {1, 0, 2}, 1}, {"all zero", {0, 0, 0}, 0}};
+	for (const auto &c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		CUtlVector<int32> saved;
+		for (int32 value : c.values)
+			saved.AddToTail(value);
+		CSaveRestoreBuffer *buffer = InitSaveRestoreBuffer(4096);
+		{
+			CSave save(buffer);
+			EXPECT_FALSE(ops.IsEmpty(FieldInfoOf(saved, description)));
+			ops.Save(FieldInfoOf(saved, description), &save);
+		}
+		EXPECT_EQ(IntAt(buffer, 0), 3) << "the bare count";
+		EXPECT_EQ(HeaderAt(buffer, 4), std::make_pair(4, std::string("elems")));
+		EXPECT_EQ(IntAt(buffer, 8), c.savedFields);
+		if (c.savedFields)
+		{
+			EXPECT_EQ(HeaderAt(buffer, 12), std::make_pair(12, std::string("elems")));
+			EXPECT_EQ(IntAt(buffer, 16), 1);
+			EXPECT_EQ(IntAt(buffer, 20), 0);
+			EXPECT_EQ(IntAt(buffer, 24), 2);
+		}
+		EXPECT_EQ(buffer->m_nUsedSize, c.savedFields ? 28 : 12);
+
+		buffer->m_nBufferSize = buffer->m_nUsedSize;
+		buffer->m_pCurrentData = buffer->m_pBaseData;
+		buffer->m_nUsedSize = 0;
+		CUtlVector<int32> restored;
+		restored.AddToTail(9); // reset by the restore, not kept
+		{
+			CRestore restore(buffer);
+			ops.Restore(FieldInfoOf(restored, description), &restore);
+		}
+		ASSERT_EQ(restored.Count(), 3);
+		for (int i = 0; i < 3; ++i)
+			EXPECT_EQ(restored[i], c.values[static_cast<size_t>(i)]);
+		FreeClientSaveBuffer(buffer);
+	}
+}
+
+TEST_F(ClientSaveTest, AnIntegerCountNoRecordCanHoldIsRefusedAndTheVectorLeftEmpty)
+{
+	CUtlVectorDataOps<int32, FIELD_INTEGER> ops;
+	const FieldDesc description = {FIELD_CUSTOM, "values", 0, 0, 1, FDESC_SAVE, nullptr, &ops, nullptr, nullptr, 0,
+		nullptr, 0, 0.0f};
+	for (int32 count : {1000000, -1})
+	{
+		SCOPED_TRACE(count);
+		// A 16-byte block: the count, then a list header and count of 1.
+		CSaveRestoreBuffer *buffer = InitSaveRestoreBuffer(16);
+		const int32 words[4] = {count, 0, 1, 0};
+		memcpy(buffer->m_pBaseData, words, sizeof(words));
+		buffer->m_nBufferSize = 16;
+		CUtlVector<int32> restored;
+		restored.AddToTail(5);
+		CSpewCapture spew;
+		{
+			CRestore restore(buffer);
+			ops.Restore(FieldInfoOf(restored, description), &restore);
+		}
+		EXPECT_EQ(restored.Count(), 0);
+		EXPECT_EQ(spew.Text(), "CUtlVectorDataOps: refused a saved count of " + std::to_string(count) + " values\n");
+		FreeClientSaveBuffer(buffer);
+	}
+}
+
+TEST_F(ClientSaveTest, ClearingAndRestoringNothingEmptyARecordVectorAndKeepItsMemory)
+{
+	CUtlVectorDataOps<VectorElement> ops;
+	const FieldDesc description = {FIELD_CUSTOM, "elements", 0, 0, 1, FDESC_SAVE, nullptr, &ops, nullptr, nullptr, 0,
+		nullptr, 0, 0.0f};
+	CUtlVector<VectorElement> vector;
+	vector.AddMultipleToTail(4);
+	const VectorElement *memory = vector.Base();
+	ops.MakeEmpty(FieldInfoOf(vector, description));
+	EXPECT_EQ(vector.Count(), 0);
+	EXPECT_TRUE(ops.IsEmpty(FieldInfoOf(vector, description)));
+	EXPECT_EQ(vector.Base(), memory);
+
+	vector.AddMultipleToTail(4);
+	CSaveRestoreBuffer *buffer = InitSaveRestoreBuffer(16);
+	const int32 zero = 0;
+	memcpy(buffer->m_pBaseData, &zero, 4);
+	buffer->m_nBufferSize = 4;
+	{
+		CRestore restore(buffer);
+		ops.Restore(FieldInfoOf(vector, description), &restore);
+	}
+	EXPECT_EQ(vector.Count(), 0);
+	EXPECT_EQ(vector.Base(), memory);
+	FreeClientSaveBuffer(buffer);
+}
+
+TEST_F(ClientSaveTest, APointerArrayIsEmptyOnlyWhenEveryPointerIsNullAndClearingNullsThemAll)
+{
+	CClassPtrSaveRestoreOps ops;
+	const FieldDesc description = {FIELD_CUSTOM, "pointers", 0, 0, 4, FDESC_SAVE, nullptr, &ops, nullptr, nullptr, 0,
+		nullptr, 0, 0.0f};
+	int target = 0;
+	void *pointers[4] = {};
+	const SaveRestoreFieldInfo info{pointers, pointers, &description};
+	EXPECT_TRUE(ops.IsEmpty(info));
+	pointers[3] = &target;
+	EXPECT_FALSE(ops.IsEmpty(info)) << "the last element counts too";
+	pointers[0] = &target;
+	ops.MakeEmpty(info);
+	for (void *pointer : pointers)
+		EXPECT_EQ(pointer, nullptr);
+	EXPECT_TRUE(ops.IsEmpty(info));
 }
 } // namespace
