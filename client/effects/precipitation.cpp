@@ -9,6 +9,7 @@
 #include "client/core/entity/ehandle.h"
 #include "client/core/networkedclass.h"
 #include "client/core/receivetable.h"
+#include "client/core/viewlinequad.h"
 #include "client/effects/effecthelpers.h"
 #include "client/effects/effectprecache.h"
 #include "client/effects/particlemgr.h"
@@ -508,7 +509,7 @@ void CClient_Precipitation::DrawDrop(PrecipitationDrop &drop, MeshBuilder &mesh,
 		width = -(1.0f / m_flHalfScreenWidth) * position.z;
 	}
 	const float colour[4] = {1.0f, 1.0f, 1.0f, std::pow(alpha, r_rainalphapow.GetFloat())};
-	DrawTracerQuad(&mesh, position, delta, width, colour, 1.0f, 1.0f);
+	DrawViewLineQuad(mesh, position, delta, width, colour, 1.0f, 1.0f);
 }
 
 void DrawAllPrecipitation()
