@@ -1730,6 +1730,13 @@ int CPhysicsEnvironment::SaveObject(const void *object, int kind, unsigned char 
 
 void CPhysicsEnvironment::PreRestore(int count, void *const *oldObjects, void *const *newObjects)
 {
+	// The game calls this as the restore begins and again before the first
+	// record: the objects there at the first call are the level's own.
+	if (!m_bRestoring)
+	{
+		m_bRestoring = true;
+		m_nRestoreFirstSerial = m_nNextSerial;
+	}
 	m_RestoreMap.clear();
 	for (int i = 0; i < count && oldObjects && newObjects; ++i)
 		m_RestoreMap.emplace_back(oldObjects[i], newObjects[i]);
