@@ -1745,8 +1745,16 @@ void CPhysicsEnvironment::PreRestore(int count, void *const *oldObjects, void *c
 void *CPhysicsEnvironment::RestoreObject(int kind, const unsigned char *record, int size,
 	const PhysRestoreObjectParams &params)
 {
-	if (kind == 4 || kind == 5 || kind == 8 || kind == 9)
+	if (kind == 4 || kind == 8 || kind == 9)
 		return RestoreConstraintObject(kind, record, size);
+	if (kind == 5)
+	{
+		// A joint carries its owner again, so that its breaking reaches it.
+		auto *joint = static_cast<IPhysicsConstraint *>(RestoreConstraintObject(kind, record, size));
+		if (joint)
+			joint->SetGameData(params.pGameData);
+		return joint;
+	}
 	if (kind != 1 || !record || size < kRecordSizeVersion1)
 		return nullptr;
 	const unsigned char *in = record;

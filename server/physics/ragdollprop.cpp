@@ -617,6 +617,10 @@ void CRagdollProp::AfterRestore()
 	{
 		ApplyRagdollCollisionRules(m_ragdoll, modelinfo ? modelinfo->GetCollisionModelSet(m_nModelIndex) : nullptr,
 			m_nModelIndex);
+		// The elements were made before their rules were: pairs the engine
+		// already judged (a parent and its child, touching at their joint)
+		// are judged again under the rules.
+		RecheckElementCollisionFilters();
 		SyncFromPhysics(PhysicsObject());
 	}
 }
