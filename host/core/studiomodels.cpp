@@ -104,6 +104,9 @@ ModelCacheHandle CHostStudioModels::Store(const char *path, std::vector<uint8> b
 		for (const auto &box : source->collisionBoxes)
 		{
 			model->collideParts.push_back(std::make_unique<CPhysCollide>(box.first, box.second));
+			// Its place in the set: what a saved game names it by (the
+			// objects made from it keep copies that carry the number).
+			model->collideParts.back()->SetCollideIndex(static_cast<int>(model->collideList.size()));
 			model->collideList.push_back(model->collideParts.back().get());
 		}
 		model->collideText = source->collisionText;

@@ -1730,6 +1730,13 @@ int CPhysicsEnvironment::SaveObject(const void *object, int kind, unsigned char 
 
 void CPhysicsEnvironment::PreRestore(int count, void *const *oldObjects, void *const *newObjects)
 {
+	// The game calls this as the restore begins and again before the first
+	// record: the objects there at the first call are the level's own.
+	if (!m_bRestoring)
+	{
+		m_bRestoring = true;
+		m_nRestoreFirstSerial = m_nNextSerial;
+	}
 	m_RestoreMap.clear();
 	for (int i = 0; i < count && oldObjects && newObjects; ++i)
 		m_RestoreMap.emplace_back(oldObjects[i], newObjects[i]);
@@ -1738,8 +1745,16 @@ void CPhysicsEnvironment::PreRestore(int count, void *const *oldObjects, void *c
 void *CPhysicsEnvironment::RestoreObject(int kind, const unsigned char *record, int size,
 	const PhysRestoreObjectParams &params)
 {
-	if (kind == 4 || kind == 5 || kind == 8 || kind == 9)
+	if (kind == 4 || kind == 8 || kind == 9)
 		return RestoreConstraintObject(kind, record, size);
+	if (kind == 5)
+	{
+		// A joint carries its owner again, so that its breaking reaches it.
+		auto *joint = static_cast<IPhysicsConstraint *>(RestoreConstraintObject(kind, record, size));
+		if (joint)
+			joint->SetGameData(params.pGameData);
+		return joint;
+	}
 	if (kind != 1 || !record || size < kRecordSizeVersion1)
 		return nullptr;
 	const unsigned char *in = record;

@@ -318,7 +318,12 @@ public:
 		m_RestoreMap.clear();
 		m_RestoredObjects.clear();
 		m_RestoredGroups.clear();
+		m_bRestoring = false;
 	}
+	// The object a record of the restore under way names by its number: one
+	// this restore made, else one that was there before it began (the
+	// level's world objects); null for none.
+	CPhysicsObject *ObjectOfSavedNumber(uint32 serial) const;
 	void GetObjectDebugText(const IPhysicsObject *object, char *text, int size) const override;
 	// Null (with a warning) for an object of another environment, a movable
 	// one, or one that already holds a fluid.
@@ -499,6 +504,13 @@ private:
 	void *RestoreConstraintObject(int kind, const unsigned char *record, int size);
 	// What this restore made, by the number its record carried.
 	std::vector<std::pair<uint32, CPhysicsObject *>> m_RestoredObjects;
+	// The first number an object made during the restore under way takes:
+	// objects numbered below it (the level's world objects, which every load
+	// makes again first and in the same order, so with the numbers they had
+	// when the game was saved) are found by their numbers too.
+	uint32 m_nRestoreFirstSerial = 0;
+	bool m_bRestoring = false;
+
 	std::vector<std::pair<uint32, CPhysicsConstraintGroup *>> m_RestoredGroups;
 	uint32 m_nNextGroupSerial = 1;
 	std::vector<std::pair<void *, void *>> m_RestoreMap;

@@ -308,7 +308,7 @@ namespace
 // What a restore made so far, by the numbers their records carried.
 struct RestoredSoFar
 {
-	const std::vector<std::pair<uint32, CPhysicsObject *>> *objects;
+	const CPhysicsEnvironment *environment;
 	const std::vector<std::pair<uint32, CPhysicsConstraintGroup *>> *groups;
 };
 
@@ -325,7 +325,7 @@ T *FindRestored(const std::vector<std::pair<uint32, T *>> &restored, uint32 seri
 
 CPhysicsObject *FindRestoredObject(void *context, uint32 serial)
 {
-	return FindRestored(*static_cast<RestoredSoFar *>(context)->objects, serial);
+	return static_cast<RestoredSoFar *>(context)->environment->ObjectOfSavedNumber(serial);
 }
 
 CPhysicsConstraintGroup *FindRestoredGroup(void *context, uint32 serial)
@@ -334,9 +334,23 @@ CPhysicsConstraintGroup *FindRestoredGroup(void *context, uint32 serial)
 }
 } // namespace
 
+CPhysicsObject *CPhysicsEnvironment::ObjectOfSavedNumber(uint32 serial) const
+{
+	if (CPhysicsObject *restored = FindRestored(m_RestoredObjects, serial))
+		return restored;
+	if (!m_bRestoring || serial == 0 || serial >= m_nRestoreFirstSerial)
+		return nullptr;
+	for (const auto &object : m_Objects)
+	{
+		if (object->Serial() == serial)
+			return object.get();
+	}
+	return nullptr;
+}
+
 void *CPhysicsEnvironment::RestoreConstraintObject(int kind, const unsigned char *record, int size)
 {
-	RestoredSoFar restored = {&m_RestoredObjects, &m_RestoredGroups};
+	RestoredSoFar restored = {this, &m_RestoredGroups};
 	if (kind == 8)
 		return m_pJoints->RestoreController(record, size, FindRestoredObject, &restored);
 	if (kind == 9)

@@ -147,6 +147,23 @@ int CSoundEnt::GetCapabilityFlags()
 	return BaseClass::GetCapabilityFlags() & ~FCAP_ACROSS_TRANSITION;
 }
 
+int CSoundEnt::RestoreState(IRestore &restore)
+{
+	const int status = BaseClass::RestoreState(restore);
+	if (!status)
+		return status;
+	CSoundEnt *current = Current();
+	if (current && current != this)
+		UTIL_DeleteEntityNow(current);
+	g_hSoundEnt = this;
+	if (!ListsAreWellFormed())
+	{
+		Warning("CSoundEnt: the saved sound list is damaged; it starts afresh\n");
+		InitializeSoundList();
+	}
+	return status;
+}
+
 void CSoundEnt::AfterRestore()
 {
 	BaseClass::AfterRestore();

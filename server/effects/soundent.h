@@ -89,6 +89,11 @@ public:
 	void PrecacheAssets() override {}
 	// Never crosses a level transition.
 	int GetCapabilityFlags() override;
+	// A saved list takes the place of the one the level made at its start
+	// as soon as it is read (that one is deleted at once), so that a level
+	// still waiting for its first client to end the restore holds one list;
+	// its saved links are checked then.
+	int RestoreState(IRestore &restore) override;
 	// Replaces the current list (removed) as the current one, after
 	// checking the saved links.
 	void AfterRestore() override;

@@ -313,6 +313,10 @@ void CRagdollProp::BuildRagdoll(const Vector &force, int forceBone, const Vector
 	{
 		SyncElementNetworkData(i);
 		IPhysicsObject *object = m_ragdoll.list[i].pObject;
+		// A saved game rebuilds each element from this model's collision
+		// set: the object must say which model it came from.
+		if (object)
+			g_pPhysSaveRestoreManager->AssociateModelIndex(object, m_nModelIndex);
 		if (object && g_pCollisionModels)
 			g_pCollisionModels->CollisionModelBounds(object->GetCollisionModel(), Vector(0.0f, 0.0f, 0.0f),
 				QAngle(0.0f, 0.0f, 0.0f), &m_ragdollMins[i], &m_ragdollMaxs[i]);
@@ -613,6 +617,10 @@ void CRagdollProp::AfterRestore()
 	{
 		ApplyRagdollCollisionRules(m_ragdoll, modelinfo ? modelinfo->GetCollisionModelSet(m_nModelIndex) : nullptr,
 			m_nModelIndex);
+		// The elements were made before their rules were: pairs the engine
+		// already judged (a parent and its child, touching at their joint)
+		// are judged again under the rules.
+		RecheckElementCollisionFilters();
 		SyncFromPhysics(PhysicsObject());
 	}
 }

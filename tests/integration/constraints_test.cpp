@@ -8,6 +8,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "host/core/enginehost.h"
 #include "serverhost.h"
@@ -34,6 +35,24 @@ protected:
 		}
 		*dump = Run("host_physics_dump\n");
 		return text;
+	}
+
+	// The place and state of each of the walker's ragdoll elements in a
+	// physics dump, in the dump's order (angles are left out: a restored
+	// roll of -180 is the saved 180).
+	static std::vector<std::string> WalkerElements(const std::string &dump)
+	{
+		std::vector<std::string> elements;
+		std::istringstream lines(dump);
+		for (std::string line; std::getline(lines, line);)
+		{
+			const size_t place = line.find('(');
+			const size_t angles = line.find('(', place + 1);
+			const size_t state = line.find(')', angles);
+			if (line.find("walker") != std::string::npos && state != std::string::npos)
+				elements.push_back(line.substr(place, angles - place) + line.substr(state + 1));
+		}
+		return elements;
 	}
 
 	int SoundsOf(const std::string &wave) const
@@ -88,4 +107,49 @@ TEST_F(ConstraintsMap, TheHingeBreaksOnceAndTheRunRepeats)
 	std::string again;
 	RunMap(&again);
 	EXPECT_EQ(dump, again);
+}
+
+TEST_F(ConstraintsMap, ASavedGameBringsTheRagdollAndEveryConstraintBackWhole)
+{
+	// A client keeps the level: once he is active again after the load, the
+	// restore ends and the level runs on.
+	StartHost("zyrconstraintsave");
+	ASSERT_FALSE(HasFatalFailure());
+	Run("developer 2\nmaxplayers 1\nmap test_constraints\nclient_connect alice\nclient_activate 1\n");
+	m_pHost->RunTicks(20);
+	const std::string before = Run("host_physics_dump\n");
+	const std::string text = Run("save s1\nload s1\n");
+	ASSERT_NE(text.find("Saved the game to save/s1.sav\n"), std::string::npos) << text;
+	ASSERT_FALSE(m_pHost->GetServerGameDLL()->IsRestoringGame()) << text;
+	// Every element is saved with its model and solid and made again; so
+	// are the ragdoll's nine joints and the two hinges on the world.
+	for (const char *complaint : {"Don't know how to save model", "Failed to reestablish collision model",
+			 "RestoreObject:", "Failed to restore physics object"})
+		EXPECT_EQ(text.find(complaint), std::string::npos) << complaint << "\n" << text;
+	const std::string after = Run("host_physics_dump\n");
+	EXPECT_EQ(CountOccurrences(before, "constraint ragdoll "), 9u) << before;
+	EXPECT_EQ(CountOccurrences(after, "constraint ragdoll "), 9u) << after;
+	EXPECT_EQ(CountOccurrences(before, "constraint hinge 0 "), 2u) << before;
+	EXPECT_EQ(CountOccurrences(after, "constraint hinge 0 "), 2u) << after;
+	const std::vector<std::string> saved = WalkerElements(before);
+	ASSERT_EQ(saved.size(), 10u) << before;
+	EXPECT_EQ(WalkerElements(after), saved) << after;
+
+	// The loaded ragdoll falls on, held together, and comes to rest; the
+	// crate breaks the loaded door hinge, which tells its entity.
+	std::string played;
+	{
+		CSpewCapture spew;
+		m_pHost->RunTicks(600);
+		played = spew.Text();
+	}
+	EXPECT_EQ(CountOccurrences(played, "(phys_hinge,door_hinge) -> (break_relay,Trigger)"), 1u) << played;
+	const std::string rested = Run("host_physics_dump\n");
+	EXPECT_EQ(CountOccurrences(rested, "constraint hinge 0 "), 1u) << rested;
+	EXPECT_EQ(CountOccurrences(rested, "constraint ragdoll "), 9u) << rested;
+	const std::vector<std::string> elements = WalkerElements(rested);
+	ASSERT_EQ(elements.size(), 10u) << rested;
+	for (const std::string &element : elements)
+		EXPECT_NE(element.find(" asleep"), std::string::npos) << element;
+	EXPECT_NE(Run("report_entities\n").find("Class: prop_ragdoll (1)\n"), std::string::npos);
 }

@@ -343,6 +343,19 @@ TEST(ZyrHostServer, ALoadedGameHasTheEntitiesOfItsSave)
 	EXPECT_NE(reports[0].find("Class: player (1)\n"), std::string::npos) << reports[0];
 }
 
+TEST(ZyrHostServer, ALoadedGameStillWaitingForAClientHoldsOneSoundList)
+{
+	// Without a client the restore does not end, but the saved sound list
+	// has already replaced the one the level made as it started.
+	const std::string output =
+		RunZyrHost("+map test_room +wait 10 +report_entities +save s1 +load s1 +wait 2 +report_entities +quit");
+	ASSERT_NE(output.find("Saved the game to save/s1.sav\n"), std::string::npos) << output;
+	const std::vector<std::string> reports = EntityReports(output);
+	ASSERT_EQ(reports.size(), 2u) << output;
+	for (const std::string &report : reports)
+		EXPECT_NE(report.find("Class: soundent (1)\n"), std::string::npos) << report;
+}
+
 TEST(ZyrHostServer, ALoadedGameKeepsThePlayersNameAndTheClientsEntities)
 {
 	// The local client's player enters the loaded game under its name, and

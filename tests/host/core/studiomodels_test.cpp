@@ -46,6 +46,14 @@ TEST(HostStudioModels, PrecachedModelsAreBuiltFromTheirSourceWithBoundsAndInclud
 	ASSERT_EQ(models.GetAutoplayList(header, &autoplay), 1);
 	EXPECT_EQ(autoplay[0], 4);  // "aim"
 
+	// Each of the walker's ten solids knows its place in the set: a saved
+	// ragdoll names its elements' solids by it.
+	const PhysCollideSet *solids = models.GetCollisionModelSet(engine->PrecacheModel("models/walker.mdl", true));
+	ASSERT_NE(solids, nullptr);
+	ASSERT_EQ(solids->solidCount, 10);
+	for (int i = 0; i < solids->solidCount; ++i)
+		EXPECT_EQ(host.GetPhysicsCollision().CollideIndex(solids->solids[i]), i);
+
 	const EngineModel *box = models.GetModel(engine->PrecacheModel("models/box.mdl", true));
 	const StudioHeader *boxHeader = models.GetStudiomodel(box);
 	ASSERT_NE(boxHeader, nullptr);

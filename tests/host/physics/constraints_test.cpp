@@ -562,3 +562,44 @@ TEST_F(ConstraintTest, ConstraintsAndControllersAreSavedAndMadeAgainAlike)
 	EXPECT_EQ(other.RestoreObject(5, records[2].data(), 100, post), nullptr);
 	EXPECT_EQ(other.RestoreObject(8, records[3].data(), 12, post), nullptr);
 }
+
+TEST_F(ConstraintTest, AJointOnTheLevelsOwnObjectIsMadeAgainOnItWithItsOwner)
+{
+	// The post stands for the level's world: a load makes it again before
+	// the restore begins, so it keeps its number, and the saved hinge is
+	// made on it. An object made once the restore began is no saved one.
+	IPhysicsConstraint *hinge = m_Environment.CreateHingeConstraint(m_pPost, m_pBar, nullptr, Hinge(Vector(0, 0, 1)));
+	std::vector<unsigned char> records[2];
+	const std::pair<const void *, int> saved[] = {{m_pBar, 1}, {hinge, 5}};
+	for (int i = 0; i < 2; ++i)
+	{
+		records[i].resize(static_cast<size_t>(m_Environment.SaveObject(saved[i].first, saved[i].second, nullptr, 0)));
+		ASSERT_FALSE(records[i].empty());
+		m_Environment.SaveObject(saved[i].first, saved[i].second, records[i].data(), static_cast<int>(records[i].size()));
+	}
+
+	CPhysicsEnvironment other;
+	PhysObjectParams params = {};
+	params.mass = 10.0f;
+	IPhysicsObject *post = other.CreatePolyObjectStatic(&m_Post, 0, Vector(0, 0, 100), QAngle(0, 0, 0), &params);
+	other.PreRestore(0, nullptr, nullptr);
+	// Made during the restore, it takes the number the bar had.
+	other.CreatePolyObject(&m_Bar, 0, Vector(0, 0, 0), QAngle(0, 0, 0), &params);
+	int owner = 0;
+	PhysRestoreObjectParams restoreParams = {&m_Bar, &owner, "bar"};
+	{
+		CSpewCapture spew;
+		EXPECT_EQ(other.RestoreObject(5, records[1].data(), static_cast<int>(records[1].size()), restoreParams),
+			nullptr);
+	}
+	auto *bar = static_cast<IPhysicsObject *>(
+		other.RestoreObject(1, records[0].data(), static_cast<int>(records[0].size()), restoreParams));
+	ASSERT_NE(bar, nullptr);
+	auto *copy = static_cast<IPhysicsConstraint *>(
+		other.RestoreObject(5, records[1].data(), static_cast<int>(records[1].size()), restoreParams));
+	ASSERT_NE(copy, nullptr);
+	EXPECT_EQ(copy->GetReferenceObject(), post);
+	EXPECT_EQ(copy->GetAttachedObject(), bar);
+	EXPECT_EQ(copy->GetGameData(), &owner) << "its breaking reaches its owner";
+	other.PostRestore();
+}
