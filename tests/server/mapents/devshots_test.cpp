@@ -70,10 +70,8 @@ TEST_F(DevShotsTest, WithoutTheOptionNoCameraSurvivesAndTheSystemLeaves)
 TEST_F(DevShotsTest, CamerasTakeTurnsAndTheLastAsksForTheNextMap)
 {
 	const float start = m_Engine.Globals().m_flCurTime;
-	CPointDevShotCamera *cameras[3];
-	const char *names[] = {"cam1", "cam2", "cam3"};
-	for (int i = 0; i < 3; ++i)
-		cameras[i] = MakeLogic<CPointDevShotCamera>("point_devshot_camera", 0, {{"cameraname", names[i]}, {"FOV", "60"}});
+	for (const char *name : {"cam1", "cam2", "cam3"})
+		MakeLogic<CPointDevShotCamera>("point_devshot_camera", 0, {{"cameraname", name}, {"FOV", "60"}});
 	EXPECT_EQ(DevShots_CameraCount(), 3);
 	RunFor(4.9f);
 	EXPECT_TRUE(Commands().empty());

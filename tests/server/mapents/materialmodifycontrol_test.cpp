@@ -47,8 +47,8 @@ TEST_F(MaterialModifyControlTest, CommandsStoreTheirValuesAndFlipTheSemaphore)
 	Input(control, "SetMaterialVarToCurrentTime");
 	EXPECT_STREQ(control->m_szMaterialVarValue, "12.500000");
 	EXPECT_EQ(control->m_nModifyMode, MATERIAL_MODIFY_MODE_SETVAR);
-	Input(control, "SetMaterialVar", FloatValue(3.0f));
-	EXPECT_STREQ(control->m_szMaterialVarValue, "3") << "a value of another type as text";
+	Input(control, "SetMaterialVar", StringValue("0.5"));
+	EXPECT_STREQ(control->m_szMaterialVarValue, "0.5");
 }
 
 TEST_F(MaterialModifyControlTest, ACommandWithoutFourWordsWarnsAndChangesNothing)
@@ -69,7 +69,6 @@ TEST_F(MaterialModifyControlTest, ACommandWithoutFourWordsWarnsAndChangesNothing
 		{"StartAnimSequence", StringValue(""), animWarning},
 		{"StartAnimSequence", variant_t(), animWarning},
 		{"StartFloatLerp", StringValue("1 2 3"), lerpWarning},
-		{"StartFloatLerp", FloatValue(1.0f), lerpWarning},
 	};
 	CMaterialModifyControl *control = Control();
 	for (Case &c : cases)

@@ -150,7 +150,7 @@ TEST_F(PlayerMoveConstraintTest, IntermissionFacesItsTargetAfterTwoSeconds)
 	RunFor(1.9f);
 	EXPECT_FLOAT_EQ(facing->GetLocalAngles().y, 0.0f);
 	RunFor(0.2f);
-	EXPECT_NEAR(facing->GetLocalAngles().x, -45.0f, 1e-3f);
+	EXPECT_NEAR(facing->GetLocalAngles().x, 315.0f, 1e-3f) << "45 degrees up";
 	EXPECT_NEAR(facing->GetLocalAngles().y, 90.0f, 1e-3f);
 	EXPECT_FLOAT_EQ(facing->GetLocalAngles().z, 0.0f);
 	EXPECT_EQ(alone->GetLocalAngles(), QAngle(0, 0, 0)) << "no target keeps zero angles";

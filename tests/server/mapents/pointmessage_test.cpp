@@ -28,7 +28,7 @@ protected:
 	void TearDown() override
 	{
 		debugoverlay = m_pSaved;
-		developer.SetValue(0);
+		developer.SetIntValue(0);
 		LogicTest::TearDown();
 	}
 	CMessageEntity *Message(int spawnflags, const char *developerOnly = "0")
@@ -78,7 +78,7 @@ TEST_F(PointMessageTest, DisabledAndDeveloperOnlyMessagesWait)
 
 	Message(0, "1");
 	EXPECT_FALSE(DrawnAt(50.0f));
-	developer.SetValue(1);
+	developer.SetIntValue(1);
 	EXPECT_TRUE(DrawnAt(50.0f));
 }
 

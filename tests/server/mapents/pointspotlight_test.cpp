@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "logictest.h"
+#include "server/core/util/entityutils.h"
 #include "server/effects/beam.h"
 #include "server/mapents/pointspotlight.h"
 #include "server/mapents/sprite.h"
@@ -12,8 +13,14 @@ namespace
 class PointSpotlightTest : public LogicTest
 {
 protected:
+	void SetUp() override
+	{
+		LogicTest::SetUp();
+		SetPrecacheAllowed(true);   // spawned as the level loads
+	}
 	void TearDown() override
 	{
+		SetPrecacheAllowed(false);
 		// The beams and ends the spotlights made.
 		m_Context.RemoveListedEntities();
 		LogicTest::TearDown();
