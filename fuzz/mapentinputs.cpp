@@ -36,6 +36,7 @@
 #include "server/mapents/pointcamera.h"
 #include "server/mapents/pointspotlight.h"
 #include "server/player/baseplayer.h"
+#include "spewcapture.h"
 #include "tier0/dbg.h"
 
 namespace

@@ -68,5 +68,3 @@ private:
 	// one is missing.
 	bool SplitCommand(inputdata_t &data, const char *inputName, const char *syntax, char words[4][MATERIAL_MODIFY_STRING_SIZE]);
 };
-
-DECLARE_SEND_TABLE(DT_MaterialModifyControl)
