@@ -7,6 +7,7 @@
 // and every spotlight has its beam and end.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -51,7 +52,14 @@ struct Level
 			snprintf(screen, sizeof(screen), "screen%d", i);
 			CBaseEntity *target = CreateEntityByName("info_target");
 			target->ApplyKeyValue("targetname", screen);
+			// In one cluster of area 0, where every client stands.
+			EntityVisibilityInfo where{};
+			where.m_nClusterCount = 1;
+			where.m_Clusters[0] = i;
+			engine.SetVisibility(target->EntityIndex(), where);
 			RunEntitySpawn(target);
+			// The screen a camera's picture shows on is drawn.
+			target->AndEffects(~EF_NODRAW);
 			CBaseEntity *link = CreateEntityByName("info_camera_link");
 			link->ApplyKeyValue("PointCamera", name);
 			link->ApplyKeyValue("target", screen);
@@ -111,12 +119,18 @@ void BM_MapEntsTick(benchmark::State &state)
 	for (CPointCamera *camera = GetPointCameraList(); camera; camera = camera->m_pNext)
 	{
 		if (!camera->m_bActive)
+		{
+			fprintf(stderr, "bench_mapents: a linked camera is not active after the clients' set-up\n");
 			abort();
+		}
 	}
 	for (CPointSpotlight *spotlight : level.spotlights)
 	{
 		if (!spotlight->Beam() || !spotlight->End())
+		{
+			fprintf(stderr, "bench_mapents: a spotlight that is on has no beam or end\n");
 			abort();
+		}
 	}
 	for (auto _ : state)
 		level.Tick();
