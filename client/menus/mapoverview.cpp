@@ -36,12 +36,6 @@ ConVar overview_alpha("overview_alpha", "1.0", FCVAR_ARCHIVE, "Overview map tran
 // The server's value arrives by replication; the overview's visibility rules read it.
 ConVar mp_forcecamera("mp_forcecamera", "0", FCVAR_REPLICATED, "Restricts spectator modes for dead players");
 
-C_BasePlayer *GetClientPlayerByIndex(int index)
-{
-	C_BaseEntity *entity = cl_entitylist && index > 0 ? cl_entitylist->GetEntityAtIndex(index) : nullptr;
-	return entity && entity->IsPlayerClass() ? static_cast<C_BasePlayer *>(entity) : nullptr;
-}
-
 namespace
 {
 void CC_OverviewZoom()

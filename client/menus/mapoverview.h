@@ -35,10 +35,6 @@
 class KeyValues;
 class C_BasePlayer;
 
-// The player entity at that index, or null (no entity there, or one that
-// is no player).
-C_BasePlayer *GetClientPlayerByIndex(int index);
-
 class CMapOverview : public CHudElement, public vgui::Panel
 {
 public:
