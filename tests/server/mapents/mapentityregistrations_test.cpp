@@ -176,21 +176,12 @@ const Row kClassnames[] = {
 	{"my_model_entity", "CMyModelEntity"},
 };
 
-// Rows whose classes land with another change (the peripheral map entities:
-// commentary, cameras, spotlights, material control, move constraints,
-// messages). The table test expects them missing until then; remove a row
-// here once its class is built.
+// Rows whose classes are not built yet (the commentary). The table test
+// expects them missing until then; remove a row here once its class is
+// built.
 const std::set<std::string> kBuiltElsewhere = {
 	"commentary_auto",
-	"info_intermission",
-	"material_modify_control",
 	"point_commentary_node",
-	"point_devshot_camera",
-	"point_message",
-	"point_playermoveconstraint",
-	"point_spotlight",
-	"target_cdaudio",
-	"target_changegravity",
 };
 
 struct NetworkRow
@@ -285,8 +276,8 @@ TEST_F(MapEntityRegistrationsTest, NetworkClassesCarryTheirSendTables)
 		ASSERT_NE(record->GetTable(), nullptr) << row.networkClass;
 		EXPECT_STREQ(record->GetTable()->GetName(), row.table) << row.networkClass;
 	}
-	// The classes built with the peripheral map entities.
-	EXPECT_EQ(missing, (std::set<std::string>{"CMaterialModifyControl", "CPointCommentaryNode"}));
+	// The commentary node is not built yet.
+	EXPECT_EQ(missing, (std::set<std::string>{"CPointCommentaryNode"}));
 }
 
 TEST_F(MapEntityRegistrationsTest, DeveloperCommandsAreCheatsWithTheirHelp)
