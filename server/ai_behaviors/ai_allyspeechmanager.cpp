@@ -283,7 +283,7 @@ int CAI_AllySpeechManager::AddCustomConcept(const ConceptInfo &info)
 	{
 		if (static_cast<int>(m_ConceptTimers.size()) >= kMaxConceptTimers)
 		{
-			Warning("ai_ally_speech_manager: no room for a timer of pszConcept %s (at most %d)\n", name,
+			Warning("ai_ally_speech_manager: no room for a timer of concept %s (at most %d)\n", name,
 				kMaxConceptTimers);
 			return -1;
 		}

@@ -190,10 +190,10 @@ bool CAI_PlayerAlly::AreClassSchedulesLoaded()
 	const char *className = "CAI_PlayerAlly";
 	spaces.Init(className, &g_AI_SchedulesNamespace, &g_AI_TasksNamespace, &g_AI_ConditionsNamespace,
 		CAI_BaseNPC::GetClassIdSpaces());
-	// Names in sorted order, ids in declaration order.
+	// Each space takes its first id first.
+	spaces.AddSchedule("SCHED_TALKER_SPEAK_PENDING_IDLE", SCHED_TALKER_SPEAK_PENDING_IDLE, className);
 	spaces.AddSchedule("SCHED_TALKER_SPEAK_PENDING_ALERT", SCHED_TALKER_SPEAK_PENDING_ALERT, className);
 	spaces.AddSchedule("SCHED_TALKER_SPEAK_PENDING_COMBAT", SCHED_TALKER_SPEAK_PENDING_COMBAT, className);
-	spaces.AddSchedule("SCHED_TALKER_SPEAK_PENDING_IDLE", SCHED_TALKER_SPEAK_PENDING_IDLE, className);
 	spaces.AddTask("TASK_TALKER_SPEAK_PENDING", TASK_TALKER_SPEAK_PENDING, className);
 	struct
 	{

@@ -83,7 +83,9 @@ TEST_F(PlayerAllyTest, AStaringPlayerGetsARemarkAfterSixSeconds)
 	// Without the stare, the idle roll may still pick TLK_IDLE: only the
 	// stare is checked here.
 	if (ally->SelectIdleSpeech(&selection))
+	{
 		EXPECT_EQ(selection.conceptName, "TLK_IDLE");
+	}
 	ally->m_flTimePlayerStartStare = Now() - 6.1f;
 	SpeechSelection stare;
 	ASSERT_TRUE(ally->SelectIdleSpeech(&stare));

@@ -14,6 +14,7 @@
 #include "server/ai_behaviors/ai_responsesystem.h"
 #include "server/ai_behaviors/ai_speech.h"
 #include "server/ai_behaviors/ai_talksemaphore.h"
+#include "server/scenes/scenemanager.h"
 #include "tests/server/ai/actortest.h"
 #include "tier1/appsystems.h"
 
@@ -37,6 +38,10 @@ protected:
 		m_pManager = GetAllySpeechManager();
 		ASSERT_NE(m_pManager, nullptr);
 		m_Context.Track(m_pManager);
+		// The scene manager the permission checks ask, made now so that it
+		// goes with the level.
+		ReserveEdictPastClients();
+		m_Context.Track(SceneManagerEntity());
 	}
 	void TearDown() override
 	{
