@@ -40,6 +40,10 @@
 #include "server/animation/activitydataops.h"
 #include "server/ai/npc_furniture.h"
 #include "server/ai/npc_genericactor.h"
+#include "server/ai_behaviors/ai_allyspeechmanager.h"
+#include "server/ai_behaviors/ai_playerally.h"
+#include "server/ai_behaviors/ai_responsesystem.h"
+#include "server/ai_behaviors/ai_speech.h"
 #include "server/ai_behaviors/ai_squad.h"
 #include "server/animation/baseflex.h"
 #include "server/core/engineinterfaces.h"
@@ -348,6 +352,7 @@ namespace
 {
 REGISTER_ENTITY_FACTORY(fuzz_saved, CFuzzSavedEntity);
 REGISTER_ENTITY_FACTORY(fuzz_unsaved, CFuzzUnsavedEntity);
+REGISTER_ENTITY_FACTORY(fuzz_ally, CAI_PlayerAlly);
 
 // Saves a small level through the entity and template blocks, damages the
 // saved bytes with the input and reads the level back.
@@ -394,8 +399,17 @@ void RunEntityBlocks(Input &in, uint8_t mode)
 		"vehicle_sounds { gear { max_speed 0.5 } gear { max_speed 1 } state { name SS_IDLE sound Fuzz.Idle min_time 1 } "
 		"crashsound { min_speed 100 sound Fuzz.Crash gear_limit 1 } skid_lowfriction Fuzz.Skid }",
 		"GAME");
+	// The game-wide rules, one sequential group of them: its position goes
+	// through the "ResponseSystem" block.
+	files.AddFile("scripts/talker/response_rules.txt",
+		"criterion IsIdle concept TLK_IDLE required\n"
+		"response Idle\n{\n sequential\n print \"one\"\n print \"two\"\n print \"three\"\n}\n"
+		"rule Idle\n{\n criteria IsIdle\n response Idle\n}\n",
+		"GAME");
 	IFileSystem *savedFiles = g_pFullFileSystem;
 	g_pFullFileSystem = &files;
+	if (g_pResponseSystem)
+		g_pResponseSystem->InitSystem();
 	const int carModel = models.Add("models/fuzz_car.mdl", testmodels::OneBoneModel("fuzz_car"));
 	const CPhysCollide carBody(Vector(-36.0f, -64.0f, 10.0f), Vector(36.0f, 64.0f, 40.0f));
 	const CPhysCollide *carParts = &carBody;
@@ -637,6 +651,24 @@ void RunEntityBlocks(Input &in, uint8_t mode)
 		squad->AddMember(member);
 	}
 	context.Make<CNPC_Furniture>("npc_furniture", "chair");
+	// A talking ally with a pending remark and a concept history (one entry
+	// with its response, one without), and the level's speech manager with
+	// category and concept timers running.
+	CAI_PlayerAlly *ally = context.Make<CAI_PlayerAlly>("fuzz_ally", "ally");
+	ally->m_PendingConcept = "TLK_IDLE";
+	ally->m_iQARandomNumber = 7;
+	ally->m_hSpeechFilter = first;
+	if (CAI_Expresser *expresser = ally->GetExpresser())
+	{
+		expresser->MarkConceptSpoken("TLK_HELLO", new AI_Response(ally->m_PendingResponse), false);
+		expresser->MarkConceptSpoken("TLK_STARE", nullptr, false);
+	}
+	CAI_AllySpeechManager *speechManager = context.Make<CAI_AllySpeechManager>("ai_ally_speech_manager", "talk");
+	speechManager->SpawnEntity();
+	speechManager->OnSpokeConcept(ally, "TLK_STARTCOMBAT", nullptr);
+	speechManager->OnSpokeConcept(ally, "TLK_IDLE", nullptr);
+	for (int i = 0; i < 2; ++i)
+		delete ally->FindConceptResponse("TLK_IDLE");
 	// The map effect entities, each with a key or two.
 	const struct
 	{
@@ -669,6 +701,7 @@ void RunEntityBlocks(Input &in, uint8_t mode)
 	set.AddBlockHandler(GetPhysSaveRestoreBlockHandler());
 	set.AddBlockHandler(GetTemplateSaveRestoreBlockHandler());
 	set.AddBlockHandler(GetAISaveRestoreBlockHandler());
+	set.AddBlockHandler(ResponseSystemSaveRestoreHandler());
 
 	CSaveRestoreBuffer *buffer = InitSaveRestoreBuffer(65536);
 	V_CopyString(buffer->m_GameInfo.szCurrentMapName, "fuzz_map", sizeof(buffer->m_GameInfo.szCurrentMapName));
@@ -745,6 +778,8 @@ void RunEntityBlocks(Input &in, uint8_t mode)
 	g_AI_SquadManager.DeleteAllSquads();
 	RemoveAllTemplates();
 	GlobalState_Reset();
+	if (g_pResponseSystem)
+		g_pResponseSystem->ShutdownSystem();
 	g_pFullFileSystem = savedFiles;
 	physics.DestroyEnvironment(g_pPhysicsEnvironment);
 	g_pPhysicsEnvironment = nullptr;

@@ -714,6 +714,12 @@ public:
 	bool IsScheduleValid();
 	bool ShouldSelectIdealState();
 	bool ConditionsInterruptSchedule(int scheduleId);
+	// Whether the schedule (local or global id) lists the condition among its
+	// interrupts; false for a schedule that does not exist.
+	bool ScheduleInterruptedBy(int scheduleId, int conditionId);
+	// A player moving into the NPC pushes it: COND_PLAYER_PUSHING, which
+	// the NPC's schedules answer by moving out of the way.
+	void TestPlayerPushing(CBaseEntity *player);
 	bool IsCurrentSchedule(int scheduleId, bool ideal = false);
 	bool ShouldStopProcessingSchedule(double elapsedMs);
 	int SelectIdleSchedule();

@@ -589,3 +589,26 @@ bool CAI_BaseNPC::IsInterruptible()
 	}
 	return IsAliveForAI();
 }
+
+bool CAI_BaseNPC::ScheduleInterruptedBy(int scheduleId, int conditionId)
+{
+	CAI_Schedule *schedule = LookupSchedule(scheduleId);
+	const int bit = ConditionBit(conditionId);
+	return schedule && bit != -1 && schedule->HasInterrupt(bit);
+}
+
+void CAI_BaseNPC::TestPlayerPushing(CBaseEntity *player)
+{
+	if (!player || !player->IsPlayerClass())
+		return;
+	// Pushing: the player walks (faster than a creep) toward the NPC.
+	Vector velocity = player->GetSmoothVelocity();
+	velocity.z = 0.0f;
+	if (velocity.x * velocity.x + velocity.y * velocity.y < 50.0f * 50.0f)
+		return;
+	Vector toNpc = CurrentAbsOrigin() - player->CurrentAbsOrigin();
+	toNpc.z = 0.0f;
+	if (DotProduct(velocity, toNpc) <= 0.0f)
+		return;
+	SetConditionBit(COND_PLAYER_PUSHING);
+}

@@ -290,6 +290,12 @@ bool ActorInScene(CBaseEntity *actor, bool ignoreInstanced)
 	return manager && manager->ActorInScene(actor, ignoreInstanced);
 }
 
+bool IsRunningScriptedSceneAndNotPaused(CBaseEntity *actor, bool ignoreInstanced)
+{
+	CSceneManager *manager = SceneManagerEntity();
+	return manager && manager->IsRunningScriptedSceneAndNotPaused(actor, ignoreInstanced);
+}
+
 bool ActorInSpeakingScene(CBaseEntity *actor, bool ignoreInstanced)
 {
 	CSceneManager *manager = SceneManagerEntity();

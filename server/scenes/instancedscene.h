@@ -58,6 +58,8 @@ void ResumeActorScenes(CBaseEntity *actor, bool instancedOnly);
 void QueueActorScenesResume(CBaseEntity *actor, bool instancedOnly);
 bool ActorScenesInterruptable(CBaseEntity *actor);
 bool ActorInScene(CBaseEntity *actor, bool ignoreInstanced);
+// Whether the actor plays in a running scene that is not paused.
+bool IsRunningScriptedSceneAndNotPaused(CBaseEntity *actor, bool ignoreInstanced);
 bool ActorInSpeakingScene(CBaseEntity *actor, bool ignoreInstanced);
 // A client became active: speech queued during a restore is replayed.
 void ReplayQueuedSceneSounds(CBaseEntity *client);

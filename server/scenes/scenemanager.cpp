@@ -195,6 +195,19 @@ bool CSceneManager::ActorInScene(CBaseEntity *actor, bool ignoreInstanced)
 	return false;
 }
 
+bool CSceneManager::IsRunningScriptedSceneAndNotPaused(CBaseEntity *actor, bool ignoreInstanced)
+{
+	for (int i = 0; i < m_ActiveScenes.Count(); i++)
+	{
+		CSceneEntity *scene = m_ActiveScenes[i].Get();
+		if (!scene || (ignoreInstanced && IsInstanced(scene)))
+			continue;
+		if (scene->m_bIsPlayingBack && !scene->m_bPaused && scene->UsesActor(actor))
+			return true;
+	}
+	return false;
+}
+
 bool CSceneManager::ActorInSpeakingScene(CBaseEntity *actor, bool ignoreInstanced)
 {
 	for (int i = 0; i < m_ActiveScenes.Count(); i++)

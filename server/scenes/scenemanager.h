@@ -52,6 +52,8 @@ public:
 	void QueueActorScenesResume(CBaseEntity *actor, bool instancedOnly);
 	bool ActorScenesInterruptable(CBaseEntity *actor);
 	bool ActorInScene(CBaseEntity *actor, bool ignoreInstanced);
+	// The same, counting only scenes that are not paused.
+	bool IsRunningScriptedSceneAndNotPaused(CBaseEntity *actor, bool ignoreInstanced);
 	bool ActorInSpeakingScene(CBaseEntity *actor, bool ignoreInstanced);
 	void CancelActorScenes(CBaseEntity *actor, bool instancedOnly, bool breakOnNonIdleOnly, const char *sceneName);
 

@@ -33,12 +33,13 @@ inline std::string ServerLibraryPath()
 	return GameLibraryPath("server.so");
 }
 
-// Runs zyrhost with the arguments and the build's server library; its
-// output (and exit status). environment: "NAME=value ..." set for the run.
-inline std::string RunZyrHost(const std::string &arguments, int *status = nullptr, const std::string &environment = "")
+// Runs zyrhost with the arguments and the given server library; its output
+// (and exit status). environment: "NAME=value ..." set for the run.
+inline std::string RunZyrHostWithServerLibrary(const std::string &serverLibrary, const std::string &arguments,
+	int *status = nullptr, const std::string &environment = "")
 {
 	const std::string command = (environment.empty() ? "" : environment + " ") + std::string(ZYR_ZYRHOST) +
-								" -serverlib " + ServerLibraryPath() + " " + arguments + " 2>&1";
+								" -serverlib " + serverLibrary + " " + arguments + " 2>&1";
 	FILE *pipe = popen(command.c_str(), "r");
 	if (!pipe)
 		return "";
@@ -51,6 +52,12 @@ inline std::string RunZyrHost(const std::string &arguments, int *status = nullpt
 	if (status)
 		*status = exitStatus;
 	return output;
+}
+
+// Runs zyrhost with the arguments and the build's server library.
+inline std::string RunZyrHost(const std::string &arguments, int *status = nullptr, const std::string &environment = "")
+{
+	return RunZyrHostWithServerLibrary(ServerLibraryPath(), arguments, status, environment);
 }
 
 // zyrhost's output without what changes from run to run on its own: the

@@ -368,6 +368,13 @@ const ConsoleEntry kServerEntries[] = {
 	{"rr_reloadresponsesystems", nullptr, 0x4000, "Reload all response system scripts."},
 	{"npc_speakall", nullptr, 0x4000, "Force the npc to try and speak all thier responses"},
 	{"npc_sentences", "0", 0x0, nullptr},
+	// Talking allies and their speech manager.
+	{"ai_no_talk_delay", "0", 0x0, nullptr},
+	{"sv_npc_talker_maxdist", "1024", 0x0, "NPCs over this distance from the player won't attempt to speak."},
+	{"rr_debug_qa", "0", 0x0,
+		"Set to 1 to see debug related to the Question & Answer system used to create conversations between allied "
+		"NPCs."},
+	{"npc_ally_deathmessage", "1", 0x4000, nullptr},
 	{"ai_path_adjust_speed_on_immediate_turns", "1", 0x0, nullptr},
 	{"ai_path_insert_pause_at_est_end", "1", 0x0, nullptr},
 	{"ai_path_insert_pause_at_obstruction", "1", 0x0, nullptr},

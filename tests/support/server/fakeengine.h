@@ -19,8 +19,8 @@
 // - Notices: the edict-flags notices are recorded in EdictFlagNotices().
 // - Visibility: BuildEntityClusterList copies the record set with
 //   SetVisibility() for that edict and counts the rebuilds; the head-node
-//   test answers what SetHeadnodeVisible() says, the box test what
-//   SetBoxesVisible() says (nothing by default); areas are connected when
+//   test answers what SetHeadnodeVisible() says, the box and point tests
+//   what SetBoxesVisible() says (nothing by default); areas are connected when
 //   they are equal or a pair was added with ConnectAreas().
 // - Traces: TraceRay records each call (ray, mask, filter) and answers the
 //   result scripted with SetTraceResult(): when the scripted hit entity is
@@ -145,6 +145,7 @@ public:
 	{
 		return m_bBoxesVisible;
 	}
+	bool CheckOriginInPVS(const Vector &origin, const uint8 *visibleSet, int size) override { return m_bBoxesVisible; }
 	bool CheckAreasConnected(int area1, int area2) override;
 	void GetClientsInSet(bool audible, const Vector &origin, uint32 *clientBits) override;
 	int Cmd_Argc() override;

@@ -1,0 +1,74 @@
+// npcscene: the one source that, beside the server library's own objects,
+// makes the test server library npcscene.so (zyrhost -serverlib). No class
+// of the game is a talking ally, so this library adds one: "npc_test_ally",
+// a CAI_PlayerAlly with the actor's model (models/actor.mdl unless the map
+// names another) that likes players, greets them, remarks on a player who
+// stares at it, chatters when idle, says the same in the alert state, speaks
+// an idle remark when its "IdleRespond" input arrives, and answers the
+// player's use. Its game-ending death shows "Your ally is dead.".
+//
+// tests/fixtures/npcs holds its map (maps/test_allies.tmap) and the
+// configuration that walks a client up to one of the allies
+// (cfg/allies_greet.cfg).
+#include "server/ai/ai_default.h"
+#include "server/ai_behaviors/ai_playerally.h"
+#include "server/ai_nav/ai_hull.h"
+#include "server/core/level/entityfactory.h"
+#include "server/core/util/entityutils.h"
+#include "tier1/strtools.h"
+
+// The player's relationship class.
+static const int kPlayerClass = 1;
+
+class CNPC_TestAlly final : public CAI_PlayerAlly
+{
+public:
+	typedef CAI_PlayerAlly BaseClass;
+	DECLARE_DATADESC();
+
+	const char *GetDeclaredClassName() override { return "CNPC_TestAlly"; }
+
+	void PrecacheAssets() override
+	{
+		if (!m_ModelName || !m_ModelName[0])
+			m_ModelName = MakePooledString("models/actor.mdl");
+		PrecacheModelFile(m_ModelName);
+		BaseClass::PrecacheAssets();
+	}
+
+	void SpawnEntity() override
+	{
+		PrecacheAssets();
+		if (IsMarkedForDeletion())
+			return;
+		AssignModel(m_ModelName);
+		UTIL_SetEntitySize(this, AI_HullMins(0), AI_HullMaxs(0));
+		CollisionProp()->SetSolidKind(SOLID_BBOX);
+		CollisionProp()->AddSolidFlags(FSOLID_NOT_STANDABLE);
+		SetMoveKind(MOVETYPE_STEP);
+		StoreHealth(40);
+		m_iMaxHealth = 40;
+		SetFieldOfViewCosine(0.5f);
+		m_NPCState = NPC_STATE_NONE;
+		m_afCapability = bits_CAP_MOVE_GROUND;
+		if (FindAttachmentByName("eyes") > 0 && FindAttachmentByName("forward") > 0)
+			m_afCapability |= bits_CAP_TURN_HEAD | bits_CAP_ANIMATEDFACE;
+		SetHullType(0);
+		SetHullSizeNormal(true);
+		SetEntityRelationship(kPlayerClass, D_LI, 0);
+		SetUse(static_cast<USEPTR>(&CNPC_TestAlly::AllyUse));
+		InitializeNPC();
+	}
+
+	bool SelectAlertSpeech(SpeechSelection *selection) override { return SelectIdleSpeech(selection); }
+	void InputIdleRespond(inputdata_t &data) override { SpeakIdleInterjection(); }
+	const char *GetDeathMessageText() override { return "Your ally is dead."; }
+
+	void AllyUse(CBaseEntity *activator, CBaseEntity *caller, int useType, float value) { SpeakOnPlayerUse(); }
+};
+
+BEGIN_DATADESC(CNPC_TestAlly)
+	DEFINE_USEFUNC(AllyUse),
+END_DATADESC()
+
+REGISTER_ENTITY_FACTORY(npc_test_ally, CNPC_TestAlly);
