@@ -49,10 +49,14 @@ const SharedAnimEvent s_SharedAnimEvents[SHARED_ANIM_EVENT_COUNT] = {
 	{"AE_NPC_SET_INTERACTION_CANTDIE", AE_TYPE_SERVER},
 };
 
+// Never destroyed: a level's world frees the registry's entries when the
+// level unloads, and a host may unload its level from an exit handler, after
+// the library's static objects made since that handler was registered are
+// gone.
 CNameNumberRegistry<AnimEventEntry> &Registry()
 {
-	static CNameNumberRegistry<AnimEventEntry> s_Registry;
-	return s_Registry;
+	static CNameNumberRegistry<AnimEventEntry> *s_pRegistry = new CNameNumberRegistry<AnimEventEntry>;
+	return *s_pRegistry;
 }
 } // namespace
 
