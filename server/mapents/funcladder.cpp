@@ -1,6 +1,7 @@
 #include "server/mapents/funcladder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "engine/edict.h"
@@ -68,6 +69,8 @@ constexpr float kMountLift = 4.0f;
 // and the search walks up the ladder in steps of this length.
 constexpr float kDismountRadius = 100.0f;
 constexpr float kDismountStep = 40.0f;
+// Longer than any line across the world (coordinates within +-16384).
+constexpr float kMaxLadderSearchLength = 65536.0f;
 // The box a dismount point is drawn as.
 const Vector kDismountMins(-16.0f, -16.0f, 0.0f);
 const Vector kDismountMaxs(16.0f, 16.0f, 8.0f);
@@ -227,6 +230,12 @@ void CFuncLadder::ActivateOnLevelStart()
 	float length = direction.Length();
 	VectorNormalize(direction);
 
+	// The points come from map text: a ladder longer than the world (or of
+	// no finite length) is searched along the world's size at most, instead
+	// of step by step for ever.
+	if (!std::isfinite(length))
+		length = 0.0f;
+	length = std::min(length, kMaxLadderSearchLength);
 	CollectDismounts(top, kDismountRadius);
 	for (;;)
 	{

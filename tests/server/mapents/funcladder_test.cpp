@@ -85,6 +85,21 @@ TEST_F(LadderTest, DismountsAreSearchedAtTheTopTheBottomAndEvery40Units)
 	EXPECT_EQ(ladder->DismountCount(), 3) << "rebuilt, without duplicates";
 }
 
+TEST_F(LadderTest, ALadderOfNoFiniteLengthOrLongerThanTheWorldIsSearchedWithinTheWorld)
+{
+	// Map text's points: the search along the ladder ends (it stepped for
+	// ever) and still finds the points at either end.
+	for (const char *top : {"0 0 9999999999999", "0 0 nan", "0 0 inf"})
+	{
+		SCOPED_TRACE(top);
+		CFuncLadder *ladder = MakeLadder("huge", top, "0 0 0");
+		Dismount(Vector(0, 50, 0), "huge");
+		ladder->ActivateOnLevelStart();
+		EXPECT_GE(ladder->DismountCount(), 1);
+		m_Context.RemoveListedEntities();
+	}
+}
+
 TEST_F(LadderTest, EndPointPairsBecomeALadder)
 {
 	CFuncLadderEndPoint *low = MakeLogic<CFuncLadderEndPoint>("func_ladderendpoint", 0,
