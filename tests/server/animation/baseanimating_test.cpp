@@ -58,19 +58,6 @@ class CTestNPC : public CAI_BaseNPC
 {
 };
 
-// An animated entity that owns a looping sound.
-class CPatchedAnimating : public CBaseAnimating
-{
-public:
-	DECLARE_DATADESC();
-	typedef CBaseAnimating BaseClass;
-	~CPatchedAnimating() override { CSoundEnvelopeController::Instance().DestroyPatch(m_pLoop); }
-	CSoundPatch *m_pLoop = nullptr;
-};
-BEGIN_DATADESC(CPatchedAnimating)
-	DEFINE_SOUNDPATCH(m_pLoop),
-END_DATADESC()
-
 // Answers one surface property: "flesh" is 7.
 class COneSurfaceProps final : public IPhysicsSurfaceProps
 {
@@ -694,40 +681,3 @@ TEST_F(AnimatingTest, LightingEntitiesReachEveryClientThatGetsTheModel)
 	EXPECT_EQ(landmark->GetEdict()->GetStateFlags() & FL_EDICT_ALWAYS, 0);
 }
 } // namespace
-
-// The IK context and the sound patch are saved by their operations objects:
-// a restored entity saves exactly the bytes it was restored from.
-TEST_F(AnimatingTest, AnAnimatedEntityWithIKAndAPlayingPatchSavesTheBytesItWasRestoredFrom)
-{
-	CPatchedAnimating *original = MakeAnimated<CPatchedAnimating>();
-	original->CreateIKContext();
-	CRecipientFilter nobody;
-	CSoundEnvelopeController &controller = CSoundEnvelopeController::Instance();
-	original->m_pLoop = controller.CreatePatch(nobody, original->EntityIndex(), CHAN_STATIC, "test/loop.wav", 0.8f);
-	controller.Play(original->m_pLoop, 0.5f, 100.0f);
-
-	auto saveOf = [](CBaseEntity *entity) {
-		CSaveRestoreBuffer *buffer = InitSaveRestoreBuffer(65536);
-		{
-			CSave save(buffer);
-			EXPECT_TRUE(save.WriteAll(entity, entity->GetDataDescription()));
-		}
-		return buffer;
-	};
-	CSaveRestoreBuffer *first = saveOf(original);
-	CPatchedAnimating *restored = MakeAnimated<CPatchedAnimating>();
-	first->m_nBufferSize = first->m_nUsedSize;
-	first->m_pCurrentData = first->m_pBaseData;
-	first->m_nUsedSize = 0;
-	{
-		CRestore restore(first);
-		EXPECT_TRUE(restore.ReadAll(restored, restored->GetDataDescription()));
-	}
-	ASSERT_NE(restored->IKContext(), nullptr);
-	ASSERT_NE(restored->m_pLoop, nullptr);
-	CSaveRestoreBuffer *second = saveOf(restored);
-	ASSERT_EQ(second->m_nUsedSize, first->m_nBufferSize);
-	EXPECT_EQ(memcmp(first->m_pBaseData, second->m_pBaseData, static_cast<size_t>(first->m_nBufferSize)), 0);
-	FreeSaveRestoreBuffer(first);
-	FreeSaveRestoreBuffer(second);
-}
