@@ -43,6 +43,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	}
 	CHostConsole &console = s_pHost->GetConsole();
 	const std::string text(reinterpret_cast<const char *>(data), size);
+	// The developer test commands stop the program on a missing argument or
+	// entity when typed at the server's console, as they are meant to:
+	// inputs naming one are passed over.
+	static const char *const kStopping[] = {"test_ehandle", "test_proxytoggle_", "test_initrandomentityspawner",
+		"test_spawnrandomentities", "test_randomizeinpvs", "test_removeallrandomentities", "test_createentity",
+		"test_randomplayerposition"};
+	for (const char *name : kStopping)
+		if (strcasestr(text.c_str(), name))
+		{
+			SpewOutputFunc(nullptr);
+			return 0;
+		}
 
 	console.AddText(text.c_str());
 	console.Execute();
