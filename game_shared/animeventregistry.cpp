@@ -49,14 +49,21 @@ const SharedAnimEvent s_SharedAnimEvents[SHARED_ANIM_EVENT_COUNT] = {
 	{"AE_NPC_SET_INTERACTION_CANTDIE", AE_TYPE_SERVER},
 };
 
-// Never destroyed: a level's world frees the registry's entries when the
-// level unloads, and a host may unload its level from an exit handler, after
-// the library's static objects made since that handler was registered are
-// gone.
+// Set when the registry is destroyed at the process's exit. A host may end
+// its level from an exit handler, and the level's world frees the
+// registry's entries then: after the registry is gone that is skipped. (A
+// plain flag: it stays readable while the exit runs.)
+bool s_bRegistryDestroyed = false;
+
+struct AnimEventRegistry : CNameNumberRegistry<AnimEventEntry>
+{
+	~AnimEventRegistry() { s_bRegistryDestroyed = true; }
+};
+
 CNameNumberRegistry<AnimEventEntry> &Registry()
 {
-	static CNameNumberRegistry<AnimEventEntry> *s_pRegistry = new CNameNumberRegistry<AnimEventEntry>;
-	return *s_pRegistry;
+	static AnimEventRegistry s_Registry;
+	return s_Registry;
 }
 } // namespace
 
@@ -67,7 +74,8 @@ void ResetAnimEventNumbering()
 
 void FreeAnimEventRegistry()
 {
-	Registry().Free();
+	if (!s_bRegistryDestroyed)
+		Registry().Free();
 }
 
 void RegisterSharedAnimEvents()
