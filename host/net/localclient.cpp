@@ -261,6 +261,17 @@ void CHostLocalClient::Drop()
 	m_Clients.SetLocalClientIndex(-1);
 }
 
+namespace
+{
+// Whether the client predicts ("cl_predict", the client library's variable:
+// its type information is the library's own).
+NO_DYNAMIC_TYPE_CHECK bool ClientPredicts()
+{
+	const ConVar *predict = GetCVarIF()->FindVar("cl_predict");
+	return !predict || predict->GetInt() != 0;
+}
+} // namespace
+
 void CHostLocalClient::Update()
 {
 	if (!m_pState || !m_pState->m_pFrame || m_pState->m_nClientIndex < 0)
@@ -339,11 +350,20 @@ void CHostLocalClient::Update()
 	local.m_pFrame->Predict(m_Globals.m_nTickCount, local.m_nLastCommand);
 	if (built && host_predcheck.GetInt() != 0)
 	{
-		IPrediction *prediction = local.m_pFrame->GetPrediction();
-		Vector predicted(0.0f, 0.0f, 0.0f);
-		if (prediction)
-			prediction->GetViewPosition(predicted);
-		local.m_PredictionCheck.NotePredicted(local.m_nLastCommand, predicted);
+		// A client that does not predict (a single player's) has only its
+		// interpolated view: nothing of its prediction to compare.
+		if (!ClientPredicts())
+		{
+			local.m_PredictionCheck.NoteNotPredicted();
+		}
+		else
+		{
+			IPrediction *prediction = local.m_pFrame->GetPrediction();
+			Vector predicted(0.0f, 0.0f, 0.0f);
+			if (prediction)
+				prediction->GetViewPosition(predicted);
+			local.m_PredictionCheck.NotePredicted(local.m_nLastCommand, predicted);
+		}
 	}
 	local.m_pFrame->SetScreenSize(m_nScreenWidth, m_nScreenHeight);
 	if (m_BeforeFrame)

@@ -18,6 +18,7 @@ void CPredictionCheck::Reset()
 	m_Server.clear();
 	m_Compared.clear();
 	m_ReportedErrors.clear();
+	m_nNotPredicted = 0;
 }
 
 void CPredictionCheck::Trim(std::map<int, Vector> &pending)
@@ -107,4 +108,6 @@ void CPredictionCheck::Print() const
 	Msg("predcheck: %d commands, %d exact, %d within 1/32, %d farther (%d outside windows), largest %.5f\n",
 		summary.m_nCommands, summary.m_nExact, summary.m_nWithin, summary.m_nFarther, summary.m_nOutsideWindows,
 		summary.m_flLargest);
+	if (m_nNotPredicted > 0)
+		Msg("predcheck: %d commands not predicted (cl_predict 0)\n", m_nNotPredicted);
 }

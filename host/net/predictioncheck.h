@@ -12,7 +12,11 @@
 // %d farther (%d outside windows), largest %.5f\n" (the commands compared,
 // those equal in every component, within 1/32 unit in every component,
 // farther off, those of them outside every window, and the largest
-// difference of a component).
+// difference of a component). Commands built while the client does not
+// predict ("cl_predict" 0, as the client sets it for a single player) have
+// no predicted origin to compare: they are counted apart, and the summary
+// says so in a second line, "predcheck: %d commands not predicted
+// (cl_predict 0)\n".
 #pragma once
 
 #include <map>
@@ -42,6 +46,9 @@ public:
 	void NotePredicted(int command, const Vector &origin);
 	void NoteServer(int command, const Vector &origin);
 	void NoteReportedError(int command);
+	// A command built while the client did not predict.
+	void NoteNotPredicted() { ++m_nNotPredicted; }
+	int NotPredictedCount() const { return m_nNotPredicted; }
 	Summary Summarize() const;
 	// The summary line, printed to the console.
 	void Print() const;
@@ -55,4 +62,5 @@ private:
 	// Per compared command: its number and largest component difference.
 	std::vector<std::pair<int, float>> m_Compared;
 	std::vector<int> m_ReportedErrors;
+	int m_nNotPredicted = 0;
 };

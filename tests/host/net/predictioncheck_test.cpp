@@ -90,3 +90,21 @@ TEST(PredictionCheck, EitherSideMayComeFirstAndUnmatchedCommandsAreNotCompared)
 	check.Reset();
 	EXPECT_EQ(check.Summarize().m_nCommands, 0);
 }
+
+TEST(PredictionCheck, CommandsTheClientDidNotPredictAreCountedApart)
+{
+	// A single player's client does not predict: its commands are not
+	// compared, and the summary says how many there were.
+	CPredictionCheck check;
+	check.NotePredicted(1, Vector(0, 0, 0));
+	check.NoteServer(1, Vector(0, 0, 0));
+	check.NoteNotPredicted();
+	check.NoteNotPredicted();
+	EXPECT_EQ(check.Summarize().m_nCommands, 1);
+	CSpewCapture spew;
+	check.Print();
+	EXPECT_EQ(spew.Text(), "predcheck: 1 commands, 1 exact, 0 within 1/32, 0 farther (0 outside windows), largest 0.00000\n"
+						   "predcheck: 2 commands not predicted (cl_predict 0)\n");
+	check.Reset();
+	EXPECT_EQ(check.NotPredictedCount(), 0);
+}
