@@ -3,6 +3,7 @@
 #include <litehtml/litehtml.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "engine/ifilesystem.h"
@@ -216,7 +217,12 @@ public:
 		if (font->m_Decoration & litehtml::font_decoration_overline)
 			Fill(pos.x, pos.y, x, pos.y + 1, color);
 	}
-	int pt_to_px(int pt) const override { return pt * 96 / 72; }
+	// Point sizes come from the page: computed wide and held to the int range.
+	int pt_to_px(int pt) const override
+	{
+		const long long px = static_cast<long long>(pt) * 96 / 72;
+		return static_cast<int>(std::clamp<long long>(px, INT_MIN, INT_MAX));
+	}
 	int get_default_font_size() const override { return 16; }
 	const litehtml::tchar_t *get_default_font_name() const override { return "DejaVu Sans"; }
 	void draw_list_marker(litehtml::uint_ptr, const litehtml::list_marker &marker) override
