@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "client/core/engineinterfaces.h"
+#include "client/core/hlclient.h"
 #include "client/view/clientleafsystem.h"
 #include "client/view/detailobjectsystem.h"
 #include "engine/iengineclient.h"
@@ -257,6 +258,10 @@ public:
 		DetailObjectSystem()->OnLevelUnloadBeforeEntities();
 		DetailObjectSystem()->OnLevelUnloadAfterEntities();
 		ClientLeafSystem()->OnLevelUnloadAfterEntities();
+		// The detail sprite's material was precached into the client's list
+		// at load, as a level's are: the level's end gives it back, here
+		// before the scope's material system goes with its materials.
+		HLClient()->ReleasePrecachedMaterials();
 		engine = m_pSavedEngine;
 		g_pActiveMaterialSystem = m_pSavedMaterials;
 	}
