@@ -48,6 +48,10 @@
 #     A source with a source property of its own
 #     (COMPILE_DEFINITIONS, COMPILE_OPTIONS, COMPILE_FLAGS,
 #     INCLUDE_DIRECTORIES) is compiled on its own too.
+# A source may instead carry macros for itself alone in the source property
+# ZYR_UNITY_DEFINES ("NAME=VALUE" items; the fuzz targets rename their entry
+# points so): a batch defines them before the source and #undefs them after
+# it, and a source compiled on its own gets them as compile definitions.
 # A whole target stays out with the target property ZYR_UNITY OFF; the whole
 # build with -DZYR_UNITY=OFF, as in the dev preset: every source compiled on
 # its own, which checks that each includes what it uses and rebuilds least
@@ -367,6 +371,21 @@ macro(zyr_unity_write_batch)
   set(batch_count 0)
 endmacro()
 
+# Gives sources compiled on their own their ZYR_UNITY_DEFINES as compile
+# definitions.
+function(zyr_unity_defines_apart target source_dir)
+  foreach(source IN LISTS ARGN)
+    if(source MATCHES "^\\$<")
+      continue()
+    endif()
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${source_dir})
+    get_source_file_property(own_defines ${path} TARGET_DIRECTORY ${target} ZYR_UNITY_DEFINES)
+    if(own_defines)
+      set_property(SOURCE ${path} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_DEFINITIONS ${own_defines})
+    endif()
+  endforeach()
+endfunction()
+
 # Replaces the batchable sources of every target of the tree by batch files.
 function(zyr_unity_batch_targets)
   if(NOT ZYR_UNITY)
@@ -381,11 +400,12 @@ function(zyr_unity_batch_targets)
       continue()
     endif()
     get_target_property(enabled ${target} ZYR_UNITY)
-    if(enabled STREQUAL "OFF" OR enabled STREQUAL "FALSE")
-      continue()
-    endif()
     get_target_property(sources ${target} SOURCES)
     get_target_property(source_dir ${target} SOURCE_DIR)
+    if(enabled STREQUAL "OFF" OR enabled STREQUAL "FALSE")
+      zyr_unity_defines_apart(${target} ${source_dir} ${sources})
+      continue()
+    endif()
     zyr_unity_client_renames(${target} renames)
     set(kept)
     set(batchable)
@@ -414,8 +434,10 @@ function(zyr_unity_batch_targets)
         list(APPEND kept ${source})
       endif()
     endforeach()
+    zyr_unity_defines_apart(${target} ${source_dir} ${kept})
     list(LENGTH batchable count)
     if(count LESS ZYR_UNITY_MIN_SOURCES)
+      zyr_unity_defines_apart(${target} ${source_dir} ${batchable})
       continue()
     endif()
     # A program's sources that need the client's names first are planned
@@ -483,8 +505,25 @@ function(zyr_unity_batch_targets)
         zyr_unity_write_batch()
       endif()
       file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${path})
+      get_source_file_property(own_defines ${path} TARGET_DIRECTORY ${target} ZYR_UNITY_DEFINES)
+      set(own_names)
+      if(own_defines)
+        foreach(define IN LISTS own_defines)
+          string(FIND "${define}" "=" equals)
+          if(equals LESS 0)
+            set(name "${define}")
+            set(value "")
+          else()
+            string(SUBSTRING "${define}" 0 ${equals} name)
+            math(EXPR equals "${equals} + 1")
+            string(SUBSTRING "${define}" ${equals} -1 value)
+          endif()
+          string(APPEND ZYR_UNITY_SOURCES "#define ${name} ${value}\n")
+          list(APPEND own_names ${name})
+        endforeach()
+      endif()
       string(APPEND ZYR_UNITY_SOURCES "#include \"${relative}\"\n")
-      foreach(macro IN LISTS scan_${key}_MACROS)
+      foreach(macro IN LISTS scan_${key}_MACROS own_names)
         string(APPEND ZYR_UNITY_SOURCES "#undef ${macro}\n")
       endforeach()
       list(APPEND batch_names ${scan_${key}_NAMES})
