@@ -889,7 +889,10 @@ void CAI_PlayerAlly::HandleKilled(const CTakeDamageInfo &info)
 	if (npc_ally_deathmessage.GetInt() != 0 && m_bGameEndAlly)
 	{
 		if (host)
+		{
 			UTIL_ShowHudText(GetDeathMessageText(), host);
+			host->m_bSinglePlayerGameEnding = true;
+		}
 		if (CRevertSaved *revert = CreateRevertSaved(CurrentAbsOrigin(), 1.5f, 8.0f, 4.5f))
 		{
 			revert->StoreRenderColor(0, 0, 0, 255);

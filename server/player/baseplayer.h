@@ -313,6 +313,9 @@ public:
 	Vector m_oldOrigin{0.0f, 0.0f, 0.0f};
 	Vector m_vNewVPhysicsPosition{0.0f, 0.0f, 0.0f};
 	Vector m_vNewVPhysicsVelocity{0.0f, 0.0f, 0.0f};
+	// The single-player game is about to end (a game-ending ally died): a
+	// level change's touch holds the player instead of changing the level.
+	bool m_bSinglePlayerGameEnding = false;
 
 	// The player's name (at most MAX_PLAYER_NAME_LENGTH - 1 characters).
 	const char *GetPlayerName() const { return m_szNetname; }

@@ -122,6 +122,7 @@ BEGIN_DATADESC(CBasePlayer)
 	DEFINE_FIELD(m_flLaggedMovementValue, FIELD_FLOAT),
 	DEFINE_FIELD(m_vNewVPhysicsPosition, FIELD_VECTOR),
 	DEFINE_FIELD(m_vNewVPhysicsVelocity, FIELD_VECTOR),
+	DEFINE_FIELD(m_bSinglePlayerGameEnding, FIELD_BOOLEAN),
 	// A restored dead player keeps thinking.
 	DEFINE_FUNCTION(DeathThink),
 	DEFINE_INPUTFUNC(FIELD_INTEGER, "SetHealth", InputSetHealth),

@@ -130,6 +130,16 @@ void CChangeLevel::TouchChangeLevel(CBaseEntity *other)
 	if (!other || !other->IsPlayerClass())
 		return;
 	CBasePlayer *player = static_cast<CBasePlayer *>(other);
+	if (player->m_bSinglePlayerGameEnding)
+	{
+		// The game is ending: the player is slowed and held where he is.
+		Vector velocity = player->CurrentAbsVelocity();
+		velocity.x *= 0.5f;
+		velocity.y *= 0.5f;
+		player->SetAbsoluteVelocity(velocity);
+		player->m_fFlags |= FL_FROZEN;
+		return;
+	}
 	if (!player->HasVehicle() && player->m_MoveType == MOVETYPE_NOCLIP)
 	{
 		DevMsg("In level transition: %s %s\n", g_szNextMap, g_szNextLandmark);

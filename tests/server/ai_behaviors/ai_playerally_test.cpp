@@ -6,7 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include "game_shared/entity/takedamageinfo.h"
 #include "game_shared/save/saverestore.h"
+#include "server/core/io/eventqueue.h"
+#include "server/core/util/entityutils.h"
 #include "server/ai/ai_schedule.h"
 #include "spewcapture.h"
 #include "tests/server/ai_behaviors/allytest.h"
@@ -175,4 +178,22 @@ TEST_F(PlayerAllyTest, TheTalkerFieldsTravelInSavedGames)
 	EXPECT_EQ(restored->m_iQARandomNumber, 77);
 	EXPECT_TRUE(restored->m_bGameEndAlly);
 	EXPECT_EQ(roundTrip(tooLong)->m_PendingConcept, "<<invalid>>");
+}
+
+TEST_F(PlayerAllyTest, OnlyAGameEndingAllysDeathEndsTheSinglePlayerGame)
+{
+	for (bool gameEnd : {false, true})
+	{
+		m_pPlayer->m_bSinglePlayerGameEnding = false;
+		CAI_PlayerAlly *ally = MakeAlly(Vector(0, 0, 0), gameEnd ? "ending" : "regular");
+		ally->m_bGameEndAlly = gameEnd;
+		ally->HandleKilled(CTakeDamageInfo());
+		EXPECT_EQ(m_pPlayer->m_bSinglePlayerGameEnding, gameEnd) << gameEnd;
+	}
+	// The game-ending death made the reload's fade entity: it goes with its
+	// queued reload.
+	CBaseEntity *revert = gEntList.FindEntityOfClass(nullptr, "player_loadsaved");
+	ASSERT_NE(revert, nullptr);
+	g_EntityEventQueue.CancelEventsFrom(revert);
+	UTIL_RemoveEntity(revert);
 }

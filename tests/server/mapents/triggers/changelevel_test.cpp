@@ -187,3 +187,20 @@ TEST_F(ChangeLevelTest, DeathmatchRulesNeverChangeTheLevel)
 	EXPECT_TRUE(Received().empty());
 	EXPECT_FALSE(change->m_bTouched);
 }
+
+TEST_F(ChangeLevelTest, AnEndingSinglePlayerGameHoldsThePlayerInsteadOfChangingTheLevel)
+{
+	Landmark("room_link", Vector(0, 0, 0));
+	CChangeLevel *change = SpawnTrigger<CChangeLevel>("trigger_changelevel", 0,
+		{{"map", "test_room2"}, {"landmark", "room_link"}, {"OnChangeLevel", To("changed")}});
+	change->ActivateOnLevelStart();
+	CBasePlayer *player = Player(1);
+	player->m_bSinglePlayerGameEnding = true;
+	player->SetAbsoluteVelocity(Vector(100, -40, 30));
+	Enter(change, player);
+	RunFor(0.015f);
+	EXPECT_TRUE(m_Engine.LevelChanges().empty());
+	EXPECT_TRUE(Received().empty());
+	EXPECT_EQ(player->CurrentAbsVelocity(), Vector(50, -20, 30));
+	EXPECT_NE(player->m_fFlags & FL_FROZEN, 0);
+}
