@@ -22,6 +22,7 @@
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
 #include "testgamerules.h"
+#include "savedlevelbuffer.h"
 #include "testworld.h"
 #include "tier1/convar.h"
 #include "vehicletest.h"
@@ -507,4 +508,29 @@ TEST_F(NPCPassengerTest, RestoredRecordsFindTheirSeatsByNameOrStayUnplaced)
 	EXPECT_EQ(found, (std::vector<std::pair<int, int>>{{1, 1}, {0, 0}, {1, 0}, {-1, -1}}));
 	EXPECT_EQ(restored->PassengerInSeat(1, 0), npc);
 	EXPECT_EQ(restored->m_PassengerInfo.size(), 4u) << "the model's seats add no records to restored ones";
+}
+
+TEST_F(NPCPassengerTest, ASavedVehicleKeepsItsSeatsByName)
+{
+	CFourWheelServerVehicle *seat = Seat();
+	CPropVehicleDriveable *saved = m_pCar;
+	CBaseCombatCharacter *npc = Npc();
+	ASSERT_TRUE(seat->AddNPCPassenger(npc, MakePooledString("passenger"), 1));
+	seat->NPCTurnRight(12.0f);
+
+	CPropVehicleDriveable *restored = Make<CPropVehicleDriveable>("prop_vehicle_driveable", "copy");
+	ASSERT_TRUE(SaveAndRestoreState(saved, restored));
+	CFourWheelServerVehicle *copy = restored->m_pServerVehicle;
+	ASSERT_NE(copy, nullptr);
+	ASSERT_EQ(copy->m_PassengerInfo.size(), 3u);
+	EXPECT_EQ(copy->m_PassengerInfo[2].m_nRole, -1) << "indices wait for the names to be matched";
+	EXPECT_STREQ(copy->m_PassengerInfo[2].m_strSeatName, "vehicle_passenger1");
+	EXPECT_EQ(copy->m_flTurnDegrees, 12.0f);
+	restored->AfterRestore();
+	// (A buffer without a level's entity table gives handles back empty:
+	// the seats are what this checks.)
+	std::vector<std::pair<int, int>> found;
+	for (const CPassengerInfo &info : copy->m_PassengerInfo)
+		found.emplace_back(info.m_nRole, info.m_nSeat);
+	EXPECT_EQ(found, (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {0, 1}}));
 }
