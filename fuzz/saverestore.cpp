@@ -7,7 +7,8 @@
 // With mode bit 0x10 the input damages a real level instead: a few entities
 // (references between them, a global one, one never saved, an animated face
 // with overlay layers, flex weights and an IK context, breakable brushes, a
-// physics box, a converter, a physics prop, a gib manager, a car, a hinge, a
+// physics box, a converter, a physics prop, a gib manager, a car, a jeep
+// mid-exit with its AI driver seated as a passenger too, a hinge, a
 // thruster, a ragdoll, a moving track train on a path node, a lift playing
 // its move sound, a corner train, a track changer and a tank train's driver;
 // fires, a fire source and sensor, a flame, a dissolver on the ragdoll, a
@@ -40,6 +41,7 @@
 #include "server/animation/activitydataops.h"
 #include "server/ai/npc_furniture.h"
 #include "server/ai/npc_genericactor.h"
+#include "server/ai/npc_vehicledriver.h"
 #include "server/ai_behaviors/ai_allyspeechmanager.h"
 #include "server/ai_behaviors/ai_playerally.h"
 #include "server/ai_behaviors/ai_responsesystem.h"
@@ -436,6 +438,24 @@ void RunEntityBlocks(Input &in, uint8_t mode)
 		jeep->m_pServerVehicle->m_vecCurrentExitEndPoint = Vector(100.0f, 20.0f, 0.0f);
 		jeep->m_pServerVehicle->m_iCurrentExitAnim = 1;
 		jeep->m_pServerVehicle->m_soundState = SS_GEAR_1;
+	}
+	// Its AI driver, also the passenger of a seat the car's model
+	// does not have (found by name after the restore, or left unseated).
+	CNPC_VehicleDriver *vehicleDriver = context.Make<CNPC_VehicleDriver>("npc_vehicledriver", "jeepdriver");
+	vehicleDriver->m_iszVehicleName = MakePooledString("jeep");
+	vehicleDriver->m_hVehicleEntity = jeep;
+	vehicleDriver->m_vecDesiredPosition = Vector(300.0f, 0.0f, 0.0f);
+	vehicleDriver->m_flDriversMaxSpeed = 0.5f;
+	vehicleDriver->m_flMaxSpeed = 20.0f;
+	jeep->m_hNPCDriver = vehicleDriver;
+	if (jeep->m_pServerVehicle)
+	{
+		CPassengerInfo passenger;
+		passenger.m_strRoleName = MakePooledString("passenger");
+		passenger.m_strSeatName = MakePooledString("vehicle_passenger0");
+		passenger.m_hPassenger = vehicleDriver;
+		jeep->m_pServerVehicle->m_PassengerInfo.push_back(passenger);
+		jeep->m_pServerVehicle->m_nNPCButtons = 0x809;
 	}
 	// Breakable brushes and physics boxes with their prop-data fields, and a
 	// converter.

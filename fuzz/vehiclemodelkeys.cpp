@@ -5,8 +5,10 @@
 // answers the entry sequence for points in and around its entry boxes and
 // searches its exits. Nothing may crash, hang or overrun; the seat keeps at
 // most its bound of animations, every name it keeps is a whole string, every
-// exit it keeps has its attachment, and every sequence it answers is -1 or
-// one of the model's.
+// exit it keeps has its attachment, every sequence it answers is -1 or
+// one of the model's, and every passenger record names a seat it read (one
+// record per seat); an AI character takes a seat, asks where it is and
+// leaves it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 
 #include "entitytestcontext.h"
 #include "server/physics/propvehicledriveable.h"
+#include "server/player/basecombatcharacter.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
 #include "testmodels.h"
@@ -76,6 +79,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		for (int i = 0; i < seat->ExitAnimationCount(); ++i)
 		{
 			if (!WholeName(seat->ExitAnimation(i).szAnimName) || seat->ExitAnimation(i).iAttachment <= 0)
+				abort();
+		}
+		const std::vector<CPassengerRole> &roles = seat->PassengerRoles();
+		size_t seats = 0;
+		for (const CPassengerRole &role : roles)
+			seats += role.m_PassengerSeats.size();
+		if (seat->m_PassengerInfo.size() != seats)
+			abort();
+		for (const CPassengerInfo &info : seat->m_PassengerInfo)
+		{
+			if (info.m_nRole < 0 || info.m_nRole >= static_cast<int>(roles.size()) || info.m_nSeat < 0 ||
+				info.m_nSeat >= static_cast<int>(roles[static_cast<size_t>(info.m_nRole)].m_PassengerSeats.size()))
+				abort();
+		}
+		if (!seat->m_PassengerInfo.empty())
+		{
+			CBaseCombatCharacter *npc = context.Make<CBaseCombatCharacter>("info_target", "npc");
+			const CPassengerInfo &last = seat->m_PassengerInfo.back();
+			const int free = seat->FreeSeatInRole(npc, last.m_strRoleName, 0);
+			if (free < 0 || !seat->AddNPCPassenger(npc, last.m_strRoleName, free) ||
+				seat->FreeSeatInRole(npc, last.m_strRoleName, 0) != free)
+				abort();
+			Vector origin;
+			QAngle angles;
+			if (!seat->PassengerSeatWorld(npc, &origin, &angles) || !seat->PassengerSeatAnimations(npc, 0))
+				abort();
+			seat->PassengerSeatLocal(npc, &origin, &angles);
+			seat->RestorePassengers();
+			if (!seat->RemoveNPCPassenger(npc) || seat->RemoveNPCPassenger(npc))
 				abort();
 		}
 		for (float x = -50.0f; x <= 50.0f; x += 10.0f)

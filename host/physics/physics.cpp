@@ -732,6 +732,15 @@ void CPhysicsObject::DestroyContactSnapshot(IPhysicsContactSnapshot *snapshot)
 	delete static_cast<CContactSnapshot *>(snapshot);
 }
 
+void CPhysicsObject::MakeVehicleWheel()
+{
+	m_bVehicleWheel = true;
+	m_Name = "vehicle_wheel";
+	EnableCollisions(false);
+	EnableGravity(false);
+	RecheckCollisionFilter();
+}
+
 void CPhysicsObject::RecheckCollisionFilter()
 {
 	++m_nFilterGeneration;
@@ -1557,10 +1566,7 @@ IPhysicsVehicleController *CPhysicsEnvironment::CreateVehicleController(IPhysics
 			CreateSphereObject(wheel.radius, owned->GetMaterialIndex(), origin, angles, &objectParams, false));
 		if (!object)
 			continue;
-		object->m_bVehicleWheel = true;
-		object->EnableCollisions(false);
-		object->EnableGravity(false);
-		object->RecheckCollisionFilter();
+		object->MakeVehicleWheel();
 		wheels[i] = object;
 	}
 	m_pVehicleTrace = trace;

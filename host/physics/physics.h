@@ -175,6 +175,10 @@ public:
 	bool m_bPendingDelete = false;
 	// A vehicle's wheel (host/physics/vehicle.h): it meets nothing.
 	bool m_bVehicleWheel = false;
+	// Makes the object a vehicle's wheel: named "vehicle_wheel", meeting
+	// nothing and feeling no gravity. A wheel made again from a saved
+	// record gets the same, whatever name its restore was given.
+	void MakeVehicleWheel();
 	// The fluid this object holds (CreateFluidController).
 	class CPhysicsFluidController *m_pFluid = nullptr;
 

@@ -785,9 +785,7 @@ CPhysicsVehicleController *CPhysicsVehicleController::Restore(CPhysicsEnvironmen
 		// record says.
 		if (wheel == body || wheel->IsStatic() || i >= static_cast<int>(wheelCount))
 			return nullptr;
-		wheel->m_bVehicleWheel = true;
-		wheel->EnableCollisions(false);
-		wheel->EnableGravity(false);
+		wheel->MakeVehicleWheel();
 	}
 	auto *controller = new CPhysicsVehicleController(environment, body, params, vehicleType, trace, wheels, serial);
 	controller->m_bEngineDisabled = engineDisabled;

@@ -8,6 +8,7 @@
 
 #include "engine/iphysicssurfaceprops.h"
 #include "game_shared/gamestringpool.h"
+#include "game_shared/save/saverestore.h"
 #include "game_shared/sound/soundenvelope.h"
 #include "game_shared/soundvocabulary.h"
 #include "game_shared/util/recipientfilter.h"
@@ -34,12 +35,23 @@
 ConVar g_debug_vehiclesound("g_debug_vehiclesound", "0", FCVAR_CHEAT);
 ConVar g_debug_vehicleexit("g_debug_vehicleexit", "0", FCVAR_CHEAT);
 ConVar g_debug_vehiclebase("g_debug_vehiclebase", "0", FCVAR_CHEAT);
+ConVar g_debug_npc_vehicle_roles("g_debug_npc_vehicle_roles", "0", 0);
 
 namespace
 {
 const unsigned int kMaskPlayerSolid = 0x201400B;
 const unsigned int kMaskPlayerSolidWater = 0x201403B;
 const int kButtonUse = 0x20;
+const int kButtonAttack = 0x1;
+const int kButtonJump = 0x2;
+const int kButtonForward = 0x8;
+const int kButtonBack = 0x10;
+const int kButtonLeft = 0x200;
+const int kButtonRight = 0x400;
+const int kButtonAttack2 = 0x800;
+// A saved passenger list longer than this is cut (a seat is one key of the
+// model's text; no model has anywhere near as many).
+const int32 kMaxSavedPassengers = 4096;
 const int kHideHudVehicleCrosshair = 0x100;
 const int kActivityIdle = 1;
 const float kLoopFade = 0.25f;
@@ -72,6 +84,53 @@ bool AttachmentAt(CBaseAnimating *animating, int attachment, Vector &origin, QAn
 }
 } // namespace
 
+BEGIN_SIMPLE_DATADESC(CPassengerInfo)
+	DEFINE_FIELD(m_strRoleName, FIELD_STRING),
+	DEFINE_FIELD(m_strSeatName, FIELD_STRING),
+	DEFINE_FIELD(m_hPassenger, FIELD_EHANDLE),
+END_DATADESC()
+
+namespace
+{
+// The passenger list: its length, then each record. A restore keeps the
+// records it could read; the indices stay -1 until RestorePassengers.
+class CPassengerListOps : public CDefSaveRestoreOps
+{
+public:
+	void Save(const SaveRestoreFieldInfo &fieldInfo, ISave *save) override
+	{
+		auto *list = static_cast<std::vector<CPassengerInfo> *>(fieldInfo.pField);
+		const int32 count = static_cast<int32>(std::min<size_t>(list->size(), kMaxSavedPassengers));
+		save->WriteInt(&count);
+		for (int32 i = 0; i < count; ++i)
+			save->WriteAll(&(*list)[static_cast<size_t>(i)], CPassengerInfo::BuildDataDescMap());
+	}
+	void Restore(const SaveRestoreFieldInfo &fieldInfo, IRestore *restore) override
+	{
+		auto *list = static_cast<std::vector<CPassengerInfo> *>(fieldInfo.pField);
+		list->clear();
+		const int32 count = restore->ReadInt();
+		for (int32 i = 0; i < std::min(count, kMaxSavedPassengers); ++i)
+		{
+			CPassengerInfo info;
+			if (!restore->ReadAll(&info, CPassengerInfo::BuildDataDescMap()))
+				break;
+			info.m_nRole = info.m_nSeat = -1;
+			list->push_back(info);
+		}
+	}
+	bool IsEmpty(const SaveRestoreFieldInfo &fieldInfo) override
+	{
+		return static_cast<std::vector<CPassengerInfo> *>(fieldInfo.pField)->empty();
+	}
+	void MakeEmpty(const SaveRestoreFieldInfo &fieldInfo) override
+	{
+		static_cast<std::vector<CPassengerInfo> *>(fieldInfo.pField)->clear();
+	}
+};
+CPassengerListOps s_PassengerListOps;
+} // namespace
+
 BEGIN_SIMPLE_DATADESC(CBaseServerVehicle)
 	DEFINE_FIELD(m_iCurrentExitAnim, FIELD_INTEGER),
 	DEFINE_FIELD(m_vecCurrentExitEndPoint, FIELD_POSITION_VECTOR),
@@ -87,6 +146,10 @@ BEGIN_SIMPLE_DATADESC(CBaseServerVehicle)
 	DEFINE_FIELD(m_soundState, FIELD_INTEGER),
 	DEFINE_FIELD(m_soundStateStartTime, FIELD_TIME),
 	DEFINE_FIELD(m_lastSpeed, FIELD_FLOAT),
+	DEFINE_CUSTOM_FIELD(m_PassengerInfo, &s_PassengerListOps),
+	DEFINE_FIELD(m_nNPCButtons, FIELD_INTEGER),
+	DEFINE_FIELD(m_nPrevNPCButtons, FIELD_INTEGER),
+	DEFINE_FIELD(m_flTurnDegrees, FIELD_FLOAT),
 END_DATADESC()
 
 CBaseServerVehicle::CBaseServerVehicle()
@@ -288,7 +351,339 @@ void CBaseServerVehicle::ParseModelAnimations()
 			m_ExitAnimations.AddToTail(anim);
 		}
 	}
+	if (KeyValues *passengers = keys->LookupKey("vehicle_npc_passengers"))
+		ParsePassengerRoles(animating, passengers);
 	keys->Destroy();
+}
+
+void CBaseServerVehicle::ParsePassengerRoles(CBaseAnimating *animating, KeyValues *block)
+{
+	m_PassengerRoles.clear();
+	// A restored vehicle keeps its saved records (they find their seats by
+	// name); a fresh one gets one record per seat.
+	const bool makeRecords = m_PassengerInfo.empty();
+	for (KeyValues *key = block->FirstChild(); key; key = key->NextSibling())
+	{
+		const string_t roleName = MakePooledString(key->GetKeyNameText());
+		int role = FindRoleIndex(roleName);
+		if (role < 0)
+		{
+			role = static_cast<int>(m_PassengerRoles.size());
+			m_PassengerRoles.emplace_back();
+			m_PassengerRoles.back().m_strName = roleName;
+		}
+		CPassengerSeat seat;
+		const char *attachment = key->ReadString("target_attachment", "");
+		seat.m_nAttachmentID = animating->FindAttachmentByName(attachment);
+		seat.m_strSeatName = MakePooledString(attachment);
+		for (KeyValues *sub = key->FirstChild(); sub; sub = sub->NextSibling())
+		{
+			const bool entry = !strcasecmp(sub->GetKeyNameText(), "entry");
+			if (!entry && strcasecmp(sub->GetKeyNameText(), "exit"))
+				continue;
+			CPassengerSeatTransition transition;
+			transition.m_strAnimationName = MakePooledString(sub->ReadString("animation", ""));
+			transition.m_nPriority = sub->ReadInt("priority", 0);
+			(entry ? seat.m_EntryTransitions : seat.m_ExitTransitions).push_back(transition);
+		}
+		const auto byPriority = [](const CPassengerSeatTransition &a, const CPassengerSeatTransition &b) {
+			return a.m_nPriority < b.m_nPriority;
+		};
+		std::stable_sort(seat.m_EntryTransitions.begin(), seat.m_EntryTransitions.end(), byPriority);
+		std::stable_sort(seat.m_ExitTransitions.begin(), seat.m_ExitTransitions.end(), byPriority);
+		std::vector<CPassengerSeat> &seats = m_PassengerRoles[static_cast<size_t>(role)].m_PassengerSeats;
+		seats.push_back(std::move(seat));
+		if (makeRecords)
+		{
+			CPassengerInfo info;
+			info.m_nRole = role;
+			info.m_nSeat = static_cast<int>(seats.size()) - 1;
+			info.m_strRoleName = roleName;
+			info.m_strSeatName = seats.back().m_strSeatName;
+			m_PassengerInfo.push_back(info);
+		}
+	}
+	if (!g_debug_npc_vehicle_roles.GetInt())
+		return;
+	Msg("Passenger Roles Parsed:\t%d\n\n", static_cast<int>(m_PassengerRoles.size()));
+	for (const CPassengerRole &role : m_PassengerRoles)
+	{
+		Msg("\tPassenger Role:\t%s (%d seats)\n", role.m_strName, static_cast<int>(role.m_PassengerSeats.size()));
+		for (const CPassengerSeat &seat : role.m_PassengerSeats)
+		{
+			Msg("\t\tAttachment: %d\n", seat.m_nAttachmentID);
+			Msg("\t\tEntries:\t%d\n", static_cast<int>(seat.m_EntryTransitions.size()));
+			Msg("\t\t=====================\n");
+			for (const CPassengerSeatTransition &t : seat.m_EntryTransitions)
+				Msg("\t\t\tAnimation:\t%s\t(Priority %d)\n", t.m_strAnimationName, t.m_nPriority);
+			Msg("\n");
+			Msg("\t\tExits:\t%d\n", static_cast<int>(seat.m_ExitTransitions.size()));
+			Msg("\t\t=====================\n");
+			for (const CPassengerSeatTransition &t : seat.m_ExitTransitions)
+				Msg("\t\t\tAnimation:\t%s\t(Priority %d)\n", t.m_strAnimationName, t.m_nPriority);
+		}
+		Msg("\n");
+	}
+}
+
+// ---------------------------------------------------------------------------
+// NPC passengers
+
+int CBaseServerVehicle::FindRoleIndex(string_t role) const
+{
+	for (size_t i = 0; i < m_PassengerRoles.size(); ++i)
+	{
+		if (role && m_PassengerRoles[i].m_strName && !strcasecmp(role, m_PassengerRoles[i].m_strName))
+			return static_cast<int>(i);
+	}
+	return -1;
+}
+
+CPassengerInfo *CBaseServerVehicle::PassengerRecord(CBaseCombatCharacter *npc)
+{
+	if (!npc)
+		return nullptr;
+	for (CPassengerInfo &info : m_PassengerInfo)
+	{
+		if (info.m_hPassenger.Get() == npc)
+			return &info;
+	}
+	return nullptr;
+}
+
+const CPassengerSeat *CBaseServerVehicle::PassengerSeatOf(CBaseCombatCharacter *npc)
+{
+	const CPassengerInfo *info = PassengerRecord(npc);
+	if (!info || info->m_nRole < 0 || info->m_nRole >= static_cast<int>(m_PassengerRoles.size()))
+		return nullptr;
+	const std::vector<CPassengerSeat> &seats = m_PassengerRoles[static_cast<size_t>(info->m_nRole)].m_PassengerSeats;
+	if (info->m_nSeat < 0 || info->m_nSeat >= static_cast<int>(seats.size()))
+		return nullptr;
+	return &seats[static_cast<size_t>(info->m_nSeat)];
+}
+
+int CBaseServerVehicle::FreeSeatInRole(CBaseCombatCharacter *npc, string_t role, int queryKind)
+{
+	ParseModelAnimations();
+	const int roleIndex = FindRoleIndex(role);
+	if (roleIndex < 0 || queryKind != 0)
+		return -1;
+	const int seats = static_cast<int>(m_PassengerRoles[static_cast<size_t>(roleIndex)].m_PassengerSeats.size());
+	for (int seat = 0; seat < seats; ++seat)
+	{
+		for (const CPassengerInfo &info : m_PassengerInfo)
+		{
+			if (info.m_nRole != roleIndex || info.m_nSeat != seat)
+				continue;
+			CBaseEntity *passenger = info.m_hPassenger.Get();
+			if (!passenger || passenger == npc)
+				return seat;
+			break;
+		}
+	}
+	return -1;
+}
+
+bool CBaseServerVehicle::AddNPCPassenger(CBaseCombatCharacter *npc, string_t role, int seat)
+{
+	if (!npc || ToBasePlayer(npc))
+		return false;
+	ParseModelAnimations();
+	const int roleIndex = FindRoleIndex(role);
+	if (roleIndex < 0)
+		return false;
+	for (CPassengerInfo &info : m_PassengerInfo)
+	{
+		if (info.m_nRole != roleIndex || info.m_nSeat != seat)
+			continue;
+		CBaseEntity *passenger = info.m_hPassenger.Get();
+		if (passenger)
+			return passenger == npc;
+		info.m_hPassenger = npc;
+		return true;
+	}
+	return false;
+}
+
+bool CBaseServerVehicle::RemoveNPCPassenger(CBaseCombatCharacter *npc)
+{
+	if (!npc || ToBasePlayer(npc))
+		return false;
+	CPassengerInfo *info = PassengerRecord(npc);
+	if (!info)
+		return false;
+	info->m_hPassenger = nullptr;
+	return true;
+}
+
+bool CBaseServerVehicle::PassengerSeatWorld(CBaseCombatCharacter *npc, Vector *origin, QAngle *angles)
+{
+	CBaseAnimating *animating = VehicleAnimating();
+	const CPassengerSeat *seat = PassengerSeatOf(npc);
+	if (!seat || !animating)
+		return false;
+	// A seat without its attachment is the vehicle's own place.
+	Vector at = animating->CurrentAbsOrigin();
+	QAngle turn = animating->CurrentAbsAngles();
+	AttachmentAt(animating, seat->m_nAttachmentID, at, turn);
+	if (origin)
+		*origin = at;
+	if (angles)
+		*angles = turn;
+	return true;
+}
+
+bool CBaseServerVehicle::PassengerSeatLocal(CBaseCombatCharacter *npc, Vector *origin, QAngle *angles)
+{
+	CBaseAnimating *animating = VehicleAnimating();
+	const CPassengerSeat *seat = PassengerSeatOf(npc);
+	if (!seat || !animating)
+		return false;
+	Vector at(0.0f, 0.0f, 0.0f);
+	QAngle turn(0.0f, 0.0f, 0.0f);
+	if (seat->m_nAttachmentID > 0 && !animating->AttachmentLocalOriginAngles(seat->m_nAttachmentID, at, turn))
+	{
+		at.Init();
+		turn = QAngle(0.0f, 0.0f, 0.0f);
+	}
+	if (origin)
+		*origin = at;
+	if (angles)
+		*angles = turn;
+	return true;
+}
+
+int CBaseServerVehicle::PassengerSeatAttachment(CBaseCombatCharacter *npc)
+{
+	const CPassengerSeat *seat = PassengerSeatOf(npc);
+	return seat ? seat->m_nAttachmentID : -1;
+}
+
+bool CBaseServerVehicle::HasSeatInRole(string_t role)
+{
+	return FreeSeatInRole(nullptr, role, 0) != -1;
+}
+
+const std::vector<CPassengerSeatTransition> *CBaseServerVehicle::PassengerSeatAnimations(
+	CBaseCombatCharacter *npc, int kind)
+{
+	const CPassengerSeat *seat = PassengerSeatOf(npc);
+	if (!seat)
+		return nullptr;
+	if (kind == 0)
+		return &seat->m_EntryTransitions;
+	return kind == 1 ? &seat->m_ExitTransitions : nullptr;
+}
+
+CBaseCombatCharacter *CBaseServerVehicle::PassengerInSeat(int role, int seat)
+{
+	for (const CPassengerInfo &info : m_PassengerInfo)
+	{
+		if (info.m_nRole == role && info.m_nSeat == seat)
+		{
+			CBaseEntity *passenger = info.m_hPassenger.Get();
+			return passenger ? passenger->AsCombatCharacter() : nullptr;
+		}
+	}
+	return nullptr;
+}
+
+void CBaseServerVehicle::RestorePassengers()
+{
+	if (m_PassengerInfo.empty())
+		return;
+	ParseModelAnimations();
+	CBaseAnimating *animating = VehicleAnimating();
+	for (CPassengerInfo &info : m_PassengerInfo)
+	{
+		const int role = FindRoleIndex(info.m_strRoleName);
+		if (role < 0 || !animating)
+			continue;
+		const int attachment = animating->FindAttachmentByName(info.m_strSeatName ? info.m_strSeatName : "");
+		const std::vector<CPassengerSeat> &seats = m_PassengerRoles[static_cast<size_t>(role)].m_PassengerSeats;
+		for (size_t seat = 0; seat < seats.size(); ++seat)
+		{
+			if (seats[seat].m_nAttachmentID == attachment)
+			{
+				info.m_nRole = role;
+				info.m_nSeat = static_cast<int>(seat);
+				break;
+			}
+		}
+	}
+}
+
+// ---------------------------------------------------------------------------
+// NPC driving: button bits
+
+void CBaseServerVehicle::NPCThrottleCentre()
+{
+	m_nNPCButtons &= ~(kButtonJump | kButtonForward | kButtonBack);
+}
+
+void CBaseServerVehicle::NPCThrottleReverse()
+{
+	m_nNPCButtons = (m_nNPCButtons & ~(kButtonJump | kButtonForward)) | kButtonBack;
+}
+
+void CBaseServerVehicle::NPCThrottleForward()
+{
+	m_nNPCButtons = (m_nNPCButtons & ~(kButtonJump | kButtonBack)) | kButtonForward;
+}
+
+void CBaseServerVehicle::NPCBrake()
+{
+	m_nNPCButtons = (m_nNPCButtons & ~(kButtonForward | kButtonBack)) | kButtonJump;
+}
+
+void CBaseServerVehicle::NPCTurnLeft(float degrees)
+{
+	m_flTurnDegrees = -degrees;
+	m_nNPCButtons = (m_nNPCButtons & ~kButtonRight) | kButtonLeft;
+}
+
+void CBaseServerVehicle::NPCTurnRight(float degrees)
+{
+	m_flTurnDegrees = degrees;
+	m_nNPCButtons = (m_nNPCButtons & ~kButtonLeft) | kButtonRight;
+}
+
+void CBaseServerVehicle::NPCTurnCentre()
+{
+	m_nNPCButtons &= ~(kButtonLeft | kButtonRight);
+}
+
+void CBaseServerVehicle::NPCFirePrimary()
+{
+	m_nNPCButtons |= kButtonAttack;
+}
+
+void CBaseServerVehicle::NPCFireSecondary()
+{
+	m_nNPCButtons |= kButtonAttack2;
+}
+
+void CBaseServerVehicle::PrimaryWeaponRange(float *minimum, float *maximum)
+{
+	if (minimum)
+		*minimum = 64.0f;
+	if (maximum)
+		*maximum = 1024.0f;
+}
+
+void CBaseServerVehicle::SecondaryWeaponRange(float *minimum, float *maximum)
+{
+	PrimaryWeaponRange(minimum, maximum);
+}
+
+float CBaseServerVehicle::PrimaryReadyTime()
+{
+	return gpGlobals->m_flCurTime;
+}
+
+float CBaseServerVehicle::SecondaryReadyTime()
+{
+	return gpGlobals->m_flCurTime;
 }
 
 int CBaseServerVehicle::EntrySequenceForPoint(const Vector &point)

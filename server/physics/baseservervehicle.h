@@ -14,11 +14,20 @@
 // An exit whose attachment is missing is dropped; a model may name at most
 // MAX_ANIMATIONS of each kind.
 //
+//   "vehicle_npc_passengers" { "<role>" { "target_attachment" "<seat attachment>"
+//                             "entry" { "animation" "<sequence>" "priority" "<n>" } "exit" { ... } } ... }
+// Each key is one seat of its role (keys of one role name give it several
+// seats in file order); the passenger records follow the seats' order and
+// are saved by role and seat name, found again by name after a restore.
+// "g_debug_npc_vehicle_roles" non-zero prints the roles read.
+//
 // Sound states: twenty states (vehiclesoundsparser.h), each with a looping
 // sound cross-faded into the next over 0.25 s; crash one-shots chosen by the
 // drop in speed. "g_debug_vehiclesound" non-zero prints the changes (above 1
 // also each update's speed).
 #pragma once
+
+#include <vector>
 
 #include "server/core/entity/ehandle.h"
 #include "server/physics/iservervehicle.h"
@@ -28,10 +37,12 @@
 class CBaseAnimating;
 class CSoundPatch;
 class IDrivableVehicle;
+class KeyValues;
 class ConVar;
 
 extern ConVar g_debug_vehiclesound;
 extern ConVar g_debug_vehicleexit;
+extern ConVar g_debug_npc_vehicle_roles;
 
 // One update of the engine sound (the physics fills it each drive step).
 struct vehicle_sound_params
@@ -58,6 +69,33 @@ struct vehicle_exitanim_t
 	bool bUpright;
 	bool bEscapeExit;
 	char szAnimName[128];
+};
+
+// A seat of an NPC passenger role (not saved; read from the model).
+struct CPassengerSeat
+{
+	string_t m_strSeatName = nullptr;   // the name of its attachment
+	int m_nAttachmentID = -1;           // 0 when the model lacks the attachment
+	std::vector<CPassengerSeatTransition> m_EntryTransitions;
+	std::vector<CPassengerSeatTransition> m_ExitTransitions;
+};
+
+struct CPassengerRole
+{
+	string_t m_strName = nullptr;
+	std::vector<CPassengerSeat> m_PassengerSeats;
+};
+
+// Who sits in one seat (saved: the names and the passenger; the indices are
+// found again from the names after a restore).
+struct CPassengerInfo
+{
+	DECLARE_DATADESC_MAP()
+	int m_nRole = -1;
+	int m_nSeat = -1;
+	string_t m_strRoleName = nullptr;
+	string_t m_strSeatName = nullptr;
+	CHandle<CBaseEntity> m_hPassenger;
 };
 
 class CBaseServerVehicle : public IServerVehicle
@@ -97,6 +135,36 @@ public:
 	float AdjustPassengerValue(CBaseEntity *entity, float value) override { return value; }
 	float PassengerScaleFactor(const CTakeDamageInfo &info) override { return 1.0f; }
 	const VehicleParams *PhysicsVehicleParams() override { return nullptr; }
+	int FreeSeatInRole(CBaseCombatCharacter *npc, string_t role, int queryKind) override;
+	bool AddNPCPassenger(CBaseCombatCharacter *npc, string_t role, int seat) override;
+	bool RemoveNPCPassenger(CBaseCombatCharacter *npc) override;
+	bool PassengerSeatWorld(CBaseCombatCharacter *npc, Vector *origin, QAngle *angles) override;
+	bool PassengerSeatLocal(CBaseCombatCharacter *npc, Vector *origin, QAngle *angles) override;
+	int PassengerSeatAttachment(CBaseCombatCharacter *npc) override;
+	bool HasSeatInRole(string_t role) override;
+	const std::vector<CPassengerSeatTransition> *PassengerSeatAnimations(CBaseCombatCharacter *npc, int kind) override;
+	CBaseCombatCharacter *PassengerInSeat(int role, int seat) override;
+	void RestorePassengers() override;
+	bool NPCMayDrive() override { return true; }
+	void SetNPCDriver(CBaseCombatCharacter *driver) override {}
+	void NPCDrive() override {}
+	void NPCThrottleCentre() override;
+	void NPCThrottleReverse() override;
+	void NPCThrottleForward() override;
+	void NPCBrake() override;
+	void NPCTurnLeft(float degrees) override;
+	void NPCTurnRight(float degrees) override;
+	void NPCTurnCentre() override;
+	void NPCFirePrimary() override;
+	void NPCFireSecondary() override;
+	bool NPCHasPrimaryWeapon() override { return false; }
+	bool NPCHasSecondaryWeapon() override { return false; }
+	void NPCAimPrimary(const Vector &target) override {}
+	void NPCAimSecondary(const Vector &target) override {}
+	void PrimaryWeaponRange(float *minimum, float *maximum) override;
+	void SecondaryWeaponRange(float *minimum, float *maximum) override;
+	float PrimaryReadyTime() override;
+	float SecondaryReadyTime() override;
 
 	virtual DataDescMap *GetDataDescription() { return &m_DataMap; }
 	virtual void PrecacheSounds();
@@ -123,6 +191,7 @@ public:
 	int EntryAnimationCount() const { return m_EntryAnimations.Count(); }
 	const vehicle_exitanim_t &ExitAnimation(int i) const { return m_ExitAnimations[i]; }
 	int ExitAnimationCount() const { return m_ExitAnimations.Count(); }
+	const std::vector<CPassengerRole> &PassengerRoles() const { return m_PassengerRoles; }
 
 	// The state an update leads to from the current one (no side effect but
 	// the crash sounds it plays).
@@ -143,8 +212,21 @@ public:
 	int32 m_soundState = SS_NONE;
 	float m_soundStateStartTime = 0.0f;
 	float m_lastSpeed = 0.0f;
+	std::vector<CPassengerInfo> m_PassengerInfo;
+	// Button bits an NPC driver set, those of the previous drive step, and
+	// the steering it asked for (degrees).
+	int32 m_nNPCButtons = 0;
+	int32 m_nPrevNPCButtons = 0;
+	float m_flTurnDegrees = 0.0f;
 
 protected:
+	// The index of the role named so (any case), -1 for none.
+	int FindRoleIndex(string_t role) const;
+	// The passenger record of the NPC, none when it is no passenger.
+	CPassengerInfo *PassengerRecord(CBaseCombatCharacter *npc);
+	// The seat of the NPC, none when it is no passenger.
+	const CPassengerSeat *PassengerSeatOf(CBaseCombatCharacter *npc);
+
 	void PlayAnimation(int sequence);
 
 private:
@@ -160,4 +242,7 @@ private:
 	CUtlVector<vehicle_entryanim_t> m_EntryAnimations;
 	CUtlVector<vehicle_exitanim_t> m_ExitAnimations;
 	bool m_bParsedAnimations = false;
+	std::vector<CPassengerRole> m_PassengerRoles;
+
+	void ParsePassengerRoles(CBaseAnimating *animating, KeyValues *block);
 };

@@ -6,6 +6,7 @@
 
 #include "engine/iphysicscollision.h"
 #include "game_shared/gamefiles.h"
+#include "game_shared/usercmd.h"
 #include "server/core/engineinterfaces.h"
 #include "server/physics/propvehicledriveable.h"
 #include "server/player/baseplayer.h"
@@ -71,4 +72,46 @@ bool CFourWheelServerVehicle::LoadVehicleSounds(const char *scriptPath)
 	UTIL_FreeGameFile(text);
 	PrecacheSounds();
 	return true;
+}
+
+void CFourWheelServerVehicle::SetNPCDriver(CBaseCombatCharacter *driver)
+{
+	CPropVehicleDriveable *vehicle = FourWheelVehicle();
+	if (!vehicle)
+		return;
+	if (driver)
+	{
+		m_nNPCButtons = 0;
+		vehicle->m_hNPCDriver = driver;
+		// A locked engine holds the handbrake instead of starting.
+		vehicle->StartEngine();
+		SetVehicleVolume(1.0f);
+		vehicle->AssignOwner(driver);
+		vehicle->ScheduleThink(gpGlobals->m_flCurTime);
+		return;
+	}
+	vehicle->m_hNPCDriver = nullptr;
+	vehicle->m_VehiclePhysics.StopEngine();
+	vehicle->AssignOwner(nullptr);
+	SetVehicleVolume(0.5f);
+}
+
+void CFourWheelServerVehicle::NPCDrive()
+{
+	CPropVehicleDriveable *vehicle = FourWheelVehicle();
+	if (!vehicle)
+		return;
+	// The masked bit values themselves are the move amounts (0x8 x 200 =
+	// 1,600 forward, 0x400 x 200 = 204,800 to the side): the physics takes
+	// the throttle from the buttons and holds the steering to its range.
+	CUserCmd command;
+	command.buttons = m_nNPCButtons;
+	command.forwardmove = static_cast<float>((m_nNPCButtons & 0x8) * 200 - (m_nNPCButtons & 0x10) * 200);
+	command.sidemove = static_cast<float>((m_nNPCButtons & 0x400) * 200 - (m_nNPCButtons & 0x200) * 200);
+	const int pressed = m_nNPCButtons & ~m_nPrevNPCButtons;
+	const int released = m_nPrevNPCButtons & ~m_nNPCButtons;
+	vehicle->DriveVehicle(gpGlobals->m_flFrameTime, &command, pressed, released);
+	m_nPrevNPCButtons = m_nNPCButtons;
+	vehicle->m_VehiclePhysics.SetSteering(m_flTurnDegrees, 0.0f);
+	m_nNPCButtons &= ~(0x1 | 0x800);
 }

@@ -2,7 +2,8 @@
 // vehicle bound to a CPropVehicleDriveable and its four-wheel physics. The
 // driver's view follows the model's "vehicle_driver_eyes" attachment, the
 // vehicle is upright while not overturned, and the engine sounds come from
-// the "vehicle_sounds" block of the vehicle script.
+// the "vehicle_sounds" block of the vehicle script. An NPC driver drives
+// through the same drive step as a player.
 #pragma once
 
 #include "server/physics/baseservervehicle.h"
@@ -16,6 +17,13 @@ public:
 	bool IsUpright() override;
 	const VehicleParams *PhysicsVehicleParams() override;
 	bool IsBodyInWater() override;
+	// An NPC driver holds the vehicle (engine on, full volume, the driver
+	// its owner, thinking every tick); none lets it go.
+	void SetNPCDriver(CBaseCombatCharacter *driver) override;
+	// One drive step from the NPC's button bits: forward and side moves of
+	// the masked bit values times 200, the steering set to the degrees asked
+	// for at once; fire requests last one step.
+	void NPCDrive() override;
 	// Reads the script's "vehicle_sounds" block (from the "GAME" path) and
 	// precaches its sounds; false (no sounds) when the script cannot be read.
 	bool LoadVehicleSounds(const char *scriptPath);

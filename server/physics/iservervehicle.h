@@ -5,6 +5,10 @@
 // the vehicle entity owns the object behind it.
 #pragma once
 
+#include <vector>
+
+#include "game/gamestring.h"
+
 class CBaseCombatCharacter;
 class CBaseEntity;
 class CBasePlayer;
@@ -18,6 +22,14 @@ struct VehicleParams;
 
 // Passenger roles.
 #define VEHICLE_ROLE_DRIVER 0
+
+// One entry or exit animation of a passenger seat: the sequence's name and
+// its priority (lists are kept in ascending priority).
+struct CPassengerSeatTransition
+{
+	string_t m_strAnimationName = nullptr;
+	int m_nPriority = 0;
+};
 
 // A passenger's side of a vehicle.
 class IVehicle
@@ -81,6 +93,53 @@ public:
 	virtual float PassengerScaleFactor(const CTakeDamageInfo &info) = 0;
 	// The physics vehicle's parameters (none without one).
 	virtual const VehicleParams *PhysicsVehicleParams() = 0;
+
+	// NPC passengers. Roles and seats come from the model's
+	// "vehicle_npc_passengers" block, read on first need.
+	// The first seat of the role that is free or holds the NPC; -1 for an
+	// unknown role, a query kind other than 0 or no such seat.
+	virtual int FreeSeatInRole(CBaseCombatCharacter *npc, string_t role, int queryKind) = 0;
+	// Seats the NPC (never a player) in the role's seat; true when it sits
+	// there now.
+	virtual bool AddNPCPassenger(CBaseCombatCharacter *npc, string_t role, int seat) = 0;
+	virtual bool RemoveNPCPassenger(CBaseCombatCharacter *npc) = 0;
+	// The NPC's seat attachment in the world or relative to the vehicle;
+	// false when it is no passenger or the vehicle is not animated.
+	virtual bool PassengerSeatWorld(CBaseCombatCharacter *npc, Vector *origin, QAngle *angles) = 0;
+	virtual bool PassengerSeatLocal(CBaseCombatCharacter *npc, Vector *origin, QAngle *angles) = 0;
+	virtual int PassengerSeatAttachment(CBaseCombatCharacter *npc) = 0;
+	virtual bool HasSeatInRole(string_t role) = 0;
+	// The seat's entry (kind 0) or exit (kind 1) animations; none otherwise.
+	virtual const std::vector<CPassengerSeatTransition> *PassengerSeatAnimations(
+		CBaseCombatCharacter *npc, int kind) = 0;
+	virtual CBaseCombatCharacter *PassengerInSeat(int role, int seat) = 0;
+	// After a restore: the saved role and seat names find their indices.
+	virtual void RestorePassengers() = 0;
+
+	// NPC driving: the driver sets button bits that become one user command
+	// per think of the vehicle (NPCDrive).
+	virtual bool NPCMayDrive() = 0;
+	virtual void SetNPCDriver(CBaseCombatCharacter *driver) = 0;
+	virtual void NPCDrive() = 0;
+	virtual void NPCThrottleCentre() = 0;
+	virtual void NPCThrottleReverse() = 0;
+	virtual void NPCThrottleForward() = 0;
+	virtual void NPCBrake() = 0;
+	// Steering in degrees, handed to the physics as it stands.
+	virtual void NPCTurnLeft(float degrees) = 0;
+	virtual void NPCTurnRight(float degrees) = 0;
+	virtual void NPCTurnCentre() = 0;
+	// A fire request lasts one drive step.
+	virtual void NPCFirePrimary() = 0;
+	virtual void NPCFireSecondary() = 0;
+	virtual bool NPCHasPrimaryWeapon() = 0;
+	virtual bool NPCHasSecondaryWeapon() = 0;
+	virtual void NPCAimPrimary(const Vector &target) = 0;
+	virtual void NPCAimSecondary(const Vector &target) = 0;
+	virtual void PrimaryWeaponRange(float *minimum, float *maximum) = 0;
+	virtual void SecondaryWeaponRange(float *minimum, float *maximum) = 0;
+	virtual float PrimaryReadyTime() = 0;
+	virtual float SecondaryReadyTime() = 0;
 
 protected:
 	~IServerVehicle() = default;

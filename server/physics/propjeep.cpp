@@ -608,6 +608,12 @@ void CPropJeep::InputFinishRemoveTauCannon(inputdata_t &data)
 // ---------------------------------------------------------------------------
 // The jeep's seat
 
+void CJeepFourWheelServerVehicle::NPCAimPrimary(const Vector &target)
+{
+	if (CPropJeep *jeep = dynamic_cast<CPropJeep *>(VehicleEntity()))
+		jeep->AimGunAt(target);
+}
+
 int CJeepFourWheelServerVehicle::ChooseExitSequence(Vector *eyeEndPoint, bool *allBlocked)
 {
 	CBaseAnimating *animating = VehicleAnimating();

@@ -34,6 +34,9 @@ class CJeepFourWheelServerVehicle : public CFourWheelServerVehicle
 {
 public:
 	int ChooseExitSequence(Vector *eyeEndPoint, bool *allBlocked) override;
+	// An NPC driver has the cannon and aims it.
+	bool NPCHasPrimaryWeapon() override { return true; }
+	void NPCAimPrimary(const Vector &target) override;
 };
 
 class CPropJeep : public CPropVehicleDriveable

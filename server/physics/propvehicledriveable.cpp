@@ -97,6 +97,20 @@ CPropVehicleDriveable::~CPropVehicleDriveable()
 	m_pServerVehicle = nullptr;
 }
 
+bool CPropVehicleDriveable::AddPassenger(CBaseCombatCharacter *npc, string_t role, int seat)
+{
+	if (!MayPassengerEnter(npc, false))
+		return false;
+	return !m_pServerVehicle || m_pServerVehicle->AddNPCPassenger(npc, role, seat);
+}
+
+bool CPropVehicleDriveable::RemovePassenger(CBaseCombatCharacter *npc)
+{
+	if (!MayPassengerExit(npc, false))
+		return false;
+	return !m_pServerVehicle || m_pServerVehicle->RemoveNPCPassenger(npc);
+}
+
 CFourWheelServerVehicle *CPropVehicleDriveable::CreateServerVehicle()
 {
 	CFourWheelServerVehicle *vehicle = new CFourWheelServerVehicle;
@@ -141,6 +155,8 @@ void CPropVehicleDriveable::AfterRestore()
 {
 	BaseClass::AfterRestore();
 	m_flNoImpactDamageTime = gpGlobals->m_flCurTime + kNoDamageAfterRestore;
+	if (m_pServerVehicle)
+		m_pServerVehicle->RestorePassengers();
 }
 
 void CPropVehicleDriveable::RunThink()
@@ -148,6 +164,8 @@ void CPropVehicleDriveable::RunThink()
 	m_VehiclePhysics.UpdateFrame();
 	if ((m_spawnflags & kThinkAlways) || HasDriver())
 		ScheduleThink(gpGlobals->m_flCurTime + gpGlobals->m_flIntervalPerTick);
+	if (m_hNPCDriver.Get() && m_pServerVehicle)
+		m_pServerVehicle->NPCDrive();
 }
 
 void CPropVehicleDriveable::PrepareForRemoval()

@@ -15,9 +15,10 @@
 #include "server/core/net/serverclass.h"
 #include "server/physics/fourwheelservervehicle.h"
 #include "server/physics/idrivablevehicle.h"
+#include "server/physics/inpcpassengercarrier.h"
 #include "server/physics/propvehicle.h"
 
-class CPropVehicleDriveable : public CPropVehicle, public IDrivableVehicle
+class CPropVehicleDriveable : public CPropVehicle, public IDrivableVehicle, public INPCPassengerCarrier
 {
 public:
 	typedef CPropVehicle BaseClass;
@@ -65,6 +66,14 @@ public:
 	void ReleaseDriver(int role) override;
 	bool AllowsBlockedExit(CBasePlayer *player, int role) override { return true; }
 	bool AllowsMidairExit(CBasePlayer *player, int role) override { return false; }
+
+	// INPCPassengerCarrier: seats go through the server vehicle.
+	bool MayPassengerEnter(CBaseCombatCharacter *npc, bool companion) override { return true; }
+	bool MayPassengerExit(CBaseCombatCharacter *npc, bool companion) override { return true; }
+	bool AddPassenger(CBaseCombatCharacter *npc, string_t role, int seat) override;
+	bool RemovePassenger(CBaseCombatCharacter *npc) override;
+	void PassengerEntered(CBaseCombatCharacter *npc, bool companion) override {}
+	void PassengerExited(CBaseCombatCharacter *npc, bool companion) override {}
 
 	void StartEngine();
 

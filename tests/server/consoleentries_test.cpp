@@ -642,6 +642,8 @@ const ConsoleEntry kServerEntries[] = {
 	{"g_debug_vehiclesound", "0", 0x4000, nullptr},
 	{"g_debug_vehicleexit", "0", 0x4000, nullptr},
 	{"g_debug_vehiclebase", "0", 0x4000, nullptr},
+	{"g_debug_npc_vehicle_roles", "0", 0x0, nullptr},
+	{"g_debug_vehicledriver", "0", 0x4000, nullptr},
 	{"hud_jeephint_numentries", "10", 0x0, nullptr},
 	{"g_jeepexitspeed", "100", 0x4000, nullptr},
 	{"r_JeepViewDampenFreq", "7.0", 0x6100, nullptr},

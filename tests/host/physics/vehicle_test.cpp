@@ -241,7 +241,9 @@ TEST(VehicleTest, AVehicleIsSavedAndMadeAgainAndItsPartsGoWithIt)
 	ASSERT_NE(body, nullptr);
 	for (int i = 1; i <= 4; ++i)
 	{
-		PhysRestoreObjectParams wheelParams = {nullptr, nullptr, "vehicle_wheel"};
+		// The game restores a wheel with no name of its own (a sphere made
+		// again from its record): the vehicle names it.
+		PhysRestoreObjectParams wheelParams = {nullptr, nullptr, ""};
 		ASSERT_NE(copy.environment.RestoreObject(1, records[i].data(), static_cast<int>(records[i].size()), wheelParams),
 			nullptr);
 	}
@@ -251,6 +253,8 @@ TEST(VehicleTest, AVehicleIsSavedAndMadeAgainAndItsPartsGoWithIt)
 	EXPECT_EQ(vehicle->GetBody(), body);
 	EXPECT_EQ(vehicle->GetWheelCount(), 4);
 	EXPECT_FALSE(vehicle->GetWheel(2)->IsCollisionEnabled());
+	for (int i = 0; i < 4; ++i)
+		EXPECT_STREQ(vehicle->GetWheel(i)->GetName(), "vehicle_wheel") << i;
 	// The same record again names a body a vehicle already drives; a short one nothing.
 	CSpewCapture spew;
 	EXPECT_EQ(copy.environment.RestoreObject(9, records[5].data(), static_cast<int>(records[5].size()), bodyParams),

@@ -2,15 +2,18 @@
 // minimum times, slowdown, water and crash sounds, the loop kept when a state
 // plays the same sound, and the debug lines; then, in a small world, the exit
 // search of a seated driver (a pit refused, blocked exits, the way out
-// without an exit animation).
+// without an exit animation); the AI passengers' roles and seats.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "convarscope.h"
+#include "game_shared/gamestringpool.h"
+#include "server/player/basecombatcharacter.h"
 #include "entitytest.h"
 #include "game_shared/sound/soundemittersystem.h"
 #include "game_shared/sound/soundenvelope.h"
@@ -19,6 +22,7 @@
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
 #include "testgamerules.h"
+#include "savedlevelbuffer.h"
 #include "testworld.h"
 #include "tier1/convar.h"
 #include "vehicletest.h"
@@ -338,4 +342,195 @@ TEST_F(VehicleExitTest, WithEveryExitOverAPitTheDriverStepsOutToTheSide)
 	EXPECT_NEAR(out.x, -90.0f, 0.001f);
 	EXPECT_NEAR(out.y, 0.0f, 0.001f);
 	EXPECT_NEAR(out.z, 12.0f, 0.001f);
+}
+
+namespace
+{
+// The buggy under other passenger roles: seats in "passenger" and "gunner",
+// one seat naming an attachment the model lacks.
+const char *const kThreeSeats =
+	"\"vehicle_npc_passengers\" {"
+	" \"passenger\" { \"target_attachment\" \"vehicle_passenger0\""
+	"   \"entry\" { \"animation\" \"enter_late\" \"priority\" \"5\" }"
+	"   \"Entry\" { \"animation\" \"enter_early\" \"priority\" \"1\" }"
+	"   \"exit\" { \"animation\" \"exit_right\" } }"
+	" \"gunner\" { \"target_attachment\" \"no_such_attachment\" }"
+	" \"Passenger\" { \"target_attachment\" \"vehicle_passenger1\" } }";
+const char *const kRolesReversed =
+	"\"vehicle_npc_passengers\" {"
+	" \"gunner\" { \"target_attachment\" \"no_such_attachment\" }"
+	" \"passenger\" { \"target_attachment\" \"vehicle_passenger1\" }"
+	" \"passenger\" { \"target_attachment\" \"vehicle_passenger0\" } }";
+
+class NPCPassengerTest : public VehicleTest
+{
+protected:
+	void SetUp() override
+	{
+		VehicleTest::SetUp();
+		m_Engine.Globals().m_nMaxClients = 4;
+		m_Context.ReserveEdict(1);
+		AddModel("models/three_seats.mdl", "models/buggy.tmdl", [](MdlModel &m) { m.keyValues = kThreeSeats; });
+		AddModel("models/roles_reversed.mdl", "models/buggy.tmdl", [](MdlModel &m) { m.keyValues = kRolesReversed; });
+	}
+	CFourWheelServerVehicle *Seat(const char *model = "models/three_seats.mdl")
+	{
+		m_pCar = SpawnVehicle<CPropVehicleDriveable>("prop_vehicle_driveable", model, kBuggyScript);
+		return m_pCar->m_pServerVehicle;
+	}
+	CBaseCombatCharacter *Npc() { return Make<CBaseCombatCharacter>("info_target"); }
+
+	CTestGameRules m_Rules;
+	CPropVehicleDriveable *m_pCar = nullptr;
+};
+} // namespace
+
+TEST_F(NPCPassengerTest, KeysOfOneRoleGiveItSeveralSeatsAndOneRecordPerKeyInOrder)
+{
+	CVarScope debug(g_debug_npc_vehicle_roles, "1");
+	CSpewCapture spew;
+	CFourWheelServerVehicle *seat = Seat();
+	EXPECT_EQ(seat->FreeSeatInRole(nullptr, MakePooledString("PASSENGER"), 0), 0) << "roles match in any case";
+
+	const std::vector<CPassengerRole> &roles = seat->PassengerRoles();
+	ASSERT_EQ(roles.size(), 2u);
+	ASSERT_EQ(roles[0].m_PassengerSeats.size(), 2u);
+	ASSERT_EQ(roles[1].m_PassengerSeats.size(), 1u);
+	const CPassengerSeat &front = roles[0].m_PassengerSeats[0];
+	EXPECT_EQ(front.m_nAttachmentID, m_pCar->FindAttachmentByName("vehicle_passenger0"));
+	EXPECT_EQ(roles[1].m_PassengerSeats[0].m_nAttachmentID, 0) << "no attachment of that name";
+	// "entry" blocks in any case, in ascending priority; "priority" 0 when missing.
+	ASSERT_EQ(front.m_EntryTransitions.size(), 2u);
+	EXPECT_STREQ(front.m_EntryTransitions[0].m_strAnimationName, "enter_early");
+	EXPECT_STREQ(front.m_EntryTransitions[1].m_strAnimationName, "enter_late");
+	ASSERT_EQ(front.m_ExitTransitions.size(), 1u);
+	EXPECT_EQ(front.m_ExitTransitions[0].m_nPriority, 0);
+
+	std::vector<std::pair<int, int>> records;
+	for (const CPassengerInfo &info : seat->m_PassengerInfo)
+		records.emplace_back(info.m_nRole, info.m_nSeat);
+	EXPECT_EQ(records, (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {0, 1}}));
+	EXPECT_STREQ(seat->m_PassengerInfo[2].m_strSeatName, "vehicle_passenger1");
+
+	const std::string attachment = std::to_string(front.m_nAttachmentID);
+	const std::string back = std::to_string(roles[0].m_PassengerSeats[1].m_nAttachmentID);
+	// The role keeps the pool's spelling of its name (the pool ignores case).
+	const std::string text = spew.Text();
+	EXPECT_EQ(text.substr(std::min(text.find("Passenger Roles"), text.size())),
+		"Passenger Roles Parsed:\t2\n\n"
+						   "\tPassenger Role:\t" + std::string(roles[0].m_strName) + " (2 seats)\n"
+						   "\t\tAttachment: " + attachment + "\n\t\tEntries:\t2\n\t\t=====================\n"
+						   "\t\t\tAnimation:\tenter_early\t(Priority 1)\n\t\t\tAnimation:\tenter_late\t(Priority 5)\n\n"
+						   "\t\tExits:\t1\n\t\t=====================\n\t\t\tAnimation:\texit_right\t(Priority 0)\n"
+						   "\t\tAttachment: " + back + "\n\t\tEntries:\t0\n\t\t=====================\n\n"
+						   "\t\tExits:\t0\n\t\t=====================\n\n"
+						   "\tPassenger Role:\tgunner (1 seats)\n"
+						   "\t\tAttachment: 0\n\t\tEntries:\t0\n\t\t=====================\n\n"
+						   "\t\tExits:\t0\n\t\t=====================\n\n");
+}
+
+TEST_F(NPCPassengerTest, SeatsTakeOneNPCEachAndRefusePlayersAndUnknownRoles)
+{
+	CFourWheelServerVehicle *seat = Seat();
+	const string_t passenger = MakePooledString("passenger");
+	const string_t gunner = MakePooledString("gunner");
+	CBaseCombatCharacter *first = Npc(), *second = Npc();
+	CBasePlayer *player = Make<CBasePlayer>("player");
+
+	EXPECT_FALSE(seat->AddNPCPassenger(nullptr, passenger, 0));
+	EXPECT_FALSE(seat->AddNPCPassenger(player, passenger, 0));
+	EXPECT_FALSE(seat->AddNPCPassenger(first, MakePooledString("driver"), 0));
+	EXPECT_FALSE(seat->AddNPCPassenger(first, passenger, 7)) << "no such seat";
+	EXPECT_EQ(seat->FreeSeatInRole(first, passenger, 1), -1) << "only query kind 0";
+
+	ASSERT_TRUE(seat->AddNPCPassenger(first, passenger, 0));
+	EXPECT_TRUE(seat->AddNPCPassenger(first, passenger, 0)) << "it sits there already";
+	EXPECT_FALSE(seat->AddNPCPassenger(second, passenger, 0)) << "taken";
+	EXPECT_EQ(seat->FreeSeatInRole(first, passenger, 0), 0) << "its own seat";
+	EXPECT_EQ(seat->FreeSeatInRole(second, passenger, 0), 1);
+	EXPECT_EQ(seat->PassengerInSeat(0, 0), first);
+	EXPECT_EQ(seat->PassengerSeatAttachment(first), m_pCar->FindAttachmentByName("vehicle_passenger0"));
+	ASSERT_NE(seat->PassengerSeatAnimations(first, 1), nullptr);
+	EXPECT_EQ(seat->PassengerSeatAnimations(first, 0)->size(), 2u);
+	EXPECT_EQ(seat->PassengerSeatAnimations(first, 2), nullptr);
+	EXPECT_EQ(seat->PassengerSeatAnimations(second, 0), nullptr) << "no passenger";
+
+	Vector origin, local;
+	QAngle angles;
+	ASSERT_TRUE(seat->PassengerSeatWorld(first, &origin, &angles));
+	Vector expected;
+	QAngle expectedAngles;
+	ASSERT_TRUE(m_pCar->AttachmentOriginAnglesByName("vehicle_passenger0", expected, expectedAngles));
+	EXPECT_EQ(origin, expected);
+	ASSERT_TRUE(seat->PassengerSeatLocal(first, &local, nullptr));
+	EXPECT_NEAR(local.x, 12.0f, 0.01f);
+	EXPECT_FALSE(seat->PassengerSeatWorld(second, &origin, nullptr));
+
+	// The seat without an attachment is the vehicle's own place.
+	m_pCar->SetAbsoluteOrigin(Vector(10, 20, 30));
+	ASSERT_TRUE(seat->AddNPCPassenger(second, gunner, 0));
+	ASSERT_TRUE(seat->PassengerSeatWorld(second, &origin, &angles));
+	EXPECT_EQ(origin, Vector(10, 20, 30));
+	EXPECT_FALSE(seat->HasSeatInRole(gunner)) << "its one seat is taken";
+
+	EXPECT_FALSE(seat->RemoveNPCPassenger(player));
+	EXPECT_TRUE(seat->RemoveNPCPassenger(second));
+	EXPECT_FALSE(seat->RemoveNPCPassenger(second));
+	EXPECT_TRUE(seat->HasSeatInRole(gunner));
+	// The vehicle entity hands its passengers to the seat.
+	EXPECT_TRUE(m_pCar->AddPassenger(second, gunner, 0));
+	EXPECT_EQ(seat->PassengerInSeat(1, 0), second);
+	EXPECT_TRUE(m_pCar->RemovePassenger(second));
+}
+
+TEST_F(NPCPassengerTest, RestoredRecordsFindTheirSeatsByNameOrStayUnplaced)
+{
+	// Saved under the first model's order, read back under the reversed one.
+	CFourWheelServerVehicle *saved = Seat();
+	CBaseCombatCharacter *npc = Npc();
+	ASSERT_TRUE(saved->AddNPCPassenger(npc, MakePooledString("passenger"), 1));
+	std::vector<CPassengerInfo> records = saved->m_PassengerInfo;
+	for (CPassengerInfo &info : records)
+		info.m_nRole = info.m_nSeat = -1;
+	CPassengerInfo stray;
+	stray.m_strRoleName = MakePooledString("driver");
+	stray.m_strSeatName = MakePooledString("vehicle_passenger0");
+	records.push_back(stray);
+
+	CFourWheelServerVehicle *restored = Seat("models/roles_reversed.mdl");
+	restored->m_PassengerInfo = records;
+	restored->RestorePassengers();
+	std::vector<std::pair<int, int>> found;
+	for (const CPassengerInfo &info : restored->m_PassengerInfo)
+		found.emplace_back(info.m_nRole, info.m_nSeat);
+	// passenger/vehicle_passenger0 is seat 1 of role 1 now, gunner role 0,
+	// passenger/vehicle_passenger1 seat 0 of role 1; "driver" names nothing.
+	EXPECT_EQ(found, (std::vector<std::pair<int, int>>{{1, 1}, {0, 0}, {1, 0}, {-1, -1}}));
+	EXPECT_EQ(restored->PassengerInSeat(1, 0), npc);
+	EXPECT_EQ(restored->m_PassengerInfo.size(), 4u) << "the model's seats add no records to restored ones";
+}
+
+TEST_F(NPCPassengerTest, ASavedVehicleKeepsItsSeatsByName)
+{
+	CFourWheelServerVehicle *seat = Seat();
+	CPropVehicleDriveable *saved = m_pCar;
+	CBaseCombatCharacter *npc = Npc();
+	ASSERT_TRUE(seat->AddNPCPassenger(npc, MakePooledString("passenger"), 1));
+	seat->NPCTurnRight(12.0f);
+
+	CPropVehicleDriveable *restored = Make<CPropVehicleDriveable>("prop_vehicle_driveable", "copy");
+	ASSERT_TRUE(SaveAndRestoreState(saved, restored));
+	CFourWheelServerVehicle *copy = restored->m_pServerVehicle;
+	ASSERT_NE(copy, nullptr);
+	ASSERT_EQ(copy->m_PassengerInfo.size(), 3u);
+	EXPECT_EQ(copy->m_PassengerInfo[2].m_nRole, -1) << "indices wait for the names to be matched";
+	EXPECT_STREQ(copy->m_PassengerInfo[2].m_strSeatName, "vehicle_passenger1");
+	EXPECT_EQ(copy->m_flTurnDegrees, 12.0f);
+	restored->AfterRestore();
+	// (A buffer without a level's entity table gives handles back empty:
+	// the seats are what this checks.)
+	std::vector<std::pair<int, int>> found;
+	for (const CPassengerInfo &info : copy->m_PassengerInfo)
+		found.emplace_back(info.m_nRole, info.m_nSeat);
+	EXPECT_EQ(found, (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {0, 1}}));
 }

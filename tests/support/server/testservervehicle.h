@@ -56,6 +56,40 @@ public:
 		return true;
 	}
 	float PassengerScaleFactor(const CTakeDamageInfo &) override { return m_flDamageScale; }
+	// No NPC seats and no NPC driving.
+	int FreeSeatInRole(CBaseCombatCharacter *, string_t, int) override { return -1; }
+	bool AddNPCPassenger(CBaseCombatCharacter *, string_t, int) override { return false; }
+	bool RemoveNPCPassenger(CBaseCombatCharacter *) override { return false; }
+	bool PassengerSeatWorld(CBaseCombatCharacter *, Vector *, QAngle *) override { return false; }
+	bool PassengerSeatLocal(CBaseCombatCharacter *, Vector *, QAngle *) override { return false; }
+	int PassengerSeatAttachment(CBaseCombatCharacter *) override { return -1; }
+	bool HasSeatInRole(string_t) override { return false; }
+	const std::vector<CPassengerSeatTransition> *PassengerSeatAnimations(CBaseCombatCharacter *, int) override
+	{
+		return nullptr;
+	}
+	CBaseCombatCharacter *PassengerInSeat(int, int) override { return nullptr; }
+	void RestorePassengers() override {}
+	bool NPCMayDrive() override { return false; }
+	void SetNPCDriver(CBaseCombatCharacter *) override {}
+	void NPCDrive() override {}
+	void NPCThrottleCentre() override {}
+	void NPCThrottleReverse() override {}
+	void NPCThrottleForward() override {}
+	void NPCBrake() override {}
+	void NPCTurnLeft(float) override {}
+	void NPCTurnRight(float) override {}
+	void NPCTurnCentre() override {}
+	void NPCFirePrimary() override {}
+	void NPCFireSecondary() override {}
+	bool NPCHasPrimaryWeapon() override { return false; }
+	bool NPCHasSecondaryWeapon() override { return false; }
+	void NPCAimPrimary(const Vector &) override {}
+	void NPCAimSecondary(const Vector &) override {}
+	void PrimaryWeaponRange(float *, float *) override {}
+	void SecondaryWeaponRange(float *, float *) override {}
+	float PrimaryReadyTime() override { return 0.0f; }
+	float SecondaryReadyTime() override { return 0.0f; }
 
 	CBaseEntity *m_pEntity = nullptr;
 	CBaseCombatCharacter *m_pDriver = nullptr;
