@@ -11,6 +11,7 @@
 #include "client/hud/hudchat.h"
 #include "client/hud/hudweaponselection.h"
 #include "client/hud/zyrrootpanel.h"
+#include "client/effects/itempents.h"
 #include "client/effects/particlemgr.h"
 #include "client/player/basecombatweapon.h"
 #include "client/input/input.h"
@@ -19,12 +20,14 @@
 #include "client/physics/clientphysics.h"
 #include "client/physics/physpropclientside.h"
 #include "client/world/soundscapesystem.h"
+#include "client/world/team.h"
 #include "client/player/baseplayer.h"
 #include "client/view/viewconvars.h"
 #include "client/world/vguiscreenpanel.h"
 #include "engine/iengineclient.h"
 #include "engine/ienginesound.h"
 #include "engine/ivmodelrender.h"
+#include "engine/ivrenderview.h"
 #include "engine/vgui/ipanelservice.h"
 #include "engine/viewsetup.h"
 #include "game_shared/usermessages.h"
@@ -182,6 +185,12 @@ void ClientModeShared::LayoutViewport()
 		ReloadClientScheme();
 }
 
+void ClientModeShared::DestroyAndFree()
+{
+	DestroyViewport();
+	delete this;
+}
+
 void ClientModeShared::ReloadClientScheme()
 {
 	// The host serves "resource/ClientScheme.res" as "ClientScheme": the
@@ -294,6 +303,20 @@ void ClientModeShared::OpenChatInput(int mode)
 	m_pChatElement->ShowInput();
 }
 
+vgui::Panel *ClientModeShared::GetChatPanel()
+{
+	vgui::Panel *line = m_pChatElement ? m_pChatElement->ChatInputLine() : nullptr;
+	return line && line->IsVisibleState() ? line : nullptr;
+}
+
+bool ClientModeShared::AllowsLocalPlayerDraw(C_BaseEntity *entity)
+{
+	const int viewEntity = render ? render->GetViewEntity() : -1;
+	if (!entity || entity->EntityIndex() != viewEntity)
+		return true;
+	return input && input->IsThirdPerson();
+}
+
 void ClientModeShared::BuildMove(float frameTime, CUserCmd *cmd)
 {
 	if (C_BasePlayer *player = C_BasePlayer::LocalPlayer())
@@ -386,9 +409,14 @@ void ClientModeShared::FireGameEvent(IGameEvent *event)
 		if (!player || event->GetInt("disconnect"))
 			return;
 		const int team = event->GetInt("team");
-		// No client team objects exist yet: the team is named by its number.
+		// The team is named when the server has sent a team of that number.
 		if (m_pChatElement)
-			m_pChatElement->Printf("Player %s joined team %i\n", player->PlayerName(), team);
+		{
+			if (C_Team *teamObject = FindTeamByNumber(team))
+				m_pChatElement->Printf("Player %s joined team %s\n", player->PlayerName(), teamObject->GetTeamName());
+			else
+				m_pChatElement->Printf("Player %s joined team %i\n", player->PlayerName(), team);
+		}
 		if (player == C_BasePlayer::LocalPlayer())
 			player->TeamChangedHook(team);
 	}
@@ -413,7 +441,8 @@ void ClientModeShared::FireGameEvent(IGameEvent *event)
 			engine->ClientCmd("r_cleardecals\n");
 		if (modelrender)
 			modelrender->RemoveAllDecalsFromAllModels();
-		CallJournal_Record("CTempEnts::Clear");
+		if (g_pTempEntityManager)
+			g_pTempEntityManager->FreeAll();
 		if (enginesound)
 			enginesound->StopAllSounds(true);
 		SoundscapeSystem_ResetForNewRound();

@@ -27,9 +27,11 @@
 
 class CBaseViewport;
 class CBitReader;
+class C_BaseEntity;
 namespace vgui
 {
 class AnimationController;
+class Panel;
 }
 class CHudChat;
 class CHudWeaponSelection;
@@ -40,6 +42,8 @@ class IClientMode
 {
 public:
 	virtual ~IClientMode() = default;
+	// Deletes the viewport, then the mode itself (a mode made with new).
+	virtual void DestroyAndFree() = 0;
 	virtual void SetUpViewport() = 0;
 	virtual void Initialize() = 0;
 	virtual void DestroyViewport() = 0;
@@ -54,6 +58,8 @@ public:
 	// 0 swallows the key, 1 lets the engine process it.
 	virtual int HandleKeyInput(int down, int keyNumber, const char *binding) = 0;
 	virtual void OpenChatInput(int mode) = 0;
+	// The chat's input line while it is shown; null otherwise.
+	virtual vgui::Panel *GetChatPanel() = 0;
 	// The active weapon may change the mouse's movement.
 	virtual void AdjustMouseInput(float &x, float &y) = 0;
 	// Lets the local player adjust a command being built.
@@ -82,6 +88,13 @@ public:
 	virtual bool AllowsDetailObjects() { return true; }
 	// Whether particle effects may draw (the base mode: always).
 	virtual bool AllowsParticles() { return true; }
+	// Whether an entity may be drawn (the base mode: every one).
+	virtual bool AllowsEntityDraw(C_BaseEntity *entity) { return true; }
+	// Whether the entity may be drawn as the local player: any entity but
+	// the engine's view entity; the view entity only in third person.
+	virtual bool AllowsLocalPlayerDraw(C_BaseEntity *entity) = 0;
+	// Whether a demo may record the message (the base mode: always).
+	virtual bool AllowsDemoRecording(const void *message, int length) { return true; }
 	virtual void AdjustEngineViewportRect(int &x, int &y, int &width, int &height) = 0;
 	virtual void BeforeRender(CViewSetupRecord *view) = 0;
 	virtual void AfterRender() = 0;
@@ -92,6 +105,7 @@ public:
 class ClientModeShared : public IClientMode, public IGameEventListener2
 {
 public:
+	void DestroyAndFree() override;
 	// Nothing: the game's mode creates its viewport.
 	void SetUpViewport() override {}
 	void Initialize() override;
@@ -105,7 +119,8 @@ public:
 	void AdjustView(CViewSetupRecord &view) override;
 	int HandleKeyInput(int down, int keyNumber, const char *binding) override;
 	void OpenChatInput(int mode) override;
-	// Nothing until the client's weapons exist.
+	vgui::Panel *GetChatPanel() override;
+	bool AllowsLocalPlayerDraw(C_BaseEntity *entity) override;
 	// The local player's active weapon may change the mouse's movement.
 	void AdjustMouseInput(float &x, float &y) override;
 	void BuildMove(float frameTime, CUserCmd *cmd) override;

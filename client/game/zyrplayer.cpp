@@ -109,6 +109,7 @@ C_ZYRPlayer::C_ZYRPlayer()
 
 C_ZYRPlayer::~C_ZYRPlayer()
 {
+	ReleaseFlashlightBeam();
 	if (m_pPlayerAnimState)
 		m_pPlayerAnimState->Release();
 	m_pPlayerAnimState = nullptr;

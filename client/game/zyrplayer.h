@@ -29,8 +29,12 @@
 #include "game_shared/player/zyrplayer_lean.h"
 #include "game_shared/player/zyrplayeranimstate.h"
 
+class Beam_t;
 class C_WeaponZYRBase;
+class C_ZyrMobileArmorBase;
+class CUserCmd;
 class IMaterial;
+class IRagdoll;
 
 class C_ZYRPlayer : public C_BasePlayer, public IZYRPlayerAnimStateHelpers
 {
@@ -97,8 +101,9 @@ public:
 	void UpdateFriendlyTarget();
 
 	// The view (zyrplayer_view.cpp). The eye moves sideways with the lean
-	// (15 units fully leaned); the view rolls with it (20 degrees); inside
-	// a mobile armour the armour's view, which does not resolve yet.
+	// (15 units fully leaned); the view rolls with it (20 degrees). Inside a
+	// mobile armour the eye is the armour's driver camera and the axes are
+	// those of the player's view angles.
 	Vector GetEyePoint() override;
 	void EyeAxes(Vector *forward, Vector *right, Vector *up);
 	void EyePositionAndAxes(Vector &position, Vector *forward, Vector *right, Vector *up);
@@ -106,6 +111,28 @@ public:
 	// view's roll.
 	float LeanViewRoll() const;
 	void ComputePlayerView(Vector &eyeOrigin, QAngle &eyeAngles, float &fov) override;
+	// The local player's view: for 10 s after its death the view from its
+	// ragdoll's "eyes" (kept 64 units below a box dropped from above, so it
+	// never sits inside the floor), then the base view (the observer's);
+	// inside a mobile armour the driver's camera at the player's view
+	// angles and the armour's field of view; else the base view.
+	void ComputeView(Vector &eyeOrigin, QAngle &eyeAngles, float &zNear, float &zFar, float &fov) override;
+	// The death view's origin and angles from the ragdoll; false (nothing
+	// written) while it is not shown.
+	bool ComputeDeathView(Vector &eyeOrigin, QAngle &eyeAngles);
+	// Inside a mobile armour its limits hold the command's view angles
+	// first; then the base adjustment.
+	void AdjustUserCommand(float sampleTime, CUserCmd *command) override;
+	// The ragdoll object of the m_hRagdoll entity; none when the handle does
+	// not resolve.
+	IRagdoll *RagdollObject() override;
+	// The mobile armour the player controls; none when the handle does not
+	// resolve to one.
+	C_ZyrMobileArmorBase *ControlledArmour() const;
+	// How long the death view lasts, and the height of the box dropped onto
+	// the ragdoll's eyes.
+	static constexpr float kDeathViewDuration = 10.0f;
+	static constexpr float kDeathViewDrop = 64.0f;
 	// The active game weapon's field of view, 75 without one.
 	float CurrentFOV() override;
 	float MinimumFOV() override { return 1.0f; }
@@ -132,10 +159,12 @@ public:
 	// Draws the model with the material forced on it.
 	int DrawWithLook(int flags, IMaterial *look);
 	int DrawPlainly(int flags);
-	// Another player whose weapon light is on (EF_DIMLIGHT) lights what the
-	// light from its "muzzle_flash" attachment meets within 200 units; the
-	// beam itself is recorded until the beam renderer draws.
+	// Another player whose weapon light is on (EF_DIMLIGHT) shows a beam
+	// from its "muzzle_flash" attachment to what the light meets within 200
+	// units and lights that point; once the light is off the beam goes.
 	void UpdateFrameEffects() override;
+	// Lets the weapon light's beam die (the beam renderer frees it).
+	void ReleaseFlashlightBeam();
 	// A muzzle flash also asks a cloaked player's next draw for its light.
 	void TriggerMuzzleFlash() override;
 	// The muzzle's light, then with a game weapon in hand its attached
@@ -212,6 +241,8 @@ public:
 	float m_flLastFireTime = 0.0f;
 	int32 m_iOldVision = 0;
 	bool m_bDrawnAsTeammate = false;
+	// The beam of another player's weapon light (the beam renderer's).
+	Beam_t *m_pFlashlightBeam = nullptr;
 	bool m_bDeathView = false;
 	float m_flDeathViewStart = 0.0f;
 	float m_flLastPreThink = 0.0f;

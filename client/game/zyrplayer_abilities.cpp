@@ -8,6 +8,7 @@
 
 #include "client/core/calljournal.h"
 #include "client/core/engineinterfaces.h"
+#include "client/effects/beams.h"
 #include "client/effects/muzzleeffects.h"
 #include "client/game/zyrplayer.h"
 #include "client/view/viewpostprocess.h"
@@ -45,6 +46,10 @@ const int kThermopticLightKey = 0x10000000;
 const float kWeaponLightReach = 200.0f;
 const unsigned int kWeaponLightMask = 0x46004003;
 const float kWeaponLightRadius = 50.0f;
+// The beam shown along another player's weapon light: a halo beam that
+// lives until released, its noise computed once, untiled.
+const char kWeaponLightSprite[] = "sprites/glow01.vmt";
+const int kWeaponLightBeamFlags = FBEAM_HALOBEAM | FBEAM_FOREVER | FBEAM_NOTILE | FBEAM_ONLYNOISEONCE;
 
 // The friendly-target search.
 const float kTargetStart = 10.0f;
@@ -168,8 +173,13 @@ void C_ZYRPlayer::UpdateFriendlyTarget()
 void C_ZYRPlayer::UpdateFrameEffects()
 {
 	BaseClass::UpdateFrameEffects();
-	if (IsLocalPlayer() || !(GetEffectFlags() & EF_DIMLIGHT))
+	if (IsLocalPlayer())
 		return;
+	if (!(GetEffectFlags() & EF_DIMLIGHT))
+	{
+		ReleaseFlashlightBeam();
+		return;
+	}
 	Vector origin;
 	QAngle angles;
 	const int attachment = FindAttachment("muzzle_flash");
@@ -179,9 +189,34 @@ void C_ZYRPlayer::UpdateFrameEffects()
 	AnglesToVectors(angles, &forward, nullptr, nullptr);
 	CTraceResult trace;
 	UTIL_TraceLineIgnore(origin, origin + forward * kWeaponLightReach, kWeaponLightMask, this, 0, &trace);
-	// The beam from the muzzle to the trace's end belongs to the beam
-	// renderer, which does not draw yet: the frame records it.
-	CallJournal_RecordFrame("C_ZYRPlayer weapon light beam");
+
+	BeamCreateParams beam;
+	beam.m_nType = TE_BEAMPOINTS;
+	beam.m_vecStart = trace.m_vecStart;
+	beam.m_vecEnd = trace.m_vecEnd;
+	beam.m_flRed = beam.m_flGreen = beam.m_flBlue = 255.0f;
+	if (!m_pFlashlightBeam && g_pViewRenderBeams)
+	{
+		beam.m_pszModelName = kWeaponLightSprite;
+		beam.m_pszHaloName = kWeaponLightSprite;
+		beam.m_flHaloScale = 3.0f;
+		beam.m_flLife = 0.5f;
+		beam.m_flWidth = 8.0f;
+		beam.m_flEndWidth = 35.0f;
+		beam.m_flFadeLength = 300.0f;
+		beam.m_flAmplitude = 0.0f;
+		beam.m_flBrightness = 60.0f;
+		beam.m_flSpeed = 0.0f;
+		beam.m_nStartFrame = 0;
+		beam.m_flFrameRate = 0.0f;
+		beam.m_nSegments = 8;
+		beam.m_bRenderable = true;
+		beam.m_nFlags = kWeaponLightBeamFlags;
+		m_pFlashlightBeam = g_pViewRenderBeams->MakePointBeam(beam);
+	}
+	if (!m_pFlashlightBeam)
+		return;
+	g_pViewRenderBeams->RefreshBeamFromParams(m_pFlashlightBeam, beam);
 	if (DynamicLight *light = effects ? effects->AllocateDynamicLight(0) : nullptr)
 	{
 		light->m_vecOrigin = trace.m_vecEnd;
@@ -189,6 +224,16 @@ void C_ZYRPlayer::UpdateFrameEffects()
 		light->m_Red = light->m_Green = light->m_Blue = 200;
 		light->m_flDie = Now() + 0.1f;
 	}
+}
+
+void C_ZYRPlayer::ReleaseFlashlightBeam()
+{
+	if (!m_pFlashlightBeam)
+		return;
+	// The beam renderer frees a beam without flags once its time is past.
+	m_pFlashlightBeam->flags = 0;
+	m_pFlashlightBeam->die = Now() - 1.0f;
+	m_pFlashlightBeam = nullptr;
 }
 
 void C_ZYRPlayer::MuzzleFlashLight()

@@ -1,28 +1,63 @@
 // The game player's eye and view on the client: the lean moves the eye
 // sideways along the eye's right vector (x and y only) and rolls the view;
 // the field of view is the active game weapon's. A mobile armour the player
-// controls would give its driver's view, and the player's ragdoll the death
-// view; neither resolves from its handle yet, so both fall back to the
-// player's own eye (the view roll and field of view stay the player's).
+// controls gives its driver's camera; for its first 10 s the local player's
+// death is seen from its ragdoll's eyes.
 #include "client/game/zyrplayer.h"
 
+#include "client/core/cliententitylist.h"
+#include "client/game/zyrragdoll.h"
+#include "client/physics/ragdoll.h"
+#include "engine/ienginetrace.h"
+#include "game_shared/player/zyrmobilearmor.h"
 #include "game_shared/player/zyrweaponbase.h"
+#include "game_shared/usercmd.h"
+#include "game_shared/util/traces.h"
 #include "tier1/matrix3x4.h"
+
+namespace
+{
+// The box dropped onto the ragdoll's eyes and what stops it.
+const Vector kDeathViewBoxMins(-12.0f, -12.0f, -12.0f);
+const Vector kDeathViewBoxMaxs(12.0f, 12.0f, 12.0f);
+constexpr unsigned int kDeathViewMask = 0x400B;
+} // namespace
+
+C_ZyrMobileArmorBase *C_ZYRPlayer::ControlledArmour() const
+{
+	return dynamic_cast<C_ZyrMobileArmorBase *>(ResolveClientHandle(m_MobileArmor));
+}
 
 void C_ZYRPlayer::EyeAxes(Vector *forward, Vector *right, Vector *up)
 {
-	// Inside a mobile armour the player's own view angles would give the
-	// axes; the armour never resolves yet, so the eye's orientation does.
-	AnglesToVectors(GetEyeOrientation(), forward, right, up);
+	// Inside a mobile armour the player turns its view, not its body.
+	if (ControlledArmour())
+		AnglesToVectors(pl.v_angle, forward, right, up);
+	else
+		AnglesToVectors(GetEyeOrientation(), forward, right, up);
 }
 
 Vector C_ZYRPlayer::GetEyePoint()
 {
+	if (C_ZyrMobileArmorBase *armour = ControlledArmour())
+	{
+		Vector origin;
+		QAngle angles;
+		armour->DriverViewPosition(origin, angles);
+		return origin;
+	}
 	return ZYRLeanedEyePoint(*this, m_Lean, BaseClass::GetEyePoint());
 }
 
 void C_ZYRPlayer::EyePositionAndAxes(Vector &position, Vector *forward, Vector *right, Vector *up)
 {
+	if (C_ZyrMobileArmorBase *armour = ControlledArmour())
+	{
+		QAngle angles;
+		armour->DriverViewPosition(position, angles);
+		AnglesToVectors(pl.v_angle, forward, right, up);
+		return;
+	}
 	position = GetEyePoint();
 	AnglesToVectors(GetEyeOrientation(), forward, right, up);
 }
@@ -36,6 +71,66 @@ void C_ZYRPlayer::ComputePlayerView(Vector &eyeOrigin, QAngle &eyeAngles, float 
 {
 	BaseClass::ComputePlayerView(eyeOrigin, eyeAngles, fov);
 	eyeAngles.z = LeanViewRoll();
+}
+
+bool C_ZYRPlayer::ComputeDeathView(Vector &eyeOrigin, QAngle &eyeAngles)
+{
+	if (IsAlive() || !m_bDeathView)
+		return false;
+	C_BaseEntity *ragdoll = ResolveClientHandle(m_hRagdoll);
+	if (!ragdoll)
+		return false;
+	Vector origin;
+	QAngle angles;
+	if (!ragdoll->GetAttachmentPlacement(ragdoll->FindAttachment("eyes"), origin, angles))
+	{
+		// A body without eyes is seen from its origin.
+		origin = ragdoll->GetAbsoluteOrigin();
+		angles = ragdoll->GetAbsoluteAngles();
+	}
+	eyeOrigin = origin;
+	eyeAngles = angles;
+
+	// A box dropped from above onto the eyes keeps the camera out of the
+	// floor and walls the body lies against.
+	CTraceResult trace;
+	C_BaseEntity::PushAbsoluteRecomputeState(false);
+	UTIL_TraceHullIgnore(origin + Vector(0.0f, 0.0f, kDeathViewDrop), origin, kDeathViewBoxMins, kDeathViewBoxMaxs,
+		kDeathViewMask, this, 0, &trace);
+	C_BaseEntity::PopAbsoluteRecomputeState();
+	if (trace.m_flFraction < 1.0f)
+		eyeOrigin = trace.m_vecEnd;
+
+	if (m_flDeathViewStart + kDeathViewDuration <= gpGlobals->m_flCurTime)
+		m_bDeathView = false;
+	return true;
+}
+
+void C_ZYRPlayer::ComputeView(Vector &eyeOrigin, QAngle &eyeAngles, float &zNear, float &zFar, float &fov)
+{
+	if (ComputeDeathView(eyeOrigin, eyeAngles))
+		return;
+	if (C_ZyrMobileArmorBase *armour = ControlledArmour())
+	{
+		armour->DriverViewPosition(eyeOrigin, eyeAngles);
+		eyeAngles = pl.v_angle;
+		fov = armour->DriverFov();
+		return;
+	}
+	BaseClass::ComputeView(eyeOrigin, eyeAngles, zNear, zFar, fov);
+}
+
+void C_ZYRPlayer::AdjustUserCommand(float sampleTime, CUserCmd *command)
+{
+	if (C_ZyrMobileArmorBase *armour = ControlledArmour())
+		armour->LimitCommandAngles(this, command);
+	BaseClass::AdjustUserCommand(sampleTime, command);
+}
+
+IRagdoll *C_ZYRPlayer::RagdollObject()
+{
+	C_BaseAnimating *ragdoll = dynamic_cast<C_BaseAnimating *>(ResolveClientHandle(m_hRagdoll));
+	return ragdoll ? ragdoll->m_pRagdoll : nullptr;
 }
 
 float C_ZYRPlayer::CurrentFOV()

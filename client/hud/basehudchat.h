@@ -97,6 +97,8 @@ public:
 	void FireGameEvent(IGameEvent *event) override;
 
 	virtual void CreateChatInputLine();
+	// The input line (null until made).
+	CBaseHudChatInputLine *ChatInputLine() const { return m_pChatInput; }
 	virtual void CreateChatLines();
 	// A message for the lines (and the console): "#name" formats are looked
 	// up in the title texts; a newline or a text wider than a line splits it.

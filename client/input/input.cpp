@@ -13,6 +13,8 @@
 #include "client/core/hltvcamera.h"
 #include "client/hud/hud.h"
 #include "client/input/keybutton.h"
+#include "client/input/prediction.h"
+#include "client/player/basecombatweapon.h"
 #include "client/view/viewrender.h"
 #include "engine/iengineclient.h"
 #include "game_shared/usercmd.h"
@@ -310,9 +312,8 @@ void CInput::BuildCommand(int sequenceNumber, float inputSampleTime, bool active
 		if (C_BaseEntity *weapon = cl_entitylist->GetEntityFromHandle(m_hSelectedWeapon))
 		{
 			cmd->weaponselect = weapon->GetEntityIndex();
-			// The weapon's subtype joins with the client's weapon base; until
-			// then every weapon has subtype 0.
-			cmd->weaponsubtype = 0;
+			C_BaseCombatWeapon *combatWeapon = dynamic_cast<C_BaseCombatWeapon *>(weapon);
+			cmd->weaponsubtype = combatWeapon ? combatWeapon->GetSubType() : 0;
 			m_hSelectedWeapon.Term();
 		}
 	}
@@ -356,7 +357,8 @@ void CInput::SampleMouseExtra(float inputSampleTime, bool active)
 		ActiveClientMode->BuildMove(inputSampleTime, &scratch);
 	if (engine)
 		engine->SetViewAngles(scratch.viewangles);
-	// The prediction system takes the view direction here once it is built.
+	if (prediction)
+		prediction->SetLocalViewDirection(scratch.viewangles);
 }
 
 CUserCmd *CInput::GetCommandBySequence(int sequenceNumber)

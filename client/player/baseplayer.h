@@ -20,6 +20,7 @@
 #include "game_shared/usercmd.h"
 
 class CViewVectors;
+class IRagdoll;
 struct CViewSetupRecord;
 class WaterDebrisEffect;
 class CFlashlightEffect;
@@ -129,6 +130,18 @@ public:
 	QAngle *PunchAngleField() { return &m_Local.m_vecPunchAngle; }
 	virtual void SetPlayerAnimation(int animation) {}
 	virtual void TeamChangedHook(int team) {}
+
+	// The player's client ragdoll object (the animated entity's own), none
+	// without one.
+	virtual IRagdoll *RagdollObject();
+	// The view of the player (eye origin, angles, near and far planes and
+	// field of view; each in and out), asked once per rendered view: an
+	// observer's view by its observer mode, else the player's own view. The
+	// planes stay as given.
+	virtual void ComputeView(Vector &eyeOrigin, QAngle &eyeAngles, float &zNear, float &zFar, float &fov);
+	// By the observer mode: 1 the death cam, 2 and 5 roaming, 3 in eye, 4
+	// chase; any other mode leaves the view as given.
+	virtual void ComputeObserverView(Vector &eyeOrigin, QAngle &eyeAngles, float &fov);
 
 	// The local player's camera: its eye at the engine's view angles with
 	// its current field of view, shaken by the screen shakes. A game player

@@ -5,6 +5,7 @@
 #include "client/core/clientutil.h"
 #include "client/core/engineinterfaces.h"
 #include "client/core/hltvcamera.h"
+#include "client/physics/ragdoll.h"
 #include "client/player/baseplayer.h"
 #include "client/view/vieweffects.h"
 #include "client/view/viewpostprocess.h"
@@ -105,7 +106,15 @@ void C_BasePlayer::ComputeDeathCamView(Vector &eyeOrigin, QAngle &eyeAngles, flo
 		Clamp(m_flObserverChaseDistance + FrameTime() * kChaseSpeed, kChaseMinDistance, kChaseMaxDistance);
 
 	eyeAngles = GetEyeOrientation();
-	const Vector origin = GetEyePoint();
+	Vector origin = GetEyePoint();
+	// A dead player's body lies where its ragdoll is: the camera starts at
+	// the dead eye height above it.
+	if (IRagdoll *ragdoll = RagdollObject())
+	{
+		origin = ragdoll->CurrentOrigin();
+		if (const CViewVectors *vectors = GameViewVectors())
+			origin.z += vectors->m_vDeadViewHeight.z;
+	}
 	if (killer && killer != this && dynamic_cast<C_BasePlayer *>(killer))
 	{
 		const QAngle towards = AnglesOfDirection(killer->GetEyePoint() - origin);
@@ -220,6 +229,41 @@ void C_BasePlayer::ComputeChaseCamView(Vector &eyeOrigin, QAngle &eyeAngles, flo
 	}
 	eyeAngles = viewAngles;
 	fov = CurrentFOV();
+}
+
+IRagdoll *C_BasePlayer::RagdollObject()
+{
+	return m_pRagdoll;
+}
+
+void C_BasePlayer::ComputeView(Vector &eyeOrigin, QAngle &eyeAngles, float &zNear, float &zFar, float &fov)
+{
+	if (!IsNotObserving())
+		ComputeObserverView(eyeOrigin, eyeAngles, fov);
+	else
+		ComputePlayerView(eyeOrigin, eyeAngles, fov);
+}
+
+void C_BasePlayer::ComputeObserverView(Vector &eyeOrigin, QAngle &eyeAngles, float &fov)
+{
+	switch (GetObserverModeValue())
+	{
+	case 1:
+		ComputeDeathCamView(eyeOrigin, eyeAngles, fov);
+		break;
+	case 2:
+	case 5:
+		ComputeRoamingView(eyeOrigin, eyeAngles, fov);
+		break;
+	case 3:
+		ComputeInEyeCamView(eyeOrigin, eyeAngles, fov);
+		break;
+	case 4:
+		ComputeChaseCamView(eyeOrigin, eyeAngles, fov);
+		break;
+	default:
+		break;
+	}
 }
 
 void C_BasePlayer::ComputePlayerView(Vector &eyeOrigin, QAngle &eyeAngles, float &fov)

@@ -93,13 +93,12 @@ C_BaseEntity *ClientEntityAt(int index)
 	return cl_entitylist && index >= 0 ? cl_entitylist->GetEntityAtIndex(index) : nullptr;
 }
 
-// The local player's camera, as the player computes it (its vehicle,
-// observer and death cameras are to come); the clipping distances stay as
-// given.
+// The local player's camera, as the player computes it (its own eyes, its
+// observer views, the game's death and armour views).
 void ComputeLocalPlayerView(C_BasePlayer *player, Vector &origin, QAngle &angles, float &zNear, float &zFar,
 	float &fov)
 {
-	player->ComputePlayerView(origin, angles, fov);
+	player->ComputeView(origin, angles, zNear, zFar, fov);
 }
 
 // The view models are placed by the player's view-model code; recorded

@@ -434,6 +434,28 @@ public:
 	void SetLocalPosition(const Vector &origin);
 	void SetLocalOrientation(const QAngle &angles);
 	void SetLocalVelocity(const Vector &velocity);
+	// One component (0 x, 1 y, 2 z) of the local origin or angles; an angle
+	// is held to [-180, 180] first. An index outside 0..2 is refused (0 read).
+	void SetLocalOriginComponent(int index, float value);
+	float GetLocalOriginComponent(int index) const;
+	void SetLocalAngleComponent(int index, float value);
+	float GetLocalAngleComponent(int index) const;
+	// Stored when it differs; nothing is marked out of date.
+	void SetLocalAngularVelocity(const QAngle &angularVelocity);
+	// The local origin and angles of a rigid transform.
+	void SetLocalTransform(const Matrix3x4 &transform);
+	// A point (or a direction) in the parent's frame, in world space: the
+	// parent's frame at its attachment when the entity is attached at one;
+	// a copy without a parent.
+	void ParentToWorldPoint(const Vector &in, Vector &out);
+	void ParentToWorldDirection(const Vector &in, Vector &out);
+	// The frame the local placement is relative to: the parent's attachment
+	// when the entity is attached at one (and the parent can place it), else
+	// the parent's own; identity without a parent.
+	void ParentToWorldTransform(Matrix3x4 &out);
+	// Widens mins and maxs by the length of the box's diagonal on every
+	// axis; no entity state is used.
+	static void ComputeBoundsFromBox(Vector &mins, Vector &maxs, const Vector &boxMins, const Vector &boxMaxs);
 	void SetAbsoluteOrigin(const Vector &origin);
 	void SetAbsoluteAngles(const QAngle &angles);
 	void SetAbsoluteVelocity(const Vector &velocity);
@@ -454,6 +476,12 @@ public:
 	C_BaseEntity *GetFirstChildEntity() const;
 	C_BaseEntity *GetNextSiblingEntity() const;
 	bool IsBoneMergedToParent() const;
+	// The parent the entity follows by its bones (IsBoneMergedToParent);
+	// none otherwise.
+	C_BaseEntity *GetFollowedEntity() const;
+	// Where an entity that follows another is placed: that entity's
+	// absolute origin and angles.
+	virtual void GetFollowedEntityPlacement(C_BaseEntity *followed, Vector &origin, QAngle &angles);
 	void AttachToParent(C_BaseEntity *parent, int attachment);
 	void ApplyNetworkMoveParent(C_BaseEntity *parent);
 	void UnlinkFromHierarchy();

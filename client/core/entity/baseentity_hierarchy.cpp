@@ -4,6 +4,7 @@
 
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
+#include "tier1/angles.h"
 #include "engine/imodelinfo.h"
 #include "engine/ispatialpartition.h"
 #include "tier0/dbg.h"
@@ -180,15 +181,15 @@ void C_BaseEntity::RecomputeAbsoluteTransform()
 	}
 	if (m_fEffects & EF_BONEMERGE)
 	{
-		const Vector origin = parent->GetAbsoluteOrigin();
-		const QAngle angles = parent->GetAbsoluteAngles();
+		Vector origin;
+		QAngle angles;
+		GetFollowedEntityPlacement(parent, origin, angles);
 		SetAbsoluteOrigin(origin);
 		SetAbsoluteAngles(angles);
 		return;
 	}
-	// Attachments come with animated entities; the parent's own frame
-	// stands in for one until then.
-	const Matrix3x4 &parentMatrix = parent->GetRenderToWorldMatrix();
+	Matrix3x4 parentMatrix;
+	ParentToWorldTransform(parentMatrix);
 	Matrix3x4 local;
 	AnglesOriginToMatrix3x4(m_angRotation, m_vecOrigin, local);
 	ConcatMatrix3x4(parentMatrix, local, m_rgflCoordinateFrame);
@@ -279,6 +280,118 @@ void C_BaseEntity::SetLocalVelocity(const Vector &velocity)
 	m_vecVelocity = velocity;
 }
 
+void C_BaseEntity::SetLocalOriginComponent(int index, float value)
+{
+	if (index < 0 || index > 2 || m_vecOrigin[index] == value)
+		return;
+	InvalidateHierarchy(POSITION_CHANGED);
+	m_vecOrigin[index] = value;
+}
+
+float C_BaseEntity::GetLocalOriginComponent(int index) const
+{
+	return index >= 0 && index <= 2 ? m_vecOrigin[index] : 0.0f;
+}
+
+void C_BaseEntity::SetLocalAngleComponent(int index, float value)
+{
+	if (index < 0 || index > 2)
+		return;
+	value = NormalizeAngle180(value);
+	if (m_angRotation[index] == value)
+		return;
+	InvalidateHierarchy(ANGLES_CHANGED);
+	m_angRotation[index] = value;
+}
+
+float C_BaseEntity::GetLocalAngleComponent(int index) const
+{
+	return index >= 0 && index <= 2 ? m_angRotation[index] : 0.0f;
+}
+
+void C_BaseEntity::SetLocalAngularVelocity(const QAngle &angularVelocity)
+{
+	const Vector value(angularVelocity.x, angularVelocity.y, angularVelocity.z);
+	if (m_vecAngVelocity != value)
+		m_vecAngVelocity = value;
+}
+
+void C_BaseEntity::SetLocalTransform(const Matrix3x4 &transform)
+{
+	Vector origin;
+	QAngle angles;
+	Matrix3x4ColumnToVector(transform, 3, origin);
+	Matrix3x4ToAngles(transform, angles);
+	SetLocalPosition(origin);
+	SetLocalOrientation(angles);
+}
+
+void C_BaseEntity::ParentToWorldTransform(Matrix3x4 &out)
+{
+	C_BaseEntity *parent = GetMoveParentEntity();
+	if (!parent)
+	{
+		SetIdentityMatrix3x4(out);
+		return;
+	}
+	if (m_iParentAttachment != 0)
+	{
+		Vector origin;
+		QAngle angles;
+		if (parent->GetAttachmentPlacement(m_iParentAttachment, origin, angles))
+		{
+			AnglesOriginToMatrix3x4(angles, origin, out);
+			return;
+		}
+	}
+	out = parent->GetRenderToWorldMatrix();
+}
+
+void C_BaseEntity::ParentToWorldPoint(const Vector &in, Vector &out)
+{
+	if (!GetMoveParentEntity())
+	{
+		out = in;
+		return;
+	}
+	Matrix3x4 parentMatrix;
+	ParentToWorldTransform(parentMatrix);
+	TransformPoint3x4(in, parentMatrix, out);
+}
+
+void C_BaseEntity::ParentToWorldDirection(const Vector &in, Vector &out)
+{
+	if (!GetMoveParentEntity())
+	{
+		out = in;
+		return;
+	}
+	Matrix3x4 parentMatrix;
+	ParentToWorldTransform(parentMatrix);
+	RotateVector3x4(in, parentMatrix, out);
+}
+
+void C_BaseEntity::ComputeBoundsFromBox(Vector &mins, Vector &maxs, const Vector &boxMins, const Vector &boxMaxs)
+{
+	const float size = (boxMaxs - boxMins).Length();
+	for (int i = 0; i < 3; ++i)
+	{
+		mins[i] -= size;
+		maxs[i] += size;
+	}
+}
+
+C_BaseEntity *C_BaseEntity::GetFollowedEntity() const
+{
+	return IsBoneMergedToParent() ? GetMoveParentEntity() : nullptr;
+}
+
+void C_BaseEntity::GetFollowedEntityPlacement(C_BaseEntity *followed, Vector &origin, QAngle &angles)
+{
+	origin = followed->GetAbsoluteOrigin();
+	angles = followed->GetAbsoluteAngles();
+}
+
 void C_BaseEntity::SetAbsoluteOrigin(const Vector &origin)
 {
 	RecomputeAbsoluteTransform();
@@ -288,8 +401,12 @@ void C_BaseEntity::SetAbsoluteOrigin(const Vector &origin)
 	m_iEFlags &= ~EFL_DIRTY_ABSTRANSFORM;
 	m_vecAbsOrigin = origin;
 	VectorToMatrix3x4Column(origin, 3, m_rgflCoordinateFrame);
-	if (C_BaseEntity *parent = GetMoveParentEntity())
-		InverseTransformPoint3x4(origin, parent->GetRenderToWorldMatrix(), m_vecOrigin);
+	if (GetMoveParentEntity())
+	{
+		Matrix3x4 parentMatrix;
+		ParentToWorldTransform(parentMatrix);
+		InverseTransformPoint3x4(origin, parentMatrix, m_vecOrigin);
+	}
 	else
 		m_vecOrigin = origin;
 }
@@ -309,13 +426,16 @@ void C_BaseEntity::SetAbsoluteAngles(const QAngle &angles)
 		m_angRotation = angles;
 		return;
 	}
-	if (angles == parent->GetAbsoluteAngles())
+	// The recomputation takes the parent's angles for zero local angles
+	// only without an attachment: at one, the attachment's frame counts.
+	if (m_iParentAttachment == 0 && angles == parent->GetAbsoluteAngles())
 	{
 		m_angRotation.Init();
 		return;
 	}
-	Matrix3x4 inverse, local;
-	InvertRigidMatrix3x4(parent->GetRenderToWorldMatrix(), inverse);
+	Matrix3x4 parentMatrix, inverse, local;
+	ParentToWorldTransform(parentMatrix);
+	InvertRigidMatrix3x4(parentMatrix, inverse);
 	ConcatMatrix3x4(inverse, m_rgflCoordinateFrame, local);
 	Matrix3x4ToAngles(local, m_angRotation);
 }

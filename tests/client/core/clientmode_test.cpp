@@ -4,23 +4,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "client/core/calljournal.h"
 #include "client/core/engineinterfaces.h"
+#include "client/effects/tempents.h"
 #include "client/hud/hudchat.h"
 #include "client/hud/hudweaponselection.h"
 #include "client/hud/zyrrootpanel.h"
 #include "client/player/basecombatweapon.h"
 #include "client/menus/baseviewport.h"
 #include "client/physics/physpropclientside.h"
+#include "client/world/team.h"
 #include "client/world/vguiscreenpanel.h"
 #include "client/player/baseplayer.h"
 #include "engine/ienginevgui.h"
 #include "engine/viewsetup.h"
 #include "fakeengineclient.h"
+#include "fakemodelinfoclient.h"
 #include "host/core/gameeventmanager.h"
 #include "panels/paneltesthost.h"
 #include "spewcapture.h"
@@ -372,18 +376,37 @@ TEST_F(ClientModeTest, GameEventsPrintTheirChatLinesAndTheRoundRestartResetsTheL
 	EXPECT_EQ(fire("server_cvar", {{"cvarname", "mp_timelimit"}, {"cvarvalue", "20"}}),
 		"Server cvar \"mp_timelimit\" changed to 20\n");
 	EXPECT_EQ(fire("player_changename", {{"oldname", "a"}, {"newname", "b"}}), "a changed name to b\n");
+	// A team number the server has sent no team for is printed as it is;
+	// a team of that number gives its name.
 	EXPECT_EQ(fire("player_team", {{"userid", "2"}, {"team", "3"}}), "Player  joined team 3\n");
+	{
+		C_Team *team = new C_Team;
+		team->m_iTeamNum = 3;
+		snprintf(team->m_szTeamname, sizeof(team->m_szTeamname), "%s", "Vodadi");
+		EXPECT_EQ(fire("player_team", {{"userid", "2"}, {"team", "3"}}), "Player  joined team Vodadi\n");
+		EXPECT_EQ(fire("player_team", {{"userid", "2"}, {"team", "2"}}), "Player  joined team 2\n");
+		delete team;
+	}
 	EXPECT_EQ(fire("player_team", {{"userid", "2"}, {"team", "3"}, {"disconnect", "1"}}), "");
 	EXPECT_EQ(fire("player_disconnect", {{"userid", "2"}, {"reason", "bye"}}), " left the game (bye)\n");
 	EXPECT_EQ(fire("player_disconnect", {{"userid", "9"}, {"reason", "bye"}}), "");
 
 	// A round restart makes the map's client props again: the old ones go
 	// (this engine's map has none to make).
+	// It also frees every temp entity.
 	CallJournal_Clear();
 	ASSERT_NE(CreateClientSidePropChecked(false), nullptr);
+	CTempEnts tempEnts;
+	ITempEnts *tempEntsBefore = g_pTempEntityManager;
+	g_pTempEntityManager = &tempEnts;
+	CFakeModelInfoClient models;
+	ASSERT_NE(tempEnts.AllocTent(Vector(0, 0, 0), models.At(models.studio)), nullptr);
+	ASSERT_NE(tempEnts.AllocTent(Vector(8, 0, 0), models.At(models.studio)), nullptr);
 	EXPECT_EQ(fire("game_round_restart", {}), "Client side reset\n");
 	EXPECT_EQ(m_Engine.m_ClientCommands, std::vector<std::string>{"r_cleardecals\n"});
 	EXPECT_EQ(ClientSidePropList.Count(), 0);
+	EXPECT_EQ(tempEnts.ActiveCount(), 0);
+	g_pTempEntityManager = tempEntsBefore;
 	CallJournal_Clear();
 
 	// Shut down: it hears nothing more, and forgets the HUD's elements, which

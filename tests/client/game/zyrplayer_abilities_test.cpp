@@ -12,6 +12,7 @@
 #include "client/core/engineinterfaces.h"
 #include "client/core/calljournal.h"
 #include "client/core/clientthinklist.h"
+#include "client/effects/beams.h"
 #include "client/effects/clienteffects.h"
 #include "client/input/predictioncopy.h"
 #include "game_shared/player/zyrghost.h"
@@ -419,21 +420,29 @@ protected:
 		m_Host.GetModelInfo().GetStudioModels().Add("models/zyr_light.mdl", bytes);
 		m_pPlayer = Make<C_ZYRPlayer>("models/zyr_light.mdl");
 		m_pPlayer->AssignSequence(0);
-		CallJournal_Clear();
-		CallJournal_RecordFrames(true);
+		// The beam renderer of the test, the beam's sprite in the model
+		// table, and an engine that sees every box.
+		Precache("sprites/glow01.vmt");
+		m_Engine.m_bBoxInViewCluster = true;
+		m_pEngineBefore = engine;
+		engine = &m_Engine;
+		m_pBeamsBefore = g_pViewRenderBeams;
+		g_pViewRenderBeams = &m_Beams;
+		m_Beams.StartUp();
 	}
 	void TearDown() override
 	{
-		CallJournal_Clear();
+		m_Beams.RemoveAllBeams();
+		m_Beams.ShutDown();
+		g_pViewRenderBeams = m_pBeamsBefore;
+		engine = m_pEngineBefore;
 		ClientAnimationTest::TearDown();
 	}
-	int BeamsRecorded()
-	{
-		int beams = 0;
-		for (int i = 0; i < CallJournal_Count(); ++i)
-			beams += std::string(CallJournal_At(i)) == "C_ZYRPlayer weapon light beam";
-		return beams;
-	}
+
+	CFakeEngineClient m_Engine;
+	IEngineClient *m_pEngineBefore = nullptr;
+	CViewRenderBeams m_Beams;
+	IViewRenderBeams *m_pBeamsBefore = nullptr;
 
 	CTracedWorld m_World{"box -2048 -2048 -64 2048 2048 0\n"
 						 "box 100 -2048 0 200 2048 200\n"};
@@ -443,12 +452,28 @@ protected:
 TEST_F(ClientZYRPlayerWeaponLightTest, AnotherPlayersWeaponLightLightsWhatItMeets)
 {
 	m_pPlayer->UpdateFrameEffects();
-	EXPECT_EQ(BeamsRecorded(), 0);
+	EXPECT_EQ(m_pPlayer->m_pFlashlightBeam, nullptr);
 	EXPECT_EQ(m_Host.GetEffects().FindDynamicLight(0), nullptr);
 
+	// The beam runs from the muzzle to the wall 100 units ahead, and stays
+	// one beam while the light is on, following the muzzle.
 	m_pPlayer->AddEffectFlags(EF_DIMLIGHT);
 	m_pPlayer->UpdateFrameEffects();
-	EXPECT_EQ(BeamsRecorded(), 1);
+	Beam_t *beam = m_pPlayer->m_pFlashlightBeam;
+	ASSERT_NE(beam, nullptr);
+	EXPECT_NEAR((beam->attachment[0] - Vector(0.0f, 0.0f, 50.0f)).Length(), 0.0f, 0.1f);
+	EXPECT_NEAR((beam->attachment[1] - Vector(100.0f, 0.0f, 50.0f)).Length(), 0.0f, 0.1f);
+	EXPECT_EQ(beam->width, 8.0f);
+	EXPECT_EQ(beam->endWidth, 35.0f);
+	EXPECT_EQ(beam->brightness, 60.0f);
+	EXPECT_TRUE(beam->flags & FBEAM_FOREVER);
+	// The next frame, the player 10 units to the side.
+	m_pPlayer->SetAbsoluteOrigin(Vector(0.0f, 10.0f, 0.0f));
+	gpGlobals->m_flCurTime += 0.05f;
+	AdvanceBoneCacheFrame();
+	m_pPlayer->UpdateFrameEffects();
+	EXPECT_EQ(m_pPlayer->m_pFlashlightBeam, beam);
+	EXPECT_NEAR(beam->attachment[0].y, 10.0f, 0.1f);
 	const DynamicLight *light = m_Host.GetEffects().FindDynamicLight(0);
 	ASSERT_NE(light, nullptr);
 	EXPECT_NEAR(light->m_vecOrigin.x, 100.0f, 0.1f);
@@ -457,11 +482,19 @@ TEST_F(ClientZYRPlayerWeaponLightTest, AnotherPlayersWeaponLightLightsWhatItMeet
 	EXPECT_EQ(light->m_Red, 200);
 	EXPECT_FLOAT_EQ(light->m_flDie, Now() + 0.1f);
 
+	// The light goes off: the beam is let die.
+	m_pPlayer->SetEffectFlags(m_pPlayer->GetEffectFlags() & ~EF_DIMLIGHT);
+	m_pPlayer->UpdateFrameEffects();
+	EXPECT_EQ(m_pPlayer->m_pFlashlightBeam, nullptr);
+	EXPECT_EQ(beam->flags, 0);
+	EXPECT_LT(beam->die, Now());
+
 	// The local player's own light is the flashlight's business.
+	m_pPlayer->AddEffectFlags(EF_DIMLIGHT);
 	C_BaseEntity::SetLocalPlayerEntity(m_pPlayer);
 	m_pPlayer->UpdateFrameEffects();
 	C_BaseEntity::SetLocalPlayerEntity(nullptr);
-	EXPECT_EQ(BeamsRecorded(), 1);
+	EXPECT_EQ(m_pPlayer->m_pFlashlightBeam, nullptr);
 }
 
 TEST_F(ClientZYRPlayerWeaponLightTest, AShotLightsTheMuzzleAndFlashesAtTheGameWeaponsScale)

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "client/player/basecombatweapon.h"
+#include "client/player/baseplayer.h"
+
 #include <cstring>
 #include <vector>
 
@@ -293,9 +296,35 @@ TEST_F(InputCommandTest, OnlyTheLastWeaponSelectedGoesOutAndOneThatIsGoneStaysPe
 	input->SelectWeaponForCommand(nullptr);
 	input->SelectWeaponForCommand(&first);
 	EXPECT_EQ(Build(5).weaponselect, 20);
+	EXPECT_EQ(Build(5).weaponsubtype, 0);
+
+	// A weapon's subtype goes out with it.
+	C_BaseCombatWeapon *typed = new C_BaseCombatWeapon;
+	typed->InitNetworkedEntity(23, 1);
+	typed->SetSubType(2);
+	input->SelectWeaponForCommand(typed);
+	const CUserCmd &command = Build(6);
+	EXPECT_EQ(command.weaponselect, 23);
+	EXPECT_EQ(command.weaponsubtype, 2);
+	typed->ReleaseObject();
 
 	for (C_BaseEntity *entity : {static_cast<C_BaseEntity *>(&first), static_cast<C_BaseEntity *>(&second),
 			 static_cast<C_BaseEntity *>(&gone)})
 		list.RemoveEntity(entity->GetEntityHandle());
 	cl_entitylist = savedList;
+}
+
+// Between two commands the view follows the input: the engine's angles, as
+// the client mode leaves them, become the local player's view angles.
+TEST_F(InputCommandTest, ASampleBetweenCommandsTurnsTheLocalPlayersView)
+{
+	C_BasePlayer *player = new C_BasePlayer;
+	player->InitNetworkedEntity(1, 1);
+	C_BaseEntity::SetLocalPlayerEntity(player);
+	m_Engine.m_ViewAngles = QAngle(12.0f, 34.0f, 0.0f);
+	input->SampleMouseExtra(0.015f, false);
+	EXPECT_EQ(player->pl.v_angle, QAngle(12.0f, 34.0f, 0.0f));
+	C_BaseEntity::SetLocalPlayerEntity(nullptr);
+	player->ReleaseObject();
+	ProcessDataChangedEvents();
 }

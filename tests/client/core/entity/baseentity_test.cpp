@@ -2,6 +2,8 @@
 // around a network update, the data-changed queue and the hierarchy.
 #include <gtest/gtest.h>
 
+#include "tier1/matrix3x4.h"
+
 #include <vector>
 
 #include "client/core/cliententitylist.h"
@@ -26,6 +28,21 @@ public:
 		m_Changes.push_back(updateType);
 	}
 	std::vector<int> m_Changes;
+};
+
+// A parent with one attachment (number 2) 50 units above its origin, turned
+// 90 degrees to the left; any other number fails.
+class CAttachmentParent : public C_BaseEntity
+{
+public:
+	bool GetAttachmentPlacement(int number, Vector &origin, QAngle &angles) override
+	{
+		if (number != 2)
+			return false;
+		origin = GetAbsoluteOrigin() + Vector(0, 0, 50);
+		angles = QAngle(0, 90, 0);
+		return true;
+	}
 };
 
 class ClientEntityTest : public testing::Test
@@ -246,6 +263,95 @@ TEST_F(ClientEntityTest, ChildrenFollowTheirParentLazily)
 	EXPECT_NEAR(child->GetAbsoluteOrigin().x, before.x, 1e-3f);
 	EXPECT_NEAR(child->GetAbsoluteOrigin().y, before.y, 1e-3f);
 	EXPECT_EQ(child->GetMoveParentEntity(), other);
+}
+
+// A child at an attachment is placed in the attachment's frame, keeps its
+// world placement when attached there, and falls back to the parent's own
+// frame when the parent cannot place the attachment.
+TEST_F(ClientEntityTest, AChildAtAnAttachmentSitsInTheAttachmentsFrame)
+{
+	CAttachmentParent *parent = Networked<CAttachmentParent>(40);
+	parent->SetLocalPosition(Vector(100, 0, 0));
+	C_BaseEntity *child = Networked(41);
+	child->SetLocalPosition(Vector(7, 8, 9));
+	child->AttachToParent(parent, 2);
+	EXPECT_NEAR((child->GetAbsoluteOrigin() - Vector(7, 8, 9)).Length(), 0.0f, 1e-3f);
+
+	child->SetLocalPosition(Vector(10, 0, 0));
+	child->SetLocalOrientation(QAngle(0, 0, 0));
+	const struct
+	{
+		int attachment;
+		Vector origin;
+		float yaw;
+	} cases[] = {
+		{2, Vector(100, 10, 50), 90.0f}, // 10 forward along the attachment's yaw of 90
+		{3, Vector(110, 0, 0), 0.0f},    // no such attachment: the parent's frame
+	};
+	for (const auto &c : cases)
+	{
+		child->m_iParentAttachment = c.attachment;
+		child->InvalidateHierarchy(0x1);
+		EXPECT_NEAR((child->GetAbsoluteOrigin() - c.origin).Length(), 0.0f, 1e-3f) << "attachment " << c.attachment;
+		EXPECT_NEAR(child->GetAbsoluteAngles().y, c.yaw, 1e-3f) << "attachment " << c.attachment;
+		Vector point;
+		child->ParentToWorldPoint(Vector(10, 0, 0), point);
+		EXPECT_NEAR((point - c.origin).Length(), 0.0f, 1e-3f) << "attachment " << c.attachment;
+	}
+
+	// The parent moves: the child at the attachment follows.
+	child->m_iParentAttachment = 2;
+	child->InvalidateHierarchy(0x1);
+	parent->SetLocalPosition(Vector(0, 0, 0));
+	EXPECT_NEAR((child->GetAbsoluteOrigin() - Vector(0, 10, 50)).Length(), 0.0f, 1e-3f);
+	Vector direction;
+	child->ParentToWorldDirection(Vector(1, 0, 0), direction);
+	EXPECT_NEAR((direction - Vector(0, 1, 0)).Length(), 0.0f, 1e-5f);
+	// Without a parent both are copies.
+	parent->SetLocalPosition(Vector(5, 5, 5));
+	parent->ParentToWorldPoint(Vector(1, 2, 3), direction);
+	EXPECT_EQ(direction, Vector(1, 2, 3));
+}
+
+// The one-component setters mark the hierarchy only on a change, hold an
+// angle to [-180, 180] and refuse an index outside 0..2; a transform sets
+// both; the bounds grow by the box's diagonal.
+TEST_F(ClientEntityTest, LocalComponentsTransformsAndBoxBounds)
+{
+	C_BaseEntity *parent = Networked(50);
+	C_BaseEntity *child = Networked(51);
+	child->ApplyNetworkMoveParent(parent);
+	parent->SetLocalOriginComponent(1, 20.0f);
+	EXPECT_EQ(parent->GetLocalOriginComponent(1), 20.0f);
+	EXPECT_NEAR(child->GetAbsoluteOrigin().y, 20.0f, 1e-4f);
+	parent->SetLocalOriginComponent(1, 20.0f);
+	EXPECT_FALSE(child->GetEngineFlags() & EFL_DIRTY_ABSTRANSFORM) << "an unchanged value marks nothing";
+	parent->SetLocalAngleComponent(1, 270.0f);
+	EXPECT_EQ(parent->GetLocalAngleComponent(1), -90.0f);
+	EXPECT_TRUE(child->GetEngineFlags() & EFL_DIRTY_ABSTRANSFORM);
+	parent->SetLocalOriginComponent(3, 5.0f);
+	parent->SetLocalAngleComponent(-1, 5.0f);
+	EXPECT_EQ(parent->GetLocalPosition(), Vector(0, 20, 0));
+	EXPECT_EQ(parent->GetLocalOriginComponent(7), 0.0f);
+
+	Matrix3x4 transform;
+	AnglesOriginToMatrix3x4(QAngle(0, 45, 0), Vector(1, 2, 3), transform);
+	child->SetLocalTransform(transform);
+	EXPECT_EQ(child->GetLocalPosition(), Vector(1, 2, 3));
+	EXPECT_NEAR(child->GetLocalOrientation().y, 45.0f, 1e-4f);
+
+	child->SetLocalAngularVelocity(QAngle(1, 2, 3));
+	EXPECT_EQ(child->m_vecAngVelocity, Vector(1, 2, 3));
+
+	Vector mins(-1, -1, -1), maxs(1, 1, 1);
+	C_BaseEntity::ComputeBoundsFromBox(mins, maxs, Vector(0, 0, 0), Vector(3, 4, 0));
+	EXPECT_EQ(mins, Vector(-6, -6, -6));
+	EXPECT_EQ(maxs, Vector(6, 6, 6));
+
+	// Only a bone-merged child follows its parent.
+	EXPECT_EQ(child->GetFollowedEntity(), nullptr);
+	child->SetEffectFlags(EF_BONEMERGE);
+	EXPECT_EQ(child->GetFollowedEntity(), parent);
 }
 
 TEST_F(ClientEntityTest, FollowersOfTheParentsAnimationAreRefreshedAtRenderStart)
