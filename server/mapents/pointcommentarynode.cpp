@@ -119,6 +119,11 @@ END_SEND_TABLE(DT_PointCommentaryNode)
 
 IMPLEMENT_SERVER_CLASS_RECORD(CPointCommentaryNode, DT_PointCommentaryNode)
 
+CServerClassRecord *CPointCommentaryNode::GetNetworkClass()
+{
+	return &g_CPointCommentaryNode_ServerClass;
+}
+
 BEGIN_DATADESC(CPointCommentaryNode)
 	DEFINE_KEYFIELD(m_iszPreCommands, FIELD_STRING, "precommands"),
 	DEFINE_KEYFIELD(m_iszPostCommands, FIELD_STRING, "postcommands"),

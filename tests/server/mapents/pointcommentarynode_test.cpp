@@ -61,12 +61,12 @@ TEST_F(PointCommentaryNodeTest, CommandsRunOneByOneAndHostCommandsAreRefused)
 		"Commentary: refused the host command \" quit\" of a commentary node.\n"
 		"Commentary: refused the host command \"exec evil.cfg\" of a commentary node.\n"
 		"Commentary: refused the host command \"  BIND k kill\" of a commentary node.\n");
-	ConCommand *done = g_pCVar->FindCommand("commentary_cvarsnotchanging");
+	ConCommand *done = ConsoleCommand("commentary_cvarsnotchanging");
 	ASSERT_NE(done, nullptr);
 	done->Run();
 	EXPECT_FALSE(CommentarySystem().VariablesChanging());
 
-	g_pCVar->FindCommand("commentary_finishnode")->Run();
+	ConsoleCommand("commentary_finishnode")->Run();
 	EXPECT_FALSE(node->IsActive());
 	EXPECT_EQ(Commands().size(), 5u);
 	EXPECT_EQ(Commands()[3], "sv_gravity 600\n");

@@ -9,12 +9,14 @@
 //       SetCommentary(1); AimAt(FirstNode()); PressUse(); EXPECT_TRUE(FirstNode()->IsActive()); }
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "levelclock.h"
 #include "logictest.h"
 #include "memoryfilesystem.h"
+#include "engine/icvar.h"
 #include "game_shared/gamesystem.h"
 #include "game_shared/usercmd.h"
 #include "server/core/level/entitylist.h"
@@ -51,7 +53,19 @@ protected:
 		LogicTest::TearDown();
 	}
 
-	static ConVar *Var(const char *name) { return g_pCVar ? g_pCVar->FindVar(name) : nullptr; }
+	// The library's own variable or command of the name, registered with the
+	// engine or not.
+	static ConCommandBase *Registered(const char *name)
+	{
+		for (ConCommandBase *entry = ConCommandBase::GetRegistrationListHead(); entry; entry = entry->GetNext())
+		{
+			if (strcmp(entry->GetCommandName(), name) == 0)
+				return entry;
+		}
+		return nullptr;
+	}
+	static ConVar *Var(const char *name) { return static_cast<ConVar *>(Registered(name)); }
+	static ConCommand *ConsoleCommand(const char *name) { return static_cast<ConCommand *>(Registered(name)); }
 	void SetFile(const char *text) { m_Files.AddFile("maps/test_mapents_commentary.txt", text); }
 	void SetCommentary(int value) { Var("commentary")->SetIntValue(value); }
 	void Tick(int ticks) { RunLevelTicks(m_Engine, ticks); }
