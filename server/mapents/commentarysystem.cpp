@@ -25,6 +25,7 @@
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
 #include "tier1/keyvalues.h"
+#include "vstdlib/cvar.h"
 
 REGISTER_ENTITY_FACTORY(commentary_auto, CCommentaryAuto);
 
@@ -68,6 +69,14 @@ void CommentaryModeChanged(ConVar *variable, const char *oldValue)
 {
 	if (variable && (variable->GetInt() != 0) != g_bInCommentaryMode)
 		CommentarySystem().ChangeCommentaryMode(variable->GetInt() != 0);
+}
+
+// A recorded variable by name, through the engine's console-variable
+// interface (the change hook itself lives in the registry every variable
+// reports its changes to, GetCVarIF).
+ConVar *FindRecordedVariable(const char *name)
+{
+	return g_pCVar ? g_pCVar->FindVar(name) : nullptr;
 }
 
 void BuildCommentaryPath(char (&path)[512])
@@ -232,6 +241,9 @@ void CCommentarySystem::OnLevelLoadBeforeEntities()
 	m_hCurrentNode = nullptr;
 	m_bVariablesChanging = false;
 	m_iSuppressedButtons = 0;
+	// A new level's commands start a new stream of button edges: a use key
+	// last seen held on the previous level must not hide the first press.
+	m_iLastButtons = 0;
 	g_bInCommentaryMode = engine && engine->IsInCommentaryMode() != 0;
 	RefreshAvailability();
 }
@@ -265,8 +277,7 @@ void CCommentarySystem::ApplyKeyBlock(CBaseEntity *entity, KeyValues *block)
 
 void CCommentarySystem::SpawnCommentaryEntities()
 {
-	if (g_pCVar)
-		g_pCVar->InstallGlobalChangeCallback(CommentaryVariableChangeHook);
+	GetCVarIF()->InstallGlobalChangeCallback(CommentaryVariableChangeHook);
 	if (gEntList.FindEntityNamed(nullptr, kSemaphoreName))
 		return;
 	if (CBaseEntity *semaphore = CreateEntityByName("info_target"))
@@ -325,14 +336,11 @@ void CCommentarySystem::TearDownCommentary()
 	m_iCommentaryNodeCount = 0;
 	if (CBaseEntity *semaphore = gEntList.FindEntityNamed(nullptr, kSemaphoreName))
 		UTIL_RemoveEntity(semaphore);
-	if (g_pCVar)
+	GetCVarIF()->RemoveGlobalChangeCallback(CommentaryVariableChangeHook);
+	for (int i = 0; i < m_ModifiedConvars.Count(); ++i)
 	{
-		g_pCVar->RemoveGlobalChangeCallback(CommentaryVariableChangeHook);
-		for (int i = 0; i < m_ModifiedConvars.Count(); ++i)
-		{
-			if (ConVar *variable = g_pCVar->FindVar(m_ModifiedConvars[i].pszConvar))
-				variable->SetStringValue(m_ModifiedConvars[i].pszOrgValue);
-		}
+		if (ConVar *variable = FindRecordedVariable(m_ModifiedConvars[i].pszConvar))
+			variable->SetStringValue(m_ModifiedConvars[i].pszOrgValue);
 	}
 	m_ModifiedConvars.Purge();
 	m_hCurrentNode = nullptr;
@@ -377,17 +385,15 @@ void CCommentarySystem::RecordVariableChange(ConVar *variable, const char *oldVa
 
 void CCommentarySystem::OnRestoreGame()
 {
-	if (!g_pCVar)
-		return;
-	g_pCVar->RemoveGlobalChangeCallback(CommentaryVariableChangeHook);
+	GetCVarIF()->RemoveGlobalChangeCallback(CommentaryVariableChangeHook);
 	if (!g_bInCommentaryMode)
 		return;
 	for (int i = 0; i < m_ModifiedConvars.Count(); ++i)
 	{
-		if (ConVar *variable = g_pCVar->FindVar(m_ModifiedConvars[i].pszConvar))
+		if (ConVar *variable = FindRecordedVariable(m_ModifiedConvars[i].pszConvar))
 			variable->SetStringValue(m_ModifiedConvars[i].pszCurrentValue);
 	}
-	g_pCVar->InstallGlobalChangeCallback(CommentaryVariableChangeHook);
+	GetCVarIF()->InstallGlobalChangeCallback(CommentaryVariableChangeHook);
 }
 
 CPointCommentaryNode *CCommentarySystem::FindNodeInSight()

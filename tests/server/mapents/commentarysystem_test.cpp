@@ -5,6 +5,8 @@
 // a node cannot be stopped; the saved-game block round-trips.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "commentarytest.h"
 #include "game_shared/save/saverestore.h"
 #include "game_shared/save/saverestoreblockset.h"
@@ -14,18 +16,31 @@ namespace
 const char *const kTwoNodes =
 	"Commentary\n{\n"
 	"\tnode_a\n\t{\n\t\tclassname point_commentary_node\n\t\ttargetname node1\n\t\tcommentaryfile c1.wav\n"
-	"\t\tconnections\n\t\t{\n\t\t\tOnCommentaryStarted \"probe,Started1,,0,-1\"\n"
-	"\t\t\tconnections { OnCommentaryStopped \"probe,Stopped1,,0,-1\" }\n\t\t}\n\t}\n"
+	"\t\tconnections\n\t\t{\n\t\t\tOnCommentaryStarted \"probe,TakeString,Started1,0,-1\"\n"
+	"\t\t\tconnections { OnCommentaryStopped \"probe,TakeString,Stopped1,0,-1\" }\n\t\t}\n\t}\n"
 	"\tinfo_target { targetname plain }\n"
 	"\tpoint_commentary_node\n\t{\n\t\ttargetname node2\n\t\tcommentaryfile c2.wav\n"
-	"\t\tconnections { OnCommentaryStarted \"probe,Started2,,0,-1\" }\n\t}\n"
+	"\t\tconnections { OnCommentaryStarted \"probe,TakeString,Started2,0,-1\" }\n\t}\n"
 	"\tno_such_class { targetname ghost }\n"
 	"\tcommentary_auto\n\t{\n\t\tconnections\n\t\t{\n"
-	"\t\t\tOnCommentaryMidGame \"probe,MidGame,,0,-1\"\n\t\t\tOnCommentaryNewGame \"probe,NewGame,,0,-1\"\n"
+	"\t\t\tOnCommentaryMidGame \"probe,TakeString,MidGame,0,-1\"\n\t\t\tOnCommentaryNewGame \"probe,TakeString,NewGame,0,-1\"\n"
 	"\t\t}\n\t}\n}\n";
 
 class CommentarySystemTest : public CommentaryTest
 {
+protected:
+	// The system's own messages (the entities' precache and model notes
+	// left out).
+	static std::string CommentaryLines(const CSpewCapture &spew)
+	{
+		std::string text;
+		for (const CSpewCapture::Entry &entry : spew.Entries())
+		{
+			if (entry.text.rfind("Commentary: ", 0) == 0)
+				text += entry.text;
+		}
+		return text;
+	}
 };
 } // namespace
 
@@ -40,7 +55,7 @@ TEST_F(CommentarySystemTest, SwitchedOnMidLevelSpawnsTheFileNumbersNodesAndFires
 	CSpewCapture spew;
 	SetCommentary(1);
 	EXPECT_TRUE(IsCommentaryModeActive());
-	EXPECT_EQ(Reported(spew),
+	EXPECT_EQ(CommentaryLines(spew),
 		"Commentary: Loading commentary data from maps/test_mapents_commentary.txt. \n"
 		"Commentary: Failed to spawn commentary entity, type: 'no_such_class'\n");
 	ASSERT_NE(Named("node1"), nullptr);
@@ -53,9 +68,9 @@ TEST_F(CommentarySystemTest, SwitchedOnMidLevelSpawnsTheFileNumbersNodesAndFires
 	EXPECT_EQ(CommentarySystem().SpawnedEntities().Count(), 4);
 
 	Tick(6);   // 0.09 s
-	EXPECT_TRUE(Log().empty());
+	EXPECT_TRUE(Fired().empty());
 	Tick(1);
-	EXPECT_EQ(Log(), (Lines{"MidGame"}));
+	EXPECT_EQ(Fired(), (Lines{"MidGame"}));
 	EXPECT_EQ(gEntList.FindEntityOfClass(nullptr, "commentary_auto"), nullptr) << "it removes itself";
 
 	SetCommentary(0);
@@ -74,7 +89,7 @@ TEST_F(CommentarySystemTest, ALevelLoadedInCommentaryModeFiresNewGame)
 	CommentarySystem().OnLevelLoadAfterEntities();
 	EXPECT_EQ(Nodes().size(), 2u);
 	Tick(7);
-	EXPECT_EQ(Log(), (Lines{"NewGame"}));
+	EXPECT_EQ(Fired(), (Lines{"NewGame"}));
 }
 
 TEST_F(CommentarySystemTest, WithoutAFileCommentaryStaysOff)
@@ -122,21 +137,35 @@ TEST_F(CommentarySystemTest, UseStartsStopsAndSwitchesNodes)
 	EXPECT_EQ(Command(IN_USE | IN_FORWARD), IN_FORWARD) << "held use stays cleared and does not retrigger";
 	EXPECT_TRUE(one->IsActive());
 	EXPECT_EQ(Command(0), 0);
+	Tick(1);
+	EXPECT_EQ(Fired(), (Lines{"Started1"}));
 
 	AimAt(two);
 	PressUse();
 	EXPECT_FALSE(one->IsActive());
 	EXPECT_TRUE(two->IsActive());
 	EXPECT_EQ(CommentarySystem().ActiveNode(), two);
+	Tick(1);
+	EXPECT_EQ(Fired(), (Lines{"Stopped1", "Started2"}));
 
 	PressUse();   // on the playing node: stops it
 	EXPECT_FALSE(two->IsActive());
 	EXPECT_EQ(CommentarySystem().ActiveNode(), nullptr);
-	g_EntityEventQueue.DeliverDueEvents();
-	EXPECT_EQ(Log(), (Lines{"Started1", "Stopped1", "Started2"}));
 
 	AimAt(nullptr);
 	EXPECT_EQ(Command(IN_USE), IN_USE) << "nothing aimed at and nothing playing: use goes through";
+}
+
+TEST_F(CommentarySystemTest, AStopBeforeTheFrameEndsCancelsTheStartOutput)
+{
+	SetFile(kTwoNodes);
+	CommentarySystem().OnLevelLoadBeforeEntities();
+	SetCommentary(1);
+	AimAt(Named("node1"));
+	PressUse();
+	PressUse();   // stopped before the queue delivered "OnCommentaryStarted"
+	Tick(1);
+	EXPECT_EQ(Fired(), (Lines{"Stopped1"}));
 }
 
 TEST_F(CommentarySystemTest, AnUnstoppableNodeSwallowsUse)

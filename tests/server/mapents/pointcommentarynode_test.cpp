@@ -75,7 +75,8 @@ TEST_F(PointCommentaryNodeTest, CommandsRunOneByOneAndHostCommandsAreRefused)
 TEST_F(PointCommentaryNodeTest, AStopCancelsDelayedStartOutputs)
 {
 	CPointCommentaryNode *node = MakeNode({{"commentaryfile", "c.wav"},
-		{"OnCommentaryStarted", "probe,Late,,1,-1"}, {"OnCommentaryStopped", "probe,Stopped,,0,-1"}});
+		{"OnCommentaryStarted", "probe,TakeString,Late,1,-1"},
+		{"OnCommentaryStopped", "probe,TakeString,Stopped,0,-1"}});
 	Input(node, "StartCommentary");
 	EXPECT_TRUE(node->IsActive());
 	EXPECT_EQ(node->m_nSkin, 1);
@@ -84,7 +85,7 @@ TEST_F(PointCommentaryNodeTest, AStopCancelsDelayedStartOutputs)
 	EXPECT_TRUE(node->IsActive());
 	node->StopIfPlaying();
 	RunFor(2.0f);
-	EXPECT_EQ(Log(), (Lines{"Stopped"}));
+	EXPECT_EQ(Fired(), (Lines{"Stopped"}));
 }
 
 TEST_F(PointCommentaryNodeTest, AViewPositionMovesTheViewAndBlocksMovementUntilTheGlideBackEnds)
@@ -93,7 +94,8 @@ TEST_F(PointCommentaryNodeTest, AViewPositionMovesTheViewAndBlocksMovementUntilT
 	spot->SetAbsoluteOrigin(Vector(200, 0, 0));
 	m_pPlayer->SetAbsoluteOrigin(Vector(0, 0, 0));
 	CPointCommentaryNode *node =
-		MakeNode({{"commentaryfile", "c.wav"}, {"viewposition", "spot"}, {"OnCommentaryStopped", "probe,Stopped,,0,-1"}});
+		MakeNode({{"commentaryfile", "c.wav"}, {"viewposition", "spot"},
+			{"OnCommentaryStopped", "probe,TakeString,Stopped,0,-1"}});
 	ASSERT_TRUE(node->ControlsView());
 	Input(node, "StartCommentary");
 	RunFor(0.015f);
@@ -113,10 +115,10 @@ TEST_F(PointCommentaryNodeTest, AViewPositionMovesTheViewAndBlocksMovementUntilT
 	EXPECT_TRUE(node->PreventsChangesWhileMoving());
 	EXPECT_EQ(CommentarySystem().ActiveNode(), node) << "active until the glide back ends";
 	RunFor(1.4f);
-	EXPECT_TRUE(Log().empty());
+	EXPECT_TRUE(Fired().empty());
 	EXPECT_EQ(m_pPlayer->ViewEntity(), mover);
 	RunFor(0.2f);
-	EXPECT_EQ(Log(), (Lines{"Stopped"}));
+	EXPECT_EQ(Fired(), (Lines{"Stopped"}));
 	EXPECT_EQ(m_pPlayer->ViewEntity(), nullptr);
 	EXPECT_FALSE(node->PreventsChangesWhileMoving());
 	EXPECT_EQ(CommentarySystem().ActiveNode(), nullptr);

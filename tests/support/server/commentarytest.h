@@ -16,6 +16,7 @@
 #include "levelclock.h"
 #include "logictest.h"
 #include "memoryfilesystem.h"
+#include "testcvar.h"
 #include "engine/icvar.h"
 #include "game_shared/gamesystem.h"
 #include "game_shared/usercmd.h"
@@ -39,6 +40,9 @@ protected:
 		m_Engine.Globals().m_pszMapName = "test_mapents";
 		m_Context.ReserveEdict(1);
 		m_pPlayer = Make<CBasePlayer>("player", "player");
+		// The engine's lookups find the variables the tests change.
+		if (ConVar *gravity = Var("sv_gravity"))
+			m_Cvar.Add(gravity);
 	}
 	void TearDown() override
 	{
@@ -69,6 +73,14 @@ protected:
 	void SetFile(const char *text) { m_Files.AddFile("maps/test_mapents_commentary.txt", text); }
 	void SetCommentary(int value) { Var("commentary")->SetIntValue(value); }
 	void Tick(int ticks) { RunLevelTicks(m_Engine, ticks); }
+	// The parameters the probe's "TakeString" received (outputs name their
+	// event there: "probe,TakeString,Started1,0,-1"), in order; emptied.
+	Lines Fired()
+	{
+		Lines fired = Received();
+		m_pProbe->m_Received.clear();
+		return fired;
+	}
 
 	// The nodes of the level, in entity-list order.
 	std::vector<CPointCommentaryNode *> Nodes()
@@ -108,6 +120,8 @@ protected:
 		Command(0);
 	}
 
+	CTestCvar m_Cvar;
+	CCvarScope m_CvarScope{&m_Cvar};
 	CGameSystemRegistryTestScope m_Registry;
 	CMemoryFileSystem m_Files;
 	IFileSystem *m_pSavedFileSystem = nullptr;
