@@ -366,21 +366,7 @@ CSaveRestoreBlockSet *g_pGameSaveRestoreBlockSet = &g_GameSaveRestoreBlockSet;
 namespace
 {
 CSaveRestoreBlockSet g_GameSaveRestoreBlockSet("Game");
-
-class CCommentary_SaveRestoreBlockHandler final : public CDefSaveRestoreBlockHandler
-{
-public:
-	const char *GetBlockName() override { return "Commentary"; }
-};
-
-CCommentary_SaveRestoreBlockHandler g_CommentarySaveRestoreBlockHandler;
 } // namespace
 
 CSaveRestoreBlockSet *g_pGameSaveRestoreBlockSet = &g_GameSaveRestoreBlockSet;
-
-
-ISaveRestoreBlockHandler *GetCommentaryBlockHandler()
-{
-	return &g_CommentarySaveRestoreBlockHandler;
-}
 #endif

@@ -177,7 +177,8 @@ void SaveRestore_RestoreBlocks(CSaveRestoreBuffer *buffer, bool createPlayers);
 // "Physics", "AI", "Templates", "ResponseSystem", "Commentary", "EventQueue".
 // The entity block (entitysaverestore.h), the AI's (server/ai/ai_saverestore.cpp),
 // the templates', the event
-// queue's and the physics' (game_shared/physics/physicssaverestore.h) live with
+// queue's, the commentary's (server/mapents/commentarysystem.cpp) and the
+// physics' (game_shared/physics/physicssaverestore.h) live with
 // their code; until the other subsystems provide their
 // own, each of the rest answers its block name and does nothing in every
 // phase.

@@ -156,6 +156,72 @@ ConCommand autosavedangerousissafe_command("autosavedangerousissafe", AutosaveDa
 ConCommand save_command("save", SaveCommand, "Save the game to save/<name>.sav: save <name>", FCVAR_UNLINKED);
 ConCommand load_command("load", LoadCommand, "Load the saved game save/<name>.sav: load <name>", FCVAR_UNLINKED);
 
+// The map after the running one in mapcycle.txt (one map name a line; "//"
+// starts a comment): an empty name when the running map is the last, or is
+// not listed, or the cycle cannot be read.
+std::string NextMapInCycle(CHostFileSystem &fileSystem, const std::string &current)
+{
+	constexpr unsigned int kMaxCycleSize = 64 * 1024;
+	FileHandle_t file = fileSystem.Open("mapcycle.txt", "rb");
+	if (!file)
+		return std::string();
+	const unsigned int size = fileSystem.Size(file);
+	std::string text(size > kMaxCycleSize ? 0 : size, '\0');
+	const int read = text.empty() ? 0 : fileSystem.Read(text.data(), static_cast<int>(text.size()), file);
+	fileSystem.Close(file);
+	if (read != static_cast<int>(text.size()))
+		return std::string();
+	bool found = false;
+	size_t start = 0;
+	while (start < text.size())
+	{
+		size_t end = text.find('\n', start);
+		if (end == std::string::npos)
+			end = text.size();
+		std::string line = text.substr(start, end - start);
+		start = end + 1;
+		if (const size_t comment = line.find("//"); comment != std::string::npos)
+			line.erase(comment);
+		const size_t first = line.find_first_not_of(" \t\r");
+		if (first == std::string::npos)
+			continue;
+		const size_t last = line.find_first_of(" \t\r", first);
+		const std::string map = line.substr(first, last == std::string::npos ? std::string::npos : last - first);
+		if (found)
+			return map;
+		found = strcasecmp(map.c_str(), current.c_str()) == 0;
+	}
+	return std::string();
+}
+
+// The developer screenshot cameras' "next map": the map after the running
+// one in mapcycle.txt, or the end of the run when there is none.
+void DevshotsNextmapCommand()
+{
+	if (!s_pCommandLevel || !s_pCommandConsole)
+		return;
+	const std::string next = s_pCommandLevel->NextCycleMap();
+	if (next.empty())
+	{
+		Msg("devshots_nextmap: no map after %s, quitting\n", s_pCommandLevel->GetMapName());
+		s_pCommandConsole->AddText("quit\n");
+		return;
+	}
+	s_pCommandLevel->StartMap(next.c_str(), false);
+}
+
+ConCommand devshots_nextmap_command("devshots_nextmap", DevshotsNextmapCommand,
+	"Start the map after the running one in mapcycle.txt, or quit after the last", FCVAR_UNLINKED);
+
+// The CD-audio command of the map's target_cdaudio and the move constraint:
+// this host plays no CD tracks.
+void CdCommand()
+{
+	Msg("cd: this host has no CD audio\n");
+}
+
+ConCommand cd_command("cd", CdCommand, "CD audio (this host has none)", FCVAR_UNLINKED);
+
 void TickStatsCommand()
 {
 	if (s_pCommandLevel)
@@ -167,7 +233,7 @@ ConCommand host_tickstats_command("host_tickstats", TickStatsCommand,
 
 ConCommandBase *const kLevelCommands[] = {&map_command, &map_background_command, &changelevel_command,
 	&reload_command, &save_command, &load_command, &autosave_command, &autosavedangerous_command,
-	&autosavedangerousissafe_command, &host_tickstats_command};
+	&autosavedangerousissafe_command, &host_tickstats_command, &devshots_nextmap_command, &cd_command};
 
 // ---------------------------------------------------------------------------
 // Save buffers. The server makes them (InitSaveData) from the engine's save
@@ -324,6 +390,11 @@ void CaptureConnections(const CSaveRestoreBuffer *buffer, SavedLevel &level)
 CHostLevel::CHostLevel(const HostLevelContext &context) : HostLevelContext(context)
 {
 	m_EngineServer.SetLevelServices(this);
+}
+
+std::string CHostLevel::NextCycleMap()
+{
+	return NextMapInCycle(m_FileSystem, m_MapName);
 }
 
 CHostLevel::~CHostLevel()

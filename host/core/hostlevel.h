@@ -173,6 +173,9 @@ public:
 	void EndMap();
 	bool IsLevelActive() const { return m_bLevelActive; }
 	const char *GetMapName() const { return m_MapName.c_str(); }
+	// The map after the running one in mapcycle.txt ("devshots_nextmap"),
+	// empty when there is none.
+	std::string NextCycleMap();
 	// Starts a frame: the engine server's change tracking, the debug
 	// overlay's frame.
 	void BeginFrame();

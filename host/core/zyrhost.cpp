@@ -2,6 +2,7 @@
 //
 //   zyrhost [-game <dir>] [-searchpath <dir>] [-dedicated | -client] [-tickrate <n>] [-serverlib <path>]
 //           [-clientlib <path>] [-shaderlib <path>] [-ticks <n>] [-size <w>x<h>] [-render] [-screenshot <file>.png] [-testfont]
+//           [-makedevshots]
 //           [+command args ...]
 //
 // Loads the server library (the build's own unless -serverlib names one) and
@@ -29,7 +30,11 @@
 // which writes the last frame as a PNG file into the run's write directory
 // at the end. The panels are drawn over each such frame, their text in
 // FreeType's DejaVu faces, or with -testfont in a made-up face of fixed
-// metrics (so a picture does not depend on FreeType).
+// metrics (so a picture does not depend on FreeType). The host hands its
+// whole command line to the libraries: with -makedevshots the server's
+// developer screenshot cameras take their shots ("devshots_screenshot",
+// screenshots/<map>_<name>.png) and move on through mapcycle.txt
+// ("devshots_nextmap", which quits after the last map).
 // Exit status 0 when every step succeeded.
 #include <cstdio>
 

@@ -50,7 +50,7 @@ void DevshotsScreenshotCommand()
 ConCommand screenshot_command("screenshot", ScreenshotCommand,
 	"Write the next frame to screenshots/<name>.png (default: the map's name and a count)", FCVAR_UNLINKED);
 ConCommand devshots_screenshot_command("devshots_screenshot", DevshotsScreenshotCommand,
-	"Write the next frame to screenshots/devshots/<name>.png", FCVAR_UNLINKED);
+	"Write the next frame to screenshots/<map>_<name>.png", FCVAR_UNLINKED);
 
 // PNG bytes written to memory.
 void AppendPngBytes(png_structp png, png_bytep data, png_size_t length)
@@ -137,7 +137,20 @@ bool CHostFrame::RequestScreenshot(const char *name, bool devShot)
 		Msg("Screenshot name refused: %s\n", chosen.c_str());
 		return false;
 	}
-	m_Pending.push_back(std::string(devShot ? "screenshots/devshots/" : "screenshots/") + chosen + ".png");
+	if (devShot)
+	{
+		// A developer shot is named after its map, so that one run over
+		// many maps keeps every map's shots apart.
+		const std::string map = m_MapName ? m_MapName() : std::string();
+		if (!map.empty())
+			chosen = map + "_" + chosen;
+		if (!IsScreenshotName(chosen.c_str()))
+		{
+			Msg("Screenshot name refused: %s\n", chosen.c_str());
+			return false;
+		}
+	}
+	m_Pending.push_back("screenshots/" + chosen + ".png");
 	return true;
 }
 

@@ -15,7 +15,8 @@
 // the same bytes) written in the run's write directory:
 // - "screenshot [name]": screenshots/<name>.png after the next frame (without
 //   a name, the map's name and the first free 4-digit count, test_room0000);
-// - "devshots_screenshot <name>": screenshots/devshots/<name>.png;
+// - "devshots_screenshot <name>": screenshots/<map>_<name>.png (the running
+//   map's name and '_' before the name; the name alone without a map);
 // - WriteScreenshotFile: any plain .png name (zyrhost's "-screenshot FILE").
 // A name with "..", a '/' or '\\', or above 64 characters prints
 // "Screenshot name refused: <name>" and nothing is written; a write that
@@ -57,9 +58,9 @@ public:
 	void BeginFrame();
 	void EndFrame();
 
-	// Queues a screenshot of the next frame under screenshots/ (folder
-	// "devshots/" for developer shots); an empty name takes the map's name
-	// and the next count. False (with the message) for a refused name.
+	// Queues a screenshot of the next frame under screenshots/ (a developer
+	// shot's name follows the map's name and '_'); an empty name takes the
+	// map's name and the next count. False (with the message) for a refused name.
 	bool RequestScreenshot(const char *name, bool devShot);
 	int PendingScreenshots() const { return static_cast<int>(m_Pending.size()); }
 	// Writes the back buffer as it is to a plain .png file name in the write

@@ -170,6 +170,11 @@ public:
 	virtual void ClearSaveDirAfterClientLoad() {}
 	// Runs the text on the client's console (a command line of its own).
 	virtual void ClientCommand(ServerEdict *edict, const char *text) {}
+	// Whether the map was started in developer commentary mode (not 0: yes).
+	virtual int IsInCommentaryMode() { return 0; }
+	// Locks (true) or unlocks the networked string tables against additions;
+	// answers the lock state it replaced.
+	virtual bool LockNetworkStringTables(bool lock) { return false; }
 	// Drops every saved level state of the current game (a new level unit).
 	virtual void ClearSaveDir() {}
 	// Whether the engine runs in the map editor's edit mode.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game_shared/util/traces.h"
+#include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/mapentities.h"
 #include "server/core/util/entityutils.h"

@@ -264,6 +264,11 @@ const ConsoleEntry kServerEntries[] = {
 	{"g_debug_transitions", "0", 0x0,
 		"Set to 1 and restart the map to be warned if the map has no trigger_transition volumes. Set to 2 to see a "
 		"dump of all entities & associated results during a transition."},
+	{"commentary_available", "0", 0x0,
+		"Automatically set by the game when a commentary file is available for the current map."},
+	{"commentary", "0", 0x80, "Desired commentary mode state."},
+	{"commentary_cvarsnotchanging", nullptr, 0x0, nullptr},
+	{"commentary_finishnode", nullptr, 0x0, nullptr},
 	// Physics and props.
 	{"props_break_max_pieces", "3", 0x0, "Maximum prop breakable piece count (-1 = model default)"},
 	{"props_break_max_pieces_perframe", "-1", 0x2000,

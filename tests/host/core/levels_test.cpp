@@ -167,6 +167,28 @@ TEST_F(HostLevels, LevelCommandsRefuseBadNamesAndMissingMapsAndKeepTheLevel)
 	EXPECT_FALSE(FileExists(m_Dir / "etc/passwd.sav"));
 }
 
+TEST_F(HostLevels, DevshotsNextmapFollowsTheMapCycleAndQuitsAfterItsLast)
+{
+	ASSERT_TRUE(WriteTextFile(m_Dir / "game/mapcycle.txt", "// the cycle\n  a\r\n\nb  // second\nplain\n"));
+	Run("map a\n");
+	Fake();
+	Run("devshots_nextmap\n");
+	EXPECT_STREQ(m_pHost->GetGlobals().m_pszMapName, "b");
+	Run("devshots_nextmap\n");
+	EXPECT_STREQ(m_pHost->GetGlobals().m_pszMapName, "plain");
+	EXPECT_FALSE(m_pHost->GetConsole().IsQuitRequested());
+	m_Spew.Clear();
+	Run("devshots_nextmap\n");
+	EXPECT_STREQ(m_pHost->GetGlobals().m_pszMapName, "plain") << "the last map stays";
+	EXPECT_TRUE(m_pHost->GetConsole().IsQuitRequested());
+	EXPECT_NE(m_Spew.Text().find("devshots_nextmap: no map after plain, quitting\n"), std::string::npos);
+	m_pHost->GetConsole().ClearQuitRequest();
+
+	m_Spew.Clear();
+	Run("cd play   3\n");
+	EXPECT_EQ(m_Spew.Text(), "cd: this host has no CD audio\n");
+}
+
 TEST_F(HostLevels, SaveAndLoadRoundTripThroughTheServerSlots)
 {
 	Run("map a\nfake_global 7\n");

@@ -142,7 +142,7 @@ TEST_F(HostFrameTest, UnnamedScreenshotsTakeTheMapAndTheNextFreeCount)
 	m_Frame.EndFrame();
 	EXPECT_EQ(spew.Text(), "Wrote screenshots/test_room0001.png (64x32)\n"
 						   "Wrote screenshots/test_room0002.png (64x32)\n"
-						   "Wrote screenshots/devshots/shot.png (64x32)\n");
+						   "Wrote screenshots/test_room_shot.png (64x32)\n");
 }
 
 TEST_F(HostFrameTest, RefusesNamesThatLeaveTheFolderOrAreTooLong)

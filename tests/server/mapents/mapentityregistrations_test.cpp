@@ -176,14 +176,6 @@ const Row kClassnames[] = {
 	{"my_model_entity", "CMyModelEntity"},
 };
 
-// Rows whose classes are not built yet (the commentary). The table test
-// expects them missing until then; remove a row here once its class is
-// built.
-const std::set<std::string> kBuiltElsewhere = {
-	"commentary_auto",
-	"point_commentary_node",
-};
-
 struct NetworkRow
 {
 	const char *networkClass;
@@ -257,7 +249,7 @@ TEST_F(MapEntityRegistrationsTest, EveryClassnameBuildsItsClass)
 		EXPECT_STREQ(entity->GetClassname(), row.classname);
 		m_Context.Track(entity);
 	}
-	EXPECT_EQ(missing, kBuiltElsewhere);
+	EXPECT_EQ(missing, std::set<std::string>());
 }
 
 TEST_F(MapEntityRegistrationsTest, NetworkClassesCarryTheirSendTables)
@@ -276,8 +268,7 @@ TEST_F(MapEntityRegistrationsTest, NetworkClassesCarryTheirSendTables)
 		ASSERT_NE(record->GetTable(), nullptr) << row.networkClass;
 		EXPECT_STREQ(record->GetTable()->GetName(), row.table) << row.networkClass;
 	}
-	// The commentary node is not built yet.
-	EXPECT_EQ(missing, (std::set<std::string>{"CPointCommentaryNode"}));
+	EXPECT_EQ(missing, std::set<std::string>());
 }
 
 TEST_F(MapEntityRegistrationsTest, DeveloperCommandsAreCheatsWithTheirHelp)
