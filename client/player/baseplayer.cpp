@@ -12,6 +12,7 @@
 #include "client/hud/hud.h"
 #include "client/hud/hudhistoryresource.h"
 #include "client/hud/weaponiconset.h"
+#include "client/world/igameresources.h"
 #include "game_shared/weaponinfo.h"
 #include "engine/iengineclient.h"
 #include "game/clientclass.h"
@@ -618,4 +619,10 @@ void C_BasePlayer::NotePredictionError(const Vector &delta)
 const CViewVectors *C_BasePlayer::GameViewVectors()
 {
 	return g_pGameRules ? g_pGameRules->PlayerViewVectors() : nullptr;
+}
+
+const char *C_BasePlayer::PlayerName() const
+{
+	IGameResources *resources = GetGameResources();
+	return resources ? resources->PlayerNameOf(EntityIndex()) : "";
 }

@@ -234,7 +234,9 @@ public:
 	void ReleaseLocalEffects();
 
 	// The player's name from the player resource: "" (there is none yet).
-	const char *PlayerName() const { return ""; }
+	// The player's name from the player resource, by the player's entity
+	// index; empty while the server has sent no player resource.
+	const char *PlayerName() const;
 	float TickBaseTime() const;
 	bool IsDead() const { return pl.deadflag; }
 	void SetLocalViewAngles(const QAngle &angles) { pl.v_angle = angles; }

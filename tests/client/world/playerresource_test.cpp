@@ -160,3 +160,16 @@ TEST_F(PlayerResourceTest, TheLocalPlayerIsKnownByItsEntityIndex)
 	player->ReleaseObject();
 }
 } // namespace
+
+TEST_F(PlayerResourceTest, APlayersNameIsTheResourcesNameOfItsIndex)
+{
+	EngineKnows(3, "alice");
+	m_pResource->m_bConnected[3] = true;
+	auto *player = new C_BasePlayer;
+	player->InitNetworkedEntity(3, 1);
+	EXPECT_STREQ(player->PlayerName(), "alice");
+	m_pResource->ReleaseObject();
+	m_pResource = nullptr;
+	EXPECT_STREQ(player->PlayerName(), "") << "without a player resource";
+	player->ReleaseObject();
+}
