@@ -357,6 +357,9 @@ const ConsoleEntry kServerEntries[] = {
 	{"ai_debug_expressions", "0", 0x0, "Show random expression decisions for NPCs."},
 	{"ai_debug_looktargets", "0", 0x0, nullptr},
 	{"ai_debug_speech", "0", 0x0, nullptr},
+	// Behaviours and AI utilities.
+	{"ai_debug_assault", "0", 0x0, nullptr},
+	{"free_pass_peek_debug", "0", 0x0, nullptr},
 	// Response rules and speech.
 	{"rr_debugresponses", "0", 0x0,
 		"Show verbose matching output (1 for simple, 2 for rule scoring). If set to 3, it will only show response "
