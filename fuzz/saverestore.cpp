@@ -13,7 +13,8 @@
 // its move sound, a corner train, a track changer and a tank train's driver;
 // fires, a fire source and sensor, a flame, a dissolver on the ragdoll, a
 // smoke trail and one entity of each map effect class; two generic actors in
-// a squad with look targets and a dynamic interaction, and a furniture) and a
+// a squad (holding slots) with look targets and a dynamic interaction, a goal
+// entity with them as its actors, and a furniture) and a
 // template are saved through the library's "Entities", "Templates" and "AI"
 // blocks; the
 // input then overwrites bytes of the saved data (or, with bit 0x20, replaces
@@ -43,6 +44,7 @@
 #include "server/ai/npc_genericactor.h"
 #include "server/ai/npc_vehicledriver.h"
 #include "server/ai_behaviors/ai_allyspeechmanager.h"
+#include "server/ai_behaviors/ai_goalentity.h"
 #include "server/ai_behaviors/ai_playerally.h"
 #include "server/ai_behaviors/ai_responsesystem.h"
 #include "server/ai_behaviors/ai_speech.h"
@@ -670,6 +672,16 @@ void RunEntityBlocks(Input &in, uint8_t mode)
 		member->m_SquadName = MakePooledString("fuzz_squad");
 		squad->AddMember(member);
 	}
+	// Squad slots held against two enemies (the per-enemy records and their
+	// bit sets), and a goal whose actors are the two (its actor list).
+	squad->OccupySlot(first, 0);
+	squad->OccupySlot(first, 31);
+	squad->OccupySlot(second, 2);
+	CAI_GoalEntity *goal = context.Make<CAI_GoalEntity>("fuzz_goal", "goal");
+	goal->ApplyKeyValue("Actor", "generic_actor");
+	goal->ApplyKeyValue("SearchType", "1");
+	goal->ApplyKeyValue("Goal", "first");
+	goal->ReceiveInput("Activate", nullptr, nullptr, variant_t(), 0);
 	context.Make<CNPC_Furniture>("npc_furniture", "chair");
 	// A talking ally with a pending remark and a concept history (one entry
 	// with its response, one without), and the level's speech manager with

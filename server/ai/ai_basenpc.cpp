@@ -9,6 +9,7 @@
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_namespaces.h"
 #include "server/ai/ai_senses.h"
+#include "server/ai_behaviors/ai_squad.h"
 #include "server/ai_behaviors/ai_tacticalservices.h"
 #include "server/ai_nav/ai_hint.h"
 #include "server/ai_nav/ai_hull.h"
@@ -207,7 +208,7 @@ CAI_TacticalServices *CAI_BaseNPC::MakeTacticalServices()
 {
 	CAI_TacticalServices *services = new CAI_TacticalServices(this);
 	services->Init(nullptr);
-	services->AllowLateralLosSearch(true);
+	services->AllowFindLateralLos(true);
 	return services;
 }
 
@@ -633,15 +634,29 @@ const char *CAI_BaseNPC::SquadSlotIdName(int slotId)
 	return g_AI_SquadSlotNamespace.IdToSymbol(slotId);
 }
 
+namespace
+{
+// The squad's slot bit of a slot id (global ids count from the first).
+int SquadSlotBit(int slotId)
+{
+	return slotId >= GLOBAL_IDS_BASE ? slotId - GLOBAL_IDS_BASE : slotId;
+}
+} // namespace
+
 void CAI_BaseNPC::VacateSquadSlot()
 {
-	// Squad strategy slots come with the squads' slot bookkeeping: the NPC
-	// holds none.
+	if (m_pSquad && m_iMySquadSlot != -1)
+		m_pSquad->VacateHeldSlot(GetEnemy(), SquadSlotBit(m_iMySquadSlot));
 	m_iMySquadSlot = -1;
 }
 
 bool CAI_BaseNPC::OccupySquadSlotRange(int first, int last)
 {
-	// Until squads keep slots every slot is free.
-	return true;
+	// Without a squad every slot is free.
+	if (!m_pSquad)
+		return true;
+	int held = m_iMySquadSlot == -1 ? -1 : SquadSlotBit(m_iMySquadSlot);
+	const bool holds = m_pSquad->OccupySlotInRange(GetEnemy(), SquadSlotBit(first), SquadSlotBit(last), &held);
+	m_iMySquadSlot = held == -1 ? -1 : held + GLOBAL_IDS_BASE;
+	return holds;
 }

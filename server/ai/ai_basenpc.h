@@ -793,6 +793,9 @@ public:
 	static void ForceSelectedGo(CBaseEntity *issuer, const Vector &target, const Vector &direction, bool run);
 	// Every NPC selected for debugging runs to a random node.
 	static void ForceSelectedGoRandom();
+	// Freezes the NPC in place (no movement, no gravity, at rest), or thaws
+	// one that is frozen or about to be.
+	void ToggleFreeze();
 	// The route tasks (ai_basenpc_movetasks.cpp): false for a task that is
 	// not one of them.
 	bool StartRouteTask(const AI_TaskEntry *task);

@@ -6,11 +6,16 @@
 #include <cstring>
 
 #include "server/ai/ai_basenpc.h"
+#include "server/ai_nav/ai_navigator.h"
 #include "server/ai_nav/ainetworkmanager.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/io/entitycommands.h"
+#include "server/core/level/entitylist.h"
 #include "server/core/net/clientconnections.h"
+#include "server/player/baseplayer.h"
+#include "server/player/playerpointentities.h"
 #include "tier0/dbg.h"
+#include "tier0/vprof.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
 
@@ -164,4 +169,130 @@ NPC_BITS_COMMAND(npc_task_text, OVERLAY_TASK_TEXT_BIT,
 NPC_BITS_COMMAND(npc_relationships, OVERLAY_NPC_RELATION_BIT,
 	"Displays the relationships between this NPC and all others.\n\tArguments:   \t{entity_name} / {class_name} / "
 	"no argument picks what player is looking at");
+
+// ---------------------------------------------------------------------------
+// Commands on many NPCs, visited in entity-list order.
+
+template <class Visit>
+void ForEachNpc(Visit visit)
+{
+	for (CBaseEntity *entity = gEntList.EntityAfter(nullptr); entity; entity = gEntList.EntityAfter(entity))
+	{
+		if (CAI_BaseNPC *npc = dynamic_cast<CAI_BaseNPC *>(entity))
+			visit(npc);
+	}
+}
+
+void CC_NPC_DestroyUnselected()
+{
+	ForEachNpc([](CAI_BaseNPC *npc) {
+		if (!npc->IsSelected() && V_Compare(npc->GetClassname(), "npc_bullseye") != 0)
+			npc->m_debugOverlays |= OVERLAY_NPC_ZAP_BIT;
+	});
+}
+ConCommand npc_destroy_unselected("npc_destroy_unselected", CC_NPC_DestroyUnselected,
+	"Removes all NPCs from the universe that aren't currently selected", FCVAR_CHEAT);
+
+void CC_NPC_SteeringAll()
+{
+	ForEachNpc([](CAI_BaseNPC *npc) {
+		if (npc->IsSelected())
+			npc->m_debugOverlays &= ~OVERLAY_NPC_STEERING_REGULATIONS;
+		else
+			npc->m_debugOverlays |= OVERLAY_NPC_STEERING_REGULATIONS;
+	});
+}
+ConCommand npc_steering_all("npc_steering_all", CC_NPC_SteeringAll,
+	"Displays the steering obstructions of all NPCs (used to perform local avoidance)\n", FCVAR_CHEAT);
+
+// Only without an argument: the selected NPCs, or the one under the
+// issuer's aim when none is selected.
+void CC_NPC_Freeze()
+{
+	if (engine && engine->Cmd_Argv(1)[0] != '\0')
+		return;
+	bool anySelected = false;
+	ForEachNpc([&anySelected](CAI_BaseNPC *npc) {
+		if (npc->IsSelected())
+		{
+			anySelected = true;
+			npc->ToggleFreeze();
+		}
+	});
+	if (anySelected)
+		return;
+	CBasePlayer *issuer = UTIL_CommandIssuer();
+	CBaseEntity *aimed = issuer ? FindEntityUnderAim(issuer) : nullptr;
+	if (CAI_BaseNPC *npc = aimed ? dynamic_cast<CAI_BaseNPC *>(aimed->AsNonPlayerCharacter()) : nullptr)
+		npc->ToggleFreeze();
+}
+ConCommand npc_freeze("npc_freeze", CC_NPC_Freeze,
+	"Selected NPC(s) will freeze in place (or unfreeze). If there are no selected NPCs, uses the NPC under the "
+	"crosshair.\n\tArguments:\t-none-",
+	FCVAR_CHEAT);
+
+ConCommand npc_go_random("npc_go_random", CAI_BaseNPC::ForceSelectedGoRandom,
+	"Sends all selected NPC(s) to a random node.\n\tArguments:   \t-none-", FCVAR_CHEAT);
+
+void CC_NPC_Reset()
+{
+	ForEachNpc([](CAI_BaseNPC *npc) {
+		npc->ClearScheduleState();
+		if (npc->m_pNavigator)
+			npc->m_pNavigator->ClearGoal();
+	});
+	CAI_BaseNPC::InitDefaultSchedules();
+}
+ConCommand npc_reset("npc_reset", CC_NPC_Reset,
+	"Reloads schedules for all NPC's from their script files\n\tArguments:\t-none-", FCVAR_CHEAT);
+
+// ---------------------------------------------------------------------------
+// The navigation network's profile: the scopes of the "AINet" budget group.
+
+void PrintProfileNode(const CVProfNode *node, int depth, bool onlyNavigation)
+{
+	for (; node; node = node->GetSibling())
+	{
+		const bool shown = !onlyNavigation || V_Compare(node->GetBudgetGroupName(), "AINet") == 0;
+		if (shown)
+			Msg("%*s%s: %d calls, %.3f ms\n", depth * 2, "", node->GetName(), node->GetTotalCalls(),
+				node->GetTotalTime() * 1000.0);
+		PrintProfileNode(node->GetChild(), shown ? depth + 1 : depth, onlyNavigation);
+	}
+}
+
+// Every budget group's scopes.
+void CC_AINet_GenerateReport()
+{
+	g_VProfCurrentProfile.OutputReport();
+}
+ConCommand ainet_generate_report("ainet_generate_report", CC_AINet_GenerateReport, "Generate a report to the console.",
+	0);
+
+// Only the scopes recorded under the navigation network's budget group.
+void CC_AINet_GenerateReportOnly()
+{
+	PrintProfileNode(g_VProfCurrentProfile.GetRoot()->GetChild(), 0, true);
+}
+ConCommand ainet_generate_report_only("ainet_generate_report_only", CC_AINet_GenerateReportOnly,
+	"Generate a report to the console.", 0);
 } // namespace
+
+void CAI_BaseNPC::ToggleFreeze()
+{
+	if (IsCurrentSchedule(SCHED_NPC_FREEZE) || IsCurrentSchedule(SCHED_NPC_FREEZE, true))
+	{
+		SetConditionBit(COND_NPC_UNFREEZE);
+		m_Activity = ACT_RESET;
+		StoreMoveType(MOVETYPE_STEP);
+		m_flGravity = 1.0f;
+	}
+	else
+	{
+		SetConditionBit(COND_NPC_FREEZE);
+		StoreMoveType(MOVETYPE_NONE);
+		m_flGravity = 0.0f;
+		SetAbsoluteVelocity(Vector(0.0f, 0.0f, 0.0f));
+		AssignAngularVelocity(QAngle(0.0f, 0.0f, 0.0f));
+	}
+}

@@ -3,6 +3,7 @@
 // definitions, and the way from a schedule type to a loaded schedule.
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_namespaces.h"
+#include "server/ai_behaviors/ai_behavior.h"
 #include "server/animation/npcactivitynames.h"
 #include "server/core/engineinterfaces.h"
 #include "server/scenes/scriptedsequence.h"
@@ -1655,6 +1656,11 @@ bool CAI_BaseNPC::InitDefaultSchedules()
 }
 
 CAI_ClassIdSpaces *CAI_BaseNPC::GetClassIdSpaces()
+{
+	return &BaseClassIdSpaces();
+}
+
+CAI_ClassIdSpaces *AI_BaseNpcClassIdSpaces()
 {
 	return &BaseClassIdSpaces();
 }

@@ -4,8 +4,12 @@
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_namespaces.h"
 #include "server/ai/ai_schedule.h"
+#include "server/animation/baseanimating.h"
+#include "server/scenes/scriptedsequence.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
+
+#include <cstdlib>
 
 // A description without fields (the macros name the class for fields).
 #pragma GCC diagnostic push
@@ -228,6 +232,181 @@ int CAI_BehaviorBase::RestoreState(IRestore &restore)
 bool CAI_BehaviorBase::IsRunning()
 {
 	return GetOuter() && GetOuter()->ActiveBehavior() == this;
+}
+
+bool CAI_BehaviorBase::IsRunningSchedule(int scheduleId, bool ideal)
+{
+	CAI_BaseNPC *outer = GetOuter();
+	if (!outer)
+		return false;
+	if (scheduleId != -1 && scheduleId < GLOBAL_IDS_BASE)
+	{
+		CAI_ClassIdSpaces *spaces = GetClassIdSpaces();
+		scheduleId = spaces ? spaces->m_ScheduleIds.ToGlobalId(scheduleId) : -1;
+	}
+	return outer->IsCurrentSchedule(scheduleId, ideal);
+}
+
+bool CAI_BehaviorBase::AnnounceStatusChange(bool canFinishSchedule)
+{
+	CAI_BaseNPC *outer = GetOuter();
+	if (!outer)
+		return false;
+	const bool released = outer->ReleaseRunningBehavior(this, canFinishSchedule);
+	if (!outer->IsInterruptible())
+		return false;
+	if (released)
+	{
+		if (CAI_ScriptedSequence *script = dynamic_cast<CAI_ScriptedSequence *>(outer->m_hCine.Get()))
+		{
+			if (script->m_sequenceStarted)
+				DevWarning("NPC: %s canceled running script %s due to behavior change\n",
+					CBaseEntity::GetDebugLabel(outer), CBaseEntity::GetDebugLabel(script));
+			else
+				DevWarning("NPC: %s canceled script %s without playing, due to behavior change\n",
+					CBaseEntity::GetDebugLabel(outer), CBaseEntity::GetDebugLabel(script));
+			outer->CancelScript(true);
+		}
+		outer->ClearScheduleState();
+	}
+	return released;
+}
+
+const Vector &CAI_BehaviorBase::OuterOrigin()
+{
+	return GetOuter()->CurrentAbsOrigin();
+}
+
+Vector CAI_BehaviorBase::OuterCentre()
+{
+	return GetOuter()->GetWorldCentre();
+}
+
+CBaseEntity *CAI_BehaviorBase::OuterEnemy()
+{
+	return GetOuter() ? GetOuter()->GetEnemy() : nullptr;
+}
+
+CAI_Navigator *CAI_BehaviorBase::OuterNavigator()
+{
+	return GetOuter() ? GetOuter()->GetNavigator() : nullptr;
+}
+
+CAI_Motor *CAI_BehaviorBase::OuterMotor()
+{
+	return GetOuter() ? GetOuter()->GetMotor() : nullptr;
+}
+
+void CAI_BehaviorBase::SetOuterHintGroup(const char *group)
+{
+	if (GetOuter())
+		GetOuter()->SetHintGroup(MakePooledString(group), false);
+}
+
+bool CAI_BehaviorBase::HaveSequenceForActivity(int activity)
+{
+	CAI_BaseNPC *outer = GetOuter();
+	return outer && outer->StudioHeader() && outer->SelectWeightedSequence(activity) != -1;
+}
+
+// ---------------------------------------------------------------------------
+// What the behaviour template reaches through the outer.
+
+int CAI_BehaviorConditionToGlobal(CAI_BehaviorBase *behavior, int conditionId)
+{
+	CAI_ClassIdSpaces *spaces = behavior->GetClassIdSpaces();
+	return spaces ? spaces->m_ConditionIds.ToGlobalId(conditionId) : -1;
+}
+
+bool AI_OuterConditionBit(CAI_BehaviorBase *behavior, int conditionId, int operation)
+{
+	CAI_BaseNPC *outer = behavior->GetOuter();
+	if (!outer || conditionId == -1)
+		return false;
+	switch (operation)
+	{
+	case 0:
+		outer->SetConditionBit(conditionId);
+		return true;
+	case 1:
+		return outer->HasConditionBit(conditionId);
+	default:
+		outer->ClearConditionBit(conditionId);
+		return false;
+	}
+}
+
+void CAI_BehaviorForwardTask(CAI_BehaviorBase *behavior, int task, float value, bool run)
+{
+	CAI_BaseNPC *outer = behavior->GetOuter();
+	if (!outer)
+		return;
+	const bool handled = behavior->m_bHandled;
+	const AI_TaskEntry entry = {task, value};
+	if (run)
+		outer->RunTask(&entry);
+	else
+		outer->StartTask(&entry);
+	behavior->m_bHandled = handled;
+}
+
+// ---------------------------------------------------------------------------
+// Loading a behaviour class's schedules.
+
+int AI_CompareIdPairs(const void *left, const void *right)
+{
+	const int a = static_cast<const AI_IdPair *>(left)->localId;
+	const int b = static_cast<const AI_IdPair *>(right)->localId;
+	return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+bool AI_LoadClassSchedules(const AI_BehaviorScheduleSet &set, AI_ClassLoadRecord *record)
+{
+	const int generation = g_AI_SchedulesManager.Generation();
+	if (record->generation == generation)
+		return record->loaded;
+	set.spaces->Init(set.className, &g_AI_SchedulesNamespace, &g_AI_TasksNamespace, &g_AI_ConditionsNamespace,
+		AI_BaseNpcClassIdSpaces());
+	if (set.scheduleCount > 1)
+		qsort(set.schedules, static_cast<size_t>(set.scheduleCount), sizeof(AI_IdPair), AI_CompareIdPairs);
+	if (set.taskCount > 1)
+		qsort(set.tasks, static_cast<size_t>(set.taskCount), sizeof(AI_IdPair), AI_CompareIdPairs);
+	bool registered = true;
+	for (int i = 0; registered && i < set.scheduleCount; ++i)
+		registered = set.spaces->AddSchedule(set.schedules[i].name, set.schedules[i].localId, set.className);
+	for (int i = 0; registered && i < set.taskCount; ++i)
+		registered = set.spaces->AddTask(set.tasks[i].name, set.tasks[i].localId, set.className);
+	for (int i = 0; registered && i < set.textCount; ++i)
+	{
+		if (!g_AI_SchedulesManager.LoadSchedulesFromBuffer(set.className, set.texts[i], set.spaces))
+			break;
+	}
+	record->generation = generation;
+	record->loaded = true;
+	return true;
+}
+
+bool AI_LoadClassSchedulesOnce(bool (*baseLoader)(), bool (*classLoader)(), AI_ClassLoadRecord *record)
+{
+	const int generation = g_AI_SchedulesManager.Generation();
+	if (record->generation == generation)
+		return record->loaded;
+	record->generation = generation;
+	record->loaded = (!baseLoader || baseLoader()) && classLoader && classLoader();
+	return record->loaded;
+}
+
+int AI_RegisteredConditionCount()
+{
+	return g_AI_ConditionsNamespace.NextGlobalBase() - GLOBAL_IDS_BASE;
+}
+
+bool AI_CanAddCondition(const char *name)
+{
+	if (AI_RegisteredConditionCount() < MAX_CONDITIONS)
+		return true;
+	DevWarning("Exceeded max number of conditions (%d), ignoring condition %s\n", MAX_CONDITIONS, name);
+	return false;
 }
 
 // ---------------------------------------------------------------------------

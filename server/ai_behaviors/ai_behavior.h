@@ -22,8 +22,11 @@
 // unnamed block of its class name, whether it was the running one, and its
 // fields.
 //
-// No NPC class of this build attaches a behaviour; the behaviours themselves
-// come later.
+// Concrete behaviours derive from CAI_Behavior<CAI_BaseNPC>, which answers
+// for the local range and forwards tasks and conditions; a behaviour class
+// with schedules of its own loads them once per schedule generation
+// (AI_LoadClassSchedules), and a behaviour that stops wanting control says
+// so with AnnounceStatusChange.
 #pragma once
 
 #include "game_shared/datadesc.h"
@@ -32,6 +35,8 @@
 
 class CAI_ClassIdSpaces;
 class CAI_Hint;
+class CAI_Motor;
+class CAI_Navigator;
 class CAI_Schedule;
 class CBaseCombatWeapon;
 class CBaseEntity;
@@ -160,6 +165,22 @@ public:
 
 	// ---- Other operations.
 	bool IsRunning();
+	// Whether the outer runs the schedule (a local id of this behaviour is
+	// made global first).
+	bool IsRunningSchedule(int scheduleId, bool ideal = false);
+	// Offers to give up control (see ai_behavior.cpp); whether the behaviour
+	// was released.
+	bool AnnounceStatusChange(bool canFinishSchedule = false);
+	// Conveniences over the outer.
+	const Vector &OuterOrigin();
+	Vector OuterCentre();
+	CBaseEntity *OuterEnemy();
+	void ForwardTaskFail(AI_TaskFailureCode_t code) { TaskFail(code); }
+	CAI_Navigator *OuterNavigator();
+	CAI_Motor *OuterMotor();
+	// The outer's hint group (which does not limit its navigation).
+	void SetOuterHintGroup(const char *group);
+	bool HaveSequenceForActivity(int activity);
 	// The host's save and restore of its behaviours (see the header comment);
 	// the read answers the index of the behaviour saved as running, or -1.
 	static void WriteBehaviorBlock(ISave &save, CAI_BehaviorBase *running, CAI_BehaviorBase **behaviors, int count);
@@ -172,3 +193,124 @@ public:
 protected:
 	IBehaviorBackBridge *m_pBackBridge = nullptr;
 };
+
+// The outer typed as the NPC class.
+template <class NPC_CLASS, class BASE_COMPONENT>
+class CAI_ComponentWithOuter : public BASE_COMPONENT
+{
+public:
+	explicit CAI_ComponentWithOuter(NPC_CLASS *outer = nullptr) : BASE_COMPONENT(outer) {}
+	~CAI_ComponentWithOuter() override = default;
+	void SetOuter(CAI_BaseNPC *outer) override { BASE_COMPONENT::SetOuter(outer); }
+	NPC_CLASS *GetOuter() const { return static_cast<NPC_CLASS *>(BASE_COMPONENT::GetOuter()); }
+};
+
+// The first class-local id of every behaviour class and the end of the
+// reserved range (100000 to 109999).
+#define AI_BEHAVIOR_ID_BASE 100000
+#define AI_BEHAVIOR_ID_LIMIT 110000
+
+// The class every concrete behaviour derives from.
+template <class NPC_CLASS = CAI_BaseNPC, int ID_SPACE_OFFSET = AI_BEHAVIOR_ID_BASE>
+class CAI_Behavior : public CAI_ComponentWithOuter<NPC_CLASS, CAI_BehaviorBase>
+{
+public:
+	typedef CAI_ComponentWithOuter<NPC_CLASS, CAI_BehaviorBase> BaseClass;
+
+	enum
+	{
+		NEXT_TASK = ID_SPACE_OFFSET,
+		NEXT_SCHEDULE = ID_SPACE_OFFSET,
+		NEXT_CONDITION = ID_SPACE_OFFSET,
+	};
+
+	explicit CAI_Behavior(NPC_CLASS *outer = nullptr) : BaseClass(outer) {}
+	~CAI_Behavior() override = default;
+	const char *GetComponentClassName() override { return "CAI_Behavior"; }
+	bool IsBehaviorLocalId(int id) override { return id >= ID_SPACE_OFFSET && id < ID_SPACE_OFFSET + 10000; }
+
+	// Runs another task in place of the current one through the outer (so the
+	// running behaviour is offered it first); the handled flag is kept.
+	void ForwardStartTask(int task, float value = 0.0f) { ForwardTask(task, value, false); }
+	void ForwardRunTask(int task, float value = 0.0f) { ForwardTask(task, value, true); }
+
+	// Condition bits by this class's local ids (others go to the outer as
+	// they are).
+	void SetLocalCondition(int condition) { AI_OuterConditionBit(this, ToGlobalCondition(condition), 0); }
+	bool HasLocalCondition(int condition) { return AI_OuterConditionBit(this, ToGlobalCondition(condition), 1); }
+	void ClearLocalCondition(int condition) { AI_OuterConditionBit(this, ToGlobalCondition(condition), 2); }
+
+private:
+	int ToGlobalCondition(int condition);
+	void ForwardTask(int task, float value, bool run);
+};
+
+// The condition helper the template uses: operation 0 sets, 1 tests, 2
+// clears the bit of the (global or outer-local) id on the behaviour's outer.
+bool AI_OuterConditionBit(CAI_BehaviorBase *behavior, int conditionId, int operation);
+// The behaviour's condition id made global through its condition space;
+// ids outside the behaviour range pass unchanged.
+int CAI_BehaviorConditionToGlobal(CAI_BehaviorBase *behavior, int conditionId);
+void CAI_BehaviorForwardTask(CAI_BehaviorBase *behavior, int task, float value, bool run);
+
+template <class NPC_CLASS, int ID_SPACE_OFFSET>
+int CAI_Behavior<NPC_CLASS, ID_SPACE_OFFSET>::ToGlobalCondition(int condition)
+{
+	return IsBehaviorLocalId(condition) ? CAI_BehaviorConditionToGlobal(this, condition) : condition;
+}
+
+template <class NPC_CLASS, int ID_SPACE_OFFSET>
+void CAI_Behavior<NPC_CLASS, ID_SPACE_OFFSET>::ForwardTask(int task, float value, bool run)
+{
+	CAI_BehaviorForwardTask(this, task, value, run);
+}
+
+// A (name, local id) pair of a behaviour class's schedules or tasks.
+struct AI_IdPair
+{
+	const char *name;
+	int localId;
+};
+// Orders pairs by id, ascending (a qsort comparison).
+int AI_CompareIdPairs(const void *left, const void *right);
+
+// Which schedule generation a class last loaded for and whether it did.
+struct AI_ClassLoadRecord
+{
+	int generation = -1;
+	bool loaded = false;
+};
+
+// What a behaviour class registers and loads: its schedule and task names by
+// local id and its schedule texts.
+struct AI_BehaviorScheduleSet
+{
+	const char *className;
+	CAI_ClassIdSpaces *spaces;
+	AI_IdPair *schedules;
+	int scheduleCount;
+	AI_IdPair *tasks;
+	int taskCount;
+	const char *const *texts;
+	int textCount;
+};
+
+// Loads the class's schedules when the registry's generation moved since the
+// record: binds its spaces under the NPC base's, registers the schedule and
+// then the task names in id order (stopping at the first that fails), loads
+// the texts in order (stopping at the first that fails), and records the
+// generation with the loaded flag set. The loaded flag is the answer.
+bool AI_LoadClassSchedules(const AI_BehaviorScheduleSet &set, AI_ClassLoadRecord *record);
+// The same check around loaders of one's own: the base class's loader runs
+// first (its failure stops the class's); nothing runs when the record holds
+// the current generation.
+bool AI_LoadClassSchedulesOnce(bool (*baseLoader)(), bool (*classLoader)(), AI_ClassLoadRecord *record);
+
+// The global conditions registered so far (the next free global condition id
+// less 1000000000), and whether one more fits (at most 256; else the
+// developer warning "Exceeded max number of conditions (%d), ignoring
+// condition %s\n").
+int AI_RegisteredConditionCount();
+// The NPC base's own id spaces, to which the behaviour classes chain theirs.
+CAI_ClassIdSpaces *AI_BaseNpcClassIdSpaces();
+bool AI_CanAddCondition(const char *name);

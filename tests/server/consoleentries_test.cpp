@@ -362,6 +362,9 @@ const ConsoleEntry kServerEntries[] = {
 	{"ai_debug_expressions", "0", 0x0, "Show random expression decisions for NPCs."},
 	{"ai_debug_looktargets", "0", 0x0, nullptr},
 	{"ai_debug_speech", "0", 0x0, nullptr},
+	// Behaviours and AI utilities.
+	{"ai_debug_assault", "0", 0x0, nullptr},
+	{"free_pass_peek_debug", "0", 0x0, nullptr},
 	// Response rules and speech.
 	{"rr_debugresponses", "0", 0x0,
 		"Show verbose matching output (1 for simple, 2 for rule scoring). If set to 3, it will only show response "
@@ -612,6 +615,33 @@ const ConsoleEntry kServerEntries[] = {
 	{"ai_clear_bad_links", nullptr, 0x4000,
 		"Clears bits set on nav links indicating link is unusable "},
 	{"npc_go_do_run", "1", 0x0, "Set whether should run on NPC go"},
+	{"npc_create_equipment", "", 0x0, nullptr},
+	{"npc_create", nullptr, 0x4000,
+		"Creates an NPC of the given type where the player is looking (if the given NPC can actually stand at that "
+		"location).  Note that this only works for npc classes that are already in the world.  You can not create an "
+		"entity that doesn't have an instance in the level.\n\tArguments:\t{npc_class_name}"},
+	{"npc_create_aimed", nullptr, 0x4000,
+		"Creates an NPC aimed away from the player of the given type where the player is looking (if the given NPC "
+		"can actually stand at that location).  Note that this only works for npc classes that are already in the "
+		"world.  You can not create an entity that doesn't have an instance in the level.\n\tArguments:\t"
+		"{npc_class_name}"},
+	{"npc_destroy_unselected", nullptr, 0x4000, "Removes all NPCs from the universe that aren't currently selected"},
+	{"npc_freeze", nullptr, 0x4000,
+		"Selected NPC(s) will freeze in place (or unfreeze). If there are no selected NPCs, uses the NPC under the "
+		"crosshair.\n\tArguments:\t-none-"},
+	{"npc_teleport", nullptr, 0x4000,
+		"Selected NPC will teleport to the location that the player is looking (shown with a purple box)\n\t"
+		"Arguments:\t-none-"},
+	{"npc_go_random", nullptr, 0x4000, "Sends all selected NPC(s) to a random node.\n\tArguments:   \t-none-"},
+	{"npc_reset", nullptr, 0x4000, "Reloads schedules for all NPC's from their script files\n\tArguments:\t-none-"},
+	{"npc_steering_all", nullptr, 0x4000,
+		"Displays the steering obstructions of all NPCs (used to perform local avoidance)\n"},
+	// Cheats: they change an NPC's health, ammunition or thinking.
+	{"npc_thinknow", nullptr, 0x4000, "Trigger NPC to think"},
+	{"npc_heal", nullptr, 0x4000, "Heals the target back to full health"},
+	{"npc_ammo_deplete", nullptr, 0x4000, "Subtracts half of the target's ammo"},
+	{"ainet_generate_report", nullptr, 0x0, "Generate a report to the console."},
+	{"ainet_generate_report_only", nullptr, 0x0, "Generate a report to the console."},
 	// Hints.
 	{"ai_dump_hints", nullptr, 0x0, nullptr},
 	{"ai_drop_hint", nullptr, 0x4000, "Drop an ai_hint at the player's current eye position."},

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "npctest.h"
+#include "server/core/gameinterface.h"
 #include "spewcapture.h"
 
 namespace
@@ -123,5 +124,46 @@ TEST_F(NpcDebugTest, TheAISwitchesToggleAndStep)
 	EXPECT_TRUE(CAI_BaseNPC::m_nDebugBits & bits_debugStepAI);
 	EXPECT_EQ(RunCommand({"ai_resume"}), "AI Resume...\n");
 	EXPECT_FALSE(CAI_BaseNPC::m_nDebugBits & bits_debugStepAI);
+}
+
+TEST_F(NpcDebugTest, SelectionCommandsMarkFreezeAndSteerTheRightNpcs)
+{
+	CAI_BaseNPC *chosen = MakeNpc(Vector(0, 0, 0), 0.0f, "chosen");
+	CAI_BaseNPC *other = MakeNpc(Vector(100, 0, 0), 0.0f, "other");
+	chosen->m_debugOverlays |= OVERLAY_NPC_SELECTED_BIT | OVERLAY_NPC_STEERING_REGULATIONS;
+
+	RunCommand({"npc_destroy_unselected"});
+	EXPECT_FALSE(chosen->m_debugOverlays & OVERLAY_NPC_ZAP_BIT);
+	EXPECT_TRUE(other->m_debugOverlays & OVERLAY_NPC_ZAP_BIT);
+	other->m_debugOverlays &= ~OVERLAY_NPC_ZAP_BIT;
+
+	RunCommand({"npc_steering_all"});
+	EXPECT_FALSE(chosen->m_debugOverlays & OVERLAY_NPC_STEERING_REGULATIONS);
+	EXPECT_TRUE(other->m_debugOverlays & OVERLAY_NPC_STEERING_REGULATIONS);
+
+	RunCommand({"npc_freeze", "chosen"});  // any argument: nothing
+	EXPECT_FALSE(chosen->HasConditionBit(COND_NPC_FREEZE));
+	chosen->m_flGravity = 1.0f;
+	chosen->SetAbsoluteVelocity(Vector(50, 0, 0));
+	RunCommand({"npc_freeze"});
+	EXPECT_TRUE(chosen->HasConditionBit(COND_NPC_FREEZE));
+	EXPECT_EQ(chosen->m_MoveType, MOVETYPE_NONE);
+	EXPECT_EQ(chosen->m_flGravity, 0.0f);
+	EXPECT_EQ(chosen->CurrentAbsVelocity(), Vector(0, 0, 0));
+	EXPECT_FALSE(other->HasConditionBit(COND_NPC_FREEZE)) << "only the selected NPC freezes";
+}
+
+TEST_F(NpcDebugTest, HealActsOnTheNpcUnderTheIssuersAim)
+{
+	CAI_BaseNPC *npc = MakeNpc(Vector(200, 0, 0), 0.0f, "target");
+	npc->m_iMaxHealth = 40;
+	MakePlayer(Vector(0, 0, 0));
+	m_Engine.SetTraceResult(0.1f, npc);
+	RunCommand({"npc_heal"});  // the server console aims at nothing
+	EXPECT_EQ(npc->m_iHealth, 8);
+	g_ServerGameClients.SetCommandSourceClient(0);
+	RunCommand({"npc_heal"});
+	g_ServerGameClients.SetCommandSourceClient(-1);
+	EXPECT_EQ(npc->m_iHealth, 40);
 }
 } // namespace
