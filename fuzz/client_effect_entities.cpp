@@ -44,6 +44,7 @@
 #include "engine/edict.h"
 #include "fakeengineclient.h"
 #include "fakemodelinfoclient.h"
+#include "game/clientclass.h"
 #include "particletest.h"
 #include "spewcapture.h"
 #include "tier1/bitbuf.h"

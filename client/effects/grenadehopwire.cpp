@@ -15,6 +15,7 @@
 #include "engine/imaterialvar.h"
 #include "game/clientclass.h"
 #include "game_shared/util/traces.h"
+#include "tier1/appsystems.h"
 #include "tier1/bitbuf.h"
 #include "tier1/mathlib.h"
 
@@ -78,8 +79,8 @@ void C_HopwireExplosion::BeginVortex()
 {
 	m_blendCoreSize.Start(300.0f, 500.0f, 2.0f, TimedRamp::CURVE_SMOOTHSTEP);
 	m_blendRefraction.Start(0.0f, 0.1f, 1.5f, TimedRamp::CURVE_SMOOTHSTEP);
-	m_flTimerInterval = kEventInterval;
-	m_flTimeToNextEvent = 0.0f;
+	m_tVortexTimer.m_flInterval = kEventInterval;
+	m_tVortexTimer.m_flTimeToNext = 0.0f;
 }
 
 void C_HopwireExplosion::FadeVortex()
@@ -198,20 +199,20 @@ bool C_HopwireExplosion::SpawnParticles(float frameTime)
 	float remaining = frameTime;
 	// A timer never started (or one whose interval is not a positive
 	// number) fires nothing.
-	if (!(m_flTimerInterval > 0.0f))
+	if (!(m_tVortexTimer.m_flInterval > 0.0f))
 		return true;
 	bool ok = true;
-	while (remaining >= m_flTimeToNextEvent)
+	while (remaining >= m_tVortexTimer.m_flTimeToNext)
 	{
-		remaining -= m_flTimeToNextEvent;
-		m_flTimeToNextEvent = m_flTimerInterval;
+		remaining -= m_tVortexTimer.m_flTimeToNext;
+		m_tVortexTimer.m_flTimeToNext = m_tVortexTimer.m_flInterval;
 		if (!EnsureEmitters() || !SpawnEvent())
 		{
 			ok = false;
 			break;
 		}
 	}
-	m_flTimeToNextEvent -= ok ? remaining : 0.0f;
+	m_tVortexTimer.m_flTimeToNext -= ok ? remaining : 0.0f;
 	return ok;
 }
 

@@ -49,8 +49,13 @@ public:
 	TimedRamp m_blendRefraction;
 	EffectRefPtr<CSimpleEmitter> m_pCoreEmitter;
 	EffectRefPtr<CParticleAttractor> m_pSpeckAttractor;
-	float m_flTimerInterval = -1.0f;
-	float m_flTimeToNextEvent = 0.0f;
+	// The particle timer: seconds between events (-1 until started) and to
+	// the next one.
+	struct
+	{
+		float m_flInterval = -1.0f;
+		float m_flTimeToNext = 0.0f;
+	} m_tVortexTimer;
 	CHandle<C_BaseEntity> m_hFollowed;
 
 private:

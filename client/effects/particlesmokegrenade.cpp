@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "client/core/clientthinklist.h"
 #include "client/core/clienttools.h"
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/receiveproxies.h"
@@ -13,6 +14,7 @@
 #include "client/effects/smokefog.h"
 #include "client/game/zyrplayer.h"
 #include "engine/iefx.h"
+#include "engine/iengineclient.h"
 #include "engine/ienginetrace.h"
 #include "game/clientclass.h"
 #include "tier1/color.h"
@@ -248,7 +250,7 @@ void C_ParticleSmokeGrenade::GatherDynamicLights(const Vector &mins, const Vecto
 		SmokeGrenadeLight &kept = m_Lights[m_nLights++];
 		const ColorRGBExp colour{light.m_Red, light.m_Green, light.m_Blue, light.m_Exponent};
 		ColorRGBExpToLinear(colour, kept.m_Colour);
-		kept.m_Colour *= 1.0f / 255.0f;
+		kept.m_Colour = kept.m_Colour * (1.0f / 255.0f);
 		kept.m_Position = light.m_vecOrigin;
 		kept.m_flReachSquared = (light.m_flRadius + kSpriteRadius) * (light.m_flRadius + kSpriteRadius);
 	}
@@ -381,7 +383,7 @@ void C_ParticleSmokeGrenade::ApplyDynamicLights(const Vector &point, Vector &col
 	}
 	const float largest = std::fmax(colour.x, std::fmax(colour.y, colour.z));
 	if (largest > 1.0f)
-		colour *= 1.0f / largest;
+		colour = colour * (1.0f / largest);
 }
 
 float C_ParticleSmokeGrenade::NearFade(float depth)

@@ -10,6 +10,7 @@
 #include "client/core/networkedclass.h"
 #include "client/core/receivetable.h"
 #include "client/effects/particlemgr.h"
+#include "engine/iengineclient.h"
 #include "engine/ienginetrace.h"
 #include "game/clientclass.h"
 #include "game_shared/util/traces.h"

@@ -11,6 +11,7 @@
 
 #include "client/core/engineinterfaces.h"
 #include "client/effects/particlemgr.h"
+#include "game/clientclass.h"
 #include "particletest.h"
 #include "testglobals.h"
 #include "tier1/bitbuf.h"
@@ -66,15 +67,14 @@ TEST_F(GrenadeHopwireTest, StartHidesTheModelAndStopFadesTheRefractionWhileTheVo
 TEST_F(GrenadeHopwireTest, TheVortexFollowsItsGrenadeAndKeepsTheLastOriginOnceItIsGone)
 {
 	C_HopwireExplosion vortex;
-	{
-		C_GrenadeHopwire grenade;
-		grenade.InitNetworkedEntity(40, 1);
-		grenade.SetLocalPosition(Vector(10, 20, 30));
-		vortex.FollowEntity(&grenade);
-		vortex.Update();
-		EXPECT_EQ(vortex.GetDrawOrigin(), Vector(10, 20, 30));
-		grenade.ReleaseObject();
-	}
+	auto *grenade = new C_GrenadeHopwire;
+	grenade->InitNetworkedEntity(40, 1);
+	grenade->SetLocalPosition(Vector(10, 20, 30));
+	vortex.FollowEntity(grenade);
+	vortex.Update();
+	EXPECT_EQ(vortex.GetDrawOrigin(), Vector(10, 20, 30));
+	// Released: the entity is deleted and its handle resolves to nothing.
+	grenade->ReleaseObject();
 	vortex.Update();
 	EXPECT_EQ(vortex.GetDrawOrigin(), Vector(10, 20, 30));
 }

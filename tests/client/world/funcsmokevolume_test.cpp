@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "client/core/engineinterfaces.h"
 #include "client/effects/particlemgr.h"
@@ -121,13 +124,17 @@ TEST_F(FuncSmokeVolumeTest, DensityRampsAtItsSpeedAndAtZeroNothingSpinsOrMoves)
 	smoke.UpdateEffect(0.5f);
 	EXPECT_FLOAT_EQ(smoke.m_CurrentDensity, 0.0f);
 
-	// At 0 the cells stay idle and the sprites keep their angle.
-	const float angle = smoke.GetCells()[0].m_pSprite->m_flAngle;
+	// At 0 no sprite moves or turns.
+	std::vector<std::pair<Vector, float>> before;
+	for (int i = 0; i < smoke.CellCount(); ++i)
+		before.emplace_back(smoke.GetCells()[i].m_pSprite->m_Pos, smoke.GetCells()[i].m_pSprite->m_flAngle);
 	ParticleMgr()->SimulateEffects(0.1f);
 	ParticleMgr()->SimulateEffects(0.1f);
 	for (int i = 0; i < smoke.CellCount(); ++i)
-		EXPECT_EQ(smoke.GetCells()[i].m_iPartner, -1);
-	EXPECT_EQ(smoke.GetCells()[0].m_pSprite->m_flAngle, angle);
+	{
+		EXPECT_EQ(smoke.GetCells()[i].m_pSprite->m_Pos, before[i].first);
+		EXPECT_EQ(smoke.GetCells()[i].m_pSprite->m_flAngle, before[i].second);
+	}
 
 	smoke.m_Density = 1.0f;
 	smoke.UpdateEffect(0.25f);
