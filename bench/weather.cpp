@@ -7,6 +7,10 @@
 // - BM_SmokeStacksFrame: 8 smoke stacks at rate 80 stepped and drawn for one
 //   1/60 s frame (the aim: at most 0.2 ms). Checked: every stack holds
 //   particles.
+// - BM_SmokeGrenadeFrame: a filled smoke grenade (216 sprites) lit by 4
+//   dynamic lights, updated, stepped and drawn for one 1/60 s frame (the
+//   aim: at most 0.1 ms). Checked: the cloud holds its 216 sprites and
+//   gathered the 4 lights.
 // "allocations" counts the engine allocator's and operator new's calls in
 // the timed loop.
 #include <benchmark/benchmark.h>
@@ -17,11 +21,13 @@
 #include "allocationcounter.h"
 #include "client/core/engineinterfaces.h"
 #include "client/effects/particlemgr.h"
+#include "client/effects/particlesmokegrenade.h"
 #include "client/effects/precipitation.h"
 #include "client/effects/smokestack.h"
 #include "client/player/baseplayer.h"
 #include "client/view/viewrender.h"
 #include "countingnew.h"
+#include "engine/iefx.h"
 #include "fakeengineclient.h"
 #include "particletest.h"
 #include "spewcapture.h"
@@ -156,6 +162,85 @@ void BM_SmokeStacksFrame(benchmark::State &state)
 	SpewOutputFunc(nullptr);
 }
 BENCHMARK(BM_SmokeStacksFrame)->Unit(benchmark::kMicrosecond);
+
+// Four coloured lights around the cloud.
+class CFourLights final : public IVEfx
+{
+public:
+	CFourLights()
+	{
+		for (int i = 0; i < 4; ++i)
+		{
+			m_Lights[i] = DynamicLight{};
+			m_Lights[i].m_vecOrigin.Init(400.0f + 60.0f * static_cast<float>(i), -100.0f + 60.0f * static_cast<float>(i), 64.0f);
+			m_Lights[i].m_flRadius = 200.0f;
+			m_Lights[i].m_Red = 255;
+			m_Lights[i].m_Green = static_cast<unsigned char>(60 * i);
+			m_Lights[i].m_Blue = 40;
+			m_Lights[i].m_Exponent = 1;
+		}
+	}
+	DynamicLight *AllocateDynamicLight(int) override { return nullptr; }
+	void ShootBrushDecal(int, int, const EngineModel *, const Vector &, const QAngle &, const Vector &,
+		const Vector &) override
+	{
+	}
+	int GetActiveLights(const DynamicLight **lights, int maxLights) override
+	{
+		int count = 0;
+		for (; count < 4 && count < maxLights; ++count)
+			lights[count] = &m_Lights[count];
+		return count;
+	}
+	DynamicLight m_Lights[4];
+};
+
+void BM_SmokeGrenadeFrame(benchmark::State &state)
+{
+	SpewOutputFunc(QuietSpew);
+	{
+		WeatherScene scene;
+		scene.m_Particles.m_Materials.Add("particle/particle_smokegrenade1", 16, 16);
+		CFourLights lights;
+		IVEfx *savedEffects = effects;
+		effects = &lights;
+		auto grenade = std::make_unique<C_ParticleSmokeGrenade>();
+		grenade->SetAbsoluteOrigin(Vector(500.0f, 0.0f, 64.0f));
+		grenade->m_FadeStartTime = 1000.0f;
+		grenade->m_FadeEndTime = 2000.0f;
+		grenade->OnDataChanged(DATA_UPDATE_CREATED);
+		grenade->ReceiveStage(1);
+		auto frame = [&] {
+			scene.Advance();
+			ParticleMgr()->SimulateEffects(kFrame);
+			ParticleMgr()->NextFrameCode();
+			grenade->m_EffectBinding.DrawModel(1);
+			ParticleMgr()->AfterViewsRendered();
+		};
+		for (int i = 0; i < 120; ++i)
+			frame();
+		if (grenade->m_EffectBinding.GetParticleCount() != C_ParticleSmokeGrenade::kCells || grenade->m_nLights != 4)
+		{
+			state.SkipWithError("the cloud is not filled and lit");
+		}
+		else
+		{
+			long allocations = 0;
+			for (auto _ : state)
+			{
+				CAllocationCounter engineAllocations;
+				CCountedAllocations news;
+				frame();
+				allocations += engineAllocations.Count() + news.Count();
+			}
+			state.counters["allocations"] = static_cast<double>(allocations);
+		}
+		grenade.reset();
+		effects = savedEffects;
+	}
+	SpewOutputFunc(nullptr);
+}
+BENCHMARK(BM_SmokeGrenadeFrame)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -2,13 +2,15 @@
 // trails, the smoke stack, the ziziv jet, the wind, the sparkler, the movie
 // explosion, the particle fire, embers, the quadratic beam, rain and snow
 // around a local player, spore explosions, spore trails, fire trails, a
-// dust volume and a bullet under water. The input is a list
+// dust volume, a bullet under water, a smoke volume, a smoke grenade's
+// cloud and a hopwire grenade's vortex. The input is a list
 // of 5-byte records, a selector byte and a 32-bit value. Selectors below
 // 0xF0 hand the value to a received property (the class is the selector
 // modulo the classes, the property the rest modulo its table's); 0xF0 runs
 // a frame of the value's float as frame time, 0xF1 sets the clock, 0xF2 the
 // render colour, 0xF3 moves the entities, 0xF4 sends a data update, 0xF5
-// sizes the weather's box and 0xF6 moves the local player (the weather's
+// sizes the weather's box, 0xF6 moves the local player and 0xF7 hands the
+// value's low byte to the hopwire as its message (the weather's
 // spawn square is held to 200 units so that an input stays cheap). Then
 // every entity is started, and 30 frames run, each stepping every effect
 // and every tenth drawing them. Whatever the values, nothing crashes, hangs (each frame is
@@ -25,8 +27,10 @@
 #include "client/effects/embers.h"
 #include "client/effects/effectentities.h"
 #include "client/effects/envwind.h"
+#include "client/effects/grenadehopwire.h"
 #include "client/effects/movieexplosion.h"
 #include "client/effects/particlemgr.h"
+#include "client/effects/particlesmokegrenade.h"
 #include "client/effects/precipitation.h"
 #include "client/effects/smokestack.h"
 #include "client/effects/smoketrail.h"
@@ -35,12 +39,15 @@
 #include "client/effects/zizivjet.h"
 #include "client/player/baseplayer.h"
 #include "client/world/funcdust.h"
+#include "client/world/funcsmokevolume.h"
 #include "clientreceive.h"
 #include "engine/edict.h"
 #include "fakeengineclient.h"
 #include "fakemodelinfoclient.h"
+#include "game/clientclass.h"
 #include "particletest.h"
 #include "spewcapture.h"
+#include "tier1/bitbuf.h"
 #include "tier1/convar.h"
 #include "tier1/mathlib.h"
 
@@ -135,14 +142,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	auto *fireTrail = new C_FireTrail;
 	auto *dust = new C_Func_Dust;
 	auto *bullet = new C_WaterBullet;
+	auto *smokeVolume = new C_FuncSmokeVolume;
+	auto *smokeGrenade = new C_ParticleSmokeGrenade;
+	auto *hopwire = new C_GrenadeHopwire;
 	C_BaseEntity *const entities[] = {smoke, rocket, stack, jet, wind, sparkler, explosion, fire, embers, beam, rain, snow,
-		spores, sporeTrail, fireTrail, dust, bullet};
+		spores, sporeTrail, fireTrail, dust, bullet, smokeVolume, smokeGrenade, hopwire};
 	const ReceivePropTable *const tables[] = {C_SmokeTrail::GetReceiveTable(), C_RocketTrail::GetReceiveTable(),
 		C_SmokeStack::GetReceiveTable(), C_ZizivJet::GetReceiveTable(), C_EnvWind::GetReceiveTable(),
 		C_Sparkler::GetReceiveTable(), C_MovieExplosion::GetReceiveTable(), C_ParticleFire::GetReceiveTable(), C_Embers::GetReceiveTable(), C_QuadraticBeam::GetReceiveTable(),
 		CClient_Precipitation::GetReceiveTable(), CClient_Precipitation::GetReceiveTable(),
 		C_SporeExplosion::GetReceiveTable(), C_SporeTrail::GetReceiveTable(), C_FireTrail::GetReceiveTable(),
-		C_Func_Dust::GetReceiveTable(), C_WaterBullet::GetReceiveTable()};
+		C_Func_Dust::GetReceiveTable(), C_WaterBullet::GetReceiveTable(), C_FuncSmokeVolume::GetReceiveTable(),
+		C_ParticleSmokeGrenade::GetReceiveTable(), C_GrenadeHopwire::GetReceiveTable()};
 	const size_t kClasses = sizeof(tables) / sizeof(tables[0]);
 	std::vector<FuzzReceive::FlatProp> props[kClasses];
 	for (size_t i = 0; i < kClasses; ++i)
@@ -180,6 +191,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		case 0xF6:
 			player->SetAbsoluteOrigin(Vector(AsFloat(value), static_cast<float>(value & 0xFFF), 0.0f));
 			break;
+		case 0xF7:
+		{
+			unsigned char message[1] = {static_cast<unsigned char>(value & 0xFF)};
+			CBitReader reader(message, sizeof(message));
+			hopwire->ReceiveEntityMessage(hopwire->GetNetworkClass()->m_ClassID, reader);
+			break;
+		}
 		case 0xF2:
 			for (C_BaseEntity *entity : entities)
 				entity->SetRenderColour(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF, (value >> 24) & 0xFF);
@@ -214,11 +232,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		embers->UpdateFrameEffects();
 		dust->RunClientThink();
 		bullet->UpdateFrameEffects();
+		smokeGrenade->RunClientThink();
+		hopwire->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
 		rain->RunClientThink();
 		snow->RunClientThink();
 		if (frame % 10 == 9)
 		{
 			beam->DrawModelNow(1);
+			hopwire->GetVortex().SpawnParticles(1.0f / 60.0f);
 			DrawAllPrecipitation();
 		}
 		// Every drop the weather keeps lies in its bounded list.

@@ -24,7 +24,7 @@
 // "DT_ZizivJet", "DT_SmokeTrail", "DT_RocketTrail", "DT_Sparkler",
 // "DT_MovieExplosion", "DT_ParticleFire", "DT_Precipitation", "DT_Embers",
 // "DT_QuadraticBeam", "DT_SporeExplosion", "DT_SporeTrail", "DT_FireTrail",
-// "DT_Func_Dust"; the beam's "DT_Beam", the lights' "DT_DynamicLight",
+// "DT_Func_Dust", "DT_FuncSmokeVolume", "DT_ParticleSmokeGrenade"; the beam's "DT_Beam", the lights' "DT_DynamicLight",
 // "DT_LightGlow" and "DT_SpotlightEnd") and the strider's as
 // its client reads it ("DT_NPC_Strider": the hit point and six leg targets; no server sends it
 // yet). Every input first gets a valid full update of a
@@ -106,6 +106,8 @@ extern SendPropTable DT_Beam;
 extern SendPropTable DT_DynamicLight;
 extern SendPropTable DT_LightGlow;
 extern SendPropTable DT_SpotlightEnd;
+extern SendPropTable DT_FuncSmokeVolume;
+extern SendPropTable DT_ParticleSmokeGrenade;
 
 namespace
 {
@@ -208,7 +210,8 @@ std::vector<SnapshotClass> MakeClasses()
 		{"CEnvQuadraticBeam", &DT_QuadraticBeam}, {"SporeExplosion", &DT_SporeExplosion},
 		{"SporeTrail", &DT_SporeTrail}, {"CFireTrail", &DT_FireTrail}, {"CFunc_Dust", &DT_Func_Dust},
 		{"CBeam", &DT_Beam}, {"CDynamicLight", &DT_DynamicLight}, {"CLightGlow", &DT_LightGlow},
-		{"CSpotlightEnd", &DT_SpotlightEnd}};
+		{"CSpotlightEnd", &DT_SpotlightEnd}, {"CFuncSmokeVolume", &DT_FuncSmokeVolume},
+		{"ParticleSmokeGrenade", &DT_ParticleSmokeGrenade}};
 	typedef std::span<const std::pair<const char *, SendPropTable *>> TableList;
 	for (TableList list : {TableList(held), TableList(game), TableList(world)})
 	{

@@ -247,6 +247,17 @@ DynamicLight *CHostEffects::AllocateDynamicLight(int key)
 	return &m_Lights[slot];
 }
 
+int CHostEffects::GetActiveLights(const DynamicLight **lights, int maxLights)
+{
+	int count = 0;
+	for (int i = 0; i < MAX_DYNAMIC_LIGHTS && count < maxLights; ++i)
+	{
+		if (m_bInUse[i])
+			lights[count++] = &m_Lights[i];
+	}
+	return count;
+}
+
 void CHostEffects::JournalNewLights()
 {
 	for (int i = 0; i < MAX_DYNAMIC_LIGHTS; ++i)

@@ -148,6 +148,7 @@ public:
 	void JournalNewLights();
 
 	DynamicLight *AllocateDynamicLight(int key) override;
+	int GetActiveLights(const DynamicLight **lights, int maxLights) override;
 	void ShootBrushDecal(int decalIndex, int entityIndex, const EngineModel *model, const Vector &origin,
 		const QAngle &angles, const Vector &position, const Vector &direction) override;
 	// Journaled like a brush decal, with the player number and the material.

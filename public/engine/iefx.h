@@ -43,6 +43,9 @@ public:
 		const Vector &origin, const QAngle &angles, const Vector &position, const unsigned char colour[4])
 	{
 	}
+	// The lights shining now, at most maxLights of them, in slot order;
+	// the count written. An engine without a list has none.
+	virtual int GetActiveLights(const DynamicLight **lights, int maxLights) { return 0; }
 
 protected:
 	~IVEfx() = default;

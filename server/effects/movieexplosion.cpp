@@ -6,6 +6,7 @@
 #include "server/core/level/mapentities.h"
 #include "server/core/net/serverclass.h"
 #include "server/core/util/entityutils.h"
+#include "tier1/matrix3x4.h"
 
 REGISTER_ENTITY_FACTORY(env_movieexplosion, MovieExplosion);
 REGISTER_ENTITY_FACTORY(env_particlefire, CParticleFire);
@@ -55,4 +56,12 @@ END_DATADESC()
 CServerClassRecord *CParticleFire::GetNetworkClass()
 {
 	return &g_CParticleFire_ServerClass;
+}
+
+void CParticleFire::SpawnEntity()
+{
+	BaseClass::SpawnEntity();
+	m_vOrigin = CurrentAbsOrigin();
+	AnglesToForward(CurrentAbsAngles(), m_vDirection);
+	MarkEdictChanged();
 }

@@ -28,6 +28,9 @@ public:
 	const char *GetDeclaredClassName() override { return "CParticleFire"; }
 	const char *GetNetworkClassName() override { return "CParticleFire"; }
 	CServerClassRecord *GetNetworkClass() override;
+	// A fire placed in a map burns where the line from its origin along its
+	// forward direction meets a surface: both are sent from its placement.
+	void SpawnEntity() override;
 
 	Vector m_vOrigin{0.0f, 0.0f, 0.0f};
 	Vector m_vDirection{0.0f, 0.0f, 0.0f};

@@ -131,11 +131,13 @@ END_SEND_TABLE(DT_QuadraticBeam)
 
 IMPLEMENT_SERVER_CLASS_RECORD(CEnvQuadraticBeam, DT_QuadraticBeam)
 
+// A beam placed in a map takes its ends, width and scroll from its keys
+// (its sprite is its "model"); code sets them through Create.
 BEGIN_DATADESC(CEnvQuadraticBeam)
-	DEFINE_FIELD(m_targetPosition, FIELD_POSITION_VECTOR),
-	DEFINE_FIELD(m_controlPosition, FIELD_POSITION_VECTOR),
-	DEFINE_FIELD(m_scrollRate, FIELD_FLOAT),
-	DEFINE_FIELD(m_flWidth, FIELD_FLOAT),
+	DEFINE_KEYFIELD(m_targetPosition, FIELD_POSITION_VECTOR, "targetpoint"),
+	DEFINE_KEYFIELD(m_controlPosition, FIELD_POSITION_VECTOR, "controlpoint"),
+	DEFINE_KEYFIELD(m_scrollRate, FIELD_FLOAT, "scrollrate"),
+	DEFINE_KEYFIELD(m_flWidth, FIELD_FLOAT, "width"),
 END_DATADESC()
 
 CServerClassRecord *CEnvQuadraticBeam::GetNetworkClass()
@@ -145,6 +147,11 @@ CServerClassRecord *CEnvQuadraticBeam::GetNetworkClass()
 
 void CEnvQuadraticBeam::SpawnEntity()
 {
+	if (m_ModelName && *m_ModelName)
+	{
+		PrecacheModelFile(m_ModelName);
+		AssignModel(m_ModelName);
+	}
 	BaseClass::SpawnEntity();
 	StoreRenderMode(5);
 	StoreRenderColor(255, 255, 255, m_clrRender.a);

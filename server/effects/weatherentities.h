@@ -10,7 +10,8 @@
 //   m_bEmit (2 bits).
 // - env_quadraticbeam (CEnvQuadraticBeam): a beam along a quadratic curve
 //   from the entity through a control point to a target, made by code
-//   (Create). Table "DT_QuadraticBeam": the base entity's, then
+//   (Create) or placed in a map with its sprite as "model" and the keys
+//   "targetpoint", "controlpoint" (world positions), "width", "scrollrate". Table "DT_QuadraticBeam": the base entity's, then
 //   m_targetPosition, m_controlPosition (coordinates), m_scrollRate (8 bits,
 //   -4..4), m_flWidth (raw).
 // - env_physwire (CPhysicsWire): keeps its "Density" key; nothing else.

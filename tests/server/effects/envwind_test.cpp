@@ -101,3 +101,18 @@ TEST_F(EnvWindTest, AQuadraticBeamIsMadeAlongItsCurve)
 	EXPECT_EQ(beam->m_nRenderMode, 5);
 	EXPECT_EQ(beam->OwnerEntity(), m_pProbe);
 }
+
+TEST_F(EnvWindTest, AQuadraticBeamPlacedInAMapTakesItsEndsWidthAndSpriteFromItsKeys)
+{
+	m_Engine.AddModel("sprites/laserbeam.vmt", MODEL_TYPE_SPRITE);
+	CEnvQuadraticBeam *beam = Spawn<CEnvQuadraticBeam>("env_quadraticbeam", nullptr,
+		{{"origin", "0 0 32"}, {"model", "sprites/laserbeam.vmt"}, {"targetpoint", "300 100 32"},
+			{"controlpoint", "150 0 200"}, {"width", "8"}, {"scrollrate", "1.5"}});
+	ASSERT_NE(beam, nullptr);
+	EXPECT_EQ(beam->m_targetPosition, Vector(300, 100, 32));
+	EXPECT_EQ(beam->m_controlPosition, Vector(150, 0, 200));
+	EXPECT_EQ(beam->m_flWidth, 8.0f);
+	EXPECT_EQ(beam->m_scrollRate, 1.5f);
+	EXPECT_NE(beam->m_nModelIndex, 0) << "the sprite is its model";
+	EXPECT_EQ(beam->m_nRenderMode, 5);
+}

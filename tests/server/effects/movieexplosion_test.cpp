@@ -39,3 +39,14 @@ TEST_F(MovieExplosionTest, SmokeCloudFadeTimesFromNowCountFromItsSpawnTime)
 	cloud->AddEffectFlags(EF_NODRAW);
 	EXPECT_EQ(cloud->RecomputeTransmitState() & kTransmitBits, FL_EDICT_DONTSEND);
 }
+
+TEST_F(MovieExplosionTest, AParticleFireBurnsFromItsPlacementAlongItsForwardDirection)
+{
+	CParticleFire *fire = Make<CParticleFire>("env_particlefire");
+	fire->ApplyKeyValue("origin", "10 20 30");
+	fire->ApplyKeyValue("angles", "90 0 0");
+	fire->SpawnEntity();
+	EXPECT_EQ(fire->m_vOrigin, Vector(10, 20, 30));
+	EXPECT_NEAR(fire->m_vDirection.x, 0.0f, 1e-6f);
+	EXPECT_NEAR(fire->m_vDirection.z, -1.0f, 1e-6f) << "pitch 90 looks down";
+}
