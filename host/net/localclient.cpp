@@ -35,6 +35,10 @@
 // The engine client answers its loading-image query from it.
 ConVar host_loading("host_loading", "0", FCVAR_UNLINKED,
 	"1: the engine reports that it draws its loading image (the client hides its centre print meanwhile)");
+// The engine client answers its pause query from it: the host itself never
+// pauses, so this is the only way to show the client's pause plaque.
+ConVar host_paused("host_paused", "0", FCVAR_UNLINKED,
+	"1: the engine reports the game paused (the client shows its pause plaque; the host keeps running)");
 
 namespace
 {
@@ -80,7 +84,7 @@ ConVar host_predcheck("host_predcheck", "0", FCVAR_UNLINKED,
 	"1: compare the local client's predicted origin of each command with the server's, summed up at the level's end");
 
 ConCommandBase *const kLocalClientCommands[] = {&loopback_lag, &loopback_loss, &loopback_seed,
-	&cl_report_entities_command, &loopback_status_command, &host_showcmds, &host_predcheck, &host_loading};
+	&cl_report_entities_command, &loopback_status_command, &host_showcmds, &host_predcheck, &host_loading, &host_paused};
 
 // The header of the client's packet: the acknowledged tick, the new and total
 // command counts and the bits of the commands.
