@@ -111,6 +111,11 @@ bool CHostEngineClient::IsPaused()
 	return host_paused.GetInt() != 0;
 }
 
+INetChannelInfo *CHostEngineClient::GetNetChannelInfo()
+{
+	return m_pLocalClient ? m_pLocalClient->GetNetChannelInfo() : nullptr;
+}
+
 const TextMessageRecord *CHostEngineClient::TextMessageGet(const char *name)
 {
 	if (!m_bTitlesRead && m_pFileSystem)

@@ -61,6 +61,7 @@ public:
 	// "host_loading" is 1.
 	bool IsDrawingLoadingImage() override;
 	bool IsPaused() override;
+	INetChannelInfo *GetNetChannelInfo() override;
 	int Cmd_Argc() override;
 	const char *Cmd_Argv(int index) override;
 	// Added to the host console's text (a newline ends it).
