@@ -15,6 +15,7 @@
 #include "engine/vgui/isurface.h"
 #include "panels/controls.h"
 #include "panels/messagemap.h"
+#include "tier1/appsystems.h"
 #include "tier1/clamptoint.h"
 #include "tier1/convar.h"
 
@@ -272,17 +273,17 @@ void CNetGraphPanel::DrawLineBatch()
 
 void CNetGraphPanel::GetFrameData(INetChannelInfo *info, int &biggest, float &graphMaximum)
 {
-	m_nIncomingSequence = info->GetSequenceNr(INetChannelInfo::FLOW_INCOMING);
-	m_nOutgoingSequence = info->GetSequenceNr(INetChannelInfo::FLOW_OUTGOING);
-	m_nUpdateWindow = info->GetUpdateWindow(INetChannelInfo::FLOW_INCOMING);
-	m_flAverageLoss = info->GetAvgLoss(INetChannelInfo::FLOW_INCOMING);
-	m_flAverageChoke = info->GetAvgChoke(INetChannelInfo::FLOW_INCOMING);
-	m_flAverageLatency = info->GetAvgLatency(INetChannelInfo::FLOW_OUTGOING);
-	m_flIncomingData = info->GetAvgData(INetChannelInfo::FLOW_INCOMING) / 1024.0f;
-	m_flOutgoingData = info->GetAvgData(INetChannelInfo::FLOW_OUTGOING) / 1024.0f;
-	m_flIncomingPackets = info->GetAvgPackets(INetChannelInfo::FLOW_INCOMING);
-	m_flOutgoingPackets = info->GetAvgPackets(INetChannelInfo::FLOW_OUTGOING);
-	for (int flow = 0; flow < INetChannelInfo::MAX_FLOWS; ++flow)
+	m_nIncomingSequence = info->GetSequenceNr(FLOW_INCOMING);
+	m_nOutgoingSequence = info->GetSequenceNr(FLOW_OUTGOING);
+	m_nUpdateWindow = info->GetUpdateWindow(FLOW_INCOMING);
+	m_flAverageLoss = info->GetAvgLoss(FLOW_INCOMING);
+	m_flAverageChoke = info->GetAvgChoke(FLOW_INCOMING);
+	m_flAverageLatency = info->GetAvgLatency(FLOW_OUTGOING);
+	m_flIncomingData = info->GetAvgData(FLOW_INCOMING) / 1024.0f;
+	m_flOutgoingData = info->GetAvgData(FLOW_OUTGOING) / 1024.0f;
+	m_flIncomingPackets = info->GetAvgPackets(FLOW_INCOMING);
+	m_flOutgoingPackets = info->GetAvgPackets(FLOW_OUTGOING);
+	for (int flow = 0; flow < MAX_FLOWS; ++flow)
 		info->GetStreamProgress(flow, &m_StreamReceived[flow], &m_StreamTotal[flow]);
 
 	const float updateRate = m_pUpdateRate ? m_pUpdateRate->GetFloat() : 0.0f;
@@ -296,14 +297,14 @@ void CNetGraphPanel::GetFrameData(INetChannelInfo *info, int &biggest, float &gr
 	const int first = std::max(0, m_nIncomingSequence - m_nUpdateWindow + 1);
 	for (int sequence = first; sequence <= m_nIncomingSequence; ++sequence)
 	{
-		info->GetPacketTime(INetChannelInfo::FLOW_INCOMING, sequence);
+		info->GetPacketTime(FLOW_INCOMING, sequence);
 		PacketLatency &latency = m_PacketLatency[sequence & kRingMask];
-		latency.latency = info->GetPacketLatency(INetChannelInfo::FLOW_INCOMING, sequence);
-		latency.choked = info->IsPacketChoked(INetChannelInfo::FLOW_INCOMING, sequence) ? 1 : 0;
+		latency.latency = info->GetPacketLatency(FLOW_INCOMING, sequence);
+		latency.choked = info->IsPacketChoked(FLOW_INCOMING, sequence) ? 1 : 0;
 		PacketBandwidth &bandwidth = m_Bandwidth[sequence & kRingMask];
 		for (int group = 0; group < INetChannelInfo::NETGROUP_COUNT; ++group)
 		{
-			const int bytes = info->GetPacketBytes(INetChannelInfo::FLOW_INCOMING, sequence, group);
+			const int bytes = info->GetPacketBytes(FLOW_INCOMING, sequence, group);
 			bandwidth.msgbytes[group] = static_cast<uint16>(std::clamp(bytes, 0, 65535));
 		}
 		const int total = bandwidth.msgbytes[INetChannelInfo::NETGROUP_TOTAL];
@@ -322,14 +323,14 @@ void CNetGraphPanel::GetFrameData(INetChannelInfo *info, int &biggest, float &gr
 
 void CNetGraphPanel::GetCommandInfo(INetChannelInfo *info)
 {
-	const int window = info->GetUpdateWindow(INetChannelInfo::FLOW_OUTGOING);
+	const int window = info->GetUpdateWindow(FLOW_OUTGOING);
 	const int first = std::max(0, m_nOutgoingSequence - window + 1);
 	for (int sequence = first; sequence <= m_nOutgoingSequence; ++sequence)
 	{
 		CommandTiming &command = m_Commands[sequence & kRingMask];
 		command.lerp = 0.0f;
-		command.sent = info->IsValidPacket(INetChannelInfo::FLOW_OUTGOING, sequence);
-		command.size = info->GetPacketBytes(INetChannelInfo::FLOW_OUTGOING, sequence, INetChannelInfo::NETGROUP_TOTAL);
+		command.sent = info->IsValidPacket(FLOW_OUTGOING, sequence);
+		command.size = info->GetPacketBytes(FLOW_OUTGOING, sequence, INetChannelInfo::NETGROUP_TOTAL);
 	}
 }
 
@@ -428,7 +429,7 @@ void CNetGraphPanel::DrawStreamProgress(int x, int y, int w)
 	{
 		int flow;
 		float offset;
-	} bars[] = {{INetChannelInfo::FLOW_INCOMING, 29.0f}, {INetChannelInfo::FLOW_OUTGOING, 44.0f}};
+	} bars[] = {{FLOW_INCOMING, 29.0f}, {FLOW_OUTGOING, 44.0f}};
 	for (const auto &bar : bars)
 	{
 		if (m_StreamTotal[bar.flow] <= 0)

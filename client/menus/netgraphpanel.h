@@ -132,8 +132,8 @@ private:
 	float m_flOutgoingData = 0.0f;
 	float m_flIncomingPackets = 0.0f; // per second
 	float m_flOutgoingPackets = 0.0f;
-	int m_StreamReceived[INetChannelInfo::MAX_FLOWS] = {};
-	int m_StreamTotal[INetChannelInfo::MAX_FLOWS] = {};
+	int m_StreamReceived[MAX_FLOWS] = {};
+	int m_StreamTotal[MAX_FLOWS] = {};
 	Color m_PacketColours[5];
 	vgui::FontId m_hFont = 0;
 	int m_nGraphWidth = 1;

@@ -481,7 +481,7 @@ NO_DYNAMIC_TYPE_CHECK void CHostLocalClient::SendCommands(State &local, double n
 	CHostNetChannelInfo::GroupBytes groups{};
 	groups[INetChannelInfo::NETGROUP_GENERIC] = COMMAND_HEADER_BYTES;
 	groups[INetChannelInfo::NETGROUP_MOVE] = static_cast<int>(bytes.size()) - COMMAND_HEADER_BYTES;
-	local.m_NetInfo.NotePacket(INetChannelInfo::FLOW_OUTGOING, groups, now,
+	local.m_NetInfo.NotePacket(FLOW_OUTGOING, groups, now,
 		now + local.m_Loopback.m_ToServer.GetLag() / 1000.0, local.m_Loopback.m_ToServer.GetLostCount() != lostBefore);
 }
 
@@ -805,7 +805,7 @@ void CHostLocalClient::NoteUpdatePacket(State &local, const SnapshotSections &se
 	groups[INetChannelInfo::NETGROUP_ENTITIES] =
 		std::max(0, local.m_nLastBytes - tables - userMessages - entityMessages - events);
 	groups[INetChannelInfo::NETGROUP_TOTAL] = local.m_nLastBytes;
-	local.m_NetInfo.NotePacket(INetChannelInfo::FLOW_INCOMING, groups, now,
+	local.m_NetInfo.NotePacket(FLOW_INCOMING, groups, now,
 		now + local.m_Loopback.m_ToClient.GetLag() / 1000.0, lost);
 }
 

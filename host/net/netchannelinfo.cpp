@@ -9,7 +9,7 @@ constexpr double kAverageSeconds = 1.0;
 
 bool IsFlow(int flow)
 {
-	return flow == INetChannelInfo::FLOW_OUTGOING || flow == INetChannelInfo::FLOW_INCOMING;
+	return flow == FLOW_OUTGOING || flow == FLOW_INCOMING;
 }
 } // namespace
 
@@ -48,7 +48,7 @@ const CHostNetChannelInfo::Packet *CHostNetChannelInfo::Find(int flow, int seque
 	return packet.m_nSequence == sequence ? &packet : nullptr;
 }
 
-int CHostNetChannelInfo::GetSequenceNr(int flow)
+int CHostNetChannelInfo::GetSequenceNr(int flow) const
 {
 	if (!IsFlow(flow))
 		return -1;
@@ -64,12 +64,12 @@ int CHostNetChannelInfo::GetSequenceNr(int flow)
 	return -1;
 }
 
-int CHostNetChannelInfo::GetUpdateWindow(int flow)
+int CHostNetChannelInfo::GetUpdateWindow(int flow) const
 {
 	return IsFlow(flow) ? std::min(m_Flows[static_cast<size_t>(flow)].m_nSent, KEPT_PACKETS) : 0;
 }
 
-float CHostNetChannelInfo::GetAvgLoss(int flow)
+float CHostNetChannelInfo::GetAvgLoss(int flow) const
 {
 	if (!IsFlow(flow))
 		return 0.0f;
@@ -98,7 +98,7 @@ float CHostNetChannelInfo::MeanLatency(int flow) const
 	return count > 0 ? static_cast<float>(sum / count) : 0.0f;
 }
 
-float CHostNetChannelInfo::GetAvgLatency(int flow)
+float CHostNetChannelInfo::GetAvgLatency(int flow) const
 {
 	if (!IsFlow(flow))
 		return 0.0f;
@@ -107,7 +107,7 @@ float CHostNetChannelInfo::GetAvgLatency(int flow)
 	return MeanLatency(FLOW_INCOMING);
 }
 
-float CHostNetChannelInfo::GetAvgData(int flow)
+float CHostNetChannelInfo::GetAvgData(int flow) const
 {
 	if (!IsFlow(flow))
 		return 0.0f;
@@ -120,7 +120,7 @@ float CHostNetChannelInfo::GetAvgData(int flow)
 	return static_cast<float>(bytes / kAverageSeconds);
 }
 
-float CHostNetChannelInfo::GetAvgPackets(int flow)
+float CHostNetChannelInfo::GetAvgPackets(int flow) const
 {
 	if (!IsFlow(flow))
 		return 0.0f;
@@ -133,16 +133,7 @@ float CHostNetChannelInfo::GetAvgPackets(int flow)
 	return static_cast<float>(count / kAverageSeconds);
 }
 
-bool CHostNetChannelInfo::GetStreamProgress(int flow, int *received, int *total)
-{
-	if (received)
-		*received = 0;
-	if (total)
-		*total = 0;
-	return false;
-}
-
-bool CHostNetChannelInfo::IsValidPacket(int flow, int sequence)
+bool CHostNetChannelInfo::IsValidPacket(int flow, int sequence) const
 {
 	// An outgoing packet counts once sent; an incoming one once it arrived.
 	const Packet *packet = Find(flow, sequence);
@@ -151,13 +142,13 @@ bool CHostNetChannelInfo::IsValidPacket(int flow, int sequence)
 	return flow == FLOW_OUTGOING || (!packet->m_bLost && IsDue(*packet));
 }
 
-float CHostNetChannelInfo::GetPacketTime(int flow, int sequence)
+float CHostNetChannelInfo::GetPacketTime(int flow, int sequence) const
 {
 	const Packet *packet = Find(flow, sequence);
 	return packet && !packet->m_bLost ? static_cast<float>(packet->m_flArrives) : 0.0f;
 }
 
-int CHostNetChannelInfo::GetPacketBytes(int flow, int sequence, int group)
+int CHostNetChannelInfo::GetPacketBytes(int flow, int sequence, int group) const
 {
 	const Packet *packet = Find(flow, sequence);
 	if (!packet || group < 0 || group >= NETGROUP_COUNT)
@@ -165,7 +156,7 @@ int CHostNetChannelInfo::GetPacketBytes(int flow, int sequence, int group)
 	return packet->m_Bytes[static_cast<size_t>(group)];
 }
 
-int CHostNetChannelInfo::GetPacketLatency(int flow, int sequence)
+int CHostNetChannelInfo::GetPacketLatency(int flow, int sequence) const
 {
 	const Packet *packet = Find(flow, sequence);
 	if (!packet)

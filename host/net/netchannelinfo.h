@@ -9,10 +9,11 @@
 // The incoming flow's sequence number is the newest packet due by the
 // current time (SetTime, each tick): the client has taken every packet due
 // by then. A lost packet has latency LATENCY_LOST and is not valid. The
-// loopback holds nothing back for a rate, so no packet is choked. The
+// loopback holds nothing back for a rate, so no packet is choked (the
+// interface's answers stand). The
 // averages cover the packets sent in the last second; the outgoing flow's
 // latency is the round trip (the two flows' mean latencies added), as a
-// ping is. No transfer streams: progress is always none.
+// ping is. No transfer streams: progress is always none (likewise).
 #pragma once
 
 #include <array>
@@ -35,19 +36,16 @@ public:
 	// Answers its sequence number.
 	int NotePacket(int flow, const GroupBytes &bytes, double now, double arrives, bool lost);
 
-	int GetSequenceNr(int flow) override;
-	int GetUpdateWindow(int flow) override;
-	float GetAvgLoss(int flow) override;
-	float GetAvgChoke(int flow) override { return 0.0f; }
-	float GetAvgLatency(int flow) override;
-	float GetAvgData(int flow) override;
-	float GetAvgPackets(int flow) override;
-	bool GetStreamProgress(int flow, int *received, int *total) override;
-	bool IsValidPacket(int flow, int sequence) override;
-	float GetPacketTime(int flow, int sequence) override;
-	int GetPacketBytes(int flow, int sequence, int group) override;
-	int GetPacketLatency(int flow, int sequence) override;
-	bool IsPacketChoked(int flow, int sequence) override { return false; }
+	float GetAvgLatency(int flow) const override;
+	float GetAvgLoss(int flow) const override;
+	float GetAvgData(int flow) const override;
+	float GetAvgPackets(int flow) const override;
+	int GetSequenceNr(int flow) const override;
+	int GetUpdateWindow(int flow) const override;
+	bool IsValidPacket(int flow, int sequence) const override;
+	float GetPacketTime(int flow, int sequence) const override;
+	int GetPacketBytes(int flow, int sequence, int group) const override;
+	int GetPacketLatency(int flow, int sequence) const override;
 
 private:
 	struct Packet

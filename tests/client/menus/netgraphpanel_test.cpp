@@ -29,35 +29,35 @@ public:
 		bool choked = false;
 		int bytes[NETGROUP_COUNT] = {};
 	};
-	int GetSequenceNr(int flow) override { return flow == FLOW_INCOMING ? m_nIncoming : m_nOutgoing; }
-	int GetUpdateWindow(int flow) override { return 64; }
-	float GetAvgLoss(int) override { return 0.25f; }
-	float GetAvgChoke(int) override { return 0.125f; }
-	float GetAvgLatency(int flow) override { return flow == FLOW_OUTGOING ? 0.1f : 0.05f; }
-	float GetAvgData(int flow) override { return flow == FLOW_INCOMING ? 2048.0f : 512.0f; }
-	float GetAvgPackets(int flow) override { return flow == FLOW_INCOMING ? 20.0f : 66.0f; }
-	bool GetStreamProgress(int, int *received, int *total) override
+	int GetSequenceNr(int flow) const override { return flow == FLOW_INCOMING ? m_nIncoming : m_nOutgoing; }
+	int GetUpdateWindow(int flow) const override { return 64; }
+	float GetAvgLoss(int) const override { return 0.25f; }
+	float GetAvgChoke(int) const override { return 0.125f; }
+	float GetAvgLatency(int flow) const override { return flow == FLOW_OUTGOING ? 0.1f : 0.05f; }
+	float GetAvgData(int flow) const override { return flow == FLOW_INCOMING ? 2048.0f : 512.0f; }
+	float GetAvgPackets(int flow) const override { return flow == FLOW_INCOMING ? 20.0f : 66.0f; }
+	bool GetStreamProgress(int, int *received, int *total) const override
 	{
 		*received = *total = 0;
 		return false;
 	}
-	bool IsValidPacket(int flow, int sequence) override { return sequence >= 0; }
-	float GetPacketTime(int, int) override { return 1.0f; }
-	int GetPacketBytes(int flow, int sequence, int group) override
+	bool IsValidPacket(int flow, int sequence) const override { return sequence >= 0; }
+	float GetPacketTime(int, int) const override { return 1.0f; }
+	int GetPacketBytes(int flow, int sequence, int group) const override
 	{
 		if (flow == FLOW_OUTGOING)
 			return group == NETGROUP_TOTAL ? m_nCommandBytes : 0;
-		auto it = m_Packets.find(sequence);
+		const auto it = m_Packets.find(sequence);
 		return it == m_Packets.end() ? 0 : it->second.bytes[group];
 	}
-	int GetPacketLatency(int, int sequence) override
+	int GetPacketLatency(int, int sequence) const override
 	{
-		auto it = m_Packets.find(sequence);
+		const auto it = m_Packets.find(sequence);
 		return it == m_Packets.end() ? 0 : it->second.latency;
 	}
-	bool IsPacketChoked(int, int sequence) override
+	bool IsPacketChoked(int, int sequence) const override
 	{
-		auto it = m_Packets.find(sequence);
+		const auto it = m_Packets.find(sequence);
 		return it != m_Packets.end() && it->second.choked;
 	}
 
@@ -136,14 +136,14 @@ TEST_F(NetGraphTest, IsShownByTheVariableOrTheHeldButton)
 {
 	ASSERT_NE(m_pPanel, nullptr);
 	RunFrame();
-	EXPECT_FALSE(m_pPanel->IsVisible());
+	EXPECT_FALSE(m_pPanel->IsVisibleState());
 	in_graph.state = KEY_HELD;
 	RunFrame();
-	EXPECT_TRUE(m_pPanel->IsVisible());
+	EXPECT_TRUE(m_pPanel->IsVisibleState());
 	in_graph.state = 0;
 	Var("net_graph")->SetStringValue("3");
 	RunFrame();
-	EXPECT_TRUE(m_pPanel->IsVisible());
+	EXPECT_TRUE(m_pPanel->IsVisibleState());
 }
 
 TEST_F(NetGraphTest, TheColourRampRunsBetweenItsEnds)

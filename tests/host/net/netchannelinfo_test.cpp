@@ -6,8 +6,8 @@
 
 namespace
 {
-constexpr int kIn = INetChannelInfo::FLOW_INCOMING;
-constexpr int kOut = INetChannelInfo::FLOW_OUTGOING;
+constexpr int kIn = FLOW_INCOMING;
+constexpr int kOut = FLOW_OUTGOING;
 
 CHostNetChannelInfo::GroupBytes Bytes(int entities, int events)
 {
