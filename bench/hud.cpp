@@ -9,8 +9,9 @@
 // allocations a frame makes after the first (none expected). The yardstick
 // is 0.5 ms, 3 % of a 60 fps frame. Then the close captions' look-ups,
 // layout, paint and polling (their section below), and the spectators' and
-// developers' overlays: the map overview with 32 players on full tracks and
-// 64 markers, and the network graph at detail 2 over a window of 1,024
+// developers' overlays: the spectator bar and menu watching one of 32
+// players, the map overview with 32 players on full tracks and 64 markers,
+// and the network graph at detail 2 over a window of 1,024
 // packets (each aims at 0.3 ms and no allocation after the first frame).
 #include <benchmark/benchmark.h>
 
@@ -39,6 +40,7 @@
 #include "client/game/zyrmodemanager.h"
 #include "client/menus/iviewport.h"
 #include "client/menus/mapoverview.h"
+#include "client/menus/spectatorgui.h"
 #include "client/menus/netgraphpanel.h"
 #include "engine/igameevents.h"
 #include "engine/inetchannelinfo.h"
@@ -790,6 +792,85 @@ BENCHMARK(BM_CaptionPollTenPending)->Unit(benchmark::kMicrosecond);
 } // namespace captions
 
 // ---- The spectators' and developers' overlays ----
+
+// The viewport the spectator panels ask: nothing else is active.
+class CBenchViewport final : public IViewPort
+{
+public:
+	void RefreshVisiblePanels() override {}
+	void ShowPanelObject(IViewPortPanel *, bool) override {}
+	void ShowPanelByName(const char *, bool) override {}
+	void ShowBackground(bool) override {}
+	IViewPortPanel *FindPanelByName(const char *) override { return nullptr; }
+	IViewPortPanel *ActivePanel() override { return nullptr; }
+};
+
+void BM_SpectatorBarAndMenu32(benchmark::State &state)
+{
+	Connect();
+	CScopedTestGlobals globals{gpGlobals, 100.0f, 0, 32};
+	CFakeEngineClient engineClient;
+	engine = &engineClient;
+	CHostVGui &system = Connect().system;
+	system.Services().LoadScheme("ClientScheme", kHudScheme);
+	C_ZYRGameRules *rules = new C_ZYRGameRules;
+	rules->m_fRoundTimeLeft = 125.9f;
+	// The local player (1) chases player 2 among 31 others.
+	std::vector<C_ZYRPlayer *> players;
+	for (int i = 1; i <= 32; ++i)
+	{
+		auto *player = new C_ZYRPlayer;
+		player->InitNetworkedEntity(i, 1);
+		player->m_iHealth = 100;
+		player->m_iTeamNum = i == 1 ? 1 : 2 + i % 2;
+		players.push_back(player);
+	}
+	C_BaseEntity::SetLocalPlayerEntity(players[0]);
+	players[0]->m_iObserverMode = 4;
+	players[0]->m_hObserverTarget = players[1]->GetRefEHandle();
+	CBenchViewport viewport;
+	CSpectatorGUI *bar = new CSpectatorGUI(&viewport);
+	CSpectatorMenu *menu = new CSpectatorMenu(&viewport);
+	for (vgui::Panel *panel : {static_cast<vgui::Panel *>(bar), static_cast<vgui::Panel *>(menu)})
+	{
+		panel->AttachToParentHandle(system.GetRootPanel(2));
+		panel->SetSchemeByName("ClientScheme");
+		panel->SetVisibleState(true);
+	}
+	bar->ShowOrHide(true);
+	system.RunFrame();
+	auto frame = [&] {
+		system.ThinkTree();
+		bar->UpdateContents();
+		system.Surface().BeginFrame();
+		bar->PaintTree(true, true);
+		menu->PaintTree(true, true);
+		return system.Surface().Journal().size();
+	};
+	// The answer first: the bar's strips and texts and the menu's controls.
+	const size_t records = frame();
+	if (records < 4)
+		state.SkipWithError("the spectator panels drew too little");
+	long allocations = 0;
+	for (auto _ : state)
+	{
+		CCountedAllocations counted;
+		benchmark::DoNotOptimize(frame());
+		allocations += counted.Count();
+	}
+	state.counters["records"] = static_cast<double>(records);
+	state.counters["allocations_per_frame"] =
+		static_cast<double>(allocations) / static_cast<double>(state.iterations());
+	delete menu;
+	delete bar;
+	C_BaseEntity::SetLocalPlayerEntity(nullptr);
+	for (C_ZYRPlayer *player : players)
+		player->ReleaseObject();
+	delete rules;
+	engine = nullptr;
+	system.RunFrame();
+}
+BENCHMARK(BM_SpectatorBarAndMenu32)->Unit(benchmark::kMicrosecond);
 
 // A channel that has kept 1,024 incoming packets of a steady game: sizes
 // and latencies vary by sequence, every 50th packet lost.
