@@ -46,6 +46,7 @@ TEST_F(BasePanelTest, ATiledBackdropCoversThePanelInTilesAndAStretchedOneInOne)
 	System().Surface().DefineTexture("ui/tile", 30, 20);
 	auto *panel = new CBasePanel(Root(), "base");
 	panel->PlaceAndResize(0, 0, 70, 50);
+	RunFrame(); // the scheme's colours first
 	panel->SetForegroundColor(Color(1, 2, 3, 255));
 	EXPECT_TRUE(panel->IsBasePanel());
 	EXPECT_STREQ(panel->BasePanelName(), "CBasePanel");

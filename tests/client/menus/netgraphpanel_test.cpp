@@ -178,9 +178,20 @@ TEST_F(NetGraphTest, DetailThreeShowsOnlyTextWithLossAndChoke)
 	Var("net_graph")->SetStringValue("3");
 	const std::vector<std::string> lines = Frame();
 	EXPECT_EQ(m_pPanel->Lines().Count(), 0);
-	// Ping: 100 ms less half the update interval (20/s: 25 ms).
-	EXPECT_EQ(lines, (std::vector<std::string>{"fps:500ping:75ms", "in:1502.00k/s20.0/s", "out:240.50k/s66.0/s",
+	// Ping: the outgoing latency, 100 ms (the client has no "cl_updaterate"
+	// here, whose half interval would come off it).
+	EXPECT_EQ(lines, (std::vector<std::string>{"fps:500ping:100ms", "in:1502.00k/s20.0/s", "out:240.50k/s66.0/s",
 						 "loss:25choke:12"}));
+}
+
+TEST_F(NetGraphTest, ALatencyAboveTheGraphIsCutToItsHeight)
+{
+	m_Engine.m_pNetChannelInfo = &m_Channel;
+	m_Channel.m_Packets[9].latency = 500;
+	Var("net_graph")->SetStringValue("1");
+	Frame();
+	// "net_graphheight" 64: at most 64 - 24 - 2 = 38 pixels.
+	EXPECT_EQ(LinesAt(NewestColumn())[0].y0, 480 - 29 - 38);
 }
 
 TEST_F(NetGraphTest, DetailOneDrawsLatencyAndCommandsButNoColumns)
@@ -192,7 +203,7 @@ TEST_F(NetGraphTest, DetailOneDrawsLatencyAndCommandsButNoColumns)
 	Var("net_graph")->SetStringValue("1");
 	const std::vector<std::string> lines = Frame();
 	ASSERT_EQ(lines.size(), 5u); // the two rates, then the three text lines
-	EXPECT_EQ(lines[2], "fps:500ping:75ms");
+	EXPECT_EQ(lines[2], "fps:500ping:100ms");
 	const int y = 480 - 29;
 	const std::vector<CNetGraphPanel::GraphLine> column = LinesAt(NewestColumn());
 	// The ping point 30 up, the base point, then the command strip: eight
@@ -210,7 +221,7 @@ TEST_F(NetGraphTest, DetailOneDrawsLatencyAndCommandsButNoColumns)
 TEST_F(NetGraphTest, ALostPacketDrawsTheLastHeightInRedAndNoColumn)
 {
 	m_Engine.m_pNetChannelInfo = &m_Channel;
-	m_Channel.m_Packets[8].latency = 40;
+	m_Channel.m_Packets[8].latency = 30;
 	m_Channel.m_Packets[9].latency = CNetGraphPanel::kLatencyLost;
 	m_Channel.m_Packets[9].bytes[INetChannelInfo::NETGROUP_ENTITIES] = 50;
 	Var("net_graph")->SetStringValue("2");
@@ -227,7 +238,7 @@ TEST_F(NetGraphTest, ALostPacketDrawsTheLastHeightInRedAndNoColumn)
 	EXPECT_EQ(lost[2].y0, y - 64 - 1) << "the white row point";
 	EXPECT_EQ(lost.size(), 3u + 10u) << "no stacked column, then the command strip";
 	const std::vector<CNetGraphPanel::GraphLine> ping = LinesAt(NewestColumn() - 1);
-	EXPECT_EQ(ping[0].y0, y - 40);
+	EXPECT_EQ(ping[0].y0, y - 30);
 	EXPECT_EQ(ping[0].colour[1], 255) << "a normal packet is green";
 }
 
@@ -255,7 +266,7 @@ TEST_F(NetGraphTest, AStackedColumnStopsBeforeRowTwoAndGetsNoTotalMark)
 	};
 	const std::vector<CNetGraphPanel::GraphLine> whole = LinesAt(NewestColumn());
 	EXPECT_TRUE(has(whole, top - 1 - 20, top - 1, 0, 0, 255)) << "the local player's blue segment";
-	EXPECT_TRUE(has(whole, top - 20, top - 20, 240, 240, 240)) << "the total's mark";
+	EXPECT_TRUE(has(whole, top - 20, top - 19, 240, 240, 240)) << "the total's mark";
 	EXPECT_EQ(m_pPanel->BandwidthAt(9).sampleY, top - 20);
 
 	const std::vector<CNetGraphPanel::GraphLine> cut = LinesAt(NewestColumn() - 1);
