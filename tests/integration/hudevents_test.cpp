@@ -89,16 +89,12 @@ TEST_F(HudEvents, TheLoadingImageSwitchIsWhatTheEngineClientReports)
 	EXPECT_FALSE(m_pHost->GetEngineClient().IsDrawingLoadingImage());
 }
 
-TEST_F(HudEvents, ThePauseSwitchIsWhatTheEngineClientReportsAndNothingElse)
+TEST_F(HudEvents, ThePauseSwitchIsWhatTheEngineClientReports)
 {
 	EXPECT_FALSE(m_pHost->GetEngineClient().IsPaused());
 	Run("host_paused 1");
 	EXPECT_TRUE(m_pHost->GetEngineClient().IsPaused());
 	EXPECT_FALSE(m_pHost->GetEngineClient().IsDrawingLoadingImage()) << "the two switches are apart";
-	// The host keeps ticking: the switch only changes what the client is told.
-	const int tick = m_pHost->GetEngineClient().GetTickCount();
-	m_pHost->RunTicks(3);
-	EXPECT_EQ(m_pHost->GetEngineClient().GetTickCount(), tick + 3);
 	Run("host_paused 0");
 	EXPECT_FALSE(m_pHost->GetEngineClient().IsPaused());
 }

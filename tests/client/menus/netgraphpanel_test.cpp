@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -306,4 +307,18 @@ TEST_F(NetGraphTest, ANarrowScreenShrinksTheGraphToItsWidthLessTen)
 			rightmost = std::max(rightmost, line.x0);
 	}
 	EXPECT_EQ(rightmost, 5 + 90 - 1);
+}
+
+TEST_F(NetGraphTest, ASinglePacketOverThreeHundredBytesIsLabelled)
+{
+	// With one packet in the window the spread term has no n - 1 to divide
+	// by: the mean alone is the graph's maximum, so the packet is labelled.
+	m_Engine.m_pNetChannelInfo = &m_Channel;
+	m_Channel.m_nIncoming = 0;
+	m_Channel.m_Packets[0].bytes[INetChannelInfo::NETGROUP_ENTITIES] = 400;
+	m_Channel.m_Packets[0].bytes[INetChannelInfo::NETGROUP_TOTAL] = 400;
+	Var("net_graph")->SetStringValue("2");
+	const std::vector<std::string> lines = Frame();
+	EXPECT_NE(std::find(lines.begin(), lines.end(), "400"), lines.end());
+	EXPECT_EQ(m_pPanel->BandwidthAt(0).sampleY, 480 - 29 - 64 - 1 - 80);
 }
