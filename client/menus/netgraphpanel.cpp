@@ -114,7 +114,6 @@ CNetGraphPanel::CNetGraphPanel(vgui::EnginePanel parent) : vgui::Panel(nullptr, 
 	m_PacketColours[2] = Color(240, 127, 63, 255);
 	m_PacketColours[3] = Color(255, 255, 0, 255);
 	m_PacketColours[4] = Color(63, 255, 63, 150);
-	m_WhiteMaterial.Acquire("vgui/white", "Other textures");
 }
 
 CNetGraphPanel::~CNetGraphPanel()
@@ -217,9 +216,15 @@ void CNetGraphPanel::AddLine(int x, int y, int wide, int tall, const Color &colo
 void CNetGraphPanel::DrawLineBatch()
 {
 	IMaterialSystem *materials = g_pActiveMaterialSystem;
-	IMaterial *material = m_WhiteMaterial;
 	const int count = m_Lines.Count();
-	if (!materials || !material || count == 0)
+	if (!materials || count == 0)
+		return;
+	// Found at the first draw: a panel that never draws holds no material
+	// of a material system that may be gone before the panel is.
+	if (!static_cast<IMaterial *>(m_WhiteMaterial))
+		m_WhiteMaterial.Acquire("vgui/white", "Other textures");
+	IMaterial *material = m_WhiteMaterial;
+	if (!material)
 		return;
 	int wide = 0, tall = 0;
 	ScreenSize(wide, tall);

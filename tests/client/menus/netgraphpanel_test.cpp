@@ -93,9 +93,11 @@ protected:
 		PanelTestHost::TearDown();
 	}
 	static ConVar *Var(const char *name) { return static_cast<ConVar *>(ConVar_FindCommandBase(name)); }
-	// A frame; the text lines drawn (without spaces), top to bottom.
+	// A frame (after one whose think shows the panel); the text lines drawn
+	// (without spaces), in drawing order.
 	std::vector<std::string> Frame()
 	{
+		RunFrame();
 		RunFrame();
 		std::vector<std::string> lines;
 		int lastY = -1000;
