@@ -82,6 +82,7 @@ protected:
 		g_pNetGraphPanel->Create(Root()->GetEnginePanel());
 		m_pPanel = static_cast<CNetGraphPanel *>(g_pNetGraphPanel->OverlayPanel());
 		in_graph.state = 0;
+		RunFrame(); // the scheme applied while hidden: the font and the graph's width
 	}
 	void TearDown() override
 	{
@@ -93,11 +94,10 @@ protected:
 		PanelTestHost::TearDown();
 	}
 	static ConVar *Var(const char *name) { return static_cast<ConVar *>(ConVar_FindCommandBase(name)); }
-	// A frame (after one whose think shows the panel); the text lines drawn
-	// (without spaces), in drawing order.
+	// A frame (its think shows the panel before it paints); the text lines
+	// drawn (without spaces), in drawing order.
 	std::vector<std::string> Frame()
 	{
-		RunFrame();
 		RunFrame();
 		std::vector<std::string> lines;
 		int lastY = -1000;
