@@ -82,7 +82,6 @@ protected:
 		g_pNetGraphPanel->Create(Root()->GetEnginePanel());
 		m_pPanel = static_cast<CNetGraphPanel *>(g_pNetGraphPanel->OverlayPanel());
 		in_graph.state = 0;
-		RunFrame(); // the scheme applied while hidden: the font and the graph's width
 	}
 	void TearDown() override
 	{
@@ -94,10 +93,12 @@ protected:
 		PanelTestHost::TearDown();
 	}
 	static ConVar *Var(const char *name) { return static_cast<ConVar *>(ConVar_FindCommandBase(name)); }
-	// A frame (its think shows the panel before it paints); the text lines
-	// drawn (without spaces), in drawing order.
+	// Two frames: the first shows the panel and applies its scheme, the
+	// second draws with its font (both paint, so the frame rate is smoothed
+	// twice). The second's text lines (without spaces), in drawing order.
 	std::vector<std::string> Frame()
 	{
+		RunFrame();
 		RunFrame();
 		std::vector<std::string> lines;
 		int lastY = -1000;
@@ -183,7 +184,7 @@ TEST_F(NetGraphTest, DetailThreeShowsOnlyTextWithLossAndChoke)
 	EXPECT_EQ(m_pPanel->Lines().Count(), 0);
 	// Ping: the outgoing latency, 100 ms (the client has no "cl_updaterate"
 	// here, whose half interval would come off it).
-	EXPECT_EQ(lines, (std::vector<std::string>{"fps:500ping:100ms", "in:1502.00k/s20.0/s", "out:240.50k/s66.0/s",
+	EXPECT_EQ(lines, (std::vector<std::string>{"fps:263ping:100ms", "in:1502.00k/s20.0/s", "out:240.50k/s66.0/s",
 						 "loss:25choke:12"}));
 }
 
@@ -206,7 +207,7 @@ TEST_F(NetGraphTest, DetailOneDrawsLatencyAndCommandsButNoColumns)
 	Var("net_graph")->SetStringValue("1");
 	const std::vector<std::string> lines = Frame();
 	ASSERT_EQ(lines.size(), 5u); // the two rates, then the three text lines
-	EXPECT_EQ(lines[2], "fps:500ping:100ms");
+	EXPECT_EQ(lines[2], "fps:263ping:100ms");
 	const int y = 480 - 29;
 	const std::vector<CNetGraphPanel::GraphLine> column = LinesAt(NewestColumn());
 	// The ping point 30 up, the base point, then the command strip: eight
@@ -295,6 +296,10 @@ TEST_F(NetGraphTest, AScaleOfZeroBecomesATenthAndNoConnectionShowsZeroRates)
 
 TEST_F(NetGraphTest, ANarrowScreenShrinksTheGraphToItsWidthLessTen)
 {
+	// Shown, the panel takes its scheme, which measures the graph's width.
+	Var("net_graph")->SetStringValue("1");
+	RunFrame();
+	RunFrame();
 	System().SetScreenSize(100, 480);
 	Root()->PlaceAndResize(0, 0, 100, 480);
 	ASSERT_GT(m_pPanel->GraphWidth(), 90) << "the measured text is wider than the screen";
