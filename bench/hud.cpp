@@ -8,7 +8,11 @@
 // journal rasterised into a 640 x 480 frame. Reports µs per frame and the
 // allocations a frame makes after the first (none expected). The yardstick
 // is 0.5 ms, 3 % of a 60 fps frame. Then the close captions' look-ups,
-// layout, paint and polling (their section below).
+// layout, paint and polling (their section below), and the spectators' and
+// developers' overlays: the spectator bar and menu watching one of 32
+// players, the map overview with 32 players on full tracks and 64 markers,
+// and the network graph at detail 2 over a window of 1,024
+// packets (each aims at 0.3 ms and no allocation after the first frame).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -35,6 +39,13 @@
 #include "client/core/clientmode.h"
 #include "client/game/zyrmodemanager.h"
 #include "client/menus/iviewport.h"
+#include "client/menus/mapoverview.h"
+#include "client/menus/spectatorgui.h"
+#include "client/menus/netgraphpanel.h"
+#include "engine/igameevents.h"
+#include "engine/inetchannelinfo.h"
+#include "memoryfilesystem.h"
+#include "tier1/convar.h"
 #include "client/menus/zyrclientscoreboard.h"
 #include "client/scenes/voicestatus.h"
 #include "client/world/playerresource.h"
@@ -779,6 +790,272 @@ void BM_CaptionPollTenPending(benchmark::State &state)
 }
 BENCHMARK(BM_CaptionPollTenPending)->Unit(benchmark::kMicrosecond);
 } // namespace captions
+
+// ---- The spectators' and developers' overlays ----
+
+// The viewport the spectator panels ask: nothing else is active.
+class CBenchViewport final : public IViewPort
+{
+public:
+	void RefreshVisiblePanels() override {}
+	void ShowPanelObject(IViewPortPanel *, bool) override {}
+	void ShowPanelByName(const char *, bool) override {}
+	void ShowBackground(bool) override {}
+	IViewPortPanel *FindPanelByName(const char *) override { return nullptr; }
+	IViewPortPanel *ActivePanel() override { return nullptr; }
+};
+
+void BM_SpectatorBarAndMenu32(benchmark::State &state)
+{
+	Connect();
+	CScopedTestGlobals globals{gpGlobals, 100.0f, 0, 32};
+	CFakeEngineClient engineClient;
+	engine = &engineClient;
+	CHostVGui &system = Connect().system;
+	system.Services().LoadScheme("ClientScheme", kHudScheme);
+	C_ZYRGameRules *rules = new C_ZYRGameRules;
+	rules->m_fRoundTimeLeft = 125.9f;
+	// The local player (1) chases player 2 among 31 others.
+	std::vector<C_ZYRPlayer *> players;
+	for (int i = 1; i <= 32; ++i)
+	{
+		auto *player = new C_ZYRPlayer;
+		player->InitNetworkedEntity(i, 1);
+		player->m_iHealth = 100;
+		player->m_iTeamNum = i == 1 ? 1 : 2 + i % 2;
+		players.push_back(player);
+	}
+	C_BaseEntity::SetLocalPlayerEntity(players[0]);
+	players[0]->m_iObserverMode = 4;
+	players[0]->m_hObserverTarget = players[1]->GetRefEHandle();
+	CBenchViewport viewport;
+	CSpectatorGUI *bar = new CSpectatorGUI(&viewport);
+	CSpectatorMenu *menu = new CSpectatorMenu(&viewport);
+	for (vgui::Panel *panel : {static_cast<vgui::Panel *>(bar), static_cast<vgui::Panel *>(menu)})
+	{
+		panel->AttachToParentHandle(system.GetRootPanel(2));
+		panel->SetSchemeByName("ClientScheme");
+		panel->SetVisibleState(true);
+	}
+	bar->ShowOrHide(true);
+	system.RunFrame();
+	auto frame = [&] {
+		system.ThinkTree();
+		bar->UpdateContents();
+		system.Surface().BeginFrame();
+		bar->PaintTree(true, true);
+		menu->PaintTree(true, true);
+		return system.Surface().Journal().size();
+	};
+	// The answer first: the bar's strips and texts and the menu's controls.
+	const size_t records = frame();
+	if (records < 4)
+		state.SkipWithError("the spectator panels drew too little");
+	long allocations = 0;
+	for (auto _ : state)
+	{
+		CCountedAllocations counted;
+		benchmark::DoNotOptimize(frame());
+		allocations += counted.Count();
+	}
+	state.counters["records"] = static_cast<double>(records);
+	state.counters["allocations_per_frame"] =
+		static_cast<double>(allocations) / static_cast<double>(state.iterations());
+	delete menu;
+	delete bar;
+	C_BaseEntity::SetLocalPlayerEntity(nullptr);
+	for (C_ZYRPlayer *player : players)
+		player->ReleaseObject();
+	delete rules;
+	engine = nullptr;
+	system.RunFrame();
+}
+BENCHMARK(BM_SpectatorBarAndMenu32)->Unit(benchmark::kMicrosecond);
+
+// A channel that has kept 1,024 incoming packets of a steady game: sizes
+// and latencies vary by sequence, every 50th packet lost.
+class CBusyChannel final : public INetChannelInfo
+{
+public:
+	float GetAvgLatency(int) const override { return 0.08f; }
+	float GetAvgLoss(int) const override { return 0.02f; }
+	float GetAvgData(int flow) const override { return flow == FLOW_INCOMING ? 20000.0f : 4000.0f; }
+	float GetAvgPackets(int) const override { return 66.0f; }
+	int GetSequenceNr(int flow) const override { return flow == FLOW_INCOMING ? 5000 : 5100; }
+	int GetUpdateWindow(int) const override { return 1024; }
+	bool IsValidPacket(int, int sequence) const override { return sequence % 50 != 0; }
+	int GetPacketBytes(int flow, int sequence, int group) const override
+	{
+		if (group == NETGROUP_TOTAL)
+			return 100 + sequence % 300;
+		return group >= 1 && group <= 11 ? (sequence + group) % 30 : 0;
+	}
+	int GetPacketLatency(int, int sequence) const override
+	{
+		return sequence % 50 == 0 ? LATENCY_LOST : 20 + sequence % 17;
+	}
+};
+
+void BM_NetGraphLevel2(benchmark::State &state)
+{
+	Connect();
+	CScopedTestGlobals globals{gpGlobals, 100.0f, 0, 32};
+	gpGlobals->m_flAbsoluteFrameTime = 0.016f;
+	CFakeEngineClient engineClient;
+	CBusyChannel channel;
+	engineClient.m_pNetChannelInfo = &channel;
+	engine = &engineClient;
+	Connect().system.Services().LoadScheme("ClientScheme", kHudScheme);
+	ConVar *graph = static_cast<ConVar *>(ConVar_FindCommandBase("net_graph"));
+	graph->SetIntValue(2);
+	CNetGraphPanel *panel = new CNetGraphPanel(Connect().system.GetRootPanel(2));
+	panel->SetSchemeByName("ClientScheme");
+	CHostVGui &system = Connect().system;
+	auto frame = [&] {
+		system.ThinkTree();
+		system.Surface().BeginFrame();
+		panel->PaintTree(true, true);
+		return panel->Lines().Count();
+	};
+	system.RunFrame();
+	// The answer first: a latency point, a base point and a column per
+	// packet of the graph's width, and the command strip.
+	if (frame() < 3 * panel->GraphWidth())
+		state.SkipWithError("the graph drew too little");
+	long allocations = 0;
+	for (auto _ : state)
+	{
+		CCountedAllocations counted;
+		benchmark::DoNotOptimize(frame());
+		allocations += counted.Count();
+	}
+	state.counters["lines"] = static_cast<double>(panel->Lines().Count());
+	state.counters["allocations_per_frame"] =
+		static_cast<double>(allocations) / static_cast<double>(state.iterations());
+	panel->AttachToParent(nullptr);
+	delete panel;
+	graph->SetIntValue(0);
+	engine = nullptr;
+	system.RunFrame();
+}
+BENCHMARK(BM_NetGraphLevel2)->Unit(benchmark::kMicrosecond);
+
+// A player event with integer and text keys.
+class CBenchEvent final : public IGameEvent
+{
+public:
+	explicit CBenchEvent(const char *name) : m_pName(name) {}
+	const char *GetName() const override { return m_pName; }
+	int GetInt(const char *key, int fallback) const override
+	{
+		if (!strcmp(key, "index"))
+			return m_nIndex;
+		if (!strcmp(key, "userid"))
+			return m_nUserId;
+		if (!strcmp(key, "team"))
+			return m_nTeam;
+		return fallback;
+	}
+	const char *GetString(const char *key, const char *fallback) const override
+	{
+		return !strcmp(key, "name") ? m_Name.c_str() : fallback;
+	}
+	float GetFloat(const char *, float fallback) const override { return fallback; }
+	void SetInt(const char *, int) override {}
+	void SetString(const char *, const char *) override {}
+	void SetBool(const char *, bool) override {}
+	void SetFloat(const char *, float) override {}
+	const char *m_pName;
+	int m_nIndex = 0, m_nUserId = 0, m_nTeam = 0;
+	std::string m_Name;
+};
+
+void BM_MapOverview32(benchmark::State &state)
+{
+	Connect();
+	CScopedTestGlobals globals{gpGlobals, 100.0f, 0, 32};
+	CFakeEngineClient engineClient;
+	engine = &engineClient;
+	CMemoryFileSystem files;
+	IFileSystem *filesBefore = g_pFullFileSystem;
+	g_pFullFileSystem = &files;
+	files.AddFile("resource/overviews/hall.txt",
+		"hall { material overviews/hall pos_x -2048 pos_y 2048 scale 4.0 rotate 0 zoom 1.0 }", "GAME");
+	CHostVGui &system = Connect().system;
+	system.Surface().DefineTexture("overviews/hall", 256, 256);
+	system.Services().LoadScheme("ClientScheme", kHudScheme);
+	// The watcher is a spectator: it sees every player, names and health.
+	C_ZYRPlayer *local = new C_ZYRPlayer;
+	local->InitNetworkedEntity(33, 1);
+	local->m_iTeamNum = 1;
+	C_BaseEntity::SetLocalPlayerEntity(local);
+
+	CMapOverview *overview = new CMapOverview("CMapOverview");
+	overview->AttachToParentHandle(system.GetRootPanel(2));
+	overview->SetSchemeByName("ClientScheme");
+	overview->LoadMapOverview("hall");
+	overview->SetTeamColour(2, Color(200, 40, 40, 255));
+	overview->SetTeamColour(3, Color(40, 40, 200, 255));
+	overview->SetOverviewMode(2);
+	for (int i = 0; i < CMapOverview::kMaxPlayers; ++i)
+	{
+		CBenchEvent connect("player_connect"), team("player_team"), spawn("player_spawn");
+		connect.m_nIndex = i;
+		connect.m_nUserId = team.m_nUserId = spawn.m_nUserId = 100 + i;
+		connect.m_Name = "player" + std::to_string(i);
+		team.m_nTeam = 2 + i % 2;
+		overview->FireGameEvent(&connect);
+		overview->FireGameEvent(&team);
+		overview->FireGameEvent(&spawn);
+	}
+	// Full tracks: each player walks a circle, one track point a second.
+	for (int step = 0; step <= CMapOverview::kTrackLength; ++step)
+	{
+		for (int i = 0; i < CMapOverview::kMaxPlayers; ++i)
+		{
+			const float angle = 0.2f * static_cast<float>(step) + static_cast<float>(i);
+			overview->SetPlayerPlacement(i, Vector(1500.0f * cosf(angle), 1500.0f * sinf(angle), 0.0f),
+				QAngle(0.0f, 10.0f * static_cast<float>(step), 0.0f));
+		}
+		overview->SetOverviewTime(static_cast<float>(step) + 1.0f);
+		overview->UpdateTracks();
+	}
+	for (int i = 0; i < 64; ++i)
+	{
+		const int id = overview->AddMarker("overviews/hall", 0, -1.0f);
+		overview->SetMarkerPlacement(id, Vector(-1800.0f + 55.0f * static_cast<float>(i), 100.0f, 0.0f),
+			QAngle(0.0f, 0.0f, 0.0f));
+		overview->SetMarkerText(id, "marker", Color(255, 255, 255, 255));
+	}
+	system.RunFrame();
+	auto frame = [&] {
+		system.Surface().BeginFrame();
+		overview->PaintTree(true, true);
+		return system.Surface().Journal().size();
+	};
+	// The answer first: the picture, 32 icons with names and bars, their
+	// tracks and the markers.
+	const size_t records = frame();
+	if (records < 32 * 3 + 64)
+		state.SkipWithError("the overview drew too little");
+	long allocations = 0;
+	for (auto _ : state)
+	{
+		CCountedAllocations counted;
+		benchmark::DoNotOptimize(frame());
+		allocations += counted.Count();
+	}
+	state.counters["records"] = static_cast<double>(records);
+	state.counters["allocations_per_frame"] =
+		static_cast<double>(allocations) / static_cast<double>(state.iterations());
+	delete overview;
+	C_BaseEntity::SetLocalPlayerEntity(nullptr);
+	local->ReleaseObject();
+	g_pFullFileSystem = filesBefore;
+	engine = nullptr;
+	system.RunFrame();
+}
+BENCHMARK(BM_MapOverview32)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();

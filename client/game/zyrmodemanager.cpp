@@ -4,7 +4,9 @@
 
 #include "client/core/engineinterfaces.h"
 #include "client/game/zyrgamerules.h"
+#include "client/hud/hud.h"
 #include "client/hud/panelmetaclassmgr.h"
+#include "client/menus/mapoverview.h"
 #include "engine/iengineclient.h"
 #include "tier1/convar.h"
 
@@ -64,4 +66,17 @@ void ClientModeZYRNormal::SetUpViewport()
 	ZYRViewport *viewport = new ZYRViewport();
 	m_pViewport = viewport;
 	viewport->StartViewport(gameuifuncs, gameeventmanager);
+}
+
+void ClientModeZYRNormal::Initialize()
+{
+	// The HUD's elements are made by now; the overview joins them behind the
+	// registered ones, so their order stays as it was.
+	if (!g_pMapOverview)
+	{
+		CMapOverview *overview = new CMapOverview("CMapOverview");
+		gHUD.AppendElement(overview);
+		overview->InitElement();
+	}
+	ClientModeShared::Initialize();
 }

@@ -4,7 +4,8 @@
 //
 // ClientModeZYRNormal is the shared client mode with the game's viewport, a
 // fixed view-model field of view (74, whatever "viewmodel_fov" holds) and
-// its own name; nothing after the HUD's panels paint. One static instance
+// its own name; nothing after the HUD's panels paint. It makes the map
+// overview, which no standard panel makes. One static instance
 // exists from load; GetClientModeNormal and GetClientModeZYRNormal both
 // answer it. CZYRModeManager's start-up makes it the active mode and loads
 // the in-world panel definitions ("scripts/vgui_screens.txt"); a level's
@@ -48,6 +49,10 @@ public:
 	// functions and game-event manager (ClientModeShared::DestroyViewport
 	// deletes it).
 	void SetUpViewport() override;
+	// Makes the game's one map overview, a HUD element "CMapOverview" under
+	// the viewport (once: it lives until the HUD shuts down), then the
+	// base's start.
+	void Initialize() override;
 	void AfterRenderVGui() override {}
 	float GetViewModelFov() override { return 74.0f; }
 	const char *GetModeName() override { return "ClientModeZYRNormal"; }

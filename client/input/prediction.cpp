@@ -11,6 +11,7 @@
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
 #include "client/core/entity/predictablelist.h"
+#include "client/hud/pdumppanel.h"
 #include "client/input/input.h"
 #include "client/input/predictioncopy.h"
 #include "client/player/baseplayer.h"
@@ -485,6 +486,9 @@ bool CPrediction::AfterNetworkData(int commandsAcknowledged)
 			MeasureOriginError(acknowledged);
 	}
 
+	if (errorCheck)
+		FillPredictionDump(m_nServerCommandsAcknowledged);
+
 	const bool predictOn = PredictOn();
 	if (predictOn != m_bOldCLPredictValue)
 	{
@@ -496,6 +500,48 @@ bool CPrediction::AfterNetworkData(int commandsAcknowledged)
 	}
 	m_bOldCLPredictValue = predictOn;
 	return m_bOldCLPredictValue;
+}
+
+// The prediction dump panel, when there is one, shows the first predicted
+// entity "cl_pdump" names by index (or, while it is -1, whose prediction
+// class "cl_pclass" names), else the entity of index "cl_pdump"; with
+// neither it is cleared.
+void CPrediction::FillPredictionDump(int acknowledged)
+{
+	CPDumpPanel *panel = GetPredictionDumpPanel();
+	if (!panel)
+		return;
+	const int wanted = cl_pdump.GetInt();
+	const char *wantedClass = cl_pclass.GetString();
+	auto isTarget = [&](C_BaseEntity *entity) {
+		if (wanted != -1)
+			return entity->GetEntityIndex() == wanted;
+		if (!wantedClass[0])
+			return false;
+		DataDescMap *description = entity->GetPredictionDescription();
+		return description && description->className && V_CompareNoCase(description->className, wantedClass) == 0;
+	};
+	bool dumped = false;
+	if (PredictOn())
+	{
+		ForEachPredicted([&](C_BaseEntity *entity) {
+			if (!dumped && isTarget(entity))
+			{
+				panel->DumpEntity(entity, acknowledged);
+				dumped = true;
+			}
+		});
+	}
+	if (!dumped && wanted >= 0 && cl_entitylist && wanted <= cl_entitylist->GetHighestUsedIndex())
+	{
+		if (C_BaseEntity *entity = cl_entitylist->GetEntityAtIndex(wanted))
+		{
+			panel->DumpEntity(entity, acknowledged);
+			dumped = true;
+		}
+	}
+	if (!dumped)
+		panel->Clear();
 }
 
 // "cl_predictionlist": one console line per predictable (its index, or its

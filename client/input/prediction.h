@@ -104,6 +104,8 @@ private:
 	void ReinitPredictables();
 	void MeasureOriginError(int commandsAcknowledged);
 	void ShowPredictionList(bool withSizes);
+	// Fills the prediction dump panel ("cl_pdump", "cl_pclass").
+	void FillPredictionDump(int acknowledged);
 
 	int m_hLastGround;
 	bool m_bInPrediction;

@@ -293,7 +293,7 @@ void PredictionDataCopy::ReportError(const char *fmt, ...)
 	m_bShouldReport = false;
 }
 
-void PredictionDataCopy::DescribeValue(const char *fmt, ...)
+void PredictionDataCopy::DescribeValue(int result, const char *fmt, ...)
 {
 	if (!m_bShouldDescribe || !m_bDescribeFields || !m_FieldCompareFunc || !m_pCurrentField)
 		return;
@@ -305,7 +305,8 @@ void PredictionDataCopy::DescribeValue(const char *fmt, ...)
 	const FieldDesc *field = m_pCurrentField;
 	m_FieldCompareFunc(m_pCurrentClassName ? m_pCurrentClassName : "", field->fieldName ? field->fieldName : "NULL",
 		PredictionFieldTypeName(field->fieldType), (field->flags & FTYPEDESC_INSENDTABLE) != 0,
-		(field->flags & FTYPEDESC_NOERRORCHECK) != 0, text);
+		(field->flags & FTYPEDESC_NOERRORCHECK) != 0, result == PREDICTION_DIFFERS,
+		result == PREDICTION_WITHINTOLERANCE, text);
 	m_bShouldDescribe = false;
 }
 
@@ -380,7 +381,7 @@ void PredictionDataCopy::HandleField(const FieldDesc *field, char *dest, const c
 		copyIf(result, static_cast<size_t>(4 * count));
 		if (result == PREDICTION_DIFFERS)
 			ReportError("float differs (net %f pred %f) diff(%f)\n", net, pred, pred - net);
-		DescribeValue("float (%f)\n", Load<float>(dest));
+		DescribeValue(result, "float (%f)\n", Load<float>(dest));
 		if (watched)
 			WatchValue("float (%f)", Load<float>(dest));
 		break;
@@ -397,7 +398,7 @@ void PredictionDataCopy::HandleField(const FieldDesc *field, char *dest, const c
 		if (result == PREDICTION_DIFFERS)
 			ReportError("string differs (net %s pred %s)\n", a ? a : "", b ? b : "");
 		const char *now = Load<const char *>(dest);
-		DescribeValue("string (%s)\n", now ? now : "");
+		DescribeValue(result, "string (%s)\n", now ? now : "");
 		if (watched)
 			WatchValue("string (%s)", now ? now : "");
 		break;
@@ -431,7 +432,7 @@ void PredictionDataCopy::HandleField(const FieldDesc *field, char *dest, const c
 			ReportError("vec[] differs (1st diff) (net %f %f %f - pred %f %f %f) delta(%f %f %f)\n", net.x, net.y,
 				net.z, pred.x, pred.y, pred.z, pred.x - net.x, pred.y - net.y, pred.z - net.z);
 		const Vector now = Load<Vector>(dest);
-		DescribeValue("vector (%f %f %f)\n", now.x, now.y, now.z);
+		DescribeValue(result, "vector (%f %f %f)\n", now.x, now.y, now.z);
 		if (watched)
 			WatchValue("vector (%f %f %f)", now.x, now.y, now.z);
 		break;
@@ -473,7 +474,7 @@ void PredictionDataCopy::HandleField(const FieldDesc *field, char *dest, const c
 				pred[1] - net[1], pred[2] - net[2], pred[3] - net[3]);
 		float now[4];
 		memcpy(now, dest, 16);
-		DescribeValue("quaternion (%f %f %f %f)\n", now[0], now[1], now[2], now[3]);
+		DescribeValue(result, "quaternion (%f %f %f %f)\n", now[0], now[1], now[2], now[3]);
 		if (watched)
 			WatchValue("quaternion (%f %f %f %f)", now[0], now[1], now[2], now[3]);
 		break;
@@ -512,13 +513,13 @@ void PredictionDataCopy::HandleField(const FieldDesc *field, char *dest, const c
 		{
 			char name[512];
 			V_CopyString(name, modelName, sizeof(name));
-			DescribeValue("integer (%i->%s)\n", now, name);
+			DescribeValue(result, "integer (%i->%s)\n", now, name);
 			if (watched)
 				WatchValue("integer (%i->%s)", now, name);
 		}
 		else
 		{
-			DescribeValue("integer (%i)\n", now);
+			DescribeValue(result, "integer (%i)\n", now);
 			if (watched)
 				WatchValue("integer (%i)", now);
 		}
@@ -539,7 +540,7 @@ void PredictionDataCopy::HandleField(const FieldDesc *field, char *dest, const c
 		{
 			if (result == PREDICTION_DIFFERS)
 				ReportError("bool differs (net %s pred %s)\n", net ? "true" : "false", pred ? "true" : "false");
-			DescribeValue("bool (%s)\n", dest[0] ? "true" : "false");
+			DescribeValue(result, "bool (%s)\n", dest[0] ? "true" : "false");
 			if (watched)
 				WatchValue("bool (%s)", dest[0] ? "true" : "false");
 		}
@@ -548,7 +549,7 @@ void PredictionDataCopy::HandleField(const FieldDesc *field, char *dest, const c
 			const int a = static_cast<signed char>(net), b = static_cast<signed char>(pred);
 			if (result == PREDICTION_DIFFERS)
 				ReportError("int differs (net %i pred %i) diff(%i)\n", a, b, b - a);
-			DescribeValue("integer (%i)\n", static_cast<int>(static_cast<signed char>(dest[0])));
+			DescribeValue(result, "integer (%i)\n", static_cast<int>(static_cast<signed char>(dest[0])));
 			if (watched)
 				WatchValue("binary (%i bytes)", bytes);
 		}
@@ -556,7 +557,7 @@ void PredictionDataCopy::HandleField(const FieldDesc *field, char *dest, const c
 		{
 			if (result == PREDICTION_DIFFERS)
 				ReportError("binary data differs (%i bytes)\n", bytes);
-			DescribeValue("binary (%i bytes)\n", bytes);
+			DescribeValue(result, "binary (%i bytes)\n", bytes);
 			if (watched)
 				WatchValue("binary (%i bytes)", bytes);
 		}
@@ -582,7 +583,7 @@ void PredictionDataCopy::HandleField(const FieldDesc *field, char *dest, const c
 		copyIf(result, static_cast<size_t>(2 * count));
 		if (result == PREDICTION_DIFFERS)
 			ReportError("short differs (net %i pred %i) diff(%i)\n", net, pred, pred - net);
-		DescribeValue("short (%i)\n", static_cast<int>(Load<int16>(dest)));
+		DescribeValue(result, "short (%i)\n", static_cast<int>(Load<int16>(dest)));
 		if (watched)
 			WatchValue("short (%i)", static_cast<int>(Load<int16>(dest)));
 		break;
@@ -610,13 +611,13 @@ void PredictionDataCopy::HandleField(const FieldDesc *field, char *dest, const c
 		const CBaseHandle now = Load<CBaseHandle>(dest);
 		if (ResolveClientHandle(now))
 		{
-			DescribeValue("EHandle (#%d->%s)", EntityIndexOfHandle(now), ClassNameOfHandle(now));
+			DescribeValue(result, "EHandle (#%d->%s)", EntityIndexOfHandle(now), ClassNameOfHandle(now));
 			if (watched)
 				WatchValue("EHandle (#%d->%s)", EntityIndexOfHandle(now), ClassNameOfHandle(now));
 		}
 		else
 		{
-			DescribeValue("EHandle (NULL)");
+			DescribeValue(result, "EHandle (NULL)");
 			if (watched)
 				WatchValue("EHandle (NULL)");
 		}

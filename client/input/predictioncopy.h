@@ -52,9 +52,10 @@ enum
 };
 
 // Called once per field while describing: class name, field name, the
-// type's name, networked, excluded from error checks, the value text.
+// type's name, networked, excluded from error checks, the comparison's
+// result (differs; within tolerance), the value text.
 typedef void (*FN_FIELD_COMPARE)(const char *className, const char *fieldName, const char *fieldType,
-	bool networked, bool noErrorCheck, const char *valueText);
+	bool networked, bool noErrorCheck, bool differs, bool withinTolerance, const char *valueText);
 
 class PredictionDataCopy
 {
@@ -70,7 +71,7 @@ private:
 	void TransferFields(DataDescMap *map, char *dest, const char *src);
 	void HandleField(const FieldDesc *field, char *dest, const char *src);
 	void ReportError(const char *fmt, ...) __attribute__((format(printf, 2, 3)));
-	void DescribeValue(const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+	void DescribeValue(int result, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
 	void WatchValue(const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 	void ComposeValueText(char *out, int size, const FieldDesc *field, const char *data);
 

@@ -23,29 +23,7 @@ constexpr int kClientPanel = 2;
 constexpr int kToolParent = 3;
 constexpr int kOverlayParent = 6;
 
-// An overlay owner: its panel comes with the overlay itself, so Create
-// makes none yet; Destroy deletes whatever panel it holds.
-template <class Interface> class COverlayOwner : public Interface
-{
-public:
-	void Create(vgui::EnginePanel parent) override {}
-	void Destroy() override
-	{
-		delete m_pPanel;
-		m_pPanel = nullptr;
-	}
-	vgui::Panel *OverlayPanel() override { return m_pPanel; }
-
-protected:
-	vgui::Panel *m_pPanel = nullptr;
-};
-
-class CNetGraphPanelInterface final : public COverlayOwner<INetGraphPanel>
-{
-};
-
 CConsole s_Console;
-CNetGraphPanelInterface s_NetGraph;
 
 vgui::EnginePanel EnginePanelOfKind(int kind)
 {
@@ -63,7 +41,6 @@ ConCommand cl_panelanimation("cl_panelanimation", CC_PanelAnimation,
 	"Shows panel animation variables: <panelname | blank for all panels>.", 0);
 } // namespace
 
-INetGraphPanel *g_pNetGraphPanel = &s_NetGraph;
 IConsole *g_pConsole = &s_Console;
 
 bool StartClientPanels(InterfaceFactory appSystemFactory)

@@ -8,8 +8,8 @@
 // that creates its panel under a parent and destroys it again; an owner
 // whose panel was never made destroys nothing. The text overlays are
 // overlaytext.h's, the debug-overlay texts debugoverlay.h's, the frame-rate
-// read-out fpspanel.h's, the plaques loadingdiscpanel.h's; the network graph
-// makes no panel of its own yet.
+// read-out fpspanel.h's, the plaques loadingdiscpanel.h's, the network graph
+// netgraphpanel.h's.
 #pragma once
 
 #include "client/menus/overlaytext.h"

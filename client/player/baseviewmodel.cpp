@@ -212,7 +212,7 @@ float C_BaseViewModel::CycleStartTime()
 bool C_BaseViewModel::InterpolateForTime(float time)
 {
 	// A parity the view model has not acted on restarts the cycle.
-	if (m_nOldAnimationParity != m_nAnimationParity && !IsPredictionEligible())
+	if (m_nOldAnimationParity != m_nAnimationParity && !GetPredictionEligible())
 	{
 		m_flAnimTime = CycleStartTime();
 		AssignCycle(0.0f);
@@ -220,7 +220,7 @@ bool C_BaseViewModel::InterpolateForTime(float time)
 	const bool done = BaseClass::InterpolateForTime(time);
 
 	float elapsed;
-	if (IsPredictionEligible() || WasCreatedByPrediction())
+	if (GetPredictionEligible() || WasCreatedByPrediction())
 	{
 		C_BasePlayer *local = C_BasePlayer::LocalPlayer();
 		const float base = local ? local->TickBaseTime() : (gpGlobals ? gpGlobals->m_flCurTime : 0.0f);

@@ -1,5 +1,9 @@
 #include "client/world/vguiscreenpanel.h"
 
+#include <cstring>
+
+#include "client/menus/bitmapbutton.h"
+#include "client/menus/bitmappanel.h"
 #include "engine/ifilesystem.h"
 #include "tier1/appsystems.h"
 #include "tier1/keyvalues.h"
@@ -52,9 +56,12 @@ CVGuiScreenPanel::CVGuiScreenPanel(vgui::Panel *parent, const char *panelName, v
 
 vgui::Panel *CVGuiScreenPanel::MakeControlByClassName(const char *className)
 {
-	// The material image and button controls of in-world screens come with
-	// the bitmap panels; until then those names make what the editable
-	// panel's factory knows.
+	// In-world screens draw their pictures and picture buttons from texture
+	// files: the bitmap panel and button.
+	if (className && !strcmp(className, "MaterialImage"))
+		return new CBitmapPanel(nullptr, "BitmapPanel");
+	if (className && !strcmp(className, "MaterialButton"))
+		return new CBitmapButton(nullptr, "BitmapButton", "");
 	return EditablePanel::MakeControlByClassName(className);
 }
 

@@ -36,6 +36,8 @@
 
 // The loading-image switch (registered with the local client's entries).
 extern ConVar host_loading;
+// The pause switch (registered with them too).
+extern ConVar host_paused;
 
 // While the local client is in the game it knows the players its newest
 // update told it of; otherwise the host's clients answer.
@@ -102,6 +104,16 @@ int CHostEngineClient::GetPlayerForUserID(int userId)
 bool CHostEngineClient::IsDrawingLoadingImage()
 {
 	return host_loading.GetInt() != 0;
+}
+
+bool CHostEngineClient::IsPaused()
+{
+	return host_paused.GetInt() != 0;
+}
+
+INetChannelInfo *CHostEngineClient::GetNetChannelInfo()
+{
+	return m_pLocalClient ? m_pLocalClient->GetNetChannelInfo() : nullptr;
 }
 
 const TextMessageRecord *CHostEngineClient::TextMessageGet(const char *name)

@@ -60,6 +60,8 @@ public:
 	int GetPlayerForUserID(int userId) override;
 	// "host_loading" is 1.
 	bool IsDrawingLoadingImage() override;
+	bool IsPaused() override;
+	INetChannelInfo *GetNetChannelInfo() override;
 	int Cmd_Argc() override;
 	const char *Cmd_Argv(int index) override;
 	// Added to the host console's text (a newline ends it).

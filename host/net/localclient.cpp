@@ -35,6 +35,10 @@
 // The engine client answers its loading-image query from it.
 ConVar host_loading("host_loading", "0", FCVAR_UNLINKED,
 	"1: the engine reports that it draws its loading image (the client hides its centre print meanwhile)");
+// The engine client answers its pause query from it: the host itself never
+// pauses, so this is the only way to show the client's pause plaque.
+ConVar host_paused("host_paused", "0", FCVAR_UNLINKED,
+	"1: the engine reports the game paused (the client shows its pause plaque; the host keeps running)");
 
 namespace
 {
@@ -80,7 +84,7 @@ ConVar host_predcheck("host_predcheck", "0", FCVAR_UNLINKED,
 	"1: compare the local client's predicted origin of each command with the server's, summed up at the level's end");
 
 ConCommandBase *const kLocalClientCommands[] = {&loopback_lag, &loopback_loss, &loopback_seed,
-	&cl_report_entities_command, &loopback_status_command, &host_showcmds, &host_predcheck, &host_loading};
+	&cl_report_entities_command, &loopback_status_command, &host_showcmds, &host_predcheck, &host_loading, &host_paused};
 
 // The header of the client's packet: the acknowledged tick, the new and total
 // command counts and the bits of the commands.
@@ -278,6 +282,7 @@ void CHostLocalClient::Update()
 		return;
 	State &local = *m_pState;
 	const double now = m_Globals.m_flRealTime;
+	local.m_NetInfo.SetTime(now);
 
 	// The server's player after the tick: the newest command it ran, and
 	// where that left it.
@@ -471,7 +476,13 @@ NO_DYNAMIC_TYPE_CHECK void CHostLocalClient::SendCommands(State &local, double n
 	bytes[ACK_BYTES + 1] = static_cast<uint8_t>(backups + NEW_COMMANDS);
 	PutLittle(bytes, ACK_BYTES + 2, static_cast<uint32_t>(writer.m_iCurBit), 2);
 	bytes.resize(static_cast<size_t>(COMMAND_HEADER_BYTES + (writer.m_iCurBit + 7) / 8));
+	const int lostBefore = local.m_Loopback.m_ToServer.GetLostCount();
 	local.m_Loopback.m_ToServer.Send(bytes, now);
+	CHostNetChannelInfo::GroupBytes groups{};
+	groups[INetChannelInfo::NETGROUP_GENERIC] = COMMAND_HEADER_BYTES;
+	groups[INetChannelInfo::NETGROUP_MOVE] = static_cast<int>(bytes.size()) - COMMAND_HEADER_BYTES;
+	local.m_NetInfo.NotePacket(FLOW_OUTGOING, groups, now,
+		now + local.m_Loopback.m_ToServer.GetLag() / 1000.0, local.m_Loopback.m_ToServer.GetLostCount() != lostBefore);
 }
 
 // A packet from the client: the acknowledgement, then its commands to the
@@ -729,6 +740,7 @@ void CHostLocalClient::SendUpdate(State &local, const CEdictBitSet &transmit, do
 	local.m_nLastBytes = (writer.m_iCurBit + 7) / 8;
 	const int lostBefore = local.m_Loopback.m_ToClient.GetLostCount();
 	local.m_Loopback.m_ToClient.Send(std::vector<uint8_t>(bytes.begin(), bytes.begin() + local.m_nLastBytes), now);
+	NoteUpdatePacket(local, sections, now, local.m_Loopback.m_ToClient.GetLostCount() != lostBefore);
 	// The temp entities went with it, unreliably.
 	const int tempEntities = static_cast<int>(sections.m_TempEntities.size());
 	local.m_nTempEntitiesSent += tempEntities;
@@ -765,6 +777,36 @@ void CHostLocalClient::SendUpdate(State &local, const CEdictBitSet &transmit, do
 		if (local.m_Events[i].m_nFirstSentTick < 0)
 			local.m_Events[i].m_nFirstSentTick = m_Snapshots.GetPackedTick();
 	}
+}
+
+// The update's bytes by message group for the channel information: the
+// payloads of its string tables, user and entity messages, game events and
+// temp entities; the entity data is the rest of the packet.
+void CHostLocalClient::NoteUpdatePacket(State &local, const SnapshotSections &sections, double now, bool lost)
+{
+	CHostNetChannelInfo::GroupBytes groups{};
+	int tables = 0;
+	for (const SnapshotTableUpdate &table : sections.m_Tables)
+	{
+		for (const SnapshotTableEntry &entry : table.m_Entries)
+			tables += static_cast<int>(entry.m_Text.size() + entry.m_UserData.size());
+	}
+	int userMessages = 0, entityMessages = 0, events = 0;
+	for (const SnapshotUserMessage &message : sections.m_Messages)
+		(message.m_bEntity ? entityMessages : userMessages) += static_cast<int>(message.m_Data.size());
+	for (const SnapshotGameEvent &event : sections.m_Events)
+		events += static_cast<int>(event.m_Data.size());
+	for (const SnapshotTempEntity &event : sections.m_TempEntities)
+		events += static_cast<int>(event.m_Data.size());
+	groups[INetChannelInfo::NETGROUP_STRINGTABLE] = tables;
+	groups[INetChannelInfo::NETGROUP_USERMESSAGES] = userMessages;
+	groups[INetChannelInfo::NETGROUP_ENTMESSAGES] = entityMessages;
+	groups[INetChannelInfo::NETGROUP_EVENTS] = events;
+	groups[INetChannelInfo::NETGROUP_ENTITIES] =
+		std::max(0, local.m_nLastBytes - tables - userMessages - entityMessages - events);
+	groups[INetChannelInfo::NETGROUP_TOTAL] = local.m_nLastBytes;
+	local.m_NetInfo.NotePacket(FLOW_INCOMING, groups, now,
+		now + local.m_Loopback.m_ToClient.GetLag() / 1000.0, lost);
 }
 
 NO_DYNAMIC_TYPE_CHECK void CHostLocalClient::ReportEntities()

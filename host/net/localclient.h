@@ -99,6 +99,7 @@
 #include "host/core/hostapi.h"
 #include "host/net/clientframe.h"
 #include "host/net/loopback.h"
+#include "host/net/netchannelinfo.h"
 #include "host/net/predictioncheck.h"
 #include "host/net/snapshotstore.h"
 #include "host/net/snapshotwriter.h"
@@ -199,6 +200,9 @@ public:
 	int GetClientIndex() const { return m_pState ? m_pState->m_nClientIndex : -1; }
 	CClientFrame *GetFrame() const { return m_pState ? m_pState->m_pFrame.get() : nullptr; }
 	CLoopbackConnection *GetLoopback() const { return m_pState ? &m_pState->m_Loopback : nullptr; }
+	// The channel's packets as the engine client reports them (netchannelinfo.h);
+	// null without a client in the game.
+	CHostNetChannelInfo *GetNetChannelInfo() const { return IsInGame() ? &m_pState->m_NetInfo : nullptr; }
 	const CSnapshotClientHistory *GetHistory() const { return m_pState ? &m_pState->m_History : nullptr; }
 
 	// The engine's view angles of the local client.
@@ -240,6 +244,7 @@ private:
 		int m_nClientIndex = -1;
 		CSnapshotClientHistory m_History;
 		CLoopbackConnection m_Loopback;
+		CHostNetChannelInfo m_NetInfo;
 		std::unique_ptr<CClientFrame> m_pFrame;
 		double m_flNextUpdate = 0.0;
 		int m_nLastBytes = 0;
@@ -309,6 +314,7 @@ private:
 	void BuildSections(State &state, int fromTick, SnapshotSections &sections);
 	void TakeTempEntity(int classID, float delay, const uint8 *bits, int bitCount);
 	void SendUpdate(State &state, const CEdictBitSet &transmit, double now);
+	void NoteUpdatePacket(State &state, const SnapshotSections &sections, double now, bool lost);
 	void ApplyForcedAngles(State &state);
 	bool BuildCommand(State &state);
 	void SendCommands(State &state, double now);

@@ -18,6 +18,7 @@ struct EnginePlayerInfo
 };
 
 class CSpeechSentence;
+class INetChannelInfo;
 class IMaterialSystem;
 class ISpatialQuery;
 struct EngineModel;
@@ -139,6 +140,9 @@ public:
 	virtual bool CopyLocalFile(const char *source, const char *destination) { return false; }
 	// Whether the game is paused.
 	virtual bool IsPaused() { return false; }
+	// The channel to the server (engine/inetchannelinfo.h); null while not
+	// connected.
+	virtual INetChannelInfo *GetNetChannelInfo() { return nullptr; }
 	// The screen's width over its height (4:3 without a screen).
 	virtual float GetScreenAspectRatio()
 	{

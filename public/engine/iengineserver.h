@@ -2,6 +2,7 @@
 // commands, client information.
 #pragma once
 
+#include "engine/inetchannelinfo.h"
 #include "engine/edict.h"
 #include "tier0/platform.h"
 #include "tier1/vector.h"
@@ -30,22 +31,6 @@ struct EntityVisibilityInfo
 };
 static_assert(sizeof(EntityVisibilityInfo) == 124, "the engine's 124-byte visibility record");
 
-// What the engine knows of a client's network channel. Flows: 0 outgoing
-// (server to client), 1 incoming.
-class INetChannelInfo
-{
-public:
-	// Average latency of the flow in seconds.
-	virtual float GetAvgLatency(int flow) const = 0;
-	// Average fraction of the flow's packets lost (0 to 1).
-	virtual float GetAvgLoss(int flow) const = 0;
-
-protected:
-	~INetChannelInfo() = default;
-};
-
-#define FLOW_OUTGOING 0
-#define FLOW_INCOMING 1
 
 // The parameters of a terrain modification (64 bytes); the engine reads
 // them, the server's player clearance only the radius.

@@ -88,3 +88,13 @@ TEST_F(HudEvents, TheLoadingImageSwitchIsWhatTheEngineClientReports)
 	Run("host_loading 0");
 	EXPECT_FALSE(m_pHost->GetEngineClient().IsDrawingLoadingImage());
 }
+
+TEST_F(HudEvents, ThePauseSwitchIsWhatTheEngineClientReports)
+{
+	EXPECT_FALSE(m_pHost->GetEngineClient().IsPaused());
+	Run("host_paused 1");
+	EXPECT_TRUE(m_pHost->GetEngineClient().IsPaused());
+	EXPECT_FALSE(m_pHost->GetEngineClient().IsDrawingLoadingImage()) << "the two switches are apart";
+	Run("host_paused 0");
+	EXPECT_FALSE(m_pHost->GetEngineClient().IsPaused());
+}

@@ -87,6 +87,7 @@ public:
 	bool IsHLTV() override { return m_bHLTV; }
 	bool IsPlayingDemo() override { return m_bPlayingDemo; }
 	bool IsPaused() override { return m_bPaused; }
+	INetChannelInfo *GetNetChannelInfo() override { return m_pNetChannelInfo; }
 	bool IsTakingScreenshot() override { return m_bTakingScreenshot; }
 	const char *GetLevelName() override { return m_LevelName.c_str(); }
 	void SetOcclusionParameters(float maxOccludeeArea, float minOccluderArea) override
@@ -134,6 +135,7 @@ public:
 	// Whether the client watches a broadcast relay.
 	bool m_bHLTV = false;
 	bool m_bPlayingDemo = false;
+	INetChannelInfo *m_pNetChannelInfo = nullptr;
 	// Whether the engine draws its loading image.
 	bool m_bLoadingImage = false;
 	bool m_bPaused = false;

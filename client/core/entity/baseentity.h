@@ -348,9 +348,11 @@ public:
 	bool InitClientSideEntity(const char *modelName, int renderGroup);
 	virtual void SpawnClientOnly() {}
 	// The map classname: the class map's name for the class of the
-	// prediction description, else the dynamic type's name. The text lives
-	// in one buffer that the next call overwrites.
-	const char *GetClassname();
+	// prediction description, else the dynamic type's name; never empty.
+	// The text lives in one buffer that the next call overwrites.
+	// GetClassname is the same, by its shorter name.
+	const char *GetMapClassname();
+	const char *GetClassname() { return GetMapClassname(); }
 	string_t GetModelNameString() const { return m_ModelName; }
 	void SetModelNameString(string_t name) { m_ModelName = name; }
 
@@ -375,13 +377,13 @@ public:
 	virtual bool WantsPrediction() { return false; }
 	virtual void SetPredictionActive(bool active);
 	bool IsPredictionActive() const { return m_bIsPredictionActive; }
-	bool IsPredictionEligible() const { return m_bPredictionEligible; }
+	bool GetPredictionEligible() const { return m_bPredictionEligible; }
 	void SetPredictionEligible(bool eligible) { m_bPredictionEligible = eligible; }
 	bool HasPredictionSlots() const { return m_pOriginalData != nullptr; }
 	// Frame (number modulo 90) of the snapshots; null without snapshots and
 	// for a negative number.
 	void *GetPredictionSlot(int commandNumber);
-	void *GetOriginalNetworkDataObject() { return m_pOriginalData; }
+	void *GetNetworkedSnapshot() { return m_pOriginalData; }
 	// Copies the predicted fields into slot -1 or frame (slot modulo 90),
 	// and back; answers the copy's error count. Nothing without snapshots.
 	int SaveData(const char *context, int slot, int copyType);

@@ -62,7 +62,7 @@ bool C_BaseEntity::InitClientSideEntity(const char *modelName, int renderGroup)
 	return true;
 }
 
-const char *C_BaseEntity::GetClassname()
+const char *C_BaseEntity::GetMapClassname()
 {
 	static char s_Classname[256];
 	// The map name registered under the prediction description's class

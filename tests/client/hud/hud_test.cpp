@@ -264,12 +264,13 @@ TEST_F(HudTest, TheLayoutCheckNamesMissingBlocksAndOrphans)
 	// crosshair and scope, the menu, the vehicle HUD, the read-outs, the
 	// damage indicator, the squad and target read-outs, the voice
 	// indicators, the death notices, the game message, the HUD messages,
-	// the hint and the pickup history), which are created behind them.
+	// the hint, the pickup history and the prediction dump), which are
+	// created behind them.
 	const int count = gHUD.ElementCount();
 	gHUD.InitHud();
-	ASSERT_EQ(gHUD.ElementCount(), count + 22);
+	ASSERT_EQ(gHUD.ElementCount(), count + 23);
 	std::vector<std::string> registered;
-	for (int i = count; i < count + 22; ++i)
+	for (int i = count; i < count + 23; ++i)
 	{
 		registered.push_back(gHUD.ElementAt(i)->ElementName());
 		m_Elements.push_back(gHUD.ElementAt(i));
@@ -279,8 +280,8 @@ TEST_F(HudTest, TheLayoutCheckNamesMissingBlocksAndOrphans)
 		(std::vector<std::string>{"CHudChat", "CHudCloseCaption", "CHudCrosshair", "CHudDamageIndicator",
 			"CHudDeathNotice", "CHudGame", "CHudGameMessage", "CHudHintDisplay", "CHudHistoryResource", "CHudMenu",
 			"CHudMessage", "CHudScope", "CHudStarInfo", "CHudVehicle", "CHudVoiceSelfStatus", "CHudVoiceStatus",
-			"CHudWeaponSelection", "CZHudHealthSection", "CZHudRangeFinder", "CZHudRoundTimer", "CZHudWeapon",
-			"CZyrHudTargetID"}));
+			"CHudWeaponSelection", "CPDumpPanel", "CZHudHealthSection", "CZHudRangeFinder", "CZHudRoundTimer",
+			"CZHudWeapon", "CZyrHudTargetID"}));
 	const std::string text = spew.Text();
 	EXPECT_EQ(text.find("Hud element 'CHudX' doesn't have"), std::string::npos);
 	EXPECT_NE(text.find("Hud element 'CHudY' doesn't have an entry 'HudY' in scripts/HudLayout.res\n"),

@@ -92,11 +92,10 @@ TEST_F(PanelSystemTest, OverlaysAreMadeAndDestroyedInAnyStateAndShutdownDeletesT
 	// Destroying owners that never made a panel is harmless, twice over.
 	ShutdownClientPanels();
 	CreateGlobalOverlays();
-	// The overlays make their panels; the network graph makes none yet.
+	// The overlays make their panels.
 	for (IOverlayPanelOwner *owner : std::initializer_list<IOverlayPanelOwner *>{g_pTextMessage, g_pCenterPrint,
-			 g_pMessageChars, g_pFPSPanel, g_pDebugOverlayPanel})
+			 g_pMessageChars, g_pFPSPanel, g_pNetGraphPanel, g_pDebugOverlayPanel})
 		EXPECT_NE(owner->OverlayPanel(), nullptr);
-	EXPECT_EQ(g_pNetGraphPanel->OverlayPanel(), nullptr);
 
 	// Start-up makes the game root panel first; the viewport hangs under it.
 	CreateZyrRootPanel();

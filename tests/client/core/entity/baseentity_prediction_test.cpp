@@ -179,7 +179,7 @@ TEST_F(PredictionSnapshotTest, PredictionCreatesOnceAndFindsTheCopyWhenPredicted
 	prediction->SetIncomingPacket(77);
 	C_BaseEntity *server = Networked(30);
 	EXPECT_TRUE(server->OnPredictedEntityRemove(true, made));
-	EXPECT_TRUE(server->IsPredictionEligible());
+	EXPECT_TRUE(server->GetPredictionEligible());
 	EXPECT_TRUE(made->IsRemovalPending());
 	EXPECT_EQ(made->GetRemovalPacket(), 77);
 	EXPECT_EQ(made->GetPredictionContext()->m_hServerEntity, server->GetRefEHandle());
@@ -210,7 +210,7 @@ TEST_F(PredictionSnapshotTest, AnIdentifierOfAnotherPlayerNeverStartsPrediction)
 	C_BaseEntity::SetLocalPlayerEntity(nullptr);
 	EXPECT_TRUE(mine->IsPredictionActive());
 	EXPECT_TRUE(mine->HasPredictionSlots());
-	EXPECT_FALSE(theirs->IsPredictionEligible());
+	EXPECT_FALSE(theirs->GetPredictionEligible());
 	EXPECT_FALSE(theirs->HasPredictionSlots());
 	mine->ReleasePredictedEntity();
 	EXPECT_FALSE(mine->IsPredictionActive());

@@ -135,7 +135,7 @@ TEST_F(ClientZyrWeaponTest, TablesReceiveTheServersPropertiesAndTheAimedFlagHold
 
 TEST_F(ClientZyrWeaponTest, OnlyTheLocalPlayersWeaponIsPredicted)
 {
-	EXPECT_TRUE(m_pGun->IsPredictionEligible());
+	EXPECT_TRUE(m_pGun->GetPredictionEligible());
 	EXPECT_TRUE(m_pGun->WantsPrediction());
 	C_ZYRPlayer *other = Make<C_ZYRPlayer>("models/player.mdl");
 	m_pGun->m_hOwner = other->GetRefEHandle();

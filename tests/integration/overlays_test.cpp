@@ -1,0 +1,94 @@
+// The spectators' and developers' overlays in whole runs: ctg_spectate's
+// spectator bar and map overview, and the read-outs (frame rate, position,
+// network graph, prediction dump, debug texts) over test_room; each listed
+// by vgui_dump and pictured the same way twice.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "serverhost.h"
+
+namespace
+{
+std::string ReadFile(const std::filesystem::path &path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct Run
+{
+	int m_Status = -1;
+	std::string m_Output;
+	std::filesystem::path m_Screenshots;
+};
+
+// Two runs of the same command line in their own write directories.
+void RunTwice(const char *name, const std::string &arguments, Run (&runs)[2], std::filesystem::path &dir)
+{
+	dir = TestWriteDirectory(name);
+	for (int i = 0; i < 2; ++i)
+	{
+		const std::filesystem::path tmp = dir / std::to_string(i);
+		std::filesystem::create_directories(tmp);
+		runs[i].m_Output = RunZyrHost(arguments, &runs[i].m_Status, "TMPDIR='" + tmp.string() + "'");
+		if (runs[i].m_Status == 0)
+			runs[i].m_Screenshots = OnlyRunDirectory(tmp) / "screenshots";
+	}
+}
+} // namespace
+
+TEST(Overlays, TheSpectatorBarAndOverviewShowTheDuelTheSameEachRun)
+{
+	Run runs[2];
+	std::filesystem::path dir;
+	RunTwice("zyrspectate", "-client -testfont +developer 1 +maxplayers 3 +map test_ctg +exec ctg_spectate", runs, dir);
+	for (const Run &run : runs)
+	{
+		ASSERT_EQ(run.m_Status, 0) << run.m_Output;
+		EXPECT_NE(run.m_Output.find("CSpectatorGUI \"specgui\" 0 0 640 480\n"), std::string::npos) << run.m_Output;
+		EXPECT_NE(run.m_Output.find("CSpectatorMenu \"specmenu\""), std::string::npos) << run.m_Output;
+		EXPECT_NE(run.m_Output.find("Wrote screenshots/spec_bar.png (640x480)\n"), std::string::npos);
+		EXPECT_NE(run.m_Output.find("Wrote screenshots/spec_overview.png (640x480)\n"), std::string::npos);
+	}
+	for (const char *file : {"spec_bar.png", "spec_overview.png"})
+	{
+		const std::string first = ReadFile(runs[0].m_Screenshots / file);
+		ASSERT_GT(first.size(), 8u) << file;
+		EXPECT_TRUE(first == ReadFile(runs[1].m_Screenshots / file)) << file << ": two runs differ";
+	}
+	// The overview adds its picture to the bar's.
+	EXPECT_FALSE(ReadFile(runs[0].m_Screenshots / "spec_bar.png") ==
+				 ReadFile(runs[0].m_Screenshots / "spec_overview.png"));
+	std::filesystem::remove_all(dir);
+}
+
+TEST(Overlays, TheReadOutsAreListedShownAndPicturedTheSameEachRun)
+{
+	Run runs[2];
+	std::filesystem::path dir;
+	RunTwice("zyrreadouts",
+		"-client -testfont +developer 1 +sv_cheats 1 +maxplayers 1 +map test_room +cl_showfps 1 +cl_showpos 1"
+		" +cl_pdump 1 +net_graph 1 +ent_text player +wait 70 +vgui_dump +screenshot readouts",
+		runs, dir);
+	for (const Run &run : runs)
+	{
+		ASSERT_EQ(run.m_Status, 0) << run.m_Output;
+		for (const char *line : {"CFPSPanel \"CFPSPanel\"", "CNetGraphPanel \"CNetGraphPanel\"",
+				 "CDebugOverlay \"CDebugOverlay\"", "CPDumpPanel \"HudPredictionDump\""})
+		{
+			const size_t at = run.m_Output.find(line);
+			ASSERT_NE(at, std::string::npos) << line << "\n" << run.m_Output;
+			const std::string rest = run.m_Output.substr(at, run.m_Output.find('\n', at) - at);
+			EXPECT_EQ(rest.find("hidden"), std::string::npos) << rest;
+		}
+		EXPECT_NE(run.m_Output.find("Wrote screenshots/readouts.png (640x480)\n"), std::string::npos);
+	}
+	const std::string first = ReadFile(runs[0].m_Screenshots / "readouts.png");
+	ASSERT_GT(first.size(), 8u);
+	EXPECT_TRUE(first == ReadFile(runs[1].m_Screenshots / "readouts.png")) << "two runs differ";
+	std::filesystem::remove_all(dir);
+}
