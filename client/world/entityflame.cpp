@@ -18,6 +18,7 @@
 #include "game/clientclass.h"
 #include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/util/recipientfilter.h"
+#include "tier1/clamptoint.h"
 #include "tier1/matrix3x4.h"
 #include "vstdlib/random.h"
 
@@ -290,11 +291,10 @@ void C_EntityFlame::TrailEmbers()
 		particle->m_flLifetime = 0.0f;
 		particle->m_flRoll = static_cast<float>(RandomInt(0, 360));
 		particle->m_flRollDelta = RandomFloat(-2.0f, 2.0f);
-		// Sizes are bytes: a received size is held to them.
-		const int startSize =
-			std::clamp(RandomInt(static_cast<int>(std::clamp(m_flSize * 0.25f, 0.0f, 255.0f)),
-						   static_cast<int>(std::clamp(m_flSize * 0.5f, 0.0f, 255.0f))),
-				0, 127);
+		// Sizes are bytes: a received size (any float) is held to them.
+		const int smallest = std::clamp(ClampToInt(m_flSize * 0.25f), 0, 127);
+		const int largest = std::clamp(ClampToInt(m_flSize * 0.5f), smallest, 127);
+		const int startSize = RandomInt(smallest, largest);
 		particle->m_uchStartSize = static_cast<unsigned char>(startSize);
 		particle->m_uchEndSize = static_cast<unsigned char>(startSize * 2);
 		particle->m_uchColor[0] = particle->m_uchColor[1] = particle->m_uchColor[2] = 255;
