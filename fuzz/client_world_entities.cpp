@@ -1,12 +1,14 @@
 // Received fields of the client's world entities, then frames. The input is
 // a list of 5-byte records: a selector byte and a 32-bit value. The selector
-// modulo 6 picks the class (the beam, the dynamic light, the light glow, the
-// spotlight end, the fire, the burning flame) and the selector divided by 6
+// modulo 7 picks the class (the beam, the dynamic light, the light glow, the
+// spotlight end, the fire, the burning flame, the dissolve) and the selector
+// divided by 7
 // one of that class's received properties, counted modulo them; the value goes through the
 // property's proxy, and the class's data-changed update runs (creation for
 // the first record of each class). Then each entity runs five frames: the
 // beam's ends, box and centre, the lights' thinks, the glow's colour rule,
-// the fire's and the flame's frames. Afterwards the glow's colour stays
+// the fire's and the flame's frames, the dissolve's think and draw (any
+// received kind). Afterwards the glow's colour stays
 // within 0..1, the engine lights stay keyed by the entity, a fire that
 // received no smoke flag never smokes, and (under the sanitizers) nothing
 // reads past the beam's ten attachment slots.
@@ -24,6 +26,7 @@
 #include "client/view/viewrender.h"
 #include "client/world/beam.h"
 #include "client/world/dynamiclight.h"
+#include "client/world/entitydissolve.h"
 #include "client/world/entityflame.h"
 #include "client/world/firesmoke.h"
 #include "client/world/lightglow.h"
@@ -89,24 +92,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	C_SpotlightEnd end;
 	C_FireSmoke fire;
 	C_EntityFlame flame;
-	C_BaseEntity *entities[6] = {&beam, &light, &glow, &end, &fire, &flame};
-	std::vector<FuzzReceive::FlatProp> props[6];
+	C_EntityDissolve dissolve;
+	C_BaseEntity *entities[7] = {&beam, &light, &glow, &end, &fire, &flame, &dissolve};
+	std::vector<FuzzReceive::FlatProp> props[7];
 	FuzzReceive::Flatten(C_Beam::GetReceiveTable(), 0, props[0]);
 	FuzzReceive::Flatten(C_DynamicLight::GetReceiveTable(), 0, props[1]);
 	FuzzReceive::Flatten(C_LightGlow::GetReceiveTable(), 0, props[2]);
 	FuzzReceive::Flatten(C_SpotlightEnd::GetReceiveTable(), 0, props[3]);
 	FuzzReceive::Flatten(C_FireSmoke::GetReceiveTable(), 0, props[4]);
 	FuzzReceive::Flatten(C_EntityFlame::GetReceiveTable(), 0, props[5]);
-	bool created[6] = {};
+	FuzzReceive::Flatten(C_EntityDissolve::GetReceiveTable(), 0, props[6]);
+	bool created[7] = {};
 
 	for (size_t at = 0; at + 5 <= size && at < 5 * 2048; at += 5)
 	{
-		const int which = data[at] % 6;
+		const int which = data[at] % 7;
 		int32_t value;
 		memcpy(&value, data + at + 1, sizeof(value));
 		if (props[which].empty())
 			continue;
-		FuzzReceive::Receive(entities[which], props[which][static_cast<size_t>(data[at] / 6) % props[which].size()],
+		FuzzReceive::Receive(entities[which], props[which][static_cast<size_t>(data[at] / 7) % props[which].size()],
 			value);
 		entities[which]->OnDataChanged(created[which] ? DATA_UPDATE_DATATABLE_CHANGED : DATA_UPDATE_CREATED);
 		created[which] = true;
@@ -126,6 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		glow.SimulateFrame();
 		fire.SimulateFrame();
 		flame.SimulateFrame();
+		dissolve.RunClientThink();
+		dissolve.DrawModelNow(0);
 		Check(fireSmokes || !(fire.m_nFlags & C_FireSmoke::FIRESMOKE_SMOKE));
 		SetActiveView(Vector(static_cast<float>(frame) * 100.0f, 0, 0), QAngle(0, 0, 0), 0);
 		float horz, vert;

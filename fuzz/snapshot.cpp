@@ -25,8 +25,9 @@
 // "DT_MovieExplosion", "DT_ParticleFire", "DT_Precipitation", "DT_Embers",
 // "DT_QuadraticBeam", "DT_SporeExplosion", "DT_SporeTrail", "DT_FireTrail",
 // "DT_Func_Dust"; the beam's "DT_Beam", the lights' "DT_DynamicLight",
-// "DT_LightGlow" and "DT_SpotlightEnd", the fire's "DT_FireSmoke" and the
-// burning flame's "DT_EntityFlame") and the strider's as
+// "DT_LightGlow" and "DT_SpotlightEnd", the fire's "DT_FireSmoke", the
+// burning flame's "DT_EntityFlame" and the dissolve's "DT_EntityDissolve")
+// and the strider's as
 // its client reads it ("DT_NPC_Strider": the hit point and six leg targets; no server sends it
 // yet). Every input first gets a valid full update of a
 // few entities at tick 100; then the first byte picks the mode: even feeds the rest as a
@@ -109,6 +110,7 @@ extern SendPropTable DT_LightGlow;
 extern SendPropTable DT_SpotlightEnd;
 extern SendPropTable DT_FireSmoke;
 extern SendPropTable DT_EntityFlame;
+extern SendPropTable DT_EntityDissolve;
 
 namespace
 {
@@ -211,7 +213,8 @@ std::vector<SnapshotClass> MakeClasses()
 		{"CEnvQuadraticBeam", &DT_QuadraticBeam}, {"SporeExplosion", &DT_SporeExplosion},
 		{"SporeTrail", &DT_SporeTrail}, {"CFireTrail", &DT_FireTrail}, {"CFunc_Dust", &DT_Func_Dust},
 		{"CBeam", &DT_Beam}, {"CDynamicLight", &DT_DynamicLight}, {"CLightGlow", &DT_LightGlow},
-		{"CSpotlightEnd", &DT_SpotlightEnd}, {"CFireSmoke", &DT_FireSmoke}, {"CEntityFlame", &DT_EntityFlame}};
+		{"CSpotlightEnd", &DT_SpotlightEnd}, {"CFireSmoke", &DT_FireSmoke}, {"CEntityFlame", &DT_EntityFlame},
+		{"CEntityDissolve", &DT_EntityDissolve}};
 	typedef std::span<const std::pair<const char *, SendPropTable *>> TableList;
 	for (TableList list : {TableList(held), TableList(game), TableList(world)})
 	{

@@ -92,6 +92,7 @@ C_EntityDissolve *CreateRagdollDissolve(C_BaseAnimating *ragdoll, float startTim
 		return nullptr;
 	}
 	dissolve->AddEffectFlags(EF_NODRAW);
+	dissolve->m_bServerOwned = false;
 	ragdoll->AddEntityFlags(FL_DISSOLVING);
 	dissolve->AttachToParent(ragdoll, -1);
 	dissolve->OnDataChanged(DATA_UPDATE_CREATED);

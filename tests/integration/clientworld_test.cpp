@@ -126,7 +126,7 @@ TEST(ClientWorld, ScenePrintShowsTheClientsEventsAndTheMapsClassesAllArrive)
 		const std::string run = RunZyrHost(std::string("-client +developer 1 +map ") + map + " +wait 20 +quit", &status);
 		ASSERT_EQ(status, 0) << run;
 		for (const char *cls : {"CSun", "CShadowControl", "CEnvDetailController", "CBreakableSurface", "CPhysicsProp",
-				 "CPhysBox", "CFuncTrackTrain", "CFunc_Dust", "CFireSmoke", "CEntityFlame"})
+				 "CPhysBox", "CFuncTrackTrain", "CFunc_Dust", "CFireSmoke", "CEntityFlame", "CEntityDissolve"})
 		{
 			EXPECT_EQ(run.find(std::string("The client has no class ") + cls + " "), std::string::npos)
 				<< map << ": " << cls;
