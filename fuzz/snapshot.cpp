@@ -26,7 +26,8 @@
 // "DT_QuadraticBeam", "DT_SporeExplosion", "DT_SporeTrail", "DT_FireTrail",
 // "DT_Func_Dust"; the beam's "DT_Beam", the lights' "DT_DynamicLight",
 // "DT_LightGlow" and "DT_SpotlightEnd", the fire's "DT_FireSmoke", the
-// burning flame's "DT_EntityFlame" and the dissolve's "DT_EntityDissolve")
+// burning flame's "DT_EntityFlame", the dissolve's "DT_EntityDissolve" and
+// the colour corrections' "DT_ColorCorrection" and "DT_ColorCorrectionVolume")
 // and the strider's as
 // its client reads it ("DT_NPC_Strider": the hit point and six leg targets; no server sends it
 // yet). Every input first gets a valid full update of a
@@ -111,6 +112,8 @@ extern SendPropTable DT_SpotlightEnd;
 extern SendPropTable DT_FireSmoke;
 extern SendPropTable DT_EntityFlame;
 extern SendPropTable DT_EntityDissolve;
+extern SendPropTable DT_ColorCorrection;
+extern SendPropTable DT_ColorCorrectionVolume;
 
 namespace
 {
@@ -214,7 +217,8 @@ std::vector<SnapshotClass> MakeClasses()
 		{"SporeTrail", &DT_SporeTrail}, {"CFireTrail", &DT_FireTrail}, {"CFunc_Dust", &DT_Func_Dust},
 		{"CBeam", &DT_Beam}, {"CDynamicLight", &DT_DynamicLight}, {"CLightGlow", &DT_LightGlow},
 		{"CSpotlightEnd", &DT_SpotlightEnd}, {"CFireSmoke", &DT_FireSmoke}, {"CEntityFlame", &DT_EntityFlame},
-		{"CEntityDissolve", &DT_EntityDissolve}};
+		{"CEntityDissolve", &DT_EntityDissolve}, {"CColorCorrection", &DT_ColorCorrection},
+		{"CColorCorrectionVolume", &DT_ColorCorrectionVolume}};
 	typedef std::span<const std::pair<const char *, SendPropTable *>> TableList;
 	for (TableList list : {TableList(held), TableList(game), TableList(world)})
 	{
