@@ -1,14 +1,17 @@
 // Received fields of the client's world entities, then frames. The input is
 // a list of 5-byte records: a selector byte and a 32-bit value. The selector
-// picks the class (its low two bits: the beam, the dynamic light, the light
-// glow, the spotlight end) and, in its other bits, one of that class's
-// received properties, counted modulo them; the value goes through the
+// modulo 7 picks the class (the beam, the dynamic light, the light glow, the
+// spotlight end, the fire, the burning flame, the dissolve) and the selector
+// divided by 7
+// one of that class's received properties, counted modulo them; the value goes through the
 // property's proxy, and the class's data-changed update runs (creation for
 // the first record of each class). Then each entity runs five frames: the
-// beam's ends, box and centre, the lights' thinks, the glow's colour rule.
-// Afterwards the glow's colour stays within 0..1, the engine lights stay
-// keyed by the entity, and (under the sanitizers) nothing reads past the
-// beam's ten attachment slots.
+// beam's ends, box and centre, the lights' thinks, the glow's colour rule,
+// the fire's and the flame's frames, the dissolve's think and draw (any
+// received kind). Afterwards the glow's colour stays
+// within 0..1, the engine lights stay keyed by the entity, a fire that
+// received no smoke flag never smokes, and (under the sanitizers) nothing
+// reads past the beam's ten attachment slots.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +26,9 @@
 #include "client/view/viewrender.h"
 #include "client/world/beam.h"
 #include "client/world/dynamiclight.h"
+#include "client/world/entitydissolve.h"
+#include "client/world/entityflame.h"
+#include "client/world/firesmoke.h"
 #include "client/world/lightglow.h"
 #include "client/world/spotlightend.h"
 #include "clientreceive.h"
@@ -84,27 +90,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	C_DynamicLight light;
 	C_LightGlow glow;
 	C_SpotlightEnd end;
-	C_BaseEntity *entities[4] = {&beam, &light, &glow, &end};
-	std::vector<FuzzReceive::FlatProp> props[4];
+	C_FireSmoke fire;
+	C_EntityFlame flame;
+	C_EntityDissolve dissolve;
+	C_BaseEntity *entities[7] = {&beam, &light, &glow, &end, &fire, &flame, &dissolve};
+	std::vector<FuzzReceive::FlatProp> props[7];
 	FuzzReceive::Flatten(C_Beam::GetReceiveTable(), 0, props[0]);
 	FuzzReceive::Flatten(C_DynamicLight::GetReceiveTable(), 0, props[1]);
 	FuzzReceive::Flatten(C_LightGlow::GetReceiveTable(), 0, props[2]);
 	FuzzReceive::Flatten(C_SpotlightEnd::GetReceiveTable(), 0, props[3]);
-	bool created[4] = {};
+	FuzzReceive::Flatten(C_FireSmoke::GetReceiveTable(), 0, props[4]);
+	FuzzReceive::Flatten(C_EntityFlame::GetReceiveTable(), 0, props[5]);
+	FuzzReceive::Flatten(C_EntityDissolve::GetReceiveTable(), 0, props[6]);
+	bool created[7] = {};
 
 	for (size_t at = 0; at + 5 <= size && at < 5 * 2048; at += 5)
 	{
-		const int which = data[at] & 3;
+		const int which = data[at] % 7;
 		int32_t value;
 		memcpy(&value, data + at + 1, sizeof(value));
 		if (props[which].empty())
 			continue;
-		FuzzReceive::Receive(entities[which], props[which][static_cast<size_t>(data[at] >> 2) % props[which].size()],
+		FuzzReceive::Receive(entities[which], props[which][static_cast<size_t>(data[at] / 7) % props[which].size()],
 			value);
 		entities[which]->OnDataChanged(created[which] ? DATA_UPDATE_DATATABLE_CHANGED : DATA_UPDATE_CREATED);
 		created[which] = true;
 	}
 
+	const bool fireSmokes = (fire.m_nFlags & C_FireSmoke::FIRESMOKE_SMOKE) != 0;
 	for (int frame = 0; frame < 5; ++frame)
 	{
 		s_Globals.m_flCurTime += 0.015f;
@@ -116,6 +129,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		light.RunClientThink();
 		end.RunClientThink();
 		glow.SimulateFrame();
+		fire.SimulateFrame();
+		flame.SimulateFrame();
+		dissolve.RunClientThink();
+		dissolve.DrawModelNow(0);
+		Check(fireSmokes || !(fire.m_nFlags & C_FireSmoke::FIRESMOKE_SMOKE));
 		SetActiveView(Vector(static_cast<float>(frame) * 100.0f, 0, 0), QAngle(0, 0, 0), 0);
 		float horz, vert;
 		Vector colour;

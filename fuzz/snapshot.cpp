@@ -24,8 +24,12 @@
 // "DT_ZizivJet", "DT_SmokeTrail", "DT_RocketTrail", "DT_Sparkler",
 // "DT_MovieExplosion", "DT_ParticleFire", "DT_Precipitation", "DT_Embers",
 // "DT_QuadraticBeam", "DT_SporeExplosion", "DT_SporeTrail", "DT_FireTrail",
-// "DT_Func_Dust", "DT_FuncSmokeVolume", "DT_ParticleSmokeGrenade"; the beam's "DT_Beam", the lights' "DT_DynamicLight",
-// "DT_LightGlow" and "DT_SpotlightEnd") and the strider's as
+// "DT_Func_Dust", "DT_FuncSmokeVolume", "DT_ParticleSmokeGrenade"; the beam's
+// "DT_Beam", the lights' "DT_DynamicLight", "DT_LightGlow" and
+// "DT_SpotlightEnd", the fire's "DT_FireSmoke", the burning flame's
+// "DT_EntityFlame", the dissolve's "DT_EntityDissolve" and the colour
+// corrections' "DT_ColorCorrection" and "DT_ColorCorrectionVolume")
+// and the strider's as
 // its client reads it ("DT_NPC_Strider": the hit point and six leg targets; no server sends it
 // yet). Every input first gets a valid full update of a
 // few entities at tick 100; then the first byte picks the mode: even feeds the rest as a
@@ -108,6 +112,11 @@ extern SendPropTable DT_LightGlow;
 extern SendPropTable DT_SpotlightEnd;
 extern SendPropTable DT_FuncSmokeVolume;
 extern SendPropTable DT_ParticleSmokeGrenade;
+extern SendPropTable DT_FireSmoke;
+extern SendPropTable DT_EntityFlame;
+extern SendPropTable DT_EntityDissolve;
+extern SendPropTable DT_ColorCorrection;
+extern SendPropTable DT_ColorCorrectionVolume;
 
 namespace
 {
@@ -211,7 +220,9 @@ std::vector<SnapshotClass> MakeClasses()
 		{"SporeTrail", &DT_SporeTrail}, {"CFireTrail", &DT_FireTrail}, {"CFunc_Dust", &DT_Func_Dust},
 		{"CBeam", &DT_Beam}, {"CDynamicLight", &DT_DynamicLight}, {"CLightGlow", &DT_LightGlow},
 		{"CSpotlightEnd", &DT_SpotlightEnd}, {"CFuncSmokeVolume", &DT_FuncSmokeVolume},
-		{"ParticleSmokeGrenade", &DT_ParticleSmokeGrenade}};
+		{"ParticleSmokeGrenade", &DT_ParticleSmokeGrenade}, {"CFireSmoke", &DT_FireSmoke},
+		{"CEntityFlame", &DT_EntityFlame}, {"CEntityDissolve", &DT_EntityDissolve},
+		{"CColorCorrection", &DT_ColorCorrection}, {"CColorCorrectionVolume", &DT_ColorCorrectionVolume}};
 	typedef std::span<const std::pair<const char *, SendPropTable *>> TableList;
 	for (TableList list : {TableList(held), TableList(game), TableList(world)})
 	{

@@ -4,6 +4,7 @@
 #include "client/core/engineinterfaces.h"
 #include "client/world/entitydissolve.h"
 #include "client/world/entityflame.h"
+#include "client/world/firesmoke.h"
 #include "engine/edict.h"
 #include "game_shared/soundvocabulary.h"
 #include "game_shared/util/recipientfilter.h"
@@ -42,17 +43,20 @@ C_EntityFlame *IgniteRagdollFlame(C_BaseAnimating *model, const float *scaleEnd,
 	flame->AttachToParent(model, -1);
 	flame->m_hEntAttached = model->GetEntityHandle();
 	flame->m_bUseHitboxes = true;
+	flame->m_bClientCreated = true;
 	flame->OnDataChanged(DATA_UPDATE_CREATED);
 	flame->SetAbsoluteOrigin(model->GetAbsoluteOrigin());
 	CPASAttenuationFilter filter(model, 1.0f);
 	C_BaseEntity::EmitSound(filter, model->GetEntityIndex(), "General.BurningFlesh", nullptr, 0.0f, nullptr);
-	for (int k = 0; k < C_EntityFlame::NUM_FLAME_ELEMENTS; ++k)
+	// Each hit-box fire takes up the burning the source's fire was at.
+	for (int k = 0; k < C_EntityFlame::NUM_HITBOX_FIRES; ++k)
 	{
-		C_EntityFlame::FlameElement &element = flame->m_Elements[k];
-		element.present = true;
-		element.scaleEnd = scaleEnd[k];
-		element.scaleTimeStart = scaleTimeStart[k];
-		element.scaleTimeEnd = scaleTimeEnd[k];
+		if (C_FireSmoke *fire = flame->m_pHitboxFires[k])
+		{
+			fire->m_flScaleTo = scaleEnd[k];
+			fire->m_flScaleTimeFrom = scaleTimeStart[k];
+			fire->m_flScaleTimeTo = scaleTimeEnd[k];
+		}
 	}
 	flame->ScheduleClientThink(Now() + kFlameThinkDelay);
 	return flame;
@@ -65,12 +69,12 @@ void CopyFlameToRagdoll(C_ClientRagdoll *ragdoll, C_BaseEntity *source)
 	C_EntityFlame *sourceFlame = dynamic_cast<C_EntityFlame *>(ResolveClientHandle(source->m_hEffectEntity));
 	if (!sourceFlame)
 		return;
-	for (int k = 0; k < C_EntityFlame::NUM_FLAME_ELEMENTS; ++k)
+	for (int k = 0; k < C_EntityFlame::NUM_HITBOX_FIRES; ++k)
 	{
-		const C_EntityFlame::FlameElement &element = sourceFlame->m_Elements[k];
-		ragdoll->m_flScaleEnd[k] = element.present ? element.scaleEnd : kDefaultScaleEnd;
-		ragdoll->m_flScaleTimeStart[k] = element.present ? element.scaleTimeStart : kDefaultScaleTimeStart;
-		ragdoll->m_flScaleTimeEnd[k] = element.present ? element.scaleTimeEnd : kDefaultScaleTimeEnd;
+		const C_FireSmoke *fire = sourceFlame->m_pHitboxFires[k];
+		ragdoll->m_flScaleEnd[k] = fire ? fire->m_flScaleTo : kDefaultScaleEnd;
+		ragdoll->m_flScaleTimeStart[k] = fire ? fire->m_flScaleTimeFrom : kDefaultScaleTimeStart;
+		ragdoll->m_flScaleTimeEnd[k] = fire ? fire->m_flScaleTimeTo : kDefaultScaleTimeEnd;
 	}
 	if (C_EntityFlame *flame =
 			IgniteRagdollFlame(ragdoll, ragdoll->m_flScaleEnd, ragdoll->m_flScaleTimeStart, ragdoll->m_flScaleTimeEnd))
@@ -88,6 +92,7 @@ C_EntityDissolve *CreateRagdollDissolve(C_BaseAnimating *ragdoll, float startTim
 		return nullptr;
 	}
 	dissolve->AddEffectFlags(EF_NODRAW);
+	dissolve->m_bServerOwned = false;
 	ragdoll->AddEntityFlags(FL_DISSOLVING);
 	dissolve->AttachToParent(ragdoll, -1);
 	dissolve->OnDataChanged(DATA_UPDATE_CREATED);

@@ -15,13 +15,14 @@ class C_EntityFlame;
 #define FL_ONFIRE 0x8000000
 #define FL_DISSOLVING 0x10000000
 
-// A flame on the model: its ten elements take the k-th value of each array;
-// it plays "General.BurningFlesh" from the model and thinks 7 s later. Null
+// A client-made flame on the model's hit boxes: its k-th fire grows to the
+// k-th scale of the arrays between their two times; it plays "General.BurningFlesh" from the model and thinks 7 s later. Null
 // when the flame cannot be made.
 C_EntityFlame *IgniteRagdollFlame(C_BaseAnimating *model, const float *scaleEnd, const float *scaleTimeStart,
 	const float *scaleTimeEnd);
-// When the source burns, the same flame on the ragdoll (an element the
-// source's flame lacks gives 0.2, 1.0 and 2.0).
+// When the source burns, the same flame on the ragdoll: the ragdoll keeps
+// each fire's target scale and times (a fire the source's flame lacks gives
+// 0.2, 1.0 and 2.0) and its new flame takes them up.
 void CopyFlameToRagdoll(C_ClientRagdoll *ragdoll, C_BaseEntity *source);
 // A dissolve of the ragdoll started at the time (fade-out of the model from
 // 1.9 s over 0.1 s, of the effect at 2.0 s, fade-in over 1 s); null when it

@@ -134,6 +134,7 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	if (s_pActiveHost)
 		Error("Only one engine host can exist at a time\n");
 	s_pActiveHost = this;
+	m_ColorCorrection.SetFileSystem(&m_FileSystem);
 
 	memset(&m_Globals, 0, sizeof(m_Globals));
 	m_Globals.m_nMaxClients = 1;

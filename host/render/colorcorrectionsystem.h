@@ -1,6 +1,8 @@
 // The host's colour-correction system ("COLORCORRECTION_VERSION_1"): a list
-// of lookups, each only a weight (the host has no lookup tables to blend),
-// and a default weight. None is active unless a test sets them; the two
+// of lookups, each a name, the file its table came from and a weight (the
+// host keeps no lookup tables to blend: loading checks the file exists),
+// and a default weight. Entities add lookups and weigh them; tests may set
+// the weights whole. Names and file names are kept to 259 characters. The two
 // calls the colour-correction pass makes around reading the weights are
 // counted, in order, so that tests can see them.
 #pragma once
@@ -11,6 +13,8 @@
 #include "engine/icolorcorrection.h"
 #include "host/core/hostapi.h"
 
+class IFileSystem;
+
 class HOST_API CHostColorCorrectionSystem final : public IColorCorrectionSystem
 {
 public:
@@ -19,6 +23,16 @@ public:
 	int GetNumLookups() override { return static_cast<int>(m_Weights.size()); }
 	// index -1: the default weight; outside the lookups: 0.
 	float GetLookupWeight(int index) override;
+	int AddLookup(const char *name) override;
+	void LockLookup(int handle) override;
+	bool LoadLookup(int handle, const char *fileName) override;
+	void UnlockLookup(int handle) override;
+	void SetLookupWeight(int handle, float weight) override;
+	// Where lookup files are found (none: no file loads).
+	void SetFileSystem(IFileSystem *fileSystem) { m_pFileSystem = fileSystem; }
+	// A lookup's name and the file it was loaded from ("" for none).
+	const std::string &LookupName(int handle) const;
+	const std::string &LookupFile(int handle) const;
 
 	// Sets the active lookups' weights (none: colour correction is off) and
 	// the default weight.
@@ -27,7 +41,12 @@ public:
 	const std::string &Calls() const { return m_Calls; }
 
 private:
+	bool IsLookup(int handle) const { return handle >= 0 && handle < static_cast<int>(m_Weights.size()); }
+
+	IFileSystem *m_pFileSystem = nullptr;
 	std::vector<float> m_Weights;
+	std::vector<std::string> m_Names;
+	std::vector<std::string> m_Files;
 	float m_flDefaultWeight = 1.0f;
 	std::string m_Calls;
 };

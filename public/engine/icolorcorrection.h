@@ -18,6 +18,12 @@ public:
 	// The lookups active now and their weights.
 	virtual int GetNumLookups() { return 0; }
 	virtual float GetLookupWeight(int index) { return 0.0f; }
+	virtual int AddLookup(const char *name) { return -1; }
+	virtual void LockLookup(int handle) {}
+	// True when the file was found and read.
+	virtual bool LoadLookup(int handle, const char *fileName) { return false; }
+	virtual void UnlockLookup(int handle) {}
+	virtual void SetLookupWeight(int handle, float weight) {}
 
 protected:
 	~IColorCorrectionSystem() = default;

@@ -126,7 +126,8 @@ TEST(ClientWorld, ScenePrintShowsTheClientsEventsAndTheMapsClassesAllArrive)
 		const std::string run = RunZyrHost(std::string("-client +developer 1 +map ") + map + " +wait 20 +quit", &status);
 		ASSERT_EQ(status, 0) << run;
 		for (const char *cls : {"CSun", "CShadowControl", "CEnvDetailController", "CBreakableSurface", "CPhysicsProp",
-				 "CPhysBox", "CFuncTrackTrain", "CFunc_Dust"})
+				 "CPhysBox", "CFuncTrackTrain", "CFunc_Dust", "CFireSmoke", "CEntityFlame", "CEntityDissolve",
+				 "CColorCorrection", "CDynamicLight"})
 		{
 			EXPECT_EQ(run.find(std::string("The client has no class ") + cls + " "), std::string::npos)
 				<< map << ": " << cls;

@@ -16,6 +16,7 @@
 #include "client/physics/ragdoll.h"
 #include "client/physics/ragdolleffects.h"
 #include "client/world/entityflame.h"
+#include "client/world/firesmoke.h"
 #include "client/world/cableropes.h"
 #include "clientsaveimage.h"
 #include "engine/edict.h"
@@ -683,7 +684,8 @@ TEST_F(ClientRagdollSaveTest, ARagdollSavedBurningComesBackWithItsFlame)
 	ASSERT_NE(flame, nullptr);
 	m_Made.insert(m_Made.begin(), flame);
 	EXPECT_EQ(flame->m_hEntAttached, restored[0]->GetEntityHandle());
-	EXPECT_FLOAT_EQ(flame->m_Elements[9].scaleEnd, 10.0f);
+	ASSERT_NE(flame->m_pHitboxFires[9], nullptr);
+	EXPECT_FLOAT_EQ(flame->m_pHitboxFires[9]->m_flScaleTo, 10.0f);
 	flame->AttachToParent(nullptr, -1);
 }
 

@@ -11,6 +11,7 @@
 #include "client/physics/ragdolleffects.h"
 #include "client/world/entitydissolve.h"
 #include "client/world/entityflame.h"
+#include "client/world/firesmoke.h"
 #include "client/player/baseplayer.h"
 #include "engine/isoundemittersystem.h"
 #include "recordingenginesound.h"
@@ -77,7 +78,7 @@ protected:
 };
 } // namespace
 
-// The source's flame is copied element by element (a missing one gives 0.2,
+// The source's flame is copied fire by fire (a missing fire gives 0.2,
 // 1.0 and 2.0), attached to the ragdoll, which is marked burning and takes
 // it as its effect entity; the flame thinks 7 s on.
 TEST_F(RagdollEffectsTest, AFlameGoesOverToTheRagdoll)
@@ -101,7 +102,11 @@ TEST_F(RagdollEffectsTest, AFlameGoesOverToTheRagdoll)
 	EXPECT_EQ(source->m_hEntAttached, walker->GetEntityHandle());
 	EXPECT_TRUE(source->m_bUseHitboxes);
 	walker->m_hEffectEntity = source->GetEntityHandle();
-	source->m_Elements[3].present = false;
+	ASSERT_TRUE(source->m_bOnHitboxes);
+	// A flame with a fire fewer.
+	source->m_pHitboxFires[3]->EndLocalFire();
+	delete source->m_pHitboxFires[3];
+	source->m_pHitboxFires[3] = nullptr;
 
 	C_ClientRagdoll *ragdoll = Ragdoll();
 	CopyFlameToRagdoll(ragdoll, walker);
@@ -114,9 +119,12 @@ TEST_F(RagdollEffectsTest, AFlameGoesOverToTheRagdoll)
 	for (int k = 0; k < 10; ++k)
 	{
 		const bool missing = k == 3;
-		EXPECT_FLOAT_EQ(flame->m_Elements[k].scaleEnd, missing ? 0.2f : scaleEnd[k]) << k;
-		EXPECT_FLOAT_EQ(flame->m_Elements[k].scaleTimeStart, missing ? 1.0f : timeStart[k]) << k;
-		EXPECT_FLOAT_EQ(flame->m_Elements[k].scaleTimeEnd, missing ? 2.0f : timeEnd[k]) << k;
+		const C_FireSmoke *fire = flame->m_pHitboxFires[k];
+		ASSERT_NE(fire, nullptr) << k;
+		EXPECT_FLOAT_EQ(fire->m_flScaleTo, missing ? 0.2f : scaleEnd[k]) << k;
+		EXPECT_FLOAT_EQ(fire->m_flScaleTimeFrom, missing ? 1.0f : timeStart[k]) << k;
+		EXPECT_FLOAT_EQ(fire->m_flScaleTimeTo, missing ? 2.0f : timeEnd[k]) << k;
+		EXPECT_FLOAT_EQ(ragdoll->m_flScaleEnd[k], fire->m_flScaleTo) << k;
 	}
 	// Without a flame on the source nothing is copied.
 	C_ClientRagdoll *plain = Ragdoll();
