@@ -245,6 +245,10 @@ public:
 	virtual int ReplayDelayTicks();
 	// The entity index the replay shows.
 	virtual int ReplayEntity() { return m_iReplayEntity; }
+	// Starts a replay of the last `delay` seconds for `duration` seconds,
+	// watched from entity `entityIndex`: only while the server's
+	// "sv_maxreplay" exists and is above 0 (else false and nothing changes).
+	bool StartReplay(float delay, float duration, int entityIndex);
 	// Delay 0, end -1, entity 0.
 	void StopReplay();
 
@@ -665,6 +669,13 @@ public:
 	// another live zoom owner holds it (unless that is a yielding zoom).
 	bool SetFieldOfView(CBaseEntity *requester, int fov, float rate);
 	int CurrentFOV() const;
+	// The player's own default field of view; 0 takes the game rules' (90
+	// without rules).
+	void StoreDefaultFieldOfView(int fov);
+	// Sets (or clears) bits of m_afPhysicsFlags.
+	void SetPhysicsFlag(int bits, bool set);
+	// Shown or hidden: hiding sets the no-draw effect.
+	void SetDrawn(bool visible);
 	void ForceViewAngles(const QAngle &angles);
 	// Views from the entity (none: from the player itself); the engine is
 	// told which edict the client sees from.
