@@ -16,8 +16,10 @@
 #include "host/studiomodel/expressionfile.h"
 #include "levelregistries.h"
 #include "memoryfilesystem.h"
+#include "recordingoverlay.h"
 #include "ailevel.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai_nav/ai_hull.h"
 #include "server/ai_nav/ai_navigator.h"
 #include "server/ai_nav/ai_path.h"
 #include "server/animation/baseflex.h"
@@ -303,6 +305,61 @@ TEST_F(FlexTest, LookAtRampsItsIntensityAndMoveToArrives)
 	npc->SceneEventAt(1).m_bIsMoving = false;
 	npc->RunSceneEvents();
 	EXPECT_TRUE(npc->CheckSceneEvent(1.0f, &scene, &move));
+}
+
+extern ConVar scene_showlook;
+extern ConVar scene_showmoveto;
+
+// With scene_showlook a look-at draws a white arrow from the eyes toward the
+// target; with scene_showmoveto a walking NPC marks its goal with an arrow
+// and its hull, coloured by whether its route reaches the goal.
+TEST_F(FlexTest, LookAndMoveToEventsDrawTheirDebugMarks)
+{
+	CRecordingOverlay overlay;
+	IDebugOverlay *saved = debugoverlay;
+	debugoverlay = &overlay;
+	scene_showlook.SetIntValue(1);
+	scene_showmoveto.SetIntValue(1);
+
+	CChoreoScene scene(nullptr);
+	scene.SetFilename("scenes/test.vcd");
+	CChoreoActor actor("face");
+	CLookingNPC *npc = MakeFlex<CLookingNPC>("npc_test");
+	CBaseEntity *target = Make("info_target");
+	target->SetAbsoluteOrigin(Vector(500, 0, 0));
+	CChoreoEvent look(&scene, CChoreoEvent::LOOKAT, "look");
+	look.SetActor(&actor);
+	look.SetEndTime(1.0f);
+	npc->AddSceneEvent(&scene, &look, target);
+	scene.SetCurrentTime(0.5f);
+	npc->RunSceneEvents();
+	ASSERT_EQ(overlay.m_Lines.size(), 6u) << "the arrow's outline";
+	for (const CRecordingOverlay::Line &line : overlay.m_Lines)
+	{
+		EXPECT_EQ(line.r + line.g + line.b, 3 * 255);
+		EXPECT_TRUE(line.noDepthTest);
+		EXPECT_FLOAT_EQ(line.duration, 0.12f);
+	}
+	EXPECT_TRUE(overlay.m_Boxes.empty());
+
+	CChoreoEvent move(&scene, CChoreoEvent::MOVETO, "move");
+	move.SetActor(&actor);
+	move.SetEndTime(5.0f);
+	npc->AddSceneEvent(&scene, &move, target);
+	ASSERT_TRUE(npc->SetScheduleById(SCHED_SCENE_GENERIC));
+	npc->m_ScheduleState.iCurTask = 3;  // TASK_PLAY_SCENE
+	npc->RunSceneEvents();
+	ASSERT_TRUE(npc->IsMovingNow());
+	ASSERT_FALSE(overlay.m_Boxes.empty());
+	const CRecordingOverlay::Box &box = overlay.m_Boxes.back();
+	EXPECT_EQ(box.mins, AI_HullMins(npc->GetHullType()));
+	EXPECT_EQ(box.maxs, AI_HullMaxs(npc->GetHullType()));
+	EXPECT_FLOAT_EQ(box.duration, 0.12f);
+	EXPECT_EQ(std::vector<int>({box.r, box.g, box.b}), std::vector<int>({255, 255, 0}));
+
+	scene_showlook.Revert();
+	scene_showmoveto.Revert();
+	debugoverlay = saved;
 }
 
 // ---------------------------------------------------------------------------
