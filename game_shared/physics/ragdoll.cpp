@@ -83,9 +83,6 @@ public:
 	{
 		RagdollJointParams *joint = static_cast<RagdollJointParams *>(data);
 		memset(static_cast<void *>(joint), 0, sizeof(*joint));
-		joint->constraint.strength = 1.0f;
-		joint->constraint.bodyMassScale[0] = joint->constraint.bodyMassScale[1] = 1.0f;
-		joint->constraint.isActive = true;
 		joint->parentIndex = -1;
 		joint->childIndex = -1;
 		joint->isActive = true;
