@@ -600,6 +600,18 @@ public:
 	CHandle<CBaseEntity> m_hUseEntity;
 	CHandle<CBaseEntity> m_hVehicle;  // the vehicle the player sits in
 	int32 m_iTargetVolume = 0;
+	// Saved with the player and kept for the code that reads them: item
+	// slots, the swim, duck and flash times, the eye height of the last
+	// frame, the single-player ending and the crouch and crate hint counts.
+	int32 m_rgItems[5] = {};
+	float m_flSwimTime = 0.0f;
+	float m_flDuckTime = 0.0f;
+	float m_flFlashTime = 0.0f;
+	float m_flOldPlayerZ = 0.0f;
+	float m_flOldPlayerViewOffsetZ = 0.0f;
+	bool m_bSinglePlayerGameEnding = false;
+	int32 m_nNumCrouches = 0;
+	int32 m_nNumCrateHudHints = 0;
 	int32 m_iPlayerLocked = 0;
 	int32 m_ArmorValue = 0;
 	char m_szAnimExtension[32] = {};
