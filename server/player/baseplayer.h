@@ -389,6 +389,8 @@ public:
 	// After movement: busy step while the next attack lies ahead, else the
 	// post-frame step.
 	void WeaponsPostFrame();
+	// Acts on m_nImpulse after the weapons' step; the base only consumes it.
+	virtual void HandleImpulse() { m_nImpulse = 0; }
 	// True without a vehicle; else whether the player's seat uses the
 	// player's own weapons.
 	virtual bool UsesStandardWeaponsInVehicle();
