@@ -301,7 +301,6 @@ public:
 	explicit CMassObject(float mass) : m_flMass(mass) {}
 	bool IsMoveable() const override { return true; }
 	float GetMass() const override { return m_flMass; }
-	float GetInvMass() const override { return 1.0f / m_flMass; }
 	float m_flMass;
 };
 
