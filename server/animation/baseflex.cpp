@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/contents.h"
 #include "engine/imdlcache.h"
 #include "game_shared/activityregistry.h"
 #include "game_shared/animation/sequencehelpers.h"
@@ -951,7 +952,8 @@ void CBaseFlex::DrawMoveToMark(CAI_BaseNPC *npc, const Vector &point, int r, int
 {
 	// The point dropped to the floor within 64 units (or where it is).
 	Vector floor = point;
-	if (CAI_MoveProbe *probe = npc->GetMoveProbe(); probe && !probe->FindFloorBelow(point, MASK_NPCSOLID, 0.0f, -64.0f, &floor))
+	CAI_MoveProbe *probe = npc->GetMoveProbe();
+	if (probe && !probe->FindFloorBelow(point, MASK_NPCSOLID, 0.0f, -64.0f, &floor))
 		floor = point;
 	DebugDraw::HorizontalArrow(CurrentAbsOrigin(), floor, 4.0f, r, g, b, 0, true, 0.12f);
 	DebugDraw::Box(floor, AI_HullMins(npc->GetHullType()), AI_HullMaxs(npc->GetHullType()), r, g, b, 0, 0.12f);
