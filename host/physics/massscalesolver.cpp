@@ -1,6 +1,7 @@
 #include "host/physics/massscalesolver.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include <BulletDynamics/ConstraintSolver/btTypedConstraint.h>
