@@ -933,7 +933,7 @@ bool CBaseFlex::ProcessMoveToEvent(CFlexSceneEvent *record, CChoreoScene *scene,
 		const Vector &goal = navigator->GetGoalPos();
 		AI_Waypoint_t *last = navigator->GetPath() ? navigator->GetPath()->GetGoalWaypoint() : nullptr;
 		int r = 255, g = 0, b = 0;
-		if (last && DistanceSquared(last->vecLocation, goal) < 0.01f)
+		if (last && last->vecLocation.DistanceTo(goal) < 0.1f)
 		{
 			r = 0, g = 255, b = 255;
 			Vector floor;

@@ -256,7 +256,7 @@ TEST_F(PlayerShadowTest, APushedShadowCarriesThePlayerAlong)
 		Walk(0.0f);
 	const Vector origin = m_pPlayer->CurrentAbsOrigin();
 	EXPECT_GT(origin.x, 4.0f) << "the player was pushed along +x";
-	EXPECT_LT(DistanceSquared(origin, PositionOf(m_pPlayer->PhysicsObject())), 4.0f) << "and follows its shadow";
+	EXPECT_LT(origin.DistanceTo(PositionOf(m_pPlayer->PhysicsObject())), 2.0f) << "and follows its shadow";
 	crate->ReleasePhysicsObject();
 	m_pPlayer->ReleasePhysicsObject();
 }
