@@ -35,6 +35,8 @@
 #include "vstdlib/random.h"
 
 extern IFileSystem *g_pFullFileSystem;
+extern ConVar scene_showlook;
+extern ConVar scene_showmoveto;
 
 namespace
 {
@@ -306,9 +308,6 @@ TEST_F(FlexTest, LookAtRampsItsIntensityAndMoveToArrives)
 	npc->RunSceneEvents();
 	EXPECT_TRUE(npc->CheckSceneEvent(1.0f, &scene, &move));
 }
-
-extern ConVar scene_showlook;
-extern ConVar scene_showmoveto;
 
 // With scene_showlook a look-at draws a white arrow from the eyes toward the
 // target; with scene_showmoveto a walking NPC marks its goal with an arrow
