@@ -24,6 +24,7 @@
 #include "server/ai_nav/ai_path.h"
 #include "server/animation/baseflex.h"
 #include "server/animation/flexcycler.h"
+#include "server/player/baseplayer.h"
 #include "game_shared/animation/flexexpressions.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/entity/takedamageinfo.h"
@@ -319,6 +320,11 @@ TEST_F(FlexTest, LookAndMoveToEventsDrawTheirDebugMarks)
 	debugoverlay = &overlay;
 	scene_showlook.SetIntValue(1);
 	scene_showmoveto.SetIntValue(1);
+	// The overlays are drawn for the viewer: a player behind the NPC,
+	// looking the same way.
+	m_Context.ReserveEdict(1);
+	CBasePlayer *viewer = Make<CBasePlayer>("player");
+	viewer->SetAbsoluteOrigin(Vector(-100, 0, 0));
 
 	CChoreoScene scene(nullptr);
 	scene.SetFilename("scenes/test.vcd");
