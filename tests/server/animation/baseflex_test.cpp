@@ -325,6 +325,8 @@ TEST_F(FlexTest, LookAndMoveToEventsDrawTheirDebugMarks)
 	m_Context.ReserveEdict(1);
 	CBasePlayer *viewer = Make<CBasePlayer>("player");
 	viewer->SetAbsoluteOrigin(Vector(-100, 0, 0));
+	m_Engine.Globals().m_nMaxClients = 1;
+	ASSERT_EQ(viewer->EntityIndex(), 1);
 
 	CChoreoScene scene(nullptr);
 	scene.SetFilename("scenes/test.vcd");
