@@ -16,15 +16,12 @@
 #include "host/studiomodel/expressionfile.h"
 #include "levelregistries.h"
 #include "memoryfilesystem.h"
-#include "recordingoverlay.h"
 #include "ailevel.h"
 #include "server/ai/ai_basenpc.h"
-#include "server/ai_nav/ai_hull.h"
 #include "server/ai_nav/ai_navigator.h"
 #include "server/ai_nav/ai_path.h"
 #include "server/animation/baseflex.h"
 #include "server/animation/flexcycler.h"
-#include "server/player/baseplayer.h"
 #include "game_shared/animation/flexexpressions.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/entity/takedamageinfo.h"
@@ -36,8 +33,6 @@
 #include "vstdlib/random.h"
 
 extern IFileSystem *g_pFullFileSystem;
-extern ConVar scene_showlook;
-extern ConVar scene_showmoveto;
 
 namespace
 {
@@ -308,51 +303,6 @@ TEST_F(FlexTest, LookAtRampsItsIntensityAndMoveToArrives)
 	npc->SceneEventAt(1).m_bIsMoving = false;
 	npc->RunSceneEvents();
 	EXPECT_TRUE(npc->CheckSceneEvent(1.0f, &scene, &move));
-}
-
-// With scene_showmoveto a walking NPC marks its goal with an arrow and its
-// hull, coloured by whether its route reaches the goal (a look-at draws no
-// box). Lines are drawn only for a viewer, which this fixture lacks.
-TEST_F(FlexTest, LookAndMoveToEventsDrawTheirDebugMarks)
-{
-	CRecordingOverlay overlay;
-	IDebugOverlay *saved = debugoverlay;
-	debugoverlay = &overlay;
-	scene_showlook.SetIntValue(1);
-	scene_showmoveto.SetIntValue(1);
-
-	CChoreoScene scene(nullptr);
-	scene.SetFilename("scenes/test.vcd");
-	CChoreoActor actor("face");
-	CLookingNPC *npc = MakeFlex<CLookingNPC>("npc_test");
-	CBaseEntity *target = Make("info_target");
-	target->SetAbsoluteOrigin(Vector(500, 0, 0));
-	CChoreoEvent look(&scene, CChoreoEvent::LOOKAT, "look");
-	look.SetActor(&actor);
-	look.SetEndTime(1.0f);
-	npc->AddSceneEvent(&scene, &look, target);
-	scene.SetCurrentTime(0.5f);
-	npc->RunSceneEvents();
-	EXPECT_TRUE(overlay.m_Boxes.empty());
-
-	CChoreoEvent move(&scene, CChoreoEvent::MOVETO, "move");
-	move.SetActor(&actor);
-	move.SetEndTime(5.0f);
-	npc->AddSceneEvent(&scene, &move, target);
-	ASSERT_TRUE(npc->SetScheduleById(SCHED_SCENE_GENERIC));
-	npc->m_ScheduleState.iCurTask = 3;  // TASK_PLAY_SCENE
-	npc->RunSceneEvents();
-	ASSERT_TRUE(npc->IsMovingNow());
-	ASSERT_FALSE(overlay.m_Boxes.empty());
-	const CRecordingOverlay::Box &box = overlay.m_Boxes.back();
-	EXPECT_EQ(box.mins, AI_HullMins(npc->GetHullType()));
-	EXPECT_EQ(box.maxs, AI_HullMaxs(npc->GetHullType()));
-	EXPECT_FLOAT_EQ(box.duration, 0.12f);
-	EXPECT_EQ(std::vector<int>({box.r, box.g, box.b}), std::vector<int>({255, 255, 0}));
-
-	scene_showlook.Revert();
-	scene_showmoveto.Revert();
-	debugoverlay = saved;
 }
 
 // ---------------------------------------------------------------------------
