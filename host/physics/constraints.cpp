@@ -7,6 +7,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "host/physics/physics.h"
+#include "host/physics/massscalesolver.h"
 #include "host/physics/physicsfinite.h"
 #include "host/physics/physicsconstraint.h"
 #include "host/physics/physicsrecord.h"
@@ -241,6 +242,7 @@ CPhysicsJoint::CPhysicsJoint(btDynamicsWorld *world, Kind kind, CPhysicsObject *
 	  m_bActive(breakParams.isActive)
 {
 	m_pConstraint->setJointFeedback(m_pFeedback.get());
+	MarkMassScaledConstraint(m_pConstraint.get(), m_Break.bodyMassScale);
 	m_pFeedback->m_appliedForceBodyB.setZero();
 	m_pFeedback->m_appliedTorqueBodyB.setZero();
 }

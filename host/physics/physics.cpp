@@ -10,6 +10,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "host/physics/constraints.h"
+#include "host/physics/massscalesolver.h"
 #include "host/physics/physicsconstraint.h"
 #include "host/physics/physicsrecord.h"
 #include "host/physics/physicssurfaceprops.h"
@@ -268,7 +269,7 @@ struct CPhysicsEnvironment::World
 	btDefaultCollisionConfiguration m_Configuration;
 	std::unique_ptr<CDispatcher> m_pDispatcher;
 	btDbvtBroadphase m_Broadphase;
-	btSequentialImpulseConstraintSolver m_Solver;
+	CMassScaleSolver m_Solver;
 	std::unique_ptr<CFilterCallback> m_pFilter;
 	std::unique_ptr<CDynamicsWorld> m_pWorld;
 };

@@ -12,6 +12,7 @@
 
 #include "host/physics/constraints.h"
 #include "host/physics/physics.h"
+#include "host/physics/massscalesolver.h"
 #include "host/physics/physicsfinite.h"
 #include "host/physics/physicsrecord.h"
 #include "host/physics/vehicle.h"
@@ -143,6 +144,9 @@ CPhysicsRagdollConstraint::CPhysicsRagdollConstraint(CPhysicsObject *reference, 
 	if (group && group->Params().additionalIterations > 0)
 		m_pConstraint->setOverrideNumSolverIterations(solverIterations + group->Params().additionalIterations);
 	m_pConstraint->setEnabled(params.isActive);
+	for (float &scale : m_Params.constraint.bodyMassScale)
+		scale = std::isfinite(scale) && scale > 0.0f ? scale : 1.0f;
+	MarkMassScaledConstraint(m_pConstraint.get(), m_Params.constraint.bodyMassScale);
 }
 
 CPhysicsRagdollConstraint::~CPhysicsRagdollConstraint() = default;
@@ -204,7 +208,10 @@ namespace
 {
 const uint32 kConstraintRecordVersion = 1;
 const int kGroupRecordSize = 32;
-const int kJointRecordSize = 176;
+// Ragdoll joints: version 3 adds the two mass scales to version 1's record.
+const uint32 kRagdollJointRecordVersion = 3;
+const int kJointRecordSizeVersion1 = 176;
+const int kJointRecordSize = 184;
 
 void PutFrame(unsigned char *&out, const Matrix3x4 &m)
 {
@@ -282,7 +289,7 @@ int CPhysicsEnvironment::SaveConstraintObject(const void *object, int kind, unsi
 	if (!buffer || size < kJointRecordSize)
 		return kJointRecordSize;
 	const RagdollJointParams &params = joint->Params();
-	PutRecordInt(out, kConstraintRecordVersion);
+	PutRecordInt(out, kRagdollJointRecordVersion);
 	PutRecordInt(out, 5);
 	PutRecordInt(out, joint->Reference()->Serial());
 	PutRecordInt(out, joint->Attached()->Serial());
@@ -300,6 +307,8 @@ int CPhysicsEnvironment::SaveConstraintObject(const void *object, int kind, unsi
 		PutRecordFloat(out, axis.angularVelocity);
 		PutRecordFloat(out, axis.torque);
 	}
+	PutRecordFloat(out, params.constraint.bodyMassScale[0]);
+	PutRecordFloat(out, params.constraint.bodyMassScale[1]);
 	return kJointRecordSize;
 }
 
@@ -394,11 +403,15 @@ void *CPhysicsEnvironment::RestoreConstraintObject(int kind, const unsigned char
 		if (GetRecordInt(version) == CPhysicsJointSet::JOINT_RECORD_VERSION)
 			return m_pJoints->RestoreJoint(record, size, FindRestoredObject, FindRestoredGroup, &restored);
 	}
-	const int needed = kind == 4 ? kGroupRecordSize : kJointRecordSize;
-	if (!record || size < needed)
+	if (!record || size < 4)
 		return nullptr;
 	const unsigned char *in = record;
-	if (GetRecordInt(in) != kConstraintRecordVersion || GetRecordInt(in) != static_cast<uint32>(kind))
+	const uint32 version = GetRecordInt(in);
+	const bool scaledJoint = kind == 5 && version == kRagdollJointRecordVersion;
+	if (version != kConstraintRecordVersion && !scaledJoint)
+		return nullptr;
+	const int needed = kind == 4 ? kGroupRecordSize : scaledJoint ? kJointRecordSize : kJointRecordSizeVersion1;
+	if (size < needed || GetRecordInt(in) != static_cast<uint32>(kind))
 		return nullptr;
 	if (kind == 4)
 	{
@@ -430,6 +443,8 @@ void *CPhysicsEnvironment::RestoreConstraintObject(int kind, const unsigned char
 		axis.angularVelocity = GetRecordFloat(in);
 		axis.torque = GetRecordFloat(in);
 	}
+	params.constraint.bodyMassScale[0] = scaledJoint ? GetRecordFloat(in) : 1.0f;
+	params.constraint.bodyMassScale[1] = scaledJoint ? GetRecordFloat(in) : 1.0f;
 	params.onlyAngularLimits = (flags & 1u) != 0;
 	params.isActive = (flags & 2u) != 0;
 	params.useClockwiseRotations = (flags & 4u) != 0;

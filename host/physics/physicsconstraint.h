@@ -25,11 +25,15 @@
 //  - group, 32 bytes: version (1), kind (4), the group's number, additional
 //    iterations, minimum error ticks, flags (bit 0 active, 1 in its error
 //    state), error ticks counted; the error tolerance (float);
-//  - joint, 176 bytes: version (1), kind (5), the numbers of its reference
+//  - joint, 184 bytes: version (3), kind (5), the numbers of its reference
 //    and attached objects and of its group (0: none), flags (bit 0 only
 //    angular limits, 1 active, 2 clockwise), parent index, child index; the
 //    two frames (12 floats each, row by row), then per axis minimum,
-//    maximum, angular velocity and torque.
+//    maximum, angular velocity and torque; then the mass scales of the
+//    reference and the attached side. A version 1 record (176 bytes, no
+//    scales) restores with scales 1.
+// Each side's mass scale (finite and above 0, else 1) weighs that object in
+// this joint's solve (host/physics/massscalesolver.h).
 // A joint record is made again only between objects restored (from records
 // of version 3, which carry the object's number) earlier in the same
 // restore, and only in a group restored there; otherwise it makes nothing.

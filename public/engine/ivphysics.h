@@ -592,6 +592,7 @@ struct RagdollJointAxis
 // (the reference object is the first the joint is made with).
 struct RagdollJointParams
 {
+	ConstraintBreakParams constraint;  // strength and limits unused; the two sides' mass scales
 	Matrix3x4 constraintToReference;   // joint space to the reference object's space
 	Matrix3x4 constraintToAttached;    // joint space to the attached object's space
 	int parentIndex;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/contents.h"
 #include "engine/imdlcache.h"
 #include "game_shared/activityregistry.h"
 #include "game_shared/animation/sequencehelpers.h"
@@ -10,6 +11,8 @@
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_nav/ai_hull.h"
 #include "server/ai_nav/ai_motor.h"
+#include "server/ai_nav/ai_moveprobe.h"
+#include "server/ai_nav/ai_path.h"
 #include "server/ai_nav/ai_navigator.h"
 #include "game_shared/animation/flexexpressions.h"
 #include "server/animation/animationutils.h"
@@ -808,8 +811,8 @@ bool CBaseFlex::ProcessLookAtEvent(CFlexSceneEvent *record, CChoreoScene *scene,
 		const float length = direction.Length();
 		if (length > 0.0f)
 			direction = direction * (1.0f / length);
-		DebugDraw::Line(GetEyePoint(), GetEyePoint() + direction * (intensity * 16.0f + 4.0f), 255, 255, 255, true,
-			0.12f);
+		DebugDraw::Arrow(GetEyePoint(), GetEyePoint() + direction * (intensity * 16.0f + 4.0f), 4.0f, 255, 255, 255,
+			255, true, 0.12f);
 	}
 	return true;
 }
@@ -896,7 +899,7 @@ bool CBaseFlex::ProcessMoveToEvent(CFlexSceneEvent *record, CChoreoScene *scene,
 	{
 		const int activity = MoveToActivity(event);
 		float stop = event->DistanceToTarget();
-		const float tolerance = AI_HullWidth(npc->GetHullType()) * 0.5f;
+		const float tolerance = event->ForceShortMovement() ? 0.1f : AI_HullWidth(npc->GetHullType()) * 0.5f;
 		const float least = tolerance > 0.1f ? tolerance : 0.1f;
 		if (stop < least)
 			stop = least;
@@ -912,14 +915,48 @@ bool CBaseFlex::ProcessMoveToEvent(CFlexSceneEvent *record, CChoreoScene *scene,
 				navigator->StoreGoalStoppingDistance(event->DistanceToTarget());
 				record->m_bIsMoving = true;
 			}
+			else if (scene_showmoveto.GetInt() != 0)
+			{
+				DrawMoveToMark(npc, target->GetEyePoint(), 255, 0, 255);
+			}
 		}
 		else
 		{
 			record->m_bHasArrived = true;
 		}
 	}
+	if (scene_showmoveto.GetInt() != 0 && IsMovingNow())
+	{
+		// Red: the route ends short of the goal; cyan: it reaches it; green
+		// (yellow without a resume condition): and the goal has a floor.
+		CAI_Navigator *navigator = npc->GetNavigator();
+		const Vector &goal = navigator->GetGoalPos();
+		AI_Waypoint_t *last = navigator->GetPath() ? navigator->GetPath()->GetGoalWaypoint() : nullptr;
+		int r = 255, g = 0, b = 0;
+		if (last && last->vecLocation.DistanceTo(goal) < 0.1f)
+		{
+			r = 0, g = 255, b = 255;
+			Vector floor;
+			if (npc->GetMoveProbe() && npc->GetMoveProbe()->FindFloorBelow(goal, MASK_NPCSOLID, 0.0f, -64.0f, &floor))
+			{
+				r = event->HasResumeCondition() ? 0 : 255, g = 255, b = 0;
+			}
+		}
+		DrawMoveToMark(npc, goal, r, g, b);
+	}
 	ExtendSceneLock(this, event->EndTime(), scene);
 	return true;
+}
+
+void CBaseFlex::DrawMoveToMark(CAI_BaseNPC *npc, const Vector &point, int r, int g, int b)
+{
+	// The point dropped to the floor within 64 units (or where it is).
+	Vector floor = point;
+	CAI_MoveProbe *probe = npc->GetMoveProbe();
+	if (probe && !probe->FindFloorBelow(point, MASK_NPCSOLID, 0.0f, -64.0f, &floor))
+		floor = point;
+	DebugDraw::HorizontalArrow(CurrentAbsOrigin(), floor, 4.0f, r, g, b, 0, true, 0.12f);
+	DebugDraw::Box(floor, AI_HullMins(npc->GetHullType()), AI_HullMaxs(npc->GetHullType()), r, g, b, 0, 0.12f);
 }
 
 int CBaseFlex::MoveToActivity(CChoreoEvent *event)

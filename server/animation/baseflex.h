@@ -15,6 +15,7 @@
 #include "game_shared/animation/flexexpressions.h"
 
 class CChoreoActor;
+class CAI_BaseNPC;
 class CChoreoEvent;
 class CChoreoScene;
 class KeyValues;
@@ -122,6 +123,9 @@ public:
 	bool ProcessFaceEvent(CFlexSceneEvent *record, CChoreoScene *scene, CChoreoEvent *event);
 	bool ProcessMoveToEvent(CFlexSceneEvent *record, CChoreoScene *scene, CChoreoEvent *event);
 	int MoveToActivity(CChoreoEvent *event);
+	// The scene_showmoveto mark: an arrow from the entity to the point
+	// dropped to the floor, and the NPC's hull there.
+	void DrawMoveToMark(CAI_BaseNPC *npc, const Vector &point, int r, int g, int b);
 
 	// Expressions.
 	void EnsureControllerMapping(void *file);

@@ -159,7 +159,7 @@ void FovCommand()
 		return;
 	}
 	const int fov = atoi(Argument(1));
-	player->m_Local.m_iDefaultFOV = fov != 0 ? fov : (g_pGameRules ? g_pGameRules->DefaultFieldOfView() : 90);
+	player->StoreDefaultFieldOfView(fov);
 }
 
 // A model name becomes the path "models/<name>.mdl": a name that climbs out

@@ -726,6 +726,9 @@ IPhysicsConstraint *CRagdollConstraint::BuildEngineConstraint(IPhysicsConstraint
 {
 	// Break limits are not handed on: this joint never breaks from load.
 	RagdollJointParams joint = {};
+	joint.constraint.strength = 1.0f;
+	joint.constraint.bodyMassScale[0] = joint.constraint.bodyMassScale[1] = 1.0f;
+	joint.constraint.isActive = true;
 	Matrix3x4 referenceInverse, attachedInverse;
 	InvertRigidMatrix3x4(PhysicsObjectToWorld(info.pObjects[0]), referenceInverse);
 	InvertRigidMatrix3x4(PhysicsObjectToWorld(info.pObjects[1]), attachedInverse);

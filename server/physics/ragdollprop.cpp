@@ -1080,6 +1080,12 @@ void CRagdollPropAttached::AttachToPhysicsObject(IPhysicsObject *attachTo, const
 	TransformPoint3x4(originAttached, attachedToWorld, constraintOrigin);
 
 	RagdollJointParams joint = {};
+	joint.constraint.strength = 1.0f;
+	joint.constraint.isActive = true;
+	// The carrier (attached side) weighs 50 times its mass in this joint:
+	// the ragdoll hangs from it without dragging it about.
+	joint.constraint.bodyMassScale[0] = 1.0f;
+	joint.constraint.bodyMassScale[1] = 50.0f;
 	SetIdentityMatrix3x4(joint.constraintToReference);
 	SetIdentityMatrix3x4(joint.constraintToAttached);
 	joint.parentIndex = joint.childIndex = -1;

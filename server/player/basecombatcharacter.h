@@ -223,6 +223,14 @@ public:
 	// stress per unit of mass, by the impact-energy scale, passes
 	// "phys_stressbodyweights".
 	void ApplyPhysicsStressDamage(IPhysicsObject *object);
+	// A physics object that hits the character does impact damage by the
+	// impact table, pushed by the character's own momentum times
+	// "phys_impactforcescale" (a driven vehicle also lifts by
+	// "phys_upimpactforcescale" and adds the vehicle bit); queued until the
+	// physics step ends.
+	void ShadowPhysicsCollided(int index, CGameCollisionEvent *event) override;
+	// The impact table characters other than players take damage by.
+	virtual const struct ImpactDamageTable &ImpactDamageTable() const;
 	bool ForcesServerRagdoll() const { return m_bForceServerRagdoll; }
 	void SetForceServerRagdoll(bool force) { m_bForceServerRagdoll = force; }
 

@@ -4,6 +4,7 @@
 // view and aim cones, the miss target; and the library's visibility cache.
 #include "server/player/basecombatcharacter.h"
 
+#include <cfloat>
 #include <cmath>
 
 #include "engine/icvar.h"
@@ -25,6 +26,8 @@
 #include "server/effects/entityflame.h"
 #include "server/effects/soundent.h"
 #include "server/game/gamerules.h"
+#include "server/physics/iservervehicle.h"
+#include "server/physics/physcollisionevents.h"
 #include "server/physics/physicsimpactdamage.h"
 #include "server/physics/ragdollboogie.h"
 #include "server/physics/ragdollprop.h"
@@ -40,6 +43,8 @@
 ConVar ai_use_visibility_cache("ai_use_visibility_cache", "1");
 ConVar ai_show_hull_attacks("ai_show_hull_attacks", "0");
 ConVar phys_stressbodyweights("phys_stressbodyweights", "5.0");
+ConVar phys_impactforcescale("phys_impactforcescale", "1.0");
+ConVar phys_upimpactforcescale("phys_upimpactforcescale", "0.375");
 
 namespace
 {
@@ -835,6 +840,51 @@ void CBaseCombatCharacter::SyncFromPhysics(IPhysicsObject *object)
 {
 	ApplyPhysicsStressDamage(object);
 	BaseClass::SyncFromPhysics(object);
+}
+
+const ImpactDamageTable &CBaseCombatCharacter::ImpactDamageTable() const
+{
+	return gDefaultNPCImpactDamageTable;
+}
+
+void CBaseCombatCharacter::ShadowPhysicsCollided(int index, CGameCollisionEvent *event)
+{
+	const int other = !index;
+	CBaseEntity *otherEntity = event->pEntities[other];
+	IPhysicsObject *otherObject = event->pObjects[other];
+	if (!otherEntity || !otherObject || otherEntity->m_MoveType != MOVETYPE_PHYSICS)
+		return;
+	if (otherEntity->m_lifeState == kLifeDying || !otherObject->IsMoveable() || otherEntity == GroundEntity())
+		return;
+	CBaseEntity *thrower = otherEntity->GetRecentPhysicsAttacker(FLT_MAX);
+	if (thrower == this)
+		return;
+
+	int damageType = 0;
+	const struct ImpactDamageTable &table = IsPlayerClass() ? gDefaultPlayerImpactDamageTable : ImpactDamageTable();
+	const float damage = CalculatePhysicsImpactDamage(index, event, table, m_impactEnergyScale, false, damageType);
+	if (!(damage > 0.0f))
+		return;
+
+	IPhysicsObject *own = event->pObjects[index];
+	Vector force = event->preVelocity[index] * ((own ? own->GetMass() : 0.0f) * phys_impactforcescale.GetFloat());
+	IServerVehicle *vehicle = otherEntity->GetVehicleInterface();
+	if (vehicle && vehicle->PassengerInRole(0))
+	{
+		damageType |= DMG_VEHICLE_BIT;
+		force.z += force.Length() * phys_upimpactforcescale.GetFloat();
+	}
+	CBaseEntity *attacker = otherEntity;
+	if (thrower && thrower->AsCombatCharacter())
+		attacker = thrower;
+	Vector position(0.0f, 0.0f, 0.0f);
+	if (event->pInternalData)
+		event->pInternalData->GetContactPoint(position);
+	else
+		otherObject->GetPosition(&position, nullptr);
+	CTakeDamageInfo info(otherEntity, attacker, force, position, damage, damageType);
+	m_nForceBone = 0;
+	PhysicsQueueCollisionDamage(this, info, event, index);
 }
 
 void CBaseCombatCharacter::ApplyPhysicsStressDamage(IPhysicsObject *object)

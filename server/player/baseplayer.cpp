@@ -277,6 +277,16 @@ int CBasePlayer::ReplayDelayTicks()
 	return 0;
 }
 
+bool CBasePlayer::StartReplay(float delay, float duration, int entityIndex)
+{
+	if (!g_pSvMaxReplay || g_pSvMaxReplay->GetFloat() <= 0.0f)
+		return false;
+	m_fReplayDelay = delay;
+	m_fReplayEnd = gpGlobals->m_flCurTime + duration;
+	m_iReplayEntity = entityIndex;
+	return true;
+}
+
 void CBasePlayer::StopReplay()
 {
 	m_fReplayDelay = 0.0f;

@@ -245,6 +245,10 @@ public:
 	virtual int ReplayDelayTicks();
 	// The entity index the replay shows.
 	virtual int ReplayEntity() { return m_iReplayEntity; }
+	// Starts a replay of the last `delay` seconds for `duration` seconds,
+	// watched from entity `entityIndex`: only while the server's
+	// "sv_maxreplay" exists and is above 0 (else false and nothing changes).
+	bool StartReplay(float delay, float duration, int entityIndex);
 	// Delay 0, end -1, entity 0.
 	void StopReplay();
 
@@ -388,6 +392,8 @@ public:
 	// After movement: busy step while the next attack lies ahead, else the
 	// post-frame step.
 	void WeaponsPostFrame();
+	// Acts on m_nImpulse after the weapons' step; the base only consumes it.
+	virtual void HandleImpulse() { m_nImpulse = 0; }
 	// True without a vehicle; else whether the player's seat uses the
 	// player's own weapons.
 	virtual bool UsesStandardWeaponsInVehicle();
@@ -599,6 +605,18 @@ public:
 	CHandle<CBaseEntity> m_hUseEntity;
 	CHandle<CBaseEntity> m_hVehicle;  // the vehicle the player sits in
 	int32 m_iTargetVolume = 0;
+	// Saved with the player and kept for the code that reads them: item
+	// slots, the swim, duck and flash times, the eye height of the last
+	// frame, the single-player ending and the crouch and crate hint counts.
+	int32 m_rgItems[5] = {};
+	float m_flSwimTime = 0.0f;
+	float m_flDuckTime = 0.0f;
+	float m_flFlashTime = 0.0f;
+	float m_flOldPlayerZ = 0.0f;
+	float m_flOldPlayerViewOffsetZ = 0.0f;
+	bool m_bSinglePlayerGameEnding = false;
+	int32 m_nNumCrouches = 0;
+	int32 m_nNumCrateHudHints = 0;
 	int32 m_iPlayerLocked = 0;
 	int32 m_ArmorValue = 0;
 	char m_szAnimExtension[32] = {};
@@ -668,6 +686,13 @@ public:
 	// another live zoom owner holds it (unless that is a yielding zoom).
 	bool SetFieldOfView(CBaseEntity *requester, int fov, float rate);
 	int CurrentFOV() const;
+	// The player's own default field of view; 0 takes the game rules' (90
+	// without rules).
+	void StoreDefaultFieldOfView(int fov);
+	// Sets (or clears) bits of m_afPhysicsFlags.
+	void SetPhysicsFlag(int bits, bool set);
+	// Shown or hidden: hiding sets the no-draw effect.
+	void SetDrawn(bool visible);
 	void ForceViewAngles(const QAngle &angles);
 	// Views from the entity (none: from the player itself); the engine is
 	// told which edict the client sees from.

@@ -253,6 +253,27 @@ void CBasePlayer::SendViewportPanel(CRecipientFilter &filter, const char *name, 
 	FinishUserMessage();
 }
 
+void CBasePlayer::StoreDefaultFieldOfView(int fov)
+{
+	m_Local.m_iDefaultFOV = fov != 0 ? fov : (g_pGameRules ? g_pGameRules->DefaultFieldOfView() : 90);
+}
+
+void CBasePlayer::SetPhysicsFlag(int bits, bool set)
+{
+	if (set)
+		m_afPhysicsFlags |= bits;
+	else
+		m_afPhysicsFlags &= ~bits;
+}
+
+void CBasePlayer::SetDrawn(bool visible)
+{
+	if (visible)
+		AndEffects(~EF_NODRAW);
+	else
+		AddEffectFlags(EF_NODRAW);
+}
+
 bool CBasePlayer::StartObserving(int mode)
 {
 	if (!(m_afPhysicsFlags & PFLAG_OBSERVER))
@@ -260,7 +281,7 @@ bool CBasePlayer::StartObserving(int mode)
 		SetAbsoluteOrigin(GetEyePoint());
 		AssignViewOffset(Vector(0.0f, 0.0f, 0.0f));
 	}
-	m_afPhysicsFlags |= PFLAG_OBSERVER;
+	SetPhysicsFlag(PFLAG_OBSERVER, true);
 	if (CBaseCombatWeapon *weapon = ActiveWeapon())
 		weapon->Holster();
 	QueueSuitSentence(nullptr, false, 0.0f);
@@ -286,7 +307,7 @@ bool CBasePlayer::StartObserving(int mode)
 
 void CBasePlayer::StopObserving()
 {
-	m_afPhysicsFlags &= ~PFLAG_OBSERVER;
+	SetPhysicsFlag(PFLAG_OBSERVER, false);
 	m_bForcedObserverMode = false;
 	if (m_iObserverMode == OBS_MODE_NONE)
 		return;

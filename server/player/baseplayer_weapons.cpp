@@ -315,6 +315,13 @@ void CBasePlayer::WeaponsPreFrame()
 
 void CBasePlayer::WeaponsPostFrame()
 {
+	const Vector eyes = GetEyePoint();
+	const QAngle eyeAngles = GetEyeOrientation();
+	for (int i = 0; i < MAX_VIEWMODELS; ++i)
+	{
+		if (CBaseViewModel *viewModel = m_hViewModel[i].Get())
+			viewModel->PositionForOwner(this, eyes, eyeAngles);
+	}
 	// A seat runs its own item step (its use button leaves the vehicle);
 	// the weapon's step follows only in a seat that uses the player's
 	// weapons, and only while the player still sits in it.
@@ -325,13 +332,21 @@ void CBasePlayer::WeaponsPostFrame()
 		if (!standardWeapons || !HasVehicle())
 			return;
 	}
-	CBaseCombatWeapon *active = ActiveWeapon();
-	if (!active)
-		return;
-	if (gpGlobals->m_flCurTime < m_flNextAttack)
-		active->BusyFrameUpdate();
-	else if (!VehicleInterface() || UsesStandardWeaponsInVehicle())
-		active->PostFrameUpdate();
+	// A player using something (a mounted gun, a lever) runs no weapon.
+	if (!m_hUseEntity.Get())
+	{
+		CBaseCombatWeapon *active = ActiveWeapon();
+		if (gpGlobals->m_flCurTime < m_flNextAttack)
+		{
+			if (active)
+				active->BusyFrameUpdate();
+		}
+		else if (active && (!VehicleInterface() || UsesStandardWeaponsInVehicle()))
+		{
+			active->PostFrameUpdate();
+		}
+	}
+	HandleImpulse();
 }
 
 // ---------------------------------------------------------------------------

@@ -320,6 +320,8 @@ const ConsoleEntry kServerEntries[] = {
 	{"ai_use_visibility_cache", "1", 0x0, nullptr},
 	{"ai_show_hull_attacks", "0", 0x0, nullptr},
 	{"phys_stressbodyweights", "5.0", 0x0, nullptr},
+	{"phys_impactforcescale", "1.0", 0x0, nullptr},
+	{"phys_upimpactforcescale", "0.375", 0x0, nullptr},
 	{"weapon_showproficiency", "0", 0x0, nullptr},
 	// The key of the enciphered weapon scripts: this library's own setting, a secret the console never shows.
 	{"sv_weapon_script_key", WEAPON_SCRIPT_KEY_DEFAULT, 0x24, "Key of the enciphered weapon scripts (8 characters)."},

@@ -16,6 +16,7 @@
 #include "server/physics/physcollisionevents.h"
 #include "server/physics/physicshook.h"
 #include "server/physics/physicssounds.h"
+#include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
 
@@ -342,9 +343,15 @@ void CBaseEntity::HandleBlocked(CBaseEntity *blocker)
 
 bool CBaseEntity::MayFadeOut()
 {
-	// The physics-object rules need the physics glue; without a physics
-	// object only the single player's view matters.
+	// An object a player holds stays, as does one whose physics object is
+	// marked never to fade.
+	const uint16 kPhysicsGameFlagHeld = 0x0004;
+	if (m_pPhysicsObject && (m_pPhysicsObject->GetGameFlags() & kPhysicsGameFlagHeld))
+		return false;
 	if (m_pPhysicsObject && (m_iEFlags & EFL_NO_PHYSICS_FADE))
+		return false;
+	// In a single-player game nothing vanishes while the player looks at it.
+	if (CBasePlayer *player = UTIL_SinglePlayerHost(); player && player->EntityInViewCone(this))
 		return false;
 	return true;
 }

@@ -63,7 +63,7 @@ bool Culled(const Vector *points, int count, const Vector &origin, const Vector 
 }
 
 // The arrow of both kinds: side is the unit vector across the arrow.
-void Arrow(const Vector &start, const Vector &end, const Vector &direction, const Vector &side, float width, int r,
+void ArrowAcross(const Vector &start, const Vector &end, const Vector &direction, const Vector &side, float width, int r,
 	int g, int b, int a, bool noDepthTest, float duration)
 {
 	const Vector half = side * (width * 0.5f);
@@ -218,6 +218,16 @@ void DebugDraw::Axes(const Vector &position, const QAngle &angles, float length,
 	Line(position, position + up * length, 0, 0, 255, noDepthTest, duration);
 }
 
+void DebugDraw::Arrow(const Vector &start, const Vector &end, float width, int r, int g, int b, int a,
+	bool noDepthTest, float duration)
+{
+	Vector direction = end - start;
+	VectorNormalize(direction);
+	Vector right, up;
+	DirectionToRightUp(direction, right, up);
+	ArrowAcross(start, end, direction, right, width, r, g, b, a, noDepthTest, duration);
+}
+
 void DebugDraw::HorizontalArrow(const Vector &start, const Vector &end, float width, int r, int g, int b, int a,
 	bool noDepthTest, float duration)
 {
@@ -225,7 +235,7 @@ void DebugDraw::HorizontalArrow(const Vector &start, const Vector &end, float wi
 	VectorNormalize(direction);
 	Vector side;
 	VectorCrossProduct(direction, Vector(0.0f, 0.0f, 1.0f), side);
-	Arrow(start, end, direction, side, width, r, g, b, a, noDepthTest, duration);
+	ArrowAcross(start, end, direction, side, width, r, g, b, a, noDepthTest, duration);
 }
 
 void DebugDraw::VerticalArrow(const Vector &start, const Vector &end, float width, int r, int g, int b, int a,
@@ -235,7 +245,7 @@ void DebugDraw::VerticalArrow(const Vector &start, const Vector &end, float widt
 	VectorNormalize(direction);
 	Vector right, up;
 	DirectionToRightUp(direction, right, up);
-	Arrow(start, end, direction, up, width, r, g, b, a, noDepthTest, duration);
+	ArrowAcross(start, end, direction, up, width, r, g, b, a, noDepthTest, duration);
 }
 
 void DebugDraw::YawArrow(const Vector &start, float yaw, float length, float width, int r, int g, int b, int a,

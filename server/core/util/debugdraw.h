@@ -47,6 +47,9 @@ void Axes(const Vector &position, const QAngle &angles, float length, bool noDep
 // windings). The yaw form points from start along the yaw, length long.
 void HorizontalArrow(const Vector &start, const Vector &end, float width, int r, int g, int b, int a,
 	bool noDepthTest, float duration);
+// The same arrow in any direction, lying across its right-hand side.
+void Arrow(const Vector &start, const Vector &end, float width, int r, int g, int b, int a, bool noDepthTest,
+	float duration);
 void VerticalArrow(const Vector &start, const Vector &end, float width, int r, int g, int b, int a,
 	bool noDepthTest, float duration);
 void YawArrow(const Vector &start, float yaw, float length, float width, int r, int g, int b, int a,

@@ -217,6 +217,8 @@ TEST_F(JointTest, GroupsAndJointsAreSavedAsRecordsAndMadeAgainBetweenRestoredObj
 	RagdollJointParams hinge = Hinge(-30.0f, 30.0f);
 	hinge.axes[1].torque = 4.0f;
 	hinge.useClockwiseRotations = true;
+	hinge.constraint.bodyMassScale[0] = 1.0f;
+	hinge.constraint.bodyMassScale[1] = 3.0f;
 	IPhysicsConstraint *joint = m_Environment.CreateRagdollConstraint(m_pPost, m_pBar, group, hinge);
 	ASSERT_NE(joint, nullptr);
 	group->Activate();
@@ -259,6 +261,8 @@ TEST_F(JointTest, GroupsAndJointsAreSavedAsRecordsAndMadeAgainBetweenRestoredObj
 	EXPECT_EQ(jointCopy->Params().axes[1].maxRotation, 30.0f);
 	EXPECT_EQ(jointCopy->Params().axes[1].torque, 4.0f);
 	EXPECT_TRUE(jointCopy->Params().useClockwiseRotations);
+	EXPECT_EQ(jointCopy->Params().constraint.bodyMassScale[0], 1.0f);
+	EXPECT_EQ(jointCopy->Params().constraint.bodyMassScale[1], 3.0f);
 	EXPECT_TRUE(jointCopy->m_bInWorld) << "its group was active";
 	for (int i = 0; i < 60; ++i)
 		other.Simulate(0.015f);
@@ -273,4 +277,50 @@ TEST_F(JointTest, GroupsAndJointsAreSavedAsRecordsAndMadeAgainBetweenRestoredObj
 	EXPECT_EQ(other.RestoreObject(5, records[3].data(), 100, post), nullptr);
 	EXPECT_EQ(other.RestoreObject(4, records[3].data(), static_cast<int>(records[3].size()), post), nullptr);
 	EXPECT_EQ(other.GetConstraintCount(), 1);
+}
+
+// Two 10 kg boxes welded 40 units apart, in no gravity; the first is thrown
+// along +x at 100 units/s. Weighed as they are, the pair goes on at half
+// the speed; with the second side's mass scale 50 the joint treats it as
+// 500 kg, so the pair nearly stops (100 / 51); a bad scale counts as 1.
+TEST(JointMassScaleTest, AHeavierScaledSideTakesLessOfTheJointsPush)
+{
+	struct Case
+	{
+		float attachedScale;
+		float expectedSpeed;
+	} cases[] = {{1.0f, 50.0f}, {50.0f, 100.0f / 51.0f}, {-3.0f, 50.0f}};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.attachedScale);
+		CPhysicsEnvironment environment;
+		environment.SetGravity(Vector(0.0f, 0.0f, 0.0f));
+		const CPhysCollide box(Vector(-2.0f, -2.0f, -2.0f), Vector(2.0f, 2.0f, 2.0f));
+		PhysObjectParams params = {};
+		params.mass = 10.0f;
+		params.enableCollisions = true;
+		IPhysicsObject *thrown = environment.CreatePolyObject(&box, 0, Vector(0, 0, 0), QAngle(0, 0, 0), &params);
+		IPhysicsObject *carrier = environment.CreatePolyObject(&box, 0, Vector(40, 0, 0), QAngle(0, 0, 0), &params);
+		RagdollJointParams weld = {};
+		SetIdentityMatrix3x4(weld.constraintToReference);
+		SetIdentityMatrix3x4(weld.constraintToAttached);
+		weld.constraintToReference[0][3] = 20.0f;
+		weld.constraintToAttached[0][3] = -20.0f;
+		weld.parentIndex = weld.childIndex = -1;
+		weld.isActive = true;
+		weld.constraint.bodyMassScale[0] = 1.0f;
+		weld.constraint.bodyMassScale[1] = c.attachedScale;
+		ASSERT_NE(environment.CreateRagdollConstraint(thrown, carrier, nullptr, weld), nullptr);
+		const Vector speed(100.0f, 0.0f, 0.0f);
+		thrown->SetVelocity(&speed, nullptr);
+		thrown->Wake();
+		carrier->Wake();
+		for (int i = 0; i < 20; ++i)
+			environment.Simulate(0.015f);
+		Vector thrownVelocity, carrierVelocity;
+		thrown->GetVelocity(&thrownVelocity, nullptr);
+		carrier->GetVelocity(&carrierVelocity, nullptr);
+		EXPECT_NEAR(carrierVelocity.x, c.expectedSpeed, 1.0f);
+		EXPECT_NEAR(thrownVelocity.x, c.expectedSpeed, 1.0f);
+	}
 }

@@ -17,6 +17,7 @@
 #include "server/ai_nav/ai_path.h"
 #include "server/ai_nav/ai_pathfinder.h"
 #include "server/ai_nav/ai_waypoint.h"
+#include "game_shared/save/saverestore.h"
 #include "levelregistries.h"
 #include "recordingoverlay.h"
 #include "server/core/engineinterfaces.h"
@@ -580,5 +581,73 @@ TEST_F(NavigatorTest, ARadialRouteStepsRoundTheCircleAndEndsAtTheGoal)
 	EXPECT_EQ(m_pNpc->GetPathfinder()->BuildRadialRoute(Vector(250, 0, 0), Vector(350, 0, 0), Vector(450, 0, 0),
 				  100.0f, 180.0f, 50.0f, true, 10.0f, false),
 		nullptr);
+}
+} // namespace
+
+namespace
+{
+// The navigator's route block: a climbing NPC's stopping path goes into the
+// save and comes back, in its order, as the stopping path the next route
+// starts with (kept 1000 s); a walking NPC saves an empty route.
+TEST_F(NavigatorTest, AClimbersStoppingPathSurvivesASaveAndAWalkersRouteIsNotSaved)
+{
+	struct Case
+	{
+		Navigation_t firstType;
+		std::vector<Vector> expected;
+	};
+	const Case cases[] = {
+		{NAV_CLIMB, {Vector(0, 0, 50), Vector(0, 0, 100), Vector(40, 0, 100)}},
+		{NAV_GROUND, {}},
+	};
+	Var("ai_use_clipped_paths")->SetIntValue(0);
+	for (const Case &c : cases)
+	{
+		AI_Waypoint_t *route = AI_Waypoint_t::New(Vector(0, 0, 50), 0.0f, c.firstType, 0, -1);
+		AI_Waypoint_t *last = route;
+		const std::pair<Vector, Navigation_t> rest[] = {{Vector(0, 0, 100), c.firstType},
+			{Vector(40, 0, 100), NAV_GROUND}, {Vector(80, 0, 100), NAV_JUMP}, {Vector(120, 0, 100), NAV_GROUND}};
+		for (const auto &point : rest)
+		{
+			AI_Waypoint_t *w = AI_Waypoint_t::New(point.first, 0.0f, point.second, 0, -1);
+			LinkWaypointAfter(last, w);
+			last = w;
+		}
+		last->ModifyFlags(WPFLAG_GOAL, true);
+		m_pNav->GetPath()->StoreGoalType(GOALTYPE_LOCATION);
+		m_pNav->GetPath()->StoreMoveActivity(ACT_RUN);
+		m_pNav->GetPath()->StoreWaypoints(route);
+
+		CSaveRestoreBuffer *buffer = InitSaveRestoreBuffer(0);
+		ASSERT_NE(buffer, nullptr);
+		{
+			CSave save(buffer);
+			m_pNav->Save(save);
+		}
+		CSaveRestoreBuffer *copy = InitSaveRestoreBuffer(buffer->GetPosition());
+		ASSERT_NE(copy, nullptr);
+		memcpy(copy->m_pBaseData, buffer->m_pBaseData, static_cast<size_t>(buffer->GetPosition()));
+		memcpy(static_cast<void *>(copy->m_pSymbols), buffer->m_pSymbols, sizeof(char *) * SAVERESTORE_SYMBOL_COUNT);
+
+		m_pNav->GetPath()->Clear();
+		m_pNav->StoppingPath()->RemoveAll();
+		m_pNav->m_flTimeClipped = -1.0f;
+		{
+			CRestore restore(copy);
+			m_pNav->Restore(restore);
+		}
+		FreeSaveRestoreBuffer(copy);
+		FreeSaveRestoreBuffer(buffer);
+
+		std::vector<Vector> stops;
+		for (AI_Waypoint_t *w = m_pNav->StoppingPath()->GetFirst(); w; w = w->GetNext())
+		{
+			stops.push_back(w->vecLocation);
+			EXPECT_EQ(w->GetNodeId(), -1);
+		}
+		EXPECT_EQ(stops, c.expected) << c.firstType;
+		EXPECT_FLOAT_EQ(m_pNav->m_flTimeClipped, c.expected.empty() ? -1.0f : Now() + 1000.0f);
+		m_pNav->StoppingPath()->RemoveAll();
+	}
 }
 } // namespace

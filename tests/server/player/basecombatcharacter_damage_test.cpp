@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "entitytest.h"
+#include "nullphysicsobject.h"
+#include "server/physics/physcollisionevents.h"
 #include "game_shared/entity/takedamageinfo.h"
 #include "server/core/level/entitylist.h"
 #include "server/physics/ragdollboogie.h"
@@ -287,3 +289,85 @@ TEST_F(CombatDamageTest, HullAttacksStrikeHatedCharactersAndHurtThingsOnTheWay)
 	EXPECT_EQ(victim->m_iHealth, 70);
 }
 } // namespace
+
+extern ConVar phys_impactforcescale;
+
+namespace
+{
+// A physics object of a fixed mass that takes part in the simulation.
+class CMassObject final : public CNullPhysicsObject
+{
+public:
+	explicit CMassObject(float mass) : m_flMass(mass) {}
+	bool IsMoveable() const override { return true; }
+	float GetMass() const override { return m_flMass; }
+	float m_flMass;
+};
+
+// A character that keeps the last damage it took.
+class CImpactCharacter : public CBaseCombatCharacter
+{
+public:
+	int ApplyDamage(const CTakeDamageInfo &info) override
+	{
+		m_Taken = info;
+		++m_nHits;
+		return 1;
+	}
+	CTakeDamageInfo m_Taken;
+	int m_nHits = 0;
+};
+} // namespace
+
+// A heavy crate falls on a character walking at 100 units/s: the damage is
+// the table's, and the push is the character's own momentum scaled by
+// "phys_impactforcescale"; a crate the character stands on does nothing.
+TEST_F(CombatDamageTest, PhysicsImpactsPushByTheImpactForceScale)
+{
+	struct Case
+	{
+		float forceScale;
+		bool standsOnCrate;
+		float expectedForceX;
+	};
+	const Case cases[] = {{1.0f, false, 8000.0f}, {2.5f, false, 20000.0f}, {0.0f, false, 0.0f}, {1.0f, true, 0.0f}};
+	ConVar *forceScale = &phys_impactforcescale;
+	for (const Case &c : cases)
+	{
+		CImpactCharacter *character = Make<CImpactCharacter>("info_target");
+		character->StoreHealth(100);
+		character->StoreTakeDamageMode(2);
+		CBaseEntity *crate = Make<CBaseEntity>("info_target");
+		crate->StoreMoveType(6);
+		if (c.standsOnCrate)
+			character->AssignGroundEntity(crate);
+		CMassObject own(80.0f);
+		CMassObject crateObject(200.0f);
+		CGameCollisionEvent event{};
+		event.pObjects[0] = &own;
+		event.pObjects[1] = &crateObject;
+		event.pEntities[0] = character;
+		event.pEntities[1] = crate;
+		event.preVelocity[0] = Vector(100.0f, 0.0f, 0.0f);
+		event.postVelocity[0] = Vector(100.0f, 0.0f, -300.0f);
+		event.preVelocity[1] = Vector(0.0f, 0.0f, -600.0f);
+		event.postVelocity[1] = Vector(0.0f, 0.0f, 0.0f);
+
+		forceScale->SetFloatValue(c.forceScale);
+		character->ShadowPhysicsCollided(0, &event);
+		g_CollisionEvents.ApplyQueuedDamage();
+		g_CollisionEvents.Reset();
+		forceScale->Revert();
+
+		if (c.standsOnCrate)
+		{
+			EXPECT_EQ(character->m_nHits, 0);
+			continue;
+		}
+		ASSERT_EQ(character->m_nHits, 1) << c.forceScale;
+		EXPECT_GT(character->m_Taken.GetDamage(), 0.0f);
+		EXPECT_EQ(character->m_Taken.GetDamageForce(), Vector(c.expectedForceX, 0.0f, 0.0f)) << c.forceScale;
+		EXPECT_EQ(character->m_Taken.InflictorEntity(), crate);
+		EXPECT_EQ(character->m_Taken.GetDamageType() & 0x10, 0);
+	}
+}

@@ -13,6 +13,7 @@
 #include "game_shared/gameusermessages.h"
 #include "game_shared/usermessages.h"
 #include "recordinggameevents.h"
+#include "savedlevelbuffer.h"
 #include "game_shared/entity/multidamage.h"
 #include "game_shared/entity/takedamageinfo.h"
 #include "server/core/io/entityoutput.h"
@@ -351,3 +352,34 @@ TEST_F(PlayerDamageTest, SuitSpeechOnlyOutsideMultiplayerAndNotRepeatedTooSoon)
 	EXPECT_FLOAT_EQ(player->m_flSuitUpdate, 0.0f);
 }
 } // namespace
+
+// The player's saved fields come back with it, including the item slots,
+// the times of swimming, ducking and the flash, the last eye height, the
+// single-player ending and the hint counts.
+TEST_F(PlayerDamageTest, ASavedPlayerComesBackWithItsFields)
+{
+	const float now = m_Engine.Globals().m_flCurTime;
+	CBasePlayer *player = Player(1);
+	player->m_rgItems[4] = 3;
+	player->m_flSwimTime = now + 2.0f;
+	player->m_flDuckTime = now + 0.5f;
+	player->m_flFlashTime = now + 1.0f;
+	player->m_flOldPlayerZ = 12.5f;
+	player->m_flOldPlayerViewOffsetZ = 64.0f;
+	player->m_bSinglePlayerGameEnding = true;
+	player->m_nNumCrouches = 4;
+	player->m_nNumCrateHudHints = 2;
+	player->m_ArmorValue = 30;
+	CBasePlayer *copy = Player(2);
+	ASSERT_TRUE(SaveAndRestoreEntity(player, copy));
+	EXPECT_EQ(copy->m_rgItems[4], 3);
+	EXPECT_FLOAT_EQ(copy->m_flSwimTime, now + 2.0f);
+	EXPECT_FLOAT_EQ(copy->m_flDuckTime, now + 0.5f);
+	EXPECT_FLOAT_EQ(copy->m_flFlashTime, now + 1.0f);
+	EXPECT_FLOAT_EQ(copy->m_flOldPlayerZ, 12.5f);
+	EXPECT_FLOAT_EQ(copy->m_flOldPlayerViewOffsetZ, 64.0f);
+	EXPECT_TRUE(copy->m_bSinglePlayerGameEnding);
+	EXPECT_EQ(copy->m_nNumCrouches, 4);
+	EXPECT_EQ(copy->m_nNumCrateHudHints, 2);
+	EXPECT_EQ(copy->m_ArmorValue, 30);
+}

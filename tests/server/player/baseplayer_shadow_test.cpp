@@ -238,3 +238,25 @@ TEST_F(PlayerShadowTest, AStepOfSixTeleportsTheShadowAndAStepOfTwoIsTracedFirst)
 		EXPECT_EQ(ServerMoveRecord()->m_flOutStepHeight, 0.0f);
 	}
 }
+
+// A heavy crate slid into a standing player pushes its shadow; the feedback
+// after each physics step carries the player along to the shadow, so the
+// player ends where it was pushed, not where it stood.
+TEST_F(PlayerShadowTest, APushedShadowCarriesThePlayerAlong)
+{
+	m_pPlayer->SetAbsoluteOrigin(Vector(0.0f, 0.0f, 0.0f));
+	m_pPlayer->SetAbsoluteVelocity(Vector(0.0f, 0.0f, 0.0f));
+	m_pPlayer->SetupPhysicsShadow();
+	ASSERT_NE(m_pPlayer->PhysicsObject(), nullptr);
+	CTestCrate *crate = m_Context.Finish(new CTestCrate(), "test_crate");
+	crate->Build(Vector(-40.0f, 0.0f, 0.0f), 300.0f);
+	const Vector push(400.0f, 0.0f, 0.0f);
+	crate->PhysicsObject()->SetVelocity(&push, nullptr);
+	for (int i = 0; i < 30; ++i)
+		Walk(0.0f);
+	const Vector origin = m_pPlayer->CurrentAbsOrigin();
+	EXPECT_GT(origin.x, 4.0f) << "the player was pushed along +x";
+	EXPECT_LT(origin.DistanceTo(PositionOf(m_pPlayer->PhysicsObject())), 2.0f) << "and follows its shadow";
+	crate->ReleasePhysicsObject();
+	m_pPlayer->ReleasePhysicsObject();
+}

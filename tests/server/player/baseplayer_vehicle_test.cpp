@@ -217,6 +217,23 @@ TEST_F(PlayerVehicleTest, TheSeatRunsTheItemStepAndTheMovement)
 	EXPECT_EQ(m_pPlayer->m_nImpulse, 0);
 }
 
+// On foot the weapon steps after movement unless the player is using
+// something; either way the impulse of the command is spent.
+TEST_F(PlayerVehicleTest, OnFootTheWeaponStepsUnlessSomethingIsInUseAndTheImpulseIsSpent)
+{
+	m_pPlayer->m_nImpulse = 101;
+	m_pPlayer->WeaponsPostFrame();
+	EXPECT_EQ(m_pWeapon->m_nPostFrames, 1);
+	EXPECT_EQ(m_pPlayer->m_nImpulse, 0);
+
+	m_pPlayer->m_hUseEntity = m_pWeapon;
+	m_pPlayer->m_nImpulse = 101;
+	m_pPlayer->WeaponsPostFrame();
+	EXPECT_EQ(m_pWeapon->m_nPostFrames, 1) << "no weapon step while using something";
+	EXPECT_EQ(m_pPlayer->m_nImpulse, 0);
+	m_pPlayer->m_hUseEntity = nullptr;
+}
+
 TEST_F(PlayerVehicleTest, DyingInASeatLeavesIt)
 {
 	ASSERT_TRUE(m_pPlayer->EnterVehicle(&m_Seat, VEHICLE_ROLE_DRIVER));

@@ -10,6 +10,7 @@
 #include "engine/checktransmitinfo.h"
 #include "engine/edict.h"
 #include "entitytest.h"
+#include "server/core/gameinterface.h"
 #include "server/player/baseplayer.h"
 #include "testgamerules.h"
 #include "tier1/convar.h"
@@ -257,3 +258,36 @@ TEST_F(PlayerViewTest, AreaAndPortalBitsFollowTheEngineAndTheClient)
 	EXPECT_EQ(player->m_Local.m_chAreaPortalBits[4], 0);
 }
 } // namespace
+
+// A replay needs "sv_maxreplay" above 0; while it runs the delay is counted in
+// ticks (rounded) and once its end has passed it stops by itself.
+TEST_F(PlayerViewTest, ReplayRunsOnlyWithMaxReplayAndStopsAtItsEnd)
+{
+	CBasePlayer *player = Player(1, 2);
+	m_Engine.Globals().m_flIntervalPerTick = 0.015f;
+	ConVar *saved = g_pSvMaxReplay;
+	ConVar maxReplay("sv_maxreplay", "0", FCVAR_UNLINKED);
+
+	g_pSvMaxReplay = nullptr;
+	EXPECT_FALSE(player->StartReplay(1.0f, 5.0f, 7));
+	g_pSvMaxReplay = &maxReplay;
+	EXPECT_FALSE(player->StartReplay(1.0f, 5.0f, 7));
+	EXPECT_EQ(player->ReplayDelayTicks(), 0);
+	EXPECT_EQ(player->ReplayEntity(), 0);
+
+	maxReplay.SetFloatValue(10.0f);
+	EXPECT_TRUE(player->StartReplay(1.0f, 5.0f, 7));
+	EXPECT_EQ(player->ReplayDelayTicks(), 67); // 1 / 0.015 = 66.67, rounded
+	EXPECT_EQ(player->ReplayEntity(), 7);
+	m_Engine.Globals().m_flCurTime = 104.9f;
+	EXPECT_EQ(player->ReplayDelayTicks(), 67);
+	m_Engine.Globals().m_flCurTime = 105.0f;
+	EXPECT_EQ(player->ReplayDelayTicks(), 0);
+	EXPECT_EQ(player->ReplayEntity(), 0);
+
+	EXPECT_TRUE(player->StartReplay(2.0f, 5.0f, 3));
+	player->StopReplay();
+	EXPECT_EQ(player->ReplayDelayTicks(), 0);
+	EXPECT_EQ(player->ReplayEntity(), 0);
+	g_pSvMaxReplay = saved;
+}

@@ -63,7 +63,13 @@ TEST_F(PlayerItemsTest, AutoAimOnlyForASinglePlayer)
 		EXPECT_FALSE(player->UsesAutoAim()) << maxClients;
 	}
 	m_Engine.Globals().m_nMaxClients = 1;
-	EXPECT_EQ(player->UsesAutoAim(), !rules.SkillLevelEquals(3));
+	const int saved = rules.CurrentSkillLevel();
+	for (int skill : {1, 2, 3})
+	{
+		rules.ChangeSkillLevel(skill);
+		EXPECT_EQ(player->UsesAutoAim(), skill != 3) << skill;
+	}
+	rules.ChangeSkillLevel(saved);
 }
 
 TEST_F(PlayerItemsTest, ClearingTheConstraintKeepsWidthAndSpeedFactor)

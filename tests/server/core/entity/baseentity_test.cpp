@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "entitytest.h"
+#include "nullphysicsobject.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/pointentity.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
 #include "server/game/team.h"
+#include "server/player/baseplayer.h"
 #include "spewcapture.h"
 
 namespace
@@ -626,4 +628,64 @@ TEST_F(BaseEntityTest, LineOfSight)
 	target->m_fFlags |= FL_NOTARGET;
 	EXPECT_FALSE(viewer->CanSeeEntity(target, MASK_BLOCKLOS, nullptr));
 	EXPECT_EQ(m_Engine.TraceCalls().size(), traces);
+}
+
+namespace
+{
+class CFlaggedObject final : public CNullPhysicsObject
+{
+public:
+	uint16 GetGameFlags() const override { return m_nFlags; }
+	uint16 m_nFlags = 0;
+};
+} // namespace
+
+// Whether an entity may fade away: not while a player holds its physics
+// object, not with the no-fade flag on an object, and in single player not
+// while the player's view cone holds it; the flag alone, without an object,
+// does not hold it.
+TEST_F(BaseEntityTest, MayFadeOutByHeldObjectFlagAndTheSinglePlayersView)
+{
+	m_Engine.Globals().m_nMaxClients = 1;
+	m_Context.ReserveEdict(1);
+	CBasePlayer *player = m_Context.Finish(new CBasePlayer(), "player");
+	player->SetFieldOfViewCosine(0.5f);
+	player->SetAbsoluteOrigin(Vector(0.0f, 0.0f, 0.0f));
+	player->pl.v_angle = QAngle(0.0f, 0.0f, 0.0f);
+	player->SetAbsoluteAngles(QAngle(0.0f, 0.0f, 0.0f));
+
+	struct Case
+	{
+		const char *what;
+		Vector origin;
+		bool object;
+		uint16 gameFlags;
+		bool noFadeFlag;
+		int maxClients;
+		bool expected;
+	};
+	const Case cases[] = {
+		{"behind the player", Vector(-200.0f, 0.0f, 0.0f), false, 0, false, 1, true},
+		{"in front of the player", Vector(200.0f, 0.0f, 0.0f), false, 0, false, 1, false},
+		{"in front, two slots", Vector(200.0f, 0.0f, 0.0f), false, 0, false, 2, true},
+		{"held by a player", Vector(-200.0f, 0.0f, 0.0f), true, 0x4, false, 1, false},
+		{"object marked no-fade", Vector(-200.0f, 0.0f, 0.0f), true, 0, true, 1, false},
+		{"no-fade without an object", Vector(-200.0f, 0.0f, 0.0f), false, 0, true, 1, true},
+		{"plain object", Vector(-200.0f, 0.0f, 0.0f), true, 0, false, 1, true},
+	};
+	for (const Case &c : cases)
+	{
+		CProbeEntity *entity = Make("info_target");
+		entity->SetAbsoluteOrigin(c.origin);
+		CFlaggedObject object;
+		object.m_nFlags = c.gameFlags;
+		if (c.object)
+			entity->AssignPhysicsObject(&object);
+		if (c.noFadeFlag)
+			entity->AddEngineFlags(EFL_NO_PHYSICS_FADE);
+		m_Engine.Globals().m_nMaxClients = c.maxClients;
+		EXPECT_EQ(entity->MayFadeOut(), c.expected) << c.what;
+		entity->AssignPhysicsObject(nullptr);
+		m_Engine.Globals().m_nMaxClients = 1;
+	}
 }
