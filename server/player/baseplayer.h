@@ -607,14 +607,13 @@ public:
 	int32 m_iTargetVolume = 0;
 	// Saved with the player and kept for the code that reads them: item
 	// slots, the swim, duck and flash times, the eye height of the last
-	// frame, the single-player ending and the crouch and crate hint counts.
+	// frame, and the crouch and crate hint counts.
 	int32 m_rgItems[5] = {};
 	float m_flSwimTime = 0.0f;
 	float m_flDuckTime = 0.0f;
 	float m_flFlashTime = 0.0f;
 	float m_flOldPlayerZ = 0.0f;
 	float m_flOldPlayerViewOffsetZ = 0.0f;
-	bool m_bSinglePlayerGameEnding = false;
 	int32 m_nNumCrouches = 0;
 	int32 m_nNumCrateHudHints = 0;
 	int32 m_iPlayerLocked = 0;
