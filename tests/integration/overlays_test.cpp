@@ -19,7 +19,7 @@ std::string ReadFile(const std::filesystem::path &path)
 	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-struct Run
+struct HostRun
 {
 	int m_Status = -1;
 	std::string m_Output;
@@ -27,7 +27,7 @@ struct Run
 };
 
 // Two runs of the same command line in their own write directories.
-void RunTwice(const char *name, const std::string &arguments, Run (&runs)[2], std::filesystem::path &dir)
+void RunTwice(const char *name, const std::string &arguments, HostRun (&runs)[2], std::filesystem::path &dir)
 {
 	dir = TestWriteDirectory(name);
 	for (int i = 0; i < 2; ++i)
@@ -43,10 +43,10 @@ void RunTwice(const char *name, const std::string &arguments, Run (&runs)[2], st
 
 TEST(Overlays, TheSpectatorBarAndOverviewShowTheDuelTheSameEachRun)
 {
-	Run runs[2];
+	HostRun runs[2];
 	std::filesystem::path dir;
 	RunTwice("zyrspectate", "-client -testfont +developer 1 +maxplayers 3 +map test_ctg +exec ctg_spectate", runs, dir);
-	for (const Run &run : runs)
+	for (const HostRun &run : runs)
 	{
 		ASSERT_EQ(run.m_Status, 0) << run.m_Output;
 		EXPECT_NE(run.m_Output.find("CSpectatorGUI \"specgui\" 0 0 640 480\n"), std::string::npos) << run.m_Output;
@@ -68,13 +68,13 @@ TEST(Overlays, TheSpectatorBarAndOverviewShowTheDuelTheSameEachRun)
 
 TEST(Overlays, TheReadOutsAreListedShownAndPicturedTheSameEachRun)
 {
-	Run runs[2];
+	HostRun runs[2];
 	std::filesystem::path dir;
 	RunTwice("zyrreadouts",
 		"-client -testfont +developer 1 +sv_cheats 1 +maxplayers 1 +map test_room +cl_showfps 1 +cl_showpos 1"
 		" +cl_pdump 1 +net_graph 1 +ent_text player +wait 70 +vgui_dump +screenshot readouts",
 		runs, dir);
-	for (const Run &run : runs)
+	for (const HostRun &run : runs)
 	{
 		ASSERT_EQ(run.m_Status, 0) << run.m_Output;
 		for (const char *line : {"CFPSPanel \"CFPSPanel\"", "CNetGraphPanel \"CNetGraphPanel\"",
