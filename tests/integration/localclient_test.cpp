@@ -652,8 +652,7 @@ TEST_F(LocalClient, AReliableUserMessageArrivesOnceDespiteLoss)
 // The server's game events reach the client with its updates: each once, in
 // the order fired, however many updates the loopback loses (the client's
 // mode prints those it listens to). A player that leaves is still the
-// client's when its event arrives (its name comes from the player resource,
-// which the client lacks yet: an empty text).
+// client's when its event arrives, named by the player resource.
 TEST_F(LocalClient, GameEventsArriveOnceEachInOrderDespiteLoss)
 {
 	Run("developer 1; maxplayers 4; loopback_loss 50; loopback_seed 5; map test_room");
@@ -665,7 +664,7 @@ TEST_F(LocalClient, GameEventsArriveOnceEachInOrderDespiteLoss)
 	for (int tick = 0; tick < 200; ++tick)
 		printed += Tick();
 	const char *const lines[] = {"alice has joined the game\n", "bob has joined the game\n",
-		"carol has joined the game\n", "\n left the game (Disconnect by user.)\n"};
+		"carol has joined the game\n", "bob left the game (Disconnect by user.)\n"};
 	size_t last = 0;
 	for (const char *line : lines)
 	{
