@@ -199,13 +199,21 @@ void C_Func_Dust::RunClientThink()
 		float dt = std::fmin(gpGlobals ? gpGlobals->m_flFrameTime : 0.0f, 0.1f);
 		if (dt >= 0.0f)
 		{
-			while (dt >= m_flAccumulator)
+			// A huge received rate makes the interval tiny: one think spawns
+			// at most as many motes as the effect can hold, and the rest of
+			// the frame's time is dropped.
+			int spawned = 0;
+			while (dt >= m_flAccumulator && spawned < kMaxParticles)
 			{
 				dt -= m_flAccumulator;
 				m_flAccumulator = m_flSpawnInterval;
 				AttemptSpawnMote();
+				++spawned;
 			}
-			m_flAccumulator -= dt;
+			if (dt >= m_flAccumulator)
+				m_flAccumulator = m_flSpawnInterval;
+			else
+				m_flAccumulator -= dt;
 		}
 	}
 	Vector mins, maxs;
