@@ -99,6 +99,7 @@ public:
 	// Attachment 1 of the followed entity (else its origin and angles);
 	// false without one.
 	bool GetFollowedEntityPlacement(Vector &origin, QAngle &angles);
+	using BaseClass::GetFollowedEntityPlacement;
 
 	void UpdateEffect(float frameTime) override;
 	void StepParticles(ParticleSimulateCursor *cursor) override;

@@ -91,7 +91,7 @@ public:
 	void CheckForTeleport();
 	void FollowSpline(float interval);
 
-	IServerVehicle *VehicleInterface() const { return m_pVehicleInterface; }
+	IServerVehicle *DrivenVehicleInterface() const { return m_pVehicleInterface; }
 	const DriverSplineSegment *CurrentSegment() const { return m_pCurrentSegment.get(); }
 
 	void InputSetDriversMaxSpeed(inputdata_t &data);
