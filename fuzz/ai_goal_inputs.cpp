@@ -18,6 +18,7 @@
 #include "ailevel.h"
 #include "entitytestcontext.h"
 #include "fakeengine.h"
+#include "inputvalue.h"
 #include "game_shared/gamestringpool.h"
 #include "server/ai/ai_behaviorhost.h"
 #include "server/ai_behaviors/ai_behavior_assault.h"
@@ -39,35 +40,6 @@ public:
 	}
 	CAI_AssaultBehavior m_Assault;
 };
-
-variant_t ValueOf(int type, const std::string &text, CBaseEntity *someone)
-{
-	variant_t value;
-	switch (type % 6)
-	{
-	case 1:
-		value.AssignString(MakePooledString(text.c_str()));
-		break;
-	case 2:
-		value.AssignInt(std::atoi(text.c_str()));
-		break;
-	case 3:
-		value.AssignFloat(static_cast<float>(std::atof(text.c_str())));
-		break;
-	case 4:
-	{
-		const float f = static_cast<float>(std::atof(text.c_str()));
-		value.AssignVector(Vector(f, -f, f * 0.5f));
-		break;
-	}
-	case 5:
-		value.AssignEntity(text.empty() ? nullptr : someone);
-		break;
-	default:
-		break;
-	}
-	return value;
-}
 
 // The assault's own tasks, started and run once each.
 void RunAssault(CFuzzAssaultNpc *npc)
@@ -175,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			}
 			else
 			{
-				target->ReceiveInput(input.c_str(), npcs[0], goal, ValueOf(type, argument, first), 0);
+				target->ReceiveInput(input.c_str(), npcs[0], goal, FuzzInputValue(type, argument, first), 0);
 			}
 			for (int i = 0; i < 2; ++i)
 			{

@@ -18,6 +18,7 @@
 #include "ailevel.h"
 #include "entitytestcontext.h"
 #include "fakeengine.h"
+#include "inputvalue.h"
 #include "game_shared/gamestringpool.h"
 #include "server/ai/ai_baseactor.h"
 #include "server/ai/npc_furniture.h"
@@ -64,34 +65,6 @@ T *MakeActor(CEntityTestContext &context, const char *classname, const char *nam
 	return actor;
 }
 
-variant_t ValueOf(int type, const std::string &text, CBaseEntity *someone)
-{
-	variant_t value;
-	switch (type % 6)
-	{
-	case 1:
-		value.AssignString(MakePooledString(text.c_str()));
-		break;
-	case 2:
-		value.AssignInt(std::atoi(text.c_str()));
-		break;
-	case 3:
-		value.AssignFloat(static_cast<float>(std::atof(text.c_str())));
-		break;
-	case 4:
-	{
-		const float f = static_cast<float>(std::atof(text.c_str()));
-		value.AssignVector(Vector(f, -f, f * 0.5f));
-		break;
-	}
-	case 5:
-		value.AssignEntity(text.empty() ? nullptr : someone);
-		break;
-	default:
-		break;
-	}
-	return value;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -147,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			}
 			else if (target->m_lifeState == LIFE_ALIVE)
 			{
-				target->ReceiveInput(input.c_str(), actor1, actor2, ValueOf(type, argument, actor2), 0);
+				target->ReceiveInput(input.c_str(), actor1, actor2, FuzzInputValue(type, argument, actor2), 0);
 			}
 			for (CGenericActor *actor : {actor1, actor2})
 			{
