@@ -17,6 +17,7 @@
 #include "entitytestcontext.h"
 #include "fakeengine.h"
 #include "fuzzlines.h"
+#include "inputvalue.h"
 #include "game_shared/entity/movekinds.h"
 #include "game_shared/entity/takedamageinfo.h"
 #include "game_shared/gamestringpool.h"
@@ -45,23 +46,6 @@ float Number(std::string &rest)
 	std::string word;
 	SplitFirstWord(rest, word, rest);
 	return static_cast<float>(atof(word.c_str()));
-}
-
-void Deliver(const CHandle<CBaseEntity> &handle, const std::string &input, const std::string &text)
-{
-	variant_t asText;
-	asText.AssignString(MakePooledString(text.c_str()));
-	variant_t asFloat;
-	asFloat.AssignFloat(static_cast<float>(atof(text.c_str())));
-	variant_t asInt;
-	asInt.AssignInt(atoi(text.c_str()));
-	for (const variant_t &value : {asText, asFloat, asInt})
-	{
-		CBaseEntity *entity = handle.Get();
-		if (!entity || entity->IsMarkedForDeletion())
-			return;
-		entity->ReceiveInput(input.c_str(), nullptr, nullptr, value, 0);
-	}
 }
 
 // Only the developer test commands, run as the player's client: from a
@@ -181,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			}
 			else
 			{
-				Deliver(handle, word, rest);
+				DeliverAsTextFloatInt(handle, word, rest);
 			}
 			RunLevelTicks(engine, 4);
 		}

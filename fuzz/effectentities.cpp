@@ -19,6 +19,7 @@
 #include "entitytestcontext.h"
 #include "fakeengine.h"
 #include "fuzzlines.h"
+#include "inputvalue.h"
 #include "game_shared/gamestringpool.h"
 #include "levelclock.h"
 #include "recordinggameevents.h"
@@ -56,22 +57,6 @@ float Number(std::string &rest)
 	return static_cast<float>(atof(word.c_str()));
 }
 
-void Deliver(const CHandle<CBaseEntity> &handle, const std::string &input, const std::string &text)
-{
-	variant_t asText;
-	asText.AssignString(MakePooledString(text.c_str()));
-	variant_t asFloat;
-	asFloat.AssignFloat(static_cast<float>(atof(text.c_str())));
-	variant_t asInt;
-	asInt.AssignInt(atoi(text.c_str()));
-	for (const variant_t &value : {asText, asFloat, asInt})
-	{
-		CBaseEntity *entity = handle.Get();
-		if (!entity || entity->IsMarkedForDeletion())
-			return;
-		entity->ReceiveInput(input.c_str(), nullptr, nullptr, value, 0);
-	}
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -166,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			}
 			else
 			{
-				Deliver(handle, word, rest);
+				DeliverAsTextFloatInt(handle, word, rest);
 			}
 			RunLevelTicks(engine, 4);
 		}

@@ -24,6 +24,7 @@
 #include "entitytestcontext.h"
 #include "fakeengine.h"
 #include "fuzzlines.h"
+#include "inputvalue.h"
 #include "levelclock.h"
 #include "game_shared/gamestringpool.h"
 #include "server/core/io/variant.h"
@@ -101,15 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		for (++line; line < lines.size() && subject.Get(); ++line)
 		{
 			SplitFirstWord(lines[line], word, rest);
-			variant_t text;
-			text.AssignString(MakePooledString(rest.c_str()));
-			variant_t number;
-			number.AssignFloat(static_cast<float>(atof(rest.c_str())));
-			entity->ReceiveInput(word.c_str(), player, player, text, 0);
-			if (subject.Get())
-				entity->ReceiveInput(word.c_str(), player, player, number, 0);
-			if (subject.Get())
-				entity->ReceiveInput(word.c_str(), nullptr, nullptr, variant_t(), 0);
+			DeliverAsTextFloatNone(subject, word, rest, player);
 			// The player presses the keys of the line's length and moves.
 			player->m_afButtonPressed = static_cast<int>(lines[line].size() * 37u) & ~player->m_nButtons;
 			player->m_nButtons = static_cast<int>(lines[line].size() * 37u);

@@ -21,6 +21,7 @@
 #include "entitytestcontext.h"
 #include "fakeengine.h"
 #include "fuzzlines.h"
+#include "inputvalue.h"
 #include "levelclock.h"
 #include "game_shared/gamestringpool.h"
 #include "server/core/io/eventqueue.h"
@@ -128,15 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 				RunLevelTicks(engine, 1 + atoi(rest.c_str()) % 40);
 			else
 			{
-				variant_t text;
-				text.AssignString(MakePooledString(rest.c_str()));
-				variant_t number;
-				number.AssignFloat(static_cast<float>(atof(rest.c_str())));
-				entity->ReceiveInput(word.c_str(), player, player, text, 0);
-				if (subject.Get())
-					entity->ReceiveInput(word.c_str(), player, player, number, 0);
-				if (subject.Get())
-					entity->ReceiveInput(word.c_str(), nullptr, nullptr, variant_t(), 0);
+				DeliverAsTextFloatNone(subject, word, rest, player);
 			}
 			RunLevelTicks(engine, 2);
 			if (subject.Get())

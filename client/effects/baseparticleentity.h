@@ -28,6 +28,7 @@ public:
 	CClientClassRecord *GetNetworkClass() override;
 	// "CBaseParticleEntity": no fields of its own, chained to the base's.
 	DataDescMap *GetPredictionDescription() override;
+	void SetupHookA() override {}
 	bool WantsToBeDrawn() override { return false; }
 	// The expiry: the entity removes itself (prediction's removal marks
 	// first when it is predicted).

@@ -2,6 +2,7 @@
 
 #include "client/core/engineinterfaces.h"
 #include "client/hud/hudshared.h"
+#include "client/menus/overlayowner.h"
 #include "client/menus/panelsystem.h"
 #include "engine/idebugoverlay.h"
 #include "engine/vgui/ischeme.h"
@@ -15,27 +16,7 @@ namespace
 constexpr int kLineHeight = 13;
 
 // Owns the one overlay panel; destroying detaches and deletes it.
-class CDebugOverlayPanel final : public IDebugOverlayPanel
-{
-public:
-	void Create(vgui::EnginePanel parent) override
-	{
-		if (!m_pPanel)
-			m_pPanel = new CDebugOverlay(parent);
-	}
-	void Destroy() override
-	{
-		if (!m_pPanel)
-			return;
-		m_pPanel->AttachToParent(nullptr);
-		delete m_pPanel;
-		m_pPanel = nullptr;
-	}
-	vgui::Panel *OverlayPanel() override { return m_pPanel; }
-
-private:
-	CDebugOverlay *m_pPanel = nullptr;
-};
+using CDebugOverlayPanel = COverlayPanelOwner<IDebugOverlayPanel, CDebugOverlay, EOverlayCreate::KeepExisting>;
 
 CDebugOverlayPanel s_DebugOverlayPanel;
 } // namespace

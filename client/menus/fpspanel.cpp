@@ -5,6 +5,7 @@
 
 #include "client/core/engineinterfaces.h"
 #include "client/hud/hudshared.h"
+#include "client/menus/overlayowner.h"
 #include "client/menus/panelsystem.h"
 #include "client/player/baseplayer.h"
 #include "client/view/viewrender.h"
@@ -33,27 +34,7 @@ struct FPSReadout
 };
 FPSReadout s_Readout;
 
-class CFPS final : public IFPSPanel
-{
-public:
-	void Create(vgui::EnginePanel parent) override
-	{
-		if (!m_pPanel)
-			m_pPanel = new CFPSPanel(parent);
-	}
-	void Destroy() override
-	{
-		if (!m_pPanel)
-			return;
-		m_pPanel->AttachToParent(nullptr);
-		delete m_pPanel;
-		m_pPanel = nullptr;
-	}
-	vgui::Panel *OverlayPanel() override { return m_pPanel; }
-
-private:
-	CFPSPanel *m_pPanel = nullptr;
-};
+using CFPS = COverlayPanelOwner<IFPSPanel, CFPSPanel, EOverlayCreate::KeepExisting>;
 CFPS s_FPS;
 
 void PrintLine(vgui::ISurface *surface, vgui::FontId font, int x, int y, Color colour, const char *text)

@@ -7,6 +7,7 @@
 #include "client/core/engineinterfaces.h"
 #include "client/hud/hudshared.h"
 #include "client/input/keybutton.h"
+#include "client/menus/overlayowner.h"
 #include "client/menus/panelsystem.h"
 #include "engine/iengineclient.h"
 #include "engine/imaterialsystem.h"
@@ -34,27 +35,7 @@ constexpr int kExtrapolationPoint = 8;
 constexpr int kTimingHeight = 24;
 
 // Owns the one graph panel; destroying detaches and deletes it.
-class CNetGraphPanelInterface final : public INetGraphPanel
-{
-public:
-	void Create(vgui::EnginePanel parent) override
-	{
-		if (!m_pPanel)
-			m_pPanel = new CNetGraphPanel(parent);
-	}
-	void Destroy() override
-	{
-		if (!m_pPanel)
-			return;
-		m_pPanel->AttachToParent(nullptr);
-		delete m_pPanel;
-		m_pPanel = nullptr;
-	}
-	vgui::Panel *OverlayPanel() override { return m_pPanel; }
-
-private:
-	CNetGraphPanel *m_pPanel = nullptr;
-};
+using CNetGraphPanelInterface = COverlayPanelOwner<INetGraphPanel, CNetGraphPanel, EOverlayCreate::KeepExisting>;
 CNetGraphPanelInterface s_NetGraph;
 
 // The message groups of a stacked column, bottom to top, with their colours.

@@ -7,6 +7,7 @@
 
 #include "client/core/engineinterfaces.h"
 #include "client/hud/hud.h"
+#include "client/menus/overlayowner.h"
 #include "client/menus/panelsystem.h"
 #include "engine/iengineclient.h"
 #include "engine/vgui/ilocalize.h"
@@ -57,30 +58,6 @@ vgui::FontId SchemeFont(vgui::Panel *panel, const char *schemeName, const char *
 	vgui::IScheme *scheme = schemes->GetIScheme(id);
 	return scheme ? scheme->GetFont(fontName, false) : 0;
 }
-
-// An overlay's owner: makes its panel under a parent (any earlier one
-// deleted first) and detaches and deletes it again.
-template <class Interface, class PanelType> class COverlayTextOwner : public Interface
-{
-public:
-	void Create(vgui::EnginePanel parent) override
-	{
-		Destroy();
-		m_pPanel = new PanelType(parent);
-	}
-	void Destroy() override
-	{
-		if (!m_pPanel)
-			return;
-		m_pPanel->AttachToParent(nullptr);
-		delete m_pPanel;
-		m_pPanel = nullptr;
-	}
-	vgui::Panel *OverlayPanel() override { return m_pPanel; }
-
-protected:
-	PanelType *m_pPanel = nullptr;
-};
 
 // ---------------------------------------------------------------------------
 // The centre print.
@@ -170,7 +147,7 @@ private:
 	float m_flEndTime = 0.0f;
 };
 
-class CCenterPrint final : public COverlayTextOwner<ICenterPrint, CCenterStringLabel>
+class CCenterPrint final : public COverlayPanelOwner<ICenterPrint, CCenterStringLabel, EOverlayCreate::Replace>
 {
 public:
 	void SetTextColour(int r, int g, int b, int a) override
@@ -347,7 +324,7 @@ private:
 	Record *m_pFree = nullptr;
 };
 
-class CMessageChars final : public COverlayTextOwner<IMessageChars, CMessageCharsPanel>
+class CMessageChars final : public COverlayPanelOwner<IMessageChars, CMessageCharsPanel, EOverlayCreate::Replace>
 {
 public:
 	int DrawText(int x, int y, const char *format, ...) override
@@ -582,7 +559,7 @@ private:
 	std::vector<Entry> m_Entries;
 };
 
-class CTextMessage final : public COverlayTextOwner<ITextMessage, CTextMessagePanel>
+class CTextMessage final : public COverlayPanelOwner<ITextMessage, CTextMessagePanel, EOverlayCreate::Replace>
 {
 public:
 	void SetPosition(int x, int y) override

@@ -26,6 +26,7 @@ public:
 	// Hidden, not solid, no move type, collision group 0, no model name;
 	// then the mount positions ordered.
 	void SpawnEntity() override;
+	void SetupHookA() override { C_BaseEntity::SetupHookA(); }
 	// Stores each position that differs from the one held; a bottom higher
 	// than the top is swapped with it (equal heights stay).
 	void SetEndPoints(const Vector &top, const Vector &bottom);

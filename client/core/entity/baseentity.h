@@ -363,6 +363,8 @@ public:
 	virtual void SpawnEntity() {}
 	// What the entity precaches when it spawns; the base nothing.
 	virtual void PrecacheAssets() {}
+	// A set-up hook no client entity uses; kept in its place in the table.
+	virtual void SetupHookA() {}
 	virtual void ClearState();
 	virtual void SetDormantState(bool dormant);
 	virtual bool WasCreatedByPrediction() const { return m_pPredictionContext != nullptr; }
