@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "client/core/classmap.h"
-#include "client/game/gamerules.h"
+#include "client/core/engineinterfaces.h"
+#include "client/game/zyrgamerules.h"
 #include "client/player/basecombatweapon.h"
 #include "client/player/baseplayer.h"
 #include "testglobals.h"
@@ -115,17 +116,18 @@ TEST_F(ClientPlayerWeapons, SelectionByNameNeedsACarriedWeaponOfThatClassAndSubt
 		int subType;
 		int observerMode;
 		bool activeHolsters;
-		CPickWeapon *ClientPlayerWeapons::*expected;
+		int expected; // 0 the rifle, 1 the pistol, 2 the silenced pistol
 	} cases[] = {
-		{"weapon_pick_pistol", 1, 0, true, &ClientPlayerWeapons::m_pSilenced},
-		{"weapon_pick_pistol", 0, 0, true, &ClientPlayerWeapons::m_pPistol},
-		{"weapon_pick_pistol", 2, 0, true, &ClientPlayerWeapons::m_pRifle},  // no such subtype
-		{"weapon_pick_shotgun", 0, 0, true, &ClientPlayerWeapons::m_pRifle}, // none carried
-		{"", 0, 0, true, &ClientPlayerWeapons::m_pRifle},
-		{nullptr, 0, 0, true, &ClientPlayerWeapons::m_pRifle},
-		{"weapon_pick_pistol", 0, 4, true, &ClientPlayerWeapons::m_pRifle},  // observing
-		{"weapon_pick_pistol", 0, 0, false, &ClientPlayerWeapons::m_pRifle}, // held fast
+		{"weapon_pick_pistol", 1, 0, true, 2},
+		{"weapon_pick_pistol", 0, 0, true, 1},
+		{"weapon_pick_pistol", 2, 0, true, 0},  // no such subtype
+		{"weapon_pick_shotgun", 0, 0, true, 0}, // none carried
+		{"", 0, 0, true, 0},
+		{nullptr, 0, 0, true, 0},
+		{"weapon_pick_pistol", 0, 4, true, 0},  // observing
+		{"weapon_pick_pistol", 0, 0, false, 0}, // held fast
 	};
+	CPickWeapon *const weapons[] = {m_pRifle, m_pPistol, m_pSilenced};
 	for (const auto &c : cases)
 	{
 		SCOPED_TRACE(testing::Message() << (c.name ? c.name : "(null)") << " " << c.subType);
@@ -133,7 +135,7 @@ TEST_F(ClientPlayerWeapons, SelectionByNameNeedsACarriedWeaponOfThatClassAndSubt
 		m_pPlayer->m_iObserverMode = c.observerMode;
 		m_pRifle->m_bCanHolster = c.activeHolsters;
 		m_pPlayer->SelectWeaponByName(c.name, c.subType);
-		EXPECT_EQ(m_pPlayer->ActiveWeapon(), this->*c.expected);
+		EXPECT_EQ(m_pPlayer->ActiveWeapon(), weapons[c.expected]);
 	}
 }
 
@@ -148,7 +150,7 @@ TEST_F(ClientPlayerWeapons, ReloadAbortDefaultFieldOfViewObserverResetAndAnimati
 	C_GameRules *rulesBefore = g_pGameRules;
 	g_pGameRules = nullptr;
 	EXPECT_EQ(m_pPlayer->DefaultFOV(), 0);
-	C_GameRules rules;
+	C_ZYRGameRules rules;
 	g_pGameRules = &rules;
 	EXPECT_EQ(m_pPlayer->DefaultFOV(), rules.DefaultFieldOfView());
 	m_pPlayer->m_Local.m_iDefaultFOV = 75;
