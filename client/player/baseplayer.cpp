@@ -336,7 +336,14 @@ BEGIN_PREDICTION_DESC(C_BasePlayer)
 	DEFINE_PRED_FIELD(m_chLastGroundMaterial, FIELD_CHARACTER, FDESC_SAVE),
 END_PREDICTION_DESC()
 
-C_BasePlayer::C_BasePlayer() = default;
+C_BasePlayer::C_BasePlayer()
+{
+	// The eye height of other players is shown between updates like their
+	// position (a crouch lowers the eye smoothly); the punch history is bound
+	// to the punch angle but not interpolated by itself.
+	ChangeInterpolationEntry(&m_vecViewOffset, &m_iv_vecViewOffset, LATCH_SIMULATION_VAR, false);
+	m_Local.m_iv_vecPunchAngle.BindValue(&m_Local.m_vecPunchAngle, LATCH_SIMULATION_VAR);
+}
 
 C_BasePlayer::~C_BasePlayer()
 {

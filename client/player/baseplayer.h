@@ -122,6 +122,32 @@ public:
 	C_BaseEntity *ViewModel(int index);
 	C_BaseEntity *GetLastWeapon() const { return ResolveClientHandle(m_hLastWeapon); }
 	virtual bool ShouldRememberLastWeapon(C_BaseEntity *previous, C_BaseEntity *next) { return true; }
+	// Weapon selection (baseplayer_weapons.cpp). A switch that succeeds
+	// remembers the weapon left (its switch-back weapon) as the last one,
+	// shows the view model of the index again and resets the auto-aim.
+#ifdef CLIENT_COMBAT_WEAPON_BUILT
+	bool SwitchToWeapon(C_BaseCombatWeapon *weapon, int viewModelIndex = 0) override;
+#endif
+	// Stores the weapon's handle (none: an empty handle) as the last weapon.
+	void SetLastWeapon(C_BaseCombatWeapon *weapon);
+	// Any weapon but the active one may be selected.
+	virtual bool ShouldSelectWeapon(C_BaseCombatWeapon *weapon);
+	// Takes out the carried weapon of that class and subtype; nothing
+	// without a name or such a weapon, while observing, when it may not be
+	// selected or the active weapon cannot be holstered.
+	virtual void SelectWeaponByName(const char *classname, int subType = 0);
+	// Selects the last weapon again when it still exists and the active
+	// weapon can be holstered.
+	virtual void SwitchToLastWeapon();
+	// Cancels the active weapon's reload; false without an active weapon.
+	virtual bool AbortActiveWeaponReload();
+	// The networked default field of view, or the game rules' when it is 0
+	// (0 without game rules).
+	int DefaultFOV() const;
+	// No observer target, observer mode none.
+	void ResetObserver();
+	// The animation extension (at most 31 characters, always terminated).
+	void SetAnimationExtension(const char *extension);
 	// The forward vector of the absolute angles plus the view punch.
 	Vector AutoAimDirection(float scale);
 	void ResetAutoaim() { m_fOnTarget = false; }
@@ -143,10 +169,22 @@ public:
 	// chase; any other mode leaves the view as given.
 	virtual void ComputeObserverView(Vector &eyeOrigin, QAngle &eyeAngles, float &fov);
 
-	// The local player's camera: its eye at the engine's view angles with
-	// its current field of view, shaken by the screen shakes. A game player
-	// adds its own say (the lean's roll).
+	// The local player's camera: its eye (smoothed on stairs) at the
+	// engine's view angles, rolled by the sideways speed and turned by the
+	// view punch, shaken by the screen shakes, moved by what is left of the
+	// prediction errors, with its current field of view. The pitch drift,
+	// the stair smoothing and the shakes advance only outside prediction. A
+	// game player adds its own say (the lean's roll).
 	virtual void ComputePlayerView(Vector &eyeOrigin, QAngle &eyeAngles, float &fov);
+	// Adds the movement's view roll ("sv_rollangle" at "sv_rollspeed"
+	// sideways) for the player's absolute angles and velocity; none in
+	// noclip.
+	void ApplyViewRoll(QAngle &angles);
+	// While the player stands on the world (or anything that does not move)
+	// and its height changed with the eye offset unchanged, the eye follows
+	// the body at 150 units a second, never more than 18 units behind
+	// ("smoothstairs" 0 turns it off); otherwise the heights are noted.
+	void SmoothStairView(Vector &eyeOrigin);
 
 	// The current field of view (the transition towards m_iFOV, or the
 	// default), and the smallest one the sensitivity scaling uses: 5 in a
@@ -328,4 +366,6 @@ public:
 	// The local player's flashlight while its effect bit is on (owned).
 	CFlashlightEffect *m_pFlashlight = nullptr;
 	CUtlVector<CBaseHandle> m_SimulatedByThisPlayer;
+	// The history of the eye offset (on the watched list, simulation kind).
+	CInterpolatedVar<Vector> m_iv_vecViewOffset{"C_BasePlayer::m_iv_vecViewOffset"};
 };

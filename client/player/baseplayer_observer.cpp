@@ -5,6 +5,7 @@
 #include "client/core/clientutil.h"
 #include "client/core/engineinterfaces.h"
 #include "client/core/hltvcamera.h"
+#include "client/input/prediction.h"
 #include "client/physics/ragdoll.h"
 #include "client/player/baseplayer.h"
 #include "client/view/vieweffects.h"
@@ -13,10 +14,14 @@
 #include "engine/iengineclient.h"
 #include "engine/ienginetrace.h"
 #include "game_shared/entity/movekinds.h"
+#include "game_shared/movement/gamemovement.h"
 #include "game_shared/util/traces.h"
 #include "game_shared/viewvectors.h"
 #include "tier1/convar.h"
 #include "tier1/matrix3x4.h"
+
+// Registered with the player's shared code.
+extern ConVar smoothstairs;
 
 ConVar spec_track("spec_track", "0", 0, "Tracks an entity in spec mode");
 
@@ -26,6 +31,10 @@ namespace
 const float kChaseSpeed = 48.0f;
 const float kChaseMinDistance = 16.0f;
 const float kChaseMaxDistance = 96.0f;
+// How fast the eye follows a step up or down (units a second), and how far
+// behind the body it may stay.
+const float kStairSmoothingSpeed = 150.0f;
+const float kStairSmoothingLag = 18.0f;
 // What the camera's box stops at.
 const unsigned int kCameraMask = 0x200400B;
 const Vector kCameraBoxMins(-6.0f, -6.0f, -6.0f);
@@ -268,13 +277,73 @@ void C_BasePlayer::ComputeObserverView(Vector &eyeOrigin, QAngle &eyeAngles, flo
 
 void C_BasePlayer::ComputePlayerView(Vector &eyeOrigin, QAngle &eyeAngles, float &fov)
 {
+	// A pass of prediction asks for the view too: the pitch drift, the stair
+	// smoothing and the shakes advance only once per frame, outside it.
+	const bool predicting = prediction && prediction->IsPredicting();
+	if (!predicting && TheViewRender)
+		TheViewRender->UpdatePitchRecenter();
 	eyeOrigin = GetEyePoint();
+	// The local player's eye angles are the engine's view angles (what
+	// prediction gives the player each frame).
 	if (engine)
 		engine->GetViewAngles(eyeAngles);
-	fov = CurrentFOV();
-	if (vieweffects)
+	else
+		eyeAngles = GetEyeOrientation();
+	if (!predicting)
+		SmoothStairView(eyeOrigin);
+	ApplyViewRoll(eyeAngles);
+	const QAngle &punch = m_Local.m_vecPunchAngle;
+	eyeAngles.x += punch.x;
+	eyeAngles.y += punch.y;
+	eyeAngles.z += punch.z;
+	if (!predicting && vieweffects)
 	{
 		vieweffects->UpdateShake();
 		vieweffects->ApplyShakeToView(eyeOrigin, eyeAngles, 1.0f);
 	}
+	Vector smoothing;
+	PredictionErrorSmoothingOffset(smoothing);
+	eyeOrigin += smoothing;
+	m_flObserverChaseDistance = 0.0f;
+	fov = CurrentFOV();
+}
+
+void C_BasePlayer::ApplyViewRoll(QAngle &angles)
+{
+	if (m_MoveType == MOVETYPE_NOCLIP)
+		return;
+	angles.z += ComputeViewRoll(GetAbsoluteAngles(), CurrentAbsVelocity(), sv_rollangle.GetFloat(),
+		sv_rollspeed.GetFloat());
+}
+
+void C_BasePlayer::SmoothStairView(Vector &eyeOrigin)
+{
+	const float z = GetLocalPosition().z;
+	const float viewZ = m_vecViewOffset.z;
+	C_BaseEntity *ground = GroundEntity();
+	if (ground && ground->m_MoveType == MOVETYPE_NONE && z != m_flOldPlayerZ && smoothstairs.GetInt() != 0 &&
+		m_flOldPlayerViewOffsetZ == viewZ)
+	{
+		const float frameTime = gpGlobals->m_flFrameTime > 0.0f ? gpGlobals->m_flFrameTime : 0.0f;
+		if (z > m_flOldPlayerZ)
+		{
+			m_flOldPlayerZ += kStairSmoothingSpeed * frameTime;
+			if (m_flOldPlayerZ > z)
+				m_flOldPlayerZ = z;
+			if (z - m_flOldPlayerZ > kStairSmoothingLag)
+				m_flOldPlayerZ = z - kStairSmoothingLag;
+		}
+		else
+		{
+			m_flOldPlayerZ -= kStairSmoothingSpeed * frameTime;
+			if (m_flOldPlayerZ < z)
+				m_flOldPlayerZ = z;
+			if (m_flOldPlayerZ - z > kStairSmoothingLag)
+				m_flOldPlayerZ = z + kStairSmoothingLag;
+		}
+		eyeOrigin.z += m_flOldPlayerZ - z;
+		return;
+	}
+	m_flOldPlayerZ = z;
+	m_flOldPlayerViewOffsetZ = viewZ;
 }

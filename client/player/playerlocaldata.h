@@ -4,6 +4,7 @@
 // Their change notifications do nothing on the client.
 #pragma once
 
+#include "client/core/entity/interpolatedvar.h"
 #include "engine/basehandle.h"
 #include "game_shared/datadesc.h"
 #include "game_shared/playerviewparams.h"
@@ -38,6 +39,9 @@ public:
 	float m_flFallVelocity = 0.0f;
 	int m_nOldButtons = 0;
 	QAngle m_vecPunchAngle{0.0f, 0.0f, 0.0f};
+	// The punch angle's history: bound to it by the player, not on the
+	// player's watched list.
+	CInterpolatedVar<QAngle> m_iv_vecPunchAngle{"CPlayerLocalData::m_iv_vecPunchAngle"};
 	QAngle m_vecPunchAngleVel{0.0f, 0.0f, 0.0f};
 	bool m_bDrawViewmodel = false;
 	bool m_bWearingSuit = false;

@@ -502,7 +502,19 @@ public:
 	float GetLatchTime(int typeFlags) const;
 	virtual void LatchHistories(int typeFlags);
 	virtual void ResetHistories();
+	// Seeds every history from its current value, even for an entity that
+	// prediction made (after its placement was copied from another entity).
+	void ClearAllHistories();
 	void MarkAllHistoriesChanged();
+	// The origin and angles of the second-newest sample; the current ones
+	// with fewer than two samples.
+	const Vector &GetPreviousLocalPosition() const;
+	const QAngle &GetPreviousLocalOrientation() const;
+	// The velocity the entity is seen to move at: the local player's own
+	// absolute velocity; for any other entity the smoothed rate of its origin
+	// history at the current time (extrapolation allowed), zero without
+	// samples.
+	void EstimateAbsoluteVelocity(Vector &velocity);
 	bool InterpolateWatchedValues(float time);
 	virtual bool InterpolateForTime(float time);
 	virtual bool WantsInterpolation();

@@ -219,6 +219,35 @@ void C_BaseEntity::ResetHistories()
 		m_VarMap[i].m_pHistory->ClearHistory();
 }
 
+void C_BaseEntity::ClearAllHistories()
+{
+	for (int i = 0; i < m_VarMap.Count(); i++)
+		m_VarMap[i].m_pHistory->ClearHistory();
+}
+
+const Vector &C_BaseEntity::GetPreviousLocalPosition() const
+{
+	return m_iv_vecOrigin.GetSampleCount() >= 2 ? m_iv_vecOrigin.GetSampleValue(1) : m_vecOrigin;
+}
+
+const QAngle &C_BaseEntity::GetPreviousLocalOrientation() const
+{
+	return m_iv_angRotation.GetSampleCount() >= 2 ? m_iv_angRotation.GetSampleValue(1) : m_angRotation;
+}
+
+void C_BaseEntity::EstimateAbsoluteVelocity(Vector &velocity)
+{
+	if (this == C_BasePlayer::LocalPlayer())
+	{
+		velocity = CurrentAbsVelocity();
+		return;
+	}
+	velocity = Vector(0.0f, 0.0f, 0.0f);
+	CInterpolationScope scope;
+	scope.EnableExtrapolation(true);
+	m_iv_vecOrigin.GetSmoothedRate(&velocity, InterpolationContext::CurrentTime());
+}
+
 void C_BaseEntity::MarkAllHistoriesChanged()
 {
 	for (int i = 0; i < m_nAutoInterpolated; i++)

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "tier0/dbg.h"
 #include "tier1/utlvector.h"
 #include "tier1/vector.h"
 
@@ -355,6 +356,81 @@ public:
 			else
 				out[i] = (newer.m_Values[i] - older.m_Values[i]) * (1.0f / span);
 		}
+	}
+
+	// The rate of change at (current time - delay), vector and float
+	// histories: along the spline's two spans blended by the fraction, the
+	// last span's rate while extrapolating (fading out over the second
+	// extrapolation limit), else the linear rate of the two samples around
+	// the moment. False, leaving out as it is, with no samples.
+	bool GetSmoothedRate(T *out, float currentTime) const
+	{
+		SampleSearch search;
+		if (!FindSamplesAround(currentTime, search, nullptr))
+			return false;
+		const Sample &older = m_Samples[search.m_nOlder];
+		const Sample &newer = m_Samples[search.m_nNewer];
+		if (search.m_bSpline)
+		{
+			const Sample &oldest = m_Samples[search.m_nOldest];
+			const float d = newer.m_flChangeTime - older.m_flChangeTime;
+			const float e = older.m_flChangeTime - oldest.m_flChangeTime;
+			const bool realign = (d - e > 0.0001f || e - d > 0.0001f) && e > 0.0001f;
+			const float span0 = realign ? d : e;
+			for (int i = 0; i < m_nElements; i++)
+			{
+				T p0 = oldest.m_Values[i];
+				if (realign)
+					p0 = InterpolatedElement::Blend(oldest.m_Values[i], older.m_Values[i], 1.0f - d / e, false);
+				const T v1 = (older.m_Values[i] - p0) * (1.0f / span0);
+				const T v2 = (newer.m_Values[i] - older.m_Values[i]) * (1.0f / d);
+				out[i] = v1 + (v2 - v1) * search.m_flFraction;
+			}
+			return true;
+		}
+		const int next = search.m_nNewer + 1;
+		const float target = currentTime - m_flDelay;
+		if (search.m_nOlder == search.m_nNewer && InterpolationContext::s_bAllowExtrapolation &&
+			next < m_Samples.Count() && m_Samples[next].m_flChangeTime != 0.0f && m_flDelay > 0.000001f &&
+			target >= InterpolationContext::s_flLastTimeStamp)
+		{
+			GetLinearRate(next, search.m_nNewer, out);
+			const float limit = InterpolationContext::ExtrapolationAmount();
+			float f = target - newer.m_flChangeTime;
+			f = f < 0.0f ? 0.0f : (f > 2.0f * limit ? 2.0f * limit : f);
+			if (f > limit && limit > 0.0f)
+			{
+				for (int i = 0; i < m_nElements; i++)
+					out[i] = out[i] * (1.0f - (f - limit) / limit);
+			}
+			return true;
+		}
+		GetLinearRate(search.m_nOlder, search.m_nNewer, out);
+		return true;
+	}
+
+	// The samples of a vector history, newest first, on the console: each
+	// with its time, value and the speed from the sample listed before it,
+	// between two lines of dashes.
+	void PrintHistory() const
+	{
+		static const char kDashes[] = "--------------------------------------------------\n";
+		Msg("%s", kDashes);
+		for (int i = 0; i < m_Samples.Count() && m_Samples[i].m_Values.Count() > 0; i++)
+		{
+			const Sample &sample = m_Samples[i];
+			const T &value = sample.m_Values[0];
+			float speed = 0.0f;
+			if (i > 0)
+			{
+				const Sample &before = m_Samples[i - 1];
+				const float dt = sample.m_flChangeTime - before.m_flChangeTime;
+				if (dt != 0.0f)
+					speed = (value - before.m_Values[0]).Length() / dt;
+			}
+			Msg("%6.6f: (%.2f %.2f %.2f), vel: %.2f\n", sample.m_flChangeTime, value.x, value.y, value.z, speed);
+		}
+		Msg("%s", kDashes);
 	}
 
 private:

@@ -5,6 +5,7 @@
 // ducked speed and the footsteps of the player's shared code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -326,3 +327,32 @@ TEST_F(ClientMovementTest, ClientTracesPassOverTheIgnoredEntityAndNameTheWorld)
 	EXPECT_TRUE(ray.m_IsRay);
 }
 } // namespace
+
+// A punch added on the client springs the view away and back: the first
+// 0.015 s step moves it by the punch speed, the spring then brings it back
+// to rest within two seconds; "sv_suppress_viewpunch" 1 ignores the punch.
+extern ConVar sv_suppress_viewpunch;
+
+TEST_F(ClientMovementTest, AViewPunchSpringsBackToRestAndCanBeSuppressed)
+{
+	m_pPlayer->AddViewPunch(QAngle(2.0f, 0.0f, 0.0f));
+	EXPECT_FLOAT_EQ(m_pPlayer->m_Local.m_vecPunchAngleVel.x, 40.0f);
+	Step(0.0f, 0.0f, 0);
+	EXPECT_NEAR(m_pPlayer->m_Local.m_vecPunchAngle.x, 0.6f, 1e-5f);
+	// Damped by 1 - 9 dt and pulled back by 65 dt of the angle.
+	EXPECT_NEAR(m_pPlayer->m_Local.m_vecPunchAngleVel.x, 40.0f * (1.0f - 9.0f * TICK) - 0.6f * 65.0f * TICK, 1e-4f);
+	float largest = 0.0f;
+	for (int i = 0; i < 132; ++i)
+	{
+		Step(0.0f, 0.0f, 0);
+		largest = std::max(largest, m_pPlayer->m_Local.m_vecPunchAngle.x);
+	}
+	EXPECT_GT(largest, 1.0f);
+	EXPECT_NEAR(m_pPlayer->m_Local.m_vecPunchAngle.x, 0.0f, 0.05f);
+
+	m_pPlayer->ResetViewPunch();
+	sv_suppress_viewpunch.SetIntValue(1);
+	m_pPlayer->AddViewPunch(QAngle(2.0f, 0.0f, 0.0f));
+	sv_suppress_viewpunch.SetIntValue(0);
+	EXPECT_EQ(m_pPlayer->m_Local.m_vecPunchAngleVel, QAngle(0, 0, 0));
+}

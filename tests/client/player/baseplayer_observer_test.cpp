@@ -7,13 +7,19 @@
 #include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
 #include "client/core/hltvcamera.h"
+#include "client/input/prediction.h"
 #include "client/player/baseplayer.h"
+#include "fakeengineclient.h"
+#include "game_shared/entity/movekinds.h"
+#include "game_shared/movement/gamemovement.h"
 #include "game_shared/viewvectors.h"
 #include "host/world/spatialpartition.h"
 #include "host/world/tmap.h"
 #include "host/world/tracer.h"
 #include "host/world/world.h"
 #include "testglobals.h"
+
+extern ConVar smoothstairs;
 
 namespace
 {
@@ -152,4 +158,100 @@ TEST_F(ClientObserverViews, TheCamerasTargetPlayerIsInterpolated)
 	EXPECT_FALSE(m_pPlayer->WantsInterpolation()) << "not the local player, not watched, no model";
 	camera.m_iPrimaryTarget = primaryBefore;
 	watched->ReleaseObject();
+}
+
+// The player's own view over stairs: standing on the world, a step up lifts
+// the eye at 150 units a second and a step down lowers it as fast, never more
+// than 18 units behind the body; "smoothstairs" 0 moves it at once, and a
+// prediction pass neither smooths nor moves the smoothing on.
+TEST_F(ClientObserverViews, TheEyeFollowsAStepAtASpeedNeverFarBehind)
+{
+	const auto eyeZ = [&]() {
+		Vector origin;
+		QAngle angles;
+		float fov = 0.0f;
+		m_pPlayer->ComputePlayerView(origin, angles, fov);
+		return origin.z;
+	};
+	// 0.015 s frames: 2.25 units a frame.
+	const struct
+	{
+		const char *what;
+		float step;
+		int smoothing;
+		bool predicting;
+		float eye[3]; // the eye's height above the body in three frames
+		float after;  // and in a fourth frame outside prediction
+	} cases[] = {
+		{"16 up", 16.0f, 1, false, {46.25f, 48.5f, 50.75f}, 53.0f},
+		{"30 down, 18 behind", -30.0f, 1, false, {78.0f, 75.75f, 73.5f}, 71.25f},
+		{"turned off", 16.0f, 0, false, {60.0f, 60.0f, 60.0f}, 60.0f},
+		{"while predicting", 16.0f, 1, true, {60.0f, 60.0f, 60.0f}, 46.25f},
+	};
+	for (const auto &c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		smoothstairs.SetIntValue(c.smoothing);
+		// In the air the heights are only noted.
+		m_pPlayer->AssignGroundEntity(nullptr);
+		m_pPlayer->SetAbsoluteOrigin(Vector(0, 0, 0));
+		EXPECT_FLOAT_EQ(eyeZ(), 60.0f);
+		m_pPlayer->AssignGroundEntity(m_pWorldEntity);
+		m_pPlayer->SetAbsoluteOrigin(Vector(0, 0, c.step));
+		prediction->SetPredicting(c.predicting);
+		for (float expected : c.eye)
+			EXPECT_FLOAT_EQ(eyeZ() - c.step, expected);
+		prediction->SetPredicting(false);
+		EXPECT_FLOAT_EQ(eyeZ() - c.step, c.after);
+	}
+	smoothstairs.SetIntValue(1);
+
+	// A crouch changes the eye offset with the height: the eye moves at once.
+	m_pPlayer->SetAbsoluteOrigin(Vector(0, 0, 0));
+	eyeZ();
+	m_pPlayer->SetAbsoluteOrigin(Vector(0, 0, 16));
+	m_pPlayer->m_vecViewOffset = Vector(0, 0, 28);
+	EXPECT_FLOAT_EQ(eyeZ(), 44.0f);
+}
+
+// The view rolls with the sideways speed (none in noclip) and turns by the
+// view punch; the field of view is the current one and the chase distance of
+// an earlier observer view is dropped.
+TEST_F(ClientObserverViews, ThePlayersViewRollsSidewaysAndTakesThePunch)
+{
+	CFakeEngineClient fakeEngine;
+	IEngineClient *engineBefore = engine;
+	engine = &fakeEngine;
+	fakeEngine.m_ViewAngles = QAngle(10.0f, 20.0f, 0.0f);
+	sv_rollangle.SetFloatValue(2.0f);
+	m_pPlayer->m_Local.m_vecPunchAngle = QAngle(1.0f, -2.0f, 0.5f);
+	const struct
+	{
+		int moveType;
+		Vector velocity;
+		float roll; // before the punch's 0.5
+	} cases[] = {
+		{MOVETYPE_WALK, Vector(0, -100, 0), 1.0f},   // to the right at half of "sv_rollspeed" 200
+		{MOVETYPE_WALK, Vector(0, 400, 0), -2.0f},   // to the left faster than it: the whole angle
+		{MOVETYPE_WALK, Vector(300, 0, 0), 0.0f},    // straight ahead
+		{MOVETYPE_NOCLIP, Vector(0, -100, 0), 0.0f}, // noclip never rolls
+	};
+	for (const auto &c : cases)
+	{
+		SCOPED_TRACE(c.roll);
+		m_pPlayer->StoreMoveType(static_cast<uint8>(c.moveType));
+		m_pPlayer->SetAbsoluteVelocity(c.velocity);
+		m_pPlayer->m_flObserverChaseDistance = 50.0f;
+		Vector origin;
+		QAngle angles;
+		float fov = 0.0f;
+		m_pPlayer->ComputePlayerView(origin, angles, fov);
+		EXPECT_NEAR(angles.z, c.roll + 0.5f, 1e-4f);
+		EXPECT_FLOAT_EQ(angles.x, 11.0f);
+		EXPECT_FLOAT_EQ(angles.y, 18.0f);
+		EXPECT_EQ(m_pPlayer->m_flObserverChaseDistance, 0.0f);
+		EXPECT_EQ(fov, m_pPlayer->CurrentFOV());
+	}
+	sv_rollangle.SetFloatValue(0.0f);
+	engine = engineBefore;
 }

@@ -300,3 +300,26 @@ TEST_F(PlayerTest, PredictionErrorsAreSmoothedOutOverTheSmoothingTimeAndAccumula
 	}
 	EXPECT_NEAR(offsetAt(20.05f).x, 9.0f, 1e-3f);
 }
+
+// Another player's eye height is shown between updates like its position:
+// a crouch received between two updates lowers the eye smoothly. The punch
+// history follows the punch angle without being interpolated by itself.
+TEST_F(PlayerTest, AnotherPlayersEyeHeightIsInterpolatedBetweenUpdates)
+{
+	C_BasePlayer *other = Player(3, false);
+	other->m_iv_vecViewOffset.SetDelay(0.1f);
+	other->m_vecViewOffset = Vector(0, 0, 64);
+	other->m_flSimulationTime = 10.0f;
+	other->LatchHistories(LATCH_SIMULATION_VAR);
+	other->m_vecViewOffset = Vector(0, 0, 28);
+	other->m_flSimulationTime = 10.1f;
+	other->LatchHistories(LATCH_SIMULATION_VAR);
+	// 10.15 - 0.1: halfway between the updates.
+	other->InterpolateWatchedValues(10.15f);
+	EXPECT_NEAR(other->m_vecViewOffset.z, 46.0f, 1e-3f);
+
+	other->m_Local.m_vecPunchAngle = QAngle(3, 0, 0);
+	EXPECT_TRUE(other->m_Local.m_iv_vecPunchAngle.RecordSample(10.1f));
+	EXPECT_EQ(other->m_Local.m_iv_vecPunchAngle.GetSampleValue(0), QAngle(3, 0, 0));
+	EXPECT_EQ(other->m_Local.m_iv_vecPunchAngle.GetKindFlags(), LATCH_SIMULATION_VAR);
+}

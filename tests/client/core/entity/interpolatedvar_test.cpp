@@ -5,6 +5,8 @@
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
 #include "client/core/entity/interpolatedvar.h"
+#include "client/player/baseplayer.h"
+#include "spewcapture.h"
 #include "testglobals.h"
 
 namespace
@@ -167,4 +169,84 @@ TEST_F(InterpolatedVarTest, APredictedEntityDatesItsSamplesNowAndIsOneTickLate)
 	EXPECT_FLOAT_EQ(entity.GetLatchTime(LATCH_SIMULATION_VAR), 7.5f);
 	EXPECT_NEAR(entity.ComputeInterpolationDelay(LATCH_SIMULATION_VAR), 0.015f, 1e-6f);
 	entity.SetPredictionActive(false);
+}
+
+// The rate a history shows: the linear rate between the samples around the
+// moment, the spline's rates blended by the fraction, and while extrapolating
+// the last span's rate, fading out over the second extrapolation limit.
+TEST_F(InterpolatedVarTest, TheSmoothedRateFollowsTheSamplesAndFadesWhileExtrapolating)
+{
+	Record(1.0f, Vector(0, 0, 0));
+	Record(1.1f, Vector(10, 0, 0));
+	const struct
+	{
+		float now;
+		bool extrapolate;
+		float rate;
+	} cases[] = {
+		{1.15f, false, 100.0f}, // between the two samples
+		{1.25f, false, 0.0f},   // past the newest, no extrapolation: standing
+		{1.25f, true, 100.0f},  // extrapolating 0.05 s
+		{1.6f, true, 40.0f},    // 0.4 s: 0.15 s into the fade of 0.25 s
+		{3.0f, true, 0.0f},     // faded out
+	};
+	for (const auto &c : cases)
+	{
+		SCOPED_TRACE(c.now);
+		CInterpolationScope scope;
+		scope.EnableExtrapolation(c.extrapolate);
+		scope.SetTimeStamp(0.0f);
+		Vector rate(-1, -1, -1);
+		ASSERT_TRUE(m_History.GetSmoothedRate(&rate, c.now));
+		EXPECT_NEAR(rate.x, c.rate, 1e-3f);
+		EXPECT_EQ(rate.y, 0.0f);
+	}
+
+	// Speeding up from 100 to 300 units a second: halfway, 200.
+	Record(1.2f, Vector(40, 0, 0));
+	Vector rate;
+	ASSERT_TRUE(m_History.GetSmoothedRate(&rate, 1.25f));
+	EXPECT_NEAR(rate.x, 200.0f, 1e-2f);
+
+	CInterpolatedVar<Vector> empty("empty");
+	rate = Vector(7, 7, 7);
+	EXPECT_FALSE(empty.GetSmoothedRate(&rate, 1.0f));
+	EXPECT_EQ(rate, Vector(7, 7, 7));
+}
+
+TEST_F(InterpolatedVarTest, TheHistoryListingShowsEachSampleWithItsSpeed)
+{
+	Record(1.0f, Vector(0, 0, 0));
+	Record(1.5f, Vector(30, 40, 0));
+	CSpewCapture spew;
+	m_History.PrintHistory();
+	const std::string dashes(50, '-');
+	EXPECT_EQ(spew.Text(), dashes + "\n" + "1.500000: (30.00 40.00 0.00), vel: 0.00\n" +
+			"1.000000: (0.00 0.00 0.00), vel: -100.00\n" + dashes + "\n");
+}
+
+// The entity's previous placement is its second-newest sample; its estimated
+// velocity the smoothed rate of its origin; clearing all histories seeds
+// them from the current values.
+TEST_F(InterpolatedVarTest, TheEntitysPreviousPlacementVelocityAndClearedHistories)
+{
+	C_BaseEntity entity;
+	entity.SetupHistories();
+	entity.m_vecOrigin = Vector(5, 0, 0);
+	EXPECT_EQ(entity.GetPreviousLocalPosition(), Vector(5, 0, 0));
+	entity.m_iv_vecOrigin.SetDelay(0.1f);
+	entity.m_iv_vecOrigin.RecordSample(1.0f);
+	entity.m_vecOrigin = Vector(25, 0, 0);
+	entity.m_iv_vecOrigin.RecordSample(1.1f);
+	EXPECT_EQ(entity.GetPreviousLocalPosition(), Vector(5, 0, 0));
+	EXPECT_EQ(entity.GetPreviousLocalOrientation(), entity.m_angRotation);
+
+	m_Globals->m_flCurTime = 1.15f;
+	Vector velocity;
+	entity.EstimateAbsoluteVelocity(velocity);
+	EXPECT_NEAR(velocity.x, 200.0f, 1e-2f);
+
+	entity.ClearAllHistories();
+	EXPECT_EQ(entity.m_iv_vecOrigin.GetSampleCount(), 3);
+	EXPECT_EQ(entity.GetPreviousLocalPosition(), Vector(25, 0, 0));
 }
