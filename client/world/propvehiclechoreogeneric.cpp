@@ -30,7 +30,8 @@ struct ChoreoTables
 		MakeReceivePropIntegerWithProxy(p[n++], "m_hPlayer", CHOREO_OFFSET(m_hPlayer), 4, ReceiveProxyEntityHandle);
 		MakeReceivePropInteger(p[n++], "m_bEnterAnimOn", CHOREO_OFFSET(m_bEnterAnimOn), 1);
 		MakeReceivePropInteger(p[n++], "m_bExitAnimOn", CHOREO_OFFSET(m_bExitAnimOn), 1);
-		MakeReceivePropVector(p[n++], "m_vecEyeExitEndpoint", CHOREO_OFFSET(m_vecEyeExitEndpoint));
+		MakeReceivePropVector(p[n++], "m_vecEyeExitEndpoint", CHOREO_OFFSET(m_vecEyeExitEndpoint), 12, 0,
+			ReceiveProxy_VectorToVector);
 		MakeReceivePropInteger(p[n++], "m_vehicleView.bClampEyeAngles", CHOREO_OFFSET(m_vehicleView.bClampEyeAngles),
 			1);
 		const struct
