@@ -70,7 +70,10 @@ void BM_SeatedView(benchmark::State &state)
 		Check(counter.Count() == 0, "a seated view allocates nothing");
 	}
 	for (auto _ : state)
-		benchmark::DoNotOptimize(seat.View(false));
+	{
+		float fov = seat.View(false);
+		benchmark::DoNotOptimize(fov);
+	}
 }
 BENCHMARK(BM_SeatedView);
 
@@ -87,7 +90,8 @@ void BM_EnterBlendView(benchmark::State &state)
 	for (auto _ : state)
 	{
 		seat.vehicle->m_ViewSmoothingData.bWasRunningAnim = false;
-		benchmark::DoNotOptimize(seat.View(true));
+		float fov = seat.View(true);
+		benchmark::DoNotOptimize(fov);
 	}
 }
 BENCHMARK(BM_EnterBlendView);
