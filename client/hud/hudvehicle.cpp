@@ -54,5 +54,5 @@ void CHudVehicle::ApplyScheme(vgui::IScheme *scheme)
 void CHudVehicle::PaintContents()
 {
 	if (IClientVehicle *vehicle = LocalPlayerVehicle())
-		vehicle->DrawHudElements();
+		vehicle->DrawVehicleHud();
 }

@@ -15,6 +15,7 @@
 #include "client/input/input.h"
 #include "client/input/predictioncopy.h"
 #include "client/player/baseplayer.h"
+#include "client/player/iclientvehicle.h"
 #include "engine/iengineclient.h"
 #include "engine/ienginetrace.h"
 #include "game_shared/movement/igamemovement.h"
@@ -351,7 +352,7 @@ void CPrediction::RunPlayerCommand(C_BasePlayer *player, CUserCmd *command, IMov
 	gpGlobals->m_flCurTime = player->m_nTickBase * gpGlobals->m_flIntervalPerTick;
 	gpGlobals->m_flFrameTime = gpGlobals->m_flIntervalPerTick;
 
-	if (command->impulse != 0 && !ResolveClientHandle(player->m_hVehicle))
+	if (command->impulse != 0 && (!ResolveClientHandle(player->m_hVehicle) || player->UsesStandardWeaponsInVehicle()))
 		player->m_nImpulse = command->impulse;
 
 	player->UpdateButtonState(command->buttons);
@@ -367,7 +368,9 @@ void CPrediction::RunPlayerCommand(C_BasePlayer *player, CUserCmd *command, IMov
 	}
 
 	SetupPlayerMove(player, command, moveHelper, &s_MoveRecord);
-	if (g_pGameMovement)
+	if (IClientVehicle *vehicle = player->VehicleInterface())
+		vehicle->RunMove(player, &s_MoveRecord);
+	else if (g_pGameMovement)
 		g_pGameMovement->MovePlayer(player, &s_MoveRecord);
 	FinishPlayerMove(player, command, &s_MoveRecord);
 
@@ -417,6 +420,8 @@ void CPrediction::SetupPlayerMove(C_BasePlayer *player, CUserCmd *command, IMove
 	record->m_flForwardMove = atControls ? 0.0f : command->forwardmove;
 	record->m_flSideMove = atControls ? 0.0f : command->sidemove;
 	record->m_flUpMove = atControls ? 0.0f : command->upmove;
+	if (IClientVehicle *vehicle = player->VehicleInterface())
+		vehicle->PrepareMove(player, command, moveHelper, record);
 
 	if (C_BaseEntity *constraint = ResolveClientHandle(player->m_hConstraintEntity))
 		record->m_vecConstraintCenter = constraint->GetAbsoluteOrigin();
@@ -438,6 +443,8 @@ void CPrediction::FinishPlayerMove(C_BasePlayer *player, CUserCmd *command, CMov
 	C_BaseEntity *ground = player->GroundEntity();
 	m_hLastGround = ground ? ground->GetRefEHandle().ToInt() : -1;
 	player->SetLocalPosition(record->m_vecAbsOrigin);
+	if (IClientVehicle *vehicle = player->VehicleInterface())
+		vehicle->FinishMove(player, command, record);
 }
 
 void CPrediction::BeforeEntityPacket(int commandsAcknowledged, int incomingPacket)

@@ -1,4 +1,5 @@
 #include "client/player/baseplayer.h"
+#include "client/player/iclientvehicle.h"
 #include "client/world/soundscapesystem.h"
 
 #include <cstddef>
@@ -393,6 +394,11 @@ float C_BasePlayer::CurrentFOV()
 {
 	float fov = static_cast<float>(m_Local.m_iFOV);
 	if (fov == 0.0f)
+	{
+		if (IClientVehicle *vehicle = VehicleInterface())
+			vehicle->GetSeatFOV(fov);
+	}
+	if (fov == 0.0f)
 		fov = default_fov.GetFloat();
 	const float start = static_cast<float>(m_Local.m_iFOVStart);
 	if (fov != start && m_Local.m_flFOVRate > 0.0f)
@@ -412,6 +418,14 @@ float C_BasePlayer::FieldOfViewScale()
 	if (defaultFov < 0.001f || fov == defaultFov)
 		return 1.0f;
 	return fov / defaultFov;
+}
+
+bool C_BasePlayer::UsesStandardWeaponsInVehicle()
+{
+	IClientVehicle *vehicle = VehicleInterface();
+	if (!vehicle)
+		return true;
+	return vehicle->PassengerUsesOwnWeapons(vehicle->RoleOfPassenger(this));
 }
 
 void C_BasePlayer::ChangeVehicleRole(int role)
@@ -551,8 +565,16 @@ int C_BasePlayer::DrawModelNow(int flags)
 
 void C_BasePlayer::AdjustUserCommand(float sampleTime, CUserCmd *command)
 {
-	// Vehicles and the joystick's sprint come with their own code; the
-	// active weapon's hook with the client weapons.
+	// In a vehicle the seat limits the command's view angles (the joystick's
+	// sprint and the active weapon's hook come with their own code).
+	if (ResolveClientHandle(m_hVehicle))
+	{
+		if (IClientVehicle *vehicle = VehicleInterface())
+		{
+			vehicle->AdjustCommandAngles(this, command);
+			SetEngineViewAngles(command->viewangles);
+		}
+	}
 	if (m_fFlags & FL_FROZEN)
 	{
 		if (m_bWasFrozen)

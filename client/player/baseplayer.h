@@ -115,6 +115,9 @@ public:
 		C_BaseEntity *vehicle = ResolveClientHandle(m_hVehicle);
 		return vehicle ? vehicle->GetVehicleInterface() : nullptr;
 	}
+	// True without a vehicle interface; else whether the player's seat
+	// uses the player's own weapons.
+	bool UsesStandardWeaponsInVehicle();
 	// The game rules' view vectors (hulls and eye heights); none without
 	// game rules.
 	static const CViewVectors *GameViewVectors();
@@ -165,6 +168,9 @@ public:
 	// observer's view by its observer mode, else the player's own view. The
 	// planes stay as given.
 	virtual void ComputeView(Vector &eyeOrigin, QAngle &eyeAngles, float &zNear, float &zFar, float &fov);
+	// The seat's view of the vehicle the player sits in (its field of view,
+	// clip planes, the movement's roll, the punch and the screen shake).
+	void VehicleView(Vector &eyeOrigin, QAngle &eyeAngles, float &zNear, float &zFar, float &fov);
 	// By the observer mode: 1 the death cam, 2 and 5 roaming, 3 in eye, 4
 	// chase; any other mode leaves the view as given.
 	virtual void ComputeObserverView(Vector &eyeOrigin, QAngle &eyeAngles, float &fov);

@@ -8,9 +8,11 @@
 #include "client/input/prediction.h"
 #include "client/physics/ragdoll.h"
 #include "client/player/baseplayer.h"
+#include "client/player/iclientvehicle.h"
 #include "client/view/vieweffects.h"
 #include "client/view/viewpostprocess.h"
 #include "client/view/viewrender.h"
+#include "client/input/prediction.h"
 #include "engine/iengineclient.h"
 #include "engine/ienginetrace.h"
 #include "game_shared/entity/movekinds.h"
@@ -247,10 +249,36 @@ IRagdoll *C_BasePlayer::RagdollObject()
 
 void C_BasePlayer::ComputeView(Vector &eyeOrigin, QAngle &eyeAngles, float &zNear, float &zFar, float &fov)
 {
-	if (!IsNotObserving())
+	if (VehicleInterface())
+		VehicleView(eyeOrigin, eyeAngles, zNear, zFar, fov);
+	else if (!IsNotObserving())
 		ComputeObserverView(eyeOrigin, eyeAngles, fov);
 	else
 		ComputePlayerView(eyeOrigin, eyeAngles, fov);
+}
+
+extern ConVar sv_rollangle;
+extern ConVar sv_rollspeed;
+
+void C_BasePlayer::VehicleView(Vector &eyeOrigin, QAngle &eyeAngles, float &zNear, float &zFar, float &fov)
+{
+	IClientVehicle *vehicle = VehicleInterface();
+	vehicle->PassengerView(vehicle->RoleOfPassenger(this), &eyeOrigin, &eyeAngles);
+	fov = CurrentFOV();
+	vehicle->GetSeatClipPlanes(zNear, zFar);
+	// The roll of the player's own movement, except in noclip.
+	if (m_MoveType != MOVETYPE_NOCLIP)
+		eyeAngles.z += ComputeViewRoll(GetAbsoluteAngles(), CurrentAbsVelocity(), sv_rollangle.GetFloat(),
+			sv_rollspeed.GetFloat());
+	const QAngle &punch = m_Local.m_vecPunchAngle;
+	eyeAngles.x += punch.x;
+	eyeAngles.y += punch.y;
+	eyeAngles.z += punch.z;
+	if (vieweffects && !(prediction && prediction->IsPredicting()))
+	{
+		vieweffects->UpdateShake();
+		vieweffects->ApplyShakeToView(eyeOrigin, eyeAngles, 1.0f);
+	}
 }
 
 void C_BasePlayer::ComputeObserverView(Vector &eyeOrigin, QAngle &eyeAngles, float &fov)

@@ -46,11 +46,9 @@ CBaseCombatWeapon *CBaseCombatCharacter::FindWeaponByName(const char *classname,
 
 bool CBaseCombatCharacter::CanSwitchToWeapon(CBaseCombatWeapon *weapon)
 {
-#ifndef CLIENT_DLL
-	// The client has no vehicle interfaces: its players sit in none.
-	if (IsPlayerClass() && VehicleInterface() && !static_cast<CBasePlayer *>(this)->UsesStandardWeaponsInVehicle())
+	// A seat whose passenger uses no weapons of its own keeps them away.
+	if (IsPlayerClass() && !static_cast<CBasePlayer *>(this)->UsesStandardWeaponsInVehicle())
 		return false;
-#endif
 	if (!weapon->CanDeploy())
 		return false;
 	CBaseCombatWeapon *active = ActiveWeapon();

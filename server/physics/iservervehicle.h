@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/gamestring.h"
+#include "game_shared/vehicles/ivehicle.h"
 
 class CBaseCombatCharacter;
 class CBaseEntity;
@@ -20,42 +21,12 @@ struct QAngle;
 struct Vector;
 struct VehicleParams;
 
-// Passenger roles.
-#define VEHICLE_ROLE_DRIVER 0
-
 // One entry or exit animation of a passenger seat: the sequence's name and
 // its priority (lists are kept in ascending priority).
 struct CPassengerSeatTransition
 {
 	string_t m_strAnimationName = nullptr;
 	int m_nPriority = 0;
-};
-
-// A passenger's side of a vehicle.
-class IVehicle
-{
-public:
-	// The passenger of the role, none when the seat is empty.
-	virtual CBaseCombatCharacter *PassengerInRole(int role) = 0;
-	// The role the character sits in, -1 when it is not a passenger.
-	virtual int RoleOfPassenger(CBaseCombatCharacter *passenger) = 0;
-	// The eye position and angles of the role's passenger (angles in: the
-	// passenger's own view angles).
-	virtual void PassengerView(int role, Vector *origin, QAngle *angles) = 0;
-	// Whether the passenger of the role uses its own (standard) weapons.
-	virtual bool PassengerUsesOwnWeapons(int role) = 0;
-	// Before the passenger's movement: the vehicle reads the command into
-	// the movement record.
-	virtual void PrepareMove(CBasePlayer *player, CUserCmd *command, IMoveHelper *helper, CMoveRecord *record) = 0;
-	// The passenger's movement step, in place of the player's own movement.
-	virtual void RunMove(CBasePlayer *player, CMoveRecord *record) = 0;
-	// After the record was copied back into the passenger.
-	virtual void FinishMove(CBasePlayer *player, CUserCmd *command, CMoveRecord *record) = 0;
-	// The passenger's item step (the use button leaves the vehicle).
-	virtual void PassengerPostFrame(CBasePlayer *player) = 0;
-
-protected:
-	~IVehicle() = default;
 };
 
 class IServerVehicle : public IVehicle

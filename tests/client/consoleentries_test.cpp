@@ -466,6 +466,13 @@ const ConsoleEntry kClientEntries[] = {
 	// Small brush and physics-prop entities.
 	{"lod_TransitionDist", "800", 0x0, nullptr}, {"lod_Enable", "0", 0x0, nullptr},
 	{"r_PhysPropStaticLighting", "1", 0x0, nullptr}, {"r_visualizeproplightcaching", "0", 0x0, nullptr},
+	// Vehicle seats and the jeep.
+	{"r_VehicleViewClamp", "1", 0x4000, nullptr}, {"r_VehicleViewDampen", "1", 0x6100, nullptr},
+	{"r_JeepViewBlendTo", "1", 0x4000, nullptr}, {"r_JeepViewBlendToScale", "0.03", 0x4000, nullptr},
+	{"r_JeepViewBlendToTime", "1.5", 0x4000, nullptr}, {"r_JeepFOV", "90", 0x4000, nullptr},
+	{"r_JeepViewDampenFreq", "7.0", 0x6100, nullptr}, {"r_JeepViewDampenDamp", "1.0", 0x6100, nullptr},
+	{"r_JeepViewZHeight", "10.0", 0x6100, nullptr}, {"r_AirboatViewDampenFreq", "7.0", 0x6100, nullptr},
+	{"r_AirboatViewDampenDamp", "1.0", 0x6100, nullptr}, {"r_AirboatViewZHeight", "0.0", 0x6100, nullptr},
 	// Client props, prop data and break pieces.
 	{"cl_phys_props_max", "300", 0x0, "Maximum clientside physic props"},
 	{"r_propsmaxdist", "1200", 0x0, "Maximum visible distance"},

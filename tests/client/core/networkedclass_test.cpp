@@ -78,6 +78,9 @@ const RecordCase kRecords[] = {
 	{"CVGuiScreen", "DT_VGuiScreen", "C_VGuiScreen"},
 	{"CFuncAreaPortalWindow", "DT_FuncAreaPortalWindow", "C_FuncAreaPortalWindow"},
 	{"CBreakableSurface", "DT_BreakableSurface", "C_BreakableSurface"},
+	{"CPropVehicleDriveable", "DT_PropVehicleDriveable", "C_PropVehicleDriveable"},
+	{"CPropJeep", "DT_PropJeep", "C_PropJeep"},
+	{"CPropVehicleChoreoGeneric", "DT_PropVehicleChoreoGeneric", "C_PropVehicleChoreoGeneric"},
 };
 
 TEST(ClientClassRecords, EachLeastClassIsListedOnceWithItsTableAndMakesItsEntity)
@@ -151,6 +154,16 @@ TEST(ClientClassRecords, TablesDeclareTheirPropertiesInOrder)
 		{"CBreakableSurface",
 			"baseclass m_nNumWide m_nNumHigh m_flPanelWidth m_flPanelHeight m_vNormal m_vCorner m_bIsBroken "
 			"m_nSurfaceType m_RawPanelBitVec[ 0 ] m_RawPanelBitVec"},
+		{"CPropVehicleDriveable",
+			"baseclass m_hPlayer m_nSpeed m_nRPM m_flThrottle m_nBoostTimeLeft m_nHasBoost m_nScannerDisabledWeapons "
+			"m_nScannerDisabledVehicle m_bEnterAnimOn m_bExitAnimOn m_bUnableToFire m_vecEyeExitEndpoint m_bHasGun "
+			"m_vecGunCrosshair"},
+		{"CPropJeep", "baseclass m_bHeadlightIsOn"},
+		{"CPropVehicleChoreoGeneric",
+			"baseclass m_hPlayer m_bEnterAnimOn m_bExitAnimOn m_vecEyeExitEndpoint m_vehicleView.bClampEyeAngles "
+			"m_vehicleView.flPitchCurveZero m_vehicleView.flPitchCurveLinear m_vehicleView.flRollCurveZero "
+			"m_vehicleView.flRollCurveLinear m_vehicleView.flFOV m_vehicleView.flYawMin m_vehicleView.flYawMax "
+			"m_vehicleView.flPitchMin m_vehicleView.flPitchMax"},
 	};
 	for (const TableCase &c : cases)
 	{

@@ -16,7 +16,20 @@ class CTestVehicle final : public C_BaseEntity, public IClientVehicle
 {
 public:
 	IClientVehicle *GetVehicleInterface() override { return this; }
-	void DrawHudElements() override { ++m_HudDraws; }
+	void DrawVehicleHud() override { ++m_HudDraws; }
+	C_BaseCombatCharacter *PassengerInRole(int) override { return nullptr; }
+	int RoleOfPassenger(C_BaseCombatCharacter *) override { return -1; }
+	void PassengerView(int, Vector *, QAngle *) override {}
+	bool PassengerUsesOwnWeapons(int) override { return false; }
+	void PrepareMove(C_BasePlayer *, CUserCmd *, IMoveHelper *, CMoveRecord *) override {}
+	void RunMove(C_BasePlayer *, CMoveRecord *) override {}
+	void FinishMove(C_BasePlayer *, CUserCmd *, CMoveRecord *) override {}
+	void PassengerPostFrame(C_BasePlayer *) override {}
+	void GetSeatFOV(float &) override {}
+	void AdjustCommandAngles(C_BasePlayer *, CUserCmd *) override {}
+	bool IsVehiclePredicted() override { return false; }
+	C_BaseEntity *GetVehicleEntity() override { return this; }
+	void GetSeatClipPlanes(float &, float &) override {}
 	int m_HudDraws = 0;
 };
 
