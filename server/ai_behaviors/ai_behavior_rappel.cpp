@@ -4,6 +4,7 @@
 #include "game_shared/entity/movekinds.h"
 #include "game_shared/util/traces.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/core/engineinterfaces.h"
 #include "server/ai/ai_namespaces.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai_nav/ai_motor.h"
@@ -13,6 +14,7 @@
 #include "server/effects/beam.h"
 #include "server/physics/ropekeyframe.h"
 #include "tier1/angles.h"
+#include "tier1/asciichars.h"
 #include "tier1/strtools.h"
 #include "vstdlib/random.h"
 
@@ -100,7 +102,7 @@ CAI_RappelBehavior::CAI_RappelBehavior() : m_vecRopeAnchor(0.0f, 0.0f, 0.0f)
 
 bool CAI_RappelBehavior::ApplyHostKeyValue(const char *key, const char *value)
 {
-	if (!key || V_stricmp(key, "waitingtorappel") != 0)
+	if (!key || V_AsciiCaseCompare(key, "waitingtorappel") != 0)
 		return false;
 	m_bWaitingToRappel = value && atoi(value) != 0;
 	m_bOnGround = !m_bWaitingToRappel;

@@ -1,6 +1,7 @@
 #include "server/ai_behaviors/ai_behavior_standoff.h"
 
 #include "server/ai/ai_basenpc.h"
+#include "server/core/engineinterfaces.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_namespaces.h"
 #include "server/ai/ai_schedule.h"
@@ -15,9 +16,10 @@
 #include "server/core/util/debugdraw.h"
 #include "server/core/util/entityutils.h"
 #include "server/core/util/geometryutils.h"
-#include "server/player/basecombatcharacter.h"
+#include "server/player/baseplayer.h"
 #include "game_shared/player/basecombatweapon_shared.h"
 #include "tier0/dbg.h"
+#include "tier1/asciichars.h"
 #include "tier1/strtools.h"
 #include "vstdlib/random.h"
 
@@ -804,7 +806,7 @@ bool CAI_BattleLine::AppliesTo(CAI_BaseNPC *npc)
 	if (CAI_Squad *squad = npc->m_pSquad)
 	{
 		const char *name = squad->GetName() ? squad->GetName() : "";
-		if (V_stricmp(name, actor) == 0)
+		if (V_AsciiCaseCompare(name, actor) == 0)
 			return true;
 	}
 	return false;
