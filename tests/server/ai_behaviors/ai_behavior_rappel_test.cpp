@@ -16,8 +16,6 @@ public:
 		return true;
 	}
 	void StartRappel() override { m_Rappel.BeginRappel(); }
-	// An innate attack that always reaches, so only the height decides.
-	int RangeAttack1Condition(float dot, float distance) override { return COND_CAN_RANGE_ATTACK1; }
 	CAI_RappelBehavior m_Rappel;
 };
 
@@ -108,6 +106,9 @@ TEST_F(RappelTest, HangingLessThanThirtySixUnitsAboveTheEnemyHoldsFire)
 	CRappelNpc *npc = Npc(Vector(0, 0, 35));
 	CAI_BaseNPC *enemy = MakeNpc(Vector(200, 0, 0), 0.0f, "enemy");
 	npc->ChangeEnemy(enemy, false);
+	// Without the bridge the host's own gathering stays out: the attack
+	// condition set here is the one the behaviour sees.
+	npc->m_Rappel.SetBackBridge(nullptr);
 	npc->SetConditionBit(COND_CAN_RANGE_ATTACK1);
 	const float lastAttack = npc->m_flLastAttackTime;
 	SetTime(50.0f);

@@ -42,6 +42,13 @@ protected:
 		npc->BuildBehaviors();
 		return npc;
 	}
+	// Keeps the host's own condition gathering (senses, enemy choice) out of
+	// the behaviour's, so the enemy memory is what the test sets.
+	static CStandoffNpc *WithoutHostGathering(CStandoffNpc *npc)
+	{
+		npc->m_Standoff.SetBackBridge(nullptr);
+		return npc;
+	}
 	// A line at the place whose facing (toward the enemy side) is the yaw.
 	CAI_BattleLine *Line(const Vector &origin, float yaw, const char *actor, bool active = true)
 	{
@@ -129,9 +136,10 @@ TEST_F(StandoffTest, SettingTheLevelOfAnInactiveGoalSwitchesNobodyOn)
 {
 	CStandoffNpc *npc = Npc(Vector(0, 0, 0));
 	CAI_StandoffGoal *goal = Goal("ally", "2");
-	variant_t notAnInteger;
-	notAnInteger.AssignFloat(3.0f);
-	Fire(goal, "SetAggressiveness", notAnInteger);
+	// A value that reaches the handler as another type counts as 0.
+	inputdata_t data = {};
+	data.value.AssignFloat(3.0f);
+	goal->InputSetAggressiveness(data);
 	EXPECT_EQ(goal->m_aggressiveness, 0);
 	EXPECT_FALSE(npc->m_Standoff.IsActive());
 	EXPECT_EQ(npc->m_Standoff.GetParameters().maxShots, 4);
@@ -232,7 +240,7 @@ TEST_F(StandoffTest, ChasingBecomesEstablishingALineOfFireAndPeekingComesOnceFro
 
 TEST_F(StandoffTest, AnEnemyNeverSeenFirstHandIsAbandonedAfterTwiceTheLimit)
 {
-	CStandoffNpc *npc = Npc(Vector(0, 0, 0));
+	CStandoffNpc *npc = WithoutHostGathering(Npc(Vector(0, 0, 0)));
 	CAI_BaseNPC *enemy = MakeNpc(Vector(500, 0, 0), 0.0f, "enemy");
 	AI_StandoffParams_t params = AI_DEFAULT_STANDOFF_PARAMS;
 	params.flAbandonTimeLimit = 10.0f;
@@ -259,8 +267,8 @@ TEST_F(StandoffTest, AnEnemyNeverSeenFirstHandIsAbandonedAfterTwiceTheLimit)
 
 TEST_F(StandoffTest, TwoSquadMembersOnOneGoalSwitchOffTogetherOnceBothTimedOut)
 {
-	CStandoffNpc *first = Npc(Vector(0, 0, 0), "a");
-	CStandoffNpc *second = Npc(Vector(50, 0, 0), "b");
+	CStandoffNpc *first = WithoutHostGathering(Npc(Vector(0, 0, 0), "a"));
+	CStandoffNpc *second = WithoutHostGathering(Npc(Vector(50, 0, 0), "b"));
 	CAI_BaseNPC *enemy = MakeNpc(Vector(500, 0, 0), 0.0f, "enemy");
 	CAI_Squad *squad = g_AI_SquadManager.CreateSquad("pair");
 	squad->AddMember(first);

@@ -134,9 +134,9 @@ TEST_F(TrackPatherTest, ALeaderStaysTheLeadDistanceAlongTheChainFromTheTargetsNe
 	pather->m_bForcedMove = false;
 	pather->m_bHasTarget = true;
 	pather->m_vecTarget = Vector(500, 50, 0);
-	variant_t notAnInteger;
-	notAnInteger.AssignString(MakePooledString("far"));
-	pather->ReceiveInput("InputStartLeading", nullptr, nullptr, notAnInteger, 0);
+	inputdata_t notAnInteger = {};
+	notAnInteger.value.AssignString(MakePooledString("far"));
+	pather->InputStartLeading(notAnInteger);
 	EXPECT_TRUE(pather->m_bLeading);
 	EXPECT_EQ(pather->GetLeadDistance(), 0.0f);
 	pather->ChooseLeadPoint();
