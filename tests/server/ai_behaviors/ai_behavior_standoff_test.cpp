@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tests/server/ai/npctest.h"
+#include "server/core/gameinterface.h"
 #include "server/ai/ai_behaviorhost.h"
 #include "server/ai_behaviors/ai_behavior_standoff.h"
 #include "server/ai_behaviors/ai_squad.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tests/server/ai/npctest.h"
+#include "server/core/gameinterface.h"
 #include "server/ai_behaviors/ai_trackpather.h"
 #include "server/mapents/pathtrack.h"
 #include "spewcapture.h"
