@@ -89,8 +89,9 @@ TEST_F(StandoffTest, AggressivenessOutsideTheLevelsIsReportedAndClamped)
 	for (const auto &c : cases)
 	{
 		CAI_StandoffGoal *goal = Goal("nobody", c.key);
+		inputdata_t data = {};
 		CSpewCapture spew;
-		Fire(goal, "Activate");
+		goal->InputActivate(data);
 		EXPECT_EQ(spew.Text(), c.message) << c.key;
 		EXPECT_EQ(goal->m_aggressiveness, c.level) << c.key;
 	}
