@@ -286,6 +286,8 @@ TEST_F(StandoffTest, TwoSquadMembersOnOneGoalSwitchOffTogetherOnceBothTimedOut)
 		npc->ChangeEnemy(enemy, false);
 	}
 	// The second still sees its enemy; the first has not for 11 s (limit 10).
+	for (CStandoffNpc *npc : {first, second})
+		npc->GetEnemyMemory()->Lookup(enemy)->timeAtFirstHand = 80.0f;
 	first->GetEnemyMemory()->Lookup(enemy)->timeLastSeen = 89.0f;
 	first->m_Standoff.CollectConditions();
 	EXPECT_TRUE(first->m_Standoff.IsActive()) << "a member still in touch keeps the squad standing off";
