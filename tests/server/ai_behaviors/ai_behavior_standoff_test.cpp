@@ -272,6 +272,9 @@ TEST_F(StandoffTest, TwoSquadMembersOnOneGoalSwitchOffTogetherOnceBothTimedOut)
 	CStandoffNpc *first = WithoutHostGathering(Npc(Vector(0, 0, 0), "a"));
 	CStandoffNpc *second = WithoutHostGathering(Npc(Vector(50, 0, 0), "b"));
 	CAI_BaseNPC *enemy = MakeNpc(Vector(500, 0, 0), 0.0f, "enemy");
+	// Members that neither move nor collide count as silent to the squad.
+	first->SetMoveKind(MOVETYPE_STEP);
+	second->SetMoveKind(MOVETYPE_STEP);
 	CAI_Squad *squad = g_AI_SquadManager.CreateSquad("pair");
 	squad->AddMember(first);
 	squad->AddMember(second);
