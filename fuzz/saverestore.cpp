@@ -14,7 +14,9 @@
 // fires, a fire source and sensor, a flame, a dissolver on the ragdoll, a
 // smoke trail and one entity of each map effect class; two generic actors in
 // a squad (holding slots) with look targets and a dynamic interaction, a goal
-// entity with them as its actors, and a furniture) and a
+// entity with them as its actors, a standing-off NPC waiting to rappel with
+// a battle line and a standoff goal over it, a rope anchor, and a
+// furniture) and a
 // template are saved through the library's "Entities", "Templates" and "AI"
 // blocks; the
 // input then overwrites bytes of the saved data (or, with bit 0x20, replaces
@@ -40,10 +42,13 @@
 #include "memoryfilesystem.h"
 #include "savedlevelbuffer.h"
 #include "server/animation/activitydataops.h"
+#include "server/ai/ai_behaviorhost.h"
 #include "server/ai/npc_furniture.h"
 #include "server/ai/npc_genericactor.h"
 #include "server/ai/npc_vehicledriver.h"
 #include "server/ai_behaviors/ai_allyspeechmanager.h"
+#include "server/ai_behaviors/ai_behavior_rappel.h"
+#include "server/ai_behaviors/ai_behavior_standoff.h"
 #include "server/ai_behaviors/ai_goalentity.h"
 #include "server/ai_behaviors/ai_playerally.h"
 #include "server/ai_behaviors/ai_responsesystem.h"
@@ -357,6 +362,22 @@ namespace
 REGISTER_ENTITY_FACTORY(fuzz_saved, CFuzzSavedEntity);
 REGISTER_ENTITY_FACTORY(fuzz_unsaved, CFuzzUnsavedEntity);
 REGISTER_ENTITY_FACTORY(fuzz_ally, CAI_PlayerAlly);
+
+// An NPC that carries a standoff and a rappel behaviour (its "AI_Behaviors"
+// block holds both records).
+class CFuzzStandoffNpc : public CAI_BehaviorHost<CAI_BaseNPC>
+{
+public:
+	bool BuildBehaviors() override
+	{
+		AddBehavior(&m_Standoff);
+		AddBehavior(&m_Rappel);
+		return true;
+	}
+	CAI_StandoffBehavior m_Standoff;
+	CAI_RappelBehavior m_Rappel;
+};
+REGISTER_ENTITY_FACTORY(fuzz_standoff_npc, CFuzzStandoffNpc);
 
 // Saves a small level through the entity and template blocks, damages the
 // saved bytes with the input and reads the level back.
@@ -701,6 +722,23 @@ void RunEntityBlocks(Input &in, uint8_t mode)
 	speechManager->OnSpokeConcept(ally, "TLK_IDLE", nullptr);
 	for (int i = 0; i < 2; ++i)
 		delete ally->FindConceptResponse("TLK_IDLE");
+	// A standing-off NPC waiting to rappel (its behaviours' records, timers
+	// and move monitor), a battle line watching itself, a standoff goal with
+	// a custom record over it, and a rope anchor.
+	CFuzzStandoffNpc *standoffNpc = context.Make<CFuzzStandoffNpc>("fuzz_standoff_npc", "standoff_npc");
+	standoffNpc->BuildBehaviors();
+	standoffNpc->ApplyKeyValue("waitingtorappel", "1");
+	standoffNpc->m_Rappel.BeginRappel();
+	CAI_BattleLine *battleLine = context.Make<CAI_BattleLine>("ai_battle_line", "battle_line");
+	battleLine->ApplyKeyValue("Actor", "standoff_npc");
+	battleLine->ReceiveInput("Activate", nullptr, nullptr, variant_t(), 0);
+	CAI_StandoffGoal *standoffGoal = context.Make<CAI_StandoffGoal>("ai_goal_standoff", "standoff_goal");
+	standoffGoal->ApplyKeyValue("Actor", "standoff_npc");
+	standoffGoal->ApplyKeyValue("Aggressiveness", "5");
+	standoffGoal->ApplyKeyValue("CustomMaxShots", "9");
+	standoffGoal->ReceiveInput("Activate", nullptr, nullptr, variant_t(), 0);
+	standoffNpc->m_Standoff.SetStandoffGoalPosition(Vector(10.0f, 20.0f, 0.0f));
+	context.Make<CRopeAnchor>("rope_anchor", "anchor");
 	// The map effect entities, each with a key or two.
 	const struct
 	{

@@ -118,11 +118,29 @@ public:
 		return m_ConditionIds.AddSymbol(name, localId, "condition", className);
 	}
 
+	// A class-local task id made global through the task space and its
+	// bases; -1 for -1, for an id no space holds and for an id that is
+	// global already.
+	int TaskToGlobalId(int taskId) const
+	{
+		return taskId >= GLOBAL_IDS_BASE ? -1 : m_TaskIds.ToGlobalId(taskId);
+	}
+	// A global schedule id made local through the schedule space and its
+	// bases; -1 when no space holds it.
+	int ScheduleToLocal(int scheduleId) const { return m_ScheduleIds.ToLocalId(scheduleId); }
+
 	const char *m_pszClassName;
 	CAI_IdSpace m_ScheduleIds;
 	CAI_IdSpace m_TaskIds;
 	CAI_IdSpace m_ConditionIds;
 };
+
+// Whether an id is global (1000000000 or more) or none (-1): what needs no
+// translation.
+inline bool AI_IdIsGlobal(int id)
+{
+	return id >= GLOBAL_IDS_BASE || id == -1;
+}
 
 // The four library-wide namespaces.
 extern CAI_GlobalNamespace g_AI_SchedulesNamespace;

@@ -741,15 +741,20 @@ void CAI_AssaultBehavior::StartPathToPoint(CBaseEntity *point)
 	}
 	AI_NavigationGoal_t goal(GOALTYPE_LOCATION, AIN_DEF_ACTIVITY, AIN_DEF_TOLERANCE, 0, point);
 	goal.dest = point->CurrentAbsOrigin();
-	if (navigator->SetGoal(goal, 0))
-		return;
-	AI_NavigationGoal_t nearest(GOALTYPE_LOCATION_NEAREST_NODE, AIN_DEF_ACTIVITY, 256.0f, 0, point);
-	nearest.dest = point->CurrentAbsOrigin();
-	if (navigator->SetGoal(nearest, 1))
+	if (!navigator->SetGoal(goal, 0))
 	{
-		GetOuter()->ClearConditionBit(COND_TASK_FAILED);
-		CompleteTask();
+		AI_NavigationGoal_t nearest(GOALTYPE_LOCATION_NEAREST_NODE, AIN_DEF_ACTIVITY, 256.0f, 0, point);
+		nearest.dest = point->CurrentAbsOrigin();
+		if (navigator->SetGoal(nearest, 1))
+		{
+			GetOuter()->ClearConditionBit(COND_TASK_FAILED);
+			navigator->SetArrivalDirection(point->CurrentAbsAngles());
+			CompleteTask();
+			return;
+		}
 	}
+	// The NPC arrives facing the way the point faces.
+	navigator->SetArrivalDirection(point->CurrentAbsAngles());
 }
 
 void CAI_AssaultBehavior::FaceTowardYaw(float yaw)

@@ -13,6 +13,7 @@
 #include "server/ai_nav/ai_network.h"
 #include "server/ai_nav/ai_path.h"
 #include "server/ai_nav/ai_pathfinder.h"
+#include "tier1/matrix3x4.h"
 #include "server/ai_nav/ai_tracefilternav.h"
 #include "server/ai_nav/ai_waypoint.h"
 #include "server/animation/npcactivitynames.h"
@@ -212,6 +213,13 @@ void CAI_Navigator::StoreGoalDirection(const Vector &direction)
 void CAI_Navigator::StoreGoalDirectionTarget(CBaseEntity *target)
 {
 	m_pPath->StoreGoalDirectionTarget(target);
+}
+
+void CAI_Navigator::SetArrivalDirection(const QAngle &angles)
+{
+	Vector forward;
+	AnglesToForward(angles, forward);
+	StoreGoalDirection(forward);
 }
 
 void CAI_Navigator::StoreGoalSpeed(float speed)

@@ -252,6 +252,9 @@ public:
 	void StoreArrivalSequence(int sequence);
 	void StoreGoalDirection(const Vector &direction);
 	void StoreGoalDirectionTarget(CBaseEntity *target);
+	// The route's goal direction becomes the angles' forward direction: the
+	// way the NPC faces when it arrives.
+	void SetArrivalDirection(const QAngle &angles);
 	void StoreGoalSpeed(float speed);
 	void StoreGoalStoppingDistance(float distance);
 	void PrependWaypoint(const Vector &position, Navigation_t navType, int flags);

@@ -366,6 +366,8 @@ const ConsoleEntry kServerEntries[] = {
 	{"ai_debug_speech", "0", 0x0, nullptr},
 	// Behaviours and AI utilities.
 	{"ai_debug_assault", "0", 0x0, nullptr},
+	{"ai_drawbattlelines", "0", 0x4000, nullptr},
+	{"g_debug_trackpather", "0", 0x4000, nullptr},
 	{"free_pass_peek_debug", "0", 0x0, nullptr},
 	// Response rules and speech.
 	{"rr_debugresponses", "0", 0x0,

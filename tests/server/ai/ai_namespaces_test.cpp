@@ -42,6 +42,35 @@ TEST_F(IdSpaceTest, ARootBlockAndADerivedBlockTranslateBothWays)
 	EXPECT_EQ(m_Schedules.IdToSymbol(1000000099), nullptr);
 }
 
+TEST_F(IdSpaceTest, TaskAndScheduleShortcutsTranslateThroughTheBasesAndLeaveGlobalIdsAlone)
+{
+	CAI_ClassIdSpaces base(true);
+	ASSERT_TRUE(base.Init("CBase", &m_Schedules, &m_Tasks, &m_Conditions));
+	ASSERT_TRUE(base.AddTask("TASK_ZERO", 0, "CBase"));
+	ASSERT_TRUE(base.AddSchedule("SCHED_ZERO", 0, "CBase"));
+	CAI_ClassIdSpaces behavior;
+	ASSERT_TRUE(behavior.Init("CBehavior", &m_Schedules, &m_Tasks, &m_Conditions, &base));
+	ASSERT_TRUE(behavior.AddTask("TASK_OWN", 100000, "CBehavior"));
+	ASSERT_TRUE(behavior.AddSchedule("SCHED_OWN", 100000, "CBehavior"));
+	const int ownTask = m_Tasks.SymbolToId("TASK_OWN");
+	EXPECT_EQ(behavior.TaskToGlobalId(100000), ownTask);
+	EXPECT_EQ(behavior.TaskToGlobalId(0), m_Tasks.SymbolToId("TASK_ZERO"));
+	EXPECT_EQ(behavior.TaskToGlobalId(ownTask), -1);  // global already
+	EXPECT_EQ(behavior.TaskToGlobalId(-1), -1);
+	EXPECT_EQ(behavior.TaskToGlobalId(100001), -1);
+	EXPECT_EQ(behavior.ScheduleToLocal(m_Schedules.SymbolToId("SCHED_OWN")), 100000);
+	EXPECT_EQ(behavior.ScheduleToLocal(m_Schedules.SymbolToId("SCHED_ZERO")), 0);
+	EXPECT_EQ(behavior.ScheduleToLocal(1000000999), -1);
+
+	const struct
+	{
+		int id;
+		bool global;
+	} cases[] = {{-1, true}, {1000000000, true}, {0, false}, {999999999, false}, {100000, false}};
+	for (const auto &c : cases)
+		EXPECT_EQ(AI_IdIsGlobal(c.id), c.global) << c.id;
+}
+
 TEST_F(IdSpaceTest, BadRegistrationsAreRefusedWithTheirMessages)
 {
 	CAI_ClassIdSpaces base(true);

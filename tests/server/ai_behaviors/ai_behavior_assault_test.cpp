@@ -5,6 +5,7 @@
 #include "tests/server/ai/npctest.h"
 #include "server/ai/ai_behaviorhost.h"
 #include "server/ai_behaviors/ai_behavior_assault.h"
+#include "server/ai_nav/ai_path.h"
 #include "server/core/gameinterface.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
@@ -160,6 +161,24 @@ TEST_F(AssaultTest, AnAssaultWhosePointIsGoneEnds)
 	assault.StartTask(&advance);
 	EXPECT_EQ(assault.m_AssaultCue, CUE_NO_ASSAULT);
 	EXPECT_FALSE(assault.WantsControl());
+}
+
+TEST_F(AssaultTest, TheWayToThePointEndsFacingThePointsOwnDirection)
+{
+	Rally("rp", Vector(0, 0, 0), 0);
+	CAssaultPoint *point = Point("ap1", Vector(500, 0, 0));
+	point->SetAbsoluteAngles(QAngle(0.0f, 90.0f, 0.0f));
+	CAssaultNpc *npc = Npc(Vector(0, 0, 0));
+	CAI_AssaultBehavior &assault = npc->m_Assault;
+	assault.SetParameters("rp", CUE_DONT_WAIT, 0);
+	npc->SwitchRunningBehavior(&assault);
+	assault.m_bHitRallyPoint = true;
+	assault.CheckCue();
+	const AI_TaskEntry path = {CAI_AssaultBehavior::TASK_GET_PATH_TO_ASSAULT_POINT, 0.0f};
+	assault.StartTask(&path);
+	const Vector direction = npc->GetNavigator()->GetPath()->m_goalDirection;
+	EXPECT_NEAR(direction.x, 0.0f, 1e-5f);
+	EXPECT_NEAR(direction.y, 1.0f, 1e-5f);
 }
 
 TEST_F(AssaultTest, ShootingPositionsStayWithinReachOfTheHeldPoint)

@@ -5,12 +5,17 @@
 // names another) that likes players, greets them, remarks on a player who
 // stares at it, chatters when idle, says the same in the alert state, speaks
 // an idle remark when its "IdleRespond" input arrives, and answers the
-// player's use. Its game-ending death shows "Your ally is dead.".
+// player's use. Its game-ending death shows "Your ally is dead.". It carries
+// an assault, a rappel and a standoff behaviour and runs the first that wants
+// control; "BeginRappel" starts its rappel.
 //
 // tests/fixtures/npcs holds its map (maps/test_allies.tmap) and the
 // configuration that walks a client up to one of the allies
 // (cfg/allies_greet.cfg).
 #include "server/ai/ai_default.h"
+#include "server/ai_behaviors/ai_behavior_assault.h"
+#include "server/ai_behaviors/ai_behavior_rappel.h"
+#include "server/ai_behaviors/ai_behavior_standoff.h"
 #include "server/ai_behaviors/ai_playerally.h"
 #include "server/ai_nav/ai_hull.h"
 #include "server/core/level/entityfactory.h"
@@ -60,11 +65,39 @@ public:
 		InitializeNPC();
 	}
 
+	// The behaviours the ally carries; its schedule choice runs the first
+	// that wants control.
+	bool BuildBehaviors() override
+	{
+		AddBehavior(&m_Assault);
+		AddBehavior(&m_Rappel);
+		AddBehavior(&m_Standoff);
+		return BaseClass::BuildBehaviors();
+	}
+	int SelectSchedule() override
+	{
+		CAI_BehaviorBase *wanted = nullptr;
+		CAI_BehaviorBase **behaviors = GetBehaviorList();
+		for (int i = 0; !wanted && behaviors && i < GetBehaviorCount(); ++i)
+		{
+			if (behaviors[i]->WantsControl())
+				wanted = behaviors[i];
+		}
+		if (wanted != ActiveBehavior())
+			SwitchRunningBehavior(wanted);
+		return BaseClass::SelectSchedule();
+	}
+	void StartRappel() override { m_Rappel.BeginRappel(); }
+
 	bool SelectAlertSpeech(SpeechSelection *selection) override { return SelectIdleSpeech(selection); }
 	void InputIdleRespond(inputdata_t &data) override { SpeakIdleInterjection(); }
 	const char *GetDeathMessageText() override { return "Your ally is dead."; }
 
 	void AllyUse(CBaseEntity *activator, CBaseEntity *caller, int useType, float value) { SpeakOnPlayerUse(); }
+
+	CAI_AssaultBehavior m_Assault;
+	CAI_RappelBehavior m_Rappel;
+	CAI_StandoffBehavior m_Standoff;
 };
 
 BEGIN_DATADESC(CNPC_TestAlly)
