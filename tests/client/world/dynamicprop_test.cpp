@@ -17,9 +17,6 @@ TEST_F(DynamicPropTest, TheDrawBoxIsTheHitboxesBoxOnceAFrameOrEmptyWithoutASeque
 {
 	C_DynamicProp *prop = Make<C_DynamicProp>("models/walker.mdl");
 	prop->SetAbsoluteOrigin(Vector(100.0f, -50.0f, 8.0f));
-	Vector baseMins, baseMaxs;
-	prop->GetDrawBounds(baseMins, baseMaxs); // the flag clear: the base box
-
 	prop->m_bUseHitboxesForRenderBox = true;
 	Vector mins, maxs;
 	prop->GetDrawBounds(mins, maxs);
@@ -43,7 +40,11 @@ TEST_F(DynamicPropTest, TheDrawBoxIsTheHitboxesBoxOnceAFrameOrEmptyWithoutASeque
 	prop->GetDrawBounds(mins, maxs);
 	EXPECT_GT(maxs.z, 60.0f);
 
+	// The flag clear: the animated model's own box.
 	prop->m_bUseHitboxesForRenderBox = false;
+	Vector baseMins, baseMaxs;
+	prop->C_BreakableProp::GetDrawBounds(baseMins, baseMaxs);
+	EXPECT_NE(baseMaxs, Vector(0.0f, 0.0f, 0.0f));
 	prop->GetDrawBounds(mins, maxs);
 	EXPECT_EQ(mins, baseMins);
 	EXPECT_EQ(maxs, baseMaxs);
