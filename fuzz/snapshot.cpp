@@ -28,7 +28,11 @@
 // "DT_Beam", the lights' "DT_DynamicLight", "DT_LightGlow" and
 // "DT_SpotlightEnd", the fire's "DT_FireSmoke", the burning flame's
 // "DT_EntityFlame", the dissolve's "DT_EntityDissolve" and the colour
-// corrections' "DT_ColorCorrection" and "DT_ColorCorrectionVolume")
+// corrections' "DT_ColorCorrection" and "DT_ColorCorrectionVolume", the
+// commentary node's "DT_PointCommentaryNode", the material-modify control's
+// "DT_MaterialModifyControl", the point camera's "DT_PointCamera", the
+// props' "DT_DynamicProp", "DT_BasePropDoor", "DT_PhysBoxMultiplayer" and
+// "DT_PhysicsPropMultiplayer" and the ragdoll manager's "DT_RagdollManager")
 // and the strider's as
 // its client reads it ("DT_NPC_Strider": the hit point and six leg targets; no server sends it
 // yet). Every input first gets a valid full update of a
@@ -117,6 +121,14 @@ extern SendPropTable DT_EntityFlame;
 extern SendPropTable DT_EntityDissolve;
 extern SendPropTable DT_ColorCorrection;
 extern SendPropTable DT_ColorCorrectionVolume;
+extern SendPropTable DT_PointCommentaryNode;
+extern SendPropTable DT_MaterialModifyControl;
+extern SendPropTable DT_PointCamera;
+extern SendPropTable DT_DynamicProp;
+extern SendPropTable DT_BasePropDoor;
+extern SendPropTable DT_PhysBoxMultiplayer;
+extern SendPropTable DT_PhysicsPropMultiplayer;
+extern SendPropTable DT_RagdollManager;
 
 namespace
 {
@@ -222,7 +234,11 @@ std::vector<SnapshotClass> MakeClasses()
 		{"CSpotlightEnd", &DT_SpotlightEnd}, {"CFuncSmokeVolume", &DT_FuncSmokeVolume},
 		{"ParticleSmokeGrenade", &DT_ParticleSmokeGrenade}, {"CFireSmoke", &DT_FireSmoke},
 		{"CEntityFlame", &DT_EntityFlame}, {"CEntityDissolve", &DT_EntityDissolve},
-		{"CColorCorrection", &DT_ColorCorrection}, {"CColorCorrectionVolume", &DT_ColorCorrectionVolume}};
+		{"CColorCorrection", &DT_ColorCorrection}, {"CColorCorrectionVolume", &DT_ColorCorrectionVolume},
+		{"CPointCommentaryNode", &DT_PointCommentaryNode}, {"CMaterialModifyControl", &DT_MaterialModifyControl},
+		{"CPointCamera", &DT_PointCamera}, {"CDynamicProp", &DT_DynamicProp}, {"CBasePropDoor", &DT_BasePropDoor},
+		{"CPhysBoxMultiplayer", &DT_PhysBoxMultiplayer}, {"CPhysicsPropMultiplayer", &DT_PhysicsPropMultiplayer},
+		{"CRagdollManager", &DT_RagdollManager}};
 	typedef std::span<const std::pair<const char *, SendPropTable *>> TableList;
 	for (TableList list : {TableList(held), TableList(game), TableList(world)})
 	{

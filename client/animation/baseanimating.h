@@ -198,6 +198,10 @@ public:
 	// The hit-box bone cache: the bones of the hit boxes at the current time,
 	// set up again when older than 0.1 s; null without a model or sequence.
 	CBoneCache *GetBoneCache();
+	// The box enclosing the current hitbox set's boxes at the current
+	// bones, in the entity's local space; false (outputs untouched) without
+	// a model, hitboxes or bones.
+	bool HitboxBounds(Vector &mins, Vector &maxs);
 	// Rays against the hit boxes of the current set (swept boxes: none).
 	bool RayTestHitboxes(const CTraceRay &ray, unsigned int contentsMask, CTraceResult &trace) override;
 	bool RayTestCollision(const CTraceRay &ray, unsigned int contentsMask, CTraceResult &trace) override;

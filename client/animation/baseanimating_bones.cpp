@@ -2,6 +2,8 @@
 // sequence (with its layers, autoplay sequences, controllers and IK) from
 // the shared bone setup, turned into bone-to-world matrices under the draw
 // transform and cached for the bone-cache frame.
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -32,6 +34,7 @@
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "tier1/keyvalues.h"
+#include "tier1/matrix3x4.h"
 #include "tier1/quaternion.h"
 #include "vstdlib/random.h"
 
@@ -567,6 +570,39 @@ CBoneCache *C_BaseAnimating::GetBoneCache()
 	params.m_nBoneMask = BONE_USED_BY_HITBOX;
 	m_hHitboxBoneCache = BoneCacheCreate(params);
 	return BoneCacheLookup(m_hHitboxBoneCache);
+}
+
+bool C_BaseAnimating::HitboxBounds(Vector &mins, Vector &maxs)
+{
+	StudioModelHeader *model = StudioHeader();
+	const int set = ValidHitboxSet();
+	if (!model || set < 0 || model->HitboxCount(set) == 0)
+		return false;
+	CBoneCache *cache = GetBoneCache();
+	if (!cache)
+		return false;
+	const Matrix3x4 *bones[MAXSTUDIOBONES];
+	cache->MapBonesToTable(bones, MAXSTUDIOBONES);
+	Vector worldMins(FLT_MAX, FLT_MAX, FLT_MAX), worldMaxs(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+	bool any = false;
+	for (int i = 0; i < model->HitboxCount(set); ++i)
+	{
+		const StudioHitbox *hitbox = model->HitboxAt(i, set);
+		if (!hitbox || hitbox->m_nBone < 0 || hitbox->m_nBone >= MAXSTUDIOBONES || !bones[hitbox->m_nBone])
+			continue;
+		Vector boxMins, boxMaxs;
+		TransformBoxByMatrix3x4(*bones[hitbox->m_nBone], hitbox->m_vecMins, hitbox->m_vecMaxs, boxMins, boxMaxs);
+		for (int axis = 0; axis < 3; ++axis)
+		{
+			worldMins[axis] = std::min(worldMins[axis], boxMins[axis]);
+			worldMaxs[axis] = std::max(worldMaxs[axis], boxMaxs[axis]);
+		}
+		any = true;
+	}
+	if (!any)
+		return false;
+	InverseTransformBoxByMatrix3x4(GetRenderToWorldMatrix(), worldMins, worldMaxs, mins, maxs);
+	return true;
 }
 
 bool C_BaseAnimating::RayTestHitboxes(const CTraceRay &ray, unsigned int contentsMask, CTraceResult &trace)

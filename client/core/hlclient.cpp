@@ -420,7 +420,7 @@ void CHLClient::UnloadLevel()
 	if (cl_entitylist)
 		cl_entitylist->ReleaseAllEntities();
 	for (C_BaseEntityClassList *list = s_pClassLists; list; list = list->m_pNextClassList)
-		list->LevelShutdown();
+		list->ClearAtLevelUnload();
 	GameSystems_LevelUnloadAfterEntities();
 	TheViewRender->OnLevelShutdown();
 	if (g_pTempEntityManager)

@@ -174,7 +174,7 @@ class C_BaseEntityClassList
 public:
 	C_BaseEntityClassList();
 	virtual ~C_BaseEntityClassList() = default;
-	virtual void LevelShutdown() = 0;
+	virtual void ClearAtLevelUnload() = 0;
 	C_BaseEntityClassList *m_pNextClassList;
 };
 extern C_BaseEntityClassList *s_pClassLists;

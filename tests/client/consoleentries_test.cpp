@@ -491,6 +491,8 @@ const ConsoleEntry kClientEntries[] = {
 	{"scenefilecache_status", nullptr, 0x0, "Print current scene file cache status."},
 	// Small environment entities.
 	{"Test_ProxyToggle_EnsureValue", nullptr, 0x4000, nullptr},
+	// The material-modify control's proxies.
+	{"debug_materialmodifycontrol_client", "0", 0x0, nullptr},
 };
 } // namespace
 

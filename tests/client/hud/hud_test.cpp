@@ -264,20 +264,20 @@ TEST_F(HudTest, TheLayoutCheckNamesMissingBlocksAndOrphans)
 	// crosshair and scope, the menu, the vehicle HUD, the read-outs, the
 	// damage indicator, the squad and target read-outs, the voice
 	// indicators, the death notices, the game message, the HUD messages,
-	// the hint, the pickup history and the prediction dump), which are
-	// created behind them.
+	// the hint, the pickup history, the prediction dump and the commentary
+	// panel), which are created behind them.
 	const int count = gHUD.ElementCount();
 	gHUD.InitHud();
-	ASSERT_EQ(gHUD.ElementCount(), count + 23);
+	ASSERT_EQ(gHUD.ElementCount(), count + 24);
 	std::vector<std::string> registered;
-	for (int i = count; i < count + 23; ++i)
+	for (int i = count; i < count + 24; ++i)
 	{
 		registered.push_back(gHUD.ElementAt(i)->ElementName());
 		m_Elements.push_back(gHUD.ElementAt(i));
 	}
 	std::sort(registered.begin(), registered.end());
 	EXPECT_EQ(registered,
-		(std::vector<std::string>{"CHudChat", "CHudCloseCaption", "CHudCrosshair", "CHudDamageIndicator",
+		(std::vector<std::string>{"CHudChat", "CHudCloseCaption", "CHudCommentary", "CHudCrosshair", "CHudDamageIndicator",
 			"CHudDeathNotice", "CHudGame", "CHudGameMessage", "CHudHintDisplay", "CHudHistoryResource", "CHudMenu",
 			"CHudMessage", "CHudScope", "CHudStarInfo", "CHudVehicle", "CHudVoiceSelfStatus", "CHudVoiceStatus",
 			"CHudWeaponSelection", "CPDumpPanel", "CZHudHealthSection", "CZHudRangeFinder", "CZHudRoundTimer",
