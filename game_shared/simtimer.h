@@ -121,18 +121,6 @@ public:
 		m_fIsRunning = true;
 		Set(now, RandomFloat(m_minInterval, m_maxInterval));
 	}
-	// Starts with an interval drawn between other bounds, or with a fixed
-	// interval (no draw); the stored bounds stay for later plain starts.
-	void Start(float now, float minInterval, float maxInterval)
-	{
-		m_fIsRunning = true;
-		Set(now, RandomFloat(minInterval, maxInterval));
-	}
-	void StartFor(float now, float interval)
-	{
-		m_fIsRunning = true;
-		Set(now, interval);
-	}
 
 	static DataDescMap m_DataMap;
 	static DataDescMap *BuildDataDescMap();

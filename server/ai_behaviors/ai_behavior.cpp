@@ -376,13 +376,6 @@ bool AI_LoadClassSchedules(const AI_BehaviorScheduleSet &set, AI_ClassLoadRecord
 		registered = set.spaces->AddSchedule(set.schedules[i].name, set.schedules[i].localId, set.className);
 	for (int i = 0; registered && i < set.taskCount; ++i)
 		registered = set.spaces->AddTask(set.tasks[i].name, set.tasks[i].localId, set.className);
-	if (set.conditionCount > 1)
-		qsort(set.conditions, static_cast<size_t>(set.conditionCount), sizeof(AI_IdPair), AI_CompareIdPairs);
-	for (int i = 0; registered && i < set.conditionCount; ++i)
-	{
-		if (AI_CanAddCondition(set.conditions[i].name))
-			registered = set.spaces->AddCondition(set.conditions[i].name, set.conditions[i].localId, set.className);
-	}
 	for (int i = 0; registered && i < set.textCount; ++i)
 	{
 		if (!g_AI_SchedulesManager.LoadSchedulesFromBuffer(set.className, set.texts[i], set.spaces))

@@ -293,17 +293,11 @@ struct AI_BehaviorScheduleSet
 	int taskCount;
 	const char *const *texts;
 	int textCount;
-	// The class's own conditions (none when null), registered before the
-	// texts are read; past the library's limit a condition is skipped with a
-	// warning.
-	AI_IdPair *conditions = nullptr;
-	int conditionCount = 0;
 };
 
 // Loads the class's schedules when the registry's generation moved since the
 // record: binds its spaces under the NPC base's, registers the schedule and
-// then the task names and the own conditions in id order (stopping at the
-// first that fails), loads
+// then the task names in id order (stopping at the first that fails), loads
 // the texts in order (stopping at the first that fails), and records the
 // generation with the loaded flag set. The loaded flag is the answer.
 bool AI_LoadClassSchedules(const AI_BehaviorScheduleSet &set, AI_ClassLoadRecord *record);

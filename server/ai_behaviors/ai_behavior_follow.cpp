@@ -9,6 +9,7 @@
 #include "server/ai/ai_namespaces.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_senses.h"
+#include "server/ai_behaviors/ai_behaviorsupport.h"
 #include "server/ai_behaviors/ai_squad.h"
 #include "server/ai_nav/ai_hint.h"
 #include "server/ai_nav/ai_hull.h"
@@ -72,7 +73,7 @@ AI_ClassLoadRecord CAI_FollowBehavior::s_LoadRecord;
 namespace
 {
 const float kNoFailureTime = FLT_MAX;
-const unsigned int kSightMask = 0x4081;
+const unsigned int kFollowSightMask = 0x4081;
 
 float FollowNow()
 {
@@ -175,12 +176,11 @@ bool CAI_FollowBehavior::LoadSchedules()
 		" COND_HEAR_COMBAT\n COND_HEAR_BULLET_IMPACT\n COND_PLAYER_PUSHING\n COND_TARGET_MOVED_FROM_MARK\n"
 		" COND_FOLLOW_DELAY_EXPIRED\n COND_FOUND_WAIT_POINT\n COND_IDLE_INTERRUPT\n COND_BETTER_WEAPON_AVAILABLE\n",
 	};
-	AI_BehaviorScheduleSet set = {"CAI_FollowBehavior", &s_ClassIdSpaces, schedules,
+	const AI_BehaviorScheduleSet set = {"CAI_FollowBehavior", &s_ClassIdSpaces, schedules,
 		static_cast<int>(sizeof(schedules) / sizeof(schedules[0])), tasks, static_cast<int>(sizeof(tasks) / sizeof(tasks[0])),
 		texts, static_cast<int>(sizeof(texts) / sizeof(texts[0]))};
-	set.conditions = conditions;
-	set.conditionCount = static_cast<int>(sizeof(conditions) / sizeof(conditions[0]));
-	return AI_LoadClassSchedules(set, &s_LoadRecord);
+	return AI_LoadClassSchedulesWithConditions(set, conditions, static_cast<int>(sizeof(conditions) / sizeof(conditions[0])),
+		&s_LoadRecord);
 }
 
 CAI_FollowBehavior::CAI_FollowBehavior(const AI_FollowParams_t &params)
@@ -640,7 +640,7 @@ void CAI_FollowBehavior::CollectConditions()
 	}
 
 	if ((leader->IsPlayerClass() && host->HasConditionBit(COND_SEE_PLAYER)) ||
-		host->CanSeeEntity(leader, kSightMask, nullptr))
+		host->CanSeeEntity(leader, kFollowSightMask, nullptr))
 	{
 		SetLocalCondition(COND_FOLLOW_TARGET_VISIBLE);
 		ClearLocalCondition(COND_FOLLOW_TARGET_NOT_VISIBLE);
@@ -992,7 +992,7 @@ bool CAI_FollowBehavior::AcceptsHint(CAI_Hint *hint)
 	{
 		if (!m_hFollowTarget.Get())
 			return false;
-		return m_hFollowTarget.Get()->CanSeePoint(hint->CurrentAbsOrigin() + Vector(0.0f, 0.0f, 0.1f), kSightMask,
+		return m_hFollowTarget.Get()->CanSeePoint(hint->CurrentAbsOrigin() + Vector(0.0f, 0.0f, 0.1f), kFollowSightMask,
 			nullptr);
 	}
 	return CAI_BehaviorBase::AcceptsHint(hint);
@@ -1047,7 +1047,7 @@ bool CAI_FollowBehavior::CheckFaceTarget(Vector &position)
 		d = d * (48.0f / length);
 	const Vector eye = GetOuter()->GetEyePoint();
 	CTraceResult trace;
-	UTIL_TraceLineIgnore(eye, eye + d, kSightMask, leader, 0, &trace);
+	UTIL_TraceLineIgnore(eye, eye + d, kFollowSightMask, leader, 0, &trace);
 	if (trace.m_flFraction < 1.0f)
 	{
 		if (leader)
@@ -1200,7 +1200,7 @@ void CAI_FollowBehavior::StartTask(const AI_TaskEntry *task)
 		CompleteTask();
 		break;
 	case TASK_SET_FOLLOW_DELAY:
-		m_FollowDelay.StartFor(FollowNow(), task->flTaskData);
+		AI_StartStopwatchFor(m_FollowDelay, FollowNow(), task->flTaskData);
 		CompleteTask();
 		break;
 	case TASK_GET_PATH_TO_FOLLOW_POINT:
@@ -1331,7 +1331,7 @@ void CAI_FollowBehavior::MoveStep(const AI_TaskEntry *task)
 		}
 		else
 		{
-			m_FollowDelay.Start(now, 0.25f, 0.75f);
+			AI_StartStopwatch(m_FollowDelay, now, 0.25f, 0.75f);
 		}
 		return;
 	}
@@ -1470,7 +1470,7 @@ void CAI_FollowBehavior::PathStep()
 		if (navigator && navigator->SetGoal(goal, 0))
 			CompleteTask();
 		else
-			m_FollowDelay.Start(FollowNow(), 2.0f, 5.0f);
+			AI_StartStopwatch(m_FollowDelay, FollowNow(), 2.0f, 5.0f);
 	}
 }
 

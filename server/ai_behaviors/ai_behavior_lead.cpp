@@ -6,6 +6,7 @@
 #include "server/ai/ai_namespaces.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_senses.h"
+#include "server/ai_behaviors/ai_behaviorsupport.h"
 #include "server/ai_behaviors/ai_playerally.h"
 #include "server/ai_behaviors/ai_speech.h"
 #include "server/ai_nav/ai_motor.h"
@@ -175,12 +176,11 @@ bool CAI_LeadBehavior::LoadSchedules()
 		" COND_LEAD_FOLLOWER_LOST\n COND_LEAD_FOLLOWER_LAGGING\n COND_LIGHT_DAMAGE\n COND_NEW_ENEMY\n"
 		" COND_HEAR_DANGER\n",
 	};
-	AI_BehaviorScheduleSet set = {"CAI_LeadBehavior", &s_ClassIdSpaces, schedules,
+	const AI_BehaviorScheduleSet set = {"CAI_LeadBehavior", &s_ClassIdSpaces, schedules,
 		static_cast<int>(sizeof(schedules) / sizeof(schedules[0])), tasks,
 		static_cast<int>(sizeof(tasks) / sizeof(tasks[0])), texts, static_cast<int>(sizeof(texts) / sizeof(texts[0]))};
-	set.conditions = conditions;
-	set.conditionCount = static_cast<int>(sizeof(conditions) / sizeof(conditions[0]));
-	return AI_LoadClassSchedules(set, &s_LoadRecord);
+	return AI_LoadClassSchedulesWithConditions(set, conditions, static_cast<int>(sizeof(conditions) / sizeof(conditions[0])),
+		&s_LoadRecord);
 }
 
 CAI_LeadBehavior::CAI_LeadBehavior() : m_LostTimer(3.0f, 4.0f), m_LostLOSTimer(2.0f, 3.0f)

@@ -68,7 +68,7 @@ bool TriState(int setting, bool fact)
 	return setting == 2 || (fact ? setting != 0 : setting == 0);
 }
 
-const int kSightMask = 0x4081;
+const int kConditionsSightMask = 0x4081;
 } // namespace
 
 BEGIN_DATADESC(CAI_ScriptConditions)
@@ -368,7 +368,7 @@ bool CAI_ScriptConditions::EvalActorSeeTarget(CAI_BaseNPC *actor, CBasePlayer *p
 {
 	if (m_fActorSeeTarget == 2 || !target || !actor)
 		return true;
-	const bool seen = actor->EntityInViewCone(target) && actor->CanSeeEntity(target, kSightMask, nullptr);
+	const bool seen = actor->EntityInViewCone(target) && actor->CanSeeEntity(target, kConditionsSightMask, nullptr);
 	return (seen && m_fActorSeeTarget == 1) || (!seen && m_fActorSeeTarget == 0);
 }
 
@@ -376,14 +376,14 @@ bool CAI_ScriptConditions::EvalPlayerActorLOS(CAI_BaseNPC *actor, CBasePlayer *p
 {
 	if (m_fPlayerActorLOS == 2 || !actor || !player || !player->AsCombatCharacter())
 		return true;
-	return TriState(m_fPlayerActorLOS, actor->CanSeeEntity(player, kSightMask, nullptr));
+	return TriState(m_fPlayerActorLOS, actor->CanSeeEntity(player, kConditionsSightMask, nullptr));
 }
 
 bool CAI_ScriptConditions::EvalPlayerTargetLOS(CAI_BaseNPC *actor, CBasePlayer *player, CBaseEntity *target)
 {
 	if (m_fPlayerTargetLOS == 2 || !target || !player || !player->AsCombatCharacter())
 		return true;
-	return TriState(m_fPlayerTargetLOS, target->CanSeeEntity(player, kSightMask, nullptr));
+	return TriState(m_fPlayerTargetLOS, target->CanSeeEntity(player, kConditionsSightMask, nullptr));
 }
 
 bool CAI_ScriptConditions::EvalActorInPVS(CAI_BaseNPC *actor, CBasePlayer *player, CBaseEntity *target)
