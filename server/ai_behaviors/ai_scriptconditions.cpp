@@ -110,7 +110,7 @@ BEGIN_DATADESC(CAI_ScriptConditions)
 	DEFINE_INPUTFUNC(FIELD_VOID, "Disable", InputDisable),
 END_DATADESC()
 
-const CAI_ScriptConditions::EvaluatorInfo_t CAI_ScriptConditions::EvaluatorTable[] = {
+const CAI_ScriptConditions::EvaluatorInfo_t CAI_ScriptConditions::EvaluatorTable[CAI_ScriptConditions::kEvaluatorCount] = {
 	{&CAI_ScriptConditions::EvalActorSeePlayer, "ActorSeePlayer"},
 	{&CAI_ScriptConditions::EvalState, "State"},
 	{&CAI_ScriptConditions::EvalPlayerActorProximity, "PlayerActorProximity"},
@@ -123,8 +123,6 @@ const CAI_ScriptConditions::EvaluatorInfo_t CAI_ScriptConditions::EvaluatorTable
 	{&CAI_ScriptConditions::EvalPlayerActorLOS, "PlayerActorLOS"},
 	{&CAI_ScriptConditions::EvalPlayerTargetLOS, "PlayerTargetLOS"},
 };
-const int CAI_ScriptConditions::kEvaluatorCount =
-	static_cast<int>(sizeof(CAI_ScriptConditions::EvaluatorTable) / sizeof(CAI_ScriptConditions::EvaluatorTable[0]));
 
 bool CAI_ProxTester::Check(CBaseEntity *first, CBaseEntity *second)
 {
@@ -435,13 +433,13 @@ void CAI_ScriptConditions::EvaluationThink()
 		}
 		CAI_BaseNPC *actor = dynamic_cast<CAI_BaseNPC *>(actorEntity);
 		bool passed = true;
-		for (int e = 0; e < kEvaluatorCount; e++)
+		for (const EvaluatorInfo_t &evaluator : EvaluatorTable)
 		{
-			if (!(this->*EvaluatorTable[e].pfnEvaluator)(actor, player, target))
+			if (!(this->*evaluator.pfnEvaluator)(actor, player, target))
 			{
 				element.m_Timer.Set(now);
 				if (debug)
-					DevMsg("%s failed on: %s\n", GetDebugLabel(this), EvaluatorTable[e].pszName);
+					DevMsg("%s failed on: %s\n", GetDebugLabel(this), evaluator.pszName);
 				passed = false;
 				break;
 			}

@@ -89,8 +89,8 @@ public:
 		bool (CAI_ScriptConditions::*pfnEvaluator)(CAI_BaseNPC *actor, CBasePlayer *player, CBaseEntity *target);
 		const char *pszName;
 	};
-	static const EvaluatorInfo_t EvaluatorTable[];
-	static const int kEvaluatorCount;
+	static constexpr int kEvaluatorCount = 11;
+	static const EvaluatorInfo_t EvaluatorTable[kEvaluatorCount];
 
 	bool EvalActorSeePlayer(CAI_BaseNPC *actor, CBasePlayer *player, CBaseEntity *target);
 	bool EvalState(CAI_BaseNPC *actor, CBasePlayer *player, CBaseEntity *target);

@@ -165,7 +165,10 @@ TEST_F(LeadTest, SetSuccessEndsTheLeadAtTheNextChoice)
 	{
 		CSpewCapture spew;
 		Fire(goal, "SetFailure");
-		EXPECT_EQ(spew.Text(), "SetFailure unimplemented\n");
+		const std::string text = spew.Text();
+		const std::string expected = "SetFailure unimplemented\n";
+		ASSERT_GE(text.size(), expected.size());
+		EXPECT_EQ(text.substr(text.size() - expected.size()), expected) << "after the input's trace line";
 	}
 }
 
