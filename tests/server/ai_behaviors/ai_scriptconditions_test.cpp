@@ -106,7 +106,9 @@ TEST_F(ScriptConditionsTest, AMissingActorIsReportedAndStopsTheEvaluation)
 	CSpewCapture spew;
 	Fire(conditions, "Enable");
 	ServiceEntityEventQueue();
-	EXPECT_EQ(spew.Text(), "Warning: Spawning AI script conditions (cond) associated with an non-existant NPC\n");
+	// Between the traces of the input and the output it fires.
+	EXPECT_NE(spew.Text().find("\nWarning: Spawning AI script conditions (cond) associated with an non-existant NPC\n"),
+		std::string::npos);
 	ASSERT_EQ(m_Recorder->m_Received.size(), 1u);
 	EXPECT_STREQ(m_Recorder->m_Received[0].value.String(), "novalid");
 	EXPECT_TRUE(conditions->m_fDisabled);
