@@ -15,8 +15,9 @@
 // smoke trail and one entity of each map effect class; two generic actors in
 // a squad (holding slots) with look targets and a dynamic interaction, a goal
 // entity with them as its actors, a standing-off NPC waiting to rappel with
-// a battle line and a standoff goal over it, a rope anchor, and a
-// furniture) and a
+// a battle line and a standoff goal over it, a rope anchor, a furniture, a
+// follower with its follow goal and a lead goal, a reserved "ai_looktarget"
+// and script conditions watching the actors) and a
 // template are saved through the library's "Entities", "Templates" and "AI"
 // blocks; the
 // input then overwrites bytes of the saved data (or, with bit 0x20, replaces
@@ -49,6 +50,10 @@
 #include "server/ai_behaviors/ai_allyspeechmanager.h"
 #include "server/ai_behaviors/ai_behavior_rappel.h"
 #include "server/ai_behaviors/ai_behavior_standoff.h"
+#include "server/ai_behaviors/ai_behavior_follow.h"
+#include "server/ai_behaviors/ai_goal_lead.h"
+#include "server/ai_behaviors/ai_scriptconditions.h"
+#include "server/ai_behaviors/ai_looktarget.h"
 #include "server/ai_behaviors/ai_goalentity.h"
 #include "server/ai_behaviors/ai_playerally.h"
 #include "server/ai_behaviors/ai_responsesystem.h"
@@ -379,6 +384,23 @@ public:
 };
 REGISTER_ENTITY_FACTORY(fuzz_standoff_npc, CFuzzStandoffNpc);
 
+// An NPC hosting a follow and a lead behaviour (its "AI_Behaviors" block with
+// both records), taking goals from goal entities.
+class CFuzzFollower : public CAI_BehaviorHost<CAI_BaseNPC>
+{
+public:
+	bool BuildBehaviors() override
+	{
+		AddBehavior(&m_Follow);
+		AddBehavior(&m_Lead);
+		return true;
+	}
+	bool AcceptsBehaviorGoal(CBaseEntity *goal) override { return true; }
+	CAI_FollowBehavior m_Follow;
+	CAI_LeadBehavior m_Lead;
+};
+REGISTER_ENTITY_FACTORY(fuzz_follower, CFuzzFollower);
+
 // Saves a small level through the entity and template blocks, damages the
 // saved bytes with the input and reads the level back.
 void RunEntityBlocks(Input &in, uint8_t mode)
@@ -704,6 +726,41 @@ void RunEntityBlocks(Input &in, uint8_t mode)
 	goal->ApplyKeyValue("Goal", "first");
 	goal->ReceiveInput("Activate", nullptr, nullptr, variant_t(), 0);
 	context.Make<CNPC_Furniture>("npc_furniture", "chair");
+	// A follower following the first entity through a follow goal (its
+	// behaviour record with the follow goal, the timers and the mark), and a
+	// reserved look target.
+	CFuzzFollower *follower = context.Make<CFuzzFollower>("fuzz_follower", "follower");
+	follower->StoreHealth(8);
+	follower->m_lifeState = LIFE_ALIVE;
+	CAI_FollowGoal *followGoal = context.Make<CAI_FollowGoal>("ai_goal_follow", "followgoal");
+	followGoal->ApplyKeyValue("Actor", "follower");
+	followGoal->ApplyKeyValue("Goal", "first");
+	followGoal->ApplyKeyValue("Formation", "3");
+	followGoal->ReceiveInput("Activate", nullptr, nullptr, variant_t(), 0);
+	follower->m_Follow.m_TargetMonitor.SetMark(first, 6.0f);
+	follower->m_Follow.m_FollowDelay.Start(context.Globals().m_flCurTime);
+	follower->m_Follow.NoteFailedFollow();
+	CAI_LookTarget *lookTarget = context.Make<CAI_LookTarget>("ai_looktarget", "look");
+	lookTarget->ApplyKeyValue("maxdist", "128");
+	lookTarget->Reserve(3.0f);
+	// A lead goal leading from the follower (the lead record with its
+	// handler's handle), and script conditions watching the second generic actor
+	// (their element list and timers).
+	CAI_LeadGoal *leadGoal = context.Make<CAI_LeadGoal>("ai_goal_lead", "leadgoal");
+	leadGoal->ApplyKeyValue("Actor", "follower");
+	leadGoal->ApplyKeyValue("Goal", "second");
+	leadGoal->ApplyKeyValue("LeadDistance", "96");
+	leadGoal->ApplyKeyValue("RetrieveDistance", "200");
+	leadGoal->ReceiveInput("Activate", nullptr, nullptr, variant_t(), 0);
+	leadGoal->OnEvent(LBE_ARRIVAL);
+	CAI_ScriptConditions *conditions = context.Make<CAI_ScriptConditions>("ai_script_conditions", "conditions");
+	conditions->ApplyKeyValue("Actor", "actor2");
+	conditions->ApplyKeyValue("RequiredTime", "2");
+	conditions->ApplyKeyValue("MinTimeout", "1");
+	conditions->ApplyKeyValue("MaxTimeout", "4");
+	conditions->ApplyKeyValue("PlayerActorProximity", "-64");
+	conditions->SpawnEntity();
+	conditions->ReceiveInput("Enable", nullptr, nullptr, variant_t(), 0);
 	// A talking ally with a pending remark and a concept history (one entry
 	// with its response, one without), and the level's speech manager with
 	// category and concept timers running.

@@ -369,6 +369,10 @@ const ConsoleEntry kServerEntries[] = {
 	{"ai_drawbattlelines", "0", 0x4000, nullptr},
 	{"g_debug_trackpather", "0", 0x4000, nullptr},
 	{"free_pass_peek_debug", "0", 0x0, nullptr},
+	{"ai_debug_follow", "0", 0x0, nullptr},
+	{"ai_follow_use_points", "1", 0x0, nullptr},
+	{"ai_follow_use_points_when_moving", "1", 0x0, nullptr},
+	{"ai_debugscriptconditions", "0", 0x0, nullptr},
 	// Response rules and speech.
 	{"rr_debugresponses", "0", 0x0,
 		"Show verbose matching output (1 for simple, 2 for rule scoring). If set to 3, it will only show response "
