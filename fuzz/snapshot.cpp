@@ -28,7 +28,8 @@
 // "DT_Beam", the lights' "DT_DynamicLight", "DT_LightGlow" and
 // "DT_SpotlightEnd", the fire's "DT_FireSmoke", the burning flame's
 // "DT_EntityFlame", the dissolve's "DT_EntityDissolve" and the colour
-// corrections' "DT_ColorCorrection" and "DT_ColorCorrectionVolume")
+// corrections' "DT_ColorCorrection" and "DT_ColorCorrectionVolume", the
+// rope's "DT_RopeKeyframe")
 // and the strider's as
 // its client reads it ("DT_NPC_Strider": the hit point and six leg targets; no server sends it
 // yet). Every input first gets a valid full update of a
@@ -117,6 +118,7 @@ extern SendPropTable DT_EntityFlame;
 extern SendPropTable DT_EntityDissolve;
 extern SendPropTable DT_ColorCorrection;
 extern SendPropTable DT_ColorCorrectionVolume;
+extern SendPropTable DT_RopeKeyframe;
 
 namespace
 {
@@ -222,7 +224,8 @@ std::vector<SnapshotClass> MakeClasses()
 		{"CSpotlightEnd", &DT_SpotlightEnd}, {"CFuncSmokeVolume", &DT_FuncSmokeVolume},
 		{"ParticleSmokeGrenade", &DT_ParticleSmokeGrenade}, {"CFireSmoke", &DT_FireSmoke},
 		{"CEntityFlame", &DT_EntityFlame}, {"CEntityDissolve", &DT_EntityDissolve},
-		{"CColorCorrection", &DT_ColorCorrection}, {"CColorCorrectionVolume", &DT_ColorCorrectionVolume}};
+		{"CColorCorrection", &DT_ColorCorrection}, {"CColorCorrectionVolume", &DT_ColorCorrectionVolume},
+		{"CRopeKeyframe", &DT_RopeKeyframe}};
 	typedef std::span<const std::pair<const char *, SendPropTable *>> TableList;
 	for (TableList list : {TableList(held), TableList(game), TableList(world)})
 	{
