@@ -29,7 +29,8 @@
 // "DT_SpotlightEnd", the fire's "DT_FireSmoke", the burning flame's
 // "DT_EntityFlame", the dissolve's "DT_EntityDissolve" and the colour
 // corrections' "DT_ColorCorrection" and "DT_ColorCorrectionVolume", the
-// rope's "DT_RopeKeyframe")
+// rope's "DT_RopeKeyframe", the screen's "DT_EnvScreenOverlay" and
+// "DT_EnvScreenEffect" and the belt's "DT_FuncConveyor")
 // and the strider's as
 // its client reads it ("DT_NPC_Strider": the hit point and six leg targets; no server sends it
 // yet). Every input first gets a valid full update of a
@@ -119,6 +120,9 @@ extern SendPropTable DT_EntityDissolve;
 extern SendPropTable DT_ColorCorrection;
 extern SendPropTable DT_ColorCorrectionVolume;
 extern SendPropTable DT_RopeKeyframe;
+extern SendPropTable DT_EnvScreenOverlay;
+extern SendPropTable DT_EnvScreenEffect;
+extern SendPropTable DT_FuncConveyor;
 
 namespace
 {
@@ -225,7 +229,8 @@ std::vector<SnapshotClass> MakeClasses()
 		{"ParticleSmokeGrenade", &DT_ParticleSmokeGrenade}, {"CFireSmoke", &DT_FireSmoke},
 		{"CEntityFlame", &DT_EntityFlame}, {"CEntityDissolve", &DT_EntityDissolve},
 		{"CColorCorrection", &DT_ColorCorrection}, {"CColorCorrectionVolume", &DT_ColorCorrectionVolume},
-		{"CRopeKeyframe", &DT_RopeKeyframe}};
+		{"CRopeKeyframe", &DT_RopeKeyframe}, {"CEnvScreenOverlay", &DT_EnvScreenOverlay},
+		{"CEnvScreenEffect", &DT_EnvScreenEffect}, {"CFuncConveyor", &DT_FuncConveyor}};
 	typedef std::span<const std::pair<const char *, SendPropTable *>> TableList;
 	for (TableList list : {TableList(held), TableList(game), TableList(world)})
 	{
