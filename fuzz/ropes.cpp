@@ -33,6 +33,7 @@
 #include "client/world/ropemanager.h"
 #include "clientreceive.h"
 #include "engine/edict.h"
+#include "game/clientclass.h"
 #include "fakeengineclient.h"
 #include "fakemodelinfoclient.h"
 #include "game_shared/util/effectparams.h"

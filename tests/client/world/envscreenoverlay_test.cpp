@@ -6,7 +6,9 @@
 
 #include <cstdio>
 
+#include "client/effects/episodicscreeneffects.h"
 #include "client/view/iviewrender.h"
+#include "game/clientclass.h"
 #include "client/view/screenspaceeffects.h"
 #include "particletest.h"
 #include "spewcapture.h"
@@ -103,22 +105,27 @@ TEST_F(ScreenOverlayTest, AMissingOverlayIsReportedAndEndsTheSequence)
 	EXPECT_EQ(Shown(), m_pMaterials[0]) << "left on screen: the entity is still on";
 }
 
-TEST(ScreenEffect, StartAndStopMessagesDriveTheStunEffect)
+TEST(ScreenEffect, AStartMessageHandsTheStunItsDurationAndTheIntroNeedsDirectXEighty)
 {
-	IScreenSpaceEffect *stun = g_pScreenSpaceEffects->FindEffect("episodic_stun");
-	ASSERT_NE(stun, nullptr);
+	auto *stun = static_cast<CStunEffect *>(g_pScreenSpaceEffects->FindEffect("episodic_stun"));
+	IScreenSpaceEffect *intro = g_pScreenSpaceEffects->FindEffect("episodic_intro");
+	ASSERT_TRUE(stun && intro);
 	C_EnvScreenEffect effect;
-	effect.m_flDuration = 2.0f;
-	effect.m_nType = 0;
 	auto send = [&effect](int kind) {
 		uint8 bytes[4] = {static_cast<uint8>(kind)};
 		CBitReader reader(bytes, 1);
 		effect.ReceiveEntityMessage(effect.GetNetworkClass()->m_ClassID, reader);
 	};
-	send(0);
-	EXPECT_TRUE(stun->IsEnabled());
+	effect.m_nType = 0;
+	effect.m_flDuration = 2.5f;
 	send(7);
-	EXPECT_TRUE(stun->IsEnabled()) << "another kind is ignored";
-	send(1);
-	EXPECT_FALSE(stun->IsEnabled());
+	EXPECT_NE(stun->m_flDuration, 2.5f) << "another kind is ignored";
+	send(0);
+	EXPECT_EQ(stun->m_flDuration, 2.5f);
+
+	// No hardware configuration here: below level 80, the intro never starts.
+	g_pScreenSpaceEffects->DisableEffect(intro);
+	effect.m_nType = 1;
+	send(0);
+	EXPECT_FALSE(intro->IsEnabled());
 }

@@ -14,6 +14,7 @@
 #include "client/world/ropemanager.h"
 #include "convarscope.h"
 #include "fakemodelinfoclient.h"
+#include "game/clientclass.h"
 #include "game/receivetable.h"
 #include "particletest.h"
 #include "scriptedtrace.h"
@@ -23,6 +24,7 @@
 
 extern ConVar rope_collide;
 extern ConVar rope_wind_dist;
+extern ConVar r_ropetranslucent;
 
 namespace
 {

@@ -25,6 +25,7 @@
 extern ConVar rope_subdiv;
 extern ConVar rope_smooth;
 extern ConVar rope_solid_minalpha;
+extern ConVar r_drawropes;
 
 namespace
 {
@@ -154,8 +155,9 @@ TEST_F(RopeManagerTest, TheStripHasTheNodesAndTheirSplinePointsWithBlendedColour
 		EXPECT_EQ(list.m_nSegments, c.segments) << c.nodes << " " << c.subdiv << " " << c.rope_subdiv;
 	}
 
-	// Two inserted points at 1/3 and 2/3 of a straight span, colours a third
-	// of the way each.
+	// Two inserted points on the spline at 1/3 and 2/3 of a straight span
+	// (bunched toward its middle: the ends' tangents come from the ends
+	// themselves), colours a third of the way each.
 	C_RopeKeyframe rope;
 	Lay(rope, "cable/rope", 2, 2);
 	rope.m_NodeLight[0].Init(0.0f, 0.0f, 0.0f);
@@ -166,8 +168,9 @@ TEST_F(RopeManagerTest, TheStripHasTheNodesAndTheirSplinePointsWithBlendedColour
 	RopeSegmentList list;
 	rope.BuildRenderSegments(&list);
 	ASSERT_EQ(list.m_nSegments, 4);
-	EXPECT_NEAR(list.m_Segments[1].m_vPos.y, 10.0f / 3.0f, 1e-4f);
-	EXPECT_NEAR(list.m_Segments[2].m_vPos.y, 20.0f / 3.0f, 1e-4f);
+	EXPECT_NEAR(list.m_Segments[1].m_vPos.y, 80.0f / 27.0f, 1e-4f);
+	EXPECT_NEAR(list.m_Segments[2].m_vPos.y, 190.0f / 27.0f, 1e-4f);
+	EXPECT_EQ(list.m_Segments[1].m_vPos.x, 0.0f);
 	EXPECT_NEAR(list.m_Segments[1].m_vColor.x, 0.3f, 1e-6f);
 	EXPECT_NEAR(list.m_Segments[3].m_vColor.z, 0.3f, 1e-6f) << "tinted";
 	// (130 - 100) x (4 / 2) / (1 x 2 + 1) / height 8 = 2.5 per segment.
