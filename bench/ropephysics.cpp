@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "server/physics/ropephysics.h"
+#include "game_shared/ropephysics.h"
 
 namespace
 {

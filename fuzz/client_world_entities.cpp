@@ -1,14 +1,16 @@
 // Received fields of the client's world entities, then frames. The input is
 // a list of 5-byte records: a selector byte and a 32-bit value. The selector
-// modulo 7 picks the class (the beam, the dynamic light, the light glow, the
-// spotlight end, the fire, the burning flame, the dissolve) and the selector
-// divided by 7
+// modulo 10 picks the class (the beam, the dynamic light, the light glow, the
+// spotlight end, the fire, the burning flame, the dissolve, the screen
+// overlay, the screen effect, the conveyor) and the selector divided by 10
 // one of that class's received properties, counted modulo them; the value goes through the
 // property's proxy, and the class's data-changed update runs (creation for
-// the first record of each class). Then each entity runs five frames: the
+// the first record of each class; the overlay's through its before and
+// after updates); the screen effect also gets an entity message whose kind
+// is the value's low byte. Then each entity runs five frames: the
 // beam's ends, box and centre, the lights' thinks, the glow's colour rule,
 // the fire's and the flame's frames, the dissolve's think and draw (any
-// received kind). Afterwards the glow's colour stays
+// received kind), the overlay's think. Afterwards the glow's colour stays
 // within 0..1, the engine lights stay keyed by the entity, a fire that
 // received no smoke flag never smokes, and (under the sanitizers) nothing
 // reads past the beam's ten attachment slots.
@@ -23,19 +25,25 @@
 
 #include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
+#include "client/view/iviewrender.h"
+#include "client/view/screenspaceeffects.h"
 #include "client/view/viewrender.h"
 #include "client/world/beam.h"
 #include "client/world/dynamiclight.h"
 #include "client/world/entitydissolve.h"
 #include "client/world/entityflame.h"
+#include "client/world/envscreenoverlay.h"
+#include "client/world/funcconveyor.h"
 #include "client/world/firesmoke.h"
 #include "client/world/lightglow.h"
 #include "client/world/spotlightend.h"
 #include "clientreceive.h"
 #include "engine/edict.h"
+#include "game/clientclass.h"
 #include "engine/iefx.h"
 #include "fakemodelinfoclient.h"
 #include "spewcapture.h"
+#include "tier1/bitbuf.h"
 
 namespace
 {
@@ -93,8 +101,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	C_FireSmoke fire;
 	C_EntityFlame flame;
 	C_EntityDissolve dissolve;
-	C_BaseEntity *entities[7] = {&beam, &light, &glow, &end, &fire, &flame, &dissolve};
-	std::vector<FuzzReceive::FlatProp> props[7];
+	C_EnvScreenOverlay overlay;
+	C_EnvScreenEffect screenEffect;
+	C_FuncConveyor conveyor;
+	C_BaseEntity *entities[10] = {&beam, &light, &glow, &end, &fire, &flame, &dissolve, &overlay, &screenEffect,
+		&conveyor};
+	std::vector<FuzzReceive::FlatProp> props[10];
 	FuzzReceive::Flatten(C_Beam::GetReceiveTable(), 0, props[0]);
 	FuzzReceive::Flatten(C_DynamicLight::GetReceiveTable(), 0, props[1]);
 	FuzzReceive::Flatten(C_LightGlow::GetReceiveTable(), 0, props[2]);
@@ -102,19 +114,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	FuzzReceive::Flatten(C_FireSmoke::GetReceiveTable(), 0, props[4]);
 	FuzzReceive::Flatten(C_EntityFlame::GetReceiveTable(), 0, props[5]);
 	FuzzReceive::Flatten(C_EntityDissolve::GetReceiveTable(), 0, props[6]);
-	bool created[7] = {};
+	FuzzReceive::Flatten(C_EnvScreenOverlay::GetReceiveTable(), 0, props[7], true);
+	FuzzReceive::Flatten(C_EnvScreenEffect::GetReceiveTable(), 0, props[8]);
+	FuzzReceive::Flatten(C_FuncConveyor::GetReceiveTable(), 0, props[9]);
+	bool created[10] = {};
 
 	for (size_t at = 0; at + 5 <= size && at < 5 * 2048; at += 5)
 	{
-		const int which = data[at] % 7;
+		const int which = data[at] % 10;
 		int32_t value;
 		memcpy(&value, data + at + 1, sizeof(value));
 		if (props[which].empty())
 			continue;
-		FuzzReceive::Receive(entities[which], props[which][static_cast<size_t>(data[at] / 7) % props[which].size()],
+		const int update = created[which] ? DATA_UPDATE_DATATABLE_CHANGED : DATA_UPDATE_CREATED;
+		if (entities[which] == &overlay)
+			overlay.BeforeDataUpdate(update);
+		FuzzReceive::Receive(entities[which], props[which][static_cast<size_t>(data[at] / 10) % props[which].size()],
 			value);
-		entities[which]->OnDataChanged(created[which] ? DATA_UPDATE_DATATABLE_CHANGED : DATA_UPDATE_CREATED);
+		if (entities[which] == &overlay)
+			overlay.PostDataUpdate(update);
+		entities[which]->OnDataChanged(update);
 		created[which] = true;
+		if (entities[which] == &screenEffect)
+		{
+			const uint8_t kind = static_cast<uint8_t>(value);
+			CBitReader message(&kind, 1);
+			screenEffect.ReceiveEntityMessage(screenEffect.GetNetworkClass()->m_ClassID, message);
+		}
 	}
 
 	const bool fireSmokes = (fire.m_nFlags & C_FireSmoke::FIRESMOKE_SMOKE) != 0;
@@ -133,6 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		flame.SimulateFrame();
 		dissolve.RunClientThink();
 		dissolve.DrawModelNow(0);
+		overlay.RunClientThink();
 		Check(fireSmokes || !(fire.m_nFlags & C_FireSmoke::FIRESMOKE_SMOKE));
 		SetActiveView(Vector(static_cast<float>(frame) * 100.0f, 0, 0), QAngle(0, 0, 0), 0);
 		float horz, vert;
@@ -146,5 +173,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		Check(record.m_nKey == key);
 	Check(!light.m_pModelLight || light.m_pModelLight->m_nKey == light.EntityIndex());
 	Check(!light.m_pSpotEndLight || light.m_pSpotEndLight->m_nKey == -light.EntityIndex());
+	for (const char *name : overlay.m_iszOverlayNames)
+		Check(memchr(name, '\0', SCREEN_OVERLAY_NAME_LENGTH) != nullptr);
+	// The screen effects and the overlay are library-wide: none outlives the input.
+	g_pScreenSpaceEffects->DisableAllEffects();
+	if (TheViewRender)
+		TheViewRender->SetScreenOverlayMaterial(nullptr);
 	return 0;
 }

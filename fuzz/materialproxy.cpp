@@ -18,7 +18,8 @@
 //   "T NAME [error]"    a texture the material system answers by name
 //   "B"                 a bind with no bound object; at least one runs
 //   "R"                 a bind with a renderable that is no entity
-//   "E"                 a bind with the entity; "P INDEX" with a player index
+//   "E"                 a bind with the entity; "P INDEX" with a player index;
+//   "C SPEED"           a bind with a conveyor of the belt speed
 //                       (PlayerLogo is bound with player indices only, the
 //                       other proxies with everything else)
 // Whatever the input: Init answers, a bind after a failed or a good Init
@@ -39,6 +40,7 @@
 
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
+#include "client/world/funcconveyor.h"
 #include "client/player/baseplayer.h"
 #include "client/view/viewrender.h"
 #include "engine/edict.h"
@@ -159,6 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	// Textures outlive the material, whose variables hold references on them.
 	std::deque<CFramesTexture> textures;
 	C_BaseEntity entity;
+	C_FuncConveyor conveyor;
 	C_BasePlayer local;
 	{
 		CHostMaterial material("fuzz/material", "Other textures", "Unlit", false);
@@ -261,6 +264,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 				else if (kind == "E")
 					object = static_cast<IClientRenderable *>(&entity);
 				binds.push_back({s_Globals.m_flCurTime, object, false});
+			}
+			else if (kind == "C")
+			{
+				conveyor.m_flConveyorSpeed = Number(rest);
+				binds.push_back({s_Globals.m_flCurTime, static_cast<IClientRenderable *>(&conveyor), false});
 			}
 			else if (kind == "P")
 				binds.push_back(

@@ -32,7 +32,9 @@
 // commentary node's "DT_PointCommentaryNode", the material-modify control's
 // "DT_MaterialModifyControl", the point camera's "DT_PointCamera", the
 // props' "DT_DynamicProp", "DT_BasePropDoor", "DT_PhysBoxMultiplayer" and
-// "DT_PhysicsPropMultiplayer" and the ragdoll manager's "DT_RagdollManager")
+// "DT_PhysicsPropMultiplayer" and the ragdoll manager's "DT_RagdollManager", the
+// rope's "DT_RopeKeyframe", the screen's "DT_EnvScreenOverlay" and
+// "DT_EnvScreenEffect" and the belt's "DT_FuncConveyor")
 // and the strider's as
 // its client reads it ("DT_NPC_Strider": the hit point and six leg targets; no server sends it
 // yet). Every input first gets a valid full update of a
@@ -129,6 +131,10 @@ extern SendPropTable DT_BasePropDoor;
 extern SendPropTable DT_PhysBoxMultiplayer;
 extern SendPropTable DT_PhysicsPropMultiplayer;
 extern SendPropTable DT_RagdollManager;
+extern SendPropTable DT_RopeKeyframe;
+extern SendPropTable DT_EnvScreenOverlay;
+extern SendPropTable DT_EnvScreenEffect;
+extern SendPropTable DT_FuncConveyor;
 
 namespace
 {
@@ -238,7 +244,9 @@ std::vector<SnapshotClass> MakeClasses()
 		{"CPointCommentaryNode", &DT_PointCommentaryNode}, {"CMaterialModifyControl", &DT_MaterialModifyControl},
 		{"CPointCamera", &DT_PointCamera}, {"CDynamicProp", &DT_DynamicProp}, {"CBasePropDoor", &DT_BasePropDoor},
 		{"CPhysBoxMultiplayer", &DT_PhysBoxMultiplayer}, {"CPhysicsPropMultiplayer", &DT_PhysicsPropMultiplayer},
-		{"CRagdollManager", &DT_RagdollManager}};
+		{"CRagdollManager", &DT_RagdollManager},
+		{"CRopeKeyframe", &DT_RopeKeyframe}, {"CEnvScreenOverlay", &DT_EnvScreenOverlay},
+		{"CEnvScreenEffect", &DT_EnvScreenEffect}, {"CFuncConveyor", &DT_FuncConveyor}};
 	typedef std::span<const std::pair<const char *, SendPropTable *>> TableList;
 	for (TableList list : {TableList(held), TableList(game), TableList(world)})
 	{

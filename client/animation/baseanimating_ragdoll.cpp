@@ -9,7 +9,7 @@
 #include "client/core/engineinterfaces.h"
 #include "client/physics/ragdoll.h"
 #include "client/physics/ragdolleffects.h"
-#include "client/world/cableropes.h"
+#include "client/world/ropekeyframe.h"
 #include "engine/edict.h"
 #include "engine/imodelinfo.h"
 #include "game_shared/animation/modelkeyvalues.h"
@@ -298,7 +298,7 @@ void C_BaseAnimating::AddCableRopes(KeyValues *modelKeys)
 	KeyValues *cables = modelKeys ? modelKeys->LookupKey("Cables") : nullptr;
 	for (KeyValues *block = cables ? cables->FirstBlockChild() : nullptr; block; block = block->NextBlockSibling())
 	{
-		if (C_BaseEntity *rope = SpawnRopeFromCableKeys(this, block))
+		if (C_BaseEntity *rope = C_RopeKeyframe::SpawnFromCableKeys(this, block))
 			m_CableRopes.AddToTail(rope->GetEntityHandle());
 	}
 }

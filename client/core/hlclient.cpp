@@ -19,6 +19,7 @@
 #include "client/core/toolframework.h"
 #include "client/animation/baseanimating.h"
 #include "client/world/clientworld.h"
+#include "client/world/ropemanager.h"
 #include "client/effects/effectslist.h"
 #include "client/effects/spritemodeldata.h"
 #include "client/world/vguiscreenpanel.h"

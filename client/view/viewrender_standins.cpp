@@ -5,13 +5,3 @@
 void ClientPanels_PostPaint()
 {
 }
-
-void RopeManager_ClearRenderCache()
-{
-	CallJournal_RecordFrame("CRopeManager::ClearRenderCache");
-}
-
-void RopeManager_DrawRenderCache()
-{
-	CallJournal_RecordFrame("CRopeManager::DrawRenderCache");
-}

@@ -14,6 +14,7 @@
 #include "client/view/viewconvars.h"
 #include "client/view/viewrender.h"
 #include "client/view/viewrender_standins.h"
+#include "client/world/ropemanager.h"
 #include "client/world/refracttexture.h"
 #include "engine/icvar.h"
 #include "engine/iengineclient.h"
@@ -330,7 +331,9 @@ void CViewRender::DrawOpaqueEntities(CRenderList &renderList)
 		return;
 	if (render)
 		render->SetBlend(1.0f);
-	RopeManager_ClearRenderCache();
+	// The ropes of the opaque entities register as they are drawn and are
+	// drawn together after them.
+	GetRopeManager()->ClearRenderCache();
 
 	const int brushCount = renderList.m_RenderGroupCounts[RENDER_GROUP_OPAQUE_BRUSH];
 	for (int i = 0; i < brushCount; ++i)
@@ -353,7 +356,7 @@ void CViewRender::DrawOpaqueEntities(CRenderList &renderList)
 		const RenderListEntry &entry = renderList.m_RenderGroups[RENDER_GROUP_OPAQUE_ENTITY][i];
 		DrawSingleOpaque(entry.m_pRenderable, entry.m_TwoPass != 0);
 	}
-	RopeManager_DrawRenderCache();
+	GetRopeManager()->DrawRenderCache();
 }
 
 void CViewRender::DrawTranslucentEntities(const WorldListInfo &worldLists, const SceneLeafList &leaves,

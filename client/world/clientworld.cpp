@@ -21,8 +21,3 @@ void LoadScreenPanelDefinition(const char *screenType)
 {
 	CallJournal_Record("LoadScreenPanelDefinition");
 }
-
-void ResetRopeFrameCounters()
-{
-	CallJournal_RecordFrame("ResetRopeFrameCounters");
-}

@@ -17,9 +17,6 @@ void DestroyClientWorldEntity();
 // made (sort order 100, no data, no parent) and destroyed again.
 void LoadScreenPanelDefinition(const char *screenType);
 
-// The rope renderer's per-frame counters go back to zero.
-void ResetRopeFrameCounters();
-
 // A user-message hook declared at load: (name, hook) joins the list.
 class CUserMessageHookDeclaration
 {

@@ -205,6 +205,17 @@ public:
 	// The world's light at a point, each component clamped to 0..1 when
 	// asked. The body answers as an engine with a fully lit world.
 	virtual Vector GetLightForPoint(const Vector &point, bool clamp) { return Vector(1.0f, 1.0f, 1.0f); }
+	// The world's light at a point as GetLightForPoint gives it, with the six
+	// colours of the ambient light cube there (+x, -x, +y, -y, +z, -z) when
+	// cube is given. The body answers the point's light for every side.
+	virtual Vector GetLightForPointWithCube(const Vector &point, bool clamp, Vector *cube)
+	{
+		const Vector light = GetLightForPoint(point, clamp);
+		if (cube)
+			for (int i = 0; i < 6; ++i)
+				cube[i] = light;
+		return light;
+	}
 	// The map's game lumps, told apart by a 32-bit identifier (its four
 	// letters, the first the most significant byte): the version and size in
 	// bytes of a lump (0 and 0 when the map has none), and its bytes into a

@@ -24,6 +24,9 @@ public:
 	// entity's clip plane) is done by the hardware's near plane rather than
 	// by user clip planes. The body answers as hardware without it.
 	virtual bool UseFastClipping() const { return false; }
+	// Whether the hardware antialiases what it draws. The body answers as
+	// hardware without it.
+	virtual bool IsAAEnabled() const { return false; }
 
 protected:
 	~IMaterialSystemHardwareConfig() = default;

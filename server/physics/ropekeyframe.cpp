@@ -13,7 +13,7 @@
 #include "server/core/net/serverclass.h"
 #include "server/core/net/usermessages.h"
 #include "server/effects/effectdispatch.h"
-#include "server/physics/ropephysics.h"
+#include "game_shared/ropephysics.h"
 #include "tier0/dbg.h"
 #include "tier1/bitbuf.h"
 #include "tier1/strtools.h"

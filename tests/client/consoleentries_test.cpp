@@ -493,6 +493,27 @@ const ConsoleEntry kClientEntries[] = {
 	{"Test_ProxyToggle_EnsureValue", nullptr, 0x4000, nullptr},
 	// The material-modify control's proxies.
 	{"debug_materialmodifycontrol_client", "0", 0x0, nullptr},
+	// Ropes.
+	{"rope_shake", "0", 0x0, nullptr},
+	{"rope_subdiv", "2", 0x0, "Rope subdivision amount", true, 0.0f, 8.0f},
+	{"rope_collide", "1", 0x0, "Collide rope with the world"},
+	{"rope_smooth", "1", 0x0, "Do an antialiasing effect on ropes"},
+	{"rope_smooth_enlarge", "1.4", 0x0, "How much to enlarge ropes in screen space for antialiasing effect"},
+	{"rope_smooth_minwidth", "0.3", 0x0,
+		"When using smoothing, this is the min screenspace width it lets a rope shrink to"},
+	{"rope_smooth_minalpha", "0.2", 0x0, "Alpha for rope antialiasing effect"},
+	{"rope_smooth_maxalphawidth", "1.75", 0x0, nullptr},
+	{"rope_smooth_maxalpha", "0.5", 0x0, "Alpha for rope antialiasing effect"},
+	{"r_drawropes", "1", 0x4000, nullptr},
+	{"r_ropetranslucent", "1", 0x0, nullptr},
+	{"rope_wind_dist", "1000", 0x0,
+		"Don't use CPU applying small wind gusts to ropes when they're past this distance."},
+	{"rope_averagelight", "1", 0x0, "Makes ropes use average of cubemap lighting instead of max intensity."},
+	{"rope_rendersolid", "1", 0x0, nullptr},
+	{"rope_solid_minwidth", "0.6", 0x0, nullptr},
+	{"rope_solid_maxwidth", "1", 0x0, nullptr},
+	{"rope_solid_minalpha", "0.0", 0x0, nullptr},
+	{"rope_solid_maxalpha", "1", 0x0, nullptr},
 };
 } // namespace
 

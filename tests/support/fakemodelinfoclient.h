@@ -32,7 +32,9 @@ public:
 		}
 	}
 	int GetModelIndex(const char *) override { return -1; }
-	const char *GetModelName(const EngineModel *) override { return "models/crate.mdl"; }
+	// Every model has this name.
+	const char *GetModelName(const EngineModel *) override { return m_pModelName; }
+	const char *m_pModelName = "models/crate.mdl";
 	int GetModelType(const EngineModel *model) override
 	{
 		if (model == At(brush))

@@ -17,7 +17,7 @@
 #include "client/physics/ragdolleffects.h"
 #include "client/world/entityflame.h"
 #include "client/world/firesmoke.h"
-#include "client/world/cableropes.h"
+#include "client/world/ropekeyframe.h"
 #include "clientsaveimage.h"
 #include "engine/edict.h"
 #include "engine/iphysicscollision.h"
@@ -732,35 +732,42 @@ TEST(ClientRagdollViolence, ReducedViolenceFollowsTheSettingsButSparesTheStoryMa
 	ClientRagdollLRU().SetLowViolence(false);
 }
 
-TEST_F(ClientRagdollTest, EachCablesBlockAsksForARopeBetweenItsAttachments)
+TEST_F(ClientRagdollTest, EachCablesBlockHangsARopeBetweenItsAttachments)
 {
 	C_BaseAnimating *walker = Walker();
 	KeyValues *keys = new KeyValues("");
 	ASSERT_TRUE(keys->LoadFromText("walker",
 		"\"ModelKeys\" { prop_data { base Wooden.Tiny } Cables { cable_a { StartAttachment lefthand EndAttachment "
-		"righthand NumSegments 4 Material cable/black Width 2 } cable_b { StartAttachment eyes EndAttachment none } } }"));
-	ClearRecordedCableRopes();
+		"righthand NumSegments 4 Material cable/black Width 2 Length 120 TextureScale 2 } cable_b { StartAttachment "
+		"eyes EndAttachment none Gravity 0 NumSegments 25 } } }"));
 	walker->AddCableRopes(keys);
 	keys->Destroy();
-	const std::vector<RecordedCableRope> &ropes = RecordedCableRopes();
-	ASSERT_EQ(ropes.size(), 2u);
-	EXPECT_EQ(ropes[0].m_hEntity, static_cast<int>(walker->GetEntityHandle().ToInt()));
-	EXPECT_EQ(ropes[0].m_Block, "cable_a");
-	EXPECT_EQ(ropes[0].m_nStartAttachment, walker->FindAttachment("lefthand"));
-	EXPECT_EQ(ropes[0].m_nEndAttachment, walker->FindAttachment("righthand"));
-	EXPECT_NE(ropes[0].m_nStartAttachment, ropes[0].m_nEndAttachment);
-	EXPECT_EQ(ropes[0].m_nSegments, 4);
-	EXPECT_EQ(ropes[0].m_Material, "cable/black");
-	EXPECT_FLOAT_EQ(ropes[0].m_flWidth, 2.0f);
-	EXPECT_EQ(ropes[1].m_Block, "cable_b");
-	EXPECT_EQ(ropes[1].m_nEndAttachment, walker->FindAttachment("none"));
-	EXPECT_FLOAT_EQ(ropes[1].m_flWidth, 0.5f);
-	EXPECT_EQ(walker->m_CableRopes.Count(), 0) << "no rope entity exists to keep";
+	ASSERT_EQ(walker->m_CableRopes.Count(), 2);
+	auto *a = dynamic_cast<C_RopeKeyframe *>(ResolveClientHandle(walker->m_CableRopes[0]));
+	auto *b = dynamic_cast<C_RopeKeyframe *>(ResolveClientHandle(walker->m_CableRopes[1]));
+	ASSERT_TRUE(a && b);
+	EXPECT_EQ(ResolveClientHandle(a->m_hStartPoint), walker);
+	EXPECT_EQ(ResolveClientHandle(a->m_hEndPoint), walker);
+	EXPECT_EQ(a->m_fLockedPoints, ROPE_LOCK_START_POINT | ROPE_LOCK_END_POINT);
+	EXPECT_EQ(a->m_iStartAttachment, walker->FindAttachment("lefthand"));
+	EXPECT_EQ(a->m_iEndAttachment, walker->FindAttachment("righthand"));
+	EXPECT_NE(a->m_iStartAttachment, a->m_iEndAttachment);
+	EXPECT_EQ(a->m_nSegments, 4);
+	EXPECT_EQ(a->NodeCount(), 4);
+	EXPECT_FLOAT_EQ(a->m_Width, 2.0f);
+	EXPECT_EQ(a->m_RopeLength, 120);
+	EXPECT_FLOAT_EQ(a->m_TextureScale, 2.0f);
+	EXPECT_EQ(a->m_RopeFlags, ROPE_SIMULATE) << "gravity unless \"Gravity\" is 0";
+	EXPECT_EQ(b->m_RopeFlags, ROPE_SIMULATE | ROPE_NO_GRAVITY);
+	EXPECT_EQ(b->m_nSegments, 10);
+	EXPECT_FLOAT_EQ(b->m_Width, 0.5f);
+	EXPECT_FLOAT_EQ(b->m_TextureScale, 4.0f);
 
-	// The walker's own key text has no "Cables" block: no rope.
-	ClearRecordedCableRopes();
+	// Made again from the walker's own key text (no "Cables" block): the
+	// ropes go and none comes.
 	walker->BuildCableRopes();
-	EXPECT_TRUE(RecordedCableRopes().empty());
+	EXPECT_EQ(walker->m_CableRopes.Count(), 0);
+	EXPECT_EQ(FirstLiveRope(), nullptr);
 }
 
 TEST(ClientRagdollRestore, ARestoredElementSetIsHeldToItsBounds)

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "server/physics/ropephysics.h"
+#include "game_shared/ropephysics.h"
 #include "game_shared/simplephysics.h"
 
 namespace

@@ -1,4 +1,4 @@
-#include "server/physics/ropephysics.h"
+#include "game_shared/ropephysics.h"
 
 #include <cmath>
 #include <cstring>
