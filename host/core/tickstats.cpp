@@ -16,10 +16,12 @@ void CHostTickStats::Reset()
 	m_Sorted.clear();
 	for (int64_t &total : m_PartTotals)
 		total = 0;
+	m_nAllocations = 0;
 }
 
-void CHostTickStats::Record(const int64_t (&partNanoseconds)[PART_COUNT])
+void CHostTickStats::Record(const int64_t (&partNanoseconds)[PART_COUNT], int64_t allocations)
 {
+	m_nAllocations += allocations;
 	int64_t whole = 0;
 	for (int part = 0; part < PART_COUNT; ++part)
 	{
@@ -53,6 +55,13 @@ double CHostTickStats::MaxMicroseconds() const
 	return static_cast<double>(*std::max_element(m_TickNanoseconds.begin(), m_TickNanoseconds.end())) / 1000.0;
 }
 
+double CHostTickStats::AllocationsPerTick() const
+{
+	if (m_TickNanoseconds.empty())
+		return 0.0;
+	return static_cast<double>(m_nAllocations) / static_cast<double>(m_TickNanoseconds.size());
+}
+
 double CHostTickStats::PartShare(Part part) const
 {
 	int64_t all = 0;
@@ -84,4 +93,5 @@ void CHostTickStats::Print() const
 {
 	Msg("tick cost: median %.1f us, p99 %.1f us, max %.1f us over %d ticks\n", MedianMicroseconds(),
 		PercentileMicroseconds(0.99), MaxMicroseconds(), TickCount());
+	Msg("tick allocations: %.1f a tick over %d ticks\n", AllocationsPerTick(), TickCount());
 }
