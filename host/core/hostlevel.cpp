@@ -26,7 +26,7 @@
 #include "host/world/tmap.h"
 #include "host/world/world.h"
 #include "tier0/dbg.h"
-#include "tier0/memalloc.h"
+#include "tier0/allocationcount.h"
 #include "tier1/convar.h"
 #include "vstdlib/cvar.h"
 

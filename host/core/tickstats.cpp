@@ -40,12 +40,15 @@ double CHostTickStats::PercentileMicroseconds(double fraction) const
 		m_Sorted = m_TickNanoseconds;
 		std::sort(m_Sorted.begin(), m_Sorted.end());
 	}
-	// The nearest rank: the smallest value with at least the fraction of the
-	// ticks at or below it.
+	return static_cast<double>(NearestRank(m_Sorted, fraction)) / 1000.0;
+}
+
+int64_t CHostTickStats::NearestRank(const std::vector<int64_t> &sorted, double fraction)
+{
 	const double clamped = std::clamp(fraction, 0.0, 1.0);
-	size_t rank = static_cast<size_t>(std::ceil(clamped * static_cast<double>(m_Sorted.size())));
-	rank = std::clamp<size_t>(rank, 1, m_Sorted.size());
-	return static_cast<double>(m_Sorted[rank - 1]) / 1000.0;
+	size_t rank = static_cast<size_t>(std::ceil(clamped * static_cast<double>(sorted.size())));
+	rank = std::clamp<size_t>(rank, 1, sorted.size());
+	return sorted[rank - 1];
 }
 
 double CHostTickStats::MaxMicroseconds() const

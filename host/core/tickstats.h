@@ -47,6 +47,9 @@ public:
 	// A part's share of all recorded tick time (0 .. 1; 0 with no tick).
 	double PartShare(Part part) const;
 	static const char *PartName(Part part);
+	// The nearest-rank value at a fraction of sorted, non-empty samples: the
+	// smallest with at least the fraction of them at or below it.
+	static int64_t NearestRank(const std::vector<int64_t> &sorted, double fraction);
 
 	// "tick cost: median %.1f us, p99 %.1f us, max %.1f us over %d ticks\n"
 	// and "tick allocations: %.1f a tick over %d ticks\n".

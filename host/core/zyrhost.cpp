@@ -44,7 +44,7 @@
 #include "host/render/materialsystem.h"
 #include "tier0/dbg.h"
 #include "tier0/icommandline.h"
-#include "tier0/memalloc.h"
+#include "tier0/allocationcount.h"
 
 // The program's operator new (and so every standard container's, in the
 // host and the game libraries) is counted with the engine allocator's

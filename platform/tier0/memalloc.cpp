@@ -1,5 +1,6 @@
 // The engine allocator over the C runtime heap, with live-block counters.
 #include "tier0/memalloc.h"
+#include "tier0/allocationcount.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -24,14 +24,6 @@ protected:
 
 extern TIER0_API IMemAlloc *g_pMemAlloc;
 
-// Every allocation the process has made since it started, for counting the
-// allocations of a span (the host's "tick allocations"): the calls to the
-// standard engine allocator's Alloc and Realloc, and the calls to operator
-// new that a program reports through MemAlloc_NoteNew (a program that
-// replaces operator new does; without one, operator new is not counted).
-TIER0_API int64 MemAlloc_Allocations();
-TIER0_API void MemAlloc_NoteNew();
-
 // Short-lived scratch memory.
 TIER0_API void *MemAllocScratch(int size);
 TIER0_API void MemFreeScratch();
