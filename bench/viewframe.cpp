@@ -40,6 +40,9 @@ void BM_ViewFrame(benchmark::State &state)
 
 	CViewRender renderer;
 	renderer.Initialize();
+	// The frames of one level: the screen effects start afresh on this
+	// host's material system, as they do at each level.
+	renderer.OnLevelInit();
 	const ClientRect rect{0, 0, 640, 480};
 	for (auto _ : state)
 	{
@@ -48,6 +51,7 @@ void BM_ViewFrame(benchmark::State &state)
 	}
 	if (renderer.GetViewsRenderedCount() != static_cast<int>(state.iterations()))
 		state.SkipWithError("a frame drew no view");
+	renderer.OnLevelShutdown();
 	renderer.ShutDownRenderer();
 	// The client forgets the render targets of this host's material system
 	// as its library does at shutdown: the next run's host may sit at the
