@@ -204,9 +204,11 @@ namespace
 // Only the frames drawn with pixels are timed; the line is printed on demand.
 TEST_F(HostFrameTest, FrameStatsCountThePixelFramesOnly)
 {
-	CSpewCapture spew;
-	m_Frame.PrintFrameStats();
-	EXPECT_EQ(spew.Text(), "frame cost: median 0.0 ms, p99 0.0 ms, max 0.0 ms over 0 frames\n");
+	{
+		CSpewCapture spew;
+		m_Frame.PrintFrameStats();
+		EXPECT_EQ(spew.Text(), "frame cost: median 0.0 ms, p99 0.0 ms, max 0.0 ms over 0 frames\n");
+	}
 
 	for (int frame = 0; frame < 3; ++frame)
 	{
