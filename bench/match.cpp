@@ -1,5 +1,5 @@
-// A whole match tick: the real server library in the engine host with 32
-// fake clients on test_ctg32 (sixteen a team), every client sending moving,
+// A whole match tick: the real server library in the engine host with 4 to
+// 32 fake clients on test_ctg32 (the argument; half a team each), every client sending moving,
 // turning and firing commands from a seeded generator while the rounds run.
 // After a warm-up (level start, joining, the first round's start and its
 // freeze), each benchmark iteration is one host tick: the clients' commands,
@@ -7,14 +7,20 @@
 // compensation, physics), the server's pre-update step and each client's
 // update (transmission) and the snapshot packing. Reported from the host's
 // own tick counters: the median and 99th-percentile tick and the share of
-// each part.
+// each part; beside them the heap allocations a timed tick makes (operator
+// new and the engine allocator, counted by the bench itself: none in a
+// steady tick), how often the server's AI sound list was full ("Free Sound
+// List is full!", which the bench counts instead of printing), and for 32
+// players the median over the 16-player median of the same run.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -25,11 +31,12 @@
 #include "host/core/tickstats.h"
 #include "host/net/hostclients.h"
 #include "game_shared/usercmd.h"
-#include "spewcapture.h"
+#include "allocationcounter.h"
+#include "countingnew.h"
 
 namespace
 {
-constexpr int kClients = 32;
+constexpr int kMaxClients = 32;
 // Each client keeps one command for this many ticks, then the generator
 // draws the next.
 constexpr int kCommandTicks = 8;
@@ -50,20 +57,22 @@ struct Match
 	std::filesystem::path writeDir;
 	std::mt19937 random{38};
 	// Each client's current command and the ticks it has left.
-	CUserCmd commands[kClients + 1];
-	int ticksLeft[kClients + 1] = {};
+	CUserCmd commands[kMaxClients + 1];
+	int ticksLeft[kMaxClients + 1] = {};
+	int clientCount = kMaxClients;
 	// Clients kicked for a team kill that joined again.
 	int rejoins = 0;
 
-	bool Start()
+	bool Start(int clients)
 	{
+		clientCount = clients;
 		writeDir = std::filesystem::temp_directory_path() / ("zyrbenchmatch-" + std::to_string(getpid()));
 		std::filesystem::remove_all(writeDir);
 		host = std::make_unique<CEngineHost>();
 		const std::string library = ServerLibraryPath();
 		if (!host->GetFileSystem().SetWriteDirectory(writeDir.c_str()) ||
 			!host->LoadServerLibrary(library.c_str()) || !host->InitServerLibrary() || !host->StartGame() ||
-			!host->SetMaxClients(kClients) || !host->StartMap("test_ctg32"))
+			!host->SetMaxClients(clientCount) || !host->StartMap("test_ctg32"))
 		{
 			fprintf(stderr, "the match could not start (server library %s)\n", library.c_str());
 			return false;
@@ -73,7 +82,7 @@ struct Match
 		// again (Join, from NextCommands).
 		host->GetConsole().AddText("zyr_round_timelimit 5\nzyr_ff_scale 0.25\n");
 		host->GetConsole().Execute();
-		for (int i = 1; i <= kClients; ++i)
+		for (int i = 1; i <= clientCount; ++i)
 		{
 			if (!Join(i))
 				return false;
@@ -82,10 +91,10 @@ struct Match
 		// confirms its loadout again, spawns, and the freeze ends 1,000 ticks
 		// later.
 		host->RunTicks(1010);
-		for (int i = 1; i <= kClients; ++i)
+		for (int i = 1; i <= clientCount; ++i)
 			host->GetClients().RunCommand(i, "playerready");
 		host->RunTicks(1050);
-		return host->IsLevelActive() && host->GetClients().GetConnectedCount() == kClients;
+		return host->IsLevelActive() && host->GetClients().GetConnectedCount() == clientCount;
 	}
 
 	// Client i connects (the lowest free slot: i, while the clients before
@@ -114,7 +123,7 @@ struct Match
 	bool NextCommands()
 	{
 		CHostClients &clients = host->GetClients();
-		for (int i = 1; i <= kClients; ++i)
+		for (int i = 1; i <= clientCount; ++i)
 		{
 			if (!clients.IsConnected(i))
 			{
@@ -146,32 +155,12 @@ struct Match
 	}
 };
 
-void BM_MatchTick32Players(benchmark::State &state)
+void Report(benchmark::State &state, const CHostTickStats &stats, int rejoins)
 {
-	//SpewOutputFunc(QuietSpew);
-	Match match;
-	if (!match.Start())
-	{
-		state.SkipWithError("the match did not start");
-		return;
-	}
-	match.host->GetLevel().ResetTickStats();
-	for (auto _ : state)
-	{
-		state.PauseTiming();
-		if (!match.NextCommands())
-		{
-			state.SkipWithError("a client could not join again");
-			break;
-		}
-		state.ResumeTiming();
-		match.host->RunTicks(1);
-	}
-	const CHostTickStats &stats = match.host->GetLevel().GetTickStats();
 	state.counters["median_us"] = stats.MedianMicroseconds();
 	state.counters["p99_us"] = stats.PercentileMicroseconds(0.99);
 	state.counters["max_us"] = stats.MaxMicroseconds();
-	state.counters["rejoins"] = match.rejoins;
+	state.counters["rejoins"] = rejoins;
 	for (int part = 0; part < CHostTickStats::PART_COUNT; ++part)
 	{
 		const auto which = static_cast<CHostTickStats::Part>(part);
@@ -181,5 +170,63 @@ void BM_MatchTick32Players(benchmark::State &state)
 		state.counters[name + "_share"] = stats.PartShare(which);
 	}
 }
-BENCHMARK(BM_MatchTick32Players)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+// The match's console output, dropped; the AI sound list's overflows are
+// counted.
+int g_nSoundListFull = 0;
+SpewRetval_t MatchSpew(const SpewInfo_t &info, const char *text)
+{
+	if (strstr(text, "Free Sound List is full!"))
+		++g_nSoundListFull;
+	return info.type == SPEW_ERROR ? SPEW_ABORT : SPEW_CONTINUE;
+}
+
+// The median tick of each player count run so far.
+std::map<int, double> g_MedianByPlayers;
+
+void BM_MatchTick(benchmark::State &state)
+{
+	const int players = static_cast<int>(state.range(0));
+	const SpewOutputFunc_t previousSpew = SpewOutputFunc(MatchSpew);
+	g_nSoundListFull = 0;
+	{
+		Match match;
+		if (!match.Start(players))
+		{
+			SpewOutputFunc(previousSpew);
+			state.SkipWithError("the match did not start");
+			return;
+		}
+		match.host->GetLevel().ResetTickStats();
+		long allocations = 0;
+		for (auto _ : state)
+		{
+			state.PauseTiming();
+			if (!match.NextCommands())
+			{
+				state.SkipWithError("a client could not join again");
+				break;
+			}
+			state.ResumeTiming();
+			CAllocationCounter engineAllocations;
+			g_nCountedAllocations = 0;
+			g_bCountingAllocations = true;
+			match.host->RunTicks(1);
+			g_bCountingAllocations = false;
+			allocations += g_nCountedAllocations + engineAllocations.Count();
+		}
+		const CHostTickStats &stats = match.host->GetLevel().GetTickStats();
+		Report(state, stats, match.rejoins);
+		state.counters["allocations_per_tick"] =
+			static_cast<double>(allocations) / static_cast<double>(state.iterations() ? state.iterations() : 1);
+		g_MedianByPlayers[players] = stats.MedianMicroseconds();
+		if (players == kMaxClients && g_MedianByPlayers.count(kMaxClients / 2) && g_MedianByPlayers[kMaxClients / 2] > 0)
+			state.counters["over_16_players"] = stats.MedianMicroseconds() / g_MedianByPlayers[kMaxClients / 2];
+	}
+	state.counters["sound_list_full"] = g_nSoundListFull;
+	SpewOutputFunc(previousSpew);
+}
+
+// The player counts in this order: the 32-player run divides by the
+// 16-player median. Figures come from runs of --benchmark_min_time=2 or more.
+BENCHMARK(BM_MatchTick)->Arg(4)->Arg(8)->Arg(16)->Arg(24)->Arg(32)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -365,16 +366,31 @@ void BM_DetourFindPath(benchmark::State &state)
 	state.counters["path"] = count;
 }
 
-// test_nav's map text after its first line: game/maps/test_nav.tmap of the
-// checkout the program was built in (found from the program's folder up).
+// test_nav's map text after its first line: maps/test_nav.tmap of the game's
+// content directory (given by the build), or "" with a message when it is
+// not there.
 std::string TestNavBody()
 {
-	std::filesystem::path dir = std::filesystem::read_symlink("/proc/self/exe").parent_path();
-	while (!std::filesystem::exists(dir / "game/maps/test_nav.tmap") && dir.has_relative_path())
-		dir = dir.parent_path();
-	std::ifstream in(dir / "game/maps/test_nav.tmap");
-	std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	const std::filesystem::path file = std::filesystem::path(ZYR_GAME_DIR) / "maps" / "test_nav.tmap";
+	std::ifstream in(file);
+	std::string text;
+	if (in)
+		text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+	if (text.find('\n') == std::string::npos)
+	{
+		fprintf(stderr, "bench_navmesh: cannot read %s\n", file.c_str());
+		return "";
+	}
 	return text.substr(text.find('\n') + 1);
+}
+
+// The map's text, or false with the bench stopped when there is none.
+bool HaveTestNav(benchmark::State &state, const std::string &body)
+{
+	if (!body.empty())
+		return true;
+	state.SkipWithError("test_nav.tmap was not found in the game's content directory");
+	return false;
 }
 
 // A clock that stands still: each slice has all the time.
@@ -404,6 +420,8 @@ double RealClock()
 void BM_GenerateTestNav(benchmark::State &state)
 {
 	const std::string body = TestNavBody();
+	if (!HaveTestNav(state, body))
+		return;
 	double phaseSeconds[8] = {};
 	double traces = 0.0, seconds = 0.0;
 	int areas = 0;
@@ -425,6 +443,11 @@ void BM_GenerateTestNav(benchmark::State &state)
 		areas = g_NavAreaList.Count();
 		Plat_SetClock(nullptr);
 		nav_restart_after_analysis.SetIntValue(1);
+		if (areas == 0)
+		{
+			state.SkipWithError("the generation made no area");
+			return;
+		}
 	}
 	const double runs = static_cast<double>(state.iterations());
 	const char *const names[] = {"sample_ms", "areas_ms", "hiding_ms", "approach_ms", "encounter_ms", "sniper_ms",
@@ -440,6 +463,8 @@ void BM_GenerateTestNav(benchmark::State &state)
 void BM_GenerateTestNavSliceOverrun(benchmark::State &state)
 {
 	const std::string body = TestNavBody();
+	if (!HaveTestNav(state, body))
+		return;
 	double worst = 0.0;
 	int frames = 0;
 	for (auto _ : state)
@@ -521,12 +546,20 @@ void WorldTriangles(const CHostWorld &world, std::vector<float> &verts, std::vec
 void BM_RecastBuildTestNav(benchmark::State &state)
 {
 	const std::string body = TestNavBody();
+	if (!HaveTestNav(state, body))
+		return;
 	CEntityTestContext context;
 	CTestWorld world(body.c_str(), "test_nav");
 	std::vector<float> verts;
 	std::vector<int> tris;
 	WorldTriangles(world.World(), verts, tris);
 	const int nverts = static_cast<int>(verts.size() / 3), ntris = static_cast<int>(tris.size() / 3);
+	// Recast cannot bound an empty mesh.
+	if (ntris == 0)
+	{
+		state.SkipWithError("test_nav has no solid triangle");
+		return;
+	}
 	rcContext ctx(false);
 	rcConfig cfg{};
 	cfg.cs = 12.5f;
@@ -616,7 +649,8 @@ void BM_RecastBuildTestNav(benchmark::State &state)
 	state.counters["triangles"] = ntris;
 }
 
-// Saving and loading test_nav's generated mesh.
+// Saving and loading test_nav's generated mesh ("" when the generation made
+// no area).
 std::string GeneratedTestNav(NavServer &server)
 {
 	StartGeneration(server, FixedClock);
@@ -624,6 +658,8 @@ std::string GeneratedTestNav(NavServer &server)
 		server.Mesh().Update();
 	Plat_SetClock(nullptr);
 	nav_restart_after_analysis.SetIntValue(1);
+	if (g_NavAreaList.Count() == 0)
+		return "";
 	server.Files().AddFile("maps/test_nav.bsp", "x", "GAME");
 	server.Mesh().Save();
 	return server.Files().FileContents("maps/test_nav.nav", "");
@@ -631,8 +667,16 @@ std::string GeneratedTestNav(NavServer &server)
 
 void BM_SaveTestNav(benchmark::State &state)
 {
-	NavServer server(TestNavBody().c_str(), "test_nav");
+	const std::string body = TestNavBody();
+	if (!HaveTestNav(state, body))
+		return;
+	NavServer server(body.c_str(), "test_nav");
 	const std::string file = GeneratedTestNav(server);
+	if (file.empty())
+	{
+		state.SkipWithError("the generation made no area");
+		return;
+	}
 	for (auto _ : state)
 		benchmark::DoNotOptimize(server.Mesh().Save());
 	state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(file.size()));
@@ -641,8 +685,16 @@ void BM_SaveTestNav(benchmark::State &state)
 
 void BM_LoadTestNav(benchmark::State &state)
 {
-	NavServer server(TestNavBody().c_str(), "test_nav");
+	const std::string body = TestNavBody();
+	if (!HaveTestNav(state, body))
+		return;
+	NavServer server(body.c_str(), "test_nav");
 	const std::string file = GeneratedTestNav(server);
+	if (file.empty())
+	{
+		state.SkipWithError("the generation made no area");
+		return;
+	}
 	for (auto _ : state)
 		benchmark::DoNotOptimize(server.Mesh().LoadFromBuffer(reinterpret_cast<const uint8 *>(file.data()),
 			file.size(), "maps\\test_nav.nav", true));

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "client/core/engineinterfaces.h"
+#include "client/view/rendertargets.h"
 #include "client/view/viewpostprocess.h"
 #include "client/view/viewrender.h"
 #include "engine/iengineclient.h"
@@ -39,6 +40,9 @@ void BM_ViewFrame(benchmark::State &state)
 
 	CViewRender renderer;
 	renderer.Initialize();
+	// The frames of one level: the screen effects start afresh on this
+	// host's material system, as they do at each level.
+	renderer.OnLevelInit();
 	const ClientRect rect{0, 0, 640, 480};
 	for (auto _ : state)
 	{
@@ -47,7 +51,13 @@ void BM_ViewFrame(benchmark::State &state)
 	}
 	if (renderer.GetViewsRenderedCount() != static_cast<int>(state.iterations()))
 		state.SkipWithError("a frame drew no view");
+	renderer.OnLevelShutdown();
 	renderer.ShutDownRenderer();
+	// The client forgets the render targets of this host's material system
+	// as its library does at shutdown: the next run's host may sit at the
+	// same address, and a kept target of this one would not be its own
+	// (its copies of the frame would be refused).
+	ReleaseAllRenderTargets();
 	g_iLocalPlayerVision = 0;
 	engine = nullptr;
 	render = nullptr;

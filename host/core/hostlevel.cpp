@@ -26,6 +26,7 @@
 #include "host/world/tmap.h"
 #include "host/world/world.h"
 #include "tier0/dbg.h"
+#include "tier0/allocationcount.h"
 #include "tier1/convar.h"
 #include "vstdlib/cvar.h"
 
@@ -728,6 +729,7 @@ void CHostLevel::RunTicks(int count)
 		m_Globals.m_flRealTime += interval;
 		m_Globals.m_nSimTicksThisFrame = 1;
 		m_Globals.m_flInterpolationAmount = 0.0f;
+		const int64 allocationsBefore = MemAlloc_Allocations();
 		const Clock::time_point begin = Clock::now();
 		BeginFrame();
 		// The clients' packets of this tick: their user commands.
@@ -746,7 +748,7 @@ void CHostLevel::RunTicks(int count)
 		const int64_t parts[CHostTickStats::PART_COUNT] = {nanosecondsSince(begin, frameDone),
 			nanosecondsSince(frameDone, updatesDone), nanosecondsSince(updatesDone, packed),
 			nanosecondsSince(packed, end)};
-		m_TickStats.Record(parts);
+		m_TickStats.Record(parts, MemAlloc_Allocations() - allocationsBefore);
 		// The server asked for another level: it starts after this tick.
 		std::string landmark;
 		const std::string nextLevel = m_EngineServer.TakePendingLevelChange(&landmark);

@@ -16,10 +16,12 @@ void CHostTickStats::Reset()
 	m_Sorted.clear();
 	for (int64_t &total : m_PartTotals)
 		total = 0;
+	m_nAllocations = 0;
 }
 
-void CHostTickStats::Record(const int64_t (&partNanoseconds)[PART_COUNT])
+void CHostTickStats::Record(const int64_t (&partNanoseconds)[PART_COUNT], int64_t allocations)
 {
+	m_nAllocations += allocations;
 	int64_t whole = 0;
 	for (int part = 0; part < PART_COUNT; ++part)
 	{
@@ -38,12 +40,15 @@ double CHostTickStats::PercentileMicroseconds(double fraction) const
 		m_Sorted = m_TickNanoseconds;
 		std::sort(m_Sorted.begin(), m_Sorted.end());
 	}
-	// The nearest rank: the smallest value with at least the fraction of the
-	// ticks at or below it.
+	return static_cast<double>(NearestRank(m_Sorted, fraction)) / 1000.0;
+}
+
+int64_t CHostTickStats::NearestRank(const std::vector<int64_t> &sorted, double fraction)
+{
 	const double clamped = std::clamp(fraction, 0.0, 1.0);
-	size_t rank = static_cast<size_t>(std::ceil(clamped * static_cast<double>(m_Sorted.size())));
-	rank = std::clamp<size_t>(rank, 1, m_Sorted.size());
-	return static_cast<double>(m_Sorted[rank - 1]) / 1000.0;
+	size_t rank = static_cast<size_t>(std::ceil(clamped * static_cast<double>(sorted.size())));
+	rank = std::clamp<size_t>(rank, 1, sorted.size());
+	return sorted[rank - 1];
 }
 
 double CHostTickStats::MaxMicroseconds() const
@@ -51,6 +56,13 @@ double CHostTickStats::MaxMicroseconds() const
 	if (m_TickNanoseconds.empty())
 		return 0.0;
 	return static_cast<double>(*std::max_element(m_TickNanoseconds.begin(), m_TickNanoseconds.end())) / 1000.0;
+}
+
+double CHostTickStats::AllocationsPerTick() const
+{
+	if (m_TickNanoseconds.empty())
+		return 0.0;
+	return static_cast<double>(m_nAllocations) / static_cast<double>(m_TickNanoseconds.size());
 }
 
 double CHostTickStats::PartShare(Part part) const
@@ -84,4 +96,5 @@ void CHostTickStats::Print() const
 {
 	Msg("tick cost: median %.1f us, p99 %.1f us, max %.1f us over %d ticks\n", MedianMicroseconds(),
 		PercentileMicroseconds(0.99), MaxMicroseconds(), TickCount());
+	Msg("tick allocations: %.1f a tick over %d ticks\n", AllocationsPerTick(), TickCount());
 }

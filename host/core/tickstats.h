@@ -31,8 +31,9 @@ public:
 
 	// Forgets every tick (a level starts).
 	void Reset();
-	// One tick: the nanoseconds of each part.
-	void Record(const int64_t (&partNanoseconds)[PART_COUNT]);
+	// One tick: the nanoseconds of each part and the allocations it made
+	// (counted by tier0's MemAlloc_Allocations).
+	void Record(const int64_t (&partNanoseconds)[PART_COUNT], int64_t allocations = 0);
 
 	int TickCount() const { return static_cast<int>(m_TickNanoseconds.size()); }
 	// The whole tick's cost over the recorded ticks, in microseconds (0 with
@@ -41,16 +42,23 @@ public:
 	double MedianMicroseconds() const { return PercentileMicroseconds(0.5); }
 	double PercentileMicroseconds(double fraction) const;
 	double MaxMicroseconds() const;
+	// The allocations a recorded tick made on average (0 with no tick).
+	double AllocationsPerTick() const;
 	// A part's share of all recorded tick time (0 .. 1; 0 with no tick).
 	double PartShare(Part part) const;
 	static const char *PartName(Part part);
+	// The nearest-rank value at a fraction of sorted, non-empty samples: the
+	// smallest with at least the fraction of them at or below it.
+	static int64_t NearestRank(const std::vector<int64_t> &sorted, double fraction);
 
-	// "tick cost: median %.1f us, p99 %.1f us, max %.1f us over %d ticks\n".
+	// "tick cost: median %.1f us, p99 %.1f us, max %.1f us over %d ticks\n"
+	// and "tick allocations: %.1f a tick over %d ticks\n".
 	void Print() const;
 
 private:
 	std::vector<int64_t> m_TickNanoseconds;
 	int64_t m_PartTotals[PART_COUNT] = {};
+	int64_t m_nAllocations = 0;
 	// A sorted copy made when a percentile is asked, kept for the next ask.
 	mutable std::vector<int64_t> m_Sorted;
 };

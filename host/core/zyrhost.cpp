@@ -37,11 +37,54 @@
 // ("devshots_nextmap", which quits after the last map).
 // Exit status 0 when every step succeeded.
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 
 #include "host/core/enginehost.h"
 #include "host/render/materialsystem.h"
 #include "tier0/dbg.h"
 #include "tier0/icommandline.h"
+#include "tier0/allocationcount.h"
+
+// The program's operator new (and so every standard container's, in the
+// host and the game libraries) is counted with the engine allocator's
+// calls, for "host_tickstats"'s allocations a tick. A sanitizer build keeps
+// the sanitizer's own operator new.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZYR_HOST_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ZYR_HOST_SANITIZED 1
+#endif
+#ifndef ZYR_HOST_SANITIZED
+void *operator new(size_t size)
+{
+	MemAlloc_NoteNew();
+	void *p = malloc(size ? size : 1);
+	if (!p)
+		abort();
+	return p;
+}
+// operator new above takes its memory from malloc; GCC's optimised build
+// does not see that and reports the frees as mismatched.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void operator delete(void *p) noexcept
+{
+	free(p);
+}
+void operator delete(void *p, size_t) noexcept
+{
+	free(p);
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#endif
 
 namespace
 {

@@ -2,11 +2,13 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/icvar.h"
 #include "engine/ifilesystem.h"
 #include "host/core/hostconsole.h"
+#include "host/core/tickstats.h"
 #include "host/render/materialsystem.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
@@ -49,6 +51,14 @@ void DevshotsScreenshotCommand()
 
 ConCommand screenshot_command("screenshot", ScreenshotCommand,
 	"Write the next frame to screenshots/<name>.png (default: the map's name and a count)", FCVAR_UNLINKED);
+void FrameStatsCommand()
+{
+	if (s_pCommandFrame)
+		s_pCommandFrame->PrintFrameStats();
+}
+
+ConCommand host_framestats_command("host_framestats", FrameStatsCommand,
+	"Print the median, 99th percentile and maximum wall time of the frames drawn with pixels", FCVAR_UNLINKED);
 ConCommand devshots_screenshot_command("devshots_screenshot", DevshotsScreenshotCommand,
 	"Write the next frame to screenshots/<map>_<name>.png", FCVAR_UNLINKED);
 
@@ -73,7 +83,8 @@ void PngWarning(png_structp, png_const_charp) {}
 
 void CHostFrame::RegisterCommands(bool registering, const CCommandArgs *(*args)())
 {
-	ConCommandBase *const commands[] = {&screenshot_command, &devshots_screenshot_command, &host_render_testcard};
+	ConCommandBase *const commands[] = {&screenshot_command, &devshots_screenshot_command, &host_render_testcard,
+		&host_framestats_command};
 	for (ConCommandBase *command : commands)
 	{
 		if (registering)
@@ -156,6 +167,9 @@ bool CHostFrame::RequestScreenshot(const char *name, bool devShot)
 
 void CHostFrame::BeginFrame()
 {
+	m_bTimingFrame = m_pMaterials && RendersPixels();
+	if (m_bTimingFrame)
+		m_FrameStart = std::chrono::steady_clock::now();
 	if (m_pMaterials)
 	{
 		m_pMaterials->NextFrame();
@@ -178,10 +192,32 @@ void CHostFrame::BeginFrame()
 
 void CHostFrame::EndFrame()
 {
+	if (m_bTimingFrame)
+	{
+		m_bTimingFrame = false;
+		m_FrameNanoseconds.push_back(static_cast<int64_t>(
+			std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - m_FrameStart)
+				.count()));
+	}
 	std::vector<std::string> pending;
 	pending.swap(m_Pending);
 	for (const std::string &path : pending)
 		WriteBackBuffer(path, path.c_str());
+}
+
+void CHostFrame::PrintFrameStats() const
+{
+	double median = 0.0, p99 = 0.0, most = 0.0;
+	if (!m_FrameNanoseconds.empty())
+	{
+		std::vector<int64_t> sorted = m_FrameNanoseconds;
+		std::sort(sorted.begin(), sorted.end());
+		median = static_cast<double>(CHostTickStats::NearestRank(sorted, 0.5)) / 1e6;
+		p99 = static_cast<double>(CHostTickStats::NearestRank(sorted, 0.99)) / 1e6;
+		most = static_cast<double>(sorted.back()) / 1e6;
+	}
+	Msg("frame cost: median %.1f ms, p99 %.1f ms, max %.1f ms over %d frames\n", median, p99, most,
+		PixelFrameCount());
 }
 
 bool CHostFrame::WriteScreenshotFile(const char *fileName)

@@ -22,7 +22,15 @@
 // "Screenshot name refused: <name>" and nothing is written; a write that
 // fails prints "Couldn't write <path>". A written file prints
 // "Wrote screenshots/<name>.png (<width>x<height>)".
+//
+// The wall time of each frame drawn with pixels (from BeginFrame to
+// EndFrame, before its screenshots are written) is kept since the host
+// started; "host_framestats" prints "frame cost: median %.1f ms, p99 %.1f
+// ms, max %.1f ms over %d frames" on demand only.
 #pragma once
+
+#include <chrono>
+#include <cstdint>
 
 #include <functional>
 #include <string>
@@ -58,6 +66,11 @@ public:
 	void BeginFrame();
 	void EndFrame();
 
+	// The frames drawn with pixels so far, and the line "host_framestats"
+	// prints about their cost.
+	int PixelFrameCount() const { return static_cast<int>(m_FrameNanoseconds.size()); }
+	void PrintFrameStats() const;
+
 	// Queues a screenshot of the next frame under screenshots/ (a developer
 	// shot's name follows the map's name and '_'); an empty name takes the
 	// map's name and the next count. False (with the message) for a refused name.
@@ -86,4 +99,9 @@ private:
 	// Paths under the write directory, in request order.
 	std::vector<std::string> m_Pending;
 	int m_nNextCount = 0;
+	// The frame being drawn with pixels started then (m_bTimingFrame), and
+	// the cost of each such frame so far.
+	std::chrono::steady_clock::time_point m_FrameStart;
+	bool m_bTimingFrame = false;
+	std::vector<int64_t> m_FrameNanoseconds;
 };

@@ -545,10 +545,15 @@ NO_DYNAMIC_TYPE_CHECK void CSpatialPartition::Enumerate(SpatialPartitionListMask
 	if (!m_bInQueryCallback && !m_QueryCallbacks.empty())
 	{
 		m_bInQueryCallback = true;
-		// A callback may remove itself or another one: walk a copy.
-		const std::vector<IPartitionQueryCallback *> callbacks = m_QueryCallbacks;
-		for (IPartitionQueryCallback *callback : callbacks)
-			callback->BeforePartitionQuery();
+		// A callback may remove itself or another one: walk a copy (kept
+		// between queries, so its room is reused), and skip one removed
+		// before its turn.
+		m_CallingCallbacks.assign(m_QueryCallbacks.begin(), m_QueryCallbacks.end());
+		for (IPartitionQueryCallback *callback : m_CallingCallbacks)
+		{
+			if (std::find(m_QueryCallbacks.begin(), m_QueryCallbacks.end(), callback) != m_QueryCallbacks.end())
+				callback->BeforePartitionQuery();
+		}
 		m_bInQueryCallback = false;
 	}
 

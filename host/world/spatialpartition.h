@@ -146,6 +146,9 @@ private:
 	int m_nElements = 0;
 	std::vector<int> m_FreeElements;
 	std::vector<IPartitionQueryCallback *> m_QueryCallbacks;
+	// The callbacks a query is calling (a callback may remove itself or
+	// another one meanwhile); kept so that a query allocates nothing.
+	std::vector<IPartitionQueryCallback *> m_CallingCallbacks;
 	uint32 m_nSuppressedLists = 0;
 	std::vector<SpatialPartitionHandle_t> m_HeldMoves;
 	bool m_bInQueryCallback = false;

@@ -1,5 +1,6 @@
 // The engine allocator over the C runtime heap, with live-block counters.
 #include "tier0/memalloc.h"
+#include "tier0/allocationcount.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -7,11 +8,14 @@
 
 namespace
 {
+std::atomic<int64> g_nAllocations{0};
+
 class CStdMemAlloc final : public IMemAlloc
 {
 public:
 	void *Alloc(size_t size) override
 	{
+		g_nAllocations.fetch_add(1, std::memory_order_relaxed);
 		void *p = malloc(size ? size : 1);
 		if (p)
 			Count(+1, malloc_usable_size(p));
@@ -22,6 +26,7 @@ public:
 	{
 		if (!mem)
 			return Alloc(size);
+		g_nAllocations.fetch_add(1, std::memory_order_relaxed);
 		size_t old = malloc_usable_size(mem);
 		void *p = realloc(mem, size ? size : 1);
 		if (p)
@@ -59,6 +64,16 @@ void *g_pScratch = nullptr;
 } // namespace
 
 IMemAlloc *g_pMemAlloc = &g_StdMemAlloc;
+
+int64 MemAlloc_Allocations()
+{
+	return g_nAllocations.load(std::memory_order_relaxed);
+}
+
+void MemAlloc_NoteNew()
+{
+	g_nAllocations.fetch_add(1, std::memory_order_relaxed);
+}
 
 void *MemAllocScratch(int size)
 {

@@ -16,6 +16,7 @@ CUtlVector<CNavArea *> g_NavAreaList;
 unsigned int CNavArea::s_nextID = 1;
 unsigned int CNavArea::s_masterMarker = 1;
 CNavArea *CNavArea::s_openList = nullptr;
+unsigned int CNavArea::s_openOrder = 0;
 bool CNavArea::s_teardown = false;
 
 namespace
@@ -41,6 +42,9 @@ CNavArea::CNavArea()
 	m_nextOpen = nullptr;
 	m_prevOpen = nullptr;
 	m_openMarker = 0;
+	m_childOpen = nullptr;
+	m_openOrder = 0;
+	m_openCost = 0.0f;
 	m_hashPrev = nullptr;
 	m_hashNext = nullptr;
 	ResetState();
@@ -549,58 +553,141 @@ void CNavArea::ResetSearch()
 {
 	NewSearchMarker();
 	s_openList = nullptr;
+	s_openOrder = 0;
+}
+
+bool CNavArea::OpensBefore(const CNavArea *a, const CNavArea *b)
+{
+	if (a->m_totalCost != b->m_totalCost)
+		return a->m_totalCost < b->m_totalCost;
+	return a->m_openOrder < b->m_openOrder;
+}
+
+// Both are roots (no siblings); the one that opens later becomes the first
+// child of the other.
+CNavArea *CNavArea::OpenMeld(CNavArea *a, CNavArea *b)
+{
+	if (OpensBefore(b, a))
+	{
+		CNavArea *swap = a;
+		a = b;
+		b = swap;
+	}
+	b->m_prevOpen = a;
+	b->m_nextOpen = a->m_childOpen;
+	if (a->m_childOpen)
+		a->m_childOpen->m_prevOpen = b;
+	a->m_childOpen = b;
+	return a;
+}
+
+// The two-pass pairing of a list of siblings into one tree: melded in pairs
+// from the first, then the pairs from the last back to the first. The
+// pairs wait in a chain through m_nextOpen, so nothing is allocated.
+CNavArea *CNavArea::OpenMergeChildren(CNavArea *first)
+{
+	CNavArea *chain = nullptr;
+	while (first)
+	{
+		CNavArea *a = first;
+		CNavArea *b = a->m_nextOpen;
+		a->m_prevOpen = nullptr;
+		a->m_nextOpen = nullptr;
+		if (!b)
+		{
+			a->m_nextOpen = chain;
+			chain = a;
+			break;
+		}
+		first = b->m_nextOpen;
+		b->m_prevOpen = nullptr;
+		b->m_nextOpen = nullptr;
+		CNavArea *pair = OpenMeld(a, b);
+		pair->m_nextOpen = chain;
+		chain = pair;
+	}
+	if (!chain)
+		return nullptr;
+	CNavArea *root = chain;
+	chain = chain->m_nextOpen;
+	root->m_nextOpen = nullptr;
+	while (chain)
+	{
+		CNavArea *next = chain->m_nextOpen;
+		chain->m_nextOpen = nullptr;
+		root = OpenMeld(root, chain);
+		chain = next;
+	}
+	return root;
+}
+
+void CNavArea::OpenDetach()
+{
+	if (m_prevOpen)
+	{
+		if (m_prevOpen->m_childOpen == this)
+			m_prevOpen->m_childOpen = m_nextOpen;
+		else
+			m_prevOpen->m_nextOpen = m_nextOpen;
+	}
+	if (m_nextOpen)
+		m_nextOpen->m_prevOpen = m_prevOpen;
+	m_prevOpen = nullptr;
+	m_nextOpen = nullptr;
 }
 
 void CNavArea::OpenListInsert()
 {
 	m_openMarker = s_masterMarker;
-	CNavArea *area = s_openList;
-	CNavArea *last = nullptr;
-	while (area && area->m_totalCost <= m_totalCost)
-	{
-		last = area;
-		area = area->m_nextOpen;
-	}
-	m_prevOpen = last;
-	m_nextOpen = area;
-	if (area)
-		area->m_prevOpen = this;
-	if (last)
-		last->m_nextOpen = this;
-	else
-		s_openList = this;
+	m_openOrder = ++s_openOrder;
+	m_openCost = m_totalCost;
+	m_prevOpen = nullptr;
+	m_nextOpen = nullptr;
+	m_childOpen = nullptr;
+	s_openList = s_openList ? OpenMeld(s_openList, this) : this;
 }
 
 void CNavArea::OpenListReposition()
 {
-	while (m_prevOpen && m_prevOpen->m_totalCost > m_totalCost)
+	if (!IsOnOpenList())
+		return;
+	if (m_totalCost > m_openCost)
 	{
-		// Swap with the predecessor.
-		CNavArea *other = m_prevOpen;
-		CNavArea *before = other->m_prevOpen;
-		CNavArea *after = m_nextOpen;
-		m_prevOpen = before;
-		m_nextOpen = other;
-		other->m_prevOpen = this;
-		other->m_nextOpen = after;
-		if (after)
-			after->m_prevOpen = other;
-		if (before)
-			before->m_nextOpen = this;
-		else
-			s_openList = this;
+		// Not a decrease: taken out and put in again at its cost.
+		OpenListRemove();
+		OpenListInsert();
+		return;
 	}
+	// A lower cost puts it after the areas of that cost already there (an
+	// unchanged one keeps its place).
+	if (m_totalCost < m_openCost)
+		m_openOrder = ++s_openOrder;
+	m_openCost = m_totalCost;
+	if (s_openList == this)
+		return;
+	OpenDetach();
+	s_openList = OpenMeld(s_openList, this);
 }
 
 void CNavArea::OpenListRemove()
 {
-	if (m_prevOpen)
-		m_prevOpen->m_nextOpen = m_nextOpen;
-	else if (s_openList == this)
-		s_openList = m_nextOpen;
-	if (m_nextOpen)
-		m_nextOpen->m_prevOpen = m_prevOpen;
+	if (IsOnOpenList())
+	{
+		CNavArea *children = OpenMergeChildren(m_childOpen);
+		m_childOpen = nullptr;
+		if (s_openList == this)
+		{
+			s_openList = children;
+		}
+		else
+		{
+			OpenDetach();
+			if (children)
+				s_openList = s_openList ? OpenMeld(s_openList, children) : children;
+		}
+	}
 	m_prevOpen = nullptr;
 	m_nextOpen = nullptr;
+	m_childOpen = nullptr;
 	m_openMarker = 0;
 }

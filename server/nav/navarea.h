@@ -173,7 +173,13 @@ public:
 	// Frees the encounter records (and their spot lists).
 	void FreeEncounters();
 
-	// Search bookkeeping (one search at a time).
+	// Search bookkeeping (one search at a time). The open list hands out its
+	// areas by total cost, the lowest first, and among equal costs in the
+	// order they were inserted or last moved up by a lower cost: a pairing
+	// heap kept in the areas' own links (m_prevOpen: the previous sibling,
+	// or the parent of a first child; m_nextOpen: the next sibling;
+	// m_childOpen: the first child), so that a search allocates nothing and
+	// an insertion does not walk the list.
 	static void NewSearchMarker();
 	static void ResetSearch();
 	void MarkVisited() { m_searchMarker = s_masterMarker; }
@@ -226,6 +232,11 @@ public:
 	CNavArea *m_nextOpen;
 	CNavArea *m_prevOpen;
 	unsigned int m_openMarker;
+	CNavArea *m_childOpen;
+	// The open list's order among equal total costs, and the total cost the
+	// area was placed in the list with.
+	unsigned int m_openOrder;
+	float m_openCost;
 	CUtlVector<CNavArea *> m_connections[NUM_DIRECTIONS];
 	CUtlVector<CNavLadder *> m_ladders[2]; // 0: leading up from here, 1: leading down
 	CNavNode *m_cornerNodes[NUM_CORNERS];
@@ -249,6 +260,15 @@ private:
 	float &CornerHeight(int corner);
 
 	static unsigned int s_nextID;
+	// The open list's heap: which of two areas comes out first, two roots
+	// made one, the children of a removed area made one tree, and the
+	// area's own tree taken out of its parent's.
+	static bool OpensBefore(const CNavArea *a, const CNavArea *b);
+	static CNavArea *OpenMeld(CNavArea *a, CNavArea *b);
+	static CNavArea *OpenMergeChildren(CNavArea *first);
+	void OpenDetach();
+
 	static unsigned int s_masterMarker;
 	static CNavArea *s_openList;
+	static unsigned int s_openOrder;
 };

@@ -348,9 +348,13 @@ public:
 		g_TouchManager.Empty();
 		gEntList.AddEntityListener(&g_AimTargetManager);
 		g_AimTargetManager.Empty();
-		// A level starts with an empty simulation list.
+		// A level starts with an empty simulation list, but for the entities
+		// the world made before this (the AI sound list, which thinks to
+		// expire its sounds): they keep the thinks they scheduled.
 		g_SimThinkManager.Reset();
 		gEntList.AddEntityListener(&g_SimThinkManager);
+		for (CBaseEntity *entity = gEntList.EntityAfter(nullptr); entity; entity = gEntList.EntityAfter(entity))
+			g_SimThinkManager.Update(entity);
 	}
 
 	void OnLevelUnloadBeforeEntities() override

@@ -6,10 +6,11 @@
 namespace
 {
 // A tick whose parts are given in microseconds.
-void RecordTick(CHostTickStats &stats, int64_t frame, int64_t updates = 0, int64_t snapshots = 0, int64_t local = 0)
+void RecordTick(CHostTickStats &stats, int64_t frame, int64_t updates = 0, int64_t snapshots = 0, int64_t local = 0,
+	int64_t allocations = 0)
 {
 	const int64_t parts[CHostTickStats::PART_COUNT] = {frame * 1000, updates * 1000, snapshots * 1000, local * 1000};
-	stats.Record(parts);
+	stats.Record(parts, allocations);
 }
 
 TEST(HostTickStats, MedianPercentileAndMaximumOverWholeTicks)
@@ -42,8 +43,8 @@ TEST(HostTickStats, MedianPercentileAndMaximumOverWholeTicks)
 TEST(HostTickStats, PartSharesAndPrintedLine)
 {
 	CHostTickStats stats;
-	RecordTick(stats, 60, 20, 15, 5);
-	RecordTick(stats, 60, 20, 15, 5);
+	RecordTick(stats, 60, 20, 15, 5, 3);
+	RecordTick(stats, 60, 20, 15, 5, 0);
 	EXPECT_DOUBLE_EQ(stats.PartShare(CHostTickStats::PART_SERVER_FRAME), 0.6);
 	EXPECT_DOUBLE_EQ(stats.PartShare(CHostTickStats::PART_CLIENT_UPDATES), 0.2);
 	EXPECT_DOUBLE_EQ(stats.PartShare(CHostTickStats::PART_SNAPSHOTS), 0.15);
@@ -51,6 +52,10 @@ TEST(HostTickStats, PartSharesAndPrintedLine)
 
 	CSpewCapture spew;
 	stats.Print();
-	EXPECT_EQ(spew.Text(), "tick cost: median 100.0 us, p99 100.0 us, max 100.0 us over 2 ticks\n");
+	EXPECT_EQ(spew.Text(), "tick cost: median 100.0 us, p99 100.0 us, max 100.0 us over 2 ticks\n"
+						   "tick allocations: 1.5 a tick over 2 ticks\n");
+	// A new level forgets the allocations with the ticks.
+	stats.Reset();
+	EXPECT_EQ(stats.AllocationsPerTick(), 0.0);
 }
 } // namespace

@@ -198,3 +198,38 @@ TEST_F(HostFrameTest, FramesMakeNoPixelsUnlessAsked)
 	EXPECT_EQ(PixelAt(m_Materials.BackBuffer(), 0, 0)[0], 0);
 	EXPECT_TRUE(m_Materials.DrawsPixels());
 }
+
+namespace
+{
+// Only the frames drawn with pixels are timed; the line is printed on demand.
+TEST_F(HostFrameTest, FrameStatsCountThePixelFramesOnly)
+{
+	{
+		CSpewCapture spew;
+		m_Frame.PrintFrameStats();
+		EXPECT_EQ(spew.Text(), "frame cost: median 0.0 ms, p99 0.0 ms, max 0.0 ms over 0 frames\n");
+	}
+
+	for (int frame = 0; frame < 3; ++frame)
+	{
+		m_Frame.BeginFrame();
+		m_Frame.EndFrame();
+	}
+	EXPECT_EQ(m_Frame.PixelFrameCount(), 0);
+	m_Frame.SetRenderPixels(true);
+	for (int frame = 0; frame < 2; ++frame)
+	{
+		m_Frame.BeginFrame();
+		m_Frame.EndFrame();
+	}
+	EXPECT_EQ(m_Frame.PixelFrameCount(), 2);
+	// An end without a begin adds nothing.
+	m_Frame.EndFrame();
+	EXPECT_EQ(m_Frame.PixelFrameCount(), 2);
+
+	CSpewCapture second;
+	m_Frame.PrintFrameStats();
+	EXPECT_EQ(second.Text().rfind("frame cost: median ", 0), 0u) << second.Text();
+	EXPECT_NE(second.Text().find(" ms over 2 frames\n"), std::string::npos) << second.Text();
+}
+} // namespace

@@ -295,6 +295,30 @@ TEST(SpatialPartition, QueryCallbacksAndEnumeratorsThatChangeThePartition)
 	InBox(partition, 1, Vector(0, 0, 0), Vector(1, 1, 1));
 	EXPECT_EQ(stale.m_nCalls, 2);
 
+	// A callback that removes the one installed after it: that one is not
+	// called by the running query (its owner may be gone), nor later.
+	struct CRemover final : IPartitionQueryCallback
+	{
+		void BeforePartitionQuery() override
+		{
+			++m_nCalls;
+			if (m_pOther)
+				m_pPartition->RemoveQueryCallback(m_pOther);
+		}
+		CSpatialPartition *m_pPartition = nullptr;
+		IPartitionQueryCallback *m_pOther = nullptr;
+		int m_nCalls = 0;
+	} remover, removed;
+	remover.m_pPartition = removed.m_pPartition = &partition;
+	remover.m_pOther = &removed;
+	partition.InstallQueryCallback(&remover);
+	partition.InstallQueryCallback(&removed);
+	for (int query = 0; query < 2; ++query)
+		InBox(partition, 1, Vector(0, 0, 0), Vector(1, 1, 1));
+	EXPECT_EQ(remover.m_nCalls, 2);
+	EXPECT_EQ(removed.m_nCalls, 0);
+	partition.RemoveQueryCallback(&remover);
+
 	const Vector lo(-1e4f, -1e4f, -1e4f), hi(1e4f, 1e4f, 1e4f);
 	// Stopping early.
 	CCollect first;

@@ -2,7 +2,11 @@
 // renumbering, the open list, danger and what destroying an area undoes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
 
 #include "navtest.h"
 #include "server/player/baseplayer.h"
@@ -132,6 +136,75 @@ TEST_F(NavAreaTest, OpenListKeepsCostOrderWithEqualCostsInInsertionOrder)
 		order.push_back(head);
 	}
 	EXPECT_EQ(order, (std::vector<CNavArea *>{&b, &d, &a, &c}));
+}
+
+// The open list against a plain sorted list (insert after the areas of equal
+// or lower cost; a lowered cost moves the area up past every higher one):
+// inserts, lowered and unchanged costs, pops and removals from the middle
+// over few distinct costs, so that ties are everywhere.
+TEST_F(NavAreaTest, OpenListHandsOutAreasAsASortedListWould)
+{
+	std::mt19937 random(7);
+	for (int round = 0; round < 20; ++round)
+	{
+		std::vector<std::unique_ptr<CNavArea>> areas;
+		for (int i = 0; i < 200; ++i)
+			areas.push_back(std::make_unique<CNavArea>());
+		std::vector<CNavArea *> model;
+		const auto modelInsert = [&model](CNavArea *area) {
+			auto at = model.begin();
+			while (at != model.end() && (*at)->m_totalCost <= area->m_totalCost)
+				++at;
+			model.insert(at, area);
+		};
+		CNavArea::ResetSearch();
+		std::vector<CNavArea *> got, expected;
+		for (int step = 0; step < 600; ++step)
+		{
+			CNavArea *area = areas[random() % areas.size()].get();
+			const int what = static_cast<int>(random() % 4);
+			if (!area->IsOnOpenList())
+			{
+				area->m_totalCost = static_cast<float>(random() % 8);
+				area->OpenListInsert();
+				modelInsert(area);
+			}
+			else if (what == 0)
+			{
+				// Lowered (or kept): moves up past every higher cost.
+				area->m_totalCost -= static_cast<float>(random() % 3);
+				area->OpenListReposition();
+				auto at = std::find(model.begin(), model.end(), area);
+				while (at != model.begin() && (*(at - 1))->m_totalCost > area->m_totalCost)
+				{
+					std::iter_swap(at, at - 1);
+					--at;
+				}
+			}
+			else if (what == 1)
+			{
+				area->OpenListRemove();
+				model.erase(std::find(model.begin(), model.end(), area));
+			}
+			else
+			{
+				ASSERT_FALSE(CNavArea::IsOpenListEmpty());
+				CNavArea *head = CNavArea::OpenListHead();
+				head->OpenListRemove();
+				got.push_back(head);
+				expected.push_back(model.front());
+				model.erase(model.begin());
+			}
+		}
+		while (!CNavArea::IsOpenListEmpty())
+		{
+			CNavArea *head = CNavArea::OpenListHead();
+			head->OpenListRemove();
+			got.push_back(head);
+		}
+		expected.insert(expected.end(), model.begin(), model.end());
+		ASSERT_EQ(got, expected) << "round " << round;
+	}
 }
 
 TEST_F(NavAreaTest, SearchMarkerSkipsZeroWhenItWraps)

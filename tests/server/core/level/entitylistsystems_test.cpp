@@ -174,6 +174,23 @@ TEST_F(ListSystemsTest, SimThinkListHoldsWhatThinksOrMoves)
 	delete loose;
 }
 
+// An entity made before the level's lists start (the world makes the AI
+// sound list first) keeps its place: a level start lists what already
+// thinks or moves, and nothing else.
+TEST_F(ListSystemsTest, LevelStartListsEntitiesThatAlreadyThink)
+{
+	CListEntity *early = Add("early");
+	early->ScheduleThink(1.0f);
+	CListEntity *still = Add("still");
+	still->AddEngineFlags(EFL_NO_THINK_FUNCTION | EFL_NO_SIMULATION);
+	SimThinkList_Update(still);
+	EntityListSystem()->OnLevelUnloadBeforeEntities();
+	EntityListSystem()->OnLevelUnloadAfterEntities();
+	EXPECT_EQ(SimThinkList_Count(), 0);
+	EntityListSystem()->OnLevelLoadBeforeEntities();
+	EXPECT_EQ(SimThinkNames(), std::vector<std::string>{"early"});
+}
+
 TEST_F(ListSystemsTest, SimThinkListRemovesByMovingTheLastEntry)
 {
 	CListEntity *a = Add("a");
