@@ -180,9 +180,12 @@ TEST(ViewRenderTest, TheLevelOverviewIsTheIntegerPartOfTheAspectTimesItsScale)
 	// The overview line is printed when the view moves; the last printed
 	// place is the library's. A frame at scale 2 first puts it elsewhere.
 	CVarScope overview(cl_leveloverview, "2");
-	CViewRender renderer;
-	renderer.Render(ClientRect{0, 0, 640, 480});
+	{
+		CViewRender elsewhere;
+		elsewhere.Render(ClientRect{0, 0, 640, 480});
+	}
 	cl_leveloverview.SetStringValue("1");
+	CViewRender renderer;
 	CSpewCapture spew;
 	renderer.Render(ClientRect{0, 0, 640, 480});
 	const CViewSetupRecord *view = renderer.GetMainView();
