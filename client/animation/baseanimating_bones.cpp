@@ -153,7 +153,10 @@ const Matrix3x4 *C_BaseAnimating::CachedBone(int bone) const
 
 bool C_BaseAnimating::SetupBones(Matrix3x4 *out, int capacity, int mask, float time)
 {
-	if (!IsBoneAccessAllowed(IsViewModelEntity()) && RealTime() - s_flLastBoneAccessReport >= 1.0f)
+	// A real time before the last report is a clock that started again (a
+	// new host in the same process): the count starts again from it.
+	if (!IsBoneAccessAllowed(IsViewModelEntity()) &&
+		(RealTime() - s_flLastBoneAccessReport >= 1.0f || RealTime() < s_flLastBoneAccessReport))
 	{
 		if (gpGlobals && gpGlobals->m_flFrameTime != 0.0f)
 			DevMsg(1, "*** ERROR: Bone access not allowed (entity %i:%s)\n", m_nEntityIndex, GetDeclaredClassName());

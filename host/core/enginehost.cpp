@@ -55,6 +55,11 @@ ConVar dsp_speaker("dsp_speaker", "0", FCVAR_UNLINKED, "DSP preset of sounds pla
 ConVar dsp_player("dsp_player", "0", FCVAR_UNLINKED, "DSP preset of the local player's sounds");
 ConVar dsp_volume("dsp_volume", "1.0", FCVAR_UNLINKED, "Volume of the DSP effect");
 ConVar snd_soundmixer("snd_soundmixer", "Default_Mix", FCVAR_UNLINKED, "The sound mixer in use");
+// The local client's network rates: user settings the server reads for it
+// (the update rate paces its snapshots) and the network graph shows.
+ConVar cl_updaterate("cl_updaterate", "20", FCVAR_UNLINKED | FCVAR_USERINFO,
+	"Snapshots a second the client asks of the server");
+ConVar cl_cmdrate("cl_cmdrate", "30", FCVAR_UNLINKED | FCVAR_USERINFO, "Command packets a second the client sends");
 
 NO_DYNAMIC_TYPE_CHECK void OnConVarChanged(ConVar *var, const char *oldValue)
 {
@@ -234,6 +239,10 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	GetCVarIF()->RegisterConCommandBase(&sv_cheats);
 	GetCVarIF()->RegisterConCommandBase(&hostname);
 	GetCVarIF()->RegisterConCommandBase(&snd_mixahead);
+	cl_updaterate.Revert();
+	cl_cmdrate.Revert();
+	GetCVarIF()->RegisterConCommandBase(&cl_updaterate);
+	GetCVarIF()->RegisterConCommandBase(&cl_cmdrate);
 	m_Level.RegisterCommands(true);
 	m_DebugOverlay.RegisterCommands(true);
 	m_Frame.SetMaterialSystem(&m_MaterialSystem);
@@ -326,6 +335,8 @@ CEngineHost::~CEngineHost()
 	GetCVarIF()->UnregisterConCommandBase(&sv_cheats);
 	GetCVarIF()->UnregisterConCommandBase(&hostname);
 	GetCVarIF()->UnregisterConCommandBase(&snd_mixahead);
+	GetCVarIF()->UnregisterConCommandBase(&cl_updaterate);
+	GetCVarIF()->UnregisterConCommandBase(&cl_cmdrate);
 	s_pActiveHost = nullptr;
 }
 

@@ -204,7 +204,10 @@ int RunHost(ICommandLine *commandLine)
 			const bool waiting = console.IsWaiting();
 			if (!waiting && !screenshotDue && (ticksLeft <= 0 || !host.IsLevelActive()))
 				break;
-			if (screenshotDue && ticksLeft <= 0)
+			// Only a frame run for the screenshot alone counts: frames of a
+			// "wait" take the pictures asked for before it, and a picture
+			// asked for after the wait still gets its own frame.
+			if (screenshotDue && !waiting && ticksLeft <= 0)
 				screenshotFrameRun = true;
 			if (host.IsLevelActive())
 			{

@@ -13,6 +13,7 @@
 #include "server/core/util/entityutils.h"
 #include "server/mapents/brushes.h"
 #include "server/player/baseplayer.h"
+#include "server/effects/networkedfield.h"
 #include "tier1/strtools.h"
 
 REGISTER_ENTITY_FACTORY(zyr_bloom_controller, CZyrBloomController);
@@ -128,14 +129,16 @@ void CSparkler::SpawnEntity()
 	RefreshTransmitState();
 }
 
+// Both inputs change networked fields: each change is reported, or the
+// clients never hear of it (a map's toggled sparkler stayed dark).
 void CSparkler::InputToggle(inputdata_t &data)
 {
-	m_bEmit = !m_bEmit;
+	StoreNetworkedField(this, m_bEmit, !m_bEmit);
 }
 
 void CSparkler::InputScale(inputdata_t &data)
 {
-	m_flScale = data.ValueAsFloat();
+	StoreNetworkedField(this, m_flScale, data.ValueAsFloat());
 }
 
 // ---------------------------------------------------------------------------

@@ -1093,6 +1093,23 @@ TEST_F(LocalClientCommands, TheEngineClientAnswersForTheLocalClient)
 	EXPECT_NE(Run("scores").find("team 2 frags"), std::string::npos);
 }
 
+// The network rates are the local client's own settings: the server has
+// them from the start and hears each change at once; the client library
+// (its network graph) finds them by name.
+TEST_F(LocalClientCommands, TheNetworkRatesAreTheLocalClientsSettings)
+{
+	Run("maxplayers 2; map test_room");
+	CHostClients &clients = m_pHost->GetClients();
+	EXPECT_STREQ(clients.GetSetting(1, "cl_updaterate"), "20");
+	EXPECT_STREQ(clients.GetSetting(1, "cl_cmdrate"), "30");
+	Run("cl_updaterate 33; cl_cmdrate 40");
+	EXPECT_STREQ(clients.GetSetting(1, "cl_updaterate"), "33");
+	EXPECT_STREQ(clients.GetSetting(1, "cl_cmdrate"), "40");
+	EXPECT_EQ(Run("cvarlist cl_cmdrate"), "cl_cmdrate : \"40\" : host, userinfo : Command packets a second the client "
+										   "sends\n1 variables\n");
+	Run("cl_updaterate 20; cl_cmdrate 30");
+}
+
 // The local client's commands come from its input alone.
 TEST_F(LocalClientCommands, ClientUsercmdRefusesTheLocalClient)
 {

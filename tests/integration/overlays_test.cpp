@@ -41,9 +41,8 @@ void RunTwice(const char *name, const std::string &arguments, HostRun (&runs)[2]
 }
 } // namespace
 
-// The spectator bar over the duel. (The script's second picture, the map
-// overview, is not written yet: the run ends after the first screenshot.)
-TEST(Overlays, TheSpectatorBarShowsTheDuelTheSameEachRun)
+// The spectator bar over the duel, then the small map overview with it.
+TEST(Overlays, TheSpectatorBarAndOverviewShowTheDuelTheSameEachRun)
 {
 	HostRun runs[2];
 	std::filesystem::path dir;
@@ -56,10 +55,16 @@ TEST(Overlays, TheSpectatorBarShowsTheDuelTheSameEachRun)
 		EXPECT_EQ(run.m_Output.substr(gui, run.m_Output.find('\n', gui) - gui).find("hidden"), std::string::npos);
 		EXPECT_NE(run.m_Output.find("CSpectatorMenu \"specmenu\""), std::string::npos) << run.m_Output;
 		EXPECT_NE(run.m_Output.find("Wrote screenshots/spec_bar.png (640x480)\n"), std::string::npos);
+		EXPECT_NE(run.m_Output.find("Wrote screenshots/spec_overview.png (640x480)\n"), std::string::npos);
 	}
-	const std::string first = ReadFile(runs[0].m_Screenshots / "spec_bar.png");
-	ASSERT_GT(first.size(), 8u);
-	EXPECT_TRUE(first == ReadFile(runs[1].m_Screenshots / "spec_bar.png")) << "two runs differ";
+	for (const char *picture : {"spec_bar.png", "spec_overview.png"})
+	{
+		const std::string first = ReadFile(runs[0].m_Screenshots / picture);
+		ASSERT_GT(first.size(), 8u) << picture;
+		EXPECT_TRUE(first == ReadFile(runs[1].m_Screenshots / picture)) << picture << ": two runs differ";
+	}
+	// The overview is drawn over the bar's picture.
+	EXPECT_NE(ReadFile(runs[0].m_Screenshots / "spec_bar.png"), ReadFile(runs[0].m_Screenshots / "spec_overview.png"));
 	std::filesystem::remove_all(dir);
 }
 
@@ -69,14 +74,15 @@ TEST(Overlays, TheReadOutsAreListedShownAndPicturedTheSameEachRun)
 	std::filesystem::path dir;
 	RunTwice("zyrreadouts",
 		"-client -testfont +developer 1 +sv_cheats 1 +maxplayers 1 +map test_room +cl_showfps 1 +cl_showpos 1"
-		" +cl_pdump 1 +net_graph 1 +ent_text player +wait 70 +vgui_dump +screenshot readouts",
+		" +cl_pdump 1 +net_graph 1 +client_command 1 ent_text player +wait 70 +vgui_dump +screenshot readouts",
 		runs, dir);
 	for (const HostRun &run : runs)
 	{
 		ASSERT_EQ(run.m_Status, 0) << run.m_Output;
-		// (The debug overlay of "ent_text" is listed but still hidden here.)
+		// "ent_text" needs a player to issue it (from the host's console it
+		// does nothing): the local client's command shows the player's text.
 		for (const char *line : {"CFPSPanel \"CFPSPanel\"", "CNetGraphPanel \"CNetGraphPanel\"",
-				 "CPDumpPanel \"HudPredictionDump\""})
+				 "CDebugOverlay \"CDebugOverlay\"", "CPDumpPanel \"HudPredictionDump\""})
 		{
 			const size_t at = run.m_Output.find(line);
 			ASSERT_NE(at, std::string::npos) << line << "\n" << run.m_Output;

@@ -50,6 +50,23 @@ TEST(ScreenshotCommand, TheTestCardRunWritesTheSameFileEachTime)
 	EXPECT_EQ(files[0], files[2]);
 }
 
+// A wait between two screenshots at the end of the commands: the frames of
+// the wait take the first, and the second still gets its frame.
+TEST(ScreenshotCommand, AScreenshotAfterAWaitIsTakenAsWellAsTheOneBeforeIt)
+{
+	const std::filesystem::path dir = TestWriteDirectory("zyrscreenshotwait");
+	ASSERT_TRUE(std::filesystem::create_directories(dir));
+	int status = -1;
+	const std::string output =
+		RunZyrHost("-client +map test_room -size 160x120 +host_render_testcard 1 +screenshot first +wait 3"
+				   " +screenshot second",
+			&status, "TMPDIR='" + dir.string() + "'");
+	EXPECT_EQ(status, 0) << output;
+	EXPECT_NE(output.find("Wrote screenshots/first.png (160x120)\n"), std::string::npos) << output;
+	EXPECT_NE(output.find("Wrote screenshots/second.png (160x120)\n"), std::string::npos) << output;
+	std::filesystem::remove_all(dir);
+}
+
 TEST(ScreenshotCommand, ABadSizeStopsTheHost)
 {
 	int status = -1;

@@ -296,15 +296,26 @@ TEST_F(ClientBoneSetupTest, WithoutAccessItReportsAtMostOnceASecondAndStillCompu
 	C_BaseAnimating *walker = Make("models/walker.mdl");
 	PoseWalker(walker);
 	C_BaseAnimating::SetBoneAccessRights(false, false);
-	CSpewCapture spew;
 	Matrix3x4 bones[MAXSTUDIOBONES];
-	for (float realTime : {20.0f, 20.5f, 21.2f})
+	// The last report's time is the library's, left by whatever ran before:
+	// a silent set-up (frame time 0) on a clock started again at 0 starts
+	// the count from 0.
+	const float frameTime = gpGlobals->m_flFrameTime;
+	gpGlobals->m_flFrameTime = 0.0f;
+	gpGlobals->m_flRealTime = 0.0f;
+	EXPECT_TRUE(walker->SetupBones(bones, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()));
+	gpGlobals->m_flFrameTime = frameTime;
+
+	CSpewCapture spew;
+	// Reports at 20 and 21.2; at 5 the clock went back (a new host): again.
+	for (float realTime : {20.0f, 20.5f, 21.2f, 5.0f})
 	{
 		gpGlobals->m_flRealTime = realTime;
 		walker->ExpireBoneCache();
 		EXPECT_TRUE(walker->SetupBones(bones, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()));
 	}
 	EXPECT_EQ(spew.Text(), "*** ERROR: Bone access not allowed (entity 200:C_BaseAnimating)\n"
+						   "*** ERROR: Bone access not allowed (entity 200:C_BaseAnimating)\n"
 						   "*** ERROR: Bone access not allowed (entity 200:C_BaseAnimating)\n");
 }
 

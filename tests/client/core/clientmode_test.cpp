@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -48,10 +50,17 @@ public:
 	vgui::EnginePanel PanelHandle() override { return 0; }
 	bool IsShown() override { return false; }
 	void AttachToParentHandle(vgui::EnginePanel) override {}
+	// Kept by lower-case name: a key's name is the run's shared symbol, spelled
+	// as the run first met it ("Title" after a file that says so).
 	void ApplyPanelData(KeyValues *data) override
 	{
 		for (KeyValues *key = data->FirstChild(); key; key = key->NextSibling())
-			m_Data[key->GetKeyNameText()] = key->ReadString();
+		{
+			std::string name = key->GetKeyNameText();
+			std::transform(name.begin(), name.end(), name.begin(),
+				[](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+			m_Data[name] = key->ReadString();
+		}
 		++m_nSetData;
 	}
 	std::map<std::string, std::string> m_Data;

@@ -1,6 +1,8 @@
 // The game's client mode, its mode manager and the numbered demo recordings.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -63,10 +65,16 @@ TEST(ZYRModeManagerTest, DemoRecordSequenceRecordsNumberedDemos)
 	engine = &fake;
 	ConCommand *command = FindCommand("demorecseq");
 	ASSERT_NE(command, nullptr);
+	// The counter lives as long as the library and earlier uses in this run
+	// count: the three demos are numbered on from the first.
 	for (int i = 0; i < 3; ++i)
 		command->Run();
-	EXPECT_EQ(fake.m_ClientCommands,
-		(std::vector<std::string>{"record zkdemo_1", "record zkdemo_2", "record zkdemo_3"}));
+	ASSERT_EQ(fake.m_ClientCommands.size(), 3u);
+	const int first = atoi(fake.m_ClientCommands[0].c_str() + strlen("record zkdemo_"));
+	ASSERT_GE(first, 1);
+	EXPECT_EQ(fake.m_ClientCommands, (std::vector<std::string>{"record zkdemo_" + std::to_string(first),
+										 "record zkdemo_" + std::to_string(first + 1),
+										 "record zkdemo_" + std::to_string(first + 2)}));
 	engine = saved;
 }
 

@@ -157,7 +157,10 @@ TEST_F(PanelMetaClassTest, TheHolderKeepsOnePanelAndReleasesItWhenItGoes)
 {
 	// The holder reaches the library's one manager.
 	m_FileSystem.AddFile("held.txt", R"("metaclass_a" { "held_screen" { "type" "held_panel" } })");
-	GetPanelMetaClassManager()->InstallPanelType("held_panel", &m_Factory);
+	// The library's manager keeps its first factory of a type for its life:
+	// one that outlives this test (a repeated run used a freed one).
+	static CRecordingFactory s_HeldFactory;
+	GetPanelMetaClassManager()->InstallPanelType("held_panel", &s_HeldFactory);
 	GetPanelMetaClassManager()->LoadDefinitionFile("held.txt");
 	const int before = vgui::PanelService()->GetChildCount(Root()->GetEnginePanel());
 	{

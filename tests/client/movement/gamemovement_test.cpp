@@ -304,6 +304,9 @@ TEST_F(ClientMovementTest, AClientPlayerHeldByTheWorldIsNudgedFreeAtOnce)
 	// then runs once per 0.05 s and walks the table.
 	m_Record.m_vecAbsOrigin = Vector(350.0f, 0.0f, 50.0f);
 	m_Globals->m_flRealTime = 20.0f;
+	// The movement object is the library's one: its last nudge time for this
+	// index is whatever an earlier user left.
+	movement->m_flStuckCheckTime[m_pPlayer->EntityIndex()][1] = 0.0f;
 	EXPECT_EQ(movement->ResolveStuck(), 1);
 	EXPECT_EQ(m_pPlayer->m_StuckLast, STUCK_OFFSET_COUNT + 1);
 	EXPECT_EQ(movement->ResolveStuck(), 1) << "within 0.05 s";

@@ -177,7 +177,14 @@ TEST(ViewRenderTest, PitchRecentringStoppedThisVeryTimeStaysStopped)
 
 TEST(ViewRenderTest, TheLevelOverviewIsTheIntegerPartOfTheAspectTimesItsScale)
 {
-	CVarScope overview(cl_leveloverview, "1");
+	// The overview line is printed when the view moves; the last printed
+	// place is the library's. A frame at scale 2 first puts it elsewhere.
+	CVarScope overview(cl_leveloverview, "2");
+	{
+		CViewRender elsewhere;
+		elsewhere.Render(ClientRect{0, 0, 640, 480});
+	}
+	cl_leveloverview.SetStringValue("1");
 	CViewRender renderer;
 	CSpewCapture spew;
 	renderer.Render(ClientRect{0, 0, 640, 480});

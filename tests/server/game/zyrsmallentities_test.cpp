@@ -59,8 +59,11 @@ TEST_F(SmallEntitiesTest, TheSparklerTogglesAndItsScaleIsZeroForAnythingButAFloa
 	CSparkler *sparkler = Make<CSparkler>("env_sparkler");
 	sparkler->SpawnEntity();
 	inputdata_t data{};
+	// The toggle reaches the clients: the edict is marked changed.
+	sparkler->GetEdict()->m_fStateFlags &= ~(FL_EDICT_CHANGED | FL_FULL_EDICT_CHANGED);
 	sparkler->InputToggle(data);
 	EXPECT_TRUE(sparkler->m_bEmit);
+	EXPECT_NE(sparkler->GetEdict()->m_fStateFlags & (FL_EDICT_CHANGED | FL_FULL_EDICT_CHANGED), 0);
 	sparkler->InputToggle(data);
 	EXPECT_FALSE(sparkler->m_bEmit);
 	data.value.AssignFloat(2.5f);

@@ -203,10 +203,14 @@ private:
 
 TEST_F(ClientSoundEmitterTest, ARawWaveIsWarnedAboutOnceAndPlaysWithTheRecordsOwnValues)
 {
+	// The waves already reported are the library's, kept for its life: a
+	// repeated run of this test names a wave of its own.
+	static int s_nRuns = 0;
+	const std::string wave = "ambient/raw_once" + std::to_string(++s_nRuns) + ".wav";
 	CSpewCapture spew;
 	C_RecipientFilter filter;
 	EmitSoundParams params;
-	params.m_pSoundName = "ambient/raw_once.wav";
+	params.m_pSoundName = wave.c_str();
 	params.m_nChannel = CHAN_STATIC;
 	params.m_flVolume = 0.3f;
 	params.m_SoundLevel = 60;
@@ -218,11 +222,11 @@ TEST_F(ClientSoundEmitterTest, ARawWaveIsWarnedAboutOnceAndPlaysWithTheRecordsOw
 	C_BaseEntity::EmitSound(filter, 3, params);
 
 	EXPECT_EQ(spew.DevText(),
-		"Emitsound directly referenced wave ambient/raw_once.wav (should use game_sounds.txt system instead)\n");
+		"Emitsound directly referenced wave " + wave + " (should use game_sounds.txt system instead)\n");
 	ASSERT_EQ(m_Sound.m_Played.size(), 2u);
 	for (const CRecordingEngineSound::Played &played : m_Sound.m_Played)
 	{
-		EXPECT_EQ(played.m_Wave, "ambient/raw_once.wav");
+		EXPECT_EQ(played.m_Wave, wave);
 		EXPECT_EQ(played.m_nEntity, 3);
 		EXPECT_EQ(played.m_nChannel, CHAN_STATIC);
 		EXPECT_FLOAT_EQ(played.m_flVolume, 0.3f);
