@@ -12,6 +12,7 @@
 #include "client/effects/effectprecache.h"
 #include "client/effects/muzzleeffects.h"
 #include "client/effects/particlemgr.h"
+#include "engine/contents.h"
 #include "engine/ienginetrace.h"
 #include "game/clientclass.h"
 #include "game_shared/util/envwindshared.h"
@@ -235,13 +236,9 @@ bool C_Func_Dust::AttemptSpawnMote()
 		const float r3 = ParticleRandomFloat(0.0f, 1.0f);
 		const Vector point(mins.x + r1 * (maxs.x - mins.x), mins.y + r2 * (maxs.y - mins.y),
 			mins.z + r3 * (maxs.z - mins.z));
-		// Inside the brush: a point ray against this entity alone starts in
-		// solid.
-		CTraceRay ray;
-		ray.InitLine(point, point);
-		CTraceResult trace;
-		enginetrace->ClipRayToEntity(ray, 0x1, static_cast<IHandleEntity *>(this), &trace);
-		if (!trace.m_bStartSolid)
+		// Inside the brush: its own model holds the point as solid (the
+		// volume itself collides with nothing).
+		if (!(enginetrace->GetPointContentsOfCollideable(CollisionProp(), point) & CONTENTS_SOLID))
 			continue;
 
 		auto *mote = static_cast<DustMote *>(m_Effect.GetBinding().NewParticle(sizeof(DustMote), m_hMaterial));

@@ -6,6 +6,7 @@
 
 #include "engine/contents.h"
 #include "engine/edict.h"
+#include "engine/imodelinfo.h"
 #include "engine/ispatialpartition.h"
 #include "game/icliententity.h"
 #include "game/icliententitylist.h"
@@ -500,6 +501,20 @@ NO_DYNAMIC_TYPE_CHECK int CTracer::GetPointContents(const Vector &point, IHandle
 			*entity = enumerator.m_pEntity;
 	}
 	return contents;
+}
+
+NO_DYNAMIC_TYPE_CHECK int CTracer::GetPointContentsOfCollideable(ICollideable *collideable, const Vector &point)
+{
+	++m_Stats[TRACE_STAT_POINT_CONTENTS];
+	if (!collideable || !m_pWorld || !IsFinite(point))
+		return 0;
+	const EngineModel *model = m_pWorld->GetModelByIndex(collideable->GetModelIndexForCollision());
+	if (!model || model->m_nType != MODEL_TYPE_BRUSH)
+		return 0;
+	const Matrix3x4 placement = collideable->CollisionToWorld();
+	Vector local;
+	InverseTransformPoint3x4(point, placement, local);
+	return m_pWorld->PointContents(model->m_nBrushModel, local);
 }
 
 NO_DYNAMIC_TYPE_CHECK void CTracer::EnumerateEntities(const CTraceRay &ray, bool triggers, IEntityEnumerator *enumerator)

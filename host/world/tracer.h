@@ -86,6 +86,7 @@ public:
 
 	void TraceRay(const CTraceRay &ray, uint32 contentsMask, ITraceFilter *filter, CTraceResult *trace) override;
 	int GetPointContents(const Vector &point, IHandleEntity **entity = nullptr) override;
+	int GetPointContentsOfCollideable(ICollideable *collideable, const Vector &point) override;
 	void ClipRayToEntity(const CTraceRay &ray, uint32 contentsMask, IHandleEntity *entity, CTraceResult *trace) override;
 	void SweepCollideable(ICollideable *collideable, const Vector &start, const Vector &end, const QAngle &angles,
 		uint32 contentsMask, ITraceFilter *filter, CTraceResult *trace) override;

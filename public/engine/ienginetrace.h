@@ -140,6 +140,10 @@ public:
 			*entity = nullptr;
 		return 0;
 	}
+	// The contents bits at a point of one entity's collision model alone, in
+	// its placement, whatever its solid type (a volume that collides with
+	// nothing still holds the point).
+	virtual int GetPointContentsOfCollideable(ICollideable *collideable, const Vector &point) { return 0; }
 	// Traces the ray against one entity alone (whatever its solid flags).
 	virtual void ClipRayToEntity(const CTraceRay &ray, uint32 contentsMask, IHandleEntity *entity, CTraceResult *trace)
 	{

@@ -12,6 +12,7 @@
 #include "client/effects/simpleemitter.h"
 #include "engine/ienginetrace.h"
 #include "particletest.h"
+#include "engine/contents.h"
 #include "testglobals.h"
 
 namespace
@@ -26,11 +27,7 @@ public:
 	{
 		EmptyTraceResult(ray, trace);
 	}
-	void ClipRayToEntity(const CTraceRay &ray, uint32, IHandleEntity *, CTraceResult *trace) override
-	{
-		EmptyTraceResult(ray, trace);
-		trace->m_bStartSolid = true;
-	}
+	int GetPointContentsOfCollideable(ICollideable *, const Vector &) override { return CONTENTS_SOLID; }
 
 private:
 	IEngineTrace *m_pSaved;

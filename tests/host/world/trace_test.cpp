@@ -423,6 +423,19 @@ TEST_F(TraceTest, PointContentsOfTheWorldAndBrushEntities)
 	EXPECT_EQ(m_Tracer.GetPointContents(Vector(215.0f, 185.0f, 8)), 0);
 	EXPECT_EQ(m_Tracer.GetPointContents(Vector(200, 200, 17), &entity), 0);
 	EXPECT_EQ(entity, nullptr);
+
+	// One entity's own model answers whatever its solid type (a dust volume
+	// collides with nothing and still holds its points); no entity, or a point
+	// off the number line, holds nothing.
+	CFakeEntity volume(SOLID_NONE, Vector(-16, -16, 0), Vector(16, 16, 16));
+	volume.m_nModelIndex = m_World.GetModelIndex("*2");
+	volume.Place(Vector(300, -300, 0), QAngle(0, 0, 0));
+	EXPECT_EQ(m_Tracer.GetPointContents(Vector(300, -300, 8)), 0);
+	EXPECT_EQ(m_Tracer.GetPointContentsOfCollideable(&volume, Vector(300, -300, 8)), CONTENTS_WATER);
+	EXPECT_EQ(m_Tracer.GetPointContentsOfCollideable(&volume, Vector(300, -300, 17)), 0);
+	EXPECT_EQ(m_Tracer.GetPointContentsOfCollideable(&pool, Vector(205.49f, 220.49f, 8)), CONTENTS_WATER);
+	EXPECT_EQ(m_Tracer.GetPointContentsOfCollideable(nullptr, Vector(200, 200, 8)), 0);
+	EXPECT_EQ(m_Tracer.GetPointContentsOfCollideable(&volume, Vector(NAN, -300, 8)), 0);
 }
 
 TEST_F(TraceTest, ClipToOneEntityEnumerateAndSweep)
