@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
-#include <set>
 #include <string>
 
 #include "engine/imaterialproxy.h"
@@ -39,8 +38,7 @@ TEST(ClientLibraryProxies, EveryProxyNameAnswersANewProxyOnEachRequest)
 }
 
 // The material system's 47 proxy names, asked of the loaded library through
-// its CreateInterface: all but those whose entities the client does not have
-// yet answer with a proxy.
+// its CreateInterface: each answers with a proxy.
 TEST(ClientLibraryProxies, AnswersTheProxyNamesItBuilds)
 {
 	const char *const names[] = {"Abs", "Add", "Clamp", "Divide", "Equals", "Exponential", "Frac", "GaussianNoise",
@@ -51,10 +49,6 @@ TEST(ClientLibraryProxies, AnswersTheProxyNamesItBuilds)
 		"AnimatedTexture", "AnimatedEntityTexture", "AnimatedOffsetTexture", "BreakableSurface", "ConveyorScroll",
 		"MaterialModify", "MaterialModifyAnimated", "ParticleSphereProxy"};
 	ASSERT_EQ(std::size(names), 47u);
-	// The proxies of the client's conveyor and material-modify entities are
-	// not built yet.
-	const std::set<std::string> notYet = {"ConveyorScroll", "MaterialModify", "MaterialModifyAnimated"};
-
 	CEngineHost host;
 	ASSERT_TRUE(host.LoadServerLibrary(GameLibraryPath("server.so").c_str()));
 	ASSERT_TRUE(host.InitServerLibrary());
@@ -66,14 +60,14 @@ TEST(ClientLibraryProxies, AnswersTheProxyNamesItBuilds)
 	{
 		const std::string interfaceName = std::string(name) + IMATERIALPROXY_INTERFACE_SUFFIX;
 		auto *proxy = static_cast<IMaterialProxy *>(factory(interfaceName.c_str(), nullptr));
-		EXPECT_EQ(proxy != nullptr, notYet.count(name) == 0) << name;
+		EXPECT_NE(proxy, nullptr) << name;
 		if (proxy)
 		{
 			++answered;
 			proxy->Release();
 		}
 	}
-	EXPECT_EQ(answered, std::size(names) - notYet.size());
+	EXPECT_EQ(answered, std::size(names));
 	host.ShutdownClientLibrary();
 	host.ShutdownServerLibrary();
 }
