@@ -889,7 +889,6 @@ void CAI_TrackPather::DrawDebug(const Vector &point, const Vector &nodeOrigin)
 	if (mode == 2)
 	{
 		DebugDraw::Line(m_vecSegmentStartPoint, nodeOrigin, 0, 0, 255, true, 0.1f);
-		const Vector half(16.0f, 16.0f, 16.0f);
 		DebugDraw::Cross(point, 16.0f, 255, 0, 0, true, 0.1f);
 		if (CPathTrack *current = CurrentNode())
 			DebugDraw::Cross(current->CurrentAbsOrigin(), 16.0f, 0, 255, 0, true, 0.1f);
