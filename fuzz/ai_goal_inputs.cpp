@@ -115,48 +115,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		for (int i = 0; i < 7; ++i)
 			handles[i] = entities[i];
 
-		const std::string text(reinterpret_cast<const char *>(data), size);
-		size_t start = 0;
-		for (int lines = 0; start < text.size() && lines < 64; ++lines)
-		{
-			size_t end = text.find('\n', start);
-			if (end == std::string::npos)
-				end = text.size();
-			const std::string line = text.substr(start, end - start);
-			start = end + 1;
-			if (line.size() < 2)
-				continue;
-			CBaseEntity *target = handles[static_cast<uint8_t>(line[0]) % 7].Get();
-			const int type = static_cast<uint8_t>(line[1]);
-			const std::string rest = line.substr(2);
-			const size_t blank = rest.find(' ');
-			const std::string input = rest.substr(0, blank);
-			const std::string argument = blank == std::string::npos ? "" : rest.substr(blank + 1);
-			if (!target)
-				continue;
-			if (input == "remove")
-			{
-				UTIL_RemoveEntity(target);
-				gEntList.CleanupDeleteList();
-			}
-			else if (input == "key")
-			{
-				const size_t split = argument.find(' ');
-				target->ApplyKeyValue(argument.substr(0, split).c_str(),
-					split == std::string::npos ? "" : argument.substr(split + 1).c_str());
-			}
-			else
-			{
-				target->ReceiveInput(input.c_str(), npcs[0], goal, FuzzInputValue(type, argument, first), 0);
-			}
-			for (int i = 0; i < 2; ++i)
-			{
-				CFuzzAssaultNpc *npc = static_cast<CFuzzAssaultNpc *>(handles[i].Get());
-				if (npc && npc->m_lifeState == LIFE_ALIVE)
-					RunAssault(npc);
-			}
-			engine.Globals().m_flCurTime += 0.1f;
-		}
+		RunFuzzInputLines(
+			data, size, handles, 7,
+			[&](const FuzzInputLine &line) {
+				line.target->ReceiveInput(
+					line.input.c_str(), npcs[0], goal, FuzzInputValue(line.type, line.argument, first), 0);
+			},
+			[&] {
+				for (int i = 0; i < 2; ++i)
+				{
+					CFuzzAssaultNpc *npc = static_cast<CFuzzAssaultNpc *>(handles[i].Get());
+					if (npc && npc->m_lifeState == LIFE_ALIVE)
+						RunAssault(npc);
+				}
+				engine.Globals().m_flCurTime += 0.1f;
+			});
 		g_AI_SquadManager.DeleteAllSquads();
 		context.RemoveListedEntities();
 		const std::string leftovers = context.Leftovers();

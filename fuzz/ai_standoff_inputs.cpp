@@ -115,62 +115,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		for (int i = 0; i < 5; ++i)
 			handles[i] = entities[i];
 
-		const std::string text(reinterpret_cast<const char *>(data), size);
-		size_t start = 0;
-		for (int count = 0; start < text.size() && count < 64; ++count)
-		{
-			size_t end = text.find('\n', start);
-			if (end == std::string::npos)
-				end = text.size();
-			const std::string line = text.substr(start, end - start);
-			start = end + 1;
-			if (line.size() < 2)
-				continue;
-			CBaseEntity *target = handles[static_cast<uint8_t>(line[0]) % 5].Get();
-			const int type = static_cast<uint8_t>(line[1]);
-			const std::string rest = line.substr(2);
-			const size_t blank = rest.find(' ');
-			const std::string input = rest.substr(0, blank);
-			const std::string argument = blank == std::string::npos ? "" : rest.substr(blank + 1);
-			if (!target)
-				continue;
-			if (input == "remove")
-			{
-				UTIL_RemoveEntity(target);
-				gEntList.CleanupDeleteList();
-			}
-			else if (input == "key")
-			{
-				const size_t split = argument.find(' ');
-				target->ApplyKeyValue(argument.substr(0, split).c_str(),
-					split == std::string::npos ? "" : argument.substr(split + 1).c_str());
-			}
-			else if (input == "move")
-			{
-				target->SetAbsoluteOrigin(target->CurrentAbsOrigin() +
-										  Vector(static_cast<float>(std::atof(argument.c_str())), 0, 0));
-			}
-			else if (input == "think")
-			{
-				for (int i = 2; i < 4; ++i)
+		RunFuzzInputLines(
+			data, size, handles, 5,
+			[&](const FuzzInputLine &line) {
+				if (line.input == "move")
 				{
-					if (CBaseEntity *entity = handles[i].Get())
-						static_cast<CAI_BattleLine *>(entity)->MovementThink();
+					line.target->SetAbsoluteOrigin(line.target->CurrentAbsOrigin() +
+						Vector(static_cast<float>(std::atof(line.argument.c_str())), 0, 0));
 				}
-			}
-			else
-			{
-				target->ReceiveInput(
-					input.c_str(), handles[0].Get(), handles[4].Get(), FuzzInputValue(type, argument, handles[1].Get()), 0);
-			}
-			for (int i = 0; i < 2; ++i)
-			{
-				CFuzzStandoffNpc *npc = static_cast<CFuzzStandoffNpc *>(handles[i].Get());
-				if (npc && npc->m_lifeState == LIFE_ALIVE)
-					RunBehaviors(npc);
-			}
-			engine.Globals().m_flCurTime += 0.1f;
-		}
+				else if (line.input == "think")
+				{
+					for (int i = 2; i < 4; ++i)
+					{
+						if (CBaseEntity *entity = handles[i].Get())
+							static_cast<CAI_BattleLine *>(entity)->MovementThink();
+					}
+				}
+				else
+				{
+					line.target->ReceiveInput(line.input.c_str(), handles[0].Get(), handles[4].Get(),
+						FuzzInputValue(line.type, line.argument, handles[1].Get()), 0);
+				}
+			},
+			[&] {
+				for (int i = 0; i < 2; ++i)
+				{
+					CFuzzStandoffNpc *npc = static_cast<CFuzzStandoffNpc *>(handles[i].Get());
+					if (npc && npc->m_lifeState == LIFE_ALIVE)
+						RunBehaviors(npc);
+				}
+				engine.Globals().m_flCurTime += 0.1f;
+			});
 		g_AI_SquadManager.DeleteAllSquads();
 		context.RemoveListedEntities();
 		const std::string leftovers = context.Leftovers();

@@ -2,6 +2,8 @@
 // picked by a type byte, or the same text as several kinds of value in turn.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -9,6 +11,8 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/ehandle.h"
 #include "server/core/io/variant.h"
+#include "server/core/level/entitylist.h"
+#include "server/core/util/entityutils.h"
 
 // The type byte picks none, a pooled string, an integer, a float, a vector or
 // an entity (the given one, none for empty text), each read from the text.
@@ -82,5 +86,57 @@ inline void DeliverAsTextFloatNone(const CHandle<CBaseEntity> &handle, const std
 		if (!entity)
 			return;
 		entity->ReceiveInput(input.c_str(), step.from, step.from, step.value, 0);
+	}
+}
+
+// One line of an input fuzz target's text: the entity picked by its first
+// byte, the value type by its second, then "input argument".
+struct FuzzInputLine
+{
+	CBaseEntity *target;
+	int type;
+	std::string input;
+	std::string argument;
+};
+
+// Reads at most 64 lines of the text. A line of at least two bytes whose
+// entity lives is run: "remove" removes the entity, "key NAME VALUE" applies a
+// map key, anything else goes to deliver; after each line run, after() runs.
+template <class Deliver, class After>
+void RunFuzzInputLines(const uint8_t *data, size_t size, const CHandle<CBaseEntity> *handles, int handleCount,
+                       Deliver &&deliver, After &&after)
+{
+	const std::string text(reinterpret_cast<const char *>(data), size);
+	size_t start = 0;
+	for (int count = 0; start < text.size() && count < 64; ++count)
+	{
+		size_t end = text.find('\n', start);
+		if (end == std::string::npos)
+			end = text.size();
+		const std::string line = text.substr(start, end - start);
+		start = end + 1;
+		if (line.size() < 2)
+			continue;
+		CBaseEntity *target = handles[static_cast<uint8_t>(line[0]) % handleCount].Get();
+		if (!target)
+			continue;
+		const std::string rest = line.substr(2);
+		const size_t blank = rest.find(' ');
+		const FuzzInputLine parsed{target, static_cast<uint8_t>(line[1]), rest.substr(0, blank),
+			blank == std::string::npos ? "" : rest.substr(blank + 1)};
+		if (parsed.input == "remove")
+		{
+			UTIL_RemoveEntity(target);
+			gEntList.CleanupDeleteList();
+		}
+		else if (parsed.input == "key")
+		{
+			const size_t split = parsed.argument.find(' ');
+			target->ApplyKeyValue(parsed.argument.substr(0, split).c_str(),
+				split == std::string::npos ? "" : parsed.argument.substr(split + 1).c_str());
+		}
+		else
+			deliver(parsed);
+		after();
 	}
 }
