@@ -34,6 +34,8 @@ ConVar cl_spec_mode("cl_spec_mode", "1", FCVAR_ARCHIVE | FCVAR_USERINFO, "specta
 
 constexpr int kWideChars = 128;
 constexpr int kCommandBytes = 128;
+// A command line: its name and quotes around one argument of kCommandBytes.
+constexpr int kCommandLineBytes = kCommandBytes + 64;
 
 // The token's text with "%s1" and "%s2" replaced by the arguments; the
 // token's name itself when the localiser does not know it.
@@ -198,7 +200,7 @@ void ForwardSpectatorCommand()
 		return;
 	char argument[kCommandBytes];
 	CopyQuotable(engine->Cmd_Argv(1), argument, sizeof(argument));
-	char command[kCommandBytes];
+	char command[kCommandLineBytes];
 	snprintf(command, sizeof(command), "%s \"%s\"", engine->Cmd_Argv(0), argument);
 	engine->ServerCmd(command, true);
 }
@@ -618,7 +620,7 @@ void CSpectatorMenu::HandleTextChanged(KeyValues *data)
 		return;
 	char name[kCommandBytes];
 	CopyQuotable(player, name, sizeof(name));
-	char command[kCommandBytes];
+	char command[kCommandLineBytes];
 	snprintf(command, sizeof(command), "spec_player \"%s\"", name);
 	engine->ClientCmd(command);
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "engine/iengineserver.h"
 #include "game_shared/choreography/interpolatortypes.h"
@@ -346,7 +347,12 @@ void CResponseSystem::ParseInclude(CStringPool &filesRead)
 		return;
 	}
 	char path[256];
-	snprintf(path, sizeof(path), "scripts/%s", m_szToken);
+	if (snprintf(path, sizeof(path), "scripts/%s", m_szToken) >= static_cast<int>(sizeof(path)))
+	{
+		// Cut short, the path would name another file.
+		ScriptWarning("Refusing #include '%s': the path is too long\n", m_szToken);
+		return;
+	}
 	if (filesRead.Find(path))
 		return;
 
@@ -704,10 +710,9 @@ void CResponseSystem::ReadRule()
 			ReadToken();
 			if (rule->m_szContext)
 			{
-				char joined[1024];
-				snprintf(joined, sizeof(joined), "%s,%s", rule->m_szContext, m_szToken);
+				const std::string joined = std::string(rule->m_szContext) + "," + m_szToken;
 				delete[] rule->m_szContext;
-				rule->m_szContext = DuplicateText(joined);
+				rule->m_szContext = DuplicateText(joined.c_str());
 			}
 			else
 				rule->m_szContext = DuplicateText(m_szToken);
@@ -768,7 +773,8 @@ void CResponseSystem::ReadEnumeration()
 		ReadToken();
 		const float value = static_cast<float>(atof(m_szToken));
 		char text[MAX_NAME];
-		snprintf(text, sizeof(text), "[%s::%s]", name, key);
+		if (snprintf(text, sizeof(text), "[%s::%s]", name, key) < 0)
+			text[0] = '\0';
 		for (char *c = text; *c; ++c)
 			*c = static_cast<char>(tolower(static_cast<unsigned char>(*c)));
 		if (m_Enumerations.Find(text) != m_Enumerations.InvalidIndex())

@@ -147,10 +147,11 @@ void CResponseSystem::PrecacheResponses()
 				                                          : 260);
 				const char *after = gender + strlen("$gender");
 				char name[260];
-				snprintf(name, sizeof(name), "%smale%s", before, after);
-				PrecacheSceneFile(name);
-				snprintf(name, sizeof(name), "%sfemale%s", before, after);
-				PrecacheSceneFile(name);
+				// A name longer than the buffer names no scene file: skip it.
+				if (snprintf(name, sizeof(name), "%smale%s", before, after) < static_cast<int>(sizeof(name)))
+					PrecacheSceneFile(name);
+				if (snprintf(name, sizeof(name), "%sfemale%s", before, after) < static_cast<int>(sizeof(name)))
+					PrecacheSceneFile(name);
 			}
 		}
 	}

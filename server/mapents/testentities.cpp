@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "engine/checktransmitinfo.h"
@@ -239,9 +240,8 @@ void Refuse(const char *text)
 	{
 		if (CBasePlayer *player = UTIL_CommandIssuer())
 		{
-			char line[256];
-			snprintf(line, sizeof(line), "%s\n", text);
-			UTIL_PrintToClient(player, HUD_PRINTCONSOLE, line);
+			const std::string line = std::string(text) + "\n";
+			UTIL_PrintToClient(player, HUD_PRINTCONSOLE, line.c_str());
 		}
 		return;
 	}
