@@ -17,17 +17,22 @@
 #include <cstring>
 #include <string>
 
+#include "endwithoutdestructors.h"
 #include "host/core/enginehost.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"
 #include "tier0/icommandline.h"
+
+namespace
+{
+CEngineHost *s_pHost = nullptr;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
 	if (size > 64 * 1024)
 		return 0;
 	SpewOutputFunc(QuietSpew);
-	static CEngineHost *s_pHost = nullptr;
 	if (!s_pHost)
 	{
 		s_pHost = new CEngineHost;
@@ -37,10 +42,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			!s_pHost->LoadClientLibrary(ZYR_CLIENT_LIBRARY) || !s_pHost->InitClientLibrary() ||
 			!s_pHost->StartGame())
 			abort();
-		// The game ends before the process unloads what its level holds.
-		atexit([] { s_pHost->EndGame(); });
 #endif
 	}
+	// At exit the game ends before the process unloads what its level holds;
+	// then the process ends without the libraries' static destructors, which
+	// would free containers whose contents only the libraries' shutdown
+	// (never run here: the libraries stay loaded) releases. Registered again
+	// with every input, so that it runs before any exit handler the
+	// libraries registered while running one.
+	atexit([] {
+		s_pHost->EndGame();
+		EndWithoutDestructors();
+	});
 	CHostConsole &console = s_pHost->GetConsole();
 	const std::string text(reinterpret_cast<const char *>(data), size);
 	// The developer test commands stop the program on a missing argument or
