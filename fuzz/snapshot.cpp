@@ -34,10 +34,13 @@
 // props' "DT_DynamicProp", "DT_BasePropDoor", "DT_PhysBoxMultiplayer" and
 // "DT_PhysicsPropMultiplayer" and the ragdoll manager's "DT_RagdollManager", the
 // rope's "DT_RopeKeyframe", the screen's "DT_EnvScreenOverlay" and
-// "DT_EnvScreenEffect" and the belt's "DT_FuncConveyor")
-// and the strider's as
-// its client reads it ("DT_NPC_Strider": the hit point and six leg targets; no server sends it
-// yet). Every input first gets a valid full update of a
+// "DT_EnvScreenEffect" and the belt's "DT_FuncConveyor", the vehicles'
+// "DT_PropVehicleDriveable" and "DT_PropJeep")
+// and the strider's and the choreographed vehicle's as
+// its client reads it ("DT_NPC_Strider": the hit point and six leg targets;
+// "DT_PropVehicleChoreoGeneric": the driver, the animation flags, the exit
+// point and the server's view limits over the physics prop's; no server
+// sends them yet). Every input first gets a valid full update of a
 // few entities at tick 100; then the first byte picks the mode: even feeds the rest as a
 // packet of its own, odd builds a valid delta from tick 100 (values taken
 // from the input) and flips its bits with the rest. The reader must refuse
@@ -68,6 +71,7 @@
 #include "server/animation/baseflex.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/net/sendtable.h"
+#include "server/physics/propjeep.h"
 #include "server/physics/ragdollprop.h"
 #include "server/player/basecombatcharacter.h"
 #include "server/player/basecombatweapon.h"
@@ -145,6 +149,18 @@ struct StriderFields
 	Vector m_vecIKTarget[6];
 };
 #define STRIDER_OFFSET(field) static_cast<int>(offsetof(StriderFields, field))
+
+// The choreographed vehicle's fields as the client receives them.
+struct ChoreoVehicleFields
+{
+	CBaseHandle m_hPlayer;
+	bool m_bEnterAnimOn;
+	bool m_bExitAnimOn;
+	Vector m_vecEyeExitEndpoint;
+	bool m_bClampEyeAngles;
+	float m_flViewLimits[9];
+};
+#define CHOREO_OFFSET(field) static_cast<int>(offsetof(ChoreoVehicleFields, field))
 } // namespace
 
 BEGIN_SEND_TABLE(DT_NPC_Strider)
@@ -157,6 +173,24 @@ BEGIN_SEND_TABLE(DT_NPC_Strider)
 	MakeSendPropVector("m_vecIKTarget[4]", STRIDER_OFFSET(m_vecIKTarget[4]), 12, -1, SPROP_COORD),
 	MakeSendPropVector("m_vecIKTarget[5]", STRIDER_OFFSET(m_vecIKTarget[5]), 12, -1, SPROP_COORD),
 END_SEND_TABLE(DT_NPC_Strider)
+
+BEGIN_SEND_TABLE(DT_PropVehicleChoreoGeneric)
+	MakeSendPropTable("baseclass", 0, &DT_PhysicsProp),
+	MakeSendPropEntityHandle("m_hPlayer", CHOREO_OFFSET(m_hPlayer)),
+	MakeSendPropBool("m_bEnterAnimOn", CHOREO_OFFSET(m_bEnterAnimOn), 1),
+	MakeSendPropBool("m_bExitAnimOn", CHOREO_OFFSET(m_bExitAnimOn), 1),
+	MakeSendPropVector("m_vecEyeExitEndpoint", CHOREO_OFFSET(m_vecEyeExitEndpoint), 12, 0, SPROP_COORD),
+	MakeSendPropBool("m_vehicleView.bClampEyeAngles", CHOREO_OFFSET(m_bClampEyeAngles), 1),
+	MakeSendPropFloat("m_vehicleView.flPitchCurveZero", CHOREO_OFFSET(m_flViewLimits[0]), 4, 0, SPROP_NOSCALE),
+	MakeSendPropFloat("m_vehicleView.flPitchCurveLinear", CHOREO_OFFSET(m_flViewLimits[1]), 4, 0, SPROP_NOSCALE),
+	MakeSendPropFloat("m_vehicleView.flRollCurveZero", CHOREO_OFFSET(m_flViewLimits[2]), 4, 0, SPROP_NOSCALE),
+	MakeSendPropFloat("m_vehicleView.flRollCurveLinear", CHOREO_OFFSET(m_flViewLimits[3]), 4, 0, SPROP_NOSCALE),
+	MakeSendPropFloat("m_vehicleView.flFOV", CHOREO_OFFSET(m_flViewLimits[4]), 4, 0, SPROP_NOSCALE),
+	MakeSendPropFloat("m_vehicleView.flYawMin", CHOREO_OFFSET(m_flViewLimits[5]), 4, 0, SPROP_NOSCALE),
+	MakeSendPropFloat("m_vehicleView.flYawMax", CHOREO_OFFSET(m_flViewLimits[6]), 4, 0, SPROP_NOSCALE),
+	MakeSendPropFloat("m_vehicleView.flPitchMin", CHOREO_OFFSET(m_flViewLimits[7]), 4, 0, SPROP_NOSCALE),
+	MakeSendPropFloat("m_vehicleView.flPitchMax", CHOREO_OFFSET(m_flViewLimits[8]), 4, 0, SPROP_NOSCALE),
+END_SEND_TABLE(DT_PropVehicleChoreoGeneric)
 
 namespace
 {
@@ -246,7 +280,9 @@ std::vector<SnapshotClass> MakeClasses()
 		{"CPhysBoxMultiplayer", &DT_PhysBoxMultiplayer}, {"CPhysicsPropMultiplayer", &DT_PhysicsPropMultiplayer},
 		{"CRagdollManager", &DT_RagdollManager},
 		{"CRopeKeyframe", &DT_RopeKeyframe}, {"CEnvScreenOverlay", &DT_EnvScreenOverlay},
-		{"CEnvScreenEffect", &DT_EnvScreenEffect}, {"CFuncConveyor", &DT_FuncConveyor}};
+		{"CEnvScreenEffect", &DT_EnvScreenEffect}, {"CFuncConveyor", &DT_FuncConveyor},
+		{"CPropVehicleDriveable", &DT_PropVehicleDriveable}, {"CPropJeep", &DT_PropJeep},
+		{"CPropVehicleChoreoGeneric", &DT_PropVehicleChoreoGeneric}};
 	typedef std::span<const std::pair<const char *, SendPropTable *>> TableList;
 	for (TableList list : {TableList(held), TableList(game), TableList(world)})
 	{

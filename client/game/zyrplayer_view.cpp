@@ -1,13 +1,15 @@
 // The game player's eye and view on the client: the lean moves the eye
 // sideways along the eye's right vector (x and y only) and rolls the view;
-// the field of view is the active game weapon's. A mobile armour the player
-// controls gives its driver's camera; for its first 10 s the local player's
-// death is seen from its ragdoll's eyes.
+// the field of view is the active game weapon's, or the seat's in a vehicle
+// that gives one. A seated player's eye is the seat's view. A mobile armour
+// the player controls gives its driver's camera; for its first 10 s the
+// local player's death is seen from its ragdoll's eyes.
 #include "client/game/zyrplayer.h"
 
 #include "client/core/cliententitylist.h"
 #include "client/game/zyrragdoll.h"
 #include "client/physics/ragdoll.h"
+#include "client/player/iclientvehicle.h"
 #include "engine/ienginetrace.h"
 #include "game_shared/player/zyrmobilearmor.h"
 #include "game_shared/player/zyrweaponbase.h"
@@ -30,8 +32,11 @@ C_ZyrMobileArmorBase *C_ZYRPlayer::ControlledArmour() const
 
 void C_ZYRPlayer::EyeAxes(Vector *forward, Vector *right, Vector *up)
 {
-	// Inside a mobile armour the player turns its view, not its body.
-	if (ControlledArmour())
+	// Seated, the seat's view; inside a mobile armour the player turns its
+	// view, not its body.
+	if (VehicleInterface())
+		BaseClass::EyeAxes(forward, right, up);
+	else if (ControlledArmour())
 		AnglesToVectors(pl.v_angle, forward, right, up);
 	else
 		AnglesToVectors(GetEyeOrientation(), forward, right, up);
@@ -39,6 +44,9 @@ void C_ZYRPlayer::EyeAxes(Vector *forward, Vector *right, Vector *up)
 
 Vector C_ZYRPlayer::GetEyePoint()
 {
+	// The seat's view position carries no lean.
+	if (VehicleInterface())
+		return BaseClass::GetEyePoint();
 	if (C_ZyrMobileArmorBase *armour = ControlledArmour())
 	{
 		Vector origin;
@@ -51,6 +59,11 @@ Vector C_ZYRPlayer::GetEyePoint()
 
 void C_ZYRPlayer::EyePositionAndAxes(Vector &position, Vector *forward, Vector *right, Vector *up)
 {
+	if (VehicleInterface())
+	{
+		BaseClass::EyePositionAndAxes(&position, forward, right, up);
+		return;
+	}
 	if (C_ZyrMobileArmorBase *armour = ControlledArmour())
 	{
 		QAngle angles;
@@ -135,6 +148,14 @@ IRagdoll *C_ZYRPlayer::RagdollObject()
 
 float C_ZYRPlayer::CurrentFOV()
 {
+	// Seated, the seat's field of view when it gives one.
+	if (IClientVehicle *vehicle = VehicleInterface())
+	{
+		float seatFov = 0.0f;
+		vehicle->GetSeatFOV(seatFov);
+		if (seatFov != 0.0f)
+			return seatFov;
+	}
 	// The game's weapons carry the field of view (their aim moves it);
 	// without one in hand the player sees at the default.
 	C_WeaponZYRBase *weapon = ActiveZYRWeapon();

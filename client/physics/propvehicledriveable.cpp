@@ -223,6 +223,7 @@ void SmoothVehicleView(C_BaseEntity *driver, Vector *origin, QAngle *angles, boo
 	{
 		data->bRunningEnterExit = true;
 		data->flAnimTimeElapsed = 0.01f;
+		data->nAdvancedFrame = gpGlobals ? gpGlobals->m_nFrameCount : -1;
 		data->flEnterExitDuration = vehicle->CurrentSequenceDuration();
 		data->vecAnglesSaved = PrimaryViewAngles();
 		data->vecOriginSaved = PrimaryViewOrigin();
@@ -239,6 +240,14 @@ void SmoothVehicleView(C_BaseEntity *driver, Vector *origin, QAngle *angles, boo
 	if (blending)
 	{
 		*angles = eyeAngles;
+		// The blend takes each frame's time once, at the frame's first ask
+		// (the eye point asks as well as the renderer): every ask of a frame
+		// sees the same point of the blend.
+		if (gpGlobals && data->nAdvancedFrame != gpGlobals->m_nFrameCount)
+		{
+			data->flAnimTimeElapsed += gpGlobals->m_flFrameTime;
+			data->nAdvancedFrame = gpGlobals->m_nFrameCount;
+		}
 		const float duration = data->flEnterExitDuration;
 		// A sequence without length (or a restored record without one)
 		// ends the blend at once.
@@ -260,7 +269,6 @@ void SmoothVehicleView(C_BaseEntity *driver, Vector *origin, QAngle *angles, boo
 				engine->SetViewAngles(eyeNow);
 			}
 		}
-		data->flAnimTimeElapsed += gpGlobals ? gpGlobals->m_flFrameTime : 0.0f;
 	}
 
 	// 6. The look relative to the eye, the eye's pitch and roll softened.
@@ -415,25 +423,14 @@ void C_PropVehicleDriveable::ClampViewToSeat(const ViewAxisBounds *yaw, const Vi
 		angles.z = ClampAngleAbout(angles.z, eyeAngles.z, roll->flMin, roll->flMax);
 }
 
-C_BaseCombatCharacter *C_PropVehicleDriveable::PassengerInRole(int role)
+C_BaseCombatCharacter *SeatDriver(const CBaseHandle &driver)
 {
-	if (role != VEHICLE_ROLE_DRIVER)
-		return nullptr;
-	return dynamic_cast<C_BaseCombatCharacter *>(ResolveClientHandle(m_hPlayer));
+	return dynamic_cast<C_BaseCombatCharacter *>(ResolveClientHandle(driver));
 }
 
-int C_PropVehicleDriveable::RoleOfPassenger(C_BaseCombatCharacter *passenger)
+int SeatRoleOf(const CBaseHandle &driver, C_BaseCombatCharacter *passenger)
 {
-	return static_cast<C_BaseEntity *>(passenger) == ResolveClientHandle(m_hPlayer) ? VEHICLE_ROLE_DRIVER : -1;
-}
-
-void C_PropVehicleDriveable::PassengerView(int role, Vector *origin, QAngle *angles)
-{
-	C_BaseEntity *driver = ResolveClientHandle(m_hPlayer);
-	if (!driver)
-		return;
-	SmoothVehicleView(driver, origin, angles, m_bEnterAnimOn, m_bExitAnimOn, m_vecEyeExitEndpoint,
-		&m_ViewSmoothingData, &m_flVehicleFOV);
+	return static_cast<C_BaseEntity *>(passenger) == ResolveClientHandle(driver) ? VEHICLE_ROLE_DRIVER : -1;
 }
 
 void C_PropVehicleDriveable::AdjustCommandAngles(C_BasePlayer *player, CUserCmd *command)

@@ -10,7 +10,9 @@
 // and while an enter or exit animation plays blends the view from where the
 // player looked before into the seat (or from the seat to the exit point),
 // the field of view finishing its blend at 85 % of the animation and the
-// position and angles at 100 %. It keeps all of its state in the vehicle's
+// position and angles at 100 %. The blend takes each frame's time once,
+// however often the seat's view is asked for in that frame (the player's
+// eye point asks too). It keeps all of its state in the vehicle's
 // ViewSmoothingData_t and allocates nothing.
 //
 // DrawVehicleHud draws the gun's crosshair (HUD icon "gunhair", in the
@@ -60,6 +62,7 @@ struct ViewSmoothingData_t
 	Vector vecOriginSaved{0.0f, 0.0f, 0.0f};     // view origin at the blend start
 	QAngle vecAngleDiffSaved{0.0f, 0.0f, 0.0f};  // eye minus start angles at the blend start
 	QAngle vecAngleDiffMin{0.0f, 0.0f, 0.0f};    // the smallest remaining gap per axis
+	int nAdvancedFrame = -1; // the frame whose time the blend last took (not saved)
 };
 
 // The angle (reduced to -180..180) through a curve: 0 below zero (zone 0),
@@ -95,7 +98,51 @@ struct ViewAxisBounds
 	float flMax;
 };
 
-class C_PropVehicleDriveable : public C_BaseAnimating, public IClientVehicle
+// The character a vehicle's received driver handle names (none when it
+// does not resolve), and the role of a passenger: the driver's (0) when it
+// is that driver (also when both are none), else -1.
+C_BaseCombatCharacter *SeatDriver(const CBaseHandle &driver);
+int SeatRoleOf(const CBaseHandle &driver, C_BaseCombatCharacter *passenger);
+
+// The seat operations every client vehicle with one seat answers alike,
+// over the fields of Vehicle (the class deriving from it): its received
+// driver m_hPlayer, animation flags m_bEnterAnimOn and m_bExitAnimOn, exit
+// point m_vecEyeExitEndpoint, seat record m_ViewSmoothingData and field of
+// view m_flVehicleFOV. The driver sees through SmoothVehicleView; the
+// movement hooks do nothing and the seat never uses the player's weapons.
+template <class Vehicle>
+class CClientSeatVehicle : public IClientVehicle
+{
+public:
+	C_BaseCombatCharacter *PassengerInRole(int role) override
+	{
+		return role == VEHICLE_ROLE_DRIVER ? SeatDriver(Self().m_hPlayer) : nullptr;
+	}
+	int RoleOfPassenger(C_BaseCombatCharacter *passenger) override { return SeatRoleOf(Self().m_hPlayer, passenger); }
+	void PassengerView(int role, Vector *origin, QAngle *angles) override
+	{
+		Vehicle &vehicle = Self();
+		if (C_BaseEntity *driver = ResolveClientHandle(vehicle.m_hPlayer))
+			SmoothVehicleView(driver, origin, angles, vehicle.m_bEnterAnimOn, vehicle.m_bExitAnimOn,
+				vehicle.m_vecEyeExitEndpoint, &vehicle.m_ViewSmoothingData, &vehicle.m_flVehicleFOV);
+	}
+	bool PassengerUsesOwnWeapons(int role) override { return false; }
+	void PrepareMove(C_BasePlayer *, CUserCmd *, IMoveHelper *, CMoveRecord *) override {}
+	void RunMove(C_BasePlayer *, CMoveRecord *) override {}
+	void FinishMove(C_BasePlayer *, CUserCmd *, CMoveRecord *) override {}
+	void PassengerPostFrame(C_BasePlayer *) override {}
+	void GetSeatFOV(float &fov) override { fov = Self().m_flVehicleFOV; }
+	bool IsVehiclePredicted() override { return false; }
+	C_BaseEntity *GetVehicleEntity() override { return &Self(); }
+
+protected:
+	~CClientSeatVehicle() = default;
+
+private:
+	Vehicle &Self() { return static_cast<Vehicle &>(*this); }
+};
+
+class C_PropVehicleDriveable : public C_BaseAnimating, public CClientSeatVehicle<C_PropVehicleDriveable>
 {
 public:
 	typedef C_BaseAnimating BaseClass;
@@ -131,22 +178,11 @@ public:
 		QAngle &angles);
 	virtual void AssignVehicleFOV(float fov) { m_flVehicleFOV = fov; }
 
-	// IClientVehicle
-	C_BaseCombatCharacter *PassengerInRole(int role) override;
-	int RoleOfPassenger(C_BaseCombatCharacter *passenger) override;
-	void PassengerView(int role, Vector *origin, QAngle *angles) override;
-	bool PassengerUsesOwnWeapons(int role) override { return false; }
-	void PrepareMove(C_BasePlayer *, CUserCmd *, IMoveHelper *, CMoveRecord *) override {}
-	void RunMove(C_BasePlayer *, CMoveRecord *) override {}
-	void FinishMove(C_BasePlayer *, CUserCmd *, CMoveRecord *) override {}
-	void PassengerPostFrame(C_BasePlayer *) override {}
-	void GetSeatFOV(float &fov) override { fov = m_flVehicleFOV; }
-	// The driver's pitch held to -85..25 about the eye while
-	// r_VehicleViewClamp is on.
+	// IClientVehicle (the seat's common operations come from
+	// CClientSeatVehicle). The driver's pitch held to -85..25 about the eye
+	// while r_VehicleViewClamp is on.
 	void AdjustCommandAngles(C_BasePlayer *player, CUserCmd *command) override;
 	void DrawVehicleHud() override;
-	bool IsVehiclePredicted() override { return false; }
-	C_BaseEntity *GetVehicleEntity() override { return this; }
 	void GetSeatClipPlanes(float &zNear, float &zFar) override { zNear = 6.0f; }
 
 	C_BaseEntity *Driver() const { return ResolveClientHandle(m_hPlayer); }

@@ -107,6 +107,9 @@ public:
 	void ComputeInEyeCamView(Vector &eyeOrigin, QAngle &eyeAngles, float &fov);
 	void ComputeChaseCamView(Vector &eyeOrigin, QAngle &eyeAngles, float &fov);
 	bool IsNotObserving() const { return GetObserverModeValue() == 0; }
+	// The seat view of the player's vehicle (origin and angles), false
+	// without a vehicle interface.
+	bool SeatEyePlacement(Vector &origin, QAngle &angles);
 	// Whether the player's vehicle handle resolves to an entity.
 	bool HasVehicle() const { return ResolveClientHandle(m_hVehicle) != nullptr; }
 	// The vehicle interface of the entity the player sits in, or none.
@@ -171,6 +174,16 @@ public:
 	// The seat's view of the vehicle the player sits in (its field of view,
 	// clip planes, the movement's roll, the punch and the screen shake).
 	void VehicleView(Vector &eyeOrigin, QAngle &eyeAngles, float &zNear, float &zFar, float &fov);
+	// The eye: in a vehicle the seat's view position; the local player
+	// watching in chase mode sees from the main view's origin; else the
+	// origin plus the view offset.
+	Vector GetEyePoint() override;
+	// The forward, right and up vectors (each optional) of the eye: of the
+	// seat's view angles in a vehicle, else of the eye angles.
+	void EyeAxes(Vector *forward, Vector *right, Vector *up);
+	// The eye position and its vectors: the seat's view in a vehicle, else
+	// the origin plus the view offset and the eye angles.
+	void EyePositionAndAxes(Vector *position, Vector *forward, Vector *right, Vector *up);
 	// By the observer mode: 1 the death cam, 2 and 5 roaming, 3 in eye, 4
 	// chase; any other mode leaves the view as given.
 	virtual void ComputeObserverView(Vector &eyeOrigin, QAngle &eyeAngles, float &fov);

@@ -102,27 +102,6 @@ void C_PropVehicleChoreoGeneric::PostDataUpdate(int updateType)
 	m_ViewSmoothingData.flFOV = m_vehicleView.flFOV;
 }
 
-C_BaseCombatCharacter *C_PropVehicleChoreoGeneric::PassengerInRole(int role)
-{
-	if (role != VEHICLE_ROLE_DRIVER)
-		return nullptr;
-	return dynamic_cast<C_BaseCombatCharacter *>(ResolveClientHandle(m_hPlayer));
-}
-
-int C_PropVehicleChoreoGeneric::RoleOfPassenger(C_BaseCombatCharacter *passenger)
-{
-	return static_cast<C_BaseEntity *>(passenger) == ResolveClientHandle(m_hPlayer) ? VEHICLE_ROLE_DRIVER : -1;
-}
-
-void C_PropVehicleChoreoGeneric::PassengerView(int role, Vector *origin, QAngle *angles)
-{
-	C_BaseEntity *driver = ResolveClientHandle(m_hPlayer);
-	if (!driver)
-		return;
-	SmoothVehicleView(driver, origin, angles, m_bEnterAnimOn, m_bExitAnimOn, m_vecEyeExitEndpoint,
-		&m_ViewSmoothingData, &m_flVehicleFOV);
-}
-
 void C_PropVehicleChoreoGeneric::AdjustCommandAngles(C_BasePlayer *player, CUserCmd *command)
 {
 	Vector eyeOrigin;

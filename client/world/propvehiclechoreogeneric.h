@@ -31,7 +31,7 @@ struct vehicleview_t
 	float flPitchMax = 0.0f;
 };
 
-class C_PropVehicleChoreoGeneric : public C_PhysicsProp, public IClientVehicle
+class C_PropVehicleChoreoGeneric : public C_PhysicsProp, public CClientSeatVehicle<C_PropVehicleChoreoGeneric>
 {
 public:
 	typedef C_PhysicsProp BaseClass;
@@ -59,21 +59,11 @@ public:
 	virtual int GetPrimaryAmmoClip() { return -1; }
 	virtual bool PrimaryAmmoUsesClips() { return false; }
 
-	// IClientVehicle
-	C_BaseCombatCharacter *PassengerInRole(int role) override;
-	int RoleOfPassenger(C_BaseCombatCharacter *passenger) override;
-	void PassengerView(int role, Vector *origin, QAngle *angles) override;
-	bool PassengerUsesOwnWeapons(int role) override { return false; }
-	void PrepareMove(C_BasePlayer *, CUserCmd *, IMoveHelper *, CMoveRecord *) override {}
-	void RunMove(C_BasePlayer *, CMoveRecord *) override {}
-	void FinishMove(C_BasePlayer *, CUserCmd *, CMoveRecord *) override {}
-	void PassengerPostFrame(C_BasePlayer *) override {}
-	void GetSeatFOV(float &fov) override { fov = m_flVehicleFOV; }
-	// Yaw and pitch held within the server's limits about the eye.
+	// IClientVehicle (the seat's common operations come from
+	// CClientSeatVehicle). Yaw and pitch held within the server's limits
+	// about the eye; no HUD; the clip planes stay as given.
 	void AdjustCommandAngles(C_BasePlayer *player, CUserCmd *command) override;
 	void DrawVehicleHud() override {}
-	bool IsVehiclePredicted() override { return false; }
-	C_BaseEntity *GetVehicleEntity() override { return this; }
 	void GetSeatClipPlanes(float &, float &) override {}
 
 	CBaseHandle m_hPlayer;

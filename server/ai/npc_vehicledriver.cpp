@@ -130,6 +130,10 @@ bool CNPC_VehicleDriver::AreClassSchedulesLoaded()
 void CNPC_VehicleDriver::PrecacheAssets()
 {
 	PrecacheModelFile(kDriverModel);
+	// The NPC's precache loads the driver's own schedules (or refuses the
+	// spawn when they do not load): without them every schedule it picks
+	// is missing and it never drives.
+	BaseClass::PrecacheAssets();
 }
 
 void CNPC_VehicleDriver::SpawnEntity()

@@ -1,6 +1,7 @@
 // The game player's view: the death view from its ragdoll's eyes, held out
-// of the floor and ended after 10 s, and the mobile armour's driver view
-// with its field of view and the armour's limits on each command.
+// of the floor and ended after 10 s, the mobile armour's driver view with
+// its field of view and the armour's limits on each command, and the seat's
+// view and field of view in a vehicle.
 #include "client/game/zyrplayer.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "client/physics/propvehicledriveable.h"
 #include "game_shared/player/zyrmobilearmor.h"
 #include "game_shared/usercmd.h"
 #include "host/studiomodel/mdlsource.h"
@@ -189,4 +191,54 @@ TEST_F(ZYRPlayerViewTest, TheArmoursDriverSeesFromTheArmourWithinItsLimits)
 	command.viewangles = QAngle(0.0f, 150.0f, 0.0f);
 	m_pPlayer->AdjustUserCommand(0.01f, &command);
 	EXPECT_EQ(command.viewangles, QAngle(0.0f, 150.0f, 0.0f));
+}
+
+// Seated, the player sees from the seat (a vehicle without an eye
+// attachment: its own origin, the player's look kept relative to its
+// heading) with the seat's field of view; its eye point and axes are the
+// seat's too. A seat without a field of view leaves the weapon's (the
+// default without one); out of the vehicle the player's own view returns.
+TEST_F(ZYRPlayerViewTest, ASeatedPlayerSeesFromTheSeatWithTheSeatsFieldOfView)
+{
+	C_PropVehicleDriveable *vehicle = Make<C_PropVehicleDriveable>("models/box.mdl");
+	vehicle->SetAbsoluteOrigin(Vector(100.0f, 0.0f, 30.0f));
+	vehicle->SetAbsoluteAngles(QAngle(0.0f, 90.0f, 0.0f));
+	vehicle->m_ViewSmoothingData.bClampEyeAngles = false;
+	vehicle->m_hPlayer = m_pPlayer->GetRefEHandle();
+	m_pPlayer->m_hVehicle = vehicle->GetRefEHandle();
+	m_pPlayer->SetAbsoluteAngles(QAngle(0.0f, 120.0f, 0.0f));
+
+	const struct
+	{
+		float seatFov, viewFov;
+	} cases[] = {{70.0f, 70.0f}, {0.0f, ZYR_DEFAULT_FOV}};
+	for (const auto &c : cases)
+	{
+		vehicle->m_ViewSmoothingData.flFOV = c.seatFov;
+		Vector origin;
+		QAngle angles;
+		float fov = 90.0f;
+		float zNear = 7.0f;
+		float zFar = 1000.0f;
+		m_pPlayer->ComputeView(origin, angles, zNear, zFar, fov);
+		EXPECT_EQ(fov, c.viewFov) << "seat " << c.seatFov;
+		EXPECT_EQ(m_pPlayer->CurrentFOV(), c.viewFov) << "seat " << c.seatFov;
+		EXPECT_EQ(zNear, 6.0f);
+		EXPECT_NEAR((origin - Vector(100.0f, 0.0f, 30.0f)).Length(), 0.0f, 1e-3f);
+		EXPECT_NEAR(angles.y, 120.0f, 1e-3f);
+
+		EXPECT_NEAR((m_pPlayer->GetEyePoint() - origin).Length(), 0.0f, 1e-3f);
+		Vector forward, expected;
+		m_pPlayer->EyeAxes(&forward, nullptr, nullptr);
+		AnglesToVectors(QAngle(0.0f, 120.0f, 0.0f), &expected, nullptr, nullptr);
+		EXPECT_NEAR((forward - expected).Length(), 0.0f, 1e-4f);
+		Vector position;
+		m_pPlayer->EyePositionAndAxes(position, &forward, nullptr, nullptr);
+		EXPECT_NEAR((position - origin).Length(), 0.0f, 1e-3f);
+		EXPECT_NEAR((forward - expected).Length(), 0.0f, 1e-4f);
+	}
+
+	m_pPlayer->m_hVehicle = CBaseHandle();
+	EXPECT_EQ(m_pPlayer->GetEyePoint(), Vector(0.0f, 0.0f, 64.0f));
+	EXPECT_EQ(m_pPlayer->CurrentFOV(), ZYR_DEFAULT_FOV);
 }

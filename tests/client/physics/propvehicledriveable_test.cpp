@@ -57,9 +57,12 @@ protected:
 		engine = m_pEngineBefore;
 	}
 
-	// One seat view of the vehicle's record with its flags.
-	void View(bool enter, bool exit, Vector &origin, QAngle &angles, float &fov)
+	// One seat view of the vehicle's record with its flags, each in a frame
+	// of its own unless sameFrame.
+	void View(bool enter, bool exit, Vector &origin, QAngle &angles, float &fov, bool sameFrame = false)
 	{
+		if (!sameFrame)
+			++gpGlobals->m_nFrameCount;
 		SmoothVehicleView(m_pDriver, &origin, &angles, enter, exit, m_ExitPoint, &m_pVehicle->m_ViewSmoothingData,
 			&fov);
 	}
@@ -217,6 +220,29 @@ TEST_F(VehicleViewTest, TheEnterBlendEndsTheFieldOfViewBeforeThePosition)
 	// Seated.
 	View(false, false, origin, angles, fov);
 	EXPECT_FLOAT_EQ(fov, 60.0f);
+}
+
+// The eye point asks for the seat's view as well as the renderer: asked
+// three times in a frame, the blend still takes that frame's time once.
+TEST_F(VehicleViewTest, TheBlendTakesEachFramesTimeOnceHoweverOftenItIsAsked)
+{
+	m_pVehicle->SetAbsoluteOrigin(Vector(100, 0, 0));
+	const ViewSmoothingData_t &data = m_pVehicle->m_ViewSmoothingData;
+	Vector origin;
+	QAngle angles;
+	float fov = 0.0f;
+	View(true, false, origin, angles, fov);
+	EXPECT_FLOAT_EQ(data.flAnimTimeElapsed, 0.01f);
+	const Vector first = origin;
+	for (int i = 0; i < 2; ++i)
+	{
+		View(true, false, origin, angles, fov, true);
+		EXPECT_FLOAT_EQ(data.flAnimTimeElapsed, 0.01f);
+		EXPECT_NEAR((origin - first).Length(), 0.0f, 1e-4f) << "ask " << i + 2;
+	}
+	View(true, false, origin, angles, fov);
+	EXPECT_FLOAT_EQ(data.flAnimTimeElapsed, 0.03f);
+	EXPECT_GT(origin.x, first.x);
 }
 
 // Leaving: from the seat to the exit point, the field of view back to the

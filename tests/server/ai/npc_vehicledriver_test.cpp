@@ -1,5 +1,6 @@
 // "npc_vehicledriver" over a test vehicle that records the driver's
-// requests: binding its vehicle at level start (or removing itself), the
+// requests: its own schedules loaded at spawn, binding its vehicle at level
+// start (or removing itself), the
 // speed inputs, the throttle, brake and steering of a drive step, and the
 // speeds path corners give as it passes them.
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "engine/ivphysics.h"
 #include "npctest.h"
 #include "nullphysicsobject.h"
+#include "server/ai/ai_schedule.h"
 #include "server/ai/npc_vehicledriver.h"
 #include "server/ai_nav/ai_path.h"
 #include "server/ai_nav/ai_waypoint.h"
@@ -240,4 +242,29 @@ TEST_F(VehicleDriverTest, APathCornersSpeedUpToOneSetsTheMaximumAndALargerOneIsR
 		EXPECT_EQ(driver->CurrentSegment(), nullptr);
 		driver->GetNavigator()->GetPath()->Clear();
 	}
+}
+
+// A spawned driver has loaded its own schedules: each of its schedule types
+// gives its own schedule, never the "missing schedule" fallback.
+TEST_F(VehicleDriverTest, ASpawnedDriverPicksItsOwnSchedules)
+{
+	CNPC_VehicleDriver *driver = Driver();
+	CSpewCapture spew;
+	driver->SpawnEntity();
+	const struct
+	{
+		int type;
+		const char *name;
+	} cases[] = {
+		{CNPC_VehicleDriver::SCHED_VEHICLEDRIVER_INACTIVE, "SCHED_VEHICLEDRIVER_INACTIVE"},
+		{CNPC_VehicleDriver::SCHED_VEHICLEDRIVER_COMBAT_WAIT, "SCHED_VEHICLEDRIVER_COMBAT_WAIT"},
+		{CNPC_VehicleDriver::SCHED_VEHICLEDRIVER_DRIVE_PATH, "SCHED_VEHICLEDRIVER_DRIVE_PATH"},
+	};
+	for (const auto &c : cases)
+	{
+		CAI_Schedule *schedule = driver->GetScheduleOfType(c.type);
+		ASSERT_NE(schedule, nullptr) << c.name;
+		EXPECT_STREQ(schedule->GetName(), c.name);
+	}
+	EXPECT_EQ(spew.Text(SPEW_WARNING).find("missing schedule"), std::string::npos) << spew.Text(SPEW_WARNING);
 }
