@@ -27,14 +27,6 @@ ConVar r_JeepViewBlendTo("r_JeepViewBlendTo", "1", FCVAR_CHEAT);
 ConVar r_JeepViewBlendToScale("r_JeepViewBlendToScale", "0.03", FCVAR_CHEAT);
 ConVar r_JeepViewBlendToTime("r_JeepViewBlendToTime", "1.5", FCVAR_CHEAT);
 ConVar r_JeepFOV("r_JeepFOV", "90", FCVAR_CHEAT);
-// The server's eye damping of the jeep and the airboat, mirrored; the
-// client's view does not read them.
-ConVar r_JeepViewDampenFreq("r_JeepViewDampenFreq", "7.0", FCVAR_CHEAT | FCVAR_REPLICATED | FCVAR_NOTIFY);
-ConVar r_JeepViewDampenDamp("r_JeepViewDampenDamp", "1.0", FCVAR_CHEAT | FCVAR_REPLICATED | FCVAR_NOTIFY);
-ConVar r_JeepViewZHeight("r_JeepViewZHeight", "10.0", FCVAR_CHEAT | FCVAR_REPLICATED | FCVAR_NOTIFY);
-ConVar r_AirboatViewDampenFreq("r_AirboatViewDampenFreq", "7.0", FCVAR_CHEAT | FCVAR_REPLICATED | FCVAR_NOTIFY);
-ConVar r_AirboatViewDampenDamp("r_AirboatViewDampenDamp", "1.0", FCVAR_CHEAT | FCVAR_REPLICATED | FCVAR_NOTIFY);
-ConVar r_AirboatViewZHeight("r_AirboatViewZHeight", "0.0", FCVAR_CHEAT | FCVAR_REPLICATED | FCVAR_NOTIFY);
 
 namespace
 {

@@ -8,6 +8,7 @@
 #include "game_shared/ammodef.h"
 #include "game_shared/entity/bullets.h"
 #include "game_shared/entity/takedamageinfo.h"
+#include "game_shared/physics/vehicleviewsettings.h"
 #include "game_shared/sound/soundenvelope.h"
 #include "game_shared/soundvocabulary.h"
 #include "game_shared/util/effectparams.h"
@@ -30,12 +31,6 @@
 
 ConVar hud_jeephint_numentries("hud_jeephint_numentries", "10", 0);
 ConVar g_jeepexitspeed("g_jeepexitspeed", "100", FCVAR_CHEAT);
-ConVar r_JeepViewDampenFreq("r_JeepViewDampenFreq", "7.0", FCVAR_CHEAT | FCVAR_REPLICATED | FCVAR_NOTIFY);
-ConVar r_JeepViewDampenDamp("r_JeepViewDampenDamp", "1.0", FCVAR_CHEAT | FCVAR_REPLICATED | FCVAR_NOTIFY);
-ConVar r_JeepViewZHeight("r_JeepViewZHeight", "10.0", FCVAR_CHEAT | FCVAR_REPLICATED | FCVAR_NOTIFY);
-ConVar r_AirboatViewDampenFreq("r_AirboatViewDampenFreq", "7.0", FCVAR_CHEAT | FCVAR_REPLICATED | FCVAR_NOTIFY);
-ConVar r_AirboatViewDampenDamp("r_AirboatViewDampenDamp", "1.0", FCVAR_CHEAT | FCVAR_REPLICATED | FCVAR_NOTIFY);
-ConVar r_AirboatViewZHeight("r_AirboatViewZHeight", "0.0", FCVAR_CHEAT | FCVAR_REPLICATED | FCVAR_NOTIFY);
 
 REGISTER_ENTITY_FACTORY(prop_vehicle_jeep, CPropJeep);
 
