@@ -1110,6 +1110,26 @@ TEST_F(LocalClientCommands, TheNetworkRatesAreTheLocalClientsSettings)
 	Run("cl_updaterate 20; cl_cmdrate 30");
 }
 
+// A listen host's console is its local player's: once the local client is
+// in the game a server command typed there has that client as its issuer
+// ("kill" kills its player); before that it has none and does nothing. A
+// script's "client_command 1" still runs as client 1.
+TEST_F(LocalClientCommands, ServerCommandsTypedAtTheConsoleAreTheLocalClientsOnceItIsInTheGame)
+{
+	Run("maxplayers 2; map test_room; host_showplayers 1");
+	ASSERT_FALSE(m_pHost->GetLocalClient().IsInGame());
+	Run("kill");
+	const std::string entered = Frame();
+	ASSERT_TRUE(m_pHost->GetLocalClient().IsInGame());
+	EXPECT_NE(entered.find("player 1 origin "), std::string::npos) << entered;
+	EXPECT_NE(entered.find(" health 100\n"), std::string::npos) << entered;
+	Run("kill");
+	const std::string killed = Frame();
+	EXPECT_EQ(killed.find(" health 100\n"), std::string::npos) << killed;
+	EXPECT_NE(killed.find(" health 0\n"), std::string::npos) << killed;
+	Run("host_showplayers 0");
+}
+
 // The local client's commands come from its input alone.
 TEST_F(LocalClientCommands, ClientUsercmdRefusesTheLocalClient)
 {
