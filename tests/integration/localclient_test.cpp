@@ -1112,22 +1112,21 @@ TEST_F(LocalClientCommands, TheNetworkRatesAreTheLocalClientsSettings)
 
 // A listen host's console is its local player's: once the local client is
 // in the game a server command typed there has that client as its issuer
-// ("kill" kills its player); before that it has none and does nothing. A
+// ("setpos" moves its player); before that it has none and does nothing. A
 // script's "client_command 1" still runs as client 1.
 TEST_F(LocalClientCommands, ServerCommandsTypedAtTheConsoleAreTheLocalClientsOnceItIsInTheGame)
 {
-	Run("maxplayers 2; map test_room; host_showplayers 1");
+	Run("sv_cheats 1; maxplayers 2; map test_room; host_showplayers 1");
 	ASSERT_FALSE(m_pHost->GetLocalClient().IsInGame());
-	Run("kill");
+	Run("setpos 0 64 9");
 	const std::string entered = Frame();
 	ASSERT_TRUE(m_pHost->GetLocalClient().IsInGame());
-	EXPECT_NE(entered.find("player 1 origin "), std::string::npos) << entered;
-	EXPECT_NE(entered.find(" health 100\n"), std::string::npos) << entered;
-	Run("kill");
-	const std::string killed = Frame();
-	EXPECT_EQ(killed.find(" health 100\n"), std::string::npos) << killed;
-	EXPECT_NE(killed.find(" health 0\n"), std::string::npos) << killed;
-	Run("host_showplayers 0");
+	EXPECT_NE(entered.find("player 1 origin -128.000 0.000 9.000 health 100\n"), std::string::npos) << entered;
+	Run("setpos 0 64 9");
+	EXPECT_NE(Frame().find("player 1 origin 0.000 64.000 9.000 "), std::string::npos);
+	Run("client_command 1 setpos 0 32 9");
+	EXPECT_NE(Frame().find("player 1 origin 0.000 32.000 9.000 "), std::string::npos);
+	Run("host_showplayers 0; sv_cheats 0");
 }
 
 // The local client's commands come from its input alone.
