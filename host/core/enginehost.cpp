@@ -301,6 +301,7 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	// Keys no panel takes run their bindings; commands no library knows go
 	// to the server as the local client's, as the engine forwards them.
 	m_VGui.SetUnhandledKeyHandler([this](int code, bool down) { RunKeyBinding(code, down); });
+	m_Console.SetCommandRunner([this](ConCommand &command) { RunConsoleCommand(command); });
 	m_Console.SetUnknownCommandHandler([this](const char *command) {
 		if (!m_LocalClient.IsInGame())
 			return false;
@@ -720,6 +721,20 @@ void CEngineHost::UnloadClientLibrary()
 	m_ClientLibraryFactory = nullptr;
 	m_pClientDLL = nullptr;
 	m_bClientInitialised = false;
+}
+
+NO_DYNAMIC_TYPE_CHECK void CEngineHost::RunConsoleCommand(ConCommand &command)
+{
+	const int issuer =
+		command.HasFlags(FCVAR_GAMEDLL) && m_LocalClient.IsInGame() ? m_LocalClient.GetClientIndex() : 0;
+	if (issuer <= 0)
+	{
+		command.Run();
+		return;
+	}
+	const int previous = m_Clients.SetCommandSource(issuer);
+	command.Run();
+	m_Clients.SetCommandSource(previous);
 }
 
 NO_DYNAMIC_TYPE_CHECK void CEngineHost::RunPanelFrame()

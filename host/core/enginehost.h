@@ -164,6 +164,13 @@ public:
 	IBaseClientDLL *GetClientDLL() const { return m_pClientDLL; }
 	// The bind table ("VENGINE_GAMEUIFUNCS_VERSION004").
 	CHostGameUIFuncs &GetGameUIFuncs() { return m_GameUIFuncs; }
+	// A console command typed at the host's console (or given on its command
+	// line): on a listen host its console is the local player's, so a
+	// command of the server library runs with the local client as its
+	// issuer, as if that client had sent it, once the client is in the game;
+	// before that, on a dedicated host and for every other command, it has
+	// no issuer.
+	void RunConsoleCommand(ConCommand &command);
 	// A key no panel took: through the client library's key filter, then,
 	// unless the filter answers 0, its binding runs as typed.
 	void RunKeyBinding(int code, bool down);

@@ -275,7 +275,12 @@ NO_DYNAMIC_TYPE_CHECK void CHostConsole::RunCommand(const char *command, int dep
 	else if (strcasecmp(name, "quit") == 0)
 		m_bQuitRequested = true;
 	else if (ConCommand *cmd = cvar->FindCommand(name))
-		cmd->Run();
+	{
+		if (m_CommandRunner)
+			m_CommandRunner(*cmd);
+		else
+			cmd->Run();
+	}
 	else if (ConVar *var = cvar->FindVar(name))
 	{
 		if (args.ArgC() == 1 && var->HasFlags(FCVAR_PROTECTED))
@@ -417,4 +422,28 @@ std::string CHostConsole::CommandLineCommands(const ICommandLine *commandLine)
 		text += '\n';
 	}
 	return text;
+}
+
+std::string CHostConsole::SplitAfterCommand(std::string &text, const char *name)
+{
+	const size_t nameLength = name ? strlen(name) : 0;
+	size_t line = 0;
+	while (nameLength > 0 && line < text.size())
+	{
+		size_t end = text.find('\n', line);
+		end = end == std::string::npos ? text.size() : end + 1;
+		size_t word = line;
+		while (word < end && IsBlank(text[word]))
+			++word;
+		const size_t after = word + nameLength;
+		if (after <= end && strncasecmp(text.c_str() + word, name, nameLength) == 0 &&
+			(after == end || IsBlank(text[after]) || text[after] == ';'))
+		{
+			std::string rest = text.substr(end);
+			text.resize(end);
+			return rest;
+		}
+		line = end;
+	}
+	return std::string();
 }

@@ -34,6 +34,7 @@
 
 #include "host/core/hostapi.h"
 
+class ConCommand;
 class ICommandLine;
 class IFileSystem;
 
@@ -117,6 +118,11 @@ public:
 		m_UnknownCommandHandler = std::move(handler);
 	}
 
+	// Every registered console command runs through the runner when there
+	// is one (the engine host runs the server library's commands typed at
+	// its console as its local client's); without one a command just runs.
+	void SetCommandRunner(std::function<void(ConCommand &command)> runner) { m_CommandRunner = std::move(runner); }
+
 	// The command that is running (no words outside a command).
 	const CCommandArgs &CurrentArgs() const { return *m_pCurrentArgs; }
 
@@ -126,6 +132,11 @@ public:
 	// (quoted where needed). A command whose name or arguments cannot be
 	// written as console text (quotes, line ends) is reported and left out.
 	static std::string CommandLineCommands(const ICommandLine *commandLine);
+	// Splits such text (a command a line) after the first line whose command
+	// is `name` (any case): answers the lines after it and leaves the text up
+	// to and with it; answers "" and leaves the text whole when no line runs
+	// that command.
+	static std::string SplitAfterCommand(std::string &text, const char *name);
 
 private:
 	// Runs the commands of the text; answers where it stopped (length when
@@ -150,5 +161,6 @@ private:
 	int m_nWaitFrames = 0;
 	bool m_bQuitRequested = false;
 	std::function<bool(const char *)> m_UnknownCommandHandler;
+	std::function<void(ConCommand &)> m_CommandRunner;
 	std::string m_TypedText;
 };

@@ -18,7 +18,10 @@
 // commands that are due (at first the "+" commands of the command line, such
 // as "+map <name>", which loads maps/<name>.tmap and starts a level on it)
 // and, while a level runs, one server tick, then (once the client library
-// has started) the panel system's frame. "wait [frames]" lets frames (and
+// has started) the panel system's frame. With -client the commands after
+// "+map" wait until the local client is in the game (after the level's
+// first tick, when its player has spawned and its HUD was reset), and the
+// server library's commands typed at the console run as the local client's. "wait [frames]" lets frames (and
 // ticks) pass before the commands after it run; once every command has run,
 // -ticks more ticks run (at least one when a screenshot waits for its
 // frame). "quit" ends the frames at once, after the frame of a screenshot
@@ -39,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include "host/core/enginehost.h"
 #include "host/render/materialsystem.h"
@@ -88,6 +92,10 @@ void operator delete(void *p, size_t) noexcept
 
 namespace
 {
+// Most frames the command line's commands after "+map" wait for the local
+// client to enter the game.
+constexpr int kMaxEntryFrames = 2000;
+
 SpewRetval_t HostSpew(const SpewInfo_t &info, const char *text)
 {
 	if (info.level > GetDeveloperLevel())
@@ -179,13 +187,44 @@ int RunHost(ICommandLine *commandLine)
 	if (host.StartGame())
 	{
 		CHostConsole &console = host.GetConsole();
-		console.AddText(CHostConsole::CommandLineCommands(commandLine).c_str());
+		std::string commands = CHostConsole::CommandLineCommands(commandLine);
+		// A listen host's user types the commands after "+map" for the game
+		// they join: they wait until the local client is in it (signed on,
+		// its player spawned and its HUD reset by its first update), not
+		// only until the level starts. A dedicated host runs them at once.
+		std::string afterLevelStart;
+		if (host.GetLocalClient().IsEnabled())
+			afterLevelStart = CHostConsole::SplitAfterCommand(commands, "map");
+		bool holdingForClient = !afterLevelStart.empty();
+		int heldFrames = 0;
+		console.AddText(commands.c_str());
 		int ticksLeft = commandLine->ParmValue("-ticks", 0);
 		int ticksRun = 0;
 		bool screenshotFrameRun = false;
 		for (;;)
 		{
 			console.Execute();
+			// Once the commands up to "+map" have run: the rest as soon as the
+			// local client is in the game, or at once when no level runs (the
+			// map did not load). A client that never gets in (a loopback that
+			// loses every packet) lets them run after kMaxEntryFrames.
+			if (holdingForClient && !console.IsWaiting() && console.GetBufferedSize() == 0 &&
+				!console.IsQuitRequested())
+			{
+				const bool entered = !host.IsLevelActive() || host.GetLocalClient().IsInGame();
+				if (!entered && heldFrames >= kMaxEntryFrames)
+					Warning("The local client is not in the game after %d frames: the command line's commands "
+							"after \"map\" run now\n",
+						heldFrames);
+				if (entered || heldFrames >= kMaxEntryFrames)
+				{
+					holdingForClient = false;
+					console.AddText(afterLevelStart.c_str());
+					console.Execute();
+				}
+				else
+					++heldFrames;
+			}
 			// A screenshot asked for by the last commands still gets its
 			// frame (one, so a host without a local client cannot loop),
 			// also when "quit" follows it.
@@ -201,7 +240,7 @@ int RunHost(ICommandLine *commandLine)
 				}
 				break;
 			}
-			const bool waiting = console.IsWaiting();
+			const bool waiting = console.IsWaiting() || holdingForClient;
 			if (!waiting && !screenshotDue && (ticksLeft <= 0 || !host.IsLevelActive()))
 				break;
 			// Only a frame run for the screenshot alone counts: frames of a

@@ -490,7 +490,7 @@ NO_DYNAMIC_TYPE_CHECK bool CHostClients::RunCommand(int clientIndex, const char 
 	if (!client->m_bInLevel)
 		return true;
 	m_pEngineServer->SetCommandArgsOverride(&args);
-	m_pServerClients->SetCommandSourceClient(clientIndex - 1);
+	const int previousSource = SetCommandSource(clientIndex);
 	// A console command of the server library runs as this client's own
 	// (cheat commands only while "sv_cheats" is on); any other text is the
 	// game's to interpret.
@@ -508,9 +508,18 @@ NO_DYNAMIC_TYPE_CHECK bool CHostClients::RunCommand(int clientIndex, const char 
 	{
 		m_pServerClients->HandleClientCommand(m_pEngineServer->PEntityOfEntIndex(clientIndex));
 	}
-	m_pServerClients->SetCommandSourceClient(-1);
+	SetCommandSource(previousSource);
 	m_pEngineServer->SetCommandArgsOverride(nullptr);
 	return true;
+}
+
+NO_DYNAMIC_TYPE_CHECK int CHostClients::SetCommandSource(int clientIndex)
+{
+	const int previous = m_nCommandSource;
+	m_nCommandSource = clientIndex > 0 ? clientIndex : 0;
+	if (m_pServerClients)
+		m_pServerClients->SetCommandSourceClient(m_nCommandSource - 1);
+	return previous;
 }
 
 // ---------------------------------------------------------------------------

@@ -163,6 +163,12 @@ public:
 	// host console splits them). False (with a message) for no connected
 	// client or text the console would refuse.
 	bool RunCommand(int clientIndex, const char *text);
+	// Sets the server's command source (the issuer its commands see) to
+	// the client (0 or less: none); answers the client it was set to
+	// before, which the caller puts back after its command, so that a
+	// command run inside another leaves the outer one its issuer. Only the
+	// host's record changes without the server's interface.
+	int SetCommandSource(int clientIndex);
 
 	// The angles of a queued command that were given (the others take the
 	// client's view when the command is sent).
@@ -303,6 +309,8 @@ private:
 	bool m_bLevelRunning = false;
 	CGameEventManager *m_pGameEvents = nullptr;
 	int m_nLocalClientIndex = -1;
+	// The client index the server's command source is set to (0: none).
+	int m_nCommandSource = 0;
 	int m_nNextUserId = 1;
 	Client m_Clients[MAX_CLIENT_SLOTS + 1];   // by client index; 0 unused
 };

@@ -31,3 +31,19 @@ TEST(CaptionScene, TheGreetingAndTheHintShowOverTheSceneTheSameEveryRun)
 	ASSERT_GT(pictures[0].size(), 8u);
 	EXPECT_EQ(pictures[0], pictures[1]);
 }
+
+// A listen host's command line after "+map" runs once the local player is in
+// the game: its first HUD reset (which drops waiting captions) has come
+// before "cc_emit", so the missing token's caption is shown and reported.
+TEST(CaptionScene, ACaptionEmittedOnTheCommandLineOutlivesTheLocalPlayersFirstHudReset)
+{
+	int status = -1;
+	const std::string output = RunZyrHost("-client +developer 1 +map test_room +cc_emit +closecaption 1 "
+										  "+cc_captiontrace 1 +cc_emit Test_Missing +wait 5 +cc_lang french +quit",
+		&status);
+	EXPECT_EQ(status, 0) << output;
+	for (const char *line : {"usage:  cc_emit tokenname", "Missing caption for 'Test_Missing'",
+			 "resource/closecaption_french.txt not found", "resource/closecaption_english.txt will be used",
+			 "cc_lang = french"})
+		EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+}

@@ -306,6 +306,37 @@ TEST(ZyrHostServer, RunsTheBundledMapAndTheConsoleCommands)
 	ExpectInOrder(output, expected);
 }
 
+// With -client the commands after "+map" wait for the local client's first
+// tick in the game; a dedicated host runs them in the tick the level starts.
+TEST(ZyrHostServer, AListenHostsCommandsAfterTheMapWaitForTheLocalClient)
+{
+	struct Case
+	{
+		const char *arguments;
+		const char *ran;
+	} cases[] = {
+		{"-dedicated +map test_room +wait 5 +quit", "Ran 5 ticks\n"},
+		{"-client +map test_room +wait 5 +quit", "Ran 6 ticks\n"},
+		{"-client +wait 2 +map test_room +wait 5 +quit", "Ran 6 ticks\n"},
+		// Nothing follows the map: no tick is added.
+		{"-client +map test_room -ticks 4", "Ran 4 ticks\n"},
+		// No level runs: the commands run at once.
+		{"-client +map no_such_map +echo_after", nullptr},
+	};
+	for (const Case &c : cases)
+	{
+		int status = -1;
+		const std::string output = RunZyrHost(c.arguments, &status);
+		if (c.ran)
+		{
+			EXPECT_EQ(status, 0) << output;
+			EXPECT_NE(output.find(c.ran), std::string::npos) << c.arguments << "\n" << output;
+		}
+		else
+			EXPECT_NE(output.find("Unknown command \"echo_after\""), std::string::npos) << output;
+	}
+}
+
 // A listen host (-client, the default) starts the client library after the
 // server library and stops it first; a dedicated host loads none; a library
 // that is no client library ends the run.

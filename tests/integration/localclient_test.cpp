@@ -1110,6 +1110,25 @@ TEST_F(LocalClientCommands, TheNetworkRatesAreTheLocalClientsSettings)
 	Run("cl_updaterate 20; cl_cmdrate 30");
 }
 
+// A listen host's console is its local player's: once the local client is
+// in the game a server command typed there has that client as its issuer
+// ("setpos" moves its player); before that it has none and does nothing. A
+// script's "client_command 1" still runs as client 1.
+TEST_F(LocalClientCommands, ServerCommandsTypedAtTheConsoleAreTheLocalClientsOnceItIsInTheGame)
+{
+	Run("sv_cheats 1; maxplayers 2; map test_room; host_showplayers 1");
+	ASSERT_FALSE(m_pHost->GetLocalClient().IsInGame());
+	Run("setpos 0 64 9");
+	const std::string entered = Frame();
+	ASSERT_TRUE(m_pHost->GetLocalClient().IsInGame());
+	EXPECT_NE(entered.find("player 1 origin -128.000 0.000 9.000 health 100\n"), std::string::npos) << entered;
+	Run("setpos 0 64 9");
+	EXPECT_NE(Frame().find("player 1 origin 0.000 64.000 9.000 "), std::string::npos);
+	Run("client_command 1 setpos 0 32 9");
+	EXPECT_NE(Frame().find("player 1 origin 0.000 32.000 9.000 "), std::string::npos);
+	Run("host_showplayers 0; sv_cheats 0");
+}
+
 // The local client's commands come from its input alone.
 TEST_F(LocalClientCommands, ClientUsercmdRefusesTheLocalClient)
 {

@@ -74,13 +74,13 @@ TEST(Overlays, TheReadOutsAreListedShownAndPicturedTheSameEachRun)
 	std::filesystem::path dir;
 	RunTwice("zyrreadouts",
 		"-client -testfont +developer 1 +sv_cheats 1 +maxplayers 1 +map test_room +cl_showfps 1 +cl_showpos 1"
-		" +cl_pdump 1 +net_graph 1 +client_command 1 ent_text player +wait 70 +vgui_dump +screenshot readouts",
+		" +cl_pdump 1 +net_graph 1 +ent_text player +wait 70 +vgui_dump +screenshot readouts",
 		runs, dir);
 	for (const HostRun &run : runs)
 	{
 		ASSERT_EQ(run.m_Status, 0) << run.m_Output;
-		// "ent_text" needs a player to issue it (from the host's console it
-		// does nothing): the local client's command shows the player's text.
+		// "ent_text" needs a player to issue it: given on a listen host's
+		// command line it is the local client's, and shows the player's text.
 		for (const char *line : {"CFPSPanel \"CFPSPanel\"", "CNetGraphPanel \"CNetGraphPanel\"",
 				 "CDebugOverlay \"CDebugOverlay\"", "CPDumpPanel \"HudPredictionDump\""})
 		{

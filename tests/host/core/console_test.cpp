@@ -284,6 +284,32 @@ TEST(HostConsoleCommandLine, PlusParametersBecomeConsoleCommands)
 	CommandLine_Tier0()->CreateCmdLine("");
 }
 
+// A listen host holds the command line's commands after "+map" back: the
+// text splits after the first command of that name, whatever its case, and
+// never at a command that only begins with the name.
+TEST(HostConsoleCommandLine, TextSplitsAfterTheFirstCommandOfAName)
+{
+	struct Case
+	{
+		const char *text;
+		const char *before;
+		const char *after;
+	} cases[] = {
+		{"developer 1\nmap test_room\ncc_emit x\nwait 5\n", "developer 1\nmap test_room\n", "cc_emit x\nwait 5\n"},
+		{"maps\nmap_background a\n  MAP b\nmap c\nquit\n", "maps\nmap_background a\n  MAP b\n", "map c\nquit\n"},
+		{"exec a\nmap test_room\n", "exec a\nmap test_room\n", ""},
+		{"map\nx\n", "map\n", "x\n"},
+		{"say map\nquit\n", "say map\nquit\n", ""},
+		{"", "", ""},
+	};
+	for (const Case &c : cases)
+	{
+		std::string text = c.text;
+		EXPECT_EQ(CHostConsole::SplitAfterCommand(text, "map"), c.after) << c.text;
+		EXPECT_EQ(text, c.before) << c.text;
+	}
+}
+
 TEST_F(HostConsole, WaitLeavesTheRestOfTheBufferForLaterFramesAndQuitDropsIt)
 {
 	ASSERT_TRUE(WriteTextFile(m_Game / "cfg/waits.cfg", "rec s1\nwait\nrec s2\n"));
