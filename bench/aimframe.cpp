@@ -5,7 +5,7 @@
 // one host frame: the server's tick, the local client's frame (prediction,
 // the view set-up, the world and the entities with their hit boxes, the
 // camera effect and bloom, the HUD's panels) and, with pixels on, its
-// rasterising at 640 x 480; at 1 and 8 render threads, and without pixels
+// rasterising at 640 x 480; at 1, 2 and 8 render threads, and without pixels
 // for what the frame costs around its drawing. Before timing it checks that
 // the frame shows bob ahead in the middle of the picture.
 #include <benchmark/benchmark.h>
@@ -155,5 +155,5 @@ void BM_AimFrame(benchmark::State &state)
 		round.Frame();
 	SetThreads(1);
 }
-BENCHMARK(BM_AimFrame)->Arg(0)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AimFrame)->Arg(0)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
