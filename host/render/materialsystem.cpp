@@ -822,6 +822,7 @@ void CHostMaterialSystem::DrawProgram(const HostShaderSnapshot &snapshot, HostPr
 	}
 	RasterProgram program;
 	program.m_pShade = pixelProgram;
+	program.m_pShadeFour = FindPixelProgramFour(pixelProgram);
 	program.m_pContext = &inputs;
 	state.m_pProgram = &program;
 	const int kind = primitives.m_nKind;

@@ -237,14 +237,15 @@ struct DrawContext
 	__m128 m_ConstantColor;
 	__m128 m_FogColor;
 	// Triangles may be filled four pixels at a time (FillFour): opaque, no
-	// alpha test, no fog, colour written, and a texture (if any) sampled at
-	// its own coordinates.
+	// alpha test, no fog, colour written, a texture (if any) sampled at its
+	// own coordinates, and a pixel program (if any) that shades four.
 	bool m_bFour;
 
 	DrawContext(const RasterSurface &surface, const RasterState &state) : m_Surface(surface), m_State(state)
 	{
 		m_bFour = state.m_Blend == RASTER_BLEND_OPAQUE && !state.m_bAlphaTest && !state.m_bFog &&
-			state.m_bColorWrite && !state.m_bScreenTexture && !state.m_pProgram;
+			state.m_bColorWrite && !state.m_bScreenTexture &&
+			(!state.m_pProgram || state.m_pProgram->m_pShadeFour);
 		if (state.m_pTexture)
 			m_Texture.Prepare(*state.m_pTexture);
 		if (state.m_pNormalMap)
@@ -356,107 +357,8 @@ namespace four
 using Floats = __m128;
 using Ints = __m128i;
 
-inline Ints Select(Ints mask, Ints yes, Ints no)
-{
-	return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
-}
-
-// Lanes clamped to 0..limit.
-inline Ints ClampInts(Ints value, Ints limit)
-{
-	value = _mm_andnot_si128(_mm_srai_epi32(value, 31), value);
-	return Select(_mm_cmpgt_epi32(value, limit), limit, value);
-}
-
-// floor of each lane (magnitudes below 2^31).
-inline Ints FloorInts(Floats value)
-{
-	const Ints truncated = _mm_cvttps_epi32(value);
-	// Where the truncation lies above the value, one less (the mask is -1).
-	return _mm_add_epi32(truncated, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(truncated), value)));
-}
-
-inline Floats Channel(Ints texels, int channel)
-{
-	const Ints mask = _mm_set1_epi32(0xFF);
-	switch (channel)
-	{
-	case 0: return _mm_cvtepi32_ps(_mm_and_si128(texels, mask));
-	case 1: return _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(texels, 8), mask));
-	case 2: return _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(texels, 16), mask));
-	default: return _mm_cvtepi32_ps(_mm_srli_epi32(texels, 24));
-	}
-}
-
-inline Ints Gather(const uint8 *data, const int32 *index)
-{
-	int32 texels[4];
-	for (int lane = 0; lane < 4; ++lane)
-		memcpy(&texels[lane], data + static_cast<size_t>(index[lane]) * 4, sizeof(int32));
-	return _mm_loadu_si128(reinterpret_cast<const Ints *>(texels));
-}
-
-// Whether a level can be sampled here: wrapped by masks or clamped, and
-// small enough for 16-bit products of its rows.
-bool CanSample(const RasterSampler &sampler, int level)
-{
-	level = level < sampler.m_nLevels ? level : sampler.m_nLevels - 1;
-	return (sampler.m_bClamp || (sampler.m_nMaskX[level] >= 0 && sampler.m_nMaskY[level] >= 0)) &&
-		sampler.m_nWidth[level] < 32768 && sampler.m_nHeight[level] < 32768;
-}
-
-// SampleLevel for four coordinates; rgba per channel.
-// Inlined: a call would pass the four channels through memory.
-__attribute__((always_inline)) inline void Sample(const RasterSampler &sampler, int level, Floats u, Floats v, Floats *rgba)
-{
-	level = level < sampler.m_nLevels ? level : sampler.m_nLevels - 1;
-	const uint8 *data = sampler.m_pLevel[level];
-	const int width = sampler.m_nWidth[level], height = sampler.m_nHeight[level];
-	const Floats low = _mm_set1_ps(-1024.0f), high = _mm_set1_ps(1024.0f);
-	u = _mm_and_ps(u, _mm_and_ps(_mm_cmpgt_ps(u, low), _mm_cmplt_ps(u, high)));
-	v = _mm_and_ps(v, _mm_and_ps(_mm_cmpgt_ps(v, low), _mm_cmplt_ps(v, high)));
-	const Floats half = _mm_set1_ps(0.5f);
-	const Floats s = _mm_sub_ps(_mm_mul_ps(u, _mm_set1_ps(static_cast<float>(width))), half);
-	const Floats t = _mm_sub_ps(_mm_mul_ps(v, _mm_set1_ps(static_cast<float>(height))), half);
-	const Ints is = FloorInts(s), it = FloorInts(t);
-	const Floats ws = _mm_sub_ps(s, _mm_cvtepi32_ps(is)), wt = _mm_sub_ps(t, _mm_cvtepi32_ps(it));
-	const Ints one = _mm_set1_epi32(1);
-	Ints x0 = is, x1 = _mm_add_epi32(is, one), y0 = it, y1 = _mm_add_epi32(it, one);
-	if (sampler.m_bClamp)
-	{
-		const Ints lastX = _mm_set1_epi32(width - 1), lastY = _mm_set1_epi32(height - 1);
-		x0 = ClampInts(x0, lastX);
-		x1 = ClampInts(x1, lastX);
-		y0 = ClampInts(y0, lastY);
-		y1 = ClampInts(y1, lastY);
-	}
-	else
-	{
-		const Ints maskX = _mm_set1_epi32(sampler.m_nMaskX[level]), maskY = _mm_set1_epi32(sampler.m_nMaskY[level]);
-		x0 = _mm_and_si128(x0, maskX);
-		x1 = _mm_and_si128(x1, maskX);
-		y0 = _mm_and_si128(y0, maskY);
-		y1 = _mm_and_si128(y1, maskY);
-	}
-	// Rows and widths are below 2^15: one 16-bit product per lane.
-	const Ints widths = _mm_set1_epi32(width);
-	const Ints row0 = _mm_madd_epi16(y0, widths), row1 = _mm_madd_epi16(y1, widths);
-	int32 index[4][4];
-	_mm_storeu_si128(reinterpret_cast<Ints *>(index[0]), _mm_add_epi32(row0, x0));
-	_mm_storeu_si128(reinterpret_cast<Ints *>(index[1]), _mm_add_epi32(row0, x1));
-	_mm_storeu_si128(reinterpret_cast<Ints *>(index[2]), _mm_add_epi32(row1, x0));
-	_mm_storeu_si128(reinterpret_cast<Ints *>(index[3]), _mm_add_epi32(row1, x1));
-	const Ints p00 = Gather(data, index[0]), p10 = Gather(data, index[1]);
-	const Ints p01 = Gather(data, index[2]), p11 = Gather(data, index[3]);
-	const Floats scale = _mm_set1_ps(255.0f);
-	for (int c = 0; c < 4; ++c)
-	{
-		const Floats c00 = Channel(p00, c), c10 = Channel(p10, c), c01 = Channel(p01, c), c11 = Channel(p11, c);
-		const Floats top = _mm_add_ps(c00, _mm_mul_ps(_mm_sub_ps(c10, c00), ws));
-		const Floats bottom = _mm_add_ps(c01, _mm_mul_ps(_mm_sub_ps(c11, c01), ws));
-		rgba[c] = _mm_div_ps(_mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), wt)), scale);
-	}
-}
+using RasterSampling::Four::CanSample;
+using RasterSampling::Four::Sample;
 
 inline Floats Weighted(Floats w0, Floats w1, Floats w2, float a0, float a1, float a2)
 {
@@ -581,6 +483,7 @@ int64 Fill(const DrawContext &draw, const SetupTriangle &tri, int x0, int x1, in
 	const bool depthTest = surface.m_pDepth && state.m_bDepthTest;
 	const bool depthWrite = surface.m_pDepth && state.m_bDepthWrite;
 	const bool textured = state.m_pTexture != nullptr;
+	const RasterProgram *program = state.m_pProgram;
 	const ScreenVertex &v0 = tri.m_V[0], &v1 = tri.m_V[1], &v2 = tri.m_V[2];
 	Edges edges(stepX, unbias);
 	int64 row[3] = {rowStart[0], rowStart[1], rowStart[2]};
@@ -638,14 +541,32 @@ int64 Fill(const DrawContext &draw, const SetupTriangle &tri, int x0, int x1, in
 			// invW itself.
 			const Floats unit = _mm_mul_ps(invW, pw);
 			Floats color[4];
-			for (int c = 0; c < 4; ++c)
+			if (program)
 			{
-				const Floats interpolated = colorIsInvW[c]
-					? unit
-					: _mm_mul_ps(Weighted(w0, w1, w2, v0.m_Color[c], v1.m_Color[c], v2.m_Color[c]), pw);
-				color[c] = _mm_mul_ps(interpolated, _mm_set1_ps(constant[c]));
+				// The program takes the interpolated vertex colour and
+				// replaces the constant colour and any texture.
+				Floats vertexColor[4];
+				for (int c = 0; c < 4; ++c)
+				{
+					vertexColor[c] = colorIsInvW[c]
+						? unit
+						: _mm_mul_ps(Weighted(w0, w1, w2, v0.m_Color[c], v1.m_Color[c], v2.m_Color[c]), pw);
+				}
+				const Floats u = _mm_mul_ps(Weighted(w0, w1, w2, v0.m_TexCoord[0], v1.m_TexCoord[0], v2.m_TexCoord[0]), pw);
+				const Floats v = _mm_mul_ps(Weighted(w0, w1, w2, v0.m_TexCoord[1], v1.m_TexCoord[1], v2.m_TexCoord[1]), pw);
+				program->m_pShadeFour(program->m_pContext, x, y, u, v, vertexColor, color);
 			}
-			if (textured)
+			else
+			{
+				for (int c = 0; c < 4; ++c)
+				{
+					const Floats interpolated = colorIsInvW[c]
+						? unit
+						: _mm_mul_ps(Weighted(w0, w1, w2, v0.m_Color[c], v1.m_Color[c], v2.m_Color[c]), pw);
+					color[c] = _mm_mul_ps(interpolated, _mm_set1_ps(constant[c]));
+				}
+			}
+			if (textured && !program)
 			{
 				const Floats u = _mm_mul_ps(Weighted(w0, w1, w2, v0.m_TexCoord[0], v1.m_TexCoord[0], v2.m_TexCoord[0]), pw);
 				const Floats v = _mm_mul_ps(Weighted(w0, w1, w2, v0.m_TexCoord[1], v1.m_TexCoord[1], v2.m_TexCoord[1]), pw);

@@ -12,6 +12,8 @@
 // (1 to MAX_THREADS) with the same pixels for any count.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -72,6 +74,12 @@ struct RasterProgram
 	void (*m_pShade)(const void *context, int x, int y, float u, float v, const float *color, float *rgba) =
 		nullptr;
 	const void *m_pContext = nullptr;
+	// The same program for pixels x..x+3 of row y, a pixel per lane: each
+	// lane computes, operation for operation, what m_pShade computes for its
+	// pixel (so the pixels are the same either way). color and rgba are four
+	// channels of four lanes. Null: the pixels are shaded one at a time.
+	void (*m_pShadeFour)(const void *context, int x, int y, __m128 u, __m128 v, const __m128 *color,
+		__m128 *rgba) = nullptr;
 };
 
 enum RasterBlend

@@ -1,5 +1,7 @@
 // The bilinear sample of a prepared texture, inline for the callers that
-// sample per pixel: the rasteriser's fill and the host's pixel programs.
+// sample per pixel: the rasteriser's fill and the host's pixel programs;
+// one pixel at a time (SampleLevel) or four, a pixel per lane (Four::Sample),
+// each lane computing what SampleLevel computes for its coordinates.
 #pragma once
 
 #include <emmintrin.h>
@@ -75,4 +77,113 @@ inline __m128 SampleLevel(const RasterSampler &sampler, int level, float u, floa
 	const __m128 bottom = _mm_add_ps(p01, _mm_mul_ps(_mm_sub_ps(p11, p01), vs));
 	return _mm_div_ps(_mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), _mm_set1_ps(wt))), _mm_set1_ps(255.0f));
 }
+
+namespace Four
+{
+using Floats = __m128;
+using Ints = __m128i;
+
+inline Ints Select(Ints mask, Ints yes, Ints no)
+{
+	return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+// Lanes clamped to 0..limit.
+inline Ints ClampInts(Ints value, Ints limit)
+{
+	value = _mm_andnot_si128(_mm_srai_epi32(value, 31), value);
+	return Select(_mm_cmpgt_epi32(value, limit), limit, value);
+}
+
+// floor of each lane (magnitudes below 2^31).
+inline Ints FloorInts(Floats value)
+{
+	const Ints truncated = _mm_cvttps_epi32(value);
+	// Where the truncation lies above the value, one less (the mask is -1).
+	return _mm_add_epi32(truncated, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(truncated), value)));
+}
+
+inline Floats Channel(Ints texels, int channel)
+{
+	const Ints mask = _mm_set1_epi32(0xFF);
+	switch (channel)
+	{
+	case 0: return _mm_cvtepi32_ps(_mm_and_si128(texels, mask));
+	case 1: return _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(texels, 8), mask));
+	case 2: return _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(texels, 16), mask));
+	default: return _mm_cvtepi32_ps(_mm_srli_epi32(texels, 24));
+	}
+}
+
+inline Ints Gather(const uint8 *data, const int32 *index)
+{
+	int32 texels[4];
+	for (int lane = 0; lane < 4; ++lane)
+		memcpy(&texels[lane], data + static_cast<size_t>(index[lane]) * 4, sizeof(int32));
+	return _mm_loadu_si128(reinterpret_cast<const Ints *>(texels));
+}
+
+// Whether a level can be sampled here: wrapped by masks or clamped, and
+// small enough for 16-bit products of its rows.
+inline bool CanSample(const RasterSampler &sampler, int level)
+{
+	level = level < sampler.m_nLevels ? level : sampler.m_nLevels - 1;
+	return (sampler.m_bClamp || (sampler.m_nMaskX[level] >= 0 && sampler.m_nMaskY[level] >= 0)) &&
+		sampler.m_nWidth[level] < 32768 && sampler.m_nHeight[level] < 32768;
+}
+
+// SampleLevel for four coordinates; rgba per channel.
+// Inlined: a call would pass the four channels through memory.
+__attribute__((always_inline)) inline void Sample(const RasterSampler &sampler, int level, Floats u, Floats v, Floats *rgba)
+{
+	level = level < sampler.m_nLevels ? level : sampler.m_nLevels - 1;
+	const uint8 *data = sampler.m_pLevel[level];
+	const int width = sampler.m_nWidth[level], height = sampler.m_nHeight[level];
+	const Floats low = _mm_set1_ps(-1024.0f), high = _mm_set1_ps(1024.0f);
+	u = _mm_and_ps(u, _mm_and_ps(_mm_cmpgt_ps(u, low), _mm_cmplt_ps(u, high)));
+	v = _mm_and_ps(v, _mm_and_ps(_mm_cmpgt_ps(v, low), _mm_cmplt_ps(v, high)));
+	const Floats half = _mm_set1_ps(0.5f);
+	const Floats s = _mm_sub_ps(_mm_mul_ps(u, _mm_set1_ps(static_cast<float>(width))), half);
+	const Floats t = _mm_sub_ps(_mm_mul_ps(v, _mm_set1_ps(static_cast<float>(height))), half);
+	const Ints is = FloorInts(s), it = FloorInts(t);
+	const Floats ws = _mm_sub_ps(s, _mm_cvtepi32_ps(is)), wt = _mm_sub_ps(t, _mm_cvtepi32_ps(it));
+	const Ints one = _mm_set1_epi32(1);
+	Ints x0 = is, x1 = _mm_add_epi32(is, one), y0 = it, y1 = _mm_add_epi32(it, one);
+	if (sampler.m_bClamp)
+	{
+		const Ints lastX = _mm_set1_epi32(width - 1), lastY = _mm_set1_epi32(height - 1);
+		x0 = ClampInts(x0, lastX);
+		x1 = ClampInts(x1, lastX);
+		y0 = ClampInts(y0, lastY);
+		y1 = ClampInts(y1, lastY);
+	}
+	else
+	{
+		const Ints maskX = _mm_set1_epi32(sampler.m_nMaskX[level]), maskY = _mm_set1_epi32(sampler.m_nMaskY[level]);
+		x0 = _mm_and_si128(x0, maskX);
+		x1 = _mm_and_si128(x1, maskX);
+		y0 = _mm_and_si128(y0, maskY);
+		y1 = _mm_and_si128(y1, maskY);
+	}
+	// Rows and widths are below 2^15: one 16-bit product per lane.
+	const Ints widths = _mm_set1_epi32(width);
+	const Ints row0 = _mm_madd_epi16(y0, widths), row1 = _mm_madd_epi16(y1, widths);
+	int32 index[4][4];
+	_mm_storeu_si128(reinterpret_cast<Ints *>(index[0]), _mm_add_epi32(row0, x0));
+	_mm_storeu_si128(reinterpret_cast<Ints *>(index[1]), _mm_add_epi32(row0, x1));
+	_mm_storeu_si128(reinterpret_cast<Ints *>(index[2]), _mm_add_epi32(row1, x0));
+	_mm_storeu_si128(reinterpret_cast<Ints *>(index[3]), _mm_add_epi32(row1, x1));
+	const Ints p00 = Gather(data, index[0]), p10 = Gather(data, index[1]);
+	const Ints p01 = Gather(data, index[2]), p11 = Gather(data, index[3]);
+	const Floats scale = _mm_set1_ps(255.0f);
+	for (int c = 0; c < 4; ++c)
+	{
+		const Floats c00 = Channel(p00, c), c10 = Channel(p10, c), c01 = Channel(p01, c), c11 = Channel(p11, c);
+		const Floats top = _mm_add_ps(c00, _mm_mul_ps(_mm_sub_ps(c10, c00), ws));
+		const Floats bottom = _mm_add_ps(c01, _mm_mul_ps(_mm_sub_ps(c11, c01), ws));
+		rgba[c] = _mm_div_ps(_mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), wt)), scale);
+	}
+}
+
+} // namespace Four
 } // namespace RasterSampling
