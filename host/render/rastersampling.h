@@ -132,50 +132,84 @@ inline bool CanSample(const RasterSampler &sampler, int level)
 		sampler.m_nWidth[level] < 32768 && sampler.m_nHeight[level] < 32768;
 }
 
-// SampleLevel for four coordinates; rgba per channel.
-// Inlined: a call would pass the four channels through memory.
-__attribute__((always_inline)) inline void Sample(const RasterSampler &sampler, int level, Floats u, Floats v, Floats *rgba)
+// One axis of four bilinear samples: the two texels each lane reads along it
+// (wrapped or clamped) and the weight of the second.
+struct Axis
 {
-	level = level < sampler.m_nLevels ? level : sampler.m_nLevels - 1;
-	const uint8 *data = sampler.m_pLevel[level];
-	const int width = sampler.m_nWidth[level], height = sampler.m_nHeight[level];
+	Ints m_First, m_Second;
+	Floats m_Weight;
+};
+
+// The axis of coordinates c (0..1) over size texels, as SampleLevel finds
+// it: far or not-a-number coordinates count as 0.
+__attribute__((always_inline)) inline Axis AxisOf(Floats c, int size, bool clamp, int mask)
+{
 	const Floats low = _mm_set1_ps(-1024.0f), high = _mm_set1_ps(1024.0f);
-	u = _mm_and_ps(u, _mm_and_ps(_mm_cmpgt_ps(u, low), _mm_cmplt_ps(u, high)));
-	v = _mm_and_ps(v, _mm_and_ps(_mm_cmpgt_ps(v, low), _mm_cmplt_ps(v, high)));
-	const Floats half = _mm_set1_ps(0.5f);
-	const Floats s = _mm_sub_ps(_mm_mul_ps(u, _mm_set1_ps(static_cast<float>(width))), half);
-	const Floats t = _mm_sub_ps(_mm_mul_ps(v, _mm_set1_ps(static_cast<float>(height))), half);
-	const Ints is = FloorInts(s), it = FloorInts(t);
-	const Floats ws = _mm_sub_ps(s, _mm_cvtepi32_ps(is)), wt = _mm_sub_ps(t, _mm_cvtepi32_ps(it));
-	const Ints one = _mm_set1_epi32(1);
-	Ints x0 = is, x1 = _mm_add_epi32(is, one), y0 = it, y1 = _mm_add_epi32(it, one);
-	if (sampler.m_bClamp)
+	c = _mm_and_ps(c, _mm_and_ps(_mm_cmpgt_ps(c, low), _mm_cmplt_ps(c, high)));
+	const Floats s = _mm_sub_ps(_mm_mul_ps(c, _mm_set1_ps(static_cast<float>(size))), _mm_set1_ps(0.5f));
+	const Ints is = FloorInts(s);
+	Axis axis;
+	axis.m_Weight = _mm_sub_ps(s, _mm_cvtepi32_ps(is));
+	axis.m_First = is;
+	axis.m_Second = _mm_add_epi32(is, _mm_set1_epi32(1));
+	if (clamp)
 	{
-		const Ints lastX = _mm_set1_epi32(width - 1), lastY = _mm_set1_epi32(height - 1);
-		x0 = ClampInts(x0, lastX);
-		x1 = ClampInts(x1, lastX);
-		y0 = ClampInts(y0, lastY);
-		y1 = ClampInts(y1, lastY);
+		const Ints last = _mm_set1_epi32(size - 1);
+		axis.m_First = ClampInts(axis.m_First, last);
+		axis.m_Second = ClampInts(axis.m_Second, last);
 	}
 	else
 	{
-		const Ints maskX = _mm_set1_epi32(sampler.m_nMaskX[level]), maskY = _mm_set1_epi32(sampler.m_nMaskY[level]);
-		x0 = _mm_and_si128(x0, maskX);
-		x1 = _mm_and_si128(x1, maskX);
-		y0 = _mm_and_si128(y0, maskY);
-		y1 = _mm_and_si128(y1, maskY);
+		const Ints masks = _mm_set1_epi32(mask);
+		axis.m_First = _mm_and_si128(axis.m_First, masks);
+		axis.m_Second = _mm_and_si128(axis.m_Second, masks);
 	}
+	return axis;
+}
+
+// The bilinear samples of a level at the texels two axes give: rgba per
+// channel, each lane as SampleLevel computes it.
+__attribute__((always_inline)) inline void SampleAxes(const uint8 *data, int width, const Axis &x, const Axis &y,
+	Floats *rgba)
+{
 	// Rows and widths are below 2^15: one 16-bit product per lane.
 	const Ints widths = _mm_set1_epi32(width);
-	const Ints row0 = _mm_madd_epi16(y0, widths), row1 = _mm_madd_epi16(y1, widths);
-	int32 index[4][4];
-	_mm_storeu_si128(reinterpret_cast<Ints *>(index[0]), _mm_add_epi32(row0, x0));
-	_mm_storeu_si128(reinterpret_cast<Ints *>(index[1]), _mm_add_epi32(row0, x1));
-	_mm_storeu_si128(reinterpret_cast<Ints *>(index[2]), _mm_add_epi32(row1, x0));
-	_mm_storeu_si128(reinterpret_cast<Ints *>(index[3]), _mm_add_epi32(row1, x1));
-	const Ints p00 = Gather(data, index[0]), p10 = Gather(data, index[1]);
-	const Ints p01 = Gather(data, index[2]), p11 = Gather(data, index[3]);
+	const Ints row0 = _mm_madd_epi16(y.m_First, widths), row1 = _mm_madd_epi16(y.m_Second, widths);
+	Ints p00, p10, p01, p11;
+	if (_mm_movemask_epi8(_mm_cmpeq_epi32(x.m_Second, _mm_add_epi32(x.m_First, _mm_set1_epi32(1)))) == 0xFFFF)
+	{
+		// Each lane's two texels of a row lie side by side: one load each.
+		int32 first0[4], first1[4];
+		_mm_storeu_si128(reinterpret_cast<Ints *>(first0), _mm_add_epi32(row0, x.m_First));
+		_mm_storeu_si128(reinterpret_cast<Ints *>(first1), _mm_add_epi32(row1, x.m_First));
+		Ints pairs[2][4];
+		for (int lane = 0; lane < 4; ++lane)
+		{
+			pairs[0][lane] = _mm_loadl_epi64(reinterpret_cast<const Ints *>(data + static_cast<size_t>(first0[lane]) * 4));
+			pairs[1][lane] = _mm_loadl_epi64(reinterpret_cast<const Ints *>(data + static_cast<size_t>(first1[lane]) * 4));
+		}
+		for (int row = 0; row < 2; ++row)
+		{
+			const Ints ab = _mm_unpacklo_epi32(pairs[row][0], pairs[row][1]);
+			const Ints cd = _mm_unpacklo_epi32(pairs[row][2], pairs[row][3]);
+			(row ? p01 : p00) = _mm_unpacklo_epi64(ab, cd);
+			(row ? p11 : p10) = _mm_unpackhi_epi64(ab, cd);
+		}
+	}
+	else
+	{
+		int32 index[4][4];
+		_mm_storeu_si128(reinterpret_cast<Ints *>(index[0]), _mm_add_epi32(row0, x.m_First));
+		_mm_storeu_si128(reinterpret_cast<Ints *>(index[1]), _mm_add_epi32(row0, x.m_Second));
+		_mm_storeu_si128(reinterpret_cast<Ints *>(index[2]), _mm_add_epi32(row1, x.m_First));
+		_mm_storeu_si128(reinterpret_cast<Ints *>(index[3]), _mm_add_epi32(row1, x.m_Second));
+		p00 = Gather(data, index[0]);
+		p10 = Gather(data, index[1]);
+		p01 = Gather(data, index[2]);
+		p11 = Gather(data, index[3]);
+	}
 	const Floats scale = _mm_set1_ps(255.0f);
+	const Floats ws = x.m_Weight, wt = y.m_Weight;
 	for (int c = 0; c < 4; ++c)
 	{
 		const Floats c00 = Channel(p00, c), c10 = Channel(p10, c), c01 = Channel(p01, c), c11 = Channel(p11, c);
@@ -183,6 +217,17 @@ __attribute__((always_inline)) inline void Sample(const RasterSampler &sampler, 
 		const Floats bottom = _mm_add_ps(c01, _mm_mul_ps(_mm_sub_ps(c11, c01), ws));
 		rgba[c] = _mm_div_ps(_mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), wt)), scale);
 	}
+}
+
+// SampleLevel for four coordinates; rgba per channel (a level CanSample
+// takes). Inlined: a call would pass the four channels through memory.
+__attribute__((always_inline)) inline void Sample(const RasterSampler &sampler, int level, Floats u, Floats v, Floats *rgba)
+{
+	level = level < sampler.m_nLevels ? level : sampler.m_nLevels - 1;
+	const int width = sampler.m_nWidth[level], height = sampler.m_nHeight[level];
+	const Axis x = AxisOf(u, width, sampler.m_bClamp, sampler.m_nMaskX[level]);
+	const Axis y = AxisOf(v, height, sampler.m_bClamp, sampler.m_nMaskY[level]);
+	SampleAxes(sampler.m_pLevel[level], width, x, y, rgba);
 }
 
 } // namespace Four

@@ -400,7 +400,29 @@ void TintWithNoise(const HostProgramInputs &in, int tintSampler, Floats level, i
 void FourTapAverage(const HostProgramInputs &in, int sampler, Floats u, Floats v, float dx, float dy, Floats *rgba)
 {
 	Floats sum[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
-	if (sampler >= 0 && sampler < HostProgramInputs::SAMPLERS && in.m_bBound[sampler])
+	if (sampler >= 0 && sampler < HostProgramInputs::SAMPLERS && in.m_bBound[sampler] &&
+		RasterSampling::Four::CanSample(in.m_Samplers[sampler], 0))
+	{
+		// The taps share their columns and rows: each found once.
+		using RasterSampling::Four::Axis;
+		using RasterSampling::Four::AxisOf;
+		const RasterSampler &source = in.m_Samplers[sampler];
+		const int width = source.m_nWidth[0], height = source.m_nHeight[0];
+		const Axis left = AxisOf(_mm_sub_ps(u, Splat(dx)), width, source.m_bClamp, source.m_nMaskX[0]);
+		const Axis right = AxisOf(_mm_add_ps(u, Splat(dx)), width, source.m_bClamp, source.m_nMaskX[0]);
+		const Axis up = AxisOf(_mm_sub_ps(v, Splat(dy)), height, source.m_bClamp, source.m_nMaskY[0]);
+		const Axis down = AxisOf(_mm_add_ps(v, Splat(dy)), height, source.m_bClamp, source.m_nMaskY[0]);
+		const Axis *const columns[4] = {&left, &right, &left, &right};
+		const Axis *const rows[4] = {&up, &up, &down, &down};
+		for (int tap = 0; tap < 4; ++tap)
+		{
+			Floats texel[4];
+			RasterSampling::Four::SampleAxes(source.m_pLevel[0], width, *columns[tap], *rows[tap], texel);
+			for (int c = 0; c < 4; ++c)
+				sum[c] = _mm_add_ps(sum[c], texel[c]);
+		}
+	}
+	else if (sampler >= 0 && sampler < HostProgramInputs::SAMPLERS && in.m_bBound[sampler])
 	{
 		const Floats left = _mm_sub_ps(u, Splat(dx)), right = _mm_add_ps(u, Splat(dx));
 		const Floats up = _mm_sub_ps(v, Splat(dy)), down = _mm_add_ps(v, Splat(dy));
