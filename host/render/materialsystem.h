@@ -3,8 +3,10 @@
 // their typed variables, textures from game/materials/NAME.tga, procedural
 // textures and render targets in any image format, the engine's named
 // targets, and the render state (target and viewport stack, clears, pixel
-// reads, fog, tone-mapping scale). Pixels live in each target's own format;
-// the back buffer is RGBA8888 with a float depth per pixel.
+// reads, fog, tone-mapping scale). Pixels live in each target's own format
+// (a target whose format converts channel by channel is drawn in an RGBA8888
+// working copy and encoded when read: CHostTexture::UsesWorkingCopy); the
+// back buffer is RGBA8888 with a float depth per pixel.
 //
 // The hardware configuration answers from the host's settings
 // "host_mat_dxlevel" (90), "host_mat_hdrtype" (0) and

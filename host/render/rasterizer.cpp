@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <utility>
 
 namespace
@@ -128,6 +129,12 @@ bool ClipSegment(RasterVertex &a, RasterVertex &b, int planes)
 	return true;
 }
 
+} // namespace
+
+// The set-up records, named outside this file so that the rasteriser can
+// keep their storage from draw to draw.
+namespace RasterSetup
+{
 // A vertex on the screen: its position in pixels (and in fixed point), its
 // depth, 1/w and the attributes divided by w.
 struct ScreenVertex
@@ -137,6 +144,26 @@ struct ScreenVertex
 	float m_Color[4]; // over w
 	float m_TexCoord[2]; // over w
 };
+
+struct SetupTriangle
+{
+	ScreenVertex m_V[3];
+	int64 m_Area;
+	int m_MinX, m_MinY, m_MaxX, m_MaxY; // pixels, inclusive
+	int m_nLevel;
+};
+
+struct SetupLine
+{
+	ScreenVertex m_A, m_B;
+};
+} // namespace RasterSetup
+
+namespace
+{
+using RasterSetup::ScreenVertex;
+using RasterSetup::SetupLine;
+using RasterSetup::SetupTriangle;
 
 ScreenVertex ToScreen(const RasterVertex &v, const RasterState &state)
 {
@@ -158,19 +185,6 @@ ScreenVertex ToScreen(const RasterVertex &v, const RasterState &state)
 		out.m_TexCoord[i] = v.m_TexCoord[i] * invW;
 	return out;
 }
-
-struct SetupTriangle
-{
-	ScreenVertex m_V[3];
-	int64 m_Area;
-	int m_MinX, m_MinY, m_MaxX, m_MaxY; // pixels, inclusive
-	int m_nLevel;
-};
-
-struct SetupLine
-{
-	ScreenVertex m_A, m_B;
-};
 
 // The pixels a draw may touch: the viewport within the surface.
 struct Scissor
@@ -867,6 +881,8 @@ Scissor BandOf(const Scissor &scissor, int band)
 }
 } // namespace
 
+CRasterizer::CRasterizer() = default;
+
 CRasterizer::~CRasterizer()
 {
 	StopWorkers();
@@ -909,9 +925,10 @@ void CRasterizer::WorkerLoop()
 		while (m_nNextBand < m_nBands)
 		{
 			const int band = m_nNextBand++;
-			const std::function<void(int)> *job = m_pJob;
+			const void *job = m_pJob;
+			const JobCall call = m_pJobCall;
 			lock.unlock();
-			(*job)(band);
+			call(job, band);
 			lock.lock();
 			if (--m_nBandsLeft == 0)
 				m_Done.notify_all();
@@ -919,18 +936,19 @@ void CRasterizer::WorkerLoop()
 	}
 }
 
-void CRasterizer::RunBands(int bands, const std::function<void(int)> &job)
+void CRasterizer::RunJob(int bands, const void *job, JobCall call)
 {
 	if (bands <= 0)
 		return;
 	if (m_Workers.empty() || bands == 1)
 	{
 		for (int band = 0; band < bands; ++band)
-			job(band);
+			call(job, band);
 		return;
 	}
 	std::unique_lock<std::mutex> lock(m_Mutex);
-	m_pJob = &job;
+	m_pJob = job;
+	m_pJobCall = call;
 	m_nBands = bands;
 	m_nNextBand = 0;
 	m_nBandsLeft = bands;
@@ -941,24 +959,14 @@ void CRasterizer::RunBands(int bands, const std::function<void(int)> &job)
 	{
 		const int band = m_nNextBand++;
 		lock.unlock();
-		job(band);
+		call(job, band);
 		lock.lock();
 		--m_nBandsLeft;
 	}
 	m_Done.wait(lock, [&] { return m_nBandsLeft == 0; });
 	m_pJob = nullptr;
+	m_pJobCall = nullptr;
 	m_nBands = 0;
-}
-
-int64 CRasterizer::CountBands(int bands, const std::function<int64(int)> &job)
-{
-	// One count per band, added in band order after all are done.
-	std::vector<int64> passed(static_cast<size_t>(bands), 0);
-	RunBands(bands, [&](int band) { passed[static_cast<size_t>(band)] = job(band); });
-	int64 total = 0;
-	for (int64 count : passed)
-		total += count;
-	return total;
 }
 
 void CRasterizer::Sample(const RasterTexture &texture, int level, float u, float v, float *rgba)
@@ -979,9 +987,12 @@ int64 CRasterizer::DrawTriangles(const RasterSurface &surface, const RasterState
 	// Set-up in chunks over the threads, each chunk's triangles in order.
 	constexpr int CHUNK = 512;
 	const int chunks = (triangleCount + CHUNK - 1) / CHUNK;
-	std::vector<std::vector<SetupTriangle>> triangles(static_cast<size_t>(chunks));
+	if (m_Chunks.size() < static_cast<size_t>(chunks))
+		m_Chunks.resize(static_cast<size_t>(chunks));
+	const std::span<const std::vector<SetupTriangle>> triangles(m_Chunks.data(), static_cast<size_t>(chunks));
 	RunBands(chunks, [&](int chunk) {
-		std::vector<SetupTriangle> &out = triangles[static_cast<size_t>(chunk)];
+		std::vector<SetupTriangle> &out = m_Chunks[static_cast<size_t>(chunk)];
+		out.clear();
 		const int first = chunk * CHUNK;
 		const int last = first + CHUNK < triangleCount ? first + CHUNK : triangleCount;
 		out.reserve(static_cast<size_t>(last - first));
@@ -1026,8 +1037,8 @@ int64 CRasterizer::DrawLines(const RasterSurface &surface, const RasterState &st
 	if (!bands || lineCount <= 0)
 		return 0;
 	const int planes = ClipPlanes(state);
-	std::vector<SetupLine> lines;
-	lines.reserve(static_cast<size_t>(lineCount));
+	std::vector<SetupLine> &lines = m_Lines;
+	lines.clear();
 	for (int l = 0; l < lineCount; ++l)
 	{
 		RasterVertex a = vertices[indices[2 * l]];

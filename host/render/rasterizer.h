@@ -15,7 +15,6 @@
 #include <emmintrin.h>
 
 #include <condition_variable>
-#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -129,6 +128,12 @@ struct RasterSurface
 	int m_nHeight = 0;
 };
 
+namespace RasterSetup
+{
+struct SetupTriangle;
+struct SetupLine;
+} // namespace RasterSetup
+
 class HOST_API CRasterizer
 {
 public:
@@ -137,7 +142,7 @@ public:
 	// Rows per band.
 	static constexpr int BAND_ROWS = 16;
 
-	CRasterizer() = default;
+	CRasterizer();
 	~CRasterizer();
 	CRasterizer(const CRasterizer &) = delete;
 	CRasterizer &operator=(const CRasterizer &) = delete;
@@ -161,11 +166,26 @@ public:
 	// Runs job(band) for band 0..bands-1 over the threads; returns when all
 	// are done. The material system converts a target's rows through it
 	// too, so that the steps between draws spread over the same threads.
-	void RunBands(int bands, const std::function<void(int)> &job);
+	// The job is called through a pointer to it (nothing is allocated).
+	template <class Job> void RunBands(int bands, const Job &job)
+	{
+		RunJob(bands, &job, [](const void *callable, int band) { (*static_cast<const Job *>(callable))(band); });
+	}
 
 private:
+	typedef void (*JobCall)(const void *job, int band);
+	void RunJob(int bands, const void *job, JobCall call);
 	// RunBands of a job answering a count per band; the sum.
-	int64 CountBands(int bands, const std::function<int64(int)> &job);
+	template <class Job> int64 CountBands(int bands, const Job &job)
+	{
+		// One count per band, added in band order after all are done.
+		m_BandCounts.assign(static_cast<size_t>(bands > 0 ? bands : 0), 0);
+		RunBands(bands, [&](int band) { m_BandCounts[static_cast<size_t>(band)] = job(band); });
+		int64 total = 0;
+		for (int64 count : m_BandCounts)
+			total += count;
+		return total;
+	}
 	void StopWorkers();
 	void WorkerLoop();
 
@@ -174,7 +194,14 @@ private:
 	std::mutex m_Mutex;
 	std::condition_variable m_Wake;
 	std::condition_variable m_Done;
-	const std::function<void(int)> *m_pJob = nullptr;
+	const void *m_pJob = nullptr;
+	JobCall m_pJobCall = nullptr;
+	// Kept from draw to draw, so that a frame of draws allocates nothing:
+	// the counts of CountBands, the set-up triangles of each chunk and the
+	// set-up lines.
+	std::vector<int64> m_BandCounts;
+	std::vector<std::vector<RasterSetup::SetupTriangle>> m_Chunks;
+	std::vector<RasterSetup::SetupLine> m_Lines;
 	int m_nBands = 0;
 	int m_nNextBand = 0;
 	int m_nBandsLeft = 0;
