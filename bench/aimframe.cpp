@@ -5,8 +5,9 @@
 // one host frame: the server's tick, the local client's frame (prediction,
 // the view set-up, the world and the entities with their hit boxes, the
 // camera effect and bloom, the HUD's panels) and, with pixels on, its
-// rasterising at 640 x 480; at 1 and 8 render threads, and without pixels
-// for what the frame costs around its drawing. Before timing it checks that
+// rasterising at 640 x 480; at 1, 2 and 8 render threads, and without pixels
+// for what the frame costs around its drawing, counting the heap
+// allocations a frame makes on one thread. Before timing it checks that
 // the frame shows bob ahead in the middle of the picture.
 #include <benchmark/benchmark.h>
 
@@ -25,6 +26,7 @@
 #include "host/core/hostconsole.h"
 #include "host/render/hostframe.h"
 #include "host/render/materialsystem.h"
+#include "countingnew.h"
 #include "spewcapture.h"
 #include "tier1/convar.h"
 #include "vstdlib/cvar.h"
@@ -151,9 +153,24 @@ void BM_AimFrame(benchmark::State &state)
 	round.host->GetFrame().SetRenderPixels(threads > 0);
 	SetThreads(threads > 0 ? threads : 1);
 	CSpewCapture quiet;
+	long allocations = 0;
 	for (auto _ : state)
-		round.Frame();
+	{
+		// The count is kept on one thread only (render threads would
+		// race on it).
+		if (threads <= 1)
+		{
+			CCountedAllocations counted;
+			round.Frame();
+			allocations += counted.Count();
+		}
+		else
+			round.Frame();
+	}
+	if (threads <= 1)
+		state.counters["allocations_per_frame"] =
+			static_cast<double>(allocations) / static_cast<double>(state.iterations());
 	SetThreads(1);
 }
-BENCHMARK(BM_AimFrame)->Arg(0)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AimFrame)->Arg(0)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <string_view>
+#include <utility>
 #include <cstdlib>
 #include <cstring>
 
@@ -154,14 +155,26 @@ bool EncodeTargetPixel(const uint8 rgba[4], ImageFormat format, uint8 *pixel)
 }
 
 // RGBA8888 colours (tightly packed) as count pixels of the target's format,
-// the format chosen once for the row (drawing into an RGBA16161616 target
-// writes every pixel back through here).
+// the format chosen once for the run: the host's own encoders pixel by
+// pixel, the image library's a row at a time.
 void EncodeTargetPixels(const uint8 *rgba, ImageFormat format, uint8 *pixels, size_t count)
 {
-	if (format == IMAGE_FORMAT_RGBA16161616)
+	if (format == IMAGE_FORMAT_RGBA16161616 || format == IMAGE_FORMAT_RGB565 ||
+		format == IMAGE_FORMAT_RGBA16161616F)
 	{
-		for (size_t i = 0; i < count; ++i, rgba += 4, pixels += 8)
-			EncodeTargetPixel(rgba, IMAGE_FORMAT_RGBA16161616, pixels);
+		const int bytes = ImageFormat_BytesPerPixel(format);
+		for (size_t i = 0; i < count; ++i, rgba += 4, pixels += bytes)
+			EncodeTargetPixel(rgba, format, pixels);
+		return;
+	}
+	if (ImageRowConverter_t convert = GetRowConverterFromRGBA8888(format))
+	{
+		const size_t run = 1 << 20;
+		for (size_t first = 0; first < count; first += run)
+		{
+			const size_t n = count - first < run ? count - first : run;
+			convert(rgba + first * 4, pixels + first * ImageFormat_BytesPerPixel(format), static_cast<int>(n));
+		}
 		return;
 	}
 	const int bytes = ImageFormat_BytesPerPixel(format);
@@ -205,6 +218,58 @@ bool DecodeTargetPixels(const uint8 *src, ImageFormat format, uint8 *rgba, int w
 	return true;
 }
 
+// Per channel, the byte a target's format gives back for each byte written
+// (decode(encode(value))), for the formats with a working copy; made once.
+struct FormatRounding
+{
+	uint8 m_Table[4][256];
+	bool m_bExact; // every value comes back as written
+};
+
+const FormatRounding *RoundingOf(ImageFormat format)
+{
+	struct Tables
+	{
+		FormatRounding m_Rounding[NUM_IMAGE_FORMATS];
+		Tables()
+		{
+			for (int f = 0; f < NUM_IMAGE_FORMATS; ++f)
+			{
+				const ImageFormat format = ImageFormat(f);
+				if (!CHostTexture::HasWorkingFormat(format))
+					continue;
+				FormatRounding &rounding = m_Rounding[f];
+				rounding.m_bExact = true;
+				for (int channel = 0; channel < 4; ++channel)
+				{
+					for (int value = 0; value < 256; ++value)
+					{
+						uint8 rgba[4] = {0, 0, 0, 255}, pixel[16] = {}, back[4] = {};
+						rgba[channel] = static_cast<uint8>(value);
+						EncodeTargetPixel(rgba, format, pixel);
+						DecodeTargetPixels(pixel, format, back, 1, 1, 0);
+						rounding.m_Table[channel][value] = back[channel];
+						rounding.m_bExact = rounding.m_bExact && back[channel] == value;
+					}
+				}
+			}
+		}
+	};
+	static const Tables tables;
+	return CHostTexture::HasWorkingFormat(format) ? &tables.m_Rounding[format] : nullptr;
+}
+
+void RoundPixels(const FormatRounding &rounding, uint8 *rgba, size_t pixels)
+{
+	if (rounding.m_bExact)
+		return;
+	for (size_t i = 0; i < pixels; ++i, rgba += 4)
+	{
+		for (int channel = 0; channel < 4; ++channel)
+			rgba[channel] = rounding.m_Table[channel][rgba[channel]];
+	}
+}
+
 // Sets a variable from a material file's text: a vector, an integer, a
 // float, a texture name or a string.
 void SetVarFromText(CHostMaterialSystem &system, CHostMaterialVar &var, const char *text)
@@ -243,6 +308,15 @@ void SetVarFromText(CHostMaterialSystem &system, CHostMaterialVar &var, const ch
 	var.SetStringValue(text);
 }
 } // namespace
+
+bool RoundToTargetFormat(ImageFormat format, uint8 *rgba, size_t pixels)
+{
+	const FormatRounding *rounding = RoundingOf(format);
+	if (!rounding)
+		return false;
+	RoundPixels(*rounding, rgba, pixels);
+	return true;
+}
 
 bool HostJournalsRender()
 {
@@ -304,6 +378,40 @@ void CHostTexture::Resize(int width, int height)
 	m_Pixels.assign(static_cast<size_t>(ImageMemoryRequired(width, height, 1, m_Format, false)), 0);
 	if (m_bWithDepth)
 		m_Depth.assign(static_cast<size_t>(width) * height, 1.0f);
+	m_Working.clear();
+	m_bWorkingCurrent = false;
+	m_bPixelsBehind = false;
+}
+
+bool CHostTexture::HasWorkingFormat(ImageFormat format)
+{
+	switch (format)
+	{
+	case IMAGE_FORMAT_ABGR8888:
+	case IMAGE_FORMAT_RGB888:
+	case IMAGE_FORMAT_BGR888:
+	case IMAGE_FORMAT_RGB565:
+	case IMAGE_FORMAT_ARGB8888:
+	case IMAGE_FORMAT_BGRA8888:
+	case IMAGE_FORMAT_BGRX8888:
+	case IMAGE_FORMAT_BGR565:
+	case IMAGE_FORMAT_BGRX5551:
+	case IMAGE_FORMAT_BGRA4444:
+	case IMAGE_FORMAT_BGRA5551:
+	case IMAGE_FORMAT_RGBA16161616F:
+	case IMAGE_FORMAT_RGBA16161616: return true;
+	default: return false;
+	}
+}
+
+void CHostTexture::EncodeWorking() const
+{
+	if (!m_bPixelsBehind)
+		return;
+	m_bPixelsBehind = false;
+	const size_t count = static_cast<size_t>(m_nWidth) * m_nHeight;
+	if (m_Working.size() >= count * 4)
+		EncodeTargetPixels(m_Working.data(), m_Format, m_Pixels.data(), count);
 }
 
 namespace
@@ -714,6 +822,7 @@ void CHostMaterialSystem::DrawProgram(const HostShaderSnapshot &snapshot, HostPr
 	}
 	RasterProgram program;
 	program.m_pShade = pixelProgram;
+	program.m_pShadeFour = FindPixelProgramFour(pixelProgram);
 	program.m_pContext = &inputs;
 	state.m_pProgram = &program;
 	const int kind = primitives.m_nKind;
@@ -1180,17 +1289,33 @@ void CHostMaterialSystem::ClearBuffers(bool clearColor, bool clearDepth, bool cl
 	if (clearColor)
 	{
 		const ImageFormat format = target.Format();
-		const int bytes = ImageFormat_BytesPerPixel(format);
+		int bytes = ImageFormat_BytesPerPixel(format);
 		uint8 pixel[16] = {};
 		if (!EncodeTargetPixel(m_ClearColor, format, pixel))
 			Warning("ClearBuffers: no clear colour for image format %d\n", format);
+		// A target drawn in its working copy is cleared there, to the colour
+		// its format gives back.
+		uint8 *pixels;
+		if (target.UsesWorkingCopy() && target.WorkingCurrent())
+		{
+			uint8 rgba[4] = {};
+			DecodeTargetPixels(pixel, format, rgba, 1, 1, 0);
+			memcpy(pixel, rgba, sizeof(rgba));
+			bytes = 4;
+			pixels = target.WorkingStorage().data();
+			target.WorkingWritten();
+		}
+		else
+		{
+			pixels = target.Pixels().data();
+		}
 		// One row of the cleared width, copied into each row.
 		const size_t rowBytes = static_cast<size_t>(x1 - x0) * bytes;
-		uint8 *first = target.Pixels().data() + (static_cast<size_t>(y0) * target.Width() + x0) * bytes;
+		uint8 *first = pixels + (static_cast<size_t>(y0) * target.Width() + x0) * bytes;
 		for (size_t offset = 0; offset < rowBytes; offset += bytes)
 			memcpy(first + offset, pixel, bytes);
 		for (int y = y0 + 1; y < y1; ++y)
-			memcpy(target.Pixels().data() + (static_cast<size_t>(y) * target.Width() + x0) * bytes, first, rowBytes);
+			memcpy(pixels + (static_cast<size_t>(y) * target.Width() + x0) * bytes, first, rowBytes);
 	}
 	if (clearDepth && !target.Depth().empty())
 	{
@@ -1219,7 +1344,8 @@ void CHostMaterialSystem::ReadPixels(int x, int y, int width, int height, uint8 
 	}
 	const int bytes = ImageFormat_BytesPerPixel(target.Format());
 	const int stride = target.Width() * bytes;
-	const uint8 *src = target.Pixels().data() + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * bytes;
+	const uint8 *src =
+		std::as_const(target).Pixels().data() + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * bytes;
 	if (ConvertImageFormat(src, target.Format(), data, ImageFormat(imageFormat), width, height, stride))
 		return;
 	// No direct conversion: through RGBA8888.
@@ -1452,12 +1578,26 @@ bool CHostMaterialSystem::SampleSource(CHostTexture *texture, bool clamp, std::v
 		out.m_nLevels = ImageMipCount(texture->Width(), texture->Height(), 1);
 		return true;
 	}
+	if (texture->UsesWorkingCopy())
+	{
+		// Sampled from its working copy (a copy of that while it is drawn
+		// into).
+		const uint8 *working = WorkingPixels(*texture);
+		if (texture != &CurrentTarget())
+		{
+			out.m_pRGBA = working;
+			return true;
+		}
+		scratch.assign(working, working + static_cast<size_t>(texture->Width()) * texture->Height() * 4);
+		out.m_pRGBA = scratch.data();
+		return true;
+	}
 	if (texture->Format() == IMAGE_FORMAT_RGBA8888 && texture != &CurrentTarget())
 	{
-		out.m_pRGBA = texture->Pixels().data();
+		out.m_pRGBA = std::as_const(*texture).Pixels().data();
 		// A loaded texture's mip levels follow its top level.
 		const size_t top = static_cast<size_t>(texture->Width()) * texture->Height() * 4;
-		if (!texture->IsRenderTarget() && texture->Pixels().size() > top)
+		if (!texture->IsRenderTarget() && std::as_const(*texture).Pixels().size() > top)
 			out.m_nLevels = ImageMipCount(texture->Width(), texture->Height(), 1);
 		return true;
 	}
@@ -1466,6 +1606,18 @@ bool CHostMaterialSystem::SampleSource(CHostTexture *texture, bool clamp, std::v
 		return false;
 	out.m_pRGBA = scratch.data();
 	return true;
+}
+
+uint8 *CHostMaterialSystem::WorkingPixels(CHostTexture &texture)
+{
+	std::vector<uint8> &working = texture.WorkingStorage();
+	if (!texture.WorkingCurrent())
+	{
+		working.resize(static_cast<size_t>(texture.Width()) * texture.Height() * 4);
+		DecodeTexture(texture, working.data());
+		texture.SetWorkingCurrent();
+	}
+	return working.data();
 }
 
 bool CHostMaterialSystem::DecodeTexture(const CHostTexture &texture, uint8 *rgba)
@@ -1652,14 +1804,19 @@ void CHostMaterialSystem::Rasterize(const RasterState &state, int kind, bool wir
 	CHostTexture &target = CurrentTarget();
 	const std::vector<RasterVertex> *drawn = &vertices;
 
-	// The surface: the target's own RGBA8888 pixels, or a copy of them
-	// written back in the target's format.
-	const bool direct = target.Format() == IMAGE_FORMAT_RGBA8888;
+	// The surface: the target's own RGBA8888 pixels, its working copy, or a
+	// copy of its pixels written back in its format.
+	const bool working = target.UsesWorkingCopy();
+	const bool direct = working || target.Format() == IMAGE_FORMAT_RGBA8888;
 	RasterSurface surface;
 	surface.m_nWidth = target.Width();
 	surface.m_nHeight = target.Height();
 	surface.m_pDepth = target.Depth().empty() ? nullptr : target.Depth().data();
-	if (direct)
+	if (working)
+	{
+		surface.m_pRGBA = WorkingPixels(target);
+	}
+	else if (direct)
 	{
 		surface.m_pRGBA = target.Pixels().data();
 	}
@@ -1704,8 +1861,27 @@ void CHostMaterialSystem::Rasterize(const RasterState &state, int kind, bool wir
 	}
 	if (m_nActiveQuery >= 0)
 		m_Queries[static_cast<size_t>(m_nActiveQuery)].m_nCounting += passed;
-	if (!direct)
+	if (working)
+	{
+		// Each pixel becomes what the format keeps of it, as if it had been
+		// written in the format and read back for the next draw.
+		const FormatRounding &rounding = *RoundingOf(target.Format());
+		if (!rounding.m_bExact)
+		{
+			const int width = target.Width(), height = target.Height();
+			uint8 *pixels = surface.m_pRGBA;
+			m_Raster.RunBands((height + CRasterizer::BAND_ROWS - 1) / CRasterizer::BAND_ROWS, [&](int band) {
+				const int y0 = band * CRasterizer::BAND_ROWS;
+				const int rows = std::min(CRasterizer::BAND_ROWS, height - y0);
+				RoundPixels(rounding, pixels + static_cast<size_t>(y0) * width * 4, static_cast<size_t>(rows) * width);
+			});
+		}
+		target.WorkingWritten();
+	}
+	else if (!direct)
+	{
 		EncodeTexture(m_TargetScratch.data(), target);
+	}
 }
 
 void CHostMaterialSystem::DrawMesh(const CHostMesh &mesh, int firstIndex, int indexCount)
@@ -1919,18 +2095,44 @@ void CHostMaterialSystem::CopyRenderTargetToTextureEx(ITexture *texture, const R
 		src.width > MAX_TEXTURE_SIZE || src.height > MAX_TEXTURE_SIZE || dst.width > MAX_TEXTURE_SIZE ||
 		dst.height > MAX_TEXTURE_SIZE)
 		return;
-	std::vector<uint8> &rgba = m_TargetScratch;
-	rgba.resize(static_cast<size_t>(source.Width()) * source.Height() * 4);
-	if (!DecodeTexture(source, rgba.data()))
+	// The source's RGBA8888 pixels: its own or its working copy when the
+	// copy goes to another texture, else decoded into scratch.
+	const uint8 *rgba;
+	if (dest != &source && source.UsesWorkingCopy())
+		rgba = WorkingPixels(source);
+	else if (dest != &source && source.Format() == IMAGE_FORMAT_RGBA8888)
+		rgba = std::as_const(source).Pixels().data();
+	else
+	{
+		m_TargetScratch.resize(static_cast<size_t>(source.Width()) * source.Height() * 4);
+		if (!DecodeTexture(source, m_TargetScratch.data()))
+			return;
+		rgba = m_TargetScratch.data();
+	}
+	const ImageFormat destFormat = dest->Format();
+	int dstBytes = ImageFormat_BytesPerPixel(destFormat);
+	if (dstBytes <= 0 || ImageFormat_IsCompressed(destFormat))
 		return;
-	const int dstBytes = ImageFormat_BytesPerPixel(dest->Format());
-	if (dstBytes <= 0 || ImageFormat_IsCompressed(dest->Format()))
-		return;
+	// Into the destination's working copy (each pixel rounded to what its
+	// format keeps), its RGBA8888 pixels as they are, or each pixel encoded.
+	const FormatRounding *rounding = nullptr;
+	uint8 *pixels;
+	if (dest->UsesWorkingCopy())
+	{
+		rounding = RoundingOf(destFormat);
+		pixels = WorkingPixels(*dest);
+		dest->WorkingWritten();
+		dstBytes = 4;
+	}
+	else
+	{
+		pixels = dest->Pixels().data();
+	}
+	const bool plain = rounding || destFormat == IMAGE_FORMAT_RGBA8888;
 	// Each destination pixel inside the texture takes the source pixel
 	// under it (nearest); source pixels outside the target are skipped.
 	// Each row of the rectangle writes its own destination row, so the rows
 	// spread over the render threads.
-	uint8 *pixels = dest->Pixels().data();
 	const int bands = (dst.height + CRasterizer::BAND_ROWS - 1) / CRasterizer::BAND_ROWS;
 	m_Raster.RunBands(bands, [&](int band) {
 		const int y1 = std::min(dst.height, (band + 1) * CRasterizer::BAND_ROWS);
@@ -1948,8 +2150,16 @@ void CHostMaterialSystem::CopyRenderTargetToTextureEx(ITexture *texture, const R
 				const int sx = src.x + static_cast<int>(static_cast<int64>(x) * src.width / dst.width);
 				if (dx < 0 || dx >= dest->Width() || sx < 0 || sx >= source.Width())
 					continue;
-				EncodeTargetPixel(&rgba[(static_cast<size_t>(sy) * source.Width() + sx) * 4], dest->Format(),
-					pixels + (static_cast<size_t>(dy) * dest->Width() + dx) * dstBytes);
+				const uint8 *from = rgba + (static_cast<size_t>(sy) * source.Width() + sx) * 4;
+				uint8 *to = pixels + (static_cast<size_t>(dy) * dest->Width() + dx) * dstBytes;
+				if (!plain)
+				{
+					EncodeTargetPixel(from, destFormat, to);
+					continue;
+				}
+				memcpy(to, from, 4);
+				if (rounding && !rounding->m_bExact)
+					RoundPixels(*rounding, to, 1);
 			}
 		}
 	});

@@ -3,8 +3,10 @@
 // their typed variables, textures from game/materials/NAME.tga, procedural
 // textures and render targets in any image format, the engine's named
 // targets, and the render state (target and viewport stack, clears, pixel
-// reads, fog, tone-mapping scale). Pixels live in each target's own format;
-// the back buffer is RGBA8888 with a float depth per pixel.
+// reads, fog, tone-mapping scale). Pixels live in each target's own format
+// (a target whose format converts channel by channel is drawn in an RGBA8888
+// working copy and encoded when read: CHostTexture::UsesWorkingCopy); the
+// back buffer is RGBA8888 with a float depth per pixel.
 //
 // The hardware configuration answers from the host's settings
 // "host_mat_dxlevel" (90), "host_mat_hdrtype" (0) and
@@ -73,17 +75,48 @@ public:
 	ImageFormat Format() const { return m_Format; }
 	// The top level's pixels in the texture's format (mips follow them for
 	// loaded textures), and the depth of a target that has one (empty
-	// otherwise). Changing the pixels drops the decoded copy.
+	// otherwise). Pixels drawn into the working copy are encoded into the
+	// format first; the changing form drops the decoded and working copies.
 	std::vector<uint8> &Pixels()
 	{
+		EncodeWorking();
 		m_Decoded.clear();
+		m_bWorkingCurrent = false;
 		return m_Pixels;
 	}
-	const std::vector<uint8> &Pixels() const { return m_Pixels; }
+	const std::vector<uint8> &Pixels() const
+	{
+		EncodeWorking();
+		return m_Pixels;
+	}
 	std::vector<float> &Depth() { return m_Depth; }
 	// A DXT1 or DXT5 texture's mip chain decoded to RGBA8888 (made on first
 	// use and kept until the pixels change); empty for other formats.
 	const std::vector<uint8> &DecodedMips();
+
+	// A render target whose format converts to and from RGBA8888 channel by
+	// channel (HasWorkingFormat) is drawn, cleared, copied into and sampled
+	// in an RGBA8888 working copy that holds, pixel for pixel, what decoding
+	// its pixels gives (each write is rounded to what the format keeps), so
+	// that a frame of draws converts nothing; the format's pixels are encoded
+	// from it only when they are read.
+	bool UsesWorkingCopy() const { return m_bRenderTarget && HasWorkingFormat(m_Format); }
+	static bool HasWorkingFormat(ImageFormat format);
+	// Whether the working copy holds the pixels now (else it must be decoded
+	// from them before use).
+	bool WorkingCurrent() const { return m_bWorkingCurrent; }
+	// The working copy's storage (width x height x 4 bytes once sized).
+	std::vector<uint8> &WorkingStorage() { return m_Working; }
+	// The working copy now holds the pixels (decoded from them, nothing
+	// written yet).
+	void SetWorkingCurrent() { m_bWorkingCurrent = true; }
+	// The working copy was written: the format's pixels are encoded from it
+	// when next read.
+	void WorkingWritten()
+	{
+		m_bWorkingCurrent = true;
+		m_bPixelsBehind = true;
+	}
 
 private:
 	std::string m_Name;
@@ -93,10 +126,23 @@ private:
 	bool m_bRenderTarget;
 	bool m_bWithDepth;
 	int m_nReferences = 0;
-	std::vector<uint8> m_Pixels;
+	// Encodes the working copy into the pixels when it was written since.
+	void EncodeWorking() const;
+
+	// Encoded from the working copy when read (the copy is the pixels' truth
+	// while they are behind it).
+	mutable std::vector<uint8> m_Pixels;
 	std::vector<float> m_Depth;
 	std::vector<uint8> m_Decoded;
+	std::vector<uint8> m_Working;
+	bool m_bWorkingCurrent = false;
+	mutable bool m_bPixelsBehind = false;
 };
+
+// What a pixel of a render target's format holds once an RGBA8888 colour is
+// written into it and read back: the colour rounded channel by channel.
+// False (and nothing changed) for formats without a working copy.
+HOST_API bool RoundToTargetFormat(ImageFormat format, uint8 *rgba, size_t pixels);
 
 class CHostMaterial;
 
@@ -393,6 +439,9 @@ private:
 	// written back in its format).
 	void Rasterize(const RasterState &state, int kind, bool wireframe, const std::vector<RasterVertex> &vertices,
 		const std::vector<int> &indices, int primitives);
+	// A render target's working copy (CHostTexture::UsesWorkingCopy),
+	// decoded from its pixels when it does not hold them now.
+	uint8 *WorkingPixels(CHostTexture &texture);
 	// The RGBA8888 pixels of a texture for sampling (its own pixels when
 	// they are RGBA8888 and not the target drawn into, else a copy into
 	// scratch); false when it has none.

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <utility>
 
 namespace
@@ -128,6 +129,12 @@ bool ClipSegment(RasterVertex &a, RasterVertex &b, int planes)
 	return true;
 }
 
+} // namespace
+
+// The set-up records, named outside this file so that the rasteriser can
+// keep their storage from draw to draw.
+namespace RasterSetup
+{
 // A vertex on the screen: its position in pixels (and in fixed point), its
 // depth, 1/w and the attributes divided by w.
 struct ScreenVertex
@@ -137,6 +144,26 @@ struct ScreenVertex
 	float m_Color[4]; // over w
 	float m_TexCoord[2]; // over w
 };
+
+struct SetupTriangle
+{
+	ScreenVertex m_V[3];
+	int64 m_Area;
+	int m_MinX, m_MinY, m_MaxX, m_MaxY; // pixels, inclusive
+	int m_nLevel;
+};
+
+struct SetupLine
+{
+	ScreenVertex m_A, m_B;
+};
+} // namespace RasterSetup
+
+namespace
+{
+using RasterSetup::ScreenVertex;
+using RasterSetup::SetupLine;
+using RasterSetup::SetupTriangle;
 
 ScreenVertex ToScreen(const RasterVertex &v, const RasterState &state)
 {
@@ -158,19 +185,6 @@ ScreenVertex ToScreen(const RasterVertex &v, const RasterState &state)
 		out.m_TexCoord[i] = v.m_TexCoord[i] * invW;
 	return out;
 }
-
-struct SetupTriangle
-{
-	ScreenVertex m_V[3];
-	int64 m_Area;
-	int m_MinX, m_MinY, m_MaxX, m_MaxY; // pixels, inclusive
-	int m_nLevel;
-};
-
-struct SetupLine
-{
-	ScreenVertex m_A, m_B;
-};
 
 // The pixels a draw may touch: the viewport within the surface.
 struct Scissor
@@ -237,14 +251,15 @@ struct DrawContext
 	__m128 m_ConstantColor;
 	__m128 m_FogColor;
 	// Triangles may be filled four pixels at a time (FillFour): opaque, no
-	// alpha test, no fog, colour written, and a texture (if any) sampled at
-	// its own coordinates.
+	// alpha test, no fog, colour written, a texture (if any) sampled at its
+	// own coordinates, and a pixel program (if any) that shades four.
 	bool m_bFour;
 
 	DrawContext(const RasterSurface &surface, const RasterState &state) : m_Surface(surface), m_State(state)
 	{
 		m_bFour = state.m_Blend == RASTER_BLEND_OPAQUE && !state.m_bAlphaTest && !state.m_bFog &&
-			state.m_bColorWrite && !state.m_bScreenTexture && !state.m_pProgram;
+			state.m_bColorWrite && !state.m_bScreenTexture &&
+			(!state.m_pProgram || state.m_pProgram->m_pShadeFour);
 		if (state.m_pTexture)
 			m_Texture.Prepare(*state.m_pTexture);
 		if (state.m_pNormalMap)
@@ -356,107 +371,8 @@ namespace four
 using Floats = __m128;
 using Ints = __m128i;
 
-inline Ints Select(Ints mask, Ints yes, Ints no)
-{
-	return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
-}
-
-// Lanes clamped to 0..limit.
-inline Ints ClampInts(Ints value, Ints limit)
-{
-	value = _mm_andnot_si128(_mm_srai_epi32(value, 31), value);
-	return Select(_mm_cmpgt_epi32(value, limit), limit, value);
-}
-
-// floor of each lane (magnitudes below 2^31).
-inline Ints FloorInts(Floats value)
-{
-	const Ints truncated = _mm_cvttps_epi32(value);
-	// Where the truncation lies above the value, one less (the mask is -1).
-	return _mm_add_epi32(truncated, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(truncated), value)));
-}
-
-inline Floats Channel(Ints texels, int channel)
-{
-	const Ints mask = _mm_set1_epi32(0xFF);
-	switch (channel)
-	{
-	case 0: return _mm_cvtepi32_ps(_mm_and_si128(texels, mask));
-	case 1: return _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(texels, 8), mask));
-	case 2: return _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(texels, 16), mask));
-	default: return _mm_cvtepi32_ps(_mm_srli_epi32(texels, 24));
-	}
-}
-
-inline Ints Gather(const uint8 *data, const int32 *index)
-{
-	int32 texels[4];
-	for (int lane = 0; lane < 4; ++lane)
-		memcpy(&texels[lane], data + static_cast<size_t>(index[lane]) * 4, sizeof(int32));
-	return _mm_loadu_si128(reinterpret_cast<const Ints *>(texels));
-}
-
-// Whether a level can be sampled here: wrapped by masks or clamped, and
-// small enough for 16-bit products of its rows.
-bool CanSample(const RasterSampler &sampler, int level)
-{
-	level = level < sampler.m_nLevels ? level : sampler.m_nLevels - 1;
-	return (sampler.m_bClamp || (sampler.m_nMaskX[level] >= 0 && sampler.m_nMaskY[level] >= 0)) &&
-		sampler.m_nWidth[level] < 32768 && sampler.m_nHeight[level] < 32768;
-}
-
-// SampleLevel for four coordinates; rgba per channel.
-// Inlined: a call would pass the four channels through memory.
-__attribute__((always_inline)) inline void Sample(const RasterSampler &sampler, int level, Floats u, Floats v, Floats *rgba)
-{
-	level = level < sampler.m_nLevels ? level : sampler.m_nLevels - 1;
-	const uint8 *data = sampler.m_pLevel[level];
-	const int width = sampler.m_nWidth[level], height = sampler.m_nHeight[level];
-	const Floats low = _mm_set1_ps(-1024.0f), high = _mm_set1_ps(1024.0f);
-	u = _mm_and_ps(u, _mm_and_ps(_mm_cmpgt_ps(u, low), _mm_cmplt_ps(u, high)));
-	v = _mm_and_ps(v, _mm_and_ps(_mm_cmpgt_ps(v, low), _mm_cmplt_ps(v, high)));
-	const Floats half = _mm_set1_ps(0.5f);
-	const Floats s = _mm_sub_ps(_mm_mul_ps(u, _mm_set1_ps(static_cast<float>(width))), half);
-	const Floats t = _mm_sub_ps(_mm_mul_ps(v, _mm_set1_ps(static_cast<float>(height))), half);
-	const Ints is = FloorInts(s), it = FloorInts(t);
-	const Floats ws = _mm_sub_ps(s, _mm_cvtepi32_ps(is)), wt = _mm_sub_ps(t, _mm_cvtepi32_ps(it));
-	const Ints one = _mm_set1_epi32(1);
-	Ints x0 = is, x1 = _mm_add_epi32(is, one), y0 = it, y1 = _mm_add_epi32(it, one);
-	if (sampler.m_bClamp)
-	{
-		const Ints lastX = _mm_set1_epi32(width - 1), lastY = _mm_set1_epi32(height - 1);
-		x0 = ClampInts(x0, lastX);
-		x1 = ClampInts(x1, lastX);
-		y0 = ClampInts(y0, lastY);
-		y1 = ClampInts(y1, lastY);
-	}
-	else
-	{
-		const Ints maskX = _mm_set1_epi32(sampler.m_nMaskX[level]), maskY = _mm_set1_epi32(sampler.m_nMaskY[level]);
-		x0 = _mm_and_si128(x0, maskX);
-		x1 = _mm_and_si128(x1, maskX);
-		y0 = _mm_and_si128(y0, maskY);
-		y1 = _mm_and_si128(y1, maskY);
-	}
-	// Rows and widths are below 2^15: one 16-bit product per lane.
-	const Ints widths = _mm_set1_epi32(width);
-	const Ints row0 = _mm_madd_epi16(y0, widths), row1 = _mm_madd_epi16(y1, widths);
-	int32 index[4][4];
-	_mm_storeu_si128(reinterpret_cast<Ints *>(index[0]), _mm_add_epi32(row0, x0));
-	_mm_storeu_si128(reinterpret_cast<Ints *>(index[1]), _mm_add_epi32(row0, x1));
-	_mm_storeu_si128(reinterpret_cast<Ints *>(index[2]), _mm_add_epi32(row1, x0));
-	_mm_storeu_si128(reinterpret_cast<Ints *>(index[3]), _mm_add_epi32(row1, x1));
-	const Ints p00 = Gather(data, index[0]), p10 = Gather(data, index[1]);
-	const Ints p01 = Gather(data, index[2]), p11 = Gather(data, index[3]);
-	const Floats scale = _mm_set1_ps(255.0f);
-	for (int c = 0; c < 4; ++c)
-	{
-		const Floats c00 = Channel(p00, c), c10 = Channel(p10, c), c01 = Channel(p01, c), c11 = Channel(p11, c);
-		const Floats top = _mm_add_ps(c00, _mm_mul_ps(_mm_sub_ps(c10, c00), ws));
-		const Floats bottom = _mm_add_ps(c01, _mm_mul_ps(_mm_sub_ps(c11, c01), ws));
-		rgba[c] = _mm_div_ps(_mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), wt)), scale);
-	}
-}
+using RasterSampling::Four::CanSample;
+using RasterSampling::Four::Sample;
 
 inline Floats Weighted(Floats w0, Floats w1, Floats w2, float a0, float a1, float a2)
 {
@@ -581,6 +497,7 @@ int64 Fill(const DrawContext &draw, const SetupTriangle &tri, int x0, int x1, in
 	const bool depthTest = surface.m_pDepth && state.m_bDepthTest;
 	const bool depthWrite = surface.m_pDepth && state.m_bDepthWrite;
 	const bool textured = state.m_pTexture != nullptr;
+	const RasterProgram *program = state.m_pProgram;
 	const ScreenVertex &v0 = tri.m_V[0], &v1 = tri.m_V[1], &v2 = tri.m_V[2];
 	Edges edges(stepX, unbias);
 	int64 row[3] = {rowStart[0], rowStart[1], rowStart[2]};
@@ -638,14 +555,32 @@ int64 Fill(const DrawContext &draw, const SetupTriangle &tri, int x0, int x1, in
 			// invW itself.
 			const Floats unit = _mm_mul_ps(invW, pw);
 			Floats color[4];
-			for (int c = 0; c < 4; ++c)
+			if (program)
 			{
-				const Floats interpolated = colorIsInvW[c]
-					? unit
-					: _mm_mul_ps(Weighted(w0, w1, w2, v0.m_Color[c], v1.m_Color[c], v2.m_Color[c]), pw);
-				color[c] = _mm_mul_ps(interpolated, _mm_set1_ps(constant[c]));
+				// The program takes the interpolated vertex colour and
+				// replaces the constant colour and any texture.
+				Floats vertexColor[4];
+				for (int c = 0; c < 4; ++c)
+				{
+					vertexColor[c] = colorIsInvW[c]
+						? unit
+						: _mm_mul_ps(Weighted(w0, w1, w2, v0.m_Color[c], v1.m_Color[c], v2.m_Color[c]), pw);
+				}
+				const Floats u = _mm_mul_ps(Weighted(w0, w1, w2, v0.m_TexCoord[0], v1.m_TexCoord[0], v2.m_TexCoord[0]), pw);
+				const Floats v = _mm_mul_ps(Weighted(w0, w1, w2, v0.m_TexCoord[1], v1.m_TexCoord[1], v2.m_TexCoord[1]), pw);
+				program->m_pShadeFour(program->m_pContext, x, y, u, v, vertexColor, color);
 			}
-			if (textured)
+			else
+			{
+				for (int c = 0; c < 4; ++c)
+				{
+					const Floats interpolated = colorIsInvW[c]
+						? unit
+						: _mm_mul_ps(Weighted(w0, w1, w2, v0.m_Color[c], v1.m_Color[c], v2.m_Color[c]), pw);
+					color[c] = _mm_mul_ps(interpolated, _mm_set1_ps(constant[c]));
+				}
+			}
+			if (textured && !program)
 			{
 				const Floats u = _mm_mul_ps(Weighted(w0, w1, w2, v0.m_TexCoord[0], v1.m_TexCoord[0], v2.m_TexCoord[0]), pw);
 				const Floats v = _mm_mul_ps(Weighted(w0, w1, w2, v0.m_TexCoord[1], v1.m_TexCoord[1], v2.m_TexCoord[1]), pw);
@@ -946,6 +881,8 @@ Scissor BandOf(const Scissor &scissor, int band)
 }
 } // namespace
 
+CRasterizer::CRasterizer() = default;
+
 CRasterizer::~CRasterizer()
 {
 	StopWorkers();
@@ -988,9 +925,10 @@ void CRasterizer::WorkerLoop()
 		while (m_nNextBand < m_nBands)
 		{
 			const int band = m_nNextBand++;
-			const std::function<void(int)> *job = m_pJob;
+			const void *job = m_pJob;
+			const JobCall call = m_pJobCall;
 			lock.unlock();
-			(*job)(band);
+			call(job, band);
 			lock.lock();
 			if (--m_nBandsLeft == 0)
 				m_Done.notify_all();
@@ -998,18 +936,19 @@ void CRasterizer::WorkerLoop()
 	}
 }
 
-void CRasterizer::RunBands(int bands, const std::function<void(int)> &job)
+void CRasterizer::RunJob(int bands, const void *job, JobCall call)
 {
 	if (bands <= 0)
 		return;
 	if (m_Workers.empty() || bands == 1)
 	{
 		for (int band = 0; band < bands; ++band)
-			job(band);
+			call(job, band);
 		return;
 	}
 	std::unique_lock<std::mutex> lock(m_Mutex);
-	m_pJob = &job;
+	m_pJob = job;
+	m_pJobCall = call;
 	m_nBands = bands;
 	m_nNextBand = 0;
 	m_nBandsLeft = bands;
@@ -1020,24 +959,14 @@ void CRasterizer::RunBands(int bands, const std::function<void(int)> &job)
 	{
 		const int band = m_nNextBand++;
 		lock.unlock();
-		job(band);
+		call(job, band);
 		lock.lock();
 		--m_nBandsLeft;
 	}
 	m_Done.wait(lock, [&] { return m_nBandsLeft == 0; });
 	m_pJob = nullptr;
+	m_pJobCall = nullptr;
 	m_nBands = 0;
-}
-
-int64 CRasterizer::CountBands(int bands, const std::function<int64(int)> &job)
-{
-	// One count per band, added in band order after all are done.
-	std::vector<int64> passed(static_cast<size_t>(bands), 0);
-	RunBands(bands, [&](int band) { passed[static_cast<size_t>(band)] = job(band); });
-	int64 total = 0;
-	for (int64 count : passed)
-		total += count;
-	return total;
 }
 
 void CRasterizer::Sample(const RasterTexture &texture, int level, float u, float v, float *rgba)
@@ -1058,9 +987,12 @@ int64 CRasterizer::DrawTriangles(const RasterSurface &surface, const RasterState
 	// Set-up in chunks over the threads, each chunk's triangles in order.
 	constexpr int CHUNK = 512;
 	const int chunks = (triangleCount + CHUNK - 1) / CHUNK;
-	std::vector<std::vector<SetupTriangle>> triangles(static_cast<size_t>(chunks));
+	if (m_Chunks.size() < static_cast<size_t>(chunks))
+		m_Chunks.resize(static_cast<size_t>(chunks));
+	const std::span<const std::vector<SetupTriangle>> triangles(m_Chunks.data(), static_cast<size_t>(chunks));
 	RunBands(chunks, [&](int chunk) {
-		std::vector<SetupTriangle> &out = triangles[static_cast<size_t>(chunk)];
+		std::vector<SetupTriangle> &out = m_Chunks[static_cast<size_t>(chunk)];
+		out.clear();
 		const int first = chunk * CHUNK;
 		const int last = first + CHUNK < triangleCount ? first + CHUNK : triangleCount;
 		out.reserve(static_cast<size_t>(last - first));
@@ -1105,8 +1037,8 @@ int64 CRasterizer::DrawLines(const RasterSurface &surface, const RasterState &st
 	if (!bands || lineCount <= 0)
 		return 0;
 	const int planes = ClipPlanes(state);
-	std::vector<SetupLine> lines;
-	lines.reserve(static_cast<size_t>(lineCount));
+	std::vector<SetupLine> &lines = m_Lines;
+	lines.clear();
 	for (int l = 0; l < lineCount; ++l)
 	{
 		RasterVertex a = vertices[indices[2 * l]];

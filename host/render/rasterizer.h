@@ -12,8 +12,9 @@
 // (1 to MAX_THREADS) with the same pixels for any count.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <condition_variable>
-#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -72,6 +73,12 @@ struct RasterProgram
 	void (*m_pShade)(const void *context, int x, int y, float u, float v, const float *color, float *rgba) =
 		nullptr;
 	const void *m_pContext = nullptr;
+	// The same program for pixels x..x+3 of row y, a pixel per lane: each
+	// lane computes, operation for operation, what m_pShade computes for its
+	// pixel (so the pixels are the same either way). color and rgba are four
+	// channels of four lanes. Null: the pixels are shaded one at a time.
+	void (*m_pShadeFour)(const void *context, int x, int y, __m128 u, __m128 v, const __m128 *color,
+		__m128 *rgba) = nullptr;
 };
 
 enum RasterBlend
@@ -121,6 +128,12 @@ struct RasterSurface
 	int m_nHeight = 0;
 };
 
+namespace RasterSetup
+{
+struct SetupTriangle;
+struct SetupLine;
+} // namespace RasterSetup
+
 class HOST_API CRasterizer
 {
 public:
@@ -129,7 +142,7 @@ public:
 	// Rows per band.
 	static constexpr int BAND_ROWS = 16;
 
-	CRasterizer() = default;
+	CRasterizer();
 	~CRasterizer();
 	CRasterizer(const CRasterizer &) = delete;
 	CRasterizer &operator=(const CRasterizer &) = delete;
@@ -153,11 +166,26 @@ public:
 	// Runs job(band) for band 0..bands-1 over the threads; returns when all
 	// are done. The material system converts a target's rows through it
 	// too, so that the steps between draws spread over the same threads.
-	void RunBands(int bands, const std::function<void(int)> &job);
+	// The job is called through a pointer to it (nothing is allocated).
+	template <class Job> void RunBands(int bands, const Job &job)
+	{
+		RunJob(bands, &job, [](const void *callable, int band) { (*static_cast<const Job *>(callable))(band); });
+	}
 
 private:
+	typedef void (*JobCall)(const void *job, int band);
+	void RunJob(int bands, const void *job, JobCall call);
 	// RunBands of a job answering a count per band; the sum.
-	int64 CountBands(int bands, const std::function<int64(int)> &job);
+	template <class Job> int64 CountBands(int bands, const Job &job)
+	{
+		// One count per band, added in band order after all are done.
+		m_BandCounts.assign(static_cast<size_t>(bands > 0 ? bands : 0), 0);
+		RunBands(bands, [&](int band) { m_BandCounts[static_cast<size_t>(band)] = job(band); });
+		int64 total = 0;
+		for (int64 count : m_BandCounts)
+			total += count;
+		return total;
+	}
 	void StopWorkers();
 	void WorkerLoop();
 
@@ -166,7 +194,14 @@ private:
 	std::mutex m_Mutex;
 	std::condition_variable m_Wake;
 	std::condition_variable m_Done;
-	const std::function<void(int)> *m_pJob = nullptr;
+	const void *m_pJob = nullptr;
+	JobCall m_pJobCall = nullptr;
+	// Kept from draw to draw, so that a frame of draws allocates nothing:
+	// the counts of CountBands, the set-up triangles of each chunk and the
+	// set-up lines.
+	std::vector<int64> m_BandCounts;
+	std::vector<std::vector<RasterSetup::SetupTriangle>> m_Chunks;
+	std::vector<RasterSetup::SetupLine> m_Lines;
 	int m_nBands = 0;
 	int m_nNextBand = 0;
 	int m_nBandsLeft = 0;

@@ -260,6 +260,243 @@ void ThermalModel(const void *context, int, int, float u, float v, const float *
 	rgba[3] = 1.0f;
 }
 
+// The pixel programs four pixels at a time: each lane computes, operation
+// for operation, what the one-pixel program computes for its pixel.
+namespace four
+{
+using Floats = __m128;
+using Ints = __m128i;
+
+inline Floats Splat(float value)
+{
+	return _mm_set1_ps(value);
+}
+
+// Saturate per lane (not a number gives 0, as Saturate does).
+inline Floats Saturate4(Floats value)
+{
+	return _mm_min_ps(_mm_max_ps(value, _mm_setzero_ps()), Splat(1.0f));
+}
+
+inline Floats Luminance4(const Floats *rgb)
+{
+	return _mm_add_ps(_mm_add_ps(_mm_mul_ps(rgb[0], Splat(0.299f)), _mm_mul_ps(rgb[1], Splat(0.587f))),
+		_mm_mul_ps(rgb[2], Splat(0.114f)));
+}
+
+inline Floats Select(Floats mask, Floats yes, Floats no)
+{
+	return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
+}
+
+// HostProgramInputs::Sample at four coordinates.
+void Sample(const HostProgramInputs &in, int sampler, Floats u, Floats v, Floats *rgba)
+{
+	if (sampler < 0 || sampler >= HostProgramInputs::SAMPLERS || !in.m_bBound[sampler])
+	{
+		rgba[0] = rgba[1] = rgba[2] = rgba[3] = _mm_setzero_ps();
+		return;
+	}
+	const RasterSampler &source = in.m_Samplers[sampler];
+	if (RasterSampling::Four::CanSample(source, 0))
+	{
+		RasterSampling::Four::Sample(source, 0, u, v, rgba);
+		return;
+	}
+	float us[4], vs[4], texel[4][4];
+	_mm_storeu_ps(us, u);
+	_mm_storeu_ps(vs, v);
+	for (int lane = 0; lane < 4; ++lane)
+		_mm_storeu_ps(texel[lane], RasterSampling::SampleLevel(source, 0, us[lane], vs[lane]));
+	for (int c = 0; c < 4; ++c)
+		rgba[c] = _mm_setr_ps(texel[0][c], texel[1][c], texel[2][c], texel[3][c]);
+}
+
+// HostLog2 of lanes that are normal numbers below 3.0e38.
+inline Floats Log2Normal(Floats x)
+{
+	const Ints bits = _mm_castps_si128(x);
+	Ints exponent = _mm_sub_epi32(_mm_and_si128(_mm_srli_epi32(bits, 23), _mm_set1_epi32(0xFF)), _mm_set1_epi32(127));
+	Floats m = _mm_castsi128_ps(
+		_mm_or_si128(_mm_and_si128(bits, _mm_set1_epi32(0x007FFFFF)), _mm_set1_epi32(0x3F800000)));
+	const Floats big = _mm_cmpgt_ps(m, Splat(1.41421356f));
+	m = Select(big, _mm_mul_ps(m, Splat(0.5f)), m);
+	exponent = _mm_sub_epi32(exponent, _mm_castps_si128(big));
+	const Floats t = _mm_div_ps(_mm_sub_ps(m, Splat(1.0f)), _mm_add_ps(m, Splat(1.0f)));
+	const Floats t2 = _mm_mul_ps(t, t);
+	Floats series = _mm_add_ps(Splat(0.2857142857f), _mm_mul_ps(t2, Splat(0.2222222222f)));
+	series = _mm_add_ps(Splat(0.4f), _mm_mul_ps(t2, series));
+	series = _mm_add_ps(Splat(0.6666666667f), _mm_mul_ps(t2, series));
+	series = _mm_mul_ps(t, _mm_add_ps(Splat(2.0f), _mm_mul_ps(t2, series)));
+	return _mm_add_ps(_mm_cvtepi32_ps(exponent), _mm_mul_ps(series, Splat(1.4426950409f)));
+}
+
+// HostExp2 per lane.
+inline Floats Exp2(Floats x)
+{
+	const Floats under = _mm_cmpngt_ps(x, Splat(-126.0f)); // also not a number
+	const Floats over = _mm_cmpge_ps(x, Splat(128.0f));
+	// The lanes computed below lie within -126..128 (the others are replaced).
+	const Floats safe = Select(_mm_or_ps(under, over), _mm_setzero_ps(), x);
+	const Ints truncated = _mm_cvttps_epi32(safe);
+	const Ints whole =
+		_mm_add_epi32(truncated, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(truncated), safe)));
+	const Floats f = _mm_mul_ps(_mm_sub_ps(safe, _mm_cvtepi32_ps(whole)), Splat(0.6931471806f));
+	Floats series = _mm_add_ps(Splat(0.0013888889f), _mm_mul_ps(f, Splat(0.0001984127f)));
+	series = _mm_add_ps(Splat(0.0083333333f), _mm_mul_ps(f, series));
+	series = _mm_add_ps(Splat(0.0416666667f), _mm_mul_ps(f, series));
+	series = _mm_add_ps(Splat(0.1666666667f), _mm_mul_ps(f, series));
+	series = _mm_add_ps(Splat(0.5f), _mm_mul_ps(f, series));
+	series = _mm_add_ps(Splat(1.0f), _mm_mul_ps(f, series));
+	series = _mm_add_ps(Splat(1.0f), _mm_mul_ps(f, series));
+	const Floats scale = _mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(whole, _mm_set1_epi32(127)), 23));
+	const Floats result = _mm_mul_ps(series, scale);
+	return Select(under, _mm_setzero_ps(), Select(over, Splat(3.4028235e38f), result));
+}
+
+// HostPow per lane.
+Floats Pow(Floats x, float y)
+{
+	const Floats positive = _mm_cmpgt_ps(x, _mm_setzero_ps());
+	// Lanes that HostLog2 takes another way (denormals, 3.0e38 and above)
+	// go through it one at a time.
+	const Floats normal = _mm_and_ps(_mm_cmpge_ps(x, Splat(1.17549435e-38f)), _mm_cmplt_ps(x, Splat(3.0e38f)));
+	if (_mm_movemask_ps(_mm_andnot_ps(normal, positive)))
+	{
+		float lanes[4];
+		_mm_storeu_ps(lanes, x);
+		for (float &lane : lanes)
+			lane = HostPow(lane, y);
+		return _mm_loadu_ps(lanes);
+	}
+	const Floats log = Log2Normal(Select(positive, x, Splat(1.0f)));
+	return _mm_and_ps(positive, Exp2(_mm_mul_ps(Splat(y), log)));
+}
+
+void NoiseCoords(const HostProgramInputs &in, Floats u, Floats v, Floats &nu, Floats &nv)
+{
+	const float *row0 = in.m_VertexConstants[38], *row1 = in.m_VertexConstants[39];
+	nu = _mm_add_ps(_mm_add_ps(_mm_mul_ps(Splat(row0[0]), u), _mm_mul_ps(Splat(row0[1]), v)), Splat(row0[3]));
+	nv = _mm_add_ps(_mm_add_ps(_mm_mul_ps(Splat(row1[0]), u), _mm_mul_ps(Splat(row1[1]), v)), Splat(row1[3]));
+}
+
+void TintWithNoise(const HostProgramInputs &in, int tintSampler, Floats level, int noiseSampler, float base,
+	Floats u, Floats v, Floats *rgba)
+{
+	Floats tint[4], noise[4], nu, nv;
+	level = Saturate4(level);
+	if (in.m_bBound[tintSampler])
+		Sample(in, tintSampler, level, Splat(0.5f), tint);
+	else
+		tint[0] = tint[1] = tint[2] = level;
+	NoiseCoords(in, u, v, nu, nv);
+	Sample(in, noiseSampler, nu, nv, noise);
+	const Floats scale = _mm_add_ps(Splat(base), _mm_mul_ps(Splat(1.0f - base), noise[0]));
+	for (int i = 0; i < 3; ++i)
+		rgba[i] = _mm_mul_ps(tint[i], scale);
+	rgba[3] = Splat(1.0f);
+}
+
+void FourTapAverage(const HostProgramInputs &in, int sampler, Floats u, Floats v, float dx, float dy, Floats *rgba)
+{
+	Floats sum[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+	if (sampler >= 0 && sampler < HostProgramInputs::SAMPLERS && in.m_bBound[sampler] &&
+		RasterSampling::Four::CanSample(in.m_Samplers[sampler], 0))
+	{
+		// The taps share their columns and rows: each found once.
+		using RasterSampling::Four::Axis;
+		using RasterSampling::Four::AxisOf;
+		const RasterSampler &source = in.m_Samplers[sampler];
+		const int width = source.m_nWidth[0], height = source.m_nHeight[0];
+		const Axis left = AxisOf(_mm_sub_ps(u, Splat(dx)), width, source.m_bClamp, source.m_nMaskX[0]);
+		const Axis right = AxisOf(_mm_add_ps(u, Splat(dx)), width, source.m_bClamp, source.m_nMaskX[0]);
+		const Axis up = AxisOf(_mm_sub_ps(v, Splat(dy)), height, source.m_bClamp, source.m_nMaskY[0]);
+		const Axis down = AxisOf(_mm_add_ps(v, Splat(dy)), height, source.m_bClamp, source.m_nMaskY[0]);
+		const Axis *const columns[4] = {&left, &right, &left, &right};
+		const Axis *const rows[4] = {&up, &up, &down, &down};
+		for (int tap = 0; tap < 4; ++tap)
+		{
+			Floats texel[4];
+			RasterSampling::Four::SampleAxes(source.m_pLevel[0], width, *columns[tap], *rows[tap], texel);
+			for (int c = 0; c < 4; ++c)
+				sum[c] = _mm_add_ps(sum[c], texel[c]);
+		}
+	}
+	else if (sampler >= 0 && sampler < HostProgramInputs::SAMPLERS && in.m_bBound[sampler])
+	{
+		const Floats left = _mm_sub_ps(u, Splat(dx)), right = _mm_add_ps(u, Splat(dx));
+		const Floats up = _mm_sub_ps(v, Splat(dy)), down = _mm_add_ps(v, Splat(dy));
+		const Floats tapU[4] = {left, right, left, right}, tapV[4] = {up, up, down, down};
+		for (int tap = 0; tap < 4; ++tap)
+		{
+			Floats texel[4];
+			Sample(in, sampler, tapU[tap], tapV[tap], texel);
+			for (int c = 0; c < 4; ++c)
+				sum[c] = _mm_add_ps(sum[c], texel[c]);
+		}
+	}
+	for (int c = 0; c < 4; ++c)
+		rgba[c] = _mm_mul_ps(sum[c], Splat(0.25f));
+}
+
+void CamFxBrightPass(const void *context, int, int, Floats u, Floats v, const Floats *, Floats *rgba)
+{
+	const HostProgramInputs &in = Inputs(context);
+	Floats texel[4];
+	Sample(in, 0, u, v, texel);
+	const Floats keep = Saturate4(_mm_mul_ps(
+		_mm_mul_ps(_mm_sub_ps(Luminance4(texel), Splat(0.5f)), Splat(in.m_PixelConstants[0][2])), Splat(2.0f)));
+	for (int i = 0; i < 3; ++i)
+		rgba[i] = _mm_mul_ps(texel[i], keep);
+	rgba[3] = Splat(1.0f);
+}
+
+void CamFxBlur(const void *context, int, int, Floats u, Floats v, const Floats *, Floats *rgba)
+{
+	const HostProgramInputs &in = Inputs(context);
+	const float *c0 = in.m_PixelConstants[0];
+	FourTapAverage(in, 0, u, v, c0[2] * c0[0], c0[2] * c0[1], rgba);
+}
+
+void CamFxCamera(const void *context, int, int, Floats u, Floats v, const Floats *, Floats *rgba)
+{
+	const HostProgramInputs &in = Inputs(context);
+	Floats frame[4], blur[4];
+	Sample(in, 0, u, v, frame);
+	Sample(in, 1, u, v, blur);
+	const float bloom = in.m_PixelConstants[0][0], gamma = in.m_PixelConstants[0][1];
+	for (int i = 0; i < 3; ++i)
+		rgba[i] = Pow(Saturate4(_mm_add_ps(frame[i], _mm_mul_ps(blur[i], Splat(bloom)))), gamma);
+	rgba[3] = Splat(1.0f);
+}
+
+void NightVisionBrightPass(const void *context, int, int, Floats u, Floats v, const Floats *, Floats *rgba)
+{
+	Floats texel[4];
+	Sample(Inputs(context), 0, u, v, texel);
+	const Floats bright = Saturate4(_mm_mul_ps(_mm_sub_ps(Luminance4(texel), Splat(0.25f)), Splat(4.0f / 3.0f)));
+	rgba[0] = rgba[1] = rgba[2] = _mm_mul_ps(bright, bright);
+	rgba[3] = Splat(1.0f);
+}
+
+void NightVision(const void *context, int, int, Floats u, Floats v, const Floats *, Floats *rgba)
+{
+	const HostProgramInputs &in = Inputs(context);
+	Floats frame[4], blur[4];
+	Sample(in, 0, u, v, frame);
+	Sample(in, 1, u, v, blur);
+	const float bloom = in.m_PixelConstants[0][0], gamma = in.m_PixelConstants[0][1];
+	const Floats glow = _mm_mul_ps(_mm_mul_ps(Luminance4(blur), Splat(bloom)), Splat(0.05f));
+	const Floats level = Pow(Saturate4(_mm_add_ps(Luminance4(frame), glow)), gamma);
+	TintWithNoise(in, 2, level, 3, 0.75f, u, v, rgba);
+}
+
+void PPTest(const void *context, int, int, Floats u, Floats v, const Floats *, Floats *rgba)
+{
+	Sample(Inputs(context), 0, u, v, rgba);
+}
+} // namespace four
+
 struct VertexEntry
 {
 	const char *m_pName;
@@ -269,6 +506,7 @@ struct PixelEntry
 {
 	const char *m_pName;
 	HostPixelProgram m_Program;
+	HostPixelProgramFour m_Four = nullptr;
 };
 
 const VertexEntry VERTEX_PROGRAMS[] = {
@@ -285,15 +523,15 @@ const VertexEntry VERTEX_PROGRAMS[] = {
 };
 
 const PixelEntry PIXEL_PROGRAMS[] = {
-	{"zyrkaven_camfx_blur_ps20", CamFxBlur},
-	{"zyrkaven_camfx_brightpass_ps20", CamFxBrightPass},
-	{"zyrkaven_camfx_camera_ps20", CamFxCamera},
+	{"zyrkaven_camfx_blur_ps20", CamFxBlur, four::CamFxBlur},
+	{"zyrkaven_camfx_brightpass_ps20", CamFxBrightPass, four::CamFxBrightPass},
+	{"zyrkaven_camfx_camera_ps20", CamFxCamera, four::CamFxCamera},
 	{"zyrkaven_gaussx_ps20", GaussX},
 	{"zyrkaven_gaussy_ps20", GaussY},
 	{"zyrkaven_motionvision_ps20", MotionVision},
-	{"zyrkaven_nightvision_brightpass_ps20", NightVisionBrightPass},
-	{"zyrkaven_nightvision_nv_ps20", NightVision},
-	{"zyrkaven_pptest_ps20", PPTest},
+	{"zyrkaven_nightvision_brightpass_ps20", NightVisionBrightPass, four::NightVisionBrightPass},
+	{"zyrkaven_nightvision_nv_ps20", NightVision, four::NightVision},
+	{"zyrkaven_pptest_ps20", PPTest, four::PPTest},
 	{"zyrkaven_thermalvision_modelshader_ps20", ThermalModel},
 	{"zyrkaven_thermalvision_noiseblur_ps20", ThermalNoiseBlur},
 	{"zyrkaven_thermalvision_tpass_ps20", ThermalTPass},
@@ -319,6 +557,16 @@ void HostProgramInputs::Fetch(int sampler, int x, int y, float *rgba) const
 		return;
 	}
 	m_Samplers[sampler].Fetch(x, y, rgba);
+}
+
+HostPixelProgramFour FindPixelProgramFour(HostPixelProgram program)
+{
+	for (const PixelEntry &entry : PIXEL_PROGRAMS)
+	{
+		if (program && entry.m_Program == program)
+			return entry.m_Four;
+	}
+	return nullptr;
 }
 
 HostVertexProgram FindVertexProgram(const char *name)

@@ -40,9 +40,17 @@ typedef void (*HostVertexProgram)(const HostProgramInputs &inputs, std::vector<R
 typedef void (*HostPixelProgram)(const void *context, int x, int y, float u, float v, const float *color,
 	float *rgba);
 
+// A pixel program for pixels x..x+3 of row y, a pixel per lane, computing
+// in each lane exactly what the one-pixel program computes (the rasteriser's
+// RasterProgram::m_pShadeFour); color and rgba hold four channels.
+typedef void (*HostPixelProgramFour)(const void *context, int x, int y, __m128 u, __m128 v, const __m128 *color,
+	__m128 *rgba);
+
 // The program of that name (exact), or null.
 HOST_API HostVertexProgram FindVertexProgram(const char *name);
 HOST_API HostPixelProgram FindPixelProgram(const char *name);
+// The four-pixel form of a pixel program, or null when it has none.
+HOST_API HostPixelProgramFour FindPixelProgramFour(HostPixelProgram program);
 
 // 2^x and log2(x) in floats (x > 0 for the logarithm; 0 or less gives a
 // large negative value), within a few units in the last place.

@@ -504,6 +504,56 @@ TEST_F(HostMaterialSystemTest, ReadsBackAClearedViewportInTheFormatAsked)
 	}
 }
 
+// A target of another format is drawn in an RGBA8888 working copy whose
+// pixels are rounded as the format rounds them: for every colour of each
+// channel (beside random others), what a pixel of the format gives back
+// once cleared to it and read.
+TEST_F(HostMaterialSystemTest, AWorkingFormatRoundsEachChannelAsItsPixelsDo)
+{
+	uint32 seed = 99;
+	auto next = [&seed] {
+		seed = seed * 1664525u + 1013904223u;
+		return static_cast<uint8>(seed >> 24);
+	};
+	int formats = 0;
+	for (int f = 0; f < NUM_IMAGE_FORMATS; ++f)
+	{
+		const ImageFormat format = ImageFormat(f);
+		uint8 probe[4] = {1, 2, 3, 4};
+		if (!RoundToTargetFormat(format, probe, 1))
+			continue;
+		++formats;
+		const std::string name = "_rt_Round" + std::to_string(f);
+		ITexture *target = m_Materials.CreateNamedRenderTargetTexture(name.c_str(), 1, 1, 0, format, 2, 0, 0);
+		ASSERT_NE(target, nullptr) << f;
+		m_Materials.PushRenderTargetAndViewport(target, 0, 0, 1, 1);
+		for (int channel = 0; channel < 4; ++channel)
+		{
+			for (int value = 0; value < 256; ++value)
+			{
+				uint8 colour[4] = {next(), next(), next(), next()};
+				colour[channel] = static_cast<uint8>(value);
+				m_Materials.ClearColor4ub(colour[0], colour[1], colour[2], colour[3]);
+				m_Materials.ClearBuffers(true, false);
+				uint8 back[4];
+				m_Materials.ReadPixels(0, 0, 1, 1, back, IMAGE_FORMAT_RGBA8888);
+				uint8 rounded[4];
+				memcpy(rounded, colour, 4);
+				ASSERT_TRUE(RoundToTargetFormat(format, rounded, 1));
+				ASSERT_EQ(memcmp(back, rounded, 4), 0) << "format " << f << " channel " << channel << " value " << value;
+				// Rounding again changes nothing.
+				ASSERT_TRUE(RoundToTargetFormat(format, rounded, 1));
+				ASSERT_EQ(memcmp(back, rounded, 4), 0) << "format " << f << " channel " << channel << " value " << value;
+			}
+		}
+		m_Materials.PopRenderTargetAndViewport();
+	}
+	EXPECT_GE(formats, 10);
+	uint8 probe[4] = {};
+	EXPECT_FALSE(RoundToTargetFormat(IMAGE_FORMAT_RGBA8888, probe, 1));
+	EXPECT_FALSE(RoundToTargetFormat(IMAGE_FORMAT_I8, probe, 1));
+}
+
 TEST_F(HostMaterialSystemTest, TheTargetStackRestoresAndWarnsOnUnderflowAndBadReads)
 {
 	ITexture *target = m_Materials.CreateNamedRenderTargetTexture("_rt_Stack", 64, 32, 0, IMAGE_FORMAT_RGBA8888, 1,
@@ -941,6 +991,69 @@ TEST_F(HostDrawTest, AnHdrTargetDrawnIntoAndCopiedScaledGivesTheSameBytesAtAnyTh
 	EXPECT_NE(word(drawn[0], 40, 20, 18, 0), 160);
 	EXPECT_EQ(word(copied[0], 23, 0, 0, 0), 0);
 	EXPECT_EQ(word(copied[0], 23, 1, 1, 0), word(drawn[0], 40, 3, 2, 0));
+}
+
+// Drawing in the working copy gives the pixels that decoding the target
+// before each draw and encoding it after would give: a clear, blended draws,
+// a copy into another target of the format and a draw sampling that copy,
+// once with the pixels read (encoded, the copy dropped) after every step
+// and once read only at the end.
+TEST_F(HostDrawTest, ATargetDrawnInItsWorkingCopyHoldsWhatItsFormatWouldAfterEachStep)
+{
+	IMaterial *alpha = Material("dev/alpha", "Unlit", VERTEX_COLORS | MATERIAL_VAR_TRANSLUCENT);
+	IMaterial *additive = Material("dev/add", "Unlit", VERTEX_COLORS | MATERIAL_VAR_ADDITIVE);
+	const ImageFormat formats[] = {IMAGE_FORMAT_RGB565, IMAGE_FORMAT_BGRA4444, IMAGE_FORMAT_BGRX5551,
+		IMAGE_FORMAT_RGBA16161616, IMAGE_FORMAT_RGBA16161616F, IMAGE_FORMAT_ARGB8888, IMAGE_FORMAT_RGB888};
+	for (ImageFormat format : formats)
+	{
+		const std::string name = "_rt_Steps" + std::to_string(format);
+		CHostTexture *target = m_Materials.OwnTexture(
+			m_Materials.CreateNamedRenderTargetTexture(name.c_str(), 21, 19, 0, format, 2, 0, 0));
+		CHostTexture *copy = m_Materials.OwnTexture(
+			m_Materials.CreateNamedRenderTargetTexture((name + "c").c_str(), 13, 11, 0, format, 2, 0, 0));
+		ASSERT_NE(target, nullptr);
+		ASSERT_NE(copy, nullptr);
+		IMaterial *sampled = Material(("dev/sampled" + name).c_str(), "Unlit", MATERIAL_VAR_NOCULL,
+			"\"$basetexture\" \"" + name + "c\"\n");
+		std::vector<uint8> pixels[2];
+		for (int run = 0; run < 2; ++run)
+		{
+			// run 0 reads the pixels after each step.
+			auto step = [&] {
+				if (run == 0)
+				{
+					target->Pixels();
+					copy->Pixels();
+				}
+			};
+			m_Materials.PushRenderTargetAndViewport(target, 0, 0, 21, 19);
+			m_Materials.ClearColor4ub(37, 141, 203, 90);
+			m_Materials.ClearBuffers(true, false);
+			step();
+			for (int pass = 0; pass < 3; ++pass)
+			{
+				Draw(alpha, MATERIAL_POLYGON, {{3, 1, 0.5f, 250, 17, 99, 77}, {30, 9, 0.5f, 3, 201, 45, 140},
+												  {20, 30, 0.5f, 120, 64, 255, 200}});
+				step();
+				Draw(additive, MATERIAL_POLYGON, {{1, 4, 0.5f, 9, 33, 71, 50}, {28, 2, 0.5f, 90, 3, 7, 90},
+													 {12, 26, 0.5f, 44, 120, 16, 128}});
+				step();
+			}
+			const Rect_t source = {0, 0, 21, 19};
+			const Rect_t dest = {0, 0, 13, 11};
+			m_Materials.CopyRenderTargetToTextureEx(copy, &source, &dest);
+			step();
+			Draw(sampled, MATERIAL_QUADS, {{0, 0, 0.5f, 255, 255, 255, 255, 0.0f, 0.0f},
+											  {32, 0, 0.5f, 255, 255, 255, 255, 1.0f, 0.0f},
+											  {32, 32, 0.5f, 255, 255, 255, 255, 1.0f, 1.0f},
+											  {0, 32, 0.5f, 255, 255, 255, 255, 0.0f, 1.0f}});
+			m_Materials.PopRenderTargetAndViewport();
+			pixels[run] = std::as_const(*target).Pixels();
+			const std::vector<uint8> &copied = std::as_const(*copy).Pixels();
+			pixels[run].insert(pixels[run].end(), copied.begin(), copied.end());
+		}
+		EXPECT_EQ(pixels[0], pixels[1]) << "format " << format;
+	}
 }
 
 TEST_F(HostDrawTest, RefractionReadsThePowerOfTwoCopyUnderEachPixel)

@@ -62,3 +62,108 @@ TEST(HostShaderPrograms, TheModelVertexProgramMapsTheNormalAgainstTheEye)
 	program(inputs, vertices, nullptr);
 	EXPECT_FLOAT_EQ(vertices[2].m_TexCoord[0], 1.0f);
 }
+
+// The four-pixel form of a program computes in each lane the bits the
+// one-pixel form computes for that pixel: over textures that are sampled
+// four at a time (clamped, or wrapped at a power of two) and one at a time
+// (wrapped at another size), none bound, and coordinates and constants that
+// take each way through the sampling and the power (far, not a number,
+// results too small for a normal float, too large).
+TEST(HostShaderPrograms, EachFourPixelFormGivesTheBitsOfTheOnePixelForm)
+{
+	struct Texture
+	{
+		int width, height;
+		bool clamp;
+	};
+	const Texture textures[] = {{64, 64, false}, {40, 30, false}, {1024, 512, true}, {7, 5, true}, {1, 1, false}};
+	std::vector<std::vector<uint8>> texels;
+	uint32 seed = 12345;
+	auto next = [&seed] {
+		seed = seed * 1664525u + 1013904223u;
+		return seed >> 8;
+	};
+	for (const Texture &texture : textures)
+	{
+		texels.emplace_back(static_cast<size_t>(texture.width) * texture.height * 4);
+		for (uint8 &byte : texels.back())
+			byte = static_cast<uint8>(next());
+	}
+	const float coords[] = {0.0f, 0.5f, 1.0f, -0.25f, 1.75f, 0.3333333f, 0.0009765625f, 1023.9f, -1023.9f, 1.0e6f,
+		-1.0e6f, NAN, INFINITY};
+	// bloom, gamma: ordinary, a gamma whose powers fall below the normal
+	// range or to nothing, one that overflows, and not a number.
+	const float constants[][2] = {{10.0f, 0.5f}, {3.0f, 2.2f}, {0.0f, 40.0f}, {1.0e30f, 200.0f}, {1.0f, -30.0f},
+		{NAN, NAN}};
+	int programs = 0;
+	for (const char *name : {"zyrkaven_camfx_blur_ps20", "zyrkaven_camfx_brightpass_ps20",
+			 "zyrkaven_camfx_camera_ps20", "zyrkaven_gaussx_ps20", "zyrkaven_gaussy_ps20", "zyrkaven_motionvision_ps20",
+			 "zyrkaven_nightvision_brightpass_ps20", "zyrkaven_nightvision_nv_ps20", "zyrkaven_pptest_ps20",
+			 "zyrkaven_thermalvision_modelshader_ps20", "zyrkaven_thermalvision_noiseblur_ps20",
+			 "zyrkaven_thermalvision_tpass_ps20", "zyrkaven_thermalvision_tv_ps20"})
+	{
+		const HostPixelProgram one = FindPixelProgram(name);
+		const HostPixelProgramFour four = FindPixelProgramFour(one);
+		if (!four)
+			continue;
+		++programs;
+		for (size_t set = 0; set < std::size(textures) + 1; ++set)
+		{
+			for (const auto &constant : constants)
+			{
+				HostProgramInputs inputs;
+				for (int s = 0; s < HostProgramInputs::SAMPLERS; ++s)
+				{
+					// Each sampler another texture; the last set binds none.
+					const size_t t = (set + s) % std::size(textures);
+					inputs.m_bBound[s] = set < std::size(textures);
+					RasterTexture texture;
+					texture.m_pRGBA = texels[t].data();
+					texture.m_nWidth = textures[t].width;
+					texture.m_nHeight = textures[t].height;
+					texture.m_bClamp = textures[t].clamp;
+					inputs.m_Samplers[s].Prepare(texture);
+				}
+				const float pixel[4] = {constant[0], constant[1], 2.0f, 0.0f};
+				memcpy(inputs.m_PixelConstants[0], pixel, sizeof(pixel));
+				inputs.m_PixelConstants[0][0] = set == 2 ? 1.0f / 1024.0f : constant[0];
+				const float noise0[4] = {3.0f, 0.5f, 0.0f, 0.25f}, noise1[4] = {-0.5f, 2.0f, 0.0f, 0.125f};
+				memcpy(inputs.m_VertexConstants[38], noise0, sizeof(noise0));
+				memcpy(inputs.m_VertexConstants[39], noise1, sizeof(noise1));
+				for (size_t i = 0; i < std::size(coords) * std::size(coords); i += 4)
+				{
+					float u[4], v[4], color[4][4] = {};
+					for (int lane = 0; lane < 4; ++lane)
+					{
+						const size_t k = (i + lane) % (std::size(coords) * std::size(coords));
+						u[lane] = coords[k % std::size(coords)];
+						v[lane] = coords[k / std::size(coords)];
+						// A random coordinate beside each listed one.
+						if (lane == 3)
+						{
+							u[lane] = static_cast<float>(next() % 20000) / 10000.0f - 0.5f;
+							v[lane] = static_cast<float>(next() % 20000) / 10000.0f - 0.5f;
+						}
+					}
+					__m128 colors[4] = {}, out[4];
+					four(&inputs, 8, 3, _mm_loadu_ps(u), _mm_loadu_ps(v), colors, out);
+					for (int lane = 0; lane < 4; ++lane)
+					{
+						float expected[4];
+						one(&inputs, 8 + lane, 3, u[lane], v[lane], color[lane], expected);
+						for (int c = 0; c < 4; ++c)
+						{
+							float lanes[4];
+							_mm_storeu_ps(lanes, out[c]);
+							ASSERT_EQ(memcmp(&lanes[lane], &expected[c], sizeof(float)), 0)
+								<< name << " set " << set << " constants " << constant[0] << " " << constant[1]
+								<< " at (" << u[lane] << ", " << v[lane] << ") channel " << c << ": "
+								<< lanes[lane] << " for " << expected[c];
+						}
+					}
+				}
+			}
+		}
+	}
+	EXPECT_GE(programs, 6);
+}
