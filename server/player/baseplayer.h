@@ -720,9 +720,19 @@ public:
 	bool VehicleView(Vector &origin, QAngle &angles);
 	// A player fires from its eye position.
 	Vector WeaponFirePosition() override { return GetEyePoint(); }
-	// The view the player sees: from the eye position along the eye angles
-	// plus the view punch, with the current field of view.
+	// The view the player sees: from the eye position (smoothed over stairs)
+	// along the eye angles with the movement's roll and the view punch, with
+	// the current field of view.
 	virtual void ComputeView(Vector &origin, QAngle &angles, float &fov);
+	// Adds the movement's view roll ("sv_rollangle" at "sv_rollspeed"
+	// sideways) for the player's absolute angles and velocity; none in
+	// noclip.
+	void ApplyViewRoll(QAngle &angles);
+	// While the player stands on the world (or anything that does not move)
+	// and its height changed with the eye offset unchanged, the eye follows
+	// the body at 150 units a second, never more than 18 units behind
+	// ("smoothstairs" 0 turns it off); otherwise the heights are noted.
+	void SmoothStairView(Vector &eyeOrigin);
 	virtual bool StartObserving(int mode);
 	virtual void StopObserving();
 	virtual bool SetObserverModeTo(int mode);
