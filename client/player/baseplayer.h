@@ -222,7 +222,7 @@ public:
 	// within a tolerance; the footsteps of a moving player (UpdateStepSound
 	// paces and chooses them, PlayStepSound emits one through the move
 	// helper, during prediction on a command's first prediction only).
-	void UpdateButtonState(int buttons);
+	void LatchButtons(int buttons);
 	virtual Vector HullMins();
 	virtual Vector HullMaxs();
 	virtual float ComputeViewRoll(const QAngle &angles, const Vector &velocity, float maxRoll, float rollSpeed);
@@ -232,8 +232,8 @@ public:
 	virtual void PlayStepSound(const Vector &origin, const SurfaceGameProps *surface, float volume, bool forced);
 	// The list of entities the player simulates (their handles): add (once),
 	// drop, run all at the end of the player's post-think.
-	void AddSimulatedEntity(C_BaseEntity *entity);
-	void DropSimulatedEntity(C_BaseEntity *entity);
+	void AddOwnedSimulation(C_BaseEntity *entity);
+	void RemoveOwnedSimulation(C_BaseEntity *entity);
 	void SimulateOwnedEntities();
 	int SimulatedEntityCount() const { return m_SimulatedByThisPlayer.Count(); }
 

@@ -51,7 +51,7 @@ int PointContents(const Vector &point)
 }
 } // namespace
 
-void CBasePlayer::UpdateButtonState(int buttons)
+void CBasePlayer::LatchButtons(int buttons)
 {
 	const int last = m_nButtons;
 	m_afButtonLast = last;
@@ -475,7 +475,7 @@ void CBasePlayer::UseButtonHandling()
 #define LISTED_SIMULATED_ENTITY(index) m_SimulatedByThisPlayer[index].Get()
 #endif
 
-void CBasePlayer::AddSimulatedEntity(CBaseEntity *entity)
+void CBasePlayer::AddOwnedSimulation(CBaseEntity *entity)
 {
 	for (int i = 0; i < m_SimulatedByThisPlayer.Count(); ++i)
 	{
@@ -489,7 +489,7 @@ void CBasePlayer::AddSimulatedEntity(CBaseEntity *entity)
 #endif
 }
 
-void CBasePlayer::DropSimulatedEntity(CBaseEntity *entity)
+void CBasePlayer::RemoveOwnedSimulation(CBaseEntity *entity)
 {
 	for (int i = m_SimulatedByThisPlayer.Count() - 1; i >= 0; --i)
 	{

@@ -193,7 +193,7 @@ public:
 	void RunRelayCommand();
 
 	// The button state update of one command.
-	void UpdateButtonState(int buttons);
+	void LatchButtons(int buttons);
 	// The think run before the movement and after it (the weapons, use and
 	// post-movement state come with the player's think code).
 	// Before the movement: the water step, the HUD and observer upkeep,
@@ -581,8 +581,8 @@ public:
 	// The list of entities the player simulates: add (once), drop
 	// (game_shared/player/baseplayer_shared.cpp, one source with the
 	// client's), run all after the player's think.
-	void AddSimulatedEntity(CBaseEntity *entity);
-	void DropSimulatedEntity(CBaseEntity *entity);
+	void AddOwnedSimulation(CBaseEntity *entity);
+	void RemoveOwnedSimulation(CBaseEntity *entity);
 	void SimulateOwnedEntities();
 	int SimulatedEntityCount() const { return m_SimulatedByThisPlayer.Count(); }
 
