@@ -14,6 +14,7 @@
 #include "server/player/baseplayer.h"
 #include "testgamerules.h"
 #include "tier1/convar.h"
+#include "viewrollcases.h"
 
 extern ConVar mp_forcecamera;
 extern ConVar smoothstairs;
@@ -360,18 +361,7 @@ TEST_F(PlayerViewTest, TheViewRollsWithTheSidewaysSpeedAndTakesThePunch)
 	player->pl.v_angle = QAngle(10.0f, 20.0f, 0.0f);
 	player->m_Local.m_vecPunchAngle = QAngle(1.0f, -2.0f, 0.5f);
 	sv_rollangle.SetFloatValue(2.0f);
-	const struct
-	{
-		int moveType;
-		Vector velocity;
-		float roll; // before the punch's 0.5
-	} cases[] = {
-		{MOVETYPE_WALK, Vector(0, -100, 0), 1.0f},   // to the right at half of "sv_rollspeed" 200
-		{MOVETYPE_WALK, Vector(0, 400, 0), -2.0f},   // to the left faster than it: the whole angle
-		{MOVETYPE_WALK, Vector(300, 0, 0), 0.0f},    // straight ahead
-		{MOVETYPE_NOCLIP, Vector(0, -100, 0), 0.0f}, // noclip never rolls
-	};
-	for (const auto &c : cases)
+	for (const ViewRollCase &c : kViewRollCases)
 	{
 		SCOPED_TRACE(c.roll);
 		player->StoreMoveType(static_cast<uint8>(c.moveType));
