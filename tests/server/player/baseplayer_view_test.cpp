@@ -335,9 +335,11 @@ TEST_F(PlayerViewTest, TheEyeClimbsAStepOverATimeOnlyOnGroundThatDoesNotMove)
 	{
 		SCOPED_TRACE(c.what);
 		smoothstairs.SetIntValue(c.smoothing);
-		player->AssignGroundEntity(c.ground);
+		// In the air the heights are only noted.
+		player->AssignGroundEntity(nullptr);
 		player->SetAbsoluteOrigin(Vector(0, 0, 0));
 		EXPECT_FLOAT_EQ(eyeAboveFeet(), 64.0f);
+		player->AssignGroundEntity(c.ground);
 		player->SetAbsoluteOrigin(Vector(0, 0, c.step));
 		for (float expected : c.eye)
 			EXPECT_NEAR(eyeAboveFeet(), expected, 1e-3f);
