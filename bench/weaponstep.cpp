@@ -117,7 +117,7 @@ struct Armoury
 		Tick();
 		for (PlayerClass *player : players)
 		{
-			player->UpdateButtonState(buttons);
+			player->LatchButtons(buttons);
 			player->WeaponsPostFrame();
 		}
 	}

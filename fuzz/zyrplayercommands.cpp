@@ -144,7 +144,7 @@ void RunButtons(CZYRPlayer *player, const std::string &word)
 	}
 	for (size_t i = 1; i < word.size() && i < 5; ++i)
 		buttons |= static_cast<int>(static_cast<uint8_t>(word[i])) << (8 * (i - 1));
-	player->UpdateButtonState(buttons);
+	player->LatchButtons(buttons);
 	player->BeforeMovementThink();
 	if (!std::isfinite(player->m_fSprintNRG) || !std::isfinite(player->m_fThermopticNRG) ||
 		player->m_fSprintNRG < 0.0f || player->m_fThermopticNRG < 0.0f)

@@ -6,6 +6,7 @@
 #include "client/physics/ragdoll.h"
 #include "client/core/engineinterfaces.h"
 #include "client/input/input.h"
+#include "client/player/baseplayer.h"
 #include "engine/imodelinfo.h"
 #include "engine/ivmodelrender.h"
 #include "game_shared/animation/sequencehelpers.h"
@@ -27,10 +28,10 @@ const int SHADOW_RENDER_TO_TEXTURE_DYNAMIC = 3;
 const int EF_ITEM_BLINK = 0x100;
 
 // Whether this view shows the local player's own model (a third-person
-// camera).
+// camera, the player's or a tool's).
 bool LocalPlayerDrawnInView()
 {
-	return input && input->IsThirdPerson();
+	return C_BasePlayer::ShouldDrawLocalPlayer();
 }
 } // namespace
 

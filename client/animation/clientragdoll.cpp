@@ -260,8 +260,14 @@ void C_ClientRagdoll::AnimateFriction()
 		m_iFrictionAnimState = kFrictionFinished;
 		return;
 	}
-	// The joints' motors hold them with the current friction (the ragdoll's
-	// elements have no joints yet), and the body wakes.
+	// The joints' motors hold them still with the current friction, and the
+	// body wakes.
+	RagdollRecord &elements = m_pRagdoll->Elements();
+	for (int i = 0; i < elements.listCount && i < RAGDOLL_MAX_ELEMENTS; ++i)
+	{
+		if (IPhysicsConstraint *joint = elements.list[i].pConstraint)
+			joint->SetAngularMotor(0.0f, static_cast<float>(m_iCurrentFriction));
+	}
 	if (m_pPhysicsObject)
 		m_pPhysicsObject->Wake();
 }

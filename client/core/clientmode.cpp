@@ -314,7 +314,7 @@ bool ClientModeShared::AllowsLocalPlayerDraw(C_BaseEntity *entity)
 	const int viewEntity = render ? render->GetViewEntity() : -1;
 	if (!entity || entity->EntityIndex() != viewEntity)
 		return true;
-	return input && input->IsThirdPerson();
+	return C_BasePlayer::ShouldDrawLocalPlayer();
 }
 
 void ClientModeShared::BuildMove(float frameTime, CUserCmd *cmd)

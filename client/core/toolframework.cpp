@@ -60,3 +60,27 @@ bool ToolFrameworkClient_PostMessage(int toolHandle, KeyValues *message)
 	IClientEngineTools *tools = ToolFrameworkClientSystem()->GetTools();
 	return tools ? tools->PostToolMessage(toolHandle, message) : false;
 }
+
+bool ToolCameraIsThirdPerson()
+{
+	IClientEngineTools *tools = ToolFrameworkClientSystem()->GetTools();
+	return tools && tools->IsThirdPersonCamera();
+}
+
+void ToolAdjustViewport(int &x, int &y, int &width, int &height)
+{
+	if (IClientEngineTools *tools = ToolFrameworkClientSystem()->GetTools())
+		tools->AdjustEngineViewport(x, y, width, height);
+}
+
+bool ToolOverrideView(Vector &origin, QAngle &angles, float &fov)
+{
+	IClientEngineTools *tools = ToolFrameworkClientSystem()->GetTools();
+	return tools && tools->OverrideView(origin, angles, fov);
+}
+
+bool ToolOverrideMicrophone(Vector &origin, QAngle &angles)
+{
+	IClientEngineTools *tools = ToolFrameworkClientSystem()->GetTools();
+	return tools && tools->OverrideMicrophone(origin, angles);
+}

@@ -34,3 +34,15 @@ class KeyValues;
 // Hands a message to the tools under a tool handle (0 for none) and answers
 // their result; false without the tools. The caller destroys the message.
 bool ToolFrameworkClient_PostMessage(int toolHandle, KeyValues *message);
+
+struct Vector;
+struct QAngle;
+// The tools' camera services (each answers false, or changes nothing,
+// without the tools): whether the tools' camera shows the local player from
+// outside; a change of the engine viewport before rendering; a replaced main
+// view (true when the tools replaced it); the sound listener's place (true
+// when the tools placed it).
+bool ToolCameraIsThirdPerson();
+void ToolAdjustViewport(int &x, int &y, int &width, int &height);
+bool ToolOverrideView(Vector &origin, QAngle &angles, float &fov);
+bool ToolOverrideMicrophone(Vector &origin, QAngle &angles);

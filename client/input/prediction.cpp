@@ -355,7 +355,7 @@ void CPrediction::RunPlayerCommand(C_BasePlayer *player, CUserCmd *command, IMov
 	if (command->impulse != 0 && (!ResolveClientHandle(player->m_hVehicle) || player->UsesStandardWeaponsInVehicle()))
 		player->m_nImpulse = command->impulse;
 
-	player->UpdateButtonState(command->buttons);
+	player->LatchButtons(command->buttons);
 	ApplyBaseVelocity(player, gpGlobals->m_flIntervalPerTick);
 	player->SetLocalViewAngles(command->viewangles);
 

@@ -96,10 +96,11 @@ int ModelIndexOf(const char *path)
 	return modelinfoclient && path && path[0] ? modelinfoclient->GetModelIndex(path) : -1;
 }
 
-// The local player's own model is drawn in this view (third person).
+// The local player's own model is drawn in this view (third person, the
+// player's camera or a tool's).
 bool LocalPlayerDrawnInView()
 {
-	return input && input->IsThirdPerson();
+	return C_BasePlayer::ShouldDrawLocalPlayer();
 }
 } // namespace
 

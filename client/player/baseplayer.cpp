@@ -14,6 +14,10 @@
 #include "client/hud/hudhistoryresource.h"
 #include "client/hud/weaponiconset.h"
 #include "client/world/igameresources.h"
+#include "client/physics/pushaway.h"
+#include "client/player/basecombatweapon.h"
+#include "client/core/toolframework.h"
+#include "client/input/input.h"
 #include "game_shared/weaponinfo.h"
 #include "engine/iengineclient.h"
 #include "game/clientclass.h"
@@ -546,11 +550,15 @@ void C_BasePlayer::SpawnEntity()
 	}
 }
 
+bool C_BasePlayer::ShouldDrawLocalPlayer()
+{
+	return (input && input->IsThirdPerson()) || ToolCameraIsThirdPerson();
+}
+
 bool C_BasePlayer::WantsToBeDrawn()
 {
-	// Third person (the camera and the tools' camera) comes with the camera
-	// code: the local player is seen in first person.
-	if (IsLocalPlayer())
+	// The local player seen in first person shows only in the death cam.
+	if (IsLocalPlayer() && !ShouldDrawLocalPlayer())
 		return GetObserverModeValue() == OBS_MODE_DEATHCAM && BaseClass::WantsToBeDrawn();
 	return BaseClass::WantsToBeDrawn();
 }
@@ -589,6 +597,22 @@ void C_BasePlayer::AdjustUserCommand(float sampleTime, CUserCmd *command)
 		m_bWasFrozen = false;
 	m_vecOldViewAngles = command->viewangles;
 	DetermineVguiInputMode(command);
+}
+
+C_BaseEntity *C_BasePlayer::GetRenderedWeaponModel()
+{
+	if (IsLocalPlayer() && !ShouldDrawLocalPlayer())
+		return ViewModel(0);
+	return ActiveWeapon();
+}
+
+void C_BasePlayer::PushAwayInCommand(CUserCmd *command)
+{
+	if (m_MoveType == MOVETYPE_NONE || m_MoveType == MOVETYPE_NOCLIP || m_MoveType == MOVETYPE_OBSERVER ||
+		!IsNotObserving())
+		return;
+	if (IsAlive())
+		PushAwayFromProps(this, command);
 }
 
 C_BaseEntity *C_BasePlayer::ViewModel(int index)

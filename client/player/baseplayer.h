@@ -63,6 +63,9 @@ public:
 	// The local player seen in first person is not drawn (but in the death
 	// camera); a spectator in eye does not draw the player it watches.
 	bool WantsToBeDrawn() override;
+	// Whether the local player is seen from outside: the third-person camera
+	// or a tool's third-person camera.
+	static bool ShouldDrawLocalPlayer();
 	int DrawModelNow(int flags) override;
 
 	// The player's say in the view setup, before the client mode's camera
@@ -73,6 +76,10 @@ public:
 	// does not turn (the first frozen command keeps its angles, later ones
 	// repeat them and set the engine's view angles again).
 	virtual void AdjustUserCommand(float sampleTime, CUserCmd *command);
+	// Steers a command away from the push-away props around a living player
+	// (PushAwayFromProps); nothing in move types none, noclip and observer or
+	// while observing.
+	virtual void PushAwayInCommand(CUserCmd *command);
 
 	// The offset the view still carries from the noted prediction errors:
 	// error x (1 - t), t = (now - time noted) / "cl_smoothtime", while t < 1;
@@ -126,6 +133,9 @@ public:
 	static const CViewVectors *GameViewVectors();
 	// The view model of an index (0 or 1); in eye, the watched player's.
 	C_BaseEntity *ViewModel(int index);
+	// The model that shows the player's weapon: view model 0 for the local
+	// player seen in first person, else the active weapon.
+	virtual C_BaseEntity *GetRenderedWeaponModel();
 	C_BaseEntity *GetLastWeapon() const { return ResolveClientHandle(m_hLastWeapon); }
 	virtual bool ShouldRememberLastWeapon(C_BaseEntity *previous, C_BaseEntity *next) { return true; }
 	// Weapon selection (baseplayer_weapons.cpp). A switch that succeeds
@@ -235,7 +245,7 @@ public:
 	// within a tolerance; the footsteps of a moving player (UpdateStepSound
 	// paces and chooses them, PlayStepSound emits one through the move
 	// helper, during prediction on a command's first prediction only).
-	void UpdateButtonState(int buttons);
+	void LatchButtons(int buttons);
 	virtual Vector HullMins();
 	virtual Vector HullMaxs();
 	virtual float ComputeViewRoll(const QAngle &angles, const Vector &velocity, float maxRoll, float rollSpeed);
@@ -245,8 +255,8 @@ public:
 	virtual void PlayStepSound(const Vector &origin, const SurfaceGameProps *surface, float volume, bool forced);
 	// The list of entities the player simulates (their handles): add (once),
 	// drop, run all at the end of the player's post-think.
-	void AddSimulatedEntity(C_BaseEntity *entity);
-	void DropSimulatedEntity(C_BaseEntity *entity);
+	void AddOwnedSimulation(C_BaseEntity *entity);
+	void RemoveOwnedSimulation(C_BaseEntity *entity);
 	void SimulateOwnedEntities();
 	int SimulatedEntityCount() const { return m_SimulatedByThisPlayer.Count(); }
 

@@ -22,9 +22,6 @@
 #include "tier1/convar.h"
 #include "tier1/matrix3x4.h"
 
-// Registered with the player's shared code.
-extern ConVar smoothstairs;
-
 ConVar spec_track("spec_track", "0", 0, "Tracks an entity in spec mode");
 
 namespace
@@ -33,10 +30,6 @@ namespace
 const float kChaseSpeed = 48.0f;
 const float kChaseMinDistance = 16.0f;
 const float kChaseMaxDistance = 96.0f;
-// How fast the eye follows a step up or down (units a second), and how far
-// behind the body it may stay.
-const float kStairSmoothingSpeed = 150.0f;
-const float kStairSmoothingLag = 18.0f;
 // What the camera's box stops at.
 const unsigned int kCameraMask = 0x200400B;
 const Vector kCameraBoxMins(-6.0f, -6.0f, -6.0f);
@@ -379,44 +372,4 @@ void C_BasePlayer::ComputePlayerView(Vector &eyeOrigin, QAngle &eyeAngles, float
 	eyeOrigin += smoothing;
 	m_flObserverChaseDistance = 0.0f;
 	fov = CurrentFOV();
-}
-
-void C_BasePlayer::ApplyViewRoll(QAngle &angles)
-{
-	if (m_MoveType == MOVETYPE_NOCLIP)
-		return;
-	angles.z += ComputeViewRoll(GetAbsoluteAngles(), CurrentAbsVelocity(), sv_rollangle.GetFloat(),
-		sv_rollspeed.GetFloat());
-}
-
-void C_BasePlayer::SmoothStairView(Vector &eyeOrigin)
-{
-	const float z = GetLocalPosition().z;
-	const float viewZ = m_vecViewOffset.z;
-	C_BaseEntity *ground = GroundEntity();
-	if (ground && ground->m_MoveType == MOVETYPE_NONE && z != m_flOldPlayerZ && smoothstairs.GetInt() != 0 &&
-		m_flOldPlayerViewOffsetZ == viewZ)
-	{
-		const float frameTime = gpGlobals->m_flFrameTime > 0.0f ? gpGlobals->m_flFrameTime : 0.0f;
-		if (z > m_flOldPlayerZ)
-		{
-			m_flOldPlayerZ += kStairSmoothingSpeed * frameTime;
-			if (m_flOldPlayerZ > z)
-				m_flOldPlayerZ = z;
-			if (z - m_flOldPlayerZ > kStairSmoothingLag)
-				m_flOldPlayerZ = z - kStairSmoothingLag;
-		}
-		else
-		{
-			m_flOldPlayerZ -= kStairSmoothingSpeed * frameTime;
-			if (m_flOldPlayerZ < z)
-				m_flOldPlayerZ = z;
-			if (m_flOldPlayerZ - z > kStairSmoothingLag)
-				m_flOldPlayerZ = z + kStairSmoothingLag;
-		}
-		eyeOrigin.z += m_flOldPlayerZ - z;
-		return;
-	}
-	m_flOldPlayerZ = z;
-	m_flOldPlayerViewOffsetZ = viewZ;
 }

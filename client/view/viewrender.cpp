@@ -12,6 +12,7 @@
 #include "client/input/input.h"
 #include "client/input/keybutton.h"
 #include "client/input/prediction.h"
+#include "client/core/toolframework.h"
 #include "client/player/baseplayer.h"
 #include "client/view/screenspaceeffects.h"
 #include "client/view/vieweffects.h"
@@ -438,6 +439,7 @@ void CViewRender::BuildMainView()
 		if (ActiveClientMode && !(engine && engine->IsPaused()))
 			ActiveClientMode->AdjustView(view);
 	}
+	ToolOverrideView(view.origin, view.angles, view.fov);
 
 	if (engine && engine->IsPlayingDemo())
 	{
@@ -460,8 +462,12 @@ void CViewRender::BuildMainView()
 	C_BaseAnimating::SetBoneAccessRights(true, true);
 
 	view.viewModelOrigin = view.origin;
+	// The listener hears from the view, unless a tool places it.
+	Vector listenerOrigin = view.origin;
+	QAngle listenerAngles = view.angles;
+	ToolOverrideMicrophone(listenerOrigin, listenerAngles);
 	if (enginesound)
-		enginesound->SetListener(view.origin, view.angles);
+		enginesound->SetListener(listenerOrigin, listenerAngles);
 	SetPrimaryView(view.origin, view.angles);
 }
 

@@ -12,6 +12,7 @@
 #include "client/effects/precipitation.h"
 #include "client/effects/smokefog.h"
 #include "client/input/input.h"
+#include "client/core/toolframework.h"
 #include "client/player/baseplayer.h"
 #include "client/scenes/voicestatus.h"
 #include "client/view/glowoverlay.h"
@@ -145,6 +146,7 @@ void CViewRender::Render(const ClientRect &rect)
 		ActiveClientMode->BeforeRender(&m_MainView);
 		ActiveClientMode->AdjustEngineViewportRect(x, y, width, height);
 	}
+	ToolAdjustViewport(x, y, width, height);
 
 	float scale = mat_viewportscale.GetFloat();
 	if (scale == 0.0f)

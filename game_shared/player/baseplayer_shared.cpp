@@ -19,6 +19,10 @@ ConVar smoothstairs("smoothstairs", "1", FCVAR_REPLICATED, "Smooth player eye z 
 namespace
 {
 const int kContentsLiquid = 0x4030;
+// How fast the eye follows a step up or down (units a second), and how far
+// behind the body it may stay.
+const float kStairSmoothingSpeed = 150.0f;
+const float kStairSmoothingLag = 18.0f;
 #ifdef GAME_DLL
 const int kActivityIdle = 1;
 #endif
@@ -47,7 +51,7 @@ int PointContents(const Vector &point)
 }
 } // namespace
 
-void CBasePlayer::UpdateButtonState(int buttons)
+void CBasePlayer::LatchButtons(int buttons)
 {
 	const int last = m_nButtons;
 	m_afButtonLast = last;
@@ -92,6 +96,46 @@ Vector CBasePlayer::HullMaxs()
 float CBasePlayer::ComputeViewRoll(const QAngle &angles, const Vector &velocity, float maxRoll, float rollSpeed)
 {
 	return GameMovement()->ComputeViewRoll(angles, velocity, maxRoll, rollSpeed);
+}
+
+void CBasePlayer::ApplyViewRoll(QAngle &angles)
+{
+	if (m_MoveType == MOVETYPE_NOCLIP)
+		return;
+	angles.z += ComputeViewRoll(CurrentAbsAngles(), CurrentAbsVelocity(), sv_rollangle.GetFloat(),
+		sv_rollspeed.GetFloat());
+}
+
+void CBasePlayer::SmoothStairView(Vector &eyeOrigin)
+{
+	const float z = m_vecOrigin.z;
+	const float viewZ = m_vecViewOffset.z;
+	CBaseEntity *ground = GroundEntity();
+	if (ground && ground->m_MoveType == MOVETYPE_NONE && z != m_flOldPlayerZ && smoothstairs.GetInt() != 0 &&
+		m_flOldPlayerViewOffsetZ == viewZ)
+	{
+		const float frameTime = gpGlobals->m_flFrameTime > 0.0f ? gpGlobals->m_flFrameTime : 0.0f;
+		if (z > m_flOldPlayerZ)
+		{
+			m_flOldPlayerZ += kStairSmoothingSpeed * frameTime;
+			if (m_flOldPlayerZ > z)
+				m_flOldPlayerZ = z;
+			if (z - m_flOldPlayerZ > kStairSmoothingLag)
+				m_flOldPlayerZ = z - kStairSmoothingLag;
+		}
+		else
+		{
+			m_flOldPlayerZ -= kStairSmoothingSpeed * frameTime;
+			if (m_flOldPlayerZ < z)
+				m_flOldPlayerZ = z;
+			if (m_flOldPlayerZ - z > kStairSmoothingLag)
+				m_flOldPlayerZ = z + kStairSmoothingLag;
+		}
+		eyeOrigin.z += m_flOldPlayerZ - z;
+		return;
+	}
+	m_flOldPlayerZ = z;
+	m_flOldPlayerViewOffsetZ = viewZ;
 }
 
 void CBasePlayer::AddViewPunch(const QAngle &angles)
@@ -431,7 +475,7 @@ void CBasePlayer::UseButtonHandling()
 #define LISTED_SIMULATED_ENTITY(index) m_SimulatedByThisPlayer[index].Get()
 #endif
 
-void CBasePlayer::AddSimulatedEntity(CBaseEntity *entity)
+void CBasePlayer::AddOwnedSimulation(CBaseEntity *entity)
 {
 	for (int i = 0; i < m_SimulatedByThisPlayer.Count(); ++i)
 	{
@@ -445,7 +489,7 @@ void CBasePlayer::AddSimulatedEntity(CBaseEntity *entity)
 #endif
 }
 
-void CBasePlayer::DropSimulatedEntity(CBaseEntity *entity)
+void CBasePlayer::RemoveOwnedSimulation(CBaseEntity *entity)
 {
 	for (int i = m_SimulatedByThisPlayer.Count() - 1; i >= 0; --i)
 	{

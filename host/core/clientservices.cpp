@@ -582,6 +582,35 @@ bool CHostClientEngineTools::PostToolMessage(int toolHandle, KeyValues *message)
 	return true;
 }
 
+void CHostClientEngineTools::AdjustEngineViewport(int &x, int &y, int &width, int &height)
+{
+	if (!m_Camera.viewport)
+		return;
+	x = m_Camera.x;
+	y = m_Camera.y;
+	width = m_Camera.width;
+	height = m_Camera.height;
+}
+
+bool CHostClientEngineTools::OverrideView(Vector &origin, QAngle &angles, float &fov)
+{
+	if (!m_Camera.view)
+		return false;
+	origin = m_Camera.origin;
+	angles = m_Camera.angles;
+	fov = m_Camera.fov;
+	return true;
+}
+
+bool CHostClientEngineTools::OverrideMicrophone(Vector &origin, QAngle &angles)
+{
+	if (!m_Camera.view)
+		return false;
+	origin = m_Camera.origin;
+	angles = m_Camera.angles;
+	return true;
+}
+
 bool CHostEngineClient::CopyLocalFile(const char *source, const char *destination)
 {
 	std::string from, to;

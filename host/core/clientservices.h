@@ -311,6 +311,25 @@ public:
 	// Kept as one line: the handle, the message's name, then each of its
 	// values as " key=value" in order. Answers true.
 	bool PostToolMessage(int toolHandle, KeyValues *message) override;
+	// No tool drives a camera in this host unless one is set: then the view,
+	// the listener and the viewport are the camera's.
+	bool IsThirdPersonCamera() override { return m_Camera.thirdPerson; }
+	void AdjustEngineViewport(int &x, int &y, int &width, int &height) override;
+	bool OverrideView(Vector &origin, QAngle &angles, float &fov) override;
+	bool OverrideMicrophone(Vector &origin, QAngle &angles) override;
+
+	// A tool's camera.
+	struct ToolCamera
+	{
+		bool thirdPerson = false;
+		bool view = false; // replaces the main view and places the listener
+		Vector origin{0.0f, 0.0f, 0.0f};
+		QAngle angles{0.0f, 0.0f, 0.0f};
+		float fov = 90.0f;
+		bool viewport = false; // replaces the viewport's rectangle
+		int x = 0, y = 0, width = 0, height = 0;
+	};
+	void SetCamera(const ToolCamera &camera) { m_Camera = camera; }
 
 	const std::vector<std::string> &GetEvents() const { return m_Events; }
 	void ClearEvents() { m_Events.clear(); }
@@ -320,4 +339,5 @@ public:
 private:
 	std::vector<std::string> m_Events;
 	std::vector<std::string> m_Messages;
+	ToolCamera m_Camera;
 };

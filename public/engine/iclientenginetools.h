@@ -2,6 +2,8 @@
 // the engine's tools of its level and render events and hands them messages.
 #pragma once
 
+#include "tier1/vector.h"
+
 class KeyValues;
 
 #define VCLIENTENGINETOOLS_INTERFACE_VERSION "VCLIENTENGINETOOLS001"
@@ -19,6 +21,14 @@ public:
 	// about (0 for none); the caller keeps and destroys the message. Answers
 	// the tools' result.
 	virtual bool PostToolMessage(int toolHandle, KeyValues *message) = 0;
+	// The tools' camera: whether it shows the local player from outside.
+	virtual bool IsThirdPersonCamera() = 0;
+	// The tools may change the engine viewport's rectangle before rendering.
+	virtual void AdjustEngineViewport(int &x, int &y, int &width, int &height) = 0;
+	// The tools may replace the main view; true when they did.
+	virtual bool OverrideView(Vector &origin, QAngle &angles, float &fov) = 0;
+	// The tools may place the sound listener; true when they did.
+	virtual bool OverrideMicrophone(Vector &origin, QAngle &angles) = 0;
 
 protected:
 	~IClientEngineTools() = default;

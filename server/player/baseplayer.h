@@ -193,7 +193,7 @@ public:
 	void RunRelayCommand();
 
 	// The button state update of one command.
-	void UpdateButtonState(int buttons);
+	void LatchButtons(int buttons);
 	// The think run before the movement and after it (the weapons, use and
 	// post-movement state come with the player's think code).
 	// Before the movement: the water step, the HUD and observer upkeep,
@@ -581,8 +581,8 @@ public:
 	// The list of entities the player simulates: add (once), drop
 	// (game_shared/player/baseplayer_shared.cpp, one source with the
 	// client's), run all after the player's think.
-	void AddSimulatedEntity(CBaseEntity *entity);
-	void DropSimulatedEntity(CBaseEntity *entity);
+	void AddOwnedSimulation(CBaseEntity *entity);
+	void RemoveOwnedSimulation(CBaseEntity *entity);
 	void SimulateOwnedEntities();
 	int SimulatedEntityCount() const { return m_SimulatedByThisPlayer.Count(); }
 
@@ -720,9 +720,19 @@ public:
 	bool VehicleView(Vector &origin, QAngle &angles);
 	// A player fires from its eye position.
 	Vector WeaponFirePosition() override { return GetEyePoint(); }
-	// The view the player sees: from the eye position along the eye angles
-	// plus the view punch, with the current field of view.
+	// The view the player sees: from the eye position (smoothed over stairs)
+	// along the eye angles with the movement's roll and the view punch, with
+	// the current field of view.
 	virtual void ComputeView(Vector &origin, QAngle &angles, float &fov);
+	// Adds the movement's view roll ("sv_rollangle" at "sv_rollspeed"
+	// sideways) for the player's absolute angles and velocity; none in
+	// noclip.
+	void ApplyViewRoll(QAngle &angles);
+	// While the player stands on the world (or anything that does not move)
+	// and its height changed with the eye offset unchanged, the eye follows
+	// the body at 150 units a second, never more than 18 units behind
+	// ("smoothstairs" 0 turns it off); otherwise the heights are noted.
+	void SmoothStairView(Vector &eyeOrigin);
 	virtual bool StartObserving(int mode);
 	virtual void StopObserving();
 	virtual bool SetObserverModeTo(int mode);

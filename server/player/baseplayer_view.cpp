@@ -166,6 +166,8 @@ void CBasePlayer::ComputeView(Vector &origin, QAngle &angles, float &fov)
 {
 	origin = GetEyePoint();
 	angles = GetEyeOrientation();
+	SmoothStairView(origin);
+	ApplyViewRoll(angles);
 	angles.x += m_Local.m_vecPunchAngle.x;
 	angles.y += m_Local.m_vecPunchAngle.y;
 	angles.z += m_Local.m_vecPunchAngle.z;

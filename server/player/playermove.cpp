@@ -92,7 +92,7 @@ void CPlayerMove::ExecuteCommand(CBasePlayer *player, CUserCmd *command, IMoveHe
 	if (command->impulse != 0 && (!vehicle || player->UsesStandardWeaponsInVehicle()))
 		player->m_nImpulse = command->impulse;
 
-	player->UpdateButtonState(command->buttons);
+	player->LatchButtons(command->buttons);
 	ApplyGroundVelocity(player, gpGlobals->m_flIntervalPerTick);
 
 	CMoveRecord *record = ServerMoveRecord();

@@ -1,8 +1,8 @@
 // The console variables and commands of the sources both game libraries
 // compile (the foundation library and game_shared: the string pool's dump,
 // the sound emitter and envelopes, blood, the player animation state,
-// bullets and damage force, the player movement and the player's shared
-// code). Each library registers them alike, so each library's table test
+// bullets and damage force, the player movement, the player's shared code
+// and the push-away settings). Each library registers them alike, so each library's table test
 // checks them beside its own rows:
 //
 //   const std::vector<ConsoleEntry> rows = WithSharedConsoleEntries(kServerEntries);
@@ -59,6 +59,14 @@ inline const ConsoleEntry kSharedConsoleEntries[] = {
 		"Visualizes +use logic. Green cross=trace success, Red cross=trace too far, Green box=radius success"},
 	{"sv_suppress_viewpunch", "0", 0x2000, nullptr},
 	{"smoothstairs", "1", 0x2000, "Smooth player eye z coordinate when traversing stairs."},
+	{"sv_pushaway_player_force", "200000", 0x6000,
+		"How hard the player is pushed away from physics objects (falls off with inverse square of distance)."},
+	{"sv_pushaway_max_player_force", "10000", 0x6000, "Maximum of how hard the player is pushed away from physics objects."},
+	{"sv_pushaway_force", "30000", 0x2000, "How hard physics objects are pushed away from the players on the server."},
+	{"sv_pushaway_min_player_speed", "75", 0x2000,
+		"If a player is moving slower than this, don't push away physics objects (enables ducking behind things)."},
+	{"sv_pushaway_max_force", "1000", 0x2000, "Maximum amount of force applied to physics objects by players."},
+	{"sv_pushaway_clientside", "0", 0x2000, "Clientside physics push away (0=off, 1=only localplayer, 1=all players)"},
 };
 
 // The library's own rows followed by the shared ones.

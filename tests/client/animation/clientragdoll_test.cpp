@@ -174,6 +174,26 @@ TEST(ClientRagdollFriction, RisesHoldsAndFallsBetweenTheModelsLimits)
 	C_ClientRagdoll *ragdoll = new C_ClientRagdoll;
 	RagdollAnimatedFriction &settings = ragdoll->m_pRagdoll->Elements().animfriction;
 	settings = {1.0f, 1.0f, 0.5f, 10, 50};
+	// The root has no joint; the second element's joint takes the friction
+	// as its motor's torque, holding still.
+	struct CMotorJoint : IPhysicsConstraint
+	{
+		IPhysicsObject *GetReferenceObject() const override { return nullptr; }
+		IPhysicsObject *GetAttachedObject() const override { return nullptr; }
+		void SetAngularMotor(float rotSpeed, float maxTorque) override
+		{
+			speed = rotSpeed;
+			torque = maxTorque;
+			++calls;
+		}
+		float speed = -1.0f;
+		float torque = -1.0f;
+		int calls = 0;
+	} joint;
+	RagdollRecord &elements = ragdoll->m_pRagdoll->Elements();
+	elements.listCount = 2;
+	elements.list[0].pConstraint = nullptr;
+	elements.list[1].pConstraint = &joint;
 	struct Step
 	{
 		float now;
@@ -188,7 +208,14 @@ TEST(ClientRagdollFriction, RisesHoldsAndFallsBetweenTheModelsLimits)
 		ragdoll->RunClientThink();
 		EXPECT_EQ(step.state, ragdoll->m_iFrictionAnimState) << step.now;
 		EXPECT_EQ(step.friction, ragdoll->m_iCurrentFriction) << step.now;
+		EXPECT_EQ(static_cast<float>(step.friction), joint.torque) << step.now;
+		EXPECT_EQ(0.0f, joint.speed) << step.now;
 	}
+	// Once the friction has fallen, the motors are left alone.
+	gpGlobals->m_flCurTime = 3.0f;
+	ragdoll->RunClientThink();
+	EXPECT_EQ(6, joint.calls);
+	elements.listCount = 0;
 	ragdoll->ReleaseObject();
 }
 

@@ -247,3 +247,75 @@ TEST_F(ClientToolsTest, TheLibrarysToolsAreTheInterfaceAndARecordedEffectPostsIt
 	EXPECT_EQ(m_EngineTools.GetMessages(), std::vector<std::string>{"0 ParticleSystem_Destroy id=42"});
 }
 } // namespace
+
+// A tool's camera: without one nothing changes; with one the main view is
+// the camera's, the local player is seen from outside when the camera says
+// so, and the listener and the viewport follow the camera.
+TEST_F(ClientToolsTest, AToolsCameraReplacesTheViewListenerAndViewport)
+{
+	const Vector savedPrevious = PreviousPrimaryViewOrigin();
+	const QAngle savedPreviousAngles = PreviousPrimaryViewAngles();
+	const Vector savedOrigin = PrimaryViewOrigin();
+	const QAngle savedAngles = PrimaryViewAngles();
+
+	Vector origin(1, 2, 3);
+	QAngle angles(4, 5, 6);
+	float fov = 75.0f;
+	int x = 0, y = 0, width = 640, height = 480;
+	EXPECT_FALSE(ToolCameraIsThirdPerson());
+	EXPECT_FALSE(ToolOverrideView(origin, angles, fov));
+	EXPECT_FALSE(ToolOverrideMicrophone(origin, angles));
+	ToolAdjustViewport(x, y, width, height);
+	EXPECT_EQ(origin, Vector(1, 2, 3));
+	EXPECT_EQ(fov, 75.0f);
+	EXPECT_EQ(width, 640);
+
+	CHostClientEngineTools::ToolCamera camera;
+	camera.thirdPerson = true;
+	camera.view = true;
+	camera.origin = Vector(100, 200, 300);
+	camera.angles = QAngle(10, 20, 0);
+	camera.fov = 60.0f;
+	camera.viewport = true;
+	camera.x = 8;
+	camera.y = 16;
+	camera.width = 320;
+	camera.height = 240;
+	m_EngineTools.SetCamera(camera);
+	EXPECT_TRUE(ToolCameraIsThirdPerson());
+	EXPECT_TRUE(C_BasePlayer::ShouldDrawLocalPlayer());
+	EXPECT_TRUE(ToolOverrideMicrophone(origin, angles));
+	EXPECT_EQ(origin, camera.origin);
+	ToolAdjustViewport(x, y, width, height);
+	EXPECT_EQ(x, 8);
+	EXPECT_EQ(height, 240);
+
+	TheViewRender->OnRenderStart();
+	EXPECT_EQ(TheViewRender->GetMainView()->origin, camera.origin);
+	EXPECT_EQ(TheViewRender->GetMainView()->angles, camera.angles);
+	EXPECT_FLOAT_EQ(TheViewRender->GetMainView()->fov, 60.0f);
+	EXPECT_EQ(PrimaryViewOrigin(), camera.origin);
+
+	// The local player's weapon shows as its world model to a third-person
+	// tool camera, as its view model in first person.
+	C_BasePlayer *player = new C_BasePlayer;
+	player->InitNetworkedEntity(1, 1);
+	auto *viewModel = new C_BaseViewModel;
+	viewModel->InitNetworkedEntity(30, 1);
+	auto *weapon = new C_BaseCombatWeapon;
+	weapon->InitNetworkedEntity(31, 1);
+	player->m_hViewModel[0] = viewModel->GetRefEHandle();
+	player->m_hActiveWeapon = weapon;
+	C_BaseEntity::SetLocalPlayerEntity(player);
+	EXPECT_EQ(player->GetRenderedWeaponModel(), static_cast<C_BaseEntity *>(weapon));
+	m_EngineTools.SetCamera(CHostClientEngineTools::ToolCamera());
+	EXPECT_EQ(player->GetRenderedWeaponModel(), static_cast<C_BaseEntity *>(viewModel));
+	C_BaseEntity::SetLocalPlayerEntity(nullptr);
+	EXPECT_EQ(player->GetRenderedWeaponModel(), static_cast<C_BaseEntity *>(weapon)) << "another player";
+	weapon->ReleaseObject();
+	viewModel->ReleaseObject();
+	player->ReleaseObject();
+
+	SetPrimaryView(savedPrevious, savedPreviousAngles);
+	SetPrimaryView(savedOrigin, savedAngles);
+}

@@ -18,6 +18,7 @@
 #include "host/world/tracer.h"
 #include "host/world/world.h"
 #include "testglobals.h"
+#include "viewrollcases.h"
 
 extern ConVar smoothstairs;
 
@@ -225,18 +226,7 @@ TEST_F(ClientObserverViews, ThePlayersViewRollsSidewaysAndTakesThePunch)
 	fakeEngine.m_ViewAngles = QAngle(10.0f, 20.0f, 0.0f);
 	sv_rollangle.SetFloatValue(2.0f);
 	m_pPlayer->m_Local.m_vecPunchAngle = QAngle(1.0f, -2.0f, 0.5f);
-	const struct
-	{
-		int moveType;
-		Vector velocity;
-		float roll; // before the punch's 0.5
-	} cases[] = {
-		{MOVETYPE_WALK, Vector(0, -100, 0), 1.0f},   // to the right at half of "sv_rollspeed" 200
-		{MOVETYPE_WALK, Vector(0, 400, 0), -2.0f},   // to the left faster than it: the whole angle
-		{MOVETYPE_WALK, Vector(300, 0, 0), 0.0f},    // straight ahead
-		{MOVETYPE_NOCLIP, Vector(0, -100, 0), 0.0f}, // noclip never rolls
-	};
-	for (const auto &c : cases)
+	for (const ViewRollCase &c : kViewRollCases)
 	{
 		SCOPED_TRACE(c.roll);
 		m_pPlayer->StoreMoveType(static_cast<uint8>(c.moveType));

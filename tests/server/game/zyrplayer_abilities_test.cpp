@@ -47,7 +47,7 @@ protected:
 	void Command(int buttons, float seconds)
 	{
 		m_Engine.Globals().m_flCurTime += seconds;
-		m_pPlayer->UpdateButtonState(buttons);
+		m_pPlayer->LatchButtons(buttons);
 		m_pPlayer->BeforeMovementThink();
 	}
 
@@ -139,7 +139,7 @@ TEST_F(ZyrAbilitiesTest, SprintStopsOnReleaseSecondPressStillnessOrWalkAndNeverS
 	SetClass(ZYR_CLASS_ASSAULT);
 	m_pPlayer->SetAbsoluteVelocity(Vector(200, 0, 0));
 	Command(kButtonSprint, 0.1f);
-	m_pPlayer->UpdateButtonState(0);
+	m_pPlayer->LatchButtons(0);
 	m_pPlayer->m_afButtonReleased = 0; // a press in the same command as the release before it
 	Command(kButtonSprint, 0.1f);
 	EXPECT_EQ(m_pPlayer->m_iSprint, 0);

@@ -162,14 +162,14 @@ TEST_F(ZyrPlayerViewTest, LeanButtonsSetTheRequestOnlyOnTheGround)
 	};
 	for (const Step &step : steps)
 	{
-		player->UpdateButtonState(step.buttons);
+		player->LatchButtons(step.buttons);
 		player->BeforeMovementThink();
 		EXPECT_EQ(player->m_iLean, step.lean) << "buttons " << step.buttons;
 	}
 	// In the air the lean is dropped whatever is pressed.
 	player->AssignGroundEntity(nullptr);
-	player->UpdateButtonState(0);
-	player->UpdateButtonState(IN_LEAN_LEFT);
+	player->LatchButtons(0);
+	player->LatchButtons(IN_LEAN_LEFT);
 	player->BeforeMovementThink();
 	EXPECT_EQ(player->m_iLean, ZYR_LEAN_REQUEST_NONE);
 }

@@ -14,8 +14,11 @@
 #include "server/player/baseplayer.h"
 #include "testgamerules.h"
 #include "tier1/convar.h"
+#include "viewrollcases.h"
 
 extern ConVar mp_forcecamera;
+extern ConVar smoothstairs;
+extern ConVar sv_rollangle;
 
 namespace
 {
@@ -291,3 +294,88 @@ TEST_F(PlayerViewTest, ReplayRunsOnlyWithMaxReplayAndStopsAtItsEnd)
 	EXPECT_EQ(player->ReplayEntity(), 0);
 	g_pSvMaxReplay = saved;
 }
+
+namespace
+{
+// The view the server computes for a player: over a step on ground that does
+// not move, the eye follows the body at 150 units a second (an 18-unit step
+// takes 0.12 s), never more than 18 units behind; on a moving platform, with
+// "smoothstairs" 0, or when the eye offset changed with the height, it moves
+// at once.
+TEST_F(PlayerViewTest, TheEyeClimbsAStepOverATimeOnlyOnGroundThatDoesNotMove)
+{
+	CBasePlayer *player = Player(1, 2);
+	player->AssignViewOffset(Vector(0, 0, 64));
+	CBaseEntity *floor = Make<CBaseEntity>("info_target");
+	floor->StoreMoveType(MOVETYPE_NONE);
+	CBaseEntity *platform = Make<CBaseEntity>("info_target");
+	platform->StoreMoveType(MOVETYPE_PUSH);
+	m_Engine.Globals().m_flFrameTime = 0.03f;
+	const auto eyeAboveFeet = [&]() {
+		Vector origin;
+		QAngle angles;
+		float fov = 0.0f;
+		player->ComputeView(origin, angles, fov);
+		return origin.z - player->GetLocalOrigin().z;
+	};
+	const struct
+	{
+		const char *what;
+		CBaseEntity *ground;
+		float step;
+		int smoothing;
+		float eye[5]; // the eye above the feet in five 0.03 s frames after the step
+	} cases[] = {
+		{"18 up", floor, 18.0f, 1, {50.5f, 55.0f, 59.5f, 64.0f, 64.0f}},
+		{"30 down", floor, -30.0f, 1, {82.0f, 77.5f, 73.0f, 68.5f, 64.0f}},
+		{"moving platform", platform, 18.0f, 1, {64.0f, 64.0f, 64.0f, 64.0f, 64.0f}},
+		{"turned off", floor, 18.0f, 0, {64.0f, 64.0f, 64.0f, 64.0f, 64.0f}},
+	};
+	for (const auto &c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		smoothstairs.SetIntValue(c.smoothing);
+		// In the air the heights are only noted.
+		player->AssignGroundEntity(nullptr);
+		player->SetAbsoluteOrigin(Vector(0, 0, 0));
+		EXPECT_FLOAT_EQ(eyeAboveFeet(), 64.0f);
+		player->AssignGroundEntity(c.ground);
+		player->SetAbsoluteOrigin(Vector(0, 0, c.step));
+		for (float expected : c.eye)
+			EXPECT_NEAR(eyeAboveFeet(), expected, 1e-3f);
+	}
+	smoothstairs.SetIntValue(1);
+
+	// Crouching lowers the eye offset as the body rises: the eye moves at once.
+	player->AssignGroundEntity(floor);
+	player->SetAbsoluteOrigin(Vector(0, 0, 0));
+	eyeAboveFeet();
+	player->SetAbsoluteOrigin(Vector(0, 0, 16));
+	player->AssignViewOffset(Vector(0, 0, 28));
+	EXPECT_FLOAT_EQ(eyeAboveFeet(), 28.0f);
+}
+
+// The server's view rolls with the sideways speed ("sv_rollangle" reached at
+// "sv_rollspeed"), never in noclip, and adds the view punch.
+TEST_F(PlayerViewTest, TheViewRollsWithTheSidewaysSpeedAndTakesThePunch)
+{
+	CBasePlayer *player = Player(1, 2);
+	player->pl.v_angle = QAngle(10.0f, 20.0f, 0.0f);
+	player->m_Local.m_vecPunchAngle = QAngle(1.0f, -2.0f, 0.5f);
+	sv_rollangle.SetFloatValue(2.0f);
+	for (const ViewRollCase &c : kViewRollCases)
+	{
+		SCOPED_TRACE(c.roll);
+		player->StoreMoveType(static_cast<uint8>(c.moveType));
+		player->SetAbsoluteVelocity(c.velocity);
+		Vector origin;
+		QAngle angles;
+		float fov = 0.0f;
+		player->ComputeView(origin, angles, fov);
+		EXPECT_NEAR(angles.z, c.roll + 0.5f, 1e-4f);
+		EXPECT_FLOAT_EQ(angles.x, 11.0f);
+		EXPECT_FLOAT_EQ(angles.y, 18.0f);
+	}
+	sv_rollangle.Revert();
+}
+} // namespace

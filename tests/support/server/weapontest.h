@@ -72,7 +72,7 @@ protected:
 	// One command's buttons and the weapon steps after its movement.
 	void Command(CBasePlayer *player, int buttons)
 	{
-		player->UpdateButtonState(buttons);
+		player->LatchButtons(buttons);
 		player->WeaponsPostFrame();
 	}
 
