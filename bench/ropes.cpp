@@ -4,8 +4,8 @@
 // a tracer that meets nothing) and drawn through the rope manager's batches
 // into a counting dynamic mesh (the yardstick: a 16.7 ms frame, of which
 // these should take at most 0.5 ms). Checked before timing: every rope is
-// drawn in the one material pair's batch, and a warm frame allocates
-// nothing.
+// in the one material pair's batch, drawn in a single draw, and a warm
+// frame allocates nothing.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -129,10 +129,13 @@ void BM_RopesFrame(benchmark::State &state)
 	for (int i = 0; i < 100; ++i)
 		scene.Frame();
 	const int drawsBefore = scene.materials.m_Mesh.m_nDraws;
+	const long long verticesBefore = scene.materials.m_Mesh.m_nDrawnVertices;
 	scene.Frame();
 	const CRopeManager *manager = GetRopeManager();
-	if (manager->Groups().size() != 1 || manager->SegmentListsInUse() != kRopes ||
-		scene.materials.m_Mesh.m_nDraws == drawsBefore)
+	// One material pair, all 128 ropes in its batch, one draw of them all.
+	if (manager->Groups().size() != 1 || manager->Groups()[0].m_nCount != kRopes ||
+		scene.materials.m_Mesh.m_nDraws != drawsBefore + 1 ||
+		scene.materials.m_Mesh.m_nDrawnVertices - verticesBefore < 2LL * kNodes * kRopes)
 	{
 		state.SkipWithError("the ropes were not batched and drawn together");
 		return;
