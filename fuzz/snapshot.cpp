@@ -34,7 +34,9 @@
 // props' "DT_DynamicProp", "DT_BasePropDoor", "DT_PhysBoxMultiplayer" and
 // "DT_PhysicsPropMultiplayer" and the ragdoll manager's "DT_RagdollManager", the
 // rope's "DT_RopeKeyframe", the screen's "DT_EnvScreenOverlay" and
-// "DT_EnvScreenEffect" and the belt's "DT_FuncConveyor", the vehicles'
+// "DT_EnvScreenEffect", the belt's "DT_FuncConveyor", the particle trail's
+// "DT_EntityParticleTrail", the particle script's "DT_EnvParticleScript",
+// the fish's "DT_CFish", the plasma's "DT_Plasma", the vehicles'
 // "DT_PropVehicleDriveable" and "DT_PropJeep")
 // and the strider's and the choreographed vehicle's as
 // its client reads it ("DT_NPC_Strider": the hit point and six leg targets;
@@ -139,6 +141,10 @@ extern SendPropTable DT_RopeKeyframe;
 extern SendPropTable DT_EnvScreenOverlay;
 extern SendPropTable DT_EnvScreenEffect;
 extern SendPropTable DT_FuncConveyor;
+extern SendPropTable DT_EntityParticleTrail;
+extern SendPropTable DT_EnvParticleScript;
+extern SendPropTable DT_CFish;
+extern SendPropTable DT_Plasma;
 
 namespace
 {
@@ -282,7 +288,9 @@ std::vector<SnapshotClass> MakeClasses()
 		{"CRopeKeyframe", &DT_RopeKeyframe}, {"CEnvScreenOverlay", &DT_EnvScreenOverlay},
 		{"CEnvScreenEffect", &DT_EnvScreenEffect}, {"CFuncConveyor", &DT_FuncConveyor},
 		{"CPropVehicleDriveable", &DT_PropVehicleDriveable}, {"CPropJeep", &DT_PropJeep},
-		{"CPropVehicleChoreoGeneric", &DT_PropVehicleChoreoGeneric}};
+		{"CPropVehicleChoreoGeneric", &DT_PropVehicleChoreoGeneric},
+		{"CEntityParticleTrail", &DT_EntityParticleTrail}, {"CEnvParticleScript", &DT_EnvParticleScript},
+		{"CFish", &DT_CFish}, {"CPlasma", &DT_Plasma}};
 	typedef std::span<const std::pair<const char *, SendPropTable *>> TableList;
 	for (TableList list : {TableList(held), TableList(game), TableList(world)})
 	{
@@ -305,16 +313,19 @@ SnapshotFrame BaseFrame(const std::vector<SnapshotClass> &classes)
 	// combat character at 7, server ragdolls at 6 and 8, a weapon, a view
 	// model and a grenade at 50 to 52, the game's player, rules proxy, gun,
 	// ghost and objectives at 60 to 66, the world's smaller entities and the
-	// strider at 70 to 79.
+	// strider at 70 to 79, and the last four classes of the list (the
+	// particle trail, the particle script, the fish, the plasma) at 80 to 83.
+	const int lastFour = static_cast<int>(classes.size()) - 4;
 	for (int index : {0, 1, 2, 5, 6, 7, 8, 40, 41, 42, 50, 51, 52, 60, 61, 62, 63, 64, 65, 66, 70, 71, 72, 73, 74, 75,
-			 76, 77, 78, 79, 300, 2047})
+			 76, 77, 78, 79, 80, 81, 82, 83, 300, 2047})
 	{
 		SnapshotEntity &entity = frame.m_Entities[index];
 		entity.m_nSerial = index & 0x3FF;
 		entity.m_nClass = index == 300 ? 1 : index == 2 ? 2 : index == 5 ? 3 : index == 40 || index == 41 ? 4
 			: index == 0 ? 5 : index == 42 ? 6 : index == 7 ? 7 : index == 6 ? 8 : index == 8 ? 9
 			: index >= 50 && index <= 52 ? 10 + (index - 50) : index >= 60 && index <= 66 ? 13 + (index - 60)
-			: index >= 70 && index <= 79 ? 20 + (index - 70) : 0;
+			: index >= 70 && index <= 79 ? 20 + (index - 70) : index >= 80 && index <= 83 ? lastFour + (index - 80)
+			: 0;
 		const SnapshotClass &cls = classes[static_cast<size_t>(entity.m_nClass)];
 		entity.m_Values = cls.m_Baseline;
 		for (size_t i = 0; i < entity.m_Values.size(); i++)

@@ -41,11 +41,8 @@ ReceiveProp s_BreakablePropProps[2];
 ReceivePropTable s_BreakablePropTable;
 ReceiveProp s_PhysMagnetProps[2];
 ReceivePropTable s_PhysMagnetTable;
-ReceiveProp s_PlasmaProps[9];
-ReceivePropTable s_PlasmaTable;
 
 #define WORLD_OFFSET(field) static_cast<int>(offsetof(C_World, field))
-#define PLASMA_OFFSET(field) static_cast<int>(offsetof(C_Plasma, field))
 
 struct WorldEntityTables
 {
@@ -83,19 +80,6 @@ struct WorldEntityTables
 		MakeReceivePropInteger(s_PhysMagnetProps[0], "should_never_see_this", 0, 4);
 		MakeReceivePropTable(s_PhysMagnetProps[1], "baseclass", 0, 0, C_BaseAnimating::GetReceiveTable());
 		s_PhysMagnetTable.Setup(s_PhysMagnetProps + 1, 1, "DT_PhysMagnet");
-
-		p = s_PlasmaProps;
-		n = 0;
-		MakeReceivePropInteger(p[n++], "should_never_see_this", 0, 4);
-		MakeReceivePropTable(p[n++], "baseclass", 0, 0, C_BaseEntity::GetReceiveTable());
-		MakeReceivePropFloatDefault(p[n++], "m_flStartScale", PLASMA_OFFSET(m_flStartScale), 4);
-		MakeReceivePropFloatDefault(p[n++], "m_flScale", PLASMA_OFFSET(m_flScale), 4);
-		MakeReceivePropFloatDefault(p[n++], "m_flScaleTime", PLASMA_OFFSET(m_flScaleTime), 4);
-		MakeReceivePropInteger(p[n++], "m_nFlags", PLASMA_OFFSET(m_nFlags), 4);
-		MakeReceivePropInteger(p[n++], "m_nPlasmaModelIndex", PLASMA_OFFSET(m_nPlasmaModelIndex), 4);
-		MakeReceivePropInteger(p[n++], "m_nPlasmaModelIndex2", PLASMA_OFFSET(m_nPlasmaModelIndex2), 4);
-		MakeReceivePropInteger(p[n++], "m_nGlowModelIndex", PLASMA_OFFSET(m_nGlowModelIndex), 4);
-		s_PlasmaTable.Setup(p + 1, n - 1, "DT_Plasma");
 	}
 } s_WorldEntityTables;
 
@@ -106,7 +90,6 @@ CClientClassRecord s_BreakablePropClass("CBreakableProp", CreateNetworkedEntityO
 	&s_BreakablePropTable);
 CClientClassRecord s_PhysMagnetClass("CPhysMagnet", CreateNetworkedEntityOf<C_PhysMagnet>, nullptr,
 	&s_PhysMagnetTable);
-CClientClassRecord s_PlasmaClass("CPlasma", CreateNetworkedEntityOf<C_Plasma>, nullptr, &s_PlasmaTable);
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -228,4 +211,3 @@ DEFINE_CLASS_RECORD_ACCESSORS(C_World, s_WorldClass, s_WorldTable)
 DEFINE_CLASS_RECORD_ACCESSORS(C_WaterLODControl, s_WaterLODClass, s_WaterLODTable)
 DEFINE_CLASS_RECORD_ACCESSORS(C_BreakableProp, s_BreakablePropClass, s_BreakablePropTable)
 DEFINE_CLASS_RECORD_ACCESSORS(C_PhysMagnet, s_PhysMagnetClass, s_PhysMagnetTable)
-DEFINE_CLASS_RECORD_ACCESSORS(C_Plasma, s_PlasmaClass, s_PlasmaTable)

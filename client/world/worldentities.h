@@ -1,6 +1,6 @@
 // The client classes of the map-wide and prop entities the server sends
 // (network classes "CWorld", "CWaterLODControl", "CBreakableProp",
-// "CPhysMagnet", "CPlasma"). Each receives its table into its
+// "CPhysMagnet"). Each receives its table into its
 // fields and otherwise behaves as its base entity does: what the client does
 // with the values comes with the world and prop entities themselves.
 //
@@ -110,21 +110,4 @@ public:
 	const char *GetNetworkClassName() override { return "C_PhysMagnet"; }
 	CClientClassRecord *GetNetworkClass() override;
 	static ReceivePropTable *GetReceiveTable();
-};
-
-class C_Plasma : public C_BaseEntity
-{
-public:
-	const char *GetDeclaredClassName() override { return "C_Plasma"; }
-	const char *GetNetworkClassName() override { return "C_Plasma"; }
-	CClientClassRecord *GetNetworkClass() override;
-	static ReceivePropTable *GetReceiveTable();
-
-	float m_flStartScale = 0.0f;
-	float m_flScale = 0.0f;
-	float m_flScaleTime = 0.0f;
-	int m_nFlags = 0;
-	int m_nPlasmaModelIndex = 0;
-	int m_nPlasmaModelIndex2 = 0;
-	int m_nGlowModelIndex = 0;
 };

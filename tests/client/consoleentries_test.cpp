@@ -514,6 +514,9 @@ const ConsoleEntry kClientEntries[] = {
 	{"rope_solid_maxwidth", "1", 0x0, nullptr},
 	{"rope_solid_minalpha", "0.0", 0x0, nullptr},
 	{"rope_solid_maxalpha", "1", 0x0, nullptr},
+	// Fish and hairballs.
+	{"fish_debug", "0", 0x4000, "Show debug info for fish"},
+	{"CreateHairball", nullptr, 0x4000, nullptr},
 };
 } // namespace
 

@@ -2,7 +2,7 @@
 // test_room, scene playback on test_scenes, the environment and prop
 // classes the maps send, and the in-world screen of test_screens in its
 // pictures (the same each run and at any thread count; switched off by its
-// input, the panel is gone).
+// input, the panel is gone), and the hall of test_worldents with its ropes.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -34,8 +34,8 @@ struct ShotRun
 };
 
 // Runs zyrhost once per set of arguments, side by side, each in a write
-// directory of its own; the output and the picture "screens" of each.
-std::vector<ShotRun> RunShots(const std::vector<std::string> &runs)
+// directory of its own; the output and the picture of the name of each.
+std::vector<ShotRun> RunShots(const std::vector<std::string> &runs, const std::string &shot = "screens")
 {
 	const std::filesystem::path root = TestWriteDirectory("zyrscreens");
 	std::string script;
@@ -59,7 +59,7 @@ std::vector<ShotRun> RunShots(const std::vector<std::string> &runs)
 		result.m_Status = atoi(ReadWholeFile(dir / "status.txt").c_str());
 		for (const auto &entry : std::filesystem::directory_iterator(dir))
 		{
-			const std::filesystem::path file = entry.path() / "screenshots" / "screens.png";
+			const std::filesystem::path file = entry.path() / "screenshots" / (shot + ".png");
 			if (!std::filesystem::exists(file))
 				continue;
 			result.m_File = ReadWholeFile(file);
@@ -153,4 +153,27 @@ TEST(ClientWorld, TheControlPanelIsDrawnOnItsWallAlikeEachRunAndGoesWhenSwitched
 	EXPECT_EQ(runs[0].m_File, runs[1].m_File) << "the same picture at any thread count";
 	// The panel faces the player from the middle of the east wall.
 	EXPECT_NE(Region(runs[0], 280, 200, 360, 280), Region(runs[2], 280, 200, 360, 280)) << "the panel is off";
+}
+
+// The hall of the world entities: the same picture each run and at any
+// thread count; without rope drawing the two ropes across it are gone.
+TEST(ClientWorld, TheWorldEntitiesHallIsTheSameEachRunAndItsRopesGoWithRopeDrawingOff)
+{
+	const std::string start = "-client +developer 1 +sv_cheats 1 +map test_worldents ";
+	const std::string end = " +screenshot worldents +quit";
+	const std::vector<ShotRun> runs = RunShots(
+		{start + "+wait 200" + end, start + "+host_render_threads 8 +wait 200" + end,
+			start + "+r_drawropes 0 +wait 200" + end},
+		"worldents");
+	ASSERT_EQ(runs.size(), 3u);
+	for (const ShotRun &run : runs)
+	{
+		ASSERT_EQ(run.m_Status, 0) << run.m_Output;
+		EXPECT_EQ(CountOccurrences(run.m_Output, "Wrote screenshots/worldents.png (640x480)\n"), 1u) << run.m_Output;
+		EXPECT_EQ(run.m_Output.find("The client has no class"), std::string::npos) << run.m_Output;
+		ASSERT_EQ(run.m_Width, 640);
+		ASSERT_EQ(run.m_Height, 480);
+	}
+	EXPECT_EQ(runs[0].m_File, runs[1].m_File) << "the same picture at any thread count";
+	EXPECT_NE(runs[0].m_File, runs[2].m_File) << "the ropes are drawn";
 }
