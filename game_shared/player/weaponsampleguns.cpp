@@ -91,17 +91,6 @@ int ShotSeed()
 	return GetPredictionSeed() & 0xFF;
 }
 
-// Where a shot leaves: the owner's weapon fire position (its eye position,
-// shifted by its lean); the client's player has only the eye position.
-Vector ShotSource(CZYRPlayer *player)
-{
-#ifdef CLIENT_DLL
-	return player->GetEyePoint();
-#else
-	return player->WeaponFirePosition();
-#endif
-}
-
 // The owner's aim for a shot: its eye angles plus its punch angle.
 QAngle ShotAim(CZYRPlayer *player)
 {
@@ -199,7 +188,7 @@ void CWeaponZU2Pistol::FirePrimary()
 	const float now = Now();
 	if (player)
 	{
-		FX_FireBullets(player->EntityIndex(), ShotSource(player), ShotAim(player), GetWeaponId(), 0,
+		FX_FireBullets(player->EntityIndex(), player->GetEyePoint(), ShotAim(player), GetWeaponId(), 0,
 			ShotSeed(), SampleGunSpread(player), false);
 	}
 	if (now - m_flLastAttackTime > kShotRunGap)
@@ -320,7 +309,7 @@ void CWeaponMP5::FirePrimary()
 #else
 	player->SetAnimation(PLAYER_ANIM_ATTACK1);
 #endif
-	FX_FireBullets(player->EntityIndex(), ShotSource(player), ShotAim(player), GetWeaponId(), 0,
+	FX_FireBullets(player->EntityIndex(), player->GetEyePoint(), ShotAim(player), GetWeaponId(), 0,
 		ShotSeed(), spread, false);
 	ShowOwnerMuzzleFlash(player);
 	const CZYRWeaponInfo *data = ZyrWeaponData();
