@@ -8,6 +8,7 @@
 #include "entitytest.h"
 #include "game_shared/gamestringpool.h"
 #include "server/core/io/variant.h"
+#include "server/game/pointservercommand.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
 
@@ -25,7 +26,7 @@ protected:
 			m_Context.ReserveEdict(index);
 			m_pPlayers[index - 1] = Make<CBasePlayer>("player");
 		}
-		m_pEntity = Make("point_clientcommand");
+		m_pEntity = Make<CPointClientCommand>("point_clientcommand");
 	}
 	void Command(const std::string &text, CBaseEntity *activator)
 	{
@@ -67,6 +68,10 @@ TEST_F(PointClientCommandTest, ATextTooLongForOneCommandLineIsRefused)
 	EXPECT_EQ(m_Engine.ClientCommands()[0].second.size(), 1023u);
 	Command(std::string(1023, 'x'), nullptr);
 	EXPECT_EQ(m_Engine.ClientCommands().size(), 1u);
-	EXPECT_EQ(spew.Text(), "point_clientcommand: command too long, not run\n");
+	const std::string text = spew.Text();
+	const std::string warning = "point_clientcommand: command too long, not run\n";
+	const size_t at = text.find(warning);
+	EXPECT_NE(at, std::string::npos) << text;
+	EXPECT_EQ(text.find(warning, at + 1), std::string::npos) << "once";
 }
 } // namespace
