@@ -9,14 +9,20 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/io/entityoutput.h"
 #include "server/core/level/entityfactory.h"
+#include "server/core/util/entityutils.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
 
 REGISTER_ENTITY_FACTORY(point_servercommand, CPointServerCommand);
+REGISTER_ENTITY_FACTORY(point_clientcommand, CPointClientCommand);
 
 BEGIN_DATADESC(CPointServerCommand)
+	DEFINE_INPUTFUNC(FIELD_STRING, "Command", InputCommand),
+END_DATADESC()
+
+BEGIN_DATADESC(CPointClientCommand)
 	DEFINE_INPUTFUNC(FIELD_STRING, "Command", InputCommand),
 END_DATADESC()
 
@@ -85,4 +91,29 @@ void CPointServerCommand::InputCommand(inputdata_t &data)
 	char line[512];
 	if (engine && PointServerCommandLine(text, line, sizeof(line)))
 		engine->ServerCommand(line);
+}
+
+void CPointClientCommand::InputCommand(inputdata_t &data)
+{
+	const char *text = data.value.FieldType() == FIELD_STRING ? data.value.String() : data.value.ToText();
+	if (!engine || !text || !*text)
+		return;
+	CBaseEntity *client = UTIL_SinglePlayerHost();
+	if (!client && gpGlobals && gpGlobals->m_nMaxClients != 1 && data.pActivator && data.pActivator->IsPlayerClass())
+		client = data.pActivator;
+	ServerEdict *edict = client ? client->GetEdict() : nullptr;
+	if (!edict || edict->IsFree())
+		return;
+	// A text cut short would run another command: a long one is refused.
+	char line[1024];
+	const size_t length = strlen(text);
+	if (length + 2 > sizeof(line))
+	{
+		Warning("point_clientcommand: command too long, not run\n");
+		return;
+	}
+	memcpy(line, text, length);
+	line[length] = '\n';
+	line[length + 1] = '\0';
+	engine->ClientCommand(edict, line);
 }

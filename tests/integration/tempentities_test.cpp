@@ -67,7 +67,9 @@ TEST(TempEntitiesRun, EachDynamicLightSentToTheClientLightsOneClientLight)
 	ASSERT_EQ(status, 0) << output;
 	const size_t sent = CountLines(output, {"] te to 1: class=CTEDynamicLight "});
 	EXPECT_EQ(sent, 4u) << output;
-	EXPECT_EQ(output.find("te_tester"), std::string::npos) << "the tester is gone after its lifetime\n" << output;
+	// (A loaded machine may also name it in a "thinking for N ms" warning.)
+	EXPECT_EQ(output.find("Class: te_tester"), std::string::npos) << "the tester is gone after its lifetime\n"
+																	<< output;
 	const TempEntityStatus counts = StatusOf(output);
 	ASSERT_TRUE(counts.read) << output;
 	EXPECT_EQ(counts.sent, static_cast<int>(sent));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -16,14 +17,18 @@
 #include "host/studiomodel/expressionfile.h"
 #include "levelregistries.h"
 #include "memoryfilesystem.h"
+#include "recordingoverlay.h"
 #include "ailevel.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai_nav/ai_hull.h"
+#include "server/ai_nav/ai_moveprobe.h"
 #include "server/ai_nav/ai_navigator.h"
 #include "server/ai_nav/ai_path.h"
 #include "server/animation/baseflex.h"
 #include "server/animation/flexcycler.h"
 #include "game_shared/animation/flexexpressions.h"
 #include "server/core/engineinterfaces.h"
+#include "server/player/baseplayer.h"
 #include "game_shared/entity/takedamageinfo.h"
 #include "game_shared/save/saverestore.h"
 #include "spewcapture.h"
@@ -303,6 +308,174 @@ TEST_F(FlexTest, LookAtRampsItsIntensityAndMoveToArrives)
 	npc->SceneEventAt(1).m_bIsMoving = false;
 	npc->RunSceneEvents();
 	EXPECT_TRUE(npc->CheckSceneEvent(1.0f, &scene, &move));
+}
+
+// "scene_showlook" and "scene_showmoveto" draw for a listen server's player
+// (edict 1, behind the NPC, looking along +x) into a recording overlay.
+class FlexDrawingTest : public FlexTest
+{
+protected:
+	void SetUp() override
+	{
+		m_Engine.Globals().m_nMaxClients = 1;
+		m_Context.ReserveEdict(1);
+		m_pViewer = Make<CBasePlayer>("player", "viewer");
+		m_pViewer->SetAbsoluteOrigin(Vector(-200, 0, 0));
+		m_pSavedOverlay = debugoverlay;
+		debugoverlay = &m_Overlay;
+		FlexTest::SetUp();
+	}
+	void TearDown() override
+	{
+		debugoverlay = m_pSavedOverlay;
+		scene_showlook->SetIntValue(0);
+		scene_showmoveto->SetIntValue(0);
+		FlexTest::TearDown();
+	}
+
+	ConVar *const scene_showlook = static_cast<ConVar *>(ConVar_FindCommandBase("scene_showlook"));
+	ConVar *const scene_showmoveto = static_cast<ConVar *>(ConVar_FindCommandBase("scene_showmoveto"));
+	CBasePlayer *m_pViewer = nullptr;
+	CRecordingOverlay m_Overlay;
+	IDebugOverlay *m_pSavedOverlay = nullptr;
+};
+
+TEST_F(FlexDrawingTest, ShowLookDrawsAWhiteArrowAsLongAsTheLookIsStrong)
+{
+	CChoreoScene scene(nullptr);
+	scene.SetFilename("scenes/test.vcd");
+	CChoreoActor actor("face");
+	CLookingNPC *npc = MakeFlex<CLookingNPC>("npc_test");
+	CBaseEntity *target = Make("info_target");
+	target->SetAbsoluteOrigin(npc->GetEyePoint() + Vector(0, 300, 0));
+	CChoreoEvent look(&scene, CChoreoEvent::LOOKAT, "look");
+	look.SetActor(&actor);
+	look.SetEndTime(1.0f);
+	npc->AddSceneEvent(&scene, &look, target);
+
+	// Off: the look happens, nothing is drawn.
+	scene.SetCurrentTime(0.15f);
+	npc->RunSceneEvents();
+	ASSERT_EQ(npc->m_hLookTarget.Get(), target);
+	EXPECT_TRUE(m_Overlay.m_Lines.empty());
+	EXPECT_TRUE(m_Overlay.m_Triangles.empty());
+
+	// On: an arrow from the eyes toward the target, 0.5 x 16 + 4 long at
+	// 0.15 s (the intensity ramped to half), then 20 long at full intensity;
+	// white, filled, over everything, for 0.12 s.
+	ASSERT_NE(scene_showlook, nullptr);
+	scene_showlook->SetIntValue(1);
+	const Vector eyes = npc->GetEyePoint();
+	for (const float time : {0.15f, 0.5f})
+	{
+		SCOPED_TRACE(time);
+		m_Overlay.m_Lines.clear();
+		m_Overlay.m_Triangles.clear();
+		scene.SetCurrentTime(time);
+		npc->RunSceneEvents();
+		const float length = npc->m_flLookIntensity * 16.0f + 4.0f;
+		EXPECT_NEAR(length, time < 0.3f ? 12.0f : 20.0f, 1e-3f);
+		ASSERT_EQ(m_Overlay.m_Lines.size(), 6u);
+		EXPECT_EQ(m_Overlay.m_Triangles.size(), 6u);
+		float furthest = 0.0f;
+		for (const CRecordingOverlay::Line &line : m_Overlay.m_Lines)
+		{
+			EXPECT_EQ(line.r + line.g + line.b, 3 * 255);
+			EXPECT_TRUE(line.noDepthTest);
+			EXPECT_FLOAT_EQ(line.duration, 0.12f);
+			for (const Vector &point : {line.from, line.to})
+			{
+				EXPECT_NEAR(point.z, eyes.z, 1e-3f) << "an arrow across its right-hand side";
+				furthest = std::max(furthest, point.y - eyes.y);
+			}
+		}
+		EXPECT_NEAR(furthest, length, 1e-3f) << "its tip toward the target";
+	}
+}
+
+// The one mark drawn: a box of the NPC's hull at the point, and a flat
+// arrow from the NPC to it, both in the colour, for 0.12 s.
+void ExpectMoveToMark(const CRecordingOverlay &overlay, CAI_BaseNPC *npc, const Vector &point,
+	const std::vector<int> &colour)
+{
+	ASSERT_EQ(overlay.m_Boxes.size(), 1u);
+	const CRecordingOverlay::Box &box = overlay.m_Boxes[0];
+	EXPECT_EQ(box.origin, point);
+	EXPECT_EQ(box.mins, AI_HullMins(npc->GetHullType()));
+	EXPECT_EQ(box.maxs, AI_HullMaxs(npc->GetHullType()));
+	EXPECT_EQ(std::vector<int>({box.r, box.g, box.b, box.a}), std::vector<int>({colour[0], colour[1], colour[2], 0}));
+	EXPECT_FLOAT_EQ(box.duration, 0.12f);
+	ASSERT_EQ(overlay.m_Lines.size(), 6u);
+	EXPECT_TRUE(overlay.m_Triangles.empty());
+	const Vector start = npc->CurrentAbsOrigin();
+	float nearest = 1e9f, furthest = 0.0f;
+	for (const CRecordingOverlay::Line &line : overlay.m_Lines)
+	{
+		EXPECT_EQ(std::vector<int>({line.r, line.g, line.b}), colour);
+		EXPECT_FLOAT_EQ(line.duration, 0.12f);
+		for (const Vector &end : {line.from, line.to})
+		{
+			nearest = std::min(nearest, end.DistanceTo(start));
+			furthest = std::max(furthest, end.DistanceTo(start));
+		}
+	}
+	EXPECT_NEAR(nearest, 2.0f, 1e-3f) << "4 wide at the NPC";
+	EXPECT_NEAR(furthest, point.DistanceTo(start), 1e-2f) << "its tip at the mark";
+}
+
+TEST_F(FlexDrawingTest, ShowMoveToMarksTheGoalInTheColourOfTheRoute)
+{
+	CChoreoScene scene(nullptr);
+	scene.SetFilename("scenes/test.vcd");
+	CChoreoActor actor("face");
+	CLookingNPC *npc = MakeFlex<CLookingNPC>("npc_test");
+	CBaseEntity *target = Make("info_target");
+	target->SetAbsoluteOrigin(Vector(500, 0, 0));
+	CChoreoEvent move(&scene, CChoreoEvent::MOVETO, "move");
+	move.SetActor(&actor);
+	move.SetEndTime(5.0f);
+	npc->AddSceneEvent(&scene, &move, target);
+	ASSERT_TRUE(npc->SetScheduleById(SCHED_SCENE_GENERIC));
+	npc->m_ScheduleState.iCurTask = 3;  // TASK_PLAY_SCENE
+	ASSERT_NE(scene_showmoveto, nullptr);
+
+	// Off: nothing drawn. This level has no ground to walk on: the navigator
+	// refuses the goal.
+	npc->RunSceneEvents();
+	ASSERT_FALSE(npc->IsMovingNow());
+	EXPECT_TRUE(m_Overlay.m_Boxes.empty());
+	EXPECT_TRUE(m_Overlay.m_Lines.empty());
+
+	// On: the refused goal, the target's eye point (no floor below it to drop
+	// to), is marked magenta.
+	scene_showmoveto->SetIntValue(1);
+	npc->RunSceneEvents();
+	ASSERT_FALSE(npc->IsMovingNow());
+	ExpectMoveToMark(m_Overlay, npc, target->GetEyePoint(), {255, 0, 255});
+
+	// Moving along a route: red while the route ends short of the goal, cyan
+	// once it reaches it (with a floor under the goal it would be yellow, or
+	// green for an event with a resume condition).
+	const Vector goal(300, 100, 0);
+	struct
+	{
+		Vector routeEnd;
+		std::vector<int> colour;
+	} cases[] = {{Vector(200, 100, 0), {255, 0, 0}}, {goal, {0, 255, 255}}};
+	for (const auto &c : cases)
+	{
+		SCOPED_TRACE(c.routeEnd.x);
+		CAI_Path *path = npc->GetNavigator()->GetPath();
+		path->Clear();
+		path->StoreGoalType(GOALTYPE_LOCATION);
+		path->StoreGoalPosition(goal);
+		path->StoreWaypoints(AI_Waypoint_t::New(c.routeEnd, 0.0f, NAV_GROUND, 0, -1));
+		ASSERT_TRUE(npc->IsMovingNow());
+		m_Overlay.m_Boxes.clear();
+		m_Overlay.m_Lines.clear();
+		npc->RunSceneEvents();
+		ExpectMoveToMark(m_Overlay, npc, goal, c.colour);
+	}
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,77 @@
+// point_clientcommand: which client its "Command" input runs the text on.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "entitytest.h"
+#include "game_shared/gamestringpool.h"
+#include "server/core/io/variant.h"
+#include "server/game/pointservercommand.h"
+#include "server/player/baseplayer.h"
+#include "spewcapture.h"
+
+namespace
+{
+class PointClientCommandTest : public EntityTest<>
+{
+protected:
+	// Players at edicts 1 and 2 (made first, so they take them).
+	void MakePlayers(int maxClients)
+	{
+		m_Engine.Globals().m_nMaxClients = maxClients;
+		for (int index = 1; index <= 2; ++index)
+		{
+			m_Context.ReserveEdict(index);
+			m_pPlayers[index - 1] = Make<CBasePlayer>("player");
+		}
+		m_pEntity = Make<CPointClientCommand>("point_clientcommand");
+	}
+	void Command(const std::string &text, CBaseEntity *activator)
+	{
+		variant_t value;
+		value.AssignString(MakePooledString(text.c_str()));
+		m_pEntity->ReceiveInput("Command", activator, m_pEntity, value, 0);
+	}
+
+	CBasePlayer *m_pPlayers[2] = {};
+	CBaseEntity *m_pEntity = nullptr;
+};
+
+using Sent = std::vector<std::pair<int, std::string>>;
+
+TEST_F(PointClientCommandTest, InAOneSlotGameTheSinglePlayerRunsTheText)
+{
+	MakePlayers(1);
+	Command("say hi", nullptr);
+	Command("echo a; echo b", m_pPlayers[1]);
+	Command("", nullptr);
+	EXPECT_EQ(m_Engine.ClientCommands(), (Sent{{1, "say hi\n"}, {1, "echo a; echo b\n"}}));
+}
+
+TEST_F(PointClientCommandTest, WithMoreSlotsOnlyAPlayerActivatorRunsIt)
+{
+	MakePlayers(2);
+	Command("say hi", m_pPlayers[1]);
+	Command("say nobody", nullptr);
+	Command("say crate", m_pEntity);
+	EXPECT_EQ(m_Engine.ClientCommands(), (Sent{{2, "say hi\n"}}));
+}
+
+TEST_F(PointClientCommandTest, ATextTooLongForOneCommandLineIsRefused)
+{
+	MakePlayers(1);
+	CSpewCapture spew;
+	Command(std::string(1022, 'x'), nullptr);
+	ASSERT_EQ(m_Engine.ClientCommands().size(), 1u);
+	EXPECT_EQ(m_Engine.ClientCommands()[0].second.size(), 1023u);
+	Command(std::string(1023, 'x'), nullptr);
+	EXPECT_EQ(m_Engine.ClientCommands().size(), 1u);
+	const std::string text = spew.Text();
+	const std::string warning = "point_clientcommand: command too long, not run\n";
+	const size_t at = text.find(warning);
+	EXPECT_NE(at, std::string::npos) << text;
+	EXPECT_EQ(text.find(warning, at + 1), std::string::npos) << "once";
+}
+} // namespace
