@@ -125,10 +125,12 @@ TEST(CtgView, TheLocalPlayersPicturesShowBobAndAreTheSameEachRunAtAnyThreadCount
 	const uint8 floor[3] = {116, 113, 108};
 	const uint8 sky[3] = {160, 214, 255};
 	// ctg_spawn: from the east end, bob is a small figure far down the hall,
-	// in the middle of the picture.
+	// at the west end's northern spawn point (he joins after the local client
+	// is in the game, and the spawn points' turn gives him that one), right
+	// of the middle of the picture.
 	const int spawnBob = PixelsNear(runs[0], 0, bob, 0, 0, 640, 480);
 	EXPECT_GT(spawnBob, 15);
-	EXPECT_EQ(PixelsNear(runs[0], 0, bob, 290, 220, 350, 270), spawnBob);
+	EXPECT_EQ(PixelsNear(runs[0], 0, bob, 440, 220, 530, 270), spawnBob);
 	// ctg_aim: bob stands about 100 units ahead, in the middle of the picture,
 	// the south wall on the left, the far wall, the floor and the sky beyond;
 	// the HUD's weapon read-out covers the floor's bottom right. The picture
@@ -161,7 +163,7 @@ TEST(CtgView, TheLocalPlayersPicturesShowBobAndAreTheSameEachRunAtAnyThreadCount
 	// The three pictures, pinned (ctg_kill shows the last impacts' dust and
 	// the flecks on the floor by the west wall).
 	const char *const pinned[] = {
-		"ba411a53c2206a7c597a2d2fad2266b0", "a77bc53f89765666325cf9bd0bc9018d", "0b9455194a4fb77f0c2879ed18a82aec"};
+		"2232a1e3cb45d46304fbc940bc3784d2", "a77bc53f89765666325cf9bd0bc9018d", "0b9455194a4fb77f0c2879ed18a82aec"};
 	for (int shot = 0; shot < 3; ++shot)
 		EXPECT_EQ(PixelsMd5(runs[0].m_Pixels[shot]), pinned[shot]) << kShots[shot];
 	// The README shows ctg_aim as scripts/pictures wrote it: the committed
