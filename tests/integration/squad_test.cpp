@@ -1,10 +1,11 @@
 // The talking allies' squad of npcscene.so on test_squad (cfg/squad_run.cfg):
-// the goals engage their actors: ally1 starts leading alice (its start
-// sentence in the sound journal), ally3 takes both assault points once
-// "BeginAssault" arrives and the clearing activates the standoff goal and
-// turns ally3 against the guards. Two runs print the same. A run without
-// the client library also lists the overlay text that a client's frame
-// draws and drops: ally2 following alice.
+// ally1 leads alice to the lead target (its start and success sentences in
+// the sound journal, the lead goal's arrival and success outputs), ally3
+// takes both assault points once "BeginAssault" arrives, and the clearing
+// activates the standoff goal and turns ally3 against the guards. Two runs
+// print the same. A run without the client library also lists the overlay
+// text that a client's frame draws and drops: ally2 following alice, ally3
+// holding in the standoff.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,7 +26,7 @@ std::string RunSquad(const std::filesystem::path &dir, const std::string &option
 }
 } // namespace
 
-TEST(SquadRun, Ally1StartsLeadingAlly3ClearsTheAssaultAndTwoRunsPrintTheSame)
+TEST(SquadRun, Ally1LeadsAliceToTheTargetAlly3ClearsTheAssaultAndTwoRunsPrintTheSame)
 {
 	const std::filesystem::path dir = TestWriteDirectory("zyrsquad");
 	std::string outputs[2];
@@ -40,8 +41,16 @@ TEST(SquadRun, Ally1StartsLeadingAlly3ClearsTheAssaultAndTwoRunsPrintTheSame)
 	std::filesystem::remove_all(dir);
 	const std::string &output = outputs[0];
 
-	// ally1 (entity 43) says its start line once, as a sentence.
-	EXPECT_EQ(CountOccurrences(output, "event=sentence entity=43 channel=2 wave=!LEAD_START "), 1u) << output;
+	// ally1 (entity 43): its start line, the goal's arrival output (wired to
+	// relay_lead_arrival), then its success line and the success output.
+	const char *const lead[] = {"event=sentence entity=43 channel=2 wave=!LEAD_START ",
+		"output: (ai_goal_lead,lead1) -> (relay_lead_arrival,Trigger)()",
+		"output: (ai_goal_lead,lead1) -> (relay_lead_done,Trigger)()",
+		"event=sentence entity=43 channel=2 wave=!LEAD_SUCCESS "};
+	for (const char *line : lead)
+		EXPECT_EQ(CountOccurrences(output, line), 1u) << line << "\n" << output;
+	EXPECT_LT(output.find(lead[1]), output.find(lead[2]));
+	EXPECT_LT(output.find(lead[0]), output.find(lead[3]));
 	// The second assault point's clearing output, then what it starts.
 	EXPECT_EQ(CountOccurrences(output, "output: (npc_test_ally,ally3) -> (relay_assault_clear,Trigger)()"), 1u)
 		<< output;
@@ -52,7 +61,7 @@ TEST(SquadRun, Ally1StartsLeadingAlly3ClearsTheAssaultAndTwoRunsPrintTheSame)
 	EXPECT_EQ(outputs[0], outputs[1]);
 }
 
-TEST(SquadRun, WithoutAClientTheOverlaysShowAlly2Following)
+TEST(SquadRun, WithoutAClientTheOverlaysShowAlly2FollowingAndAlly3InTheStandoff)
 {
 	const std::filesystem::path dir = TestWriteDirectory("zyrsquadoverlay");
 	int status = -1;
@@ -66,7 +75,8 @@ TEST(SquadRun, WithoutAClientTheOverlaysShowAlly2Following)
 	const size_t ally3 = overlays.find("\"(45) Name: ally3 (npc_test_ally)\"");
 	ASSERT_NE(ally2, std::string::npos) << overlays;
 	ASSERT_NE(ally3, std::string::npos) << overlays;
+	ASSERT_LT(ally2, ally3) << overlays;
 	const std::string ally2Text = overlays.substr(ally2, ally3 - ally2);
 	EXPECT_NE(ally2Text.find("\"Behv: Follow, \""), std::string::npos) << ally2Text;
-	EXPECT_NE(overlays.substr(ally3).find("\"Stat: Combat, \""), std::string::npos) << overlays;
+	EXPECT_NE(overlays.substr(ally3).find("\"Behv: Standoff, \""), std::string::npos) << overlays;
 }

@@ -57,7 +57,8 @@ public:
 		m_iMaxHealth = 40;
 		SetFieldOfViewCosine(0.5f);
 		m_NPCState = NPC_STATE_NONE;
-		m_afCapability = bits_CAP_MOVE_GROUND;
+		// It crouches behind cover and carries the weapon its map names.
+		m_afCapability = bits_CAP_MOVE_GROUND | bits_CAP_DUCK | bits_CAP_USE_WEAPONS;
 		if (FindAttachmentByName("eyes") > 0 && FindAttachmentByName("forward") > 0)
 			m_afCapability |= bits_CAP_TURN_HEAD | bits_CAP_ANIMATEDFACE;
 		SetHullType(0);
