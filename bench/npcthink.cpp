@@ -8,6 +8,13 @@
 // SymbolToId beside std::unordered_map over the same names, and the 85
 // default schedule texts loaded as at a level start.
 //
+// Allies: 16 and 64 generic NPCs in the same ring that host a follow
+// behaviour and like the players: the first 32 follow the two players (16
+// to each, a formation's slots), the rest each follow one of those; their
+// AI step runs the behaviour that wants control, in us per step (aim: at
+// most twice the generic NPC's step; "with_behavior" is the share running
+// one at the end).
+//
 // Actors: 16 and 64 generic actors (a face model with eyes) in the same
 // ring, their AI step with their look maintenance (the head blend over their
 // look queues, the latched eyes, the blended motor's turn gestures), in us
@@ -29,6 +36,8 @@
 #include "entitytestcontext.h"
 #include "fakeengine.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_behaviorhost.h"
+#include "server/ai_behaviors/ai_behavior_follow.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_namespaces.h"
 #include "server/ai/ai_schedule.h"
@@ -49,6 +58,33 @@ namespace
 {
 constexpr float kTick = 0.015f;
 
+// A generic NPC that follows a leader and runs its follow behaviour
+// whenever that wants control.
+class CBenchAlly : public CAI_BehaviorHost<CGenericNPC>
+{
+public:
+	bool BuildBehaviors() override
+	{
+		AddBehavior(&m_Follow);
+		return CAI_BehaviorHost<CGenericNPC>::BuildBehaviors();
+	}
+	int SelectSchedule() override
+	{
+		CAI_BehaviorBase *wanted = m_Follow.WantsControl() ? &m_Follow : nullptr;
+		if (wanted != ActiveBehavior())
+			SwitchRunningBehavior(wanted);
+		return CAI_BehaviorHost<CGenericNPC>::SelectSchedule();
+	}
+	CAI_FollowBehavior m_Follow;
+};
+
+enum class FieldKind
+{
+	Generic,
+	Actors,
+	Allies,
+};
+
 // A level with two players and the NPCs around them, as a map's NPCs are
 // after their spawn (standing box, eyes, health, view cone).
 struct NpcField
@@ -59,8 +95,10 @@ struct NpcField
 	CBasePlayer *players[2] = {};
 	std::vector<CAI_BaseNPC *> npcs;
 
-	explicit NpcField(int count, bool actors = false)
+	explicit NpcField(int count, FieldKind kind = FieldKind::Generic)
 	{
+		const bool actors = kind == FieldKind::Actors;
+		const bool allies = kind == FieldKind::Allies;
 		SpewOutputFunc(QuietSpew);
 		engine.Globals().m_nMaxClients = 2;
 		engine.Globals().m_flIntervalPerTick = kTick;
@@ -82,8 +120,9 @@ struct NpcField
 			// A ring around the players, facing them.
 			const float angle = 6.2831853f * static_cast<float>(i) / static_cast<float>(count);
 			const float radius = 300.0f + 10.0f * static_cast<float>(i % 8);
-			CAI_BaseNPC *npc = actors ? static_cast<CAI_BaseNPC *>(MakeActor())
-									  : context.Make<CGenericNPC>("monster_generic");
+			CAI_BaseNPC *npc = actors   ? static_cast<CAI_BaseNPC *>(MakeActor())
+							   : allies ? context.Make<CBenchAlly>("monster_generic")
+										: context.Make<CGenericNPC>("monster_generic");
 			npc->SetAbsoluteOrigin(Vector(radius * cosf(angle), radius * sinf(angle), 0.0f));
 			npc->SetAbsoluteAngles(QAngle(0.0f, angle * 57.29578f + 180.0f, 0.0f));
 			npc->SetCollisionBounds(Vector(-13, -13, 0), Vector(13, 13, 72));
@@ -97,8 +136,14 @@ struct NpcField
 			npc->OrSpawnFlags(SF_NPC_FALL_TO_GROUND | SF_NPC_ALWAYSTHINK);
 			npc->SetThinkContext(static_cast<BASEPTR>(&CAI_BaseNPC::CallNPCThink), 0.0f, nullptr);
 			for (CBasePlayer *player : players)
-				npc->AddEntityRelationship(player, D_HT, 0);
+				npc->AddEntityRelationship(player, allies ? D_LI : D_HT, 0);
 			npcs.push_back(npc);
+		}
+		for (int i = 0; allies && i < count; ++i)
+		{
+			CBenchAlly *ally = static_cast<CBenchAlly *>(npcs[i]);
+			ally->BuildBehaviors();
+			ally->m_Follow.SetFollowTarget(i < 32 ? static_cast<CBaseEntity *>(players[i % 2]) : npcs[i - 32]);
 		}
 	}
 	~NpcField() { SpewOutputFunc(nullptr); }
@@ -193,9 +238,30 @@ void BM_ThinkTick(benchmark::State &state)
 }
 BENCHMARK(BM_ThinkTick)->Arg(16)->Arg(64)->Arg(128)->Unit(benchmark::kMicrosecond);
 
+void BM_AllyStep(benchmark::State &state)
+{
+	NpcField field(static_cast<int>(state.range(0)), FieldKind::Allies);
+	field.RunASecond();
+	int64_t steps = 0;
+	for (auto _ : state)
+	{
+		for (CAI_BaseNPC *npc : field.npcs)
+			npc->RunAIStep();
+		steps += static_cast<int64_t>(field.npcs.size());
+		field.NextTick();
+	}
+	int withBehavior = 0;
+	for (CAI_BaseNPC *npc : field.npcs)
+		withBehavior += npc->ActiveBehavior() ? 1 : 0;
+	state.counters["with_behavior"] = static_cast<double>(withBehavior) / static_cast<double>(field.npcs.size());
+	state.counters["per_step"] =
+		benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_AllyStep)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
+
 void BM_ActorStep(benchmark::State &state)
 {
-	NpcField field(static_cast<int>(state.range(0)), true);
+	NpcField field(static_cast<int>(state.range(0)), FieldKind::Actors);
 	field.RunASecond();
 	int64_t steps = 0;
 	for (auto _ : state)

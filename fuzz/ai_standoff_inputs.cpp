@@ -12,23 +12,13 @@
 // and removing everything gives every entity's memory back.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <string>
 
-#include "ailevel.h"
-#include "entitytestcontext.h"
-#include "fakeengine.h"
 #include "inputvalue.h"
-#include "game_shared/gamestringpool.h"
+#include "npcfuzzworld.h"
 #include "server/ai/ai_behaviorhost.h"
 #include "server/ai_behaviors/ai_behavior_rappel.h"
 #include "server/ai_behaviors/ai_behavior_standoff.h"
-#include "server/ai_behaviors/ai_squad.h"
-#include "server/core/level/entitylist.h"
-#include "server/core/util/entityutils.h"
-#include "spewcapture.h"
-#include "tier0/dbg.h"
 
 namespace
 {
@@ -71,15 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
 	if (size > 4096)
 		return 0;
-	SpewOutputFunc(QuietSpew);
 	{
-		CEntityTestContext context;
-		CAILevel level;
-		CFakeEngine &engine = context.Engine();
-		engine.Globals().m_nMaxClients = 1;
-		engine.Globals().m_flIntervalPerTick = 0.015f;
-		engine.Globals().m_flFrameTime = 0.015f;
-		engine.Globals().m_flCurTime = 1.0f;
+		CFuzzNpcWorld world;
+		CEntityTestContext &context = world.context;
+		CFakeEngine &engine = world.Engine();
 		context.ReserveEdict(2);
 
 		CAI_Squad *squad = g_AI_SquadManager.CreateSquad("alpha");
@@ -146,15 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 				}
 				engine.Globals().m_flCurTime += 0.1f;
 			});
-		g_AI_SquadManager.DeleteAllSquads();
-		context.RemoveListedEntities();
-		const std::string leftovers = context.Leftovers();
-		if (!leftovers.empty())
-		{
-			fprintf(stderr, "%s", leftovers.c_str());
-			abort();
-		}
+		world.RemoveAllOrAbort();
 	}
-	SpewOutputFunc(nullptr);
 	return 0;
 }

@@ -1,11 +1,13 @@
-// How the input fuzz targets hand an entity's input its value: one value
-// picked by a type byte, or the same text as several kinds of value in turn.
+// How the input fuzz targets read their text and hand an entity's input its
+// value: lines of "<entity><type><input> <value>", one value picked by a type
+// byte or the same text as several kinds of value in turn.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+
 
 #include "game_shared/gamestringpool.h"
 #include "server/core/entity/baseentity.h"
@@ -99,12 +101,10 @@ struct FuzzInputLine
 	std::string argument;
 };
 
-// Reads at most 64 lines of the text. A line of at least two bytes whose
-// entity lives is run: "remove" removes the entity, "key NAME VALUE" applies a
-// map key, anything else goes to deliver; after each line run, after() runs.
-template <class Deliver, class After>
-void RunFuzzInputLines(const uint8_t *data, size_t size, const CHandle<CBaseEntity> *handles, int handleCount,
-                       Deliver &&deliver, After &&after)
+// Calls visit(line) for each of at most 64 lines of the text that hold at
+// least two bytes (the entity byte and the type byte).
+template <class Visit>
+void ForEachFuzzLine(const uint8_t *data, size_t size, Visit &&visit)
 {
 	const std::string text(reinterpret_cast<const char *>(data), size);
 	size_t start = 0;
@@ -115,15 +115,33 @@ void RunFuzzInputLines(const uint8_t *data, size_t size, const CHandle<CBaseEnti
 			end = text.size();
 		const std::string line = text.substr(start, end - start);
 		start = end + 1;
-		if (line.size() < 2)
-			continue;
+		if (line.size() >= 2)
+			visit(line);
+	}
+}
+
+// The line's type byte, input and argument, for the target its first byte
+// picked.
+inline FuzzInputLine ParseFuzzInputLine(const std::string &line, CBaseEntity *target)
+{
+	const std::string rest = line.substr(2);
+	const size_t blank = rest.find(' ');
+	return FuzzInputLine{target, static_cast<uint8_t>(line[1]), rest.substr(0, blank),
+		blank == std::string::npos ? "" : rest.substr(blank + 1)};
+}
+
+// Reads the text's lines (ForEachFuzzLine). A line whose entity lives is
+// run: "remove" removes the entity, "key NAME VALUE" applies a map key,
+// anything else goes to deliver; after each line run, after() runs.
+template <class Deliver, class After>
+void RunFuzzInputLines(const uint8_t *data, size_t size, const CHandle<CBaseEntity> *handles, int handleCount,
+                       Deliver &&deliver, After &&after)
+{
+	ForEachFuzzLine(data, size, [&](const std::string &line) {
 		CBaseEntity *target = handles[static_cast<uint8_t>(line[0]) % handleCount].Get();
 		if (!target)
-			continue;
-		const std::string rest = line.substr(2);
-		const size_t blank = rest.find(' ');
-		const FuzzInputLine parsed{target, static_cast<uint8_t>(line[1]), rest.substr(0, blank),
-			blank == std::string::npos ? "" : rest.substr(blank + 1)};
+			return;
+		const FuzzInputLine parsed = ParseFuzzInputLine(line, target);
 		if (parsed.input == "remove")
 		{
 			UTIL_RemoveEntity(target);
@@ -138,5 +156,5 @@ void RunFuzzInputLines(const uint8_t *data, size_t size, const CHandle<CBaseEnti
 		else
 			deliver(parsed);
 		after();
-	}
+	});
 }

@@ -15,10 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "ailevel.h"
-#include "entitytestcontext.h"
-#include "fakeengine.h"
 #include "inputvalue.h"
+#include "npcfuzzworld.h"
 #include "game_shared/gamestringpool.h"
 #include "server/ai/ai_baseactor.h"
 #include "server/ai/npc_furniture.h"
@@ -71,15 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
 	if (size > 4096)
 		return 0;
-	SpewOutputFunc(QuietSpew);
 	{
-		CEntityTestContext context;
-		CAILevel level;
-		CFakeEngine &engine = context.Engine();
-		engine.Globals().m_nMaxClients = 1;
-		engine.Globals().m_flIntervalPerTick = 0.015f;
-		engine.Globals().m_flFrameTime = 0.015f;
-		engine.Globals().m_flCurTime = 1.0f;
+		CFuzzNpcWorld world;
+		CEntityTestContext &context = world.context;
+		CFakeEngine &engine = world.Engine();
 		CTestModels models(engine);
 		if (models.Add("models/fuzz_actor.mdl", ActorModel()) == 0)
 			abort();
@@ -96,31 +89,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		for (CAI_BaseNPC *npc : npcs)
 			npc->ParseScriptedNPCInteractions();
 
-		const std::string text(reinterpret_cast<const char *>(data), size);
-		size_t start = 0;
-		for (int lines = 0; start < text.size() && lines < 64; ++lines)
-		{
-			size_t end = text.find('\n', start);
-			if (end == std::string::npos)
-				end = text.size();
-			const std::string line = text.substr(start, end - start);
-			start = end + 1;
-			if (line.size() < 2)
-				continue;
+		ForEachFuzzLine(data, size, [&](const std::string &line) {
 			CAI_BaseNPC *target = npcs[static_cast<uint8_t>(line[0]) % 5];
-			const int type = static_cast<uint8_t>(line[1]);
-			const std::string rest = line.substr(2);
-			const size_t blank = rest.find(' ');
-			const std::string input = rest.substr(0, blank);
-			const std::string argument = blank == std::string::npos ? "" : rest.substr(blank + 1);
-			if (input == "flex_expression" || input == "flex_talk")
+			const FuzzInputLine parsed = ParseFuzzInputLine(line, target);
+			if (parsed.input == "flex_expression" || parsed.input == "flex_talk")
 			{
-				(input == "flex_expression" ? flex_expression : flex_talk).SetStringValue(argument.c_str());
+				ConVar &setting = parsed.input == "flex_expression" ? flex_expression : flex_talk;
+				setting.SetStringValue(parsed.argument.c_str());
 				talker->RunSceneEvents();
 			}
 			else if (target->m_lifeState == LIFE_ALIVE)
 			{
-				target->ReceiveInput(input.c_str(), actor1, actor2, FuzzInputValue(type, argument, actor2), 0);
+				target->ReceiveInput(
+					parsed.input.c_str(), actor1, actor2, FuzzInputValue(parsed.type, parsed.argument, actor2), 0);
 			}
 			for (CGenericActor *actor : {actor1, actor2})
 			{
@@ -128,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 					actor->UpdateHeadTurn(0.1f);
 			}
 			engine.Globals().m_flCurTime += 0.1f;
-		}
+		});
 		for (int i = 0; i < MAX_FLEX_WEIGHTS; ++i)
 		{
 			if (!(talker->m_flextarget[i] >= 0.0f && talker->m_flextarget[i] <= 1.0f))
@@ -136,17 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		}
 		flex_expression.Revert();
 		flex_talk.Revert();
-		g_AI_SquadManager.DeleteAllSquads();
 		// Everything listed goes, as at a level's end: the scenes the actors
 		// started (and their manager) as well as the NPCs made here.
-		context.RemoveListedEntities();
-		const std::string leftovers = context.Leftovers();
-		if (!leftovers.empty())
-		{
-			fprintf(stderr, "%s", leftovers.c_str());
-			abort();
-		}
+		world.RemoveAllOrAbort();
 	}
-	SpewOutputFunc(nullptr);
 	return 0;
 }

@@ -9,14 +9,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "ailevel.h"
-#include "entitytestcontext.h"
-#include "fakeengine.h"
 #include "game_shared/gamestringpool.h"
+#include "npcfuzzworld.h"
 #include "server/ai/ai_basenpc.h"
-#include "spewcapture.h"
 #include "testmodels.h"
-#include "tier0/dbg.h"
 
 namespace
 {
@@ -37,14 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
 	if (size > 4096)
 		return 0;
-	SpewOutputFunc(QuietSpew);
 	{
-		CEntityTestContext context;
-		CAILevel level;
-		CFakeEngine &engine = context.Engine();
-		engine.Globals().m_nMaxClients = 1;
-		engine.Globals().m_flIntervalPerTick = 0.015f;
-		engine.Globals().m_flCurTime = 1.0f;
+		CFuzzNpcWorld world;
+		CEntityTestContext &context = world.context;
+		CFakeEngine &engine = world.Engine();
 		MdlModel model = testmodels::AnimModel();
 		model.keyValues.assign(reinterpret_cast<const char *>(data), size);
 		CTestModels models(engine);
@@ -79,6 +71,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		if (!context.Leftovers().empty())
 			abort();
 	}
-	SpewOutputFunc(nullptr);
 	return 0;
 }

@@ -352,7 +352,9 @@ public:
 	virtual bool CanDodgeNow();
 	virtual int SelectDeathSchedule();
 	virtual CAI_BehaviorBase *ActiveBehavior() { return nullptr; }
-	virtual bool AcceptsBehaviorGoal(CBaseEntity *goal) { return false; }
+	// A behaviour's goal entity (a follow goal) is taken unless the class
+	// refuses it.
+	virtual bool AcceptsBehaviorGoal(CBaseEntity *goal) { return true; }
 	virtual void NoteBehaviorGoalCleared(CBaseEntity *goal) {}
 	// Releases the behaviour when it runs, no longer wants control and the
 	// flag is false (the behaviour host); false in the base.
@@ -550,7 +552,9 @@ public:
 	virtual void StoreSquad(CAI_Squad *squad) { m_pSquad = squad; }
 	virtual bool SkippedBySquadSearch() { return false; }
 	virtual bool FindCoverFromSound(const Vector &soundOrigin, Vector *result) { return false; }
-	virtual bool FindCoverFromEntity(CBaseEntity *entity, Vector *result) { return false; }
+	// Sideways cover from the entity's eyes, else a cover node within the
+	// cover search radius (ai_basenpc_movetasks.cpp).
+	virtual bool FindCoverFromEntity(CBaseEntity *entity, Vector *result);
 	virtual bool FindCoverPositionNear(const Vector &threat, const Vector &near, Vector *result) { return false; }
 	virtual bool IsCoverPositionValid(const Vector &position, CAI_Hint *hint) { return true; }
 	virtual bool IsShootPositionValid(const Vector &position, CAI_Hint *hint, CBaseEntity *target) { return true; }
@@ -788,6 +792,8 @@ public:
 	// The route of "npc_route" with the heading line, and the forced-go
 	// destination of "npc_go" (ai_npcgo.cpp).
 	void DrawDebugShapes() override;
+	// The AI's text lines after the animated base's (ai_basenpc_debugtext.cpp).
+	int DrawDebugText() override;
 	// "npc_go": every NPC selected for debugging gets a forced go to the
 	// target (ai_npcgo.cpp).
 	static void ForceSelectedGo(CBaseEntity *issuer, const Vector &target, const Vector &direction, bool run);
@@ -799,6 +805,10 @@ public:
 	// The route tasks (ai_basenpc_movetasks.cpp): false for a task that is
 	// not one of them.
 	bool StartRouteTask(const AI_TaskEntry *task);
+	// A route to cover from the enemy (the NPC itself without one): a cover
+	// node between the distances (the cover search radius for FLT_MAX) with
+	// the node search, else FindCoverFromEntity; faces a held cover hint.
+	bool FindCoverFromEnemy(bool nodeSearch, float minDistance, float maxDistance);
 	bool RunRouteTask(const AI_TaskEntry *task);
 	// The animation events every NPC understands (ai_basenpc_animevents.cpp).
 	void OnAnimEvent(AnimEvent *event) override;

@@ -1,15 +1,20 @@
 // The NPC's route tasks: goals to the enemy, its last known position, the
-// target, the last position and a random node; the walk and run activities
-// of a route; waiting for the movement; stopping. The navigator builds and
+// target, the player, the last position and a random node; cover from the
+// enemy; moving within a range of the target or the path's target; the walk and run activities of
+// a route; waiting for the movement; stopping. The navigator builds and
 // follows the routes; a path task that only sets a goal leaves completing
 // or failing the task to it.
+#include <cfloat>
 #include <cmath>
 
 #include "game_shared/entity/movekinds.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai_behaviors/ai_tacticalservices.h"
+#include "server/ai_nav/ai_hint.h"
 #include "server/ai_nav/ai_navigator.h"
 #include "server/animation/baseanimating.h"
 #include "server/core/engineinterfaces.h"
+#include "server/core/level/entitylist.h"
 #include "tier0/dbg.h"
 
 namespace
@@ -32,7 +37,57 @@ void EndEnemyPathTask(CAI_BaseNPC *npc, bool found, CBaseEntity *enemy, const ch
 	npc->RememberUnreachable(enemy);
 	npc->TaskFail(FAIL_NO_ROUTE);
 }
+
+// What a range task keeps within its range: the path's target for the goal
+// range (when there is one), else the NPC's target.
+CBaseEntity *RangeTaskTarget(CAI_BaseNPC *npc, CAI_Navigator *navigator, int taskId)
+{
+	CBaseEntity *target = taskId == TASK_MOVE_TO_GOAL_RANGE ? navigator->PathTargetEntity() : nullptr;
+	return target ? target : npc->TargetEntity();
+}
 } // namespace
+
+bool CAI_BaseNPC::FindCoverFromEntity(CBaseEntity *entity, Vector *result)
+{
+	CAI_TacticalServices *tactics = GetTacticalServices();
+	if (!entity || !tactics)
+		return false;
+	const Vector eyes = entity->GetEyePoint();
+	return tactics->FindLateralCover(eyes, 0.0f, result) ||
+		   tactics->FindCoverPosition(entity->CurrentAbsOrigin(), eyes, 0.0f, CoverSearchRadius(), result);
+}
+
+bool CAI_BaseNPC::FindCoverFromEnemy(bool nodeSearch, float minDistance, float maxDistance)
+{
+	CBaseEntity *threat = GetEnemy();
+	if (!threat)
+		threat = this;
+	ClearHintNode(0.0f);
+	Vector cover;
+	if (nodeSearch)
+	{
+		if (maxDistance == FLT_MAX)
+			maxDistance = CoverSearchRadius();
+		CAI_TacticalServices *tactics = GetTacticalServices();
+		if (!tactics || !tactics->FindCoverPosition(threat->CurrentAbsOrigin(), threat->GetEyePoint(), minDistance,
+							maxDistance, &cover))
+			return false;
+	}
+	else if (!FindCoverFromEntity(threat, &cover))
+	{
+		return false;
+	}
+	AI_NavigationGoal_t goal(cover, ACT_RUN, -2.0f);
+	goal.type = GOALTYPE_COVER;
+	if (!m_pNavigator || !m_pNavigator->SetGoal(goal))
+		return false;
+	if (CAI_Hint *hint = HintNode())
+	{
+		m_pNavigator->StoreArrivalActivity(HintPostureClass(hint));
+		m_pNavigator->StoreGoalDirection(hint->FacingDirection());
+	}
+	return true;
+}
 
 bool CAI_BaseNPC::StartRouteTask(const AI_TaskEntry *task)
 {
@@ -94,6 +149,56 @@ bool CAI_BaseNPC::StartRouteTask(const AI_TaskEntry *task)
 			break;
 		}
 		navigator->SetGoal(AI_NavigationGoal_t(target->GetEyePoint(), AIN_DEF_ACTIVITY, AIN_DEF_TOLERANCE, 0, target));
+		break;
+	}
+	case TASK_FIND_COVER_FROM_ENEMY:
+	case TASK_FIND_NODE_COVER_FROM_ENEMY:
+	case TASK_FIND_NEAR_NODE_COVER_FROM_ENEMY:
+	case TASK_FIND_FAR_NODE_COVER_FROM_ENEMY:
+	{
+		const int id = task->iTask;
+		const float minimum = id == TASK_FIND_FAR_NODE_COVER_FROM_ENEMY ? task->flTaskData : 0.0f;
+		const float maximum = id == TASK_FIND_NEAR_NODE_COVER_FROM_ENEMY ? task->flTaskData : FLT_MAX;
+		if (!FindCoverFromEnemy(id != TASK_FIND_COVER_FROM_ENEMY, minimum, maximum))
+		{
+			TaskFail(FAIL_NO_COVER);
+			break;
+		}
+		if (id == TASK_FIND_COVER_FROM_ENEMY)
+			m_flMoveWaitFinished = gpGlobals->m_flCurTime + task->flTaskData;
+		CompleteTask();
+		break;
+	}
+	case TASK_GET_PATH_TO_PLAYER:
+	{
+		// Without a player there is no place to go: the task fails rather
+		// than walking to the world's origin.
+		CBaseEntity *player = gEntList.FindEntityNamed(nullptr, "!player");
+		if (!player)
+		{
+			TaskFail(FAIL_NO_TARGET);
+			break;
+		}
+		navigator->SetGoal(AI_NavigationGoal_t(player->GetWorldCentre(), AIN_DEF_ACTIVITY, AIN_DEF_TOLERANCE, 0, player));
+		break;
+	}
+	case TASK_MOVE_TO_TARGET_RANGE:
+	case TASK_MOVE_TO_GOAL_RANGE:
+	{
+		CBaseEntity *target = RangeTaskTarget(this, navigator, task->iTask);
+		if (!target)
+			TaskFail(FAIL_NO_TARGET);
+		else if ((target->CurrentAbsOrigin() - CurrentAbsOrigin()).Length() < 1.0f)
+			CompleteTask();
+		if (navigator->IsGoalActive())
+		{
+			navigator->StoreGoalStoppingDistance(task->flTaskData);
+		}
+		else
+		{
+			CompleteTask();
+			navigator->ClearGoal();
+		}
 		break;
 	}
 	case TASK_GET_PATH_TO_INTERACTION_PARTNER:
@@ -204,6 +309,48 @@ bool CAI_BaseNPC::RunRouteTask(const AI_TaskEntry *task)
 	{
 	case TASK_GET_PATH_TO_RANDOM_NODE:
 		break;
+	case TASK_MOVE_TO_TARGET_RANGE:
+	case TASK_MOVE_TO_GOAL_RANGE:
+	{
+		CBaseEntity *target = RangeTaskTarget(this, navigator, task->iTask);
+		if (!target)
+		{
+			TaskFail(FAIL_NO_TARGET);
+			break;
+		}
+		if (!navigator->IsGoalActive())
+		{
+			CompleteTask();
+			navigator->ClearGoal();
+			break;
+		}
+		const float range = task->flTaskData;
+		const Vector goal = navigator->GoalPositionWithoutOffset();
+		const Vector origin = CurrentAbsOrigin();
+		const float rise = std::fabs(goal.z - origin.z);
+		const bool offLevel = rise >= range;
+		float distance = offLevel ? rise : std::hypot(goal.x - origin.x, goal.y - origin.y);
+		const Vector targetOrigin = target->CurrentAbsOrigin();
+		if (distance < range || (goal - targetOrigin).Length() > range * 0.5f)
+		{
+			distance = std::hypot(targetOrigin.x - origin.x, targetOrigin.y - origin.y);
+			if (!navigator->UpdateGoalPos(targetOrigin))
+			{
+				TaskFail(FAIL_NO_ROUTE);
+				break;
+			}
+		}
+		if (distance < range)
+		{
+			CompleteTask();
+			navigator->StopMoving(true);
+			break;
+		}
+		navigator->StoreMoveActivity(
+			offLevel || distance >= 190.0f || m_NPCState == NPC_STATE_COMBAT ? ACT_RUN : ACT_WALK);
+		navigator->StoreGoalDirectionTarget(target);
+		break;
+	}
 	case TASK_WAIT_FOR_MOVEMENT:
 		if ((task->flTaskData != 0.0f && gpGlobals->m_flCurTime - m_ScheduleState.timeCurTaskStarted > task->flTaskData) ||
 			!navigator->IsGoalActive())

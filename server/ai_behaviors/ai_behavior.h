@@ -205,6 +205,24 @@ public:
 	NPC_CLASS *GetOuter() const { return static_cast<NPC_CLASS *>(BASE_COMPONENT::GetOuter()); }
 };
 
+// The first behaviour of the type among the entity's behaviours (an NPC
+// that hosts behaviours), or null.
+template <class BEHAVIOR, class NPC_CLASS = CAI_BaseNPC>
+BEHAVIOR *FindBehaviorOn(CBaseEntity *entity)
+{
+	NPC_CLASS *npc = dynamic_cast<NPC_CLASS *>(entity);
+	if (!npc)
+		return nullptr;
+	CAI_BehaviorBase **behaviors = npc->GetBehaviorList();
+	const int count = npc->GetBehaviorCount();
+	for (int i = 0; behaviors && i < count; i++)
+	{
+		if (BEHAVIOR *found = dynamic_cast<BEHAVIOR *>(behaviors[i]))
+			return found;
+	}
+	return nullptr;
+}
+
 // The first class-local id of every behaviour class and the end of the
 // reserved range (100000 to 109999).
 #define AI_BEHAVIOR_ID_BASE 100000

@@ -195,17 +195,7 @@ CAI_FollowBehavior::CAI_FollowBehavior(const AI_FollowParams_t &params)
 
 CAI_FollowBehavior *CAI_FollowBehavior::FindOn(CBaseEntity *entity)
 {
-	CAI_BaseNPC *npc = dynamic_cast<CAI_BaseNPC *>(entity);
-	if (!npc)
-		return nullptr;
-	CAI_BehaviorBase **behaviors = npc->GetBehaviorList();
-	const int count = npc->GetBehaviorCount();
-	for (int i = 0; behaviors && i < count; i++)
-	{
-		if (CAI_FollowBehavior *follow = dynamic_cast<CAI_FollowBehavior *>(behaviors[i]))
-			return follow;
-	}
-	return nullptr;
+	return FindBehaviorOn<CAI_FollowBehavior>(entity);
 }
 
 void CAI_FollowBehavior::DebugLine(const char *text)

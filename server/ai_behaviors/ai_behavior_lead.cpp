@@ -190,17 +190,7 @@ CAI_LeadBehavior::CAI_LeadBehavior() : m_LostTimer(3.0f, 4.0f), m_LostLOSTimer(2
 
 CAI_LeadBehavior *CAI_LeadBehavior::FindOn(CBaseEntity *entity)
 {
-	CAI_BaseNPC *npc = dynamic_cast<CAI_BaseNPC *>(entity);
-	if (!npc)
-		return nullptr;
-	CAI_BehaviorBase **behaviors = npc->GetBehaviorList();
-	const int count = npc->GetBehaviorCount();
-	for (int i = 0; behaviors && i < count; i++)
-	{
-		if (CAI_LeadBehavior *lead = dynamic_cast<CAI_LeadBehavior *>(behaviors[i]))
-			return lead;
-	}
-	return nullptr;
+	return FindBehaviorOn<CAI_LeadBehavior>(entity);
 }
 
 // ---------------------------------------------------------------------------

@@ -860,6 +860,60 @@ float CAI_TrackPather::DistanceToDestination()
 	return SignedPathDistanceTo(CurrentNode(), DestinationNode(), m_vecDesiredPosition, m_bMovingForward);
 }
 
+float CAI_TrackPather::DistanceToTargetAlongPath()
+{
+	CPathTrack *current = CurrentNode();
+	CPathTrack *nearest = AsNode(m_pTargetNearestPath.Get());
+	if (!current || !nearest)
+		return 0.0f;
+	// The nearest node is the forward end of the target's segment: moving
+	// backward, the segment is entered from its other end.
+	CPathTrack *target = nearest;
+	if (!m_bMovingForward && nearest->PreviousTrack())
+		target = nearest->PreviousTrack();
+	const bool forward = IsForwardShorter(current, target);
+	if (forward != m_bMovingForward)
+	{
+		if (CPathTrack *next = Step(current, forward))
+			current = next;
+		if (CPathTrack *next = Step(target, forward))
+			target = next;
+	}
+	return SignedPathDistanceTo(current, target, m_vecTargetPathPoint, forward);
+}
+
+void CAI_TrackPather::PointAheadOnPath(float distance, float sideways, Vector *out)
+{
+	Vector point;
+	SegmentProgress(&point);
+	CPathTrack *current = CurrentNode();
+	if (!current)
+	{
+		*out = point;
+		return;
+	}
+	Vector direction = Unit(current->CurrentAbsOrigin() - m_vecSegmentStartPoint);
+	if (distance > 0.0f)
+	{
+		CPathTrack *last = DirectionalNode(DestinationNode());
+		float remaining = distance;
+		WalkChain(current, m_bMovingForward, [&](CPathTrack *node) {
+			direction = PathDirectionAt(node);
+			const Vector stop = node == last ? m_vecDesiredPosition : node->CurrentAbsOrigin();
+			const float length = (stop - point).Length();
+			if (length > remaining || node == last)
+			{
+				StepTowards(point, remaining, stop, &point);
+				return false;
+			}
+			point = stop;
+			remaining -= length;
+			return true;
+		});
+	}
+	OffsetToRight(point, direction, sideways, out);
+}
+
 void CAI_TrackPather::RetargetNearestNode()
 {
 	CPathTrack *nearest = BestNodeForPosition(DestinationNode(), GetWorldCentre(), 0.0f, false, false);

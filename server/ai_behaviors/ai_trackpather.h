@@ -104,6 +104,16 @@ public:
 	void ApproachDirection(Vector *direction);
 	float SignedPathDistanceTo(CPathTrack *start, CPathTrack *node, const Vector &point, bool forward);
 	float DistanceToDestination();
+	// The signed distance along the chain to the point nearest the target
+	// (ChooseLeadPoint's), the way the shorter walk goes; 0 without a
+	// current node or a nearest node.
+	float DistanceToTargetAlongPath();
+	// The point the distance ahead of the NPC along the chain in the travel
+	// direction (not past the desired position at the destination), moved
+	// the offset to the right of the chain's direction there. A walk that
+	// runs out of nodes stops at the last one, with the last segment's
+	// direction.
+	void PointAheadOnPath(float distance, float sideways, Vector *out);
 	void RetargetNearestNode();
 	float EnemySpeedAlongPath();
 	float EnemySpeedAcrossPath();

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <string>
 
 #include "npctest.h"
+#include "recordingoverlay.h"
 #include "server/core/gameinterface.h"
 #include "spewcapture.h"
 
@@ -107,6 +110,46 @@ TEST_F(NpcDebugTest, DebugLinesAreForSelectedNpcsAndCutAt255)
 	npc->m_iName = nullptr;
 	CAI_BaseNPC::PrintDebugLine(npc, "%s\n", std::string(300, 'x').c_str());
 	EXPECT_EQ(spew.Text(), std::string(255, 'x') + " (npc_test: " + index + "/<unnamed>) [100]");
+}
+
+TEST_F(NpcDebugTest, TheTextOverlayShowsStateMovementScheduleTasksAndConditions)
+{
+	CAI_BaseNPC *npc = MakeNpc(Vector(0, 0, 0), 0.0f, "guard");
+	npc->m_NPCState = NPC_STATE_IDLE;
+	ASSERT_TRUE(npc->SetScheduleById(SCHED_IDLE_STAND));
+	auto texts = [npc] {
+		CRecordingOverlay overlay;
+		IDebugOverlay *saved = debugoverlay;
+		debugoverlay = &overlay;
+		npc->DrawDebugText();
+		debugoverlay = saved;
+		std::vector<std::string> lines;
+		for (const CRecordingOverlay::Text &text : overlay.m_Texts)
+			lines.push_back(text.text);
+		return lines;
+	};
+	auto has = [](const std::vector<std::string> &lines, const std::string &line) {
+		return std::find(lines.begin(), lines.end(), line) != lines.end();
+	};
+	EXPECT_TRUE(texts().empty()) << "nothing without an overlay bit";
+
+	npc->m_debugOverlays |= OVERLAY_TEXT_BIT;
+	std::vector<std::string> lines = texts();
+	for (const char *line : {"Health: 8  (DACC:0.00)", "Stat: Idle, ", "Move: Ground, ", "Schd: SCHED_IDLE_STAND, ",
+			 "Task: TASK_STOP_MOVING (#0), "})
+		EXPECT_TRUE(has(lines, line)) << line;
+	EXPECT_FALSE(has(lines, "(no conditions)"));
+
+	// The task list marks the current task; the conditions bit lists them.
+	npc->m_debugOverlays |= OVERLAY_NPC_TASK_BIT | OVERLAY_NPC_CONDITIONS_BIT | OVERLAY_NPC_SQUAD_BIT;
+	npc->m_Conditions.ClearAll();
+	lines = texts();
+	EXPECT_TRUE(has(lines, "Task:->TASK_STOP_MOVING<-")) << lines.size();
+	EXPECT_TRUE(has(lines, "(no conditions)"));
+	for (const char *line : {"Squad:  - \n", "Enemy:  - \n"})
+		EXPECT_TRUE(has(lines, line)) << line;
+	npc->SetConditionBit(COND_SEE_PLAYER);
+	EXPECT_TRUE(has(texts(), "Cond: COND_SEE_PLAYER\n"));
 }
 
 TEST_F(NpcDebugTest, TheAISwitchesToggleAndStep)

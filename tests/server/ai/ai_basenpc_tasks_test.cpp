@@ -94,11 +94,12 @@ TEST_F(NpcTaskTest, FacingThePlayerEndsOnTheSignedDifference)
 TEST_F(NpcTaskTest, AnUnknownTaskIsReportedOnceAtItsStartAndOnceAtItsRun)
 {
 	CSpewCapture spew;
-	Start(TASK_GET_PATH_TO_PLAYER, 0.0f);
+	Start(TASK_FIND_COVER_FROM_ORIGIN, 0.0f);
 	EXPECT_FALSE(Complete());
-	Run(TASK_GET_PATH_TO_PLAYER, 0.0f);
+	Run(TASK_FIND_COVER_FROM_ORIGIN, 0.0f);
 	EXPECT_TRUE(Complete());
-	EXPECT_EQ(spew.Text(), "No StartTask entry for TASK_GET_PATH_TO_PLAYER\nNo RunTask entry for TASK_GET_PATH_TO_PLAYER\n");
+	EXPECT_EQ(spew.Text(),
+		"No StartTask entry for TASK_FIND_COVER_FROM_ORIGIN\nNo RunTask entry for TASK_FIND_COVER_FROM_ORIGIN\n");
 }
 
 TEST_F(NpcTaskTest, OneShotTasksChangeTheirFieldsAndComplete)
@@ -143,6 +144,47 @@ TEST_F(NpcTaskTest, FailuresAreKeptAndBlockCompletion)
 	g_AI_SchedulesManager.DeleteAllSchedules();
 	Start(TASK_SET_SCHEDULE, static_cast<float>(SCHED_ALERT_FACE));
 	EXPECT_EQ(m_pNpc->m_ScheduleState.taskFailureCode, FAIL_SCHEDULE_NOT_FOUND);
+}
+
+TEST_F(NpcTaskTest, RouteTasksWithoutTheirTargetOrCoverFail)
+{
+	// No player, no target, no cover anywhere (no node graph): each fails
+	// with its own code rather than walking to the world's origin.
+	const struct
+	{
+		int task;
+		float data;
+		int failure;
+	} cases[] = {
+		{TASK_GET_PATH_TO_PLAYER, 0.0f, FAIL_NO_TARGET},
+		{TASK_MOVE_TO_TARGET_RANGE, 64.0f, FAIL_NO_TARGET},
+		{TASK_MOVE_TO_GOAL_RANGE, 64.0f, FAIL_NO_TARGET},
+		{TASK_FIND_COVER_FROM_ENEMY, 0.0f, FAIL_NO_COVER},
+		{TASK_FIND_NEAR_NODE_COVER_FROM_ENEMY, 300.0f, FAIL_NO_COVER},
+		{TASK_FIND_FAR_NODE_COVER_FROM_ENEMY, 300.0f, FAIL_NO_COVER},
+	};
+	for (const auto &c : cases)
+	{
+		m_pNpc->ClearScheduleState();
+		m_pNpc->ClearConditionBit(COND_TASK_FAILED);
+		Start(c.task, c.data);
+		EXPECT_TRUE(m_pNpc->HasConditionBit(COND_TASK_FAILED)) << c.task;
+		EXPECT_EQ(m_pNpc->m_ScheduleState.taskFailureCode, c.failure) << c.task;
+	}
+}
+
+TEST_F(NpcTaskTest, ARangeTaskEndsAtItsTargetOrWithoutAGoal)
+{
+	CAI_BaseNPC *target = MakeNpc(Vector(0.5f, 0, 0), 0.0f, "target");
+	m_pNpc->StoreTargetEntity(target);
+	Start(TASK_MOVE_TO_TARGET_RANGE, 64.0f);
+	EXPECT_TRUE(Complete()) << "a target less than a unit away";
+
+	target->SetAbsoluteOrigin(Vector(300, 0, 0));
+	m_pNpc->ClearScheduleState();
+	Run(TASK_MOVE_TO_TARGET_RANGE, 64.0f);
+	EXPECT_TRUE(Complete()) << "no route to follow";
+	EXPECT_FALSE(m_pNpc->HasConditionBit(COND_TASK_FAILED));
 }
 
 TEST_F(NpcTaskTest, TaskSetScheduleReplacesTheSchedule)

@@ -20,8 +20,6 @@ public:
 		AddBehavior(&m_Follow);
 		return true;
 	}
-	// NPC classes that host behaviours take goals from goal entities.
-	bool AcceptsBehaviorGoal(CBaseEntity *goal) override { return true; }
 	CAI_FollowBehavior m_Follow;
 };
 

@@ -187,4 +187,77 @@ TEST_F(TrackPatherTest, BadTrackNamesChangeNothingAndSaySo)
 	EXPECT_EQ(pather->CurrentNode(), nullptr);
 	EXPECT_EQ(pather->DestinationNode(), nullptr);
 }
+TEST_F(TrackPatherTest, TheDistanceToTheTargetAlongTheChainIsSignedByTheShorterWay)
+{
+	std::vector<CPathTrack *> nodes = Chain({0, 100, 200, 300, 400});
+	CTestPather *pather = Pather(Vector(50, 0, 0));
+	EXPECT_EQ(pather->DistanceToTargetAlongPath(), 0.0f) << "no current node";
+	struct Case
+	{
+		float npcX, segmentStartX;
+		int current, nearest;
+		bool forward;
+		float targetX, expected;
+	} cases[] = {
+		{50, 0, 1, 3, true, 250, 200},     // target ahead
+		{250, 200, 3, 1, true, 50, -200},  // target behind: both ends step back a link first
+		{150, 200, 1, 1, false, 50, -100}, // moving backward into the target's segment
+		{50, 0, 1, 1, true, 80, 30},       // target on the NPC's own segment
+	};
+	for (const Case &c : cases)
+	{
+		pather->SetAbsoluteOrigin(Vector(c.npcX, 0, 0));
+		pather->m_vecSegmentStartPoint = Vector(c.segmentStartX, 0, 0);
+		pather->m_pCurrentPathTarget = nodes[c.current];
+		pather->m_pTargetNearestPath = nodes[c.nearest];
+		pather->m_bMovingForward = c.forward;
+		pather->m_vecTargetPathPoint = Vector(c.targetX, 0, 0);
+		EXPECT_FLOAT_EQ(pather->DistanceToTargetAlongPath(), c.expected) << c.npcX << " to " << c.targetX;
+	}
+	pather->m_pTargetNearestPath = nullptr;
+	EXPECT_EQ(pather->DistanceToTargetAlongPath(), 0.0f) << "no nearest node";
+}
+
+TEST_F(TrackPatherTest, ThePointAheadWalksTheChainInTheTravelDirectionAndStepsAside)
+{
+	std::vector<CPathTrack *> nodes = Chain({0, 100, 200, 300, 400});
+	CTestPather *pather = Pather(Vector(50, 10, 0));
+	Vector out;
+	pather->PointAheadOnPath(100.0f, 20.0f, &out);
+	EXPECT_EQ(out, Vector(50, 10, 0)) << "without a current node, the NPC's own origin";
+
+	pather->m_pCurrentPathTarget = nodes[1];
+	pather->m_vecSegmentStartPoint = Vector(0, 0, 0);
+	pather->m_pDestPathTarget = nodes[4];
+	pather->m_vecDesiredPosition = Vector(350, 0, 0);
+	struct Case
+	{
+		float distance, sideways;
+		Vector expected;
+	} forward[] = {
+		{0, 0, Vector(50, 0, 0)},     // the NPC's point on its segment
+		{0, 20, Vector(50, -20, 0)},  // right of +x is -y
+		{30, 0, Vector(80, 0, 0)},    // within the segment
+		{130, 0, Vector(180, 0, 0)},  // past the current node
+		{1000, 0, Vector(350, 0, 0)}, // not past the desired position at the destination
+	};
+	for (const Case &c : forward)
+	{
+		pather->PointAheadOnPath(c.distance, c.sideways, &out);
+		EXPECT_EQ(out, c.expected) << c.distance << ", " << c.sideways;
+	}
+	// Without a destination the walk runs out at the chain's end and keeps
+	// the last segment's direction.
+	pather->m_pDestPathTarget = nullptr;
+	pather->PointAheadOnPath(1000.0f, 10.0f, &out);
+	EXPECT_EQ(out, Vector(400, -10, 0));
+
+	// Moving backward the walk follows the previous links.
+	pather->SetAbsoluteOrigin(Vector(150, 0, 0));
+	pather->m_vecSegmentStartPoint = Vector(200, 0, 0);
+	pather->m_bMovingForward = false;
+	pather->PointAheadOnPath(120.0f, 0.0f, &out);
+	EXPECT_EQ(out, Vector(30, 0, 0));
+}
+
 } // namespace

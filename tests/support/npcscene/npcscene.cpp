@@ -6,14 +6,16 @@
 // stares at it, chatters when idle, says the same in the alert state, speaks
 // an idle remark when its "IdleRespond" input arrives, and answers the
 // player's use. Its game-ending death shows "Your ally is dead.". It carries
-// an assault, a rappel and a standoff behaviour and runs the first that wants
-// control; "BeginRappel" starts its rappel.
+// an assault, a follow, a lead, a rappel and a standoff behaviour and runs
+// the first that wants control; "BeginRappel" starts its rappel.
 //
 // tests/fixtures/npcs holds its map (maps/test_allies.tmap) and the
 // configuration that walks a client up to one of the allies
 // (cfg/allies_greet.cfg).
 #include "server/ai/ai_default.h"
 #include "server/ai_behaviors/ai_behavior_assault.h"
+#include "server/ai_behaviors/ai_behavior_follow.h"
+#include "server/ai_behaviors/ai_behavior_lead.h"
 #include "server/ai_behaviors/ai_behavior_rappel.h"
 #include "server/ai_behaviors/ai_behavior_standoff.h"
 #include "server/ai_behaviors/ai_playerally.h"
@@ -55,7 +57,8 @@ public:
 		m_iMaxHealth = 40;
 		SetFieldOfViewCosine(0.5f);
 		m_NPCState = NPC_STATE_NONE;
-		m_afCapability = bits_CAP_MOVE_GROUND;
+		// It crouches behind cover and carries the weapon its map names.
+		m_afCapability = bits_CAP_MOVE_GROUND | bits_CAP_DUCK | bits_CAP_USE_WEAPONS;
 		if (FindAttachmentByName("eyes") > 0 && FindAttachmentByName("forward") > 0)
 			m_afCapability |= bits_CAP_TURN_HEAD | bits_CAP_ANIMATEDFACE;
 		SetHullType(0);
@@ -70,6 +73,8 @@ public:
 	bool BuildBehaviors() override
 	{
 		AddBehavior(&m_Assault);
+		AddBehavior(&m_Follow);
+		AddBehavior(&m_Lead);
 		AddBehavior(&m_Rappel);
 		AddBehavior(&m_Standoff);
 		return BaseClass::BuildBehaviors();
@@ -96,6 +101,8 @@ public:
 	void AllyUse(CBaseEntity *activator, CBaseEntity *caller, int useType, float value) { SpeakOnPlayerUse(); }
 
 	CAI_AssaultBehavior m_Assault;
+	CAI_FollowBehavior m_Follow;
+	CAI_LeadBehavior m_Lead;
 	CAI_RappelBehavior m_Rappel;
 	CAI_StandoffBehavior m_Standoff;
 };
