@@ -44,15 +44,15 @@ TEST(SquadRun, Ally1LeadsAliceToTheTargetAlly3ClearsTheAssaultAndTwoRunsPrintThe
 	// ally1 (entity 43): its start line, the goal's arrival output (wired to
 	// relay_lead_arrival), then its success line and the success output.
 	const char *const lead[] = {"event=sentence entity=43 channel=2 wave=!LEAD_START ",
-		"output: (ai_goal_lead,lead1) -> (relay_lead_arrival,Trigger)()",
-		"output: (ai_goal_lead,lead1) -> (relay_lead_done,Trigger)()",
+		"output: (ai_goal_lead,lead1) -> (relay_lead_arrival,Trigger)(OnArrival)",
+		"output: (ai_goal_lead,lead1) -> (relay_lead_done,Trigger)(OnSuccess)",
 		"event=sentence entity=43 channel=2 wave=!LEAD_SUCCESS "};
 	for (const char *line : lead)
 		EXPECT_EQ(CountOccurrences(output, line), 1u) << line << "\n" << output;
 	EXPECT_LT(output.find(lead[1]), output.find(lead[2]));
 	EXPECT_LT(output.find(lead[0]), output.find(lead[3]));
 	// The second assault point's clearing output, then what it starts.
-	EXPECT_EQ(CountOccurrences(output, "output: (npc_test_ally,ally3) -> (relay_assault_clear,Trigger)()"), 1u)
+	EXPECT_EQ(CountOccurrences(output, "output: (npc_test_ally,ally3) -> (relay_assault_clear,Trigger)(OnAssaultClear)"), 1u)
 		<< output;
 	for (const char *line : {"input relay_assault_clear: standoff1.Activate()",
 			 "input relay_assault_clear: ally3.SetRelationship(guard* D_HT 99)"})
