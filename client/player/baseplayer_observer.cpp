@@ -274,17 +274,6 @@ void C_BasePlayer::VehicleView(Vector &eyeOrigin, QAngle &eyeAngles, float &zNea
 	}
 }
 
-bool C_BasePlayer::SeatEyePlacement(Vector &origin, QAngle &angles)
-{
-	IClientVehicle *vehicle = VehicleInterface();
-	if (!vehicle)
-		return false;
-	origin = BaseClass::GetEyePoint();
-	angles = GetEyeOrientation();
-	vehicle->PassengerView(vehicle->RoleOfPassenger(this), &origin, &angles);
-	return true;
-}
-
 Vector C_BasePlayer::GetEyePoint()
 {
 	Vector origin;
@@ -294,29 +283,6 @@ Vector C_BasePlayer::GetEyePoint()
 	if (GetObserverModeValue() == 4 && IsLocalPlayer())
 		return PrimaryViewOrigin();
 	return BaseClass::GetEyePoint();
-}
-
-void C_BasePlayer::EyeAxes(Vector *forward, Vector *right, Vector *up)
-{
-	Vector origin;
-	QAngle angles;
-	if (!SeatEyePlacement(origin, angles))
-		angles = GetEyeOrientation();
-	AnglesToVectors(angles, forward, right, up);
-}
-
-void C_BasePlayer::EyePositionAndAxes(Vector *position, Vector *forward, Vector *right, Vector *up)
-{
-	Vector origin;
-	QAngle angles;
-	if (!SeatEyePlacement(origin, angles))
-	{
-		origin = BaseClass::GetEyePoint();
-		angles = GetEyeOrientation();
-	}
-	if (position)
-		*position = origin;
-	AnglesToVectors(angles, forward, right, up);
 }
 
 void C_BasePlayer::ComputeObserverView(Vector &eyeOrigin, QAngle &eyeAngles, float &fov)

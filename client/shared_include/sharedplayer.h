@@ -7,7 +7,8 @@
 // library holds under the same names (globals, trace, the engine client for
 // the numbered console lines), the shared traces and trace filters, the
 // debug drawing of traces, the developer message level and the prediction
-// object that runs the local player's commands through the movement.
+// object that runs the local player's commands through the movement, and the
+// vehicle interface the player rides through.
 #pragma once
 
 #include "client/core/debugdraw.h"
@@ -15,6 +16,7 @@
 #include "client/input/input.h"
 #include "client/input/prediction.h"
 #include "client/player/baseplayer.h"
+#include "client/player/iclientvehicle.h"
 #include "game_shared/util/tracefilter.h"
 #include "game_shared/util/traces.h"
 

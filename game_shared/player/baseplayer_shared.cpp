@@ -98,6 +98,42 @@ float CBasePlayer::ComputeViewRoll(const QAngle &angles, const Vector &velocity,
 	return GameMovement()->ComputeViewRoll(angles, velocity, maxRoll, rollSpeed);
 }
 
+// The seat's view position and angles while the player rides a vehicle
+// (false outside one), and the eye's axes from it or from the eye.
+bool CBasePlayer::SeatEyePlacement(Vector &origin, QAngle &angles)
+{
+	auto *vehicle = VehicleInterface();
+	if (!vehicle)
+		return false;
+	origin = BaseClass::GetEyePoint();
+	angles = GetEyeOrientation();
+	vehicle->PassengerView(vehicle->RoleOfPassenger(this), &origin, &angles);
+	return true;
+}
+
+void CBasePlayer::EyeAxes(Vector *forward, Vector *right, Vector *up)
+{
+	Vector origin;
+	QAngle angles;
+	if (!SeatEyePlacement(origin, angles))
+		angles = GetEyeOrientation();
+	AnglesToVectors(angles, forward, right, up);
+}
+
+void CBasePlayer::EyePositionAndAxes(Vector *position, Vector *forward, Vector *right, Vector *up)
+{
+	Vector origin;
+	QAngle angles;
+	if (!SeatEyePlacement(origin, angles))
+	{
+		origin = BaseClass::GetEyePoint();
+		angles = GetEyeOrientation();
+	}
+	if (position)
+		*position = origin;
+	AnglesToVectors(angles, forward, right, up);
+}
+
 void CBasePlayer::ApplyViewRoll(QAngle &angles)
 {
 	if (m_MoveType == MOVETYPE_NOCLIP)

@@ -717,7 +717,7 @@ public:
 	// The eye position with the axes (the seat's view in a vehicle).
 	virtual void EyePositionAndAxes(Vector *position, Vector *forward, Vector *right, Vector *up);
 	// The seat's view position and angles; false outside a vehicle.
-	bool VehicleView(Vector &origin, QAngle &angles);
+	bool SeatEyePlacement(Vector &origin, QAngle &angles);
 	// A player fires from its eye position.
 	Vector WeaponFirePosition() override { return GetEyePoint(); }
 	// The view the player sees: from the eye position (smoothed over stairs)

@@ -119,47 +119,13 @@ int CBasePlayer::CurrentFOV() const
 	return m_Local.m_iFOV != 0 ? m_Local.m_iFOV : DefaultFieldOfView();
 }
 
-bool CBasePlayer::VehicleView(Vector &origin, QAngle &angles)
-{
-	IServerVehicle *vehicle = VehicleInterface();
-	if (!vehicle)
-		return false;
-	origin = BaseClass::GetEyePoint();
-	angles = GetEyeOrientation();
-	vehicle->PassengerView(vehicle->RoleOfPassenger(this), &origin, &angles);
-	return true;
-}
-
 Vector CBasePlayer::GetEyePoint()
 {
 	Vector origin;
 	QAngle angles;
-	if (VehicleView(origin, angles))
+	if (SeatEyePlacement(origin, angles))
 		return origin;
 	return BaseClass::GetEyePoint();
-}
-
-void CBasePlayer::EyeAxes(Vector *forward, Vector *right, Vector *up)
-{
-	Vector origin;
-	QAngle angles;
-	if (!VehicleView(origin, angles))
-		angles = GetEyeOrientation();
-	AnglesToVectors(angles, forward, right, up);
-}
-
-void CBasePlayer::EyePositionAndAxes(Vector *position, Vector *forward, Vector *right, Vector *up)
-{
-	Vector origin;
-	QAngle angles;
-	if (!VehicleView(origin, angles))
-	{
-		origin = BaseClass::GetEyePoint();
-		angles = GetEyeOrientation();
-	}
-	if (position)
-		*position = origin;
-	AnglesToVectors(angles, forward, right, up);
 }
 
 void CBasePlayer::ComputeView(Vector &origin, QAngle &angles, float &fov)

@@ -6,7 +6,8 @@
 // CBaseEntity it derives from) and the engine services every library holds
 // under the same names: the engine's globals and trace interface, the hull
 // trace that passes over one entity, the sphere query of entities, the
-// debug drawing of traces and the developer message level ("developer").
+// debug drawing of traces and the developer message level ("developer"),
+// and the vehicle interface the player rides through.
 //
 // Nothing else of the server reaches the shared code but the surface
 // triggers, which the server's movement tells of each change of the
@@ -21,4 +22,5 @@
 #include "game_shared/util/tracefilter.h"
 #include "game_shared/util/traces.h"
 #include "server/effects/texturetoggle.h"
+#include "server/physics/iservervehicle.h"
 #include "server/player/baseplayer.h"
