@@ -72,11 +72,14 @@ void CheckSafeCommand(const char *command)
 	}
 	if (!allowed && safe[0])
 		Fail("a refused command kept its text");
-	const char *name = safe[0] == '"' ? safe + 1 : safe;
+	// The command's name as the console reads it: a quoted word runs to its
+	// closing quote (or the end), a bare word to a blank or a quote.
+	const bool quotedName = safe[0] == '"';
+	const char *name = quotedName ? safe + 1 : safe;
+	const size_t length = quotedName ? strcspn(name, "\"") : strcspn(name, " \t\"");
 	for (const char *host : {"quit", "exec", "bind", "screenshot"})
 	{
-		const size_t n = strlen(host);
-		if (strncasecmp(name, host, n) == 0 && (name[n] == 0 || name[n] == ' ' || name[n] == '\t' || name[n] == '"'))
+		if (length == strlen(host) && strncasecmp(name, host, length) == 0)
 			Fail("a host command passed");
 	}
 }

@@ -283,17 +283,18 @@ bool CTextWindow::SafeExitCommand(const char *command, char *out, int outBytes)
 	memcpy(out, command, static_cast<size_t>(count));
 	out[count] = 0;
 
-	// The command's name: its first word, or its first quoted word.
+	// The command's name as the console reads it: a quoted word runs to its
+	// closing quote (or the end), a bare word to a blank or a quote (so
+	// exec"file" names exec).
 	char name[64];
 	const char *start = out;
-	char stop = ' ';
-	if (*start == '"')
-	{
+	const bool quotedName = *start == '"';
+	if (quotedName)
 		++start;
-		stop = '"';
-	}
 	int length = 0;
-	while (start[length] && start[length] != stop && start[length] != '\t' && length < static_cast<int>(sizeof(name)) - 1)
+	while (start[length] && start[length] != '"' &&
+		   (quotedName || (start[length] != ' ' && start[length] != '\t')) &&
+		   length < static_cast<int>(sizeof(name)) - 1)
 	{
 		name[length] = start[length];
 		++length;
