@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 namespace
@@ -23,11 +26,82 @@ std::string ToPosixPath(const char *path)
 }
 } // namespace
 
+namespace
+{
+// A module of the process: its name and its procedures.
+struct ProcessModule
+{
+	std::string name;
+	std::vector<std::pair<std::string, void *>> procs;
+};
+
+std::vector<std::unique_ptr<ProcessModule>> &ProcessModules()
+{
+	static std::vector<std::unique_ptr<ProcessModule>> s_Modules;
+	return s_Modules;
+}
+
+// The process module a path names (its file name without ".so"), or null.
+ProcessModule *FindProcessModule(const std::string &posixPath)
+{
+	const size_t slash = posixPath.find_last_of('/');
+	std::string name = slash == std::string::npos ? posixPath : posixPath.substr(slash + 1);
+	if (name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0)
+		name.resize(name.size() - 3);
+	for (const std::unique_ptr<ProcessModule> &module : ProcessModules())
+	{
+		if (module->name == name && !module->procs.empty())
+			return module.get();
+	}
+	return nullptr;
+}
+
+ProcessModule *AsProcessModule(SysModuleHandle handle)
+{
+	for (const std::unique_ptr<ProcessModule> &module : ProcessModules())
+	{
+		if (module.get() == handle)
+			return module.get();
+	}
+	return nullptr;
+}
+} // namespace
+
+void Sys_RegisterProcessModule(const char *name, const char *procName, void *proc)
+{
+	if (!name || !*name || !procName)
+		return;
+	ProcessModule *module = nullptr;
+	for (const std::unique_ptr<ProcessModule> &candidate : ProcessModules())
+	{
+		if (candidate->name == name)
+			module = candidate.get();
+	}
+	if (!module)
+	{
+		ProcessModules().push_back(std::make_unique<ProcessModule>());
+		module = ProcessModules().back().get();
+		module->name = name;
+	}
+	for (size_t i = 0; i < module->procs.size(); ++i)
+	{
+		if (module->procs[i].first == procName)
+		{
+			module->procs.erase(module->procs.begin() + static_cast<std::ptrdiff_t>(i));
+			break;
+		}
+	}
+	if (proc)
+		module->procs.emplace_back(procName, proc);
+}
+
 SysModuleHandle Sys_LoadModule(const char *path)
 {
 	if (!path || !*path)
 		return nullptr;
 	std::string p = ToPosixPath(path);
+	if (ProcessModule *module = FindProcessModule(p))
+		return module;
 	void *h = dlopen(p.c_str(), RTLD_NOW | RTLD_LOCAL);
 	if (!h)
 	{
@@ -42,6 +116,8 @@ SysModuleHandle Sys_GetModuleHandle(const char *name)
 	if (!name || !*name)
 		return nullptr;
 	std::string p = ToPosixPath(name);
+	if (ProcessModule *module = FindProcessModule(p))
+		return module;
 	void *h = dlopen(p.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
 	if (h)
 	{
@@ -55,12 +131,21 @@ void *Sys_GetProcAddress(SysModuleHandle module, const char *name)
 {
 	if (!module || !name)
 		return nullptr;
+	if (ProcessModule *processModule = AsProcessModule(module))
+	{
+		for (const auto &proc : processModule->procs)
+		{
+			if (proc.first == name)
+				return proc.second;
+		}
+		return nullptr;
+	}
 	return dlsym(module, name);
 }
 
 void Sys_UnloadModule(SysModuleHandle module)
 {
-	if (module)
+	if (module && !AsProcessModule(module))
 		dlclose(module);
 }
 
@@ -225,14 +310,49 @@ int Sys_WideToUtf8(const char16_t *wide, int wideCount, char *utf8, int utf8Coun
 	return out;
 }
 
-void *Sys_FindWindow(const char *, const char *)
+namespace
 {
-	return nullptr;
+// The process's one registered window.
+struct RegisteredWindow
+{
+	std::string className;
+	std::string title;
+	SysWindowProc proc = nullptr;
+	void *context = nullptr;
+};
+
+RegisteredWindow &Window()
+{
+	static RegisteredWindow s_Window;
+	return s_Window;
+}
+} // namespace
+
+void Sys_RegisterWindow(const char *className, const char *title, SysWindowProc proc, void *context)
+{
+	RegisteredWindow &window = Window();
+	window.className = className ? className : "";
+	window.title = title ? title : "";
+	window.proc = proc;
+	window.context = proc ? context : nullptr;
 }
 
-intp Sys_SendMessage(void *, unsigned int, uintp, intp)
+void *Sys_FindWindow(const char *className, const char *title)
 {
-	return 0;
+	RegisteredWindow &window = Window();
+	if (!window.proc)
+		return nullptr;
+	if ((className && window.className != className) || (title && window.title != title))
+		return nullptr;
+	return &window;
+}
+
+intp Sys_SendMessage(void *handle, unsigned int msg, uintp wparam, intp lparam)
+{
+	RegisteredWindow &window = Window();
+	if (!handle || handle != &window || !window.proc)
+		return 0;
+	return window.proc(window.context, msg, wparam, lparam);
 }
 
 bool Sys_GetCurrentDirectory(char *buf, int size)

@@ -15,6 +15,12 @@ TIER0_API void *Sys_GetProcAddress(SysModuleHandle module, const char *name);
 TIER0_API void Sys_UnloadModule(SysModuleHandle module);
 // The last loader error text (empty when none).
 TIER0_API const char *Sys_LastModuleError();
+// Modules the process provides itself (the host's stand-ins for engine
+// modules it does not ship as files): loading any path whose file name,
+// without its directories and a ".so" ending, is the module's name answers
+// the process module, whose procedures are the ones registered under it;
+// unloading it does nothing. A null procedure removes that procedure.
+TIER0_API void Sys_RegisterProcessModule(const char *name, const char *procName, void *proc);
 
 // True when a tracer (debugger) is attached to the process.
 TIER0_API bool Sys_IsDebuggerPresent();
@@ -26,8 +32,17 @@ TIER0_API bool Sys_IsDebuggerPresent();
 TIER0_API int Sys_Utf8ToWide(const char *utf8, int utf8Count, char16_t *wide, int wideCount);
 TIER0_API int Sys_WideToUtf8(const char16_t *wide, int wideCount, char *utf8, int utf8Count);
 
-// Map-editor window lookups: there is no editor on this platform, so no
-// window is ever found and no message is delivered.
+// Window lookups and messages, as the map editor's bridge uses them. This
+// platform has no desktop: a window exists only when the process registers
+// one (the host's editor stand-in does), and a message to it calls the
+// registered procedure. Without one no window is found and no message is
+// delivered (0).
+typedef intp (*SysWindowProc)(void *context, unsigned int msg, uintp wparam, intp lparam);
+// Registers the one window of the class and title (replacing an earlier
+// one); a null procedure removes it.
+TIER0_API void Sys_RegisterWindow(const char *className, const char *title, SysWindowProc proc, void *context);
+// The registered window whose class and title match (a null argument
+// matches any), or null.
 TIER0_API void *Sys_FindWindow(const char *className, const char *title);
 TIER0_API intp Sys_SendMessage(void *window, unsigned int msg, uintp wparam, intp lparam);
 

@@ -131,3 +131,51 @@ TEST(Tier0Sys, ModulesLoadByPathAndMissingOnesFail)
 	EXPECT_FALSE(Sys_IsDebuggerPresent());
 	EXPECT_EQ(Sys_FindWindow("Worldcraft_ShellMessageWnd", nullptr), nullptr);
 }
+
+namespace
+{
+int s_nProcessProc = 0;
+int ProcessProc()
+{
+	return ++s_nProcessProc;
+}
+
+intp EchoWindowProc(void *context, unsigned int msg, uintp wparam, intp lparam)
+{
+	*static_cast<unsigned int *>(context) = msg;
+	return static_cast<intp>(wparam) + lparam;
+}
+} // namespace
+
+TEST(Tier0Sys, AProcessModuleAnswersAnyPathWithItsNameAndIsNeverUnloaded)
+{
+	Sys_RegisterProcessModule("zyr_process_test", "Proc", reinterpret_cast<void *>(&ProcessProc));
+	SysModuleHandle byPath = Sys_LoadModule("/somewhere/bin/zyr_process_test.so");
+	ASSERT_NE(byPath, nullptr);
+	EXPECT_EQ(Sys_LoadModule("zyr_process_test"), byPath);
+	EXPECT_EQ(Sys_GetModuleHandle("zyr_process_test.so"), byPath);
+	EXPECT_EQ(Sys_GetProcAddress(byPath, "Proc"), reinterpret_cast<void *>(&ProcessProc));
+	EXPECT_EQ(Sys_GetProcAddress(byPath, "Other"), nullptr);
+	Sys_UnloadModule(byPath);
+	EXPECT_EQ(Sys_LoadModule("zyr_process_test_more.so"), nullptr);
+	// Without procedures the name is a file name again.
+	Sys_RegisterProcessModule("zyr_process_test", "Proc", nullptr);
+	EXPECT_EQ(Sys_LoadModule("/somewhere/bin/zyr_process_test.so"), nullptr);
+}
+
+TEST(Tier0Sys, ARegisteredWindowIsFoundByClassAndTitleAndGetsItsMessages)
+{
+	unsigned int lastMessage = 0;
+	Sys_RegisterWindow("Editor_Wnd", "Editor", EchoWindowProc, &lastMessage);
+	void *window = Sys_FindWindow("Editor_Wnd", "Editor");
+	ASSERT_NE(window, nullptr);
+	EXPECT_EQ(Sys_FindWindow("Editor_Wnd", nullptr), window);
+	EXPECT_EQ(Sys_FindWindow("Other_Wnd", nullptr), nullptr);
+	EXPECT_EQ(Sys_FindWindow("Editor_Wnd", "Other"), nullptr);
+	EXPECT_EQ(Sys_SendMessage(window, 74, 2, 40), 42);
+	EXPECT_EQ(lastMessage, 74u);
+	EXPECT_EQ(Sys_SendMessage(nullptr, 74, 2, 40), 0);
+	Sys_RegisterWindow("Editor_Wnd", "Editor", nullptr, nullptr);
+	EXPECT_EQ(Sys_FindWindow("Editor_Wnd", "Editor"), nullptr);
+	EXPECT_EQ(Sys_SendMessage(window, 74, 2, 40), 0);
+}
