@@ -1,5 +1,6 @@
 // The engine host: factories and the server library's lifecycle.
 #include "host/core/enginehost.h"
+#include "tier0/sys.h"
 
 #include <unistd.h>
 
@@ -139,6 +140,9 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	if (s_pActiveHost)
 		Error("Only one engine host can exist at a time\n");
 	s_pActiveHost = this;
+	// The file-system module ("filesystem_stdio") the libraries may load
+	// themselves (the debug scratch pad) is the host's own file system.
+	Sys_RegisterProcessModule("filesystem_stdio", "CreateInterface", reinterpret_cast<void *>(&FileSystemFactory));
 	m_ColorCorrection.SetFileSystem(&m_FileSystem);
 
 	memset(&m_Globals, 0, sizeof(m_Globals));
@@ -294,6 +298,8 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	CHostClients::RegisterCommands(true);
 	CHostBroadcastServer::RegisterCommands(true);
 	m_LocalClient.RegisterCommands(true);
+	m_Editor.SetJournal(&m_Journal);
+	CHostEditor::RegisterCommands(&m_Editor, CurrentConsoleArgs);
 	RegisterVGuiCommands(&m_VGui, CurrentConsoleArgs);
 	RegisterBindCommand(true);
 	RegisterVoiceCommand(true);
@@ -333,12 +339,21 @@ CEngineHost::~CEngineHost()
 	RegisterVoiceCommand(false);
 	RegisterListCommands(false);
 	CHostJournal::UnregisterCommands();
+	CHostEditor::UnregisterCommands();
+	m_Editor.SetRunning(false);
 	GetCVarIF()->UnregisterConCommandBase(&sv_cheats);
 	GetCVarIF()->UnregisterConCommandBase(&hostname);
 	GetCVarIF()->UnregisterConCommandBase(&snd_mixahead);
 	GetCVarIF()->UnregisterConCommandBase(&cl_updaterate);
 	GetCVarIF()->UnregisterConCommandBase(&cl_cmdrate);
+	Sys_RegisterProcessModule("filesystem_stdio", "CreateInterface", nullptr);
 	s_pActiveHost = nullptr;
+}
+
+void CEngineHost::SetEditMode(bool editMode)
+{
+	m_EngineServer.SetEditMode(editMode);
+	m_Editor.SetRunning(editMode);
 }
 
 bool CEngineHost::SetScreenSize(int width, int height)

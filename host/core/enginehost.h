@@ -77,6 +77,7 @@
 #include "host/core/hostlevel.h"
 #include "host/core/hostdatacache.h"
 #include "host/core/hostservices.h"
+#include "host/core/hosteditor.h"
 #include "host/core/journal.h"
 #include "host/core/savefile.h"
 #include "host/core/stringtables.h"
@@ -258,6 +259,10 @@ public:
 	// What reached the clients (host/core/journal.h, host/JOURNAL.md); a new
 	// level starts an empty journal.
 	CHostJournal &GetJournal() { return m_Journal; }
+	// The map editor's stand-in; SetEditMode starts it (-editor) and makes
+	// the engine report edit mode.
+	CHostEditor &GetEditor() { return m_Editor; }
+	void SetEditMode(bool editMode);
 	CHostVGui &GetVGui() { return m_VGui; }
 	CHostUploadGameStats &GetUploadGameStats() { return m_UploadGameStats; }
 	CTracer &GetEngineTrace() { return m_EngineTrace; }
@@ -326,6 +331,7 @@ private:
 	CHostServerEngineTools m_ServerEngineTools;
 	CHostDebugOverlay m_DebugOverlay;
 	CHostJournal m_Journal;
+	CHostEditor m_Editor;
 	CPhysics m_Physics;
 	CPhysicsCollision m_PhysicsCollision;
 	CPhysicsSurfaceProps m_SurfaceProps;

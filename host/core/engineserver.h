@@ -220,7 +220,9 @@ public:
 	void ClientCommand(ServerEdict *edict, const char *text) override;
 	void ClearSaveDir() override;
 	// The host never runs the map editor.
-	bool IsInEditMode() override { return false; }
+	// Edit mode: the host runs beside its map editor stand-in (-editor).
+	bool IsInEditMode() override { return m_bEditMode; }
+	void SetEditMode(bool editMode) { m_bEditMode = editMode; }
 	// By the game files' modification times; a map's compiled name
 	// "maps/<name>.bsp" stands for its "maps/<name>.tmap".
 	bool CompareFileTime(const char *fileA, const char *fileB, int *compare) override;
@@ -439,6 +441,7 @@ private:
 	std::string m_PendingLevel;
 	std::string m_PendingLandmark;
 	CHostClients *m_pClients = nullptr;
+	bool m_bEditMode = false;
 	const CCommandArgs *m_pCommandArgsOverride = nullptr;
 	std::unordered_set<void *> m_EntityMemory;
 	std::deque<std::string> m_LogLines;

@@ -123,6 +123,14 @@ void LoadCommand()
 	s_pCommandLevel->LoadGame(args->Arg(1));
 }
 
+// The listen host's own game ends: the running level is unloaded (the
+// clients stay connected, with no level).
+void DisconnectCommand()
+{
+	if (s_pCommandLevel)
+		s_pCommandLevel->Disconnect();
+}
+
 ConCommand map_command("map", MapCommand, "Start a new game on a test map: map <name>", FCVAR_UNLINKED);
 ConCommand map_background_command("map_background", MapBackgroundCommand,
 	"Start a new game on a test map as a background map: map_background <name>", FCVAR_UNLINKED);
@@ -130,6 +138,8 @@ ConCommand changelevel_command("changelevel", ChangeLevelCommand,
 	"Go on to another map in the same game; with a landmark, a level transition: changelevel <map> [<landmark>]",
 	FCVAR_UNLINKED);
 ConCommand reload_command("reload", ReloadCommand, "Start a new game on the running map", FCVAR_UNLINKED);
+ConCommand disconnect_command("disconnect", DisconnectCommand, "Leave the running level: it is unloaded",
+	FCVAR_UNLINKED);
 
 void AutosaveCommand()
 {
@@ -233,7 +243,7 @@ ConCommand host_tickstats_command("host_tickstats", TickStatsCommand,
 	"Print the median, 99th percentile and maximum wall time of the running level's ticks", FCVAR_UNLINKED);
 
 ConCommandBase *const kLevelCommands[] = {&map_command, &map_background_command, &changelevel_command,
-	&reload_command, &save_command, &load_command, &autosave_command, &autosavedangerous_command,
+	&reload_command, &disconnect_command, &save_command, &load_command, &autosave_command, &autosavedangerous_command,
 	&autosavedangerousissafe_command, &host_tickstats_command, &devshots_nextmap_command, &cd_command};
 
 // ---------------------------------------------------------------------------
@@ -550,6 +560,15 @@ bool CHostLevel::LoadMap(const char *mapName)
 	m_World.NumberSurfaceProps([this](const char *name) { return m_SurfaceProps.GetSurfaceIndex(name); });
 	Msg("Loaded %s: %d brushes, %d problems\n", fileName.c_str(), m_World.GetBrushCount(), problems);
 	return true;
+}
+
+void CHostLevel::Disconnect()
+{
+	if (!CheckNotBusy("disconnect") || !m_bLevelActive)
+		return;
+	const std::string map = m_MapName;
+	EndMap();
+	Msg("Disconnected: %s unloaded\n", map.c_str());
 }
 
 void CHostLevel::EndMap()

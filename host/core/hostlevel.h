@@ -171,6 +171,9 @@ public:
 	// Unloads the running level (the local client's, then the server's
 	// UnloadLevel) and empties the world and the level's tables.
 	void EndMap();
+	// "disconnect": the running level ends (nothing without one, or while a
+	// level is being started or saved).
+	void Disconnect();
 	bool IsLevelActive() const { return m_bLevelActive; }
 	const char *GetMapName() const { return m_MapName.c_str(); }
 	// The map after the running one in mapcycle.txt ("devshots_nextmap"),

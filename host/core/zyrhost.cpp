@@ -151,6 +151,8 @@ int RunHost(ICommandLine *commandLine)
 	host.GetVGui().Services().Fonts().SetTestFace(commandLine->FindParm("-testfont") != 0);
 	// -client: the listen host's own client connects at each level.
 	host.GetLocalClient().SetEnabled(!dedicated && commandLine->FindParm("-client") != 0);
+	// -editor: the engine runs in edit mode beside the map editor's stand-in.
+	host.SetEditMode(commandLine->FindParm("-editor") != 0);
 	if (host.GetFileSystem().GetSearchPathCount() == 0)
 		return 1;
 	if (const char *searchPath = commandLine->ParmValue("-searchpath", static_cast<const char *>(nullptr)))
