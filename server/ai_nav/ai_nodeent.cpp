@@ -25,9 +25,16 @@ int CNodeEnt::m_nNodeCount = 0;
 
 namespace
 {
-// The debug-overlay bit the editor bridge sets on an entity it just placed.
+// The flag bit the editor bridge sets on an entity it just placed (bit 0x1
+// of the entity's node flag byte, the top byte of its overlay bits).
 constexpr int kPlacedByEditorBit = 0x01000000;
 } // namespace
+
+void CNodeEnt::MarkPlacedByEditor(int editorId)
+{
+	m_NodeData.nWCNodeID = editorId;
+	m_debugOverlays |= kPlacedByEditorBit;
+}
 
 BEGIN_DATADESC(CNodeEnt)
 	DEFINE_FIELD(m_NodeData.strEntityName, FIELD_STRING),

@@ -24,6 +24,9 @@ public:
 	// Node entities never have an owner.
 	void AssignOwner(CBaseEntity *owner) override { BaseClass::AssignOwner(nullptr); }
 	void SpawnEntity() override;
+	// Placed live through the editor bridge with the editor id: its spawn
+	// adds its node at once and marks the graph changed.
+	void MarkPlacedByEditor(int editorId);
 	// Keeps the entity's map text for the hint it may make.
 	bool ParseEntityKeys(CEntityMapData *mapData) override;
 

@@ -68,6 +68,7 @@ void CAI_NetworkManager::CreateLevelNetwork()
 		return;
 	}
 	manager->AddEngineFlags(EFL_HAS_PLAYER_CHILD);
+	gm_iLastDeletedNode = -1;
 	g_pNetworkManager = manager;
 	g_pLevelNetwork = manager->m_pNetwork;
 	manager->m_iName = MakePooledString("BigNet");

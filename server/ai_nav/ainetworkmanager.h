@@ -152,6 +152,17 @@ public:
 	// Whether the editor edits air nodes, and links rather than nodes.
 	static bool gm_bEditingAir;
 	static bool gm_bEditingLinks;
+	// The live editor's air-node placement distance (300 at start; the
+	// horizontal distance from the player's eye) and the node it deleted
+	// last (-1: none; forgotten with the level's graph).
+	static float gm_flAirEditDistance;
+	static int gm_iLastDeletedNode;
+	// The live editor deleted the node: it is marked deleted and changed,
+	// the graph waits for a rebuild (GraphChanged) and is the last deleted.
+	void MarkNodeDeleted(CAI_GraphNode *node);
+	// The live editor restored a deleted node as a node of the type: it is
+	// marked changed, the graph is rebuilt and no node is the last deleted.
+	void MarkNodeLive(CAI_GraphNode *node, int nodeType);
 	// The editor hull moves on (wrapping to the first) and the nodes are
 	// marked for it.
 	void NextHull();

@@ -62,6 +62,28 @@ int CAI_NetworkManager::gm_iSelectedConnectNode = -1;
 int CAI_NetworkManager::gm_iSelectedVisibilityNode = -1;
 bool CAI_NetworkManager::gm_bEditingAir = false;
 bool CAI_NetworkManager::gm_bEditingLinks = false;
+float CAI_NetworkManager::gm_flAirEditDistance = 300.0f;
+int CAI_NetworkManager::gm_iLastDeletedNode = -1;
+
+void CAI_NetworkManager::MarkNodeDeleted(CAI_GraphNode *node)
+{
+	if (!node)
+		return;
+	node->SetType(NODE_DELETED);
+	node->m_eNodeInfo |= bits_NODE_WC_CHANGED;
+	GraphChanged();
+	gm_iLastDeletedNode = node->GetId();
+}
+
+void CAI_NetworkManager::MarkNodeLive(CAI_GraphNode *node, int nodeType)
+{
+	if (!node)
+		return;
+	node->SetType(static_cast<NodeType_e>(nodeType));
+	node->m_eNodeInfo |= bits_NODE_WC_CHANGED;
+	StartPartialRebuild();
+	gm_iLastDeletedNode = -1;
+}
 
 void CAI_NetworkManager::GraphChanged()
 {

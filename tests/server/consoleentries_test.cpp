@@ -217,6 +217,23 @@ const ConsoleEntry kServerEntries[] = {
 	{"mp_disable_autokick", nullptr, 0x0, "Prevents a userid from being auto-kicked"},
 	{"ch_createjeep", nullptr, 0x4000, "Spawn jeep in front of the player."},
 	{"ch_createairboat", nullptr, 0x4000, "Spawn airboat in front of the player."},
+	{"wc_create", nullptr, 0x4000,
+		"When in WC edit mode, creates a node where the player is looking if a node is allowed at that location for "
+		"the currently selected hull size (see ai_next_hull)"},
+	{"wc_destroy", nullptr, 0x4000,
+		"When in WC edit mode, destroys the node that the player is nearest to looking at.  (The node will be "
+		"highlighted by a red box)."},
+	{"wc_destroy_undo", nullptr, 0x4000, "When in WC edit mode restores the last deleted node"},
+	{"wc_air_node_edit", nullptr, 0x4000,
+		"When in WC edit mode, toggles laying down or air nodes instead of ground nodes"},
+	{"wc_air_edit_further", nullptr, 0x4000,
+		"When in WC edit mode and editing air nodes,  moves position of air node crosshair and placement location "
+		"further away from player"},
+	{"wc_air_edit_nearer", nullptr, 0x4000,
+		"When in WC edit mode and editing air nodes,  moves position of air node crosshair and placement location "
+		"nearer to from player"},
+	{"wc_link_edit", nullptr, 0x4000, nullptr},
+	{"wc_update_entity", nullptr, 0x0, "Updates the entity's position/angles when in edit mode"},
 	{"wc_update_safe_entities", nullptr, 0x0,
 		"Updates entities in the map that can safely be updated (don't have parents or are affected by constraints)."},
 	{"skill", "0", 0x0, nullptr},

@@ -13,6 +13,7 @@
 #include "server/core/level/entitylist.h"
 #include "server/core/level/templates.h"
 #include "server/mapents/pointtemplate.h"
+#include "server/core/util/editorbridge.h"
 #include "server/core/util/entityutils.h"
 #include "tier0/dbg.h"
 #include "tier1/mathlib.h"
@@ -200,6 +201,8 @@ void MapEntity_ParseAllEntities(const char *mapData, IMapEntityFilter *filter, b
 	CUtlVector<HierarchicalSpawn_t> spawnList;
 	CUtlVector<CHandle<CBaseEntity>> pointTemplates;
 	char token[MAPKEY_MAXLENGTH];
+	// The editor identities are the ones of this map's text.
+	Editor_ClearRecordedEntities();
 	bool skipping = false;
 	const char *position = mapData;
 	for (;;)
@@ -246,6 +249,7 @@ void MapEntity_ParseAllEntities(const char *mapData, IMapEntityFilter *filter, b
 			}
 			else
 			{
+				Editor_RecordEntity(entity);
 				HierarchicalSpawn_t record;
 				record.m_pEntity = entity;
 				record.m_nDepth = 0;

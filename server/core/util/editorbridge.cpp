@@ -3,7 +3,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 
+#include "server/core/entity/baseentity.h"
 #include "tier0/dbg.h"
 #include "tier0/platform.h"
 #include "tier0/sys.h"
@@ -119,4 +122,54 @@ EditorSendResult Editor_DeleteNodeLink(int startNodeId, int endNodeId, bool show
 EditorSendResult Editor_EndEdit(bool showErrors)
 {
 	return SendFormatted(showErrors, "session_end");
+}
+
+namespace
+{
+// The recorded identities, by edict index; allocated with the first record.
+struct RecordedEntity
+{
+	bool recorded = false;
+	Vector origin{0.0f, 0.0f, 0.0f};
+	QAngle angles{0.0f, 0.0f, 0.0f};
+	std::string classname;
+};
+
+std::unique_ptr<RecordedEntity[]> s_pRecordedEntities;
+} // namespace
+
+void Editor_RecordEntity(CBaseEntity *entity)
+{
+	if (!entity || !(entity->GetCapabilityFlags() & FCAP_WCEDIT_POSITION))
+		return;
+	const int index = entity->EntityIndex();
+	if (index < 0 || index >= EDITOR_MAX_RECORDED_EDICTS)
+		return;
+	if (!s_pRecordedEntities)
+		s_pRecordedEntities = std::make_unique<RecordedEntity[]>(EDITOR_MAX_RECORDED_EDICTS);
+	RecordedEntity &record = s_pRecordedEntities[index];
+	record.recorded = true;
+	record.origin = entity->CurrentAbsOrigin();
+	record.angles = entity->CurrentAbsAngles();
+	record.classname = entity->GetClassname();
+}
+
+bool Editor_GetRecordedEntity(int edictIndex, Vector *origin, QAngle *angles, const char **classname)
+{
+	if (!s_pRecordedEntities || edictIndex < 0 || edictIndex >= EDITOR_MAX_RECORDED_EDICTS ||
+		!s_pRecordedEntities[edictIndex].recorded)
+		return false;
+	const RecordedEntity &record = s_pRecordedEntities[edictIndex];
+	if (origin)
+		*origin = record.origin;
+	if (angles)
+		*angles = record.angles;
+	if (classname)
+		*classname = record.classname.c_str();
+	return true;
+}
+
+void Editor_ClearRecordedEntities()
+{
+	s_pRecordedEntities.reset();
 }

@@ -29,3 +29,26 @@ EditorSendResult Editor_RotateEntity(const char *classname, float x, float y, fl
 EditorSendResult Editor_DeleteNode(int nodeId, bool showErrors);
 EditorSendResult Editor_DeleteNodeLink(int startNodeId, int endNodeId, bool showErrors);
 EditorSendResult Editor_EndEdit(bool showErrors);
+
+// Editor identities of entities. The editor finds its copy of an entity by
+// the classname and origin the map gave it, so the position and angles an
+// entity had when last in step with the editor are kept per edict (4096
+// edicts, allocated with the first record): at map parse and after each
+// accepted update. Only entities whose position may be edited live
+// (capability FCAP_WCEDIT_POSITION) are recorded.
+class CBaseEntity;
+struct QAngle;
+struct Vector;
+
+#define EDITOR_MAX_RECORDED_EDICTS 4096
+// The capability flag of an entity whose position may be edited live.
+#define FCAP_WCEDIT_POSITION 0x40000000
+
+// Records the entity's origin, angles and classname (nothing for an entity
+// without the capability or without an edict in range).
+void Editor_RecordEntity(CBaseEntity *entity);
+// The recorded origin, angles and classname of the edict; false when none
+// was recorded.
+bool Editor_GetRecordedEntity(int edictIndex, Vector *origin, QAngle *angles, const char **classname);
+// Forgets every record (a new level).
+void Editor_ClearRecordedEntities();

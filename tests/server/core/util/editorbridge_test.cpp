@@ -5,8 +5,10 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "server/core/util/editorbridge.h"
+#include "recordingeditorwindow.h"
 #include "spewcapture.h"
 
 namespace
@@ -48,4 +50,21 @@ TEST(EditorBridge, WithoutAnEditorEveryCommandAnswersNotRunningAndReportsOnlyWhe
 		EXPECT_EQ(c.send(true), EDITOR_NOT_RUNNING) << c.command;
 		EXPECT_EQ(spew.Text(), NoEditorBox(c.command));
 	}
+}
+
+TEST(EditorBridge, AnEditorWindowGetsTheTextAndItsAnswerBecomesTheResult)
+{
+	CSpewCapture spew;
+	{
+		CRecordingEditorWindow editor;
+		EXPECT_EQ(Editor_DeleteNode(12, true), EDITOR_OK);
+		editor.m_Refused = {"nodelink_create"};
+		EXPECT_EQ(Editor_CreateNodeLink(3, 4, false), EDITOR_BAD_COMMAND);
+		EXPECT_EQ(spew.Text(), "");
+		EXPECT_EQ(Editor_CreateNodeLink(3, 4, true), EDITOR_BAD_COMMAND);
+		EXPECT_EQ(editor.m_Requests,
+			(std::vector<std::string>{"node_delete 12", "nodelink_create 3 4", "nodelink_create 3 4"}));
+	}
+	EXPECT_NE(spew.Text().find("Vavedodori did not accept the command: \n\n\"nodelink_create 3 4\""), std::string::npos);
+	EXPECT_EQ(Editor_DeleteNode(12, false), EDITOR_NOT_RUNNING) << "the window went with the editor";
 }
