@@ -1,6 +1,7 @@
 #include "server/mapents/gameui.h"
 
 #include "game_shared/usercmd.h"
+#include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"

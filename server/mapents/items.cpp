@@ -6,12 +6,24 @@
 #include "game_shared/textparsing.h"
 #include "game_shared/util/tracefilter.h"
 #include "game_shared/util/traces.h"
+#include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
+#include "server/core/util/editorbridge.h"
 #include "server/core/util/entityutils.h"
+#include "server/physics/iservervehicle.h"
 #include "server/player/baseplayer.h"
+#include "server/game/gamerules.h"
 #include "tier0/dbg.h"
 
 REGISTER_ENTITY_FACTORY(world_items, CWorldItem);
+
+BEGIN_DATADESC(CItem)
+	DEFINE_FIELD(m_bActivateWhenAtRest, FIELD_BOOLEAN),
+	DEFINE_ENTITYFUNC(ItemTouch),
+	DEFINE_FUNCTION(Materialize),
+	DEFINE_FUNCTION(ComeToRest),
+	DEFINE_OUTPUT(m_OnPlayerTouch, "OnPlayerTouch"),
+END_DATADESC()
 
 BEGIN_DATADESC(CWorldItem)
 	DEFINE_KEYFIELD(m_iType, FIELD_INTEGER, "type"),
@@ -19,6 +31,15 @@ END_DATADESC()
 
 namespace
 {
+constexpr int kCollisionGroupWeapon = 11;
+// The engine flags an item carries, and the one that keeps a player from
+// taking items.
+constexpr int kItemEngineFlags = EFL_DONTBLOCKLOS | 0x00200000;
+constexpr int kEngineFlagNoItemTouch = 0x20000000;
+constexpr float kTriggerBloat = 24.0f;
+constexpr float kCarriedTriggerBloat = 48.0f;
+constexpr int kRespawnReuse = 5;
+constexpr int kEventStartTouchingWater = 0;
 constexpr int kTypeBattery = 44;
 constexpr int kTypeSuit = 45;
 constexpr unsigned int kReachMask = 0x200400Bu;
@@ -72,4 +93,145 @@ bool UTIL_ItemReachableByPlayer(CBaseEntity *item, CBasePlayer *player)
 	CTraceResult trace;
 	UTIL_TraceLineFilter(centre, player->GetEyePoint(), kReachMask, &filter, &trace);
 	return trace.m_flFraction == 1.0f;
+}
+
+void CItem::SpawnEntity()
+{
+	if (g_pGameRules && !g_pGameRules->AllowsEntitySpawn(this))
+	{
+		UTIL_RemoveEntity(this);
+		return;
+	}
+	SetMoveKind(MOVETYPE_FLYGRAVITY);
+	CollisionProp()->SetSolidKind(SOLID_BBOX);
+	AddEngineFlags(kItemEngineFlags);
+	SetCollisionGroupValue(kCollisionGroupWeapon);
+	CollisionProp()->SetTriggerBloat(true, kTriggerBloat);
+	SetTouch(static_cast<ENTITYFUNCPTR>(&CItem::ItemTouch));
+	if (!SetUpPhysics())
+		return;
+	StoreTakeDamageMode(1);
+}
+
+bool CItem::SetUpPhysics()
+{
+	int solidFlags = CollisionProp()->SolidFlagBits() | FSOLID_NOT_STANDABLE;
+	if (!m_bActivateWhenAtRest)
+		solidFlags |= FSOLID_TRIGGER;
+	if (CreatePhysicsFromModel(SOLID_VPHYSICS, solidFlags, false))
+		return true;
+	CollisionProp()->SetSolidKind(SOLID_BBOX);
+	CollisionProp()->SetSolidFlagBits(solidFlags);
+	if (UTIL_SettleOnFloor(this, kReachMask) == 0)
+	{
+		const Vector &origin = CurrentAbsOrigin();
+		Warning("Item %s fell out of level at %f,%f,%f\n", GetClassname(), origin.x, origin.y, origin.z);
+		UTIL_RemoveEntity(this);
+		return false;
+	}
+	return true;
+}
+
+void CItem::PrecacheAssets()
+{
+	PrecacheScriptSound("Item.Materialize");
+}
+
+int CItem::GetCapabilityFlags()
+{
+	return BaseClass::GetCapabilityFlags() | FCAP_IMPULSE_USE | FCAP_WCEDIT_POSITION;
+}
+
+void CItem::HandleEntityEvent(int event, int data)
+{
+	BaseClass::HandleEntityEvent(event, data);
+	if (event == kEventStartTouchingWater)
+	{
+		SetThinkContext(static_cast<BASEPTR>(&CItem::ComeToRest), 0.0f, nullptr);
+		ScheduleThink(gpGlobals->m_flCurTime + 0.1f);
+	}
+}
+
+void CItem::ReceiveUse(CBaseEntity *activator, CBaseEntity *caller, int useType, float value)
+{
+	if (CBasePlayer *player = ToBasePlayer(activator))
+		player->PickUpPhysicsObject(this, true);
+}
+
+void CItem::NotifyPickedUp(CBasePlayer *player, int reason)
+{
+	if (reason == 0)
+		CollisionProp()->SetTriggerBloat(true, kCarriedTriggerBloat);
+}
+
+void CItem::NotifyDropped(CBasePlayer *player, int reason)
+{
+	CollisionProp()->SetTriggerBloat(true, kTriggerBloat);
+}
+
+void CItem::ItemTouch(CBaseEntity *other)
+{
+	// A vehicle touches for its driver; nothing without one.
+	if (other && other->GetVehicleInterface())
+		other = other->GetVehicleInterface()->PassengerInRole(0);
+	CBasePlayer *player = ToBasePlayer(other);
+	if (!player || (player->GetEngineFlags() & kEngineFlagNoItemTouch))
+		return;
+	if (g_pGameRules && !g_pGameRules->CanPlayerHaveItem(player, this))
+		return;
+	if (zu2_episodic.GetInt() != 0 && !UTIL_ItemReachableByPlayer(this, player))
+		return;
+	if (!PlayerTouchTest(player))
+		return;
+	m_OnPlayerTouch.FireWithoutValue(player, this);
+	SetTouch(nullptr);
+	SetThinkContext(nullptr, 0.0f, nullptr);
+	if (g_pGameRules)
+		g_pGameRules->OnPlayerGotItem(player, this);
+	if (g_pGameRules && g_pGameRules->ItemRespawnMode(this) == kRespawnReuse)
+		RespawnCopy();
+	else
+		UTIL_RemoveEntity(this);
+}
+
+CBaseEntity *CItem::RespawnCopy()
+{
+	SetTouch(nullptr);
+	AddEffectFlags(EF_NODRAW);
+	ReleasePhysicsObject();
+	SetMoveKind(MOVETYPE_NONE);
+	CollisionProp()->SetSolidKind(SOLID_BBOX);
+	CollisionProp()->AddSolidFlags(FSOLID_TRIGGER);
+	if (g_pGameRules)
+	{
+		SetAbsoluteOrigin(g_pGameRules->ItemRespawnOrigin(this));
+		SetAbsoluteAngles(g_pGameRules->ItemRespawnAngles(this));
+	}
+	UTIL_SettleOnFloor(this, kReachMask);
+	RemoveDecals();
+	SetThinkContext(static_cast<BASEPTR>(&CItem::Materialize), 0.0f, nullptr);
+	ScheduleThink(gpGlobals->m_flCurTime + (g_pGameRules ? g_pGameRules->ItemRespawnTime(this) : 0.0f));
+	return this;
+}
+
+void CItem::Materialize()
+{
+	SetUpPhysics();
+	if (m_fEffects & EF_NODRAW)
+	{
+		EmitSound("Item.Materialize");
+		AndEffects(~EF_NODRAW);
+		RefreshTransmitState();
+		TriggerMuzzleFlash();
+	}
+	SetTouch(static_cast<ENTITYFUNCPTR>(&CItem::ItemTouch));
+}
+
+void CItem::ComeToRest()
+{
+	if (!m_bActivateWhenAtRest)
+		return;
+	m_bActivateWhenAtRest = false;
+	CollisionProp()->AddSolidFlags(FSOLID_TRIGGER);
+	SetThinkContext(nullptr, 0.0f, nullptr);
 }
