@@ -96,7 +96,15 @@ CServerClassRecord *CHandleTest::GetNetworkClass()
 
 int CHandleTest::RecomputeTransmitState()
 {
-	return SetEdictTransmitFlags(FL_EDICT_ALWAYS);
+	// Always sent, but decided each time: the transmit selection marks an
+	// edict flagged always-send without asking the entity, and this entity's
+	// marking must run to bring the handle's entity along.
+	return SetEdictTransmitFlags(0);
+}
+
+int CHandleTest::DecideTransmit(const CCheckTransmitInfo *info)
+{
+	return FL_EDICT_ALWAYS;
 }
 
 void CHandleTest::MarkForTransmit(CCheckTransmitInfo *info, bool always)

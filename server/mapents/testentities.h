@@ -30,7 +30,9 @@ public:
 	const char *GetDeclaredClassName() override { return "CHandleTest"; }
 	CServerClassRecord *GetNetworkClass() override;
 	const char *GetNetworkClassName() override { return "CHandleTest"; }
+	// Sent to every client, through its own marking (the full check).
 	int RecomputeTransmitState() override;
+	int DecideTransmit(const CCheckTransmitInfo *info) override;
 	// Marks itself and, while m_bSendHandle is on, the entity of the handle.
 	void MarkForTransmit(CCheckTransmitInfo *info, bool always) override;
 

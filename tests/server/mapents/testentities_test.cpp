@@ -60,18 +60,26 @@ TEST_F(TestEntitiesTest, EHandleCreatesThePairThenFlipsTheSendFlag)
 	EXPECT_STREQ(dummy->GetClassname(), "handle_dummy");
 	EXPECT_FALSE(test->m_bSendHandle);
 
+	// What the transmit selection sends a client (the test entity as the
+	// recipient) when it is asked about the test entity.
 	CEdictBitSet sent = {};
-	CCheckTransmitInfo info = {};
-	info.m_pTransmitEdict = &sent;
-	test->MarkForTransmit(&info, true);
+	const auto select = [&] {
+		sent.ClearAll();
+		CCheckTransmitInfo info = {};
+		info.m_pTransmitEdict = &sent;
+		info.m_pClientEnt = test->GetEdict();
+		const uint16 index = static_cast<uint16>(test->EntityIndex());
+		g_ServerGameEnts.SelectTransmitEntities(&info, &index, 1);
+	};
+	select();
 	EXPECT_TRUE(sent.IsBitSet(test->EntityIndex()));
 	EXPECT_FALSE(sent.IsBitSet(dummy->EntityIndex())) << "the dummy is not sent while the flag is off";
 
 	EXPECT_EQ(RunCommand({"Test_EHandle"}), "");
 	EXPECT_TRUE(test->m_bSendHandle);
-	sent.ClearAll();
-	test->MarkForTransmit(&info, true);
-	EXPECT_TRUE(sent.IsBitSet(dummy->EntityIndex()));
+	select();
+	EXPECT_TRUE(sent.IsBitSet(test->EntityIndex()));
+	EXPECT_TRUE(sent.IsBitSet(dummy->EntityIndex())) << "the selection asks the test entity, which brings the dummy";
 	RunCommand({"Test_EHandle"});
 	EXPECT_FALSE(test->m_bSendHandle);
 }
