@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -710,6 +711,39 @@ IFileSystem *LoadPadFileSystem(SysModuleHandle *moduleOut)
 	return fileSystem;
 }
 } // namespace
+
+std::string ScratchPadDescribeCommand(const CScratchPad3D::CBaseCommand &command)
+{
+	char line[64];
+	switch (command.m_iCommand)
+	{
+	case SCRATCHPAD_COMMAND_POINT:
+		return "point";
+	case SCRATCHPAD_COMMAND_LINE:
+		return "line";
+	case SCRATCHPAD_COMMAND_POLYGON:
+		snprintf(line, sizeof(line), "polygon %d",
+			static_cast<const CScratchPad3D::CCommand_Polygon &>(command).m_Verts.Count());
+		return line;
+	case SCRATCHPAD_COMMAND_MATRIX:
+		return "matrix";
+	case SCRATCHPAD_COMMAND_RENDERSTATE:
+	{
+		const auto &state = static_cast<const CScratchPad3D::CCommand_RenderState &>(command);
+		snprintf(line, sizeof(line), "renderstate %d %d", state.m_State, state.m_Val);
+		return line;
+	}
+	case SCRATCHPAD_COMMAND_TEXT:
+	{
+		// The text ends at its first zero (a loaded text always has one).
+		const CUtlVector<char> &text = static_cast<const CScratchPad3D::CCommand_Text &>(command).m_Text;
+		return "text \"" + std::string(text.Base(), strnlen(text.Base(), static_cast<size_t>(text.Count()))) + "\"";
+	}
+	default:
+		snprintf(line, sizeof(line), "unknown %d", command.m_iCommand);
+		return line;
+	}
+}
 
 IFileSystem *ScratchPad3D_SetupFileSystem()
 {

@@ -40,6 +40,8 @@
 // it stay in the list.
 #pragma once
 
+#include <string>
+
 #include "engine/ifilesystem.h"
 #include "tier1/utlvector.h"
 #include "tier1/vector.h"
@@ -221,6 +223,11 @@ private:
 	CUtlVector<CBaseCommand *> m_Commands;
 	bool m_bAutoFlush = true;
 };
+
+// One line naming a command as the pad tool (zyrscratch) prints it:
+// "point", "line", "polygon <n>", "matrix", "renderstate <state> <value>",
+// "text \"<text>\"".
+std::string ScratchPadDescribeCommand(const CScratchPad3D::CBaseCommand &command);
 
 // Loads "filesystem_stdio", takes its "VFileSystem017" and creates a pad on
 // it that clears the file at once; none when the module cannot be loaded or

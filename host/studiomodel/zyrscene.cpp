@@ -21,6 +21,7 @@
 
 #include "engine/ifilesystem.h"
 #include "game_shared/choreography/choreoscene.h"
+#include "host/studiomodel/plainfilesystem.h"
 #include "host/studiomodel/scenetokens.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"
@@ -29,51 +30,6 @@
 
 namespace
 {
-// The scene's writers open their files through the engine's file system:
-// here paths are taken as given, relative to the working directory.
-class CPlainFileSystem final : public IFileSystem
-{
-public:
-	FileHandle_t Open(const char *fileName, const char *options, const char *pathID) override
-	{
-		// The C library has no text mode of its own: "wt" is "w".
-		std::string mode;
-		for (const char *c = options; *c; ++c)
-		{
-			if (*c != 't')
-				mode += *c;
-		}
-		return fopen(fileName, mode.c_str());
-	}
-	void Close(FileHandle_t file) override { fclose(static_cast<FILE *>(file)); }
-	int Read(void *output, int size, FileHandle_t file) override
-	{
-		return static_cast<int>(fread(output, 1, static_cast<size_t>(size), static_cast<FILE *>(file)));
-	}
-	int Write(const void *input, int size, FileHandle_t file) override
-	{
-		return static_cast<int>(fwrite(input, 1, static_cast<size_t>(size), static_cast<FILE *>(file)));
-	}
-	unsigned int Size(FileHandle_t file) override
-	{
-		struct stat info;
-		return fstat(fileno(static_cast<FILE *>(file)), &info) == 0 ? static_cast<unsigned int>(info.st_size) : 0;
-	}
-	unsigned int GetReadAlignment(FileHandle_t) override { return 0; }
-	void *AllocAlignedReadBuffer(FileHandle_t, unsigned int size) override { return new char[size]; }
-	void FreeAlignedReadBuffer(void *buffer) override { delete[] static_cast<char *>(buffer); }
-	bool FileExists(const char *fileName, const char *) override { return access(fileName, F_OK) == 0; }
-	bool IsFileWritable(const char *fileName, const char *) override { return access(fileName, W_OK) == 0; }
-	bool SetFileWritable(const char *fileName, bool writable, const char *) override
-	{
-		struct stat info;
-		if (stat(fileName, &info) != 0)
-			return false;
-		const mode_t mode = writable ? (info.st_mode | S_IWUSR) : (info.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
-		return chmod(fileName, mode) == 0;
-	}
-};
-
 // The dump and the scene's messages go to standard output through the
 // scene's print function; the console copies of them are dropped so that
 // each line shows once, while warnings (the reader's messages, the writers'

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 
+#include "game_shared/scratchpad3d.h"
 #include "host/core/enginehost.h"
 #include "spewcapture.h"
 
@@ -231,4 +232,17 @@ TEST_F(HostEngineServer, TerrainModificationsAreKept)
 	EXPECT_EQ(journaled[0]->Field("flags"), "1");
 	EXPECT_EQ(journaled[0]->Field("radius"), "48");
 	EXPECT_EQ(journaled[0]->Field("strength"), "4");
+}
+
+TEST_F(HostEngineServer, TheFileSystemModuleIsTheHostsOwnSoScratchPadsLandInTheWriteDirectory)
+{
+	IScratchPad3D *pad = CreateScratchPad("lines.pad");
+	ASSERT_NE(pad, nullptr);
+	pad->ScratchPadDrawLine(ScratchPadVertex(), ScratchPadVertex(Vector(1, 2, 3), ScratchPadColor(1, 1, 1)));
+	pad->ScratchPadRelease();
+
+	CScratchPad3D loaded("lines.pad", &m_Host.GetFileSystem());
+	ASSERT_TRUE(loaded.ScratchPadLoad());
+	ASSERT_EQ(loaded.Commands().Count(), 1);
+	EXPECT_EQ(ScratchPadDescribeCommand(*loaded.Commands()[0]), "line");
 }
