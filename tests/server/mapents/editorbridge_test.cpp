@@ -32,6 +32,9 @@ protected:
 	{
 		NpcTest::SetUp();
 		CAI_NetworkManager::SetNetworksLoaded(false);
+		// The level's manager takes an edict past the client slot: edict 1
+		// stays the player's.
+		ReserveEdictPastClients();
 		CAI_NetworkManager::CreateLevelNetwork();
 		m_Context.Track(g_pNetworkManager);
 		m_Engine.Globals().m_pszMapName = "test_edit";
