@@ -64,6 +64,14 @@ bool CheckMapVersion()
 	return false;
 }
 
+// Whether the editor took the request; a refusal prints the failure.
+bool Accepted(EditorSendResult result, const char *failure)
+{
+	if (result == EDITOR_BAD_COMMAND)
+		Msg("%s", failure);
+	return result == EDITOR_OK;
+}
+
 // The player whose command runs.
 CBasePlayer *Issuer()
 {
@@ -194,12 +202,7 @@ void CreateNodeUnderAim(CBasePlayer *player)
 	const char *classname = NodeClassname();
 	const EditorSendResult result =
 		Editor_CreateNode(classname, nodeId, nodePosition.x, nodePosition.y, nodePosition.z, false);
-	if (result == EDITOR_BAD_COMMAND)
-	{
-		Msg("Vavedodori failed on creation...\n");
-		return;
-	}
-	if (result != EDITOR_OK)
+	if (!Accepted(result, "Vavedodori failed on creation...\n"))
 		return;
 	CBaseEntity *created = CreateEntityByName(classname);
 	CNodeEnt *node = dynamic_cast<CNodeEnt *>(created);
@@ -220,12 +223,7 @@ void DestroyNodeUnderAim(CBasePlayer *player)
 	if (!node || !g_pNetworkManager)
 		return;
 	const EditorSendResult result = Editor_DeleteNode(EditorId(node->GetId()), false);
-	if (result == EDITOR_BAD_COMMAND)
-	{
-		Msg("Vavedodori failed on deletion...\n");
-		return;
-	}
-	if (result != EDITOR_OK)
+	if (!Accepted(result, "Vavedodori failed on deletion...\n"))
 		return;
 	g_pNetworkManager->MarkNodeDeleted(node);
 	for (int i = 0; i < node->NumLinks(); ++i)
@@ -246,12 +244,7 @@ void LinkOnUnderAim(CBasePlayer *player)
 	if (!link || !(link->m_LinkInfo & bits_LINK_OFF))
 		return;
 	const EditorSendResult result = Editor_DeleteNodeLink(EditorId(link->m_iSrcID), EditorId(link->m_iDestID), false);
-	if (result == EDITOR_BAD_COMMAND)
-	{
-		Msg("Vavedodori failed on node link creation...\n");
-		return;
-	}
-	if (result != EDITOR_OK)
+	if (!Accepted(result, "Vavedodori failed on node link creation...\n"))
 		return;
 	link->m_LinkInfo &= ~bits_LINK_OFF;
 	for (CAI_DynamicLink *dynamicLink = CAI_DynamicLink::m_pAllDynamicLinks; dynamicLink;
@@ -274,12 +267,7 @@ void LinkOffUnderAim(CBasePlayer *player)
 	if (!link)
 		return;
 	const EditorSendResult result = Editor_CreateNodeLink(EditorId(link->m_iSrcID), EditorId(link->m_iDestID), false);
-	if (result == EDITOR_BAD_COMMAND)
-	{
-		Msg("Vavedodori failed on node link creation...\n");
-		return;
-	}
-	if (result != EDITOR_OK)
+	if (!Accepted(result, "Vavedodori failed on node link creation...\n"))
 		return;
 	CBaseEntity *created = CreateEntityByName("info_node_link");
 	if (CAI_DynamicLink *dynamicLink = dynamic_cast<CAI_DynamicLink *>(created))
@@ -333,12 +321,7 @@ void DestroyUndoCommand()
 	const Vector &origin = node->GetOrigin();
 	const EditorSendResult result =
 		Editor_CreateNode(NodeClassname(), EditorId(node->GetId()), origin.x, origin.y, origin.z, false);
-	if (result == EDITOR_BAD_COMMAND)
-	{
-		Msg("Vavedodori failed on creation...\n");
-		return;
-	}
-	if (result != EDITOR_OK)
+	if (!Accepted(result, "Vavedodori failed on creation...\n"))
 		return;
 	g_pNetworkManager->MarkNodeLive(node, CAI_NetworkManager::gm_bEditingAir ? NODE_AIR : NODE_GROUND);
 }
