@@ -43,6 +43,8 @@ int main(int argc, char **argv)
 		printf("%s\n", ScratchPadDescribeCommand(*command).c_str());
 	if (!whole)
 	{
+		// The records go out before the message about the bad one.
+		fflush(stdout);
 		fprintf(stderr, "zyrscratch: %s: bad record after %d records\n", path, pad.Commands().Count());
 		return 1;
 	}
