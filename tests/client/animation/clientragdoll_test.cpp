@@ -654,6 +654,10 @@ TEST_F(ClientRagdollSaveTest, AClientRagdollComesBackWhereItLayAndSavesAgainTheS
 	Matrix3x4 poses[RAGDOLL_MAX_ELEMENTS];
 	for (int i = 0; i < elements; ++i)
 		poses[i] = ragdoll->m_pRagdoll->ElementPose(i);
+	// The physics state is saved, not only the pose: an element's velocity
+	// comes back.
+	const Vector falling(0.0f, 0.0f, -100.0f);
+	ragdoll->m_pRagdoll->ElementObject(1)->SetVelocity(&falling, nullptr);
 
 	const ClientSaveImage first = SaveClientBlocks();
 	ASSERT_FALSE(first.m_bFailed);
@@ -671,6 +675,10 @@ TEST_F(ClientRagdollSaveTest, AClientRagdollComesBackWhereItLayAndSavesAgainTheS
 	ASSERT_EQ(back->m_pRagdoll->ElementCount(), elements);
 	for (int i = 0; i < elements; ++i)
 		EXPECT_TRUE(MatricesNear(back->m_pRagdoll->ElementPose(i), poses[i], 1e-4f)) << i;
+	Vector velocity;
+	back->m_pRagdoll->ElementObject(1)->GetVelocity(&velocity, nullptr);
+	EXPECT_NEAR(velocity.z, -100.0f, 1e-3f);
+	EXPECT_EQ(back->PhysicsObject(), back->m_pRagdoll->ElementObject(0));
 	EXPECT_TRUE(back->IsRagdolled());
 	EXPECT_EQ(back->GetAbsoluteOrigin(), origin);
 	EXPECT_EQ(back->m_nSkin, 2);
