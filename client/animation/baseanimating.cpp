@@ -509,6 +509,23 @@ int C_BaseAnimating::GetFadeAlpha()
 	return ComputeDistanceFadeAlpha(this, m_fadeMinDist, m_fadeMaxDist, m_flFadeScale);
 }
 
+bool C_BaseAnimating::AnimatesItself()
+{
+	if (m_bClientSideAnimation)
+		return true;
+	switch (m_MoveType)
+	{
+	case MOVETYPE_NONE:
+	case MOVETYPE_WALK:
+	case MOVETYPE_STEP:
+	case MOVETYPE_FLY:
+	case MOVETYPE_FLYGRAVITY:
+		return false;
+	default:
+		return true;
+	}
+}
+
 // ---------------------------------------------------------------------------
 // Network updates.
 

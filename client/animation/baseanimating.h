@@ -244,6 +244,10 @@ public:
 	void SimulateFrame() override;
 	void UpdateFrameEffects() override;
 	int SpareQueryZ(int query) override { return m_nBody; }
+	// A client-side animated model animates itself; any other one unless it
+	// does not move, walks, steps, flies or is tossed (the server's frames
+	// animate those).
+	bool AnimatesItself() override;
 	int GetBodyGroupValue() override { return m_nBody; }
 	int GetSkinIndex() override { return m_nSkin; }
 	int GetFadeAlpha() override;

@@ -73,10 +73,7 @@ public:
 	{
 		CRagdoll *ragdoll = *static_cast<CRagdoll **>(fieldInfo.pField);
 		if (ragdoll)
-		{
-			ragdoll->CapturePoses();
 			save->WriteAll(ragdoll, CRagdoll::BuildDataDescMap());
-		}
 	}
 	void Restore(const SaveRestoreFieldInfo &fieldInfo, IRestore *restore) override
 	{

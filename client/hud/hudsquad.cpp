@@ -147,7 +147,7 @@ void CZyrHudTargetID::PaintContents()
 	V_CopyString(name, ResourceName(resources, idx), sizeof(name));
 	char line[256];
 	bool withSquad = false;
-	if (target->GetTeamNumberValue() == local->GetTeamNumberValue())
+	if (target->InSameTeamAs(local))
 	{
 		if (target->m_iStar == local->m_iStar && target->m_iStar != 0)
 			return;

@@ -11,6 +11,8 @@
 #include "engine/imodelinfo.h"
 #include "engine/iphysicscollision.h"
 #include "game_shared/animation/studiomodelheader.h"
+#include "game_shared/physics/physicsglue.h"
+#include "game_shared/physics/physicssaverestore.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "tier1/utlvector.h"
@@ -34,13 +36,17 @@ const PhysCollideSet *CollisionDataOf(C_BaseAnimating *entity)
 }
 } // namespace
 
-// The saved ragdoll: its elements' bones, count and joints, and the pose
-// each element holds (world matrices).
+// The saved ragdoll: its elements' bones, count and joints; the physics
+// state of its objects, joints and joint group goes to the "Physics" block
+// (a client ragdoll saves its physics whole) and comes back from it.
 BEGIN_SIMPLE_DATADESC(CRagdoll)
 	DEFINE_ARRAY(m_ragdoll.boneIndex, FIELD_INTEGER, RAGDOLL_MAX_ELEMENTS),
 	DEFINE_FIELD(m_ragdoll.listCount, FIELD_INTEGER),
-#define RAGDOLL_ELEMENT_FIELDS(i)                                                    \
-	DEFINE_FIELD(m_ragdoll.list[i].originParentSpace, FIELD_VECTOR),                 \
+	DEFINE_CUSTOM_FIELD(m_ragdoll.pGroup, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSCONSTRAINTGROUP)),
+#define RAGDOLL_ELEMENT_FIELDS(i)                                                                   \
+	DEFINE_FIELD(m_ragdoll.list[i].originParentSpace, FIELD_VECTOR),                                \
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[i].pObject, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSOBJECT)),         \
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[i].pConstraint, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSCONSTRAINT)), \
 	DEFINE_FIELD(m_ragdoll.list[i].parentIndex, FIELD_INTEGER)
 	RAGDOLL_ELEMENT_FIELDS(0), RAGDOLL_ELEMENT_FIELDS(1), RAGDOLL_ELEMENT_FIELDS(2), RAGDOLL_ELEMENT_FIELDS(3),
 	RAGDOLL_ELEMENT_FIELDS(4), RAGDOLL_ELEMENT_FIELDS(5), RAGDOLL_ELEMENT_FIELDS(6), RAGDOLL_ELEMENT_FIELDS(7),
@@ -49,7 +55,6 @@ BEGIN_SIMPLE_DATADESC(CRagdoll)
 	RAGDOLL_ELEMENT_FIELDS(16), RAGDOLL_ELEMENT_FIELDS(17), RAGDOLL_ELEMENT_FIELDS(18), RAGDOLL_ELEMENT_FIELDS(19),
 	RAGDOLL_ELEMENT_FIELDS(20), RAGDOLL_ELEMENT_FIELDS(21), RAGDOLL_ELEMENT_FIELDS(22), RAGDOLL_ELEMENT_FIELDS(23),
 #undef RAGDOLL_ELEMENT_FIELDS
-	DEFINE_ARRAY(m_ElementPoses, FIELD_MATRIX3X4_WORLDSPACE, RAGDOLL_MAX_ELEMENTS),
 END_DATADESC()
 
 CRagdoll::CRagdoll()
@@ -81,7 +86,6 @@ void CRagdoll::Clear()
 	m_bAllAsleep = false;
 	m_vecLastOrigin.Init();
 	m_flLastMoved = -1.0f;
-	m_bPosesRestored = false;
 }
 
 bool CRagdoll::InitFromBones(C_BaseAnimating *entity, StudioModelHeader *model, const Vector &force, int forceBone,
@@ -108,6 +112,16 @@ bool CRagdoll::InitFromBones(C_BaseAnimating *entity, StudioModelHeader *model, 
 		Clear();
 		return false;
 	}
+	// Each element is known by its model, so that a save can describe it and
+	// a restore make it again from the model's collision data.
+	if (g_pPhysSaveRestoreManager)
+	{
+		for (int i = 0; i < m_ragdoll.listCount; ++i)
+		{
+			if (m_ragdoll.list[i].pObject)
+				g_pPhysSaveRestoreManager->AssociateModelIndex(m_ragdoll.list[i].pObject, params.modelIndex);
+		}
+	}
 	ActivateRagdollElements(m_ragdoll, collide, params.modelIndex, true);
 	m_flLastMoved = Now();
 	entity->m_iEFlags |= EFL_KEEP_PARTITION_CURRENT;
@@ -120,8 +134,6 @@ bool CRagdoll::InitFromBones(C_BaseAnimating *entity, StudioModelHeader *model, 
 
 void CRagdoll::CapturePoses()
 {
-	if (m_bPosesRestored)
-		return;
 	for (int i = 0; i < m_ragdoll.listCount; ++i)
 	{
 		IPhysicsObject *object = m_ragdoll.list[i].pObject;
@@ -131,21 +143,6 @@ void CRagdoll::CapturePoses()
 		QAngle angles;
 		object->GetPosition(&origin, &angles);
 		AnglesOriginToMatrix3x4(angles, origin, m_ElementPoses[i]);
-	}
-}
-
-void CRagdoll::PlaceAtPoses()
-{
-	for (int i = 0; i < m_ragdoll.listCount; ++i)
-	{
-		IPhysicsObject *object = m_ragdoll.list[i].pObject;
-		if (!object)
-			continue;
-		Vector origin;
-		QAngle angles;
-		Matrix3x4ColumnToVector(m_ElementPoses[i], 3, origin);
-		Matrix3x4ToAngles(m_ElementPoses[i], angles);
-		object->SetPosition(origin, angles, true);
 	}
 }
 
@@ -160,54 +157,47 @@ void CRagdoll::CheckRestored()
 			parent = -1;
 		if (m_ragdoll.boneIndex[i] < -1)
 			m_ragdoll.boneIndex[i] = -1;
-		// A restore reads no physics objects: the elements are made again.
-		m_ragdoll.list[i].pObject = nullptr;
-		m_ragdoll.list[i].pConstraint = nullptr;
 	}
-	m_ragdoll.pGroup = nullptr;
 }
 
 void CRagdoll::Reactivate(C_BaseAnimating *entity, StudioModelHeader *model)
 {
 	CheckRestored();
-	const int savedCount = m_ragdoll.listCount;
+	const int count = m_ragdoll.listCount;
 	const PhysCollideSet *collide = CollisionDataOf(entity);
-	if (!savedCount || !entity || !model || !collide || !g_pPhysicsEnvironment)
+	bool whole = count > 0 && entity && model && collide;
+	for (int i = 0; whole && i < count; ++i)
+		whole = m_ragdoll.list[i].pObject != nullptr;
+	if (!whole)
 	{
-		m_ragdoll.listCount = 0;
-		return;
-	}
-	// The saved joints and bones are the model's own; the elements and
-	// joints come again from its collision data.
-	RagdollRecord saved = m_ragdoll;
-	memset(&m_ragdoll, 0, sizeof(m_ragdoll));
-	RagdollParams params = {};
-	params.pGameData = entity;
-	params.pCollide = collide;
-	params.pStudioHdr = model;
-	params.modelIndex = entity->GetModelNumber();
-	params.forceBoneIndex = -1;
-	params.jointFrictionScale = 1.0f;
-	BuildRagdollElements(g_pPhysicsEnvironment, m_ragdoll, params);
-	if (m_ragdoll.listCount != savedCount)
-	{
+		// A ragdoll whose physics did not come back whole has no elements:
+		// what came back of it goes (every slot, since the count may be
+		// what was damaged).
+		m_ragdoll.listCount = RAGDOLL_MAX_ELEMENTS;
 		DestroyRagdollElements(m_ragdoll);
-		memset(&m_ragdoll, 0, sizeof(m_ragdoll));
-		for (int i = 0; i < RAGDOLL_MAX_ELEMENTS; ++i)
-			m_ragdoll.boneIndex[i] = -1;
 		return;
 	}
-	for (int i = 0; i < savedCount; ++i)
+	for (int i = count; i < RAGDOLL_MAX_ELEMENTS; ++i)
 	{
-		m_ragdoll.boneIndex[i] = saved.boneIndex[i];
-		m_ragdoll.list[i].parentIndex = saved.list[i].parentIndex;
-		m_ragdoll.list[i].originParentSpace = saved.list[i].originParentSpace;
-		if (IPhysicsObject *object = m_ragdoll.list[i].pObject)
-			object->SetGameFlags(static_cast<uint16>(object->GetGameFlags() | FVPHYSICS_PART_OF_RAGDOLL));
+		if (m_ragdoll.list[i].pConstraint && g_pPhysicsEnvironment)
+			g_pPhysicsEnvironment->DestroyConstraint(m_ragdoll.list[i].pConstraint);
+		m_ragdoll.list[i].pConstraint = nullptr;
+		if (m_ragdoll.list[i].pObject)
+			PhysDestroyObject(m_ragdoll.list[i].pObject, nullptr);
+		m_ragdoll.list[i].pObject = nullptr;
 	}
-	PlaceAtPoses();
-	m_bPosesRestored = true;
-	ActivateRagdollElements(m_ragdoll, collide, params.modelIndex, false);
+	const int modelIndex = entity->GetModelNumber();
+	for (int i = 0; i < count; ++i)
+	{
+		IPhysicsObject *object = m_ragdoll.list[i].pObject;
+		object->SetGameFlags(static_cast<uint16>(object->GetGameFlags() | FVPHYSICS_PART_OF_RAGDOLL));
+		if (g_pPhysSaveRestoreManager)
+			g_pPhysSaveRestoreManager->AssociateModelIndex(object, modelIndex);
+	}
+	// The objects keep the state they were saved in; the joints and the
+	// collision rules come again from the model's collision data.
+	ActivateRagdollElements(m_ragdoll, collide, modelIndex, false);
+	CapturePoses();
 	m_flLastMoved = Now();
 	entity->m_iEFlags |= EFL_KEEP_PARTITION_CURRENT;
 	entity->AssignPhysicsObject(nullptr);
@@ -302,7 +292,6 @@ void CRagdoll::PhysicsUpdate(IPhysicsObject *)
 	if (m_flLastUpdate == now)
 		return;
 	m_flLastUpdate = now;
-	m_bPosesRestored = false;
 	m_bAllAsleep = AreRagdollElementsAsleep(m_ragdoll);
 	const Vector origin = CurrentOrigin();
 	if (m_bAllAsleep)

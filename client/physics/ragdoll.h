@@ -11,9 +11,11 @@
 // has stopped moving goes to sleep: less than 1 unit of movement on every
 // axis per update for "ragdoll_sleepaftertime" seconds (3.5).
 //
-// Saved games hold each element's bone, parent, joint offset and its world
-// pose; a restore builds the elements again from the model's collision data
-// and places each at its saved pose.
+// Saved games hold each element's bone, parent and joint offset, and the
+// physics state of its object and joint (through the "Physics" block, which
+// knows each element by its model); a restore takes the objects and joints
+// back as they were saved and activates them again with the model's
+// collision data.
 #pragma once
 
 #include "game_shared/datadesc.h"
@@ -77,16 +79,16 @@ public:
 
 	// A hit restarts the settle count.
 	void ResetSettleTimer();
-	// Each element's world pose from its object (a save writes them); the
-	// poses a restore placed the elements at are kept until the next update.
+	// Each element's world pose from its object.
 	void CapturePoses();
 	// What a restore read is held to the set: an element count outside
 	// 0..24 is none, a parent that is no other element and a negative bone
 	// become -1.
 	void CheckRestored();
-	// After a restore: the elements made again from the model's collision
-	// data (none when it has none, or its solids differ in number from the
-	// saved count) and each placed at its saved pose.
+	// After a restore: the restored objects and joints activated again with
+	// the model's collision data. Without collision data, or when an
+	// element's object did not come back, whatever came back is destroyed and
+	// the ragdoll has no elements.
 	void Reactivate(C_BaseAnimating *entity, StudioModelHeader *model);
 	// The radius from the model's render bounds (half their diagonal).
 	void RebuildRadius(C_BaseAnimating *entity);
@@ -108,14 +110,8 @@ public:
 	bool m_bAllAsleep;
 	Vector m_vecLastOrigin;
 	float m_flLastMoved;
-	// Each element's world pose as last captured or restored.
+	// Each element's world pose as last captured.
 	Matrix3x4 m_ElementPoses[RAGDOLL_MAX_ELEMENTS];
-	// The poses are those a restore placed the elements at (no update since).
-	bool m_bPosesRestored = false;
-
-private:
-	// Places the elements' objects at their poses.
-	void PlaceAtPoses();
 };
 
 // The ragdoll object of an animated model: force on the force bone is the

@@ -24,6 +24,7 @@ class IRagdoll;
 struct CViewSetupRecord;
 class WaterDebrisEffect;
 class CFlashlightEffect;
+class C_BaseViewModel;
 struct SurfaceGameProps;
 
 class C_BasePlayer : public C_BaseCombatCharacter
@@ -80,6 +81,25 @@ public:
 	// (PushAwayFromProps); nothing in move types none, noclip and observer or
 	// while observing.
 	virtual void PushAwayInCommand(CUserCmd *command);
+	// Slots answering fixed values in the base player.
+	virtual void SpareHookA() {}
+	virtual bool SpareQueryB(int, int) { return false; }
+	virtual float SpareScaleQuery() { return 1.0f; }
+	virtual bool SpareQueryC() { return false; }
+	virtual void SpareHookB() {}
+	// The active weapon.
+	virtual C_BaseCombatWeapon *ActiveWeaponQuery() { return ActiveWeapon(); }
+	// Whether the local player draws the view models itself (the base player
+	// does not); then the view model draws through DrawViewModelOverride and
+	// takes its translucency and blend from the player.
+	virtual bool OverridesViewModelDrawing() { return false; }
+	virtual int DrawViewModelOverride(C_BaseViewModel *viewModel, int flags) { return 0; }
+	virtual bool IsTranslucentForViewModel() { return IsTranslucentModel(); }
+	// Each carried weapon sets its carried state for this player.
+	virtual void UpdateCarriedWeapons();
+	// The surface under the player: its hull swept from the origin to 64
+	// units below; none when nothing is hit.
+	const SurfaceGameProps *GetGroundSurface();
 
 	// The offset the view still carries from the noted prediction errors:
 	// error x (1 - t), t = (now - time noted) / "cl_smoothtime", while t < 1;

@@ -10,13 +10,18 @@
 #include "client/effects/particlemgr.h"
 #include "client/player/baseplayer.h"
 #include "client/view/flashlighteffect.h"
+#include "client/physics/clientphysics.h"
 #include "client/view/viewrender.h"
 #include "client/world/vguiscreen.h"
+#include "engine/contents.h"
 #include "engine/iengineclient.h"
+#include "engine/iphysicssurfaceprops.h"
 #include "engine/ifilesystem.h"
+#include "game_shared/movement/gamemovement.h"
 #include "game_shared/soundvocabulary.h"
 #include "game_shared/usercmd.h"
 #include "game_shared/util/recipientfilter.h"
+#include "game_shared/util/traces.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
 #include "tier1/matrix3x4.h"
@@ -36,12 +41,28 @@ void C_BasePlayer::SimulateFrame()
 	if (IsLocalPlayer())
 	{
 		UpdateFlashlight();
-		// The frame's view models stand at the eye, after interpolation
-		// moved the entities for the frame.
-		if (IsAlive())
-			PlaceViewModels(GetEyePoint(), pl.v_angle);
+	}
+	else
+	{
+		// Other players' footsteps: paced by the velocity they are seen to
+		// move at, on the surface under them.
+		Vector velocity;
+		EstimateAbsoluteVelocity(velocity);
+		UpdateStepSound(GetGroundSurface(), GetAbsoluteOrigin(), velocity);
 	}
 	BaseClass::SimulateFrame();
+}
+
+const SurfaceGameProps *C_BasePlayer::GetGroundSurface()
+{
+	const Vector origin = GetAbsoluteOrigin();
+	CTraceRay ray;
+	ray.InitBox(origin, Vector(origin.x, origin.y, origin.z - 64.0f), HullMins(), HullMaxs());
+	CTraceResult trace;
+	UTIL_TraceRayIgnore(ray, MASK_PLAYERSOLID_BRUSHONLY, this, COLLISION_GROUP_PLAYER_MOVEMENT, &trace);
+	if (trace.m_flFraction == 1.0f || !physprops)
+		return nullptr;
+	return physprops->GetSurfaceGameProps(trace.m_Surface.m_nSurfaceProps);
 }
 
 void C_BasePlayer::UpdateFlashlight()

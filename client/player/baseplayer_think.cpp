@@ -28,6 +28,9 @@ void C_BasePlayer::PhysicsSimulate()
 		command.buttons = 0;
 		command.impulse = 0;
 	}
+	// Steered from push-away props as the server steers the same command, so
+	// that the predicted move matches the server's.
+	PushAwayInCommand(&m_CommandContext.cmd);
 	if (prediction)
 		prediction->RunPlayerCommand(this, &m_CommandContext.cmd, IMoveHelper::GetSingleton());
 }
@@ -35,6 +38,7 @@ void C_BasePlayer::PhysicsSimulate()
 void C_BasePlayer::BeforeMovementThink()
 {
 	WeaponsPreFrame();
+	UpdateCarriedWeapons();
 	if (m_lifeState == 0 && !(m_fFlags & FL_ONGROUND))
 	{
 		RecomputeAbsoluteVelocity();
@@ -68,6 +72,15 @@ void C_BasePlayer::WeaponsPreFrame()
 		C_BaseCombatWeapon *weapon = WeaponAt(i);
 		if (weapon && weapon != active)
 			weapon->HolsteredFrameUpdate();
+	}
+}
+
+void C_BasePlayer::UpdateCarriedWeapons()
+{
+	for (int i = 0; i < WeaponSlotCount(); ++i)
+	{
+		if (C_BaseCombatWeapon *weapon = WeaponAt(i))
+			weapon->UpdateCarriedState();
 	}
 }
 

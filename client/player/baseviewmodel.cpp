@@ -283,6 +283,22 @@ void C_BaseViewModel::OnAnimEvent(const Vector &origin, const QAngle &angles, in
 	BaseClass::OnAnimEvent(origin, angles, event, options);
 }
 
+bool C_BaseViewModel::IsTranslucentModel()
+{
+	C_BasePlayer *local = C_BasePlayer::LocalPlayer();
+	if (local && local->OverridesViewModelDrawing())
+		return local->IsTranslucentForViewModel();
+	return BaseClass::IsTranslucentModel();
+}
+
+int C_BaseViewModel::GetBlendAmount() const
+{
+	C_BasePlayer *local = C_BasePlayer::LocalPlayer();
+	if (local && local->OverridesViewModelDrawing())
+		return local->GetBlendAmount();
+	return BaseClass::GetBlendAmount();
+}
+
 bool C_BaseViewModel::WantsToBeDrawn()
 {
 	if (!engine || !engine->IsHLTV())
@@ -310,7 +326,9 @@ int C_BaseViewModel::DrawModelNow(int flags)
 			render->SetColorModulation(colour);
 		}
 	}
-	const int drawn = BaseClass::DrawModelNow(flags);
+	C_BasePlayer *local = C_BasePlayer::LocalPlayer();
+	const int drawn = local && local->OverridesViewModelDrawing() ? local->DrawViewModelOverride(this, flags)
+																   : BaseClass::DrawModelNow(flags);
 	if (flags & 0x1)
 	{
 		// The parity is acted on once, at the next interpolation after a draw.

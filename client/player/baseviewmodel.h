@@ -53,7 +53,12 @@ public:
 	int GetShadowKind() override { return 0; }
 	bool AcceptsProjectedTextures(int flags) override { return false; }
 	int DrawModelNow(int flags) override;
+	// The local player's translucency and blend while it draws the view
+	// models itself; the entity's own otherwise.
+	bool IsTranslucentModel() override;
+	int GetBlendAmount() const override;
 	bool WantsClientAnimation() override { return false; }
+	bool AnimatesItself() override { return true; }
 
 	// ------------------------------------------------------------------
 	// Operations the class introduces, in slot order.

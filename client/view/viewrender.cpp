@@ -102,13 +102,6 @@ void ComputeLocalPlayerView(C_BasePlayer *player, Vector &origin, QAngle &angles
 	player->ComputeView(origin, angles, zNear, zFar, fov);
 }
 
-// The view models are placed by the player's view-model code; recorded
-// until the client's view models exist.
-void PlaceLocalPlayerViewModels(C_BasePlayer *player, const Vector &origin, const QAngle &angles)
-{
-	CallJournal_RecordFrame("C_BasePlayer::PlaceViewModels");
-}
-
 // The active weapon's view-model field of view (that of its last placement)
 // when it is one of the game's; 54 otherwise.
 float LocalPlayerViewModelFov(C_BasePlayer *player)
@@ -434,7 +427,8 @@ void CViewRender::BuildMainView()
 					view.angles = entity->GetAbsoluteAngles();
 				}
 			}
-			PlaceLocalPlayerViewModels(player, view.origin, view.angles);
+			// The view models stand where this frame's view looks from.
+			player->PlaceViewModels(view.origin, view.angles);
 		}
 		if (ActiveClientMode && !(engine && engine->IsPaused()))
 			ActiveClientMode->AdjustView(view);

@@ -316,6 +316,7 @@ void CViewRender::CollectRenderables(const CViewSetupRecord *view, const SceneLe
 void CViewRender::DrawWorld(const WorldListInfo &worldLists, int drawFlags, float waterZAdjust)
 {
 	CVProfScope scope("DrawWorld", 0, "World Rendering");
+	g_VProfCurrentProfile.IncrementCounter("RenderWorld");
 	if (!r_drawopaqueworld.GetInt())
 		return;
 	const int saved = m_nDrawFlags;

@@ -46,6 +46,7 @@ public:
 	DataDescMap *GetDataDescription() override;
 
 	IClientVehicle *GetVehicleInterface() override { return this; }
+	bool AnimatesItself() override { return false; }
 	bool WantsClientAnimation() override { return false; }
 	void BeforeDataUpdate(int updateType) override;
 	// A driver who just got out keeps his eye height (no glide down from the

@@ -55,6 +55,7 @@ public:
 	void RunThink() override;
 	void RunClientThink() override;
 	void PrecacheAssets() override;
+	bool AnimatesItself() override { return true; }
 	// The armour moves nothing on the client (SimulateStep).
 	void PhysicsSimulate() override;
 	void RunClientSideAnimation() override;

@@ -64,7 +64,59 @@ CVProfile::CVProfile() : m_Root("Root", 0, "", nullptr), m_pCurrent(&m_Root), m_
 {
 }
 
-CVProfile::~CVProfile() = default;
+// One named counter; the counters form a list in the order of their first
+// use.
+struct CVProfile::Counter
+{
+	char *m_pszName;
+	int m_nValue;
+	Counter *m_pNext;
+};
+
+CVProfile::~CVProfile()
+{
+	while (m_pCounters)
+	{
+		Counter *next = m_pCounters->m_pNext;
+		delete[] m_pCounters->m_pszName;
+		delete m_pCounters;
+		m_pCounters = next;
+	}
+}
+
+CVProfile::Counter *CVProfile::FindCounter(const char *name) const
+{
+	if (!name)
+		name = "";
+	for (Counter *counter = m_pCounters; counter; counter = counter->m_pNext)
+	{
+		if (strcmp(counter->m_pszName, name) == 0)
+			return counter;
+	}
+	return nullptr;
+}
+
+void CVProfile::IncrementCounter(const char *name, int amount)
+{
+	if (!m_bEnabled)
+		return;
+	Counter *counter = FindCounter(name);
+	if (!counter)
+	{
+		Counter **tail = &m_pCounters;
+		while (*tail)
+			tail = &(*tail)->m_pNext;
+		counter = new Counter{CopyText(name), 0, nullptr};
+		*tail = counter;
+	}
+	counter->m_nValue += amount;
+}
+
+int CVProfile::GetCounter(const char *name) const
+{
+	const Counter *counter = FindCounter(name);
+	return counter ? counter->m_nValue : 0;
+}
 
 void CVProfile::EnterScope(const char *name, int detailLevel, const char *budgetGroup)
 {
@@ -100,6 +152,8 @@ void CVProfile::Reset()
 		for (CVProfNode *child = node->m_pChild; child; child = child->m_pSibling)
 			pending.push_back(child);
 	}
+	for (Counter *counter = m_pCounters; counter; counter = counter->m_pNext)
+		counter->m_nValue = 0;
 }
 
 void CVProfile::OutputReport()
@@ -117,4 +171,6 @@ void CVProfile::OutputReport()
 		for (CVProfNode *child = node->m_pChild; child; child = child->m_pSibling)
 			pending.push_back({child, depth + 1});
 	}
+	for (Counter *counter = m_pCounters; counter; counter = counter->m_pNext)
+		Msg("%s: %d\n", counter->m_pszName, counter->m_nValue);
 }

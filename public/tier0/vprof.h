@@ -70,18 +70,29 @@ public:
 	CVProfNode *GetRoot() { return &m_Root; }
 	CVProfNode *GetCurrentNode() { return m_pCurrent; }
 
-	// Zeroes the calls and times of every node (the tree stays).
+	// Zeroes the calls and times of every node and every counter (the tree
+	// and the counters' names stay).
 	void Reset();
+	// Named counters beside the scopes (a drawn world, a pass): the counter
+	// of that name (made on first use) grows by the amount while the profile
+	// records; nothing while it is stopped. The value of a counter never
+	// counted is 0.
+	void IncrementCounter(const char *name, int amount = 1);
+	int GetCounter(const char *name) const;
 	// Counts a frame (a benchmark marks its start and end).
 	void MarkFrame() { ++m_nFrames; }
 	int GetFrameCount() const { return m_nFrames; }
 	// Prints every node under the root, depth first, one line each
 	// ("<indent><name>: <calls> calls, <milliseconds> ms\n"), after a line
-	// with the frame count.
+	// with the frame count; then each counter ("<name>: <value>\n").
 	void OutputReport();
 
 private:
+	struct Counter;
+	Counter *FindCounter(const char *name) const;
+
 	CVProfNode m_Root;
+	Counter *m_pCounters = nullptr;
 	CVProfNode *m_pCurrent;
 	bool m_bEnabled;
 	int m_nFrames = 0;

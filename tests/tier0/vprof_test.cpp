@@ -86,3 +86,24 @@ TEST(Tier0Profile, ResetKeepsTheTreeAndTheReportListsEveryNode)
 	ASSERT_NE(outer->FindChild("inner"), nullptr);
 	EXPECT_EQ(outer->FindChild("inner")->GetTotalCalls(), 0);
 }
+
+TEST(Tier0Profile, CountersGrowWhileTheProfileRecordsAndResetToZero)
+{
+	CVProfile profile;
+	profile.IncrementCounter("RenderWorld");
+	EXPECT_EQ(profile.GetCounter("RenderWorld"), 0) << "stopped: nothing counted";
+	profile.Start();
+	profile.IncrementCounter("RenderWorld");
+	profile.IncrementCounter("RenderWorld", 2);
+	profile.IncrementCounter("Passes");
+	EXPECT_EQ(profile.GetCounter("RenderWorld"), 3);
+	EXPECT_EQ(profile.GetCounter("Passes"), 1);
+	EXPECT_EQ(profile.GetCounter("Unknown"), 0);
+
+	CSpewCapture spew;
+	profile.OutputReport();
+	EXPECT_NE(spew.Text().find("RenderWorld: 3\nPasses: 1\n"), std::string::npos);
+
+	profile.Reset();
+	EXPECT_EQ(profile.GetCounter("RenderWorld"), 0);
+}

@@ -11,6 +11,8 @@
 #include "client/core/entity/predictablelist.h"
 #include "client/core/toolframework.h"
 #include "client/effects/beams.h"
+#include "client/world/team.h"
+#include "engine/imodelinfo.h"
 #include "tier1/keyvalues.h"
 #include "tier1/utllinkedlist.h"
 
@@ -156,6 +158,29 @@ void C_BaseEntity::ReleaseObject()
 void C_BaseEntity::ScheduleClientThink(float time)
 {
 	ClientThinkList()->SetNextThink(m_RefEHandle, time);
+}
+
+C_Team *C_BaseEntity::GetTeamObject()
+{
+	return FindTeamByNumber(GetTeamNumberValue());
+}
+
+bool C_BaseEntity::InSameTeamAs(C_BaseEntity *other)
+{
+	return other && other->GetTeamObject() == GetTeamObject();
+}
+
+bool C_BaseEntity::IsOnLocalTeam()
+{
+	return GetTeamObject() == FindLocalPlayerTeam();
+}
+
+bool C_BaseEntity::UsesBrushModel()
+{
+	if (!m_pModel || !modelinfoclient || modelinfoclient->GetModelType(m_pModel) != MODEL_TYPE_BRUSH)
+		return false;
+	const char *name = modelinfoclient->GetModelName(m_pModel);
+	return name && name[0] == '*';
 }
 
 // ---------------------------------------------------------------------------

@@ -101,6 +101,7 @@ class C_BasePlayer;
 class IClientVehicle;
 class C_BaseCombatCharacter;
 class C_BaseCombatWeapon;
+class C_Team;
 class CTakeDamageInfo;
 class ITraceFilter;
 struct BulletVolleyInfo;
@@ -319,6 +320,29 @@ public:
 	// The entity's team number (m_iTeamNum); a class keeping its own
 	// answers that.
 	virtual int GetTeamNumberValue() const { return m_iTeamNum; }
+	// The team object of the entity's team number; none when no team has it.
+	virtual C_Team *GetTeamObject();
+	virtual void ChangeTeam(int team) { m_iTeamNum = team; }
+	// The team the entity is drawn as (its own).
+	virtual int GetTeamForRendering() { return GetTeamNumberValue(); }
+	// Whether the other entity's team number leads to the same team object
+	// as this one's (two entities without a team object count as one team);
+	// false without another entity.
+	virtual bool InSameTeamAs(C_BaseEntity *other);
+	// Whether the entity's team object is the local player's.
+	virtual bool IsOnLocalTeam();
+	// Slots answering fixed values in the base.
+	virtual bool SpareQueryI() { return false; }
+	virtual const char *SpareTextQueryJ() { return ""; }
+	virtual bool SpareQueryX() { return false; }
+	virtual bool ReservedQueryD() { return false; }
+	virtual bool ReservedQueryE(int, int, int, int, int) { return false; }
+	// Whether the entity runs its own animation: yes here.
+	virtual bool AnimatesItself() { return true; }
+	// Whether the model is a brush model of the map ("*<n>").
+	virtual bool UsesBrushModel();
+	// The networked origin before the current update.
+	virtual Vector *GetAuxPointer() { return &m_vecOldOrigin; }
 
 	// FCAP_ bits.
 	virtual int GetCapabilityFlags() const { return 0; }

@@ -654,6 +654,10 @@ TEST_F(ClientRagdollSaveTest, AClientRagdollComesBackWhereItLayAndSavesAgainTheS
 	Matrix3x4 poses[RAGDOLL_MAX_ELEMENTS];
 	for (int i = 0; i < elements; ++i)
 		poses[i] = ragdoll->m_pRagdoll->ElementPose(i);
+	// The physics state is saved, not only the pose: an element's velocity
+	// comes back.
+	const Vector falling(0.0f, 0.0f, -100.0f);
+	ragdoll->m_pRagdoll->ElementObject(1)->SetVelocity(&falling, nullptr);
 
 	const ClientSaveImage first = SaveClientBlocks();
 	ASSERT_FALSE(first.m_bFailed);
@@ -671,6 +675,10 @@ TEST_F(ClientRagdollSaveTest, AClientRagdollComesBackWhereItLayAndSavesAgainTheS
 	ASSERT_EQ(back->m_pRagdoll->ElementCount(), elements);
 	for (int i = 0; i < elements; ++i)
 		EXPECT_TRUE(MatricesNear(back->m_pRagdoll->ElementPose(i), poses[i], 1e-4f)) << i;
+	Vector velocity;
+	back->m_pRagdoll->ElementObject(1)->GetVelocity(&velocity, nullptr);
+	EXPECT_NEAR(velocity.z, -100.0f, 1e-3f);
+	EXPECT_EQ(back->PhysicsObject(), back->m_pRagdoll->ElementObject(0));
 	EXPECT_TRUE(back->IsRagdolled());
 	EXPECT_EQ(back->GetAbsoluteOrigin(), origin);
 	EXPECT_EQ(back->m_nSkin, 2);
@@ -679,16 +687,24 @@ TEST_F(ClientRagdollSaveTest, AClientRagdollComesBackWhereItLayAndSavesAgainTheS
 	EXPECT_EQ(ClientRagdollLRU().Count(), 1) << "it rejoins the retirement";
 	EXPECT_FALSE(back->m_bReleaseRagdoll);
 
-	// Saved again and restored again, it saves the same bytes (the first
-	// round trip may only turn the zeros of its placement matrix negative).
+	// Saved again and restored again, it comes back the same, in a save of
+	// the same size (the engine numbers the objects it makes again, so the
+	// object records differ in those numbers).
 	const ClientSaveImage second = SaveClientBlocks();
 	EXPECT_EQ(second.m_Data.size(), first.m_Data.size());
 	for (C_BaseEntity *entity : m_Made)
 		entity->ReleaseObject();
 	m_Made.clear();
-	ASSERT_EQ(Restore(second).size(), 1u);
+	const std::vector<C_ClientRagdoll *> again = Restore(second);
+	ASSERT_EQ(again.size(), 1u);
+	ASSERT_NE(again[0]->m_pRagdoll, nullptr);
+	ASSERT_EQ(again[0]->m_pRagdoll->ElementCount(), elements);
+	for (int i = 0; i < elements; ++i)
+		EXPECT_TRUE(MatricesNear(again[0]->m_pRagdoll->ElementPose(i), poses[i], 1e-4f)) << i;
+	again[0]->m_pRagdoll->ElementObject(1)->GetVelocity(&velocity, nullptr);
+	EXPECT_NEAR(velocity.z, -100.0f, 1e-3f);
 	const ClientSaveImage third = SaveClientBlocks();
-	EXPECT_EQ(third.m_Data, second.m_Data);
+	EXPECT_EQ(third.m_Data.size(), second.m_Data.size());
 	EXPECT_EQ(third.m_Symbols, second.m_Symbols);
 }
 

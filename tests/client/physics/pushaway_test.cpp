@@ -9,7 +9,9 @@
 #include "game_shared/entity/collisionproperty.h"
 #include "game_shared/entity/movekinds.h"
 #include "game_shared/usercmd.h"
+#include "fakeengineclient.h"
 #include "listpartition.h"
+#include "testglobals.h"
 
 namespace
 {
@@ -92,4 +94,24 @@ TEST_F(ClientPushaway, OnlyALivingPlayerThatMovesIsSteeredFromPushawayProps)
 	// Asked for the solid client entities around the player's box.
 	ASSERT_FALSE(m_Partition.m_Masks.empty());
 	EXPECT_EQ(m_Partition.m_Masks.back(), static_cast<SpatialPartitionListMask_t>(PARTITION_CLIENT_SOLID_EDICTS));
+}
+
+TEST_F(ClientPushaway, ThePredictedCommandIsSteeredBeforeItRuns)
+{
+	// The local player's queued command, walking into the prop: prediction
+	// runs it steered, as the server steers the same command.
+	CScopedTestGlobals globals{gpGlobals, 1.0f, 10};
+	CFakeEngineClient fakeEngine;
+	IEngineClient *engineBefore = engine;
+	engine = &fakeEngine;
+	C_BaseEntity::SetLocalPlayerEntity(m_pPlayer);
+	C_BasePlayer::CommandContext *context = m_pPlayer->GetCommandContext();
+	context->needsprocessing = true;
+	context->cmd.viewangles = QAngle(0, 0, 0);
+	context->cmd.forwardmove = 0.0f;
+	m_pPlayer->PhysicsSimulate();
+	C_BaseEntity::SetLocalPlayerEntity(nullptr);
+	engine = engineBefore;
+	EXPECT_FALSE(context->needsprocessing);
+	EXPECT_NEAR(context->cmd.forwardmove, -10000.0f, 0.5f);
 }

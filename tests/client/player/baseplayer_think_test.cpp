@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "client/core/engineinterfaces.h"
+#include "client/player/basecombatweapon.h"
 #include "client/player/baseplayer.h"
 #include "fakeengineclient.h"
 #include "testglobals.h"
@@ -94,5 +95,28 @@ TEST_F(PlayerThinkTest, FallVelocityIsTakenInTheAirAndClearedOnTheGround)
 	m_pPlayer->m_Local.m_flFallVelocity = 5.0f;
 	m_pPlayer->BeforeMovementThink();
 	EXPECT_FLOAT_EQ(m_pPlayer->m_Local.m_flFallVelocity, 5.0f) << "a dead player keeps it";
+}
+
+TEST_F(PlayerThinkTest, BeforeTheMoveEachCarriedWeaponTakesItsCarriedState)
+{
+	C_BaseCombatWeapon held;
+	C_BaseCombatWeapon carried;
+	held.InitNetworkedEntity(30, 1);
+	carried.InitNetworkedEntity(31, 1);
+	held.m_hOwner = m_pPlayer->GetRefEHandle();
+	carried.m_hOwner = m_pPlayer->GetRefEHandle();
+	m_pPlayer->m_hMyWeapons[0] = &held;
+	m_pPlayer->m_hMyWeapons[5] = &carried;
+	m_pPlayer->m_hActiveWeapon = &held;
+	m_pPlayer->m_fOnTarget = true;
+	m_pPlayer->BeforeMovementThink();
+	EXPECT_EQ(held.m_iState, WEAPON_IS_ON_TARGET);
+	EXPECT_EQ(carried.m_iState, WEAPON_IS_CARRIED);
+	m_pPlayer->m_fOnTarget = false;
+	m_pPlayer->BeforeMovementThink();
+	EXPECT_EQ(held.m_iState, WEAPON_IS_ACTIVE);
+	m_pPlayer->m_hActiveWeapon = nullptr;
+	m_pPlayer->m_hMyWeapons[0] = nullptr;
+	m_pPlayer->m_hMyWeapons[5] = nullptr;
 }
 } // namespace

@@ -193,7 +193,7 @@ TEST_F(ClientViewModelTest, AttachmentsMoveIntoTheViewModelsFieldOfViewAndBack)
 	TheViewRender = before;
 }
 
-TEST_F(ClientViewModelTest, TheLocalPlayerPlacesItsViewModelAtItsEyeEachFrame)
+TEST_F(ClientViewModelTest, TheMainViewPlacesTheLocalPlayersViewModelWhereItLooksFrom)
 {
 	C_BasePlayer *player = Make<C_BasePlayer>("models/player.mdl");
 	C_BaseEntity::SetLocalPlayerEntity(player);
@@ -203,9 +203,14 @@ TEST_F(ClientViewModelTest, TheLocalPlayerPlacesItsViewModelAtItsEyeEachFrame)
 	C_BaseViewModel *viewModel = Make<C_BaseViewModel>("models/weapons/v_mpn.mdl");
 	player->m_hViewModel[0] = viewModel->GetRefEHandle();
 	m_Prediction.SetPredicting(false);
+	// The player's own frame leaves the view model where it was.
 	player->SimulateFrame();
-	EXPECT_EQ(viewModel->GetLocalPosition(), Vector(-640.0f, 256.0f, 66.0f));
-	EXPECT_EQ(viewModel->GetLocalOrientation(), QAngle(10.0f, 90.0f, 0.0f));
+	EXPECT_EQ(viewModel->GetLocalPosition(), Vector(0.0f, 0.0f, 0.0f));
+	TheViewRender->OnRenderStart();
+	const CViewSetupRecord *view = TheViewRender->GetMainView();
+	EXPECT_NEAR(view->origin.z, 66.0f, 20.0f) << "the view looks from the player's eye";
+	EXPECT_EQ(viewModel->GetLocalPosition(), view->origin);
+	EXPECT_EQ(viewModel->GetLocalOrientation(), view->angles);
 }
 
 TEST_F(ClientViewModelTest, SwayScaleZeroSwaysNothingAfterATurn)
@@ -370,4 +375,43 @@ TEST_F(ClientViewModelTest, AGrenadesThrowerFallsBackToItsOwnerCharacter)
 	grenade->SetThrower(nullptr);
 	grenade->m_hOwnerEntity.Term();
 	EXPECT_EQ(grenade->ThrowerCharacter(), nullptr);
+}
+
+namespace
+{
+// A local player that draws the view models itself, translucent.
+class CDrawingPlayer : public C_BasePlayer
+{
+public:
+	bool OverridesViewModelDrawing() override { return m_bOverrides; }
+	int DrawViewModelOverride(C_BaseViewModel *viewModel, int flags) override
+	{
+		m_pDrawn = viewModel;
+		return 7;
+	}
+	bool IsTranslucentForViewModel() override { return true; }
+	bool m_bOverrides = true;
+	C_BaseViewModel *m_pDrawn = nullptr;
+};
+} // namespace
+
+TEST_F(ClientViewModelTest, ALocalPlayerThatDrawsTheViewModelsGivesTheirDrawTranslucencyAndBlend)
+{
+	CDrawingPlayer *player = Make<CDrawingPlayer>("models/player.mdl");
+	C_BaseEntity::SetLocalPlayerEntity(player);
+	player->m_nRenderFXBlend = 40;
+	C_BaseViewModel *viewModel = Make<C_BaseViewModel>("models/weapons/v_mpn.mdl");
+	viewModel->m_nRenderFXBlend = 255;
+	EXPECT_TRUE(viewModel->IsTranslucentModel());
+	EXPECT_EQ(viewModel->GetBlendAmount(), 40);
+	EXPECT_EQ(viewModel->DrawModelNow(0x1), 7);
+	EXPECT_EQ(player->m_pDrawn, viewModel);
+
+	// Otherwise the view model's own.
+	player->m_bOverrides = false;
+	player->m_pDrawn = nullptr;
+	EXPECT_FALSE(viewModel->IsTranslucentModel());
+	EXPECT_EQ(viewModel->GetBlendAmount(), 255);
+	viewModel->DrawModelNow(0x1);
+	EXPECT_EQ(player->m_pDrawn, nullptr);
 }

@@ -26,6 +26,7 @@
 #include "fakeleafengine.h"
 #include "fakemodelinfoclient.h"
 #include "spewcapture.h"
+#include "tier0/vprof.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
 
@@ -594,7 +595,12 @@ TEST_F(ViewSceneTest, AnEyeAtRefractingWaterDrawsTheRefractionTheSceneAndTheWate
 	m_View.m_FogInfo = {0, 1, false, 0.0f, 50.0f, &water};
 	m_View.m_Leaves = {{0, 0xFFFF}, {1, 0}};
 	m_Setup.origin.Init(0.0f, 0.0f, 50.0f);
+	g_VProfCurrentProfile.Reset();
+	g_VProfCurrentProfile.Start();
 	m_Renderer.RenderViewWithDrawFlags(m_Setup, VIEW_CLEAR_DEPTH, 0);
+	g_VProfCurrentProfile.Stop();
+	// Each world drawing counts under "RenderWorld".
+	EXPECT_EQ(g_VProfCurrentProfile.GetCounter("RenderWorld"), 3);
 
 	// The refraction pass builds the lists the scene and the last pass (what
 	// lies under the water) draw from too.

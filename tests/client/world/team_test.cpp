@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/game/zyrteam.h"
+#include "client/player/baseplayer.h"
 #include "client/world/team.h"
 #include "game/receivetable.h"
 
@@ -89,6 +90,50 @@ TEST(ClientTeams, TheFirstConstructedTeamAnswersForANumberOrAPlayer)
 	delete third;
 	delete second;
 	EXPECT_EQ(g_TeamList.Count(), 0);
+}
+
+TEST(ClientTeams, AnEntityFindsItsTeamObjectAndComparesTeamsThroughIt)
+{
+	C_Team *red = NumberedTeam(2);
+	C_Team *blue = NumberedTeam(3);
+	ReceivePlayers(red, {1});
+	auto *player = new C_BasePlayer;
+	player->InitNetworkedEntity(1, 1);
+	player->m_iTeamNum = 2;
+	C_BaseEntity::SetLocalPlayerEntity(player);
+	C_BaseEntity &local = *player;
+	const struct
+	{
+		int team;
+		C_Team *object;
+		bool sameAsLocal;
+	} cases[] = {
+		{2, red, true},
+		{3, blue, false},
+		{5, nullptr, false}, // a number no team has
+	};
+	for (const auto &c : cases)
+	{
+		SCOPED_TRACE(c.team);
+		C_BaseEntity other;
+		other.m_iTeamNum = c.team;
+		EXPECT_EQ(other.GetTeamObject(), c.object);
+		EXPECT_EQ(other.GetTeamForRendering(), c.team);
+		EXPECT_EQ(other.InSameTeamAs(&local), c.sameAsLocal);
+		EXPECT_EQ(local.InSameTeamAs(&other), c.sameAsLocal);
+		EXPECT_EQ(other.IsOnLocalTeam(), c.sameAsLocal);
+	}
+	EXPECT_FALSE(local.InSameTeamAs(nullptr));
+	// Two entities whose numbers lead to no team count as one team.
+	C_BaseEntity a;
+	C_BaseEntity b;
+	a.m_iTeamNum = 7;
+	b.m_iTeamNum = 8;
+	EXPECT_TRUE(a.InSameTeamAs(&b));
+	C_BaseEntity::SetLocalPlayerEntity(nullptr);
+	player->ReleaseObject();
+	delete blue;
+	delete red;
 }
 
 TEST(ClientTeams, PlayersArriveUnderTheServersArrayName)
