@@ -184,8 +184,8 @@ int CAI_TacticalServices::FindCoverNode(const Vector &nearPos, const Vector &thr
 		if (distanceSqr >= minSqr && distanceSqr < maxSqr)
 		{
 			CAI_Hint *hint = node->GetHint();
-			const Vector eye = position + npc->EyeOffset(npc->HintPostureClass(hint));
-			if (npc->IsCoverPositionValid(position, hint) && npc->SightBlockedBetween(threatEyePos, eye))
+			if (npc->IsCoverPositionValid(position, hint) &&
+				npc->SightBlockedBetween(threatEyePos, position + npc->EyeOffset(npc->HintPostureClass(hint))))
 			{
 				node->Hold(1.0f);
 				if (hint && (hint->HintType() == 100 || hint->HintType() == 101))
