@@ -39,6 +39,7 @@
 #include "fakeengine.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_behaviors/ai_tacticalservices.h"
+#include "server/ai_nav/ai_navigator.h"
 #include "server/ai_nav/ai_network.h"
 #include "server/ai_nav/ai_pathfinder.h"
 #include "server/ai_nav/ai_waypoint.h"
@@ -325,14 +326,20 @@ public:
 };
 
 const Vector kCoverThreat(1.0e5f, 1.0e5f, 0.0f);
+// The capability bit that spares node positions the ground check.
+const int kSkipNavGroundCheck = 0x80;
 
 CRefusingNpc *MakeCoverSearcher(Grid &grid)
 {
+	// The nearest node is the one in plain view: traces are clear, and the
+	// NPC skips the ground check of node positions (the grid has no floor).
+	grid.context.Engine().SetTraceResult(1.0f, nullptr);
 	CRefusingNpc *npc = grid.context.Make<CRefusingNpc>("npc_test");
-	npc->m_afCapability = bits_CAP_MOVE_GROUND;
+	npc->m_afCapability = bits_CAP_MOVE_GROUND | kSkipNavGroundCheck;
 	// The node in the grid's middle (column 15, row 25).
 	npc->SetAbsoluteOrigin(Vector(1500.0f, 2500.0f, 0.0f));
 	npc->GetPathfinder()->Init(&grid.network);
+	npc->GetNavigator()->Init(&grid.network);
 	npc->GetTacticalServices()->Init(&grid.network);
 	return npc;
 }
@@ -415,8 +422,8 @@ void CheckCoverOrders(Grid &grid, CRefusingNpc *npc, const BoostDigraph &graph)
 		boosts.emplace_back(CoverKey(start, grid.network.GetNode(node)->PositionForHull(HUMAN_HULL)), node);
 	if (ours.size() != static_cast<size_t>(grid.network.NumNodes()) || ours.size() != boosts.size())
 	{
-		fprintf(stderr, "cover: %zu nodes visited, Dijkstra %zu, grid %d\n", ours.size(), boosts.size(),
-			grid.network.NumNodes());
+		fprintf(stderr, "cover: %zu nodes visited (from node %d), Dijkstra %zu, grid %d\n", ours.size(),
+			npc->GetPathfinder()->NearestNodeToPoint(start), boosts.size(), grid.network.NumNodes());
 		abort();
 	}
 	int sameNode = 0;

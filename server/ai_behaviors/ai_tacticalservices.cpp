@@ -202,11 +202,11 @@ int CAI_TacticalServices::FindCoverNode(const Vector &nearPos, const Vector &thr
 		for (int i = 0; i < links; ++i)
 		{
 			CAI_GraphLink *link = node->GetLinkByIndex((i + g_AI_LastCoverNode) % links);
-			// Usability is judged from the node the link leaves.
-			if (!m_pPathfinder->IsLinkUsable(link, nodeId))
-				continue;
+			// A node already reached needs no second look at the link;
+			// usability is judged from the node the link leaves.
 			const int otherId = link->DestNodeID(nodeId);
-			if (otherId < 0 || otherId >= nodeCount || visited.Test(otherId))
+			if (otherId < 0 || otherId >= nodeCount || visited.Test(otherId) ||
+				!m_pPathfinder->IsLinkUsable(link, nodeId))
 				continue;
 			visited.Set(otherId);
 			CAI_GraphNode *other = m_pNetwork->GetNode(otherId);

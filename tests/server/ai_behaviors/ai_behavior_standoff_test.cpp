@@ -217,9 +217,11 @@ TEST_F(StandoffTest, WithoutACrouchedCoverActivityTheBehaviourNeverRunsAndSaysSo
 	CStandoffNpc *npc = Npc(Vector(0, 0, 0));
 	npc->m_Standoff.SetActive(true);
 	npc->m_NPCState = NPC_STATE_COMBAT;
-	CSpewCapture spew;
-	npc->m_Standoff.UpdateActivityMap();
-	EXPECT_EQ(spew.Text(), "") << "the note is for armed NPCs only";
+	{
+		CSpewCapture spew;
+		npc->m_Standoff.UpdateActivityMap();
+		EXPECT_EQ(spew.Text(), "") << "the note is for armed NPCs only";
+	}
 	EXPECT_FALSE(npc->m_Standoff.HasLowCover());
 	EXPECT_FALSE(npc->m_Standoff.WantsControl());
 	EXPECT_FALSE(npc->m_Standoff.IsActive());
