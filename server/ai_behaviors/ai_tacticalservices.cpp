@@ -199,9 +199,11 @@ int CAI_TacticalServices::FindCoverNode(const Vector &nearPos, const Vector &thr
 			}
 		}
 		const int links = node->NumLinks();
-		for (int i = 0; i < links; ++i)
+		// The links in turn from the one the last cover node picks.
+		int index = links > 0 ? g_AI_LastCoverNode % links : 0;
+		for (int i = 0; i < links; ++i, index = index + 1 == links ? 0 : index + 1)
 		{
-			CAI_GraphLink *link = node->GetLinkByIndex((i + g_AI_LastCoverNode) % links);
+			CAI_GraphLink *link = node->GetLinkByIndex(index);
 			// A node already reached needs no second look at the link;
 			// usability is judged from the node the link leaves.
 			const int otherId = link->DestNodeID(nodeId);
