@@ -8,21 +8,38 @@
 // beside memcpy of its bytes (bytes per second). FindNearestNode cold (the
 // node cache off) and cached, for a ground NPC (fit tests on the fake
 // engine's clear traces).
+//
+// The cover search (FindCoverNode) from the grid's middle against a far
+// threat, with the NPC refusing every node, so that the whole graph is
+// expanded, beside Boost.Graph's dijkstra_shortest_paths over the same
+// costs: the cover search is best-first by each node's squared distance from
+// the start, so the weight of a link u -> v is v's key and the combination
+// keeps the link's weight. What is checked equal first: the same nodes are
+// visited, each with the same key, and the keys come in the same sequence.
+// The order of nodes of equal key (the grid's symmetric neighbours) differs
+// by design: the cover search turns its link order by the last cover node
+// for NPCs that search at once, Boost's heap breaks ties its own way.
 #include <benchmark/benchmark.h>
 
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/astar_search.hpp>
+#include <boost/graph/dijkstra_shortest_paths.hpp>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "ailevel.h"
 #include "entitytestcontext.h"
 #include "fakeengine.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai_behaviors/ai_tacticalservices.h"
+#include "server/ai_nav/ai_navigator.h"
 #include "server/ai_nav/ai_network.h"
 #include "server/ai_nav/ai_pathfinder.h"
 #include "server/ai_nav/ai_waypoint.h"
@@ -290,4 +307,168 @@ void BM_FindNearestNodeCached(benchmark::State &state)
 		benchmark::DoNotOptimize(grid.network.FindNearestNode(grid.npc, Vector(1210.0f, 2400.0f, 0.0f), false, nullptr));
 }
 BENCHMARK(BM_FindNearestNodeCached)->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------------------
+// The cover search beside Dijkstra.
+
+// An NPC that takes no node as cover, writing down (when asked) each
+// position it was offered.
+class CRefusingNpc : public CAI_BaseNPC
+{
+public:
+	bool IsCoverPositionValid(const Vector &position, CAI_Hint *) override
+	{
+		if (m_pOffered)
+			m_pOffered->push_back(position);
+		return false;
+	}
+	std::vector<Vector> *m_pOffered = nullptr;
+};
+
+const Vector kCoverThreat(1.0e5f, 1.0e5f, 0.0f);
+// The capability bit that spares node positions the ground check.
+const int kSkipNavGroundCheck = 0x80;
+
+CRefusingNpc *MakeCoverSearcher(Grid &grid)
+{
+	// The nearest node is the one in plain view: traces are clear, and the
+	// NPC skips the ground check of node positions (the grid has no floor).
+	grid.context.Engine().SetTraceResult(1.0f, nullptr);
+	CRefusingNpc *npc = grid.context.Make<CRefusingNpc>("npc_test");
+	npc->m_afCapability = bits_CAP_MOVE_GROUND | kSkipNavGroundCheck;
+	// The node in the grid's middle (column 15, row 25).
+	npc->SetAbsoluteOrigin(Vector(1500.0f, 2500.0f, 0.0f));
+	npc->GetPathfinder()->Init(&grid.network);
+	npc->GetNavigator()->Init(&grid.network);
+	npc->GetTacticalServices()->Init(&grid.network);
+	return npc;
+}
+
+int CoverSearch(CRefusingNpc *npc)
+{
+	return npc->GetTacticalServices()->FindCoverNode(kCoverThreat, kCoverThreat, 0.0f, 1.0e6f);
+}
+
+float CoverKey(const Vector &start, const Vector &position)
+{
+	const Vector d = start - position;
+	return DotProduct(d, d);
+}
+
+typedef boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS, boost::no_property,
+	boost::property<boost::edge_weight_t, float>>
+	BoostDigraph;
+
+// Both directions of every link, each weighted by the key of the node it
+// enters.
+BoostDigraph MakeCoverDigraph(const CAI_Network &network, const Vector &start)
+{
+	BoostDigraph graph(network.NumNodes());
+	for (int i = 0; i < network.NumNodes(); ++i)
+	{
+		const CAI_GraphNode *node = network.GetNode(i);
+		for (int l = 0; l < node->NumLinks(); ++l)
+		{
+			const int other = node->GetLinkByIndex(l)->DestNodeID(i);
+			boost::add_edge(i, other, CoverKey(start, network.GetNode(other)->PositionForHull(HUMAN_HULL)), graph);
+		}
+	}
+	return graph;
+}
+
+// Writes down the nodes in the order Dijkstra takes them off its queue.
+struct ExamineOrder : boost::default_dijkstra_visitor
+{
+	std::vector<int> *order;
+	template <class Vertex, class Graph> void examine_vertex(Vertex v, const Graph &) const
+	{
+		if (order)
+			order->push_back(static_cast<int>(v));
+	}
+};
+
+struct KeepWeight
+{
+	float operator()(float, float weight) const { return weight; }
+};
+
+void BoostCoverSearch(const BoostDigraph &graph, int start, std::vector<float> &distances,
+	std::vector<int> *order)
+{
+	ExamineOrder visitor;
+	visitor.order = order;
+	boost::dijkstra_shortest_paths(graph, static_cast<boost::graph_traits<BoostDigraph>::vertex_descriptor>(start),
+		boost::distance_map(&distances[0]).distance_combine(KeepWeight()).visitor(visitor));
+}
+
+void CheckCoverOrders(Grid &grid, CRefusingNpc *npc, const BoostDigraph &graph)
+{
+	std::vector<Vector> offered;
+	npc->m_pOffered = &offered;
+	if (CoverSearch(npc) != -1)
+		abort();
+	npc->m_pOffered = nullptr;
+	const Vector start = npc->GetLocalOrigin();
+	const int startNode = static_cast<int>(start.y / kSpacing) * kColumns + static_cast<int>(start.x / kSpacing);
+	std::vector<float> distances(boost::num_vertices(graph));
+	std::vector<int> order;
+	BoostCoverSearch(graph, startNode, distances, &order);
+
+	std::vector<std::pair<float, int>> ours, boosts;
+	for (const Vector &p : offered)
+		ours.emplace_back(CoverKey(start, p),
+			static_cast<int>(std::lround(p.y / kSpacing)) * kColumns + static_cast<int>(std::lround(p.x / kSpacing)));
+	for (int node : order)
+		boosts.emplace_back(CoverKey(start, grid.network.GetNode(node)->PositionForHull(HUMAN_HULL)), node);
+	if (ours.size() != static_cast<size_t>(grid.network.NumNodes()) || ours.size() != boosts.size())
+	{
+		fprintf(stderr, "cover: %zu nodes visited (from node %d), Dijkstra %zu, grid %d\n", ours.size(),
+			npc->GetPathfinder()->NearestNodeToPoint(start), boosts.size(), grid.network.NumNodes());
+		abort();
+	}
+	int sameNode = 0;
+	for (size_t i = 0; i < ours.size(); ++i)
+	{
+		if (ours[i].first != boosts[i].first || ours[i].first != distances[boosts[i].second])
+		{
+			fprintf(stderr, "cover: visit %zu has key %f, Dijkstra's %f\n", i, ours[i].first, boosts[i].first);
+			abort();
+		}
+		sameNode += ours[i].second == boosts[i].second;
+	}
+	std::sort(ours.begin(), ours.end());
+	std::sort(boosts.begin(), boosts.end());
+	if (ours != boosts)
+	{
+		fprintf(stderr, "cover: the visited nodes differ\n");
+		abort();
+	}
+	fprintf(stderr, "cover: %zu nodes, keys in the same sequence, %d of them the same node at the same step\n",
+		ours.size(), sameNode);
+}
+
+void BM_CoverSearchWholeGraph(benchmark::State &state)
+{
+	Grid grid;
+	CRefusingNpc *npc = MakeCoverSearcher(grid);
+	CheckCoverOrders(grid, npc, MakeCoverDigraph(grid.network, npc->GetLocalOrigin()));
+	for (auto _ : state)
+		benchmark::DoNotOptimize(CoverSearch(npc));
+}
+BENCHMARK(BM_CoverSearchWholeGraph)->Unit(benchmark::kMicrosecond);
+
+void BM_BoostDijkstraCover(benchmark::State &state)
+{
+	Grid grid;
+	CRefusingNpc *npc = MakeCoverSearcher(grid);
+	const BoostDigraph graph = MakeCoverDigraph(grid.network, npc->GetLocalOrigin());
+	const int startNode = 25 * kColumns + 15;
+	for (auto _ : state)
+	{
+		std::vector<float> distances(boost::num_vertices(graph));
+		BoostCoverSearch(graph, startNode, distances, nullptr);
+		benchmark::DoNotOptimize(distances.data());
+	}
+}
+BENCHMARK(BM_BoostDijkstraCover)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -1,9 +1,14 @@
-// The NPC's route tasks: goals to the enemy, its last known position, the
-// target, the player, the last position and a random node; cover from the
-// enemy; moving within a range of the target or the path's target; the walk and run activities of
-// a route; waiting for the movement; stopping. The navigator builds and
+// The NPC's route tasks: the stored path goal and the route to it (to the
+// place, to a line of fire on it or to cover from it); goals to the enemy,
+// its last known position, the target, the player, a hint, the last and the
+// saved position and a random node; places to
+// shoot the enemy from and getting within the weapon's range of it; cover
+// from the enemy or from the NPC's own spot; backing away from the saved
+// position; moving within a range of the target or the path's target; the
+// walk and run activities of a route; waiting for the movement; stopping. The navigator builds and
 // follows the routes; a path task that only sets a goal leaves completing
 // or failing the task to it.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -13,8 +18,10 @@
 #include "server/ai_nav/ai_hint.h"
 #include "server/ai_nav/ai_navigator.h"
 #include "server/animation/baseanimating.h"
+#include "server/animation/npcactivitynames.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entitylist.h"
+#include "server/player/basecombatweapon.h"
 #include "tier0/dbg.h"
 
 namespace
@@ -45,6 +52,45 @@ CBaseEntity *RangeTaskTarget(CAI_BaseNPC *npc, CAI_Navigator *navigator, int tas
 	CBaseEntity *target = taskId == TASK_MOVE_TO_GOAL_RANGE ? navigator->PathTargetEntity() : nullptr;
 	return target ? target : npc->TargetEntity();
 }
+
+// The distances the line-of-fire searches keep from the threat: the active
+// weapon's narrowest minimum and widest maximum (0 and 2000 without a
+// weapon), the maximum no farther than what the NPC counts as too far.
+void AttackRanges(CAI_BaseNPC *npc, float *minimum, float *maximum)
+{
+	*minimum = 0.0f;
+	*maximum = 2000.0f;
+	if (CBaseCombatWeapon *weapon = npc->ActiveWeapon())
+	{
+		*minimum = std::min(weapon->m_fMinRange1, weapon->m_fMinRange2);
+		*maximum = std::max(weapon->m_fMaxRange1, weapon->m_fMaxRange2);
+	}
+	if (npc->m_flDistTooFar < *maximum)
+		*maximum = npc->m_flDistTooFar;
+}
+
+// Where the line-of-fire tasks aim: the enemy's origin, or for the
+// last-known-position task the place it was last seen.
+Vector LineOfFireTarget(CAI_BaseNPC *npc, CBaseEntity *enemy, int taskId)
+{
+	return taskId == TASK_GET_PATH_TO_ENEMY_LKP_LOS ? npc->EnemyLastKnownPosition() : enemy->CurrentAbsOrigin();
+}
+
+// The goal kinds of TASK_SET_GOAL and the path kinds of TASK_GET_PATH_TO_GOAL,
+// as schedule texts name them.
+enum StoredGoalKind
+{
+	GOAL_KIND_ENEMY = 0,
+	GOAL_KIND_TARGET = 1,
+	GOAL_KIND_ENEMY_LKP = 2,
+	GOAL_KIND_SAVED_POSITION = 3,
+};
+enum StoredPathKind
+{
+	PATH_KIND_TRAVEL = 0,
+	PATH_KIND_LOS = 1,
+	PATH_KIND_COVER = 2,
+};
 } // namespace
 
 bool CAI_BaseNPC::FindCoverFromEntity(CBaseEntity *entity, Vector *result)
@@ -89,6 +135,135 @@ bool CAI_BaseNPC::FindCoverFromEnemy(bool nodeSearch, float minDistance, float m
 	return true;
 }
 
+namespace
+{
+// TASK_SET_GOAL: stores where a later TASK_GET_PATH_TO_GOAL goes.
+void StorePathGoal(CAI_BaseNPC *npc, CAI_Navigator *navigator, int kind)
+{
+	CBaseEntity *enemy = npc->GetEnemy();
+	switch (kind)
+	{
+	case GOAL_KIND_ENEMY:
+		if (!enemy)
+		{
+			npc->TaskFail(FAIL_NO_ENEMY);
+			return;
+		}
+		npc->m_vecStoredPathGoal = enemy->CurrentAbsOrigin();
+		npc->m_nStoredPathType = GOALTYPE_ENEMY;
+		npc->m_hStoredPathTarget = enemy;
+		break;
+	case GOAL_KIND_TARGET:
+	{
+		CBaseEntity *target = npc->TargetEntity();
+		if (!target)
+		{
+			npc->TaskFail(FAIL_NO_TARGET);
+			return;
+		}
+		npc->m_vecStoredPathGoal = target->CurrentAbsOrigin();
+		npc->m_nStoredPathType = GOALTYPE_TARGETENT;
+		npc->m_hStoredPathTarget = target;
+		break;
+	}
+	case GOAL_KIND_ENEMY_LKP:
+		if (!enemy)
+		{
+			npc->TaskFail(FAIL_NO_ENEMY);
+			return;
+		}
+		npc->m_vecStoredPathGoal = npc->EnemyLastKnownPosition();
+		npc->m_nStoredPathType = GOALTYPE_LOCATION;
+		npc->m_hStoredPathTarget = nullptr;
+		break;
+	case GOAL_KIND_SAVED_POSITION:
+		npc->m_vecStoredPathGoal = npc->m_vSavePosition;
+		npc->m_nStoredPathType = GOALTYPE_LOCATION;
+		npc->m_hStoredPathTarget = nullptr;
+		break;
+	default:
+		npc->CompleteTask();
+		return;
+	}
+	npc->m_fStoredPathFlags = 0;
+	navigator->StoreMoveActivity(ACT_RUN);
+	npc->CompleteTask();
+}
+
+// TASK_GET_PATH_TO_GOAL: a route to the stored goal, to a place with a line
+// of fire on it, or to cover from it.
+void PathToStoredGoal(CAI_BaseNPC *npc, CAI_Navigator *navigator, int kind, float moveWait)
+{
+	CBaseEntity *target = npc->m_hStoredPathTarget.Get();
+	AI_NavigationGoal_t goal(static_cast<GoalType_t>(npc->m_nStoredPathType), AIN_DEF_ACTIVITY, -2.0f, 0, target);
+	CAI_TacticalServices *tactics = npc->GetTacticalServices();
+	switch (kind)
+	{
+	case PATH_KIND_TRAVEL:
+		// An enemy or target goal follows its entity (the navigator would
+		// take a destination as an offset from it); a place is the place.
+		if (goal.type != GOALTYPE_ENEMY && goal.type != GOALTYPE_TARGETENT)
+			goal.dest = npc->m_vecStoredPathGoal;
+		break;
+	case PATH_KIND_LOS:
+	{
+		float minimum;
+		float maximum;
+		AttackRanges(npc, &minimum, &maximum);
+		const Vector eyes = target ? target->GetEyePoint() : npc->m_vecStoredPathGoal;
+		if (!tactics ||
+			!tactics->FindShootPosition(npc->m_vecStoredPathGoal, eyes, minimum, maximum, 1.0f, &goal.dest))
+		{
+			npc->TaskFail(FAIL_NO_SHOOT);
+			return;
+		}
+		// The found place itself, not an offset from the goal's entity.
+		goal.type = GOALTYPE_LOCATION;
+		break;
+	}
+	case PATH_KIND_COVER:
+	{
+		CBaseEntity *threat = target ? target : npc;
+		const Vector eyes = threat->GetEyePoint();
+		Vector cover;
+		if (tactics && tactics->FindLateralCover(eyes, 0.0f, &cover))
+		{
+			// The navigator ends the task with the route (or without one).
+			navigator->SetGoal(AI_NavigationGoal_t(cover, ACT_RUN, AIN_DEF_TOLERANCE), AIN_SETGOAL_CLEAR_STATE);
+			npc->m_flMoveWaitFinished = gpGlobals->m_flCurTime + moveWait;
+			npc->CompleteTask();
+			return;
+		}
+		if (!tactics ||
+			!tactics->FindCoverPosition(threat->CurrentAbsOrigin(), eyes, 0.0f, npc->CoverSearchRadius(), &cover))
+		{
+			// No cover: the failure kept is "no route", as it always was.
+			npc->TaskFail(FAIL_NO_COVER);
+			npc->TaskFail(FAIL_NO_ROUTE);
+			return;
+		}
+		const AI_NavigationGoal_t coverGoal(GOALTYPE_COVER, ACT_RUN, -2.0f, 0, target);
+		goal = coverGoal;
+		goal.dest = cover;
+		const bool routed = navigator->SetGoal(goal);
+		npc->m_flMoveWaitFinished = gpGlobals->m_flCurTime + moveWait;
+		if (routed)
+			npc->CompleteTask();
+		else
+			npc->TaskFail(FAIL_NO_ROUTE);
+		return;
+	}
+	default:
+		npc->TaskFail(FAIL_NO_ROUTE);
+		return;
+	}
+	if (navigator->SetGoal(goal))
+		npc->CompleteTask();
+	else
+		npc->TaskFail(FAIL_NO_ROUTE);
+}
+} // namespace
+
 bool CAI_BaseNPC::StartRouteTask(const AI_TaskEntry *task)
 {
 	CAI_Navigator *navigator = m_pNavigator;
@@ -96,6 +271,30 @@ bool CAI_BaseNPC::StartRouteTask(const AI_TaskEntry *task)
 		return false;
 	switch (task->iTask)
 	{
+	case TASK_SET_GOAL:
+		StorePathGoal(this, navigator, static_cast<int>(task->flTaskData));
+		break;
+	case TASK_GET_PATH_TO_GOAL:
+		PathToStoredGoal(this, navigator, static_cast<int>(task->flTaskData), task->flTaskData);
+		break;
+	case TASK_GET_PATH_TO_SAVEPOSITION:
+		navigator->SetGoal(AI_NavigationGoal_t(m_vSavePosition));
+		break;
+	case TASK_GET_PATH_TO_SAVEPOSITION_LOS:
+	{
+		CAI_TacticalServices *tactics = GetTacticalServices();
+		float minimum;
+		float maximum;
+		Vector found;
+		AttackRanges(this, &minimum, &maximum);
+		if (!GetEnemy())
+			TaskFail(FAIL_NO_ENEMY);
+		else if (!tactics || !tactics->FindShootPosition(m_vSavePosition, m_vSavePosition, minimum, maximum, 1.0f, &found))
+			TaskFail(FAIL_NO_SHOOT);
+		else
+			navigator->SetGoal(AI_NavigationGoal_t(found, ACT_RUN, -2.0f));
+		break;
+	}
 	case TASK_GET_PATH_TO_ENEMY:
 	{
 		CBaseEntity *enemy = GetEnemy();
@@ -167,6 +366,113 @@ bool CAI_BaseNPC::StartRouteTask(const AI_TaskEntry *task)
 		if (id == TASK_FIND_COVER_FROM_ENEMY)
 			m_flMoveWaitFinished = gpGlobals->m_flCurTime + task->flTaskData;
 		CompleteTask();
+		break;
+	}
+	case TASK_GET_PATH_TO_RANGE_ENEMY_LKP_LOS:
+	{
+		CBaseCombatWeapon *weapon = ActiveWeapon();
+		CBaseEntity *enemy = GetEnemy();
+		if (!weapon || !enemy)
+		{
+			TaskFail(FAIL_NO_ROUTE);
+			break;
+		}
+		float range = std::max(weapon->m_fMaxRange1, weapon->m_fMaxRange2);
+		if (task->flTaskData != 0.0f && task->flTaskData < range)
+			range = task->flTaskData;
+		const float distance = EnemyDistance(enemy);
+		if (distance <= range)
+		{
+			CompleteTask();
+			break;
+		}
+		if (navigator->SetVectorGoalFromTarget(enemy->CurrentAbsOrigin(), distance - range, false))
+			CompleteTask();
+		else
+			TaskFail(FAIL_NO_ROUTE);
+		break;
+	}
+	case TASK_GET_PATH_TO_ENEMY_LOS:
+	case TASK_GET_PATH_TO_ENEMY_LKP_LOS:
+	{
+		// The place is found here and the route built by the run, a pass
+		// later or at once in the same pass.
+		CBaseEntity *enemy = GetEnemy();
+		CAI_TacticalServices *tactics = GetTacticalServices();
+		if (!enemy)
+		{
+			TaskFail(FAIL_NO_ENEMY);
+			break;
+		}
+		float minimum;
+		float maximum;
+		AttackRanges(this, &minimum, &maximum);
+		const Vector position = LineOfFireTarget(this, enemy, task->iTask);
+		const Vector eyes = position + enemy->GetEyeOffset();
+		Vector found;
+		if (tactics && tactics->FindLateralShootPosition(eyes, &found))
+		{
+			const float distance = (found - position).Length();
+			if (distance > minimum && distance < maximum)
+			{
+				m_vInterruptSavePosition = found;
+				break;
+			}
+		}
+		if (tactics && tactics->FindShootPosition(position, eyes, minimum, maximum, 1.0f, &found))
+			m_vInterruptSavePosition = found;
+		else
+			TaskFail(FAIL_NO_SHOOT);
+		break;
+	}
+	case TASK_GET_PATH_TO_HINTNODE:
+	{
+		CAI_Hint *hint = HintNode();
+		if (!hint)
+		{
+			TaskFail(FAIL_NO_HINT_NODE);
+			break;
+		}
+		navigator->SetGoal(AI_NavigationGoal_t(hint->PositionFor(this), ACT_RUN, AIN_DEF_TOLERANCE));
+		if (task->flTaskData == 0.0f)
+			navigator->StoreGoalDirection(hint->FacingDirection());
+		const char *name = hint->HintActivityName();
+		if (name && name[0])
+		{
+			const int activity = ActivityIndexForName(name);
+			if (activity != -1)
+				navigator->StoreArrivalActivity(HintArrivalActivity(hint->HintType(), activity));
+			else
+				navigator->StoreArrivalSequence(FindSequenceByName(name));
+		}
+		break;
+	}
+	case TASK_FIND_COVER_FROM_ORIGIN:
+	{
+		CAI_TacticalServices *tactics = GetTacticalServices();
+		Vector cover;
+		if (!tactics ||
+			!tactics->FindCoverPosition(CurrentAbsOrigin(), GetEyePoint(), 0.0f, CoverSearchRadius(), &cover))
+		{
+			TaskFail(FAIL_NO_COVER);
+			break;
+		}
+		navigator->SetGoal(AI_NavigationGoal_t(cover, ACT_RUN, -2.0f));
+		m_flMoveWaitFinished = gpGlobals->m_flCurTime + task->flTaskData;
+		break;
+	}
+	case TASK_FIND_BACKAWAY_FROM_SAVEPOSITION:
+	{
+		CAI_TacticalServices *tactics = GetTacticalServices();
+		Vector away;
+		if (!GetEnemy())
+			TaskFail(FAIL_NO_ENEMY);
+		else if (!tactics || !tactics->FindBackAwayPosition(m_vSavePosition, &away))
+			TaskFail(FAIL_NO_BACKAWAY_NODE);
+		else if (navigator->SetGoal(AI_NavigationGoal_t(away, ACT_RUN, AIN_DEF_TOLERANCE)))
+			CompleteTask();
+		else
+			TaskFail(FAIL_NO_ROUTE);
 		break;
 	}
 	case TASK_GET_PATH_TO_PLAYER:
@@ -349,6 +655,29 @@ bool CAI_BaseNPC::RunRouteTask(const AI_TaskEntry *task)
 		navigator->StoreMoveActivity(
 			offLevel || distance >= 190.0f || m_NPCState == NPC_STATE_COMBAT ? ACT_RUN : ACT_WALK);
 		navigator->StoreGoalDirectionTarget(target);
+		break;
+	}
+	case TASK_GET_PATH_TO_ENEMY_LOS:
+	case TASK_GET_PATH_TO_ENEMY_LKP_LOS:
+	{
+		CBaseEntity *enemy = GetEnemy();
+		if (!enemy)
+		{
+			TaskFail(FAIL_NO_ENEMY);
+			break;
+		}
+		int &counter = m_ScheduleState.iTaskInterrupt;
+		if (counter == 0)
+		{
+			counter = 1;
+			break;
+		}
+		counter = 0;
+		const Vector goal = m_vInterruptSavePosition;
+		navigator->SetGoal(AI_NavigationGoal_t(goal, ACT_RUN, -2.0f), AIN_SETGOAL_CLEAR_TARGET);
+		Vector facing = LineOfFireTarget(this, enemy, task->iTask) - goal;
+		VectorNormalize(facing);
+		navigator->StoreGoalDirection(facing);
 		break;
 	}
 	case TASK_WAIT_FOR_MOVEMENT:

@@ -184,8 +184,8 @@ int CAI_TacticalServices::FindCoverNode(const Vector &nearPos, const Vector &thr
 		if (distanceSqr >= minSqr && distanceSqr < maxSqr)
 		{
 			CAI_Hint *hint = node->GetHint();
-			const Vector eye = position + npc->EyeOffset(npc->HintPostureClass(hint));
-			if (npc->IsCoverPositionValid(position, hint) && npc->SightBlockedBetween(threatEyePos, eye))
+			if (npc->IsCoverPositionValid(position, hint) &&
+				npc->SightBlockedBetween(threatEyePos, position + npc->EyeOffset(npc->HintPostureClass(hint))))
 			{
 				node->Hold(1.0f);
 				if (hint && (hint->HintType() == 100 || hint->HintType() == 101))
@@ -199,14 +199,16 @@ int CAI_TacticalServices::FindCoverNode(const Vector &nearPos, const Vector &thr
 			}
 		}
 		const int links = node->NumLinks();
-		for (int i = 0; i < links; ++i)
+		// The links in turn from the one the last cover node picks.
+		int index = links > 0 ? g_AI_LastCoverNode % links : 0;
+		for (int i = 0; i < links; ++i, index = index + 1 == links ? 0 : index + 1)
 		{
-			CAI_GraphLink *link = node->GetLinkByIndex((i + g_AI_LastCoverNode) % links);
-			// Usability is judged from the node the link leaves.
-			if (!m_pPathfinder->IsLinkUsable(link, nodeId))
-				continue;
+			CAI_GraphLink *link = node->GetLinkByIndex(index);
+			// A node already reached needs no second look at the link;
+			// usability is judged from the node the link leaves.
 			const int otherId = link->DestNodeID(nodeId);
-			if (otherId < 0 || otherId >= nodeCount || visited.Test(otherId))
+			if (otherId < 0 || otherId >= nodeCount || visited.Test(otherId) ||
+				!m_pPathfinder->IsLinkUsable(link, nodeId))
 				continue;
 			visited.Set(otherId);
 			CAI_GraphNode *other = m_pNetwork->GetNode(otherId);

@@ -94,12 +94,12 @@ TEST_F(NpcTaskTest, FacingThePlayerEndsOnTheSignedDifference)
 TEST_F(NpcTaskTest, AnUnknownTaskIsReportedOnceAtItsStartAndOnceAtItsRun)
 {
 	CSpewCapture spew;
-	Start(TASK_FIND_COVER_FROM_ORIGIN, 0.0f);
+	Start(TASK_GET_PATH_TO_BESTSCENT, 0.0f);
 	EXPECT_FALSE(Complete());
-	Run(TASK_FIND_COVER_FROM_ORIGIN, 0.0f);
+	Run(TASK_GET_PATH_TO_BESTSCENT, 0.0f);
 	EXPECT_TRUE(Complete());
 	EXPECT_EQ(spew.Text(),
-		"No StartTask entry for TASK_FIND_COVER_FROM_ORIGIN\nNo RunTask entry for TASK_FIND_COVER_FROM_ORIGIN\n");
+		"No StartTask entry for TASK_GET_PATH_TO_BESTSCENT\nNo RunTask entry for TASK_GET_PATH_TO_BESTSCENT\n");
 }
 
 TEST_F(NpcTaskTest, OneShotTasksChangeTheirFieldsAndComplete)

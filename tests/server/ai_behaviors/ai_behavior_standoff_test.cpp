@@ -7,6 +7,7 @@
 #include "server/ai/ai_behaviorhost.h"
 #include "server/ai_behaviors/ai_behavior_standoff.h"
 #include "server/ai_behaviors/ai_squad.h"
+#include "server/player/basecombatweapon.h"
 #include "spewcapture.h"
 
 namespace
@@ -216,12 +217,20 @@ TEST_F(StandoffTest, WithoutACrouchedCoverActivityTheBehaviourNeverRunsAndSaysSo
 	CStandoffNpc *npc = Npc(Vector(0, 0, 0));
 	npc->m_Standoff.SetActive(true);
 	npc->m_NPCState = NPC_STATE_COMBAT;
-	CSpewCapture spew;
-	npc->m_Standoff.UpdateActivityMap();
-	EXPECT_EQ(spew.Text(), "") << "the note is for armed NPCs only";
+	{
+		CSpewCapture spew;
+		npc->m_Standoff.UpdateActivityMap();
+		EXPECT_EQ(spew.Text(), "") << "the note is for armed NPCs only";
+	}
 	EXPECT_FALSE(npc->m_Standoff.HasLowCover());
 	EXPECT_FALSE(npc->m_Standoff.WantsControl());
 	EXPECT_FALSE(npc->m_Standoff.IsActive());
+
+	npc->SetActiveWeapon(Make<CBaseCombatWeapon>("weapon_npc_test"));
+	CSpewCapture armed;
+	npc->m_Standoff.UpdateActivityMap();
+	EXPECT_EQ(armed.Text(), "Note: NPC class npc_test lacks ACT_COVER_LOW, therefore cannot participate in standoff\n");
+	EXPECT_FALSE(npc->m_Standoff.HasLowCover());
 }
 
 TEST_F(StandoffTest, ChasingBecomesEstablishingALineOfFireAndPeekingComesOnceFromCrouching)

@@ -6,15 +6,18 @@
 #include "tests/server/ai/npctest.h"
 #include "server/ai_behaviors/ai_tacticalservices.h"
 #include "server/ai_nav/ai_navigator.h"
+#include "server/ai_nav/ai_hint.h"
 #include "server/ai_nav/ai_network.h"
+#include "server/ai_nav/ai_path.h"
 #include "server/ai_nav/ai_pathfinder.h"
 #include "server/ai_nav/ainetworkmanager.h"
+#include "server/player/basecombatweapon.h"
 
 namespace
 {
 // An NPC whose sight is blocked beyond a wall at x = wallX (a point past it
-// is hidden from a threat before it), and that writes down where it was
-// asked to shoot from.
+// is hidden from a threat before it), that writes down where it was asked to
+// shoot from and shoots only from x = shootFromX onwards.
 class CTacticsNpc : public CAI_BaseNPC
 {
 public:
@@ -25,12 +28,13 @@ public:
 	bool TestShootFrom(const Vector &position, const Vector &target) override
 	{
 		m_ShotsTried.push_back(position);
-		return false;
+		return position.x >= m_flShootFromX;
 	}
 	float TacticalSearchLimit() override { return m_flSearchLimit; }
 
 	float m_flWallX = 1.0e6f;
 	float m_flSearchLimit = -1.0f;
+	float m_flShootFromX = FLT_MAX;
 	std::vector<Vector> m_ShotsTried;
 };
 
@@ -145,5 +149,233 @@ TEST_F(TacticalServicesTest, TheShootSearchSkipsTheStartNodeAndHonoursTheDirecti
 	npc->m_ShotsTried.clear();
 	npc->GetTacticalServices()->FindShootNode(threat, threat, 0.0f, 5000.0f, 1.0f, Vector(1, 0, 0));
 	EXPECT_TRUE(npc->m_ShotsTried.empty());
+}
+
+// ---------------------------------------------------------------------------
+// The NPC's tasks that run these searches.
+
+class TacticalTaskTest : public TacticalServicesTest
+{
+protected:
+	void TearDown() override
+	{
+		const CUtlVector<CAI_Hint *> &hints = CAI_HintDirectory::AllHints();
+		for (int i = 0; i < hints.Count(); ++i)
+			m_Context.Track(hints[i]);
+		TacticalServicesTest::TearDown();
+	}
+	// An NPC in a schedule, so the navigator can end its current task.
+	CTacticsNpc *TaskNpc(const Vector &origin)
+	{
+		CTacticsNpc *npc = Npc(origin);
+		EXPECT_TRUE(npc->SetScheduleById(SCHED_IDLE_STAND));
+		return npc;
+	}
+	CBaseEntity *Enemy(CAI_BaseNPC *npc, const Vector &origin, const Vector &lastSeen)
+	{
+		CBaseEntity *enemy = Make("info_target");
+		enemy->SetAbsoluteOrigin(origin);
+		npc->m_pEnemies->NoteSighting(enemy, lastSeen, Now(), true);
+		npc->ChangeEnemy(enemy, true);
+		return enemy;
+	}
+	static void Start(CAI_BaseNPC *npc, int task, float data)
+	{
+		const AI_TaskEntry entry = {task, data};
+		npc->StartTask(&entry);
+	}
+	static void Run(CAI_BaseNPC *npc, int task, float data)
+	{
+		const AI_TaskEntry entry = {task, data};
+		npc->RunTask(&entry);
+	}
+	static bool Failed(CAI_BaseNPC *npc, int code)
+	{
+		return npc->HasConditionBit(COND_TASK_FAILED) && npc->m_ScheduleState.taskFailureCode == code;
+	}
+};
+
+TEST_F(TacticalTaskTest, TheLineOfFireTasksFindTheirSpotAtTheStartAndRouteThereAPassLater)
+{
+	// The enemy stands at x = 1000 and was last seen at x = -2000; the NPC
+	// (no weapon: ranges 0..2000, cut to its too-far distance) shoots only
+	// from shootFromX on. A sideways spot counts only strictly within range.
+	const struct
+	{
+		int task;
+		float shootFromX;
+		float tooFar;
+		float spotX;  // FLT_MAX: no spot, failure 10
+	} cases[] = {
+		{TASK_GET_PATH_TO_ENEMY_LOS, 200.0f, 1024.0f, 200.0f},
+		{TASK_GET_PATH_TO_ENEMY_LOS, 0.0f, 1024.0f, 100.0f},    // the nearest node but its own
+		{TASK_GET_PATH_TO_ENEMY_LOS, 0.0f, 900.0f, 200.0f},     // node 100 is 900 away: not within
+		{TASK_GET_PATH_TO_ENEMY_LOS, 200.0f, 700.0f, FLT_MAX},  // node 300 is 700 away: not within
+		{TASK_GET_PATH_TO_ENEMY_LKP_LOS, 200.0f, 2000.0f, FLT_MAX},  // from x = -2000 every node is too far
+	};
+	Row({0.0f, 100.0f, 200.0f, 300.0f});
+	for (const auto &c : cases)
+	{
+		SetTime(Now() + 2.0f);  // the last case's node is free again
+		CTacticsNpc *npc = TaskNpc(Vector(0, 0, 0));
+		npc->m_flShootFromX = c.shootFromX;
+		npc->m_flDistTooFar = c.tooFar;
+		Enemy(npc, Vector(1000, 0, 0), Vector(-2000, 0, 0));
+		Start(npc, c.task, 0.0f);
+		if (c.spotX == FLT_MAX)
+		{
+			EXPECT_TRUE(Failed(npc, FAIL_NO_SHOOT)) << c.task << " " << c.shootFromX << " " << c.tooFar;
+			continue;
+		}
+		EXPECT_NEAR(npc->m_vInterruptSavePosition.x, c.spotX, 1e-3f) << c.task << " " << c.shootFromX;
+		EXPECT_FALSE(npc->TaskIsComplete());
+		EXPECT_FALSE(npc->HasConditionBit(COND_TASK_FAILED));
+		Run(npc, c.task, 0.0f);
+		EXPECT_EQ(npc->m_ScheduleState.iTaskInterrupt, 1);
+		EXPECT_FALSE(npc->GetNavigator()->IsGoalActive());
+		Run(npc, c.task, 0.0f);
+		EXPECT_EQ(npc->m_ScheduleState.iTaskInterrupt, 0);
+		EXPECT_TRUE(npc->TaskIsComplete()) << "the navigator found the route";
+		EXPECT_NEAR(npc->GetNavigator()->GoalPositionWithoutOffset().x, c.spotX, 1e-3f);
+		EXPECT_EQ(npc->GetNavigator()->GetGoalType(), GOALTYPE_LOCATION);
+	}
+	// Last seen at x = -1500, node 100 lies within 2000 of there.
+	SetTime(Now() + 2.0f);
+	CTacticsNpc *searcher = TaskNpc(Vector(0, 0, 0));
+	searcher->m_flShootFromX = 0.0f;
+	searcher->m_flDistTooFar = 1.0e9f;
+	Enemy(searcher, Vector(1000, 0, 0), Vector(-1500, 0, 0));
+	Start(searcher, TASK_GET_PATH_TO_ENEMY_LKP_LOS, 0.0f);
+	EXPECT_NEAR(searcher->m_vInterruptSavePosition.x, 100.0f, 1e-3f);
+	CTacticsNpc *alone = TaskNpc(Vector(0, 0, 0));
+	Start(alone, TASK_GET_PATH_TO_ENEMY_LOS, 0.0f);
+	EXPECT_TRUE(Failed(alone, FAIL_NO_ENEMY));
+}
+
+TEST_F(TacticalTaskTest, TheStoredGoalLeadsToThePlaceALineOfFireOrCover)
+{
+	// A row to x = 400; the enemy at 400 cannot see past a wall at x = 150;
+	// the NPC stands in its view at x = 200 and shoots from x = 200 on (not
+	// from its own node). The line of fire and the enemy's own place are
+	// where the route ends, not offsets from the enemy.
+	Row({0.0f, 100.0f, 200.0f, 300.0f, 400.0f});
+	const struct
+	{
+		int path;  // TRAVEL 0, LOS 1, COVER 2
+		float goalX;
+		GoalType_t type;
+	} cases[] = {{0, 400.0f, GOALTYPE_ENEMY}, {1, 300.0f, GOALTYPE_LOCATION}, {2, 100.0f, GOALTYPE_COVER}};
+	for (const auto &c : cases)
+	{
+		CTacticsNpc *npc = TaskNpc(Vector(200, 0, 0));
+		npc->m_flShootFromX = 200.0f;
+		npc->m_flWallX = 150.0f;
+		npc->m_flDistTooFar = 1024.0f;
+		Enemy(npc, Vector(400, 0, 0), Vector(400, 0, 0));
+		Start(npc, TASK_SET_GOAL, 0.0f);  // ENEMY
+		ASSERT_TRUE(npc->TaskIsComplete());
+		EXPECT_EQ(npc->m_nStoredPathType, GOALTYPE_ENEMY);
+		npc->SetScheduleById(SCHED_IDLE_STAND);
+		Start(npc, TASK_GET_PATH_TO_GOAL, static_cast<float>(c.path));
+		EXPECT_TRUE(npc->TaskIsComplete()) << c.path << " " << npc->m_ScheduleState.taskFailureCode;
+		EXPECT_EQ(npc->GetNavigator()->GetGoalType(), c.type) << c.path;
+		EXPECT_NEAR(npc->GetNavigator()->GoalPositionWithoutOffset().x, c.goalX, 1e-3f) << c.path;
+		EXPECT_NEAR(npc->GetNavigator()->GetPath()->GoalPosition().x, c.goalX, 1e-3f) << c.path;
+	}
+
+	// Nothing hides from the enemy: "no cover", kept as "no route".
+	CTacticsNpc *exposed = TaskNpc(Vector(200, 0, 0));
+	Enemy(exposed, Vector(400, 0, 0), Vector(400, 0, 0));
+	Start(exposed, TASK_SET_GOAL, 0.0f);
+	exposed->SetScheduleById(SCHED_IDLE_STAND);
+	Start(exposed, TASK_GET_PATH_TO_GOAL, 2.0f);
+	EXPECT_TRUE(Failed(exposed, FAIL_NO_ROUTE));
+	// A goal kind that needs an enemy fails without one; the saved position
+	// needs nothing.
+	CTacticsNpc *alone = TaskNpc(Vector(0, 0, 0));
+	Start(alone, TASK_SET_GOAL, 2.0f);  // ENEMY_LKP
+	EXPECT_TRUE(Failed(alone, FAIL_NO_ENEMY));
+	alone->SetScheduleById(SCHED_IDLE_STAND);
+	alone->m_vSavePosition = Vector(300, 0, 0);
+	Start(alone, TASK_SET_GOAL, 3.0f);
+	EXPECT_TRUE(alone->TaskIsComplete());
+	EXPECT_EQ(alone->m_vecStoredPathGoal.x, 300.0f);
+	EXPECT_EQ(alone->m_nStoredPathType, GOALTYPE_LOCATION);
+}
+
+TEST_F(TacticalTaskTest, TheRangeTaskStopsWithinTheWeaponsReachOrTheParameter)
+{
+	Row({0.0f, 100.0f, 200.0f, 300.0f, 400.0f, 500.0f});
+	CTacticsNpc *npc = TaskNpc(Vector(0, 0, 0));
+	Enemy(npc, Vector(500, 0, 0), Vector(500, 0, 0));
+	Start(npc, TASK_GET_PATH_TO_RANGE_ENEMY_LKP_LOS, 0.0f);
+	EXPECT_TRUE(Failed(npc, FAIL_NO_ROUTE)) << "no weapon";
+
+	CBaseCombatWeapon *weapon = Make<CBaseCombatWeapon>("weapon_npc_test");
+	weapon->m_fMaxRange1 = 600.0f;
+	weapon->m_fMaxRange2 = 300.0f;
+	npc->SetActiveWeapon(weapon);
+	npc->SetScheduleById(SCHED_IDLE_STAND);
+	Start(npc, TASK_GET_PATH_TO_RANGE_ENEMY_LKP_LOS, 0.0f);
+	EXPECT_TRUE(npc->TaskIsComplete()) << "within the larger of the two ranges";
+	EXPECT_FALSE(npc->GetNavigator()->IsGoalActive());
+
+	// A parameter of 200 asks for a goal at least 300 units on toward the
+	// enemy, which the navigator cannot lay out here (the row has no floor).
+	npc->SetScheduleById(SCHED_IDLE_STAND);
+	Start(npc, TASK_GET_PATH_TO_RANGE_ENEMY_LKP_LOS, 200.0f);
+	EXPECT_TRUE(Failed(npc, FAIL_NO_ROUTE));
+}
+
+TEST_F(TacticalTaskTest, TheHintTaskRoutesToTheHintAndArrivesWithItsActivity)
+{
+	Row({0.0f, 100.0f, 200.0f});
+	CTacticsNpc *npc = TaskNpc(Vector(0, 0, 0));
+	Start(npc, TASK_GET_PATH_TO_HINTNODE, 0.0f);
+	EXPECT_TRUE(Failed(npc, FAIL_NO_HINT_NODE));
+
+	HintNodeData data = {};
+	data.vecPosition = Vector(200, 0, 0);
+	data.nHintType = 100;
+	data.nNodeID = -1;
+	data.nTargetWCNodeID = -1;
+	data.iszActivityName = "ACT_COVER_LOW";
+	CAI_Hint *hint = CAI_HintDirectory::CreateHint(data);
+	npc->SetHintNode(hint);
+	npc->SetScheduleById(SCHED_IDLE_STAND);
+	Start(npc, TASK_GET_PATH_TO_HINTNODE, 0.0f);
+	EXPECT_TRUE(npc->TaskIsComplete());
+	EXPECT_NEAR(npc->GetNavigator()->GoalPositionWithoutOffset().x, 200.0f, 1e-3f);
+	EXPECT_EQ(npc->GetNavigator()->GetArrivalActivity(), ACT_COVER_LOW);
+}
+
+TEST_F(TacticalTaskTest, CoverFromTheNpcsOwnSpotHoldsItThereForTheParameter)
+{
+	Row({0.0f, 100.0f, 200.0f});
+	CTacticsNpc *npc = TaskNpc(Vector(0, 0, 0));
+	Start(npc, TASK_FIND_COVER_FROM_ORIGIN, 2.0f);
+	EXPECT_TRUE(Failed(npc, FAIL_NO_COVER)) << "nothing hides from its own eyes";
+
+	npc->m_flWallX = 150.0f;
+	npc->SetScheduleById(SCHED_IDLE_STAND);
+	Start(npc, TASK_FIND_COVER_FROM_ORIGIN, 2.0f);
+	EXPECT_TRUE(npc->TaskIsComplete());
+	EXPECT_NEAR(npc->GetNavigator()->GoalPositionWithoutOffset().x, 200.0f, 1e-3f);
+	EXPECT_NEAR(npc->m_flMoveWaitFinished, Now() + 2.0f, 1e-4f);
+}
+
+TEST_F(TacticalTaskTest, BackingAwayFromTheSavedPositionNeedsAnEnemy)
+{
+	Row({0.0f, 100.0f, 200.0f});
+	CTacticsNpc *npc = TaskNpc(Vector(100, 0, 0));
+	npc->m_vSavePosition = Vector(-100, 0, 0);
+	Start(npc, TASK_FIND_BACKAWAY_FROM_SAVEPOSITION, 0.0f);
+	EXPECT_TRUE(Failed(npc, FAIL_NO_ENEMY));
+
+	npc->SetScheduleById(SCHED_IDLE_STAND);
+	Enemy(npc, Vector(-100, 0, 0), Vector(-100, 0, 0));
+	Start(npc, TASK_FIND_BACKAWAY_FROM_SAVEPOSITION, 0.0f);
+	EXPECT_TRUE(npc->TaskIsComplete());
+	EXPECT_GT(npc->GetNavigator()->GoalPositionWithoutOffset().x, 100.0f) << "away from the saved position";
 }
 } // namespace
