@@ -681,8 +681,17 @@ CHostVGuiSurface::~CHostVGuiSurface()
 
 vgui::IHTMLWindow *CHostVGuiSurface::CreateHTMLWindow(vgui::IHTMLEvents *events, vgui::EnginePanel panel)
 {
-	CHostHTMLWindow *window = new CHostHTMLWindow(m_System, events, panel, m_NextHTMLWindow++);
+	// A window takes the lowest number no live window has, and so the page
+	// texture a deleted window left under that name: views opened and closed
+	// again and again reuse a few textures instead of adding one each time.
+	CHostHTMLWindow *window = new CHostHTMLWindow(m_System, events, panel, m_NextHTMLWindow);
 	m_HTMLWindows.push_back(window);
+	auto taken = [this](int number) {
+		return std::any_of(m_HTMLWindows.begin(), m_HTMLWindows.end(),
+			[number](const CHostHTMLWindow *live) { return live->Number() == number; });
+	};
+	while (taken(m_NextHTMLWindow))
+		++m_NextHTMLWindow;
 	return window;
 }
 
@@ -702,6 +711,7 @@ void CHostVGuiSurface::DeleteHTMLWindow(vgui::IHTMLWindow *window)
 		return;
 	CHostHTMLWindow *known = *it;
 	m_HTMLWindows.erase(it);
+	m_NextHTMLWindow = std::min(m_NextHTMLWindow, known->Number());
 	delete known;
 }
 
