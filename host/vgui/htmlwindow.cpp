@@ -434,7 +434,7 @@ private:
 };
 
 CHostHTMLWindow::CHostHTMLWindow(CHostVGui &system, vgui::IHTMLEvents *events, vgui::EnginePanel panel, int id)
-	: m_System(system), m_pEvents(events), m_Panel(panel), m_TextureName("html/" + std::to_string(id))
+	: m_System(system), m_pEvents(events), m_Panel(panel), m_Number(id), m_TextureName("html/" + std::to_string(id))
 {
 	m_pContainer = std::make_unique<Container>(*this);
 	m_pImage = std::make_unique<CPageImage>(system.Surface(), m_TextureName);

@@ -50,6 +50,8 @@ public:
 	void ShowPage(const char *url, const std::string &text);
 	const std::string &CurrentURL() const { return m_Url; }
 	const std::string &TextureName() const { return m_TextureName; }
+	// The window's number, in its texture's name ("html/<number>").
+	int Number() const { return m_Number; }
 	bool IsVisible() const { return m_bVisible; }
 	vgui::EnginePanel Panel() const { return m_Panel; }
 
@@ -88,6 +90,7 @@ private:
 	CHostVGui &m_System;
 	vgui::IHTMLEvents *m_pEvents;
 	vgui::EnginePanel m_Panel;
+	int m_Number;
 	std::string m_TextureName;
 	std::string m_Url, m_Base;
 	std::unique_ptr<Container> m_pContainer;

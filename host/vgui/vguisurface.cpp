@@ -172,7 +172,11 @@ void CHostVGuiSurface::BeginFrame()
 	if (m_SpareNames.size() < m_Journal.size())
 		m_SpareNames.resize(m_Journal.size());
 	for (size_t i = 0; i < m_Journal.size(); ++i)
+	{
 		m_SpareNames[i] = std::move(m_Journal[i].m_Texture);
+		if (m_Journal[i].m_Polygon.capacity() != 0)
+			m_SparePolygons.push_back(std::move(m_Journal[i].m_Polygon));
+	}
 	m_Journal.clear();
 }
 
@@ -445,7 +449,7 @@ void CHostVGuiSurface::DrawTexturedPolygon(int count, const vgui::SurfaceVertex 
 	// floats still resolve.
 	constexpr float kFar = 1.0e6f;
 	float minX = kFar, minY = kFar, maxX = -kFar, maxY = -kFar;
-	std::vector<vgui::SurfaceVertex> corners(static_cast<size_t>(count));
+	vgui::SurfaceVertex corners[8];
 	for (int i = 0; i < count; ++i)
 	{
 		const vgui::SurfaceVertex &v = vertices[i];
@@ -470,8 +474,15 @@ void CHostVGuiSurface::DrawTexturedPolygon(int count, const vgui::SurfaceVertex 
 		name = &m_Textures[m_Texture].m_Name;
 	const size_t before = m_Journal.size();
 	Add(RECORD_POLYGON, sx0, sy0, sx1, sy1, name);
-	if (m_Journal.size() != before)
-		m_Journal.back().m_Polygon = std::move(corners);
+	if (m_Journal.size() == before)
+		return;
+	std::vector<vgui::SurfaceVertex> &polygon = m_Journal.back().m_Polygon;
+	if (!m_SparePolygons.empty())
+	{
+		polygon = std::move(m_SparePolygons.back());
+		m_SparePolygons.pop_back();
+	}
+	polygon.assign(corners, corners + count);
 }
 
 bool CHostVGuiSurface::DrawGetCharRenderInfo(wchar character, vgui::CharRenderInfo &info)
@@ -670,8 +681,17 @@ CHostVGuiSurface::~CHostVGuiSurface()
 
 vgui::IHTMLWindow *CHostVGuiSurface::CreateHTMLWindow(vgui::IHTMLEvents *events, vgui::EnginePanel panel)
 {
-	CHostHTMLWindow *window = new CHostHTMLWindow(m_System, events, panel, m_NextHTMLWindow++);
+	// A window takes the lowest number no live window has, and so the page
+	// texture a deleted window left under that name: views opened and closed
+	// again and again reuse a few textures instead of adding one each time.
+	CHostHTMLWindow *window = new CHostHTMLWindow(m_System, events, panel, m_NextHTMLWindow);
 	m_HTMLWindows.push_back(window);
+	auto taken = [this](int number) {
+		return std::any_of(m_HTMLWindows.begin(), m_HTMLWindows.end(),
+			[number](const CHostHTMLWindow *live) { return live->Number() == number; });
+	};
+	while (taken(m_NextHTMLWindow))
+		++m_NextHTMLWindow;
 	return window;
 }
 
@@ -691,6 +711,7 @@ void CHostVGuiSurface::DeleteHTMLWindow(vgui::IHTMLWindow *window)
 		return;
 	CHostHTMLWindow *known = *it;
 	m_HTMLWindows.erase(it);
+	m_NextHTMLWindow = std::min(m_NextHTMLWindow, known->Number());
 	delete known;
 }
 

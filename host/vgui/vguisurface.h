@@ -266,6 +266,9 @@ private:
 	// The name strings of the last frame's records, by position, kept for
 	// the next frame's records (a steady frame then allocates nothing).
 	std::vector<std::string> m_SpareNames;
+	// The corner lists of the last frame's polygons, kept for the next
+	// frame's polygons in any order (each holds its storage).
+	std::vector<std::vector<vgui::SurfaceVertex>> m_SparePolygons;
 	std::vector<Texture> m_Textures; // id = index
 	// The ids bound to each file name, lowest first (panels made again and
 	// again bind new ids to the same few files).

@@ -398,9 +398,12 @@ TEST(PanelScene, TheLayoutEditorMovesALabelAndSavesItsFrameFileTheSameEachRun)
 
 TEST(PanelScene, AnHTMLViewShowsItsPage)
 {
-	const Screenshot shot =
-		ShootScene("+map test_room +panelscene html_e.res +wait 5 +screenshot html_e +host_journal vgui", "html_e");
+	const char *const kRun = "+map test_room +panelscene html_e.res +wait 5 +screenshot html_e +host_journal vgui";
+	const Screenshot shot = ShootScene(kRun, "html_e");
+	const Screenshot again = ShootScene(kRun, "html_e");
 	ASSERT_EQ(shot.m_Status, 0) << shot.m_Output;
+	EXPECT_FALSE(shot.m_File.empty());
+	EXPECT_TRUE(shot.m_File == again.m_File) << "two runs wrote different pictures";
 	EXPECT_NE(shot.m_Output.find("Wrote screenshots/html_e.png (640x480)\n"), std::string::npos) << shot.m_Output;
 	ASSERT_EQ(shot.m_Pixels.size(), 640u * 480u * 4u);
 	// The view at (40, 40): the page's white canvas with the heading's dark

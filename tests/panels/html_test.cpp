@@ -174,4 +174,27 @@ TEST_F(HTMLTest, OfflineModeOpensTheCachedPageAndRefusesOverlongPaths)
 	EXPECT_TRUE(spew.Contains("offline page path too long"));
 	unsetenv("HTML_OFFLINE_DIR");
 }
+
+TEST_F(HTMLTest, AClosedViewsWindowNumberAndPageTextureGoToTheNextView)
+{
+	// Views opened and closed again and again reuse the page textures of the
+	// closed ones instead of adding a texture each.
+	HTML *second = new HTML(Root(), "second");
+	second->PlaceAndResize(10, 220, 100, 50);
+	m_FileSystem.AddFile("html/page.html", "<html><body>page</body></html>");
+	m_pView->OpenURL("html/page.html");
+	RunFrame();
+	const std::string first = Window()->TextureName();
+	EXPECT_NE(m_System.Surface().HTMLWindowOf(second->GetEnginePanel())->TextureName(), first);
+	const vgui::TextureId texture = m_System.Surface().DrawGetTextureId(first.c_str());
+	ASSERT_GE(texture, 0) << "the page was painted under its window's texture";
+	delete m_pView;
+	m_pView = new HTML(Root(), "third");
+	m_pView->PlaceAndResize(10, 10, 300, 200);
+	m_pView->OpenURL("html/page.html");
+	RunFrame();
+	EXPECT_EQ(Window()->TextureName(), first);
+	EXPECT_EQ(m_System.Surface().DrawGetTextureId(first.c_str()), texture);
+	EXPECT_EQ(m_System.Surface().HTMLWindowCount(), 2);
+}
 } // namespace

@@ -50,6 +50,8 @@ public:
 	unsigned int LastReadBufferSize() const { return m_nLastReadBufferSize; }
 	// Names opened (as asked, with their modes), in order.
 	const std::vector<std::string> &OpenLog() const { return m_OpenLog; }
+	// Forgets the opens so far (a long-running program's log stays bounded).
+	void ClearOpenLog() { m_OpenLog.clear(); }
 
 	FileHandle_t Open(const char *fileName, const char *options, const char *pathID = nullptr) override;
 	void Close(FileHandle_t file) override;

@@ -335,6 +335,17 @@ TEST_F(SurfaceRasterTest, ATexturedPolygonMapsItsCornersTexelsAndRefusesBadCorne
 	EXPECT_EQ(m_Frame.At(0, 3), white);
 	EXPECT_EQ(m_Frame.At(0, 0), blue);
 	EXPECT_EQ(m_Frame.At(7, 1), (std::vector<int>{0, 0, 0, 255})) << "refused polygons draw nothing";
+
+	// The next frame's polygons take over the last frame's corner storage:
+	// a triangle after the square has its own three corners and no fourth.
+	m_Surface.BeginFrame();
+	m_Surface.BeginPaint(m_Panel, false);
+	const vgui::SurfaceVertex triangle[3] = {{1, 1, 0, 0}, {5, 1, 1, 0}, {1, 5, 0, 1}};
+	m_Surface.DrawTexturedPolygon(3, triangle);
+	m_Surface.EndPaint(m_Panel);
+	const std::string next = m_Surface.FormatJournal();
+	EXPECT_NE(next.find("polygon vgui/quad 1 1 5 5 255 255 255 255 (1 1 0 0) (5 1 1 0) (1 5 0 1)\n"),
+		std::string::npos) << next;
 }
 
 TEST_F(SurfaceRasterTest, TextIsTheGlyphsCoverageInTheTextColourCutAtTheClip)
