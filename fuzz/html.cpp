@@ -84,11 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
 	delete owner;
 	CheckNothingLeftBehind(s_Host, baseline, "html");
-	// An input leaves nothing it allocated behind: the fuzzer runs an input
-	// again and scans the whole heap for leaks after each one that allocated
-	// more than it freed, so only inputs that fill a cache (a new glyph or
-	// font size) pay for that scan.
-	s_Host.fileSystem.ClearOpenLog();
 	if (s_Host.system.Surface().HTMLWindowCount() != 0)
 		Fail("a window outlived its view");
 	return 0;

@@ -54,7 +54,8 @@ inline PanelProgramHost &ConnectPanelProgram(const char *program)
 
 // After a program's input: runs the deletions and the messages due (far
 // ahead in time), then aborts, naming the program, when more panels live
-// than the baseline count or a message is still pending.
+// than the baseline count or a message is still pending; then forgets the
+// names the input opened.
 inline void CheckNothingLeftBehind(PanelProgramHost &host, int baseline, const char *program)
 {
 	host.system.RunFrame();
@@ -70,4 +71,8 @@ inline void CheckNothingLeftBehind(PanelProgramHost &host, int baseline, const c
 		fprintf(stderr, "%s: messages left behind\n", program);
 		abort();
 	}
+	// The file system's log of opened names grows with every input: cleared,
+	// an input frees what it allocated, so the fuzzer neither runs it again
+	// nor scans the whole heap for leaks after it.
+	host.fileSystem.ClearOpenLog();
 }
