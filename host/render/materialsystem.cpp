@@ -1153,9 +1153,14 @@ IMaterial *CHostMaterialSystem::FindMaterial(const char *name, const char *textu
 {
 	if (!IsUsableName(name))
 		return nullptr;
-	if (CHostMaterial *material = FindOwnMaterial(name))
+	// A sprite model's material is asked for by the model's name
+	// ("sprites/fire1.vmt"): that is the material of the name without its
+	// ".vmt" ending, one material whichever way it is asked for.
+	const size_t length = strlen(name);
+	const std::string stem(name, length > 4 && !strcasecmp(name + length - 4, ".vmt") ? length - 4 : length);
+	if (CHostMaterial *material = FindOwnMaterial(stem.c_str()))
 		return material;
-	if (CHostMaterial *material = LoadMaterial(name, textureGroup))
+	if (CHostMaterial *material = LoadMaterial(stem.c_str(), textureGroup))
 		return material;
 	if (complain)
 		Warning("%sMaterial \"%s\" not found\n", complainPrefix ? complainPrefix : "", name);

@@ -155,17 +155,20 @@ TEST(ClientWorld, TheControlPanelIsDrawnOnItsWallAlikeEachRunAndGoesWhenSwitched
 	EXPECT_NE(Region(runs[0], 280, 200, 360, 280), Region(runs[2], 280, 200, 360, 280)) << "the panel is off";
 }
 
-// The hall of the world entities: the same picture each run and at any
-// thread count; without rope drawing the two ropes across it are gone.
+// The hall of the world entities, seen by a player who has joined a team (no
+// team menu in front of it): the same picture each run and at any thread
+// count; without rope drawing the two ropes across it are gone; the
+// temp-entity tester's beams show once they are sent.
 TEST(ClientWorld, TheWorldEntitiesHallIsTheSameEachRunAndItsRopesGoWithRopeDrawingOff)
 {
-	const std::string start = "-client +developer 1 +sv_cheats 1 +map test_worldents ";
+	const std::string start = "-client +developer 1 +sv_cheats 1 +map test_worldents +exec join_team ";
 	const std::string end = " +screenshot worldents +quit";
 	const std::vector<ShotRun> runs = RunShots(
 		{start + "+wait 200" + end, start + "+host_render_threads 8 +wait 200" + end,
-			start + "+r_drawropes 0 +wait 200" + end},
+			start + "+r_drawropes 0 +wait 200" + end,
+			start + "+wait 20 +client_command 1 te 5 beampoints +wait 180" + end},
 		"worldents");
-	ASSERT_EQ(runs.size(), 3u);
+	ASSERT_EQ(runs.size(), 4u);
 	for (const ShotRun &run : runs)
 	{
 		ASSERT_EQ(run.m_Status, 0) << run.m_Output;
@@ -176,4 +179,5 @@ TEST(ClientWorld, TheWorldEntitiesHallIsTheSameEachRunAndItsRopesGoWithRopeDrawi
 	}
 	EXPECT_EQ(runs[0].m_File, runs[1].m_File) << "the same picture at any thread count";
 	EXPECT_NE(runs[0].m_File, runs[2].m_File) << "the ropes are drawn";
+	EXPECT_NE(runs[0].m_File, runs[3].m_File) << "the beams are drawn";
 }

@@ -36,7 +36,8 @@ protected:
 
 TEST_F(SpriteModelDataTest, TheHostsSpriteModelsCarryTheClientBlockUntilTheirLevelEnds)
 {
-	CHostMaterial *material = Sprite("sprites/block.vmt", "\"$frames\" \"3\"\n");
+	// The model "sprites/block.vmt" draws the material "sprites/block".
+	CHostMaterial *material = Sprite("sprites/block", "\"$frames\" \"3\"\n");
 	CHostModelInfo models;
 	CHostModelInfoClient clientModels;
 	clientModels.SetModelInfo(&models);

@@ -298,6 +298,29 @@ TEST_F(HostMaterialSystemTest, BuildsAMaterialFromKeyValuesWithItsShader)
 	EXPECT_EQ(m_Materials.FindMaterial("thermoptic", "Other textures", false, nullptr), material);
 }
 
+// A sprite model's material is asked for by the model's name: "x.vmt" is the
+// material "x" read from its .tmat, the same material either way; a .vmt
+// without that file is missing under the name asked for.
+TEST_F(HostMaterialSystemTest, ASpriteModelNameFindsTheMaterialOfItsStem)
+{
+	std::filesystem::create_directories(m_Dir / "materials" / "sprites");
+	Write("materials/sprites/fire.tmat", "\"Unlit\"\n{\n\t\"$frames\" \"8\"\n}\n");
+	// A file named as the model is not the material's file.
+	Write("materials/sprites/fire.vmt.tmat", "\"Wireframe\"\n{\n}\n");
+	IMaterial *material = m_Materials.FindMaterial("sprites/fire.vmt", "ClientEffect textures", true, nullptr);
+	ASSERT_NE(material, nullptr);
+	EXPECT_STREQ(material->GetName(), "sprites/fire");
+	EXPECT_STREQ(material->GetShaderName(), "Unlit");
+	EXPECT_EQ(material->GetNumAnimationFrames(), 8);
+	EXPECT_EQ(m_Materials.FindMaterial("sprites/fire", "Other textures", true, nullptr), material);
+	EXPECT_EQ(m_Materials.FindMaterial("SPRITES/FIRE.VMT", "Other textures", true, nullptr), material);
+	EXPECT_EQ(m_Materials.MaterialCount(), 1);
+
+	CSpewCapture spew;
+	EXPECT_EQ(m_Materials.FindMaterial("sprites/smoke.vmt", "Other textures", true, nullptr), nullptr);
+	EXPECT_EQ(spew.Text(), "Material \"sprites/smoke.vmt\" not found\n");
+}
+
 TEST_F(HostMaterialSystemTest, MissingAndBadMaterialsAndTexturesAnswerNullWithAMessage)
 {
 	Write("materials/dev/broken.tmat", "\"Unlit\" { \"$a\" ");
