@@ -93,6 +93,7 @@ TEST(HostFactories, DedicatedHostsHandOutNoPanelsOrToolsAndOmittedNamesAreLeftOu
 	EXPECT_TRUE(host.GetEngineServer().IsDedicatedServer());
 	EXPECT_EQ(CEngineHost::EngineFactory("VEngineVGui001", nullptr), nullptr);
 	EXPECT_EQ(CEngineHost::EngineFactory("VSERVERENGINETOOLS001", nullptr), nullptr);
+	EXPECT_EQ(CEngineHost::EngineFactory("VGUI_ivgui007", nullptr), nullptr);
 	EXPECT_NE(CEngineHost::EngineFactory("VDebugOverlay003", nullptr), nullptr);
 
 	host.OmitInterface("VDebugOverlay003");
@@ -105,6 +106,11 @@ TEST(HostFactories, DedicatedHostsHandOutNoPanelsOrToolsAndOmittedNamesAreLeftOu
 	host.SetDedicated(false);
 	EXPECT_FALSE(host.GetEngineServer().IsDedicatedServer());
 	EXPECT_NE(CEngineHost::EngineFactory("VEngineVGui001", nullptr), nullptr);
+	// A listen host's engine factory hands out the panel services and the
+	// file system, which the server binds its panels with.
+	EXPECT_EQ(CEngineHost::EngineFactory("VGUI_ivgui007", nullptr),
+		static_cast<void *>(static_cast<vgui::IVGuiCore *>(&host.GetVGui())));
+	EXPECT_NE(CEngineHost::EngineFactory("VGUI_Surface030", nullptr), nullptr);
 }
 
 TEST(HostFactories, ServicesAnswerWhatTheirInterfacesDeclare)
