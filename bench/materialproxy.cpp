@@ -29,6 +29,7 @@
 #include "host/render/materialsystem.h"
 #include "tier1/interface.h"
 #include "tier1/keyvalues.h"
+#include "tier1/strtools.h"
 
 namespace
 {
