@@ -66,8 +66,12 @@ TEST(HostFactories, AnswerEveryEngineInterfaceAndReportStatus)
 	EXPECT_EQ(CEngineHost::FileSystemFactory("VFileSystem017", nullptr),
 		static_cast<void *>(static_cast<IFileSystem *>(&host.GetFileSystem())));
 
+	// The file system has its own factory; a listen host's engine factory
+	// hands out the same one too, for the server's panel binding.
+	EXPECT_EQ(CEngineHost::EngineFactory("VFileSystem017", nullptr),
+		static_cast<void *>(static_cast<IFileSystem *>(&host.GetFileSystem())));
 	int32 status = -1;
-	EXPECT_EQ(CEngineHost::EngineFactory("VFileSystem017", &status), nullptr) << "the file system has its own factory";
+	EXPECT_EQ(CEngineHost::EngineFactory("VNoSuchInterface001", &status), nullptr);
 	EXPECT_EQ(status, INTERFACE_STATUS_NOT_FOUND);
 	EXPECT_EQ(CEngineHost::EngineFactory("vengineserver021", nullptr), nullptr) << "names match exactly";
 	EXPECT_EQ(CEngineHost::EngineFactory(nullptr, &status), nullptr);
@@ -94,6 +98,7 @@ TEST(HostFactories, DedicatedHostsHandOutNoPanelsOrToolsAndOmittedNamesAreLeftOu
 	EXPECT_EQ(CEngineHost::EngineFactory("VEngineVGui001", nullptr), nullptr);
 	EXPECT_EQ(CEngineHost::EngineFactory("VSERVERENGINETOOLS001", nullptr), nullptr);
 	EXPECT_EQ(CEngineHost::EngineFactory("VGUI_ivgui007", nullptr), nullptr);
+	EXPECT_EQ(CEngineHost::EngineFactory("VFileSystem017", nullptr), nullptr);
 	EXPECT_NE(CEngineHost::EngineFactory("VDebugOverlay003", nullptr), nullptr);
 
 	host.OmitInterface("VDebugOverlay003");
