@@ -2,7 +2,9 @@
 // camera visibility over 8 linked cameras (each client's set-up switches
 // every camera off, then on for each link whose target it sees), and the
 // thinks of 20 parented spotlights steering their ends while their parents
-// turn. One iteration is one tick; the aim is 0.1 ms (7 % of a 1.5 ms
+// turn, and the commentary's per-command hook (on, with client 1 as the
+// local player: its sight trace for a node runs once for each of the 32
+// clients' commands, the use edges once each). One iteration is one tick; the aim is 0.1 ms (7 % of a 1.5 ms
 // tick). Checked before timing: every camera ends a client's set-up active
 // and every spotlight has its beam and end.
 #include <benchmark/benchmark.h>
@@ -17,6 +19,9 @@
 #include "levelclock.h"
 #include "server/core/level/mapentities.h"
 #include "server/core/util/entityutils.h"
+#include "game_shared/gamesystem.h"
+#include "game_shared/usercmd.h"
+#include "server/mapents/commentarysystem.h"
 #include "server/mapents/pointcamera.h"
 #include "server/mapents/pointspotlight.h"
 #include "server/player/baseplayer.h"
@@ -81,9 +86,11 @@ struct Level
 		for (CBaseEntity *entity = gEntList.EntityAfter(nullptr); entity; entity = gEntList.EntityAfter(entity))
 			entity->ActivateOnLevelStart();
 		memset(visible, 0xFF, sizeof(visible));
+		SetCommentaryMode(true);
 	}
 	~Level()
 	{
+		SetCommentaryMode(false);
 		context.RemoveListedEntities();
 		SpewOutputFunc(nullptr);
 	}
@@ -101,7 +108,12 @@ struct Level
 		for (CPointSpotlight *spotlight : spotlights)
 			spotlight->SpotlightThink();
 		for (CBasePlayer *player : players)
+		{
+			CUserCmd command;
+			command.buttons = (globals.m_nTickCount & 1) ? IN_USE : 0;
+			GameSystems_BeforePlayerCommand(player, &command);
 			PointCameraSetupVisibility(player, 0, visible, sizeof(visible));
+		}
 	}
 
 	CEntityTestContext context;

@@ -433,6 +433,15 @@ void *CEngineHost::FindEngineInterface(const char *name)
 		if (strcmp(entry.name, name) == 0)
 			return entry.object;
 	}
+	// A listen host's panel services and file system: the server library
+	// binds the controls library's services through this factory.
+	if (!m_bDedicated)
+	{
+		if (void *vgui = m_VGui.FindInterface(name))
+			return vgui;
+		if (strcmp(name, FILESYSTEM_INTERFACE_VERSION) == 0)
+			return static_cast<IFileSystem *>(&m_FileSystem);
+	}
 	return nullptr;
 }
 

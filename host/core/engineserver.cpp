@@ -503,6 +503,12 @@ std::string CEngineServer::TakePendingLevelChange(std::string *landmark)
 	return level;
 }
 
+namespace
+{
+// Client commands kept for one tick.
+constexpr size_t kMaxSentClientCommands = 256;
+} // namespace
+
 void CEngineServer::ClientCommand(ServerEdict *edict, const char *text)
 {
 	if (!edict || !m_pEdicts || !text || !m_pJournal)
@@ -511,6 +517,10 @@ void CEngineServer::ClientCommand(ServerEdict *edict, const char *text)
 	if (index < 1 || index >= MAX_EDICTS)
 		return;
 	m_pJournal->Add("clientcmd", {index}).Set("text", text);
+	// A bound on what waits for the next tick: a server that sends more in
+	// one tick loses the rest (they stay in the journal).
+	if (m_SentClientCommands.size() < kMaxSentClientCommands)
+		m_SentClientCommands.emplace_back(index, text);
 }
 
 void CEngineServer::ClearSaveDir()

@@ -48,6 +48,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "engine/checktransmitinfo.h"
@@ -356,6 +357,12 @@ public:
 		m_nTempEntityClient = clientIndex;
 		m_TempEntityReceiver = std::move(receiver);
 	}
+	// The client commands (ClientCommand) sent since the last call, oldest
+	// first, as client index and text: each tick the level runs those of the
+	// host's own client at its console, as an engine's client runs what the
+	// server sends it. Fake clients have no console: theirs are only
+	// journaled.
+	std::vector<std::pair<int, std::string>> TakeSentClientCommands() { return std::move(m_SentClientCommands); }
 	CHostSentences &GetSentences() { return m_Sentences; }
 	// A light style's text ("" when unset or out of range); a new level clears them.
 	const char *GetLightStyle(int style) const;
@@ -485,6 +492,7 @@ private:
 	std::string m_LightStyles[MAX_LIGHTSTYLES];
 	int m_nTempEntityClient = 0;
 	TempEntityReceiver m_TempEntityReceiver;
+	std::vector<std::pair<int, std::string>> m_SentClientCommands;
 	std::vector<std::string> m_PrecachedDecals;
 
 	// Touches (enginetouch.cpp): the pairs found by each running check, one

@@ -773,6 +773,20 @@ void CHostLevel::RunTicks(int count)
 		const std::string nextLevel = m_EngineServer.TakePendingLevelChange(&landmark);
 		if (!nextLevel.empty())
 			ChangeLevel(nextLevel.c_str(), landmark.empty() ? nullptr : landmark.c_str());
+		RunLocalClientCommands();
+	}
+}
+
+void CHostLevel::RunLocalClientCommands()
+{
+	// Taken first: a command run here may make the server send more, which
+	// wait for the next tick.
+	const std::vector<std::pair<int, std::string>> sent = m_EngineServer.TakeSentClientCommands();
+	const int local = m_LocalClient.IsEnabled() ? m_LocalClient.GetClientIndex() : -1;
+	for (const auto &[clientIndex, text] : sent)
+	{
+		if (clientIndex == local && local > 0)
+			m_Console.ExecuteText(text.c_str());
 	}
 }
 

@@ -207,6 +207,9 @@ public:
 	bool SetMaxClients(int count);
 
 private:
+	// Runs the commands the server sent the host's own client this tick at
+	// the console (the other clients' stay in the journal only).
+	void RunLocalClientCommands();
 	IGameEventManager *m_pGameEvents = nullptr;
 	// A transition in progress: the level left, its landmark and where that
 	// landmark stood in the old map.

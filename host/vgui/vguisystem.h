@@ -130,6 +130,10 @@ public:
 	void DebugPrint(const char *format, ...) override __attribute__((format(printf, 2, 3)));
 	void AddTickSignal(vgui::EnginePanel panel, int intervalMs) override;
 	int TickSignalCount() const { return static_cast<int>(m_TickSignals.size()); }
+	// A game library's last panel call: counted; the core keeps serving the
+	// other library (the client and the server share it).
+	void Shutdown() override { ++m_nShutdownCalls; }
+	int ShutdownCallCount() const { return m_nShutdownCalls; }
 
 	// IPanelService
 	void BindClientPanel(vgui::EnginePanel panel, vgui::IClientPanel *client) override;
@@ -255,6 +259,7 @@ private:
 	vgui::EnginePanel m_Root = 0;
 	vgui::EnginePanel m_Kinds[ROOT_KIND_COUNT] = {};
 	bool m_bRunning = false;
+	int m_nShutdownCalls = 0;
 	std::function<void(int, bool)> m_UnhandledKeyHandler;
 	CHostVGuiSurface m_Surface;
 	CHostVGuiServices m_Services;

@@ -36,7 +36,7 @@
 #include "server/core/level/templates.h"
 #include "server/core/net/sendtable.h"
 #include "server/core/net/serverclass.h"
-#include "server/core/panelsystem.h"
+#include "server/core/serverpanels.h"
 #include "game_shared/save/entitysaverestore.h"
 #include "game_shared/save/saverestore.h"
 #include "game_shared/save/saverestoreblockset.h"
@@ -78,9 +78,6 @@ namespace
 const float DEFAULT_TICK_INTERVAL = 0.015f;
 // "-tickrate" values up to this are ignored.
 const int MINIMUM_TICKRATE = 10;
-
-// The engine's root panel that tells whether the game's panels exist.
-const int ENGINE_PANEL_GAMEDLL = 5;
 
 SysModuleHandle g_hGameModule = nullptr;
 
@@ -169,7 +166,7 @@ bool CServerGameDLL::InitLibrary(InterfaceFactory engineFactory, InterfaceFactor
 	GameSystems_Add(GetBroadcastDirectorSystem());
 	GameSystems_Add(GetSoundEmitterSystem());
 
-	if (enginevgui && !PanelSystem_Start("GAMEDLL", engineFactory))
+	if (enginevgui && !ServerPanels_Startup(engineFactory))
 		return false;
 
 	gameeventmanager->LoadEventsFromFile("resource/ModEvents.res");
@@ -210,7 +207,7 @@ void CServerGameDLL::ShutdownLibrary()
 	GameSystems_ShutdownAll();
 
 	if (enginevgui)
-		PanelSystem_Shutdown();
+		ServerPanels_Shutdown();
 
 	delete g_pNavMesh;
 	g_pNavMesh = nullptr;
@@ -243,7 +240,7 @@ bool CServerGameDLL::AfterInitLibrary()
 {
 	if (!enginevgui)
 		return false;
-	return enginevgui->GetPanel(ENGINE_PANEL_GAMEDLL) != 0;
+	return ServerPanels_AfterStartup();
 }
 
 // Saved-game slots: the save data goes through the block set and the

@@ -57,6 +57,10 @@ std::vector<std::string> ExpectedAsks(bool dedicated)
 	{
 		asks.push_back("engine:VEngineVGui001");
 		asks.push_back("engine:VSERVERENGINETOOLS001");
+		// The panel binding: the seven panel services and the file system.
+		for (const char *name : {"VGUI_ivgui007", "VGUI_Panel009", "VGUI_Surface030", "VGUI_Scheme010",
+				 "VGUI_System010", "VGUI_Input005", "VGUI_Localize003", "VFileSystem017"})
+			asks.push_back(std::string("engine:") + name);
 	}
 	// The physics hook connects the physics engine when the game systems start.
 	asks.push_back("physics:VPhysics031");
@@ -135,7 +139,7 @@ TEST(ServerLibrary, HostStartsAndStopsTheLibrary)
 
 TEST(ServerLibrary, MissingRequiredInterfaceFailsStartup)
 {
-	for (const char *name : {"VEngineServer021", "VFileSystem017", "SceneFileCache001", "VEngineVGui001"})
+	for (const char *name : {"VEngineServer021", "VFileSystem017", "SceneFileCache001", "VEngineVGui001", "VGUI_Surface030"})
 	{
 		SCOPED_TRACE(name);
 		CEngineHost host;

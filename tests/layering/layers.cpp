@@ -105,6 +105,10 @@ Layer LayerOf(const std::string &path)
 		{"server/", Layer::Server},
 		{"client/core/", Layer::ClientCore},
 		{"client/", Layer::Client},
+		// The controls library's service binding is linked into both game
+		// libraries (each binds the panel services under its own module
+		// name); it uses only public/ and tier1/.
+		{"panels/controls.", Layer::GameShared},
 		{"panels/", Layer::Client},
 		{"host/", Layer::Host},
 		{"shaders/", Layer::Shaders},

@@ -50,6 +50,9 @@ const EdgeCase kEdges[] = {
 	{"server/core/entity/baseentity_bullets.cpp", "server/player/baseplayer.h", true},
 	{"server/core/gameinterface.cpp", "host/core/enginehost.h", false},
 	{"server/core/gameinterface.cpp", "client/core/convaraccessor.h", false},
+	{"server/core/serverpanels.cpp", "panels/controls.h", true},
+	{"server/core/serverpanels.cpp", "panels/panel.h", false},
+	{"panels/controls.cpp", "client/core/convaraccessor.h", false},
 	// Later server folders build on the core and on each other.
 	{"server/player/baseplayer.h", "server/core/entity/baseentity.h", true},
 	{"server/physics/physicshook.cpp", "server/effects/effectservices.h", true},

@@ -35,6 +35,9 @@ public:
 	// its last tick, for as long as it lives; registering again changes the
 	// interval.
 	virtual void AddTickSignal(EnginePanel panel, int intervalMs) = 0;
+	// A module that bound the core is shutting down (a game library's last
+	// panel call). The core serves the other modules still bound to it.
+	virtual void Shutdown() = 0;
 
 protected:
 	~IVGuiCore() = default;

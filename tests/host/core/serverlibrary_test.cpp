@@ -66,8 +66,12 @@ TEST(HostFactories, AnswerEveryEngineInterfaceAndReportStatus)
 	EXPECT_EQ(CEngineHost::FileSystemFactory("VFileSystem017", nullptr),
 		static_cast<void *>(static_cast<IFileSystem *>(&host.GetFileSystem())));
 
+	// The file system has its own factory; a listen host's engine factory
+	// hands out the same one too, for the server's panel binding.
+	EXPECT_EQ(CEngineHost::EngineFactory("VFileSystem017", nullptr),
+		static_cast<void *>(static_cast<IFileSystem *>(&host.GetFileSystem())));
 	int32 status = -1;
-	EXPECT_EQ(CEngineHost::EngineFactory("VFileSystem017", &status), nullptr) << "the file system has its own factory";
+	EXPECT_EQ(CEngineHost::EngineFactory("VNoSuchInterface001", &status), nullptr);
 	EXPECT_EQ(status, INTERFACE_STATUS_NOT_FOUND);
 	EXPECT_EQ(CEngineHost::EngineFactory("vengineserver021", nullptr), nullptr) << "names match exactly";
 	EXPECT_EQ(CEngineHost::EngineFactory(nullptr, &status), nullptr);
@@ -93,6 +97,8 @@ TEST(HostFactories, DedicatedHostsHandOutNoPanelsOrToolsAndOmittedNamesAreLeftOu
 	EXPECT_TRUE(host.GetEngineServer().IsDedicatedServer());
 	EXPECT_EQ(CEngineHost::EngineFactory("VEngineVGui001", nullptr), nullptr);
 	EXPECT_EQ(CEngineHost::EngineFactory("VSERVERENGINETOOLS001", nullptr), nullptr);
+	EXPECT_EQ(CEngineHost::EngineFactory("VGUI_ivgui007", nullptr), nullptr);
+	EXPECT_EQ(CEngineHost::EngineFactory("VFileSystem017", nullptr), nullptr);
 	EXPECT_NE(CEngineHost::EngineFactory("VDebugOverlay003", nullptr), nullptr);
 
 	host.OmitInterface("VDebugOverlay003");
@@ -105,6 +111,11 @@ TEST(HostFactories, DedicatedHostsHandOutNoPanelsOrToolsAndOmittedNamesAreLeftOu
 	host.SetDedicated(false);
 	EXPECT_FALSE(host.GetEngineServer().IsDedicatedServer());
 	EXPECT_NE(CEngineHost::EngineFactory("VEngineVGui001", nullptr), nullptr);
+	// A listen host's engine factory hands out the panel services and the
+	// file system, which the server binds its panels with.
+	EXPECT_EQ(CEngineHost::EngineFactory("VGUI_ivgui007", nullptr),
+		static_cast<void *>(static_cast<vgui::IVGuiCore *>(&host.GetVGui())));
+	EXPECT_NE(CEngineHost::EngineFactory("VGUI_Surface030", nullptr), nullptr);
 }
 
 TEST(HostFactories, ServicesAnswerWhatTheirInterfacesDeclare)

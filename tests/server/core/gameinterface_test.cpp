@@ -9,6 +9,8 @@
 
 #include "engine/icvar.h"
 #include "engine/ienginevgui.h"
+#include "host/vgui/vguisystem.h"
+#include "panels/controls.h"
 #include "engine/ifilesystem.h"
 #include "engine/igameevents.h"
 #include "engine/imdlcache.h"
@@ -25,7 +27,7 @@
 #include "server/core/convaraccessor.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/gameinterface.h"
-#include "server/core/panelsystem.h"
+#include "server/core/serverpanels.h"
 #include "game_shared/save/saverestoreblockset.h"
 #include "server/mapents/textstatsfile.h"
 #include "server/nav/navmesh.h"
@@ -180,6 +182,10 @@ const char *const ENGINE_INTERFACES_FIRST[] = {"VEngineServer021", "VoiceServer0
 const char *const ENGINE_INTERFACES_SECOND[] = {"GAMEEVENTSMANAGER002", "VDataCache003", "VSoundEmitter002",
 	"ServerUploadGameStats001", "MDLCache004", "ISERVERPLUGINHELPERS001", "SceneFileCache001"};
 
+// The services the panel binding asks the engine's factory for, in its order.
+const char *const PANEL_SERVICES[] = {"VGUI_ivgui007", "VGUI_Panel009", "VGUI_Surface030", "VGUI_Scheme010",
+	"VGUI_System010", "VGUI_Input005", "VGUI_Localize003", "VFileSystem017"};
+
 // The whole engine side of one start-up. Factories are plain functions, so
 // the one world in use is global.
 struct CStartupWorld
@@ -190,6 +196,8 @@ struct CStartupWorld
 	CFakeSoundEmitter soundEmitter;
 	CFakeUploadStats uploadStats;
 	CFakeEngineVGui vgui;
+	// The panel services the engine's factory hands out on a listen server.
+	CHostVGui panels;
 	CFakeModelCache modelCache;
 	CFakeFileSystem fileSystem;
 	CPhysics physics;
@@ -232,6 +240,10 @@ struct CStartupWorld
 			return static_cast<IUploadGameStats *>(&uploadStats);
 		if (n == "VEngineVGui001")
 			return static_cast<IEngineVGui *>(&vgui);
+		if (void *service = panels.FindInterface(name))
+			return service;
+		if (n == "VFileSystem017")
+			return static_cast<IFileSystem *>(&fileSystem);
 		if (n == "MDLCache004")
 			return static_cast<IModelCache *>(&modelCache);
 		return g_StoredOnly;
@@ -251,6 +263,8 @@ struct CStartupWorld
 		{
 			expected.push_back("engine:VEngineVGui001");
 			expected.push_back("engine:VSERVERENGINETOOLS001");
+			for (const char *name : PANEL_SERVICES)
+				expected.push_back(std::string("engine:") + name);
 		}
 		// The physics hook connects the physics engine when the game systems start.
 		expected.push_back("physics:VPhysics031");
@@ -276,6 +290,13 @@ void *PhysicsFactory(const char *name, int32 *status)
 void *FileSystemFactory(const char *name, int32 *status)
 {
 	return g_pWorld->Answer("fs", name);
+}
+
+// Whether the controls library holds this world's panel core (bound by the
+// server's start-up).
+bool PanelsBound()
+{
+	return g_pWorld && vgui::CoreService() == static_cast<vgui::IVGuiCore *>(&g_pWorld->panels);
 }
 
 // Registering the library's console variables unlinks them from the load-time
@@ -332,7 +353,7 @@ public:
 		locksBeforeInit = g_pWorld->modelCache.m_nLocks;
 		handlersAtInit = g_pGameSaveRestoreBlockSet->GetBlockHandlerCount();
 		eventFilesAtInit = g_pWorld->events.m_Files.size();
-		panelAtInit = PanelSystem_GetModuleName() != nullptr;
+		panelAtInit = PanelsBound();
 		cachesAtInit = SceneCacheRepository.IsInitialised() || ModelSoundsCache_IsInitialised();
 		navMeshAtInit = g_pNavMesh != nullptr;
 		uploadsAtInit = g_pWorld->uploadStats.m_nStarts;
@@ -344,7 +365,7 @@ public:
 		handlersAtShutdown = g_pGameSaveRestoreBlockSet->GetBlockHandlerCount();
 		cachesAtShutdown = SceneCacheRepository.IsInitialised() || ModelSoundsCache_IsInitialised();
 		statsFilesAtShutdown = g_pWorld->fileSystem.m_Opens.size();
-		panelAtShutdown = PanelSystem_GetModuleName() != nullptr;
+		panelShutdownsAtShutdown = g_pWorld->panels.ShutdownCallCount();
 		navMeshAtShutdown = g_pNavMesh != nullptr;
 	}
 
@@ -362,7 +383,7 @@ public:
 	int handlersAtShutdown = -1;
 	bool cachesAtShutdown = true;
 	size_t statsFilesAtShutdown = 0;
-	bool panelAtShutdown = false;
+	int panelShutdownsAtShutdown = -1;
 	bool navMeshAtShutdown = false;
 };
 
@@ -411,7 +432,7 @@ protected:
 		ConVar_RegisterAll(nullptr);
 		while (g_pGameSaveRestoreBlockSet->GetBlockHandlerCount())
 			g_pGameSaveRestoreBlockSet->RemoveBlockHandler(g_pGameSaveRestoreBlockSet->GetBlockHandler(0));
-		PanelSystem_Shutdown();
+		vgui::DisconnectControlsLibrary();
 		ShutdownSceneCache();
 		ModelSoundsCache_Shutdown();
 		delete g_pNavMesh;
@@ -501,8 +522,9 @@ TEST_F(GameDLLStartup, ConnectsInOrderAndStartsEverythingOnAListenServer)
 	EXPECT_EQ(g_pSvCheats, m_pSvCheats.get());
 	EXPECT_EQ(g_pSvMaxReplay, nullptr);
 	EXPECT_EQ(BlockNames(), BLOCK_ORDER);
-	EXPECT_STREQ(PanelSystem_GetModuleName(), "GAMEDLL");
-	EXPECT_EQ(PanelSystem_GetFactory(), EngineFactory);
+	EXPECT_TRUE(PanelsBound());
+	EXPECT_STREQ(vgui::ModuleNameBuffer(), "GAMEDLL");
+	EXPECT_TRUE(m_pWorld->panels.IsRunning());
 	EXPECT_TRUE(SceneCacheRepository.IsInitialised());
 	EXPECT_TRUE(ModelSoundsCache_IsInitialised());
 	EXPECT_NE(g_pNavMesh, nullptr);
@@ -627,10 +649,29 @@ TEST_F(GameDLLStartup, DedicatedServerHasNoPanelsOrTools)
 	EXPECT_EQ(m_pWorld->asks, m_pWorld->ExpectedAsks(true));
 	EXPECT_EQ(enginevgui, nullptr);
 	EXPECT_EQ(serverenginetools, nullptr);
-	EXPECT_EQ(PanelSystem_GetModuleName(), nullptr);
+	EXPECT_FALSE(PanelsBound());
+	EXPECT_FALSE(m_pWorld->panels.IsRunning());
 	EXPECT_FALSE(g_ServerGameDLL.AfterInitLibrary());
 	g_ServerGameDLL.ShutdownLibrary();
-	EXPECT_EQ(PanelSystem_GetModuleName(), nullptr);
+	EXPECT_EQ(m_pWorld->panels.ShutdownCallCount(), 0);
+}
+
+// The panel binding asks for all eight services whichever is missing; any
+// one missing fails start-up before the mod's events are read. (Without the
+// file system the library stops earlier, at its own file-system factory.)
+TEST_F(GameDLLStartup, AMissingPanelServiceFailsStartupOnAListenServer)
+{
+	for (const char *name : PANEL_SERVICES)
+	{
+		if (!strcmp(name, "VFileSystem017"))
+			continue;
+		SCOPED_TRACE(name);
+		NewWorld();
+		m_pWorld->missing.insert(name);
+		EXPECT_FALSE(Start());
+		EXPECT_EQ(m_pWorld->asks.back(), "engine:VFileSystem017");
+		EXPECT_EQ(m_pWorld->events.m_Files, std::vector<std::string>{"resource/gameevents.res"});
+	}
 }
 
 TEST_F(GameDLLStartup, OptionalInterfacesMayBeMissing)
@@ -667,7 +708,7 @@ TEST_F(GameDLLStartup, LaterFailuresAnswerFalseAndStopThere)
 	EXPECT_FALSE(Start());
 	EXPECT_EQ(m_pWorld->events.m_Files, std::vector<std::string>{"resource/gameevents.res"});
 	EXPECT_EQ(g_pGameSaveRestoreBlockSet->GetBlockHandlerCount(), 0);
-	EXPECT_EQ(PanelSystem_GetModuleName(), nullptr);
+	EXPECT_FALSE(PanelsBound());
 
 	// A game system that fails to start: the systems behind it, the caches,
 	// the navigation mesh and the statistics upload are not started.
@@ -686,7 +727,7 @@ TEST_F(GameDLLStartup, LaterFailuresAnswerFalseAndStopThere)
 	EXPECT_EQ(m_pWorld->uploadStats.m_nStarts, 0);
 	// Already connected and registered: stays.
 	EXPECT_EQ(BlockNames(), BLOCK_ORDER);
-	EXPECT_NE(PanelSystem_GetModuleName(), nullptr);
+	EXPECT_TRUE(PanelsBound());
 }
 
 TEST_F(GameDLLStartup, ShutdownUndoesStartupInOrder)
@@ -705,7 +746,7 @@ TEST_F(GameDLLStartup, ShutdownUndoesStartupInOrder)
 	// names read by the navigation mesh made at its end, the repositories
 	// saved at shutdown, then the statistics file.
 	EXPECT_EQ(probe.statsFilesAtShutdown, 6u);
-	EXPECT_TRUE(probe.panelAtShutdown);
+	EXPECT_EQ(probe.panelShutdownsAtShutdown, 0);
 	EXPECT_TRUE(probe.navMeshAtShutdown);
 
 	EXPECT_EQ(m_pWorld->fileSystem.m_Opens,
@@ -713,7 +754,7 @@ TEST_F(GameDLLStartup, ShutdownUndoesStartupInOrder)
 			"modelsounds.cache|wb|MOD", "scene.cache|wb|MOD", "stats.txt|wt|LOGDIR"}));
 	EXPECT_EQ(m_pWorld->fileSystem.m_nCloses, 6);
 	EXPECT_STREQ(TextStatsFileGetName(), "stats.txt");
-	EXPECT_EQ(PanelSystem_GetModuleName(), nullptr);
+	EXPECT_EQ(m_pWorld->panels.ShutdownCallCount(), 1);
 	EXPECT_EQ(g_pNavMesh, nullptr);
 
 	// The fixed game systems stay registered: the string pool still empties
