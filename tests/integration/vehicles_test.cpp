@@ -1,8 +1,9 @@
 // Vehicles through zyrhost as a user runs them: "ch_createjeep" puts a jeep
 // in front of alice on test_room; game/cfg/drive_jeep.cfg has the local
 // player get into jeep1 on test_jeep, drive it and get out again, each
-// once, the engine's sound states going through idle and first gear, and
-// the seat's picture written the same in two runs.
+// once, the engine's sound states going through idle and first gear, while
+// the vehicle driver takes jeep2 into the trigger at p3; the seat's picture
+// is written the same in two runs.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,6 +30,7 @@ TEST(VehiclesRun, TheLocalPlayerDrivesJeep1AndGetsOutAndTwoRunsAgree)
 	const std::string &output = runs.outputs[0];
 	const char *const once[] = {"output: (prop_vehicle_jeep,jeep1) -> (printer,Trigger)(PlayerOn)\n",
 		"output: (prop_vehicle_jeep,jeep1) -> (printer,Trigger)(PlayerOff)\n",
+		"output: (trigger_once,t_p3) -> (printer,Trigger)(OnTrigger)\n",
 		"Wrote screenshots/jeep_seat.png (640x480)\n"};
 	for (const char *line : once)
 		EXPECT_EQ(CountOccurrences(output, line), 1u) << line << output;
