@@ -197,6 +197,21 @@ void VehicleEyePlacement(C_BaseAnimating *vehicle, Vector &origin, QAngle &angle
 		vehicle->GetAttachmentPlacement(eyes, origin, angles);
 }
 
+QAngle VehicleEyeAnglesInVehicle(C_BaseAnimating *vehicle)
+{
+	Vector origin;
+	QAngle eyeAngles;
+	VehicleEyePlacement(vehicle, origin, eyeAngles);
+	Matrix3x4 eye, body, bodyInverse, local;
+	AnglesToMatrix3x4(eyeAngles, eye);
+	AnglesToMatrix3x4(vehicle->GetAbsoluteAngles(), body);
+	InvertRigidMatrix3x4(body, bodyInverse);
+	ConcatMatrix3x4(bodyInverse, eye, local);
+	QAngle angles;
+	Matrix3x4ToAngles(local, angles);
+	return angles;
+}
+
 void SmoothVehicleView(C_BaseEntity *driver, Vector *origin, QAngle *angles, bool enterAnimOn, bool exitAnimOn,
 	const Vector &eyeExitEndpoint, ViewSmoothingData_t *data, float *fov)
 {
@@ -261,13 +276,10 @@ void SmoothVehicleView(C_BaseEntity *driver, Vector *origin, QAngle *angles, boo
 		if (fraction >= 1.0f)
 		{
 			data->bRunningEnterExit = false;
+			// The driver's view angles are kept in the vehicle's frame: the
+			// eye's own angles there make him look where the eye looks.
 			if (!exitAnimOn && engine)
-			{
-				Vector ignored;
-				QAngle eyeNow;
-				VehicleEyePlacement(vehicle, ignored, eyeNow);
-				engine->SetViewAngles(eyeNow);
-			}
+				engine->SetViewAngles(VehicleEyeAnglesInVehicle(vehicle));
 		}
 	}
 

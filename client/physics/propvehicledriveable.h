@@ -85,6 +85,11 @@ void SmoothVehicleView(C_BaseEntity *driver, Vector *origin, QAngle *angles, boo
 // The origin and angles of the vehicle's "vehicle_driver_eyes" attachment;
 // the entity's own origin and angles when the model has none.
 void VehicleEyePlacement(C_BaseAnimating *vehicle, Vector &origin, QAngle &angles);
+// The eye attachment's angles in the vehicle's own frame. A seated driver's
+// view angles are kept in that frame (his eye turns them through the
+// vehicle's transform), so this is what they are set to or drawn toward to
+// look where the eye looks.
+QAngle VehicleEyeAnglesInVehicle(C_BaseAnimating *vehicle);
 
 // The angle held within (minimum, maximum) degrees about the eye's angle:
 // the eye's angle plus their difference (the short way round), limited to

@@ -103,9 +103,8 @@ void C_PropJeep::AdjustCommandAngles(C_BasePlayer *player, CUserCmd *command)
 			m_flViewIdleTime = 0.0f;
 		if (m_flViewIdleTime > r_JeepViewBlendToTime.GetFloat())
 		{
-			Vector eyeOrigin;
-			QAngle eyeAngles;
-			VehicleEyePlacement(this, eyeOrigin, eyeAngles);
+			// Both in the jeep's frame, where the command's angles are kept.
+			const QAngle eyeAngles = VehicleEyeAnglesInVehicle(this);
 			QAngle turned;
 			AnglesSlerp(command->viewangles, eyeAngles, r_JeepViewBlendToScale.GetFloat(), turned);
 			command->viewangles = turned;

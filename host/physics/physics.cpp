@@ -2,6 +2,7 @@
 #include "host/physics/physics.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -862,6 +863,7 @@ void CPhysicsEnvironment::Simulate(float deltaTime)
 {
 	if (!std::isfinite(deltaTime) || deltaTime < 0.0f || m_bInSimulation)
 		return;
+	const auto started = std::chrono::steady_clock::now();
 	m_flCarried += std::min(deltaTime, MAX_SIMULATE_TIME);
 	m_bInSimulation = true;
 	// Whole sub-steps that fit (a hair of rounding is forgiven).
@@ -872,6 +874,8 @@ void CPhysicsEnvironment::Simulate(float deltaTime)
 		SubStep(m_flTimestep);
 	}
 	m_bInSimulation = false;
+	m_nSimulateNanoseconds +=
+		std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count();
 }
 
 void CPhysicsEnvironment::SubStep(float h)

@@ -397,6 +397,10 @@ public:
 	// Total time simulated (whole sub-steps).
 	double GetSimulatedTime() const { return m_flSimulatedTime; }
 	int GetSubStepCount() const { return m_nSubSteps; }
+	// Wall time spent in Simulate since the environment was made, in
+	// nanoseconds (what the game's own frame costs apart from the physics
+	// step is the frame's time less this).
+	int64_t GetSimulateNanoseconds() const { return m_nSimulateNanoseconds; }
 	IPhysicsCollisionSolver *Solver() const { return m_pSolver; }
 	IPhysicsCollisionEvent *CollisionEvents() const { return m_pCollisionEvents; }
 	const CPhysicsSurfaceProps *SurfaceProps() const { return m_pSurfaceProps; }
@@ -528,6 +532,7 @@ private:
 	float m_flAirDensity = DEFAULT_AIR_DENSITY;
 	double m_flCarried = 0.0;
 	double m_flSimulatedTime = 0.0;
+	int64_t m_nSimulateNanoseconds = 0;
 	int m_nSubSteps = 0;
 	uint32 m_nNextSerial = 1;
 	int m_nChecks = 0;

@@ -14,6 +14,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
+#include "server/core/level/globalstate.h"
 #include "server/core/util/debugdraw.h"
 #include "server/core/util/entityutils.h"
 #include "server/mapents/pathtrack.h"
@@ -42,6 +43,11 @@ const int kActivityIdle = 1;
 const int kActivityWalk = 6;
 const int kDebugPoints = 1;
 const int kDebugSegment = 2;
+const float kInchesPerSecondPerMph = 17.6f;
+// The players' relationship class.
+const int kClassPlayer = 1;
+// While a map holds this global state on, drivers leave players alone.
+const char *const kPlayersNeutralState = "vehicledriver_ignores_players";
 
 const char *const kScheduleTexts[] = {
 	"\n\tSchedule\n\t\tSCHED_VEHICLEDRIVER_INACTIVE\tTasks\t\tTASK_WAIT_INDEFINITE\t0\tInterrupts\t\tCOND_PROVOKED\n",
@@ -228,6 +234,17 @@ void CNPC_VehicleDriver::PrepareForRemoval()
 	BaseClass::PrepareForRemoval();
 }
 
+int CNPC_VehicleDriver::RelationTo(CBaseEntity *target)
+{
+	if (target && target->GetRelationshipClass() == kClassPlayer)
+	{
+		const int index = GlobalState_IndexOf(kPlayersNeutralState);
+		if (index >= 0 && GlobalState_StateAt(index) == GLOBAL_ON)
+			return D_NU;
+	}
+	return BaseClass::RelationTo(target);
+}
+
 void CNPC_VehicleDriver::DecideThinkEfficiency(bool inPVS)
 {
 	m_Efficiency = m_SleepState != AISS_AWAKE ? AIE_DORMANT : AIE_NORMAL;
@@ -242,7 +259,9 @@ void CNPC_VehicleDriver::RecalculateSpeed()
 	const VehicleParams *params = m_pVehicleInterface ? m_pVehicleInterface->PhysicsVehicleParams() : nullptr;
 	if (!params)
 		return;
-	m_flMaxSpeed = m_flDriversMaxSpeed * params->engine.maxSpeed;
+	// The vehicle keeps its top speed in miles per hour; the driver's speeds
+	// are compared with the body's velocity, in inches a second.
+	m_flMaxSpeed = m_flDriversMaxSpeed * params->engine.maxSpeed * kInchesPerSecondPerMph;
 	m_flSteering = params->steering.degrees;
 }
 

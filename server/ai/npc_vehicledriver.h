@@ -67,6 +67,9 @@ public:
 	void PrepareForRemoval() override;
 	int GetBloodKind() override { return -1; }
 	int GetRelationshipClass() override { return 0; }
+	// Neutral toward players while the global state "vehicledriver_ignores_players"
+	// is on; otherwise the relationship tables' answer.
+	int RelationTo(CBaseEntity *target) override;
 	void DecideThinkEfficiency(bool inPVS) override;
 	float DefaultGoalTolerance() override { return 48.0f; }
 	void PrescheduleThink() override;

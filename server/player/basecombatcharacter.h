@@ -272,7 +272,8 @@ public:
 	// stands in for it).
 	void RemoveShortlyUnseen();
 
-	int RelationTo(CBaseEntity *target);
+	// The disposition toward the target (D_NU for none).
+	virtual int RelationTo(CBaseEntity *target);
 	int RelationPriorityTo(CBaseEntity *target);
 	void AddEntityRelationship(CBaseEntity *entity, int disposition, int priority);
 	void SetEntityRelationship(int classType, int disposition, int priority);

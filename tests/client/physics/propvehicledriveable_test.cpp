@@ -185,7 +185,9 @@ TEST_F(VehicleViewTest, SeatedTheViewFollowsTheEyeWithTheSeatsFieldOfView)
 
 // Entering from the previous view at the world origin into a seat at
 // (100, 0, 0): the field of view reaches the seat's at 85 % of the 0.1 s
-// sequence, the position at 100 %; then the engine's angles snap to the eye.
+// sequence, the position at 100 %; then the engine's angles snap to the eye,
+// in the vehicle's own frame (where a seated driver's view angles are kept:
+// straight ahead, not the vehicle's world yaw 30).
 TEST_F(VehicleViewTest, TheEnterBlendEndsTheFieldOfViewBeforeThePosition)
 {
 	m_pVehicle->SetAbsoluteOrigin(Vector(100, 0, 0));
@@ -216,7 +218,7 @@ TEST_F(VehicleViewTest, TheEnterBlendEndsTheFieldOfViewBeforeThePosition)
 	EXPECT_NEAR(origin.x, 100.0f, 1e-3f);
 	EXPECT_NEAR(angles.y, 30.0f, 1e-3f);
 	EXPECT_FALSE(m_pVehicle->m_ViewSmoothingData.bRunningEnterExit);
-	EXPECT_NEAR(m_Engine.m_ViewAngles.y, 30.0f, 1e-3f);
+	EXPECT_NEAR(m_Engine.m_ViewAngles.y, 0.0f, 1e-3f);
 	// Seated.
 	View(false, false, origin, angles, fov);
 	EXPECT_FLOAT_EQ(fov, 60.0f);

@@ -29,7 +29,9 @@ protected:
 		gpGlobals->m_flFrameTime = 0.5f;
 		m_pJeep = new C_PropJeep;
 		m_pJeep->InitNetworkedEntity(310, 1);
-		// The eye (the jeep itself: no model) faces yaw 90.
+		// The eye (the jeep itself: no model) faces yaw 90 in the world,
+		// straight ahead (yaw 0) in the jeep's own frame, where a seated
+		// driver's view angles are kept.
 		m_pJeep->SetAbsoluteAngles(QAngle(0, 90, 0));
 	}
 	void TearDown() override
@@ -37,11 +39,12 @@ protected:
 		m_pJeep->ReleaseObject();
 		m_Globals.reset();
 	}
-	// One command with the mouse still (or moved) at the view yaw 0.
+	// One command with the mouse still (or moved), looking 90 degrees to
+	// the jeep's right (yaw -90 in its frame).
 	float Command(bool mouseMoved = false)
 	{
 		CUserCmd command;
-		command.viewangles.Init(0, 0, 0);
+		command.viewangles.Init(0, -90, 0);
 		command.mousedx = mouseMoved ? 3 : 0;
 		m_pJeep->AdjustCommandAngles(nullptr, &command);
 		return command.viewangles.y;
@@ -58,15 +61,15 @@ TEST_F(JeepTest, TheViewTurnsBackToTheHeadingOnlyAfterDrivingIdleLongerThanTheBl
 {
 	m_pJeep->m_flThrottle = 0.005f;
 	for (int i = 0; i < 5; ++i)
-		EXPECT_EQ(Command(), 0.0f);
+		EXPECT_EQ(Command(), -90.0f);
 	EXPECT_EQ(m_pJeep->m_flViewIdleTime, 0.0f) << "a throttle of 0.005 is standing still";
 
 	m_pJeep->m_flThrottle = -1.0f;
 	for (int i = 0; i < 3; ++i)
-		EXPECT_EQ(Command(), 0.0f) << i;
+		EXPECT_EQ(Command(), -90.0f) << i;
 	EXPECT_FLOAT_EQ(m_pJeep->m_flViewIdleTime, 1.5f);
-	EXPECT_NEAR(Command(), 2.7f, 1e-3f);
-	EXPECT_EQ(Command(true), 0.0f) << "moving the mouse starts the count again";
+	EXPECT_NEAR(Command(), -87.3f, 1e-3f) << "3 % of the way toward the jeep's heading, not the world's yaw 90";
+	EXPECT_EQ(Command(true), -90.0f) << "moving the mouse starts the count again";
 	EXPECT_EQ(m_pJeep->m_flViewIdleTime, 0.0f);
 }
 

@@ -15,6 +15,7 @@
 #include "server/ai/npc_vehicledriver.h"
 #include "server/ai_nav/ai_path.h"
 #include "server/ai_nav/ai_waypoint.h"
+#include "server/core/level/globalstate.h"
 #include "server/mapents/pathtrack.h"
 #include "spewcapture.h"
 #include "testservervehicle.h"
@@ -40,7 +41,8 @@ class CRecordingVehicle : public CTestServerVehicle
 public:
 	CRecordingVehicle()
 	{
-		m_Params.engine.maxSpeed = 100.0f;
+		// 10 miles an hour: 176 inches a second.
+		m_Params.engine.maxSpeed = 10.0f;
 		m_Params.steering.degrees = 30.0f;
 	}
 	bool NPCMayDrive() override { return m_bMayDrive; }
@@ -134,7 +136,7 @@ TEST_F(VehicleDriverTest, AtLevelStartItTakesItsVehicleOrRemovesItselfSayingWhy)
 			continue;
 		EXPECT_EQ(m_Seat.m_Log, "driver");
 		EXPECT_EQ(driver->CurrentAbsOrigin(), m_pVehicle->GetWorldCentre());
-		EXPECT_EQ(driver->m_flMaxSpeed, 50.0f) << "half of the top speed 100";
+		EXPECT_FLOAT_EQ(driver->m_flMaxSpeed, 88.0f) << "half of the top speed, in inches a second";
 		EXPECT_EQ(driver->m_flSteering, 30.0f);
 		m_Seat.m_Log.clear();
 		driver->PrepareForRemoval();
@@ -147,7 +149,7 @@ TEST_F(VehicleDriverTest, SpeedInputsScaleTheTopSpeedAndStopBrakesWhileItStillMo
 	CNPC_VehicleDriver *driver = Driver();
 	driver->ActivateOnLevelStart();
 	Send(driver, "SetDriversMaxSpeed", Float(0.5f));
-	EXPECT_EQ(driver->m_flMaxSpeed, 50.0f);
+	EXPECT_FLOAT_EQ(driver->m_flMaxSpeed, 88.0f);
 	variant_t text;
 	text.AssignString("fast");
 	Send(driver, "SetDriversMaxSpeed", text);
@@ -267,4 +269,24 @@ TEST_F(VehicleDriverTest, ASpawnedDriverPicksItsOwnSchedules)
 		EXPECT_STREQ(schedule->GetName(), c.name);
 	}
 	EXPECT_EQ(spew.Text(SPEW_WARNING).find("missing schedule"), std::string::npos) << spew.Text(SPEW_WARNING);
+}
+
+TEST_F(VehicleDriverTest, PlayersAreNeutralOnlyWhileTheMapsGlobalStateIsOn)
+{
+	// Asked through the character's interface, as the senses and enemy
+	// choice ask it.
+	CBaseCombatCharacter *driver = Driver();
+	CBasePlayer *player = MakePlayer(Vector(0, 0, 0));
+	CAI_BaseNPC *other = MakeNpc(Vector(0, 0, 0), 0.0f, "other");
+	driver->AddEntityRelationship(player, D_HT, 0);
+	driver->AddEntityRelationship(other, D_HT, 0);
+	GlobalState_Reset();
+	EXPECT_EQ(driver->RelationTo(player), D_HT) << "no such state";
+	const int state = GlobalState_Add("vehicledriver_ignores_players", "test_jeep", GLOBAL_OFF);
+	EXPECT_EQ(driver->RelationTo(player), D_HT) << "the state is off";
+	GlobalState_SetState(state, GLOBAL_ON);
+	EXPECT_EQ(driver->RelationTo(player), D_NU);
+	EXPECT_EQ(driver->RelationTo(other), D_HT) << "only players";
+	EXPECT_EQ(driver->RelationTo(nullptr), D_NU);
+	GlobalState_Reset();
 }

@@ -1,0 +1,205 @@
+// Vehicles against the tick's 1.5 ms: the real server library in the engine
+// host on a yard of 16 jeeps ("prop_vehicle_jeep", the buggy with the test
+// jeep's script), each driven by an "npc_vehicledriver" at half its top
+// speed round a square loop of four path corners of its own (the last
+// corner leads back to the first). After the drivers have set off, 1,000
+// host ticks are timed one by one; the physics environment's own time in
+// Simulate (Bullet's step with the vehicles' engines and wheels, already
+// benched beside plain Bullet in bench_physicsscene) is taken off each, so
+// the counter is the game code's: the vehicles' drive steps and sound
+// states, the drivers' thinks and route following, the rest of the server
+// frame (aim: 50 us a tick, 3 % of the tick).
+//
+// Counters: "game_us_per_tick" (the aim), "physics_us_per_tick" beside it,
+// and each run first checks that every jeep has gone round its loop: each
+// body travels at least kLeastTravel units during the timed ticks.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/core/enginehost.h"
+#include "host/core/hostfilesystem.h"
+#include "host/physics/physics.h"
+#include "host/physics/vehicle.h"
+#include "tier0/dbg.h"
+
+namespace
+{
+constexpr int kJeeps = 16;
+constexpr int kTimedTicks = 1000;
+// Ticks before the timing: the drivers set off at 0.5 s and get up to speed.
+constexpr int kWarmUpTicks = 200;
+// Each loop is a square of this side; the loops stand on a grid this far
+// apart.
+constexpr int kLoopSide = 800;
+constexpr int kLoopSpacing = 1200;
+// Half the top speed (30 mph) is 264 units a second: 15 s of driving goes
+// round a loop more than once; this much shows that each did drive it.
+constexpr float kLeastTravel = 2000.0f;
+
+// The server library built beside this program (build/<preset>/bin).
+std::string ServerLibraryPath()
+{
+	std::error_code error;
+	const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+	if (error)
+		return "";
+	return (self.parent_path().parent_path() / "bin" / "server.so").string();
+}
+
+// The yard: a floor under a 4 x 4 grid of loops. Jeep i stands at its
+// loop's south-west corner facing north (the buggy's front is +y at yaw 0),
+// corner 0 straight ahead; corners go clockwise seen from above and the
+// last leads back to corner 0.
+std::string YardMap()
+{
+	std::string text = "tmap 1\nentities\n{\n\"classname\" \"worldspawn\"\n"
+					   "\"world_mins\" \"-3200 -3200 -16\"\n\"world_maxs\" \"3200 3200 528\"\n}\n";
+	char block[1024];
+	for (int i = 0; i < kJeeps; ++i)
+	{
+		const int x = -2400 + (i % 4) * kLoopSpacing;
+		const int y = -2400 + (i / 4) * kLoopSpacing;
+		snprintf(block, sizeof(block),
+			"{\n\"classname\" \"prop_vehicle_jeep\"\n\"targetname\" \"jeep%d\"\n\"model\" \"models/buggy.mdl\"\n"
+			"\"VehicleScript\" \"scripts/vehicles/jeep_test.txt\"\n\"origin\" \"%d %d 32\"\n\"angles\" \"0 0 0\"\n}\n"
+			"{\n\"classname\" \"npc_vehicledriver\"\n\"targetname\" \"driver%d\"\n\"vehicle\" \"jeep%d\"\n"
+			"\"drivermaxspeed\" \"0.5\"\n\"origin\" \"%d %d 64\"\n}\n",
+			i, x, y, i, i, x, y);
+		text += block;
+		const int corners[4][2] = {{x, y + kLoopSide}, {x + kLoopSide, y + kLoopSide}, {x + kLoopSide, y}, {x, y}};
+		for (int c = 0; c < 4; ++c)
+		{
+			snprintf(block, sizeof(block),
+				"{\n\"classname\" \"path_corner\"\n\"targetname\" \"loop%d_%d\"\n\"origin\" \"%d %d 8\"\n"
+				"\"target\" \"loop%d_%d\"\n}\n",
+				i, c, corners[c][0], corners[c][1], i, (c + 1) % 4);
+			text += block;
+		}
+		snprintf(block, sizeof(block),
+			"{\n\"classname\" \"logic_auto\"\n\"spawnflags\" \"1\"\n"
+			"\"OnMapSpawn\" \"driver%d,GotoPathCorner,loop%d_0,0.5,-1\"\n}\n",
+			i, i);
+		text += block;
+	}
+	text += "{\n\"classname\" \"info_player_start\"\n\"origin\" \"0 0 8\"\n\"angles\" \"0 0 0\"\n}\n";
+	text += "end_entities\n\nbox -3200 -3200 -16 3200 3200 0 surface concrete/floor props concrete\n";
+	return text;
+}
+
+SpewRetval_t QuietSpew(const SpewInfo_t &info, const char *text)
+{
+	if (info.type == SPEW_WARNING || info.type == SPEW_ASSERT || info.type == SPEW_ERROR)
+		fprintf(stderr, "%s", text);
+	return info.type == SPEW_ERROR ? SPEW_ABORT : SPEW_CONTINUE;
+}
+
+struct Yard
+{
+	std::unique_ptr<CEngineHost> host;
+	std::filesystem::path writeDir;
+	CPhysicsEnvironment *environment = nullptr;
+
+	bool Start()
+	{
+		writeDir = std::filesystem::temp_directory_path() / ("zyrbenchvehicles-" + std::to_string(getpid()));
+		std::filesystem::remove_all(writeDir);
+		std::filesystem::create_directories(writeDir / "maps");
+		std::ofstream(writeDir / "maps" / "bench_jeeps.tmap") << YardMap();
+		host = std::make_unique<CEngineHost>();
+		const std::string library = ServerLibraryPath();
+		if (!host->GetFileSystem().SetWriteDirectory(writeDir.c_str()) ||
+			!host->GetFileSystem().AddSearchPath(writeDir.c_str(), "GAME", CHostFileSystem::PATH_ADD_TO_HEAD) ||
+			!host->LoadServerLibrary(library.c_str()) || !host->InitServerLibrary() || !host->StartGame() ||
+			!host->SetMaxClients(1) || !host->StartMap("bench_jeeps"))
+		{
+			fprintf(stderr, "the yard could not start (server library %s)\n", library.c_str());
+			return false;
+		}
+		CPhysics &physics = host->GetPhysics();
+		environment = physics.GetEnvironmentCount() > 0 ? physics.GetEnvironment(0) : nullptr;
+		if (!environment || environment->GetVehicleCount() != kJeeps)
+		{
+			fprintf(stderr, "the yard has no physics environment with %d jeeps\n", kJeeps);
+			return false;
+		}
+		host->RunTicks(kWarmUpTicks);
+		return true;
+	}
+
+	Vector BodyOrigin(int jeep) const
+	{
+		Vector origin(0.0f, 0.0f, 0.0f);
+		static_cast<const CPhysicsVehicleController *>(environment->GetVehicle(jeep))
+			->Body()
+			->GetPosition(&origin, nullptr);
+		return origin;
+	}
+
+	~Yard()
+	{
+		host.reset();
+		std::error_code error;
+		std::filesystem::remove_all(writeDir, error);
+	}
+};
+
+void BM_JeepsWithDrivers(benchmark::State &state)
+{
+	const SpewOutputFunc_t previousSpew = SpewOutputFunc(QuietSpew);
+	for (auto _ : state)
+	{
+		Yard yard;
+		if (!yard.Start())
+		{
+			state.SkipWithError("the yard did not start");
+			break;
+		}
+		Vector last[kJeeps];
+		float travelled[kJeeps] = {};
+		for (int i = 0; i < kJeeps; ++i)
+			last[i] = yard.BodyOrigin(i);
+		int64_t gameNs = 0, physicsNs = 0;
+		for (int tick = 0; tick < kTimedTicks; ++tick)
+		{
+			const int64_t physicsBefore = yard.environment->GetSimulateNanoseconds();
+			const auto started = std::chrono::steady_clock::now();
+			yard.host->RunTicks(1);
+			const int64_t tickNs =
+				std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started)
+					.count();
+			const int64_t stepNs = yard.environment->GetSimulateNanoseconds() - physicsBefore;
+			physicsNs += stepNs;
+			gameNs += tickNs - stepNs;
+			for (int i = 0; i < kJeeps; ++i)
+			{
+				const Vector now = yard.BodyOrigin(i);
+				travelled[i] += (now - last[i]).Length();
+				last[i] = now;
+			}
+		}
+		for (int i = 0; i < kJeeps; ++i)
+		{
+			if (travelled[i] < kLeastTravel)
+			{
+				fprintf(stderr, "jeep%d travelled %.0f units\n", i, static_cast<double>(travelled[i]));
+				state.SkipWithError("a jeep did not go round its loop");
+				break;
+			}
+		}
+		state.counters["game_us_per_tick"] = static_cast<double>(gameNs) / 1000.0 / kTimedTicks;
+		state.counters["physics_us_per_tick"] = static_cast<double>(physicsNs) / 1000.0 / kTimedTicks;
+	}
+	SpewOutputFunc(previousSpew);
+}
+BENCHMARK(BM_JeepsWithDrivers)->Iterations(1)->Unit(benchmark::kMillisecond);
+} // namespace

@@ -1,0 +1,44 @@
+// Vehicles through zyrhost as a user runs them: "ch_createjeep" puts a jeep
+// in front of alice on test_room; game/cfg/drive_jeep.cfg has the local
+// player get into jeep1 on test_jeep, drive it and get out again, each
+// once, the engine's sound states going through idle and first gear, while
+// the vehicle driver takes jeep2 into the trigger at p3; the seat's picture
+// is written the same in two runs.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "serverhost.h"
+
+TEST(VehiclesRun, ChCreateJeepMakesOneJeep)
+{
+	int status = -1;
+	const std::string output =
+		RunZyrHost("+developer 1 +sv_cheats 1 +maxplayers 1 +map test_room +client_connect alice +client_activate 1 "
+				   "+exec join_team +wait 100 +client_command 1 ch_createjeep +wait 10 +report_entities +quit",
+			&status);
+	EXPECT_EQ(status, 0) << output;
+	EXPECT_EQ(CountOccurrences(output, "Class: prop_vehicle_jeep (1)\n"), 1u) << output;
+}
+
+TEST(VehiclesRun, TheLocalPlayerDrivesJeep1AndGetsOutAndTwoRunsAgree)
+{
+	const ZyrHostRuns runs = RunZyrHostTwice("zyrdrivejeep",
+		"-client -testfont +developer 2 +sv_cheats 1 +maxplayers 1 +g_debug_vehiclesound 1 +map test_jeep "
+		"+exec drive_jeep +quit",
+		"jeep_seat.png");
+	const std::string &output = runs.outputs[0];
+	const char *const once[] = {"output: (prop_vehicle_jeep,jeep1) -> (printer,Trigger)(PlayerOn)\n",
+		"output: (prop_vehicle_jeep,jeep1) -> (printer,Trigger)(PlayerOff)\n",
+		"output: (trigger_once,t_p3) -> (printer,Trigger)(OnTrigger)\n",
+		"Wrote screenshots/jeep_seat.png (640x480)\n"};
+	for (const char *line : once)
+		EXPECT_EQ(CountOccurrences(output, line), 1u) << line << output;
+	// Out of the jeep before the level ends: the entity list comes after.
+	EXPECT_LT(output.find("(PlayerOff)"), output.find("Class: prop_vehicle_jeep (2)")) << output;
+	for (const char *state : {"Switched to state: 5 (SS_IDLE)\n", "Switched to state: 6 (SS_GEAR_0)\n"})
+		EXPECT_NE(output.find(state), std::string::npos) << state << output;
+	ASSERT_GT(runs.pictures[0].size(), 8u);
+	EXPECT_EQ(runs.pictures[0], runs.pictures[1]);
+	EXPECT_EQ(ComparableOutput(runs.outputs[0]), ComparableOutput(runs.outputs[1]));
+}
