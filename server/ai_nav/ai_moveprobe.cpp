@@ -181,7 +181,7 @@ CAI_MoveProbe::~CAI_MoveProbe() = default;
 
 void CAI_MoveProbe::PrepareTraceList(const AI_StepArgs_t &args)
 {
-	if (!ai_moveprobe_usetracelist.GetBool() || !partition)
+	if (!(ai_moveprobe_usetracelist.GetInt() != 0) || !partition)
 		return;
 	Vector mins = OwnMins();
 	Vector maxs = OwnMaxs();

@@ -4,13 +4,11 @@
 
 #include "engine/contents.h"
 #include "engine/icollideable.h"
-#include "engine/icvar.h"
 #include "tests/server/ai_nav/navworldtest.h"
 #include "server/ai_nav/ai_moveprobe.h"
 #include "game_shared/gamestringpool.h"
 #include "server/mapents/brushes.h"
 #include "spewcapture.h"
-#include "tier1/appsystems.h"
 #include "tier1/convar.h"
 
 namespace
@@ -155,7 +153,7 @@ TEST_F(MoveProbeTest, TheTraceListGivesTheSameWalksAsTheFullSearch)
 	};
 	const Walk walks[] = {{Vector(0, 0, 0), Vector(200, 0, 0)}, {Vector(0, 150, 0), Vector(0, 260, 16)},
 		{Vector(0, -250, 0), Vector(200, -250, 0)}, {Vector(120, -50, 0), Vector(400, -50, 0)}};
-	ConVar *useList = g_pCVar->FindVar("ai_moveprobe_usetracelist");
+	ConVar *useList = static_cast<ConVar *>(ConVar_FindCommandBase("ai_moveprobe_usetracelist"));
 	ASSERT_NE(useList, nullptr);
 	for (const Walk &walk : walks)
 	{

@@ -161,6 +161,7 @@ TEST_F(NavigatorTest, TheDetourOverlayDrawsTheLegsTheSearchTried)
 	CRecordingOverlay overlay;
 	IDebugOverlay *saved = debugoverlay;
 	debugoverlay = &overlay;
+	MakePlayer(Vector(0, 95, 0));  // the viewer, looking along +x
 	m_pNpc->SetAbsoluteOrigin(Vector(200, 95, 0));
 	m_pNpc->m_debugOverlays |= OVERLAY_NPC_TRIANGULATE_BIT;
 	AI_Waypoint_t *detour = m_pNpc->GetPathfinder()->BuildRoute(Vector(200, 95, 0), Vector(450, 95, 0), nullptr,
