@@ -650,14 +650,8 @@ void CCollisionProperty::ComputeSurroundingBox(Vector *mins, Vector *maxs)
 	{
 		// An entity without hit boxes keeps its collision box rather than
 		// leaving the box unset.
-#ifdef CLIENT_DLL
-		// No client entity has hit boxes yet.
-		CollisionSurroundingBox(false, mins, maxs);
-#else
-		CBaseAnimating *animating = m_pOuter->AsAnimating();
-		if (!animating || !animating->HitboxSurroundingBox(*mins, *maxs))
+		if (!HitboxSurroundingBox(*mins, *maxs))
 			CollisionSurroundingBox(false, mins, maxs);
-#endif
 		return;
 	}
 	case USE_SPECIFIED_BOUNDS:
@@ -885,6 +879,27 @@ float CCollisionProperty::SupportDistance(const Vector &worldDirection) const
 	for (int i = 0; i < 3; ++i)
 		distance += direction[i] * (direction[i] >= 0.0f ? m_vecMaxs[i] : m_vecMins[i]);
 	return distance;
+}
+
+bool CCollisionProperty::HitboxSurroundingBox(Vector &mins, Vector &maxs)
+{
+#ifdef CLIENT_DLL
+	// No client entity has hit boxes yet.
+	return false;
+#else
+	CBaseAnimating *animating = m_pOuter->AsAnimating();
+	return animating && animating->HitboxSurroundingBox(mins, maxs);
+#endif
+}
+
+bool CCollisionProperty::HitboxSurroundingBoxLocal(Vector &mins, Vector &maxs)
+{
+#ifdef CLIENT_DLL
+	return false;
+#else
+	CBaseAnimating *animating = m_pOuter->AsAnimating();
+	return animating && animating->EntitySpaceHitboxSurroundingBox(mins, maxs);
+#endif
 }
 
 // ---------------------------------------------------------------------------

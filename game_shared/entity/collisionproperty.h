@@ -225,6 +225,11 @@ public:
 	// How far the box reaches along a world direction, measured from the
 	// world origin.
 	float SupportDistance(const Vector &worldDirection) const;
+	// The box around the hit boxes of an animated entity, in world space
+	// (respectively entity space); false for an entity that is not animated
+	// or has no hit boxes.
+	bool HitboxSurroundingBox(Vector &mins, Vector &maxs);
+	bool HitboxSurroundingBoxLocal(Vector &mins, Vector &maxs);
 
 	// ------------------------------------------------------------------
 	// Fields, in order.

@@ -94,6 +94,14 @@ const Vector &CBaseCombatWeapon::GetSpreadCone()
 	return s_Cone;
 }
 
+const WeaponProficiencyInfo_t *CBaseCombatWeapon::GetProficiencyTable()
+{
+	// Every level leaves the spread as the weapon gives it.
+	static const WeaponProficiencyInfo_t s_Table[5] = {
+		{1.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 1.0f}};
+	return s_Table;
+}
+
 int CBaseCombatWeapon::TranslateActivity(int activity, bool *required)
 {
 	const acttable_t *table = GetActivityTable();

@@ -69,6 +69,14 @@ class CBaseViewModel;
 
 // One entry of a weapon's activity table: what the base activity becomes
 // while the weapon is in hand, and whether the wielder must have it.
+// How a weapon's spread answers one proficiency level: the cone's scale and
+// the bias of the spread.
+struct WeaponProficiencyInfo_t
+{
+	float spreadscale;
+	float bias;
+};
+
 struct acttable_t
 {
 	int baseAct;
@@ -233,6 +241,8 @@ public:
 	virtual int GetRandomBurstLength();
 	virtual void PlayWeaponSound(int soundType, float soundTime = 0.0f);
 	virtual void StopWeaponSoundType(int soundType);
+	// One entry per proficiency level, from "Poor" to "Perfect".
+	virtual const WeaponProficiencyInfo_t *GetProficiencyTable();
 	virtual float GetAutoAimMaxDeflection() { return 0.99f; }
 	virtual bool ShouldSkipFireEffects() { return false; }
 	virtual bool IsUsableByAI() { return false; }
@@ -251,6 +261,9 @@ public:
 	virtual void OnPickedUpBy(CBaseCombatCharacter *newOwner);
 #endif
 	virtual float ComputeViewModelBob() { return 0.0f; }
+	// The name of the in-world control panel with this index: the base
+	// weapon has none, so the name is left as it is.
+	virtual void GetControlPanelInfo(int panelIndex, const char *&panelName) {}
 	virtual const char *GetControlPanelClassName() { return "vgui_screen"; }
 	virtual bool ShouldShowControlPanels() { return true; }
 	virtual bool CanBePickedUpByAI() { return true; }

@@ -346,23 +346,28 @@ void CTracer::ClipToWorld(const CTraceRay &ray, uint32 contentsMask, CTraceResul
 		trace->m_pEnt = WorldEntity();
 }
 
-NO_DYNAMIC_TYPE_CHECK void CTracer::TraceRay(const CTraceRay &ray, uint32 contentsMask, ITraceFilter *filter,
-	CTraceResult *trace)
+NO_DYNAMIC_TYPE_CHECK bool CTracer::TraceWorldPart(const CTraceRay &ray, uint32 contentsMask, ITraceFilter *filter, CTraceResult *trace)
 {
 	++m_Stats[TRACE_STAT_TRACES];
 	if (!trace)
-		return;
+		return false;
 	if (!RayIsFinite(ray))
 	{
 		AllSolidAtStart(ray, trace);
-		return;
+		return false;
 	}
 	const int kind = filter ? filter->TraceKind() : TRACE_KIND_EVERYTHING;
 	if (kind != TRACE_KIND_ENTITIES_ONLY)
 		ClipToWorld(ray, contentsMask, trace);
 	else
 		EmptyTraceResult(ray, trace);
-	if (kind == TRACE_KIND_WORLD_ONLY || !m_pPartition || trace->m_bAllSolid)
+	return kind != TRACE_KIND_WORLD_ONLY && !trace->m_bAllSolid;
+}
+
+NO_DYNAMIC_TYPE_CHECK void CTracer::TraceRay(const CTraceRay &ray, uint32 contentsMask, ITraceFilter *filter,
+	CTraceResult *trace)
+{
+	if (!TraceWorldPart(ray, contentsMask, filter, trace) || !m_pPartition)
 		return;
 
 	// Only elements the ray can reach before the world stops it: the query
@@ -375,6 +380,19 @@ NO_DYNAMIC_TYPE_CHECK void CTracer::TraceRay(const CTraceRay &ray, uint32 conten
 	query.m_IsRay = 0;
 	CTraceEntitiesEnum enumerator(this, ray, contentsMask, filter, trace);
 	m_pPartition->EnumerateElementsAlongRay(SolidList(), query, false, &enumerator);
+}
+
+NO_DYNAMIC_TYPE_CHECK void CTracer::TraceRayAgainstEntityList(const CTraceRay &ray, IHandleEntity *const *entities,
+	int count, uint32 contentsMask, ITraceFilter *filter, CTraceResult *trace)
+{
+	if (!TraceWorldPart(ray, contentsMask, filter, trace))
+		return;
+	CTraceEntitiesEnum enumerator(this, ray, contentsMask, filter, trace);
+	for (int i = 0; i < count; ++i)
+	{
+		if (enumerator.EnumerateElement(entities[i]) == ITERATION_STOP)
+			return;
+	}
 }
 
 NO_DYNAMIC_TYPE_CHECK void CTracer::ClipRayToCollideable(const CTraceRay &ray, uint32 contentsMask,

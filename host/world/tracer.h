@@ -92,6 +92,8 @@ public:
 		uint32 contentsMask, ITraceFilter *filter, CTraceResult *trace) override;
 	void EnumerateEntities(const CTraceRay &ray, bool triggers, IEntityEnumerator *enumerator) override;
 	int GetStatByIndex(int index, bool clear) override;
+	void TraceRayAgainstEntityList(const CTraceRay &ray, IHandleEntity *const *entities, int count,
+		uint32 contentsMask, ITraceFilter *filter, CTraceResult *trace) override;
 
 	// Clips the ray against one collideable (see above); the hit entity is
 	// the collideable's owner.
@@ -106,6 +108,10 @@ private:
 	}
 	SpatialPartitionListMask_t TriggerList() const { return m_bClientSide ? 0 : PARTITION_ENGINE_TRIGGER_EDICTS; }
 	void ClipToWorld(const CTraceRay &ray, uint32 contentsMask, CTraceResult *trace);
+	// The start of every trace: counts it, refuses a ray that is not finite
+	// (all solid), clips it to the world unless the filter wants entities
+	// only; false when the entities need not be tested.
+	bool TraceWorldPart(const CTraceRay &ray, uint32 contentsMask, ITraceFilter *filter, CTraceResult *trace);
 
 	const CHostWorld *m_pWorld = nullptr;
 	CSpatialPartition *m_pPartition = nullptr;

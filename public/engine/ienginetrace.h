@@ -172,6 +172,14 @@ public:
 	virtual void EnumerateEntities(const CTraceRay &ray, bool triggers, IEntityEnumerator *enumerator) {}
 	// A statistics counter (TRACE_STAT_*), optionally cleared after reading.
 	virtual int GetStatByIndex(int index, bool clear) { return 0; }
+	// Traces the ray through the world and, of the entities, only those of
+	// the list (gathered beforehand along a sweep that holds this ray) that
+	// the filter accepts; the body traces as TraceRay does.
+	virtual void TraceRayAgainstEntityList(const CTraceRay &ray, IHandleEntity *const *entities, int count,
+		uint32 contentsMask, ITraceFilter *filter, CTraceResult *trace)
+	{
+		TraceRay(ray, contentsMask, filter, trace);
+	}
 
 protected:
 	~IEngineTrace() = default;

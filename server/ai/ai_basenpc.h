@@ -766,6 +766,9 @@ public:
 	// Cancels the running script (in the script state only); unless forced,
 	// not while the script itself teleports the NPC to its mark.
 	void CancelScript(bool force);
+	// When the NPC plays a scripted sequence, cancels it; false when there is
+	// none to leave.
+	bool LeaveScriptedSequence();
 	// A task failed or damage came during a script: a dying NPC is left to
 	// die (false); otherwise the script is cancelled (true).
 	bool NoteScriptFailure();

@@ -74,6 +74,15 @@ void CAI_BaseNPC::CancelScript(bool force)
 	CAI_ScriptedSequence::CancelOne(script, true);
 }
 
+bool CAI_BaseNPC::LeaveScriptedSequence()
+{
+	CAI_ScriptedSequence *script = NpcScript(this);
+	if (!script)
+		return false;
+	CAI_ScriptedSequence::CancelOne(script, false);
+	return true;
+}
+
 bool CAI_BaseNPC::NoteScriptFailure()
 {
 	if (m_lifeState == LIFE_DYING)

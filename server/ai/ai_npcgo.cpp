@@ -5,6 +5,7 @@
 
 #include "game_shared/util/traces.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai_nav/ai_pathfinder.h"
 #include "server/ai_nav/ai_hull.h"
 #include "server/ai_nav/ai_motor.h"
 #include "server/ai_nav/ai_navigator.h"
@@ -102,4 +103,6 @@ void CAI_BaseNPC::DrawDebugShapes()
 		DebugDraw::Box(m_vecLastPosition, -half, half, 255, 0, 255, 0, 0.0f);
 		DebugDraw::HorizontalArrow(CurrentAbsOrigin(), m_vecLastPosition, 16.0f, 255, 0, 255, 64, false, 0.0f);
 	}
+	if (m_pPathfinder)
+		m_pPathfinder->DrawDetourLines((m_debugOverlays & OVERLAY_NPC_TRIANGULATE_BIT) ? -1 : 0);
 }

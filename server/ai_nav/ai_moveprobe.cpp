@@ -27,6 +27,7 @@ float g_AIMoveHeightEpsilon = 0.0625f;
 
 ConVar ai_moveprobe_debug("ai_moveprobe_debug", "0", 0);
 ConVar ai_moveprobe_jump_debug("ai_moveprobe_jump_debug", "0", 0);
+ConVar ai_moveprobe_usetracelist("ai_moveprobe_usetracelist", "0", 0);
 
 namespace
 {
@@ -161,12 +162,62 @@ const Vector &CAI_MoveProbe::OwnMaxs()
 	return GetOuter()->CollisionProp()->BoxMaxs();
 }
 
+IterationRetval_t CTraceListData::EnumerateElement(IHandleEntity *entity)
+{
+	if (m_EntityList.Count() >= m_EntityList.NumAllocated())
+	{
+		DevMsg("CTraceListData: Max entity count along ray exceeded!\n");
+		m_EntityList.EnsureCapacity(m_EntityList.NumAllocated() * 2);
+	}
+	m_EntityList.AddToTail(entity);
+	return ITERATION_CONTINUE;
+}
+
+CAI_MoveProbe::CAI_MoveProbe(CAI_BaseNPC *outer) : CAI_Component(outer)
+{
+}
+
+CAI_MoveProbe::~CAI_MoveProbe() = default;
+
+void CAI_MoveProbe::PrepareTraceList(const AI_StepArgs_t &args)
+{
+	if (!(ai_moveprobe_usetracelist.GetInt() != 0) || !partition)
+		return;
+	Vector mins = OwnMins();
+	Vector maxs = OwnMaxs();
+	const float rise = g_AIMoveHeightEpsilon + args.stepHeight;
+	mins.x -= args.minStepLanding;
+	mins.y -= args.minStepLanding;
+	maxs.x += args.minStepLanding;
+	maxs.y += args.minStepLanding;
+	maxs.z += rise;
+	mins.z -= rise;
+	if (args.standCheckMode != 0)
+		mins.z -= args.stepHeight;
+	CTraceRay ray;
+	ray.InitBox(args.vecStart, args.vecStart + args.vecStepDir * args.stepSize, mins, maxs);
+	if (!m_pTraceListData)
+		m_pTraceListData = std::make_unique<CTraceListData>();
+	m_pTraceListData->Reset();
+	partition->EnumerateElementsAlongRay(PARTITION_ENGINE_SOLID_EDICTS, ray, false, m_pTraceListData.get());
+}
+
 void CAI_MoveProbe::SweepHull(const Vector &start, const Vector &end, const Vector &mins, const Vector &maxs,
 	unsigned int mask, CTraceResult *trace)
 {
 	CAI_BaseNPC *npc = GetOuter();
 	CTraceFilterNav filter(npc, m_bIgnoreTransientEntities, npc, npc->m_CollisionGroup);
-	UTIL_TraceHullFilter(start, end, mins, maxs, mask, &filter, trace);
+	if (m_pTraceListData && !m_pTraceListData->IsEmpty() && enginetrace)
+	{
+		CTraceRay ray;
+		ray.InitBox(start, end, mins, maxs);
+		enginetrace->TraceRayAgainstEntityList(ray, m_pTraceListData->m_EntityList.Base(),
+			m_pTraceListData->m_EntityList.Count(), mask, &filter, trace);
+	}
+	else
+	{
+		UTIL_TraceHullFilter(start, end, mins, maxs, mask, &filter, trace);
+	}
 	if (r_visualizetraces.GetInt() != 0)
 		DebugDrawRaisedLine(trace->m_vecStart, trace->m_vecEnd, 255, 255, 0, true, -1.0f);
 }
@@ -432,6 +483,7 @@ bool CAI_MoveProbe::ProbeGroundSteps(const Vector &start, const Vector &end, uns
 		if (walked - standDistance > 0.001f)
 			args.standCheckMode = 0;
 
+		PrepareTraceList(args);
 		bool clear = false;
 		for (int attempt = 0; attempt < kMaxIgnoredBlockers; ++attempt)
 		{
@@ -464,6 +516,8 @@ bool CAI_MoveProbe::ProbeGroundSteps(const Vector &start, const Vector &end, uns
 			ignored[numIgnored++] = blocker;
 			blocker->m_flNavIgnoreUntilTime = FLT_MAX;
 		}
+		if (m_pTraceListData)
+			m_pTraceListData->Reset();
 
 		if (draw)
 		{

@@ -7,10 +7,14 @@
 // it; every answer is carried in a move-trace record.
 #pragma once
 
+#include <memory>
+
+#include "engine/ispatialpartition.h"
 #include "game_shared/datadesc.h"
 
 #include "server/ai/ai_component.h"
 #include "server/ai_nav/ai_navtypes.h"
+#include "tier1/utlvector.h"
 #include "tier1/vector.h"
 
 class CBaseEntity;
@@ -82,6 +86,21 @@ struct AI_StepResult_t
 
 // How far ground traces start above the floor; 0.0625 at load, changed by
 // "ai_set_move_height_epsilon".
+// The solid entities that a step's swept box touches, gathered once per
+// ground step so that the step's several traces need not search the
+// partition again.
+class CTraceListData final : public IPartitionEnumerator
+{
+public:
+	CTraceListData() { m_EntityList.EnsureCapacity(1024); }
+	// Appends the entity; a full list says so and doubles its room.
+	IterationRetval_t EnumerateElement(IHandleEntity *entity) override;
+	bool IsEmpty() const { return m_EntityList.Count() == 0; }
+	void Reset() { m_EntityList.RemoveAll(); }
+
+	CUtlVector<IHandleEntity *> m_EntityList;
+};
+
 extern float g_AIMoveHeightEpsilon;
 extern ConVar ai_moveprobe_debug;
 extern ConVar ai_moveprobe_jump_debug;
@@ -91,7 +110,8 @@ class CAI_MoveProbe : public CAI_Component
 public:
 	DECLARE_DATADESC_MAP()
 
-	explicit CAI_MoveProbe(CAI_BaseNPC *outer) : CAI_Component(outer) {}
+	explicit CAI_MoveProbe(CAI_BaseNPC *outer);
+	~CAI_MoveProbe() override;
 	const char *GetComponentClassName() override { return "CAI_MoveProbe"; }
 
 	// Whether the NPC gets from start to end by the kind of movement (flags:
@@ -107,6 +127,10 @@ public:
 		unsigned int groundFlags, AI_MoveTrace_t *result);
 	// One step: forward, up and over what is in the way, down to the floor.
 	bool ProbeOneStep(const AI_StepArgs_t &args, AI_StepResult_t *result);
+	// With "ai_moveprobe_usetracelist" on, gathers the entities along the
+	// step (the NPC's box grown by the step's clearance and heights) for the
+	// step's traces.
+	void PrepareTraceList(const AI_StepArgs_t &args);
 	void TestJumpMove(const Vector &start, const Vector &end, unsigned int mask, CBaseEntity *target,
 		AI_MoveTrace_t *result);
 	void TestFlyMove(const Vector &start, const Vector &end, unsigned int mask, CBaseEntity *target,
@@ -138,6 +162,9 @@ public:
 private:
 	const Vector &OwnMins();
 	const Vector &OwnMaxs();
+
+	// Made on first use.
+	std::unique_ptr<CTraceListData> m_pTraceListData;
 };
 
 // The launch velocity of a jump from start to end under the gravity with at

@@ -63,6 +63,9 @@ public:
 	// A walk over the graph of at least the length (or 20 steps) from the
 	// node, along the heading or at random (zero heading).
 	AI_Waypoint_t *WanderNodeRoute(int startID, float minLength, const Vector &heading);
+	// A negative mode draws the lines the detour searches stored while the
+	// NPC's detour overlay was on; any other mode clears them.
+	void DrawDetourLines(int mode);
 	// A point beside the obstruction from which both the start and the goal
 	// are reachable.
 	bool FindDetourPoint(Navigation_t navType, const Vector &start, const Vector &goal, float distToObstruction,

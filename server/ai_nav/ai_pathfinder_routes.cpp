@@ -15,6 +15,7 @@
 #include "server/ai_nav/ai_pathfinder.h"
 #include "server/ai_nav/ai_waypoint.h"
 #include "server/core/engineinterfaces.h"
+#include "server/core/util/debugdraw.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
@@ -30,6 +31,33 @@ constexpr unsigned int kMaskNpcSolidNoNpcs = 0x0002400B;
 constexpr float kMaxLocalGround = 600.0f;
 constexpr float kMaxLocalFly = 9000.0f;
 constexpr float kDetourMaxDist = 384.0f;
+
+// The lines of the detour searches, drawn while an NPC's "npc_bipass"
+// overlay is on: one ring for all NPCs.
+struct DetourLine
+{
+	Vector start;
+	Vector end;
+	int r, g, b;
+	bool depthTest;
+	bool active;
+};
+constexpr int kDetourLineCount = 50;
+DetourLine g_DetourLines[kDetourLineCount];
+int g_nNextDetourLine = 0;
+
+void AddDetourLine(const Vector &start, const Vector &end, int r, int g, int b)
+{
+	g_DetourLines[g_nNextDetourLine] = {start, end, r, g, b, true, true};
+	g_nNextDetourLine = (g_nNextDetourLine + 1) % kDetourLineCount;
+}
+
+// A cross 20 units across where a leg stopped.
+void AddDetourCross(const Vector &at, int r, int g, int b)
+{
+	AddDetourLine(at - Vector(10.0f, 10.0f, 0.0f), at + Vector(10.0f, 10.0f, 0.0f), r, g, b);
+	AddDetourLine(at - Vector(10.0f, -10.0f, 0.0f), at + Vector(10.0f, -10.0f, 0.0f), r, g, b);
+}
 
 // Clears the ignore-stale-links flag on every return of a route build.
 class StaleLinkReset
@@ -230,13 +258,34 @@ bool CAI_Pathfinder::TestDetourLegs(Navigation_t navType, const Vector &start, c
 	CBaseEntity *target, Vector *blockedAt)
 {
 	CAI_MoveProbe *probe = GetOuter()->GetMoveProbe();
+	const bool drawing = (GetOuter()->m_debugOverlays & OVERLAY_NPC_TRIANGULATE_BIT) != 0;
 	AI_MoveTrace_t trace;
-	if (!probe->TestMove(navType, start, point, kMaskNpcSolid, target, 100.0f, 0, &trace))
-	{
+	bool open = probe->TestMove(navType, start, point, kMaskNpcSolid, target, 100.0f, 0, &trace);
+	if (!open)
 		*blockedAt = trace.vEndPosition;
-		return false;
+	else
+		open = probe->TestMove(navType, point, end, kMaskNpcSolid, target, 100.0f, 0, &trace);
+	if (drawing)
+	{
+		const int r = open ? 0 : 255;
+		const int g = open ? 255 : 0;
+		AddDetourLine(start, point, r, g, 0);
+		AddDetourLine(point, end, r, g, 0);
+		if (!open)
+			AddDetourCross(trace.vEndPosition, r, g, 0);
 	}
-	return probe->TestMove(navType, point, end, kMaskNpcSolid, target, 100.0f, 0, nullptr);
+	return open;
+}
+
+void CAI_Pathfinder::DrawDetourLines(int mode)
+{
+	for (DetourLine &line : g_DetourLines)
+	{
+		if (mode >= 0)
+			line.active = false;
+		else if (line.active)
+			DebugDraw::Line(line.start, line.end, line.r, line.g, line.b, !line.depthTest, 0.0f);
+	}
 }
 
 bool CAI_Pathfinder::FindDetourPoint(Navigation_t navType, const Vector &start, const Vector &goal,
@@ -245,6 +294,8 @@ bool CAI_Pathfinder::FindDetourPoint(Navigation_t navType, const Vector &start, 
 	CAI_BaseNPC *npc = GetOuter();
 	if (npc->m_spawnflags & 0x10)
 		return false;
+	if (npc->m_debugOverlays & OVERLAY_NPC_TRIANGULATE_BIT)
+		DrawDetourLines(0);
 	Vector direction = goal - start;
 	float distance = VectorNormalize(direction);
 	Vector legEnd = goal;

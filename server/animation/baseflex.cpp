@@ -472,10 +472,19 @@ bool CBaseFlex::EnterSceneSchedule()
 	CAI_BaseNPC *npc = dynamic_cast<CAI_BaseNPC *>(this);
 	if (!npc)
 		return false;
-	if (npc->IsCurrentSchedule(SCHED_SCENE_GENERIC))
+	if (npc->IsCurrentSchedule(SCHED_SCENE_GENERIC) || npc->IsCurrentSchedule(SCHED_SCENE_GENERIC, true))
 		return true;
+	// A schedule that nothing but provocation interrupts is not broken into.
+	if (CAI_Schedule *schedule = npc->GetCurSchedule())
+	{
+		CAI_ScheduleBits interrupts = schedule->InterruptMask();
+		interrupts.Clear(npc->ConditionBit(COND_PROVOKED));
+		if (interrupts.IsAllClear())
+			return false;
+	}
 	if (!npc->IsInterruptible())
 		return false;
+	npc->LeaveScriptedSequence();
 	return npc->SetScheduleById(SCHED_SCENE_GENERIC);
 }
 

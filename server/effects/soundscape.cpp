@@ -80,8 +80,6 @@ void CSoundscapeSystem::Clear()
 	m_soundscapes.RemoveAll();
 	m_soundscapeEntities.RemoveAll();
 	m_activeIndex = -1;
-	for (CUtlVector<CHandle<CBaseEntity>> &list : m_TriggerLists)
-		list.RemoveAll();
 }
 
 void CSoundscapeSystem::ShutdownSystem()
@@ -202,12 +200,6 @@ void CSoundscapeSystem::PrintDebugInfo() const
 		Msg("- %d: %s x:%.4f y:%.4f z:%.4f\n", i, Text(entity->m_soundscapeName), origin.x, origin.y, origin.z);
 	}
 	Msg("----------------------------------\n\n");
-}
-
-CUtlVector<CHandle<CBaseEntity>> &CSoundscapeSystem::TriggerSoundscapeList(CBasePlayer *player)
-{
-	const int index = player ? player->EntityIndex() : 0;
-	return m_TriggerLists[index > 0 && index < 256 ? index : 0];
 }
 
 // ---------------------------------------------------------------------------
@@ -473,7 +465,7 @@ void CTriggerSoundscape::TouchBegins(CBaseEntity *other)
 	if (soundscape && other && other->IsPlayerClass())
 	{
 		auto *player = static_cast<CBasePlayer *>(other);
-		CUtlVector<CHandle<CBaseEntity>> &list = g_SoundscapeSystem.TriggerSoundscapeList(player);
+		CUtlVector<CHandle<CBaseEntity>> &list = player->m_hTriggerSoundscapeList;
 		list.FindAndRemove(m_hSoundscape);
 		list.AddToHead(m_hSoundscape);
 		soundscape->WriteAudioParamsTo(player->m_Local.m_audio, player);
@@ -486,7 +478,7 @@ void CTriggerSoundscape::TouchEnds(CBaseEntity *other)
 	if (m_hSoundscape.Get() && other && other->IsPlayerClass())
 	{
 		auto *player = static_cast<CBasePlayer *>(other);
-		CUtlVector<CHandle<CBaseEntity>> &list = g_SoundscapeSystem.TriggerSoundscapeList(player);
+		CUtlVector<CHandle<CBaseEntity>> &list = player->m_hTriggerSoundscapeList;
 		list.FindAndRemove(m_hSoundscape);
 		while (list.Count())
 		{

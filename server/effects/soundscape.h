@@ -47,10 +47,6 @@ public:
 	// "soundscape_flush": the names read again.
 	void Flush();
 
-	// The triggerable soundscapes whose triggers the player is in, most
-	// recent first.
-	CUtlVector<CHandle<CBaseEntity>> &TriggerSoundscapeList(CBasePlayer *player);
-
 private:
 	void Clear();
 
@@ -58,7 +54,6 @@ private:
 	int m_soundscapeCount = 0;
 	CUtlVector<CEnvSoundscape *> m_soundscapeEntities;
 	int m_activeIndex = -1;
-	CUtlVector<CHandle<CBaseEntity>> m_TriggerLists[256];
 };
 
 CSoundscapeSystem &Soundscapes();

@@ -1,4 +1,5 @@
 #include "server/game/multiplayrules.h"
+#include "server/game/iscorer.h"
 
 #include <cctype>
 #include <cstdio>
@@ -286,11 +287,25 @@ bool CMultiplayRules::AllowsFootstepSounds(CBasePlayer *player)
 	return LengthXY(player->CurrentAbsVelocity()) > kFootstepSpeed;
 }
 
+namespace
+{
+// The player an entity kills for: the entity itself when it is a player,
+// else the player a scorer names; none otherwise.
+CBasePlayer *KillerOf(CBaseEntity *entity)
+{
+	if (CBasePlayer *player = ToBasePlayer(entity))
+		return player;
+	if (IScorer *scorer = dynamic_cast<IScorer *>(entity))
+		return ToBasePlayer(scorer->GetScorer());
+	return nullptr;
+}
+} // namespace
+
 CBasePlayer *CMultiplayRules::FindKiller(CBaseEntity *attacker, CBaseEntity *inflictor)
 {
-	if (CBasePlayer *player = ToBasePlayer(attacker))
+	if (CBasePlayer *player = KillerOf(attacker))
 		return player;
-	return ToBasePlayer(inflictor);
+	return KillerOf(inflictor);
 }
 
 void CMultiplayRules::OnPlayerKilled(CBasePlayer *victim, const CTakeDamageInfo &info)

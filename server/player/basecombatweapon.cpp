@@ -54,27 +54,23 @@ static const char *const kHideWeaponInput = "HideWeapon";
 // ---------------------------------------------------------------------------
 // The weapon list.
 
-static CUtlVector<CBaseCombatWeapon *> &WeaponList()
-{
-	static CUtlVector<CBaseCombatWeapon *> s_Weapons;
-	return s_Weapons;
-}
+CWeaponList g_WeaponList;
 
 void WeaponList_Add(CBaseCombatWeapon *weapon)
 {
-	if (weapon && WeaponList().Find(weapon) == -1)
-		WeaponList().AddToTail(weapon);
+	if (weapon && g_WeaponList.m_Weapons.Find(weapon) == -1)
+		g_WeaponList.m_Weapons.AddToTail(weapon);
 }
 
 void WeaponList_Remove(CBaseCombatWeapon *weapon)
 {
-	WeaponList().FindAndRemove(weapon);
+	g_WeaponList.m_Weapons.FindAndRemove(weapon);
 }
 
 int CollectLooseWeaponsInBox(CBaseCombatWeapon **list, int capacity, const Vector &mins, const Vector &maxs)
 {
 	int count = 0;
-	CUtlVector<CBaseCombatWeapon *> &weapons = WeaponList();
+	CUtlVector<CBaseCombatWeapon *> &weapons = g_WeaponList.m_Weapons;
 	for (int i = 0; i < weapons.Count() && count < capacity; ++i)
 	{
 		CBaseCombatWeapon *weapon = weapons[i];
@@ -863,7 +859,7 @@ int CBaseCombatWeapon::RecomputeTransmitState()
 int CBaseCombatWeapon::GetCapabilityFlags()
 {
 	int flags = BaseClass::GetCapabilityFlags();
-	if (!MoveParentEntity() && !(m_spawnflags & SF_WEAPON_NO_PLAYER_PICKUP))
+	if (!IsFollowingEntity() && !(m_spawnflags & SF_WEAPON_NO_PLAYER_PICKUP))
 		flags |= FCAP_IMPULSE_USE;
 	return flags;
 }

@@ -4,8 +4,10 @@
 // entity.
 #pragma once
 
+#include "game_shared/gamesystem.h"
 #include "game_shared/player/basecombatweapon_shared.h"
 #include "server/core/net/sendtable.h"
+#include "tier1/utlvector.h"
 
 // Spawn flags of weapons.
 #define SF_WEAPON_START_CONSTRAINED 0x1
@@ -19,7 +21,19 @@ DECLARE_SEND_TABLE(DT_BaseCombatWeapon)
 DECLARE_SEND_TABLE(DT_LocalWeaponData)
 DECLARE_SEND_TABLE(DT_LocalActiveWeaponData)
 
-// The weapon list: every weapon entity from construction to destruction.
+// The weapon list: every weapon entity from construction to destruction, so
+// that loose weapons are found without walking the whole entity list. The
+// list is emptied after a level's entities are gone.
+class CWeaponList : public CAutoGameSystem
+{
+public:
+	CWeaponList() : CAutoGameSystem("CWeaponList") {}
+	void OnLevelUnloadAfterEntities() override { m_Weapons.Purge(); }
+
+	CUtlVector<CBaseCombatWeapon *> m_Weapons;
+};
+extern CWeaponList g_WeaponList;
+
 void WeaponList_Add(CBaseCombatWeapon *weapon);
 void WeaponList_Remove(CBaseCombatWeapon *weapon);
 // Stores every weapon without owner whose absolute origin lies inside the

@@ -445,6 +445,9 @@ public:
 	static bool s_bGivingAllItems;
 
 	CPlayerState pl;
+	// The triggerable soundscapes whose triggers the player is in, most
+	// recent first.
+	CUtlVector<CHandle<CBaseEntity>> m_hTriggerSoundscapeList;
 	// The player's facts and bot controls for server plug-ins.
 	CPlayerInfo m_PlayerInfo{this};
 	IPlayerInfo *GetPlayerInfo() { return &m_PlayerInfo; }
@@ -565,7 +568,11 @@ public:
 	// Whether the entity has a use capability (0xF0) and all required bits.
 	bool IsUsableEntity(CBaseEntity *entity, int requiredCaps);
 	void SetLaggedMovement(float value) { m_flLaggedMovementValue = value; }
+	// Stores the armour, with its change notice when it differs.
 	void SetArmorValue(int value);
+	// Change notices of m_ArmorValue: each reports the field changed.
+	virtual void ArmorChangedAt(const void *field) { NoteNetworkVarChanged(field); }
+	virtual void ArmorChanged() { NoteNetworkVarChanged(&m_ArmorValue); }
 	// Adds armour, at most up to the cap when one is given (cap below 0: none).
 	void AddArmor(int amount, int cap = -1);
 	void ShowCrosshair(bool show);

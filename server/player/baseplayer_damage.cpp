@@ -6,6 +6,7 @@
 #include "server/player/baseplayer.h"
 
 #include <cmath>
+#include <cstddef>
 
 #include "engine/icvar.h"
 #include "engine/iengineserver.h"
@@ -23,6 +24,7 @@
 #include "game_shared/util/recipientfilter.h"
 #include "server/core/net/usermessages.h"
 #include "server/core/save/datadesc.h"
+#include "game_shared/save/utlvectordataops.h"
 #include "server/core/util/playermessages.h"
 #include "game_shared/sound/soundemittersystem.h"
 #include "server/effects/soundent.h"
@@ -44,10 +46,31 @@ ConVar sk_player_arm("sk_player_arm", "1");
 ConVar sk_player_leg("sk_player_leg", "1");
 ConVar player_old_armor("player_old_armor", "0");
 
+namespace
+{
+// The saved fields of the player's state block: the record is shared with
+// the engine, so its description is written here rather than in its class.
+DataDescMap *PlayerStateDataDescMap()
+{
+	static FieldDesc s_Fields[] = {
+		{FIELD_VECTOR, "v_angle", static_cast<int32>(offsetof(CPlayerState, v_angle)), 0, 1, FDESC_SAVE, nullptr,
+			nullptr, nullptr, nullptr, static_cast<int32>(sizeof(QAngle)), nullptr, 0, 0.0f},
+		{FIELD_BOOLEAN, "deadflag", static_cast<int32>(offsetof(CPlayerState, deadflag)), 0, 1, FDESC_SAVE, nullptr,
+			nullptr, nullptr, nullptr, static_cast<int32>(sizeof(bool)), nullptr, 0, 0.0f},
+	};
+	static DataDescMap s_Map = {s_Fields, static_cast<int32>(ARRAYSIZE(s_Fields)), "CPlayerState", nullptr, 0, 0, 0};
+	return &s_Map;
+}
+
+CUtlVectorDataOps<CHandle<CBaseEntity>, FIELD_EHANDLE> g_TriggerSoundscapeListOps;
+} // namespace
+
 // The saved fields, in order; the player's movement timers in milliseconds
 // (water jump, step and swim sounds) are plain floats, not game times.
 BEGIN_DATADESC(CBasePlayer)
 	DEFINE_EMBEDDED(m_Local),
+	DEFINE_CUSTOM_FIELD(m_hTriggerSoundscapeList, &g_TriggerSoundscapeListOps),
+	DEFINE_FIELD_FULL(pl, FIELD_EMBEDDED, 1, FDESC_SAVE, nullptr, nullptr, PlayerStateDataDescMap(), DATADESC_SIZE(pl)),
 	DEFINE_FIELD(m_StuckLast, FIELD_INTEGER),
 	DEFINE_FIELD(m_nButtons, FIELD_INTEGER),
 	DEFINE_FIELD(m_afButtonLast, FIELD_INTEGER),

@@ -533,6 +533,9 @@ void CBasePlayer::UpdatePlayerSound()
 
 void CBasePlayer::SetArmorValue(int value)
 {
+	if (m_ArmorValue == value)
+		return;
+	ArmorChangedAt(&m_ArmorValue);
 	m_ArmorValue = value;
 }
 

@@ -4,6 +4,7 @@
 #include "game_shared/animation/sequencehelpers.h"
 #include "game_shared/gamesystem.h"
 #include "game_shared/movement/imovehelper.h"
+#include "game_shared/predictableid.h"
 #include "game_shared/usercmd.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/entity/bullets.h"
@@ -69,6 +70,8 @@ bool PausedMovementSurvives(CBasePlayer *player)
 
 void CPlayerMove::BeginCommand(CBasePlayer *player, CUserCmd *command)
 {
+	// Entities the command creates are numbered from 0 again.
+	CPredictableEntityId::ResetInstanceCounters();
 	player->m_pCurrentCommand = command;
 	SetPredictionSeedFromCommand(command);
 	SetCommandPlayer(player);

@@ -144,6 +144,10 @@ public:
 	};
 	void CollectSpeechSounds(CChoreoScene *scene, CUtlVector<SpeechSound> &sounds, float offset);
 	void PrefetchSpeechSounds(const CUtlVector<SpeechSound> &sounds);
+	// Asks for the frames of every animation that the scene's gesture and
+	// sequence events play, so that blocks not yet in memory start loading;
+	// "scene_async_prefetch_spew" reports what it found.
+	void PrefetchAnimationBlocks(CChoreoScene *scene);
 
 	// Scene-level events.
 	virtual void OnSectionPause(CChoreoScene *scene, const char *parameters);

@@ -2,11 +2,13 @@
 // actors are free), one step per frame, pauses (by input, by a section of the
 // scene, by an interrupting scene), resuming, cancelling and the end.
 #include <cstdlib>
+#include <map>
 
 #include "engine/iengineserver.h"
 #include "game_shared/choreography/choreoactor.h"
 #include "game_shared/choreography/choreoevent.h"
 #include "game_shared/choreography/choreoscene.h"
+#include "game_shared/animation/studiomodelheader.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/animation/baseflex.h"
 #include "server/core/engineinterfaces.h"
@@ -67,6 +69,8 @@ void CSceneEntity::BeginPlayback()
 		if (CSceneListManager *manager = m_hListManagers[i].Get())
 			manager->OnListedSceneStarted(this);
 	}
+
+	PrefetchAnimationBlocks(m_pChoreoScene);
 }
 
 bool CSceneEntity::CheckActorsAvailable()
@@ -505,4 +509,55 @@ void CSceneEntity::PrefetchSpeechSounds(const CUtlVector<SpeechSound> &sounds)
 {
 	for (int i = 0; i < sounds.Count(); i++)
 		CBaseEntity::PrefetchSoundWaves(sounds[i].name);
+}
+
+void CSceneEntity::PrefetchAnimationBlocks(CChoreoScene *scene)
+{
+	if (!scene)
+		return;
+	const int spew = scene_async_prefetch_spew.GetInt();
+	// Each scene actor is looked up once for the whole walk.
+	std::map<CChoreoActor *, CBaseFlex *> actors;
+	int resident = 0;
+	int checked = 0;
+	for (int i = 0; i < scene->EventCount(); i++)
+	{
+		CChoreoEvent *event = scene->EventAt(i);
+		if (!event || !event->Actor() ||
+			(event->EventType() != CChoreoEvent::GESTURE && event->EventType() != CChoreoEvent::SEQUENCE))
+			continue;
+		auto found = actors.find(event->Actor());
+		if (found == actors.end())
+			found = actors.emplace(event->Actor(), FindActorForChoreoActor(event->Actor())).first;
+		CBaseFlex *actor = found->second;
+		if (!actor)
+			continue;
+		const int sequence = actor->FindSequenceByName(event->Parameters());
+		StudioModelHeader *model = actor->StudioHeader();
+		if (sequence < 0 || !model || !model->HasVirtualModelReady() || sequence >= model->SequenceCount())
+			continue;
+		const StudioSequenceDesc &desc = model->SequenceDescAt(sequence);
+		// Asking for an animation's frames starts loading its block when it
+		// is not in memory yet.
+		for (int row = 0; row < desc.m_nGroupSize[1]; row++)
+		{
+			for (int column = 0; column < desc.m_nGroupSize[0]; column++)
+			{
+				const StudioAnimDesc &animation = model->AnimationDescAt(desc.AnimIndex(column, row));
+				const bool present = animation.FrameData() != nullptr;
+				++checked;
+				if (present)
+					++resident;
+				if (spew == 0)
+					continue;
+				Msg("%s checking block %d\n", model->Name(), animation.m_nAnimBlock);
+				if (!present)
+					Msg("%s:%s[%i:%i] async load\n", model->Name(), animation.Name(), row, column);
+				else if (spew >= 2)
+					Msg("%s:%s[%i:%i] was resident\n", model->Name(), animation.Name(), row, column);
+			}
+		}
+	}
+	if (spew != 0 && checked > 0)
+		Msg("%d of %d animations resident\n", resident, checked);
 }

@@ -601,6 +601,7 @@ const ConsoleEntry kServerEntries[] = {
 	// NPC move probe.
 	{"ai_moveprobe_debug", "0", 0x0, nullptr},
 	{"ai_moveprobe_jump_debug", "0", 0x0, nullptr},
+	{"ai_moveprobe_usetracelist", "0", 0x0, nullptr},
 	// NPC navigator, pathfinder and local navigator.
 	{"ai_use_clipped_paths", "1", 0x0, nullptr},
 	{"ai_no_local_paths", "0", 0x0, nullptr},

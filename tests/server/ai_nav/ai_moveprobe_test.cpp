@@ -9,6 +9,7 @@
 #include "game_shared/gamestringpool.h"
 #include "server/mapents/brushes.h"
 #include "spewcapture.h"
+#include "tier1/convar.h"
 
 namespace
 {
@@ -137,6 +138,54 @@ TEST_F(MoveProbeTest, ATargetInTheWayCountsAsReachedAndAnNpcAtHomeIsWalkedOutOf)
 	EXPECT_FALSE(Probe(npc)->ProbeGroundSteps(Vector(-5, 40, 0), Vector(-5, -80, 0), MASK_NPCSOLID, 100.0f,
 		AITGM_NO_STAND_CHECKS, &trace));
 	EXPECT_EQ(trace.pObstruction, overlap);
+}
+
+// With the trace list on, each ground step gathers the entities along it
+// once and its traces meet only those: the walks end as they do without it.
+TEST_F(MoveProbeTest, TheTraceListGivesTheSameWalksAsTheFullSearch)
+{
+	CAI_BaseNPC *npc = MakeNpc(Vector(0, 0, 0), 0.0f);
+	CAI_BaseNPC *other = MakeNpc(Vector(100, 0, 0), 0.0f);
+	other->CollisionProp()->SetSolidKind(SOLID_BBOX);
+	struct Walk
+	{
+		Vector start, end;
+	};
+	const Walk walks[] = {{Vector(0, 0, 0), Vector(200, 0, 0)}, {Vector(0, 150, 0), Vector(0, 260, 16)},
+		{Vector(0, -250, 0), Vector(200, -250, 0)}, {Vector(120, -50, 0), Vector(400, -50, 0)}};
+	ConVar *useList = static_cast<ConVar *>(ConVar_FindCommandBase("ai_moveprobe_usetracelist"));
+	ASSERT_NE(useList, nullptr);
+	for (const Walk &walk : walks)
+	{
+		AI_MoveTrace_t full, listed;
+		useList->SetIntValue(0);
+		const bool fullClear = Probe(npc)->TestMove(NAV_GROUND, walk.start, walk.end, MASK_NPCSOLID, nullptr, 100.0f,
+			0, &full);
+		useList->SetIntValue(1);
+		const bool listedClear = Probe(npc)->TestMove(NAV_GROUND, walk.start, walk.end, MASK_NPCSOLID, nullptr,
+			100.0f, 0, &listed);
+		useList->SetIntValue(0);
+		EXPECT_EQ(listedClear, fullClear) << walk.end.x;
+		EXPECT_EQ(listed.fStatus, full.fStatus) << walk.end.x;
+		EXPECT_EQ(listed.pObstruction, full.pObstruction) << walk.end.x;
+		EXPECT_NEAR(listed.vEndPosition.x, full.vEndPosition.x, 0.01f) << walk.end.x;
+		EXPECT_NEAR(listed.vEndPosition.z, full.vEndPosition.z, 0.01f) << walk.end.x;
+	}
+}
+
+// The list grows past its first room, saying so once.
+TEST(TraceListData, AFullListSaysSoAndDoublesItsRoom)
+{
+	CTraceListData list;
+	EXPECT_TRUE(list.IsEmpty());
+	CSpewCapture spew;
+	static int slots[1025];
+	for (int &slot : slots)
+		EXPECT_EQ(list.EnumerateElement(reinterpret_cast<IHandleEntity *>(&slot)), ITERATION_CONTINUE);
+	EXPECT_EQ(list.m_EntityList.Count(), 1025);
+	EXPECT_EQ(spew.Text(), "CTraceListData: Max entity count along ray exceeded!\n");
+	list.Reset();
+	EXPECT_TRUE(list.IsEmpty());
 }
 
 TEST_F(MoveProbeTest, JumpLimitsCountTheHeightInTheDistance)

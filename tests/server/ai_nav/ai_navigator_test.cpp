@@ -153,6 +153,51 @@ TEST_F(NavigatorTest, AWallIsPassedByADetourPoint)
 	EXPECT_NEAR(m_pNpc->GetLocalOrigin().y, 95.0f, 0.1f);
 }
 
+// With the NPC's detour overlay on, a detour search keeps its legs: red with
+// a cross where a blocked leg stopped, green for the open pair; the NPC's
+// shapes draw them until the overlay is turned off.
+TEST_F(NavigatorTest, TheDetourOverlayDrawsTheLegsTheSearchTried)
+{
+	CRecordingOverlay overlay;
+	IDebugOverlay *saved = debugoverlay;
+	debugoverlay = &overlay;
+	MakePlayer(Vector(0, 95, 0));  // the viewer, looking along +x
+	m_pNpc->SetAbsoluteOrigin(Vector(200, 95, 0));
+	m_pNpc->m_debugOverlays |= OVERLAY_NPC_TRIANGULATE_BIT;
+	AI_Waypoint_t *detour = m_pNpc->GetPathfinder()->BuildRoute(Vector(200, 95, 0), Vector(450, 95, 0), nullptr,
+		m_pNpc->DefaultGoalTolerance(), NAV_GROUND);
+	ASSERT_NE(detour, nullptr);
+	const Vector point = detour->vecLocation;
+	FreeWaypointList(detour);
+	overlay.m_Lines.clear();
+	m_pNpc->DrawDebugShapes();
+	int red = 0, green = 0;
+	bool greenToPoint = false;
+	for (const CRecordingOverlay::Line &line : overlay.m_Lines)
+	{
+		if (line.r == 255 && line.g == 0 && line.b == 0)
+			++red;
+		if (line.r == 0 && line.g == 255 && line.b == 0)
+		{
+			++green;
+			greenToPoint |= line.from == Vector(200, 95, 0) && line.to == point;
+		}
+	}
+	EXPECT_EQ(green, 2);
+	EXPECT_TRUE(greenToPoint);
+	// Each refused candidate: its two legs and a cross of two lines.
+	EXPECT_GT(red, 0);
+	EXPECT_EQ(red % 4, 0);
+
+	m_pNpc->m_debugOverlays &= ~OVERLAY_NPC_TRIANGULATE_BIT;
+	overlay.m_Lines.clear();
+	m_pNpc->DrawDebugShapes();
+	m_pNpc->m_debugOverlays |= OVERLAY_NPC_TRIANGULATE_BIT;
+	m_pNpc->DrawDebugShapes();
+	debugoverlay = saved;
+	EXPECT_TRUE(overlay.m_Lines.empty()) << "turning the overlay off clears the lines";
+}
+
 TEST_F(NavigatorTest, MovingCapsTheIntervalAndStopsAnEndlessRoute)
 {
 	// From a standstill, a think of 2.5 s moves as far as one of 1 s.

@@ -454,6 +454,16 @@ TEST_F(AnimatingTest, HitboxBoxesLookupsAndDisplay)
 	EXPECT_NEAR(maxs.z, 118.0f, 1e-3f);
 	ASSERT_TRUE(animating->EntitySpaceHitboxSurroundingBox(mins, maxs));
 	EXPECT_NEAR(maxs.z, 18.0f, 1e-3f);
+	// The collision property answers the same boxes for an animated entity,
+	// and false for one that is not animated.
+	Vector propMins, propMaxs;
+	ASSERT_TRUE(animating->CollisionProp()->HitboxSurroundingBoxLocal(propMins, propMaxs));
+	EXPECT_NEAR(propMaxs.z, 18.0f, 1e-3f);
+	ASSERT_TRUE(animating->CollisionProp()->HitboxSurroundingBox(propMins, propMaxs));
+	EXPECT_NEAR(propMaxs.z, 118.0f, 1e-3f);
+	CBaseEntity *plain = Make<CBaseEntity>("info_target");
+	EXPECT_FALSE(plain->CollisionProp()->HitboxSurroundingBox(propMins, propMaxs));
+	EXPECT_FALSE(plain->CollisionProp()->HitboxSurroundingBoxLocal(propMins, propMaxs));
 
 	int set = 0, hitbox = 0;
 	EXPECT_TRUE(animating->FindHitbox("head", set, hitbox));

@@ -10,6 +10,7 @@
 #include "memoryfilesystem.h"
 #include "recordinggameevents.h"
 #include "game_shared/entity/takedamageinfo.h"
+#include "server/game/iscorer.h"
 #include "server/game/multiplayrules.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
@@ -149,6 +150,30 @@ TEST_F(MultiplayRulesTest, DeathsScoreTheKillerAndCostASuicide)
 		EXPECT_EQ(deaths[i].GetInt("attacker", -1), attackers[i]);
 		EXPECT_EQ(deaths[i].GetInt("priority", -1), 7);
 	}
+}
+
+// A device that kills for the player who placed it.
+class CTestScorer : public CBaseEntity, public IScorer
+{
+public:
+	CBaseEntity *GetScorer() override { return m_hOwner.Get(); }
+	CHandle<CBaseEntity> m_hOwner;
+};
+
+// A kill by a scorer counts for the player it names, whether the scorer is
+// the attacker or only the inflictor; a scorer naming nobody credits nobody.
+TEST_F(MultiplayRulesTest, AScorersKillCountsForThePlayerItNames)
+{
+	CTestScorer *device = Make<CTestScorer>("info_target");
+	device->m_hOwner = m_pKiller;
+	CBaseEntity *world = Make("info_target");
+	EXPECT_EQ(CMultiplayRules::FindKiller(device, device), m_pKiller);
+	EXPECT_EQ(CMultiplayRules::FindKiller(world, device), m_pKiller);
+	EXPECT_EQ(CMultiplayRules::FindKiller(m_pVictim, device), m_pVictim);
+	m_pRules->OnPlayerKilled(m_pVictim, CTakeDamageInfo(device, device, 50.0f, 0));
+	EXPECT_EQ(m_pKiller->FragCount(), 1);
+	device->m_hOwner = nullptr;
+	EXPECT_EQ(CMultiplayRules::FindKiller(device, device), nullptr);
 }
 
 TEST_F(MultiplayRulesTest, TheFragLimitEndsTheLevelAtTheNextMapOfTheCycle)

@@ -142,6 +142,33 @@ TEST_F(WeaponTest, HolsterHidesAfterItsSequenceUnlessDeployedAgain)
 	EXPECT_TRUE(weapon->IsWeaponShown());
 }
 
+// The weapon list finds loose weapons in a box and forgets them all once a
+// level's entities are gone.
+TEST_F(WeaponTest, TheWeaponListFindsLooseWeaponsUntilTheLevelUnloads)
+{
+	CTestWeapon *weapon = MakeWeapon();
+	weapon->SetAbsoluteOrigin(Vector(10, 0, 0));
+	CBaseCombatWeapon *found[4] = {};
+	EXPECT_EQ(CollectLooseWeaponsInBox(found, 4, Vector(0, -5, -5), Vector(20, 5, 5)), 1);
+	EXPECT_EQ(found[0], weapon);
+	EXPECT_EQ(CollectLooseWeaponsInBox(found, 4, Vector(30, -5, -5), Vector(40, 5, 5)), 0);
+	g_WeaponList.OnLevelUnloadAfterEntities();
+	EXPECT_EQ(CollectLooseWeaponsInBox(found, 4, Vector(0, -5, -5), Vector(20, 5, 5)), 0);
+}
+
+// A weapon is used with one press unless it rides its holder's bones: one
+// merely parented to a moving entity can still be picked up.
+TEST_F(WeaponTest, OnlyAWeaponRidingItsHolderRefusesTheUsePress)
+{
+	CTestWeapon *weapon = MakeWeapon();
+	CBaseEntity *cart = Make<CBaseEntity>("info_target");
+	EXPECT_TRUE(weapon->GetCapabilityFlags() & FCAP_IMPULSE_USE);
+	weapon->AttachToParent(cart, -1);
+	EXPECT_TRUE(weapon->GetCapabilityFlags() & FCAP_IMPULSE_USE) << "parented, not following";
+	weapon->AttachAndFollow(cart, true);
+	EXPECT_FALSE(weapon->GetCapabilityFlags() & FCAP_IMPULSE_USE);
+}
+
 TEST_F(WeaponTest, DroppedWeaponIsPickableAfterOneSecondAndRemovedThirtyLaterWithTwoSlots)
 {
 	for (int slots : {2, 1})

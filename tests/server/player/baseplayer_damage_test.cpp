@@ -383,3 +383,48 @@ TEST_F(PlayerDamageTest, ASavedPlayerComesBackWithItsFields)
 	EXPECT_EQ(copy->m_nNumCrateHudHints, 2);
 	EXPECT_EQ(copy->m_ArmorValue, 30);
 }
+
+// A restored player faces where it faced: its view angles come back with its
+// state block and become its angles; the list of soundscape triggers it
+// stood in is saved too.
+TEST_F(PlayerDamageTest, ARestoredPlayerKeepsItsViewAnglesAndSoundscapeTriggers)
+{
+	CBasePlayer *player = Player(1);
+	CBaseEntity *soundscape = Make<CBaseEntity>("info_target");
+	player->pl.v_angle = QAngle(10.0f, 45.0f, 0.0f);
+	player->pl.deadflag = true;
+	player->m_hTriggerSoundscapeList.AddToTail(soundscape);
+	CBasePlayer *copy = Player(2);
+	ASSERT_TRUE(SaveAndRestoreEntity(player, copy));
+	EXPECT_EQ(copy->pl.v_angle, QAngle(10.0f, 45.0f, 0.0f));
+	EXPECT_TRUE(copy->pl.deadflag);
+	EXPECT_EQ(copy->GetLocalAngles(), QAngle(10.0f, 45.0f, 0.0f));
+	// A lone entity's save has no entity table to resolve handles through:
+	// the list comes back with its length.
+	EXPECT_EQ(copy->m_hTriggerSoundscapeList.Count(), 1);
+}
+
+// Setting the armour reports the change of the field, and only a change.
+class CArmorWatchPlayer : public CBasePlayer
+{
+public:
+	void ArmorChangedAt(const void *field) override
+	{
+		m_Notices.push_back(field);
+		CBasePlayer::ArmorChangedAt(field);
+	}
+	std::vector<const void *> m_Notices;
+};
+
+TEST_F(PlayerDamageTest, SettingTheArmourNoticesOnlyAChange)
+{
+	m_Context.ReserveEdict(1);
+	CArmorWatchPlayer *player = Make<CArmorWatchPlayer>("player");
+	player->SetArmorValue(30);
+	player->SetArmorValue(30);
+	ASSERT_EQ(player->m_Notices.size(), 1u);
+	EXPECT_EQ(player->m_Notices[0], &player->m_ArmorValue);
+	player->SetArmorValue(0);
+	EXPECT_EQ(player->m_Notices.size(), 2u);
+	EXPECT_EQ(player->m_ArmorValue, 0);
+}

@@ -4,6 +4,8 @@
 // ducking, ladders, water, noclip, the stuck test and the move helper.
 #include <gtest/gtest.h>
 
+#include "game_shared/predictableid.h"
+
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -11,8 +13,11 @@
 #include <vector>
 
 #include "entitytest.h"
+#include "game_shared/animation/sequencehelpers.h"
+#include "game_shared/entity/bullets.h"
 #include "game_shared/movement/gamemovement.h"
 #include "game_shared/movement/imovehelper.h"
+#include "game_shared/predictableid.h"
 #include "game_shared/usermessages.h"
 #include "host/studiomodel/studiomodel.h"
 #include "movementplayer.h"
@@ -187,6 +192,23 @@ TEST_F(MovementTest, LostPacketsReplayTheLastCommandThenTheBackupsOldestFirst)
 	m_pPlayer->ProcessUsercmds(commands, 1, 1, 0, false);
 	m_pPlayer->PhysicsSimulate();
 	EXPECT_EQ(runner.m_Runs.size(), 4u);
+}
+
+// Each command's created entities are numbered from 0, also when a command
+// number comes again (a replayed command).
+TEST_F(MovementTest, EachCommandNumbersItsPredictedEntitiesFromZero)
+{
+	CPlayerMove runner;
+	CUserCmd command;
+	command.command_number = 7;
+	const int hash = 42;
+	EXPECT_EQ(NextPredictionInstance(7, hash), 0);
+	EXPECT_EQ(NextPredictionInstance(7, hash), 1);
+	runner.BeginCommand(m_pPlayer, &command);
+	EXPECT_EQ(NextPredictionInstance(7, hash), 0);
+	m_pPlayer->m_pCurrentCommand = nullptr;
+	SetPredictionSeedFromCommand(nullptr);
+	SetCommandPlayer(nullptr);
 }
 
 TEST_F(MovementTest, TwentyFourDroppedPacketsReplayNothing)

@@ -4,6 +4,8 @@
 #include "scenetest.h"
 #include "server/core/levellifecycle.h"
 #include "server/scenes/scenelog.h"
+#include "spewcapture.h"
+#include "testmodels.h"
 
 namespace
 {
@@ -162,6 +164,49 @@ TEST_F(ScenePlaybackTest, ACancelDuringTheLoadLeavesTheArrivingSceneUnplayed)
 	EXPECT_FALSE(scene->m_bIsPlayingBack);
 	RunScenes(0.1f);
 	EXPECT_EQ(Log(), (Lines{"TakeAnything canceled"}));
+}
+
+// The start of a scene asks for the animations of its gesture and sequence
+// events; the spew setting reports each one and the count found in memory.
+TEST_F(ScenePlaybackTest, TheStartPrefetchesTheAnimationsItsEventsPlay)
+{
+	CTestModels models(m_Engine);
+	ASSERT_NE(models.Add("models/anim.mdl", testmodels::AnimModel()), 0);
+	m_pActor->AssignModel("models/anim.mdl");
+	WriteScene("a.vcd", Actor("actor_a", Event("sequence", "fire", 0.0f, 0.5f, Param("shoot")) +
+											 Event("gesture", "wave", 0.0f, 0.5f, Param("gesture")) +
+											 Event("gesture", "none", 0.0f, 0.5f, Param("no_such_sequence"))));
+	struct Case
+	{
+		int spew;
+		int checks;
+		int resident;
+		const char *summary;
+	};
+	const Case cases[] = {{0, 0, 0, nullptr}, {1, 2, 0, "2 of 2 animations resident\n"},
+		{2, 2, 2, "2 of 2 animations resident\n"}};
+	for (const Case &c : cases)
+	{
+		CSceneEntity *scene = MakeScene("a.vcd", {}, "prefetching");
+		scene_async_prefetch_spew.SetIntValue(c.spew);
+		CSpewCapture spew;
+		Input(scene, "Start");
+		scene_async_prefetch_spew.SetIntValue(0);
+		int checks = 0, resident = 0;
+		for (const CSpewCapture::Entry &entry : spew.Entries())
+		{
+			checks += entry.text.find(" checking block 0\n") != std::string::npos;
+			resident += entry.text.find("] was resident\n") != std::string::npos;
+		}
+		EXPECT_EQ(checks, c.checks) << c.spew;
+		EXPECT_EQ(resident, c.resident) << c.spew;
+		if (c.summary)
+			EXPECT_TRUE(spew.Contains(c.summary)) << c.spew;
+		else
+			EXPECT_FALSE(spew.Contains("animations resident")) << c.spew;
+		EXPECT_FALSE(spew.Contains("async load")) << c.spew;
+		Input(scene, "Cancel");
+	}
 }
 
 TEST_F(ScenePlaybackTest, AMissingFileIsNotRequestedAgain)

@@ -444,4 +444,31 @@ TEST_F(ScriptedSequenceTest, APostIdleThatLoopsFiresItsEndAtEveryRepeatUntilAScr
 	EXPECT_EQ(Fired(), (Lines{"OnPostIdleEndSequence"}));
 	EXPECT_EQ(npc->m_hCine.Get(), next);
 }
+
+// A scene takes an NPC out of its scripted sequence before it switches the
+// NPC to the scene schedule; a script that may not be interrupted keeps it.
+TEST_F(ScriptedSequenceTest, ASceneLeavesAnInterruptibleScriptFirst)
+{
+	struct Case
+	{
+		const char *actor;
+		int spawnflags;
+		bool entered;
+	};
+	const Case cases[] = {{"free", 0, true}, {"held", SF_SCRIPT_NOINTERRUPT, false}};
+	for (const Case &c : cases)
+	{
+		CAI_BaseNPC *npc = MakeNpc(Vector(0, 0, 0), 0.0f, c.actor);
+		EXPECT_FALSE(npc->LeaveScriptedSequence());
+		CAI_ScriptedSequence *script = MakeScript("", Outputs({{"m_iszEntity", c.actor}}), c.spawnflags);
+		Input(script, "BeginSequence");
+		npc->SetState(NPC_STATE_SCRIPT);
+		ASSERT_EQ(npc->m_hCine.Get(), script);
+		Fired();
+
+		EXPECT_EQ(npc->EnterSceneSchedule(), c.entered) << c.spawnflags;
+		EXPECT_EQ(npc->IsCurrentSchedule(SCHED_SCENE_GENERIC), c.entered) << c.spawnflags;
+		EXPECT_EQ(npc->m_hCine.Get() == nullptr, c.entered) << c.spawnflags;
+	}
+}
 } // namespace
