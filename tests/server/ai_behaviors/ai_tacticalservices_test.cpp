@@ -15,6 +15,7 @@
 #include "server/effects/soundent.h"
 #include "server/player/basecombatweapon.h"
 #include "tests/support/spewcapture.h"
+#include "testworld.h"
 
 namespace
 {
@@ -569,6 +570,13 @@ TEST_F(SoundCoverTest, AHintGroupKeepsCoverAndShootingToItsHints)
 		EXPECT_EQ(npc->IsShootPositionValid(Vector(100, 0, 0), c.hint, nullptr), c.valid)
 			<< (c.group ? c.group : "none");
 	}
+
+	// A spot inside a solid block leaves the hull no room.
+	npc->SetHintGroup(nullptr);
+	CTestWorld world{"box 380 -20 -10 420 20 90\n"};
+	ASSERT_EQ(world.Problems(), 0);
+	EXPECT_FALSE(npc->IsCoverPositionValid(Vector(400, 0, 0), nullptr));
+	EXPECT_TRUE(npc->IsCoverPositionValid(Vector(500, 0, 0), nullptr));
 
 	// Cover near a hidden place: the place itself, unless the group turns
 	// away a spot without a hint; then the search around it finds no node
