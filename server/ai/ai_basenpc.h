@@ -551,13 +551,23 @@ public:
 	virtual const char *SquadSlotIdName(int slotId);
 	virtual void StoreSquad(CAI_Squad *squad) { m_pSquad = squad; }
 	virtual bool SkippedBySquadSearch() { return false; }
-	virtual bool FindCoverFromSound(const Vector &soundOrigin, Vector *result) { return false; }
+	// The cover searches and position checks (ai_basenpc_movetasks.cpp).
+	// A cover node beyond the sound's reach (at most 120) within the cover
+	// search radius, else sideways cover at least min(volume, 60) away.
+	virtual bool FindCoverFromSound(CSound *sound, Vector *result);
+	// Cover from the best heard sound; false without one.
+	bool FindCoverFromBestSound(Vector *result);
 	// Sideways cover from the entity's eyes, else a cover node within the
-	// cover search radius (ai_basenpc_movetasks.cpp).
+	// cover search radius.
 	virtual bool FindCoverFromEntity(CBaseEntity *entity, Vector *result);
-	virtual bool FindCoverPositionNear(const Vector &threat, const Vector &near, Vector *result) { return false; }
-	virtual bool IsCoverPositionValid(const Vector &position, CAI_Hint *hint) { return true; }
-	virtual bool IsShootPositionValid(const Vector &position, CAI_Hint *hint, CBaseEntity *target) { return true; }
+	// The position itself when it hides the NPC from the threat (none: the
+	// NPC itself) and the NPC is not a squad member led by another; else
+	// cover searched around it within the distance.
+	virtual bool FindCoverPositionNear(CBaseEntity *threat, const Vector &position, float distance, Vector *result);
+	// Holds to the NPC's hint group and has room for its hull.
+	virtual bool IsCoverPositionValid(const Vector &position, CAI_Hint *hint);
+	// Holds to the NPC's hint group.
+	virtual bool IsShootPositionValid(const Vector &position, CAI_Hint *hint, CBaseEntity *target);
 	virtual bool TestShootFrom(const Vector &position, const Vector &target);
 	virtual bool SightBlockedBetween(const Vector &from, const Vector &to);
 	virtual float CoverSearchRadius() { return 1024.0f; }
@@ -813,6 +823,11 @@ public:
 	// the node search, else FindCoverFromEntity; faces a held cover hint.
 	bool FindCoverFromEnemy(bool nodeSearch, float minDistance, float maxDistance);
 	bool RunRouteTask(const AI_TaskEntry *task);
+	// TASK_MOVE_AWAY_PATH's stages: a move-away hint for a player's ally,
+	// straight-line goals away from the ideal yaw, last a cover node.
+	void RunMoveAwayPath(float distance);
+	// A vector goal along the yaw that the NPC accepts completes the task.
+	bool TryMoveAwayGoal(float yaw, float distance, float minDistance, bool slide);
 	// The animation events every NPC understands (ai_basenpc_animevents.cpp).
 	void OnAnimEvent(AnimEvent *event) override;
 	// The active weapon dropped toward the centre of the entity named (by

@@ -13,16 +13,24 @@
 #include <cmath>
 
 #include "game_shared/entity/movekinds.h"
+#include "game_shared/util/traces.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai_behaviors/ai_squad.h"
 #include "server/ai_behaviors/ai_tacticalservices.h"
 #include "server/ai_nav/ai_hint.h"
+#include "server/ai_nav/ai_hull.h"
+#include "server/ai_nav/ai_motor.h"
 #include "server/ai_nav/ai_navigator.h"
 #include "server/animation/baseanimating.h"
 #include "server/animation/npcactivitynames.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entitylist.h"
+#include "server/core/util/entityutils.h"
+#include "server/effects/soundent.h"
 #include "server/player/basecombatweapon.h"
+#include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
+#include "tier1/strtools.h"
 
 namespace
 {
@@ -101,6 +109,69 @@ bool CAI_BaseNPC::FindCoverFromEntity(CBaseEntity *entity, Vector *result)
 	const Vector eyes = entity->GetEyePoint();
 	return tactics->FindLateralCover(eyes, 0.0f, result) ||
 		   tactics->FindCoverPosition(entity->CurrentAbsOrigin(), eyes, 0.0f, CoverSearchRadius(), result);
+}
+
+bool CAI_BaseNPC::FindCoverFromSound(CSound *sound, Vector *result)
+{
+	CAI_TacticalServices *tactics = GetTacticalServices();
+	if (!sound || !tactics)
+		return false;
+	const Vector &origin = sound->m_vecOrigin;
+	const float volume = static_cast<float>(sound->m_iVolume);
+	return tactics->FindCoverPosition(origin, origin, std::min(volume, 120.0f), CoverSearchRadius(), result) ||
+		   tactics->FindLateralCover(origin, std::min(volume, 60.0f), result);
+}
+
+bool CAI_BaseNPC::FindCoverFromBestSound(Vector *result)
+{
+	CSound *sound = BestHeardSound(0xFFF1F);
+	if (!sound)
+	{
+		DevMsg(2, "Attempting to find cover from best sound, but best sound not founc.\n");
+		return false;
+	}
+	return FindCoverFromSound(sound, result);
+}
+
+bool CAI_BaseNPC::FindCoverPositionNear(CBaseEntity *threat, const Vector &position, float distance, Vector *result)
+{
+	if (!threat)
+		threat = this;
+	const Vector threatEyes = threat->GetEyePoint();
+	const bool ledByAnother = m_pSquad && !m_pSquad->IsLeader(this);
+	if (!ledByAnother && SightBlockedBetween(threatEyes, position + GetEyeOffset()) &&
+		IsCoverPositionValid(position, nullptr))
+	{
+		*result = position;
+		return true;
+	}
+	CAI_TacticalServices *tactics = GetTacticalServices();
+	if (!tactics)
+		return false;
+	const float half = distance * 0.5f;
+	return tactics->FindCoverPosition(position, threat->CurrentAbsOrigin(), threatEyes, 0.0f, half, result) ||
+		   tactics->FindLateralCover(position, threatEyes, 0.0f, half, 3, result) ||
+		   tactics->FindLateralCover(position, threatEyes, 0.0f, distance, 5, result);
+}
+
+bool CAI_BaseNPC::IsCoverPositionValid(const Vector &position, CAI_Hint *hint)
+{
+	if (!IsShootPositionValid(position, hint, nullptr))
+		return false;
+	// The hull standing on the spot must not be stuck in something solid.
+	const int hull = GetHullType();
+	CTraceResult trace;
+	UTIL_TraceHullIgnore(position, position + Vector(0.0f, 0.0f, 0.01f), AI_HullMins(hull), AI_HullMaxs(hull),
+		GetSolidMask(), this, m_CollisionGroup, &trace);
+	return !trace.m_bStartSolid;
+}
+
+bool CAI_BaseNPC::IsShootPositionValid(const Vector &position, CAI_Hint *hint, CBaseEntity *target)
+{
+	// An NPC bound to a hint group takes only spots at hints of that group.
+	if (!m_strHintGroup || !m_strHintGroup[0])
+		return true;
+	return hint && hint->HintGroup() && V_Compare(hint->HintGroup(), m_strHintGroup) == 0;
 }
 
 bool CAI_BaseNPC::FindCoverFromEnemy(bool nodeSearch, float minDistance, float maxDistance)
@@ -447,6 +518,26 @@ bool CAI_BaseNPC::StartRouteTask(const AI_TaskEntry *task)
 		}
 		break;
 	}
+	case TASK_FIND_COVER_FROM_BEST_SOUND:
+		// The search and the route are the run's stages.
+		break;
+	case TASK_GET_PATH_AWAY_FROM_BEST_SOUND:
+	{
+		CSound *sound = BestHeardSound(0xFFF1F);
+		if (!sound)
+		{
+			TaskFail(MakeFailCode("No Sound!"));
+			break;
+		}
+		if (m_pMotor)
+			m_pMotor->SetIdealYawToward(sound->m_vecOrigin);
+		ChainStartTask(TASK_MOVE_AWAY_PATH, task->flTaskData);
+		LockBestSound();
+		break;
+	}
+	case TASK_MOVE_AWAY_PATH:
+		m_bCrouchDesired = false;
+		break;
 	case TASK_FIND_COVER_FROM_ORIGIN:
 	{
 		CAI_TacticalServices *tactics = GetTacticalServices();
@@ -680,6 +771,36 @@ bool CAI_BaseNPC::RunRouteTask(const AI_TaskEntry *task)
 		navigator->StoreGoalDirection(facing);
 		break;
 	}
+	case TASK_FIND_COVER_FROM_BEST_SOUND:
+	{
+		int &counter = m_ScheduleState.iTaskInterrupt;
+		if (counter == 0)
+		{
+			if (!FindCoverFromBestSound(&m_vInterruptSavePosition))
+			{
+				TaskFail(FAIL_NO_COVER);
+				break;
+			}
+			navigator->DiscardWalkingStoppingPath();
+			LockBestSound();
+			counter = 1;
+			break;
+		}
+		// Near enough to the cover counts as there: half the sound's reach.
+		CSound *sound = BestHeardSound(0xFFF1F);
+		const float tolerance = sound ? static_cast<float>(sound->m_iVolume) * 0.5f : -2.0f;
+		if (navigator->SetGoal(AI_NavigationGoal_t(m_vInterruptSavePosition, ACT_RUN, tolerance)))
+			m_flMoveWaitFinished = gpGlobals->m_flCurTime + task->flTaskData;
+		break;
+	}
+	case TASK_GET_PATH_AWAY_FROM_BEST_SOUND:
+		ChainRunTask(TASK_MOVE_AWAY_PATH, task->flTaskData);
+		if (navigator->HasActiveRoute() && (navigator->GetGoalPos() - CurrentAbsOrigin()).Length() < 120.0f)
+			TaskFail(MakeFailCode("Path away from best sound too short!\n"));
+		break;
+	case TASK_MOVE_AWAY_PATH:
+		RunMoveAwayPath(task->flTaskData);
+		break;
 	case TASK_WAIT_FOR_MOVEMENT:
 		if ((task->flTaskData != 0.0f && gpGlobals->m_flCurTime - m_ScheduleState.timeCurTaskStarted > task->flTaskData) ||
 			!navigator->IsGoalActive())
@@ -732,4 +853,102 @@ bool CAI_BaseNPC::RunRouteTask(const AI_TaskEntry *task)
 		return false;
 	}
 	return true;
+}
+
+bool CAI_BaseNPC::TryMoveAwayGoal(float yaw, float distance, float minDistance, bool slide)
+{
+	const float radians = yaw * static_cast<float>(M_PI) / 180.0f;
+	const Vector direction(std::cos(radians), std::sin(radians), 0.0f);
+	if (!m_pNavigator->SetVectorGoal(direction, distance, minDistance, slide) ||
+		!AcceptsMoveAwayPosition(m_pNavigator->GetGoalPos()))
+		return false;
+	CompleteTask();
+	return true;
+}
+
+namespace
+{
+// The hint type "Ally MoveAway Point".
+const int kAllyMoveAwayHint = 950;
+
+// The hint an ally steps to out of the player's way: the nearest move-away
+// point within 240 units (but not within 28) that lies nearer to the NPC
+// than to the player. Without a player there is nothing to step away from.
+CAI_Hint *MoveAwayHint(CAI_BaseNPC *npc)
+{
+	CBasePlayer *player = UTIL_SinglePlayerHost();
+	if (!player)
+		return nullptr;
+	const Vector origin = npc->CurrentAbsOrigin();
+	HintSearchCriteria criteria;
+	criteria.SetSingleType(kAllyMoveAwayHint);
+	criteria.SetFlag(HINTSEARCH_NEAREST);
+	criteria.AddIncludeZone(origin, 240.0f);
+	criteria.AddExcludeZone(origin, 28.0f);
+	CAI_Hint *hint = CAI_HintDirectory::FindHint(npc, origin, criteria);
+	if (!hint)
+		return nullptr;
+	const Vector spot = hint->CurrentAbsOrigin();
+	return (spot - player->CurrentAbsOrigin()).Length() > (spot - origin).Length() ? hint : nullptr;
+}
+} // namespace
+
+void CAI_BaseNPC::RunMoveAwayPath(float distance)
+{
+	// Each stage makes at most two straight-line probes or one cover search.
+	int &counter = m_ScheduleState.iTaskInterrupt;
+	const float yaw = m_pMotor ? m_pMotor->GetIdealYaw() : GetLocalAngles().y;
+	if (counter == 0)
+	{
+		if (IsPlayerAllyOf(nullptr))
+		{
+			if (CAI_Hint *hint = MoveAwayHint(this))
+			{
+				if (m_pNavigator->SetGoal(AI_NavigationGoal_t(hint->CurrentAbsOrigin(), -1, -1.0f)))
+				{
+					hint->DisableFor(0.1f);
+					CompleteTask();
+					return;
+				}
+			}
+		}
+		if (TryMoveAwayGoal(yaw + 180.0f, distance, std::min(distance, 36.0f), true) ||
+			TryMoveAwayGoal(yaw + 91.0f, distance, std::min(distance, 24.0f), true))
+			return;
+		counter = 1;
+		return;
+	}
+	if (counter == 1)
+	{
+		if (TryMoveAwayGoal(yaw + 271.0f, distance, std::min(distance, 24.0f), true))
+			return;
+		// Straight back along the nearest of the four axes.
+		float back = yaw + 180.0f;
+		while (back < 0.0f)
+			back += 360.0f;
+		while (back >= 360.0f)
+			back -= 360.0f;
+		float snapped = 270.0f;
+		if (back < 45.0f || back >= 315.0f)
+			snapped = 0.0f;
+		else if (back < 135.0f)
+			snapped = 90.0f;
+		else if (back < 225.0f)
+			snapped = 180.0f;
+		if (TryMoveAwayGoal(snapped, distance, std::min(distance, 6.0f), false))
+			return;
+		counter = 2;
+		return;
+	}
+	counter = 0;
+	CAI_TacticalServices *tactics = GetTacticalServices();
+	Vector cover;
+	if (!tactics || !tactics->FindCoverPosition(CurrentAbsOrigin(), GetEyePoint(), 0.0f, CoverSearchRadius(), &cover) ||
+		!AcceptsMoveAwayPosition(cover))
+	{
+		TaskFail(FAIL_NO_ROUTE);
+		return;
+	}
+	m_pNavigator->SetGoal(AI_NavigationGoal_t(cover, ACT_RUN, AIN_DEF_TOLERANCE));
+	m_flMoveWaitFinished = gpGlobals->m_flCurTime + 2.0f;
 }

@@ -1236,10 +1236,8 @@ void CAI_FollowBehavior::StartTask(const AI_TaskEntry *task)
 			break;
 		}
 		const float radius = fminf(m_FollowNavGoal.coverTolerance, host->CoverSearchRadius());
-		(void)radius;
 		Vector cover;
-		CBaseEntity *enemy = host->GetEnemy();
-		if (!enemy || !host->FindCoverPositionNear(enemy->CurrentAbsOrigin(), m_FollowNavGoal.position, &cover))
+		if (!host->FindCoverPositionNear(host->GetEnemy(), m_FollowNavGoal.position, radius, &cover))
 		{
 			TaskFail(FAIL_NO_COVER);
 			break;
@@ -1425,8 +1423,7 @@ void CAI_FollowBehavior::PathStep()
 	{
 		Vector cover;
 		const float radius = fminf(m_FollowNavGoal.coverTolerance, 144.0f);
-		(void)radius;
-		if (host->FindCoverPositionNear(host->GetEnemy()->CurrentAbsOrigin(), m_FollowNavGoal.position, &cover))
+		if (host->FindCoverPositionNear(host->GetEnemy(), m_FollowNavGoal.position, radius, &cover))
 			host->m_vInterruptSavePosition = cover;
 		counter++;
 		return;

@@ -8,10 +8,14 @@
 #include "server/ai_nav/ai_navigator.h"
 #include "server/ai_nav/ai_hint.h"
 #include "server/ai_nav/ai_network.h"
+#include "server/ai_nav/ai_motor.h"
 #include "server/ai_nav/ai_path.h"
 #include "server/ai_nav/ai_pathfinder.h"
 #include "server/ai_nav/ainetworkmanager.h"
+#include "server/effects/soundent.h"
 #include "server/player/basecombatweapon.h"
+#include "tests/support/spewcapture.h"
+#include "testworld.h"
 
 namespace
 {
@@ -31,8 +35,10 @@ public:
 		return position.x >= m_flShootFromX;
 	}
 	float TacticalSearchLimit() override { return m_flSearchLimit; }
+	bool AcceptsMoveAwayPosition(const Vector &position) override { return m_bAcceptsMoveAway; }
 
 	float m_flWallX = 1.0e6f;
+	bool m_bAcceptsMoveAway = true;
 	float m_flSearchLimit = -1.0f;
 	float m_flShootFromX = FLT_MAX;
 	std::vector<Vector> m_ShotsTried;
@@ -377,5 +383,228 @@ TEST_F(TacticalTaskTest, BackingAwayFromTheSavedPositionNeedsAnEnemy)
 	Start(npc, TASK_FIND_BACKAWAY_FROM_SAVEPOSITION, 0.0f);
 	EXPECT_TRUE(npc->TaskIsComplete());
 	EXPECT_GT(npc->GetNavigator()->GoalPositionWithoutOffset().x, 100.0f) << "away from the saved position";
+}
+
+// ---------------------------------------------------------------------------
+// Cover from sounds and cover near a place.
+
+class SoundCoverTest : public TacticalTaskTest
+{
+protected:
+	// A combat sound of the volume at the place, heard by the NPC.
+	void Hear(CAI_BaseNPC *npc, const Vector &origin, int volume)
+	{
+		if (!m_pSoundEnt)
+			m_pSoundEnt = MakeSoundList();
+		m_pSoundEnt->SpawnEntity();  // an empty list
+		CSoundEnt::InsertSound(SOUND_COMBAT, origin, volume, 5.0f);
+		npc->GetSenses()->ListenAround();
+	}
+	// The run of a staged task until it completes, fails or makes no
+	// progress (at most the passes given).
+	static void RunPasses(CAI_BaseNPC *npc, int task, float data, int passes)
+	{
+		for (int i = 0; i < passes && !npc->TaskIsComplete() && !npc->HasConditionBit(COND_TASK_FAILED); ++i)
+			Run(npc, task, data);
+	}
+	CSoundEnt *m_pSoundEnt = nullptr;
+};
+
+TEST_F(SoundCoverTest, CoverFromTheBestSoundIsFoundFirstAndRoutedToAPassLater)
+{
+	// A row to x = 300; the sound at x = 0 cannot be heard past a wall at
+	// x = 150 (the NPC's sight stands in for it). Cover lies at least
+	// min(volume, 120) from the sound.
+	const struct
+	{
+		float wallX;
+		int volume;  // 0: nothing heard
+		float coverX;  // FLT_MAX: no cover, failure 8
+	} cases[] = {
+		{150.0f, 300, 200.0f},
+		{150.0f, 0, FLT_MAX},
+		{1.0e6f, 300, FLT_MAX},  // nothing hides from it
+		{50.0f, 300, 200.0f},  // node 100 lies within 120 of the sound
+		{50.0f, 90, 100.0f},
+	};
+	Row({0.0f, 100.0f, 200.0f, 300.0f});
+	for (const auto &c : cases)
+	{
+		SetTime(Now() + 2.0f);  // the last case's node is free again
+		CTacticsNpc *npc = TaskNpc(Vector(0, 0, 0));
+		npc->m_NPCState = NPC_STATE_ALERT;
+		npc->m_flWallX = c.wallX;
+		if (c.volume)
+			Hear(npc, Vector(0, 0, 0), c.volume);
+		Start(npc, TASK_FIND_COVER_FROM_BEST_SOUND, 3.0f);
+		EXPECT_FALSE(npc->TaskIsComplete());
+		CSpewCapture spew;
+		Run(npc, TASK_FIND_COVER_FROM_BEST_SOUND, 3.0f);
+		if (c.coverX == FLT_MAX)
+		{
+			EXPECT_TRUE(Failed(npc, FAIL_NO_COVER)) << c.wallX << " " << c.volume;
+			EXPECT_EQ(spew.Contains("Attempting to find cover from best sound, but best sound not founc.\n"),
+				c.volume == 0);
+			continue;
+		}
+		EXPECT_EQ(npc->m_ScheduleState.iTaskInterrupt, 1);
+		EXPECT_NEAR(npc->m_vInterruptSavePosition.x, c.coverX, 1e-3f) << c.wallX << " " << c.volume;
+		EXPECT_FALSE(npc->GetNavigator()->IsGoalActive());
+		Run(npc, TASK_FIND_COVER_FROM_BEST_SOUND, 3.0f);
+		EXPECT_TRUE(npc->TaskIsComplete()) << "the navigator found the route";
+		EXPECT_NEAR(npc->GetNavigator()->GoalPositionWithoutOffset().x, c.coverX, 1e-3f);
+		EXPECT_NEAR(npc->GetNavigator()->GetGoalTolerance(), c.volume * 0.5f, 1e-3f) << "the locked sound's";
+		EXPECT_NEAR(npc->m_flMoveWaitFinished, Now() + 3.0f, 1e-4f);
+	}
+}
+
+TEST_F(SoundCoverTest, MovingAwayTriesItsStagesInTurnAndEndsAtCoverOrFails)
+{
+	// The row has no floor, so no straight-line goal can be laid out: the
+	// first two stages find nothing and the third looks for cover from the
+	// NPC's own eyes, behind a wall at x = 150.
+	const struct
+	{
+		float wallX;
+		bool accepts;
+		bool routed;  // else failure 11
+	} cases[] = {
+		{150.0f, true, true},
+		{1.0e6f, true, false},  // no cover
+		{150.0f, false, false},  // cover the NPC does not accept
+	};
+	Row({0.0f, 100.0f, 200.0f});
+	for (const auto &c : cases)
+	{
+		SetTime(Now() + 2.0f);
+		CTacticsNpc *npc = TaskNpc(Vector(0, 0, 0));
+		npc->m_flWallX = c.wallX;
+		npc->m_bAcceptsMoveAway = c.accepts;
+		npc->WantCrouch();
+		Start(npc, TASK_MOVE_AWAY_PATH, 120.0f);
+		EXPECT_FALSE(npc->m_bCrouchDesired);
+		EXPECT_FALSE(npc->TaskIsComplete());
+		for (int stage = 1; stage <= 2; ++stage)
+		{
+			Run(npc, TASK_MOVE_AWAY_PATH, 120.0f);
+			EXPECT_EQ(npc->m_ScheduleState.iTaskInterrupt, stage);
+			EXPECT_FALSE(npc->TaskIsComplete());
+			EXPECT_FALSE(npc->HasConditionBit(COND_TASK_FAILED));
+		}
+		Run(npc, TASK_MOVE_AWAY_PATH, 120.0f);
+		EXPECT_EQ(npc->m_ScheduleState.iTaskInterrupt, 0) << "a new start begins with the first stage";
+		if (!c.routed)
+		{
+			EXPECT_TRUE(Failed(npc, FAIL_NO_ROUTE)) << c.wallX << " " << c.accepts;
+			continue;
+		}
+		EXPECT_TRUE(npc->TaskIsComplete());
+		EXPECT_NEAR(npc->GetNavigator()->GoalPositionWithoutOffset().x, 200.0f, 1e-3f);
+		EXPECT_NEAR(npc->m_flMoveWaitFinished, Now() + 2.0f, 1e-4f);
+	}
+}
+
+TEST_F(SoundCoverTest, APathAwayFromTheBestSoundMustLeadAtLeast120Away)
+{
+	CTacticsNpc *deaf = TaskNpc(Vector(0, 0, 0));
+	Start(deaf, TASK_GET_PATH_AWAY_FROM_BEST_SOUND, 600.0f);
+	EXPECT_STREQ(TaskFailureText(deaf->m_ScheduleState.taskFailureCode), "No Sound!");
+
+	// The cover the move away ends at: node 100 (too near) or 200 behind
+	// a wall at 50 or 150.
+	const struct
+	{
+		float wallX;
+		bool tooShort;
+	} cases[] = {{50.0f, true}, {150.0f, false}};
+	Row({0.0f, 100.0f, 200.0f});
+	for (const auto &c : cases)
+	{
+		SetTime(Now() + 2.0f);
+		CTacticsNpc *npc = TaskNpc(Vector(0, 0, 0));
+		npc->m_NPCState = NPC_STATE_ALERT;
+		npc->m_flWallX = c.wallX;
+		Hear(npc, Vector(0, 100, 0), 300);
+		Start(npc, TASK_GET_PATH_AWAY_FROM_BEST_SOUND, 600.0f);
+		EXPECT_FALSE(npc->HasConditionBit(COND_TASK_FAILED));
+		EXPECT_NEAR(npc->GetMotor()->GetIdealYaw(), 90.0f, 1e-3f) << "toward the sound";
+		RunPasses(npc, TASK_GET_PATH_AWAY_FROM_BEST_SOUND, 600.0f, 3);
+		if (c.tooShort)
+		{
+			EXPECT_STREQ(TaskFailureText(npc->m_ScheduleState.taskFailureCode),
+				"Path away from best sound too short!\n");
+			continue;
+		}
+		EXPECT_FALSE(npc->HasConditionBit(COND_TASK_FAILED));
+		EXPECT_TRUE(npc->TaskIsComplete());
+		EXPECT_NEAR(npc->GetNavigator()->GoalPositionWithoutOffset().x, 200.0f, 1e-3f);
+	}
+}
+
+TEST_F(SoundCoverTest, AHintGroupKeepsCoverAndShootingToItsHints)
+{
+	// Hints of the group "alpha" and "beta"; the NPC in "alpha", in "beta"
+	// or in none.
+	HintNodeData data = {};
+	data.vecPosition = Vector(100, 0, 0);
+	data.nNodeID = -1;
+	data.strGroup = "alpha";
+	CAI_Hint *alpha = CAI_HintDirectory::CreateHint(data);
+	data.strGroup = "beta";
+	CAI_Hint *beta = CAI_HintDirectory::CreateHint(data);
+	ASSERT_TRUE(alpha && beta);
+	const struct
+	{
+		const char *group;
+		CAI_Hint *hint;
+		bool valid;
+	} cases[] = {
+		{nullptr, nullptr, true}, {"", nullptr, true}, {"alpha", nullptr, false},
+		{"alpha", alpha, true}, {"alpha", beta, false},
+	};
+	CTacticsNpc *npc = Npc(Vector(0, 0, 0));
+	for (const auto &c : cases)
+	{
+		npc->SetHintGroup(c.group);
+		EXPECT_EQ(npc->IsCoverPositionValid(Vector(100, 0, 0), c.hint), c.valid) << (c.group ? c.group : "none");
+		EXPECT_EQ(npc->IsShootPositionValid(Vector(100, 0, 0), c.hint, nullptr), c.valid)
+			<< (c.group ? c.group : "none");
+	}
+
+	// A spot inside a solid block leaves the hull no room.
+	npc->SetHintGroup(nullptr);
+	CTestWorld world{"box 380 -20 -10 420 20 90\n"};
+	ASSERT_EQ(world.Problems(), 0);
+	EXPECT_FALSE(npc->IsCoverPositionValid(Vector(400, 0, 0), nullptr));
+	EXPECT_TRUE(npc->IsCoverPositionValid(Vector(500, 0, 0), nullptr));
+
+	// Cover near a hidden place: the place itself, unless the group turns
+	// away a spot without a hint; then the search around it finds no node
+	// of the group either.
+	npc->m_flWallX = 50.0f;
+	Vector cover;
+	npc->SetHintGroup(nullptr);
+	ASSERT_TRUE(npc->FindCoverPositionNear(nullptr, Vector(100, 0, 0), 200.0f, &cover));
+	EXPECT_EQ(cover.x, 100.0f);
+	npc->SetHintGroup("alpha");
+	EXPECT_FALSE(npc->FindCoverPositionNear(nullptr, Vector(100, 0, 0), 200.0f, &cover));
+}
+
+TEST_F(SoundCoverTest, CoverNearAnExposedPlaceIsSearchedAroundIt)
+{
+	// The threat at x = 0 sees up to the wall at x = 250; the place at 200
+	// is exposed. Half the distance (125) reaches node 300; a distance of
+	// 60 reaches no node and the sideways search finds nothing in the open.
+	Row({0.0f, 100.0f, 200.0f, 300.0f, 400.0f});
+	CTacticsNpc *npc = Npc(Vector(0, 0, 0));
+	npc->m_flWallX = 250.0f;
+	CBaseEntity *threat = Make("info_target");
+	threat->SetAbsoluteOrigin(Vector(0, 0, 0));
+	Vector cover;
+	ASSERT_TRUE(npc->FindCoverPositionNear(threat, Vector(200, 0, 0), 250.0f, &cover));
+	EXPECT_NEAR(cover.x, 300.0f, 1e-3f);
+	EXPECT_FALSE(npc->FindCoverPositionNear(threat, Vector(200, 0, 0), 60.0f, &cover));
+	ASSERT_TRUE(npc->FindCoverPositionNear(threat, Vector(300, 0, 0), 60.0f, &cover)) << "hidden already";
+	EXPECT_EQ(cover.x, 300.0f);
 }
 } // namespace
