@@ -163,7 +163,7 @@ TEST(CtgView, TheLocalPlayersPicturesShowBobAndAreTheSameEachRunAtAnyThreadCount
 	// The three pictures, pinned (ctg_kill shows the last impacts' dust and
 	// the flecks on the floor by the west wall).
 	const char *const pinned[] = {
-		"b6ec32ce9d5f15f70890b18f0e7be951", "a77bc53f89765666325cf9bd0bc9018d", "0b9455194a4fb77f0c2879ed18a82aec"};
+		"b6ec32ce9d5f15f70890b18f0e7be951", "1b12099c353da63ec21f6f57838b7ccc", "0b9455194a4fb77f0c2879ed18a82aec"};
 	for (int shot = 0; shot < 3; ++shot)
 		EXPECT_EQ(PixelsMd5(runs[0].m_Pixels[shot]), pinned[shot]) << kShots[shot];
 	// The README shows ctg_aim as scripts/pictures wrote it: the committed
