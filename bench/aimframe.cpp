@@ -30,19 +30,10 @@
 #include "spewcapture.h"
 #include "tier1/convar.h"
 #include "vstdlib/cvar.h"
+#include "builtlibrarypath.h"
 
 namespace
 {
-// A library built beside this program (build/<preset>/bin).
-std::string LibraryPath(const char *file)
-{
-	std::error_code error;
-	const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-	if (error)
-		return "";
-	return (self.parent_path().parent_path() / "bin" / file).string();
-}
-
 [[noreturn]] void Fail(const char *what)
 {
 	fprintf(stderr, "bench_aimframe: %s\n", what);
@@ -89,8 +80,8 @@ struct AimRound
 		writeDir = std::filesystem::temp_directory_path() / ("zyrbenchaim-" + std::to_string(getpid()));
 		std::filesystem::remove_all(writeDir);
 		host = std::make_unique<CEngineHost>();
-		const std::string server = LibraryPath("server.so");
-		const std::string client = LibraryPath("client.so");
+		const std::string server = BuiltLibraryPath("server.so");
+		const std::string client = BuiltLibraryPath("client.so");
 		host->GetLocalClient().SetEnabled(true);
 		CSpewCapture quiet;
 		if (!host->GetFileSystem().SetWriteDirectory(writeDir.c_str()) || !host->SetScreenSize(640, 480) ||

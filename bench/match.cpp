@@ -33,6 +33,7 @@
 #include "game_shared/usercmd.h"
 #include "allocationcounter.h"
 #include "countingnew.h"
+#include "builtlibrarypath.h"
 
 namespace
 {
@@ -40,16 +41,6 @@ constexpr int kMaxClients = 32;
 // Each client keeps one command for this many ticks, then the generator
 // draws the next.
 constexpr int kCommandTicks = 8;
-
-// The server library built beside this program (build/<preset>/bin).
-std::string ServerLibraryPath()
-{
-	std::error_code error;
-	const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-	if (error)
-		return "";
-	return (self.parent_path().parent_path() / "bin" / "server.so").string();
-}
 
 struct Match
 {
@@ -69,7 +60,7 @@ struct Match
 		writeDir = std::filesystem::temp_directory_path() / ("zyrbenchmatch-" + std::to_string(getpid()));
 		std::filesystem::remove_all(writeDir);
 		host = std::make_unique<CEngineHost>();
-		const std::string library = ServerLibraryPath();
+		const std::string library = BuiltLibraryPath("server.so");
 		if (!host->GetFileSystem().SetWriteDirectory(writeDir.c_str()) ||
 			!host->LoadServerLibrary(library.c_str()) || !host->InitServerLibrary() || !host->StartGame() ||
 			!host->SetMaxClients(clientCount) || !host->StartMap("test_ctg32"))

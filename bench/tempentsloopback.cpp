@@ -41,19 +41,11 @@
 #include "host/core/hostconsole.h"
 #include "host/net/clientframe.h"
 #include "spewcapture.h"
+#include "builtlibrarypath.h"
 
 namespace
 {
 std::atomic<long long> s_nNewCalls{0};
-
-std::string LibraryPath(const char *file)
-{
-	std::error_code error;
-	const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-	if (error)
-		return "";
-	return (self.parent_path().parent_path() / "bin" / file).string();
-}
 
 [[noreturn]] void Fail(const char *what)
 {
@@ -106,8 +98,8 @@ struct Room
 		host->GetLocalClient().SetEnabled(true);
 		CSpewCapture quiet;
 		if (!host->GetFileSystem().SetWriteDirectory(writeDir.c_str()) ||
-			!host->LoadServerLibrary(LibraryPath("server.so").c_str()) || !host->InitServerLibrary() ||
-			!host->LoadClientLibrary(LibraryPath("client.so").c_str()) || !host->InitClientLibrary() ||
+			!host->LoadServerLibrary(BuiltLibraryPath("server.so").c_str()) || !host->InitServerLibrary() ||
+			!host->LoadClientLibrary(BuiltLibraryPath("client.so").c_str()) || !host->InitClientLibrary() ||
 			!host->StartGame())
 			Fail("the libraries did not start");
 		host->GetConsole().AddText("sv_cheats 1\nmap test_room\nwait 2\n");

@@ -31,6 +31,7 @@
 #include "host/physics/physics.h"
 #include "host/physics/vehicle.h"
 #include "tier0/dbg.h"
+#include "builtlibrarypath.h"
 
 namespace
 {
@@ -45,16 +46,6 @@ constexpr int kLoopSpacing = 1200;
 // Half the top speed (30 mph) is 264 units a second: 15 s of driving goes
 // round a loop more than once; this much shows that each did drive it.
 constexpr float kLeastTravel = 2000.0f;
-
-// The server library built beside this program (build/<preset>/bin).
-std::string ServerLibraryPath()
-{
-	std::error_code error;
-	const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-	if (error)
-		return "";
-	return (self.parent_path().parent_path() / "bin" / "server.so").string();
-}
 
 // The yard: a floor under a 4 x 4 grid of loops. Jeep i stands at its
 // loop's south-west corner facing north (the buggy's front is +y at yaw 0),
@@ -116,7 +107,7 @@ struct Yard
 		std::filesystem::create_directories(writeDir / "maps");
 		std::ofstream(writeDir / "maps" / "bench_jeeps.tmap") << YardMap();
 		host = std::make_unique<CEngineHost>();
-		const std::string library = ServerLibraryPath();
+		const std::string library = BuiltLibraryPath("server.so");
 		if (!host->GetFileSystem().SetWriteDirectory(writeDir.c_str()) ||
 			!host->GetFileSystem().AddSearchPath(writeDir.c_str(), "GAME", CHostFileSystem::PATH_ADD_TO_HEAD) ||
 			!host->LoadServerLibrary(library.c_str()) || !host->InitServerLibrary() || !host->StartGame() ||
