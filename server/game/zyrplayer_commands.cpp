@@ -5,6 +5,7 @@
 #include "engine/iengineserver.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/gameinterface.h"
+#include "server/core/util/entityutils.h"
 #include "server/core/util/playermessages.h"
 #include "server/game/team.h"
 #include "server/game/zyrplayer.h"
@@ -213,3 +214,21 @@ void CZYRPlayer::JoinStar(int star)
 	}
 	SetStarValue(star);
 }
+
+namespace
+{
+// Moves the first client's player 63 units along the world x axis, so that
+// its client's prediction disagrees with the server and has to be corrected.
+void CreatePredictionErrorCommand()
+{
+	CBaseEntity *player = UTIL_PlayerAtIndex(1);
+	if (!player)
+		return;
+	Vector origin = player->CurrentAbsOrigin();
+	origin.x += 63.0f;
+	player->SetAbsoluteOrigin(origin);
+}
+} // namespace
+
+ConCommand CreatePredictionError("CreatePredictionError", CreatePredictionErrorCommand, "Create a prediction error",
+	FCVAR_CHEAT);

@@ -215,6 +215,7 @@ const ConsoleEntry kServerEntries[] = {
 	{"bug_swap", nullptr, 0x4000, "Automatically swaps the current weapon for the bug bait and back again."},
 	{"groundlist", nullptr, 0x0, "Display ground entity list <index>"},
 	{"mp_disable_autokick", nullptr, 0x0, "Prevents a userid from being auto-kicked"},
+	{"CreatePredictionError", nullptr, 0x4000, "Create a prediction error"},
 	{"ch_createjeep", nullptr, 0x4000, "Spawn jeep in front of the player."},
 	{"ch_createairboat", nullptr, 0x4000, "Spawn airboat in front of the player."},
 	{"wc_create", nullptr, 0x4000,

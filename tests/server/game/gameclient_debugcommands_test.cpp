@@ -225,3 +225,13 @@ TEST_F(DebugCommandsTest, GroundListShowsWhoStandsOnWhatAndMismatchedLinks)
 	crate->AssignGroundEntity(nullptr);
 	stray->AssignGroundEntity(nullptr);
 }
+
+TEST_F(DebugCommandsTest, CreatePredictionErrorMovesTheFirstClientsPlayer63UnitsAlongX)
+{
+	m_pPlayer->SetAbsoluteOrigin(Vector(5.0f, 6.0f, 7.0f));
+	Run({"CreatePredictionError"}, false);
+	const Vector moved = m_pPlayer->CurrentAbsOrigin();
+	EXPECT_FLOAT_EQ(moved.x, 68.0f);
+	EXPECT_FLOAT_EQ(moved.y, 6.0f);
+	EXPECT_FLOAT_EQ(moved.z, 7.0f);
+}
