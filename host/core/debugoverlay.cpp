@@ -43,6 +43,7 @@ CHostDebugOverlay::Record &CHostDebugOverlay::Add(Kind kind, float duration)
 
 void CHostDebugOverlay::NewFrame()
 {
+	m_DrawnTexts.clear();
 	const float now = m_pLevelTime ? *m_pLevelTime : 0.0f;
 	std::vector<Record> kept;
 	kept.reserve(m_Records.size());
@@ -200,6 +201,8 @@ void CHostDebugOverlay::ClearDeadTextItems()
 		const bool text = record.m_Kind == TEXT || record.m_Kind == TEXT_LINE || record.m_Kind == SCREEN_TEXT;
 		if (!text || (record.m_flDuration > 0.0f && now < record.m_flDrawnAt + record.m_flDuration))
 			kept.push_back(std::move(record));
+		else if (record.m_flDuration <= 0.0f)
+			m_DrawnTexts.push_back(std::move(record));
 	}
 	m_Records.swap(kept);
 }
@@ -213,10 +216,17 @@ void CHostDebugOverlay::AddGridOverlay(const Vector &origin)
 std::string CHostDebugOverlay::Describe() const
 {
 	char text[128];
-	snprintf(text, sizeof(text), "%d debug overlays\n", static_cast<int>(m_Records.size()));
+	snprintf(text, sizeof(text), "%d debug overlays\n", static_cast<int>(m_Records.size() + m_DrawnTexts.size()));
 	std::string out = text;
+	std::vector<const Record *> listed;
+	listed.reserve(m_Records.size() + m_DrawnTexts.size());
+	for (const Record &record : m_DrawnTexts)
+		listed.push_back(&record);
 	for (const Record &record : m_Records)
+		listed.push_back(&record);
+	for (const Record *each : listed)
 	{
+		const Record &record = *each;
 		out += kKindNames[record.m_Kind];
 		switch (record.m_Kind)
 		{

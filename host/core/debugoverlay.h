@@ -53,7 +53,11 @@ public:
 	// A new frame at the current level time: one-frame records and those
 	// whose time is over go.
 	void NewFrame();
-	void Clear() { m_Records.clear(); }
+	void Clear()
+	{
+		m_Records.clear();
+		m_DrawnTexts.clear();
+	}
 	const std::vector<Record> &Records() const { return m_Records; }
 	// Every record as text, one line each, after a line with the count.
 	std::string Describe() const;
@@ -85,6 +89,9 @@ public:
 	int TextItemSlots() override { return static_cast<int>(m_Records.size()); }
 	bool GetTextItem(int index, DebugOverlayTextItem &item) override;
 	bool TextItemScreenPosition(const DebugOverlayTextItem &item, float &x, float &y) override;
+	// The client drew its texts: one-frame texts leave the text items but
+	// stay listed (Describe) until the next frame, as they do on a host
+	// without a client library.
 	void ClearDeadTextItems() override;
 
 	// Records kept at most; the oldest goes first.
@@ -94,6 +101,8 @@ private:
 	Record &Add(Kind kind, float duration);
 
 	std::vector<Record> m_Records;
+	// One-frame texts the client drew this frame: listed, not text items.
+	std::vector<Record> m_DrawnTexts;
 	const float *m_pLevelTime = nullptr;
 	bool m_bHasView = false;
 	float m_WorldToClip[16] = {};

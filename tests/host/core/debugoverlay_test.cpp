@@ -103,3 +103,24 @@ TEST(HostDebugOverlay, TextItemsArePlacedOnTheLastViewAndDropWhenTheirTimeIsOver
 	ASSERT_EQ(overlay.TextItemSlots(), 3) << "the screen text's half second is over; the line stays";
 	EXPECT_FALSE(overlay.GetTextItem(1, item));
 }
+
+// A one-frame text the client drew and dropped is no text item any more but
+// is still listed until the next frame, as on a host without a client
+// library; a text whose time is over is not.
+TEST(HostDebugOverlay, AOneFrameTextTheClientDrewIsListedUntilTheNextFrame)
+{
+	CHostDebugOverlay overlay;
+	float now = 1.0f;
+	overlay.SetClock(&now);
+	overlay.AddTextOverlay(Vector(1.0f, 2.0f, 3.0f), 0.0f, "Behv: Standoff, ");
+	overlay.AddTextOverlay(Vector(1.0f, 2.0f, 3.0f), 0.5f, "old");
+	now = 2.0f;
+	overlay.ClearDeadTextItems();
+	EXPECT_EQ(overlay.TextItemSlots(), 0);
+	const std::string listed = overlay.Describe();
+	EXPECT_EQ(listed.find("1 debug overlays\n"), 0u) << listed;
+	EXPECT_NE(listed.find("\"Behv: Standoff, \""), std::string::npos) << listed;
+	EXPECT_EQ(listed.find("\"old\""), std::string::npos) << listed;
+	overlay.NewFrame();
+	EXPECT_EQ(overlay.Describe(), "0 debug overlays\n");
+}
