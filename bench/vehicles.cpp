@@ -37,8 +37,14 @@ namespace
 {
 constexpr int kJeeps = 16;
 constexpr int kTimedTicks = 1000;
-// Ticks before the timing: the drivers set off at 0.5 s and get up to speed.
-constexpr int kWarmUpTicks = 200;
+// When the logic_autos send the drivers off. An NPC's AI does not run
+// before the level's node graph is in (built a second after the level
+// starts, this yard having none saved): until then its state is none, and a
+// "GotoPathCorner" that arrives then leaves the driver idle, braking, once
+// its AI starts. So the drivers are sent off well after that second.
+constexpr const char *kSetOffDelay = "1.5";
+// Ticks before the timing: the drivers set off and get up to speed.
+constexpr int kWarmUpTicks = 250;
 // Each loop is a square of this side; the loops stand on a grid this far
 // apart.
 constexpr int kLoopSide = 800;
@@ -78,8 +84,8 @@ std::string YardMap()
 		}
 		snprintf(block, sizeof(block),
 			"{\n\"classname\" \"logic_auto\"\n\"spawnflags\" \"1\"\n"
-			"\"OnMapSpawn\" \"driver%d,GotoPathCorner,loop%d_0,0.5,-1\"\n}\n",
-			i, i);
+			"\"OnMapSpawn\" \"driver%d,GotoPathCorner,loop%d_0,%s,-1\"\n}\n",
+			i, i, kSetOffDelay);
 		text += block;
 	}
 	text += "{\n\"classname\" \"info_player_start\"\n\"origin\" \"0 0 8\"\n\"angles\" \"0 0 0\"\n}\n";
