@@ -1,7 +1,8 @@
 // "prop_vehicle_driveable" over the host's physics: who may get in and out,
 // the driver's outputs, a second driver, entering by where the player stands,
 // the entry animation a plain drivable vehicle never ends, the engine inputs,
-// and a vehicle removed with its driver inside.
+// a vehicle removed with its driver inside, and the harmless collisions of the
+// first 5 s after a load.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +10,9 @@
 
 #include "game_shared/usercmd.h"
 #include "iotestentity.h"
+#include "nullphysicsobject.h"
 #include "server/core/io/eventqueue.h"
+#include "server/physics/physcollisionevents.h"
 #include "server/physics/propvehicledriveable.h"
 #include "server/player/baseplayer.h"
 #include "testgamerules.h"
@@ -19,6 +22,30 @@ namespace
 {
 const int kAttack = 0x1;
 const char *const kDriverOutputs[] = {"PlayerOn", "PlayerOff", "PressedAttack", "PressedAttack2"};
+
+// What the vehicle runs into: a heavy object that keeps the damage it takes.
+class CHeavyObject final : public CNullPhysicsObject
+{
+public:
+	float GetMass() const override { return 500.0f; }
+};
+class CDamageRecorder : public CBaseEntity
+{
+public:
+	int ApplyDamage(const CTakeDamageInfo &info) override
+	{
+		m_Damage.push_back(info.GetDamage());
+		return 0;
+	}
+	std::vector<float> m_Damage;
+};
+class CContactAtOrigin final : public IPhysicsCollisionData
+{
+public:
+	void GetSurfaceNormal(Vector &normal) override { normal = Vector(1, 0, 0); }
+	void GetContactPoint(Vector &point) override { point = Vector(0, 0, 0); }
+	void GetContactSpeed(Vector &speed) override { speed = Vector(0, 0, 0); }
+};
 
 class PropVehicleDriveableTest : public VehicleTest
 {
@@ -270,4 +297,33 @@ TEST_F(PropVehicleDriveableTest, ARemovedVehicleTakesItsDriverOut)
 	UTIL_RemoveEntity(car);
 	EXPECT_EQ(player->VehicleEntity(), nullptr);
 	EXPECT_EQ(player->MoveParentEntity(), nullptr) << "no player stays parented to a freed vehicle";
+}
+
+TEST_F(PropVehicleDriveableTest, ForFiveSecondsAfterALoadItsCollisionsDamageNothing)
+{
+	CPropVehicleDriveable *car = Spawn();
+	car->m_hPlayer = Player(Vector(-60, 0, 0));
+	CDamageRecorder *wall = Make<CDamageRecorder>("info_target", "wall");
+	wall->StoreTakeDamageMode(2);
+	CHeavyObject wallObject;
+	CContactAtOrigin contact;
+	CGameCollisionEvent event{};
+	event.pObjects[0] = car->PhysicsObject();
+	event.pObjects[1] = &wallObject;
+	event.pEntities[0] = car;
+	event.pEntities[1] = wall;
+	event.preVelocity[1] = Vector(-1000, 0, 0);
+	event.pInternalData = &contact;
+	const auto hitAt = [&](float time) {
+		m_Engine.Globals().m_flCurTime = time;
+		wall->m_Damage.clear();
+		car->PhysicsCollided(0, &event);
+		return wall->m_Damage.size();
+	};
+	ASSERT_EQ(hitAt(10.0f), 1u) << "the crash does damage";
+	EXPECT_GT(wall->m_Damage[0], 0.0f);
+	car->AfterRestore();
+	EXPECT_EQ(hitAt(10.0f), 0u);
+	EXPECT_EQ(hitAt(14.9f), 0u);
+	EXPECT_EQ(hitAt(15.0f), 1u) << "5 s on, collisions do damage again";
 }
