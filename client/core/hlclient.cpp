@@ -65,6 +65,7 @@
 #include "engine/ienginesound.h"
 #include "engine/ienginetrace.h"
 #include "engine/ienginevgui.h"
+#include "engine/vgui/ivguicore.h"
 #include "engine/ifilesystem.h"
 #include "engine/igameevents.h"
 #include "engine/igameuifuncs.h"
@@ -316,6 +317,10 @@ void CHLClient::ShutdownLibrary()
 	gHUD.ShutdownHud();
 	ShutdownClientPanels();
 	ClearKeyValuesFileCache();
+	// The library's last panel call: the core goes on serving the modules
+	// still bound to it.
+	if (vgui::IVGuiCore *core = vgui::CoreService())
+		core->Shutdown();
 	vgui::DisconnectControlsLibrary();
 
 	g_pMatSystemSurface = nullptr;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "client/core/engineinterfaces.h"
@@ -143,28 +145,39 @@ void SetVarFromText(IMaterialVar *var, const char *text)
 
 // Each control among the drawn entity's children, in child order.
 template <class Fn>
-void ForEachControl(void *boundObject, Fn fn)
+void ForEachControl(C_BaseEntity *entity, Fn fn)
 {
-	C_BaseEntity *entity = BindArgToEntity(boundObject);
 	if (!entity)
 		return;
+	// Binds run for every draw: the class record tells a control apart
+	// without a dynamic cast (nothing derives from the control).
+	CClientClassRecord *const controlClass = C_MaterialModifyControl::NetworkClass();
 	for (C_BaseEntity *child = entity->GetFirstChildEntity(); child; child = child->GetNextSiblingEntity())
 	{
-		if (auto *control = dynamic_cast<C_MaterialModifyControl *>(child))
-			fn(control);
+		if (child->GetNetworkClass() == controlClass)
+			fn(static_cast<C_MaterialModifyControl *>(child));
 	}
 }
 
-// Whole frames of time x rate, modulo the count (the product may be beyond
-// any integer's range).
+// Whole frames of time x rate, modulo the count, in the narrowest integers
+// that hold the product (beyond any: in doubles; NaN is frame 0).
 int FrameAt(float time, float rate, int count)
 {
 	const double whole = std::trunc(static_cast<double>(time) * static_cast<double>(rate));
-	return static_cast<int>(std::fmod(whole, static_cast<double>(count)));
+	if (std::fabs(whole) < 2147483648.0)
+		return static_cast<int32_t>(whole) % count;
+	if (std::fabs(whole) < 9.0e15)
+		return static_cast<int>(static_cast<int64_t>(whole) % count);
+	return std::isnan(whole) ? 0 : static_cast<int>(std::fmod(whole, static_cast<double>(count)));
 }
 } // namespace
 
 DEFINE_CLASS_RECORD_ACCESSORS(C_MaterialModifyControl, s_ControlClass, s_ControlTable)
+
+CClientClassRecord *C_MaterialModifyControl::NetworkClass()
+{
+	return &s_ControlClass;
+}
 
 void C_MaterialModifyControl::BeforeDataChange(int updateType)
 {
@@ -198,7 +211,11 @@ bool CMaterialModifyAnimatedProxy::Init(IMaterial *material, KeyValues *keyValue
 
 float CMaterialModifyAnimatedProxy::AnimationStartTime(void *boundObject)
 {
-	C_BaseEntity *entity = BindArgToEntity(boundObject);
+	return StartTimeOf(BindArgToEntity(boundObject));
+}
+
+float CMaterialModifyAnimatedProxy::StartTimeOf(C_BaseEntity *entity)
+{
 	return entity ? entity->GetAuxFloat() : 0.0f;
 }
 
@@ -226,11 +243,13 @@ void CMaterialModifyAnimatedProxy::OnBind(void *boundObject)
 	if (!m_pTextureVar || !m_pFrameNumVar || m_pTextureVar->GetType() != MATERIAL_VAR_TYPE_TEXTURE ||
 		!m_pTextureVar->GetTextureValue())
 		return;
-	ForEachControl(boundObject, [this](C_MaterialModifyControl *control) { TakeCommand(control); });
-	AnimateFrames(boundObject);
+	// The drawn entity is found once a bind.
+	C_BaseEntity *entity = BindArgToEntity(boundObject);
+	ForEachControl(entity, [this](C_MaterialModifyControl *control) { TakeCommand(control); });
+	AnimateFrames(boundObject, entity);
 }
 
-void CMaterialModifyAnimatedProxy::AnimateFrames(void *boundObject)
+void CMaterialModifyAnimatedProxy::AnimateFrames(void *boundObject, C_BaseEntity *entity)
 {
 	ITexture *texture = m_pTextureVar->GetTextureValue();
 	const int textureFrames = texture->GetNumAnimationFrames();
@@ -242,7 +261,7 @@ void CMaterialModifyAnimatedProxy::AnimateFrames(void *boundObject)
 		count = textureFrames;
 		wrap = m_bWrap;
 		rate = m_flFrameRate;
-		startTime = AnimationStartTime(boundObject);
+		startTime = StartTimeOf(entity);
 		offset = 0;
 	}
 	else
@@ -304,7 +323,8 @@ bool CMaterialModifyProxy::Init(IMaterial *material, KeyValues *)
 
 void CMaterialModifyProxy::OnBind(void *boundObject)
 {
-	ForEachControl(boundObject, [&](C_MaterialModifyControl *control) {
+	C_BaseEntity *entity = BindArgToEntity(boundObject);
+	ForEachControl(entity, [&](C_MaterialModifyControl *control) {
 		switch (control->m_nModifyMode)
 		{
 		case MATERIAL_MODIFY_MODE_SETVAR:
@@ -315,7 +335,7 @@ void CMaterialModifyProxy::OnBind(void *boundObject)
 				m_pTextureVar->GetTextureValue())
 			{
 				TakeCommand(control);
-				AnimateFrames(boundObject);
+				AnimateFrames(boundObject, entity);
 			}
 			break;
 		case MATERIAL_MODIFY_MODE_FLOAT_LERP:
@@ -337,6 +357,19 @@ void CMaterialModifyProxy::SetVariable(C_MaterialModifyControl *control)
 		SetVarFromText(var, control->m_szMaterialVarValue);
 }
 
+IMaterialVar *CMaterialModifyProxy::LerpVariable(const char *name)
+{
+	// A variable the material has stays with it: one lookup per name. A name
+	// it lacks is asked for again at each bind (it may be set later).
+	if (m_pLerpVariable && !strcmp(m_szLerpVariableName, name))
+		return m_pLerpVariable;
+	bool found = false;
+	IMaterialVar *var = m_pMaterial->FindVar(name, &found, false);
+	m_pLerpVariable = found ? var : nullptr;
+	V_CopyString(m_szLerpVariableName, name, sizeof(m_szLerpVariableName));
+	return m_pLerpVariable;
+}
+
 void CMaterialModifyProxy::FloatLerp(C_MaterialModifyControl *control)
 {
 	if (control->HasNewAnimationCommands())
@@ -350,9 +383,8 @@ void CMaterialModifyProxy::FloatLerp(C_MaterialModifyControl *control)
 	m_flLerpStartTime = control->m_flAnimationStartTime;
 	if (!m_pMaterial)
 		return;
-	bool found = false;
-	m_pMaterialVar = m_pMaterial->FindVar(control->m_szMaterialVar, &found, false);
-	if (!found || !m_pMaterialVar)
+	m_pMaterialVar = LerpVariable(control->m_szMaterialVar);
+	if (!m_pMaterialVar)
 		return;
 
 	float value;

@@ -40,6 +40,8 @@ public:
 	const char *GetNetworkClassName() override { return "C_MaterialModifyControl"; }
 	CClientClassRecord *GetNetworkClass() override;
 	static ReceivePropTable *GetReceiveTable();
+	// The class record every control answers (GetNetworkClass).
+	static CClientClassRecord *NetworkClass();
 
 	void BeforeDataChange(int updateType) override;
 	void OnDataChanged(int updateType) override;
@@ -92,8 +94,10 @@ public:
 protected:
 	// Takes a control's range, rate and wrap when it has a new command.
 	void TakeCommand(C_MaterialModifyControl *control);
-	// One bind's frame for the current range.
-	void AnimateFrames(void *boundObject);
+	// One bind's frame for the current range (entity: the drawn one, found
+	// from the bound object once a bind).
+	void AnimateFrames(void *boundObject, C_BaseEntity *entity);
+	static float StartTimeOf(C_BaseEntity *entity);
 };
 
 class CMaterialModifyProxy : public CMaterialModifyAnimatedProxy
@@ -111,4 +115,8 @@ public:
 private:
 	void SetVariable(C_MaterialModifyControl *control);
 	void FloatLerp(C_MaterialModifyControl *control);
+	// The drawn material's variable of that name; null when it has none.
+	IMaterialVar *LerpVariable(const char *name);
+	IMaterialVar *m_pLerpVariable = nullptr;
+	char m_szLerpVariableName[MATERIAL_MODIFY_STRING_SIZE] = {};
 };

@@ -252,6 +252,11 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_Frame.SetMaterialSystem(&m_MaterialSystem);
 	m_RenderView.SetMaterialSystem(&m_MaterialSystem);
 	m_RenderView.SetDebugOverlay(&m_DebugOverlay);
+	m_RenderView.SetViewEntitySource([this] {
+		const int client = m_LocalClient.IsInGame() ? m_LocalClient.GetClientIndex() : -1;
+		ServerEdict *view = client > 0 ? m_EngineServer.ViewEntityOf(m_EngineServer.PEntityOfEntIndex(client)) : nullptr;
+		return view ? m_EngineServer.IndexOfEdict(view) : -1;
+	});
 	m_WorldLeaves.SetWorld(&m_World);
 	m_EngineClient.SetWorldLeaves(&m_WorldLeaves);
 	m_EngineClient.SetRenderView(&m_RenderView);
@@ -702,6 +707,8 @@ bool CEngineHost::InitClientLibrary()
 		return false;
 	}
 	m_bClientInitialised = true;
+	// Materials' "Proxies" blocks are the client's proxies.
+	m_MaterialSystem.SetProxyFactory(m_ClientLibraryFactory);
 	m_ModelInfoClient.SetClientLibrary(m_pClientDLL);
 	m_LocalClient.SetClientLibrary(m_pClientDLL, m_ClientLibraryFactory);
 	m_LocalClient.SetEngineClient(&m_EngineClient);
@@ -723,6 +730,8 @@ void CEngineHost::ShutdownClientLibrary()
 	// The sprite blocks go while the library can still release them.
 	m_ModelInfoClient.ReleaseSpriteData();
 	m_ModelInfoClient.SetClientLibrary(nullptr);
+	// The materials' proxies are the library's objects.
+	m_MaterialSystem.SetProxyFactory(nullptr);
 	if (m_bClientInitialised)
 		m_pClientDLL->ShutdownLibrary();
 	UnloadClientLibrary();
@@ -737,8 +746,10 @@ void CEngineHost::UnloadClientLibrary()
 	GetCVarIF()->UnregisterConCommandsWithFlags(FCVAR_CLIENTDLL);
 	// So must the client tracer's entity list.
 	m_ClientTrace.SetClientEntities(nullptr);
-	// So must the panel system's pointers to its panels.
+	// So must the panel system's pointers to its panels, and the materials'
+	// proxies.
 	m_VGui.ReleaseClientPanels();
+	m_MaterialSystem.SetProxyFactory(nullptr);
 	m_ModelInfoClient.SetClientLibrary(nullptr);
 	Sys_UnloadModule(m_pClientModule);
 	m_pClientModule = nullptr;

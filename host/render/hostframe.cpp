@@ -123,8 +123,11 @@ std::string CHostFrame::NextDefaultName()
 		snprintf(name, sizeof(name), "%s%04d", map.c_str(), m_nNextCount);
 		const std::string path = std::string("screenshots/") + name + ".png";
 		bool queued = false;
-		for (const std::string &pending : m_Pending)
-			queued = queued || pending == path;
+		for (const auto *list : {&m_Pending, &m_NextFrame})
+		{
+			for (const std::string &pending : *list)
+				queued = queued || pending == path;
+		}
 		if (!queued && !(m_pFileSystem && m_pFileSystem->FileExists(path.c_str(), nullptr)))
 			return name;
 	}
@@ -161,12 +164,13 @@ bool CHostFrame::RequestScreenshot(const char *name, bool devShot)
 			return false;
 		}
 	}
-	m_Pending.push_back("screenshots/" + chosen + ".png");
+	(m_bFrameOpen ? m_NextFrame : m_Pending).push_back("screenshots/" + chosen + ".png");
 	return true;
 }
 
 void CHostFrame::BeginFrame()
 {
+	m_bFrameOpen = true;
 	m_bTimingFrame = m_pMaterials && RendersPixels();
 	if (m_bTimingFrame)
 		m_FrameStart = std::chrono::steady_clock::now();
@@ -199,8 +203,10 @@ void CHostFrame::EndFrame()
 			std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - m_FrameStart)
 				.count()));
 	}
+	m_bFrameOpen = false;
 	std::vector<std::string> pending;
 	pending.swap(m_Pending);
+	m_Pending.swap(m_NextFrame);
 	for (const std::string &path : pending)
 		WriteBackBuffer(path, path.c_str());
 }

@@ -74,8 +74,11 @@ public:
 	// Queues a screenshot of the next frame under screenshots/ (a developer
 	// shot's name follows the map's name and '_'); an empty name takes the
 	// map's name and the next count. False (with the message) for a refused name.
+	// Asked for while a frame is being drawn (a command the server sent the
+	// local client), it waits for the frame after: the frame under way
+	// may have drawn its world without pixels already.
 	bool RequestScreenshot(const char *name, bool devShot);
-	int PendingScreenshots() const { return static_cast<int>(m_Pending.size()); }
+	int PendingScreenshots() const { return static_cast<int>(m_Pending.size() + m_NextFrame.size()); }
 	// Writes the back buffer as it is to a plain .png file name in the write
 	// directory.
 	bool WriteScreenshotFile(const char *fileName);
@@ -98,6 +101,9 @@ private:
 	bool m_bRenderPixels = false;
 	// Paths under the write directory, in request order.
 	std::vector<std::string> m_Pending;
+	// Asked for during the frame being drawn: pending from its end.
+	std::vector<std::string> m_NextFrame;
+	bool m_bFrameOpen = false;
 	int m_nNextCount = 0;
 	// The frame being drawn with pixels started then (m_bTimingFrame), and
 	// the cost of each such frame so far.

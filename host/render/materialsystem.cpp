@@ -11,6 +11,7 @@
 
 #include "engine/icvar.h"
 #include "engine/ifilesystem.h"
+#include "engine/imaterialproxy.h"
 #include "host/core/journal.h"
 #include "tier0/dbg.h"
 #include "tier1/clamptoint.h"
@@ -763,6 +764,11 @@ CHostMaterialSystem::~CHostMaterialSystem()
 {
 	// The shader library's instances point at materials and variables.
 	m_pShaderSystem->UnloadLibrary();
+	// Proxies still made point at their materials.
+	ReleaseProxies();
+	for (MaterialProxies &entry : m_ProxyMaterials)
+		entry.m_pBlock->Destroy();
+	m_ProxyMaterials.clear();
 	// Variables release the textures they hold: materials go first.
 	m_Materials.clear();
 }
@@ -1080,6 +1086,71 @@ void CHostMaterialSystem::ApplyKeyValues(CHostMaterial &material, KeyValues *key
 				material.SetMaterialVarFlag(flag.m_Flag, atoi(key->ReadString()) != 0);
 		}
 	}
+	KeepProxyBlock(material, keyValues);
+}
+
+void CHostMaterialSystem::KeepProxyBlock(CHostMaterial &material, KeyValues *keyValues)
+{
+	for (KeyValues *block = keyValues->FirstBlockChild(); block; block = block->NextBlockSibling())
+	{
+		if (strcasecmp(block->GetKeyNameText(), "Proxies") != 0 || !block->FirstBlockChild())
+			continue;
+		MaterialProxies entry;
+		entry.m_pMaterial = &material;
+		entry.m_pBlock = block->Duplicate();
+		m_ProxyMaterials.push_back(std::move(entry));
+		return;
+	}
+}
+
+void CHostMaterialSystem::MakeProxies(MaterialProxies &entry)
+{
+	entry.m_bMade = true;
+	for (KeyValues *block = entry.m_pBlock->FirstBlockChild(); block; block = block->NextBlockSibling())
+	{
+		const std::string name = std::string(block->GetKeyNameText()) + IMATERIALPROXY_INTERFACE_SUFFIX;
+		auto *proxy = static_cast<IMaterialProxy *>(m_ProxyFactory(name.c_str(), nullptr));
+		if (!proxy)
+		{
+			Warning("Material \"%s\": no proxy \"%s\"\n", entry.m_pMaterial->GetName(), block->GetKeyNameText());
+			continue;
+		}
+		if (!proxy->Init(entry.m_pMaterial, block))
+		{
+			Warning("Material \"%s\": proxy \"%s\" did not start\n", entry.m_pMaterial->GetName(),
+				block->GetKeyNameText());
+			proxy->Release();
+			continue;
+		}
+		entry.m_Proxies.push_back(proxy);
+	}
+}
+
+void CHostMaterialSystem::ReleaseProxies()
+{
+	for (MaterialProxies &entry : m_ProxyMaterials)
+	{
+		for (IMaterialProxy *proxy : entry.m_Proxies)
+			proxy->Release();
+		entry.m_Proxies.clear();
+		entry.m_bMade = false;
+	}
+}
+
+void CHostMaterialSystem::SetProxyFactory(InterfaceFactory factory)
+{
+	ReleaseProxies();
+	m_ProxyFactory = factory;
+}
+
+int CHostMaterialSystem::ProxyCount(const IMaterial *material) const
+{
+	for (const MaterialProxies &entry : m_ProxyMaterials)
+	{
+		if (entry.m_pMaterial == material)
+			return static_cast<int>(entry.m_Proxies.size());
+	}
+	return 0;
 }
 
 CHostMaterial *CHostMaterialSystem::MaterialFromText(const char *name, const char *textureGroup, const char *text,
@@ -1555,6 +1626,18 @@ void CHostMaterialSystem::PopCustomClipPlane()
 void CHostMaterialSystem::Bind(IMaterial *material, void *proxyData)
 {
 	m_pBound = material;
+	if (!m_ProxyFactory || !material)
+		return;
+	for (MaterialProxies &entry : m_ProxyMaterials)
+	{
+		if (entry.m_pMaterial != material)
+			continue;
+		if (!entry.m_bMade)
+			MakeProxies(entry);
+		for (IMaterialProxy *proxy : entry.m_Proxies)
+			proxy->OnBind(proxyData);
+		return;
+	}
 }
 
 IMesh *CHostMaterialSystem::GetDynamicMesh(bool buffered, IMesh *vertexOverride, IMesh *indexOverride,

@@ -33,10 +33,13 @@
 #include "host/render/rasterizer.h"
 #include "host/render/shaderprograms.h"
 #include "tier1/imageformat.h"
+#include "tier1/interface.h"
 
 class CHostJournal;
 class CHostShaderSystem;
 class IFileSystem;
+class IMaterialProxy;
+class KeyValues;
 struct HostShaderPrimitives;
 struct HostShaderSnapshot;
 
@@ -336,7 +339,20 @@ public:
 	void PushCustomClipPlane(const float *plane) override;
 	void PopCustomClipPlane() override;
 
+	// Binds the material for the draws that follow. A material whose file
+	// has a "Proxies" block first runs each of its proxies' OnBind with the
+	// drawn object (the entity's renderable, or null for the world).
 	void Bind(IMaterial *material, void *proxyData = nullptr) override;
+	// Where materials get their proxies: the client library's factory,
+	// asked for "<name>_IMaterialProxy003" for each proxy a material's
+	// "Proxies" block names (its Init gets the material and the proxy's own
+	// block) the first time the material is bound. Null releases every
+	// proxy made, so none outlives the library; a factory set later makes
+	// them again. A name the factory lacks, or a proxy whose Init fails, is
+	// reported once and left out.
+	void SetProxyFactory(InterfaceFactory factory);
+	// The proxies a material has made (0 before its first bind).
+	int ProxyCount(const IMaterial *material) const;
 	IMaterial *GetCurrentMaterial() override { return m_pBound; }
 	IMesh *GetDynamicMesh(bool buffered = true, IMesh *vertexOverride = nullptr, IMesh *indexOverride = nullptr,
 		IMaterial *material = nullptr) override;
@@ -426,6 +442,17 @@ private:
 	// tree's own name is the shader).
 	void ApplyKeyValues(CHostMaterial &material, KeyValues *keyValues);
 	void MakeEngineTargets();
+	// A material's "Proxies" block, kept until its proxies are made.
+	struct MaterialProxies
+	{
+		CHostMaterial *m_pMaterial = nullptr;
+		KeyValues *m_pBlock = nullptr; // owned
+		std::vector<IMaterialProxy *> m_Proxies;
+		bool m_bMade = false;
+	};
+	void KeepProxyBlock(CHostMaterial &material, KeyValues *keyValues);
+	void MakeProxies(MaterialProxies &entry);
+	void ReleaseProxies();
 	// Draws primitives already in clip space with a material into the
 	// current target; kind is MATERIAL_POINTS, MATERIAL_LINES or
 	// MATERIAL_TRIANGLES. screenSpace: no depth test, no culling, no fog.
@@ -492,6 +519,9 @@ private:
 	float m_flDepthNear = 0.0f, m_flDepthFar = 1.0f;
 	std::vector<std::array<float, 4>> m_ClipPlanes;
 	IMaterial *m_pBound = nullptr;
+	InterfaceFactory m_ProxyFactory = nullptr;
+	// Only materials with a "Proxies" block (few): a bind looks here first.
+	std::vector<MaterialProxies> m_ProxyMaterials;
 	std::unique_ptr<CHostMesh> m_pMesh;
 	ITexture *m_pFrameBufferCopy[2] = {};
 	std::vector<OcclusionQuery> m_Queries;

@@ -148,11 +148,12 @@ void CHostModelRender::DrawHitboxes(const ModelRenderInfo &info)
 	if (!info.pRenderable->BuildBoneTransforms(bones.data(), MAXSTUDIOBONES, BONE_USED_BY_ANYTHING,
 			m_pClientTime ? *m_pClientTime : 0.0f))
 		return;
-	DrawHitboxSet(header, info.hitboxset, bones.data(), MAXSTUDIOBONES, m_pModelInfo->GetModelName(info.pModel));
+	DrawHitboxSet(header, info.hitboxset, bones.data(), MAXSTUDIOBONES, m_pModelInfo->GetModelName(info.pModel),
+		info.pRenderable);
 }
 
 void CHostModelRender::DrawHitboxSet(const StudioHeader *header, int set, const Matrix3x4 *bones, int boneCount,
-	const char *modelName)
+	const char *modelName, IClientRenderable *renderable)
 {
 	if (!m_pRenderView || !m_pRenderView->MaterialSystem() || !m_pRenderView->IsCurrentView3D() || !header ||
 		header->m_nHitboxSetCount <= 0 || !bones)
@@ -201,7 +202,7 @@ void CHostModelRender::DrawHitboxSet(const StudioHeader *header, int set, const 
 		++m_nHitboxesDrawn;
 	}
 	const CViewSetupRecord view = *m_pRenderView->CurrentView();
-	m_pRenderView->WorldRender().DrawPolygons(view, polygons);
+	m_pRenderView->WorldRender().DrawPolygons(view, polygons, renderable);
 }
 
 IClientRenderable *CHostModelRender::RenderableOf(ModelInstanceHandle_t instance) const

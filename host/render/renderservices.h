@@ -6,6 +6,7 @@
 // materialsystem.h.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -81,9 +82,10 @@ public:
 	IMaterial *ForcedMaterial() const { return m_pForcedMaterial; }
 	// Draws the boxes of a hit-box set (the first when the number is not the
 	// model's) at the bone matrices (boneCount of them) with the forced
-	// override or the model's material.
+	// override or the model's material, bound with the drawn renderable
+	// (its material's proxies see it).
 	void DrawHitboxSet(const StudioHeader *header, int set, const Matrix3x4 *bones, int boneCount,
-		const char *modelName);
+		const char *modelName, IClientRenderable *renderable = nullptr);
 	// Hit boxes drawn (for tests).
 	int HitboxesDrawn() const { return m_nHitboxesDrawn; }
 
@@ -198,6 +200,10 @@ public:
 		m_WorldRender.SetMaterialSystem(materials);
 	}
 	void SetDebugOverlay(CHostDebugOverlay *overlay) { m_pOverlay = overlay; }
+	// The entity the local client's view is taken from: the one the server
+	// set for it (a camera), -1 while none is set (the player's own view).
+	void SetViewEntitySource(std::function<int()> source) { m_ViewEntitySource = std::move(source); }
+	int GetViewEntity() override { return m_ViewEntitySource ? m_ViewEntitySource() : -1; }
 
 	// The world's drawing (worldrender.h): the world, its leaves, the
 	// dynamic lights and the client's clock.
@@ -287,6 +293,7 @@ private:
 
 	CHostMaterialSystem *m_pMaterials = nullptr;
 	CHostDebugOverlay *m_pOverlay = nullptr;
+	std::function<int()> m_ViewEntitySource;
 	// The material system the overlay's materials were made in, and them.
 	CHostMaterialSystem *m_pOverlayMaterialsOf = nullptr;
 	IMaterial *m_pOverlayMaterials[4] = {};

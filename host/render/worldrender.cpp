@@ -10,6 +10,7 @@
 #include "engine/iefx.h"
 #include "engine/imaterialvar.h"
 #include "engine/viewsetup.h"
+#include "game/icliententity.h"
 #include "host/render/materialsystem.h"
 #include "host/render/renderservices.h"
 #include "host/world/world.h"
@@ -695,7 +696,7 @@ void CHostWorldRender::DrawBrushModel(const CViewSetupRecord &view, int brushMod
 			faces.push_back(index);
 		}
 	}
-	DrawFaces(view, faces, toWorld);
+	DrawFaces(view, faces, toWorld, entity ? static_cast<IClientRenderable *>(entity) : nullptr);
 }
 
 int CHostWorldRender::BrushModelMaterials(int brushModel, IMaterial **materials, int capacity)
@@ -718,7 +719,8 @@ int CHostWorldRender::BrushModelMaterials(int brushModel, IMaterial **materials,
 	return static_cast<int>(found.size());
 }
 
-void CHostWorldRender::DrawFaces(const CViewSetupRecord &view, const std::vector<int> &faces, const float *toWorld)
+void CHostWorldRender::DrawFaces(const CViewSetupRecord &view, const std::vector<int> &faces, const float *toWorld,
+	void *proxyData)
 {
 	auto place = [toWorld](const Vector &p, float w) {
 		if (!toWorld)
@@ -752,7 +754,7 @@ void CHostWorldRender::DrawFaces(const CViewSetupRecord &view, const std::vector
 		}
 		polygons.push_back(std::move(polygon));
 	}
-	DrawPolygons(view, polygons);
+	DrawPolygons(view, polygons, proxyData);
 }
 
 void CHostWorldRender::LightPoint(const Vector &point, const Vector &normal, float *rgb) const
@@ -807,7 +809,8 @@ void CHostWorldRender::DynamicLightAtPoint(const Vector &point, const Vector *no
 		rgb[c] = Clamp01(rgb[c]);
 }
 
-void CHostWorldRender::DrawPolygons(const CViewSetupRecord &view, const std::vector<LitPolygon> &polygons)
+void CHostWorldRender::DrawPolygons(const CViewSetupRecord &view, const std::vector<LitPolygon> &polygons,
+	void *proxyData)
 {
 	Prepare();
 	if (!m_pMaterials || polygons.empty())
@@ -866,6 +869,8 @@ void CHostWorldRender::DrawPolygons(const CViewSetupRecord &view, const std::vec
 			next = end;
 			continue;
 		}
+		// The material's proxies see the object drawn before its variables are read.
+		m_pMaterials->Bind(material, proxyData);
 		IMesh *mesh = m_pMaterials->GetDynamicMesh(true, nullptr, nullptr, material);
 		mesh->SetPrimitiveType(MATERIAL_TRIANGLES);
 		MeshDesc_t desc;

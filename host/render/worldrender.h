@@ -117,8 +117,10 @@ public:
 	int BrushModelMaterials(int brushModel, IMaterial **materials, int capacity);
 
 	// Draws polygons into the view in their order, lit per corner as the
-	// world is (one mesh per run of polygons sharing a material).
-	void DrawPolygons(const CViewSetupRecord &view, const std::vector<LitPolygon> &polygons);
+	// world is (one mesh per run of polygons sharing a material, bound with
+	// proxyData: the drawn entity's renderable, null for the world).
+	void DrawPolygons(const CViewSetupRecord &view, const std::vector<LitPolygon> &polygons,
+		void *proxyData = nullptr);
 	// The light at a point of a surface facing along normal (0..1 each).
 	void LightPoint(const Vector &point, const Vector &normal, float *rgb) const;
 	// The light at a point from every side (each light counts as if faced).
@@ -176,7 +178,8 @@ private:
 	bool FaceMatchesFlags(const Face &face, const WorldListInfo &info, uint32 flags, float waterZAdjust) const;
 	float WaterHeightOfLeaf(const WorldListInfo &info, int leaf) const;
 	// Draws faces (indices into m_Faces) placed by toWorld (null: as they are).
-	void DrawFaces(const CViewSetupRecord &view, const std::vector<int> &faces, const float *toWorld);
+	void DrawFaces(const CViewSetupRecord &view, const std::vector<int> &faces, const float *toWorld,
+		void *proxyData = nullptr);
 
 	const CHostWorld *m_pWorld = nullptr;
 	CHostWorldLeaves *m_pLeaves = nullptr;

@@ -188,7 +188,11 @@ TEST_F(HLClientTest, StartsInTheFixedOrderAndStopsInReverse)
 	EXPECT_EQ(HLClient()->GetSpriteDataSize(), static_cast<int>(sizeof(CSpriteModelData)));
 
 	CallJournal_Clear();
+	EXPECT_EQ(host.GetVGui().ShutdownCallCount(), 0);
 	HLClient()->ShutdownLibrary();
+	// The panel core hears the library's shutdown once, as its last call.
+	EXPECT_EQ(host.GetVGui().ShutdownCallCount(), 1);
+	EXPECT_EQ(vgui::CoreService(), nullptr);
 	EXPECT_EQ(Journal(),
 		(Names{"DestroyClientWorldEntity", "ClientModeShared::DisableMode",
 			"ClientModeShared::ShutDownMode", "CInput::ShutdownInput",

@@ -157,6 +157,32 @@ TEST_F(MaterialModifyTest, AFloatLerpRunsBetweenTheTruncatedEndsAndRestartsAtANe
 	EXPECT_FLOAT_EQ(Var("$warpamount")->GetFloatValue(), 10.0f);
 }
 
+TEST_F(MaterialModifyTest, AFloatLerpFollowsTheVariableTheControlNamesNow)
+{
+	// Two controls on different variables share the proxy; a control may be
+	// renamed, or name a variable the material only gains later.
+	ASSERT_TRUE(Start("MaterialModify"));
+	C_MaterialModifyControl *warp = AddControl(3, "$warpamount");
+	C_MaterialModifyControl *late = AddControl(3, "$late");
+	for (C_MaterialModifyControl *control : {warp, late})
+	{
+		control->m_flFloatLerpStartValue = 2.0f;
+		control->m_flFloatLerpEndValue = 6.0f;
+	}
+	BindAt(1.0f);
+	EXPECT_FLOAT_EQ(Var("$warpamount")->GetFloatValue(), 6.0f);
+	EXPECT_EQ(Var("$late"), nullptr);
+
+	m_Material.AddVar("$late")->SetFloatValue(-1.0f);
+	V_CopyString(warp->m_szMaterialVar, "$frame", sizeof(warp->m_szMaterialVar));
+	warp->m_flFloatLerpEndValue = 3.0f;
+	Var("$warpamount")->SetFloatValue(-1.0f);
+	BindAt(2.0f);
+	EXPECT_FLOAT_EQ(Var("$late")->GetFloatValue(), 6.0f);
+	EXPECT_FLOAT_EQ(Var("$frame")->GetFloatValue(), 3.0f);
+	EXPECT_FLOAT_EQ(Var("$warpamount")->GetFloatValue(), -1.0f);
+}
+
 TEST_F(MaterialModifyTest, SeveralControlsApplyInChildOrderAndTheLastWins)
 {
 	ASSERT_TRUE(Start("MaterialModify"));

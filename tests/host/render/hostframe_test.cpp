@@ -186,6 +186,30 @@ TEST_F(HostFrameTest, AFailedWriteIsReported)
 	EXPECT_EQ(spew.Text(), "Couldn't write screenshots/card.png\n");
 }
 
+TEST_F(HostFrameTest, AScreenshotAskedForDuringAFrameIsTheNextFramesPicture)
+{
+	// A frame drawn without pixels: the shot asked for during it (as a
+	// command the server sends the local client is run) waits for the next
+	// frame, which is drawn with pixels.
+	m_Frame.BeginFrame();
+	EXPECT_FALSE(m_Materials.DrawsPixels());
+	ASSERT_TRUE(m_Frame.RequestScreenshot("cam", true));
+	EXPECT_EQ(m_Frame.PendingScreenshots(), 1);
+	{
+		CSpewCapture spew;
+		m_Frame.EndFrame();
+		EXPECT_EQ(spew.Text(), "");
+	}
+	EXPECT_FALSE(std::filesystem::exists(m_Dir / "screenshots/test_room_cam.png"));
+	EXPECT_TRUE(m_Frame.RendersPixels());
+	m_Frame.BeginFrame();
+	EXPECT_TRUE(m_Materials.DrawsPixels());
+	CSpewCapture spew;
+	m_Frame.EndFrame();
+	EXPECT_EQ(spew.Text(), "Wrote screenshots/test_room_cam.png (64x32)\n");
+	EXPECT_EQ(m_Frame.PendingScreenshots(), 0);
+}
+
 TEST_F(HostFrameTest, FramesMakeNoPixelsUnlessAsked)
 {
 	m_Materials.ClearColor3ub(9, 9, 9);

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "engine/icvar.h"
+#include "engine/imaterialproxy.h"
+#include "engine/imaterialvar.h"
 #include "host/core/hostfilesystem.h"
 #include "host/core/journal.h"
 #include "rendersetting.h"
@@ -1103,4 +1105,108 @@ TEST_F(HostDrawTest, RefractionReadsThePowerOfTwoCopyUnderEachPixel)
 			std::abs(after[i + 1] - (frame[i + 1] + 1) / 2) > 1;
 	}
 	EXPECT_EQ(wrong, 0);
+}
+
+namespace
+{
+// Proxies a test factory answers: "Scale" copies its "factor" key into the
+// material's "$alpha" at each bind and records what it was bound with;
+// "Refuse" fails its Init.
+struct ProxyLog
+{
+	std::vector<std::string> m_Events;
+};
+ProxyLog *g_pProxyLog = nullptr;
+
+class CScaleProxy final : public IMaterialProxy
+{
+public:
+	explicit CScaleProxy(bool refuse) : m_bRefuse(refuse) {}
+	bool Init(IMaterial *material, KeyValues *keyValues) override
+	{
+		g_pProxyLog->m_Events.push_back(std::string("init ") + keyValues->GetKeyNameText() + " " +
+			keyValues->ReadString("factor", "-"));
+		bool found = false;
+		m_pAlpha = material->FindVar("$alpha", &found, false);
+		m_flFactor = keyValues->ReadFloat("factor");
+		return !m_bRefuse;
+	}
+	void OnBind(void *boundObject) override
+	{
+		g_pProxyLog->m_Events.push_back("bind " + std::to_string(reinterpret_cast<uintptr_t>(boundObject)));
+		m_pAlpha->SetFloatValue(m_flFactor);
+	}
+	void Release() override
+	{
+		g_pProxyLog->m_Events.push_back("release");
+		delete this;
+	}
+
+private:
+	bool m_bRefuse;
+	IMaterialVar *m_pAlpha = nullptr;
+	float m_flFactor = 0.0f;
+};
+
+void *ProxyFactory(const char *name, int32 *status)
+{
+	if (!strcmp(name, "Scale_IMaterialProxy003"))
+		return static_cast<IMaterialProxy *>(new CScaleProxy(false));
+	if (!strcmp(name, "Refuse_IMaterialProxy003"))
+		return static_cast<IMaterialProxy *>(new CScaleProxy(true));
+	return nullptr;
+}
+} // namespace
+
+TEST_F(HostMaterialSystemTest, AProxiesBlockIsBoundThroughTheClientFactory)
+{
+	ProxyLog log;
+	g_pProxyLog = &log;
+	Write("materials/dev/proxied.tmat", "\"Unlit\" { \"$alpha\" \"1\" \"Proxies\" { \"Scale\" { \"factor\" \"0.25\" }"
+										" \"Missing\" { } \"Refuse\" { } } }");
+	Write("materials/dev/plain.tmat", "\"Unlit\" { \"$alpha\" \"1\" }");
+	IMaterial *material = m_Materials.FindMaterial("dev/proxied", "Other textures", true, nullptr);
+	IMaterial *plain = m_Materials.FindMaterial("dev/plain", "Other textures", true, nullptr);
+	ASSERT_NE(material, nullptr);
+	ASSERT_NE(plain, nullptr);
+	auto alpha = [&] { return m_Materials.FindMaterial("dev/proxied", "", false, nullptr)
+							   ->FindVar("$alpha", nullptr, false)
+							   ->GetFloatValue(); };
+
+	// Without a client library nothing is made; the block is no variable.
+	m_Materials.Bind(material, nullptr);
+	EXPECT_TRUE(log.m_Events.empty());
+	EXPECT_EQ(static_cast<CHostMaterial *>(material)->FindDefinedVar("Proxies"), nullptr);
+
+	m_Materials.SetProxyFactory(ProxyFactory);
+	EXPECT_EQ(m_Materials.ProxyCount(material), 0);
+	int drawn = 0;
+	{
+		CSpewCapture spew;
+		m_Materials.Bind(material, &drawn);
+		m_Materials.Bind(material, nullptr);
+		m_Materials.Bind(plain, &drawn);
+		EXPECT_EQ(spew.Text(), "Material \"dev/proxied\": no proxy \"Missing\"\n"
+							   "Material \"dev/proxied\": proxy \"Refuse\" did not start\n");
+	}
+	const std::string bound = "bind " + std::to_string(reinterpret_cast<uintptr_t>(&drawn));
+	EXPECT_EQ(log.m_Events,
+		(std::vector<std::string>{"init Scale 0.25", "init Refuse -", "release", bound, "bind 0"}));
+	EXPECT_EQ(m_Materials.ProxyCount(material), 1);
+	EXPECT_FLOAT_EQ(alpha(), 0.25f);
+	EXPECT_EQ(m_Materials.GetCurrentMaterial(), plain);
+
+	// The library going releases the proxies; a new one makes them again.
+	log.m_Events.clear();
+	m_Materials.SetProxyFactory(nullptr);
+	m_Materials.Bind(material, nullptr);
+	EXPECT_EQ(log.m_Events, std::vector<std::string>{"release"});
+	m_Materials.SetProxyFactory(ProxyFactory);
+	{
+		CSpewCapture spew;
+		m_Materials.Bind(material, nullptr);
+	}
+	EXPECT_EQ(m_Materials.ProxyCount(material), 1);
+	m_Materials.SetProxyFactory(nullptr);
+	g_pProxyLog = nullptr;
 }
