@@ -252,6 +252,16 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_Frame.SetMaterialSystem(&m_MaterialSystem);
 	m_RenderView.SetMaterialSystem(&m_MaterialSystem);
 	m_RenderView.SetDebugOverlay(&m_DebugOverlay);
+	// The local client views from its own player until the server sets
+	// another entity's view for it (a scripted camera).
+	m_RenderView.SetViewEntitySource([this]() {
+		const int local = m_LocalClient.GetClientIndex();
+		if (local < 0 || !m_LocalClient.IsInGame())
+			return -1;
+		const ServerEdict *edict = m_Clients.GetEdict(local);
+		const ServerEdict *view = m_EngineServer.ViewEntityOf(edict);
+		return m_EngineServer.IndexOfEdict(view ? view : edict);
+	});
 	m_WorldLeaves.SetWorld(&m_World);
 	m_EngineClient.SetWorldLeaves(&m_WorldLeaves);
 	m_EngineClient.SetRenderView(&m_RenderView);

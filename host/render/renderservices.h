@@ -6,6 +6,7 @@
 // materialsystem.h.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,10 @@ public:
 		m_WorldRender.SetMaterialSystem(materials);
 	}
 	void SetDebugOverlay(CHostDebugOverlay *overlay) { m_pOverlay = overlay; }
+	// Where the view entity comes from: the local client's, as the server
+	// set it (none: -1).
+	void SetViewEntitySource(std::function<int()> source) { m_ViewEntitySource = std::move(source); }
+	int GetViewEntity() override { return m_ViewEntitySource ? m_ViewEntitySource() : -1; }
 
 	// The world's drawing (worldrender.h): the world, its leaves, the
 	// dynamic lights and the client's clock.
@@ -287,6 +292,7 @@ private:
 
 	CHostMaterialSystem *m_pMaterials = nullptr;
 	CHostDebugOverlay *m_pOverlay = nullptr;
+	std::function<int()> m_ViewEntitySource;
 	// The material system the overlay's materials were made in, and them.
 	CHostMaterialSystem *m_pOverlayMaterialsOf = nullptr;
 	IMaterial *m_pOverlayMaterials[4] = {};
