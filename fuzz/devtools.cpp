@@ -5,8 +5,12 @@
 // it, given as text, as a float and as an integer, or one of
 // "use <type> <value>", "buttons <bits>" (the player's buttons), "die" (the
 // player dies), "hit <damage>", "launch <x y z> <dx dy dz>" (a water bullet's
-// launch), "command <words>" (a Test_* console command, as the player's
-// client); after each line every entity thinks for a few ticks. Whatever the
+// launch), "command <words>" (a Test_* or wc_* console command, as the
+// player's client), "refuse <prefix>" (the map editor refuses requests that
+// begin with it from then on) or "editor off" (the editor stops running);
+// after each line every entity thinks for a few ticks. The engine runs in
+// the editor's edit mode beside a recording editor window, over the level's
+// navigation graph. Whatever the
 // text nothing crashes, hangs or touches freed memory, and removing
 // everything gives every entity's memory back.
 #include <cstdint>
@@ -22,10 +26,14 @@
 #include "game_shared/entity/takedamageinfo.h"
 #include "game_shared/gamestringpool.h"
 #include "levelclock.h"
+#include "recordingeditorwindow.h"
+#include "server/ai_nav/ai_nodeent.h"
+#include "server/ai_nav/ainetworkmanager.h"
 #include "server/core/gameinterface.h"
 #include "server/core/io/variant.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/mapentities.h"
+#include "server/core/util/editorbridge.h"
 #include "server/core/util/entityutils.h"
 #include "server/mapents/waterbullet.h"
 #include "server/player/baseplayer.h"
@@ -48,8 +56,9 @@ float Number(std::string &rest)
 	return static_cast<float>(atof(word.c_str()));
 }
 
-// Only the developer test commands, run as the player's client: from a
-// client a missing argument is reported, never fatal.
+// Only the developer test commands and the live-edit commands, run as the
+// player's client: from a client a missing argument is reported, never
+// fatal.
 void RunTestCommand(CFakeEngine &engine, const std::string &text)
 {
 	std::vector<std::string> words;
@@ -60,7 +69,7 @@ void RunTestCommand(CFakeEngine &engine, const std::string &text)
 		if (!word.empty())
 			words.push_back(word);
 	}
-	if (words.empty() || words[0].compare(0, 5, "Test_") != 0)
+	if (words.empty() || (words[0].compare(0, 5, "Test_") != 0 && words[0].compare(0, 3, "wc_") != 0))
 		return;
 	ConCommandBase *found = ConVar_FindCommandBase(words[0].c_str());
 	if (!found || !found->IsExecutable())
@@ -89,6 +98,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		context.ReserveEdict(1);
 		CBasePlayer *player = context.Make<CBasePlayer>("player", "player");
 		player->m_fFlags |= FL_CLIENT;
+
+		engine.Globals().m_pszMapName = "fuzz_devtools";
+		engine.SetEditMode(true);
+		CRecordingEditorWindow editor;
+		CAI_NetworkManager::SetNetworksLoaded(false);
+		CAI_NetworkManager::CreateLevelNetwork();
+		context.Track(g_pNetworkManager);
 
 		CBaseEntity *spot = context.Make<CBaseEntity>("info_target", "spot");
 		spot->SetAbsoluteOrigin(Vector(64, 0, 32));
@@ -163,6 +179,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			{
 				RunTestCommand(engine, rest);
 			}
+			else if (word == "refuse")
+			{
+				editor.m_Refused.push_back(rest);
+			}
+			else if (word == "editor" && rest == "off")
+			{
+				editor.Close();
+			}
 			else
 			{
 				DeliverAsTextFloatInt(handle, word, rest);
@@ -171,8 +195,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		}
 
 		SetPrecacheAllowed(false);
+		// The shared test hull is given back on every way out of a command;
+		// it is removed with the level.
+		if (CAI_TestHull *hull = dynamic_cast<CAI_TestHull *>(gEntList.FindEntityOfClass(nullptr, "aitesthull")))
+		{
+			if (hull->m_bInUse)
+				abort();
+			context.Track(hull);
+		}
+		CAI_NetworkManager::gm_bEditingAir = false;
+		CAI_NetworkManager::gm_bEditingLinks = false;
+		CAI_NetworkManager::gm_flAirEditDistance = 300.0f;
+		Editor_ClearRecordedEntities();
 		context.RemoveListedEntities();
 		gEntList.CleanupDeleteList();
+		CAI_NetworkManager::ResetLevelNetwork();
 		if (!context.Leftovers().empty())
 			abort();
 	}

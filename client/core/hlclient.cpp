@@ -433,6 +433,10 @@ void CHLClient::UnloadLevel()
 		g_pTempEntityManager->ReleaseLevel();
 	g_pViewRenderBeams->RemoveAllBeams();
 	ParticleMgr()->DetachAllEffects();
+	// The effects still running (a tesla's splash quads) go with the level,
+	// while their materials can still be released: nothing else frees them
+	// before the library unloads.
+	clienteffects->ClearEffects();
 	StopAllRumble();
 	gHUD.LevelEnded();
 	g_pCenterPrint->Clear();

@@ -220,10 +220,13 @@ public:
 	// "clientcmd", to that client); a fake client has no console to run it.
 	void ClientCommand(ServerEdict *edict, const char *text) override;
 	void ClearSaveDir() override;
-	// The host never runs the map editor.
 	// Edit mode: the host runs beside its map editor stand-in (-editor).
 	bool IsInEditMode() override { return m_bEditMode; }
 	void SetEditMode(bool editMode) { m_bEditMode = editMode; }
+	// One polygon for each real side of each brush of the loaded world (brush
+	// model 0) in grey; the flags ask for nothing more. Nothing without a
+	// world or a pad.
+	void DrawMapToScratchPad(IScratchPad3D *pad, unsigned long flags) override;
 	// By the game files' modification times; a map's compiled name
 	// "maps/<name>.bsp" stands for its "maps/<name>.tmap".
 	bool CompareFileTime(const char *fileA, const char *fileB, int *compare) override;

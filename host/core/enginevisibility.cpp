@@ -9,6 +9,7 @@
 
 #include "engine/checktransmitinfo.h"
 #include "game/iservergamedll.h"
+#include "game_shared/scratchpad3d.h"
 #include "host/core/engineserver.h"
 #include "host/net/hostclients.h"
 #include "host/world/world.h"
@@ -367,4 +368,29 @@ NO_DYNAMIC_TYPE_CHECK bool CEngineServer::SelectClientTransmit(IServerGameClient
 	m_LastClientTransmit[IndexOfEdict(client)] = transmit;
 	m_LastClientVisibleSet[IndexOfEdict(client)].assign(visibleSet, visibleSet + VisibleSetBytes());
 	return true;
+}
+
+void CEngineServer::DrawMapToScratchPad(IScratchPad3D *pad, unsigned long flags)
+{
+	(void)flags;
+	if (!pad || !m_pWorld)
+		return;
+	const std::vector<int32> *brushes = m_pWorld->GetBrushModelBrushes(0);
+	if (!brushes)
+		return;
+	const ScratchPadColor grey(0.7f, 0.7f, 0.7f);
+	for (const int32 brushIndex : *brushes)
+	{
+		const WorldBrush &brush = m_pWorld->GetBrush(brushIndex);
+		for (int s = 0; s < brush.m_nSideCount; ++s)
+		{
+			const std::vector<Vector> points = m_pWorld->GetSidePolygon(brush, brush.m_nFirstSide + s);
+			if (points.size() < 3)
+				continue;
+			ScratchPadVertexList polygon;
+			for (const Vector &point : points)
+				polygon.m_Verts.AddToTail(ScratchPadVertex(point, grey));
+			pad->ScratchPadDrawPolygon(polygon);
+		}
+	}
 }

@@ -25,54 +25,7 @@ constexpr uint16 SURF_NODRAW = 0x80;
 constexpr uint16 SURF_HINT = 0x100;
 constexpr uint16 SURF_SKIP = 0x200;
 constexpr int CONTENTS_WATERY = 0x20 | 0x10;
-constexpr float PLANE_EPSILON = 0.01f;
 constexpr float TEXTURE_SCALE = 1.0f / 128.0f;
-
-// Cuts the convex polygon by the plane n . x <= d (keeps what is behind it).
-void ClipPolygon(std::vector<Vector> &points, const Vector &normal, float dist)
-{
-	std::vector<Vector> kept;
-	const size_t count = points.size();
-	for (size_t i = 0; i < count; ++i)
-	{
-		const Vector &a = points[i];
-		const Vector &b = points[(i + 1) % count];
-		const float da = DotProduct(normal, a) - dist;
-		const float db = DotProduct(normal, b) - dist;
-		if (da <= PLANE_EPSILON)
-			kept.push_back(a);
-		if ((da < -PLANE_EPSILON && db > PLANE_EPSILON) || (da > PLANE_EPSILON && db < -PLANE_EPSILON))
-			kept.push_back(a + (b - a) * (da / (da - db)));
-	}
-	points.swap(kept);
-}
-
-// The polygon of a brush side: a large square on its plane cut by the
-// brush's other real sides.
-std::vector<Vector> SidePolygon(const CHostWorld &world, const WorldBrush &brush, int sideIndex)
-{
-	const WorldBrushSide &side = world.GetSide(sideIndex);
-	const Vector &n = side.m_vecNormal;
-	// Two axes in the plane.
-	const Vector helper = std::fabs(n.z) < 0.9f ? Vector(0.0f, 0.0f, 1.0f) : Vector(1.0f, 0.0f, 0.0f);
-	Vector u, v;
-	VectorCrossProduct(helper, n, u);
-	u = u * (1.0f / std::sqrt(DotProduct(u, u)));
-	VectorCrossProduct(n, u, v);
-	const float size = CHostWorld::MAX_COORD * 2.0f;
-	const Vector centre = n * side.m_flDist;
-	std::vector<Vector> points = {centre - u * size - v * size, centre - u * size + v * size,
-		centre + u * size + v * size, centre + u * size - v * size};
-	for (int other = 0; other < brush.m_nSideCount && points.size() >= 3; ++other)
-	{
-		const int otherIndex = brush.m_nFirstSide + other;
-		if (otherIndex == sideIndex)
-			continue;
-		const WorldBrushSide &cut = world.GetSide(otherIndex);
-		ClipPolygon(points, cut.m_vecNormal, cut.m_flDist);
-	}
-	return points;
-}
 
 // The next quoted token of entity text from pos; false at the end.
 bool NextQuoted(const std::string &text, size_t &pos, std::string &token, bool &blockEnd)
@@ -174,7 +127,7 @@ void CHostWorldRender::Prepare()
 				face.m_bWaterSurface = waterSurface;
 				face.m_nHomeLeaf = -1;
 				face.m_vecNormal = side.m_vecNormal;
-				face.m_Points = SidePolygon(world, brush, sideIndex);
+				face.m_Points = world.GetSidePolygon(brush, sideIndex);
 				if (face.m_Points.size() < 3)
 					continue;
 				face.m_vecMins = face.m_vecMaxs = face.m_Points[0];

@@ -180,7 +180,56 @@ void PlaneFromSide(const Vector &normal, float dist, Plane &plane)
 	PlaneSignBits(plane);
 	plane.pad[0] = plane.pad[1] = 0;
 }
+
+// Tolerance (units) of the side polygon cuts.
+constexpr float kPolygonEpsilon = 0.01f;
+
+// Cuts the convex polygon by the plane n . x <= d (keeps what is behind it).
+void ClipSidePolygon(std::vector<Vector> &points, const Vector &normal, float dist)
+{
+	std::vector<Vector> kept;
+	const size_t count = points.size();
+	for (size_t i = 0; i < count; ++i)
+	{
+		const Vector &a = points[i];
+		const Vector &b = points[(i + 1) % count];
+		const float da = DotProduct(normal, a) - dist;
+		const float db = DotProduct(normal, b) - dist;
+		if (da <= kPolygonEpsilon)
+			kept.push_back(a);
+		if ((da < -kPolygonEpsilon && db > kPolygonEpsilon) || (da > kPolygonEpsilon && db < -kPolygonEpsilon))
+			kept.push_back(a + (b - a) * (da / (da - db)));
+	}
+	points.swap(kept);
+}
+
 } // namespace
+
+std::vector<Vector> CHostWorld::GetSidePolygon(const WorldBrush &brush, int sideIndex) const
+{
+	// A large square on the side's plane, cut by the brush's other real sides.
+	const WorldBrushSide &side = GetSide(sideIndex);
+	const Vector &n = side.m_vecNormal;
+	// Two axes in the plane.
+	const Vector helper = std::fabs(n.z) < 0.9f ? Vector(0.0f, 0.0f, 1.0f) : Vector(1.0f, 0.0f, 0.0f);
+	Vector u, v;
+	VectorCrossProduct(helper, n, u);
+	u = u * (1.0f / std::sqrt(DotProduct(u, u)));
+	VectorCrossProduct(n, u, v);
+	const float size = MAX_COORD * 2.0f;
+	const Vector centre = n * side.m_flDist;
+	std::vector<Vector> points = {centre - u * size - v * size, centre - u * size + v * size,
+		centre + u * size + v * size, centre + u * size - v * size};
+	for (int other = 0; other < brush.m_nSideCount && points.size() >= 3; ++other)
+	{
+		const int otherIndex = brush.m_nFirstSide + other;
+		if (otherIndex == sideIndex)
+			continue;
+		const WorldBrushSide &cut = GetSide(otherIndex);
+		ClipSidePolygon(points, cut.m_vecNormal, cut.m_flDist);
+	}
+	return points;
+}
 
 void WorldPlaneFromSide(const Vector &normal, float dist, Plane &plane)
 {

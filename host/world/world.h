@@ -190,6 +190,9 @@ public:
 	int GetBrushCount() const { return static_cast<int>(m_Brushes.size()); }
 	const WorldBrush &GetBrush(int index) const { return m_Brushes[static_cast<size_t>(index)]; }
 	const WorldBrushSide &GetSide(int index) const { return m_Sides[static_cast<size_t>(index)]; }
+	// The polygon of one real side of a brush: the side's plane cut by the
+	// brush's other real sides (fewer than three points when nothing is left).
+	std::vector<Vector> GetSidePolygon(const WorldBrush &brush, int sideIndex) const;
 	int GetSurfaceCount() const { return static_cast<int>(m_Surfaces.size()); }
 	const WorldSurface &GetSurface(int index) const { return m_Surfaces[static_cast<size_t>(index)]; }
 	// Numbers the surfaces' properties by a surface-property table: every

@@ -14,6 +14,7 @@ class CEdictBitSet;
 class IRecipientFilter;
 class CServerClassRecord;
 class ICollideable;
+class IScratchPad3D;
 struct SendPropTable;
 struct Plane;
 
@@ -301,6 +302,11 @@ public:
 	virtual void SolidMoved(ServerEdict *edict, ICollideable *collideable, const Vector *previousOrigin, bool testSurroundingBoundsOnly) {}
 	// A trigger moved: the engine checks what solid entities it touches now.
 	virtual void TriggerMoved(ServerEdict *edict, bool testSurroundingBoundsOnly) {}
+
+	// Draws the world's geometry into a debug scratch pad (flags: the
+	// engine's own; 0 draws the whole world); nothing in an engine without
+	// the operation.
+	virtual void DrawMapToScratchPad(IScratchPad3D *pad, unsigned long flags) {}
 
 protected:
 	~IEngineServer() = default;

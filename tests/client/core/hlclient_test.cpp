@@ -15,6 +15,7 @@
 #include "client/core/clientmode.h"
 #include "client/core/hlclient.h"
 #include "client/effects/basetempentity.h"
+#include "client/effects/effectslist.h"
 #include "client/effects/spritemodeldata.h"
 #include "client/core/receivetable.h"
 #include "client/input/input.h"
@@ -521,6 +522,21 @@ public:
 };
 } // namespace
 
+namespace
+{
+// An effect that never finishes by itself and notes its deletion.
+class CDeletionProbeEffect final : public CClientSideEffect
+{
+public:
+	explicit CDeletionProbeEffect(bool *deleted) : CClientSideEffect("probe"), m_pDeleted(deleted) {}
+	~CDeletionProbeEffect() override { *m_pDeleted = true; }
+	void RenderFrame(double) override {}
+
+private:
+	bool *m_pDeleted;
+};
+} // namespace
+
 TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 {
 	CEngineHost host;
@@ -561,11 +577,15 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 	EXPECT_TRUE(probe.m_bBonesAllowed);
 	EXPECT_FALSE(C_BaseAnimating::IsBoneAccessAllowed(false));
 
+	// An effect still running at the end of the level goes with it.
+	bool effectDeleted = false;
+	clienteffects->QueueEffect(new CDeletionProbeEffect(&effectDeleted));
 	CallJournal_Clear();
 	HLClient()->UnloadLevel();
 	EXPECT_EQ(Journal(),
-		(Names{"vgui::CoreService::DestroyInputContext",
-			"CViewRenderBeams::RemoveAllBeams", "CParticleMgr::DetachAllEffects", "StopAllRumble"}));
+		(Names{"vgui::CoreService::DestroyInputContext", "CViewRenderBeams::RemoveAllBeams",
+			"CParticleMgr::DetachAllEffects", "CEffectsList::ClearEffects", "StopAllRumble"}));
+	EXPECT_TRUE(effectDeleted);
 	GameSystems_Remove(&probe);
 	HLClient()->ShutdownLibrary();
 }

@@ -8,8 +8,10 @@
 
 #include "engine/checktransmitinfo.h"
 #include "game/iservergamedll.h"
+#include "game_shared/scratchpad3d.h"
 #include "host/core/engineserver.h"
 #include "host/core/journal.h"
+#include "memoryfilesystem.h"
 #include "worldtest.h"
 
 namespace
@@ -378,4 +380,52 @@ TEST_F(HostVisibility, AClientsCrosshairAngleIsKeptUntilChanged)
 	EXPECT_EQ(m_Server.CrosshairAngleOf(client).y, -4.5f);
 	m_Server.CrosshairAngle(client, 0.0f, 0.0f);
 	EXPECT_EQ(m_Server.CrosshairAngleOf(client).x, 0.0f);
+}
+
+TEST(HostMapToScratchPad, EachSideOfEachWorldBrushIsOnePolygonOnItsFace)
+{
+	// Two world boxes and a brush model's box, which is not the world's.
+	CHostWorld world;
+	ASSERT_EQ(LoadMapText(world, "box 0 0 0 10 20 30\n"
+								 "box 100 0 0 110 10 10\n"
+								 "model *1\n"
+								 "box 0 0 0 5 5 5\n"),
+		0);
+	CEngineGlobals globals{};
+	CEngineServer server(&globals, nullptr);
+	CMemoryFileSystem files;
+	CScratchPad3D pad("map.pad", &files);
+	pad.ScratchPadSetAutoFlush(false);
+	server.DrawMapToScratchPad(&pad, 0);
+	EXPECT_EQ(pad.Commands().Count(), 0) << "no world, nothing drawn";
+
+	server.SetWorld(&world);
+	server.DrawMapToScratchPad(&pad, 0);
+	ASSERT_EQ(pad.Commands().Count(), 12);
+	for (const CScratchPad3D::CBaseCommand *command : pad.Commands())
+		EXPECT_EQ(ScratchPadDescribeCommand(*command), "polygon 4");
+
+	// The first box's polygons lie on its faces: every corner on the box.
+	pad.ScratchPadFlush();
+	CScratchPad3D loaded("map.pad", &files);
+	ASSERT_TRUE(loaded.ScratchPadLoad());
+	for (int i = 0; i < 6; ++i)
+	{
+		CUtlVector<unsigned char> bytes;
+		CScratchPad3D::EncodeCommand(*loaded.Commands()[i], bytes);
+		for (int v = 0; v < 4; ++v)
+		{
+			float xyz[3];
+			std::memcpy(xyz, &bytes[1 + 4 + v * 28], sizeof(xyz));
+			const float limits[3] = {10.0f, 20.0f, 30.0f};
+			int onFace = 0;
+			for (int axis = 0; axis < 3; ++axis)
+			{
+				EXPECT_GE(xyz[axis], -0.01f);
+				EXPECT_LE(xyz[axis], limits[axis] + 0.01f);
+				onFace += std::fabs(xyz[axis]) < 0.01f || std::fabs(xyz[axis] - limits[axis]) < 0.01f;
+			}
+			EXPECT_EQ(onFace, 3) << "polygon " << i << " corner " << v << " is a corner of the box";
+		}
+	}
 }
