@@ -273,12 +273,18 @@ void DrawBeamSegments(int noiseCount, float *noise, const EngineModel *sprite, f
 	Vector perpendicular;
 	ComputeBeamPerpendicular(delta, perpendicular);
 
+	// A beam of up to a noise table's worth of points gets its strip frames
+	// in one batch (the same floats as point by point, in far less time).
+	constexpr int kBatchPoints = NOISE_DIVISIONS + 1;
+	BeamSegment points[kBatchPoints];
+	BeamSegFrame frames[kBatchPoints];
+	const bool batch = segments <= kBatchPoints;
 	CBeamSegDraw strip;
 	strip.Begin(segments, nullptr);
 	for (int i = 0; i < segments; ++i)
 	{
 		const float f = static_cast<float>(i) * step;
-		BeamSegment segment;
+		BeamSegment &segment = batch ? points[i] : points[0];
 		segment.m_vColor = colour * ShadeBrightness(flags, f, q);
 		segment.m_vPos = source + delta * f;
 		if (amplitude != 0.0f)
@@ -298,9 +304,17 @@ void DrawBeamSegments(int noiseCount, float *noise, const EngineModel *sprite, f
 		segment.m_flWidth = width * 2.0f;
 		segment.m_flTexCoord = texture;
 		segment.m_flAlpha = 1.0f;
-		strip.AddSegment(segment);
+		if (!batch)
+			strip.AddSegment(segment);
 		texture += textureStep;
 		index += indexStep;
+	}
+	if (batch)
+	{
+		CBeamSegDraw::ComputeFrames(points, segments, frames);
+		strip.UseFrames(frames);
+		for (int i = 0; i < segments; ++i)
+			strip.AddSegment(points[i]);
 	}
 	strip.Finish();
 }

@@ -1,5 +1,7 @@
 #include "client/world/beamsegdraw.h"
 
+#include <cmath>
+
 #include "client/core/engineinterfaces.h"
 #include "client/effects/spritemodeldata.h"
 #include "client/view/viewconvars.h"
@@ -29,6 +31,18 @@ IMaterial *WireframeMaterial()
 	return s_pWireframe;
 }
 
+// VectorNormalize's arithmetic inline (the math table's VectorNormalize is
+// always this exact routine): the strip normalises three vectors a point,
+// and a call for each was most of its cost. The same floats.
+void NormalizeStripVector(Vector &v)
+{
+	const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+	const float scale = 1.0f / (length + MATH_FLT_EPSILON);
+	v.x *= scale;
+	v.y *= scale;
+	v.z *= scale;
+}
+
 Vector Cross(const Vector &a, const Vector &b)
 {
 	return Vector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
@@ -38,6 +52,7 @@ Vector Cross(const Vector &a, const Vector &b)
 void CBeamSegDraw::Begin(int segments, IMaterial *material, MeshBuilder *external, int baseVertex)
 {
 	m_nSegsDrawn = 0;
+	m_pFrames = nullptr;
 	m_nTotalSegs = segments;
 	if (external)
 	{
@@ -58,21 +73,31 @@ void CBeamSegDraw::Begin(int segments, IMaterial *material, MeshBuilder *externa
 Vector CBeamSegDraw::ComputeSideVector(const Vector &a, const Vector &b) const
 {
 	Vector side = Cross(a - b, a - ActiveViewOrigin());
-	VectorNormalize(side);
+	NormalizeStripVector(side);
 	return side;
 }
 
 void CBeamSegDraw::EmitSegmentPair(const Vector &side)
 {
 	Vector tangent = Cross(m_Seg.m_vPos - ActiveViewOrigin(), side);
-	VectorNormalize(tangent);
+	NormalizeStripVector(tangent);
+	WriteSegmentPair(side, tangent);
+}
+
+void CBeamSegDraw::WriteSegmentPair(const Vector &side, const Vector &tangent)
+{
 	MeshBuilder &mesh = m_pMeshBuilder ? *m_pMeshBuilder : m_Mesh;
 	const float half = m_Seg.m_flWidth * 0.5f;
 	const Vector corners[2] = {m_Seg.m_vPos + side * half, m_Seg.m_vPos + side * -half};
+	// Both vertices share the colour: packed once.
+	const uint8 red = MeshBuilder::PackColorComponent(m_Seg.m_vColor.x);
+	const uint8 green = MeshBuilder::PackColorComponent(m_Seg.m_vColor.y);
+	const uint8 blue = MeshBuilder::PackColorComponent(m_Seg.m_vColor.z);
+	const uint8 alpha = MeshBuilder::PackColorComponent(m_Seg.m_flAlpha);
 	for (int i = 0; i < 2; ++i)
 	{
 		mesh.SetPosition(corners[i]);
-		mesh.SetColor4f(m_Seg.m_vColor.x, m_Seg.m_vColor.y, m_Seg.m_vColor.z, m_Seg.m_flAlpha);
+		mesh.SetColor4ub(red, green, blue, alpha);
 		mesh.SetTexCoord2f(0, static_cast<float>(i), m_Seg.m_flTexCoord);
 		mesh.SetTexCoord2f(1, static_cast<float>(i), m_Seg.m_flTexCoord);
 		mesh.SetTangentS(side);
@@ -82,8 +107,7 @@ void CBeamSegDraw::EmitSegmentPair(const Vector &side)
 	if (m_pMeshBuilder && m_nSegsDrawn > 1)
 	{
 		const int k = m_nMeshVertCount + 2 * m_nSegsDrawn - 4;
-		for (int index : {k, k + 1, k + 2, k + 1, k + 3, k + 2})
-			m_pMeshBuilder->AddIndex(index);
+		m_pMeshBuilder->AddQuadIndices(k, k + 1, k + 2, k + 3);
 	}
 }
 
@@ -91,20 +115,62 @@ void CBeamSegDraw::AddSegment(const BeamSegment &segment)
 {
 	if (m_nSegsDrawn > 0)
 	{
-		const Vector side = ComputeSideVector(m_Seg.m_vPos, segment.m_vPos);
-		Vector emitted = side;
-		if (m_nSegsDrawn > 1)
+		if (const BeamSegFrame *kept = KeptFrame())
 		{
-			emitted = (side + m_vNormalLast) * 0.5f;
-			VectorNormalize(emitted);
+			WriteSegmentPair(kept->m_vSide, kept->m_vTangent);
 		}
-		m_vNormalLast = side;
-		EmitSegmentPair(emitted);
+		else
+		{
+			const Vector side = ComputeSideVector(m_Seg.m_vPos, segment.m_vPos);
+			Vector emitted = side;
+			if (m_nSegsDrawn > 1)
+			{
+				emitted = (side + m_vNormalLast) * 0.5f;
+				NormalizeStripVector(emitted);
+			}
+			m_vNormalLast = side;
+			EmitSegmentPair(emitted);
+		}
 	}
 	m_Seg = segment;
 	++m_nSegsDrawn;
 	if (m_nSegsDrawn == m_nTotalSegs)
-		EmitSegmentPair(m_vNormalLast);
+	{
+		if (const BeamSegFrame *kept = KeptFrame())
+			WriteSegmentPair(kept->m_vSide, kept->m_vTangent);
+		else
+			EmitSegmentPair(m_vNormalLast);
+	}
+}
+
+void CBeamSegDraw::ComputeFrames(const BeamSegment *points, int count, BeamSegFrame *frames)
+{
+	if (!points || !frames || count < 2)
+		return;
+	const Vector view = ActiveViewOrigin();
+	// Each piece's side, kept in the tangent slots for the moment.
+	for (int k = 0; k + 1 < count; ++k)
+	{
+		Vector side = Cross(points[k].m_vPos - points[k + 1].m_vPos, points[k].m_vPos - view);
+		NormalizeStripVector(side);
+		frames[k].m_vTangent = side;
+	}
+	// A point's side: its piece's, averaged with the piece before inside the
+	// strip; the last point takes the last piece's.
+	frames[0].m_vSide = frames[0].m_vTangent;
+	for (int k = 1; k + 1 < count; ++k)
+	{
+		Vector side = (frames[k].m_vTangent + frames[k - 1].m_vTangent) * 0.5f;
+		NormalizeStripVector(side);
+		frames[k].m_vSide = side;
+	}
+	frames[count - 1].m_vSide = frames[count - 2].m_vTangent;
+	for (int k = 0; k < count; ++k)
+	{
+		Vector tangent = Cross(points[k].m_vPos - view, frames[k].m_vSide);
+		NormalizeStripVector(tangent);
+		frames[k].m_vTangent = tangent;
+	}
 }
 
 void CBeamSegDraw::Finish()

@@ -18,6 +18,15 @@ class IMaterial;
 class CSpriteModelData;
 struct EngineModel;
 
+// The side and tangent vectors a point's two vertices carry. A caller that
+// draws the same points from the same view twice (the ropes' back and solid
+// passes) computes them once (ComputeFrames) and hands them to both strips.
+struct BeamSegFrame
+{
+	Vector m_vSide;
+	Vector m_vTangent;
+};
+
 struct BeamSegment
 {
 	Vector m_vPos;
@@ -34,12 +43,29 @@ public:
 	virtual ~CBeamSegDraw() = default;
 
 	void Begin(int segments, IMaterial *material, MeshBuilder *external = nullptr, int baseVertex = 0);
+	// After Begin: each point's frame is taken from frames (one per
+	// announced point, from ComputeFrames) instead of computed.
+	void UseFrames(const BeamSegFrame *frames) { m_pFrames = frames; }
 	virtual void AddSegment(const BeamSegment &segment);
 	void Finish();
 
+	// The frames AddSegment would give a strip through these points seen
+	// from the view's origin, all at once (each step over every point before
+	// the next, which keeps the processor's dividers busy): for a caller that
+	// has its points up front and hands the frames to UseFrames.
+	static void ComputeFrames(const BeamSegment *points, int count, BeamSegFrame *frames);
+
 private:
 	Vector ComputeSideVector(const Vector &a, const Vector &b) const;
+	// The tangent of the point last stored (its side given), then its
+	// vertices.
 	void EmitSegmentPair(const Vector &side);
+	void WriteSegmentPair(const Vector &side, const Vector &tangent);
+	// The kept frame of the point last stored, or null.
+	const BeamSegFrame *KeptFrame() const
+	{
+		return m_pFrames && m_nSegsDrawn <= m_nTotalSegs ? &m_pFrames[m_nSegsDrawn - 1] : nullptr;
+	}
 
 	MeshBuilder *m_pMeshBuilder = nullptr;
 	int m_nMeshVertCount = 0;
@@ -48,6 +74,7 @@ private:
 	int m_nTotalSegs = 0;
 	int m_nSegsDrawn = 0;
 	Vector m_vNormalLast{0.0f, 0.0f, 0.0f};
+	const BeamSegFrame *m_pFrames = nullptr;
 };
 
 CSpriteModelData *BindBeamMaterial(const EngineModel *sprite, int frame, int renderMode);

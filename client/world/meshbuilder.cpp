@@ -56,15 +56,6 @@ int MeshKindOf(int kind)
 
 MeshBuilder::MeshBuilder() = default;
 
-uint8 MeshBuilder::PackColorComponent(float c)
-{
-	// Adding 2^23 leaves the rounded integer in the float's low mantissa bits.
-	const float biased = c * 255.0f + 8388608.0f;
-	uint32 bits;
-	memcpy(&bits, &biased, sizeof(bits));
-	return static_cast<uint8>(bits & 0xFF);
-}
-
 void MeshBuilder::BeginMesh(IMesh *mesh, int kind, int primitiveCount)
 {
 	int vertices, indices;
@@ -113,15 +104,6 @@ void MeshBuilder::FinishMesh(bool draw)
 	m_nMaxVertices = m_nMaxIndices = 0;
 }
 
-void MeshBuilder::SetPosition3f(float x, float y, float z)
-{
-	if (!HasRoomForVertex())
-		return;
-	m_pCurrPosition[0] = x;
-	m_pCurrPosition[1] = y;
-	m_pCurrPosition[2] = z;
-}
-
 void MeshBuilder::SetNormal(const Vector &normal)
 {
 	if (!HasRoomForVertex())
@@ -131,81 +113,30 @@ void MeshBuilder::SetNormal(const Vector &normal)
 	m_pCurrNormal[2] = normal.z;
 }
 
-void MeshBuilder::SetColor4ub(uint8 r, uint8 g, uint8 b, uint8 a)
-{
-	if (!HasRoomForVertex())
-		return;
-	m_pCurrColor[0] = b;
-	m_pCurrColor[1] = g;
-	m_pCurrColor[2] = r;
-	m_pCurrColor[3] = a;
-}
-
 void MeshBuilder::SetColor3f(float r, float g, float b)
 {
 	SetColor4ub(PackColorComponent(r), PackColorComponent(g), PackColorComponent(b), 255);
 }
 
-void MeshBuilder::SetColor4f(float r, float g, float b, float a)
+void MeshBuilder::AddQuadIndices(int a, int b, int c, int d)
 {
-	SetColor4ub(PackColorComponent(r), PackColorComponent(g), PackColorComponent(b), PackColorComponent(a));
-}
-
-void MeshBuilder::SetTexCoord2f(int stage, float s, float t)
-{
-	if (!HasRoomForVertex() || stage < 0 || stage >= 4)
-		return;
-	m_pCurrTexCoord[stage][0] = s;
-	m_pCurrTexCoord[stage][1] = t;
-}
-
-namespace
-{
-void WriteAtVertex(float *first, int stride, int vertex, const Vector &value)
-{
-	if (!first)
-		return;
-	float *out = reinterpret_cast<float *>(reinterpret_cast<uint8 *>(first) + static_cast<ptrdiff_t>(stride) * vertex);
-	out[0] = value.x;
-	out[1] = value.y;
-	out[2] = value.z;
-}
-} // namespace
-
-void MeshBuilder::SetTangentS(const Vector &tangent)
-{
-	if (HasRoomForVertex())
-		WriteAtVertex(m_Desc.m_pTangentS, m_Desc.m_VertexSize_TangentS, m_nCurrentVertex, tangent);
-}
-
-void MeshBuilder::SetTangentT(const Vector &tangent)
-{
-	if (HasRoomForVertex())
-		WriteAtVertex(m_Desc.m_pTangentT, m_Desc.m_VertexSize_TangentT, m_nCurrentVertex, tangent);
-}
-
-void MeshBuilder::NextVertex()
-{
-	if (!HasRoomForVertex())
-		return;
-	++m_nCurrentVertex;
-	if (m_nCurrentVertex > m_nVerticesWritten)
-		m_nVerticesWritten = m_nCurrentVertex;
-	m_pCurrPosition = reinterpret_cast<float *>(reinterpret_cast<uint8 *>(m_pCurrPosition) + m_Desc.m_VertexSize_Position);
-	m_pCurrNormal = reinterpret_cast<float *>(reinterpret_cast<uint8 *>(m_pCurrNormal) + m_Desc.m_VertexSize_Normal);
-	for (int i = 0; i < 4; ++i)
+	const int step = m_Desc.m_nIndexSize;
+	if (!m_pMesh || step != 1 || m_nCurrentIndex + 6 > IndexLimit())
 	{
-		m_pCurrTexCoord[i] =
-			reinterpret_cast<float *>(reinterpret_cast<uint8 *>(m_pCurrTexCoord[i]) + m_Desc.m_VertexSize_TexCoord[i]);
-	}
-	m_pCurrColor += m_Desc.m_VertexSize_Color;
-}
-
-void MeshBuilder::AddIndex(int index)
-{
-	if (!m_pMesh || m_nCurrentIndex >= m_nMaxIndices * (m_Desc.m_nIndexSize > 0 ? m_Desc.m_nIndexSize : 1))
+		// Near the end of the reserve (or with wider index steps) one by one,
+		// so that exactly the indices that fit are kept.
+		for (int index : {a, b, c, b, d, c})
+			AddIndex(index);
 		return;
-	m_Desc.m_pIndices[m_nCurrentIndex] = static_cast<uint16>(m_Desc.m_nFirstVertex + index);
-	m_nCurrentIndex += m_Desc.m_nIndexSize;
+	}
+	const int first = m_Desc.m_nFirstVertex;
+	uint16 *out = m_Desc.m_pIndices + m_nCurrentIndex;
+	out[0] = static_cast<uint16>(first + a);
+	out[1] = static_cast<uint16>(first + b);
+	out[2] = static_cast<uint16>(first + c);
+	out[3] = static_cast<uint16>(first + b);
+	out[4] = static_cast<uint16>(first + d);
+	out[5] = static_cast<uint16>(first + c);
+	m_nCurrentIndex += 6;
 	m_nIndexCount = m_nCurrentIndex;
 }

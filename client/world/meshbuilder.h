@@ -20,6 +20,9 @@
 // are dropped, so a caller's miscount never reaches past the locked memory.
 #pragma once
 
+#include <cstddef>
+#include <cstring>
+
 #include "engine/imesh.h"
 #include "tier1/vector.h"
 
@@ -47,7 +50,17 @@ public:
 	void SetTangentT(const Vector &tangent);
 	void NextVertex();
 	// Adds index i (relative to the mesh's first locked vertex).
-	void AddIndex(int index);
+	void AddIndex(int index)
+	{
+		if (!m_pMesh || m_nCurrentIndex >= IndexLimit())
+			return;
+		m_Desc.m_pIndices[m_nCurrentIndex] = static_cast<uint16>(m_Desc.m_nFirstVertex + index);
+		m_nCurrentIndex += m_Desc.m_nIndexSize;
+		m_nIndexCount = m_nCurrentIndex;
+	}
+	// The two triangles (a, b, c) and (b, d, c) of a quad strip's piece:
+	// AddIndex six times.
+	void AddQuadIndices(int a, int b, int c, int d);
 
 	int VertexCount() const { return m_nVerticesWritten; }
 	int IndexCount() const { return m_nIndexCount; }
@@ -58,6 +71,9 @@ public:
 
 private:
 	bool HasRoomForVertex() const { return m_pMesh && m_nCurrentVertex < m_nMaxVertices; }
+	// Writes a vector attribute of the current vertex (none without storage).
+	void WriteAtVertex(float *first, int stride, const Vector &value) const;
+	int IndexLimit() const { return m_nMaxIndices * (m_Desc.m_nIndexSize > 0 ? m_Desc.m_nIndexSize : 1); }
 
 	MeshDesc_t m_Desc{};
 	IMesh *m_pMesh = nullptr;
@@ -74,3 +90,87 @@ private:
 	float *m_pCurrTexCoord[4] = {};
 	uint8 *m_pCurrColor = nullptr;
 };
+
+// The per-vertex writers are inline: strips write millions of attributes a
+// second through them.
+
+inline uint8 MeshBuilder::PackColorComponent(float c)
+{
+	// Adding 2^23 leaves the rounded integer in the float's low mantissa bits.
+	const float biased = c * 255.0f + 8388608.0f;
+	uint32 bits;
+	memcpy(&bits, &biased, sizeof(bits));
+	return static_cast<uint8>(bits & 0xFF);
+}
+
+inline void MeshBuilder::SetPosition3f(float x, float y, float z)
+{
+	if (!HasRoomForVertex())
+		return;
+	m_pCurrPosition[0] = x;
+	m_pCurrPosition[1] = y;
+	m_pCurrPosition[2] = z;
+}
+
+inline void MeshBuilder::SetColor4ub(uint8 r, uint8 g, uint8 b, uint8 a)
+{
+	if (!HasRoomForVertex())
+		return;
+	m_pCurrColor[0] = b;
+	m_pCurrColor[1] = g;
+	m_pCurrColor[2] = r;
+	m_pCurrColor[3] = a;
+}
+
+inline void MeshBuilder::SetColor4f(float r, float g, float b, float a)
+{
+	SetColor4ub(PackColorComponent(r), PackColorComponent(g), PackColorComponent(b), PackColorComponent(a));
+}
+
+inline void MeshBuilder::SetTexCoord2f(int stage, float s, float t)
+{
+	if (!HasRoomForVertex() || stage < 0 || stage >= 4)
+		return;
+	m_pCurrTexCoord[stage][0] = s;
+	m_pCurrTexCoord[stage][1] = t;
+}
+
+inline void MeshBuilder::WriteAtVertex(float *first, int stride, const Vector &value) const
+{
+	if (!first)
+		return;
+	float *out =
+		reinterpret_cast<float *>(reinterpret_cast<uint8 *>(first) + static_cast<ptrdiff_t>(stride) * m_nCurrentVertex);
+	out[0] = value.x;
+	out[1] = value.y;
+	out[2] = value.z;
+}
+
+inline void MeshBuilder::SetTangentS(const Vector &tangent)
+{
+	if (HasRoomForVertex())
+		WriteAtVertex(m_Desc.m_pTangentS, m_Desc.m_VertexSize_TangentS, tangent);
+}
+
+inline void MeshBuilder::SetTangentT(const Vector &tangent)
+{
+	if (HasRoomForVertex())
+		WriteAtVertex(m_Desc.m_pTangentT, m_Desc.m_VertexSize_TangentT, tangent);
+}
+
+inline void MeshBuilder::NextVertex()
+{
+	if (!HasRoomForVertex())
+		return;
+	++m_nCurrentVertex;
+	if (m_nCurrentVertex > m_nVerticesWritten)
+		m_nVerticesWritten = m_nCurrentVertex;
+	m_pCurrPosition = reinterpret_cast<float *>(reinterpret_cast<uint8 *>(m_pCurrPosition) + m_Desc.m_VertexSize_Position);
+	m_pCurrNormal = reinterpret_cast<float *>(reinterpret_cast<uint8 *>(m_pCurrNormal) + m_Desc.m_VertexSize_Normal);
+	for (int i = 0; i < 4; ++i)
+	{
+		m_pCurrTexCoord[i] =
+			reinterpret_cast<float *>(reinterpret_cast<uint8 *>(m_pCurrTexCoord[i]) + m_Desc.m_VertexSize_TexCoord[i]);
+	}
+	m_pCurrColor += m_Desc.m_VertexSize_Color;
+}

@@ -170,6 +170,8 @@ void CRopeManager::DrawRenderCache()
 			group.m_Ropes[i]->BuildRenderSegments(list);
 			if (list->m_nSegments < 2)
 				continue;
+			// Both passes draw these points from this view.
+			CBeamSegDraw::ComputeFrames(list->m_Segments, list->m_nSegments, list->m_Frames);
 			vertices += 2 * list->m_nSegments;
 			indices += 6 * list->m_nSegments - 6;
 		}
@@ -221,6 +223,7 @@ void CRopeManager::RenderLists(IMaterial *material, int vertexTotal, int indexTo
 		if (solidAfterBack && minAlpha == 0.0f && list.m_flMaxBackWidth <= minWidth)
 			continue;
 		m_SegDraw.Begin(list.m_nSegments, material, &builder, baseVertex);
+		m_SegDraw.UseFrames(list.m_Frames);
 		for (int s = 0; s < list.m_nSegments; ++s)
 		{
 			if (!solidAfterBack)

@@ -47,6 +47,8 @@ struct RopeSegmentList
 	// -1 when no back pass was prepared.
 	float m_BackWidths[MAX_ROPE_SEGMENTS_DRAWN];
 	float m_flMaxBackWidth = 0.0f;
+	// The strip's side and tangent vectors, computed once for both passes.
+	BeamSegFrame m_Frames[MAX_ROPE_SEGMENTS_DRAWN];
 };
 
 // The ropes of one pair of materials registered in this pass.
