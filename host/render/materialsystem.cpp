@@ -2374,7 +2374,10 @@ void CHostMaterialSystem::DrawPanelQuad(const uint8 *rgba, int wide, int tall, c
 	IMesh *mesh = GetDynamicMesh(true, nullptr, nullptr, material);
 	if (mesh)
 	{
-		mesh->SetPrimitiveType(MATERIAL_QUADS);
+		// The quad's corners go in as two triangles: the generated indices
+		// are a triangle list, so the mesh draws triangles (read as quad
+		// corners they would lose the second half of the panel).
+		mesh->SetPrimitiveType(MATERIAL_TRIANGLES);
 		MeshDesc_t desc;
 		mesh->LockMesh(4, 6, desc);
 		const float corners[4][4] = {{0.0f, 0.0f, 0.0f, 0.0f}, {worldWide, 0.0f, 1.0f, 0.0f},

@@ -81,6 +81,16 @@ std::vector<uint8> Region(const ShotRun &run, int x0, int y0, int x1, int y1)
 	}
 	return bytes;
 }
+
+// The mean of one channel (0 red, 1 green, 2 blue) over a rectangle.
+int Mean(const ShotRun &run, int x0, int y0, int x1, int y1, int channel)
+{
+	const std::vector<uint8> bytes = Region(run, x0, y0, x1, y1);
+	long sum = 0;
+	for (size_t i = static_cast<size_t>(channel); i < bytes.size(); i += 4)
+		sum += bytes[i];
+	return bytes.empty() ? 0 : static_cast<int>(sum / static_cast<long>(bytes.size() / 4));
+}
 } // namespace
 
 TEST(ClientWorld, TheForcedSoundscapePlaysItsHumAndTheVoiceStatusAsksForTheMod)
@@ -135,9 +145,12 @@ TEST(ClientWorld, ScenePrintShowsTheClientsEventsAndTheMapsClassesAllArrive)
 	}
 }
 
+// The east wall of test_screens seen by a player who has joined a team: a
+// human's team menu opens a second into the level and would cover it. The
+// panel, the crate and the pane are drawn whole and find their content.
 TEST(ClientWorld, TheControlPanelIsDrawnOnItsWallAlikeEachRunAndGoesWhenSwitchedOff)
 {
-	const std::string start = "-client +developer 1 +sv_cheats 1 +map test_screens ";
+	const std::string start = "-client +developer 1 +sv_cheats 1 +map test_screens +exec join_team ";
 	const std::string end = " +screenshot screens +quit";
 	const std::vector<ShotRun> runs = RunShots({start + "+wait 100" + end,
 		start + "+host_render_threads 8 +wait 100" + end,
@@ -147,12 +160,21 @@ TEST(ClientWorld, TheControlPanelIsDrawnOnItsWallAlikeEachRunAndGoesWhenSwitched
 	{
 		ASSERT_EQ(run.m_Status, 0) << run.m_Output;
 		EXPECT_EQ(CountOccurrences(run.m_Output, "Wrote screenshots/screens.png (640x480)\n"), 1u) << run.m_Output;
+		EXPECT_EQ(run.m_Output.find("not found"), std::string::npos) << run.m_Output;
 		ASSERT_EQ(run.m_Width, 640);
 		ASSERT_EQ(run.m_Height, 480);
 	}
 	EXPECT_EQ(runs[0].m_File, runs[1].m_File) << "the same picture at any thread count";
-	// The panel faces the player from the middle of the east wall.
-	EXPECT_NE(Region(runs[0], 280, 200, 360, 280), Region(runs[2], 280, 200, 360, 280)) << "the panel is off";
+	// The panel faces the player from the middle of the east wall (about
+	// x 291 to 350, y 219 to 264): its upper right and its lower left corner
+	// both go when it is switched off.
+	EXPECT_NE(Region(runs[0], 335, 222, 348, 232), Region(runs[2], 335, 222, 348, 232)) << "the panel's upper right";
+	EXPECT_NE(Region(runs[0], 293, 250, 306, 262), Region(runs[2], 293, 250, 306, 262)) << "the panel's lower left";
+	// The pane (left) is brighter than the wall beside it; the crate (right)
+	// is tinted where the floor beside it is grey.
+	EXPECT_GT(Mean(runs[0], 165, 245, 185, 265, 0), Mean(runs[0], 235, 245, 255, 265, 0) + 20) << "the pane";
+	EXPECT_GT(Mean(runs[0], 445, 300, 465, 320, 2), Mean(runs[0], 445, 300, 465, 320, 1) + 30) << "the crate";
+	EXPECT_LT(Mean(runs[0], 515, 300, 535, 320, 2), Mean(runs[0], 515, 300, 535, 320, 1) + 10) << "the floor";
 }
 
 // The hall of the world entities, seen by a player who has joined a team (no

@@ -10,6 +10,7 @@
 #include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
 #include "client/effects/smokefog.h"
+#include "client/scenes/voicestatus.h"
 #include "client/physics/clientphysics.h"
 #include "client/core/entity/baseentity.h"
 #include "client/core/clientmode.h"
@@ -276,10 +277,12 @@ TEST_F(HLClientTest, EachRequiredPieceEndsStartUpAtItsStep)
 		}
 		else
 		{
-			// The unloaded library's renderer would be gone with it: here it
-			// gives this host's materials back before the host goes.
+			// The unloaded library's renderer and voice status would be gone
+			// with it: here they give this host's materials back before the
+			// host goes.
 			TheViewRender->ShutDownRenderer();
 			ReleaseSmokeFogMaterial();
+			DestroyVoiceStatus();
 		}
 	}
 }

@@ -1,5 +1,6 @@
 // The HUD manager and the element base: creation order by depth, the hide
-// rules, lookups by name, resets, the element pass and the layout check.
+// rules, lookups by name, resets, the element pass, the layout check and
+// the train indicator fed by the "Train" message.
 #include "client/hud/hud.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +12,11 @@
 #include "client/core/clientmode.h"
 #include "client/core/engineinterfaces.h"
 #include "client/hud/hudelement.h"
+#include "client/hud/hudtrain.h"
 #include "client/input/input.h"
 #include "client/player/baseplayer.h"
 #include "fakeengineclient.h"
+#include "game_shared/usermessages.h"
 #include "hud/animatedmode.h"
 #include "client/menus/baseviewport.h"
 #include "host/core/gameeventmanager.h"
@@ -22,6 +25,7 @@
 #include "panels/paneltesthost.h"
 #include "spewcapture.h"
 #include "tier1/appsystems.h"
+#include "tier1/bitbuf.h"
 #include "tier1/convar.h"
 
 extern ConVar hidehud;
@@ -264,13 +268,13 @@ TEST_F(HudTest, TheLayoutCheckNamesMissingBlocksAndOrphans)
 	// crosshair and scope, the menu, the vehicle HUD, the read-outs, the
 	// damage indicator, the squad and target read-outs, the voice
 	// indicators, the death notices, the game message, the HUD messages,
-	// the hint, the pickup history, the prediction dump and the commentary
-	// panel), which are created behind them.
+	// the hint, the pickup history, the train indicator, the prediction dump
+	// and the commentary panel), which are created behind them.
 	const int count = gHUD.ElementCount();
 	gHUD.InitHud();
-	ASSERT_EQ(gHUD.ElementCount(), count + 24);
+	ASSERT_EQ(gHUD.ElementCount(), count + 25);
 	std::vector<std::string> registered;
-	for (int i = count; i < count + 24; ++i)
+	for (int i = count; i < count + 25; ++i)
 	{
 		registered.push_back(gHUD.ElementAt(i)->ElementName());
 		m_Elements.push_back(gHUD.ElementAt(i));
@@ -279,8 +283,8 @@ TEST_F(HudTest, TheLayoutCheckNamesMissingBlocksAndOrphans)
 	EXPECT_EQ(registered,
 		(std::vector<std::string>{"CHudChat", "CHudCloseCaption", "CHudCommentary", "CHudCrosshair", "CHudDamageIndicator",
 			"CHudDeathNotice", "CHudGame", "CHudGameMessage", "CHudHintDisplay", "CHudHistoryResource", "CHudMenu",
-			"CHudMessage", "CHudScope", "CHudStarInfo", "CHudVehicle", "CHudVoiceSelfStatus", "CHudVoiceStatus",
-			"CHudWeaponSelection", "CPDumpPanel", "CZHudHealthSection", "CZHudRangeFinder", "CZHudRoundTimer",
+			"CHudMessage", "CHudScope", "CHudStarInfo", "CHudTrain", "CHudVehicle", "CHudVoiceSelfStatus",
+			"CHudVoiceStatus", "CHudWeaponSelection", "CPDumpPanel", "CZHudHealthSection", "CZHudRangeFinder", "CZHudRoundTimer",
 			"CZHudWeapon", "CZyrHudTargetID"}));
 	const std::string text = spew.Text();
 	EXPECT_EQ(text.find("Hud element 'CHudX' doesn't have"), std::string::npos);
@@ -343,3 +347,33 @@ TEST_F(HudTest, TestHudAnimWithoutOneNamePrintsItsUsage)
 	}
 }
 } // namespace
+
+TEST_F(HudTest, TheTrainMessageSetsThePositionAndZeroMeansNothingToDraw)
+{
+	auto sendTrain = [](int position) {
+		uint8 data[8];
+		CBitWriter writer(data, sizeof(data));
+		writer.WriteByte(position);
+		CBitReader reader(data, 1);
+		const int type = g_pUserMessageRegistry->FindUserMessageIndex("Train");
+		ASSERT_GE(type, 0);
+		g_pUserMessageRegistry->DispatchUserMessage(type, reader);
+	};
+	sendTrain(3); // before the element exists: read by nobody
+	LocalPlayer();
+	auto *train = new CHudTrain("CHudTrain");
+	gHUD.AppendElement(train);
+	m_Elements.push_back(train);
+	train->InitElement();
+	EXPECT_EQ(train->TrainPosition(), 0);
+	EXPECT_FALSE(train->WantsToDraw());
+	sendTrain(2);
+	EXPECT_EQ(train->TrainPosition(), 2);
+	EXPECT_TRUE(train->WantsToDraw());
+	m_pPlayer->m_Local.m_iHideHUD = 0x40;
+	EXPECT_FALSE(train->WantsToDraw()) << "hidden with hide bit 0x40";
+	m_pPlayer->m_Local.m_iHideHUD = 0;
+	sendTrain(0);
+	EXPECT_EQ(train->TrainPosition(), 0);
+	EXPECT_FALSE(train->WantsToDraw());
+}

@@ -871,6 +871,25 @@ TEST_F(HostDrawTest, WriteZWritesDepthAndNoColour)
 		blank);
 }
 
+TEST_F(HostDrawTest, AnInWorldPanelCoversItsWholeRectangle)
+{
+	// A 2 x 2 red panel, 1.6 x 1.6 units from (-0.8, 0.8) in clip space: both
+	// triangles of its quad are filled, the pixels outside it are not.
+	const uint8 red[16] = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+	const float panelToWorld[16] = {1, 0, 0, -0.8f, 0, 1, 0, 0.8f, 0, 0, 1, 0.5f, 0, 0, 0, 1};
+	m_Materials.DrawPanelQuad(red, 2, 2, panelToWorld, 1.6f, 1.6f);
+	const std::vector<uint8> &pixels = m_Materials.BackBuffer().Pixels();
+	auto redAt = [&](int x, int y) {
+		const size_t i = static_cast<size_t>(y * 32 + x) * 4;
+		return pixels[i] == 255 && pixels[i + 1] == 0 && pixels[i + 2] == 0;
+	};
+	EXPECT_TRUE(redAt(24, 6));  // above the diagonal
+	EXPECT_TRUE(redAt(6, 24));  // below it
+	EXPECT_TRUE(redAt(16, 16));
+	EXPECT_FALSE(redAt(1, 1));
+	EXPECT_FALSE(redAt(30, 30));
+}
+
 TEST_F(HostDrawTest, OcclusionCountsTheNextFrame)
 {
 	IMaterial *flat = Material("dev/flat", "Unlit");
