@@ -89,5 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	system.Release();
 	enginesound = nullptr;
 	SpewOutputFunc(nullptr);
+	// The file system's log of opened names would grow with every input:
+	// cleared, an input frees what it allocated, so the fuzzer neither runs
+	// it again nor scans the whole heap for leaks after it.
+	setup.files.ClearOpenLog();
 	return 0;
 }

@@ -228,7 +228,9 @@ void FuzzLevel(const uint8_t *data, size_t size, uint8_t mode)
 	ragdoll->m_bFadeOut = true;
 	level.push_back(ragdoll);
 
-	ClientSaveImage image = SaveClientBlocks();
+	// A data area of 64 KiB holds this level many times over; the default
+	// (3 MiB, cleared on allocation) cost most of an input's time.
+	ClientSaveImage image = SaveClientBlocks(64 * 1024);
 	Check(!image.m_bFailed && image.m_nHeaderArea > 0);
 	if (mode & 0x02)
 	{

@@ -130,19 +130,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			a.springAdditionalLength = 8.0f;
 		}
 	}
-	CPhysicsEnvironment environment;
-	environment.SetGravity(Vector(0.0f, 0.0f, -600.0f));
-	const CPhysCollide floor(Vector(-4000.0f, -4000.0f, -16.0f), Vector(4000.0f, 4000.0f, 0.0f));
+	// The world and its floor are built once (a physics world's pools cost
+	// far more than one drive); each input adds its own body and removes it,
+	// so the world holds only the floor between inputs.
+	static CPhysicsEnvironment &environment = [] () -> CPhysicsEnvironment & {
+		auto *world = new CPhysicsEnvironment;
+		world->SetGravity(Vector(0.0f, 0.0f, -600.0f));
+		static const CPhysCollide floor(Vector(-4000.0f, -4000.0f, -16.0f), Vector(4000.0f, 4000.0f, 0.0f));
+		PhysObjectParams floorParams = {};
+		floorParams.mass = 800.0f;
+		floorParams.enableCollisions = true;
+		world->CreatePolyObjectStatic(&floor, 0, Vector(0.0f, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f), &floorParams);
+		return *world;
+	}();
+	const int objectsBefore = environment.GetObjectCount();
 	const CPhysCollide box(Vector(-36.0f, -64.0f, 10.0f), Vector(36.0f, 64.0f, 40.0f));
 	PhysObjectParams objectParams = {};
 	objectParams.mass = params.body.massOverride > 0.0f ? params.body.massOverride : 800.0f;
 	objectParams.enableCollisions = true;
-	environment.CreatePolyObjectStatic(&floor, 0, Vector(0.0f, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f), &objectParams);
 	IPhysicsObject *body =
 		environment.CreatePolyObject(&box, 0, Vector(0.0f, 0.0f, 20.0f), QAngle(0.0f, 0.0f, 0.0f), &objectParams);
 	IPhysicsVehicleController *vehicle = environment.CreateVehicleController(body, params, 1, nullptr);
 	if (!vehicle)
 	{
+		environment.DestroyObject(body);
 		if (params.axleCount > 0)
 			abort();
 		return 0;
@@ -166,5 +177,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		operating.gear < 0 || operating.gear >= params.engine.gearCount)
 		abort();
 	environment.DestroyVehicleController(vehicle);
+	environment.DestroyObject(body);
+	// Everything the input made is gone: the next input meets the same world.
+	if (environment.GetObjectCount() != objectsBefore)
+		abort();
 	return 0;
 }
