@@ -306,6 +306,7 @@ TEST_F(ScenePlaybackTest, AResumeConceptPlaysTheFirstActorsResponseFirst)
 		if (c.waits)
 		{
 			ASSERT_NE(resume, nullptr);
+			m_Context.Track(resume);
 			EXPECT_STREQ(resume->SceneFileName(), "scenes/resume.vcd");
 		}
 		else
