@@ -18,7 +18,7 @@ float g_ByteGammaDest = -1.0f;
 constexpr int kNiceDiameter = 6;
 constexpr int kKernelCacheSlots = 10;
 
-struct Kernel
+struct ResampleKernel
 {
 	int width = 0, height = 0, depth = 0;
 	float *weights = nullptr;  // width x height x depth, x fastest
@@ -26,7 +26,7 @@ struct Kernel
 };
 
 // Nice-filter kernels of square 2-D reductions, one per ratio 1 .. 512.
-Kernel g_KernelCache[kKernelCacheSlots];
+ResampleKernel g_KernelCache[kKernelCacheSlots];
 CUtlMemory<float> g_KernelCacheMemory[kKernelCacheSlots][2];
 
 bool IsPowerOfTwo(int value)
@@ -46,7 +46,7 @@ int Log2(int value)
 }
 
 // Fills a nice-filter kernel whose arrays are already sized.
-void ComputeNiceKernel(Kernel &kernel, int rx, int ry, int rz)
+void ComputeNiceKernel(ResampleKernel &kernel, int rx, int ry, int rz)
 {
 	const float fx = static_cast<float>(rx), fy = static_cast<float>(ry), fz = static_cast<float>(rz);
 	const float d = static_cast<float>(kNiceDiameter);
@@ -97,7 +97,7 @@ struct Pass
 	const ImageResampleInfo &info;
 	int rx, ry, rz;
 	int startX, startY, startZ;
-	const Kernel &kernel;
+	const ResampleKernel &kernel;
 	float boxWeight;
 	float *alphaError;  // alpha-test mode: one float per source texel
 
@@ -153,7 +153,7 @@ template <bool kNice, Mode kMode>
 void RunPass(const Pass &pass)
 {
 	const ImageResampleInfo &info = pass.info;
-	const Kernel &kernel = pass.kernel;
+	const ResampleKernel &kernel = pass.kernel;
 	const uint8 *src = info.m_pSrc;
 	const float alphaThreshold = Threshold(info.m_flAlphaThreshhold);
 	for (int k = 0; k < info.m_nDestDepth; ++k)
@@ -368,8 +368,8 @@ bool ResampleRGBA8888(const ImageResampleInfo &info)
 	const bool nice = (info.m_nFlags & ResampleFlag_NiceFilter) != 0;
 	const int diameter = nice ? kNiceDiameter : 1;
 
-	Kernel kernel;
-	Kernel *useKernel = &kernel;
+	ResampleKernel kernel;
+	ResampleKernel *useKernel = &kernel;
 	CUtlMemory<float> weights, spread;
 	float boxWeight = 0.0f;
 	if (nice)

@@ -63,11 +63,11 @@ void CChoreoChannel::CopyFrom(const CChoreoChannel *other)
 namespace
 {
 // Events by start time; equal starts stay in the order they were put in.
-struct CEventStartLess
+struct EventStartLess
 {
 	bool operator()(CChoreoEvent *const &a, CChoreoEvent *const &b) const { return a->StartTime() < b->StartTime(); }
 };
-typedef CUtlSortedTree<CChoreoEvent *, int, CEventStartLess> EventsByStart_t;
+typedef CUtlSortedTree<CChoreoEvent *, int, EventStartLess> EventsByStart_t;
 
 void ToList(const EventsByStart_t &sorted, CUtlVector<CChoreoEvent *> &list)
 {
@@ -87,7 +87,7 @@ void MakeLoneMaster(CChoreoEvent *event)
 
 void CChoreoChannel::ReconcileGestureTimes()
 {
-	EventsByStart_t sorted(0, 0, CEventStartLess());
+	EventsByStart_t sorted(0, 0, EventStartLess());
 	for (CChoreoEvent *event : m_Events)
 	{
 		if (event->EventType() == CChoreoEvent::GESTURE)
@@ -146,7 +146,7 @@ void CChoreoChannel::ReconcileCloseCaptions()
 		if (group == leaders.Count())
 		{
 			leaders.AddToTail(event);
-			groups.AddToTail(new EventsByStart_t(0, 0, CEventStartLess()));
+			groups.AddToTail(new EventsByStart_t(0, 0, EventStartLess()));
 		}
 		groups[group]->Insert(event);
 	}
@@ -179,7 +179,7 @@ void CChoreoChannel::ReconcileCloseCaptions()
 bool CChoreoChannel::CollectCaptionGroup(const char *token, CUtlVector<CChoreoEvent *> &group) const
 {
 	group.RemoveAll();
-	EventsByStart_t sorted(0, 0, CEventStartLess());
+	EventsByStart_t sorted(0, 0, EventStartLess());
 	for (CChoreoEvent *event : m_Events)
 	{
 		if (event->EventType() != CChoreoEvent::SPEAK || event->CaptionType() == CChoreoEvent::CC_DISABLED)

@@ -222,7 +222,7 @@ void CAI_BaseNPC::UpdateTargetChasePath()
 		m_pNavigator->SetGoalTarget(target, Vector(0.0f, 0.0f, 0.0f));
 		return;
 	}
-	if (!(m_pNavigator->GetGoalFlags() & AIN_GOALFLAG_FOLLOW_TARGET))
+	if (!(m_pNavigator->GoalFlags() & GOALFLAG_FOLLOW_TARGET))
 		return;
 	if (target)
 	{

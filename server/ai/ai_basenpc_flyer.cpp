@@ -169,7 +169,7 @@ Vector CAI_BaseFlyingBot::ComputeFlyingOffset(CBaseEntity *issuer)
 void CAI_BaseFlyingBot::TurnHeadToTarget(float interval, const Vector &target)
 {
 	const float elapsed = Now() - LastThinkSeconds();
-	m_fHeadYaw = AI_ApproachYaw(GetHeadTurnRate() * 10.0f, m_fHeadYaw, YawToward(this, target), elapsed);
+	m_fHeadYaw = ApproachYaw(GetHeadTurnRate() * 10.0f, m_fHeadYaw, YawToward(this, target), elapsed);
 	SetBoneControllerValue(0, m_fHeadYaw);
 }
 

@@ -300,7 +300,7 @@ void PathToStoredGoal(CAI_BaseNPC *npc, CAI_Navigator *navigator, int kind, floa
 		if (tactics && tactics->FindLateralCover(eyes, 0.0f, &cover))
 		{
 			// The navigator ends the task with the route (or without one).
-			navigator->SetGoal(AI_NavigationGoal_t(cover, ACT_RUN, AIN_DEF_TOLERANCE), AIN_SETGOAL_CLEAR_STATE);
+			navigator->SetGoal(AI_NavigationGoal_t(cover, ACT_RUN, AIN_DEF_TOLERANCE), SETGOAL_CLEAR_STATE);
 			npc->m_flMoveWaitFinished = gpGlobals->m_flCurTime + moveWait;
 			npc->CompleteTask();
 			return;
@@ -392,7 +392,7 @@ bool CAI_BaseNPC::StartRouteTask(const AI_TaskEntry *task)
 			break;
 		}
 		const AI_NavigationGoal_t goal(EnemyLastKnownPosition() + ComputeFlyingOffset(enemy));
-		EndEnemyPathTask(this, navigator->SetGoal(goal, AIN_SETGOAL_CLEAR_TARGET), enemy,
+		EndEnemyPathTask(this, navigator->SetGoal(goal, SETGOAL_CLEAR_TARGET), enemy,
 			"GetPathToEnemyLKP failed!!\n");
 		break;
 	}
@@ -609,7 +609,7 @@ bool CAI_BaseNPC::StartRouteTask(const AI_TaskEntry *task)
 		CalculateForcedInteractionPosition();
 		AI_NavigationGoal_t goal(m_vecForcedWorldPosition + ComputeFlyingOffset(partner), AIN_DEF_ACTIVITY,
 			AIN_DEF_TOLERANCE);
-		if (navigator->SetGoal(goal, AIN_SETGOAL_CLEAR_TARGET))
+		if (navigator->SetGoal(goal, SETGOAL_CLEAR_TARGET))
 		{
 			CompleteTask();
 		}
@@ -765,7 +765,7 @@ bool CAI_BaseNPC::RunRouteTask(const AI_TaskEntry *task)
 		}
 		counter = 0;
 		const Vector goal = m_vInterruptSavePosition;
-		navigator->SetGoal(AI_NavigationGoal_t(goal, ACT_RUN, -2.0f), AIN_SETGOAL_CLEAR_TARGET);
+		navigator->SetGoal(AI_NavigationGoal_t(goal, ACT_RUN, -2.0f), SETGOAL_CLEAR_TARGET);
 		Vector facing = LineOfFireTarget(this, enemy, task->iTask) - goal;
 		VectorNormalize(facing);
 		navigator->StoreGoalDirection(facing);

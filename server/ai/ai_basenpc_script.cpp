@@ -167,7 +167,7 @@ bool ScheduledMove(CAI_BaseNPC *npc, int scheduleType, CBaseEntity *goal, int mo
 	npc->SetScheduleById(scheduleType);
 	npc->m_hGoalEnt = goal;
 	AI_NavigationGoal_t navGoal(pathCorner ? goal->GetLocalOrigin() : goal->CurrentAbsOrigin(), movementActivity,
-		AIN_DEF_TOLERANCE, AIN_GOALFLAG_FACE_DEST, AIN_DEF_TARGET);
+		AIN_DEF_TOLERANCE, GOALFLAG_FACE_DEST, AIN_DEF_TARGET);
 	if (pathCorner)
 		navGoal.type = GOALTYPE_PATHCORNER;
 	navGoal.dest = navGoal.dest + npc->ComputeFlyingOffset(goal);
@@ -308,7 +308,7 @@ void CAI_BaseNPC::StartScriptMoveToTarget(int task)
 				else if (m_strScriptArrivalSequence)
 					goal.arrivalSequence = FindSequenceByName(m_strScriptArrivalSequence);
 			}
-			if (!m_pNavigator || !m_pNavigator->SetGoal(goal, AIN_SETGOAL_DISCARD_ON_FAIL))
+			if (!m_pNavigator || !m_pNavigator->SetGoal(goal, SETGOAL_DISCARD_ON_FAIL))
 			{
 				TaskFail(FAIL_NO_ROUTE);
 			}

@@ -449,7 +449,7 @@ void CNPC_VehicleDriver::StartTask(const AI_TaskEntry *task)
 		}
 		if (g_debug_vehicledriver.GetInt() & kDebugPoints)
 			DebugDraw::Box(goal->CurrentAbsOrigin(), Vector(-50, -50, -50), Vector(50, 50, 50), 255, 255, 255, 0, 5.0f);
-		AI_NavigationGoal_t navGoal(GOALTYPE_PATHCORNER, kActivityWalk, AIN_DEF_TOLERANCE, AIN_GOALFLAG_FACE_DEST,
+		AI_NavigationGoal_t navGoal(GOALTYPE_PATHCORNER, kActivityWalk, AIN_DEF_TOLERANCE, GOALFLAG_FACE_DEST,
 			AIN_DEF_TARGET);
 		navGoal.dest = goal->m_vecOrigin;
 		if (!navigator || !navigator->SetGoal(navGoal))

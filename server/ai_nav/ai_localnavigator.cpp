@@ -228,7 +228,7 @@ int CAI_LocalNavigator::MoveCalc(AI_MoveGoal_t *goal, bool onlyThisThink)
 		const float difference = AngleDifference180(facingYaw, bodyYaw);
 		if (std::fabs(difference) > 15.0f)
 		{
-			const float yaw = AI_ApproachYaw(std::fabs(difference) * 4.0f, bodyYaw, facingYaw,
+			const float yaw = ApproachYaw(std::fabs(difference) * 4.0f, bodyYaw, facingYaw,
 				npc->GetMotor()->GetMoveInterval());
 			const float radians = yaw * static_cast<float>(M_PI) / 180.0f;
 			goal->facing = Vector(std::cos(radians), std::sin(radians), 0.0f);

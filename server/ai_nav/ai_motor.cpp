@@ -22,7 +22,7 @@ float AI_QuantizeYaw(float yaw)
 	return static_cast<float>(static_cast<int>(yaw * 182.04445f) & 0xFFFF) * 0.0054931640625f;
 }
 
-float AI_ApproachYaw(float rate, float current, float target, float dt)
+float ApproachYaw(float rate, float current, float target, float dt)
 {
 	if (current == target)
 		return target;
@@ -99,7 +99,7 @@ void CAI_Motor::UpdateYaw(float yawSpeed)
 	if (dt < 0.0f)
 		dt = 0.0f;
 	const QAngle &angles = npc->GetLocalAngles();
-	const float yaw = AI_ApproachYaw(speed * 10.0f, angles.y, m_IdealYaw, dt);
+	const float yaw = ApproachYaw(speed * 10.0f, angles.y, m_IdealYaw, dt);
 	if (yaw != angles.y)
 		npc->AssignLocalAngles(QAngle(angles.x, yaw, angles.z));
 }

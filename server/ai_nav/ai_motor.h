@@ -33,7 +33,7 @@ enum AIMotorMoveResult_t
 float AI_QuantizeYaw(float yaw);
 // Turns current toward target by at most rate x dt degrees along the
 // shorter way; equal angles give the target.
-float AI_ApproachYaw(float rate, float current, float target, float dt);
+float ApproachYaw(float rate, float current, float target, float dt);
 
 // One facing request: a direction the body should lean toward for a while.
 struct AI_FacingTarget_t

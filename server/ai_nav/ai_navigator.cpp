@@ -131,7 +131,7 @@ const Vector &CAI_Navigator::GoalPositionWithoutOffset() const
 	return s_position;
 }
 
-float CAI_Navigator::GetGoalTolerance() const
+float CAI_Navigator::GoalTolerance() const
 {
 	return m_pPath->m_goalTolerance;
 }
@@ -141,7 +141,7 @@ void CAI_Navigator::StoreGoalTolerance(float tolerance)
 	m_pPath->m_goalTolerance = tolerance;
 }
 
-int CAI_Navigator::GetGoalFlags() const
+int CAI_Navigator::GoalFlags() const
 {
 	return m_pPath->m_goalFlags;
 }
@@ -350,7 +350,7 @@ void CAI_Navigator::PrintGoal(const char *header, const AI_NavigationGoal_t &goa
 	AI_NavDebugLine(npc, "   Dest:         %s\n", dest);
 	AI_NavDebugLine(npc, "   Dest node:    %d\n", goal.destNode);
 	AI_NavDebugLine(npc, "   Target:       %d\n", TargetNumber(goal.pTarget));
-	AI_NavDebugLine(npc, "   Tolerance:    %.1f\n", GetGoalTolerance());
+	AI_NavDebugLine(npc, "   Tolerance:    %.1f\n", GoalTolerance());
 	AI_NavDebugLine(npc, "   Waypoint tol: %.1f\n", m_pPath->m_waypointTolerance);
 	AI_NavDebugLine(npc, "   Activity:     %s\n", ActivityText(GetMovementActivity()));
 	AI_NavDebugLine(npc, "   Arrival act:  %s\n", ActivityText(GetArrivalActivity()));
@@ -368,20 +368,20 @@ bool CAI_Navigator::SetGoal(const AI_NavigationGoal_t &goal, unsigned int flags)
 {
 	CAI_BaseNPC *npc = GetOuter();
 	OnNewGoal();
-	if (flags & AIN_SETGOAL_CLEAR_STATE)
+	if (flags & SETGOAL_CLEAR_STATE)
 		ClearNavigation();
 	if (npc->CurrentTaskMoves())
-		flags |= AIN_SETGOAL_NO_TASK_SIGNAL;
+		flags |= SETGOAL_NO_TASK_SIGNAL;
 
 	if (!ApplyGoal(goal, flags))
 	{
 		PrintGoal("Failed to pathfind to nav goal:\n", goal, false);
-		if (flags & AIN_SETGOAL_DISCARD_ON_FAIL)
+		if (flags & SETGOAL_DISCARD_ON_FAIL)
 			ClearNavigation();
 		return false;
 	}
 	PrintGoal("New goal set:\n", goal, true);
-	if (goal.flags & AIN_GOALFLAG_FACE_DEST)
+	if (goal.flags & GOALFLAG_FACE_DEST)
 	{
 		AI_NavDebugLine(npc, "   Yaw to dest\n");
 		if (m_pMotor)
@@ -395,11 +395,11 @@ bool CAI_Navigator::ApplyGoal(const AI_NavigationGoal_t &goal, unsigned int flag
 {
 	CAI_BaseNPC *npc = GetOuter();
 	CAI_Path *path = m_pPath;
-	if (flags & AIN_SETGOAL_CLEAR_STATE)
+	if (flags & SETGOAL_CLEAR_STATE)
 	{
 		path->Clear();
 	}
-	else if (flags & AIN_SETGOAL_CLEAR_TARGET)
+	else if (flags & SETGOAL_CLEAR_TARGET)
 	{
 		path->m_target = nullptr;
 		path->m_vecTargetOffset = Vector(0.0f, 0.0f, 0.0f);
@@ -454,9 +454,9 @@ bool CAI_Navigator::ApplyGoal(const AI_NavigationGoal_t &goal, unsigned int flag
 
 	path->ClearWaypoints();
 	path->ResetLastNodeReached();
-	if (!FindPath(!(flags & AIN_SETGOAL_NO_TASK_SIGNAL), false))
+	if (!FindPath(!(flags & SETGOAL_NO_TASK_SIGNAL), false))
 	{
-		if (flags & AIN_SETGOAL_DISCARD_ON_FAIL)
+		if (flags & SETGOAL_DISCARD_ON_FAIL)
 			path->Clear();
 		else
 			path->StoreGoalType(GOALTYPE_NONE);
@@ -601,7 +601,7 @@ bool CAI_Navigator::FindPathToPos()
 	if (!pathfinder)
 		return false;
 	AI_Waypoint_t *route = pathfinder->BuildRoute(start, m_pPath->GoalPosition(), m_pPath->m_target.Get(),
-		GetGoalTolerance(), m_navType, m_bLocalSucceedOnWithinTolerance);
+		GoalTolerance(), m_navType, m_bLocalSucceedOnWithinTolerance);
 	if (!route)
 		return false;
 	m_pPath->StoreWaypoints(route);
@@ -643,7 +643,7 @@ bool CAI_Navigator::BuildPathCornerRoute(CBaseEntity *corner)
 		return false;
 	CAI_BaseNPC *npc = GetOuter();
 	CBaseEntity *nextCorner = NextPathCorner(corner);
-	if ((m_pPath->m_goalFlags & AIN_GOALFLAG_DIRECT_PATHCORNERS) || m_bNoPathcornerPathfinds)
+	if ((m_pPath->m_goalFlags & GOALFLAG_DIRECT_PATHCORNERS) || m_bNoPathcornerPathfinds)
 	{
 		if (corner->m_flSpeed != 0.0f)
 			npc->m_flSpeed = corner->m_flSpeed;
@@ -836,7 +836,7 @@ bool CAI_Navigator::SetRadialGoal(const Vector &destination, const Vector &cente
 	m_pPath->StoreGoalType(GOALTYPE_LOCATION);
 	CAI_Pathfinder *pathfinder = npc->GetPathfinder();
 	AI_Waypoint_t *route = pathfinder ? pathfinder->BuildRadialRoute(npc->CurrentAbsOrigin(), center, destination,
-											radius, arc, stepDist, clockwise, GetGoalTolerance(), fly)
+											radius, arc, stepDist, clockwise, GoalTolerance(), fly)
 									  : nullptr;
 	if (route)
 		m_pPath->StoreWaypoints(route, true);

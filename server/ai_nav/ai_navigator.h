@@ -44,15 +44,15 @@ extern const Vector AIN_NO_DEST;
 #define AIN_HULL_TOLERANCE (-2.0f)
 
 // Goal flags (kept in the path's m_goalFlags).
-#define AIN_GOALFLAG_FACE_DEST 0x1
-#define AIN_GOALFLAG_FOLLOW_TARGET 0x2
-#define AIN_GOALFLAG_DIRECT_PATHCORNERS 0x4
+#define GOALFLAG_FACE_DEST 0x1
+#define GOALFLAG_FOLLOW_TARGET 0x2
+#define GOALFLAG_DIRECT_PATHCORNERS 0x4
 
 // Goal-setting flags (SetGoal's second argument).
-#define AIN_SETGOAL_CLEAR_STATE 0x1
-#define AIN_SETGOAL_CLEAR_TARGET 0x2
-#define AIN_SETGOAL_DISCARD_ON_FAIL 0x4
-#define AIN_SETGOAL_NO_TASK_SIGNAL 0x8
+#define SETGOAL_CLEAR_STATE 0x1
+#define SETGOAL_CLEAR_TARGET 0x2
+#define SETGOAL_DISCARD_ON_FAIL 0x4
+#define SETGOAL_NO_TASK_SIGNAL 0x8
 
 struct AI_NavigationGoal_t
 {
@@ -236,9 +236,9 @@ public:
 	CAI_Path *GetPath() const { return m_pPath; }
 	const Vector &GetGoalPos() const;
 	const Vector &GoalPositionWithoutOffset() const;
-	float GetGoalTolerance() const;
+	float GoalTolerance() const;
 	void StoreGoalTolerance(float tolerance);
-	int GetGoalFlags() const;
+	int GoalFlags() const;
 	bool CurrentWaypointIsGoal() const;
 	Vector CurrentWaypointPos() const;
 	CBaseEntity *NavTargetEntity();

@@ -75,6 +75,12 @@ int CAI_GraphEditTools::GetNodeIdFromWCId(int worldCraftId) const
 {
 	if (worldCraftId == -1)
 		return -1;
+	// The table always exists; a level without nodes has nothing to map to.
+	if (!g_pLevelNetwork || g_pLevelNetwork->NumNodes() == 0)
+	{
+		DevMsg("ERROR: Trying to get WC ID with no network!\n");
+		return -1;
+	}
 	for (int i = 0; i < m_pNodeIndexTable.Count(); ++i)
 	{
 		if (m_pNodeIndexTable[i] == worldCraftId)

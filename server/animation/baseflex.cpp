@@ -917,8 +917,8 @@ bool CBaseFlex::ProcessMoveToEvent(CFlexSceneEvent *record, CChoreoScene *scene,
 			npc->StoreTargetEntity(target);
 			CAI_Navigator *navigator = npc->GetNavigator();
 			if (navigator->SetGoal(AI_NavigationGoal_t(GOALTYPE_TARGETENT, activity, tolerance,
-									   AIN_GOALFLAG_FOLLOW_TARGET, AIN_DEF_TARGET),
-					AIN_SETGOAL_CLEAR_TARGET))
+									   GOALFLAG_FOLLOW_TARGET, AIN_DEF_TARGET),
+					SETGOAL_CLEAR_TARGET))
 			{
 				navigator->StoreMoveActivity(activity);
 				navigator->StoreGoalStoppingDistance(event->DistanceToTarget());

@@ -49,7 +49,7 @@ void VoiceDebug(const char *format, ...)
 	Msg("%s", text);
 }
 
-class CGameVoiceRules : public IVoiceGameMgrHelper
+class CVoiceGameMgrHelper : public IVoiceGameMgrHelper
 {
 public:
 	bool CanPlayerHearPlayer(CBasePlayer *listener, CBasePlayer *talker) override

@@ -518,9 +518,9 @@ void CNavMesh::DrawEditMode()
 		text[79] = '\0';
 		DebugDraw::ScreenText(0.5f, 0.53f, text, 255, 255, 0, 128, 0.1f);
 
-		if (m_placePainting && area->m_place != m_currentPlace)
+		if (m_placePainting && area->m_place != currentPlace)
 		{
-			area->m_place = m_currentPlace;
+			area->m_place = currentPlace;
 			host->EmitSound("Bot.EditSwitchOn");
 		}
 	}

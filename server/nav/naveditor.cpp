@@ -111,7 +111,7 @@ bool CNavMesh::UpdateEditCursor()
 			((m_creatingLadder && m_cursorNormal != m_newLadderNormal) || m_cursorNormal.z > 0.9f))
 			m_cursorOnClimbable = false;
 
-		for (CNavLadder *ladder : m_ladderList)
+		for (CNavLadder *ladder : ladderList)
 		{
 			Vector r;
 			VectorCrossProduct(ladder->m_normal, Vector(0.0f, 0.0f, 1.0f), r);
@@ -131,7 +131,7 @@ bool CNavMesh::UpdateEditCursor()
 		if (!m_highlightedLadder && m_cursorOnClimbable)
 		{
 			float bestSq = 40000.0f;
-			for (CNavLadder *ladder : m_ladderList)
+			for (CNavLadder *ladder : ladderList)
 			{
 				const Vector middle = (ladder->m_top + ladder->m_bottom) * 0.5f;
 				const Vector d = middle - m_cursorPos;
@@ -583,7 +583,7 @@ void CNavMesh::CommandDelete()
 	else if (CNavLadder *ladder = m_highlightedLadder)
 	{
 		EmitEditSound("EDIT_DELETE");
-		m_ladderList.FindAndRemove(ladder);
+		ladderList.FindAndRemove(ladder);
 		ladder->DisconnectFromAllAreas();
 		ForgetInEditor(ladder);
 		delete ladder;
@@ -618,9 +618,9 @@ void CNavMesh::CommandToggleAttribute(int bit)
 		if (bit == NAV_TRANSIENT)
 		{
 			if (area->m_attributes & NAV_TRANSIENT)
-				m_transientAreas.AddToTail(area);
+				transientAreas.AddToTail(area);
 			else
-				m_transientAreas.FindAndRemove(area);
+				transientAreas.FindAndRemove(area);
 		}
 	}
 	ClearMarks();
@@ -759,7 +759,7 @@ void CNavMesh::CommandBuildLadder()
 	ladder->SetDir(DirectionFromNormal(m_cursorNormal));
 
 	ladder->TrimAndConnect();
-	m_ladderList.AddToTail(ladder);
+	ladderList.AddToTail(ladder);
 }
 
 void CNavMesh::CommandTogglePlaceMode()
@@ -785,7 +785,7 @@ void CNavMesh::CommandPlacePick()
 	if (m_highlightedArea)
 	{
 		EmitEditSound("EDIT_PLACE_PICK");
-		m_currentPlace = m_highlightedArea->m_place;
+		currentPlace = m_highlightedArea->m_place;
 	}
 	ClearMarks();
 }
@@ -806,7 +806,7 @@ void CNavMesh::CommandTogglePlacePainting()
 		{
 			m_placePainting = true;
 			EmitEditSound("Bot.EditSwitchOn");
-			m_highlightedArea->m_place = m_currentPlace;
+			m_highlightedArea->m_place = currentPlace;
 		}
 	}
 	ClearMarks();
@@ -833,7 +833,7 @@ void CNavMesh::CommandPlaceFloodFill()
 			area->OpenListRemove();
 			if (area->m_blocked || area->m_place != replaced)
 				continue;
-			area->m_place = m_currentPlace;
+			area->m_place = currentPlace;
 			auto offer = [area](CNavArea *next) {
 				if (!next || next->IsVisited())
 					return;

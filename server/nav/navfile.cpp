@@ -670,7 +670,7 @@ int CNavMesh::LoadFromBuffer(const uint8 *data, size_t size, const char *path, b
 				Msg("The Navigation Mesh was built using a different version of this map.\n");
 			else
 				Warning("The Navigation Mesh was built using a different version of this map.\n");
-			m_isFromCurrentMap = false;
+			isFromCurrentMap = false;
 		}
 	}
 
@@ -725,7 +725,7 @@ int CNavMesh::LoadFromBuffer(const uint8 *data, size_t size, const char *path, b
 		for (uint32 i = 0; i < ladderCount; ++i)
 		{
 			CNavLadder *ladder = new CNavLadder;
-			m_ladderList.AddToTail(ladder);
+			ladderList.AddToTail(ladder);
 			if (!ladder->Load(in, version, ladderLinks[i].data()))
 				return invalid();
 		}
@@ -741,9 +741,9 @@ int CNavMesh::LoadFromBuffer(const uint8 *data, size_t size, const char *path, b
 	}
 	else
 	{
-		for (int i = 0; i < m_ladderList.Count(); ++i)
+		for (int i = 0; i < ladderList.Count(); ++i)
 		{
-			CNavLadder *ladder = m_ladderList[i];
+			CNavLadder *ladder = ladderList[i];
 			for (int slot = 0; slot < CNavLadder::NUM_LINKS; ++slot)
 				ladder->LinkSlot(slot) = GetNavAreaByID(ladderLinks[static_cast<size_t>(i)][static_cast<size_t>(slot)]);
 			if (!ladder->m_bottomArea)
@@ -765,7 +765,7 @@ int CNavMesh::LoadFromBuffer(const uint8 *data, size_t size, const char *path, b
 			area->ClearEarliestOccupyTimes();
 	}
 
-	m_isLoaded = true;
+	isLoaded = true;
 	WarnIfMeshNeedsAnalysis();
 	return NAV_OK;
 }
@@ -820,8 +820,8 @@ bool CNavMesh::Save()
 	out.WriteU32(static_cast<uint32>(g_NavAreaList.Count()));
 	for (const CNavArea *area : g_NavAreaList)
 		area->Save(out);
-	out.WriteU32(static_cast<uint32>(m_ladderList.Count()));
-	for (const CNavLadder *ladder : m_ladderList)
+	out.WriteU32(static_cast<uint32>(ladderList.Count()));
+	for (const CNavLadder *ladder : ladderList)
 		ladder->Save(out);
 
 	const std::vector<uint8> &bytes = out.Bytes();

@@ -394,7 +394,7 @@ CNavLadder *CNavMesh::CreateLadder(const Vector &mins, const Vector &maxs, const
 	ladder->SetDir(dir);
 
 	ladder->TrimAndConnect();
-	m_ladderList.AddToTail(ladder);
+	ladderList.AddToTail(ladder);
 	return ladder;
 }
 

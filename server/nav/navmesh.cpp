@@ -118,9 +118,9 @@ CNavMesh::~CNavMesh()
 	delete[] m_placeName;
 	m_placeName = nullptr;
 	m_placeCount = 0;
-	m_transientAreas.Purge();
+	transientAreas.Purge();
 	m_walkableSeeds.Purge();
-	m_ladderList.Purge();
+	ladderList.Purge();
 }
 
 HidingSpot *CNavMesh::CreateHidingSpot()
@@ -134,9 +134,9 @@ void CNavMesh::Reset()
 	m_generationMode = GENERATE_NONE;
 	m_currentNode = nullptr;
 	ClearWalkableSeeds();
-	m_isFromCurrentMap = true;
-	m_isEditing = false;
-	m_currentPlace = 0;
+	isFromCurrentMap = true;
+	isEditing = false;
+	currentPlace = 0;
 	ClearMarks();
 	m_highlightedArea = nullptr;
 	m_lastHighlighted = nullptr;
@@ -175,8 +175,8 @@ void CNavMesh::DestroyNavigationMesh(bool incremental)
 	{
 		delete[] m_grid;
 		m_grid = nullptr;
-		m_gridSizeX = 0;
-		m_gridSizeY = 0;
+		gridSizeX = 0;
+		gridSizeY = 0;
 	}
 
 	for (CNavArea *&head : m_hashTable)
@@ -192,7 +192,7 @@ void CNavMesh::DestroyNavigationMesh(bool incremental)
 	if (!incremental)
 	{
 		m_areaCount = 0;
-		m_transientAreas.RemoveAll();
+		transientAreas.RemoveAll();
 		CNavArea::RenumberAll();
 		CNavLadder::RenumberAll();
 	}
@@ -206,18 +206,18 @@ void CNavMesh::DestroyNavigationMesh(bool incremental)
 	m_creatingLadder = false;
 
 	if (!incremental)
-		m_isLoaded = false;
+		isLoaded = false;
 }
 
 void CNavMesh::DestroyLadders()
 {
-	for (CNavLadder *ladder : m_ladderList)
+	for (CNavLadder *ladder : ladderList)
 	{
 		ladder->DisconnectFromAllAreas();
 		ForgetInEditor(ladder);
 		delete ladder;
 	}
-	m_ladderList.RemoveAll();
+	ladderList.RemoveAll();
 	m_markedLadder = nullptr;
 	m_highlightedLadder = nullptr;
 }
@@ -261,28 +261,28 @@ void CNavMesh::AllocateGrid(float minX, float maxX, float minY, float maxY)
 	}
 	for (CNavArea *&head : m_hashTable)
 		head = nullptr;
-	m_transientAreas.RemoveAll();
+	transientAreas.RemoveAll();
 	m_areaCount = 0;
 	delete[] m_grid;
 	m_grid = nullptr;
-	m_minX = minX;
-	m_minY = minY;
+	gridMinX = minX;
+	gridMinY = minY;
 	// Bounded so that a hostile extent cannot ask for an absurd grid: at most
 	// 128 cells along each axis (38,400 units, more than a map's coordinate
 	// range of 32,768); areas beyond it are filed in the edge cells. An area
 	// spanning the whole grid is filed in every cell, so the bound is also
 	// what one such area costs.
 	auto cells = [this](float low, float high) {
-		const float span = (high - low) / m_gridCellSize;
+		const float span = (high - low) / gridCellSize;
 		if (!(span >= 0.0f))
 			return 1;
 		if (span > 127.0f)
 			return 128;
 		return static_cast<int>(span) + 1;
 	};
-	m_gridSizeX = cells(minX, maxX);
-	m_gridSizeY = cells(minY, maxY);
-	m_grid = new CUtlVector<CNavArea *>[static_cast<size_t>(m_gridSizeX) * static_cast<size_t>(m_gridSizeY)];
+	gridSizeX = cells(minX, maxX);
+	gridSizeY = cells(minY, maxY);
+	m_grid = new CUtlVector<CNavArea *>[static_cast<size_t>(gridSizeX) * static_cast<size_t>(gridSizeY)];
 }
 
 namespace
@@ -301,20 +301,20 @@ int ClampCell(float cell, int size)
 
 int CNavMesh::WorldToGridX(float x) const
 {
-	return ClampCell((x - m_minX) / m_gridCellSize, m_gridSizeX);
+	return ClampCell((x - gridMinX) / gridCellSize, gridSizeX);
 }
 
 int CNavMesh::WorldToGridY(float y) const
 {
-	return ClampCell((y - m_minY) / m_gridCellSize, m_gridSizeY);
+	return ClampCell((y - gridMinY) / gridCellSize, gridSizeY);
 }
 
 void CNavMesh::GridToWorld(int gx, int gy, Vector *pos) const
 {
-	gx = gx < 0 ? 0 : gx >= m_gridSizeX ? m_gridSizeX - 1 : gx;
-	gy = gy < 0 ? 0 : gy >= m_gridSizeY ? m_gridSizeY - 1 : gy;
-	pos->x = m_minX + m_gridCellSize * static_cast<float>(gx);
-	pos->y = m_minY + m_gridCellSize * static_cast<float>(gy);
+	gx = gx < 0 ? 0 : gx >= gridSizeX ? gridSizeX - 1 : gx;
+	gy = gy < 0 ? 0 : gy >= gridSizeY ? gridSizeY - 1 : gy;
+	pos->x = gridMinX + gridCellSize * static_cast<float>(gx);
+	pos->y = gridMinY + gridCellSize * static_cast<float>(gy);
 }
 
 namespace
@@ -332,14 +332,14 @@ void CNavMesh::AddNavArea(CNavArea *area)
 	if (!m_grid)
 		AllocateGrid(0.0f, 0.0f, 0.0f, 0.0f);
 
-	const int loX = CellOf(area->m_nwCorner.x, m_minX, m_gridCellSize, m_gridSizeX);
-	const int loY = CellOf(area->m_nwCorner.y, m_minY, m_gridCellSize, m_gridSizeY);
-	const int hiX = CellOf(area->m_seCorner.x, m_minX, m_gridCellSize, m_gridSizeX);
-	const int hiY = CellOf(area->m_seCorner.y, m_minY, m_gridCellSize, m_gridSizeY);
+	const int loX = CellOf(area->m_nwCorner.x, gridMinX, gridCellSize, gridSizeX);
+	const int loY = CellOf(area->m_nwCorner.y, gridMinY, gridCellSize, gridSizeY);
+	const int hiX = CellOf(area->m_seCorner.x, gridMinX, gridCellSize, gridSizeX);
+	const int hiY = CellOf(area->m_seCorner.y, gridMinY, gridCellSize, gridSizeY);
 	for (int y = loY; y <= hiY; ++y)
 	{
 		for (int x = loX; x <= hiX; ++x)
-			m_grid[x + y * m_gridSizeX].AddToTail(area);
+			m_grid[x + y * gridSizeX].AddToTail(area);
 	}
 	area->m_gridCells[0] = loX;
 	area->m_gridCells[1] = loY;
@@ -349,7 +349,7 @@ void CNavMesh::AddNavArea(CNavArea *area)
 	EnterIdTable(area);
 
 	if (area->m_attributes & NAV_TRANSIENT)
-		m_transientAreas.AddToTail(area);
+		transientAreas.AddToTail(area);
 
 	++m_areaCount;
 }
@@ -368,10 +368,10 @@ void CNavMesh::RemoveNavArea(CNavArea *area)
 {
 	if (m_grid && area->m_gridCells[0] >= 0)
 	{
-		for (int y = area->m_gridCells[1]; y <= area->m_gridCells[3] && y < m_gridSizeY; ++y)
+		for (int y = area->m_gridCells[1]; y <= area->m_gridCells[3] && y < gridSizeY; ++y)
 		{
-			for (int x = area->m_gridCells[0]; x <= area->m_gridCells[2] && x < m_gridSizeX; ++x)
-				m_grid[x + y * m_gridSizeX].FindAndRemove(area);
+			for (int x = area->m_gridCells[0]; x <= area->m_gridCells[2] && x < gridSizeX; ++x)
+				m_grid[x + y * gridSizeX].FindAndRemove(area);
 		}
 	}
 	const bool wasEntered = area->m_gridCells[0] >= 0;
@@ -398,11 +398,11 @@ void CNavMesh::RemoveNavArea(CNavArea *area)
 
 void CNavMesh::BuildTransientAreaList()
 {
-	m_transientAreas.RemoveAll();
+	transientAreas.RemoveAll();
 	for (CNavArea *area : g_NavAreaList)
 	{
 		if (area->m_attributes & NAV_TRANSIENT)
-			m_transientAreas.AddToTail(area);
+			transientAreas.AddToTail(area);
 	}
 }
 
@@ -425,14 +425,14 @@ CNavArea *CNavMesh::GetNavArea(const Vector &pos, float beneathLimit) const
 {
 	if (!m_grid)
 		return nullptr;
-	const int x = CellOf(pos.x, m_minX, m_gridCellSize, m_gridSizeX);
-	const int y = CellOf(pos.y, m_minY, m_gridCellSize, m_gridSizeY);
+	const int x = CellOf(pos.x, gridMinX, gridCellSize, gridSizeX);
+	const int y = CellOf(pos.y, gridMinY, gridCellSize, gridSizeY);
 	const Vector testPos(pos.x, pos.y, pos.z + 5.0f);
 
 	CNavArea *best = nullptr;
 	float bestZ = -1e8f;
 	const float lowest = pos.z - beneathLimit;
-	for (CNavArea *area : m_grid[x + y * m_gridSizeX])
+	for (CNavArea *area : m_grid[x + y * gridSizeX])
 	{
 		if (!area->IsOverlappingPoint(testPos))
 			continue;
@@ -463,9 +463,9 @@ CNavArea *CNavMesh::GetNearestNavArea(const Vector &pos, float maxDist, bool che
 	CNavArea::NewSearchMarker();
 	const int originX = WorldToGridX(pos.x);
 	const int originY = WorldToGridY(pos.y);
-	const float limitCells = maxDist / m_gridCellSize;
+	const float limitCells = maxDist / gridCellSize;
 	// A ring beyond the grid on every side finds nothing new.
-	const int widest = m_gridSizeX > m_gridSizeY ? m_gridSizeX : m_gridSizeY;
+	const int widest = gridSizeX > gridSizeY ? gridSizeX : gridSizeY;
 	int limit = limitCells > static_cast<float>(widest) ? widest : static_cast<int>(limitCells);
 	float bestDistSq = maxDist * maxDist;
 	CNavArea *best = nullptr;
@@ -474,16 +474,16 @@ CNavArea *CNavMesh::GetNearestNavArea(const Vector &pos, float maxDist, bool che
 	{
 		for (int x = originX - shift; x <= originX + shift; ++x)
 		{
-			if (x < 0 || x >= m_gridSizeX)
+			if (x < 0 || x >= gridSizeX)
 				continue;
 			for (int y = originY - shift; y <= originY + shift; ++y)
 			{
-				if (y < 0 || y >= m_gridSizeY)
+				if (y < 0 || y >= gridSizeY)
 					continue;
 				// Only the ring's own cells.
 				if (x > originX - shift && x < originX + shift && y > originY - shift && y < originY + shift)
 					continue;
-				for (CNavArea *area : m_grid[x + y * m_gridSizeX])
+				for (CNavArea *area : m_grid[x + y * gridSizeX])
 				{
 					if (area->IsVisited())
 						continue;
@@ -515,7 +515,7 @@ CNavLadder *CNavMesh::GetLadderByID(unsigned int id) const
 {
 	if (id == 0)
 		return nullptr;
-	for (CNavLadder *ladder : m_ladderList)
+	for (CNavLadder *ladder : ladderList)
 	{
 		if (ladder->m_id == id)
 			return ladder;
@@ -636,13 +636,13 @@ void CNavMesh::Update()
 
 	if (nav_edit.GetInt() != 0)
 	{
-		if (!m_isEditing)
-			m_isEditing = true;
+		if (!isEditing)
+			isEditing = true;
 		DrawEditMode();
 	}
-	else if (m_isEditing)
+	else if (isEditing)
 	{
-		m_isEditing = false;
+		isEditing = false;
 	}
 
 	if (nav_show_danger.GetInt() != 0)

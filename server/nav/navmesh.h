@@ -145,11 +145,11 @@ public:
 	int WorldToGridY(float y) const;
 	void GridToWorld(int gx, int gy, Vector *pos) const;
 	bool HasGrid() const { return m_grid != nullptr; }
-	int GridSizeX() const { return m_gridSizeX; }
-	int GridSizeY() const { return m_gridSizeY; }
-	const CUtlVector<CNavArea *> &GridCell(int gx, int gy) const { return m_grid[gx + gy * m_gridSizeX]; }
+	int GridSizeX() const { return gridSizeX; }
+	int GridSizeY() const { return gridSizeY; }
+	const CUtlVector<CNavArea *> &GridCell(int gx, int gy) const { return m_grid[gx + gy * gridSizeX]; }
 	int GetNavAreaCount() const { return m_areaCount; }
-	const CUtlVector<CNavArea *> &GetTransientAreas() const { return m_transientAreas; }
+	const CUtlVector<CNavArea *> &GetTransientAreas() const { return transientAreas; }
 
 	// Queries.
 	CNavArea *GetNavAreaByID(unsigned int id) const;
@@ -159,10 +159,10 @@ public:
 	unsigned int GetPlace(const Vector &pos) const;
 	bool GetGroundHeight(const Vector &pos, float *height, Vector *normal = nullptr) const;
 	bool GetSimpleGroundHeight(const Vector &pos, float *height, Vector *normal = nullptr) const;
-	bool IsLoaded() const { return m_isLoaded; }
-	bool IsFromCurrentMap() const { return m_isFromCurrentMap; }
-	CUtlVector<CNavLadder *> &GetLadders() { return m_ladderList; }
-	const CUtlVector<CNavLadder *> &GetLadders() const { return m_ladderList; }
+	bool IsLoaded() const { return isLoaded; }
+	bool IsFromCurrentMap() const { return isFromCurrentMap; }
+	CUtlVector<CNavLadder *> &GetLadders() { return ladderList; }
+	const CUtlVector<CNavLadder *> &GetLadders() const { return ladderList; }
 
 	// Players and danger.
 	void ClearPlayerCounts();
@@ -177,8 +177,8 @@ public:
 	unsigned int PartialNameToPlace(const char *name) const;
 	void PrintAllPlaces() const;
 	int PlaceCount() const { return m_placeCount; }
-	unsigned int GetCurrentPlace() const { return m_currentPlace; }
-	void SetCurrentPlace(unsigned int place) { m_currentPlace = place; }
+	unsigned int GetCurrentPlace() const { return currentPlace; }
+	void SetCurrentPlace(unsigned int place) { currentPlace = place; }
 
 	// The file (navfile.cpp).
 	const char *GetFilename() const;
@@ -289,19 +289,19 @@ private:
 
 	// The grid and the registry, in their record order.
 	CUtlVector<CNavArea *> *m_grid = nullptr;
-	float m_gridCellSize = 300.0f;
-	int m_gridSizeX = 0;
-	int m_gridSizeY = 0;
-	float m_minX = 0.0f;
-	float m_minY = 0.0f;
+	float gridCellSize = 300.0f;
+	int gridSizeX = 0;
+	int gridSizeY = 0;
+	float gridMinX = 0.0f;
+	float gridMinY = 0.0f;
 	int m_areaCount = 0;
-	bool m_isLoaded = false;
-	bool m_isFromCurrentMap = true;
+	bool isLoaded = false;
+	bool isFromCurrentMap = true;
 	CNavArea *m_hashTable[HASH_TABLE_SIZE] = {};
 	char **m_placeName = nullptr;
 	int m_placeCount = 0;
-	unsigned int m_currentPlace = 0;
-	bool m_isEditing = false;
+	unsigned int currentPlace = 0;
+	bool isEditing = false;
 
 	// Editor fields.
 	Vector m_cursorPos{0.0f, 0.0f, 0.0f};
@@ -328,7 +328,7 @@ private:
 	// Generation state.
 	CNavNode *m_currentNode = nullptr;
 	NavDirection m_generationDir = NORTH;
-	CUtlVector<CNavLadder *> m_ladderList;
+	CUtlVector<CNavLadder *> ladderList;
 	int m_generationState = SAMPLE_WALKABLE_SPACE;
 	int m_generationMode = GENERATE_NONE;
 	int m_generationIndex = 0;
@@ -337,7 +337,7 @@ private:
 	CUtlVector<WalkableSeedSpot> m_walkableSeeds;
 	int m_seedIdx = 0;
 
-	CUtlVector<CNavArea *> m_transientAreas;
+	CUtlVector<CNavArea *> transientAreas;
 };
 
 // The one navigation mesh, or null (before start-up, after shutdown, or when

@@ -181,7 +181,7 @@ void CNavMesh::CreateNavAreasFromNodes()
 
 	if (m_generationMode != GENERATE_INCREMENTAL)
 	{
-		for (CNavLadder *ladder : m_ladderList)
+		for (CNavLadder *ladder : ladderList)
 			ladder->ConnectGeneratedLadder();
 	}
 }
@@ -399,9 +399,9 @@ void CNavMesh::RemoveUnusedJumpAreas()
 					break;
 			}
 		}
-		for (int i = 0; i < m_ladderList.Count() && !stays; ++i)
+		for (int i = 0; i < ladderList.Count() && !stays; ++i)
 		{
-			const CNavLadder *tied = m_ladderList[i];
+			const CNavLadder *tied = ladderList[i];
 			if (!tied->IsConnected(area, 2))
 				continue;
 			if (floor || (ladder && tied != ladder))

@@ -307,7 +307,7 @@ void CNavMesh::BeginGeneration(bool incremental)
 	m_generationMode = incremental ? GENERATE_INCREMENTAL : GENERATE_FULL;
 
 	DestroyNavigationMesh(incremental);
-	m_currentPlace = 0;
+	currentPlace = 0;
 
 	if (!incremental)
 	{
@@ -428,7 +428,7 @@ bool CNavMesh::UpdateGeneration(float maxTime)
 	case SAVE_NAV_MESH:
 		Msg("Generation complete!\n");
 		m_generationMode = GENERATE_NONE;
-		m_isLoaded = true;
+		isLoaded = true;
 		HideProgress();
 		if (nav_restart_after_analysis.GetInt() != 0)
 		{

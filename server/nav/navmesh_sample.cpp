@@ -119,7 +119,7 @@ bool CNavMesh::SampleStep()
 			m_currentNode = GetNextWalkableSeedNode();
 			if (m_currentNode)
 				break;
-			for (CNavLadder *ladder : m_ladderList)
+			for (CNavLadder *ladder : ladderList)
 			{
 				m_currentNode = LadderEndSearch(ladder->m_bottom, ladder->m_dir);
 				if (m_currentNode)

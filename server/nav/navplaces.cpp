@@ -135,7 +135,7 @@ void CNavMesh::PrintAllPlaces() const
 	int column = 0;
 	for (const char *name : names)
 	{
-		if (NameToPlace(name) == m_currentPlace)
+		if (NameToPlace(name) == currentPlace)
 			Msg("--> %-26s", name);
 		else
 			Msg("%-30s", name);

@@ -9,6 +9,7 @@
 #include "game_shared/choreography/choreoevent.h"
 #include "game_shared/choreography/choreoscene.h"
 #include "game_shared/animation/studiomodelheader.h"
+#include "server/ai/ai_baseactor.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/animation/baseflex.h"
 #include "server/core/engineinterfaces.h"
@@ -310,8 +311,26 @@ void CSceneEntity::ResumeThroughResumeScene()
 			return;
 		}
 	}
-	// A response concept needs the actors' response machinery, which the NPC
-	// speech code brings; without it the scene resumes at once.
+	// A response concept (or a resume scene that lasts no time): the first
+	// actor's response for it, played as an instanced scene.
+	CAI_BaseActor *actor = dynamic_cast<CAI_BaseActor *>(FindActorByIndex(0));
+	if (actor && actor->GetExpresser())
+	{
+		if (AI_Response *response = actor->GetExpresser()->FindConceptResponse(m_iszResumeSceneFile, nullptr))
+		{
+			char sceneName[256];
+			V_CopyString(sceneName, response->GetResponse(), sizeof(sceneName));
+			delete response;
+			CHandle<CBaseEntity> handle;
+			const float duration = PlayInstancedScene(nullptr, sceneName, &handle, 0.0f, false, nullptr);
+			m_hWaitingForThisResumeScene = handle;
+			if (duration != 0.0f)
+			{
+				m_bWaitingForResumeScene = true;
+				return;
+			}
+		}
+	}
 	ResumeScene();
 }
 

@@ -30,7 +30,7 @@ CBaseEntity *EntityOfEdict(ServerEdict *edict)
 
 // The slot after previous (from 1), skipping slots without an edict and
 // clients in notarget mode; the start slot when the walk comes round.
-int NextCheckClient(int previous)
+int UTIL_NextCheckClient(int previous)
 {
 	CCheckClient &check = g_CheckClient;
 	const int maxClients = gpGlobals->m_nMaxClients > 0 ? gpGlobals->m_nMaxClients : 1;
@@ -94,7 +94,7 @@ ServerEdict *UTIL_CurrentCheckClient()
 	const float now = gpGlobals->m_flCurTime;
 	if (now - check.m_flCheckTime >= kCheckInterval || now < check.m_flCheckTime)
 	{
-		check.m_iCheckedClient = NextCheckClient(check.m_iCheckedClient);
+		check.m_iCheckedClient = UTIL_NextCheckClient(check.m_iCheckedClient);
 		check.m_flCheckTime = now;
 	}
 	ServerEdict *edict = engine->PEntityOfEntIndex(check.m_iCheckedClient);

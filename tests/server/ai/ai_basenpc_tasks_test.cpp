@@ -105,7 +105,7 @@ TEST_F(NpcTaskTest, AnUnknownTaskIsReportedOnceAtItsStartAndOnceAtItsRun)
 TEST_F(NpcTaskTest, OneShotTasksChangeTheirFieldsAndComplete)
 {
 	Start(TASK_SET_TOLERANCE_DISTANCE, 47.9f);
-	EXPECT_EQ(m_pNpc->GetNavigator()->GetGoalTolerance(), 47.0f);
+	EXPECT_EQ(m_pNpc->GetNavigator()->GoalTolerance(), 47.0f);
 	EXPECT_TRUE(Complete());
 
 	m_pNpc->m_ScheduleState.fTaskStatus = TASKSTATUS_NEW;

@@ -453,7 +453,7 @@ TEST_F(SoundCoverTest, CoverFromTheBestSoundIsFoundFirstAndRoutedToAPassLater)
 		Run(npc, TASK_FIND_COVER_FROM_BEST_SOUND, 3.0f);
 		EXPECT_TRUE(npc->TaskIsComplete()) << "the navigator found the route";
 		EXPECT_NEAR(npc->GetNavigator()->GoalPositionWithoutOffset().x, c.coverX, 1e-3f);
-		EXPECT_NEAR(npc->GetNavigator()->GetGoalTolerance(), c.volume * 0.5f, 1e-3f) << "the locked sound's";
+		EXPECT_NEAR(npc->GetNavigator()->GoalTolerance(), c.volume * 0.5f, 1e-3f) << "the locked sound's";
 		EXPECT_NEAR(npc->m_flMoveWaitFinished, Now() + 3.0f, 1e-4f);
 	}
 }

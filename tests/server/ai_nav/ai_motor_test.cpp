@@ -38,9 +38,9 @@ TEST_F(MotorTest, TurningTakesTheShorterWayAtTheYawSpeedForAtMostAFifthOfASecond
 	CAI_BaseNPC *npc = MakeNpc(Vector(0, 0, 0), 90.0f);
 	CAI_Motor *motor = npc->GetMotor();
 	// Exactly 180 apart with the target larger: the negative way.
-	EXPECT_NEAR(AI_ApproachYaw(100.0f, 90.0f, 270.0f, 0.1f), 80.0f, 0.01f);
-	EXPECT_NEAR(AI_ApproachYaw(100.0f, 270.0f, 90.0f, 0.1f), 280.0f, 0.01f);
-	EXPECT_EQ(AI_ApproachYaw(100.0f, 30.0f, 30.0f, 0.1f), 30.0f);
+	EXPECT_NEAR(ApproachYaw(100.0f, 90.0f, 270.0f, 0.1f), 80.0f, 0.01f);
+	EXPECT_NEAR(ApproachYaw(100.0f, 270.0f, 90.0f, 0.1f), 280.0f, 0.01f);
+	EXPECT_EQ(ApproachYaw(100.0f, 30.0f, 30.0f, 0.1f), 30.0f);
 
 	// A pause of a second since the last think turns as far as 0.2 s does.
 	npc->StampLastThink(-1, Now() - 1.0f);

@@ -39,7 +39,7 @@ TEST_F(NavigatorTest, ALocationGoalIsWalkedToAndCompletesNavigation)
 	EXPECT_EQ(m_pNav->GetGoalType(), GOALTYPE_LOCATION);
 	ASSERT_EQ(Route().size(), 1u) << "a straight local route";
 	EXPECT_TRUE(m_pNav->CurrentWaypointIsGoal());
-	EXPECT_EQ(m_pNav->GetGoalTolerance(), m_pNpc->DefaultGoalTolerance()) << "-1 with none before";
+	EXPECT_EQ(m_pNav->GoalTolerance(), m_pNpc->DefaultGoalTolerance()) << "-1 with none before";
 
 	// The model's run covers 100 units a second: about 2 s to the goal.
 	const int thinks = WalkUntilDone(40);
@@ -61,17 +61,17 @@ TEST_F(NavigatorTest, GoalToleranceAndTargetRules)
 	ASSERT_TRUE(m_pNav->SetGoal(goal));
 	goal.tolerance = AIN_DEF_TOLERANCE;
 	ASSERT_TRUE(m_pNav->SetGoal(goal));
-	EXPECT_EQ(m_pNav->GetGoalTolerance(), 50.0f);
-	ASSERT_TRUE(m_pNav->SetGoal(goal, AIN_SETGOAL_CLEAR_STATE));
-	EXPECT_EQ(m_pNav->GetGoalTolerance(), m_pNpc->DefaultGoalTolerance());
+	EXPECT_EQ(m_pNav->GoalTolerance(), 50.0f);
+	ASSERT_TRUE(m_pNav->SetGoal(goal, SETGOAL_CLEAR_STATE));
+	EXPECT_EQ(m_pNav->GoalTolerance(), m_pNpc->DefaultGoalTolerance());
 	goal.tolerance = AIN_HULL_TOLERANCE;
 	ASSERT_TRUE(m_pNav->SetGoal(goal));
-	EXPECT_EQ(m_pNav->GetGoalTolerance(), AI_HullWidth(m_pNpc->GetHullType()));
+	EXPECT_EQ(m_pNav->GoalTolerance(), AI_HullWidth(m_pNpc->GetHullType()));
 
 	// A tiny tolerance is taken but reported.
 	goal.tolerance = 0.05f;
 	ASSERT_TRUE(m_pNav->SetGoal(goal));
-	EXPECT_EQ(m_pNav->GetGoalTolerance(), 0.05f);
+	EXPECT_EQ(m_pNav->GoalTolerance(), 0.05f);
 	EXPECT_NE(spew.Text().find("Suspicious navigation goal tolerance specified"), std::string::npos);
 
 	// A target entity goal aims at the target plus the destination offset.
@@ -89,7 +89,7 @@ TEST_F(NavigatorTest, GoalToleranceAndTargetRules)
 	EXPECT_EQ(m_pNav->PathTargetEntity(), target);
 	ASSERT_TRUE(m_pNav->SetGoal(AI_NavigationGoal_t(Vector(100, 0, 0), ACT_RUN, -1.0f, 0, nullptr)));
 	EXPECT_EQ(m_pNav->PathTargetEntity(), target);
-	ASSERT_TRUE(m_pNav->SetGoal(AI_NavigationGoal_t(Vector(100, 0, 0), ACT_RUN), AIN_SETGOAL_CLEAR_TARGET));
+	ASSERT_TRUE(m_pNav->SetGoal(AI_NavigationGoal_t(Vector(100, 0, 0), ACT_RUN), SETGOAL_CLEAR_TARGET));
 	EXPECT_EQ(m_pNav->PathTargetEntity(), nullptr);
 
 	// The goal report names the target by its entity index, not its address.
@@ -277,7 +277,7 @@ TEST_F(NavigatorTest, StoppingWalksTheStoppingPathOrCompletesAtOnce)
 	// Not immediate: the NPC finishes on its stopping path.
 	EXPECT_TRUE(m_pNav->StopMoving(false));
 	EXPECT_TRUE(m_pNav->HasActiveRoute());
-	EXPECT_EQ(m_pNav->GetGoalTolerance(), 6.0f);
+	EXPECT_EQ(m_pNav->GoalTolerance(), 6.0f);
 	EXPECT_EQ(m_pNav->GetMovementActivity(), ACT_RUN);
 	EXPECT_LT(m_pNav->RemainingDistance(), 100.0f);
 	EXPECT_EQ(m_pNpc->m_nArrivals, arrivals);
@@ -389,14 +389,14 @@ TEST_F(NavigatorTest, PathCornerGoalsFollowTheChain)
 	m_pNpc->m_hGoalEnt = first;
 
 	// Direct: exactly the corner and the next one.
-	AI_NavigationGoal_t goal(GOALTYPE_PATHCORNER, ACT_RUN, -1.0f, AIN_GOALFLAG_DIRECT_PATHCORNERS);
+	AI_NavigationGoal_t goal(GOALTYPE_PATHCORNER, ACT_RUN, -1.0f, GOALFLAG_DIRECT_PATHCORNERS);
 	ASSERT_TRUE(m_pNav->SetGoal(goal));
 	EXPECT_EQ(Route(), (std::vector<Vector>{Vector(100, 0, 0), Vector(100, 150, 0)}));
 	EXPECT_EQ(m_pNav->GetPath()->GetCurWaypoint()->hPathCorner.Get(), first);
 
 	// Routed: the corner's route, then the next corner as the goal; passing
 	// the first sets the goal entity to the second.
-	ASSERT_TRUE(m_pNav->SetGoal(AI_NavigationGoal_t(GOALTYPE_PATHCORNER, ACT_RUN), AIN_SETGOAL_CLEAR_STATE));
+	ASSERT_TRUE(m_pNav->SetGoal(AI_NavigationGoal_t(GOALTYPE_PATHCORNER, ACT_RUN), SETGOAL_CLEAR_STATE));
 	ASSERT_EQ(Route().size(), 2u);
 	EXPECT_TRUE(m_pNav->GetPath()->GetGoalWaypoint()->Flags() & WPFLAG_PATHCORNER);
 	EXPECT_LE(WalkUntilDone(60), 60);
@@ -483,7 +483,7 @@ TEST_F(RouteTaskTest, GoalsToTheLastPositionAndToARandomNode)
 {
 	m_pNpc->m_vecLastPosition = Vector(-100, 50, 0);
 	EXPECT_EQ(Start(TASK_GET_PATH_TO_LASTPOSITION), TASKSTATUS_COMPLETE);
-	EXPECT_EQ(m_pNav->GetGoalTolerance(), 48.0f);
+	EXPECT_EQ(m_pNav->GoalTolerance(), 48.0f);
 
 	// No graph: no random node.
 	Start(TASK_GET_PATH_TO_RANDOM_NODE, 100.0f);

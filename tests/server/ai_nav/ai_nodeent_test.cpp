@@ -68,6 +68,22 @@ TEST_F(NodeEntityTest, NodeEntitiesAddTheirNodesAndLeave)
 	EXPECT_EQ(CNodeEnt::m_nNodeCount, 4);
 }
 
+TEST_F(NodeEntityTest, AnEditorIdLookupBeforeAnyNodeReportsTheMissingNetwork)
+{
+	dynamic_cast<ConVar *>(ConVar_FindCommandBase("developer"))->SetIntValue(1);
+	CAI_GraphEditTools *editOps = g_pNetworkManager->GetEditOps();
+	{
+		CSpewCapture spew;
+		EXPECT_EQ(editOps->GetNodeIdFromWCId(7), -1);
+		EXPECT_TRUE(spew.Contains("ERROR: Trying to get WC ID with no network!\n")) << spew.Text();
+	}
+	EXPECT_TRUE(Spawn("info_node", Vector(0, 0, 0), 0.0f, {{"nodeid", "7"}}));
+	CSpewCapture spew;
+	EXPECT_EQ(editOps->GetNodeIdFromWCId(7), 0);
+	EXPECT_EQ(editOps->GetNodeIdFromWCId(-1), -1);
+	EXPECT_FALSE(spew.Contains("no network"));
+}
+
 TEST_F(NodeEntityTest, WithAGraphFromTheCacheFileNodeEntitiesOnlyCount)
 {
 	EXPECT_TRUE(Spawn("info_node", Vector(0, 0, 0), 0.0f));

@@ -2,6 +2,8 @@
 
 #include "game_shared/choreography/choreoscene.h"
 #include "scenetest.h"
+#include "server/ai/ai_baseactor.h"
+#include "server/ai_behaviors/ai_responsesystem.h"
 #include "server/core/levellifecycle.h"
 #include "server/scenes/scenelog.h"
 #include "spewcapture.h"
@@ -268,5 +270,48 @@ TEST_F(ScenePlaybackTest, ScriptPlayerDeathCancelsOnlyWithBehaviourOne)
 		Input(scene, "ScriptPlayerDeath");
 		EXPECT_EQ(scene->m_bIsPlayingBack, behaviour[0] != '1') << behaviour;
 	}
+}
+// A resume name that is no scene file is a response concept: the first
+// actor's response to it plays as an instanced scene, and the paused scene
+// waits for it; without a response it resumes at once.
+TEST_F(ScenePlaybackTest, AResumeConceptPlaysTheFirstActorsResponseFirst)
+{
+	std::filesystem::create_directories(m_Base + "/game/scripts/talker");
+	std::ofstream(m_Base + "/game/scripts/talker/response_rules.txt")
+		<< "criterion IsResume concept TLK_RESUME required\n"
+		   "response Resume {\n scene \"scenes/resume.vcd\"\n}\n"
+		   "rule Resume\n{\n criteria IsResume\n response Resume\n}\n";
+	ASSERT_TRUE(g_pResponseSystem->InitSystem());
+	m_Context.ReserveEdict(60);
+	CAI_BaseActor *speaker = Make<CAI_BaseActor>("generic_actor", "speaker");
+	ASSERT_NE(speaker->GetExpresser(), nullptr);
+	WriteScene("a.vcd", Actor("speaker", Event("gesture", "wave", 0.0f, 5.0f)));
+	WriteScene("resume.vcd", Actor("speaker", Event("gesture", "wave", 0.0f, 2.0f)));
+
+	struct Case
+	{
+		const char *resume;
+		bool waits;
+	};
+	for (const Case &c : {Case{"TLK_RESUME", true}, Case{"TLK_NOTHING", false}})
+	{
+		CSceneEntity *scene = MakeScene("a.vcd", {{"ResumeSceneFile", c.resume}}, c.resume);
+		Input(scene, "Start");
+		RunScenes(0.1f);
+		Input(scene, "Pause");
+		scene->ResumeThroughResumeScene();
+		EXPECT_EQ(scene->m_bWaitingForResumeScene, c.waits) << c.resume;
+		EXPECT_EQ(scene->m_bPaused, c.waits) << c.resume;
+		auto *resume = dynamic_cast<CSceneEntity *>(scene->m_hWaitingForThisResumeScene.Get());
+		if (c.waits)
+		{
+			ASSERT_NE(resume, nullptr);
+			m_Context.Track(resume);
+			EXPECT_STREQ(resume->SceneFileName(), "scenes/resume.vcd");
+		}
+		else
+			EXPECT_EQ(resume, nullptr) << c.resume;
+	}
+	g_pResponseSystem->ShutdownSystem();
 }
 } // namespace
