@@ -7,6 +7,7 @@
 #include "client/core/cliententitylist.h"
 #include "client/core/clientutil.h"
 #include "client/core/engineinterfaces.h"
+#include "client/hud/hudtextmessage.h"
 #include "client/input/prediction.h"
 #include "client/menus/iviewport.h"
 #include "client/player/baseplayer.h"
@@ -412,8 +413,11 @@ void C_HLTVCamera::ApplyCommand(CUserCmd *cmd)
 
 void C_HLTVCamera::ShowMessage(const char *text)
 {
-	// A localisation token's text, else the text itself made wide: either
-	// way within the buffer (the text comes from the relay).
+	// A "#name" of the engine's title table becomes the title's text; then a
+	// localisation token's text, else the text itself made wide: either way
+	// within the buffer (the text comes from the relay).
+	if (g_pHudTextMessage)
+		text = g_pHudTextMessage->LookupTitleText(text);
 	memset(m_szCenterText, 0, sizeof(m_szCenterText));
 	vgui::ILocalize *localize = vgui::LocalizeService();
 	const char16_t *found = localize && text[0] ? localize->Find(text) : nullptr;

@@ -24,7 +24,8 @@ namespace
 constexpr float kGroupedSoundDistanceSqr = 90000.0f;
 // The damage kind of a bullet, which may bounce shrapnel off a hit.
 constexpr int kBulletDamage = 0x2;
-// Shell types of the temp-entity manager.
+// Calibre types of the temp-entity manager's calibre shells: 2 is the
+// 12-gauge shell, any type without a model of its own the 9 mm one.
 constexpr int kShellPistol = 0;
 constexpr int kShellShotgun = 2;
 
@@ -49,8 +50,9 @@ void EjectBrass(const CEffectParams &data, int shellType)
 	C_BasePlayer *player = C_BasePlayer::LocalPlayer();
 	if (!player || !g_pTempEntityManager || s_ShellPrediction.m_bEventsSuppressed)
 		return;
-	// The shell turns as the player does.
-	g_pTempEntityManager->EjectShell(data.m_vOrigin, data.m_vAngles, player->GetAbsoluteAngles(), shellType);
+	// The effect's flags carry the ejection speed; the local player owns the
+	// shell (its velocity is added, its eyes give the shell's angles).
+	g_pTempEntityManager->EjectCaliberShell(data.m_vOrigin, data.m_vAngles, data.m_fFlags, shellType, player);
 }
 
 ClientEffectRegistration s_ImpactEffect("Impact", ImpactCallback);

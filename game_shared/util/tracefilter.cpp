@@ -1,6 +1,7 @@
-// Trace filters (see tracefilter.h). Both libraries build the simple filters
-// and the standard rules; the per-entity, line-of-sight and list filters, the
-// entity collection and the sweeps of an entity's hull are the server's.
+// Trace filters (see tracefilter.h). Both libraries build the simple filters,
+// the standard rules, the flagged-entity collector and the sphere query; the
+// per-entity, line-of-sight and list filters, the box and ray collection and
+// the sweeps of an entity's hull are the server's.
 #include "game_shared/util/tracefilter.h"
 
 #include <cstring>
@@ -153,6 +154,54 @@ bool CTraceFilterSimpleList::AcceptsEntity(IHandleEntity *handle, int contentsMa
 	return CTraceFilterSimple::AcceptsEntity(handle, contentsMask);
 }
 
+// ---------------------------------------------------------------------------
+// Collecting entities from the partition.
+
+CFlaggedEntitiesEnum::CFlaggedEntitiesEnum(CBaseEntity **list, int capacity, int flagMask)
+	: m_pList(list), m_nCapacity(capacity), m_nFlagMask(flagMask), m_nCount(0)
+{
+}
+
+IterationRetval_t CFlaggedEntitiesEnum::EnumerateElement(IHandleEntity *handle)
+{
+#ifdef CLIENT_DLL
+	CBaseEntity *entity = EntityFromHandle(handle);
+#else
+	CBaseEntity *entity = handle ? static_cast<CBaseEntity *>(gEntList.LookupEntity(handle->GetEntityHandle())) : nullptr;
+#endif
+	if (!entity)
+		return ITERATION_CONTINUE;
+	if (m_nFlagMask && !(entity->m_fFlags & m_nFlagMask))
+		return ITERATION_CONTINUE;
+	if (m_nCount >= m_nCapacity)
+		return ITERATION_STOP;
+	m_pList[m_nCount++] = entity;
+	return ITERATION_CONTINUE;
+}
+
+#ifdef CLIENT_DLL
+CEntitiesInSphereQuery::CEntitiesInSphereQuery(const Vector &centre, float radius, int flagMask,
+	SpatialPartitionListMask_t partitionMask)
+	: m_nCursor(0)
+{
+	CFlaggedEntitiesEnum enumerator(m_pList, MAX_SPHERE_QUERY, flagMask);
+	if (partition)
+		partition->EnumerateElementsInSphere(partitionMask, centre, radius, false, &enumerator);
+	m_nCount = enumerator.GetCount();
+}
+#else
+CEntitiesInSphereQuery::CEntitiesInSphereQuery(const Vector &centre, float radius, int flagMask) : m_nCursor(0)
+{
+	CFlaggedEntitiesEnum enumerator(m_pList, MAX_SPHERE_QUERY, flagMask);
+	m_nCount = UTIL_CollectEntitiesInSphere(centre, radius, &enumerator);
+}
+#endif
+
+CBaseEntity *CEntitiesInSphereQuery::Current() const
+{
+	return m_nCursor < m_nCount ? m_pList[m_nCursor] : nullptr;
+}
+
 #ifdef GAME_DLL
 CTraceFilterLOS::CTraceFilterLOS(const IHandleEntity *passEntity, int collisionGroup,
 	const IHandleEntity *passEntity2)
@@ -230,25 +279,7 @@ bool CTracePassFilter::AcceptsEntity(IHandleEntity *handle, int contentsMask)
 }
 
 // ---------------------------------------------------------------------------
-// Collecting entities from the partition.
-
-CFlaggedEntitiesEnum::CFlaggedEntitiesEnum(CBaseEntity **list, int capacity, int flagMask)
-	: m_pList(list), m_nCapacity(capacity), m_nFlagMask(flagMask), m_nCount(0)
-{
-}
-
-IterationRetval_t CFlaggedEntitiesEnum::EnumerateElement(IHandleEntity *handle)
-{
-	CBaseEntity *entity = handle ? static_cast<CBaseEntity *>(gEntList.LookupEntity(handle->GetEntityHandle())) : nullptr;
-	if (!entity)
-		return ITERATION_CONTINUE;
-	if (m_nFlagMask && !(entity->m_fFlags & m_nFlagMask))
-		return ITERATION_CONTINUE;
-	if (m_nCount >= m_nCapacity)
-		return ITERATION_STOP;
-	m_pList[m_nCount++] = entity;
-	return ITERATION_CONTINUE;
-}
+// The server's collection from its list of every non-static entity.
 
 int UTIL_CollectEntitiesInBox(const Vector &mins, const Vector &maxs, CFlaggedEntitiesEnum *enumerator)
 {
@@ -269,17 +300,6 @@ int UTIL_CollectEntitiesAlongRay(const CTraceRay &ray, CFlaggedEntitiesEnum *enu
 	if (partition)
 		partition->EnumerateElementsAlongRay(PARTITION_ENGINE_NON_STATIC_EDICTS, ray, false, enumerator);
 	return enumerator->GetCount();
-}
-
-CEntitiesInSphereQuery::CEntitiesInSphereQuery(const Vector &centre, float radius, int flagMask) : m_nCursor(0)
-{
-	CFlaggedEntitiesEnum enumerator(m_pList, MAX_SPHERE_QUERY, flagMask);
-	m_nCount = UTIL_CollectEntitiesInSphere(centre, radius, &enumerator);
-}
-
-CBaseEntity *CEntitiesInSphereQuery::Current() const
-{
-	return m_nCursor < m_nCount ? m_pList[m_nCursor] : nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -15,9 +15,10 @@
 // collides).
 //
 // Both libraries build the simple filters, the standard rules, the owner
-// relation and the clip against one entity (the client's entities in the
-// client's build); the line-of-sight, per-entity, list and character
-// filters, the entity collection and the hull sweeps are the server's.
+// relation, the clip against one entity, the flagged-entity collector and
+// the sphere query (the client's entities in the client's build); the
+// line-of-sight, per-entity, list and character filters, the box and ray
+// collection and the hull sweeps are the server's.
 //
 // Filters are short-lived values built for one trace on the engine's thread.
 #pragma once
@@ -100,6 +101,52 @@ public:
 	CUtlVector<IHandleEntity *> m_PassEntities;
 };
 
+// Collects the entities a partition enumeration meets whose m_fFlags share
+// a bit with the mask (0: every entity) into the caller's array; the
+// enumeration stops at the first entity that no longer fits. A handle
+// without an entity (the client's static props and client-side objects)
+// is skipped.
+class CFlaggedEntitiesEnum : public IPartitionEnumerator
+{
+public:
+	CFlaggedEntitiesEnum(CBaseEntity **list, int capacity, int flagMask);
+
+	IterationRetval_t EnumerateElement(IHandleEntity *entity) override;
+	int GetCount() const { return m_nCount; }
+
+	CBaseEntity **m_pList;
+	int m_nCapacity;
+	int m_nFlagMask;
+	int m_nCount;
+};
+
+// The entities of the sphere with a flag of the mask (0: every entity),
+// walked with Current and Next. The server's holds up to 512 and searches
+// its list of every non-static entity; the client's holds up to 256 and
+// searches the partition lists the caller names (its entities are filed
+// only in the client lists).
+class CEntitiesInSphereQuery
+{
+public:
+#ifdef CLIENT_DLL
+	static constexpr int MAX_SPHERE_QUERY = 256;
+
+	CEntitiesInSphereQuery(const Vector &centre, float radius, int flagMask, SpatialPartitionListMask_t partitionMask);
+#else
+	static constexpr int MAX_SPHERE_QUERY = 512;
+
+	CEntitiesInSphereQuery(const Vector &centre, float radius, int flagMask);
+#endif
+	// The entity at the cursor; none past the count.
+	CBaseEntity *Current() const;
+	void Next() { ++m_nCursor; }
+
+private:
+	CBaseEntity *m_pList[MAX_SPHERE_QUERY];
+	int m_nCount;
+	int m_nCursor;
+};
+
 #ifdef GAME_DLL
 // Line of sight: entities that do not block it (state flag 0x2000000) are
 // not hit; otherwise the simple filter. The second entity is kept but not
@@ -170,47 +217,12 @@ public:
 	IHandleEntity *m_pPassEntity;
 };
 
-// Collects the entities a partition enumeration meets whose m_fFlags share
-// a bit with the mask (0: every entity) into the caller's array; the
-// enumeration stops at the first entity that no longer fits.
-class CFlaggedEntitiesEnum : public IPartitionEnumerator
-{
-public:
-	CFlaggedEntitiesEnum(CBaseEntity **list, int capacity, int flagMask);
-
-	IterationRetval_t EnumerateElement(IHandleEntity *entity) override;
-	int GetCount() const { return m_nCount; }
-
-	CBaseEntity **m_pList;
-	int m_nCapacity;
-	int m_nFlagMask;
-	int m_nCount;
-};
-
 // The entities of the partition's list 16 (every non-static entity) whose
 // bounds touch the box, the sphere or the ray (exact tests), into the
 // enumerator; the enumerator's count.
 int UTIL_CollectEntitiesInBox(const Vector &mins, const Vector &maxs, CFlaggedEntitiesEnum *enumerator);
 int UTIL_CollectEntitiesInSphere(const Vector &centre, float radius, CFlaggedEntitiesEnum *enumerator);
 int UTIL_CollectEntitiesAlongRay(const CTraceRay &ray, CFlaggedEntitiesEnum *enumerator);
-
-// Up to 512 entities of the sphere with a flag of the mask, walked with
-// Current and Next.
-class CEntitiesInSphereQuery
-{
-public:
-	static constexpr int MAX_SPHERE_QUERY = 512;
-
-	CEntitiesInSphereQuery(const Vector &centre, float radius, int flagMask);
-	// The entity at the cursor; none past the count.
-	CBaseEntity *Current() const;
-	void Next() { ++m_nCursor; }
-
-private:
-	CBaseEntity *m_pList[MAX_SPHERE_QUERY];
-	int m_nCount;
-	int m_nCursor;
-};
 
 // Sweeps the entity's own collision shape (its collideable at its collision
 // angles) from start to end through the engine trace: with a

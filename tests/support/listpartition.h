@@ -1,7 +1,9 @@
 // A spatial partition for client tests: every enumeration reports the
 // entities a test lists, in list order, whatever the shape (a coarse test
 // as the engine may answer), and records the shapes it was asked for.
-// Nothing is filed: handles are never made.
+// Nothing is filed: handles are never made. When m_Lists is given (one
+// list mask per entity), an entity is reported only to enumerations of a
+// list it is in.
 //
 //   CListPartition partition; partition.m_Entities = {screen};
 //   ISpatialPartition *saved = ::partition; ::partition = &partition;
@@ -46,6 +48,7 @@ public:
 	}
 
 	std::vector<IHandleEntity *> m_Entities;
+	std::vector<SpatialPartitionListMask_t> m_Lists;
 	std::vector<SpatialPartitionListMask_t> m_Masks;
 	std::vector<Vector> m_SphereOrigins;
 	std::vector<float> m_SphereRadii;
@@ -54,9 +57,11 @@ private:
 	void Report(SpatialPartitionListMask_t mask, IPartitionEnumerator *enumerator)
 	{
 		m_Masks.push_back(mask);
-		for (IHandleEntity *entity : m_Entities)
+		for (size_t i = 0; i < m_Entities.size(); ++i)
 		{
-			if (enumerator->EnumerateElement(entity) == ITERATION_STOP)
+			if (i < m_Lists.size() && !(m_Lists[i] & mask))
+				continue;
+			if (enumerator->EnumerateElement(m_Entities[i]) == ITERATION_STOP)
 				return;
 		}
 	}

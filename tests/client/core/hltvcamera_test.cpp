@@ -18,6 +18,7 @@
 #include "host/world/tracer.h"
 #include "host/world/world.h"
 #include "engine/icvar.h"
+#include "engine/textmessage.h"
 #include "engine/ienginetrace.h"
 #include "testglobals.h"
 #include "tier1/appsystems.h"
@@ -112,6 +113,27 @@ TEST_F(BroadcastCamera, MessageTextStaysWithinItsBuffer)
 	const std::u16string shown(m_Camera.m_szCenterText);
 	EXPECT_EQ(shown.size(), 1023u);
 	EXPECT_EQ(shown.substr(0, 6), u"wait\nx");
+}
+
+// A relay message naming a title ("#name") shows the title's text; one
+// without a title shows as it came.
+TEST_F(BroadcastCamera, AMessageNamingATitleShowsTheTitlesText)
+{
+	TextMessageRecord title{};
+	title.pMessage = "Round over";
+	m_Engine.m_Titles = {{"RoundEnd", title}};
+	const struct
+	{
+		const char *text;
+		std::u16string shown;
+	} cases[] = {{"#RoundEnd", u"Round over"}, {"#Unknown", u"#Unknown"}, {"plain", u"plain"}};
+	for (const auto &c : cases)
+	{
+		CGameEventManager::CGameEvent message("hltv_message");
+		message.SetString("text", c.text);
+		m_Camera.FireGameEvent(&message);
+		EXPECT_EQ(std::u16string(m_Camera.m_szCenterText), c.shown) << c.text;
+	}
 }
 
 // A chase camera backs away from its target by at most 32 units a second:

@@ -246,15 +246,15 @@ TEST_F(ClientImpactEffectsTest, AnImpactPlaysItsSurfaceEffectAndSound)
 	modelinfoclient = savedModels;
 }
 
-// The brass effects throw a pistol or shotgun shell for the local player;
-// without one, or while prediction repeats a command, nothing is thrown.
+// The brass effects throw a 9 mm or 12-gauge calibre shell owned by the
+// local player at the effect's flags as speed; without one, or while
+// prediction repeats a command, nothing is thrown.
 TEST_F(ClientImpactEffectsTest, BrassEffectsEjectTheirShellForTheLocalPlayer)
 {
 	CEffectParams data;
 	data.m_vOrigin = Vector(1, 2, 3);
 	data.m_vAngles = QAngle(0, 90, 0);
-	data.m_fFlags = 4;
-	m_pPlayer->SetAbsoluteAngles(QAngle(0, 30, 0));
+	data.m_fFlags = 120;
 	CRecordingTempEntityManager manager;
 	DispatchEffect("EjectBrass_9mm", data);
 	DispatchEffect("EjectBrass_12Gauge", data);
@@ -263,12 +263,12 @@ TEST_F(ClientImpactEffectsTest, BrassEffectsEjectTheirShellForTheLocalPlayer)
 	for (size_t i = 0; i < 2; i++)
 	{
 		const CRecordingTempEntityManager::Call &shell = manager.m_Calls[i];
-		EXPECT_EQ(shell.m_Name, "EjectShell");
-		EXPECT_EQ(shell.m_Ints[0], types[i]);
+		EXPECT_EQ(shell.m_Name, "EjectCaliberShell");
 		EXPECT_EQ(shell.m_Vectors[0], Vector(1, 2, 3));
 		EXPECT_EQ(shell.m_Vectors[1], Vector(0, 90, 0));
-		// Turned as the local player.
-		EXPECT_EQ(shell.m_Vectors[2], Vector(0, 30, 0));
+		EXPECT_EQ(shell.m_Ints[0], 120);
+		EXPECT_EQ(shell.m_Ints[1], types[i]);
+		EXPECT_EQ(shell.m_pObject, static_cast<const void *>(m_pPlayer));
 	}
 
 	manager.m_Calls.clear();
