@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "client/view/viewrender.h"
 #include "particletest.h"
@@ -87,4 +89,43 @@ TEST_F(BeamSegDrawTest, ACallersBuilderGetsSixIndicesForEachPairAfterTheFirst)
 	draw.Finish();
 	EXPECT_EQ(m_Materials.m_Mesh.m_nDraws, 0);
 	builder.FinishMesh(false);
+}
+
+// A strip handed its frames from ComputeFrames draws the very vertices it
+// draws point by point: a bent, uneven polyline seen from off its plane,
+// with two and with several points.
+TEST_F(BeamSegDrawTest, FramesComputedUpFrontDrawTheSameVertices)
+{
+	SetActiveView(Vector(-40, 30, 20), QAngle(10, 5, 0), 0);
+	const BeamSegment bent[] = {
+		{Vector(10, 0, 100), Vector(1, 0.5f, 0), 0.0f, 4.0f, 1.0f},
+		{Vector(20, 7, 96), Vector(0.2f, 0.5f, 1), 0.3f, 6.0f, 0.8f},
+		{Vector(33, -3, 110), Vector(1, 1, 1), 0.7f, 2.5f, 0.5f},
+		{Vector(41, 12, 104), Vector(0, 0.25f, 0.75f), 1.1f, 9.0f, 0.25f},
+		{Vector(58, 2, 90), Vector(1, 0, 0), 1.6f, 3.0f, 0.0f},
+	};
+	for (const int count : {2, 5})
+	{
+		std::vector<CParticleTestMesh::Vertex> drawn[2];
+		for (int pass = 0; pass < 2; ++pass)
+		{
+			m_Materials.m_Mesh.m_Drawn.clear();
+			BeamSegFrame frames[5];
+			CBeamSegDraw draw;
+			draw.Begin(count, nullptr);
+			if (pass == 1)
+			{
+				CBeamSegDraw::ComputeFrames(bent, count, frames);
+				draw.UseFrames(frames);
+			}
+			for (int i = 0; i < count; ++i)
+				draw.AddSegment(bent[i]);
+			draw.Finish();
+			drawn[pass] = m_Materials.m_Mesh.m_Drawn;
+		}
+		ASSERT_EQ(drawn[0].size(), static_cast<size_t>(2 * count));
+		ASSERT_EQ(drawn[1].size(), drawn[0].size());
+		EXPECT_EQ(std::memcmp(drawn[0].data(), drawn[1].data(), drawn[0].size() * sizeof(drawn[0][0])), 0)
+			<< count << " points";
+	}
 }
