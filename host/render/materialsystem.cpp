@@ -1105,24 +1105,27 @@ void CHostMaterialSystem::KeepProxyBlock(CHostMaterial &material, KeyValues *key
 
 void CHostMaterialSystem::MakeProxies(MaterialProxies &entry)
 {
+	// A proxy's Init may load materials with proxies of their own, which
+	// moves the entries: this one is reached through its index.
+	const size_t index = static_cast<size_t>(&entry - m_ProxyMaterials.data());
 	entry.m_bMade = true;
+	CHostMaterial *material = entry.m_pMaterial;
 	for (KeyValues *block = entry.m_pBlock->FirstBlockChild(); block; block = block->NextBlockSibling())
 	{
 		const std::string name = std::string(block->GetKeyNameText()) + IMATERIALPROXY_INTERFACE_SUFFIX;
 		auto *proxy = static_cast<IMaterialProxy *>(m_ProxyFactory(name.c_str(), nullptr));
 		if (!proxy)
 		{
-			Warning("Material \"%s\": no proxy \"%s\"\n", entry.m_pMaterial->GetName(), block->GetKeyNameText());
+			Warning("Material \"%s\": no proxy \"%s\"\n", material->GetName(), block->GetKeyNameText());
 			continue;
 		}
-		if (!proxy->Init(entry.m_pMaterial, block))
+		if (!proxy->Init(material, block))
 		{
-			Warning("Material \"%s\": proxy \"%s\" did not start\n", entry.m_pMaterial->GetName(),
-				block->GetKeyNameText());
+			Warning("Material \"%s\": proxy \"%s\" did not start\n", material->GetName(), block->GetKeyNameText());
 			proxy->Release();
 			continue;
 		}
-		entry.m_Proxies.push_back(proxy);
+		m_ProxyMaterials[index].m_Proxies.push_back(proxy);
 	}
 }
 
@@ -1628,14 +1631,15 @@ void CHostMaterialSystem::Bind(IMaterial *material, void *proxyData)
 	m_pBound = material;
 	if (!m_ProxyFactory || !material)
 		return;
-	for (MaterialProxies &entry : m_ProxyMaterials)
+	for (size_t i = 0; i < m_ProxyMaterials.size(); ++i)
 	{
-		if (entry.m_pMaterial != material)
+		if (m_ProxyMaterials[i].m_pMaterial != material)
 			continue;
-		if (!entry.m_bMade)
-			MakeProxies(entry);
-		for (IMaterialProxy *proxy : entry.m_Proxies)
-			proxy->OnBind(proxyData);
+		if (!m_ProxyMaterials[i].m_bMade)
+			MakeProxies(m_ProxyMaterials[i]);
+		// By index: a proxy may load materials while it binds.
+		for (size_t p = 0; p < m_ProxyMaterials[i].m_Proxies.size(); ++p)
+			m_ProxyMaterials[i].m_Proxies[p]->OnBind(proxyData);
 		return;
 	}
 }

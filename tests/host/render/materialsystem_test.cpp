@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -1128,9 +1129,10 @@ TEST_F(HostDrawTest, RefractionReadsThePowerOfTwoCopyUnderEachPixel)
 
 namespace
 {
-// Proxies a test factory answers: "Scale" copies its "factor" key into the
+// Proxies a test factory answers (names no other key has: key names keep
+// the case they were first seen in): "ScaleAlpha" copies its "factor" key into the
 // material's "$alpha" at each bind and records what it was bound with;
-// "Refuse" fails its Init.
+// "RefuseStart" fails its Init.
 struct ProxyLog
 {
 	std::vector<std::string> m_Events;
@@ -1143,8 +1145,9 @@ public:
 	explicit CScaleProxy(bool refuse) : m_bRefuse(refuse) {}
 	bool Init(IMaterial *material, KeyValues *keyValues) override
 	{
-		g_pProxyLog->m_Events.push_back(std::string("init ") + keyValues->GetKeyNameText() + " " +
-			keyValues->ReadString("factor", "-"));
+		char factor[32];
+		snprintf(factor, sizeof(factor), "%g", keyValues->ReadFloat("factor", -1.0f));
+		g_pProxyLog->m_Events.push_back(std::string("init ") + keyValues->GetKeyNameText() + " " + factor);
 		bool found = false;
 		m_pAlpha = material->FindVar("$alpha", &found, false);
 		m_flFactor = keyValues->ReadFloat("factor");
@@ -1167,11 +1170,28 @@ private:
 	float m_flFactor = 0.0f;
 };
 
+// "Loader" loads four materials with proxies of their own in its Init.
+CHostMaterialSystem *g_pLoadingMaterials = nullptr;
+class CLoaderProxy final : public IMaterialProxy
+{
+public:
+	bool Init(IMaterial *, KeyValues *) override
+	{
+		for (const char *name : {"dev/extra1", "dev/extra2", "dev/extra3", "dev/extra4"})
+			g_pLoadingMaterials->FindMaterial(name, "Other textures", true, nullptr);
+		return true;
+	}
+	void OnBind(void *) override {}
+	void Release() override { delete this; }
+};
+
 void *ProxyFactory(const char *name, int32 *status)
 {
-	if (!strcmp(name, "Scale_IMaterialProxy003"))
+	if (!strcmp(name, "Loader_IMaterialProxy003"))
+		return static_cast<IMaterialProxy *>(new CLoaderProxy);
+	if (!strcmp(name, "ScaleAlpha_IMaterialProxy003"))
 		return static_cast<IMaterialProxy *>(new CScaleProxy(false));
-	if (!strcmp(name, "Refuse_IMaterialProxy003"))
+	if (!strcmp(name, "RefuseStart_IMaterialProxy003"))
 		return static_cast<IMaterialProxy *>(new CScaleProxy(true));
 	return nullptr;
 }
@@ -1181,8 +1201,8 @@ TEST_F(HostMaterialSystemTest, AProxiesBlockIsBoundThroughTheClientFactory)
 {
 	ProxyLog log;
 	g_pProxyLog = &log;
-	Write("materials/dev/proxied.tmat", "\"Unlit\" { \"$alpha\" \"1\" \"Proxies\" { \"Scale\" { \"factor\" \"0.25\" }"
-										" \"Missing\" { } \"Refuse\" { } } }");
+	Write("materials/dev/proxied.tmat", "\"Unlit\" { \"$alpha\" \"1\" \"Proxies\" { \"ScaleAlpha\" { \"factor\" \"0.25\" }"
+										" \"Missing\" { } \"RefuseStart\" { } } }");
 	Write("materials/dev/plain.tmat", "\"Unlit\" { \"$alpha\" \"1\" }");
 	IMaterial *material = m_Materials.FindMaterial("dev/proxied", "Other textures", true, nullptr);
 	IMaterial *plain = m_Materials.FindMaterial("dev/plain", "Other textures", true, nullptr);
@@ -1206,11 +1226,11 @@ TEST_F(HostMaterialSystemTest, AProxiesBlockIsBoundThroughTheClientFactory)
 		m_Materials.Bind(material, nullptr);
 		m_Materials.Bind(plain, &drawn);
 		EXPECT_EQ(spew.Text(), "Material \"dev/proxied\": no proxy \"Missing\"\n"
-							   "Material \"dev/proxied\": proxy \"Refuse\" did not start\n");
+							   "Material \"dev/proxied\": proxy \"RefuseStart\" did not start\n");
 	}
 	const std::string bound = "bind " + std::to_string(reinterpret_cast<uintptr_t>(&drawn));
 	EXPECT_EQ(log.m_Events,
-		(std::vector<std::string>{"init Scale 0.25", "init Refuse -", "release", bound, "bind 0"}));
+		(std::vector<std::string>{"init ScaleAlpha 0.25", "init RefuseStart -1", "release", bound, "bind 0"}));
 	EXPECT_EQ(m_Materials.ProxyCount(material), 1);
 	EXPECT_FLOAT_EQ(alpha(), 0.25f);
 	EXPECT_EQ(m_Materials.GetCurrentMaterial(), plain);
@@ -1226,6 +1246,22 @@ TEST_F(HostMaterialSystemTest, AProxiesBlockIsBoundThroughTheClientFactory)
 		m_Materials.Bind(material, nullptr);
 	}
 	EXPECT_EQ(m_Materials.ProxyCount(material), 1);
+
+	// A proxy whose start loads more proxied materials: the bound material
+	// still gets all of its proxies, each bound.
+	g_pLoadingMaterials = &m_Materials;
+	for (const char *name : {"extra1", "extra2", "extra3", "extra4"})
+		Write(std::string("materials/dev/") + name + ".tmat", "\"Unlit\" { \"Proxies\" { \"ScaleAlpha\" { } } }");
+	Write("materials/dev/loads.tmat", "\"Unlit\" { \"$alpha\" \"1\" \"Proxies\" { \"Loader\" { } \"ScaleAlpha\" "
+									  "{ \"factor\" \"0.5\" } } }");
+	IMaterial *loads = m_Materials.FindMaterial("dev/loads", "Other textures", true, nullptr);
+	ASSERT_NE(loads, nullptr);
+	log.m_Events.clear();
+	m_Materials.Bind(loads, nullptr);
+	EXPECT_EQ(m_Materials.ProxyCount(loads), 2);
+	EXPECT_EQ(log.m_Events, (std::vector<std::string>{"init ScaleAlpha 0.5", "bind 0"}));
+	EXPECT_FLOAT_EQ(loads->FindVar("$alpha", nullptr, false)->GetFloatValue(), 0.5f);
+	g_pLoadingMaterials = nullptr;
 	m_Materials.SetProxyFactory(nullptr);
 	g_pProxyLog = nullptr;
 }
