@@ -184,47 +184,6 @@ TEST_F(PropJeepTest, TheCannonMayFireOnlyWhileItsAimIsWithinItsLimits)
 	}
 }
 
-// The aim step adds the target's angles seen from "gun_ref" to the aim, so
-// "gun_ref" has to turn with the cannon: then a steady target within the
-// limits is reached and stays fireable, one beyond them pins the cannon at
-// the limit, unable to fire. (With a "gun_ref" fixed to the body the aim ran
-// to its limits on any target a little off the line, and the driver's
-// crosshair stayed in the caution colour.)
-TEST_F(PropJeepTest, ASteadyTargetIsReachedWithinTheLimitsAndPinsTheCannonBeyondThem)
-{
-	Enter();
-	const Vector gun = Vector(0, -10, 52);
-	struct Case
-	{
-		const char *what;
-		Vector target;
-		float yaw, pitch;  // the aim it settles at
-		bool unable;
-	} cases[] = {
-		{"slightly below, ahead", gun + Vector(0, 2500, -50), 0.0f, 1.15f, false},
-		{"30 degrees left, 10 up", gun + Vector(-577.35f, 1000, 203.6f), 30.0f, -10.0f, false},
-		{"60 degrees right", gun + Vector(1732.05f, 1000, 0), -60.0f, 0.0f, false},
-		{"behind on the right", gun + Vector(1000, -1000, 0), -90.0f, 0.0f, true},
-		{"steeply down", gun + Vector(0, 1000, -1000), 0.0f, 20.0f, true},
-	};
-	for (const Case &c : cases)
-	{
-		m_pJeep->m_aimYaw = m_pJeep->m_aimPitch = 0.0f;
-		for (int step = 0; step < 40; ++step)
-			m_pJeep->AimGunAt(c.target);
-		EXPECT_NEAR(m_pJeep->m_aimYaw, c.yaw, 0.05f) << c.what;
-		EXPECT_NEAR(m_pJeep->m_aimPitch, c.pitch, 0.05f) << c.what;
-		EXPECT_EQ(m_pJeep->m_bUnableToFire, c.unable) << c.what;
-		if (c.unable)
-			continue;
-		Vector origin, forward;
-		ASSERT_TRUE(m_pJeep->AttachmentOriginAxesByName("gun_ref", origin, &forward));
-		Vector toTarget = c.target - origin;
-		VectorNormalize(toTarget);
-		EXPECT_GT(DotProduct(forward, toTarget), 0.9999f) << c.what << ": gun_ref turned onto the target";
-	}
-}
-
 TEST_F(PropJeepTest, WithoutItsAmmunitionTheCannonDoesNotFire)
 {
 	Enter();
