@@ -22,6 +22,7 @@
 #include "tier1/tgareader.h"
 #include "tier1/utlbytebuffer.h"
 #include "vstdlib/cvar.h"
+#include "vstdlib/ikeyvaluessystem.h"
 
 namespace
 {
@@ -740,6 +741,10 @@ int CHostMaterial::GetNumAnimationFrames()
 
 CHostMaterialSystem::CHostMaterialSystem(int width, int height)
 {
+	// Materials keep their "Proxies" blocks until the material system goes:
+	// the key-value system that holds them is made first, so that it outlives
+	// a material system kept for a whole program (its exit-time destructor).
+	KeyValuesSystem();
 	if (width < 16 || height < 16 || width > MAX_TEXTURE_SIZE || height > MAX_TEXTURE_SIZE)
 	{
 		width = 640;
