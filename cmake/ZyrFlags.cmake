@@ -75,15 +75,20 @@ if(ZYR_LINKER)
 endif()
 
 # The test programs' and fuzz replayers' own sources (the harness, not the
-# game's code they run) are compiled with less optimisation than the game:
-# unoptimised in the sanitizer build and at -O1 in the optimised builds.
-# Their gtest-heavy sources took two thirds of each CI leg's compile time at
-# the game's level (-O1 with the sanitizers, -O2/-O3 without), and compile
-# in well under half of it so; the game's code under test keeps its level.
+# game's code they run) are compiled unoptimised in every build. Their
+# gtest-heavy sources are most of each CI leg's compile time: at the game's
+# level (-O1 with the sanitizers, -O2/-O3 without) two thirds of it, and at
+# -O1 in the optimised builds still three times what -O0 takes; the time the
+# tests run goes to the game's code, which keeps its level.
+# In the sanitizer build the harness's own sources are not instrumented
+# either: the sanitizers check the code under test (the game libraries, the
+# host, the support library), which is instrumented as before and linked
+# with the sanitizers' run-time, and every heap block a test hands them keeps
+# its guards. The assertions' expansions are most of the harness's code, and
+# instrumenting them doubled the sanitizer build's largest compile jobs.
 function(zyr_harness_optimisation target)
+  target_compile_options(${target} PRIVATE -O0)
   if(ZYR_SANITIZE)
-    target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
-  else()
-    target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
+    target_compile_options(${target} PRIVATE -fno-sanitize=all)
   endif()
 endfunction()

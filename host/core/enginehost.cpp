@@ -782,6 +782,11 @@ NO_DYNAMIC_TYPE_CHECK void CEngineHost::RunPanelFrame()
 	for (int sentenceIndex : heard)
 		m_pClientDLL->ShowSentenceCaption(sentenceIndex);
 	m_VGui.SetTimeMillis(static_cast<uint32>(llround(static_cast<double>(m_Globals.m_flRealTime) * 1000.0)));
+	// Without a local client's frame the panels are painted over nothing:
+	// their draws make pixels only when pixels are asked for ("-render", a
+	// screenshot waiting), as the frame's own draws do.
+	if (!m_bFrameOpen)
+		m_MaterialSystem.SetDrawPixels(m_Frame.RendersPixels());
 	m_VGui.RunFrame();
 	// The panels go over the local client's frame, once, before its
 	// screenshots are written.

@@ -377,12 +377,20 @@ void CHostTexture::Resize(int width, int height)
 {
 	m_nWidth = width;
 	m_nHeight = height;
-	m_Pixels.assign(static_cast<size_t>(ImageMemoryRequired(width, height, 1, m_Format, false)), 0);
-	if (m_bWithDepth)
-		m_Depth.assign(static_cast<size_t>(width) * height, 1.0f);
+	m_Pixels.clear();
+	m_Depth.clear();
+	m_bStorageDue = true;
 	m_Working.clear();
 	m_bWorkingCurrent = false;
 	m_bPixelsBehind = false;
+}
+
+void CHostTexture::MakeDueStorage() const
+{
+	m_bStorageDue = false;
+	m_Pixels.assign(static_cast<size_t>(ImageMemoryRequired(m_nWidth, m_nHeight, 1, m_Format, false)), 0);
+	if (m_bWithDepth)
+		m_Depth.assign(static_cast<size_t>(m_nWidth) * m_nHeight, 1.0f);
 }
 
 bool CHostTexture::HasWorkingFormat(ImageFormat format)
@@ -410,6 +418,7 @@ void CHostTexture::EncodeWorking() const
 {
 	if (!m_bPixelsBehind)
 		return;
+	MakeStorage();
 	m_bPixelsBehind = false;
 	const size_t count = static_cast<size_t>(m_nWidth) * m_nHeight;
 	if (m_Working.size() >= count * 4)
@@ -440,6 +449,7 @@ const std::vector<uint8> &CHostTexture::DecodedMips()
 {
 	if (!m_Decoded.empty() || (m_Format != IMAGE_FORMAT_DXT1 && m_Format != IMAGE_FORMAT_DXT5))
 		return m_Decoded;
+	MakeStorage();
 	const int levels = ImageMipCount(m_nWidth, m_nHeight, 1);
 	if (static_cast<int>(m_Pixels.size()) < ImageMemoryRequired(m_nWidth, m_nHeight, 1, m_Format, levels > 1))
 		return m_Decoded;

@@ -82,6 +82,7 @@ public:
 	// format first; the changing form drops the decoded and working copies.
 	std::vector<uint8> &Pixels()
 	{
+		MakeStorage();
 		EncodeWorking();
 		m_Decoded.clear();
 		m_bWorkingCurrent = false;
@@ -89,10 +90,15 @@ public:
 	}
 	const std::vector<uint8> &Pixels() const
 	{
+		MakeStorage();
 		EncodeWorking();
 		return m_Pixels;
 	}
-	std::vector<float> &Depth() { return m_Depth; }
+	std::vector<float> &Depth()
+	{
+		MakeStorage();
+		return m_Depth;
+	}
 	// A DXT1 or DXT5 texture's mip chain decoded to RGBA8888 (made on first
 	// use and kept until the pixels change); empty for other formats.
 	const std::vector<uint8> &DecodedMips();
@@ -131,11 +137,21 @@ private:
 	int m_nReferences = 0;
 	// Encodes the working copy into the pixels when it was written since.
 	void EncodeWorking() const;
+	// Makes the zeroed pixels (and far depth) a new size asked for, on their
+	// first use: a host makes a dozen screen-sized targets that most runs
+	// never draw into.
+	void MakeStorage() const
+	{
+		if (m_bStorageDue)
+			MakeDueStorage();
+	}
+	void MakeDueStorage() const;
+	mutable bool m_bStorageDue = false;
 
 	// Encoded from the working copy when read (the copy is the pixels' truth
 	// while they are behind it).
 	mutable std::vector<uint8> m_Pixels;
-	std::vector<float> m_Depth;
+	mutable std::vector<float> m_Depth;
 	std::vector<uint8> m_Decoded;
 	std::vector<uint8> m_Working;
 	bool m_bWorkingCurrent = false;
