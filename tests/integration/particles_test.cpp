@@ -73,6 +73,7 @@ TEST(ParticlesRun, TheVolleysImpactsAreListedJournaledAndDrawnIntoThePicture)
 	for (const ImpactsRun &run : runs)
 	{
 		ASSERT_EQ(run.m_Status, 0) << run.m_Output;
+		EXPECT_EQ(MissingThingLines(run.m_Output), "");
 		EXPECT_EQ(CountOccurrences(run.m_Output, "Wrote screenshots/ctg_impacts.png (640x480)\n"), 1u) << run.m_Output;
 		ASSERT_EQ(run.m_Width, 640);
 		ASSERT_EQ(run.m_Height, 480);
