@@ -105,6 +105,7 @@ TEST(CtgView, TheLocalPlayersPicturesShowBobAndAreTheSameEachRunAtAnyThreadCount
 	for (const ViewRun &run : runs)
 	{
 		ASSERT_EQ(run.m_Status, 0) << run.m_Output;
+		EXPECT_EQ(MissingThingLines(run.m_Output), "");
 		for (const char *shot : kShots)
 		{
 			EXPECT_EQ(CountOccurrences(run.m_Output, std::string("Wrote screenshots/") + shot + ".png (640x480)\n"), 1u)

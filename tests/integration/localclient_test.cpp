@@ -856,6 +856,47 @@ TEST_F(LocalClient, TheRulesTeamsReachTheClientWithTheirNumbersAndNames)
 	EXPECT_EQ(teams, (std::map<int, std::string>{{0, "Unassigned"}, {1, "Spectator"}, {2, "Vodadi"}, {3, "DIZ"}}));
 }
 
+// The player manager's slots reach the client with the game player's class
+// and rank (the scoreboard's "Class" and "Rank" columns): an Assault shows
+// class 2 and rank 1, not the base player's 0.
+TEST_F(LocalClient, ThePlayerManagerShowsTheLocalPlayersClassAndRank)
+{
+	Run("maxplayers 2; map test_room");
+	m_pHost->RunTicks(5);
+	Run("client_command 1 jointeam 2; client_command 1 setclass 2");
+	m_pHost->RunTicks(30);
+	auto *entities = static_cast<IClientEntityList *>(
+		m_pHost->GetClientLibraryFactory()(VCLIENTENTITYLIST_INTERFACE_VERSION, nullptr));
+	ASSERT_NE(entities, nullptr);
+	std::map<std::string, int> slot1;
+	for (int index = 0; index <= entities->GetHighestUsedIndex(); ++index)
+	{
+		IClientNetworkable *networkable = entities->GetNetworkableAt(index);
+		CClientClassRecord *record = networkable ? networkable->GetNetworkClass() : nullptr;
+		if (!record || !record->GetTable() || strcmp(record->GetTable()->GetName(), "DT_PlayerResource") != 0)
+			continue;
+		std::vector<FlatReceiveProp> props;
+		SendTables::FlattenReceiveTable(record->GetTable(), props);
+		const char *base = static_cast<const char *>(networkable->GetNetworkDataBase());
+		for (const FlatReceiveProp &prop : props)
+		{
+			// Each array is a table of its own, element "001" player 1's.
+			if (strcmp(prop.m_pProp->GetName(), "001") != 0)
+				continue;
+			int offset = prop.m_pProp->GetOffset();
+			for (const ReceiveProp *table : prop.m_Path)
+				offset += table->GetOffset();
+			int value = 0;
+			memcpy(&value, base + offset, sizeof(value));
+			slot1[prop.m_TableName] = value;
+		}
+	}
+	ASSERT_EQ(slot1.count("m_iClassType"), 1u) << "no player manager on the client";
+	EXPECT_EQ(slot1["m_iTeam"], 2);
+	EXPECT_EQ(slot1["m_iClassType"], 2);
+	EXPECT_EQ(slot1["m_iRank"], 1);
+}
+
 // Arrays travel too: the local player's view-model handles (an array of
 // two) reach the client, the first naming the view model the server made.
 TEST_F(LocalClient, ThePlayersArrayOfViewModelHandlesReachesTheClient)

@@ -73,6 +73,7 @@ TEST(ParticlesRun, TheVolleysImpactsAreListedJournaledAndDrawnIntoThePicture)
 	for (const ImpactsRun &run : runs)
 	{
 		ASSERT_EQ(run.m_Status, 0) << run.m_Output;
+		EXPECT_EQ(MissingThingLines(run.m_Output), "");
 		EXPECT_EQ(CountOccurrences(run.m_Output, "Wrote screenshots/ctg_impacts.png (640x480)\n"), 1u) << run.m_Output;
 		ASSERT_EQ(run.m_Width, 640);
 		ASSERT_EQ(run.m_Height, 480);
@@ -84,7 +85,8 @@ TEST(ParticlesRun, TheVolleysImpactsAreListedJournaledAndDrawnIntoThePicture)
 	// The same picture each run; the particles change it, around the
 	// impacts ahead of the player (in the middle of the picture): bob has
 	// fallen, and his body lies on the floor below the impacts on the west
-	// wall, whose dust, blood and flecks change 4,825 pixels.
+	// wall, whose dust, blood and flecks change 5,002 pixels (the
+	// first-person muzzle flash is no particle: it shows in both).
 	EXPECT_TRUE(runs[0].m_Pixels == runs[1].m_Pixels);
 	int changed = 0, changedInMiddle = 0;
 	for (int y = 0; y < 480; ++y)
@@ -99,6 +101,6 @@ TEST(ParticlesRun, TheVolleysImpactsAreListedJournaledAndDrawnIntoThePicture)
 			changedInMiddle += differs && x >= 160 && x < 480 && y >= 120 && y < 400;
 		}
 	}
-	EXPECT_GT(changed, 4000);
+	EXPECT_GT(changed, 4500);
 	EXPECT_EQ(changedInMiddle, changed);
 }

@@ -86,6 +86,29 @@ inline size_t CountOccurrences(const std::string &text, const std::string &what)
 	return count;
 }
 
+// The lines of a run's output that tell of something the game or its
+// content lacks: a missing file or material ("not found"), a command nobody
+// registered ("Unknown command") or a missing name in a model ("can't
+// find"). A plain round prints none.
+inline std::string MissingThingLines(const std::string &output)
+{
+	std::istringstream lines(output);
+	std::string found;
+	std::string line;
+	while (std::getline(lines, line))
+	{
+		for (const char *what : {"not found", "Unknown command", "can't find"})
+		{
+			if (line.find(what) != std::string::npos)
+			{
+				found += line + "\n";
+				break;
+			}
+		}
+	}
+	return found;
+}
+
 // A file's bytes; empty when it cannot be read.
 inline std::string ReadBinaryFile(const std::filesystem::path &path)
 {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "logictest.h"
+#include "game_shared/gamestringpool.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/mapentities.h"
 #include "server/core/level/templates.h"
@@ -111,6 +112,27 @@ TEST_F(TemplateTest, TheCounterWrapsAfter9999)
 	Input(point, "ForceSpawn");
 	EXPECT_NE(Named("d1&0000"), nullptr);
 	EXPECT_EQ(g_iCurrentTemplateInstance, 0);
+}
+
+TEST_F(TemplateTest, RepeatedSpawnsReuseTheirNamesOnceTheCounterComesRound)
+{
+	// A map that spawns one template again and again must not fill the game
+	// string pool: once the counter has come round, each spawn's names (and
+	// the outputs that name them) are texts the pool already holds.
+	CPointTemplate *point = Parse(0);
+	ASSERT_NE(point, nullptr);
+	const auto spawnRound = [&] {
+		g_iCurrentTemplateInstance = 9990;
+		for (int i = 0; i < 20; ++i)
+			Input(point, "ForceSpawn");
+		RunFor(0.015f);
+	};
+	spawnRound();
+	const unsigned int pooled = GetGameStringPool()->Count();
+	EXPECT_NE(FindPooledString("d1&0005"), nullptr);
+	spawnRound();
+	spawnRound();
+	EXPECT_EQ(GetGameStringPool()->Count(), pooled);
 }
 
 TEST_F(TemplateTest, FlagsKeepTheOriginalsOrTheNames)

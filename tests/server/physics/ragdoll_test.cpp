@@ -3,6 +3,7 @@
 // queries, separation repair and the low-violence switch.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -486,4 +487,67 @@ TEST(WalkerRagdoll, TenSolidsAndNineJointsFallTogetherAndComeToRest)
 	}
 	EXPECT_TRUE(AreRagdollElementsAsleep(ragdoll));
 	EXPECT_FALSE(ragdoll.pGroup->IsInErrorState());
+}
+
+TEST(PlayerBodyRagdoll, EveryBodyBuildsNineJoinedSolidsAndADeadPlayerFallsFlat)
+{
+	// Bob's body, shot in the back as he stands, lies on the floor within
+	// three seconds, joined.
+	CWalkerRagdollScene scene("models/player/diz_gam.mdl");
+	ASSERT_TRUE(scene.Build(9));
+	EXPECT_EQ(scene.m_pEnvironment->GetConstraintCount(), 8);
+	const Vector push(120.0f, 0.0f, 0.0f), still(0.0f, 0.0f, 0.0f);
+	scene.m_Ragdoll.list[1].pObject->AddVelocity(&push, &still);
+	for (int step = 0; step < 200; ++step)
+		scene.m_pEnvironment->Simulate(0.015f);
+	for (int i = 0; i < 9; ++i)
+	{
+		Vector origin;
+		scene.m_Ragdoll.list[i].pObject->GetPosition(&origin, nullptr);
+		EXPECT_GT(origin.z, -1.0f) << i << " stays above the floor";
+		EXPECT_LT(origin.z, 14.0f) << i << " lies down";
+		if (i > 0)
+		{
+			EXPECT_LT(scene.JointGap(i), 1.0f) << i << " stays joined";
+		}
+	}
+
+	// Every body a player can wear or leave behind (game/models/player: the
+	// team models, the VIP's and the dead-part bodies) becomes such a
+	// ragdoll, each solid but the pelvis joined to its parent; a body
+	// without them would stand where it died.
+	int bodies = 0;
+	for (const auto &entry : std::filesystem::directory_iterator(ZYR_SOURCE_DIR "/game/models/player"))
+	{
+		if (entry.path().extension() != ".tmdl")
+			continue;
+		const std::string path = "models/player/" + entry.path().stem().string() + ".mdl";
+		SCOPED_TRACE(path);
+		const int model = scene.m_Host.GetEngineServer().PrecacheModel(path.c_str(), true);
+		StudioModelHeader header(&scene.m_Host.GetModelCache());
+		header.Attach(modelinfo->GetStudiomodel(modelinfo->GetModel(model)));
+		ASSERT_NE(header.Header(), nullptr);
+		ASSERT_EQ(header.BoneCount(), 9);
+		RagdollParams params{};
+		params.pGameData = &scene.m_nSetId;
+		params.pCollide = modelinfo->GetCollisionModelSet(model);
+		params.pStudioHdr = &header;
+		params.modelIndex = model;
+		params.forceBoneIndex = -1;
+		params.pPrevBones = scene.m_Bones;
+		params.pCurrentBones = scene.m_Bones;
+		params.boneDt = 0.1f;
+		ASSERT_NE(params.pCollide, nullptr);
+		RagdollRecord ragdoll{};
+		EXPECT_TRUE(BuildRagdollFromModel(ragdoll, params, scene.m_pEnvironment));
+		EXPECT_EQ(ragdoll.listCount, 9);
+		for (int i = 0; i < ragdoll.listCount; ++i)
+		{
+			EXPECT_EQ(ragdoll.list[i].parentIndex >= 0, i > 0) << i;
+			EXPECT_EQ(ragdoll.list[i].pConstraint != nullptr, i > 0) << i;
+		}
+		DestroyRagdollElements(ragdoll);
+		++bodies;
+	}
+	EXPECT_EQ(bodies, 129);
 }

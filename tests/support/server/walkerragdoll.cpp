@@ -13,13 +13,13 @@ int CModelSetSolver::AllowCollision(IPhysicsObject *object0, IPhysicsObject *obj
 	return !set || set->ShouldCollide(object0->GetGameIndex(), object1->GetGameIndex()) ? 1 : 0;
 }
 
-CWalkerRagdollScene::CWalkerRagdollScene()
+CWalkerRagdollScene::CWalkerRagdollScene(const char *modelPath)
 	: m_pSavedModelInfo(modelinfo), m_pSavedCollision(g_pCollisionModels), m_pSavedPhysics(g_pPhysicsEngine)
 {
 	modelinfo = &m_Host.GetModelInfo();
 	g_pCollisionModels = &m_Host.GetPhysicsCollision();
 	g_pPhysicsEngine = &m_Physics;
-	m_nModel = m_Host.GetEngineServer().PrecacheModel("models/walker.mdl", true);
+	m_nModel = m_Host.GetEngineServer().PrecacheModel(modelPath, true);
 	m_Walker.Attach(modelinfo->GetStudiomodel(modelinfo->GetModel(m_nModel)));
 	m_nSetId = static_cast<unsigned int>(m_nModel);
 	for (int i = 0; i < 32; ++i)
@@ -42,7 +42,7 @@ CWalkerRagdollScene::~CWalkerRagdollScene()
 	modelinfo = m_pSavedModelInfo;
 }
 
-bool CWalkerRagdollScene::Build()
+bool CWalkerRagdollScene::Build(int elements)
 {
 	if (!m_Walker.Header())
 		return false;
@@ -65,7 +65,7 @@ bool CWalkerRagdollScene::Build()
 	if (!ragdoll.pCollide || !BuildRagdollFromModel(m_Ragdoll, ragdoll, m_pEnvironment))
 		return false;
 	ActivateRagdollElements(m_Ragdoll, ragdoll.pCollide, m_nModel, true);
-	return m_Ragdoll.listCount == 10;
+	return m_Ragdoll.listCount == elements;
 }
 
 float CWalkerRagdollScene::JointGap(int i) const

@@ -1,13 +1,15 @@
-// The bundled walker's ragdoll on the host's physics, for tests and
-// benchmarks: the walker precached by a host of its own (its model and
-// collision data as a level loads them), its bones at rest 40 units above a
-// floor, and the ragdoll module's build and activation in a new environment
+// The bundled walker's ragdoll (or another bundled model's) on the host's
+// physics, for tests and benchmarks: the model precached by a host of its
+// own (its model and collision data as a level loads them), its bones at
+// rest 40 units above a floor, and the ragdoll module's build and activation in a new environment
 // whose pair rules are the model's collision set. While a scene lives it is
 // the server's model information, collision interface and physics engine
 // (modelinfo, g_pCollisionModels, g_pPhysicsEngine); it gives them back.
 //
 //   CWalkerRagdollScene scene;
 //   ASSERT_TRUE(scene.Build());          // ten elements, nine joints
+//   CWalkerRagdollScene body("models/player/diz_gam.mdl");
+//   ASSERT_TRUE(body.Build(9));
 //   scene.m_pEnvironment->Simulate(0.015f);
 #pragma once
 
@@ -35,14 +37,14 @@ public:
 	static constexpr float kGravity = 600.0f;   // units per second squared
 	static constexpr float kHeight = 40.0f;     // the bones' rest pose this far up
 
-	CWalkerRagdollScene();
+	explicit CWalkerRagdollScene(const char *modelPath = "models/walker.mdl");
 	~CWalkerRagdollScene();
 	CWalkerRagdollScene(const CWalkerRagdollScene &) = delete;
 	CWalkerRagdollScene &operator=(const CWalkerRagdollScene &) = delete;
 
 	// A new environment with the floor and the activated ragdoll; false when
-	// the ragdoll has not ten elements.
-	bool Build();
+	// the ragdoll has not that many elements.
+	bool Build(int elements = 10);
 	// How far element i's bone origin is from where its parent's joint
 	// holds it (inches).
 	float JointGap(int i) const;
