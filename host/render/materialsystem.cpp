@@ -828,8 +828,23 @@ void CHostMaterialSystem::DrawProgram(const HostShaderSnapshot &snapshot, HostPr
 		CHostTexture *texture = snapshot.m_bSamplers[i] ? OwnTexture(bound[i]) : nullptr;
 		RasterTexture source;
 		inputs.m_bBound[i] = texture && SampleSource(texture, texture->IsRenderTarget(), m_ProgramScratch[i], source);
-		if (inputs.m_bBound[i])
-			inputs.m_Samplers[i].Prepare(source);
+		if (!inputs.m_bBound[i])
+			continue;
+		RasterSampler &sampler = inputs.m_Samplers[i];
+		sampler.Prepare(source);
+		if (source.m_nWidth == m_nViewWidth && source.m_nHeight == m_nViewHeight)
+		{
+			// Converted once here instead of at each of its reads.
+			std::vector<float> &unit = m_ProgramUnit[i];
+			unit.resize(static_cast<size_t>(source.m_nWidth) * source.m_nHeight * 4);
+			m_Raster.SetThreads(host_render_threads.GetInt());
+			const int height = source.m_nHeight;
+			m_Raster.RunBands((height + CRasterizer::BAND_ROWS - 1) / CRasterizer::BAND_ROWS, [&](int band) {
+				const int y0 = band * CRasterizer::BAND_ROWS;
+				sampler.MakeUnitTexels(y0, std::min(y0 + CRasterizer::BAND_ROWS, height), unit.data());
+			});
+			sampler.m_pUnit = unit.data();
+		}
 	}
 	RasterProgram program;
 	program.m_pShade = pixelProgram;
@@ -1345,6 +1360,18 @@ void CHostMaterialSystem::ClearColor4ub(uint8 r, uint8 g, uint8 b, uint8 a)
 	m_ClearColor[3] = a;
 }
 
+template <class ClearRow> void CHostMaterialSystem::ClearRows(int y0, int y1, const ClearRow &clearRow)
+{
+	m_Raster.SetThreads(host_render_threads.GetInt());
+	const int rows = y1 - y0;
+	m_Raster.RunBands((rows + CRasterizer::BAND_ROWS - 1) / CRasterizer::BAND_ROWS, [&](int band) {
+		const int first = y0 + band * CRasterizer::BAND_ROWS;
+		const int last = std::min(first + CRasterizer::BAND_ROWS, y1);
+		for (int y = first; y < last; ++y)
+			clearRow(y);
+	});
+}
+
 void CHostMaterialSystem::ClearBuffers(bool clearColor, bool clearDepth, bool clearStencil)
 {
 	CHostTexture &target = CurrentTarget();
@@ -1393,21 +1420,23 @@ void CHostMaterialSystem::ClearBuffers(bool clearColor, bool clearDepth, bool cl
 		{
 			pixels = target.Pixels().data();
 		}
-		// One row of the cleared width, copied into each row.
+		// One row of the cleared width, copied into each other row; the
+		// rows spread over the render threads.
 		const size_t rowBytes = static_cast<size_t>(x1 - x0) * bytes;
 		uint8 *first = pixels + (static_cast<size_t>(y0) * target.Width() + x0) * bytes;
 		for (size_t offset = 0; offset < rowBytes; offset += bytes)
 			memcpy(first + offset, pixel, bytes);
-		for (int y = y0 + 1; y < y1; ++y)
+		ClearRows(y0 + 1, y1, [&](int y) {
 			memcpy(pixels + (static_cast<size_t>(y) * target.Width() + x0) * bytes, first, rowBytes);
+		});
 	}
 	if (clearDepth && !target.Depth().empty())
 	{
-		for (int y = y0; y < y1; ++y)
-		{
-			float *row = target.Depth().data() + static_cast<size_t>(y) * target.Width();
+		float *depth = target.Depth().data();
+		ClearRows(y0, y1, [&](int y) {
+			float *row = depth + static_cast<size_t>(y) * target.Width();
 			std::fill(row + x0, row + x1, 1.0f);
-		}
+		});
 	}
 }
 
@@ -1992,8 +2021,10 @@ void CHostMaterialSystem::DrawMesh(const CHostMesh &mesh, int firstIndex, int in
 		Warning("Draw: indices %d to %d past the mesh's %d\n", first, first + count, mesh.IndexCount());
 		return;
 	}
-	// A mesh without indices draws its vertices in order.
-	std::vector<int> source;
+	// A mesh without indices draws its vertices in order. The index lists
+	// are kept from draw to draw: a frame of meshes allocates nothing.
+	std::vector<int> &source = m_MeshSource;
+	source.clear();
 	if (mesh.IndexCount() == 0)
 	{
 		first = 0;
@@ -2016,7 +2047,8 @@ void CHostMaterialSystem::DrawMesh(const CHostMesh &mesh, int firstIndex, int in
 	}
 	// Each kind as points, lines or triangles.
 	const int kind = mesh.PrimitiveType();
-	std::vector<int> indices;
+	std::vector<int> &indices = m_MeshIndices;
+	indices.clear();
 	int drawKind = MATERIAL_TRIANGLES;
 	const int n = static_cast<int>(source.size());
 	switch (kind)

@@ -469,6 +469,8 @@ private:
 	// A render target's working copy (CHostTexture::UsesWorkingCopy),
 	// decoded from its pixels when it does not hold them now.
 	uint8 *WorkingPixels(CHostTexture &texture);
+	// clearRow(y) for rows y0..y1-1, in bands over the render threads.
+	template <class ClearRow> void ClearRows(int y0, int y1, const ClearRow &clearRow);
 	// The RGBA8888 pixels of a texture for sampling (its own pixels when
 	// they are RGBA8888 and not the target drawn into, else a copy into
 	// scratch); false when it has none.
@@ -535,8 +537,14 @@ private:
 	// The world normals of the mesh drawn, and those of the draw in
 	// progress (null when it has none).
 	std::vector<float> m_MeshNormals;
+	// The mesh's indices drawn, and those as points, lines or triangles.
+	std::vector<int> m_MeshSource, m_MeshIndices;
 	const float *m_pDrawNormals = nullptr;
 	std::vector<uint8> m_ProgramScratch[HostProgramInputs::SAMPLERS];
+	// A program's source the size of the viewport as 0..1 floats
+	// (RasterSampler::m_pUnit): a full-screen pass samples it on texel
+	// centres, each texel several times.
+	std::vector<float> m_ProgramUnit[HostProgramInputs::SAMPLERS];
 	// A target's pixels in RGBA8888 while a draw or a copy works on them.
 	std::vector<uint8> m_TargetScratch;
 };

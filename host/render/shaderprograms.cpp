@@ -417,7 +417,7 @@ void FourTapAverage(const HostProgramInputs &in, int sampler, Floats u, Floats v
 		for (int tap = 0; tap < 4; ++tap)
 		{
 			Floats texel[4];
-			RasterSampling::Four::SampleAxes(source.m_pLevel[0], width, *columns[tap], *rows[tap], texel);
+			RasterSampling::Four::SampleAxes(source.m_pLevel[0], width, *columns[tap], *rows[tap], texel, source.m_pUnit);
 			for (int c = 0; c < 4; ++c)
 				sum[c] = _mm_add_ps(sum[c], texel[c]);
 		}
