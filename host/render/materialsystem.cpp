@@ -1424,8 +1424,14 @@ void CHostMaterialSystem::ClearBuffers(bool clearColor, bool clearDepth, bool cl
 		// rows spread over the render threads.
 		const size_t rowBytes = static_cast<size_t>(x1 - x0) * bytes;
 		uint8 *first = pixels + (static_cast<size_t>(y0) * target.Width() + x0) * bytes;
-		for (size_t offset = 0; offset < rowBytes; offset += bytes)
-			memcpy(first + offset, pixel, bytes);
+		// The first pixel, then the part done so far copied after itself.
+		memcpy(first, pixel, bytes);
+		for (size_t done = bytes; done < rowBytes;)
+		{
+			const size_t count = std::min(done, rowBytes - done);
+			memcpy(first + done, first, count);
+			done += count;
+		}
 		ClearRows(y0 + 1, y1, [&](int y) {
 			memcpy(pixels + (static_cast<size_t>(y) * target.Width() + x0) * bytes, first, rowBytes);
 		});

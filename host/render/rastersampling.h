@@ -168,6 +168,13 @@ __attribute__((always_inline)) inline Axis AxisOf(Floats c, int size, bool clamp
 	return axis;
 }
 
+// Whether an axis's weight is 0 in every lane: its samples lie on texel
+// centres and take the first texel alone.
+inline bool IsFlat(const Axis &axis)
+{
+	return _mm_movemask_ps(_mm_cmpeq_ps(axis.m_Weight, _mm_setzero_ps())) == 0xF;
+}
+
 // The bilinear samples of a level at the texels two axes give: rgba per
 // channel, each lane as SampleLevel computes it. unit: the level's texels as
 // 0..1 floats (RasterSampler::m_pUnit), or null.
@@ -180,9 +187,7 @@ __attribute__((always_inline)) inline void SampleAxes(const uint8 *data, int wid
 	// full-screen passes mostly take) leaves the first texel of the pair
 	// bit for bit: a + (b - a) x 0 is a for the finite channel values. Those
 	// pairs are not mixed, and their second texels not read.
-	const Floats zero = _mm_setzero_ps();
-	const bool flatX = _mm_movemask_ps(_mm_cmpeq_ps(ws, zero)) == 0xF;
-	const bool flatY = _mm_movemask_ps(_mm_cmpeq_ps(wt, zero)) == 0xF;
+	const bool flatX = IsFlat(x), flatY = IsFlat(y);
 	// Rows and widths are below 2^15: one 16-bit product per lane.
 	const Ints widths = _mm_set1_epi32(width);
 	const Ints row0 = _mm_madd_epi16(y.m_First, widths), row1 = _mm_madd_epi16(y.m_Second, widths);
