@@ -130,6 +130,9 @@ private:
 	const float *m_pClientTime = nullptr;
 	IMaterial *m_pForcedMaterial = nullptr;
 	int m_nHitboxesDrawn = 0;
+	// A model's bones and its hit boxes' faces, kept from draw to draw.
+	std::vector<Matrix3x4> m_HitboxBones;
+	CLitPolygonPool m_HitboxPolygons;
 	CHostJournal *m_pJournal = nullptr;
 	IModelInfoServer *m_pModelInfo = nullptr;
 };
