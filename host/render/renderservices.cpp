@@ -841,17 +841,33 @@ bool IsGoodBox(const Vector &mins, const Vector &maxs)
 }
 } // namespace
 
+const CViewSetupRecord *CHostRenderView::QuestionView() const
+{
+	if (IsCurrentView3D())
+		return &m_Views.back().m_View;
+	return m_bHadView3D ? &m_LastView3D : nullptr;
+}
+
+bool CHostRenderView::WorldToScreen(Matrix4x4 &out) const
+{
+	const CViewSetupRecord *view = QuestionView();
+	if (!view)
+		return false;
+	ViewProjection(*view, out.Base());
+	return true;
+}
+
 bool CHostRenderView::CullBox(const Vector &mins, const Vector &maxs)
 {
 	if (!IsGoodBox(mins, maxs))
 		return true;
-	if (!IsCurrentView3D() && !m_bHadView3D)
+	const CViewSetupRecord *view = QuestionView();
+	if (!view)
 		return false;
-	const CViewSetupRecord &view = IsCurrentView3D() ? m_Views.back().m_View : m_LastView3D;
 	// The frustum's six planes from the view's projection (the one its
 	// draws use): clip x, y within -w..w and z within 0..w.
 	float m[16];
-	ViewProjection(view, m);
+	ViewProjection(*view, m);
 	const float *x = m, *y = m + 4, *z = m + 8, *w = m + 12;
 	float planes[6][4];
 	for (int i = 0; i < 4; ++i)
