@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <string_view>
 #include <utility>
 #include <cstdlib>
@@ -2110,6 +2111,67 @@ void CHostMaterialSystem::DrawMesh(const CHostMesh &mesh, int firstIndex, int in
 	m_pDrawNormals = m_MeshNormals.empty() ? nullptr : m_MeshNormals.data();
 	DrawPrimitives(material, drawKind, vertices, indices, false, kind, vertexCount);
 	m_pDrawNormals = nullptr;
+	if (!DrawsPixels() && !m_bInStubMode && m_nActiveQuery >= 0 && m_OcclusionLineOfSight &&
+		drawKind == MATERIAL_TRIANGLES)
+	{
+		std::vector<Vector> world(static_cast<size_t>(vertexCount));
+		for (int i = 0; i < vertexCount; ++i)
+		{
+			float w[4];
+			TransformPoint(model, mesh.Vertices()[i].m_Position, w);
+			world[static_cast<size_t>(i)].Init(w[0], w[1], w[2]);
+		}
+		m_Queries[static_cast<size_t>(m_nActiveQuery)].m_nCounting += TracedOcclusionCount(world, indices);
+	}
+}
+
+int64 CHostMaterialSystem::TracedOcclusionCount(const std::vector<Vector> &world, const std::vector<int> &triangles) const
+{
+	float viewProjection[16];
+	MultiplyMatrix(CurrentMatrix(MATERIAL_PROJECTION), CurrentMatrix(MATERIAL_VIEW), viewProjection);
+	const float halfWidth = 0.5f * static_cast<float>(m_nViewWidth);
+	const float halfHeight = 0.5f * static_cast<float>(m_nViewHeight);
+	double area = 0.0;
+	Vector centre(0.0f, 0.0f, 0.0f);
+	int corners = 0;
+	for (size_t t = 0; t + 2 < triangles.size(); t += 3)
+	{
+		float screen[3][2];
+		bool inFront = true;
+		for (int c = 0; c < 3; ++c)
+		{
+			const Vector &p = world[static_cast<size_t>(triangles[t + static_cast<size_t>(c)])];
+			const float point[3] = {p.x, p.y, p.z};
+			float clip[4];
+			TransformPoint(viewProjection, point, clip);
+			if (!(clip[3] > 1.0e-4f))
+			{
+				inFront = false;
+				break;
+			}
+			screen[c][0] = clip[0] / clip[3] * halfWidth;
+			screen[c][1] = clip[1] / clip[3] * halfHeight;
+		}
+		if (!inFront)
+			continue;
+		area += 0.5 * std::fabs(static_cast<double>((screen[1][0] - screen[0][0]) * (screen[2][1] - screen[0][1]) -
+			(screen[2][0] - screen[0][0]) * (screen[1][1] - screen[0][1])));
+		for (size_t c = 0; c < 3; ++c)
+			centre += world[static_cast<size_t>(triangles[t + c])];
+		corners += 3;
+	}
+	if (corners == 0 || !(area > 0.0))
+		return 0;
+	centre = centre * (1.0f / static_cast<float>(corners));
+	// The eye: the view matrix maps it to the origin (eye = -R^T t).
+	const float *view = CurrentMatrix(MATERIAL_VIEW);
+	Vector eye;
+	for (int axis = 0; axis < 3; ++axis)
+		eye[axis] = -(view[axis] * view[3] + view[4 + axis] * view[7] + view[8 + axis] * view[11]);
+	if (!m_OcclusionLineOfSight(eye, centre))
+		return 0;
+	const double screenArea = 4.0 * static_cast<double>(halfWidth) * static_cast<double>(halfHeight);
+	return static_cast<int64>(std::max(1.0, std::round(std::min(area, screenArea))));
 }
 
 void CHostMaterialSystem::DrawScreenSpaceRectangle(IMaterial *material, int destX, int destY, int width, int height,
