@@ -268,13 +268,7 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	// Occlusion queries of frames drawn without pixels see the world's
 	// sight-blocking brushes.
 	m_MaterialSystem.SetOcclusionLineOfSight([this](const Vector &from, const Vector &to) {
-		WorldClipRay ray;
-		ray.m_vecStart = from;
-		ray.m_vecDelta = to - from;
-		ray.m_vecExtents.Init();
-		ray.m_bIsRay = true;
-		WorldClipState state;
-		m_World.ClipRay(0, ray, CONTENTS_SOLID | CONTENTS_OPAQUE, nullptr, state);
+		const WorldClipState state = m_World.ClipLine(from, to, CONTENTS_SOLID | CONTENTS_OPAQUE);
 		return !state.m_bStartSolid && !state.m_bHit;
 	});
 	m_RenderView.WorldRender().SetEffects(&m_Effects, &m_ClientGlobals.m_flCurTime);

@@ -899,17 +899,11 @@ bool CHostWorldRender::SurfaceLightAlongLine(const Vector &start, const Vector &
 	Prepare();
 	if (!m_pWorld)
 		return false;
-	WorldClipRay ray;
-	ray.m_vecStart = start;
-	ray.m_vecDelta = end - start;
-	ray.m_vecExtents.Init();
-	ray.m_bIsRay = true;
-	WorldClipState state;
 	// Solid, window and grate brushes.
-	m_pWorld->ClipRay(0, ray, 0xB, nullptr, state);
+	const WorldClipState state = m_pWorld->ClipLine(start, end, 0xB);
 	if (!state.m_bHit || state.m_nHitSurface < 0 || state.m_nHitSurface >= m_pWorld->GetSurfaceCount())
 		return false;
-	LightPoint(start + ray.m_vecDelta * state.m_flFraction, state.m_vecHitNormal, light);
+	LightPoint(start + (end - start) * state.m_flFraction, state.m_vecHitNormal, light);
 	bool found = false;
 	IMaterial *material = SurfaceMaterial(state.m_nHitSurface);
 	IMaterialVar *colour = material ? material->FindVar("$color", &found, false) : nullptr;

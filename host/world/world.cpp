@@ -989,6 +989,18 @@ void CHostWorld::ClipConvex(const WorldClipRay &ray, const WorldBrushSide *sides
 	}
 }
 
+WorldClipState CHostWorld::ClipLine(const Vector &start, const Vector &end, uint32 contentsMask) const
+{
+	WorldClipRay ray;
+	ray.m_vecStart = start;
+	ray.m_vecDelta = end - start;
+	ray.m_vecExtents.Init();
+	ray.m_bIsRay = true;
+	WorldClipState state;
+	ClipRay(0, ray, contentsMask, nullptr, state);
+	return state;
+}
+
 void CHostWorld::ClipRay(int brushModel, const WorldClipRay &ray, uint32 contentsMask, const Matrix3x4 *toWorld,
 	WorldClipState &state) const
 {

@@ -256,6 +256,9 @@ public:
 	// reported is the entered side's own plane (not expanded).
 	void ClipRay(int brushModel, const WorldClipRay &ray, uint32 contentsMask, const Matrix3x4 *toWorld,
 		WorldClipState &state) const;
+	// A line from start to end clipped against the world's own brushes
+	// (brush model 0) of the contents mask.
+	WorldClipState ClipLine(const Vector &start, const Vector &end, uint32 contentsMask) const;
 	// Clips the ray against one convex set of sides (the first realCount real,
 	// the rest bevels) in the ray's space; used for brushes and entity boxes.
 	static void ClipConvex(const WorldClipRay &ray, const WorldBrushSide *sides, int realCount, int bevelCount,
