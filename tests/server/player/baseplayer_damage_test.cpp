@@ -18,6 +18,10 @@
 #include "game_shared/entity/takedamageinfo.h"
 #include "server/core/io/entityoutput.h"
 #include "server/core/io/variant.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_default.h"
+#include "server/mapents/commentarysystem.h"
+#include "server/nav/navarea.h"
 #include "server/player/baseplayer.h"
 #include "testcvar.h"
 #include "testgamerules.h"
@@ -26,6 +30,16 @@ extern ConVar player_old_armor;
 
 namespace
 {
+// An NPC whose capabilities and feelings towards everyone are set by hand.
+class CHandSetNpc : public CAI_BaseNPC
+{
+public:
+	int CapabilityBits() override { return m_nCapabilities; }
+	int RelationTo(CBaseEntity *) override { return m_nRelation; }
+	int m_nCapabilities = 0;
+	int m_nRelation = D_NU;
+};
+
 class PlayerDamageTest : public EntityTest<>
 {
 protected:
@@ -427,4 +441,83 @@ TEST_F(PlayerDamageTest, SettingTheArmourNoticesOnlyAChange)
 	player->SetArmorValue(0);
 	EXPECT_EQ(player->m_Notices.size(), 2u);
 	EXPECT_EQ(player->m_ArmorValue, 0);
+}
+
+TEST_F(PlayerDamageTest, AnNpcThatMayNotHitPlayersMissesThemUnlessItHatesThem)
+{
+	struct Case
+	{
+		int capabilities, relation, healthAfter;
+	} cases[] = {
+		{0, D_NU, 80},
+		{bits_CAP_NO_HIT_PLAYER, D_NU, 100},
+		{bits_CAP_NO_HIT_PLAYER, D_LI, 100},
+		{bits_CAP_NO_HIT_PLAYER, D_HT, 80},
+	};
+	int slot = 1;
+	for (const Case &c : cases)
+	{
+		CBasePlayer *player = Player(slot++);
+		CHandSetNpc *npc = Make<CHandSetNpc>("npc_test");
+		npc->m_nCapabilities = c.capabilities;
+		npc->m_nRelation = c.relation;
+		CTraceResult trace{};
+		ResetMultiDamage();
+		player->TakeTracedHit(CTakeDamageInfo(npc, npc, 20, DMG_BULLET), Vector(1, 0, 0), &trace);
+		ApplyPendingMultiDamage();
+		EXPECT_EQ(player->m_iHealth, c.healthAfter) << c.capabilities << " " << c.relation;
+	}
+}
+
+TEST_F(PlayerDamageTest, DuringCommentaryOnlySelfUntypedCrushingFallBurnAndPlasmaDamageHurts)
+{
+	struct Case
+	{
+		const char *what;
+		int type;
+		bool fromSelf, movingAttacker, hurts;
+	} cases[] = {
+		{"a bullet", DMG_BULLET, false, false, false},
+		{"the player's own bullet", DMG_BULLET, true, false, true},
+		{"untyped damage", 0, false, false, true},
+		{"crushed by a still thing", 0x1, false, false, false},
+		{"crushed by a moving thing", 0x1, false, true, true},
+		{"a fall", 0x20, false, false, true},
+		{"a burn", 0x8, false, false, true},
+		{"plasma", 0x1000000, false, false, true},
+	};
+	SetCommentaryMode(true);
+	int slot = 1;
+	for (const Case &c : cases)
+	{
+		CBasePlayer *player = Player(slot++);
+		CBaseEntity *attacker = player;
+		if (!c.fromSelf)
+		{
+			attacker = Make("info_target");
+			attacker->StoreMoveType(c.movingAttacker ? MOVETYPE_PUSH : MOVETYPE_NONE);
+		}
+		player->TakeDamage(CTakeDamageInfo(attacker, attacker, 10, c.type));
+		EXPECT_EQ(player->m_iHealth, c.hurts ? 90 : 100) << c.what;
+	}
+	SetCommentaryMode(false);
+
+	CBasePlayer *player = Player(slot);
+	CBaseEntity *attacker = Make("info_target");
+	player->TakeDamage(CTakeDamageInfo(attacker, attacker, 10, DMG_BULLET));
+	EXPECT_EQ(player->m_iHealth, 90);
+}
+
+TEST_F(PlayerDamageTest, ADeadPlayerLeavesItsNavigationArea)
+{
+	CBasePlayer *player = Player(1);
+	CNavArea area(Vector(0, 0, 0), Vector(100, 100, 0));
+	const int team = player->TeamNumber();
+	area.AddPlayer(team);
+	player->m_lastNavArea = &area;
+	CBaseEntity *attacker = Make("info_target");
+	player->TakeDamage(CTakeDamageInfo(attacker, attacker, 200, DMG_BULLET));
+	EXPECT_EQ(player->m_lifeState, 1);
+	EXPECT_EQ(area.PlayerCount(team), 0);
+	EXPECT_EQ(player->m_lastNavArea, nullptr);
 }
