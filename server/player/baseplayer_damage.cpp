@@ -34,9 +34,9 @@
 #include "server/game/clienthooks.h"
 #include "server/game/gamerules.h"
 #include "server/mapents/commentarysystem.h"
-#include "server/nav/navarea.h"
 #include "server/physics/iservervehicle.h"
 #include "server/player/basecombatweapon.h"
+#include "server/player/playernavarea.h"
 #include "tier1/appsystems.h"
 #include "tier1/clamptoint.h"
 #include "tier1/convar.h"
@@ -562,12 +562,7 @@ void CBasePlayer::HandleKilled(const CTakeDamageInfo &info)
 	m_flDeathTime = gpGlobals->m_flCurTime;
 	NoteNetworkVarChanged(&m_flDeathTime);
 
-	// The dead leave their navigation area; the next spawn enters one anew.
-	if (m_lastNavArea)
-	{
-		m_lastNavArea->RemovePlayer(TeamNumber());
-		m_lastNavArea = nullptr;
-	}
+	LeaveLastNavArea(this);
 
 	BaseClass::HandleKilled(info);
 }

@@ -1,7 +1,7 @@
 // The NPC's body and hosts as a map and a saved game meet them: its inputs
 // and forced interactions, squads, hit groups, its saved state and network
 // table, the humanoid's ammunition and physics-prop handling, and the search
-// for a loose weapon to pick up.
+// for a loose weapon to pick up; NPCs that may not hit players.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,10 +11,12 @@
 #include "server/ai_nav/ai_moveprobe.h"
 #include "server/ai_nav/ai_navigator.h"
 #include "server/core/net/sendtable.h"
+#include "game_shared/entity/multidamage.h"
 #include "game_shared/entity/takedamageinfo.h"
 #include "nullphysicsobject.h"
 #include "savedlevelbuffer.h"
 #include "server/ai/ai_basehumanoid.h"
+#include "server/ai/ai_default.h"
 #include "server/ai_behaviors/ai_squad.h"
 #include "server/player/basecombatweapon.h"
 #include "spewcapture.h"
@@ -294,4 +296,44 @@ TEST_F(WeaponSearchTest, TheNearestWeaponWinsWhereTheHullFitsOverBoth)
 	LooseWeapon(Vector(-300, 0, 1));
 	EXPECT_EQ(npc->FindUsableWeapon(Vector(540, 540, 100)), near);
 }
+// An NPC whose capabilities and feelings towards everyone are set by hand.
+class CHandSetNpc : public CAI_BaseNPC
+{
+public:
+	int CapabilityBits() override { return m_nCapabilities; }
+	int RelationTo(CBaseEntity *) override { return m_nRelation; }
+	int m_nCapabilities = 0;
+	int m_nRelation = D_NU;
+};
+
+class NpcShotTest : public NpcTest
+{
+};
+
+TEST_F(NpcShotTest, AnNpcThatMayNotHitPlayersMissesThemUnlessItHatesThem)
+{
+	struct Case
+	{
+		int capabilities, relation, healthAfter;
+	} cases[] = {
+		{0, D_NU, 80},
+		{bits_CAP_NO_HIT_PLAYER, D_NU, 100},
+		{bits_CAP_NO_HIT_PLAYER, D_LI, 100},
+		{bits_CAP_NO_HIT_PLAYER, D_HT, 80},
+	};
+	CBasePlayer *player = MakePlayer(Vector(0, 0, 0));
+	player->StoreTakeDamageMode(2);
+	for (const Case &c : cases)
+	{
+		player->StoreHealth(100);
+		CHandSetNpc *npc = MakeNpc<CHandSetNpc>(Vector(200, 0, 0), 180.0f);
+		npc->m_nCapabilities = c.capabilities;
+		npc->m_nRelation = c.relation;
+		CTraceResult trace{};
+		ResetMultiDamage();
+		player->TakeTracedHit(CTakeDamageInfo(npc, npc, 20, DMG_BULLET), Vector(-1, 0, 0), &trace);
+		ApplyPendingMultiDamage();
+		EXPECT_EQ(player->m_iHealth, c.healthAfter) << c.capabilities << " " << c.relation;
+	}
 }
+} // namespace

@@ -18,8 +18,6 @@
 #include "game_shared/entity/takedamageinfo.h"
 #include "server/core/io/entityoutput.h"
 #include "server/core/io/variant.h"
-#include "server/ai/ai_basenpc.h"
-#include "server/ai/ai_default.h"
 #include "server/mapents/commentarysystem.h"
 #include "server/nav/navarea.h"
 #include "server/player/baseplayer.h"
@@ -30,16 +28,6 @@ extern ConVar player_old_armor;
 
 namespace
 {
-// An NPC whose capabilities and feelings towards everyone are set by hand.
-class CHandSetNpc : public CAI_BaseNPC
-{
-public:
-	int CapabilityBits() override { return m_nCapabilities; }
-	int RelationTo(CBaseEntity *) override { return m_nRelation; }
-	int m_nCapabilities = 0;
-	int m_nRelation = D_NU;
-};
-
 class PlayerDamageTest : public EntityTest<>
 {
 protected:
@@ -441,32 +429,6 @@ TEST_F(PlayerDamageTest, SettingTheArmourNoticesOnlyAChange)
 	player->SetArmorValue(0);
 	EXPECT_EQ(player->m_Notices.size(), 2u);
 	EXPECT_EQ(player->m_ArmorValue, 0);
-}
-
-TEST_F(PlayerDamageTest, AnNpcThatMayNotHitPlayersMissesThemUnlessItHatesThem)
-{
-	struct Case
-	{
-		int capabilities, relation, healthAfter;
-	} cases[] = {
-		{0, D_NU, 80},
-		{bits_CAP_NO_HIT_PLAYER, D_NU, 100},
-		{bits_CAP_NO_HIT_PLAYER, D_LI, 100},
-		{bits_CAP_NO_HIT_PLAYER, D_HT, 80},
-	};
-	int slot = 1;
-	for (const Case &c : cases)
-	{
-		CBasePlayer *player = Player(slot++);
-		CHandSetNpc *npc = Make<CHandSetNpc>("npc_test");
-		npc->m_nCapabilities = c.capabilities;
-		npc->m_nRelation = c.relation;
-		CTraceResult trace{};
-		ResetMultiDamage();
-		player->TakeTracedHit(CTakeDamageInfo(npc, npc, 20, DMG_BULLET), Vector(1, 0, 0), &trace);
-		ApplyPendingMultiDamage();
-		EXPECT_EQ(player->m_iHealth, c.healthAfter) << c.capabilities << " " << c.relation;
-	}
 }
 
 TEST_F(PlayerDamageTest, DuringCommentaryOnlySelfUntypedCrushingFallBurnAndPlasmaDamageHurts)
