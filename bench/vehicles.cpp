@@ -3,21 +3,26 @@
 // jeep's script), each driven by an "npc_vehicledriver" at half its top
 // speed round a square loop of four path corners of its own (the last
 // corner leads back to the first). After the drivers have set off, 1,000
-// host ticks are timed one by one; the physics environment's own time in
-// Simulate (Bullet's step with the vehicles' engines and wheels, already
-// benched beside plain Bullet in bench_physicsscene) is taken off each, so
-// the counter is the game code's: the vehicles' drive steps and sound
-// states, the drivers' thinks and route following, the rest of the server
-// frame (aim: 50 us a tick, 3 % of the tick).
+// host ticks are timed. The game code is the server's frame (user commands
+// and the server library's frame, as the host's tick statistics part it)
+// less the physics environment's own time in Simulate (Bullet's step with
+// the vehicles' engines and wheels, already benched beside plain Bullet in
+// bench_physicsscene): the vehicles' drive steps and sound states, the
+// drivers' thinks and route following, the rest of the server frame (aim:
+// 50 us a tick, 3 % of the tick). The host's own work after the frame
+// (client updates, snapshot packing, the local client) is not game code and
+// is counted apart.
 //
-// Counters: "game_us_per_tick" (the aim), "physics_us_per_tick" beside it,
-// and each run first checks that every jeep has gone round its loop: each
-// body travels at least kLeastTravel units during the timed ticks.
+// Counters: "game_us_per_tick" (the aim), "physics_us_per_tick" and
+// "host_us_per_tick" beside it, "allocations_per_tick" (the whole tick's,
+// tier0's count), "cpu_us_per_tick" (the processor time of a whole tick) and
+// "game_cpu_us_per_tick" (the game code's share of it); each run first checks that every jeep has gone round its
+// loop: each body travels at least kLeastTravel units during the timed ticks.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -28,6 +33,8 @@
 
 #include "host/core/enginehost.h"
 #include "host/core/hostfilesystem.h"
+#include "host/core/hostlevel.h"
+#include "host/core/tickstats.h"
 #include "host/physics/physics.h"
 #include "host/physics/vehicle.h"
 #include "tier0/dbg.h"
@@ -91,6 +98,13 @@ std::string YardMap()
 	text += "{\n\"classname\" \"info_player_start\"\n\"origin\" \"0 0 8\"\n\"angles\" \"0 0 0\"\n}\n";
 	text += "end_entities\n\nbox -3200 -3200 -16 3200 3200 0 surface concrete/floor props concrete\n";
 	return text;
+}
+
+int64_t ThreadCpuNanoseconds()
+{
+	timespec now{};
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+	return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 SpewRetval_t QuietSpew(const SpewInfo_t &info, const char *text)
@@ -165,18 +179,13 @@ void BM_JeepsWithDrivers(benchmark::State &state)
 		float travelled[kJeeps] = {};
 		for (int i = 0; i < kJeeps; ++i)
 			last[i] = yard.BodyOrigin(i);
-		int64_t gameNs = 0, physicsNs = 0;
+		CHostLevel &level = yard.host->GetLevel();
+		level.ResetTickStats();
+		const int64_t physicsBefore = yard.environment->GetSimulateNanoseconds();
+		const int64_t cpuBefore = ThreadCpuNanoseconds();
 		for (int tick = 0; tick < kTimedTicks; ++tick)
 		{
-			const int64_t physicsBefore = yard.environment->GetSimulateNanoseconds();
-			const auto started = std::chrono::steady_clock::now();
 			yard.host->RunTicks(1);
-			const int64_t tickNs =
-				std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started)
-					.count();
-			const int64_t stepNs = yard.environment->GetSimulateNanoseconds() - physicsBefore;
-			physicsNs += stepNs;
-			gameNs += tickNs - stepNs;
 			for (int i = 0; i < kJeeps; ++i)
 			{
 				const Vector now = yard.BodyOrigin(i);
@@ -193,8 +202,27 @@ void BM_JeepsWithDrivers(benchmark::State &state)
 				break;
 			}
 		}
-		state.counters["game_us_per_tick"] = static_cast<double>(gameNs) / 1000.0 / kTimedTicks;
-		state.counters["physics_us_per_tick"] = static_cast<double>(physicsNs) / 1000.0 / kTimedTicks;
+		const int64_t cpuNs = ThreadCpuNanoseconds() - cpuBefore;
+		const CHostTickStats &stats = level.GetTickStats();
+		const int64_t physicsNs = yard.environment->GetSimulateNanoseconds() - physicsBefore;
+		const int64_t frameNs = stats.PartNanoseconds(CHostTickStats::PART_SERVER_FRAME);
+		const int64_t hostNs = stats.PartNanoseconds(CHostTickStats::PART_CLIENT_UPDATES) +
+			stats.PartNanoseconds(CHostTickStats::PART_SNAPSHOTS) +
+			stats.PartNanoseconds(CHostTickStats::PART_LOCAL_CLIENT);
+		const auto perTick = [](int64_t ns) { return static_cast<double>(ns) / 1000.0 / kTimedTicks; };
+		state.counters["game_us_per_tick"] = perTick(frameNs - physicsNs);
+		state.counters["physics_us_per_tick"] = perTick(physicsNs);
+		state.counters["host_us_per_tick"] = perTick(hostNs);
+		state.counters["allocations_per_tick"] = stats.AllocationsPerTick();
+		// On a busy machine the wall-clock parts above include the time the
+		// thread waited for a core; the processor time it used does not.
+		// The game code's share of the parts, applied to that time, is the
+		// figure to compare when the machine is loaded.
+		const int64_t partsNs = frameNs + hostNs;
+		state.counters["cpu_us_per_tick"] = perTick(cpuNs);
+		state.counters["game_cpu_us_per_tick"] = partsNs > 0
+			? perTick(cpuNs) * static_cast<double>(frameNs - physicsNs) / static_cast<double>(partsNs)
+			: 0.0;
 	}
 	SpewOutputFunc(previousSpew);
 }

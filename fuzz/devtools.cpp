@@ -38,6 +38,7 @@
 #include "server/mapents/waterbullet.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
+#include "tier1/clamptoint.h"
 #include "tier1/convar.h"
 #include "vstdlib/random.h"
 
@@ -146,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			CBaseEntity *entity = handle.Get();
 			if (word == "use")
 			{
-				const int type = static_cast<int>(Number(rest)) & 3;
+				const int type = ClampToInt(Number(rest)) & 3;
 				if (entity)
 					entity->ReceiveUse(player, player, type, Number(rest));
 			}

@@ -7,10 +7,14 @@
 // text is then read as an activity remap file, twice (the second time from
 // the cache): both reads must hand out the same records, each list owning
 // its own extra blocks.
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string>
+#include <unordered_map>
 
 #include "engine/ifilesystem.h"
 #include "game_shared/activityregistry.h"
@@ -96,13 +100,53 @@ SpewRetval_t Quiet(const SpewInfo_t &, const char *)
 	return SPEW_CONTINUE;
 }
 
-void CheckRemapFile(CFuzzFileSystem *fileSystem)
+// Registers the shared activities the bytes name (in any case; every shared
+// name is "ACT_" and letters, digits and underscores), each with its number,
+// and the list's last one, which makes the highest number the whole list's.
+// A remap file (no escapes: the bytes are the names) looks up only names it
+// holds, so its records, and the private numbers its unknown names get, are
+// those of the whole list, without registering a thousand names into the
+// sorted dictionary for every input, which took most of an input's time.
+void RegisterNamedSharedActivities(const uint8_t *data, size_t size)
+{
+	static const std::unordered_map<std::string, int> s_Numbers = [] {
+		std::unordered_map<std::string, int> numbers;
+		for (int number = 0; number < SHARED_ACTIVITY_COUNT; number++)
+		{
+			std::string name = SharedActivityName(number);
+			for (char &c : name)
+				c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+			numbers.emplace(name, number);
+		}
+		return numbers;
+	}();
+	std::set<int> named = {SHARED_ACTIVITY_COUNT - 1};
+	static const char kPrefix[] = "act_";
+	for (size_t i = 0; i + 4 <= size; i++)
+	{
+		size_t end = 0;
+		while (end < 4 && tolower(data[i + end]) == kPrefix[end])
+			end++;
+		if (end < 4)
+			continue;
+		std::string token(kPrefix);
+		for (end = i + 4; end < size && (isalnum(data[end]) || data[end] == '_'); end++)
+			token += static_cast<char>(tolower(data[end]));
+		const auto found = s_Numbers.find(token);
+		if (found != s_Numbers.end())
+			named.insert(found->second);
+	}
+	for (int number : named)
+		AddActivityEntry(SharedActivityName(number), number, false);
+}
+
+void CheckRemapFile(CFuzzFileSystem *fileSystem, const uint8_t *data, size_t size)
 {
 	IFileSystem *saved = g_pFullFileSystem;
 	g_pFullFileSystem = fileSystem;
 	FreeActivityRegistry();
 	ResetActivityNumbering();
-	RegisterSharedActivities();
+	RegisterNamedSharedActivities(data, size);
 	CUtlVector<ActivityRemapRecord> first, second;
 	fileSystem->StartLoad();
 	LoadActivityRemapFile("scripts/remap.txt", "remap", first);
@@ -162,6 +206,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	kv->Destroy();
 
 	SpewOutputFunc(Quiet);
-	CheckRemapFile(&fileSystem);
+	CheckRemapFile(&fileSystem, data, size);
 	return 0;
 }

@@ -86,6 +86,11 @@ CEngineHost *Host()
 		!s_pHost->LoadClientLibrary(LibraryPath("client.so").c_str()) || !s_pHost->InitClientLibrary())
 		abort();
 	s_pHost->GetLocalClient().SetEnabled(true);
+	// The client draws every frame: on a small screen, so that clearing and
+	// filling the buffers does not take most of an input's time (the
+	// drawing is not what this target checks).
+	if (!s_pHost->SetScreenSize(160, 120))
+		abort();
 	if (!s_pHost->StartGame())
 		abort();
 	return s_pHost;
@@ -161,6 +166,17 @@ void PutBack(const JoinedLevel &level, CLoopbackConnection *loopback)
 	}
 }
 } // namespace
+
+// The shared level is started and joined before the first input, so that
+// its start (a level load and the join's ticks) is not timed as an input.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+	SpewOutputFunc(QuietSpew);
+	atexit(EndWithoutDestructors);
+	Joined();
+	SpewOutputFunc(nullptr);
+	return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

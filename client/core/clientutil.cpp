@@ -138,9 +138,17 @@ bool ProjectToScreenPixels(const Vector &position, int &x, int &y, const Vector 
 	const int height = QueryScreenHeight();
 	const int halfWidth = static_cast<int>(static_cast<float>(width) * 0.5f);
 	const int halfHeight = static_cast<int>(static_cast<float>(height) * 0.5f);
-	x = static_cast<int>(screen.x * static_cast<float>(width) * 0.5f) + halfWidth;
-	y = static_cast<int>(screen.y * static_cast<float>(height) * -0.5f) + halfHeight;
+	x = ScreenPixelFromFloat(screen.x * static_cast<float>(width) * 0.5f) + halfWidth;
+	y = ScreenPixelFromFloat(screen.y * static_cast<float>(height) * -0.5f) + halfHeight;
 	return true;
+}
+
+int ScreenPixelFromFloat(float value)
+{
+	constexpr float kLimit = 16777216.0f;
+	if (std::isnan(value))
+		return 0;
+	return static_cast<int>(std::fmin(std::fmax(value, -kLimit), kLimit));
 }
 
 int QueryScreenWidth()

@@ -55,6 +55,10 @@ int QueryScreenHeight();
 // -height / 2 + height / 2, each step truncated. A point behind the camera
 // gives x = y = -640 and false.
 bool ProjectToScreenPixels(const Vector &position, int &x, int &y, const Vector *offset = nullptr);
+// A pixel coordinate computed in floats, truncated to an int: values beyond
+// +-16777216 (a point projected from near the eye plane or from behind it)
+// stop there, NaN gives 0, so the conversion is always defined.
+int ScreenPixelFromFloat(float value);
 
 // The sum of the drawing surface's character widths of the text's
 // characters in the font; 0 without a surface or text.

@@ -461,8 +461,9 @@ void C_PropVehicleDriveable::DrawVehicleHud()
 		{
 			Vector screen;
 			WorldToScreenNormalized(m_vecGunCrosshair, screen);
-			int x = width / 2 + static_cast<int>(0.5f * screen.x * static_cast<float>(width) + 0.5f);
-			int y = height / 2 - static_cast<int>(0.5f * screen.y * static_cast<float>(height) + 0.5f);
+			// A point behind the view lands far off the screen.
+			int x = width / 2 + ScreenPixelFromFloat(0.5f * screen.x * static_cast<float>(width) + 0.5f);
+			int y = height / 2 - ScreenPixelFromFloat(0.5f * screen.y * static_cast<float>(height) + 0.5f);
 			x -= crosshair->Width() / 2;
 			y -= crosshair->Height() / 2;
 			crosshair->DrawAt(x, y, m_bUnableToFire ? gHUD.m_clrCaution : gHUD.m_clrNormal);

@@ -261,6 +261,12 @@ void SetWorldToScreenMatrix(const Matrix4x4 &worldToScreen)
 	s_WorldToScreen = worldToScreen;
 }
 
+void RefreshWorldToScreenMatrix()
+{
+	if (const Matrix4x4 *engineMatrix = engine ? engine->WorldToScreenMatrix() : nullptr)
+		s_WorldToScreen = *engineMatrix;
+}
+
 const Matrix4x4 &WorldToScreenMatrix()
 {
 	return s_WorldToScreen;

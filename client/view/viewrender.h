@@ -374,12 +374,15 @@ bool SphereOutsidePlanes(const float *planes, int count, const Vector &centre, f
 extern Vector s_DemoViewOrigin;
 extern QAngle s_DemoViewAngles;
 
-// The view's world-to-screen transform, which the view set-up gives for the
-// frame (all zero until it does: every point then lies behind the camera).
+// The view's world-to-screen transform, the engine's for the view being
+// drawn: the view renderer takes it again after each 3-D view it pushes or
+// pops (RefreshWorldToScreenMatrix; kept while the engine has none, all zero
+// until it first has one: every point then lies behind the camera).
 // WorldToScreenNormalized projects a position into -1..1 screen space (x
 // right, y up) and answers true when the point is behind the camera (w below
 // 0.001; the screen values are then x and y times 100000).
 void SetWorldToScreenMatrix(const Matrix4x4 &worldToScreen);
+void RefreshWorldToScreenMatrix();
 const Matrix4x4 &WorldToScreenMatrix();
 bool WorldToScreenNormalized(const Vector &position, Vector &screen);
 

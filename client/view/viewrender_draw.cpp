@@ -253,7 +253,10 @@ void CViewRender::RenderViewWithDrawFlags(const CViewSetupRecord &view, int clea
 	}
 
 	if (render)
+	{
 		render->PopView(&m_FrustumPlanes);
+		RefreshWorldToScreenMatrix();
+	}
 	if (g_pActiveMaterialSystem)
 		g_pActiveMaterialSystem->SetRenderTarget(savedTarget);
 
@@ -296,7 +299,10 @@ void CViewRender::PushMainSceneView(const CViewSetupRecord &view, int &clearFlag
 	if (IsHdrType(HDR_TYPE_FLOAT))
 		target = GetFullFrameTexture(0);
 	if (render)
+	{
 		render->Push3DView(view, clearFlags, target, &m_FrustumPlanes);
+		RefreshWorldToScreenMatrix();
+	}
 	// What the push did not clear is handed on to the scene passes: a
 	// request for depth alone is cleared by them.
 	clearFlags ^= VIEW_CLEAR_DEPTH;

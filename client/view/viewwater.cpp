@@ -610,7 +610,10 @@ void CViewRender::BeginWaterPass(const CViewSetupRecord &view, int clearFlags, f
 			g_pActiveMaterialSystem->SetHeightClipMode(clipMode);
 		}
 		if (render)
+		{
 			render->Push3DView(textureView, clearFlags, texture, &m_FrustumPlanes);
+			RefreshWorldToScreenMatrix();
+		}
 		if (reflection && IsIntegerHdr() && g_pActiveMaterialSystem)
 		{
 			g_pActiveMaterialSystem->GetToneMappingScaleLinear(m_SavedToneMapScale);
@@ -637,7 +640,10 @@ void CViewRender::EndWaterPass(int drawFlags)
 	if (!(drawFlags & (DF_RENDER_REFRACTION | DF_RENDER_REFLECTION)))
 		return;
 	if (render)
+	{
 		render->PopView(&m_FrustumPlanes);
+		RefreshWorldToScreenMatrix();
+	}
 	if (m_SavedToneMapScale[0] >= 0.0f)
 	{
 		if (g_pActiveMaterialSystem)
@@ -683,6 +689,7 @@ void CViewRender::Draw3dSkyboxworld(const CViewSetupRecord &view, int &clearFlag
 	{
 		render->ViewSetupVis(false, 1, &skyView.origin);
 		render->Push3DView(skyView, clearFlags, nullptr, &m_FrustumPlanes);
+		RefreshWorldToScreenMatrix();
 	}
 	clearFlags = (clearFlags & ~(VIEW_CLEAR_COLOR | VIEW_CLEAR_STENCIL)) | VIEW_CLEAR_DEPTH;
 
@@ -712,6 +719,9 @@ void CViewRender::Draw3dSkyboxworld(const CViewSetupRecord &view, int &clearFlag
 		m_nDrawFlags = savedDrawFlags;
 	}
 	if (render)
+	{
 		render->PopView(&m_FrustumPlanes);
+		RefreshWorldToScreenMatrix();
+	}
 	drewSky = true;
 }

@@ -202,6 +202,11 @@ bool CHostEngineClient::CullBox(const Vector &mins, const Vector &maxs)
 	return m_pRenderView && m_pRenderView->CullBox(mins, maxs);
 }
 
+const Matrix4x4 *CHostEngineClient::WorldToScreenMatrix()
+{
+	return m_pRenderView && m_pRenderView->WorldToScreen(m_WorldToScreen) ? &m_WorldToScreen : nullptr;
+}
+
 bool CHostEngineClient::IsBoxInViewCluster(const Vector &mins, const Vector &maxs)
 {
 	return !m_pRenderView || m_pRenderView->IsBoxInViewCluster(mins, maxs);

@@ -16,6 +16,7 @@
 #include "engine/iclientenginetools.h"
 #include "engine/iengineclient.h"
 #include "engine/imodelinfo.h"
+#include "game_shared/matrix4x4.h"
 #include "host/core/hostapi.h"
 #include "host/core/titletexts.h"
 
@@ -149,6 +150,9 @@ public:
 	bool IsBoxInViewCluster(const Vector &mins, const Vector &maxs) override;
 	bool DoesBoxTouchAreaFrustum(const Vector &mins, const Vector &maxs, int area) override;
 	bool IsOccluded(const Vector &mins, const Vector &maxs) override;
+	// The render view's world-to-screen matrix (null without a render view or
+	// before its first 3-D view).
+	const Matrix4x4 *WorldToScreenMatrix() override;
 	// Light and surface colours come from the world's drawing (the map's
 	// lights and the live dynamic lights); without it the world is fully lit
 	// and lines meet nothing.
@@ -222,6 +226,7 @@ private:
 	}
 	CHostWorldLeaves *m_pLeaves = nullptr;
 	CHostRenderView *m_pRenderView = nullptr;
+	Matrix4x4 m_WorldToScreen{};
 	CHostWorldRender *m_pWorldRender = nullptr;
 	const CHostWorld *m_pWorld = nullptr;
 	CHostModelInfo *m_pModelInfo = nullptr;

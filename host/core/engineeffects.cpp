@@ -2,9 +2,11 @@
 // ambient sounds, light styles, static decals and temp entities. The host
 // has no client to play them: they are noted in the journal (host/core/journal.h).
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <strings.h>
 
 #include "engine/ifilesystem.h"
@@ -194,29 +196,47 @@ NO_DYNAMIC_TYPE_CHECK void CEngineServer::PlaybackTempEntity(IRecipientFilter &f
 	if (!m_pJournal)
 		return;
 	// The client class of a table "DT_<name>" is "C<name>".
-	const std::string className = strncmp(tableName, "DT_", 3) == 0 ? std::string("C") + (tableName + 3) : tableName;
-	CHostJournal::Entry &entry = m_pJournal->Add("te", CHostJournal::RecipientsOf(filter));
+	char className[256];
+	if (strncmp(tableName, "DT_", 3) == 0)
+		snprintf(className, sizeof(className), "C%s", tableName + 3);
+	else
+		snprintf(className, sizeof(className), "%s", tableName);
+	CHostJournal::Entry &entry = m_pJournal->Add("te", filter);
 	entry.Set("class", className).Set("delay", delay).Set("bits", static_cast<int>(writer.m_iCurBit));
 	CBitReader reader(bytes, sizeof(bytes), writer.m_iCurBit);
-	TempEntityCodec::Fields fields;
-	if (!TempEntityCodec::Decode(sendTable, reader, fields))
+	// Each field goes into the entry as it is decoded; a dispatched effect's
+	// first "...m_iEffectName" is kept for its name below.
+	struct Decoded
+	{
+		CHostJournal::Entry *m_pEntry;
+		bool m_bHasEffect = false;
+		int m_nEffect = 0;
+	} decoded{&entry};
+	const auto take = [](void *context, std::string_view name, std::string_view value) {
+		Decoded &into = *static_cast<Decoded *>(context);
+		// Field names come from the send tables: the entry takes them as text.
+		char fieldName[256];
+		snprintf(fieldName, sizeof(fieldName), "%.*s", static_cast<int>(name.size()), name.data());
+		into.m_pEntry->Set(fieldName, value);
+		constexpr std::string_view kEffectName = "m_iEffectName";
+		if (!into.m_bHasEffect && name.size() >= kEffectName.size() &&
+			name.substr(name.size() - kEffectName.size()) == kEffectName)
+		{
+			char number[32];
+			snprintf(number, sizeof(number), "%.*s", static_cast<int>(value.size()), value.data());
+			into.m_nEffect = atoi(number);
+			into.m_bHasEffect = true;
+		}
+	};
+	if (!TempEntityCodec::DecodeEach(sendTable, reader, take, &decoded))
 		Warning("Temp entity %s did not decode whole\n", tableName);
-	for (auto &[name, value] : fields)
-		entry.Set(name.c_str(), value);
 	// A dispatched effect also names itself: the text its index stands for in
 	// the "EffectDispatch" string table.
-	if (className == "CTEEffectDispatch")
+	if (!strcmp(className, "CTEEffectDispatch") && decoded.m_bHasEffect)
 	{
 		INetworkStringTable *names = m_pStringTables ? m_pStringTables->FindTable("EffectDispatch") : nullptr;
-		for (auto &[name, value] : fields)
-		{
-			const size_t length = name.size();
-			if (length < 13 || name.compare(length - 13, 13, "m_iEffectName") != 0)
-				continue;
-			const char *text = names ? names->GetString(atoi(value.c_str())) : nullptr;
-			entry.Set("effect", text ? text : "");
-			break;
-		}
+		const char *text = names ? names->GetString(decoded.m_nEffect) : nullptr;
+		entry.Set("effect", text ? text : "");
 	}
 }
 

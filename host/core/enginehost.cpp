@@ -10,6 +10,7 @@
 #include <utility>
 #include <strings.h>
 
+#include "engine/contents.h"
 #include "engine/iavi.h"
 #include "engine/icvar.h"
 #include "engine/iengineclient.h"
@@ -264,6 +265,12 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_EngineClient.SetModelInfo(&m_ModelInfo);
 	m_EngineClient.SetClientClock(&m_ClientGlobals.m_flCurTime);
 	m_RenderView.WorldRender().SetWorld(&m_World, &m_WorldLeaves);
+	// Occlusion queries of frames drawn without pixels see the world's
+	// sight-blocking brushes.
+	m_MaterialSystem.SetOcclusionLineOfSight([this](const Vector &from, const Vector &to) {
+		const WorldClipState state = m_World.ClipLine(from, to, CONTENTS_SOLID | CONTENTS_OPAQUE);
+		return !state.m_bStartSolid && !state.m_bHit;
+	});
 	m_RenderView.WorldRender().SetEffects(&m_Effects, &m_ClientGlobals.m_flCurTime);
 	m_Frame.SetFileSystem(&m_FileSystem);
 	m_Frame.SetMapName([this] { return std::string(m_Level.GetMapName()); });

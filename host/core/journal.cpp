@@ -24,13 +24,6 @@ const CCommandArgs *(*s_pfnArgs)() = nullptr;
 // Longest journal file name.
 constexpr size_t kMaxFileName = 128;
 
-std::string FormatNumber(float value)
-{
-	char text[64];
-	snprintf(text, sizeof(text), "%g", static_cast<double>(value));
-	return text;
-}
-
 // A value as the printed line shows it: quoted when it holds a blank, a
 // quote or nothing.
 std::string Printable(std::string_view value)
@@ -261,30 +254,44 @@ bool CHostJournal::Fields::operator==(const std::vector<value_type> &pairs) cons
 	return it == end();
 }
 
-CHostJournal::Entry &CHostJournal::Entry::Set(const char *name, const std::string &value)
+// The values are formatted on the stack and appended: a field allocates
+// only when its entry's block grows.
+CHostJournal::Entry &CHostJournal::Entry::Set(const char *name, std::string_view value)
 {
 	m_Fields.Append(name ? name : "", value);
 	return *this;
 }
 
+CHostJournal::Entry &CHostJournal::Entry::Set(const char *name, const std::string &value)
+{
+	return Set(name, std::string_view(value));
+}
+
 CHostJournal::Entry &CHostJournal::Entry::Set(const char *name, const char *value)
 {
-	return Set(name, std::string(value ? value : ""));
+	return Set(name, std::string_view(value ? value : ""));
 }
 
 CHostJournal::Entry &CHostJournal::Entry::Set(const char *name, int value)
 {
-	return Set(name, std::to_string(value));
+	char text[16];
+	snprintf(text, sizeof(text), "%d", value);
+	return Set(name, std::string_view(text));
 }
 
 CHostJournal::Entry &CHostJournal::Entry::Set(const char *name, float value)
 {
-	return Set(name, FormatNumber(value));
+	char text[64];
+	snprintf(text, sizeof(text), "%g", static_cast<double>(value));
+	return Set(name, std::string_view(text));
 }
 
 CHostJournal::Entry &CHostJournal::Entry::Set(const char *name, const Vector &value)
 {
-	return Set(name, FormatNumber(value.x) + " " + FormatNumber(value.y) + " " + FormatNumber(value.z));
+	char text[200];
+	snprintf(text, sizeof(text), "%g %g %g", static_cast<double>(value.x), static_cast<double>(value.y),
+		static_cast<double>(value.z));
+	return Set(name, std::string_view(text));
 }
 
 std::string CHostJournal::Entry::Field(const char *name) const
@@ -303,15 +310,66 @@ size_t CHostJournal::Entry::Bytes() const
 	return sizeof(Entry) + HeapBytes(m_Kind) + m_Recipients.capacity() * sizeof(int) + HeapBytes(m_Fields.Packed());
 }
 
-CHostJournal::Entry &CHostJournal::Add(const char *kind, const std::vector<int> &recipients)
+CHostJournal::BlockPool::~BlockPool()
 {
-	// The newest entry is complete now: give back what its fields' growth
-	// left unused and count it, then drop the oldest while the rest hold too
-	// much.
+	for (auto &[size, blocks] : m_Free)
+	{
+		for (void *block : blocks)
+			::operator delete(block);
+	}
+}
+
+void *CHostJournal::BlockPool::Take(size_t size)
+{
+	for (auto &[blockSize, blocks] : m_Free)
+	{
+		if (blockSize == size && !blocks.empty())
+		{
+			void *block = blocks.back();
+			blocks.pop_back();
+			return block;
+		}
+	}
+	return ::operator new(size);
+}
+
+void CHostJournal::BlockPool::Give(void *block, size_t size)
+{
+	for (auto &[blockSize, blocks] : m_Free)
+	{
+		if (blockSize != size)
+			continue;
+		if (blocks.size() < MAX_FREE)
+		{
+			blocks.push_back(block);
+			return;
+		}
+		break;
+	}
+	// A size the pool has not kept yet gets its list (the queues use a few).
+	if (m_Free.size() < 8 && std::none_of(m_Free.begin(), m_Free.end(), [size](const auto &kept) {
+			return kept.first == size;
+		}))
+	{
+		m_Free.emplace_back(size, std::vector<void *>());
+		m_Free.back().second.reserve(MAX_FREE);
+		m_Free.back().second.push_back(block);
+		return;
+	}
+	::operator delete(block);
+}
+
+CHostJournal::Entry &CHostJournal::AddEntry(const char *kind)
+{
+	// The newest entry is complete now: count it (a new block gives back
+	// what its growth left unused first; a reused one keeps its room for
+	// the next use), then drop the oldest while the rest hold too much,
+	// keeping a few for their room.
 	if (!m_Entries.empty())
 	{
 		Entry &newest = m_Entries.back();
-		newest.m_Fields.Compact();
+		if (!newest.m_bReused)
+			newest.m_Fields.Compact();
 		m_EntryBytes.push_back(newest.Bytes());
 		m_nBytes += m_EntryBytes.back();
 	}
@@ -319,12 +377,43 @@ CHostJournal::Entry &CHostJournal::Add(const char *kind, const std::vector<int> 
 	{
 		m_nBytes -= m_EntryBytes.front();
 		m_EntryBytes.pop_front();
+		if (m_Spare.size() < MAX_SPARE)
+		{
+			if (m_Spare.capacity() < MAX_SPARE)
+				m_Spare.reserve(MAX_SPARE);
+			m_Spare.push_back(std::move(m_Entries.front()));
+		}
 		m_Entries.pop_front();
 	}
-	Entry &entry = m_Entries.emplace_back();
+	if (m_Spare.empty())
+		m_Entries.emplace_back();
+	else
+	{
+		Entry &reused = m_Entries.emplace_back(std::move(m_Spare.back()));
+		m_Spare.pop_back();
+		reused.m_Recipients.clear();
+		reused.m_Fields.Clear();
+		reused.m_bReused = true;
+	}
+	Entry &entry = m_Entries.back();
 	entry.m_nTick = m_pTickCount ? *m_pTickCount : 0;
 	entry.m_Kind = kind ? kind : "";
-	entry.m_Recipients = recipients;
+	return entry;
+}
+
+CHostJournal::Entry &CHostJournal::Add(const char *kind, const std::vector<int> &recipients)
+{
+	Entry &entry = AddEntry(kind);
+	entry.m_Recipients.assign(recipients.begin(), recipients.end());
+	return entry;
+}
+
+NO_DYNAMIC_TYPE_CHECK CHostJournal::Entry &CHostJournal::Add(const char *kind, IRecipientFilter &filter)
+{
+	Entry &entry = AddEntry(kind);
+	entry.m_Recipients.reserve(static_cast<size_t>(std::max(filter.RecipientCount(), 0)));
+	for (int i = 0; i < filter.RecipientCount(); i++)
+		entry.m_Recipients.push_back(filter.RecipientAt(i));
 	return entry;
 }
 
@@ -332,6 +421,7 @@ void CHostJournal::Clear()
 {
 	m_Entries.clear();
 	m_EntryBytes.clear();
+	m_Spare.clear();
 	m_nBytes = 0;
 }
 

@@ -32,6 +32,37 @@ class IRecipientFilter;
 
 class HOST_API CHostJournal
 {
+	// Blocks the entry queues let go of, by size, for their next ones: a
+	// journal that is full takes its new entries' room from its oldest
+	// ones' (the blocks, and each entry's own texts and recipients), so
+	// that noting what reaches the clients in a long match allocates
+	// nothing.
+	struct BlockPool
+	{
+		static constexpr size_t MAX_FREE = 64;
+		std::vector<std::pair<size_t, std::vector<void *>>> m_Free;
+		~BlockPool();
+		void *Take(size_t size);
+		void Give(void *block, size_t size);
+	};
+	template <class T>
+	struct PoolAllocator
+	{
+		using value_type = T;
+		BlockPool *m_pPool;
+		explicit PoolAllocator(BlockPool *pool) : m_pPool(pool) {}
+		template <class U>
+		PoolAllocator(const PoolAllocator<U> &other) : m_pPool(other.m_pPool)
+		{
+		}
+		T *allocate(size_t count) { return static_cast<T *>(m_pPool->Take(count * sizeof(T))); }
+		void deallocate(T *block, size_t count) { m_pPool->Give(block, count * sizeof(T)); }
+		template <class U>
+		bool operator==(const PoolAllocator<U> &other) const
+		{
+			return m_pPool == other.m_pPool;
+		}
+	};
 public:
 	// The most the entries may hold (Entry::Bytes), the newest one aside.
 	static constexpr size_t MAX_BYTES = 512 * 1024;
@@ -85,6 +116,8 @@ public:
 		// The packed block, and giving back what its growth left unused.
 		const std::string &Packed() const { return m_Packed; }
 		void Compact() { m_Packed.shrink_to_fit(); }
+		// Empties the block, keeping its room.
+		void Clear() { m_Packed.clear(); }
 
 		bool operator==(const Fields &other) const { return m_Packed == other.m_Packed; }
 		bool operator==(const std::vector<value_type> &pairs) const;
@@ -99,8 +132,12 @@ public:
 		std::string m_Kind;
 		std::vector<int> m_Recipients;
 		Fields m_Fields;
+		// Whether the entry took the room of a dropped one (its block keeps
+		// that room rather than being fitted to its fields).
+		bool m_bReused = false;
 
 		// Appends a field (a text, a whole number, a number, a point).
+		Entry &Set(const char *name, std::string_view value);
 		Entry &Set(const char *name, const std::string &value);
 		Entry &Set(const char *name, const char *value);
 		Entry &Set(const char *name, int value);
@@ -120,10 +157,13 @@ public:
 	// until the next one is added. Makes room first: the oldest entries go
 	// until the others hold at most MAX_BYTES.
 	Entry &Add(const char *kind, const std::vector<int> &recipients = {});
+	// The same to the filter's recipients, in order.
+	Entry &Add(const char *kind, IRecipientFilter &filter);
 	// The filter's recipients, in order.
 	static std::vector<int> RecipientsOf(IRecipientFilter &filter);
 
-	const std::deque<Entry> &Entries() const { return m_Entries; }
+	using EntryQueue = std::deque<Entry, PoolAllocator<Entry>>;
+	const EntryQueue &Entries() const { return m_Entries; }
 	// The entries of one kind, in order.
 	std::vector<const Entry *> OfKind(const char *kind) const;
 	void Clear();
@@ -147,10 +187,19 @@ public:
 	static void UnregisterCommands();
 
 private:
-	std::deque<Entry> m_Entries;
+	// Takes the newest entry's fields as complete, drops the oldest entries
+	// while the rest hold too much, and adds an entry (an old one's room
+	// when there is one).
+	Entry &AddEntry(const char *kind);
+
+	BlockPool m_Blocks;
+	EntryQueue m_Entries{PoolAllocator<Entry>(&m_Blocks)};
 	// The Bytes of every entry but the newest, counted once its fields are
 	// set (when the next one is added), each entry's count beside it.
-	std::deque<size_t> m_EntryBytes;
+	std::deque<size_t, PoolAllocator<size_t>> m_EntryBytes{PoolAllocator<size_t>(&m_Blocks)};
+	// Entries dropped, kept for their room (at most MAX_SPARE).
+	static constexpr size_t MAX_SPARE = 64;
+	std::vector<Entry> m_Spare;
 	size_t m_nBytes = 0;
 	const int *m_pTickCount = nullptr;
 };

@@ -46,6 +46,8 @@ public:
 	double AllocationsPerTick() const;
 	// A part's share of all recorded tick time (0 .. 1; 0 with no tick).
 	double PartShare(Part part) const;
+	// A part's nanoseconds summed over the recorded ticks (0 for no part).
+	int64_t PartNanoseconds(Part part) const { return part >= 0 && part < PART_COUNT ? m_PartTotals[part] : 0; }
 	static const char *PartName(Part part);
 	// The nearest-rank value at a fraction of sorted, non-empty samples: the
 	// smallest with at least the fraction of them at or below it.

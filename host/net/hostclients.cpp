@@ -703,8 +703,8 @@ void CHostClients::SendUserCmds(bool paused)
 			client.m_Sent.push_back(client.m_Queued.front().m_Cmd);
 			client.m_Queued.pop_front();
 		}
-		while (static_cast<int>(client.m_Sent.size()) > USERCMD_BACKUPS)
-			client.m_Sent.pop_front();
+		if (static_cast<int>(client.m_Sent.size()) > USERCMD_BACKUPS)
+			client.m_Sent.erase(client.m_Sent.begin(), client.m_Sent.end() - USERCMD_BACKUPS);
 
 		HandOver(i, client, packet, sizeof(packet), writer.m_iCurBit, newCount, totalCount, 0, false, paused);
 	}

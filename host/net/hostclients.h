@@ -69,6 +69,7 @@
 #include <map>
 #include <string>
 #include <strings.h>
+#include <vector>
 
 #include "engine/edict.h"
 #include "engine/iengineserver.h"
@@ -283,7 +284,7 @@ private:
 		};
 		std::deque<QueuedCmd> m_Queued;
 		QAngle m_ViewAngles{0.0f, 0.0f, 0.0f};
-		std::deque<CUserCmd> m_Sent;   // the newest commands sent, for backups
+		std::vector<CUserCmd> m_Sent;  // the newest commands sent, for backups (a few: kept in place)
 		int32 m_nNextCommandNumber = 1;
 		float m_flLastResult = 0.0f;
 		bool m_bLastRefused = false;

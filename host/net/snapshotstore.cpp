@@ -59,6 +59,18 @@ void CSnapshotStore::EndLevel()
 	m_HasBaseline.clear();
 	m_pBaselines = nullptr;
 	m_pState = std::make_shared<SnapshotTickState>();
+	m_States.reserve(MAX_STATES);
+	m_States.assign(1, m_pState);
+	// The spare value sets are shaped by the classes of the level that ends.
+	m_pScratch.reset();
+	m_nScratchClass = -1;
+	for (std::vector<std::vector<NetPropValue> *> &ofClass : m_pPool->m_Free)
+	{
+		for (std::vector<NetPropValue> *values : ofClass)
+			delete values;
+	}
+	m_pPool->m_Free.clear();
+	m_pPool->m_nFree = 0;
 	m_pCache->Clear();
 	m_nTick = -1;
 	m_nPackedCount = 0;
@@ -151,7 +163,7 @@ void CSnapshotStore::PackTick(int tick, ServerEdict *edicts, int count)
 	m_pCache->Clear();
 	// Frames of earlier ticks keep the state they were built from.
 	if (m_pState.use_count() > 1)
-		m_pState = std::make_shared<SnapshotTickState>(*m_pState);
+		CopyState();
 	SnapshotTickState &state = *m_pState;
 	state.m_nTick = tick;
 	if (count > SNAPSHOT_MAX_ENTITIES)
@@ -179,8 +191,13 @@ void CSnapshotStore::PackTick(int tick, ServerEdict *edicts, int count)
 			continue;
 
 		const SnapshotClass &cls = m_Classes[static_cast<size_t>(classIndex)];
+		if (m_pScratch && m_nScratchClass != classIndex)
+			m_pScratch.reset();
 		if (!m_pScratch)
-			m_pScratch = TakeValues();
+		{
+			m_pScratch = TakeValues(classIndex);
+			m_nScratchClass = classIndex;
+		}
 		std::vector<NetPropValue> &values = *m_pScratch;
 		PackValues(cls, edict, index, values, m_ScratchRecipients);
 		++m_nPackedCount;
@@ -202,35 +219,112 @@ void CSnapshotStore::PackTick(int tick, ServerEdict *edicts, int count)
 	}
 }
 
-CSnapshotStore::ValuePool::~ValuePool()
+// The packed state is held by frames (the store's list holds it too): the
+// copy goes into a state of the list that nothing else holds any longer,
+// else into a new one.
+void CSnapshotStore::CopyState()
 {
-	for (std::vector<NetPropValue> *values : m_Free)
-		delete values;
+	for (std::shared_ptr<SnapshotTickState> &state : m_States)
+	{
+		if (state.use_count() == 1)
+		{
+			*state = *m_pState;
+			m_pState = state;
+			return;
+		}
+	}
+	m_pState = std::make_shared<SnapshotTickState>(*m_pState);
+	if (m_States.size() < MAX_STATES)
+		m_States.push_back(m_pState);
 }
 
-std::shared_ptr<std::vector<NetPropValue>> CSnapshotStore::TakeValues()
+CSnapshotStore::ValuePool::~ValuePool()
 {
-	std::vector<NetPropValue> *values = nullptr;
-	if (!m_pPool->m_Free.empty())
+	for (std::vector<std::vector<NetPropValue> *> &ofClass : m_Free)
 	{
-		values = m_pPool->m_Free.back();
-		m_pPool->m_Free.pop_back();
+		for (std::vector<NetPropValue> *values : ofClass)
+			delete values;
+	}
+	for (void *block : m_FreeBlocks)
+		::operator delete(block);
+}
+
+// Allocates the shared counts of the value sets from the pool's spare
+// blocks (all of one size: the one count type there is). It holds the pool,
+// so that a count freed after the store went still has its pool.
+template <class T>
+struct CSnapshotStore::PoolAllocator
+{
+	using value_type = T;
+	std::shared_ptr<ValuePool> m_pPool;
+
+	explicit PoolAllocator(std::shared_ptr<ValuePool> pool) : m_pPool(std::move(pool)) {}
+	template <class U>
+	PoolAllocator(const PoolAllocator<U> &other) : m_pPool(other.m_pPool)
+	{
+	}
+
+	T *allocate(size_t count)
+	{
+		const size_t size = count * sizeof(T);
+		if (size == m_pPool->m_nBlockSize && !m_pPool->m_FreeBlocks.empty())
+		{
+			void *block = m_pPool->m_FreeBlocks.back();
+			m_pPool->m_FreeBlocks.pop_back();
+			return static_cast<T *>(block);
+		}
+		return static_cast<T *>(::operator new(size));
+	}
+	void deallocate(T *block, size_t count)
+	{
+		const size_t size = count * sizeof(T);
+		if (m_pPool->m_nBlockSize == 0)
+		{
+			m_pPool->m_nBlockSize = size;
+			m_pPool->m_FreeBlocks.reserve(ValuePool::MAX_FREE);
+		}
+		if (size == m_pPool->m_nBlockSize && m_pPool->m_FreeBlocks.size() < ValuePool::MAX_FREE)
+			m_pPool->m_FreeBlocks.push_back(block);
+		else
+			::operator delete(block);
+	}
+	template <class U>
+	bool operator==(const PoolAllocator<U> &other) const
+	{
+		return m_pPool == other.m_pPool;
+	}
+};
+
+std::shared_ptr<std::vector<NetPropValue>> CSnapshotStore::TakeValues(int classIndex)
+{
+	ValuePool &pool = *m_pPool;
+	const size_t which = static_cast<size_t>(classIndex);
+	if (pool.m_Free.size() <= which)
+		pool.m_Free.resize(m_Classes.size() > which ? m_Classes.size() : which + 1);
+	std::vector<std::vector<NetPropValue> *> &ofClass = pool.m_Free[which];
+	std::vector<NetPropValue> *values = nullptr;
+	if (!ofClass.empty())
+	{
+		values = ofClass.back();
+		ofClass.pop_back();
+		--pool.m_nFree;
 	}
 	else
-	{
-		if (m_pPool->m_Free.capacity() < ValuePool::MAX_FREE)
-			m_pPool->m_Free.reserve(ValuePool::MAX_FREE);
 		values = new std::vector<NetPropValue>;
-	}
-	// Frames may outlive the store: a set let go of after it goes is freed.
-	std::weak_ptr<ValuePool> pool = m_pPool;
-	return std::shared_ptr<std::vector<NetPropValue>>(values, [pool](std::vector<NetPropValue> *released) {
-		const std::shared_ptr<ValuePool> alive = pool.lock();
-		if (alive && alive->m_Free.size() < ValuePool::MAX_FREE)
-			alive->m_Free.push_back(released);
-		else
-			delete released;
-	});
+	// Frames may outlive the store (and a level its classes): the pool lives
+	// while a set does, and a set of a class it no longer has is freed.
+	return std::shared_ptr<std::vector<NetPropValue>>(
+		values,
+		[pool = m_pPool, which](std::vector<NetPropValue> *released) {
+			if (which < pool->m_Free.size() && pool->m_nFree < ValuePool::MAX_FREE)
+			{
+				pool->m_Free[which].push_back(released);
+				++pool->m_nFree;
+			}
+			else
+				delete released;
+		},
+		PoolAllocator<std::vector<NetPropValue>>(m_pPool));
 }
 
 void CSnapshotStore::BuildFrame(const CEdictBitSet &transmit, SnapshotFrame &out) const

@@ -88,18 +88,33 @@ private:
 	std::unique_ptr<SnapshotEncodeCache> m_pCache = std::make_unique<SnapshotEncodeCache>();
 	int m_nTick = -1;
 	int m_nPackedCount = 0;
-	// Value sets the states have let go of, for the next packings: an entity
+	// The tick states made so far (the packed one among them, at most
+	// MAX_STATES): a state no frame holds any longer takes the next tick's
+	// copy, so that a steady tick allocates no state.
+	static constexpr size_t MAX_STATES = 16;
+	std::vector<std::shared_ptr<SnapshotTickState>> m_States;
+	void CopyState();
+
+	// Value sets the states have let go of, by class (a set keeps the shape
+	// of its class's values: arrays and texts keep their room), and the
+	// blocks their shared counts lived in, for the next packings: an entity
 	// packed every tick then neither allocates, copies nor frees its values.
 	struct ValuePool
 	{
 		static constexpr size_t MAX_FREE = 1024;
-		std::vector<std::vector<NetPropValue> *> m_Free;
+		std::vector<std::vector<std::vector<NetPropValue> *>> m_Free;
+		size_t m_nFree = 0;
+		std::vector<void *> m_FreeBlocks;
+		size_t m_nBlockSize = 0;
 		~ValuePool();
 	};
-	std::shared_ptr<std::vector<NetPropValue>> TakeValues();
+	template <class T>
+	struct PoolAllocator;
+	std::shared_ptr<std::vector<NetPropValue>> TakeValues(int classIndex);
 
 	std::shared_ptr<ValuePool> m_pPool = std::make_shared<ValuePool>();
 	std::shared_ptr<std::vector<NetPropValue>> m_pScratch;
+	int m_nScratchClass = -1;
 	mutable SnapshotRecipients m_ScratchRecipients;
 	mutable SendTables::SendPathResolver m_Resolver;
 };

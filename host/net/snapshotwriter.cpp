@@ -150,8 +150,27 @@ struct Record
 
 // The record of an index given what the client's frame has there (old) and
 // what the new frame has (entity): none when nothing changed.
+// Whether an entity's values equal the ones the client has. Most clients
+// compare the same two sets of an index in a tick: with the tick's cache the
+// answer is worked out once.
+bool SameValues(const SnapshotEntity &previous, const SnapshotEntity &entity, int index, SnapshotEncodeCache *cache)
+{
+	if (!cache)
+		return previous.m_Values == entity.m_Values;
+	SnapshotEncodeCache::Entry &entry = cache->m_Entries[index];
+	const void *from = previous.m_Values.Shared().get();
+	const void *to = entity.m_Values.Shared().get();
+	if (entry.m_pComparedFrom != from || entry.m_pComparedTo != to)
+	{
+		entry.m_pComparedFrom = from;
+		entry.m_pComparedTo = to;
+		entry.m_bSameValues = previous.m_Values == entity.m_Values;
+	}
+	return entry.m_bSameValues;
+}
+
 void AddRecord(std::vector<Record> &records, int index, const SnapshotEntity *old, const SnapshotEntity *entity,
-	bool freed, int fromTick)
+	bool freed, int fromTick, SnapshotEncodeCache *cache = nullptr)
 {
 	if (!entity)
 	{
@@ -163,7 +182,7 @@ void AddRecord(std::vector<Record> &records, int index, const SnapshotEntity *ol
 	// Unchanged since the frame the client has: nothing to send.
 	if (previous && entity->m_nChangeTick >= 0 && entity->m_nChangeTick <= fromTick)
 		return;
-	if (previous && previous->m_Values == entity->m_Values)
+	if (previous && SameValues(*previous, *entity, index, cache))
 		return;
 	records.push_back(Record{index, previous ? SNAPSHOT_DELTA : SNAPSHOT_ENTER, entity, previous});
 }
@@ -197,7 +216,8 @@ void CollectFromMaps(const SnapshotFrame *from, const SnapshotFrame &to, std::ve
 
 // Both frames from the store: the union of the two sets, word by word; an
 // entity in both whose packed state is the same object is skipped at once.
-void CollectFromStates(const SnapshotFrame *from, const SnapshotFrame &to, std::vector<Record> &records)
+void CollectFromStates(const SnapshotFrame *from, const SnapshotFrame &to, std::vector<Record> &records,
+	SnapshotEncodeCache *cache)
 {
 	const SnapshotTickState &now = *to.m_pState;
 	const SnapshotTickState *then = from ? from->m_pState.get() : nullptr;
@@ -224,7 +244,7 @@ void CollectFromStates(const SnapshotFrame *from, const SnapshotFrame &to, std::
 				freed = !now.m_InUse.IsBitSet(index) || slot.m_nSerial != old->m_nSerial ||
 						slot.m_nClass != old->m_nClass;
 			}
-			AddRecord(records, index, old, entity, freed, fromTick);
+			AddRecord(records, index, old, entity, freed, fromTick, cache);
 		}
 	}
 }
@@ -288,6 +308,8 @@ void SnapshotEncodeCache::Clear()
 		entry.m_nSerial = -1;
 		entry.m_nBits = 0;
 		entry.m_Bits.clear();
+		entry.m_pComparedFrom = nullptr;
+		entry.m_pComparedTo = nullptr;
 	}
 	m_nHits = 0;
 	m_nMisses = 0;
@@ -329,9 +351,12 @@ bool WriteSnapshot(const std::vector<SnapshotClass> &classes, const SnapshotFram
 		return false;
 
 	// The records, in index order: what `to` holds, and what left `from`.
-	std::vector<Record> records;
+	// The list keeps its room from one update to the next.
+	static thread_local std::vector<Record> s_Records;
+	std::vector<Record> &records = s_Records;
+	records.clear();
 	if (to.m_pState && (!from || from->m_pState))
-		CollectFromStates(from, to, records);
+		CollectFromStates(from, to, records, cache);
 	else if (!to.m_pState && (!from || !from->m_pState))
 		CollectFromMaps(from, to, records);
 	else

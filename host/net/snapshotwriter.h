@@ -293,6 +293,12 @@ public:
 		int m_nSerial = -1;
 		int m_nBits = 0;
 		std::vector<uint8> m_Bits;
+		// The last two value sets of the index compared (as the frames
+		// holding them keep them through the tick's updates), and whether
+		// they were equal.
+		const void *m_pComparedFrom = nullptr;
+		const void *m_pComparedTo = nullptr;
+		bool m_bSameValues = false;
 	};
 	Entry m_Entries[SNAPSHOT_MAX_ENTITIES];
 	int m_nHits = 0;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "game/sendtable.h"
 #include "host/net/propertycodec.h"
@@ -18,13 +20,6 @@ namespace TempEntityCodec
 {
 namespace
 {
-std::string Number(float value)
-{
-	char text[64];
-	snprintf(text, sizeof(text), "%g", static_cast<double>(value));
-	return text;
-}
-
 // One value of a property (not a table or an array).
 NO_DYNAMIC_TYPE_CHECK bool EncodeValue(const SendProp &prop, const void *base, const void *data, int element, int objectID,
 	CBitWriter &writer)
@@ -56,28 +51,42 @@ NO_DYNAMIC_TYPE_CHECK bool EncodeValue(const SendProp &prop, const void *base, c
 	return true;
 }
 
-NO_DYNAMIC_TYPE_CHECK bool DecodeValue(const SendProp &prop, CBitReader &reader, std::string &text)
+// One value read and shown as text: numbers as "%d" ("%u" unsigned) and
+// "%g", vectors as three numbers; the text lives in the walk's buffers
+// until the next value.
+struct ValueText
 {
-	NetPropValue value;
+	NetPropValue m_Value;
+	char m_Buffer[200];
+	std::string_view m_Text;
+};
+
+NO_DYNAMIC_TYPE_CHECK bool DecodeValue(const SendProp &prop, CBitReader &reader, ValueText &out)
+{
 	const char *error = nullptr;
-	if (!PropertyCodec::ReadValue(prop, reader, value, &error))
+	if (!PropertyCodec::ReadValue(prop, reader, out.m_Value, &error))
 		return false;
+	const NetPropValue &value = out.m_Value;
+	int length = 0;
 	switch (prop.m_Type)
 	{
 	case SPT_Int:
-		text = (prop.m_nFlags & SPROP_UNSIGNED) ? std::to_string(static_cast<uint32>(value.m_Int))
-												: std::to_string(value.m_Int);
+		length = (prop.m_nFlags & SPROP_UNSIGNED)
+					 ? snprintf(out.m_Buffer, sizeof(out.m_Buffer), "%u", static_cast<uint32>(value.m_Int))
+					 : snprintf(out.m_Buffer, sizeof(out.m_Buffer), "%d", value.m_Int);
 		break;
 	case SPT_Float:
-		text = Number(value.m_Float[0]);
+		length = snprintf(out.m_Buffer, sizeof(out.m_Buffer), "%g", static_cast<double>(value.m_Float[0]));
 		break;
 	case SPT_Vector:
-		text = Number(value.m_Float[0]) + " " + Number(value.m_Float[1]) + " " + Number(value.m_Float[2]);
+		length = snprintf(out.m_Buffer, sizeof(out.m_Buffer), "%g %g %g", static_cast<double>(value.m_Float[0]),
+			static_cast<double>(value.m_Float[1]), static_cast<double>(value.m_Float[2]));
 		break;
 	default:
-		text = std::move(value.m_String);
-		break;
+		out.m_Text = value.m_String;
+		return true;
 	}
+	out.m_Text = std::string_view(out.m_Buffer, static_cast<size_t>(std::clamp(length, 0, static_cast<int>(sizeof(out.m_Buffer)) - 1)));
 	return true;
 }
 
@@ -162,7 +171,18 @@ NO_DYNAMIC_TYPE_CHECK bool EncodeTable(const SendPropTable *table, const void *b
 	return !writer.IsOverflowed();
 }
 
-NO_DYNAMIC_TYPE_CHECK bool DecodeTable(const SendPropTable *table, CBitReader &reader, Fields &fields, int depth)
+// The decoding walk's state: the sink, the fields handed over so far and
+// the buffers the texts are made in.
+struct DecodeWalk
+{
+	FieldSink m_pSink;
+	void *m_pContext;
+	int m_nFields = 0;
+	ValueText m_Value;
+	std::string m_Name;
+};
+
+NO_DYNAMIC_TYPE_CHECK bool DecodeTable(const SendPropTable *table, CBitReader &reader, DecodeWalk &walk, int depth)
 {
 	if (!table || depth > MAX_DEPTH)
 		return false;
@@ -177,7 +197,7 @@ NO_DYNAMIC_TYPE_CHECK bool DecodeTable(const SendPropTable *table, CBitReader &r
 			const int present = reader.ReadOneBit();
 			if (reader.IsOverflowed())
 				return false;
-			if (present && !DecodeTable(prop.m_pNestedTable, reader, fields, depth + 1))
+			if (present && !DecodeTable(prop.m_pNestedTable, reader, walk, depth + 1))
 				return false;
 			continue;
 		}
@@ -191,17 +211,20 @@ NO_DYNAMIC_TYPE_CHECK bool DecodeTable(const SendPropTable *table, CBitReader &r
 				return false;
 			for (int e = 0; e < count; e++)
 			{
-				std::string text;
-				if (static_cast<int>(fields.size()) >= MAX_FIELDS || !DecodeValue(*elementProp, reader, text))
+				if (walk.m_nFields >= MAX_FIELDS || !DecodeValue(*elementProp, reader, walk.m_Value))
 					return false;
-				fields.emplace_back(std::string(name) + "[" + std::to_string(e) + "]", text);
+				char subscript[16];
+				snprintf(subscript, sizeof(subscript), "[%d]", e);
+				walk.m_Name.assign(name).append(subscript);
+				++walk.m_nFields;
+				walk.m_pSink(walk.m_pContext, walk.m_Name, walk.m_Value.m_Text);
 			}
 			continue;
 		}
-		std::string text;
-		if (static_cast<int>(fields.size()) >= MAX_FIELDS || !DecodeValue(prop, reader, text))
+		if (walk.m_nFields >= MAX_FIELDS || !DecodeValue(prop, reader, walk.m_Value))
 			return false;
-		fields.emplace_back(name, text);
+		++walk.m_nFields;
+		walk.m_pSink(walk.m_pContext, name, walk.m_Value.m_Text);
 	}
 	return true;
 }
@@ -330,8 +353,24 @@ NO_DYNAMIC_TYPE_CHECK bool Encode(const SendPropTable *table, const void *object
 	return object && EncodeTable(table, object, objectID, writer, 0);
 }
 
+NO_DYNAMIC_TYPE_CHECK bool DecodeEach(const SendPropTable *table, CBitReader &reader, FieldSink sink, void *context)
+{
+	// The walk's buffers keep their room from one decoding to the next.
+	static thread_local DecodeWalk s_Walk{nullptr, nullptr, 0, {}, {}};
+	DecodeWalk &walk = s_Walk;
+	walk.m_pSink = sink;
+	walk.m_pContext = context;
+	walk.m_nFields = 0;
+	return DecodeTable(table, reader, walk, 0);
+}
+
 NO_DYNAMIC_TYPE_CHECK bool Decode(const SendPropTable *table, CBitReader &reader, Fields &fields)
 {
-	return DecodeTable(table, reader, fields, 0);
+	return DecodeEach(
+		table, reader,
+		[](void *context, std::string_view name, std::string_view value) {
+			static_cast<Fields *>(context)->emplace_back(std::string(name), std::string(value));
+		},
+		&fields);
 }
 } // namespace TempEntityCodec

@@ -25,6 +25,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -51,6 +52,10 @@ HOST_API bool Encode(const SendPropTable *table, const void *object, int objectI
 // Appends the decoded values; false (keeping what decoded before) when the
 // bits run out, nest too deeply or hold too many values.
 HOST_API bool Decode(const SendPropTable *table, CBitReader &reader, Fields &fields);
+// The same handing each field to the sink in order (name and value last
+// only for the call): decoding this way allocates nothing.
+using FieldSink = void (*)(void *context, std::string_view name, std::string_view value);
+HOST_API bool DecodeEach(const SendPropTable *table, CBitReader &reader, FieldSink sink, void *context);
 
 // Per value of the table in encoding order, the index of its flattened
 // property in `flat` (the same property reached through the same tables),

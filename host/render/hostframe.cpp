@@ -199,6 +199,10 @@ void CHostFrame::EndFrame()
 	if (m_bTimingFrame)
 	{
 		m_bTimingFrame = false;
+		// Room for many frames with the first, so that timing a frame does
+		// not allocate.
+		if (m_FrameNanoseconds.empty())
+			m_FrameNanoseconds.reserve(RESERVED_FRAMES);
 		m_FrameNanoseconds.push_back(static_cast<int64_t>(
 			std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - m_FrameStart)
 				.count()));

@@ -110,4 +110,5 @@ private:
 	std::chrono::steady_clock::time_point m_FrameStart;
 	bool m_bTimingFrame = false;
 	std::vector<int64_t> m_FrameNanoseconds;
+	static constexpr size_t RESERVED_FRAMES = 1 << 16;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <string_view>
 #include <utility>
 #include <cstdlib>
@@ -838,8 +839,23 @@ void CHostMaterialSystem::DrawProgram(const HostShaderSnapshot &snapshot, HostPr
 		CHostTexture *texture = snapshot.m_bSamplers[i] ? OwnTexture(bound[i]) : nullptr;
 		RasterTexture source;
 		inputs.m_bBound[i] = texture && SampleSource(texture, texture->IsRenderTarget(), m_ProgramScratch[i], source);
-		if (inputs.m_bBound[i])
-			inputs.m_Samplers[i].Prepare(source);
+		if (!inputs.m_bBound[i])
+			continue;
+		RasterSampler &sampler = inputs.m_Samplers[i];
+		sampler.Prepare(source);
+		if (source.m_nWidth == m_nViewWidth && source.m_nHeight == m_nViewHeight)
+		{
+			// Converted once here instead of at each of its reads.
+			std::vector<float> &unit = m_ProgramUnit[i];
+			unit.resize(static_cast<size_t>(source.m_nWidth) * source.m_nHeight * 4);
+			m_Raster.SetThreads(host_render_threads.GetInt());
+			const int height = source.m_nHeight;
+			m_Raster.RunBands((height + CRasterizer::BAND_ROWS - 1) / CRasterizer::BAND_ROWS, [&](int band) {
+				const int y0 = band * CRasterizer::BAND_ROWS;
+				sampler.MakeUnitTexels(y0, std::min(y0 + CRasterizer::BAND_ROWS, height), unit.data());
+			});
+			sampler.m_pUnit = unit.data();
+		}
 	}
 	RasterProgram program;
 	program.m_pShade = pixelProgram;
@@ -1355,6 +1371,18 @@ void CHostMaterialSystem::ClearColor4ub(uint8 r, uint8 g, uint8 b, uint8 a)
 	m_ClearColor[3] = a;
 }
 
+template <class ClearRow> void CHostMaterialSystem::ClearRows(int y0, int y1, const ClearRow &clearRow)
+{
+	m_Raster.SetThreads(host_render_threads.GetInt());
+	const int rows = y1 - y0;
+	m_Raster.RunBands((rows + CRasterizer::BAND_ROWS - 1) / CRasterizer::BAND_ROWS, [&](int band) {
+		const int first = y0 + band * CRasterizer::BAND_ROWS;
+		const int last = std::min(first + CRasterizer::BAND_ROWS, y1);
+		for (int y = first; y < last; ++y)
+			clearRow(y);
+	});
+}
+
 void CHostMaterialSystem::ClearBuffers(bool clearColor, bool clearDepth, bool clearStencil)
 {
 	CHostTexture &target = CurrentTarget();
@@ -1403,21 +1431,29 @@ void CHostMaterialSystem::ClearBuffers(bool clearColor, bool clearDepth, bool cl
 		{
 			pixels = target.Pixels().data();
 		}
-		// One row of the cleared width, copied into each row.
+		// One row of the cleared width, copied into each other row; the
+		// rows spread over the render threads.
 		const size_t rowBytes = static_cast<size_t>(x1 - x0) * bytes;
 		uint8 *first = pixels + (static_cast<size_t>(y0) * target.Width() + x0) * bytes;
-		for (size_t offset = 0; offset < rowBytes; offset += bytes)
-			memcpy(first + offset, pixel, bytes);
-		for (int y = y0 + 1; y < y1; ++y)
+		// The first pixel, then the part done so far copied after itself.
+		memcpy(first, pixel, bytes);
+		for (size_t done = bytes; done < rowBytes;)
+		{
+			const size_t count = std::min(done, rowBytes - done);
+			memcpy(first + done, first, count);
+			done += count;
+		}
+		ClearRows(y0 + 1, y1, [&](int y) {
 			memcpy(pixels + (static_cast<size_t>(y) * target.Width() + x0) * bytes, first, rowBytes);
+		});
 	}
 	if (clearDepth && !target.Depth().empty())
 	{
-		for (int y = y0; y < y1; ++y)
-		{
-			float *row = target.Depth().data() + static_cast<size_t>(y) * target.Width();
+		float *depth = target.Depth().data();
+		ClearRows(y0, y1, [&](int y) {
+			float *row = depth + static_cast<size_t>(y) * target.Width();
 			std::fill(row + x0, row + x1, 1.0f);
-		}
+		});
 	}
 }
 
@@ -2002,8 +2038,10 @@ void CHostMaterialSystem::DrawMesh(const CHostMesh &mesh, int firstIndex, int in
 		Warning("Draw: indices %d to %d past the mesh's %d\n", first, first + count, mesh.IndexCount());
 		return;
 	}
-	// A mesh without indices draws its vertices in order.
-	std::vector<int> source;
+	// A mesh without indices draws its vertices in order. The index lists
+	// are kept from draw to draw: a frame of meshes allocates nothing.
+	std::vector<int> &source = m_MeshSource;
+	source.clear();
 	if (mesh.IndexCount() == 0)
 	{
 		first = 0;
@@ -2026,7 +2064,8 @@ void CHostMaterialSystem::DrawMesh(const CHostMesh &mesh, int firstIndex, int in
 	}
 	// Each kind as points, lines or triangles.
 	const int kind = mesh.PrimitiveType();
-	std::vector<int> indices;
+	std::vector<int> &indices = m_MeshIndices;
+	indices.clear();
 	int drawKind = MATERIAL_TRIANGLES;
 	const int n = static_cast<int>(source.size());
 	switch (kind)
@@ -2120,6 +2159,67 @@ void CHostMaterialSystem::DrawMesh(const CHostMesh &mesh, int firstIndex, int in
 	m_pDrawNormals = m_MeshNormals.empty() ? nullptr : m_MeshNormals.data();
 	DrawPrimitives(material, drawKind, vertices, indices, false, kind, vertexCount);
 	m_pDrawNormals = nullptr;
+	if (!DrawsPixels() && !m_bInStubMode && m_nActiveQuery >= 0 && m_OcclusionLineOfSight &&
+		drawKind == MATERIAL_TRIANGLES)
+	{
+		std::vector<Vector> world(static_cast<size_t>(vertexCount));
+		for (int i = 0; i < vertexCount; ++i)
+		{
+			float w[4];
+			TransformPoint(model, mesh.Vertices()[i].m_Position, w);
+			world[static_cast<size_t>(i)].Init(w[0], w[1], w[2]);
+		}
+		m_Queries[static_cast<size_t>(m_nActiveQuery)].m_nCounting += TracedOcclusionCount(world, indices);
+	}
+}
+
+int64 CHostMaterialSystem::TracedOcclusionCount(const std::vector<Vector> &world, const std::vector<int> &triangles) const
+{
+	float viewProjection[16];
+	MultiplyMatrix(CurrentMatrix(MATERIAL_PROJECTION), CurrentMatrix(MATERIAL_VIEW), viewProjection);
+	const float halfWidth = 0.5f * static_cast<float>(m_nViewWidth);
+	const float halfHeight = 0.5f * static_cast<float>(m_nViewHeight);
+	double area = 0.0;
+	Vector centre(0.0f, 0.0f, 0.0f);
+	int corners = 0;
+	for (size_t t = 0; t + 2 < triangles.size(); t += 3)
+	{
+		float screen[3][2];
+		bool inFront = true;
+		for (int c = 0; c < 3; ++c)
+		{
+			const Vector &p = world[static_cast<size_t>(triangles[t + static_cast<size_t>(c)])];
+			const float point[3] = {p.x, p.y, p.z};
+			float clip[4];
+			TransformPoint(viewProjection, point, clip);
+			if (!(clip[3] > 1.0e-4f))
+			{
+				inFront = false;
+				break;
+			}
+			screen[c][0] = clip[0] / clip[3] * halfWidth;
+			screen[c][1] = clip[1] / clip[3] * halfHeight;
+		}
+		if (!inFront)
+			continue;
+		area += 0.5 * std::fabs(static_cast<double>((screen[1][0] - screen[0][0]) * (screen[2][1] - screen[0][1]) -
+			(screen[2][0] - screen[0][0]) * (screen[1][1] - screen[0][1])));
+		for (size_t c = 0; c < 3; ++c)
+			centre += world[static_cast<size_t>(triangles[t + c])];
+		corners += 3;
+	}
+	if (corners == 0 || !(area > 0.0))
+		return 0;
+	centre = centre * (1.0f / static_cast<float>(corners));
+	// The eye: the view matrix maps it to the origin (eye = -R^T t).
+	const float *view = CurrentMatrix(MATERIAL_VIEW);
+	Vector eye;
+	for (int axis = 0; axis < 3; ++axis)
+		eye[axis] = -(view[axis] * view[3] + view[4 + axis] * view[7] + view[8 + axis] * view[11]);
+	if (!m_OcclusionLineOfSight(eye, centre))
+		return 0;
+	const double screenArea = 4.0 * static_cast<double>(halfWidth) * static_cast<double>(halfHeight);
+	return static_cast<int64>(std::max(1.0, std::round(std::min(area, screenArea))));
 }
 
 void CHostMaterialSystem::DrawScreenSpaceRectangle(IMaterial *material, int destX, int destY, int width, int height,

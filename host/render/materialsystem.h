@@ -19,6 +19,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "host/render/shaderprograms.h"
 #include "tier1/imageformat.h"
 #include "tier1/interface.h"
+#include "tier1/vector.h"
 
 class CHostJournal;
 class CHostShaderSystem;
@@ -393,6 +395,9 @@ public:
 	// primitive kind), primitives (points, lines or triangles drawn),
 	// vertices, vars ("$name value" pairs joined by "; ").
 	void DrawMesh(const CHostMesh &mesh, int firstIndex, int indexCount);
+	// The count an occlusion query's draw adds in a frame without pixels
+	// (SetOcclusionLineOfSight); world positions and the triangles' indices.
+	int64 TracedOcclusionCount(const std::vector<Vector> &world, const std::vector<int> &triangles) const;
 	// Whether draws and copies make pixels (true when made); without, they
 	// are only journaled: the frame sets it for frames nobody looks at.
 	void SetDrawPixels(bool draw) { m_bDrawPixels = draw; }
@@ -404,6 +409,16 @@ public:
 	// Starts the next frame: occlusion counts of the last frame become
 	// readable.
 	void NextFrame() { ++m_nFrame; }
+	// How an occlusion query drawn in a frame without pixels is measured:
+	// whether the line between two world points is clear (null: such a
+	// query counts nothing). Its count is then the screen area of its
+	// triangles in front of the eye when the line from the eye to their
+	// centre is clear, else 0, so that effects faded in by pixel visibility
+	// have their answers when a later frame is drawn.
+	void SetOcclusionLineOfSight(std::function<bool(const Vector &, const Vector &)> clear)
+	{
+		m_OcclusionLineOfSight = std::move(clear);
+	}
 	int Frame() const { return m_nFrame; }
 	// The eye's position in the world, from the view matrix.
 	void EyePosition(float *position) const;
@@ -485,6 +500,8 @@ private:
 	// A render target's working copy (CHostTexture::UsesWorkingCopy),
 	// decoded from its pixels when it does not hold them now.
 	uint8 *WorkingPixels(CHostTexture &texture);
+	// clearRow(y) for rows y0..y1-1, in bands over the render threads.
+	template <class ClearRow> void ClearRows(int y0, int y1, const ClearRow &clearRow);
 	// The RGBA8888 pixels of a texture for sampling (its own pixels when
 	// they are RGBA8888 and not the target drawn into, else a copy into
 	// scratch); false when it has none.
@@ -543,6 +560,7 @@ private:
 	std::vector<OcclusionQuery> m_Queries;
 	int m_nActiveQuery = -1;
 	int m_nFrame = 0;
+	std::function<bool(const Vector &, const Vector &)> m_OcclusionLineOfSight;
 	bool m_bDrawPixels = true;
 	bool m_bInStubMode = false;
 	std::vector<std::string> m_ReportedShaders;
@@ -551,8 +569,14 @@ private:
 	// The world normals of the mesh drawn, and those of the draw in
 	// progress (null when it has none).
 	std::vector<float> m_MeshNormals;
+	// The mesh's indices drawn, and those as points, lines or triangles.
+	std::vector<int> m_MeshSource, m_MeshIndices;
 	const float *m_pDrawNormals = nullptr;
 	std::vector<uint8> m_ProgramScratch[HostProgramInputs::SAMPLERS];
+	// A program's source the size of the viewport as 0..1 floats
+	// (RasterSampler::m_pUnit): a full-screen pass samples it on texel
+	// centres, each texel several times.
+	std::vector<float> m_ProgramUnit[HostProgramInputs::SAMPLERS];
 	// A target's pixels in RGBA8888 while a draw or a copy works on them.
 	std::vector<uint8> m_TargetScratch;
 };

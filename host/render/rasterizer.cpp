@@ -1096,6 +1096,7 @@ void RasterSampler::Prepare(const RasterTexture &texture)
 	const uint8 *data = texture.m_pRGBA;
 	int width = texture.m_nWidth, height = texture.m_nHeight;
 	m_bClamp = texture.m_bClamp;
+	m_pUnit = nullptr;
 	const int wanted = texture.m_nLevels < 1 ? 1 : texture.m_nLevels > MAX_LEVELS ? MAX_LEVELS : texture.m_nLevels;
 	for (m_nLevels = 0; m_nLevels < wanted; ++m_nLevels)
 	{
@@ -1112,6 +1113,14 @@ void RasterSampler::Prepare(const RasterTexture &texture)
 			height = height > 1 ? height / 2 : 1;
 		}
 	}
+}
+
+void RasterSampler::MakeUnitTexels(int y0, int y1, float *out) const
+{
+	const __m128 scale = _mm_set1_ps(255.0f);
+	const size_t first = static_cast<size_t>(y0) * m_nWidth[0], last = static_cast<size_t>(y1) * m_nWidth[0];
+	for (size_t i = first; i < last; ++i)
+		_mm_storeu_ps(out + i * 4, _mm_div_ps(LoadTexel(m_pLevel[0] + i * 4), scale));
 }
 
 void RasterSampler::Sample(float u, float v, float *rgba) const
@@ -1132,6 +1141,12 @@ void RasterSampler::Fetch(int x, int y, float *rgba) const
 		x = WrapCoord(x, width, m_nMaskX[0]);
 		y = WrapCoord(y, height, m_nMaskY[0]);
 	}
-	_mm_storeu_ps(rgba, _mm_div_ps(LoadTexel(m_pLevel[0] + (static_cast<size_t>(y) * width + x) * 4),
+	const size_t index = static_cast<size_t>(y) * width + x;
+	if (m_pUnit)
+	{
+		memcpy(rgba, m_pUnit + index * 4, 4 * sizeof(float));
+		return;
+	}
+	_mm_storeu_ps(rgba, _mm_div_ps(LoadTexel(m_pLevel[0] + index * 4),
 		_mm_set1_ps(255.0f)));
 }

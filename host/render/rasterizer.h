@@ -54,8 +54,17 @@ struct HOST_API RasterSampler
 	int m_nMaskY[MAX_LEVELS];
 	int m_nLevels = 0;
 	bool m_bClamp = false;
+	// The top level's texels as 0..1 floats, RGBA per texel, when the
+	// caller made them (MakeUnitTexels): the very values a sample on texel
+	// centres computes, read in place of converting the bytes each time.
+	// Null: the bytes are converted. Prepare leaves it null.
+	const float *m_pUnit = nullptr;
 
 	void Prepare(const RasterTexture &texture);
+	// Converts the top level's rows y0..y1-1 into out (width x 4 floats a
+	// row, in the same rows); a caller spreads the rows over threads and
+	// then points m_pUnit at out.
+	void MakeUnitTexels(int y0, int y1, float *out) const;
 	// Bilinear sample of the top level at (u, v) (0..1 each): RGBA in 0..1.
 	void Sample(float u, float v, float *rgba) const;
 	// The top level's texel at (x, y), clamped or wrapped as the texture

@@ -4,6 +4,7 @@
 // each lane computing what SampleLevel computes for its coordinates.
 #pragma once
 
+#include <xmmintrin.h>
 #include <emmintrin.h>
 
 #include <cstring>
@@ -167,14 +168,53 @@ __attribute__((always_inline)) inline Axis AxisOf(Floats c, int size, bool clamp
 	return axis;
 }
 
-// The bilinear samples of a level at the texels two axes give: rgba per
-// channel, each lane as SampleLevel computes it.
-__attribute__((always_inline)) inline void SampleAxes(const uint8 *data, int width, const Axis &x, const Axis &y,
-	Floats *rgba)
+// Whether an axis's weight is 0 in every lane: its samples lie on texel
+// centres and take the first texel alone.
+inline bool IsFlat(const Axis &axis)
 {
+	return _mm_movemask_ps(_mm_cmpeq_ps(axis.m_Weight, _mm_setzero_ps())) == 0xF;
+}
+
+// The bilinear samples of a level at the texels two axes give: rgba per
+// channel, each lane as SampleLevel computes it. unit: the level's texels as
+// 0..1 floats (RasterSampler::m_pUnit), or null.
+__attribute__((always_inline)) inline void SampleAxes(const uint8 *data, int width, const Axis &x, const Axis &y,
+	Floats *rgba, const float *unit = nullptr)
+{
+	const Floats scale = _mm_set1_ps(255.0f);
+	const Floats ws = x.m_Weight, wt = y.m_Weight;
+	// A weight of 0 in every lane (a sample on texel centres, as the
+	// full-screen passes mostly take) leaves the first texel of the pair
+	// bit for bit: a + (b - a) x 0 is a for the finite channel values. Those
+	// pairs are not mixed, and their second texels not read.
+	const bool flatX = IsFlat(x), flatY = IsFlat(y);
 	// Rows and widths are below 2^15: one 16-bit product per lane.
 	const Ints widths = _mm_set1_epi32(width);
 	const Ints row0 = _mm_madd_epi16(y.m_First, widths), row1 = _mm_madd_epi16(y.m_Second, widths);
+	if (flatX && flatY)
+	{
+		int32 index[4];
+		_mm_storeu_si128(reinterpret_cast<Ints *>(index), _mm_add_epi32(row0, x.m_First));
+		if (unit)
+		{
+			// The texels' own floats, turned from a texel per lane into a
+			// channel per lane.
+			Floats t0 = _mm_loadu_ps(unit + static_cast<size_t>(index[0]) * 4);
+			Floats t1 = _mm_loadu_ps(unit + static_cast<size_t>(index[1]) * 4);
+			Floats t2 = _mm_loadu_ps(unit + static_cast<size_t>(index[2]) * 4);
+			Floats t3 = _mm_loadu_ps(unit + static_cast<size_t>(index[3]) * 4);
+			_MM_TRANSPOSE4_PS(t0, t1, t2, t3);
+			rgba[0] = t0;
+			rgba[1] = t1;
+			rgba[2] = t2;
+			rgba[3] = t3;
+			return;
+		}
+		const Ints texels = Gather(data, index);
+		for (int c = 0; c < 4; ++c)
+			rgba[c] = _mm_div_ps(Channel(texels, c), scale);
+		return;
+	}
 	Ints p00, p10, p01, p11;
 	if (_mm_movemask_epi8(_mm_cmpeq_epi32(x.m_Second, _mm_add_epi32(x.m_First, _mm_set1_epi32(1)))) == 0xFFFF)
 	{
@@ -208,13 +248,17 @@ __attribute__((always_inline)) inline void SampleAxes(const uint8 *data, int wid
 		p01 = Gather(data, index[2]);
 		p11 = Gather(data, index[3]);
 	}
-	const Floats scale = _mm_set1_ps(255.0f);
-	const Floats ws = x.m_Weight, wt = y.m_Weight;
 	for (int c = 0; c < 4; ++c)
 	{
-		const Floats c00 = Channel(p00, c), c10 = Channel(p10, c), c01 = Channel(p01, c), c11 = Channel(p11, c);
-		const Floats top = _mm_add_ps(c00, _mm_mul_ps(_mm_sub_ps(c10, c00), ws));
-		const Floats bottom = _mm_add_ps(c01, _mm_mul_ps(_mm_sub_ps(c11, c01), ws));
+		const Floats c00 = Channel(p00, c);
+		const Floats top = flatX ? c00 : _mm_add_ps(c00, _mm_mul_ps(_mm_sub_ps(Channel(p10, c), c00), ws));
+		if (flatY)
+		{
+			rgba[c] = _mm_div_ps(top, scale);
+			continue;
+		}
+		const Floats c01 = Channel(p01, c);
+		const Floats bottom = flatX ? c01 : _mm_add_ps(c01, _mm_mul_ps(_mm_sub_ps(Channel(p11, c), c01), ws));
 		rgba[c] = _mm_div_ps(_mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), wt)), scale);
 	}
 }
@@ -227,7 +271,7 @@ __attribute__((always_inline)) inline void Sample(const RasterSampler &sampler, 
 	const int width = sampler.m_nWidth[level], height = sampler.m_nHeight[level];
 	const Axis x = AxisOf(u, width, sampler.m_bClamp, sampler.m_nMaskX[level]);
 	const Axis y = AxisOf(v, height, sampler.m_bClamp, sampler.m_nMaskY[level]);
-	SampleAxes(sampler.m_pLevel[level], width, x, y, rgba);
+	SampleAxes(sampler.m_pLevel[level], width, x, y, rgba, level == 0 ? sampler.m_pUnit : nullptr);
 }
 
 } // namespace Four

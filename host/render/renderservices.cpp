@@ -144,7 +144,8 @@ void CHostModelRender::DrawHitboxes(const ModelRenderInfo &info)
 	const StudioHeader *header = m_pModelInfo->GetStudiomodel(info.pModel);
 	if (!header || header->m_nHitboxSetCount <= 0 || header->m_nBoneCount <= 0)
 		return;
-	std::vector<Matrix3x4> bones(MAXSTUDIOBONES);
+	std::vector<Matrix3x4> &bones = m_HitboxBones;
+	bones.resize(MAXSTUDIOBONES);
 	if (!info.pRenderable->BuildBoneTransforms(bones.data(), MAXSTUDIOBONES, BONE_USED_BY_ANYTHING,
 			m_pClientTime ? *m_pClientTime : 0.0f))
 		return;
@@ -167,7 +168,7 @@ void CHostModelRender::DrawHitboxSet(const StudioHeader *header, int set, const 
 	// each with its outward axis.
 	static const int faces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
 	static const float normals[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
-	std::vector<LitPolygon> polygons;
+	m_HitboxPolygons.Clear();
 	boneCount = header->m_nBoneCount < boneCount ? header->m_nBoneCount : boneCount;
 	for (int i = 0; i < hitboxes->m_nHitboxCount; ++i)
 	{
@@ -185,7 +186,7 @@ void CHostModelRender::DrawHitboxSet(const StudioHeader *header, int set, const 
 		}
 		for (int f = 0; f < 6; ++f)
 		{
-			LitPolygon polygon;
+			LitPolygon &polygon = m_HitboxPolygons.Next();
 			polygon.m_pMaterial = material;
 			for (int row = 0; row < 3; ++row)
 				polygon.m_vecNormal[row] =
@@ -197,12 +198,11 @@ void CHostModelRender::DrawHitboxSet(const StudioHeader *header, int set, const 
 				polygon.m_TexCoords.push_back(square[k][0]);
 				polygon.m_TexCoords.push_back(square[k][1]);
 			}
-			polygons.push_back(std::move(polygon));
 		}
 		++m_nHitboxesDrawn;
 	}
 	const CViewSetupRecord view = *m_pRenderView->CurrentView();
-	m_pRenderView->WorldRender().DrawPolygons(view, polygons, renderable);
+	m_pRenderView->WorldRender().DrawPolygons(view, m_HitboxPolygons.Polygons(), renderable);
 }
 
 IClientRenderable *CHostModelRender::RenderableOf(ModelInstanceHandle_t instance) const
@@ -841,17 +841,33 @@ bool IsGoodBox(const Vector &mins, const Vector &maxs)
 }
 } // namespace
 
+const CViewSetupRecord *CHostRenderView::QuestionView() const
+{
+	if (IsCurrentView3D())
+		return &m_Views.back().m_View;
+	return m_bHadView3D ? &m_LastView3D : nullptr;
+}
+
+bool CHostRenderView::WorldToScreen(Matrix4x4 &out) const
+{
+	const CViewSetupRecord *view = QuestionView();
+	if (!view)
+		return false;
+	ViewProjection(*view, out.Base());
+	return true;
+}
+
 bool CHostRenderView::CullBox(const Vector &mins, const Vector &maxs)
 {
 	if (!IsGoodBox(mins, maxs))
 		return true;
-	if (!IsCurrentView3D() && !m_bHadView3D)
+	const CViewSetupRecord *view = QuestionView();
+	if (!view)
 		return false;
-	const CViewSetupRecord &view = IsCurrentView3D() ? m_Views.back().m_View : m_LastView3D;
 	// The frustum's six planes from the view's projection (the one its
 	// draws use): clip x, y within -w..w and z within 0..w.
 	float m[16];
-	ViewProjection(view, m);
+	ViewProjection(*view, m);
 	const float *x = m, *y = m + 4, *z = m + 8, *w = m + 12;
 	float planes[6][4];
 	for (int i = 0; i < 4; ++i)

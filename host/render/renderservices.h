@@ -130,6 +130,9 @@ private:
 	const float *m_pClientTime = nullptr;
 	IMaterial *m_pForcedMaterial = nullptr;
 	int m_nHitboxesDrawn = 0;
+	// A model's bones and its hit boxes' faces, kept from draw to draw.
+	std::vector<Matrix3x4> m_HitboxBones;
+	CLitPolygonPool m_HitboxPolygons;
 	CHostJournal *m_pJournal = nullptr;
 	IModelInfoServer *m_pModelInfo = nullptr;
 };
@@ -269,6 +272,9 @@ public:
 	bool IsBoxInViewCluster(const Vector &mins, const Vector &maxs);
 	bool DoesBoxTouchAreaFrustum(const Vector &mins, const Vector &maxs, int area);
 	bool IsOccluded(const Vector &mins, const Vector &maxs);
+	// The world-to-screen matrix (ViewProjection) of the view those questions
+	// are answered from; false, out untouched, before any 3-D view.
+	bool WorldToScreen(Matrix4x4 &out) const;
 
 	int ViewDepth() const { return static_cast<int>(m_Views.size()); }
 	CHostMaterialSystem *MaterialSystem() const { return m_pMaterials; }
@@ -287,6 +293,8 @@ private:
 		bool m_b3D;
 	};
 	void PushView(const CViewSetupRecord &view, int clearFlags, ITexture *target, bool is3D);
+	// The innermost 3-D view, else the last one pushed; null before any.
+	const CViewSetupRecord *QuestionView() const;
 	// The overlay's materials: faces (translucent) and lines, each with and
 	// without the depth test.
 	IMaterial *OverlayMaterial(bool lines, bool noDepthTest);

@@ -414,10 +414,35 @@ void FourTapAverage(const HostProgramInputs &in, int sampler, Floats u, Floats v
 		const Axis down = AxisOf(_mm_add_ps(v, Splat(dy)), height, source.m_bClamp, source.m_nMaskY[0]);
 		const Axis *const columns[4] = {&left, &right, &left, &right};
 		const Axis *const rows[4] = {&up, &up, &down, &down};
+		if (source.m_pUnit && IsFlat(left) && IsFlat(right) && IsFlat(up) && IsFlat(down))
+		{
+			// Every tap on a texel centre: each lane adds its four texels'
+			// floats in the taps' order (the very sums of the channel-wise
+			// loop below) and the channels are turned into lanes once.
+			const Ints widths = _mm_set1_epi32(width);
+			int32 index[4][4];
+			for (int tap = 0; tap < 4; ++tap)
+			{
+				_mm_storeu_si128(reinterpret_cast<Ints *>(index[tap]),
+					_mm_add_epi32(_mm_madd_epi16(rows[tap]->m_First, widths), columns[tap]->m_First));
+			}
+			Floats lanes[4];
+			for (int lane = 0; lane < 4; ++lane)
+			{
+				Floats total = _mm_setzero_ps();
+				for (int tap = 0; tap < 4; ++tap)
+					total = _mm_add_ps(total, _mm_loadu_ps(source.m_pUnit + static_cast<size_t>(index[tap][lane]) * 4));
+				lanes[lane] = _mm_mul_ps(total, Splat(0.25f));
+			}
+			_MM_TRANSPOSE4_PS(lanes[0], lanes[1], lanes[2], lanes[3]);
+			for (int c = 0; c < 4; ++c)
+				rgba[c] = lanes[c];
+			return;
+		}
 		for (int tap = 0; tap < 4; ++tap)
 		{
 			Floats texel[4];
-			RasterSampling::Four::SampleAxes(source.m_pLevel[0], width, *columns[tap], *rows[tap], texel);
+			RasterSampling::Four::SampleAxes(source.m_pLevel[0], width, *columns[tap], *rows[tap], texel, source.m_pUnit);
 			for (int c = 0; c < 4; ++c)
 				sum[c] = _mm_add_ps(sum[c], texel[c]);
 		}

@@ -682,12 +682,11 @@ void CHostWorldRender::DrawFaces(const CViewSetupRecord &view, const std::vector
 			toWorld[4] * p.x + toWorld[5] * p.y + toWorld[6] * p.z + toWorld[7] * w,
 			toWorld[8] * p.x + toWorld[9] * p.y + toWorld[10] * p.z + toWorld[11] * w);
 	};
-	std::vector<LitPolygon> polygons;
-	polygons.reserve(faces.size());
+	m_FacePolygons.Clear();
 	for (int index : faces)
 	{
 		const Face &face = m_Faces[static_cast<size_t>(index)];
-		LitPolygon polygon;
+		LitPolygon &polygon = m_FacePolygons.Next();
 		polygon.m_pMaterial = face.m_bSky ? SkyMaterial() : SurfaceMaterial(face.m_nSurface);
 		polygon.m_bLit = !face.m_bSky;
 		polygon.m_vecNormal = place(face.m_vecNormal, 0.0f);
@@ -705,9 +704,8 @@ void CHostWorldRender::DrawFaces(const CViewSetupRecord &view, const std::vector
 			polygon.m_TexCoords.push_back(point[sAxis] * TEXTURE_SCALE);
 			polygon.m_TexCoords.push_back(-point[tAxis] * TEXTURE_SCALE);
 		}
-		polygons.push_back(std::move(polygon));
 	}
-	DrawPolygons(view, polygons, proxyData);
+	DrawPolygons(view, m_FacePolygons.Polygons(), proxyData);
 }
 
 void CHostWorldRender::LightPoint(const Vector &point, const Vector &normal, float *rgb) const
@@ -762,7 +760,20 @@ void CHostWorldRender::DynamicLightAtPoint(const Vector &point, const Vector *no
 		rgb[c] = Clamp01(rgb[c]);
 }
 
-void CHostWorldRender::DrawPolygons(const CViewSetupRecord &view, const std::vector<LitPolygon> &polygons,
+LitPolygon &CLitPolygonPool::Next()
+{
+	if (m_nUsed == m_Polygons.size())
+		m_Polygons.emplace_back();
+	LitPolygon &polygon = m_Polygons[m_nUsed++];
+	polygon.m_pMaterial = nullptr;
+	polygon.m_vecNormal = Vector(0.0f, 0.0f, 1.0f);
+	polygon.m_Points.clear();
+	polygon.m_TexCoords.clear();
+	polygon.m_bLit = true;
+	return polygon;
+}
+
+void CHostWorldRender::DrawPolygons(const CViewSetupRecord &view, std::span<const LitPolygon> polygons,
 	void *proxyData)
 {
 	Prepare();
@@ -829,7 +840,7 @@ void CHostWorldRender::DrawPolygons(const CViewSetupRecord &view, const std::vec
 		MeshDesc_t desc;
 		mesh->LockMesh(vertices, vertices, desc);
 		int written = 0;
-		std::vector<uint8> colors;
+		std::vector<uint8> &colors = m_PolygonColors;
 		for (size_t f = next; f < end; ++f)
 		{
 			const LitPolygon &polygon = polygons[f];
@@ -899,17 +910,11 @@ bool CHostWorldRender::SurfaceLightAlongLine(const Vector &start, const Vector &
 	Prepare();
 	if (!m_pWorld)
 		return false;
-	WorldClipRay ray;
-	ray.m_vecStart = start;
-	ray.m_vecDelta = end - start;
-	ray.m_vecExtents.Init();
-	ray.m_bIsRay = true;
-	WorldClipState state;
 	// Solid, window and grate brushes.
-	m_pWorld->ClipRay(0, ray, 0xB, nullptr, state);
+	const WorldClipState state = m_pWorld->ClipLine(start, end, 0xB);
 	if (!state.m_bHit || state.m_nHitSurface < 0 || state.m_nHitSurface >= m_pWorld->GetSurfaceCount())
 		return false;
-	LightPoint(start + ray.m_vecDelta * state.m_flFraction, state.m_vecHitNormal, light);
+	LightPoint(start + (end - start) * state.m_flFraction, state.m_vecHitNormal, light);
 	bool found = false;
 	IMaterial *material = SurfaceMaterial(state.m_nHitSurface);
 	IMaterialVar *colour = material ? material->FindVar("$color", &found, false) : nullptr;

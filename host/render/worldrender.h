@@ -33,6 +33,7 @@
 // run and thread count.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,21 @@ struct LitPolygon
 	std::vector<Vector> m_Points;
 	std::vector<float> m_TexCoords;
 	bool m_bLit = true;
+};
+
+// Polygons kept from draw to draw with the room of their corner lists, so
+// that the polygons of a frame's draws are made without allocating: Clear,
+// then Next for each polygon (handed out empty), then Polygons to draw.
+class HOST_API CLitPolygonPool
+{
+public:
+	void Clear() { m_nUsed = 0; }
+	LitPolygon &Next();
+	std::span<const LitPolygon> Polygons() const { return {m_Polygons.data(), m_nUsed}; }
+
+private:
+	std::vector<LitPolygon> m_Polygons;
+	size_t m_nUsed = 0;
 };
 
 class HOST_API CHostWorldRender
@@ -119,8 +135,7 @@ public:
 	// Draws polygons into the view in their order, lit per corner as the
 	// world is (one mesh per run of polygons sharing a material, bound with
 	// proxyData: the drawn entity's renderable, null for the world).
-	void DrawPolygons(const CViewSetupRecord &view, const std::vector<LitPolygon> &polygons,
-		void *proxyData = nullptr);
+	void DrawPolygons(const CViewSetupRecord &view, std::span<const LitPolygon> polygons, void *proxyData = nullptr);
 	// The light at a point of a surface facing along normal (0..1 each).
 	void LightPoint(const Vector &point, const Vector &normal, float *rgb) const;
 	// The light at a point from every side (each light counts as if faced).
@@ -195,6 +210,10 @@ private:
 	std::vector<std::vector<int>> m_ModelFaces; // by brush model
 	std::vector<FogVolume> m_FogVolumes;
 	std::vector<Light> m_Lights;
+	// The faces drawn as polygons, and a run's corner colours, kept from
+	// draw to draw.
+	CLitPolygonPool m_FacePolygons;
+	std::vector<uint8> m_PolygonColors;
 	std::vector<IMaterial *> m_SurfaceMaterials; // by surface, made on first use
 	std::vector<uint8> m_SurfaceMaterialMade;
 	IMaterial *m_pSkyMaterial = nullptr;

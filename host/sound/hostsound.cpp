@@ -332,7 +332,13 @@ int CHostSoundEmitter::GetSoundIndex(const char *name)
 {
 	if (!name)
 		return -1;
-	auto found = m_Index.find(Lower(name));
+	// Looked up every time a sound plays: the lower-case key is made in a
+	// buffer that keeps its room.
+	static thread_local std::string s_Key;
+	s_Key.assign(name);
+	for (char &c : s_Key)
+		c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+	auto found = m_Index.find(s_Key);
 	return found == m_Index.end() ? -1 : found->second;
 }
 
@@ -462,10 +468,11 @@ const char *CHostSoundEmitter::GetWavFileForSound(const char *name, const char *
 
 int CHostSoundEmitter::GetActorGender(const char *actorModel)
 {
-	const std::string model = Lower(actorModel);
-	if (model.find("female") != std::string::npos)
+	if (!actorModel)
+		return GENDER_NONE;
+	if (strcasestr(actorModel, "female"))
 		return GENDER_FEMALE;
-	if (model.find("male") != std::string::npos)
+	if (strcasestr(actorModel, "male"))
 		return GENDER_MALE;
 	return GENDER_NONE;
 }
@@ -552,7 +559,7 @@ NO_DYNAMIC_TYPE_CHECK void CHostEngineSound::Journal(IRecipientFilter &filter, c
 {
 	if (!m_pJournal)
 		return;
-	CHostJournal::Entry &entry = m_pJournal->Add("sound", CHostJournal::RecipientsOf(filter));
+	CHostJournal::Entry &entry = m_pJournal->Add("sound", filter);
 	entry.Set("event", event).Set("entity", entityIndex).Set("channel", channel).Set("wave", wave);
 	entry.Set("volume", volume).Set("soundlevel", soundLevel).Set("flags", flags).Set("pitch", pitch);
 	if (origin)
@@ -615,7 +622,7 @@ NO_DYNAMIC_TYPE_CHECK void CHostEngineSound::SetPlayerDSP(IRecipientFilter &filt
 {
 	if (!m_pJournal)
 		return;
-	m_pJournal->Add("sound", CHostJournal::RecipientsOf(filter))
+	m_pJournal->Add("sound", filter)
 		.Set("event", "dsp")
 		.Set("preset", dspType)
 		.Set("fastreset", fastReset ? 1 : 0);
@@ -637,7 +644,7 @@ NO_DYNAMIC_TYPE_CHECK void CHostEngineSound::SetRoomType(IRecipientFilter &filte
 {
 	if (!m_pJournal)
 		return;
-	CHostJournal::Entry &entry = m_pJournal->Add("sound", CHostJournal::RecipientsOf(filter));
+	CHostJournal::Entry &entry = m_pJournal->Add("sound", filter);
 	entry.Set("event", "room").Set("preset", roomType);
 	if (m_pSource)
 		entry.Set("source", m_pSource);

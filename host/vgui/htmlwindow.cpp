@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <exception>
 
 #include "engine/ifilesystem.h"
 #include "host/core/journal.h"
 #include "host/vgui/vguisystem.h"
+#include "tier0/dbg.h"
 
 namespace
 {
@@ -580,9 +582,27 @@ void CHostHTMLWindow::LoadDocument(const std::string &url, const std::string &te
 	m_Base.clear();
 	m_bOverLink = false;
 	m_pContainer->Reset();
-	m_pContainer->m_Document = litehtml::document::createFromUTF8(text.c_str(), m_pContainer.get(), &m_pContainer->m_Context);
-	m_LaidOutWide = -1;
-	Relayout();
+	// The layout library throws on some malformed pages (an "@media" query
+	// it cannot split, for one): such a page is reported and replaced by a
+	// short page of its own, as a missing one is.
+	try
+	{
+		m_pContainer->m_Document =
+			litehtml::document::createFromUTF8(text.c_str(), m_pContainer.get(), &m_pContainer->m_Context);
+		m_LaidOutWide = -1;
+		Relayout();
+	}
+	catch (const std::exception &error)
+	{
+		Warning("HTML: the page %s cannot be read (%s)\n", url.c_str(), error.what());
+		m_pContainer->Reset();
+		m_pContainer->m_Document = litehtml::document::createFromUTF8(
+			("<html><body><h1>Not readable</h1><p>The page " + Escaped(url) + " cannot be read.</p></body></html>")
+				.c_str(),
+			m_pContainer.get(), &m_pContainer->m_Context);
+		m_LaidOutWide = -1;
+		Relayout();
+	}
 	if (m_pEvents)
 	{
 		m_pEvents->HandleLoadFinished(m_Url.c_str());

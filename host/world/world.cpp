@@ -918,13 +918,19 @@ void CHostWorld::ClipConvex(const WorldClipRay &ray, const WorldBrushSide *sides
 		}
 		const float d1 = DotProduct(side.m_vecNormal, ray.m_vecStart) - dist;
 		const float d2 = DotProduct(side.m_vecNormal, end) - dist;
+		// A start on this side's plane (within rounding) that moves off the
+		// plane is outside the brush: into the brush it enters at once (a
+		// line dropped from a floor's top face stops on it), away from it the
+		// brush is missed. Only a ray that stays on the plane starts inside.
+		const bool onSide = std::fabs(d1) <= ON_SIDE_EPSILON && d2 != d1;
+		const bool out = d1 > 0.0f || onSide;
 		if (d2 > 0.0f)
 			endOut = true;
-		if (d1 > 0.0f)
+		if (out)
 			startOut = true;
-		if (d1 > 0.0f && (d2 >= DIST_EPSILON || d2 >= d1))
+		if (out && (d2 >= DIST_EPSILON || d2 >= d1))
 			return;
-		if (d1 <= 0.0f && d2 <= 0.0f)
+		if (!out && d2 <= 0.0f)
 			continue;
 		if (d1 > d2)
 		{
@@ -981,6 +987,18 @@ void CHostWorld::ClipConvex(const WorldClipRay &ray, const WorldBrushSide *sides
 		state.m_vecHitNormal = sides[enterSide].m_vecNormal;
 		state.m_flHitDist = sides[enterSide].m_flDist;
 	}
+}
+
+WorldClipState CHostWorld::ClipLine(const Vector &start, const Vector &end, uint32 contentsMask) const
+{
+	WorldClipRay ray;
+	ray.m_vecStart = start;
+	ray.m_vecDelta = end - start;
+	ray.m_vecExtents.Init();
+	ray.m_bIsRay = true;
+	WorldClipState state;
+	ClipRay(0, ray, contentsMask, nullptr, state);
+	return state;
 }
 
 void CHostWorld::ClipRay(int brushModel, const WorldClipRay &ray, uint32 contentsMask, const Matrix3x4 *toWorld,

@@ -136,6 +136,8 @@ public:
 	static constexpr int MAX_AREAS = 256;             // areas 1..MAX_AREAS-1
 	// How far (along the side's normal) a trace stops in front of a surface.
 	static constexpr float DIST_EPSILON = 0.03125f;
+	// How near a side's plane a start counts as on it (see ClipRay).
+	static constexpr float ON_SIDE_EPSILON = 1.0f / 1024.0f;
 
 	CHostWorld();
 	CHostWorld(const CHostWorld &) = delete;
@@ -229,6 +231,11 @@ public:
 	// Per brush, for each side (real sides for a line, real and bevel sides
 	// for a box) with the box's expansion e = sum over axes |n_k| * extent_k,
 	// d1 = n . start - (d + e) and d2 = n . end - (d + e):
+	// A start on the side (|d1| <= ON_SIDE_EPSILON, so that rounding in box
+	// centres and placements cannot move it inside) with d2 != d1 counts as
+	// in front of it (d1 > 0 below): a ray from a face into the brush hits
+	// it at fraction 0, one moving off the face misses it; a ray lying
+	// along the face stays inside it.
 	//  - d1 > 0 and (d2 >= DIST_EPSILON or d2 >= d1): the ray stays in front
 	//    of this side (or leaves it behind): the brush is missed;
 	//  - d1 <= 0 and d2 <= 0: the side does not limit the ray;
@@ -249,6 +256,9 @@ public:
 	// reported is the entered side's own plane (not expanded).
 	void ClipRay(int brushModel, const WorldClipRay &ray, uint32 contentsMask, const Matrix3x4 *toWorld,
 		WorldClipState &state) const;
+	// A line from start to end clipped against the world's own brushes
+	// (brush model 0) of the contents mask.
+	WorldClipState ClipLine(const Vector &start, const Vector &end, uint32 contentsMask) const;
 	// Clips the ray against one convex set of sides (the first realCount real,
 	// the rest bevels) in the ray's space; used for brushes and entity boxes.
 	static void ClipConvex(const WorldClipRay &ray, const WorldBrushSide *sides, int realCount, int bevelCount,

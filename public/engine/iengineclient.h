@@ -21,6 +21,7 @@ class CSpeechSentence;
 class INetChannelInfo;
 class IMaterialSystem;
 class ISpatialQuery;
+struct Matrix4x4;
 struct EngineModel;
 struct TextMessageRecord;
 
@@ -170,6 +171,10 @@ public:
 	// an engine that sees everything.
 	virtual bool IsBoxInViewCluster(const Vector &mins, const Vector &maxs) { return true; }
 	virtual bool CullBox(const Vector &mins, const Vector &maxs) { return false; }
+	// The world-to-screen matrix of the view being drawn (rows: screen x and
+	// y, -1..1 with y up, then depth, then w; divide by w): the innermost
+	// 3-D view pushed, between views the last one. Null before any 3-D view.
+	virtual const Matrix4x4 *WorldToScreenMatrix() { return nullptr; }
 	// The title-text entry of a name (letter case ignored), null when the
 	// table has none.
 	virtual const TextMessageRecord *TextMessageGet(const char *name) { return nullptr; }

@@ -15,6 +15,8 @@
 #include "server/core/util/entityutils.h"
 #include "game_shared/gamefiles.h"
 #include "server/effects/effectdispatch.h"
+#include "server/effects/tempentssystem.h"
+#include "game_shared/util/recipientfilter.h"
 #include "game_shared/physics/physgametrace.h"
 #include "game_shared/physics/physicsglue.h"
 #include "server/physics/fourwheelservervehicle.h"
@@ -382,11 +384,18 @@ void CFourWheelVehiclePhysics::KickUpWheelDust(int wheel, bool forced)
 	}
 	if (size <= 0.0f)
 		return;
+	// Four wheels of every moving vehicle throw dust each tick: with no player
+	// to hear the wheel (a server with nobody connected, or nobody near) the
+	// effect is not built at all. The random draws above still happen, so the
+	// random sequence does not depend on who is watching.
+	CPASFilter filter(contact);
+	if (filter.RecipientCount() == 0)
+		return;
 	CEffectParams data;
 	data.m_vOrigin = contact;
 	data.m_vNormal = direction;
 	data.m_flScale = size;
-	DispatchEffectToClients("WheelDust", data);
+	g_pTempEnts->DispatchEffect(filter, 0.0f, contact, "WheelDust", data);
 }
 
 bool CFourWheelVehiclePhysics::UpdateWheelPose(IPhysicsObject *object)

@@ -188,6 +188,11 @@ void CPropVehicleDriveable::ReceiveUse(CBaseEntity *activator, CBaseEntity *call
 	CBasePlayer *player = ToBasePlayer(activator);
 	if (!player || !m_pServerVehicle)
 		return;
+	// The driver's own use search can find the vehicle it sits in (its eye
+	// lies in or on the vehicle's hull): that press is the seat's, which
+	// takes it as the request to get out, and must not be used up here.
+	if (m_hPlayer.Get() == player)
+		return;
 	player->m_afButtonPressed &= ~kButtonUse;
 	m_pServerVehicle->TryEnter(player, value > 0.0f);
 }

@@ -26,6 +26,7 @@
 #include "server/effects/entityflame.h"
 #include "server/effects/soundent.h"
 #include "server/game/gamerules.h"
+#include "server/physics/gib.h"
 #include "server/physics/iservervehicle.h"
 #include "server/physics/physcollisionevents.h"
 #include "server/physics/physicsimpactdamage.h"
@@ -181,6 +182,9 @@ int CBaseCombatCharacter::ApplyDamage(const CTakeDamageInfo &info)
 		const int result = TakeDamageWhileAlive(info);
 		if (m_iHealth > 0)
 			return result;
+		// The body stops colliding at once: it lies or falls as a corpse.
+		if (IPhysicsObject *object = PhysicsObject())
+			object->EnableCollisions(false);
 		HandleKilled(info);
 		if (WantsGibbing(info) && HandleGibbed(info))
 			return result;
@@ -444,9 +448,19 @@ bool CBaseCombatCharacter::HandleGibbed(const CTakeDamageInfo &info)
 bool CBaseCombatCharacter::GibCorpse(const CTakeDamageInfo &info)
 {
 	EmitSound("BaseCombatCharacter.CorpseGib");
-	// Gib models come with the physics props: a body with gib models would
-	// throw them here; without any nothing is thrown.
-	return HasHumanGibModels() || HasAlienGibModels();
+	bool thrown = false;
+	if (HasHumanGibModels())
+	{
+		CGib::SpawnHeadGib(this);
+		CGib::SpawnRandomGibs(this, 4, 0);
+		thrown = true;
+	}
+	if (HasAlienGibModels())
+	{
+		CGib::SpawnRandomGibs(this, 4, 1);
+		thrown = true;
+	}
+	return thrown;
 }
 
 void CBaseCombatCharacter::FadeCorpse()

@@ -6,11 +6,13 @@
 #include "engine/ienginetrace.h"
 #include "server/core/net/serverclass.h"
 
+#include <cmath>
 #include <cstring>
 #include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/modelcachelock.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/util/recipientfilter.h"
+#include "game_shared/util/traces.h"
 #include "server/core/util/entityutils.h"
 #include "server/game/gamerules.h"
 #include "server/mapents/tossvelocity.h"
@@ -429,6 +431,20 @@ CBaseCombatWeapon *CBaseCombatCharacter::CreateWeapon(const char *classname)
 	return weapon;
 }
 
+// A loose weapon at the character's feet can be picked up only where the
+// character's hull fits over it: the hull, placed at the weapon and moved
+// one unit up, must neither start in solid nor stop short.
+static bool RoomToStandOver(CBaseCombatCharacter *character, CBaseCombatWeapon *weapon)
+{
+	if (std::fabs(weapon->CollisionProp()->WorldCentre().z - character->CurrentAbsOrigin().z) >= 12.0f)
+		return true;
+	const Vector &start = weapon->CurrentAbsOrigin();
+	CTraceResult trace;
+	UTIL_TraceHullIgnore(start, start + Vector(0.0f, 0.0f, 1.0f), character->CollisionProp()->BoxMins(),
+		character->CollisionProp()->BoxMaxs(), 0x200400B, weapon, COLLISION_GROUP_NONE, &trace);
+	return !trace.m_bStartSolid && trace.m_flFraction >= 1.0f;
+}
+
 CBaseCombatWeapon *CBaseCombatCharacter::FindUsableWeapon(const Vector &halfExtents)
 {
 	CBaseCombatWeapon *candidates[64];
@@ -457,6 +473,8 @@ CBaseCombatWeapon *CBaseCombatCharacter::FindUsableWeapon(const Vector &halfExte
 			if (compared >= bestDistance)
 				continue;
 		}
+		if (!weapon->m_pConstraint && !RoomToStandOver(this, weapon))
+			continue;
 		if (!CanSeeEntity(weapon, 0x4081, nullptr))
 			continue;
 		best = weapon;

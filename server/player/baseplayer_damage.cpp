@@ -28,11 +28,15 @@
 #include "server/core/util/playermessages.h"
 #include "game_shared/sound/soundemittersystem.h"
 #include "server/effects/soundent.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_default.h"
 #include "server/effects/utileffects.h"
 #include "server/game/clienthooks.h"
 #include "server/game/gamerules.h"
+#include "server/mapents/commentarysystem.h"
 #include "server/physics/iservervehicle.h"
 #include "server/player/basecombatweapon.h"
+#include "server/player/playernavarea.h"
 #include "tier1/appsystems.h"
 #include "tier1/clamptoint.h"
 #include "tier1/convar.h"
@@ -170,6 +174,7 @@ const uint8 kLifeRespawnable = 3;
 
 const int DMG_CRUSH_BIT = 0x1;
 const int DMG_SLASH_BIT = 0x4;
+const int DMG_BURN_BIT = 0x8;
 const int DMG_FALL_BIT = 0x20;
 const int DMG_CLUB_BIT = 0x80;
 const int DMG_SONIC_BIT = 0x200;
@@ -238,6 +243,19 @@ float HitGroupDamageScale(int hitGroup)
 	}
 }
 
+// While the commentary runs, a player is hurt only by itself, by untyped
+// damage, by a moving thing crushing it, by falls, burns and plasma.
+bool CommentaryLetsDamageThrough(const CTakeDamageInfo &info, CBasePlayer *player)
+{
+	CBaseEntity *attacker = info.AttackerEntity();
+	const int type = info.GetDamageType();
+	if (attacker == player || type == 0)
+		return true;
+	if ((type & DMG_CRUSH_BIT) && attacker && attacker->m_MoveType != MOVETYPE_NONE)
+		return true;
+	return (type & (DMG_FALL_BIT | DMG_BURN_BIT | DMG_PLASMA_BIT)) != 0;
+}
+
 float ConVarValue(const char *name, float missing)
 {
 	const ConVar *variable = g_pCVar ? g_pCVar->FindVar(name) : nullptr;
@@ -252,9 +270,11 @@ void CBasePlayer::TakeTracedHit(const CTakeDamageInfo &info, const Vector &direc
 {
 	if (m_takedamage == 0)
 		return;
-	// Non-player characters keep no capability bits yet, so none is kept
-	// from hitting players by them.
+	// A character that may not hit players misses them unless it hates them.
 	CBaseEntity *attacker = info.AttackerEntity();
+	if (CAI_BaseNPC *npc = attacker && attacker->IsNonPlayerCharacter() ? dynamic_cast<CAI_BaseNPC *>(attacker) : nullptr;
+		npc && (npc->CapabilityBits() & bits_CAP_NO_HIT_PLAYER) && npc->RelationTo(this) != D_HT)
+		return;
 	if (attacker && attacker->IsPlayerClass() && g_pGameRules && !g_pGameRules->CanPlayerBeHurtBy(this, attacker))
 		return;
 
@@ -274,13 +294,15 @@ int CBasePlayer::ApplyDamage(const CTakeDamageInfo &inputInfo)
 	const int arrivedType = info.GetDamageType();
 
 	// A seated player is spared blasts and takes its seat's share of the
-	// rest. (The developer commentary comes with its own code.)
+	// rest.
 	if (IServerVehicle *vehicle = VehicleInterface())
 	{
 		if (info.GetDamageType() & (DMG_BLAST | DMG_RADIATION_BIT))
 			return 0;
 		info.SetDamage(info.GetDamage() * vehicle->PassengerScaleFactor(info));
 	}
+	if (IsCommentaryModeActive() && !CommentaryLetsDamageThrough(info, this))
+		return 0;
 	if (m_fFlags & FL_GODMODE_BIT)
 		return 0;
 	if ((m_debugOverlays & OVERLAY_BUDDHA_MODE) && m_iHealth - info.GetDamage() <= 0.0f)
@@ -536,10 +558,11 @@ void CBasePlayer::HandleKilled(const CTakeDamageInfo &info)
 		QueueSuitSentence(nullptr, false, 0.0f);
 
 	SetFieldOfView(this, 0, 0.0f);
-	// The flashlight and the navigation area come with their own code.
 
 	m_flDeathTime = gpGlobals->m_flCurTime;
 	NoteNetworkVarChanged(&m_flDeathTime);
+
+	LeaveLastNavArea(this);
 
 	BaseClass::HandleKilled(info);
 }

@@ -25,6 +25,7 @@
 #include "server/game/multiplayrules.h"
 #include "server/nav/navmesh.h"
 #include "server/player/basecombatweapon.h"
+#include "server/player/playernavarea.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
 #include "vstdlib/random.h"
@@ -154,6 +155,14 @@ void CBasePlayer::UpdateNavigationPlace()
 	const char *name = area->m_place ? g_pNavMesh->PlaceToName(area->m_place) : nullptr;
 	if (name && *name)
 		V_CopyString(m_szLastPlaceName, name, sizeof(m_szLastPlaceName));
+}
+
+void LeaveLastNavArea(CBasePlayer *player)
+{
+	if (!player->m_lastNavArea)
+		return;
+	player->m_lastNavArea->RemovePlayer(player->TeamNumber());
+	player->m_lastNavArea = nullptr;
 }
 
 void CBasePlayer::HandleDuckAnimation()

@@ -136,12 +136,12 @@ const char *CPlayerInfo::GetNetworkIDString()
 
 int CPlayerInfo::GetFragCount()
 {
-	return m_pPlayer->pl.frags;
+	return m_pPlayer->FragCount();
 }
 
 int CPlayerInfo::GetDeathCount()
 {
-	return m_pPlayer->pl.deaths;
+	return m_pPlayer->DeathCount();
 }
 
 int CPlayerInfo::GetArmorValue()

@@ -149,6 +149,22 @@ TEST_F(HTMLTest, ThePageIsDrawnIntoTheViewAndOtherAddressesAreRefused)
 	m_System.Services().SetJournal(nullptr);
 }
 
+TEST_F(HTMLTest, APageTheLayoutCannotReadIsReportedAndReplaced)
+{
+	// The layout library throws on these media queries.
+	for (const char *page : {"<style>@media ( {}</style>", "<style>@media screen ({ body { color: red } }</style>"})
+	{
+		CSpewCapture spew;
+		Window()->ShowPage("html/bad.html", page);
+		EXPECT_TRUE(spew.Contains("HTML: the page html/bad.html cannot be read")) << page;
+		EXPECT_EQ(Window()->CurrentURL(), "html/bad.html");
+		int wide = 0, tall = 0;
+		Window()->GetPageSize(wide, tall);
+		EXPECT_GT(tall, 0) << "the replacement page shows";
+		RunFrame();
+	}
+}
+
 TEST_F(HTMLTest, OfflineModeOpensTheCachedPageAndRefusesOverlongPaths)
 {
 	m_FileSystem.AddFile("Ziziv\\cached\\offline_english.html", "<html><body>offline</body></html>");

@@ -211,4 +211,7 @@ public:
 		return false;
 	}
 	std::vector<std::pair<int, std::string>> m_SentenceTexts;
+	// The world-to-screen matrix the engine gives (null: none yet).
+	const Matrix4x4 *WorldToScreenMatrix() override { return m_pWorldToScreen; }
+	const Matrix4x4 *m_pWorldToScreen = nullptr;
 };

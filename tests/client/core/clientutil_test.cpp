@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 
 #include "client/core/engineinterfaces.h"
@@ -256,6 +257,9 @@ TEST_F(ScreenProjectionTest, PointsAheadBecomePixelsAndPointsBehindAreOffTheScre
 		{Vector(10, -5, -2.5f), nullptr, true, 160, 300},
 		{Vector(-10, 0, 0), nullptr, false, -640, -640}, // behind
 		{Vector(10, 0, 0), &farBack, false, -640, -640}, // moved behind by the offset
+		// Just in front of the eye plane, far to the side: the pixel stops
+		// at 2^24 instead of overflowing an int.
+		{Vector(0.002f, 1.0e6f, 0), nullptr, true, 16777216 + 320, 240},
 	};
 	for (const auto &c : cases)
 	{
@@ -265,6 +269,18 @@ TEST_F(ScreenProjectionTest, PointsAheadBecomePixelsAndPointsBehindAreOffTheScre
 		EXPECT_EQ(x, c.x) << c.position.x;
 		EXPECT_EQ(y, c.y) << c.position.x;
 	}
+}
+
+TEST(ClientUtil, ScreenPixelFromFloatTruncatesWithinTwoToThe24AndTakesNaNAsZero)
+{
+	const struct
+	{
+		float value;
+		int pixel;
+	} cases[] = {{12.9f, 12}, {-12.9f, -12}, {3.0e9f, 16777216}, {-3.0e9f, -16777216},
+		{std::numeric_limits<float>::infinity(), 16777216}, {std::numeric_limits<float>::quiet_NaN(), 0}};
+	for (const auto &c : cases)
+		EXPECT_EQ(ScreenPixelFromFloat(c.value), c.pixel) << c.value;
 }
 
 TEST(ClientUtil, HashSeedAndNameIsTheCrcOfBothSeedsLowByteFirstAndTheName)

@@ -10,6 +10,7 @@
 #include "client/view/viewconvars.h"
 #include "client/view/viewrender.h"
 #include "engine/viewsetup.h"
+#include "fakeengineclient.h"
 #include "game/ibaseclientdll.h"
 #include "convarscope.h"
 #include "spewcapture.h"
@@ -131,6 +132,24 @@ TEST(ViewRenderTest, GeometryHelpersReportPointsBehindAndSpheresOutside)
 	EXPECT_EQ(screen, Vector(200000.0f, 300000.0f, 0.0f));
 	EXPECT_FALSE(WorldToScreenNormalized(Vector(2.0f, 3.0f, 2.0f), screen));
 	EXPECT_EQ(screen, Vector(1.0f, 1.5f, 0.0f));
+
+	// The engine's matrix replaces it when the engine has one; an engine
+	// without one (or no engine) leaves the last one in place.
+	IEngineClient *savedEngine = engine;
+	CFakeEngineClient fake;
+	engine = &fake;
+	RefreshWorldToScreenMatrix();
+	EXPECT_TRUE(WorldToScreenMatrix().Equals(m));
+	Matrix4x4 fromEngine{};
+	fromEngine[0][0] = 2.0f;
+	fromEngine[3][3] = 1.0f;
+	fake.m_pWorldToScreen = &fromEngine;
+	RefreshWorldToScreenMatrix();
+	EXPECT_TRUE(WorldToScreenMatrix().Equals(fromEngine));
+	engine = nullptr;
+	RefreshWorldToScreenMatrix();
+	EXPECT_TRUE(WorldToScreenMatrix().Equals(fromEngine));
+	engine = savedEngine;
 	SetWorldToScreenMatrix(saved);
 }
 

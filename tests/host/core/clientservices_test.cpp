@@ -126,6 +126,7 @@ TEST(HostEngineClient, AsksTheRenderViewItsBoxQuestionsAndSeesEverythingWithoutO
 {
 	CHostEngineClient engine;
 	const Vector behind(-110, -8, 56), behindMax(-90, 8, 72);
+	EXPECT_EQ(engine.WorldToScreenMatrix(), nullptr);
 	EXPECT_FALSE(engine.CullBox(behind, behindMax));
 	EXPECT_TRUE(engine.IsBoxInViewCluster(behind, behindMax));
 	EXPECT_TRUE(engine.DoesBoxTouchAreaFrustum(behind, behindMax, 1));
@@ -137,8 +138,22 @@ TEST(HostEngineClient, AsksTheRenderViewItsBoxQuestionsAndSeesEverythingWithoutO
 	CViewSetupRecord setup;
 	setup.width = 64;
 	setup.height = 48;
+	EXPECT_EQ(engine.WorldToScreenMatrix(), nullptr) << "no 3-D view yet";
 	view.Push3DView(setup, 0, nullptr, nullptr);
 	EXPECT_TRUE(engine.CullBox(behind, behindMax));
+	// The world-to-screen matrix is the view's: a point 100 ahead and 50 to
+	// the left lands left of the middle (x -0.5 at 90 degrees), y 0, w 100.
+	const Matrix4x4 *worldToScreen = engine.WorldToScreenMatrix();
+	ASSERT_NE(worldToScreen, nullptr);
+	float expected[16];
+	ViewProjection(setup, expected);
+	EXPECT_EQ(std::memcmp(worldToScreen->Base(), expected, sizeof(expected)), 0);
+	const Matrix4x4 &m = *worldToScreen;
+	const Vector ahead(100, 50, 0);
+	const float w = m[3][0] * ahead.x + m[3][1] * ahead.y + m[3][2] * ahead.z + m[3][3];
+	EXPECT_FLOAT_EQ(w, 100.0f);
+	EXPECT_FLOAT_EQ((m[0][0] * ahead.x + m[0][1] * ahead.y + m[0][2] * ahead.z + m[0][3]) / w, -0.5f);
+	EXPECT_NEAR((m[1][0] * ahead.x + m[1][1] * ahead.y + m[1][2] * ahead.z + m[1][3]) / w, 0.0f, 1e-6f);
 	EXPECT_FALSE(engine.DoesBoxTouchAreaFrustum(behind, behindMax, 1));
 	EXPECT_FALSE(engine.CullBox(-behindMax, -behind));
 	EXPECT_TRUE(engine.DoesBoxTouchAreaFrustum(-behindMax, -behind, 1));

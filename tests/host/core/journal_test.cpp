@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "allocationcounter.h"
+#include "engine/irecipientfilter.h"
 #include "host/core/journal.h"
 
 namespace
@@ -90,4 +92,62 @@ TEST(HostJournal, LongRunStaysWithinItsBound)
 	EXPECT_EQ(journal.Bytes(), 0u);
 	journal.Add("lightstyle").Set("style", 0);
 	EXPECT_EQ(journal.Bytes(), journal.Entries().back().Bytes()) << "a cleared journal counts afresh";
+}
+
+namespace
+{
+class CEveryone final : public IRecipientFilter
+{
+public:
+	explicit CEveryone(int count) : m_nCount(count) {}
+	bool SendsReliably() const override { return false; }
+	bool IsInitialMessage() const override { return false; }
+	int RecipientCount() const override { return m_nCount; }
+	int RecipientAt(int slot) const override { return slot + 1; }
+
+private:
+	int m_nCount;
+};
+} // namespace
+
+TEST(HostJournal, AFullJournalTakesTheRoomOfWhatItDrops)
+{
+	// Sounds and temp entities of a long match, to one client or to all 32:
+	// once the journal is full and its kept entries have grown to what the
+	// match sends, noting more allocates nothing, and each entry reads back
+	// only its own fields and recipients.
+	CHostJournal journal;
+	int tick = 0;
+	journal.SetClock(&tick);
+	const auto note = [&journal, &tick](bool all) {
+		CEveryone filter(all ? 32 : 1);
+		CHostJournal::Entry &entry = journal.Add(tick % 2 ? "sound" : "te", filter);
+		entry.Set("wave", "weapons/mpn/fire.wav").Set("origin", Vector(1.5f, -2.25f, 3.0f * tick));
+		entry.Set("volume", 0.75f).Set("entity", tick);
+		if (tick % 3 == 0)
+			entry.Set("text", std::string(static_cast<size_t>(tick % 40), 't'));
+	};
+	for (tick = 0; tick < 30000; tick++)
+		note(tick % 7 == 0);
+	int allocations = 0;
+	{
+		CAllocationCounter counter;
+		for (; tick < 40000; tick++)
+			note(tick % 7 == 0);
+		allocations = counter.Count();
+	}
+	EXPECT_EQ(allocations, 0);
+
+	const auto &entries = journal.Entries();
+	ASSERT_FALSE(entries.empty());
+	for (const CHostJournal::Entry &entry : entries)
+	{
+		ASSERT_EQ(entry.m_Kind, entry.m_nTick % 2 ? "sound" : "te");
+		ASSERT_EQ(entry.m_Recipients.size(), entry.m_nTick % 7 == 0 ? 32u : 1u) << entry.m_nTick;
+		ASSERT_EQ(entry.Field("entity"), std::to_string(entry.m_nTick));
+		ASSERT_EQ(entry.HasField("text"), entry.m_nTick % 3 == 0) << entry.m_nTick;
+		ASSERT_EQ(entry.m_Fields.size(), entry.m_nTick % 3 == 0 ? 5u : 4u);
+	}
+	EXPECT_EQ(entries.back().Field("origin"), "1.5 -2.25 119997");
+	EXPECT_LE(journal.Bytes(), CHostJournal::MAX_BYTES + entries.back().Bytes());
 }

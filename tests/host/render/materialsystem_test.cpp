@@ -908,6 +908,44 @@ TEST_F(HostDrawTest, OcclusionCountsTheNextFrame)
 	EXPECT_LT(m_Materials.OcclusionQuery_GetNumPixelsRendered(query), 0);
 }
 
+// A frame drawn without pixels measures its occlusion queries along the line
+// from the eye to the drawn triangles' centre: their screen area when it is
+// clear, nothing when it is blocked or when nothing can trace it.
+TEST_F(HostDrawTest, OcclusionWithoutPixelsCountsTheAreaAlongAClearLineOfSight)
+{
+	IMaterial *flat = Material("dev/flat", "Unlit");
+	const OcclusionQueryObjectHandle_t query = m_Materials.CreateOcclusionQueryObject();
+	ASSERT_NE(query, OCCLUSION_QUERY_INVALID);
+	m_Materials.SetDrawPixels(false);
+	auto count = [&] {
+		m_Materials.BeginOcclusionQueryDrawing(query);
+		Draw(flat, MATERIAL_QUADS, {{4, 4, 0.5f}, {14, 4, 0.5f}, {14, 14, 0.5f}, {4, 14, 0.5f}});
+		m_Materials.EndOcclusionQueryDrawing(query);
+		m_Materials.NextFrame();
+		return m_Materials.OcclusionQuery_GetNumPixelsRendered(query);
+	};
+	EXPECT_EQ(count(), 0) << "no line-of-sight test";
+
+	bool clear = true;
+	Vector from(1, 1, 1), to(1, 1, 1);
+	m_Materials.SetOcclusionLineOfSight([&](const Vector &a, const Vector &b) {
+		from = a;
+		to = b;
+		return clear;
+	});
+	EXPECT_EQ(count(), 100);
+	// Identity matrices: the eye at the origin, the quad's centre at
+	// (9 / 16 - 1, 1 - 9 / 16, 0.5).
+	EXPECT_EQ(from, Vector(0, 0, 0));
+	EXPECT_NEAR(to.x, -0.4375f, 1e-6f);
+	EXPECT_NEAR(to.y, 0.4375f, 1e-6f);
+	EXPECT_NEAR(to.z, 0.5f, 1e-6f);
+	clear = false;
+	EXPECT_EQ(count(), 0) << "blocked";
+	m_Materials.SetDrawPixels(true);
+	m_Materials.DestroyOcclusionQueryObject(query);
+}
+
 TEST_F(HostDrawTest, BadDrawsAreDroppedWithAWarning)
 {
 	IMaterial *flat = Material("dev/flat", "Unlit");

@@ -167,3 +167,103 @@ TEST(HostShaderPrograms, EachFourPixelFormGivesTheBitsOfTheOnePixelForm)
 	}
 	EXPECT_GE(programs, 6);
 }
+
+// A full-screen pass samples its source on texel centres, where each
+// bilinear pair is not mixed; with the source's texels converted to floats
+// beforehand (RasterSampler::m_pUnit) or not, every program gives the bits
+// its one-pixel form computes from the bytes. Rows, runs of four pixels that
+// wrap or clamp at the edges, and runs where one lane is off its centre.
+TEST(HostShaderPrograms, TexelCentreSamplesGiveTheSameBitsFromConvertedTexels)
+{
+	struct Texture
+	{
+		int width, height;
+		bool clamp;
+	};
+	const Texture textures[] = {{64, 32, false}, {48, 20, true}};
+	uint32 seed = 777;
+	for (const Texture &texture : textures)
+	{
+		std::vector<uint8> texels(static_cast<size_t>(texture.width) * texture.height * 4);
+		for (uint8 &byte : texels)
+		{
+			seed = seed * 1664525u + 1013904223u;
+			byte = static_cast<uint8>(seed >> 24);
+		}
+		RasterTexture source;
+		source.m_pRGBA = texels.data();
+		source.m_nWidth = texture.width;
+		source.m_nHeight = texture.height;
+		source.m_bClamp = texture.clamp;
+		HostProgramInputs bytes, converted;
+		std::vector<float> unit(texels.size());
+		for (int s = 0; s < HostProgramInputs::SAMPLERS; ++s)
+		{
+			bytes.m_bBound[s] = converted.m_bBound[s] = true;
+			bytes.m_Samplers[s].Prepare(source);
+			converted.m_Samplers[s].Prepare(source);
+		}
+		converted.m_Samplers[0].MakeUnitTexels(0, texture.height / 2, unit.data());
+		converted.m_Samplers[0].MakeUnitTexels(texture.height / 2, texture.height, unit.data());
+		for (int s = 0; s < HostProgramInputs::SAMPLERS; ++s)
+			converted.m_Samplers[s].m_pUnit = unit.data();
+		for (HostProgramInputs *inputs : {&bytes, &converted})
+		{
+			// Pixel size, iteration 2, bloom and gamma.
+			const float pixel[4] = {1.0f / texture.width, 1.0f / texture.height, 2.0f, 0.0f};
+			memcpy(inputs->m_PixelConstants[0], pixel, sizeof(pixel));
+		}
+		int compared = 0;
+		for (const char *name : {"zyrkaven_camfx_blur_ps20", "zyrkaven_camfx_brightpass_ps20",
+				 "zyrkaven_camfx_camera_ps20", "zyrkaven_gaussx_ps20", "zyrkaven_gaussy_ps20",
+				 "zyrkaven_nightvision_brightpass_ps20", "zyrkaven_pptest_ps20"})
+		{
+			const HostPixelProgram one = FindPixelProgram(name);
+			const HostPixelProgramFour four = FindPixelProgramFour(one);
+			ASSERT_NE(one, nullptr) << name;
+			for (int y = 0; y < texture.height; y += 3)
+			{
+				for (int x = -2; x < texture.width; x += 4)
+				{
+					float u[4], v[4];
+					for (int lane = 0; lane < 4; ++lane)
+					{
+						u[lane] = (static_cast<float>(x + lane) + 0.5f) / static_cast<float>(texture.width);
+						v[lane] = (static_cast<float>(y) + 0.5f) / static_cast<float>(texture.height);
+					}
+					if (y % 9 == 6)
+						u[x & 3] += 0.3f / static_cast<float>(texture.width);
+					float expected[4][4];
+					const float color[4] = {};
+					for (int lane = 0; lane < 4; ++lane)
+						one(&bytes, x + lane, y, u[lane], v[lane], color, expected[lane]);
+					for (const HostProgramInputs *inputs : {&bytes, &converted})
+					{
+						float single[4];
+						for (int lane = 0; lane < 4; ++lane)
+						{
+							one(inputs, x + lane, y, u[lane], v[lane], color, single);
+							ASSERT_EQ(memcmp(single, expected[lane], sizeof(single)), 0) << name << " " << x << "," << y;
+						}
+						if (!four)
+							continue;
+						__m128 colors[4] = {}, out[4];
+						four(inputs, x, y, _mm_loadu_ps(u), _mm_loadu_ps(v), colors, out);
+						for (int c = 0; c < 4; ++c)
+						{
+							float lanes[4];
+							_mm_storeu_ps(lanes, out[c]);
+							for (int lane = 0; lane < 4; ++lane)
+							{
+								ASSERT_EQ(memcmp(&lanes[lane], &expected[lane][c], sizeof(float)), 0)
+									<< name << " at " << x + lane << "," << y << " channel " << c;
+							}
+						}
+						++compared;
+					}
+				}
+			}
+		}
+		EXPECT_GT(compared, 100);
+	}
+}

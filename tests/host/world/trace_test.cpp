@@ -143,6 +143,16 @@ TEST_F(TraceTest, ClipRulesAgainstBrushes)
 			(10 - kEps) / 20, Vector(512, 0, kEps), up, false, false, 0, CONTENTS_SOLID},
 		{"along the floor's top face", LineRay(Vector(-100, 0, 0), Vector(100, 0, 0)), MASK_ALL, 0,
 			Vector(-100, 0, 0), none, true, true, 1, CONTENTS_SOLID},
+		// Starting on a face: into the brush hits it where it starts (a fire
+		// dropped from the floor's top face stays on it), away is free.
+		{"line down from the floor's top face", LineRay(Vector(200, -100, 0), Vector(200, -100, -1024)), MASK_ALL,
+			0, Vector(200, -100, 0), up, false, false, 0, CONTENTS_SOLID},
+		{"hull down from the floor's top face", BoxRay(Vector(0, 0, 0), Vector(0, 0, -64), hullMins, hull),
+			MASK_ALL, 0, Vector(0, 0, 0), up, false, false, 0, CONTENTS_SOLID},
+		{"line up from the floor's top face", LineRay(Vector(0, 0, 0), Vector(0, 0, 5)), MASK_ALL, 1,
+			Vector(0, 0, 5), none, false, false, 0, 0},
+		{"line down from the ramp's face", LineRay(Vector(50, 192, 50), Vector(50, 192, -50)), MASK_ALL, 0,
+			Vector(50, 192, 50), slope, false, false, 0, CONTENTS_SOLID},
 		// Inside: start-solid with the true exit as the fraction left solid.
 		{"leaving the floor", LineRay(Vector(0, 0, -8), Vector(0, 0, 64)), MASK_ALL, 1, Vector(0, 0, 64), none,
 			true, false, 8.0f / 72.0f, CONTENTS_SOLID},

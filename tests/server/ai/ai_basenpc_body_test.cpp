@@ -1,6 +1,7 @@
 // The NPC's body and hosts as a map and a saved game meet them: its inputs
 // and forced interactions, squads, hit groups, its saved state and network
-// table, the humanoid's ammunition and physics-prop handling.
+// table, the humanoid's ammunition and physics-prop handling, and the search
+// for a loose weapon to pick up; NPCs that may not hit players.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,13 +11,16 @@
 #include "server/ai_nav/ai_moveprobe.h"
 #include "server/ai_nav/ai_navigator.h"
 #include "server/core/net/sendtable.h"
+#include "game_shared/entity/multidamage.h"
 #include "game_shared/entity/takedamageinfo.h"
 #include "nullphysicsobject.h"
 #include "savedlevelbuffer.h"
 #include "server/ai/ai_basehumanoid.h"
+#include "server/ai/ai_default.h"
 #include "server/ai_behaviors/ai_squad.h"
 #include "server/player/basecombatweapon.h"
 #include "spewcapture.h"
+#include "testworld.h"
 #include "weapontest.h"
 
 DECLARE_SEND_TABLE(DT_AI_BaseNPC)
@@ -244,5 +248,92 @@ TEST_F(NpcBodyTest, ALightCrateInTheWayIsIgnoredByNavigationForTwoAndAHalfSecond
 	npc->NoteMoveBlocked(MOVE_BLOCKED_BY_ENTITY);
 	EXPECT_EQ(crate->m_flNavIgnoreUntilTime, 0.0f);
 	crate->AssignPhysicsObject(nullptr);
+}
+} // namespace
+
+namespace
+{
+// A weapon any NPC can wield: one activity it does not require.
+class CWieldableWeapon : public CBaseCombatWeapon
+{
+public:
+	const acttable_t *GetActivityTable() override
+	{
+		static const acttable_t s_Table[] = {{1, 1, false}};
+		return s_Table;
+	}
+	int GetActivityTableCount() override { return 1; }
+};
+
+class WeaponSearchTest : public NpcTest
+{
+protected:
+	CWieldableWeapon *LooseWeapon(const Vector &origin)
+	{
+		CWieldableWeapon *weapon = Make<CWieldableWeapon>("weapon_loose");
+		weapon->SetCollisionBounds(Vector(-4, -4, 0), Vector(4, 4, 4));
+		weapon->SetAbsoluteOrigin(origin);
+		return weapon;
+	}
+
+	// A floor, and a slab 40 to 60 units over the floor at x 150 to 250.
+	CTestWorld m_World{"box -600 -600 -10 600 600 0\nbox 150 -20 40 250 20 60\n"};
+};
+
+TEST_F(WeaponSearchTest, AWeaponUnderALowSlabIsPassedOverForOneTheHullFitsOver)
+{
+	ASSERT_EQ(m_World.Problems(), 0);
+	CAI_BaseNPC *npc = MakeNpc(Vector(0, 0, 1), 0.0f);
+	LooseWeapon(Vector(200, 0, 1));
+	CWieldableWeapon *open = LooseWeapon(Vector(-300, 0, 1));
+	EXPECT_EQ(npc->FindUsableWeapon(Vector(540, 540, 100)), open);
+}
+
+TEST_F(WeaponSearchTest, TheNearestWeaponWinsWhereTheHullFitsOverBoth)
+{
+	CAI_BaseNPC *npc = MakeNpc(Vector(0, 0, 1), 0.0f);
+	CWieldableWeapon *near = LooseWeapon(Vector(0, 200, 1));
+	LooseWeapon(Vector(-300, 0, 1));
+	EXPECT_EQ(npc->FindUsableWeapon(Vector(540, 540, 100)), near);
+}
+// An NPC whose capabilities and feelings towards everyone are set by hand.
+class CHandSetNpc : public CAI_BaseNPC
+{
+public:
+	int CapabilityBits() override { return m_nCapabilities; }
+	int RelationTo(CBaseEntity *) override { return m_nRelation; }
+	int m_nCapabilities = 0;
+	int m_nRelation = D_NU;
+};
+
+class NpcShotTest : public NpcTest
+{
+};
+
+TEST_F(NpcShotTest, AnNpcThatMayNotHitPlayersMissesThemUnlessItHatesThem)
+{
+	struct Case
+	{
+		int capabilities, relation, healthAfter;
+	} cases[] = {
+		{0, D_NU, 80},
+		{bits_CAP_NO_HIT_PLAYER, D_NU, 100},
+		{bits_CAP_NO_HIT_PLAYER, D_LI, 100},
+		{bits_CAP_NO_HIT_PLAYER, D_HT, 80},
+	};
+	CBasePlayer *player = MakePlayer(Vector(0, 0, 0));
+	player->StoreTakeDamageMode(2);
+	for (const Case &c : cases)
+	{
+		player->StoreHealth(100);
+		CHandSetNpc *npc = MakeNpc<CHandSetNpc>(Vector(200, 0, 0), 180.0f);
+		npc->m_nCapabilities = c.capabilities;
+		npc->m_nRelation = c.relation;
+		CTraceResult trace{};
+		ResetMultiDamage();
+		player->TakeTracedHit(CTakeDamageInfo(npc, npc, 20, DMG_BULLET), Vector(-1, 0, 0), &trace);
+		ApplyPendingMultiDamage();
+		EXPECT_EQ(player->m_iHealth, c.healthAfter) << c.capabilities << " " << c.relation;
+	}
 }
 } // namespace

@@ -68,6 +68,16 @@ TEST_F(NodeEntityTest, NodeEntitiesAddTheirNodesAndLeave)
 	EXPECT_EQ(CNodeEnt::m_nNodeCount, 4);
 }
 
+TEST_F(NodeEntityTest, TheLargestEditorIdKeepsTheNextIdAtTheIntLimit)
+{
+	EXPECT_TRUE(Spawn("info_node", Vector(0, 0, 0), 0.0f, {{"nodeid", "2147483647"}}));
+	EXPECT_TRUE(Spawn("info_node", Vector(64, 0, 0), 0.0f, {{"nodeid", "5"}}));
+	CAI_GraphEditTools *editOps = g_pNetworkManager->GetEditOps();
+	EXPECT_EQ(editOps->GetWorldCraftID(0), 2147483647);
+	EXPECT_EQ(editOps->GetNodeIdFromWCId(2147483647), 0);
+	EXPECT_EQ(editOps->m_nNextWCIndex, 2147483647);
+}
+
 TEST_F(NodeEntityTest, AnEditorIdLookupBeforeAnyNodeReportsTheMissingNetwork)
 {
 	dynamic_cast<ConVar *>(ConVar_FindCommandBase("developer"))->SetIntValue(1);

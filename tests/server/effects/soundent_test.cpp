@@ -1,10 +1,13 @@
-// The AI sound list: the clients' reserved records, index checks, and a
-// saved list whose links are damaged.
+// The AI sound list: the clients' reserved records, index checks, a saved
+// list whose links are damaged, and the sound a blast leaves in it.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "entitytest.h"
+#include "game_shared/entity/takedamageinfo.h"
+#include "server/game/gamerules.h"
 #include "server/effects/soundent.h"
 #include "spewcapture.h"
 
@@ -88,4 +91,29 @@ TEST_F(SoundEntTest, DamagedSavedLinksStartThePoolAfresh)
 	list->AfterRestore();
 	EXPECT_EQ(spew.Text(SPEW_WARNING), "");
 	EXPECT_EQ(list->m_SoundPool[5].m_flExpireTime, 77.0f);
+}
+
+TEST_F(SoundEntTest, ABlastIsHeardOneAndAHalfTimesItsRadiusHeldToTheIntRange)
+{
+	ASSERT_TRUE(CSoundEnt::CreateGlobalInstance());
+	m_Context.Track(CSoundEnt::GlobalInstance());
+	struct Case
+	{
+		float radius;
+		int volume;
+	};
+	// Radii from map keys can be anything: a breakable's "ExplodeDamage"
+	// of 1e30 gives a radius of about 2^31, whose volume leaves the range.
+	const Case cases[] = {{200.0f, 300}, {10.0f, 128}, {2147483520.0f, INT_MAX}, {1e30f, INT_MAX}};
+	float x = 0.0f;
+	for (const Case &c : cases)
+	{
+		x += 1000.0f;
+		const Vector centre(x, 0, 0);
+		ApplyRadiusDamage(CTakeDamageInfo(nullptr, nullptr, 50.0f, DMG_BLAST), centre, c.radius, 0, nullptr);
+		CSound *sound = CSoundEnt::FindNearestSoundOfType(0x2000001, centre);
+		ASSERT_NE(sound, nullptr) << c.radius;
+		EXPECT_EQ(sound->m_iVolume, c.volume) << c.radius;
+		EXPECT_EQ(sound->m_vecOrigin, centre);
+	}
 }

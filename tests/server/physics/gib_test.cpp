@@ -7,10 +7,12 @@
 
 #include "entitytest.h"
 #include "server/core/level/entitylist.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/core/util/entityutils.h"
 #include "server/effects/entityflame.h"
 #include "server/mapents/sprite.h"
 #include "server/physics/gib.h"
+#include "server/player/basecombatcharacter.h"
 #include "spewcapture.h"
 #include "testgamerules.h"
 #include "testmodels.h"
@@ -22,6 +24,16 @@ class CVictim : public CBaseEntity
 {
 public:
 	int GetBloodKind() override { return 247; }
+};
+
+// A body with the chosen kinds of gib models.
+class CGibbedBody : public CBaseCombatCharacter
+{
+public:
+	bool HasHumanGibModels() override { return m_bHuman; }
+	bool HasAlienGibModels() override { return m_bAlien; }
+	bool m_bHuman = false;
+	bool m_bAlien = false;
 };
 
 class GibTest : public EntityTest<>
@@ -275,4 +287,36 @@ TEST_F(GibTest, ALandedOrDyingGibTakesItsSpriteAndFlameWithIt)
 	gibs[1]->DieThink();
 	EXPECT_NEAR(sprites[1]->m_flDieTime, 10.0f, 1e-3f);
 	EXPECT_NEAR(flames[1]->m_flLifetime, 11.0f, 1e-3f);
+}
+
+TEST_F(GibTest, AGibbedBodyThrowsTheGibsOfItsKinds)
+{
+	struct Case
+	{
+		bool human, alien;
+		size_t humanGibs, alienGibs;
+		bool thrown;
+	} cases[] = {
+		{true, false, 5, 0, true},
+		{false, true, 0, 4, true},
+		{false, false, 0, 0, false},
+	};
+	size_t seen = 0;
+	for (const Case &c : cases)
+	{
+		CGibbedBody *body = Make<CGibbedBody>("info_target");
+		body->m_bHuman = c.human;
+		body->m_bAlien = c.alien;
+		EXPECT_EQ(body->GibCorpse(CTakeDamageInfo()), c.thrown);
+		size_t human = 0, alien = 0;
+		const std::vector<CGib *> gibs = Gibs();
+		for (size_t i = seen; i < gibs.size(); ++i)
+		{
+			human += std::string(gibs[i]->m_ModelName) == "models/gibs/hgibs.mdl";
+			alien += std::string(gibs[i]->m_ModelName) == "models/gibs/agibs.mdl";
+		}
+		seen = gibs.size();
+		EXPECT_EQ(human, c.humanGibs) << c.human << c.alien;
+		EXPECT_EQ(alien, c.alienGibs) << c.human << c.alien;
+	}
 }

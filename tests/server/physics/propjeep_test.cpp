@@ -4,15 +4,18 @@
 // aim limits and a cannon without its ammunition.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "game_shared/entity/multidamage.h"
 #include "game_shared/entity/takedamageinfo.h"
 #include "game_shared/usercmd.h"
+#include "recordingtempents.h"
 #include "server/physics/propjeep.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
 #include "testgamerules.h"
+#include "tier1/mathlib.h"
 #include "vehicletest.h"
 
 namespace
@@ -181,6 +184,79 @@ TEST_F(PropJeepTest, TheCannonMayFireOnlyWhileItsAimIsWithinItsLimits)
 		m_pJeep->m_aimYaw = m_pJeep->m_aimPitch = 0.0f;
 		m_pJeep->AimGunAt(c.target);
 		EXPECT_EQ(m_pJeep->m_bUnableToFire, c.unable) << c.target.x << " " << c.target.y << " " << c.target.z;
+	}
+}
+
+TEST_F(PropJeepTest, TheCannonsAimSettlesOnATargetWithinItsLimits)
+{
+	// The aim poses turn the model's "gun_yaw" and "gun_pitch" bones (the
+	// autoplay layers of "gun_aim"), and "gun_ref" with them: each step aims
+	// from where the gun now points, so the aim closes on the target at up to
+	// 8 degrees a step and stays there, clear to fire. Were the poses to turn
+	// the bones the wrong way, or not at all, the aim would run into its
+	// limits and the cannon could never fire.
+	Enter();
+	const Vector gun = Vector(0, -10, 52);
+	const Vector targets[] = {
+		gun + Vector(-700, 1000, 200),   // about 35 degrees left, 9 up
+		gun + Vector(1000, 600, -150),   // about 59 degrees right, 7 down
+	};
+	for (const Vector &target : targets)
+	{
+		float lastYaw = 1000.0f, lastPitch = 1000.0f;
+		int step = 0;
+		for (; step < 30; ++step)
+		{
+			m_Engine.Globals().m_flCurTime += 0.015f;
+			m_pJeep->AimGunAt(target);
+			if (std::fabs(m_pJeep->m_aimYaw - lastYaw) < 0.01f && std::fabs(m_pJeep->m_aimPitch - lastPitch) < 0.01f)
+				break;
+			lastYaw = m_pJeep->m_aimYaw;
+			lastPitch = m_pJeep->m_aimPitch;
+		}
+		EXPECT_LT(step, 30) << "the aim never settled on " << target.x << " " << target.y << " " << target.z;
+		EXPECT_FALSE(m_pJeep->m_bUnableToFire);
+		Vector muzzle, forward;
+		ASSERT_TRUE(m_pJeep->AttachmentOriginAxesByName("Muzzle", muzzle, &forward));
+		Vector toTarget = target - muzzle;
+		VectorNormalize(toTarget);
+		EXPECT_GT(DotProduct(forward, toTarget), std::cos(1.0f * 3.14159265f / 180.0f))
+			<< "the muzzle points " << forward.x << " " << forward.y << " " << forward.z;
+	}
+}
+
+TEST_F(PropJeepTest, WheelDustIsSentOnlyWhenSomeoneCanHearTheWheel)
+{
+	CRecordingTempEnts tempEnts;
+	CFourWheelVehiclePhysics &physics = m_pJeep->m_VehiclePhysics;
+	ASSERT_GT(physics.m_flMaxSpeed, 5.0f);
+	const int halfway = static_cast<int>(5.0f + (physics.m_flMaxSpeed - 5.0f) * 0.5f);
+	const float halfwayScale = (static_cast<float>(halfway) - 5.0f) / (physics.m_flMaxSpeed - 5.0f);
+	const struct
+	{
+		std::vector<int> hearing;
+		bool forced;
+		int speed;
+		float scale;   // 0: nothing sent
+	} cases[] = {
+		{{}, true, 0, 0.0f},          // nobody hears the wheel
+		{{1}, true, 0, 1.0f},         // a skid throws full-size dust
+		{{1}, false, 5, 0.0f},        // at 5 mph the dust has no size
+		{{1}, false, halfway, halfwayScale},
+	};
+	for (const auto &c : cases)
+	{
+		m_Engine.SetClientsHearing(c.hearing);
+		physics.m_nSpeed = c.speed;
+		tempEnts.m_Effects.clear();
+		physics.KickUpWheelDust(2, c.forced);
+		const auto puffs = tempEnts.Named("WheelDust");
+		ASSERT_EQ(puffs.size(), c.scale > 0.0f ? 1u : 0u) << c.hearing.size() << " " << c.speed;
+		if (!puffs.empty())
+		{
+			EXPECT_FLOAT_EQ(puffs[0].params.m_flScale, c.scale);
+			EXPECT_NEAR(puffs[0].params.m_vNormal.Length(), 1.0f, 1e-5f);
+		}
 	}
 }
 

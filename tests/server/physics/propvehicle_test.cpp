@@ -62,11 +62,13 @@ TEST_F(PropVehicleTest, SpawningReadsTheWheelsFromTheModelAndMakesTheController)
 	EXPECT_EQ(params.axles[1].offset, Vector(0, -40, 14));
 	EXPECT_EQ(params.axles[0].wheelOffset, Vector(30, 0, 0));
 	EXPECT_EQ(params.axles[1].raytraceCenterOffset, Vector(0, -40, 14));
-	// The wheels' tops. (Their travel comes from the model's autoplay
-	// sequence, which the host's model information lists: the integration
-	// test of test_constraints sees the car settle on it.)
+	// The wheels' tops, and their 8 inches of travel from the model's
+	// autoplay sequence "wheels".
 	for (int i = 0; i < 4; ++i)
+	{
 		EXPECT_FLOAT_EQ(physics.m_wheelBaseHeight[i], 14.0f) << i;
+		EXPECT_NEAR(physics.m_wheelTotalHeight[i], 8.0f, 1e-3f) << i;
+	}
 	EXPECT_FLOAT_EQ(params.body.massOverride, 800.0f);
 	EXPECT_FLOAT_EQ(car->PhysicsObject()->GetMass(), 800.0f);
 	EXPECT_FLOAT_EQ(physics.m_flMaxSpeed, 30.0f);
@@ -128,14 +130,15 @@ TEST_F(PropVehicleTest, InputsSetTheControlsAndTheWheelsPoseTheModel)
 	EXPECT_FLOAT_EQ(physics.m_actionValue, 0.25f);
 
 	// A wheel 6 inches below its top, of 8 of travel, rolled 30 degrees.
-	physics.m_wheelTotalHeight[1] = 8.0f;
 	IPhysicsObject *wheel = physics.m_pWheels[1];
 	wheel->SetPosition(Vector(30, 40, 8), QAngle(0, 0, 30), true);
 	EXPECT_FALSE(physics.UpdateWheelPose(wheel));
 	EXPECT_NEAR(car->PoseParameterValue(physics.m_poseParameters[VEHICLE_POSE_FR_WHEEL_HEIGHT]), 0.75f, 1e-3f);
 	EXPECT_NEAR(car->PoseParameterValue(physics.m_poseParameters[VEHICLE_POSE_FR_WHEEL_SPIN]), -30.0f, 1e-2f);
 	EXPECT_LT(physics.m_wheelPosition[1].DistanceTo(Vector(30, 40, 8)), 1e-3f);
-	// A wheel without travel keeps its height pose; the body answers true.
+	// A wheel without travel (a model whose poses do not move it) keeps its
+	// height pose; the body answers true.
+	physics.m_wheelTotalHeight[0] = 0.0f;
 	physics.m_pWheels[0]->SetPosition(Vector(-30, 40, 2), QAngle(0, 0, 0), true);
 	EXPECT_FALSE(physics.UpdateWheelPose(physics.m_pWheels[0]));
 	EXPECT_EQ(car->PoseParameterValue(physics.m_poseParameters[VEHICLE_POSE_FL_WHEEL_HEIGHT]), 0.0f);

@@ -209,6 +209,12 @@ TEST_F(PropVehicleDriveableTest, UseEntersByTheEntryBoxThePlayerStandsIn)
 			EXPECT_STREQ(car->SequenceName(car->m_nSequence), c.sequence);
 			EXPECT_TRUE(car->m_bEnterAnimOn);
 			EXPECT_EQ(player->GetEyeOffset(), Vector(0, 0, 0)) << "the seat holds the eye";
+			// The driver's own use search finding the car it sits in leaves
+			// the press to the seat (it is the request to get out).
+			player->m_afButtonPressed = 0x20;
+			car->ReceiveUse(player, player, 1, 0.0f);
+			EXPECT_EQ(player->m_afButtonPressed & 0x20, 0x20) << c.sequence;
+			EXPECT_EQ(car->m_hPlayer.Get(), player);
 			player->LeaveCurrentVehicle();
 			EXPECT_NE(player->GetEyeOffset(), Vector(0, 0, 0)) << "the eye offset comes back";
 		}

@@ -111,6 +111,27 @@ TEST_F(CombatDamageTest, LethalDamageLeavesTheCharacterDying)
 	EXPECT_EQ(character->m_iHealth, -5);
 }
 
+// A physics object that keeps whether it still collides.
+class CCollisionSwitchObject final : public CNullPhysicsObject
+{
+public:
+	void EnableCollisions(bool enable) override { m_bCollides = enable; }
+	bool m_bCollides = true;
+};
+
+TEST_F(CombatDamageTest, OnlyTheDeadlyHitSwitchesOffTheBodysCollisions)
+{
+	CCollisionSwitchObject object;
+	CVisibilityCharacter *character = MakeLiving(5);
+	character->AssignPhysicsObject(&object);
+	character->ApplyDamage(Hit(2.0f));
+	EXPECT_TRUE(object.m_bCollides);
+	character->ApplyDamage(Hit(10.0f));
+	EXPECT_EQ(character->m_lifeState, 1);
+	EXPECT_FALSE(object.m_bCollides);
+	character->AssignPhysicsObject(nullptr);
+}
+
 TEST_F(CombatDamageTest, OnlyVehicleHitsOutsideMultiplayerMakeAServerRagdoll)
 {
 	struct Case

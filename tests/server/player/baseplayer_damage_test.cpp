@@ -18,6 +18,8 @@
 #include "game_shared/entity/takedamageinfo.h"
 #include "server/core/io/entityoutput.h"
 #include "server/core/io/variant.h"
+#include "server/mapents/commentarysystem.h"
+#include "server/nav/navarea.h"
 #include "server/player/baseplayer.h"
 #include "testcvar.h"
 #include "testgamerules.h"
@@ -427,4 +429,57 @@ TEST_F(PlayerDamageTest, SettingTheArmourNoticesOnlyAChange)
 	player->SetArmorValue(0);
 	EXPECT_EQ(player->m_Notices.size(), 2u);
 	EXPECT_EQ(player->m_ArmorValue, 0);
+}
+
+TEST_F(PlayerDamageTest, DuringCommentaryOnlySelfUntypedCrushingFallBurnAndPlasmaDamageHurts)
+{
+	struct Case
+	{
+		const char *what;
+		int type;
+		bool fromSelf, movingAttacker, hurts;
+	} cases[] = {
+		{"a bullet", DMG_BULLET, false, false, false},
+		{"the player's own bullet", DMG_BULLET, true, false, true},
+		{"untyped damage", 0, false, false, true},
+		{"crushed by a still thing", 0x1, false, false, false},
+		{"crushed by a moving thing", 0x1, false, true, true},
+		{"a fall", 0x20, false, false, true},
+		{"a burn", 0x8, false, false, true},
+		{"plasma", 0x1000000, false, false, true},
+	};
+	SetCommentaryMode(true);
+	int slot = 1;
+	for (const Case &c : cases)
+	{
+		CBasePlayer *player = Player(slot++);
+		CBaseEntity *attacker = player;
+		if (!c.fromSelf)
+		{
+			attacker = Make("info_target");
+			attacker->StoreMoveType(c.movingAttacker ? MOVETYPE_PUSH : MOVETYPE_NONE);
+		}
+		player->TakeDamage(CTakeDamageInfo(attacker, attacker, 10, c.type));
+		EXPECT_EQ(player->m_iHealth, c.hurts ? 90 : 100) << c.what;
+	}
+	SetCommentaryMode(false);
+
+	CBasePlayer *player = Player(slot);
+	CBaseEntity *attacker = Make("info_target");
+	player->TakeDamage(CTakeDamageInfo(attacker, attacker, 10, DMG_BULLET));
+	EXPECT_EQ(player->m_iHealth, 90);
+}
+
+TEST_F(PlayerDamageTest, ADeadPlayerLeavesItsNavigationArea)
+{
+	CBasePlayer *player = Player(1);
+	CNavArea area(Vector(0, 0, 0), Vector(100, 100, 0));
+	const int team = player->TeamNumber();
+	area.AddPlayer(team);
+	player->m_lastNavArea = &area;
+	CBaseEntity *attacker = Make("info_target");
+	player->TakeDamage(CTakeDamageInfo(attacker, attacker, 200, DMG_BULLET));
+	EXPECT_EQ(player->m_lifeState, 1);
+	EXPECT_EQ(area.PlayerCount(team), 0);
+	EXPECT_EQ(player->m_lastNavArea, nullptr);
 }

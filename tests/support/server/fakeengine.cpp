@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/studio.h"
 #include "game/sendtable.h"
 #include "game_shared/usermessages.h"
 #include "host/core/texttokens.h"
@@ -345,6 +346,26 @@ const char *CFakeStringTable::GetString(int index)
 	if (index < 0 || index >= static_cast<int>(m_Strings.size()))
 		return nullptr;
 	return m_Strings[static_cast<size_t>(index)].c_str();
+}
+
+int CFakeEngine::GetAutoplayList(const StudioHeader *header, const uint16 **list)
+{
+	*list = nullptr;
+	if (!header)
+		return 0;
+	auto found = m_AutoplayLists.find(header);
+	if (found == m_AutoplayLists.end())
+	{
+		std::vector<uint16> autoplay;
+		for (int i = 0; i < header->m_nLocalSeqCount; i++)
+		{
+			if (header->LocalSeqAt(i)->m_nFlags & STUDIO_AUTOPLAY)
+				autoplay.push_back(static_cast<uint16>(i));
+		}
+		found = m_AutoplayLists.emplace(header, std::move(autoplay)).first;
+	}
+	*list = found->second.empty() ? nullptr : found->second.data();
+	return static_cast<int>(found->second.size());
 }
 
 const char *CFakeEngine::GetModelName(const EngineModel *model)

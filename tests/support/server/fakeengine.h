@@ -346,6 +346,10 @@ public:
 		return found == m_CollisionSets.end() ? nullptr : found->second;
 	}
 	const CPhysCollide *GetCollisionModel(int modelIndex) override;
+	// The header's own sequences flagged autoplay, listed on first ask (the
+	// fake engine makes no virtual models), so bone setup plays them as the
+	// host does.
+	int GetAutoplayList(const StudioHeader *header, const uint16 **list) override;
 
 	// INetworkStringTableContainer
 	INetworkStringTable *FindTable(const char *name) override;
@@ -526,7 +530,11 @@ public:
 	}
 	const std::vector<TraceCall> &TraceCalls() const { return m_TraceCalls; }
 	// Gives a model (by index) studio data: the bytes stay the caller's.
-	void SetStudioHeader(int modelIndex, const void *header) { m_StudioHeaders[GetModel(modelIndex)] = header; }
+	void SetStudioHeader(int modelIndex, const void *header)
+	{
+		m_StudioHeaders[GetModel(modelIndex)] = header;
+		m_AutoplayLists.clear();
+	}
 	// Gives a model (by index) collision data: it stays the caller's.
 	void SetCollisionModelSet(int modelIndex, const PhysCollideSet *collide) { m_CollisionSets[modelIndex] = collide; }
 	int AddModel(const char *name, int type, const Vector &mins = Vector(0.0f, 0.0f, 0.0f),
@@ -652,6 +660,7 @@ private:
 	CBitWriter m_MessageWriter{m_MessageData, MESSAGE_BYTES};
 	std::vector<SentMessage> m_SentMessages;
 	std::map<const EngineModel *, const void *> m_StudioHeaders;
+	std::map<const StudioHeader *, std::vector<uint16>> m_AutoplayLists;
 	std::map<int, const PhysCollideSet *> m_CollisionSets;
 	std::vector<SentencePlayed> m_SentencesPlayed;
 

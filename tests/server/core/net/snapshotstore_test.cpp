@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/checktransmitinfo.h"
+#include "allocationcounter.h"
 #include "entitytest.h"
 #include "host/core/stringtables.h"
 #include "host/net/snapshotreader.h"
@@ -251,4 +252,42 @@ TEST_F(SnapshotStoreTest, AcknowledgingDropsTheOlderFramesAndPackedValuesOutlive
 	EXPECT_EQ(slot.m_nChangeTick, 3);
 	EXPECT_FALSE(slot.m_Values.Get().empty());
 	kept = SnapshotFrame();
+}
+
+TEST_F(SnapshotStoreTest, SteadyTicksReuseWhatFramesLetGoAndAHeldFrameKeepsItsTick)
+{
+	std::vector<CBaseEntity *> entities;
+	for (int i = 0; i < 4; ++i)
+		entities.push_back(m_Context.Make("info_target"));
+	CSnapshotClientHistory history;
+	std::vector<uint8> bytes(SNAPSHOT_MAX_BYTES);
+	SnapshotFrame held;
+	std::vector<NetPropValue> heldValues;
+	int heldTick = -1;
+	int allocations = 0;
+	for (int tick = 0; tick < 40; ++tick)
+	{
+		for (CBaseEntity *entity : entities)
+			entity->AssignLocalOrigin(Vector(static_cast<float>(tick), 0, 0));
+		CAllocationCounter counter;
+		Pack();
+		CBitWriter writer(bytes.data(), static_cast<int>(bytes.size()));
+		ASSERT_TRUE(history.WriteUpdate(m_Store, m_All, writer));
+		history.Acknowledge(m_nTick);
+		if (tick >= 20)
+			allocations += counter.Count();
+		if (tick == 5)
+		{
+			m_Store.BuildFrame(m_All, held);
+			heldValues = held.m_pState->m_Slots[entities[0]->EntityIndex()].m_Values.Get();
+			heldTick = m_nTick;
+		}
+	}
+	EXPECT_EQ(allocations, 0);
+	// The frame held since tick 5 still has that tick's state and values,
+	// though the store has reused states and value sets since.
+	EXPECT_EQ(held.m_pState->m_nTick, heldTick);
+	const SnapshotEntity &slot = held.m_pState->m_Slots[entities[0]->EntityIndex()];
+	EXPECT_EQ(slot.m_Values.Get(), heldValues);
+	EXPECT_NE(slot.m_Values.Get(), Slot(entities[0]).m_Values.Get());
 }

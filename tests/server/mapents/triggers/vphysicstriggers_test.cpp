@@ -127,6 +127,29 @@ TEST_F(PhysicsTriggerTest, WindHoldsItsYawAndSpeedAndRampsDownByFiveATenth)
 	EXPECT_EQ(wind->m_WindCallback.m_flWindSpeed, 0.0f) << "but there is no force";
 }
 
+TEST_F(PhysicsTriggerTest, AWindsYawAndNoiseFromAnyKeysStayWithinATurnAndTheIntRange)
+{
+	struct Case
+	{
+		float yaw;
+		const char *speedNoise, *dirNoise;
+	};
+	// Map keys may hold any float for the yaw and any int for the noise.
+	const Case cases[] = {{1e30f, "0", "0"}, {-1e30f, "0", "0"}, {720.0f, "-2147483648", "2147483647"},
+		{1e30f, "2147483647", "-2147483648"}};
+	for (const Case &c : cases)
+	{
+		CTriggerWind *wind = Trigger<CTriggerWind>("trigger_wind",
+			{{"Speed", "2147483647"}, {"SpeedNoise", c.speedNoise}, {"DirectionNoise", c.dirNoise}}, c.yaw);
+		EXPECT_EQ(wind->m_nDirBase, static_cast<int>(std::fmod(c.yaw, 360.0f))) << c.yaw;
+		Think(wind, 1.0f);
+		EXPECT_GE(wind->m_WindCallback.m_nWindYaw, 0) << c.yaw;
+		EXPECT_LE(wind->m_WindCallback.m_nWindYaw, 360) << c.yaw;
+		EXPECT_GE(wind->m_nDirTarget, 0) << c.yaw;
+		EXPECT_LE(wind->m_nDirTarget, 360) << c.yaw;
+	}
+}
+
 TEST_F(PhysicsTriggerTest, WindBlowsObjectsAlongItsYawButNeverPlayers)
 {
 	CTriggerWind *wind = Trigger<CTriggerWind>("trigger_wind", {{"Speed", "100"}});
