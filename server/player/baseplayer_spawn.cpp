@@ -14,6 +14,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/serverframe.h"
 #include "game_shared/entity/takedamageinfo.h"
+#include "tier1/clamptoint.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/entitylistsystems.h"
 #include "game_shared/util/recipientfilter.h"
@@ -418,9 +419,10 @@ void CBasePlayer::ResetFragCount()
 	AddFrags(0);
 }
 
+// Counts are held to the int range: a map's "points" key may be any number.
 void CBasePlayer::AddFrags(int amount)
 {
-	m_iFrags += amount;
+	m_iFrags = ClampToInt(static_cast<double>(m_iFrags) + amount);
 	pl.frags = m_iFrags;
 }
 
@@ -432,7 +434,7 @@ void CBasePlayer::ResetDeathCount()
 
 void CBasePlayer::AddDeaths(int amount)
 {
-	m_iDeaths += amount;
+	m_iDeaths = ClampToInt(static_cast<double>(m_iDeaths) + amount);
 	pl.deaths = m_iDeaths;
 }
 
@@ -442,7 +444,7 @@ void CBasePlayer::AddPoints(int amount, bool allowNegative)
 	{
 		if (m_iFrags < 0)
 			return;
-		if (-amount > m_iFrags)
+		if (amount < -m_iFrags)
 			amount = -m_iFrags;
 	}
 	AddFrags(amount);

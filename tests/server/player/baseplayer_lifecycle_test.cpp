@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -307,7 +308,9 @@ TEST_F(PlayerLifecycleTest, PointsNeverPushACountBelowZeroUnlessAllowed)
 		bool allowNegative;
 		int expected;
 	} cases[] = {{5, 3, false, 8}, {5, -3, false, 2}, {2, -5, false, 0}, {-2, -5, false, -2}, {2, -5, true, -3},
-		{-2, 4, false, 2}};
+		{-2, 4, false, 2},
+		// A map's "points" may be any int: the counts stay in the int range.
+		{5, INT_MIN, false, 0}, {0, INT_MIN, false, 0}, {-1, INT_MIN, true, INT_MIN}, {INT_MAX, 1, false, INT_MAX}};
 	CRecordingPlayer *player = Player(1);
 	for (const Case &c : cases)
 	{
