@@ -24,8 +24,7 @@ class CModelValidator
 {
 public:
 	CModelValidator(const void *data, size_t size, StudioModelReport &report)
-		: m_pData(static_cast<const uint8 *>(data)), m_nSize(static_cast<int64>(size)), m_Report(report),
-		  m_Writable(size, false)
+		: m_pData(static_cast<const uint8 *>(data)), m_nSize(static_cast<int64>(size)), m_Report(report)
 	{
 	}
 
@@ -126,8 +125,8 @@ private:
 
 	void MarkWritable(int64 at, int64 bytes)
 	{
-		for (int64 i = 0; i < bytes; i++)
-			m_Writable[static_cast<size_t>(at + i)] = true;
+		if (bytes > 0)
+			m_WritableRanges.push_back({at, at + bytes});
 	}
 
 	static bool Index(int64 value, int64 count) { return value >= 0 && value < count; }
@@ -1152,14 +1151,25 @@ private:
 				break;
 			}
 		}
-		// Writable bytes before each position.
-		std::vector<int64> writableBefore(static_cast<size_t>(m_nSize) + 1, 0);
-		for (int64 i = 0; i < m_nSize; i++)
-			writableBefore[static_cast<size_t>(i) + 1] =
-				writableBefore[static_cast<size_t>(i)] + (m_Writable[static_cast<size_t>(i)] ? 1 : 0);
+		// The writable ranges in order, overlapping ones merged; a text runs
+		// over one when the first range ending after the text's start begins
+		// before its end. (Ranges and texts, not bytes: models are large and
+		// validated at every level start.)
+		std::sort(m_WritableRanges.begin(), m_WritableRanges.end(),
+			[](const Region &a, const Region &b) { return a.start < b.start; });
+		std::vector<Region> merged;
+		for (const Region &range : m_WritableRanges)
+		{
+			if (!merged.empty() && range.start <= merged.back().end)
+				merged.back().end = std::max(merged.back().end, range.end);
+			else
+				merged.push_back(range);
+		}
 		for (const Text_t &text : m_Texts)
 		{
-			if (writableBefore[static_cast<size_t>(text.end)] != writableBefore[static_cast<size_t>(text.start)])
+			const auto after = std::upper_bound(merged.begin(), merged.end(), text.start,
+				[](int64 at, const Region &range) { return at < range.end; });
+			if (after != merged.end() && after->start < text.end)
 			{
 				Problem("the text at %lld runs over a field the game writes", static_cast<long long>(text.start));
 				return;
@@ -1182,7 +1192,7 @@ private:
 	int64 m_nSize;
 	StudioModelReport &m_Report;
 	StudioHeader m_Header;
-	std::vector<bool> m_Writable;
+	std::vector<Region> m_WritableRanges;
 	std::vector<Region> m_Tables;
 	std::vector<Text_t> m_Texts;
 	DataRegion m_ModelRegion = ModelRegion();
