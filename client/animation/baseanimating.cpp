@@ -22,6 +22,7 @@
 #include "game_shared/animation/sequencemetrics.h"
 #include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/modelcachelock.h"
+#include "game_shared/util/gametime.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
@@ -36,11 +37,6 @@ IModelInfo *StudioModelInfo()
 
 namespace
 {
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
 // An entry of the client-side animation list: bit 0 of flags = animate
 // this frame.
 struct ClientSideAnimationEntry

@@ -18,6 +18,7 @@
 #include "client/player/baseplayer.h"
 #include "engine/iengineclient.h"
 #include "engine/ienginetrace.h"
+#include "game_shared/util/gametime.h"
 #include "game_shared/util/tracefilter.h"
 #include "engine/imodelinfo.h"
 #include "client/physics/clientphysics.h"
@@ -66,11 +67,6 @@ public:
 		return !(entity && (entity->IsNonPlayerCharacter() || dynamic_cast<C_BasePlayer *>(entity)));
 	}
 };
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 float RealTime()
 {

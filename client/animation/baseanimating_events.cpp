@@ -23,6 +23,7 @@
 #include "game_shared/animation/sequencehelpers.h"
 #include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/soundvocabulary.h"
+#include "game_shared/util/gametime.h"
 #include "game_shared/util/recipientfilter.h"
 #include "game_shared/util/traces.h"
 #include "tier1/convar.h"
@@ -50,11 +51,6 @@ bool IsClientEvent(const StudioEvent &event)
 	if (event.m_nType & AE_TYPE_NEWEVENTSYSTEM_BIT)
 		return (event.m_nType & AE_TYPE_CLIENT_BIT) != 0;
 	return event.m_nEvent >= AE_CLIENT_EVENTS_START;
-}
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
 }
 
 Vector ForwardOf(const QAngle &angles)

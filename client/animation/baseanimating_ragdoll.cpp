@@ -17,6 +17,7 @@
 #include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/entity/movekinds.h"
 #include "game_shared/gamestringpool.h"
+#include "game_shared/util/gametime.h"
 #include "tier0/dbg.h"
 #include "tier1/keyvalues.h"
 #include "tier1/quaternion.h"
@@ -28,11 +29,6 @@ constexpr int kActivityDieRagdoll = 24;
 constexpr float kThinkAlways = -1293.0f;
 // The leaf system's group of opaque entities.
 constexpr int kRenderGroupOpaqueEntity = 0;
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 // The pose record, allocated zeroed when missing; null (reported) when it
 // cannot be.

@@ -20,6 +20,7 @@
 #include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/save/saverestore.h"
 #include "game_shared/util/bloodeffects.h"
+#include "game_shared/util/gametime.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
 
@@ -49,11 +50,6 @@ constexpr int kFrictionFalling = 2;
 constexpr int kFrictionFinished = -2;
 // The leaf system's group of opaque entities.
 constexpr int kRenderGroupOpaqueEntity = 0;
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 float RemapClamped(float value, float a, float b, float c, float d)
 {

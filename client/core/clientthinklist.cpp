@@ -3,6 +3,7 @@
 #include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
+#include "game_shared/util/gametime.h"
 
 namespace
 {
@@ -11,10 +12,6 @@ IClientThinkable *ThinkableOf(CBaseHandle handle)
 	return cl_entitylist && handle.IsValid() ? cl_entitylist->GetThinkableFromHandle(handle) : nullptr;
 }
 
-float CurrentTime()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 } // namespace
 
 bool CClientThinkList::InitSystem()
@@ -148,7 +145,7 @@ void CClientThinkList::RunThinks()
 	if (m_ThinkEntries.Count() == 0)
 		return;
 	++m_nIterEnum;
-	const float now = CurrentTime();
+	const float now = Now();
 	CUtlVector<ThinkEntry *> collected;
 	collected.SetCount(m_ThinkEntries.Count());
 	int count = 0;

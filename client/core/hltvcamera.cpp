@@ -17,6 +17,7 @@
 #include "engine/vgui/ilocalize.h"
 #include "game_shared/entity/movekinds.h"
 #include "game_shared/usercmd.h"
+#include "game_shared/util/gametime.h"
 #include "game_shared/util/traces.h"
 #include "game_shared/viewvectors.h"
 #include "panels/controls.h"
@@ -42,11 +43,6 @@ bool WatchingRelay()
 float RealTime()
 {
 	return gpGlobals ? gpGlobals->m_flRealTime : 0.0f;
-}
-
-float FrameTime()
-{
-	return gpGlobals ? gpGlobals->m_flFrameTime : 0.0f;
 }
 
 int MaxClients()

@@ -8,6 +8,7 @@
 #include "client/effects/precipitation.h"
 #include "client/player/baseplayer.h"
 #include "engine/ienginetrace.h"
+#include "game_shared/util/gametime.h"
 #include "game_shared/util/traces.h"
 #include "tier1/matrix3x4.h"
 #include "vstdlib/random.h"
@@ -17,11 +18,6 @@ namespace
 constexpr float kAshViewRange = 56755.84f;
 constexpr int kAshViewMask = 0x6004003;
 constexpr int kFlecksPerEmber = 250;
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 Vector VstdlibVector(float lo, float hi)
 {

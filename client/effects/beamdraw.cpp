@@ -18,6 +18,7 @@
 #include "engine/edict.h"
 #include "engine/idebugoverlay.h"
 #include "engine/imodelinfo.h"
+#include "game_shared/util/gametime.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "tier1/geometry.h"
@@ -39,11 +40,6 @@ constexpr float kLaserFallOff = 0.015625f;
 constexpr float kLaserWeakest = 1.0f / 255.0f;
 constexpr float kFollowPointDistance = 32.0f;
 constexpr float kLargestHaloProxy = 8.0f;
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 C_BaseEntity *Resolve(const CBaseHandle &handle)
 {

@@ -16,6 +16,7 @@
 #include "engine/studio.h"
 #include "game_shared/animation/bonecache.h"
 #include "game_shared/animation/studiomodelheader.h"
+#include "game_shared/util/gametime.h"
 #include "tier0/dbg.h"
 #include "tier0/icommandline.h"
 #include "tier1/geometry.h"
@@ -30,16 +31,6 @@ constexpr int kLeastTrailPoints = 512;
 constexpr float kEntityBeamFadeBack = 0.1f;
 
 CViewRenderBeams s_ViewRenderBeams;
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
-float FrameTime()
-{
-	return gpGlobals ? gpGlobals->m_flFrameTime : 0.0f;
-}
 
 // Segments from the length: denser for noisy beams.
 int SegmentsForLength(float length, float amplitude)

@@ -11,6 +11,7 @@
 #include "client/world/beamsegdraw.h"
 #include "engine/imodelinfo.h"
 #include "game/clientclass.h"
+#include "game_shared/util/gametime.h"
 #include "tier1/mathlib.h"
 #include "tier1/matrix3x4.h"
 
@@ -57,10 +58,6 @@ CClientClassRecord s_EmbersClass("CEmbers", CreateNetworkedEntityOf<C_Embers>, n
 CClientClassRecord s_QuadraticBeamClass(
 	"CEnvQuadraticBeam", CreateNetworkedEntityOf<C_QuadraticBeam>, nullptr, &s_QuadraticBeamTable);
 
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 } // namespace
 
 DEFINE_CLASS_RECORD_ACCESSORS(C_Embers, s_EmbersClass, s_EmbersTable)

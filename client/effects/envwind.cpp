@@ -7,6 +7,7 @@
 #include "client/core/networkedclass.h"
 #include "client/core/receivetable.h"
 #include "game/clientclass.h"
+#include "game_shared/util/gametime.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
@@ -51,10 +52,6 @@ struct EnvWindTables
 
 CClientClassRecord s_EnvWindClass("CEnvWind", CreateNetworkedEntityOf<C_EnvWind>, nullptr, &s_WindTable);
 
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 } // namespace
 
 DEFINE_CLASS_RECORD_ACCESSORS(C_EnvWind, s_EnvWindClass, s_WindTable)

@@ -12,6 +12,7 @@
 #include "engine/imaterialvar.h"
 #include "engine/itexture.h"
 #include "engine/ivrenderview.h"
+#include "game_shared/util/gametime.h"
 #include "tier1/appsystems.h"
 #include "tier1/keyvalues.h"
 
@@ -24,11 +25,6 @@ CStunEffect s_StunEffect;
 CEP1IntroEffect s_IntroEffect;
 ScreenEffectRegistration s_StunRegistration("episodic_stun", &s_StunEffect);
 ScreenEffectRegistration s_IntroRegistration("episodic_intro", &s_IntroEffect);
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 bool HasKey(KeyValues *params, const char *key)
 {

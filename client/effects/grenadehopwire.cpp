@@ -14,6 +14,7 @@
 #include "engine/imaterialsystem.h"
 #include "engine/imaterialvar.h"
 #include "game/clientclass.h"
+#include "game_shared/util/gametime.h"
 #include "game_shared/util/traces.h"
 #include "tier1/appsystems.h"
 #include "tier1/bitbuf.h"
@@ -38,11 +39,6 @@ CClientClassRecord s_HopwireClass("CGrenadeHopwire", CreateNetworkedEntityOf<C_G
 
 constexpr unsigned int kBrushOnlyMask = 0x400B;
 constexpr int kDustRingPoints = 8;
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 unsigned char WholeByte(float value)
 {

@@ -16,6 +16,7 @@
 #include "engine/imodelinfo.h"
 #include "engine/ivmodelrender.h"
 #include "game_shared/movement/gamemovement.h"
+#include "game_shared/util/gametime.h"
 #include "game_shared/util/traces.h"
 #include "tier0/vprof.h"
 #include "tier1/convar.h"
@@ -29,11 +30,6 @@ constexpr unsigned int kTentSolidMask = 0x0200400B;
 constexpr int kFlickerLightKey = 0x10000000;
 // The flags a piece loses when it comes to rest on a floor.
 constexpr int kRestingClearedFlags = TENT_GRAVITY | TENT_SPIN | TENT_HALFGRAVITY | TENT_SMOKETRAIL | TENT_HITWORLD;
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 C_BaseEntity *ClientEntityAt(int index)
 {

@@ -17,6 +17,7 @@
 #include "engine/iengineclient.h"
 #include "engine/ienginetrace.h"
 #include "game/clientclass.h"
+#include "game_shared/util/gametime.h"
 #include "tier1/color.h"
 #include "tier1/gammatables.h"
 #include "tier1/keyvalues.h"
@@ -59,11 +60,6 @@ CClientClassRecord s_SmokeGrenadeClass("ParticleSmokeGrenade", CreateNetworkedEn
 
 constexpr const char *kSmokeGrenadeMaterial = "particle/particle_smokegrenade1";
 constexpr int kContentsSolid = 0x1;
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 float UnitDraw()
 {

@@ -29,6 +29,7 @@
 #include "game/clientclass.h"
 #include "game_shared/gamesystem.h"
 #include "game_shared/matrix4x4.h"
+#include "game_shared/util/gametime.h"
 #include "tier0/platform.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
@@ -86,11 +87,6 @@ struct PrecipitationTables
 
 CClientClassRecord s_PrecipitationClass(
 	"CPrecipitation", CreateNetworkedEntityOf<CClient_Precipitation>, nullptr, &s_PrecipitationTable);
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 bool Finite(const Vector &v)
 {

@@ -11,6 +11,7 @@
 #include "client/effects/particlemgr.h"
 #include "engine/imodelinfo.h"
 #include "game/clientclass.h"
+#include "game_shared/util/gametime.h"
 #include "tier1/clamptoint.h"
 #include "tier1/mathlib.h"
 #include "tier1/matrix3x4.h"
@@ -70,11 +71,6 @@ struct SmokeStackTables
 
 CClientClassRecord s_SmokeStackClass("CSmokeStack", CreateNetworkedEntityOf<C_SmokeStack>, nullptr,
 	&s_SmokeStackTable);
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 // -r..r from one full-range draw of vstdlib's stream.
 float FullRangeSpread(float r)

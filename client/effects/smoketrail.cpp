@@ -20,6 +20,7 @@
 #include "client/effects/teexplosions.h"
 #include "game/clientclass.h"
 #include "game_shared/util/effectparams.h"
+#include "game_shared/util/gametime.h"
 #include "game_shared/util/recipientfilter.h"
 #include "tier1/clamptoint.h"
 #include "tier1/color.h"
@@ -99,11 +100,6 @@ CClientClassRecord s_RocketTrailClass("RocketTrail", CreateNetworkedEntityOf<C_R
 	&s_RocketTrailTable);
 
 ClientEffectRegistration s_RPGShotDownEffect("RPGShotDown", RPGShotDownCallback);
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 // -r..r from one full-range draw of vstdlib's stream.
 float FullRangeSpread(float r)

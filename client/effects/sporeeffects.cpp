@@ -11,6 +11,7 @@
 #include "client/effects/particlemgr.h"
 #include "client/view/viewrender.h"
 #include "game/clientclass.h"
+#include "game_shared/util/gametime.h"
 #include "tier1/convar.h"
 #include "tier1/matrix3x4.h"
 
@@ -79,11 +80,6 @@ CClientClassRecord s_FireTrailClass("CFireTrail", CreateNetworkedEntityOf<C_Fire
 const char *const kFireTrailMaterials[10] = {"particle/particle_smokegrenade", "particle/particle_noisesphere",
 	"effects/fire_embers1", "effects/fire_embers2", "effects/fire_embers3", "sprites/flamelet1", "sprites/flamelet2",
 	"sprites/flamelet3", "sprites/flamelet4", "sprites/flamelet5"};
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 float HalfSineOfLife(const SimpleEmitterParticle *particle)
 {

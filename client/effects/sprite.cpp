@@ -21,6 +21,7 @@
 #include "game_shared/entity/movekinds.h"
 #include "game_shared/gamestringpool.h"
 #include "game/clientclass.h"
+#include "game_shared/util/gametime.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 
@@ -32,11 +33,6 @@ ReceiveProp s_SpriteProps[13];
 ReceivePropTable s_SpriteTable;
 
 #define SPRITE_OFFSET(field) static_cast<int>(offsetof(C_Sprite, field))
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 // The bounds follow the scale: a new one dirties the partition entry.
 void ReceiveProxy_SpriteScale(const ReceiveProxyData *data, void *object, void *out)

@@ -12,6 +12,7 @@
 #include "client/world/beamsegdraw.h"
 #include "engine/edict.h"
 #include "game/clientclass.h"
+#include "game_shared/util/gametime.h"
 #include "vstdlib/random.h"
 
 #include <algorithm>
@@ -51,10 +52,6 @@ CClientClassRecord s_SpriteTrailClass("CSpriteTrail", CreateNetworkedEntityOf<C_
 	&s_SpriteTrailTable);
 CClassMapRegistration<C_SpriteTrail> s_SpriteTrailFactory("env_spritetrail", "CSpriteTrail");
 
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 } // namespace
 
 DEFINE_CLASS_RECORD_ACCESSORS(C_SpriteTrail, s_SpriteTrailClass, s_SpriteTrailTable)

@@ -20,6 +20,7 @@
 #include "engine/ienginetrace.h"
 #include "game/clientclass.h"
 #include "game/ihandleentity.h"
+#include "game_shared/util/gametime.h"
 #include "game_shared/util/ieffects.h"
 #include "game_shared/util/tracefilter.h"
 #include "game_shared/util/traces.h"
@@ -41,16 +42,6 @@ constexpr float kBlastDrop = 32.0f;
 constexpr int kRagdollPartitionList = PARTITION_CLIENT_RESPONSIVE_EDICTS;
 constexpr float kOverlayLife = 0.1f;
 constexpr float kOverlayGrowth = 16.0f;
-
-float CurrentTime()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
-float FrameTime()
-{
-	return gpGlobals ? gpGlobals->m_flFrameTime : 0.0f;
-}
 
 using TeTable = TempEntityReceiveTable<16>;
 
@@ -145,7 +136,7 @@ void PlayDynamicLight(const C_TEDynamicLight &l, int key)
 	light->m_Blue = static_cast<unsigned char>(l.b);
 	light->m_Exponent = static_cast<signed char>(l.exponent);
 	light->m_flRadius = l.m_fRadius;
-	light->m_flDie = CurrentTime() + l.m_fTime;
+	light->m_flDie = Now() + l.m_fTime;
 	light->m_flDecay = l.m_fDecay;
 	if (KeyValues *record = BeginTempEntityRecord(0, "TE_DynamicLight"))
 	{

@@ -13,6 +13,7 @@
 #include "engine/imodelinfo.h"
 #include "engine/isoundemittersystem.h"
 #include "game_shared/soundvocabulary.h"
+#include "game_shared/util/gametime.h"
 #include "game_shared/util/recipientfilter.h"
 #include "tier0/dbg.h"
 #include "tier0/icommandline.h"
@@ -34,10 +35,6 @@ constexpr int kRenderFxNoDissipation = 14;
 // The frame counter of the update: 0 to 31, wrapping.
 int s_nTempEntFrame = 0;
 
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 } // namespace
 
 CTempEnts &TempEntityManager()

@@ -15,6 +15,7 @@
 #include "client/effects/tempents.h"
 #include "client/effects/trailparticles.h"
 #include "engine/iefx.h"
+#include "game_shared/util/gametime.h"
 #include "tier0/vprof.h"
 #include "tier1/convar.h"
 #include "tier1/mathlib.h"
@@ -26,11 +27,6 @@ namespace
 constexpr const char *kBudgetGroup = "Particle/Effect Rendering";
 // The third-person combine flash's light key, plus the entity's index.
 constexpr int kStriderLightKey = 0x40000000;
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 Vector ForwardOf(const QAngle &angles)
 {

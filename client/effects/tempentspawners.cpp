@@ -18,6 +18,7 @@
 #include "engine/imodelinfo.h"
 #include "engine/ivphysics.h"
 #include "game_shared/gamestringpool.h"
+#include "game_shared/util/gametime.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "tier1/mathlib.h"
@@ -44,11 +45,6 @@ constexpr int kBounceShotgunShell = 128;
 constexpr int kObserverInEye = 3;
 // Render group of first-person shells until their first collision.
 constexpr int kRenderGroupViewModel = 3;
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 // A float from the network as an int: NaN is 0, the rest is clamped to
 // the int range before the conversion (which is undefined beyond it).

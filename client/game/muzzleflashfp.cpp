@@ -9,6 +9,7 @@
 #include "engine/imodelinfo.h"
 #include "engine/ivmodelrender.h"
 #include "client/core/cliententitylist.h"
+#include "game_shared/util/gametime.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"
 
@@ -23,10 +24,6 @@ const int kOverrideSkin = 2;
 const int kRenderModeAdditive = 5;
 const int kDrawFlags = 1;
 
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 } // namespace
 
 CZYR_MuzzleflashFP *CreateMuzzleflashFP(C_BaseEntity *owner, int attachmentIndex)

@@ -15,6 +15,7 @@
 #include "engine/iefx.h"
 #include "engine/ienginetrace.h"
 #include "game_shared/player/zyrweaponbase.h"
+#include "game_shared/util/gametime.h"
 #include "game_shared/util/traces.h"
 #include "tier1/matrix3x4.h"
 
@@ -55,11 +56,6 @@ const int kWeaponLightBeamFlags = FBEAM_HALOBEAM | FBEAM_FOREVER | FBEAM_NOTILE 
 const float kTargetStart = 10.0f;
 const float kTargetReach = 1500.0f;
 const unsigned int kTargetMask = 0x0200400B;
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 float Clamp01(float value)
 {

@@ -20,6 +20,7 @@
 #include "engine/ivphysics.h"
 #include "game/clientclass.h"
 #include "game_shared/modelcachelock.h"
+#include "game_shared/util/gametime.h"
 #include "tier1/convar.h"
 #include "tier1/matrix3x4.h"
 
@@ -69,10 +70,6 @@ struct ZYRRagdollTable
 CClientClassRecord s_ZYRRagdollClass("CZYRRagdoll", CreateNetworkedEntityOf<C_ZYRRagdoll>, nullptr,
 	&s_RagdollTable);
 
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 } // namespace
 
 DEFINE_CLASS_RECORD_ACCESSORS(C_ZYRRagdoll, s_ZYRRagdollClass, s_RagdollTable)

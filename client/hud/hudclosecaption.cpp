@@ -15,6 +15,7 @@
 #include "engine/vgui/isurface.h"
 #include "engine/vgui/ivguicore.h"
 #include "game_shared/usermessages.h"
+#include "game_shared/util/gametime.h"
 #include "panels/animvars.h"
 #include "panels/controls.h"
 #include "panels/messagemap.h"
@@ -108,11 +109,6 @@ bool RepeatLess(const int &a, const int &b)
 bool HashLess(const uint32 &a, const uint32 &b)
 {
 	return a < b;
-}
-
-float CurrentTime()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
 }
 
 int CurrentTick()
@@ -524,14 +520,14 @@ void CHudCloseCaption::QueueSentenceCaption(const char *sentence)
 		const int found = m_RepeatRecords.Find(static_cast<int>(hash));
 		if (found == m_RepeatRecords.InvalidIndex())
 		{
-			m_RepeatRecords.Insert(static_cast<int>(hash), CaptionRepeatRecord{hash, CurrentTick(), CurrentTime(), interval});
+			m_RepeatRecords.Insert(static_cast<int>(hash), CaptionRepeatRecord{hash, CurrentTick(), Now(), interval});
 		}
 		else
 		{
 			CaptionRepeatRecord &record = m_RepeatRecords[found];
-			if (record.m_flTime + record.m_flInterval > CurrentTime())
+			if (record.m_flTime + record.m_flInterval > Now())
 				return;
-			record.m_flTime = CurrentTime();
+			record.m_flTime = Now();
 			record.m_nTick = CurrentTick();
 		}
 	}
@@ -709,7 +705,7 @@ void CHudCloseCaption::ShowUnlessRepeated(const wchar *text, const char *name, f
 	const float interval = hasNoRepeat ? WideToFloat(value) : 0.0f;
 	const uint32 hash = CaptionTextCrc(name);
 	const int found = m_RepeatRecords.Find(static_cast<int>(hash));
-	const float now = CurrentTime();
+	const float now = Now();
 	const int tick = CurrentTick();
 	if (found == m_RepeatRecords.InvalidIndex())
 	{

@@ -16,6 +16,7 @@
 #include "engine/vgui/ilocalize.h"
 #include "engine/vgui/ischeme.h"
 #include "engine/vgui/isurface.h"
+#include "game_shared/util/gametime.h"
 #include "panels/animationcontroller.h"
 #include "panels/animvars.h"
 #include "panels/controls.h"
@@ -32,11 +33,6 @@ void PlayHudSequence(const char *name)
 {
 	if (vgui::AnimationController *animator = ActiveClientMode ? ActiveClientMode->GetViewportAnimator() : nullptr)
 		animator->PlaySequence(name);
-}
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
 }
 
 int WideLength(const wchar *text)

@@ -16,6 +16,7 @@
 #include "client/world/igameresources.h"
 #include "engine/edict.h"
 #include "game_shared/player/zyrghost.h"
+#include "game_shared/util/gametime.h"
 #include "game_shared/zyrweaponalias.h"
 #include "panels/animvars.h"
 #include "panels/controls.h"
@@ -119,11 +120,6 @@ const char *const kBootTexts[29] = {
 // The boot text shown and when it changes next: one for the process.
 int s_iBootText = 0;
 float s_flNextBootText = 0.0f;
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 int WideLength(const wchar *text)
 {

@@ -11,6 +11,7 @@
 #include "client/hud/zhudnumericdisplay.h"
 #include "client/world/igameresources.h"
 #include "engine/edict.h"
+#include "game_shared/util/gametime.h"
 #include "panels/animvars.h"
 #include "panels/controls.h"
 #include "panels/messagemap.h"
@@ -38,11 +39,6 @@ template <int N>
 const char *NameIn(const char *const (&table)[N], int index)
 {
 	return index >= 0 && index < N ? table[index] : "";
-}
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
 }
 
 int MaxClients()

@@ -40,7 +40,7 @@ constexpr int kPositions = 20;
 constexpr int kAttack = 0x1;
 constexpr int kAttack2 = 0x800;
 
-float Now()
+float RealTimeNow()
 {
 	return gpGlobals ? gpGlobals->m_flRealTime : 0.0f;
 }
@@ -96,7 +96,7 @@ CBaseHudWeaponSelection::~CBaseHudWeaponSelection()
 
 void CBaseHudWeaponSelection::MarkActivity()
 {
-	m_flLastActivity = Now();
+	m_flLastActivity = RealTimeNow();
 }
 
 void CBaseHudWeaponSelection::InitElement()
@@ -550,7 +550,7 @@ bool CHudWeaponSelection::WantsToDraw()
 
 void CHudWeaponSelection::ThinkSelection()
 {
-	const float elapsed = Now() - m_flLastActivity;
+	const float elapsed = RealTimeNow() - m_flLastActivity;
 	if (elapsed > 5.0f)
 	{
 		if (!m_bFading)

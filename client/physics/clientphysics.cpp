@@ -24,6 +24,7 @@
 #include "game_shared/physics/physicsglue.h"
 #include "game_shared/sound/soundenvelope.h"
 #include "game_shared/soundvocabulary.h"
+#include "game_shared/util/gametime.h"
 #include "game_shared/util/recipientfilter.h"
 #include "tier0/vprof.h"
 #include "tier1/appsystems.h"
@@ -68,11 +69,6 @@ constexpr float kFluidSplashInterval = 0.5f;
 
 // Game flags of physics objects, as the collision rules read them.
 constexpr uint16 kGameFlagRagdollPart = 0x0008;
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 C_BaseEntity *EntityOf(void *gameData)
 {

@@ -18,6 +18,7 @@
 #include "game_shared/physics/breakpieces.h"
 #include "game_shared/physics/physicsglue.h"
 #include "game_shared/util/effectparams.h"
+#include "game_shared/util/gametime.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "tier1/keyvalues.h"
@@ -44,11 +45,6 @@ const int kDamageBlast = 0x40;
 const int kRenderGroupOpaqueEntity = 0;
 // Seconds between two touch hooks.
 const float kTouchInterval = 0.1f;
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 // The map props are made under this class name only (case-sensitive).
 const char *const kClientPropClassname = "prop_physics_multiplayer";

@@ -13,6 +13,7 @@
 #include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/physics/physicsglue.h"
 #include "game_shared/physics/physicssaverestore.h"
+#include "game_shared/util/gametime.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "tier1/utlvector.h"
@@ -22,11 +23,6 @@ ConVar ragdoll_sleepaftertime("ragdoll_sleepaftertime", "3.5f", 0,
 
 namespace
 {
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
 // Movement of the origin above this on any axis restarts the settle count.
 constexpr float kSettleMoveLimit = 1.0f;
 

@@ -7,15 +7,11 @@
 #include "client/world/firesmoke.h"
 #include "engine/edict.h"
 #include "game_shared/soundvocabulary.h"
+#include "game_shared/util/gametime.h"
 #include "game_shared/util/recipientfilter.h"
 
 namespace
 {
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
 // Effects are drawn in the translucent group.
 constexpr int kEffectRenderGroup = 1;
 constexpr float kFlameThinkDelay = 7.0f;

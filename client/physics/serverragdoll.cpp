@@ -15,16 +15,13 @@
 #include "game_shared/animation/bonesetup.h"
 #include "game_shared/animation/bonetransforms.h"
 #include "game_shared/animation/studiomodelheader.h"
+#include "game_shared/util/gametime.h"
 #include "tier0/dbg.h"
+#include "tier1/angles.h"
 #include "tier1/matrix3x4.h"
 
 namespace
 {
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
 // The attached ragdoll slides back to its own pose over this long once
 // detached.
 constexpr float kDetachSlideTime = 0.2f;
@@ -80,16 +77,6 @@ CClientClassRecord s_RagdollPropClass("CRagdollProp", CreateNetworkedEntityOf<C_
 	&s_RagdollTable);
 CClientClassRecord s_RagdollPropAttachedClass("CRagdollPropAttached",
 	CreateNetworkedEntityOf<C_ServerRagdollAttached>, nullptr, &s_AttachedTable);
-
-float ApproachValue(float target, float value, float speed)
-{
-	const float delta = target - value;
-	if (delta > speed)
-		return value + speed;
-	if (delta < -speed)
-		return value - speed;
-	return target;
-}
 } // namespace
 
 C_ServerRagdoll::C_ServerRagdoll()

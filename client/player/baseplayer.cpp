@@ -1,6 +1,7 @@
 #include "client/player/baseplayer.h"
 #include "client/player/iclientvehicle.h"
 #include "client/world/soundscapesystem.h"
+#include "game_shared/util/gametime.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -45,11 +46,6 @@ namespace
 {
 #define LOCAL_OFFSET(field) static_cast<int>(offsetof(CPlayerLocalData, field))
 #define PLAYER_OFFSET(field) static_cast<int>(offsetof(C_BasePlayer, field))
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 // "sensitivity" belongs to the input: found by name (0 when absent).
 float MouseSensitivity()

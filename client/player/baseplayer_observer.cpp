@@ -17,6 +17,7 @@
 #include "engine/ienginetrace.h"
 #include "game_shared/entity/movekinds.h"
 #include "game_shared/movement/gamemovement.h"
+#include "game_shared/util/gametime.h"
 #include "game_shared/util/traces.h"
 #include "game_shared/viewvectors.h"
 #include "tier1/convar.h"
@@ -34,16 +35,6 @@ const float kChaseMaxDistance = 96.0f;
 const unsigned int kCameraMask = 0x200400B;
 const Vector kCameraBoxMins(-6.0f, -6.0f, -6.0f);
 const Vector kCameraBoxMaxs(6.0f, 6.0f, 6.0f);
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
-float FrameTime()
-{
-	return gpGlobals ? gpGlobals->m_flFrameTime : 0.0f;
-}
 
 float Clamp(float value, float low, float high)
 {

@@ -11,6 +11,7 @@
 #include "engine/iengineclient.h"
 #include "engine/imaterial.h"
 #include "engine/itexture.h"
+#include "game_shared/util/gametime.h"
 #include "tier0/dbg.h"
 #include "tier1/interface.h"
 #include "tier1/keyvalues.h"
@@ -52,10 +53,6 @@ bool EntityAndLocalPlayer(void *boundObject, C_BaseEntity *&entity, C_BasePlayer
 	return local && entity;
 }
 
-float FrameTime()
-{
-	return gpGlobals ? gpGlobals->m_flFrameTime : 0.0f;
-}
 } // namespace
 
 bool CProxyHealth::Init(IMaterial *material, KeyValues *keyValues)

@@ -12,6 +12,7 @@
 #include "engine/ienginetrace.h"
 #include "engine/ivrenderview.h"
 #include "game/icliententity.h"
+#include "game_shared/util/gametime.h"
 #include "game_shared/util/tracefilter.h"
 #include "game_shared/util/traces.h"
 #include "tier1/convar.h"
@@ -28,11 +29,6 @@ constexpr int kProjectedFlashlightDXLevel = 70;
 constexpr unsigned int kMaskAll = 0xFFFFFFFF;
 constexpr unsigned int kMaskOffsetProbe = 0x0200400B; // solid, window, grate, movable, monster
 constexpr unsigned int kMaskPullBack = 0x02004083;    // solid, window, opaque, movable, monster
-
-float CurrentTime()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 void NewFlashlightChanged(ConVar *var, const char *oldValue);
 } // namespace
@@ -111,7 +107,7 @@ void CFlashlightEffect::TurnOff()
 void CFlashlightEffect::ForgetDynamicLight()
 {
 	if (m_pPointLight && m_pPointLight->m_nKey == m_nEntIndex)
-		m_pPointLight->m_flDie = CurrentTime();
+		m_pPointLight->m_flDie = Now();
 	m_pPointLight = nullptr;
 }
 
@@ -161,7 +157,7 @@ void CFlashlightEffect::UpdateDynamicLight(const Vector &position, const Vector 
 	m_pPointLight->m_flRadius = 80.0f;
 	m_pPointLight->m_Red = m_pPointLight->m_Green = m_pPointLight->m_Blue = level;
 	m_pPointLight->m_Exponent = 0;
-	m_pPointLight->m_flDie = CurrentTime() + 0.2f;
+	m_pPointLight->m_flDie = Now() + 0.2f;
 	if (render)
 		render->TouchLight(m_pPointLight);
 

@@ -16,6 +16,7 @@
 #include "engine/imesh.h"
 #include "engine/viewsetup.h"
 #include "game_shared/matrix4x4.h"
+#include "game_shared/util/gametime.h"
 #include "game_shared/util/traces.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"
@@ -42,11 +43,6 @@ CGlowOverlaySystem g_GlowOverlaySystem;
 
 CLateConVar s_DrawSprites("r_drawsprites");
 CLateConVar s_BuildingCubemaps("building_cubemaps");
-
-float FrameTime()
-{
-	return gpGlobals ? gpGlobals->m_flFrameTime : 0.0f;
-}
 
 // The far distance of the view being rendered (a view record's default
 // while none has been set up).

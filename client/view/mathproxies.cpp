@@ -7,6 +7,7 @@
 
 #include "client/core/engineinterfaces.h"
 #include "engine/imaterial.h"
+#include "game_shared/util/gametime.h"
 #include "tier0/dbg.h"
 #include "tier1/interface.h"
 #include "tier1/keyvalues.h"
@@ -61,11 +62,6 @@ int CutToInt(float value)
 	if (value <= -2147483648.0f)
 		return INT32_MIN;
 	return static_cast<int>(value);
-}
-
-float CurrentTime()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
 }
 
 // The integer operations of the binary proxies, in 64 bits (32-bit sums,
@@ -377,7 +373,7 @@ void CSineProxy::OnBind(void *)
 		period = 1.0f;
 	const float low = m_SineMin.GetFloat();
 	const float high = m_SineMax.GetFloat();
-	const float angle = 2.0f * static_cast<float>(M_PI) * (CurrentTime() - m_SineTimeOffset.GetFloat()) / period;
+	const float angle = 2.0f * static_cast<float>(M_PI) * (Now() - m_SineTimeOffset.GetFloat()) / period;
 	SetFloatResult(low + (high - low) * (0.5f + 0.5f * std::sin(angle)));
 }
 
@@ -390,7 +386,7 @@ bool CLinearRampProxy::Init(IMaterial *material, KeyValues *keyValues)
 void CLinearRampProxy::OnBind(void *)
 {
 	if (m_pResult)
-		SetFloatResult(m_Rate.GetFloat() * CurrentTime() + m_InitialValue.GetFloat());
+		SetFloatResult(m_Rate.GetFloat() * Now() + m_InitialValue.GetFloat());
 }
 
 bool CUniformNoiseProxy::Init(IMaterial *material, KeyValues *keyValues)

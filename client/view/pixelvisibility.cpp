@@ -14,6 +14,7 @@
 #include "engine/imaterial.h"
 #include "engine/imesh.h"
 #include "client/world/meshbuilder.h"
+#include "game_shared/util/gametime.h"
 #include "game_shared/util/traces.h"
 #include "tier0/dbg.h"
 #include "tier1/angles.h"
@@ -58,11 +59,6 @@ ConCommand pixelvis_debug("pixelvis_debug", PixelVisDebug, "Dump debug info");
 int FrameCount()
 {
 	return gpGlobals ? gpGlobals->m_nFrameCount : 0;
-}
-
-float FrameTime()
-{
-	return gpGlobals ? gpGlobals->m_flFrameTime : 0.0f;
 }
 
 CLateConVar s_BuildingCubemaps("building_cubemaps");

@@ -13,6 +13,7 @@
 #include "engine/imaterial.h"
 #include "engine/imaterialsystem.h"
 #include "engine/itexture.h"
+#include "game_shared/util/gametime.h"
 #include "tier1/appsystems.h"
 #include "tier1/interface.h"
 #include "tier1/keyvalues.h"
@@ -112,10 +113,6 @@ float WrapOffset(double offset)
 	return wrapped >= 1.0f ? 0.0f : wrapped;
 }
 
-float CurrentTime()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 } // namespace
 
 void TextureScrollOffsets(float time, float rate, float angleDegrees, float &s, float &t)
@@ -147,7 +144,7 @@ void CTextureScrollMaterialProxy::OnBind(void *)
 	if (!m_pTextureScrollVar)
 		return;
 	float s = 0.0f, t = 0.0f;
-	TextureScrollOffsets(CurrentTime(), m_TextureScrollRate.GetFloat(), m_TextureScrollAngle.GetFloat(), s, t);
+	TextureScrollOffsets(Now(), m_TextureScrollRate.GetFloat(), m_TextureScrollAngle.GetFloat(), s, t);
 	if (m_pTextureScrollVar->GetType() == MATERIAL_VAR_TYPE_MATRIX)
 	{
 		const float scale = m_TextureScale.GetFloat();

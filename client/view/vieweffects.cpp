@@ -9,6 +9,7 @@
 #include "game_shared/save/saverestore.h"
 #include "game_shared/usermessages.h"
 #include "game/saverestoretypes.h"
+#include "game_shared/util/gametime.h"
 #include "tier1/bitbuf.h"
 #include "tier1/convar.h"
 #include "vstdlib/random.h"
@@ -45,16 +46,6 @@ void CC_ShakeStop()
 	s_ViewEffects.ClearShakes();
 }
 ConCommand shake_stop("shake_stop", CC_ShakeStop, "Stops all active screen shakes.\n", FCVAR_CHEAT);
-
-float CurrentTime()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
-float FrameTime()
-{
-	return gpGlobals ? gpGlobals->m_flFrameTime : 0.0f;
-}
 
 float RandomBetween(float lo, float hi)
 {
@@ -190,7 +181,7 @@ void CViewEffects::HandleShake(const ScreenShakeRecord &shake)
 		made->duration = shake.duration;
 		made->amplitude = shake.amplitude;
 		made->frequency = shake.frequency;
-		made->endtime = CurrentTime() + shake.duration;
+		made->endtime = Now() + shake.duration;
 		made->nextShake = 0.0f;
 		made->command = shake.command;
 		m_ShakeList.AddToTail(made);
@@ -218,7 +209,7 @@ void CViewEffects::UpdateShake()
 	m_flShakeAppliedAngle = 0.0f;
 	float rumble = 0.0f;
 	const bool show = shake_show.GetInt() != 0;
-	const float now = CurrentTime();
+	const float now = Now();
 
 	for (int i = m_ShakeList.Count() - 1; i >= 0; --i)
 	{
@@ -288,7 +279,7 @@ void CViewEffects::HandleFade(const ScreenFadeRecord &fade)
 	// The times are offset by now whatever the duration: a fade of duration
 	// 0 still holds for its hold time from now (left at their bare values it
 	// would lie in the past and be dropped at the next update).
-	const float now = CurrentTime();
+	const float now = Now();
 	if (made->Flags & FFADE_OUT)
 	{
 		if (fade.duration)
@@ -318,7 +309,7 @@ void CViewEffects::HandleFade(const ScreenFadeRecord &fade)
 
 void CViewEffects::UpdateFade()
 {
-	const float now = CurrentTime();
+	const float now = Now();
 	for (int i = m_FadeList.Count() - 1; i >= 0; --i)
 	{
 		screenfade_t *fade = m_FadeList[i];

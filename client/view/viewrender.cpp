@@ -28,6 +28,7 @@
 #include "engine/ivrenderview.h"
 #include "game/icliententity.h"
 #include "game_shared/player/zyrweaponbase.h"
+#include "game_shared/util/gametime.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
 #include "tier1/interface.h"
@@ -72,16 +73,6 @@ constexpr SpatialPartitionListMask_t kClientPartitionLists = 0xAC;
 
 // The diagonal of a cube of side 1.
 constexpr float kCubeDiagonal = 1.7320508f;
-
-float CurrentTime()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
-float FrameTime()
-{
-	return gpGlobals ? gpGlobals->m_flFrameTime : 0.0f;
-}
 
 void SuppressPartitionLists(bool suppress)
 {
@@ -520,7 +511,7 @@ void CViewRender::SetUpLevelOverview(CViewSetupRecord &view)
 
 void CViewRender::BeginPitchRecenter()
 {
-	if (m_flPitchDriftStopTime == CurrentTime())
+	if (m_flPitchDriftStopTime == Now())
 		return;
 	if (!m_bPitchDriftStopped && m_flPitchDriftSpeed != 0.0f)
 		return;
@@ -531,7 +522,7 @@ void CViewRender::BeginPitchRecenter()
 
 void CViewRender::EndPitchRecenter()
 {
-	m_flPitchDriftStopTime = CurrentTime();
+	m_flPitchDriftStopTime = Now();
 	m_bPitchDriftStopped = true;
 	m_flPitchDriftSpeed = 0.0f;
 }

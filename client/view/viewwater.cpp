@@ -26,6 +26,7 @@
 #include "game_shared/gamesystem.h"
 #include "game_shared/matrix4x4.h"
 #include "game_shared/modelcachelock.h"
+#include "game_shared/util/gametime.h"
 #include "tier0/dbg.h"
 #include "tier0/vprof.h"
 #include "tier1/appsystems.h"
@@ -51,11 +52,6 @@ bool FastClipping()
 bool IsIntegerHdr()
 {
 	return g_pMaterialSystemHardwareConfig && g_pMaterialSystemHardwareConfig->GetHDRType() == HDR_TYPE_INTEGER;
-}
-
-float CurrentTime()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
 }
 
 const char *TrueFalse(bool value)
@@ -116,7 +112,7 @@ float BlendTowards(float value, float target, const fogparams_t &fog)
 {
 	if (value == target || fog.duration == 0.0f)
 		return value;
-	const float amount = 1.0f - (fog.lerptime - CurrentTime()) / fog.duration;
+	const float amount = 1.0f - (fog.lerptime - Now()) / fog.duration;
 	return value + amount * (target - value);
 }
 
@@ -170,9 +166,9 @@ void WorldFogColour(float *colour)
 	float primary[3], secondary[3];
 	UnpackFogColour(fog.colorPrimary, primary);
 	UnpackFogColour(fog.colorSecondary, secondary);
-	if (fog.lerptime >= CurrentTime() && fog.duration != 0.0f)
+	if (fog.lerptime >= Now() && fog.duration != 0.0f)
 	{
-		const float amount = 1.0f - (fog.lerptime - CurrentTime()) / fog.duration;
+		const float amount = 1.0f - (fog.lerptime - Now()) / fog.duration;
 		float primaryTo[3], secondaryTo[3];
 		UnpackFogColour(fog.colorPrimaryLerpTo, primaryTo);
 		UnpackFogColour(fog.colorSecondaryLerpTo, secondaryTo);
@@ -197,7 +193,7 @@ float WorldFogStart()
 	const fogparams_t &fog = player->m_Local.m_fog;
 	if (fog_override.GetInt())
 		return OverriddenOr(fog_start, fog.start);
-	if (fog.lerptime > CurrentTime())
+	if (fog.lerptime > Now())
 		return BlendTowards(fog.start, fog.startLerpTo, fog);
 	return fog.start;
 }
@@ -210,7 +206,7 @@ float WorldFogEnd()
 	const fogparams_t &fog = player->m_Local.m_fog;
 	if (fog_override.GetInt())
 		return OverriddenOr(fog_end, fog.end);
-	if (fog.lerptime > CurrentTime())
+	if (fog.lerptime > Now())
 		return BlendTowards(fog.end, fog.endLerpTo, fog);
 	return fog.end;
 }

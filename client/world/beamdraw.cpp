@@ -15,6 +15,7 @@
 #include "engine/imaterialsystem.h"
 #include "engine/imaterialvar.h"
 #include "engine/imodelinfo.h"
+#include "game_shared/util/gametime.h"
 #include "tier1/appsystems.h"
 #include "tier1/clamptoint.h"
 #include "tier1/mathlib.h"
@@ -38,11 +39,6 @@ bool Finite(float x)
 bool Finite(const Vector &v)
 {
 	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
 }
 
 int NoiseEntries(int noiseCount)

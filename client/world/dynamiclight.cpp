@@ -11,6 +11,7 @@
 #include "engine/ienginetrace.h"
 #include "engine/ivrenderview.h"
 #include "game/clientclass.h"
+#include "game_shared/util/gametime.h"
 #include "game_shared/util/traces.h"
 #include "tier1/matrix3x4.h"
 
@@ -48,11 +49,6 @@ struct DynamicLightTables
 
 CClientClassRecord s_DynamicLightClass("CDynamicLight", CreateNetworkedEntityOf<C_DynamicLight>, nullptr,
 	&s_DynamicLightTable);
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 void SwitchOff(DynamicLight *&light)
 {

@@ -24,6 +24,7 @@
 #include "game/clientclass.h"
 #include "game_shared/animation/bonecache.h"
 #include "game_shared/animation/studiomodelheader.h"
+#include "game_shared/util/gametime.h"
 #include "game_shared/util/traces.h"
 #include "tier1/convar.h"
 #include "tier1/matrix3x4.h"
@@ -79,11 +80,6 @@ struct DissolveTables
 
 CClientClassRecord s_DissolveClass("CEntityDissolve", CreateNetworkedEntityOf<C_EntityDissolve>, nullptr,
 	&s_DissolveTable);
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 Vector Column(const Matrix3x4 &m, int column)
 {

@@ -17,6 +17,7 @@
 #include "engine/studio.h"
 #include "game/clientclass.h"
 #include "game_shared/animation/studiomodelheader.h"
+#include "game_shared/util/gametime.h"
 #include "game_shared/util/recipientfilter.h"
 #include "tier1/clamptoint.h"
 #include "tier1/matrix3x4.h"
@@ -57,11 +58,6 @@ struct EntityFlameTables
 
 CClientClassRecord s_EntityFlameClass("CEntityFlame", CreateNetworkedEntityOf<C_EntityFlame>, nullptr,
 	&s_EntityFlameTable);
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 struct HitboxVolume
 {

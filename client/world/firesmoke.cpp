@@ -15,6 +15,7 @@
 #include "engine/imodelinfo.h"
 #include "engine/ispatialpartition.h"
 #include "game/clientclass.h"
+#include "game_shared/util/gametime.h"
 #include "game_shared/util/traces.h"
 #include "tier0/icommandline.h"
 #include "tier1/matrix3x4.h"
@@ -64,16 +65,6 @@ struct FireSmokeTables
 } s_FireSmokeTables;
 
 CClientClassRecord s_FireSmokeClass("CFireSmoke", CreateNetworkedEntityOf<C_FireSmoke>, nullptr, &s_FireSmokeTable);
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
-float FrameTime()
-{
-	return gpGlobals ? gpGlobals->m_flFrameTime : 0.0f;
-}
 
 // u: the z of the unit vector from the view being drawn to the sprite.
 float ViewSteepness(C_BaseEntity *sprite)

@@ -17,6 +17,7 @@
 #include "engine/imaterialvar.h"
 #include "engine/itexture.h"
 #include "game/clientclass.h"
+#include "game_shared/util/gametime.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"
 #include "tier1/clamptoint.h"
@@ -74,11 +75,6 @@ void *CreateProxy()
 InterfaceRegistration s_ModifyProxy(CreateProxy<CMaterialModifyProxy>, "MaterialModify" IMATERIALPROXY_INTERFACE_SUFFIX);
 InterfaceRegistration s_ModifyAnimatedProxy(CreateProxy<CMaterialModifyAnimatedProxy>,
 	"MaterialModifyAnimated" IMATERIALPROXY_INTERFACE_SUFFIX);
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 // "[a b c]" or "{r g b}" (bytes scaled to 0..1), 1 to 4 components.
 bool ParseVectorText(const char *text, float *values, int &count)

@@ -26,6 +26,7 @@
 #include "engine/imodelinfo.h"
 #include "game/clientclass.h"
 #include "game_shared/util/envwindshared.h"
+#include "game_shared/util/gametime.h"
 #include "tier1/appsystems.h"
 #include "tier1/bitbuf.h"
 #include "tier1/convar.h"
@@ -108,11 +109,6 @@ struct RopeTables
 } s_RopeTables;
 
 CClientClassRecord s_RopeClass("CRopeKeyframe", CreateNetworkedEntityOf<C_RopeKeyframe>, nullptr, &s_RopeTable);
-
-float FrameTime()
-{
-	return gpGlobals ? gpGlobals->m_flFrameTime : 0.0f;
-}
 
 // Bends the nodes after the anchor toward the direction: each link keeps its
 // length and turns by the weight, which shrinks by the factor per link.

@@ -28,6 +28,7 @@
 #include "game_shared/animation/ikcontext.h"
 #include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/util/effectparams.h"
+#include "game_shared/util/gametime.h"
 #include "tier1/bitbuf.h"
 #include "tier1/geometry.h"
 #include "tier1/appsystems.h"
@@ -153,11 +154,6 @@ const StriderCurves &s_CurvesAtLoad = Curves();
 
 constexpr float kChargeLimit = 1.25f;
 constexpr float kFireLimit = 4.0f;
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 IMaterial *EffectMaterial(const char *name)
 {

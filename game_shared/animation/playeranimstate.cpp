@@ -10,6 +10,7 @@
 #include "engine/ifilesystem.h"
 #include "game_shared/animation/sequencehelpers.h"
 #include "game_shared/animation/studiomodelheader.h"
+#include "game_shared/util/gametime.h"
 #include "sharedanimating.h"
 #include "tier0/dbg.h"
 #include "tier1/angles.h"
@@ -60,16 +61,6 @@ const int ACT_CROUCHIDLE = 45;
 const int ACT_RUNTOIDLE = 481;
 
 const float RADIANS_TO_DEGREES = 57.29578f;
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
-float FrameTime()
-{
-	return gpGlobals ? gpGlobals->m_flFrameTime : 0.0f;
-}
 
 float Clamp(float value, float low, float high)
 {

@@ -11,6 +11,7 @@
 // after a hit.
 #include <cmath>
 
+#include "game_shared/util/gametime.h"
 #include "sharedentity.h"
 #include "engine/contents.h"
 #include "engine/ienginetrace.h"
@@ -30,11 +31,6 @@ const float kRestSpeedSquared = 900.0f;
 const float kFloorNormalZ = 0.7f;
 // The most elastic a bounce may be.
 const float kMaxElasticity = 0.9f;
-
-float FrameTime()
-{
-	return gpGlobals ? gpGlobals->m_flFrameTime : 0.0f;
-}
 
 bool IsZero(const Vector &v)
 {

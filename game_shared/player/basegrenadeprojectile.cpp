@@ -12,6 +12,8 @@
 #include <cstring>
 #include "vstdlib/random.h"
 
+#include "game_shared/util/gametime.h"
+
 #ifdef CLIENT_DLL
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
@@ -105,11 +107,6 @@ const float kBreakableHitDamage = 10.0f;
 const float kThroughBreakableSpeed = 0.4f;
 // The smoke burst stops a projectile slower than this.
 const float kSmokeRestSpeed = 0.5f;
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 bool IsBreakable(CBaseEntity *entity)
 {

@@ -4,6 +4,7 @@
 
 #include "game_shared/player/basegrenadeprojectile.h"
 #include "game_shared/player/zyrfirearms.h"
+#include "game_shared/util/gametime.h"
 #include "sharedzyrfirearms.h"
 #include "tier1/matrix3x4.h"
 #include "vstdlib/random.h"
@@ -114,11 +115,6 @@ const float kReleaseDistance = 16.0f;
 #endif
 // The owner's animation event of a throw.
 const int kThrowAnimEvent = 2;
-
-float Now()
-{
-	return gpGlobals->m_flCurTime;
-}
 
 #ifndef CLIENT_DLL
 QAngle ThrowSpin()

@@ -8,6 +8,7 @@
 #include "game_shared/entity/takedamageinfo.h"
 #include "game_shared/player/firebullets.h"
 #include "game_shared/player/zyrfirearms.h"
+#include "game_shared/util/gametime.h"
 #include "game_shared/util/traces.h"
 #include "sharedzyrfirearms.h"
 
@@ -71,11 +72,6 @@ const float kBladeDelay = 0.1f;
 const float kSwingIdle = 1.0f;
 const float kIdleInterval = 5.0f;
 const unsigned int kBladeMask = 0x0600400B;
-
-float Now()
-{
-	return gpGlobals->m_flCurTime;
-}
 
 template <class Player>
 Vector EyeForward(Player *player)

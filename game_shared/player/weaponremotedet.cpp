@@ -3,6 +3,7 @@
 
 #include "game_shared/player/basezyrgrenade.h"
 #include "game_shared/player/zyrfirearms.h"
+#include "game_shared/util/gametime.h"
 #include "sharedzyrfirearms.h"
 #include "vstdlib/random.h"
 
@@ -62,11 +63,6 @@ const float kPlaceDistance = 16.0f;
 const float kPlaceSettle = 0.5f;
 const float kDetonateLead = 0.35f;
 const float kDropDelay = 0.125f;
-
-float Now()
-{
-	return gpGlobals->m_flCurTime;
-}
 
 bool RemoteInHand(int state)
 {

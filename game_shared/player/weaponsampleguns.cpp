@@ -7,6 +7,7 @@
 #include "game_shared/player/firebullets.h"
 #include "game_shared/player/zyrfirearmbase.h"
 #include "game_shared/player/zyrfirearms.h"
+#include "game_shared/util/gametime.h"
 #include "sharedweapon.h"
 #include "sharedzyrfirearms.h"
 
@@ -78,13 +79,6 @@ const float kPenaltyPerShot = 0.2f;
 const float kPenaltyMax = 1.5f;
 const float kDryFireDelay = 0.2f;
 const float kIdleInterval = 5.0f;
-
-// The clock; 0 before the engine's globals are there (a weapon made for
-// the level's precache).
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 int ShotSeed()
 {

@@ -5,6 +5,7 @@
 #include "game_shared/entity/bullets.h"
 #include "game_shared/player/firebullets.h"
 #include "game_shared/player/zyrfirearms.h"
+#include "game_shared/util/gametime.h"
 #include "sharedzyrfirearms.h"
 
 #ifdef CLIENT_DLL
@@ -66,11 +67,6 @@ const float kReloadEndIdle = 1.5f;
 
 // The shotgun's view kick: the firearms' draw with the MX's ranges.
 const ZyrFirearmTraits kShotgunKick = {.weaponId = 2};
-
-float Now()
-{
-	return gpGlobals->m_flCurTime;
-}
 
 // The command seed as a shot carries it: its low 8 bits.
 int ShotSeed()

@@ -5,6 +5,7 @@
 #include "engine/icollideable.h"
 #include "game_shared/entity/movekinds.h"
 #include "game_shared/usercmd.h"
+#include "game_shared/util/gametime.h"
 #include "sharedmobilearmor.h"
 #include "sharedzyrplayer.h"
 #include "tier0/dbg.h"
@@ -355,11 +356,6 @@ CClientClassRecord s_ArmorClass("CZyrMobileArmorBase", CreateNetworkedEntityOf<C
 	&s_ArmorTable);
 CClassMapRegistration<C_ZyrMobileArmorBase> s_ArmorFactory("zyr_mobilearmor_base", "C_ZyrMobileArmorBase");
 CPrecacheRegistration s_ArmorPrecache(PrecacheClassByName, "zyr_mobilearmor_base");
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 float ClampTo(float value, float low, float high)
 {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "game_shared/animation/sequencehelpers.h"
+#include "game_shared/util/gametime.h"
 #include "game_shared/weaponinfo.h"
 #include "sharedanimating.h"
 #include "game_shared/player/zyrweaponbase.h"
@@ -11,11 +12,6 @@
 
 namespace
 {
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
 const FileWeaponInfo_t *ScriptOf(CWeaponZYRBase *weapon)
 {
 	return weapon ? &weapon->WeaponScriptData() : nullptr;

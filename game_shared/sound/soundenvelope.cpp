@@ -15,6 +15,7 @@
 #include "game_shared/save/saverestore.h"
 #include "game_shared/sound/soundemittersystem.h"
 #include "game_shared/soundvocabulary.h"
+#include "game_shared/util/gametime.h"
 #include "game_shared/util/recipientfilter.h"
 #include "sharedsound.h"
 #include "tier1/clamptoint.h"
@@ -40,22 +41,12 @@ const char *Text(string_t text)
 }
 
 #ifdef CLIENT_DLL
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
 // The networked index of an entity (-1 for a client-only one).
 int NetworkedIndexOf(const C_BaseEntity *entity)
 {
 	return entity->GetEntityIndex();
 }
 #else
-float Now()
-{
-	return CEffectsServer::GetInstance()->CurrentTime();
-}
-
 int NetworkedIndexOf(const CBaseEntity *entity)
 {
 	return entity->EntityIndex();

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "game_shared/save/saverestore.h"
+#include "game_shared/util/gametime.h"
 #include "server/ai_nav/ai_navigator.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entitylist.h"
@@ -22,11 +23,6 @@ ConVar ai_debug_looktargets("ai_debug_looktargets", "0");
 
 namespace
 {
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
 // The latch bits of m_fLatchedPositions.
 const int kLatchedEyeDirection = 0x1;
 const int kLatchedEyeOriginAndHead = 0x2;

@@ -9,6 +9,7 @@
 #include "game_shared/choreography/choreoscene.h"
 #include "game_shared/gamestringpool.h"
 #include "game_shared/save/saverestore.h"
+#include "game_shared/util/gametime.h"
 #include "server/ai/ai_baseactor.h"
 #include "server/ai_nav/ai_motor.h"
 #include "server/core/engineinterfaces.h"
@@ -27,11 +28,6 @@ ConVar scene_showfaceto("scene_showfaceto", "0", FCVAR_ARCHIVE, "When playing ba
 
 namespace
 {
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
 float Sign(float value)
 {
 	return value < 0.0f ? -1.0f : 1.0f;

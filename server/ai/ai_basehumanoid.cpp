@@ -2,6 +2,7 @@
 
 #include "engine/ivphysics.h"
 #include "game_shared/entity/takedamageinfo.h"
+#include "game_shared/util/gametime.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai_nav/ai_motor.h"
 #include "server/ai_nav/ai_navigator.h"
@@ -17,11 +18,6 @@ template class CAI_ExpresserHost<CAI_BaseHumanoid>;
 
 namespace
 {
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
 // The head hit group, and how far an unnoticed player's head shot kills.
 const int kHitGroupHead = 1;
 const float kSneakShotDistance = 360.0f;

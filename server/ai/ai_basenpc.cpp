@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "game_shared/animation/studiomodelheader.h"
+#include "game_shared/util/gametime.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_namespaces.h"
 #include "server/ai/ai_senses.h"
@@ -58,10 +59,6 @@ const int kCollisionGroupNpc = 9;
 // Entity flags every NPC carries (an NPC, an aim target).
 const int kFlagNpc = FL_NPC;
 
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 } // namespace
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/ienginetrace.h"
+#include "game_shared/util/gametime.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_nav/ai_hint.h"
 #include "server/ai_nav/ai_motor.h"
@@ -20,11 +21,6 @@
 
 namespace
 {
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
 const char *ActivityName(int activity)
 {
 	const char *name = ActivityNameForIndex(activity);

@@ -5,6 +5,7 @@
 // aim at a point on the body between the hips and the eyes.
 #include <cmath>
 
+#include "game_shared/util/gametime.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai_nav/ai_motor.h"
@@ -20,11 +21,6 @@
 
 namespace
 {
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
 const float kDegreesPerRadian = 180.0f / 3.14159265358979f;
 
 // The heard sounds the head turns to: every kind of sound but scents.

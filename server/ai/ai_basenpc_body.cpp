@@ -8,6 +8,7 @@
 
 #include "engine/contents.h"
 #include "game_shared/usercmd.h"
+#include "game_shared/util/gametime.h"
 #include "game_shared/util/traces.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_nav/ai_hull.h"
@@ -29,11 +30,6 @@ namespace
 float LengthSquared(const Vector &v)
 {
 	return DotProduct(v, v);
-}
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
 }
 
 // The collision groups of an NPC that players pass through, and of one they

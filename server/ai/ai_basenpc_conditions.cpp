@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/ienginetrace.h"
+#include "game_shared/util/gametime.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_namespaces.h"
@@ -20,11 +21,6 @@
 
 namespace
 {
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
 // The sense conditions ClearSenseConditions clears, in order.
 const int kSenseConditions[] = {COND_SEE_HATE, COND_SEE_DISLIKE, COND_SEE_ENEMY, COND_SEE_FEAR, COND_SEE_NEMESIS,
 	COND_SEE_PLAYER, COND_HEAR_DANGER, COND_HEAR_COMBAT, COND_HEAR_WORLD, COND_HEAR_PLAYER, COND_HEAR_THUMPER,

@@ -7,6 +7,7 @@
 #include "game_shared/entity/bullets.h"
 #include "game_shared/entity/multidamage.h"
 #include "game_shared/entity/takedamageinfo.h"
+#include "game_shared/util/gametime.h"
 #include "game_shared/util/recipientfilter.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_memory.h"
@@ -29,11 +30,6 @@ ConVar ai_block_damage("ai_block_damage", "0", 0);
 
 namespace
 {
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
 // Hit groups.
 enum
 {

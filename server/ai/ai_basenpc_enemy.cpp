@@ -1,6 +1,7 @@
 // Enemy choice: whether to look again, the best candidate of the enemy
 // memory, the change of enemy, and the entities the NPC recently found no
 // route to.
+#include "game_shared/util/gametime.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_senses.h"
@@ -13,11 +14,6 @@ ConVar ai_debug_enemies("ai_debug_enemies", "0", 0);
 
 namespace
 {
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
 bool DebugEnemies()
 {
 	return ai_debug_enemies.GetInt() != 0;

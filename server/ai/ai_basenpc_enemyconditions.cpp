@@ -5,6 +5,7 @@
 // enemy or target is found again when its goal has drifted.
 #include <cmath>
 
+#include "game_shared/util/gametime.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_senses.h"
@@ -16,11 +17,6 @@
 
 namespace
 {
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
 // No NPC re-paths toward its enemy before this time (shared by all NPCs).
 float s_flNextEnemyRepathTime = 0.0f;
 } // namespace

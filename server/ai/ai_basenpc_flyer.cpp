@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game_shared/physics/physicssaverestore.h"
+#include "game_shared/util/gametime.h"
 #include "game_shared/util/traces.h"
 #include "server/ai_nav/ai_motor.h"
 #include "server/ai_nav/ai_navigator.h"
@@ -14,11 +15,6 @@
 
 namespace
 {
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
 const float kDegreesPerRadian = 180.0f / 3.14159265358979f;
 // The sweep of the avoidance test, and the line down to the ground.
 const unsigned int kFlyerSweepMask = 0x202402B;

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "game_shared/entity/takedamageinfo.h"
+#include "game_shared/util/gametime.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/core/gameinterface.h"
 #include "server/ai/ai_memory.h"
@@ -16,11 +17,6 @@
 
 namespace
 {
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
 // The spawn flag that gags an NPC.
 const int kSpawnFlagGag = SF_NPC_GAG;
 } // namespace

@@ -12,6 +12,7 @@
 #include "engine/studio.h"
 #include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/entity/takedamageinfo.h"
+#include "game_shared/util/gametime.h"
 #include "game_shared/util/tracefilter.h"
 #include "game_shared/util/traces.h"
 #include "server/ai/ai_basenpc.h"
@@ -35,11 +36,6 @@ namespace
 float LengthSquared(const Vector &v)
 {
 	return DotProduct(v, v);
-}
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
 }
 
 // Bullet damage of the partner filter test.

@@ -2,6 +2,7 @@
 // sightings; the NPC's sound interests, priorities and best sound; the
 // reaction delay; friends hurt; the AI's line-of-sight trace.
 #include "engine/ienginetrace.h"
+#include "game_shared/util/gametime.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_senses.h"
@@ -18,11 +19,6 @@ ConVar ai_reaction_delay_alert("ai_reaction_delay_alert", "0.1", 0);
 
 namespace
 {
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
 const int kSightConditions[] = {COND_SEE_HATE, COND_SEE_DISLIKE, COND_SEE_ENEMY, COND_SEE_FEAR, COND_SEE_NEMESIS,
 	COND_SEE_PLAYER, COND_LOST_PLAYER, COND_ENEMY_WENT_NULL};
 

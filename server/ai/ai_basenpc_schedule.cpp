@@ -1,6 +1,7 @@
 // Schedule selection and maintenance: the passes of an AI step that advance,
 // interrupt, fail and replace schedules, the base NPC's choice of schedule
 // by state, and the per-think task timings.
+#include "game_shared/util/gametime.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_namespaces.h"
@@ -19,11 +20,6 @@ extern ConVar ai_use_efficiency;
 
 namespace
 {
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
 // The per-think task timings: the task of each pass and the time spent
 // selecting, starting and running, in milliseconds of the wall clock.
 struct TaskTiming

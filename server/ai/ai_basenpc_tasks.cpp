@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/ienginetrace.h"
+#include "game_shared/util/gametime.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai_nav/ai_hint.h"
@@ -28,11 +29,6 @@
 
 namespace
 {
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
 // The yaw on the 65536-step grid: [0, 360).
 float GridYaw(float yaw)
 {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game_shared/modelcachelock.h"
+#include "game_shared/util/gametime.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_senses.h"
@@ -49,11 +50,6 @@ const float kDecisionIntervals[4] = {0.1f, 0.2f, 0.4f, 0.6f};
 const char *const kEfficiencyNames[] = {"AIE_NORMAL", "AIE_EFFICIENT", "AIE_VERY_EFFICIENT", "AIE_SUPER_EFFICIENT",
 	"AIE_DORMANT"};
 const char *const kMoveEfficiencyNames[] = {"AIME_NORMAL", "AIME_EFFICIENT"};
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 int NearestInt(float value)
 {

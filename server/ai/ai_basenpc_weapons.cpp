@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/contents.h"
+#include "game_shared/util/gametime.h"
 #include "game_shared/util/tracefilter.h"
 #include "game_shared/util/traces.h"
 #include "server/ai/ai_basenpc.h"
@@ -26,11 +27,6 @@ namespace
 float LengthSquared(const Vector &v)
 {
 	return DotProduct(v, v);
-}
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
 }
 
 // Every bullet volley of an NPC counts as a shot, and as a hit when its

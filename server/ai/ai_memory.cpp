@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "game_shared/util/gametime.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/core/engineinterfaces.h"
 #include "tier0/dbg.h"
@@ -36,11 +37,6 @@ void FreeEnemyInfo(AI_EnemyInfo_t *info)
 bool KeyLess(const CAI_Enemies::Key_t &a, const CAI_Enemies::Key_t &b)
 {
 	return a < b;
-}
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
 }
 
 // The marker addresses the danger memory.

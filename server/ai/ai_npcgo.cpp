@@ -3,6 +3,7 @@
 // debug shapes show the destination and, with "npc_route", the route.
 #include <cmath>
 
+#include "engine/contents.h"
 #include "game_shared/util/traces.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_nav/ai_pathfinder.h"
@@ -23,7 +24,6 @@ namespace
 {
 ConVar npc_go_do_run("npc_go_do_run", "1", 0, "Set whether should run on NPC go");
 
-constexpr unsigned int kMaskNpcSolid = 0x0202400B;
 
 void CC_NPC_Go()
 {
@@ -34,7 +34,7 @@ void CC_NPC_Go()
 	AnglesToForward(player->GetEyeOrientation(), forward);
 	const Vector start = player->GetEyePoint();
 	CTraceResult trace;
-	UTIL_TraceLineIgnore(start, start + forward * 56755.84f, kMaskNpcSolid, player, 0, &trace);
+	UTIL_TraceLineIgnore(start, start + forward * 56755.84f, MASK_NPCSOLID, player, 0, &trace);
 	if (trace.m_flFraction >= 1.0f)
 		return;
 	CAI_BaseNPC::ForceSelectedGo(player, trace.m_vecEnd, forward, npc_go_do_run.GetInt() != 0);
@@ -55,7 +55,7 @@ void CAI_BaseNPC::ForceSelectedGo(CBaseEntity *issuer, const Vector &target, con
 		const Vector &mins = AI_HullMins(npc->GetHullType());
 		const Vector &maxs = AI_HullMaxs(npc->GetHullType());
 		CTraceResult trace;
-		UTIL_TraceHullIgnore(goal, goal + Vector(0.0f, 0.0f, 1.0f), mins, maxs, kMaskNpcSolid, npc, 0, &trace);
+		UTIL_TraceHullIgnore(goal, goal + Vector(0.0f, 0.0f, 1.0f), mins, maxs, MASK_NPCSOLID, npc, 0, &trace);
 		if (r_visualizetraces.GetInt() != 0)
 			DebugDraw::Line(goal, trace.m_vecEnd, 255, 255, 0, true, -1.0f);
 		if (trace.m_bStartSolid || trace.m_flFraction < 1.0f)

@@ -1,3 +1,4 @@
+#include "game_shared/util/gametime.h"
 #include "server/core/save/datadesc.h"
 #include "server/ai/ai_senses.h"
 
@@ -20,11 +21,6 @@ const float kNpcLookIntervalEfficient = 0.35f;
 const float kMiscLookInterval = 0.45f;
 // The sight mask of the senses.
 const int kSightMask = 0x4081;
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 // The entities noted in one look pass, newest first when stored (one pass
 // at a time: NPCs never look at once).

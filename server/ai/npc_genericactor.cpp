@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/iengineserver.h"
+#include "game_shared/util/gametime.h"
 #include "game_shared/util/recipientfilter.h"
 #include "game_shared/viewvectors.h"
 #include "server/ai_nav/ai_hull.h"
@@ -25,11 +26,6 @@ REGISTER_ENTITY_FACTORY(cycler_actor, CFlextalkActor);
 
 namespace
 {
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
 const int kBloodColour = 247;
 
 bool ModelIs(const char *model, const char *name)

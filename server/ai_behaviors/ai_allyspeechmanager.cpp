@@ -2,6 +2,7 @@
 
 #include "game_shared/gamestringpool.h"
 #include "game_shared/save/saverestore.h"
+#include "game_shared/util/gametime.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_behaviors/ai_playerally.h"
 #include "server/ai_behaviors/ai_speech.h"
@@ -28,11 +29,6 @@ struct AllySpeechConceptTimer
 
 namespace
 {
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
 CAI_AllySpeechManager *g_pAllySpeechManager = nullptr;
 
 const ConceptCategoryInfo kCategoryInfo[3] = {

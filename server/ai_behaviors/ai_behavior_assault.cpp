@@ -1,5 +1,6 @@
 #include "server/ai_behaviors/ai_behavior_assault.h"
 
+#include "game_shared/util/gametime.h"
 #include "game_shared/util/tracefilter.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_namespaces.h"
@@ -86,11 +87,6 @@ inline float AssaultLengthSqr(const Vector &v)
 const float kOnPointDistSqr = 36.0f * 36.0f;
 const float kShootRangeSqr = 35.9f * 35.9f;
 const int kScriptState = 4;
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 float HorizontalDistSqr(const Vector &a, const Vector &b)
 {

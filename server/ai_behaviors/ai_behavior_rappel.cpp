@@ -2,6 +2,7 @@
 
 #include "engine/contents.h"
 #include "game_shared/entity/movekinds.h"
+#include "game_shared/util/gametime.h"
 #include "game_shared/util/traces.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/core/engineinterfaces.h"
@@ -54,10 +55,6 @@ const float kGroundTraceLength = 8192.0f;
 const float kShootHeight = 36.0f;
 const float kDefaultRopeLength = 384.0f;
 
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 } // namespace
 
 bool CAI_RappelBehavior::LoadSchedules()

@@ -1,5 +1,6 @@
 #include "server/ai_behaviors/ai_behavior_standoff.h"
 
+#include "game_shared/util/gametime.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/core/engineinterfaces.h"
 #include "server/ai/ai_memory.h"
@@ -96,11 +97,6 @@ AI_ClassLoadRecord CAI_StandoffBehavior::s_LoadRecord;
 
 namespace
 {
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
 const Vector kNoPosition(FLT_MAX, FLT_MAX, FLT_MAX);
 // How far a watched player or line may move before it counts.
 const float kMoveTolerance = 60.0f;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/contents.h"
+#include "game_shared/util/gametime.h"
 #include "game_shared/util/traces.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_memory.h"
@@ -38,10 +39,6 @@ const unsigned int kOpaqueMask = CONTENTS_SOLID | CONTENTS_MOVEABLE | CONTENTS_O
 // One think's worth of pass.
 const float kThinkTime = 0.1f;
 
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 } // namespace
 
 void CAI_FreePass::SetPassTarget(CBaseEntity *target)

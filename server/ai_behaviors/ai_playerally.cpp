@@ -6,6 +6,7 @@
 #include "game_shared/entity/takedamageinfo.h"
 #include "game_shared/gamestringpool.h"
 #include "game_shared/save/saverestore.h"
+#include "game_shared/util/gametime.h"
 #include "server/ai/ai_namespaces.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai_behaviors/ai_behavior.h"
@@ -35,11 +36,6 @@ ConVar npc_ally_deathmessage("npc_ally_deathmessage", "1", FCVAR_CHEAT);
 
 namespace
 {
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
 bool OneSlotServer()
 {
 	return gpGlobals && gpGlobals->m_nMaxClients <= 1;

@@ -1,14 +1,11 @@
 #include "server/ai_behaviors/ai_shotregulator.h"
 
+#include "game_shared/util/gametime.h"
 #include "server/core/engineinterfaces.h"
 #include "vstdlib/random.h"
 
 namespace
 {
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 } // namespace
 
 BEGIN_SIMPLE_DATADESC(CAI_ShotRegulator)

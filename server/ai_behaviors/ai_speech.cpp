@@ -2,6 +2,7 @@
 
 #include "engine/iengineserver.h"
 #include "game_shared/sound/soundemittersystem.h"
+#include "game_shared/util/gametime.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_behaviors/ai_responsesystem.h"
 #include "server/ai_behaviors/ai_talksemaphore.h"
@@ -39,11 +40,6 @@ END_DATADESC()
 
 namespace
 {
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
 // The talk token of the side the entity speaks for.
 CAI_TalkSemaphore &SideToken(CBaseEntity *talker)
 {

@@ -6,6 +6,7 @@
 #include "engine/contents.h"
 #include "game_shared/save/saverestore.h"
 #include "game_shared/save/utlvectordataops.h"
+#include "game_shared/util/gametime.h"
 
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_memory.h"
@@ -88,10 +89,6 @@ void CBitStringSaveRestoreOps::MakeEmpty(const SaveRestoreFieldInfo &fieldInfo)
 
 namespace
 {
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 } // namespace
 
 // ---------------------------------------------------------------------------

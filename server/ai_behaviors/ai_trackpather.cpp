@@ -1,6 +1,7 @@
 #include "server/ai_behaviors/ai_trackpather.h"
 
 #include "engine/contents.h"
+#include "game_shared/util/gametime.h"
 #include "game_shared/util/traces.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entitylist.h"
@@ -64,11 +65,6 @@ END_DATADESC()
 
 namespace
 {
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
 // A usable node: one that exists and is not disabled.
 CPathTrack *Usable(CPathTrack *node)
 {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game_shared/util/gametime.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_nav/ai_moveprobe.h"
 #include "server/ai_nav/ai_navigator.h"
@@ -28,11 +29,6 @@ END_DATADESC()
 
 namespace
 {
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
 // The pause a stop inserted into the script lasts (seconds).
 const float kScriptPause = 0.1f;
 

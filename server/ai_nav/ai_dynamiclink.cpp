@@ -5,6 +5,7 @@
 #include "engine/ivphysics.h"
 #include "game_shared/collisionutils.h"
 #include "game_shared/save/saverestore.h"
+#include "game_shared/util/gametime.h"
 #include "server/ai/ai_default.h"
 #include "server/ai_nav/ai_network.h"
 #include "server/ai_nav/ainetworkmanager.h"
@@ -36,11 +37,6 @@ const float kControllerNodeReach = 720.0f;
 // A rested object that settles again this close still blocks its links.
 const float kRestTolerance = 18.0f;
 const Vector kInvalidPosition(3.4028235e38f, 3.4028235e38f, 3.4028235e38f);
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 // The controller's links: the count, then each handle. Handles are read one
 // at a time, so a count the data do not back ends with the handles there.

@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "game_shared/util/gametime.h"
 #include "game_shared/util/traces.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_nav/ai_network.h"
@@ -90,10 +91,6 @@ void Unfile(CAI_Hint *hint, int type)
 	}
 }
 
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 } // namespace
 
 CUtlVector<CAI_Hint *> CAI_HintDirectory::s_AllHints;

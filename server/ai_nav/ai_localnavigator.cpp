@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/contents.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_nav/ai_motor.h"
 #include "server/ai_nav/ai_moveprobe.h"
@@ -20,7 +21,6 @@ ConVar ai_no_steer("ai_no_steer", "0", 0);
 
 namespace
 {
-constexpr unsigned int kMaskNpcSolid = 0x0202400B;
 constexpr float kClearVerdictTime = 0.25f;
 constexpr int kSpawnFlagNoSteering = 16;
 
@@ -75,7 +75,7 @@ bool CAI_LocalNavigator::ProbeDirect(AI_MoveGoal_t &goal, bool onlyThisThink, fl
 	goal.directTrace = AI_MoveTrace_t();
 	if (lookAhead > nearDist)
 	{
-		if (!probe->TestMove(goal.navType, origin, origin + goal.dir * nearDist, kMaskNpcSolid, goal.pMoveTarget,
+		if (!probe->TestMove(goal.navType, origin, origin + goal.dir * nearDist, MASK_NPCSOLID, goal.pMoveTarget,
 				100.0f, testFlags, &goal.directTrace))
 		{
 			nearBlocked = true;
@@ -96,7 +96,7 @@ bool CAI_LocalNavigator::ProbeDirect(AI_MoveGoal_t &goal, bool onlyThisThink, fl
 			float standCheck = nearDist / lookAhead * 100.0f;
 			if (standCheck > 100.0f)
 				standCheck = 100.0f;
-			const bool clear = probe->TestMove(goal.navType, origin, origin + goal.dir * lookAhead, kMaskNpcSolid,
+			const bool clear = probe->TestMove(goal.navType, origin, origin + goal.dir * lookAhead, MASK_NPCSOLID,
 				goal.pMoveTarget, standCheck, testFlags, &goal.directTrace);
 			if (debug)
 			{

@@ -1,5 +1,6 @@
 #include "server/ai_nav/ai_moveshoot.h"
 
+#include "game_shared/util/gametime.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai_nav/ai_motor.h"
@@ -18,10 +19,6 @@ END_DATADESC()
 
 namespace
 {
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 } // namespace
 
 bool CAI_MoveAndShootOverlay::CanRangeAttack()

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "engine/contents.h"
+#include "game_shared/util/gametime.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_nav/ai_hull.h"
 #include "server/ai_nav/ai_localnavigator.h"
@@ -37,12 +39,6 @@ const Vector AIN_NO_DEST(FLT_MAX, FLT_MAX, FLT_MAX);
 
 namespace
 {
-constexpr unsigned int kMaskNpcSolid = 0x0202400B;
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 bool IsNoDest(const Vector &v)
 {
@@ -745,7 +741,7 @@ bool CAI_Navigator::FindVectorGoal(Vector *result, const Vector &direction, floa
 	CAI_BaseNPC *npc = GetOuter();
 	const Vector origin = npc->CurrentAbsOrigin();
 	AI_MoveTrace_t trace;
-	if (!m_pMoveProbe->TestMove(m_navType, origin, origin + direction * distance, kMaskNpcSolid, nullptr, 100.0f, 0,
+	if (!m_pMoveProbe->TestMove(m_navType, origin, origin + direction * distance, MASK_NPCSOLID, nullptr, 100.0f, 0,
 			&trace))
 	{
 		float reached = distance - trace.flDistObstructed;
@@ -759,7 +755,7 @@ bool CAI_Navigator::FindVectorGoal(Vector *result, const Vector &direction, floa
 			const float left = distance - reached;
 			const Vector from = trace.vEndPosition;
 			AI_MoveTrace_t slideTrace;
-			m_pMoveProbe->TestMove(m_navType, from, from + along * left, kMaskNpcSolid, nullptr, 100.0f, 0,
+			m_pMoveProbe->TestMove(m_navType, from, from + along * left, MASK_NPCSOLID, nullptr, 100.0f, 0,
 				&slideTrace);
 			reached += left - slideTrace.flDistObstructed;
 			trace = slideTrace;
@@ -962,8 +958,8 @@ bool CAI_Navigator::TeleportAlongPath()
 		const bool atGoal = m_pPath->CurrentWaypointIsGoal();
 		AdvancePath();
 		Vector floor;
-		if (m_pMoveProbe->FindFloorBelow(position, kMaskNpcSolid, npc->MaxStepUp(), -64.0f, &floor) &&
-			CanFitAtPosition(floor, kMaskNpcSolid, 0) && m_pMoveProbe->IsStandPositionValid(floor, kMaskNpcSolid))
+		if (m_pMoveProbe->FindFloorBelow(position, MASK_NPCSOLID, npc->MaxStepUp(), -64.0f, &floor) &&
+			CanFitAtPosition(floor, MASK_NPCSOLID, 0) && m_pMoveProbe->IsStandPositionValid(floor, MASK_NPCSOLID))
 		{
 			npc->TeleportTo(&floor, nullptr, nullptr);
 			npc->AssignGroundEntity(nullptr);
@@ -1107,7 +1103,7 @@ bool CAI_Navigator::BuildStoppingPath(CAI_WaypointList *list)
 			if (type == NAV_GROUND)
 				end.z = position.z;
 			AI_MoveTrace_t trace;
-			if (m_pMoveProbe->TestMove(type, position, end, kMaskNpcSolid, nullptr, 100.0f, AITM_END_AS_GIVEN, &trace))
+			if (m_pMoveProbe->TestMove(type, position, end, MASK_NPCSOLID, nullptr, 100.0f, AITM_END_AS_GIVEN, &trace))
 				append(AI_Waypoint_t::New(trace.vEndPosition, w->flYaw, type, WPFLAG_GOAL, -1));
 			distance = 0.0f;
 		}

@@ -6,10 +6,12 @@
 #include <cfloat>
 #include <cmath>
 
+#include "engine/contents.h"
 #include "engine/ienginetrace.h"
 #include "engine/ivphysics.h"
 #include "game_shared/entity/collisionproperty.h"
 #include "game_shared/entity/movekinds.h"
+#include "game_shared/util/gametime.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_nav/ai_hull.h"
 #include "server/ai_nav/ai_localnavigator.h"
@@ -32,13 +34,8 @@ extern ConVar npc_vphysics;
 
 namespace
 {
-constexpr unsigned int kMaskNpcSolid = 0x0202400B;
 constexpr int kMaxSubSteps = 16;
 
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 } // namespace
 
 bool CAI_Navigator::Move(float interval)
@@ -292,7 +289,7 @@ int CAI_Navigator::MoveJump()
 	if (m_navType != NAV_JUMP && onGround)
 	{
 		AI_MoveTrace_t trace;
-		m_pMoveProbe->TestMove(NAV_JUMP, npc->CurrentAbsOrigin(), m_pPath->CurrentWaypointPos(), kMaskNpcSolid,
+		m_pMoveProbe->TestMove(NAV_JUMP, npc->CurrentAbsOrigin(), m_pPath->CurrentWaypointPos(), MASK_NPCSOLID,
 			NavTargetEntity(), 100.0f, 0, &trace);
 		if (IsMoveBlocked(trace.fStatus))
 			return trace.fStatus;
@@ -346,7 +343,7 @@ int CAI_Navigator::MoveClimb()
 		const float step = std::fmin(dist - 0.005f, 0.1f);
 		const Vector origin = npc->CurrentAbsOrigin();
 		AI_MoveTrace_t trace;
-		if (!m_pMoveProbe->TestMove(NAV_CLIMB, origin, origin + dir * step, kMaskNpcSolid, NavTargetEntity(), 100.0f,
+		if (!m_pMoveProbe->TestMove(NAV_CLIMB, origin, origin + dir * step, MASK_NPCSOLID, NavTargetEntity(), 100.0f,
 				0, &trace))
 		{
 			if (CAI_BaseNPC *blocker = ToNPC(trace.pObstruction))
@@ -465,7 +462,7 @@ bool CAI_Navigator::MarkStaleLinks()
 				ray.InitBox(position, position, AI_HullMins(npc->GetHullType()), AI_HullMaxs(npc->GetHullType()));
 				CTraceResult trace;
 				if (enginetrace)
-					enginetrace->ClipRayToEntity(ray, kMaskNpcSolid, blocker, &trace);
+					enginetrace->ClipRayToEntity(ray, MASK_NPCSOLID, blocker, &trace);
 				if (enginetrace && trace.m_bStartSolid)
 				{
 					for (int i = 0; i < node->NumLinks(); ++i)

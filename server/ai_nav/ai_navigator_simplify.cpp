@@ -5,6 +5,8 @@
 // The work is rate-limited and spends a few move tests at most per attempt.
 #include <cmath>
 
+#include "engine/contents.h"
+#include "game_shared/util/gametime.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_default.h"
 #include "server/ai_nav/ai_moveprobe.h"
@@ -19,14 +21,8 @@
 
 namespace
 {
-constexpr unsigned int kMaskNpcSolid = 0x0202400B;
 constexpr CAI_Navigator::SimplifyScan_t kForwardScan = {384.0f, 144.0f, 36.0f, 4};
 constexpr CAI_Navigator::SimplifyScan_t kQuickScan = {143.9f, 144.0f, 6.0f, 1};
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 Vector Flat(const Vector &v)
 {
@@ -184,7 +180,7 @@ bool CAI_Navigator::TestShortcut(bool passedDetour, const Vector &point)
 {
 	const unsigned int flags = passedDetour ? AITM_CHECK_EYE_LINE : AITM_CHECK_EYE_LINE | AITM_IGNORE_TRANSIENTS;
 	AI_MoveTrace_t trace;
-	m_pMoveProbe->TestMove(m_navType, GetOuter()->CurrentAbsOrigin(), point, kMaskNpcSolid, m_pPath->m_target.Get(),
+	m_pMoveProbe->TestMove(m_navType, GetOuter()->CurrentAbsOrigin(), point, MASK_NPCSOLID, m_pPath->m_target.Get(),
 		100.0f, flags, &trace);
 	return !IsMoveBlocked(trace.fStatus);
 }
@@ -303,7 +299,7 @@ int CAI_Navigator::ProgressFlyPath(const AI_ProgressFlyPathParams_t &params)
 	if (distance <= tolerance && current->GetNext())
 	{
 		CTraceResult trace;
-		UTIL_TraceLineIgnore(origin, current->GetNext()->vecLocation, kMaskNpcSolid, GetOuter(), 0, &trace);
+		UTIL_TraceLineIgnore(origin, current->GetNext()->vecLocation, MASK_NPCSOLID, GetOuter(), 0, &trace);
 		if (trace.m_flFraction == 1.0f)
 		{
 			AdvancePath();

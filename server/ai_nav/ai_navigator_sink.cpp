@@ -8,7 +8,9 @@
 #include <cfloat>
 #include <cmath>
 
+#include "engine/contents.h"
 #include "engine/ienginetrace.h"
+#include "game_shared/util/gametime.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_nav/ai_hull.h"
 #include "server/ai_nav/ai_motor.h"
@@ -24,14 +26,8 @@
 
 namespace
 {
-constexpr unsigned int kMaskNpcSolid = 0x0202400B;
 constexpr unsigned int kMaskNpcSolidNoTransients = 0x0002400B;
 constexpr int kSpawnFlagNoAvoidance = 16;
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 bool TimerExpired(const AI_NavTimer_t &timer)
 {
@@ -168,7 +164,7 @@ bool CAI_Navigator::OnSteerFailed(AI_MoveGoal_t &goal, float clearDistance, int 
 		if (slide.x * goal.dir.x + slide.y * goal.dir.y > 0.7f)
 		{
 			const Vector origin = npc->CurrentAbsOrigin();
-			if (m_pMoveProbe->TestMove(m_navType, origin, origin + slide * goal.curExpectedDist, kMaskNpcSolid, nullptr,
+			if (m_pMoveProbe->TestMove(m_navType, origin, origin + slide * goal.curExpectedDist, MASK_NPCSOLID, nullptr,
 					100.0f, 0, nullptr))
 			{
 				goal.dir = slide;
@@ -246,7 +242,7 @@ bool CAI_Navigator::OnStopDistanceShort(AI_MoveGoal_t &goal, float clearDistance
 		{
 			AI_MoveTrace_t aside;
 			if (!m_pMoveProbe->TestMove(m_navType, origin, origin + slide * (reach * static_cast<float>(side)),
-					kMaskNpcSolid, nullptr, 100.0f, 0, &aside))
+					MASK_NPCSOLID, nullptr, 100.0f, 0, &aside))
 				continue;
 			if (!m_pMoveProbe->TestMove(m_navType, aside.vEndPosition, goal.target, kMaskNpcSolidNoTransients, nullptr,
 					100.0f, 0, nullptr))
@@ -356,7 +352,7 @@ bool CAI_Navigator::WaitForBlockingNPC(const AI_MoveTrace_t &trace)
 		const Vector from = blocker->CurrentAbsOrigin();
 		const Vector to = from + Vector(0.0f, 0.0f, 2.0f);
 		CTraceResult sweep;
-		blocker->GetMoveProbe()->SweepOwnHull(from, to, kMaskNpcSolid, &sweep);
+		blocker->GetMoveProbe()->SweepOwnHull(from, to, MASK_NPCSOLID, &sweep);
 		if (sweep.m_flFraction == 1.0f && !sweep.m_bStartSolid && !sweep.m_bAllSolid)
 			UTIL_SetEntityOrigin(blocker, to, true);
 	}
@@ -396,7 +392,7 @@ bool CAI_Navigator::PrependLocalAvoidance(float clearDistance, const AI_MoveTrac
 		Vector away = m_pPath->CurrentWaypointPos() - origin;
 		VectorNormalize(away);
 		AI_MoveTrace_t trace;
-		if (m_pMoveProbe->TestMove(m_navType, origin, origin - away * width, kMaskNpcSolid, NavTargetEntity(), 100.0f,
+		if (m_pMoveProbe->TestMove(m_navType, origin, origin - away * width, MASK_NPCSOLID, NavTargetEntity(), 100.0f,
 				testFlags, &trace))
 		{
 			start = trace.vEndPosition;
@@ -427,7 +423,7 @@ bool CAI_Navigator::PrependLocalAvoidance(float clearDistance, const AI_MoveTrac
 		VectorNormalize(toCheck);
 		check = origin + toCheck * interval;
 	}
-	if (!m_pMoveProbe->TestMove(m_navType, origin, check, kMaskNpcSolid, NavTargetEntity(), 100.0f, testFlags,
+	if (!m_pMoveProbe->TestMove(m_navType, origin, check, MASK_NPCSOLID, NavTargetEntity(), 100.0f, testFlags,
 			nullptr))
 	{
 		FreeWaypointList(route);

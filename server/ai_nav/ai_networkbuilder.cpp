@@ -149,7 +149,7 @@ bool SweepClear(CAI_TestHull *hull, const Vector &from, const Vector &to, int hu
 }
 
 // The engine's real time (the host's is virtual, so that runs replay).
-double Now()
+double RealTimeNow()
 {
 	return gpGlobals ? static_cast<double>(gpGlobals->m_flRealTime) : 0.0;
 }
@@ -190,16 +190,16 @@ void CAI_GraphBuilder::Build(CAI_Network *network)
 	if (!BeginBuild(network))
 		return;
 
-	const double buildStart = Now();
+	const double buildStart = RealTimeNow();
 	DevMsg("Building AI node graph...\n");
 
-	double phase = Now();
+	double phase = RealTimeNow();
 	DevMsg("Initializing node positions...\n");
 	for (int i = 0; i < network->NumNodes(); ++i)
 		InitNodePosition(network, network->GetNode(i));
-	DevMsg("...done initializing node positions. %f seconds\n", Now() - phase);
+	DevMsg("...done initializing node positions. %f seconds\n", RealTimeNow() - phase);
 
-	phase = Now();
+	phase = RealTimeNow();
 	DevMsg("Initializing node neighbors...\n");
 	const int count = network->NumNodes();
 	m_Processed.assign(count, false);
@@ -209,25 +209,25 @@ void CAI_GraphBuilder::Build(CAI_Network *network)
 		InitNeighbors(network, network->GetNode(i));
 		RevokeRedundantNeighbors(network, network->GetNode(i));
 	}
-	DevMsg("...done initializing node neighbors. %f seconds\n", Now() - phase);
+	DevMsg("...done initializing node neighbors. %f seconds\n", RealTimeNow() - phase);
 
-	phase = Now();
+	phase = RealTimeNow();
 	DevMsg("Forcing dynamic link neighbors...\n");
 	ForceDynamicLinkNeighbors(network);
-	DevMsg("...done forcing dynamic link neighbors. %f seconds\n", Now() - phase);
+	DevMsg("...done forcing dynamic link neighbors. %f seconds\n", RealTimeNow() - phase);
 
-	phase = Now();
+	phase = RealTimeNow();
 	DevMsg("Determining links...\n");
 	network->DeleteAllLinks();
 	for (int i = 0; i < count; ++i)
 		InitLinks(network, network->GetNode(i));
-	DevMsg("...done determining links. %f seconds\n", Now() - phase);
+	DevMsg("...done determining links. %f seconds\n", RealTimeNow() - phase);
 
-	phase = Now();
+	phase = RealTimeNow();
 	DevMsg("Determining zones...\n");
 	network->ComputeZones();
-	DevMsg("...done determining zones. %f seconds\n", Now() - phase);
-	DevMsg("...done building AI node graph, %f seconds\n", Now() - buildStart);
+	DevMsg("...done determining zones. %f seconds\n", RealTimeNow() - phase);
+	DevMsg("...done building AI node graph, %f seconds\n", RealTimeNow() - buildStart);
 	EndBuild();
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/contents.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_nav/ai_hull.h"
 #include "server/ai_nav/ai_moveprobe.h"
@@ -26,7 +27,6 @@ ConVar ai_no_local_paths("ai_no_local_paths", "0", 0);
 
 namespace
 {
-constexpr unsigned int kMaskNpcSolid = 0x0202400B;
 constexpr unsigned int kMaskNpcSolidNoNpcs = 0x0002400B;
 constexpr float kMaxLocalGround = 600.0f;
 constexpr float kMaxLocalFly = 9000.0f;
@@ -192,7 +192,7 @@ AI_Waypoint_t *CAI_Pathfinder::BuildSimpleRoute(Navigation_t navType, const Vect
 	if (distance > maxLocalDist)
 		return nullptr;
 	CAI_BaseNPC *npc = GetOuter();
-	const unsigned int mask = (buildFlags & AIPF_IGNORE_NPCS) ? kMaskNpcSolidNoNpcs : kMaskNpcSolid;
+	const unsigned int mask = (buildFlags & AIPF_IGNORE_NPCS) ? kMaskNpcSolidNoNpcs : MASK_NPCSOLID;
 	const float standCheck = (npc->CapabilityBits() & 0x80) ? 0.0f : 100.0f;
 	AI_MoveTrace_t trace;
 	if (!npc->GetMoveProbe()->TestMove(navType, start, end, mask, target, standCheck, 0, &trace))
@@ -231,7 +231,7 @@ AI_Waypoint_t *CAI_Pathfinder::BuildJumpOrClimbRoute(Navigation_t navType, const
 		if (!node || node->GetType() != wanted)
 			return nullptr;
 	}
-	if (!GetOuter()->GetMoveProbe()->TestMove(navType, start, end, kMaskNpcSolid, target, 100.0f, 0, nullptr))
+	if (!GetOuter()->GetMoveProbe()->TestMove(navType, start, end, MASK_NPCSOLID, target, 100.0f, 0, nullptr))
 		return nullptr;
 	return AI_Waypoint_t::New(end, yaw, navType, endFlags, nodeID);
 }
@@ -260,11 +260,11 @@ bool CAI_Pathfinder::TestDetourLegs(Navigation_t navType, const Vector &start, c
 	CAI_MoveProbe *probe = GetOuter()->GetMoveProbe();
 	const bool drawing = (GetOuter()->m_debugOverlays & OVERLAY_NPC_TRIANGULATE_BIT) != 0;
 	AI_MoveTrace_t trace;
-	bool open = probe->TestMove(navType, start, point, kMaskNpcSolid, target, 100.0f, 0, &trace);
+	bool open = probe->TestMove(navType, start, point, MASK_NPCSOLID, target, 100.0f, 0, &trace);
 	if (!open)
 		*blockedAt = trace.vEndPosition;
 	else
-		open = probe->TestMove(navType, point, end, kMaskNpcSolid, target, 100.0f, 0, &trace);
+		open = probe->TestMove(navType, point, end, MASK_NPCSOLID, target, 100.0f, 0, &trace);
 	if (drawing)
 	{
 		const int r = open ? 0 : 255;
@@ -302,7 +302,7 @@ bool CAI_Pathfinder::FindDetourPoint(Navigation_t navType, const Vector &start, 
 	if (navType != NAV_FLY && distance > kDetourMaxDist)
 	{
 		legEnd = start + direction * kDetourMaxDist;
-		if (!npc->GetMoveProbe()->TestMove(navType, legEnd, goal, kMaskNpcSolid, target, 100.0f, 0, nullptr))
+		if (!npc->GetMoveProbe()->TestMove(navType, legEnd, goal, MASK_NPCSOLID, target, 100.0f, 0, nullptr))
 			return false;
 		distance = kDetourMaxDist;
 	}
@@ -626,7 +626,7 @@ bool CAI_Pathfinder::CanTravelOneWay(Navigation_t navType, const Vector &from, c
 {
 	CAI_MoveProbe *probe = GetOuter()->GetMoveProbe();
 	AI_MoveTrace_t trace;
-	if (probe->TestMove(navType, from, to, kMaskNpcSolid, nullptr, 100.0f, AITM_IGNORE_TRANSIENTS, &trace))
+	if (probe->TestMove(navType, from, to, MASK_NPCSOLID, nullptr, 100.0f, AITM_IGNORE_TRANSIENTS, &trace))
 		return true;
 	Vector point;
 	if (FindDetourPoint(navType, from, to, trace.flTotalDist - trace.flDistObstructed, nullptr, &point))
@@ -645,9 +645,9 @@ bool CAI_Pathfinder::CanTravelBetween(const Vector &from, const Vector &to, int 
 	if ((moveBits & bits_CAP_MOVE_FLY) && CanTravelOneWay(NAV_FLY, from, to))
 		return true;
 	if ((moveBits & bits_CAP_MOVE_JUMP) &&
-		(probe->TestMove(NAV_JUMP, from, to, kMaskNpcSolid, nullptr, 100.0f, 0, nullptr) ||
-			probe->TestMove(NAV_JUMP, to, from, kMaskNpcSolid, nullptr, 100.0f, 0, nullptr)))
+		(probe->TestMove(NAV_JUMP, from, to, MASK_NPCSOLID, nullptr, 100.0f, 0, nullptr) ||
+			probe->TestMove(NAV_JUMP, to, from, MASK_NPCSOLID, nullptr, 100.0f, 0, nullptr)))
 		return true;
 	return (moveBits & bits_CAP_MOVE_CLIMB) &&
-		probe->TestMove(NAV_CLIMB, from, to, kMaskNpcSolid, nullptr, 100.0f, 0, nullptr);
+		probe->TestMove(NAV_CLIMB, from, to, MASK_NPCSOLID, nullptr, 100.0f, 0, nullptr);
 }

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "engine/contents.h"
 #include "game_shared/entity/collisionproperty.h"
+#include "game_shared/util/gametime.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_nav/ai_hull.h"
 #include "server/ai_nav/ai_motor.h"
@@ -16,13 +18,7 @@
 
 namespace
 {
-constexpr unsigned int kMaskNpcSolid = 0x0202400B;
 constexpr float kGiveUpTime = 0.75f;
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 float HorizontalDistance(const Vector &a, const Vector &b)
 {
@@ -113,7 +109,7 @@ bool CAI_SteeringSolver::Solve(const AI_MoveGoal_t &goal, float clearDistance, V
 		}
 		const Vector origin = m_pNpc->CurrentAbsOrigin();
 		const float step = m_pNpc->GetMotor()->GetMoveInterval() * goal.speed;
-		solved = m_pNpc->GetMoveProbe()->TestMove(goal.navType, origin, origin + *direction * step, kMaskNpcSolid,
+		solved = m_pNpc->GetMoveProbe()->TestMove(goal.navType, origin, origin + *direction * step, MASK_NPCSOLID,
 			m_pNpc->NavigationTargetEntity(), 100.0f, goal.navType == NAV_GROUND ? AITM_END_AS_GIVEN : 0, nullptr);
 	}
 	m_bDetour = solved;
@@ -217,7 +213,7 @@ int CAI_SteeringSolver::ProbeArc(const AI_MoveGoal_t &goal, float yaw, float pro
 	AI_MoveTrace_t trace;
 	if (probe > nearDist)
 	{
-		if (!moveProbe->TestMove(goal.navType, origin, origin + dir * nearDist, kMaskNpcSolid, target, 100.0f, flags,
+		if (!moveProbe->TestMove(goal.navType, origin, origin + dir * nearDist, MASK_NPCSOLID, target, 100.0f, flags,
 				&trace))
 		{
 			trace.flDistObstructed += probe - nearDist;
@@ -225,7 +221,7 @@ int CAI_SteeringSolver::ProbeArc(const AI_MoveGoal_t &goal, float yaw, float pro
 			return 1;
 		}
 	}
-	if (moveProbe->TestMove(goal.navType, origin, origin + dir * probe, kMaskNpcSolid, target, 0.0f, flags, &trace))
+	if (moveProbe->TestMove(goal.navType, origin, origin + dir * probe, MASK_NPCSOLID, target, 0.0f, flags, &trace))
 		return 0;
 	SuggestionsFromTrace(goal, trace, probe, centre, step);
 	return 1;

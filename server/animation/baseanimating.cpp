@@ -18,6 +18,7 @@
 #include "game_shared/animation/sequencemetrics.h"
 #include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/animeventregistry.h"
+#include "game_shared/util/gametime.h"
 #include "server/core/engineinterfaces.h"
 #include "tier1/utlmap.h"
 #include "server/core/level/entityfactory.h"
@@ -72,10 +73,6 @@ private:
 };
 CIKSaveRestoreOps g_IKSaveRestoreOps;
 
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 } // namespace
 
 // ---------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "game_shared/animation/sequencehelpers.h"
 #include "game_shared/animation/sequencemetrics.h"
 #include "game_shared/animation/studiomodelheader.h"
+#include "game_shared/util/gametime.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/animation/baseanimating.h"
 #include "server/core/engineinterfaces.h"
@@ -30,11 +31,6 @@ ConVar npc_height_adjust("npc_height_adjust", "1", FCVAR_ARCHIVE, "Enable test m
 
 namespace
 {
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
 // Passes over the entity and non-player characters; static props are hit.
 class CTraceFilterSkipNPCs : public CTraceFilterSimple
 {

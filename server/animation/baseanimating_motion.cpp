@@ -8,6 +8,7 @@
 #include "game_shared/animation/sequencehelpers.h"
 #include "game_shared/animation/sequencemetrics.h"
 #include "game_shared/animation/studiomodelheader.h"
+#include "game_shared/util/gametime.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/animation/baseanimating.h"
 #include "server/core/engineinterfaces.h"
@@ -19,10 +20,6 @@
 
 namespace
 {
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 } // namespace
 
 // ---------------------------------------------------------------------------

@@ -15,11 +15,6 @@
 
 namespace
 {
-float Now()
-{
-	return AnimationNow();
-}
-
 float Clamp(float value, float low, float high)
 {
 	return ClampAnimationValue(value, low, high);
@@ -78,7 +73,7 @@ void CAnimationLayer::Reset(CBaseAnimatingOverlay *owner)
 	m_flPlaybackRate = 1.0f;
 	m_flLayerAnimtime = 0.0f;
 	m_flLayerFadeOuttime = 0.0f;
-	m_flLastAccess = Now();
+	m_flLastAccess = AnimationNow();
 }
 
 namespace
@@ -128,7 +123,7 @@ bool CAnimationLayer::IsStale(float now) const
 
 void CAnimationLayer::Touch()
 {
-	m_flLastAccess = Now();
+	m_flLastAccess = AnimationNow();
 }
 
 void CAnimationLayer::AdvanceCycle(float interval, CBaseAnimatingOverlay *owner)
@@ -306,7 +301,7 @@ int CBaseAnimatingOverlay::StartLayerSequence(int sequence, int priority)
 	layer.m_flLastEventCheck = 0.0f;
 	layer.m_bLooping = (SequenceFlags(StudioHeader(), sequence) & STUDIO_LOOPING) != 0;
 	if (LayerDebugOn())
-		DevMsg("%5.3f : adding %d (%d): %s : %5.3f (%.3f)\n", Now(), index, layer.m_nOrder, SequenceName(sequence),
+		DevMsg("%5.3f : adding %d (%d): %s : %5.3f (%.3f)\n", AnimationNow(), index, layer.m_nOrder, SequenceName(sequence),
 			layer.m_flCycle, layer.m_flWeight);
 	return index;
 }
@@ -689,7 +684,7 @@ void CBaseAnimatingOverlay::BuildSkeleton(StudioModelHeader *model, Vector *posi
 {
 	if (!model || !model->HasVirtualModelReady())
 		return;
-	const float now = Now();
+	const float now = AnimationNow();
 	InitRestPose(model, positions, rotations);
 	ComputeSequencePose(model, m_pIk, positions, rotations, m_nSequence, m_flCycle, m_flPoseParameter, boneMask, 1.0f,
 		now);

@@ -50,11 +50,6 @@ bool g_bClientFlex = true;
 
 namespace
 {
-float Now()
-{
-	return AnimationNow();
-}
-
 float Clamp(float value, float low, float high)
 {
 	return ClampAnimationValue(value, low, high);
@@ -324,7 +319,7 @@ int CBaseFlex::SceneChannelOffset(CChoreoScene *scene)
 
 bool CBaseFlex::PermitsResponsesFor(float seconds)
 {
-	return m_flAllowResponsesEndTime > 0.0f && m_flAllowResponsesEndTime >= Now() + seconds;
+	return m_flAllowResponsesEndTime > 0.0f && m_flAllowResponsesEndTime >= AnimationNow() + seconds;
 }
 
 bool CBaseFlex::BeginSceneEvent(CFlexSceneEvent *record, CChoreoScene *scene, CChoreoEvent *event,
@@ -696,8 +691,8 @@ bool CBaseFlex::ProcessSequenceEvent(CFlexSceneEvent *record, CChoreoScene *scen
 bool CBaseFlex::IsFlexAnimationSuppressed(CFlexSceneEvent *record)
 {
 	if (record->m_pScene && record->m_pScene->IsBackground())
-		return Now() - 1.5f * AnimTimeInterval() < m_flLastFlexAnimationTime;
-	m_flLastFlexAnimationTime = Now();
+		return AnimationNow() - 1.5f * AnimTimeInterval() < m_flLastFlexAnimationTime;
+	m_flLastFlexAnimationTime = AnimationNow();
 	return false;
 }
 
@@ -714,7 +709,7 @@ bool CBaseFlex::ProcessFlexAnimationEvent(CFlexSceneEvent *record, CChoreoScene 
 			const float frameTime = gpGlobals ? gpGlobals->m_flFrameTime : 0.0f;
 			if (frameTime > ai_expression_frametime.GetFloat())
 			{
-				record->m_flNextCheckTime = Now() + RandomFloat(0.7f, 1.2f);
+				record->m_flNextCheckTime = AnimationNow() + RandomFloat(0.7f, 1.2f);
 				return true;
 			}
 		}

@@ -5,6 +5,7 @@
 
 #include "engine/iengineserver.h"
 #include "game_shared/animation/studiomodelheader.h"
+#include "game_shared/util/gametime.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
 #include "game_shared/util/recipientfilter.h"
@@ -45,11 +46,6 @@ const float g_FlexCyclerRows[7][30] = {
 
 namespace
 {
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
 float RandomBetween(float low, float high)
 {
 	return random_stream ? random_stream->RandomFloat(low, high) : RandomFloat(low, high);

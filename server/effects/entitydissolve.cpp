@@ -6,6 +6,7 @@
 #include "engine/edict.h"
 #include "engine/ivphysics.h"
 #include "game_shared/gamestringpool.h"
+#include "game_shared/util/gametime.h"
 #include "server/animation/baseanimating.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/entity/takedamageinfo.h"
@@ -33,11 +34,6 @@ constexpr int kCollisionGroupDissolving = 16;
 constexpr int kDamageDissolveKill = 0x1FFC829;
 constexpr int kDamageDissolveRagdoll = 0x400900;
 constexpr int kDamageDissolvePlayer = 0x400800;
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 bool Electrical(int type)
 {

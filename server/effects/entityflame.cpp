@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "game_shared/util/gametime.h"
 #include "server/animation/baseanimating.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/entity/takedamageinfo.h"
@@ -44,11 +45,6 @@ END_DATADESC()
 
 namespace
 {
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
 constexpr int kDamageBurn = 8;                // DMG_BURN
 constexpr int kDamageBurnDirect = 0x10000008; // DMG_BURN | DMG_DIRECT
 constexpr int kAiSoundFire = 0x1000;          // what characters hear of a burning object

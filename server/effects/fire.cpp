@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/contents.h"
+#include "game_shared/util/gametime.h"
 #include "game_shared/util/tracefilter.h"
 #include "game_shared/util/traces.h"
 #include "server/core/engineinterfaces.h"
@@ -48,16 +49,6 @@ constexpr int kDamageNatural = 8;           // DMG_BURN
 constexpr int kDamagePlasma = 0x1000000;    // DMG_PLASMA
 constexpr int kTakeDamageNo = 0;
 constexpr int kTakeDamageYes = 2;
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
-float FrameTime()
-{
-	return gpGlobals ? gpGlobals->m_flFrameTime : 0.0f;
-}
 
 bool BoxesTouch(const Vector &minsA, const Vector &maxsA, const Vector &minsB, const Vector &maxsB)
 {

@@ -4,6 +4,7 @@
 
 #include "engine/edict.h"
 #include "game_shared/save/saverestore.h"
+#include "game_shared/util/gametime.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylistsystems.h"
@@ -19,11 +20,6 @@ namespace
 constexpr int kSystemEventDeleted = 1;
 
 const char *const kRetireContext = "RetireContext";
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 int MaterialIndexOf(const EntityParticleTrailInfo_t &info)
 {

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "game_shared/textparsing.h"
+#include "game_shared/util/gametime.h"
 #include "server/animation/baseanimating.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
@@ -20,11 +21,6 @@ REGISTER_ENTITY_FACTORY(env_fire_trail, CFireTrail);
 
 namespace
 {
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
 // The encodings every trail shares: spawn rates 8 bits over 1..1024, colours
 // 8 bits a component over 0..1, particle lifetimes 16 bits over 0.1..100
 // rounded up, the rest raw floats.

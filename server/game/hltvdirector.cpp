@@ -44,7 +44,7 @@ int TimeToTicks(float seconds)
 	return static_cast<int>(seconds / interval + 0.5f);
 }
 
-int Now()
+int CurrentTick()
 {
 	return gpGlobals->m_nTickCount;
 }
@@ -169,7 +169,7 @@ void CHLTVDirector::FireGameEvent(IGameEvent *event)
 	IGameEvent *copy = gameeventmanager->DuplicateEvent(event);
 	if (!copy)
 		return;
-	const BroadcastEventRecord record{Now(), event->GetInt("priority", -1), copy};
+	const BroadcastEventRecord record{CurrentTick(), event->GetInt("priority", -1), copy};
 	auto after = std::upper_bound(m_EventHistory.begin(), m_EventHistory.end(), record.tick,
 		[](int tick, const BroadcastEventRecord &entry) { return tick < entry.tick; });
 	m_EventHistory.insert(after, record);
@@ -260,9 +260,9 @@ void CHLTVDirector::FrameUpdatePostEntityThink()
 	if (!m_pBroadcastServer)
 		return;
 	RefreshSettings();
-	if (m_nNextAnalysisTick < Now())
+	if (m_nNextAnalysisTick < CurrentTick())
 	{
-		m_nNextAnalysisTick = Now() + TimeToTicks(0.5f);
+		m_nNextAnalysisTick = CurrentTick() + TimeToTicks(0.5f);
 		RankPlayers();
 		RankCameras();
 	}
@@ -279,7 +279,7 @@ void CHLTVDirector::FrameUpdatePostEntityThink()
 void CHLTVDirector::RefreshSettings()
 {
 	m_fDelay = std::clamp(tv_delay.GetFloat(), 1.0f, 90.0f);
-	const int tick = Now() - TimeToTicks(m_fDelay);
+	const int tick = CurrentTick() - TimeToTicks(m_fDelay);
 	if (m_nBroadcastTick == 0 && tick > 0)
 		m_nNextShotTick = 0;
 	if (m_iCameraMan > 0)
@@ -419,18 +419,18 @@ void CHLTVDirector::SendWaitNotice()
 
 void CHLTVDirector::ShowWaitMessage()
 {
-	if (m_nNextShotTick > Now())
+	if (m_nNextShotTick > CurrentTick())
 		return;
 	// While the broadcast tick is 0 the next shot tick counts engine ticks;
 	// RefreshSettings sets it back to 0 once the delay is covered.
-	m_nNextShotTick = Now() + TimeToTicks(4.0f);
+	m_nNextShotTick = CurrentTick() + TimeToTicks(4.0f);
 	SendWaitNotice();
 	PickBestCameraShot(true);
 }
 
 void CHLTVDirector::PlanNextShot()
 {
-	PurgeHistory(std::max(Now() - TimeToTicks(90.0f), 0));
+	PurgeHistory(std::max(CurrentTick() - TimeToTicks(90.0f), 0));
 	if (m_iCameraManShot > 0)
 	{
 		ContinueCameraManShot();

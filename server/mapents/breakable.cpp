@@ -12,6 +12,7 @@
 #include "engine/igameevents.h"
 #include "engine/imodelinfo.h"
 #include "engine/isoundemittersystem.h"
+#include "game_shared/util/gametime.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/entity/multidamage.h"
 #include "game_shared/entity/takedamageinfo.h"
@@ -201,11 +202,6 @@ void EmitLookedUpSound(CBaseEntity *entity, int entityIndex, const SoundScriptPa
 	emission.m_SoundLevel = params.m_nSoundLevel;
 	emission.m_nPitch = pitch;
 	CBaseEntity::EmitSound(filter, entityIndex, emission);
-}
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
 }
 
 int EngineRandomInt(int lo, int hi)

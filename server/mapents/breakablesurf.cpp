@@ -6,6 +6,7 @@
 
 #include "engine/imodelinfo.h"
 #include "engine/imodelmaterials.h"
+#include "game_shared/util/gametime.h"
 #include "game_shared/util/recipientfilter.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/entity/takedamageinfo.h"
@@ -38,11 +39,6 @@ REGISTER_ENTITY_FACTORY(window_pane, CWindowPane);
 
 namespace
 {
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
 int EngineRandom(int lo, int hi)
 {
 	return random_stream ? random_stream->RandomInt(lo, hi) : lo;

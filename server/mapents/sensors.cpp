@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/ivphysics.h"
+#include "game_shared/util/gametime.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
@@ -82,11 +83,6 @@ constexpr float kHeldTurnRatio = 0.01f;
 // The debug lines' length.
 constexpr float kDebugLineLength = 64.0f;
 constexpr float kNever = -1.0f;
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 CBaseEntity *FirstNamed(const char *name)
 {

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "game_shared/collisionutils.h"
+#include "game_shared/util/gametime.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/util/debugdraw.h"
 #include "server/core/util/entityutils.h"
@@ -57,11 +58,6 @@ const int kEditColors[NUM_NAV_EDIT_COLORS][3] = {
 float s_blinkTime = 0.0f;
 bool s_blinkStarted = false;
 bool s_blinkOn = false;
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 const Vector kRaise(0.0f, 0.0f, 1.0f);
 

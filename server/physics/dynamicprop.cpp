@@ -6,6 +6,7 @@
 
 #include "engine/imodelinfo.h"
 #include "game_shared/animation/studiomodelheader.h"
+#include "game_shared/util/gametime.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
@@ -33,11 +34,6 @@ REGISTER_ENTITY_FACTORY(prop_dynamic_ornament, COrnamentProp);
 
 namespace
 {
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
 float TickInterval()
 {
 	return gpGlobals ? gpGlobals->m_flIntervalPerTick : 0.015f;

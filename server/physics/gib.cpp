@@ -5,6 +5,7 @@
 
 #include "engine/ivphysics.h"
 #include "engine/icvar.h"
+#include "game_shared/util/gametime.h"
 #include "game_shared/util/traces.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
@@ -56,11 +57,6 @@ const int kMoveCollideDefault = 0;
 const unsigned int kBloodTraceMask = 0x400B;
 const float kStickyGibLife = 10.0f;
 const char *const kVipGibs[3] = {"models/zk/vip_gib01.mdl", "models/zk/vip_gib02.mdl", "models/zk/vip_gib03.mdl"};
-
-float Now()
-{
-	return gpGlobals->m_flCurTime;
-}
 
 bool GermanGibs()
 {

@@ -1,3 +1,4 @@
+#include "game_shared/util/gametime.h"
 #include "server/physics/physcollisionevents.h"
 #include "server/physics/physicsimpactdamage.h"
 #include "server/physics/physicssolver.h"
@@ -39,11 +40,6 @@ const uint16 kCallbackShadowCollision = 0x0010;
 const uint16 kCallbackWheel = 0x0040;
 const int kWaterTouchEvent = 0;
 const int kWaterUntouchEvent = 1;
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 CBaseEntity *EntityOf(const IPhysicsObject *object)
 {

@@ -5,6 +5,7 @@
 
 #include "engine/imodelinfo.h"
 #include "engine/ivphysics.h"
+#include "game_shared/util/gametime.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/mapentities.h"
 #include "server/core/net/serverclass.h"
@@ -85,11 +86,6 @@ END_DATADESC()
 
 namespace
 {
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
 // Where the collision touched: the engine's contact point, else the object's
 // position (an event made without contact data).
 void ContactPoint(CGameCollisionEvent *event, IPhysicsObject *object, Vector &out)

@@ -5,6 +5,7 @@
 
 #include "engine/ienginetrace.h"
 #include "engine/ivphysics.h"
+#include "game_shared/util/gametime.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_nav/ai_hull.h"
 #include "server/core/engineinterfaces.h"
@@ -85,11 +86,6 @@ const float kPushSpeed = 150.0f;
 const float kPushedAwaySpeed = 75.0f;
 const int kSimulateNothing = 0;
 const int kSimulateGlobalAcceleration = 3;
-
-float Now()
-{
-	return gpGlobals->m_flCurTime;
-}
 
 // The top of the NPC's box above its origin: its hull's for an AI
 // character, else its collision box's.

@@ -6,6 +6,7 @@
 #include "engine/iphysicssurfaceprops.h"
 #include "engine/ivphysics.h"
 #include "game_shared/soundvocabulary.h"
+#include "game_shared/util/gametime.h"
 #include "public/engine/isoundemittersystem.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/engineinterfaces.h"
@@ -38,11 +39,6 @@ constexpr int kNoFrictionMaterial = 'X';
 constexpr float kConcreteDustEnergy = 7840.0f;
 constexpr float kDirtDustEnergy = 2250.0f;
 constexpr float kSparksEnergy = 25000.0f;
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 bool Lookup(const SurfaceSoundData *sounds, int which, SoundScriptParams &params)
 {

@@ -10,6 +10,7 @@
 #include "engine/ivphysics.h"
 #include "engine/studio.h"
 #include "game_shared/animation/modelkeyvalues.h"
+#include "game_shared/util/gametime.h"
 #include "server/core/net/serverclass.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/entity/multidamage.h"
@@ -51,11 +52,6 @@ ConVar breakable_disable_gib_limit("breakable_disable_gib_limit", "0");
 
 namespace
 {
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
 // Physics-gun animation states.
 enum PhysgunState
 {

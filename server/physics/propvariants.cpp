@@ -2,6 +2,7 @@
 
 #include "engine/iphysicscollision.h"
 #include "engine/ivphysics.h"
+#include "game_shared/util/gametime.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/entity/takedamageinfo.h"
 #include "server/core/level/entityfactory.h"
@@ -28,10 +29,6 @@ const unsigned int kRespawnBoxMask = 0x200400B;
 // Spawn flag of physics props: debris, collides with the world only.
 const int kSpawnFlagDebris = 0x4;
 
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 } // namespace
 
 // ---------------------------------------------------------------------------

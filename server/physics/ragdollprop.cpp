@@ -1,3 +1,4 @@
+#include "game_shared/util/gametime.h"
 #include "server/physics/ragdollprop.h"
 #include "server/ai_behaviors/ai_responsesystem.h"
 
@@ -69,10 +70,6 @@ const float kAttachedDamping = 50.0f;
 const char *const kDebrisContext = "DebrisContext";
 const char *const kFadeOutContext = "RagdollFadeOutContext";
 
-float Now()
-{
-	return gpGlobals->m_flCurTime;
-}
 } // namespace
 
 #define RAGDOLL_OFFSET(field) static_cast<int>(offsetof(CRagdollProp, field))

@@ -3,6 +3,7 @@
 #include "engine/ienginetrace.h"
 #include "engine/iphysicssurfaceprops.h"
 #include "game_shared/entity/movekinds.h"
+#include "game_shared/util/gametime.h"
 #include "game_shared/util/recipientfilter.h"
 #include "game_shared/util/traces.h"
 #include "server/core/engineinterfaces.h"
@@ -70,10 +71,6 @@ const int kGrenadeCapabilities = 0x210;
 // volume contents and trigger.
 const int kBounceIgnoredSolidFlags = 0x28;
 
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 } // namespace
 
 float GrenadeBouncePlaybackRate(float speed)

@@ -15,6 +15,7 @@
 #include "engine/ivphysics.h"
 #include "game_shared/entity/watertype.h"
 #include "game_shared/movement/gamemovement.h"
+#include "game_shared/util/gametime.h"
 #include "game_shared/util/recipientfilter.h"
 #include "game_shared/util/traces.h"
 #include "tier0/dbg.h"
@@ -45,16 +46,6 @@ const float kCurrentSpeed = 50.0f;
 int TickCount()
 {
 	return gpGlobals ? gpGlobals->m_nTickCount : 0;
-}
-
-float FrameTime()
-{
-	return gpGlobals ? gpGlobals->m_flFrameTime : 0.0f;
-}
-
-float CurrentTime()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
 }
 
 bool IsZero(const Vector &v)
@@ -231,7 +222,7 @@ bool C_BaseEntity::RunOneThink(int index, THINKPTR function)
 	DispatchThinkTimed(function);
 	if (self.IsValid() && ResolveClientHandle(self) != this)
 		return false;
-	StampLastThink(index, CurrentTime());
+	StampLastThink(index, Now());
 	return !IsMarkedForDeletion();
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/ivphysics.h"
 #include "engine/icollideable.h"
+#include "game_shared/util/gametime.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/entity/bullets.h"
 #include "server/core/entity/baseentity.h"
@@ -36,11 +37,6 @@ constexpr int kMaxMessageLogLines = 10;
 constexpr int kDontBlockLos = 0x02000000;
 // Entity flag of auto-aim targets.
 constexpr int kAimTargetFlag = 0x00010000;
-
-float Now()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 void FreeEntry(EntityMessageLogEntry *entry)
 {

@@ -8,6 +8,7 @@
 // entity and its subtree stale (EFL_DIRTY_ABSTRANSFORM for place and angles,
 // EFL_DIRTY_ABSVELOCITY for velocity), and every reader recomputes first.
 // Nothing is marked when a value does not change.
+#include "game_shared/util/gametime.h"
 #include "server/animation/baseanimating.h"
 #include "server/core/entity/baseentity.h"
 
@@ -42,11 +43,6 @@ const int kSystemEventTeleport = 0;
 
 // The entities being teleported right now.
 CUtlVector<CBaseEntity *> s_TeleportList;
-
-float CurrentTime()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 bool IsFiniteVector(const Vector &v)
 {
@@ -558,7 +554,7 @@ void CBaseEntity::SetAbsoluteOrigin(const Vector &origin)
 	if (local != m_vecOrigin)
 	{
 		StoreLocalOriginValue(local);
-		StoreSimulationTime(CurrentTime());
+		StoreSimulationTime(Now());
 	}
 }
 
@@ -591,7 +587,7 @@ void CBaseEntity::SetAbsoluteAngles(const QAngle &angles)
 	if (local != m_angRotation)
 	{
 		StoreLocalRotationValue(local);
-		StoreSimulationTime(CurrentTime());
+		StoreSimulationTime(Now());
 	}
 }
 
@@ -620,7 +616,7 @@ void CBaseEntity::AssignLocalOrigin(const Vector &origin)
 		return;
 	InvalidatePhysicsRecursive(POSITION_CHANGED);
 	StoreLocalOriginValue(origin);
-	StoreSimulationTime(CurrentTime());
+	StoreSimulationTime(Now());
 }
 
 void CBaseEntity::AssignLocalAngles(const QAngle &angles)
@@ -629,7 +625,7 @@ void CBaseEntity::AssignLocalAngles(const QAngle &angles)
 		return;
 	InvalidatePhysicsRecursive(ANGLES_CHANGED);
 	StoreLocalRotationValue(angles);
-	StoreSimulationTime(CurrentTime());
+	StoreSimulationTime(Now());
 }
 
 void CBaseEntity::AssignLocalVelocity(const Vector &velocity)

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "engine/ivphysics.h"
+#include "game_shared/util/gametime.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "game_shared/util/tracefilter.h"
@@ -24,11 +25,6 @@ ConVar vprof_scope_entity_gamephys("vprof_scope_entity_gamephys", "0", 0);
 
 namespace
 {
-float FrameTime()
-{
-	return gpGlobals->m_flFrameTime;
-}
-
 bool EdictFreed(const CBaseEntity *entity)
 {
 	ServerEdict *edict = entity->GetEdict();

@@ -2,6 +2,7 @@
 // push (see baseentity_pusher.h).
 #include "server/core/entity/baseentity_pusher.h"
 
+#include "game_shared/util/gametime.h"
 #include "server/ai/ai_basenpc.h"
 
 #include "engine/ivphysics.h"
@@ -56,10 +57,6 @@ bool CollisionGroupsCollide(int groupA, int groupB)
 	return !g_pGameRules || g_pGameRules->CollisionGroupsCollide(groupA, groupB);
 }
 
-float FrameTime()
-{
-	return gpGlobals ? gpGlobals->m_flFrameTime : 0.0f;
-}
 } // namespace
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/iengineserver.h"
+#include "game_shared/util/gametime.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/responsecriteria.h"
@@ -25,11 +26,6 @@ const int MAX_CONTEXT_TEXT = 127;
 
 // Sentences of responses carry this far.
 const float RESPONSE_SENTENCE_ATTENUATION = 0.8f;
-
-float CurrentTime()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 // The value's text: a string value itself (empty for none), else its text form.
 const char *ValueText(const variant_t &value)
@@ -67,7 +63,7 @@ void CBaseEntity::AddContexts(const char *contextList)
 		if (!hasColon)
 			break;
 		if (expiry != 0.0f)
-			expiry += CurrentTime();
+			expiry += Now();
 
 		const int index = FindContext(name);
 		if (index == -1)
@@ -115,7 +111,7 @@ bool CBaseEntity::ContextExpired(int index) const
 	if (index < 0 || index >= m_ResponseContexts.Count())
 		return true;
 	const float expiry = m_ResponseContexts[index].m_fExpirationTime;
-	return expiry != 0.0f && !(expiry > CurrentTime());
+	return expiry != 0.0f && !(expiry > Now());
 }
 
 void CBaseEntity::PruneExpiredContexts()

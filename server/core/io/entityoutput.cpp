@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "game_shared/util/gametime.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/io/eventqueue.h"
@@ -31,11 +32,6 @@ int32 NextStamp()
 	// Wraps instead of overflowing after 2^31 connections.
 	g_nEventActionStamp = static_cast<int32>(static_cast<uint32>(g_nEventActionStamp) + 1u);
 	return g_nEventActionStamp;
-}
-
-float CurrentTime()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
 }
 
 const char *TextOrEmpty(const char *text)
@@ -198,13 +194,13 @@ void CBaseEntityOutput::Fire(variant_t value, CBaseEntity *activator, CBaseEntit
 		const char *callerName = caller ? caller->GetEntityName() : "NULL";
 		if (action->m_flDelay == 0.0f)
 		{
-			DevMsg(2, "(%0.2f) output: (%s,%s) -> (%s,%s)(%s)\n", static_cast<double>(CurrentTime()), callerClass,
+			DevMsg(2, "(%0.2f) output: (%s,%s) -> (%s,%s)(%s)\n", static_cast<double>(Now()), callerClass,
 				callerName, TextOrEmpty(action->m_iTarget), TextOrEmpty(action->m_iTargetInput),
 				TextOrEmpty(action->m_iParameter));
 		}
 		else
 		{
-			DevMsg(2, "(%0.2f) output: (%s,%s) -> (%s,%s,%.1f)(%s)\n", static_cast<double>(CurrentTime()),
+			DevMsg(2, "(%0.2f) output: (%s,%s) -> (%s,%s,%.1f)(%s)\n", static_cast<double>(Now()),
 				callerClass, callerName, TextOrEmpty(action->m_iTarget), TextOrEmpty(action->m_iTargetInput),
 				static_cast<double>(action->m_flDelay), TextOrEmpty(action->m_iParameter));
 		}

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "game_shared/util/gametime.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/level/entityfactory.h"
@@ -30,11 +31,6 @@ int32 g_nEntityIOStepBudget = 0;
 
 namespace
 {
-float CurrentTime()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
 const char *TextOrEmpty(const char *text)
 {
 	return text ? text : "";
@@ -131,7 +127,7 @@ void CEventQueue::AddByName(const char *target, const char *input, variant_t val
 		Warning("Out of memory for a queued input (%s)\n", TextOrEmpty(input));
 		return;
 	}
-	event->m_flFireTime = CurrentTime() + delay;
+	event->m_flFireTime = Now() + delay;
 	event->m_iTarget = target && target[0] ? target : nullptr;
 	event->m_pEntTarget.Term();
 	event->m_iTargetInput = input && input[0] ? input : nullptr;
@@ -151,7 +147,7 @@ void CEventQueue::AddForEntity(CBaseEntity *target, const char *input, variant_t
 		Warning("Out of memory for a queued input (%s)\n", TextOrEmpty(input));
 		return;
 	}
-	event->m_flFireTime = CurrentTime() + delay;
+	event->m_flFireTime = Now() + delay;
 	event->m_iTarget = nullptr;
 	event->m_pEntTarget.Set(target);
 	event->m_iTargetInput = input && input[0] ? input : nullptr;
@@ -304,7 +300,7 @@ void CEventQueue::DeliverDueEvents()
 	for (int passCount = 0;; ++passCount)
 	{
 		EventQueuePrioritizedEvent_t *event = m_Events.m_pNext;
-		if (!event || event->m_flFireTime > CurrentTime())
+		if (!event || event->m_flFireTime > Now())
 			return;
 		if (passCount == kMaxEventsPerPass)
 		{
@@ -475,7 +471,7 @@ int CEventQueue::ReadFromSave(IRestore *restore)
 		if (!restore->ReadFields("PEvent", &saved, nullptr, eventMap->fields, eventMap->fieldCount))
 			return 0;
 
-		const float delay = saved.m_flFireTime - CurrentTime();
+		const float delay = saved.m_flFireTime - Now();
 		CBaseEntity *activator = saved.m_pActivator.Get();
 		CBaseEntity *caller = saved.m_pCaller.Get();
 		if (CBaseEntity *target = saved.m_pEntTarget.Get())
@@ -494,7 +490,7 @@ int CEventQueue::ReadFromSave(IRestore *restore)
 
 void CEventQueue::Dump()
 {
-	Msg("Dumping event queue. Current time is: %.2f\n", static_cast<double>(CurrentTime()));
+	Msg("Dumping event queue. Current time is: %.2f\n", static_cast<double>(Now()));
 	for (EventQueuePrioritizedEvent_t *event = m_Events.m_pNext; event; event = event->m_pNext)
 	{
 		const variant_t &value = event->m_VariantValue;

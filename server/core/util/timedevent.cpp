@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/edict.h"
+#include "game_shared/util/gametime.h"
 #include "server/core/engineinterfaces.h"
 
 TimedEventQueue g_NetworkPropertyEventQueue;
@@ -11,11 +12,6 @@ namespace
 {
 // Intervals at or below this do not repeat.
 constexpr float kMinimumInterval = 0.000001f;
-
-float CurrentTime()
-{
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
 
 bool Repeats(const TimedEvent &event)
 {
@@ -117,7 +113,7 @@ void TimedEventStart(TimedEvent &event)
 	if (!event.m_pQueue)
 		return;
 	if (Repeats(event))
-		AdvancePast(event, CurrentTime());
+		AdvancePast(event, Now());
 	Remove(*event.m_pQueue, &event);
 	Insert(*event.m_pQueue, &event);
 	event.m_bQueued = true;
@@ -131,7 +127,7 @@ void TimedEventStop(TimedEvent &event)
 
 void TimedEventQueueFire(TimedEventQueue &queue)
 {
-	const float now = CurrentTime();
+	const float now = Now();
 	while (queue.m_Heap.Count() > 0 && now >= queue.m_Heap[0]->m_flNextTime)
 	{
 		TimedEvent *event = queue.m_Heap[0];
