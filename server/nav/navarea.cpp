@@ -112,6 +112,9 @@ void CNavArea::ResetState()
 
 CNavArea::~CNavArea()
 {
+	// The open list keeps no freed area.
+	if (IsOnOpenList())
+		OpenListRemove();
 	if (!s_teardown)
 	{
 		for (CNavArea *area : g_NavAreaList)

@@ -207,6 +207,42 @@ TEST_F(NavAreaTest, OpenListHandsOutAreasAsASortedListWould)
 	}
 }
 
+// An area freed while on the list (or after leaving it, its old records
+// still waiting in the heap) never comes out, and the others keep their
+// order.
+TEST_F(NavAreaTest, AFreedAreaLeavesTheOpenList)
+{
+	std::vector<std::unique_ptr<CNavArea>> areas;
+	for (int i = 0; i < 12; ++i)
+		areas.push_back(std::make_unique<CNavArea>());
+	CNavArea::ResetSearch();
+	for (int i = 0; i < 12; ++i)
+	{
+		areas[static_cast<size_t>(i)]->m_totalCost = static_cast<float>(i % 4);
+		areas[static_cast<size_t>(i)]->OpenListInsert();
+	}
+	// Lowered (a second record) and then freed; taken out and then freed.
+	areas[7]->m_totalCost = 0.0f;
+	areas[7]->OpenListReposition();
+	areas[9]->OpenListRemove();
+	CNavArea *const gone[] = {areas[7].get(), areas[9].get(), areas[2].get()};
+	areas[7].reset();
+	areas[9].reset();
+	areas[2].reset();
+
+	std::vector<CNavArea *> order;
+	while (CNavArea *head = CNavArea::OpenListHead())
+	{
+		head->OpenListRemove();
+		order.push_back(head);
+	}
+	const std::vector<CNavArea *> expected = {areas[0].get(), areas[4].get(), areas[8].get(), areas[1].get(),
+		areas[5].get(), areas[6].get(), areas[10].get(), areas[3].get(), areas[11].get()};
+	EXPECT_EQ(order, expected);
+	for (CNavArea *area : gone)
+		EXPECT_EQ(std::find(order.begin(), order.end(), area), order.end());
+}
+
 TEST_F(NavAreaTest, SearchMarkerSkipsZeroWhenItWraps)
 {
 	CNavArea::SetMasterMarker(0xFFFFFFFFu);

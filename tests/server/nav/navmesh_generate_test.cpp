@@ -2,7 +2,9 @@
 // messages, the end with and without saving, and approach areas.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "navtest.h"
 #include "tier0/platform.h"
@@ -175,4 +177,147 @@ TEST_F(NavApproachTest, AnAreaBehindADoorwayApproachesThroughIt)
 	ScopedNavVar quick(nav_quicksave, "1");
 	here->ComputeApproachAreas();
 	EXPECT_EQ(here->m_approachCount, 0);
+}
+
+namespace
+{
+// Path searches over small meshes. Grids of equal areas have many paths of
+// the same cost between two corners, so the path found depends on the order
+// the open list hands out areas of equal cost: the table pins the paths.
+class NavPathTest : public NavTest
+{
+protected:
+	// A grid of areas over the given column widths and row depths from
+	// (-500, -500), each linked both ways to its four neighbours; areas in
+	// creation order, row by row.
+	void Grid(const std::vector<float> &columns, const std::vector<float> &rows)
+	{
+		m_Columns = static_cast<int>(columns.size());
+		float y = -500.0f;
+		for (float depth : rows)
+		{
+			float x = -500.0f;
+			for (float width : columns)
+			{
+				m_Areas.push_back(AddFlatArea(x, y, x + width, y + depth));
+				x += width;
+			}
+			y += depth;
+		}
+		const int count = static_cast<int>(m_Areas.size());
+		for (int i = 0; i < count; ++i)
+		{
+			const int x = i % m_Columns;
+			if (i >= m_Columns)
+				m_Areas[i]->ConnectTo(m_Areas[i - m_Columns], NORTH);
+			if (x + 1 < m_Columns)
+				m_Areas[i]->ConnectTo(m_Areas[i + 1], EAST);
+			if (i + m_Columns < count)
+				m_Areas[i]->ConnectTo(m_Areas[i + m_Columns], SOUTH);
+			if (x > 0)
+				m_Areas[i]->ConnectTo(m_Areas[i - 1], WEST);
+		}
+	}
+	CNavArea *At(int x, int y) { return m_Areas[y * m_Columns + x]; }
+
+	// The path the search left from the goal back to the start: the start's
+	// index, then each step's traversal and area index ("0 E1 S5 ...").
+	std::string Path(CNavArea *goal)
+	{
+		static const char kHow[] = "NESWUD";
+		std::vector<std::string> steps;
+		for (CNavArea *area = goal; area; area = area->m_parent)
+		{
+			const int index = static_cast<int>(std::find(m_Areas.begin(), m_Areas.end(), area) - m_Areas.begin());
+			std::string step = std::to_string(index);
+			if (area->m_parent)
+				step = kHow[area->m_parentHow] + step;
+			steps.push_back(step);
+			if (steps.size() > m_Areas.size())
+				return "a loop";
+		}
+		std::string path;
+		for (auto step = steps.rbegin(); step != steps.rend(); ++step)
+			path += (path.empty() ? "" : " ") + *step;
+		return path;
+	}
+
+	std::vector<CNavArea *> m_Areas;
+	int m_Columns = 0;
+};
+} // namespace
+
+TEST_F(NavPathTest, TheSearchFindsThePinnedPathOnEachMesh)
+{
+	const std::vector<float> even(6, 25.0f);
+	const std::vector<float> uneven = {25.0f, 33.3f, 17.9f, 60.0f, 25.0f, 41.7f};
+	const std::vector<float> unevenRows = {30.1f, 25.0f, 12.5f, 47.3f, 25.0f};
+	struct Case
+	{
+		const char *name;
+		std::vector<float> columns, rows;
+		int from, to;
+		std::vector<int> blocked;
+		const char *path;
+	} cases[] = {
+		{"corner to corner", even, even, 0, 35, {}, "0 E1 S7 E8 S14 E15 S21 E22 S28 E29 S35"},
+		{"back again", even, even, 35, 0, {}, "35 N29 W28 N22 W21 N15 W14 N8 W7 N1 W0"},
+		{"across the other diagonal", even, even, 5, 30, {}, "5 S11 W10 S16 W15 S21 W20 S26 W25 S31 W30"},
+		{"middle to an edge", even, even, 14, 33, {}, "14 S20 S26 E27 S33"},
+		{"round a blocked wall", even, even, 0, 5, {2, 8, 14, 20, 26}, "0 E1 S7 S13 S19 S25 S31 E32 E33 N27 N21 N15 N9 E10 N4 E5"},
+		{"uneven columns and rows", uneven, unevenRows, 0, 29, {}, "0 E1 E2 S8 S14 E15 S21 E22 E23 S29"},
+		{"uneven, the other way", uneven, unevenRows, 24, 5, {}, "24 E25 E26 N20 E21 N15 N9 E10 N4 E5"},
+		{"uneven round a blocked block", uneven, unevenRows, 6, 23, {8, 9, 14, 15}, "6 E7 S13 S19 E20 E21 E22 E23"},
+	};
+	for (const Case &c : cases)
+	{
+		m_Areas.clear();
+		Mesh().DestroyNavigationMesh(false);
+		Grid(c.columns, c.rows);
+		for (int index : c.blocked)
+			m_Areas[index]->m_blocked = true;
+		CNavArea *closest = nullptr;
+		EXPECT_TRUE(BuildAreaPath(m_Areas[c.from], m_Areas[c.to], nullptr, &closest)) << c.name;
+		EXPECT_EQ(closest, m_Areas[c.to]) << c.name;
+		EXPECT_EQ(Path(m_Areas[c.to]), c.path) << c.name;
+	}
+}
+
+// A ladder's cost is its length, but the estimate is the straight line: the
+// search takes a short climb that starts on its way, and walks when the
+// ladder's foot lies too far off the straight line to be reached first.
+TEST_F(NavPathTest, ALadderIsTakenOnlyWhenTheSearchReachesItsFootFirst)
+{
+	Grid(std::vector<float>(7, 25.0f), std::vector<float>(7, 25.0f));
+	CNavLadder *ladder = new CNavLadder;
+	ladder->m_length = 10.0f;
+	ladder->m_bottomArea = At(0, 6);
+	ladder->m_topForwardArea = At(6, 6);
+	ladder->m_topLeftArea = At(5, 0);
+	Mesh().GetLadders().AddToTail(ladder);
+	At(0, 6)->AttachLadderUp(ladder);
+	At(6, 6)->AttachLadderDown(ladder);
+	EXPECT_TRUE(BuildAreaPath(At(0, 0), At(6, 5), nullptr, nullptr));
+	EXPECT_EQ(Path(At(6, 5)), "0 E1 E2 S9 E10 S17 E18 S25 E26 S33 E34 S41");
+	EXPECT_TRUE(BuildAreaPath(At(6, 6), At(0, 3), nullptr, nullptr));
+	EXPECT_EQ(Path(At(0, 3)), "48 D42 N35 N28 N21");
+}
+
+// Without a goal area the search ends in the first area that holds the goal
+// position; with an unreachable goal it keeps the area nearest to it.
+TEST_F(NavPathTest, AGoalPositionEndsTheSearchAndTheNearestAreaIsKept)
+{
+	Grid(std::vector<float>(5, 25.0f), std::vector<float>(5, 25.0f));
+	const Vector inside(-500.0f + 3 * 25.0f + 5.0f, -500.0f + 4 * 25.0f + 5.0f, 0.0f);
+	CNavArea *closest = nullptr;
+	EXPECT_FALSE(BuildAreaPath(At(0, 0), nullptr, &inside, &closest));
+	EXPECT_EQ(closest, At(3, 4));
+	EXPECT_EQ(Path(At(3, 4)), "0 S5 E6 S11 E12 S17 E18 S23");
+
+	// An island beyond the grid.
+	CNavArea *island = AddFlatArea(200, 200, 300, 300);
+	m_Areas.push_back(island);
+	const Vector beyond(150.0f, 150.0f, 0.0f);
+	EXPECT_FALSE(BuildAreaPath(At(0, 0), island, &beyond, &closest));
+	EXPECT_EQ(closest, At(4, 4));
 }
