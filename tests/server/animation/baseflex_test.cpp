@@ -340,6 +340,56 @@ protected:
 	IDebugOverlay *m_pSavedOverlay = nullptr;
 };
 
+// With the optimisation on, a background scene's flex animation is applied
+// only while frames are fast and the single player (at the viewer's place,
+// looking along +x) has the NPC in view; each check holds for 0.7..1.2 s.
+TEST_F(FlexDrawingTest, BackgroundFlexAnimationPausesWhileFramesAreSlowOrTheNPCIsUnseen)
+{
+	ConVar *optimise = static_cast<ConVar *>(ConVar_FindCommandBase("ai_expression_optimization"));
+	ASSERT_NE(optimise, nullptr);
+	optimise->SetIntValue(1);
+	CChoreoScene scene(nullptr);
+	scene.SetFilename("scenes/test.vcd");
+	scene.SetBackground(true);
+	CChoreoActor actor("face");
+	CAI_BaseNPC *npc = MakeFlex<CAI_BaseNPC>("npc_test");
+	npc->SetConditionBit(COND_IN_PVS);
+	CChoreoEvent event(&scene, CChoreoEvent::FLEXANIMATION, "talk");
+	event.SetActor(&actor);
+	event.SetEndTime(100.0f);
+	CFlexAnimationTrack *lid = event.AddFlexAnimationTrack("lid_raiser");
+	lid->SetTrackActive(true);
+	lid->SetComboType(true);
+	lid->SetMax(1.0f);
+	lid->AddSample(0.0f, 1.0f);
+	lid->AddSample(100.0f, 1.0f);
+	g_bClientFlex = false;
+	npc->AddSceneEvent(&scene, &event);
+	const struct
+	{
+		float viewerX, frameTime;
+		bool applied;
+	} cases[] = {{-200.0f, 0.015f, true}, {200.0f, 0.015f, false}, {-200.0f, 0.5f, false}, {-200.0f, 0.015f, true}};
+	for (const auto &c : cases)
+	{
+		SCOPED_TRACE(testing::Message() << c.viewerX << " " << c.frameTime);
+		m_Engine.Globals().m_flCurTime += 2.0f;  // past the next check
+		m_Engine.Globals().m_flFrameTime = c.frameTime;
+		m_pViewer->SetAbsoluteOrigin(Vector(c.viewerX, 0, 0));
+		npc->SetFlexWeight(1, 0.0f);
+		npc->RunSceneEvents();
+		EXPECT_EQ(npc->FlexWeightAt(1) > 0.0f, c.applied);
+	}
+	// Between checks the last answer holds: unseen now, but still applied.
+	m_pViewer->SetAbsoluteOrigin(Vector(200, 0, 0));
+	m_Engine.Globals().m_flCurTime += 0.1f;
+	npc->SetFlexWeight(1, 0.0f);
+	npc->RunSceneEvents();
+	EXPECT_GT(npc->FlexWeightAt(1), 0.0f);
+	g_bClientFlex = true;
+	optimise->SetIntValue(0);
+}
+
 TEST_F(FlexDrawingTest, ShowLookDrawsAWhiteArrowAsLongAsTheLookIsStrong)
 {
 	CChoreoScene scene(nullptr);
