@@ -21,6 +21,7 @@
 #include "server/core/util/debugdraw.h"
 #include "game_shared/util/tracefilter.h"
 #include "tier0/dbg.h"
+#include "tier0/vprof.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
 
@@ -83,6 +84,7 @@ bool CBaseAnimating::CanSkipAnimation()
 
 void CBaseAnimating::SetupBones(Matrix3x4 *boneToWorld, int boneMask)
 {
+	CVProfScope scope("CBaseAnimating::SetupBones", 0, "Server Animation");
 	CModelCacheLock lock;
 	StudioModelHeader *model = StudioHeader();
 	if (!model)

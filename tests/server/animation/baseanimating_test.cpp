@@ -32,6 +32,7 @@
 #include "server/physics/physicshook.h"
 #include "spewcapture.h"
 #include "testmodels.h"
+#include "tier0/vprof.h"
 #include "tier1/convar.h"
 
 namespace
@@ -314,6 +315,23 @@ TEST_F(AnimatingTest, TheBoneCacheSetsUpOncePerTick)
 	AdvanceTime(0.05f);
 	animating->BoneCache();
 	EXPECT_EQ(animating->m_nSetups, 2);
+}
+
+TEST_F(AnimatingTest, BoneSetUpIsTimedInTheServerAnimationBudget)
+{
+	CRecordingAnimating *animating = MakeAnimated();
+	CVProfNode *root = g_VProfCurrentProfile.GetRoot();
+	CVProfNode *before = root->FindChild("CBaseAnimating::SetupBones");
+	const int calls = before ? before->GetTotalCalls() : 0;
+	g_VProfCurrentProfile.Start();
+	Matrix3x4 bones[MAXSTUDIOBONES];
+	animating->SetupBones(bones, BONE_USED_BY_ANYTHING);
+	g_VProfCurrentProfile.Stop();
+	CVProfNode *node = root->FindChild("CBaseAnimating::SetupBones");
+	ASSERT_NE(node, nullptr);
+	EXPECT_EQ(node->GetTotalCalls(), calls + 1);
+	EXPECT_STREQ(node->GetBudgetGroupName(), "Server Animation");
+	EXPECT_EQ(g_VProfCurrentProfile.GetCurrentNode(), root);
 }
 
 TEST_F(AnimatingTest, AnNPCOutsideTheVisibleSetGetsTheRestPose)
