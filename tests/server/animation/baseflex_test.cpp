@@ -212,6 +212,20 @@ TEST_F(FlexTest, GestureTagsFollowTheSequence)
 	m_pFlex->RemoveSceneEventsOfScene(&scene, false);
 }
 
+// Ends the event at the given time and gives it a combo "lid_raiser" track at
+// full amount over the whole event; no balance curve (both sides alike).
+CFlexAnimationTrack *AddFullLidTrack(CChoreoEvent &event, float end)
+{
+	event.SetEndTime(end);
+	CFlexAnimationTrack *lid = event.AddFlexAnimationTrack("lid_raiser");
+	lid->SetTrackActive(true);
+	lid->SetComboType(true);
+	lid->SetMax(1.0f);
+	lid->AddSample(0.0f, 1.0f);
+	lid->AddSample(end, 1.0f);
+	return lid;
+}
+
 TEST_F(FlexTest, FlexAnimationTracksBindAndBlend)
 {
 	CChoreoScene scene(nullptr);
@@ -219,14 +233,7 @@ TEST_F(FlexTest, FlexAnimationTracksBindAndBlend)
 	CChoreoActor actor("face");
 	CChoreoEvent event(&scene, CChoreoEvent::FLEXANIMATION, "talk");
 	event.SetActor(&actor);
-	event.SetEndTime(2.0f);
-	// Full amount over the whole event; no balance curve (both sides alike).
-	CFlexAnimationTrack *lid = event.AddFlexAnimationTrack("lid_raiser");
-	lid->SetTrackActive(true);
-	lid->SetComboType(true);
-	lid->SetMax(1.0f);
-	lid->AddSample(0.0f, 1.0f);
-	lid->AddSample(2.0f, 1.0f);
+	CFlexAnimationTrack *lid = AddFullLidTrack(event, 2.0f);
 	CFlexAnimationTrack *missing = event.AddFlexAnimationTrack("no_such_flex");
 	missing->SetTrackActive(true);
 	missing->SetMax(1.0f);
@@ -356,13 +363,7 @@ TEST_F(FlexDrawingTest, BackgroundFlexAnimationPausesWhileFramesAreSlowOrTheNPCI
 	npc->SetConditionBit(COND_IN_PVS);
 	CChoreoEvent event(&scene, CChoreoEvent::FLEXANIMATION, "talk");
 	event.SetActor(&actor);
-	event.SetEndTime(100.0f);
-	CFlexAnimationTrack *lid = event.AddFlexAnimationTrack("lid_raiser");
-	lid->SetTrackActive(true);
-	lid->SetComboType(true);
-	lid->SetMax(1.0f);
-	lid->AddSample(0.0f, 1.0f);
-	lid->AddSample(100.0f, 1.0f);
+	AddFullLidTrack(event, 100.0f);
 	g_bClientFlex = false;
 	npc->AddSceneEvent(&scene, &event);
 	const struct
