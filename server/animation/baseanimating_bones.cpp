@@ -95,8 +95,10 @@ void CBaseAnimating::SetupBones(Matrix3x4 *boneToWorld, int boneMask)
 	origin.z += m_flIkFloorOffset;
 	const QAngle angles = CurrentAbsAngles();
 
-	static Vector positions[MAXSTUDIOBONES];
-	static Quaternion rotations[MAXSTUDIOBONES];
+	// The pose lives on this call's stack: an animated parent sets up its own
+	// bones in the middle of this set-up (for the merge below).
+	Vector positions[MAXSTUDIOBONES];
+	Quaternion rotations[MAXSTUDIOBONES];
 	if (CanSkipAnimation())
 	{
 		InitRestPose(model, positions, rotations);

@@ -317,6 +317,33 @@ TEST_F(AnimatingTest, TheBoneCacheSetsUpOncePerTick)
 	EXPECT_EQ(animating->m_nSetups, 2);
 }
 
+// A child's bones named like its animated parent's take the parent's cached
+// matrices; its own bones keep its own pose, also when the parent's bones are
+// set up in the middle of the child's set-up.
+TEST_F(AnimatingTest, AChildKeepsItsOwnBonesPoseWhenItsParentSetsUpMidway)
+{
+	MdlModel tailed = testmodels::AnimModel();
+	tailed.name = "tailed";
+	tailed.bones[1].name = "tail";
+	tailed.bones[1].position = Vector(0, 0, 50);
+	ASSERT_NE(m_Models.Add("models/tailed.mdl", tailed), 0);
+	CRecordingAnimating *parent = Make<CRecordingAnimating>("prop_dynamic");
+	parent->AssignModel("models/tailed.mdl");
+	parent->SetAbsoluteOrigin(Vector(100, 0, 0));
+	CRecordingAnimating *child = MakeAnimated();
+	child->SetAbsoluteOrigin(Vector(100, 0, 0));
+	child->AttachToParent(parent, -1);
+	CBoneCache *cache = child->BoneCache();
+	ASSERT_NE(cache, nullptr);
+	EXPECT_EQ(parent->m_nSetups, 1);
+	const Matrix3x4 *hand = cache->CachedBoneMatrix(1);
+	ASSERT_NE(hand, nullptr);
+	Vector origin;
+	Matrix3x4ColumnToVector(*hand, 3, origin);
+	EXPECT_NEAR(origin.x, 100.0f, 1e-3f);
+	EXPECT_NEAR(origin.z, 10.0f, 1e-3f);
+}
+
 TEST_F(AnimatingTest, BoneSetUpIsTimedInTheServerAnimationBudget)
 {
 	CRecordingAnimating *animating = MakeAnimated();
