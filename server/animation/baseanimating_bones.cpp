@@ -218,7 +218,9 @@ CBoneCache *CBaseAnimating::BoneCache()
 	StudioModelHeader *model = StudioHeader();
 	if (!model)
 		return nullptr;
-	static Matrix3x4 matrices[MAXSTUDIOBONES];
+	// On this call's stack: a set-up can set up other entities' bones (an
+	// animated parent, an IK ground trace meeting a door or a ragdoll).
+	Matrix3x4 matrices[MAXSTUDIOBONES];
 	SetupBones(matrices, BONE_USED_BY_HITBOX_ATTACHMENT);
 	if (cache)
 	{

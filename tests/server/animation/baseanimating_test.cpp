@@ -344,6 +344,36 @@ TEST_F(AnimatingTest, AChildKeepsItsOwnBonesPoseWhenItsParentSetsUpMidway)
 	EXPECT_NEAR(origin.z, 10.0f, 1e-3f);
 }
 
+// Sets up another entity's bones while its own are being set up, as an IK
+// ground trace does when it meets a door or a ragdoll.
+class CNestingAnimating : public CBaseAnimating
+{
+public:
+	void SetupBones(Matrix3x4 *boneToWorld, int boneMask) override
+	{
+		CBaseAnimating::SetupBones(boneToWorld, boneMask);
+		if (m_pOther)
+			m_pOther->BoneCache();
+	}
+	CBaseAnimating *m_pOther = nullptr;
+};
+
+TEST_F(AnimatingTest, ABoneCacheKeepsItsOwnBonesWhenAnotherSetsUpDuringItsSetUp)
+{
+	CNestingAnimating *first = MakeAnimated<CNestingAnimating>();
+	CRecordingAnimating *other = MakeAnimated();
+	other->SetAbsoluteOrigin(Vector(500, 0, 0));
+	first->m_pOther = other;
+	CBoneCache *cache = first->BoneCache();
+	ASSERT_NE(cache, nullptr);
+	EXPECT_EQ(other->m_nSetups, 1);
+	const Matrix3x4 *root = cache->CachedBoneMatrix(0);
+	ASSERT_NE(root, nullptr);
+	Vector origin;
+	Matrix3x4ColumnToVector(*root, 3, origin);
+	EXPECT_NEAR(origin.x, 0.0f, 1e-3f);
+}
+
 TEST_F(AnimatingTest, BoneSetUpIsTimedInTheServerAnimationBudget)
 {
 	CRecordingAnimating *animating = MakeAnimated();
