@@ -317,6 +317,18 @@ TEST_F(AnimatingTest, TheBoneCacheSetsUpOncePerTick)
 	EXPECT_EQ(animating->m_nSetups, 2);
 }
 
+// The world position of a bone as the entity's bone cache holds it (the
+// cache set up first when stale); far away when the cache lacks the bone.
+Vector CachedBoneOrigin(CBaseAnimating *entity, int bone)
+{
+	CBoneCache *cache = entity->BoneCache();
+	const Matrix3x4 *matrix = cache ? cache->CachedBoneMatrix(bone) : nullptr;
+	Vector origin(1e9f, 1e9f, 1e9f);
+	if (matrix)
+		Matrix3x4ColumnToVector(*matrix, 3, origin);
+	return origin;
+}
+
 // A child's bones named like its animated parent's take the parent's cached
 // matrices; its own bones keep its own pose, also when the parent's bones are
 // set up in the middle of the child's set-up.
@@ -333,15 +345,10 @@ TEST_F(AnimatingTest, AChildKeepsItsOwnBonesPoseWhenItsParentSetsUpMidway)
 	CRecordingAnimating *child = MakeAnimated();
 	child->SetAbsoluteOrigin(Vector(100, 0, 0));
 	child->AttachToParent(parent, -1);
-	CBoneCache *cache = child->BoneCache();
-	ASSERT_NE(cache, nullptr);
+	const Vector hand = CachedBoneOrigin(child, 1);
 	EXPECT_EQ(parent->m_nSetups, 1);
-	const Matrix3x4 *hand = cache->CachedBoneMatrix(1);
-	ASSERT_NE(hand, nullptr);
-	Vector origin;
-	Matrix3x4ColumnToVector(*hand, 3, origin);
-	EXPECT_NEAR(origin.x, 100.0f, 1e-3f);
-	EXPECT_NEAR(origin.z, 10.0f, 1e-3f);
+	EXPECT_NEAR(hand.x, 100.0f, 1e-3f);
+	EXPECT_NEAR(hand.z, 10.0f, 1e-3f);
 }
 
 // Sets up another entity's bones while its own are being set up, as an IK
@@ -364,14 +371,9 @@ TEST_F(AnimatingTest, ABoneCacheKeepsItsOwnBonesWhenAnotherSetsUpDuringItsSetUp)
 	CRecordingAnimating *other = MakeAnimated();
 	other->SetAbsoluteOrigin(Vector(500, 0, 0));
 	first->m_pOther = other;
-	CBoneCache *cache = first->BoneCache();
-	ASSERT_NE(cache, nullptr);
+	const Vector root = CachedBoneOrigin(first, 0);
 	EXPECT_EQ(other->m_nSetups, 1);
-	const Matrix3x4 *root = cache->CachedBoneMatrix(0);
-	ASSERT_NE(root, nullptr);
-	Vector origin;
-	Matrix3x4ColumnToVector(*root, 3, origin);
-	EXPECT_NEAR(origin.x, 0.0f, 1e-3f);
+	EXPECT_NEAR(root.x, 0.0f, 1e-3f);
 }
 
 TEST_F(AnimatingTest, BoneSetUpIsTimedInTheServerAnimationBudget)
