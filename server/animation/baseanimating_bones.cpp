@@ -22,6 +22,7 @@
 #include "server/core/util/debugdraw.h"
 #include "game_shared/util/tracefilter.h"
 #include "tier0/dbg.h"
+#include "tier0/vprof.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
 
@@ -79,6 +80,7 @@ bool CBaseAnimating::CanSkipAnimation()
 
 void CBaseAnimating::SetupBones(Matrix3x4 *boneToWorld, int boneMask)
 {
+	CVProfScope scope("CBaseAnimating::SetupBones", 0, "Server Animation");
 	CModelCacheLock lock;
 	StudioModelHeader *model = StudioHeader();
 	if (!model)
@@ -89,8 +91,10 @@ void CBaseAnimating::SetupBones(Matrix3x4 *boneToWorld, int boneMask)
 	origin.z += m_flIkFloorOffset;
 	const QAngle angles = CurrentAbsAngles();
 
-	static Vector positions[MAXSTUDIOBONES];
-	static Quaternion rotations[MAXSTUDIOBONES];
+	// The pose lives on this call's stack: an animated parent sets up its own
+	// bones in the middle of this set-up (for the merge below).
+	Vector positions[MAXSTUDIOBONES];
+	Quaternion rotations[MAXSTUDIOBONES];
 	if (CanSkipAnimation())
 	{
 		InitRestPose(model, positions, rotations);
@@ -210,7 +214,9 @@ CBoneCache *CBaseAnimating::BoneCache()
 	StudioModelHeader *model = StudioHeader();
 	if (!model)
 		return nullptr;
-	static Matrix3x4 matrices[MAXSTUDIOBONES];
+	// On this call's stack: a set-up can set up other entities' bones (an
+	// animated parent, an IK ground trace meeting a door or a ragdoll).
+	Matrix3x4 matrices[MAXSTUDIOBONES];
 	SetupBones(matrices, BONE_USED_BY_HITBOX_ATTACHMENT);
 	if (cache)
 	{

@@ -21,6 +21,8 @@
 #include "game_shared/gamestringpool.h"
 #include "server/core/net/sendtable.h"
 #include "server/core/net/serverclass.h"
+#include "server/core/util/entityutils.h"
+#include "server/player/baseplayer.h"
 #include "server/core/util/debugdraw.h"
 #include "game_shared/choreography/choreoactor.h"
 #include "game_shared/choreography/choreochannel.h"
@@ -706,12 +708,22 @@ bool CBaseFlex::ProcessFlexAnimationEvent(CFlexSceneEvent *record, CChoreoScene 
 			return true;
 		if (ai_expression_optimization.GetInt() != 0 && scene->IsBackground())
 		{
+			// Background expressions stop while frames are slow, and between
+			// occasional checks while the single player cannot see the NPC.
 			const float frameTime = gpGlobals ? gpGlobals->m_flFrameTime : 0.0f;
 			if (frameTime > ai_expression_frametime.GetFloat())
 			{
+				record->m_bHasArrived = true;
 				record->m_flNextCheckTime = AnimationNow() + RandomFloat(0.7f, 1.2f);
-				return true;
 			}
+			else if (record->m_flNextCheckTime <= AnimationNow())
+			{
+				CBasePlayer *host = UTIL_SinglePlayerHost();
+				record->m_bHasArrived = host && !host->EntityInViewCone(this);
+				record->m_flNextCheckTime = AnimationNow() + RandomFloat(0.7f, 1.2f);
+			}
+			if (record->m_bHasArrived)
+				return true;
 		}
 	}
 	ApplyFlexAnimation(record);

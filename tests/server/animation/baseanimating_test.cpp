@@ -32,6 +32,7 @@
 #include "server/physics/physicshook.h"
 #include "spewcapture.h"
 #include "testmodels.h"
+#include "tier0/vprof.h"
 #include "tier1/convar.h"
 
 namespace
@@ -314,6 +315,82 @@ TEST_F(AnimatingTest, TheBoneCacheSetsUpOncePerTick)
 	AdvanceTime(0.05f);
 	animating->BoneCache();
 	EXPECT_EQ(animating->m_nSetups, 2);
+}
+
+// The world position of a bone as the entity's bone cache holds it (the
+// cache set up first when stale); far away when the cache lacks the bone.
+Vector CachedBoneOrigin(CBaseAnimating *entity, int bone)
+{
+	CBoneCache *cache = entity->BoneCache();
+	const Matrix3x4 *matrix = cache ? cache->CachedBoneMatrix(bone) : nullptr;
+	Vector origin(1e9f, 1e9f, 1e9f);
+	if (matrix)
+		Matrix3x4ColumnToVector(*matrix, 3, origin);
+	return origin;
+}
+
+// A child's bones named like its animated parent's take the parent's cached
+// matrices; its own bones keep its own pose, also when the parent's bones are
+// set up in the middle of the child's set-up.
+TEST_F(AnimatingTest, AChildKeepsItsOwnBonesPoseWhenItsParentSetsUpMidway)
+{
+	MdlModel tailed = testmodels::AnimModel();
+	tailed.name = "tailed";
+	tailed.bones[1].name = "tail";
+	tailed.bones[1].position = Vector(0, 0, 50);
+	ASSERT_NE(m_Models.Add("models/tailed.mdl", tailed), 0);
+	CRecordingAnimating *parent = Make<CRecordingAnimating>("prop_dynamic");
+	parent->AssignModel("models/tailed.mdl");
+	parent->SetAbsoluteOrigin(Vector(100, 0, 0));
+	CRecordingAnimating *child = MakeAnimated();
+	child->SetAbsoluteOrigin(Vector(100, 0, 0));
+	child->AttachToParent(parent, -1);
+	const Vector hand = CachedBoneOrigin(child, 1);
+	EXPECT_EQ(parent->m_nSetups, 1);
+	EXPECT_NEAR(hand.x, 100.0f, 1e-3f);
+	EXPECT_NEAR(hand.z, 10.0f, 1e-3f);
+}
+
+// Sets up another entity's bones while its own are being set up, as an IK
+// ground trace does when it meets a door or a ragdoll.
+class CNestingAnimating : public CBaseAnimating
+{
+public:
+	void SetupBones(Matrix3x4 *boneToWorld, int boneMask) override
+	{
+		CBaseAnimating::SetupBones(boneToWorld, boneMask);
+		if (m_pOther)
+			m_pOther->BoneCache();
+	}
+	CBaseAnimating *m_pOther = nullptr;
+};
+
+TEST_F(AnimatingTest, ABoneCacheKeepsItsOwnBonesWhenAnotherSetsUpDuringItsSetUp)
+{
+	CNestingAnimating *first = MakeAnimated<CNestingAnimating>();
+	CRecordingAnimating *other = MakeAnimated();
+	other->SetAbsoluteOrigin(Vector(500, 0, 0));
+	first->m_pOther = other;
+	const Vector root = CachedBoneOrigin(first, 0);
+	EXPECT_EQ(other->m_nSetups, 1);
+	EXPECT_NEAR(root.x, 0.0f, 1e-3f);
+}
+
+TEST_F(AnimatingTest, BoneSetUpIsTimedInTheServerAnimationBudget)
+{
+	CRecordingAnimating *animating = MakeAnimated();
+	CVProfNode *root = g_VProfCurrentProfile.GetRoot();
+	CVProfNode *before = root->FindChild("CBaseAnimating::SetupBones");
+	const int calls = before ? before->GetTotalCalls() : 0;
+	g_VProfCurrentProfile.Start();
+	Matrix3x4 bones[MAXSTUDIOBONES];
+	animating->SetupBones(bones, BONE_USED_BY_ANYTHING);
+	g_VProfCurrentProfile.Stop();
+	CVProfNode *node = root->FindChild("CBaseAnimating::SetupBones");
+	ASSERT_NE(node, nullptr);
+	EXPECT_EQ(node->GetTotalCalls(), calls + 1);
+	EXPECT_STREQ(node->GetBudgetGroupName(), "Server Animation");
+	EXPECT_EQ(g_VProfCurrentProfile.GetCurrentNode(), root);
 }
 
 TEST_F(AnimatingTest, AnNPCOutsideTheVisibleSetGetsTheRestPose)

@@ -212,6 +212,20 @@ TEST_F(FlexTest, GestureTagsFollowTheSequence)
 	m_pFlex->RemoveSceneEventsOfScene(&scene, false);
 }
 
+// Ends the event at the given time and gives it a combo "lid_raiser" track at
+// full amount over the whole event; no balance curve (both sides alike).
+CFlexAnimationTrack *AddFullLidTrack(CChoreoEvent &event, float end)
+{
+	event.SetEndTime(end);
+	CFlexAnimationTrack *lid = event.AddFlexAnimationTrack("lid_raiser");
+	lid->SetTrackActive(true);
+	lid->SetComboType(true);
+	lid->SetMax(1.0f);
+	lid->AddSample(0.0f, 1.0f);
+	lid->AddSample(end, 1.0f);
+	return lid;
+}
+
 TEST_F(FlexTest, FlexAnimationTracksBindAndBlend)
 {
 	CChoreoScene scene(nullptr);
@@ -219,14 +233,7 @@ TEST_F(FlexTest, FlexAnimationTracksBindAndBlend)
 	CChoreoActor actor("face");
 	CChoreoEvent event(&scene, CChoreoEvent::FLEXANIMATION, "talk");
 	event.SetActor(&actor);
-	event.SetEndTime(2.0f);
-	// Full amount over the whole event; no balance curve (both sides alike).
-	CFlexAnimationTrack *lid = event.AddFlexAnimationTrack("lid_raiser");
-	lid->SetTrackActive(true);
-	lid->SetComboType(true);
-	lid->SetMax(1.0f);
-	lid->AddSample(0.0f, 1.0f);
-	lid->AddSample(2.0f, 1.0f);
+	CFlexAnimationTrack *lid = AddFullLidTrack(event, 2.0f);
 	CFlexAnimationTrack *missing = event.AddFlexAnimationTrack("no_such_flex");
 	missing->SetTrackActive(true);
 	missing->SetMax(1.0f);
@@ -339,6 +346,50 @@ protected:
 	CRecordingOverlay m_Overlay;
 	IDebugOverlay *m_pSavedOverlay = nullptr;
 };
+
+// With the optimisation on, a background scene's flex animation is applied
+// only while frames are fast and the single player (at the viewer's place,
+// looking along +x) has the NPC in view; each check holds for 0.7..1.2 s.
+TEST_F(FlexDrawingTest, BackgroundFlexAnimationPausesWhileFramesAreSlowOrTheNPCIsUnseen)
+{
+	ConVar *optimise = static_cast<ConVar *>(ConVar_FindCommandBase("ai_expression_optimization"));
+	ASSERT_NE(optimise, nullptr);
+	optimise->SetIntValue(1);
+	CChoreoScene scene(nullptr);
+	scene.SetFilename("scenes/test.vcd");
+	scene.SetBackground(true);
+	CChoreoActor actor("face");
+	CAI_BaseNPC *npc = MakeFlex<CAI_BaseNPC>("npc_test");
+	npc->SetConditionBit(COND_IN_PVS);
+	CChoreoEvent event(&scene, CChoreoEvent::FLEXANIMATION, "talk");
+	event.SetActor(&actor);
+	AddFullLidTrack(event, 100.0f);
+	g_bClientFlex = false;
+	npc->AddSceneEvent(&scene, &event);
+	const struct
+	{
+		float viewerX, frameTime;
+		bool applied;
+	} cases[] = {{-200.0f, 0.015f, true}, {200.0f, 0.015f, false}, {-200.0f, 0.5f, false}, {-200.0f, 0.015f, true}};
+	for (const auto &c : cases)
+	{
+		SCOPED_TRACE(testing::Message() << c.viewerX << " " << c.frameTime);
+		m_Engine.Globals().m_flCurTime += 2.0f;  // past the next check
+		m_Engine.Globals().m_flFrameTime = c.frameTime;
+		m_pViewer->SetAbsoluteOrigin(Vector(c.viewerX, 0, 0));
+		npc->SetFlexWeight(1, 0.0f);
+		npc->RunSceneEvents();
+		EXPECT_EQ(npc->FlexWeightAt(1) > 0.0f, c.applied);
+	}
+	// Between checks the last answer holds: unseen now, but still applied.
+	m_pViewer->SetAbsoluteOrigin(Vector(200, 0, 0));
+	m_Engine.Globals().m_flCurTime += 0.1f;
+	npc->SetFlexWeight(1, 0.0f);
+	npc->RunSceneEvents();
+	EXPECT_GT(npc->FlexWeightAt(1), 0.0f);
+	g_bClientFlex = true;
+	optimise->SetIntValue(0);
+}
 
 TEST_F(FlexDrawingTest, ShowLookDrawsAWhiteArrowAsLongAsTheLookIsStrong)
 {
