@@ -13,11 +13,15 @@
 // (client updates, snapshot packing, the local client) is not game code and
 // is counted apart.
 //
-// Counters: "game_us_per_tick" (the aim), "physics_us_per_tick" and
-// "host_us_per_tick" beside it, "allocations_per_tick" (the whole tick's,
-// tier0's count), "cpu_us_per_tick" (the processor time of a whole tick) and
-// "game_cpu_us_per_tick" (the game code's share of it); each run first checks that every jeep has gone round its
-// loop: each body travels at least kLeastTravel units during the timed ticks.
+// Counters: "game_cpu_us_per_tick" (the aim: the processor time the server
+// frame took on the host's thread less the processor time of Simulate in it,
+// both read from the thread's CPU clock, so time spent waiting for a core on
+// a busy machine is not counted), "game_us_per_tick" (the same in wall
+// time), "physics_us_per_tick" and "host_us_per_tick" beside them (wall),
+// "allocations_per_tick" (the whole tick's, tier0's count) and
+// "cpu_us_per_tick" (the processor time of a whole tick). Each run first
+// checks that every jeep has gone round its loop: each body travels at least
+// kLeastTravel units during the timed ticks.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -182,6 +186,7 @@ void BM_JeepsWithDrivers(benchmark::State &state)
 		CHostLevel &level = yard.host->GetLevel();
 		level.ResetTickStats();
 		const int64_t physicsBefore = yard.environment->GetSimulateNanoseconds();
+		const int64_t physicsCpuBefore = yard.environment->GetSimulateCpuNanoseconds();
 		const int64_t cpuBefore = ThreadCpuNanoseconds();
 		for (int tick = 0; tick < kTimedTicks; ++tick)
 		{
@@ -205,6 +210,7 @@ void BM_JeepsWithDrivers(benchmark::State &state)
 		const int64_t cpuNs = ThreadCpuNanoseconds() - cpuBefore;
 		const CHostTickStats &stats = level.GetTickStats();
 		const int64_t physicsNs = yard.environment->GetSimulateNanoseconds() - physicsBefore;
+		const int64_t physicsCpuNs = yard.environment->GetSimulateCpuNanoseconds() - physicsCpuBefore;
 		const int64_t frameNs = stats.PartNanoseconds(CHostTickStats::PART_SERVER_FRAME);
 		const int64_t hostNs = stats.PartNanoseconds(CHostTickStats::PART_CLIENT_UPDATES) +
 			stats.PartNanoseconds(CHostTickStats::PART_SNAPSHOTS) +
@@ -214,15 +220,8 @@ void BM_JeepsWithDrivers(benchmark::State &state)
 		state.counters["physics_us_per_tick"] = perTick(physicsNs);
 		state.counters["host_us_per_tick"] = perTick(hostNs);
 		state.counters["allocations_per_tick"] = stats.AllocationsPerTick();
-		// On a busy machine the wall-clock parts above include the time the
-		// thread waited for a core; the processor time it used does not.
-		// The game code's share of the parts, applied to that time, is the
-		// figure to compare when the machine is loaded.
-		const int64_t partsNs = frameNs + hostNs;
 		state.counters["cpu_us_per_tick"] = perTick(cpuNs);
-		state.counters["game_cpu_us_per_tick"] = partsNs > 0
-			? perTick(cpuNs) * static_cast<double>(frameNs - physicsNs) / static_cast<double>(partsNs)
-			: 0.0;
+		state.counters["game_cpu_us_per_tick"] = perTick(stats.ServerFrameCpuNanoseconds() - physicsCpuNs);
 	}
 	SpewOutputFunc(previousSpew);
 }

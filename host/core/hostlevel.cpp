@@ -750,11 +750,13 @@ void CHostLevel::RunTicks(int count)
 		m_Globals.m_flInterpolationAmount = 0.0f;
 		const int64 allocationsBefore = MemAlloc_Allocations();
 		const Clock::time_point begin = Clock::now();
+		const int64_t frameCpuBegin = CHostTickStats::ThreadCpuNanoseconds();
 		BeginFrame();
 		// The clients' packets of this tick: their user commands.
 		m_Clients.SendUserCmds(false);
 		m_pServerGameDLL->RunFrame(true);
 		const Clock::time_point frameDone = Clock::now();
+		const int64_t frameCpu = CHostTickStats::ThreadCpuNanoseconds() - frameCpuBegin;
 		m_pServerGameDLL->BeforeClientUpdate(true);
 		// Each client's update, then the server's end of the updates.
 		m_Clients.UpdateClients();
@@ -767,7 +769,7 @@ void CHostLevel::RunTicks(int count)
 		const int64_t parts[CHostTickStats::PART_COUNT] = {nanosecondsSince(begin, frameDone),
 			nanosecondsSince(frameDone, updatesDone), nanosecondsSince(updatesDone, packed),
 			nanosecondsSince(packed, end)};
-		m_TickStats.Record(parts, MemAlloc_Allocations() - allocationsBefore);
+		m_TickStats.Record(parts, MemAlloc_Allocations() - allocationsBefore, frameCpu);
 		// The server asked for another level: it starts after this tick.
 		std::string landmark;
 		const std::string nextLevel = m_EngineServer.TakePendingLevelChange(&landmark);

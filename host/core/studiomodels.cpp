@@ -21,6 +21,7 @@ void CHostStudioModels::Clear()
 		delete model;
 	}
 	m_Models.clear();
+	m_ByHeader.clear();
 }
 
 ModelCacheHandle CHostStudioModels::Find(const char *path) const
@@ -136,6 +137,7 @@ ModelCacheHandle CHostStudioModels::Store(const char *path, std::vector<uint8> b
 		}
 		model->blocks.resize(static_cast<size_t>(header->m_nAnimBlockCount));
 		model->blockRefused.assign(static_cast<size_t>(header->m_nAnimBlockCount), false);
+		m_ByHeader[header] = model;
 	}
 	m_Models.push_back(model);
 	return static_cast<ModelCacheHandle>(m_Models.size() - 1);
@@ -159,12 +161,8 @@ const StudioHeader *CHostStudioModels::Header(ModelCacheHandle handle) const
 
 CHostStudioModels::Model *CHostStudioModels::ModelOf(const StudioHeader *header)
 {
-	for (Model *model : m_Models)
-	{
-		if (!model->bytes.empty() && reinterpret_cast<const StudioHeader *>(model->bytes.data()) == header)
-			return model;
-	}
-	return nullptr;
+	const auto found = m_ByHeader.find(header);
+	return found != m_ByHeader.end() ? found->second : nullptr;
 }
 
 const VirtualModel *CHostStudioModels::GetVirtualModel(const StudioHeader *header)

@@ -22,6 +22,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/iphysicscollision.h"
@@ -104,4 +105,7 @@ private:
 
 	IFileSystem *m_pFileSystem = nullptr;
 	std::vector<Model *> m_Models;
+	// Each loaded model by its header: the game asks by header many times a
+	// tick (every bone set-up), so the answer must not walk every model.
+	std::unordered_map<const StudioHeader *, Model *> m_ByHeader;
 };

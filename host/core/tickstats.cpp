@@ -1,5 +1,7 @@
 #include "host/core/tickstats.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -17,11 +19,14 @@ void CHostTickStats::Reset()
 	for (int64_t &total : m_PartTotals)
 		total = 0;
 	m_nAllocations = 0;
+	m_nServerFrameCpuNanoseconds = 0;
 }
 
-void CHostTickStats::Record(const int64_t (&partNanoseconds)[PART_COUNT], int64_t allocations)
+void CHostTickStats::Record(const int64_t (&partNanoseconds)[PART_COUNT], int64_t allocations,
+	int64_t serverFrameCpuNanoseconds)
 {
 	m_nAllocations += allocations;
+	m_nServerFrameCpuNanoseconds += serverFrameCpuNanoseconds;
 	int64_t whole = 0;
 	for (int part = 0; part < PART_COUNT; ++part)
 	{
@@ -29,6 +34,13 @@ void CHostTickStats::Record(const int64_t (&partNanoseconds)[PART_COUNT], int64_
 		whole += partNanoseconds[part];
 	}
 	m_TickNanoseconds.push_back(whole);
+}
+
+int64_t CHostTickStats::ThreadCpuNanoseconds()
+{
+	timespec now{};
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+	return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 double CHostTickStats::PercentileMicroseconds(double fraction) const

@@ -32,8 +32,11 @@ public:
 	// Forgets every tick (a level starts).
 	void Reset();
 	// One tick: the nanoseconds of each part and the allocations it made
-	// (counted by tier0's MemAlloc_Allocations).
-	void Record(const int64_t (&partNanoseconds)[PART_COUNT], int64_t allocations = 0);
+	// (counted by tier0's MemAlloc_Allocations), and the processor time the
+	// server's frame took on the host's thread (not the time it waited for a
+	// core, which its wall time includes on a busy machine).
+	void Record(const int64_t (&partNanoseconds)[PART_COUNT], int64_t allocations = 0,
+		int64_t serverFrameCpuNanoseconds = 0);
 
 	int TickCount() const { return static_cast<int>(m_TickNanoseconds.size()); }
 	// The whole tick's cost over the recorded ticks, in microseconds (0 with
@@ -48,6 +51,10 @@ public:
 	double PartShare(Part part) const;
 	// A part's nanoseconds summed over the recorded ticks (0 for no part).
 	int64_t PartNanoseconds(Part part) const { return part >= 0 && part < PART_COUNT ? m_PartTotals[part] : 0; }
+	// The server frames' processor time summed over the recorded ticks.
+	int64_t ServerFrameCpuNanoseconds() const { return m_nServerFrameCpuNanoseconds; }
+	// The processor time the calling thread has used so far.
+	static int64_t ThreadCpuNanoseconds();
 	static const char *PartName(Part part);
 	// The nearest-rank value at a fraction of sorted, non-empty samples: the
 	// smallest with at least the fraction of them at or below it.
@@ -61,6 +68,7 @@ private:
 	std::vector<int64_t> m_TickNanoseconds;
 	int64_t m_PartTotals[PART_COUNT] = {};
 	int64_t m_nAllocations = 0;
+	int64_t m_nServerFrameCpuNanoseconds = 0;
 	// A sorted copy made when a percentile is asked, kept for the next ask.
 	mutable std::vector<int64_t> m_Sorted;
 };

@@ -10,6 +10,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include "host/core/tickstats.h"
 #include "host/physics/constraints.h"
 #include "host/physics/massscalesolver.h"
 #include "host/physics/physicsconstraint.h"
@@ -864,6 +865,7 @@ void CPhysicsEnvironment::Simulate(float deltaTime)
 	if (!std::isfinite(deltaTime) || deltaTime < 0.0f || m_bInSimulation)
 		return;
 	const auto started = std::chrono::steady_clock::now();
+	const int64_t cpuStarted = CHostTickStats::ThreadCpuNanoseconds();
 	m_flCarried += std::min(deltaTime, MAX_SIMULATE_TIME);
 	m_bInSimulation = true;
 	// Whole sub-steps that fit (a hair of rounding is forgiven).
@@ -876,6 +878,7 @@ void CPhysicsEnvironment::Simulate(float deltaTime)
 	m_bInSimulation = false;
 	m_nSimulateNanoseconds +=
 		std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count();
+	m_nSimulateCpuNanoseconds += CHostTickStats::ThreadCpuNanoseconds() - cpuStarted;
 }
 
 void CPhysicsEnvironment::SubStep(float h)

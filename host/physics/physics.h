@@ -401,6 +401,8 @@ public:
 	// nanoseconds (what the game's own frame costs apart from the physics
 	// step is the frame's time less this).
 	int64_t GetSimulateNanoseconds() const { return m_nSimulateNanoseconds; }
+	// The same as processor time of the simulating thread.
+	int64_t GetSimulateCpuNanoseconds() const { return m_nSimulateCpuNanoseconds; }
 	IPhysicsCollisionSolver *Solver() const { return m_pSolver; }
 	IPhysicsCollisionEvent *CollisionEvents() const { return m_pCollisionEvents; }
 	const CPhysicsSurfaceProps *SurfaceProps() const { return m_pSurfaceProps; }
@@ -533,6 +535,7 @@ private:
 	double m_flCarried = 0.0;
 	double m_flSimulatedTime = 0.0;
 	int64_t m_nSimulateNanoseconds = 0;
+	int64_t m_nSimulateCpuNanoseconds = 0;
 	int m_nSubSteps = 0;
 	uint32 m_nNextSerial = 1;
 	int m_nChecks = 0;

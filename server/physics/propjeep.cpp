@@ -6,6 +6,7 @@
 
 #include "engine/ienginetrace.h"
 #include "game_shared/ammodef.h"
+#include "game_shared/animation/sequencehelpers.h"
 #include "game_shared/entity/bullets.h"
 #include "game_shared/entity/takedamageinfo.h"
 #include "game_shared/physics/vehicleviewsettings.h"
@@ -247,10 +248,35 @@ void CPropJeep::RunThink()
 	UpdateCrate();
 }
 
+const CPropJeep::ModelLookups *CPropJeep::Lookups()
+{
+	StudioModelHeader *model = StudioHeader();
+	if (!IsSequenceModelReady(model))
+		return nullptr;
+	const int modelNumber = GetModelNumber();
+	if (!m_Lookups.m_Model.Matches(model, modelNumber))
+	{
+		m_Lookups.m_nAmmoOpen = SequenceWithLabel(model, "ammo_open");
+		m_Lookups.m_nAmmoClose = SequenceWithLabel(model, "ammo_close");
+		m_Lookups.m_nEngine = FindAttachmentByName("vehicle_engine");
+		m_Lookups.m_nDriverEyes = FindAttachmentByName("vehicle_driver_eyes");
+		m_Lookups.m_nPassengerFeet = FindAttachmentByName("vehicle_feet_passenger0");
+		m_Lookups.m_Model.Assign(model, modelNumber);
+	}
+	return &m_Lookups;
+}
+
+int CPropJeep::CrateSequence(bool open)
+{
+	const ModelLookups *lookups = Lookups();
+	const int sequence = lookups ? (open ? lookups->m_nAmmoOpen : lookups->m_nAmmoClose) : -1;
+	return sequence != -1 ? sequence : FindSequenceByName(open ? "ammo_open" : "ammo_close");
+}
+
 void CPropJeep::UpdateCrate()
 {
-	const int open = FindSequenceByName("ammo_open");
-	const int close = FindSequenceByName("ammo_close");
+	const int open = CrateSequence(true);
+	const int close = CrateSequence(false);
 	if (open >= 0 && m_nSequence == open && gpGlobals->m_flCurTime > m_flAmmoCrateCloseTime)
 	{
 		PlaySequence("ammo_close");
@@ -287,9 +313,11 @@ void CPropJeep::UpdateWater(CBaseEntity *driver)
 	for (bool wheel : water.m_bWheelInWater)
 		anyWheel = anyWheel || wheel;
 
-	Vector engine = CurrentAbsOrigin();
-	QAngle angles;
-	AttachmentOriginAnglesByName("vehicle_engine", engine, angles);
+	const ModelLookups *lookups = Lookups();
+	const int engineAttachment = lookups ? lookups->m_nEngine : FindAttachmentByName("vehicle_engine");
+	Vector engine;
+	if (!AttachmentOriginAxes(engineAttachment, engine))
+		engine = CurrentAbsOrigin();
 	water.m_bBodyInWater = ContentsAreWater(engine);
 	if (water.m_bBodyInWater != water.m_bBodyWasInWater)
 	{
@@ -301,10 +329,12 @@ void CPropJeep::UpdateWater(CBaseEntity *driver)
 	{
 		int level = 0;
 		Vector eyes, up;
-		if (AttachmentOriginAxesByName("vehicle_driver_eyes", eyes, nullptr, nullptr, &up))
+		if (AttachmentOriginAxes(lookups ? lookups->m_nDriverEyes : FindAttachmentByName("vehicle_driver_eyes"), eyes,
+				nullptr, nullptr, &up))
 			eyes += Vector(0, 0, std::max(up.z, 0.0f) * r_JeepViewZHeight.GetFloat());
 		Vector feet;
-		const bool haveFeet = AttachmentOriginAnglesByName("vehicle_feet_passenger0", feet, angles);
+		const bool haveFeet = AttachmentOriginAxes(
+			lookups ? lookups->m_nPassengerFeet : FindAttachmentByName("vehicle_feet_passenger0"), feet);
 		if (ContentsAreWater(eyes))
 			level = 3;
 		else if (water.m_bBodyInWater)

@@ -12,6 +12,7 @@
 // starts clear and a clamp beyond 0.0001 degrees blocks the shot.
 #pragma once
 
+#include "game_shared/animation/studiomodelkey.h"
 #include "server/physics/propvehicledriveable.h"
 
 class CSoundPatch;
@@ -105,6 +106,25 @@ public:
 	Vector m_vecTargetSpeed{0.0f, 0.0f, 0.0f};
 
 private:
+	// What every think looks up by name in the model, found once for each
+	// model: the crate's sequences (-1 when no sequence has the label: the
+	// lookup by name then runs each time, as its activity fallback may
+	// choose afresh) and the water check's attachments (0: none).
+	struct ModelLookups
+	{
+		StudioModelKey m_Model;
+		int m_nAmmoOpen = -1;
+		int m_nAmmoClose = -1;
+		int m_nEngine = 0;
+		int m_nDriverEyes = 0;
+		int m_nPassengerFeet = 0;
+	};
+	ModelLookups m_Lookups;
+	// The lookups for the current model; null while it is missing or not
+	// ready to answer sequence questions.
+	const ModelLookups *Lookups();
+	int CrateSequence(bool open);
+
 	void UpdateWater(CBaseEntity *driver);
 	void UpdateCrate();
 	void PlaySequence(const char *name);

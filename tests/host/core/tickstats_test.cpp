@@ -58,4 +58,22 @@ TEST(HostTickStats, PartSharesAndPrintedLine)
 	stats.Reset();
 	EXPECT_EQ(stats.AllocationsPerTick(), 0.0);
 }
+TEST(HostTickStats, ServerFrameProcessorTimeAddsUpUntilReset)
+{
+	CHostTickStats stats;
+	const int64_t parts[CHostTickStats::PART_COUNT] = {5000, 0, 0, 0};
+	stats.Record(parts, 0, 3000);
+	stats.Record(parts, 0, 4000);
+	stats.Record(parts);
+	EXPECT_EQ(stats.ServerFrameCpuNanoseconds(), 7000);
+	stats.Reset();
+	EXPECT_EQ(stats.ServerFrameCpuNanoseconds(), 0);
+
+	// The thread's clock only goes forward while the thread works.
+	const int64_t before = CHostTickStats::ThreadCpuNanoseconds();
+	volatile double sink = 0.0;
+	for (int i = 0; i < 200000; ++i)
+		sink = sink + static_cast<double>(i);
+	EXPECT_GT(CHostTickStats::ThreadCpuNanoseconds(), before);
+}
 } // namespace
