@@ -262,7 +262,7 @@ void CAI_Motor::MoveFacing(const AI_MoveGoal_t &goal)
 int CAI_Motor::ExecuteMoveStep(const AI_MoveGoal_t &goal)
 {
 	AI_MoveTrace_t trace;
-	const int motorResult = goal.navType == NAV_FLY ? MoveFlyExecute(goal, &trace) : MoveGroundExecute(goal, &trace);
+	const int motorResult = goal.navType == NAVTYPE_FLY ? MoveFlyExecute(goal, &trace) : MoveGroundExecute(goal, &trace);
 	int result;
 	switch (motorResult)
 	{
@@ -386,7 +386,7 @@ int CAI_Motor::MoveFlyExecute(const AI_MoveGoal_t &goal, AI_MoveTrace_t *traceOu
 	CAI_MoveProbe *probe = m_pMoveProbe ? m_pMoveProbe : npc->GetMoveProbe();
 	AI_MoveTrace_t trace;
 	const Vector origin = npc->GetLocalOrigin();
-	probe->TestMove(NAV_FLY, origin, origin + goal.dir * distance, MASK_NPCSOLID, nullptr, 100.0f, 0, &trace);
+	probe->TestMove(NAVTYPE_FLY, origin, origin + goal.dir * distance, MASK_NPCSOLID, nullptr, 100.0f, 0, &trace);
 	if (traceOut)
 		*traceOut = trace;
 	if (std::fabs(trace.flDistObstructed - distance) <= 0.1f)

@@ -688,8 +688,8 @@ int CAI_GraphBuilder::ComputeConnection(CAI_GraphNode *source, CAI_GraphNode *de
 	{
 		testHull->m_flGravity = 1.0f;
 		AI_MoveTrace_t there, back;
-		probe->TestMove(NAV_JUMP, a, b, kLinkTestMask, nullptr, 100.0f, 0, &there);
-		probe->TestMove(NAV_JUMP, b, a, kLinkTestMask, nullptr, 100.0f, 0, &back);
+		probe->TestMove(NAVTYPE_JUMP, a, b, kLinkTestMask, nullptr, 100.0f, 0, &there);
+		probe->TestMove(NAVTYPE_JUMP, b, a, kLinkTestMask, nullptr, 100.0f, 0, &back);
 		if (there.fStatus >= 0 || back.fStatus >= 0)
 		{
 			PairMsg(sourceId, destId, "      Nodes connect for jumping\n");

@@ -29,7 +29,7 @@ protected:
 		goal.dir = dir;
 		goal.facing = dir;
 		goal.maxDist = maxDist;
-		goal.navType = NAV_GROUND;
+		goal.navType = NAVTYPE_GROUND;
 		return goal;
 	}
 };
