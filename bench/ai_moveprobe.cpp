@@ -25,12 +25,12 @@ void BM_TestMoveGround100(benchmark::State &state)
 	CAI_BaseNPC *npc = context.Make<CAI_BaseNPC>("npc_test");
 	npc->SetCollisionBounds(Vector(-13.0f, -13.0f, 0.0f), Vector(13.0f, 13.0f, 72.0f));
 	AI_MoveTrace_t trace;
-	if (!npc->GetMoveProbe()->TestMove(NAV_GROUND, Vector(0, 0, 0), Vector(100, 0, 0), MASK_NPCSOLID, nullptr, 100.0f,
+	if (!npc->GetMoveProbe()->TestMove(NAVTYPE_GROUND, Vector(0, 0, 0), Vector(100, 0, 0), MASK_NPCSOLID, nullptr, 100.0f,
 			0, &trace))
 		abort();
 	for (auto _ : state)
 	{
-		benchmark::DoNotOptimize(npc->GetMoveProbe()->TestMove(NAV_GROUND, Vector(0, 0, 0), Vector(100, 0, 0),
+		benchmark::DoNotOptimize(npc->GetMoveProbe()->TestMove(NAVTYPE_GROUND, Vector(0, 0, 0), Vector(100, 0, 0),
 			MASK_NPCSOLID, nullptr, 100.0f, 0, &trace));
 	}
 }

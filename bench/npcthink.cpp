@@ -294,7 +294,7 @@ void BM_SaveRestore64(benchmark::State &state)
 		for (int w = 0; w < 8; ++w)
 		{
 			AI_Waypoint_t *waypoint =
-				new AI_Waypoint_t(npc->CurrentAbsOrigin() + Vector(32.0f * (w + 1), 8.0f * w, 0.0f), 0.0f, NAV_GROUND, 0, w);
+				new AI_Waypoint_t(npc->CurrentAbsOrigin() + Vector(32.0f * (w + 1), 8.0f * w, 0.0f), 0.0f, NAVTYPE_GROUND, 0, w);
 			if (last)
 				LinkWaypointAfter(last, waypoint);
 			else

@@ -211,13 +211,13 @@ CAI_TacticalServices *CAI_BaseNPC::MakeTacticalServices()
 
 Navigation_t CAI_BaseNPC::NavigationType() const
 {
-	return m_pNavigator ? m_pNavigator->GetNavType() : NAV_NONE;
+	return m_pNavigator ? m_pNavigator->GetNavType() : NAVTYPE_NONE;
 }
 
 Vector CAI_BaseNPC::GetSmoothVelocity()
 {
 	const Navigation_t navType = NavigationType();
-	if (m_pMotor && (navType == NAV_GROUND || navType == NAV_FLY))
+	if (m_pMotor && (navType == NAVTYPE_GROUND || navType == NAVTYPE_FLY))
 		return m_pMotor->GetCurVel();
 	Vector velocity;
 	QueryVelocity(&velocity, nullptr);

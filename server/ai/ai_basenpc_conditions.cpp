@@ -187,14 +187,14 @@ void CAI_BaseNPC::CheckOnGround()
 	const Navigation_t navType = NavigationType();
 	if (HasConditionBit(COND_FLOATING_OFF_GROUND))
 	{
-		if (!GroundEntity() && !(m_fFlags & FL_ONGROUND) && navType == NAV_GROUND)
+		if (!GroundEntity() && !(m_fFlags & FL_ONGROUND) && navType == NAVTYPE_GROUND)
 			return;
 		ClearConditionBit(COND_FLOATING_OFF_GROUND);
 		return;
 	}
 
 	const float now = Now();
-	if (GroundEntity() || navType != NAV_GROUND || m_MoveType == MOVETYPE_NONE || m_MoveType == MOVETYPE_VPHYSICS ||
+	if (GroundEntity() || navType != NAVTYPE_GROUND || m_MoveType == MOVETYPE_NONE || m_MoveType == MOVETYPE_VPHYSICS ||
 		!m_CheckOnGroundTimer.Expired(now))
 		return;
 

@@ -21,13 +21,13 @@ const char *DebugTextNavTypeName(int navType)
 {
 	switch (navType)
 	{
-	case NAV_GROUND:
+	case NAVTYPE_GROUND:
 		return "Ground";
-	case NAV_JUMP:
+	case NAVTYPE_JUMP:
 		return "Jump";
-	case NAV_FLY:
+	case NAVTYPE_FLY:
 		return "Fly";
-	case NAV_CLIMB:
+	case NAVTYPE_CLIMB:
 		return "Climb";
 	default:
 		return "None";
@@ -83,7 +83,7 @@ int CAI_BaseNPC::DrawDebugText()
 	}
 	if (m_bInAScript)
 		draw("STARTSCRIPTING");
-	snprintf(text, sizeof(text), "Move: %s, ", DebugTextNavTypeName(m_pNavigator ? m_pNavigator->GetNavType() : NAV_NONE));
+	snprintf(text, sizeof(text), "Move: %s, ", DebugTextNavTypeName(m_pNavigator ? m_pNavigator->GetNavType() : NAVTYPE_NONE));
 	draw(text);
 
 	if (CAI_Schedule *schedule = GetCurSchedule())

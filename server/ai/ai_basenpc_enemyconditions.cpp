@@ -24,7 +24,7 @@ float s_flNextEnemyRepathTime = 0.0f;
 bool CAI_BaseNPC::WantsToStopForEnemy()
 {
 	const Navigation_t navType = NavigationType();
-	return navType != NAV_JUMP && navType != NAV_CLIMB && HasConditionBit(COND_SEE_ENEMY) &&
+	return navType != NAVTYPE_JUMP && navType != NAVTYPE_CLIMB && HasConditionBit(COND_SEE_ENEMY) &&
 		   !HasConditionBit(COND_ENEMY_TOO_FAR);
 }
 
@@ -183,7 +183,7 @@ void CAI_BaseNPC::UpdateEnemyChasePath()
 	if (!m_pNavigator)
 		return;
 	const Navigation_t navType = NavigationType();
-	if (navType == NAV_CLIMB || navType == NAV_JUMP)
+	if (navType == NAVTYPE_CLIMB || navType == NAVTYPE_JUMP)
 		return;
 	const float now = Now();
 	if (now < s_flNextEnemyRepathTime - 0.001f || now < m_UpdateEnemyPosTimer.NextTime() - 0.001f)
@@ -210,7 +210,7 @@ void CAI_BaseNPC::UpdateTargetChasePath()
 	if (!m_pNavigator)
 		return;
 	const Navigation_t navType = NavigationType();
-	if (navType == NAV_CLIMB || navType == NAV_JUMP || m_pNavigator->GetGoalType() != GOALTYPE_TARGETENT)
+	if (navType == NAVTYPE_CLIMB || navType == NAVTYPE_JUMP || m_pNavigator->GetGoalType() != GOALTYPE_TARGETENT)
 		return;
 	CBaseEntity *target = m_hTargetEnt.Get();
 	if (m_pNavigator->PathTargetEntity() != target)

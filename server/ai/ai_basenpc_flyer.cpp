@@ -293,7 +293,7 @@ void CAI_BaseNPCFlyerNew::StartTask(const AI_TaskEntry *task)
 void CAI_BaseNPCFlyerNew::SetUpFlying()
 {
 	if (m_pNavigator)
-		m_pNavigator->SetNavType(NAV_FLY);
+		m_pNavigator->SetNavType(NAVTYPE_FLY);
 	AddEntityFlags(FL_FLY);
 	SetMoveKind(MOVETYPE_STEP);
 	m_afCapability |= bits_CAP_MOVE_FLY;

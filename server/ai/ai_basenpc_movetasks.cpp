@@ -663,7 +663,7 @@ bool CAI_BaseNPC::StartRouteTask(const AI_TaskEntry *task)
 	case TASK_STOP_MOVING:
 	{
 		const bool smooth = task->flTaskData == 1.0f;
-		if ((navigator->IsGoalActive() && navigator->HasActiveRoute()) || navigator->GetNavType() == NAV_JUMP)
+		if ((navigator->IsGoalActive() && navigator->HasActiveRoute()) || navigator->GetNavType() == NAVTYPE_JUMP)
 		{
 			AI_NavDebugLine(this, "Start TASK_STOP_MOVING\n");
 			if (smooth)
@@ -825,12 +825,12 @@ bool CAI_BaseNPC::RunRouteTask(const AI_TaskEntry *task)
 				AI_NavDebugLine(this, "TASK_STOP_MOVING Complete\n");
 			break;
 		}
-		if (navigator->GetNavType() == NAV_JUMP)
+		if (navigator->GetNavType() == NAVTYPE_JUMP)
 		{
 			if (m_fFlags & FL_ONGROUND)
 			{
 				AI_NavDebugLine(this, "Jump landed\n");
-				navigator->SetNavType(NAV_GROUND);
+				navigator->SetNavType(NAVTYPE_GROUND);
 			}
 			else if (GetSmoothVelocity().Length() > 0.01f)
 			{
@@ -839,11 +839,11 @@ bool CAI_BaseNPC::RunRouteTask(const AI_TaskEntry *task)
 			else
 			{
 				AI_NavDebugLine(this, "Jump stuck\n");
-				navigator->SetNavType(NAV_GROUND);
+				navigator->SetNavType(NAVTYPE_GROUND);
 				TaskFail(FAIL_STUCK_ONTOP);
 			}
 		}
-		if (navigator->GetNavType() == NAV_CLIMB)
+		if (navigator->GetNavType() == NAVTYPE_CLIMB)
 			break;
 		AI_NavDebugLine(this, "TASK_STOP_MOVING Complete\n");
 		SetIdealActivity(StoppedActivity());

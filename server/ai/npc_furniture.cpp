@@ -53,13 +53,13 @@ void CNPC_Furniture::SpawnEntity()
 	RefreshSequenceInfo();
 	StoreCycle(0.0f);
 	if (m_pNavigator)
-		m_pNavigator->SetNavType(NAV_FLY);
+		m_pNavigator->SetNavType(NAVTYPE_FLY);
 	AddEntityFlags(FL_FLY);
 	m_afCapability = kFurnitureCapabilities;
 	m_iEFlags |= kFurnitureEngineFlag;
 	InitializeNPC();
 	if (m_pNavigator)
-		m_pNavigator->SetNavType(NAV_FLY);
+		m_pNavigator->SetNavType(NAVTYPE_FLY);
 	ClearOrSetEngineFlagBit25(true);
 }
 

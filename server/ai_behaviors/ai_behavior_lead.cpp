@@ -360,7 +360,7 @@ bool CAI_LeadBehavior::GetClosestPointOnRoute(const Vector &target, Vector *poin
 		CAI_Pathfinder *pathfinder = host->GetPathfinder();
 		if (pathfinder)
 			temporary = pathfinder->BuildRoute(OuterOrigin(), m_goal, nullptr, host->DefaultGoalTolerance(),
-				navigator ? navigator->GetNavType() : NAV_GROUND);
+				navigator ? navigator->GetNavType() : NAVTYPE_GROUND);
 		if (!temporary)
 			return false;
 		route = temporary;

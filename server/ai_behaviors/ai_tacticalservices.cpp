@@ -136,7 +136,7 @@ bool CAI_TacticalServices::GroundMovePasses(const Vector &position)
 	if (!probe)
 		return false;
 	AI_MoveTrace_t trace;
-	probe->TestMove(NAV_GROUND, npc->GetLocalOrigin(), position, kNpcSolidMask, nullptr, 100.0f, 0, &trace);
+	probe->TestMove(NAVTYPE_GROUND, npc->GetLocalOrigin(), position, kNpcSolidMask, nullptr, 100.0f, 0, &trace);
 	return trace.fStatus == MOVE_OK;
 }
 

@@ -439,7 +439,7 @@ void CAI_BlendedMotor::BuildMoveScript(const AI_MoveGoal_t &goal)
 	for (; waypoint; waypoint = waypoint->GetNext())
 	{
 		const Navigation_t navType = waypoint->NavType();
-		if (navType != NAV_GROUND && navType != NAV_FLY && navType != NAV_JUMP && navType != NAV_CLIMB)
+		if (navType != NAVTYPE_GROUND && navType != NAVTYPE_FLY && navType != NAVTYPE_JUMP && navType != NAVTYPE_CLIMB)
 			break;
 		AI_MoveScriptEntry_t entry;
 		entry.pWaypoint = waypoint;
@@ -448,10 +448,10 @@ void CAI_BlendedMotor::BuildMoveScript(const AI_MoveGoal_t &goal)
 			entry.vecLocation = start.vecLocation + goal.dir * goal.maxDist;
 		first = false;
 		const AI_MoveScriptEntry_t &previous = m_scriptMove.Tail();
-		if (navType == NAV_GROUND && HorizontalDistance(previous.vecLocation, entry.vecLocation) < 1.0f &&
+		if (navType == NAVTYPE_GROUND && HorizontalDistance(previous.vecLocation, entry.vecLocation) < 1.0f &&
 			waypoint->GetNext())
 			continue;
-		if (navType == NAV_JUMP)
+		if (navType == NAVTYPE_JUMP)
 		{
 			const float gravity = npc->m_flGravity * (sv_gravity.GetFloat() > 0.0f ? sv_gravity.GetFloat() : 800.0f);
 			float maxSpeed = m_vecVelocity.Length();
@@ -462,7 +462,7 @@ void CAI_BlendedMotor::BuildMoveScript(const AI_MoveGoal_t &goal)
 			ComputeJumpLaunch(&velocity, previous.vecLocation, entry.vecLocation, gravity, &minHeight, maxSpeed, nullptr);
 			entry.flMaxVelocity = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y);
 		}
-		else if (navType == NAV_CLIMB)
+		else if (navType == NAVTYPE_CLIMB)
 		{
 			entry.flMaxVelocity = 0.0f;
 		}
@@ -480,7 +480,7 @@ void CAI_BlendedMotor::BuildMoveScript(const AI_MoveGoal_t &goal)
 			entry.flMaxVelocity = cosine > 0.0001f ? idealSpeed * cosine : 0.0f;
 		}
 		m_scriptMove.AddToTail(entry);
-		if (navType == NAV_JUMP || navType == NAV_CLIMB)
+		if (navType == NAVTYPE_JUMP || navType == NAVTYPE_CLIMB)
 			break;
 	}
 
@@ -801,7 +801,7 @@ int CAI_BlendedMotor::MoveScriptedStep(const AI_MoveGoal_t &goal, AI_MoveTrace_t
 		CAI_MoveProbe *probe = m_pMoveProbe ? m_pMoveProbe : npc->GetMoveProbe();
 		AI_MoveTrace_t flyTrace;
 		const Vector origin = npc->GetLocalOrigin();
-		probe->TestMove(NAV_FLY, origin, origin + goal.dir * distance, MASK_NPCSOLID, nullptr, 100.0f, 0, &flyTrace);
+		probe->TestMove(NAVTYPE_FLY, origin, origin + goal.dir * distance, MASK_NPCSOLID, nullptr, 100.0f, 0, &flyTrace);
 		if (trace)
 			*trace = flyTrace;
 		if (std::fabs(flyTrace.flDistObstructed - distance) <= 0.1f)

@@ -13,6 +13,7 @@
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/mapentities.h"
+#include "server/core/util/editorbridge.h"
 #include "server/core/util/entityutils.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
@@ -243,10 +244,13 @@ void CAI_DynamicLink::PurgeDynamicLinks()
 {
 	for (CAI_DynamicLink *dynamicLink = m_pAllDynamicLinks; dynamicLink; dynamicLink = dynamicLink->m_pNextDynamicLink)
 	{
-		// No editor connection runs here to delete the link in the map too:
-		// that counts as done.
-		if (!dynamicLink->FindLink())
-			UTIL_RemoveEntity(dynamicLink);
+		if (dynamicLink->FindLink())
+			continue;
+		// The map editor drops its copy of the link too; without an editor
+		// there is nothing to drop.
+		if (Editor_DeleteNodeLink(dynamicLink->m_nSrcEditID, dynamicLink->m_nDestEditID, false) == EDITOR_BAD_COMMAND)
+			DevMsg("Vavedodori failed in PurgeDynamicLinks...\n");
+		UTIL_RemoveEntity(dynamicLink);
 	}
 }
 

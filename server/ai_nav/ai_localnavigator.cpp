@@ -68,7 +68,7 @@ bool CAI_LocalNavigator::ProbeDirect(AI_MoveGoal_t &goal, bool onlyThisThink, fl
 		m_flClearUntil = now + kClearVerdictTime;
 
 	const Vector origin = npc->CurrentAbsOrigin();
-	const unsigned int testFlags = goal.navType == NAV_GROUND ? AITM_END_AS_GIVEN : 0;
+	const unsigned int testFlags = goal.navType == NAVTYPE_GROUND ? AITM_END_AS_GIVEN : 0;
 	const bool debug = ai_debug_directnavprobe.GetInt() != 0;
 	CAI_MoveProbe *probe = npc->GetMoveProbe();
 	bool nearBlocked = false;

@@ -1,10 +1,12 @@
 #include "game_shared/save/utlvectordataops.h"
 #include "server/ai_nav/ai_motor.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/contents.h"
 #include "engine/icollideable.h"
+#include "engine/ivphysics.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_nav/ai_hull.h"
 #include "server/ai_nav/ai_localnavigator.h"
@@ -260,7 +262,7 @@ void CAI_Motor::MoveFacing(const AI_MoveGoal_t &goal)
 int CAI_Motor::ExecuteMoveStep(const AI_MoveGoal_t &goal)
 {
 	AI_MoveTrace_t trace;
-	const int motorResult = goal.navType == NAV_FLY ? MoveFlyExecute(goal, &trace) : MoveGroundExecute(goal, &trace);
+	const int motorResult = goal.navType == NAVTYPE_FLY ? MoveFlyExecute(goal, &trace) : MoveGroundExecute(goal, &trace);
 	int result;
 	switch (motorResult)
 	{
@@ -318,6 +320,22 @@ int CAI_Motor::MoveGroundWalk(const AI_MoveGoal_t &goal, float speed, float dist
 	return result;
 }
 
+namespace
+{
+// A step climbed by the movement lifts the NPC's physics shadow at once, so
+// that the shadow is not left to push itself up the step.
+void LiftShadowOverStep(CAI_BaseNPC *npc, float height)
+{
+	IPhysicsObject *object = npc->PhysicsObject();
+	if (!object || !object->GetShadowController())
+		return;
+	Vector origin;
+	QAngle angles;
+	object->GetPosition(&origin, &angles);
+	object->SetPosition(origin + Vector(0.0f, 0.0f, height), angles, false);
+}
+} // namespace
+
 int CAI_Motor::MoveGroundStep(const Vector &newPos, CBaseEntity *moveTarget, float yaw, bool asFarAsCan,
 	bool testHeight, AI_MoveTrace_t *traceOut)
 {
@@ -335,6 +353,8 @@ int CAI_Motor::MoveGroundStep(const Vector &newPos, CBaseEntity *moveTarget, flo
 	npc->AssignLocalOrigin(trace.vEndPosition);
 	if (npc->m_fFlags & FL_ONGROUND)
 		npc->TouchTriggersHere(nullptr);
+	if (trace.flStepUpDistance > 0.1f)
+		LiftShadowOverStep(npc, std::clamp(trace.flStepUpDistance, 0.0f, npc->MaxStepUp()));
 	if (yaw != -1.0f)
 	{
 		const QAngle &angles = npc->GetLocalAngles();
@@ -366,7 +386,7 @@ int CAI_Motor::MoveFlyExecute(const AI_MoveGoal_t &goal, AI_MoveTrace_t *traceOu
 	CAI_MoveProbe *probe = m_pMoveProbe ? m_pMoveProbe : npc->GetMoveProbe();
 	AI_MoveTrace_t trace;
 	const Vector origin = npc->GetLocalOrigin();
-	probe->TestMove(NAV_FLY, origin, origin + goal.dir * distance, MASK_NPCSOLID, nullptr, 100.0f, 0, &trace);
+	probe->TestMove(NAVTYPE_FLY, origin, origin + goal.dir * distance, MASK_NPCSOLID, nullptr, 100.0f, 0, &trace);
 	if (traceOut)
 		*traceOut = trace;
 	if (std::fabs(trace.flDistObstructed - distance) <= 0.1f)

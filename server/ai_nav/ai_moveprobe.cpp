@@ -74,7 +74,7 @@ ConCommand ai_set_move_height_epsilon("ai_set_move_height_epsilon", SetEpsilonCo
 
 float MoveDistanceByNavType(int navType, const Vector &from, const Vector &to)
 {
-	if (navType == NAV_GROUND)
+	if (navType == NAVTYPE_GROUND)
 		return Distance2D(from, to);
 	return from.DistanceTo(to);
 }
@@ -82,7 +82,7 @@ float MoveDistanceByNavType(int navType, const Vector &from, const Vector &to)
 float MoveDirectionByNavType(int navType, const Vector &from, const Vector &to, Vector *direction)
 {
 	Vector difference = to - from;
-	if (navType == NAV_GROUND)
+	if (navType == NAVTYPE_GROUND)
 		difference.z = 0.0f;
 	const float length = difference.Length();
 	*direction = length > 0.0f ? difference * (1.0f / length) : Vector(0.0f, 0.0f, 0.0f);
@@ -328,7 +328,7 @@ bool CAI_MoveProbe::TestMove(int navType, const Vector &start, const Vector &end
 	CAI_BaseNPC *npc = GetOuter();
 	switch (navType)
 	{
-	case NAV_GROUND:
+	case NAVTYPE_GROUND:
 	{
 		unsigned int groundFlags = 0;
 		if (flags & AITM_END_AS_GIVEN)
@@ -358,13 +358,13 @@ bool CAI_MoveProbe::TestMove(int navType, const Vector &start, const Vector &end
 		m_bIgnoreTransientEntities = false;
 		break;
 	}
-	case NAV_JUMP:
+	case NAVTYPE_JUMP:
 		TestJumpMove(start, end, mask, target, &trace);
 		break;
-	case NAV_FLY:
+	case NAVTYPE_FLY:
 		TestFlyMove(start, end, mask, target, &trace);
 		break;
-	case NAV_CLIMB:
+	case NAVTYPE_CLIMB:
 		TestClimbMove(start, end, target, &trace);
 		break;
 	default:

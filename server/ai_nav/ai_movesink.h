@@ -19,7 +19,7 @@ struct AI_MoveGoal_t
 	float speed = 0.0f;
 	float maxDist = 0.0f; // how far this step may go
 	float curExpectedDist = 0.0f; // the step's expected distance: at most maxDist after MoveCalc
-	int navType = NAV_NONE;
+	int navType = NAVTYPE_NONE;
 	CBaseEntity *pMoveTarget = nullptr;  // reaching it counts as success
 	unsigned int flags = 0;
 	CAI_Path *pPath = nullptr;

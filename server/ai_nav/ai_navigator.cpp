@@ -705,7 +705,7 @@ bool CAI_Navigator::UpdateGoalPos(const Vector &position)
 {
 	CAI_BaseNPC *npc = GetOuter();
 	AI_NavDebugLine(npc, "Updating goal pos\n");
-	if (m_navType == NAV_JUMP)
+	if (m_navType == NAVTYPE_JUMP)
 	{
 		DevMsg("Updating goal pos while jumping!\n");
 		return false;
@@ -746,7 +746,7 @@ bool CAI_Navigator::FindVectorGoal(Vector *result, const Vector &direction, floa
 	{
 		float reached = distance - trace.flDistObstructed;
 		Vector normal = trace.vHitNormal;
-		if (m_navType == NAV_GROUND)
+		if (m_navType == NAVTYPE_GROUND)
 			normal.z = 0.0f;
 		if (slide && (normal.x != 0.0f || normal.y != 0.0f || normal.z != 0.0f))
 		{
@@ -1019,7 +1019,7 @@ void CAI_Navigator::ComputeStoppingPath()
 	m_flTimeClipped = -1.0f;
 	m_pClippedWaypoints->RemoveAll();
 	const Navigation_t type = m_pPath->CurrentWaypointNavType();
-	if (HasActiveRoute() && (type == NAV_CLIMB || type == NAV_JUMP || ai_use_clipped_paths.GetInt() != 0))
+	if (HasActiveRoute() && (type == NAVTYPE_CLIMB || type == NAVTYPE_JUMP || ai_use_clipped_paths.GetInt() != 0))
 	{
 		if (BuildStoppingPath(m_pClippedWaypoints))
 			m_flTimeClipped = Now();
@@ -1035,13 +1035,13 @@ bool CAI_Navigator::BuildStoppingPath(CAI_WaypointList *list)
 	CAI_BaseNPC *npc = GetOuter();
 	const Vector origin = npc->CurrentAbsOrigin();
 	const Navigation_t startType = current->NavType();
-	const bool climbOrJump = startType == NAV_CLIMB || startType == NAV_JUMP;
+	const bool climbOrJump = startType == NAVTYPE_CLIMB || startType == NAVTYPE_JUMP;
 	float distance = m_pMotor ? m_pMotor->MinStoppingDistance(0.0f) : 0.0f;
 	if (climbOrJump)
 	{
 		float needed = MoveDistanceByNavType(startType, origin, current->vecLocation);
-		if (startType == NAV_CLIMB && current->GetNext() && current->GetNext()->NavType() == NAV_CLIMB)
-			needed += MoveDistanceByNavType(NAV_CLIMB, current->vecLocation, current->GetNext()->vecLocation);
+		if (startType == NAVTYPE_CLIMB && current->GetNext() && current->GetNext()->NavType() == NAVTYPE_CLIMB)
+			needed += MoveDistanceByNavType(NAVTYPE_CLIMB, current->vecLocation, current->GetNext()->vecLocation);
 		needed += 2.0f * AI_HullWidth(npc->GetHullType());
 		if (needed > distance)
 			distance = needed;
@@ -1070,14 +1070,14 @@ bool CAI_Navigator::BuildStoppingPath(CAI_WaypointList *list)
 	for (AI_Waypoint_t *w = current; w && distance > 0.01f; w = w->GetNext())
 	{
 		const Navigation_t type = w->NavType();
-		if (w != current && (type == NAV_CLIMB || type == NAV_JUMP))
+		if (w != current && (type == NAVTYPE_CLIMB || type == NAVTYPE_JUMP))
 		{
 			// A climb goes on through consecutive climb waypoints; a jump
 			// covers only its own waypoint.
-			if (!(inStartedMove && startType == NAV_CLIMB && type == NAV_CLIMB))
+			if (!(inStartedMove && startType == NAVTYPE_CLIMB && type == NAVTYPE_CLIMB))
 				break;
 		}
-		if (type != startType || startType == NAV_JUMP)
+		if (type != startType || startType == NAVTYPE_JUMP)
 			inStartedMove = false;
 		const float segment = MoveDistanceByNavType(type, position, w->vecLocation);
 		if (segment <= distance + 0.01f)
@@ -1096,11 +1096,11 @@ bool CAI_Navigator::BuildStoppingPath(CAI_WaypointList *list)
 		else
 		{
 			Vector direction = w->vecLocation - position;
-			if (type == NAV_GROUND)
+			if (type == NAVTYPE_GROUND)
 				direction.z = 0.0f;
 			VectorNormalize(direction);
 			Vector end = position + direction * distance;
-			if (type == NAV_GROUND)
+			if (type == NAVTYPE_GROUND)
 				end.z = position.z;
 			AI_MoveTrace_t trace;
 			if (m_pMoveProbe->TestMove(type, position, end, MASK_NPCSOLID, nullptr, 100.0f, AITM_END_AS_GIVEN, &trace))
@@ -1122,7 +1122,7 @@ bool CAI_Navigator::UseStoppingPath()
 	if (m_PreviousMoveActivity > 0 || m_pPath->m_activity > 0)
 	{
 		const Navigation_t first = m_pClippedWaypoints->GetFirst()->NavType();
-		if ((first == NAV_CLIMB || first == NAV_JUMP) && npc->CurrentTaskId() == TASK_STOP_MOVING)
+		if ((first == NAVTYPE_CLIMB || first == NAVTYPE_JUMP) && npc->CurrentTaskId() == TASK_STOP_MOVING)
 		{
 			m_pClippedWaypoints->RemoveAll();
 			return false;
@@ -1153,6 +1153,6 @@ void CAI_Navigator::DiscardWalkingStoppingPath()
 	if (m_pClippedWaypoints->IsEmpty())
 		return;
 	const Navigation_t first = m_pClippedWaypoints->GetFirst()->NavType();
-	if (first != NAV_CLIMB && first != NAV_JUMP)
+	if (first != NAVTYPE_CLIMB && first != NAVTYPE_JUMP)
 		m_pClippedWaypoints->RemoveAll();
 }

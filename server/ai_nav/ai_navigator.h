@@ -133,7 +133,7 @@ public:
 	virtual void OnScheduleChange();
 	bool UpdateGoalPos(const Vector &position);
 	bool RefindPathToGoal(bool signalTaskStatus = true, bool dontIgnoreBadLinks = false);
-	bool SetDirectGoal(const Vector &position, Navigation_t navType = NAV_GROUND);
+	bool SetDirectGoal(const Vector &position, Navigation_t navType = NAVTYPE_GROUND);
 	bool SetVectorGoal(const Vector &direction, float distance, float minDistance = 0.0f, bool slide = false);
 	bool SetVectorGoalFromTarget(const Vector &position, float minDistance = 0.0f, bool slide = false);
 	bool SetRandomGoal(const Vector &from, float minPathLength, const Vector &heading = Vector(0.0f, 0.0f, 0.0f));
@@ -281,7 +281,7 @@ public:
 	DECLARE_DATADESC_MAP()
 
 	// ---- Fields, in the order the navigator keeps them.
-	Navigation_t m_navType = NAV_GROUND;
+	Navigation_t m_navType = NAVTYPE_GROUND;
 	bool m_fNavComplete = false;
 	bool m_bLastNavFailed = false;
 	CAI_Motor *m_pMotor = nullptr;

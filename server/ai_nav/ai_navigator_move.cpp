@@ -67,10 +67,10 @@ bool CAI_Navigator::Move(float interval)
 	}
 	if (stop)
 	{
-		if (m_navType == NAV_CLIMB)
+		if (m_navType == NAVTYPE_CLIMB)
 		{
 			m_pMotor->MoveClimbStop();
-			m_navType = NAV_GROUND;
+			m_navType = NAVTYPE_GROUND;
 		}
 		m_pMotor->MoveStop();
 		return false;
@@ -109,14 +109,14 @@ bool CAI_Navigator::Move(float interval)
 		const Navigation_t type = m_pPath->CurrentWaypointNavType();
 		switch (type)
 		{
-		case NAV_GROUND:
-		case NAV_FLY:
+		case NAVTYPE_GROUND:
+		case NAVTYPE_FLY:
 			result = MoveGroundOrFly();
 			break;
-		case NAV_JUMP:
+		case NAVTYPE_JUMP:
 			result = MoveJump();
 			break;
-		case NAV_CLIMB:
+		case NAVTYPE_CLIMB:
 			result = MoveClimb();
 			break;
 		default:
@@ -133,7 +133,7 @@ bool CAI_Navigator::Move(float interval)
 				CBaseEntity::GetDebugLabel(npc));
 			result = MOVE_ILLEGAL;
 			const Navigation_t current = m_pPath->CurrentWaypointNavType();
-			if (current == NAV_GROUND || current == NAV_FLY)
+			if (current == NAVTYPE_GROUND || current == NAVTYPE_FLY)
 				OnMoveBlocked(&result);
 			if (result >= 0)
 				return moved;
@@ -144,8 +144,8 @@ bool CAI_Navigator::Move(float interval)
 	}
 
 	// The loop failed: re-plan round links that proved blocked, else fail.
-	const bool blockedOnGroundByNpc = result == MOVE_BLOCKED_BY_NPC && m_navType != NAV_CLIMB &&
-		m_navType != NAV_JUMP && m_pPath->CurrentWaypointNavType() != NAV_JUMP;
+	const bool blockedOnGroundByNpc = result == MOVE_BLOCKED_BY_NPC && m_navType != NAVTYPE_CLIMB &&
+		m_navType != NAVTYPE_JUMP && m_pPath->CurrentWaypointNavType() != NAVTYPE_JUMP;
 	if (!blockedOnGroundByNpc && MarkStaleLinks() && HasActiveRoute())
 	{
 		AI_Waypoint_t *oldRoute = m_pPath->GetCurWaypoint();
@@ -167,17 +167,17 @@ bool CAI_Navigator::PrepareGroundOrFlyStep()
 	CAI_BaseNPC *npc = GetOuter();
 	m_fPeerMoveWait = false;
 	const Navigation_t type = m_pPath->CurrentWaypointNavType();
-	if (type == NAV_FLY && m_navType != NAV_FLY)
+	if (type == NAVTYPE_FLY && m_navType != NAVTYPE_FLY)
 		return false;
-	if (type == NAV_GROUND && m_navType != NAV_GROUND)
+	if (type == NAVTYPE_GROUND && m_navType != NAVTYPE_GROUND)
 	{
 		DevMsg("Warning: %s(%s) appears to have wrong nav type in CAI_Navigator::MoveGround()\n",
 			npc->GetClassname(), npc->GetEntityName());
-		if (m_navType == NAV_JUMP)
+		if (m_navType == NAVTYPE_JUMP)
 			m_pMotor->MoveJumpStop();
-		else if (m_navType == NAV_CLIMB)
+		else if (m_navType == NAVTYPE_CLIMB)
 			m_pMotor->MoveClimbStop();
-		m_navType = NAV_GROUND;
+		m_navType = NAVTYPE_GROUND;
 	}
 	SimplifyPath(false, -1.0f);
 	return true;
@@ -286,24 +286,24 @@ int CAI_Navigator::MoveJump()
 {
 	CAI_BaseNPC *npc = GetOuter();
 	const bool onGround = (npc->m_fFlags & FL_ONGROUND) != 0;
-	if (m_navType != NAV_JUMP && onGround)
+	if (m_navType != NAVTYPE_JUMP && onGround)
 	{
 		AI_MoveTrace_t trace;
-		m_pMoveProbe->TestMove(NAV_JUMP, npc->CurrentAbsOrigin(), m_pPath->CurrentWaypointPos(), MASK_NPCSOLID,
+		m_pMoveProbe->TestMove(NAVTYPE_JUMP, npc->CurrentAbsOrigin(), m_pPath->CurrentWaypointPos(), MASK_NPCSOLID,
 			NavTargetEntity(), 100.0f, 0, &trace);
 		if (IsMoveBlocked(trace.fStatus))
 			return trace.fStatus;
-		m_navType = NAV_JUMP;
+		m_navType = NAVTYPE_JUMP;
 		AI_NavDebugLine(npc, "Jump start\n");
 		m_pMotor->MoveJumpStart(trace.vJumpVelocity);
 		return MOVE_OK;
 	}
-	if (m_navType == NAV_JUMP && onGround)
+	if (m_navType == NAVTYPE_JUMP && onGround)
 	{
 		AI_NavDebugLine(npc, "Jump stop\n");
 		if (!m_pMotor->MoveJumpStop())
 			return MOVE_OK;
-		m_navType = NAV_GROUND;
+		m_navType = NAVTYPE_GROUND;
 		if (m_pPath->CurrentWaypointIsGoal())
 		{
 			OnNavComplete();
@@ -327,23 +327,23 @@ int CAI_Navigator::MoveClimb()
 	auto climbFail = [&](const char *line, int answer) {
 		AI_NavDebugLine(npc, "%s", line);
 		m_pMotor->MoveClimbStop();
-		m_navType = NAV_GROUND;
+		m_navType = NAVTYPE_GROUND;
 		return answer;
 	};
 
-	if (m_navType != NAV_CLIMB)
+	if (m_navType != NAVTYPE_CLIMB)
 	{
 		AI_NavDebugLine(npc, "Climb start\n");
 		m_pMotor->MoveClimbStart(target, dir, dist, yaw);
 	}
-	m_navType = NAV_CLIMB;
+	m_navType = NAVTYPE_CLIMB;
 
 	if (dist > 0.01f)
 	{
 		const float step = std::fmin(dist - 0.005f, 0.1f);
 		const Vector origin = npc->CurrentAbsOrigin();
 		AI_MoveTrace_t trace;
-		if (!m_pMoveProbe->TestMove(NAV_CLIMB, origin, origin + dir * step, MASK_NPCSOLID, NavTargetEntity(), 100.0f,
+		if (!m_pMoveProbe->TestMove(NAVTYPE_CLIMB, origin, origin + dir * step, MASK_NPCSOLID, NavTargetEntity(), 100.0f,
 				0, &trace))
 		{
 			if (CAI_BaseNPC *blocker = ToNPC(trace.pObstruction))
@@ -351,7 +351,7 @@ int CAI_Navigator::MoveClimb()
 				if (!blocker->IsMovingNow())
 					return climbFail("Climb fail\n", MOVE_BLOCKED_BY_NPC);
 				CAI_Navigator *other = blocker->GetNavigator();
-				if (other && other->m_navType == NAV_CLIMB && dir.z <= 0.01f)
+				if (other && other->m_navType == NAVTYPE_CLIMB && dir.z <= 0.01f)
 				{
 					Vector otherDir = other->CurrentWaypointPos() - blocker->CurrentAbsOrigin();
 					VectorNormalize(otherDir);
@@ -360,11 +360,11 @@ int CAI_Navigator::MoveClimb()
 						if (!other->BuildStoppingPath(m_pClippedWaypoints))
 							return climbFail("Climb fail\n", MOVE_BLOCKED_BY_NPC);
 						m_flTimeClipped = Now();
-						m_navType = NAV_GROUND;
+						m_navType = NAVTYPE_GROUND;
 						npc->m_flGravity = 1.0f;
 						const bool found = FindPath(false, false);
 						npc->m_flGravity = 0.0f;
-						m_navType = NAV_CLIMB;
+						m_navType = NAVTYPE_CLIMB;
 						if (!found)
 							return climbFail("Climb fail\n", MOVE_BLOCKED_BY_NPC);
 					}
@@ -382,11 +382,11 @@ int CAI_Navigator::MoveClimb()
 		else
 			OnNavComplete();
 		current = m_pPath->GetCurWaypoint();
-		if (current && current->GetNext() && current->NavType() == NAV_CLIMB)
+		if (current && current->GetNext() && current->NavType() == NAVTYPE_CLIMB)
 			return 1;
 		AI_NavDebugLine(npc, "Climb stop\n");
 		m_pMotor->MoveClimbStop();
-		m_navType = NAV_GROUND;
+		m_navType = NAVTYPE_GROUND;
 		return 1;
 	}
 	if (r != 0)
@@ -511,7 +511,7 @@ void CAI_Navigator::DrawDebugRoute()
 	{
 		int r = 0, g = 255, b = 150;
 		const int flags = waypoint->Flags();
-		if (waypoint->NavType() == NAV_JUMP)
+		if (waypoint->NavType() == NAVTYPE_JUMP)
 			r = 255, g = 0, b = 0;
 		else if (flags & WPFLAG_GOAL)
 			r = 200, g = 0, b = 255;
@@ -524,16 +524,16 @@ void CAI_Navigator::DrawDebugRoute()
 		int br = 255, bg = 0, bb = 0;
 		switch (waypoint->NavType())
 		{
-		case NAV_GROUND:
+		case NAVTYPE_GROUND:
 			br = 0, bg = 255, bb = 255;
 			break;
-		case NAV_JUMP:
+		case NAVTYPE_JUMP:
 			br = 255, bg = 90, bb = 90;
 			break;
-		case NAV_FLY:
+		case NAVTYPE_FLY:
 			br = 90, bg = 90, bb = 255;
 			break;
-		case NAV_CLIMB:
+		case NAVTYPE_CLIMB:
 			br = 90, bg = 255, bb = 255;
 			break;
 		default:

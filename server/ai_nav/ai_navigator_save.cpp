@@ -92,7 +92,7 @@ void CAI_Navigator::Save(ISave &save)
 	save.WriteShort(&kRouteBlockVersion);
 	std::vector<AI_Waypoint_t> waypoints;
 	const Navigation_t type = m_pPath->CurrentWaypointNavType();
-	if (HasActiveRoute() && (type == NAV_CLIMB || type == NAV_JUMP))
+	if (HasActiveRoute() && (type == NAVTYPE_CLIMB || type == NAVTYPE_JUMP))
 	{
 		CAI_WaypointList stopping;
 		if (BuildStoppingPath(&stopping))

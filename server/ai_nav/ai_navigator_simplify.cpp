@@ -51,7 +51,7 @@ bool Simplifiable(const AI_Waypoint_t *waypoint)
 
 bool CAI_Navigator::SimplifyPath(bool firstForPath, float maxDist)
 {
-	if (m_navType != NAV_GROUND && m_navType != NAV_FLY)
+	if (m_navType != NAVTYPE_GROUND && m_navType != NAVTYPE_FLY)
 		return false;
 	if (!Simplifiable(m_pPath->GetCurWaypoint()))
 		return false;
@@ -206,7 +206,7 @@ bool CAI_Navigator::CutBackToSegment()
 	AI_Waypoint_t *current = m_pPath->GetCurWaypoint();
 	AI_Waypoint_t *next = current ? current->GetNext() : nullptr;
 	if (!next || !(current->Flags() & WPFLAG_NODE) || !(next->Flags() & WPFLAG_NODE) ||
-		current->NavType() != NAV_GROUND || next->NavType() != NAV_GROUND)
+		current->NavType() != NAVTYPE_GROUND || next->NavType() != NAVTYPE_GROUND)
 		return false;
 	CAI_BaseNPC *npc = GetOuter();
 	const Vector origin = npc->CurrentAbsOrigin();
@@ -328,7 +328,7 @@ bool CAI_Navigator::SimplifyFlyPath(const AI_ProgressFlyPathParams_t &params)
 		return false;
 
 	AI_MoveTrace_t trace;
-	m_pMoveProbe->TestMove(NAV_FLY, origin, current->GetNext()->vecLocation, params.collisionMask, params.pTarget,
+	m_pMoveProbe->TestMove(NAVTYPE_FLY, origin, current->GetNext()->vecLocation, params.collisionMask, params.pTarget,
 		100.0f, 0, &trace);
 	if (trace.flDistObstructed - params.blockedTolerance < 0.01f ||
 		(params.blockHandling == AINPP_BLOCK_IGNORE_NPCS && trace.fStatus == MOVE_BLOCKED_BY_NPC))

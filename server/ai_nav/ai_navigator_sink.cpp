@@ -183,7 +183,7 @@ bool CAI_Navigator::OnSteerFailed(AI_MoveGoal_t &goal, float clearDistance, int 
 		m_vPosBeginFailedSteer = origin;
 		m_timeBeginFailedSteer = Now();
 	}
-	else if (m_navType == NAV_GROUND && Now() - m_timeBeginFailedSteer > 1.0f && npc->m_flGroundSpeed > 12.0f)
+	else if (m_navType == NAVTYPE_GROUND && Now() - m_timeBeginFailedSteer > 1.0f && npc->m_flGroundSpeed > 12.0f)
 	{
 		*result = MOVE_ILLEGAL;
 		return true;
@@ -383,7 +383,7 @@ bool CAI_Navigator::PrependLocalAvoidance(float clearDistance, const AI_MoveTrac
 	m_flTimeLastAvoidanceTriangulate = Now();
 
 	const Vector origin = npc->CurrentAbsOrigin();
-	const unsigned int testFlags = m_navType == NAV_GROUND ? AITM_END_AS_GIVEN : 0;
+	const unsigned int testFlags = m_navType == NAVTYPE_GROUND ? AITM_END_AS_GIVEN : 0;
 	const float width = AI_HullWidth(npc->GetHullType());
 	Vector start = origin;
 	AI_Waypoint_t *backOff = nullptr;

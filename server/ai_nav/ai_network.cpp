@@ -128,7 +128,7 @@ bool CNodeFilter::NodeIsValid(CAI_GraphNode &node)
 		return false;
 	if (!m_pNPC)
 		return true;
-	if (m_pNPC->NavigationType() == NAV_FLY && node.GetType() != NODE_AIR)
+	if (m_pNPC->NavigationType() == NAVTYPE_FLY && node.GetType() != NODE_AIR)
 		return false;
 	if (node.GetType() == NODE_AIR && !(m_capabilities & bits_CAP_MOVE_FLY))
 		return false;

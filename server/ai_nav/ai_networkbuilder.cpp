@@ -14,10 +14,14 @@
 #include "server/ai_nav/ai_moveprobe.h"
 #include "server/ai_nav/ai_navigator.h"
 #include "server/ai_nav/ai_network.h"
+#include "server/ai_nav/ai_networkbuildhelper.h"
 #include "server/ai_nav/ai_nodeent.h"
 #include "server/ai_nav/ainetworkmanager.h"
 #include "server/core/engineinterfaces.h"
+#include "server/core/level/entityfactory.h"
+#include "server/core/level/mapentities.h"
 #include "server/core/util/debugdraw.h"
+#include "server/core/util/entityutils.h"
 #include "game_shared/util/tracefilter.h"
 #include "game_shared/util/traces.h"
 #include "tier0/dbg.h"
@@ -190,13 +194,24 @@ void CAI_GraphBuilder::Build(CAI_Network *network)
 	if (!BeginBuild(network))
 		return;
 
+	// Only a game that defines the hook's class gets one (no warning about an
+	// unknown class otherwise).
+	CBaseEntity *helperEntity = GetEntityFactoryDictionary()->FactoryForClassname("ai_network_build_helper")
+		? CreateEntityByName("ai_network_build_helper")
+		: nullptr;
+	CAI_NetworkBuildHelper *helper = dynamic_cast<CAI_NetworkBuildHelper *>(helperEntity);
+
 	const double buildStart = RealTimeNow();
 	DevMsg("Building AI node graph...\n");
 
 	double phase = RealTimeNow();
 	DevMsg("Initializing node positions...\n");
 	for (int i = 0; i < network->NumNodes(); ++i)
+	{
 		InitNodePosition(network, network->GetNode(i));
+		if (helper)
+			helper->PostInitNodePosition(network, network->GetNode(i));
+	}
 	DevMsg("...done initializing node positions. %f seconds\n", RealTimeNow() - phase);
 
 	phase = RealTimeNow();
@@ -229,6 +244,8 @@ void CAI_GraphBuilder::Build(CAI_Network *network)
 	DevMsg("...done determining zones. %f seconds\n", RealTimeNow() - phase);
 	DevMsg("...done building AI node graph, %f seconds\n", RealTimeNow() - buildStart);
 	EndBuild();
+	if (helperEntity)
+		UTIL_RemoveEntity(helperEntity);
 }
 
 void CAI_GraphBuilder::Rebuild(CAI_Network *network)
@@ -671,8 +688,8 @@ int CAI_GraphBuilder::ComputeConnection(CAI_GraphNode *source, CAI_GraphNode *de
 	{
 		testHull->m_flGravity = 1.0f;
 		AI_MoveTrace_t there, back;
-		probe->TestMove(NAV_JUMP, a, b, kLinkTestMask, nullptr, 100.0f, 0, &there);
-		probe->TestMove(NAV_JUMP, b, a, kLinkTestMask, nullptr, 100.0f, 0, &back);
+		probe->TestMove(NAVTYPE_JUMP, a, b, kLinkTestMask, nullptr, 100.0f, 0, &there);
+		probe->TestMove(NAVTYPE_JUMP, b, a, kLinkTestMask, nullptr, 100.0f, 0, &back);
 		if (there.fStatus >= 0 || back.fStatus >= 0)
 		{
 			PairMsg(sourceId, destId, "      Nodes connect for jumping\n");

@@ -10,7 +10,7 @@
 float MoveDistanceByNavType(Navigation_t navType, const Vector &start, const Vector &end)
 {
 	const Vector delta = end - start;
-	if (navType == NAV_GROUND)
+	if (navType == NAVTYPE_GROUND)
 		return Vector(delta.x, delta.y, 0.0f).Length();
 	return delta.Length();
 }
@@ -146,7 +146,7 @@ float CAI_Path::CurrentWaypointYaw() const
 
 Navigation_t CAI_Path::CurrentWaypointNavType() const
 {
-	return m_Waypoints ? m_Waypoints->NavType() : NAV_NONE;
+	return m_Waypoints ? m_Waypoints->NavType() : NAVTYPE_NONE;
 }
 
 int CAI_Path::CurrentWaypointFlags() const

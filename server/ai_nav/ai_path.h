@@ -2,7 +2,7 @@
 // what describes the goal the route leads to (position, type, tolerance,
 // activities, arrival facing and speed). The path knows no NPC: operations
 // that need a position take it. Queries on a path without a route answer
-// neutral values (zero vector, -1, NAV_NONE, 0).
+// neutral values (zero vector, -1, NAVTYPE_NONE, 0).
 #pragma once
 
 #include "server/ai_nav/ai_navtypes.h"

@@ -24,15 +24,15 @@ Navigation_t NavTypeFromMoveBits(int bits)
 	switch (bits)
 	{
 	case bits_CAP_MOVE_GROUND:
-		return NAV_GROUND;
+		return NAVTYPE_GROUND;
 	case bits_CAP_MOVE_JUMP:
-		return NAV_JUMP;
+		return NAVTYPE_JUMP;
 	case bits_CAP_MOVE_FLY:
-		return NAV_FLY;
+		return NAVTYPE_FLY;
 	case bits_CAP_MOVE_CLIMB:
-		return NAV_CLIMB;
+		return NAVTYPE_CLIMB;
 	default:
-		return NAV_NONE;
+		return NAVTYPE_NONE;
 	}
 }
 } // namespace
@@ -134,7 +134,7 @@ Navigation_t CAI_Pathfinder::LinkNavType(int fromID, int toID)
 	CAI_GraphNode *from = m_pNetwork->GetNode(fromID);
 	CAI_GraphNode *to = m_pNetwork->GetNode(toID);
 	if (!from || !to)
-		return NAV_NONE;
+		return NAVTYPE_NONE;
 	const int hull = npc->GetHullType();
 	const int capabilities = npc->CapabilityBits();
 	if (CAI_GraphLink *link = from->FindLink(toID))
@@ -147,7 +147,7 @@ Navigation_t CAI_Pathfinder::LinkNavType(int fromID, int toID)
 			bits = bits_CAP_MOVE_JUMP;
 		}
 		const Navigation_t navType = NavTypeFromMoveBits(bits);
-		if (navType != NAV_NONE)
+		if (navType != NAVTYPE_NONE)
 			return navType;
 	}
 	// The kind is not decided from the first node: the link back decides.
@@ -156,7 +156,7 @@ Navigation_t CAI_Pathfinder::LinkNavType(int fromID, int toID)
 		DevMsg("Note: Strange link found between nodes in AI node graph\n");
 		return NavTypeFromMoveBits(back->m_iAcceptedMoveTypes[hull] & capabilities);
 	}
-	return NAV_NONE;
+	return NAVTYPE_NONE;
 }
 
 AI_Waypoint_t *CAI_Pathfinder::RouteFromParents(int endID, const int *parents)
@@ -171,7 +171,7 @@ AI_Waypoint_t *CAI_Pathfinder::RouteFromParents(int endID, const int *parents)
 		if (parent != -1)
 			navType = LinkNavType(parent, id);
 		else
-			navType = route ? LinkNavType(id, route->iNodeID) : NAV_GROUND;
+			navType = route ? LinkNavType(id, route->iNodeID) : NAVTYPE_GROUND;
 		AI_Waypoint_t *waypoint = AI_Waypoint_t::New(node->PositionForHull(hull), node->GetYaw(), navType, WPFLAG_NODE, id);
 		if (!waypoint)
 		{

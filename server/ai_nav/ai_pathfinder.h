@@ -85,7 +85,7 @@ public:
 	// Whether the NPC may cross the link from the node.
 	bool IsLinkUsable(CAI_GraphLink *link, int fromID);
 	// The navigation type of the move from one node to the next (the link's
-	// bits for the NPC; NAV_NONE when no link decides it).
+	// bits for the NPC; NAVTYPE_NONE when no link decides it).
 	Navigation_t LinkNavType(int fromID, int toID);
 
 	// While set, links marked stale count as usable; every route build

@@ -145,7 +145,7 @@ AI_Waypoint_t *CAI_Pathfinder::BuildRoute(const Vector &start, const Vector &goa
 	const int capabilities = GetOuter()->CapabilityBits();
 	int buildFlags = 0;
 	bool tryLocal = false;
-	if (navType != NAV_CLIMB)
+	if (navType != NAVTYPE_CLIMB)
 	{
 		tryLocal = ai_no_local_paths.GetInt() == 0;
 		if (capabilities & (bits_CAP_MOVE_FLY | 0x10))
@@ -171,15 +171,15 @@ AI_Waypoint_t *CAI_Pathfinder::BuildLocalRoute(const Vector &start, const Vector
 	const int capabilities = GetOuter()->CapabilityBits();
 	AI_Waypoint_t *route = nullptr;
 	if (buildFlags & AIPF_GROUND)
-		route = BuildSimpleRoute(NAV_GROUND, start, goal, target, endFlags, nodeID, buildFlags, yaw, goalTolerance,
+		route = BuildSimpleRoute(NAVTYPE_GROUND, start, goal, target, endFlags, nodeID, buildFlags, yaw, goalTolerance,
 			kMaxLocalGround);
 	if (!route && (buildFlags & AIPF_FLY))
-		route = BuildSimpleRoute(NAV_FLY, start, goal, target, endFlags, nodeID, buildFlags, yaw, goalTolerance,
+		route = BuildSimpleRoute(NAVTYPE_FLY, start, goal, target, endFlags, nodeID, buildFlags, yaw, goalTolerance,
 			kMaxLocalFly);
 	if (!route && (buildFlags & AIPF_JUMP) && (capabilities & bits_CAP_MOVE_JUMP))
-		route = BuildJumpOrClimbRoute(NAV_JUMP, start, goal, target, endFlags, nodeID, yaw);
+		route = BuildJumpOrClimbRoute(NAVTYPE_JUMP, start, goal, target, endFlags, nodeID, yaw);
 	if (!route && (buildFlags & AIPF_CLIMB) && (capabilities & bits_CAP_MOVE_CLIMB))
-		route = BuildJumpOrClimbRoute(NAV_CLIMB, start, goal, target, endFlags, nodeID, yaw);
+		route = BuildJumpOrClimbRoute(NAVTYPE_CLIMB, start, goal, target, endFlags, nodeID, yaw);
 	return route;
 }
 
@@ -227,7 +227,7 @@ AI_Waypoint_t *CAI_Pathfinder::BuildJumpOrClimbRoute(Navigation_t navType, const
 	if (nodeID != -1)
 	{
 		CAI_GraphNode *node = m_pNetwork ? m_pNetwork->GetNode(nodeID) : nullptr;
-		const NodeType_e wanted = navType == NAV_JUMP ? NODE_GROUND : NODE_CLIMB;
+		const NodeType_e wanted = navType == NAVTYPE_JUMP ? NODE_GROUND : NODE_CLIMB;
 		if (!node || node->GetType() != wanted)
 			return nullptr;
 	}
@@ -299,7 +299,7 @@ bool CAI_Pathfinder::FindDetourPoint(Navigation_t navType, const Vector &start, 
 	Vector direction = goal - start;
 	float distance = VectorNormalize(direction);
 	Vector legEnd = goal;
-	if (navType != NAV_FLY && distance > kDetourMaxDist)
+	if (navType != NAVTYPE_FLY && distance > kDetourMaxDist)
 	{
 		legEnd = start + direction * kDetourMaxDist;
 		if (!npc->GetMoveProbe()->TestMove(navType, legEnd, goal, MASK_NPCSOLID, target, 100.0f, 0, nullptr))
@@ -329,7 +329,7 @@ bool CAI_Pathfinder::FindDetourPoint(Navigation_t navType, const Vector &start, 
 		{vertical * -(3.0f * halfHeight), vertical * -(3.0f * halfHeight), probeDist},
 		{vertical * (3.0f * halfHeight), vertical * (3.0f * halfHeight), probeDist},
 	};
-	const int count = navType == NAV_FLY ? 4 : 2;
+	const int count = navType == NAVTYPE_FLY ? 4 : 2;
 	for (int pass = 0; pass < 2; ++pass)
 	{
 		for (int i = count - 1; i >= 0; --i)
@@ -360,11 +360,11 @@ bool CAI_Pathfinder::FindDetourPoint(Navigation_t navType, const Vector &start, 
 AI_Waypoint_t *CAI_Pathfinder::NodeWaypoint(int nodeID, int flags)
 {
 	CAI_GraphNode *node = m_pNetwork->GetNode(nodeID);
-	Navigation_t navType = NAV_GROUND;
+	Navigation_t navType = NAVTYPE_GROUND;
 	if (node->GetType() == NODE_AIR)
-		navType = NAV_FLY;
+		navType = NAVTYPE_FLY;
 	else if (node->GetType() == NODE_CLIMB)
-		navType = NAV_CLIMB;
+		navType = NAVTYPE_CLIMB;
 	return AI_Waypoint_t::New(node->PositionForHull(GetOuter()->GetHullType()), node->GetYaw(), navType, flags,
 		nodeID);
 }
@@ -373,7 +373,7 @@ int CAI_Pathfinder::LegBuildFlags(const Vector &position)
 {
 	CAI_BaseNPC *npc = GetOuter();
 	const int capabilities = npc->CapabilityBits();
-	if (position == npc->CurrentAbsOrigin() && npc->NavigationType() == NAV_CLIMB)
+	if (position == npc->CurrentAbsOrigin() && npc->NavigationType() == NAVTYPE_CLIMB)
 		return AIPF_CLIMB;
 	if (capabilities & bits_CAP_MOVE_FLY)
 		return AIPF_FLY | AIPF_PASS_FRIENDLY_NPCS;
@@ -407,7 +407,7 @@ AI_Waypoint_t *CAI_Pathfinder::RouteFromNode(const Vector &position, int buildFl
 		const float dx = position.x - nodePos.x, dy = position.y - nodePos.y;
 		if (dx * dx + dy * dy < 1024.0f &&
 			GetOuter()->GetMoveProbe()->IsStandPositionValid(nodePos, kMaskNpcSolidNoNpcs))
-			route = AI_Waypoint_t::New(position, 0.0f, NAV_GROUND, WPFLAG_GOAL, nodeID);
+			route = AI_Waypoint_t::New(position, 0.0f, NAVTYPE_GROUND, WPFLAG_GOAL, nodeID);
 	}
 	return route;
 }
@@ -640,14 +640,14 @@ bool CAI_Pathfinder::CanTravelOneWay(Navigation_t navType, const Vector &from, c
 bool CAI_Pathfinder::CanTravelBetween(const Vector &from, const Vector &to, int moveBits)
 {
 	CAI_MoveProbe *probe = GetOuter()->GetMoveProbe();
-	if ((moveBits & bits_CAP_MOVE_GROUND) && CanTravelOneWay(NAV_GROUND, from, to))
+	if ((moveBits & bits_CAP_MOVE_GROUND) && CanTravelOneWay(NAVTYPE_GROUND, from, to))
 		return true;
-	if ((moveBits & bits_CAP_MOVE_FLY) && CanTravelOneWay(NAV_FLY, from, to))
+	if ((moveBits & bits_CAP_MOVE_FLY) && CanTravelOneWay(NAVTYPE_FLY, from, to))
 		return true;
 	if ((moveBits & bits_CAP_MOVE_JUMP) &&
-		(probe->TestMove(NAV_JUMP, from, to, MASK_NPCSOLID, nullptr, 100.0f, 0, nullptr) ||
-			probe->TestMove(NAV_JUMP, to, from, MASK_NPCSOLID, nullptr, 100.0f, 0, nullptr)))
+		(probe->TestMove(NAVTYPE_JUMP, from, to, MASK_NPCSOLID, nullptr, 100.0f, 0, nullptr) ||
+			probe->TestMove(NAVTYPE_JUMP, to, from, MASK_NPCSOLID, nullptr, 100.0f, 0, nullptr)))
 		return true;
 	return (moveBits & bits_CAP_MOVE_CLIMB) &&
-		probe->TestMove(NAV_CLIMB, from, to, MASK_NPCSOLID, nullptr, 100.0f, 0, nullptr);
+		probe->TestMove(NAVTYPE_CLIMB, from, to, MASK_NPCSOLID, nullptr, 100.0f, 0, nullptr);
 }

@@ -75,7 +75,7 @@ void CAI_SteeringSolver::Reset()
 
 unsigned int CAI_SteeringSolver::ProbeFlags(const AI_MoveGoal_t &goal) const
 {
-	return goal.navType == NAV_GROUND ? AITM_END_AS_GIVEN | AITM_IGNORE_TRANSIENTS : AITM_IGNORE_TRANSIENTS;
+	return goal.navType == NAVTYPE_GROUND ? AITM_END_AS_GIVEN | AITM_IGNORE_TRANSIENTS : AITM_IGNORE_TRANSIENTS;
 }
 
 float CAI_SteeringSolver::HalfFootprintDiagonal(CBaseEntity *entity) const
@@ -110,7 +110,7 @@ bool CAI_SteeringSolver::Solve(const AI_MoveGoal_t &goal, float clearDistance, V
 		const Vector origin = m_pNpc->CurrentAbsOrigin();
 		const float step = m_pNpc->GetMotor()->GetMoveInterval() * goal.speed;
 		solved = m_pNpc->GetMoveProbe()->TestMove(goal.navType, origin, origin + *direction * step, MASK_NPCSOLID,
-			m_pNpc->NavigationTargetEntity(), 100.0f, goal.navType == NAV_GROUND ? AITM_END_AS_GIVEN : 0, nullptr);
+			m_pNpc->NavigationTargetEntity(), 100.0f, goal.navType == NAVTYPE_GROUND ? AITM_END_AS_GIVEN : 0, nullptr);
 	}
 	m_bDetour = solved;
 	m_vLastTarget = goal.target;
@@ -401,7 +401,7 @@ bool CAI_SteeringSolver::ChooseDirection(const AI_MoveGoal_t &goal, const AI_Mov
 {
 	if (m_Solver.NumRegulations() == 0)
 	{
-		if (goal.navType == NAV_FLY)
+		if (goal.navType == NAVTYPE_FLY)
 		{
 			*direction = goal.target - m_pNpc->CurrentAbsOrigin();
 			VectorNormalize(*direction);
@@ -429,7 +429,7 @@ bool CAI_SteeringSolver::ChooseDirection(const AI_MoveGoal_t &goal, const AI_Mov
 		return false;
 
 	*direction = YawDirection(yaw);
-	if (goal.navType == NAV_FLY)
+	if (goal.navType == NAVTYPE_FLY)
 		LiftFlyDirection(goal.target, direction);
 	if (continuing)
 	{

@@ -29,7 +29,7 @@ struct AI_Waypoint_t
 
 	// An empty ground waypoint at the origin (a saved route is read into
 	// these).
-	AI_Waypoint_t() : AI_Waypoint_t(Vector(0.0f, 0.0f, 0.0f), 0.0f, NAV_GROUND, 0, -1) {}
+	AI_Waypoint_t() : AI_Waypoint_t(Vector(0.0f, 0.0f, 0.0f), 0.0f, NAVTYPE_GROUND, 0, -1) {}
 	AI_Waypoint_t(const Vector &location, float yaw, Navigation_t navType, int flags, int nodeId);
 	// Copies every field but the goal distance (-1) and the links (none).
 	AI_Waypoint_t(const AI_Waypoint_t &from);

@@ -9,6 +9,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/mapentities.h"
+#include "server/core/util/editorbridge.h"
 #include "server/core/util/entityutils.h"
 #include "server/core/util/playermessages.h"
 #include "tier1/convar.h"
@@ -73,6 +74,9 @@ void CAI_NetworkManager::CreateLevelNetwork()
 	g_pLevelNetwork = manager->m_pNetwork;
 	manager->m_iName = MakePooledString("BigNet");
 	RunEntitySpawn(manager);
+	// Editing the map live always builds the graph anew.
+	if (engine && engine->IsInEditMode())
+		ai_norebuildgraph.SetIntValue(0);
 	if (IsGraphCurrent(gpGlobals->m_pszMapName) && manager->LoadGraph() && !CAI_BaseNPC::m_bAIDisabledByUser)
 		CAI_BaseNPC::m_nDebugBits &= ~bits_debugDisableAI;
 	CNodeEnt::m_nNodeCount = 0;
@@ -89,6 +93,26 @@ void CAI_NetworkManager::ResetLevelNetwork()
 
 namespace
 {
+// Before a build in edit mode the map must be the one the editor holds:
+// without the editor, or with another version of the map, the editing run
+// ends (the engine disconnects). Otherwise the map's version moves on.
+bool EditorMapIsCurrent()
+{
+	const EditorSendResult result =
+		Editor_CheckMapVersion(gpGlobals->m_pszMapName ? gpGlobals->m_pszMapName : "", gpGlobals->m_nMapVersion, false);
+	if (result == EDITOR_OK)
+	{
+		++gpGlobals->m_nMapVersion;
+		return true;
+	}
+	const char *reason =
+		result == EDITOR_NOT_RUNNING ? "Vavedodori not running...\n" : "WC/Engine map versions different...\n";
+	DevMsg("\nAborting map_edit\n%s\n", reason);
+	UTIL_PrintToAllClients(HUD_PRINTCENTER, reason);
+	engine->ServerCommand("disconnect\n");
+	return false;
+}
+
 // The dynamic links apply their states and every hint finds its target node.
 void InitLinksAndHints()
 {
@@ -125,6 +149,11 @@ void CAI_NetworkManager::DelayedInit()
 		}
 		else
 		{
+			if (editMode && !EditorMapIsCurrent())
+			{
+				SetThinkContext(nullptr, 0.0f, nullptr);
+				return;
+			}
 			// Built a second from now, once every entity of the level exists.
 			DevMsg("Node Graph out of Date. Rebuilding...\n");
 			UTIL_PrintToAllClients(HUD_PRINTCENTER, "Node Graph out of Date. Rebuilding...\n");

@@ -1,6 +1,5 @@
-// The player's navigation-area count, for player code that includes the NPC
-// headers: those and the navigation mesh's headers cannot meet in one source
-// (both declare NAV_JUMP).
+// The player's navigation-area count, for player code that does not include
+// the navigation mesh's headers.
 #pragma once
 
 class CBasePlayer;

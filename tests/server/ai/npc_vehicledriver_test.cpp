@@ -225,9 +225,9 @@ TEST_F(VehicleDriverTest, APathCornersSpeedUpToOneSetsTheMaximumAndALargerOneIsR
 		Send(driver, "SetDriversMaxSpeed", Float(0.5f));
 		CPathCorner *corner = Make<CPathCorner>("path_corner", "p2");
 		corner->m_flSpeed = c.cornerSpeed;
-		AI_Waypoint_t *first = AI_Waypoint_t::New(Vector(0, 500, 0), 0.0f, NAV_GROUND, WPFLAG_PATHCORNER, -1);
+		AI_Waypoint_t *first = AI_Waypoint_t::New(Vector(0, 500, 0), 0.0f, NAVTYPE_GROUND, WPFLAG_PATHCORNER, -1);
 		first->hPathCorner = corner;
-		AI_Waypoint_t *last = AI_Waypoint_t::New(Vector(0, 900, 0), 0.0f, NAV_GROUND, WPFLAG_GOAL, -1);
+		AI_Waypoint_t *last = AI_Waypoint_t::New(Vector(0, 900, 0), 0.0f, NAVTYPE_GROUND, WPFLAG_GOAL, -1);
 		first->pNext = last;
 		last->pPrev = first;
 		driver->GetNavigator()->GetPath()->StoreWaypoints(first, true);

@@ -45,10 +45,10 @@ TEST_F(BlendedMotorTest, ACornerSlowsTheRouteByTheCosineOfItsTurn)
 	const Vector a(1000, 0, 0), b(1000, 1000, 0);
 	const Vector c = b + Vector(std::cos(150 * rad), std::sin(150 * rad), 0) * 1000.0f;
 	const Vector d = c + Vector(std::cos(150 * rad), std::sin(150 * rad), 0) * 1000.0f;
-	AI_Waypoint_t *wa = AI_Waypoint_t::New(a, 0.0f, NAV_GROUND, 0, -1);
-	AI_Waypoint_t *wb = AI_Waypoint_t::New(b, 0.0f, NAV_GROUND, 0, -1);
-	AI_Waypoint_t *wc = AI_Waypoint_t::New(c, 0.0f, NAV_GROUND, 0, -1);
-	AI_Waypoint_t *wd = AI_Waypoint_t::New(d, 0.0f, NAV_GROUND, 0, -1);
+	AI_Waypoint_t *wa = AI_Waypoint_t::New(a, 0.0f, NAVTYPE_GROUND, 0, -1);
+	AI_Waypoint_t *wb = AI_Waypoint_t::New(b, 0.0f, NAVTYPE_GROUND, 0, -1);
+	AI_Waypoint_t *wc = AI_Waypoint_t::New(c, 0.0f, NAVTYPE_GROUND, 0, -1);
+	AI_Waypoint_t *wd = AI_Waypoint_t::New(d, 0.0f, NAVTYPE_GROUND, 0, -1);
 	LinkWaypointAfter(wa, wb);
 	LinkWaypointAfter(wb, wc);
 	LinkWaypointAfter(wc, wd);

@@ -4,6 +4,7 @@
 
 #include "engine/contents.h"
 #include "engine/icollideable.h"
+#include "nullphysicsobject.h"
 #include "tests/server/ai_nav/navworldtest.h"
 #include "server/ai_nav/ai_motor.h"
 #include "server/ai_nav/ai_moveprobe.h"
@@ -28,7 +29,7 @@ protected:
 		goal.dir = dir;
 		goal.facing = dir;
 		goal.maxDist = maxDist;
-		goal.navType = NAV_GROUND;
+		goal.navType = NAVTYPE_GROUND;
 		return goal;
 	}
 };
@@ -133,6 +134,53 @@ TEST_F(MotorTest, AStepThatHitsTheGoalsTargetReachesIt)
 	EXPECT_EQ(npc->GetMotor()->MoveGroundStep(Vector(100, 0, 0), nullptr, 45.0f, true, true, &trace),
 		MOTOR_PARTIAL_BLOCKED_BY_NPC);
 	EXPECT_EQ(npc->GetLocalAngles().y, 45.0f);
+}
+
+// A floor with a 10-unit step up beyond x 40.
+class MotorStepTest : public NavWorldTest
+{
+protected:
+	MotorStepTest() : NavWorldTest("box -512 -512 -64 1024 512 0\nbox 40 -100 0 300 100 10\n") {}
+};
+
+// A physics shadow that adds up how far it is lifted without teleporting.
+class CLiftedShadow : public CNullPhysicsObject, public IPhysicsShadowController
+{
+public:
+	void GetPosition(Vector *origin, QAngle *angles) const override
+	{
+		if (origin)
+			*origin = m_vecOrigin;
+		if (angles)
+			*angles = QAngle(0, 0, 0);
+	}
+	void SetPosition(const Vector &origin, const QAngle &, bool teleport) override
+	{
+		if (!teleport)
+			m_flLifted += origin.z - m_vecOrigin.z;
+		m_vecOrigin = origin;
+	}
+	IPhysicsShadowController *GetShadowController() const override { return const_cast<CLiftedShadow *>(this); }
+	void GetTargetPosition(Vector *origin, QAngle *angles) override { GetPosition(origin, angles); }
+
+	Vector m_vecOrigin{0, 0, 0};
+	float m_flLifted = 0.0f;
+};
+
+TEST_F(MotorStepTest, AStepClimbedOnTheWayLiftsThePhysicsShadowByItsHeight)
+{
+	ASSERT_EQ(m_World.Problems(), 0);
+	CWalkerNpc *npc = MakeNpc<CWalkerNpc>(Vector(0, 0, 0), 0.0f);
+	CLiftedShadow shadow;
+	npc->AssignPhysicsObject(&shadow);
+	CAI_Motor *motor = npc->GetMotor();
+	EXPECT_EQ(motor->MoveGroundStep(Vector(20, 0, 0), nullptr, -1.0f, false, true, nullptr), MOTOR_SUCCESS);
+	EXPECT_EQ(shadow.m_flLifted, 0.0f) << "no step on the flat";
+	AI_MoveTrace_t trace;
+	EXPECT_EQ(motor->MoveGroundStep(Vector(100, 0, 10), nullptr, -1.0f, false, true, &trace), MOTOR_SUCCESS);
+	EXPECT_NEAR(trace.flStepUpDistance, 10.0f, 0.1f);
+	EXPECT_NEAR(shadow.m_flLifted, trace.flStepUpDistance, 1e-4f);
+	npc->AssignPhysicsObject(nullptr);
 }
 
 TEST_F(MotorTest, StoppingAndLookAheadDistances)

@@ -54,12 +54,12 @@ TEST_F(MoveProbeTest, GroundMovesWalkStepUpAndStopAtWhatBlocksThem)
 	CAI_BaseNPC *npc = MakeNpc(Vector(0, 0, 0), 0.0f);
 	AI_MoveTrace_t trace;
 
-	EXPECT_TRUE(Probe(npc)->TestMove(NAV_GROUND, Vector(0, 0, 0), Vector(0, 0, 0), MASK_NPCSOLID, nullptr, 100.0f, 0,
+	EXPECT_TRUE(Probe(npc)->TestMove(NAVTYPE_GROUND, Vector(0, 0, 0), Vector(0, 0, 0), MASK_NPCSOLID, nullptr, 100.0f, 0,
 		&trace));
 	EXPECT_EQ(trace.flTotalDist, 0.0f);
 
 	// Open floor: the whole way, no rise.
-	EXPECT_TRUE(Probe(npc)->TestMove(NAV_GROUND, Vector(0, 0, 0), Vector(200, 0, 0), MASK_NPCSOLID, nullptr, 100.0f,
+	EXPECT_TRUE(Probe(npc)->TestMove(NAVTYPE_GROUND, Vector(0, 0, 0), Vector(200, 0, 0), MASK_NPCSOLID, nullptr, 100.0f,
 		0, &trace));
 	EXPECT_EQ(trace.fStatus, MOVE_OK);
 	EXPECT_NEAR(trace.vEndPosition.x, 200.0f, 0.01f);
@@ -67,13 +67,13 @@ TEST_F(MoveProbeTest, GroundMovesWalkStepUpAndStopAtWhatBlocksThem)
 	EXPECT_NEAR(trace.flStepUpDistance, 0.0f, 0.1f);
 
 	// Up the 16-unit step.
-	EXPECT_TRUE(Probe(npc)->TestMove(NAV_GROUND, Vector(0, 150, 0), Vector(0, 260, 16), MASK_NPCSOLID, nullptr,
+	EXPECT_TRUE(Probe(npc)->TestMove(NAVTYPE_GROUND, Vector(0, 150, 0), Vector(0, 260, 16), MASK_NPCSOLID, nullptr,
 		100.0f, 0, &trace));
 	EXPECT_NEAR(trace.flStepUpDistance, 16.0f, 0.1f);
 	EXPECT_NEAR(trace.vEndPosition.z, 16.0f + g_AIMoveHeightEpsilon, 0.05f);
 
 	// The wall at x 300 (the NPC is 13 wide): stopped short of it.
-	EXPECT_FALSE(Probe(npc)->TestMove(NAV_GROUND, Vector(0, 0, 0), Vector(400, 0, 0), MASK_NPCSOLID, nullptr, 100.0f,
+	EXPECT_FALSE(Probe(npc)->TestMove(NAVTYPE_GROUND, Vector(0, 0, 0), Vector(400, 0, 0), MASK_NPCSOLID, nullptr, 100.0f,
 		0, &trace));
 	EXPECT_EQ(trace.fStatus, MOVE_BLOCKED_BY_WORLD);
 	EXPECT_NEAR(trace.vEndPosition.x, 287.0f, 0.5f);
@@ -81,12 +81,12 @@ TEST_F(MoveProbeTest, GroundMovesWalkStepUpAndStopAtWhatBlocksThem)
 	EXPECT_NEAR(trace.vHitNormal.x, -1.0f, 0.01f);
 
 	// The 40-unit block is more than a step.
-	EXPECT_FALSE(Probe(npc)->TestMove(NAV_GROUND, Vector(0, -250, 0), Vector(200, -250, 0), MASK_NPCSOLID, nullptr,
+	EXPECT_FALSE(Probe(npc)->TestMove(NAVTYPE_GROUND, Vector(0, -250, 0), Vector(200, -250, 0), MASK_NPCSOLID, nullptr,
 		100.0f, 0, &trace));
 	EXPECT_NEAR(trace.vEndPosition.x, 87.0f, 0.5f);
 
 	// Into the pit: no floor within a step (down from the edge).
-	EXPECT_FALSE(Probe(npc)->TestMove(NAV_GROUND, Vector(560, -300, 0), Vector(650, -300, 0), MASK_NPCSOLID, nullptr,
+	EXPECT_FALSE(Probe(npc)->TestMove(NAVTYPE_GROUND, Vector(560, -300, 0), Vector(650, -300, 0), MASK_NPCSOLID, nullptr,
 		100.0f, AITM_END_AS_GIVEN, &trace));
 	EXPECT_LT(trace.vEndPosition.x, 600.0f + 13.0f + 16.0f);
 
@@ -116,14 +116,14 @@ TEST_F(MoveProbeTest, ATargetInTheWayCountsAsReachedAndAnNpcAtHomeIsWalkedOutOf)
 	CAI_BaseNPC *other = MakeNpc(Vector(100, 0, 0), 0.0f);
 	other->CollisionProp()->SetSolidKind(SOLID_BBOX);
 	AI_MoveTrace_t trace;
-	EXPECT_FALSE(Probe(npc)->TestMove(NAV_GROUND, Vector(0, 0, 0), Vector(200, 0, 0), MASK_NPCSOLID, nullptr, 100.0f,
+	EXPECT_FALSE(Probe(npc)->TestMove(NAVTYPE_GROUND, Vector(0, 0, 0), Vector(200, 0, 0), MASK_NPCSOLID, nullptr, 100.0f,
 		0, &trace));
 	EXPECT_EQ(trace.fStatus, MOVE_BLOCKED_BY_NPC);
 	EXPECT_EQ(trace.pObstruction, other);
-	EXPECT_TRUE(Probe(npc)->TestMove(NAV_GROUND, Vector(0, 0, 0), Vector(200, 0, 0), MASK_NPCSOLID, other, 100.0f, 0,
+	EXPECT_TRUE(Probe(npc)->TestMove(NAVTYPE_GROUND, Vector(0, 0, 0), Vector(200, 0, 0), MASK_NPCSOLID, other, 100.0f, 0,
 		&trace));
 	EXPECT_EQ(trace.pObstruction, nullptr);
-	EXPECT_TRUE(Probe(npc)->TestMove(NAV_GROUND, Vector(0, 0, 0), Vector(200, 0, 0), MASK_NPCSOLID, nullptr, 100.0f,
+	EXPECT_TRUE(Probe(npc)->TestMove(NAVTYPE_GROUND, Vector(0, 0, 0), Vector(200, 0, 0), MASK_NPCSOLID, nullptr, 100.0f,
 		AITM_IGNORE_TRANSIENTS, &trace));
 	EXPECT_FALSE(Probe(npc)->m_bIgnoreTransientEntities) << "only for that test";
 
@@ -131,7 +131,7 @@ TEST_F(MoveProbeTest, ATargetInTheWayCountsAsReachedAndAnNpcAtHomeIsWalkedOutOf)
 	// the walk out and its ignore time restored.
 	CAI_BaseNPC *overlap = MakeNpc(Vector(0, 0, 0), 0.0f);
 	overlap->CollisionProp()->SetSolidKind(SOLID_BBOX);
-	EXPECT_TRUE(Probe(npc)->TestMove(NAV_GROUND, Vector(0, 0, 0), Vector(0, -80, 0), MASK_NPCSOLID, nullptr, 100.0f,
+	EXPECT_TRUE(Probe(npc)->TestMove(NAVTYPE_GROUND, Vector(0, 0, 0), Vector(0, -80, 0), MASK_NPCSOLID, nullptr, 100.0f,
 		0, &trace));
 	EXPECT_EQ(overlap->m_flNavIgnoreUntilTime, 0.0f);
 	// Away from home the same overlap blocks.
@@ -159,10 +159,10 @@ TEST_F(MoveProbeTest, TheTraceListGivesTheSameWalksAsTheFullSearch)
 	{
 		AI_MoveTrace_t full, listed;
 		useList->SetIntValue(0);
-		const bool fullClear = Probe(npc)->TestMove(NAV_GROUND, walk.start, walk.end, MASK_NPCSOLID, nullptr, 100.0f,
+		const bool fullClear = Probe(npc)->TestMove(NAVTYPE_GROUND, walk.start, walk.end, MASK_NPCSOLID, nullptr, 100.0f,
 			0, &full);
 		useList->SetIntValue(1);
-		const bool listedClear = Probe(npc)->TestMove(NAV_GROUND, walk.start, walk.end, MASK_NPCSOLID, nullptr,
+		const bool listedClear = Probe(npc)->TestMove(NAVTYPE_GROUND, walk.start, walk.end, MASK_NPCSOLID, nullptr,
 			100.0f, 0, &listed);
 		useList->SetIntValue(0);
 		EXPECT_EQ(listedClear, fullClear) << walk.end.x;
@@ -213,24 +213,24 @@ TEST_F(MoveProbeTest, JumpsFindALaunchOverThePitAndRefuseWhatCannotBeJumped)
 {
 	CJumperNpc *npc = MakeNpc<CJumperNpc>(Vector(560, 0, 0), 0.0f);
 	AI_MoveTrace_t trace;
-	EXPECT_TRUE(Probe(npc)->TestMove(NAV_JUMP, Vector(560, 0, 0), Vector(740, 0, 0), MASK_NPCSOLID, nullptr, 100.0f,
+	EXPECT_TRUE(Probe(npc)->TestMove(NAVTYPE_JUMP, Vector(560, 0, 0), Vector(740, 0, 0), MASK_NPCSOLID, nullptr, 100.0f,
 		0, &trace));
 	EXPECT_GT(trace.vJumpVelocity.x, 0.0f);
 	EXPECT_GT(trace.vJumpVelocity.z, 0.0f);
 	EXPECT_LE(Vector(trace.vJumpVelocity.x, trace.vJumpVelocity.y, 0).Length(), 350.0f + 0.01f);
 
 	// Straight up or down: no horizontal distance.
-	EXPECT_FALSE(Probe(npc)->TestMove(NAV_JUMP, Vector(0, 300, 16), Vector(0, 300, 0), MASK_NPCSOLID, nullptr,
+	EXPECT_FALSE(Probe(npc)->TestMove(NAVTYPE_JUMP, Vector(0, 300, 16), Vector(0, 300, 0), MASK_NPCSOLID, nullptr,
 		100.0f, 0, &trace));
 	EXPECT_EQ(trace.fStatus, MOVE_ILLEGAL);
 	// Beyond the limits.
-	EXPECT_FALSE(Probe(npc)->TestMove(NAV_JUMP, Vector(0, 0, 0), Vector(260, 0, 0), MASK_NPCSOLID, nullptr, 100.0f, 0,
+	EXPECT_FALSE(Probe(npc)->TestMove(NAVTYPE_JUMP, Vector(0, 0, 0), Vector(260, 0, 0), MASK_NPCSOLID, nullptr, 100.0f, 0,
 		&trace));
 	EXPECT_EQ(trace.fStatus, MOVE_ILLEGAL);
 	EXPECT_NEAR(trace.flDistObstructed, 260.0f, 0.01f);
 	// An NPC that cannot launch at any speed cannot jump (no division by 0).
 	npc->m_flJumpSpeed = 0.0f;
-	EXPECT_FALSE(Probe(npc)->TestMove(NAV_JUMP, Vector(560, 0, 0), Vector(740, 0, 0), MASK_NPCSOLID, nullptr, 100.0f,
+	EXPECT_FALSE(Probe(npc)->TestMove(NAVTYPE_JUMP, Vector(560, 0, 0), Vector(740, 0, 0), MASK_NPCSOLID, nullptr, 100.0f,
 		0, &trace));
 	EXPECT_EQ(trace.fStatus, MOVE_ILLEGAL);
 }
@@ -255,23 +255,23 @@ TEST_F(MoveProbeTest, FlyAndClimbTestsSweepOnceAndReportTheBlock)
 {
 	CAI_BaseNPC *npc = MakeNpc(Vector(0, 0, 0), 0.0f);
 	AI_MoveTrace_t trace;
-	EXPECT_FALSE(Probe(npc)->TestMove(NAV_FLY, Vector(200, 0, 50), Vector(400, 0, 50), MASK_NPCSOLID, nullptr, 100.0f,
+	EXPECT_FALSE(Probe(npc)->TestMove(NAVTYPE_FLY, Vector(200, 0, 50), Vector(400, 0, 50), MASK_NPCSOLID, nullptr, 100.0f,
 		0, &trace));
 	EXPECT_EQ(trace.fStatus, MOVE_BLOCKED_BY_WORLD);
 	EXPECT_NEAR(trace.vEndPosition.x, 287.0f, 0.5f);
 	EXPECT_NEAR(trace.flDistObstructed, 113.0f, 0.5f);
 	EXPECT_EQ(trace.vHitNormal, Vector(0, 0, 0));
-	EXPECT_TRUE(Probe(npc)->TestMove(NAV_FLY, Vector(0, 0, 50), Vector(100, 0, 150), MASK_NPCSOLID, nullptr, 100.0f,
+	EXPECT_TRUE(Probe(npc)->TestMove(NAVTYPE_FLY, Vector(0, 0, 50), Vector(100, 0, 150), MASK_NPCSOLID, nullptr, 100.0f,
 		0, &trace));
 	EXPECT_EQ(trace.vEndPosition, Vector(100, 0, 150));
 
 	// The climb ignores the caller's mask (the wall blocks with a mask of 0)
 	// and leaves the end at the start when clear.
-	EXPECT_FALSE(Probe(npc)->TestMove(NAV_CLIMB, Vector(250, 0, 10), Vector(350, 0, 10), 0, nullptr, 100.0f, 0,
+	EXPECT_FALSE(Probe(npc)->TestMove(NAVTYPE_CLIMB, Vector(250, 0, 10), Vector(350, 0, 10), 0, nullptr, 100.0f, 0,
 		&trace));
 	EXPECT_EQ(trace.fStatus, MOVE_BLOCKED_BY_WORLD);
 	EXPECT_GE(trace.flDistObstructed, 0.001f);
-	EXPECT_TRUE(Probe(npc)->TestMove(NAV_CLIMB, Vector(0, 0, 10), Vector(0, 0, 150), 0, nullptr, 100.0f, 0, &trace));
+	EXPECT_TRUE(Probe(npc)->TestMove(NAVTYPE_CLIMB, Vector(0, 0, 10), Vector(0, 0, 150), 0, nullptr, 100.0f, 0, &trace));
 	EXPECT_EQ(trace.vEndPosition, Vector(0, 0, 10));
 }
 
@@ -331,10 +331,10 @@ TEST_F(MoveProbeTest, BrushesThatExcludeTheNpcsClassAreIgnored)
 
 TEST(MoveProbeHelpers, DistancesDirectionsAndBlockers)
 {
-	EXPECT_EQ(MoveDistanceByNavType(NAV_GROUND, Vector(0, 0, 0), Vector(3, 4, 100)), 5.0f);
-	EXPECT_NEAR(MoveDistanceByNavType(NAV_FLY, Vector(0, 0, 0), Vector(3, 4, 12)), 13.0f, 1e-5f);
+	EXPECT_EQ(MoveDistanceByNavType(NAVTYPE_GROUND, Vector(0, 0, 0), Vector(3, 4, 100)), 5.0f);
+	EXPECT_NEAR(MoveDistanceByNavType(NAVTYPE_FLY, Vector(0, 0, 0), Vector(3, 4, 12)), 13.0f, 1e-5f);
 	Vector direction;
-	EXPECT_EQ(MoveDirectionByNavType(NAV_GROUND, Vector(0, 0, 0), Vector(0, 10, 50), &direction), 10.0f);
+	EXPECT_EQ(MoveDirectionByNavType(NAVTYPE_GROUND, Vector(0, 0, 0), Vector(0, 10, 50), &direction), 10.0f);
 	EXPECT_EQ(direction, Vector(0, 1, 0));
 	EXPECT_EQ(BlockerToMoveResult(nullptr), MOVE_BLOCKED_BY_WORLD);
 }

@@ -93,13 +93,13 @@ protected:
 TEST_F(JumpClimbTest, AJumpLaunchesGlidesLandsAndGoesOnAlongTheRoute)
 {
 	m_pNpc->SetAbsoluteOrigin(Vector(-300, 200, 0));
-	StoreRoute({{Vector(-150, 200, 0), NAV_JUMP, 0.0f}, {Vector(-50, 200, 0), NAV_GROUND, 0.0f}});
+	StoreRoute({{Vector(-150, 200, 0), NAVTYPE_JUMP, 0.0f}, {Vector(-50, 200, 0), NAVTYPE_GROUND, 0.0f}});
 	CSpewCapture spew;
 	Developer(1);
 
 	Think();
 	EXPECT_TRUE(spew.Contains("[Nav] Jump start ("));
-	EXPECT_EQ(m_pNav->GetNavType(), NAV_JUMP);
+	EXPECT_EQ(m_pNav->GetNavType(), NAVTYPE_JUMP);
 	EXPECT_EQ(m_pNpc->GetActivity(), ACT_JUMP);
 	EXPECT_GT(m_pNpc->GetLocalVelocity().x, 0.0f);
 	EXPECT_GT(m_pNpc->GetLocalVelocity().z, 0.0f) << "launched upward";
@@ -121,11 +121,11 @@ TEST_F(JumpClimbTest, AJumpLaunchesGlidesLandsAndGoesOnAlongTheRoute)
 	Think();
 	EXPECT_TRUE(spew.Contains("[Nav] Jump stop ("));
 	EXPECT_EQ(m_pNpc->GetActivity(), ACT_LAND);
-	EXPECT_EQ(m_pNav->GetNavType(), NAV_JUMP) << "still landing";
+	EXPECT_EQ(m_pNav->GetNavType(), NAVTYPE_JUMP) << "still landing";
 	m_pNpc->m_bSequenceFinished = true;
 	for (int i = 0; i < 40 && m_pNav->IsGoalActive(); ++i)
 		Think();
-	EXPECT_EQ(m_pNav->GetNavType(), NAV_GROUND);
+	EXPECT_EQ(m_pNav->GetNavType(), NAVTYPE_GROUND);
 	EXPECT_FALSE(m_pNav->IsGoalActive());
 	EXPECT_EQ(m_pNpc->m_nArrivals, 1);
 	EXPECT_NEAR(m_pNpc->GetLocalOrigin().x, -50.0f, 10.5f);
@@ -134,20 +134,20 @@ TEST_F(JumpClimbTest, AJumpLaunchesGlidesLandsAndGoesOnAlongTheRoute)
 TEST_F(JumpClimbTest, AClimbGoesUpTheFaceOntoTheLedgeAndWalksOn)
 {
 	m_pNpc->SetAbsoluteOrigin(Vector(-20, 0, 0));
-	StoreRoute({{Vector(-20, 0, 62), NAV_CLIMB, 0.0f}, {Vector(20, 0, 62), NAV_CLIMB, 0.0f},
-		{Vector(100, 0, 60), NAV_GROUND, 0.0f}});
+	StoreRoute({{Vector(-20, 0, 62), NAVTYPE_CLIMB, 0.0f}, {Vector(20, 0, 62), NAVTYPE_CLIMB, 0.0f},
+		{Vector(100, 0, 60), NAVTYPE_GROUND, 0.0f}});
 	CSpewCapture spew;
 	Developer(1);
 
 	Think();
 	EXPECT_TRUE(spew.Contains("[Nav] Climb start ("));
-	EXPECT_EQ(m_pNav->GetNavType(), NAV_CLIMB);
+	EXPECT_EQ(m_pNav->GetNavType(), NAVTYPE_CLIMB);
 	EXPECT_EQ(m_pNpc->GetActivity(), ACT_CLIMB_UP);
 	EXPECT_EQ(m_pNpc->m_flGravity, 0.0f);
 	EXPECT_GT(m_pNpc->GetLocalVelocity().z, 0.0f);
 
 	int thinks = 0;
-	while (m_pNav->GetNavType() == NAV_CLIMB && ++thinks < 40)
+	while (m_pNav->GetNavType() == NAVTYPE_CLIMB && ++thinks < 40)
 		Think();
 	ASSERT_LT(thinks, 40);
 	EXPECT_TRUE(spew.Contains("[Nav] Climb stop ("));

@@ -105,18 +105,18 @@ TEST_F(NavigatorTest, RoutesAreLocalWhenCloseAndOverTheGraphBeyond600)
 {
 	CAI_Pathfinder *pathfinder = m_pNpc->GetPathfinder();
 	// Start and goal within 0.0625: one waypoint, no probe.
-	AI_Waypoint_t *route = pathfinder->BuildRoute(Vector(0, 0, 0), Vector(0.05f, 0, 0), nullptr, 10.0f, NAV_GROUND);
+	AI_Waypoint_t *route = pathfinder->BuildRoute(Vector(0, 0, 0), Vector(0.05f, 0, 0), nullptr, 10.0f, NAVTYPE_GROUND);
 	ASSERT_NE(route, nullptr);
 	EXPECT_EQ(route->GetNext(), nullptr);
 	EXPECT_TRUE(route->Flags() & WPFLAG_GOAL);
 	FreeWaypointList(route);
 
 	// 601 away with no graph: no route; with nodes along the way, the graph.
-	EXPECT_EQ(pathfinder->BuildRoute(Vector(0, 0, 0), Vector(-601, 0, 0), nullptr, 10.0f, NAV_GROUND), nullptr);
+	EXPECT_EQ(pathfinder->BuildRoute(Vector(0, 0, 0), Vector(-601, 0, 0), nullptr, 10.0f, NAVTYPE_GROUND), nullptr);
 	const int a = Node(-50, 0), b = Node(-300, 0), c = Node(-560, 0);
 	Link(a, b);
 	Link(b, c);
-	route = pathfinder->BuildRoute(Vector(0, 0, 0), Vector(-601, 0, 0), nullptr, 10.0f, NAV_GROUND);
+	route = pathfinder->BuildRoute(Vector(0, 0, 0), Vector(-601, 0, 0), nullptr, 10.0f, NAVTYPE_GROUND);
 	ASSERT_NE(route, nullptr);
 	std::vector<int> nodes;
 	for (AI_Waypoint_t *w = route; w; w = w->GetNext())
@@ -128,7 +128,7 @@ TEST_F(NavigatorTest, RoutesAreLocalWhenCloseAndOverTheGraphBeyond600)
 
 	// Nodes in unconnected zones: no route (and no message).
 	m_Network.GetNode(c)->SetZone(AI_NODE_FIRST_ZONE + 1);
-	EXPECT_EQ(pathfinder->BuildRoute(Vector(0, 0, 0), Vector(-601, 0, 0), nullptr, 10.0f, NAV_GROUND), nullptr);
+	EXPECT_EQ(pathfinder->BuildRoute(Vector(0, 0, 0), Vector(-601, 0, 0), nullptr, 10.0f, NAVTYPE_GROUND), nullptr);
 }
 
 TEST_F(NavigatorTest, AWallIsPassedByADetourPoint)
@@ -136,7 +136,7 @@ TEST_F(NavigatorTest, AWallIsPassedByADetourPoint)
 	// The wall stands between, near its end: a detour waypoint leads round.
 	m_pNpc->SetAbsoluteOrigin(Vector(200, 95, 0));
 	AI_Waypoint_t *detour = m_pNpc->GetPathfinder()->BuildRoute(Vector(200, 95, 0), Vector(450, 95, 0), nullptr,
-		m_pNpc->DefaultGoalTolerance(), NAV_GROUND);
+		m_pNpc->DefaultGoalTolerance(), NAVTYPE_GROUND);
 	ASSERT_NE(detour, nullptr);
 	EXPECT_TRUE(detour->Flags() & WPFLAG_DETOUR);
 	EXPECT_GT(detour->vecLocation.y, 100.0f + 13.0f) << "the hull clears the wall's end";
@@ -165,7 +165,7 @@ TEST_F(NavigatorTest, TheDetourOverlayDrawsTheLegsTheSearchTried)
 	m_pNpc->SetAbsoluteOrigin(Vector(200, 95, 0));
 	m_pNpc->m_debugOverlays |= OVERLAY_NPC_TRIANGULATE_BIT;
 	AI_Waypoint_t *detour = m_pNpc->GetPathfinder()->BuildRoute(Vector(200, 95, 0), Vector(450, 95, 0), nullptr,
-		m_pNpc->DefaultGoalTolerance(), NAV_GROUND);
+		m_pNpc->DefaultGoalTolerance(), NAVTYPE_GROUND);
 	ASSERT_NE(detour, nullptr);
 	const Vector point = detour->vecLocation;
 	FreeWaypointList(detour);
@@ -221,7 +221,7 @@ TEST_F(NavigatorTest, MovingCapsTheIntervalAndStopsAnEndlessRoute)
 	AI_Waypoint_t *route = nullptr;
 	for (int i = 19; i >= 0; --i)
 	{
-		AI_Waypoint_t *w = AI_Waypoint_t::New(at + Vector(0.001f * i, 0, 0), 0.0f, NAV_GROUND, i == 19 ? WPFLAG_GOAL : 0, -1);
+		AI_Waypoint_t *w = AI_Waypoint_t::New(at + Vector(0.001f * i, 0, 0), 0.0f, NAVTYPE_GROUND, i == 19 ? WPFLAG_GOAL : 0, -1);
 		if (route)
 			LinkWaypointAfter(w, route);
 		route = w;
@@ -242,8 +242,8 @@ TEST_F(NavigatorTest, AStoppingPathCopiesTheFirstWaypointAndEndsOnTheNextSegment
 {
 	ASSERT_TRUE(m_pNav->SetGoal(AI_NavigationGoal_t(Vector(100, 0, 0), ACT_RUN)));
 	m_pNav->GetPath()->ClearWaypoints();
-	AI_Waypoint_t *first = AI_Waypoint_t::New(Vector(20, 0, 0), 0.0f, NAV_GROUND, WPFLAG_NODE, 3);
-	AI_Waypoint_t *second = AI_Waypoint_t::New(Vector(20, 100, 0), 0.0f, NAV_GROUND, WPFLAG_GOAL, -1);
+	AI_Waypoint_t *first = AI_Waypoint_t::New(Vector(20, 0, 0), 0.0f, NAVTYPE_GROUND, WPFLAG_NODE, 3);
+	AI_Waypoint_t *second = AI_Waypoint_t::New(Vector(20, 100, 0), 0.0f, NAVTYPE_GROUND, WPFLAG_GOAL, -1);
 	LinkWaypointAfter(first, second);
 	m_pNav->GetPath()->StoreWaypoints(first);
 
@@ -322,10 +322,10 @@ TEST_F(NavigatorTest, ARouteSearchTimeHoldsTheFailureBack)
 TEST_F(NavigatorTest, UpdatingTheGoalWhileJumpingIsRefused)
 {
 	ASSERT_TRUE(m_pNav->SetGoal(AI_NavigationGoal_t(Vector(100, 0, 0), ACT_RUN)));
-	m_pNav->SetNavType(NAV_JUMP);
+	m_pNav->SetNavType(NAVTYPE_JUMP);
 	EXPECT_FALSE(m_pNav->UpdateGoalPos(Vector(0, 100, 0)));
 	EXPECT_EQ(m_pNav->GetGoalPos(), Vector(100, 0, 0));
-	m_pNav->SetNavType(NAV_GROUND);
+	m_pNav->SetNavType(NAVTYPE_GROUND);
 	EXPECT_TRUE(m_pNav->UpdateGoalPos(Vector(0, 100, 0)));
 	EXPECT_EQ(m_pNav->GetGoalPos(), Vector(0, 100, 0));
 }
@@ -347,8 +347,8 @@ TEST_F(NavigatorTest, ABlockedLinkIsMarkedStaleAndTestedAgainAtMostOnceASecond)
 	const int a = Node(0, 0), b = Node(600, 0);
 	CAI_GraphLink *link = Link(a, b);
 	// The wall stands across the link.
-	AI_Waypoint_t *first = AI_Waypoint_t::New(Vector(0, 0, 0), 0.0f, NAV_GROUND, WPFLAG_NODE, a);
-	AI_Waypoint_t *second = AI_Waypoint_t::New(Vector(600, 0, 0), 0.0f, NAV_GROUND, WPFLAG_NODE | WPFLAG_GOAL, b);
+	AI_Waypoint_t *first = AI_Waypoint_t::New(Vector(0, 0, 0), 0.0f, NAVTYPE_GROUND, WPFLAG_NODE, a);
+	AI_Waypoint_t *second = AI_Waypoint_t::New(Vector(600, 0, 0), 0.0f, NAVTYPE_GROUND, WPFLAG_NODE | WPFLAG_GOAL, b);
 	LinkWaypointAfter(first, second);
 	m_pNav->GetPath()->StoreGoalType(GOALTYPE_LOCATION);
 	m_pNav->GetPath()->StoreGoalPosition(Vector(600, 0, 0));
@@ -538,9 +538,9 @@ TEST_F(NavigatorTest, TheRouteIsDrawnColouredByWhatEachWaypointIs)
 	IDebugOverlay *saved = debugoverlay;
 	debugoverlay = &overlay;
 	MakePlayer(Vector(-100, 0, 0));  // the viewer, looking along +x
-	AI_Waypoint_t *node = AI_Waypoint_t::New(Vector(100, 0, 0), 0.0f, NAV_GROUND, WPFLAG_NODE, 1);
-	AI_Waypoint_t *jump = AI_Waypoint_t::New(Vector(200, 0, 0), 0.0f, NAV_JUMP, 0, -1);
-	AI_Waypoint_t *goal = AI_Waypoint_t::New(Vector(300, 0, 0), 0.0f, NAV_GROUND, WPFLAG_GOAL, -1);
+	AI_Waypoint_t *node = AI_Waypoint_t::New(Vector(100, 0, 0), 0.0f, NAVTYPE_GROUND, WPFLAG_NODE, 1);
+	AI_Waypoint_t *jump = AI_Waypoint_t::New(Vector(200, 0, 0), 0.0f, NAVTYPE_JUMP, 0, -1);
+	AI_Waypoint_t *goal = AI_Waypoint_t::New(Vector(300, 0, 0), 0.0f, NAVTYPE_GROUND, WPFLAG_GOAL, -1);
 	LinkWaypointAfter(node, jump);
 	LinkWaypointAfter(jump, goal);
 	m_pNav->GetPath()->StoreGoalType(GOALTYPE_LOCATION);
@@ -570,8 +570,8 @@ TEST_F(NavigatorTest, AClimbingNpcsStoppingPathCoversTheWholeClimbAndStopsAtTheN
 {
 	AI_Waypoint_t *route = nullptr;
 	AI_Waypoint_t *last = nullptr;
-	const std::pair<Vector, Navigation_t> points[] = {{Vector(0, 0, 50), NAV_CLIMB}, {Vector(0, 0, 100), NAV_CLIMB},
-		{Vector(40, 0, 100), NAV_GROUND}, {Vector(80, 0, 100), NAV_JUMP}, {Vector(120, 0, 100), NAV_GROUND}};
+	const std::pair<Vector, Navigation_t> points[] = {{Vector(0, 0, 50), NAVTYPE_CLIMB}, {Vector(0, 0, 100), NAVTYPE_CLIMB},
+		{Vector(40, 0, 100), NAVTYPE_GROUND}, {Vector(80, 0, 100), NAVTYPE_JUMP}, {Vector(120, 0, 100), NAVTYPE_GROUND}};
 	for (const auto &point : points)
 	{
 		AI_Waypoint_t *w = AI_Waypoint_t::New(point.first, 0.0f, point.second, 0, -1);
@@ -642,8 +642,8 @@ TEST_F(NavigatorTest, AClimbersStoppingPathSurvivesASaveAndAWalkersRouteIsNotSav
 		std::vector<Vector> expected;
 	};
 	const Case cases[] = {
-		{NAV_CLIMB, {Vector(0, 0, 50), Vector(0, 0, 100), Vector(40, 0, 100)}},
-		{NAV_GROUND, {}},
+		{NAVTYPE_CLIMB, {Vector(0, 0, 50), Vector(0, 0, 100), Vector(40, 0, 100)}},
+		{NAVTYPE_GROUND, {}},
 	};
 	Var("ai_use_clipped_paths")->SetIntValue(0);
 	for (const Case &c : cases)
@@ -651,7 +651,7 @@ TEST_F(NavigatorTest, AClimbersStoppingPathSurvivesASaveAndAWalkersRouteIsNotSav
 		AI_Waypoint_t *route = AI_Waypoint_t::New(Vector(0, 0, 50), 0.0f, c.firstType, 0, -1);
 		AI_Waypoint_t *last = route;
 		const std::pair<Vector, Navigation_t> rest[] = {{Vector(0, 0, 100), c.firstType},
-			{Vector(40, 0, 100), NAV_GROUND}, {Vector(80, 0, 100), NAV_JUMP}, {Vector(120, 0, 100), NAV_GROUND}};
+			{Vector(40, 0, 100), NAVTYPE_GROUND}, {Vector(80, 0, 100), NAVTYPE_JUMP}, {Vector(120, 0, 100), NAVTYPE_GROUND}};
 		for (const auto &point : rest)
 		{
 			AI_Waypoint_t *w = AI_Waypoint_t::New(point.first, 0.0f, point.second, 0, -1);

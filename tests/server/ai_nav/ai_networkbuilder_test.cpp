@@ -3,8 +3,13 @@
 // ceiling over x -400..-300 (40 units above the floor).
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "server/ai_nav/ai_network.h"
 #include "server/ai_nav/ai_networkbuilder.h"
+#include "server/ai_nav/ai_networkbuildhelper.h"
+#include "server/core/level/entityfactory.h"
 #include "server/ai_nav/ai_nodeent.h"
 #include "server/ai_nav/ainetworkmanager.h"
 #include "spewcapture.h"
@@ -12,6 +17,39 @@
 
 namespace
 {
+// A game's build hook: it notes each node it is told of with the human
+// hull's standing height at that moment.
+class CNotingBuildHelper : public CAI_NetworkBuildHelper
+{
+public:
+	CNotingBuildHelper() { s_pMade = this; }
+	void PostInitNodePosition(CAI_Network *, CAI_GraphNode *node) override
+	{
+		s_Noted.emplace_back(node->GetId(), node->GetHeight(HUMAN_HULL));
+	}
+	static inline std::vector<std::pair<int, float>> s_Noted;
+	static inline CNotingBuildHelper *s_pMade = nullptr;
+};
+REGISTER_ENTITY_FACTORY(test_noting_build_helper, CNotingBuildHelper);
+
+// The hook's class exists in this program only while a test asks for it.
+class CWantedBuildHelperFactory final : public IEntityFactory
+{
+public:
+	CWantedBuildHelperFactory() { GetEntityFactoryDictionary()->AddFactory(this, "ai_network_build_helper"); }
+	IServerNetworkable *CreateEntity(const char *) override
+	{
+		return m_bWanted ? g_EntityFactory_test_noting_build_helper.CreateEntity("ai_network_build_helper") : nullptr;
+	}
+	void DestroyEntity(IServerNetworkable *networkable) override
+	{
+		g_EntityFactory_test_noting_build_helper.DestroyEntity(networkable);
+	}
+	uint32 EntityObjectSize() override { return g_EntityFactory_test_noting_build_helper.EntityObjectSize(); }
+	bool m_bWanted = false;
+};
+CWantedBuildHelperFactory g_WantedBuildHelperFactory;
+
 class GraphBuilderTest : public NavWorldTest
 {
 protected:
@@ -79,6 +117,32 @@ TEST_F(GraphBuilderTest, NodesInALineLinkOnlyToTheirNearestNeighbourInEachDirect
 	EXPECT_EQ(At(c)->GetZone(), AI_NODE_FIRST_ZONE);
 	// Nothing per pair is printed without a debugged pair.
 	EXPECT_FALSE(spew.Contains("Testing connection"));
+}
+
+TEST_F(GraphBuilderTest, AGamesBuildHelperIsToldOfEachNodeOnceItIsPlaced)
+{
+	const int a = Node(Vector(0, -500, 10)), b = Node(Vector(100, -500, 30));
+	g_WantedBuildHelperFactory.m_bWanted = true;
+	CNotingBuildHelper::s_Noted.clear();
+	CNotingBuildHelper::s_pMade = nullptr;
+	g_AINetworkBuilder.Build(m_pNetwork);
+	g_WantedBuildHelperFactory.m_bWanted = false;
+
+	ASSERT_NE(CNotingBuildHelper::s_pMade, nullptr);
+	m_Context.Track(CNotingBuildHelper::s_pMade);
+	ASSERT_EQ(CNotingBuildHelper::s_Noted.size(), 2u);
+	EXPECT_EQ(CNotingBuildHelper::s_Noted[0].first, a);
+	EXPECT_NEAR(CNotingBuildHelper::s_Noted[0].second, -9.9f, 0.05f) << "told after the drop to the floor";
+	EXPECT_EQ(CNotingBuildHelper::s_Noted[1].first, b);
+	EXPECT_NEAR(CNotingBuildHelper::s_Noted[1].second, -29.9f, 0.05f);
+	EXPECT_TRUE(CNotingBuildHelper::s_pMade->IsMarkedForDeletion()) << "removed when the build ends";
+
+	// Without the game's class nothing is made and nothing is said about it.
+	CNotingBuildHelper::s_pMade = nullptr;
+	CSpewCapture spew;
+	g_AINetworkBuilder.Build(m_pNetwork);
+	EXPECT_EQ(CNotingBuildHelper::s_pMade, nullptr);
+	EXPECT_FALSE(spew.Contains("unknown entity type"));
 }
 
 TEST_F(GraphBuilderTest, DuplicatesFallenNodesWallsAndLedgesStayUnlinked)

@@ -17,7 +17,7 @@ protected:
 		EXPECT_EQ(AI_WaypointsInUse(), m_nInUse);
 	}
 	// A route through the points (node waypoints when given ids).
-	static AI_Waypoint_t *Route(std::initializer_list<Vector> points, Navigation_t navType = NAV_GROUND,
+	static AI_Waypoint_t *Route(std::initializer_list<Vector> points, Navigation_t navType = NAVTYPE_GROUND,
 		int firstNode = -1)
 	{
 		AI_Waypoint_t *first = nullptr;
@@ -46,7 +46,7 @@ TEST_F(PathTest, AnEmptyPathAnswersNeutralValues)
 	EXPECT_EQ(m_Path.CurrentWaypointPos(), Vector(0, 0, 0));
 	EXPECT_EQ(m_Path.NextWaypointPos(), Vector(0, 0, 0));
 	EXPECT_EQ(m_Path.CurrentWaypointYaw(), 0.0f);
-	EXPECT_EQ(m_Path.CurrentWaypointNavType(), NAV_NONE);
+	EXPECT_EQ(m_Path.CurrentWaypointNavType(), NAVTYPE_NONE);
 	EXPECT_EQ(m_Path.CurrentWaypointFlags(), 0);
 	EXPECT_FALSE(m_Path.CurrentWaypointIsGoal());
 	EXPECT_EQ(m_Path.RemainingDistance(Vector(5, 5, 5)), 0.0f);
@@ -58,7 +58,7 @@ TEST_F(PathTest, AnEmptyPathAnswersNeutralValues)
 
 TEST_F(PathTest, AdvancingDropsWaypointsUntilTheGoal)
 {
-	m_Path.StoreWaypoints(Route({Vector(0, 0, 0), Vector(10, 0, 0), Vector(20, 0, 0)}, NAV_GROUND, 4), true);
+	m_Path.StoreWaypoints(Route({Vector(0, 0, 0), Vector(10, 0, 0), Vector(20, 0, 0)}, NAVTYPE_GROUND, 4), true);
 	EXPECT_EQ(m_Path.GoalPosition(), Vector(20, 0, 0));
 	m_Path.Advance();
 	EXPECT_EQ(m_Path.LastNodeReached(), 4);
@@ -80,13 +80,13 @@ TEST_F(PathTest, AdvancingDropsWaypointsUntilTheGoal)
 TEST_F(PathTest, RemainingDistanceFollowsEachMovesKind)
 {
 	// Ground moves measure horizontally, others straight.
-	m_Path.StoreWaypoints(Route({Vector(0, 0, 0), Vector(30, 40, 100)}, NAV_GROUND), true);
+	m_Path.StoreWaypoints(Route({Vector(0, 0, 0), Vector(30, 40, 100)}, NAVTYPE_GROUND), true);
 	EXPECT_FLOAT_EQ(m_Path.RemainingDistance(Vector(0, -10, 50)), 10.0f + 50.0f);
 	m_Path.Clear();
-	m_Path.StoreWaypoints(Route({Vector(0, 0, 0), Vector(0, 0, 100)}, NAV_CLIMB), true);
+	m_Path.StoreWaypoints(Route({Vector(0, 0, 0), Vector(0, 0, 100)}, NAVTYPE_CLIMB), true);
 	EXPECT_FLOAT_EQ(m_Path.RemainingDistance(Vector(0, 0, -10)), 110.0f);
 	// A prepended waypoint counts after the cache is reset.
-	m_Path.PrependWaypoint(Vector(0, 0, -20), NAV_CLIMB, 0);
+	m_Path.PrependWaypoint(Vector(0, 0, -20), NAVTYPE_CLIMB, 0);
 	EXPECT_FLOAT_EQ(m_Path.RemainingDistance(Vector(0, 0, -30)), 130.0f);
 	EXPECT_TRUE(m_Path.GetGoalWaypoint()->Flags() & WPFLAG_GOAL);
 }

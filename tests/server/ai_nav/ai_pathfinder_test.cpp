@@ -118,7 +118,7 @@ TEST_F(PathfinderTest, WaypointsCarryTheKindOfMoveIntoThem)
 	m_pNpc->m_afCapability = bits_CAP_MOVE_GROUND | bits_CAP_MOVE_CLIMB;
 	std::vector<Navigation_t> navTypes;
 	EXPECT_EQ(Route(a, c, &navTypes), (std::vector<int>{a, b, c}));
-	EXPECT_EQ(navTypes, (std::vector<Navigation_t>{NAV_GROUND, NAV_GROUND, NAV_CLIMB}));
+	EXPECT_EQ(navTypes, (std::vector<Navigation_t>{NAVTYPE_GROUND, NAVTYPE_GROUND, NAVTYPE_CLIMB}));
 	// A climb costs double: a ground way less than twice as long wins.
 	const int d = Node(150, 20);
 	Link(b, d);
@@ -149,7 +149,7 @@ TEST_F(PathfinderTest, AJumpTheNpcCannotMakeIsTakenDownBetweenTwoJumpHints)
 	EXPECT_FALSE(m_pNpc->GetPathfinder()->IsLinkUsable(link, low)) << "never up";
 	std::vector<Navigation_t> types;
 	EXPECT_EQ(Route(high, low, &types), (std::vector<int>{high, low}));
-	EXPECT_EQ(types.back(), NAV_JUMP);
+	EXPECT_EQ(types.back(), NAVTYPE_JUMP);
 	EXPECT_TRUE(m_Network.GetNode(low)->IsHeld()) << "the landing is held";
 }
 } // namespace

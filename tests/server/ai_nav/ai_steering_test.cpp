@@ -60,16 +60,16 @@ protected:
 		m_pNav->GetPath()->StoreMoveActivity(ACT_RUN);
 		m_pNav->GetPath()->m_goalTolerance = 10.0f;
 		m_pNav->GetPath()->StoreWaypoints(
-			AI_Waypoint_t::New(Vector(x, 0, 0), 0.0f, NAV_GROUND, WPFLAG_GOAL, -1), true);
+			AI_Waypoint_t::New(Vector(x, 0, 0), 0.0f, NAVTYPE_GROUND, WPFLAG_GOAL, -1), true);
 	}
 	// The move goal of a step toward (x, 0, 0) from where the NPC stands.
 	AI_MoveGoal_t GoalToward(float x)
 	{
 		AI_MoveGoal_t goal;
 		m_pNpc->GetMotor()->SetMoveInterval(0.1f);
-		goal.navType = NAV_GROUND;
+		goal.navType = NAVTYPE_GROUND;
 		goal.target = Vector(x, 0, 0);
-		goal.maxDist = MoveDirectionByNavType(NAV_GROUND, m_pNpc->CurrentAbsOrigin(), goal.target, &goal.dir);
+		goal.maxDist = MoveDirectionByNavType(NAVTYPE_GROUND, m_pNpc->CurrentAbsOrigin(), goal.target, &goal.dir);
 		goal.facing = goal.dir;
 		goal.speed = 100.0f;
 		goal.curExpectedDist = 10.0f;
@@ -163,8 +163,8 @@ TEST_F(SteeringTest, ObstructionsNearAWaypointCountAsArrivalAndStuckNpcsFail)
 	m_pNav->GetPath()->Clear();
 	m_pNav->GetPath()->StoreGoalType(GOALTYPE_LOCATION);
 	m_pNav->GetPath()->m_waypointTolerance = 13.0f;
-	AI_Waypoint_t *first = AI_Waypoint_t::New(Vector(40, 0, 0), 0.0f, NAV_GROUND, 0, -1);
-	LinkWaypointAfter(first, AI_Waypoint_t::New(Vector(40, 100, 0), 0.0f, NAV_GROUND, WPFLAG_GOAL, -1));
+	AI_Waypoint_t *first = AI_Waypoint_t::New(Vector(40, 0, 0), 0.0f, NAVTYPE_GROUND, 0, -1);
+	LinkWaypointAfter(first, AI_Waypoint_t::New(Vector(40, 100, 0), 0.0f, NAVTYPE_GROUND, WPFLAG_GOAL, -1));
 	m_pNav->GetPath()->StoreWaypoints(first, true);
 	AI_MoveGoal_t goal;
 	goal.maxDist = 60.0f;
@@ -191,9 +191,9 @@ TEST_F(SteeringTest, ObstructionsNearAWaypointCountAsArrivalAndStuckNpcsFail)
 	m_pNpc->SetAbsoluteOrigin(Vector(40, 80, 0));
 	EXPECT_FALSE(m_pNav->OnSteerFailed(goal, 0.0f, &result));
 	SetTime(Now() + 0.6f);
-	m_pNav->SetNavType(NAV_FLY);
+	m_pNav->SetNavType(NAVTYPE_FLY);
 	EXPECT_FALSE(m_pNav->OnSteerFailed(goal, 0.0f, &result)) << "a flyer is never stuck this way";
-	m_pNav->SetNavType(NAV_GROUND);
+	m_pNav->SetNavType(NAVTYPE_GROUND);
 	EXPECT_TRUE(m_pNav->OnSteerFailed(goal, 0.0f, &result));
 	EXPECT_EQ(result, MOVE_ILLEGAL);
 }
@@ -231,7 +231,7 @@ protected:
 			int flags = i + 1 == points.size() ? WPFLAG_GOAL : 0;
 			if (i == 0)
 				flags |= flagsOfFirst;
-			AI_Waypoint_t *w = AI_Waypoint_t::New(points[i], 0.0f, NAV_GROUND, flags, -1);
+			AI_Waypoint_t *w = AI_Waypoint_t::New(points[i], 0.0f, NAVTYPE_GROUND, flags, -1);
 			if (route)
 				LinkWaypointAfter(w, route);
 			route = w;
@@ -298,13 +298,13 @@ TEST_F(SimplifyTest, ANodeWalkedWellPastIsReplacedByALocalRouteToTheSegment)
 }
 TEST_F(SimplifyTest, AFlyerProgressesByTolerancesAndClearLines)
 {
-	m_pNav->SetNavType(NAV_FLY);
+	m_pNav->SetNavType(NAVTYPE_FLY);
 	m_pNpc->m_afCapability = bits_CAP_MOVE_FLY;
 	m_pNpc->SetAbsoluteOrigin(Vector(-500, 300, 100));
 	const auto flyRoute = [&](std::vector<Vector> points, int flagsOfFirst = 0) {
 		StoreRoute(points, flagsOfFirst);
 		for (AI_Waypoint_t *w = m_pNav->GetPath()->GetCurWaypoint(); w; w = w->GetNext())
-			w->m_iWPType = NAV_FLY;
+			w->m_iWPType = NAVTYPE_FLY;
 		m_pNav->GetPath()->m_goalTolerance = 0.0f;
 	};
 	AI_ProgressFlyPathParams_t params;

@@ -26,7 +26,7 @@ protected:
 		for (int node : nodes)
 		{
 			AI_Waypoint_t *waypoint =
-				AI_Waypoint_t::New(Vector(x, 0, 0), x, NAV_GROUND, node >= 0 ? WPFLAG_NODE : 0, node);
+				AI_Waypoint_t::New(Vector(x, 0, 0), x, NAVTYPE_GROUND, node >= 0 ? WPFLAG_NODE : 0, node);
 			x += 10.0f;
 			if (last)
 				LinkWaypointAfter(last, waypoint);

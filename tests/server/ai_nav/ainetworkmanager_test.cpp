@@ -84,6 +84,31 @@ TEST_F(NetworkManagerTest, WithoutRebuildingAnOutOfDateGraphIsNeitherBuiltNorRea
 	ai_norebuildgraph.Revert();
 	CAI_NetworkManager::ResetLevelNetwork();
 }
+
+TEST_F(NetworkManagerTest, EditingLiveWithoutTheEditorEndsTheRunInsteadOfBuilding)
+{
+	ai_norebuildgraph.SetIntValue(1);
+	m_Engine.SetEditMode(true);
+	CAI_NetworkManager::CreateLevelNetwork();
+	m_Context.Track(g_pNetworkManager);
+	EXPECT_EQ(ai_norebuildgraph.GetInt(), 0) << "a live edit always builds the graph";
+	const int version = m_Engine.Globals().m_nMapVersion;
+	{
+		CSpewCapture spew;
+		g_pNetworkManager->DelayedInit();
+		EXPECT_TRUE(spew.Contains("\nAborting map_edit\nVavedodori not running...\n\n"));
+		EXPECT_FALSE(spew.Contains("Node Graph out of Date"));
+	}
+	ASSERT_FALSE(m_Engine.ServerCommands().empty());
+	EXPECT_EQ(m_Engine.ServerCommands().back(), "disconnect\n");
+	EXPECT_FALSE(g_pNetworkManager->m_bNeedGraphRebuild);
+	EXPECT_FALSE(g_pNetworkManager->IsInitialized());
+	EXPECT_EQ(g_pNetworkManager->m_pfnThink, nullptr) << "no build follows";
+	EXPECT_EQ(m_Engine.Globals().m_nMapVersion, version);
+	m_Engine.SetEditMode(false);
+	ai_norebuildgraph.Revert();
+	CAI_NetworkManager::ResetLevelNetwork();
+}
 } // namespace
 
 namespace

@@ -520,7 +520,7 @@ TEST_F(FlexDrawingTest, ShowMoveToMarksTheGoalInTheColourOfTheRoute)
 		path->Clear();
 		path->StoreGoalType(GOALTYPE_LOCATION);
 		path->StoreGoalPosition(goal);
-		path->StoreWaypoints(AI_Waypoint_t::New(c.routeEnd, 0.0f, NAV_GROUND, 0, -1));
+		path->StoreWaypoints(AI_Waypoint_t::New(c.routeEnd, 0.0f, NAVTYPE_GROUND, 0, -1));
 		ASSERT_TRUE(npc->IsMovingNow());
 		m_Overlay.m_Boxes.clear();
 		m_Overlay.m_Lines.clear();
