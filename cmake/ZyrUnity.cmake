@@ -77,8 +77,6 @@ set(ZYR_UNITY_OWN_SOURCES
 # includes one of them (directly or through other headers) never shares a
 # batch with a source that includes the other.
 set(ZYR_UNITY_APART
-  # NAV_JUMP: an attribute of navigation-mesh areas, a navigation type of NPCs.
-  "server/nav/nav.h|server/ai_nav/ai_navtypes.h"
   # ACT_TRANSITION: the weapon's view-model activity macro, the NPCs' activity.
   "server/player/basecombatweapon.h|server/ai/ai_default.h"
 )
