@@ -22,6 +22,7 @@
 #include "game_shared/animation/sequencemetrics.h"
 #include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/modelcachelock.h"
+#include "tier0/vprof.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
@@ -411,6 +412,7 @@ void C_BaseAnimating::NoteSequenceTransition(StudioModelHeader *model)
 void UpdateClientSideAnimations()
 {
 	CallJournal_RecordFrame("UpdateClientSideAnimations");
+	CVProfScope scope("UpdateClientSideAnimations", 0, "Client Animation");
 	CUtlVector<ClientSideAnimationEntry> &list = ClientSideAnimationList();
 	for (int i = 0; i < list.Count(); ++i)
 	{
