@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "client/animation/infolightingrelative.h"
+#include "client/physics/clientphysics.h"
 #include "client/physics/ragdoll.h"
 #include "client/core/engineinterfaces.h"
 #include "client/game/zyrplayer.h"

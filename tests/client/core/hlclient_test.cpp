@@ -378,7 +378,7 @@ TEST_F(HLClientTest, ALevelStartSwitchesPredictionOffForOnePlayerOrABroadcastVie
 		fake.m_bHLTV = c.m_bHLTV;
 		engine = &fake;
 		gpGlobals->m_nMaxClients = c.m_nMaxClients;
-		predict->SetValue(c.m_nPredict);
+		predict->SetIntValue(c.m_nPredict);
 		HLClient()->LoadLevelBeforeEntities("test_room");
 		engine = hostEngine;
 		HLClient()->UnloadLevel();
