@@ -106,6 +106,7 @@ static ConVar cl_class("cl_class", "default", FCVAR_USERINFO | FCVAR_ARCHIVE, "D
 static ConVar showparticlecounts("showparticlecounts", "0", 0, "Display number of particles drawn per frame");
 
 extern ConVar closecaption;
+extern ConVar cl_predict;
 
 namespace
 {
@@ -370,13 +371,12 @@ void CHLClient::LoadLevelBeforeEntities(const char *mapName)
 
 	// Prediction: off for a single player or a broadcast viewer, on
 	// otherwise; a command only when the value does not fit already.
-	ConVar *predict = g_pCVar ? g_pCVar->FindVar("cl_predict") : nullptr;
-	if (predict && engine)
+	if (engine)
 	{
 		const bool noPrediction = (gpGlobals && gpGlobals->m_nMaxClients <= 1) || engine->IsHLTV();
-		if (noPrediction && predict->GetInt() != 0)
+		if (noPrediction && cl_predict.GetInt() != 0)
 			engine->ClientCmd("cl_predict 0");
-		else if (!noPrediction && predict->GetInt() == 0)
+		else if (!noPrediction && cl_predict.GetInt() == 0)
 			engine->ClientCmd("cl_predict 1");
 	}
 	UpdateReducedViolenceForMap(mapName);

@@ -42,6 +42,8 @@
 #include "tier1/convar.h"
 #include "vstdlib/cvar.h"
 
+extern ConVar cl_predict;
+
 namespace
 {
 
@@ -354,8 +356,8 @@ TEST_F(HLClientTest, ALevelStartSwitchesPredictionOffForOnePlayerOrABroadcastVie
 	CEngineHost host;
 	CGameSystemRegistryTestScope registry;
 	ASSERT_TRUE(Start(host));
-	ConVar *predict = g_pCVar->FindVar("cl_predict");
-	ASSERT_NE(predict, nullptr);
+	ConVar *predict = &cl_predict;
+	const int predictBefore = cl_predict.GetInt();
 	IEngineClient *hostEngine = engine;
 	struct Case
 	{
@@ -387,6 +389,7 @@ TEST_F(HLClientTest, ALevelStartSwitchesPredictionOffForOnePlayerOrABroadcastVie
 		EXPECT_EQ(fake.m_ClientCommands, expected) << c.m_nMaxClients << " players, broadcast " << c.m_bHLTV
 												   << ", cl_predict " << c.m_nPredict;
 	}
+	cl_predict.SetIntValue(predictBefore);
 	HLClient()->ShutdownLibrary();
 }
 
