@@ -23,6 +23,7 @@
 #include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/modelcachelock.h"
 #include "game_shared/util/gametime.h"
+#include "tier0/vprof.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
@@ -407,6 +408,7 @@ void C_BaseAnimating::NoteSequenceTransition(StudioModelHeader *model)
 void UpdateClientSideAnimations()
 {
 	CallJournal_RecordFrame("UpdateClientSideAnimations");
+	CVProfScope scope("UpdateClientSideAnimations", 0, "Client Animation");
 	CUtlVector<ClientSideAnimationEntry> &list = ClientSideAnimationList();
 	for (int i = 0; i < list.Count(); ++i)
 	{

@@ -202,6 +202,12 @@ public:
 	// bones, in the entity's local space; false (outputs untouched) without
 	// a model, hitboxes or bones.
 	bool HitboxBounds(Vector &mins, Vector &maxs);
+	// The same box in world space.
+	bool HitboxBoundsWorld(Vector &mins, Vector &maxs);
+	// One bone matrix per bone of the hit-box bone cache (null for bones it
+	// does not hold) into a table of MAXSTUDIOBONES entries; false without a
+	// model or a hit-box set with hit boxes.
+	bool CopyHitboxBoneMatrices(const Matrix3x4 **bones);
 	// Rays against the hit boxes of the current set (swept boxes: none).
 	bool RayTestHitboxes(const CTraceRay &ray, unsigned int contentsMask, CTraceResult &trace) override;
 	bool RayTestCollision(const CTraceRay &ray, unsigned int contentsMask, CTraceResult &trace) override;
@@ -223,6 +229,9 @@ public:
 	// bone-merged follower) through the engine's model renderer while
 	// "r_drawothermodels" is not 0 (2: wireframe), then the debug boxes.
 	int DrawModel(int flags);
+	// The model's own draw (no motion-vision pass, no debug boxes): nothing
+	// with "r_drawothermodels" 0; a follower only after its parent drew.
+	int DrawMainPass(int flags);
 	int DrawModelNow(int flags) override { return DrawModel(flags); }
 	virtual int RenderStudioModel(int flags);
 	// The model's view box (its hull box when that is all zero) widened by
@@ -379,6 +388,9 @@ public:
 	bool m_bReportedBoneCount = false;
 
 private:
+	// HitboxBounds in the space the matrix takes world points to (world
+	// space for none).
+	bool HitboxBoundsIn(const Matrix3x4 *worldToSpace, Vector &mins, Vector &maxs);
 	void RegisterAnimationHistories();
 	// Wraps a looping cycle into 0..1 (keeping the sign of a negative one's
 	// fraction) or clamps any other to 0..1; true when it crossed an end.
@@ -407,3 +419,7 @@ int GetBoneCacheFrame();
 
 // Client-side animation of every entity on the client-side animation list.
 void UpdateClientSideAnimations();
+// With "vcollide_wireframe": the model's one collision solid (a model of
+// several draws none) as a wireframe box at the entity's placement, and,
+// when asked and the entity has a physics object, again at the object's.
+void DrawSingleCollisionSolid(C_BaseEntity *entity, bool atPhysicsObject);

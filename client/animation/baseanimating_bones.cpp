@@ -38,6 +38,7 @@
 #include "tier1/matrix3x4.h"
 #include "tier1/quaternion.h"
 #include "vstdlib/random.h"
+#include "tier0/vprof.h"
 
 ConVar cl_SetupAllBones("cl_SetupAllBones", "0");
 ConVar cl_ShowBoneSetupEnts("cl_ShowBoneSetupEnts", "0", 0,
@@ -149,6 +150,7 @@ const Matrix3x4 *C_BaseAnimating::CachedBone(int bone) const
 
 bool C_BaseAnimating::SetupBones(Matrix3x4 *out, int capacity, int mask, float time)
 {
+	CVProfScope scope("C_BaseAnimating::SetupBones", 0, "Client Animation");
 	// A real time before the last report is a clock that started again (a
 	// new host in the same process): the count starts again from it.
 	if (!IsBoneAccessAllowed(IsViewModelEntity()) &&
@@ -335,6 +337,7 @@ void C_BaseAnimating::AccumulateTransitions(StudioModelHeader *model, Vector *po
 void C_BaseAnimating::BuildTransformations(StudioModelHeader *model, Vector *positions, Quaternion *rotations,
 	const Matrix3x4 &parentTransform, int mask, BoneVisitedSet &computed)
 {
+	CVProfScope scope("C_BaseAnimating::BuildTransformations", 0, "Client Animation");
 	if (!model)
 		return;
 	if (m_fEffects & EF_BONEMERGE)
@@ -571,37 +574,64 @@ CBoneCache *C_BaseAnimating::GetBoneCache()
 	return BoneCacheLookup(m_hHitboxBoneCache);
 }
 
-bool C_BaseAnimating::HitboxBounds(Vector &mins, Vector &maxs)
+bool C_BaseAnimating::CopyHitboxBoneMatrices(const Matrix3x4 **bones)
 {
 	StudioModelHeader *model = StudioHeader();
 	const int set = ValidHitboxSet();
-	if (!model || set < 0 || model->HitboxCount(set) == 0)
+	if (!bones || !model || set < 0 || model->HitboxCount(set) == 0)
 		return false;
 	CBoneCache *cache = GetBoneCache();
 	if (!cache)
 		return false;
-	const Matrix3x4 *bones[MAXSTUDIOBONES];
 	cache->MapBonesToTable(bones, MAXSTUDIOBONES);
-	Vector worldMins(FLT_MAX, FLT_MAX, FLT_MAX), worldMaxs(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+	return true;
+}
+
+bool C_BaseAnimating::HitboxBoundsIn(const Matrix3x4 *worldToSpace, Vector &outMins, Vector &outMaxs)
+{
+	StudioModelHeader *model = StudioHeader();
+	const int set = ValidHitboxSet();
+	const Matrix3x4 *bones[MAXSTUDIOBONES];
+	if (!model || !CopyHitboxBoneMatrices(bones))
+		return false;
+	Vector mins(FLT_MAX, FLT_MAX, FLT_MAX), maxs(-FLT_MAX, -FLT_MAX, -FLT_MAX);
 	bool any = false;
 	for (int i = 0; i < model->HitboxCount(set); ++i)
 	{
 		const StudioHitbox *hitbox = model->HitboxAt(i, set);
 		if (!hitbox || hitbox->m_nBone < 0 || hitbox->m_nBone >= MAXSTUDIOBONES || !bones[hitbox->m_nBone])
 			continue;
+		// Each box goes straight into the asked space, so a turned entity's
+		// own box stays as tight as its hit boxes.
+		Matrix3x4 toSpace = *bones[hitbox->m_nBone];
+		if (worldToSpace)
+			ConcatMatrix3x4(*worldToSpace, *bones[hitbox->m_nBone], toSpace);
 		Vector boxMins, boxMaxs;
-		TransformBoxByMatrix3x4(*bones[hitbox->m_nBone], hitbox->m_vecMins, hitbox->m_vecMaxs, boxMins, boxMaxs);
+		TransformBoxByMatrix3x4(toSpace, hitbox->m_vecMins, hitbox->m_vecMaxs, boxMins, boxMaxs);
 		for (int axis = 0; axis < 3; ++axis)
 		{
-			worldMins[axis] = std::min(worldMins[axis], boxMins[axis]);
-			worldMaxs[axis] = std::max(worldMaxs[axis], boxMaxs[axis]);
+			mins[axis] = std::min(mins[axis], boxMins[axis]);
+			maxs[axis] = std::max(maxs[axis], boxMaxs[axis]);
 		}
 		any = true;
 	}
 	if (!any)
 		return false;
-	InverseTransformBoxByMatrix3x4(GetRenderToWorldMatrix(), worldMins, worldMaxs, mins, maxs);
+	outMins = mins;
+	outMaxs = maxs;
 	return true;
+}
+
+bool C_BaseAnimating::HitboxBounds(Vector &mins, Vector &maxs)
+{
+	Matrix3x4 worldToEntity;
+	InvertRigidMatrix3x4(GetRenderToWorldMatrix(), worldToEntity);
+	return HitboxBoundsIn(&worldToEntity, mins, maxs);
+}
+
+bool C_BaseAnimating::HitboxBoundsWorld(Vector &mins, Vector &maxs)
+{
+	return HitboxBoundsIn(nullptr, mins, maxs);
 }
 
 bool C_BaseAnimating::RayTestHitboxes(const CTraceRay &ray, unsigned int contentsMask, CTraceResult &trace)
@@ -739,6 +769,7 @@ C_BaseAnimating *C_BaseAnimating::FindFollowedEntity()
 
 void C_BaseAnimating::GetToolRecordingState(KeyValues *message)
 {
+	CVProfScope scope("C_BaseAnimating::GetToolRecordingState", 0, "Tools");
 	SetupBones(nullptr, -1, BONE_USED_BY_ANYTHING, Now());
 	BaseClass::GetToolRecordingState(message);
 
@@ -753,6 +784,7 @@ void C_BaseAnimating::GetToolRecordingState(KeyValues *message)
 	StudioModelHeader *model = StudioHeader();
 	if (!model)
 		return;
+	CVProfScope bonesScope("C_BaseAnimating::RecordBones", 0, "Tools");
 	m_BoneAccess.m_ReadableBones = BONE_USED_BY_ANYTHING;
 	const int count = model->BoneCount() < m_CachedBones.Count() ? model->BoneCount() : m_CachedBones.Count();
 	ToolsBoneRecord *record = new ToolsBoneRecord;

@@ -1,18 +1,32 @@
 // C_BaseAnimating's drawing: the model-render record handed to the engine's
 // model renderer, with the lighting origin and offset; models that follow
-// their parent's bones draw after it; the renderable's bounds and shadow.
+// their parent's bones draw after it; the second pass that motion vision
+// draws over every animated model; the collision debug wireframes; the
+// renderable's bounds and shadow.
 #include "client/animation/baseanimating.h"
+
+#include <cmath>
+
 #include "client/animation/infolightingrelative.h"
+#include "client/physics/clientphysics.h"
 #include "client/physics/ragdoll.h"
 #include "client/core/engineinterfaces.h"
+#include "client/game/zyrplayer.h"
+#include "client/game/zyrvisionlooks.h"
 #include "client/input/input.h"
 #include "client/player/baseplayer.h"
+#include "engine/idebugoverlay.h"
+#include "engine/imaterial.h"
 #include "engine/imodelinfo.h"
+#include "engine/iphysicscollision.h"
+#include "engine/ivphysics.h"
 #include "engine/ivmodelrender.h"
 #include "game_shared/animation/sequencehelpers.h"
 #include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/modelcachelock.h"
 #include "tier1/convar.h"
+#include "tier1/matrix3x4.h"
+#include "tier0/vprof.h"
 
 ConVar r_drawothermodels("r_drawothermodels", "1", FCVAR_CHEAT, "0=Off, 1=Normal, 2=Wireframe");
 // Collision models drawn as wireframes over the models (a ragdoll's elements).
@@ -26,6 +40,11 @@ const int SHADOW_RENDER_TO_TEXTURE = 2;
 const int SHADOW_RENDER_TO_TEXTURE_DYNAMIC = 3;
 // Effect bit of items that blink.
 const int EF_ITEM_BLINK = 0x100;
+// The local player's vision mode that shows motion, and how strongly a
+// model's speed shows in it (one fifty-fifth per unit per second, at most 4).
+const int kVisionMotion = 4;
+const float kMotionPerSpeed = 0.018181818f;
+const float kMotionMax = 4.0f;
 
 // Whether this view shows the local player's own model (a third-person
 // camera, the player's or a tool's).
@@ -37,27 +56,72 @@ bool LocalPlayerDrawnInView()
 
 int C_BaseAnimating::DrawModel(int flags)
 {
+	CVProfScope scope("C_BaseAnimating::DrawModel", 0, "Other Model Rendering");
 	if (!m_bReadyToDraw)
 		return 0;
-	int drawn = 0;
-	if (r_drawothermodels.GetInt() != 0)
+	int drawn = DrawMainPass(flags);
+	if (flags & STUDIO_SKIP_MOTION_VISION)
+		return drawn;
+
+	// Motion vision draws every animated model once more with its look,
+	// brighter the faster the model moves.
+	C_ZYRPlayer *local = C_ZYRPlayer::LocalZYRPlayer();
+	if (local && local->m_iVision == kVisionMotion && SupportsPixelShaders20() && modelrender)
 	{
-		CModelCacheLock lock;
-		const int extra = r_drawothermodels.GetInt() == 2 ? STUDIO_WIREFRAME : 0;
-		CreateModelInstanceHandle();
-		if (IsBoneMergedToParent())
+		// Without the look the model keeps its plain draw (the base entity's
+		// draw would only complain about a studio model).
+		if (IMaterial *motion = FindVisionLookMaterial("dev/motion"))
 		{
-			// A follower draws only when its parent does.
-			C_BaseAnimating *followed = FindFollowedEntity();
-			if (followed && followed->DrawModel(LocalPlayerDrawnInView() ? STUDIO_RENDER : 0))
-				drawn = RenderStudioModel(extra | STUDIO_RENDER);
+			Vector velocity;
+			EstimateAbsoluteVelocity(velocity);
+			const float intensity = std::fmin(velocity.Length() * kMotionPerSpeed, kMotionMax);
+			motion->SetMaterialVarFlag(MATERIAL_VAR_ADDITIVE, true);
+			Vector forward;
+			AnglesToVectors(local->GetAbsoluteAngles(), &forward, nullptr, nullptr);
+			SetVisionEyeVector(motion, forward, intensity);
+			modelrender->ForcedMaterialOverride(motion);
+			drawn = DrawMainPass(flags);
+			modelrender->ForcedMaterialOverride(nullptr);
 		}
-		else
-			drawn = RenderStudioModel(flags | extra);
 	}
-	if (!(flags & STUDIO_SKIP_MOTION_VISION))
-		DrawDebugBoxes();
+	DrawDebugBoxes();
 	return drawn;
+}
+
+int C_BaseAnimating::DrawMainPass(int flags)
+{
+	if (r_drawothermodels.GetInt() == 0)
+		return 0;
+	CModelCacheLock lock;
+	const int extra = r_drawothermodels.GetInt() == 2 ? STUDIO_WIREFRAME : 0;
+	CreateModelInstanceHandle();
+	if (!IsBoneMergedToParent())
+		return RenderStudioModel(flags | extra);
+	// A follower draws only when its parent does.
+	C_BaseAnimating *followed = FindFollowedEntity();
+	if (followed && followed->DrawModel(LocalPlayerDrawnInView() ? STUDIO_RENDER : 0))
+		return RenderStudioModel(extra | STUDIO_RENDER);
+	return 0;
+}
+
+void DrawSingleCollisionSolid(C_BaseEntity *entity, bool atPhysicsObject)
+{
+	if (!debugoverlay || !physcollision || !modelinfoclient)
+		return;
+	const PhysCollideSet *set = modelinfoclient->GetCollisionModelSet(entity->GetModelNumber());
+	if (!set || (set->solidCount & 0x7FFF) != 1 || !set->solids[0])
+		return;
+	Vector mins, maxs;
+	physcollision->CollisionModelBounds(set->solids[0], Vector(0, 0, 0), QAngle(0, 0, 0), &mins, &maxs);
+	debugoverlay->AddBoxOverlay(entity->GetAbsoluteOrigin(), mins, maxs, entity->GetAbsoluteAngles(), 0, 255, 255, 0,
+		0.0f);
+	IPhysicsObject *object = atPhysicsObject ? entity->PhysicsObject() : nullptr;
+	if (!object)
+		return;
+	Vector origin;
+	QAngle angles;
+	object->GetPosition(&origin, &angles);
+	debugoverlay->AddBoxOverlay(origin, mins, maxs, angles, 255, 0, 0, 0, 0.0f);
 }
 
 int C_BaseAnimating::RenderStudioModel(int flags)
@@ -97,8 +161,13 @@ int C_BaseAnimating::RenderStudioModel(int flags)
 		info.pLightingOrigin = &lightingOrigin;
 	}
 	const int drawn = modelrender->DrawModel(info);
-	if (vcollide_wireframe.GetInt() && IsRagdolled())
-		m_pRagdoll->DrawCollisionWireframe();
+	if (vcollide_wireframe.GetInt())
+	{
+		if (IsRagdolled())
+			m_pRagdoll->DrawCollisionWireframe();
+		else
+			DrawSingleCollisionSolid(this, true);
+	}
 	return drawn;
 }
 

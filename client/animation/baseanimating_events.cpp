@@ -10,6 +10,7 @@
 #include "client/animation/baseanimating.h"
 #include "client/core/engineinterfaces.h"
 #include "client/effects/clienteffects.h"
+#include "client/effects/effectprecache.h"
 #include "client/effects/itempents.h"
 #include "client/effects/tempents.h"
 #include "client/physics/clientphysics.h"
@@ -34,6 +35,11 @@
 
 namespace
 {
+// The fire sprite animated models show is held from the effects' precache
+// until their release.
+const char *const kBaseAnimatingMaterials[] = {"sprites/fire", nullptr};
+CClientEffectMaterials s_PrecacheBaseAnimating(kBaseAnimatingMaterials);
+
 // Event type bits: a new-style event, and one that belongs to the client.
 const int AE_TYPE_NEWEVENTSYSTEM_BIT = 0x400;
 const int AE_TYPE_CLIENT_BIT = 0x10;

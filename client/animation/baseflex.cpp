@@ -6,6 +6,7 @@
 #include <string>
 
 #include "client/core/engineinterfaces.h"
+#include "client/core/entity/toolrecordingstate.h"
 #include "client/core/receivetable.h"
 #include "engine/edict.h"
 #include "engine/ivmodelrender.h"
@@ -16,9 +17,12 @@
 #include "game_shared/choreography/choreoscene.h"
 #include "game_shared/choreography/flexanimationtrack.h"
 #include "game_shared/animation/studiomodelheader.h"
+#include "game_shared/soundvocabulary.h"
 #include "game_shared/speechsentence.h"
 #include "engine/iengineclient.h"
 #include "tier0/dbg.h"
+#include "tier0/vprof.h"
+#include "tier1/keyvalues.h"
 #include "tier1/utlvector.h"
 #include "tier1/convar.h"
 #include "tier1/mathlib.h"
@@ -271,9 +275,11 @@ void C_BaseFlex::AttachFlexModel(StudioModelHeader *model)
 	m_iBlinkController = -1;
 	m_iEyeUpDownController = -1;
 	m_iEyeRightLeftController = -1;
+	m_iMouthAttachment = 0;
 	m_DelayedFlexWeights.Purge();
 	if (!model || !model->Header())
 		return;
+	m_iMouthAttachment = FindAttachment("mouth");
 	const int descriptors = model->FlexDescCount();
 	if (descriptors > 0 && descriptors <= MAX_FLEX_DESCRIPTORS)
 	{
@@ -304,15 +310,15 @@ void C_BaseFlex::RunFlexRules(float *descriptorWeights)
 		m_pFlexModel->RunFlexRules(g_GlobalFlexWeights, descriptorWeights);
 }
 
-void C_BaseFlex::BuildFlexWeights(int flexCount, float *weights)
+bool C_BaseFlex::SetUpGlobalFlexWeights(bool forTools)
 {
 	StudioModelHeader *model = m_pFlexModel;
 	if (!model || !model->Header())
-		return;
+		return false;
 	memset(g_GlobalFlexWeights, 0, sizeof(g_GlobalFlexWeights));
 	const int controllers = model->FlexControllerCount();
 	if (controllers <= 0 || !FlexLimitsHold(model))
-		return;
+		return false;
 
 	RunSceneEvents(true);
 
@@ -348,14 +354,23 @@ void C_BaseFlex::BuildFlexWeights(int flexCount, float *weights)
 	if (duration > 0.0f && m_iBlinkController < MAX_FLEX_DESCRIPTORS)
 	{
 		const float w = BlinkWeight(m_flBlinkTime, now, duration);
-		if (w > 0.0f)
-		{
-			float &blink = g_GlobalFlexWeights[m_iBlinkController];
+		float &blink = g_GlobalFlexWeights[m_iBlinkController];
+		// A recording takes the blink alone, not added to the controller.
+		if (forTools)
+			blink = w;
+		else if (w > 0.0f)
 			blink = blink + w > 1.0f ? 1.0f : (blink + w < 0.0f ? 0.0f : blink + w);
-		}
 	}
 
 	AddVoicePhonemes(model);
+	return true;
+}
+
+void C_BaseFlex::BuildFlexWeights(int flexCount, float *weights)
+{
+	if (!SetUpGlobalFlexWeights(false))
+		return;
+	StudioModelHeader *model = m_pFlexModel;
 
 	static float s_DescriptorWeights[MAX_FLEX_DESCRIPTORS];
 	const int descriptors = model->FlexDescCount();
@@ -745,4 +760,41 @@ void C_BaseFlex::ApplyExpression(CFlexSceneEvent *record, CChoreoScene *scene, C
 	if (!file)
 		return;
 	AddFlexSetting(expression, event->IntensityAt(event, scene->CurrentTime()), file, !record->m_bStarted);
+}
+
+void C_BaseFlex::GetToolRecordingState(KeyValues *message)
+{
+	CVProfScope scope("C_BaseFlex::GetToolRecordingState", 0, "Tools");
+	BaseClass::GetToolRecordingState(message);
+	// The controller weights as they stand before the flex rules, unsmoothed,
+	// and the eyes' target; the renderer gets no weights from a recording.
+	if (SetUpGlobalFlexWeights(true))
+		SetEyeControllers(m_pFlexModel);
+	static BaseFlexRecordingState s_State;
+	s_State.m_nFlexCount = MAX_FLEX_WEIGHTS;
+	s_State.m_pFlexWeights = g_GlobalFlexWeights;
+	s_State.m_vecViewTarget = m_viewtarget;
+	message->WritePointer("baseflex", &s_State);
+}
+
+bool C_BaseFlex::GetSoundPlacement(Vector *origin, QAngle *angles, float *radius, const Vector *listenerOrigin,
+	int channel)
+{
+	if (!BaseClass::GetSoundPlacement(origin, angles, radius, listenerOrigin, channel))
+		return false;
+	if (channel != CHAN_VOICE || m_iMouthAttachment <= 0)
+		return true;
+	Vector mouthOrigin;
+	QAngle mouthAngles;
+	C_BaseAnimating::PushBoneAccessRights(true, false);
+	const bool placed = GetAttachmentPlacement(m_iMouthAttachment, mouthOrigin, mouthAngles);
+	C_BaseAnimating::PopBoneAccessRights();
+	if (placed)
+	{
+		if (origin)
+			*origin = mouthOrigin;
+		if (angles)
+			*angles = mouthAngles;
+	}
+	return true;
 }

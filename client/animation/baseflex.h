@@ -101,6 +101,13 @@ public:
 	// to the model renderer. A model over 64 controllers or 1,024
 	// descriptors gets none (one warning per model).
 	void BuildFlexWeights(int flexCount, float *weights) override;
+	// Tools recording: the controller weights with the blink (no flex rules,
+	// no smoothing) and the eyes' target, stored under "baseflex".
+	void GetToolRecordingState(KeyValues *message) override;
+	// A voice sound comes from the mouth, when the model has a "mouth"
+	// attachment; any other from where the base says.
+	bool GetSoundPlacement(Vector *origin, QAngle *angles, float *radius, const Vector *listenerOrigin = nullptr,
+		int channel = 0) override;
 	// The model's flex rules over g_GlobalFlexWeights into the descriptor
 	// weights (when "flex_rules" is on).
 	virtual void RunFlexRules(float *descriptorWeights);
@@ -181,6 +188,8 @@ public:
 	float m_flBlinkTime = 0.0f;
 	int m_nPrevBlinkToggle = 0;
 	int m_iBlinkController = -1;
+	// The model's "mouth" attachment (0 or less: none).
+	int m_iMouthAttachment = 0;
 	int m_iEyeUpDownController = -1;
 	int m_iEyeRightLeftController = -1;
 	CUtlVector<float> m_DelayedFlexWeights;
@@ -194,6 +203,11 @@ private:
 
 	// Whether the model's face is within the networked and working limits.
 	bool FlexLimitsHold(StudioModelHeader *model);
+	// The controller weights of the frame in g_GlobalFlexWeights: the scene
+	// events, the networked values, the expressions, the blink and the
+	// lip-sync. False (nothing more to do) without a model or controllers. A
+	// recording sets the blink weight to the blink alone.
+	bool SetUpGlobalFlexWeights(bool forTools);
 
 	StudioModelHeader *m_pFlexModel = nullptr;
 	CExpressionKeyMappings m_KeyMappings;

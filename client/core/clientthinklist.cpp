@@ -146,7 +146,7 @@ void CClientThinkList::RunThinks()
 		return;
 	++m_nIterEnum;
 	const float now = Now();
-	CUtlVector<ThinkEntry *> collected;
+	CUtlVector<ThinkEntry *> &collected = m_Collected;
 	collected.SetCount(m_ThinkEntries.Count());
 	int count = 0;
 	for (unsigned short i = m_ThinkEntries.Head(); i != m_ThinkEntries.InvalidIndex(); i = m_ThinkEntries.Next(i))

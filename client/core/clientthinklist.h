@@ -66,6 +66,9 @@ private:
 	CUtlLinkedList<ThinkEntry, unsigned short> m_ThinkEntries;
 	CUtlVector<CBaseHandle> m_DeleteList;
 	CUtlVector<ThinkListChange> m_ChangeList;
+	// The entries a pass collects, kept from pass to pass so that a pass
+	// allocates only when the list has grown.
+	CUtlVector<ThinkEntry *> m_Collected;
 	int32 m_nIterEnum = 0;
 	bool m_bInThinkLoop = false;
 };

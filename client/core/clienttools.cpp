@@ -6,12 +6,17 @@
 #include "client/animation/baseflex.h"
 #include "client/core/cliententitylist.h"
 #include "client/core/entity/baseentity.h"
+#include "client/core/engineinterfaces.h"
 #include "client/core/toolframework.h"
 #include "client/effects/tempentssystem.h"
 #include "client/player/basecombatweapon.h"
 #include "client/player/baseplayer.h"
 #include "client/player/baseviewmodel.h"
 #include "client/view/viewrender.h"
+#include "client/world/spriterenderer.h"
+#include "client/effects/spritemodeldata.h"
+#include "engine/imodelinfo.h"
+#include "engine/ivrenderview.h"
 #include "tier1/interface.h"
 #include "tier1/keyvalues.h"
 
@@ -172,6 +177,51 @@ void CClientTools::MarkRenderableDirty(IClientRenderable *renderable)
 {
 	if (renderable && renderable->GetRenderHandleRef() != INVALID_LIST_HANDLE)
 		ClientLeafSystem()->MarkRenderableMoved(renderable->GetRenderHandleRef());
+}
+
+bool CClientTools::DrawSprite(IClientRenderable *renderable, float scale, float frame, int renderMode, int renderFx,
+	const Color &colour, uint32 *pixelVisHandle)
+{
+	if (!renderable || !modelinfoclient)
+		return false;
+	const Vector origin = renderable->GetDrawOrigin();
+	const QAngle angles = renderable->GetDrawAngles();
+	const EngineModel *model = renderable->GetModelPointer();
+	auto *sprite = model ? static_cast<CSpriteModelData *>(modelinfoclient->GetModelExtraData(model)) : nullptr;
+	if (!sprite)
+		return false;
+
+	Vector forward(1.0f, 0.0f, 0.0f), right(0.0f, -1.0f, 0.0f), up(0.0f, 0.0f, 1.0f);
+	GetSpriteAxes(sprite->QueryOrientation(), origin, angles, forward, right, up);
+	const float savedBlend = render ? render->GetBlend() : 1.0f;
+	int red = colour.r(), green = colour.g(), blue = colour.b();
+	// Glows fade with how much of them the view sees; the glow may also
+	// grow the drawn scale with the distance.
+	const bool glow = renderMode == 3 || renderMode == 9;
+	if (glow)
+	{
+		PixelVisQueryParams params;
+		params.m_vecPosition = origin;
+		params.m_flProxySize = 2.0f;
+		params.m_flProxyAspect = 1.0f;
+		params.m_flFadeTime = 0.0625f;
+		params.m_bSizeInScreenspace = false;
+		const float blend =
+			savedBlend * StandardGlowBlend(params, pixelVisHandle, renderMode, renderFx, colour.a(), &scale);
+		if (!(blend > 0.0f))
+			return false;
+		red = static_cast<int>(static_cast<float>(red) * blend);
+		green = static_cast<int>(static_cast<float>(green) * blend);
+		blue = static_cast<int>(static_cast<float>(blue) * blend);
+		if (render)
+			render->SetBlend(blend);
+	}
+	IClientUnknown *unknown = renderable->GetUnknownObject();
+	DrawSpriteModel(unknown ? unknown->GetEntityObject() : nullptr, sprite, origin, scale, frame, renderMode, red,
+		green, blue, colour.a(), forward, right, up, 1.0f);
+	if (glow && render)
+		render->SetBlend(savedBlend);
+	return true;
 }
 
 IClientEntity *CClientTools::LocalPlayer()

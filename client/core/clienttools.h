@@ -42,6 +42,8 @@ public:
 	void RemoveClientRenderable(IClientRenderable *renderable) override;
 	void SetRenderGroup(IClientRenderable *renderable, int renderGroup) override;
 	void MarkRenderableDirty(IClientRenderable *renderable) override;
+	bool DrawSprite(IClientRenderable *renderable, float scale, float frame, int renderMode, int renderFx,
+		const Color &colour, uint32 *pixelVisHandle) override;
 	IClientEntity *LocalPlayer() override;
 	bool LocalPlayerEyePosition(Vector &origin, QAngle &angles, float &fov) override;
 	unsigned short CreateShadow(uint32 entityHandle, int flags) override;

@@ -106,6 +106,7 @@ static ConVar cl_class("cl_class", "default", FCVAR_USERINFO | FCVAR_ARCHIVE, "D
 static ConVar showparticlecounts("showparticlecounts", "0", 0, "Display number of particles drawn per frame");
 
 extern ConVar closecaption;
+extern ConVar cl_predict;
 
 namespace
 {
@@ -368,15 +369,14 @@ void CHLClient::LoadLevelBeforeEntities(const char *mapName)
 	GameSystems_LevelLoadBeforeEntities(mapName);
 	ResetWindVelocity();
 
-	// Prediction: off for a single player, on otherwise; a command only when
-	// the value does not fit already.
-	ConVar *predict = g_pCVar ? g_pCVar->FindVar("cl_predict") : nullptr;
-	if (predict && engine)
+	// Prediction: off for a single player or a broadcast viewer, on
+	// otherwise; a command only when the value does not fit already.
+	if (engine)
 	{
-		const bool singlePlayer = gpGlobals && gpGlobals->m_nMaxClients <= 1;
-		if (singlePlayer && predict->GetInt() != 0)
+		const bool noPrediction = (gpGlobals && gpGlobals->m_nMaxClients <= 1) || engine->IsHLTV();
+		if (noPrediction && cl_predict.GetInt() != 0)
 			engine->ClientCmd("cl_predict 0");
-		else if (!singlePlayer && predict->GetInt() == 0)
+		else if (!noPrediction && cl_predict.GetInt() == 0)
 			engine->ClientCmd("cl_predict 1");
 	}
 	UpdateReducedViolenceForMap(mapName);
@@ -455,6 +455,10 @@ bool CHLClient::ResetHudForVideoMode()
 void CHLClient::ResetHud()
 {
 	gHUD.InitForVideoMode();
+	// The time the physics carried towards its next step belongs to the
+	// frames before the reset.
+	if (g_pPhysicsEnvironment)
+		g_pPhysicsEnvironment->ResetSimulationClock();
 }
 
 void CHLClient::ProcessHudInput(bool active)
@@ -519,7 +523,7 @@ void CHLClient::PrecacheMaterial(const char *name)
 	if (vmt != std::string::npos)
 		base.resize(vmt);
 	IMaterial *material = g_pActiveMaterialSystem->FindMaterial(base.c_str(), "Precached", true, nullptr);
-	if (!material)
+	if (!material || material->IsErrorMaterial())
 		return;
 	material->IncrementReferenceCount();
 	m_CachedMaterials.AddToTail(material);

@@ -2,6 +2,7 @@
 
 #include "client/core/classmap.h"
 #include "client/core/entity/baseentity.h"
+#include "tier0/dbg.h"
 
 namespace
 {
@@ -35,11 +36,19 @@ void PrecacheRegistry_RunAll()
 		entry->m_pFunction(entry->m_pName);
 }
 
-void PrecacheClassByName(const char *classname)
+void UTIL_PrecacheOther(const char *classname)
 {
 	C_BaseEntity *entity = GetClientClassMap()->CreateByMapName(classname);
 	if (!entity)
+	{
+		Warning("NULL Ent in UTIL_PrecacheOther\n");
 		return;
+	}
 	entity->PrecacheAssets();
 	entity->ReleaseObject();
+}
+
+void PrecacheClassByName(const char *classname)
+{
+	UTIL_PrecacheOther(classname);
 }

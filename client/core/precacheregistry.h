@@ -16,9 +16,12 @@ struct PrecacheRegistryEntry
 void PrecacheRegistry_Add(PrecacheRegistryFn function, const char *name);
 // Calls every entry's function with its name, from the head of the list.
 void PrecacheRegistry_RunAll();
-// An entry's function that precaches a class by its map classname: an
-// entity of the class precaches what it uses and goes again (nothing for a
-// name the class map does not know).
+// Precaches a class by its map classname: an entity of the class precaches
+// what it uses and goes again ("NULL Ent in UTIL_PrecacheOther\n" for a name
+// the class map does not know).
+void UTIL_PrecacheOther(const char *classname);
+// The registry entries' function (the same name in both libraries):
+// UTIL_PrecacheOther.
 void PrecacheClassByName(const char *classname);
 
 // A static registration.

@@ -27,6 +27,7 @@
 #include "game_shared/modelcachelock.h"
 #include "tier0/dbg.h"
 #include "tier1/keyvalues.h"
+#include "tier0/vprof.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
@@ -371,6 +372,7 @@ bool C_BaseCombatWeapon::IsActiveForLocalPlayer()
 
 int C_BaseCombatWeapon::DrawModel(int flags)
 {
+	CVProfScope scope("C_BaseCombatWeapon::DrawModel", 0, "Other Model Rendering");
 	// A spectator in first person does not see the watched player's world
 	// model: he sees the view model.
 	C_BasePlayer *local = C_BasePlayer::LocalPlayer();

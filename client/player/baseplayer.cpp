@@ -9,6 +9,7 @@
 #include "client/core/classmap.h"
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/receiveproxies.h"
+#include "client/core/entity/toolrecordingstate.h"
 #include "client/core/receivetable.h"
 #include "client/game/gamerules.h"
 #include "client/hud/hud.h"
@@ -19,10 +20,13 @@
 #include "client/player/basecombatweapon.h"
 #include "client/core/toolframework.h"
 #include "client/input/input.h"
+#include "client/view/iviewrender.h"
 #include "game_shared/weaponinfo.h"
 #include "engine/iengineclient.h"
 #include "game/clientclass.h"
+#include "tier0/vprof.h"
 #include "tier1/appsystems.h"
+#include "tier1/keyvalues.h"
 #include "engine/icvar.h"
 #include "engine/imodelinfo.h"
 #include "tier1/bitbuf.h"
@@ -674,4 +678,23 @@ const char *C_BasePlayer::PlayerName() const
 {
 	IGameResources *resources = GetGameResources();
 	return resources ? resources->PlayerNameOf(EntityIndex()) : "";
+}
+
+void C_BasePlayer::GetToolRecordingState(KeyValues *message)
+{
+	CVProfScope scope("C_BasePlayer::GetToolRecordingState", 0, "Tools");
+	BaseClass::GetToolRecordingState(message);
+	message->WriteInt("baseplayer", 1);
+	message->WriteInt("localplayer", IsLocalPlayer() ? 1 : 0);
+	message->WriteString("playername", PlayerName());
+
+	static CameraRecordingState s_Camera;
+	s_Camera.m_flFOV = CurrentFOV();
+	s_Camera.m_flZNear = TheViewRender ? TheViewRender->GetZNear() : 0.0f;
+	s_Camera.m_flZFar = TheViewRender ? TheViewRender->GetZFar() : 0.0f;
+	// Only the eye placement is the view's; its planes and field of view
+	// are the ones above.
+	float zNear = s_Camera.m_flZNear, zFar = s_Camera.m_flZFar, fov = s_Camera.m_flFOV;
+	ComputeView(s_Camera.m_vecEyePosition, s_Camera.m_vecEyeAngles, zNear, zFar, fov);
+	message->WritePointer("camera", &s_Camera);
 }

@@ -239,6 +239,9 @@ public:
 	// default), and the smallest one the sensitivity scaling uses: 5 in a
 	// single-player game, else 75.
 	virtual float CurrentFOV();
+	// Tools recording: the face's state, then "baseplayer", "localplayer",
+	// "playername" and the "camera" the player sees through.
+	void GetToolRecordingState(KeyValues *message) override;
 	virtual float MinimumFOV();
 	// The current field of view over the default one: below 1 while zoomed
 	// in; 1 when they are equal or the default is below 0.001.

@@ -56,21 +56,6 @@ struct PhysicsPropTables
 CClientClassRecord s_PhysicsPropClass("CPhysicsProp", CreateNetworkedEntityOf<C_PhysicsProp>, nullptr,
 	&s_PhysicsPropTable);
 CClientClassRecord s_PhysBoxClass("CPhysBox", CreateNetworkedEntityOf<C_PhysBox>, nullptr, &s_PhysBoxTable);
-
-// The model's one collision solid as a wireframe box at the entity's
-// transform; nothing unless the model has exactly one.
-void DrawSingleSolidWireframe(C_BaseEntity *entity)
-{
-	if (!debugoverlay || !physcollision || !modelinfoclient)
-		return;
-	const PhysCollideSet *set = modelinfoclient->GetCollisionModelSet(entity->GetModelNumber());
-	if (!set || set->solidCount != 1 || !set->solids[0])
-		return;
-	Vector mins, maxs;
-	physcollision->CollisionModelBounds(set->solids[0], Vector(0, 0, 0), QAngle(0, 0, 0), &mins, &maxs);
-	debugoverlay->AddBoxOverlay(entity->GetAbsoluteOrigin(), mins, maxs, entity->GetAbsoluteAngles(), 0, 255, 255, 0,
-		0.0f);
-}
 } // namespace
 
 int C_PhysicsProp::RenderStudioModel(int flags)
@@ -130,7 +115,7 @@ int C_PhysicsProp::RenderStudioModel(int flags)
 		if (IsRagdolled())
 			m_pRagdoll->DrawCollisionWireframe();
 		else
-			DrawSingleSolidWireframe(this);
+			DrawSingleCollisionSolid(this, false);
 	}
 	m_bAwakeLastTime = awake ? 1 : 0;
 	return drawn;

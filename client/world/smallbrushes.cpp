@@ -117,7 +117,8 @@ void C_FuncTrackTrain::OnDataChanged(int updateType)
 	m_flRadius = 0.5f * std::sqrt(a * a + b * b);
 }
 
-bool C_FuncTrackTrain::GetSoundPlacement(Vector *origin, QAngle *angles, float *radius, const Vector *listenerOrigin)
+bool C_FuncTrackTrain::GetSoundPlacement(Vector *origin, QAngle *angles, float *radius, const Vector *listenerOrigin,
+	int)
 {
 	if (IsDormantNow())
 		return false;

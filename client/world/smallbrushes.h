@@ -61,7 +61,8 @@ public:
 	// Radius: the sound radius; origin: the point of the centre line (the
 	// long axis through the world centre) nearest the listener, the line's
 	// end beyond it; angles: the collision angles. False while dormant.
-	bool GetSoundPlacement(Vector *origin, QAngle *angles, float *radius, const Vector *listenerOrigin) override;
+	bool GetSoundPlacement(Vector *origin, QAngle *angles, float *radius, const Vector *listenerOrigin,
+		int channel = 0) override;
 
 	int m_nLongAxis = 0;
 	float m_flRadius = 0.0f;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "tier0/platform.h"
+#include "tier1/color.h"
 #include "tier1/vector.h"
 
 class IClientEntity;
@@ -45,6 +46,12 @@ public:
 	virtual void RemoveClientRenderable(IClientRenderable *renderable) = 0;
 	virtual void SetRenderGroup(IClientRenderable *renderable, int renderGroup) = 0;
 	virtual void MarkRenderableDirty(IClientRenderable *renderable) = 0;
+	// Draws a frame of the renderable's sprite model at its origin, a glow
+	// (render modes 3 and 9) faded by how much of it the view sees through
+	// the pixel-visibility handle; false when nothing was drawn (no sprite,
+	// or a glow not seen).
+	virtual bool DrawSprite(IClientRenderable *renderable, float scale, float frame, int renderMode, int renderFx,
+		const Color &colour, uint32 *pixelVisHandle) = 0;
 	// The local player (null without one); its eye position, eye angles and
 	// field of view (false, nothing written, without one).
 	virtual IClientEntity *LocalPlayer() = 0;

@@ -13,6 +13,7 @@
 #include "client/effects/beams.h"
 #include "client/world/team.h"
 #include "engine/imodelinfo.h"
+#include "tier0/vprof.h"
 #include "tier1/keyvalues.h"
 #include "tier1/utllinkedlist.h"
 
@@ -278,6 +279,7 @@ void C_BaseEntity::RecordToolState()
 void C_BaseEntity::ToolRecordEnties()
 {
 	CallJournal_RecordFrame("C_BaseEntity::ToolRecordEnties");
+	CVProfScope scope("C_BaseEntity::ToolRecordEnties", 0, "Tools");
 	CClientTools *tools = ClientTools();
 	if (!tools || !tools->IsRecordingMode())
 		return;
@@ -292,4 +294,16 @@ void C_BaseEntity::ToolRecordEnties()
 void C_BaseEntity::AddVisibleEntities()
 {
 	CallJournal_RecordFrame("C_BaseEntity::AddVisibleEntities");
+	CVProfScope scope("C_BaseEntity::AddVisibleEntities", 0, "World Rendering");
+	// Entities prediction made that the server has not yet confirmed are not
+	// in any packet: their visibility is refreshed here, each frame.
+	CPredictableList *list = PredictableList();
+	for (int i = 0; i < list->GetPredictableCount(); ++i)
+	{
+		C_BaseEntity *entity = list->GetPredictable(i);
+		if (!entity || !entity->GetPredictionContext() || entity->m_PredictableID.IsAcknowledged() ||
+			entity->IsRemovalPending())
+			continue;
+		entity->RefreshVisibility();
+	}
 }

@@ -635,10 +635,10 @@ public:
 	int GetShadowKind() override;
 	bool AcceptsProjectedTextures(int flags) override;
 	void GetDrawBounds(Vector &mins, Vector &maxs) override;
-	// Where the entity's sounds come from, as heard from the listener's
-	// position (null: unknown): false while dormant.
+	// Where the entity's sounds on the channel come from, as heard from the
+	// listener's position (null: unknown): false while dormant.
 	virtual bool GetSoundPlacement(Vector *origin, QAngle *angles, float *radius,
-		const Vector *listenerOrigin = nullptr);
+		const Vector *listenerOrigin = nullptr, int channel = 0);
 	// The debug boxes its flags (or "r_drawrenderboxes") ask for, 0.01 s each.
 	void DrawDebugBoxes();
 	// Draws a brush model (through the engine) and then the debug boxes;

@@ -7,6 +7,7 @@
 #include "client/player/baseplayer.h"
 #include "tier1/convar.h"
 #include "tier1/utllinkedlist.h"
+#include "tier0/vprof.h"
 
 namespace
 {
@@ -380,6 +381,7 @@ void C_BaseEntity::RemoveFromTeleportList()
 
 void C_BaseEntity::InterpolateServerEntities()
 {
+	CVProfScope profile("C_BaseEntity::InterpolateServerEntities", 0, "Interpolation");
 	CInterpolationScope scope;
 	scope.SetTimeStamp(g_flLastReceivedTimeStamp);
 	scope.EnableExtrapolation(cl_extrapolate.GetInt() != 0);

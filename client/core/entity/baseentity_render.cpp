@@ -18,6 +18,7 @@
 #include "engine/iengineclient.h"
 #include "engine/imodelinfo.h"
 #include "engine/ivphysics.h"
+#include "tier0/vprof.h"
 #include "tier1/convar.h"
 #include "vstdlib/random.h"
 
@@ -423,7 +424,7 @@ bool C_BaseEntity::GetAttachmentPlacement(int number, Vector &origin, QAngle &an
 	return true;
 }
 
-bool C_BaseEntity::GetSoundPlacement(Vector *origin, QAngle *angles, float *radius, const Vector *)
+bool C_BaseEntity::GetSoundPlacement(Vector *origin, QAngle *angles, float *radius, const Vector *, int)
 {
 	if (m_nEntityIndex == 0)
 		return true;
@@ -478,6 +479,7 @@ int C_BaseEntity::DrawModelNow(int flags)
 
 int C_BaseEntity::DrawBrushModel(bool sort)
 {
+	CVProfScope scope("C_BaseEntity::DrawBrushModel", 0, "Brush Model Rendering");
 	if (render)
 		render->DrawBrushModel(this, m_pModel, GetAbsoluteOrigin(), GetAbsoluteAngles(), sort);
 	return 1;

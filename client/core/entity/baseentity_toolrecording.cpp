@@ -4,10 +4,12 @@
 #include "client/core/entity/toolrecordingstate.h"
 #include "engine/edict.h"
 #include "engine/imodelinfo.h"
+#include "tier0/vprof.h"
 #include "tier1/keyvalues.h"
 
 void C_BaseEntity::GetToolRecordingState(KeyValues *message)
 {
+	CVProfScope scope("C_BaseEntity::GetToolRecordingState", 0, "Tools");
 	static BaseEntityRecordingState s_State;
 	C_BaseEntity *owner = OwnerEntity();
 	s_State.m_flTime = gpGlobals ? gpGlobals->m_flCurTime : 0.0f;

@@ -1,7 +1,7 @@
 // What an entity hands the tools framework when it is recorded: records that
 // GetToolRecordingState stores by pointer in the "entity_state" message
 // under the name of the class level that filled them ("baseentity",
-// "baseanimating"). Each class fills one library-wide record; the message
+// "baseanimating", "baseflex"; the player adds "camera"). Each class fills one library-wide record; the message
 // holds it until ClearToolRecordingState.
 #pragma once
 
@@ -34,4 +34,21 @@ struct BaseAnimatingRecordingState
 	int m_nBody;
 	int m_nSequence;
 	ToolsBoneRecord *m_pBoneList; // none without a model
+};
+
+struct BaseFlexRecordingState
+{
+	int m_nFlexCount;       // the weights a recording carries
+	float *m_pFlexWeights;  // the library's controller weights
+	Vector m_vecViewTarget;
+};
+
+// The view a recorded player sees.
+struct CameraRecordingState
+{
+	float m_flFOV;
+	float m_flZNear;
+	float m_flZFar;
+	Vector m_vecEyePosition;
+	QAngle m_vecEyeAngles;
 };

@@ -2,6 +2,7 @@
 // models (the walker, the sixty-bone character), attachments and bone merge.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -433,6 +434,35 @@ TEST_F(ClientBoneSetupTest, RaysMeetTheHitBoxesOfTheCurrentSetAndSweptBoxesNone)
 	EXPECT_FALSE(walker->RayTestHitboxes(box, 0xFFFFFFFF, trace));
 	walker->m_nHitboxSet = 9;  // received beyond the model's sets
 	EXPECT_FALSE(walker->RayTestHitboxes(line, 0xFFFFFFFF, trace));
+}
+
+TEST_F(ClientBoneSetupTest, TheHitBoxBoxIsTheSameBoxInTheEntitysSpaceAndInTheWorld)
+{
+	C_BaseAnimating *walker = Make("models/walker.mdl");
+	PoseWalker(walker);
+	walker->SetAbsoluteAngles(QAngle(0.0f, 90.0f, 0.0f));
+	Vector localMins, localMaxs, worldMins, worldMaxs;
+	ASSERT_TRUE(walker->HitboxBounds(localMins, localMaxs));
+	ASSERT_TRUE(walker->HitboxBoundsWorld(worldMins, worldMaxs));
+	// A quarter turn: the entity's x runs along the world's y, its y along
+	// the world's -x; heights only move up by the origin's.
+	const Vector origin = walker->GetAbsoluteOrigin();
+	EXPECT_NEAR(worldMins.x, origin.x - localMaxs.y, 1e-3f);
+	EXPECT_NEAR(worldMaxs.x, origin.x - localMins.y, 1e-3f);
+	EXPECT_NEAR(worldMins.y, origin.y + localMins.x, 1e-3f);
+	EXPECT_NEAR(worldMaxs.y, origin.y + localMaxs.x, 1e-3f);
+	EXPECT_NEAR(worldMins.z, origin.z + localMins.z, 1e-3f);
+	EXPECT_GT(localMaxs.z, localMins.z);
+
+	const Matrix3x4 *bones[MAXSTUDIOBONES];
+	ASSERT_TRUE(walker->CopyHitboxBoneMatrices(bones));
+	EXPECT_GT(std::count_if(bones, bones + MAXSTUDIOBONES, [](const Matrix3x4 *bone) { return bone != nullptr; }), 0);
+	// A set beyond the model's has no boxes: nothing is answered or written.
+	walker->m_nHitboxSet = 9;
+	const Vector kept = worldMins;
+	EXPECT_FALSE(walker->HitboxBoundsWorld(worldMins, worldMaxs));
+	EXPECT_FALSE(walker->CopyHitboxBoneMatrices(bones));
+	EXPECT_EQ(worldMins, kept);
 }
 
 TEST_F(ClientBoneSetupTest, RenderEffect17StretchesTheRootsSecondColumnAndForcedSetupsRecompute)

@@ -6,6 +6,7 @@
 
 #include "client/animation/baseanimating.h"
 #include "calljournalnames.h"
+#include "fakeengineclient.h"
 #include "client/core/calljournal.h"
 #include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
@@ -40,6 +41,8 @@
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
 #include "vstdlib/cvar.h"
+
+extern ConVar cl_predict;
 
 namespace
 {
@@ -345,6 +348,48 @@ TEST_F(HLClientTest, LevelHooksRunOncePerLevelAndTheUnloadReleasesTheEntities)
 	EXPECT_EQ(cl_entitylist->GetNetworkableAt(5), nullptr);
 	EXPECT_EQ(host.GetClientEngineTools().GetEvents(),
 		(Names{"LevelStartBeforeEntities", "LevelEndBeforeEntities", "LevelEndAfterEntities"}));
+	HLClient()->ShutdownLibrary();
+}
+
+TEST_F(HLClientTest, ALevelStartSwitchesPredictionOffForOnePlayerOrABroadcastViewerAndOnOtherwise)
+{
+	CEngineHost host;
+	CGameSystemRegistryTestScope registry;
+	ASSERT_TRUE(Start(host));
+	ConVar *predict = &cl_predict;
+	const int predictBefore = cl_predict.GetInt();
+	IEngineClient *hostEngine = engine;
+	struct Case
+	{
+		int m_nMaxClients;
+		bool m_bHLTV;
+		int m_nPredict;
+		const char *m_pCommand; // null: none sent
+	};
+	const Case cases[] = {
+		{1, false, 1, "cl_predict 0"},
+		{1, false, 0, nullptr},
+		{8, false, 0, "cl_predict 1"},
+		{8, false, 1, nullptr},
+		{8, true, 1, "cl_predict 0"},
+		{8, true, 0, nullptr},
+	};
+	for (const Case &c : cases)
+	{
+		CFakeEngineClient fake;
+		fake.m_bHLTV = c.m_bHLTV;
+		engine = &fake;
+		gpGlobals->m_nMaxClients = c.m_nMaxClients;
+		predict->SetIntValue(c.m_nPredict);
+		HLClient()->LoadLevelBeforeEntities("test_room");
+		engine = hostEngine;
+		HLClient()->UnloadLevel();
+		const std::vector<std::string> expected =
+			c.m_pCommand ? std::vector<std::string>{c.m_pCommand} : std::vector<std::string>{};
+		EXPECT_EQ(fake.m_ClientCommands, expected) << c.m_nMaxClients << " players, broadcast " << c.m_bHLTV
+												   << ", cl_predict " << c.m_nPredict;
+	}
+	cl_predict.SetIntValue(predictBefore);
 	HLClient()->ShutdownLibrary();
 }
 

@@ -134,6 +134,39 @@ TEST_F(ZYRPlayerDrawTest, MotionVisionDrawsAMovingCloakedPlayerTwiceAtMostStreng
 	EXPECT_EQ(m_Render->m_pForced, nullptr);
 }
 
+TEST_F(ZYRPlayerDrawTest, MotionVisionDrawsEveryAnimatedModelAgainWithItsLookUnlessTheDrawSkipsIt)
+{
+	CPostProcessHost host(nullptr, kShaders20);
+	AddLooks(host);
+	C_BaseAnimating *prop = Make<C_BaseAnimating>("models/player.mdl");
+	m_pLocal->m_iVision = 4;
+	EXPECT_EQ(prop->DrawModelNow(1), 1);
+	EXPECT_EQ(m_Render->Materials(), (std::vector<std::string>{"", "dev/motion"}));
+	EXPECT_EQ(m_Render->m_pForced, nullptr);
+	// Along the local player's view (+y); a still model shows with weight 0.
+	const std::vector<float> eye = EyeOf("dev/motion");
+	EXPECT_NEAR(eye[1], 1.0f, 1e-6f);
+	EXPECT_EQ(eye[3], 0.0f);
+
+	m_Render->m_Draws.clear();
+	prop->DrawModelNow(1 | 0x1000);
+	m_pLocal->m_iVision = 3;
+	prop->DrawModelNow(1);
+	EXPECT_EQ(m_Render->Materials(), (std::vector<std::string>{"", ""}));
+}
+
+TEST_F(ZYRPlayerDrawTest, WithoutTheMotionLookAModelKeepsItsPlainDraw)
+{
+	CPostProcessHost host(nullptr, kShaders20);
+	C_BaseAnimating *prop = Make<C_BaseAnimating>("models/player.mdl");
+	m_pLocal->m_iVision = 4;
+	CSpewCapture spew;
+	EXPECT_EQ(prop->DrawModelNow(1), 1);
+	EXPECT_EQ(m_Render->Materials(), (std::vector<std::string>{""}));
+	EXPECT_NE(spew.Text().find("Fuck me...\n"), std::string::npos);
+	EXPECT_EQ(spew.Text().find("Can't draw studio model"), std::string::npos);
+}
+
 TEST_F(ZYRPlayerDrawTest, ACloakedPlayersMuzzleFlashSkipsOneDrawAndLeavesABlueLight)
 {
 	CPostProcessHost host(nullptr, kShaders20);
@@ -174,7 +207,8 @@ TEST_F(ZYRPlayerDrawTest, AMissingLookIsReportedAndThePlayerDrawnPlainly)
 	m_pOther->m_iTeamNum = 2;
 	CSpewCapture spew;
 	EXPECT_EQ(m_pOther->DrawModelNow(1), 1);
-	EXPECT_EQ(spew.Text(SPEW_MESSAGE), "Fuck me...\n");
+	// The player's look and the plain draw's motion pass each miss it.
+	EXPECT_EQ(spew.Text(SPEW_MESSAGE), "Fuck me...\nFuck me...\n");
 	EXPECT_EQ(m_Render->Materials(), std::vector<std::string>{""});
 	EXPECT_TRUE(m_pOther->m_bDrawnAsTeammate);
 	// The player the local player watches in-eye is not drawn plainly.

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "client/core/clienttools.h"
 #include "client/core/engineinterfaces.h"
 #include "client/effects/spritemodeldata.h"
 #include "client/player/baseplayer.h"
@@ -104,6 +105,32 @@ TEST_F(SpriteRendererTest, NothingIsDrawnWithoutASpriteOrWithSpritesOff)
 		EXPECT_EQ(Draw(Sprite(), Vector(100, 0, 0), 0, 1.0f), 0);
 	}
 	EXPECT_TRUE(Drawn().empty());
+}
+
+TEST_F(SpriteRendererTest, TheToolsDrawARenderablesSpriteAGlowFadedAndTheBlendPutBack)
+{
+	C_BaseEntity entity;
+	entity.SetAbsoluteOrigin(Vector(2400, 0, 0));
+	uint32 visibility = 0;
+	// No model: nothing to draw.
+	EXPECT_FALSE(ClientTools()->DrawSprite(&entity, 1.0f, 0.0f, 3, 0, Color(100, 150, 250, 200), &visibility));
+	EXPECT_FALSE(ClientTools()->DrawSprite(nullptr, 1.0f, 0.0f, 3, 0, Color(100, 150, 250, 200), &visibility));
+	EXPECT_TRUE(Drawn().empty());
+
+	// A glow 2400 units away is drawn at a quarter of its colour, grown by
+	// the distance; the engine's blend is the one from before afterwards.
+	entity.SetModelByNumber(3);
+	m_Render.m_flBlend = 1.0f;
+	ASSERT_TRUE(ClientTools()->DrawSprite(&entity, 1.0f, 0.0f, 3, 0, Color(100, 150, 250, 200), &visibility));
+	ASSERT_EQ(Drawn().size(), 4u);
+	EXPECT_EQ(Drawn()[0].m_Color[2], 25);
+	EXPECT_NEAR(Drawn()[0].m_Pos[1] - Drawn()[2].m_Pos[1], 64.0f * 12.0f, 1e-2f);
+	EXPECT_FLOAT_EQ(m_Render.m_flBlend, 1.0f);
+	// A plain sprite keeps its colour.
+	m_Materials.m_Mesh.m_Drawn.clear();
+	ASSERT_TRUE(ClientTools()->DrawSprite(&entity, 1.0f, 0.0f, 0, 0, Color(100, 150, 250, 200), &visibility));
+	ASSERT_EQ(Drawn().size(), 4u);
+	EXPECT_EQ(Drawn()[0].m_Color[2], 100);
 }
 
 TEST_F(SpriteRendererTest, SpriteAxesFollowTheOrientationType)

@@ -11,6 +11,7 @@
 #include "client/core/entity/baseentity.h"
 #include "client/core/entity/predictablelist.h"
 #include "client/input/prediction.h"
+#include "client/view/clientleafsystem.h"
 #include "client/input/predictioncopy.h"
 #include "spewcapture.h"
 #include "testglobals.h"
@@ -184,6 +185,33 @@ TEST_F(PredictionSnapshotTest, PredictionCreatesOnceAndFindsTheCopyWhenPredicted
 	EXPECT_EQ(made->GetRemovalPacket(), 77);
 	EXPECT_EQ(made->GetPredictionContext()->m_hServerEntity, server->GetRefEHandle());
 	prediction->SetIncomingPacket(0);
+}
+
+TEST_F(PredictionSnapshotTest, EachFrameRefreshesTheVisibilityOfUnconfirmedPredictedEntitiesOnly)
+{
+	C_BaseEntity *player = Networked(1);
+	C_BaseEntity::SetPredictionPlayer(player, 40);
+	prediction->SetFirstPredictionOfCommand(true);
+	CPredictableEntityId::ResetInstanceCounters();
+	C_BaseEntity *unconfirmed = C_BaseEntity::CreatePredictedEntity("test_predicted_thing", "weapon.cpp", 12, true);
+	C_BaseEntity *confirmed = C_BaseEntity::CreatePredictedEntity("test_predicted_thing", "weapon.cpp", 13, true);
+	C_BaseEntity *handedOver = C_BaseEntity::CreatePredictedEntity("test_predicted_thing", "weapon.cpp", 14, true);
+	ASSERT_TRUE(unconfirmed && confirmed && handedOver);
+	for (C_BaseEntity *entity : {unconfirmed, confirmed, handedOver})
+	{
+		m_Entities.push_back(entity);
+		entity->EnterLeafSystem(0);
+		// Hidden without being told: only a refresh takes it out of drawing.
+		entity->m_fEffects |= EF_NODRAW;
+	}
+	confirmed->m_PredictableID.SetAcknowledged(true);
+	C_BaseEntity *server = Networked(30);
+	ASSERT_TRUE(server->OnPredictedEntityRemove(true, handedOver));
+
+	C_BaseEntity::AddVisibleEntities();
+	EXPECT_EQ(unconfirmed->GetRenderHandleRef(), INVALID_CLIENT_RENDER_HANDLE);
+	EXPECT_NE(confirmed->GetRenderHandleRef(), INVALID_CLIENT_RENDER_HANDLE);
+	EXPECT_NE(handedOver->GetRenderHandleRef(), INVALID_CLIENT_RENDER_HANDLE);
 }
 
 TEST_F(PredictionSnapshotTest, AnIdentifierOfAnotherPlayerNeverStartsPrediction)

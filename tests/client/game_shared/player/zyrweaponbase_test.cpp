@@ -602,11 +602,13 @@ TEST_F(ClientZyrWeaponTest, TheWorldModelTakesTheOwnersAndTheLocalPlayersLooks)
 		m_pGun->DrawModel(1);
 		EXPECT_EQ(spew.Text(SPEW_MESSAGE), "Fuck me...\n");
 	}
+	// Under motion vision the gun's own look and the second pass every
+	// animated model gets each look for the material.
 	m_pPlayer->m_iVision = 4;
 	{
 		CSpewCapture spew;
 		m_pGun->DrawModel(1);
-		EXPECT_EQ(spew.Text(SPEW_MESSAGE), "Fuck me...\n");
+		EXPECT_EQ(spew.Text(SPEW_MESSAGE), "Fuck me...\nFuck me...\n");
 	}
 	m_pPlayer->m_iVision = 3;
 	const char *const lookText = "\"zyrkaven_thermalvision_modelshader\" { \"$eyevec\" \"[0 0 0 0]\" }";
