@@ -630,6 +630,24 @@ TEST_F(BaseEntityTest, LineOfSight)
 	EXPECT_EQ(m_Engine.TraceCalls().size(), traces);
 }
 
+TEST_F(BaseEntityTest, APlayerIsSeenWhenTheSightLineEndsOnTheVehicleItSitsIn)
+{
+	CProbeEntity *viewer = Make("npc");
+	CProbeEntity *vehicle = Make("prop_vehicle_jeep");
+	CProbeEntity *wall = Make("func_wall");
+	m_Context.ReserveEdict(1);
+	CBasePlayer *player = Make<CBasePlayer>("player");
+	m_Engine.SetTraceResult(0.5f, vehicle);
+	EXPECT_FALSE(viewer->CanSeeEntity(player, MASK_BLOCKLOS, nullptr));
+	player->m_hVehicle = vehicle;
+	EXPECT_TRUE(viewer->CanSeeEntity(player, MASK_BLOCKLOS, nullptr));
+	CBaseEntity *blocker = nullptr;
+	m_Engine.SetTraceResult(0.5f, wall);
+	EXPECT_FALSE(viewer->CanSeeEntity(player, MASK_BLOCKLOS, &blocker));
+	EXPECT_EQ(blocker, wall);
+	player->m_hVehicle = nullptr;
+}
+
 namespace
 {
 class CFlaggedObject final : public CNullPhysicsObject
