@@ -42,6 +42,7 @@
 #include "game_shared/save/saverestoreblockset.h"
 #include "game_shared/sound/soundemittersystem.h"
 #include "server/game/eventlog.h"
+#include "server/game/gamerules.h"
 #include "server/game/hltvdirector.h"
 #include "server/mapents/textstatsfile.h"
 #include "server/nav/navmesh.h"
@@ -228,6 +229,9 @@ CServerClassRecord *CServerGameDLL::GetServerClassList()
 
 const char *CServerGameDLL::GetGameTitle()
 {
+	// The rules name the game being played; before there are any, the game's own name.
+	if (g_pGameRules)
+		return g_pGameRules->GameDescription();
 	return "Zyrkaven";
 }
 

@@ -27,7 +27,7 @@
 ConVar sv_alternateticks("sv_alternateticks", "0", 64, "If set, server only simulates entities on alternate ticks.\n");
 ConVar trace_report("trace_report", "0", 0);
 ConVar sv_showhitboxes("sv_showhitboxes", "-1", FCVAR_CHEAT,
-	"Send server-side hitboxes for specified entity to client (NOTE:  this uses lots of bandwidth, use on listen server only).");
+	"Send server-side hitboxes for specified entity to client (NOTE:  this uses lots of bandwidth, use on listen server only)");
 ConVar sv_massreport("sv_massreport", "0", 0);
 // Read by nothing in the library (the displacement collision display).
 ConVar dispcoll_drawplane("dispcoll_drawplane", "0", 0);

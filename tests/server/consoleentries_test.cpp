@@ -50,7 +50,7 @@ const ConsoleEntry kServerEntries[] = {
 	{"trace_report", "0", 0x0, nullptr},
 	{"sv_showhitboxes", "-1", 0x4000,
 		"Send server-side hitboxes for specified entity to client (NOTE:  this uses lots of bandwidth, use on "
-		"listen server only)."},
+		"listen server only)"},
 	{"sv_massreport", "0", 0x0, nullptr},
 	{"dispcoll_drawplane", "0", 0x0, nullptr},
 	// Entities: simulation, thinks, inputs, bullets, damage force.

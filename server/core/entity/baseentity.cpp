@@ -360,12 +360,48 @@ int CBaseEntity::PhysicsApplyDamage(const CTakeDamageInfo &info)
 {
 	// The damage's force is an impulse at the damage's position: a blast or a
 	// shot off the mass centre turns the object as well as pushing it. Kinds
-	// that carry no push give none: a collision's crush damage (its force is
-	// the momentum the collision itself already took) would push the object
-	// a second time, into what it hit.
-	if (!m_pPhysicsObject || (info.GetDamageType() & DMG_NO_PHYSICS_FORCE_MASK))
-		return 0;
-	m_pPhysicsObject->ApplyForceOffset(info.GetDamageForce(), info.GetDamagePosition());
+	// that carry no push give none (nor does damage of no kind): a
+	// collision's crush damage (its force is the momentum the collision
+	// itself already took) would push the object a second time, into what
+	// it hit.
+	const int damageType = info.GetDamageType();
+	if (!m_pPhysicsObject || damageType == 0 || (damageType & DMG_NO_PHYSICS_FORCE_MASK))
+		return 1;
+
+	const uint16 kPhysicsGameFlagFixed = 0x0002;
+	const uint16 kPhysicsGameFlagHeld = 0x0004;
+	const uint16 kPhysicsGameFlagRagdollPart = 0x0008;
+	const int kMaxPhysicsObjects = 32;
+
+	IPhysicsObject *target = m_pPhysicsObject;
+	Vector force = info.GetDamageForce();
+	const uint16 gameFlags = target->GetGameFlags();
+	if (gameFlags & kPhysicsGameFlagHeld)
+	{
+		// The player's grip carries the object as if it had the held mass:
+		// the push is what that mass would take.
+		if (CBasePlayer *player = UTIL_SinglePlayerHost())
+		{
+			const float heldMass = player->HeldObjectMass(target);
+			if (heldMass != 0.0f)
+				force = force * (target->GetMass() / heldMass);
+		}
+	}
+	else if ((gameFlags & kPhysicsGameFlagRagdollPart) && (gameFlags & kPhysicsGameFlagFixed))
+	{
+		// A pinned part of a body passes the push to its first free part.
+		IPhysicsObject *objects[kMaxPhysicsObjects];
+		const int count = ListPhysicsObjects(objects, kMaxPhysicsObjects);
+		for (int i = 0; i < count; ++i)
+		{
+			if (!(objects[i]->GetGameFlags() & kPhysicsGameFlagFixed))
+			{
+				target = objects[i];
+				break;
+			}
+		}
+	}
+	target->ApplyForceOffset(force, info.GetDamagePosition());
 	return 1;
 }
 

@@ -235,7 +235,10 @@ public:
 	virtual int RestoreState(IRestore &restore);
 	virtual bool WantsPhysicsSaved() { return true; }
 	virtual void BeforeSave(IEntitySaveUtils *utils);
-	virtual void AfterRestore() {}
+	// After a restore: back on the simulation list, touches checked again
+	// (without firing), a body handed to a client ragdoll hidden, and the
+	// link to a parent that did not come back with it rebuilt.
+	virtual void AfterRestore();
 	virtual int GetRequiredEdictSlot() { return -1; }
 	virtual void RunMoveDone();
 	virtual void RunThink();

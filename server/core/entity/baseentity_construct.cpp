@@ -12,6 +12,7 @@
 #include "server/animation/modelsoundscache.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entitylist.h"
+#include "server/core/level/entitylistsystems.h"
 #include "server/core/level/globalstate.h"
 #include "server/core/level/mapentities.h"
 #include "server/core/util/entityutils.h"
@@ -197,6 +198,64 @@ CBaseEntity *CBaseEntity::CreateSpawned(const char *classname, const Vector &ori
 
 // ---------------------------------------------------------------------------
 // Removal and dormancy.
+
+namespace
+{
+// Whether the entity is in the parent's list of children. The walk is
+// bounded: the links come from a saved game.
+bool IsInChildChainOf(CBaseEntity *parent, CBaseEntity *entity)
+{
+	int steps = 0;
+	for (CBaseEntity *child = parent->FirstMoveChild(); child && steps < NUM_ENT_ENTRIES;
+		 child = child->NextMovePeer(), ++steps)
+	{
+		if (child == entity)
+			return true;
+	}
+	return false;
+}
+} // namespace
+
+void CBaseEntity::AfterRestore()
+{
+	// m_fFlags bits of animated bodies: handed to a client ragdoll, being
+	// dissolved, burning.
+	const int kHandedToClientRagdoll = 0x20000000;
+	const int kDissolvingOrBurning = 0x18000000;
+
+	SimThinkList_Update(this);
+
+	// The saved touch links are checked again on the next frame; the
+	// triggers the entity stands in now link silently (their starts were
+	// fired before the save).
+	if (m_iEFlags & EFL_CHECK_UNTOUCH)
+	{
+		touchStamp++;
+		TouchCheckList_Add(this);
+	}
+	g_bTouchingAfterRestore = true;
+	TouchTriggersHere(nullptr);
+	g_bTouchingAfterRestore = false;
+
+	if (m_fFlags & kHandedToClientRagdoll)
+	{
+		StoreRenderFX(0);
+		AddEffectFlags(EF_NODRAW);
+		RemoveEntityFlags(kDissolvingOrBurning);
+	}
+
+	// A parent that was not restored with its child (a level transition
+	// brought only the child) has no link to it: attach again.
+	CBaseEntity *moveParent = MoveParentEntity();
+	if (moveParent && !IsInChildChainOf(moveParent, this))
+	{
+		CBaseEntity *namedParent = m_pParent.Get();
+		DetachFromParentKeepPlace(this);
+		m_pParent = nullptr;
+		StoreMoveParent(nullptr);
+		AttachToParent(namedParent, m_iParentAttachment);
+	}
+}
 
 void CBaseEntity::PrepareForRemoval()
 {

@@ -23,6 +23,7 @@
 #include "server/core/level/entitylist.h"
 #include "server/core/level/entitylistsystems.h"
 #include "server/physics/physicshook.h"
+#include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
 #include "tier1/matrix3x4.h"
 #include "tier1/quaternion.h"
@@ -728,9 +729,15 @@ void CBaseEntity::TeleportTo(const Vector *origin, const QAngle *angles, const V
 
 		if (entity == this)
 		{
-			// A player's view angles follow with the player code.
 			if (angles)
+			{
 				AssignLocalAngles(*angles);
+				// A player looks where it was turned: its view angles come
+				// from its commands unless they are forced.
+				if (IsPlayerClass())
+					if (CBasePlayer *player = ToBasePlayer(this))
+						player->ForceViewAngles(*angles);
+			}
 			if (velocity)
 			{
 				SetAbsoluteVelocity(*velocity);

@@ -11,6 +11,7 @@
 #include "game_shared/util/tracefilter.h"
 #include "game_shared/util/traces.h"
 #include "server/effects/effectdispatch.h"
+#include "server/player/basecombatcharacter.h"
 #include "tier0/dbg.h"
 #include "tier1/matrix3x4.h"
 #include "tier1/strtools.h"
@@ -314,6 +315,13 @@ bool CBaseEntity::CanSeeEntity(CBaseEntity *other, int mask, CBaseEntity **block
 
 	if ((trace.m_flFraction == 1.0f && !trace.m_bStartSolid) || trace.m_pEnt == other)
 		return true;
+	// A player is seen through the vehicle it sits in.
+	if (trace.m_pEnt && other->IsPlayerClass())
+	{
+		CBaseCombatCharacter *character = other->AsCombatCharacter();
+		if (character && character->VehicleEntity() == trace.m_pEnt)
+			return true;
+	}
 	if (blocker)
 		*blocker = trace.m_pEnt;
 	return false;

@@ -238,8 +238,12 @@ void MapEntity_ParseAllEntities(const char *mapData, IMapEntityFilter *filter, b
 				if (RunEntitySpawn(entity) < 0)
 					gEntList.CleanupDeleteList();
 			}
-			else if (IsEntityOfClass(entity, "CLight"))
+			else if (IsEntityOfClass(entity, "CNodeEnt") || IsEntityOfClass(entity, "CLight"))
 			{
+				// Lights spawn before everything else. Node entities number
+				// their nodes in the order of the map text (the cached graph
+				// is read back by that number), an order the sort of the
+				// spawn list does not keep.
 				if (RunEntitySpawn(entity) < 0)
 					gEntList.CleanupDeleteList();
 			}

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "server/ai_nav/ai_network.h"
 #include "server/ai_nav/ai_nodeent.h"
 #include "server/ai_nav/ainetworkmanager.h"
+#include "server/core/level/mapentities.h"
 #include "server/core/util/entityutils.h"
 #include "spewcapture.h"
 #include "tests/server/ai/npctest.h"
@@ -66,6 +69,20 @@ TEST_F(NodeEntityTest, NodeEntitiesAddTheirNodesAndLeave)
 	EXPECT_EQ(editOps->GetNodeIdFromWCId(12), 1);
 	EXPECT_EQ(editOps->m_nNextWCIndex, 13);
 	EXPECT_EQ(CNodeEnt::m_nNodeCount, 4);
+}
+
+TEST_F(NodeEntityTest, AMapsNodesAreNumberedInTheOrderOfItsText)
+{
+	// More node entities than a sort of equal records keeps in order.
+	const int kNodes = 24;
+	std::string map;
+	for (int i = 0; i < kNodes; ++i)
+		map += "{ \"classname\" \"info_node\" \"origin\" \"" + std::to_string(i * 64) + " 0 0\" }\n";
+	MapEntity_ParseAllEntities(map.c_str(), nullptr, false);
+	CAI_Network *network = g_pLevelNetwork;
+	ASSERT_EQ(network->NumNodes(), kNodes);
+	for (int i = 0; i < kNodes; ++i)
+		EXPECT_EQ(network->GetNode(i)->GetOrigin(), Vector(i * 64.0f, 0, 0)) << i;
 }
 
 TEST_F(NodeEntityTest, TheLargestEditorIdKeepsTheNextIdAtTheIntLimit)

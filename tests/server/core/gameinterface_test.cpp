@@ -37,6 +37,7 @@
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
+#include "testgamerules.h"
 
 namespace
 {
@@ -846,6 +847,16 @@ TEST(ServerInterfaces, CreateInterfaceAnswersTheEngineFacingObjects)
 	EXPECT_STREQ(appSystems->GetInterfaceName(0), "VSoundEmitter002");
 	EXPECT_STREQ(appSystems->GetModuleName(1), "scenefilecache");
 	EXPECT_STREQ(appSystems->GetInterfaceName(1), "SceneFileCache001");
+}
+
+TEST(ServerInterfaces, GameTitleIsTheRulesDescriptionWhileThereAreRules)
+{
+	EXPECT_STREQ(g_ServerGameDLL.GetGameTitle(), "Zyrkaven");
+	{
+		CTestGameRules rules;
+		EXPECT_STREQ(g_ServerGameDLL.GetGameTitle(), "Sample Game");
+	}
+	EXPECT_STREQ(g_ServerGameDLL.GetGameTitle(), "Zyrkaven");
 }
 
 TEST(ServerInterfaces, EntryFunctionKeepsTheHandleOnAttachOnly)

@@ -33,9 +33,19 @@ public:
 	float GetMass() const override { return 2.0f; }
 	void ApplyForceCenter(const Vector &impulse) override { central = central + impulse; }
 	void ApplyForceOffset(const Vector &impulse, const Vector &) override { offset = offset + impulse; }
+	uint16 GetGameFlags() const override { return gameFlags; }
+	void SetGameFlags(uint16 flags) override { gameFlags = flags; }
 
 	Vector central{0, 0, 0};
 	Vector offset{0, 0, 0};
+	uint16 gameFlags = 0;
+};
+
+// A player whose grip gives what it holds a mass of 8.
+class CHoldingPlayer : public CBasePlayer
+{
+public:
+	float HeldObjectMass(IPhysicsObject *) override { return 8.0f; }
 };
 
 class ImpulseTest : public EntityTest<>
@@ -150,8 +160,31 @@ TEST_F(ImpulseTest, ExplosionPushesPhysicsObjectsAwayAndDamagesThemUnlessForceOn
 	// collision's own.
 	CBaseEntity *body = Body(Vector(0, 0, 0), MOVETYPE_VPHYSICS, true);
 	CTakeDamageInfo crush(body, body, Vector(0, 0, -3000), Vector(0, 0, 0), 5.0f, 0x1);
-	EXPECT_EQ(body->PhysicsApplyDamage(crush), 0);
+	EXPECT_EQ(body->PhysicsApplyDamage(crush), 1);
 	EXPECT_EQ(ObjectOf(body)->offset, Vector(0, 0, 0));
+}
+
+TEST_F(ImpulseTest, DamagePushesByItsKindAndAHeldObjectByItsHeldMass)
+{
+	// The single player holds objects flagged 4 as if they weighed 8 (the
+	// recording object weighs 2): a quarter of the push.
+	m_Engine.Globals().m_nMaxClients = 1;
+	m_Context.ReserveEdict(1);
+	Make<CHoldingPlayer>("player");
+	struct Case
+	{
+		int damageType;
+		uint16 gameFlags;
+		float pushed;
+	} cases[] = {{0, 0, 0.0f}, {0x1, 0, 0.0f}, {0x2, 0, 100.0f}, {0x40, 0, 100.0f}, {0x2, 0x4, 25.0f}};
+	for (const Case &c : cases)
+	{
+		CBaseEntity *body = Body(Vector(0, 0, 0), MOVETYPE_VPHYSICS, true);
+		ObjectOf(body)->gameFlags = c.gameFlags;
+		CTakeDamageInfo info(body, body, Vector(100, 0, 0), Vector(0, 0, 0), 5.0f, c.damageType);
+		EXPECT_EQ(body->PhysicsApplyDamage(info), 1);
+		EXPECT_EQ(ObjectOf(body)->offset, Vector(c.pushed, 0, 0)) << c.damageType << " " << c.gameFlags;
+	}
 }
 
 TEST_F(ImpulseTest, ExplosionPushesPlayersFullAtThreeQuartersOfTheRadiusAndNotAtTheRadius)

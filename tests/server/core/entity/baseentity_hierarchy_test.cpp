@@ -18,6 +18,7 @@
 #include "server/core/level/entitylistsystems.h"
 #include "server/core/util/entityutils.h"
 #include "server/physics/physicshook.h"
+#include "server/player/baseplayer.h"
 #include "spewcapture.h"
 #include "testmodels.h"
 #include "tier1/matrix3x4.h"
@@ -860,6 +861,23 @@ TEST_F(HierarchyTest, TeleportsCarryTheHierarchyAndItsPhysics)
 		ExpectNear(event.watchedAbsOrigin, order[i]->CurrentAbsOrigin());
 		EXPECT_EQ(event.params.physicsRotate, order[i] != b);
 	}
+}
+
+TEST_F(HierarchyTest, ATeleportWithAnglesTurnsAPlayersView)
+{
+	m_Context.ReserveEdict(1);
+	CBasePlayer *player = m_Context.Make<CBasePlayer>("player");
+	player->pl.fixangle = FIXANGLE_NONE;
+	const QAngle angles(10, 90, 0);
+	player->TeleportTo(nullptr, &angles, nullptr);
+	EXPECT_EQ(player->pl.v_angle, angles);
+	EXPECT_EQ(player->pl.fixangle, FIXANGLE_ABSOLUTE);
+
+	// Without angles the view is left alone.
+	player->pl.fixangle = FIXANGLE_NONE;
+	const Vector origin(0, 0, 64);
+	player->TeleportTo(&origin, nullptr, nullptr);
+	EXPECT_EQ(player->pl.fixangle, FIXANGLE_NONE);
 }
 
 TEST_F(HierarchyTest, TeleportsDoNotReenter)

@@ -630,6 +630,50 @@ TEST_F(BaseEntityTest, LineOfSight)
 	EXPECT_EQ(m_Engine.TraceCalls().size(), traces);
 }
 
+TEST_F(BaseEntityTest, AfterARestoreARagdolledBodyIsHiddenAndAChildFindsItsParentAgain)
+{
+	// Handed to a client ragdoll (0x20000000) while burning (0x08000000).
+	CProbeEntity *body = Make("prop_ragdoll");
+	body->m_fFlags |= 0x28000000;
+	body->StoreRenderFX(5);
+	body->AfterRestore();
+	EXPECT_EQ(body->m_fEffects & EF_NODRAW, EF_NODRAW);
+	EXPECT_EQ(body->m_fFlags & 0x38000000, 0x20000000);
+	EXPECT_EQ(body->m_nRenderFX, 0);
+
+	// The child came back with its parent handle, but the parent's list of
+	// children did not: the child is linked again where it stands.
+	CProbeEntity *train = Make("func_train");
+	CProbeEntity *crate = Make("prop_dynamic");
+	train->SetAbsoluteOrigin(Vector(100.0f, 0.0f, 0.0f));
+	crate->SetAbsoluteOrigin(Vector(110.0f, 0.0f, 0.0f));
+	crate->AttachToParent(train, 0);
+	train->m_hMoveChild = nullptr;
+	crate->AfterRestore();
+	EXPECT_EQ(train->FirstMoveChild(), crate);
+	EXPECT_EQ(crate->MoveParentEntity(), train);
+	EXPECT_EQ(crate->CurrentAbsOrigin(), Vector(110.0f, 0.0f, 0.0f));
+	EXPECT_EQ(crate->m_vecOrigin, Vector(10.0f, 0.0f, 0.0f));
+}
+
+TEST_F(BaseEntityTest, APlayerIsSeenWhenTheSightLineEndsOnTheVehicleItSitsIn)
+{
+	CProbeEntity *viewer = Make("npc");
+	CProbeEntity *vehicle = Make("prop_vehicle_jeep");
+	CProbeEntity *wall = Make("func_wall");
+	m_Context.ReserveEdict(1);
+	CBasePlayer *player = Make<CBasePlayer>("player");
+	m_Engine.SetTraceResult(0.5f, vehicle);
+	EXPECT_FALSE(viewer->CanSeeEntity(player, MASK_BLOCKLOS, nullptr));
+	player->m_hVehicle = vehicle;
+	EXPECT_TRUE(viewer->CanSeeEntity(player, MASK_BLOCKLOS, nullptr));
+	CBaseEntity *blocker = nullptr;
+	m_Engine.SetTraceResult(0.5f, wall);
+	EXPECT_FALSE(viewer->CanSeeEntity(player, MASK_BLOCKLOS, &blocker));
+	EXPECT_EQ(blocker, wall);
+	player->m_hVehicle = nullptr;
+}
+
 namespace
 {
 class CFlaggedObject final : public CNullPhysicsObject
