@@ -1152,18 +1152,22 @@ private:
 				break;
 			}
 		}
-		// Writable bytes before each position.
-		std::vector<int64> writableBefore(static_cast<size_t>(m_nSize) + 1, 0);
-		for (int64 i = 0; i < m_nSize; i++)
-			writableBefore[static_cast<size_t>(i) + 1] =
-				writableBefore[static_cast<size_t>(i)] + (m_Writable[static_cast<size_t>(i)] ? 1 : 0);
+		// Only the texts' own bytes are looked at, each once (records may
+		// share a name, and texts may overlap): far fewer than the model's.
+		std::sort(m_Texts.begin(), m_Texts.end(),
+			[](const Text_t &a, const Text_t &b) { return a.start < b.start; });
+		int64 looked = 0;
 		for (const Text_t &text : m_Texts)
 		{
-			if (writableBefore[static_cast<size_t>(text.end)] != writableBefore[static_cast<size_t>(text.start)])
+			for (int64 i = std::max(text.start, looked); i < text.end; i++)
 			{
-				Problem("the text at %lld runs over a field the game writes", static_cast<long long>(text.start));
-				return;
+				if (m_Writable[static_cast<size_t>(i)])
+				{
+					Problem("the text at %lld runs over a field the game writes", static_cast<long long>(text.start));
+					return;
+				}
 			}
+			looked = std::max(looked, text.end);
 		}
 	}
 
