@@ -90,10 +90,20 @@ void StartAgain()
 }
 } // namespace
 
+// The host starts before the first input, and loads the level the seeds
+// name once: the first level a process loads writes the players' models
+// from their sources (later ones take them as written), which would
+// otherwise be timed as part of an input.
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
 	SpewOutputFunc(QuietSpew);
 	StartHost();
+#if defined(ZYR_SERVER_LIBRARY) && defined(ZYR_CLIENT_LIBRARY)
+	s_pHost->GetConsole().ExecuteText("map test_ctg");
+	if (!s_pHost->IsLevelActive())
+		abort();
+	StartAgain();
+#endif
 	SpewOutputFunc(nullptr);
 	return 0;
 }
