@@ -1,5 +1,6 @@
 #include "host/core/studiomodels.h"
 
+#include <cctype>
 #include <strings.h>
 
 #include "engine/ifilesystem.h"
@@ -73,6 +74,17 @@ ModelCacheHandle CHostStudioModels::Load(const char *path)
 		DevWarning("Model %s not found\n", path);
 		return Store(path, {}, false);
 	}
+	std::string key = source;
+	for (char &c : key)
+		c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+	const auto written = m_Written.find(key);
+	if (written != m_Written.end() && written->second.source == file)
+	{
+		MdlModel collision;
+		collision.collisionBoxes = written->second.collisionBoxes;
+		collision.collisionText = written->second.collisionText;
+		return Store(path, written->second.bytes, false, &written->second.blocks, &collision);
+	}
 	MdlModel model;
 	std::vector<std::string> problems;
 	std::vector<uint8> bytes, blocks;
@@ -83,7 +95,11 @@ ModelCacheHandle CHostStudioModels::Load(const char *path)
 		Warning("Model %s is refused: %s\n", path, problems.empty() ? error.c_str() : problems[0].c_str());
 		return Store(path, {}, false);
 	}
-	return Store(path, std::move(bytes), true, &blocks, &model);
+	Written kept{std::move(file), bytes, blocks, model.collisionBoxes, model.collisionText};
+	const ModelCacheHandle handle = Store(path, std::move(bytes), true, &blocks, &model);
+	if (!m_Models.back()->bytes.empty())
+		m_Written[key] = std::move(kept);
+	return handle;
 }
 
 ModelCacheHandle CHostStudioModels::Add(const char *path, const std::vector<uint8> &bytes,
@@ -127,6 +143,8 @@ ModelCacheHandle CHostStudioModels::Store(const char *path, std::vector<uint8> b
 		else
 			Warning("Model %s is refused: %s\n", path, report.problems[0].c_str());
 	}
+	else
+		model->bytes = std::move(bytes);
 	if (!model->bytes.empty())
 	{
 		const StudioHeader *header = reinterpret_cast<const StudioHeader *>(model->bytes.data());

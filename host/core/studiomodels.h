@@ -16,13 +16,20 @@
 // be read or is refused is reported once ("Animation block %d of model %s is
 // refused: %s\n") and stays unloaded. Tests may unload every block.
 //
+// A model written from .tmdl is kept as written (with its block file and
+// collision parts) beyond the map: a later map that loads the same source
+// text takes those bytes again instead of writing and validating them anew.
+// A changed source is written again.
+//
 // Handles (ModelCacheHandle) number the loaded models from 0; a refused or
 // missing model keeps its handle, with no header.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/iphysicscollision.h"
@@ -75,6 +82,8 @@ public:
 	// Frees every model (their headers and virtual models go).
 	void Clear();
 	int Count() const { return static_cast<int>(m_Models.size()); }
+	// How many models written from .tmdl are kept for later maps.
+	int WrittenCount() const { return static_cast<int>(m_Written.size()); }
 
 private:
 	struct Model
@@ -96,16 +105,30 @@ private:
 
 	ModelCacheHandle Find(const char *path) const;
 	// Keeps a model under its path; `validate`: the bytes are a model file
-	// (empty ones too) that the validator must accept.
+	// (empty ones too) that the validator must accept; else they are kept
+	// as they are (none for a refused model, or ones accepted before).
 	ModelCacheHandle Store(const char *path, std::vector<uint8> bytes, bool validate,
 		const std::vector<uint8> *animBlocks = nullptr, const MdlModel *source = nullptr);
 	Model *ModelOf(const StudioHeader *header);
 	// The file's bytes; false when it cannot be read.
 	bool ReadFile(const std::string &path, std::string &bytes) const;
 
+	// A model written from its source and accepted, as the writer left it
+	// (the game writes into a loaded model's bytes, never into these).
+	struct Written
+	{
+		std::string source;
+		std::vector<uint8> bytes;
+		std::vector<uint8> blocks;
+		std::vector<std::pair<Vector, Vector>> collisionBoxes;
+		std::string collisionText;
+	};
+
 	IFileSystem *m_pFileSystem = nullptr;
 	std::vector<Model *> m_Models;
 	// Each loaded model by its header: the game asks by header many times a
 	// tick (every bone set-up), so the answer must not walk every model.
 	std::unordered_map<const StudioHeader *, Model *> m_ByHeader;
+	// By source path in lower case; kept by Clear.
+	std::map<std::string, Written> m_Written;
 };

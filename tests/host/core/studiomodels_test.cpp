@@ -226,6 +226,51 @@ TEST(HostStudioModels, AnimationBlocksLoadOnDemandFromTheSourceOrTheBlockFile)
 	}
 }
 
+// The next map takes a source model as it was first written (its bytes,
+// block file and collision parts), not as the game left it; a changed
+// source is written again.
+TEST(HostStudioModels, AWrittenSourceModelIsKeptForTheNextMapUntilItsSourceChanges)
+{
+	CTempDir game;
+	const std::string rig = std::string(kRig) + "collide hip -4 -4 0 4 4 8\n";
+	ASSERT_TRUE(WriteTextFile(game / "models/rig.tmdl", rig));
+	CEngineHost host(game.Path().c_str());
+	CHostModelInfo &models = host.GetModelInfo();
+	CHostStudioModels &studio = models.GetStudioModels();
+	auto load = [&] { return host.GetEngineServer().PrecacheModel("models/rig.mdl", true); };
+
+	const StudioHeader *first = models.GetStudiomodel(models.GetModel(load()));
+	ASSERT_NE(first, nullptr);
+	const_cast<char *>(first->Name())[0] = 'X';  // what the game's writes stand for
+	EXPECT_EQ(studio.WrittenCount(), 1);
+	for (int map = 0; map < 2; ++map)
+	{
+		host.EndMap();
+		const int index = load();
+		const StudioHeader *again = models.GetStudiomodel(models.GetModel(index));
+		ASSERT_NE(again, nullptr);
+		EXPECT_STREQ(again->Name(), "rig");
+		EXPECT_NE(models.GetAnimBlock(again, 1), nullptr);
+		EXPECT_NE(studio.CollisionSet(studio.Load("models/rig.mdl")), nullptr);
+		EXPECT_EQ(studio.WrittenCount(), 1);
+	}
+
+	std::string renamed = rig;
+	renamed.replace(renamed.find("name rig"), 8, "name gir");
+	ASSERT_TRUE(WriteTextFile(game / "models/rig.tmdl", renamed));
+	host.EndMap();
+	EXPECT_STREQ(models.GetStudiomodel(models.GetModel(load()))->Name(), "gir");
+	// A source that no longer writes a model is refused again, every map.
+	ASSERT_TRUE(WriteTextFile(game / "models/rig.tmdl", "tmdl 1\nwobble\n"));
+	for (int map = 0; map < 2; ++map)
+	{
+		host.EndMap();
+		CSpewCapture spew;
+		EXPECT_EQ(models.GetStudiomodel(models.GetModel(load())), nullptr);
+		EXPECT_NE(spew.PlainText().find("is refused"), std::string::npos);
+	}
+}
+
 TEST(HostStudioModels, EndingTheMapFreesStudioDataAndMovesTheUnlockCounter)
 {
 	CEngineHost host;
