@@ -343,6 +343,7 @@ void C_BaseAnimating::MuzzleFlashLight()
 	light->m_Red = 255;
 	light->m_Green = 192;
 	light->m_Blue = 64;
+	light->m_Exponent = 5;
 	light->m_flDie = Now() + 0.05f;
 }
 

@@ -106,6 +106,7 @@ void C_ZYRPlayer::UpdateThermoptic()
 				light->m_Red = 64;
 				light->m_Green = 64;
 				light->m_Blue = 255;
+				light->m_Exponent = 10;
 				light->m_flDie = now + 0.5f;
 			}
 		}

@@ -93,6 +93,7 @@ int C_ZYRPlayer::DrawModelNow(int flags)
 				light->m_Red = 64;
 				light->m_Green = 64;
 				light->m_Blue = 255;
+				light->m_Exponent = 10;
 				light->m_flDie = gpGlobals->m_flCurTime + kCloakedFlashLightLife;
 			}
 			return 0;

@@ -135,8 +135,13 @@ void C_ZYRPlayer::ComputeView(Vector &eyeOrigin, QAngle &eyeAngles, float &zNear
 
 void C_ZYRPlayer::AdjustUserCommand(float sampleTime, CUserCmd *command)
 {
+	// The limited angles become the engine's, so the view does not drift
+	// past the limits between commands.
 	if (C_ZyrMobileArmorBase *armour = ControlledArmour())
+	{
 		armour->LimitCommandAngles(this, command);
+		SetEngineViewAngles(command->viewangles);
+	}
 	BaseClass::AdjustUserCommand(sampleTime, command);
 }
 

@@ -83,7 +83,7 @@ int C_ZyrViewModel::DrawModelNow(int flags)
 				gpGlobals->m_flCurTime);
 			if (!SetVisionEyeVector(thermal, forward, heat))
 				DevMsg("eyevec not found\n");
-			RecordForcedLook("dev/vm_thermal");
+			CForcedLook forced(thermal, "dev/vm_thermal");
 			return RenderStudioModel(flags);
 		}
 	}

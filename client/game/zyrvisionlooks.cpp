@@ -1,10 +1,12 @@
 #include "client/game/zyrvisionlooks.h"
 
 #include "client/core/calljournal.h"
+#include "client/core/engineinterfaces.h"
 #include "engine/imaterial.h"
 #include "engine/imaterialsystem.h"
 #include "engine/imaterialsystemhardwareconfig.h"
 #include "engine/imaterialvar.h"
+#include "engine/ivmodelrender.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"
 
@@ -50,4 +52,17 @@ bool SetVisionEyeVector(IMaterial *material, const Vector &direction, float weig
 void RecordForcedLook(const char *look)
 {
 	CallJournal_RecordFrame(look);
+}
+
+CForcedLook::CForcedLook(IMaterial *material, const char *look)
+{
+	RecordForcedLook(look);
+	if (modelrender)
+		modelrender->ForcedMaterialOverride(material);
+}
+
+CForcedLook::~CForcedLook()
+{
+	if (modelrender)
+		modelrender->ForcedMaterialOverride(nullptr);
 }

@@ -3,11 +3,8 @@
 // by name in "Other textures" on every draw; a missing one, or the error
 // material, prints "Fuck me...\n" on the developer console and answers
 // none), the eye vector the look's shader reads, and the draw with a look's
-// material forced on the model.
-//
-// The host's model renderer has no forced material yet: a forced draw
-// records the look's name in the call journal (per-frame recording) and
-// draws the model as it is. Engine thread only.
+// material forced on the model. A forced draw also records the look's name
+// in the call journal (per-frame recording). Engine thread only.
 #pragma once
 
 #include "tier1/vector.h"
@@ -22,3 +19,14 @@ IMaterial *FindVisionLookMaterial(const char *name);
 bool SetVisionEyeVector(IMaterial *material, const Vector &direction, float weight);
 // Records the forced look (a static name) for the draw that follows.
 void RecordForcedLook(const char *look);
+
+// Forces a look's material on the model renderer for the draws made while
+// it lives, and records the look's name.
+class CForcedLook
+{
+public:
+	CForcedLook(IMaterial *material, const char *look);
+	~CForcedLook();
+	CForcedLook(const CForcedLook &) = delete;
+	CForcedLook &operator=(const CForcedLook &) = delete;
+};

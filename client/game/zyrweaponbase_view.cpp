@@ -212,7 +212,7 @@ int C_WeaponZYRBase::RenderStudioModel(int flags)
 		Vector forward;
 		AnglesToVectors(local->GetEyeOrientation(), &forward, nullptr, nullptr);
 		SetVisionEyeVector(thermal, forward, kThermalWeaponHeat);
-		RecordForcedLook("dev/vm_thermal");
+		CForcedLook forced(thermal, "dev/vm_thermal");
 		return BaseClass::RenderStudioModel(flags);
 	}
 
@@ -227,7 +227,7 @@ int C_WeaponZYRBase::RenderStudioModel(int flags)
 		SetVisionEyeVector(motion, forward, weight);
 		if (!drawn)
 			result = BaseClass::RenderStudioModel(flags);
-		RecordForcedLook("dev/motion");
+		CForcedLook forced(motion, "dev/motion");
 		BaseClass::RenderStudioModel(flags);
 		return result;
 	}
@@ -426,6 +426,7 @@ void C_WeaponZYRBase::ShowFireFlashLight(C_BaseViewModel *viewModel, float life)
 		light->m_Red = 255;
 		light->m_Green = 192;
 		light->m_Blue = 64;
+		light->m_Exponent = 5;
 		light->m_flDie = gpGlobals->m_flCurTime + life;
 	}
 }

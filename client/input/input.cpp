@@ -296,8 +296,19 @@ void CInput::BuildCommand(int sequenceNumber, float inputSampleTime, bool active
 		ComputeSideMove(cmd);
 		ComputeUpwardMove(cmd);
 		ComputeForwardMove(cmd);
+		// The mouse move tests the camera itself; it runs whether or not
+		// the engine activated the mouse (the stand-in host never does).
 		MouseMove(cmd);
 		JoystickMove(inputSampleTime, cmd);
+	}
+	else if (MouseTurnsView())
+	{
+		// The mouse moved while input was off (a pause, the console): that
+		// movement is dropped, so the view does not jump when input returns.
+		AccumulateMouse();
+		m_flAccumulatedMouseX = 0.0f;
+		m_flAccumulatedMouseY = 0.0f;
+		CenterCursor();
 	}
 
 	QAngle viewangles(0.0f, 0.0f, 0.0f);
@@ -347,6 +358,7 @@ void CInput::SampleMouseExtra(float inputSampleTime, bool active)
 		ComputeUpwardMove(&scratch);
 		ComputeForwardMove(&scratch);
 		MouseMove(&scratch);
+		JoystickMove(inputSampleTime, &scratch);
 	}
 	QAngle viewangles(0.0f, 0.0f, 0.0f);
 	if (engine)

@@ -157,6 +157,8 @@ public:
 	void BeginCameraDistanceMove() override;
 	void EndCameraDistanceMove() override;
 	bool IsCameraUsingMouse() override { return m_fCameraInterceptingMouse; }
+	// The mouse turns the view: it is active and the camera does not take it.
+	bool MouseTurnsView() const { return m_fMouseActive && !m_fCameraInterceptingMouse; }
 	// Leaves third person; the view becomes orthographic ("c_orthowidth" by
 	// "c_orthoheight") until the next input start-up.
 	void SwitchToOrthographic(bool orthographic, float width, float height) override;

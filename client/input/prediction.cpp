@@ -666,11 +666,9 @@ void CPrediction::ReleaseStaleClientEntities(int sequence)
 			continue;
 		if (cl_showerror.GetInt() != 0)
 		{
-			// The entity is named by its index: an address means nothing
-			// to a reader of the log.
-			Msg("Removing unack'ed predicted entity:  %s created %s(%i) id == %s : %i\n",
+			Msg("Removing unack'ed predicted entity:  %s created %s(%i) id == %s : %p\n",
 				entity->GetDeclaredClassName(), record->m_pszCreationModule ? record->m_pszCreationModule : "",
-				record->m_nCreationLineNumber, entity->m_PredictableID.Describe(), entity->GetEntityIndex());
+				record->m_nCreationLineNumber, entity->m_PredictableID.Describe(), static_cast<const void *>(entity));
 		}
 		entity->ReleaseObject();
 	}

@@ -84,10 +84,10 @@ void LinkOverrides(DataDescMap *map)
 	}
 }
 
-int EntityIndexOfHandle(const CBaseHandle &handle)
+// The entity a handle resolves to, as the reports print it.
+const void *EntityOfHandle(const CBaseHandle &handle)
 {
-	C_BaseEntity *entity = ResolveClientHandle(handle);
-	return entity ? entity->GetEntityIndex() : -1;
+	return static_cast<const void *>(ResolveClientHandle(handle));
 }
 
 const char *ClassNameOfHandle(const CBaseHandle &handle)
@@ -607,13 +607,13 @@ void PredictionDataCopy::HandleField(const FieldDesc *field, char *dest, const c
 		const CBaseHandle net = Load<CBaseHandle>(src, first), pred = Load<CBaseHandle>(dest, first);
 		copyIf(result, static_cast<size_t>(4 * count));
 		if (result == PREDICTION_DIFFERS)
-			ReportError("EHandles differ (net) #%d (pred) #%d\n", EntityIndexOfHandle(net), EntityIndexOfHandle(pred));
+			ReportError("EHandles differ (net) 0x%p (pred) 0x%p\n", EntityOfHandle(net), EntityOfHandle(pred));
 		const CBaseHandle now = Load<CBaseHandle>(dest);
 		if (ResolveClientHandle(now))
 		{
-			DescribeValue(result, "EHandle (#%d->%s)", EntityIndexOfHandle(now), ClassNameOfHandle(now));
+			DescribeValue(result, "EHandle (0x%p->%s)", EntityOfHandle(now), ClassNameOfHandle(now));
 			if (watched)
-				WatchValue("EHandle (#%d->%s)", EntityIndexOfHandle(now), ClassNameOfHandle(now));
+				WatchValue("EHandle (0x%p->%s)", EntityOfHandle(now), ClassNameOfHandle(now));
 		}
 		else
 		{

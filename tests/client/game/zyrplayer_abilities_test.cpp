@@ -497,12 +497,29 @@ TEST_F(ClientZYRPlayerWeaponLightTest, AnotherPlayersWeaponLightLightsWhatItMeet
 	EXPECT_EQ(m_pPlayer->m_pFlashlightBeam, nullptr);
 }
 
+TEST_F(ClientZYRPlayerWeaponLightTest, SwitchingTheCloakOnLightsThePlayerBlueForHalfASecond)
+{
+	m_pPlayer->m_iThermoptic = 1;
+	m_pPlayer->UpdateThermoptic();
+	const DynamicLight *light = m_Host.GetEffects().FindDynamicLight(0x10000000 + m_pPlayer->EntityIndex());
+	ASSERT_NE(light, nullptr);
+	EXPECT_EQ(light->m_vecOrigin, m_pPlayer->GetAbsoluteOrigin());
+	EXPECT_FLOAT_EQ(light->m_flRadius, 96.0f);
+	EXPECT_FLOAT_EQ(light->m_flDecay, 192.0f);
+	EXPECT_EQ((std::vector<int>{light->m_Red, light->m_Green, light->m_Blue, light->m_Exponent}),
+		(std::vector<int>{64, 64, 255, 10}));
+	EXPECT_FLOAT_EQ(light->m_flDie, gpGlobals->m_flCurTime + 0.5f);
+}
+
 TEST_F(ClientZYRPlayerWeaponLightTest, AShotLightsTheMuzzleAndFlashesAtTheGameWeaponsScale)
 {
 	ClearRecordedClientEffects();
 	m_pPlayer->MuzzleFlashLight();
 	EXPECT_TRUE(RecordedClientEffects().empty());
-	ASSERT_NE(m_Host.GetEffects().FindDynamicLight(0x40000000 + m_pPlayer->EntityIndex()), nullptr);
+	const DynamicLight *muzzle = m_Host.GetEffects().FindDynamicLight(0x40000000 + m_pPlayer->EntityIndex());
+	ASSERT_NE(muzzle, nullptr);
+	EXPECT_EQ((std::vector<int>{muzzle->m_Red, muzzle->m_Green, muzzle->m_Blue, muzzle->m_Exponent}),
+		(std::vector<int>{255, 192, 64, 5}));
 
 	C_WeaponZYRBase *weapon = Make<C_WeaponZYRBase>("models/zyr_light.mdl");
 	weapon->m_flMuzzleFlashScale = 1.5f;

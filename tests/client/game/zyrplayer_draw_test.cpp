@@ -181,7 +181,8 @@ TEST_F(ZYRPlayerDrawTest, ACloakedPlayersMuzzleFlashSkipsOneDrawAndLeavesABlueLi
 	EXPECT_EQ(light.m_vecOrigin, m_pOther->GetAbsoluteOrigin());
 	EXPECT_EQ(light.m_flRadius, 96.0f);
 	EXPECT_EQ(light.m_flDecay, 192.0f);
-	EXPECT_EQ((std::vector<int>{light.m_Red, light.m_Green, light.m_Blue}), (std::vector<int>{64, 64, 255}));
+	EXPECT_EQ((std::vector<int>{light.m_Red, light.m_Green, light.m_Blue, light.m_Exponent}),
+		(std::vector<int>{64, 64, 255, 10}));
 	EXPECT_FLOAT_EQ(light.m_flDie, Now() + 0.1f);
 	// The next draw refracts.
 	m_pOther->DrawModelNow(1);

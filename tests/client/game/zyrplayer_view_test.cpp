@@ -16,6 +16,7 @@
 #include "host/studiomodel/studiomodel.h"
 #include "server/testmodels.h"
 #include "tests/client/animation/animationfixture.h"
+#include "fakeengineclient.h"
 #include "tracedworld.h"
 
 namespace
@@ -174,14 +175,22 @@ TEST_F(ZYRPlayerViewTest, TheArmoursDriverSeesFromTheArmourWithinItsLimits)
 		{QAngle(0.0f, 150.0f, 0.0f), QAngle(0.0f, 120.0f, 0.0f)},
 		{QAngle(-50.0f, 80.0f, 7.0f), QAngle(-30.0f, 80.0f, 0.0f)},
 	};
+	// The limited angles are handed to the engine as its view angles.
+	CFakeEngineClient fakeEngine;
+	IEngineClient *engineBefore = engine;
+	engine = &fakeEngine;
 	for (const auto &c : cases)
 	{
 		CUserCmd command;
 		command.viewangles = c.in;
 		m_pPlayer->AdjustUserCommand(0.01f, &command);
 		for (int axis = 0; axis < 3; ++axis)
+		{
 			EXPECT_NEAR(command.viewangles[axis], c.out[axis], 1e-4f) << "axis " << axis << " of yaw " << c.in.y;
+			EXPECT_NEAR(fakeEngine.m_ViewAngles[axis], c.out[axis], 1e-4f) << "axis " << axis << " of yaw " << c.in.y;
+		}
 	}
+	engine = engineBefore;
 
 	// Out of the armour: the player's own view and commands.
 	m_pPlayer->m_MobileArmor = CBaseHandle();

@@ -116,8 +116,11 @@ TEST_F(ClientZyrViewModelTest, ThermalVisionGivesTheLookTheEyeAndTheHeat)
 		"dev/vm_thermal", "Other textures", "\"zyrkaven_thermalvision_modelshader\" { \"$eyevec\" \"[0 0 0 0]\" }",
 		"test");
 	ASSERT_NE(thermal, nullptr);
+	CRecordingModelRender render;
 	m_pViewModel->DrawModelNow(1);
 	EXPECT_EQ(Journal(), Names{"dev/vm_thermal"});
+	EXPECT_EQ(render.Materials(), std::vector<std::string>{"dev/vm_thermal"});
+	EXPECT_EQ(render.m_pForced, nullptr);
 	bool found = false;
 	float eye[4] = {};
 	thermal->FindVar("$eyevec", &found)->GetVecValue(eye, 4);

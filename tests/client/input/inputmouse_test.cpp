@@ -95,6 +95,23 @@ TEST_F(MouseTest, TheFilterSplitsAMoveOverTwoCommands)
 	EXPECT_EQ(y, 240);
 }
 
+// A command built while input is off drops the mouse's movement and
+// recentres the cursor: the next command does not turn the view by it.
+TEST_F(MouseTest, MouseMovementWhileInputIsOffIsDropped)
+{
+	Set("sensitivity", "1");
+	input->ActivateMouse();
+	vgui::InputService()->SetCursorPos(350, 240);
+	input->BuildCommand(1, 0.015f, false);
+	EXPECT_EQ(input->GetCommandBySequence(1)->mousedx, 0);
+	int x = 0, y = 0;
+	vgui::InputService()->GetCursorPos(x, y);
+	EXPECT_EQ(x, 320);
+	input->BuildCommand(2, 0.015f, true);
+	EXPECT_EQ(input->GetCommandBySequence(2)->mousedx, 0);
+	EXPECT_EQ(m_Engine.m_ViewAngles.y, 0.0f);
+}
+
 TEST_F(MouseTest, CustomAccelerationScalesByTheMoveAndItsLimit)
 {
 	Set("m_customaccel", "1");
@@ -238,6 +255,10 @@ TEST_F(MouseTest, JoystickDefaultsTurnWithXAndMoveWithYPastTheDeadZone)
 	m_InputSystem.SetAnalogValue(JOYSTICK_AXIS_X, -32768);
 	m_Engine.m_ViewAngles = QAngle(0, 0, 0);
 	input->BuildCommand(2, 0.1f, true);
+	EXPECT_NEAR(m_Engine.m_ViewAngles.y, 21.0f, 1e-3f);
+	// Between commands the joystick turns the view too.
+	m_Engine.m_ViewAngles = QAngle(0, 0, 0);
+	input->SampleMouseExtra(0.1f, true);
 	EXPECT_NEAR(m_Engine.m_ViewAngles.y, 21.0f, 1e-3f);
 
 	// Without a joystick nothing moves.

@@ -350,10 +350,12 @@ TEST_F(PredictionTest, AnUnacknowledgedClientEntityGoesOnceItsCommandIsAcknowled
 	CSpewCapture spew;
 	prediction->Update(2, true, 12, 12);
 	EXPECT_EQ(PredictableList()->GetPredictableCount(), 1);
-	// Named by its index (-1 for a client-only entity), not an address.
+	// The line ends with the entity's address.
+	char address[32];
+	snprintf(address, sizeof(address), " : %p\n", static_cast<const void *>(made));
 	EXPECT_EQ(spew.Text().rfind("Removing unack'ed predicted entity:  C_BaseEntity created grenade.cpp(7) id == ", 0), 0u)
 		<< spew.Text();
-	EXPECT_TRUE(spew.Contains(" : -1\n")) << spew.Text();
+	EXPECT_TRUE(spew.Contains(address)) << spew.Text();
 }
 
 // "cl_predictionlist": the local player (by index) and a client-made entity

@@ -24,6 +24,7 @@
 #include "fakeengineclient.h"
 #include "host/sound/hostsound.h"
 #include "recordingenginesound.h"
+#include "recordingmodelrender.h"
 #include "recordingtempentitymanager.h"
 #include "spewcapture.h"
 #include "waterbelowtrace.h"
@@ -432,6 +433,7 @@ TEST_F(ClientZyrWeaponTest, TheFireFlashLightsTheMuzzle)
 	EXPECT_EQ(light->m_Red, 255);
 	EXPECT_EQ(light->m_Green, 192);
 	EXPECT_EQ(light->m_Blue, 64);
+	EXPECT_EQ(light->m_Exponent, 5);
 }
 
 // With the game's view model and its first-person flash each shot adds a
@@ -616,6 +618,7 @@ TEST_F(ClientZyrWeaponTest, TheWorldModelTakesTheOwnersAndTheLocalPlayersLooks)
 	IMaterial *motion = host.Materials().MaterialFromText("dev/motion", "Other textures", lookText, "test");
 	ASSERT_NE(thermal, nullptr);
 	ASSERT_NE(motion, nullptr);
+	CRecordingModelRender render;
 	m_pGun->RenderStudioModel(1);
 	bool found = false;
 	float eye[4] = {};
@@ -632,6 +635,11 @@ TEST_F(ClientZyrWeaponTest, TheWorldModelTakesTheOwnersAndTheLocalPlayersLooks)
 	motion->FindVar("$eyevec", &found)->GetVecValue(eye, 4);
 	EXPECT_FLOAT_EQ(eye[3], 4.0f);
 	EXPECT_EQ(Journal(), (Names{"dev/vm_thermal", "dev/motion", "dev/motion"}));
+	// Each look is forced on its draw: motion vision draws plainly, then
+	// with the look.
+	EXPECT_EQ(render.Materials(),
+		(std::vector<std::string>{"dev/vm_thermal", "", "dev/motion", "", "dev/motion"}));
+	EXPECT_EQ(render.m_pForced, nullptr);
 	CallJournal_Clear();
 	m_pGun->m_hOwner.Term();
 }
