@@ -197,11 +197,12 @@ public:
 		return width;
 	}
 	void draw_text(litehtml::uint_ptr, const litehtml::tchar_t *text, litehtml::uint_ptr handle,
-		litehtml::web_color color, const litehtml::position &pos) override
+		litehtml::web_color color, const litehtml::position &at) override
 	{
 		const Font *font = FontOf(handle);
 		if (!font)
 			return;
+		const litehtml::position pos = Held(at);
 		CHostFonts &fonts = m_Window.m_System.Services().Fonts();
 		int x = pos.x;
 		ForEachCodePoint(text, [&](int cp) {
@@ -231,7 +232,7 @@ public:
 	{
 		if (marker.marker_type == litehtml::list_style_type_none)
 			return;
-		const litehtml::position &p = marker.pos;
+		const litehtml::position p = Held(marker.pos);
 		if (marker.marker_type == litehtml::list_style_type_circle)
 		{
 			Fill(p.x, p.y, p.right(), p.y + 1, marker.color);
@@ -250,22 +251,23 @@ public:
 	}
 	void draw_background(litehtml::uint_ptr, const litehtml::background_paint &bg) override
 	{
-		const litehtml::position &box = bg.clip_box;
+		const litehtml::position box = Held(bg.clip_box);
 		Fill(box.x, box.y, box.right(), box.bottom(), bg.color);
 	}
-	void draw_borders(litehtml::uint_ptr, const litehtml::borders &borders, const litehtml::position &pos, bool) override
+	void draw_borders(litehtml::uint_ptr, const litehtml::borders &borders, const litehtml::position &box, bool) override
 	{
+		const litehtml::position pos = Held(box);
 		auto drawn = [](const litehtml::border &b) {
 			return b.width > 0 && b.style != litehtml::border_style_none && b.style != litehtml::border_style_hidden;
 		};
 		if (drawn(borders.top))
-			Fill(pos.x, pos.y, pos.right(), pos.y + borders.top.width, borders.top.color);
+			Fill(pos.x, pos.y, pos.right(), pos.y + HeldWidth(borders.top), borders.top.color);
 		if (drawn(borders.bottom))
-			Fill(pos.x, pos.bottom() - borders.bottom.width, pos.right(), pos.bottom(), borders.bottom.color);
+			Fill(pos.x, pos.bottom() - HeldWidth(borders.bottom), pos.right(), pos.bottom(), borders.bottom.color);
 		if (drawn(borders.left))
-			Fill(pos.x, pos.y, pos.x + borders.left.width, pos.bottom(), borders.left.color);
+			Fill(pos.x, pos.y, pos.x + HeldWidth(borders.left), pos.bottom(), borders.left.color);
 		if (drawn(borders.right))
-			Fill(pos.right() - borders.right.width, pos.y, pos.right(), pos.bottom(), borders.right.color);
+			Fill(pos.right() - HeldWidth(borders.right), pos.y, pos.right(), pos.bottom(), borders.right.color);
 	}
 	void set_caption(const litehtml::tchar_t *) override {}
 	void set_base_url(const litehtml::tchar_t *base) override
@@ -326,7 +328,7 @@ public:
 	}
 	void set_clip(const litehtml::position &pos, const litehtml::border_radiuses &, bool, bool) override
 	{
-		m_Clips.push_back(pos);
+		m_Clips.push_back(Held(pos));
 	}
 	void del_clip() override
 	{
@@ -381,6 +383,21 @@ private:
 	{
 		return handle >= 1 && handle <= m_Fonts.size() ? &m_Fonts[handle - 1] : nullptr;
 	}
+	// A box from the layout held to a range whose edges and border widths add
+	// up without leaving int: a page may ask for any length ("width:
+	// 33030003000pt"), and only the part on the pixels is drawn anyway.
+	static constexpr int kFar = 1 << 28;
+	static litehtml::position Held(const litehtml::position &box)
+	{
+		litehtml::position held = box;
+		held.x = std::clamp(box.x, -kFar, kFar);
+		held.y = std::clamp(box.y, -kFar, kFar);
+		held.width = std::clamp(box.width, 0, kFar);
+		held.height = std::clamp(box.height, 0, kFar);
+		return held;
+	}
+	static int HeldWidth(const litehtml::border &border) { return std::clamp(border.width, 0, kFar); }
+
 	// The rectangle held to the pixels and the innermost clip; false when
 	// nothing is left.
 	bool Clip(int &x0, int &y0, int &x1, int &y1) const
