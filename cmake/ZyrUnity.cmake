@@ -77,8 +77,6 @@ set(ZYR_UNITY_OWN_SOURCES
 # includes one of them (directly or through other headers) never shares a
 # batch with a source that includes the other.
 set(ZYR_UNITY_APART
-  # ACT_TRANSITION: the weapon's view-model activity macro, the NPCs' activity.
-  "server/player/basecombatweapon.h|server/ai/ai_default.h"
 )
 # The folders whose headers and sources the include graph is read from.
 set(ZYR_UNITY_TREE tier1 game_shared client server host panels shaders platform public tests bench fuzz)

@@ -5,6 +5,7 @@
 #include "entitytest.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/mapentities.h"
+#include "server/core/util/editorbridge.h"
 #include "server/core/util/entityutils.h"
 #include "server/mapents/items.h"
 #include "server/player/baseplayer.h"
