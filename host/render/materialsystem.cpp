@@ -846,8 +846,12 @@ void CHostMaterialSystem::DrawProgram(const HostShaderSnapshot &snapshot, HostPr
 		if (source.m_nWidth == m_nViewWidth && source.m_nHeight == m_nViewHeight)
 		{
 			// Converted once here instead of at each of its reads.
+			// Grown, never shrunk: a frame's passes at two sizes would
+			// otherwise zero the difference at each growth.
 			std::vector<float> &unit = m_ProgramUnit[i];
-			unit.resize(static_cast<size_t>(source.m_nWidth) * source.m_nHeight * 4);
+			const size_t floats = static_cast<size_t>(source.m_nWidth) * source.m_nHeight * 4;
+			if (unit.size() < floats)
+				unit.resize(floats);
 			m_Raster.SetThreads(host_render_threads.GetInt());
 			const int height = source.m_nHeight;
 			m_Raster.RunBands((height + CRasterizer::BAND_ROWS - 1) / CRasterizer::BAND_ROWS, [&](int band) {
@@ -860,6 +864,7 @@ void CHostMaterialSystem::DrawProgram(const HostShaderSnapshot &snapshot, HostPr
 	RasterProgram program;
 	program.m_pShade = pixelProgram;
 	program.m_pShadeFour = FindPixelProgramFour(pixelProgram);
+	program.m_pShadeBlock = FindPixelProgramBlock(pixelProgram);
 	program.m_pContext = &inputs;
 	state.m_pProgram = &program;
 	const int kind = primitives.m_nKind;

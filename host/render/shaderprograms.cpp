@@ -522,6 +522,95 @@ void PPTest(const void *context, int, int, Floats u, Floats v, const Floats *, F
 }
 } // namespace four
 
+// Programs over blocks of a full-screen pass, where a column's u and a row's
+// v are the same for all its pixels: what depends on one alone is found
+// once, and each pixel's channels stay in one vector.
+namespace block
+{
+using Floats = __m128;
+using Ints = __m128i;
+using RasterSampling::Four::Axis;
+using RasterSampling::Four::AxisOf;
+using RasterSampling::Four::IsFlat;
+
+// The bytes of a pixel's channels (a channel per lane) as the rasteriser
+// writes them: clamped to 0..1, scaled to 255 and rounded; one 32-bit lane
+// each.
+inline Ints PixelWords(Floats rgba)
+{
+	const Floats clamped = _mm_min_ps(_mm_max_ps(rgba, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+	return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(clamped, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+}
+
+// Four pixels' words packed into their RGBA8888 bytes.
+inline Ints PackWords(Ints p0, Ints p1, Ints p2, Ints p3)
+{
+	return _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3));
+}
+
+// FourTapAverage over a block whose taps all lie on texel centres of a
+// source with its texels as floats: each pixel adds its four texels in the
+// taps' order and scales the sum, channel per lane.
+bool CamFxBlur(const void *context, int x0, int x1, int y0, int y1, const float *u, const float *v, uint8 *pixels,
+	size_t stride)
+{
+	constexpr int MAX_COLUMNS = 2048, MAX_ROWS = CRasterizer::BAND_ROWS;
+	const HostProgramInputs &in = Inputs(context);
+	const RasterSampler &source = in.m_Samplers[0];
+	const int columns = x1 - x0, rows = y1 - y0;
+	if (!in.m_bBound[0] || !source.m_pUnit || !RasterSampling::Four::CanSample(source, 0) || columns > MAX_COLUMNS ||
+		rows > MAX_ROWS || columns % 4 != 0)
+		return false;
+	const float *c0 = in.m_PixelConstants[0];
+	const Floats dx = _mm_set1_ps(c0[2] * c0[0]), dy = _mm_set1_ps(c0[2] * c0[1]);
+	const int width = source.m_nWidth[0], height = source.m_nHeight[0];
+	int32 left[MAX_COLUMNS], right[MAX_COLUMNS];
+	for (int i = 0; i < columns; i += 4)
+	{
+		const Floats column = _mm_loadu_ps(u + i);
+		const Axis l = AxisOf(_mm_sub_ps(column, dx), width, source.m_bClamp, source.m_nMaskX[0]);
+		const Axis r = AxisOf(_mm_add_ps(column, dx), width, source.m_bClamp, source.m_nMaskX[0]);
+		if (!IsFlat(l) || !IsFlat(r))
+			return false;
+		_mm_storeu_si128(reinterpret_cast<Ints *>(left + i), l.m_First);
+		_mm_storeu_si128(reinterpret_cast<Ints *>(right + i), r.m_First);
+	}
+	const float *up[MAX_ROWS], *down[MAX_ROWS];
+	for (int j = 0; j < rows; ++j)
+	{
+		const Floats row = _mm_set1_ps(v[j]);
+		const Axis a = AxisOf(_mm_sub_ps(row, dy), height, source.m_bClamp, source.m_nMaskY[0]);
+		const Axis b = AxisOf(_mm_add_ps(row, dy), height, source.m_bClamp, source.m_nMaskY[0]);
+		if (!IsFlat(a) || !IsFlat(b))
+			return false;
+		up[j] = source.m_pUnit + static_cast<size_t>(_mm_cvtsi128_si32(a.m_First)) * width * 4;
+		down[j] = source.m_pUnit + static_cast<size_t>(_mm_cvtsi128_si32(b.m_First)) * width * 4;
+	}
+	const Floats quarter = _mm_set1_ps(0.25f);
+	for (int j = 0; j < rows; ++j)
+	{
+		const float *above = up[j], *below = down[j];
+		uint8 *out = pixels + static_cast<size_t>(j) * stride;
+		for (int i = 0; i < columns; i += 4)
+		{
+			Ints words[4];
+			for (int k = 0; k < 4; ++k)
+			{
+				const size_t l = static_cast<size_t>(left[i + k]) * 4, r = static_cast<size_t>(right[i + k]) * 4;
+				Floats total = _mm_add_ps(_mm_setzero_ps(), _mm_loadu_ps(above + l));
+				total = _mm_add_ps(total, _mm_loadu_ps(above + r));
+				total = _mm_add_ps(total, _mm_loadu_ps(below + l));
+				total = _mm_add_ps(total, _mm_loadu_ps(below + r));
+				words[k] = PixelWords(_mm_mul_ps(total, quarter));
+			}
+			_mm_storeu_si128(reinterpret_cast<Ints *>(out + static_cast<size_t>(i) * 4),
+				PackWords(words[0], words[1], words[2], words[3]));
+		}
+	}
+	return true;
+}
+} // namespace block
+
 struct VertexEntry
 {
 	const char *m_pName;
@@ -532,6 +621,7 @@ struct PixelEntry
 	const char *m_pName;
 	HostPixelProgram m_Program;
 	HostPixelProgramFour m_Four = nullptr;
+	HostPixelProgramBlock m_Block = nullptr;
 };
 
 const VertexEntry VERTEX_PROGRAMS[] = {
@@ -548,7 +638,7 @@ const VertexEntry VERTEX_PROGRAMS[] = {
 };
 
 const PixelEntry PIXEL_PROGRAMS[] = {
-	{"zyrkaven_camfx_blur_ps20", CamFxBlur, four::CamFxBlur},
+	{"zyrkaven_camfx_blur_ps20", CamFxBlur, four::CamFxBlur, block::CamFxBlur},
 	{"zyrkaven_camfx_brightpass_ps20", CamFxBrightPass, four::CamFxBrightPass},
 	{"zyrkaven_camfx_camera_ps20", CamFxCamera, four::CamFxCamera},
 	{"zyrkaven_gaussx_ps20", GaussX},
@@ -590,6 +680,16 @@ HostPixelProgramFour FindPixelProgramFour(HostPixelProgram program)
 	{
 		if (program && entry.m_Program == program)
 			return entry.m_Four;
+	}
+	return nullptr;
+}
+
+HostPixelProgramBlock FindPixelProgramBlock(HostPixelProgram program)
+{
+	for (const PixelEntry &entry : PIXEL_PROGRAMS)
+	{
+		if (program && entry.m_Program == program)
+			return entry.m_Block;
 	}
 	return nullptr;
 }
