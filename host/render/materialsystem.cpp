@@ -2356,6 +2356,17 @@ void CHostMaterialSystem::CopyRenderTargetToTextureEx(ITexture *texture, const R
 			const int sy = src.y + static_cast<int>(static_cast<int64>(y) * src.height / dst.height);
 			if (sy < 0 || sy >= source.Height())
 				continue;
+			if (src.width == dst.width && (!rounding || rounding->m_bExact) && plain)
+			{
+				// Column for column: the pixels inside both as one run.
+				const int first = std::max({0, -dst.x, -src.x});
+				const int last = std::min({dst.width, dest->Width() - dst.x, source.Width() - src.x});
+				if (first < last)
+					memcpy(pixels + (static_cast<size_t>(dy) * dest->Width() + dst.x + first) * dstBytes,
+						rgba + (static_cast<size_t>(sy) * source.Width() + src.x + first) * 4,
+						static_cast<size_t>(last - first) * 4);
+				continue;
+			}
 			for (int x = 0; x < dst.width; ++x)
 			{
 				const int dx = dst.x + x;

@@ -464,16 +464,29 @@ void FourTapAverage(const HostProgramInputs &in, int sampler, Floats u, Floats v
 		rgba[c] = _mm_mul_ps(sum[c], Splat(0.25f));
 }
 
+// The bright passes' colours from their samples.
+inline void CamFxBrightPassOf(const Floats *texel, float contrast, Floats *rgba)
+{
+	const Floats keep =
+		Saturate4(_mm_mul_ps(_mm_mul_ps(_mm_sub_ps(Luminance4(texel), Splat(0.5f)), Splat(contrast)), Splat(2.0f)));
+	for (int i = 0; i < 3; ++i)
+		rgba[i] = _mm_mul_ps(texel[i], keep);
+	rgba[3] = Splat(1.0f);
+}
+
+inline void NightVisionBrightPassOf(const Floats *texel, Floats *rgba)
+{
+	const Floats bright = Saturate4(_mm_mul_ps(_mm_sub_ps(Luminance4(texel), Splat(0.25f)), Splat(4.0f / 3.0f)));
+	rgba[0] = rgba[1] = rgba[2] = _mm_mul_ps(bright, bright);
+	rgba[3] = Splat(1.0f);
+}
+
 void CamFxBrightPass(const void *context, int, int, Floats u, Floats v, const Floats *, Floats *rgba)
 {
 	const HostProgramInputs &in = Inputs(context);
 	Floats texel[4];
 	Sample(in, 0, u, v, texel);
-	const Floats keep = Saturate4(_mm_mul_ps(
-		_mm_mul_ps(_mm_sub_ps(Luminance4(texel), Splat(0.5f)), Splat(in.m_PixelConstants[0][2])), Splat(2.0f)));
-	for (int i = 0; i < 3; ++i)
-		rgba[i] = _mm_mul_ps(texel[i], keep);
-	rgba[3] = Splat(1.0f);
+	CamFxBrightPassOf(texel, in.m_PixelConstants[0][2], rgba);
 }
 
 void CamFxBlur(const void *context, int, int, Floats u, Floats v, const Floats *, Floats *rgba)
@@ -499,9 +512,7 @@ void NightVisionBrightPass(const void *context, int, int, Floats u, Floats v, co
 {
 	Floats texel[4];
 	Sample(Inputs(context), 0, u, v, texel);
-	const Floats bright = Saturate4(_mm_mul_ps(_mm_sub_ps(Luminance4(texel), Splat(0.25f)), Splat(4.0f / 3.0f)));
-	rgba[0] = rgba[1] = rgba[2] = _mm_mul_ps(bright, bright);
-	rgba[3] = Splat(1.0f);
+	NightVisionBrightPassOf(texel, rgba);
 }
 
 void NightVision(const void *context, int, int, Floats u, Floats v, const Floats *, Floats *rgba)
@@ -546,6 +557,56 @@ inline Ints PixelWords(Floats rgba)
 inline Ints PackWords(Ints p0, Ints p1, Ints p2, Ints p3)
 {
 	return _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3));
+}
+
+// A one-sampler program over a block: the sample of each pixel (as
+// four::Sample takes it, the axes of the columns found once for the block
+// and of a row once per row) handed to finish(texel, rgba) four pixels at a
+// time, and the colours packed.
+template <class Finish>
+bool SampledBlock(const HostProgramInputs &in, int sampler, int x0, int x1, int y0, int y1, const float *u,
+	const float *v, uint8 *pixels, size_t stride, const Finish &finish)
+{
+	constexpr int MAX_GROUPS = 2048 / 4;
+	const int columns = x1 - x0;
+	if (!in.m_bBound[sampler] || !RasterSampling::Four::CanSample(in.m_Samplers[sampler], 0) ||
+		columns > 4 * MAX_GROUPS || columns % 4 != 0)
+		return false;
+	const RasterSampler &source = in.m_Samplers[sampler];
+	const int width = source.m_nWidth[0], height = source.m_nHeight[0];
+	Axis axes[MAX_GROUPS];
+	for (int g = 0; g < columns / 4; ++g)
+		axes[g] = AxisOf(_mm_loadu_ps(u + 4 * g), width, source.m_bClamp, source.m_nMaskX[0]);
+	for (int j = 0; j < y1 - y0; ++j)
+	{
+		const Axis row = AxisOf(_mm_set1_ps(v[j]), height, source.m_bClamp, source.m_nMaskY[0]);
+		uint8 *out = pixels + static_cast<size_t>(j) * stride;
+		for (int g = 0; g < columns / 4; ++g)
+		{
+			Floats texel[4], rgba[4];
+			RasterSampling::Four::SampleAxes(source.m_pLevel[0], width, axes[g], row, texel, source.m_pUnit);
+			finish(texel, rgba);
+			_mm_storeu_si128(reinterpret_cast<Ints *>(out + static_cast<size_t>(g) * 16),
+				RasterSampling::Four::PackPixels(rgba));
+		}
+	}
+	return true;
+}
+
+bool CamFxBrightPass(const void *context, int x0, int x1, int y0, int y1, const float *u, const float *v,
+	uint8 *pixels, size_t stride)
+{
+	const HostProgramInputs &in = Inputs(context);
+	const float contrast = in.m_PixelConstants[0][2];
+	return SampledBlock(in, 0, x0, x1, y0, y1, u, v, pixels, stride, [contrast](const Floats *texel, Floats *rgba) {
+		four::CamFxBrightPassOf(texel, contrast, rgba);
+	});
+}
+
+bool NightVisionBrightPass(const void *context, int x0, int x1, int y0, int y1, const float *u, const float *v,
+	uint8 *pixels, size_t stride)
+{
+	return SampledBlock(Inputs(context), 0, x0, x1, y0, y1, u, v, pixels, stride, four::NightVisionBrightPassOf);
 }
 
 // FourTapAverage over a block whose taps all lie on texel centres of a
@@ -639,12 +700,13 @@ const VertexEntry VERTEX_PROGRAMS[] = {
 
 const PixelEntry PIXEL_PROGRAMS[] = {
 	{"zyrkaven_camfx_blur_ps20", CamFxBlur, four::CamFxBlur, block::CamFxBlur},
-	{"zyrkaven_camfx_brightpass_ps20", CamFxBrightPass, four::CamFxBrightPass},
+	{"zyrkaven_camfx_brightpass_ps20", CamFxBrightPass, four::CamFxBrightPass, block::CamFxBrightPass},
 	{"zyrkaven_camfx_camera_ps20", CamFxCamera, four::CamFxCamera},
 	{"zyrkaven_gaussx_ps20", GaussX},
 	{"zyrkaven_gaussy_ps20", GaussY},
 	{"zyrkaven_motionvision_ps20", MotionVision},
-	{"zyrkaven_nightvision_brightpass_ps20", NightVisionBrightPass, four::NightVisionBrightPass},
+	{"zyrkaven_nightvision_brightpass_ps20", NightVisionBrightPass, four::NightVisionBrightPass,
+		block::NightVisionBrightPass},
 	{"zyrkaven_nightvision_nv_ps20", NightVision, four::NightVision},
 	{"zyrkaven_pptest_ps20", PPTest, four::PPTest},
 	{"zyrkaven_thermalvision_modelshader_ps20", ThermalModel},
