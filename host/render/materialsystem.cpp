@@ -865,6 +865,7 @@ void CHostMaterialSystem::DrawProgram(const HostShaderSnapshot &snapshot, HostPr
 	program.m_pShade = pixelProgram;
 	program.m_pShadeFour = FindPixelProgramFour(pixelProgram);
 	program.m_pShadeBlock = FindPixelProgramBlock(pixelProgram);
+	program.m_pShadeRun = FindPixelProgramRun(pixelProgram);
 	program.m_pContext = &inputs;
 	state.m_pProgram = &program;
 	const int kind = primitives.m_nKind;

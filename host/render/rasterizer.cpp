@@ -486,6 +486,82 @@ private:
 	int64 m_StepX[3], m_Unbias[3];
 };
 
+// Fill for a program with a run form and no depth: each row's covered
+// groups have their coordinates interpolated as Fill does, are shaded in
+// runs of up to RUN_GROUPS and their covered pixels written.
+template <class Edges>
+int64 FillRuns(const DrawContext &draw, const SetupTriangle &tri, Edges &edges, int x0, int x1, int y0, int y1,
+	int64 *row, const int64 *stepY, Floats area)
+{
+	constexpr int RUN_GROUPS = 32;
+	const RasterSurface &surface = draw.m_Surface;
+	const RasterProgram *program = draw.m_State.m_pProgram;
+	const ScreenVertex &v0 = tri.m_V[0], &v1 = tri.m_V[1], &v2 = tri.m_V[2];
+	float us[RUN_GROUPS * 4], vs[RUN_GROUPS * 4];
+	int32 words[RUN_GROUPS * 4];
+	int masks[RUN_GROUPS];
+	int64 passed = 0;
+	for (int y = y0; y < y1; ++y)
+	{
+		edges.StartRow(row);
+		uint8 *pixels = surface.m_pRGBA + static_cast<size_t>(y) * surface.m_nWidth * 4;
+		int first = x0, groups = 0;
+		const auto flush = [&] {
+			if (!groups)
+				return;
+			program->m_pShadeRun(program->m_pContext, first, y, groups, us, vs, words);
+			for (int g = 0; g < groups; ++g)
+			{
+				uint8 *out = pixels + static_cast<size_t>(first + 4 * g) * 4;
+				if (masks[g] == 0xF)
+				{
+					memcpy(out, words + 4 * g, 16);
+					passed += 4;
+					continue;
+				}
+				for (int lane = 0; lane < 4; ++lane)
+				{
+					if (masks[g] & (1 << lane))
+					{
+						memcpy(out + lane * 4, &words[4 * g + lane], sizeof(int32));
+						++passed;
+					}
+				}
+			}
+			groups = 0;
+		};
+		bool inside = false;
+		for (int x = x0; x < x1; x += 4, edges.Advance())
+		{
+			const int mask = edges.Covered(x1 - x);
+			if (!mask)
+			{
+				// The covered pixels of a row are one run.
+				if (inside)
+					break;
+				continue;
+			}
+			inside = true;
+			if (!groups)
+				first = x;
+			const Floats w0 = edges.Weight(0, area), w1 = edges.Weight(1, area), w2 = edges.Weight(2, area);
+			const Floats invW = Weighted(w0, w1, w2, v0.m_InvW, v1.m_InvW, v2.m_InvW);
+			const Floats pw = _mm_div_ps(_mm_set1_ps(1.0f), invW);
+			_mm_storeu_ps(us + 4 * groups,
+				_mm_mul_ps(Weighted(w0, w1, w2, v0.m_TexCoord[0], v1.m_TexCoord[0], v2.m_TexCoord[0]), pw));
+			_mm_storeu_ps(vs + 4 * groups,
+				_mm_mul_ps(Weighted(w0, w1, w2, v0.m_TexCoord[1], v1.m_TexCoord[1], v2.m_TexCoord[1]), pw));
+			masks[groups++] = mask;
+			if (groups == RUN_GROUPS)
+				flush();
+		}
+		flush();
+		for (int i = 0; i < 3; ++i)
+			row[i] += stepY[i];
+	}
+	return passed;
+}
+
 // Fills rows y0..y1-1, columns x0..x1-1 of a triangle; the pixels that
 // passed.
 template <class Edges>
@@ -514,6 +590,8 @@ int64 Fill(const DrawContext &draw, const SetupTriangle &tri, int x0, int x1, in
 			colorIsInvW[c] = colorIsInvW[c] && !memcmp(&vertex->m_Color[c], &vertex->m_InvW, sizeof(float));
 	}
 	int64 passed = 0;
+	if (program && program->m_pShadeRun && !depthTest && !depthWrite)
+		return FillRuns(draw, tri, edges, x0, x1, y0, y1, row, stepY, area);
 	for (int y = y0; y < y1; ++y)
 	{
 		edges.StartRow(row);

@@ -98,6 +98,15 @@ struct RasterProgram
 	// Null: the four form draws every block.
 	bool (*m_pShadeBlock)(const void *context, int x0, int x1, int y0, int y1, const float *u, const float *v,
 		uint8 *pixels, size_t stride) = nullptr;
+	// The same program over a run of groups of four pixels of row y, from
+	// pixel x on, for programs whose colour does not depend on the vertex
+	// colour: group g's pixels take the coordinates u[4g..4g+3] and
+	// v[4g..4g+3] and their RGBA8888 words (the bytes the fill packs from
+	// m_pShadeFour's colours) go to words[4g..4g+3]. Filling without depth,
+	// the rasteriser hands a row's groups over in runs, so that the program
+	// works through them in steps rather than a pixel group at a time.
+	void (*m_pShadeRun)(const void *context, int x, int y, int groups, const float *u, const float *v,
+		int32 *words) = nullptr;
 };
 
 enum RasterBlend

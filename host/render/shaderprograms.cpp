@@ -531,6 +531,39 @@ void PPTest(const void *context, int, int, Floats u, Floats v, const Floats *, F
 {
 	Sample(Inputs(context), 0, u, v, rgba);
 }
+
+// NightVision over a run of groups in three sweeps (the frame and the blur
+// to the level before the gamma, the gamma, the tint and noise), so that
+// the groups' long chains of dependent steps overlap: each group computes
+// what NightVision computes for it.
+void NightVisionRun(const void *context, int, int, int groups, const float *u, const float *v, int32 *words)
+{
+	constexpr int STEP = 16;
+	const HostProgramInputs &in = Inputs(context);
+	const float bloom = in.m_PixelConstants[0][0], gamma = in.m_PixelConstants[0][1];
+	Floats level[STEP];
+	for (int start = 0; start < groups; start += STEP)
+	{
+		const int count = groups - start < STEP ? groups - start : STEP;
+		const float *us = u + 4 * start, *vs = v + 4 * start;
+		for (int g = 0; g < count; ++g)
+		{
+			Floats frame[4], blur[4];
+			Sample(in, 0, _mm_loadu_ps(us + 4 * g), _mm_loadu_ps(vs + 4 * g), frame);
+			Sample(in, 1, _mm_loadu_ps(us + 4 * g), _mm_loadu_ps(vs + 4 * g), blur);
+			const Floats glow = _mm_mul_ps(_mm_mul_ps(Luminance4(blur), Splat(bloom)), Splat(0.05f));
+			level[g] = Saturate4(_mm_add_ps(Luminance4(frame), glow));
+		}
+		for (int g = 0; g < count; ++g)
+			level[g] = Pow(level[g], gamma);
+		for (int g = 0; g < count; ++g)
+		{
+			Floats rgba[4];
+			TintWithNoise(in, 2, level[g], 3, 0.75f, _mm_loadu_ps(us + 4 * g), _mm_loadu_ps(vs + 4 * g), rgba);
+			_mm_storeu_si128(reinterpret_cast<Ints *>(words + 4 * (start + g)), RasterSampling::Four::PackPixels(rgba));
+		}
+	}
+}
 } // namespace four
 
 // Programs over blocks of a full-screen pass, where a column's u and a row's
@@ -683,6 +716,7 @@ struct PixelEntry
 	HostPixelProgram m_Program;
 	HostPixelProgramFour m_Four = nullptr;
 	HostPixelProgramBlock m_Block = nullptr;
+	HostPixelProgramRun m_Run = nullptr;
 };
 
 const VertexEntry VERTEX_PROGRAMS[] = {
@@ -707,7 +741,7 @@ const PixelEntry PIXEL_PROGRAMS[] = {
 	{"zyrkaven_motionvision_ps20", MotionVision},
 	{"zyrkaven_nightvision_brightpass_ps20", NightVisionBrightPass, four::NightVisionBrightPass,
 		block::NightVisionBrightPass},
-	{"zyrkaven_nightvision_nv_ps20", NightVision, four::NightVision},
+	{"zyrkaven_nightvision_nv_ps20", NightVision, four::NightVision, nullptr, four::NightVisionRun},
 	{"zyrkaven_pptest_ps20", PPTest, four::PPTest},
 	{"zyrkaven_thermalvision_modelshader_ps20", ThermalModel},
 	{"zyrkaven_thermalvision_noiseblur_ps20", ThermalNoiseBlur},
@@ -752,6 +786,16 @@ HostPixelProgramBlock FindPixelProgramBlock(HostPixelProgram program)
 	{
 		if (program && entry.m_Program == program)
 			return entry.m_Block;
+	}
+	return nullptr;
+}
+
+HostPixelProgramRun FindPixelProgramRun(HostPixelProgram program)
+{
+	for (const PixelEntry &entry : PIXEL_PROGRAMS)
+	{
+		if (program && entry.m_Program == program)
+			return entry.m_Run;
 	}
 	return nullptr;
 }
