@@ -486,6 +486,27 @@ private:
 	int64 m_StepX[3], m_Unbias[3];
 };
 
+// Writes the words of four pixels whose lanes the mask covers; the pixels
+// written.
+inline int WriteCovered(uint8 *pixels, const int32 *words, int mask)
+{
+	if (mask == 0xF)
+	{
+		memcpy(pixels, words, 4 * sizeof(int32));
+		return 4;
+	}
+	int written = 0;
+	for (int lane = 0; lane < 4; ++lane)
+	{
+		if (mask & (1 << lane))
+		{
+			memcpy(pixels + lane * 4, &words[lane], sizeof(int32));
+			++written;
+		}
+	}
+	return written;
+}
+
 // Fill for a program with a run form and no depth: each row's covered
 // groups have their coordinates interpolated as Fill does, are shaded in
 // runs of up to RUN_GROUPS and their covered pixels written.
@@ -511,23 +532,7 @@ int64 FillRuns(const DrawContext &draw, const SetupTriangle &tri, Edges &edges, 
 				return;
 			program->m_pShadeRun(program->m_pContext, first, y, groups, us, vs, words);
 			for (int g = 0; g < groups; ++g)
-			{
-				uint8 *out = pixels + static_cast<size_t>(first + 4 * g) * 4;
-				if (masks[g] == 0xF)
-				{
-					memcpy(out, words + 4 * g, 16);
-					passed += 4;
-					continue;
-				}
-				for (int lane = 0; lane < 4; ++lane)
-				{
-					if (masks[g] & (1 << lane))
-					{
-						memcpy(out + lane * 4, &words[4 * g + lane], sizeof(int32));
-						++passed;
-					}
-				}
-			}
+				passed += WriteCovered(pixels + static_cast<size_t>(first + 4 * g) * 4, words + 4 * g, masks[g]);
 			groups = 0;
 		};
 		bool inside = false;
@@ -679,25 +684,9 @@ int64 Fill(const DrawContext &draw, const SetupTriangle &tri, int x0, int x1, in
 			}
 			// To bytes as StoreBytes does, the four channels packed per pixel.
 			const Ints packed = RasterSampling::Four::PackPixels(color);
-			uint8 *pixels = surface.m_pRGBA + index * 4;
-			if (mask == 0xF)
-			{
-				_mm_storeu_si128(reinterpret_cast<Ints *>(pixels), packed);
-				passed += 4;
-			}
-			else
-			{
-				int32 out[4];
-				_mm_storeu_si128(reinterpret_cast<Ints *>(out), packed);
-				for (int lane = 0; lane < 4; ++lane)
-				{
-					if (mask & (1 << lane))
-					{
-						memcpy(pixels + lane * 4, &out[lane], sizeof(int32));
-						++passed;
-					}
-				}
-			}
+			int32 words[4];
+			_mm_storeu_si128(reinterpret_cast<Ints *>(words), packed);
+			passed += WriteCovered(surface.m_pRGBA + index * 4, words, mask);
 		}
 		for (int i = 0; i < 3; ++i)
 			row[i] += stepY[i];

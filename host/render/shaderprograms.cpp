@@ -770,35 +770,36 @@ void HostProgramInputs::Fetch(int sampler, int x, int y, float *rgba) const
 	m_Samplers[sampler].Fetch(x, y, rgba);
 }
 
-HostPixelProgramFour FindPixelProgramFour(HostPixelProgram program)
+namespace
+{
+// A form of a pixel program (null when it has none or is not ours).
+template <class Form> Form FormOf(HostPixelProgram program, Form PixelEntry::*form)
 {
 	for (const PixelEntry &entry : PIXEL_PROGRAMS)
 	{
 		if (program && entry.m_Program == program)
-			return entry.m_Four;
+			return entry.*form;
 	}
 	return nullptr;
+}
+} // namespace
+
+HostPixelProgramFour FindPixelProgramFour(HostPixelProgram program)
+{
+	return FormOf(program, &PixelEntry::m_Four);
 }
 
 HostPixelProgramBlock FindPixelProgramBlock(HostPixelProgram program)
 {
-	for (const PixelEntry &entry : PIXEL_PROGRAMS)
-	{
-		if (program && entry.m_Program == program)
-			return entry.m_Block;
-	}
-	return nullptr;
+	return FormOf(program, &PixelEntry::m_Block);
 }
 
 HostPixelProgramRun FindPixelProgramRun(HostPixelProgram program)
 {
-	for (const PixelEntry &entry : PIXEL_PROGRAMS)
-	{
-		if (program && entry.m_Program == program)
-			return entry.m_Run;
-	}
-	return nullptr;
+	return FormOf(program, &PixelEntry::m_Run);
 }
+
+
 
 HostVertexProgram FindVertexProgram(const char *name)
 {
