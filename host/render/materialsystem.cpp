@@ -846,8 +846,12 @@ void CHostMaterialSystem::DrawProgram(const HostShaderSnapshot &snapshot, HostPr
 		if (source.m_nWidth == m_nViewWidth && source.m_nHeight == m_nViewHeight)
 		{
 			// Converted once here instead of at each of its reads.
+			// Grown, never shrunk: a frame's passes at two sizes would
+			// otherwise zero the difference at each growth.
 			std::vector<float> &unit = m_ProgramUnit[i];
-			unit.resize(static_cast<size_t>(source.m_nWidth) * source.m_nHeight * 4);
+			const size_t floats = static_cast<size_t>(source.m_nWidth) * source.m_nHeight * 4;
+			if (unit.size() < floats)
+				unit.resize(floats);
 			m_Raster.SetThreads(host_render_threads.GetInt());
 			const int height = source.m_nHeight;
 			m_Raster.RunBands((height + CRasterizer::BAND_ROWS - 1) / CRasterizer::BAND_ROWS, [&](int band) {
@@ -860,6 +864,8 @@ void CHostMaterialSystem::DrawProgram(const HostShaderSnapshot &snapshot, HostPr
 	RasterProgram program;
 	program.m_pShade = pixelProgram;
 	program.m_pShadeFour = FindPixelProgramFour(pixelProgram);
+	program.m_pShadeBlock = FindPixelProgramBlock(pixelProgram);
+	program.m_pShadeRun = FindPixelProgramRun(pixelProgram);
 	program.m_pContext = &inputs;
 	state.m_pProgram = &program;
 	const int kind = primitives.m_nKind;
@@ -2351,6 +2357,17 @@ void CHostMaterialSystem::CopyRenderTargetToTextureEx(ITexture *texture, const R
 			const int sy = src.y + static_cast<int>(static_cast<int64>(y) * src.height / dst.height);
 			if (sy < 0 || sy >= source.Height())
 				continue;
+			if (src.width == dst.width && (!rounding || rounding->m_bExact) && plain)
+			{
+				// Column for column: the pixels inside both as one run.
+				const int first = std::max({0, -dst.x, -src.x});
+				const int last = std::min({dst.width, dest->Width() - dst.x, source.Width() - src.x});
+				if (first < last)
+					memcpy(pixels + (static_cast<size_t>(dy) * dest->Width() + dst.x + first) * dstBytes,
+						rgba + (static_cast<size_t>(sy) * source.Width() + src.x + first) * 4,
+						static_cast<size_t>(last - first) * 4);
+				continue;
+			}
 			for (int x = 0; x < dst.width; ++x)
 			{
 				const int dx = dst.x + x;

@@ -486,6 +486,87 @@ private:
 	int64 m_StepX[3], m_Unbias[3];
 };
 
+// Writes the words of four pixels whose lanes the mask covers; the pixels
+// written.
+inline int WriteCovered(uint8 *pixels, const int32 *words, int mask)
+{
+	if (mask == 0xF)
+	{
+		memcpy(pixels, words, 4 * sizeof(int32));
+		return 4;
+	}
+	int written = 0;
+	for (int lane = 0; lane < 4; ++lane)
+	{
+		if (mask & (1 << lane))
+		{
+			memcpy(pixels + lane * 4, &words[lane], sizeof(int32));
+			++written;
+		}
+	}
+	return written;
+}
+
+// Fill for a program with a run form and no depth: each row's covered
+// groups have their coordinates interpolated as Fill does, are shaded in
+// runs of up to RUN_GROUPS and their covered pixels written.
+template <class Edges>
+int64 FillRuns(const DrawContext &draw, const SetupTriangle &tri, Edges &edges, int x0, int x1, int y0, int y1,
+	int64 *row, const int64 *stepY, Floats area)
+{
+	constexpr int RUN_GROUPS = 32;
+	const RasterSurface &surface = draw.m_Surface;
+	const RasterProgram *program = draw.m_State.m_pProgram;
+	const ScreenVertex &v0 = tri.m_V[0], &v1 = tri.m_V[1], &v2 = tri.m_V[2];
+	float us[RUN_GROUPS * 4], vs[RUN_GROUPS * 4];
+	int32 words[RUN_GROUPS * 4];
+	int masks[RUN_GROUPS];
+	int64 passed = 0;
+	for (int y = y0; y < y1; ++y)
+	{
+		edges.StartRow(row);
+		uint8 *pixels = surface.m_pRGBA + static_cast<size_t>(y) * surface.m_nWidth * 4;
+		int first = x0, groups = 0;
+		const auto flush = [&] {
+			if (!groups)
+				return;
+			program->m_pShadeRun(program->m_pContext, first, y, groups, us, vs, words);
+			for (int g = 0; g < groups; ++g)
+				passed += WriteCovered(pixels + static_cast<size_t>(first + 4 * g) * 4, words + 4 * g, masks[g]);
+			groups = 0;
+		};
+		bool inside = false;
+		for (int x = x0; x < x1; x += 4, edges.Advance())
+		{
+			const int mask = edges.Covered(x1 - x);
+			if (!mask)
+			{
+				// The covered pixels of a row are one run.
+				if (inside)
+					break;
+				continue;
+			}
+			inside = true;
+			if (!groups)
+				first = x;
+			const Floats w0 = edges.Weight(0, area), w1 = edges.Weight(1, area), w2 = edges.Weight(2, area);
+			const Floats invW = Weighted(w0, w1, w2, v0.m_InvW, v1.m_InvW, v2.m_InvW);
+			const Floats pw = _mm_div_ps(_mm_set1_ps(1.0f), invW);
+			_mm_storeu_ps(us + 4 * groups,
+				_mm_mul_ps(Weighted(w0, w1, w2, v0.m_TexCoord[0], v1.m_TexCoord[0], v2.m_TexCoord[0]), pw));
+			_mm_storeu_ps(vs + 4 * groups,
+				_mm_mul_ps(Weighted(w0, w1, w2, v0.m_TexCoord[1], v1.m_TexCoord[1], v2.m_TexCoord[1]), pw));
+			masks[groups++] = mask;
+			if (groups == RUN_GROUPS)
+				flush();
+		}
+		flush();
+		for (int i = 0; i < 3; ++i)
+			row[i] += stepY[i];
+	}
+	return passed;
+}
+
 // Fills rows y0..y1-1, columns x0..x1-1 of a triangle; the pixels that
 // passed.
 template <class Edges>
@@ -514,6 +595,8 @@ int64 Fill(const DrawContext &draw, const SetupTriangle &tri, int x0, int x1, in
 			colorIsInvW[c] = colorIsInvW[c] && !memcmp(&vertex->m_Color[c], &vertex->m_InvW, sizeof(float));
 	}
 	int64 passed = 0;
+	if (program && program->m_pShadeRun && !depthTest && !depthWrite)
+		return FillRuns(draw, tri, edges, x0, x1, y0, y1, row, stepY, area);
 	for (int y = y0; y < y1; ++y)
 	{
 		edges.StartRow(row);
@@ -600,33 +683,10 @@ int64 Fill(const DrawContext &draw, const SetupTriangle &tri, int x0, int x1, in
 				}
 			}
 			// To bytes as StoreBytes does, the four channels packed per pixel.
-			const Floats scale = _mm_set1_ps(255.0f), round = _mm_set1_ps(0.5f);
-			Ints packed = _mm_setzero_si128();
-			for (int c = 0; c < 4; ++c)
-			{
-				const Floats clamped = _mm_min_ps(_mm_max_ps(color[c], _mm_setzero_ps()), _mm_set1_ps(1.0f));
-				const Ints byte = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(clamped, scale), round));
-				packed = _mm_or_si128(packed, _mm_slli_epi32(byte, 8 * c));
-			}
-			uint8 *pixels = surface.m_pRGBA + index * 4;
-			if (mask == 0xF)
-			{
-				_mm_storeu_si128(reinterpret_cast<Ints *>(pixels), packed);
-				passed += 4;
-			}
-			else
-			{
-				int32 out[4];
-				_mm_storeu_si128(reinterpret_cast<Ints *>(out), packed);
-				for (int lane = 0; lane < 4; ++lane)
-				{
-					if (mask & (1 << lane))
-					{
-						memcpy(pixels + lane * 4, &out[lane], sizeof(int32));
-						++passed;
-					}
-				}
-			}
+			const Ints packed = RasterSampling::Four::PackPixels(color);
+			int32 words[4];
+			_mm_storeu_si128(reinterpret_cast<Ints *>(words), packed);
+			passed += WriteCovered(surface.m_pRGBA + index * 4, words, mask);
 		}
 		for (int i = 0; i < 3; ++i)
 			row[i] += stepY[i];
@@ -976,6 +1036,95 @@ void CRasterizer::Sample(const RasterTexture &texture, int level, float u, float
 	_mm_storeu_ps(rgba, SampleLevel(sampler, level < 0 ? 0 : level, u, v));
 }
 
+namespace
+{
+// Whether the triangles are the material system's screen-space rectangle
+// over the whole viewport: two triangles (0 1 2, 0 2 3) of the clip-space
+// corners (-1, 1), (1, 1), (1, -1), (-1, -1) at w = 1 with the texture
+// coordinates (0, 0) to (1, 1) and white colours.
+bool IsFullScreenQuad(const RasterVertex *vertices, const int *indices, int triangleCount)
+{
+	static const int QUAD_INDICES[6] = {0, 1, 2, 0, 2, 3};
+	static const float CORNERS[4][4] = {{-1.0f, 1.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f, 0.0f},
+		{1.0f, -1.0f, 1.0f, 1.0f}, {-1.0f, -1.0f, 0.0f, 1.0f}};
+	if (triangleCount != 2 || memcmp(indices, QUAD_INDICES, sizeof(QUAD_INDICES)) != 0)
+		return false;
+	for (int i = 0; i < 4; ++i)
+	{
+		const RasterVertex &v = vertices[i];
+		if (v.m_Clip[0] != CORNERS[i][0] || v.m_Clip[1] != CORNERS[i][1] || !(v.m_Clip[2] >= 0.0f && v.m_Clip[2] <= 1.0f) ||
+			v.m_Clip[3] != 1.0f || v.m_TexCoord[0] != CORNERS[i][2] || v.m_TexCoord[1] != CORNERS[i][3])
+			return false;
+		for (float c : v.m_Color)
+		{
+			if (c != 1.0f)
+				return false;
+		}
+	}
+	return true;
+}
+
+bool IsPowerOfTwo(int value)
+{
+	return value > 0 && (value & (value - 1)) == 0;
+}
+} // namespace
+
+bool CRasterizer::DrawScreenPass(const RasterSurface &surface, const RasterState &state,
+	const RasterVertex *vertices, const int *indices, int triangleCount, int64 &passed)
+{
+	// The fill's pixels, taken four at a time by the program, with no test
+	// that could drop one.
+	const RasterProgram *program = state.m_pProgram;
+	if (!m_bScreenPasses || !program || !program->m_pShadeFour || state.m_Blend != RASTER_BLEND_OPAQUE ||
+		state.m_bAlphaTest || state.m_bFog || !state.m_bColorWrite || state.m_bScreenTexture ||
+		ClipPlanes(state) != 0 || (surface.m_pDepth && (state.m_bDepthTest || state.m_bDepthWrite)))
+		return false;
+	// Sides of powers of two up to 2048 (and 4 columns or more): the
+	// fixed-point edge values are multiples of 128 below 2^30 over an area
+	// that is a power of two, so the fill's weights, their sums and the
+	// interpolated coordinates are exact: pixel (x, y) takes u = (x + 0.5) /
+	// width and v = (y + 0.5) / height of the viewport, one u per column and
+	// one v per row, from either triangle.
+	const int vx = state.m_nViewX, vy = state.m_nViewY, width = state.m_nViewWidth, height = state.m_nViewHeight;
+	if (vx < 0 || vy < 0 || width < 4 || width > 2048 || height > 2048 || !IsPowerOfTwo(width) ||
+		!IsPowerOfTwo(height) || vx > surface.m_nWidth - width || vy > surface.m_nHeight - height ||
+		!IsFullScreenQuad(vertices, indices, triangleCount))
+		return false;
+	m_PassU.resize(static_cast<size_t>(width));
+	m_PassV.resize(static_cast<size_t>(height));
+	for (int x = 0; x < width; ++x)
+		m_PassU[static_cast<size_t>(x)] = static_cast<float>(2 * x + 1) / static_cast<float>(2 * width);
+	for (int y = 0; y < height; ++y)
+		m_PassV[static_cast<size_t>(y)] = static_cast<float>(2 * y + 1) / static_cast<float>(2 * height);
+	const size_t stride = static_cast<size_t>(surface.m_nWidth) * 4;
+	const float *columns = m_PassU.data();
+	RunBands((height + BAND_ROWS - 1) / BAND_ROWS, [&](int band) {
+		const int y0 = vy + band * BAND_ROWS;
+		const int y1 = y0 + BAND_ROWS < vy + height ? y0 + BAND_ROWS : vy + height;
+		const float *rows = m_PassV.data() + (y0 - vy);
+		uint8 *pixels = surface.m_pRGBA + static_cast<size_t>(y0) * stride + static_cast<size_t>(vx) * 4;
+		if (program->m_pShadeBlock &&
+			program->m_pShadeBlock(program->m_pContext, vx, vx + width, y0, y1, columns, rows, pixels, stride))
+			return;
+		const __m128 white[4] = {_mm_set1_ps(1.0f), _mm_set1_ps(1.0f), _mm_set1_ps(1.0f), _mm_set1_ps(1.0f)};
+		for (int y = y0; y < y1; ++y)
+		{
+			const __m128 v = _mm_set1_ps(rows[y - y0]);
+			uint8 *row = pixels + static_cast<size_t>(y - y0) * stride;
+			for (int x = 0; x < width; x += 4)
+			{
+				__m128 color[4];
+				program->m_pShadeFour(program->m_pContext, vx + x, y, _mm_loadu_ps(columns + x), v, white, color);
+				_mm_storeu_si128(reinterpret_cast<__m128i *>(row + static_cast<size_t>(x) * 4),
+					RasterSampling::Four::PackPixels(color));
+			}
+		}
+	});
+	passed = static_cast<int64>(width) * height;
+	return true;
+}
+
 int64 CRasterizer::DrawTriangles(const RasterSurface &surface, const RasterState &state,
 	const RasterVertex *vertices, const int *indices, int triangleCount)
 {
@@ -983,6 +1132,9 @@ int64 CRasterizer::DrawTriangles(const RasterSurface &surface, const RasterState
 	const int bands = BandCount(scissor);
 	if (!bands || triangleCount <= 0)
 		return 0;
+	int64 passed = 0;
+	if (DrawScreenPass(surface, state, vertices, indices, triangleCount, passed))
+		return passed;
 	const int planes = ClipPlanes(state);
 	// Set-up in chunks over the threads, each chunk's triangles in order.
 	constexpr int CHUNK = 512;

@@ -88,6 +88,25 @@ struct RasterProgram
 	// channels of four lanes. Null: the pixels are shaded one at a time.
 	void (*m_pShadeFour)(const void *context, int x, int y, __m128 u, __m128 v, const __m128 *color,
 		__m128 *rgba) = nullptr;
+	// The same program over a block of a full-screen pass (CRasterizer's
+	// screen passes): pixel (x, y) for x0 <= x < x1 and y0 <= y < y1 takes
+	// the texture coordinates (u[x - x0], v[y - y0]) and a white vertex
+	// colour, and its RGBA8888 bytes go to pixels + (y - y0) x stride +
+	// (x - x0) x 4, the very bytes the fill packs from m_pShadeFour's
+	// colours. x1 - x0 is a multiple of 4. False: the block is not one the
+	// program takes this way (nothing written; the four form draws it).
+	// Null: the four form draws every block.
+	bool (*m_pShadeBlock)(const void *context, int x0, int x1, int y0, int y1, const float *u, const float *v,
+		uint8 *pixels, size_t stride) = nullptr;
+	// The same program over a run of groups of four pixels of row y, from
+	// pixel x on, for programs whose colour does not depend on the vertex
+	// colour: group g's pixels take the coordinates u[4g..4g+3] and
+	// v[4g..4g+3] and their RGBA8888 words (the bytes the fill packs from
+	// m_pShadeFour's colours) go to words[4g..4g+3]. Filling without depth,
+	// the rasteriser hands a row's groups over in runs, so that the program
+	// works through them in steps rather than a pixel group at a time.
+	void (*m_pShadeRun)(const void *context, int x, int y, int groups, const float *u, const float *v,
+		int32 *words) = nullptr;
 };
 
 enum RasterBlend
@@ -169,6 +188,14 @@ public:
 	int64 DrawPoints(const RasterSurface &surface, const RasterState &state, const RasterVertex *vertices,
 		const int *indices, int pointCount);
 
+	// A program's full-screen quad (the material system's screen-space
+	// rectangle over a whole viewport of power-of-two sides within the
+	// surface) is drawn row by row without edge tests or interpolation:
+	// each pixel's texture coordinates there are exactly those the fill
+	// interpolates, so the pixels are the same. On by default; tests turn it
+	// off to draw the same quad through the fill.
+	void SetScreenPasses(bool on) { m_bScreenPasses = on; }
+
 	// Samples a texture bilinearly at (u, v) of a mip level (0..1 each).
 	static void Sample(const RasterTexture &texture, int level, float u, float v, float *rgba);
 
@@ -197,6 +224,10 @@ private:
 	}
 	void StopWorkers();
 	void WorkerLoop();
+	// Draws the triangles as a screen pass when they are one (see
+	// SetScreenPasses): true, with the pixels drawn in passed.
+	bool DrawScreenPass(const RasterSurface &surface, const RasterState &state, const RasterVertex *vertices,
+		const int *indices, int triangleCount, int64 &passed);
 
 	int m_nThreads = 1;
 	std::vector<std::thread> m_Workers;
@@ -211,6 +242,9 @@ private:
 	std::vector<int64> m_BandCounts;
 	std::vector<std::vector<RasterSetup::SetupTriangle>> m_Chunks;
 	std::vector<RasterSetup::SetupLine> m_Lines;
+	// The texture coordinates of a screen pass's columns and rows.
+	std::vector<float> m_PassU, m_PassV;
+	bool m_bScreenPasses = true;
 	int m_nBands = 0;
 	int m_nNextBand = 0;
 	int m_nBandsLeft = 0;

@@ -116,6 +116,22 @@ inline Floats Channel(Ints texels, int channel)
 	}
 }
 
+// Four pixels' colours (a channel per vector, a pixel per lane) as the
+// rasteriser writes them: each channel clamped to 0..1, scaled to 255 and
+// rounded, the pixels' RGBA8888 bytes in the lanes.
+inline Ints PackPixels(const Floats *color)
+{
+	const Floats scale = _mm_set1_ps(255.0f), round = _mm_set1_ps(0.5f);
+	Ints packed = _mm_setzero_si128();
+	for (int c = 0; c < 4; ++c)
+	{
+		const Floats clamped = _mm_min_ps(_mm_max_ps(color[c], _mm_setzero_ps()), _mm_set1_ps(1.0f));
+		const Ints byte = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(clamped, scale), round));
+		packed = _mm_or_si128(packed, _mm_slli_epi32(byte, 8 * c));
+	}
+	return packed;
+}
+
 inline Ints Gather(const uint8 *data, const int32 *index)
 {
 	int32 texels[4];

@@ -464,16 +464,29 @@ void FourTapAverage(const HostProgramInputs &in, int sampler, Floats u, Floats v
 		rgba[c] = _mm_mul_ps(sum[c], Splat(0.25f));
 }
 
+// The bright passes' colours from their samples.
+inline void CamFxBrightPassOf(const Floats *texel, float contrast, Floats *rgba)
+{
+	const Floats keep =
+		Saturate4(_mm_mul_ps(_mm_mul_ps(_mm_sub_ps(Luminance4(texel), Splat(0.5f)), Splat(contrast)), Splat(2.0f)));
+	for (int i = 0; i < 3; ++i)
+		rgba[i] = _mm_mul_ps(texel[i], keep);
+	rgba[3] = Splat(1.0f);
+}
+
+inline void NightVisionBrightPassOf(const Floats *texel, Floats *rgba)
+{
+	const Floats bright = Saturate4(_mm_mul_ps(_mm_sub_ps(Luminance4(texel), Splat(0.25f)), Splat(4.0f / 3.0f)));
+	rgba[0] = rgba[1] = rgba[2] = _mm_mul_ps(bright, bright);
+	rgba[3] = Splat(1.0f);
+}
+
 void CamFxBrightPass(const void *context, int, int, Floats u, Floats v, const Floats *, Floats *rgba)
 {
 	const HostProgramInputs &in = Inputs(context);
 	Floats texel[4];
 	Sample(in, 0, u, v, texel);
-	const Floats keep = Saturate4(_mm_mul_ps(
-		_mm_mul_ps(_mm_sub_ps(Luminance4(texel), Splat(0.5f)), Splat(in.m_PixelConstants[0][2])), Splat(2.0f)));
-	for (int i = 0; i < 3; ++i)
-		rgba[i] = _mm_mul_ps(texel[i], keep);
-	rgba[3] = Splat(1.0f);
+	CamFxBrightPassOf(texel, in.m_PixelConstants[0][2], rgba);
 }
 
 void CamFxBlur(const void *context, int, int, Floats u, Floats v, const Floats *, Floats *rgba)
@@ -499,9 +512,7 @@ void NightVisionBrightPass(const void *context, int, int, Floats u, Floats v, co
 {
 	Floats texel[4];
 	Sample(Inputs(context), 0, u, v, texel);
-	const Floats bright = Saturate4(_mm_mul_ps(_mm_sub_ps(Luminance4(texel), Splat(0.25f)), Splat(4.0f / 3.0f)));
-	rgba[0] = rgba[1] = rgba[2] = _mm_mul_ps(bright, bright);
-	rgba[3] = Splat(1.0f);
+	NightVisionBrightPassOf(texel, rgba);
 }
 
 void NightVision(const void *context, int, int, Floats u, Floats v, const Floats *, Floats *rgba)
@@ -520,7 +531,179 @@ void PPTest(const void *context, int, int, Floats u, Floats v, const Floats *, F
 {
 	Sample(Inputs(context), 0, u, v, rgba);
 }
+
+// NightVision over a run of groups in three sweeps (the frame and the blur
+// to the level before the gamma, the gamma, the tint and noise), so that
+// the groups' long chains of dependent steps overlap: each group computes
+// what NightVision computes for it.
+void NightVisionRun(const void *context, int, int, int groups, const float *u, const float *v, int32 *words)
+{
+	constexpr int STEP = 16;
+	const HostProgramInputs &in = Inputs(context);
+	const float bloom = in.m_PixelConstants[0][0], gamma = in.m_PixelConstants[0][1];
+	Floats level[STEP];
+	for (int start = 0; start < groups; start += STEP)
+	{
+		const int count = groups - start < STEP ? groups - start : STEP;
+		const float *us = u + 4 * start, *vs = v + 4 * start;
+		for (int g = 0; g < count; ++g)
+		{
+			Floats frame[4], blur[4];
+			Sample(in, 0, _mm_loadu_ps(us + 4 * g), _mm_loadu_ps(vs + 4 * g), frame);
+			Sample(in, 1, _mm_loadu_ps(us + 4 * g), _mm_loadu_ps(vs + 4 * g), blur);
+			const Floats glow = _mm_mul_ps(_mm_mul_ps(Luminance4(blur), Splat(bloom)), Splat(0.05f));
+			level[g] = Saturate4(_mm_add_ps(Luminance4(frame), glow));
+		}
+		for (int g = 0; g < count; ++g)
+			level[g] = Pow(level[g], gamma);
+		for (int g = 0; g < count; ++g)
+		{
+			Floats rgba[4];
+			TintWithNoise(in, 2, level[g], 3, 0.75f, _mm_loadu_ps(us + 4 * g), _mm_loadu_ps(vs + 4 * g), rgba);
+			_mm_storeu_si128(reinterpret_cast<Ints *>(words + 4 * (start + g)), RasterSampling::Four::PackPixels(rgba));
+		}
+	}
+}
 } // namespace four
+
+// Programs over blocks of a full-screen pass, where a column's u and a row's
+// v are the same for all its pixels: what depends on one alone is found
+// once, and each pixel's channels stay in one vector.
+namespace block
+{
+using Floats = __m128;
+using Ints = __m128i;
+using RasterSampling::Four::Axis;
+using RasterSampling::Four::AxisOf;
+using RasterSampling::Four::IsFlat;
+
+// The bytes of a pixel's channels (a channel per lane) as the rasteriser
+// writes them: clamped to 0..1, scaled to 255 and rounded; one 32-bit lane
+// each.
+inline Ints PixelWords(Floats rgba)
+{
+	const Floats clamped = _mm_min_ps(_mm_max_ps(rgba, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+	return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(clamped, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+}
+
+// Four pixels' words packed into their RGBA8888 bytes.
+inline Ints PackWords(Ints p0, Ints p1, Ints p2, Ints p3)
+{
+	return _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3));
+}
+
+// A one-sampler program over a block: the sample of each pixel (as
+// four::Sample takes it, the axes of the columns found once for the block
+// and of a row once per row) handed to finish(texel, rgba) four pixels at a
+// time, and the colours packed.
+template <class Finish>
+bool SampledBlock(const HostProgramInputs &in, int sampler, int x0, int x1, int y0, int y1, const float *u,
+	const float *v, uint8 *pixels, size_t stride, const Finish &finish)
+{
+	constexpr int MAX_GROUPS = 2048 / 4;
+	const int columns = x1 - x0;
+	if (!in.m_bBound[sampler] || !RasterSampling::Four::CanSample(in.m_Samplers[sampler], 0) ||
+		columns > 4 * MAX_GROUPS || columns % 4 != 0)
+		return false;
+	const RasterSampler &source = in.m_Samplers[sampler];
+	const int width = source.m_nWidth[0], height = source.m_nHeight[0];
+	Axis axes[MAX_GROUPS];
+	for (int g = 0; g < columns / 4; ++g)
+		axes[g] = AxisOf(_mm_loadu_ps(u + 4 * g), width, source.m_bClamp, source.m_nMaskX[0]);
+	for (int j = 0; j < y1 - y0; ++j)
+	{
+		const Axis row = AxisOf(_mm_set1_ps(v[j]), height, source.m_bClamp, source.m_nMaskY[0]);
+		uint8 *out = pixels + static_cast<size_t>(j) * stride;
+		for (int g = 0; g < columns / 4; ++g)
+		{
+			Floats texel[4], rgba[4];
+			RasterSampling::Four::SampleAxes(source.m_pLevel[0], width, axes[g], row, texel, source.m_pUnit);
+			finish(texel, rgba);
+			_mm_storeu_si128(reinterpret_cast<Ints *>(out + static_cast<size_t>(g) * 16),
+				RasterSampling::Four::PackPixels(rgba));
+		}
+	}
+	return true;
+}
+
+bool CamFxBrightPass(const void *context, int x0, int x1, int y0, int y1, const float *u, const float *v,
+	uint8 *pixels, size_t stride)
+{
+	const HostProgramInputs &in = Inputs(context);
+	const float contrast = in.m_PixelConstants[0][2];
+	return SampledBlock(in, 0, x0, x1, y0, y1, u, v, pixels, stride, [contrast](const Floats *texel, Floats *rgba) {
+		four::CamFxBrightPassOf(texel, contrast, rgba);
+	});
+}
+
+bool NightVisionBrightPass(const void *context, int x0, int x1, int y0, int y1, const float *u, const float *v,
+	uint8 *pixels, size_t stride)
+{
+	return SampledBlock(Inputs(context), 0, x0, x1, y0, y1, u, v, pixels, stride, four::NightVisionBrightPassOf);
+}
+
+// FourTapAverage over a block whose taps all lie on texel centres of a
+// source with its texels as floats: each pixel adds its four texels in the
+// taps' order and scales the sum, channel per lane.
+bool CamFxBlur(const void *context, int x0, int x1, int y0, int y1, const float *u, const float *v, uint8 *pixels,
+	size_t stride)
+{
+	constexpr int MAX_COLUMNS = 2048, MAX_ROWS = CRasterizer::BAND_ROWS;
+	const HostProgramInputs &in = Inputs(context);
+	const RasterSampler &source = in.m_Samplers[0];
+	const int columns = x1 - x0, rows = y1 - y0;
+	if (!in.m_bBound[0] || !source.m_pUnit || !RasterSampling::Four::CanSample(source, 0) || columns > MAX_COLUMNS ||
+		rows > MAX_ROWS || columns % 4 != 0)
+		return false;
+	const float *c0 = in.m_PixelConstants[0];
+	const Floats dx = _mm_set1_ps(c0[2] * c0[0]), dy = _mm_set1_ps(c0[2] * c0[1]);
+	const int width = source.m_nWidth[0], height = source.m_nHeight[0];
+	int32 left[MAX_COLUMNS], right[MAX_COLUMNS];
+	for (int i = 0; i < columns; i += 4)
+	{
+		const Floats column = _mm_loadu_ps(u + i);
+		const Axis l = AxisOf(_mm_sub_ps(column, dx), width, source.m_bClamp, source.m_nMaskX[0]);
+		const Axis r = AxisOf(_mm_add_ps(column, dx), width, source.m_bClamp, source.m_nMaskX[0]);
+		if (!IsFlat(l) || !IsFlat(r))
+			return false;
+		_mm_storeu_si128(reinterpret_cast<Ints *>(left + i), l.m_First);
+		_mm_storeu_si128(reinterpret_cast<Ints *>(right + i), r.m_First);
+	}
+	const float *up[MAX_ROWS], *down[MAX_ROWS];
+	for (int j = 0; j < rows; ++j)
+	{
+		const Floats row = _mm_set1_ps(v[j]);
+		const Axis a = AxisOf(_mm_sub_ps(row, dy), height, source.m_bClamp, source.m_nMaskY[0]);
+		const Axis b = AxisOf(_mm_add_ps(row, dy), height, source.m_bClamp, source.m_nMaskY[0]);
+		if (!IsFlat(a) || !IsFlat(b))
+			return false;
+		up[j] = source.m_pUnit + static_cast<size_t>(_mm_cvtsi128_si32(a.m_First)) * width * 4;
+		down[j] = source.m_pUnit + static_cast<size_t>(_mm_cvtsi128_si32(b.m_First)) * width * 4;
+	}
+	const Floats quarter = _mm_set1_ps(0.25f);
+	for (int j = 0; j < rows; ++j)
+	{
+		const float *above = up[j], *below = down[j];
+		uint8 *out = pixels + static_cast<size_t>(j) * stride;
+		for (int i = 0; i < columns; i += 4)
+		{
+			Ints words[4];
+			for (int k = 0; k < 4; ++k)
+			{
+				const size_t l = static_cast<size_t>(left[i + k]) * 4, r = static_cast<size_t>(right[i + k]) * 4;
+				Floats total = _mm_add_ps(_mm_setzero_ps(), _mm_loadu_ps(above + l));
+				total = _mm_add_ps(total, _mm_loadu_ps(above + r));
+				total = _mm_add_ps(total, _mm_loadu_ps(below + l));
+				total = _mm_add_ps(total, _mm_loadu_ps(below + r));
+				words[k] = PixelWords(_mm_mul_ps(total, quarter));
+			}
+			_mm_storeu_si128(reinterpret_cast<Ints *>(out + static_cast<size_t>(i) * 4),
+				PackWords(words[0], words[1], words[2], words[3]));
+		}
+	}
+	return true;
+}
+} // namespace block
 
 struct VertexEntry
 {
@@ -532,6 +715,8 @@ struct PixelEntry
 	const char *m_pName;
 	HostPixelProgram m_Program;
 	HostPixelProgramFour m_Four = nullptr;
+	HostPixelProgramBlock m_Block = nullptr;
+	HostPixelProgramRun m_Run = nullptr;
 };
 
 const VertexEntry VERTEX_PROGRAMS[] = {
@@ -548,14 +733,15 @@ const VertexEntry VERTEX_PROGRAMS[] = {
 };
 
 const PixelEntry PIXEL_PROGRAMS[] = {
-	{"zyrkaven_camfx_blur_ps20", CamFxBlur, four::CamFxBlur},
-	{"zyrkaven_camfx_brightpass_ps20", CamFxBrightPass, four::CamFxBrightPass},
+	{"zyrkaven_camfx_blur_ps20", CamFxBlur, four::CamFxBlur, block::CamFxBlur},
+	{"zyrkaven_camfx_brightpass_ps20", CamFxBrightPass, four::CamFxBrightPass, block::CamFxBrightPass},
 	{"zyrkaven_camfx_camera_ps20", CamFxCamera, four::CamFxCamera},
 	{"zyrkaven_gaussx_ps20", GaussX},
 	{"zyrkaven_gaussy_ps20", GaussY},
 	{"zyrkaven_motionvision_ps20", MotionVision},
-	{"zyrkaven_nightvision_brightpass_ps20", NightVisionBrightPass, four::NightVisionBrightPass},
-	{"zyrkaven_nightvision_nv_ps20", NightVision, four::NightVision},
+	{"zyrkaven_nightvision_brightpass_ps20", NightVisionBrightPass, four::NightVisionBrightPass,
+		block::NightVisionBrightPass},
+	{"zyrkaven_nightvision_nv_ps20", NightVision, four::NightVision, nullptr, four::NightVisionRun},
 	{"zyrkaven_pptest_ps20", PPTest, four::PPTest},
 	{"zyrkaven_thermalvision_modelshader_ps20", ThermalModel},
 	{"zyrkaven_thermalvision_noiseblur_ps20", ThermalNoiseBlur},
@@ -584,15 +770,36 @@ void HostProgramInputs::Fetch(int sampler, int x, int y, float *rgba) const
 	m_Samplers[sampler].Fetch(x, y, rgba);
 }
 
-HostPixelProgramFour FindPixelProgramFour(HostPixelProgram program)
+namespace
+{
+// A form of a pixel program (null when it has none or is not ours).
+template <class Form> Form FormOf(HostPixelProgram program, Form PixelEntry::*form)
 {
 	for (const PixelEntry &entry : PIXEL_PROGRAMS)
 	{
 		if (program && entry.m_Program == program)
-			return entry.m_Four;
+			return entry.*form;
 	}
 	return nullptr;
 }
+} // namespace
+
+HostPixelProgramFour FindPixelProgramFour(HostPixelProgram program)
+{
+	return FormOf(program, &PixelEntry::m_Four);
+}
+
+HostPixelProgramBlock FindPixelProgramBlock(HostPixelProgram program)
+{
+	return FormOf(program, &PixelEntry::m_Block);
+}
+
+HostPixelProgramRun FindPixelProgramRun(HostPixelProgram program)
+{
+	return FormOf(program, &PixelEntry::m_Run);
+}
+
+
 
 HostVertexProgram FindVertexProgram(const char *name)
 {

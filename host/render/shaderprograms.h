@@ -46,11 +46,24 @@ typedef void (*HostPixelProgram)(const void *context, int x, int y, float u, flo
 typedef void (*HostPixelProgramFour)(const void *context, int x, int y, __m128 u, __m128 v, const __m128 *color,
 	__m128 *rgba);
 
+// A pixel program over a block of a full-screen pass (the rasteriser's
+// RasterProgram::m_pShadeBlock): the bytes the four-pixel form's colours
+// give, or false with nothing written.
+typedef bool (*HostPixelProgramBlock)(const void *context, int x0, int x1, int y0, int y1, const float *u,
+	const float *v, uint8 *pixels, size_t stride);
+// A pixel program over a run of groups of four pixels of a row (the
+// rasteriser's RasterProgram::m_pShadeRun).
+typedef void (*HostPixelProgramRun)(const void *context, int x, int y, int groups, const float *u, const float *v,
+	int32 *words);
 // The program of that name (exact), or null.
 HOST_API HostVertexProgram FindVertexProgram(const char *name);
 HOST_API HostPixelProgram FindPixelProgram(const char *name);
 // The four-pixel form of a pixel program, or null when it has none.
 HOST_API HostPixelProgramFour FindPixelProgramFour(HostPixelProgram program);
+// The block form of a pixel program, or null when it has none.
+HOST_API HostPixelProgramBlock FindPixelProgramBlock(HostPixelProgram program);
+// The run form of a pixel program, or null when it has none.
+HOST_API HostPixelProgramRun FindPixelProgramRun(HostPixelProgram program);
 
 // 2^x and log2(x) in floats (x > 0 for the logarithm; 0 or less gives a
 // large negative value), within a few units in the last place.

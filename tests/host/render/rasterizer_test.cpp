@@ -2,6 +2,7 @@
 // planes, lines, bilinear sampling, and the same pixels for any number of
 // threads.
 #include "host/render/rasterizer.h"
+#include "host/render/rastersampling.h"
 
 #include <gtest/gtest.h>
 
@@ -359,4 +360,154 @@ TEST(Rasterizer, TexturedBlendedFoggedTrianglesGiveThePinnedPixels)
 		EXPECT_EQ(md5[0], md5[1]) << c.name;
 		EXPECT_EQ(md5[0], c.md5) << c.name;
 	}
+}
+
+namespace
+{
+// A program whose colour shows the low bits of its coordinates, so that a
+// coordinate one unit in the last place off changes the pixel; its block
+// form counts its calls and leaves the block to the four form.
+int g_nBlockCalls = 0;
+
+void BitsOfCoordinates(const void *, int, int, __m128 u, __m128 v, const __m128 *, __m128 *rgba)
+{
+	const __m128i low = _mm_set1_epi32(0xFF);
+	const __m128 scale = _mm_set1_ps(1.0f / 255.0f);
+	rgba[0] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_castps_si128(u), low)), scale);
+	rgba[1] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_castps_si128(v), low)), scale);
+	rgba[2] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(_mm_castps_si128(u), 8), low)), scale);
+	rgba[3] = _mm_mul_ps(u, v);
+}
+
+bool CountedBlock(const void *, int, int, int, int, const float *, const float *, uint8 *, size_t)
+{
+	++g_nBlockCalls;
+	return false;
+}
+
+void BitsOfCoordinatesRun(const void *context, int x, int y, int groups, const float *u, const float *v, int32 *words)
+{
+	for (int g = 0; g < groups; ++g)
+	{
+		__m128 rgba[4];
+		BitsOfCoordinates(context, x + 4 * g, y, _mm_loadu_ps(u + 4 * g), _mm_loadu_ps(v + 4 * g), nullptr, rgba);
+		_mm_storeu_si128(reinterpret_cast<__m128i *>(words + 4 * g), RasterSampling::Four::PackPixels(rgba));
+	}
+}
+
+// The material system's full-screen quad over the viewport.
+void FullScreenQuad(std::vector<RasterVertex> &vertices, std::vector<int> &indices)
+{
+	const float corners[4][4] = {{-1, 1, 0, 0}, {1, 1, 1, 0}, {1, -1, 1, 1}, {-1, -1, 0, 1}};
+	vertices.clear();
+	for (const auto &corner : corners)
+	{
+		RasterVertex v = {};
+		v.m_Clip[0] = corner[0];
+		v.m_Clip[1] = corner[1];
+		v.m_Clip[3] = 1.0f;
+		v.m_TexCoord[0] = corner[2];
+		v.m_TexCoord[1] = corner[3];
+		v.m_Color[0] = v.m_Color[1] = v.m_Color[2] = v.m_Color[3] = 1.0f;
+		vertices.push_back(v);
+	}
+	indices = {0, 1, 2, 0, 2, 3};
+}
+} // namespace
+
+// A full-screen quad over a viewport of power-of-two sides is drawn as a
+// screen pass, with the pixels (and count) the fill gives, pixels outside
+// the viewport untouched; at other sides the fill draws it.
+TEST(Rasterizer, ScreenPassesGiveTheFillsPixels)
+{
+	const struct
+	{
+		int surfaceWidth, surfaceHeight, x, y, width, height;
+		bool pass;
+	} cases[] = {
+		{1024, 512, 0, 0, 1024, 512, true},
+		{80, 40, 8, 4, 64, 32, true},
+		{80, 40, 0, 0, 16, 16, true},
+		{80, 40, 4, 2, 4, 1, true},
+		{80, 40, 0, 0, 80, 40, false},
+		{80, 40, 40, 0, 64, 32, false},
+	};
+	std::vector<RasterVertex> vertices;
+	std::vector<int> indices;
+	FullScreenQuad(vertices, indices);
+	RasterProgram program;
+	program.m_pShadeFour = BitsOfCoordinates;
+	program.m_pShadeBlock = CountedBlock;
+	for (const auto &c : cases)
+	{
+		RasterState state;
+		state.m_nViewX = c.x;
+		state.m_nViewY = c.y;
+		state.m_nViewWidth = c.width;
+		state.m_nViewHeight = c.height;
+		state.m_bDepthTest = state.m_bDepthWrite = false;
+		state.m_pProgram = &program;
+		std::vector<uint8> pixels[2];
+		int64 passed[2];
+		for (int direct = 0; direct < 2; ++direct)
+		{
+			pixels[direct].resize(static_cast<size_t>(c.surfaceWidth) * c.surfaceHeight * 4);
+			for (size_t i = 0; i < pixels[direct].size(); ++i)
+				pixels[direct][i] = static_cast<uint8>(i * 7);
+			CRasterizer raster;
+			raster.SetThreads(3);
+			raster.SetScreenPasses(direct != 0);
+			g_nBlockCalls = 0;
+			const RasterSurface surface = {pixels[direct].data(), nullptr, c.surfaceWidth, c.surfaceHeight};
+			passed[direct] = raster.DrawTriangles(surface, state, vertices.data(), indices.data(), 2);
+			EXPECT_EQ(g_nBlockCalls > 0, direct && c.pass) << c.width << "x" << c.height;
+		}
+		EXPECT_EQ(passed[0], passed[1]) << c.width << "x" << c.height;
+		EXPECT_TRUE(pixels[0] == pixels[1]) << c.width << "x" << c.height << " at " << c.x << "," << c.y;
+	}
+}
+
+// A program's run form takes a row's covered groups in runs (longer than
+// one run of the fill's, partial at the edges): the pixels and the count are
+// those of the four form, over triangles of any slope.
+TEST(Rasterizer, RunsOfGroupsGiveTheFourFormsPixels)
+{
+	constexpr int WIDTH = 320, HEIGHT = 24;
+	std::vector<RasterVertex> vertices;
+	std::vector<int> indices;
+	const float corners[][2] = {{-3.5f, 1.2f}, {317.3f, -2.0f}, {150.2f, 25.0f}, {2.0f, 23.9f}, {318.0f, 20.1f}};
+	for (const auto &corner : corners)
+	{
+		RasterVertex v = {};
+		v.m_Clip[0] = corner[0] / WIDTH * 2.0f - 1.0f;
+		v.m_Clip[1] = 1.0f - corner[1] / HEIGHT * 2.0f;
+		v.m_Clip[2] = 0.5f;
+		v.m_Clip[3] = 1.0f + corner[0] / 400.0f;
+		v.m_TexCoord[0] = corner[0] / 97.0f;
+		v.m_TexCoord[1] = corner[1] / 13.0f;
+		vertices.push_back(v);
+	}
+	indices = {0, 1, 2, 0, 2, 3, 1, 4, 2};
+	RasterProgram four, run;
+	four.m_pShadeFour = run.m_pShadeFour = BitsOfCoordinates;
+	run.m_pShadeRun = BitsOfCoordinatesRun;
+	std::vector<uint8> pixels[2];
+	int64 passed[2];
+	const RasterProgram *programs[2] = {&four, &run};
+	for (int i = 0; i < 2; ++i)
+	{
+		RasterState state;
+		state.m_nViewWidth = WIDTH;
+		state.m_nViewHeight = HEIGHT;
+		state.m_bDepthTest = state.m_bDepthWrite = false;
+		state.m_pProgram = programs[i];
+		pixels[i].assign(static_cast<size_t>(WIDTH) * HEIGHT * 4, 0x5A);
+		std::vector<float> depth(static_cast<size_t>(WIDTH) * HEIGHT, 1.0f);
+		CRasterizer raster;
+		passed[i] = raster.DrawTriangles({pixels[i].data(), depth.data(), WIDTH, HEIGHT}, state, vertices.data(),
+			indices.data(), 3);
+	}
+	EXPECT_GT(passed[0], WIDTH * HEIGHT / 2);
+	EXPECT_EQ(passed[0], passed[1]);
+	EXPECT_TRUE(pixels[0] == pixels[1]);
 }

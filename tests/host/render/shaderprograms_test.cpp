@@ -1,8 +1,10 @@
 // The host's programs by name and its own exp2/log2.
 #include "host/render/shaderprograms.h"
+#include "host/render/rastersampling.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -266,4 +268,136 @@ TEST(HostShaderPrograms, TexelCentreSamplesGiveTheSameBitsFromConvertedTexels)
 		}
 		EXPECT_GT(compared, 100);
 	}
+}
+
+namespace
+{
+// The words the rasteriser writes for four pixels of a program's four form.
+void FourFormWords(HostPixelProgramFour four, const HostProgramInputs &inputs, int x, int y, const float *u,
+	const float *v, int32 *words)
+{
+	const __m128 white[4] = {_mm_set1_ps(1.0f), _mm_set1_ps(1.0f), _mm_set1_ps(1.0f), _mm_set1_ps(1.0f)};
+	__m128 rgba[4];
+	four(&inputs, x, y, _mm_loadu_ps(u), _mm_loadu_ps(v), white, rgba);
+	_mm_storeu_si128(reinterpret_cast<__m128i *>(words), RasterSampling::Four::PackPixels(rgba));
+}
+} // namespace
+
+// The block forms (over a full-screen pass's columns and rows) and the run
+// forms (over any coordinates) give the bytes of the four-pixel form: over
+// sources with and without their texels as floats, clamped and wrapped,
+// blur taps on texel centres (the block drawn) and off them, and a size the
+// block form leaves to the four form (nothing written then).
+TEST(HostShaderPrograms, BlockAndRunFormsGiveTheBytesOfTheFourPixelForm)
+{
+	struct Texture
+	{
+		int width, height;
+		bool clamp;
+	};
+	const Texture textures[] = {{64, 32, true}, {32, 16, false}, {40, 30, false}};
+	uint32 seed = 4242;
+	auto next = [&seed] {
+		seed = seed * 1664525u + 1013904223u;
+		return seed >> 8;
+	};
+	int blocksDrawn = 0, runs = 0;
+	for (const Texture &texture : textures)
+	{
+		std::vector<uint8> texels(static_cast<size_t>(texture.width) * texture.height * 4);
+		for (uint8 &byte : texels)
+			byte = static_cast<uint8>(next());
+		std::vector<float> unit(texels.size());
+		RasterTexture source{texels.data(), texture.width, texture.height, 1, texture.clamp};
+		for (bool converted : {false, true})
+		{
+			for (float iteration : {1.0f, 3.0f})
+			{
+				HostProgramInputs inputs;
+				for (int s = 0; s < HostProgramInputs::SAMPLERS; ++s)
+				{
+					inputs.m_bBound[s] = true;
+					inputs.m_Samplers[s].Prepare(source);
+				}
+				if (converted)
+				{
+					inputs.m_Samplers[0].MakeUnitTexels(0, texture.height, unit.data());
+					inputs.m_Samplers[0].m_pUnit = unit.data();
+				}
+				const float pixel[4] = {1.0f / texture.width, 1.0f / texture.height, iteration, 0.0f};
+				memcpy(inputs.m_PixelConstants[0], pixel, sizeof(pixel));
+				const float noise0[4] = {3.0f, 0.5f, 0.0f, 0.25f}, noise1[4] = {-0.5f, 2.0f, 0.0f, 0.125f};
+				memcpy(inputs.m_VertexConstants[38], noise0, sizeof(noise0));
+				memcpy(inputs.m_VertexConstants[39], noise1, sizeof(noise1));
+				for (const char *name : {"zyrkaven_camfx_blur_ps20", "zyrkaven_camfx_brightpass_ps20",
+						 "zyrkaven_nightvision_brightpass_ps20", "zyrkaven_nightvision_nv_ps20"})
+				{
+					const HostPixelProgram one = FindPixelProgram(name);
+					const HostPixelProgramFour four = FindPixelProgramFour(one);
+					ASSERT_NE(four, nullptr) << name;
+					if (const HostPixelProgramBlock block = FindPixelProgramBlock(one))
+					{
+						// A pass of the source's size (taps on centres) and of
+						// half its width (off them), from column 8 and row 5.
+						for (const int columns : {texture.width, texture.width / 2})
+						{
+							const int rows = 16;
+							std::vector<float> u(static_cast<size_t>(columns)), v(rows);
+							for (int i = 0; i < columns; ++i)
+								u[static_cast<size_t>(i)] = static_cast<float>(2 * i + 1) / static_cast<float>(2 * columns);
+							for (int j = 0; j < rows; ++j)
+								v[static_cast<size_t>(j)] = static_cast<float>(2 * j + 1) / static_cast<float>(2 * texture.height);
+							const size_t stride = static_cast<size_t>(columns) * 4 + 12;
+							std::vector<uint8> pixels(stride * rows, 0xCD);
+							if (!block(&inputs, 8, 8 + columns, 5, 5 + rows, u.data(), v.data(), pixels.data(), stride))
+							{
+								EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](uint8 b) { return b == 0xCD; }))
+									<< name;
+								continue;
+							}
+							++blocksDrawn;
+							for (int j = 0; j < rows; ++j)
+							{
+								for (int i = 0; i < columns; i += 4)
+								{
+									const float vs[4] = {v[static_cast<size_t>(j)], v[static_cast<size_t>(j)],
+										v[static_cast<size_t>(j)], v[static_cast<size_t>(j)]};
+									int32 words[4];
+									FourFormWords(four, inputs, 8 + i, 5 + j, &u[static_cast<size_t>(i)], vs, words);
+									ASSERT_EQ(memcmp(words, &pixels[static_cast<size_t>(j) * stride + static_cast<size_t>(i) * 4], 16), 0)
+										<< name << " " << texture.width << "x" << texture.height << " columns " << columns
+										<< " at " << i << "," << j;
+								}
+							}
+						}
+					}
+					if (const HostPixelProgramRun run = FindPixelProgramRun(one))
+					{
+						// Runs of 1 to 40 groups, coordinates on and off centres.
+						for (int groups : {1, 7, 40})
+						{
+							std::vector<float> u(static_cast<size_t>(groups) * 4), v(u.size());
+							for (size_t k = 0; k < u.size(); ++k)
+							{
+								u[k] = k % 3 ? static_cast<float>(next() % 30000) / 10000.0f - 1.0f
+											 : (static_cast<float>(k) + 0.5f) / static_cast<float>(texture.width);
+								v[k] = static_cast<float>(next() % 30000) / 10000.0f - 1.0f;
+							}
+							std::vector<int32> words(u.size());
+							run(&inputs, 0, 2, groups, u.data(), v.data(), words.data());
+							++runs;
+							for (int g = 0; g < groups; ++g)
+							{
+								int32 expected[4];
+								FourFormWords(four, inputs, 4 * g, 2, &u[4 * static_cast<size_t>(g)], &v[4 * static_cast<size_t>(g)], expected);
+								ASSERT_EQ(memcmp(expected, &words[4 * static_cast<size_t>(g)], 16), 0) << name << " group " << g;
+							}
+						}
+					}
+				}
+			}
+		}
+	}
+	EXPECT_GE(blocksDrawn, 8);
+	EXPECT_GT(runs, 0);
 }
