@@ -13,6 +13,7 @@
 #include "server/core/entity/baseentity.h"
 #include "game_shared/entity/collisionproperty.h"
 #include "game_shared/physics/physicsglue.h"
+#include "game_shared/sound/soundenvelope.h"
 #include "server/core/gameinterface.h"
 #include "server/core/util/entityutils.h"
 #include "server/game/gamerules.h"
@@ -411,6 +412,38 @@ bool CCollisionEvent::GetTriggerEvent(TriggerEvent *event, CBaseEntity *trigger)
 		return false;
 	*event = m_CurrentTrigger;
 	return true;
+}
+
+void CCollisionEvent::RemoveEntityRecords(CBaseEntity *entity)
+{
+	if (!entity)
+		return;
+	for (int i = m_TouchEvents.Count() - 1; i >= 0; --i)
+	{
+		if (m_TouchEvents[i].pEntity0 == entity || m_TouchEvents[i].pEntity1 == entity)
+			m_TouchEvents.Remove(i);
+	}
+	for (int i = m_DamageEvents.Count() - 1; i >= 0; --i)
+	{
+		if (m_DamageEvents[i].pEntity == entity)
+			m_DamageEvents.Remove(i);
+	}
+	for (int i = m_FluidEvents.Count() - 1; i >= 0; --i)
+	{
+		if (m_FluidEvents[i].pEntity == entity)
+			m_FluidEvents.FastRemove(i);
+	}
+	for (FrictionSound &slot : m_FrictionSounds)
+	{
+		if (slot.pObject != entity)
+			continue;
+		if (slot.patch)
+			CSoundEnvelopeController::Instance().DestroyPatch(slot.patch);
+		slot.patch = nullptr;
+		slot.pObject = nullptr;
+	}
+	if (m_CurrentTrigger.pTriggerEntity == entity || m_CurrentTrigger.pEntity == entity)
+		memset(&m_CurrentTrigger, 0, sizeof(m_CurrentTrigger));
 }
 
 void CCollisionEvent::DispatchTouchEvents()

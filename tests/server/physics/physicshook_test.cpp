@@ -704,6 +704,26 @@ TEST_F(PhysicsSpineTest, ARemovalQueuedTwiceHappensOnce)
 	EXPECT_EQ(g_CollisionEvents.QueuedRemovalCount(), 0);
 }
 
+TEST_F(PhysicsSpineTest, AnEntityDestroyedBeforeTheStepEndsGetsNothingItQueued)
+{
+	CPhysicsEntity *attacker = m_Context.Finish(new CPhysicsEntity, "phys_test");
+	CPhysicsEntity *gone = m_Context.Finish(new CPhysicsEntity, "phys_test");
+	CPhysicsEntity *kept = m_Context.Finish(new CPhysicsEntity, "phys_test");
+	for (CPhysicsEntity *victim : {gone, kept})
+	{
+		victim->StoreTakeDamageMode(2);
+		g_CollisionEvents.QueueDamage(victim, CTakeDamageInfo(attacker, attacker, 3.0f, DMG_GENERIC), nullptr, false,
+			Vector(0.0f, 0.0f, 0.0f), Vector(0.0f, 0.0f, 0.0f));
+		g_CollisionEvents.TimeSinceFluidEvent(victim);
+	}
+	ASSERT_EQ(g_CollisionEvents.FluidEventCount(), 2);
+	UTIL_DeleteEntityNow(gone);
+	EXPECT_EQ(g_CollisionEvents.FluidEventCount(), 1);
+	// Under the address sanitizer a record left behind is a use after free.
+	g_CollisionEvents.ApplyQueuedDamage();
+	EXPECT_EQ(kept->m_flDamage, 3.0f);
+}
+
 // ---------------------------------------------------------------------------
 // Sounds and shakes
 
