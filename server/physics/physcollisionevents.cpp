@@ -418,15 +418,19 @@ void CCollisionEvent::RemoveEntityRecords(CBaseEntity *entity)
 {
 	if (!entity)
 		return;
-	for (int i = m_TouchEvents.Count() - 1; i >= 0; --i)
+	// Touches and damage are cleared in place, not removed: the entity may
+	// go while those very lists are being walked (a touch or a hit that
+	// deletes it), and the walks go by index.
+	for (int i = 0; i < m_TouchEvents.Count(); ++i)
 	{
-		if (m_TouchEvents[i].pEntity0 == entity || m_TouchEvents[i].pEntity1 == entity)
-			m_TouchEvents.Remove(i);
+		TouchEvent &event = m_TouchEvents[i];
+		if (event.pEntity0 == entity || event.pEntity1 == entity)
+			event.pEntity0 = event.pEntity1 = nullptr;
 	}
-	for (int i = m_DamageEvents.Count() - 1; i >= 0; --i)
+	for (int i = 0; i < m_DamageEvents.Count(); ++i)
 	{
 		if (m_DamageEvents[i].pEntity == entity)
-			m_DamageEvents.Remove(i);
+			m_DamageEvents[i].pEntity = nullptr;
 	}
 	for (int i = m_FluidEvents.Count() - 1; i >= 0; --i)
 	{
@@ -453,6 +457,8 @@ void CCollisionEvent::DispatchTouchEvents()
 	for (int i = 0; i < m_TouchEvents.Count(); ++i)
 	{
 		const TouchEvent event = m_TouchEvents[i];
+		if (!event.pEntity0 || !event.pEntity1)
+			continue;
 		if (event.touchType == 0)
 			DispatchStartTouch(event.pEntity0, event.pEntity1, event.endPoint, event.normal);
 		else
@@ -783,6 +789,8 @@ void CCollisionEvent::ApplyQueuedDamage()
 		// A copy: damage applied here may queue more (a prop breaking into
 		// pieces), which can move the list.
 		const DamageEvent event = m_DamageEvents[i];
+		if (!event.pEntity)
+			continue;
 		const int before = EntityState(event.pEntity);
 		event.pEntity->TakeDamage(event.info);
 		const int after = EntityState(event.pEntity);
