@@ -61,7 +61,10 @@ void ApplyPendingMultiDamage()
 	// Temp entities sent while the damage applies go to every client, the
 	// predicting one included; the other prediction systems (the effects
 	// interface) keep their predicting player.
-	CBaseEntity *host = g_TempEntsSystem.GetPredictingPlayer();
+	// The stored host itself is kept, not what it counts as now: with the
+	// filtering suspended that is none, and putting none back would lose the
+	// host for when the filtering resumes.
+	CBaseEntity *host = g_TempEntsSystem.m_pPredictingPlayer;
 	g_TempEntsSystem.m_pPredictingPlayer = nullptr;
 	target->TakeDamage(g_MultiDamage);
 	g_TempEntsSystem.m_pPredictingPlayer = host;

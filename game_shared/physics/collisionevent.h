@@ -139,6 +139,10 @@ private:
 	int FluidEventCount() const { return m_FluidEvents.Count(); }
 	// Empties every list (a new level; tests).
 	void Reset();
+	// Drops every pending record that names the entity (its touches, queued
+	// damage, fluid window, scrape sound and the trigger event being
+	// dispatched): called as it is destroyed, so nothing later reaches it.
+	void RemoveEntityRecords(CBaseEntity *entity);
 
 	FrictionSound *FindFrictionSound(CBaseEntity *entity);
 	FrictionSound m_FrictionSounds[MAX_FRICTION_SOUNDS];

@@ -13,6 +13,7 @@
 #include "server/core/entity/baseentity.h"
 #include "game_shared/entity/collisionproperty.h"
 #include "game_shared/physics/physicsglue.h"
+#include "game_shared/sound/soundenvelope.h"
 #include "server/core/gameinterface.h"
 #include "server/core/util/entityutils.h"
 #include "server/game/gamerules.h"
@@ -413,6 +414,42 @@ bool CCollisionEvent::GetTriggerEvent(TriggerEvent *event, CBaseEntity *trigger)
 	return true;
 }
 
+void CCollisionEvent::RemoveEntityRecords(CBaseEntity *entity)
+{
+	if (!entity)
+		return;
+	// Touches and damage are cleared in place, not removed: the entity may
+	// go while those very lists are being walked (a touch or a hit that
+	// deletes it), and the walks go by index.
+	for (int i = 0; i < m_TouchEvents.Count(); ++i)
+	{
+		TouchEvent &event = m_TouchEvents[i];
+		if (event.pEntity0 == entity || event.pEntity1 == entity)
+			event.pEntity0 = event.pEntity1 = nullptr;
+	}
+	for (int i = 0; i < m_DamageEvents.Count(); ++i)
+	{
+		if (m_DamageEvents[i].pEntity == entity)
+			m_DamageEvents[i].pEntity = nullptr;
+	}
+	for (int i = m_FluidEvents.Count() - 1; i >= 0; --i)
+	{
+		if (m_FluidEvents[i].pEntity == entity)
+			m_FluidEvents.FastRemove(i);
+	}
+	for (FrictionSound &slot : m_FrictionSounds)
+	{
+		if (slot.pObject != entity)
+			continue;
+		if (slot.patch)
+			CSoundEnvelopeController::Instance().DestroyPatch(slot.patch);
+		slot.patch = nullptr;
+		slot.pObject = nullptr;
+	}
+	if (m_CurrentTrigger.pTriggerEntity == entity || m_CurrentTrigger.pEntity == entity)
+		memset(&m_CurrentTrigger, 0, sizeof(m_CurrentTrigger));
+}
+
 void CCollisionEvent::DispatchTouchEvents()
 {
 	const bool old = m_bBufferTouches;
@@ -420,6 +457,8 @@ void CCollisionEvent::DispatchTouchEvents()
 	for (int i = 0; i < m_TouchEvents.Count(); ++i)
 	{
 		const TouchEvent event = m_TouchEvents[i];
+		if (!event.pEntity0 || !event.pEntity1)
+			continue;
 		if (event.touchType == 0)
 			DispatchStartTouch(event.pEntity0, event.pEntity1, event.endPoint, event.normal);
 		else
@@ -750,6 +789,8 @@ void CCollisionEvent::ApplyQueuedDamage()
 		// A copy: damage applied here may queue more (a prop breaking into
 		// pieces), which can move the list.
 		const DamageEvent event = m_DamageEvents[i];
+		if (!event.pEntity)
+			continue;
 		const int before = EntityState(event.pEntity);
 		event.pEntity->TakeDamage(event.info);
 		const int after = EntityState(event.pEntity);

@@ -56,14 +56,6 @@ bool CanSee(CBaseEntity *looker, const Vector &start, CBaseEntity *entity)
 	return trace.m_flFraction == 1.0f || trace.m_pEnt == entity;
 }
 
-void StoreBaseVelocity(CBaseEntity *entity, const Vector &velocity)
-{
-	if (entity->m_vecBaseVelocity == velocity)
-		return;
-	entity->BaseVelocityChangedAt(&entity->m_vecBaseVelocity);
-	entity->m_vecBaseVelocity = velocity;
-}
-
 // Pushes a walking entity through its base velocity: several pushes in one
 // tick add up; an upward push lifts it off the ground.
 void PushThroughBaseVelocity(CBaseEntity *entity, Vector push)

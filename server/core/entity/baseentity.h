@@ -1235,6 +1235,8 @@ void TraceEntityMove(CBaseEntity *entity, const Vector &start, const Vector &end
 int ClipVelocityToPlane(const Vector &in, const Vector &normal, Vector &out, float overbounce);
 // "sv_gravity" times the entity's gravity scale (0 counts as 1).
 float EffectiveGravity(CBaseEntity *entity);
+// Sets the base velocity; a change goes through BaseVelocityChangedAt first.
+void StoreBaseVelocity(CBaseEntity *entity, const Vector &velocity);
 
 // ---------------------------------------------------------------------------
 // Touch and ground links (baseentity_touch.cpp). The records touchlink_t and

@@ -15,6 +15,7 @@
 #include "server/core/level/entitylistsystems.h"
 #include "server/core/level/globalstate.h"
 #include "server/core/level/mapentities.h"
+#include "server/physics/physcollisionevents.h"
 #include "server/core/util/entityutils.h"
 #include "tier0/dbg.h"
 #include "tier1/mathlib.h"
@@ -122,6 +123,9 @@ CBaseEntity::CBaseEntity(bool serverOnly)
 
 CBaseEntity::~CBaseEntity()
 {
+	// Touches, damage and sounds the physics step queued for it must not
+	// reach it after it is gone.
+	g_CollisionEvents.RemoveEntityRecords(this);
 	ReleasePhysicsObject();
 	// The entities it touches end their touches with it; what stands on it
 	// loses its link (its own step clears its on-ground flag).

@@ -1,8 +1,10 @@
 // Debug displays of an entity: the overlay text, the message log, and the
 // shapes its debug-overlay bits select.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "engine/iphysicscollision.h"
 #include "engine/ivphysics.h"
 #include "engine/icollideable.h"
 #include "game_shared/util/gametime.h"
@@ -14,6 +16,7 @@
 #include "server/core/util/entityutils.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
+#include "tier1/angles.h"
 #include "tier1/matrix3x4.h"
 #include "tier1/strtools.h"
 
@@ -132,8 +135,31 @@ void CBaseEntity::DrawDebugShapes()
 		Vector origin;
 		QAngle angles;
 		object->GetPosition(&origin, &angles);
-		DebugDraw::Cross(origin, 12.0f, 255, 0, 0, false, 0.0f);
+		const CPhysCollide *model = object->GetCollisionModel();
+		Vector massCentre = origin;
+		if (model && g_pCollisionModels)
+		{
+			Vector localCentre;
+			g_pCollisionModels->CollideGetMassCenter(model, &localCentre);
+			object->LocalToWorld(&massCentre, localCentre);
+		}
+		DebugDraw::Cross(massCentre, 12.0f, 255, 0, 0, false, 0.0f);
 		DrawPhysicsContacts(object);
+		// An object that has drifted from its entity shows where it really is.
+		if (m_MoveType != MOVETYPE_VPHYSICS && model && g_pCollisionModels)
+		{
+			const QAngle &entityAngles = CurrentAbsAngles();
+			bool apart = (origin - CurrentAbsOrigin()).Length() > 2.0f;
+			for (int i = 0; i < 3 && !apart; i++)
+				apart = fabsf(AngleDelta(angles[i], entityAngles[i])) > 2.0f;
+			if (apart)
+			{
+				Vector mins, maxs;
+				g_pCollisionModels->CollisionModelBounds(model, Vector(0.0f, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f),
+					&mins, &maxs);
+				DebugDraw::OrientedBox(origin, mins, maxs, angles, 255, 255, 0, 16, 0.0f);
+			}
+		}
 	}
 	if ((m_debugOverlays & OVERLAY_SHOW_BLOCKSLOS) && !(m_iEFlags & kDontBlockLos))
 		DebugDraw::EntityBox(this, 255, 255, 255, 0, 0.0f);

@@ -366,10 +366,10 @@ void CBaseEntity::AttachToParent(CBaseEntity *parent, int attachment)
 
 	if (m_pPhysicsObject && m_pPhysicsObject->IsStatic())
 	{
-		// A static object can't follow a parent. Its replacement, a shadow
-		// without movement or rotation, is built by the physics glue, which
-		// comes with the physics code.
+		// A static object can't follow a parent: a shadow that the hierarchy
+		// drives takes its place.
 		ReleasePhysicsObject();
+		CreatePhysicsShadow(false, false, nullptr);
 	}
 	RefreshCollisionRules();
 }

@@ -16,10 +16,6 @@
 #include "server/physics/physicshook.h"
 #include "tier0/dbg.h"
 
-// Sets the base velocity, noting the change for the network
-// (game_shared/entity/baseentity_movement.cpp).
-void StoreBaseVelocity(CBaseEntity *entity, const Vector &velocity);
-
 // Registered for the profiler's entity scope; nothing reads it.
 ConVar vprof_scope_entity_gamephys("vprof_scope_entity_gamephys", "0", 0);
 

@@ -291,7 +291,7 @@ void CBaseEntity::AddHalfGravity(float dt)
 	velocity.z -= EffectiveGravity(this) * dt * 0.5f;
 	velocity.z += m_vecBaseVelocity.z * gpGlobals->m_flFrameTime;
 	SetAbsoluteVelocity(velocity);
-	m_vecBaseVelocity.z = 0.0f;
+	StoreBaseVelocity(this, Vector(m_vecBaseVelocity.x, m_vecBaseVelocity.y, 0.0f));
 	SanitizeMotion();
 }
 

@@ -28,14 +28,6 @@ Vector ForwardOf(const QAngle &angles)
 	AnglesToForward(QAngle(angles.x, angles.y, 0.0f), forward);
 	return forward;
 }
-
-void StoreEntityBaseVelocity(CBaseEntity *entity, const Vector &velocity)
-{
-	if (entity->m_vecBaseVelocity == velocity)
-		return;
-	entity->BaseVelocityChangedAt(&entity->m_vecBaseVelocity);
-	entity->m_vecBaseVelocity = velocity;
-}
 } // namespace
 
 BEGIN_DATADESC(CTriggerPush)
@@ -121,7 +113,7 @@ void CTriggerPush::HandleTouch(CBaseEntity *other)
 		origin.z += 1.0f;
 		other->SetAbsoluteOrigin(origin);
 	}
-	StoreEntityBaseVelocity(other, push);
+	StoreBaseVelocity(other, push);
 	other->AddEntityFlags(FL_BASEVELOCITY);
 }
 

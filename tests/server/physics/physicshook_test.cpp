@@ -704,6 +704,50 @@ TEST_F(PhysicsSpineTest, ARemovalQueuedTwiceHappensOnce)
 	EXPECT_EQ(g_CollisionEvents.QueuedRemovalCount(), 0);
 }
 
+namespace
+{
+// Deletes another entity at once when it is hit.
+class CDeletingEntity : public CPhysicsEntity
+{
+public:
+	int ApplyDamage(const CTakeDamageInfo &info) override
+	{
+		CPhysicsEntity::ApplyDamage(info);
+		UTIL_DeleteEntityNow(m_pDoomed);
+		m_pDoomed = nullptr;
+		return 1;
+	}
+	CBaseEntity *m_pDoomed = nullptr;
+};
+} // namespace
+
+TEST_F(PhysicsSpineTest, AnEntityDestroyedBeforeTheStepEndsGetsNothingItQueued)
+{
+	// Deleted before the queue is delivered, and deleted by an earlier hit
+	// of the same delivery: its records go, the others' stay in order.
+	CPhysicsEntity *attacker = m_Context.Finish(new CPhysicsEntity, "phys_test");
+	CPhysicsEntity *goneBefore = m_Context.Finish(new CPhysicsEntity, "phys_test");
+	CDeletingEntity *deleter = m_Context.Finish(new CDeletingEntity, "phys_test");
+	CPhysicsEntity *goneDuring = m_Context.Finish(new CPhysicsEntity, "phys_test");
+	CPhysicsEntity *kept = m_Context.Finish(new CPhysicsEntity, "phys_test");
+	deleter->m_pDoomed = goneDuring;
+	for (CPhysicsEntity *victim : {goneBefore, static_cast<CPhysicsEntity *>(deleter), goneDuring, kept})
+	{
+		victim->StoreTakeDamageMode(2);
+		g_CollisionEvents.QueueDamage(victim, CTakeDamageInfo(attacker, attacker, 3.0f, DMG_GENERIC), nullptr, false,
+			Vector(0.0f, 0.0f, 0.0f), Vector(0.0f, 0.0f, 0.0f));
+		g_CollisionEvents.TimeSinceFluidEvent(victim);
+	}
+	ASSERT_EQ(g_CollisionEvents.FluidEventCount(), 4);
+	UTIL_DeleteEntityNow(goneBefore);
+	EXPECT_EQ(g_CollisionEvents.FluidEventCount(), 3);
+	// Under the address sanitizer a record left behind is a use after free.
+	g_CollisionEvents.ApplyQueuedDamage();
+	EXPECT_EQ(deleter->m_flDamage, 3.0f);
+	EXPECT_EQ(kept->m_flDamage, 3.0f);
+	EXPECT_EQ(g_CollisionEvents.FluidEventCount(), 2);
+}
+
 // ---------------------------------------------------------------------------
 // Sounds and shakes
 

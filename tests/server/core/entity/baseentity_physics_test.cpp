@@ -312,6 +312,15 @@ TEST_F(PhysicsBindingTest, StaticObjectsAndParentedShadows)
 	// Nothing for an entity that is not solid.
 	CPhysProbe *ghost = Make();
 	EXPECT_EQ(ghost->CreateStaticPhysicsObject(), nullptr);
+
+	// A static object already made is replaced by a shadow when the entity
+	// gets a parent: the static one could not follow it.
+	CPhysProbe *lamp = MakeBox(Vector(0.0f, 0.0f, 50.0f), Vector(-2.0f, -2.0f, 0.0f), Vector(2.0f, 2.0f, 4.0f));
+	ASSERT_NE(lamp->CreateStaticPhysicsObject(), nullptr);
+	lamp->AttachToParent(carrier, -1);
+	ASSERT_NE(lamp->PhysicsObject(), nullptr);
+	EXPECT_FALSE(lamp->PhysicsObject()->IsStatic());
+	EXPECT_NE(lamp->PhysicsObject()->GetShadowController(), nullptr);
 }
 
 TEST_F(PhysicsBindingTest, OverwritingAnObjectIsReported)

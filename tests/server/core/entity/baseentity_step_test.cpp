@@ -86,6 +86,7 @@ public:
 			ScheduleThink(TickToTime(gpGlobals->m_nTickCount + m_nThinkTicks));
 	}
 	bool IsNonPlayerCharacter() override { return m_bNpc; }
+	void BaseVelocityChangedAt(const void *field) override { m_nBaseVelocityNotices++; }
 	void HandleTouch(CBaseEntity *other) override
 	{
 		m_nTouches++;
@@ -97,6 +98,7 @@ public:
 	int m_nThinkTicks = 0;
 	int m_nThinks = 0;
 	int m_nTouches = 0;
+	int m_nBaseVelocityNotices = 0;
 	bool m_bNpc = false;
 	bool m_bRemoveOnTouch = false;
 };
@@ -339,7 +341,8 @@ TEST_F(StepMovementTest, MoverWaitsForItsThinkAndThenIntegratesTheWholeInterval)
 TEST_F(StepMovementTest, HalfGravityAndWhoFalls)
 {
 	// Half a step of gravity (800, the entity's scale with 0 counting as 1),
-	// plus the base velocity's z over the frame time, which is then spent.
+	// plus the base velocity's z over the frame time, which is then spent
+	// (a change of the base velocity is announced, as for any networked field).
 	struct GravityCase
 	{
 		float gravityScale;
@@ -360,6 +363,7 @@ TEST_F(StepMovementTest, HalfGravityAndWhoFalls)
 		entity->AddHalfGravity(0.1f);
 		EXPECT_NEAR(entity->CurrentAbsVelocity().z, c.expectedZ, 1e-4f) << c.gravityScale << " " << c.baseZ;
 		EXPECT_EQ(entity->m_vecBaseVelocity.z, 0.0f);
+		EXPECT_EQ(entity->m_nBaseVelocityNotices, c.baseZ != 0.0f ? 1 : 0) << c.gravityScale << " " << c.baseZ;
 		UTIL_RemoveEntity(entity);
 		gEntList.CleanupDeleteList();
 	}

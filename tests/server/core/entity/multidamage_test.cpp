@@ -2,6 +2,7 @@
 // push a bullet's ammunition gives.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "game_shared/entity/takedamageinfo.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
+#include "server/effects/tempentssystem.h"
 #include "game_shared/ammodef.h"
 #include "spewcapture.h"
 
@@ -24,9 +26,12 @@ public:
 	int ApplyDamage(const CTakeDamageInfo &info) override
 	{
 		m_Taken.push_back(info);
+		if (m_OnDamage)
+			m_OnDamage();
 		return 1;
 	}
 	std::vector<CTakeDamageInfo> m_Taken;
+	std::function<void()> m_OnDamage;
 };
 
 class MultiDamageTest : public EntityTest<>
@@ -87,6 +92,28 @@ TEST_F(MultiDamageTest, ASecondTargetAppliesTheFirstBeforeStarting)
 	EXPECT_FLOAT_EQ(g_MultiDamage.GetDamage(), 4.0f);
 	AddMultiDamage(CTakeDamageInfo(attacker, nullptr, 1.0f, DMG_BULLET), nullptr);
 	EXPECT_FLOAT_EQ(g_MultiDamage.GetDamage(), 4.0f);
+}
+
+TEST_F(MultiDamageTest, TheDamageReachesThePredictingPlayerAndLeavesItsHostInPlace)
+{
+	// Temp entities the damage sends go to everyone while it applies; the
+	// host is back afterwards, also when the filtering was suspended then.
+	CDamageTaker *attacker = Make();
+	CDamageTaker *host = Make();
+	CDamageTaker *target = Make();
+	CBaseEntity *hostDuringDamage = host;
+	target->m_OnDamage = [&]() { hostDuringDamage = g_TempEntsSystem.m_pPredictingPlayer; };
+	for (const int suspended : {0, 1})
+	{
+		g_TempEntsSystem.m_pPredictingPlayer = host;
+		g_TempEntsSystem.m_nFilteringSuspended = suspended;
+		AddMultiDamage(CTakeDamageInfo(attacker, nullptr, Vector(1, 0, 0), Vector(1, 1, 1), 5.0f, DMG_BULLET), target);
+		ApplyPendingMultiDamage();
+		EXPECT_EQ(hostDuringDamage, nullptr) << suspended;
+		EXPECT_EQ(g_TempEntsSystem.m_pPredictingPlayer, host) << suspended;
+	}
+	g_TempEntsSystem.m_pPredictingPlayer = nullptr;
+	g_TempEntsSystem.m_nFilteringSuspended = 0;
 }
 
 TEST_F(MultiDamageTest, PushlessPhysicalHitsAreReportedAtMostNineTimes)
