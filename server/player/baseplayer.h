@@ -263,6 +263,9 @@ public:
 	virtual void ReleaseHeldObject(CBaseEntity *entity) {}
 	virtual float HeldObjectMass(IPhysicsObject *object) { return 0.0f; }
 	virtual void DropCarriedPhysicsObjects() {}
+	// Called when the player lands on a physics object a player holds (its
+	// physics game flag 0x4); this player does nothing about it.
+	virtual void StandOnPhysicsObject(CBaseEntity *ground) {}
 
 	// ------------------------------------------------------------------
 	// The physics shadow (baseplayer_shadow.cpp): two shadow objects of the

@@ -26,6 +26,7 @@
 #include "server/core/entity/baseentity.h"
 #include "game_shared/entity/entitydataobjects.h"
 #include "server/core/level/entitylistsystems.h"
+#include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
 #include "tier1/mempool.h"
 
@@ -547,6 +548,14 @@ void CBaseEntity::AssignGroundEntity(CBaseEntity *ground)
 	CBaseEntity *old = m_hGroundEntity.Get();
 	if (ground == old || ground == this)
 		return;
+	// A player landing on an object a player holds is told so.
+	const uint16 kPhysicsGameFlagHeld = 0x0004;
+	if (ground && IsPlayerClass() && ground->m_MoveType == MOVETYPE_VPHYSICS && ground->PhysicsObject() &&
+		(ground->PhysicsObject()->GetGameFlags() & kPhysicsGameFlagHeld))
+	{
+		if (CBasePlayer *player = ToBasePlayer(this))
+			player->StandOnPhysicsObject(ground);
+	}
 
 	const CBaseHandle handle = HandleOf(ground);
 	if (m_hGroundEntity.ToInt() != handle.ToInt())

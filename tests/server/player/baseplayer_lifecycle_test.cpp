@@ -17,6 +17,7 @@
 #include "game_shared/movement/imovehelper.h"
 #include "game_shared/usermessages.h"
 #include "game_shared/entity/takedamageinfo.h"
+#include "nullphysicsobject.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/entitylistsystems.h"
 #include "server/core/util/entityutils.h"
@@ -57,8 +58,18 @@ public:
 		m_DamageTypes.push_back(info.GetDamageType());
 		return BaseClass::ApplyDamage(info);
 	}
+	void StandOnPhysicsObject(CBaseEntity *ground) override { m_StoodOn.push_back(ground); }
 	std::vector<float> m_Damage;
 	std::vector<int> m_DamageTypes;
+	std::vector<CBaseEntity *> m_StoodOn;
+};
+
+// A physics object with the game flags the test gives it.
+class CFlaggedObject final : public CNullPhysicsObject
+{
+public:
+	uint16 GetGameFlags() const override { return m_nFlags; }
+	uint16 m_nFlags = 0;
 };
 
 class PlayerLifecycleTest : public EntityTest<>
@@ -145,6 +156,36 @@ TEST_F(PlayerLifecycleTest, NoclipAndGodModeNeverDrown)
 		Advance(1.0f);
 	}
 	EXPECT_TRUE(player->m_Damage.empty());
+}
+
+TEST_F(PlayerLifecycleTest, LandingOnAHeldPhysicsObjectIsReportedToThePlayer)
+{
+	const struct
+	{
+		int moveType;
+		uint16 gameFlags;
+		bool reported;
+	} cases[] = {
+		{MOVETYPE_VPHYSICS, 0x0004, true},
+		{MOVETYPE_VPHYSICS, 0x0001, false},  // not held
+		{MOVETYPE_NONE, 0x0004, false},      // not moved by physics
+	};
+	CRecordingPlayer *player = Player(1);
+	for (const auto &c : cases)
+	{
+		CBaseEntity *crate = Make("info_target");
+		CFlaggedObject object;
+		object.m_nFlags = c.gameFlags;
+		crate->StoreMoveType(static_cast<uint8>(c.moveType));
+		crate->m_pPhysicsObject = &object;
+		player->m_StoodOn.clear();
+		player->AssignGroundEntity(crate);
+		EXPECT_EQ(player->m_StoodOn, c.reported ? std::vector<CBaseEntity *>{crate} : std::vector<CBaseEntity *>{})
+			<< c.moveType << " " << c.gameFlags;
+		player->AssignGroundEntity(nullptr);
+		crate->m_pPhysicsObject = nullptr;
+		UTIL_RemoveEntity(crate);
+	}
 }
 
 TEST_F(PlayerLifecycleTest, ForwardOnATrainSetsItsSpeedClassAndSendsItOnce)
