@@ -643,6 +643,13 @@ TEST_F(ClientBoneSetupTest, APlantedFootRisesOntoHigherGround)
 // ---------------------------------------------------------------------------
 // What prediction and sounds ask of an animated entity.
 
+// Kept out of ClientAnimationTest's own suite so that suite keeps its place
+// in the run (a face test there depends on which flex controller name the
+// run registers first).
+class ClientAnimatingQueriesTest : public ClientAnimationTest
+{
+};
+
 namespace
 {
 bool Interpolates(C_BaseEntity *entity, const void *value)
@@ -659,7 +666,7 @@ bool Interpolates(C_BaseEntity *entity, const void *value)
 // While prediction runs an animated entity its controllers, pose parameters
 // and cycle leave the interpolation (prediction sets them); they come back
 // when it stops. Its origin stays interpolated throughout.
-TEST_F(ClientAnimationTest, PredictionTakesTheAnimationValuesOutOfInterpolation)
+TEST_F(ClientAnimatingQueriesTest, PredictionTakesTheAnimationValuesOutOfInterpolation)
 {
 	C_BaseAnimating *walker = Make("models/walker.mdl");
 	const void *animation[] = {walker->m_flEncodedController, walker->m_flPoseParameter, &walker->m_flCycle};
@@ -677,7 +684,7 @@ TEST_F(ClientAnimationTest, PredictionTakesTheAnimationValuesOutOfInterpolation)
 // A character that solves its feet (it has an inverse-kinematics state)
 // sounds from the middle of its model; another animated model from its
 // origin.
-TEST_F(ClientAnimationTest, ACharacterWithFeetOnTheGroundSoundsFromItsMiddle)
+TEST_F(ClientAnimatingQueriesTest, ACharacterWithFeetOnTheGroundSoundsFromItsMiddle)
 {
 	C_BaseAnimating *prop = Make("models/walker.mdl");
 	C_AI_BaseNPC *npc = Make<C_AI_BaseNPC>("models/walker.mdl");
