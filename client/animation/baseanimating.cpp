@@ -104,6 +104,25 @@ void C_BaseAnimating::RegisterAnimationHistories()
 	ChangeInterpolationEntry(&m_flCycle, &m_iv_flCycle, CycleHistoryFlags(m_bClientSideAnimation), true);
 }
 
+void C_BaseAnimating::RefreshAnimationHistories()
+{
+	StudioModelHeader *model = StudioHeader();
+	if (!IsPredictionActive() && !WasCreatedByPrediction() && model && model->HasVirtualModelReady())
+	{
+		RegisterAnimationHistories();
+		return;
+	}
+	DropInterpolationEntry(m_flEncodedController);
+	DropInterpolationEntry(m_flPoseParameter);
+	DropInterpolationEntry(&m_flCycle);
+}
+
+void C_BaseAnimating::SetPredictionActive(bool active)
+{
+	BaseClass::SetPredictionActive(active);
+	RefreshAnimationHistories();
+}
+
 StudioModelHeader *C_BaseAnimating::StudioHeader()
 {
 	const EngineModel *model = GetModelPointer();
@@ -123,9 +142,10 @@ void C_BaseAnimating::OnModelChanged()
 	m_pStudioHeader = nullptr;
 	m_SequenceTransitions.m_Entries.RemoveAll();
 	StudioModelHeader *model = StudioHeader();
+	if (GetModelPointer())
+		RefreshAnimationHistories();
 	if (!model || !model->HasVirtualModelReady())
 		return;
-	RegisterAnimationHistories();
 	m_iBoneCacheFrame = GetBoneCacheFrame() - 1;
 	delete m_pBoneMergeMap;
 	m_pBoneMergeMap = nullptr;

@@ -309,9 +309,16 @@ public:
 	// The ragdoll's elements' physics objects (at most capacity); their count.
 	int ListPhysicsObjects(IPhysicsObject **list, int capacity);
 	int GetCollisionTestKind() override;
+	// The base's switch, then the animation histories join or leave the
+	// interpolation (RefreshAnimationHistories).
+	void SetPredictionActive(bool active) override;
 	const Vector &GetDrawOrigin() override;
 	const QAngle &GetDrawAngles() override;
 	void ReleaseObject() override;
+	// The base placement with bone access for normal models; a character
+	// that solves its feet on the ground sounds from the middle of its model.
+	bool GetSoundPlacement(Vector *origin, QAngle *angles, float *radius, const Vector *listenerOrigin = nullptr,
+		int channel = 0) override;
 	// The ropes of the model's "Cables" key values (one a block), made again
 	// for the current model; destroyed with the entity or its ragdoll copy's
 	// making.
@@ -392,6 +399,11 @@ private:
 	// space for none).
 	bool HitboxBoundsIn(const Matrix3x4 *worldToSpace, Vector &mins, Vector &maxs);
 	void RegisterAnimationHistories();
+	// The controllers, pose parameters and cycle are interpolated only while
+	// the network alone moves them: not while prediction runs the entity, nor
+	// for an entity prediction made, nor before its model's sequences are
+	// there; otherwise they leave the interpolation.
+	void RefreshAnimationHistories();
 	// Wraps a looping cycle into 0..1 (keeping the sign of a negative one's
 	// fraction) or clamps any other to 0..1; true when it crossed an end.
 	bool WrapCycle(StudioModelHeader *model, float &cycle);

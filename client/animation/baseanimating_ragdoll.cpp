@@ -275,6 +275,21 @@ void C_BaseAnimating::ReleaseObject()
 	BaseClass::ReleaseObject();
 }
 
+bool C_BaseAnimating::GetSoundPlacement(Vector *origin, QAngle *angles, float *radius, const Vector *listenerOrigin,
+	int channel)
+{
+	PushBoneAccessRights(true, false);
+	const bool placed = BaseClass::GetSoundPlacement(origin, angles, radius, listenerOrigin, channel);
+	PopBoneAccessRights();
+	if (placed && origin && IsNonPlayerCharacter() && m_pIkState && m_pModel && modelinfoclient)
+	{
+		Vector mins, maxs;
+		modelinfoclient->GetModelRenderBounds(m_pModel, mins, maxs);
+		*origin = GetAbsoluteOrigin() + (mins + maxs) * 0.5f;
+	}
+	return placed;
+}
+
 // ---------------------------------------------------------------------------
 // Cable ropes.
 

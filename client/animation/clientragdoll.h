@@ -57,7 +57,7 @@ public:
 	// the alpha reaches 0.
 	void RunClientThink() override;
 	// Retirement: starts fading and thinks every frame.
-	void SUB_Remove();
+	void SUB_Remove() override;
 	// A hit pushes the ragdoll's physics object: a blast (damage type 64) at
 	// its centre with 500 x the ray, anything else at the hit point with a
 	// force of 4000 along it.

@@ -10,6 +10,7 @@
 #include "client/hud/hudtextmessage.h"
 #include "client/input/prediction.h"
 #include "client/menus/iviewport.h"
+#include "client/menus/overlaytext.h"
 #include "client/player/baseplayer.h"
 #include "engine/icvar.h"
 #include "engine/iengineclient.h"
@@ -150,9 +151,14 @@ C_BaseEntity *C_HLTVCamera::CameraManEntity()
 
 void C_HLTVCamera::ComputeView(Vector &origin, QAngle &angles, float &fov)
 {
-	// A camera man's own view comes with the player's view computation.
-	if (m_iCameraManIndex > 0 && GetClientPlayerByIndex(m_iCameraManIndex))
+	// A camera man shows his own view, his view models placed at it.
+	if (C_BasePlayer *cameraMan = m_iCameraManIndex > 0 ? GetClientPlayerByIndex(m_iCameraManIndex) : nullptr)
+	{
+		float zNear = 0.0f, zFar = 0.0f;
+		cameraMan->ComputeView(origin, angles, zNear, zFar, fov);
+		cameraMan->PlaceViewModels(origin, angles);
 		return;
+	}
 	switch (m_iMode)
 	{
 	case 2:
@@ -218,6 +224,10 @@ void C_HLTVCamera::ComputeInEyeView(Vector &origin, QAngle &angles, float &fov)
 	origin = m_vecViewOrigin;
 	angles = m_angViewAngles;
 	fov = m_flViewFOV;
+	// The target's hands are seen through his eyes.
+	target->PlaceViewModels(origin, angles);
+	if (C_BaseEntity *viewModel = target->ViewModel(0))
+		viewModel->RefreshVisibility();
 }
 
 void C_HLTVCamera::ComputeChaseView(Vector &origin, QAngle &angles, float &fov)
@@ -436,6 +446,8 @@ void C_HLTVCamera::ShowMessage(const char *text)
 		if (c == u'\r')
 			c = u'\n';
 	}
+	if (g_pCenterPrint)
+		g_pCenterPrint->PrintWide(m_szCenterText);
 }
 
 void C_HLTVCamera::FireGameEvent(IGameEvent *event)

@@ -77,12 +77,5 @@ void C_BaseParticleEntity::AttachTo(C_BaseEntity *entity)
 
 void C_BaseParticleEntity::RunThink()
 {
-	if (IsPredictionActive() || WasCreatedByPrediction())
-	{
-		CollisionProp()->AddSolidFlags(0x4);
-		m_iEFlags |= EFL_KILLME;
-		m_MoveType = 0;
-		m_MoveCollide = 0;
-	}
-	ReleaseObject();
+	RemoveNow();
 }

@@ -296,9 +296,8 @@ void CInput::BuildCommand(int sequenceNumber, float inputSampleTime, bool active
 		ComputeSideMove(cmd);
 		ComputeUpwardMove(cmd);
 		ComputeForwardMove(cmd);
-		// The mouse move tests the camera itself; it runs whether or not
-		// the engine activated the mouse (the stand-in host never does).
-		MouseMove(cmd);
+		if (MouseTurnsView())
+			MouseMove(cmd);
 		JoystickMove(inputSampleTime, cmd);
 	}
 	else if (MouseTurnsView())
@@ -357,7 +356,8 @@ void CInput::SampleMouseExtra(float inputSampleTime, bool active)
 		ComputeSideMove(&scratch);
 		ComputeUpwardMove(&scratch);
 		ComputeForwardMove(&scratch);
-		MouseMove(&scratch);
+		if (MouseTurnsView())
+			MouseMove(&scratch);
 		JoystickMove(inputSampleTime, &scratch);
 	}
 	QAngle viewangles(0.0f, 0.0f, 0.0f);

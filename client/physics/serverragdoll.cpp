@@ -160,7 +160,7 @@ void C_ServerRagdoll::GetDrawBounds(Vector &mins, Vector &maxs)
 	TransformBoxByMatrix3x4(worldToEntity, origin + collision->BoxMins(), origin + collision->BoxMaxs(), mins, maxs);
 }
 
-void C_ServerRagdoll::ReleaseObject()
+void C_ServerRagdoll::PrepareForRemoval()
 {
 	C_BaseAnimating *unragdoll = dynamic_cast<C_BaseAnimating *>(ResolveClientHandle(m_hUnragdoll));
 	if (unragdoll && unragdoll != this && unragdoll->GetModelPointer() &&
@@ -170,7 +170,7 @@ void C_ServerRagdoll::ReleaseObject()
 		unragdoll->CopyPoseFromRagdoll(this);
 		C_BaseAnimating::PopBoneAccessRights();
 	}
-	BaseClass::ReleaseObject();
+	BaseClass::PrepareForRemoval();
 }
 
 void C_ServerRagdoll::BuildRagdollBones(StudioModelHeader *model, Vector *positions, Quaternion *rotations,

@@ -46,7 +46,7 @@ public:
 	void GetDrawBounds(Vector &mins, Vector &maxs) override;
 	// As it goes, the entity m_hUnragdoll names (of the same model) takes
 	// this ragdoll's pose to blend out of.
-	void ReleaseObject() override;
+	void PrepareForRemoval() override;
 
 	int ElementCount() const { return m_elementCount; }
 	int ElementBone(int element) const { return m_boneIndex[element]; }

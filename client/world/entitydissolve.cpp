@@ -110,12 +110,12 @@ C_EntityDissolve::~C_EntityDissolve()
 	m_pParticleEmitter.Clear();
 }
 
-void C_EntityDissolve::ReleaseObject()
+void C_EntityDissolve::PrepareForRemoval()
 {
 	if (m_pMotionController && g_pPhysicsEnvironment)
 		g_pPhysicsEnvironment->DestroyMotionController(m_pMotionController);
 	m_pMotionController = nullptr;
-	C_BaseEntity::ReleaseObject();
+	C_BaseEntity::PrepareForRemoval();
 }
 
 void C_EntityDissolve::OnDataChanged(int updateType)

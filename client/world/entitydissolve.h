@@ -45,7 +45,7 @@ public:
 	bool WantsToBeDrawn() override { return true; }
 	void GetDrawBounds(Vector &mins, Vector &maxs) override;
 	// Removal destroys the motion controller first.
-	void ReleaseObject() override;
+	void PrepareForRemoval() override;
 
 	// The weightless motion of each attached physics object.
 	simresult_e Simulate(IPhysicsMotionController *controller, IPhysicsObject *object, float deltaTime,

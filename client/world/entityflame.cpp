@@ -347,8 +347,8 @@ void C_EntityFlame::ReleaseBurningEntity()
 	m_hEntAttached = CBaseHandle();
 }
 
-void C_EntityFlame::ReleaseObject()
+void C_EntityFlame::PrepareForRemoval()
 {
 	ReleaseBurningEntity();
-	C_BaseEntity::ReleaseObject();
+	C_BaseEntity::PrepareForRemoval();
 }

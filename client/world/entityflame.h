@@ -39,7 +39,7 @@ public:
 	// flame; thinks again 0.1 s on.
 	void RunClientThink() override;
 	// Removal always releases the burning entity first.
-	void ReleaseObject() override;
+	void PrepareForRemoval() override;
 	int ChooseRenderGroup() override { return 1; }
 
 	// Ten fires in the largest hit boxes of the attached model (fewer hit

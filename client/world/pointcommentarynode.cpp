@@ -194,8 +194,8 @@ void C_PointCommentaryNode::UpdatePartitionEntry()
 	}
 }
 
-void C_PointCommentaryNode::ReleaseObject()
+void C_PointCommentaryNode::PrepareForRemoval()
 {
 	DestroySound();
-	BaseClass::ReleaseObject();
+	BaseClass::PrepareForRemoval();
 }

@@ -43,7 +43,7 @@ public:
 	// start at the next update.
 	void UpdatePartitionEntry() override;
 	// The sound goes with the node.
-	void ReleaseObject() override;
+	void PrepareForRemoval() override;
 
 	CSoundPatch *CommentarySound() const { return m_sndCommentary; }
 

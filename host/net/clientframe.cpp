@@ -122,7 +122,12 @@ void CClientFrame::EndLevel()
 		return;
 	m_bInLevel = false;
 	if (m_pClient)
+	{
+		// The game gives the mouse back before the level goes.
+		if (m_bAfterEntities)
+			m_pClient->DeactivateMouse();
 		m_pClient->UnloadLevel();
+	}
 	for (int index = 0; index < SNAPSHOT_MAX_ENTITIES; index++)
 		ReleaseEntity(index);
 	m_Reader.reset();
@@ -507,7 +512,12 @@ NO_DYNAMIC_TYPE_CHECK bool CClientFrame::ProcessPacket(const void *data, int byt
 	{
 		m_bAfterEntities = true;
 		if (m_pClient)
+		{
 			m_pClient->LoadLevelAfterEntities();
+			// The level is in play: the game takes the mouse (the host has
+			// one window, always in front).
+			m_pClient->ActivateMouse();
+		}
 	}
 	return true;
 }

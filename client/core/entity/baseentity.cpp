@@ -13,6 +13,7 @@
 #include "client/effects/beams.h"
 #include "client/world/team.h"
 #include "engine/imodelinfo.h"
+#include "tier0/dbg.h"
 #include "tier0/vprof.h"
 #include "tier1/keyvalues.h"
 #include "tier1/utllinkedlist.h"
@@ -42,7 +43,7 @@ C_BaseEntity::C_BaseEntity()
 	  m_angNetworkAngles(0, 0, 0), m_fFlags(0), m_CollisionGroup(0), m_bIsPlayerSimulated(false),
 	  m_bSimulatedEveryTick(false), m_bAnimatedEveryTick(false), m_bAlternateSorting(false),
 	  m_iTextureFrameIndex(0), m_DebugBoxFlags(0), m_DataChangeEventRef(-1), m_ParentedListIndex(-1), m_fClipPlane{}, m_bEnableClipPlane(false),
-	  m_InterpolationListHandle(INVALID_LIST_HANDLE), m_TeleportListHandle(INVALID_LIST_HANDLE), m_flFriction(1.0f),
+	  m_InterpolationListHandle(INVALID_LIST_HANDLE), m_TeleportListHandle(INVALID_LIST_HANDLE), m_flFriction(0),
 	  m_flGravity(0), m_vecBaseVelocity(0, 0, 0), m_nWaterLevel(0), m_nWaterType(0), m_nNextThinkTick(-1),
 	  m_nTouchStamp(0), m_nSimulationTick(-1),
 	  m_bPredictionEligible(false), m_bIsPredictionActive(false), m_pOriginalData(nullptr), m_pIntermediateData{},
@@ -124,6 +125,8 @@ void C_BaseEntity::ClearState()
 	m_nOldRenderMode = 0;
 	m_clrRender = 0xFFFFFFFFu;
 	m_nRenderFX = 0;
+	m_flFriction = 0;
+	m_flGravity = 0;
 	AssignGroundEntity(nullptr);
 	m_ShadowDirUseOtherEntity.Term();
 	m_nCreationTick = gpGlobals ? gpGlobals->m_nTickCount : 0;
@@ -153,7 +156,38 @@ void C_BaseEntity::ReleaseObject()
 	C_BaseAnimating::PushBoneAccessRights(true, true);
 	UnlinkFromHierarchy();
 	C_BaseAnimating::PopBoneAccessRights();
+	PrepareForRemoval();
 	delete this;
+}
+
+void C_BaseEntity::PrepareForRemoval()
+{
+	UnlinkFromHierarchy();
+	AssignGroundEntity(nullptr);
+}
+
+void C_BaseEntity::SUB_Remove()
+{
+	if (m_iHealth > 0)
+	{
+		m_iHealth = 0;
+		DevMsg(2, "SUB_Remove called on entity with health > 0\n");
+	}
+	RemoveNow();
+}
+
+void C_BaseEntity::RemoveNow()
+{
+	// A predicted entity may still be named by the predictable list until
+	// the next frame: it is made harmless first.
+	if (IsPredictionActive() || WasCreatedByPrediction())
+	{
+		CollisionProp()->AddSolidFlags(0x4);
+		m_iEFlags |= EFL_KILLME;
+		m_MoveType = 0;
+		m_MoveCollide = 0;
+	}
+	ReleaseObject();
 }
 
 void C_BaseEntity::ScheduleClientThink(float time)

@@ -217,7 +217,8 @@ public:
 	void SetShadowDirectionEntity(C_BaseEntity *entity);
 
 	// IClientNetworkable
-	// Unlinks the entity from the hierarchy and deletes it.
+	// Unlinks the entity from the hierarchy, prepares it for removal and
+	// deletes it.
 	void ReleaseObject() override;
 	CClientClassRecord *GetNetworkClass() override;
 	void NotifyTransmitState(int state) override;
@@ -392,6 +393,13 @@ public:
 	virtual void ClearState();
 	virtual void SetDormantState(bool dormant);
 	virtual bool WasCreatedByPrediction() const { return m_pPredictionContext != nullptr; }
+	// Run by the release before the entity is deleted: it leaves the
+	// hierarchy and its ground. Classes that hold on to other entities or
+	// sounds let go of them here, then call this.
+	virtual void PrepareForRemoval();
+	// Removes the entity now; an entity still above 0 health is set to 0
+	// first, which is reported at developer level 2.
+	virtual void SUB_Remove();
 
 	// ------------------------------------------------------------------
 	// Prediction support (baseentity_prediction.cpp). A predicted entity
@@ -691,10 +699,10 @@ public:
 	// absolute transform brought up to date first.
 	void GetDirectionVectors(Vector *forward, Vector *right, Vector *up);
 	// Health as materials see it: the health over the maximum the entity
-	// answers (SpareQueryQ), limited to 0..1; 1 when that maximum is 0.
+	// answers (GetMaxHealth), limited to 0..1; 1 when that maximum is 0.
 	virtual int GetHealthValue() { return m_iHealth; }
 	virtual void SetHealthValue(int health) { m_iHealth = health; }
-	virtual int SpareQueryQ() { return 1; }
+	virtual int GetMaxHealth() { return 1; }
 	float GetHealthFraction();
 	// The per-entity random number material proxies read.
 	float GetProxyRandomValue() const { return m_flProxyRandomValue; }
@@ -1025,6 +1033,11 @@ public:
 	int m_nLastRecordedFrame = -1;
 
 protected:
+	// The removal step of SUB_Remove without its health check: a predicted
+	// entity is made not solid, marked for deletion and stopped, then every
+	// entity is released.
+	void RemoveNow();
+
 	CBaseHandle m_RefEHandle;
 };
 

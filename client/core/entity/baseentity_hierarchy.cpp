@@ -237,7 +237,7 @@ void C_BaseEntity::GetDirectionVectors(Vector *forward, Vector *right, Vector *u
 
 float C_BaseEntity::GetHealthFraction()
 {
-	const int maximum = SpareQueryQ();
+	const int maximum = GetMaxHealth();
 	if (maximum == 0)
 		return 1.0f;
 	const float fraction = static_cast<float>(GetHealthValue()) / static_cast<float>(maximum);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "animationfixture.h"
+#include "client/animation/ai_basenpc.h"
 #include "client/animation/baseanimating.h"
 #include "client/animation/distancefade.h"
 #include "client/animation/followbonemap.h"
@@ -637,4 +638,132 @@ TEST_F(ClientBoneSetupTest, APlantedFootRisesOntoHigherGround)
 
 	worldEntity->ReleaseObject();
 	enginetrace = savedTrace;
+}
+
+// ---------------------------------------------------------------------------
+// What prediction and sounds ask of an animated entity.
+
+// Kept out of ClientAnimationTest's own suite so that suite keeps its place
+// in the run (a face test there depends on which flex controller name the
+// run registers first).
+class ClientAnimatingQueriesTest : public ClientAnimationTest
+{
+};
+
+namespace
+{
+bool Interpolates(C_BaseEntity *entity, const void *value)
+{
+	for (int i = 0; i < entity->m_VarMap.Count(); ++i)
+	{
+		if (entity->m_VarMap[i].m_pValue == value)
+			return true;
+	}
+	return false;
+}
+} // namespace
+
+// While prediction runs an animated entity its controllers, pose parameters
+// and cycle leave the interpolation (prediction sets them); they come back
+// when it stops. Its origin stays interpolated throughout.
+TEST_F(ClientAnimatingQueriesTest, PredictionTakesTheAnimationValuesOutOfInterpolation)
+{
+	C_BaseAnimating *walker = Make("models/walker.mdl");
+	const void *animation[] = {walker->m_flEncodedController, walker->m_flPoseParameter, &walker->m_flCycle};
+	for (const void *value : animation)
+		EXPECT_TRUE(Interpolates(walker, value));
+	walker->SetPredictionActive(true);
+	for (const void *value : animation)
+		EXPECT_FALSE(Interpolates(walker, value));
+	EXPECT_TRUE(Interpolates(walker, &walker->m_vecOrigin));
+	walker->SetPredictionActive(false);
+	for (const void *value : animation)
+		EXPECT_TRUE(Interpolates(walker, value));
+}
+
+// A character that solves its feet (it has an inverse-kinematics state)
+// sounds from the middle of its model; another animated model from its
+// origin.
+TEST_F(ClientAnimatingQueriesTest, ACharacterWithFeetOnTheGroundSoundsFromItsMiddle)
+{
+	C_BaseAnimating *prop = Make("models/walker.mdl");
+	C_AI_BaseNPC *npc = Make<C_AI_BaseNPC>("models/walker.mdl");
+	Vector mins, maxs;
+	modelinfoclient->GetModelRenderBounds(npc->GetModelPointer(), mins, maxs);
+	ASSERT_NE(mins + maxs, Vector(0, 0, 0));
+	for (C_BaseAnimating *entity : {prop, static_cast<C_BaseAnimating *>(npc)})
+	{
+		entity->m_bDormant = false;
+		entity->SetAbsoluteOrigin(Vector(40, 10, 0));
+		entity->AssignSequence(entity->FindSequenceByName("walk"));
+		ASSERT_TRUE(entity->SetupBones(nullptr, -1, BONE_USED_BY_ANYTHING, Now()));
+		ASSERT_NE(entity->m_pIkState, nullptr);
+	}
+	Vector origin;
+	ASSERT_TRUE(prop->GetSoundPlacement(&origin, nullptr, nullptr));
+	EXPECT_EQ(origin, Vector(40, 10, 0));
+	ASSERT_TRUE(npc->GetSoundPlacement(&origin, nullptr, nullptr));
+	EXPECT_EQ(origin, Vector(40, 10, 0) + (mins + maxs) * 0.5f);
+}
+
+namespace
+{
+// A bone-merged follower whose parent's bones are expired in the middle of
+// its own set-up, so that the parent sets up inside the follower's.
+class CMidwayFollower : public C_BaseAnimating
+{
+public:
+	void BuildSkeleton(StudioModelHeader *model, Vector *positions, Quaternion *rotations, float time,
+		int mask) override
+	{
+		C_BaseAnimating::BuildSkeleton(model, positions, rotations, time, mask);
+		if (C_BaseAnimating *parent = m_pExpireParent)
+			parent->ExpireBoneCache();
+	}
+	C_BaseAnimating *m_pExpireParent = nullptr;
+};
+} // namespace
+
+// The follower's own bones keep the follower's pose when its parent, of
+// another model and pose, sets up its bones in the middle of the follower's
+// set-up: the same matrices as when the parent's bones were already there.
+TEST_F(ClientBoneSetupTest, AFollowersOwnBonesKeepItsPoseWhenItsParentSetsUpMidway)
+{
+	// The follower's model shares the pelvis and legs with its parent's; its
+	// spine, arms and head are its own.
+	MdlModel source = sixtybone::MakeModel();
+	std::vector<uint8> bytes;
+	ASSERT_TRUE(WriteStudioModel(source, bytes));
+	m_Host.GetModelInfo().GetStudioModels().Add("models/sixty.mdl", bytes);
+	for (size_t bone = sixtybone::SPINE; bone < source.bones.size(); ++bone)
+		source.bones[bone].name = "own_" + source.bones[bone].name;
+	ASSERT_TRUE(WriteStudioModel(source, bytes));
+	m_Host.GetModelInfo().GetStudioModels().Add("models/sixtyown.mdl", bytes);
+
+	CCountingAnimating *parent = Make<CCountingAnimating>("models/sixty.mdl");
+	parent->AssignSequence(0);
+	parent->AssignCycle(0.1f);
+	parent->SetPoseParameter("move_x", 0.7f);
+	parent->SetAbsoluteOrigin(Vector(30, 0, 0));
+	CMidwayFollower *follower = Make<CMidwayFollower>("models/sixtyown.mdl");
+	follower->AttachToParent(parent, 0);
+	follower->SetEffectFlags(follower->GetEffectFlags() | EF_BONEMERGE);
+	follower->m_nRenderOptions |= RENDER_OPTION_NO_IK;
+	follower->AssignSequence(0);
+	follower->AssignCycle(0.4f);
+
+	Matrix3x4 settled[MAXSTUDIOBONES], midway[MAXSTUDIOBONES];
+	ASSERT_TRUE(parent->SetupBones(nullptr, -1, BONE_USED_BY_ANYTHING, Now()));
+	ASSERT_TRUE(follower->SetupBones(settled, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()));
+	follower->ExpireBoneCache();
+	parent->ExpireBoneCache();
+	follower->m_pExpireParent = parent;
+	const int parentSetups = parent->m_nSkeletons;
+	ASSERT_TRUE(follower->SetupBones(midway, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()));
+	EXPECT_GT(parent->m_nSkeletons, parentSetups) << "the parent set up inside the follower's set-up";
+	ASSERT_NE(follower->GetFollowBoneMap(), nullptr);
+	EXPECT_EQ(follower->GetFollowBoneMap()->PairCount(), static_cast<int>(sixtybone::SPINE));
+	const int bones = follower->StudioHeader()->BoneCount();
+	for (int bone = 0; bone < bones; ++bone)
+		EXPECT_EQ(memcmp(&settled[bone], &midway[bone], sizeof(Matrix3x4)), 0) << bone;
 }

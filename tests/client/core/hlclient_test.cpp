@@ -680,6 +680,8 @@ TEST_F(HLClientTest, CommandsAreBuiltWithBoneAccessAndOnlyRealRectanglesAreDrawn
 	CInput *savedInput = input;
 	input = &probe;
 	probe.InitInput();
+	// The engine has given the game the mouse.
+	probe.ActivateMouse();
 	CallJournal_Clear();
 	CallJournal_RecordFrames(true);
 	HLClient()->BuildUserCommand(1, 0.015f, true);

@@ -9,6 +9,7 @@
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
 #include "client/core/hltvcamera.h"
+#include "client/menus/overlaytext.h"
 #include "client/player/baseplayer.h"
 #include "engine/iengineclient.h"
 #include "fakeengineclient.h"
@@ -222,4 +223,60 @@ TEST_F(BroadcastCamera, TheLocalPlayerObservesThroughTheCameraOnARelay)
 	target->ReleaseObject();
 	player->ReleaseObject();
 	C_BaseEntity::SetLocalPlayerEntity(nullptr);
+}
+
+namespace
+{
+// Keeps what the centre print was asked to show.
+class CRecordingCenterPrint : public ICenterPrint
+{
+public:
+	void Create(vgui::EnginePanel) override {}
+	void Destroy() override {}
+	vgui::Panel *OverlayPanel() override { return nullptr; }
+	void SetTextColour(int, int, int, int) override {}
+	void PrintWide(const wchar *text) override { m_Shown.push_back(text); }
+	void Print(const char *) override {}
+	void ColourPrintWide(int, int, int, int, const wchar *) override {}
+	void ColourPrint(int, int, int, int, const char *) override {}
+	void Clear() override {}
+	std::vector<std::u16string> m_Shown;
+};
+} // namespace
+
+// The relay's message reaches the screen through the centre print, once,
+// with its carriage returns made line feeds.
+TEST_F(BroadcastCamera, TheRelaysMessageIsCentrePrinted)
+{
+	CRecordingCenterPrint centre;
+	ICenterPrint *before = g_pCenterPrint;
+	g_pCenterPrint = &centre;
+	CGameEventManager::CGameEvent message("hltv_message");
+	message.SetString("text", "Round\rtwo");
+	m_Camera.FireGameEvent(&message);
+	g_pCenterPrint = before;
+	ASSERT_EQ(centre.m_Shown.size(), 1u);
+	EXPECT_EQ(centre.m_Shown[0], u"Round\ntwo");
+}
+
+// With a camera man the camera shows that player's own view: his eyes, his
+// field of view, whatever the camera's mode.
+TEST_F(BroadcastCamera, ACameraMansViewIsHisOwn)
+{
+	C_BasePlayer *cameraMan = new C_BasePlayer;
+	cameraMan->InitNetworkedEntity(2, 1);
+	cameraMan->m_bDormant = false;
+	cameraMan->SetAbsoluteOrigin(Vector(100, -40, 0));
+	cameraMan->SetAbsoluteAngles(QAngle(0, 90, 0));
+	cameraMan->m_vecViewOffset = Vector(0, 0, 64);
+	m_Camera.m_iMode = 2;
+	m_Camera.m_vecViewOrigin = Vector(-500, -500, -500);
+	m_Camera.m_iCameraManIndex = 2;
+	Vector origin(0, 0, 0);
+	QAngle angles(0, 0, 0);
+	float fov = 75.0f;
+	m_Camera.ComputeView(origin, angles, fov);
+	EXPECT_EQ(origin, Vector(100, -40, 64));
+	EXPECT_FLOAT_EQ(fov, cameraMan->CurrentFOV());
+	cameraMan->ReleaseObject();
 }

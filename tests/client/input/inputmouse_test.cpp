@@ -112,6 +112,22 @@ TEST_F(MouseTest, MouseMovementWhileInputIsOffIsDropped)
 	EXPECT_EQ(m_Engine.m_ViewAngles.y, 0.0f);
 }
 
+// Until the engine activates the mouse, and again once it deactivates it,
+// moving the mouse turns nothing.
+TEST_F(MouseTest, OnlyAnActivatedMouseTurnsTheView)
+{
+	Set("sensitivity", "1");
+	EXPECT_EQ(Move(10, 0, 1).mousedx, 0);
+	EXPECT_EQ(m_Engine.m_ViewAngles.y, 0.0f);
+	input->ActivateMouse();
+	EXPECT_EQ(Move(10, 0, 2).mousedx, 10);
+	EXPECT_NE(m_Engine.m_ViewAngles.y, 0.0f);
+	const float turned = m_Engine.m_ViewAngles.y;
+	input->DeactivateMouse();
+	EXPECT_EQ(Move(10, 0, 3).mousedx, 0);
+	EXPECT_EQ(m_Engine.m_ViewAngles.y, turned);
+}
+
 TEST_F(MouseTest, CustomAccelerationScalesByTheMoveAndItsLimit)
 {
 	Set("m_customaccel", "1");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/edict.h"
+#include "game/ibaseclientdll.h"
 #include "game/iprediction.h"
 #include "host/core/stringtables.h"
 #include "host/net/clientframe.h"
@@ -118,4 +119,91 @@ TEST(ClientFramePrediction, PacketsTellThePredictionWhatTheyAcknowledge)
 	EXPECT_FALSE(frame.ProcessPacket(stale.data(), static_cast<int>(stale.size())));
 	EXPECT_TRUE(prediction.m_Calls.empty());
 	frame.EndLevel();
+}
+
+namespace
+{
+// Records the level and mouse calls the frame makes of the client, in order.
+class CRecordingClient final : public IBaseClientDLL
+{
+public:
+	bool InitLibrary(InterfaceFactory, InterfaceFactory, CEngineGlobals *globals) override { return false; }
+	void ShutdownLibrary() override {}
+	void LoadLevelBeforeEntities(const char *mapName) override { m_Calls.push_back("LoadLevelBeforeEntities"); }
+	void LoadLevelAfterEntities() override { m_Calls.push_back("LoadLevelAfterEntities"); }
+	void UnloadLevel() override { m_Calls.push_back("UnloadLevel"); }
+	CClientClassRecord *GetClientClassList() override { return nullptr; }
+	bool ResetHudForVideoMode() override { return false; }
+	void ProcessHudInput(bool) override {}
+	void UpdateHud(bool) override {}
+	void ResetHud() override {}
+	void ShowHudText(const char *messageName) override {}
+	void ActivateMouse() override { m_Calls.push_back("ActivateMouse"); }
+	void DeactivateMouse() override { m_Calls.push_back("DeactivateMouse"); }
+	void ReportMouseButtons(int) override {}
+	void AccumulateMouse() override {}
+	void ClearMouseState() override {}
+	bool IsButtonDown(const char *name, bool &down) override { return false; }
+	int FilterKeyEvent(int, int, const char *binding) override { return 0; }
+	void BuildUserCommand(int, float, bool) override {}
+	void SampleMouseBetweenCommands(float, bool) override {}
+	bool WriteUserCommandDelta(CBitWriter *buffer, int, int, bool) override { return false; }
+	void EncodeUserCommand(CBitWriter *buffer, int) override {}
+	void DecodeUserCommand(CBitReader *buffer, int) override {}
+	void RenderFrame(const ClientRect &rect) override {}
+	void RenderViewSetup(const CViewSetupRecord &view, int, bool) override {}
+	void StartScreenFade(ScreenFadeRecord *fade) override {}
+	void SetCrosshairAngles(const QAngle &angles) override {}
+	void InitSpriteModel(EngineModel *model, void *data) override {}
+	void ShutdownSpriteModel(EngineModel *model) override {}
+	int GetSpriteDataSize() override { return 0; }
+	void UpdateVoiceStatus(int, int) override {}
+	void HookStringTable(const char *tableName) override {}
+	void OnFrameStage(int) override {}
+	bool RouteUserMessage(int, CBitReader &message) override { return false; }
+	CSaveRestoreBuffer *InitSaveData(int) override { return nullptr; }
+	void WriteSaveFields(CSaveRestoreBuffer *save, const char *name, void *baseObject, DataDescMap *map, FieldDesc *fields, int) override {}
+	void ReadSaveFields(CSaveRestoreBuffer *save, const char *name, void *baseObject, DataDescMap *map, FieldDesc *fields, int) override {}
+	void PrepareSave(CSaveRestoreBuffer *save) override {}
+	void SaveBlocks(CSaveRestoreBuffer *save) override {}
+	void WriteBlockHeaders(CSaveRestoreBuffer *save) override {}
+	void ReadBlockHeaders(CSaveRestoreBuffer *save) override {}
+	void RestoreBlocks(CSaveRestoreBuffer *save, bool) override {}
+	void NotifyEntitiesRestored() override {}
+	StandardReceiveProxies *GetRecvProxyTable() override { return nullptr; }
+	void WriteSaveScreenshot(const char *fileName) override {}
+	void ShowSentenceCaption(int) override {}
+	void ShowCaption(const char *token, float) override {}
+	bool CanRecordDemoNow(char *messageBuffer, int) override { return false; }
+	void WriteSaveScreenshotSized(const char *fileName, int, int) override {}
+	void RenderViewWithFlags(const CViewSetupRecord &view, int) override {}
+	bool CopyCurrentViewSetup(CViewSetupRecord &out) override { return false; }
+
+	std::vector<std::string> m_Calls;
+};
+} // namespace
+
+// The game takes the mouse once the level's entities are in (after the
+// first full update) and gives it back before the level is unloaded; a
+// level left before any update never had it.
+TEST(ClientFrameMouse, TheGameHoldsTheMouseWhileItsLevelIsInPlay)
+{
+	CEngineGlobals globals{};
+	globals.m_flIntervalPerTick = 0.015f;
+	CNetworkStringTableContainer tables;
+	CRecordingClient client;
+	CClientFrame frame(&client, nullptr, &globals, &tables);
+	frame.BeginLevel({}, "test");
+	const std::vector<uint8> full = Packet(1, 10, -1, 0);
+	ASSERT_TRUE(frame.ProcessPacket(full.data(), static_cast<int>(full.size())));
+	const std::vector<uint8> delta = Packet(2, 12, 10, 0);
+	ASSERT_TRUE(frame.ProcessPacket(delta.data(), static_cast<int>(delta.size())));
+	frame.EndLevel();
+	EXPECT_EQ(client.m_Calls, (std::vector<std::string>{"LoadLevelBeforeEntities", "LoadLevelAfterEntities",
+								  "ActivateMouse", "DeactivateMouse", "UnloadLevel"}));
+
+	client.m_Calls.clear();
+	frame.BeginLevel({}, "test");
+	frame.EndLevel();
+	EXPECT_EQ(client.m_Calls, (std::vector<std::string>{"LoadLevelBeforeEntities", "UnloadLevel"}));
 }

@@ -483,3 +483,77 @@ TEST_F(ClientEntityTest, ReceivedFlagsHoldOnlyTrueOrFalse)
 		}
 	}
 }
+
+namespace
+{
+// Records, as it is deleted, what the removal left on it.
+struct RemovalSeen
+{
+	bool prepared = false;
+	bool gone = false;
+	int health = -99;
+	int engineFlags = 0;
+	int solidFlags = 0;
+	int moveType = -1;
+};
+
+class CRemovalEntity : public C_BaseEntity
+{
+public:
+	explicit CRemovalEntity(RemovalSeen &seen) : m_Seen(seen) {}
+	~CRemovalEntity() override
+	{
+		m_Seen.gone = true;
+		m_Seen.health = m_iHealth;
+		m_Seen.engineFlags = m_iEFlags;
+		m_Seen.solidFlags = GetSolidFlagBits();
+		m_Seen.moveType = m_MoveType;
+	}
+	void PrepareForRemoval() override
+	{
+		m_Seen.prepared = GetMoveParentEntity() == nullptr;
+		C_BaseEntity::PrepareForRemoval();
+	}
+	RemovalSeen &m_Seen;
+};
+} // namespace
+
+// SUB_Remove releases the entity at once, through the removal hook; one still
+// above 0 health goes to 0 and says so once at developer level 2; a
+// predicted one is made not solid, marked for deletion and stopped first.
+TEST_F(ClientEntityTest, SubRemoveReleasesAtOnceAndReportsAnEntityStillAlive)
+{
+	const struct
+	{
+		int health;
+		bool predicted;
+		bool reported;
+	} cases[] = {{5, false, true}, {0, false, false}, {-3, false, false}, {1, true, true}};
+	C_BaseEntity *parent = Networked(40);
+	for (const auto &c : cases)
+	{
+		RemovalSeen seen;
+		auto *entity = new CRemovalEntity(seen);
+		entity->InitNetworkedEntity(41, 1);
+		entity->ApplyNetworkMoveParent(parent);
+		entity->m_iHealth = c.health;
+		entity->m_MoveType = 2;
+		if (c.predicted)
+			entity->SetPredictionActive(true);
+		CSpewCapture spew;
+		entity->SUB_Remove();
+		EXPECT_TRUE(seen.gone) << c.health;
+		EXPECT_TRUE(seen.prepared) << "the hook runs once the entity left its parent";
+		EXPECT_EQ(seen.health, c.health > 0 ? 0 : c.health);
+		ASSERT_EQ(spew.Entries().size(), c.reported ? 1u : 0u) << c.health;
+		if (c.reported)
+		{
+			EXPECT_EQ(spew.Entries()[0].text, "SUB_Remove called on entity with health > 0\n");
+			EXPECT_EQ(spew.Entries()[0].level, 2);
+		}
+		EXPECT_EQ((seen.engineFlags & EFL_KILLME) != 0, c.predicted);
+		EXPECT_EQ((seen.solidFlags & 0x4) != 0, c.predicted);
+		EXPECT_EQ(seen.moveType, c.predicted ? 0 : 2);
+		EXPECT_EQ(parent->GetFirstChildEntity(), nullptr);
+	}
+}
