@@ -66,9 +66,9 @@ void FrameOf(const StudioAnimDesc &animation, float cycle, int &frame, float &fr
 	fraction = f - static_cast<float>(frame);
 }
 
-bool InMask(const StudioBone &bone, int boneMask)
+bool InMask(const StudioBone &bone, int b, BoneSelection boneMask)
 {
-	return (bone.m_nFlags & boneMask) != 0;
+	return boneMask.Takes(b, bone.m_nFlags);
 }
 
 // Reads a saved-frame block over a model's bones: `place(bone, position,
@@ -830,7 +830,7 @@ namespace
 // The direct form: the animation belongs to the model itself.
 void SampleOwnAnimation(StudioModelHeader *model, Vector *positions, Quaternion *rotations,
 	const StudioSequenceDesc &desc, int sequence, const StudioAnimDesc &animation, int frame, float fraction,
-	int boneMask)
+	BoneSelection boneMask)
 {
 	const StudioHeader *header = model->Header();
 	const bool delta = (animation.m_nFlags & STUDIO_DELTA) != 0;
@@ -846,7 +846,7 @@ void SampleOwnAnimation(StudioModelHeader *model, Vector *positions, Quaternion 
 			WalkSavedFrame(header, saved, delta,
 				[&](int b, const Vector &position, const Quaternion &rotation, bool hasPosition, bool hasRotation) {
 					const StudioBone &bone = *header->BoneAt(b);
-					if (!(weights[b] > 0.0f) || !InMask(bone, boneMask))
+					if (!(weights[b] > 0.0f) || !InMask(bone, b, boneMask))
 						return;
 					RestPose(bone, delta, positions[b], rotations[b]);
 					if (hasPosition)
@@ -869,7 +869,7 @@ void SampleOwnAnimation(StudioModelHeader *model, Vector *positions, Quaternion 
 		auto takes = [weightList, boneMask](int b, int32 flags) {
 			float weight;
 			memcpy(&weight, weightList + 4 * b, sizeof(weight));
-			return weight > 0.0f && (flags & boneMask) != 0;
+			return weight > 0.0f && boneMask.Takes(b, flags);
 		};
 		for (const int b : decoded->RestBones())
 		{
@@ -954,7 +954,7 @@ void SampleOwnAnimation(StudioModelHeader *model, Vector *positions, Quaternion 
 	for (int b = 0; b < bones; b++)
 	{
 		const StudioBone &bone = *header->BoneAt(b);
-		const bool wanted = weights[b] > 0.0f && InMask(bone, boneMask);
+		const bool wanted = weights[b] > 0.0f && InMask(bone, b, boneMask);
 		if (record && record->m_nBone == b)
 		{
 			if (wanted)
@@ -974,7 +974,7 @@ void SampleOwnAnimation(StudioModelHeader *model, Vector *positions, Quaternion 
 // included models, whose bones map onto the model's by the groups' tables.
 void SampleGroupAnimation(StudioModelHeader *model, Vector *positions, Quaternion *rotations, int sequence,
 	int animationNumber, const StudioAnimDesc &animation, const float *weights, int frame, float fraction,
-	int boneMask)
+	BoneSelection boneMask)
 {
 	const StudioHeader *header = model->Header();
 	const bool delta = (animation.m_nFlags & STUDIO_DELTA) != 0;
@@ -987,7 +987,7 @@ void SampleGroupAnimation(StudioModelHeader *model, Vector *positions, Quaternio
 
 	for (int b = 0; b < header->m_nBoneCount; b++)
 	{
-		if (!(weights[b] > 0.0f) || !InMask(*header->BoneAt(b), boneMask))
+		if (!(weights[b] > 0.0f) || !InMask(*header->BoneAt(b), b, boneMask))
 			continue;
 		RestPose(*sequenceHeader->BoneAt(sequenceGroup->m_BoneMap[b]), delta, positions[b], rotations[b]);
 	}
@@ -997,7 +997,7 @@ void SampleGroupAnimation(StudioModelHeader *model, Vector *positions, Quaternio
 		if (localBone < 0 || localBone >= animationGroup->m_MasterBone.Count())
 			return -1;
 		const int b = animationGroup->m_MasterBone[localBone];
-		if (b < 0 || b >= header->m_nBoneCount || !InMask(*header->BoneAt(b), boneMask) || !(weights[b] > 0.0f))
+		if (b < 0 || b >= header->m_nBoneCount || !InMask(*header->BoneAt(b), b, boneMask) || !(weights[b] > 0.0f))
 			return -1;
 		return b;
 	};
@@ -1034,7 +1034,7 @@ void SampleGroupAnimation(StudioModelHeader *model, Vector *positions, Quaternio
 } // namespace
 
 void SampleAnimation(StudioModelHeader *model, Vector *positions, Quaternion *rotations,
-	const StudioSequenceDesc &desc, int sequence, int animation, float cycle, int boneMask)
+	const StudioSequenceDesc &desc, int sequence, int animation, float cycle, BoneSelection boneMask)
 {
 	const int number = model->AnimIndexForSequence(sequence, animation);
 	const StudioAnimDesc &animationDesc = model->AnimationDescAt(number);

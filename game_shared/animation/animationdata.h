@@ -15,6 +15,7 @@
 #pragma once
 
 #include "engine/studio.h"
+#include "game_shared/animation/boneselection.h"
 #include "tier1/matrix3x4.h"
 #include "tier1/quaternion.h"
 #include "tier1/vector.h"
@@ -51,7 +52,7 @@ void SequenceBoneWeights(StudioModelHeader *model, const StudioSequenceDesc &des
 // animation). Frame data that are not loaded fall back to the model's saved
 // frame of the animation, else the rest pose.
 void SampleAnimation(StudioModelHeader *model, Vector *positions, Quaternion *rotations,
-	const StudioSequenceDesc &desc, int sequence, int animation, float cycle, int boneMask);
+	const StudioSequenceDesc &desc, int sequence, int animation, float cycle, BoneSelection boneMask);
 
 // The decoded frames of a model's own animations, shared by the wrappers
 // (StudioModelHeader::DecodedFrames) attached to the model at the header's

@@ -58,6 +58,8 @@ public:
 
 	// Marks the cache stale; the block and its handle stay.
 	void Invalidate() { m_flValidTime = -1.0f; }
+	// Stamps the time without storing (the caller stores the matrices).
+	void MarkValid(float time) { m_flValidTime = time; }
 	int CachedBoneCount() const { return m_nCachedBoneCount; }
 	int32 BoneMask() const { return m_nBoneMask; }
 	float ValidTime() const { return m_flValidTime; }

@@ -35,9 +35,9 @@ float SpanFraction(float numerator, float denominator)
 	return denominator == 0.0f ? 0.0f : ClampFraction(numerator / denominator);
 }
 
-bool InMask(StudioModelHeader *model, int bone, int boneMask)
+bool InMask(StudioModelHeader *model, int bone, BoneSelection boneMask)
 {
-	return (model->BoneAt(bone)->m_nFlags & boneMask) != 0;
+	return boneMask.Takes(bone, model->BoneAt(bone)->m_nFlags);
 }
 
 // The sequence sampler's scratch poses: it uses them only between its own
@@ -166,7 +166,7 @@ bool IsGridAnimationEmpty(StudioModelHeader *model, int sequence, const StudioSe
 }
 
 bool SampleSequenceBlend(StudioModelHeader *model, Vector *positions, Quaternion *rotations,
-	const StudioSequenceDesc &desc, int sequence, float cycle, const float *poseParameters, int boneMask,
+	const StudioSequenceDesc &desc, int sequence, float cycle, const float *poseParameters, BoneSelection boneMask,
 	float time)
 {
 	const StudioSequenceDesc *sequenceDesc = &desc;
@@ -251,7 +251,7 @@ bool SampleSequenceBlend(StudioModelHeader *model, Vector *positions, Quaternion
 }
 
 void BlendPoses(StudioModelHeader *model, Quaternion *rotations1, Vector *positions1, const StudioSequenceDesc &desc,
-	int sequence, const Quaternion *rotations2, const Vector *positions2, float s, int boneMask)
+	int sequence, const Quaternion *rotations2, const Vector *positions2, float s, BoneSelection boneMask)
 {
 	if (!(s > 0.0f))
 		return;
@@ -266,7 +266,7 @@ void BlendPoses(StudioModelHeader *model, Quaternion *rotations1, Vector *positi
 	for (int b = 0; b < bones; b++)
 	{
 		const int32 flags = records[b].m_nFlags;
-		if (!(mix.weights[b] > 0.0f) || !(flags & boneMask))
+		if (!(mix.weights[b] > 0.0f) || !boneMask.Takes(b, flags))
 			continue;
 		if (s >= 1.0f)
 		{
@@ -281,7 +281,7 @@ void BlendPoses(StudioModelHeader *model, Quaternion *rotations1, Vector *positi
 }
 
 void ScalePose(StudioModelHeader *model, Quaternion *rotations, Vector *positions, int sequence, float s,
-	int boneMask)
+	BoneSelection boneMask)
 {
 	MixWeights mix;
 	SequenceBoneWeights(model, model->SequenceDescAt(sequence), sequence, mix.weights);
@@ -298,7 +298,7 @@ void ScalePose(StudioModelHeader *model, Quaternion *rotations, Vector *position
 
 void MixPoseIntoBase(StudioModelHeader *model, Quaternion *baseRotations, Vector *basePositions,
 	const StudioSequenceDesc &desc, int sequence, const Quaternion *rotations2, const Vector *positions2, float s,
-	int boneMask)
+	BoneSelection boneMask)
 {
 	if (!(s > 0.0f))
 		return;
@@ -320,7 +320,7 @@ void MixPoseIntoBase(StudioModelHeader *model, Quaternion *baseRotations, Vector
 	for (int b = 0; b < bones; b++)
 	{
 		const int32 flags = records[b].m_nFlags;
-		if (!(flags & boneMask))
+		if (!boneMask.Takes(b, flags))
 			continue;
 		const float w = s * mix.weights[b];
 		if (!(w > 0.0f))
@@ -355,7 +355,7 @@ Matrix3x4 s_WorldMixed[MAXSTUDIOBONES];
 
 void MixPoseInWorldSpace(StudioModelHeader *model, Quaternion *baseRotations, Vector *basePositions,
 	const StudioSequenceDesc &desc, int sequence, const Quaternion *rotations2, const Vector *positions2, float s,
-	int boneMask)
+	BoneSelection boneMask)
 {
 	MixWeights mix;
 	SequenceBoneWeights(model, desc, sequence, mix.weights);
@@ -449,7 +449,7 @@ bool LayerAt(const StudioAutoLayer &layer, float index, float cycle, float weigh
 // The layers of a sequence; `local` picks the local ones (only of local
 // sequences) or the others.
 void ApplyLayers(StudioModelHeader *model, CIKSolverContext *ik, Vector *positions, Quaternion *rotations,
-	const StudioSequenceDesc &desc, int sequence, float cycle, const float *poseParameters, int boneMask,
+	const StudioSequenceDesc &desc, int sequence, float cycle, const float *poseParameters, BoneSelection boneMask,
 	float weight, float time, bool local)
 {
 	for (int i = 0; i < desc.m_nAutoLayerCount; i++)
@@ -481,14 +481,14 @@ void ApplyLayers(StudioModelHeader *model, CIKSolverContext *ik, Vector *positio
 class CSequenceLocks
 {
 public:
-	CSequenceLocks(StudioModelHeader *model, const StudioSequenceDesc &desc, int boneMask, const Vector *positions,
+	CSequenceLocks(StudioModelHeader *model, const StudioSequenceDesc &desc, BoneSelection boneMask, const Vector *positions,
 		const Quaternion *rotations)
 		: m_Desc(desc)
 	{
 		if (desc.m_nIKLockCount <= 0)
 			return;
 		m_IK.emplace();
-		m_IK->Setup(model, QAngle(0.0f, 0.0f, 0.0f), Vector(0.0f, 0.0f, 0.0f), 0.0f, 0, boneMask);
+		m_IK->Setup(model, QAngle(0.0f, 0.0f, 0.0f), Vector(0.0f, 0.0f, 0.0f), 0.0f, 0, boneMask.m_nMask);
 		m_IK->RecordSequenceLocks(desc, positions, rotations);
 	}
 	void Solve(Vector *positions, Quaternion *rotations)
@@ -526,14 +526,14 @@ private:
 } // namespace
 
 void ApplySequenceLayers(StudioModelHeader *model, CIKSolverContext *ik, Vector *positions, Quaternion *rotations,
-	const StudioSequenceDesc &desc, int sequence, float cycle, const float *poseParameters, int boneMask,
+	const StudioSequenceDesc &desc, int sequence, float cycle, const float *poseParameters, BoneSelection boneMask,
 	float weight, float time)
 {
 	ApplyLayers(model, ik, positions, rotations, desc, sequence, cycle, poseParameters, boneMask, weight, time, false);
 }
 
 void ApplyLocalLayers(StudioModelHeader *model, CIKSolverContext *ik, Vector *positions, Quaternion *rotations,
-	const StudioSequenceDesc &desc, int sequence, float cycle, const float *poseParameters, int boneMask,
+	const StudioSequenceDesc &desc, int sequence, float cycle, const float *poseParameters, BoneSelection boneMask,
 	float weight, float time)
 {
 	if (desc.m_nFlags & STUDIO_LOCAL)
@@ -546,7 +546,7 @@ namespace
 // Both forms of computing a sequence: mixed into the pose (with local
 // layers), or sampled straight into it (`alone`).
 void ComputeSequence(StudioModelHeader *model, CIKSolverContext *ik, Vector *positions, Quaternion *rotations,
-	int sequence, float cycle, const float *poseParameters, int boneMask, float weight, float time, bool alone)
+	int sequence, float cycle, const float *poseParameters, BoneSelection boneMask, float weight, float time, bool alone)
 {
 	if (model->SequenceCount() <= 0)
 		return;
@@ -585,7 +585,7 @@ void ComputeSequence(StudioModelHeader *model, CIKSolverContext *ik, Vector *pos
 } // namespace
 
 void ComputeSequencePose(StudioModelHeader *model, CIKSolverContext *ik, Vector *positions, Quaternion *rotations,
-	int sequence, float cycle, const float *poseParameters, int boneMask, float weight, float time)
+	int sequence, float cycle, const float *poseParameters, BoneSelection boneMask, float weight, float time)
 {
 	if (sequence >= 0)
 		ComputeSequence(model, ik, positions, rotations, sequence, cycle, poseParameters, boneMask, weight, time,
@@ -593,14 +593,14 @@ void ComputeSequencePose(StudioModelHeader *model, CIKSolverContext *ik, Vector 
 }
 
 void ComputeSequencePoseAlone(StudioModelHeader *model, CIKSolverContext *ik, Vector *positions,
-	Quaternion *rotations, int sequence, float cycle, const float *poseParameters, int boneMask, float weight,
+	Quaternion *rotations, int sequence, float cycle, const float *poseParameters, BoneSelection boneMask, float weight,
 	float time)
 {
 	ComputeSequence(model, ik, positions, rotations, sequence, cycle, poseParameters, boneMask, weight, time, true);
 }
 
 void RunAutoplaySequences(StudioModelHeader *model, CIKSolverContext *ik, Vector *positions,
-	Quaternion *rotations, const float *poseParameters, int boneMask, float time)
+	Quaternion *rotations, const float *poseParameters, BoneSelection boneMask, float time)
 {
 	if (ik)
 		ik->RecordAutoplayLocks(positions, rotations);
@@ -622,7 +622,7 @@ void RunAutoplaySequences(StudioModelHeader *model, CIKSolverContext *ik, Vector
 }
 
 void ApplyBoneControllers(StudioModelHeader *model, Vector *positions, Quaternion *rotations,
-	const float *controllerValues, int boneMask)
+	const float *controllerValues, BoneSelection boneMask)
 {
 	for (int i = 0; i < model->BoneControllerCount(); i++)
 	{

@@ -22,6 +22,7 @@
 #pragma once
 
 #include "engine/studio.h"
+#include "game_shared/animation/boneselection.h"
 #include "tier1/quaternion.h"
 #include "tier1/vector.h"
 
@@ -52,55 +53,55 @@ bool IsGridAnimationEmpty(StudioModelHeader *model, int sequence, const StudioSe
 // the pose point sits on an empty grid corner (nothing sampled). A sequence
 // outside the model's is taken as sequence 0.
 bool SampleSequenceBlend(StudioModelHeader *model, Vector *positions, Quaternion *rotations,
-	const StudioSequenceDesc &desc, int sequence, float cycle, const float *poseParameters, int boneMask,
+	const StudioSequenceDesc &desc, int sequence, float cycle, const float *poseParameters, BoneSelection boneMask,
 	float time);
 
 // Pose 1 becomes the blend of pose 1 towards pose 2 by s (for the bones the
 // sequence weighs above 0).
 void BlendPoses(StudioModelHeader *model, Quaternion *rotations1, Vector *positions1, const StudioSequenceDesc &desc,
-	int sequence, const Quaternion *rotations2, const Vector *positions2, float s, int boneMask);
+	int sequence, const Quaternion *rotations2, const Vector *positions2, float s, BoneSelection boneMask);
 // Scales a delta pose to the fraction s.
 void ScalePose(StudioModelHeader *model, Quaternion *rotations, Vector *positions, int sequence, float s,
-	int boneMask);
+	BoneSelection boneMask);
 // Mixes a sequence's pose into the base with weight s (delta sequences add
 // their rotation and position scaled by s).
 void MixPoseIntoBase(StudioModelHeader *model, Quaternion *baseRotations, Vector *basePositions,
 	const StudioSequenceDesc &desc, int sequence, const Quaternion *rotations2, const Vector *positions2, float s,
-	int boneMask);
+	BoneSelection boneMask);
 // The same for sequences that blend in world space (STUDIO_WORLD).
 void MixPoseInWorldSpace(StudioModelHeader *model, Quaternion *baseRotations, Vector *basePositions,
 	const StudioSequenceDesc &desc, int sequence, const Quaternion *rotations2, const Vector *positions2, float s,
-	int boneMask);
+	BoneSelection boneMask);
 
 // A sequence's layers (local ones skipped), each mixed into the pose with
 // its own cycle and weight.
 void ApplySequenceLayers(StudioModelHeader *model, CIKSolverContext *ik, Vector *positions, Quaternion *rotations,
-	const StudioSequenceDesc &desc, int sequence, float cycle, const float *poseParameters, int boneMask,
+	const StudioSequenceDesc &desc, int sequence, float cycle, const float *poseParameters, BoneSelection boneMask,
 	float weight, float time);
 // A local sequence's (STUDIO_LOCAL) local layers.
 void ApplyLocalLayers(StudioModelHeader *model, CIKSolverContext *ik, Vector *positions, Quaternion *rotations,
-	const StudioSequenceDesc &desc, int sequence, float cycle, const float *poseParameters, int boneMask,
+	const StudioSequenceDesc &desc, int sequence, float cycle, const float *poseParameters, BoneSelection boneMask,
 	float weight, float time);
 
 // Mixes the sequence (with its layers, IK rules and locks) into the pose
 // with the weight (clamped to [0, 1]; not a number counts as 0). A negative
 // sequence does nothing. This is the operation callers use.
 void ComputeSequencePose(StudioModelHeader *model, CIKSolverContext *ik, Vector *positions, Quaternion *rotations,
-	int sequence, float cycle, const float *poseParameters, int boneMask, float weight, float time);
+	int sequence, float cycle, const float *poseParameters, BoneSelection boneMask, float weight, float time);
 // The same without a base: samples straight into the arrays, no local layers.
 void ComputeSequencePoseAlone(StudioModelHeader *model, CIKSolverContext *ik, Vector *positions,
-	Quaternion *rotations, int sequence, float cycle, const float *poseParameters, int boneMask, float weight,
+	Quaternion *rotations, int sequence, float cycle, const float *poseParameters, BoneSelection boneMask, float weight,
 	float time);
 
 // The model's autoplay sequences at the clock's cycle, each with weight 1
 // (with the IK context's autoplay locks recorded before and solved after).
 void RunAutoplaySequences(StudioModelHeader *model, CIKSolverContext *ik, Vector *positions,
-	Quaternion *rotations, const float *poseParameters, int boneMask, float time);
+	Quaternion *rotations, const float *poseParameters, BoneSelection boneMask, float time);
 
 // Bone controllers (values by input slot, normalised): moves add to a
 // position axis, turns rotate about an axis.
 void ApplyBoneControllers(StudioModelHeader *model, Vector *positions, Quaternion *rotations,
-	const float *controllerValues, int boneMask);
+	const float *controllerValues, BoneSelection boneMask);
 
 // normalise(scale(p, s) x q).
 void QuaternionScaleMultiply(float s, const Quaternion &p, const Quaternion &q, Quaternion &out);

@@ -200,7 +200,7 @@ void AimAtBone(StudioModelHeader *model, int bone, const StudioBone &description
 } // namespace
 
 void BuildBoneMatrices(StudioModelHeader *model, const QAngle &angles, const Vector &origin, const Vector *positions,
-	const Quaternion *rotations, int bone, Matrix3x4 *boneToWorld, int boneMask)
+	const Quaternion *rotations, int bone, Matrix3x4 *boneToWorld, BoneSelection boneMask)
 {
 	const int count = model->BoneCount();
 	if (count <= 0)
@@ -227,7 +227,7 @@ void BuildBoneMatrices(StudioModelHeader *model, const QAngle &angles, const Vec
 	{
 		const int b = chain[i];
 		const StudioBone &description = *model->BoneAt(b);
-		if (!(description.m_nFlags & boneMask))
+		if (!boneMask.Takes(b, description.m_nFlags))
 			continue;
 		const int parent = description.m_nParent;
 		ChildMatrix(parent == -1 ? root : boneToWorld[parent], rotations[b], positions[b], boneToWorld[b]);

@@ -8,25 +8,12 @@
 #pragma once
 
 #include "engine/studio.h"
+#include "game_shared/animation/boneselection.h"
 #include "tier1/matrix3x4.h"
 #include "tier1/quaternion.h"
 #include "tier1/vector.h"
 
 class StudioModelHeader;
-
-// The bones whose matrices one computation has built: bit b of word b / 32.
-struct BoneVisitedSet
-{
-	uint32 m_Words[MAXSTUDIOBONES / 32];
-
-	void Clear()
-	{
-		for (uint32 &word : m_Words)
-			word = 0;
-	}
-	bool IsSet(int bone) const { return (m_Words[bone >> 5] & (1u << (bone & 31))) != 0; }
-	void Set(int bone) { m_Words[bone >> 5] |= 1u << (bone & 31); }
-};
 
 // What a procedural bone reads and writes: the model and its bones' matrices.
 struct BoneAccess
@@ -41,7 +28,7 @@ struct BoneAccess
 // past the model's bones is taken as bone 0). Only bones whose flags share a
 // bit with the mask are written; the others keep what the array held.
 void BuildBoneMatrices(StudioModelHeader *model, const QAngle &angles, const Vector &origin, const Vector *positions,
-	const Quaternion *rotations, int bone, Matrix3x4 *boneToWorld, int boneMask);
+	const Quaternion *rotations, int bone, Matrix3x4 *boneToWorld, BoneSelection boneMask);
 
 // Builds one bone's matrix, parents first, each bone at most once per
 // visited set; no mask. A bone outside the model builds nothing.

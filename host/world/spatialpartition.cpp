@@ -489,34 +489,41 @@ int CSpatialPartition::Balance(int a)
 	return up;
 }
 
-bool CSpatialPartition::Touches(const Shape &shape, const Vector &mins, const Vector &maxs) const
+namespace
 {
-	switch (shape.m_nKind)
+// Whether a box meets a query's shape: kind 0 a box, 1 a sphere, 2 a swept
+// box (a ray when its extents are zero). One function per kind, so that the
+// tree walk tests each node inline.
+template <int Kind>
+inline bool ShapeTouches(const Vector &shapeMins, const Vector &shapeMaxs, const Vector &centre, float radiusSqr,
+	const Vector &start, const Vector &delta, const Vector &extents, const Vector &mins, const Vector &maxs)
+{
+	if constexpr (Kind == 0)
 	{
-	case 0:
-		return mins.x <= shape.m_vecMaxs.x && maxs.x >= shape.m_vecMins.x && mins.y <= shape.m_vecMaxs.y &&
-			   maxs.y >= shape.m_vecMins.y && mins.z <= shape.m_vecMaxs.z && maxs.z >= shape.m_vecMins.z;
-	case 1:
+		return mins.x <= shapeMaxs.x && maxs.x >= shapeMins.x && mins.y <= shapeMaxs.y && maxs.y >= shapeMins.y &&
+			   mins.z <= shapeMaxs.z && maxs.z >= shapeMins.z;
+	}
+	else if constexpr (Kind == 1)
 	{
 		float distSqr = 0.0f;
 		for (int a = 0; a < 3; ++a)
 		{
-			const float c = shape.m_vecCentre[a];
+			const float c = centre[a];
 			const float d = c < mins[a] ? mins[a] - c : (c > maxs[a] ? c - maxs[a] : 0.0f);
 			distSqr += d * d;
 		}
-		return distSqr <= shape.m_flRadiusSqr;
+		return distSqr <= radiusSqr;
 	}
-	default:
+	else
 	{
 		// The segment of the box centre against the box grown by the extents.
 		float t0 = 0.0f, t1 = 1.0f;
 		for (int a = 0; a < 3; ++a)
 		{
-			const float lo = mins[a] - shape.m_vecExtents[a];
-			const float hi = maxs[a] + shape.m_vecExtents[a];
-			const float s = shape.m_vecStart[a];
-			const float d = shape.m_vecDelta[a];
+			const float lo = mins[a] - extents[a];
+			const float hi = maxs[a] + extents[a];
+			const float s = start[a];
+			const float d = delta[a];
 			if (d == 0.0f)
 			{
 				if (s < lo || s > hi)
@@ -534,6 +541,50 @@ bool CSpatialPartition::Touches(const Shape &shape, const Vector &mins, const Ve
 		}
 		return true;
 	}
+}
+} // namespace
+
+template <int Kind>
+void CSpatialPartition::Collect(uint32 mask, const Shape &shape, bool coarseTest,
+	std::vector<std::pair<int, uint32>> &results)
+{
+	if (m_nRoot < 0)
+		return;
+	// A depth-first walk; a balanced tree's walk never holds more than its
+	// height plus one nodes.
+	const size_t room = static_cast<size_t>(m_Nodes[static_cast<size_t>(m_nRoot)].m_nHeight) + 2;
+	if (m_Stack.size() < room)
+		m_Stack.resize(room);
+	int *stack = m_Stack.data();
+	const Node *nodes = m_Nodes.data();
+	const Element *elements = m_Elements.data();
+	const auto touches = [&shape](const Vector &mins, const Vector &maxs) {
+		return ShapeTouches<Kind>(shape.m_vecMins, shape.m_vecMaxs, shape.m_vecCentre, shape.m_flRadiusSqr,
+			shape.m_vecStart, shape.m_vecDelta, shape.m_vecExtents, mins, maxs);
+	};
+	int top = 0;
+	stack[top++] = m_nRoot;
+	while (top > 0)
+	{
+		const Node &node = nodes[stack[--top]];
+		if (!(node.m_nListMask & mask) || !touches(node.m_vecMins, node.m_vecMaxs))
+			continue;
+		if (node.m_nChild1 >= 0)
+		{
+			if (static_cast<size_t>(top) + 2 > m_Stack.size())
+			{
+				// Not for a tree whose heights are right; kept safe regardless.
+				m_Stack.resize(m_Stack.size() * 2);
+				stack = m_Stack.data();
+			}
+			stack[top++] = node.m_nChild2;
+			stack[top++] = node.m_nChild1;
+			continue;
+		}
+		const Element &element = elements[node.m_nElement];
+		if (element.m_bHidden || (!coarseTest && !touches(element.m_vecMins, element.m_vecMaxs)))
+			continue;
+		results.emplace_back(node.m_nElement, element.m_nSerial);
 	}
 }
 
@@ -545,14 +596,22 @@ NO_DYNAMIC_TYPE_CHECK void CSpatialPartition::Enumerate(SpatialPartitionListMask
 	if (!m_bInQueryCallback && !m_QueryCallbacks.empty())
 	{
 		m_bInQueryCallback = true;
-		// A callback may remove itself or another one: walk a copy (kept
-		// between queries, so its room is reused), and skip one removed
-		// before its turn.
-		m_CallingCallbacks.assign(m_QueryCallbacks.begin(), m_QueryCallbacks.end());
-		for (IPartitionQueryCallback *callback : m_CallingCallbacks)
+		if (m_QueryCallbacks.size() == 1)
 		{
-			if (std::find(m_QueryCallbacks.begin(), m_QueryCallbacks.end(), callback) != m_QueryCallbacks.end())
-				callback->BeforePartitionQuery();
+			// The usual case: nothing else to call after it, whatever it removes.
+			m_QueryCallbacks.front()->BeforePartitionQuery();
+		}
+		else
+		{
+			// A callback may remove itself or another one: walk a copy (kept
+			// between queries, so its room is reused), and skip one removed
+			// before its turn.
+			m_CallingCallbacks.assign(m_QueryCallbacks.begin(), m_QueryCallbacks.end());
+			for (IPartitionQueryCallback *callback : m_CallingCallbacks)
+			{
+				if (std::find(m_QueryCallbacks.begin(), m_QueryCallbacks.end(), callback) != m_QueryCallbacks.end())
+					callback->BeforePartitionQuery();
+			}
 		}
 		m_bInQueryCallback = false;
 	}
@@ -562,27 +621,11 @@ NO_DYNAMIC_TYPE_CHECK void CSpatialPartition::Enumerate(SpatialPartitionListMask
 	std::vector<std::pair<int, uint32>> &results = m_QueryResults[static_cast<size_t>(m_nQueryDepth)];
 	results.clear();
 	const uint32 mask = static_cast<uint32>(listMask);
-	if (m_nRoot >= 0)
+	switch (shape.m_nKind)
 	{
-		m_Stack.clear();
-		m_Stack.push_back(m_nRoot);
-		while (!m_Stack.empty())
-		{
-			const Node &node = m_Nodes[static_cast<size_t>(m_Stack.back())];
-			m_Stack.pop_back();
-			if (!(node.m_nListMask & mask) || !Touches(shape, node.m_vecMins, node.m_vecMaxs))
-				continue;
-			if (node.m_nChild1 >= 0)
-			{
-				m_Stack.push_back(node.m_nChild2);
-				m_Stack.push_back(node.m_nChild1);
-				continue;
-			}
-			const Element &element = m_Elements[static_cast<size_t>(node.m_nElement)];
-			if (element.m_bHidden || (!coarseTest && !Touches(shape, element.m_vecMins, element.m_vecMaxs)))
-				continue;
-			results.emplace_back(node.m_nElement, element.m_nSerial);
-		}
+	case 0: Collect<0>(mask, shape, coarseTest, results); break;
+	case 1: Collect<1>(mask, shape, coarseTest, results); break;
+	default: Collect<2>(mask, shape, coarseTest, results); break;
 	}
 
 	// The enumerator may change the partition (or query it again): report

@@ -135,7 +135,9 @@ private:
 	void Refit(int node);
 	void RefitUpwards(int node);
 	void RefreshMasksUpwards(int node);
-	bool Touches(const Shape &shape, const Vector &mins, const Vector &maxs) const;
+	// The matching elements of one query, by the shape's kind.
+	template <int Kind>
+	void Collect(uint32 mask, const Shape &shape, bool coarseTest, std::vector<std::pair<int, uint32>> &results);
 	void Enumerate(SpatialPartitionListMask_t listMask, const Shape &shape, bool coarseTest,
 		IPartitionEnumerator *enumerator);
 

@@ -16,7 +16,10 @@
 // is kept across engine calls.
 #pragma once
 
+#include <memory>
+
 #include "engine/studio.h"
+#include "game_shared/animation/boneselection.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/io/entityoutput.h"
 #include "server/core/net/sendtable.h"
@@ -306,6 +309,11 @@ public:
 	string_t m_iszLightingOrigin;
 	int32 m_nBoneCacheHandle;
 	int16 m_fBoneCacheFlags;
+	// Set by classes whose bones are their sequence's pose with the autoplay
+	// sequences and the bone controllers (no overlays, no set-up of their
+	// own): a bone asked for while the cache is stale is then set up with
+	// its chain alone (see PendingBoneSetup).
+	bool m_bSetsUpBoneChains = false;
 	float m_fadeMinDist;
 	float m_fadeMaxDist;
 	float m_flFadeScale;
@@ -325,6 +333,42 @@ private:
 	};
 	DurationMemo m_DurationMemo;
 
+	// A bone set-up begun for single bones: the inputs of the whole set-up at
+	// the moment the stale cache was first asked for a bone. The cache is
+	// stamped with that moment and its bones are built from these inputs
+	// chain by chain as they are asked for, all of them as soon as a caller
+	// needs the whole cache: every bone the cache gives is what the whole
+	// set-up at that moment would have given it, however many ticks the cache
+	// stays fresh.
+	struct PendingBoneSetup
+	{
+		bool m_bActive = false;
+		int32 m_nCacheHandle = 0;
+		float m_flTime = 0.0f;
+		StudioModelHeader *m_pModel = nullptr;
+		Vector m_vecOrigin;
+		QAngle m_angAngles;
+		int32 m_nSequence = 0;
+		float m_flCycle = 0.0f;
+		float m_flPoseParameter[MAXSTUDIOPOSEPARAM];
+		float m_flEncodedController[MAXSTUDIOBONECTRLS];
+		BoneVisitedSet m_Built;
+	};
+	std::unique_ptr<PendingBoneSetup> m_pPendingBones;
+
+	// The sequence's pose with the autoplay sequences and the bone
+	// controllers (no IK), from the inputs given.
+	static void ComputePose(StudioModelHeader *model, int sequence, float cycle, const float *poseParameters,
+		const float *controllers, float time, Vector *positions, Quaternion *rotations, BoneSelection bones);
+	// The cache with the bone built: a fresh cache, or a stale one begun
+	// anew for this bone's chain when the entity allows it.
+	CBoneCache *BoneCacheWithBone(StudioModelHeader *model, int bone);
+	bool CanSetUpBoneChains(StudioModelHeader *model);
+	// Whether the cache is the one a pending set-up is building.
+	bool IsPendingCache(const CBoneCache *cache) const;
+	// Builds a bone's chain (or, for -1, every bone, which ends the pending
+	// set-up) from the pending inputs into the cache.
+	void BuildPendingBones(CBoneCache *cache, int bone);
 	void MergeWithParentBones(CBaseAnimating *parent, CBoneCache *parentCache, const Vector *positions,
 		const Quaternion *rotations, const Vector &origin, Matrix3x4 *boneToWorld);
 	void DrawSkeleton(const Matrix3x4 *boneToWorld, int boneMask);

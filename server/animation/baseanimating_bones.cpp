@@ -5,6 +5,7 @@
 // entity is estimated from the last foot contacts.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/ienginetrace.h"
 #include "engine/istaticpropmgr.h"
@@ -175,10 +176,25 @@ void CBaseAnimating::DrawSkeleton(const Matrix3x4 *boneToWorld, int boneMask)
 	}
 }
 
+void CBaseAnimating::ComputePose(StudioModelHeader *model, int sequence, float cycle, const float *poseParameters,
+	const float *controllers, float time, Vector *positions, Quaternion *rotations, BoneSelection bones)
+{
+	InitRestPose(model, positions, rotations);
+	ComputeSequencePose(model, nullptr, positions, rotations, sequence, cycle, poseParameters, bones, 1.0f, time);
+	RunAutoplaySequences(model, nullptr, positions, rotations, poseParameters, bones, time);
+	ApplyBoneControllers(model, positions, rotations, controllers, bones);
+}
+
 void CBaseAnimating::BuildSkeleton(StudioModelHeader *model, Vector *positions, Quaternion *rotations, int boneMask)
 {
 	if (!model)
 		return;
+	if (!m_pIk)
+	{
+		ComputePose(model, m_nSequence, m_flCycle, m_flPoseParameter, m_flEncodedController, Now(), positions,
+			rotations, boneMask);
+		return;
+	}
 	InitRestPose(model, positions, rotations);
 	ComputeSequencePose(model, m_pIk, positions, rotations, m_nSequence, m_flCycle, m_flPoseParameter, boneMask, 1.0f,
 		Now());
@@ -204,7 +220,13 @@ CBoneCache *CBaseAnimating::BoneCache()
 {
 	CBoneCache *cache = BoneCacheLookup(static_cast<memhandle_t>(m_nBoneCacheHandle));
 	if (cache && cache->IsFresh(Now(), 0.1f))
+	{
+		if (IsPendingCache(cache))
+			BuildPendingBones(cache, -1);
 		return cache;
+	}
+	if (m_pPendingBones)
+		m_pPendingBones->m_bActive = false;
 	if (cache && cache->BoneMask() != BONE_USED_BY_HITBOX_ATTACHMENT)
 	{
 		BoneCacheDestroy(static_cast<memhandle_t>(m_nBoneCacheHandle));
@@ -232,6 +254,117 @@ CBoneCache *CBaseAnimating::BoneCache()
 	return BoneCacheLookup(static_cast<memhandle_t>(m_nBoneCacheHandle));
 }
 
+bool CBaseAnimating::CanSetUpBoneChains(StudioModelHeader *model)
+{
+	if (!m_bSetsUpBoneChains || m_pIk || ai_setupbones_debug.GetInt() != 0 || CanSkipAnimation())
+		return false;
+	// Sequence locks solve over IK chains, across bones.
+	if (!model->Header() || model->GetVirtualModel() || model->Header()->m_nIKChainCount != 0)
+		return false;
+	CBaseEntity *parent = MoveParentEntity();
+	return !(parent && parent->AsAnimating());
+}
+
+bool CBaseAnimating::IsPendingCache(const CBoneCache *cache) const
+{
+	return m_pPendingBones && m_pPendingBones->m_bActive && m_pPendingBones->m_nCacheHandle == m_nBoneCacheHandle &&
+		cache->ValidTime() == m_pPendingBones->m_flTime;
+}
+
+CBoneCache *CBaseAnimating::BoneCacheWithBone(StudioModelHeader *model, int bone)
+{
+	CBoneCache *cache = BoneCacheLookup(static_cast<memhandle_t>(m_nBoneCacheHandle));
+	if (cache && cache->IsFresh(Now(), 0.1f))
+	{
+		if (IsPendingCache(cache) && !m_pPendingBones->m_Built.IsSet(bone))
+			BuildPendingBones(cache, bone);
+		return cache;
+	}
+	if (!CanSetUpBoneChains(model) || (cache && cache->BoneMask() != BONE_USED_BY_HITBOX_ATTACHMENT))
+		return BoneCache();
+
+	// The whole set-up's inputs at this moment; the cache is stamped with it.
+	if (!m_pPendingBones)
+		m_pPendingBones = std::make_unique<PendingBoneSetup>();
+	PendingBoneSetup &pending = *m_pPendingBones;
+	pending.m_flTime = Now();
+	pending.m_pModel = model;
+	pending.m_vecOrigin = CurrentAbsOrigin();
+	pending.m_vecOrigin.z += m_flIkFloorOffset;
+	pending.m_angAngles = CurrentAbsAngles();
+	pending.m_nSequence = m_nSequence;
+	pending.m_flCycle = m_flCycle;
+	memcpy(pending.m_flPoseParameter, m_flPoseParameter, sizeof(m_flPoseParameter));
+	memcpy(pending.m_flEncodedController, m_flEncodedController, sizeof(m_flEncodedController));
+	pending.m_Built.Clear();
+	if (cache)
+	{
+		cache->MarkValid(pending.m_flTime);
+	}
+	else
+	{
+		// A new block: its matrices are written as their chains are built.
+		Matrix3x4 unset[MAXSTUDIOBONES];
+		for (int b = 0; b < model->BoneCount() && b < MAXSTUDIOBONES; ++b)
+			SetIdentityMatrix3x4(unset[b]);
+		bonecacheparams_t params;
+		params.m_pModel = model;
+		params.m_pBoneToWorld = unset;
+		params.m_flTime = pending.m_flTime;
+		params.m_nBoneMask = BONE_USED_BY_HITBOX_ATTACHMENT;
+		m_nBoneCacheHandle = static_cast<int32>(BoneCacheCreate(params));
+		cache = BoneCacheLookup(static_cast<memhandle_t>(m_nBoneCacheHandle));
+		if (!cache)
+			return nullptr;
+	}
+	pending.m_nCacheHandle = m_nBoneCacheHandle;
+	pending.m_bActive = true;
+	BuildPendingBones(cache, bone);
+	return cache;
+}
+
+void CBaseAnimating::BuildPendingBones(CBoneCache *cache, int bone)
+{
+	PendingBoneSetup &pending = *m_pPendingBones;
+	StudioModelHeader *model = StudioHeader();
+	if (model != pending.m_pModel)
+	{
+		// The model changed under the cache: set it up anew.
+		pending.m_bActive = false;
+		cache->Invalidate();
+		BoneCache();
+		return;
+	}
+	CModelCacheLock lock;
+	AddEngineFlags(EFL_SETTING_UP_BONES);
+	BoneVisitedSet chain;
+	chain.Clear();
+	for (int b = bone; b >= 0; b = model->BoneAt(b)->m_nParent)
+		chain.Set(b);
+	const BoneSelection bones(BONE_USED_BY_HITBOX_ATTACHMENT, bone >= 0 ? &chain : nullptr);
+	Vector positions[MAXSTUDIOBONES];
+	Quaternion rotations[MAXSTUDIOBONES];
+	Matrix3x4 matrices[MAXSTUDIOBONES];
+	ComputePose(model, pending.m_nSequence, pending.m_flCycle, pending.m_flPoseParameter,
+		pending.m_flEncodedController, pending.m_flTime, positions, rotations, bones);
+	BuildBoneMatrices(model, pending.m_angAngles, pending.m_vecOrigin, positions, rotations, bone, matrices, bones);
+	if (bone < 0)
+	{
+		cache->StoreBones(matrices, model->BoneCount(), pending.m_flTime);
+		pending.m_bActive = false;
+	}
+	else
+	{
+		for (int b = bone; b >= 0; b = model->BoneAt(b)->m_nParent)
+		{
+			if (Matrix3x4 *slot = cache->CachedBoneMatrix(b))
+				CopyMatrix3x4(matrices[b], *slot);
+			pending.m_Built.Set(b);
+		}
+	}
+	RemoveEngineFlags(EFL_SETTING_UP_BONES);
+}
+
 void CBaseAnimating::ExpireBoneCache()
 {
 	BoneCacheInvalidate(static_cast<memhandle_t>(m_nBoneCacheHandle));
@@ -252,7 +385,7 @@ void CBaseAnimating::CopyBoneToWorld(int bone, Matrix3x4 &out)
 	StudioModelHeader *model = StudioHeader();
 	if (!model || bone < 0 || bone >= model->BoneCount())
 		return;
-	CBoneCache *cache = BoneCache();
+	CBoneCache *cache = BoneCacheWithBone(model, bone);
 	const Matrix3x4 *matrix = cache ? cache->CachedBoneMatrix(bone) : nullptr;
 	if (matrix)
 		CopyMatrix3x4(*matrix, out);

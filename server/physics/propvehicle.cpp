@@ -38,6 +38,7 @@ END_DATADESC()
 CPropVehicle::CPropVehicle()
 {
 	m_VehiclePhysics.SetOuter(this, nullptr);
+	m_bSetsUpBoneChains = true;
 }
 
 CPropVehicle::~CPropVehicle() = default;
