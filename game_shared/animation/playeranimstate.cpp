@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/ifilesystem.h"
+#include "game_shared/animation/playeractivities.h"
 #include "game_shared/animation/sequencehelpers.h"
 #include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/util/gametime.h"
@@ -50,16 +51,6 @@ float g_flShownMoveYaw = 0.0f;
 
 namespace
 {
-// Shared activities the base state knows by number.
-const int ACT_IDLE = 1;
-const int ACT_WALK = 6;
-const int ACT_RUN = 10;
-const int ACT_RUN_CROUCH = 12;
-#ifdef CLIENT_DLL
-const int ACT_CROUCHIDLE = 45;
-#endif
-const int ACT_RUNTOIDLE = 481;
-
 const float RADIANS_TO_DEGREES = 57.29578f;
 
 float Clamp(float value, float low, float high)

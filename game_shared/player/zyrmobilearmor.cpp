@@ -38,6 +38,14 @@ REGISTER_ENTITY_FACTORY(zyr_mobilearmor_base, CZyrMobileArmorBase);
 
 BEGIN_SEND_TABLE(DT_ZyrMobileArmorBase)
 	MakeSendPropTable("baseclass", 0, &DT_BaseAnimatingOverlay),
+	// The client animates the armour itself: none of the animation state
+	// goes out.
+	MakeSendPropExclusion("DT_BaseAnimating", "m_flPoseParameter"),
+	MakeSendPropExclusion("DT_BaseAnimating", "m_flPlaybackRate"),
+	MakeSendPropExclusion("DT_BaseAnimating", "m_nSequence"),
+	MakeSendPropExclusion("DT_BaseAnimatingOverlay", "overlay_vars"),
+	MakeSendPropExclusion("DT_ServerAnimationData", "m_flCycle"),
+	MakeSendPropExclusion("DT_AnimTimeMustBeFirst", "m_flAnimTime"),
 	MakeSendPropEntityHandle("m_Driver", ARMOR_OFFSET(m_Driver)),
 	MakeSendPropFloat("m_ForwardSpeed", ARMOR_OFFSET(m_ForwardSpeed), 4, 0, SPROP_NOSCALE),
 	MakeSendPropFloat("m_SideSpeed", ARMOR_OFFSET(m_SideSpeed), 4, 0, SPROP_NOSCALE),
@@ -124,6 +132,11 @@ void CZyrMobileArmorBase::PrecacheAssets()
 int CZyrMobileArmorBase::RecomputeTransmitState()
 {
 	return SetEdictTransmitFlags(FL_EDICT_ALWAYS);
+}
+
+int CZyrMobileArmorBase::DecideTransmit(const CCheckTransmitInfo *info)
+{
+	return FL_EDICT_ALWAYS;
 }
 
 int CZyrMobileArmorBase::GetCapabilityFlags()

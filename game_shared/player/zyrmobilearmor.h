@@ -7,8 +7,9 @@
 // what blocks it and snapping to the ground. The driver leaves with use,
 // but not in the first 3 s after entering. The armour takes no damage.
 //
-// Sent as "DT_ZyrMobileArmorBase": the animated base's table, the driver,
-// the two speeds.
+// Sent as "DT_ZyrMobileArmorBase": the animated base's table without its
+// animation state (sequence, cycle, rate, poses, layers, animation time),
+// the driver, the two speeds.
 //
 // Compiled into both libraries. The client's armour (C_ZyrMobileArmorBase)
 // receives the driver and the speeds, moves nothing itself, walks its legs
@@ -94,7 +95,9 @@ public:
 	CServerClassRecord *GetNetworkClass() override;
 	void SpawnEntity() override;
 	void PrecacheAssets() override;
+	// Always sent, to every client, wherever it stands.
 	int RecomputeTransmitState() override;
+	int DecideTransmit(const CCheckTransmitInfo *info) override;
 	int GetCapabilityFlags() override;
 	// A player that uses it climbs in.
 	void ReceiveUse(CBaseEntity *activator, CBaseEntity *caller, int useType, float value) override;

@@ -103,26 +103,26 @@ int CZYRPlayerAnimState::ChooseMainActivity()
 		}
 	}
 	if (m_bJumping)
-		return ZYR_ACT_HOP;
+		return ACT_HOP;
 
 	const float speed = HorizontalSpeed();
 	if (m_pPlayer && (m_pPlayer->m_fFlags & FL_DUCKING))
-		return speed <= 0.5f ? ZYR_ACT_CROUCHIDLE : ZYR_ACT_RUN_CROUCH;
+		return speed <= 0.5f ? ACT_CROUCHIDLE : ACT_RUN_CROUCH;
 	if (speed <= 0.5f)
-		return ZYR_ACT_IDLE;
-	return speed > 175.0f ? ZYR_ACT_RUN : ZYR_ACT_WALK;
+		return ACT_IDLE;
+	return speed > 175.0f ? ACT_RUN : ACT_WALK;
 }
 
 float CZYRPlayerAnimState::CurrentMaxGroundSpeed()
 {
 	switch (m_eMainActivity)
 	{
-	case ZYR_ACT_IDLE:
-	case ZYR_ACT_WALK:
+	case ACT_IDLE:
+	case ACT_WALK:
 		return 100.0f;
-	case ZYR_ACT_RUN:
+	case ACT_RUN:
 		return 250.0f;
-	case ZYR_ACT_RUN_CROUCH:
+	case ACT_RUN_CROUCH:
 		return 85.0f;
 	default:
 		return 0.0f;
@@ -139,23 +139,23 @@ int CZYRPlayerAnimState::ChooseUpperBodySequence(float &, float &, bool idle)
 	const char *weaponPrefix = script ? script->szAnimationPrefix : kDefaultWeaponPrefix;
 	const char *prefix;
 	if (idle)
-		prefix = m_eMainActivity == ZYR_ACT_CROUCHIDLE ? "crouch_idle_upper_" : "idle_upper_";
+		prefix = m_eMainActivity == ACT_CROUCHIDLE ? "crouch_idle_upper_" : "idle_upper_";
 	else
 	{
 		switch (m_eMainActivity)
 		{
-		case ZYR_ACT_WALK:
-		case ZYR_ACT_IDLETORUN:
-		case ZYR_ACT_RUNTOIDLE:
+		case ACT_WALK:
+		case ACT_IDLETORUN:
+		case ACT_RUNTOIDLE:
 			prefix = "walk_upper_";
 			break;
-		case ZYR_ACT_RUN:
+		case ACT_RUN:
 			prefix = "run_upper_";
 			break;
-		case ZYR_ACT_RUN_CROUCH:
+		case ACT_RUN_CROUCH:
 			prefix = "crouch_walk_upper_";
 			break;
-		case ZYR_ACT_CROUCHIDLE:
+		case ACT_CROUCHIDLE:
 			prefix = "crouch_idle_upper_";
 			break;
 		default:
@@ -215,20 +215,20 @@ int CZYRPlayerAnimState::FireSequence(int event)
 	const char *prefix;
 	switch (m_eMainActivity)
 	{
-	case ZYR_ACT_WALK:
-	case ZYR_ACT_PLAYER_WALK_FIRE:
+	case ACT_WALK:
+	case ACT_PLAYER_WALK_FIRE:
 		prefix = "walk_shoot_";
 		break;
-	case ZYR_ACT_RUN:
-	case ZYR_ACT_PLAYER_RUN_FIRE:
+	case ACT_RUN:
+	case ACT_PLAYER_RUN_FIRE:
 		prefix = "run_shoot_";
 		break;
-	case ZYR_ACT_RUN_CROUCH:
-	case ZYR_ACT_PLAYER_CROUCH_WALK_FIRE:
+	case ACT_RUN_CROUCH:
+	case ACT_PLAYER_CROUCH_WALK_FIRE:
 		prefix = "crouch_walk_shoot_";
 		break;
-	case ZYR_ACT_CROUCHIDLE:
-	case ZYR_ACT_PLAYER_CROUCH_FIRE:
+	case ACT_CROUCHIDLE:
+	case ACT_PLAYER_CROUCH_FIRE:
 		prefix = "crouch_idle_shoot_";
 		break;
 	default:

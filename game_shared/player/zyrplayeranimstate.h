@@ -14,6 +14,7 @@
 #pragma once
 
 #include "game_shared/weaponinfo.h"
+#include "game_shared/animation/playeractivities.h"
 #include "game_shared/animation/playeranimstate.h"
 
 #ifdef CLIENT_DLL
@@ -55,20 +56,6 @@ public:
 	virtual void DoAnimationEvent(int event) = 0;
 	virtual bool IsThrowingGrenade() = 0;
 };
-
-// Activities the game's player plays.
-#define ZYR_ACT_IDLE 1
-#define ZYR_ACT_WALK 6
-#define ZYR_ACT_RUN 10
-#define ZYR_ACT_RUN_CROUCH 12
-#define ZYR_ACT_HOP 30
-#define ZYR_ACT_CROUCHIDLE 45
-#define ZYR_ACT_PLAYER_CROUCH_FIRE 476
-#define ZYR_ACT_PLAYER_CROUCH_WALK_FIRE 477
-#define ZYR_ACT_PLAYER_WALK_FIRE 478
-#define ZYR_ACT_PLAYER_RUN_FIRE 479
-#define ZYR_ACT_IDLETORUN 480
-#define ZYR_ACT_RUNTOIDLE 481
 
 // The game's gesture layers (the base fills 0 to 4).
 #define ZYR_LAYER_FIRE 5

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "game_shared/activityregistry.h"
+#include "game_shared/animation/playeractivities.h"
 
 // Schedules, local ids 0 to 86.
 enum SCHEDULE_TYPE
@@ -489,11 +490,11 @@ inline AI_TaskFailureCode_t MakeFailCode(const char *text)
 const char *TaskFailureText(AI_TaskFailureCode_t code);
 
 // Activity numbers the NPC code names (their positions in the shared
-// activity list; ACT_RESET, 0, comes with the activity registry).
+// activity list; ACT_RESET, 0, comes with the activity registry, the ones the
+// players' animation names too with game_shared/animation/playeractivities.h).
 enum
 {
 	ACT_INVALID = -1,
-	ACT_IDLE = 1,
 // (The weapon header names the same activity as a macro.)
 #ifndef ACT_TRANSITION
 	ACT_TRANSITION = 2,
@@ -501,13 +502,10 @@ enum
 	ACT_COVER = 3,
 	ACT_COVER_MED = 4,
 	ACT_COVER_LOW = 5,
-	ACT_WALK = 6,
 	ACT_WALK_AIM = 7,
 	ACT_WALK_CROUCH = 8,
 	ACT_WALK_CROUCH_AIM = 9,
-	ACT_RUN = 10,
 	ACT_RUN_AIM = 11,
-	ACT_RUN_CROUCH = 12,
 	ACT_RUN_CROUCH_AIM = 13,
 	ACT_RUN_PROTECTED = 14,
 	ACT_SCRIPT_CUSTOM_MOVE = 15,
@@ -526,7 +524,6 @@ enum
 	ACT_CLIMB_DISMOUNT = 35,
 	ACT_TURN_LEFT = 42,
 	ACT_TURN_RIGHT = 43,
-	ACT_CROUCHIDLE = 45,
 	ACT_MELEE_ATTACK1 = 63,
 	ACT_MELEE_ATTACK2 = 64,
 	ACT_SMALL_FLINCH = 61,

@@ -14,6 +14,7 @@
 #include "game_shared/entity/takedamageinfo.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
+#include "server/game/hltvdirector.h"
 #include "server/game/voicemanager.h"
 #include "server/player/baseplayer.h"
 #include "server/player/baseviewmodel.h"
@@ -387,9 +388,14 @@ void CMultiplayRules::StartIntermission()
 		return;
 	g_bGameOver = true;
 
-	// No broadcast is ever under way here, so "tv_delaymapchange" never
-	// lengthens the chat time.
-	m_flIntermissionEndTime = gpGlobals->m_flCurTime + static_cast<float>(mp_chattime.GetInt());
+	// The chat time, or the broadcast's delay when the map change waits for
+	// the broadcast to catch up and that delay is the longer.
+	float wait = static_cast<float>(mp_chattime.GetInt());
+	CHLTVDirector *director = GetBroadcastDirector();
+	if (tv_delaymapchange.GetInt() != 0 && director && director->HasBroadcastServer() &&
+		director->GetDelaySeconds() >= wait)
+		wait = director->GetDelaySeconds();
+	m_flIntermissionEndTime = gpGlobals->m_flCurTime + wait;
 	for (int i = 1; i <= gpGlobals->m_nMaxClients; ++i)
 	{
 		if (CBasePlayer *player = ToBasePlayer(UTIL_PlayerAtIndex(i)))

@@ -110,6 +110,10 @@ public:
 	// nothing while observing, dead, without lives, or for a weapon that is
 	// not one of the game's.
 	bool TouchWeapon(CBaseCombatWeapon *weapon) override;
+	// The base's leaving, then the view levelled: roll 0, forced on the
+	// client, the player set down where it stands with no speed.
+	void LeaveCurrentVehicle(const Vector &exitPosition = Vector(0.0f, 0.0f, 0.0f),
+		const QAngle &exitAngles = QAngle(0.0f, 0.0f, 0.0f)) override;
 	// Lag compensation for any player the client was sent that is within
 	// 1.5 times its top speed or in the command's 45-degree view cone.
 	bool WantsLagCompensationOn(CBasePlayer *other, const CUserCmd *cmd, const CEdictBitSet *transmit) override;

@@ -51,9 +51,12 @@ void CZYRPlayer::BeforeMovementThink()
 	const float now = gpGlobals->m_flCurTime;
 	if (VehicleInterface() || HasControlledEntity())
 	{
+		// Only the base's item, client-data and observer-camera steps.
 		UseButtonHandling();
 		WeaponsPreFrame();
 		UpdateClientData();
+		if (m_iObserverMode > OBS_MODE_FIXED)
+			CheckObserverSettings();
 		m_flLastAbilityTime = now;
 		return;
 	}

@@ -1,5 +1,5 @@
 // The game's player in a controlled entity (the mobile armour): climbing
-// in and out.
+// in and out; and the levelled view after leaving a vehicle seat.
 #include "game_shared/entity/movekinds.h"
 #include "game_shared/viewvectors.h"
 #include "server/core/engineinterfaces.h"
@@ -81,4 +81,15 @@ void CZYRPlayer::ComputeViewFromControlledEntity(Vector &origin, QAngle &angles,
 	}
 	armour->GetDriverView(origin, angles);
 	fov = static_cast<float>(CurrentFOV());
+}
+
+void CZYRPlayer::LeaveCurrentVehicle(const Vector &exitPosition, const QAngle &exitAngles)
+{
+	BaseClass::LeaveCurrentVehicle(exitPosition, exitAngles);
+	QAngle level = CurrentAbsAngles();
+	level.z = 0.0f;
+	ForceViewAngles(level);
+	const Vector origin = CurrentAbsOrigin();
+	const Vector still(0.0f, 0.0f, 0.0f);
+	TeleportTo(&origin, &level, &still);
 }

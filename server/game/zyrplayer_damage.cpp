@@ -278,7 +278,7 @@ void CZYRPlayer::FlashlightOff()
 		AndEffects(~kEffectDimLight);
 		RefreshTransmitState();
 	}
-	m_iVision = 0;
+	SetVisionValue(0);
 	if (m_lifeState == ZYR_LIFE_ALIVE)
 		EmitSound("ZU2Player.FlashlightOff");
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "engine/iengineserver.h"
+#include "game_shared/animation/playeractivities.h"
 #include "game_shared/animation/sequencehelpers.h"
 #include "game_shared/entity/collisionproperty.h"
 #include "game_shared/movement/imovehelper.h"
@@ -58,9 +59,7 @@ const unsigned int kPlayerSolidBrushMask = 0x1400B;
 const int ACT_RANGE_ATTACK1 = 16;
 const int ACT_HOVER = 26;
 const int ACT_SWIM = 28;
-const int ACT_HOP = 30;
 const int ACT_LEAP = 31;
-const int ACT_WALK = 6;
 
 // The train of a player at a train's controls: its ground when that takes
 // directional use, else what lies up to 38 units below.

@@ -223,6 +223,39 @@ TEST_F(HLTVDirectorTest, TheDelayIsKeptBetweenOneAndNinetySeconds)
 	EXPECT_EQ(Director()->GetBroadcastTick(), 0) << "never below 0";
 }
 
+// The intermission lasts the chat time, or the broadcast's delay when the
+// map change waits for the broadcast and that delay is the longer.
+TEST_F(HLTVDirectorTest, TheIntermissionWaitsForTheBroadcastWhenAsked)
+{
+	const struct
+	{
+		bool attached;
+		const char *waitForBroadcast;
+		const char *delay;
+		float lasts;
+	} cases[] = {
+		{true, "1", "30", 30.0f},
+		{true, "1", "5", 10.0f},
+		{true, "0", "30", 10.0f},
+		{false, "1", "30", 10.0f},
+	};
+	for (const auto &c : cases)
+	{
+		SetGameOver(false);
+		Director()->AttachBroadcastServer(c.attached ? &m_Broadcast : nullptr);
+		Var("tv_delay")->SetStringValue(c.delay);
+		Var("tv_delaymapchange")->SetStringValue(c.waitForBroadcast);
+		SetTick(10000);
+		Director()->RefreshSettings();
+		m_Engine.Globals().m_flCurTime = 100.0f;
+		m_pRules->StartIntermission();
+		EXPECT_FLOAT_EQ(m_pRules->m_flIntermissionEndTime, 100.0f + c.lasts)
+			<< c.attached << " " << c.waitForBroadcast << " " << c.delay;
+	}
+	Var("tv_delaymapchange")->Revert();
+	SetGameOver(false);
+}
+
 TEST_F(HLTVDirectorTest, UntilTheDelayIsCoveredTheSpectatorsAreToldToWaitEveryFourSeconds)
 {
 	Var("tv_delay")->SetStringValue("30");

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "entitytest.h"
 #include "game_shared/entity/movekinds.h"
 #include "engine/icollideable.h"
 #include "game_shared/usercmd.h"
+#include "host/net/sendtables.h"
 #include "server/core/util/entityutils.h"
 #include "game_shared/player/zyrmobilearmor.h"
 #include "server/game/zyrplayer.h"
@@ -94,6 +97,12 @@ TEST_F(MobileArmorTest, UseClimbsInAndTheArmourTakesNoDamage)
 {
 	EXPECT_EQ(m_pArmour->m_takedamage, 0);
 	EXPECT_NE(m_pArmour->GetCapabilityFlags() & FCAP_IMPULSE_USE, 0);
+	// Sent to a client however far away it stands.
+	CCheckTransmitInfo info{};
+	info.m_pClientEnt = m_pAlice->GetEdict();
+	m_pArmour->SetAbsoluteOrigin(Vector(4000.0f, 4000.0f, 0.0f));
+	EXPECT_EQ(m_pArmour->DecideTransmit(&info), FL_EDICT_ALWAYS);
+	m_pArmour->SetAbsoluteOrigin(Vector(0.0f, 0.0f, 0.0f));
 	EXPECT_GE(m_pArmour->GetDriverAttachment(), 0) << "the model's \"eyes\"";
 	m_pArmour->ReceiveUse(m_pAlice, m_pAlice, 0, 0.0f);
 	ASSERT_TRUE(m_pAlice->HasControlledEntity());
@@ -209,4 +218,22 @@ TEST_F(MobileArmorTest, TheDriversViewIsTheArmoursWithHerFieldOfView)
 	EXPECT_FLOAT_EQ(fov, 75.0f);
 	EXPECT_FLOAT_EQ(zNear, 7.0f);
 	EXPECT_FLOAT_EQ(zFar, 3000.0f);
+}
+
+// The client animates the armour: its animation state is left out of what
+// goes to the clients, the driver and the two speeds go.
+TEST(MobileArmorSendTable, TheAnimationStateStaysOnTheServer)
+{
+	std::vector<FlatSendProp> props;
+	SendTables::FlattenSendTable(&DT_ZyrMobileArmorBase, props);
+	std::set<std::string> names;
+	for (const FlatSendProp &prop : props)
+		names.insert(prop.m_pProp->m_pszName);
+	for (const char *gone : {"m_flPoseParameter", "m_flPlaybackRate", "m_nSequence", "m_flCycle", "m_flAnimTime"})
+		EXPECT_EQ(names.count(gone), 0u) << gone;
+	for (const FlatSendProp &prop : props)
+		EXPECT_TRUE(prop.m_TableName != "DT_OverlayVars" && prop.m_TableName != "DT_Animationlayer")
+			<< prop.m_TableName << " " << prop.m_pProp->m_pszName;
+	for (const char *kept : {"m_Driver", "m_ForwardSpeed", "m_SideSpeed", "m_vecOrigin"})
+		EXPECT_EQ(names.count(kept), 1u) << kept;
 }

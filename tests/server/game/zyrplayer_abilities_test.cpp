@@ -200,6 +200,16 @@ TEST_F(ZyrAbilitiesTest, TheVisionButtonSwitchesBetweenOffAndTheClassMode)
 			Command(0, 0.1f);
 		}
 	}
+	// Switching the flashlight off ends any vision mode, and the clients are
+	// told: the networked field is marked changed.
+	SetClass(ZYR_CLASS_RECON);
+	Command(kButtonVision, 0.1f);
+	ASSERT_EQ(m_pPlayer->m_iVision, 2);
+	m_pPlayer->GetEdict()->m_fStateFlags &= ~(FL_EDICT_CHANGED | FL_FULL_EDICT_CHANGED);
+	m_pPlayer->FlashlightOff();
+	EXPECT_EQ(m_pPlayer->m_iVision, 0);
+	EXPECT_NE(m_pPlayer->GetEdict()->m_fStateFlags & (FL_EDICT_CHANGED | FL_FULL_EDICT_CHANGED), 0);
+
 	// The dead switch nothing.
 	SetClass(ZYR_CLASS_RECON);
 	m_pPlayer->m_iVision = 0;
@@ -259,6 +269,24 @@ TEST_F(ZyrAbilitiesTest, TheTurnSpeedFollowsTheCrouch)
 	m_pPlayer->m_Local.m_bDucked = false;
 	Command(0, 0.1f);
 	EXPECT_FLOAT_EQ(m_pPlayer->m_fTurnSpeed, 0.25f);
+}
+
+// In a controlled entity only the item, client-data and observer-camera
+// steps run: the energies stand still, the camera settings are checked.
+TEST_F(ZyrAbilitiesTest, InAControlledEntityOnlyTheItemDataAndCameraStepsRun)
+{
+	SetClass(ZYR_CLASS_ASSAULT);
+	m_pPlayer->m_MobileArmor = Make<CBaseEntity>("info_target");
+	m_pPlayer->m_fSprintNRG = 50.0f;
+	m_pPlayer->m_iObserverMode = OBS_MODE_CHASE;
+	Command(0, 1.0f);
+	EXPECT_FLOAT_EQ(m_pPlayer->m_fSprintNRG, 50.0f) << "no recovery";
+	// A chase camera without a target to watch was settled by the check.
+	EXPECT_TRUE(m_pPlayer->GetObserverModeValue() != OBS_MODE_CHASE || m_pPlayer->GetSpectatedTarget())
+		<< m_pPlayer->GetObserverModeValue();
+	EXPECT_FLOAT_EQ(m_pPlayer->m_flLastAbilityTime, m_Engine.Globals().m_flCurTime);
+	m_pPlayer->m_MobileArmor = nullptr;
+	m_pPlayer->m_iObserverMode = OBS_MODE_NONE;
 }
 
 TEST_F(ZyrAbilitiesTest, SixMuzzleFlashesBringTheCounterBackToZero)

@@ -86,9 +86,9 @@ TEST_F(ZyrPlayerAnimStateTest, AReloadFallsBackToTheM4sWhenTheModelLacksTheWeapo
 TEST_F(ZyrPlayerAnimStateTest, AShotTakesTheActivitysShootSequenceWithTheWeaponsPrefix)
 {
 	Equip("anim_shoot", {"idle", "idle_shoot_Rifle", "crouch_idle_shoot_Rifle", "crouch_idle_shoot_Gren"}, "Rifle");
-	m_pState->m_eMainActivity = ZYR_ACT_IDLE;
+	m_pState->m_eMainActivity = ACT_IDLE;
 	EXPECT_EQ(m_pState->FireSequence(PLAYERANIMEVENT_FIRE_GUN_PRIMARY), 1);
-	m_pState->m_eMainActivity = ZYR_ACT_CROUCHIDLE;
+	m_pState->m_eMainActivity = ACT_CROUCHIDLE;
 	EXPECT_EQ(m_pState->FireSequence(PLAYERANIMEVENT_FIRE_GUN_SECONDARY), 2);
 	EXPECT_EQ(m_pState->FireSequence(PLAYERANIMEVENT_THROW_GRENADE), 3);
 	m_pState->DoAnimationEvent(PLAYERANIMEVENT_FIRE_GUN_PRIMARY);

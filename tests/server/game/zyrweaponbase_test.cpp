@@ -244,11 +244,11 @@ TEST_F(ZyrWeaponBaseTest, TheAnimationStateChoosesItsActivityBySpeedDuckAndJump)
 		float groundSpeed;
 	};
 	const Case cases[] = {
-		{176.0f, false, ZYR_ACT_RUN, 250.0f},
-		{175.0f, false, ZYR_ACT_WALK, 100.0f},
-		{0.5f, false, ZYR_ACT_IDLE, 100.0f},
-		{0.5f, true, ZYR_ACT_CROUCHIDLE, 0.0f},
-		{10.0f, true, ZYR_ACT_RUN_CROUCH, 85.0f},
+		{176.0f, false, ACT_RUN, 250.0f},
+		{175.0f, false, ACT_WALK, 100.0f},
+		{0.5f, false, ACT_IDLE, 100.0f},
+		{0.5f, true, ACT_CROUCHIDLE, 0.0f},
+		{10.0f, true, ACT_RUN_CROUCH, 85.0f},
 	};
 	for (const Case &c : cases)
 	{
@@ -265,12 +265,12 @@ TEST_F(ZyrWeaponBaseTest, TheAnimationStateChoosesItsActivityBySpeedDuckAndJump)
 
 	// Off the ground: a hop until 0.2 s have passed and it stands again.
 	m_pPlayer->m_fFlags &= ~(FL_ONGROUND | FL_DUCKING);
-	EXPECT_EQ(state->ChooseMainActivity(), ZYR_ACT_HOP);
+	EXPECT_EQ(state->ChooseMainActivity(), ACT_HOP);
 	m_pPlayer->m_fFlags |= FL_ONGROUND;
 	m_Engine.Globals().m_flCurTime += 0.2f;
-	EXPECT_EQ(state->ChooseMainActivity(), ZYR_ACT_HOP);
+	EXPECT_EQ(state->ChooseMainActivity(), ACT_HOP);
 	m_Engine.Globals().m_flCurTime += 0.01f;
-	EXPECT_NE(state->ChooseMainActivity(), ZYR_ACT_HOP);
+	EXPECT_NE(state->ChooseMainActivity(), ACT_HOP);
 }
 
 TEST_F(ZyrWeaponBaseTest, TheAnimationStateSeesGrenadeThrowsAndReloads)
@@ -331,7 +331,7 @@ TEST_F(ZyrWeaponBaseTest, TheUpperBodyFollowsTheWeaponsPrefixAndTheModel)
 	ASSERT_STREQ(state->WeaponPrefix(), "Pistol");
 
 	float cycle = 0.0f, weight = 0.0f;
-	state->m_eMainActivity = ZYR_ACT_WALK;
+	state->m_eMainActivity = ACT_WALK;
 	EXPECT_EQ(state->ChooseUpperBodySequence(cycle, weight, true), 1);
 	EXPECT_EQ(state->ChooseUpperBodySequence(cycle, weight, true), 1);
 	// Another prefix in the same script: found again.

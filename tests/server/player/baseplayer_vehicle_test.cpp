@@ -180,6 +180,9 @@ TEST_F(PlayerVehicleTest, LeavingTakesTheExitPointAndTheWeaponBack)
 		EXPECT_FALSE(m_pPlayer->m_fEffects & 0x20);
 		EXPECT_EQ(m_pPlayer->pl.fixangle, FIXANGLE_ABSOLUTE);
 		EXPECT_EQ(m_pPlayer->pl.v_angle.z, 0.0f);
+		// The game's player levels its body too: the exit's roll is gone.
+		EXPECT_EQ(m_pPlayer->CurrentAbsAngles().z, 0.0f) << c.givenPosition << c.exitClear;
+		EXPECT_EQ(m_pPlayer->CurrentAbsVelocity(), Vector(0.0f, 0.0f, 0.0f));
 		EXPECT_EQ(m_pWeapon->m_nTakenOut, 1);
 	}
 	// Without a vehicle nothing happens.

@@ -101,11 +101,11 @@ TEST_F(ClientZYRPlayerAnimStateTest, TheMainActivityFollowsSpeedAndDuck)
 		bool ducked;
 		int activity;
 	} cases[] = {
-		{150.0f, false, ZYR_ACT_WALK},
-		{200.0f, false, ZYR_ACT_RUN},
-		{0.0f, false, ZYR_ACT_IDLE},
-		{50.0f, true, ZYR_ACT_RUN_CROUCH},
-		{0.0f, true, ZYR_ACT_CROUCHIDLE},
+		{150.0f, false, ACT_WALK},
+		{200.0f, false, ACT_RUN},
+		{0.0f, false, ACT_IDLE},
+		{50.0f, true, ACT_RUN_CROUCH},
+		{0.0f, true, ACT_CROUCHIDLE},
 	};
 	for (const Case &c : cases)
 	{
@@ -170,7 +170,7 @@ TEST_F(ClientZYRPlayerAnimStateTest, AReloadFallsBackToTheM4sWhenTheModelLacksTh
 	}
 	// The aim layer of a running player names the weapon's prefix.
 	Arm("Pistol");
-	m_pState->m_eMainActivity = ZYR_ACT_RUN;
+	m_pState->m_eMainActivity = ACT_RUN;
 	float cycle = 0.0f, weight = 0.0f;
 	EXPECT_EQ(m_pState->ChooseUpperBodySequence(cycle, weight, false), 7);
 }
