@@ -1002,7 +1002,7 @@ private:
 				const StudioFlexController controller = Read<StudioFlexController>(at);
 				if (!Text(at + controller.m_nTypeNameOffset) || !Text(at + controller.m_nNameOffset))
 					Problem("flex controller %d: its type or name is not a terminated text inside the model", i);
-				if (!Index(controller.m_nGlobalIndex, MAXSTUDIOFLEXCTRL) ||
+				if ((controller.m_nGlobalIndex != -1 && !Index(controller.m_nGlobalIndex, MAXSTUDIOFLEXCTRL)) ||
 					!Finite(at + offsetof(StudioFlexController, m_flMin), 2))
 					Problem("flex controller %d: global index %d out of range or a range that is not finite", i,
 						controller.m_nGlobalIndex);

@@ -1124,7 +1124,10 @@ private:
 			const MdlFlexController &source = m_Model.flexControllers[static_cast<size_t>(i)];
 			const int at = controllerTable + i * static_cast<int>(sizeof(StudioFlexController));
 			StudioFlexController *controller = m_Out.At<StudioFlexController>(at);
-			controller->m_nGlobalIndex = source.globalIndex == -1 ? i : source.globalIndex;
+			// Without a global number of its own the controller gets one from the
+			// client by its name when a face first uses the model (-1 until then),
+			// so that no two names share a slot of the global weights.
+			controller->m_nGlobalIndex = source.globalIndex;
 			controller->m_flMin = source.min;
 			controller->m_flMax = source.max;
 			m_Out.Name(at, FIELD_AT(at, StudioFlexController, m_nTypeNameOffset), source.type);

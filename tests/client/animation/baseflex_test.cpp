@@ -114,6 +114,7 @@ MdlModel FaceModel(int controllers)
 		model.flexDescs.push_back("d" + std::to_string(i));
 		MdlFlexController controller;
 		controller.name = "c" + std::to_string(i);
+		controller.globalIndex = i; // the weights below are read at these slots
 		controller.max = 2.0f;
 		model.flexControllers.push_back(controller);
 		MdlFlexRule rule;

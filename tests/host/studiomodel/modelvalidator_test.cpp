@@ -137,6 +137,11 @@ TEST_F(ModelValidatorTest, EachBrokenRuleIsNamed)
 			 t.Put<int32>(rule + t.Get<int32>(rule + 8) + 4, 7);
 		 },
 			"flex rule 0, op 0: operand out of range"},
+		// -1 (no global number yet) is what a controller without one carries.
+		{"flex global", [](ModelValidatorTest &t) {
+			 t.Put<int32>(t.Header().m_nFlexControllerOffset + offsetof(StudioFlexController, m_nGlobalIndex), -2);
+		 },
+			"flex controller 0: global index -2 out of range"},
 		{"controller slot", [](ModelValidatorTest &t) { t.Put<int32>(t.Header().m_nBoneControllerOffset + 20, 4); },
 			"bone controller 0: bone 5, type 0x20 or input slot 4 out of range"},
 		{"weight", [](ModelValidatorTest &t) { t.Put<int32>(t.SequenceAt(0) + 20, -70000); },
