@@ -136,6 +136,8 @@ protected:
 		m_Engine.SetUserId(1, 42);
 		CHurtPlayer *player = Make<CHurtPlayer>("player");
 		player->AssignLocalVelocity(velocity);
+		// Running steadily: the smoothed velocity the glass reads has caught up.
+		player->m_vecSmoothedVelocity = velocity;
 		return player;
 	}
 	static bool Broken(CBreakable *brush) { return brush->GetEntityName()[0] == '\0'; }
