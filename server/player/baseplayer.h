@@ -786,8 +786,8 @@ public:
 	// Always to the player's own client; never while hidden or observing
 	// more than 0.5 s after its death; otherwise the entity's decision.
 	int DecideTransmit(const CCheckTransmitInfo *info) override;
-	// A player is decided afresh for every client (its edict asks for the
-	// full check), so the decision above is the one the transmit pass uses.
+	// The entity's own state for now (sent by the visible set): the full check
+	// that would make the pass ask the decision above awaits the game's pictures.
 	int RecomputeTransmitState() override;
 	// Places the player at the origin, still, looking along the angles.
 	virtual void JumpToPosition(const Vector &origin, const QAngle &angles);

@@ -586,7 +586,7 @@ int CBasePlayer::DecideTransmit(const CCheckTransmitInfo *info)
 
 int CBasePlayer::RecomputeTransmitState()
 {
-	return SetEdictTransmitFlags(0);
+	return BaseClass::RecomputeTransmitState();
 }
 
 void CBasePlayer::JumpToPosition(const Vector &origin, const QAngle &angles)
