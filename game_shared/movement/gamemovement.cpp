@@ -51,6 +51,14 @@ const int kContentsLiquid = 0x4030; // water, slime, movable
 const int kContentsCurrentMask = 0xFC0000;
 const int kEmptyCache = -9999;
 
+// Which library runs the movement, as the developer messages name it
+// (0 the client, 1 the server).
+#ifdef CLIENT_DLL
+const int kMovingLibrary = 0;
+#else
+const int kMovingLibrary = 1;
+#endif
+
 bool IsDead(CBasePlayer *player)
 {
 	return player->m_iHealth < 1;
@@ -280,7 +288,7 @@ void CGameMovement::RunPlayerMove()
 		SpectatorMove();
 		break;
 	default:
-		DevMsg(1, "Bogus pmove player movetype %i on (%i) 0=cl 1=sv\n", m_pPlayer->m_MoveType, 1);
+		DevMsg(1, "Bogus pmove player movetype %i on (%i) 0=cl 1=sv\n", m_pPlayer->m_MoveType, kMovingLibrary);
 		break;
 	}
 }

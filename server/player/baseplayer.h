@@ -730,6 +730,15 @@ public:
 	bool SeatEyePlacement(Vector &origin, QAngle &angles);
 	// A player fires from its eye position.
 	Vector WeaponFirePosition() override { return GetEyePoint(); }
+	// A player's body faces where it looks.
+	QAngle GetBodyAngles() override { return GetEyeOrientation(); }
+	// The vehicle's smoothed velocity while seated, else the player's own
+	// (kept by the post-movement think).
+	Vector GetSmoothVelocity() override;
+	// The active weapon's tracer and impact effect; the entity's own without
+	// a weapon.
+	const char *GetTracerEffectName() override;
+	void PlayImpactEffect(CTraceResult &trace, int damageType) override;
 	// The view the player sees: from the eye position (smoothed over stairs)
 	// along the eye angles with the movement's roll and the view punch, with
 	// the current field of view.
@@ -780,6 +789,9 @@ public:
 	// Always to the player's own client; never while hidden or observing
 	// more than 0.5 s after its death; otherwise the entity's decision.
 	int DecideTransmit(const CCheckTransmitInfo *info) override;
+	// The entity's own state for now (sent by the visible set): the full check
+	// that would make the pass ask the decision above awaits the game's pictures.
+	int RecomputeTransmitState() override;
 	// Places the player at the origin, still, looking along the angles.
 	virtual void JumpToPosition(const Vector &origin, const QAngle &angles);
 

@@ -584,6 +584,11 @@ int CBasePlayer::DecideTransmit(const CCheckTransmitInfo *info)
 	return BaseClass::DecideTransmit(info);
 }
 
+int CBasePlayer::RecomputeTransmitState()
+{
+	return BaseClass::RecomputeTransmitState();
+}
+
 void CBasePlayer::JumpToPosition(const Vector &origin, const QAngle &angles)
 {
 	SetAbsoluteOrigin(origin);

@@ -18,6 +18,7 @@
 #include "game_shared/util/traces.h"
 #include "server/game/gamerules.h"
 #include "server/game/team.h"
+#include "server/mapents/items.h"
 #include "server/physics/iservervehicle.h"
 #include "server/player/basecombatweapon.h"
 #include "server/player/baseplayer.h"
@@ -121,8 +122,14 @@ bool CBasePlayer::TouchWeapon(CBaseCombatWeapon *weapon)
 			UTIL_RemoveEntity(weapon);
 		return false;
 	}
-	if (zu2_episodic.GetInt() == 0 && !(m_fFlags & FL_NOTARGET) &&
-		!weapon->CanSeeEntity(this, kWeaponSightMask, nullptr))
+	// The episodic rule is the items' reach test; otherwise the weapon must
+	// see its taker unless the player is no one's target.
+	if (zu2_episodic.GetInt() != 0)
+	{
+		if (!UTIL_ItemReachableByPlayer(weapon, this))
+			return false;
+	}
+	else if (!(m_fFlags & FL_NOTARGET) && !weapon->CanSeeEntity(this, kWeaponSightMask, nullptr))
 		return false;
 
 	if (FindWeaponByName(weapon->GetClassname(), weapon->GetSubType()))
@@ -195,6 +202,7 @@ void CBasePlayer::StripAllItems(bool removeSuit)
 	ClearAmmoCounts();
 	if (removeSuit)
 		TakeOffSuit();
+	UpdateClientData();
 }
 
 void CBasePlayer::RemoveWeaponsOfAmmoType(int ammoType)
@@ -414,9 +422,14 @@ const float kAutoAimLineLength = 8192.0f;
 const int kFlagAimTarget = 0x10000;
 const int kFlagIgnoresAimDeflection = 0x400;
 
-bool EyesUnderWater(CBaseEntity *entity)
+// Whether the viewer may aim at the target across the water surface: with
+// its eyes under water only at a target in water, else only at one whose
+// eyes are above it.
+bool OnViewersSideOfWater(CBaseEntity *viewer, CBaseEntity *target)
 {
-	return entity->m_nWaterLevel == 3;
+	if (viewer->m_nWaterLevel == 3)
+		return target->m_nWaterLevel > 0;
+	return target->m_nWaterLevel < 3;
 }
 } // namespace
 
@@ -438,7 +451,7 @@ QAngle CBasePlayer::AutoAimSearch(const Vector &source, AutoAimRecord &record)
 	CTraceResult trace;
 	UTIL_TraceLineFilter(source, source + forward * kAutoAimTraceLength, kAutoAimMask, &filter, &trace);
 	CBaseEntity *hit = trace.m_pEnt;
-	if (hit && hit->m_takedamage && hit->m_iHealth > 0 && EyesUnderWater(hit) == EyesUnderWater(this))
+	if (hit && hit->m_takedamage && hit->m_iHealth > 0 && OnViewersSideOfWater(this, hit))
 	{
 		// The view already rests on something that can be hurt.
 		if (hit->m_fFlags & kFlagAimTarget)
@@ -466,7 +479,7 @@ QAngle CBasePlayer::AutoAimSearch(const Vector &source, AutoAimRecord &record)
 			continue;
 		if (g_pGameRules && !g_pGameRules->AllowsAimAssistAt(this, candidate))
 			continue;
-		if (EyesUnderWater(candidate) != EyesUnderWater(this))
+		if (!OnViewersSideOfWater(this, candidate))
 			continue;
 		if (candidate->AsNonPlayerCharacter())
 		{
@@ -520,6 +533,27 @@ QAngle CBasePlayer::AutoAimSearch(const Vector &source, AutoAimRecord &record)
 	record.m_vecAimPoint = best->GetAimPointBody(source, false);
 	record.m_bFoundBySearch = true;
 	return deflection;
+}
+
+Vector CBasePlayer::GetSmoothVelocity()
+{
+	if (CBaseEntity *vehicle = m_hVehicle.Get())
+		return vehicle->GetSmoothVelocity();
+	return m_vecSmoothedVelocity;
+}
+
+const char *CBasePlayer::GetTracerEffectName()
+{
+	CBaseCombatWeapon *weapon = ActiveWeapon();
+	return weapon ? weapon->GetTracerEffectName() : BaseClass::GetTracerEffectName();
+}
+
+void CBasePlayer::PlayImpactEffect(CTraceResult &trace, int damageType)
+{
+	if (CBaseCombatWeapon *weapon = ActiveWeapon())
+		weapon->PlayImpactEffect(trace, damageType);
+	else
+		BaseClass::PlayImpactEffect(trace, damageType);
 }
 
 void CBasePlayer::ResetAutoAim()

@@ -12,6 +12,7 @@
 #include "game_shared/util/tracefilter.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
+#include "tier0/vprof.h"
 #include "tier1/quaternion.h"
 
 ConVar sv_unlag("sv_unlag", "1", 0, "Enables player lag compensation");
@@ -468,6 +469,7 @@ void CLagCompensationManager::FinishLagCompensation(CBasePlayer *player)
 
 void CLagCompensationManager::RestorePlayerTo(CBasePlayer *player, const Vector &wanted)
 {
+	CVProfScope scope("RestorePlayerTo", 0, "");
 	CTraceResult trace;
 	UTIL_TraceEntityHull(player, wanted, wanted, kPlayerSolidMask, &trace);
 	if (!HullBlocked(trace))

@@ -375,11 +375,25 @@ void DisableAutoKickCommand()
 ConCommand mp_disable_autokick("mp_disable_autokick", DisableAutoKickCommand,
 	"Prevents a userid from being auto-kicked", 0);
 
-// "ch_createjeep": a jeep 256 units in front of the issuing player, 64 up,
-// turned to face where the player looks.
+// "ch_createjeep" and "ch_createairboat": a vehicle 256 units in front of
+// the issuing player, 64 up, turned to face where the player looks.
 namespace
 {
-void CreateJeepCommand()
+struct VehicleInFront
+{
+	const char *classname;
+	const char *model;
+	const char *targetname;
+	const char *script;
+};
+
+const VehicleInFront kJeep = {"prop_vehicle_jeep", "models/buggy.mdl", "jeep", "scripts/vehicles/jeep_test.txt"};
+// No library registers an airboat class: the factory reports the unknown
+// class and nothing is made.
+const VehicleInFront kAirboat = {"prop_vehicle_airboat", "models/airboat.mdl", "airboat",
+	"scripts/vehicles/airboat.txt"};
+
+void CreateVehicleInFront(const VehicleInFront &kind)
 {
 	CBasePlayer *player = UTIL_CommandIssuer();
 	if (!player)
@@ -388,24 +402,28 @@ void CreateJeepCommand()
 	AnglesToVectors(player->GetEyeOrientation(), &forward, nullptr, nullptr);
 	const Vector position = player->CurrentAbsOrigin() + forward * 256.0f + Vector(0, 0, 64);
 	const QAngle angles(0.0f, player->GetEyeOrientation().y - 90.0f, 0.0f);
-	CBaseEntity *jeep = CreateEntityByName("prop_vehicle_jeep");
-	if (!jeep)
+	CBaseEntity *vehicle = CreateEntityByName(kind.classname);
+	if (!vehicle)
 		return;
-	jeep->ApplyKeyValue("model", "models/buggy.mdl");
-	jeep->ApplyKeyValue("solid", "6");
-	jeep->ApplyKeyValue("targetname", "jeep");
-	jeep->ApplyKeyValue("vehiclescript", "scripts/vehicles/jeep_test.txt");
-	RunEntitySpawn(jeep);
-	if (jeep->IsMarkedForDeletion())
+	vehicle->ApplyKeyValue("model", kind.model);
+	vehicle->ApplyKeyValue("solid", "6");
+	vehicle->ApplyKeyValue("targetname", kind.targetname);
+	vehicle->ApplyKeyValue("vehiclescript", kind.script);
+	RunEntitySpawn(vehicle);
+	if (vehicle->IsMarkedForDeletion())
 		return;
-	jeep->ActivateOnLevelStart();
-	jeep->TeleportTo(&position, &angles, nullptr);
+	vehicle->ActivateOnLevelStart();
+	vehicle->TeleportTo(&position, &angles, nullptr);
 }
 
-// This game has no airboat: the command says so instead of making nothing.
+void CreateJeepCommand()
+{
+	CreateVehicleInFront(kJeep);
+}
+
 void CreateAirboatCommand()
 {
-	PrintToIssuer("ch_createairboat: this game has no airboat\n");
+	CreateVehicleInFront(kAirboat);
 }
 } // namespace
 

@@ -217,6 +217,16 @@ TEST_F(ClientMovementTest, AYawOf190BecomesMinus170)
 	EXPECT_FLOAT_EQ(m_Record.m_angAngles.y, -170.0f);
 }
 
+// A move type the movement has no mode for is reported as the client's
+// (0; the server's message says 1).
+TEST_F(ClientMovementTest, AMoveTypeWithoutAModeIsReportedAsTheClients)
+{
+	m_pPlayer->StoreMoveType(MOVETYPE_STEP);
+	CSpewCapture spew;
+	Step(0.0f, 0.0f, 0);
+	EXPECT_TRUE(spew.Contains("Bogus pmove player movetype 3 on (0) 0=cl 1=sv\n")) << spew.Text();
+}
+
 TEST_F(ClientMovementTest, AVelocityBeyondTheLimitIsClampedAndNamed)
 {
 	m_pPlayer->RemoveEntityFlags(FL_ONGROUND);

@@ -110,10 +110,12 @@ TEST_F(SensesTest, WaitingUntilSeenHidesEverythingButPlayers)
 	m_pNpc->AddEntityRelationship(other, D_HT, 0);
 	// The player faces away from the NPC: the NPC keeps waiting.
 	player->SetAbsoluteAngles(QAngle(0, 0, 0));
+	player->pl.v_angle = QAngle(0, 0, 0);
 	EXPECT_FALSE(Sees(other));
 	EXPECT_TRUE(m_pNpc->m_spawnflags & SF_NPC_WAIT_TILL_SEEN);
 	// Once the player looks at it, it is released.
 	player->SetAbsoluteAngles(QAngle(0, 180, 0));
+	player->pl.v_angle = QAngle(0, 180, 0);
 	player->SetFieldOfViewCosine(0.5f);
 	Sees(player);
 	EXPECT_FALSE(m_pNpc->m_spawnflags & SF_NPC_WAIT_TILL_SEEN);

@@ -136,6 +136,8 @@ protected:
 		m_Engine.SetUserId(1, 42);
 		CHurtPlayer *player = Make<CHurtPlayer>("player");
 		player->AssignLocalVelocity(velocity);
+		// Running steadily: the smoothed velocity the glass reads has caught up.
+		player->m_vecSmoothedVelocity = velocity;
 		return player;
 	}
 	static bool Broken(CBreakable *brush) { return brush->GetEntityName()[0] == '\0'; }
@@ -276,6 +278,7 @@ TEST_F(BreakableTest, RunningIntoGlassBreaksItAndCutsThePlayer)
 	// Slow players and other entities do nothing.
 	CHurtPlayer *slow = player;
 	slow->AssignLocalVelocity(Vector(50.0f, 0.0f, 0.0f));
+	slow->m_vecSmoothedVelocity = Vector(50.0f, 0.0f, 0.0f);
 	CBreakable *sturdy = MakeBrush({{"material", "0"}, {"health", "1"}, {"spawnflags", "2"}});
 	sturdy->BreakTouch(slow);
 	sturdy->BreakTouch(Make<CBaseEntity>("info_target"));

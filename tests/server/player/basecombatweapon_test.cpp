@@ -26,6 +26,7 @@
 #include "spewcapture.h"
 #include "testgamerules.h"
 #include "testmodels.h"
+#include "testworld.h"
 #include "weapontest.h"
 #include "engine/icvar.h"
 #include "tier1/appsystems.h"
@@ -45,6 +46,10 @@ class CTestWeapon : public CBaseCombatWeapon
 public:
 	int m_nSecondaryFired = 0;
 	void FireSecondary() override { ++m_nSecondaryFired; }
+	const char *m_pszTracer = nullptr;
+	int m_nImpacts = 0;
+	const char *GetTracerEffectName() override { return m_pszTracer; }
+	void PlayImpactEffect(CTraceResult &, int) override { ++m_nImpacts; }
 };
 
 class WeaponTest : public WeaponTestBase
@@ -715,5 +720,77 @@ TEST_F(WeaponTest, EmptyScriptKeySettingIsNoKeyAndSaidOnce)
 	sv_weapon_script_key.Revert();
 	EXPECT_EQ(emptyReports(spew), 2u);
 	EXPECT_STREQ(weapon->GetWeaponScriptKey(), WEAPON_SCRIPT_KEY_DEFAULT);
+}
+} // namespace
+
+namespace
+{
+// A player's shots take the tracer and impact effect of the weapon in hand.
+TEST_F(WeaponTest, ThePlayersTracerAndImpactAreItsWeapons)
+{
+	CBasePlayer *player = MakePlayer();
+	EXPECT_EQ(player->GetTracerEffectName(), nullptr);
+	CTestWeapon *weapon = Armed(player);
+	weapon->m_pszTracer = "ZtTracer";
+	EXPECT_STREQ(player->GetTracerEffectName(), "ZtTracer");
+	CTraceResult trace;
+	player->PlayImpactEffect(trace, DMG_BULLET);
+	EXPECT_EQ(weapon->m_nImpacts, 1);
+}
+
+// A wall at x = 100 .. 110 between the player at the origin and weapons
+// beyond it.
+class WeaponReachTest : public WeaponTest
+{
+protected:
+	void SetUp() override
+	{
+		WeaponTest::SetUp();
+		ASSERT_EQ(m_Walls.Problems(), 0);
+		m_Context.ReserveEdict(0);
+		m_Context.Make("worldspawn")->CollisionProp()->SetSolidKind(SOLID_BSP);
+	}
+	void TearDown() override
+	{
+		zu2_episodic.Revert();
+		WeaponTest::TearDown();
+	}
+	CTestWorld m_Walls{"box 100 -200 -100 110 200 200\n"};
+};
+
+// Which test a touched weapon must pass: it must see a player who is
+// someone's target; in the episodic game the items' reach test applies,
+// whatever the player's flags.
+TEST_F(WeaponReachTest, TheEpisodicGameTakesOnlyWeaponsWithinReach)
+{
+	struct Case
+	{
+		const char *name;
+		const char *episodic;
+		bool noTarget;
+		float weaponX;
+		bool taken;
+	} cases[] = {
+		{"seen", "0", false, 50.0f, true},
+		{"behind the wall", "0", false, 200.0f, false},
+		{"behind the wall, no one's target", "0", true, 200.0f, true},
+		{"episodic, within reach", "1", false, 50.0f, true},
+		{"episodic, behind the wall, no one's target", "1", true, 200.0f, false},
+	};
+	CBasePlayer *player = MakePlayer();
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		zu2_episodic.SetStringValue(c.episodic);
+		if (c.noTarget)
+			player->m_fFlags |= FL_NOTARGET;
+		else
+			player->m_fFlags &= ~FL_NOTARGET;
+		CTestWeapon *weapon = MakeWeapon();
+		weapon->SetAbsoluteOrigin(Vector(c.weaponX, 0.0f, 10.0f));
+		EXPECT_EQ(player->TouchWeapon(weapon), c.taken);
+		EXPECT_EQ(weapon->OwnerCharacter() == player, c.taken);
+		player->StripAllItems(false);
+	}
 }
 } // namespace

@@ -185,3 +185,40 @@ TEST_F(AutoAimTest, ResettingADeflectedAimCentresTheCrosshair)
 	m_pPlayer->ResetAutoAim();
 	EXPECT_TRUE(m_Engine.m_Crosshairs.empty());
 }
+
+// Eyes under water aim only at targets in the water; eyes above it only at
+// targets whose eyes are above it.
+TEST_F(AutoAimTest, OnlyTargetsOnThePlayersSideOfTheWaterSurface)
+{
+	struct Case
+	{
+		int playerLevel, targetLevel;
+		bool found;
+	} cases[] = {{0, 0, true}, {0, 2, true}, {0, 3, false}, {3, 3, true}, {3, 1, true}, {3, 0, false}};
+	CBaseEntity *target = Target(Vector(500.0f, 10.0f, 0.0f));
+	for (const Case &c : cases)
+	{
+		m_pPlayer->m_nWaterLevel = static_cast<uint8>(c.playerLevel);
+		target->m_nWaterLevel = static_cast<uint8>(c.targetLevel);
+		AutoAimRecord record;
+		record.m_flScale = 1.0f;
+		record.m_flMaxDistance = 2160.0f;
+		m_pPlayer->ComputeAutoAim(record);
+		EXPECT_EQ(record.m_iEntityIndex, c.found ? target->EntityIndex() : -1)
+			<< "player " << c.playerLevel << " target " << c.targetLevel;
+		m_pPlayer->ResetAutoAim();
+	}
+}
+
+// The player's answers that follow its vehicle or its weapon: its body
+// faces its eyes, its smoothed velocity is the one its think keeps.
+TEST_F(PlayerItemsTest, BodyAnglesAndSmoothedVelocityAreThePlayersOwn)
+{
+	CBasePlayer *player = Player();
+	player->pl.v_angle = QAngle(30.0f, 45.0f, 0.0f);
+	player->SetAbsoluteAngles(QAngle(0.0f, 10.0f, 0.0f));
+	EXPECT_EQ(player->GetBodyAngles(), QAngle(30.0f, 45.0f, 0.0f));
+	player->SetAbsoluteVelocity(Vector(300.0f, 0.0f, 0.0f));
+	player->m_vecSmoothedVelocity = Vector(30.0f, 0.0f, 0.0f);
+	EXPECT_EQ(player->GetSmoothVelocity(), Vector(30.0f, 0.0f, 0.0f));
+}

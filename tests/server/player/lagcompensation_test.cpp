@@ -10,6 +10,7 @@
 #include "server/player/baseplayer.h"
 #include "server/player/lagcompensation.h"
 #include "testgamerules.h"
+#include "tier0/vprof.h"
 
 namespace
 {
@@ -211,8 +212,17 @@ TEST_F(LagCompensationTest, MovementDuringTheCommandSurvivesTheRestore)
 	// A push during the command of 10 units is kept; one of 80 is a
 	// teleport and the player stays where it was put.
 	UTIL_SetEntityOrigin(target, rewound + Vector(0, 10, 0), false);
+	// The restore is a profiling scope of its own.
+	CVProfNode *root = g_VProfCurrentProfile.GetRoot();
+	const CVProfNode *before = root->FindChild("RestorePlayerTo");
+	const int calls = before ? before->GetTotalCalls() : 0;
+	g_VProfCurrentProfile.Start();
 	lagcompensation->FinishLagCompensation(shooter);
+	g_VProfCurrentProfile.Stop();
 	EXPECT_EQ(target->GetLocalOrigin(), preShot + Vector(0, 10, 0));
+	const CVProfNode *node = root->FindChild("RestorePlayerTo");
+	ASSERT_NE(node, nullptr);
+	EXPECT_EQ(node->GetTotalCalls(), calls + 1);
 
 	lagcompensation->StartLagCompensation(shooter, &cmd);
 	UTIL_SetEntityOrigin(target, Vector(0, 500, 0), false);

@@ -74,10 +74,12 @@ TEST_F(PlayerPointEntityTest, StripFromANonPlayerTakesTheHostsWeaponsOnlyOutside
 	}
 	// The player as activator, with the suit.
 	Arm();
+	m_pPlayer->m_ArmorValue = 25;
 	inputdata_t data = Input(m_pPlayer);
 	strip->InputStripWeaponsAndSuit(data);
 	EXPECT_EQ(m_pPlayer->ActiveWeapon(), nullptr);
 	EXPECT_FALSE(m_pPlayer->IsSuitEquipped());
+	EXPECT_EQ(m_pPlayer->m_iClientBattery, 25) << "the strip brings the client's data up to date";
 	m_Rules.m_bMultiplayer = false;
 }
 
