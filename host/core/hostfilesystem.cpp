@@ -6,12 +6,17 @@
 #include <cstring>
 #include <algorithm>
 #include <climits>
+#include <ctime>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
 #include <dirent.h>
 #include <fnmatch.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/core/foldedname.h"
 #include "host/core/journal.h"
 #include "tier0/dbg.h"
 #include "tier0/memalloc.h"
@@ -228,6 +233,78 @@ bool MapFileStem(const std::string &name, std::string &stem)
 	return stem.find('/', kPrefix) == std::string::npos;
 }
 
+// A directory's entries by their names folded to lower case, each the first
+// in byte order of the entries folding to it. Names not found as spelled are
+// looked up here: a level start asks for a hundred model files that exist
+// only as sources, and listing the directory for each costs an open and a
+// full read of it. A listing is kept while the directory's identity and
+// change times stay as they were; one changed within the last seconds is
+// listed again each time, since a change in the same clock step as the
+// listing would not move the times.
+struct DirectoryListing
+{
+	dev_t device = 0;
+	ino_t inode = 0;
+	timespec modified = {};
+	timespec changed = {};
+	std::unordered_map<std::string, std::string> byFolded;
+};
+
+bool SameTime(const timespec &a, const timespec &b)
+{
+	return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+constexpr time_t LISTING_SETTLE_SECONDS = 2;
+
+// The entry of a directory whose name matches the element ignoring ASCII
+// case (the first such in byte order); false when none does.
+bool EntryIgnoringCase(const std::string &directory, const std::string &element, std::string &match)
+{
+	static std::mutex s_Lock;
+	static std::unordered_map<std::string, DirectoryListing> s_Listings;
+
+	auto lookUp = [&](const DirectoryListing &listing) {
+		const auto found = listing.byFolded.find(FoldedName(element));
+		if (found == listing.byFolded.end())
+			return false;
+		match = found->second;
+		return true;
+	};
+	struct stat st;
+	if (stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+		return false;
+	const std::lock_guard<std::mutex> hold(s_Lock);
+	const auto kept = s_Listings.find(directory);
+	if (kept != s_Listings.end() && kept->second.device == st.st_dev && kept->second.inode == st.st_ino &&
+		SameTime(kept->second.modified, st.st_mtim) && SameTime(kept->second.changed, st.st_ctim))
+		return lookUp(kept->second);
+
+	DIR *dir = opendir(directory.c_str());
+	if (!dir)
+		return false;
+	DirectoryListing listing;
+	listing.device = st.st_dev;
+	listing.inode = st.st_ino;
+	listing.modified = st.st_mtim;
+	listing.changed = st.st_ctim;
+	while (const dirent *entry = readdir(dir))
+	{
+		std::string &first = listing.byFolded[FoldedName(entry->d_name)];
+		if (first.empty() || first > entry->d_name)
+			first = entry->d_name;
+	}
+	closedir(dir);
+	const bool found = lookUp(listing);
+	timespec now = {};
+	clock_gettime(CLOCK_REALTIME, &now);
+	if (std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec) + LISTING_SETTLE_SECONDS < now.tv_sec)
+		s_Listings.insert_or_assign(directory, std::move(listing));
+	else if (kept != s_Listings.end())
+		s_Listings.erase(kept);
+	return found;
+}
+
 // The disk path of a normalised name under a directory with every element
 // matched ignoring ASCII case (an exact element first, else the first
 // matching entry in byte order, so the answer does not depend on the
@@ -248,17 +325,8 @@ bool FindIgnoringCase(const std::string &directory, const std::string &name, std
 			path += "/" + element;
 		else
 		{
-			DIR *dir = opendir(path.c_str());
-			if (!dir)
-				return false;
 			std::string match;
-			while (const dirent *entry = readdir(dir))
-			{
-				if (strcasecmp(entry->d_name, element.c_str()) == 0 && (match.empty() || match > entry->d_name))
-					match = entry->d_name;
-			}
-			closedir(dir);
-			if (match.empty())
+			if (!EntryIgnoringCase(path, element, match))
 				return false;
 			path += "/" + match;
 		}

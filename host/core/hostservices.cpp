@@ -11,6 +11,7 @@
 #include "engine/icvar.h"
 #include "engine/ienginetrace.h"
 #include "engine/ifilesystem.h"
+#include "host/core/foldedname.h"
 #include "host/net/hostclients.h"
 #include "host/physics/physicscollision.h"
 #include "host/world/world.h"
@@ -43,6 +44,7 @@ void CHostModelInfo::ResetPrecache()
 	for (EngineModel *model : m_Precached)
 		delete model;
 	m_Precached.clear();
+	m_PrecachedByName.clear();
 	m_nFirstPrecached = 0;
 	if (m_StudioModels.Count() > 0)
 	{
@@ -89,6 +91,7 @@ int CHostModelInfo::PrecacheModel(const char *name)
 	}
 	if (model->m_nType == MODEL_TYPE_SPRITE)
 		model->m_nFrameCount = ReadSpriteFrameCount(name);
+	m_PrecachedByName.emplace(FoldedName(name), m_Precached.size());
 	m_Precached.push_back(model);
 	return m_nFirstPrecached + static_cast<int>(m_Precached.size()) - 1;
 }
@@ -118,12 +121,8 @@ int CHostModelInfo::GetModelIndex(const char *name)
 	const int brushIndex = m_pWorld ? m_pWorld->GetModelIndex(name) : -1;
 	if (brushIndex >= 0)
 		return brushIndex;
-	for (size_t i = 0; i < m_Precached.size(); ++i)
-	{
-		if (strcasecmp(m_Precached[i]->m_Name.c_str(), name) == 0)
-			return m_nFirstPrecached + static_cast<int>(i);
-	}
-	return -1;
+	const auto found = m_PrecachedByName.find(FoldedName(name));
+	return found != m_PrecachedByName.end() ? m_nFirstPrecached + static_cast<int>(found->second) : -1;
 }
 
 int CHostModelInfo::ReadSpriteFrameCount(const char *name)

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_map>
 
 #include "engine/imodelmaterials.h"
 #include <vector>
@@ -190,6 +191,9 @@ private:
 	CPhysicsCollision *m_pPhysicsCollision = nullptr;
 	CHostModelCache *m_pModelCache = nullptr;
 	std::vector<EngineModel *> m_Precached;
+	// Each precached model's slot by its name in lower case: the game asks
+	// for indexes by name all the time, and a level precaches hundreds.
+	std::unordered_map<std::string, size_t> m_PrecachedByName;
 	int m_nFirstPrecached = 0;   // 0 until the level's first precache
 	std::function<void()> m_PrecacheResetListener;
 	CHostStudioModels m_StudioModels;

@@ -1,9 +1,7 @@
 #include "host/core/studiomodels.h"
 
-#include <cctype>
-#include <strings.h>
-
 #include "engine/ifilesystem.h"
+#include "host/core/foldedname.h"
 #include "host/physics/physicscollision.h"
 #include "host/studiomodel/mdlsource.h"
 #include "host/studiomodel/studiomodel.h"
@@ -23,16 +21,13 @@ void CHostStudioModels::Clear()
 	}
 	m_Models.clear();
 	m_ByHeader.clear();
+	m_ByPath.clear();
 }
 
 ModelCacheHandle CHostStudioModels::Find(const char *path) const
 {
-	for (size_t i = 0; i < m_Models.size(); ++i)
-	{
-		if (!strcasecmp(m_Models[i]->path.c_str(), path))
-			return static_cast<ModelCacheHandle>(i);
-	}
-	return MODEL_CACHE_INVALID_HANDLE;
+	const auto found = m_ByPath.find(FoldedName(path));
+	return found != m_ByPath.end() ? found->second : MODEL_CACHE_INVALID_HANDLE;
 }
 
 bool CHostStudioModels::ReadFile(const std::string &path, std::string &bytes) const
@@ -74,9 +69,7 @@ ModelCacheHandle CHostStudioModels::Load(const char *path)
 		DevWarning("Model %s not found\n", path);
 		return Store(path, {}, false);
 	}
-	std::string key = source;
-	for (char &c : key)
-		c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+	const std::string key = FoldedName(source);
 	const auto written = m_Written.find(key);
 	if (written != m_Written.end() && written->second.source == file)
 	{
@@ -157,6 +150,7 @@ ModelCacheHandle CHostStudioModels::Store(const char *path, std::vector<uint8> b
 		model->blockRefused.assign(static_cast<size_t>(header->m_nAnimBlockCount), false);
 		m_ByHeader[header] = model;
 	}
+	m_ByPath.emplace(FoldedName(path), static_cast<ModelCacheHandle>(m_Models.size()));
 	m_Models.push_back(model);
 	return static_cast<ModelCacheHandle>(m_Models.size() - 1);
 }

@@ -126,6 +126,8 @@ private:
 
 	IFileSystem *m_pFileSystem = nullptr;
 	std::vector<Model *> m_Models;
+	// Each model's handle by its path in lower case (the first stored).
+	std::unordered_map<std::string, ModelCacheHandle> m_ByPath;
 	// Each loaded model by its header: the game asks by header many times a
 	// tick (every bone set-up), so the answer must not walk every model.
 	std::unordered_map<const StudioHeader *, Model *> m_ByHeader;

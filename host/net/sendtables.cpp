@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <strings.h>
+#include <unordered_map>
 #include <utility>
 
 #include "game/receivetable.h"
 #include "game/sendtable.h"
+#include "host/core/foldedname.h"
 #include "host/net/propertycodec.h"
 #include "tier1/bitbuf.h"
 
@@ -166,27 +167,35 @@ NO_DYNAMIC_TYPE_CHECK std::vector<int> MatchProps(const std::vector<FlatSendProp
 	// vector of tables is the same table under another index): the k-th send
 	// property of a table and name pairs with the k-th receive property of
 	// them, so that element 3's fields land in element 3, not in element 0.
+	// The receive properties are grouped by table (its name folded to lower
+	// case) and name, in their order; each send property takes the next one
+	// of its group. A class has hundreds of properties and every level start
+	// matches every class: one pass over each list, not a scan per property.
+	struct Group
+	{
+		std::vector<int> receive;
+		size_t taken = 0;
+	};
+	auto key = [](const std::string &table, const char *name) {
+		std::string text = FoldedName(table);
+		text += '\0';
+		text += name ? name : "";
+		return text;
+	};
+	std::unordered_map<std::string, Group> groups;
+	groups.reserve(receive.size());
+	for (size_t j = 0; j < receive.size(); j++)
+		groups[key(receive[j].m_TableName, receive[j].m_pProp->GetName())].receive.push_back(static_cast<int>(j));
 	std::vector<int> matches(send.size(), -1);
 	for (size_t i = 0; i < send.size(); i++)
 	{
-		const char *name = send[i].m_pProp->m_pszName ? send[i].m_pProp->m_pszName : "";
-		int occurrence = 0;
-		for (size_t k = 0; k < i; k++)
-		{
-			const char *earlier = send[k].m_pProp->m_pszName ? send[k].m_pProp->m_pszName : "";
-			if (!strcmp(earlier, name) && !strcasecmp(send[k].m_TableName.c_str(), send[i].m_TableName.c_str()))
-				occurrence++;
-		}
-		for (size_t j = 0; j < receive.size(); j++)
-		{
-			const char *receiveName = receive[j].m_pProp->GetName() ? receive[j].m_pProp->GetName() : "";
-			if (!strcasecmp(receive[j].m_TableName.c_str(), send[i].m_TableName.c_str()) && !strcmp(receiveName, name)
-				&& occurrence-- == 0)
-			{
-				matches[i] = static_cast<int>(j);
-				break;
-			}
-		}
+		const auto found = groups.find(key(send[i].m_TableName, send[i].m_pProp->m_pszName));
+		if (found == groups.end())
+			continue;
+		Group &group = found->second;
+		if (group.taken < group.receive.size())
+			matches[i] = group.receive[group.taken];
+		group.taken++;
 	}
 	return matches;
 }

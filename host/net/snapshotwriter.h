@@ -75,11 +75,13 @@ struct SnapshotClass
 
 // An entity's packed values, shared between the frames that hold them
 // unchanged: copying a frame copies no values, and changing a shared set
-// copies it first.
+// copies it first. A set never given values holds no allocation (a tick's
+// state has a slot for every possible entity, most of them never used):
+// it reads as empty and its shared pointer is null.
 class PackedValues
 {
 public:
-	PackedValues() : m_pValues(std::make_shared<std::vector<NetPropValue>>()) {}
+	PackedValues() = default;
 	PackedValues &operator=(const std::vector<NetPropValue> &values)
 	{
 		m_pValues = std::make_shared<std::vector<NetPropValue>>(values);
@@ -89,28 +91,36 @@ public:
 	// Takes a set that nothing else holds yet (the packing's own).
 	void Adopt(std::shared_ptr<std::vector<NetPropValue>> values) { m_pValues = std::move(values); }
 
-	const std::vector<NetPropValue> &Get() const { return *m_pValues; }
+	const std::vector<NetPropValue> &Get() const { return m_pValues ? *m_pValues : Empty(); }
 	const std::shared_ptr<std::vector<NetPropValue>> &Shared() const { return m_pValues; }
 	std::vector<NetPropValue> &Mutable()
 	{
-		if (m_pValues.use_count() > 1)
+		if (!m_pValues)
+			m_pValues = std::make_shared<std::vector<NetPropValue>>();
+		else if (m_pValues.use_count() > 1)
 			m_pValues = std::make_shared<std::vector<NetPropValue>>(*m_pValues);
 		return *m_pValues;
 	}
 
-	size_t size() const { return m_pValues->size(); }
+	size_t size() const { return Get().size(); }
 	void resize(size_t count) { Mutable().resize(count); }
 	void push_back(const NetPropValue &value) { Mutable().push_back(value); }
-	const NetPropValue &operator[](size_t i) const { return (*m_pValues)[i]; }
+	const NetPropValue &operator[](size_t i) const { return Get()[i]; }
 	NetPropValue &operator[](size_t i) { return Mutable()[i]; }
-	std::vector<NetPropValue>::const_iterator begin() const { return m_pValues->begin(); }
-	std::vector<NetPropValue>::const_iterator end() const { return m_pValues->end(); }
+	std::vector<NetPropValue>::const_iterator begin() const { return Get().begin(); }
+	std::vector<NetPropValue>::const_iterator end() const { return Get().end(); }
 	bool operator==(const PackedValues &other) const
 	{
-		return m_pValues == other.m_pValues || *m_pValues == *other.m_pValues;
+		return m_pValues == other.m_pValues || Get() == other.Get();
 	}
 
 private:
+	static const std::vector<NetPropValue> &Empty()
+	{
+		static const std::vector<NetPropValue> s_Empty;
+		return s_Empty;
+	}
+
 	std::shared_ptr<std::vector<NetPropValue>> m_pValues;
 };
 

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "host/core/hostfilesystem.h"
 #include "host/core/journal.h"
@@ -88,6 +92,34 @@ TEST_F(HostFileSystem, NamesAreFoundWithoutRegardToLetterCaseAfterTheExactSpelli
 	EXPECT_EQ(ReadAll("resource/UI/TeamMenu.res/x"), "<none>") << "a file is no directory";
 	std::string disk;
 	EXPECT_FALSE(m_FileSystem.FindFile("Resource/UI", nullptr, disk)) << "directories are not read";
+}
+
+// A directory's listing is kept between lookups of names in another case
+// only while the directory stays unchanged: entries added, removed or renamed
+// there (by the host or by anyone else) are seen by the next lookup, also when
+// the directory's change time is set back to what it was.
+TEST_F(HostFileSystem, NamesInAnotherCaseFollowChangesToTheirDirectory)
+{
+	const std::string models = m_Dir / "second/Models";
+	ASSERT_TRUE(WriteTextFile(m_Dir / "second/Models/Crate.txt", "crate"));
+	// Old enough to be kept: a directory changed in the last seconds is
+	// listed again on every lookup.
+	const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+	auto age = [&] { ASSERT_EQ(utimensat(AT_FDCWD, models.c_str(), old, 0), 0); };
+	age();
+	EXPECT_EQ(ReadAll("models/crate.TXT"), "crate");
+	EXPECT_EQ(ReadAll("models/barrel.txt"), "<none>");
+
+	ASSERT_TRUE(WriteTextFile(m_Dir / "second/Models/BARREL.txt", "barrel"));
+	age();
+	EXPECT_EQ(ReadAll("models/barrel.txt"), "barrel") << "a file added after the listing";
+	ASSERT_EQ(rename((models + "/Crate.txt").c_str(), (models + "/Box.txt").c_str()), 0);
+	age();
+	EXPECT_EQ(ReadAll("models/crate.TXT"), "<none>") << "a file renamed away";
+	EXPECT_EQ(ReadAll("MODELS/box.txt"), "crate") << "found under its new name";
+	ASSERT_TRUE(WriteTextFile(m_Dir / "second/Models/box.TXT", "second box"));
+	age();
+	EXPECT_EQ(ReadAll("models/BOX.txt"), "crate") << "the first match in byte order: \"Box.txt\" < \"box.TXT\"";
 }
 
 TEST_F(HostFileSystem, NamesAcceptBothSeparatorsAndDropEmptyAndDotElements)
