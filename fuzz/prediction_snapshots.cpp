@@ -15,8 +15,8 @@
 //     4 "+jump", 5 "+duck", 6 "+left". With b bit 1 the view first turns by
 //     v's low bytes (pitch, yaw: degrees, signed); with b bit 0 the frame
 //     builds the tick's user command (at most 60 an input), passed through
-//     its encoding as the host passes it. Then the prediction runs up to
-//     the newest command built.
+//     its encoding and written for sending as the host does it. Then the
+//     prediction runs up to the newest command built.
 //   kind & 3 == 1: a property of the server's frame changes (no packet):
 //     the local player's, or with kind bit 2 that of the entity a picks
 //     among the frame's; the property (b | c << 8) modulo the class's count;
@@ -378,6 +378,15 @@ void ClientFrame(InputRun &run, uint8_t keys, uint8_t what, uint32_t v)
 		level.m_pClient->EncodeUserCommand(&writer, number);
 		CBitReader reader(coded, sizeof(coded), writer.m_iCurBit);
 		level.m_pClient->DecodeUserCommand(&reader, number);
+		// And sent with up to two backups, each a delta from the one before.
+		uint8 sent[256];
+		CBitWriter packet(sent, sizeof(sent));
+		int from = -1;
+		for (int to = number - 2; to <= number; ++to)
+		{
+			level.m_pClient->WriteUserCommandDelta(&packet, from, to, to == number);
+			from = to;
+		}
 	}
 	level.m_pFrame->Predict(run.m_nTick, run.m_nBuilt);
 	Vector origin(0.0f, 0.0f, 0.0f);
