@@ -16,7 +16,9 @@
 //     v's low bytes (pitch, yaw: degrees, signed); with b bit 0 the frame
 //     builds the tick's user command (at most 60 an input), passed through
 //     its encoding and written for sending as the host does it. Then the
-//     prediction runs up to the newest command built.
+//     prediction runs up to the newest command built, and with b bit 2 the
+//     frame's render stages (not its drawing: they take most of a frame's
+//     time, and the input decides how often).
 //   kind & 3 == 1: a property of the server's frame changes (no packet):
 //     the local player's, or with kind bit 2 that of the entity a picks
 //     among the frame's; the property (b | c << 8) modulo the class's count;
@@ -51,6 +53,11 @@
 // not after each input: a leak stays unreachable, so a later check finds it
 // all the same, and libFuzzer's own check ran an input again each time its
 // allocations and frees did not match (a fifth of the time of a run).
+//
+// libFuzzer's entropic schedule is turned off as well: its bookkeeping runs
+// for every feature an input touches, some 50,000 here, and took more time
+// than the inputs themselves (8 inputs a second instead of 22, with the same
+// coverage after 1,200 inputs).
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -290,6 +297,16 @@ std::vector<uint8> Encode(const SnapshotFrame *from, const SnapshotFrame &to, in
 	return std::vector<uint8>(s_Buffer.begin(), s_Buffer.begin() + (writer.m_iCurBit + 7) / 8);
 }
 
+// The frame's render stages without the drawing between them: at render
+// start the entities whose data changed hear of it (a new player starts its
+// prediction there), the others are interpolated and simulated. They run
+// after the client is put back too.
+void RenderStages()
+{
+	s_Level.m_pClient->OnFrameStage(FRAME_RENDER_START);
+	s_Level.m_pClient->OnFrameStage(FRAME_RENDER_END);
+}
+
 // Puts the client back as the join left it (see the top).
 void PutBack(InputRun &run)
 {
@@ -328,6 +345,7 @@ void PutBack(InputRun &run)
 	}
 	Check(Deliver(Encode(&newer, world, level.m_nLastCommandRun)));
 	Check(Deliver(Encode(nullptr, level.m_Kept, level.m_nLastCommandRun)));
+	RenderStages();
 
 	run.m_Server = level.m_Kept;
 	run.m_Taken.assign(1, level.m_Kept.m_nTick);
@@ -389,6 +407,8 @@ void ClientFrame(InputRun &run, uint8_t keys, uint8_t what, uint32_t v)
 		}
 	}
 	level.m_pFrame->Predict(run.m_nTick, run.m_nBuilt);
+	if (what & 4)
+		RenderStages();
 	Vector origin(0.0f, 0.0f, 0.0f);
 	level.m_pPrediction->GetViewPosition(origin);
 	Check(Finite(origin));
@@ -502,15 +522,18 @@ void End()
 
 // The level is started and joined before the first input, so that its start
 // is not timed as an input. In the libFuzzer program (whose entry points
-// keep their names) libFuzzer's own leak check is turned off (see the top):
-// it reads its flags after this returns, the last of a flag counting.
+// keep their names) libFuzzer's own leak check and its entropic schedule are
+// turned off (see the top): it reads its flags after this returns, the last
+// of a flag counting.
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
 #ifndef LLVMFuzzerTestOneInput
 	static std::vector<char *> s_Arguments;
 	s_Arguments.assign(*argv, *argv + *argc);
 	static char s_NoLeakRerun[] = "-detect_leaks=0";
+	static char s_NoEntropic[] = "-entropic=0";
 	s_Arguments.push_back(s_NoLeakRerun);
+	s_Arguments.push_back(s_NoEntropic);
 	s_Arguments.push_back(nullptr);
 	*argv = s_Arguments.data();
 	*argc = static_cast<int>(s_Arguments.size()) - 1;
