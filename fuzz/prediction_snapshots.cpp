@@ -17,8 +17,8 @@
 //     builds the tick's user command (at most 60 an input), passed through
 //     its encoding and written for sending as the host does it. Then the
 //     prediction runs up to the newest command built, and with b bit 2 the
-//     frame's render stages (not its drawing: they take most of a frame's
-//     time, and the input decides how often).
+//     frame's render stages (not its drawing; at most two frames an input:
+//     they take most of a frame's time).
 //   kind & 3 == 1: a property of the server's frame changes (no packet):
 //     the local player's, or with kind bit 2 that of the entity a picks
 //     among the frame's; the property (b | c << 8) modulo the class's count;
@@ -112,6 +112,9 @@ const size_t kMaxRecords = 128;
 // Fewer than the client's ring of commands holds (90), so that no command
 // of the join that a pass might read is overwritten.
 const int kMaxCommands = 60;
+// The render stages interpolate and simulate every entity: a few frames
+// an input show what a frame's data changes do, more only slow it down.
+const int kMaxRenderFrames = 2;
 const int kJoinTicks = 220;
 // The snapshot that replaces the reader's kept ones is this far past the
 // kept snapshot's tick, beyond the ticks any input reaches.
@@ -273,6 +276,7 @@ struct InputRun
 	int m_nBuilt = 0;              // the newest command built
 	int m_nClaimed = 0;            // the newest command the server claims to have run
 	int m_nCommands = 0;
+	int m_nRenderFrames = 0;
 	int m_nKeys = 0;
 	QAngle m_angView{0.0f, 0.0f, 0.0f};
 	std::vector<float> m_Views;    // the predicted view after each frame
@@ -407,8 +411,11 @@ void ClientFrame(InputRun &run, uint8_t keys, uint8_t what, uint32_t v)
 		}
 	}
 	level.m_pFrame->Predict(run.m_nTick, run.m_nBuilt);
-	if (what & 4)
+	if ((what & 4) && run.m_nRenderFrames < kMaxRenderFrames)
+	{
+		++run.m_nRenderFrames;
 		RenderStages();
+	}
 	Vector origin(0.0f, 0.0f, 0.0f);
 	level.m_pPrediction->GetViewPosition(origin);
 	Check(Finite(origin));
