@@ -1,42 +1,99 @@
-// Host snapshots into a predicting client: a listen host with the game's
-// server and client libraries (built beside this program, in ../bin) runs
-// test_movement with its local client on team 2. The level starts and the
-// player joins and becomes active once (220 ticks); every input shares that
-// level. Each input first puts it back as the join left it: the keys up, a
-// loopback that loses and holds back nothing more than it did, the player
-// at its place and view of the join, and 16 ticks for the client to catch
-// up. Then it runs one tick per record of two bytes (at most 120):
-//   first byte, the keys held: bit 0 "+forward", 1 "+jump", 2 "+duck",
-//     3 "+moveleft", 4 "+left"; bits 5..7 the share of the client's packets
-//     (commands and acknowledgements) the loopback loses, 0..70%;
-//   second byte, what becomes of the snapshots the server sent the client
-//     this tick (recorded off the loopback before the client takes them):
-//     0..3 delivered, 4 lost, 5 delivered twice, 6 held back behind the next
-//     tick's, 7 one bit flipped (at a place the byte's upper bits and the
-//     tick pick); the upper bits also add 0..31 ticks of delay to them.
-// Whatever the packets: the host and both libraries go on without a crash,
-// a hang or a memory fault, and the client's predicted view position stays
-// finite. (How many commands one prediction pass runs is checked by
-// fuzz_prediction, which drives the prediction object itself.)
+// Snapshots and user commands into a predicting client. A listen host with
+// the game's server and client libraries (built beside this program, in
+// ../bin) starts test_movement and its local client joins team 2 and
+// becomes active, once, before the first input. The server does not run
+// again: the snapshot the client took last (the joined level's entities and
+// the newest command the server had run) is kept, and every input starts
+// from it and drives the client's frame code (host/net/clientframe.h) the
+// way the local client does each tick, without the server's ticks and
+// without drawing.
+//
+// An input is records of eight bytes (at most 128): a kind byte, three
+// bytes a, b, c, and a 32-bit little-endian value v.
+//   kind & 3 == 0: a client frame at the next tick. The keys held are a's
+//     bits: 0 "+forward", 1 "+back", 2 "+moveleft", 3 "+moveright",
+//     4 "+jump", 5 "+duck", 6 "+left". With b bit 1 the view first turns by
+//     v's low bytes (pitch, yaw: degrees, signed); with b bit 0 the frame
+//     builds the tick's user command (at most 60 an input), passed through
+//     its encoding and written for sending as the host does it. Then the
+//     prediction runs up to the newest command built, and with b bit 2 the
+//     frame's render stages (not its drawing; at most two frames an input:
+//     they take most of a frame's time).
+//   kind & 3 == 1: a property of the server's frame changes (no packet):
+//     the local player's, or with kind bit 2 that of the entity a picks
+//     among the frame's; the property (b | c << 8) modulo the class's count;
+//     the value as kind bits 3-4 say (below).
+//   kind & 3 == 2: a snapshot of the server's frame goes to the client. The
+//     server has run a more of the commands built (modulo those it has not
+//     claimed yet, plus one); with a's bit 7, a & 0x7F fewer than it claimed
+//     (a late packet). It is a delta from the snapshot kind >> 4 back among
+//     those the client took this input (past them, the kept one). Kind bits
+//     2-3: 0 delivered, 1 lost, 2 delivered twice, 3 delivered with one bit
+//     after its header flipped (v picks it).
+//   kind & 3 == 3: a full update of the server's frame.
+// Values: kind bits 3-4 0, an integer is v and every float v's bits; 1, the
+// float gains (v's low 16 bits, signed) / 16; 2, it is scaled by (v's low
+// byte, signed) / 16; 3, it is (v, signed) / 256. A vector changes the
+// component kind >> 5 picks (modulo 3) in modes 1-3, an array the element
+// it picks (modulo its count); integers take v in every mode.
+//
+// Whatever the events: the host and the client library go on without a
+// crash, a hang or a memory fault, and the predicted view position stays
+// finite.
+//
+// Every input starts from the same client state: the keys up, the view as
+// the join left it, the reader's kept snapshots replaced (so that no delta
+// finds a snapshot of an earlier input), every entity but the world's
+// released and created again by a full update of the kept snapshot (a fresh
+// player and prediction state), and the user commands numbered from the
+// same number. Every 64th input runs twice and must give the same views
+// both times, or an input would depend on the one before.
+//
+// Leaks: the process's heap is checked every 1,000 inputs and at the end,
+// not after each input: a leak stays unreachable, so a later check finds it
+// all the same, and libFuzzer's own check ran an input again each time its
+// allocations and frees did not match (a fifth of the time of a run).
+//
+// libFuzzer's entropic schedule is turned off as well: its bookkeeping runs
+// for every feature an input touches, some 50,000 here, and took more time
+// than the inputs themselves (8 inputs a second instead of 22, with the same
+// coverage after 1,200 inputs).
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
+#include <cstring>
+#include <iterator>
+#include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <unistd.h>
 
 #include "endwithoutdestructors.h"
+#include "game/ibaseclientdll.h"
 #include "game/iplayerinfo.h"
 #include "game/iprediction.h"
 #include "host/core/enginehost.h"
-#include "host/net/loopback.h"
+#include "host/net/clientframe.h"
+#include "host/net/snapshotreader.h"
+#include "host/net/snapshotwriter.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"
+#include "tier1/bitbuf.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define CHECK_LEAKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CHECK_LEAKS 1
+#endif
+#endif
+#ifdef CHECK_LEAKS
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace
 {
@@ -50,13 +107,20 @@ namespace
 		}                                                                                                              \
 	} while (0)
 
-const size_t kMaxRecords = 120;
+const size_t kRecordBytes = 8;
+const size_t kMaxRecords = 128;
+// Fewer than the client's ring of commands holds (90), so that no command
+// of the join that a pass might read is overwritten.
+const int kMaxCommands = 60;
+// The render stages interpolate and simulate every entity: a few frames
+// an input show what a frame's data changes do, more only slow it down.
+const int kMaxRenderFrames = 2;
 const int kJoinTicks = 220;
-// The ticks the client has to catch up after the player is put back.
-const int kSettleTicks = 16;
-// The client's channel holds each update this long, so that it waits in
-// the queue for one tick, where it is taken off and handed on.
-const int kHoldMs = 10;
+// The snapshot that replaces the reader's kept ones is this far past the
+// kept snapshot's tick, beyond the ticks any input reaches.
+const int kReplaceTickOffset = 100000;
+const int kRepeatEvery = 64;
+const int kLeakCheckEvery = 1000;
 
 // The folder of the game libraries: ../bin beside this program's folder.
 std::string LibraryPath(const char *file)
@@ -71,31 +135,6 @@ std::string LibraryPath(const char *file)
 	return path + "/bin/" + file;
 }
 
-// The one host: the libraries loaded, the game started.
-CEngineHost *Host()
-{
-	static CEngineHost *s_pHost = nullptr;
-	if (s_pHost)
-		return s_pHost;
-	char directory[] = "/tmp/fuzz_prediction_snapshots-XXXXXX";
-	if (!mkdtemp(directory))
-		abort();
-	s_pHost = new CEngineHost;
-	if (!s_pHost->GetFileSystem().SetWriteDirectory(directory) ||
-		!s_pHost->LoadServerLibrary(LibraryPath("server.so").c_str()) || !s_pHost->InitServerLibrary() ||
-		!s_pHost->LoadClientLibrary(LibraryPath("client.so").c_str()) || !s_pHost->InitClientLibrary())
-		abort();
-	s_pHost->GetLocalClient().SetEnabled(true);
-	// The client draws every frame: on a small screen, so that clearing and
-	// filling the buffers does not take most of an input's time (the
-	// drawing is not what this target checks).
-	if (!s_pHost->SetScreenSize(160, 120))
-		abort();
-	if (!s_pHost->StartGame())
-		abort();
-	return s_pHost;
-}
-
 void Run(CEngineHost *host, const std::string &commands)
 {
 	host->GetConsole().AddText(commands.c_str());
@@ -107,7 +146,28 @@ bool Finite(const Vector &v)
 	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-// The facts of the local client's player (client 1).
+// The joined level every input starts from.
+struct JoinedLevel
+{
+	CEngineHost *m_pHost = nullptr;
+	CClientFrame *m_pFrame = nullptr;
+	IBaseClientDLL *m_pClient = nullptr;
+	IPrediction *m_pPrediction = nullptr;
+	const std::vector<SnapshotClass> *m_pClasses = nullptr;
+	// The snapshot the client took last, the newest command the server had
+	// run and the newest one built by then.
+	SnapshotFrame m_Kept;
+	int m_nLastCommandRun = 0;
+	int m_nLastCommandBuilt = 0;
+	int m_nLocalPlayer = 1;
+	QAngle m_angView{0.0f, 0.0f, 0.0f};
+	float m_flRealTime = 0.0f;
+	int m_nFrameCount = 0;
+	int m_nSequence = 0;
+};
+
+JoinedLevel s_Level;
+
 IPlayerInfo *PlayerOf(CEngineHost *host)
 {
 	auto *players = host->GetServerFactory() ? static_cast<IPlayerInfoManager *>(host->GetServerFactory()(
@@ -116,157 +176,400 @@ IPlayerInfo *PlayerOf(CEngineHost *host)
 	return players ? players->PlayerInfoOfEdict(host->GetEngineServer().PEntityOfEntIndex(1)) : nullptr;
 }
 
-// The level every input shares: joined once, with the player's place and
-// view as the join left them.
-struct JoinedLevel
+void Join()
 {
-	CEngineHost *m_pHost = nullptr;
-	Vector m_vecOrigin{0.0f, 0.0f, 0.0f};
-	QAngle m_angView{0.0f, 0.0f, 0.0f};
-};
-
-JoinedLevel &Joined()
-{
-	static JoinedLevel s_Level;
-	if (s_Level.m_pHost)
-		return s_Level;
-	CEngineHost *host = Host();
+	char directory[] = "/tmp/fuzz_prediction_snapshots-XXXXXX";
+	if (!mkdtemp(directory))
+		abort();
+	CEngineHost *host = new CEngineHost;
+	if (!host->GetFileSystem().SetWriteDirectory(directory) ||
+		!host->LoadServerLibrary(LibraryPath("server.so").c_str()) || !host->InitServerLibrary() ||
+		!host->LoadClientLibrary(LibraryPath("client.so").c_str()) || !host->InitClientLibrary())
+		abort();
+	host->GetLocalClient().SetEnabled(true);
+	if (!host->SetScreenSize(160, 120) || !host->StartGame())
+		abort();
 	Run(host, "developer 0; maxplayers 2; sv_cheats 1; loopback_lag 0; loopback_loss 0; loopback_seed 7; "
 			  "cl_showerror 1; map test_movement; exec join_team");
 	host->RunTicks(kJoinTicks);
 	IPlayerInfo *player = PlayerOf(host);
 	Check(player != nullptr && !player->IsDead());
-	s_Level.m_vecOrigin = player->GetAbsOrigin();
-	s_Level.m_angView = player->GetAbsAngles();
-	s_Level.m_pHost = host;
-	return s_Level;
+
+	JoinedLevel &level = s_Level;
+	level.m_pHost = host;
+	level.m_pFrame = host->GetLocalClient().GetFrame();
+	level.m_pClient = host->GetClientDLL();
+	level.m_pPrediction = static_cast<IPrediction *>(
+		host->GetClientLibraryFactory() ? host->GetClientLibraryFactory()(VCLIENT_PREDICTION_INTERFACE_VERSION, nullptr)
+										: nullptr);
+	level.m_pClasses = &host->GetSnapshots().GetClasses();
+	Check(level.m_pFrame != nullptr && level.m_pFrame->GetReader() != nullptr && level.m_pClient != nullptr &&
+		  level.m_pPrediction != nullptr);
+	const SnapshotFrame *newest = level.m_pFrame->GetReader()->GetNewestFrame();
+	Check(newest != nullptr);
+	level.m_Kept.m_nTick = newest->m_nTick;
+	level.m_Kept.m_Entities = newest->GetEntities();
+	level.m_nLocalPlayer = host->GetLocalClient().GetClientIndex();
+	Check(level.m_Kept.m_Entities.count(level.m_nLocalPlayer) == 1);
+	level.m_nLastCommandRun = level.m_pFrame->GetLastCommandRun();
+	level.m_nLastCommandBuilt = host->GetLocalClient().GetLastCommandNumber();
+	level.m_angView = host->GetLocalClient().GetViewAngles();
+	level.m_flRealTime = host->GetGlobals().m_flRealTime;
+	level.m_nFrameCount = host->GetGlobals().m_nFrameCount;
 }
 
-// Puts the shared level back as the join left it (see the top).
-void PutBack(const JoinedLevel &level, CLoopbackConnection *loopback)
+// A float of a value mode (see the top).
+float FloatOf(float current, uint32_t v, int mode)
 {
-	loopback->m_ToServer.SetLoss(0);
-	loopback->m_ToClient.SetLag(0);
-	char text[256];
-	snprintf(text, sizeof(text),
-		"-forward; -jump; -duck; -moveleft; -left; client_command 1 setpos %.3f %.3f %.3f; "
-		"client_command 1 setang %.3f %.3f %.3f",
-		level.m_vecOrigin.x, level.m_vecOrigin.y, level.m_vecOrigin.z, level.m_angView.x, level.m_angView.y,
-		level.m_angView.z);
-	Run(level.m_pHost, text);
-	level.m_pHost->RunTicks(kSettleTicks);
-	// A player the last input killed (a fall) joins again.
-	IPlayerInfo *player = PlayerOf(level.m_pHost);
-	if (!player || player->IsDead())
+	switch (mode)
 	{
-		Run(level.m_pHost, "exec join_team");
-		level.m_pHost->RunTicks(kJoinTicks);
-		Run(level.m_pHost, text);
-		level.m_pHost->RunTicks(kSettleTicks);
+	case 0:
+	{
+		float raw;
+		memcpy(&raw, &v, sizeof(raw));
+		return raw;
 	}
+	case 1:
+		return current + static_cast<float>(static_cast<int16_t>(v & 0xFFFF)) / 16.0f;
+	case 2:
+		return current * static_cast<float>(static_cast<int8_t>(v & 0xFF)) / 16.0f;
+	default:
+		return static_cast<float>(static_cast<int32_t>(v)) / 256.0f;
+	}
+}
+
+// The send properties are the server library's objects: their type
+// information is not this program's to check.
+__attribute__((no_sanitize("vptr"))) void ChangeValue(const SendProp &prop, const SendProp *element, NetPropValue &value, uint32_t v, int mode, int pick)
+{
+	switch (prop.m_Type)
+	{
+	case SPT_Int:
+		value.m_Int = static_cast<int32_t>(v);
+		break;
+	case SPT_Float:
+		value.m_Float[0] = FloatOf(value.m_Float[0], v, mode);
+		break;
+	case SPT_Vector:
+		if (mode == 0)
+			value.m_Float[0] = value.m_Float[1] = value.m_Float[2] = FloatOf(0.0f, v, 0);
+		else
+			value.m_Float[pick % 3] = FloatOf(value.m_Float[pick % 3], v, mode);
+		break;
+	case SPT_Array:
+		if (element && element->m_Type != SPT_Array && !value.m_Elements.empty())
+			ChangeValue(*element, nullptr, value.m_Elements[static_cast<size_t>(pick) % value.m_Elements.size()], v,
+				mode, pick);
+		break;
+	default:
+		break;
+	}
+}
+
+// The state of one input's run.
+struct InputRun
+{
+	SnapshotFrame m_Server;        // the server's frame as the input changed it
+	std::vector<int> m_Taken;      // ticks of the snapshots the client took this input
+	int m_nTick = 0;               // the client's frame tick
+	int m_nSnapshotTick = 0;       // the newest snapshot tick sent
+	int m_nBuilt = 0;              // the newest command built
+	int m_nClaimed = 0;            // the newest command the server claims to have run
+	int m_nCommands = 0;
+	int m_nRenderFrames = 0;
+	int m_nKeys = 0;
+	QAngle m_angView{0.0f, 0.0f, 0.0f};
+	std::vector<float> m_Views;    // the predicted view after each frame
+};
+
+// Hands a packet to the client's frame as the local client does.
+bool Deliver(const std::vector<uint8> &packet)
+{
+	return !packet.empty() && s_Level.m_pFrame->ProcessPacket(packet.data(), static_cast<int>(packet.size()));
+}
+
+std::vector<uint8> Encode(const SnapshotFrame *from, const SnapshotFrame &to, int lastCommandRun)
+{
+	// One buffer of a packet's largest size for every packet, as the local
+	// client keeps one: a new one each time was most of an input's time.
+	static std::vector<uint8> s_Buffer(SNAPSHOT_MAX_BYTES);
+	SnapshotSections sections;
+	sections.m_nLastCommandRun = lastCommandRun;
+	CBitWriter writer(s_Buffer.data(), static_cast<int>(s_Buffer.size()));
+	if (!WriteSnapshot(*s_Level.m_pClasses, from, to, ++s_Level.m_nSequence, writer, &sections))
+		return {};
+	return std::vector<uint8>(s_Buffer.begin(), s_Buffer.begin() + (writer.m_iCurBit + 7) / 8);
+}
+
+// The frame's render stages without the drawing between them: at render
+// start the entities whose data changed hear of it (a new player starts its
+// prediction there), the others are interpolated and simulated. They run
+// after the client is put back too.
+void RenderStages()
+{
+	s_Level.m_pClient->OnFrameStage(FRAME_RENDER_START);
+	s_Level.m_pClient->OnFrameStage(FRAME_RENDER_END);
+}
+
+// Puts the client back as the join left it (see the top).
+void PutBack(InputRun &run)
+{
+	JoinedLevel &level = s_Level;
+	Run(level.m_pHost, "-forward; -back; -moveleft; -moveright; -jump; -duck; -left");
+	level.m_pHost->GetLocalClient().SetViewAngles(level.m_angView);
+
+	// The reader's kept snapshots: all replaced by copies of the kept one,
+	// at ticks no input reaches. The reader is the frame's own (not a const
+	// object); the copies go to it alone, since the client's entities take
+	// the full update below.
+	auto *reader = const_cast<CSnapshotReader *>(level.m_pFrame->GetReader());
+	const int replaceTick = level.m_Kept.m_nTick + kReplaceTickOffset;
+	SnapshotChanges changes;
+	std::string error;
+	SnapshotFrame older = level.m_Kept;
+	SnapshotFrame newer = level.m_Kept;
+	for (int i = 0; i < CSnapshotReader::MAX_FRAMES; ++i)
+	{
+		older.m_nTick = replaceTick + i - 1;
+		newer.m_nTick = replaceTick + i;
+		const std::vector<uint8> packet = Encode(i == 0 ? nullptr : &older, newer, level.m_nLastCommandRun);
+		Check(reader->Read(packet.data(), static_cast<int>(packet.size()), changes, error));
+	}
+
+	// Every entity but the world's goes, and the full update of the kept
+	// snapshot creates them again.
+	SnapshotFrame world;
+	world.m_nTick = replaceTick + CSnapshotReader::MAX_FRAMES;
+	for (const auto &[index, entity] : level.m_Kept.m_Entities)
+	{
+		if (index == 0)
+			world.m_Entities.emplace(index, entity);
+		else
+			world.m_FreedIndices.push_back(index);
+	}
+	Check(Deliver(Encode(&newer, world, level.m_nLastCommandRun)));
+	Check(Deliver(Encode(nullptr, level.m_Kept, level.m_nLastCommandRun)));
+	RenderStages();
+
+	run.m_Server = level.m_Kept;
+	run.m_Taken.assign(1, level.m_Kept.m_nTick);
+	run.m_nTick = level.m_Kept.m_nTick;
+	run.m_nSnapshotTick = level.m_Kept.m_nTick;
+	run.m_nBuilt = level.m_nLastCommandBuilt;
+	run.m_nClaimed = level.m_nLastCommandRun;
+	run.m_angView = level.m_angView;
+}
+
+void ClientFrame(InputRun &run, uint8_t keys, uint8_t what, uint32_t v)
+{
+	static const char *const kKeys[7] = {"forward", "back", "moveleft", "moveright", "jump", "duck", "left"};
+	JoinedLevel &level = s_Level;
+	std::string commands;
+	for (int key = 0; key < 7; ++key)
+	{
+		const bool down = (keys >> key) & 1;
+		if (down != (((run.m_nKeys >> key) & 1) != 0))
+			commands += std::string(down ? "+" : "-") + kKeys[key] + ";";
+	}
+	run.m_nKeys = keys & 0x7F;
+	if (!commands.empty())
+		Run(level.m_pHost, commands);
+	if (what & 2)
+	{
+		QAngle view = level.m_pHost->GetLocalClient().GetViewAngles();
+		view.x += static_cast<float>(static_cast<int8_t>(v & 0xFF));
+		view.y += static_cast<float>(static_cast<int8_t>((v >> 8) & 0xFF));
+		level.m_pHost->GetLocalClient().SetViewAngles(view);
+	}
+
+	++run.m_nTick;
+	CEngineGlobals &globals = level.m_pHost->GetClientGlobals();
+	const int frames = run.m_nTick - level.m_Kept.m_nTick;
+	globals.m_flRealTime = level.m_flRealTime + static_cast<float>(frames) * globals.m_flIntervalPerTick;
+	globals.m_nFrameCount = level.m_nFrameCount + frames;
+	level.m_pFrame->BeginFrame(run.m_nTick);
+	if ((what & 1) && run.m_nCommands < kMaxCommands)
+	{
+		// As the local client builds it: the tick's command, encoded and
+		// decoded again so that the ring holds what the server would read.
+		++run.m_nCommands;
+		const int number = ++run.m_nBuilt;
+		level.m_pClient->BuildUserCommand(number, globals.m_flIntervalPerTick, true);
+		uint8 coded[256];
+		CBitWriter writer(coded, sizeof(coded));
+		level.m_pClient->EncodeUserCommand(&writer, number);
+		CBitReader reader(coded, sizeof(coded), writer.m_iCurBit);
+		level.m_pClient->DecodeUserCommand(&reader, number);
+		// And sent with up to two backups, each a delta from the one before.
+		uint8 sent[256];
+		CBitWriter packet(sent, sizeof(sent));
+		int from = -1;
+		for (int to = number - 2; to <= number; ++to)
+		{
+			level.m_pClient->WriteUserCommandDelta(&packet, from, to, to == number);
+			from = to;
+		}
+	}
+	level.m_pFrame->Predict(run.m_nTick, run.m_nBuilt);
+	if ((what & 4) && run.m_nRenderFrames < kMaxRenderFrames)
+	{
+		++run.m_nRenderFrames;
+		RenderStages();
+	}
+	Vector origin(0.0f, 0.0f, 0.0f);
+	level.m_pPrediction->GetViewPosition(origin);
+	Check(Finite(origin));
+	run.m_Views.insert(run.m_Views.end(), {origin.x, origin.y, origin.z});
+}
+
+__attribute__((no_sanitize("vptr"))) void ChangeProperty(InputRun &run, uint8_t kind, uint8_t a, uint8_t b, uint8_t c, uint32_t v)
+{
+	std::map<int, SnapshotEntity> &entities = run.m_Server.m_Entities;
+	auto it = entities.find(s_Level.m_nLocalPlayer);
+	if (kind & 4)
+	{
+		it = entities.begin();
+		std::advance(it, a % entities.size());
+	}
+	SnapshotEntity &entity = it->second;
+	const SnapshotClass &cls = (*s_Level.m_pClasses)[static_cast<size_t>(entity.m_nClass)];
+	if (cls.m_Props.empty() || entity.m_Values.size() != cls.m_Props.size())
+		return;
+	const size_t prop = static_cast<size_t>(b | (c << 8)) % cls.m_Props.size();
+	const FlatSendProp &flat = cls.m_Props[prop];
+	ChangeValue(*flat.m_pProp, flat.m_pElement, entity.m_Values[prop], v, (kind >> 3) & 3, kind >> 5);
+	entity.m_nChangeTick = -1;
+}
+
+void SendSnapshot(InputRun &run, uint8_t kind, uint8_t a, uint32_t v)
+{
+	// The commands the server claims to have run.
+	if (a & 0x80)
+		run.m_nClaimed = std::max(0, run.m_nClaimed - (a & 0x7F));
+	else
+		run.m_nClaimed += a % (std::max(0, run.m_nBuilt - run.m_nClaimed) + 1);
+	run.m_nClaimed = std::min(run.m_nClaimed, run.m_nBuilt);
+
+	const size_t back = kind >> 4;
+	const int fromTick =
+		back < run.m_Taken.size() ? run.m_Taken[run.m_Taken.size() - 1 - back] : s_Level.m_Kept.m_nTick;
+	SnapshotFrame from;
+	const SnapshotFrame *taken = s_Level.m_pFrame->GetReader()->FindFrame(fromTick);
+	from.m_Entities = taken ? taken->GetEntities() : s_Level.m_Kept.m_Entities;
+	from.m_nTick = fromTick;
+	run.m_Server.m_nTick = ++run.m_nSnapshotTick;
+	std::vector<uint8> packet = Encode(&from, run.m_Server, run.m_nClaimed);
+	const int fate = (kind >> 2) & 3;
+	if (fate == 1)
+		return;
+	if (fate == 3 && packet.size() > 16)
+	{
+		const size_t bit = 128 + v % (packet.size() * 8 - 128);
+		packet[bit / 8] ^= static_cast<uint8>(1u << (bit % 8));
+	}
+	for (int copies = fate == 2 ? 2 : 1; copies > 0; --copies)
+	{
+		if (Deliver(packet))
+			run.m_Taken.push_back(run.m_Server.m_nTick);
+	}
+}
+
+void SendFullUpdate(InputRun &run)
+{
+	run.m_Server.m_nTick = ++run.m_nSnapshotTick;
+	if (Deliver(Encode(nullptr, run.m_Server, run.m_nClaimed)))
+		run.m_Taken.push_back(run.m_Server.m_nTick);
+}
+
+std::vector<float> RunInput(const uint8_t *data, size_t size)
+{
+	InputRun run;
+	PutBack(run);
+	for (size_t at = 0; at + kRecordBytes <= size && at / kRecordBytes < kMaxRecords; at += kRecordBytes)
+	{
+		const uint8_t kind = data[at];
+		const uint8_t a = data[at + 1];
+		const uint8_t b = data[at + 2];
+		const uint8_t c = data[at + 3];
+		const uint32_t v = static_cast<uint32_t>(data[at + 4]) | static_cast<uint32_t>(data[at + 5]) << 8 |
+						   static_cast<uint32_t>(data[at + 6]) << 16 | static_cast<uint32_t>(data[at + 7]) << 24;
+		switch (kind & 3)
+		{
+		case 0:
+			ClientFrame(run, a, b, v);
+			break;
+		case 1:
+			ChangeProperty(run, kind, a, b, c, v);
+			break;
+		case 2:
+			SendSnapshot(run, kind, a, v);
+			break;
+		default:
+			SendFullUpdate(run);
+			break;
+		}
+	}
+	Run(s_Level.m_pHost, "-forward; -back; -moveleft; -moveright; -jump; -duck; -left");
+	return run.m_Views;
+}
+
+void CheckLeaks()
+{
+#ifdef CHECK_LEAKS
+	Check(__lsan_do_recoverable_leak_check() == 0);
+#endif
+}
+
+void End()
+{
+	CheckLeaks();
+	EndWithoutDestructors();
 }
 } // namespace
 
-// The shared level is started and joined before the first input, so that
-// its start (a level load and the join's ticks) is not timed as an input.
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
+// The level is started and joined before the first input, so that its start
+// is not timed as an input. In the libFuzzer program (whose entry points
+// keep their names) libFuzzer's own leak check and its entropic schedule are
+// turned off (see the top): it reads its flags after this returns, the last
+// of a flag counting.
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
+#ifndef LLVMFuzzerTestOneInput
+	static std::vector<char *> s_Arguments;
+	s_Arguments.assign(*argv, *argv + *argc);
+	static char s_NoLeakRerun[] = "-detect_leaks=0";
+	static char s_NoEntropic[] = "-entropic=0";
+	s_Arguments.push_back(s_NoLeakRerun);
+	s_Arguments.push_back(s_NoEntropic);
+	s_Arguments.push_back(nullptr);
+	*argv = s_Arguments.data();
+	*argc = static_cast<int>(s_Arguments.size()) - 1;
+#endif
+
 	SpewOutputFunc(QuietSpew);
-	atexit(EndWithoutDestructors);
-	Joined();
+	Join();
+	// After the libraries registered their exit handlers: a run that ends
+	// before its first input (a corpus folder missing) ends without them too.
+	atexit(End);
 	SpewOutputFunc(nullptr);
 	return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+	static int s_nInputs = 0;
 	SpewOutputFunc(QuietSpew);
 	// Registered again with every input, so that it runs before any exit
 	// handler the libraries registered while running it.
-	atexit(EndWithoutDestructors);
-	const JoinedLevel &level = Joined();
-	CEngineHost *host = level.m_pHost;
-	CHostLocalClient &client = host->GetLocalClient();
-	CLoopbackConnection *loopback = client.GetLoopback();
-	auto *prediction = static_cast<IPrediction *>(
-		host->GetClientLibraryFactory() ? host->GetClientLibraryFactory()(VCLIENT_PREDICTION_INTERFACE_VERSION, nullptr)
-										: nullptr);
-	Check(loopback != nullptr && prediction != nullptr);
-	PutBack(level, loopback);
-	loopback->m_ToClient.SetLag(kHoldMs);
-
-	static const char *const kKeys[5] = {"forward", "jump", "duck", "moveleft", "left"};
-	int held = 0;
-	// Updates taken off the loopback, each with the tick it goes on.
-	std::deque<std::pair<int, std::vector<uint8_t>>> delayed;
-	int tick = 0;
-	for (size_t at = 0; at + 2 <= size && at / 2 < kMaxRecords; at += 2, ++tick)
-	{
-		const uint8_t keys = data[at];
-		const uint8_t fate = data[at + 1];
-		std::string commands;
-		for (int key = 0; key < 5; ++key)
-		{
-			const bool down = (keys >> key) & 1;
-			if (down != (((held >> key) & 1) != 0))
-				commands += std::string(down ? "+" : "-") + kKeys[key] + ";";
-		}
-		held = keys & 0x1F;
-		if (!commands.empty())
-			Run(host, commands);
-		loopback->m_ToServer.SetLoss((keys >> 5) * 10);
-
-		host->RunTicks(1);
-
-		// The updates the server sent this tick: taken off before they
-		// arrive, and handed on (or not) as the record says, at the ticks
-		// it says.
-		const double now = host->GetGlobals().m_flRealTime;
-		std::vector<uint8_t> packet;
-		while (loopback->m_ToClient.Receive(packet, now + 10.0))
-		{
-			const int delay = fate >> 3;
-			switch (fate & 7)
-			{
-			case 4:
-				break;
-			case 5:
-				delayed.emplace_back(tick + 1 + delay, packet);
-				delayed.emplace_back(tick + 1 + delay, packet);
-				break;
-			case 6:
-				delayed.emplace_back(tick + 2 + delay, packet);
-				break;
-			case 7:
-				if (!packet.empty())
-				{
-					const size_t bit = (static_cast<size_t>(fate) * 37u + static_cast<size_t>(tick) * 101u) %
-									   (packet.size() * 8u);
-					packet[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
-				}
-				delayed.emplace_back(tick + 1 + delay, packet);
-				break;
-			default:
-				delayed.emplace_back(tick + 1 + delay, packet);
-				break;
-			}
-		}
-		// Those due next tick go back on the loopback to arrive in it.
-		std::deque<std::pair<int, std::vector<uint8_t>>> later;
-		for (auto &[due, bytes] : delayed)
-		{
-			if (due <= tick + 1)
-				loopback->m_ToClient.Send(bytes, now - kHoldMs / 1000.0 + 1e-6);
-			else
-				later.emplace_back(due, std::move(bytes));
-		}
-		delayed = std::move(later);
-
-		Vector origin(0.0f, 0.0f, 0.0f);
-		prediction->GetViewPosition(origin);
-		Check(Finite(origin));
-	}
-	Run(host, "-forward; -jump; -duck; -moveleft; -left");
+	atexit(End);
+	if (!s_Level.m_pHost)
+		Join();
+	const std::vector<float> views = RunInput(data, size);
+	++s_nInputs;
+	if (s_nInputs % kRepeatEvery == 0)
+		Check(RunInput(data, size) == views);
+	if (s_nInputs % kLeakCheckEvery == 0)
+		CheckLeaks();
 	SpewOutputFunc(nullptr);
 	return 0;
 }
