@@ -119,6 +119,14 @@ TEST_F(BundledWalkerTest, ItsControllersPosesAttachmentsAndFacesAreItsOwnAndItsG
 	EXPECT_EQ(StudioBoneIndexByName(&m_Walker, "r_hand"), 13);
 	EXPECT_EQ(m_Walker.BoneForSequence(10, 7), 13);  // the gestures' r_hand
 
+	// The walker's controllers carry no global numbers of their own: a face
+	// gives them theirs at first use, here slots 0 and 1.
+	ASSERT_EQ(m_Walker.FlexControllerCount(), 2);
+	for (int i = 0; i < 2; i++)
+	{
+		EXPECT_EQ(m_Walker.FlexControllerAt(i)->m_nGlobalIndex, -1);
+		const_cast<StudioFlexController *>(m_Walker.FlexControllerAt(i))->m_nGlobalIndex = i;
+	}
 	float controllers[MAXSTUDIOFLEXCTRL] = {0.8f, 1.0f};
 	float weights[2];
 	m_Walker.RunFlexRules(controllers, weights);
