@@ -26,15 +26,15 @@ struct Tables
 		MakeReceivePropInteger(p[0], "should_never_see_this", 0, 4);
 		MakeReceivePropTable(p[1], "baseclass", 0, 0, C_BaseCombatCharacter::GetReceiveTable());
 		MakeReceivePropInteger(p[2], "m_lifeState", NPC_OFFSET(m_lifeState), 1);
-		MakeReceivePropInteger(p[3], "m_bPerformAvoidance", NPC_OFFSET(m_bPerformAvoidance), 1);
-		MakeReceivePropInteger(p[4], "m_bIsMoving", NPC_OFFSET(m_bIsMoving), 1);
-		MakeReceivePropInteger(p[5], "m_bFadeCorpse", NPC_OFFSET(m_bFadeCorpse), 1);
+		MakeReceivePropIntegerWithSetter<bool>(p[3], "m_bPerformAvoidance", NPC_OFFSET(m_bPerformAvoidance));
+		MakeReceivePropIntegerWithSetter<bool>(p[4], "m_bIsMoving", NPC_OFFSET(m_bIsMoving));
+		MakeReceivePropIntegerWithSetter<bool>(p[5], "m_bFadeCorpse", NPC_OFFSET(m_bFadeCorpse));
 		MakeReceivePropInteger(p[6], "m_iDeathPose", NPC_OFFSET(m_iDeathPose), 4);
 		MakeReceivePropInteger(p[7], "m_iDeathFrame", NPC_OFFSET(m_iDeathFrame), 4);
 		MakeReceivePropInteger(p[8], "m_iSpeedModRadius", NPC_OFFSET(m_iSpeedModRadius), 4);
 		MakeReceivePropInteger(p[9], "m_iSpeedModSpeed", NPC_OFFSET(m_iSpeedModSpeed), 4);
-		MakeReceivePropInteger(p[10], "m_bSpeedModActive", NPC_OFFSET(m_bSpeedModActive), 1);
-		MakeReceivePropInteger(p[11], "m_bImportanRagdoll", NPC_OFFSET(m_bImportanRagdoll), 1);
+		MakeReceivePropIntegerWithSetter<bool>(p[10], "m_bSpeedModActive", NPC_OFFSET(m_bSpeedModActive));
+		MakeReceivePropIntegerWithSetter<bool>(p[11], "m_bImportanRagdoll", NPC_OFFSET(m_bImportanRagdoll));
 		s_Table.Setup(p + 1, 11, "DT_AI_BaseNPC");
 	}
 } s_Tables;

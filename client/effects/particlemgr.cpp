@@ -372,6 +372,11 @@ void CParticleMgr::DumpEffects()
 
 CParticleMgr *ParticleMgr()
 {
+	// Effects still bound at exit detach from the leaf system when the
+	// manager is destroyed: make the leaf system first, so that it is
+	// destroyed after the manager.
+	static CClientLeafSystem *const s_LeafSystem = ClientLeafSystem();
+	(void)s_LeafSystem;
 	static CParticleMgr s_ParticleMgr;
 	return &s_ParticleMgr;
 }

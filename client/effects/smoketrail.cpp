@@ -67,7 +67,7 @@ struct SmokeTrailTables
 		MakeReceivePropFloatDefault(p[n++], "m_StartSize", SMOKE_OFFSET(m_StartSize), 4);
 		MakeReceivePropFloatDefault(p[n++], "m_EndSize", SMOKE_OFFSET(m_EndSize), 4);
 		MakeReceivePropFloatDefault(p[n++], "m_SpawnRadius", SMOKE_OFFSET(m_SpawnRadius), 4);
-		MakeReceivePropInteger(p[n++], "m_bEmit", SMOKE_OFFSET(m_bEmit), 1);
+		MakeReceivePropIntegerWithSetter<bool>(p[n++], "m_bEmit", SMOKE_OFFSET(m_bEmit));
 		MakeReceivePropInteger(p[n++], "m_nAttachment", SMOKE_OFFSET(m_nAttachment), 4);
 		MakeReceivePropFloatDefault(p[n++], "m_Opacity", SMOKE_OFFSET(m_Opacity), 4);
 		s_SmokeTrailTable.Setup(p + 1, n - 1, "DT_SmokeTrail");
@@ -86,10 +86,10 @@ struct SmokeTrailTables
 		MakeReceivePropFloatDefault(p[n++], "m_StartSize", ROCKET_OFFSET(m_StartSize), 4);
 		MakeReceivePropFloatDefault(p[n++], "m_EndSize", ROCKET_OFFSET(m_EndSize), 4);
 		MakeReceivePropFloatDefault(p[n++], "m_SpawnRadius", ROCKET_OFFSET(m_SpawnRadius), 4);
-		MakeReceivePropInteger(p[n++], "m_bEmit", ROCKET_OFFSET(m_bEmit), 1);
+		MakeReceivePropIntegerWithSetter<bool>(p[n++], "m_bEmit", ROCKET_OFFSET(m_bEmit));
 		MakeReceivePropInteger(p[n++], "m_nAttachment", ROCKET_OFFSET(m_nAttachment), 4);
 		MakeReceivePropFloatDefault(p[n++], "m_Opacity", ROCKET_OFFSET(m_Opacity), 4);
-		MakeReceivePropInteger(p[n++], "m_bDamaged", ROCKET_OFFSET(m_bDamaged), 1);
+		MakeReceivePropIntegerWithSetter<bool>(p[n++], "m_bDamaged", ROCKET_OFFSET(m_bDamaged));
 		MakeReceivePropFloatDefault(p[n++], "m_flFlareScale", ROCKET_OFFSET(m_flFlareScale), 4);
 		s_RocketTrailTable.Setup(p + 1, n - 1, "DT_RocketTrail");
 	}

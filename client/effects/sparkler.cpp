@@ -28,7 +28,7 @@ struct SparklerTables
 		int n = 0;
 		MakeReceivePropInteger(p[n++], "should_never_see_this", 0, 4);
 		MakeReceivePropTable(p[n++], "baseclass", 0, 0, C_BaseEntity::GetReceiveTable());
-		MakeReceivePropInteger(p[n++], "m_bEmit", static_cast<int>(offsetof(C_Sparkler, m_bEmit)), 1);
+		MakeReceivePropIntegerWithSetter<bool>(p[n++], "m_bEmit", static_cast<int>(offsetof(C_Sparkler, m_bEmit)));
 		MakeReceivePropFloatDefault(p[n++], "m_flScale", static_cast<int>(offsetof(C_Sparkler, m_flScale)), 4);
 		s_SparklerTable.Setup(p + 1, n - 1, "DT_Sparkler");
 	}

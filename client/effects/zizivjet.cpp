@@ -40,7 +40,7 @@ struct ZizivJetTables
 		MakeReceivePropFloatDefault(p[n++], "m_Rate", JET_OFFSET(m_Rate), 4);
 		MakeReceivePropFloatDefault(p[n++], "m_JetLength", JET_OFFSET(m_JetLength), 4);
 		MakeReceivePropInteger(p[n++], "m_bEmit", JET_OFFSET(m_bEmit), 4);
-		MakeReceivePropInteger(p[n++], "m_bFaceLeft", JET_OFFSET(m_bFaceLeft), 1);
+		MakeReceivePropIntegerWithSetter<bool>(p[n++], "m_bFaceLeft", JET_OFFSET(m_bFaceLeft));
 		MakeReceivePropInteger(p[n++], "m_nType", JET_OFFSET(m_nType), 4);
 		MakeReceivePropInteger(p[n++], "m_spawnflags", JET_OFFSET(m_spawnflags), 4);
 		MakeReceivePropFloatDefault(p[n++], "m_flRollSpeed", JET_OFFSET(m_flRollSpeed), 4);

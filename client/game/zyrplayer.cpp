@@ -70,7 +70,7 @@ struct ZYRPlayerTables
 		Int(p[n++], "m_iThermoptic", ZYR_PLAYER_OFFSET(m_iThermoptic));
 		Int(p[n++], "m_iNMFlash", ZYR_PLAYER_OFFSET(m_iNMFlash));
 		Int(p[n++], "m_iVision", ZYR_PLAYER_OFFSET(m_iVision));
-		Int(p[n++], "m_bIsVIP", ZYR_PLAYER_OFFSET(m_bIsVIP), 1);
+		MakeReceivePropIntegerWithSetter<bool>(p[n++], "m_bIsVIP", ZYR_PLAYER_OFFSET(m_bIsVIP));
 		Handle(p[n++], "m_MobileArmor", ZYR_PLAYER_OFFSET(m_MobileArmor));
 		s_PlayerTable.Setup(p + 1, n - 1, "DT_ZYRPlayer");
 	}

@@ -71,12 +71,12 @@ struct VehicleTables
 		MakeReceivePropInteger(p[n++], "m_nHasBoost", VEHICLE_OFFSET(m_nHasBoost), 4);
 		MakeReceivePropInteger(p[n++], "m_nScannerDisabledWeapons", VEHICLE_OFFSET(m_nScannerDisabledWeapons), 4);
 		MakeReceivePropInteger(p[n++], "m_nScannerDisabledVehicle", VEHICLE_OFFSET(m_nScannerDisabledVehicle), 4);
-		MakeReceivePropInteger(p[n++], "m_bEnterAnimOn", VEHICLE_OFFSET(m_bEnterAnimOn), 1);
-		MakeReceivePropInteger(p[n++], "m_bExitAnimOn", VEHICLE_OFFSET(m_bExitAnimOn), 1);
-		MakeReceivePropInteger(p[n++], "m_bUnableToFire", VEHICLE_OFFSET(m_bUnableToFire), 1);
+		MakeReceivePropIntegerWithSetter<bool>(p[n++], "m_bEnterAnimOn", VEHICLE_OFFSET(m_bEnterAnimOn));
+		MakeReceivePropIntegerWithSetter<bool>(p[n++], "m_bExitAnimOn", VEHICLE_OFFSET(m_bExitAnimOn));
+		MakeReceivePropIntegerWithSetter<bool>(p[n++], "m_bUnableToFire", VEHICLE_OFFSET(m_bUnableToFire));
 		MakeReceivePropVector(p[n++], "m_vecEyeExitEndpoint", VEHICLE_OFFSET(m_vecEyeExitEndpoint), 12, 0,
 			ReceiveProxy_VectorToVector);
-		MakeReceivePropInteger(p[n++], "m_bHasGun", VEHICLE_OFFSET(m_bHasGun), 1);
+		MakeReceivePropIntegerWithSetter<bool>(p[n++], "m_bHasGun", VEHICLE_OFFSET(m_bHasGun));
 		MakeReceivePropVector(p[n++], "m_vecGunCrosshair", VEHICLE_OFFSET(m_vecGunCrosshair), 12, 0,
 			ReceiveProxy_VectorToVector);
 		s_VehicleTable.Setup(p + 1, n - 1, "DT_PropVehicleDriveable");

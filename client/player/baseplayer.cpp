@@ -212,7 +212,7 @@ struct PlayerTables
 		ReceiveProp ammo;
 		Int(ammo, "m_iAmmo[0]", 0, 4);
 		MakeReceivePropIndexedTable(p[n++], "m_iAmmo", PLAYER_OFFSET(m_iAmmo), 4, MAX_AMMO_SLOTS, ammo);
-		Int(p[n++], "m_fOnTarget", PLAYER_OFFSET(m_fOnTarget), 1);
+		MakeReceivePropIntegerWithSetter<bool>(p[n++], "m_fOnTarget", PLAYER_OFFSET(m_fOnTarget));
 		Int(p[n++], "m_nTickBase", PLAYER_OFFSET(m_nTickBase), 4);
 		Int(p[n++], "m_nNextThinkTick", PLAYER_OFFSET(m_nNextThinkTick), 4);
 		Handle(p[n++], "m_hLastWeapon", PLAYER_OFFSET(m_hLastWeapon));

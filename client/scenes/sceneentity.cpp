@@ -68,8 +68,8 @@ struct SceneEntityTable
 		MakeReceivePropInteger(p[n++], "should_never_see_this", 0, 4);
 		MakeReceivePropTable(p[n++], "baseclass", 0, 0, C_BaseEntity::GetReceiveTable());
 		MakeReceivePropInteger(p[n++], "m_nSceneStringIndex", SCENE_OFFSET(m_nSceneStringIndex), 4);
-		MakeReceivePropInteger(p[n++], "m_bIsPlayingBack", SCENE_OFFSET(m_bIsPlayingBack), 1);
-		MakeReceivePropInteger(p[n++], "m_bPaused", SCENE_OFFSET(m_bPaused), 1);
+		MakeReceivePropIntegerWithSetter<bool>(p[n++], "m_bIsPlayingBack", SCENE_OFFSET(m_bIsPlayingBack));
+		MakeReceivePropIntegerWithSetter<bool>(p[n++], "m_bPaused", SCENE_OFFSET(m_bPaused));
 		MakeReceivePropFloat(p[n++], "m_flForceClientTime", SCENE_OFFSET(m_flForceClientTime), 4, 0,
 			ReceiveProxyForceClientTime);
 		ReceiveProp actor;

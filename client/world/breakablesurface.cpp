@@ -130,7 +130,7 @@ struct SurfaceTables
 			ReceiveProxy_FloatToFloat);
 		MakeReceivePropVector(p[n++], "m_vNormal", SURFACE_OFFSET(m_vNormal), 12, 0, ReceiveProxy_VectorToVector);
 		MakeReceivePropVector(p[n++], "m_vCorner", SURFACE_OFFSET(m_vCorner), 12, 0, ReceiveProxy_VectorToVector);
-		MakeReceivePropInteger(p[n++], "m_bIsBroken", SURFACE_OFFSET(m_bIsBroken), 1);
+		MakeReceivePropIntegerWithSetter<bool>(p[n++], "m_bIsBroken", SURFACE_OFFSET(m_bIsBroken));
 		MakeReceivePropInteger(p[n++], "m_nSurfaceType", SURFACE_OFFSET(m_nSurfaceType), 4);
 		MakeReceivePropInteger(p[n++], "m_RawPanelBitVec[ 0 ]", SURFACE_OFFSET(m_RawPanelBitVec), 1);
 		MakeReceivePropArray(p[n++], BREAKABLE_SURFACE_MAX_PANELS, 1, "m_RawPanelBitVec");

@@ -72,7 +72,7 @@ struct EnvironmentTables
 		MakeReceivePropInteger(p[n++], "m_shadowColor", SHADOW_OFFSET(m_shadowColor), 4);
 		MakeReceivePropFloat(p[n++], "m_flShadowMaxDist", SHADOW_OFFSET(m_flShadowMaxDist), 4, 0,
 			ReceiveProxy_FloatToFloat);
-		MakeReceivePropInteger(p[n++], "m_bDisableShadows", SHADOW_OFFSET(m_bDisableShadows), 1);
+		MakeReceivePropIntegerWithSetter<bool>(p[n++], "m_bDisableShadows", SHADOW_OFFSET(m_bDisableShadows));
 		s_ShadowTable.Setup(p + 1, n - 1, "DT_ShadowControl");
 
 		p = s_SunProps;
@@ -82,7 +82,7 @@ struct EnvironmentTables
 			ReceiveProxyColour32);
 		MakeReceivePropIntegerWithProxy(p[n++], "m_clrOverlay", SUN_OFFSET(m_clrOverlay), 4, ReceiveProxyColour32);
 		MakeReceivePropVector(p[n++], "m_vDirection", SUN_OFFSET(m_vDirection), 12, 0, ReceiveProxy_VectorToVector);
-		MakeReceivePropInteger(p[n++], "m_bOn", SUN_OFFSET(m_bOn), 1);
+		MakeReceivePropIntegerWithSetter<bool>(p[n++], "m_bOn", SUN_OFFSET(m_bOn));
 		MakeReceivePropInteger(p[n++], "m_nSize", SUN_OFFSET(m_nSize), 4);
 		MakeReceivePropInteger(p[n++], "m_nOverlaySize", SUN_OFFSET(m_nOverlaySize), 4);
 		MakeReceivePropInteger(p[n++], "m_nMaterial", SUN_OFFSET(m_nMaterial), 4);

@@ -36,7 +36,7 @@ struct LadderTables
 			LADDER_OFFSET(m_vecPlayerMountPositionBottom), 12, 0, ReceiveProxy_VectorToVector);
 		MakeReceivePropVector(p[n++], "m_vecLadderDir", LADDER_OFFSET(m_vecLadderDir), 12, 0,
 			ReceiveProxy_VectorToVector);
-		MakeReceivePropInteger(p[n++], "m_bFakeLadder", LADDER_OFFSET(m_bFakeLadder), 1);
+		MakeReceivePropIntegerWithSetter<bool>(p[n++], "m_bFakeLadder", LADDER_OFFSET(m_bFakeLadder));
 		s_FuncLadderTable.Setup(p + 1, n - 1, "DT_FuncLadder");
 
 		MakeReceivePropInteger(s_DismountProps[0], "should_never_see_this", 0, 4);

@@ -41,7 +41,7 @@ struct PhysicsPropTables
 		ReceiveProp *p = s_PhysicsPropProps;
 		MakeReceivePropInteger(p[0], "should_never_see_this", 0, 4);
 		MakeReceivePropTable(p[1], "baseclass", 0, 0, C_BreakableProp::GetReceiveTable());
-		MakeReceivePropInteger(p[2], "m_bAwake", static_cast<int>(offsetof(C_PhysicsProp, m_bAwake)), 1);
+		MakeReceivePropIntegerWithSetter<bool>(p[2], "m_bAwake", static_cast<int>(offsetof(C_PhysicsProp, m_bAwake)));
 		s_PhysicsPropTable.Setup(p + 1, 2, "DT_PhysicsProp");
 
 		p = s_PhysBoxProps;

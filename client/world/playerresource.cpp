@@ -35,6 +35,15 @@ void MakeResourceArray(ReceiveProp &prop, const char *name, const char *elementN
 	MakeReceivePropIndexedTable(prop, name, offset, elementSize, PLAYER_RESOURCE_SLOTS, element);
 }
 
+// The same for a boolean array: each element is stored through its setter,
+// so it holds 0 or 1 whatever value arrives.
+void MakeResourceFlagArray(ReceiveProp &prop, const char *name, const char *elementName, int offset)
+{
+	ReceiveProp element;
+	MakeReceivePropIntegerWithSetter<bool>(element, elementName, 0);
+	MakeReceivePropIndexedTable(prop, name, offset, static_cast<int>(sizeof(bool)), PLAYER_RESOURCE_SLOTS, element);
+}
+
 struct PlayerResourceTable
 {
 	PlayerResourceTable()
@@ -45,9 +54,9 @@ struct PlayerResourceTable
 		MakeResourceArray(p[n++], "m_iPing", "m_iPing[0]", RESOURCE_OFFSET(m_iPing), 4);
 		MakeResourceArray(p[n++], "m_iScore", "m_iScore[0]", RESOURCE_OFFSET(m_iScore), 4);
 		MakeResourceArray(p[n++], "m_iDeaths", "m_iDeaths[0]", RESOURCE_OFFSET(m_iDeaths), 4);
-		MakeResourceArray(p[n++], "m_bConnected", "m_bConnected[0]", RESOURCE_OFFSET(m_bConnected), 1);
+		MakeResourceFlagArray(p[n++], "m_bConnected", "m_bConnected[0]", RESOURCE_OFFSET(m_bConnected));
 		MakeResourceArray(p[n++], "m_iTeam", "m_iTeam[0]", RESOURCE_OFFSET(m_iTeam), 4);
-		MakeResourceArray(p[n++], "m_bAlive", "m_bAlive[0]", RESOURCE_OFFSET(m_bAlive), 1);
+		MakeResourceFlagArray(p[n++], "m_bAlive", "m_bAlive[0]", RESOURCE_OFFSET(m_bAlive));
 		MakeResourceArray(p[n++], "m_iHealth", "m_iHealth[0]", RESOURCE_OFFSET(m_iHealth), 4);
 		MakeResourceArray(p[n++], "m_iClassType", "m_iClassType[0]", RESOURCE_OFFSET(m_iClassType), 4);
 		MakeResourceArray(p[n++], "m_iStar", "m_iStar[0]", RESOURCE_OFFSET(m_iStar), 4);

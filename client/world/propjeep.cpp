@@ -43,7 +43,7 @@ struct JeepTables
 		ReceiveProp *p = s_JeepProps;
 		MakeReceivePropInteger(p[0], "should_never_see_this", 0, 4);
 		MakeReceivePropTable(p[1], "baseclass", 0, 0, C_PropVehicleDriveable::GetReceiveTable());
-		MakeReceivePropInteger(p[2], "m_bHeadlightIsOn", static_cast<int>(offsetof(C_PropJeep, m_bHeadlightIsOn)), 1);
+		MakeReceivePropIntegerWithSetter<bool>(p[2], "m_bHeadlightIsOn", static_cast<int>(offsetof(C_PropJeep, m_bHeadlightIsOn)));
 		s_JeepTable.Setup(p + 1, 2, "DT_PropJeep");
 	}
 } s_JeepTables;

@@ -28,8 +28,8 @@ struct ChoreoTables
 		MakeReceivePropInteger(p[n++], "should_never_see_this", 0, 4);
 		MakeReceivePropTable(p[n++], "baseclass", 0, 0, C_PhysicsProp::GetReceiveTable());
 		MakeReceivePropIntegerWithProxy(p[n++], "m_hPlayer", CHOREO_OFFSET(m_hPlayer), 4, ReceiveProxyEntityHandle);
-		MakeReceivePropInteger(p[n++], "m_bEnterAnimOn", CHOREO_OFFSET(m_bEnterAnimOn), 1);
-		MakeReceivePropInteger(p[n++], "m_bExitAnimOn", CHOREO_OFFSET(m_bExitAnimOn), 1);
+		MakeReceivePropIntegerWithSetter<bool>(p[n++], "m_bEnterAnimOn", CHOREO_OFFSET(m_bEnterAnimOn));
+		MakeReceivePropIntegerWithSetter<bool>(p[n++], "m_bExitAnimOn", CHOREO_OFFSET(m_bExitAnimOn));
 		MakeReceivePropVector(p[n++], "m_vecEyeExitEndpoint", CHOREO_OFFSET(m_vecEyeExitEndpoint), 12, 0,
 			ReceiveProxy_VectorToVector);
 		MakeReceivePropInteger(p[n++], "m_vehicleView.bClampEyeAngles", CHOREO_OFFSET(m_vehicleView.bClampEyeAngles),

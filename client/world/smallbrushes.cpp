@@ -50,7 +50,7 @@ struct SmallBrushTables
 		p = s_OccluderProps;
 		MakeReceivePropInteger(p[0], "should_never_see_this", 0, 4);
 		MakeReceivePropTable(p[1], "baseclass", 0, 0, C_BaseEntity::GetReceiveTable());
-		MakeReceivePropInteger(p[2], "m_bActive", static_cast<int>(offsetof(C_FuncOccluder, m_bActive)), 1);
+		MakeReceivePropIntegerWithSetter<bool>(p[2], "m_bActive", static_cast<int>(offsetof(C_FuncOccluder, m_bActive)));
 		MakeReceivePropInteger(p[3], "m_nOccluderIndex", static_cast<int>(offsetof(C_FuncOccluder, m_nOccluderIndex)),
 			4);
 		s_OccluderTable.Setup(p + 1, 3, "DT_FuncOccluder");

@@ -55,14 +55,14 @@ struct WorldEntityTables
 		MakeReceivePropFloatDefault(p[n++], "m_flWaveHeight", WORLD_OFFSET(m_flWaveHeight), 4);
 		MakeReceivePropVector(p[n++], "m_WorldMins", WORLD_OFFSET(m_WorldMins), 12, 0, ReceiveProxy_VectorToVector);
 		MakeReceivePropVector(p[n++], "m_WorldMaxs", WORLD_OFFSET(m_WorldMaxs), 12, 0, ReceiveProxy_VectorToVector);
-		MakeReceivePropInteger(p[n++], "m_bStartDark", WORLD_OFFSET(m_bStartDark), 1);
+		MakeReceivePropIntegerWithSetter<bool>(p[n++], "m_bStartDark", WORLD_OFFSET(m_bStartDark));
 		MakeReceivePropFloatDefault(p[n++], "m_flMaxOccludeeArea", WORLD_OFFSET(m_flMaxOccludeeArea), 4);
 		MakeReceivePropFloatDefault(p[n++], "m_flMinOccluderArea", WORLD_OFFSET(m_flMinOccluderArea), 4);
 		MakeReceivePropFloatDefault(p[n++], "m_flMaxPropScreenSpaceWidth", WORLD_OFFSET(m_flMaxPropScreenSpaceWidth), 4);
 		MakeReceivePropFloatDefault(p[n++], "m_flMinPropScreenSpaceWidth", WORLD_OFFSET(m_flMinPropScreenSpaceWidth), 4);
 		MakeReceivePropString(p[n++], "m_iszDetailSpriteMaterial", WORLD_OFFSET(m_iszDetailSpriteMaterial),
 			static_cast<int>(sizeof(C_World::m_iszDetailSpriteMaterial)));
-		MakeReceivePropInteger(p[n++], "m_bColdWorld", WORLD_OFFSET(m_bColdWorld), 1);
+		MakeReceivePropIntegerWithSetter<bool>(p[n++], "m_bColdWorld", WORLD_OFFSET(m_bColdWorld));
 		s_WorldTable.Setup(p + 1, n - 1, "DT_World");
 
 		p = s_WaterLODProps;

@@ -3,6 +3,7 @@
 // a networked entity of its class.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -240,5 +241,73 @@ TEST(ClientClassRecords, TheWeaponSideMapNamesMakeTheirClasses)
 		ASSERT_NE(entity, nullptr) << c.mapName;
 		EXPECT_STREQ(entity->GetDeclaredClassName(), c.declaredClass);
 		entity->ReleaseObject();
+	}
+}
+
+namespace
+{
+const ReceiveProp *FindReceivedProp(ReceivePropTable *table, const char *name)
+{
+	for (int i = 0; i < table->GetNumProps(); i++)
+	{
+		const ReceiveProp *prop = table->GetProp(i);
+		if (strcmp(prop->GetName(), name) == 0)
+			return prop;
+		if (prop->GetDataTable())
+		{
+			if (const ReceiveProp *inner = FindReceivedProp(prop->GetDataTable(), name))
+				return inner;
+		}
+	}
+	return nullptr;
+}
+} // namespace
+
+// A boolean field holds 0 or 1 whatever integer a snapshot carries: a flag
+// sent in more than one bit (or a damaged stream) must not leave 3 in a bool.
+TEST(ClientClassRecords, ReceivedFlagsHoldZeroOrOne)
+{
+	const struct
+	{
+		const char *networkName;
+		const char *prop;
+	} cases[] = {
+		{"CBasePlayer", "m_fOnTarget"},
+		{"CZYRPlayer", "m_bIsVIP"},
+		{"CPlayerResource", "m_bAlive"},
+		{"CPlayerResource", "m_bConnected"},
+		{"CAI_BaseNPC", "m_bIsMoving"},
+		{"CSceneEntity", "m_bPaused"},
+		{"CSun", "m_bOn"},
+		{"CPropJeep", "m_bHeadlightIsOn"},
+		{"CPropVehicleDriveable", "m_bHasGun"},
+		{"RocketTrail", "m_bDamaged"},
+		{"CBreakableSurface", "m_bIsBroken"},
+		{"CWorld", "m_bColdWorld"},
+	};
+	for (const auto &c : cases)
+	{
+		SCOPED_TRACE(std::string(c.networkName) + "." + c.prop);
+		CClientClassRecord *found = nullptr;
+		for (CClientClassRecord *r = g_pClientClassHead; r && !found; r = r->GetNext())
+		{
+			if (r->GetName() && std::string(r->GetName()) == c.networkName)
+				found = r;
+		}
+		ASSERT_NE(found, nullptr);
+		const ReceiveProp *prop = FindReceivedProp(found->GetTable(), c.prop);
+		ASSERT_NE(prop, nullptr);
+		if (prop->GetDataTable()) // an array: its first element
+			prop = prop->GetDataTable()->GetProp(0);
+		for (const int received : {3, 0x100, 1, 0})
+		{
+			unsigned char field[4] = {0xAA, 0xBB, 0xCC, 0xDD};
+			ReceiveProxyData data{};
+			data.m_pRecvProp = prop;
+			data.m_Value.m_Int = received;
+			prop->GetProxyFn()(&data, nullptr, field);
+			EXPECT_EQ(field[0], received != 0 ? 1 : 0) << received;
+			EXPECT_EQ(field[1], 0xBB) << "only the flag's byte is written";
+		}
 	}
 }
