@@ -36,7 +36,7 @@ public:
 	CAI_RappelBehavior m_Rappel;
 };
 
-void RunBehaviors(CFuzzStandoffNpc *npc)
+void RunStandoffBehaviors(CFuzzStandoffNpc *npc)
 {
 	CAI_StandoffBehavior &standoff = npc->m_Standoff;
 	standoff.CollectConditions();
@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 				{
 					CFuzzStandoffNpc *npc = static_cast<CFuzzStandoffNpc *>(handles[i].Get());
 					if (npc && npc->m_lifeState == LIFE_ALIVE)
-						RunBehaviors(npc);
+						RunStandoffBehaviors(npc);
 				}
 				engine.Globals().m_flCurTime += 0.1f;
 			});

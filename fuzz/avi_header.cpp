@@ -11,20 +11,12 @@
 #include <cstring>
 #include <string>
 
+#include "fuzzcheck.h"
 #include "host/render/materialsystem.h"
 #include "host/render/renderservices.h"
 #include "memoryfilesystem.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"
-
-namespace
-{
-void Check(bool ok)
-{
-	if (!ok)
-		abort();
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -35,23 +27,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	static bool sized = materials.SetBackBufferSize(16, 16);
 	static CMemoryFileSystem files;
 	static CHostAvi videos;
-	Check(sized);
+	FuzzCheck(sized);
 	videos.SetServices(&materials, &files, nullptr);
 
 	HostAviHeader header;
 	const bool read = ReadAviHeader(data, size, header);
 	if (read)
-		Check(header.m_nFrameCount > 0 && header.m_nWidth > 0 && header.m_nHeight > 0);
+		FuzzCheck(header.m_nFrameCount > 0 && header.m_nWidth > 0 && header.m_nHeight > 0);
 
 	files.AddFile("media/fuzz.avi", std::string(reinterpret_cast<const char *>(data), size), "GAME");
 	const AVIMaterial_t handle = videos.CreateAVIMaterial("media/fuzz.avi", "media/fuzz.avi", "GAME");
-	Check((handle != AVIMATERIAL_INVALID) == read);
+	FuzzCheck((handle != AVIMATERIAL_INVALID) == read);
 	if (handle != AVIMATERIAL_INVALID)
 	{
 		int width = 0, height = 0;
 		videos.GetFrameSize(handle, &width, &height);
-		Check(width == header.m_nWidth && height == header.m_nHeight);
-		Check(videos.GetFrameCount(handle) == header.m_nFrameCount && videos.GetMaterial(handle));
+		FuzzCheck(width == header.m_nWidth && height == header.m_nHeight);
+		FuzzCheck(videos.GetFrameCount(handle) == header.m_nFrameCount && videos.GetMaterial(handle));
 		float frame = 0.0f;
 		if (size > 92)
 			memcpy(&frame, data + size - 4, sizeof(frame));
@@ -59,6 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		videos.SetFrame(handle, -frame);
 		videos.DestroyAVIMaterial(handle);
 	}
-	Check(videos.OpenVideos() == 0 && files.OpenFiles() == 0);
+	FuzzCheck(videos.OpenVideos() == 0 && files.OpenFiles() == 0);
 	return 0;
 }

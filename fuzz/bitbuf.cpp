@@ -13,20 +13,11 @@
 #include <cstring>
 #include <memory>
 
+#include "fuzzcheck.h"
 #include "tier1/bitbuf.h"
 
 namespace
 {
-[[noreturn]] void Fail()
-{
-	__builtin_trap();
-}
-
-void Check(bool ok)
-{
-	if (!ok)
-		Fail();
-}
 
 uint32 RefGet(const uint8 *p, int32 pos, int n)
 {
@@ -53,11 +44,11 @@ struct Program
 
 void CheckReader(const CBitReader &r, int32 memBytes, bool wasOverflowed)
 {
-	Check(r.m_nDataBytes >= 0 && r.m_nDataBytes <= memBytes);
-	Check(r.m_nDataBits >= 0 && r.m_nDataBits <= 8 * static_cast<int64>(r.m_nDataBytes));
-	Check(r.m_iCurBit >= 0 && r.m_iCurBit <= r.m_nDataBits);
+	FuzzCheck(r.m_nDataBytes >= 0 && r.m_nDataBytes <= memBytes);
+	FuzzCheck(r.m_nDataBits >= 0 && r.m_nDataBits <= 8 * static_cast<int64>(r.m_nDataBytes));
+	FuzzCheck(r.m_iCurBit >= 0 && r.m_iCurBit <= r.m_nDataBits);
 	if (wasOverflowed)
-		Check(r.IsOverflowed());
+		FuzzCheck(r.IsOverflowed());
 }
 } // namespace
 
@@ -112,9 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			const int n = prog.Width();
 			const uint32 got = r.ReadUBits(n);
 			if (n >= 1 && n <= 32 && r.m_iCurBit == before + n)
-				Check(got == RefGet(r.m_pData, before, n));
+				FuzzCheck(got == RefGet(r.m_pData, before, n));
 			else
-				Check(got == 0);
+				FuzzCheck(got == 0);
 			break;
 		}
 		case 2:
@@ -125,10 +116,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			{
 				const uint32 u = RefGet(r.m_pData, before, n);
 				const uint32 ext = (n < 32 && (u >> (n - 1))) ? (u | ~((1u << n) - 1)) : u;
-				Check(static_cast<uint32>(got) == ext);
+				FuzzCheck(static_cast<uint32>(got) == ext);
 			}
 			else
-				Check(got == 0);
+				FuzzCheck(got == 0);
 			break;
 		}
 		case 3: (void)r.ReadBitLong(prog.Width(), prog.Next() & 1); break;
@@ -140,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			const bool ok = r.ReadBits(bulk, nb);
 			if (ok && r.m_iCurBit == before + nb)
 				for (int i = 0; i + 32 <= nb; i += 32)
-					Check(RefGet(bulk, i, 32) == RefGet(r.m_pData, before + i, 32));
+					FuzzCheck(RefGet(bulk, i, 32) == RefGet(r.m_pData, before + i, 32));
 			break;
 		}
 		case 6: (void)r.ReadBytes(bulk, prog.Next() % (sizeof(bulk) + 1)); break;
@@ -160,28 +151,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			const int textSize = prog.Next() % (sizeof(text) + 1);
 			int count = -1;
 			(void)r.ReadText(textSize ? text : nullptr, textSize, prog.Next() & 1, &count);
-			Check(count >= 0 && (textSize == 0 ? count == 0 : count < textSize));
+			FuzzCheck(count >= 0 && (textSize == 0 ? count == 0 : count < textSize));
 			if (textSize)
-				Check(strlen(text) <= static_cast<size_t>(count));
+				FuzzCheck(strlen(text) <= static_cast<size_t>(count));
 			break;
 		}
 		case 19:
 		{
 			bool overflow = false;
 			std::unique_ptr<char[]> copy(r.ReadAndAllocateText(&overflow));
-			Check(copy != nullptr && strlen(copy.get()) <= 2047);
+			FuzzCheck(copy != nullptr && strlen(copy.get()) <= 2047);
 			break;
 		}
 		case 20:
 		{
 			const uint8 flag = r.m_bOverflow;
 			(void)r.PeekUBits(prog.Width());
-			Check(r.m_iCurBit == before && r.m_bOverflow == flag);
+			FuzzCheck(r.m_iCurBit == before && r.m_bOverflow == flag);
 			break;
 		}
 		case 21:
 			(void)r.PeekUBitsUnchecked(prog.Width());
-			Check(r.m_iCurBit == before);
+			FuzzCheck(r.m_iCurBit == before);
 			break;
 		case 22:
 		{
@@ -208,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			{
 				CBitReader back(out.get(), outBytes);
 				back.Seek(at);
-				Check(back.ReadUBits(n) == (n == 32 ? value : (value & ((1u << n) - 1))));
+				FuzzCheck(back.ReadUBits(n) == (n == 32 ? value : (value & ((1u << n) - 1))));
 			}
 			break;
 		}
@@ -222,7 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			{
 				CBitReader back(out.get(), outBytes);
 				back.Seek(at);
-				Check(back.ReadSBits(n) == value);
+				FuzzCheck(back.ReadSBits(n) == value);
 			}
 			break;
 		}
@@ -235,7 +226,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			{
 				CBitReader back(out.get(), outBytes);
 				back.Seek(at);
-				Check(back.ReadVarUInt() == value && back.m_iCurBit == w.m_iCurBit);
+				FuzzCheck(back.ReadVarUInt() == value && back.m_iCurBit == w.m_iCurBit);
 			}
 			break;
 		}
@@ -268,9 +259,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			break;
 		}
 		CheckReader(r, memBytes, wasOverflowed);
-		Check(w.m_nDataBits == 8 * outBytes && w.m_nDataBytes == outBytes);
+		FuzzCheck(w.m_nDataBits == 8 * outBytes && w.m_nDataBytes == outBytes);
 		if (writerWasOverflowed && !writerReset)
-			Check(w.IsOverflowed());
+			FuzzCheck(w.IsOverflowed());
 	}
 	return 0;
 }

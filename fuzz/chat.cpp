@@ -32,7 +32,7 @@ namespace
 {
 const int kPlayers = 3;
 
-struct Level
+struct ChatLevel
 {
 	CEntityTestContext context;
 	CUserMessages registry;
@@ -41,7 +41,7 @@ struct Level
 	CScopedGameEvents installedEvents{events};
 	CZYRPlayer *players[kPlayers] = {};
 
-	Level()
+	ChatLevel()
 	{
 		g_pUserMessageRegistry = &registry;
 		RegisterUserMessages();
@@ -57,7 +57,7 @@ struct Level
 			context.Engine().SetUserId(slot + 1, 100 + slot, "ID");
 		}
 	}
-	~Level()
+	~ChatLevel()
 	{
 		context.RemoveListedEntities();
 		g_pUserMessageRegistry = savedRegistry;
@@ -66,7 +66,7 @@ struct Level
 	}
 };
 
-void CheckMessages(Level &level)
+void CheckMessages(ChatLevel &level)
 {
 	CFakeEngine &engine = level.context.Engine();
 	for (const CFakeEngine::SentMessage &message :
@@ -106,7 +106,7 @@ void CheckMessages(Level &level)
 	level.events.m_Fired.clear();
 }
 
-void Say(Level &level, uint8_t head, const std::string &text)
+void Say(ChatLevel &level, uint8_t head, const std::string &text)
 {
 	const int speaker = head & 3;
 	const char *command = (head & 4) ? "say_team" : "say";
@@ -142,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (size > 8192)
 		return 0;
 	SpewOutputFunc(QuietSpew);
-	Level *level = new Level;
+	ChatLevel *level = new ChatLevel;
 	size_t at = 0;
 	for (int lines = 0; lines < 32 && at < size; ++lines)
 	{

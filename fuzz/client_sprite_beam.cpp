@@ -43,7 +43,7 @@ namespace
 	} while (0)
 
 CEngineGlobals s_Globals{};
-CFakeModelInfoClient s_Models;
+CFakeModelInfoClient s_SpriteBeamModels;
 CFakeEngineClient s_Engine;
 // The beams draw with a real sprite material into a counting mesh.
 CParticleTestMaterials s_Materials;
@@ -62,20 +62,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	static bool s_bSetUp = [] {
 		SpewOutputFunc(QuietSpew);
 		gpGlobals = &s_Globals;
-		modelinfoclient = &s_Models;
+		modelinfoclient = &s_SpriteBeamModels;
 		engine = &s_Engine;
 		g_pActiveMaterialSystem = &s_Materials;
 		s_Materials.m_Mesh.m_bKeepDrawn = false;
 		s_Materials.Add("sprites/glow", 64, 32);
 		if (s_SpriteData.LoadFromFile("sprites/glow"))
-			s_Models.m_pSpriteData = &s_SpriteData;
+			s_SpriteBeamModels.m_pSpriteData = &s_SpriteData;
 		return true;
 	}();
 	(void)s_bSetUp;
 	s_Globals.m_flCurTime = 10.0f;
 	s_Globals.m_flFrameTime = 0.015f;
 	s_Globals.m_flIntervalPerTick = 0.015f;
-	s_Models.m_nSpriteFrames = 4;
+	s_SpriteBeamModels.m_nSpriteFrames = 4;
 
 	std::vector<FuzzReceive::FlatProp> spriteProps, trailProps;
 	FuzzReceive::Flatten(C_Sprite::GetReceiveTable(), 0, spriteProps);

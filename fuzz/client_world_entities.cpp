@@ -70,7 +70,7 @@ namespace
 	} while (0)
 
 CEngineGlobals s_Globals{};
-CFakeModelInfoClient s_Models;
+CFakeModelInfoClient s_WorldEntityModels;
 CClientEntityList s_List;
 
 class Lights final : public IVEfx
@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	static bool s_bSetUp = [] {
 		SpewOutputFunc(QuietSpew);
 		gpGlobals = &s_Globals;
-		modelinfoclient = &s_Models;
+		modelinfoclient = &s_WorldEntityModels;
 		cl_entitylist = &s_List;
 		effects = &s_Lights;
 		networkstringtable = &s_Tables;

@@ -51,7 +51,7 @@ public:
 
 using FuzzReceive::FlatProp;
 
-struct Scene
+struct WeaponScene
 {
 	CEngineHost host;
 	CPrediction predicting;
@@ -62,7 +62,7 @@ struct Scene
 	std::vector<FlatProp> props[3];
 	int m_nModel = 0;
 
-	Scene()
+	WeaponScene()
 	{
 		FuzzReceive::StartClient(host, predicting);
 		m_nModel = host.GetEngineServer().PrecacheModel("models/weapons/v_mpn.mdl", true);
@@ -129,7 +129,7 @@ struct Scene
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-	static Scene *scene = new Scene;
+	static WeaponScene *scene = new WeaponScene;
 	scene->Make();
 	scene->Reset();
 	size_t at = 0;

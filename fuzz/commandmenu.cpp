@@ -13,6 +13,7 @@
 #include <string>
 
 #include "client/menus/commandmenu.h"
+#include "fuzzcheck.h"
 #include "panels/panelprogram.h"
 #include "spewcapture.h"
 #include "testcvar.h"
@@ -21,11 +22,6 @@
 
 namespace
 {
-void Fail(const char *what)
-{
-	fprintf(stderr, "commandmenu: %s\n", what);
-	abort();
-}
 
 // The menu only keeps its viewport.
 class CNoViewport final : public IViewPort
@@ -71,9 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	{
 		vgui::Menu *owner = menu->EntryMenu(i);
 		if (owner != menu && !owner->HasAncestor(menu->GetEnginePanel()))
-			Fail("an entry's menu is neither the menu nor one below it");
+			FuzzFail("commandmenu", "an entry's menu is neither the menu nor one below it");
 		if (!owner->IsValidItemId(menu->EntryItem(i)) && menu->EntryItem(i) != 0)
-			Fail("an entry names no item");
+			FuzzFail("commandmenu", "an entry names no item");
 	}
 	menu->SetVisibleState(true);
 	const int count = menu->EntryCount() < 64 ? menu->EntryCount() : 64;

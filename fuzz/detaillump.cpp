@@ -17,6 +17,7 @@
 #include "client/view/detailobjectsystem.h"
 #include "detailtest.h"
 #include "engine/imaterialsystemhardwareconfig.h"
+#include "fuzzcheck.h"
 #include "spewcapture.h"
 #include "tier1/appsystems.h"
 
@@ -32,11 +33,6 @@ public:
 	HDRType_t m_Type = HDR_TYPE_NONE;
 };
 
-void Check(bool condition)
-{
-	if (!condition)
-		abort();
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -75,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		{
 			int first = 0, count = 0;
 			ClientLeafSystem()->GetLeafDetailRange(leaf, first, count);
-			Check(count == 0 || (first >= 0 && first + count <= objects));
+			FuzzCheck(count == 0 || (first >= 0 && first + count <= objects));
 		}
 		for (int i = 0; i < objects; ++i)
 		{
@@ -83,11 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			uint32 packed = 0;
 			if (object.HasLightStyles())
 			{
-				Check(system.FindLightStyles(&object, packed));
-				Check(static_cast<int64>(packed & 0xFFFFFF) + (packed >> 24) <= system.LightingRecordCount());
+				FuzzCheck(system.FindLightStyles(&object, packed));
+				FuzzCheck(static_cast<int64>(packed & 0xFFFFFF) + (packed >> 24) <= system.LightingRecordCount());
 			}
 			if (object.GetType() != DETAIL_PROP_TYPE_MODEL)
-				Check(object.GetSpriteIndex() < system.SpriteCount());
+				FuzzCheck(object.GetSpriteIndex() < system.SpriteCount());
 			system.GetDetailRenderable(i);
 		}
 
@@ -105,10 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			system.RenderTranslucentDetailObjectsInLeaf(eye, forward, leaf, &point);
 			system.RenderTranslucentDetailObjectsInLeaf(eye, forward, leaf, nullptr);
 		}
-		Check(scope.m_Materials.m_nPushes == scope.m_Materials.m_nPops);
+		FuzzCheck(scope.m_Materials.m_nPushes == scope.m_Materials.m_nPops);
 		const CDetailTestMesh &mesh = scope.m_Materials.m_Mesh;
 		for (size_t i = 0; i < mesh.m_Batches.size() && i < mesh.m_Written.size(); ++i)
-			Check(mesh.m_Written[i] <= mesh.m_Batches[i] && mesh.m_Batches[i] >= 0);
+			FuzzCheck(mesh.m_Written[i] <= mesh.m_Batches[i] && mesh.m_Batches[i] >= 0);
 	}
 	g_pMaterialSystemHardwareConfig = savedConfig;
 	return 0;

@@ -44,7 +44,7 @@
 
 namespace
 {
-const size_t kMaxLines = 40;
+const size_t kMaxDevtoolsLines = 40;
 
 const char *const kClasses[] = {"point_viewcontrol", "point_tesla", "waterbullet", "func_guntarget", "world_items",
 	"handle_test", "handle_dummy", "test_proxytoggle", "test_traceline", "my_logical_entity", "env_particlelight",
@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		context.Track(subject);
 		subject->m_iName = MakePooledString("subject");
 
-		const std::vector<std::string> lines = FuzzLines(data + 1, size - 1, kMaxLines);
+		const std::vector<std::string> lines = FuzzLines(data + 1, size - 1, kMaxDevtoolsLines);
 		size_t line = ApplyLinesUpToDash(lines, [subject](const std::string &key, const std::string &value) {
 			subject->ApplyKeyValue(key.c_str(), value.c_str());
 		});

@@ -26,7 +26,7 @@
 
 namespace
 {
-const char *const kClasses[] = {"func_door", "func_door_rotating", "func_water"};
+const char *const kDoorClasses[] = {"func_door", "func_door_rotating", "func_water"};
 const size_t kMaxLines = 64;
 } // namespace
 
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		portal->ApplyKeyValue("target", "door1");
 		portal->ApplyKeyValue("portalnumber", "0");
 
-		const char *classname = kClasses[data[0] % (sizeof(kClasses) / sizeof(kClasses[0]))];
+		const char *classname = kDoorClasses[data[0] % (sizeof(kDoorClasses) / sizeof(kDoorClasses[0]))];
 		CBaseDoor *partner = context.Make<CBaseDoor>(classname, "door1");
 		partner->ApplyKeyValue("model", "*1");
 		CBaseDoor *door = context.Make<CBaseDoor>(classname, "door1");

@@ -15,16 +15,12 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzzcheck.h"
 #include "tier1/dxtencode.h"
 #include "tier1/imageformat.h"
 
 namespace
 {
-void Check(bool ok)
-{
-	if (!ok)
-		__builtin_trap();
-}
 
 const ImageFormat kDestinations[] = {IMAGE_FORMAT_RGBA8888, IMAGE_FORMAT_BGRA8888, IMAGE_FORMAT_BGRX8888,
 	IMAGE_FORMAT_RGB888, IMAGE_FORMAT_BGR888, IMAGE_FORMAT_BGR565, IMAGE_FORMAT_BGRX5551, IMAGE_FORMAT_BGRA5551,
@@ -57,27 +53,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		const ImageFormat destination = kDestinations[(data[4] >> 3) % (sizeof(kDestinations) / sizeof(kDestinations[0]))];
 		const size_t bytes = static_cast<size_t>(width) * height * ImageFormat_BytesPerPixel(destination);
 		uint8 *dst = Exact(bytes);
-		Check(ConvertImageFormat(src, source, dst, destination, width, height));
+		FuzzCheck(ConvertImageFormat(src, source, dst, destination, width, height));
 		free(dst);
 	}
 	uint8 *copy = Exact(static_cast<size_t>(srcBytes));
-	Check(ConvertImageFormat(src, source, copy, source, width, height));
-	Check(memcmp(copy, src, static_cast<size_t>(srcBytes)) == 0);
+	FuzzCheck(ConvertImageFormat(src, source, copy, source, width, height));
+	FuzzCheck(memcmp(copy, src, static_cast<size_t>(srcBytes)) == 0);
 	free(copy);
 
 	if (width <= 4 && height <= 4)
 	{
 		const size_t pixels = static_cast<size_t>(width) * height;
 		uint8 *rgba = Exact(pixels * 4);
-		Check(ConvertImageFormat(src, source, rgba, IMAGE_FORMAT_RGBA8888, width, height));
+		FuzzCheck(ConvertImageFormat(src, source, rgba, IMAGE_FORMAT_RGBA8888, width, height));
 		const ImageFormat targets[4] = {IMAGE_FORMAT_DXT1, IMAGE_FORMAT_DXT3, IMAGE_FORMAT_DXT5, IMAGE_FORMAT_DXT1};
 		const ImageFormat target = targets[(data[4] >> 1) & 3];
 		const size_t bytes = static_cast<size_t>(ImageMemoryRequired(width, height, 1, target, false));
 		uint8 *first = Exact(bytes);
-		Check(ConvertImageFormat(rgba, IMAGE_FORMAT_RGBA8888, first, target, width, height));
+		FuzzCheck(ConvertImageFormat(rgba, IMAGE_FORMAT_RGBA8888, first, target, width, height));
 		uint8 *second = Exact(bytes);
-		Check(ConvertImageFormat(rgba, IMAGE_FORMAT_RGBA8888, second, target, width, height));
-		Check(memcmp(first, second, bytes) == 0);
+		FuzzCheck(ConvertImageFormat(rgba, IMAGE_FORMAT_RGBA8888, second, target, width, height));
+		FuzzCheck(memcmp(first, second, bytes) == 0);
 		free(second);
 		DxtSurfaceDesc compressed = {};
 		compressed.dwWidth = static_cast<uint32>(width);

@@ -36,7 +36,7 @@
 
 namespace
 {
-const char *const kClasses[] = {"prop_dynamic", "prop_dynamic_override", "dynamic_prop", "prop_dynamic_ornament",
+const char *const kDynamicPropClasses[] = {"prop_dynamic", "prop_dynamic_override", "dynamic_prop", "prop_dynamic_ornament",
 	"func_breakable_surf", "window_pane", "func_dustmotes", "func_dustcloud", "env_dustpuff", "func_lod",
 	"func_occluder", "entity_blocker", "func_smokevolume", "prop_door_rotating", "prop_sphere", "prop_physics_multiplayer",
 	"prop_physics_respawnable", "func_physbox_multiplayer", "game_ragdoll_manager", "move_rope", "keyframe_rope",
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		context.ReserveEdict(1);
 		CBasePlayer *player = context.Make<CBasePlayer>("player", "player");
 
-		CBaseEntity *entity = CreateEntityByName(kClasses[data[0] % (sizeof(kClasses) / sizeof(kClasses[0]))]);
+		CBaseEntity *entity = CreateEntityByName(kDynamicPropClasses[data[0] % (sizeof(kDynamicPropClasses) / sizeof(kDynamicPropClasses[0]))]);
 		const std::vector<std::string> lines = FuzzLines(data + 1, size - 1, kMaxLines);
 		if (entity)
 		{

@@ -41,7 +41,7 @@
 
 namespace
 {
-const size_t kMaxLines = 40;
+const size_t kMaxEffectLines = 40;
 
 const char *const kClasses[] = {"env_beam", "env_laser", "gibshooter", "env_shooter", "env_rotorshooter", "env_blood",
 	"env_bubbles", "env_splash", "env_funnel", "env_beverage", "item_sodacan", "func_precipitation", "env_wind",
@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		subject->m_iName = MakePooledString("subject");
 		subject->SetAbsoluteOrigin(Vector(32, 0, 64));
 
-		const std::vector<std::string> lines = FuzzLines(data + 1, size - 1, kMaxLines);
+		const std::vector<std::string> lines = FuzzLines(data + 1, size - 1, kMaxEffectLines);
 		size_t line = ApplyLinesUpToDash(lines, [subject](const std::string &key, const std::string &value) {
 			subject->ApplyKeyValue(key.c_str(), value.c_str());
 		});

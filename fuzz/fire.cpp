@@ -39,7 +39,7 @@
 
 namespace
 {
-const size_t kMaxLines = 48;
+const size_t kMaxFireLines = 48;
 
 const char *const kVariables[] = {"fire_maxabsorb", "fire_absorbrate", "fire_extscale", "fire_extabsorb",
 	"fire_heatscale", "fire_incomingheatscale", "fire_dmgscale", "fire_dmgbase", "fire_growthrate",
@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		CBaseEntity *const subjects[] = {fire1, source, sensor};
 		CBaseEntity *subject = subjects[pick];
 
-		const std::vector<std::string> lines = FuzzLines(data + 1, size - 1, kMaxLines);
+		const std::vector<std::string> lines = FuzzLines(data + 1, size - 1, kMaxFireLines);
 		size_t line = ApplyLinesUpToDash(lines, [subject](const std::string &key, const std::string &value) {
 			subject->ApplyKeyValue(key.c_str(), value.c_str());
 		});

@@ -13,20 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "fuzzcheck.h"
 #include "host/vgui/htmlwindow.h"
 #include "panels/html.h"
 #include "panels/panelprogram.h"
 #include "spewcapture.h"
 #include "tier1/keyvalues.h"
-
-namespace
-{
-void Fail(const char *what)
-{
-	fprintf(stderr, "html: %s\n", what);
-	abort();
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -61,12 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
 	CHostHTMLWindow *window = s_Host.system.Surface().HTMLWindowOf(view->GetEnginePanel());
 	if (!window)
-		Fail("the view has no window");
+		FuzzFail("html", "the view has no window");
 	window->ShowPage("html/fuzz.html", page);
 	int pageWide = 0, pageTall = 0;
 	window->GetPageSize(pageWide, pageTall);
 	if (pageWide < 0 || pageTall < 0)
-		Fail("a shown page has a negative size");
+		FuzzFail("html", "a shown page has a negative size");
 	s_Host.system.RunFrame();
 	for (int step = 0; step < 3; ++step)
 	{
@@ -85,6 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	delete owner;
 	CheckNothingLeftBehind(s_Host, baseline, "html");
 	if (s_Host.system.Surface().HTMLWindowCount() != 0)
-		Fail("a window outlived its view");
+		FuzzFail("html", "a window outlived its view");
 	return 0;
 }

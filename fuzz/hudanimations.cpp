@@ -13,17 +13,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzzcheck.h"
 #include "panels/animationcontroller.h"
 #include "panels/panelprogram.h"
 #include "spewcapture.h"
 
 namespace
 {
-void Fail(const char *what)
-{
-	fprintf(stderr, "hudanimations: %s\n", what);
-	abort();
-}
 
 int CommandCount(const vgui::AnimationController &controller)
 {
@@ -65,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		again.RefreshReferenceSize();
 		again.ParseScriptText(text.data(), static_cast<int>(text.size()));
 		if (again.EventCount() != controller->EventCount() || CommandCount(again) != CommandCount(*controller))
-			Fail("a second parse read the text differently");
+			FuzzFail("hudanimations", "a second parse read the text differently");
 	}
 
 	float time = 0.0f;
@@ -84,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	}
 	controller->FinishAllAnimations();
 	if (controller->PendingCommandCount() != 0 || controller->RunningAnimationCount() != 0)
-		Fail("finishing left commands or animations");
+		FuzzFail("hudanimations", "finishing left commands or animations");
 
 	delete root;
 	CheckNothingLeftBehind(s_Host, baseline, "hudanimations");

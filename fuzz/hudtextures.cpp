@@ -29,12 +29,12 @@
 
 namespace
 {
-struct Host
+struct TextureHost
 {
 	CHostVGui system;
 	CMemoryFileSystem fileSystem;
 };
-Host *s_pHost = nullptr;
+TextureHost *s_pHost = nullptr;
 
 void *Factory(const char *name, int32 *)
 {
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	for (size_t i = 0; i < 4 && i < size; ++i)
 		crop[i] = static_cast<int8_t>(data[i]);
 
-	Host host;
+	TextureHost host;
 	s_pHost = &host;
 	InterfaceFactory factories[] = {&Factory};
 	if (!vgui::ConnectControlsLibrary("CLIENT", factories, 1))

@@ -60,7 +60,7 @@ extern ConVar closecaption;
 
 namespace
 {
-struct Host
+struct MessageHost
 {
 	CHostVGui system;
 	CFakeEngineClient engine;
@@ -71,7 +71,7 @@ struct Host
 	CHostDataCache cache;
 	std::vector<std::vector<char>> channelText = std::vector<std::vector<char>>(6, std::vector<char>(512));
 };
-Host *s_pHost = nullptr;
+MessageHost *s_pHost = nullptr;
 CHudDeathNotice *s_pNotices = nullptr;
 CHudCloseCaption *s_pCaptions = nullptr;
 
@@ -93,7 +93,7 @@ template <class Element> Element *AddElement(const char *name)
 
 void Start()
 {
-	s_pHost = new Host;
+	s_pHost = new MessageHost;
 	InterfaceFactory factories[] = {&Factory};
 	if (!vgui::ConnectControlsLibrary("CLIENT", factories, 1))
 		abort();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/vgui/keycode.h"
+#include "fuzzcheck.h"
 #include "panels/editablepanel.h"
 #include "panels/keybindings.h"
 #include "panels/panelprogram.h"
@@ -22,11 +23,6 @@
 
 namespace
 {
-void Fail(const char *what)
-{
-	fprintf(stderr, "keybindings: %s\n", what);
-	abort();
-}
 
 class CFuzzBound : public vgui::EditablePanel
 {
@@ -64,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	static const int s_Read = vgui::CreateKeyBindingFileContext("cfg/fuzz.txt", nullptr);
 	static const int s_Saved = vgui::CreateKeyBindingFileContext("cfg/saved.txt", nullptr);
 	if (!s_Declared)
-		Fail("the class did not declare its bindings");
+		FuzzFail("keybindings", "the class did not declare its bindings");
 	s_pQuiet->Clear();
 	const int baseline = s_Host.system.LivePanelCount();
 	s_Host.fileSystem.AddFile("cfg/fuzz.txt", std::string(reinterpret_cast<const char *>(data), size));
@@ -88,11 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	beta->SetKeyBindingContext(s_Saved);
 	vgui::Panel::ReloadKeyBindings(s_Saved);
 	if (Bound(alpha) != first)
-		Fail("the saved bindings read back differently");
+		FuzzFail("keybindings", "the saved bindings read back differently");
 
 	delete alpha;
 	if (vgui::KeyBindingContextPanelCount(s_Read) != 0 || vgui::KeyBindingContextPanelCount(s_Saved) != 0)
-		Fail("a deleted panel stayed in a context");
+		FuzzFail("keybindings", "a deleted panel stayed in a context");
 	CheckNothingLeftBehind(s_Host, baseline, "keybindings");
 	return 0;
 }

@@ -10,18 +10,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzzcheck.h"
 #include "host/vgui/vguiservices.h"
 #include "spewcapture.h"
 #include "tier1/keyvalues.h"
-
-namespace
-{
-void Fail(const char *what)
-{
-	fprintf(stderr, "localize: %s\n", what);
-	abort();
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -41,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			continue;
 		const int found = services.FindIndex(name);
 		if (found < 0 || services.GetValueByIndex(found) == nullptr || services.Find(name) == nullptr)
-			Fail("a token's name does not find it again");
+			FuzzFail("localize", "a token's name does not find it again");
 		char narrow[64];
 		services.ConvertUnicodeToANSI(value, narrow, sizeof(narrow));
 		wchar small[4], large[1024];
@@ -52,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		for (wchar c : small)
 			terminated = terminated || c == 0;
 		if (!terminated || (large[1023] != 0x7777 && large[1023] != 0))
-			Fail("a built text is not terminated in its buffer");
+			FuzzFail("localize", "a built text is not terminated in its buffer");
 	}
 	variables->Destroy();
 	return 0;

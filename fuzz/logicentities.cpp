@@ -57,7 +57,7 @@ const char *const kClasses[] = {"logic_case", "logic_compare", "logic_multicompa
 	"game_score", "game_end", "game_text", "game_zone_player", "game_player_equip", "game_player_team",
 	"point_template", "point_anglesensor", "point_proximity_sensor", "point_angularvelocitysensor",
 	"func_useableladder", "info_ladder_dismount", "env_lightglow", "light", "light_spot", "light_environment"};
-const size_t kMaxLines = 64;
+const size_t kMaxLogicLines = 64;
 const size_t kMaxWords = 8;
 
 // The parsed partners: a template of two relays wired to each other, and a
@@ -173,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		context.Track(entity);
 		entity->m_iName = MakePooledString("subject");
 		entity->ApplyKeyValue("model", "*1");
-		const std::vector<std::string> lines = FuzzLines(data + 1, size - 1, kMaxLines);
+		const std::vector<std::string> lines = FuzzLines(data + 1, size - 1, kMaxLogicLines);
 		size_t line = ApplyLinesUpToDash(lines, [entity, &delayed](const std::string &key, const std::string &value) {
 			entity->ApplyKeyValue(key.c_str(), delayed(value, ',').c_str());
 		});

@@ -42,7 +42,7 @@
 
 namespace
 {
-const char *const kClasses[] = {"point_message", "game_ui", "point_playermoveconstraint", "target_cdaudio",
+const char *const kInputClasses[] = {"point_message", "game_ui", "point_playermoveconstraint", "target_cdaudio",
 	"target_changegravity", "info_intermission", "material_modify_control", "point_spotlight",
 	"point_devshot_camera", "point_camera", "info_camera_link"};
 const size_t kMaxLines = 64;
@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		CBaseEntity *screen = context.Make("info_target", "screen");
 		screen->SetAbsoluteOrigin(Vector(64, 0, 0));
 
-		const char *classname = kClasses[data[0] % (sizeof(kClasses) / sizeof(kClasses[0]))];
+		const char *classname = kInputClasses[data[0] % (sizeof(kInputClasses) / sizeof(kInputClasses[0]))];
 		CBaseEntity *entity = CreateEntityByName(classname);
 		if (!entity)
 			abort();

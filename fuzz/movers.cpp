@@ -36,7 +36,7 @@
 
 namespace
 {
-const char *const kClasses[] = {"func_button", "func_rot_button", "momentary_rot_button", "func_rotating",
+const char *const kMoverClasses[] = {"func_button", "func_rot_button", "momentary_rot_button", "func_rotating",
 	"func_conveyor", "func_movelinear", "momentary_door", "func_water_analog", "func_brush", "func_wall",
 	"func_wall_toggle", "func_illusionary", "func_clip_vphysics", "func_vehicleclip", "trigger_brush", "filter_base",
 	"filter_multi", "filter_activator_name", "filter_activator_class", "filter_activator_team",
@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		Spawned(context, "path_track", "p1", {{"target", "p2"}});
 		Spawned(context, "path_track", "p2", {{"target", "p1"}, {"altpath", "p1"}});
 
-		const char *classname = kClasses[data[0] % (sizeof(kClasses) / sizeof(kClasses[0]))];
+		const char *classname = kMoverClasses[data[0] % (sizeof(kMoverClasses) / sizeof(kMoverClasses[0]))];
 		CBaseEntity *entity = CreateEntityByName(classname);
 		if (!entity)
 			abort();

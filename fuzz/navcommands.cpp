@@ -42,7 +42,7 @@ const char kMap[] = "box -212.5 -212.5 -64 212.5 212.5 0\n"
 					"box -100 -200 0 -90 -20 120\n"
 					"box -100 20 0 -90 200 120\n"
 					"box 100 -150 50 150 -100 60\n";
-const size_t kMaxLines = 24;
+const size_t kMaxNavLines = 24;
 
 double g_Clock = 1000.0;
 double SteppingClock()
@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		CBasePlayer *host = context.Make<CBasePlayer>("player");
 
 		std::string word, rest;
-		for (const std::string &line : FuzzLines(data, size, kMaxLines))
+		for (const std::string &line : FuzzLines(data, size, kMaxNavLines))
 		{
 			if (line.empty())
 				continue;

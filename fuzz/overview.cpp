@@ -21,17 +21,13 @@
 #include "client/menus/mapoverview.h"
 #include "engine/edict.h"
 #include "engine/igameevents.h"
+#include "fuzzcheck.h"
 #include "panels/panelprogram.h"
 #include "spewcapture.h"
 #include "tier1/appsystems.h"
 
 namespace
 {
-void Fail(const char *what)
-{
-	fprintf(stderr, "overview: %s\n", what);
-	abort();
-}
 
 class CFuzzOverviewEvent final : public IGameEvent
 {
@@ -61,7 +57,7 @@ public:
 void CheckText(const char *text, size_t bytes, const char *what)
 {
 	if (!memchr(text, 0, bytes) || strlen(text) > 31)
-		Fail(what);
+		FuzzFail("overview", what);
 }
 
 void CheckState(CMapOverview &overview)
@@ -72,7 +68,7 @@ void CheckState(CMapOverview &overview)
 		CheckText(overview.Markers()[i].m_szText, sizeof(overview.Markers()[i].m_szText), "a marker text overran");
 	const Vector2D &centre = overview.ClampedMapCentre();
 	if (!(centre.x >= 0.0f && centre.x <= 1024.0f && centre.y >= 0.0f && centre.y <= 1024.0f))
-		Fail("the clamped centre left the picture");
+		FuzzFail("overview", "the clamped centre left the picture");
 }
 } // namespace
 
@@ -167,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	}
 	delete overview;
 	if (g_pMapOverview)
-		Fail("the overview outlived its panel");
+		FuzzFail("overview", "the overview outlived its panel");
 	CheckNothingLeftBehind(s_Host, baseline, "overview");
 	return 0;
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzzcheck.h"
 #include "host/vgui/vguisystem.h"
 #include "memoryfilesystem.h"
 #include "panels/panelprogram.h"
@@ -29,11 +30,6 @@
 
 namespace
 {
-void Fail(const char *what)
-{
-	fprintf(stderr, "resfile: %s\n", what);
-	abort();
-}
 
 const char kScheme[] = R"("Scheme"
 {
@@ -90,10 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		settings->Destroy();
 	}
 	if (!handle.Resolve())
-		Fail("the dialog was deleted by its own layout");
+		FuzzFail("resfile", "the dialog was deleted by its own layout");
 	dialog->LoadLayoutFile("resource/fuzz.res");
 	if (dialog->ChildCount() != children)
-		Fail("a second load changed the number of children");
+		FuzzFail("resfile", "a second load changed the number of children");
 	s_Host.system.RunFrame();
 
 	delete dialog;

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzzcheck.h"
 #include "host/vgui/vguisystem.h"
 #include "panels/panelprogram.h"
 #include "panels/richtext.h"
@@ -41,11 +42,6 @@
 
 namespace
 {
-void Fail(const char *what)
-{
-	fprintf(stderr, "richtext: %s\n", what);
-	abort();
-}
 
 const char kScheme[] = R"("Scheme"
 {
@@ -89,27 +85,27 @@ void CheckInvariants(vgui::RichText *text, bool wasBounded)
 	for (int i = 0; i < length; ++i)
 	{
 		if (text->Text()[i] == '\r')
-			Fail("a carriage return entered the text");
+			FuzzFail("richtext", "a carriage return entered the text");
 	}
 	if (wasBounded && text->MaxChars() > 0 && length > text->MaxChars() + 1)
-		Fail("the text outgrew its maximum");
+		FuzzFail("richtext", "the text outgrew its maximum");
 	const CUtlVector<vgui::RichText::FormatSpan> &spans = text->FormatStream();
 	if (spans.Count() < 1 || spans[0].m_TextIndex != 0)
-		Fail("the first span does not start the text");
+		FuzzFail("richtext", "the first span does not start the text");
 	for (int i = 1; i < spans.Count(); ++i)
 	{
 		if (spans[i].m_TextIndex < spans[i - 1].m_TextIndex || spans[i].m_TextIndex > length)
-			Fail("the format spans are out of order");
+			FuzzFail("richtext", "the format spans are out of order");
 		if (spans[i].m_Indent < 0 || spans[i].m_Indent > 255)
-			Fail("an indent outside 0..255");
+			FuzzFail("richtext", "an indent outside 0..255");
 	}
 	const CUtlVector<int> &breaks = text->LineBreaks();
 	if (breaks.Count() < 1 || breaks.Tail() != vgui::RichText::kBreakSentinel)
-		Fail("the line breaks lost their sentinel");
+		FuzzFail("richtext", "the line breaks lost their sentinel");
 	for (int i = 0; i + 1 < breaks.Count(); ++i)
 	{
 		if (breaks[i] < 0 || breaks[i] > length || (i > 0 && breaks[i] <= breaks[i - 1]))
-			Fail("the line breaks are out of order");
+			FuzzFail("richtext", "the line breaks are out of order");
 	}
 }
 
@@ -144,7 +140,7 @@ void CheckRewrap(vgui::RichText *text)
 		for (int i = 0; i < text->FormatStream().Count(); ++i)
 			fprintf(stderr, " %d/%d/%d", text->FormatStream()[i].m_TextIndex, text->FormatStream()[i].m_Indent, text->FormatStream()[i].m_bClickable);
 		fprintf(stderr, "\n");
-		Fail("wrapping from the last line differs from a whole rewrap");
+		FuzzFail("richtext", "wrapping from the last line differs from a whole rewrap");
 	}
 }
 } // namespace
@@ -276,7 +272,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 							 V_CompareNoCaseN(request.c_str() + 5, "mailto:", 7) == 0 ||
 							 V_CompareNoCaseN(request.c_str() + 5, "www.", 4) == 0);
 		if (!web)
-			Fail("a clicked passage opened something other than a web or mail address");
+			FuzzFail("richtext", "a clicked passage opened something other than a web or mail address");
 	}
 	delete text;
 	CheckNothingLeftBehind(s_Host, baseline, "richtext");

@@ -24,9 +24,9 @@ namespace
 {
 const size_t MAX_BUFFERED = 1024 * 1024;
 
-struct Setup
+struct SceneCacheSetup
 {
-	Setup()
+	SceneCacheSetup()
 	{
 		SpewOutputFunc(QuietSpew);
 		char pattern[] = "/tmp/zyr_fuzz_scenecache_XXXXXX";
@@ -44,7 +44,7 @@ struct Setup
 		files.SetWriteDirectory((base + "/write").c_str());
 		g_pFullFileSystem = &files;
 	}
-	~Setup() { std::filesystem::remove_all(base); }
+	~SceneCacheSetup() { std::filesystem::remove_all(base); }
 
 	std::string base;
 	CHostFileSystem files;
@@ -67,7 +67,7 @@ void WriteRepository(CHostFileSystem &files, const uint8_t *data, size_t size, s
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-	static Setup s_Setup;
+	static SceneCacheSetup s_Setup;
 	if (size < 1 || size > MAX_BUFFERED)
 		return 0;
 	const bool streamed = data[0] & 1;

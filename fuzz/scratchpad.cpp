@@ -10,17 +10,13 @@
 #include <cstring>
 #include <string>
 
+#include "fuzzcheck.h"
 #include "game_shared/scratchpad3d.h"
 #include "memoryfilesystem.h"
 #include "spewcapture.h"
 
 namespace
 {
-void Check(bool ok)
-{
-	if (!ok)
-		__builtin_trap();
-}
 
 std::string Encode(const CScratchPad3D &pad)
 {
@@ -41,11 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
 	const std::string first = Encode(pad);
 	// A whole load keeps every byte's worth (a text without its zero gains one).
-	Check(!whole || first.size() >= size);
+	FuzzCheck(!whole || first.size() >= size);
 	fileSystem.AddFile("again.dat", first);
 	CScratchPad3D again("again.dat", &fileSystem);
-	Check(again.ScratchPadLoad());
-	Check(again.Commands().Count() == pad.Commands().Count());
-	Check(Encode(again) == first);
+	FuzzCheck(again.ScratchPadLoad());
+	FuzzCheck(again.Commands().Count() == pad.Commands().Count());
+	FuzzCheck(Encode(again) == first);
 	return 0;
 }

@@ -28,7 +28,7 @@
 namespace
 {
 const char *const kCommands[] = {"fadeout", "fadein", "shake", "soundscape_flush", "creditsdone"};
-const size_t kMaxLines = 32;
+const size_t kMaxScreenLines = 32;
 
 void CheckSent(const CFakeEngine &engine)
 {
@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		}
 
 		std::string word, rest, arg;
-		for (const std::string &line : FuzzLines(data, size, kMaxLines))
+		for (const std::string &line : FuzzLines(data, size, kMaxScreenLines))
 		{
 			if (line.empty())
 				continue;

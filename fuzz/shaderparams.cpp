@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzzcheck.h"
 #include "host/render/materialsystem.h"
 #include "host/render/shaderprograms.h"
 #include "shaders/shadercallrecorder.h"
@@ -80,12 +81,6 @@ std::unique_ptr<CHostMaterialVar> MakeVar(const char *name, Reader &in)
 	return var;
 }
 
-void Check(bool ok)
-{
-	if (!ok)
-		abort();
-}
-
 // Every constant entry of the log names a register inside its file.
 void CheckConstants(CShaderCallRecorder &calls)
 {
@@ -95,15 +90,15 @@ void CheckConstants(CShaderCallRecorder &calls)
 		for (const std::string &entry : calls.Entries(prefix))
 		{
 			int first = -1, count = -1;
-			Check(sscanf(entry.c_str() + strlen(prefix), "%d %d", &first, &count) == 2);
-			Check(first >= 0 && count >= 1 && first + count <= limit);
+			FuzzCheck(sscanf(entry.c_str() + strlen(prefix), "%d %d", &first, &count) == 2);
+			FuzzCheck(first >= 0 && count >= 1 && first + count <= limit);
 		}
 	}
 }
 
 void CheckCleared()
 {
-	Check(!CScreenShaderBase::Params() && !CScreenShaderBase::Shadow() && !CScreenShaderBase::Dynamic() &&
+	FuzzCheck(!CScreenShaderBase::Params() && !CScreenShaderBase::Shadow() && !CScreenShaderBase::Dynamic() &&
 		!CScreenShaderBase::ShaderInit() && !CScreenShaderBase::TextureGroupName() &&
 		CScreenShaderBase::DrawFlags() == 0);
 }
@@ -131,7 +126,7 @@ void LoadConstants(CShaderCallRecorder &calls, HostProgramInputs &inputs)
 void RunPixelProgram(const std::string &program, const HostProgramInputs &inputs)
 {
 	const HostPixelProgram shade = FindPixelProgram(program.c_str());
-	Check(shade != nullptr);
+	FuzzCheck(shade != nullptr);
 	const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 	for (int i = 0; i < 5; ++i)
 	{
@@ -153,9 +148,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	calls.m_bNoTransparency = in.Byte() & 1;
 	calls.m_nBones = in.Byte() % 4;
 	CShaderLibrary *library = CShaderLibrary::Instance();
-	Check(library->ConnectInterfaces(CShaderCallRecorder::Factory));
+	FuzzCheck(library->ConnectInterfaces(CShaderCallRecorder::Factory));
 	IShader *shader = library->ShaderAt(in.Byte() % library->CountShaders());
-	Check(shader != nullptr);
+	FuzzCheck(shader != nullptr);
 
 	std::vector<std::unique_ptr<CHostMaterialVar>> vars;
 	std::vector<IMaterialVar *> params;
@@ -176,13 +171,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	calls.Log().clear();
 	shader->Draw(params.data(), flags, &calls, nullptr);
 	CheckCleared();
-	Check(!calls.Log().empty() && calls.Log().front() == "default" && calls.Log().back() == "snapshot");
+	FuzzCheck(!calls.Log().empty() && calls.Log().front() == "default" && calls.Log().back() == "snapshot");
 	const std::vector<std::string> pixelPrograms = calls.Entries("ps ");
 
 	calls.Log().clear();
 	shader->Draw(params.data(), flags, nullptr, &calls);
 	CheckCleared();
-	Check(!calls.Log().empty() && calls.Log().back() == "draw");
+	FuzzCheck(!calls.Log().empty() && calls.Log().back() == "draw");
 	CheckConstants(calls);
 
 	// What the dynamic half sent, through the host's program.
@@ -205,7 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	calls.Log().clear();
 	shader->Draw(params.data(), flags, &calls, &calls);
 	CheckCleared();
-	Check(calls.Log().back() == "snapshot");
+	FuzzCheck(calls.Log().back() == "snapshot");
 	shader->Draw(params.data(), flags, nullptr, nullptr);
 	CheckCleared();
 	library->DisconnectInterfaces();

@@ -15,7 +15,7 @@
 
 namespace
 {
-void Check(CHostSoundEmitter &sounds)
+void CheckEmitter(CHostSoundEmitter &sounds)
 {
 	for (int index = sounds.First(); index != sounds.InvalidIndex(); index = sounds.Next(index))
 	{
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	const std::string text(reinterpret_cast<const char *>(data), size);
 	CHostSoundEmitter sounds;
 	sounds.LoadScriptText("scripts/fuzz.txt", text.c_str());
-	Check(sounds);
+	CheckEmitter(sounds);
 	const int count = sounds.GetSoundCount();
 	// The text again as a level's overrides (read from no file: nothing),
 	// then the entries a second load would add on top.
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	sounds.LoadScriptText("scripts/fuzz.txt", text.c_str());
 	if (sounds.GetSoundCount() != count)
 		abort();
-	Check(sounds);
+	CheckEmitter(sounds);
 	SpewOutputFunc(nullptr);
 	return 0;
 }

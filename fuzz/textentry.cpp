@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "engine/vgui/keycode.h"
+#include "fuzzcheck.h"
 #include "panels/editablepanel.h"
 #include "panels/panelprogram.h"
 #include "panels/textentry.h"
@@ -35,7 +36,7 @@
 
 namespace
 {
-struct Reader
+struct TextEntryReader
 {
 	const uint8_t *data;
 	size_t size, pos;
@@ -67,31 +68,25 @@ struct Reader
 	}
 };
 
-void Fail(const char *what)
-{
-	fprintf(stderr, "textentry: %s\n", what);
-	abort();
-}
-
 void Check(vgui::TextEntry *entry, int maxChars, bool rolling, bool setWhole)
 {
 	const int length = entry->TextLength();
 	if (entry->CursorPosition() < 0 || entry->CursorPosition() > length)
-		Fail("cursor outside the text");
+		FuzzFail("textentry", "cursor outside the text");
 	std::u16string text(static_cast<size_t>(length) + 1, u'\0');
 	entry->CopyWideText(text.data(), static_cast<int>(text.size() * sizeof(char16_t)));
 	if (text.find(u'\r') != std::u16string::npos)
-		Fail("a carriage return was stored");
+		FuzzFail("textentry", "a carriage return was stored");
 	const CUtlVector<int> &breaks = entry->LineBreaks();
 	if (breaks.Count() < 1 || breaks.Tail() != vgui::TextEntry::kLineBreakSentinel)
-		Fail("line breaks without the sentinel");
+		FuzzFail("textentry", "line breaks without the sentinel");
 	for (int i = 1; i < breaks.Count(); ++i)
 	{
 		if (breaks[i] < breaks[i - 1])
-			Fail("line breaks out of order");
+			FuzzFail("textentry", "line breaks out of order");
 	}
 	if (maxChars >= 0 && !setWhole && length > maxChars + (rolling ? 1 : 0))
-		Fail("more characters than the maximum");
+		FuzzFail("textentry", "more characters than the maximum");
 }
 
 const vgui::KeyCode kModifierKeys[] = {vgui::KEY_LSHIFT, vgui::KEY_LCONTROL, vgui::KEY_LALT};
@@ -113,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	CHostVGui &system = s_Host.system;
 	CHostVGuiServices &services = system.Services();
 	const int baseline = system.LivePanelCount();
-	Reader in{data, size, 0};
+	TextEntryReader in{data, size, 0};
 	const uint8_t kind = in.Byte();
 	const bool limited = (kind & 4) != 0;
 	const int maxChars = limited ? in.Byte() % 40 : (in.Byte(), -1);
@@ -230,11 +225,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			entry->SetEntryFont(entry->EntryFont());
 			entry->RecalculateLineBreaks();
 			if (kept.Count() != entry->LineBreaks().Count())
-				Fail("a rewrap differs from a wrap from scratch");
+				FuzzFail("textentry", "a rewrap differs from a wrap from scratch");
 			for (int i = 0; i < kept.Count(); ++i)
 			{
 				if (kept[i] != entry->LineBreaks()[i])
-					Fail("a rewrap differs from a wrap from scratch");
+					FuzzFail("textentry", "a rewrap differs from a wrap from scratch");
 			}
 			break;
 		}

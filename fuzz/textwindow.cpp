@@ -18,6 +18,7 @@
 #include "client/core/hlclient.h"
 #include "client/menus/textwindow.h"
 #include "engine/inetworkstringtable.h"
+#include "fuzzcheck.h"
 #include "panels/panelprogram.h"
 #include "spewcapture.h"
 #include "tier1/appsystems.h"
@@ -25,11 +26,6 @@
 
 namespace
 {
-void Fail(const char *what)
-{
-	fprintf(stderr, "textwindow: %s\n", what);
-	abort();
-}
 
 // One entry, "motd", holding the input's bytes.
 class CFuzzInfoTable final : public INetworkStringTable
@@ -61,17 +57,17 @@ void CheckSafeCommand(const char *command)
 	char safe[CTextWindow::kMaxText];
 	const bool allowed = CTextWindow::SafeExitCommand(command, safe, sizeof(safe));
 	if (strlen(safe) >= sizeof(safe))
-		Fail("the safe command overran");
+		FuzzFail("textwindow", "the safe command overran");
 	bool quoted = false;
 	for (const char *c = safe; *c; ++c)
 	{
 		if (*c == '"')
 			quoted = !quoted;
 		else if (*c == '\n' || *c == '\r' || (*c == ';' && !quoted))
-			Fail("the safe command holds a second command");
+			FuzzFail("textwindow", "the safe command holds a second command");
 	}
 	if (!allowed && safe[0])
-		Fail("a refused command kept its text");
+		FuzzFail("textwindow", "a refused command kept its text");
 	// The command's name as the console reads it: a quoted word runs to its
 	// closing quote (or the end), a bare word to a blank or a quote.
 	const bool quotedName = safe[0] == '"';
@@ -80,7 +76,7 @@ void CheckSafeCommand(const char *command)
 	for (const char *host : {"quit", "exec", "bind", "screenshot"})
 	{
 		if (length == strlen(host) && strncasecmp(name, host, length) == 0)
-			Fail("a host command passed");
+			FuzzFail("textwindow", "a host command passed");
 	}
 }
 } // namespace
@@ -129,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		command = rest.substr(0, 300);
 	}
 	if (strlen(window->Title()) > 255 || strlen(window->Message()) > 255 || strlen(window->ExitCommand()) > 255)
-		Fail("a stored text passed 255 characters");
+		FuzzFail("textwindow", "a stored text passed 255 characters");
 	window->ShowOrHide(true);
 	s_Host.system.RunFrame();
 	CheckSafeCommand(command.c_str());

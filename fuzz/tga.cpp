@@ -9,17 +9,13 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzzcheck.h"
 #include "tier1/tgareader.h"
 #include "tier1/tgawriter.h"
 #include "tier1/utlbytebuffer.h"
 
 namespace
 {
-void Check(bool ok)
-{
-	if (!ok)
-		__builtin_trap();
-}
 
 const ImageFormat kDestinations[] = {IMAGE_FORMAT_RGBA8888, IMAGE_FORMAT_BGR888, IMAGE_FORMAT_I8,
 	IMAGE_FORMAT_BGRA4444, IMAGE_FORMAT_DXT1, IMAGE_FORMAT_DXT5, IMAGE_FORMAT_RGB565};
@@ -34,24 +30,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	ImageFormat format;
 	float gamma;
 	const bool hasInfo = TgaReader_GetInfo(input, &width, &height, &format, &gamma);
-	Check(input.TellGet() == 0);
+	FuzzCheck(input.TellGet() == 0);
 
 	CUtlMemory<uint8> rgba;
 	int rawWidth = 0, rawHeight = 0;
 	if (!TgaReader_LoadRaw(input, rgba, &rawWidth, &rawHeight))
 		return 0;
-	Check(hasInfo && rawWidth == width && rawHeight == height && rawWidth > 0 && rawHeight > 0);
+	FuzzCheck(hasInfo && rawWidth == width && rawHeight == height && rawWidth > 0 && rawHeight > 0);
 
 	// Written as BGRA8888 and read again: the same pixels.
 	CUtlByteBuffer written;
-	Check(TgaWriter_WriteToBuffer(rgba.Base(), written, rawWidth, rawHeight, IMAGE_FORMAT_RGBA8888,
+	FuzzCheck(TgaWriter_WriteToBuffer(rgba.Base(), written, rawWidth, rawHeight, IMAGE_FORMAT_RGBA8888,
 		IMAGE_FORMAT_RGBA8888));
 	CUtlByteBuffer reread(written.Base(), written.TellPut(), CUtlByteBuffer::READ_ONLY);
 	CUtlMemory<uint8> again;
 	int w2 = 0, h2 = 0;
-	Check(TgaReader_LoadRaw(reread, again, &w2, &h2));
-	Check(w2 == rawWidth && h2 == rawHeight);
-	Check(memcmp(again.Base(), rgba.Base(), static_cast<size_t>(rawWidth) * rawHeight * 4) == 0);
+	FuzzCheck(TgaReader_LoadRaw(reread, again, &w2, &h2));
+	FuzzCheck(w2 == rawWidth && h2 == rawHeight);
+	FuzzCheck(memcmp(again.Base(), rgba.Base(), static_cast<size_t>(rawWidth) * rawHeight * 4) == 0);
 
 	if (static_cast<int64_t>(rawWidth) * rawHeight > 64 * 64)
 		return 0;
@@ -65,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (rawHeight > 1)
 	{
 		CUtlByteBuffer again3(data, static_cast<int>(size), CUtlByteBuffer::READ_ONLY);
-		Check(!TgaReader_Load(dst, again3, rawWidth, rawHeight - 1, IMAGE_FORMAT_RGBA8888, 2.2f, mips) ||
+		FuzzCheck(!TgaReader_Load(dst, again3, rawWidth, rawHeight - 1, IMAGE_FORMAT_RGBA8888, 2.2f, mips) ||
 			ImageMemoryRequired(rawWidth, rawHeight - 1, 1, IMAGE_FORMAT_RGBA8888, mips) >=
 				ImageMemoryRequired(rawWidth, rawHeight, 1, IMAGE_FORMAT_RGBA8888, mips));
 	}

@@ -39,7 +39,7 @@
 
 namespace
 {
-const char *const kClasses[] = {"trigger", "trigger_multiple", "trigger_once", "trigger_hurt", "trigger_push",
+const char *const kTriggerClasses[] = {"trigger", "trigger_multiple", "trigger_once", "trigger_hurt", "trigger_push",
 	"trigger_teleport", "trigger_gravity", "trigger_impact", "trigger_playermovement", "trigger_remove",
 	"trigger_look", "trigger_proximity", "trigger_togglesave", "trigger_autosave", "trigger_cdaudio",
 	"trigger_serverragdoll", "trigger_changelevel", "trigger_transition", "ai_changetarget", "ai_changehintgroup",
@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		player->SetMoveKind(MOVETYPE_WALK);
 		MapEntity_ParseAllEntities(kPartners);
 
-		const char *classname = kClasses[data[0] % (sizeof(kClasses) / sizeof(kClasses[0]))];
+		const char *classname = kTriggerClasses[data[0] % (sizeof(kTriggerClasses) / sizeof(kTriggerClasses[0]))];
 		CBaseEntity *entity = CreateEntityByName(classname);
 		if (!entity)
 			abort();

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 
+#include "fuzzcheck.h"
 #include "game_shared/usercmd.h"
 #include "tier1/bitbuf.h"
 #include "tier1/checksum_md5.h"
@@ -23,12 +24,6 @@ namespace
 constexpr int kMaxCommands = 30;
 // Far more than the widest command (about 260 bits) times the commands.
 constexpr int kWriteBytes = 2048;
-
-void Check(bool ok)
-{
-	if (!ok)
-		__builtin_trap();
-}
 
 bool SameFloat(float a, float b)
 {
@@ -63,12 +58,12 @@ bool IsMoveValue(float f)
 // satisfies it too (or the all-zero command).
 void CheckDecoded(const CUserCmd &c)
 {
-	Check(IsAngle(c.viewangles.x, 16) && IsAngle(c.viewangles.y, 16) && IsAngle(c.viewangles.z, 8));
-	Check(IsMoveValue(c.forwardmove) && IsMoveValue(c.sidemove) && IsMoveValue(c.upmove));
-	Check(c.weaponselect >= 0 && c.weaponselect < 2048);
-	Check(c.weaponsubtype >= 0 && c.weaponsubtype < 64);
-	Check(c.random_seed == static_cast<int32>(MD5_SeedFromInt(static_cast<uint32>(c.command_number)) & 0x7FFFFFFFu));
-	Check(!c.hasbeenpredicted);
+	FuzzCheck(IsAngle(c.viewangles.x, 16) && IsAngle(c.viewangles.y, 16) && IsAngle(c.viewangles.z, 8));
+	FuzzCheck(IsMoveValue(c.forwardmove) && IsMoveValue(c.sidemove) && IsMoveValue(c.upmove));
+	FuzzCheck(c.weaponselect >= 0 && c.weaponselect < 2048);
+	FuzzCheck(c.weaponsubtype >= 0 && c.weaponsubtype < 64);
+	FuzzCheck(c.random_seed == static_cast<int32>(MD5_SeedFromInt(static_cast<uint32>(c.command_number)) & 0x7FFFFFFFu));
+	FuzzCheck(!c.hasbeenpredicted);
 }
 
 // The format sends the subtype only behind a changed weapon selection, so a
@@ -93,18 +88,18 @@ void CheckRoundTrip(const CUserCmd *cmds, int count)
 	const CUserCmd zero;
 	for (int i = 0; i < count; ++i)
 		WriteUserCmdDelta(&w, &cmds[i], i ? &cmds[i - 1] : &zero);
-	Check(!w.IsOverflowed());
-	Check(w.m_iCurBit >= 13 * count);
+	FuzzCheck(!w.IsOverflowed());
+	FuzzCheck(w.m_iCurBit >= 13 * count);
 
 	CBitReader r(out.get(), kWriteBytes, w.m_iCurBit);
 	CUserCmd back[kMaxCommands];
 	for (int i = 0; i < count; ++i)
 	{
 		ReadUserCmdDelta(&r, &back[i], i ? &back[i - 1] : &zero);
-		Check(SameCommand(back[i], cmds[i]));
+		FuzzCheck(SameCommand(back[i], cmds[i]));
 	}
-	Check(!r.IsOverflowed());
-	Check(r.m_iCurBit == w.m_iCurBit);
+	FuzzCheck(!r.IsOverflowed());
+	FuzzCheck(r.m_iCurBit == w.m_iCurBit);
 }
 
 // One command from raw bytes: every field as it lies in memory.
@@ -153,21 +148,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		const bool wasOverflowed = r.IsOverflowed();
 		const int32 before = r.m_iCurBit;
 		ReadUserCmdDelta(&r, &cmds[i], &base);
-		Check(r.m_iCurBit >= 0 && r.m_iCurBit <= r.m_nDataBits && r.m_nDataBits <= 8 * nBytes);
-		Check(!wasOverflowed || r.IsOverflowed());
+		FuzzCheck(r.m_iCurBit >= 0 && r.m_iCurBit <= r.m_nDataBits && r.m_nDataBits <= 8 * nBytes);
+		FuzzCheck(!wasOverflowed || r.IsOverflowed());
 		if (wasOverflowed)
 		{
 			// Past the end: every field as predicted from the base.
-			Check(r.m_iCurBit == before);
+			FuzzCheck(r.m_iCurBit == before);
 			CUserCmd predicted = base;
 			predicted.command_number = static_cast<int32>(static_cast<uint32>(base.command_number) + 1u);
 			predicted.tick_count = static_cast<int32>(static_cast<uint32>(base.tick_count) + 1u);
 			predicted.random_seed = cmds[i].random_seed;
-			Check(SameCommand(cmds[i], predicted));
+			FuzzCheck(SameCommand(cmds[i], predicted));
 		}
 		else if (!r.IsOverflowed())
 		{
-			Check(r.m_iCurBit - before >= 13);
+			FuzzCheck(r.m_iCurBit - before >= 13);
 		}
 		CheckDecoded(cmds[i]);
 	}
@@ -184,11 +179,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		uint8 out[64] = {};
 		CBitWriter w(out, sizeof(out));
 		WriteUserCmdDelta(&w, &raw, &zero);
-		Check(!w.IsOverflowed());
+		FuzzCheck(!w.IsOverflowed());
 		CBitReader back(out, sizeof(out), w.m_iCurBit);
 		CUserCmd decoded;
 		ReadUserCmdDelta(&back, &decoded, &zero);
-		Check(!back.IsOverflowed() && back.m_iCurBit == w.m_iCurBit);
+		FuzzCheck(!back.IsOverflowed() && back.m_iCurBit == w.m_iCurBit);
 		CheckDecoded(decoded);
 		KeepUnsendableSubtypes(&decoded, 1);
 		CheckRoundTrip(&decoded, 1);

@@ -7,27 +7,22 @@
 #include <cstdint>
 #include <cstring>
 
+#include "fuzzcheck.h"
 #include "tier1/utlbytebuffer.h"
 
 namespace
 {
 constexpr int TEXT_RO = CUtlByteBuffer::TEXT_BUFFER | CUtlByteBuffer::READ_ONLY;
 
-void Check(bool condition)
-{
-	if (!condition)
-		__builtin_trap();
-}
-
 void CheckString(const char *s, int size)
 {
-	Check(memchr(s, 0, static_cast<size_t>(size)) != nullptr);
+	FuzzCheck(memchr(s, 0, static_cast<size_t>(size)) != nullptr);
 }
 
 void CheckPositions(const CUtlByteBuffer &buf)
 {
 	if (buf.IsValid())
-		Check(buf.TellGet() >= 0 && buf.TellGet() <= buf.TellMaxPut());
+		FuzzCheck(buf.TellGet() >= 0 && buf.TellGet() <= buf.TellMaxPut());
 }
 
 // Repeats op while the buffer is valid and the read position moves, at most
@@ -61,7 +56,7 @@ void TextReaders(const uint8_t *data, int size)
 		CUtlByteBuffer buf(data, size, TEXT_RO);
 		char one[1] = {'X'};
 		Drain(buf, limit, [&] { buf.ReadString(one, 1); });
-		Check(one[0] == '\0' || one[0] == 'X');
+		FuzzCheck(one[0] == '\0' || one[0] == 'X');
 	}
 	{
 		CUtlByteBuffer buf(data, size, TEXT_RO);
@@ -75,7 +70,7 @@ void TextReaders(const uint8_t *data, int size)
 		CUtlByteBuffer buf(data, size, TEXT_RO);
 		Drain(buf, limit, [&] {
 			int need = buf.PeekDelimitedStringLength(conv);
-			Check(need >= 0 && need <= size + 1);
+			FuzzCheck(need >= 0 && need <= size + 1);
 			s[0] = '\0';
 			int before = buf.TellGet();
 			buf.GetDelimitedString(conv, s, 16);
@@ -94,7 +89,7 @@ void TextReaders(const uint8_t *data, int size)
 			char word[9];
 			word[0] = '\0';
 			int n = buf.ScanFormatted(" %d %x %u %f %c %8s=%i", &i, &x, &u, &f, &c, word, &i);
-			Check(n >= 0 && n <= 7);
+			FuzzCheck(n >= 0 && n <= 7);
 			CheckString(word, sizeof(word));
 			buf.ScanFormatted("%s", s);
 			if (buf.IsValid())
@@ -119,7 +114,7 @@ void TextReaders(const uint8_t *data, int size)
 			buf.PeekWhiteSpace(0);
 			int sl = buf.PeekStringLength();
 			int ll = buf.PeekLineLength();
-			Check(sl >= 0 && sl <= size + 1 && ll >= 0 && ll <= size + 1);
+			FuzzCheck(sl >= 0 && sl <= size + 1 && ll >= 0 && ll <= size + 1);
 			buf.PeekStringMatch(1, "//", 2);
 			if (!buf.EatCppComment())
 			{
@@ -149,13 +144,13 @@ void TextReaders(const uint8_t *data, int size)
 			src.SeekRead(CUtlByteBuffer::SEEK_HEAD, size / 2);
 			CUtlByteBuffer dest(0, 0, CUtlByteBuffer::TEXT_BUFFER);
 			dest.SetBufferType(true, !crlf);
-			Check(src.ConvertCRLF(dest));
-			Check(dest.TellMaxPut() <= 2 * size);
+			FuzzCheck(src.ConvertCRLF(dest));
+			FuzzCheck(dest.TellMaxPut() <= 2 * size);
 			char fixed[16];
 			CUtlByteBuffer small(fixed, sizeof(fixed), CUtlByteBuffer::TEXT_BUFFER);
 			small.SetBufferType(true, !crlf);
 			src.ConvertCRLF(small);
-			Check(small.TellMaxPut() <= static_cast<int>(sizeof(fixed)));
+			FuzzCheck(small.TellMaxPut() <= static_cast<int>(sizeof(fixed)));
 		}
 	}
 }
@@ -231,7 +226,7 @@ void BinaryReaders(const uint8_t *data, int size)
 		buf.GetDouble();
 		buf.ReadLine(s, sizeof(s));
 		int n = buf.PeekStringLength();
-		Check(n >= 0 && n <= size + 1);
+		FuzzCheck(n >= 0 && n <= size + 1);
 	});
 }
 } // namespace

@@ -26,7 +26,7 @@ const char *const kKeys[] = {"printname", "viewmodel", "playermodel", "anim_pref
 	"special3", "team2viewmodel", "BulletCharacter", "DrawCrosshair", "AimType", "VMFov", "Penetration",
 	"Damage", "Bullets", "CycleTime", "TPMuzzleFlashScale", "None"};
 
-void CheckRecord(const FileWeaponInfo_t &record)
+void CheckWeaponRecord(const FileWeaponInfo_t &record)
 {
 	const auto terminated = [](const char *text, size_t size) {
 		if (!memchr(text, 0, size))
@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		BuildTree(tree, data + 1, size - 1);
 		CZYRWeaponInfo record;
 		record.Parse(tree, body.c_str());
-		CheckRecord(record);
+		CheckWeaponRecord(record);
 		tree->Destroy();
 	}
 	else
@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		ReadWeaponScript(&files, "weapon_fuzz", &handle, route == 0 ? nullptr : kTestKey);
 		if (handle == WEAPON_INFO_INVALID)
 			abort();
-		CheckRecord(*WeaponInfoFromHandle(handle));
+		CheckWeaponRecord(*WeaponInfoFromHandle(handle));
 		if (files.OpenFiles() != 0)
 			abort();
 	}
