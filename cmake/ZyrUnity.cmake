@@ -103,8 +103,11 @@ set(ZYR_UNITY_SPECIFIERS static const constexpr consteval constinit inline unsig
 set(ZYR_UNITY_TYPES void bool char char16_t char32_t wchar_t short int long float double auto)
 macro(zyr_unity_scan path prefix)
   file(READ ${path} text)
-  # Semicolons and brackets would split or join CMake list elements.
+  # Semicolons and brackets would split or join CMake list elements, and a
+  # backslash ending a line (a macro's continuation) would escape the
+  # separator before the next line, hiding that line's declaration.
   string(REPLACE ";" "`" text "${text}")
+  string(REPLACE "\\" "/" text "${text}")
   string(REPLACE "[" "(" text "${text}")
   string(REPLACE "]" ")" text "${text}")
   string(REGEX MATCHALL "\n((::)?[A-Za-z_][^\n]*|[ \t]*#[ \t]*(define|include)[^\n]*)" lines "\n${text}")

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "entitytestcontext.h"
+#include "fuzzcheck.h"
 #include "fuzzlines.h"
 #include "levelregistries.h"
 #include "server/ai/ai_basenpc.h"
@@ -47,11 +48,6 @@ const char kMap[] = "box -600 -600 -64 600 600 0\n"
 const size_t kMaxLines = 16;
 const char *const kCommands[] = {"ai_set_move_height_epsilon", "ai_debug_node_connect", "ai_drop_hint", "ai_show_node",
 	"ai_nodes", "ai_show_connect", "ai_show_hints", "ai_clear_bad_links", "npc_go"};
-
-bool Finite(const Vector &v)
-{
-	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
 
 void RunCommand(CFakeEngine &engine, const std::vector<std::string> &words)
 {
@@ -142,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 				engine.Globals().m_nTickCount += 7;
 				npc->RunNPCThink();
 			}
-			if (!Finite(npc->GetLocalOrigin()))
+			if (!FuzzFinite(npc->GetLocalOrigin()))
 				abort();
 			int waypoints = 0;
 			for (AI_Waypoint_t *w = npc->GetNavigator()->GetPath()->GetCurWaypoint(); w; w = w->GetNext())

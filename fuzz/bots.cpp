@@ -14,6 +14,7 @@
 
 #include "entitytestcontext.h"
 #include "fakeengine.h"
+#include "fuzzcheck.h"
 #include "server/core/util/entityutils.h"
 #include "server/game/zyrbot.h"
 #include "server/game/zyrplayer.h"
@@ -32,12 +33,7 @@ ConVar *Var(const char *name)
 	return static_cast<ConVar *>(ConVar_FindCommandBase(name));
 }
 
-bool Finite(const Vector &v)
-{
-	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-bool Finite(const QAngle &a)
+bool FuzzFinite(const QAngle &a)
 {
 	return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z);
 }
@@ -78,8 +74,8 @@ void RunFrame(Level &level)
 		CZYRBot *bot = dynamic_cast<CZYRBot *>(ToBasePlayer(UTIL_PlayerAtIndex(slot)));
 		if (!bot)
 			continue;
-		if (!Finite(bot->CurrentAbsOrigin()) || !Finite(bot->GetLocalAngles()) ||
-			!Finite(bot->LastUserCmd().viewangles))
+		if (!FuzzFinite(bot->CurrentAbsOrigin()) || !FuzzFinite(bot->GetLocalAngles()) ||
+			!FuzzFinite(bot->LastUserCmd().viewangles))
 			abort();
 	}
 }

@@ -14,6 +14,7 @@
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
 #include "client/physics/physpropclientside.h"
+#include "fuzzcheck.h"
 #include "fuzzlines.h"
 #include "game_shared/entitymapdata.h"
 #include "spewcapture.h"
@@ -22,16 +23,12 @@
 
 namespace
 {
-bool Finite(const Vector &v)
-{
-	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
 
 // The numbers read are decimal numbers only: never NaN or infinite.
 void CheckSound(C_BaseEntity &entity)
 {
 	const QAngle &angles = entity.GetLocalOrientation();
-	if (!Finite(entity.GetBoxMins()) || !Finite(entity.GetBoxMaxs()) || !Finite(entity.GetAbsoluteOrigin()) ||
+	if (!FuzzFinite(entity.GetBoxMins()) || !FuzzFinite(entity.GetBoxMaxs()) || !FuzzFinite(entity.GetAbsoluteOrigin()) ||
 		!std::isfinite(angles.x) || !std::isfinite(angles.y) || !std::isfinite(angles.z))
 		abort();
 }

@@ -17,16 +17,12 @@
 #include "game_shared/animation/studiomodelheader.h"
 #include "host/core/enginehost.h"
 #include "host/studiomodel/studiomodel.h"
+#include "spewcapture.h"
 #include "tier0/dbg.h"
 
 namespace
 {
 const int MAX_SEQUENCES = 24;
-
-SpewRetval_t Quiet(const SpewInfo_t &, const char *)
-{
-	return SPEW_CONTINUE;
-}
 
 // One host for the whole run (its model table is emptied for each input).
 CEngineHost &Host()
@@ -68,7 +64,7 @@ void Exercise(C_BaseAnimating &entity, int extra)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-	SpewOutputFunc(Quiet);
+	SpewOutputFunc(QuietSpew);
 	if (size < 3)
 		return 0;
 	const int extra = data[0];

@@ -3,8 +3,11 @@
 // which invariant.
 #pragma once
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+
+#include "tier1/vector.h"
 
 // Stops the run with the target's name and what broke.
 [[noreturn]] inline void FuzzFail(const char *target, const char *what)
@@ -18,4 +21,10 @@ inline void FuzzCheck(bool ok)
 {
 	if (!ok)
 		abort();
+}
+
+// Whether every component of a vector is a finite number.
+inline bool FuzzFinite(const Vector &v)
+{
+	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }

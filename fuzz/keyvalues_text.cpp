@@ -18,6 +18,7 @@
 
 #include "engine/ifilesystem.h"
 #include "game_shared/activityregistry.h"
+#include "spewcapture.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"
 #include "tier1/keyvalues.h"
@@ -93,11 +94,6 @@ void CheckBinaryRoundTrip(KeyValues *kv)
 		memcmp(first.Base(), second.Base(), static_cast<size_t>(first.TellMaxPut())) != 0)
 		abort();
 	back->Destroy();
-}
-
-SpewRetval_t Quiet(const SpewInfo_t &, const char *)
-{
-	return SPEW_CONTINUE;
 }
 
 // Registers the shared activities the bytes name (in any case; every shared
@@ -205,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	kv->Duplicate()->Destroy();
 	kv->Destroy();
 
-	SpewOutputFunc(Quiet);
+	SpewOutputFunc(QuietSpew);
 	CheckRemapFile(&fileSystem, data, size);
 	return 0;
 }

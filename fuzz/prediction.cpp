@@ -24,6 +24,7 @@
 #include "client/input/prediction.h"
 #include "client/player/baseplayer.h"
 #include "fakeengineclient.h"
+#include "fuzzcheck.h"
 #include "game_shared/movement/igamemovement.h"
 #include "game_shared/movement/moverecord.h"
 #include "game_shared/usercmd.h"
@@ -55,11 +56,6 @@ public:
 	Vector StandardViewOffset(bool ducked) override { return Vector(0, 0, 60); }
 	int m_nSteps = 0;
 };
-
-bool Finite(const Vector &v)
-{
-	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
 
 ConVar *Var(const char *name)
 {
@@ -136,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			prediction->Update(frame, (b & 1) == 0, incoming, outgoing);
 			Check(movement.m_nSteps <= MAX_PREDICTED_COMMANDS);
 			Check(std::memcmp(&before, &globals, sizeof(before)) == 0);
-			Check(Finite(player->GetLocalPosition()));
+			Check(FuzzFinite(player->GetLocalPosition()));
 			break;
 		}
 		case 3:

@@ -73,6 +73,7 @@
 #include <unistd.h>
 
 #include "endwithoutdestructors.h"
+#include "fuzzcheck.h"
 #include "game/ibaseclientdll.h"
 #include "game/iplayerinfo.h"
 #include "game/iprediction.h"
@@ -139,11 +140,6 @@ void Run(CEngineHost *host, const std::string &commands)
 {
 	host->GetConsole().AddText(commands.c_str());
 	host->GetConsole().Execute();
-}
-
-bool Finite(const Vector &v)
-{
-	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 // The joined level every input starts from.
@@ -418,7 +414,7 @@ void ClientFrame(InputRun &run, uint8_t keys, uint8_t what, uint32_t v)
 	}
 	Vector origin(0.0f, 0.0f, 0.0f);
 	level.m_pPrediction->GetViewPosition(origin);
-	Check(Finite(origin));
+	Check(FuzzFinite(origin));
 	run.m_Views.insert(run.m_Views.end(), {origin.x, origin.y, origin.z});
 }
 

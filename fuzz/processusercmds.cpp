@@ -24,6 +24,7 @@
 #include <cstring>
 
 #include "fakeengine.h"
+#include "fuzzcheck.h"
 #include "server/core/gameinterface.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/mapentities.h"
@@ -69,11 +70,6 @@ struct Level
 	CBasePlayer *player = nullptr;
 	CBaseEntity *other = nullptr;
 };
-
-bool Finite(const Vector &v)
-{
-	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
 
 // Inside the map's outer walls (with room for a hull standing on its edge).
 bool InsideMap(const Vector &v)
@@ -175,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		abort();
 	const Vector origin = level.player->CurrentAbsOrigin();
 	const Vector velocity = level.player->CurrentAbsVelocity();
-	if (!Finite(origin) || !Finite(velocity) || !InsideMap(origin))
+	if (!FuzzFinite(origin) || !FuzzFinite(velocity) || !InsideMap(origin))
 	{
 		fprintf(stderr, "the player left the map: origin %g %g %g velocity %g %g %g move type %d\n", origin.x,
 			origin.y, origin.z, velocity.x, velocity.y, velocity.z, level.player->m_MoveType);

@@ -32,6 +32,7 @@
 #include "host/core/hostservices.h"
 #include "host/studiomodel/studiomodel.h"
 #include "server/core/engineinterfaces.h"
+#include "spewcapture.h"
 #include "tests/support/levelregistries.h"
 #include "tier0/dbg.h"
 #include "vstdlib/random.h"
@@ -40,11 +41,6 @@ namespace
 {
 // Bounds on the work one input may ask for.
 const int MAX_ITEMS = 48;
-
-SpewRetval_t Quiet(const SpewInfo_t &, const char *)
-{
-	return SPEW_CONTINUE;
-}
 
 int Bounded(int count)
 {
@@ -282,7 +278,7 @@ void AskBoneSetup(StudioModelHeader &model, const float *poses)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-	SpewOutputFunc(Quiet);
+	SpewOutputFunc(QuietSpew);
 	if (size < 2)
 		return 0;
 	size_t mainSize = data[0] | (data[1] << 8);

@@ -16,6 +16,7 @@
 #include <strings.h>
 
 #include "host/physics/physics.h"
+#include "fuzzcheck.h"
 #include "game_shared/gamestringpool.h"
 #include "host/physics/physicscollision.h"
 #include "server/physics/vehiclesoundsparser.h"
@@ -24,10 +25,6 @@
 
 namespace
 {
-bool Finite(const Vector &v)
-{
-	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
 
 // Every 32-bit word of the record is a finite float or one of its integers.
 void CheckRecord(const VehicleParams &params)
@@ -37,7 +34,7 @@ void CheckRecord(const VehicleParams &params)
 		abort();
 	for (const VehicleAxleParams &axle : params.axles)
 	{
-		if (!Finite(axle.offset) || !Finite(axle.wheelOffset) || !(axle.wheels.radius > 0.0f) ||
+		if (!FuzzFinite(axle.offset) || !FuzzFinite(axle.wheelOffset) || !(axle.wheels.radius > 0.0f) ||
 			!(axle.wheels.mass > 0.0f) || !std::isfinite(axle.wheels.friction) ||
 			!std::isfinite(axle.suspension.springConstant) || !(axle.torqueFactor >= 0.0f && axle.torqueFactor <= 1.0f))
 			abort();
@@ -51,7 +48,7 @@ void CheckRecord(const VehicleParams &params)
 		if (!std::isfinite(value) || value < 0.0f)
 			abort();
 	}
-	if (!Finite(params.body.massCenterOverride))
+	if (!FuzzFinite(params.body.massCenterOverride))
 		abort();
 }
 
@@ -173,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	Vector origin;
 	body->GetPosition(&origin, nullptr);
 	const VehicleOperatingParams &operating = vehicle->GetOperatingParams();
-	if (!Finite(origin) || !std::isfinite(operating.speed) || !std::isfinite(operating.engineRPM) ||
+	if (!FuzzFinite(origin) || !std::isfinite(operating.speed) || !std::isfinite(operating.engineRPM) ||
 		operating.gear < 0 || operating.gear >= params.engine.gearCount)
 		abort();
 	environment.DestroyVehicleController(vehicle);

@@ -12,6 +12,7 @@
 
 #include "game_shared/weaponinfo.h"
 #include "memoryfilesystem.h"
+#include "spewcapture.h"
 #include "tier0/dbg.h"
 #include "tier1/keyvalues.h"
 
@@ -82,17 +83,13 @@ void BuildTree(KeyValues *root, const uint8_t *data, size_t size)
 		}
 	}
 }
-SpewRetval_t Quiet(const SpewInfo_t &, const char *)
-{
-	return SPEW_CONTINUE;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
 	if (size < 1)
 		return 0;
-	SpewOutputFunc(Quiet);
+	SpewOutputFunc(QuietSpew);
 	ResetWeaponInfoTable();
 
 	const std::string body(reinterpret_cast<const char *>(data + 1), size - 1);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "entitytestcontext.h"
+#include "fuzzcheck.h"
 #include "game_shared/gamestringpool.h"
 #include "server/core/level/mapentities.h"
 #include "server/effects/soundent.h"
@@ -32,10 +33,6 @@ public:
 	CBaseEntity *CreateEntity(const char *classname) override { return CreateEntityByName(classname); }
 };
 
-bool Finite(const Vector &v)
-{
-	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
 } // namespace
 
 // Reads every block of the text, checks the world's bounds, and removes
@@ -53,7 +50,7 @@ bool ParseBlocks(const char *text)
 		{
 			context.Track(entity);
 			CWorld *world = dynamic_cast<CWorld *>(entity);
-			if (world && (!Finite(world->m_WorldMins) || !Finite(world->m_WorldMaxs)))
+			if (world && (!FuzzFinite(world->m_WorldMins) || !FuzzFinite(world->m_WorldMaxs)))
 				abort();
 		}
 		if (!next || next <= position)

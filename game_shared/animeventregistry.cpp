@@ -60,7 +60,7 @@ struct AnimEventRegistry : CNameNumberRegistry<AnimEventEntry>
 	~AnimEventRegistry() { s_bRegistryDestroyed = true; }
 };
 
-CNameNumberRegistry<AnimEventEntry> &Registry()
+CNameNumberRegistry<AnimEventEntry> &AnimEvents()
 {
 	static AnimEventRegistry s_Registry;
 	return s_Registry;
@@ -69,13 +69,13 @@ CNameNumberRegistry<AnimEventEntry> &Registry()
 
 void ResetAnimEventNumbering()
 {
-	Registry().m_nHighest = 0;
+	AnimEvents().m_nHighest = 0;
 }
 
 void FreeAnimEventRegistry()
 {
 	if (!s_bRegistryDestroyed)
-		Registry().Free();
+		AnimEvents().Free();
 }
 
 void RegisterSharedAnimEvents()
@@ -86,7 +86,7 @@ void RegisterSharedAnimEvents()
 
 bool RegisterSharedAnimEvent(const char *name, int number, int32 type)
 {
-	const CNameNumberRegistry<AnimEventEntry> &registry = Registry();
+	const CNameNumberRegistry<AnimEventEntry> &registry = AnimEvents();
 	if (!name || registry.EntryOfName(name) || registry.EntryOfNumber(number))
 		return false;
 	AddAnimEventEntry(name, number, false, type);
@@ -96,7 +96,7 @@ bool RegisterSharedAnimEvent(const char *name, int number, int32 type)
 int RegisterPrivateAnimEvent(const char *name)
 {
 	AnimEventEntry *added = nullptr;
-	const int number = Registry().RegisterPrivate(name, "***\nShared<->Private Event collision!\n***\n", &added);
+	const int number = AnimEvents().RegisterPrivate(name, "***\nShared<->Private Event collision!\n***\n", &added);
 	if (added)
 		added->m_nType = AE_TYPE_SERVER;
 	return number;
@@ -104,31 +104,31 @@ int RegisterPrivateAnimEvent(const char *name)
 
 AnimEventEntry *AddAnimEventEntry(const char *name, int number, bool isPrivate, int32 type)
 {
-	AnimEventEntry *entry = Registry().Add(name, number, isPrivate);
+	AnimEventEntry *entry = AnimEvents().Add(name, number, isPrivate);
 	entry->m_nType = type;
 	return entry;
 }
 
 int AnimEventNumberOfName(const char *name)
 {
-	const AnimEventEntry *entry = Registry().EntryOfName(name);
+	const AnimEventEntry *entry = AnimEvents().EntryOfName(name);
 	return entry ? entry->m_nNumber : -1;
 }
 
 const char *AnimEventNameOfNumber(int number)
 {
-	const CNameNumberRegistry<AnimEventEntry> &registry = Registry();
+	const CNameNumberRegistry<AnimEventEntry> &registry = AnimEvents();
 	const AnimEventEntry *entry = registry.EntryOfNumber(number);
 	return entry ? registry.NameOf(*entry) : nullptr;
 }
 
 int32 AnimEventTypeOfNumber(int number)
 {
-	const AnimEventEntry *entry = Registry().EntryOfNumber(number);
+	const AnimEventEntry *entry = AnimEvents().EntryOfNumber(number);
 	return entry ? entry->m_nType : -1;
 }
 
 int32 AnimEventListVersion()
 {
-	return Registry().m_nListVersion;
+	return AnimEvents().m_nListVersion;
 }

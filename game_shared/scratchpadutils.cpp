@@ -14,7 +14,7 @@ void Line(IScratchPad3D *pad, const Vector &a, const Vector &b, const ScratchPad
 	pad->ScratchPadDrawLine(ScratchPadVertex(a, colour), ScratchPadVertex(b, colour));
 }
 
-Vector Cross(const Vector &a, const Vector &b)
+Vector ScratchCross(const Vector &a, const Vector &b)
 {
 	return Vector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }
@@ -105,9 +105,9 @@ void ScratchPadDrawArrow(IScratchPad3D *pad, const Vector &start, const Vector &
 	const Vector lightDir = Unit(Vector(-1.0f, -1.0f, -1.0f));
 
 	// Two unit vectors across the axis.
-	Vector side = fabsf(axis.z) < 0.9f ? Cross(axis, Vector(0.0f, 0.0f, 1.0f)) : Cross(axis, Vector(1.0f, 0.0f, 0.0f));
+	Vector side = fabsf(axis.z) < 0.9f ? ScratchCross(axis, Vector(0.0f, 0.0f, 1.0f)) : ScratchCross(axis, Vector(1.0f, 0.0f, 0.0f));
 	side = Unit(side);
-	const Vector up = Cross(side, axis);
+	const Vector up = ScratchCross(side, axis);
 	auto rim = [&](const Vector &base, float radius, int k, int sides) {
 		const float angle = static_cast<float>(k + 1) * 2.0f * 3.14159265358979f / static_cast<float>(sides);
 		return base + (side * cosf(angle) + up * sinf(angle)) * radius;
@@ -148,7 +148,7 @@ void ScratchPadDrawArrow(IScratchPad3D *pad, const Vector &start, const Vector &
 			const Vector a0 = rim(shaftEnd, headRadius, k, headSides);
 			const Vector a1 = rim(shaftEnd, headRadius, (k + 1) % headSides, headSides);
 			const Vector face[3] = {a0, tip, a1};
-			const Vector normal = Cross(tip - a0, a1 - a0);
+			const Vector normal = ScratchCross(tip - a0, a1 - a0);
 			Polygon(pad, face, 3, Shade(colour, Dot(normal, a0 - shaftEnd) < 0.0f ? normal * -1.0f : normal, lightDir));
 			base.AddToTail(a0);
 		}

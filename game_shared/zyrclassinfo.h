@@ -29,6 +29,8 @@
 #define ZYR_BODYPART_COUNT 7
 #define ZYR_RANK_COUNT 6
 // Vision modes: 0 off, 1 flashlight, 2 night, 3 thermal, 4 motion.
+#define ZYR_VISION_THERMAL 3
+#define ZYR_VISION_MOTION 4
 #define ZYR_VISION_COUNT 5
 
 // The parameters of one class; one record per player, made when its class

@@ -37,6 +37,23 @@ struct PanelAnimVarEntry
 	int m_Capacity = 0;
 };
 
+// The accessor of a variable that is a member of a panel class:
+// &PanelAnimVarMember<&CMyPanel::m_flAlpha> gives the member of the panel
+// it is called with, which must be of that class.
+template <class MemberPointer>
+struct PanelAnimVarOwner;
+template <class Owner, class T>
+struct PanelAnimVarOwner<T Owner::*>
+{
+	using Type = Owner;
+};
+template <auto Member>
+void *PanelAnimVarMember(Panel *panel)
+{
+	using Owner = typename PanelAnimVarOwner<decltype(Member)>::Type;
+	return &(static_cast<Owner *>(panel)->*Member);
+}
+
 struct PanelAnimVarMap
 {
 	CUtlVector<PanelAnimVarEntry> m_Entries;

@@ -10,7 +10,7 @@ namespace vgui
 {
 namespace
 {
-CClassMapDictionary<PanelMessageMap> &Dictionary()
+CClassMapDictionary<PanelMessageMap> &MessageMapDictionary()
 {
 	static CClassMapDictionary<PanelMessageMap> s_Dictionary;
 	return s_Dictionary;
@@ -31,9 +31,9 @@ void ProcessEntry(PanelMessageMapEntry &entry)
 
 PanelMessageMap *FindOrAddPanelMessageMap(const char *className)
 {
-	if (PanelMessageMap *map = Dictionary().Find(className))
+	if (PanelMessageMap *map = MessageMapDictionary().Find(className))
 		return map;
-	return Dictionary().Add(className);
+	return MessageMapDictionary().Add(className);
 }
 
 bool ChainPanelMessageMap(const char *className, const char *baseClassName, const char *(*classNameFunc)())

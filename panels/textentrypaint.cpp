@@ -13,7 +13,7 @@ namespace vgui
 {
 namespace
 {
-constexpr int kLeftMargin = 3;
+constexpr int kTextLeftMargin = 3;
 constexpr int kShortCodeChars = 11;
 } // namespace
 
@@ -80,7 +80,7 @@ bool TextEntry::PaintCursor(int x, int y)
 int TextEntry::EllipsisEnd(int availableWidth)
 {
 	const int count = m_Text.Count();
-	int x = kLeftMargin;
+	int x = kTextLeftMargin;
 	for (int i = 0; i < count; ++i)
 	{
 		x += CharWidth(m_Text[i]);
@@ -111,7 +111,7 @@ void TextEntry::PaintBackdrop()
 	surface->DrawSetColor(enabled ? BackgroundColor() : m_DisabledBgColor);
 	surface->DrawFilledRect(0, 0, wide, tall);
 
-	int x = kLeftMargin;
+	int x = kTextLeftMargin;
 	int y = TextTop();
 	int areaWide = wide;
 	int ellipsisWide = m_RecordedWidth;

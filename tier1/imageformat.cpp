@@ -86,11 +86,11 @@ inline uint8 Widen6(uint32 v)
 {
 	return static_cast<uint8>((v << 2) | (v >> 4));
 }
-inline uint16 ReadWord(const uint8 *p)
+inline uint16 ReadLittleWord(const uint8 *p)
 {
 	return static_cast<uint16>(p[0] | (p[1] << 8));
 }
-inline void WriteWord(uint8 *p, uint32 v)
+inline void WriteLittleWord(uint8 *p, uint32 v)
 {
 	p[0] = static_cast<uint8>(v);
 	p[1] = static_cast<uint8>(v >> 8);
@@ -219,7 +219,7 @@ void BGR565ToRGBA8888(const uint8 *src, uint8 *dst, int count)
 {
 	for (int i = 0; i < count; ++i, src += 2, dst += 4)
 	{
-		const uint32 w = ReadWord(src);
+		const uint32 w = ReadLittleWord(src);
 		dst[0] = Widen5((w >> 11) & 31);
 		dst[1] = Widen6((w >> 5) & 63);
 		dst[2] = Widen5(w & 31);
@@ -230,7 +230,7 @@ void BGRX5551ToRGBA8888(const uint8 *src, uint8 *dst, int count)
 {
 	for (int i = 0; i < count; ++i, src += 2, dst += 4)
 	{
-		const uint32 w = ReadWord(src);
+		const uint32 w = ReadLittleWord(src);
 		dst[0] = Widen5((w >> 10) & 31);
 		dst[1] = Widen5((w >> 5) & 31);
 		dst[2] = Widen5(w & 31);
@@ -241,7 +241,7 @@ void BGRA5551ToRGBA8888(const uint8 *src, uint8 *dst, int count)
 {
 	for (int i = 0; i < count; ++i, src += 2, dst += 4)
 	{
-		const uint32 w = ReadWord(src);
+		const uint32 w = ReadLittleWord(src);
 		dst[0] = Widen5((w >> 10) & 31);
 		dst[1] = Widen5((w >> 5) & 31);
 		dst[2] = Widen5(w & 31);
@@ -252,7 +252,7 @@ void BGRA4444ToRGBA8888(const uint8 *src, uint8 *dst, int count)
 {
 	for (int i = 0; i < count; ++i, src += 2, dst += 4)
 	{
-		const uint32 w = ReadWord(src);
+		const uint32 w = ReadLittleWord(src);
 		dst[0] = static_cast<uint8>(((w >> 8) & 15) << 4);
 		dst[1] = static_cast<uint8>(((w >> 4) & 15) << 4);
 		dst[2] = static_cast<uint8>((w & 15) << 4);
@@ -275,10 +275,10 @@ void RGBA16161616ToRGBA8888(const uint8 *src, uint8 *dst, int count)
 	{
 		for (int c = 0; c < 3; ++c)
 		{
-			const uint32 v = ReadWord(src + 2 * c);
+			const uint32 v = ReadLittleWord(src + 2 * c);
 			dst[c] = v >= 4096 ? 255 : static_cast<uint8>(v >> 4);
 		}
-		dst[3] = static_cast<uint8>(ReadWord(src + 6) >> 8);
+		dst[3] = static_cast<uint8>(ReadLittleWord(src + 6) >> 8);
 	}
 }
 
@@ -385,22 +385,22 @@ void RGBA8888ToBGRX8888(const uint8 *src, uint8 *dst, int count)
 void RGBA8888ToBGR565(const uint8 *src, uint8 *dst, int count)
 {
 	for (int i = 0; i < count; ++i, src += 4, dst += 2)
-		WriteWord(dst, ((src[0] >> 3) << 11) | ((src[1] >> 2) << 5) | (src[2] >> 3));
+		WriteLittleWord(dst, ((src[0] >> 3) << 11) | ((src[1] >> 2) << 5) | (src[2] >> 3));
 }
 void RGBA8888ToBGRX5551(const uint8 *src, uint8 *dst, int count)
 {
 	for (int i = 0; i < count; ++i, src += 4, dst += 2)
-		WriteWord(dst, ((src[0] >> 3) << 10) | ((src[1] >> 3) << 5) | (src[2] >> 3));
+		WriteLittleWord(dst, ((src[0] >> 3) << 10) | ((src[1] >> 3) << 5) | (src[2] >> 3));
 }
 void RGBA8888ToBGRA5551(const uint8 *src, uint8 *dst, int count)
 {
 	for (int i = 0; i < count; ++i, src += 4, dst += 2)
-		WriteWord(dst, ((src[3] >> 7) << 15) | ((src[0] >> 3) << 10) | ((src[1] >> 3) << 5) | (src[2] >> 3));
+		WriteLittleWord(dst, ((src[3] >> 7) << 15) | ((src[0] >> 3) << 10) | ((src[1] >> 3) << 5) | (src[2] >> 3));
 }
 void RGBA8888ToBGRA4444(const uint8 *src, uint8 *dst, int count)
 {
 	for (int i = 0; i < count; ++i, src += 4, dst += 2)
-		WriteWord(dst, ((src[3] >> 4) << 12) | ((src[0] >> 4) << 8) | ((src[1] >> 4) << 4) | (src[2] >> 4));
+		WriteLittleWord(dst, ((src[3] >> 4) << 12) | ((src[0] >> 4) << 8) | ((src[1] >> 4) << 4) | (src[2] >> 4));
 }
 void RGBA8888ToUV88(const uint8 *src, uint8 *dst, int count)
 {
@@ -449,7 +449,7 @@ bool ConvertWideFormats(const uint8 *src, ImageFormat srcFormat, uint8 *dst, Ima
 	{
 		for (int64 i = 0; i < count; ++i, src += 8, dst += 12)
 			for (int c = 0; c < 3; ++c)
-				WriteFloat(dst + 4 * c, ReadWord(src + 2 * c) / 4096.0f);
+				WriteFloat(dst + 4 * c, ReadLittleWord(src + 2 * c) / 4096.0f);
 		return true;
 	}
 	if (srcFormat == IMAGE_FORMAT_RGB323232F && dstFormat == IMAGE_FORMAT_RGBA16161616)
@@ -458,8 +458,8 @@ bool ConvertWideFormats(const uint8 *src, ImageFormat srcFormat, uint8 *dst, Ima
 		for (int64 i = 0; i < count; ++i, src += 12, dst += 8)
 		{
 			for (int c = 0; c < 3; ++c)
-				WriteWord(dst + 2 * c, ToUnsigned16(ReadFloat(src + 4 * c) * 4096.0f));
-			WriteWord(dst + 6, 65535);
+				WriteLittleWord(dst + 2 * c, ToUnsigned16(ReadFloat(src + 4 * c) * 4096.0f));
+			WriteLittleWord(dst + 6, 65535);
 		}
 		return true;
 	}
@@ -467,7 +467,7 @@ bool ConvertWideFormats(const uint8 *src, ImageFormat srcFormat, uint8 *dst, Ima
 	{
 		for (int64 i = 0; i < count; ++i, src += 8, dst += 12)
 			for (int c = 0; c < 3; ++c)
-				WriteFloat(dst + 4 * c, HalfToFloat(ReadWord(src + 2 * c)));
+				WriteFloat(dst + 4 * c, HalfToFloat(ReadLittleWord(src + 2 * c)));
 		return true;
 	}
 	if (srcFormat == IMAGE_FORMAT_RGB323232F && dstFormat == IMAGE_FORMAT_RGBA16161616F)
@@ -475,7 +475,7 @@ bool ConvertWideFormats(const uint8 *src, ImageFormat srcFormat, uint8 *dst, Ima
 		// The alpha half is left as it was.
 		for (int64 i = 0; i < count; ++i, src += 12, dst += 8)
 			for (int c = 0; c < 3; ++c)
-				WriteWord(dst + 2 * c, ToHalf(ReadFloat(src + 4 * c)));
+				WriteLittleWord(dst + 2 * c, ToHalf(ReadFloat(src + 4 * c)));
 		return true;
 	}
 	if (srcFormat == IMAGE_FORMAT_RGBA16161616 && dstFormat == IMAGE_FORMAT_RGBA16161616F)
@@ -483,14 +483,14 @@ bool ConvertWideFormats(const uint8 *src, ImageFormat srcFormat, uint8 *dst, Ima
 		// All four values divided by 65536, not by 4096.
 		for (int64 i = 0; i < count; ++i, src += 8, dst += 8)
 			for (int c = 0; c < 4; ++c)
-				WriteWord(dst + 2 * c, ToHalf(ReadWord(src + 2 * c) / 65536.0f));
+				WriteLittleWord(dst + 2 * c, ToHalf(ReadLittleWord(src + 2 * c) / 65536.0f));
 		return true;
 	}
 	if (srcFormat == IMAGE_FORMAT_RGBA16161616F && dstFormat == IMAGE_FORMAT_RGBA16161616)
 	{
 		for (int64 i = 0; i < count; ++i, src += 8, dst += 8)
 			for (int c = 0; c < 4; ++c)
-				WriteWord(dst + 2 * c, ToUnsigned16(HalfToFloat(ReadWord(src + 2 * c)) * 4096.0f));
+				WriteLittleWord(dst + 2 * c, ToUnsigned16(HalfToFloat(ReadLittleWord(src + 2 * c)) * 4096.0f));
 		return true;
 	}
 	return false;

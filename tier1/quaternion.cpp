@@ -13,7 +13,7 @@
 #include "tier1/mathlib_impl.h"
 #include "tier1/splines.h"
 
-static const double HALF_PI = 1.57079632679489661923;
+static const double kHalfPiDouble = 1.57079632679489661923;
 
 RadianAngles::RadianAngles(const QAngle &angles)
 	: x(angles.z * MATH_DEG_TO_RAD), y(angles.x * MATH_DEG_TO_RAD), z(angles.y * MATH_DEG_TO_RAD)
@@ -123,8 +123,8 @@ void QuaternionSlerpRaw(const Quaternion &p, const Quaternion &q, float t, Quate
 		// four components are blended, so that t = 0 gives p and every result
 		// stays a unit quaternion.
 		const Quaternion perpendicular(-q.y, q.x, -q.w, q.z);
-		float a = static_cast<float>(std::sin((1.0 - t) * HALF_PI));
-		float b = static_cast<float>(std::sin(t * HALF_PI));
+		float a = static_cast<float>(std::sin((1.0 - t) * kHalfPiDouble));
+		float b = static_cast<float>(std::sin(t * kHalfPiDouble));
 		for (int i = 0; i < 4; ++i)
 			result[i] = a * p[i] + b * perpendicular[i];
 	}

@@ -19,7 +19,7 @@
 
 namespace
 {
-PanelProgramHost &Connect()
+PanelProgramHost &ConnectRichText()
 {
 	static PanelProgramHost &s_Host = []() -> PanelProgramHost & {
 		PanelProgramHost &host = ConnectPanelProgram("text");
@@ -50,7 +50,7 @@ void AppendLine(vgui::RichText *text, int n)
 
 vgui::RichText *MakeView(int characters)
 {
-	PanelProgramHost &host = Connect();
+	PanelProgramHost &host = ConnectRichText();
 	vgui::RichText *text = new vgui::RichText(nullptr, "history");
 	text->AttachToParentHandle(host.system.GetRootPanel(2));
 	text->PlaceAndResize(0, 0, 640, 110);
@@ -65,7 +65,7 @@ vgui::RichText *MakeView(int characters)
 void Frame(vgui::RichText *text)
 {
 	text->HandleThink();
-	Connect().system.Surface().BeginFrame();
+	ConnectRichText().system.Surface().BeginFrame();
 	text->PaintTree(true, true);
 }
 

@@ -24,7 +24,7 @@ namespace
 {
 constexpr int kTextChars = 4096;
 
-PanelProgramHost &Connect()
+PanelProgramHost &ConnectTextEntry()
 {
 	static PanelProgramHost &s_Host = [] () -> PanelProgramHost & {
 		PanelProgramHost &host = ConnectPanelProgram("textentry");
@@ -105,7 +105,7 @@ void CheckAnswer(PanelProgramHost &host, const std::u16string &text)
 
 void BM_TypeCharacter(benchmark::State &state)
 {
-	PanelProgramHost &host = Connect();
+	PanelProgramHost &host = ConnectTextEntry();
 	const std::u16string text = SampleText();
 	CheckAnswer(host, text);
 	const bool atEnd = state.range(0) == 0;

@@ -70,7 +70,7 @@ float BlendCycle(float a, float b, float f, bool looping)
 	return WrapCycle(a + (b - a) * f);
 }
 
-bool SequenceLoops(StudioModelHeader *model, int sequence)
+bool OverlaySequenceLoops(StudioModelHeader *model, int sequence)
 {
 	return model && sequence >= 0 && sequence < model->SequenceCount() &&
 		(SequenceFlags(model, sequence) & STUDIO_LOOPING) != 0;
@@ -80,14 +80,14 @@ bool SequenceLoops(StudioModelHeader *model, int sequence)
 // 0..0.999.
 float CycleForSequence(StudioModelHeader *model, int sequence, float cycle)
 {
-	if (SequenceLoops(model, sequence))
+	if (OverlaySequenceLoops(model, sequence))
 		return WrapCycle(cycle);
 	return Limit(cycle, 0.0f, 0.999f);
 }
 
 // Client events: a named event carries the client bit; a numbered one is
 // 5000 or above.
-bool IsClientEvent(const StudioEvent &event)
+bool OverlayIsClientEvent(const StudioEvent &event)
 {
 	if (event.m_nType & AE_TYPE_NAMED)
 		return (event.m_nType & AE_TYPE_CLIENT) != 0;
@@ -270,7 +270,7 @@ void C_BaseAnimatingOverlay::RepairLayerHistories(StudioModelHeader *model, floa
 		C_AnimationLayer &older = history->SampleValueAt(search.m_nOlder);
 		if (older.m_nSequence == newer.m_nSequence)
 			continue;
-		const bool looping = SequenceLoops(model, newer.m_nSequence);
+		const bool looping = OverlaySequenceLoops(model, newer.m_nSequence);
 		older.m_nSequence = newer.m_nSequence;
 		older.m_flCycle = newer.m_flPrevCycle;
 		older.m_flWeight = newer.m_flWeight;
@@ -367,14 +367,14 @@ void C_BaseAnimatingOverlay::FireSequenceEvents(StudioModelHeader *model)
 		{
 			for (int k = 0; k < count; k++)
 			{
-				if (IsClientEvent(events[k]) && events[k].m_flCycle > m_flPrevEventCycle[j])
+				if (OverlayIsClientEvent(events[k]) && events[k].m_flCycle > m_flPrevEventCycle[j])
 					OnAnimEvent(GetAbsoluteOrigin(), GetAbsoluteAngles(), events[k].m_nEvent, events[k].m_szOptions);
 			}
 			m_flPrevEventCycle[j] = -0.01f;
 		}
 		for (int k = 0; k < count; k++)
 		{
-			if (IsClientEvent(events[k]) && events[k].m_flCycle > m_flPrevEventCycle[j] &&
+			if (OverlayIsClientEvent(events[k]) && events[k].m_flCycle > m_flPrevEventCycle[j] &&
 				events[k].m_flCycle <= layer.m_flCycle)
 				OnAnimEvent(GetAbsoluteOrigin(), GetAbsoluteAngles(), events[k].m_nEvent, events[k].m_szOptions);
 		}

@@ -9,18 +9,18 @@
 
 namespace
 {
-ReceiveProp s_Props[3];
+ReceiveProp s_DoorProps[3];
 ReceivePropTable s_Table;
 
 struct Tables
 {
 	Tables()
 	{
-		MakeReceivePropInteger(s_Props[0], "should_never_see_this", 0, 4);
-		MakeReceivePropTable(s_Props[1], "baseclass", 0, 0, C_BaseEntity::GetReceiveTable());
-		MakeReceivePropFloat(s_Props[2], "m_flWaveHeight", static_cast<int>(offsetof(C_BaseDoor, m_flWaveHeight)), 4, 0,
+		MakeReceivePropInteger(s_DoorProps[0], "should_never_see_this", 0, 4);
+		MakeReceivePropTable(s_DoorProps[1], "baseclass", 0, 0, C_BaseEntity::GetReceiveTable());
+		MakeReceivePropFloat(s_DoorProps[2], "m_flWaveHeight", static_cast<int>(offsetof(C_BaseDoor, m_flWaveHeight)), 4, 0,
 			ReceiveProxy_FloatToFloat);
-		s_Table.Setup(s_Props + 1, 2, "DT_BaseDoor");
+		s_Table.Setup(s_DoorProps + 1, 2, "DT_BaseDoor");
 	}
 } s_Tables;
 

@@ -17,27 +17,27 @@ extern ConVar vcollide_wireframe;
 
 namespace
 {
-ReceiveProp s_Props[4];
-ReceivePropTable s_Table;
+ReceiveProp s_BoneFollowerProps[4];
+ReceivePropTable s_BoneFollowerTable;
 
-struct Tables
+struct BoneFollowerTables
 {
-	Tables()
+	BoneFollowerTables()
 	{
-		MakeReceivePropInteger(s_Props[0], "should_never_see_this", 0, 4);
-		MakeReceivePropTable(s_Props[1], "baseclass", 0, 0, C_BaseEntity::GetReceiveTable());
-		MakeReceivePropInteger(s_Props[2], "m_modelIndex", static_cast<int>(offsetof(C_BoneFollower, m_modelIndex)), 4);
-		MakeReceivePropInteger(s_Props[3], "m_solidIndex", static_cast<int>(offsetof(C_BoneFollower, m_solidIndex)), 4);
-		s_Table.Setup(s_Props + 1, 3, "DT_BoneFollower");
+		MakeReceivePropInteger(s_BoneFollowerProps[0], "should_never_see_this", 0, 4);
+		MakeReceivePropTable(s_BoneFollowerProps[1], "baseclass", 0, 0, C_BaseEntity::GetReceiveTable());
+		MakeReceivePropInteger(s_BoneFollowerProps[2], "m_modelIndex", static_cast<int>(offsetof(C_BoneFollower, m_modelIndex)), 4);
+		MakeReceivePropInteger(s_BoneFollowerProps[3], "m_solidIndex", static_cast<int>(offsetof(C_BoneFollower, m_solidIndex)), 4);
+		s_BoneFollowerTable.Setup(s_BoneFollowerProps + 1, 3, "DT_BoneFollower");
 	}
 } s_Tables;
 
-CClientClassRecord s_Class("CBoneFollower", C_BoneFollower::CreateNetworked, nullptr, &s_Table);
+CClientClassRecord s_Class("CBoneFollower", C_BoneFollower::CreateNetworked, nullptr, &s_BoneFollowerTable);
 } // namespace
 
 ReceivePropTable *C_BoneFollower::GetReceiveTable()
 {
-	return &s_Table;
+	return &s_BoneFollowerTable;
 }
 
 CClientClassRecord *C_BoneFollower::GetNetworkClass()

@@ -10,27 +10,27 @@
 
 namespace
 {
-ReceiveProp s_Props[3];
-ReceivePropTable s_Table;
+ReceiveProp s_LightingRelativeProps[3];
+ReceivePropTable s_LightingRelativeTable;
 
-struct Tables
+struct LightingRelativeTables
 {
-	Tables()
+	LightingRelativeTables()
 	{
-		MakeReceivePropInteger(s_Props[0], "should_never_see_this", 0, 4);
-		MakeReceivePropTable(s_Props[1], "baseclass", 0, 0, C_BaseEntity::GetReceiveTable());
-		MakeReceivePropIntegerWithProxy(s_Props[2], "m_hLightingLandmark",
+		MakeReceivePropInteger(s_LightingRelativeProps[0], "should_never_see_this", 0, 4);
+		MakeReceivePropTable(s_LightingRelativeProps[1], "baseclass", 0, 0, C_BaseEntity::GetReceiveTable());
+		MakeReceivePropIntegerWithProxy(s_LightingRelativeProps[2], "m_hLightingLandmark",
 			static_cast<int>(offsetof(C_InfoLightingRelative, m_hLightingLandmark)), 4, ReceiveProxyEntityHandle);
-		s_Table.Setup(s_Props + 1, 2, "DT_InfoLightingRelative");
+		s_LightingRelativeTable.Setup(s_LightingRelativeProps + 1, 2, "DT_InfoLightingRelative");
 	}
 } s_Tables;
 
-CClientClassRecord s_Class("CInfoLightingRelative", C_InfoLightingRelative::CreateNetworked, nullptr, &s_Table);
+CClientClassRecord s_Class("CInfoLightingRelative", C_InfoLightingRelative::CreateNetworked, nullptr, &s_LightingRelativeTable);
 } // namespace
 
 ReceivePropTable *C_InfoLightingRelative::GetReceiveTable()
 {
-	return &s_Table;
+	return &s_LightingRelativeTable;
 }
 
 CClientClassRecord *C_InfoLightingRelative::GetNetworkClass()

@@ -27,7 +27,7 @@ bool LessToolHandle(const ToolHandle_t &a, const ToolHandle_t &b)
 	return a < b;
 }
 
-C_BaseEntity *EntityOf(IClientEntity *entity)
+C_BaseEntity *ToolEntityOf(IClientEntity *entity)
 {
 	return entity ? entity->GetEntityObject() : nullptr;
 }
@@ -72,7 +72,7 @@ C_BaseEntity *CClientTools::EntityOfHandle(ToolHandle_t handle)
 
 ToolHandle_t CClientTools::HandleForEntity(IClientEntity *clientEntity)
 {
-	C_BaseEntity *entity = EntityOf(clientEntity);
+	C_BaseEntity *entity = ToolEntityOf(clientEntity);
 	if (!entity)
 		return 0;
 	if (entity->m_ToolHandle != 0)
@@ -96,7 +96,7 @@ ToolHandle_t CClientTools::RecordableAt(int index)
 
 IClientEntity *CClientTools::NextEntity(IClientEntity *entity)
 {
-	return cl_entitylist->NextEntity(EntityOf(entity));
+	return cl_entitylist->NextEntity(ToolEntityOf(entity));
 }
 
 void CClientTools::SetEntityDrawing(ToolHandle_t handle, bool allow)
@@ -289,23 +289,23 @@ const char *CClientTools::GlobalFlexControllerNameOf(int index)
 
 IClientEntity *CClientTools::OwnerEntityOf(IClientEntity *clientEntity)
 {
-	C_BaseEntity *entity = EntityOf(clientEntity);
+	C_BaseEntity *entity = ToolEntityOf(clientEntity);
 	return entity ? entity->OwnerEntity() : nullptr;
 }
 
 bool CClientTools::IsPlayer(IClientEntity *entity)
 {
-	return dynamic_cast<C_BasePlayer *>(EntityOf(entity)) != nullptr;
+	return dynamic_cast<C_BasePlayer *>(ToolEntityOf(entity)) != nullptr;
 }
 
 bool CClientTools::IsCombatCharacter(IClientEntity *entity)
 {
-	return dynamic_cast<C_BaseCombatCharacter *>(EntityOf(entity)) != nullptr;
+	return dynamic_cast<C_BaseCombatCharacter *>(ToolEntityOf(entity)) != nullptr;
 }
 
 bool CClientTools::IsNPC(IClientEntity *clientEntity)
 {
-	C_BaseEntity *entity = EntityOf(clientEntity);
+	C_BaseEntity *entity = ToolEntityOf(clientEntity);
 	return entity && entity->IsNonPlayerCharacter();
 }
 

@@ -21,6 +21,7 @@
 #include "client/view/viewrender.h"
 #include "client/world/meshbuilder.h"
 #include "client/world/worldentities.h"
+#include "engine/contents.h"
 #include "engine/iengineclient.h"
 #include "engine/ienginetrace.h"
 #include "engine/imaterial.h"
@@ -61,7 +62,6 @@ namespace
 {
 constexpr int kSolidBrushMask = 0x400B;
 constexpr int kWaterMask = 0x4030;
-constexpr int kContentsSolid = 0x1;
 // The draw flags of passes that draw no weather (reflection, refraction).
 constexpr int kNoWeatherDrawFlags = 0x10003;
 
@@ -399,7 +399,7 @@ bool CClient_Precipitation::StepRainDrop(PrecipitationDrop &drop, float dt)
 	const Vector old = drop.m_vecPosition;
 	drop.m_vecPosition += drop.m_vecVelocity * dt;
 	SteerByWind(drop);
-	if (!enginetrace || !(enginetrace->GetPointContents(drop.m_vecPosition) & kContentsSolid))
+	if (!enginetrace || !(enginetrace->GetPointContents(drop.m_vecPosition) & CONTENTS_SOLID))
 		return true;
 	if (m_PendingSplashes.Count() < kMaxPendingSplashes &&
 		ParticleRandomInt(0, 100) < r_RainSplashPercentage.GetInt())
@@ -417,7 +417,7 @@ bool CClient_Precipitation::StepRainDrop(PrecipitationDrop &drop, float dt)
 
 bool CClient_Precipitation::StepSnowFlake(PrecipitationDrop &drop, float dt)
 {
-	if (enginetrace && (enginetrace->GetPointContents(drop.m_vecPosition) & kContentsSolid))
+	if (enginetrace && (enginetrace->GetPointContents(drop.m_vecPosition) & CONTENTS_SOLID))
 		return false;
 	drop.m_vecPosition += drop.m_vecVelocity * dt;
 	if (SteerByWind(drop))

@@ -466,7 +466,7 @@ void TE_PlaySparks(const Vector &origin, int magnitude, int trailLength, const V
 
 namespace
 {
-Vector ReadRecordVector(KeyValues *record, const char *x, const char *y, const char *z)
+Vector ReadRecordComponents(KeyValues *record, const char *x, const char *y, const char *z)
 {
 	return Vector(record->ReadFloat(x), record->ReadFloat(y), record->ReadFloat(z));
 }
@@ -474,8 +474,8 @@ Vector ReadRecordVector(KeyValues *record, const char *x, const char *y, const c
 
 static void ReplayBloodStream(KeyValues *record, IRecipientFilter & /*filter*/)
 {
-	const Vector origin = ReadRecordVector(record, "originx", "originy", "originz");
-	const Vector direction = ReadRecordVector(record, "directionx", "directiony", "directionz");
+	const Vector origin = ReadRecordComponents(record, "originx", "originy", "originz");
+	const Vector direction = ReadRecordComponents(record, "directionx", "directiony", "directionz");
 	const Color colour = record->ReadColor("color");
 	TE_PlayBloodStream(origin, direction, colour[0], colour[1], colour[2], colour[3], record->ReadInt("amount"));
 }

@@ -57,7 +57,7 @@ int ModelIndexOf(const char *name)
 	return modelinfoclient->GetModelIndex(name);
 }
 
-Vector ReadRecordVector(KeyValues *record, const char *prefix)
+Vector ReadRecordPrefixedVector(KeyValues *record, const char *prefix)
 {
 	char key[32];
 	Vector value;
@@ -362,8 +362,8 @@ void C_TEFizz::PostDataUpdate(int /*updateType*/)
 static void ReplayBloodSprite(KeyValues *record, IRecipientFilter & /*filter*/)
 {
 	C_TEBloodSprite &sprite = g_TEBloodSprite;
-	sprite.m_vecOrigin = ReadRecordVector(record, "origin");
-	sprite.m_vecDirection = ReadRecordVector(record, "direction");
+	sprite.m_vecOrigin = ReadRecordPrefixedVector(record, "origin");
+	sprite.m_vecDirection = ReadRecordPrefixedVector(record, "direction");
 	const Color colour = record->ReadColor("color");
 	sprite.r = colour[0];
 	sprite.g = colour[1];
@@ -378,7 +378,7 @@ static void ReplayBloodSprite(KeyValues *record, IRecipientFilter & /*filter*/)
 static void ReplayGlowSprite(KeyValues *record, IRecipientFilter & /*filter*/)
 {
 	C_TEGlowSprite &glow = g_TEGlowSprite;
-	glow.m_vecOrigin = ReadRecordVector(record, "origin");
+	glow.m_vecOrigin = ReadRecordPrefixedVector(record, "origin");
 	glow.m_nModelIndex = ModelIndexOf(record->ReadString("model"));
 	glow.m_fLife = record->ReadFloat("duration");
 	glow.m_fScale = record->ReadFloat("size");
@@ -389,7 +389,7 @@ static void ReplayGlowSprite(KeyValues *record, IRecipientFilter & /*filter*/)
 static void ReplaySprite(KeyValues *record, IRecipientFilter & /*filter*/)
 {
 	C_TESprite &sprite = g_TESprite;
-	sprite.m_vecOrigin = ReadRecordVector(record, "origin");
+	sprite.m_vecOrigin = ReadRecordPrefixedVector(record, "origin");
 	sprite.m_nModelIndex = ModelIndexOf(record->ReadString("model"));
 	sprite.m_fScale = record->ReadFloat("scale");
 	sprite.m_nBrightness = record->ReadInt("brightness");
@@ -399,8 +399,8 @@ static void ReplaySprite(KeyValues *record, IRecipientFilter & /*filter*/)
 static void ReplaySpriteSpray(KeyValues *record, IRecipientFilter & /*filter*/)
 {
 	C_TESpriteSpray &spray = g_TESpriteSpray;
-	spray.m_vecOrigin = ReadRecordVector(record, "origin");
-	spray.m_vecDirection = ReadRecordVector(record, "direction");
+	spray.m_vecOrigin = ReadRecordPrefixedVector(record, "origin");
+	spray.m_vecDirection = ReadRecordPrefixedVector(record, "direction");
 	spray.m_nModelIndex = ModelIndexOf(record->ReadString("model"));
 	spray.m_nSpeed = record->ReadInt("speed");
 	spray.m_fNoise = record->ReadFloat("noise");

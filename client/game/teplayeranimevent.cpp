@@ -12,28 +12,29 @@
 
 namespace
 {
-ReceiveProp s_Props[3];
-ReceivePropTable s_Table;
+ReceiveProp s_PlayerAnimEventProps[3];
+ReceivePropTable s_PlayerAnimEventTable;
 
 struct PlayerAnimEventTable
 {
 	PlayerAnimEventTable()
 	{
-		ReceiveProp *p = s_Props;
+		ReceiveProp *p = s_PlayerAnimEventProps;
 		int n = 0;
 		MakeReceivePropInteger(p[n++], "should_never_see_this", 0, 4);
-		n = AddTempEntityFields(s_Props, n, {TE_PROPS_PLAYERANIMEVENT(TE_RECEIVE_PROP, C_TEPlayerAnimEvent)});
-		s_Table.Setup(p + 1, n - 1, "DT_TEPlayerAnimEvent");
+		n = AddTempEntityFields(
+			s_PlayerAnimEventProps, n, {TE_PROPS_PLAYERANIMEVENT(TE_RECEIVE_PROP, C_TEPlayerAnimEvent)});
+		s_PlayerAnimEventTable.Setup(p + 1, n - 1, "DT_TEPlayerAnimEvent");
 	}
-} s_PlayerAnimEventTable;
+} s_PlayerAnimEventTableSetup;
 } // namespace
 
 C_TEPlayerAnimEvent g_TEPlayerAnimEvent;
-IMPLEMENT_CLIENT_TEMP_ENTITY(C_TEPlayerAnimEvent, "CTEPlayerAnimEvent", g_TEPlayerAnimEvent, &s_Table)
+IMPLEMENT_CLIENT_TEMP_ENTITY(C_TEPlayerAnimEvent, "CTEPlayerAnimEvent", g_TEPlayerAnimEvent, &s_PlayerAnimEventTable)
 
 ReceivePropTable *C_TEPlayerAnimEvent::GetReceiveTable()
 {
-	return &s_Table;
+	return &s_PlayerAnimEventTable;
 }
 
 void C_TEPlayerAnimEvent::PostDataUpdate(int updateType)

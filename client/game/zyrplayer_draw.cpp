@@ -16,12 +16,11 @@
 #include "engine/edict.h"
 #include "engine/iefx.h"
 #include "engine/ivmodelrender.h"
+#include "game_shared/zyrclassinfo.h"
 #include "tier1/interface.h"
 
 namespace
 {
-const int kVisionThermal = 3;
-const int kVisionMotion = 4;
 const int kObserverInEye = 3;
 const int kShadowDynamicRenderToTexture = 3;
 // The cloaked muzzle flash's light.
@@ -79,7 +78,7 @@ int C_ZYRPlayer::DrawModelNow(int flags)
 	const bool shaders = SupportsPixelShaders20();
 	int drawn = 0;
 	bool hasDrawn = false;
-	if (m_iThermoptic == 1 && local && local->m_iVision != kVisionThermal)
+	if (m_iThermoptic == 1 && local && local->m_iVision != ZYR_VISION_THERMAL)
 	{
 		if (m_bMuzzleFlashLightPending)
 		{
@@ -105,7 +104,7 @@ int C_ZYRPlayer::DrawModelNow(int flags)
 		drawn = DrawWithLook(flags, ThermopticMaterial());
 		hasDrawn = true;
 	}
-	else if (m_iThermoptic != 1 && local && local->m_iVision == kVisionThermal && shaders)
+	else if (m_iThermoptic != 1 && local && local->m_iVision == ZYR_VISION_THERMAL && shaders)
 	{
 		IMaterial *thermal = FindVisionLookMaterial("dev/thermal");
 		if (!thermal)
@@ -115,7 +114,7 @@ int C_ZYRPlayer::DrawModelNow(int flags)
 		SetVisionEyeVector(thermal, forward, kThermalHeat);
 		return DrawWithLook(flags, thermal);
 	}
-	if (local && local->m_iVision == kVisionMotion && shaders)
+	if (local && local->m_iVision == ZYR_VISION_MOTION && shaders)
 	{
 		IMaterial *motion = FindVisionLookMaterial("dev/motion");
 		if (!motion)

@@ -21,6 +21,7 @@
 #include "game/clientclass.h"
 #include "game_shared/modelcachelock.h"
 #include "game_shared/util/gametime.h"
+#include "game_shared/zyrclassinfo.h"
 #include "tier1/convar.h"
 #include "tier1/matrix3x4.h"
 
@@ -36,7 +37,6 @@ const int kDamageBlast = 64;
 const float kImpactForce = 4000.0f;
 // ACT_DIESIMPLE: the death a body without a ragdoll plays.
 const int kActivityDieSimple = 20;
-const int kVisionThermal = 3;
 const float kHeatStart = 3.0f;
 const float kHeatLossPerSecond = 0.5f;
 const float kHeatFloor = 0.15f;
@@ -205,7 +205,7 @@ int C_ZYRRagdoll::DrawModelNow(int flags)
 	C_ZYRPlayer *local = C_ZYRPlayer::LocalZYRPlayer();
 	if (local && local->m_bDeathView && Player() == local)
 		return 0;
-	if (local && local->m_iVision == kVisionThermal)
+	if (local && local->m_iVision == ZYR_VISION_THERMAL)
 	{
 		IMaterial *thermal = FindVisionLookMaterial("dev/thermal");
 		if (thermal && SupportsPixelShaders20())

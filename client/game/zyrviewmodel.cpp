@@ -13,6 +13,7 @@
 #include "engine/ivmodelrender.h"
 #include "game/clientclass.h"
 #include "game_shared/player/zyrweaponbase.h"
+#include "game_shared/zyrclassinfo.h"
 #include "tier0/dbg.h"
 #include "tier1/matrix3x4.h"
 
@@ -41,7 +42,6 @@ const int kDrawViewModel = 0x1000;
 const float kShotHeat = 2.75f;
 const float kCoolHeat = 1.25f;
 const float kCoolingRate = 4.0f;
-const int kVisionThermal = 3;
 } // namespace
 
 DEFINE_CLASS_RECORD_ACCESSORS(C_ZyrViewModel, s_ZyrViewModelClass, s_ViewModelTable)
@@ -71,7 +71,7 @@ int C_ZyrViewModel::DrawModelNow(int flags)
 			modelrender->ForcedMaterialOverride(nullptr);
 		return drawn;
 	}
-	if (local && local->m_iVision == kVisionThermal)
+	if (local && local->m_iVision == ZYR_VISION_THERMAL)
 	{
 		if (!SupportsPixelShaders14())
 			return RenderStudioModel(flags);

@@ -19,6 +19,7 @@
 #include "engine/ienginetrace.h"
 #include "engine/ivmodelrender.h"
 #include "game_shared/util/effectparams.h"
+#include "game_shared/zyrclassinfo.h"
 #include "tier1/convar.h"
 #include "tier1/matrix3x4.h"
 #include "vstdlib/random.h"
@@ -83,8 +84,6 @@ const float kMuzzleEffectLife = 0.075f;
 const float kThermalWeaponHeat = 3.0f;
 const float kMotionPerSpeed = 0.013333334f;
 const float kMotionMax = 4.0f;
-const int kVisionThermal = 3;
-const int kVisionMotion = 4;
 
 // The shell a firearm's hook ejects, and where.
 const int kShellType = 2;
@@ -199,7 +198,7 @@ int C_WeaponZYRBase::RenderStudioModel(int flags)
 			modelrender->ForcedMaterialOverride(nullptr);
 		drawn = true;
 	}
-	else if (local->m_iVision == kVisionThermal)
+	else if (local->m_iVision == ZYR_VISION_THERMAL)
 	{
 		if (!SupportsPixelShaders20())
 			return BaseClass::RenderStudioModel(flags);
@@ -216,7 +215,7 @@ int C_WeaponZYRBase::RenderStudioModel(int flags)
 		return BaseClass::RenderStudioModel(flags);
 	}
 
-	if (local->m_iVision == kVisionMotion && SupportsPixelShaders20())
+	if (local->m_iVision == ZYR_VISION_MOTION && SupportsPixelShaders20())
 	{
 		IMaterial *motion = FindVisionLookMaterial("dev/motion");
 		if (!motion)

@@ -10,33 +10,28 @@
 
 namespace
 {
-template <class T, T CHudBaseTimer::*Member> void *MemberOf(vgui::Panel *panel)
-{
-	return &(static_cast<CHudBaseTimer *>(panel)->*Member);
-}
-
 bool DeclareTimerClass()
 {
 	using T = CHudBaseTimer;
 	vgui::ChainPanelMessageMap("CHudBaseTimer", "CHudNumericDisplay", &T::StaticClassName);
 	vgui::DeclarePanelAnimClass("CHudBaseTimer", "CHudNumericDisplay", &T::StaticClassName);
 	const vgui::PanelAnimVarEntry entries[] = {
-		{"Blur", "m_flBlur", "float", "0", &MemberOf<float, &T::m_flBlur>},
-		{"Alpha", "m_flAlphaOverride", "float", "255", &MemberOf<float, &T::m_flAlphaOverride>},
-		{"TextColor", "m_TextColor", "Color", "FgColor", &MemberOf<Color, &T::m_TextColor>},
-		{"SecondaryColor", "m_FlashColor", "Color", "FgColor", &MemberOf<Color, &T::m_FlashColor>},
-		{"NumberFont", "m_hNumberFont", "vgui::HFont", "HudNumbers", &MemberOf<vgui::FontId, &T::m_hNumberFont>},
+		{"Blur", "m_flBlur", "float", "0", &vgui::PanelAnimVarMember<&T::m_flBlur>},
+		{"Alpha", "m_flAlphaOverride", "float", "255", &vgui::PanelAnimVarMember<&T::m_flAlphaOverride>},
+		{"TextColor", "m_TextColor", "Color", "FgColor", &vgui::PanelAnimVarMember<&T::m_TextColor>},
+		{"SecondaryColor", "m_FlashColor", "Color", "FgColor", &vgui::PanelAnimVarMember<&T::m_FlashColor>},
+		{"NumberFont", "m_hNumberFont", "vgui::HFont", "HudNumbers", &vgui::PanelAnimVarMember<&T::m_hNumberFont>},
 		{"NumberGlowFont", "m_hNumberGlowFont", "vgui::HFont", "HudNumbersGlow",
-			&MemberOf<vgui::FontId, &T::m_hNumberGlowFont>},
+			&vgui::PanelAnimVarMember<&T::m_hNumberGlowFont>},
 		{"SmallNumberFont", "m_hSmallNumberFont", "vgui::HFont", "HudNumbersSmall",
-			&MemberOf<vgui::FontId, &T::m_hSmallNumberFont>},
-		{"TextFont", "m_hTextFont", "vgui::HFont", "Default", &MemberOf<vgui::FontId, &T::m_hTextFont>},
-		{"text_xpos", "text_xpos", "proportional_float", "8", &MemberOf<float, &T::text_xpos>},
-		{"text_ypos", "text_ypos", "proportional_float", "20", &MemberOf<float, &T::text_ypos>},
-		{"digit_xpos", "digit_xpos", "proportional_float", "50", &MemberOf<float, &T::digit_xpos>},
-		{"digit_ypos", "digit_ypos", "proportional_float", "2", &MemberOf<float, &T::digit_ypos>},
-		{"digit2_xpos", "digit2_xpos", "proportional_float", "98", &MemberOf<float, &T::digit2_xpos>},
-		{"digit2_ypos", "digit2_ypos", "proportional_float", "16", &MemberOf<float, &T::digit2_ypos>},
+			&vgui::PanelAnimVarMember<&T::m_hSmallNumberFont>},
+		{"TextFont", "m_hTextFont", "vgui::HFont", "Default", &vgui::PanelAnimVarMember<&T::m_hTextFont>},
+		{"text_xpos", "text_xpos", "proportional_float", "8", &vgui::PanelAnimVarMember<&T::text_xpos>},
+		{"text_ypos", "text_ypos", "proportional_float", "20", &vgui::PanelAnimVarMember<&T::text_ypos>},
+		{"digit_xpos", "digit_xpos", "proportional_float", "50", &vgui::PanelAnimVarMember<&T::digit_xpos>},
+		{"digit_ypos", "digit_ypos", "proportional_float", "2", &vgui::PanelAnimVarMember<&T::digit_ypos>},
+		{"digit2_xpos", "digit2_xpos", "proportional_float", "98", &vgui::PanelAnimVarMember<&T::digit2_xpos>},
+		{"digit2_ypos", "digit2_ypos", "proportional_float", "16", &vgui::PanelAnimVarMember<&T::digit2_ypos>},
 	};
 	for (const vgui::PanelAnimVarEntry &entry : entries)
 		vgui::AddPanelAnimVar("CHudBaseTimer", entry);

@@ -11,23 +11,18 @@
 
 namespace
 {
-template <class T, T CHudBitmapNumericDisplay::*Member> void *MemberOf(vgui::Panel *panel)
-{
-	return &(static_cast<CHudBitmapNumericDisplay *>(panel)->*Member);
-}
-
 bool DeclareBitmapNumericDisplayClass()
 {
 	using B = CHudBitmapNumericDisplay;
 	vgui::ChainPanelMessageMap("CHudBitmapNumericDisplay", "Panel", &B::StaticClassName);
 	vgui::DeclarePanelAnimClass("CHudBitmapNumericDisplay", "Panel", &B::StaticClassName);
 	const vgui::PanelAnimVarEntry entries[] = {
-		{"Alpha", "m_flAlphaOverride", "float", "255", &MemberOf<float, &B::m_flAlphaOverride>},
-		{"TextColor", "m_TextColor", "Color", "FgColor", &MemberOf<Color, &B::m_TextColor>},
-		{"Blur", "m_flBlur", "float", "0", &MemberOf<float, &B::m_flBlur>},
-		{"digit_xpos", "digit_xpos", "proportional_float", "0", &MemberOf<float, &B::digit_xpos>},
-		{"digit_ypos", "digit_ypos", "proportional_float", "0", &MemberOf<float, &B::digit_ypos>},
-		{"digit_height", "digit_height", "proportional_float", "16", &MemberOf<float, &B::digit_height>},
+		{"Alpha", "m_flAlphaOverride", "float", "255", &vgui::PanelAnimVarMember<&B::m_flAlphaOverride>},
+		{"TextColor", "m_TextColor", "Color", "FgColor", &vgui::PanelAnimVarMember<&B::m_TextColor>},
+		{"Blur", "m_flBlur", "float", "0", &vgui::PanelAnimVarMember<&B::m_flBlur>},
+		{"digit_xpos", "digit_xpos", "proportional_float", "0", &vgui::PanelAnimVarMember<&B::digit_xpos>},
+		{"digit_ypos", "digit_ypos", "proportional_float", "0", &vgui::PanelAnimVarMember<&B::digit_ypos>},
+		{"digit_height", "digit_height", "proportional_float", "16", &vgui::PanelAnimVarMember<&B::digit_height>},
 	};
 	for (const vgui::PanelAnimVarEntry &entry : entries)
 		vgui::AddPanelAnimVar("CHudBitmapNumericDisplay", entry);

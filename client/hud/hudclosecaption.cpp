@@ -78,23 +78,18 @@ bool WideEquals(const wchar *a, const char *b)
 	return *a == 0 && *b == 0;
 }
 
-template <class T, T CHudCloseCaption::*Member> void *MemberOf(vgui::Panel *panel)
-{
-	return &(static_cast<CHudCloseCaption *>(panel)->*Member);
-}
-
 bool DeclareCloseCaptionClass()
 {
 	using C = CHudCloseCaption;
 	vgui::ChainPanelMessageMap("CHudCloseCaption", "Panel", &C::StaticClassName);
 	vgui::DeclarePanelAnimClass("CHudCloseCaption", "Panel", &C::StaticClassName);
 	const vgui::PanelAnimVarEntry entries[] = {
-		{"BgAlpha", "m_flBackgroundAlpha", "float", "192", &MemberOf<float, &C::m_flBackgroundAlpha>},
-		{"GrowTime", "m_flGrowTime", "float", "0.25", &MemberOf<float, &C::m_flGrowTime>},
-		{"ItemHiddenTime", "m_flItemHiddenTime", "float", "0.2", &MemberOf<float, &C::m_flItemHiddenTime>},
-		{"ItemFadeInTime", "m_flItemFadeInTime", "float", "0.15", &MemberOf<float, &C::m_flItemFadeInTime>},
-		{"ItemFadeOutTime", "m_flItemFadeOutTime", "float", "0.3", &MemberOf<float, &C::m_flItemFadeOutTime>},
-		{"topoffset", "m_nTopOffset", "int", "40", &MemberOf<int, &C::m_nTopOffset>},
+		{"BgAlpha", "m_flBackgroundAlpha", "float", "192", &vgui::PanelAnimVarMember<&C::m_flBackgroundAlpha>},
+		{"GrowTime", "m_flGrowTime", "float", "0.25", &vgui::PanelAnimVarMember<&C::m_flGrowTime>},
+		{"ItemHiddenTime", "m_flItemHiddenTime", "float", "0.2", &vgui::PanelAnimVarMember<&C::m_flItemHiddenTime>},
+		{"ItemFadeInTime", "m_flItemFadeInTime", "float", "0.15", &vgui::PanelAnimVarMember<&C::m_flItemFadeInTime>},
+		{"ItemFadeOutTime", "m_flItemFadeOutTime", "float", "0.3", &vgui::PanelAnimVarMember<&C::m_flItemFadeOutTime>},
+		{"topoffset", "m_nTopOffset", "int", "40", &vgui::PanelAnimVarMember<&C::m_nTopOffset>},
 	};
 	for (const vgui::PanelAnimVarEntry &entry : entries)
 		vgui::AddPanelAnimVar("CHudCloseCaption", entry);

@@ -32,21 +32,16 @@ constexpr int kKillTypeSuicide = 6;
 constexpr int kKillTypeHeadshot = 2;
 constexpr int kPictureSize = 48;
 
-template <class T, T CHudDeathNotice::*Member> void *MemberOf(vgui::Panel *panel)
-{
-	return &(static_cast<CHudDeathNotice *>(panel)->*Member);
-}
-
 bool DeclareDeathNoticeClass()
 {
 	using D = CHudDeathNotice;
 	vgui::ChainPanelMessageMap("CHudDeathNotice", "Panel", &D::StaticClassName);
 	vgui::DeclarePanelAnimClass("CHudDeathNotice", "Panel", &D::StaticClassName);
 	const vgui::PanelAnimVarEntry entries[] = {
-		{"LineHeight", "m_flLineHeight", "proportional_float", "48", &MemberOf<float, &D::m_flLineHeight>},
-		{"MaxDeathNotices", "m_flMaxDeathNotices", "float", "4", &MemberOf<float, &D::m_flMaxDeathNotices>},
-		{"RightJustify", "m_bRightJustify", "bool", "0", &MemberOf<bool, &D::m_bRightJustify>},
-		{"NumberFont", "m_hTextFont", "vgui::HFont", "ZHudOCRSmall", &MemberOf<vgui::FontId, &D::m_hTextFont>},
+		{"LineHeight", "m_flLineHeight", "proportional_float", "48", &vgui::PanelAnimVarMember<&D::m_flLineHeight>},
+		{"MaxDeathNotices", "m_flMaxDeathNotices", "float", "4", &vgui::PanelAnimVarMember<&D::m_flMaxDeathNotices>},
+		{"RightJustify", "m_bRightJustify", "bool", "0", &vgui::PanelAnimVarMember<&D::m_bRightJustify>},
+		{"NumberFont", "m_hTextFont", "vgui::HFont", "ZHudOCRSmall", &vgui::PanelAnimVarMember<&D::m_hTextFont>},
 	};
 	for (const vgui::PanelAnimVarEntry &entry : entries)
 		vgui::AddPanelAnimVar("CHudDeathNotice", entry);

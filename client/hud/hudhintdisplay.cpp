@@ -23,29 +23,24 @@ DECLARE_HUDELEMENT(CHudHintDisplay);
 
 namespace
 {
-template <class T, T CHudHintDisplay::*Member> void *MemberOf(vgui::Panel *panel)
-{
-	return &(static_cast<CHudHintDisplay *>(panel)->*Member);
-}
-
 bool DeclareHintDisplayClass()
 {
 	using H = CHudHintDisplay;
 	vgui::ChainPanelMessageMap("CHudHintDisplay", "Panel", &H::StaticClassName);
 	vgui::DeclarePanelAnimClass("CHudHintDisplay", "Panel", &H::StaticClassName);
 	const vgui::PanelAnimVarEntry entries[] = {
-		{"text_xpos", "m_iTextX", "proportional_float", "8", &MemberOf<float, &H::m_iTextX>},
-		{"text_ypos", "m_iTextY", "proportional_float", "8", &MemberOf<float, &H::m_iTextY>},
-		{"text_xgap", "m_iTextGapX", "proportional_float", "8", &MemberOf<float, &H::m_iTextGapX>},
-		{"text_ygap", "m_iTextGapY", "proportional_float", "8", &MemberOf<float, &H::m_iTextGapY>},
-		{"YOffset", "m_iYOffset", "proportional_float", "0", &MemberOf<float, &H::m_iYOffset>},
+		{"text_xpos", "m_iTextX", "proportional_float", "8", &vgui::PanelAnimVarMember<&H::m_iTextX>},
+		{"text_ypos", "m_iTextY", "proportional_float", "8", &vgui::PanelAnimVarMember<&H::m_iTextY>},
+		{"text_xgap", "m_iTextGapX", "proportional_float", "8", &vgui::PanelAnimVarMember<&H::m_iTextGapX>},
+		{"text_ygap", "m_iTextGapY", "proportional_float", "8", &vgui::PanelAnimVarMember<&H::m_iTextGapY>},
+		{"YOffset", "m_iYOffset", "proportional_float", "0", &vgui::PanelAnimVarMember<&H::m_iYOffset>},
 	};
 	for (const vgui::PanelAnimVarEntry &entry : entries)
 		vgui::AddPanelAnimVar("CHudHintDisplay", entry);
 	return true;
 }
 
-void PlayHudSequence(const char *name)
+void PlayHintSequence(const char *name)
 {
 	if (vgui::AnimationController *animator = ActiveClientMode ? ActiveClientMode->GetViewportAnimator() : nullptr)
 		animator->PlaySequence(name);
@@ -147,10 +142,10 @@ void CHudHintDisplay::MsgFunc_HintText(CBitReader &message)
 	if (SetHintText(token))
 	{
 		SetVisibleState(true);
-		PlayHudSequence("HintMessageShow");
+		PlayHintSequence("HintMessageShow");
 	}
 	else
-		PlayHudSequence("HintMessageHide");
+		PlayHintSequence("HintMessageHide");
 }
 
 bool CHudHintDisplay::SetHintText(const char *token)

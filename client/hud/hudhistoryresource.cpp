@@ -20,22 +20,17 @@ ConVar hud_drawhistory_time("hud_drawhistory_time", "5", 0);
 
 namespace
 {
-template <class T, T CHudHistoryResource::*Member> void *MemberOf(vgui::Panel *panel)
-{
-	return &(static_cast<CHudHistoryResource *>(panel)->*Member);
-}
-
 bool DeclareHistoryClass()
 {
 	using H = CHudHistoryResource;
 	vgui::ChainPanelMessageMap("CHudHistoryResource", "Panel", &H::StaticClassName);
 	vgui::DeclarePanelAnimClass("CHudHistoryResource", "Panel", &H::StaticClassName);
 	const vgui::PanelAnimVarEntry entries[] = {
-		{"history_gap", "m_flHistoryGap", "proportional_float", "42", &MemberOf<float, &H::m_flHistoryGap>},
-		{"icon_inset", "m_flIconInset", "proportional_float", "28", &MemberOf<float, &H::m_flIconInset>},
-		{"text_inset", "m_flTextInset", "proportional_float", "26", &MemberOf<float, &H::m_flTextInset>},
-		{"NumberFont", "m_hNumberFont", "vgui::HFont", "HudNumbersSmall", &MemberOf<vgui::FontId, &H::m_hNumberFont>},
-		{"TextFont", "m_hTextFont", "vgui::HFont", "Default", &MemberOf<vgui::FontId, &H::m_hTextFont>},
+		{"history_gap", "m_flHistoryGap", "proportional_float", "42", &vgui::PanelAnimVarMember<&H::m_flHistoryGap>},
+		{"icon_inset", "m_flIconInset", "proportional_float", "28", &vgui::PanelAnimVarMember<&H::m_flIconInset>},
+		{"text_inset", "m_flTextInset", "proportional_float", "26", &vgui::PanelAnimVarMember<&H::m_flTextInset>},
+		{"NumberFont", "m_hNumberFont", "vgui::HFont", "HudNumbersSmall", &vgui::PanelAnimVarMember<&H::m_hNumberFont>},
+		{"TextFont", "m_hTextFont", "vgui::HFont", "Default", &vgui::PanelAnimVarMember<&H::m_hTextFont>},
 	};
 	for (const vgui::PanelAnimVarEntry &entry : entries)
 		vgui::AddPanelAnimVar("CHudHistoryResource", entry);

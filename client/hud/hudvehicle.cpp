@@ -11,7 +11,7 @@ DECLARE_HUDELEMENT(CHudVehicle);
 
 namespace
 {
-vgui::Panel *HudParent()
+vgui::Panel *VehicleHudParent()
 {
 	ClientModeZYRNormal *mode = GetClientModeZYRNormal();
 	CBaseViewport *viewport = mode ? mode->GetViewportPanel() : nullptr;
@@ -19,7 +19,7 @@ vgui::Panel *HudParent()
 }
 } // namespace
 
-CHudVehicle::CHudVehicle(const char *elementName) : CHudElement(elementName), vgui::Panel(HudParent(), "HudVehicle")
+CHudVehicle::CHudVehicle(const char *elementName) : CHudElement(elementName), vgui::Panel(VehicleHudParent(), "HudVehicle")
 {
 	static bool s_Registered = vgui::ChainPanelMessageMap("CHudVehicle", "Panel", &CHudVehicle::StaticClassName);
 	(void)s_Registered;

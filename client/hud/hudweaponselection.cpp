@@ -317,11 +317,6 @@ int CBaseHudWeaponSelection::FilterKey(int down, int keyNumber, const char *bind
 
 namespace
 {
-template <class T, T CHudWeaponSelection::*Member> void *MemberOf(vgui::Panel *panel)
-{
-	return &(static_cast<CHudWeaponSelection *>(panel)->*Member);
-}
-
 bool DeclareSelectionClass()
 {
 	using S = CHudWeaponSelection;
@@ -329,44 +324,44 @@ bool DeclareSelectionClass()
 	vgui::DeclarePanelAnimClass("CHudWeaponSelection", "Panel", &S::StaticClassName);
 	const vgui::PanelAnimVarEntry entries[] = {
 		{"NumberFont", "m_hNumberFont", "vgui::HFont", "HudSelectionNumbers",
-			&MemberOf<vgui::FontId, &S::m_hNumberFont>},
-		{"TextFont", "m_hTextFont", "vgui::HFont", "HudSelectionText", &MemberOf<vgui::FontId, &S::m_hTextFont>},
-		{"SmallBoxSize", "m_flSmallBoxSize", "proportional_float", "32", &MemberOf<float, &S::m_flSmallBoxSize>},
-		{"LargeBoxWide", "m_flLargeBoxWide", "proportional_float", "108", &MemberOf<float, &S::m_flLargeBoxWide>},
-		{"LargeBoxTall", "m_flLargeBoxTall", "proportional_float", "72", &MemberOf<float, &S::m_flLargeBoxTall>},
-		{"BoxGap", "m_flBoxGap", "proportional_float", "12", &MemberOf<float, &S::m_flBoxGap>},
+			&vgui::PanelAnimVarMember<&S::m_hNumberFont>},
+		{"TextFont", "m_hTextFont", "vgui::HFont", "HudSelectionText", &vgui::PanelAnimVarMember<&S::m_hTextFont>},
+		{"SmallBoxSize", "m_flSmallBoxSize", "proportional_float", "32", &vgui::PanelAnimVarMember<&S::m_flSmallBoxSize>},
+		{"LargeBoxWide", "m_flLargeBoxWide", "proportional_float", "108", &vgui::PanelAnimVarMember<&S::m_flLargeBoxWide>},
+		{"LargeBoxTall", "m_flLargeBoxTall", "proportional_float", "72", &vgui::PanelAnimVarMember<&S::m_flLargeBoxTall>},
+		{"BoxGap", "m_flBoxGap", "proportional_float", "12", &vgui::PanelAnimVarMember<&S::m_flBoxGap>},
 		{"SelectionNumberXPos", "m_flSelectionNumberXPos", "proportional_float", "4",
-			&MemberOf<float, &S::m_flSelectionNumberXPos>},
+			&vgui::PanelAnimVarMember<&S::m_flSelectionNumberXPos>},
 		{"SelectionNumberYPos", "m_flSelectionNumberYPos", "proportional_float", "4",
-			&MemberOf<float, &S::m_flSelectionNumberYPos>},
-		{"TextYPos", "m_flTextYPos", "proportional_float", "54", &MemberOf<float, &S::m_flTextYPos>},
-		{"Alpha", "m_flAlphaOverride", "float", "255", &MemberOf<float, &S::m_flAlphaOverride>},
+			&vgui::PanelAnimVarMember<&S::m_flSelectionNumberYPos>},
+		{"TextYPos", "m_flTextYPos", "proportional_float", "54", &vgui::PanelAnimVarMember<&S::m_flTextYPos>},
+		{"Alpha", "m_flAlphaOverride", "float", "255", &vgui::PanelAnimVarMember<&S::m_flAlphaOverride>},
 		{"SelectionAlpha", "m_flSelectionAlphaOverride", "float", "255",
-			&MemberOf<float, &S::m_flSelectionAlphaOverride>},
-		{"TextColor", "m_TextColor", "Color", "SelectionTextFg", &MemberOf<Color, &S::m_TextColor>},
-		{"NumberColor", "m_NumberColor", "Color", "SelectionNumberFg", &MemberOf<Color, &S::m_NumberColor>},
-		{"EmptyBoxColor", "m_EmptyBoxColor", "Color", "SelectionEmptyBoxBg", &MemberOf<Color, &S::m_EmptyBoxColor>},
-		{"BoxColor", "m_BoxColor", "Color", "SelectionBoxBg", &MemberOf<Color, &S::m_BoxColor>},
+			&vgui::PanelAnimVarMember<&S::m_flSelectionAlphaOverride>},
+		{"TextColor", "m_TextColor", "Color", "SelectionTextFg", &vgui::PanelAnimVarMember<&S::m_TextColor>},
+		{"NumberColor", "m_NumberColor", "Color", "SelectionNumberFg", &vgui::PanelAnimVarMember<&S::m_NumberColor>},
+		{"EmptyBoxColor", "m_EmptyBoxColor", "Color", "SelectionEmptyBoxBg", &vgui::PanelAnimVarMember<&S::m_EmptyBoxColor>},
+		{"BoxColor", "m_BoxColor", "Color", "SelectionBoxBg", &vgui::PanelAnimVarMember<&S::m_BoxColor>},
 		// Spelled so in the layout vocabulary.
 		{"SelectedBoxClor", "m_SelectedBoxColor", "Color", "SelectionSelectedBoxBg",
-			&MemberOf<Color, &S::m_SelectedBoxColor>},
+			&vgui::PanelAnimVarMember<&S::m_SelectedBoxColor>},
 		{"SelectionGrowTime", "m_flWeaponPickupGrowTime", "float", "0.1",
-			&MemberOf<float, &S::m_flWeaponPickupGrowTime>},
-		{"TextScan", "m_flTextScan", "float", "1.0", &MemberOf<float, &S::m_flTextScan>},
+			&vgui::PanelAnimVarMember<&S::m_flWeaponPickupGrowTime>},
+		{"TextScan", "m_flTextScan", "float", "1.0", &vgui::PanelAnimVarMember<&S::m_flTextScan>},
 	};
 	for (const vgui::PanelAnimVarEntry &entry : entries)
 		vgui::AddPanelAnimVar("CHudWeaponSelection", entry);
 	return true;
 }
 
-vgui::Panel *ViewportPanel()
+vgui::Panel *SelectionViewportPanel()
 {
 	return ActiveClientMode ? ActiveClientMode->GetViewportPanel() : nullptr;
 }
 } // namespace
 
 CHudWeaponSelection::CHudWeaponSelection(const char *elementName)
-	: CBaseHudWeaponSelection(elementName), vgui::Panel(ViewportPanel(), "HudWeaponSelection")
+	: CBaseHudWeaponSelection(elementName), vgui::Panel(SelectionViewportPanel(), "HudWeaponSelection")
 {
 	static bool s_Declared = DeclareSelectionClass();
 	(void)s_Declared;

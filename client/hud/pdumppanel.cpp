@@ -45,7 +45,7 @@ bool DeclareDumpClass()
 	return true;
 }
 
-vgui::Panel *HudParent()
+vgui::Panel *DumpHudParent()
 {
 	ClientModeZYRNormal *mode = GetClientModeZYRNormal();
 	CBaseViewport *viewport = mode ? mode->GetViewportPanel() : nullptr;
@@ -75,7 +75,7 @@ CPDumpPanel *GetPredictionDumpPanel()
 }
 
 CPDumpPanel::CPDumpPanel(const char *elementName)
-	: CHudElement(elementName), vgui::Panel(HudParent(), "HudPredictionDump")
+	: CHudElement(elementName), vgui::Panel(DumpHudParent(), "HudPredictionDump")
 {
 	static bool s_Declared = DeclareDumpClass();
 	(void)s_Declared;

@@ -107,8 +107,8 @@ void ReceiveObserverTargetProxy(const ReceiveProxyData *data, void *object, void
 
 ReceiveProp s_StateProps[2];
 ReceivePropTable s_StateTable;
-ReceiveProp s_LocalProps[56];
-ReceivePropTable s_LocalTable;
+ReceiveProp s_PlayerLocalProps[56];
+ReceivePropTable s_PlayerLocalTable;
 ReceiveProp s_ExclusiveProps[24];
 ReceivePropTable s_ExclusiveTable;
 ReceiveProp s_PlayerProps[15];
@@ -139,7 +139,7 @@ struct PlayerTables
 		Int(s_StateProps[1], "deadflag", static_cast<int>(offsetof(CPlayerState, deadflag)), 1);
 		s_StateTable.Setup(s_StateProps + 1, 1, "DT_PlayerState");
 
-		ReceiveProp *p = s_LocalProps;
+		ReceiveProp *p = s_PlayerLocalProps;
 		int n = 0;
 		MakeReceivePropInteger(p[n++], "should_never_see_this", 0, 4);
 		ReceiveProp area;
@@ -199,12 +199,12 @@ struct PlayerTables
 		Int(p[n++], "m_audio.soundscapeIndex", LOCAL_OFFSET(m_audio.soundscapeIndex), 4);
 		Int(p[n++], "m_audio.localBits", LOCAL_OFFSET(m_audio.localBits), 4);
 		Handle(p[n++], "m_audio.ent", LOCAL_OFFSET(m_audio.ent));
-		s_LocalTable.Setup(p + 1, n - 1, "DT_Local");
+		s_PlayerLocalTable.Setup(p + 1, n - 1, "DT_Local");
 
 		p = s_ExclusiveProps;
 		n = 0;
 		MakeReceivePropInteger(p[n++], "should_never_see_this", 0, 4);
-		MakeReceivePropTable(p[n++], "m_Local", PLAYER_OFFSET(m_Local), 0, &s_LocalTable);
+		MakeReceivePropTable(p[n++], "m_Local", PLAYER_OFFSET(m_Local), 0, &s_PlayerLocalTable);
 		Float(p[n++], "m_vecViewOffset[0]", PLAYER_OFFSET(m_vecViewOffset.x));
 		Float(p[n++], "m_vecViewOffset[1]", PLAYER_OFFSET(m_vecViewOffset.y));
 		Float(p[n++], "m_vecViewOffset[2]", PLAYER_OFFSET(m_vecViewOffset.z));
@@ -262,7 +262,7 @@ CClassMapRegistration<C_BasePlayer> s_PlayerFactory("player", "C_BasePlayer");
 
 ReceivePropTable *LocalDataReceiveTable()
 {
-	return &s_LocalTable;
+	return &s_PlayerLocalTable;
 }
 
 ReceivePropTable *LocalPlayerExclusiveReceiveTable()

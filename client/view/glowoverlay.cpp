@@ -37,7 +37,7 @@ constexpr float kQueryFadeTime = 0.0625f;
 // How far a sky trace reaches.
 constexpr float kSkyTraceLength = 56755.84f;
 constexpr const char *kGlowMaterial = "sprites/light_glow02_add_noz";
-constexpr const char *kTextureGroup = "ClientEffect textures";
+constexpr const char *kGlowTextureGroup = "ClientEffect textures";
 
 CGlowOverlaySystem g_GlowOverlaySystem;
 
@@ -256,7 +256,7 @@ void CGlowOverlay::DrawSprites(bool cacheFullSceneState)
 
 		GlowSprite &sprite = m_Sprites[i];
 		if (!sprite.m_pMaterial)
-			sprite.m_pMaterial = g_pActiveMaterialSystem->FindMaterial(kGlowMaterial, kTextureGroup, true, nullptr);
+			sprite.m_pMaterial = g_pActiveMaterialSystem->FindMaterial(kGlowMaterial, kGlowTextureGroup, true, nullptr);
 		if (!sprite.m_pMaterial)
 			continue;
 		bool found = false;

@@ -26,7 +26,7 @@ float RealTime()
 	return gpGlobals ? gpGlobals->m_flRealTime : 0.0f;
 }
 
-int FrameCount()
+int BenchmarkFrameCount()
 {
 	return gpGlobals ? gpGlobals->m_nFrameCount : 0;
 }
@@ -144,7 +144,7 @@ void CPerfVisualBenchmark::PreRender()
 	{
 		m_flTimeLast = now + kMeasureTime;
 		m_flStartTime = now;
-		m_nStartFrame = FrameCount();
+		m_nStartFrame = BenchmarkFrameCount();
 		m_bWaiting = false;
 		return;
 	}
@@ -153,7 +153,7 @@ void CPerfVisualBenchmark::PreRender()
 	if (elapsed == 0.0f)
 		elapsed = 1.0f;
 	RunInfo_t &run = m_RunInfo[m_iCurVar];
-	run.m_flFPS = static_cast<float>(FrameCount() - m_nStartFrame) / elapsed;
+	run.m_flFPS = static_cast<float>(BenchmarkFrameCount() - m_nStartFrame) / elapsed;
 	m_bWaiting = true;
 	m_flTimeLast = now + kSettleTime;
 	// The baseline's empty name runs as an empty line.

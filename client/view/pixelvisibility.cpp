@@ -27,7 +27,7 @@ namespace
 constexpr unsigned short kInvalid = 0xFFFF;
 constexpr const char *kProxyMaterial = "engine/occlusionproxy";
 constexpr const char *kDrawMaterial = "engine/occlusionproxy_countdraw";
-constexpr const char *kTextureGroup = "ClientEffect textures";
+constexpr const char *kQueryTextureGroup = "ClientEffect textures";
 // Solid, movable brushes, characters, debris and 0x80 (grates and the like
 // seen through are left out): what hides a glow.
 constexpr unsigned int kGlowTraceMask = 0x6004081;
@@ -56,7 +56,7 @@ void PixelVisDebug()
 }
 ConCommand pixelvis_debug("pixelvis_debug", PixelVisDebug, "Dump debug info");
 
-int FrameCount()
+int QueryFrameCount()
 {
 	return gpGlobals ? gpGlobals->m_nFrameCount : 0;
 }
@@ -77,7 +77,7 @@ IMaterial *FindHeldMaterial(const char *name)
 {
 	if (!g_pActiveMaterialSystem)
 		return nullptr;
-	IMaterial *material = g_pActiveMaterialSystem->FindMaterial(name, kTextureGroup, true, nullptr);
+	IMaterial *material = g_pActiveMaterialSystem->FindMaterial(name, kQueryTextureGroup, true, nullptr);
 	if (material)
 		material->IncrementReferenceCount();
 	return material;
@@ -90,9 +90,9 @@ CClientEffectMaterials PrecacheOcclusionProxy(kOcclusionProxyMaterials);
 
 int CLateConVar::GetInt(int fallback)
 {
-	if (!m_pVar && g_pCVar && m_nLookedUpFrame != FrameCount())
+	if (!m_pVar && g_pCVar && m_nLookedUpFrame != QueryFrameCount())
 	{
-		m_nLookedUpFrame = FrameCount();
+		m_nLookedUpFrame = QueryFrameCount();
 		m_pVar = g_pCVar->FindVar(m_pName);
 	}
 	return m_pVar ? m_pVar->GetInt() : fallback;
@@ -234,7 +234,7 @@ float PixelVisQuery::ReadFraction(float fadeRate)
 		return m_brightness * m_clipFraction;
 	m_flags |= FLAG_READ_THIS_FRAME;
 
-	const int frame = FrameCount();
+	const int frame = QueryFrameCount();
 	const bool spew = SpewFor(ActiveViewId());
 	if (r_pixelvisibility_partial.GetInt() != 0)
 	{
@@ -301,7 +301,7 @@ float PixelVisQuery::ReadFraction(float fadeRate)
 
 void PixelVisQuery::IssueQuery(float proxySize, float proxyAspect, IMaterial *material, bool sizeInScreenspace)
 {
-	const int frame = FrameCount();
+	const int frame = QueryFrameCount();
 	if (!(m_flags & FLAG_FAILED))
 	{
 		if (SpewFor(ActiveViewId()))
@@ -553,7 +553,7 @@ float CPixelVisibilitySystem::GetFractionVisible(const PixelVisQueryParams &para
 	PixelVisQuery &query = m_queryList[queryNode];
 	query.m_origin = params.m_vecPosition;
 	const float fraction = query.ReadFraction(set.m_fadeRate);
-	set.m_frameLastAsked = FrameCount();
+	set.m_frameLastAsked = QueryFrameCount();
 	return fraction;
 }
 
@@ -613,7 +613,7 @@ void CPixelVisibilitySystem::ReleaseStaleSets(bool all)
 {
 	if (!LevelActive())
 		return;
-	const int frame = FrameCount();
+	const int frame = QueryFrameCount();
 	unsigned short node = m_setList.Head(m_activeSetsList);
 	while (node != kInvalid)
 	{

@@ -66,13 +66,13 @@ constexpr float kDebugTexelInset = 0.001953125f;
 // and the terminator included.
 constexpr int kScreenshotPathSize = 260;
 
-constexpr float kDegreesToRadians = 3.14159265358979323846f / 180.0f;
+constexpr float kViewDegreesToRadians = 3.14159265358979323846f / 180.0f;
 
 // The field of view fov (degrees) widened for an aspect ratio a x 3/4 wide.
 float ScaleFovByAspect(float fov, float aspectOver4By3)
 {
-	const float halfAngle = fov * 0.5f * kDegreesToRadians;
-	return 2.0f * atanf(tanf(halfAngle) * aspectOver4By3) / kDegreesToRadians;
+	const float halfAngle = fov * 0.5f * kViewDegreesToRadians;
+	return 2.0f * atanf(tanf(halfAngle) * aspectOver4By3) / kViewDegreesToRadians;
 }
 
 bool IsHdrType(HDRType_t type)

@@ -35,7 +35,7 @@ namespace
 {
 // Names of tags, tracks and relative tags keep at most 127 characters;
 // scale-setting names at most 255.
-constexpr int kNameSize = 128;
+constexpr int kSceneNameSize = 128;
 constexpr int kSettingNameSize = 256;
 
 bool Is(ISceneTokenProcessor *tokenizer, const char *keyword)
@@ -264,7 +264,7 @@ void ParseFlexAnimationsBlock(ISceneTokenProcessor *tokenizer, CChoreoEvent *eve
 	ExpectOpenBrace(tokenizer, "expecting {\n");
 	while (NextEntry(tokenizer, "expecting flex animation data\n"))
 	{
-		char name[kNameSize];
+		char name[kSceneNameSize];
 		TokenCopy(tokenizer, name, sizeof(name));
 		bool active = true, combo = false;
 		float minimum = 0.0f, maximum = 1.0f;
@@ -363,7 +363,7 @@ void ParseTagBlock(ISceneTokenProcessor *tokenizer, bool triples, AddFunc add)
 	ExpectOpenBrace(tokenizer, "expecting {\n");
 	while (NextEntry(tokenizer, "expecting relative tag\n"))
 	{
-		char name[kNameSize];
+		char name[kSceneNameSize];
 		TokenCopy(tokenizer, name, sizeof(name));
 		const float fraction = NextNumber(tokenizer);
 		const int integer = triples ? NextInteger(tokenizer) : 0;
@@ -629,7 +629,7 @@ void CChoreoScene::ParseEventBlock(CChoreoActor *actor, CChoreoChannel *channel)
 		}
 		else if (Is(tokenizer, "relativetag"))
 		{
-			char tagName[kNameSize], wavName[kNameSize];
+			char tagName[kSceneNameSize], wavName[kSceneNameSize];
 			Next(tokenizer);
 			TokenCopy(tokenizer, tagName, sizeof(tagName));
 			Next(tokenizer);

@@ -17,14 +17,14 @@ bool IsFinite(const Vector &v)
 	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-bool IsZero(const Vector &v)
+bool IsZeroImpulse(const Vector &v)
 {
 	return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
 }
 
 // The libraries name the entity's move parent and its label for messages
 // each in its own way.
-CBaseEntity *MoveParentOf(const CBaseEntity *entity)
+CBaseEntity *PhysicsMoveParentOf(const CBaseEntity *entity)
 {
 #ifdef CLIENT_DLL
 	return entity->GetMoveParentEntity();
@@ -66,7 +66,7 @@ void CBaseEntity::SyncFromPhysics(IPhysicsObject *object)
 		return;
 	if (m_MoveType == MOVETYPE_VPHYSICS)
 	{
-		if (MoveParentOf(this))
+		if (PhysicsMoveParentOf(this))
 		{
 			DevMsg("Updating physics on object in hierarchy %s!\n", GetClassname());
 			return;
@@ -144,7 +144,7 @@ void CBaseEntity::SetCollisionGroupValue(int group)
 
 void CBaseEntity::AddVelocityImpulse(const Vector &impulse)
 {
-	if (IsZero(impulse))
+	if (IsZeroImpulse(impulse))
 		return;
 	if (m_MoveType == MOVETYPE_VPHYSICS)
 	{
@@ -157,7 +157,7 @@ void CBaseEntity::AddVelocityImpulse(const Vector &impulse)
 
 void CBaseEntity::AddLocalVelocityImpulse(const Vector &impulse)
 {
-	if (IsZero(impulse))
+	if (IsZeroImpulse(impulse))
 		return;
 	if (m_MoveType == MOVETYPE_VPHYSICS)
 	{
@@ -179,7 +179,7 @@ void CBaseEntity::AddLocalVelocityImpulse(const Vector &impulse)
 
 void CBaseEntity::AddAngularImpulse(const Vector &impulse)
 {
-	if (IsZero(impulse))
+	if (IsZeroImpulse(impulse))
 		return;
 	if (m_MoveType == MOVETYPE_VPHYSICS)
 	{

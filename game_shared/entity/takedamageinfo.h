@@ -23,8 +23,15 @@ class CBasePlayer;
 
 // Damage-type bits read by the entity core.
 #define DMG_GENERIC 0
+#define DMG_CRUSH 0x1
 #define DMG_BULLET 0x2
+#define DMG_SLASH 0x4
+#define DMG_BURN 0x8
 #define DMG_BLAST 0x40
+#define DMG_CLUB 0x80
+#define DMG_SONIC 0x200
+#define DMG_DIRECT 0x10000000
+#define DMG_BUCKSHOT 0x20000000
 // The kinds of damage that carry no push: they need no force or position.
 #define DMG_NO_PHYSICS_FORCE_MASK 0x01BFC829
 

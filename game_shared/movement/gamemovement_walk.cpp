@@ -13,7 +13,7 @@ namespace
 const int kMaxClipPlanes = 5;
 const int kMaxBumps = 4;
 
-IMoveHelper *MoveHelper()
+IMoveHelper *WalkMoveHelper()
 {
 	return IMoveHelper::GetSingleton();
 }
@@ -302,8 +302,8 @@ int CGameMovement::TryPlayerMove(const Vector *firstDestination, const CTraceRes
 		if (trace.m_flFraction == 1.0f)
 			break;
 
-		if (MoveHelper())
-			MoveHelper()->RecordTouch(trace, mv->m_vecVelocity);
+		if (WalkMoveHelper())
+			WalkMoveHelper()->RecordTouch(trace, mv->m_vecVelocity);
 		const Vector &normal = trace.m_Plane.normal;
 		if (normal.z > 0.7f)
 			blocked |= MOVE_BLOCKED_FLOOR;
@@ -466,7 +466,7 @@ void CGameMovement::CheckFalling()
 			}
 			if (fall > 580.0f)
 			{
-				alive = MoveHelper() ? MoveHelper()->ApplyFallDamage() : true;
+				alive = WalkMoveHelper() ? WalkMoveHelper()->ApplyFallDamage() : true;
 				volume = 1.0f;
 			}
 			else if (fall > 290.0f)
@@ -487,8 +487,8 @@ void CGameMovement::CheckFalling()
 			if (punch.x > 8.0f)
 				punch.x = 8.0f;
 		}
-		if (alive && MoveHelper())
-			MoveHelper()->SetPlayerAnimation(PLAYER_WALK);
+		if (alive && WalkMoveHelper())
+			WalkMoveHelper()->SetPlayerAnimation(PLAYER_WALK);
 	}
 	if (ground)
 		m_pPlayer->m_Local.m_flFallVelocity = 0.0f;

@@ -83,7 +83,7 @@ END_DATADESC()
 namespace
 {
 #ifdef CLIENT_DLL
-CBaseEntity *OwnerOf(const PhysObjectHeader_t &header)
+CBaseEntity *OwnerOfHeader(const PhysObjectHeader_t &header)
 {
 	return ResolveClientHandle(header.hEntity);
 }
@@ -108,7 +108,7 @@ CBaseEntity *SavedOwner(CBaseEntity *current)
 	return cl_entitylist->GetEntityFromHandle(current->GetEntityHandle());
 }
 #else
-CBaseEntity *OwnerOf(const PhysObjectHeader_t &header)
+CBaseEntity *OwnerOfHeader(const PhysObjectHeader_t &header)
 {
 	return header.hEntity.Get();
 }
@@ -177,7 +177,7 @@ public:
 		// Records whose entity is gone are dropped; the rest go by kind, then
 		// entity index.
 		m_SaveQueue.erase(std::remove_if(m_SaveQueue.begin(), m_SaveQueue.end(),
-							  [](const QueuedField &field) { return !OwnerOf(field.header); }),
+							  [](const QueuedField &field) { return !OwnerOfHeader(field.header); }),
 			m_SaveQueue.end());
 		std::stable_sort(m_SaveQueue.begin(), m_SaveQueue.end(), [](const QueuedField &a, const QueuedField &b) {
 			if (a.header.type != b.header.type)
@@ -260,7 +260,7 @@ public:
 					static_cast<int>(fields.size())))
 				break;
 			restore->StartBlock();
-			if (CBaseEntity *entity = OwnerOf(header))
+			if (CBaseEntity *entity = OwnerOfHeader(header))
 				RestoreEntityPhysics(restore, entity, header);
 			restore->EndBlock();
 		}

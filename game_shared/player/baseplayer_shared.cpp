@@ -4,6 +4,7 @@
 // the use button are the server's (the client's player has its own). The
 // list of entities the player simulates is kept and run alike.
 #include "engine/iphysicssurfaceprops.h"
+#include "engine/contents.h"
 #include "game_shared/modelcachelock.h"
 #include "game_shared/movement/imovehelper.h"
 #include "game_shared/soundvocabulary.h"
@@ -18,7 +19,6 @@ ConVar smoothstairs("smoothstairs", "1", FCVAR_REPLICATED, "Smooth player eye z 
 
 namespace
 {
-const int kContentsLiquid = 0x4030;
 // How fast the eye follows a step up or down (units a second), and how far
 // behind the body it may stay.
 const float kStairSmoothingSpeed = 150.0f;
@@ -252,7 +252,7 @@ void CBasePlayer::UpdateStepSound(const SurfaceGameProps *surface, const Vector 
 		volume = 0.5f;
 		m_flStepSoundTime = 350.0f;
 	}
-	else if (PointContents(knee) & kContentsLiquid)
+	else if (PointContents(knee) & MASK_WATER)
 	{
 		if (s_nWadeSkip == 0)
 		{
@@ -265,7 +265,7 @@ void CBasePlayer::UpdateStepSound(const SurfaceGameProps *surface, const Vector 
 		volume = 0.65f;
 		m_flStepSoundTime = 600.0f;
 	}
-	else if (PointContents(origin) & kContentsLiquid)
+	else if (PointContents(origin) & MASK_WATER)
 	{
 		stepSurface = NamedSurface("water");
 		volume = walking ? 0.2f : 0.5f;

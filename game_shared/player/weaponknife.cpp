@@ -8,6 +8,7 @@
 #include "game_shared/entity/takedamageinfo.h"
 #include "game_shared/player/firebullets.h"
 #include "game_shared/player/zyrfirearms.h"
+#include "game_shared/screenfademessage.h"
 #include "game_shared/util/gametime.h"
 #include "game_shared/util/traces.h"
 #include "sharedzyrfirearms.h"
@@ -59,7 +60,6 @@ const float kBackstabFactor = 8.0f;
 const int kDamageSlash = 4;
 // Eye directions agreeing beyond this: the victim faces away.
 const float kBackstabLimit = 0.8f;
-const int kShakeStart = 0;
 #endif
 const float kHullHalfSize = 16.0f;
 // The swept box ends this much short of the reach (its half-diagonal).
@@ -129,7 +129,7 @@ void CWeaponKnife::FirePrimary()
 		GetPredictionSeed() & 0xFF, 0.0f, false);
 
 #ifndef CLIENT_DLL
-	UTIL_ShakeScreens(player->CurrentAbsOrigin(), 400.0f, 200.0f, 0.25f, 40.0f, kShakeStart, true);
+	UTIL_ShakeScreens(player->CurrentAbsOrigin(), 400.0f, 200.0f, 0.25f, 40.0f, SHAKE_START, true);
 #endif
 
 	StartMeleeStrike(now + kBladeDelay);

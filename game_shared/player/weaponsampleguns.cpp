@@ -78,12 +78,7 @@ const float kPistolRefire = 0.1f;
 const float kPenaltyPerShot = 0.2f;
 const float kPenaltyMax = 1.5f;
 const float kDryFireDelay = 0.2f;
-const float kIdleInterval = 5.0f;
-
-int ShotSeed()
-{
-	return GetPredictionSeed() & 0xFF;
-}
+const float kSampleGunIdleInterval = 5.0f;
 
 // The owner's aim for a shot: its eye angles plus its punch angle.
 QAngle ShotAim(CZYRPlayer *player)
@@ -125,7 +120,7 @@ void SampleGunIdle(CWeaponZYRBase &gun)
 	if (!gun.HasIdleTimeElapsed() || gun.m_iClip1 <= 0)
 		return;
 	gun.PlayViewModelActivity(ACT_VM_IDLE);
-	gun.SetIdleTime(Now() + kIdleInterval);
+	gun.SetIdleTime(Now() + kSampleGunIdleInterval);
 }
 
 // The owner's muzzle flash as the other players see it.
@@ -315,7 +310,7 @@ void CWeaponMP5::FirePrimary()
 	if (m_iClip1 == 0 && player->AmmoCount(m_iPrimaryAmmoType) <= 0)
 		player->QueueSuitSentence("!HEV_AMO0", false, 0.0f);
 #endif
-	SetIdleTime(now + kIdleInterval);
+	SetIdleTime(now + kSampleGunIdleInterval);
 }
 
 void CWeaponMP5::IdleUpdate()

@@ -67,12 +67,6 @@ const float kReloadEndIdle = 1.5f;
 
 // The shotgun's view kick: the firearms' draw with the MX's ranges.
 const ZyrFirearmTraits kShotgunKick = {.weaponId = 2};
-
-// The command seed as a shot carries it: its low 8 bits.
-int ShotSeed()
-{
-	return GetPredictionSeed() & 0xFF;
-}
 } // namespace
 
 CWeaponShotgun::CWeaponShotgun()

@@ -64,7 +64,7 @@ const float kLowerDelay = 0.125f;
 // Seconds between two fire-mode switches.
 const float kFireModeDelay = 0.65f;
 // Idle intervals with rounds in the clip and with an empty clip.
-const float kIdleInterval = 5.0f;
+const float kFirearmIdleInterval = 5.0f;
 const float kEmptyIdleInterval = 0.4f;
 // An empty clip reloads by itself this long after the next primary attack
 // time has passed.
@@ -217,7 +217,7 @@ void CWeaponZyrBaseFirearm::IdleUpdate()
 	if (m_iClip1 > 0)
 	{
 		PlayViewModelActivity(ACT_VM_IDLE);
-		SetIdleTime(now + kIdleInterval);
+		SetIdleTime(now + kFirearmIdleInterval);
 		return;
 	}
 	PlayViewModelActivity(ACT_VM_IDLE_EMPTY);

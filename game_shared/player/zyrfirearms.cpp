@@ -21,12 +21,6 @@ const float kShotIdleDelay = 2.0f;
 // The SRS's bolt pull blocks both attacks this long.
 const float kBoltCycleTime = 1.25f;
 
-// The command seed as a shot carries it: its low 8 bits.
-int ShotSeed()
-{
-	return GetPredictionSeed() & 0xFF;
-}
-
 float EngineRandomFloat(float low, float high)
 {
 	return random_stream ? random_stream->RandomFloat(low, high) : RandomFloat(low, high);
@@ -63,6 +57,11 @@ int ShotActivity(const ZyrFirearmTraits &traits, int shotsFired, int clipAfterSh
 	}
 }
 } // namespace
+
+int ShotSeed()
+{
+	return GetPredictionSeed() & 0xFF;
+}
 
 #ifdef CLIENT_DLL
 void PrecacheWeaponClass(const char *classname)

@@ -220,6 +220,9 @@ DECLARE_ZYR_FIREARM(CWeaponRU68S)
 void PrecacheWeaponClass(const char *classname);
 #endif
 
+// The command seed as a shot carries it: its low 8 bits.
+int ShotSeed();
+
 // The spread of a gun's next shot, from its accuracy and aimed state.
 float ZyrFirearmSpread(const CWeaponZyrBaseFirearm &gun, const ZyrFirearmTraits &traits);
 // Seeds the shared generator with the command seed's low 8 bits and draws a

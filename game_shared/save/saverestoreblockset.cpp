@@ -32,13 +32,13 @@ void RestoreHeaders(IRestore *restore, CUtlVector<SaveRestoreBlockHeader_t> &hea
 
 // The buffer behind a writer or reader of this library, null for another
 // implementation of the interfaces.
-CSaveRestoreBuffer *BufferOf(ISave *save)
+CSaveRestoreBuffer *BlockSetBufferOf(ISave *save)
 {
 	CSaveRestoreSegment *segment = dynamic_cast<CSaveRestoreSegment *>(save);
 	return segment ? segment->GetBuffer() : nullptr;
 }
 
-CSaveRestoreBuffer *BufferOf(IRestore *restore)
+CSaveRestoreBuffer *BlockSetBufferOf(IRestore *restore)
 {
 	CSaveRestoreSegment *segment = dynamic_cast<CSaveRestoreSegment *>(restore);
 	return segment ? segment->GetBuffer() : nullptr;
@@ -49,7 +49,7 @@ CSaveRestoreBuffer *BufferOf(IRestore *restore)
 // size would be refused (leaving it where the last handler stopped).
 void MoveTo(ISave *save, int position)
 {
-	if (CSaveRestoreBuffer *buffer = BufferOf(save))
+	if (CSaveRestoreBuffer *buffer = BlockSetBufferOf(save))
 		buffer->ReturnToPosition(position);
 	else
 		save->SetWritePos(position);
@@ -57,7 +57,7 @@ void MoveTo(ISave *save, int position)
 
 void MoveTo(IRestore *restore, int position)
 {
-	if (CSaveRestoreBuffer *buffer = BufferOf(restore))
+	if (CSaveRestoreBuffer *buffer = BlockSetBufferOf(restore))
 		buffer->ReturnToPosition(position);
 	else
 		restore->SetReadPos(position);
@@ -67,7 +67,7 @@ void MoveTo(IRestore *restore, int position)
 // 32-bit position.
 int64 DataEnd(IRestore *restore)
 {
-	if (CSaveRestoreBuffer *buffer = BufferOf(restore))
+	if (CSaveRestoreBuffer *buffer = BlockSetBufferOf(restore))
 		return buffer->m_nBufferSize;
 	return INT32_MAX;
 }

@@ -48,7 +48,6 @@ enum
 const int kDamageNeverGib = 0x100;
 const int kDamageSlashBurnBlastClubShock = 0x2E1;
 const int kDamagePhysgun = 0x800000;
-const int kDamageCrush = 0x1;
 const int kDamageDissolveForce = 0x02000000;
 const int kDamageGibCorpse = 0x01000000;
 // The take-damage modes.
@@ -227,7 +226,7 @@ int CAI_BaseNPC::TakeDamageWhileAlive(const CTakeDamageInfo &info)
 		}
 	}
 
-	if ((info.GetDamageType() & kDamageCrush) && !(info.GetDamageType() & kDamagePhysgun) && info.GetDamage() >= 5.0f)
+	if ((info.GetDamageType() & DMG_CRUSH) && !(info.GetDamageType() & kDamagePhysgun) && info.GetDamage() >= 5.0f)
 		SetConditionBit(COND_PHYSICS_DAMAGE);
 	if (m_iHealth <= m_iMaxHealth / 2)
 		m_OnHalfHealth.FireWithoutValue(attacker, this);

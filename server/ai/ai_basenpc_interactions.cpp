@@ -33,7 +33,7 @@
 
 namespace
 {
-float LengthSquared(const Vector &v)
+float InteractionLengthSquared(const Vector &v)
 {
 	return DotProduct(v, v);
 }
@@ -281,7 +281,7 @@ bool CAI_BaseNPC::InteractionCouldStart(CAI_BaseNPC *partner, ScriptedNPCInterac
 		DebugDraw::Axes(desiredPosition, desiredAngles, 20.0f, true, 0.1f);
 
 	const Vector partnerOrigin = partner->CurrentAbsOrigin();
-	const float distanceSqr = LengthSquared(partnerOrigin - desiredPosition);
+	const float distanceSqr = InteractionLengthSquared(partnerOrigin - desiredPosition);
 	if (distanceSqr > interaction->flDistSqr)
 	{
 		if (ai_debug_dyninteractions.GetInt() == 2 && (IsSelected() || partner->IsSelected()))

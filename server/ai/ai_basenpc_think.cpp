@@ -57,7 +57,7 @@ int NearestInt(float value)
 }
 
 // The wall clock of the phase timers, milliseconds.
-double WallMs()
+double ThinkWallMs()
 {
 	return Plat_FloatTime() * 1000.0;
 }
@@ -189,7 +189,7 @@ void CAI_BaseNPC::RunNPCThink()
 	if (m_Efficiency < AIE_DORMANT && m_SleepState == AISS_AWAKE)
 	{
 		const bool timeThink = ai_show_think_tolerance.GetFloat() > 0.0f;
-		const double thinkStart = timeThink ? WallMs() : 0.0;
+		const double thinkStart = timeThink ? ThinkWallMs() : 0.0;
 
 		if (g_pNetworkManager && CAI_NetworkManager::NetworksLoaded())
 			UpdatePlayerAvoidance();
@@ -211,15 +211,15 @@ void CAI_BaseNPC::RunNPCThink()
 			}
 
 			// The post-run step.
-			const double postStart = WallMs();
+			const double postStart = ThinkWallMs();
 			if (!IsMovingNow() && (m_IdealActivity == ACT_WALK || m_IdealActivity == ACT_WALK_AIM ||
 									  m_IdealActivity == ACT_RUN || m_IdealActivity == ACT_RUN_AIM))
 				HandleFailedStop();
 			RunAnimation();
-			m_flThinkTimePostRun = static_cast<float>(WallMs() - postStart);
+			m_flThinkTimePostRun = static_cast<float>(ThinkWallMs() - postStart);
 
 			// The movement step.
-			const double moveStart = WallMs();
+			const double moveStart = ThinkWallMs();
 			if (IsAliveForAI())
 			{
 				const float interval = m_flTimeLastMovement == FLT_MAX ? 0.1f : now - m_flTimeLastMovement;
@@ -229,7 +229,7 @@ void CAI_BaseNPC::RunNPCThink()
 					m_pNavigator->Move(static_cast<float>(NearestInt(interval / tick)) * tick);
 				m_flTimeLastMovement = now;
 			}
-			m_flThinkTimeMove = static_cast<float>(WallMs() - moveStart);
+			m_flThinkTimeMove = static_cast<float>(ThinkWallMs() - moveStart);
 
 			const Vector &velocity = GetLocalVelocity();
 			m_bIsMoving = velocity.x != 0.0f || velocity.y != 0.0f || velocity.z != 0.0f;
@@ -255,7 +255,7 @@ void CAI_BaseNPC::RunNPCThink()
 		if (timeThink)
 		{
 			const float tolerance = ai_show_think_tolerance.GetFloat();
-			const float elapsed = static_cast<float>(WallMs() - thinkStart);
+			const float elapsed = static_cast<float>(ThinkWallMs() - thinkStart);
 			if (elapsed > tolerance)
 			{
 				int red = static_cast<int>((elapsed - tolerance) * 159.0f / (2.0f * tolerance) + 96.0f);
@@ -324,7 +324,7 @@ bool CAI_BaseNPC::CanRunAIStep()
 
 void CAI_BaseNPC::RunAIStep()
 {
-	const double start = WallMs();
+	const double start = ThinkWallMs();
 
 	if (ai_debug_loners.GetInt() != 0 && !m_pSquad && gpGlobals && gpGlobals->m_nMaxClients == 1)
 	{
@@ -351,9 +351,9 @@ void CAI_BaseNPC::RunAIStep()
 	if (m_ScriptedInteractions.Count() || m_hForcedInteractionPartner.Get())
 		CheckForScriptedNPCInteractions();
 
-	const double preStart = WallMs();
+	const double preStart = ThinkWallMs();
 	PrescheduleThink();
-	m_flThinkTimePreSchedule = static_cast<float>(WallMs() - preStart);
+	m_flThinkTimePreSchedule = static_cast<float>(ThinkWallMs() - preStart);
 
 	MaintainSchedule();
 	AfterPrescheduleHook();
@@ -363,7 +363,7 @@ void CAI_BaseNPC::RunAIStep()
 	ClearConditionBit(COND_PHYSICS_DAMAGE);
 	ClearConditionBit(COND_PLAYER_PUSHING);
 
-	m_flThinkTimeTotal = static_cast<float>(WallMs() - start);
+	m_flThinkTimeTotal = static_cast<float>(ThinkWallMs() - start);
 }
 
 void CAI_BaseNPC::RunAnimation()

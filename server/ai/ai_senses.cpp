@@ -30,7 +30,7 @@ CUtlVector<CBaseEntity *> &LookChain()
 	return chain;
 }
 
-float DistanceSqr(const Vector &a, const Vector &b)
+float SensesDistanceSqr(const Vector &a, const Vector &b)
 {
 	const Vector d = a - b;
 	return d.x * d.x + d.y * d.y + d.z * d.z;
@@ -90,7 +90,7 @@ void CAI_Senses::LookAround(int range)
 
 bool CAI_Senses::InRange(CBaseEntity *entity, float rangeSqr)
 {
-	return DistanceSqr(entity->CurrentAbsOrigin(), GetOuter()->CurrentAbsOrigin()) < rangeSqr;
+	return SensesDistanceSqr(entity->CurrentAbsOrigin(), GetOuter()->CurrentAbsOrigin()) < rangeSqr;
 }
 
 void CAI_Senses::RemoveGoneHandles(CUtlVector<CHandle<CBaseEntity>> &list)
@@ -167,7 +167,7 @@ void CAI_Senses::ScanNpcs(float rangeSqr, int range)
 		if (keep && recheck)
 		{
 			CAI_BaseNPC *npc = ToNPC(entity);
-			const bool near = !(DistanceSqr(entity->CurrentAbsOrigin(), outer->CurrentAbsOrigin()) >
+			const bool near = !(SensesDistanceSqr(entity->CurrentAbsOrigin(), outer->CurrentAbsOrigin()) >
 								  static_cast<float>(range) * static_cast<float>(range));
 			keep = ((npc && npc->VisibleAtAnyDistance()) || near) && TryToSee(entity);
 			LookChain().RemoveAll();
@@ -357,7 +357,7 @@ bool CAI_Senses::CanHear(CSound *sound)
 	if (outer->m_bInAScript)
 		return false;
 	const float range = outer->HearingSensitivity() * static_cast<float>(sound->m_iVolume);
-	if (DistanceSqr(outer->GetHearingPoint(), sound->m_vecOrigin) > range * range)
+	if (SensesDistanceSqr(outer->GetHearingPoint(), sound->m_vecOrigin) > range * range)
 		return false;
 	return outer->QuerySoundInterest(sound);
 }
@@ -400,7 +400,7 @@ CSound *CAI_Senses::NearestHeardSound(bool scents, int typeMask, bool usePriorit
 		const int priority = outer->SoundPriority(sound);
 		if (usePriority && priority < bestPriority)
 			continue;
-		const float distanceSqr = DistanceSqr(sound->m_vecOrigin, ear);
+		const float distanceSqr = SensesDistanceSqr(sound->m_vecOrigin, ear);
 		if (distanceSqr < bestDistanceSqr)
 		{
 			best = sound;

@@ -26,7 +26,7 @@ REGISTER_ENTITY_FACTORY(cycler_actor, CFlextalkActor);
 
 namespace
 {
-const int kBloodColour = 247;
+const int kActorBloodColour = 247;
 
 bool ModelIs(const char *model, const char *name)
 {
@@ -87,7 +87,7 @@ void CGenericActor::SpawnEntity()
 		CollisionProp()->AddSolidFlags(FSOLID_NOT_STANDABLE);
 	}
 	SetMoveKind(MOVETYPE_STEP);
-	SetBloodColor(kBloodColour);
+	SetBloodColor(kActorBloodColour);
 	StoreHealth(8);
 	SetFieldOfViewCosine(0.5f);
 	m_NPCState = NPC_STATE_NONE;

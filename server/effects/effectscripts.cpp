@@ -24,7 +24,7 @@ REGISTER_ENTITY_FACTORY(env_particlescript, CEnvParticleScript);
 
 namespace
 {
-constexpr float kThinkInterval = 0.1f;
+constexpr float kEffectScriptThinkInterval = 0.1f;
 constexpr int kTokenBytes = 1204;
 
 // A file name the map gives may only name a file under the game's search
@@ -155,7 +155,7 @@ void CEnvEffectsScript::SpawnEntity()
 	BaseClass::SpawnEntity();
 	AssignModel(m_ModelName ? m_ModelName : "");
 	AddEffectFlags(EF_NODRAW);
-	ScheduleThink(gpGlobals->m_flCurTime + kThinkInterval);
+	ScheduleThink(gpGlobals->m_flCurTime + kEffectScriptThinkInterval);
 }
 
 int CEnvEffectsScript::RecomputeTransmitState()
@@ -167,7 +167,7 @@ void CEnvEffectsScript::RunThink()
 {
 	AdvanceFrame();
 	FireSequenceEvents(this);
-	ScheduleThink(gpGlobals->m_flCurTime + kThinkInterval);
+	ScheduleThink(gpGlobals->m_flCurTime + kEffectScriptThinkInterval);
 }
 
 void CEnvEffectsScript::ParseScriptFile()

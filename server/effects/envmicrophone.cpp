@@ -44,7 +44,7 @@ END_DATADESC()
 
 namespace
 {
-constexpr float kThinkInterval = 0.1f;
+constexpr float kMicrophoneThinkInterval = 0.1f;
 // The level moves to a new value through the smoothing until it is this
 // close, then jumps.
 constexpr float kSmoothJump = 0.005f;
@@ -111,7 +111,7 @@ void CEnvMicrophone::SpawnEntity()
 	m_flSmoothFactor = std::clamp(m_flSmoothFactor, 0.0f, 0.9f);
 	SetThinkContext(static_cast<BASEPTR>(&CEnvMicrophone::MicrophoneThink), 0.0f, nullptr);
 	if (!m_bDisabled)
-		ScheduleThink(gpGlobals->m_flCurTime + kThinkInterval);
+		ScheduleThink(gpGlobals->m_flCurTime + kMicrophoneThinkInterval);
 	BaseClass::SpawnEntity();
 }
 
@@ -160,7 +160,7 @@ void CEnvMicrophone::InputEnable(inputdata_t &)
 	if (!m_bDisabled)
 		return;
 	m_bDisabled = false;
-	ScheduleThink(gpGlobals->m_flCurTime + kThinkInterval);
+	ScheduleThink(gpGlobals->m_flCurTime + kMicrophoneThinkInterval);
 	ActivateSpeaker();
 }
 
@@ -300,7 +300,7 @@ void CEnvMicrophone::MicrophoneThink()
 			: loudest;
 		m_SoundLevel.Set(level, this, this);
 	}
-	ScheduleThink(gpGlobals->m_flCurTime + kThinkInterval);
+	ScheduleThink(gpGlobals->m_flCurTime + kMicrophoneThinkInterval);
 }
 
 int CEnvMicrophone::SoundPlayed(CBaseEntity *source, const Vector *position, int entityIndex, const char *soundName,

@@ -1,12 +1,12 @@
 #include "server/effects/tebubbles.h"
 
+#include "server/effects/tempentity.h"
 #include "server/player/weaponeffects.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
 namespace
 {
-constexpr float kTestHeight = 24.0f;
 constexpr float kBubbleTestDistance = 100.0f;
 constexpr float kLightTestDistance = 50.0f;
 constexpr float kBubbleTestBox = 256.0f;
@@ -14,7 +14,7 @@ constexpr int kMaxTrailCount = 255;
 
 Vector BubbleTestBoxMins(const Vector &origin, const QAngle &angles)
 {
-	return TempEntityTestPoint(origin, angles, kTestHeight, kBubbleTestDistance);
+	return TempEntityTestPoint(origin, angles, kTempEntityTestHeight, kBubbleTestDistance);
 }
 } // namespace
 
@@ -66,7 +66,7 @@ void CTEDynamicLight::RunTest(const Vector &origin, const QAngle &angles)
 	m_fRadius = 200.0f;
 	m_fTime = 2.0f;
 	m_fDecay = 0.0f;
-	m_vecOrigin = TempEntityTestPoint(origin, angles, kTestHeight, kLightTestDistance);
+	m_vecOrigin = TempEntityTestPoint(origin, angles, kTempEntityTestHeight, kLightTestDistance);
 	SendToEveryPlayer(*this);
 }
 

@@ -1,6 +1,7 @@
 #include "server/effects/teimpacts.h"
 
 #include "server/core/entity/baseentity.h"
+#include "server/effects/tempentity.h"
 #include "server/effects/utileffects.h"
 #include "server/player/weaponeffects.h"
 #include "tier1/matrix3x4.h"
@@ -41,7 +42,6 @@ IMPLEMENT_TEMP_ENTITY_CLASS(CTEBreakModel)
 
 namespace
 {
-constexpr float kTestHeight = 24.0f;
 constexpr float kNearTestDistance = 50.0f;
 constexpr float kFarTestDistance = 100.0f;
 constexpr float kBreakTestSideStep = 25.0f;
@@ -58,14 +58,14 @@ Vector ForwardOf(const QAngle &angles)
 
 void CTEMetalSparks::RunTest(const Vector &origin, const QAngle &angles)
 {
-	m_vecPos = TempEntityTestPoint(origin, angles, kTestHeight, kFarTestDistance);
+	m_vecPos = TempEntityTestPoint(origin, angles, kTempEntityTestHeight, kFarTestDistance);
 	m_vecDir = ForwardOf(angles);
 	SendToEveryPlayer(*this);
 }
 
 void CTEEnergySplash::RunTest(const Vector &origin, const QAngle &angles)
 {
-	m_vecPos = TempEntityTestPoint(origin, angles, kTestHeight, kFarTestDistance);
+	m_vecPos = TempEntityTestPoint(origin, angles, kTempEntityTestHeight, kFarTestDistance);
 	m_vecDir = ForwardOf(angles);
 	SendToEveryPlayer(*this);
 }
@@ -79,7 +79,7 @@ void CTEBloodSprite::RunTest(const Vector &origin, const QAngle &angles)
 	m_nSize = 16;
 	m_nSprayModel = g_sModelIndexBloodSpray;
 	m_nDropModel = g_sModelIndexBloodDrop;
-	m_vecOrigin = TempEntityTestPoint(origin, angles, kTestHeight, kNearTestDistance);
+	m_vecOrigin = TempEntityTestPoint(origin, angles, kTempEntityTestHeight, kNearTestDistance);
 	SendToEveryPlayer(*this);
 }
 
@@ -92,7 +92,7 @@ void CTEBloodStream::RunTest(const Vector &origin, const QAngle &angles)
 	// The amount is drawn before the direction.
 	m_nAmount = TempEntityRandomInt(50, 150);
 	UTIL_RandomBloodVector(m_vecDirection);
-	m_vecOrigin = TempEntityTestPoint(origin, angles, kTestHeight, kNearTestDistance);
+	m_vecOrigin = TempEntityTestPoint(origin, angles, kTempEntityTestHeight, kNearTestDistance);
 	SendToEveryPlayer(*this);
 }
 
@@ -114,7 +114,7 @@ void CTEBreakModel::RunTest(const Vector &origin, const QAngle &angles)
 	m_nCount = 10;
 	m_fTime = 5.0f;
 	m_nFlags = 0;
-	m_vecOrigin = TempEntityTestPoint(origin, angles, kTestHeight, kNearTestDistance) +
+	m_vecOrigin = TempEntityTestPoint(origin, angles, kTempEntityTestHeight, kNearTestDistance) +
 		TempEntityRight(angles) * kBreakTestSideStep;
 	SendToEveryPlayer(*this);
 }

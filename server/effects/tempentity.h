@@ -153,6 +153,8 @@ Vector TempEntityFlatForward(const QAngle &angles);
 // the height, then moved the distance along the angles' forward direction
 // flattened to the horizontal.
 Vector TempEntityTestPoint(const Vector &origin, const QAngle &angles, float height, float distance);
+// The height above the origin that most kinds' tests place their entity at.
+constexpr float kTempEntityTestHeight = 24.0f;
 // Where the decal tests place a decal: a line from the test point at height
 // 24, distance 50, traced 1024 units further along the flat forward
 // direction against solid brushes (nothing when it hits nothing: its end).

@@ -1,5 +1,6 @@
 #include "server/effects/teparticles.h"
 
+#include "server/effects/tempentity.h"
 #include "server/player/weaponeffects.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -50,9 +51,8 @@ IMPLEMENT_TEMP_ENTITY_CLASS(CTEDust)
 
 namespace
 {
-constexpr float kTestHeight = 24.0f;
-constexpr float kNearTestDistance = 50.0f;
-constexpr float kFarTestDistance = 100.0f;
+constexpr float kParticleNearTestDistance = 50.0f;
+constexpr float kParticleFarTestDistance = 100.0f;
 constexpr float kTestSideStep = 25.0f;
 constexpr float kShowLineHalfLength = 128.0f;
 } // namespace
@@ -63,7 +63,7 @@ void CTEExplosion::RunTest(const Vector &origin, const QAngle &angles)
 	m_fScale = 0.5f;
 	m_nFrameRate = 15;
 	m_nFlags = 0;
-	m_vecOrigin = TempEntityTestPoint(origin, angles, kTestHeight, kNearTestDistance);
+	m_vecOrigin = TempEntityTestPoint(origin, angles, kTempEntityTestHeight, kParticleNearTestDistance);
 	SendToEveryPlayer(*this);
 }
 
@@ -71,13 +71,13 @@ void CTELargeFunnel::RunTest(const Vector &origin, const QAngle &angles)
 {
 	m_nModelIndex = g_sModelIndexSmoke;
 	m_nReversed = 0;
-	m_vecOrigin = TempEntityTestPoint(origin, angles, kTestHeight, kNearTestDistance) + TempEntityRight(angles) * kTestSideStep;
+	m_vecOrigin = TempEntityTestPoint(origin, angles, kTempEntityTestHeight, kParticleNearTestDistance) + TempEntityRight(angles) * kTestSideStep;
 	SendToEveryPlayer(*this);
 }
 
 void CTEShowLine::RunTest(const Vector &origin, const QAngle &angles)
 {
-	const Vector centre = TempEntityTestPoint(origin, angles, kTestHeight, kFarTestDistance);
+	const Vector centre = TempEntityTestPoint(origin, angles, kTempEntityTestHeight, kParticleFarTestDistance);
 	const Vector right = TempEntityRight(angles);
 	m_vecOrigin = centre - right * kShowLineHalfLength;
 	m_vecEnd = centre + right * kShowLineHalfLength;
@@ -86,7 +86,7 @@ void CTEShowLine::RunTest(const Vector &origin, const QAngle &angles)
 
 void CTESparks::RunTest(const Vector &origin, const QAngle &angles)
 {
-	m_vecOrigin = TempEntityTestPoint(origin, angles, kTestHeight, kFarTestDistance);
+	m_vecOrigin = TempEntityTestPoint(origin, angles, kTempEntityTestHeight, kParticleFarTestDistance);
 	SendToEveryPlayer(*this);
 }
 

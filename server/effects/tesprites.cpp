@@ -3,6 +3,7 @@
 #include "engine/iengineserver.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
+#include "server/effects/tempentity.h"
 #include "server/player/weaponeffects.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -86,9 +87,8 @@ IMPLEMENT_TEMP_ENTITY_CLASS(CTEKillPlayerAttachments)
 
 namespace
 {
-constexpr float kTestHeight = 24.0f;
 constexpr float kTestDistance = 50.0f;
-constexpr float kTestSideStep = 25.0f;
+constexpr float kSpriteTestSideStep = 25.0f;
 const char kGunSmokeSprite[] = "sprites/gunsmoke.vmt";
 const char kBubbleSprite[] = "sprites/bubble.vmt";
 const char kGibsModel[] = "models/gibs/hgibs.mdl";
@@ -96,7 +96,7 @@ const char kGibsModel[] = "models/gibs/hgibs.mdl";
 // The test point at height 24, 50 ahead, moved sideways along the right vector.
 Vector SideTestPoint(const Vector &origin, const QAngle &angles, float side)
 {
-	return TempEntityTestPoint(origin, angles, kTestHeight, kTestDistance) + TempEntityRight(angles) * side;
+	return TempEntityTestPoint(origin, angles, kTempEntityTestHeight, kTestDistance) + TempEntityRight(angles) * side;
 }
 } // namespace
 
@@ -106,7 +106,7 @@ void CTEGlowSprite::RunTest(const Vector &origin, const QAngle &angles)
 	m_fScale = 0.8f;
 	m_nBrightness = 200;
 	m_fLife = 2.0f;
-	m_vecOrigin = SideTestPoint(origin, angles, -kTestSideStep);
+	m_vecOrigin = SideTestPoint(origin, angles, -kSpriteTestSideStep);
 	SendToEveryPlayer(*this);
 }
 
@@ -120,7 +120,7 @@ void CTESprite::RunTest(const Vector &origin, const QAngle &angles)
 	m_nModelIndex = CBaseEntity::PrecacheModelFile(kGunSmokeSprite);
 	m_fScale = 0.8f;
 	m_nBrightness = 200;
-	m_vecOrigin = SideTestPoint(origin, angles, -kTestSideStep);
+	m_vecOrigin = SideTestPoint(origin, angles, -kSpriteTestSideStep);
 	SendToEveryPlayer(*this);
 }
 
@@ -134,7 +134,7 @@ void CTESpriteSpray::RunTest(const Vector &origin, const QAngle &angles)
 	m_vecDirection.z = static_cast<float>(TempEntityRandomInt(0, 100));
 	m_vecDirection.y = static_cast<float>(TempEntityRandomInt(-100, 100));
 	m_vecDirection.x = static_cast<float>(TempEntityRandomInt(-100, 100));
-	m_vecOrigin = SideTestPoint(origin, angles, -kTestSideStep);
+	m_vecOrigin = SideTestPoint(origin, angles, -kSpriteTestSideStep);
 	SendToEveryPlayer(*this);
 }
 
@@ -143,7 +143,7 @@ void CTESmoke::RunTest(const Vector &origin, const QAngle &angles)
 	m_nModelIndex = g_sModelIndexSmoke;
 	m_fScale = 5.0f;
 	m_nFrameRate = 12;
-	m_vecOrigin = SideTestPoint(origin, angles, kTestSideStep);
+	m_vecOrigin = SideTestPoint(origin, angles, kSpriteTestSideStep);
 	SendToEveryPlayer(*this);
 }
 
@@ -177,7 +177,7 @@ void CTEPhysicsProp::RunTest(const Vector &origin, const QAngle &angles)
 	m_vecVelocity.x = TempEntityRandomFloat(-10.0f, 10.0f);
 	m_nFlags = 0;
 	m_nEffects = 0;
-	m_vecOrigin = SideTestPoint(origin, angles, kTestSideStep);
+	m_vecOrigin = SideTestPoint(origin, angles, kSpriteTestSideStep);
 	SendToEveryPlayer(*this);
 }
 

@@ -37,12 +37,12 @@ constexpr float kCastShowTime = 10.0f;
 constexpr float kCastHullHalf = 16.0f;
 constexpr float kCrossHalf = 5.0f;
 
-int ArgumentCount()
+int DebugArgumentCount()
 {
 	return engine ? engine->Cmd_Argc() : 0;
 }
 
-const char *Argument(int index)
+const char *DebugArgument(int index)
 {
 	return engine ? engine->Cmd_Argv(index) : "";
 }
@@ -102,8 +102,8 @@ void CastHullCommand()
 // The three arguments from first on as a point.
 Vector ReadPoint(int first)
 {
-	return Vector(static_cast<float>(atof(Argument(first))), static_cast<float>(atof(Argument(first + 1))),
-		static_cast<float>(atof(Argument(first + 2))));
+	return Vector(static_cast<float>(atof(DebugArgument(first))), static_cast<float>(atof(DebugArgument(first + 1))),
+		static_cast<float>(atof(DebugArgument(first + 2))));
 }
 
 void DrawLineCommand()
@@ -130,17 +130,17 @@ void TestDispatchEffectCommand()
 	CBasePlayer *player = UTIL_CommandIssuer();
 	if (!player)
 		return;
-	const int count = ArgumentCount();
+	const int count = DebugArgumentCount();
 	if (count < 2)
 	{
 		Msg(" Usage: test_dispatcheffect <effect name> <distance away> <flags> <magnitude> <scale>\n ");
 		Msg("\t\t defaults are: <distance 1024> <flags 0> <magnitude 0> <scale 0>\n");
 		return;
 	}
-	const int distance = count > 2 ? atoi(Argument(2)) : 1024;
-	const int flags = count > 3 ? atoi(Argument(3)) : 0;
-	const float magnitude = count > 4 ? static_cast<float>(atof(Argument(4))) : 0.0f;
-	const float scale = count > 5 ? static_cast<float>(atof(Argument(5))) : 0.0f;
+	const int distance = count > 2 ? atoi(DebugArgument(2)) : 1024;
+	const int flags = count > 3 ? atoi(DebugArgument(3)) : 0;
+	const float magnitude = count > 4 ? static_cast<float>(atof(DebugArgument(4))) : 0.0f;
+	const float scale = count > 5 ? static_cast<float>(atof(DebugArgument(5))) : 0.0f;
 
 	Vector eye, forward;
 	player->EyePositionAndAxes(&eye, &forward, nullptr, nullptr);
@@ -164,7 +164,7 @@ void TestDispatchEffectCommand()
 	params.m_fFlags = flags;
 	params.m_flMagnitude = magnitude;
 	params.m_flScale = scale;
-	DispatchEffectToClients(Argument(1), params);
+	DispatchEffectToClients(DebugArgument(1), params);
 }
 
 // Swaps the active weapon for the named one, or back to the last weapon
@@ -213,9 +213,9 @@ int PrintGroundLinks(CBaseEntity *entity)
 
 void GroundListCommand()
 {
-	if (ArgumentCount() == 2)
+	if (DebugArgumentCount() == 2)
 	{
-		CBaseEntity *entity = UTIL_EntityAtIndex(atoi(Argument(1)));
+		CBaseEntity *entity = UTIL_EntityAtIndex(atoi(DebugArgument(1)));
 		if (!entity)
 			entity = WorldEntityOrNone();
 		if (entity)

@@ -9,7 +9,7 @@
 namespace
 {
 // A fall hurts from this speed on, by this much per unit a second beyond.
-const float kSafeFallSpeed = 580.0f;
+const float kSinglePlayerSafeFallSpeed = 580.0f;
 const float kFallDamagePerSpeed = 0.22522523f;
 } // namespace
 
@@ -67,7 +67,7 @@ bool CSingleplayRules::PrefersNewWeapon(CBaseCombatCharacter *character, CBaseCo
 
 float CSingleplayRules::FallDamageAmount(CBasePlayer *player)
 {
-	player->m_Local.m_flFallVelocity -= kSafeFallSpeed;
+	player->m_Local.m_flFallVelocity -= kSinglePlayerSafeFallSpeed;
 	return player->m_Local.m_flFallVelocity * kFallDamagePerSpeed;
 }
 

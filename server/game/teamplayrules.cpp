@@ -30,7 +30,7 @@ int g_nTeamCount = 0;
 
 // Connection state of a player on its way out.
 constexpr int kPlayerDisconnecting = 1;
-constexpr int kDeathPriority = 7;
+constexpr int kTeamDeathPriority = 7;
 
 int FindTeam(const char *name)
 {
@@ -181,7 +181,7 @@ void CTeamplayRules::AnnounceDeath(CBasePlayer *victim, const CTakeDamageInfo &i
 	{
 		event->SetInt("killer", attacker->UserId());
 		event->SetInt("victim", victim->UserId());
-		event->SetInt("priority", kDeathPriority);
+		event->SetInt("priority", kTeamDeathPriority);
 		gameeventmanager->FireEvent(event);
 	}
 }

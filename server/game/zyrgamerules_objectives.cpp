@@ -29,9 +29,9 @@ const int kGhostPingSoundLevel = 75;
 const int kGhostPingPitch = 100;
 // What the nearest enemy distance is forgotten to after a check.
 const float kNoGhostEnemy = 3600.0f;
-const float kBetweenRoundsSeconds = 15.0f;
+const float kObjectiveBetweenRoundsSeconds = 15.0f;
 
-int MaxClients()
+int ObjectiveMaxClients()
 {
 	return gpGlobals ? gpGlobals->m_nMaxClients : 0;
 }
@@ -153,9 +153,9 @@ bool CZYRGameRules::CheckGhostCapture()
 			continue;
 		SetGameState(ZYR_GAMESTATE_OVER);
 		AwardWin(team);
-		SetRoundTimeLeft(kBetweenRoundsSeconds);
+		SetRoundTimeLeft(kObjectiveBetweenRoundsSeconds);
 		SetMVP(ghost->OwnerCharacter()->EntityIndex());
-		for (int slot = 1; slot <= MaxClients(); ++slot)
+		for (int slot = 1; slot <= ObjectiveMaxClients(); ++slot)
 		{
 			CZYRPlayer *player = ToZYRPlayer(UTIL_PlayerAtIndex(slot));
 			if (!player || player->TeamNumber() != team)
@@ -172,7 +172,7 @@ bool CZYRGameRules::CheckGhostCapture()
 
 bool CZYRGameRules::CheckVIPEscape()
 {
-	for (int slot = 1; slot <= MaxClients(); ++slot)
+	for (int slot = 1; slot <= ObjectiveMaxClients(); ++slot)
 	{
 		CZYRPlayer *player = ToZYRPlayer(UTIL_PlayerAtIndex(slot));
 		if (!player || player->m_lifeState != 0 || !player->m_bIsVIP)
@@ -183,7 +183,7 @@ bool CZYRGameRules::CheckVIPEscape()
 			if (!point->Contains(place))
 				continue;
 			SetGameState(ZYR_GAMESTATE_OVER);
-			SetRoundTimeLeft(kBetweenRoundsSeconds);
+			SetRoundTimeLeft(kObjectiveBetweenRoundsSeconds);
 			AwardWin(DefendingTeam());
 			player->AddFrags(3);
 			SetMVP(player->EntityIndex());

@@ -65,7 +65,6 @@ enum BodyPart
 
 // Damage kinds a hit on the player carries on top of its own.
 constexpr int kTracedHitKinds = 0x1BFC829;
-constexpr int kBlastBit = 0x40;
 // The share of its damage the VIP takes anywhere but the head.
 constexpr float kVIPBodyShare = 0.05f;
 // The damage force the ragdoll gets: a sixteenth of every force.
@@ -81,7 +80,7 @@ constexpr int kBlastBloodFlags = 255;
 constexpr int kPartBloodFlags = 3;
 constexpr float kGibLifetime = 25.0f;
 // The dim-light effect bit: the flashlight.
-constexpr int kEffectDimLight = 0x4;
+constexpr int kDamageEffectDimLight = 0x4;
 
 // What a hit group does to a hit: its damage factor, the hit location it
 // gives, and the developer message it writes.
@@ -199,7 +198,7 @@ void CZYRPlayer::HandleKilled(const CTakeDamageInfo &info)
 	m_bReadyToSpawn = false;
 	DevMsg("Death HitLocation %i\n", info.m_iHitLocation);
 
-	const bool blast = (info.GetDamageType() & kBlastBit) != 0;
+	const bool blast = (info.GetDamageType() & DMG_BLAST) != 0;
 	const int part = blast ? kPartAll : info.m_iHitLocation;
 	const int team = TeamNumber();
 	const char *body = GetDeadPartModel(team, m_iClassType, m_iVariant, part);
@@ -273,9 +272,9 @@ void CZYRPlayer::StateEnterPlayDeath()
 
 void CZYRPlayer::FlashlightOff()
 {
-	if (m_fEffects & kEffectDimLight)
+	if (m_fEffects & kDamageEffectDimLight)
 	{
-		AndEffects(~kEffectDimLight);
+		AndEffects(~kDamageEffectDimLight);
 		RefreshTransmitState();
 	}
 	SetVisionValue(0);

@@ -30,13 +30,6 @@ REGISTER_ENTITY_FACTORY(window_pane, CWindowPane);
 // The breakable-glass collision group: panes do not burst on each other.
 #define COLLISION_GROUP_BREAKABLE_GLASS 6
 
-#define DMG_CRUSH 0x1
-#define DMG_BULLET 0x2
-#define DMG_SLASH 0x4
-#define DMG_BLAST 0x40
-#define DMG_CLUB 0x80
-#define DMG_SONIC 0x200
-
 namespace
 {
 int EngineRandom(int lo, int hi)

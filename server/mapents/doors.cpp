@@ -33,10 +33,9 @@ const int kEntityFlagUsePartition = 0x40000;
 const int kCollisionGroupDebrisProof = 4;  // does not collide with debris
 const int kCollisionGroupPassableDoor = 15; // does not collide with players
 const int kCapUseInRadius = 0x200;
-const int kDamageCrush = 0x1;
 const int kContentsWater = 0x20;
 const int kTakeDamageEventsOnly = 1;
-const float kSoundAttenuation = 0.8f;
+const float kDoorSoundAttenuation = 0.8f;
 const float kPortalCloseDelay = 0.5f;
 const float kSolverSeconds = 4.0f;
 const float kSentenceWait = 6.0f;
@@ -59,7 +58,7 @@ const char *SentenceGroup(const char *const *table, int count, int number)
 // The door's sound on the static channel to the players within earshot.
 void EmitDoorSound(CBaseEntity *door, const char *name, int channel, float volume)
 {
-	CPASAttenuationFilter filter(door, kSoundAttenuation);
+	CPASAttenuationFilter filter(door, kDoorSoundAttenuation);
 	filter.UseReliableStream();
 	EmitSoundParams params;
 	params.m_nChannel = channel;
@@ -106,7 +105,7 @@ void PlayLockFeedback(CBaseEntity *entity, locksound_t *record, bool locked, boo
 
 	if (playSound)
 	{
-		CPASAttenuationFilter filter(entity, kSoundAttenuation);
+		CPASAttenuationFilter filter(entity, kDoorSoundAttenuation);
 		EmitSoundParams params;
 		params.m_nChannel = CHAN_ITEM;
 		params.m_pSoundName = sound;
@@ -630,7 +629,7 @@ void CBaseDoor::HandleBlocked(CBaseEntity *blocker)
 		}
 		else
 		{
-			blocker->TakeDamage(CTakeDamageInfo(this, this, m_flBlockDamage, kDamageCrush));
+			blocker->TakeDamage(CTakeDamageInfo(this, this, m_flBlockDamage, DMG_CRUSH));
 		}
 	}
 	if (m_bForceClosed)

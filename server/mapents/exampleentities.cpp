@@ -46,7 +46,7 @@ float WanderComponent()
 	return -kWanderSpeed + 2.0f * kWanderSpeed * (static_cast<float>(rand()) / static_cast<float>(RAND_MAX));
 }
 
-float EngineRandomFloat(float low, float high)
+float ExampleRandomFloat(float low, float high)
 {
 	return random_stream ? random_stream->RandomFloat(low, high) : RandomFloat(low, high);
 }
@@ -103,7 +103,7 @@ void CMyModelEntity::MoveThink()
 		const float y = WanderComponent();
 		const float z = WanderComponent();
 		SetAbsoluteVelocity(Vector(x, y, z));
-		m_flNextChangeTime = now + EngineRandomFloat(1.0f, 3.0f);
+		m_flNextChangeTime = now + ExampleRandomFloat(1.0f, 3.0f);
 	}
 	QAngle angles;
 	DirectionToAngles(CurrentAbsVelocity(), angles);

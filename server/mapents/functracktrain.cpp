@@ -42,11 +42,10 @@ constexpr float kDeadEndMoveDone = 0.5f;
 constexpr float kMinimumSteer = 0.1f;
 constexpr float kBankYawRate = 5.0f;
 constexpr float kRiderLiftCap = 50.0f;
-constexpr float kSolverSeconds = 4.0f;
+constexpr float kTrainSolverSeconds = 4.0f;
 constexpr float kNearestPathRadius = 1024.0f;
 constexpr float kDefaultFrontLength = 100.0f;
 constexpr int kFlagNpc = 0x2000;
-constexpr int kDamageCrush = 0x1;
 // A step reaching a node whose speed changes the train's runs the next step
 // inside it; past this depth (nodes at one point with changing speeds) the
 // next step waits for the next tick instead of recursing.
@@ -892,13 +891,13 @@ void CFuncTrackTrain::HandleBlocked(CBaseEntity *blocker)
 			m_pPhysicsObject->DestroyContactSnapshot(snapshot);
 		}
 		if (mostInWay)
-			CreateEntityPhysicsSolver(this, mostInWay, true, kSolverSeconds);
+			CreateEntityPhysicsSolver(this, mostInWay, true, kTrainSolverSeconds);
 	}
 
 	DevWarning(2, "TRAIN(%s): Blocked by %s (dmg:%.2f)\n", GetDebugLabel(this), blocker->GetClassname(),
 		static_cast<double>(m_flBlockDamage));
 	if (m_flBlockDamage > 0.0f)
-		blocker->TakeDamage(CTakeDamageInfo(this, this, m_flBlockDamage, kDamageCrush));
+		blocker->TakeDamage(CTakeDamageInfo(this, this, m_flBlockDamage, DMG_CRUSH));
 }
 
 void CFuncTrackTrain::DrawDebugShapes()

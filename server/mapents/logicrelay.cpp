@@ -22,7 +22,7 @@ constexpr float kAutoDelay = 0.2f;
 // The shortest timer interval.
 constexpr float kMinRefireTime = 0.01f;
 // A think time that means never.
-constexpr float kNever = -1.0f;
+constexpr float kRelayNever = -1.0f;
 } // namespace
 
 BEGIN_DATADESC(CLogicRelay)
@@ -239,7 +239,7 @@ void CTimerEntity::Enable()
 void CTimerEntity::Disable()
 {
 	m_iDisabled = 1;
-	ScheduleThink(kNever);
+	ScheduleThink(kRelayNever);
 }
 
 void CTimerEntity::InputRefireTime(inputdata_t &data)

@@ -32,7 +32,6 @@ constexpr float kStopAtStartSpeed = 100.0f;
 constexpr float kStopAtStartCreep = 20.0f;
 // ...and stops when this slow and within a degree of it.
 constexpr float kStopAtStartSnapSpeed = 25.0f;
-constexpr int kCrushDamage = 1;
 constexpr float kStartDelay = 0.2f;
 constexpr float kRestoredSpinUpDelay = 1.5f;
 const char kSilentSound[] = "DoorSound.Null";
@@ -361,7 +360,7 @@ void CFuncRotating::HurtTouch(CBaseEntity *other)
 		return;
 	const QAngle &spin = m_vecAngVelocity;
 	m_flBlockDamage = Vector(spin.x, spin.y, spin.z).Length() * 0.1f;
-	other->TakeDamage(CTakeDamageInfo(this, this, m_flBlockDamage, kCrushDamage));
+	other->TakeDamage(CTakeDamageInfo(this, this, m_flBlockDamage, DMG_CRUSH));
 	Vector away = other->CurrentAbsOrigin() - GetWorldCentre();
 	VectorNormalize(away);
 	other->SetAbsoluteVelocity(away * m_flBlockDamage);
@@ -370,7 +369,7 @@ void CFuncRotating::HurtTouch(CBaseEntity *other)
 void CFuncRotating::HandleBlocked(CBaseEntity *blocker)
 {
 	if (blocker)
-		blocker->TakeDamage(CTakeDamageInfo(this, this, m_flBlockDamage, kCrushDamage));
+		blocker->TakeDamage(CTakeDamageInfo(this, this, m_flBlockDamage, DMG_CRUSH));
 }
 
 void CFuncRotating::RotatingUse(CBaseEntity *, CBaseEntity *, int, float)

@@ -7,6 +7,7 @@
 #include "engine/contents.h"
 #include "engine/iphysicscollision.h"
 #include "engine/ivphysics.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/util/entityutils.h"
@@ -35,7 +36,6 @@ const uint16 kGameFlagNoImpactDamage = 0x0400;
 const uint16 kGameFlagNoNpcImpactDamage = 0x0800;
 const uint16 kCallbackPlayerController = 0x2000;
 // Damage bits of the answer.
-const int kDamageCrush = 0x1;
 const int kDamageSlash = 0x4;
 const int kDamageDissolve = 0x04000000;
 const int kMaxEntityObjects = 32;
@@ -137,7 +137,7 @@ float ReadImpactDamageTable(const ImpactDamageEntry *table, int count, float ene
 float CalculatePhysicsImpactDamage(int index, CGameCollisionEvent *event, const ImpactDamageTable &table,
 	float energyScale, bool allowStaticDamage, int &damageType, bool damageFromHeldObjects)
 {
-	damageType = kDamageCrush;
+	damageType = DMG_CRUSH;
 	if (!event || index < 0 || index > 1)
 		return 0.0f;
 	const int otherIndex = !index;

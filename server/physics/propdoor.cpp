@@ -47,7 +47,6 @@ const int kSoundDoorSweep = 4096;
 const unsigned int kDoorClearMask = 0x200400B;
 const int kCollisionGroupDoorBlocker = 14;
 const int kCollisionGroupNone = 0;
-const int kDamageCrush = 0x1;
 
 bool IsEmptySound(string_t sound)
 {
@@ -572,7 +571,7 @@ void CBasePropDoor::HandleBlocked(CBaseEntity *blocker)
 	if (blocker->m_takedamage == DAMAGE_NO || blocker->m_takedamage == DAMAGE_EVENTS_ONLY)
 		CreateEntityPhysicsSolver(this, blocker, true, kSeparationSeconds);
 	else if (blocker->m_takedamage == DAMAGE_YES)
-		blocker->TakeDamage(CTakeDamageInfo(this, this, static_cast<float>(blocker->m_iHealth), kDamageCrush));
+		blocker->TakeDamage(CTakeDamageInfo(this, this, static_cast<float>(blocker->m_iHealth), DMG_CRUSH));
 }
 
 void CBasePropDoor::BlockEnds(CBaseEntity *blocker)

@@ -38,13 +38,7 @@ ConVar func_breakdmg_club("func_breakdmg_club", "1.5");
 ConVar func_breakdmg_explosive("func_breakdmg_explosive", "1.25");
 ConVar breakable_disable_gib_limit("breakable_disable_gib_limit", "0");
 
-// Damage bits read here.
-#define DMG_CRUSH 0x1
-#define DMG_BURN 0x8
-#define DMG_SLASH 0x4
-#define DMG_CLUB 0x80
-#define DMG_BUCKSHOT 0x20000000
-#define DMG_DIRECT 0x10000000
+// The kinds of damage that never hurt a prop.
 #define DMG_NEVER_HURTS_PROPS 0x3f8000
 
 // Header flag of models that never fade.

@@ -535,7 +535,6 @@ int CBaseCombatCharacter::ChooseDeathActivity()
 
 namespace
 {
-const int DMG_CLUB = 0x4;
 const unsigned int kMeleeMask = 0x600400B;
 
 // Passes over everything a melee sweep may not hurt; hurts what it may, and
@@ -596,7 +595,7 @@ CBaseEntity *CBaseCombatCharacter::HullAttackBetween(const Vector &start, const 
 	}
 
 	CTakeDamageInfo info;
-	info.Assign(this, this, static_cast<float>(damage), DMG_CLUB);
+	info.Assign(this, this, static_cast<float>(damage), DMG_SLASH);
 	CTraceFilterMelee filter(this, info, forceScale, damageAnyNpc);
 	CTraceResult trace;
 	UTIL_TraceHullFilter(start, end, mins, maxs, kMeleeMask, &filter, &trace);

@@ -27,7 +27,7 @@ constexpr float kRemoveDelay = 0.1f;
 // The debug overlay bit of an NPC picked out by the developer.
 constexpr int kNpcSelectedOverlay = 0x1000;
 // A think time that means never.
-constexpr float kNever = -1.0f;
+constexpr float kSequenceNever = -1.0f;
 } // namespace
 
 BEGIN_DATADESC(CAI_ScriptedSequence)
@@ -594,7 +594,7 @@ void CAI_ScriptedSequence::InputBeginSequence(inputdata_t &data)
 	m_sequenceStarted = false;
 	m_bThinking = true;
 	SetThinkContext(static_cast<BASEPTR>(&CAI_ScriptedSequence::ScriptThink), 0.0f, nullptr);
-	ScheduleThink(kNever);
+	ScheduleThink(kSequenceNever);
 	ScriptThink();
 }
 
@@ -606,7 +606,7 @@ void CAI_ScriptedSequence::InputCancelSequence(inputdata_t &data)
 	if (m_bThinking)
 	{
 		SetThinkContext(nullptr, 0.0f, nullptr);
-		ScheduleThink(kNever);
+		ScheduleThink(kSequenceNever);
 		m_bThinking = false;
 	}
 	CancelOne(this, false);

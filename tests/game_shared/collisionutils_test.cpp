@@ -9,9 +9,9 @@
 
 namespace
 {
-const float kNear = 1e-4f;
+const float kCollisionNear = 1e-4f;
 
-::testing::AssertionResult VectorsNear(const Vector &a, const Vector &b, float tolerance = kNear)
+::testing::AssertionResult VectorsNear(const Vector &a, const Vector &b, float tolerance = kCollisionNear)
 {
 	if (std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance)
 		return ::testing::AssertionSuccess();
@@ -241,11 +241,11 @@ TEST(IntersectSegmentWithOrientedBox, ReportsHitInWorldSpace)
 	CTraceResult trace = DirtyTrace();
 	ASSERT_TRUE(IntersectSegmentWithOrientedBox(Vector(10, -10, 0), Vector(0, 20, 0), box.toWorld, box.mins,
 												box.maxs, 0.0f, trace));
-	EXPECT_NEAR(trace.m_flFraction, 0.6f, kNear);
+	EXPECT_NEAR(trace.m_flFraction, 0.6f, kCollisionNear);
 	EXPECT_EQ(trace.m_vecStart, Vector(10, -10, 0));
 	EXPECT_TRUE(VectorsNear(trace.m_vecEnd, Vector(10, 2, 0)));
 	EXPECT_TRUE(VectorsNear(trace.m_Plane.normal, Vector(0, -1, 0)));
-	EXPECT_NEAR(trace.m_Plane.dist, -2.0f, kNear);
+	EXPECT_NEAR(trace.m_Plane.dist, -2.0f, kCollisionNear);
 	EXPECT_EQ(trace.m_Plane.type, 3);
 	EXPECT_EQ(trace.m_nContents, 1);
 
@@ -269,7 +269,7 @@ TEST(IntersectSegmentWithOrientedBox, StartInsideAndMisses)
 	EXPECT_EQ(trace.m_vecEnd, Vector(10, 3, 0));
 	// The local (1, 0, 0) plane through the start, in world space.
 	EXPECT_TRUE(VectorsNear(trace.m_Plane.normal, Vector(0, 1, 0)));
-	EXPECT_NEAR(trace.m_Plane.dist, 3.0f, kNear);
+	EXPECT_NEAR(trace.m_Plane.dist, 3.0f, kCollisionNear);
 
 	struct Case
 	{
@@ -366,11 +366,11 @@ TEST(IntersectRayWithOrientedBox, SweptBoxMeetsTheCornerOfATurnedBox)
 
 	CTraceResult trace = DirtyTrace();
 	ASSERT_TRUE(IntersectRayWithOrientedBox(ray, toWorld, mins, maxs, 0.0f, trace));
-	EXPECT_NEAR(trace.m_flFraction, (contact + 5.0f) / 10.0f, kNear);
+	EXPECT_NEAR(trace.m_flFraction, (contact + 5.0f) / 10.0f, kCollisionNear);
 	EXPECT_TRUE(VectorsNear(trace.m_vecStart, Vector(-5, 0, 0)));
 	EXPECT_TRUE(VectorsNear(trace.m_vecEnd, Vector(contact, 0, 0)));
 	EXPECT_TRUE(VectorsNear(trace.m_Plane.normal, Vector(-1, 0, 0)));
-	EXPECT_NEAR(trace.m_Plane.dist, -contact, kNear);
+	EXPECT_NEAR(trace.m_Plane.dist, -contact, kCollisionNear);
 	EXPECT_EQ(trace.m_nContents, 1);
 	EXPECT_FALSE(trace.m_bStartSolid);
 

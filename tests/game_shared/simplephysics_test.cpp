@@ -24,7 +24,7 @@ public:
 };
 
 // A node moving one unit a step along x.
-SimplePhysicsNode MovingNode()
+SimplePhysicsNode SimpleMovingNode()
 {
 	SimplePhysicsNode node;
 	node.m_vecPrevPos = Vector(0, 0, 0);
@@ -38,7 +38,7 @@ TEST(SimplePhysics, FixedStepsFollowTheSimulatedTimeAndSmoothBetweenTheLastTwo)
 	CSimplePhysics physics;
 	physics.Init(0.02f);
 	CHelper helper;
-	SimplePhysicsNode node = MovingNode();
+	SimplePhysicsNode node = SimpleMovingNode();
 	physics.Simulate(&node, 1, &helper, 0.05f, 1.0f);  // ceil(2.5): 3 steps
 	EXPECT_EQ(helper.m_nSteps, 3);
 	EXPECT_EQ(helper.m_nAccelerations, 3);
@@ -62,7 +62,7 @@ TEST(SimplePhysics, DampingKeepsOrStopsTheVelocity)
 		CSimplePhysics physics;
 		physics.Init(0.1f);
 		CHelper helper;
-		SimplePhysicsNode node = MovingNode();
+		SimplePhysicsNode node = SimpleMovingNode();
 		physics.Simulate(&node, 1, &helper, 0.2f, damping);
 		EXPECT_EQ(node.m_vecPos.x - node.m_vecPrevPos.x, damping) << damping;
 	}
@@ -71,7 +71,7 @@ TEST(SimplePhysics, DampingKeepsOrStopsTheVelocity)
 	physics.Init(0.1f);
 	CHelper helper;
 	helper.m_vecAcceleration = Vector(0, 0, -100);
-	SimplePhysicsNode node = MovingNode();
+	SimplePhysicsNode node = SimpleMovingNode();
 	physics.Simulate(&node, 1, &helper, 0.1f, 0.0f);
 	EXPECT_NEAR(node.m_vecPos.z, -0.5f, 1e-5f);
 }
@@ -81,7 +81,7 @@ TEST(SimplePhysics, FrameTimesThatAreNotNumbersOrTooLargeMakeNoStep)
 	CSimplePhysics physics;
 	physics.Init(0.02f);
 	CHelper helper;
-	SimplePhysicsNode node = MovingNode();
+	SimplePhysicsNode node = SimpleMovingNode();
 	for (float frame : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e30f,
 			 -1e30f})
 	{

@@ -18,7 +18,7 @@
 
 namespace
 {
-const char *const kArguments =
+const char *const kEffectArguments =
 	"+sv_turbophysics 0 +developer 2 +maxplayers 2 +sv_cheats 1 +map test_effects +client_connect alice +client_activate 1 "
 	"+exec join_team +wait 100 +ai_debug_ragdoll_magnets 1 +client_command 1 kill +wait 600 +report_entities "
 	"+host_journal";
@@ -58,7 +58,7 @@ TEST(EffectEntitiesRun, TheMapsEffectsPlayAndTwoRunsAgree)
 		const std::filesystem::path tmp = dir / std::to_string(run);
 		ASSERT_TRUE(std::filesystem::create_directories(tmp));
 		int status = -1;
-		outputs[run] = ComparableOutput(RunZyrHost(kArguments, &status, "TMPDIR='" + tmp.string() + "'"));
+		outputs[run] = ComparableOutput(RunZyrHost(kEffectArguments, &status, "TMPDIR='" + tmp.string() + "'"));
 		EXPECT_EQ(status, 0) << outputs[run];
 	}
 	std::filesystem::remove_all(dir);

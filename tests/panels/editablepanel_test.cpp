@@ -12,7 +12,7 @@
 namespace
 {
 // Writes down the name of every message it is sent.
-struct CMessageLog : vgui::Panel
+struct CEditableMessageLog : vgui::Panel
 {
 	using vgui::Panel::Panel;
 	std::vector<std::string> m_Received;
@@ -149,9 +149,9 @@ TEST_F(EditablePanelTest, ChildrenReportTheirActionsToThePanel)
 TEST_F(EditablePanelTest, DialogVariablesReachDirectChildrenOnly)
 {
 	vgui::EditablePanel *dialog = new vgui::EditablePanel(Root(), "dialog");
-	auto *direct = new CMessageLog(dialog, "direct");
+	auto *direct = new CEditableMessageLog(dialog, "direct");
 	vgui::EditablePanel *nested = new vgui::EditablePanel(dialog, "nested");
-	auto *grandchild = new CMessageLog(nested, "grandchild");
+	auto *grandchild = new CEditableMessageLog(nested, "grandchild");
 	dialog->PutDialogVariableString("name", "Alice");
 	ASSERT_EQ(direct->m_Received.size(), 1u);
 	EXPECT_EQ(direct->m_Received[0], "DialogVariables");
@@ -238,13 +238,13 @@ namespace
 {
 // A button enough for the default-button rules: it may be the default and
 // writes down the messages it receives.
-struct CDefaultButton : CMessageLog
+struct CDefaultButton : CEditableMessageLog
 {
-	using CMessageLog::CMessageLog;
+	using CEditableMessageLog::CEditableMessageLog;
 	bool AnswerInfoRequest(KeyValues *request) override
 	{
 		if (V_CompareNoCase(request->GetKeyNameText(), "CanBeDefaultButton") != 0)
-			return CMessageLog::AnswerInfoRequest(request);
+			return CEditableMessageLog::AnswerInfoRequest(request);
 		request->WriteInt("result", 1);
 		return true;
 	}
@@ -394,7 +394,7 @@ TEST_F(TabNavigationTest, ANestedPanelTakesTheFocusInAndHandsItOnAtItsEnd)
 
 TEST_F(TabNavigationTest, TheDefaultButtonFollowsTheFocus)
 {
-	auto *host = new CMessageLog(Root(), "host");
+	auto *host = new CEditableMessageLog(Root(), "host");
 	auto *dialog = new vgui::EditablePanel(host, "dialog");
 	dialog->FocusNavigation().SetTopLevel(true);
 	vgui::Panel *entry = Child(dialog, "entry", 1);

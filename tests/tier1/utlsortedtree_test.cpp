@@ -12,7 +12,7 @@
 
 namespace
 {
-bool IntLess(const int &a, const int &b)
+bool SortedIntLess(const int &a, const int &b)
 {
 	return a < b;
 }
@@ -79,7 +79,7 @@ std::vector<int> InorderValues(const Tree &tree)
 TEST(UtlSortedTree, RandomInsertsAndRemovesKeepRedBlackRules)
 {
 	std::mt19937 rng(12345);
-	CUtlSortedTree<int> tree(0, 0, IntLess);
+	CUtlSortedTree<int> tree(0, 0, SortedIntLess);
 	std::multiset<int> model;
 	for (int step = 0; step < 20000; ++step)
 	{
@@ -132,7 +132,7 @@ TEST(UtlSortedTree, RandomInsertsAndRemovesKeepRedBlackRules)
 
 TEST(UtlSortedTree, SequentialInsertsStayBalanced)
 {
-	CUtlSortedTree<int, int> tree(0, 0, IntLess);
+	CUtlSortedTree<int, int> tree(0, 0, SortedIntLess);
 	for (int i = 0; i < 4096; ++i)
 		tree.Insert(i);
 	ASSERT_EQ(ValidateTree(tree), "");
@@ -151,8 +151,8 @@ TEST(UtlSortedTree, SequentialInsertsStayBalanced)
 
 TEST(UtlSortedTree, InsertingAfterTheLastNodeBuildsTheTreeInsertBuilds)
 {
-	CUtlSortedTree<int, int> inserted(0, 0, IntLess);
-	CUtlSortedTree<int, int> appended(0, 0, IntLess);
+	CUtlSortedTree<int, int> inserted(0, 0, SortedIntLess);
+	CUtlSortedTree<int, int> appended(0, 0, SortedIntLess);
 	int last = appended.InvalidIndex();
 	for (int i = 0; i < 1000; ++i)
 	{
@@ -177,7 +177,7 @@ TEST(UtlSortedTree, InsertingAfterTheLastNodeBuildsTheTreeInsertBuilds)
 
 TEST(UtlSortedTree, FindStopsAtEqualAndMissesAbsent)
 {
-	CUtlSortedTree<int> tree(IntLess);
+	CUtlSortedTree<int> tree(SortedIntLess);
 	for (int v : {50, 20, 80, 10, 30, 70, 90})
 		tree.Insert(v);
 	for (int v : {50, 10, 90, 30})
@@ -219,7 +219,7 @@ TEST(UtlSortedTree, EqualElementsKeepInsertionOrder)
 
 TEST(UtlSortedTree, FreedNodesAreReusedAndRemoveAllKeepsMemory)
 {
-	CUtlSortedTree<int> tree(IntLess);
+	CUtlSortedTree<int> tree(SortedIntLess);
 	for (int v = 0; v < 10; ++v)
 		EXPECT_EQ(tree.Insert(v * 10), v); // never-used nodes in order
 	tree.RemoveAt(3);
@@ -251,7 +251,7 @@ TEST(UtlSortedTree, FreedNodesAreReusedAndRemoveAllKeepsMemory)
 
 TEST(UtlSortedTree, IndexCheckRejectsOutOfRangeAndFree)
 {
-	CUtlSortedTree<int> tree(0, 16, IntLess);
+	CUtlSortedTree<int> tree(0, 16, SortedIntLess);
 	EXPECT_FALSE(tree.IsValidIndex(0)); // memory, but never taken
 	EXPECT_FALSE(tree.IsValidIndex(tree.InvalidIndex()));
 	tree.Insert(1);
@@ -325,27 +325,27 @@ namespace
 // Counts live instances to check in-place construction and destruction. It
 // owns a heap value (trivially relocatable, unlike a short std::string), so
 // a missed or doubled destruction shows up under the sanitizers too.
-struct Counted
+struct CountedValue
 {
 	static int s_Live;
 	int *m_pValue;
-	Counted() : m_pValue(new int(-1)) { ++s_Live; }
-	explicit Counted(int v) : m_pValue(new int(v)) { ++s_Live; }
-	Counted(const Counted &o) : m_pValue(new int(*o.m_pValue)) { ++s_Live; }
-	Counted &operator=(const Counted &o)
+	CountedValue() : m_pValue(new int(-1)) { ++s_Live; }
+	explicit CountedValue(int v) : m_pValue(new int(v)) { ++s_Live; }
+	CountedValue(const CountedValue &o) : m_pValue(new int(*o.m_pValue)) { ++s_Live; }
+	CountedValue &operator=(const CountedValue &o)
 	{
 		*m_pValue = *o.m_pValue;
 		return *this;
 	}
-	~Counted()
+	~CountedValue()
 	{
 		delete m_pValue;
 		--s_Live;
 	}
 	int Value() const { return *m_pValue; }
 };
-int Counted::s_Live = 0;
-bool CountedLess(const Counted &a, const Counted &b)
+int CountedValue::s_Live = 0;
+bool CountedLess(const CountedValue &a, const CountedValue &b)
 {
 	return a.Value() < b.Value();
 }
@@ -355,29 +355,29 @@ TEST(UtlSortedTree, ElementsAreConstructedAndDestroyed)
 {
 	int64 blocks = g_pMemAlloc->LiveBlocks();
 	{
-		CUtlSortedTree<Counted> tree(CountedLess);
+		CUtlSortedTree<CountedValue> tree(CountedLess);
 		for (int i = 0; i < 40; ++i)
-			tree.Insert(Counted(i));
-		EXPECT_EQ(Counted::s_Live, 40);
+			tree.Insert(CountedValue(i));
+		EXPECT_EQ(CountedValue::s_Live, 40);
 		// Inserting a copy of an element of the tree itself while it grows.
 		for (int i = 0; i < 40; ++i)
 			tree.Insert(tree[static_cast<unsigned short>(i)]);
-		EXPECT_EQ(Counted::s_Live, 80);
+		EXPECT_EQ(CountedValue::s_Live, 80);
 		EXPECT_EQ(tree[tree.Insert(tree[0])].Value(), 0);
-		EXPECT_TRUE(tree.Remove(Counted(7)));
-		EXPECT_EQ(Counted::s_Live, 80);
+		EXPECT_TRUE(tree.Remove(CountedValue(7)));
+		EXPECT_EQ(CountedValue::s_Live, 80);
 		tree.RemoveAll();
-		EXPECT_EQ(Counted::s_Live, 0);
-		tree.Insert(Counted(1));
-		EXPECT_EQ(Counted::s_Live, 1);
+		EXPECT_EQ(CountedValue::s_Live, 0);
+		tree.Insert(CountedValue(1));
+		EXPECT_EQ(CountedValue::s_Live, 1);
 	}
-	EXPECT_EQ(Counted::s_Live, 0);
+	EXPECT_EQ(CountedValue::s_Live, 0);
 	EXPECT_EQ(g_pMemAlloc->LiveBlocks(), blocks);
 }
 
 TEST(UtlSortedTree, RunningOutOfIndicesIsFatal)
 {
-	CUtlSortedTree<int, unsigned char> tree(IntLess);
+	CUtlSortedTree<int, unsigned char> tree(SortedIntLess);
 	for (int i = 0; i < 255; ++i)
 		ASSERT_EQ(tree.Insert(i), i);
 	EXPECT_EQ(ValidateTree(tree), "");

@@ -42,46 +42,46 @@ int ClientTick()
 	return gpGlobals ? gpGlobals->m_nTickCount : 0;
 }
 
-float TickInterval()
+float ClientTickInterval()
 {
 	return gpGlobals ? gpGlobals->m_flIntervalPerTick : 0.015f;
 }
 
-C_BaseEntity *EntityOf(void *object)
+C_BaseEntity *ReceivedEntityOf(void *object)
 {
 	return static_cast<C_BaseEntity *>(object);
 }
 
 void ReceiveAnimTimeProxy(const ReceiveProxyData *data, void *object, void *out)
 {
-	EntityOf(object)->m_flAnimTime = FoldReceivedTickTime(data->m_Value.m_Int, ClientTick(), TickInterval());
+	ReceivedEntityOf(object)->m_flAnimTime = FoldReceivedTickTime(data->m_Value.m_Int, ClientTick(), ClientTickInterval());
 }
 
 void ReceiveSimulationTimeProxy(const ReceiveProxyData *data, void *object, void *out)
 {
-	EntityOf(object)->m_flSimulationTime = FoldReceivedTickTime(data->m_Value.m_Int, ClientTick(), TickInterval());
+	ReceivedEntityOf(object)->m_flSimulationTime = FoldReceivedTickTime(data->m_Value.m_Int, ClientTick(), ClientTickInterval());
 }
 
 void ReceiveEffectsProxy(const ReceiveProxyData *data, void *object, void *out)
 {
-	EntityOf(object)->SetEffectFlags(data->m_Value.m_Int);
+	ReceivedEntityOf(object)->SetEffectFlags(data->m_Value.m_Int);
 }
 
 void ReceiveMoveTypeProxy(const ReceiveProxyData *data, void *object, void *out)
 {
-	C_BaseEntity *entity = EntityOf(object);
+	C_BaseEntity *entity = ReceivedEntityOf(object);
 	entity->m_MoveType = data->m_Value.m_Int;
 	entity->m_MoveCollide = 0;
 }
 
 void ReceiveMoveCollideProxy(const ReceiveProxyData *data, void *object, void *out)
 {
-	EntityOf(object)->m_MoveCollide = data->m_Value.m_Int;
+	ReceivedEntityOf(object)->m_MoveCollide = data->m_Value.m_Int;
 }
 
 void ReceivePredictableIdProxy(const ReceiveProxyData *data, void *object, void *out)
 {
-	EntityOf(object)->m_PredictableID.SetRaw(static_cast<uint32>(data->m_Value.m_Int));
+	ReceivedEntityOf(object)->m_PredictableID.SetRaw(static_cast<uint32>(data->m_Value.m_Int));
 }
 
 // Each table's property array starts with the placeholder the engine skips.

@@ -31,7 +31,7 @@ int32 g_nEntityIOStepBudget = 0;
 
 namespace
 {
-const char *TextOrEmpty(const char *text)
+const char *QueuedTextOrEmpty(const char *text)
 {
 	return text ? text : "";
 }
@@ -124,7 +124,7 @@ void CEventQueue::AddByName(const char *target, const char *input, variant_t val
 	EventQueuePrioritizedEvent_t *event = new EventQueuePrioritizedEvent_t;
 	if (!event)
 	{
-		Warning("Out of memory for a queued input (%s)\n", TextOrEmpty(input));
+		Warning("Out of memory for a queued input (%s)\n", QueuedTextOrEmpty(input));
 		return;
 	}
 	event->m_flFireTime = Now() + delay;
@@ -144,7 +144,7 @@ void CEventQueue::AddForEntity(CBaseEntity *target, const char *input, variant_t
 	EventQueuePrioritizedEvent_t *event = new EventQueuePrioritizedEvent_t;
 	if (!event)
 	{
-		Warning("Out of memory for a queued input (%s)\n", TextOrEmpty(input));
+		Warning("Out of memory for a queued input (%s)\n", QueuedTextOrEmpty(input));
 		return;
 	}
 	event->m_flFireTime = Now() + delay;
@@ -320,7 +320,7 @@ void CEventQueue::DeliverDueEvents()
 
 		CBaseEntity *activator = event->m_pActivator.Get();
 		CBaseEntity *caller = event->m_pCaller.Get();
-		const char *input = TextOrEmpty(event->m_iTargetInput);
+		const char *input = QueuedTextOrEmpty(event->m_iTargetInput);
 		bool delivered = false;
 
 		if (event->m_iTarget)
@@ -353,7 +353,7 @@ void CEventQueue::DeliverDueEvents()
 		if (!delivered)
 		{
 			DevMsg(2, "unhandled input: (%s) -> (%s), from (%s,%s); target entity not found\n", input,
-				TextOrEmpty(event->m_iTarget), caller ? caller->GetClassname() : "",
+				QueuedTextOrEmpty(event->m_iTarget), caller ? caller->GetClassname() : "",
 				caller ? caller->GetEntityName() : "");
 		}
 
@@ -389,14 +389,14 @@ void CEventQueue::CancelInputOn(CBaseEntity *target, const char *inputPrefix)
 {
 	if (!target)
 		return;
-	const char *prefix = TextOrEmpty(inputPrefix);
+	const char *prefix = QueuedTextOrEmpty(inputPrefix);
 	const size_t prefixLength = strlen(prefix);
 	EventQueuePrioritizedEvent_t *event = m_Events.m_pNext;
 	while (event)
 	{
 		EventQueuePrioritizedEvent_t *next = event->m_pNext;
 		if (event->m_pEntTarget.Get() == target &&
-			strncmp(TextOrEmpty(event->m_iTargetInput), prefix, prefixLength) == 0)
+			strncmp(QueuedTextOrEmpty(event->m_iTargetInput), prefix, prefixLength) == 0)
 		{
 			UnlinkAndFree(event);
 		}
@@ -476,12 +476,12 @@ int CEventQueue::ReadFromSave(IRestore *restore)
 		CBaseEntity *caller = saved.m_pCaller.Get();
 		if (CBaseEntity *target = saved.m_pEntTarget.Get())
 		{
-			AddForEntity(target, TextOrEmpty(saved.m_iTargetInput), saved.m_VariantValue, delay, activator, caller,
+			AddForEntity(target, QueuedTextOrEmpty(saved.m_iTargetInput), saved.m_VariantValue, delay, activator, caller,
 				saved.m_iOutputID);
 		}
 		else
 		{
-			AddByName(TextOrEmpty(saved.m_iTarget), TextOrEmpty(saved.m_iTargetInput), saved.m_VariantValue, delay,
+			AddByName(QueuedTextOrEmpty(saved.m_iTarget), QueuedTextOrEmpty(saved.m_iTargetInput), saved.m_VariantValue, delay,
 				activator, caller, saved.m_iOutputID);
 		}
 	}
@@ -495,12 +495,12 @@ void CEventQueue::Dump()
 	{
 		const variant_t &value = event->m_VariantValue;
 		const char *valueText =
-			value.FieldType() == FIELD_STRING ? TextOrEmpty(value.String()) : value.ToText();
+			value.FieldType() == FIELD_STRING ? QueuedTextOrEmpty(value.String()) : value.ToText();
 		CBaseEntity *activator = event->m_pActivator.Get();
 		CBaseEntity *caller = event->m_pCaller.Get();
 		Msg("   (%.2f) Target: '%s', Input: '%s', Parameter '%s'. Activator: '%s', Caller '%s'.  \n",
-			static_cast<double>(event->m_flFireTime), TextOrEmpty(event->m_iTarget),
-			TextOrEmpty(event->m_iTargetInput), valueText,
+			static_cast<double>(event->m_flFireTime), QueuedTextOrEmpty(event->m_iTarget),
+			QueuedTextOrEmpty(event->m_iTargetInput), valueText,
 			activator ? CBaseEntity::GetDebugLabel(activator) : "None",
 			caller ? CBaseEntity::GetDebugLabel(caller) : "None");
 	}

@@ -27,7 +27,7 @@ namespace
 const uint16 NOT_LISTED = 0xFFFF;
 
 // The entity of an entity-list entry, or none when the entry is free.
-CBaseEntity *EntityOfEntry(int entryIndex)
+CBaseEntity *ListedEntityOfEntry(int entryIndex)
 {
 	IHandleEntity *handleEntity = gEntList.GetEntry(entryIndex)->m_pEntity;
 	return handleEntity ? static_cast<IServerUnknown *>(handleEntity)->GetEntityObject() : nullptr;
@@ -86,7 +86,7 @@ public:
 	{
 		int count = std::min(capacity, m_SimThinkList.Count());
 		for (int i = 0; i < count; ++i)
-			list[i] = EntityOfEntry(m_SimThinkList[i]);
+			list[i] = ListedEntityOfEntry(m_SimThinkList[i]);
 		return count;
 	}
 
@@ -102,7 +102,7 @@ public:
 		keys.SetCount(count);
 		for (int i = 0; i < count; ++i)
 		{
-			CBaseEntity *entity = EntityOfEntry(m_SimThinkList[i]);
+			CBaseEntity *entity = ListedEntityOfEntry(m_SimThinkList[i]);
 			keys[i].time = entity ? entity->NextThinkTimeOrNever() : -1.0f;
 			keys[i].entryIndex = m_SimThinkList[i];
 		}
@@ -581,7 +581,7 @@ void NoInterpList_Flush()
 {
 	for (int i = g_NoInterpList.Count() - 1; i >= 0; --i)
 	{
-		CBaseEntity *entity = EntityOfEntry(g_NoInterpList[i]);
+		CBaseEntity *entity = ListedEntityOfEntry(g_NoInterpList[i]);
 		if (!entity)
 			continue;
 		entity->AndEffects(~EF_NOINTERP);

@@ -66,7 +66,7 @@ public:
 };
 CTemplatesHook g_TemplatesHook;
 
-bool IsDigit(char c)
+bool IsTemplateDigit(char c)
 {
 	return c >= '0' && c <= '9';
 }
@@ -246,7 +246,7 @@ const char *TemplateFixedMapData(int index)
 	char *text = data->pszFixedMapData;
 	for (char *c = text; *c;)
 	{
-		if (c[0] == '&' && IsDigit(c[1]) && IsDigit(c[2]) && IsDigit(c[3]) && IsDigit(c[4]))
+		if (c[0] == '&' && IsTemplateDigit(c[1]) && IsTemplateDigit(c[2]) && IsTemplateDigit(c[3]) && IsTemplateDigit(c[4]))
 		{
 			memcpy(c, suffix, kMarkerLength);
 			c += kMarkerLength;

@@ -15,7 +15,7 @@
 namespace
 {
 // A dynamic temp entity that is finished once told so.
-class CFinishingTempEntity final : public C_BaseTempEntity
+class CBaseFinishingTempEntity final : public C_BaseTempEntity
 {
 public:
 	bool ReadyForRemoval() override { return m_bFinished; }
@@ -78,9 +78,9 @@ TEST(BaseTempEntity, TheBaseRecordCreatesDynamicTempEntitiesWithAnEmptyTable)
 TEST(BaseTempEntity, PruningDeletesTheFinishedAndKeepsTheRest)
 {
 	C_BaseTempEntity::ClearDynamicList();
-	auto *kept = new CFinishingTempEntity;
-	auto *finished = new CFinishingTempEntity;
-	auto *alsoKept = new CFinishingTempEntity;
+	auto *kept = new CBaseFinishingTempEntity;
+	auto *finished = new CBaseFinishingTempEntity;
+	auto *alsoKept = new CBaseFinishingTempEntity;
 	for (C_BaseTempEntity *entity : {static_cast<C_BaseTempEntity *>(kept), static_cast<C_BaseTempEntity *>(finished),
 			 static_cast<C_BaseTempEntity *>(alsoKept)})
 		EXPECT_TRUE(entity->JoinDynamicList(0, 0));

@@ -11,6 +11,7 @@
 #include "engine/imaterialsystem.h"
 #include "particletest.h"
 #include "testglobals.h"
+#include "tier1/appsystems.h"
 
 namespace
 {

@@ -69,7 +69,7 @@ public:
 };
 
 // Every draw at the middle of its range: no scatter, no spread.
-class CMidpointRandom final : public IUniformRandomStream
+class CImpactMidpointRandom final : public IUniformRandomStream
 {
 public:
 	void SetSeed(int) override {}
@@ -185,7 +185,7 @@ TEST_F(ImpactEffectsTest, SurfaceEffectsFollowTheMaterialAndSkipSkies)
 {
 	CParticleTestScope particles;
 	particles.m_Materials.Add("effects/spark", 32, 32);
-	CMidpointRandom midpoint;
+	CImpactMidpointRandom midpoint;
 	IUniformRandomStream *savedRandom = random_stream;
 	random_stream = &midpoint;
 

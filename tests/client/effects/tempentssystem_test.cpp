@@ -23,11 +23,11 @@
 
 namespace
 {
-int s_nPlays = 0;
+int s_nSystemPlays = 0;
 int32 s_hLastEntity = 0;
 void PlayPredictedTestEffect(const CEffectParams &params)
 {
-	++s_nPlays;
+	++s_nSystemPlays;
 	s_hLastEntity = params.m_hEntity;
 }
 ClientEffectRegistration s_PredictedTestEffect("ZyrTest_Predicted", PlayPredictedTestEffect);
@@ -70,14 +70,14 @@ void PlayPredicted(int flags = 0)
 TEST(ClientTempEntsSystem, APredictedTempEntityPlaysOnTheFirstPredictionOnlyAndNeverWithoutARecipient)
 {
 	CRecordingClientTools tools;
-	s_nPlays = 0;
+	s_nSystemPlays = 0;
 	PlayPredicted();
-	EXPECT_EQ(s_nPlays, 0) << "no local player: the filter is empty";
+	EXPECT_EQ(s_nSystemPlays, 0) << "no local player: the filter is empty";
 	EXPECT_EQ(TempEntityRecords(tools), 0u);
 
 	CLocalPlayerScope local;
 	PlayPredicted();
-	EXPECT_EQ(s_nPlays, 1) << "the first prediction, at once: the delay is ignored";
+	EXPECT_EQ(s_nSystemPlays, 1) << "the first prediction, at once: the delay is ignored";
 	ASSERT_EQ(TempEntityRecords(tools), 1u);
 	EXPECT_NE(tools.Messages().back().find(" te=2 name=TE_DispatchEffect ZyrTest_Predicted "), std::string::npos)
 		<< tools.Messages().back();
@@ -85,16 +85,16 @@ TEST(ClientTempEntsSystem, APredictedTempEntityPlaysOnTheFirstPredictionOnlyAndN
 	IPredictionSystem::SuppressEventsForAll(true);
 	PlayPredicted();
 	IPredictionSystem::SuppressEventsForAll(false);
-	EXPECT_EQ(s_nPlays, 1) << "re-predicted";
+	EXPECT_EQ(s_nSystemPlays, 1) << "re-predicted";
 
 	g_TempEntsSystem.m_nFilteringSuspended = 1;
 	PlayPredicted();
 	g_TempEntsSystem.m_nFilteringSuspended = 0;
-	EXPECT_EQ(s_nPlays, 1) << "filtering depth above 0";
+	EXPECT_EQ(s_nSystemPlays, 1) << "filtering depth above 0";
 
 	tools.Clear();
 	PlayPredicted(static_cast<int>(0x80000000u));
-	EXPECT_EQ(s_nPlays, 2);
+	EXPECT_EQ(s_nSystemPlays, 2);
 	EXPECT_EQ(TempEntityRecords(tools), 0u) << "flag 0x80000000 plays unrecorded";
 	ClearRecordedClientEffects();
 }
@@ -250,7 +250,7 @@ TEST(ClientTempEntsSystem, ReplaysReadTheirKindsKeysAndRecordNothing)
 TEST(ClientTempEntsSystem, AReplayedDispatchPlaysTheEffectUnrecorded)
 {
 	CRecordingClientTools tools;
-	s_nPlays = 0;
+	s_nSystemPlays = 0;
 	auto replay = [](bool withEntity) {
 		KeyValues *record = new KeyValues("TempEntity");
 		record->WriteInt("te", 2);
@@ -262,7 +262,7 @@ TEST(ClientTempEntsSystem, AReplayedDispatchPlaysTheEffectUnrecorded)
 	};
 	ASSERT_EQ(g_pEntityList->GetEntry(0)->m_pEntity, nullptr);
 	replay(false);
-	EXPECT_EQ(s_nPlays, 1);
+	EXPECT_EQ(s_nSystemPlays, 1);
 	EXPECT_EQ(s_hLastEntity, -1);
 	EXPECT_TRUE(tools.Messages().empty());
 	EXPECT_TRUE(ClientTools()->IsRecordingMode());
@@ -274,7 +274,7 @@ TEST(ClientTempEntsSystem, AReplayedDispatchPlaysTheEffectUnrecorded)
 	replay(true);
 	EXPECT_EQ(s_hLastEntity, 7) << "stored as written";
 	world->ReleaseObject();
-	EXPECT_EQ(s_nPlays, 3);
+	EXPECT_EQ(s_nSystemPlays, 3);
 	EXPECT_EQ(TempEntityRecords(tools), 0u) << "the entity's own messages only";
 	ClearRecordedClientEffects();
 }

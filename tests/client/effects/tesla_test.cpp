@@ -22,13 +22,13 @@
 namespace
 {
 // Keeps the description of every beam asked for; makes none.
-class CRecordingBeams final : public IViewRenderBeams
+class CTeslaRecordingBeams final : public IViewRenderBeams
 {
 public:
-	CRecordingBeams() : m_pSaved(g_pViewRenderBeams) { g_pViewRenderBeams = this; }
-	~CRecordingBeams() { g_pViewRenderBeams = m_pSaved; }
-	CRecordingBeams(const CRecordingBeams &) = delete;
-	CRecordingBeams &operator=(const CRecordingBeams &) = delete;
+	CTeslaRecordingBeams() : m_pSaved(g_pViewRenderBeams) { g_pViewRenderBeams = this; }
+	~CTeslaRecordingBeams() { g_pViewRenderBeams = m_pSaved; }
+	CTeslaRecordingBeams(const CTeslaRecordingBeams &) = delete;
+	CTeslaRecordingBeams &operator=(const CTeslaRecordingBeams &) = delete;
 
 	void StartUp() override {}
 	void ShutDown() override {}
@@ -116,7 +116,7 @@ float AngleBetween(float a, float b)
 // time, with noise once.
 TEST(TeslaTest, SixBeamsPutFourArcsRoundTheRing)
 {
-	CRecordingBeams beams;
+	CTeslaRecordingBeams beams;
 	TeslaZapParams params;
 	params.m_vecOrigin = Vector(10, 20, 30);
 	params.m_vecAngles = QAngle(0, 45, 0);
@@ -170,7 +170,7 @@ TEST(TeslaTest, TheHitboxArcCountRoundsAndIsBounded)
 // draw nothing.
 TEST(TeslaTest, EffectsWithoutTheirEntityDrawNothing)
 {
-	CRecordingBeams beams;
+	CTeslaRecordingBeams beams;
 	CEffectParams data;
 	data.m_hEntity = -1;
 	data.m_flMagnitude = 3.0f;
@@ -254,7 +254,7 @@ TEST_F(TeslaHitboxesTest, TheMagnitudeRoundsToTheNumberOfArcsAcrossTheHitboxes)
 	data.m_flScale = 2.0f;
 	for (const auto &[magnitude, arcs] : {std::pair{0.4f, 0}, std::pair{0.5f, 1}, std::pair{2.6f, 3}})
 	{
-		CRecordingBeams beams;
+		CTeslaRecordingBeams beams;
 		data.m_flMagnitude = magnitude;
 		DispatchEffect("TeslaHitboxes", data);
 		int bodyArcs = 0;

@@ -22,7 +22,7 @@
 
 namespace
 {
-const char *const kShaders20[] = {"host_mat_dxlevel", "90", nullptr};
+const char *const kRagdollShaders20[] = {"host_mat_dxlevel", "90", nullptr};
 
 // The pushes a body's physics object takes.
 class CPushRecorder final : public CNullPhysicsObject
@@ -156,7 +156,7 @@ TEST_F(ZYRRagdollTest, AShotPushesAtTheHitPointAndABlastThroughTheCentre)
 
 TEST_F(ZYRRagdollTest, UnderThermalVisionTheBodyCoolsFromThreeToAFloor)
 {
-	CPostProcessHost host(nullptr, kShaders20);
+	CPostProcessHost host(nullptr, kRagdollShaders20);
 	host.Materials().MaterialFromText(
 		"dev/thermal", "Other textures", "\"zyrkaven_thermalvision_modelshader\" { \"$eyevec\" \"[0 0 0 0]\" }", "test");
 	m_pLocal->m_iVision = 3;

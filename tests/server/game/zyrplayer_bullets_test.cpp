@@ -37,7 +37,7 @@
 
 namespace
 {
-const float kTick = 0.015f;
+const float kBulletTick = 0.015f;
 
 struct Hit
 {
@@ -73,7 +73,7 @@ protected:
 	{
 		CEngineGlobals &globals = m_Engine.Globals();
 		globals.m_nMaxClients = 8;
-		globals.m_flIntervalPerTick = kTick;
+		globals.m_flIntervalPerTick = kBulletTick;
 		SetTick(1000);
 		g_pSurfaceProps = &m_Props;
 		ResetMultiDamage();
@@ -103,7 +103,7 @@ protected:
 	void SetTick(int tick)
 	{
 		m_Engine.Globals().m_nTickCount = tick;
-		m_Engine.Globals().m_flCurTime = static_cast<float>(tick) * kTick;
+		m_Engine.Globals().m_flCurTime = static_cast<float>(tick) * kBulletTick;
 	}
 	// The script record of the alias, read from the script's text.
 	void Script(const char *alias, const char *text)
@@ -415,7 +415,7 @@ TEST_F(BulletFiringTest, AStrafingTargetTheClientSawIsHitAndPutBackExactly)
 	Vector seen(0, 0, 0);
 	for (int age = 0; const LagRecord *record = LagCompensationManager().HistoryRecord(1, age); ++age)
 	{
-		if (record->m_flSimulationTime == static_cast<float>(now - 14) * kTick)
+		if (record->m_flSimulationTime == static_cast<float>(now - 14) * kBulletTick)
 			seen = record->m_vecOrigin;
 	}
 	const Vector preShot = target->GetLocalOrigin();

@@ -18,7 +18,7 @@ namespace
 {
 // Counts its melee strikes and its base frame steps (seen as the fire
 // duration the base step keeps).
-class CTestZyrWeapon : public CWeaponZYRBase
+class CBaseTestZyrWeapon : public CWeaponZYRBase
 {
 public:
 	void MeleeAttack() override { ++m_nStrikes; }
@@ -35,12 +35,12 @@ protected:
 		m_Engine.Globals().m_nMaxClients = 4;
 		m_Context.ReserveEdict(1);
 		m_pPlayer = Make<CZYRPlayer>("player");
-		m_pWeapon = Make<CTestZyrWeapon>("weapon_zyr_base");
+		m_pWeapon = Make<CBaseTestZyrWeapon>("weapon_zyr_base");
 		m_pWeapon->m_hOwner = m_pPlayer;
 	}
 	CTestGameRules m_Rules;
 	CZYRPlayer *m_pPlayer = nullptr;
-	CTestZyrWeapon *m_pWeapon = nullptr;
+	CBaseTestZyrWeapon *m_pWeapon = nullptr;
 };
 
 TEST_F(ZyrWeaponBaseTest, QuestionsAnswerTheirDefaults)
@@ -114,11 +114,11 @@ TEST_F(ZyrWeaponPrecacheTest, TheSecondTeamViewModelIsPrecachedWhenTheScriptName
 
 	CSpewCapture spew;
 	// Without one: nothing precached, no message, the empty name's index.
-	CTestZyrWeapon *plain = Make<CTestZyrWeapon>("weapon_zyr_plain");
+	CBaseTestZyrWeapon *plain = Make<CBaseTestZyrWeapon>("weapon_zyr_plain");
 	plain->SpawnEntity();
 	EXPECT_EQ(plain->m_iTeam2ViewModelIndex, -1);
 	EXPECT_GT(plain->m_iViewModelIndex, 0);
-	CTestZyrWeapon *team2 = Make<CTestZyrWeapon>("weapon_zyr_team2");
+	CBaseTestZyrWeapon *team2 = Make<CBaseTestZyrWeapon>("weapon_zyr_team2");
 	team2->SpawnEntity();
 	EXPECT_GT(team2->m_iTeam2ViewModelIndex, 0);
 	EXPECT_NE(team2->m_iTeam2ViewModelIndex, team2->m_iViewModelIndex);
@@ -321,7 +321,7 @@ TEST_F(ZyrWeaponBaseTest, TheUpperBodyFollowsTheWeaponsPrefixAndTheModel)
 	FileWeaponInfo_t &script =
 		TestWeaponScript("weapon_zyr_upper", "models/upper_a.mdl", "models/upper_a.mdl", 10, 10, "");
 	V_CopyString(script.szAnimationPrefix, "Pistol", sizeof(script.szAnimationPrefix));
-	CTestZyrWeapon *weapon = Make<CTestZyrWeapon>("weapon_zyr_upper");
+	CBaseTestZyrWeapon *weapon = Make<CBaseTestZyrWeapon>("weapon_zyr_upper");
 	weapon->SpawnEntity();
 	weapon->m_hOwner = m_pPlayer;
 	m_pPlayer->SetActiveWeapon(weapon);

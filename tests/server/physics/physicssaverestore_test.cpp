@@ -30,10 +30,10 @@
 namespace
 {
 // The level's environment, recording the kinds it is asked to save.
-class CRecordingEnvironment final : public IPhysicsEnvironment
+class CSaveRecordingEnvironment final : public IPhysicsEnvironment
 {
 public:
-	explicit CRecordingEnvironment(CPhysicsEnvironment &inner) : m_Inner(inner) {}
+	explicit CSaveRecordingEnvironment(CPhysicsEnvironment &inner) : m_Inner(inner) {}
 	void SetGravity(const Vector &gravity) override { m_Inner.SetGravity(gravity); }
 	void GetGravity(Vector *gravity) const override { m_Inner.GetGravity(gravity); }
 	void SetSimulationTimestep(float step) override { m_Inner.SetSimulationTimestep(step); }
@@ -262,7 +262,7 @@ protected:
 	CPhysics m_Physics;
 	CPhysicsCollision m_Collision;
 	CPhysicsEnvironment m_Bullet;
-	CRecordingEnvironment m_Environment{m_Bullet};
+	CSaveRecordingEnvironment m_Environment{m_Bullet};
 	CSaveRestoreBlockSet m_Set{"PhysicsTest"};
 	CSaveRestoreBuffer *m_pBuffer = nullptr;
 	IPhysicsCollision *m_pSavedCollision = nullptr;

@@ -25,7 +25,7 @@
 
 namespace
 {
-const char *const kModel = "models/weapons/w_zpe.mdl";
+const char *const kPointEntityModel = "models/weapons/w_zpe.mdl";
 
 class PlayerPointEntityTest : public WeaponTestBase
 {
@@ -34,9 +34,9 @@ protected:
 	{
 		WeaponTestBase::SetUp();
 		m_Engine.Globals().m_nMaxClients = 1;
-		m_Models.Add(kModel, testmodels::WeaponViewModel());
+		m_Models.Add(kPointEntityModel, testmodels::WeaponViewModel());
 		TestAmmoType("zw_rounds", 100, 8);
-		TestWeaponScript("weapon_zpe", kModel, kModel, 10, 10, "zw_rounds");
+		TestWeaponScript("weapon_zpe", kPointEntityModel, kPointEntityModel, 10, 10, "zw_rounds");
 		m_Context.ReserveEdict(1);
 		m_pPlayer = Make<CBasePlayer>("player");
 		m_pPlayer->m_fFlags |= FL_NOTARGET;

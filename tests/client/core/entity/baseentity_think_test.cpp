@@ -7,7 +7,7 @@
 
 namespace
 {
-class CThinker : public C_BaseEntity
+class CClientThinker : public C_BaseEntity
 {
 public:
 	void Think() {}
@@ -20,7 +20,7 @@ public:
 TEST(ClientThinkContexts, TimesBecomeTicksAndTheNoThinkFlagFollowsTheSchedules)
 {
 	CScopedTestGlobals globals(gpGlobals);
-	CThinker entity;
+	CClientThinker entity;
 	entity.ScheduleThink(0.1f);
 	EXPECT_EQ(entity.NextThinkTickOf(), 7);
 	EXPECT_FLOAT_EQ(entity.NextThinkTimeOrNever(), 7 * 0.015f);
@@ -46,8 +46,8 @@ TEST(ClientThinkContexts, TimesBecomeTicksAndTheNoThinkFlagFollowsTheSchedules)
 TEST(ClientThinkContexts, SetThinkContextStoresTheFunction)
 {
 	CScopedTestGlobals globals(gpGlobals);
-	CThinker entity;
-	const auto think = static_cast<C_BaseEntity::THINKPTR>(&CThinker::Think);
+	CClientThinker entity;
+	const auto think = static_cast<C_BaseEntity::THINKPTR>(&CClientThinker::Think);
 	EXPECT_EQ(entity.SetThinkContext(think, 0.0f, "Spin"), think);
 	const int index = entity.FindThinkContext("Spin");
 	ASSERT_EQ(index, 0);
@@ -71,7 +71,7 @@ TEST(ClientThinkContexts, SetThinkContextStoresTheFunction)
 TEST(ClientThinkContexts, NamesThatDifferInCaseAreTwoContexts)
 {
 	CScopedTestGlobals globals(gpGlobals);
-	CThinker entity;
+	CClientThinker entity;
 	entity.ScheduleThink(0.1f, "Fire");
 	entity.ScheduleThink(0.2f, "fire");
 	entity.ScheduleThink(0.3f, "fire");

@@ -26,7 +26,7 @@
 
 namespace
 {
-constexpr char kScripts[] = R"(
+constexpr char kEnvelopeScripts[] = R"(
 "Engine.Hum"
 {
 	"channel"    "CHAN_STATIC"
@@ -41,7 +41,7 @@ class ClientSoundEnvelopeTest : public testing::Test
 protected:
 	void SetUp() override
 	{
-		ASSERT_EQ(m_Scripts.LoadScriptText("scripts/test_sounds.txt", kScripts), 1);
+		ASSERT_EQ(m_Scripts.LoadScriptText("scripts/test_sounds.txt", kEnvelopeScripts), 1);
 		m_pPlayer = new C_BasePlayer;
 		m_pPlayer->InitNetworkedEntity(1, 1);
 		C_BaseEntity::SetLocalPlayerEntity(m_pPlayer);

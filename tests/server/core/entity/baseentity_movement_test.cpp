@@ -67,7 +67,7 @@ public:
 };
 
 // Every surface has the friction and elasticity the test sets.
-class CFakeSurfaceProps : public IPhysicsSurfaceProps
+class CMovementSurfaceProps : public IPhysicsSurfaceProps
 {
 public:
 	int ParseSurfaceData(const char *fileName, const char *text) override { return 0; }
@@ -233,7 +233,7 @@ protected:
 
 	CBaseEntity *m_pWorld = nullptr;
 	std::unique_ptr<CTestWorld> m_pMap;
-	CFakeSurfaceProps m_Props;
+	CMovementSurfaceProps m_Props;
 	IPhysicsSurfaceProps *m_pSavedProps = nullptr;
 	EntityCoreServices m_SavedServices{};
 };

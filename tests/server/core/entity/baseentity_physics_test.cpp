@@ -59,7 +59,7 @@ public:
 };
 
 // An environment that is always inside its simulation.
-void ExpectNear(const Vector &actual, const Vector &expected, float tolerance = 1e-4f)
+void ExpectPhysicsNear(const Vector &actual, const Vector &expected, float tolerance = 1e-4f)
 {
 	EXPECT_NEAR(actual.x, expected.x, tolerance);
 	EXPECT_NEAR(actual.y, expected.y, tolerance);
@@ -267,7 +267,7 @@ TEST_F(PhysicsBindingTest, MovingTheShadowToTheEntityDrivesItThereUnlessPhysicsM
 	Vector origin;
 	QAngle angles;
 	shadow->GetPosition(&origin, &angles);
-	ExpectNear(origin, Vector(4.0f, 0.0f, 0.0f), 1e-3f);
+	ExpectPhysicsNear(origin, Vector(4.0f, 0.0f, 0.0f), 1e-3f);
 	EXPECT_NEAR(angles.y, 30.0f, 1e-3f) << "reached over the step, not teleported at once";
 
 	// An entity the physics moves keeps its object where the physics put it.
@@ -524,7 +524,7 @@ TEST_F(PhysicsBindingTest, ImpulsesGoToTheObjectOrTheEntitysVelocities)
 	crate->AddAngularImpulse(Vector(0.0f, 0.0f, 45.0f));
 	Vector velocity, angular;
 	object->GetVelocity(&velocity, &angular);
-	ExpectNear(velocity, Vector(5.0f, 1.0f, 0.0f));
+	ExpectPhysicsNear(velocity, Vector(5.0f, 1.0f, 0.0f));
 	EXPECT_EQ(angular, Vector(0.0f, 0.0f, 45.0f));
 	EXPECT_EQ(crate->CurrentAbsVelocity(), Vector(0.0f, 0.0f, 0.0f)) << "the entity's own velocity is not used";
 }

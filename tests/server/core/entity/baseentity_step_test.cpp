@@ -229,7 +229,7 @@ protected:
 	CBaseEntity *m_pWorld = nullptr;
 };
 
-void ExpectVectorNear(const Vector &actual, const Vector &expected, float tolerance, const std::string &label = "")
+void ExpectStepVectorNear(const Vector &actual, const Vector &expected, float tolerance, const std::string &label = "")
 {
 	EXPECT_NEAR(actual.x, expected.x, tolerance) << label;
 	EXPECT_NEAR(actual.y, expected.y, tolerance) << label;
@@ -272,8 +272,8 @@ TEST_F(StepMovementTest, GroundFrictionOverOneThinkInterval)
 		entity->MoveStepStepping();
 
 		EXPECT_EQ(entity->m_nThinks, 1) << label;
-		ExpectVectorNear(entity->CurrentAbsVelocity(), c.expected, 1e-3f, label);
-		ExpectVectorNear(entity->CurrentAbsOrigin(), c.expected * 0.1f + Vector(0.0f, 0.0f, LIFT), 1e-3f, label);
+		ExpectStepVectorNear(entity->CurrentAbsVelocity(), c.expected, 1e-3f, label);
+		ExpectStepVectorNear(entity->CurrentAbsOrigin(), c.expected * 0.1f + Vector(0.0f, 0.0f, LIFT), 1e-3f, label);
 		EXPECT_TRUE(entity->m_fFlags & FL_ONGROUND) << label;
 		EXPECT_EQ(entity->m_hGroundEntity.Get(), m_pWorld) << label;
 		UTIL_RemoveEntity(entity);
@@ -442,8 +442,8 @@ TEST_F(StepMovementTest, ClipMoveAgainstWallsStepsAndSlopes)
 		const int blocked = PhysicsTryMove(entity, 0.2f, &stepTrace);
 
 		EXPECT_EQ(blocked, c.blocked) << c.label;
-		ExpectVectorNear(entity->CurrentAbsVelocity(), c.velocityAfter, 1e-2f, c.label);
-		ExpectVectorNear(stepTrace.m_Plane.normal, c.normal, 1e-4f, c.label);
+		ExpectStepVectorNear(entity->CurrentAbsVelocity(), c.velocityAfter, 1e-2f, c.label);
+		ExpectStepVectorNear(stepTrace.m_Plane.normal, c.normal, 1e-4f, c.label);
 		if (c.blocked & STEPMOVE_BLOCKED_FLOOR)
 		{
 			EXPECT_EQ(entity->m_hGroundEntity.Get(), m_pWorld) << c.label;
@@ -487,9 +487,9 @@ TEST_F(StepMovementTest, MoverInACornerOfTwoWallsSlidesAlongTheirCrease)
 	const int blocked = PhysicsTryMove(entity, 0.1f, nullptr);
 
 	EXPECT_EQ(blocked, STEPMOVE_BLOCKED_WALL);
-	ExpectVectorNear(entity->CurrentAbsVelocity(), Vector(0.0f, 0.0f, -100.0f), 1e-3f);
+	ExpectStepVectorNear(entity->CurrentAbsVelocity(), Vector(0.0f, 0.0f, -100.0f), 1e-3f);
 	const float gap = 0.5f - DIST_EPSILON;
-	ExpectVectorNear(entity->CurrentAbsOrigin(), Vector(583.5f + gap, 483.5f + gap, 30.0f), 1e-3f);
+	ExpectStepVectorNear(entity->CurrentAbsOrigin(), Vector(583.5f + gap, 483.5f + gap, 30.0f), 1e-3f);
 }
 
 TEST_F(StepMovementTest, ThreePlanesWithoutAWayOutEndTheMoveKeepingTheVelocity)
@@ -504,7 +504,7 @@ TEST_F(StepMovementTest, ThreePlanesWithoutAWayOutEndTheMoveKeepingTheVelocity)
 
 	EXPECT_EQ(blocked, STEPMOVE_BLOCKED_WALL);
 	const float gap = 0.5f - DIST_EPSILON;
-	ExpectVectorNear(entity->CurrentAbsOrigin(), Vector(583.5f + gap, 483.5f + gap, 127.5f + gap), 1e-3f);
+	ExpectStepVectorNear(entity->CurrentAbsOrigin(), Vector(583.5f + gap, 483.5f + gap, 127.5f + gap), 1e-3f);
 	const Vector &v = entity->CurrentAbsVelocity();
 	EXPECT_NEAR(v.Length(), 100.0f, 1e-3f);
 	const int axes = (v.x != 0.0f) + (v.y != 0.0f) + (v.z != 0.0f);
@@ -551,8 +551,8 @@ TEST_F(StepMovementTest, LandingStandsOnTheFloorAndNotesWhen)
 	EXPECT_NEAR(entity->m_flGroundChangeTime, gpGlobals->m_flCurTime + 0.2f * fraction, 1e-4f);
 	EXPECT_TRUE(entity->m_fFlags & FL_ONGROUND);
 	EXPECT_EQ(entity->m_hGroundEntity.Get(), m_pWorld);
-	ExpectVectorNear(entity->CurrentAbsVelocity(), Vector(30.0f, 0.0f, 0.0f), 1e-4f);
-	ExpectVectorNear(entity->CurrentAbsOrigin(), Vector(6.0f, 0.0f, DIST_EPSILON), 1e-3f);
+	ExpectStepVectorNear(entity->CurrentAbsVelocity(), Vector(30.0f, 0.0f, 0.0f), 1e-4f);
+	ExpectStepVectorNear(entity->CurrentAbsOrigin(), Vector(6.0f, 0.0f, DIST_EPSILON), 1e-3f);
 
 	// Landing again on the same ground leaves the time alone.
 	const float noted = entity->m_flGroundChangeTime;
@@ -575,7 +575,7 @@ TEST_F(StepMovementTest, MoverRemovedByItsImpactStopsAtOnce)
 
 	EXPECT_EQ(entity->m_nTouches, 1);
 	EXPECT_TRUE(entity->IsMarkedForDeletion());
-	ExpectVectorNear(entity->CurrentAbsVelocity(), Vector(100.0f, 50.0f, 0.0f), 1e-4f);
+	ExpectStepVectorNear(entity->CurrentAbsVelocity(), Vector(100.0f, 50.0f, 0.0f), 1e-4f);
 	EXPECT_NEAR(entity->CurrentAbsOrigin().x, 184.0f - DIST_EPSILON, 1e-3f);
 }
 
@@ -628,7 +628,7 @@ TEST_F(StepMovementTest, WalkerFollowsTheGroundDownTheStep)
 	EXPECT_EQ(entity->m_nThinks, 6);
 	EXPECT_NEAR(entity->CurrentAbsOrigin().z, DIST_EPSILON, 1e-3f);
 	EXPECT_NEAR(entity->CurrentAbsOrigin().x, 230.0f - 200.0f * 0.6f, 1e-2f);
-	ExpectVectorNear(entity->CurrentAbsVelocity(), Vector(-200.0f, 0.0f, 0.0f), 1e-3f);
+	ExpectStepVectorNear(entity->CurrentAbsVelocity(), Vector(-200.0f, 0.0f, 0.0f), 1e-3f);
 	EXPECT_TRUE(entity->m_fFlags & FL_ONGROUND);
 	EXPECT_EQ(entity->m_hGroundEntity.Get(), m_pWorld);
 }
@@ -652,7 +652,7 @@ TEST_F(StepMovementTest, WalkerClimbsTheSlopeAlongItsSurface)
 	const Vector &origin = entity->CurrentAbsOrigin();
 	EXPECT_GT(origin.z, 20.0f);
 	EXPECT_NEAR(origin.z, (origin.x + 16.0f + 800.0f) * tan30, 0.1f);
-	ExpectVectorNear(entity->CurrentAbsVelocity(), Vector(150.0f, 0.0f, 86.60254f), 1e-2f);
+	ExpectStepVectorNear(entity->CurrentAbsVelocity(), Vector(150.0f, 0.0f, 86.60254f), 1e-2f);
 	EXPECT_TRUE(entity->m_fFlags & FL_ONGROUND);
 	EXPECT_EQ(entity->m_hGroundEntity.Get(), m_pWorld);
 }
@@ -750,7 +750,7 @@ TEST_F(StepMovementTest, WalkerSendsPositionsInterpolatedBetweenItsThinks)
 			RunTick(entity);
 		const float field = 10.0f * (1 + k / THINK_TICKS);
 		EXPECT_NEAR(entity->m_vecOrigin.x, field, 1e-3f) << k;
-		ExpectVectorNear(SentOrigin(entity), Vector(2.0f * k, 0.0f, LIFT), 1e-3f, std::to_string(k));
+		ExpectStepVectorNear(SentOrigin(entity), Vector(2.0f * k, 0.0f, LIFT), 1e-3f, std::to_string(k));
 		const QAngle sent = SentAngles(entity);
 		EXPECT_NEAR(sent.y, 2.0f * k, 0.01f) << k;
 		EXPECT_NEAR(sent.x, 0.0f, 0.01f) << k;
@@ -787,7 +787,7 @@ TEST_F(StepMovementTest, TeleportsAreSentAsTheyAre)
 		RunTick(entity);
 		const Vector sent = SentOrigin(entity);
 		if (jump < 100.0f)
-			ExpectVectorNear(sent, Vector(jump / THINK_TICKS, 0.0f, LIFT), 1e-3f);
+			ExpectStepVectorNear(sent, Vector(jump / THINK_TICKS, 0.0f, LIFT), 1e-3f);
 		else
 			EXPECT_EQ(sent, entity->m_vecOrigin);
 		UTIL_RemoveEntity(entity);
@@ -842,17 +842,17 @@ TEST_F(StepMovementTest, NetworkOriginFollowsAPlannedDiscontinuity)
 	for (const Case &c : cases)
 	{
 		SetTick(c.tick);
-		ExpectVectorNear(SentOrigin(entity), c.expected, 1e-4f, std::to_string(c.tick));
+		ExpectStepVectorNear(SentOrigin(entity), c.expected, 1e-4f, std::to_string(c.tick));
 	}
 
 	// A jump planned at or before the current step is ignored; so it is
 	// without a previous step.
 	record->m_Discontinuity.m_nTickCount = 20;
 	SetTick(25);
-	ExpectVectorNear(SentOrigin(entity), Vector(20.0f, 0.0f, 0.0f), 1e-4f);
+	ExpectStepVectorNear(SentOrigin(entity), Vector(20.0f, 0.0f, 0.0f), 1e-4f);
 	record->m_Discontinuity.m_nTickCount = 24;
 	record->m_Previous.m_nTickCount = 0;
-	ExpectVectorNear(SentOrigin(entity), Vector(20.0f, 0.0f, 0.0f), 1e-4f);
+	ExpectStepVectorNear(SentOrigin(entity), Vector(20.0f, 0.0f, 0.0f), 1e-4f);
 
 	// Only step movers with a record take discontinuities.
 	entity->SetMoveKind(MOVETYPE_FLY);
@@ -885,11 +885,11 @@ TEST_F(StepMovementTest, StepSplineCurvesThroughTheLastThreeSteps)
 	// rotations' components, normalised, turns 67.07 degrees (not the 67.5
 	// of a slerp).
 	SetTick(16);
-	ExpectVectorNear(SentOrigin(entity), Vector(11.25f, 3.75f, 0.0f), 1e-4f);
+	ExpectStepVectorNear(SentOrigin(entity), Vector(11.25f, 3.75f, 0.0f), 1e-4f);
 	EXPECT_NEAR(SentAngles(entity).y, 67.074f, 0.01f);
 
 	stepSpline.SetStringValue("0");
-	ExpectVectorNear(SentOrigin(entity), Vector(10.0f, 5.0f, 0.0f), 1e-4f);
+	ExpectStepVectorNear(SentOrigin(entity), Vector(10.0f, 5.0f, 0.0f), 1e-4f);
 	step_spline.Revert();
 	EXPECT_NEAR(SentAngles(entity).y, 67.5f, 0.01f);
 }
@@ -916,7 +916,7 @@ TEST_F(StepMovementTest, TestFlagDecidesRecordAndSimulatedEveryTick)
 		RunTick(entity);
 	EXPECT_TRUE(entity->m_bSimulatedEveryTick);
 	ASSERT_NE(Record(entity), nullptr);
-	ExpectVectorNear(SentOrigin(entity), Vector(10.0f, 0.0f, LIFT), 1e-3f);
+	ExpectStepVectorNear(SentOrigin(entity), Vector(10.0f, 0.0f, LIFT), 1e-3f);
 
 	// Switched off again: the proxies send the field at once, and becoming a
 	// step mover again drops the record.
@@ -988,11 +988,11 @@ TEST_F(StepMovementTest, MoverFollowsItsPushedPhysicsShadowWhenAsked)
 
 		entity->MoveStepStepping();
 
-		ExpectVectorNear(entity->CurrentAbsOrigin(), c.expected, 1e-3f, c.vphysics);
+		ExpectStepVectorNear(entity->CurrentAbsOrigin(), c.expected, 1e-3f, c.vphysics);
 		if (entity->CurrentAbsOrigin() != c.start)
 		{
 			ASSERT_EQ(shadow.m_Updates.size(), 1u);
-			ExpectVectorNear(shadow.m_Updates[0], c.expected, 1e-3f);
+			ExpectStepVectorNear(shadow.m_Updates[0], c.expected, 1e-3f);
 			EXPECT_NEAR(shadow.m_flLastUpdateTime, 0.1f, 1e-4f);
 		}
 		else

@@ -20,17 +20,17 @@
 
 namespace
 {
-std::vector<std::string> g_Events;
+std::vector<std::string> g_TouchEvents;
 // Names kept apart from the entities: a removed entity loses its name, and a
 // touch end may name an entity already inside its destructor.
-std::map<const CBaseEntity *, std::string> g_Labels;
+std::map<const CBaseEntity *, std::string> g_TouchLabels;
 
 // An entity that records its touch events as "name:begin:other",
 // "name:touch:other" and "name:end:other"; a test may hang an action on each.
-class CToucher : public CBaseEntity
+class CTouchTestToucher : public CBaseEntity
 {
 public:
-	explicit CToucher(bool serverOnly) : CBaseEntity(serverOnly) {}
+	explicit CTouchTestToucher(bool serverOnly) : CBaseEntity(serverOnly) {}
 
 	void TouchBegins(CBaseEntity *other) override { Record("begin", other, m_OnBegin); }
 	void HandleTouch(CBaseEntity *other) override { Record("touch", other, m_OnTouch); }
@@ -43,7 +43,7 @@ public:
 private:
 	void Record(const char *what, CBaseEntity *other, const std::function<void(CBaseEntity *)> &action)
 	{
-		g_Events.push_back(g_Labels[this] + ":" + what + ":" + g_Labels[other]);
+		g_TouchEvents.push_back(g_TouchLabels[this] + ":" + what + ":" + g_TouchLabels[other]);
 		if (action)
 			action(other);
 	}
@@ -65,8 +65,8 @@ class TouchLinksTest : public EntityTest<>
 protected:
 	void SetUp() override
 	{
-		g_Events.clear();
-		g_Labels.clear();
+		g_TouchEvents.clear();
+		g_TouchLabels.clear();
 		m_SavedServices = g_EntityListSystemServices;
 		// Other suites may have emptied the services; these are the touch
 		// code's own.
@@ -95,10 +95,10 @@ protected:
 		g_EntityListSystemServices = m_SavedServices;
 	}
 
-	CToucher *Make(const char *name, Kind kind = SOLID, bool serverOnly = false)
+	CTouchTestToucher *Make(const char *name, Kind kind = SOLID, bool serverOnly = false)
 	{
-		CToucher *entity = m_Context.Finish(new CToucher(serverOnly), "test_toucher", name);
-		g_Labels[entity] = name;
+		CTouchTestToucher *entity = m_Context.Finish(new CTouchTestToucher(serverOnly), "test_toucher", name);
+		g_TouchLabels[entity] = name;
 		CCollisionProperty *collision = entity->CollisionProp();
 		switch (kind)
 		{
@@ -142,13 +142,13 @@ protected:
 	static Events Frame(const std::vector<CBaseEntity *> &movers,
 		const std::vector<std::pair<CBaseEntity *, CBaseEntity *>> &contacts)
 	{
-		g_Events.clear();
+		g_TouchEvents.clear();
 		for (CBaseEntity *mover : movers)
 			mover->SetCheckUntouch(true);
 		for (const auto &contact : contacts)
 			Contact(contact.first, contact.second);
 		RunTouchChecks();
-		return g_Events;
+		return g_TouchEvents;
 	}
 
 	static std::vector<std::string> Touching(CBaseEntity *entity)
@@ -177,8 +177,8 @@ protected:
 
 TEST_F(TouchLinksTest, PlayerWalkingThroughATriggerStartsTouchesEachFrameAndEndsAtTheFirstCheckAfterLeaving)
 {
-	CToucher *player = Make("player");
-	CToucher *trigger = Make("trigger", TRIGGER);
+	CTouchTestToucher *player = Make("player");
+	CTouchTestToucher *trigger = Make("trigger", TRIGGER);
 
 	// The frame of contact: the trigger starts touching and touches; the
 	// player's side of a trigger contact is silent.
@@ -202,25 +202,25 @@ TEST_F(TouchLinksTest, PlayerWalkingThroughATriggerStartsTouchesEachFrameAndEnds
 
 TEST_F(TouchLinksTest, AContactEndsOnlyWhenTheCheckFindsItUnconfirmed)
 {
-	CToucher *a = Make("a");
-	CToucher *b = Make("b");
+	CTouchTestToucher *a = Make("a");
+	CTouchTestToucher *b = Make("b");
 	EXPECT_EQ(Frame({a}, {{a, b}}), (Events{"a:begin:b", "a:touch:b", "b:begin:a", "b:touch:a"}));
 
 	// Confirmed again after a second request in the same frame: still touching.
-	g_Events.clear();
+	g_TouchEvents.clear();
 	a->SetCheckUntouch(true);
 	a->SetCheckUntouch(true);
 	Contact(a, b);
 	RunTouchChecks();
-	EXPECT_EQ(g_Events, (Events{"a:touch:b", "b:touch:a"}));
+	EXPECT_EQ(g_TouchEvents, (Events{"a:touch:b", "b:touch:a"}));
 
 	// A request without a check yet ends nothing; the check ends both sides.
-	g_Events.clear();
+	g_TouchEvents.clear();
 	a->SetCheckUntouch(true);
-	EXPECT_TRUE(g_Events.empty());
+	EXPECT_TRUE(g_TouchEvents.empty());
 	EXPECT_TRUE(a->GetEngineFlags() & EFL_CHECK_UNTOUCH);
 	RunTouchChecks();
-	EXPECT_EQ(g_Events, (Events{"b:end:a", "a:end:b"}));
+	EXPECT_EQ(g_TouchEvents, (Events{"b:end:a", "a:end:b"}));
 	EXPECT_EQ(TouchLinks(), 0);
 }
 
@@ -245,11 +245,11 @@ TEST_F(TouchLinksTest, WhichSidesLinkAndStartTouching)
 	for (const Case &c : cases)
 	{
 		SCOPED_TRACE(c.label);
-		CToucher *a = Make("a", c.a);
-		CToucher *b = Make("b", c.b);
-		g_Events.clear();
+		CTouchTestToucher *a = Make("a", c.a);
+		CTouchTestToucher *b = Make("b", c.b);
+		g_TouchEvents.clear();
 		Contact(a, b);
-		EXPECT_EQ(g_Events, c.events);
+		EXPECT_EQ(g_TouchEvents, c.events);
 		EXPECT_EQ(TouchLinks(), c.links);
 		RemoveAllTouchLinks(a);
 		RemoveAllTouchLinks(b);
@@ -264,8 +264,8 @@ TEST_F(TouchLinksTest, EntitiesThatMayNotTouchGetNoLink)
 	for (int i = 0; i < 7; i++)
 	{
 		SCOPED_TRACE(labels[i]);
-		CToucher *a = Make("a");
-		CToucher *b = Make("b");
+		CTouchTestToucher *a = Make("a");
+		CTouchTestToucher *b = Make("b");
 		CBaseEntity *other = b;
 		switch (i)
 		{
@@ -277,10 +277,10 @@ TEST_F(TouchLinksTest, EntitiesThatMayNotTouchGetNoLink)
 		case 5: a->AddEngineFlags(EFL_KILLME); break;
 		case 6: b->AddEngineFlags(EFL_KILLME); break;
 		}
-		g_Events.clear();
+		g_TouchEvents.clear();
 		EXPECT_EQ(a->LinkTouch(other), nullptr);
 		Contact(a, other);
-		EXPECT_TRUE(g_Events.empty());
+		EXPECT_TRUE(g_TouchEvents.empty());
 		EXPECT_EQ(TouchLinks(), 0);
 		a->RemoveEngineFlags(EFL_KILLME);
 		b->RemoveEngineFlags(EFL_KILLME);
@@ -289,13 +289,13 @@ TEST_F(TouchLinksTest, EntitiesThatMayNotTouchGetNoLink)
 
 TEST_F(TouchLinksTest, ContactsReportedWhileRestoringLinkWithoutTouching)
 {
-	CToucher *a = Make("a");
-	CToucher *b = Make("b");
+	CTouchTestToucher *a = Make("a");
+	CTouchTestToucher *b = Make("b");
 	g_bTouchingAfterRestore = true;
 	Contact(a, b);
 	Contact(a, b);
 	g_bTouchingAfterRestore = false;
-	EXPECT_TRUE(g_Events.empty());
+	EXPECT_TRUE(g_TouchEvents.empty());
 	EXPECT_EQ(TouchLinks(), 2);
 	// The start counted as fired: the end is reported.
 	EXPECT_EQ(Frame({a, b}, {}), (Events{"b:end:a", "a:end:b"}));
@@ -303,22 +303,22 @@ TEST_F(TouchLinksTest, ContactsReportedWhileRestoringLinkWithoutTouching)
 
 TEST_F(TouchLinksTest, PhysicsContactsTouchAtEveryCheckUntilThePhysicsEngineEndsThem)
 {
-	CToucher *a = Make("a");
-	CToucher *b = Make("b");
+	CTouchTestToucher *a = Make("a");
+	CTouchTestToucher *b = Make("b");
 	CTraceResult trace = {};
 	trace.m_vecEnd = Vector(1.0f, 2.0f, 3.0f);
 	a->LinkMutualTouchFromPhysics(b, trace);
-	EXPECT_EQ(g_Events, (Events{"a:begin:b", "a:touch:b", "b:begin:a", "b:touch:a"}));
+	EXPECT_EQ(g_TouchEvents, (Events{"a:begin:b", "a:touch:b", "b:begin:a", "b:touch:a"}));
 	EXPECT_EQ(CurrentTouchTrace().m_vecEnd, Vector(1.0f, 2.0f, 3.0f));
 
 	for (int check = 0; check < 3; check++)
 		EXPECT_EQ(Frame({a, b}, {}), (Events{"a:touch:b", "b:touch:a"}));
 
 	// The physics engine ends the contact on both sides.
-	g_Events.clear();
+	g_TouchEvents.clear();
 	UnlinkToucher(a, b);
 	UnlinkToucher(b, a);
-	EXPECT_EQ(g_Events, (Events{"b:end:a", "a:end:b"}));
+	EXPECT_EQ(g_TouchEvents, (Events{"b:end:a", "a:end:b"}));
 	EXPECT_EQ(TouchLinks(), 0);
 	EXPECT_FALSE(a->HasTouchLinks());
 	EXPECT_FALSE(b->HasTouchLinks());
@@ -326,8 +326,8 @@ TEST_F(TouchLinksTest, PhysicsContactsTouchAtEveryCheckUntilThePhysicsEngineEnds
 
 TEST_F(TouchLinksTest, ImpactsLinkUnlessEitherIsBeingRemoved)
 {
-	CToucher *a = Make("a");
-	CToucher *b = Make("b");
+	CTouchTestToucher *a = Make("a");
+	CTouchTestToucher *b = Make("b");
 	CTraceResult trace = {};
 	a->NoteImpact(nullptr, trace);
 	b->m_fFlags |= FL_KILLME;
@@ -345,20 +345,20 @@ TEST_F(TouchLinksTest, ImpactsLinkUnlessEitherIsBeingRemoved)
 
 TEST_F(TouchLinksTest, DeletingAnEntityEndsEachOfItsTouchesOnceOnTheOtherSide)
 {
-	CToucher *doomed = Make("doomed");
-	CToucher *a = Make("a");
-	CToucher *b = Make("b");
-	CToucher *c = Make("c", TRIGGER);
+	CTouchTestToucher *doomed = Make("doomed");
+	CTouchTestToucher *a = Make("a");
+	CTouchTestToucher *b = Make("b");
+	CTouchTestToucher *c = Make("c", TRIGGER);
 	Contact(doomed, a);
 	Contact(doomed, b);
 	Contact(doomed, c);
 	doomed->SetCheckUntouch(true);  // queued on the touch-check list too
 	EXPECT_EQ(TouchLinks(), 6);
 
-	g_Events.clear();
+	g_TouchEvents.clear();
 	UTIL_RemoveEntity(doomed);
 	gEntList.CleanupDeleteList();
-	EXPECT_EQ(g_Events, (Events{"c:end:doomed", "b:end:doomed", "a:end:doomed"}));
+	EXPECT_EQ(g_TouchEvents, (Events{"c:end:doomed", "b:end:doomed", "a:end:doomed"}));
 	EXPECT_EQ(TouchLinks(), 0);
 
 	// Nothing is left to end, and the deleted entity's check is gone.
@@ -367,26 +367,26 @@ TEST_F(TouchLinksTest, DeletingAnEntityEndsEachOfItsTouchesOnceOnTheOtherSide)
 
 TEST_F(TouchLinksTest, RemovingAllTouchLinksResetsTheStampAndLeavesNoList)
 {
-	CToucher *a = Make("a");
-	CToucher *b = Make("b");
+	CTouchTestToucher *a = Make("a");
+	CTouchTestToucher *b = Make("b");
 	a->SetCheckUntouch(true);
 	a->SetCheckUntouch(true);
 	Contact(a, b);
-	g_Events.clear();
+	g_TouchEvents.clear();
 	RemoveAllTouchLinks(a);
-	EXPECT_EQ(g_Events, Events{"b:end:a"});
+	EXPECT_EQ(g_TouchEvents, Events{"b:end:a"});
 	EXPECT_EQ(a->touchStamp, 0);
 	EXPECT_FALSE(a->HasTouchLinks());
 	EXPECT_EQ(Touching(b), std::vector<std::string>{});
 	RemoveAllTouchLinks(a);  // again: nothing
-	EXPECT_EQ(g_Events, Events{"b:end:a"});
+	EXPECT_EQ(g_TouchEvents, Events{"b:end:a"});
 }
 
 TEST_F(TouchLinksTest, AnEndTouchThatDeletesTheNextStaleToucherAtOnceIsSafe)
 {
-	CToucher *player = Make("player");
-	CToucher *first = Make("first", TRIGGER);
-	CToucher *second = Make("second", TRIGGER);
+	CTouchTestToucher *player = Make("player");
+	CTouchTestToucher *first = Make("first", TRIGGER);
+	CTouchTestToucher *second = Make("second", TRIGGER);
 	// Newest first: the check visits "first", then "second".
 	Frame({player}, {{player, second}, {player, first}});
 	EXPECT_EQ(Touching(player), (std::vector<std::string>{"first", "second"}));
@@ -399,8 +399,8 @@ TEST_F(TouchLinksTest, AnEndTouchThatDeletesTheNextStaleToucherAtOnceIsSafe)
 
 TEST_F(TouchLinksTest, AnEndTouchThatEndsTheContactFromTheOtherSideFreesTheLinkOnce)
 {
-	CToucher *a = Make("a");
-	CToucher *b = Make("b");
+	CTouchTestToucher *a = Make("a");
+	CTouchTestToucher *b = Make("b");
 	Contact(a, b);
 	// b's end unlinks b from a's list: the link a's check is ending.
 	b->m_OnEnd = [b](CBaseEntity *other) { UnlinkToucher(b, other); };
@@ -410,27 +410,27 @@ TEST_F(TouchLinksTest, AnEndTouchThatEndsTheContactFromTheOtherSideFreesTheLinkO
 
 TEST_F(TouchLinksTest, ATouchThatRemovesAllLinksOfItsEntityEndsTheCheckSafely)
 {
-	CToucher *a = Make("a");
-	CToucher *b = Make("b");
-	CToucher *c = Make("c");
+	CTouchTestToucher *a = Make("a");
+	CTouchTestToucher *b = Make("b");
+	CTouchTestToucher *c = Make("c");
 	Contact(a, b);
 	Contact(a, c);
 	CTraceResult trace = {};
 	a->LinkMutualTouchFromPhysics(c, trace);
 	// At the check, a's physics touch of c wipes a's whole list.
 	a->m_OnTouch = [a](CBaseEntity *) { RemoveAllTouchLinks(a); };
-	g_Events.clear();
+	g_TouchEvents.clear();
 	a->SetCheckUntouch(true);
 	RunTouchChecks();
-	EXPECT_EQ(g_Events, (Events{"a:touch:c", "c:end:a", "b:end:a"}));
+	EXPECT_EQ(g_TouchEvents, (Events{"a:touch:c", "c:end:a", "b:end:a"}));
 	EXPECT_EQ(TouchLinks(), 0);
 	EXPECT_FALSE(a->HasTouchLinks());
 }
 
 TEST_F(TouchLinksTest, ATouchThatUnlinksItsOwnContactLeavesNoLinkBehind)
 {
-	CToucher *a = Make("a");
-	CToucher *b = Make("b");
+	CTouchTestToucher *a = Make("a");
+	CTouchTestToucher *b = Make("b");
 	Contact(a, b);
 	// While the contact is confirmed, a's touch makes b drop it: the link
 	// confirmed a moment ago is gone.
@@ -454,29 +454,29 @@ TEST_F(TouchLinksTest, ATouchThatUnlinksItsOwnContactLeavesNoLinkBehind)
 
 TEST_F(TouchLinksTest, AnExhaustedPoolRecordsNothingAndSaysSo)
 {
-	CToucher *trigger = Make("trigger", TRIGGER, true);
+	CTouchTestToucher *trigger = Make("trigger", TRIGGER, true);
 	const int room = 1024 - TouchLinksInUse();
-	std::vector<CToucher *> touchers;
+	std::vector<CTouchTestToucher *> touchers;
 	for (int i = 0; i < room; i++)
 	{
 		touchers.push_back(Make("t", SOLID, true));
 		ASSERT_NE(touchers.back()->LinkTouch(trigger), nullptr);
 	}
-	CToucher *late = Make("late", SOLID, true);
+	CTouchTestToucher *late = Make("late", SOLID, true);
 	CSpewCapture spew;
 	EXPECT_EQ(late->LinkTouch(trigger), nullptr);
 	EXPECT_EQ(spew.DevText(), "AllocTouchLink: failed to allocate touchlink_t.\n");
 	EXPECT_FALSE(late->HasTouchLinks());
 	EXPECT_EQ(TouchLinksInUse(), 1024);
-	for (CToucher *toucher : touchers)
+	for (CTouchTestToucher *toucher : touchers)
 		RemoveAllTouchLinks(toucher);
 	EXPECT_NE(late->LinkTouch(trigger), nullptr);
 }
 
 TEST_F(TouchLinksTest, WithoutTheDataObjectStoresNothingIsLinked)
 {
-	CToucher *a = Make("a");
-	CToucher *b = Make("b");
+	CTouchTestToucher *a = Make("a");
+	CTouchTestToucher *b = Make("b");
 	g_DataObjectAccessSystem.ShutdownSystem();
 	Contact(a, b);
 	EXPECT_EQ(TouchLinks(), 0);
@@ -491,8 +491,8 @@ TEST_F(TouchLinksTest, WithoutTheDataObjectStoresNothingIsLinked)
 
 TEST_F(TouchLinksTest, TheReportListsWhatEachEntityTouches)
 {
-	CToucher *a = Make("a");
-	CToucher *b = Make("b");
+	CTouchTestToucher *a = Make("a");
+	CTouchTestToucher *b = Make("b");
 	a->m_iClassname = MakePooledString("prop_test");
 	b->m_iClassname = MakePooledString("trigger_test");
 	Contact(a, b);
@@ -509,9 +509,9 @@ TEST_F(TouchLinksTest, TheReportListsWhatEachEntityTouches)
 
 TEST_F(TouchLinksTest, GroundLinksFollowTheGroundEntity)
 {
-	CToucher *stander = Make("stander");
-	CToucher *floor = Make("floor");
-	CToucher *crate = Make("crate");
+	CTouchTestToucher *stander = Make("stander");
+	CTouchTestToucher *floor = Make("floor");
+	CTouchTestToucher *crate = Make("crate");
 
 	stander->AssignGroundEntity(floor);
 	EXPECT_EQ(stander->GroundEntity(), floor);
@@ -544,9 +544,9 @@ TEST_F(TouchLinksTest, GroundLinksFollowTheGroundEntity)
 
 TEST_F(TouchLinksTest, LinkingGroundDirectly)
 {
-	CToucher *floor = Make("floor");
-	CToucher *a = Make("a");
-	CToucher *b = Make("b");
+	CTouchTestToucher *floor = Make("floor");
+	CTouchTestToucher *a = Make("a");
+	CTouchTestToucher *b = Make("b");
 	EXPECT_EQ(LinkGround(floor, floor), nullptr);
 	EXPECT_EQ(LinkGround(nullptr, a), nullptr);
 	groundlink_t *link = LinkGround(floor, a);
@@ -572,9 +572,9 @@ TEST_F(TouchLinksTest, LinkingGroundDirectly)
 
 TEST_F(TouchLinksTest, AGroundDestroyedUnderItsStandersFreesTheirLinks)
 {
-	CToucher *floor = Make("floor");
-	CToucher *a = Make("a");
-	CToucher *b = Make("b");
+	CTouchTestToucher *floor = Make("floor");
+	CTouchTestToucher *a = Make("a");
+	CTouchTestToucher *b = Make("b");
 	a->AssignGroundEntity(floor);
 	b->AssignGroundEntity(floor);
 	EXPECT_EQ(GroundLinks(), 2);
@@ -588,7 +588,7 @@ TEST_F(TouchLinksTest, AGroundDestroyedUnderItsStandersFreesTheirLinks)
 	EXPECT_TRUE(b->m_fFlags & FL_ONGROUND);
 
 	// A stander that is removed leaves its ground's list.
-	CToucher *crate = Make("crate");
+	CTouchTestToucher *crate = Make("crate");
 	a->AssignGroundEntity(crate);
 	EXPECT_EQ(GroundLinks(), 1);
 	UTIL_RemoveEntity(a);
@@ -599,8 +599,8 @@ TEST_F(TouchLinksTest, AGroundDestroyedUnderItsStandersFreesTheirLinks)
 
 TEST_F(TouchLinksTest, RemovingAllGroundLinksAlsoLeavesTheStandersLists)
 {
-	CToucher *a = Make("a");
-	CToucher *b = Make("b");
+	CTouchTestToucher *a = Make("a");
+	CTouchTestToucher *b = Make("b");
 	// Each listed on the other (a stands on b, b on a).
 	LinkGround(a, b);
 	LinkGround(b, a);
@@ -626,7 +626,7 @@ TEST_F(TouchLinksTest, AFallingBoxTouchesWhatItLandsOnAndStandsOnItUntilItGoes)
 	globals.m_flCurTime = 1.5f;
 	globals.m_nMaxClients = 1;
 	m_Context.ReserveEdict(0);
-	CToucher *world = Make("world", NOT_SOLID);
+	CTouchTestToucher *world = Make("world", NOT_SOLID);
 	world->CollisionProp()->SetSolidKind(SOLID_BSP);
 	m_pMap = std::make_unique<CTestWorld>("box -512 -512 -64 512 512 0\n");
 	ASSERT_EQ(m_pMap->Problems(), 0);
@@ -635,10 +635,10 @@ TEST_F(TouchLinksTest, AFallingBoxTouchesWhatItLandsOnAndStandsOnItUntilItGoes)
 	ASSERT_TRUE(g_DirtySpatialPartitionEntityList.InitSystem());
 
 	const Vector mins(-16.0f, -16.0f, -16.0f), maxs(16.0f, 16.0f, 16.0f);
-	CToucher *crate = Make("crate");
+	CTouchTestToucher *crate = Make("crate");
 	crate->SetCollisionBounds(mins, maxs);
 	crate->SetAbsoluteOrigin(Vector(0.0f, 0.0f, 16.0f));
-	CToucher *box = Make("box");
+	CTouchTestToucher *box = Make("box");
 	box->SetCollisionBounds(mins, maxs);
 	box->SetMoveKind(MOVETYPE_FLYGRAVITY, 0);
 	box->SetAbsoluteOrigin(Vector(0.0f, 0.0f, 100.0f));
@@ -658,20 +658,20 @@ TEST_F(TouchLinksTest, AFallingBoxTouchesWhatItLandsOnAndStandsOnItUntilItGoes)
 	fall();
 	EXPECT_EQ(box->GroundEntity(), crate);
 	EXPECT_NEAR(box->CurrentAbsOrigin().z, 48.0f, 0.5f);
-	EXPECT_EQ(g_Events, (Events{"box:begin:crate", "box:touch:crate", "crate:begin:box", "crate:touch:box"}));
+	EXPECT_EQ(g_TouchEvents, (Events{"box:begin:crate", "box:touch:crate", "crate:begin:box", "crate:touch:box"}));
 	EXPECT_EQ(CurrentTouchTrace().m_pEnt, crate);
 	EXPECT_EQ(GroundLinks(), 1);
 	// At rest it asks for no check, so the contact stays.
-	g_Events.clear();
+	g_TouchEvents.clear();
 	for (int i = 0; i < 5; i++)
 		tick();
-	EXPECT_EQ(g_Events, Events{});
+	EXPECT_EQ(g_TouchEvents, Events{});
 	EXPECT_EQ(TouchLinks(), 2);
 
 	// The crate goes: the box's touch ends, its ground link is freed.
 	UTIL_RemoveEntity(crate);
 	gEntList.CleanupDeleteList();
-	EXPECT_EQ(g_Events, Events{"box:end:crate"});
+	EXPECT_EQ(g_TouchEvents, Events{"box:end:crate"});
 	EXPECT_EQ(GroundLinks(), 0);
 	EXPECT_EQ(TouchLinks(), 0);
 

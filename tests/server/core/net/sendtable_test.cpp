@@ -566,7 +566,7 @@ TEST(SendProp, GrowableElementTableProxyGetsTheElementWhateverTheCount)
 
 namespace
 {
-SendProxyValue RunProxy(SendVarProxyFn proxy, const void *data)
+SendProxyValue RunSendProxy(SendVarProxyFn proxy, const void *data)
 {
 	SendProxyValue value;
 	memset(&value, 0xCD, sizeof(value));
@@ -583,15 +583,15 @@ TEST(SendProxy, IntegerProxiesExtendBySign)
 	const uint16 u16 = 0xFED4;
 	const int32 i32 = -70000;
 	const uint32 u32 = 0xFFFFFFF0u;
-	EXPECT_EQ(RunProxy(SendProxyInt8, &i8).m_Int, -2);
-	EXPECT_EQ(RunProxy(SendProxyUInt8, &u8).m_Int, 254);
-	EXPECT_EQ(RunProxy(SendProxyInt8, &u8).m_Int, -2);
-	EXPECT_EQ(RunProxy(SendProxyInt16, &i16).m_Int, -300);
-	EXPECT_EQ(RunProxy(SendProxyUInt16, &u16).m_Int, 0xFED4);
-	EXPECT_EQ(RunProxy(SendProxyInt16, &u16).m_Int, -300);
-	EXPECT_EQ(RunProxy(SendProxyInt32, &i32).m_Int, -70000);
-	EXPECT_EQ(static_cast<uint32>(RunProxy(SendProxyUInt32, &u32).m_Int), 0xFFFFFFF0u);
-	EXPECT_EQ(static_cast<uint32>(RunProxy(SendProxyInt32, &u32).m_Int), 0xFFFFFFF0u);
+	EXPECT_EQ(RunSendProxy(SendProxyInt8, &i8).m_Int, -2);
+	EXPECT_EQ(RunSendProxy(SendProxyUInt8, &u8).m_Int, 254);
+	EXPECT_EQ(RunSendProxy(SendProxyInt8, &u8).m_Int, -2);
+	EXPECT_EQ(RunSendProxy(SendProxyInt16, &i16).m_Int, -300);
+	EXPECT_EQ(RunSendProxy(SendProxyUInt16, &u16).m_Int, 0xFED4);
+	EXPECT_EQ(RunSendProxy(SendProxyInt16, &u16).m_Int, -300);
+	EXPECT_EQ(RunSendProxy(SendProxyInt32, &i32).m_Int, -70000);
+	EXPECT_EQ(static_cast<uint32>(RunSendProxy(SendProxyUInt32, &u32).m_Int), 0xFFFFFFF0u);
+	EXPECT_EQ(static_cast<uint32>(RunSendProxy(SendProxyInt32, &u32).m_Int), 0xFFFFFFF0u);
 	// Same conversion, but distinct functions: the engine tells them apart by address.
 	EXPECT_NE(reinterpret_cast<void *>(SendProxyInt32), reinterpret_cast<void *>(SendProxyUInt32));
 }
@@ -599,24 +599,24 @@ TEST(SendProxy, IntegerProxiesExtendBySign)
 TEST(SendProxy, FloatVectorStringAndNone)
 {
 	const float f = -1.5f;
-	EXPECT_EQ(RunProxy(SendProxyFloat, &f).m_Float, -1.5f);
+	EXPECT_EQ(RunSendProxy(SendProxyFloat, &f).m_Float, -1.5f);
 	const float nan = std::numeric_limits<float>::quiet_NaN();
 	uint32 nanBits, sentBits;
-	SendProxyValue sent = RunProxy(SendProxyFloat, &nan);
+	SendProxyValue sent = RunSendProxy(SendProxyFloat, &nan);
 	memcpy(&nanBits, &nan, 4);
 	memcpy(&sentBits, &sent.m_Float, 4);
 	EXPECT_EQ(sentBits, nanBits);
 
 	const float v[3] = {1.0f, -2.0f, 3.25f};
-	SendProxyValue vec = RunProxy(SendProxyVector, v);
+	SendProxyValue vec = RunSendProxy(SendProxyVector, v);
 	EXPECT_EQ(vec.m_Vector[0], 1.0f);
 	EXPECT_EQ(vec.m_Vector[1], -2.0f);
 	EXPECT_EQ(vec.m_Vector[2], 3.25f);
 
 	const char buffer[8] = "abc";
-	EXPECT_EQ(RunProxy(SendProxyString, buffer).m_pString, buffer);
+	EXPECT_EQ(RunSendProxy(SendProxyString, buffer).m_pString, buffer);
 
-	SendProxyValue untouched = RunProxy(SendProxyNone, &f);
+	SendProxyValue untouched = RunSendProxy(SendProxyNone, &f);
 	EXPECT_EQ(static_cast<uint32>(untouched.m_Int), 0xCDCDCDCDu);
 }
 
@@ -638,11 +638,11 @@ TEST(SendProxy, AnglesAreQuantisedTo16Bits)
 	};
 	for (const Case &c : cases)
 	{
-		EXPECT_EQ(RunProxy(SendProxyAngle16, &c.in).m_Float, c.out) << c.in;
+		EXPECT_EQ(RunSendProxy(SendProxyAngle16, &c.in).m_Float, c.out) << c.in;
 		EXPECT_EQ(SendProxyQuantizeAngle16(c.in), c.out) << c.in;
 	}
 	const float angles[3] = {90.0f, 360.0f, -90.0f};
-	SendProxyValue value = RunProxy(SendProxyAngles16, angles);
+	SendProxyValue value = RunSendProxy(SendProxyAngles16, angles);
 	EXPECT_EQ(value.m_Vector[0], 90.0f);
 	EXPECT_EQ(value.m_Vector[1], 0.0f);
 	EXPECT_EQ(value.m_Vector[2], 270.0f);
@@ -679,9 +679,9 @@ TEST(SendProxy, EntityHandlesSendIndexAndTenSerialBits)
 
 	// The proxy resolves against the global list; nothing resolves there now.
 	const CBaseHandle none;
-	EXPECT_EQ(RunProxy(SendProxyEntityHandleToInt, &none).m_Int, SENDPROP_INVALID_EHANDLE);
+	EXPECT_EQ(RunSendProxy(SendProxyEntityHandleToInt, &none).m_Int, SENDPROP_INVALID_EHANDLE);
 	const CBaseHandle unknown(7, 1);
-	EXPECT_EQ(RunProxy(SendProxyEntityHandleToInt, &unknown).m_Int, SENDPROP_INVALID_EHANDLE);
+	EXPECT_EQ(RunSendProxy(SendProxyEntityHandleToInt, &unknown).m_Int, SENDPROP_INVALID_EHANDLE);
 	SendProxyValue value;
 	SendProxyEntityHandleToInt(nullptr, nullptr, nullptr, &value, 0, 1);
 	EXPECT_EQ(value.m_Int, SENDPROP_INVALID_EHANDLE);

@@ -82,7 +82,7 @@ void EnterRecord(CBitWriter &writer, int classIndex)
 // Builds a packet by hand: header, no string tables unless the case writes
 // its own, then what the case writes.
 template <class Body>
-std::vector<uint8> Packet(int tick, int deltaFrom, Body body, bool ownTables = false, int lastCommandRun = 0)
+std::vector<uint8> SnapshotPacket(int tick, int deltaFrom, Body body, bool ownTables = false, int lastCommandRun = 0)
 {
 	std::vector<uint8> bytes(256);
 	CBitWriter writer(bytes.data(), static_cast<int>(bytes.size()));
@@ -262,45 +262,45 @@ TEST_F(SnapshotTest, TheFirstBadFieldDropsThePacket)
 		const char *reason;
 	} cases[] = {
 		{"short header", {1, 2, 3}, "packet ends inside the header"},
-		{"bad tick", Packet(5, 5, [](CBitWriter &w) { w.WriteVarUInt(0); }), "bad tick"},
-		{"command number", Packet(5, -1, [](CBitWriter &w) { w.WriteVarUInt(0); }, false, -3), "bad command number"},
-		{"unknown delta", Packet(5, 4, [](CBitWriter &w) { w.WriteVarUInt(0); }), "delta from a frame not kept"},
-		{"too many", Packet(5, -1, [](CBitWriter &w) { w.WriteVarUInt(5000); }), "bad record count"},
-		{"index", Packet(5, -1, [](CBitWriter &w) {
+		{"bad tick", SnapshotPacket(5, 5, [](CBitWriter &w) { w.WriteVarUInt(0); }), "bad tick"},
+		{"command number", SnapshotPacket(5, -1, [](CBitWriter &w) { w.WriteVarUInt(0); }, false, -3), "bad command number"},
+		{"unknown delta", SnapshotPacket(5, 4, [](CBitWriter &w) { w.WriteVarUInt(0); }), "delta from a frame not kept"},
+		{"too many", SnapshotPacket(5, -1, [](CBitWriter &w) { w.WriteVarUInt(5000); }), "bad record count"},
+		{"index", SnapshotPacket(5, -1, [](CBitWriter &w) {
 			 w.WriteVarUInt(1);
 			 w.WriteVarUInt(2049);
 			 w.WriteUBits(SNAPSHOT_ENTER, 2);
 		 }),
 			"entity index out of range"},
-		{"class", Packet(5, -1, [](CBitWriter &w) {
+		{"class", SnapshotPacket(5, -1, [](CBitWriter &w) {
 			 EnterRecord(w, 9);
 		 }),
 			"bad class"},
-		{"property", Packet(5, -1, [count](CBitWriter &w) {
+		{"property", SnapshotPacket(5, -1, [count](CBitWriter &w) {
 			 EnterRecord(w, 0);
 			 w.WriteVarUInt(static_cast<uint32>(count + 1));
 		 }),
 			"property index out of range"},
-		{"float", Packet(5, -1, [originIndex, nan](CBitWriter &w) {
+		{"float", SnapshotPacket(5, -1, [originIndex, nan](CBitWriter &w) {
 			 EnterRecord(w, 0);
 			 w.WriteVarUInt(static_cast<uint32>(originIndex + 1));
 			 for (int i = 0; i < 3; i++)
 				 w.WriteFloat(nan);
 		 }),
 			"float not finite"},
-		{"change of nothing", Packet(5, -1, [](CBitWriter &w) {
+		{"change of nothing", SnapshotPacket(5, -1, [](CBitWriter &w) {
 			 w.WriteVarUInt(1);
 			 w.WriteVarUInt(3);
 			 w.WriteUBits(SNAPSHOT_DELTA, 2);
 		 }),
 			"change of an entity the client lacks"},
-		{"truncated value", Packet(5, -1, [simIndex](CBitWriter &w) {
+		{"truncated value", SnapshotPacket(5, -1, [simIndex](CBitWriter &w) {
 			 EnterRecord(w, 0);
 			 w.WriteVarUInt(static_cast<uint32>(simIndex + 1));
 		 }),
 			"packet ends inside a value"},
-		{"tables", Packet(5, -1, [](CBitWriter &w) { w.WriteVarUInt(33); }, true), "bad string table count"},
-		{"table entry", Packet(5, -1, [](CBitWriter &w) {
+		{"tables", SnapshotPacket(5, -1, [](CBitWriter &w) { w.WriteVarUInt(33); }, true), "bad string table count"},
+		{"table entry", SnapshotPacket(5, -1, [](CBitWriter &w) {
 			 w.WriteVarUInt(1);
 			 w.WriteVarUInt(0);
 			 w.WriteVarUInt(1);
@@ -310,7 +310,7 @@ TEST_F(SnapshotTest, TheFirstBadFieldDropsThePacket)
 			 w.WriteVarUInt(2);
 		 }, true),
 			"bad string table entry"},
-		{"user data", Packet(5, -1, [](CBitWriter &w) {
+		{"user data", SnapshotPacket(5, -1, [](CBitWriter &w) {
 			 w.WriteVarUInt(1);
 			 w.WriteVarUInt(0);
 			 w.WriteVarUInt(0);
@@ -321,7 +321,7 @@ TEST_F(SnapshotTest, TheFirstBadFieldDropsThePacket)
 			 w.WriteVarUInt(100);
 		 }, true),
 			"packet ends inside a string table"},
-		{"message", Packet(5, -1, [](CBitWriter &w) {
+		{"message", SnapshotPacket(5, -1, [](CBitWriter &w) {
 			 w.WriteVarUInt(0);
 			 w.WriteVarUInt(1);
 			 w.WriteOneBit(0);
@@ -330,7 +330,7 @@ TEST_F(SnapshotTest, TheFirstBadFieldDropsThePacket)
 			 w.WriteVarUInt(8);
 		 }),
 			"bad user message"},
-		{"entity message", Packet(5, -1, [](CBitWriter &w) {
+		{"entity message", SnapshotPacket(5, -1, [](CBitWriter &w) {
 			 w.WriteVarUInt(0);
 			 w.WriteVarUInt(1);
 			 w.WriteOneBit(0);
@@ -340,7 +340,7 @@ TEST_F(SnapshotTest, TheFirstBadFieldDropsThePacket)
 			 w.WriteVarUInt(8);
 		 }),
 			"bad entity message"},
-		{"message bits", Packet(5, -1, [](CBitWriter &w) {
+		{"message bits", SnapshotPacket(5, -1, [](CBitWriter &w) {
 			 w.WriteVarUInt(0);
 			 w.WriteVarUInt(1);
 			 w.WriteOneBit(1);
@@ -406,7 +406,7 @@ TEST_F(SnapshotTest, TempEntitiesTravelLastAndABadOneDropsThePacket)
 	// Read by hand after no records, messages or game events: the first bad
 	// field of the section drops the packet.
 	auto section = [](auto body) {
-		return Packet(20, -1, [body](CBitWriter &w) {
+		return SnapshotPacket(20, -1, [body](CBitWriter &w) {
 			w.WriteVarUInt(0);
 			w.WriteVarUInt(0);
 			w.WriteVarUInt(0);

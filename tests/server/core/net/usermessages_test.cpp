@@ -20,10 +20,10 @@
 namespace
 {
 // A handle-only entity: the writers read nothing else of it.
-class CHandleOnly : public IHandleEntity
+class CMessageHandleOnly : public IHandleEntity
 {
 public:
-	explicit CHandleOnly(const CBaseHandle &handle) : m_Handle(handle) {}
+	explicit CMessageHandleOnly(const CBaseHandle &handle) : m_Handle(handle) {}
 	void SetEntityHandle(const CBaseHandle &handle) override { m_Handle = handle; }
 	const CBaseHandle &GetEntityHandle() const override { return m_Handle; }
 	CBaseHandle m_Handle;
@@ -165,7 +165,7 @@ TEST_F(UserMessageTest, EHandlesKeepTheIndexAndTenSerialBits)
 {
 	CRecipientFilter filter;
 	UserMessageBegin(filter, "Shake");
-	CHandleOnly entity(CBaseHandle(5, 1027));
+	CMessageHandleOnly entity(CBaseHandle(5, 1027));
 	WriteEHandle(&entity);
 	WriteEHandle(nullptr);
 	FinishUserMessage();
