@@ -9,6 +9,10 @@
 // Whatever the bytes: nothing crashes, the layout written afterwards loads
 // into a fresh panel, and once the panels are deleted nothing is left
 // behind.
+// The heap is checked for leaks every thousandth input, not by libFuzzer
+// after each one (see leakcheckevery.h): the panel system's slots and the
+// file system keep some of what an input allocates for the next ones, so
+// libFuzzer ran most inputs twice and scanned the heap after them.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "engine/vgui/keycode.h"
+#include "leakcheckevery.h"
 #include "panels/buildgroup.h"
 #include "panels/buildmodedialog.h"
 #include "panels/editablepanel.h"
@@ -81,6 +86,12 @@ void DeleteLoosePopups(PanelProgramHost &host)
 	}
 }
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+	TurnOffPerInputChecks(argc, argv);
+	return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -234,5 +245,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	delete scene;
 	DeleteLoosePopups(s_Host);
 	CheckNothingLeftBehind(s_Host, baseline, "buildmode");
+	CheckLeaksEvery("fuzz_buildmode");
 	return 0;
 }

@@ -14,6 +14,11 @@
 // the whole run: libFuzzer reads their coverage counters after every input,
 // so unloading them (as deleting the host would) leaves it reading freed
 // memory.
+// The heap is checked for leaks every thousandth input and at the end, not
+// by libFuzzer after each one (see leakcheckevery.h): ending and starting a
+// game keeps some of what it allocates (the journal's entries, the
+// snapshot store's state), so libFuzzer ran nearly every input twice and
+// scanned the heap after it, three quarters of the run's time.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,6 +29,7 @@
 
 #include "endwithoutdestructors.h"
 #include "engine/icvar.h"
+#include "leakcheckevery.h"
 #include "vstdlib/cvar.h"
 #include "host/core/enginehost.h"
 #include "spewcapture.h"
@@ -74,6 +80,16 @@ void StartHost()
 		abort();
 #endif
 	NoteStartValues();
+	// At exit the game ends before the process unloads what its level
+	// holds; then the process ends without the libraries' static
+	// destructors, which would free containers whose contents only the
+	// libraries' shutdown (never run here: the libraries stay loaded)
+	// releases.
+	EndFirstAtExit([] {
+		CheckLeaksNow("fuzz_console");
+		s_pHost->EndGame();
+		EndWithoutDestructors();
+	});
 }
 
 // The game the input played ends; a new one starts as the first did.
@@ -94,8 +110,9 @@ void StartAgain()
 // name once: the first level a process loads writes the players' models
 // from their sources (later ones take them as written), which would
 // otherwise be timed as part of an input.
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
+	TurnOffPerInputChecks(argc, argv);
 	SpewOutputFunc(QuietSpew);
 	StartHost();
 #if defined(ZYR_SERVER_LIBRARY) && defined(ZYR_CLIENT_LIBRARY)
@@ -115,16 +132,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	SpewOutputFunc(QuietSpew);
 	if (!s_pHost)
 		StartHost();
-	// At exit the game ends before the process unloads what its level holds;
-	// then the process ends without the libraries' static destructors, which
-	// would free containers whose contents only the libraries' shutdown
-	// (never run here: the libraries stay loaded) releases. Registered again
-	// with every input, so that it runs before any exit handler the
-	// libraries registered while running one.
-	atexit([] {
-		s_pHost->EndGame();
-		EndWithoutDestructors();
-	});
 	CHostConsole &console = s_pHost->GetConsole();
 	const std::string text(reinterpret_cast<const char *>(data), size);
 	// The developer test commands stop the program on a missing argument or
@@ -171,6 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	// A console that was asked to quit ran nothing more of this input.
 	console.ClearQuitRequest();
 	StartAgain();
+	CheckLeaksEvery("fuzz_console");
 	SpewOutputFunc(nullptr);
 	return 0;
 }

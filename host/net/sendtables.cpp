@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <unordered_map>
 #include <utility>
 
@@ -149,8 +150,9 @@ void FlattenSendTable(const SendPropTable *root, std::vector<FlatSendProp> &out)
 	std::vector<const SendProp *> path;
 	WalkSend(root, path, exclusions, false, groups);
 	out.clear();
+	out.reserve(groups[0].size() + groups[1].size() + groups[2].size());
 	for (auto &group : groups)
-		out.insert(out.end(), group.begin(), group.end());
+		out.insert(out.end(), std::make_move_iterator(group.begin()), std::make_move_iterator(group.end()));
 }
 
 void FlattenReceiveTable(const ReceivePropTable *root, std::vector<FlatReceiveProp> &out)
@@ -176,8 +178,11 @@ NO_DYNAMIC_TYPE_CHECK std::vector<int> MatchProps(const std::vector<FlatSendProp
 		std::vector<int> receive;
 		size_t taken = 0;
 	};
-	auto key = [](const std::string &table, const char *name) {
-		std::string text = FoldedName(table);
+	// Built in one buffer: a lookup allocates nothing.
+	std::string text;
+	auto key = [&text](const std::string &table, const char *name) -> const std::string & {
+		text.assign(table);
+		FoldName(text);
 		text += '\0';
 		text += name ? name : "";
 		return text;

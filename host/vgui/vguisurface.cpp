@@ -75,20 +75,34 @@ void CHostVGuiSurface::DrawSetTextureFile(vgui::TextureId id, const char *file, 
 	if (id < 0 || id >= static_cast<int>(m_Textures.size()) || !file)
 		return;
 	Texture &texture = m_Textures[id];
-	UnbindName(id, texture.m_Name);
-	texture.m_Name = file;
+	// An id bound again to its own file (every panel's scheme binds its
+	// default textures so) keeps its place among the file's ids; only the
+	// reload below happens.
+	const bool sameFile = texture.m_Name == file;
+	if (!sameFile)
+	{
+		UnbindName(id, texture.m_Name);
+		texture.m_Name = file;
+	}
 	texture.m_Wide = texture.m_Tall = 0;
 	texture.m_bDefined = false;
 	// The id takes the size of the lowest other id bound to the file.
 	auto found = m_IdsByName.find(texture.m_Name);
 	if (found != m_IdsByName.end())
 	{
-		const Texture &other = m_Textures[found->second.front()];
-		texture.m_Wide = other.m_Wide;
-		texture.m_Tall = other.m_Tall;
-		texture.m_bDefined = other.m_bDefined;
+		for (const vgui::TextureId otherId : found->second)
+		{
+			if (otherId == id)
+				continue;
+			const Texture &other = m_Textures[otherId];
+			texture.m_Wide = other.m_Wide;
+			texture.m_Tall = other.m_Tall;
+			texture.m_bDefined = other.m_bDefined;
+			break;
+		}
 	}
-	BindName(id, texture.m_Name);
+	if (!sameFile)
+		BindName(id, texture.m_Name);
 }
 
 bool CHostVGuiSurface::DrawGetTextureFile(vgui::TextureId id, char *file, int fileSize)

@@ -121,6 +121,37 @@ TEST_F(HostSurfaceTest, TheMatSystemSurfaceIsTheSameObject)
 
 namespace
 {
+// An id bound again to its own file reloads: it takes the size of the lowest
+// other id bound to the file (none: undefined), and the file keeps its
+// lowest id.
+TEST_F(HostSurfaceTest, AnIdBoundAgainToItsFileReloads)
+{
+	m_Surface.DefineTexture("vgui/a", 4, 2);
+	const vgui::TextureId first = m_Surface.DrawGetTextureId("vgui/a");
+	const vgui::TextureId second = m_Surface.CreateNewTextureID(false);
+	m_Surface.DrawSetTextureFile(second, "vgui/a", false, true);
+	for (const vgui::TextureId id : {second, first, second})
+	{
+		m_Surface.DrawSetTextureFile(id, "vgui/a", false, true);
+		int wide, tall;
+		m_Surface.DrawGetTextureSize(id, wide, tall);
+		EXPECT_EQ(wide, 4) << id;
+		EXPECT_EQ(m_Surface.DrawGetTextureId("vgui/a"), first) << id;
+	}
+	const vgui::TextureId alone = m_Surface.TextureByName("vgui/b");
+	m_Surface.DefineTexture("vgui/b", 8, 8);
+	m_Surface.DrawSetTextureFile(alone, "vgui/b", false, true);
+	int wide, tall;
+	m_Surface.DrawGetTextureSize(alone, wide, tall);
+	EXPECT_EQ(wide, 0) << "the file's only id reloads undefined";
+	EXPECT_EQ(m_Surface.DrawGetTextureId("vgui/b"), alone);
+	m_Surface.DrawSetTextureFile(second, "vgui/b", false, true);
+	EXPECT_EQ(m_Surface.DrawGetTextureId("vgui/a"), first) << "moved to another file, the id leaves the first";
+	m_Surface.DrawSetTextureFile(first, "vgui/a", false, true);
+	m_Surface.DrawGetTextureSize(first, wide, tall);
+	EXPECT_EQ(wide, 0);
+}
+
 TEST_F(HostSurfaceTest, TextureFilesBindToIdsAndTextIsJournaledPerCharacter)
 {
 	m_Surface.DefineTexture("vgui/a", 4, 2);
