@@ -520,8 +520,8 @@ ZYR_TARGET_AVX inline void ExactAcosSines8(__m256 x, bool withHalf, __m256 &angl
 // table holds, and atan(a) = atan(c) + atan((a - c) / (1 + a c)) with the
 // series of the second term (|t| <= 1/16: six terms leave far less than
 // 2^-40 of the answer); a double within that margin of a float rounding
-// boundary, zeros, infinities and NaNs go to the library.
-inline float ExactAtan2(float y, float x)
+// boundary, infinities and NaNs go to the library.
+[[gnu::always_inline]] inline float ExactAtan2(float y, float x)
 {
 	const double dy = static_cast<double>(y);
 	const double dx = static_cast<double>(x);
@@ -529,7 +529,17 @@ inline float ExactAtan2(float y, float x)
 	const double ax = std::fabs(dx);
 	constexpr double kInfinity = HUGE_VAL;
 	if (!(ay > 0.0 && ax > 0.0 && ay < kInfinity && ax < kInfinity))
+	{
+		// Along an axis (rotation matrices have many zeros): 0 or pi by the
+		// sign of x, or pi/2, each with the sign of y, as the library gives.
+		constexpr float kPi = static_cast<float>(3.1415926535897931);
+		constexpr float kHalfPi = static_cast<float>(1.5707963267948966);
+		if (ay == 0.0 && ax < kInfinity)
+			return std::copysign(std::signbit(dx) ? kPi : 0.0f, y);
+		if (ax == 0.0 && ay < kInfinity)
+			return std::copysign(kHalfPi, y);
 		return static_cast<float>(std::atan2(dy, dx));
+	}
 	static constexpr double kEighths[9] = {0.0, 0.12435499454676144, 0.24497866312686414, 0.35877067027057225,
 		0.46364760900080609, 0.55859931534356244, 0.64350110879328437, 0.71882999962162453, 0.78539816339744828};
 	const bool steep = ay > ax;
