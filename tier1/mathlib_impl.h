@@ -514,7 +514,56 @@ ZYR_TARGET_AVX inline void ExactAcosSines8(__m256 x, bool withHalf, __m256 &angl
 	ExactAcosSinesAvx<1>(&x, withHalf, &angle, &sine, &halfSine);
 }
 
+// static_cast<float>(std::atan2(double(y), double(x))), bit for bit, in a
+// fraction of the time, as ExactSine does it: the ratio of the smaller to
+// the larger magnitude is taken to the nearest eighth c, whose arc tangent a
+// table holds, and atan(a) = atan(c) + atan((a - c) / (1 + a c)) with the
+// series of the second term (|t| <= 1/16: six terms leave far less than
+// 2^-40 of the answer); a double within that margin of a float rounding
+// boundary, infinities and NaNs go to the library.
+[[gnu::always_inline]] inline float ExactAtan2(float y, float x)
+{
+	const double dy = static_cast<double>(y);
+	const double dx = static_cast<double>(x);
+	const double ay = std::fabs(dy);
+	const double ax = std::fabs(dx);
+	constexpr double kInfinity = HUGE_VAL;
+	if (!(ay > 0.0 && ax > 0.0 && ay < kInfinity && ax < kInfinity))
+	{
+		// Along an axis (rotation matrices have many zeros): 0 or pi by the
+		// sign of x, or pi/2, each with the sign of y, as the library gives.
+		constexpr float kPi = static_cast<float>(3.1415926535897931);
+		constexpr float kHalfPi = static_cast<float>(1.5707963267948966);
+		if (ay == 0.0 && ax < kInfinity)
+			return std::copysign(std::signbit(dx) ? kPi : 0.0f, y);
+		if (ax == 0.0 && ay < kInfinity)
+			return std::copysign(kHalfPi, y);
+		return static_cast<float>(std::atan2(dy, dx));
+	}
+	static constexpr double kEighths[9] = {0.0, 0.12435499454676144, 0.24497866312686414, 0.35877067027057225,
+		0.46364760900080609, 0.55859931534356244, 0.64350110879328437, 0.71882999962162453, 0.78539816339744828};
+	const bool steep = ay > ax;
+	const double a = steep ? ax / ay : ay / ax;
+	const int k = static_cast<int>(a * 8.0 + 0.5);
+	const double c = k * 0.125;
+	const double t = (a - c) / (1.0 + a * c);
+	const double t2 = t * t;
+	double r = kEighths[k] +
+		(t + t * t2 * (-1.0 / 3.0 + t2 * (1.0 / 5.0 + t2 * (-1.0 / 7.0 + t2 * (1.0 / 9.0 + t2 * (-1.0 / 11.0))))));
+	if (steep)
+		r = 1.5707963267948966 - r;
+	if (dx < 0.0)
+		r = 3.1415926535897931 - r;
+	if (dy < 0.0)
+		r = -r;
+	const double margin = std::fabs(r) * 0x1p-40;
+	const float answer = static_cast<float>(r);
+	if (static_cast<float>(r - margin) != answer || static_cast<float>(r + margin) != answer)
+		return static_cast<float>(std::atan2(dy, dx));
+	return answer;
+}
+
 inline float ExactAtan2Degrees(float y, float x)
 {
-	return static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(x))) * 57.29578f;
+	return ExactAtan2(y, x) * 57.29578f;
 }

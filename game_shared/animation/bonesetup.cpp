@@ -561,8 +561,10 @@ void ComputeSequence(StudioModelHeader *model, CIKSolverContext *ik, Vector *pos
 
 	if (alone)
 		SampleSequenceBlend(model, positions, rotations, desc, sequence, cycle, poseParameters, boneMask, time);
-	else
+	else if (weight > 0.0f || (ik && (desc.m_nFlags & STUDIO_LOCAL)))
 	{
+		// At weight 0 the mix leaves the pose as it is: the sequence is not
+		// sampled (unless its local layers have IK rules to add).
 		Vector sequencePositions[MAXSTUDIOBONES];
 		Quaternion sequenceRotations[MAXSTUDIOBONES];
 		if (desc.m_nFlags & STUDIO_LOCAL)

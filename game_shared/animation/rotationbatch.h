@@ -95,6 +95,7 @@ public:
 		m_T[bone] = t;
 		m_Align[bone] = align;
 		m_Taken[bone] = true;
+		m_bAny = true;
 	}
 
 	// Calls f(start, end) for each run [start, end) of taken bones, rising.
@@ -118,6 +119,9 @@ public:
 
 	void Run(RotationBatch::RunKernel kernel, const Quaternion *p, Quaternion *q)
 	{
+		// Delta mixes take no bone here: nothing to walk.
+		if (!m_bAny)
+			return;
 		RotationBatch tail;
 		ForEachRun([&](int start, int end) {
 			int whole = (end - start) & ~3;
@@ -136,6 +140,7 @@ public:
 
 private:
 	int m_nBones;
+	bool m_bAny = false;
 	bool m_Taken[MAXSTUDIOBONES];
 	float m_T[MAXSTUDIOBONES];
 	bool m_Align[MAXSTUDIOBONES];

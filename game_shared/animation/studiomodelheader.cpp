@@ -206,14 +206,14 @@ bool StudioModelHeader::ResolveEntry(const CUtlVector<VirtualModelEntry> &table,
 // ---------------------------------------------------------------------------
 // Counts and records.
 
-int StudioModelHeader::SequenceCount()
+int StudioModelHeader::MergedSequenceCount()
 {
 	if (!m_pStudioHeader)
 		return 0;
 	return m_pVirtualModel ? m_pVirtualModel->m_Sequences.Count() : m_pStudioHeader->m_nLocalSeqCount;
 }
 
-int StudioModelHeader::PoseParameterCount()
+int StudioModelHeader::MergedPoseParameterCount()
 {
 	if (!m_pStudioHeader)
 		return 0;
@@ -234,7 +234,7 @@ int StudioModelHeader::IKLockCount()
 	return m_pVirtualModel ? m_pVirtualModel->m_IKLocks.Count() : m_pStudioHeader->m_nLocalIKAutoplayLockCount;
 }
 
-StudioSequenceDesc &StudioModelHeader::SequenceDescAt(int i)
+StudioSequenceDesc &StudioModelHeader::MergedSequenceDescAt(int i)
 {
 	const int count = SequenceCount();
 	if (i >= count)
@@ -262,7 +262,7 @@ StudioSequenceDesc &StudioModelHeader::SequenceDescAt(int i)
 	return *const_cast<StudioSequenceDesc *>(header->LocalSeqAt(local));
 }
 
-const StudioAnimDesc &StudioModelHeader::AnimationDescAt(int i)
+const StudioAnimDesc &StudioModelHeader::MergedAnimationDescAt(int i)
 {
 	if (!m_pStudioHeader)
 		return Empty(s_EmptyAnimation);
@@ -319,7 +319,7 @@ void StudioModelHeader::SetAttachmentBone(int i, int bone)
 	const_cast<StudioAttachment *>(header->LocalAttachmentAt(local))->m_nLocalBone = bone;
 }
 
-const StudioPoseParamDesc &StudioModelHeader::PoseParameterAt(int i)
+const StudioPoseParamDesc &StudioModelHeader::MergedPoseParameterAt(int i)
 {
 	const StudioHeader *header = m_pStudioHeader;
 	int local = i;

@@ -69,22 +69,46 @@ public:
 	DecodedFrameTable *DecodedFrames();
 	const VirtualModel *GetVirtualModel() const { return m_pVirtualModel; }
 
-	// Counts: the virtual model's, else the model's own.
-	int SequenceCount();
-	int PoseParameterCount();
+	// Counts: the virtual model's, else the model's own. (The reads of a
+	// model's own records are answered inline: the bone set-up makes them
+	// for every sequence it computes; the out-of-line forms answer the rest.)
+	int SequenceCount()
+	{
+		return m_pStudioHeader && !m_pVirtualModel ? m_pStudioHeader->m_nLocalSeqCount : MergedSequenceCount();
+	}
+	int PoseParameterCount()
+	{
+		return m_pStudioHeader && !m_pVirtualModel ? m_pStudioHeader->m_nLocalPoseParamCount
+												   : MergedPoseParameterCount();
+	}
 	int AttachmentCount();
 	int IKLockCount();
 
 	// i clamped into [0, count - 1]. Writable: the game keeps the run-time
 	// fields there (flags, activity, the events' numbers and types).
-	StudioSequenceDesc &SequenceDescAt(int i);
-	const StudioAnimDesc &AnimationDescAt(int i);
+	StudioSequenceDesc &SequenceDescAt(int i)
+	{
+		if (m_pStudioHeader && !m_pVirtualModel && i >= 0 && i < m_pStudioHeader->m_nLocalSeqCount)
+			return *const_cast<StudioSequenceDesc *>(m_pStudioHeader->LocalSeqAt(i));
+		return MergedSequenceDescAt(i);
+	}
+	const StudioAnimDesc &AnimationDescAt(int i)
+	{
+		if (m_pStudioHeader && !m_pVirtualModel && i >= 0 && i < m_pStudioHeader->m_nLocalAnimCount)
+			return *m_pStudioHeader->LocalAnimAt(i);
+		return MergedAnimationDescAt(i);
+	}
 	const StudioAttachment &AttachmentAt(int i);
 	int AttachmentBone(int i);
 	// Writes an attachment's bone (mapped into its group's model); a bone
 	// that is not a bone of that model is not written.
 	void SetAttachmentBone(int i, int bone);
-	const StudioPoseParamDesc &PoseParameterAt(int i);
+	const StudioPoseParamDesc &PoseParameterAt(int i)
+	{
+		if (m_pStudioHeader && !m_pVirtualModel && i >= 0 && i < m_pStudioHeader->m_nLocalPoseParamCount)
+			return *m_pStudioHeader->LocalPoseParamAt(i);
+		return MergedPoseParameterAt(i);
+	}
 	const StudioIKLock &IKLockAt(int i);
 
 	// Numbers local to a sequence's (or an animation's) own model, mapped to
@@ -147,6 +171,14 @@ public:
 	void RunFlexRules(const float *controllerValues, float *flexWeights) const;
 
 private:
+	// The forms above for every model (a virtual one, none, a number out of
+	// range).
+	int MergedSequenceCount();
+	int MergedPoseParameterCount();
+	StudioSequenceDesc &MergedSequenceDescAt(int i);
+	const StudioAnimDesc &MergedAnimationDescAt(int i);
+	const StudioPoseParamDesc &MergedPoseParameterAt(int i);
+
 	void TakeVirtualModel();
 	// The lowest value of a header's list version over the model and its groups.
 	int32 LowestVersion(int32 StudioHeader::*version);

@@ -930,7 +930,9 @@ void CDirtySpatialPartitionEntityList::OnLevelUnloadAfterEntities()
 
 void CDirtySpatialPartitionEntityList::ProcessDirtyEntries()
 {
-	if (m_bProcessing)
+	// Most queries find nothing queued; the deferred list is empty between
+	// passes, so a pass over no entries would change nothing.
+	if (m_bProcessing || m_DirtyEntities.Count() == 0)
 		return;
 #ifdef CLIENT_DLL
 	// While a network update is applied the entities' placements are half

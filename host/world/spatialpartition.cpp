@@ -558,17 +558,27 @@ void CSpatialPartition::Collect(uint32 mask, const Shape &shape, bool coarseTest
 	int *stack = m_Stack.data();
 	const Node *nodes = m_Nodes.data();
 	const Element *elements = m_Elements.data();
-	const auto touches = [&shape](const Vector &mins, const Vector &maxs) {
-		return ShapeTouches<Kind>(shape.m_vecMins, shape.m_vecMaxs, shape.m_vecCentre, shape.m_flRadiusSqr,
-			shape.m_vecStart, shape.m_vecDelta, shape.m_vecExtents, mins, maxs);
+	// The shape in locals: the stores of the walk cannot then make the
+	// compilers read it again at every node.
+	const Vector shapeMins = shape.m_vecMins, shapeMaxs = shape.m_vecMaxs, centre = shape.m_vecCentre;
+	const Vector start = shape.m_vecStart, delta = shape.m_vecDelta, extents = shape.m_vecExtents;
+	const float radiusSqr = shape.m_flRadiusSqr;
+	const auto touches = [&](const Vector &mins, const Vector &maxs) {
+		return ShapeTouches<Kind>(shapeMins, shapeMaxs, centre, radiusSqr, start, delta, extents, mins, maxs);
 	};
+	// A node is taken when it holds one of the lists and meets the shape;
+	// children are tested before they are stacked, and the first is walked
+	// first, so the elements come in the order of a walk of the whole tree.
+	const auto takes = [&](const Node &node) {
+		return (node.m_nListMask & mask) != 0 && touches(node.m_vecMins, node.m_vecMaxs);
+	};
+	if (!takes(nodes[m_nRoot]))
+		return;
 	int top = 0;
 	stack[top++] = m_nRoot;
 	while (top > 0)
 	{
 		const Node &node = nodes[stack[--top]];
-		if (!(node.m_nListMask & mask) || !touches(node.m_vecMins, node.m_vecMaxs))
-			continue;
 		if (node.m_nChild1 >= 0)
 		{
 			if (static_cast<size_t>(top) + 2 > m_Stack.size())
@@ -577,8 +587,12 @@ void CSpatialPartition::Collect(uint32 mask, const Shape &shape, bool coarseTest
 				m_Stack.resize(m_Stack.size() * 2);
 				stack = m_Stack.data();
 			}
-			stack[top++] = node.m_nChild2;
-			stack[top++] = node.m_nChild1;
+			const int first = node.m_nChild1;
+			const int second = node.m_nChild2;
+			if (takes(nodes[second]))
+				stack[top++] = second;
+			if (takes(nodes[first]))
+				stack[top++] = first;
 			continue;
 		}
 		const Element &element = elements[node.m_nElement];

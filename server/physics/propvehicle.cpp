@@ -92,10 +92,12 @@ void CPropVehicle::SyncFromPhysics(IPhysicsObject *object)
 {
 	if (IsMarkedForDeletion() || !object)
 		return;
-	Vector velocity;
-	object->GetVelocity(&velocity, nullptr);
 	if (object == PhysicsObject())
+	{
+		Vector velocity;
+		object->GetVelocity(&velocity, nullptr);
 		m_vecSmoothedVelocity = velocity * 0.1f + m_vecSmoothedVelocity * 0.9f;
+	}
 	if (m_VehiclePhysics.UpdateWheelPose(object))
 		BaseClass::SyncFromPhysics(object);
 }

@@ -485,6 +485,59 @@ TEST(ExactSine, EveryAnswerIsTheLibrarySineRoundedToFloat)
 	EXPECT_TRUE(std::isnan(ExactSine(std::nanf(""))));
 }
 
+TEST(ExactAtan2, EveryAnswerIsTheLibraryArcTangentRoundedToFloat)
+{
+	auto same = [](float y, float x) {
+		const float expected = static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(x)));
+		const float got = ExactAtan2(y, x);
+		return std::memcmp(&expected, &got, sizeof(float)) == 0 || (std::isnan(expected) && std::isnan(got));
+	};
+	// Rotation-matrix entries (components of unit vectors, every quadrant)
+	// and pairs of any magnitudes and signs, from a fixed generator.
+	uint64_t state = 0x9E3779B97F4A7C15ull;
+	auto next = [&state] {
+		state ^= state << 13;
+		state ^= state >> 7;
+		state ^= state << 17;
+		return state;
+	};
+	int wrong = 0;
+	for (int i = 0; i < 1000000; i++)
+	{
+		const double angle = static_cast<double>(next() >> 11) * 0x1p-53 * 6.283185307179586 - 3.141592653589793;
+		const float y = static_cast<float>(std::sin(angle));
+		const float x = static_cast<float>(std::cos(angle));
+		wrong += same(y, x) ? 0 : 1;
+		const uint64_t bits = next();
+		const float py = std::ldexp(static_cast<float>(bits & 0xFFFFFF) + 1.0f, static_cast<int>((bits >> 24) % 120) - 84);
+		const float px = std::ldexp(static_cast<float>((bits >> 32) & 0xFFFFFF) + 1.0f, static_cast<int>((bits >> 56) % 120) - 84);
+		wrong += same((bits & 0x1) ? -py : py, (bits & 0x2) ? -px : px) ? 0 : 1;
+	}
+	EXPECT_EQ(wrong, 0);
+	// The table's eighths and the points halfway between them (where the
+	// nearest eighth changes), their neighbours, equal magnitudes, and the
+	// values that go to the library.
+	for (int k = 0; k <= 16; k++)
+	{
+		const float ratio = static_cast<float>(k) / 16.0f;
+		for (float r : {std::nextafter(ratio, 0.0f), ratio, std::nextafter(ratio, 2.0f)})
+		{
+			for (float sy : {1.0f, -1.0f})
+				for (float sx : {1.0f, -1.0f})
+				{
+					EXPECT_TRUE(same(sy * r, sx * 1.0f)) << r;
+					EXPECT_TRUE(same(sx * 1.0f, sy * r)) << r;
+				}
+		}
+	}
+	const float infinity = std::numeric_limits<float>::infinity();
+	const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, 1e-45f, -1e-40f, 3e38f, -3e38f, infinity, -infinity,
+		std::nanf("")};
+	for (float y : specials)
+		for (float x : specials)
+			EXPECT_TRUE(same(y, x)) << y << " " << x;
+}
+
 namespace
 {
 // ExactAcosSines8 over arrays of eight, for a caller not compiled for AVX:

@@ -110,6 +110,7 @@ protected:
 	//   5 empty      a 2 x 1 grid whose first cell holds no motion
 	//   6 world      blends in world space: yaw 50
 	//   7 aim        autoplay delta: yaw +20
+	//   8 unblended  "layered" with its layer flagged not to blend
 	PoseTest()
 	{
 		MdlModel model = OneBoneModel("poses");
@@ -158,7 +159,10 @@ protected:
 		world.animations = {7};
 		MdlSequence aim = Sequence("aim", "", 0, STUDIO_DELTA | STUDIO_AUTOPLAY);
 		aim.animations = {8};
-		model.sequences = {turn, once, grid, nod, layered, emptyCorner, world, aim};
+		MdlSequence unblended = layered;
+		unblended.label = "unblended";
+		unblended.layers[0].flags = STUDIO_AL_NOBLEND;
+		model.sequences = {turn, once, grid, nod, layered, emptyCorner, world, aim, unblended};
 		MdlBoneController controller;
 		controller.bone = 1;
 		controller.type = STUDIO_ZR;
@@ -257,6 +261,25 @@ TEST_F(PoseTest, ALayerRampsInByItsWindow)
 	Rest();
 	Compute(4, 0.9f);  // past its end
 	EXPECT_NEAR(Yaw(m_Rotations[1]), 0.0f, 1e-3f);
+}
+
+TEST_F(PoseTest, AtWeightZeroTheSequenceLeavesThePoseAndOnlyALayerThatDoesNotBlendPlays)
+{
+	// "layered" would turn the child from the base's yaw 10 to 0; at weight
+	// 0 the pose stays, bit for bit, its layer weighed by that 0 too.
+	AnglesToQuaternion(QAngle(0.0f, 10.0f, 0.0f), m_Rotations[1]);
+	Vector positions[3];
+	Quaternion rotations[3];
+	std::memcpy(positions, m_Positions, sizeof(positions));
+	std::memcpy(rotations, m_Rotations, sizeof(rotations));
+	Compute(4, 0.3f, 0.0f);
+	EXPECT_EQ(std::memcmp(m_Positions, positions, sizeof(positions)), 0);
+	EXPECT_EQ(std::memcmp(m_Rotations, rotations, sizeof(rotations)), 0);
+	// A layer that does not blend plays at its ramp's weight whatever the
+	// sequence's (half way up: yaw 100 / 6, mixed half).
+	Rest();
+	Compute(8, 0.3f, 0.0f);
+	EXPECT_NEAR(Yaw(m_Rotations[1]), 100.0f / 12.0f, 0.05f);
 }
 
 TEST_F(PoseTest, WorldSpaceBlendsControllersAndAutoplayTurnTheBone)
