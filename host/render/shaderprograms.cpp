@@ -289,8 +289,11 @@ inline Floats Select(Floats mask, Floats yes, Floats no)
 	return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
 }
 
-// HostProgramInputs::Sample at four coordinates.
-void Sample(const HostProgramInputs &in, int sampler, Floats u, Floats v, Floats *rgba)
+// HostProgramInputs::Sample at four coordinates. Inlined, so that the
+// channels a program never reads (the alpha of a luminance, the green, blue
+// and alpha of the noise) are not computed.
+__attribute__((always_inline)) inline void Sample(const HostProgramInputs &in, int sampler, Floats u, Floats v,
+	Floats *rgba)
 {
 	if (sampler < 0 || sampler >= HostProgramInputs::SAMPLERS || !in.m_bBound[sampler])
 	{
@@ -380,8 +383,8 @@ void NoiseCoords(const HostProgramInputs &in, Floats u, Floats v, Floats &nu, Fl
 	nv = _mm_add_ps(_mm_add_ps(_mm_mul_ps(Splat(row1[0]), u), _mm_mul_ps(Splat(row1[1]), v)), Splat(row1[3]));
 }
 
-void TintWithNoise(const HostProgramInputs &in, int tintSampler, Floats level, int noiseSampler, float base,
-	Floats u, Floats v, Floats *rgba)
+__attribute__((always_inline)) inline void TintWithNoise(const HostProgramInputs &in, int tintSampler, Floats level,
+	int noiseSampler, float base, Floats u, Floats v, Floats *rgba)
 {
 	Floats tint[4], noise[4], nu, nv;
 	level = Saturate4(level);
@@ -691,8 +694,9 @@ bool CamFxBlur(const void *context, int x0, int x1, int y0, int y1, const float 
 			for (int k = 0; k < 4; ++k)
 			{
 				const size_t l = static_cast<size_t>(left[i + k]) * 4, r = static_cast<size_t>(right[i + k]) * 4;
-				Floats total = _mm_add_ps(_mm_setzero_ps(), _mm_loadu_ps(above + l));
-				total = _mm_add_ps(total, _mm_loadu_ps(above + r));
+				// The texels' floats are +0 or more: 0 + the first tap is that
+				// tap, so the sum starts there.
+				Floats total = _mm_add_ps(_mm_loadu_ps(above + l), _mm_loadu_ps(above + r));
 				total = _mm_add_ps(total, _mm_loadu_ps(below + l));
 				total = _mm_add_ps(total, _mm_loadu_ps(below + r));
 				words[k] = PixelWords(_mm_mul_ps(total, quarter));
