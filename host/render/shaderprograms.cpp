@@ -645,6 +645,29 @@ bool NightVisionBrightPass(const void *context, int x0, int x1, int y0, int y1, 
 	return SampledBlock(Inputs(context), 0, x0, x1, y0, y1, u, v, pixels, stride, four::NightVisionBrightPassOf);
 }
 
+// The packed bytes of four blurred pixels: pixel k adds its taps, texels
+// left[k] and right[k] of the rows above and below, in the taps' order, and
+// scales the sum. Neighbours: left[k] is left[0] + k and right[k] right[0]
+// + k, so the texels are found from the first.
+template <bool Neighbours>
+__attribute__((always_inline)) inline Ints BlurWords(const float *above, const float *below, const int32 *left,
+	const int32 *right, Floats quarter)
+{
+	Ints words[4];
+	for (int k = 0; k < 4; ++k)
+	{
+		const size_t l = (Neighbours ? static_cast<size_t>(left[0]) + k : static_cast<size_t>(left[k])) * 4;
+		const size_t r = (Neighbours ? static_cast<size_t>(right[0]) + k : static_cast<size_t>(right[k])) * 4;
+		// The texels' floats are +0 or more: 0 + the first tap is that tap,
+		// so the sum starts there.
+		Floats total = _mm_add_ps(_mm_loadu_ps(above + l), _mm_loadu_ps(above + r));
+		total = _mm_add_ps(total, _mm_loadu_ps(below + l));
+		total = _mm_add_ps(total, _mm_loadu_ps(below + r));
+		words[k] = PixelWords(_mm_mul_ps(total, quarter));
+	}
+	return PackWords(words[0], words[1], words[2], words[3]);
+}
+
 // FourTapAverage over a block whose taps all lie on texel centres of a
 // source with its texels as floats: each pixel adds its four texels in the
 // taps' order and scales the sum, channel per lane.
@@ -683,6 +706,16 @@ bool CamFxBlur(const void *context, int x0, int x1, int y0, int y1, const float 
 		up[j] = source.m_pUnit + static_cast<size_t>(_mm_cvtsi128_si32(a.m_First)) * width * 4;
 		down[j] = source.m_pUnit + static_cast<size_t>(_mm_cvtsi128_si32(b.m_First)) * width * 4;
 	}
+	// Groups whose four left and four right texels are neighbours (all but
+	// those the edges clamp or wrap) read them from one address each.
+	bool neighbours[MAX_COLUMNS / 4];
+	for (int i = 0; i < columns; i += 4)
+	{
+		bool side = true;
+		for (int k = 1; k < 4; ++k)
+			side = side && left[i + k] == left[i] + k && right[i + k] == right[i] + k;
+		neighbours[i / 4] = side;
+	}
 	const Floats quarter = _mm_set1_ps(0.25f);
 	for (int j = 0; j < rows; ++j)
 	{
@@ -690,19 +723,9 @@ bool CamFxBlur(const void *context, int x0, int x1, int y0, int y1, const float 
 		uint8 *out = pixels + static_cast<size_t>(j) * stride;
 		for (int i = 0; i < columns; i += 4)
 		{
-			Ints words[4];
-			for (int k = 0; k < 4; ++k)
-			{
-				const size_t l = static_cast<size_t>(left[i + k]) * 4, r = static_cast<size_t>(right[i + k]) * 4;
-				// The texels' floats are +0 or more: 0 + the first tap is that
-				// tap, so the sum starts there.
-				Floats total = _mm_add_ps(_mm_loadu_ps(above + l), _mm_loadu_ps(above + r));
-				total = _mm_add_ps(total, _mm_loadu_ps(below + l));
-				total = _mm_add_ps(total, _mm_loadu_ps(below + r));
-				words[k] = PixelWords(_mm_mul_ps(total, quarter));
-			}
-			_mm_storeu_si128(reinterpret_cast<Ints *>(out + static_cast<size_t>(i) * 4),
-				PackWords(words[0], words[1], words[2], words[3]));
+			const Ints words = neighbours[i / 4] ? BlurWords<true>(above, below, left + i, right + i, quarter)
+												 : BlurWords<false>(above, below, left + i, right + i, quarter);
+			_mm_storeu_si128(reinterpret_cast<Ints *>(out + static_cast<size_t>(i) * 4), words);
 		}
 	}
 	return true;
