@@ -78,7 +78,10 @@ TEST(HostShaderPrograms, EachFourPixelFormGivesTheBitsOfTheOnePixelForm)
 		int width, height;
 		bool clamp;
 	};
-	const Texture textures[] = {{64, 64, false}, {40, 30, false}, {1024, 512, true}, {7, 5, true}, {1, 1, false}};
+	// Among them the night composite's gradient and scanlines, a texel wide
+	// or high: one texel along that axis in every lane.
+	const Texture textures[] = {{64, 64, false}, {40, 30, false}, {1024, 512, true}, {7, 5, true}, {1, 1, false},
+		{256, 1, false}, {1, 4, false}, {3, 1, true}};
 	std::vector<std::vector<uint8>> texels;
 	uint32 seed = 12345;
 	auto next = [&seed] {
