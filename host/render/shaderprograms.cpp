@@ -567,6 +567,20 @@ void NightVisionRun(const void *context, int, int, int groups, const float *u, c
 		}
 	}
 }
+
+// CamFxCamera over a run of groups, each group's colour as CamFxCamera
+// computes it, packed: the camera effect's final pass over the screen takes
+// the fill's runs, which interpolate no vertex colour or depth.
+void CamFxCameraRun(const void *context, int x, int y, int groups, const float *u, const float *v, int32 *words)
+{
+	const Floats white[4] = {Splat(1.0f), Splat(1.0f), Splat(1.0f), Splat(1.0f)};
+	for (int g = 0; g < groups; ++g)
+	{
+		Floats rgba[4];
+		CamFxCamera(context, x + 4 * g, y, _mm_loadu_ps(u + 4 * g), _mm_loadu_ps(v + 4 * g), white, rgba);
+		_mm_storeu_si128(reinterpret_cast<Ints *>(words + 4 * g), RasterSampling::Four::PackPixels(rgba));
+	}
+}
 } // namespace four
 
 // Programs over blocks of a full-screen pass, where a column's u and a row's
@@ -762,7 +776,7 @@ const VertexEntry VERTEX_PROGRAMS[] = {
 const PixelEntry PIXEL_PROGRAMS[] = {
 	{"zyrkaven_camfx_blur_ps20", CamFxBlur, four::CamFxBlur, block::CamFxBlur},
 	{"zyrkaven_camfx_brightpass_ps20", CamFxBrightPass, four::CamFxBrightPass, block::CamFxBrightPass},
-	{"zyrkaven_camfx_camera_ps20", CamFxCamera, four::CamFxCamera},
+	{"zyrkaven_camfx_camera_ps20", CamFxCamera, four::CamFxCamera, nullptr, four::CamFxCameraRun},
 	{"zyrkaven_gaussx_ps20", GaussX},
 	{"zyrkaven_gaussy_ps20", GaussY},
 	{"zyrkaven_motionvision_ps20", MotionVision},

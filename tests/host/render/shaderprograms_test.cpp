@@ -333,7 +333,8 @@ TEST(HostShaderPrograms, BlockAndRunFormsGiveTheBytesOfTheFourPixelForm)
 				memcpy(inputs.m_VertexConstants[38], noise0, sizeof(noise0));
 				memcpy(inputs.m_VertexConstants[39], noise1, sizeof(noise1));
 				for (const char *name : {"zyrkaven_camfx_blur_ps20", "zyrkaven_camfx_brightpass_ps20",
-						 "zyrkaven_nightvision_brightpass_ps20", "zyrkaven_nightvision_nv_ps20"})
+						 "zyrkaven_camfx_camera_ps20", "zyrkaven_nightvision_brightpass_ps20",
+						 "zyrkaven_nightvision_nv_ps20"})
 				{
 					const HostPixelProgram one = FindPixelProgram(name);
 					const HostPixelProgramFour four = FindPixelProgramFour(one);
