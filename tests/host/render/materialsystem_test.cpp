@@ -1074,6 +1074,18 @@ TEST_F(HostDrawTest, AnHdrTargetDrawnIntoAndCopiedScaledGivesTheSameBytesAtAnyTh
 	EXPECT_NE(word(drawn[0], 40, 20, 18, 0), 160);
 	EXPECT_EQ(word(copied[0], 23, 0, 0, 0), 0);
 	EXPECT_EQ(word(copied[0], 23, 1, 1, 0), word(drawn[0], 40, 3, 2, 0));
+	// Every copied pixel is the source pixel under it: column 3 + x x 34 /
+	// 23 and row 2 + y x 33 / 19 of the rectangle.
+	for (int y = 0; y + 1 < 19; ++y)
+	{
+		for (int x = 0; x + 1 < 23; ++x)
+		{
+			for (int channel = 0; channel < 4; ++channel)
+				ASSERT_EQ(word(copied[0], 23, 1 + x, 1 + y, channel),
+					word(drawn[0], 40, 3 + x * 34 / 23, 2 + y * 33 / 19, channel))
+					<< x << "," << y << " channel " << channel;
+		}
+	}
 }
 
 // Drawing in the working copy gives the pixels that decoding the target
