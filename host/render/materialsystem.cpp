@@ -2377,11 +2377,27 @@ void CHostMaterialSystem::CopyRenderTargetToTextureEx(ITexture *texture, const R
 						static_cast<size_t>(last - first) * 4);
 				continue;
 			}
+			const int sourceWidth = source.Width(), destWidth = dest->Width();
+			if (src.width != dst.width && (!rounding || rounding->m_bExact) && plain)
+			{
+				// Scaled: each pixel inside both copied as it is, a word at
+				// a time.
+				const int first = std::max(0, -dst.x), last = std::min(dst.width, destWidth - dst.x);
+				const uint8 *from = rgba + static_cast<size_t>(sy) * sourceWidth * 4;
+				uint8 *to = pixels + (static_cast<size_t>(dy) * destWidth + dst.x) * 4;
+				for (int x = first; x < last; ++x)
+				{
+					const int sx = columns[x];
+					if (sx >= 0 && sx < sourceWidth)
+						memcpy(to + static_cast<size_t>(x) * 4, from + static_cast<size_t>(sx) * 4, 4);
+				}
+				continue;
+			}
 			for (int x = 0; x < dst.width; ++x)
 			{
 				const int dx = dst.x + x;
 				const int sx = src.width == dst.width ? src.x + x : columns[x];
-				if (dx < 0 || dx >= dest->Width() || sx < 0 || sx >= source.Width())
+				if (dx < 0 || dx >= destWidth || sx < 0 || sx >= sourceWidth)
 					continue;
 				const uint8 *from = rgba + (static_cast<size_t>(sy) * source.Width() + sx) * 4;
 				uint8 *to = pixels + (static_cast<size_t>(dy) * dest->Width() + dx) * dstBytes;
