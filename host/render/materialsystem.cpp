@@ -2384,12 +2384,12 @@ void CHostMaterialSystem::CopyRenderTargetToTextureEx(ITexture *texture, const R
 				// a time.
 				const int first = std::max(0, -dst.x), last = std::min(dst.width, destWidth - dst.x);
 				const uint8 *from = rgba + static_cast<size_t>(sy) * sourceWidth * 4;
-				uint8 *to = pixels + (static_cast<size_t>(dy) * destWidth + dst.x) * 4;
+				uint8 *to = pixels + static_cast<size_t>(dy) * destWidth * 4;
 				for (int x = first; x < last; ++x)
 				{
 					const int sx = columns[x];
 					if (sx >= 0 && sx < sourceWidth)
-						memcpy(to + static_cast<size_t>(x) * 4, from + static_cast<size_t>(sx) * 4, 4);
+						memcpy(to + static_cast<size_t>(dst.x + x) * 4, from + static_cast<size_t>(sx) * 4, 4);
 				}
 				continue;
 			}

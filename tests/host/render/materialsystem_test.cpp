@@ -1086,6 +1086,23 @@ TEST_F(HostDrawTest, AnHdrTargetDrawnIntoAndCopiedScaledGivesTheSameBytesAtAnyTh
 					<< x << "," << y << " channel " << channel;
 		}
 	}
+	// Off the texture's left edge: the three columns left of it are skipped
+	// and the others land three to the left.
+	m_Materials.PushRenderTargetAndViewport(target, 0, 0, 40, 37);
+	const Rect_t source = {3, 2, 34, 33};
+	const Rect_t shiftedLeft = {-3, 0, 23, 19};
+	m_Materials.CopyRenderTargetToTextureEx(copy, &source, &shiftedLeft);
+	m_Materials.PopRenderTargetAndViewport();
+	m_Materials.PushRenderTargetAndViewport(copy, 0, 0, 23, 19);
+	std::vector<uint8> shifted(23 * 19 * 8);
+	m_Materials.ReadPixels(0, 0, 23, 19, shifted.data(), IMAGE_FORMAT_RGBA16161616);
+	m_Materials.PopRenderTargetAndViewport();
+	for (int y = 0; y < 19; ++y)
+	{
+		for (int x = 3; x < 23; ++x)
+			ASSERT_EQ(word(shifted, 23, x - 3, y, 0), word(drawn[0], 40, 3 + x * 34 / 23, 2 + y * 33 / 19, 0))
+				<< x << "," << y;
+	}
 }
 
 // Drawing in the working copy gives the pixels that decoding the target
