@@ -2342,6 +2342,15 @@ void CHostMaterialSystem::CopyRenderTargetToTextureEx(ITexture *texture, const R
 		pixels = dest->Pixels().data();
 	}
 	const bool plain = rounding || destFormat == IMAGE_FORMAT_RGBA8888;
+	// The source column under each destination column, found once for all
+	// rows (kept from copy to copy: a frame's copies allocate nothing).
+	if (src.width != dst.width)
+	{
+		m_CopyColumns.resize(static_cast<size_t>(dst.width));
+		for (int x = 0; x < dst.width; ++x)
+			m_CopyColumns[static_cast<size_t>(x)] = src.x + static_cast<int>(static_cast<int64>(x) * src.width / dst.width);
+	}
+	const int *columns = m_CopyColumns.data();
 	// Each destination pixel inside the texture takes the source pixel
 	// under it (nearest); source pixels outside the target are skipped.
 	// Each row of the rectangle writes its own destination row, so the rows
@@ -2368,11 +2377,27 @@ void CHostMaterialSystem::CopyRenderTargetToTextureEx(ITexture *texture, const R
 						static_cast<size_t>(last - first) * 4);
 				continue;
 			}
+			const int sourceWidth = source.Width(), destWidth = dest->Width();
+			if (src.width != dst.width && (!rounding || rounding->m_bExact) && plain)
+			{
+				// Scaled: each pixel inside both copied as it is, a word at
+				// a time.
+				const int first = std::max(0, -dst.x), last = std::min(dst.width, destWidth - dst.x);
+				const uint8 *from = rgba + static_cast<size_t>(sy) * sourceWidth * 4;
+				uint8 *to = pixels + static_cast<size_t>(dy) * destWidth * 4;
+				for (int x = first; x < last; ++x)
+				{
+					const int sx = columns[x];
+					if (sx >= 0 && sx < sourceWidth)
+						memcpy(to + static_cast<size_t>(dst.x + x) * 4, from + static_cast<size_t>(sx) * 4, 4);
+				}
+				continue;
+			}
 			for (int x = 0; x < dst.width; ++x)
 			{
 				const int dx = dst.x + x;
-				const int sx = src.x + static_cast<int>(static_cast<int64>(x) * src.width / dst.width);
-				if (dx < 0 || dx >= dest->Width() || sx < 0 || sx >= source.Width())
+				const int sx = src.width == dst.width ? src.x + x : columns[x];
+				if (dx < 0 || dx >= destWidth || sx < 0 || sx >= sourceWidth)
 					continue;
 				const uint8 *from = rgba + (static_cast<size_t>(sy) * source.Width() + sx) * 4;
 				uint8 *to = pixels + (static_cast<size_t>(dy) * dest->Width() + dx) * dstBytes;

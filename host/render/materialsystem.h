@@ -579,6 +579,8 @@ private:
 	std::vector<float> m_ProgramUnit[HostProgramInputs::SAMPLERS];
 	// A target's pixels in RGBA8888 while a draw or a copy works on them.
 	std::vector<uint8> m_TargetScratch;
+	// A scaled copy's source column for each destination column.
+	std::vector<int> m_CopyColumns;
 };
 
 // Whether "host_journal_render" is 1: the renderer's clears, draws, copies

@@ -1271,7 +1271,21 @@ void RasterSampler::MakeUnitTexels(int y0, int y1, float *out) const
 {
 	const __m128 scale = _mm_set1_ps(255.0f);
 	const size_t first = static_cast<size_t>(y0) * m_nWidth[0], last = static_cast<size_t>(y1) * m_nWidth[0];
-	for (size_t i = first; i < last; ++i)
+	size_t i = first;
+	// Four texels a step: each channel widened, converted and divided as
+	// LoadTexel's lanes are, one load and four stores.
+	const __m128i zero = _mm_setzero_si128();
+	for (; i + 4 <= last; i += 4)
+	{
+		const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(m_pLevel[0] + i * 4));
+		const __m128i low = _mm_unpacklo_epi8(bytes, zero), high = _mm_unpackhi_epi8(bytes, zero);
+		float *texels = out + i * 4;
+		_mm_storeu_ps(texels, _mm_div_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(low, zero)), scale));
+		_mm_storeu_ps(texels + 4, _mm_div_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(low, zero)), scale));
+		_mm_storeu_ps(texels + 8, _mm_div_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(high, zero)), scale));
+		_mm_storeu_ps(texels + 12, _mm_div_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(high, zero)), scale));
+	}
+	for (; i < last; ++i)
 		_mm_storeu_ps(out + i * 4, _mm_div_ps(LoadTexel(m_pLevel[0] + i * 4), scale));
 }
 

@@ -289,8 +289,11 @@ inline Floats Select(Floats mask, Floats yes, Floats no)
 	return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
 }
 
-// HostProgramInputs::Sample at four coordinates.
-void Sample(const HostProgramInputs &in, int sampler, Floats u, Floats v, Floats *rgba)
+// HostProgramInputs::Sample at four coordinates. Inlined, so that the
+// channels a program never reads (the alpha of a luminance, the green, blue
+// and alpha of the noise) are not computed.
+__attribute__((always_inline)) inline void Sample(const HostProgramInputs &in, int sampler, Floats u, Floats v,
+	Floats *rgba)
 {
 	if (sampler < 0 || sampler >= HostProgramInputs::SAMPLERS || !in.m_bBound[sampler])
 	{
@@ -380,8 +383,8 @@ void NoiseCoords(const HostProgramInputs &in, Floats u, Floats v, Floats &nu, Fl
 	nv = _mm_add_ps(_mm_add_ps(_mm_mul_ps(Splat(row1[0]), u), _mm_mul_ps(Splat(row1[1]), v)), Splat(row1[3]));
 }
 
-void TintWithNoise(const HostProgramInputs &in, int tintSampler, Floats level, int noiseSampler, float base,
-	Floats u, Floats v, Floats *rgba)
+__attribute__((always_inline)) inline void TintWithNoise(const HostProgramInputs &in, int tintSampler, Floats level,
+	int noiseSampler, float base, Floats u, Floats v, Floats *rgba)
 {
 	Floats tint[4], noise[4], nu, nv;
 	level = Saturate4(level);
@@ -564,6 +567,20 @@ void NightVisionRun(const void *context, int, int, int groups, const float *u, c
 		}
 	}
 }
+
+// CamFxCamera over a run of groups, each group's colour as CamFxCamera
+// computes it, packed: the camera effect's final pass over the screen takes
+// the fill's runs, which interpolate no vertex colour or depth.
+void CamFxCameraRun(const void *context, int x, int y, int groups, const float *u, const float *v, int32 *words)
+{
+	const Floats white[4] = {Splat(1.0f), Splat(1.0f), Splat(1.0f), Splat(1.0f)};
+	for (int g = 0; g < groups; ++g)
+	{
+		Floats rgba[4];
+		CamFxCamera(context, x + 4 * g, y, _mm_loadu_ps(u + 4 * g), _mm_loadu_ps(v + 4 * g), white, rgba);
+		_mm_storeu_si128(reinterpret_cast<Ints *>(words + 4 * g), RasterSampling::Four::PackPixels(rgba));
+	}
+}
 } // namespace four
 
 // Programs over blocks of a full-screen pass, where a column's u and a row's
@@ -642,6 +659,29 @@ bool NightVisionBrightPass(const void *context, int x0, int x1, int y0, int y1, 
 	return SampledBlock(Inputs(context), 0, x0, x1, y0, y1, u, v, pixels, stride, four::NightVisionBrightPassOf);
 }
 
+// The packed bytes of four blurred pixels: pixel k adds its taps, texels
+// left[k] and right[k] of the rows above and below, in the taps' order, and
+// scales the sum. Neighbours: left[k] is left[0] + k and right[k] right[0]
+// + k, so the texels are found from the first.
+template <bool Neighbours>
+__attribute__((always_inline)) inline Ints BlurWords(const float *above, const float *below, const int32 *left,
+	const int32 *right, Floats quarter)
+{
+	Ints words[4];
+	for (int k = 0; k < 4; ++k)
+	{
+		const size_t l = (Neighbours ? static_cast<size_t>(left[0]) + k : static_cast<size_t>(left[k])) * 4;
+		const size_t r = (Neighbours ? static_cast<size_t>(right[0]) + k : static_cast<size_t>(right[k])) * 4;
+		// The texels' floats are +0 or more: 0 + the first tap is that tap,
+		// so the sum starts there.
+		Floats total = _mm_add_ps(_mm_loadu_ps(above + l), _mm_loadu_ps(above + r));
+		total = _mm_add_ps(total, _mm_loadu_ps(below + l));
+		total = _mm_add_ps(total, _mm_loadu_ps(below + r));
+		words[k] = PixelWords(_mm_mul_ps(total, quarter));
+	}
+	return PackWords(words[0], words[1], words[2], words[3]);
+}
+
 // FourTapAverage over a block whose taps all lie on texel centres of a
 // source with its texels as floats: each pixel adds its four texels in the
 // taps' order and scales the sum, channel per lane.
@@ -680,6 +720,16 @@ bool CamFxBlur(const void *context, int x0, int x1, int y0, int y1, const float 
 		up[j] = source.m_pUnit + static_cast<size_t>(_mm_cvtsi128_si32(a.m_First)) * width * 4;
 		down[j] = source.m_pUnit + static_cast<size_t>(_mm_cvtsi128_si32(b.m_First)) * width * 4;
 	}
+	// Groups whose four left and four right texels are neighbours (all but
+	// those the edges clamp or wrap) read them from one address each.
+	bool neighbours[MAX_COLUMNS / 4];
+	for (int i = 0; i < columns; i += 4)
+	{
+		bool side = true;
+		for (int k = 1; k < 4; ++k)
+			side = side && left[i + k] == left[i] + k && right[i + k] == right[i] + k;
+		neighbours[i / 4] = side;
+	}
 	const Floats quarter = _mm_set1_ps(0.25f);
 	for (int j = 0; j < rows; ++j)
 	{
@@ -687,18 +737,9 @@ bool CamFxBlur(const void *context, int x0, int x1, int y0, int y1, const float 
 		uint8 *out = pixels + static_cast<size_t>(j) * stride;
 		for (int i = 0; i < columns; i += 4)
 		{
-			Ints words[4];
-			for (int k = 0; k < 4; ++k)
-			{
-				const size_t l = static_cast<size_t>(left[i + k]) * 4, r = static_cast<size_t>(right[i + k]) * 4;
-				Floats total = _mm_add_ps(_mm_setzero_ps(), _mm_loadu_ps(above + l));
-				total = _mm_add_ps(total, _mm_loadu_ps(above + r));
-				total = _mm_add_ps(total, _mm_loadu_ps(below + l));
-				total = _mm_add_ps(total, _mm_loadu_ps(below + r));
-				words[k] = PixelWords(_mm_mul_ps(total, quarter));
-			}
-			_mm_storeu_si128(reinterpret_cast<Ints *>(out + static_cast<size_t>(i) * 4),
-				PackWords(words[0], words[1], words[2], words[3]));
+			const Ints words = neighbours[i / 4] ? BlurWords<true>(above, below, left + i, right + i, quarter)
+												 : BlurWords<false>(above, below, left + i, right + i, quarter);
+			_mm_storeu_si128(reinterpret_cast<Ints *>(out + static_cast<size_t>(i) * 4), words);
 		}
 	}
 	return true;
@@ -735,7 +776,7 @@ const VertexEntry VERTEX_PROGRAMS[] = {
 const PixelEntry PIXEL_PROGRAMS[] = {
 	{"zyrkaven_camfx_blur_ps20", CamFxBlur, four::CamFxBlur, block::CamFxBlur},
 	{"zyrkaven_camfx_brightpass_ps20", CamFxBrightPass, four::CamFxBrightPass, block::CamFxBrightPass},
-	{"zyrkaven_camfx_camera_ps20", CamFxCamera, four::CamFxCamera},
+	{"zyrkaven_camfx_camera_ps20", CamFxCamera, four::CamFxCamera, nullptr, four::CamFxCameraRun},
 	{"zyrkaven_gaussx_ps20", GaussX},
 	{"zyrkaven_gaussy_ps20", GaussY},
 	{"zyrkaven_motionvision_ps20", MotionVision},

@@ -1074,6 +1074,35 @@ TEST_F(HostDrawTest, AnHdrTargetDrawnIntoAndCopiedScaledGivesTheSameBytesAtAnyTh
 	EXPECT_NE(word(drawn[0], 40, 20, 18, 0), 160);
 	EXPECT_EQ(word(copied[0], 23, 0, 0, 0), 0);
 	EXPECT_EQ(word(copied[0], 23, 1, 1, 0), word(drawn[0], 40, 3, 2, 0));
+	// Every copied pixel is the source pixel under it: column 3 + x x 34 /
+	// 23 and row 2 + y x 33 / 19 of the rectangle.
+	for (int y = 0; y + 1 < 19; ++y)
+	{
+		for (int x = 0; x + 1 < 23; ++x)
+		{
+			for (int channel = 0; channel < 4; ++channel)
+				ASSERT_EQ(word(copied[0], 23, 1 + x, 1 + y, channel),
+					word(drawn[0], 40, 3 + x * 34 / 23, 2 + y * 33 / 19, channel))
+					<< x << "," << y << " channel " << channel;
+		}
+	}
+	// Off the texture's left edge: the three columns left of it are skipped
+	// and the others land three to the left.
+	m_Materials.PushRenderTargetAndViewport(target, 0, 0, 40, 37);
+	const Rect_t source = {3, 2, 34, 33};
+	const Rect_t shiftedLeft = {-3, 0, 23, 19};
+	m_Materials.CopyRenderTargetToTextureEx(copy, &source, &shiftedLeft);
+	m_Materials.PopRenderTargetAndViewport();
+	m_Materials.PushRenderTargetAndViewport(copy, 0, 0, 23, 19);
+	std::vector<uint8> shifted(23 * 19 * 8);
+	m_Materials.ReadPixels(0, 0, 23, 19, shifted.data(), IMAGE_FORMAT_RGBA16161616);
+	m_Materials.PopRenderTargetAndViewport();
+	for (int y = 0; y < 19; ++y)
+	{
+		for (int x = 3; x < 23; ++x)
+			ASSERT_EQ(word(shifted, 23, x - 3, y, 0), word(drawn[0], 40, 3 + x * 34 / 23, 2 + y * 33 / 19, 0))
+				<< x << "," << y;
+	}
 }
 
 // Drawing in the working copy gives the pixels that decoding the target

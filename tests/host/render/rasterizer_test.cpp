@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -183,6 +184,39 @@ TEST(Rasterizer, SamplesBilinearlyWrappingOrClamping)
 	// A level past the texture's one: its last level, not what follows it.
 	CRasterizer::Sample(texture, 3, 0.75f, 0.5f, rgba);
 	EXPECT_FLOAT_EQ(rgba[0], 1.0f);
+}
+
+// The texels converted to floats, four at a time with the odd ones at the
+// end of a range, hold the bits Fetch computes from each texel's bytes:
+// widths that are and are not multiples of four, the rows in two ranges
+// whose split falls inside a group of four, every byte value.
+TEST(Rasterizer, ConvertedTexelsHoldTheBitsOfTheirBytes)
+{
+	for (const int width : {1, 3, 4, 7, 13, 64})
+	{
+		const int height = 9;
+		std::vector<uint8> texels(static_cast<size_t>(width) * height * 4);
+		for (size_t i = 0; i < texels.size(); ++i)
+			texels[i] = static_cast<uint8>(i * 37 + 11);
+		RasterSampler sampler;
+		sampler.Prepare({texels.data(), width, height, 1, false});
+		// Spare floats past the end catch a write beyond the rows asked for.
+		std::vector<float> unit(texels.size() + 8, -1.0f);
+		sampler.MakeUnitTexels(0, 5, unit.data());
+		sampler.MakeUnitTexels(5, height, unit.data());
+		for (size_t i = texels.size(); i < unit.size(); ++i)
+			EXPECT_EQ(unit[i], -1.0f) << width;
+		for (int y = 0; y < height; ++y)
+		{
+			for (int x = 0; x < width; ++x)
+			{
+				float expected[4];
+				sampler.Fetch(x, y, expected);
+				ASSERT_EQ(memcmp(expected, &unit[(static_cast<size_t>(y) * width + x) * 4], sizeof(expected)), 0)
+					<< width << " wide, texel " << x << "," << y;
+			}
+		}
+	}
 }
 
 TEST(Rasterizer, SamePixelsForAnyNumberOfThreads)

@@ -78,7 +78,10 @@ TEST(HostShaderPrograms, EachFourPixelFormGivesTheBitsOfTheOnePixelForm)
 		int width, height;
 		bool clamp;
 	};
-	const Texture textures[] = {{64, 64, false}, {40, 30, false}, {1024, 512, true}, {7, 5, true}, {1, 1, false}};
+	// Among them the night composite's gradient and scanlines, a texel wide
+	// or high: one texel along that axis in every lane.
+	const Texture textures[] = {{64, 64, false}, {40, 30, false}, {1024, 512, true}, {7, 5, true}, {1, 1, false},
+		{256, 1, false}, {1, 4, false}, {3, 1, true}};
 	std::vector<std::vector<uint8>> texels;
 	uint32 seed = 12345;
 	auto next = [&seed] {
@@ -330,7 +333,8 @@ TEST(HostShaderPrograms, BlockAndRunFormsGiveTheBytesOfTheFourPixelForm)
 				memcpy(inputs.m_VertexConstants[38], noise0, sizeof(noise0));
 				memcpy(inputs.m_VertexConstants[39], noise1, sizeof(noise1));
 				for (const char *name : {"zyrkaven_camfx_blur_ps20", "zyrkaven_camfx_brightpass_ps20",
-						 "zyrkaven_nightvision_brightpass_ps20", "zyrkaven_nightvision_nv_ps20"})
+						 "zyrkaven_camfx_camera_ps20", "zyrkaven_nightvision_brightpass_ps20",
+						 "zyrkaven_nightvision_nv_ps20"})
 				{
 					const HostPixelProgram one = FindPixelProgram(name);
 					const HostPixelProgramFour four = FindPixelProgramFour(one);
