@@ -29,6 +29,7 @@ public:
 		if (g_nDestructorDepth > g_nDeepestDestructor)
 			g_nDeepestDestructor = g_nDestructorDepth;
 		UTIL_DeleteEntityNow(m_hDeleteWithMe.Get());
+		m_hResolveLast.Get();
 		g_nDestructorDepth--;
 	}
 	void SpawnEntity() override
@@ -47,6 +48,7 @@ public:
 	bool m_bMayFade = true;
 	QAngle m_angEyes;
 	CHandle<CBaseEntity> m_hDeleteWithMe;
+	CHandle<CBaseEntity> m_hResolveLast;
 };
 
 class CConstructServerOnly : public CBaseEntity
@@ -244,6 +246,42 @@ TEST_F(ConstructTest, ImmediateDeletionAndItsBlock)
 	gEntList.CleanupDeleteList();
 	EXPECT_EQ(handle.Get(), nullptr);
 	EXPECT_EQ(g_nDeepestDestructor, 1);
+}
+
+TEST_F(ConstructTest, HandlesResolvedByADestructorAreReportedButNotTheBaseUnlinking)
+{
+	// The doomed entity has a toucher and something standing on it: the base
+	// destructor's unlinking resolves their handles without a report. Its own
+	// destructor resolves a handle after deleting another entity (whose
+	// destructor resolves one too): both are reported.
+	CConstructProbe *doomed = Probe();
+	CConstructProbe *inner = Probe();
+	CConstructProbe *watched = Probe();
+	CConstructProbe *rider = Probe();
+	CConstructProbe *toucher = Probe();
+	doomed->m_hDeleteWithMe = inner;
+	doomed->m_hResolveLast = watched;
+	inner->m_hResolveLast = watched;
+	rider->AssignGroundEntity(doomed);
+	doomed->CollisionProp()->SetSolidKind(SOLID_BBOX);
+	toucher->CollisionProp()->SetSolidKind(SOLID_BBOX);
+	CTraceResult trace = {};
+	doomed->LinkMutualTouch(toucher, trace);
+	ASSERT_TRUE(doomed->HasTouchLinks());
+
+	CSpewCapture spew;
+	UTIL_DeleteEntityNow(doomed);
+	char expected[96];
+	snprintf(expected, sizeof(expected), "Access of EHANDLE/CHandle for class construct_probe:%p in destructor!\n",
+		static_cast<void *>(watched));
+	EXPECT_EQ(spew.Text(), std::string(expected) + expected);
+	EXPECT_EQ(rider->GroundEntity(), nullptr);
+	EXPECT_FALSE(toucher->HasTouchLinks());
+
+	// Once the deletion is over, nothing is reported.
+	spew.Clear();
+	EXPECT_EQ(CHandle<CBaseEntity>(watched).Get(), watched);
+	EXPECT_EQ(spew.Text(), "");
 }
 
 TEST_F(ConstructTest, RemovingAParentRemovesItsChildrenWithOneMessage)
