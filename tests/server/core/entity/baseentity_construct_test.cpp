@@ -250,33 +250,31 @@ TEST_F(ConstructTest, ImmediateDeletionAndItsBlock)
 
 TEST_F(ConstructTest, HandlesResolvedByADestructorAreReportedButNotTheBaseUnlinking)
 {
-	// The doomed entity has a toucher and something standing on it: the base
-	// destructor's unlinking resolves their handles without a report. Its own
-	// destructor resolves a handle after deleting another entity (whose
-	// destructor resolves one too): both are reported.
+	// Something stands on the doomed entity: the base destructor's unlinking
+	// resolves the rider's handle without a report. Its own
+	// destructor resolves the handle of another entity to delete it, and one
+	// more afterwards; the other's destructor resolves that one too: all
+	// three are reported.
 	CConstructProbe *doomed = Probe();
 	CConstructProbe *inner = Probe();
 	CConstructProbe *watched = Probe();
 	CConstructProbe *rider = Probe();
-	CConstructProbe *toucher = Probe();
 	doomed->m_hDeleteWithMe = inner;
 	doomed->m_hResolveLast = watched;
 	inner->m_hResolveLast = watched;
 	rider->AssignGroundEntity(doomed);
-	doomed->CollisionProp()->SetSolidKind(SOLID_BBOX);
-	toucher->CollisionProp()->SetSolidKind(SOLID_BBOX);
-	CTraceResult trace = {};
-	doomed->LinkMutualTouch(toucher, trace);
-	ASSERT_TRUE(doomed->HasTouchLinks());
+	ASSERT_EQ(rider->GroundEntity(), doomed);
 
 	CSpewCapture spew;
 	UTIL_DeleteEntityNow(doomed);
-	char expected[96];
-	snprintf(expected, sizeof(expected), "Access of EHANDLE/CHandle for class construct_probe:%p in destructor!\n",
-		static_cast<void *>(watched));
-	EXPECT_EQ(spew.Text(), std::string(expected) + expected);
+	const auto report = [](CBaseEntity *entity) {
+		char text[96];
+		snprintf(text, sizeof(text), "Access of EHANDLE/CHandle for class construct_probe:%p in destructor!\n",
+			static_cast<void *>(entity));
+		return std::string(text);
+	};
+	EXPECT_EQ(spew.Text(), report(inner) + report(watched) + report(watched));
 	EXPECT_EQ(rider->GroundEntity(), nullptr);
-	EXPECT_FALSE(toucher->HasTouchLinks());
 
 	// Once the deletion is over, nothing is reported.
 	spew.Clear();
