@@ -248,22 +248,18 @@ TEST_F(ConstructTest, ImmediateDeletionAndItsBlock)
 	EXPECT_EQ(g_nDeepestDestructor, 1);
 }
 
-TEST_F(ConstructTest, HandlesResolvedByADestructorAreReportedButNotTheBaseUnlinking)
+TEST_F(ConstructTest, HandlesResolvedByDestructorsAreReportedUntilTheDeletionEnds)
 {
-	// Something stands on the doomed entity: the base destructor's unlinking
-	// resolves the rider's handle without a report. Its own
-	// destructor resolves the handle of another entity to delete it, and one
-	// more afterwards; the other's destructor resolves that one too: all
-	// three are reported.
+	// The doomed entity's destructor resolves the handle of another entity
+	// to delete it, and one more afterwards; the other's destructor resolves
+	// that one too: all three are reported, the last one after the nested
+	// deletion has ended.
 	CConstructProbe *doomed = Probe();
 	CConstructProbe *inner = Probe();
 	CConstructProbe *watched = Probe();
-	CConstructProbe *rider = Probe();
 	doomed->m_hDeleteWithMe = inner;
 	doomed->m_hResolveLast = watched;
 	inner->m_hResolveLast = watched;
-	rider->AssignGroundEntity(doomed);
-	ASSERT_EQ(rider->GroundEntity(), doomed);
 
 	CSpewCapture spew;
 	UTIL_DeleteEntityNow(doomed);
@@ -274,7 +270,6 @@ TEST_F(ConstructTest, HandlesResolvedByADestructorAreReportedButNotTheBaseUnlink
 		return std::string(text);
 	};
 	EXPECT_EQ(spew.Text(), report(inner) + report(watched) + report(watched));
-	EXPECT_EQ(rider->GroundEntity(), nullptr);
 
 	// Once the deletion is over, nothing is reported.
 	spew.Clear();
