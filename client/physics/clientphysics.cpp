@@ -26,6 +26,7 @@
 #include "game_shared/soundvocabulary.h"
 #include "game_shared/util/gametime.h"
 #include "game_shared/util/recipientfilter.h"
+#include "game_shared/physics/ragdoll.h"
 #include "tier0/vprof.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
@@ -68,7 +69,6 @@ constexpr float kFluidContactLife = 2.0f;
 constexpr float kFluidSplashInterval = 0.5f;
 
 // Game flags of physics objects, as the collision rules read them.
-constexpr uint16 kGameFlagRagdollPart = 0x0008;
 
 C_BaseEntity *EntityOf(void *gameData)
 {
@@ -341,7 +341,7 @@ int CCollisionEvent::AllowCollision(IPhysicsObject *object0, IPhysicsObject *obj
 		return PhysEntitySelfCollision(entity0, object0, object1);
 	if (g_pGameRules && !g_pGameRules->CollisionGroupsCollide(entity0->m_CollisionGroup, entity1->m_CollisionGroup))
 		return 0;
-	if ((object0->GetGameFlags() & kGameFlagRagdollPart) && (object1->GetGameFlags() & kGameFlagRagdollPart) &&
+	if ((object0->GetGameFlags() & FVPHYSICS_PART_OF_RAGDOLL) && (object1->GetGameFlags() & FVPHYSICS_PART_OF_RAGDOLL) &&
 		cl_ragdoll_collide.GetInt() == 0)
 		return 0;
 	if (!(object0->GetContents() & entity1->GetSolidMask()) || !(object1->GetContents() & entity0->GetSolidMask()))
@@ -577,7 +577,7 @@ void StopEntityFriction(C_BaseEntity *entity)
 
 void PhysicsWaterSplash(IPhysicsFluidController *fluid, IPhysicsObject *object, C_BaseEntity *entity)
 {
-	if (!(object->GetGameFlags() & kGameFlagRagdollPart))
+	if (!(object->GetGameFlags() & FVPHYSICS_PART_OF_RAGDOLL))
 		return;
 	Vector velocity(0.0f, 0.0f, 0.0f);
 	object->GetVelocity(&velocity, nullptr);

@@ -279,7 +279,7 @@ public:
 	// The list of entities the player simulates (their handles): add (once),
 	// drop, run all at the end of the player's post-think.
 	void AddOwnedSimulation(C_BaseEntity *entity);
-	void RemoveOwnedSimulation(C_BaseEntity *entity);
+	void DropSimulatedEntity(C_BaseEntity *entity);
 	void SimulateOwnedEntities();
 	int SimulatedEntityCount() const { return m_SimulatedByThisPlayer.Count(); }
 

@@ -10,6 +10,7 @@
 #include "game_shared/entity/takedamageinfo.h"
 #include "engine/ienginerandom.h"
 #include "game_shared/usercmd.h"
+#include "game_shared/physics/ragdoll.h"
 #include "sharedcombat.h"
 #include "tier0/dbg.h"
 #include "tier1/clamptoint.h"
@@ -40,8 +41,6 @@ const int DMG_SPRAYS_BLOOD = 0x20000C7;
 const int DMG_SPRAYS_FAR = 0x2000000;
 #ifndef CLIENT_DLL
 const int MATERIAL_GLASS = 'Y';
-// The physics game flag of an object a player holds.
-const uint16 PHYS_FLAG_HELD_BY_PLAYER = 0x4;
 #endif
 
 bool IsMultiplayerGame()
@@ -208,7 +207,7 @@ void SpawnBloodAtPoint(const Vector &point, const Vector &direction, int bloodKi
 void ForceHolderToDropObject(CBaseEntity *entity)
 {
 	IPhysicsObject *object = entity ? entity->PhysicsObject() : nullptr;
-	if (!object || !(object->GetGameFlags() & PHYS_FLAG_HELD_BY_PLAYER))
+	if (!object || !(object->GetGameFlags() & FVPHYSICS_PLAYER_HELD))
 		return;
 	CBasePlayer *host = UTIL_SinglePlayerHost();
 	if (host && g_EntityCoreServices.m_pfnPlayerDropCarriedObject)

@@ -44,7 +44,7 @@ void CBaseEntity::MarkPlayerSimulated(CBasePlayer *player)
 void CBaseEntity::ClearPlayerSimulated()
 {
 	if (CBasePlayer *owner = SimulatingPlayerOf(this))
-		owner->RemoveOwnedSimulation(this);
+		owner->DropSimulatedEntity(this);
 #ifdef CLIENT_DLL
 	m_hPlayerSimulationOwner = CBaseHandle();
 #else
@@ -70,6 +70,6 @@ void C_BaseEntity::LeaveLocalPlayerSimulation()
 	// A local player going away itself has no list left to leave.
 	C_BasePlayer *local = C_BasePlayer::LocalPlayer();
 	if (local && static_cast<C_BaseEntity *>(local) != this)
-		local->RemoveOwnedSimulation(this);
+		local->DropSimulatedEntity(this);
 }
 #endif

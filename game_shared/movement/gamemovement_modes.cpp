@@ -8,14 +8,13 @@
 #include "game_shared/movement/imovehelper.h"
 #include "sharedplayer.h"
 #include "game_shared/movement/gamemovement.h"
+#include "game_shared/physics/ragdoll.h"
 #include "tier1/matrix3x4.h"
 
 namespace
 {
 const int kContentsSolid = 0x1;
 const int kContentsLadder = 0x20000000;
-// Game flag of a physics object a player holds.
-const uint16 kPhysicsHeldByPlayer = 4;
 
 #ifdef CLIENT_DLL
 const char *const kLibraryName = "client";
@@ -286,7 +285,7 @@ void CGameMovement::TryStartWaterJump()
 	if (trace.m_flFraction == 1.0f)
 		return;
 	IPhysicsObject *object = trace.m_pEnt ? trace.m_pEnt->PhysicsObject() : nullptr;
-	if (object && (object->GetGameFlags() & kPhysicsHeldByPlayer))
+	if (object && (object->GetGameFlags() & FVPHYSICS_PLAYER_HELD))
 		return;
 
 	start.z = mv->m_vecAbsOrigin.z + player->m_vecViewOffset.z + 8.0f;

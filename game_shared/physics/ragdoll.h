@@ -21,7 +21,9 @@
 
 #define RAGDOLL_MAX_ELEMENTS 24
 
-// Game flags of a ragdoll's physics objects.
+// Game flags of physics objects: a player holds it, it belongs to a ragdoll,
+// it is one of several objects of its entity.
+#define FVPHYSICS_PLAYER_HELD 0x0004
 #define FVPHYSICS_PART_OF_RAGDOLL 0x0008
 #define FVPHYSICS_MULTIOBJECT_ENTITY 0x0010
 

@@ -525,7 +525,7 @@ void CBasePlayer::AddOwnedSimulation(CBaseEntity *entity)
 #endif
 }
 
-void CBasePlayer::RemoveOwnedSimulation(CBaseEntity *entity)
+void CBasePlayer::DropSimulatedEntity(CBaseEntity *entity)
 {
 	for (int i = m_SimulatedByThisPlayer.Count() - 1; i >= 0; --i)
 	{

@@ -10,6 +10,7 @@
 #include "game_shared/usercmd.h"
 #include "game_shared/util/gametime.h"
 #include "game_shared/util/traces.h"
+#include "game_shared/physics/ragdoll.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_nav/ai_hull.h"
 #include "server/core/engineinterfaces.h"
@@ -283,7 +284,7 @@ void CAI_BaseNPC::SolvePhysicsContacts()
 		if (LengthSquared(centre - shadowCentre) < 25.0f && std::fabs(point.z - top) <= 2.0f)
 		{
 			blocker = entity;
-			solverTime = (other->GetGameFlags() & 0x4) ? 0.25f : 0.5f;
+			solverTime = (other->GetGameFlags() & FVPHYSICS_PLAYER_HELD) ? 0.25f : 0.5f;
 			break;
 		}
 	}

@@ -7,6 +7,7 @@
 #include "engine/icvar.h"
 #include "game_shared/util/gametime.h"
 #include "game_shared/util/traces.h"
+#include "game_shared/physics/ragdoll.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/mapentities.h"
@@ -44,7 +45,6 @@ const int kCollisionGroupInteractiveDebris = 3;
 const int kCapabilityAcrossTransition = 0x2;
 const int kCapabilityImpulseUse = 0x10;
 const int kCapabilityDontSave = static_cast<int>(0x80000000u);
-const uint16 kGameFlagHeld = 0x0004;
 const int kBloodDecalsAtSpawn = 5;
 const float kLifeTimeAtSpawn = 25.0f;
 const int kNoBlood = -1;
@@ -441,7 +441,7 @@ CBaseEntity *CreateRagGib(const char *model, const Vector &origin, const QAngle 
 
 bool CGib::MayFadeOut()
 {
-	if (IPhysicsObject *object = PhysicsObject(); object && (object->GetGameFlags() & kGameFlagHeld))
+	if (IPhysicsObject *object = PhysicsObject(); object && (object->GetGameFlags() & FVPHYSICS_PLAYER_HELD))
 		return false;
 	if (GetEngineFlags() & EFL_NO_PHYSICS_FADE)
 		return false;

@@ -14,6 +14,7 @@
 #include "game_shared/entity/collisionproperty.h"
 #include "game_shared/physics/physicsglue.h"
 #include "game_shared/sound/soundenvelope.h"
+#include "game_shared/physics/ragdoll.h"
 #include "server/core/gameinterface.h"
 #include "server/core/util/entityutils.h"
 #include "server/game/gamerules.h"
@@ -36,7 +37,6 @@ const int kStateNotSolid = 0x4;
 // The flag-word bits this handler reads (the table in physicshook.h).
 const uint16 kGameFlagSlicing = 0x0001;
 const uint16 kGameFlagFixed = 0x0002;
-const uint16 kGameFlagHeld = 0x0004;
 const uint16 kCallbackShadowCollision = 0x0010;
 const uint16 kCallbackWheel = 0x0040;
 const int kWaterTouchEvent = 0;
@@ -241,7 +241,7 @@ void CCollisionEvent::OnBeforeCollision(PhysCollisionEvent *event)
 		IPhysicsObject *object = event->pObjects[i];
 		if (!object)
 			continue;
-		if (object->GetGameFlags() & kGameFlagHeld)
+		if (object->GetGameFlags() & FVPHYSICS_PLAYER_HELD)
 		{
 			CBaseEntity *other = EntityOf(event->pObjects[!i]);
 			if (other && !other->IsPlayerClass())

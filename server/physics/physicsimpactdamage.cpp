@@ -8,6 +8,7 @@
 #include "engine/iphysicscollision.h"
 #include "engine/ivphysics.h"
 #include "game_shared/entity/takedamageinfo.h"
+#include "game_shared/physics/ragdoll.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/util/entityutils.h"
@@ -27,8 +28,6 @@ namespace
 // Game flags of physics objects (the table in physicshook.h).
 const uint16 kGameFlagSlicing = 0x0001;
 const uint16 kGameFlagFixed = 0x0002;
-const uint16 kGameFlagHeld = 0x0004;
-const uint16 kGameFlagRagdollPart = 0x0008;
 const uint16 kGameFlagMultiObject = 0x0010;
 const uint16 kGameFlagHeavy = 0x0020;
 const uint16 kGameFlagDissolve = 0x0200;
@@ -152,7 +151,7 @@ float CalculatePhysicsImpactDamage(int index, CGameCollisionEvent *event, const 
 	if ((otherFlags & kGameFlagNoNpcImpactDamage) && entity && (entity->IsNonPlayerCharacter() || IsPlayer(entity)))
 		return 0.0f;
 	// Ragdoll parts do not bounce off players: they go on as before.
-	if ((otherFlags & kGameFlagRagdollPart) && IsPlayer(entity))
+	if ((otherFlags & FVPHYSICS_PART_OF_RAGDOLL) && IsPlayer(entity))
 		other->SetVelocity(&event->preVelocity[otherIndex], &event->preAngularVelocity[otherIndex]);
 	if ((otherFlags & kGameFlagDissolve) && entity && !(entity->GetEngineFlags() & EFL_NO_DISSOLVE))
 	{
@@ -164,11 +163,11 @@ float CalculatePhysicsImpactDamage(int index, CGameCollisionEvent *event, const 
 		return 0.0f;
 	if (otherFlags & (kGameFlagFixed | kGameFlagNoImpactDamage))
 		return 0.0f;
-	if (!damageFromHeldObjects && (otherFlags & kGameFlagHeld))
+	if (!damageFromHeldObjects && (otherFlags & FVPHYSICS_PLAYER_HELD))
 		return 0.0f;
 	if ((otherFlags & kGameFlagMultiObject) && AnyObjectHasFlags(otherEntity, kGameFlagFixed | kGameFlagNoImpactDamage))
 		return 0.0f;
-	if (object->GetGameFlags() & kGameFlagHeld)
+	if (object->GetGameFlags() & FVPHYSICS_PLAYER_HELD)
 	{
 		// What a player carries is not hurt by that player, nor by the world.
 		if (IsPlayer(otherEntity))
@@ -181,7 +180,7 @@ float CalculatePhysicsImpactDamage(int index, CGameCollisionEvent *event, const 
 		(otherFlags & kGameFlagSlicing) ? DotProduct(event->preAngularVelocity[otherIndex], event->preAngularVelocity[otherIndex]) : 0.0f;
 	float otherMass = other->GetMass();
 	CBasePlayer *host = UTIL_SinglePlayerHost();
-	if ((otherFlags & kGameFlagHeld) && host)
+	if ((otherFlags & FVPHYSICS_PLAYER_HELD) && host)
 		otherMass = host->HeldObjectMass(other);
 	if (otherEntity && (otherFlags & kGameFlagMultiObject))
 		otherMass = PhysicsEntityMass(otherEntity);
@@ -237,7 +236,7 @@ float CalculatePhysicsImpactDamage(int index, CGameCollisionEvent *event, const 
 	if (object->IsMoveable())
 	{
 		invMass = object->GetInvMass();
-		if ((object->GetGameFlags() & kGameFlagHeld) && host)
+		if ((object->GetGameFlags() & FVPHYSICS_PLAYER_HELD) && host)
 		{
 			const float held = host->HeldObjectMass(object);
 			if (held > 0.0f)
@@ -355,7 +354,7 @@ float CalculateObjectStress(IPhysicsObject *object, CBaseEntity *owner, ObjectSt
 				index = kAccumulatorStatic;
 			else if ((character && otherOwner && character->RelationTo(otherOwner) == D_LI) ||
 				(otherEntity && gpGlobals && gpGlobals->m_flCurTime <= otherEntity->m_flNavIgnoreUntilTime) ||
-				(other->GetGameFlags() & kGameFlagHeld))
+				(other->GetGameFlags() & FVPHYSICS_PLAYER_HELD))
 				index = kAccumulatorFriendly;
 			else
 			{
@@ -483,7 +482,7 @@ Vector Normalised(const Vector &v)
 
 void PhysicsSplash(IPhysicsFluidController *fluid, IPhysicsObject *object, CBaseEntity *entity)
 {
-	if (!fluid || !object || !entity || (object->GetGameFlags() & kGameFlagRagdollPart))
+	if (!fluid || !object || !entity || (object->GetGameFlags() & FVPHYSICS_PART_OF_RAGDOLL))
 		return;
 	Vector normal;
 	float dist = 0.0f;

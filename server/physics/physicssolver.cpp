@@ -14,6 +14,7 @@
 #include "game_shared/physics/physgametrace.h"
 #include "server/physics/physicshook.h"
 #include "game_shared/physics/physicssaverestore.h"
+#include "game_shared/physics/ragdoll.h"
 #include "server/player/baseplayer.h"
 
 REGISTER_ENTITY_FACTORY(physics_npc_solver, CPhysicsNPCSolver);
@@ -77,7 +78,6 @@ void PhysEnableObjectPairCollisions(IPhysicsObject *object0, IPhysicsObject *obj
 
 namespace
 {
-const uint16 kGameFlagHeld = 0x0004;
 const uint16 kGameFlagPenetrating = 0x0040;
 const int kMaxSolverObjects = 32;
 const float kRestingSpeedSqr = 100.0f;
@@ -268,7 +268,7 @@ int CPhysicsNPCSolver::Simulate(IPhysicsObject *object, float deltaTime, Vector 
 	angular.Init();
 	if (!object || !IsIntersecting())
 		return kSimulateNothing;
-	if (object->GetGameFlags() & kGameFlagHeld)
+	if (object->GetGameFlags() & FVPHYSICS_PLAYER_HELD)
 	{
 		// A player carrying it lets go, and the solver waits its time again.
 		if (CBasePlayer *host = UTIL_SinglePlayerHost())

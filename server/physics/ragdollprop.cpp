@@ -23,6 +23,7 @@
 #include "server/physics/physicshook.h"
 #include "server/physics/physicsimpactdamage.h"
 #include "game_shared/physics/physicssaverestore.h"
+#include "game_shared/physics/ragdoll.h"
 #include "server/physics/physicssolver.h"
 #include "server/physics/props.h"
 #include "server/physics/ragdollboogie.h"
@@ -48,7 +49,6 @@ const int kMoveTypePhysics = 6;
 const int kTakeDamageEventsOnly = 1;
 const int kAllBonesMask = 0x7FF00;
 const int kMaxBones = 128;
-const uint16 kGameFlagHeld = 0x0004;
 const uint16 kGameFlagThrown = 0x0100;
 const int kDamageForwarded = 0x400000;
 const int kCapabilityEditable = 0x40000000;
@@ -649,7 +649,7 @@ void CRagdollProp::PhysicsCollided(int index, CGameCollisionEvent *event)
 	if (otherEntity == this)
 		return;
 	IPhysicsObject *object = PhysicsObject();
-	if (object && (object->GetGameFlags() & kGameFlagHeld) && otherEntity &&
+	if (object && (object->GetGameFlags() & FVPHYSICS_PLAYER_HELD) && otherEntity &&
 		otherEntity == GetRecentPhysicsAttacker(FLT_MAX))
 		return;
 	if (otherEntity && otherEntity == GetRecentPhysicsAttacker(kLaunchGrace))

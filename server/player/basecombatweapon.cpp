@@ -709,7 +709,7 @@ bool CBaseCombatWeapon::DeployWithModels(const char *, const char *, int activit
 	{
 		if (player->m_lifeState != 0)
 			return false;
-		player->SetAnimExtension(prefix);
+		player->StoreAnimationPrefix(prefix);
 		ApplyViewModel();
 		PlayViewModelActivity(activity);
 		player->SetNextAttackTime(now + CurrentSequenceDuration());

@@ -586,13 +586,13 @@ public:
 	// The rules' game-over flag.
 	static bool IsGameOver();
 	// Copies at most 31 characters into m_szAnimExtension.
-	void SetAnimExtension(const char *extension);
+	void StoreAnimationPrefix(const char *extension);
 
 	// The list of entities the player simulates: add (once), drop
 	// (game_shared/player/baseplayer_shared.cpp, one source with the
 	// client's), run all after the player's think.
 	void AddOwnedSimulation(CBaseEntity *entity);
-	void RemoveOwnedSimulation(CBaseEntity *entity);
+	void DropSimulatedEntity(CBaseEntity *entity);
 	void SimulateOwnedEntities();
 	int SimulatedEntityCount() const { return m_SimulatedByThisPlayer.Count(); }
 
@@ -789,8 +789,8 @@ public:
 	// Always to the player's own client; never while hidden or observing
 	// more than 0.5 s after its death; otherwise the entity's decision.
 	int DecideTransmit(const CCheckTransmitInfo *info) override;
-	// The entity's own state for now (sent by the visible set): the full check
-	// that would make the pass ask the decision above awaits the game's pictures.
+	// A player is decided afresh for every client (its edict asks for the
+	// full check), so the decision above is the one the transmit pass uses.
 	int RecomputeTransmitState() override;
 	// Places the player at the origin, still, looking along the angles.
 	virtual void JumpToPosition(const Vector &origin, const QAngle &angles);

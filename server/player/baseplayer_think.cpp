@@ -569,7 +569,7 @@ void CBasePlayer::ForceOrigin(const Vector &origin)
 	m_vecForcedOrigin = origin;
 }
 
-void CBasePlayer::SetAnimExtension(const char *extension)
+void CBasePlayer::StoreAnimationPrefix(const char *extension)
 {
 	V_CopyString(m_szAnimExtension, extension ? extension : "", sizeof(m_szAnimExtension));
 }

@@ -586,7 +586,7 @@ int CBasePlayer::DecideTransmit(const CCheckTransmitInfo *info)
 
 int CBasePlayer::RecomputeTransmitState()
 {
-	return BaseClass::RecomputeTransmitState();
+	return SetEdictTransmitFlags(0);
 }
 
 void CBasePlayer::JumpToPosition(const Vector &origin, const QAngle &angles)

@@ -125,13 +125,16 @@ TEST(CtgView, TheLocalPlayersPicturesShowBobAndAreTheSameEachRunAtAnyThreadCount
 	const uint8 wall[3] = {210, 201, 188};
 	const uint8 floor[3] = {116, 113, 108};
 	const uint8 sky[3] = {160, 214, 255};
-	// ctg_spawn: from the east end, bob is a small figure far down the hall,
-	// at the west end's northern spawn point (he joins after the local client
-	// is in the game, and the spawn points' turn gives him that one), right
-	// of the middle of the picture.
+	// ctg_spawn: from the east end's northern spawn point, bob is a small
+	// figure far down the hall, at the west end's southern spawn point, left
+	// of the middle of the picture. Each spawn walk starts 1 to 3 points on
+	// at random, from the engine's one random stream, which the listen
+	// client draws from too (its particles and entity updates): the points
+	// the two get follow from everything both sides drew before. The local
+	// client has its own player from the start, observer or not.
 	const int spawnBob = PixelsNear(runs[0], 0, bob, 0, 0, 640, 480);
 	EXPECT_GT(spawnBob, 15);
-	EXPECT_EQ(PixelsNear(runs[0], 0, bob, 440, 220, 530, 270), spawnBob);
+	EXPECT_EQ(PixelsNear(runs[0], 0, bob, 110, 220, 200, 270), spawnBob);
 	// ctg_aim: bob stands about 100 units ahead, in the middle of the picture,
 	// the south wall on the left, the far wall, the floor and the sky beyond;
 	// the HUD's weapon read-out covers the floor's bottom right. The picture
@@ -164,7 +167,7 @@ TEST(CtgView, TheLocalPlayersPicturesShowBobAndAreTheSameEachRunAtAnyThreadCount
 	// The three pictures, pinned (ctg_kill shows the last impacts' dust and
 	// the flecks on the floor by the west wall).
 	const char *const pinned[] = {
-		"b6ec32ce9d5f15f70890b18f0e7be951", "1b12099c353da63ec21f6f57838b7ccc", "0b9455194a4fb77f0c2879ed18a82aec"};
+		"ec3390f12ce82f7c97eb1e0a4090f3c2", "37bca0202aea89d89d9bc9c5eb12213a", "17ba946c5fcac853d9da3e31330b15f9"};
 	for (int shot = 0; shot < 3; ++shot)
 		EXPECT_EQ(PixelsMd5(runs[0].m_Pixels[shot]), pinned[shot]) << kShots[shot];
 	// The README shows ctg_aim as scripts/pictures wrote it: the committed

@@ -8,6 +8,7 @@
 #include "engine/iengineserver.h"
 #include "engine/imodelinfo.h"
 #include "engine/iphysicssurfaceprops.h"
+#include "game_shared/physics/ragdoll.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/mapentities.h"
@@ -345,8 +346,7 @@ bool CBaseEntity::MayFadeOut()
 {
 	// An object a player holds stays, as does one whose physics object is
 	// marked never to fade.
-	const uint16 kPhysicsGameFlagHeld = 0x0004;
-	if (m_pPhysicsObject && (m_pPhysicsObject->GetGameFlags() & kPhysicsGameFlagHeld))
+	if (m_pPhysicsObject && (m_pPhysicsObject->GetGameFlags() & FVPHYSICS_PLAYER_HELD))
 		return false;
 	if (m_pPhysicsObject && (m_iEFlags & EFL_NO_PHYSICS_FADE))
 		return false;
@@ -369,14 +369,12 @@ int CBaseEntity::PhysicsApplyDamage(const CTakeDamageInfo &info)
 		return 1;
 
 	const uint16 kPhysicsGameFlagFixed = 0x0002;
-	const uint16 kPhysicsGameFlagHeld = 0x0004;
-	const uint16 kPhysicsGameFlagRagdollPart = 0x0008;
 	const int kMaxPhysicsObjects = 32;
 
 	IPhysicsObject *target = m_pPhysicsObject;
 	Vector force = info.GetDamageForce();
 	const uint16 gameFlags = target->GetGameFlags();
-	if (gameFlags & kPhysicsGameFlagHeld)
+	if (gameFlags & FVPHYSICS_PLAYER_HELD)
 	{
 		// The player's grip carries the object as if it had the held mass:
 		// the push is what that mass would take.
@@ -387,7 +385,7 @@ int CBaseEntity::PhysicsApplyDamage(const CTakeDamageInfo &info)
 				force = force * (target->GetMass() / heldMass);
 		}
 	}
-	else if ((gameFlags & kPhysicsGameFlagRagdollPart) && (gameFlags & kPhysicsGameFlagFixed))
+	else if ((gameFlags & FVPHYSICS_PART_OF_RAGDOLL) && (gameFlags & kPhysicsGameFlagFixed))
 	{
 		// A pinned part of a body passes the push to its first free part.
 		IPhysicsObject *objects[kMaxPhysicsObjects];

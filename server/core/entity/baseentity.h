@@ -179,8 +179,9 @@ public:
 	CBaseEntity(const CBaseEntity &) = delete;
 	CBaseEntity &operator=(const CBaseEntity &) = delete;
 
-	// Destroys the entity and returns its memory to the engine.
-	void DestroyAndFree() { delete this; }
+	// Destroys the entity and returns its memory to the engine, with the
+	// in-destructor flag set while the destructors run.
+	void DestroyAndFree();
 
 	// ------------------------------------------------------------------
 	// Virtual operations, in slot order.

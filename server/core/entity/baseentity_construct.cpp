@@ -121,6 +121,24 @@ CBaseEntity::CBaseEntity(bool serverOnly)
 	m_iEFlags |= EFL_CONSTRUCTED;
 }
 
+bool g_bInDestructor = false;
+
+void ReportHandleAccessInDestructor(IHandleEntity *entity)
+{
+	CBaseEntity *target = static_cast<CBaseEntity *>(entity);
+	Warning("Access of EHANDLE/CHandle for class %s:%p in destructor!\n", target->GetClassname(),
+		static_cast<void *>(target));
+}
+
+void CBaseEntity::DestroyAndFree()
+{
+	// A destructor that deletes another entity finds the flag as it left it.
+	const bool outer = g_bInDestructor;
+	g_bInDestructor = true;
+	delete this;
+	g_bInDestructor = outer;
+}
+
 CBaseEntity::~CBaseEntity()
 {
 	// Touches, damage and sounds the physics step queued for it must not
@@ -128,10 +146,16 @@ CBaseEntity::~CBaseEntity()
 	g_CollisionEvents.RemoveEntityRecords(this);
 	ReleasePhysicsObject();
 	// The entities it touches end their touches with it; what stands on it
-	// loses its link (its own step clears its on-ground flag).
+	// loses its link (its own step clears its on-ground flag). Unlinking
+	// resolves the partners' handles, which is expected here: the flag is
+	// off meanwhile and back as it was afterwards (an entity destroyed
+	// without DestroyAndFree never had it set).
+	const bool deleting = g_bInDestructor;
+	g_bInDestructor = false;
 	RemoveAllTouchLinks(this);
 	RemoveAllGroundLinks(this);
 	DestroyAllAttachedDataObjects();
+	g_bInDestructor = deleting;
 	if (m_RefEHandle.IsValid())
 		gEntList.RemoveEntity(m_RefEHandle);
 	m_OnUser1.FreeActions();

@@ -25,6 +25,7 @@
 
 #include "server/core/entity/baseentity.h"
 #include "game_shared/entity/entitydataobjects.h"
+#include "game_shared/physics/ragdoll.h"
 #include "server/core/level/entitylistsystems.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
@@ -549,9 +550,8 @@ void CBaseEntity::AssignGroundEntity(CBaseEntity *ground)
 	if (ground == old || ground == this)
 		return;
 	// A player landing on an object a player holds is told so.
-	const uint16 kPhysicsGameFlagHeld = 0x0004;
 	if (ground && IsPlayerClass() && ground->m_MoveType == MOVETYPE_VPHYSICS && ground->PhysicsObject() &&
-		(ground->PhysicsObject()->GetGameFlags() & kPhysicsGameFlagHeld))
+		(ground->PhysicsObject()->GetGameFlags() & FVPHYSICS_PLAYER_HELD))
 	{
 		if (CBasePlayer *player = ToBasePlayer(this))
 			player->StandOnPhysicsObject(ground);

@@ -61,7 +61,7 @@ const char *CServerNetworkProperty::GetClassnameText()
 void CServerNetworkProperty::ReleaseEntity()
 {
 	if (m_pOuter)
-		delete m_pOuter;
+		m_pOuter->DestroyAndFree();
 }
 
 int CServerNetworkProperty::GetAreaNumber()

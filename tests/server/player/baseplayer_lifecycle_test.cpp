@@ -591,9 +591,9 @@ TEST_F(PlayerLifecycleTest, TheAimSequenceFollowsModelAndExtension)
 	EXPECT_EQ(aim(), second);
 	// An extension the model has no sequence for plays sequence 0; back
 	// without it, the label's sequence again.
-	player->SetAnimExtension("rifle");
+	player->StoreAnimationPrefix("rifle");
 	EXPECT_EQ(aim(), 0);
-	player->SetAnimExtension("");
+	player->StoreAnimationPrefix("");
 	EXPECT_EQ(aim(), second);
 	player->AssignModel(paths[0]);
 	EXPECT_EQ(aim(), first);

@@ -211,6 +211,20 @@ TEST_F(PlayerViewTest, ObserversLongDeadAreNotSentToOthers)
 	toSelf.m_pClientEnt = watcher->GetEdict();
 	EXPECT_EQ(watcher->DecideTransmit(&toOther), FL_EDICT_DONTSEND);
 	EXPECT_EQ(watcher->DecideTransmit(&toSelf), FL_EDICT_ALWAYS);
+
+	// The transmit pass asks the player itself: its own client gets it, the
+	// other client does not.
+	const auto sentTo = [&](CBasePlayer *client) {
+		CEdictBitSet sent = {};
+		CCheckTransmitInfo info = {};
+		info.m_pTransmitEdict = &sent;
+		info.m_pClientEnt = client->GetEdict();
+		const uint16 index = static_cast<uint16>(watcher->EntityIndex());
+		g_ServerGameEnts.SelectTransmitEntities(&info, &index, 1);
+		return sent.IsBitSet(watcher->EntityIndex());
+	};
+	EXPECT_TRUE(sentTo(watcher));
+	EXPECT_FALSE(sentTo(other));
 }
 } // namespace
 

@@ -29,6 +29,7 @@ public:
 		if (g_nDestructorDepth > g_nDeepestDestructor)
 			g_nDeepestDestructor = g_nDestructorDepth;
 		UTIL_DeleteEntityNow(m_hDeleteWithMe.Get());
+		m_hResolveLast.Get();
 		g_nDestructorDepth--;
 	}
 	void SpawnEntity() override
@@ -47,6 +48,7 @@ public:
 	bool m_bMayFade = true;
 	QAngle m_angEyes;
 	CHandle<CBaseEntity> m_hDeleteWithMe;
+	CHandle<CBaseEntity> m_hResolveLast;
 };
 
 class CConstructServerOnly : public CBaseEntity
@@ -244,6 +246,35 @@ TEST_F(ConstructTest, ImmediateDeletionAndItsBlock)
 	gEntList.CleanupDeleteList();
 	EXPECT_EQ(handle.Get(), nullptr);
 	EXPECT_EQ(g_nDeepestDestructor, 1);
+}
+
+TEST_F(ConstructTest, HandlesResolvedByDestructorsAreReportedUntilTheDeletionEnds)
+{
+	// The doomed entity's destructor resolves the handle of another entity
+	// to delete it, and one more afterwards; the other's destructor resolves
+	// that one too: all three are reported, the last one after the nested
+	// deletion has ended.
+	CConstructProbe *doomed = Probe();
+	CConstructProbe *inner = Probe();
+	CConstructProbe *watched = Probe();
+	doomed->m_hDeleteWithMe = inner;
+	doomed->m_hResolveLast = watched;
+	inner->m_hResolveLast = watched;
+
+	CSpewCapture spew;
+	UTIL_DeleteEntityNow(doomed);
+	const auto report = [](CBaseEntity *entity) {
+		char text[96];
+		snprintf(text, sizeof(text), "Access of EHANDLE/CHandle for class construct_probe:%p in destructor!\n",
+			static_cast<void *>(entity));
+		return std::string(text);
+	};
+	EXPECT_EQ(spew.Text(), report(inner) + report(watched) + report(watched));
+
+	// Once the deletion is over, nothing is reported.
+	spew.Clear();
+	EXPECT_EQ(CHandle<CBaseEntity>(watched).Get(), watched);
+	EXPECT_EQ(spew.Text(), "");
 }
 
 TEST_F(ConstructTest, RemovingAParentRemovesItsChildrenWithOneMessage)
