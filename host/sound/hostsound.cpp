@@ -15,6 +15,7 @@
 #include "game_shared/soundvocabulary.h"
 #include "host/core/journal.h"
 #include "host/sound/sentences.h"
+#include "host/sound/voices.h"
 #include "host/sound/wavefile.h"
 #include "tier0/dbg.h"
 #include "tier1/keyvalues.h"
@@ -532,14 +533,19 @@ void CHostEngineSound::PrefetchSound(const char *wave)
 
 float CHostEngineSound::GetSoundDuration(const char *wave)
 {
-	if (!wave || wave[0] == '!')
-		return 0.0f;
-	const std::string path = std::string("sound/") + SkipWaveMarks(wave);
 	std::string bytes;
 	float duration = 0.0f;
-	if (ReadWholeFile(m_pFileSystem, path.c_str(), bytes, MAX_WAVE_FILE))
+	if (ReadWaveFile(m_pFileSystem, wave, bytes))
 		ReadWaveDuration(reinterpret_cast<const uint8 *>(bytes.data()), bytes.size(), duration);
 	return duration;
+}
+
+bool CHostEngineSound::ReadWaveFile(IFileSystem *fileSystem, const char *wave, std::string &bytes)
+{
+	if (!wave || wave[0] == '!')
+		return false;
+	const std::string path = std::string("sound/") + SkipWaveMarks(wave);
+	return ReadWholeFile(fileSystem, path.c_str(), bytes, MAX_WAVE_FILE);
 }
 
 float CHostEngineSound::GetDistGainFromSoundLevel(int soundLevel, float distance)
@@ -579,6 +585,14 @@ void CHostEngineSound::EmitSound(IRecipientFilter &filter, int entityIndex, int 
 	const char *event = (flags & SND_STOP) ? "stop" : (flags & (SND_CHANGE_VOL | SND_CHANGE_PITCH)) ? "change" : "start";
 	Journal(filter, event, entityIndex, channel, wave, volume, soundLevel, flags, pitch, origin, soundTime);
 	AddOrigin(origins, entityIndex, origin);
+	// A change of volume or pitch goes on with the sound as it plays.
+	if (m_pVoices && !(m_Hears && !m_Hears(filter)))
+	{
+		if (flags & SND_STOP)
+			m_pVoices->Stop(entityIndex, channel);
+		else if (!(flags & (SND_CHANGE_VOL | SND_CHANGE_PITCH)))
+			m_pVoices->Start(entityIndex, channel, wave);
+	}
 }
 
 void CHostEngineSound::EmitSentenceByIndex(IRecipientFilter &filter, int entityIndex, int channel,
@@ -613,9 +627,18 @@ NO_DYNAMIC_TYPE_CHECK void CHostEngineSound::AddOrigin(CUtlVector<Vector> *origi
 
 void CHostEngineSound::StopSound(int entityIndex, int channel, const char *wave)
 {
+	if (m_pVoices)
+		m_pVoices->Stop(entityIndex, channel);
 	if (!m_pJournal || !wave)
 		return;
 	m_pJournal->Add("sound").Set("event", "stop").Set("entity", entityIndex).Set("channel", channel).Set("wave", wave);
+}
+
+void CHostEngineSound::ResetPrecache()
+{
+	m_Precached.clear();
+	if (m_pVoices)
+		m_pVoices->Clear();
 }
 
 NO_DYNAMIC_TYPE_CHECK void CHostEngineSound::SetPlayerDSP(IRecipientFilter &filter, int dspType, bool fastReset)
