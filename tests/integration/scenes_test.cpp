@@ -85,7 +85,7 @@ TEST(ScenesRun, TheActorsFaceShapesThePhonemesOfTheLineItSpeaksWhileItPlays)
 	const std::string out = RunZyrHost(arguments + " +quit", &status);
 	ASSERT_EQ(status, 0) << out;
 
-	const std::regex face(R"(\[(\d+)\] model: entity=\d+ model=models/face\.mdl .* flex="([^"]*)")");
+	const std::regex face(R"re(\[(\d+)\] model: entity=\d+ model=models/face\.mdl .* flex="([^"]*)")re");
 	const std::regex weight(R"((\d+):([0-9.e-]+))");
 	std::map<int, std::map<int, float>> drawn; // tick -> descriptor -> weight
 	for (std::sregex_iterator it(out.begin(), out.end(), face), end; it != end; ++it)
