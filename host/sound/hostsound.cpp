@@ -114,6 +114,20 @@ bool ReadWholeFile(IFileSystem *fileSystem, const char *name, std::string &text,
 	return read;
 }
 
+// The waves a sentence's text names: its blank-separated words.
+std::vector<std::string> SentenceWaves(const std::string &text)
+{
+	std::vector<std::string> waves;
+	size_t start = text.find_first_not_of(" \t");
+	while (start != std::string::npos)
+	{
+		const size_t end = text.find_first_of(" \t", start);
+		waves.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+		start = end == std::string::npos ? end : text.find_first_not_of(" \t", end);
+	}
+	return waves;
+}
+
 // A wave name without its leading stream and spatial characters.
 const char *SkipWaveMarks(const char *wave)
 {
@@ -604,6 +618,9 @@ void CHostEngineSound::EmitSentenceByIndex(IRecipientFilter &filter, int entityI
 	const std::string name = std::string("!") + m_pSentences->Name(sentenceIndex);
 	Journal(filter, "sentence", entityIndex, channel, name.c_str(), volume, soundLevel, flags, pitch, origin, soundTime);
 	AddOrigin(origins, entityIndex, origin);
+	// A sentence speaks its words' waves in turn.
+	if (m_pVoices && !(m_Hears && !m_Hears(filter)))
+		m_pVoices->StartSequence(entityIndex, channel, SentenceWaves(m_pSentences->Text(sentenceIndex)));
 	if (m_SentenceListener)
 		m_SentenceListener(CHostJournal::RecipientsOf(filter), sentenceIndex);
 }
@@ -685,13 +702,7 @@ void CHostEngineSound::PrecacheSentenceGroup(const char *groupName)
 			name.pop_back();
 		if (name.size() != group.size() || strncasecmp(name.c_str(), group.c_str(), name.size()) != 0)
 			continue;
-		const std::string text = m_pSentences->Text(index);
-		size_t start = text.find_first_not_of(" \t");
-		while (start != std::string::npos)
-		{
-			const size_t end = text.find_first_of(" \t", start);
-			PrecacheSound(text.substr(start, end - start).c_str(), false);
-			start = end == std::string::npos ? end : text.find_first_not_of(" \t", end);
-		}
+		for (const std::string &wave : SentenceWaves(m_pSentences->Text(index)))
+			PrecacheSound(wave.c_str(), false);
 	}
 }

@@ -47,19 +47,30 @@ const CHostVoices::Wave *CHostVoices::FindWave(const char *wave)
 
 void CHostVoices::Start(int entity, int channel, const char *wave)
 {
-	const float time = m_pCurTime ? *m_pCurTime : 0.0f;
-	if (channel != CHAN_VOICE || entity <= 0 || !wave || !wave[0] || wave[0] == '!')
+	if (!wave || !wave[0] || wave[0] == '!')
+		return;
+	StartSequence(entity, channel, {wave});
+}
+
+void CHostVoices::StartSequence(int entity, int channel, const std::vector<std::string> &waves)
+{
+	if (channel != CHAN_VOICE || entity <= 0)
 		return;
 	Stop(entity, channel);
-	const Wave *found = FindWave(wave);
-	if (!found || found->m_flLength <= 0.0f || static_cast<int>(m_Voices.size()) >= MAX_VOICES)
-		return;
-	const Voice voice{entity, channel, m_nNextSource, time, found->m_flLength};
-	// Source numbers run on past 0 and the negative numbers.
-	m_nNextSource = m_nNextSource == 0x7fffffff ? 1 : m_nNextSource + 1;
-	m_Voices.push_back(voice);
-	if (m_pEngine && found->m_pSentence)
-		m_pEngine->SetSentence(voice.m_nSource, found->m_pSentence.get(), found->m_flLength);
+	float start = m_pCurTime ? *m_pCurTime : 0.0f;
+	for (const std::string &wave : waves)
+	{
+		const Wave *found = wave.empty() ? nullptr : FindWave(wave.c_str());
+		if (!found || found->m_flLength <= 0.0f || static_cast<int>(m_Voices.size()) >= MAX_VOICES)
+			continue;
+		const Voice voice{entity, channel, m_nNextSource, start, found->m_flLength};
+		start += found->m_flLength;
+		// Source numbers run on past 0 and the negative numbers.
+		m_nNextSource = m_nNextSource == 0x7fffffff ? 1 : m_nNextSource + 1;
+		m_Voices.push_back(voice);
+		if (m_pEngine && found->m_pSentence)
+			m_pEngine->SetSentence(voice.m_nSource, found->m_pSentence.get(), found->m_flLength);
+	}
 }
 
 void CHostVoices::End(const Voice &voice)
@@ -120,7 +131,7 @@ void CHostVoices::FillMouth(int entity, float time, CMouthInfo &mouth) const
 	int16 count = 0;
 	for (const Voice &voice : m_Voices)
 	{
-		if (voice.m_nEntity != entity || count >= CMouthInfo::MAX_VOICE_SOURCES)
+		if (voice.m_nEntity != entity || time < voice.m_flStart || count >= CMouthInfo::MAX_VOICE_SOURCES)
 			continue;
 		mouth.m_VoiceSources[count++] = CVoiceSource{time - voice.m_flStart, voice.m_nSource};
 	}

@@ -8,8 +8,12 @@
 // sentence (its "spch" chunk, host/sound/wavefile.h), read once a wave
 // name, is what the client's faces read their phonemes from.
 //
+// A sentence's waves speak one after another, each from where the one
+// before ends.
+//
 // Every client frame (Update, before the frame is drawn) each speaking
-// entity's mouth (IClientEntity::GetMouthInfo) holds its voices as sources:
+// entity's mouth (IClientEntity::GetMouthInfo) holds its voices that have
+// begun as sources:
 // the time since each began and its source number, at most
 // CMouthInfo::MAX_VOICE_SOURCES, oldest first; an entity whose voices have
 // all ended has none. The engine client answers a source's sentence and
@@ -55,6 +59,9 @@ public:
 	// speaks; the wave's leading stream and spatial characters are skipped,
 	// a sentence ("!" name) or a wave without length is not a voice.
 	void Start(int entity, int channel, const char *wave);
+	// A sentence started: its waves speak one after another from the
+	// client's current time (a wave that cannot be read is passed over).
+	void StartSequence(int entity, int channel, const std::vector<std::string> &waves);
 	// A sound stopped: the entity's voice on that channel ends.
 	void Stop(int entity, int channel);
 	// Ends the voices past their length and fills the speaking entities'

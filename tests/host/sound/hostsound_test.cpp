@@ -324,6 +324,51 @@ TEST_F(HostSound, VoicesSpeakTheirWavesSentencesForTheirLength)
 	EXPECT_EQ(engine.GetSentence(last), nullptr);
 }
 
+// A sentence speaks its words' waves in turn: the second wave's source
+// comes when the first ends; a word without a wave is passed over.
+TEST_F(HostSound, ASentencesWavesSpeakInTurn)
+{
+	ASSERT_TRUE(WriteTextFile(m_Dir / "game/sound/vo/hi.wav", SpeakingWave(1.0f, kSentence)));
+	ASSERT_TRUE(WriteTextFile(m_Dir / "game/sound/vo/plain.wav", WaveFileBytes(0.5f)));
+	CHostSentences sentences;
+	const char text[] = "TWO0 vo/plain.wav vo/none.wav vo/hi.wav\n";
+	sentences.Load("s", text, sizeof(text) - 1);
+	float now = 3.0f;
+	CHostEngineClient engine;
+	CHostVoices voices;
+	voices.SetFileSystem(&m_Files);
+	voices.SetEngineClient(&engine);
+	voices.SetClock(&now);
+	CHostEngineSound sound;
+	sound.SetFileSystem(&m_Files);
+	sound.SetSentences(&sentences);
+	sound.SetVoices(&voices, nullptr);
+	CTestFilter local({1});
+	sound.EmitSentenceByIndex(local, 4, CHAN_VOICE, 0, 1.0f, 75, 0, 100, nullptr, nullptr, nullptr, true, 0.0f, -1);
+	EXPECT_EQ(voices.Count(), 2);
+
+	CMouthInfo mouth;
+	const struct
+	{
+		float time;
+		int sources;
+		bool sentence;
+		float elapsed;
+	} steps[] = {{3.25f, 1, false, 0.25f}, {3.75f, 1, true, 0.25f}, {4.4f, 1, true, 0.9f}, {4.5f, 0, false, 0.0f}};
+	for (const auto &step : steps)
+	{
+		now = step.time;
+		voices.Update(now, nullptr);
+		voices.FillMouth(4, now, mouth);
+		ASSERT_EQ(mouth.m_nVoiceSources, step.sources) << step.time;
+		if (!step.sources)
+			continue;
+		EXPECT_EQ(engine.GetSentence(mouth.m_VoiceSources[0].m_nSource) != nullptr, step.sentence) << step.time;
+		EXPECT_NEAR(mouth.m_VoiceSources[0].m_flElapsed, step.elapsed, 1e-4f) << step.time;
+	}
+	EXPECT_EQ(voices.Count(), 0);
+}
+
 TEST(HostSentences, GroupsAndPicks)
 {
 	const char text[] = "// comment\nTST_A0 one two\nTST_A1 three\n\nTST_B0 four\nTST_A0 again\nNOWORDS0\n"
