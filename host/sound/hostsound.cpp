@@ -599,8 +599,9 @@ void CHostEngineSound::EmitSound(IRecipientFilter &filter, int entityIndex, int 
 	const char *event = (flags & SND_STOP) ? "stop" : (flags & (SND_CHANGE_VOL | SND_CHANGE_PITCH)) ? "change" : "start";
 	Journal(filter, event, entityIndex, channel, wave, volume, soundLevel, flags, pitch, origin, soundTime);
 	AddOrigin(origins, entityIndex, origin);
-	// A change of volume or pitch goes on with the sound as it plays.
-	if (m_pVoices && !(m_Hears && !m_Hears(filter)))
+	// Only the voice channel speaks; a change of volume or pitch goes on
+	// with the sound as it plays.
+	if (m_pVoices && channel == CHAN_VOICE && !(m_Hears && !m_Hears(filter)))
 	{
 		if (flags & SND_STOP)
 			m_pVoices->Stop(entityIndex, channel);
@@ -619,7 +620,7 @@ void CHostEngineSound::EmitSentenceByIndex(IRecipientFilter &filter, int entityI
 	Journal(filter, "sentence", entityIndex, channel, name.c_str(), volume, soundLevel, flags, pitch, origin, soundTime);
 	AddOrigin(origins, entityIndex, origin);
 	// A sentence speaks its words' waves in turn.
-	if (m_pVoices && !(m_Hears && !m_Hears(filter)))
+	if (m_pVoices && channel == CHAN_VOICE && !(m_Hears && !m_Hears(filter)))
 		m_pVoices->StartSequence(entityIndex, channel, SentenceWaves(m_pSentences->Text(sentenceIndex)));
 	if (m_SentenceListener)
 		m_SentenceListener(CHostJournal::RecipientsOf(filter), sentenceIndex);
