@@ -132,7 +132,8 @@ int CHostModelRender::DrawModel(const ModelRenderInfo &info)
 				snprintf(item, sizeof(item), "%s%d:%g", weights.empty() ? "" : " ", i, m_FlexWeights[i]);
 				weights += item;
 			}
-			entry.Set("flex", weights.c_str());
+			if (!weights.empty())
+				entry.Set("flex", weights.c_str());
 		}
 	}
 	DrawHitboxes(info);

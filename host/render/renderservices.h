@@ -96,7 +96,8 @@ public:
 	// body, flags and, when given, the lighting origin. A studio model with
 	// flex descriptors has its renderable build their weights first (a face
 	// takes its expressions and what it speaks from them), journaled as
-	// "flex": each descriptor whose weight is not 0, "index:weight".
+	// "flex": each descriptor whose weight is not 0, "index:weight" (none
+	// when all are 0).
 	int DrawModel(const ModelRenderInfo &info) override;
 	// The flex descriptor weights the last draw of a model with them built.
 	const std::vector<float> &LastFlexWeights() const { return m_FlexWeights; }

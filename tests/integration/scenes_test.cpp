@@ -85,7 +85,8 @@ TEST(ScenesRun, TheActorsFaceShapesThePhonemesOfTheLineItSpeaksWhileItPlays)
 	const std::string out = RunZyrHost(arguments + " +quit", &status);
 	ASSERT_EQ(status, 0) << out;
 
-	const std::regex face(R"re(\[(\d+)\] model: entity=\d+ model=models/face\.mdl .* flex="([^"]*)")re");
+	// A draw whose weights are all 0 has no "flex" field.
+	const std::regex face(R"re(\[(\d+)\] model: entity=\d+ model=models/face\.mdl [^\n]*?(?:flex="([^"]*)")?\n)re");
 	const std::regex weight(R"((\d+):([0-9.e-]+))");
 	std::map<int, std::map<int, float>> drawn; // tick -> descriptor -> weight
 	for (std::sregex_iterator it(out.begin(), out.end(), face), end; it != end; ++it)

@@ -255,97 +255,101 @@ TEST(WaveSentence, TheSentenceChunkGivesTheRuntimePhonemes)
 	}
 }
 
+// The voices client 1 hears, with a speaking wave ("vo/hi.wav", 1 s, the
+// sentence above) and a plain one ("vo/plain.wav", 0.5 s).
+class HostVoices : public HostSound
+{
+protected:
+	void SetUp() override
+	{
+		HostSound::SetUp();
+		ASSERT_TRUE(WriteTextFile(m_Dir / "game/sound/vo/hi.wav", SpeakingWave(1.0f, kSentence)));
+		ASSERT_TRUE(WriteTextFile(m_Dir / "game/sound/vo/plain.wav", WaveFileBytes(0.5f)));
+		m_Voices.SetFileSystem(&m_Files);
+		m_Voices.SetEngineClient(&m_Engine);
+		m_Voices.SetClock(&m_flNow);
+		m_Sound.SetFileSystem(&m_Files);
+		m_Sound.SetVoices(&m_Voices, [](IRecipientFilter &filter) {
+			return filter.RecipientCount() > 0 && filter.RecipientAt(0) == 1;
+		});
+	}
+	float m_flNow = 0.0f;
+	CHostEngineClient m_Engine;
+	CHostVoices m_Voices;
+	CHostEngineSound m_Sound;
+};
+
 // The voices the local client hears: a voice-channel wave speaks for its
 // length from the client time it started, as its entity's mouth source with
 // its sentence; a later start on the channel, a stop and the level's end
 // end it; other channels and sentences do not speak.
-TEST_F(HostSound, VoicesSpeakTheirWavesSentencesForTheirLength)
+TEST_F(HostVoices, VoicesSpeakTheirWavesSentencesForTheirLength)
 {
-	ASSERT_TRUE(WriteTextFile(m_Dir / "game/sound/vo/hi.wav", SpeakingWave(1.0f, kSentence)));
-	ASSERT_TRUE(WriteTextFile(m_Dir / "game/sound/vo/plain.wav", WaveFileBytes(0.5f)));
-	float now = 10.0f;
-	CHostEngineClient engine;
-	CHostVoices voices;
-	voices.SetFileSystem(&m_Files);
-	voices.SetEngineClient(&engine);
-	voices.SetClock(&now);
-	CHostEngineSound sound;
-	sound.SetFileSystem(&m_Files);
-	sound.SetVoices(&voices, [](IRecipientFilter &filter) { return filter.RecipientCount() > 0 && filter.RecipientAt(0) == 1; });
+	m_flNow = 10.0f;
 	CTestFilter local({1}), other({2});
 
-	sound.EmitSound(other, 7, CHAN_VOICE, "vo/hi.wav", 1.0f, 75, 0, 100, nullptr, nullptr, nullptr, true, 0.0f, -1);
-	sound.EmitSound(local, 7, CHAN_BODY, "vo/hi.wav", 1.0f, 75, 0, 100, nullptr, nullptr, nullptr, true, 0.0f, -1);
-	sound.EmitSound(local, 7, CHAN_VOICE, "!HEV0", 1.0f, 75, 0, 100, nullptr, nullptr, nullptr, true, 0.0f, -1);
-	sound.EmitSound(local, 7, CHAN_VOICE, "vo/missing.wav", 1.0f, 75, 0, 100, nullptr, nullptr, nullptr, true, 0.0f, -1);
-	EXPECT_EQ(voices.Count(), 0) << "not heard, not a voice, a sentence, no wave";
+	m_Sound.EmitSound(other, 7, CHAN_VOICE, "vo/hi.wav", 1.0f, 75, 0, 100, nullptr, nullptr, nullptr, true, 0.0f, -1);
+	m_Sound.EmitSound(local, 7, CHAN_BODY, "vo/hi.wav", 1.0f, 75, 0, 100, nullptr, nullptr, nullptr, true, 0.0f, -1);
+	m_Sound.EmitSound(local, 7, CHAN_VOICE, "!HEV0", 1.0f, 75, 0, 100, nullptr, nullptr, nullptr, true, 0.0f, -1);
+	m_Sound.EmitSound(local, 7, CHAN_VOICE, "vo/missing.wav", 1.0f, 75, 0, 100, nullptr, nullptr, nullptr, true, 0.0f, -1);
+	EXPECT_EQ(m_Voices.Count(), 0) << "not heard, not a voice, a sentence, no wave";
 
-	sound.EmitSound(local, 7, CHAN_VOICE, ")vo/hi.wav", 1.0f, 75, 0, 100, nullptr, nullptr, nullptr, true, 0.0f, -1);
-	ASSERT_EQ(voices.Count(), 1);
-	now = 10.25f;
+	m_Sound.EmitSound(local, 7, CHAN_VOICE, ")vo/hi.wav", 1.0f, 75, 0, 100, nullptr, nullptr, nullptr, true, 0.0f, -1);
+	ASSERT_EQ(m_Voices.Count(), 1);
+	m_flNow = 10.25f;
 	CMouthInfo mouth;
-	voices.Update(now, nullptr);
-	voices.FillMouth(7, now, mouth);
+	m_Voices.Update(m_flNow, nullptr);
+	m_Voices.FillMouth(7, m_flNow, mouth);
 	ASSERT_EQ(mouth.m_nVoiceSources, 1);
 	EXPECT_FLOAT_EQ(mouth.m_VoiceSources[0].m_flElapsed, 0.25f);
 	const int source = mouth.m_VoiceSources[0].m_nSource;
-	ASSERT_NE(engine.GetSentence(source), nullptr);
-	EXPECT_EQ(engine.GetSentence(source)->RuntimePhonemeCount(), 3);
-	EXPECT_FLOAT_EQ(engine.GetSentenceLength(source), 1.0f);
+	ASSERT_NE(m_Engine.GetSentence(source), nullptr);
+	EXPECT_EQ(m_Engine.GetSentence(source)->RuntimePhonemeCount(), 3);
+	EXPECT_FLOAT_EQ(m_Engine.GetSentenceLength(source), 1.0f);
 	// A change of volume goes on with the voice.
-	sound.EmitSound(local, 7, CHAN_VOICE, "vo/hi.wav", 0.5f, 75, SND_CHANGE_VOL, 100, nullptr, nullptr, nullptr, true, 0.0f, -1);
-	voices.FillMouth(7, now, mouth);
+	m_Sound.EmitSound(local, 7, CHAN_VOICE, "vo/hi.wav", 0.5f, 75, SND_CHANGE_VOL, 100, nullptr, nullptr, nullptr, true, 0.0f, -1);
+	m_Voices.FillMouth(7, m_flNow, mouth);
 	EXPECT_EQ(mouth.m_VoiceSources[0].m_nSource, source);
-	voices.FillMouth(8, now, mouth);
+	m_Voices.FillMouth(8, m_flNow, mouth);
 	EXPECT_EQ(mouth.m_nVoiceSources, 0) << "another entity does not speak";
 
 	// At its length the voice has ended, and its sentence with it.
-	now = 11.0f;
-	voices.Update(now, nullptr);
-	EXPECT_EQ(voices.Count(), 0);
-	EXPECT_EQ(engine.GetSentence(source), nullptr);
+	m_flNow = 11.0f;
+	m_Voices.Update(m_flNow, nullptr);
+	EXPECT_EQ(m_Voices.Count(), 0);
+	EXPECT_EQ(m_Engine.GetSentence(source), nullptr);
 
 	// A wave without a sentence speaks without one; a new start on the
 	// channel replaces the voice; a stop ends it; so does the level's end.
-	sound.EmitSound(local, 7, CHAN_VOICE, "vo/plain.wav", 1.0f, 75, 0, 100, nullptr, nullptr, nullptr, true, 0.0f, -1);
-	voices.FillMouth(7, now, mouth);
+	m_Sound.EmitSound(local, 7, CHAN_VOICE, "vo/plain.wav", 1.0f, 75, 0, 100, nullptr, nullptr, nullptr, true, 0.0f, -1);
+	m_Voices.FillMouth(7, m_flNow, mouth);
 	ASSERT_EQ(mouth.m_nVoiceSources, 1);
-	EXPECT_EQ(engine.GetSentence(mouth.m_VoiceSources[0].m_nSource), nullptr);
-	sound.EmitSound(local, 7, CHAN_VOICE, "vo/hi.wav", 1.0f, 75, 0, 100, nullptr, nullptr, nullptr, true, 0.0f, -1);
-	EXPECT_EQ(voices.Count(), 1);
-	sound.StopSound(7, CHAN_VOICE, "vo/hi.wav");
-	EXPECT_EQ(voices.Count(), 0);
-	sound.EmitSound(local, 7, CHAN_VOICE, "vo/hi.wav", 1.0f, 75, 0, 100, nullptr, nullptr, nullptr, true, 0.0f, -1);
-	voices.FillMouth(7, now, mouth);
+	EXPECT_EQ(m_Engine.GetSentence(mouth.m_VoiceSources[0].m_nSource), nullptr);
+	m_Sound.EmitSound(local, 7, CHAN_VOICE, "vo/hi.wav", 1.0f, 75, 0, 100, nullptr, nullptr, nullptr, true, 0.0f, -1);
+	EXPECT_EQ(m_Voices.Count(), 1);
+	m_Sound.StopSound(7, CHAN_VOICE, "vo/hi.wav");
+	EXPECT_EQ(m_Voices.Count(), 0);
+	m_Sound.EmitSound(local, 7, CHAN_VOICE, "vo/hi.wav", 1.0f, 75, 0, 100, nullptr, nullptr, nullptr, true, 0.0f, -1);
+	m_Voices.FillMouth(7, m_flNow, mouth);
 	const int last = mouth.m_VoiceSources[0].m_nSource;
-	EXPECT_NE(engine.GetSentence(last), nullptr);
-	sound.ResetPrecache();
-	EXPECT_EQ(voices.Count(), 0);
-	EXPECT_EQ(engine.GetSentence(last), nullptr);
+	EXPECT_NE(m_Engine.GetSentence(last), nullptr);
+	m_Sound.ResetPrecache();
+	EXPECT_EQ(m_Voices.Count(), 0);
+	EXPECT_EQ(m_Engine.GetSentence(last), nullptr);
 }
 
 // A sentence speaks its words' waves in turn: the second wave's source
 // comes when the first ends; a word without a wave is passed over.
-TEST_F(HostSound, ASentencesWavesSpeakInTurn)
+TEST_F(HostVoices, ASentencesWavesSpeakInTurn)
 {
-	ASSERT_TRUE(WriteTextFile(m_Dir / "game/sound/vo/hi.wav", SpeakingWave(1.0f, kSentence)));
-	ASSERT_TRUE(WriteTextFile(m_Dir / "game/sound/vo/plain.wav", WaveFileBytes(0.5f)));
 	CHostSentences sentences;
 	const char text[] = "TWO0 vo/plain.wav vo/none.wav vo/hi.wav\n";
 	sentences.Load("s", text, sizeof(text) - 1);
-	float now = 3.0f;
-	CHostEngineClient engine;
-	CHostVoices voices;
-	voices.SetFileSystem(&m_Files);
-	voices.SetEngineClient(&engine);
-	voices.SetClock(&now);
-	CHostEngineSound sound;
-	sound.SetFileSystem(&m_Files);
-	sound.SetSentences(&sentences);
-	sound.SetVoices(&voices, nullptr);
+	m_flNow = 3.0f;
+	m_Sound.SetSentences(&sentences);
 	CTestFilter local({1});
-	sound.EmitSentenceByIndex(local, 4, CHAN_VOICE, 0, 1.0f, 75, 0, 100, nullptr, nullptr, nullptr, true, 0.0f, -1);
-	EXPECT_EQ(voices.Count(), 2);
+	m_Sound.EmitSentenceByIndex(local, 4, CHAN_VOICE, 0, 1.0f, 75, 0, 100, nullptr, nullptr, nullptr, true, 0.0f, -1);
+	EXPECT_EQ(m_Voices.Count(), 2);
 
 	CMouthInfo mouth;
 	const struct
@@ -357,16 +361,16 @@ TEST_F(HostSound, ASentencesWavesSpeakInTurn)
 	} steps[] = {{3.25f, 1, false, 0.25f}, {3.75f, 1, true, 0.25f}, {4.4f, 1, true, 0.9f}, {4.5f, 0, false, 0.0f}};
 	for (const auto &step : steps)
 	{
-		now = step.time;
-		voices.Update(now, nullptr);
-		voices.FillMouth(4, now, mouth);
+		m_flNow = step.time;
+		m_Voices.Update(m_flNow, nullptr);
+		m_Voices.FillMouth(4, m_flNow, mouth);
 		ASSERT_EQ(mouth.m_nVoiceSources, step.sources) << step.time;
 		if (!step.sources)
 			continue;
-		EXPECT_EQ(engine.GetSentence(mouth.m_VoiceSources[0].m_nSource) != nullptr, step.sentence) << step.time;
+		EXPECT_EQ(m_Engine.GetSentence(mouth.m_VoiceSources[0].m_nSource) != nullptr, step.sentence) << step.time;
 		EXPECT_NEAR(mouth.m_VoiceSources[0].m_flElapsed, step.elapsed, 1e-4f) << step.time;
 	}
-	EXPECT_EQ(voices.Count(), 0);
+	EXPECT_EQ(m_Voices.Count(), 0);
 }
 
 TEST(HostSentences, GroupsAndPicks)
