@@ -23,7 +23,7 @@
 // no bone setup (one warning).
 #pragma once
 
-#include "client/animation/mouthinfo.h"
+#include "game/mouthinfo.h"
 #include "client/core/entity/baseentity.h"
 #include "engine/studio.h"
 #include "game_shared/animation/sequencetransitionqueue.h"
@@ -90,7 +90,7 @@ public:
 	// without a studio model.
 	StudioModelHeader *StudioHeader();
 	void OnModelChanged() override;
-	CMouthInfo *GetMouthInfo() { return &m_Mouth; }
+	CMouthInfo *GetMouthInfo() override { return &m_Mouth; }
 
 	// ------------------------------------------------------------------
 	// Sequences and the cycle.

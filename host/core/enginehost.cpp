@@ -221,6 +221,17 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_ClientEngineSound.SetClock(&m_ClientGlobals.m_flCurTime);
 	m_ClientEngineSound.SetSentences(&m_EngineServer.GetSentences());
 	m_ClientEngineSound.SetSource("client");
+	// The voices the local client hears: its own library's, and the
+	// server's sounds it is among the recipients of.
+	m_Voices.SetFileSystem(&m_FileSystem);
+	m_Voices.SetEngineClient(&m_EngineClient);
+	m_Voices.SetClock(&m_ClientGlobals.m_flCurTime);
+	m_ClientEngineSound.SetVoices(&m_Voices, nullptr);
+	m_EngineSound.SetVoices(&m_Voices, [this](IRecipientFilter &filter) {
+		const int local = m_LocalClient.IsInGame() ? m_LocalClient.GetClientIndex() : 0;
+		const std::vector<int> recipients = CHostJournal::RecipientsOf(filter);
+		return local > 0 && std::find(recipients.begin(), recipients.end(), local) != recipients.end();
+	});
 	m_ModelRender.SetJournal(&m_Journal);
 	m_ModelRender.SetModelInfo(&m_ModelInfo);
 	m_ModelRender.SetRenderView(&m_RenderView, &m_ClientGlobals.m_flCurTime);
@@ -281,6 +292,8 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	// the client made in its frame are journaled at its end.
 	m_LocalClient.SetFrameHooks(
 		[this] {
+			// The mouths speak what is heard as the frame is drawn.
+			m_Voices.Update(m_ClientGlobals.m_flCurTime, m_pClientEntities);
 			m_Frame.BeginFrame();
 			m_bFrameOpen = true;
 		},
@@ -719,8 +732,9 @@ bool CEngineHost::InitClientLibrary()
 	m_ModelInfoClient.SetClientLibrary(m_pClientDLL);
 	m_LocalClient.SetClientLibrary(m_pClientDLL, m_ClientLibraryFactory);
 	m_LocalClient.SetEngineClient(&m_EngineClient);
-	m_ClientTrace.SetClientEntities(
-		static_cast<IClientEntityList *>(m_ClientLibraryFactory(VCLIENTENTITYLIST_INTERFACE_VERSION, nullptr)));
+	m_pClientEntities =
+		static_cast<IClientEntityList *>(m_ClientLibraryFactory(VCLIENTENTITYLIST_INTERFACE_VERSION, nullptr));
+	m_ClientTrace.SetClientEntities(m_pClientEntities);
 	// The screen's mode is set: the HUD's elements take what they draw with
 	// for it (icons, fonts) as they do whenever the mode changes.
 	m_pClientDLL->ResetHudForVideoMode();
@@ -751,8 +765,11 @@ void CEngineHost::UnloadClientLibrary()
 	// The library's console entries go before it does, whether it started
 	// or not: the registry must never point into an unloaded library.
 	GetCVarIF()->UnregisterConCommandsWithFlags(FCVAR_CLIENTDLL);
-	// So must the client tracer's entity list.
+	// So must the client tracer's entity list, and the voices' (their
+	// entities' mouths are the library's).
 	m_ClientTrace.SetClientEntities(nullptr);
+	m_pClientEntities = nullptr;
+	m_Voices.Clear();
 	// So must the panel system's pointers to its panels, and the materials'
 	// proxies.
 	m_VGui.ReleaseClientPanels();

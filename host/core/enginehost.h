@@ -93,6 +93,7 @@
 #include "host/render/hostframe.h"
 #include "host/render/renderservices.h"
 #include "host/sound/hostsound.h"
+#include "host/sound/voices.h"
 #include "host/vgui/enginevgui.h"
 #include "host/vgui/vguisystem.h"
 #include "host/world/spatialpartition.h"
@@ -315,6 +316,9 @@ private:
 	CHostStaticPropMgr m_StaticPropMgr;
 	CHostEngineSound m_EngineSound;
 	CHostEngineSound m_ClientEngineSound;
+	// The voices the local client hears, which move its entities' mouths.
+	CHostVoices m_Voices;
+	IClientEntityList *m_pClientEntities = nullptr;
 	CSpatialPartition m_SpatialPartition;
 	CHostModelInfo m_ModelInfo;
 	CTracer m_EngineTrace;

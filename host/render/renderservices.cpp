@@ -89,10 +89,23 @@ void CHostModelRender::RemoveAllDecals(ModelInstanceHandle_t instance)
 		m_Instances[instance].m_nDecals = 0;
 }
 
+namespace
+{
+// The flex descriptors a model's weights are built for, at most.
+constexpr int kMaxFlexDescriptors = 1024;
+} // namespace
+
 int CHostModelRender::DrawModel(const ModelRenderInfo &info)
 {
 	if (!info.pModel)
 		return 0;
+	const StudioHeader *header = m_pModelInfo ? m_pModelInfo->GetStudiomodel(info.pModel) : nullptr;
+	const int flexCount = header && info.pRenderable ? std::clamp(header->m_nFlexDescCount, 0, kMaxFlexDescriptors) : 0;
+	if (flexCount > 0)
+	{
+		m_FlexWeights.assign(flexCount, 0.0f);
+		info.pRenderable->BuildFlexWeights(flexCount, m_FlexWeights.data());
+	}
 	// Like the renderer's draws, model draws are journaled while
 	// "host_journal_render" is 1: every drawn model each frame would push
 	// a round's events out of the journal.
@@ -108,6 +121,20 @@ int CHostModelRender::DrawModel(const ModelRenderInfo &info)
 			.Set("flags", info.flags);
 		if (info.pLightingOrigin)
 			entry.Set("lightingorigin", *info.pLightingOrigin);
+		if (flexCount > 0)
+		{
+			std::string weights;
+			char item[48];
+			for (int i = 0; i < flexCount; ++i)
+			{
+				if (m_FlexWeights[i] == 0.0f)
+					continue;
+				snprintf(item, sizeof(item), "%s%d:%g", weights.empty() ? "" : " ", i, m_FlexWeights[i]);
+				weights += item;
+			}
+			if (!weights.empty())
+				entry.Set("flex", weights.c_str());
+		}
 	}
 	DrawHitboxes(info);
 	return 1;

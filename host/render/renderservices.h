@@ -93,8 +93,14 @@ public:
 	// Names the models drawn (null: their names are empty).
 	void SetModelInfo(IModelInfoServer *modelInfo) { m_pModelInfo = modelInfo; }
 	// Journaled as "model": entity, model (its path), origin, angles, skin,
-	// body, flags and, when given, the lighting origin.
+	// body, flags and, when given, the lighting origin. A studio model with
+	// flex descriptors has its renderable build their weights first (a face
+	// takes its expressions and what it speaks from them), journaled as
+	// "flex": each descriptor whose weight is not 0, "index:weight" (none
+	// when all are 0).
 	int DrawModel(const ModelRenderInfo &info) override;
+	// The flex descriptor weights the last draw of a model with them built.
+	const std::vector<float> &LastFlexWeights() const { return m_FlexWeights; }
 	// A model's shadow silhouette: its hit boxes at its bones (without any,
 	// its shadow bounds at its placement) drawn flat black through the
 	// material system's current matrices and target (the shadow page while
@@ -135,6 +141,7 @@ private:
 	CLitPolygonPool m_HitboxPolygons;
 	CHostJournal *m_pJournal = nullptr;
 	IModelInfoServer *m_pModelInfo = nullptr;
+	std::vector<float> m_FlexWeights;
 };
 
 // The dynamic lights (a fixed set, one per key) and the brush decals shot.

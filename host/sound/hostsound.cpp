@@ -15,6 +15,7 @@
 #include "game_shared/soundvocabulary.h"
 #include "host/core/journal.h"
 #include "host/sound/sentences.h"
+#include "host/sound/voices.h"
 #include "host/sound/wavefile.h"
 #include "tier0/dbg.h"
 #include "tier1/keyvalues.h"
@@ -111,6 +112,20 @@ bool ReadWholeFile(IFileSystem *fileSystem, const char *name, std::string &text,
 	}
 	fileSystem->Close(file);
 	return read;
+}
+
+// The waves a sentence's text names: its blank-separated words.
+std::vector<std::string> SentenceWaves(const std::string &text)
+{
+	std::vector<std::string> waves;
+	size_t start = text.find_first_not_of(" \t");
+	while (start != std::string::npos)
+	{
+		const size_t end = text.find_first_of(" \t", start);
+		waves.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+		start = end == std::string::npos ? end : text.find_first_not_of(" \t", end);
+	}
+	return waves;
 }
 
 // A wave name without its leading stream and spatial characters.
@@ -532,14 +547,19 @@ void CHostEngineSound::PrefetchSound(const char *wave)
 
 float CHostEngineSound::GetSoundDuration(const char *wave)
 {
-	if (!wave || wave[0] == '!')
-		return 0.0f;
-	const std::string path = std::string("sound/") + SkipWaveMarks(wave);
 	std::string bytes;
 	float duration = 0.0f;
-	if (ReadWholeFile(m_pFileSystem, path.c_str(), bytes, MAX_WAVE_FILE))
+	if (ReadWaveFile(m_pFileSystem, wave, bytes))
 		ReadWaveDuration(reinterpret_cast<const uint8 *>(bytes.data()), bytes.size(), duration);
 	return duration;
+}
+
+bool CHostEngineSound::ReadWaveFile(IFileSystem *fileSystem, const char *wave, std::string &bytes)
+{
+	if (!wave || wave[0] == '!')
+		return false;
+	const std::string path = std::string("sound/") + SkipWaveMarks(wave);
+	return ReadWholeFile(fileSystem, path.c_str(), bytes, MAX_WAVE_FILE);
 }
 
 float CHostEngineSound::GetDistGainFromSoundLevel(int soundLevel, float distance)
@@ -579,6 +599,15 @@ void CHostEngineSound::EmitSound(IRecipientFilter &filter, int entityIndex, int 
 	const char *event = (flags & SND_STOP) ? "stop" : (flags & (SND_CHANGE_VOL | SND_CHANGE_PITCH)) ? "change" : "start";
 	Journal(filter, event, entityIndex, channel, wave, volume, soundLevel, flags, pitch, origin, soundTime);
 	AddOrigin(origins, entityIndex, origin);
+	// Only the voice channel speaks; a change of volume or pitch goes on
+	// with the sound as it plays.
+	if (m_pVoices && channel == CHAN_VOICE && !(m_Hears && !m_Hears(filter)))
+	{
+		if (flags & SND_STOP)
+			m_pVoices->Stop(entityIndex, channel);
+		else if (!(flags & (SND_CHANGE_VOL | SND_CHANGE_PITCH)))
+			m_pVoices->Start(entityIndex, channel, wave);
+	}
 }
 
 void CHostEngineSound::EmitSentenceByIndex(IRecipientFilter &filter, int entityIndex, int channel,
@@ -590,6 +619,9 @@ void CHostEngineSound::EmitSentenceByIndex(IRecipientFilter &filter, int entityI
 	const std::string name = std::string("!") + m_pSentences->Name(sentenceIndex);
 	Journal(filter, "sentence", entityIndex, channel, name.c_str(), volume, soundLevel, flags, pitch, origin, soundTime);
 	AddOrigin(origins, entityIndex, origin);
+	// A sentence speaks its words' waves in turn.
+	if (m_pVoices && channel == CHAN_VOICE && !(m_Hears && !m_Hears(filter)))
+		m_pVoices->StartSequence(entityIndex, channel, SentenceWaves(m_pSentences->Text(sentenceIndex)));
 	if (m_SentenceListener)
 		m_SentenceListener(CHostJournal::RecipientsOf(filter), sentenceIndex);
 }
@@ -613,9 +645,18 @@ NO_DYNAMIC_TYPE_CHECK void CHostEngineSound::AddOrigin(CUtlVector<Vector> *origi
 
 void CHostEngineSound::StopSound(int entityIndex, int channel, const char *wave)
 {
+	if (m_pVoices)
+		m_pVoices->Stop(entityIndex, channel);
 	if (!m_pJournal || !wave)
 		return;
 	m_pJournal->Add("sound").Set("event", "stop").Set("entity", entityIndex).Set("channel", channel).Set("wave", wave);
+}
+
+void CHostEngineSound::ResetPrecache()
+{
+	m_Precached.clear();
+	if (m_pVoices)
+		m_pVoices->Clear();
 }
 
 NO_DYNAMIC_TYPE_CHECK void CHostEngineSound::SetPlayerDSP(IRecipientFilter &filter, int dspType, bool fastReset)
@@ -662,13 +703,7 @@ void CHostEngineSound::PrecacheSentenceGroup(const char *groupName)
 			name.pop_back();
 		if (name.size() != group.size() || strncasecmp(name.c_str(), group.c_str(), name.size()) != 0)
 			continue;
-		const std::string text = m_pSentences->Text(index);
-		size_t start = text.find_first_not_of(" \t");
-		while (start != std::string::npos)
-		{
-			const size_t end = text.find_first_of(" \t", start);
-			PrecacheSound(text.substr(start, end - start).c_str(), false);
-			start = end == std::string::npos ? end : text.find_first_not_of(" \t", end);
-		}
+		for (const std::string &wave : SentenceWaves(m_pSentences->Text(index)))
+			PrecacheSound(wave.c_str(), false);
 	}
 }

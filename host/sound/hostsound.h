@@ -45,6 +45,7 @@ class CHostJournal;
 class KeyValues;
 class CHostSentences;
 class ServerEdict;
+class CHostVoices;
 
 class HOST_API CHostSoundEmitter final : public ISoundEmitterSystem
 {
@@ -154,6 +155,15 @@ public:
 		m_SentenceListener = std::move(listener);
 	}
 
+	// The voice table the sounds the local client hears feed (starts and
+	// stops; hears: whether an emission's recipients include it, none: every
+	// emission is heard). ResetPrecache, the level's end, ends its voices.
+	void SetVoices(CHostVoices *voices, std::function<bool(IRecipientFilter &)> hears)
+	{
+		m_pVoices = voices;
+		m_Hears = std::move(hears);
+	}
+
 	bool PrecacheSound(const char *wave, bool preload) override;
 	bool IsSoundPrecached(const char *wave) override;
 	void PrefetchSound(const char *wave) override;
@@ -161,6 +171,10 @@ public:
 	// characters ignored); 0 for a missing or unreadable file and for
 	// sentences.
 	float GetSoundDuration(const char *wave) override;
+	// The bytes of the wave file "sound/<wave>" (leading stream and spatial
+	// characters skipped) through the file system; false for a sentence
+	// ("!" name), a missing file or one above MAX_WAVE_FILE.
+	static bool ReadWaveFile(IFileSystem *fileSystem, const char *wave, std::string &bytes);
 	// 1 at the sound level's reference distance and nearer, falling with
 	// distance (a level of 0 is heard everywhere).
 	float GetDistGainFromSoundLevel(int soundLevel, float distance) override;
@@ -181,7 +195,7 @@ public:
 	// Precaches each word of every sentence of the group as a wave under
 	// "sound/" (nothing for a group the loaded sentences lack).
 	void PrecacheSentenceGroup(const char *groupName) override;
-	void ResetPrecache() { m_Precached.clear(); }
+	void ResetPrecache();
 
 private:
 	// Appends where the sound plays from: its origin, else its entity's.
@@ -197,4 +211,6 @@ private:
 	ServerEdict *m_pEdicts = nullptr;
 	const char *m_pSource = nullptr;
 	std::function<void(const std::vector<int> &, int)> m_SentenceListener;
+	CHostVoices *m_pVoices = nullptr;
+	std::function<bool(IRecipientFilter &)> m_Hears;
 };

@@ -14,6 +14,7 @@ class IClientRenderable;
 class IClientEntity;
 class IClientThinkable;
 class C_BaseEntity;
+class CMouthInfo;
 class CClientClassRecord;
 class CBitReader;
 struct EngineModel;
@@ -180,4 +181,7 @@ public:
 	// World-space origin and angles, recomputed when out of date.
 	virtual const Vector &GetAbsoluteOrigin() = 0;
 	virtual const QAngle &GetAbsoluteAngles() = 0;
+	// The entity's mouth, which the engine's sound system feeds with the
+	// voices it speaks; null for an entity without one.
+	virtual CMouthInfo *GetMouthInfo() = 0;
 };

@@ -2,10 +2,14 @@
 // does: alice joins with captions on; scene1 plays scenes/test/greet.vcd on
 // actor_a (its events logged with "scene_print"), seq1 takes furn1 onto its
 // mark and plays "walk" once, line1 has furn1 speak; every output reaches
-// the relay "printer" with its name, which "developer 2" prints.
+// the relay "printer" with its name, which "developer 2" prints. Seen by a
+// local client, actor_a's face shapes the phonemes of the line it speaks.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <regex>
 #include <string>
 
 #include "serverhost.h"
@@ -63,5 +67,59 @@ TEST(ScenesRun, TheSceneAndTheScriptPlayThroughOnceAndTwoRunsPrintTheSame)
 	EXPECT_NE(out.find(" npc_furniture models/walker.mdl\n"), std::string::npos);
 
 	EXPECT_TRUE(outputs[0] == outputs[1]) << "the two runs differ";
+}
+
+// The local client hears actor_a speak "Walker.Greet" (vo/hev_on.wav, 1.2 s,
+// whose sentence says "hello there": EH AO, S EH). The face's flex
+// descriptors drawn every 15 ticks show the phoneme shapes only while the
+// wave plays: the upper raisers (15, 16: EH), the funnelers (23, 24: AO)
+// and the jaw clencher (26: S), which the scene's own expression and flex
+// animation never touch; the first shapes come before the last, and none is
+// left after the wave's end.
+TEST(ScenesRun, TheActorsFaceShapesThePhonemesOfTheLineItSpeaksWhileItPlays)
+{
+	std::string arguments = "-client +developer 1 +map test_scenes +host_journal_render 1";
+	for (int i = 0; i < 12; ++i)
+		arguments += " +wait 15 +host_journal model 4";
+	int status = -1;
+	const std::string out = RunZyrHost(arguments + " +quit", &status);
+	ASSERT_EQ(status, 0) << out;
+
+	// A draw whose weights are all 0 has no "flex" field.
+	const std::regex face(R"re(\[(\d+)\] model: entity=\d+ model=models/face\.mdl [^\n]*?(?:flex="([^"]*)")?\n)re");
+	const std::regex weight(R"((\d+):([0-9.e-]+))");
+	std::map<int, std::map<int, float>> drawn; // tick -> descriptor -> weight
+	for (std::sregex_iterator it(out.begin(), out.end(), face), end; it != end; ++it)
+	{
+		std::map<int, float> &weights = drawn[std::atoi((*it)[1].str().c_str())];
+		const std::string list = (*it)[2].str();
+		for (std::sregex_iterator w(list.begin(), list.end(), weight); w != end; ++w)
+			weights[std::atoi((*w)[1].str().c_str())] = std::strtof((*w)[2].str().c_str(), nullptr);
+	}
+	ASSERT_GE(drawn.size(), 20u) << out;
+	int firstSpoken = -1, lastSpoken = -1, firstFunnel = -1, lastClench = -1;
+	for (const auto &[tick, weights] : drawn)
+	{
+		bool spoken = false;
+		for (int shape : {15, 16, 23, 24, 26})
+			spoken = spoken || (weights.count(shape) && weights.at(shape) > 0.0f);
+		if (!spoken)
+			continue;
+		firstSpoken = firstSpoken < 0 ? tick : firstSpoken;
+		lastSpoken = tick;
+		if (weights.count(23) && weights.at(23) > 0.2f && firstFunnel < 0)
+			firstFunnel = tick;
+		if (weights.count(26) && weights.at(26) > 0.2f)
+			lastClench = tick;
+	}
+	ASSERT_GT(firstSpoken, 0) << "the face never shaped a phoneme\n" << out;
+	// The voice starts after the scene's first second and lasts 1.2 s (80
+	// ticks of 15 ms).
+	EXPECT_GT(firstSpoken, drawn.begin()->first);
+	EXPECT_LE(lastSpoken - firstSpoken, 80);
+	EXPECT_LT(lastSpoken, drawn.rbegin()->first) << "the shapes outlast the wave";
+	ASSERT_GT(firstFunnel, 0) << out;
+	ASSERT_GT(lastClench, 0) << out;
+	EXPECT_LT(firstFunnel, lastClench) << "\"hello\" comes before \"there\"";
 }
 } // namespace

@@ -175,6 +175,8 @@ public:
 	// IClientEntity
 	const Vector &GetAbsoluteOrigin() override;
 	const QAngle &GetAbsoluteAngles() override;
+	// An entity without a model has no mouth.
+	CMouthInfo *GetMouthInfo() override { return nullptr; }
 
 	// IClientRenderable (the answers of an entity without a studio model;
 	// the rest of the renderable's operations are in the Rendering group).

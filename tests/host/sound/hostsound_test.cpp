@@ -1,7 +1,8 @@
 // The host's sound services: sound scripts from the manifest (values,
 // ranges, bad keys, replacement and level overrides), wave durations from
-// the files' headers, the sentence store's groups and picks, and the
-// journal's entries of what is sent.
+// the files' headers, the sentence store's groups and picks, the journal's
+// entries of what is sent, and the voices that move the speakers' mouths
+// with their waves' sentences.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,10 +10,15 @@
 #include <vector>
 
 #include "engine/irecipientfilter.h"
+#include "game/mouthinfo.h"
+#include "game_shared/soundvocabulary.h"
+#include "game_shared/speechsentence.h"
+#include "host/core/clientservices.h"
 #include "host/core/hostfilesystem.h"
 #include "host/core/journal.h"
 #include "host/sound/hostsound.h"
 #include "host/sound/sentences.h"
+#include "host/sound/voices.h"
 #include "host/sound/wavefile.h"
 #include "hosttest.h"
 #include "spewcapture.h"
@@ -32,6 +38,25 @@ public:
 private:
 	std::vector<int> m_Players;
 };
+
+// A wave of the given length with a sentence chunk of the given text after
+// its data.
+std::string SpeakingWave(float seconds, const std::string &sentence)
+{
+	std::string bytes = WaveFileBytes(seconds);
+	const uint32_t size = static_cast<uint32_t>(sentence.size());
+	bytes += std::string(kWaveSentenceChunk, 4) + std::string(reinterpret_cast<const char *>(&size), 4) + sentence;
+	if (size & 1)
+		bytes += '\0';
+	const uint32_t riff = static_cast<uint32_t>(bytes.size() - 8);
+	memcpy(&bytes[4], &riff, 4);
+	return bytes;
+}
+
+const char *const kSentence = "VERSION 1.0\nPLAINTEXT\n{\nhi you\n}\nWORDS\n{\n"
+							  "WORD hi 0.1 0.4\n{\n4 eh 0.1 0.2 1\n5 iy 0.2 0.4 1\n}\n"
+							  "WORD you 0.5 0.9\n{\n6 uw 0.5 0.9 1\n}\n}\n"
+							  "EMPHASIS\n{\n0.0 0.5\n1.0 0.8\n}\nOPTIONS\n{\nvoice_duck 1\n}\n";
 
 class HostSound : public ::testing::Test
 {
@@ -195,6 +220,157 @@ TEST_F(HostSound, SoundsGoIntoTheJournal)
 	EXPECT_EQ(sounds[2]->Field("wave"), "!HEV_DMG1");
 	EXPECT_EQ(sounds[3]->Field("channel"), "6");
 	EXPECT_EQ(journal.Describe("sound", 1), "1 journal entries\n[7] sound: event=stop entity=5 channel=6 wave=music.wav\n");
+}
+
+// A voice wave's sentence chunk is read into runtime phonemes; anything
+// else leaves no sentence.
+TEST(WaveSentence, TheSentenceChunkGivesTheRuntimePhonemes)
+{
+	CSpeechSentence sentence;
+	const std::string good = SpeakingWave(1.0f, kSentence);
+	const uint8 *bytes = reinterpret_cast<const uint8 *>(good.data());
+	ASSERT_TRUE(ReadWaveSentence(bytes, good.size(), sentence));
+	ASSERT_EQ(sentence.RuntimePhonemeCount(), 3);
+	EXPECT_EQ(sentence.RuntimePhonemeAt(1)->m_nPhonemeCode, 5);
+	EXPECT_FLOAT_EQ(sentence.RuntimePhonemeAt(2)->m_flEndTime, 0.9f);
+	EXPECT_EQ(sentence.m_Words.Count(), 0) << "the engine keeps the phonemes that play";
+	EXPECT_NEAR(sentence.EmphasisAt(0.5f, 1.0f), 0.65f, 0.05f);
+	float duration = 0.0f;
+	EXPECT_TRUE(ReadWaveDuration(bytes, good.size(), duration)) << "the chunk after the data leaves the length";
+	EXPECT_FLOAT_EQ(duration, 1.0f);
+
+	std::string badVersion = SpeakingWave(1.0f, "VERSION 2.0\nWORDS\n{\n}\n");
+	std::string cut = good.substr(0, good.size() - 20);
+	const struct
+	{
+		const char *name;
+		std::string bytes;
+	} refused[] = {{"no chunk", WaveFileBytes(1.0f)}, {"not a sentence", badVersion}, {"chunk cut short", cut},
+		{"not a wave", std::string(kSentence)}};
+	for (const auto &bad : refused)
+	{
+		EXPECT_FALSE(ReadWaveSentence(reinterpret_cast<const uint8 *>(bad.bytes.data()), bad.bytes.size(), sentence))
+			<< bad.name;
+		EXPECT_EQ(sentence.RuntimePhonemeCount(), 0) << bad.name;
+	}
+}
+
+// The voices client 1 hears, with a speaking wave ("vo/hi.wav", 1 s, the
+// sentence above) and a plain one ("vo/plain.wav", 0.5 s).
+class HostVoices : public HostSound
+{
+protected:
+	void SetUp() override
+	{
+		HostSound::SetUp();
+		ASSERT_TRUE(WriteTextFile(m_Dir / "game/sound/vo/hi.wav", SpeakingWave(1.0f, kSentence)));
+		ASSERT_TRUE(WriteTextFile(m_Dir / "game/sound/vo/plain.wav", WaveFileBytes(0.5f)));
+		m_Voices.SetFileSystem(&m_Files);
+		m_Voices.SetEngineClient(&m_Engine);
+		m_Voices.SetClock(&m_flNow);
+		m_Sound.SetFileSystem(&m_Files);
+		m_Sound.SetVoices(&m_Voices, [](IRecipientFilter &filter) {
+			return filter.RecipientCount() > 0 && filter.RecipientAt(0) == 1;
+		});
+	}
+	float m_flNow = 0.0f;
+	CHostEngineClient m_Engine;
+	CHostVoices m_Voices;
+	CHostEngineSound m_Sound;
+};
+
+// The voices the local client hears: a voice-channel wave speaks for its
+// length from the client time it started, as its entity's mouth source with
+// its sentence; a later start on the channel, a stop and the level's end
+// end it; other channels and sentences do not speak.
+TEST_F(HostVoices, VoicesSpeakTheirWavesSentencesForTheirLength)
+{
+	m_flNow = 10.0f;
+	CTestFilter local({1}), other({2});
+
+	m_Sound.EmitSound(other, 7, CHAN_VOICE, "vo/hi.wav", 1.0f, 75, 0, 100, nullptr, nullptr, nullptr, true, 0.0f, -1);
+	m_Sound.EmitSound(local, 7, CHAN_BODY, "vo/hi.wav", 1.0f, 75, 0, 100, nullptr, nullptr, nullptr, true, 0.0f, -1);
+	m_Sound.EmitSound(local, 7, CHAN_VOICE, "!HEV0", 1.0f, 75, 0, 100, nullptr, nullptr, nullptr, true, 0.0f, -1);
+	m_Sound.EmitSound(local, 7, CHAN_VOICE, "vo/missing.wav", 1.0f, 75, 0, 100, nullptr, nullptr, nullptr, true, 0.0f, -1);
+	EXPECT_EQ(m_Voices.Count(), 0) << "not heard, not a voice, a sentence, no wave";
+
+	m_Sound.EmitSound(local, 7, CHAN_VOICE, ")vo/hi.wav", 1.0f, 75, 0, 100, nullptr, nullptr, nullptr, true, 0.0f, -1);
+	ASSERT_EQ(m_Voices.Count(), 1);
+	m_flNow = 10.25f;
+	CMouthInfo mouth;
+	m_Voices.Update(m_flNow, nullptr);
+	m_Voices.FillMouth(7, m_flNow, mouth);
+	ASSERT_EQ(mouth.m_nVoiceSources, 1);
+	EXPECT_FLOAT_EQ(mouth.m_VoiceSources[0].m_flElapsed, 0.25f);
+	const int source = mouth.m_VoiceSources[0].m_nSource;
+	ASSERT_NE(m_Engine.GetSentence(source), nullptr);
+	EXPECT_EQ(m_Engine.GetSentence(source)->RuntimePhonemeCount(), 3);
+	EXPECT_FLOAT_EQ(m_Engine.GetSentenceLength(source), 1.0f);
+	// A change of volume goes on with the voice.
+	m_Sound.EmitSound(local, 7, CHAN_VOICE, "vo/hi.wav", 0.5f, 75, SND_CHANGE_VOL, 100, nullptr, nullptr, nullptr, true, 0.0f, -1);
+	m_Voices.FillMouth(7, m_flNow, mouth);
+	EXPECT_EQ(mouth.m_VoiceSources[0].m_nSource, source);
+	m_Voices.FillMouth(8, m_flNow, mouth);
+	EXPECT_EQ(mouth.m_nVoiceSources, 0) << "another entity does not speak";
+
+	// At its length the voice has ended, and its sentence with it.
+	m_flNow = 11.0f;
+	m_Voices.Update(m_flNow, nullptr);
+	EXPECT_EQ(m_Voices.Count(), 0);
+	EXPECT_EQ(m_Engine.GetSentence(source), nullptr);
+
+	// A wave without a sentence speaks without one; a new start on the
+	// channel replaces the voice; a stop ends it; so does the level's end.
+	m_Sound.EmitSound(local, 7, CHAN_VOICE, "vo/plain.wav", 1.0f, 75, 0, 100, nullptr, nullptr, nullptr, true, 0.0f, -1);
+	m_Voices.FillMouth(7, m_flNow, mouth);
+	ASSERT_EQ(mouth.m_nVoiceSources, 1);
+	EXPECT_EQ(m_Engine.GetSentence(mouth.m_VoiceSources[0].m_nSource), nullptr);
+	m_Sound.EmitSound(local, 7, CHAN_VOICE, "vo/hi.wav", 1.0f, 75, 0, 100, nullptr, nullptr, nullptr, true, 0.0f, -1);
+	EXPECT_EQ(m_Voices.Count(), 1);
+	m_Sound.StopSound(7, CHAN_VOICE, "vo/hi.wav");
+	EXPECT_EQ(m_Voices.Count(), 0);
+	m_Sound.EmitSound(local, 7, CHAN_VOICE, "vo/hi.wav", 1.0f, 75, 0, 100, nullptr, nullptr, nullptr, true, 0.0f, -1);
+	m_Voices.FillMouth(7, m_flNow, mouth);
+	const int last = mouth.m_VoiceSources[0].m_nSource;
+	EXPECT_NE(m_Engine.GetSentence(last), nullptr);
+	m_Sound.ResetPrecache();
+	EXPECT_EQ(m_Voices.Count(), 0);
+	EXPECT_EQ(m_Engine.GetSentence(last), nullptr);
+}
+
+// A sentence speaks its words' waves in turn: the second wave's source
+// comes when the first ends; a word without a wave is passed over.
+TEST_F(HostVoices, ASentencesWavesSpeakInTurn)
+{
+	CHostSentences sentences;
+	const char text[] = "TWO0 vo/plain.wav vo/none.wav vo/hi.wav\n";
+	sentences.Load("s", text, sizeof(text) - 1);
+	m_flNow = 3.0f;
+	m_Sound.SetSentences(&sentences);
+	CTestFilter local({1});
+	m_Sound.EmitSentenceByIndex(local, 4, CHAN_VOICE, 0, 1.0f, 75, 0, 100, nullptr, nullptr, nullptr, true, 0.0f, -1);
+	EXPECT_EQ(m_Voices.Count(), 2);
+
+	CMouthInfo mouth;
+	const struct
+	{
+		float time;
+		int sources;
+		bool sentence;
+		float elapsed;
+	} steps[] = {{3.25f, 1, false, 0.25f}, {3.75f, 1, true, 0.25f}, {4.4f, 1, true, 0.9f}, {4.5f, 0, false, 0.0f}};
+	for (const auto &step : steps)
+	{
+		m_flNow = step.time;
+		m_Voices.Update(m_flNow, nullptr);
+		m_Voices.FillMouth(4, m_flNow, mouth);
+		ASSERT_EQ(mouth.m_nVoiceSources, step.sources) << step.time;
+		if (!step.sources)
+			continue;
+		EXPECT_EQ(m_Engine.GetSentence(mouth.m_VoiceSources[0].m_nSource) != nullptr, step.sentence) << step.time;
+		EXPECT_NEAR(mouth.m_VoiceSources[0].m_flElapsed, step.elapsed, 1e-4f) << step.time;
+	}
+	EXPECT_EQ(m_Voices.Count(), 0);
 }
 
 TEST(HostSentences, GroupsAndPicks)

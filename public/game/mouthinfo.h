@@ -1,6 +1,8 @@
 // CMouthInfo: an entity's mouth, which the engine's sound system opens from
 // the envelope of the voices the entity speaks with, and which faces and
-// the "mouth" pose parameter follow.
+// the "mouth" pose parameter follow. The engine fills the voice sources of
+// each speaking entity (reached through IClientEntity::GetMouthInfo) every
+// client frame; the entity's face reads them when it sets up its weights.
 #pragma once
 
 #include "tier0/platform.h"
