@@ -71,8 +71,18 @@ inline std::string ComparableOutput(const std::string &output)
 	std::string line;
 	while (std::getline(lines, line))
 	{
-		if (line.rfind("Writing files to ", 0) != 0 && line.find(" thinking for ") == std::string::npos)
-			kept += line + "\n";
+		if (line.rfind("Writing files to ", 0) == 0 || line.find(" thinking for ") != std::string::npos)
+			continue;
+		// A handle resolved while an entity is destroyed is reported with the
+		// entity's address, which differs from run to run: the class stays.
+		if (line.rfind("Access of EHANDLE/CHandle for class ", 0) == 0)
+		{
+			const size_t address = line.rfind(":0x");
+			const size_t end = line.find(' ', address);
+			if (address != std::string::npos && end != std::string::npos)
+				line.erase(address + 1, end - address - 1);
+		}
+		kept += line + "\n";
 	}
 	return kept;
 }
