@@ -81,20 +81,10 @@
 #include "host/net/clientframe.h"
 #include "host/net/snapshotreader.h"
 #include "host/net/snapshotwriter.h"
+#include "leakcheckevery.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"
 #include "tier1/bitbuf.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define CHECK_LEAKS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CHECK_LEAKS 1
-#endif
-#endif
-#ifdef CHECK_LEAKS
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace
 {
@@ -121,7 +111,6 @@ const int kJoinTicks = 220;
 // kept snapshot's tick, beyond the ticks any input reaches.
 const int kReplaceTickOffset = 100000;
 const int kRepeatEvery = 64;
-const int kLeakCheckEvery = 1000;
 
 // The folder of the game libraries: ../bin beside this program's folder.
 std::string LibraryPath(const char *file)
@@ -509,16 +498,9 @@ std::vector<float> RunInput(const uint8_t *data, size_t size)
 	return run.m_Views;
 }
 
-void CheckLeaks()
-{
-#ifdef CHECK_LEAKS
-	Check(__lsan_do_recoverable_leak_check() == 0);
-#endif
-}
-
 void End()
 {
-	CheckLeaks();
+	CheckLeaksNow("fuzz_prediction_snapshots");
 	EndWithoutDestructors();
 }
 } // namespace
@@ -530,23 +512,13 @@ void End()
 // of a flag counting.
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-#ifndef LLVMFuzzerTestOneInput
-	static std::vector<char *> s_Arguments;
-	s_Arguments.assign(*argv, *argv + *argc);
-	static char s_NoLeakRerun[] = "-detect_leaks=0";
-	static char s_NoEntropic[] = "-entropic=0";
-	s_Arguments.push_back(s_NoLeakRerun);
-	s_Arguments.push_back(s_NoEntropic);
-	s_Arguments.push_back(nullptr);
-	*argv = s_Arguments.data();
-	*argc = static_cast<int>(s_Arguments.size()) - 1;
-#endif
-
+	TurnOffPerInputChecks(argc, argv);
 	SpewOutputFunc(QuietSpew);
 	Join();
-	// After the libraries registered their exit handlers: a run that ends
-	// before its first input (a corpus folder missing) ends without them too.
-	atexit(End);
+	// Before every exit handler, those the libraries register later too: a
+	// run that ends before its first input (a corpus folder missing) ends
+	// without them as well.
+	EndFirstAtExit(End);
 	SpewOutputFunc(nullptr);
 	return 0;
 }
@@ -555,17 +527,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
 	static int s_nInputs = 0;
 	SpewOutputFunc(QuietSpew);
-	// Registered again with every input, so that it runs before any exit
-	// handler the libraries registered while running it.
-	atexit(End);
 	if (!s_Level.m_pHost)
+	{
 		Join();
+		EndFirstAtExit(End);
+	}
 	const std::vector<float> views = RunInput(data, size);
 	++s_nInputs;
 	if (s_nInputs % kRepeatEvery == 0)
 		Check(RunInput(data, size) == views);
-	if (s_nInputs % kLeakCheckEvery == 0)
-		CheckLeaks();
+	CheckLeaksEvery("fuzz_prediction_snapshots");
 	SpewOutputFunc(nullptr);
 	return 0;
 }
