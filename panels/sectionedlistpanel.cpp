@@ -12,6 +12,7 @@
 #include "panels/controls.h"
 #include "panels/imagecollection.h"
 #include "panels/messagemap.h"
+#include "panels/scrollbar.h"
 #include "tier1/keyvalues.h"
 
 namespace vgui
@@ -22,6 +23,7 @@ constexpr int kDefaultLineSpacing = 20;
 constexpr int kDefaultHeaderHeight = 20;
 constexpr int kEdge = 5;
 constexpr int kSectionGap = 8;
+constexpr int kWheelStep = 60;
 
 // Copies at most limit - 1 wide characters and terminates.
 void CopyWide(wchar *out, const wchar *text, int limit)
@@ -37,6 +39,8 @@ bool DeclareListClasses()
 {
 	static bool s_Declared = [] {
 		ChainPanelMessageMap("SectionedListPanel", "Panel", &SectionedListPanel::StaticClassName);
+		AddPanelMessageEntry(FindOrAddPanelMessageMap("SectionedListPanel"), "ScrollBarSliderMoved",
+			&SectionedListPanel::HandleSliderMoved, 0);
 		DeclarePanelAnimClass("SectionedListPanel", "Panel", &SectionedListPanel::StaticClassName);
 		ChainPanelMessageMap("CSectionHeader", "Label", &CSectionHeader::StaticClassName);
 		DeclarePanelAnimClass("CSectionHeader", "Label", &CSectionHeader::StaticClassName);
@@ -266,12 +270,18 @@ void CItemButton::ApplyScheme(IScheme *scheme)
 	ClearCells();
 }
 
+bool CItemButton::HoldsFocus()
+{
+	const EnginePanel focus = InputService()->GetFocus();
+	return focus && (focus == GetEnginePanel() || PanelService()->HasParent(focus, GetEnginePanel()));
+}
+
 Color CItemButton::CellTextColor(int flags)
 {
-	const bool focused = HasKeyFocus();
+	const bool focused = HoldsFocus();
 	if (m_bCustomColors)
 		return m_bSelected && focused ? m_SelectedTextColor : ForegroundColor();
-	if (!m_bSelected)
+	if (!m_bSelected || m_pList->IsEditingCell())
 		return (flags & SectionedListPanel::COLUMN_BRIGHT) ? m_BrightTextColor : m_TextColor;
 	return focused ? m_SelectedTextColor : m_OutOfFocusSelectedTextColor;
 }
@@ -282,8 +292,8 @@ void CItemButton::PaintBackdrop()
 	if (!surface)
 		return;
 	Color color = m_BgColor;
-	if (m_bSelected)
-		color = HasKeyFocus() ? m_SelectedBgColor : m_OutOfFocusSelectedBgColor;
+	if (m_bSelected && !m_pList->IsEditingCell())
+		color = HoldsFocus() ? m_SelectedBgColor : m_OutOfFocusSelectedBgColor;
 	int wide, tall;
 	GetExtent(wide, tall);
 	surface->DrawSetColor(color);
@@ -364,12 +374,78 @@ void CItemButton::DoLayout()
 	Label::DoLayout();
 }
 
+void CItemButton::HandleSetFocus()
+{
+	// The cell colours follow the focus.
+	RequestLayout(false, false);
+	Repaint();
+}
+
+void CItemButton::HandleKillFocus()
+{
+	RequestLayout(false, false);
+	Repaint();
+}
+
+void CItemButton::HandleMousePressed(MouseCode code)
+{
+	if (code == MOUSE_LEFT)
+		m_pList->SignalActionTargets(new KeyValues("ItemLeftClick", "itemID", m_iItemId));
+	else if (code == MOUSE_RIGHT)
+	{
+		KeyValues *message = new KeyValues("ItemContextMenu", "itemID", m_iItemId);
+		message->WritePointer("SubPanel", this);
+		m_pList->SignalActionTargets(message);
+	}
+	m_pList->SelectItemPanel(this);
+}
+
+void CItemButton::HandleMouseDoublePressed(MouseCode code)
+{
+	if (code != MOUSE_LEFT)
+	{
+		HandleMousePressed(code);
+		return;
+	}
+	m_pList->SignalActionTargets(new KeyValues("ItemDoubleLeftClick", "itemID", m_iItemId));
+	m_pList->HandleKeyCodeTyped(KEY_ENTER);
+	m_pList->SelectItemPanel(this);
+}
+
+bool CItemButton::CellBounds(int column, int &x, int &wide)
+{
+	int at = 0;
+	for (int i = 0; i < ImageCount(); ++i)
+	{
+		IImage *image = ImageAt(i);
+		if (!image)
+			continue;
+		int width = m_pList->ColumnWidth(m_iSectionId, i);
+		if (width < 0)
+		{
+			int tall;
+			image->ContentSize(width, tall);
+		}
+		if (i == column)
+		{
+			x = at;
+			wide = width;
+			return true;
+		}
+		at += width;
+	}
+	return false;
+}
+
 // ---------------------------------------------------------------------------
 // List
 
 SectionedListPanel::SectionedListPanel(Panel *parent, const char *name) : Panel(parent, name)
 {
 	DeclareListClasses();
+	m_pScrollBar = new ScrollBar(this, "SectionedScrollBar", true);
+	m_pScrollBar->SetVisibleState(false);
+	m_pScrollBar->AddActionTarget(this);
 }
 
 SectionedListPanel::~SectionedListPanel()
@@ -644,8 +720,11 @@ void SectionedListPanel::SelectItemPanel(CItemButton *item)
 	if (m_pSelected)
 		m_pSelected->SetSelected(false);
 	m_pSelected = item;
-	if (item)
+	if (item && !item->IsSelected())
+	{
+		item->RequestFocusHere(0);
 		item->SetSelected(true);
+	}
 	Repaint();
 	SignalActionTargets(new KeyValues("ItemSelected", "itemID", SelectedItemID()));
 }
@@ -733,9 +812,16 @@ int SectionedListPanel::HeaderHeight()
 
 void SectionedListPanel::LayoutRows()
 {
-	const int width = Width() - 2 * kEdge;
+	int width = Width() - 2 * kEdge;
 	const int headerHeight = HeaderHeight();
 	int y = kEdge;
+	const bool scrolling = m_pScrollBar->IsVisibleState();
+	if (scrolling)
+	{
+		y -= m_pScrollBar->ScrollValue();
+		width -= m_pScrollBar->Width();
+	}
+	Panel *editor = m_EditingPanel.Resolve();
 	for (const Section &section : m_Sections)
 	{
 		// The rows of one section lie together in the sorted order.
@@ -759,12 +845,16 @@ void SectionedListPanel::LayoutRows()
 		y += headerHeight;
 		for (int i = first; first >= 0 && i <= last; ++i)
 		{
-			m_SortedItems[i]->PlaceAndResize(kEdge, y, width, m_iLineSpacing);
+			CItemButton *item = m_SortedItems[i];
+			item->PlaceAndResize(kEdge, y, width, m_iLineSpacing);
+			int cellX, cellWide;
+			if (editor && item->ItemId() == m_iEditingItem && item->CellBounds(m_iEditingColumn, cellX, cellWide))
+				editor->PlaceAndResize(kEdge + cellX, y, cellWide, headerHeight);
 			y += m_iLineSpacing;
 		}
 		y += kSectionGap;
 	}
-	m_iContentHeight = y;
+	m_iContentHeight = scrolling ? y + m_pScrollBar->ScrollValue() : y;
 }
 
 void SectionedListPanel::DoLayout()
@@ -773,6 +863,211 @@ void SectionedListPanel::DoLayout()
 		SortItems();
 	Panel::DoLayout();
 	LayoutRows();
+	const int tall = Height();
+	if (tall >= m_iContentHeight || !m_bVerticalScrollBarEnabled)
+	{
+		m_pScrollBar->SetScrollValue(0);
+		const bool wasShown = m_pScrollBar->IsVisibleState();
+		m_pScrollBar->SetVisibleState(false);
+		// Rows that were placed under a shown bar move back to full width.
+		if (wasShown)
+			LayoutRows();
+		return;
+	}
+	m_pScrollBar->SetVisibleState(true);
+	m_pScrollBar->BringToFront();
+	const int barWide = m_pScrollBar->Width();
+	m_pScrollBar->PlaceAndResize(Width() - barWide - 2, 0, barWide, tall - 2);
+	m_pScrollBar->SetRangeWindow(tall);
+	m_pScrollBar->SetScrollRange(0, m_iContentHeight);
+	m_pScrollBar->RequestLayout(false, false);
+	m_pScrollBar->Repaint();
+	LayoutRows();
+}
+
+void SectionedListPanel::ScrollItemIntoView(int itemId)
+{
+	CItemButton *item = ItemPanel(itemId);
+	if (!item)
+		return;
+	const int value = m_pScrollBar->ScrollValue();
+	int x, y;
+	item->GetPlace(x, y);
+	y += value;
+	const int tall = Height();
+	if (tall < m_iContentHeight)
+	{
+		if (y < value)
+			m_pScrollBar->SetScrollValue(y);
+		else if (y > tall + value - HeaderHeight())
+			m_pScrollBar->SetScrollValue(y + HeaderHeight() - tall);
+	}
+	else
+		m_pScrollBar->SetScrollValue(0);
+	Repaint();
+}
+
+void SectionedListPanel::HandleSliderMoved()
+{
+	RequestLayout(false, false);
+	Repaint();
+}
+
+bool SectionedListPanel::ItemCellBounds(int itemId, int column, int &x, int &y, int &wide, int &tall)
+{
+	CItemButton *item = ItemPanel(itemId);
+	if (!item || !item->IsVisibleState())
+		return false;
+	int rowX;
+	item->GetPlace(rowX, y);
+	item->GetExtent(wide, tall);
+	int cellX = 0, cellWide = 0;
+	if (item->CellBounds(column, cellX, cellWide))
+	{
+		x = rowX + cellX;
+		wide = cellWide;
+	}
+	else
+		x = rowX;
+	return true;
+}
+
+void SectionedListPanel::BeginCellEdit(int itemId, int column, Panel *editor)
+{
+	if (!editor)
+		return;
+	m_EditingPanel.Assign(editor);
+	m_iEditingItem = itemId;
+	m_iEditingColumn = column;
+	editor->AttachToParent(this);
+	editor->SetVisibleState(true);
+	editor->RequestFocusHere(0);
+	editor->BringToFront();
+	RequestLayout(false, false);
+}
+
+void SectionedListPanel::EndCellEdit()
+{
+	Panel *editor = m_EditingPanel.Resolve();
+	if (!editor)
+		return;
+	RefreshItem(m_iEditingItem);
+	editor->SetVisibleState(false);
+	editor->AttachToParent(nullptr);
+	m_EditingPanel.Assign(nullptr);
+}
+
+bool SectionedListPanel::IsEditingCell()
+{
+	return m_EditingPanel.IsLive();
+}
+
+void SectionedListPanel::HandleSetFocus()
+{
+	if (m_pSelected)
+		m_pSelected->RequestFocusHere(0);
+	else
+		Repaint();
+}
+
+void SectionedListPanel::HandleMousePressed(MouseCode code)
+{
+	// A press on the list itself, not on a row.
+	SelectItemPanel(nullptr);
+}
+
+void SectionedListPanel::HandleMouseWheeled(int delta)
+{
+	if (IsEditingCell())
+	{
+		SendToParentNow(new KeyValues("MouseWheeled", "delta", delta));
+		return;
+	}
+	m_pScrollBar->SetScrollValue(m_pScrollBar->ScrollValue() - delta * kWheelStep);
+}
+
+int SectionedListPanel::SelectedRow()
+{
+	const int count = ItemCount();
+	for (int row = 0; row < count; ++row)
+	{
+		if (m_SortedItems[row] == m_pSelected)
+			return row;
+	}
+	return count;
+}
+
+void SectionedListPanel::PageFromSelection(int direction)
+{
+	const int count = ItemCount();
+	int row = SelectedRow();
+	// Nothing selected: nothing to page from.
+	if (row >= count)
+		return;
+	const int rows = Height() / HeaderHeight();
+	int moved = 0;
+	bool ranPastStart = false;
+	while (moved < rows)
+	{
+		const int next = row + direction;
+		if (next < 0 || next >= count)
+		{
+			ranPastStart = next < 0;
+			break;
+		}
+		// A header between two sections takes a row's room too.
+		moved += m_SortedItems[next]->SectionId() != m_SortedItems[row]->SectionId() ? 2 : 1;
+		row = next;
+	}
+	SelectItemPanel(m_SortedItems[row]);
+	if (ranPastStart)
+		m_pScrollBar->SetScrollValue(0);
+	else
+		ScrollItemIntoView(m_SortedItems[row]->ItemId());
+}
+
+void SectionedListPanel::HandleKeyCodeTyped(KeyCode code)
+{
+	if (IsEditingCell())
+	{
+		SendToParentNow(new KeyValues("KeyCodeTyped", "code", code));
+		return;
+	}
+	switch (code)
+	{
+	case KEY_UP:
+	{
+		const int row = SelectedRow();
+		if (row > 0 && ItemCount() > 0)
+		{
+			SelectItemPanel(m_SortedItems[row - 1]);
+			ScrollItemIntoView(m_SortedItems[row - 1]->ItemId());
+		}
+		break;
+	}
+	case KEY_DOWN:
+	{
+		const int row = SelectedRow();
+		if (row + 1 < ItemCount())
+		{
+			SelectItemPanel(m_SortedItems[row + 1]);
+			ScrollItemIntoView(m_SortedItems[row + 1]->ItemId());
+		}
+		break;
+	}
+	case KEY_PAGEUP:
+		PageFromSelection(-1);
+		break;
+	case KEY_PAGEDOWN:
+		PageFromSelection(1);
+		break;
+	case KEY_LEFT:
+	case KEY_RIGHT:
+		break;
+	default:
+		Panel::HandleKeyCodeTyped(code);
+		break;
+	}
 }
 
 void SectionedListPanel::MeasureContent(int &wide, int &tall)
@@ -820,6 +1115,7 @@ void SectionedListPanel::ApplyControlSettings(KeyValues *record)
 void SectionedListPanel::HandleSizeChanged(int newWide, int newTall)
 {
 	Panel::HandleSizeChanged(newWide, newTall);
+	m_pScrollBar->SetScrollValue(0);
 	RequestLayout(false, false);
 	Repaint();
 }

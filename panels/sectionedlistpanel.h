@@ -19,8 +19,12 @@
 // 8 pixels follow each shown section. MeasureContent answers the height the
 // whole content needs; the owner (the scoreboard) grows to it.
 //
-// This list does not scroll, take keys or edit cells: it shows everything
-// from its top.
+// When the content is taller than the list, a vertical scroll bar appears
+// at the right and rows scroll under it (the wheel moves 60 pixels a notch).
+// Up and down select the neighbouring row, page up and down move by a
+// list's height of rows (a header counts as two), each bringing the row into
+// view. A panel may be laid over one cell while it is edited; keys and the
+// wheel then go to the list's parent.
 #pragma once
 
 #include <vector>
@@ -32,6 +36,7 @@ class KeyValues;
 namespace vgui
 {
 class ImageCollection;
+class ScrollBar;
 class SectionedListPanel;
 class TextImage;
 
@@ -73,6 +78,10 @@ public:
 	void ApplyScheme(IScheme *scheme) override;
 	void PaintBackdrop() override;
 	void DoLayout() override;
+	void HandleSetFocus() override;
+	void HandleKillFocus() override;
+	void HandleMousePressed(MouseCode code) override;
+	void HandleMouseDoublePressed(MouseCode code) override;
 	virtual void SetCustomColorFlag(bool state) { m_bCustomColors = state; }
 
 	int ItemId() const { return m_iItemId; }
@@ -89,8 +98,13 @@ public:
 	void ClearCells();
 	// The colour a text cell of these flags is drawn in.
 	Color CellTextColor(int flags);
+	// x and width of a column's cell inside the row; false when the column
+	// shows nothing (only cells with an image advance x).
+	bool CellBounds(int column, int &x, int &wide);
 
 private:
+	// The row has the key focus or the focus lies inside it.
+	bool HoldsFocus();
 	SectionedListPanel *m_pList;
 	int m_iItemId;
 	int m_iSectionId = -1;
@@ -160,15 +174,29 @@ public:
 	virtual int HighestItemID() { return static_cast<int>(m_Items.size()); }
 	virtual int ItemCount();
 	virtual int ItemIDAtRow(int row);
+	// The row's bounds in the list with x and width those of the column's
+	// cell; false for an invalid ID or a hidden row.
+	virtual bool ItemCellBounds(int itemId, int column, int &x, int &y, int &wide, int &tall);
+	// Lays the panel over the cell (the list becomes its parent) until
+	// EndCellEdit.
+	virtual void BeginCellEdit(int itemId, int column, Panel *editor);
+	virtual void EndCellEdit();
+	virtual bool IsEditingCell();
 	virtual void EnableVerticalScrollBar(bool state) { m_bVerticalScrollBarEnabled = state; }
 	virtual void MeasureContent(int &wide, int &tall);
 	virtual void SetImageCollection(ImageCollection *images, bool deleteImages);
+	virtual void ScrollItemIntoView(int itemId);
+	virtual void HandleSliderMoved();
 
 	void ApplyScheme(IScheme *scheme) override;
 	void ApplyControlSettings(KeyValues *record) override;
 	void DoLayout() override;
 	void HandleSizeChanged(int newWide, int newTall) override;
 	void SetProportionalLayout(bool state) override;
+	void HandleSetFocus() override;
+	void HandleMousePressed(MouseCode code) override;
+	void HandleMouseWheeled(int delta) override;
+	void HandleKeyCodeTyped(KeyCode code) override;
 
 	ImageCollection *Images() { return m_pImages; }
 	int LineSpacing() const { return m_iLineSpacing; }
@@ -179,6 +207,10 @@ public:
 	int SectionCount() const { return static_cast<int>(m_Sections.size()); }
 	CItemButton *ItemPanel(int itemId);
 	bool IsVerticalScrollBarEnabled() const { return m_bVerticalScrollBarEnabled; }
+	ScrollBar *VerticalScrollBar() { return m_pScrollBar; }
+	// Selects a row panel (null clears the selection) and tells the action
+	// targets "ItemSelected".
+	void SelectItemPanel(CItemButton *item);
 
 private:
 	struct Column
@@ -201,7 +233,11 @@ private:
 	void AddSection(int sectionId, CSectionHeader *header, SortFunc sort);
 	void SortItems();
 	void LayoutRows();
-	void SelectItemPanel(CItemButton *item);
+	// Position of the selected row in the display order; the row count when
+	// none is selected.
+	int SelectedRow();
+	// Page up (-1) or down (1) from the selected row.
+	void PageFromSelection(int direction);
 
 	CItemButton *m_pSelected = nullptr;
 	std::vector<Section> m_Sections;
@@ -217,5 +253,9 @@ private:
 	bool m_bDeleteImages = false;
 	bool m_bSortNeeded = false;
 	bool m_bVerticalScrollBarEnabled = true;
+	ScrollBar *m_pScrollBar = nullptr;
+	PanelHandle m_EditingPanel;
+	int m_iEditingItem = 0;
+	int m_iEditingColumn = 0;
 };
 } // namespace vgui

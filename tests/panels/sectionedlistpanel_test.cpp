@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "panels/paneltesthost.h"
+#include "panels/recordingpanel.h"
+#include "panels/scrollbar.h"
 #include "tier1/keyvalues.h"
 
 namespace
@@ -78,6 +80,26 @@ protected:
 	}
 
 	vgui::SectionedListPanel *m_pList = nullptr;
+};
+
+// Writes down the list's action messages ("ItemSelected 2") besides what
+// its handlers see.
+class ListOwner : public CRecordingPanel
+{
+public:
+	using CRecordingPanel::CRecordingPanel;
+	void DispatchMessage(KeyValues *message, vgui::EnginePanel sender) override
+	{
+		const std::string name = message->GetKeyNameText();
+		if (name.rfind("Item", 0) == 0)
+		{
+			std::string entry = name + " " + std::to_string(message->ReadInt("itemID", -99));
+			if (message->ReadPointer("SubPanel"))
+				entry += " +SubPanel";
+			m_Log.push_back(entry);
+		}
+		CRecordingPanel::DispatchMessage(message, sender);
+	}
 };
 
 // Higher "frags" first.
@@ -212,4 +234,189 @@ TEST_F(SectionedListPanelTest, RowTextTakesTheSchemeBrightOrItsOwnColour)
 	EXPECT_EQ(FirstCharOf('7', ys[0]), std::make_pair(250, 105)) << "bright column, at the column's x";
 	EXPECT_EQ(FirstCharOf('m', ys[1]).first, 10);
 	EXPECT_EQ(FirstCharOf('8', ys[1]).first, 10) << "a row's own colour wins over bright";
+}
+
+// A list in its own recording owner (parent and action target), with one
+// two-column section per given row count.
+class SectionedListInputTest : public SectionedListPanelTest
+{
+protected:
+	void Build(std::vector<int> rowsPerSection, int tall)
+	{
+		m_pOwner = new ListOwner(Root(), "owner");
+		m_pOwner->PlaceAndResize(0, 0, 640, 480);
+		m_pList->AttachToParent(m_pOwner);
+		m_pList->AddActionTarget(m_pOwner);
+		m_pList->PlaceAndResize(0, 0, 400, tall);
+		for (int section = 0; section < static_cast<int>(rowsPerSection.size()); ++section)
+		{
+			m_pList->InsertSection(section, "", nullptr);
+			m_pList->AppendColumn(section, "name", u"Name", 0, 100);
+			m_pList->AppendColumn(section, "frags", u"Frags", 0, 50);
+			for (int row = 0; row < rowsPerSection[section]; ++row)
+				Add(section, ("r" + std::to_string(section) + std::to_string(row)).c_str(), row);
+		}
+		RunFrame();
+	}
+	int RowY(int id)
+	{
+		int x, y;
+		m_pList->ItemPanel(id)->GetPlace(x, y);
+		return y;
+	}
+	// The slider's move reaches the list through the bar on later frames.
+	void Settle()
+	{
+		for (int i = 0; i < 3; ++i)
+			RunFrame();
+	}
+	// The list's messages and the input it passed on, since the last call.
+	std::vector<std::string> TakeLog()
+	{
+		RunFrame();
+		std::vector<std::string> log;
+		for (const std::string &entry : m_pOwner->m_Log)
+		{
+			if (entry.rfind("Item", 0) == 0 || entry.rfind("KeyCodeTyped", 0) == 0 || entry.rfind("MouseWheeled", 0) == 0)
+				log.push_back(entry);
+		}
+		m_pOwner->m_Log.clear();
+		return log;
+	}
+	ListOwner *m_pOwner = nullptr;
+};
+
+TEST_F(SectionedListInputTest, ContentTallerThanTheListShowsTheScrollBarAndScrolls)
+{
+	Build({20}, 300); // 5 + 17 + 20 x 20 + 8 = 430
+	vgui::ScrollBar *bar = m_pList->VerticalScrollBar();
+	ASSERT_TRUE(bar->IsVisibleState());
+	int x, y, wide, tall, minimum, maximum;
+	bar->GetPlacement(x, y, wide, tall);
+	EXPECT_EQ(std::vector<int>({x, y, wide, tall}), std::vector<int>({400 - 17 - 2, 0, 17, 298}));
+	bar->GetScrollRange(minimum, maximum);
+	EXPECT_EQ(std::make_pair(minimum, maximum), std::make_pair(0, 430));
+	EXPECT_EQ(bar->RangeWindow(), 300);
+	EXPECT_EQ(m_pList->ItemPanel(0)->Width(), 390 - 17) << "rows make room for the bar";
+
+	m_pList->HandleMouseWheeled(-1);
+	Settle();
+	EXPECT_EQ(bar->ScrollValue(), 60);
+	EXPECT_EQ(RowY(0), 22 - 60) << "rows move up under the list's top";
+
+	// Paging down 300 / 17 = 17 rows from the first brings row 17 (at 362
+	// in the content) into view: its bottom at the list's bottom.
+	m_pList->SelectItemByID(0);
+	m_pList->HandleKeyCodeTyped(vgui::KEY_PAGEDOWN);
+	EXPECT_EQ(m_pList->SelectedItemID(), 17);
+	EXPECT_EQ(bar->ScrollValue(), 362 + 17 - 300);
+	Settle();
+	m_pList->HandleKeyCodeTyped(vgui::KEY_PAGEUP);
+	EXPECT_EQ(m_pList->SelectedItemID(), 0);
+	EXPECT_EQ(bar->ScrollValue(), 22) << "17 rows up reach the first row exactly: it is brought into view";
+	Settle();
+	m_pList->HandleKeyCodeTyped(vgui::KEY_PAGEUP);
+	EXPECT_EQ(bar->ScrollValue(), 0) << "paging up past the first row scrolls to the top";
+	m_pList->HandleMouseWheeled(-5);
+	Settle();
+	EXPECT_EQ(bar->ScrollValue(), 130) << "at most the content less the window";
+
+	for (int id = 19; id >= 10; --id)
+		m_pList->DropItem(id);
+	Settle();
+	EXPECT_FALSE(bar->IsVisibleState()) << "the content fits again";
+	EXPECT_EQ(bar->ScrollValue(), 0);
+	EXPECT_EQ(m_pList->ItemPanel(0)->Width(), 390);
+	EXPECT_EQ(RowY(0), 22);
+}
+
+TEST_F(SectionedListInputTest, ArrowAndPageKeysMoveTheSelectionAndPagesCountHeaders)
+{
+	// Rows to a page: 68 / 17 = 4. Display rows 0-2 are section 0, 3-7 section 1.
+	Build({3, 5}, 68);
+	auto row = [&] {
+		const int id = m_pList->SelectedItemID();
+		for (int r = 0; r < m_pList->ItemCount(); ++r)
+			if (m_pList->ItemIDAtRow(r) == id)
+				return r;
+		return -1;
+	};
+	const struct
+	{
+		int from; // display row selected first, -1 for none
+		vgui::KeyCode key;
+		int to;
+	} cases[] = {
+		{-1, vgui::KEY_UP, 7}, // nothing selected: the last row
+		{0, vgui::KEY_UP, 0},
+		{3, vgui::KEY_UP, 2},
+		{7, vgui::KEY_DOWN, 7},
+		{2, vgui::KEY_DOWN, 3},
+		{-1, vgui::KEY_DOWN, -1},
+		{0, vgui::KEY_PAGEDOWN, 3}, // 1 + 1 + 2 for the row under the next header
+		{4, vgui::KEY_PAGEDOWN, 7}, // stops at the last row
+		{7, vgui::KEY_PAGEUP, 3},
+		{4, vgui::KEY_PAGEUP, 1},
+		{1, vgui::KEY_PAGEUP, 0},
+		{5, vgui::KEY_LEFT, 5},
+		{5, vgui::KEY_RIGHT, 5},
+	};
+	for (const auto &c : cases)
+	{
+		m_pList->SelectItemPanel(c.from < 0 ? nullptr : m_pList->ItemPanel(m_pList->ItemIDAtRow(c.from)));
+		m_pList->HandleKeyCodeTyped(c.key);
+		EXPECT_EQ(row(), c.to) << "from " << c.from << " key " << c.key;
+	}
+	m_pOwner->m_Log.clear();
+	m_pList->HandleKeyCodeTyped(vgui::KEY_ENTER);
+	EXPECT_EQ(m_pOwner->m_Log, (std::vector<std::string>{"KeyCodeTyped " + std::to_string(vgui::KEY_ENTER)}))
+		<< "other keys go to the parent";
+}
+
+TEST_F(SectionedListInputTest, RowPressesTellTheTargetsAndSelect)
+{
+	Build({3}, 300);
+	TakeLog();
+	vgui::CItemButton *row1 = m_pList->ItemPanel(1);
+	row1->HandleMousePressed(vgui::MOUSE_LEFT);
+	EXPECT_EQ(m_pOwner->m_Log, std::vector<std::string>{"RequestFocus"}) << "a newly selected row asks for the focus";
+	EXPECT_EQ(TakeLog(), (std::vector<std::string>{"ItemLeftClick 1", "ItemSelected 1"}));
+	m_pList->ItemPanel(2)->HandleMousePressed(vgui::MOUSE_RIGHT);
+	EXPECT_EQ(TakeLog(), (std::vector<std::string>{"ItemContextMenu 2 +SubPanel", "ItemSelected 2"}));
+	row1->HandleMouseDoublePressed(vgui::MOUSE_LEFT);
+	EXPECT_EQ(TakeLog(), (std::vector<std::string>{"KeyCodeTyped " + std::to_string(vgui::KEY_ENTER),
+							 "ItemDoubleLeftClick 1", "ItemSelected 1"}))
+		<< "Enter reaches the parent at once; the messages follow on the next frame";
+	m_pList->HandleMousePressed(vgui::MOUSE_LEFT);
+	EXPECT_EQ(TakeLog(), (std::vector<std::string>{"ItemSelected -1"})) << "a press beside the rows";
+}
+
+TEST_F(SectionedListInputTest, AnEditedCellTakesThePanelAndSendsKeysAndWheelToTheParent)
+{
+	Build({3}, 300);
+	int x, y, wide, tall;
+	EXPECT_FALSE(m_pList->ItemCellBounds(7, 0, x, y, wide, tall));
+	ASSERT_TRUE(m_pList->ItemCellBounds(1, 1, x, y, wide, tall));
+	EXPECT_EQ(std::vector<int>({x, y, wide, tall}), std::vector<int>({5 + 100, RowY(1), 50, 20}));
+
+	vgui::Panel *editor = new vgui::Panel(Root(), "editor");
+	m_pList->BeginCellEdit(1, 1, editor);
+	EXPECT_TRUE(m_pList->IsEditingCell());
+	EXPECT_EQ(editor->ParentPanel(), m_pList);
+	RunFrame();
+	editor->GetPlacement(x, y, wide, tall);
+	EXPECT_EQ(std::vector<int>({x, y, wide, tall}), std::vector<int>({105, RowY(1), 50, 17}));
+
+	m_pList->SelectItemByID(0);
+	TakeLog();
+	m_pList->HandleKeyCodeTyped(vgui::KEY_DOWN);
+	m_pList->HandleMouseWheeled(2);
+	EXPECT_EQ(TakeLog(), (std::vector<std::string>{"KeyCodeTyped " + std::to_string(vgui::KEY_DOWN), "MouseWheeled 2"}));
+	EXPECT_EQ(m_pList->SelectedItemID(), 0);
+
+	m_pList->EndCellEdit();
+	EXPECT_FALSE(m_pList->IsEditingCell());
+	EXPECT_FALSE(editor->IsVisibleState());
+	EXPECT_EQ(editor->ParentPanel(), nullptr);
+	delete editor;
 }
