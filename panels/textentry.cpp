@@ -774,7 +774,8 @@ int TextEntry::FirstVisibleIndex(int &line)
 				m_FirstVisibleChar = std::clamp(m_FirstVisibleChar, 0, m_Text.Count());
 				if (m_Cursor < m_FirstVisibleChar)
 					m_FirstVisibleChar = m_Cursor;
-				// Advance until the text up to the cursor fits.
+				// Advance until the text up to the cursor is narrower than
+				// the panel.
 				for (;;)
 				{
 					int wide = kLeftMargin;
@@ -784,6 +785,10 @@ int TextEntry::FirstVisibleIndex(int &line)
 						break;
 					++m_FirstVisibleChar;
 				}
+				// A panel without width fits nothing: the walk stopped at the
+				// cursor, and the character before it stays first.
+				if (Width() <= 0 && m_FirstVisibleChar > 0)
+					--m_FirstVisibleChar;
 			}
 			m_FirstVisibleLine = 0;
 		}

@@ -919,6 +919,23 @@ TEST_F(TextEntryTest, TheScrollBarKeepsTheCursorLineInViewAndTheWheelMovesIt)
 	EXPECT_FALSE(bar->IsVisibleState());
 }
 
+TEST_F(TextEntryTest, ASingleLineEntryStartsAtTheFirstCharacterThatLetsTheCursorShow)
+{
+	m_pEntry->AssignText("abcdefghijklmnopqrstuvwxyz");
+	m_pEntry->MoveTextEnd();
+	int line = -1;
+	// 3 + 5 x 19 = 98 is narrower than 100; 20 characters would not be.
+	EXPECT_EQ(m_pEntry->FirstVisibleIndex(line), 26 - 19);
+	EXPECT_EQ(line, 0);
+	m_pEntry->MoveTextStart();
+	EXPECT_EQ(m_pEntry->FirstVisibleIndex(line), 0) << "a cursor before the first visible character pulls it back";
+	m_pEntry->MoveTextEnd();
+	m_pEntry->Resize(0, 20);
+	EXPECT_EQ(m_pEntry->FirstVisibleIndex(line), 25) << "no width: one step back from the cursor";
+	m_pEntry->SetHorizontalScrolling(false);
+	EXPECT_EQ(m_pEntry->FirstVisibleIndex(line), 0);
+}
+
 TEST_F(TextEntryTest, SizingToTheTextOrItsLines)
 {
 	m_pEntry->AssignText("abcd");
