@@ -128,6 +128,24 @@ TEST_F(DragDropTest, WithTheExitFlagOnlyLeavingTheSourceStartsADrag)
 	Release();
 }
 
+TEST_F(DragDropTest, APressOnABlockedChildStartsNoDragOfItsParent)
+{
+	Panel *grip = new Panel(m_pSource, "grip");
+	grip->SetDragChainBlocked(true);
+	Panel *plain = new Panel(m_pSource, "plain");
+	EXPECT_EQ(plain->FindDragSource(), m_pSource);
+	EXPECT_EQ(grip->FindDragSource(), nullptr);
+	SetCursor(110, 110);
+	SetMouseDown(MOUSE_LEFT, true);
+	Send(grip, new KeyValues("MousePressed", "code", 0));
+	EXPECT_EQ(Panel::DragTrackingPanel(), nullptr);
+	Send(plain, new KeyValues("MousePressed", "code", 0));
+	EXPECT_EQ(Panel::DragTrackingPanel(), m_pSource);
+	EXPECT_TRUE(plain->IsDragTrackingHere());
+	EXPECT_FALSE(grip->IsDragTrackingHere()) << "the block also hides the tracking parent";
+	Release();
+}
+
 TEST_F(DragDropTest, ADropReachesTheTargetInItsOwnCoordinates)
 {
 	Press(110, 110);
