@@ -420,3 +420,25 @@ TEST(PanelScene, AnHTMLViewShowsItsPage)
 	EXPECT_GT(ink, 100) << "the heading";
 	EXPECT_EQ(shot.m_Output.find("refused"), std::string::npos) << shot.m_Output;
 }
+
+TEST(PanelScene, AFramesSystemButtonOpensItsMenuOnceTheFrameHasTheFocus)
+{
+	// notes_f: a frame at (120, 100) holding a rich text and a divider;
+	// input_f clicks the frame, then its system button at (127, 108).
+	const char *const kRun = "-testfont +map test_room +panelscene notes_f.res +exec input_f +vgui_dump";
+	const Screenshot first = ShootScene(kRun, "panels_f");
+	const Screenshot second = ShootScene(kRun, "panels_f");
+	ASSERT_EQ(first.m_Status, 0) << first.m_Output;
+	EXPECT_NE(first.m_Output.find("Wrote screenshots/panels_f.png (640x480)\n"), std::string::npos) << first.m_Output;
+	ASSERT_EQ(first.m_Pixels.size(), 640u * 480u * 4u);
+	EXPECT_TRUE(first.m_File == second.m_File) << "two runs wrote different files";
+	// The menu opened below the button's corner, its three items as the
+	// button's children; only "Close" is enabled.
+	EXPECT_NE(first.m_Output.find("        FrameSystemButton \"frame_menu\" 7 8 18 18\n"
+								  "          Menu \"\" 127 127 78 66 popup\n"),
+		std::string::npos)
+		<< first.m_Output;
+	EXPECT_GT(LitPixels(first, 130, 171, 200, 190), 20) << "Close";
+	EXPECT_GT(LitPixels(first, 210, 145, 440, 175), 100) << "the rich text's two lines";
+	EXPECT_NE(0, memcmp(PixelAt(first, 300, 260), PixelAt(first, 300, 250), 3)) << "the divider";
+}
