@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/vgui/keycode.h"
 #include "panels/buildgroup.h"
@@ -360,3 +361,37 @@ TEST_F(BuildGroupTest, ExitEndsEditingAndTheDialogGoes)
 	EXPECT_FALSE(Member("a")->IsLayoutEditing());
 }
 } // namespace
+
+TEST_F(BuildGroupTest, PasteMakesAFreshlyNamedCopyAtTheCursorAndNothingBeforeACopy)
+{
+	StartEditing();
+	BuildModeDialog *dialog = Dialog();
+	const int members = m_pGroup->MemberCount();
+	SetCursor(50, 60);
+	dialog->HandlePaste();
+	EXPECT_EQ(m_pGroup->MemberCount(), members) << "nothing copied yet";
+
+	Panel *a = Member("a");
+	Press(a, MOUSE_LEFT, 15, 25);
+	Release(a, MOUSE_LEFT);
+	RunFrame();
+	dialog->HandleCopy();
+	SetCursor(50, 60);
+	dialog->HandlePaste();
+	SetCursor(120, 70);
+	dialog->HandlePaste();
+	ASSERT_EQ(m_pGroup->MemberCount(), members + 2);
+	Panel *first = Member("Label1");
+	Panel *second = Member("Label2");
+	ASSERT_NE(first, nullptr);
+	ASSERT_NE(second, nullptr);
+	int x, y, wide, tall;
+	first->GetPlacement(x, y, wide, tall);
+	EXPECT_EQ(std::vector<int>({x, y, wide, tall}), std::vector<int>({50, 60, 30, 40})) << "a's size at the cursor";
+	second->GetPlace(x, y);
+	EXPECT_EQ(std::make_pair(x, y), std::make_pair(120, 70));
+
+	// The edited panel's parent has no dialog variables; one file only.
+	EXPECT_FALSE(dialog->FindChildNamed("VarsButton", false)->IsEnabledState());
+	EXPECT_FALSE(dialog->FindChildNamed("FileSelectionCombo", false)->IsEnabledState());
+}
