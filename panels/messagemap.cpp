@@ -10,9 +10,15 @@ namespace vgui
 {
 namespace
 {
-CClassMapDictionary<PanelMessageMap> &MessageMapDictionary()
+// The process-wide dictionary from class name to message map: made on first
+// use, freed at exit.
+class CPanelMessageMapDictionary : public CClassMapDictionary<PanelMessageMap>
 {
-	static CClassMapDictionary<PanelMessageMap> s_Dictionary;
+};
+
+CPanelMessageMapDictionary &MessageMapDictionary()
+{
+	static CPanelMessageMapDictionary s_Dictionary;
 	return s_Dictionary;
 }
 
