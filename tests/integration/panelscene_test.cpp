@@ -442,3 +442,26 @@ TEST(PanelScene, AFramesSystemButtonOpensItsMenuOnceTheFrameHasTheFocus)
 	EXPECT_GT(LitPixels(first, 210, 145, 440, 175), 100) << "the rich text's two lines";
 	EXPECT_NE(0, memcmp(PixelAt(first, 300, 260), PixelAt(first, 300, 250), 3)) << "the divider";
 }
+
+TEST(PanelScene, AMessageBoxSizesItselfToItsTextAndButtons)
+{
+	const char *const kRun = "-testfont +map test_room +panelscene box_g.res +wait 3 +screenshot panels_g +vgui_dump";
+	const Screenshot first = ShootScene(kRun, "panels_g");
+	const Screenshot second = ShootScene(kRun, "panels_g");
+	ASSERT_EQ(first.m_Status, 0) << first.m_Output;
+	EXPECT_NE(first.m_Output.find("Wrote screenshots/panels_g.png (640x480)\n"), std::string::npos) << first.m_Output;
+	ASSERT_EQ(first.m_Pixels.size(), 640u * 480u * 4u);
+	EXPECT_TRUE(first.m_File == second.m_File) << "two runs wrote different files";
+	// Placed by its scheme for the label's width + 100 (252) at ((640 - 252)
+	// / 2, (480 - 116) / 2), then widened by its layout to 2 x (64 + 64) + 30
+	// for its two buttons; OK at a quarter and Cancel at three quarters.
+	EXPECT_NE(first.m_Output.find("      MessageBox \"quit\" 194 182 286 116 popup\n"), std::string::npos) << first.m_Output;
+	EXPECT_NE(first.m_Output.find("        Button \"\" 43 70 64 26\n"
+								  "        Button \"\" 183 70 64 26\n"),
+		std::string::npos)
+		<< first.m_Output;
+	EXPECT_GT(LitPixels(first, 250, 222, 420, 242), 40) << "the message";
+	EXPECT_GT(LitPixels(first, 240, 254, 300, 276), 10) << "OK";
+	EXPECT_GT(LitPixels(first, 380, 254, 440, 276), 10) << "Cancel";
+	EXPECT_EQ(LitPixels(first, 0, 0, 640, 170), 0) << "nothing above the box";
+}

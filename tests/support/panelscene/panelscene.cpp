@@ -40,6 +40,10 @@
 // its choices in order ("editable" "0", a text entry's setting, makes it a
 // choice list):
 //   "colour" { "ControlName" "SceneComboBox" "editable" "0" "items" { "1" "Red" "2" "Green" } }
+// "SceneMessageBox" is a message box with the "title" and "text" given,
+// and a Cancel button when "cancel" is 1; shown like a frame, it sizes and
+// centres itself on the screen:
+//   "quit" { "ControlName" "SceneMessageBox" "title" "Quit" "text" "Leave?" "cancel" "1" }
 // At most 16 levels and 256 scene panels are made.
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +61,8 @@
 #include "panels/editablepanel.h"
 #include "panels/frame.h"
 #include "panels/html.h"
+#include "panels/label.h"
+#include "panels/messagebox.h"
 #include "panels/richtext.h"
 #include "panels/textentry.h"
 #include "tier1/strtools.h"
@@ -234,6 +240,21 @@ public:
 	}
 };
 
+// A message box whose title, text and Cancel button come from its settings.
+class CSceneMessageBox : public vgui::MessageBox
+{
+public:
+	CSceneMessageBox() : vgui::MessageBox("", "", nullptr) {}
+	void ApplyControlSettings(KeyValues *record) override
+	{
+		vgui::MessageBox::ApplyControlSettings(record);
+		if (!record)
+			return;
+		MessageLabel()->AssignText(record->ReadString("text", ""));
+		ShowCancelButton(record->ReadInt("cancel", 0) != 0);
+	}
+};
+
 // The frames the scenes made, shown once their file is loaded.
 std::vector<vgui::PanelHandle> s_NewFrames;
 
@@ -247,6 +268,15 @@ vgui::Panel *CSceneMaker::MakeControlByClassName(const char *className)
 		handle.Assign(frame);
 		s_NewFrames.push_back(handle);
 		return frame;
+	}
+	if (className && strcmp(className, "SceneMessageBox") == 0 && s_PanelCount < kMaxPanels)
+	{
+		++s_PanelCount;
+		auto *box = new CSceneMessageBox();
+		vgui::PanelHandle handle;
+		handle.Assign(box);
+		s_NewFrames.push_back(handle);
+		return box;
 	}
 	if (className && strcmp(className, "SceneHTML") == 0 && s_PanelCount < kMaxPanels)
 	{
