@@ -465,3 +465,31 @@ TEST(PanelScene, AMessageBoxSizesItselfToItsTextAndButtons)
 	EXPECT_GT(LitPixels(first, 380, 254, 440, 276), 10) << "Cancel";
 	EXPECT_EQ(LitPixels(first, 0, 0, 640, 170), 0) << "nothing above the box";
 }
+
+TEST(PanelScene, ASectionedListTallerThanItsPanelScrollsToTheRowPagedTo)
+{
+	const char *const kRun = "-testfont +map test_room +panelscene list_h.res +exec input_h +vgui_dump";
+	const Screenshot first = ShootScene(kRun, "panels_h");
+	const Screenshot second = ShootScene(kRun, "panels_h");
+	ASSERT_EQ(first.m_Status, 0) << first.m_Output;
+	EXPECT_NE(first.m_Output.find("Wrote screenshots/panels_h.png (640x480)\n"), std::string::npos) << first.m_Output;
+	ASSERT_EQ(first.m_Pixels.size(), 640u * 480u * 4u);
+	EXPECT_TRUE(first.m_File == second.m_File) << "two runs wrote different files";
+	// Twelve rows of 20 under a 19-pixel header need 5 + 19 + 240 + 8 = 272
+	// of the list's 150: the bar shows at the right. Page down from the
+	// first row moves 150 / 19 = 7 rows, to the eighth (content y 164),
+	// brought into view: scroll value 164 + 19 - 150 = 33.
+	EXPECT_NE(first.m_Output.find("      SectionedListPanel \"players\" 100 80 300 150\n"
+								  "        CSectionHeader \"players\" 5 -28 273 19\n"
+								  "        CItemButton \"\" 5 -9 273 20\n"),
+		std::string::npos)
+		<< first.m_Output;
+	EXPECT_NE(first.m_Output.find("        CItemButton \"\" 5 211 273 20\n"
+								  "        ScrollBar \"SectionedScrollBar\" 281 0 17 148\n"),
+		std::string::npos)
+		<< first.m_Output;
+	// The selected eighth row's backdrop fills the row at the list's bottom.
+	const uint8 *selected = PixelAt(first, 300, 220);
+	const uint8 *plain = PixelAt(first, 300, 200);
+	EXPECT_NE(0, memcmp(selected, plain, 3));
+}

@@ -44,6 +44,9 @@
 // and a Cancel button when "cancel" is 1; shown like a frame, it sizes and
 // centres itself on the screen:
 //   "quit" { "ControlName" "SceneMessageBox" "title" "Quit" "text" "Leave?" "cancel" "1" }
+// "SceneSectionedList" is a sectioned list of one section "Players" (columns
+// "name" 160 and "score" 60 wide) holding "rows" rows "Player 1", ...:
+//   "players" { "ControlName" "SceneSectionedList" "wide" "300" "tall" "150" "rows" "12" }
 // At most 16 levels and 256 scene panels are made.
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +67,7 @@
 #include "panels/label.h"
 #include "panels/messagebox.h"
 #include "panels/richtext.h"
+#include "panels/sectionedlistpanel.h"
 #include "panels/textentry.h"
 #include "tier1/strtools.h"
 #include "tier0/dbg.h"
@@ -255,6 +259,31 @@ public:
 	}
 };
 
+// A sectioned list filled with numbered players.
+class CSceneSectionedList : public vgui::SectionedListPanel
+{
+public:
+	CSceneSectionedList() : vgui::SectionedListPanel(nullptr, nullptr)
+	{
+		InsertSection(0, "players", nullptr);
+		AppendColumn(0, "name", u"Players", 0, 160);
+		AppendColumn(0, "score", u"Score", 0, 60);
+	}
+	void ApplyControlSettings(KeyValues *record) override
+	{
+		vgui::SectionedListPanel::ApplyControlSettings(record);
+		const int rows = record ? record->ReadInt("rows", 0) : 0;
+		for (int row = 1; row <= rows && row <= kMaxPanels; ++row)
+		{
+			KeyValues *data = new KeyValues("row");
+			data->WriteString("name", ("Player " + std::to_string(row)).c_str());
+			data->WriteInt("score", row * 10);
+			InsertItem(0, data);
+			data->Destroy();
+		}
+	}
+};
+
 // The frames the scenes made, shown once their file is loaded.
 std::vector<vgui::PanelHandle> s_NewFrames;
 
@@ -277,6 +306,11 @@ vgui::Panel *CSceneMaker::MakeControlByClassName(const char *className)
 		handle.Assign(box);
 		s_NewFrames.push_back(handle);
 		return box;
+	}
+	if (className && strcmp(className, "SceneSectionedList") == 0 && s_PanelCount < kMaxPanels)
+	{
+		++s_PanelCount;
+		return new CSceneSectionedList();
 	}
 	if (className && strcmp(className, "SceneHTML") == 0 && s_PanelCount < kMaxPanels)
 	{
