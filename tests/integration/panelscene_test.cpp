@@ -493,3 +493,33 @@ TEST(PanelScene, ASectionedListTallerThanItsPanelScrollsToTheRowPagedTo)
 	const uint8 *plain = PixelAt(first, 300, 200);
 	EXPECT_NE(0, memcmp(selected, plain, 3));
 }
+
+TEST(PanelScene, AWizardsNextShowsItsLastPageWithBackAndFinish)
+{
+	const char *const kRun = "-testfont +map test_room +panelscene wizard_i.res +exec input_i +vgui_dump";
+	const Screenshot first = ShootScene(kRun, "panels_i");
+	const Screenshot second = ShootScene(kRun, "panels_i");
+	ASSERT_EQ(first.m_Status, 0) << first.m_Output;
+	EXPECT_NE(first.m_Output.find("Wrote screenshots/panels_i.png (640x480)\n"), std::string::npos) << first.m_Output;
+	ASSERT_EQ(first.m_Pixels.size(), 640u * 480u * 4u);
+	EXPECT_TRUE(first.m_File == second.m_File) << "two runs wrote different files";
+	// The button row from the right: Cancel, then Finish in Next's place
+	// (the last page leaves Finish enabled), then Back; the first page is
+	// hidden in the history.
+	EXPECT_NE(first.m_Output.find("      WizardPanel \"steps\" 120 100 400 240 popup\n"
+								  "        Panel \"frame_caption\" 0 0 390 23\n"
+								  "        Button \"frame_close\" 375 8 18 18\n"
+								  "        Button \"PrevButton\" 113 204 82 24\n"
+								  "        Button \"NextButton\" 196 204 82 24 hidden\n"
+								  "        Button \"CancelButton\" 298 204 82 24\n"
+								  "        Button \"FinishButton\" 196 204 82 24\n"
+								  "        WizardSubPanel \"second\" 5 29 390 171\n"),
+		std::string::npos)
+		<< first.m_Output;
+	EXPECT_NE(first.m_Output.find("        WizardSubPanel \"first\" 5 29 390 171 hidden\n"), std::string::npos);
+	EXPECT_NE(first.m_Output.find("        WizardSubPanel \"second\" 5 29 390 171\n"
+								  "          Label \"text\" 20 20 200 24\n"),
+		std::string::npos);
+	EXPECT_GT(LitPixels(first, 233, 304, 620, 328), 60) << "the three buttons' texts";
+	EXPECT_GT(LitPixels(first, 145, 149, 220, 170), 20) << "the second page's line, 20 pixels into the page";
+}

@@ -47,6 +47,9 @@
 // "SceneSectionedList" is a sectioned list of one section "Players" (columns
 // "name" 160 and "score" 60 wide) holding "rows" rows "Player 1", ...:
 //   "players" { "ControlName" "SceneSectionedList" "wide" "300" "tall" "150" "rows" "12" }
+// "SceneWizard" is a wizard of two pages, "first" (a label "Step one"; it
+// offers Next, not Finish) and "second" (a label "Step two", the last),
+// started on the first when its file is loaded.
 // At most 16 levels and 256 scene panels are made.
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +72,7 @@
 #include "panels/richtext.h"
 #include "panels/sectionedlistpanel.h"
 #include "panels/textentry.h"
+#include "panels/wizardpanel.h"
 #include "tier1/strtools.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"
@@ -284,6 +288,54 @@ public:
 	}
 };
 
+// A wizard page showing one line; a page with a next page offers Next
+// instead of Finish.
+class CSceneWizardPage : public vgui::WizardSubPanel
+{
+public:
+	CSceneWizardPage(vgui::Panel *parent, const char *name, const char *text, CSceneWizardPage *next)
+		: vgui::WizardSubPanel(parent, name), m_pNext(next)
+	{
+		// Pinned at (20, 20): the page places its children from their pin
+		// offsets whenever the wizard sizes it.
+		auto *label = new vgui::Label(this, "text", text);
+		label->PlaceAndResize(20, 20, 200, 24);
+		label->SetAutoResize(0, 0, 20, 20, 0, 0);
+	}
+	vgui::WizardSubPanel *NextPage() override { return m_pNext; }
+	void HandleShown() override
+	{
+		if (m_pNext)
+			Wizard()->EnableFinishButton(false);
+	}
+
+private:
+	CSceneWizardPage *m_pNext;
+};
+
+class CSceneWizard : public vgui::WizardPanel
+{
+public:
+	CSceneWizard() : vgui::WizardPanel(nullptr, nullptr)
+	{
+		CSceneWizardPage *second = new CSceneWizardPage(this, "second", "Step two", nullptr);
+		m_pFirst = new CSceneWizardPage(this, "first", "Step one", second);
+	}
+	// The first bring-up starts the wizard (which brings it up itself).
+	void BringUp() override
+	{
+		CSceneWizardPage *first = m_pFirst;
+		m_pFirst = nullptr;
+		if (first)
+			StartWizard(first);
+		else
+			vgui::WizardPanel::BringUp();
+	}
+
+private:
+	CSceneWizardPage *m_pFirst;
+};
+
 // The frames the scenes made, shown once their file is loaded.
 std::vector<vgui::PanelHandle> s_NewFrames;
 
@@ -306,6 +358,15 @@ vgui::Panel *CSceneMaker::MakeControlByClassName(const char *className)
 		handle.Assign(box);
 		s_NewFrames.push_back(handle);
 		return box;
+	}
+	if (className && strcmp(className, "SceneWizard") == 0 && s_PanelCount < kMaxPanels)
+	{
+		++s_PanelCount;
+		auto *wizard = new CSceneWizard();
+		vgui::PanelHandle handle;
+		handle.Assign(wizard);
+		s_NewFrames.push_back(handle);
+		return wizard;
 	}
 	if (className && strcmp(className, "SceneSectionedList") == 0 && s_PanelCount < kMaxPanels)
 	{
