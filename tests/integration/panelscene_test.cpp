@@ -209,6 +209,20 @@ Screenshot ShootScene(const std::string &commands, const char *shotName, const c
 	return shot;
 }
 
+// Two runs of a scene: the first, after checking that both ran, wrote the
+// same picture file and that it is 640 x 480.
+Screenshot ShootSceneTwice(const char *commands, const char *shotName)
+{
+	const Screenshot first = ShootScene(commands, shotName);
+	const Screenshot second = ShootScene(commands, shotName);
+	EXPECT_EQ(first.m_Status, 0) << first.m_Output;
+	EXPECT_NE(first.m_Output.find(std::string("Wrote screenshots/") + shotName + ".png (640x480)\n"), std::string::npos)
+		<< first.m_Output;
+	EXPECT_FALSE(first.m_File.empty());
+	EXPECT_TRUE(first.m_File == second.m_File) << "two runs wrote different files";
+	return first;
+}
+
 // The dialog fixture with its dialog variable, screenshot as panels_b.
 Screenshot ShootDialog(const char *extra)
 {
@@ -426,12 +440,8 @@ TEST(PanelScene, AFramesSystemButtonOpensItsMenuOnceTheFrameHasTheFocus)
 	// notes_f: a frame at (120, 100) holding a rich text and a divider;
 	// input_f clicks the frame, then its system button at (127, 108).
 	const char *const kRun = "-testfont +map test_room +panelscene notes_f.res +exec input_f +vgui_dump";
-	const Screenshot first = ShootScene(kRun, "panels_f");
-	const Screenshot second = ShootScene(kRun, "panels_f");
-	ASSERT_EQ(first.m_Status, 0) << first.m_Output;
-	EXPECT_NE(first.m_Output.find("Wrote screenshots/panels_f.png (640x480)\n"), std::string::npos) << first.m_Output;
+	const Screenshot first = ShootSceneTwice(kRun, "panels_f");
 	ASSERT_EQ(first.m_Pixels.size(), 640u * 480u * 4u);
-	EXPECT_TRUE(first.m_File == second.m_File) << "two runs wrote different files";
 	// The menu opened below the button's corner, its three items as the
 	// button's children; only "Close" is enabled.
 	EXPECT_NE(first.m_Output.find("        FrameSystemButton \"frame_menu\" 7 8 18 18\n"
@@ -446,12 +456,8 @@ TEST(PanelScene, AFramesSystemButtonOpensItsMenuOnceTheFrameHasTheFocus)
 TEST(PanelScene, AMessageBoxSizesItselfToItsTextAndButtons)
 {
 	const char *const kRun = "-testfont +map test_room +panelscene box_g.res +wait 3 +screenshot panels_g +vgui_dump";
-	const Screenshot first = ShootScene(kRun, "panels_g");
-	const Screenshot second = ShootScene(kRun, "panels_g");
-	ASSERT_EQ(first.m_Status, 0) << first.m_Output;
-	EXPECT_NE(first.m_Output.find("Wrote screenshots/panels_g.png (640x480)\n"), std::string::npos) << first.m_Output;
+	const Screenshot first = ShootSceneTwice(kRun, "panels_g");
 	ASSERT_EQ(first.m_Pixels.size(), 640u * 480u * 4u);
-	EXPECT_TRUE(first.m_File == second.m_File) << "two runs wrote different files";
 	// Placed by its scheme for the label's width + 100 (252) at ((640 - 252)
 	// / 2, (480 - 116) / 2), then widened by its layout to 2 x (64 + 64) + 30
 	// for its two buttons; OK at a quarter and Cancel at three quarters.
@@ -469,12 +475,8 @@ TEST(PanelScene, AMessageBoxSizesItselfToItsTextAndButtons)
 TEST(PanelScene, ASectionedListTallerThanItsPanelScrollsToTheRowPagedTo)
 {
 	const char *const kRun = "-testfont +map test_room +panelscene list_h.res +exec input_h +vgui_dump";
-	const Screenshot first = ShootScene(kRun, "panels_h");
-	const Screenshot second = ShootScene(kRun, "panels_h");
-	ASSERT_EQ(first.m_Status, 0) << first.m_Output;
-	EXPECT_NE(first.m_Output.find("Wrote screenshots/panels_h.png (640x480)\n"), std::string::npos) << first.m_Output;
+	const Screenshot first = ShootSceneTwice(kRun, "panels_h");
 	ASSERT_EQ(first.m_Pixels.size(), 640u * 480u * 4u);
-	EXPECT_TRUE(first.m_File == second.m_File) << "two runs wrote different files";
 	// Twelve rows of 20 under a 19-pixel header need 5 + 19 + 240 + 8 = 272
 	// of the list's 150: the bar shows at the right. Page down from the
 	// first row moves 150 / 19 = 7 rows, to the eighth (content y 164),
@@ -497,12 +499,8 @@ TEST(PanelScene, ASectionedListTallerThanItsPanelScrollsToTheRowPagedTo)
 TEST(PanelScene, AWizardsNextShowsItsLastPageWithBackAndFinish)
 {
 	const char *const kRun = "-testfont +map test_room +panelscene wizard_i.res +exec input_i +vgui_dump";
-	const Screenshot first = ShootScene(kRun, "panels_i");
-	const Screenshot second = ShootScene(kRun, "panels_i");
-	ASSERT_EQ(first.m_Status, 0) << first.m_Output;
-	EXPECT_NE(first.m_Output.find("Wrote screenshots/panels_i.png (640x480)\n"), std::string::npos) << first.m_Output;
+	const Screenshot first = ShootSceneTwice(kRun, "panels_i");
 	ASSERT_EQ(first.m_Pixels.size(), 640u * 480u * 4u);
-	EXPECT_TRUE(first.m_File == second.m_File) << "two runs wrote different files";
 	// The button row from the right: Cancel, then Finish in Next's place
 	// (the last page leaves Finish enabled), then Back; the first page is
 	// hidden in the history.

@@ -339,49 +339,37 @@ private:
 // The frames the scenes made, shown once their file is loaded.
 std::vector<vgui::PanelHandle> s_NewFrames;
 
+// Keeps a frame the scene made, to be shown once its file is loaded.
+vgui::Panel *NewFrame(vgui::Frame *frame)
+{
+	vgui::PanelHandle handle;
+	handle.Assign(frame);
+	s_NewFrames.push_back(handle);
+	return frame;
+}
+
 vgui::Panel *CSceneMaker::MakeControlByClassName(const char *className)
 {
-	if (className && strcmp(className, "Frame") == 0 && s_PanelCount < kMaxPanels)
+	// The scene's own classes, each counted against the panel limit.
+	const struct
 	{
-		++s_PanelCount;
-		auto *frame = new CSceneFrame();
-		vgui::PanelHandle handle;
-		handle.Assign(frame);
-		s_NewFrames.push_back(handle);
-		return frame;
-	}
-	if (className && strcmp(className, "SceneMessageBox") == 0 && s_PanelCount < kMaxPanels)
+		const char *name;
+		vgui::Panel *(*make)();
+	} kinds[] = {
+		{"Frame", [] { return NewFrame(new CSceneFrame()); }},
+		{"SceneMessageBox", [] { return NewFrame(new CSceneMessageBox()); }},
+		{"SceneWizard", [] { return NewFrame(new CSceneWizard()); }},
+		{"SceneSectionedList", [] { return static_cast<vgui::Panel *>(new CSceneSectionedList()); }},
+		{"SceneHTML", [] { return static_cast<vgui::Panel *>(new CSceneHTML()); }},
+		{"SceneComboBox", [] { return static_cast<vgui::Panel *>(new CSceneComboBox()); }},
+	};
+	for (const auto &kind : kinds)
 	{
-		++s_PanelCount;
-		auto *box = new CSceneMessageBox();
-		vgui::PanelHandle handle;
-		handle.Assign(box);
-		s_NewFrames.push_back(handle);
-		return box;
-	}
-	if (className && strcmp(className, "SceneWizard") == 0 && s_PanelCount < kMaxPanels)
-	{
-		++s_PanelCount;
-		auto *wizard = new CSceneWizard();
-		vgui::PanelHandle handle;
-		handle.Assign(wizard);
-		s_NewFrames.push_back(handle);
-		return wizard;
-	}
-	if (className && strcmp(className, "SceneSectionedList") == 0 && s_PanelCount < kMaxPanels)
-	{
-		++s_PanelCount;
-		return new CSceneSectionedList();
-	}
-	if (className && strcmp(className, "SceneHTML") == 0 && s_PanelCount < kMaxPanels)
-	{
-		++s_PanelCount;
-		return new CSceneHTML();
-	}
-	if (className && strcmp(className, "SceneComboBox") == 0 && s_PanelCount < kMaxPanels)
-	{
-		++s_PanelCount;
-		return new CSceneComboBox();
+		if (className && strcmp(className, kind.name) == 0 && s_PanelCount < kMaxPanels)
+		{
+			++s_PanelCount;
+			return kind.make();
+		}
 	}
 	if (!className || strcmp(className, "ScenePanel") != 0)
 		return vgui::EditablePanel::MakeControlByClassName(className);
