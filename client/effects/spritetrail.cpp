@@ -96,6 +96,38 @@ const QAngle &C_SpriteTrail::GetDrawAngles()
 	return s_Zero;
 }
 
+void C_SpriteTrail::SetSkybox(const Vector &origin, float scale)
+{
+	// A scale of 0 would divide the look by nothing: it counts as 1, as
+	// does a received one.
+	if (scale == 0.0f)
+		scale = 1.0f;
+	if (m_flSkyboxScale == 0.0f)
+		m_flSkyboxScale = 1.0f;
+	// Back to world units at the old scale, then into the new one.
+	m_flTextureRes /= m_flSkyboxScale;
+	m_flMinFadeLength *= m_flSkyboxScale;
+	m_flStartWidth *= m_flSkyboxScale;
+	m_flEndWidth *= m_flSkyboxScale;
+	m_flStartWidthVariance *= m_flSkyboxScale;
+	m_vecSkyboxOrigin = origin;
+	m_flSkyboxScale = scale;
+	m_flTextureRes *= m_flSkyboxScale;
+	m_flMinFadeLength /= m_flSkyboxScale;
+	m_flStartWidth /= m_flSkyboxScale;
+	m_flEndWidth /= m_flSkyboxScale;
+	m_flStartWidthVariance /= m_flSkyboxScale;
+	if (IsSkyboxTrail())
+		SetEngineFlags(GetEngineFlags() | EFL_IN_SKYBOX);
+	else
+		SetEngineFlags(GetEngineFlags() & ~EFL_IN_SKYBOX);
+}
+
+bool C_SpriteTrail::IsSkyboxTrail() const
+{
+	return m_flSkyboxScale != 1.0f || !(m_vecSkyboxOrigin == Vector(0.0f, 0.0f, 0.0f));
+}
+
 void C_SpriteTrail::GetDrawBounds(Vector &mins, Vector &maxs)
 {
 	mins = m_vecRenderMins;

@@ -12,6 +12,10 @@
 
 #include "client/effects/sprite.h"
 
+// The engine flag of an entity placed in the 3-D skybox (nothing on the
+// client reads it for trails).
+#define EFL_IN_SKYBOX 0x2
+
 struct TrailPoint_t
 {
 	Vector m_vecScreenPos;        // world (or skybox) space
@@ -48,6 +52,21 @@ public:
 	void SampleTrail();
 	void ComputeRenderBounds();
 	void ConvertFromSkyboxSpace();
+
+	// The trail's look in world units, kept in skybox units as the network
+	// delivers it: widths and the fade length are divided by the skybox
+	// scale, the texture resolution multiplied by it.
+	void SetLifeTime(float lifeTime) { m_flLifeTime = lifeTime; }
+	void SetStartWidth(float width) { m_flStartWidth = width / m_flSkyboxScale; }
+	void SetEndWidth(float width) { m_flEndWidth = width / m_flSkyboxScale; }
+	void SetStartWidthVariance(float variance) { m_flStartWidthVariance = variance / m_flSkyboxScale; }
+	void SetMinFadeLength(float length) { m_flMinFadeLength = length / m_flSkyboxScale; }
+	void SetTextureResolution(float resolution) { m_flTextureRes = resolution * m_flSkyboxScale; }
+	// Moves the trail into (or, with origin zero and scale 1, out of) a 3-D
+	// skybox: the stored look is converted from the old scale to the new
+	// one, and the entity's skybox flag (EFL_IN_SKYBOX) follows.
+	void SetSkybox(const Vector &origin, float scale);
+	bool IsSkyboxTrail() const;
 
 	TrailPoint_t m_vecSteps[MAX_SPRITE_TRAIL_POINTS] = {};
 	int m_nFirstStep = 0;

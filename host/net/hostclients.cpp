@@ -10,6 +10,7 @@
 #include <string>
 #include <strings.h>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/icollideable.h"
 #include "engine/icvar.h"
@@ -23,11 +24,16 @@
 #include "host/core/engineserver.h"
 #include "host/core/gameeventmanager.h"
 #include "host/core/hostconsole.h"
+#include "host/core/hostfilesystem.h"
 #include "host/core/texttokens.h"
 #include "host/net/sendtables.h"
 #include "host/world/world.h"
 #include "tier0/dbg.h"
 #include "tier1/bitbuf.h"
+#include "tier1/checksum_crc.h"
+#include "tier1/strtools.h"
+#include "tier1/tgareader.h"
+#include "tier1/utlbytebuffer.h"
 #include "tier1/convar.h"
 #include "vstdlib/cvar.h"
 
@@ -1145,6 +1151,78 @@ void ClientLatencyCommand()
 	clients.SetChannelStats(clientIndex, static_cast<float>(milliseconds) / 1000.0f, channel->GetAvgLoss(FLOW_OUTGOING));
 }
 
+// Gives a connected client a custom logo, as the engine distributes a
+// player's logo file to the other players: the image (a TGA file of the
+// game's files, at most CHostEngineClient::kMaxCopiedFileBytes) is named by
+// its CRC-32, which the client's player information carries as its first
+// custom file from now on, and is written as the download
+// "downloads/<name>.dat" of the write directory, the name being the
+// checksum's four bytes in memory order as eight lower-case hexadecimal
+// digits. The client library copies it into "materials/temp/<name>.vtf"
+// the first time it shows the logo.
+void ClientLogoCommand()
+{
+	const CCommandArgs *args = CurrentArgs();
+	int clientIndex = 0;
+	if (!args || !ClientIndexArg(*args, "client_logo <index> <file>", clientIndex))
+		return;
+	if (args->ArgC() != 3)
+	{
+		Msg("Usage: client_logo <index> <file>\n");
+		return;
+	}
+	CEngineHost *host = CEngineHost::GetActive();
+	if (!host->GetClients().IsConnected(clientIndex))
+	{
+		Msg("client %d is not connected\n", clientIndex);
+		return;
+	}
+	CHostFileSystem &fileSystem = host->GetFileSystem();
+	std::vector<uint8> bytes;
+	FileHandle_t file = fileSystem.Open(args->Arg(2), "rb", "GAME");
+	if (file)
+	{
+		const unsigned int size = fileSystem.Size(file);
+		if (size > 0 && size <= CHostEngineClient::kMaxCopiedFileBytes)
+		{
+			bytes.resize(size);
+			if (fileSystem.Read(bytes.data(), static_cast<int>(size), file) != static_cast<int>(size))
+				bytes.clear();
+		}
+		fileSystem.Close(file);
+	}
+	CUtlByteBuffer image(bytes.data(), static_cast<int>(bytes.size()), CUtlByteBuffer::READ_ONLY);
+	int width = 0, height = 0;
+	ImageFormat format;
+	float gamma = 0.0f;
+	if (bytes.empty() || !TgaReader_GetInfo(image, &width, &height, &format, &gamma) || width <= 0 || height <= 0)
+	{
+		Msg("client_logo: %s is no TGA image of at most %u bytes\n", args->Arg(2),
+			static_cast<unsigned>(CHostEngineClient::kMaxCopiedFileBytes));
+		return;
+	}
+	CRC32_t checksum;
+	Crc32_Init(&checksum);
+	Crc32_Update(&checksum, bytes.data(), static_cast<int>(bytes.size()));
+	Crc32_Final(&checksum);
+	// 0 means "no logo" in the player information.
+	if (checksum == 0)
+	{
+		Msg("client_logo: %s has the checksum 0, which means no logo\n", args->Arg(2));
+		return;
+	}
+	char name[16];
+	V_BytesToHex(&checksum, sizeof(checksum), name, sizeof(name));
+	const std::string download = std::string("downloads/") + name + ".dat";
+	if (!fileSystem.AsyncWrite(download.c_str(), bytes.data(), static_cast<int>(bytes.size()), false))
+	{
+		Msg("client_logo: could not write %s\n", download.c_str());
+		return;
+	}
+	host->GetEngineClient().SetCustomFile(clientIndex, checksum);
+	Msg("client %d logo %s\n", clientIndex, name);
+}
+
 // Disconnects the client with the user id (the server names players it
 // removes by user id, never by their own name text).
 void KickIdCommand()
@@ -1188,6 +1266,9 @@ ConCommand client_transmit_command("client_transmit", ClientTransmitCommand,
 ConCommand client_latency_command("client_latency", ClientLatencyCommand,
 	"Set a client's network latency: client_latency <index> <ms>", FCVAR_UNLINKED);
 
+ConCommand client_logo_command("client_logo", ClientLogoCommand,
+	"Give a client a custom logo image: client_logo <index> <file>", FCVAR_UNLINKED);
+
 ConCommand kickid_command("kickid", KickIdCommand, "Disconnect the client with a user id: kickid <userid>",
 	FCVAR_UNLINKED);
 
@@ -1202,7 +1283,7 @@ ConCommand scores_command("scores", ScoresCommand,
 
 ConCommandBase *const kClientCommands[] = {&host_showplayers, &maxplayers_command, &client_connect_command, &client_activate_command,
 	&client_disconnect_command, &client_setting_command, &client_command_command, &client_usercmd_command,
-	&client_transmit_command, &client_latency_command, &scores_command, &kickid_command};
+	&client_transmit_command, &client_latency_command, &client_logo_command, &scores_command, &kickid_command};
 } // namespace
 
 void CHostClients::RegisterCommands(bool registering)

@@ -1041,12 +1041,18 @@ std::unique_ptr<CHostTexture> CompressTexture(const CHostTexture &source)
 CHostTexture *CHostMaterialSystem::LoadTexture(const char *name)
 {
 	std::vector<uint8> bytes;
-	const std::string path = std::string("materials/") + name + ".tga";
+	std::string path = std::string("materials/") + name + ".tga";
 	// The largest file a 8192 x 8192 32-bit image with its header and colour
 	// map can take.
 	const int maxBytes = 18 + 255 + 1024 + 4 * MAX_TEXTURE_SIZE * MAX_TEXTURE_SIZE / 64;
 	if (!ReadGameFile(m_pFileSystem, path, maxBytes, bytes))
-		return nullptr;
+	{
+		// A ".vtf" texture (a player's logo copied into "materials/temp")
+		// holds the same TGA image: the host has no other image format.
+		path = std::string("materials/") + name + ".vtf";
+		if (!ReadGameFile(m_pFileSystem, path, maxBytes, bytes))
+			return nullptr;
+	}
 	CUtlByteBuffer buffer(bytes.data(), static_cast<int>(bytes.size()), CUtlByteBuffer::READ_ONLY);
 	int width = 0, height = 0;
 	ImageFormat fileFormat;

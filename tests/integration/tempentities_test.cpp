@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -138,6 +139,49 @@ TEST(TempEntitiesRun, TheSpectatorFiresAgainEachShotSentToIt)
 	EXPECT_EQ(output.find("NumActive:   0, AutoBBox: off \"FX_DebrisFlecks\""), std::string::npos) << output;
 	EXPECT_GE(CountLines(output, {"] decal: source=client "}), 1u) << output;
 	EXPECT_EQ(ComparableOutput(outputs[0]), ComparableOutput(outputs[1]));
+}
+
+// A player's logo goes from the host to the client: client_logo names the
+// image by its checksum in the player information and leaves it as a
+// download; the spray the tester sends to player 1 copies the download into
+// materials/temp once and places the logo decal with player 1's material.
+// Without a logo the same sprays place nothing.
+TEST(TempEntitiesRun, APlayersLogoReachesTheClientAndIsSprayed)
+{
+	const std::filesystem::path root = TestWriteDirectory("zyrlogo");
+	std::filesystem::create_directories(root / "game" / "cfg");
+	{
+		std::ofstream spray(root / "game" / "cfg" / "spray.cfg");
+		spray << "client_command 1 te 1 \"player decal\"\n";
+	}
+	std::string outputs[2];
+	for (int withLogo = 0; withLogo < 2; ++withLogo)
+	{
+		const std::filesystem::path tmp = root / std::to_string(withLogo);
+		std::filesystem::create_directories(tmp);
+		int status = -1;
+		outputs[withLogo] = RunZyrHost("-searchpath " + (root / "game").string() +
+										   " -client +developer 1 +sv_cheats 1 +map test_room +r_decals 1 " +
+										   (withLogo ? "+client_logo 1 materials/decals/rendershadow.tga " : "") +
+										   "+exec spray +wait 100 +host_journal decal +quit",
+			&status, "TMPDIR='" + tmp.string() + "'");
+		ASSERT_EQ(status, 0) << outputs[withLogo];
+		if (!withLogo)
+			continue;
+		const std::string &output = outputs[withLogo];
+		const size_t at = output.find("client 1 logo ");
+		ASSERT_NE(at, std::string::npos) << output;
+		const std::string logo = output.substr(at + 14, 8);
+		EXPECT_EQ(logo.find_first_not_of("0123456789abcdef"), std::string::npos) << logo;
+		const std::filesystem::path run = OnlyRunDirectory(tmp);
+		EXPECT_TRUE(std::filesystem::exists(run / "downloads" / (logo + ".dat")));
+		EXPECT_TRUE(std::filesystem::exists(run / "materials" / "temp" / (logo + ".vtf")));
+	}
+	std::filesystem::remove_all(root);
+	EXPECT_EQ(CountLines(outputs[0], {"] decal: "}), 0u) << outputs[0];
+	// The tester sprays at once and again a second later.
+	EXPECT_EQ(CountLines(outputs[1], {"] decal: source=client player=1 material=decals/playerlogo01 entity=0 "}), 2u)
+		<< outputs[1];
 }
 
 namespace

@@ -104,6 +104,40 @@ TEST_F(SpriteTrailTest, ASkyboxChangeConvertsThePoints)
 	EXPECT_FLOAT_EQ(m_Trail.TrailPointAt(0)->m_flWidthVariance, 1.0f);
 }
 
+// World-unit setters store skybox units; moving the trail between skyboxes
+// converts what is stored, and leaving the skybox clears its flag.
+TEST_F(SpriteTrailTest, SettersKeepTheLookInSkyboxUnits)
+{
+	m_Trail.SetSkybox(Vector(0, 0, 0), 4.0f);
+	EXPECT_TRUE(m_Trail.IsSkyboxTrail());
+	EXPECT_NE(m_Trail.GetEngineFlags() & EFL_IN_SKYBOX, 0);
+	m_Trail.SetStartWidth(16.0f);
+	m_Trail.SetEndWidth(8.0f);
+	m_Trail.SetStartWidthVariance(4.0f);
+	m_Trail.SetMinFadeLength(32.0f);
+	m_Trail.SetTextureResolution(0.5f);
+	m_Trail.SetLifeTime(2.0f);
+	EXPECT_FLOAT_EQ(m_Trail.m_flStartWidth, 4.0f);
+	EXPECT_FLOAT_EQ(m_Trail.m_flEndWidth, 2.0f);
+	EXPECT_FLOAT_EQ(m_Trail.m_flStartWidthVariance, 1.0f);
+	EXPECT_FLOAT_EQ(m_Trail.m_flMinFadeLength, 8.0f);
+	EXPECT_FLOAT_EQ(m_Trail.m_flTextureRes, 2.0f);
+	EXPECT_FLOAT_EQ(m_Trail.m_flLifeTime, 2.0f);
+
+	m_Trail.SetSkybox(Vector(1, 0, 0), 16.0f);
+	EXPECT_FLOAT_EQ(m_Trail.m_flStartWidth, 1.0f);
+	EXPECT_FLOAT_EQ(m_Trail.m_flTextureRes, 8.0f);
+	EXPECT_FLOAT_EQ(m_Trail.m_flMinFadeLength, 2.0f);
+
+	// Out of the skybox (a scale of 0 counts as 1): world units again.
+	m_Trail.SetSkybox(Vector(0, 0, 0), 0.0f);
+	EXPECT_FALSE(m_Trail.IsSkyboxTrail());
+	EXPECT_EQ(m_Trail.GetEngineFlags() & EFL_IN_SKYBOX, 0);
+	EXPECT_FLOAT_EQ(m_Trail.m_flStartWidth, 16.0f);
+	EXPECT_FLOAT_EQ(m_Trail.m_flEndWidth, 8.0f);
+	EXPECT_FLOAT_EQ(m_Trail.m_flTextureRes, 0.5f);
+}
+
 TEST(SpriteTrailTable, IsTheSpriteTableAndEightOfItsOwn)
 {
 	ReceivePropTable *table = C_SpriteTrail::GetReceiveTable();

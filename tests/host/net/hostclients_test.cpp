@@ -18,6 +18,9 @@
 #include "spewcapture.h"
 #include "testpaths.h"
 #include "tier1/bitbuf.h"
+#include "tier1/checksum_crc.h"
+#include "tier1/strtools.h"
+#include "engine/iengineclient.h"
 #include "engine/icvar.h"
 #include "tier1/convar.h"
 #include "vstdlib/cvar.h"
@@ -486,6 +489,51 @@ TEST_F(HostClients, KickIdDisconnectsTheClientWithThatUserId)
 	EXPECT_TRUE(Clients().IsConnected(alice));
 }
 } // namespace
+
+// client_logo names a TGA image by its CRC-32: the player information of
+// the client carries it as its first custom file and the image is left as
+// the download of that name; anything else is refused and changes nothing.
+TEST_F(HostClients, AClientsLogoIsNamedByItsChecksumAndLeftAsADownload)
+{
+	// A 1 x 1 uncompressed 32-bit TGA.
+	const std::string image("\0\0\x02\0\0\0\0\0\0\0\0\0\x01\0\x01\0\x20\x08\x10\x20\x30\xff", 22);
+	ASSERT_TRUE(WriteTextFile(m_Dir / "game/logos/mine.tga", image));
+	ASSERT_TRUE(WriteTextFile(m_Dir / "game/logos/notes.txt", "not an image"));
+	const int alice = Clients().Connect("alice");
+	ASSERT_EQ(alice, 1);
+
+	CRC32_t checksum;
+	Crc32_Init(&checksum);
+	Crc32_Update(&checksum, image.data(), static_cast<int>(image.size()));
+	Crc32_Final(&checksum);
+	char name[16];
+	V_BytesToHex(&checksum, sizeof(checksum), name, sizeof(name));
+	EXPECT_EQ(Run("client_logo 1 logos/mine.tga\n"), std::string("client 1 logo ") + name + "\n");
+	EnginePlayerInfo info;
+	ASSERT_TRUE(m_pHost->GetEngineClient().GetPlayerInfo(1, &info));
+	EXPECT_EQ(info.m_CustomFiles[0], checksum);
+	EXPECT_EQ(ReadTextFile(m_Dir / ("write/downloads/" + std::string(name) + ".dat")), image);
+
+	const struct
+	{
+		const char *command;
+		const char *message;
+	} cases[] = {
+		{"client_logo 1 logos/notes.txt\n", "client_logo: logos/notes.txt is no TGA image of at most 1048576 bytes\n"},
+		{"client_logo 1 logos/missing.tga\n",
+			"client_logo: logos/missing.tga is no TGA image of at most 1048576 bytes\n"},
+		{"client_logo 2 logos/mine.tga\n", "client 2 is not connected\n"},
+		{"client_logo 1\n", "Usage: client_logo <index> <file>\n"},
+		{"client_logo x logos/mine.tga\n", "Usage: client_logo <index> <file>\n"},
+	};
+	for (const auto &c : cases)
+	{
+		SCOPED_TRACE(c.command);
+		EXPECT_EQ(Run(c.command), c.message);
+	}
+	ASSERT_TRUE(m_pHost->GetEngineClient().GetPlayerInfo(1, &info));
+	EXPECT_EQ(info.m_CustomFiles[0], checksum) << "a refused logo keeps the one given";
+}
 
 namespace
 {
