@@ -113,6 +113,8 @@ public:
 	// The maximum back to -1 and both lists emptied.
 	void OnLevelLoadBeforeEntities() override;
 	void FrameUpdate(float frameTime) override { RetireExcess(); }
+	// The same update outside the frame loop (no frame time is needed).
+	void UpdateWithoutFrameTime() { RetireExcess(); }
 	void AddOrRefreshRagdoll(C_ClientRagdoll *ragdoll, bool important);
 	void RetireExcess();
 	// In reduced violence always; never with an effect on it; otherwise when

@@ -9,6 +9,7 @@
 #include "client/core/clientthinklist.h"
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/receiveproxies.h"
+#include "client/core/entity/toolrecordingstate.h"
 #include "client/core/networkedclass.h"
 #include "client/core/receivetable.h"
 #include "client/effects/spritemodeldata.h"
@@ -23,7 +24,9 @@
 #include "game/clientclass.h"
 #include "game_shared/util/gametime.h"
 #include "tier0/dbg.h"
+#include "tier0/vprof.h"
 #include "tier1/convar.h"
+#include "tier1/keyvalues.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
@@ -170,10 +173,7 @@ const Vector &C_Sprite::GetDrawOrigin()
 {
 	static Vector s_Origin;
 	s_Origin = GetAbsoluteOrigin();
-	C_BaseEntity *attached = cl_entitylist && m_hAttachedToEntity.IsValid()
-		? cl_entitylist->GetEntityFromHandle(m_hAttachedToEntity)
-		: nullptr;
-	if (attached)
+	if (C_BaseEntity *attached = AttachedEntity())
 	{
 		Vector origin;
 		QAngle angles;
@@ -220,16 +220,56 @@ int C_Sprite::DrawModelNow(int /*flags*/)
 	const EngineModel *model = GetModelPointer();
 	if (!model || !modelinfoclient || modelinfoclient->GetModelType(model) != MODEL_TYPE_SPRITE)
 		return 0;
+	const uint32 colour = m_clrRender;
+	return DrawSprite(this, model, GetAbsoluteOrigin(), GetAbsoluteAngles(), m_flFrame, AttachedEntity(),
+		m_nAttachment, m_nRenderMode, m_nRenderFX, GetAnimatedBrightness(), static_cast<int>(colour & 0xFF),
+		static_cast<int>((colour >> 8) & 0xFF), static_cast<int>((colour >> 16) & 0xFF), DrawnScale(),
+		m_flHDRColorScale);
+}
+
+float C_Sprite::DrawnScale()
+{
 	float scale = GetAnimatedScale();
 	if (m_bWorldSpaceScale)
 		scale /= SpriteFrameSize(false);
-	C_BaseEntity *attached = cl_entitylist && m_hAttachedToEntity.IsValid()
-		? cl_entitylist->GetEntityFromHandle(m_hAttachedToEntity)
-		: nullptr;
+	return scale;
+}
+
+C_BaseEntity *C_Sprite::AttachedEntity() const
+{
+	return cl_entitylist && m_hAttachedToEntity.IsValid() ? cl_entitylist->GetEntityFromHandle(m_hAttachedToEntity)
+														  : nullptr;
+}
+
+void C_Sprite::GetToolRecordingState(KeyValues *message)
+{
+	CVProfScope scope("CSprite::GetToolRecordingState", 0, "Tools");
+	BaseClass::GetToolRecordingState(message);
+
+	// A sprite riding an attachment is recorded where it is drawn.
+	C_BaseEntity *attached = AttachedEntity();
+	auto *base = static_cast<BaseEntityRecordingState *>(message->ReadPointer("baseentity"));
+	if (attached && base)
+	{
+		base->m_vecRenderOrigin = GetAbsoluteOrigin();
+		Vector origin;
+		QAngle angles;
+		if (attached->GetAttachmentPlacement(m_nAttachment, origin, angles))
+			base->m_vecRenderOrigin = origin;
+		message->WriteInt("viewmodel", dynamic_cast<C_BaseViewModel *>(attached) ? 1 : 0);
+	}
+
+	static SpriteRecordingState s_State;
 	const uint32 colour = m_clrRender;
-	return DrawSprite(this, model, GetAbsoluteOrigin(), GetAbsoluteAngles(), m_flFrame, attached, m_nAttachment,
-		m_nRenderMode, m_nRenderFX, GetAnimatedBrightness(), static_cast<int>(colour & 0xFF),
-		static_cast<int>((colour >> 8) & 0xFF), static_cast<int>((colour >> 16) & 0xFF), scale, m_flHDRColorScale);
+	s_State.m_flRenderScale = DrawnScale();
+	s_State.m_flFrame = m_flFrame;
+	s_State.m_nRenderMode = m_nRenderMode;
+	s_State.m_nRenderFX = m_nRenderFX != 0;
+	s_State.m_Color.r = static_cast<uint8>(colour & 0xFF);
+	s_State.m_Color.g = static_cast<uint8>((colour >> 8) & 0xFF);
+	s_State.m_Color.b = static_cast<uint8>((colour >> 16) & 0xFF);
+	s_State.m_Color.a = static_cast<uint8>(GetAnimatedBrightness());
+	message->WritePointer("sprite", &s_State);
 }
 
 float C_Sprite::GlowBlend(CSpriteModelData *sprite, const Vector &origin, int renderMode, int renderEffects,

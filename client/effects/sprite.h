@@ -11,6 +11,20 @@
 
 #include "client/core/entity/baseentity.h"
 #include "client/world/spriterenderer.h"
+#include "tier1/color.h"
+
+// What a recorded sprite hands the tools framework under "sprite": the
+// scale it is drawn at (a world-space scale divided by the smaller side of
+// its frame), its frame, render mode, whether it has a render effect, and
+// its render colour with its current brightness as alpha.
+struct SpriteRecordingState
+{
+	float m_flRenderScale;
+	float m_flFrame;
+	int m_nRenderMode;
+	bool m_nRenderFX;
+	color32 m_Color;
+};
 
 class C_Sprite : public C_BaseEntity, public C_SpriteRenderer
 {
@@ -37,6 +51,9 @@ public:
 	const Vector &GetDrawOrigin() override;
 	void GetDrawBounds(Vector &mins, Vector &maxs) override;
 	int DrawModelNow(int flags) override;
+	// The base record (placed at the attachment it rides, when it rides one;
+	// "viewmodel" tells whether that is a view model) and the sprite record.
+	void GetToolRecordingState(KeyValues *message) override;
 	// The glow's visibility proxy is m_flGlowProxySize across.
 	float GlowBlend(CSpriteModelData *sprite, const Vector &origin, int renderMode, int renderEffects, int alpha,
 		float *scale) override;
@@ -91,4 +108,8 @@ private:
 	// The larger (or smaller) of the sprite's frame width and height; 1
 	// without its client data.
 	float SpriteFrameSize(bool larger) const;
+	// The scale it is drawn at.
+	float DrawnScale();
+	// The entity whose attachment it rides, when that exists.
+	C_BaseEntity *AttachedEntity() const;
 };

@@ -17,6 +17,7 @@
 #include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/util/gametime.h"
 #include "tier0/dbg.h"
+#include "tier0/vprof.h"
 #include "tier1/angles.h"
 #include "tier1/matrix3x4.h"
 
@@ -268,6 +269,7 @@ bool C_ServerRagdollAttached::AttachmentInRange(C_BaseAnimating *parent) const
 void C_ServerRagdollAttached::BuildTransformations(StudioModelHeader *model, Vector *positions, Quaternion *rotations,
 	const Matrix3x4 &parentTransform, int mask, BoneVisitedSet &computed)
 {
+	CVProfScope scope("C_ServerRagdollAttached::SetupBones", 0, "Client Animation");
 	if (!model)
 		return;
 	float slide = (Now() - m_parentTime) / kDetachSlideTime;

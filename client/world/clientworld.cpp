@@ -1,5 +1,7 @@
 #include "client/world/clientworld.h"
 
+#include "client/hud/panelmetaclassmgr.h"
+
 namespace
 {
 CUserMessageHookDeclaration *s_pDeclaredHooks = nullptr;
@@ -19,5 +21,9 @@ void HookDeclaredUserMessages()
 
 void LoadScreenPanelDefinition(const char *screenType)
 {
-	CallJournal_Record("LoadScreenPanelDefinition");
+	// Making a panel of the type loads what its definition names (scheme,
+	// images, fonts) now rather than when a screen first shows it.
+	IPanelMetaClassMgr *manager = GetPanelMetaClassManager();
+	if (vgui::Panel *panel = manager->CreatePanel(screenType, 100, nullptr, nullptr, nullptr))
+		manager->DestroyPanel(panel);
 }

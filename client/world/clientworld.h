@@ -1,7 +1,6 @@
 // The world services the client entry starts and stops: the client world
-// entity and the load-time list of declared user-message hooks, and the
-// stand-ins of world services not built yet, which record their calls in the
-// call journal.
+// entity, the early load of in-world panel types and the load-time list of
+// declared user-message hooks.
 #pragma once
 
 #include "client/core/calljournal.h"

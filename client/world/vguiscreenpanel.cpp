@@ -4,6 +4,7 @@
 
 #include "client/menus/bitmapbutton.h"
 #include "client/menus/bitmappanel.h"
+#include "client/world/vguiscreen.h"
 #include "engine/ifilesystem.h"
 #include "tier1/appsystems.h"
 #include "tier1/keyvalues.h"
@@ -75,7 +76,12 @@ bool CVGuiScreenPanel::Init(KeyValues *keyValues, VGuiScreenInitData_t *initData
 	if (wide <= 0 || tall <= 0)
 		return false;
 	if (initData)
+	{
 		m_hScreenEntity = initData->m_pScreenEntity;
+		// A screen type that takes no input is drawn but never looked at.
+		if (auto *screen = dynamic_cast<C_VGuiScreen *>(initData->m_pScreenEntity))
+			screen->SetTakesInput((keyValues ? keyValues->ReadInt("acceptsinput", 1) : 1) != 0);
+	}
 	PlaceAndResize(0, 0, wide, tall);
 	return true;
 }

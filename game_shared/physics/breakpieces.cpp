@@ -263,6 +263,13 @@ void BuildBreakModelList(CUtlVector<BreakModelEntry> &list, int modelIndex, floa
 		list.AddToTail(entry);
 }
 
+int CountBreakModels(int modelIndex)
+{
+	CUtlVector<BreakModelEntry> list;
+	BuildBreakModelList(list, modelIndex, 0.0f, 0);
+	return list.Count();
+}
+
 void ClearBreakModelListCache()
 {
 	g_BreakListCache.clear();

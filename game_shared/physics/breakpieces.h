@@ -95,6 +95,8 @@ void BuildBreakModelListFromText(CUtlVector<BreakModelEntry> &list, const char *
 // The break list of a model; empty when it has no collision data or blocks.
 void BuildBreakModelList(CUtlVector<BreakModelEntry> &list, int modelIndex, float defaultBurstScale,
 	int defaultCollisionGroup);
+// How many "break" blocks the model's collision data has (0 without any).
+int CountBreakModels(int modelIndex);
 // Forgets the parsed break lists (the collision texts go with the level).
 void ClearBreakModelListCache();
 

@@ -19,12 +19,14 @@
 #include "client/effects/basetempentity.h"
 #include "client/effects/effectslist.h"
 #include "client/effects/spritemodeldata.h"
+#include "client/hud/panelmetaclassmgr.h"
 #include "client/core/receivetable.h"
 #include "client/input/input.h"
 #include "client/view/viewrender.h"
 #include "engine/viewsetup.h"
 #include "client/view/vieweffects.h"
 #include "game_shared/screenfademessage.h"
+#include "memoryfilesystem.h"
 #include "spewcapture.h"
 #include "panels/animationcontroller.h"
 #include "engine/icvar.h"
@@ -530,6 +532,52 @@ TEST_F(HLClientTest, RestoredEntitiesThatStillExistAreFiledAgain)
 	HLClient()->ShutdownLibrary();
 }
 
+namespace
+{
+// Makes plain panels for in-world screen types and counts those alive.
+class CCountingScreenFactory final : public IPanelFactory
+{
+public:
+	class CCountedPanel final : public vgui::Panel
+	{
+	public:
+		CCountedPanel(CCountingScreenFactory &factory, const char *name) : vgui::Panel(nullptr, name), m_Factory(factory)
+		{
+			++m_Factory.m_nAlive;
+		}
+		~CCountedPanel() override
+		{
+			m_Factory.m_nDrawOrder = vgui::PanelService()->GetZPos(GetEnginePanel());
+			--m_Factory.m_nAlive;
+		}
+
+	private:
+		CCountingScreenFactory &m_Factory;
+	};
+
+	vgui::Panel *CreatePanel(const char *metaClassName, KeyValues *, void *, vgui::Panel *parent) override
+	{
+		m_Made.push_back(metaClassName);
+		EXPECT_EQ(parent, nullptr);
+		return new CCountedPanel(*this, metaClassName);
+	}
+	Names m_Made;
+	int m_nAlive = 0;
+	int m_nDrawOrder = -1;
+};
+
+// Gives the library's panel meta-class manager these screen definitions.
+void LoadScreenDefinitions(const char *text)
+{
+	CMemoryFileSystem files;
+	files.AddFile("hlclient_test_screens.txt", text);
+	IFileSystem *before = g_pFullFileSystem;
+	g_pFullFileSystem = &files;
+	GetPanelMetaClassManager()->LoadDefinitionFile("hlclient_test_screens.txt");
+	g_pFullFileSystem = before;
+}
+} // namespace
+
 TEST_F(HLClientTest, NewScreenTypesAndScenesAreLoadedAsTheirTablesGrow)
 {
 	CEngineHost host;
@@ -542,9 +590,18 @@ TEST_F(HLClientTest, NewScreenTypesAndScenesAreLoadedAsTheirTablesGrow)
 	EXPECT_EQ(g_pStringTableVguiScreen, screens);
 	EXPECT_EQ(g_pStringTableClientSideChoreoScenes, scenes);
 
-	CallJournal_Clear();
+	// A new screen type's panel is made once (draw order 100, no parent) and
+	// let go at once, so that what its definition names is loaded early.
+	static CCountingScreenFactory s_ScreenFactory; // the manager keeps it for its life
+	GetPanelMetaClassManager()->InstallPanelType("hlclient_test_screen", &s_ScreenFactory);
+	LoadScreenDefinitions(R"("hlclient_test" { "vgui_screen_ammo" { "type" "hlclient_test_screen" } })");
 	screens->AddString("vgui_screen_ammo");
-	EXPECT_EQ(Journal(), Names{"LoadScreenPanelDefinition"});
+	EXPECT_EQ(s_ScreenFactory.m_Made, (Names{"vgui_screen_ammo"}));
+	EXPECT_EQ(s_ScreenFactory.m_nDrawOrder, 100);
+	EXPECT_EQ(s_ScreenFactory.m_nAlive, 0);
+	screens->AddString("vgui_screen_unknown");
+	EXPECT_EQ(s_ScreenFactory.m_Made.size(), 1u);
+	LoadScreenDefinitions(R"("hlclient_test" { })");
 	scenes->AddString("scenes/intro.vcd");
 	scenes->AddString("scenes/outro.vcd");
 	scenes->AddString("scenes/intro.vcd");

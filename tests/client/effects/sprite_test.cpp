@@ -9,6 +9,7 @@
 #include "client/core/classmap.h"
 #include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
+#include "client/core/entity/toolrecordingstate.h"
 #include "client/effects/spritemodeldata.h"
 #include "client/game/zyrplayer.h"
 #include "client/input/prediction.h"
@@ -21,6 +22,7 @@
 #include "spewcapture.h"
 #include "testglobals.h"
 #include "tier1/appsystems.h"
+#include "tier1/keyvalues.h"
 
 namespace
 {
@@ -302,4 +304,44 @@ TEST_F(SpriteDrawTest, ASpriteAnimatesUntilItsDieTimeThenRemovesItself)
 	// The step schedules the next think now; the die time passes.
 	ThinkAt(sprite, 11.01f);
 	EXPECT_EQ(cl_entitylist->GetEntityFromHandle(handle), nullptr);
+}
+
+TEST_F(SpriteDrawTest, ARecordedSpriteHandsItsDrawnLookAndRidesItsAttachment)
+{
+	C_Sprite *sprite = MakeClientSprite(false);
+	ASSERT_NE(sprite, nullptr);
+	sprite->m_clrRender = 0xC8102030u; // red 0x30, green 0x20, blue 0x10
+	sprite->SetBrightnessTarget(90, 0.0f);
+	sprite->m_bWorldSpaceScale = true;
+	sprite->SetScaleTarget(64.0f, 0.0f);
+	sprite->m_flFrame = 2.0f;
+	sprite->m_nRenderMode = 5;
+	sprite->m_nRenderFX = 14;
+
+	KeyValues *message = new KeyValues("entity_state");
+	sprite->GetToolRecordingState(message);
+	auto *state = static_cast<SpriteRecordingState *>(message->ReadPointer("sprite"));
+	ASSERT_NE(state, nullptr);
+	EXPECT_FLOAT_EQ(state->m_flRenderScale, 2.0f) << "a world scale of 64 over the frame's smaller side, 32";
+	EXPECT_EQ(state->m_flFrame, 2.0f);
+	EXPECT_EQ(state->m_nRenderMode, 5);
+	EXPECT_TRUE(state->m_nRenderFX);
+	EXPECT_EQ(state->m_Color, (color32{0x30, 0x20, 0x10, 90}));
+	EXPECT_EQ(message->ReadInt("viewmodel", -1), -1) << "only a sprite riding an entity says";
+	message->Destroy();
+
+	// Riding another entity, it is recorded where that entity's attachment is.
+	C_Sprite *carrier = MakeClientSprite(false);
+	ASSERT_NE(carrier, nullptr);
+	carrier->SetAbsoluteOrigin(Vector(5, 6, 7));
+	sprite->m_hAttachedToEntity = carrier->GetEntityHandle();
+	message = new KeyValues("entity_state");
+	sprite->GetToolRecordingState(message);
+	auto *base = static_cast<BaseEntityRecordingState *>(message->ReadPointer("baseentity"));
+	ASSERT_NE(base, nullptr);
+	EXPECT_EQ(base->m_vecRenderOrigin, Vector(5, 6, 7));
+	EXPECT_EQ(message->ReadInt("viewmodel", -1), 0);
+	message->Destroy();
+	sprite->ReleaseObject();
+	carrier->ReleaseObject();
 }

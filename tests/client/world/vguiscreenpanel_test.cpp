@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "client/core/entity/baseentity.h"
+#include "client/world/vguiscreen.h"
 #include "panels/label.h"
 #include "panels/paneltesthost.h"
 #include "tier1/appsystems.h"
@@ -117,6 +119,27 @@ TEST_F(VGuiScreenPanelTest, ThePanelTypeMakesAScreenPanelWithItsLayoutAndEntity)
 	manager->DestroyPanel(panel);
 
 	EXPECT_EQ(manager->CreatePanel("flat_screen", 0, nullptr, Root(), nullptr), nullptr);
+	screen->ReleaseObject();
+}
+
+// "acceptsinput" (1 when absent) decides whether the screen it is made for
+// can be looked at and clicked; a plain entity has no such setting.
+TEST_F(VGuiScreenPanelTest, AcceptsInputSwitchesTheScreensInput)
+{
+	C_VGuiScreen *screen = new C_VGuiScreen;
+	screen->InitNetworkedEntity(201, 1);
+	VGuiScreenInitData_t init;
+	init.m_pScreenEntity = screen;
+	for (const auto &[keys, takesInput] : {std::pair<const char *, bool>{"\"acceptsinput\" \"0\"", false},
+			 {"", true}, {"\"acceptsinput\" \"2\"", true}})
+	{
+		KeyValues *screenKeys = Keys(keys);
+		auto *panel = new CVGuiScreenPanel(Root(), "screen");
+		ASSERT_TRUE(panel->Init(screenKeys, &init));
+		EXPECT_EQ(screen->TakesInput(), takesInput) << keys;
+		delete panel;
+		screenKeys->Destroy();
+	}
 	screen->ReleaseObject();
 }
 

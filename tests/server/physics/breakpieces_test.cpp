@@ -83,6 +83,7 @@ TEST_F(PropTest, TheConsoleLimitTakesTheFirstEntriesUnlessIgnored)
 	const int model = AddModel("models/crate5.mdl", "prop_data { base Wooden.Small }", Vector(-16, -16, -16),
 		Vector(16, 16, 16), Blocks(5));
 	BreakPieceParams params;
+	EXPECT_EQ(CountBreakModels(model), 5) << "every block, whatever the limits";
 	PropBreakableCreateAll(model, nullptr, params, nullptr, -1, false);
 	ASSERT_EQ(CountClass("prop_physics"), 3) << "props_break_max_pieces 3";
 	std::vector<float> xs;
@@ -163,6 +164,7 @@ TEST_F(PropTest, WithoutABreakListTheSourceBreaksIntoChunks)
 	CPhysicsProp *plank = SpawnProp("models/plank.mdl");
 	ASSERT_NE(plank, nullptr);
 	ASSERT_EQ(plank->GetBreakableCount(), 2);
+	EXPECT_EQ(CountBreakModels(model), 0);
 	BreakPieceParams params;
 	params.defaultBurstScale = 10.0f;
 	PropBreakableCreateAll(model, nullptr, params, plank, -1, true);
