@@ -218,6 +218,15 @@ void PlayImpactForTrace(CTraceResult &trace, int damageType, const char *impactN
 	reinterpret_cast<C_BaseEntity *>(trace.m_pEnt)->ApplyImpactTrace(&trace, damageType, impactName);
 }
 
+void UTIL_TraceAgainstEntity(const CTraceRay &ray, unsigned int mask, C_BaseEntity *entity, int collisionGroup,
+	CTraceResult *trace)
+{
+	if (entity && enginetrace && entity->CollidesWithGroup(collisionGroup, static_cast<int>(mask)))
+		enginetrace->ClipRayToEntity(ray, mask, static_cast<IHandleEntity *>(entity), trace);
+	else
+		EmptyTraceResult(ray, trace);
+}
+
 void UTIL_BubblesInBox(const Vector &mins, const Vector &maxs, int count)
 {
 	const Vector centre = (mins + maxs) * 0.5f;

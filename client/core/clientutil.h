@@ -87,6 +87,15 @@ float FindWaterSurfaceHeight(const Vector &position, float lowZ, float highZ);
 // count, speed 8.
 void UTIL_BubblesInBox(const Vector &mins, const Vector &maxs, int count);
 
+// The ray (a line or a box sweep) clipped against the one entity, when the
+// entity collides with the collision group; otherwise an empty trace with
+// fraction 1 (as without a trace service).
+struct CTraceRay;
+struct CTraceResult;
+class C_BaseEntity;
+void UTIL_TraceAgainstEntity(const CTraceRay &ray, unsigned int mask, C_BaseEntity *entity, int collisionGroup,
+	CTraceResult *trace);
+
 // The hit entity's impact (C_BaseEntity::ApplyImpactTrace with the damage
 // type and the impact's name, none for "Impact") when the trace hit an
 // entity short of its end on a surface that is neither sky nor undrawn.
