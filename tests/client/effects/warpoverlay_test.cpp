@@ -14,8 +14,8 @@
 #include "client/physics/clientphysics.h"
 #include "client/physics/ragdoll.h"
 #include "client/view/viewrender.h"
+#include "collisionsetmodelinfo.h"
 #include "engine/ienginetrace.h"
-#include "engine/imodelinfo.h"
 #include "game_shared/util/effectparams.h"
 #include "host/physics/physics.h"
 #include "host/physics/physicscollision.h"
@@ -56,25 +56,8 @@ public:
 };
 
 // Model 1 (the world) is a floor at height 0.
-class CFloorModelInfo final : public IModelInfoClient
+struct CFloorSet
 {
-public:
-	const EngineModel *GetModel(int) override { return nullptr; }
-	int GetModelIndex(const char *) override { return -1; }
-	const char *GetModelName(const EngineModel *) override { return ""; }
-	int GetModelType(const EngineModel *) override { return MODEL_TYPE_BAD; }
-	const PhysCollideSet *GetCollisionModelSet(int modelIndex) override { return modelIndex == 1 ? &m_Set : nullptr; }
-	void GetModelRenderBounds(const EngineModel *, Vector &mins, Vector &maxs) override
-	{
-		mins.Init();
-		maxs.Init();
-	}
-	float GetModelRadius(const EngineModel *) override { return 0.0f; }
-	bool ModelHasMaterialProxy(const EngineModel *) override { return false; }
-	void RecomputeTranslucency(const EngineModel *) override {}
-	bool IsTranslucent(const EngineModel *) override { return false; }
-	bool IsTranslucentTwoPass(const EngineModel *) override { return false; }
-
 	CPhysCollide m_Floor{Vector(-512, -512, -16), Vector(512, 512, 0)};
 	const CPhysCollide *m_Solids[1] = {&m_Floor};
 	PhysCollideSet m_Set{1, m_Solids, nullptr};
@@ -136,7 +119,8 @@ protected:
 	}
 
 	CPhysics m_Physics;
-	CFloorModelInfo m_Models;
+	CFloorSet m_Floor;
+	CCollisionSetModelInfo m_Models{1, &m_Floor.m_Set};
 	CSurfaceTrace m_Trace;
 	CListPartition m_Partition;
 	std::vector<C_BaseAnimating *> m_Bodies;
