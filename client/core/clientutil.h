@@ -99,7 +99,6 @@ void UTIL_TraceAgainstEntity(const CTraceRay &ray, unsigned int mask, C_BaseEnti
 // The hit entity's impact (C_BaseEntity::ApplyImpactTrace with the damage
 // type and the impact's name, none for "Impact") when the trace hit an
 // entity short of its end on a surface that is neither sky nor undrawn.
-struct CTraceResult;
 void PlayImpactForTrace(CTraceResult &trace, int damageType, const char *impactName);
 
 // Reads one token of key-value-like text into token (tokenSize bytes, always

@@ -318,3 +318,53 @@ TEST(ClientUtil, SignedDistanceToSegmentIsNegativeWhenTheClosestPointIsAnEnd)
 	}
 	EXPECT_FLOAT_EQ(SignedDistanceToSegment(Vector(14, 3, 0), start, end, nullptr, nullptr), -5.0f);
 }
+
+// A clip against one entity reaches the engine only for an entity that
+// collides with the group under the mask: a debris entity only with the
+// debris bit; otherwise the trace is empty (nothing hit, fraction 1).
+TEST(ClientUtil, TraceAgainstEntityClipsOnlyAnEntityThatCollidesWithTheGroup)
+{
+	class CClipCount final : public IEngineTrace
+	{
+	public:
+		void TraceRay(const CTraceRay &ray, uint32, ITraceFilter *, CTraceResult *trace) override
+		{
+			EmptyTraceResult(ray, trace);
+		}
+		void ClipRayToEntity(const CTraceRay &ray, uint32, IHandleEntity *, CTraceResult *trace) override
+		{
+			EmptyTraceResult(ray, trace);
+			trace->m_flFraction = 0.25f;
+			++m_nClips;
+		}
+		int m_nClips = 0;
+	} clips;
+	IEngineTrace *saved = enginetrace;
+	enginetrace = &clips;
+	C_BaseEntity plain, debris;
+	debris.m_CollisionGroup = COLLISION_GROUP_DEBRIS;
+	CTraceRay ray;
+	ray.InitLine(Vector(0, 0, 0), Vector(100, 0, 0));
+	const struct
+	{
+		C_BaseEntity *entity;
+		unsigned int mask;
+		float fraction;
+	} cases[] = {
+		{&plain, CONTENTS_SOLID, 0.25f},
+		{&debris, CONTENTS_SOLID, 1.0f},
+		{&debris, CONTENTS_SOLID | CONTENTS_DEBRIS, 0.25f},
+		{nullptr, CONTENTS_SOLID, 1.0f},
+	};
+	int expectedClips = 0;
+	for (const auto &c : cases)
+	{
+		CTraceResult trace;
+		trace.m_flFraction = -1.0f;
+		UTIL_TraceAgainstEntity(ray, c.mask, c.entity, 0, &trace);
+		EXPECT_FLOAT_EQ(trace.m_flFraction, c.fraction);
+		expectedClips += c.fraction < 1.0f ? 1 : 0;
+		EXPECT_EQ(clips.m_nClips, expectedClips);
+	}
+	enginetrace = saved;
+}
