@@ -89,7 +89,8 @@ void UTIL_BubblesInBox(const Vector &mins, const Vector &maxs, int count);
 
 // The ray (a line or a box sweep) clipped against the one entity, when the
 // entity collides with the collision group; otherwise an empty trace with
-// fraction 1 (as without a trace service).
+// fraction 1 (as without a trace service). A brush entity that is solid to
+// nothing (a weather volume) is clipped by its brush all the same.
 struct CTraceRay;
 struct CTraceResult;
 class C_BaseEntity;

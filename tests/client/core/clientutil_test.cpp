@@ -13,10 +13,12 @@
 #include "client/player/baseplayer.h"
 #include "engine/textmessage.h"
 #include "fakeengineclient.h"
+#include "fakemodelinfoclient.h"
 #include "host/core/enginehost.h"
 #include "host/core/titletexts.h"
 #include "client/view/viewrender.h"
 #include "engine/contents.h"
+#include "engine/icollideable.h"
 #include "engine/ienginetrace.h"
 #include "game_shared/util/seededrandom.h"
 #include "host/vgui/vguisystem.h"
@@ -337,7 +339,15 @@ TEST(ClientUtil, TraceAgainstEntityClipsOnlyAnEntityThatCollidesWithTheGroup)
 			trace->m_flFraction = 0.25f;
 			++m_nClips;
 		}
+		void ClipRayToCollideable(const CTraceRay &ray, uint32, ICollideable *shape, CTraceResult *trace) override
+		{
+			EmptyTraceResult(ray, trace);
+			m_nShapeSolid = shape->SolidKind();
+			m_pShapeOwner = shape->GetOwnerHandle();
+		}
 		int m_nClips = 0;
+		int m_nShapeSolid = -1;
+		IHandleEntity *m_pShapeOwner = nullptr;
 	} clips;
 	IEngineTrace *saved = enginetrace;
 	enginetrace = &clips;
@@ -366,5 +376,19 @@ TEST(ClientUtil, TraceAgainstEntityClipsOnlyAnEntityThatCollidesWithTheGroup)
 		expectedClips += c.fraction < 1.0f ? 1 : 0;
 		EXPECT_EQ(clips.m_nClips, expectedClips);
 	}
+	// A brush volume that is solid to nothing (a weather volume) is clipped
+	// by its brush: the engine gets its shape as a solid brush.
+	CFakeModelInfoClient models;
+	IModelInfoClient *savedModels = modelinfoclient;
+	modelinfoclient = &models;
+	C_BaseEntity volume;
+	volume.m_pModel = models.GetModel(1);
+	CTraceResult trace;
+	UTIL_TraceAgainstEntity(ray, CONTENTS_SOLID, &volume, 0, &trace);
+	EXPECT_EQ(clips.m_nShapeSolid, SOLID_BSP);
+	EXPECT_EQ(clips.m_pShapeOwner, static_cast<IHandleEntity *>(&volume));
+	EXPECT_EQ(clips.m_nClips, expectedClips);
+	volume.m_pModel = nullptr;
+	modelinfoclient = savedModels;
 	enginetrace = saved;
 }
