@@ -11,6 +11,7 @@
 #include "client/player/baseplayer.h"
 #include "client/view/viewrender.h"
 #include "engine/contents.h"
+#include "engine/icollideable.h"
 #include "engine/iengineclient.h"
 #include "engine/imodelinfo.h"
 #include "engine/ienginetrace.h"
@@ -216,6 +217,65 @@ void PlayImpactForTrace(CTraceResult &trace, int damageType, const char *impactN
 	// The engine's trace record names the client's entities by the shared
 	// name (see engine/ienginetrace.h).
 	reinterpret_cast<C_BaseEntity *>(trace.m_pEnt)->ApplyImpactTrace(&trace, damageType, impactName);
+}
+
+namespace
+{
+// A brush entity's shape as a solid one. The engine's clip passes over an
+// entity that is solid to nothing (a weather volume is), but a clip against
+// one named entity asks for that entity's own shape.
+class CSolidBrushShape final : public ICollideable
+{
+public:
+	explicit CSolidBrushShape(ICollideable &shape) : m_Shape(shape) {}
+	IHandleEntity *GetOwnerHandle() override { return m_Shape.GetOwnerHandle(); }
+	const Vector &BoxMins() const override { return m_Shape.BoxMins(); }
+	const Vector &BoxMaxs() const override { return m_Shape.BoxMaxs(); }
+	void TriggerBoundsInWorld(Vector *mins, Vector *maxs) override { m_Shape.TriggerBoundsInWorld(mins, maxs); }
+	bool TestRay(const CTraceRay &ray, unsigned int mask, CTraceResult &trace) override
+	{
+		return m_Shape.TestRay(ray, mask, trace);
+	}
+	bool TestRayAgainstHitboxes(const CTraceRay &ray, unsigned int mask, CTraceResult &trace) override
+	{
+		return m_Shape.TestRayAgainstHitboxes(ray, mask, trace);
+	}
+	int GetModelIndexForCollision() override { return m_Shape.GetModelIndexForCollision(); }
+	const EngineModel *GetModelForCollision() override { return m_Shape.GetModelForCollision(); }
+	const Vector &CollisionOrigin() const override { return m_Shape.CollisionOrigin(); }
+	const QAngle &CollisionAngles() const override { return m_Shape.CollisionAngles(); }
+	const Matrix3x4 &CollisionToWorld() const override { return m_Shape.CollisionToWorld(); }
+	SolidType_t SolidKind() const override { return SOLID_BSP; }
+	int SolidFlagBits() const override { return m_Shape.SolidFlagBits(); }
+	IClientUnknown *ClientSideObject() override { return m_Shape.ClientSideObject(); }
+	int CollisionGroupOf() const override { return m_Shape.CollisionGroupOf(); }
+	void SurroundingBoundsInWorld(Vector *mins, Vector *maxs) override { m_Shape.SurroundingBoundsInWorld(mins, maxs); }
+	bool TouchesTriggers(int flags) const override { return m_Shape.TouchesTriggers(flags); }
+	const Matrix3x4 *RootParentToWorld() const override { return m_Shape.RootParentToWorld(); }
+
+private:
+	ICollideable &m_Shape;
+};
+} // namespace
+
+void UTIL_TraceAgainstEntity(const CTraceRay &ray, unsigned int mask, C_BaseEntity *entity, int collisionGroup,
+	CTraceResult *trace)
+{
+	if (!entity || !enginetrace || !entity->CollidesWithGroup(collisionGroup, static_cast<int>(mask)))
+	{
+		EmptyTraceResult(ray, trace);
+		return;
+	}
+	ICollideable *shape = entity->CollisionProp();
+	const EngineModel *model = shape->GetModelForCollision();
+	if (shape->SolidKind() == SOLID_NONE && model && modelinfoclient &&
+		modelinfoclient->GetModelType(model) == MODEL_TYPE_BRUSH)
+	{
+		CSolidBrushShape solid(*shape);
+		enginetrace->ClipRayToCollideable(ray, mask, &solid, trace);
+		return;
+	}
+	enginetrace->ClipRayToEntity(ray, mask, static_cast<IHandleEntity *>(entity), trace);
 }
 
 void UTIL_BubblesInBox(const Vector &mins, const Vector &maxs, int count)

@@ -87,10 +87,19 @@ float FindWaterSurfaceHeight(const Vector &position, float lowZ, float highZ);
 // count, speed 8.
 void UTIL_BubblesInBox(const Vector &mins, const Vector &maxs, int count);
 
+// The ray (a line or a box sweep) clipped against the one entity, when the
+// entity collides with the collision group; otherwise an empty trace with
+// fraction 1 (as without a trace service). A brush entity that is solid to
+// nothing (a weather volume) is clipped by its brush all the same.
+struct CTraceRay;
+struct CTraceResult;
+class C_BaseEntity;
+void UTIL_TraceAgainstEntity(const CTraceRay &ray, unsigned int mask, C_BaseEntity *entity, int collisionGroup,
+	CTraceResult *trace);
+
 // The hit entity's impact (C_BaseEntity::ApplyImpactTrace with the damage
 // type and the impact's name, none for "Impact") when the trace hit an
 // entity short of its end on a surface that is neither sky nor undrawn.
-struct CTraceResult;
 void PlayImpactForTrace(CTraceResult &trace, int damageType, const char *impactName);
 
 // Reads one token of key-value-like text into token (tokenSize bytes, always

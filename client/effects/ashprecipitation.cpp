@@ -2,6 +2,7 @@
 #include <cmath>
 #include <new>
 
+#include "client/core/clientutil.h"
 #include "client/core/engineinterfaces.h"
 #include "client/effects/effectrecipes.h"
 #include "client/effects/particlemgr.h"
@@ -98,12 +99,12 @@ void CClient_Precipitation::StepAsh()
 		CTraceResult trace;
 		// (The shared trace draws itself while "r_visualizetraces" is set.)
 		UTIL_TraceLineIgnore(eye, eye + forward * kAshViewRange, kAshViewMask, player, 0, &trace);
-		if (trace.m_flFraction == 1.0f || !enginetrace)
+		if (trace.m_flFraction == 1.0f)
 			continue;
 		CTraceRay ray;
 		ray.InitBox(eye, trace.m_vecEnd, Vector(-1, -1, -1), Vector(1, 1, 1));
 		CTraceResult sweep;
-		enginetrace->ClipRayToEntity(ray, kAshViewMask, static_cast<IHandleEntity *>(this), &sweep);
+		UTIL_TraceAgainstEntity(ray, kAshViewMask, this, 0, &sweep);
 		if (reinterpret_cast<C_BaseEntity *>(sweep.m_pEnt) != this)
 		{
 			m_bInAshVolume = false;

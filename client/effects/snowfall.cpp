@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "client/core/clientutil.h"
 #include "client/core/clientthinklist.h"
 #include "client/core/engineinterfaces.h"
 #include "client/effects/effectrecipes.h"
@@ -243,7 +244,7 @@ int CSnowFallManager::FindVolumeContaining(const Vector &point)
 		CTraceRay ray;
 		ray.InitLine(point, point);
 		CTraceResult trace;
-		enginetrace->ClipRayToEntity(ray, 0xFFFFFFFF, static_cast<IHandleEntity *>(entity), &trace);
+		UTIL_TraceAgainstEntity(ray, 0xFFFFFFFF, entity, 0, &trace);
 		if (trace.m_bStartSolid)
 			return i;
 	}

@@ -73,8 +73,8 @@ void C_Sparkler::OnDataChanged(int updateType)
 	m_pSparkEmitter = CSimpleEmitter::Create("env_sparkler");
 	if (m_pSparkEmitter)
 		m_hSparkMaterial = m_pSparkEmitter->FindMaterial("effects/yellowflare");
-	m_flSparkInterval = kSparkInterval;
-	m_flTimeToNextSpark = 0.0f;
+	m_tSparkTimer.m_flInterval = kSparkInterval;
+	m_tSparkTimer.m_flTimeToNext = 0.0f;
 	ScheduleClientThink(CLIENT_THINK_ALWAYS);
 }
 
@@ -84,10 +84,10 @@ void C_Sparkler::RunClientThink()
 	if (!emitter || !m_bEmit)
 		return;
 	float remaining = gpGlobals ? gpGlobals->m_flFrameTime : 0.0f;
-	while (remaining >= m_flTimeToNextSpark)
+	while (remaining >= m_tSparkTimer.m_flTimeToNext)
 	{
-		remaining -= m_flTimeToNextSpark;
-		m_flTimeToNextSpark = m_flSparkInterval;
+		remaining -= m_tSparkTimer.m_flTimeToNext;
+		m_tSparkTimer.m_flTimeToNext = m_tSparkTimer.m_flInterval;
 		SimpleEmitterParticle *spark =
 			emitter->AddDefaultParticle(m_hSparkMaterial, GetAbsoluteOrigin(), 3.0f, 10);
 		if (!spark)
@@ -100,7 +100,7 @@ void C_Sparkler::RunClientThink()
 		spark->m_uchEndAlpha = 255;
 		spark->m_flDieTime = ParticleRandomFloat(0.25f, 0.5f);
 	}
-	m_flTimeToNextSpark -= remaining;
+	m_tSparkTimer.m_flTimeToNext -= remaining;
 }
 
 void SparkleCallback(const CEffectParams &params)

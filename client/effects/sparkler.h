@@ -37,8 +37,13 @@ public:
 
 	EffectRefPtr<CSimpleEmitter> m_pSparkEmitter;
 	ParticleMaterialHandle m_hSparkMaterial = nullptr;
-	float m_flSparkInterval = -1.0f;    // the timer: seconds between sparks
-	float m_flTimeToNextSpark = 0.0f;
+	// The spark timer: seconds between sparks (-1 until created) and to the
+	// next one.
+	struct
+	{
+		float m_flInterval = -1.0f;
+		float m_flTimeToNext = 0.0f;
+	} m_tSparkTimer;
 };
 
 void SparkleCallback(const CEffectParams &params);

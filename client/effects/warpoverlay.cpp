@@ -2,11 +2,15 @@
 
 #include <cmath>
 
+#include "client/animation/baseanimating.h"
+#include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
 #include "client/effects/clienteffects.h"
 #include "client/effects/effectprecache.h"
 #include "client/effects/itempents.h"
 #include "client/effects/localtempentity.h"
+#include "client/physics/clientphysics.h"
+#include "client/physics/ragdoll.h"
 #include "client/view/viewrender.h"
 #include "client/world/meshbuilder.h"
 #include "engine/edict.h"
@@ -15,7 +19,10 @@
 #include "engine/imaterial.h"
 #include "engine/imaterialsystem.h"
 #include "engine/imesh.h"
+#include "game/ihandleentity.h"
+#include "game_shared/soundvocabulary.h"
 #include "game_shared/util/effectparams.h"
+#include "game_shared/util/recipientfilter.h"
 #include "game_shared/util/traces.h"
 #include "tier1/appsystems.h"
 #include "tier1/mathlib.h"
@@ -27,6 +34,10 @@ namespace
 const float kViewConeCosine = std::cos(0.6981317f);
 constexpr unsigned int kBoltTraceMask = 0x400B;
 constexpr float kSkyProbeLength = 16.0f;
+// How far behind the impact a ragdoll may hang and still be pinned.
+constexpr float kPinReach = 128.0f;
+// Solid, window, grate, moveable, monster, debris and hit boxes.
+constexpr uint32 kPinContents = 0x46004003;
 constexpr float kBoltDepth = 8.0f;
 constexpr float kMultiplayerBoltLife = 30.0f;
 // The local temp entity lives until its die time is set to 0.
@@ -86,7 +97,59 @@ void BoltImpactEffect(const Vector &origin, const Vector &normal)
 	UTIL_TraceLineIgnore(origin, origin + normal * kSkyProbeLength, kBoltTraceMask, nullptr, 0, &trace);
 	if (trace.m_Surface.m_nFlags & TRACE_SURF_SKY)
 		return;
+	if (partition)
+	{
+		CTraceRay ray;
+		ray.InitLine(origin, origin - normal * kPinReach);
+		CRagdollBoltEnumerator ragdolls(ray, origin);
+		partition->EnumerateElementsAlongRay(PARTITION_CLIENT_RESPONSIVE_EDICTS, ray, false, &ragdolls);
+	}
 	PlaceStuckBolt(origin, normal);
+}
+
+IterationRetval_t CRagdollBoltEnumerator::EnumerateElement(IHandleEntity *handleEntity)
+{
+	C_BaseEntity *entity =
+		handleEntity && cl_entitylist ? cl_entitylist->GetEntityFromHandle(handleEntity->GetEntityHandle()) : nullptr;
+	if (!entity || !enginetrace)
+		return ITERATION_CONTINUE;
+	CTraceResult trace;
+	enginetrace->ClipRayToEntity(m_rayShot, kPinContents, handleEntity, &trace);
+	auto *animating = dynamic_cast<C_BaseAnimating *>(entity);
+	CRagdoll *ragdoll = animating ? animating->m_pRagdoll : nullptr;
+	const int bone = trace.m_nPhysicsBone;
+	if (bone < 0 || !ragdoll || bone >= ragdoll->ElementCount())
+		return ITERATION_CONTINUE;
+	IPhysicsObject *boneObject = ragdoll->ElementObject(bone);
+	if (!boneObject || trace.m_flFraction >= 1.0f)
+		return ITERATION_CONTINUE;
+	IPhysicsObject *world = GetClientWorldPhysicsObject();
+	if (!world || !g_pPhysicsEnvironment)
+		return ITERATION_CONTINUE;
+
+	boneObject->SetMass(boneObject->GetMass() * 2.0f);
+	BallSocketParams ball = {};
+	world->WorldToLocal(&ball.constraintPosition[0], m_vWorld);
+	boneObject->WorldToLocal(&ball.constraintPosition[1], trace.m_vecEnd);
+	ball.constraint.strength = 1.0f;
+	ball.constraint.forceLimit = 0.0f;  // unbreakable
+	ball.constraint.torqueLimit = 0.0f;
+	ball.constraint.bodyMassScale[0] = 1.0f;
+	ball.constraint.bodyMassScale[1] = 1.0f;
+	ball.constraint.isActive = true;
+	g_pPhysicsEnvironment->CreateBallsocketConstraint(world, boneObject, nullptr, ball);
+
+	const Vector soundOrigin = entity->GetAbsoluteOrigin();
+	EmitSoundParams params;
+	params.m_nChannel = CHAN_VOICE;
+	params.m_pSoundName = "Weapon_Crossbow.BoltSkewer";
+	params.m_flVolume = 1.0f;
+	params.m_SoundLevel = 75;
+	params.m_pOrigin = &soundOrigin;
+	CPASAttenuationFilter filter(entity, 1.0f);
+	C_BaseEntity::EmitSound(filter, 0, params);
+	// One ragdoll per bolt.
+	return ITERATION_STOP;
 }
 
 void PlaceStuckBolt(const Vector &origin, const Vector &normal)

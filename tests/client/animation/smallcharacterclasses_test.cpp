@@ -8,7 +8,7 @@
 #include "client/animation/bonefollower.h"
 #include "client/core/engineinterfaces.h"
 #include "client/physics/clientphysics.h"
-#include "engine/imodelinfo.h"
+#include "collisionsetmodelinfo.h"
 #include "engine/iphysicscollision.h"
 #include "recordingoverlay.h"
 #include "tier1/convar.h"
@@ -18,25 +18,8 @@ extern ConVar vcollide_wireframe;
 namespace
 {
 // Model 9 has two solids; no other model has collision data.
-class CCollisionModelInfo final : public IModelInfoClient
+struct CTwoSolids
 {
-public:
-	const EngineModel *GetModel(int) override { return nullptr; }
-	int GetModelIndex(const char *) override { return -1; }
-	const char *GetModelName(const EngineModel *) override { return ""; }
-	int GetModelType(const EngineModel *) override { return MODEL_TYPE_BAD; }
-	const PhysCollideSet *GetCollisionModelSet(int modelIndex) override { return modelIndex == 9 ? &m_Set : nullptr; }
-	void GetModelRenderBounds(const EngineModel *, Vector &mins, Vector &maxs) override
-	{
-		mins.Init();
-		maxs.Init();
-	}
-	float GetModelRadius(const EngineModel *) override { return 0.0f; }
-	bool ModelHasMaterialProxy(const EngineModel *) override { return false; }
-	void RecomputeTranslucency(const EngineModel *) override {}
-	bool IsTranslucent(const EngineModel *) override { return false; }
-	bool IsTranslucentTwoPass(const EngineModel *) override { return false; }
-
 	const CPhysCollide *m_Solids[2] = {reinterpret_cast<const CPhysCollide *>(&m_Solids[0]),
 		reinterpret_cast<const CPhysCollide *>(&m_Solids[1])};
 	PhysCollideSet m_Set{2, m_Solids, ""};
@@ -46,7 +29,7 @@ public:
 class CBoxCollision final : public IPhysicsCollision
 {
 public:
-	explicit CBoxCollision(const CCollisionModelInfo &info) : m_Info(info) {}
+	explicit CBoxCollision(const CTwoSolids &info) : m_Info(info) {}
 	void CollisionModelBounds(const CPhysCollide *model, const Vector &, const QAngle &, Vector *mins,
 		Vector *maxs) override
 	{
@@ -56,7 +39,7 @@ public:
 			mins->Init(-5.0f, -5.0f, -5.0f);
 		*maxs = -*mins;
 	}
-	const CCollisionModelInfo &m_Info;
+	const CTwoSolids &m_Info;
 };
 
 class SmallCharacterClasses : public testing::Test
@@ -90,8 +73,9 @@ protected:
 		return entity;
 	}
 
-	CCollisionModelInfo m_Info;
-	CBoxCollision m_Collision{m_Info};
+	CTwoSolids m_Solids;
+	CCollisionSetModelInfo m_Info{9, &m_Solids.m_Set};
+	CBoxCollision m_Collision{m_Solids};
 	CRecordingOverlay m_Overlay;
 	IModelInfoClient *m_pInfoBefore = nullptr;
 	IPhysicsCollision *m_pCollisionBefore = nullptr;

@@ -13,10 +13,12 @@
 #include "client/player/baseplayer.h"
 #include "engine/textmessage.h"
 #include "fakeengineclient.h"
+#include "fakemodelinfoclient.h"
 #include "host/core/enginehost.h"
 #include "host/core/titletexts.h"
 #include "client/view/viewrender.h"
 #include "engine/contents.h"
+#include "engine/icollideable.h"
 #include "engine/ienginetrace.h"
 #include "game_shared/util/seededrandom.h"
 #include "host/vgui/vguisystem.h"
@@ -317,4 +319,76 @@ TEST(ClientUtil, SignedDistanceToSegmentIsNegativeWhenTheClosestPointIsAnEnd)
 		EXPECT_EQ(closest, c.closest);
 	}
 	EXPECT_FLOAT_EQ(SignedDistanceToSegment(Vector(14, 3, 0), start, end, nullptr, nullptr), -5.0f);
+}
+
+// A clip against one entity reaches the engine only for an entity that
+// collides with the group under the mask: a debris entity only with the
+// debris bit; otherwise the trace is empty (nothing hit, fraction 1).
+TEST(ClientUtil, TraceAgainstEntityClipsOnlyAnEntityThatCollidesWithTheGroup)
+{
+	class CClipCount final : public IEngineTrace
+	{
+	public:
+		void TraceRay(const CTraceRay &ray, uint32, ITraceFilter *, CTraceResult *trace) override
+		{
+			EmptyTraceResult(ray, trace);
+		}
+		void ClipRayToEntity(const CTraceRay &ray, uint32, IHandleEntity *, CTraceResult *trace) override
+		{
+			EmptyTraceResult(ray, trace);
+			trace->m_flFraction = 0.25f;
+			++m_nClips;
+		}
+		void ClipRayToCollideable(const CTraceRay &ray, uint32, ICollideable *shape, CTraceResult *trace) override
+		{
+			EmptyTraceResult(ray, trace);
+			m_nShapeSolid = shape->SolidKind();
+			m_pShapeOwner = shape->GetOwnerHandle();
+		}
+		int m_nClips = 0;
+		int m_nShapeSolid = -1;
+		IHandleEntity *m_pShapeOwner = nullptr;
+	} clips;
+	IEngineTrace *saved = enginetrace;
+	enginetrace = &clips;
+	C_BaseEntity plain, debris;
+	debris.m_CollisionGroup = COLLISION_GROUP_DEBRIS;
+	CTraceRay ray;
+	ray.InitLine(Vector(0, 0, 0), Vector(100, 0, 0));
+	const struct
+	{
+		C_BaseEntity *entity;
+		unsigned int mask;
+		float fraction;
+	} cases[] = {
+		{&plain, CONTENTS_SOLID, 0.25f},
+		{&debris, CONTENTS_SOLID, 1.0f},
+		{&debris, CONTENTS_SOLID | CONTENTS_DEBRIS, 0.25f},
+		{nullptr, CONTENTS_SOLID, 1.0f},
+	};
+	int expectedClips = 0;
+	for (const auto &c : cases)
+	{
+		CTraceResult trace;
+		trace.m_flFraction = -1.0f;
+		UTIL_TraceAgainstEntity(ray, c.mask, c.entity, 0, &trace);
+		EXPECT_FLOAT_EQ(trace.m_flFraction, c.fraction);
+		expectedClips += c.fraction < 1.0f ? 1 : 0;
+		EXPECT_EQ(clips.m_nClips, expectedClips);
+	}
+	// A brush volume that is solid to nothing (a weather volume) is clipped
+	// by its brush: the engine gets its shape as a solid brush.
+	CFakeModelInfoClient models;
+	IModelInfoClient *savedModels = modelinfoclient;
+	modelinfoclient = &models;
+	C_BaseEntity volume;
+	volume.m_pModel = models.GetModel(1);
+	CTraceResult trace;
+	UTIL_TraceAgainstEntity(ray, CONTENTS_SOLID, &volume, 0, &trace);
+	EXPECT_EQ(clips.m_nShapeSolid, SOLID_BSP);
+	EXPECT_EQ(clips.m_pShapeOwner, static_cast<IHandleEntity *>(&volume));
+	EXPECT_EQ(clips.m_nClips, expectedClips);
+	volume.m_pModel = nullptr;
+	modelinfoclient = savedModels;
+	enginetrace = saved;
 }
