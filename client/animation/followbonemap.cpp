@@ -8,6 +8,24 @@
 #include "game_shared/animation/studiomodelheader.h"
 #include "tier1/quaternion.h"
 
+namespace
+{
+// A bone's local transform (relative to its parent bone) in the first frame
+// of a sequence of the model, posed with the entity's pose parameters.
+void StudioLocalBoneTransform(C_BaseAnimating *entity, StudioModelHeader *hdr, int sequence, int bone,
+	Matrix3x4 &local)
+{
+	static Vector positions[MAXSTUDIOBONES];
+	static Quaternion rotations[MAXSTUDIOBONES];
+	float poses[MAXSTUDIOPOSEPARAM] = {};
+	entity->CopyPoseParameters(hdr, poses);
+	InitRestPose(hdr, positions, rotations);
+	ComputeSequencePose(hdr, nullptr, positions, rotations, sequence, 0.0f, poses, BONE_USED_BY_ANYTHING, 1.0f,
+		gpGlobals ? gpGlobals->m_flCurTime : 0.0f);
+	QuaternionPositionToMatrix3x4(rotations[bone], positions[bone], local);
+}
+} // namespace
+
 CFollowBoneMap::CFollowBoneMap()
 	: m_pOwner(nullptr), m_pFollow(nullptr), m_pFollowHdr(nullptr), m_pFollowStudioData(nullptr),
 	  m_pOwnerHdr(nullptr), m_pOwnerStudioData(nullptr), m_nFollowBoneSetupMask(0)
@@ -105,16 +123,8 @@ bool CFollowBoneMap::ComputeFollowPlacement(Vector &origin, QAngle &angles)
 	const Matrix3x4 *followed = m_pFollow->CachedBone(pair.m_nFollowedBone);
 	if (!followed)
 		return false;
-	// The owner bone's local transform in the first frame of its sequence.
-	static Vector positions[MAXSTUDIOBONES];
-	static Quaternion rotations[MAXSTUDIOBONES];
-	float poses[MAXSTUDIOPOSEPARAM] = {};
-	m_pOwner->CopyPoseParameters(m_pOwnerHdr, poses);
-	InitRestPose(m_pOwnerHdr, positions, rotations);
-	ComputeSequencePose(m_pOwnerHdr, nullptr, positions, rotations, m_pOwner->GetSequence(), 0.0f, poses,
-		BONE_USED_BY_ANYTHING, 1.0f, gpGlobals ? gpGlobals->m_flCurTime : 0.0f);
 	Matrix3x4 local, inverse, placement;
-	QuaternionPositionToMatrix3x4(rotations[pair.m_nOwnerBone], positions[pair.m_nOwnerBone], local);
+	StudioLocalBoneTransform(m_pOwner, m_pOwnerHdr, m_pOwner->GetSequence(), pair.m_nOwnerBone, local);
 	InvertRigidMatrix3x4(local, inverse);
 	ConcatMatrix3x4(*followed, inverse, placement);
 	Matrix3x4ColumnToVector(placement, 3, origin);

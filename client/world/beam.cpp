@@ -160,7 +160,7 @@ void C_Beam::SpawnEntity()
 {
 	StoreMoveType(MOVETYPE_NONE);
 	CollisionProp()->SetSolidKind(SOLID_NONE);
-	m_nRenderMode = 2;
+	SetRenderModeValue(2);
 	AddEffectFlags(EF_NOSHADOW | EF_NORECEIVESHADOW);
 	PrecacheAssets();
 }

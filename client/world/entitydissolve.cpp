@@ -205,7 +205,7 @@ void C_EntityDissolve::RunClientThink()
 	};
 	const uint8 grey = toByte(1.0f - GetDarkenFraction());
 	const uint8 alpha = toByte(GetModelFadeFraction());
-	model->m_nRenderMode = 1;
+	model->SetRenderModeValue(1); // transparent colour
 	model->SetRenderColour(grey, grey, grey, alpha);
 
 	if (GetModelFadeFraction() <= 0.2f)

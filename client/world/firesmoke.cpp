@@ -213,7 +213,7 @@ void C_FireSmoke::SetUpSprite(C_Sprite &sprite, int modelIndex)
 	sprite.m_flFrame = static_cast<float>(RandomInt(0, frames > 0 ? frames - 1 : 0));
 	sprite.m_flSpriteFramerate = static_cast<float>(RandomInt(15, 30));
 	sprite.SetScaleTarget(m_flStartScale, 0.0f);
-	sprite.m_nRenderMode = kRenderTransAdd;
+	sprite.SetRenderModeValue(kRenderTransAdd);
 	sprite.m_nRenderFX = 0;
 	sprite.SetRenderColour(255, 255, 255, 255);
 	sprite.SetBrightnessTarget(255, 0.0f);

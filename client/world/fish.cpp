@@ -187,8 +187,8 @@ void C_Fish::RunClientThink()
 	m_vecDrawVel.y = v - dt * drag * v;
 
 	m_vecDrawPos += m_vecDrawVel * dt;
-	m_vecNetworkOrigin = m_vecDrawPos;
+	SetNetworkedOrigin(m_vecDrawPos);
 	SetAbsoluteOrigin(m_vecDrawPos);
-	m_angNetworkAngles = m_angDraw;
+	SetNetworkedAngles(m_angDraw);
 	SetAbsoluteAngles(m_angDraw);
 }

@@ -133,7 +133,7 @@ void C_Plasma::StartFlames()
 		flame.m_flFrame = static_cast<float>(RandomInt(0, frames > 0 ? frames - 1 : 0));
 		flame.m_flSpriteFramerate = static_cast<float>(RandomInt(15, 20));
 		flame.SetScaleTarget(m_flStartScale, 0.0f);
-		flame.m_nRenderMode = kRenderTransAdd;
+		flame.SetRenderModeValue(kRenderTransAdd);
 		flame.m_nRenderFX = 0;
 		flame.SetRenderColour(255, 255, 255, 255);
 		flame.SetBrightnessTarget(255, 0.0f);
@@ -143,7 +143,7 @@ void C_Plasma::StartFlames()
 	m_Glow.SetModelByNumber(m_nGlowModelIndex);
 	m_Glow.SetLocalPosition(GetLocalPosition());
 	m_Glow.SetScaleTarget(m_flStartScale, 0.0f);
-	m_Glow.m_nRenderMode = kRenderGlow;
+	m_Glow.SetRenderModeValue(kRenderGlow);
 	m_Glow.m_nRenderFX = 0;
 	m_Glow.SetRenderColour(255, 255, 255, 255);
 	m_Glow.SetBrightnessTarget(255, 0.0f);

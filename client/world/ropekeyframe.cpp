@@ -61,9 +61,7 @@ constexpr float kEndpointTolerance = 0.1f;
 constexpr float kInitialHangSeconds = 5.0f;
 constexpr int kMaterialNameSize = 512;
 
-// The live-rope list, in order of construction.
-C_RopeKeyframe *s_pFirstLiveRope = nullptr;
-C_RopeKeyframe *s_pLastLiveRope = nullptr;
+LiveRopeList s_LiveRopes;
 
 #define ROPE_OFFSET(field) static_cast<int>(offsetof(C_RopeKeyframe, field))
 
@@ -145,7 +143,7 @@ DEFINE_CLASS_RECORD_ACCESSORS(C_RopeKeyframe, s_RopeClass, s_RopeTable)
 
 C_RopeKeyframe *FirstLiveRope()
 {
-	return s_pFirstLiveRope;
+	return s_LiveRopes.m_pFirst;
 }
 
 C_RopeKeyframe::C_RopeKeyframe()
@@ -153,12 +151,12 @@ C_RopeKeyframe::C_RopeKeyframe()
 	m_PhysicsDelegate.m_pKeyframe = this;
 	for (Vector &light : m_NodeLight)
 		light.Init(1.0f, 1.0f, 1.0f);
-	m_pPrevLiveRope = s_pLastLiveRope;
-	if (s_pLastLiveRope)
-		s_pLastLiveRope->m_pNextLiveRope = this;
+	m_pPrevLiveRope = s_LiveRopes.m_pLast;
+	if (s_LiveRopes.m_pLast)
+		s_LiveRopes.m_pLast->m_pNextLiveRope = this;
 	else
-		s_pFirstLiveRope = this;
-	s_pLastLiveRope = this;
+		s_LiveRopes.m_pFirst = this;
+	s_LiveRopes.m_pLast = this;
 }
 
 C_RopeKeyframe::~C_RopeKeyframe()
@@ -166,11 +164,11 @@ C_RopeKeyframe::~C_RopeKeyframe()
 	if (m_pPrevLiveRope)
 		m_pPrevLiveRope->m_pNextLiveRope = m_pNextLiveRope;
 	else
-		s_pFirstLiveRope = m_pNextLiveRope;
+		s_LiveRopes.m_pFirst = m_pNextLiveRope;
 	if (m_pNextLiveRope)
 		m_pNextLiveRope->m_pPrevLiveRope = m_pPrevLiveRope;
 	else
-		s_pLastLiveRope = m_pPrevLiveRope;
+		s_LiveRopes.m_pLast = m_pPrevLiveRope;
 }
 
 // ---------------------------------------------------------------------------

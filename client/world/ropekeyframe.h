@@ -183,5 +183,14 @@ private:
 	void ClampSegments();
 };
 
+// The library-wide list of every constructed rope (client-only ropes too), in
+// order of construction: a rope links itself at the tail when it is built and
+// unlinks itself when it is destroyed.
+struct LiveRopeList
+{
+	C_RopeKeyframe *m_pFirst = nullptr;
+	C_RopeKeyframe *m_pLast = nullptr;
+};
+
 // The oldest live rope (walk on with m_pNextLiveRope).
 C_RopeKeyframe *FirstLiveRope();

@@ -26,6 +26,37 @@ constexpr uint16 SURF_HINT = 0x100;
 constexpr uint16 SURF_SKIP = 0x200;
 constexpr int CONTENTS_WATERY = 0x20 | 0x10;
 constexpr float TEXTURE_SCALE = 1.0f / 128.0f;
+// Lit faces are lit at their corners and shaded between them; a large face
+// is cut into square patches of this size (along its two texture axes) so
+// that a light smaller than the face still shows as a pool on it.
+constexpr float LIGHT_PATCH_SIZE = 64.0f;
+// At most this many patches along one axis of a face (larger faces get
+// larger patches).
+constexpr float MAX_LIGHT_PATCHES = 64.0f;
+
+// The part of a convex polygon on one side of the plane where the points'
+// component axis equals value: below it (keepBelow) or above it.
+void ClipPolygonOnAxis(const std::vector<Vector> &in, int axis, float value, bool keepBelow, std::vector<Vector> &out)
+{
+	out.clear();
+	const size_t count = in.size();
+	for (size_t i = 0; i < count; ++i)
+	{
+		const Vector &a = in[i];
+		const Vector &b = in[(i + 1) % count];
+		const float da = keepBelow ? value - a[axis] : a[axis] - value;
+		const float db = keepBelow ? value - b[axis] : b[axis] - value;
+		if (da >= 0.0f)
+			out.push_back(a);
+		if ((da >= 0.0f) != (db >= 0.0f))
+		{
+			Vector cut = a + (b - a) * (da / (da - db));
+			// On the plane exactly, so that neighbouring patches share the edge.
+			cut[axis] = value;
+			out.push_back(cut);
+		}
+	}
+}
 
 // The next quoted token of entity text from pos; false at the end.
 bool NextQuoted(const std::string &text, size_t &pos, std::string &token, bool &blockEnd)
@@ -683,13 +714,12 @@ void CHostWorldRender::DrawFaces(const CViewSetupRecord &view, const std::vector
 			toWorld[8] * p.x + toWorld[9] * p.y + toWorld[10] * p.z + toWorld[11] * w);
 	};
 	m_FacePolygons.Clear();
+	std::vector<Vector> column, band, patch;
 	for (int index : faces)
 	{
 		const Face &face = m_Faces[static_cast<size_t>(index)];
-		LitPolygon &polygon = m_FacePolygons.Next();
-		polygon.m_pMaterial = face.m_bSky ? SkyMaterial() : SurfaceMaterial(face.m_nSurface);
-		polygon.m_bLit = !face.m_bSky;
-		polygon.m_vecNormal = place(face.m_vecNormal, 0.0f);
+		IMaterial *material = face.m_bSky ? SkyMaterial() : SurfaceMaterial(face.m_nSurface);
+		const Vector normal = place(face.m_vecNormal, 0.0f);
 		// Texture axes of the plane's main axis, in the model's own space.
 		const Vector absNormal(std::fabs(face.m_vecNormal.x), std::fabs(face.m_vecNormal.y),
 			std::fabs(face.m_vecNormal.z));
@@ -698,11 +728,54 @@ void CHostWorldRender::DrawFaces(const CViewSetupRecord &view, const std::vector
 																					  : 1;
 		const int sAxis = mainAxis == 0 ? 1 : 0;
 		const int tAxis = mainAxis == 2 ? 1 : 2;
+		auto emit = [&](const std::vector<Vector> &points) {
+			if (points.size() < 3)
+				return;
+			LitPolygon &polygon = m_FacePolygons.Next();
+			polygon.m_pMaterial = material;
+			polygon.m_bLit = !face.m_bSky;
+			polygon.m_vecNormal = normal;
+			for (const Vector &point : points)
+			{
+				polygon.m_Points.push_back(place(point, 1.0f));
+				polygon.m_TexCoords.push_back(point[sAxis] * TEXTURE_SCALE);
+				polygon.m_TexCoords.push_back(-point[tAxis] * TEXTURE_SCALE);
+			}
+		};
+		// A map without lights is drawn fully bright: nothing to shade.
+		if (face.m_bSky || m_Lights.empty() || face.m_Points.size() < 3)
+		{
+			emit(face.m_Points);
+			continue;
+		}
+		float lowS = face.m_Points[0][sAxis], highS = lowS, lowT = face.m_Points[0][tAxis], highT = lowT;
 		for (const Vector &point : face.m_Points)
 		{
-			polygon.m_Points.push_back(place(point, 1.0f));
-			polygon.m_TexCoords.push_back(point[sAxis] * TEXTURE_SCALE);
-			polygon.m_TexCoords.push_back(-point[tAxis] * TEXTURE_SCALE);
+			lowS = std::min(lowS, point[sAxis]);
+			highS = std::max(highS, point[sAxis]);
+			lowT = std::min(lowT, point[tAxis]);
+			highT = std::max(highT, point[tAxis]);
+		}
+		const float size =
+			std::max({LIGHT_PATCH_SIZE, (highS - lowS) / MAX_LIGHT_PATCHES, (highT - lowT) / MAX_LIGHT_PATCHES});
+		if (!(highS - lowS > size || highT - lowT > size))
+		{
+			emit(face.m_Points);
+			continue;
+		}
+		// Patches on a grid shared by every face, so that neighbours meet.
+		for (float s = std::floor(lowS / size) * size; s < highS; s += size)
+		{
+			ClipPolygonOnAxis(face.m_Points, sAxis, s, false, patch);
+			ClipPolygonOnAxis(patch, sAxis, s + size, true, column);
+			if (column.size() < 3)
+				continue;
+			for (float t = std::floor(lowT / size) * size; t < highT; t += size)
+			{
+				ClipPolygonOnAxis(column, tAxis, t, false, band);
+				ClipPolygonOnAxis(band, tAxis, t + size, true, patch);
+				emit(patch);
+			}
 		}
 	}
 	DrawPolygons(view, m_FacePolygons.Polygons(), proxyData);

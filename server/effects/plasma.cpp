@@ -37,6 +37,10 @@ CPlasma::CPlasma()
 	StoreNetworkedField(this, m_nPlasmaModelIndex, plasma);
 	StoreNetworkedField(this, m_nPlasmaModelIndex2, plasma);
 	StoreNetworkedField(this, m_nGlowModelIndex, PrecacheModelFile("sprites/fire_floor.vmt"));
+	// Like the natural flame it has no model of its own: without this flag no
+	// client would ever receive it, and a plasma fire would show nothing.
+	AddEngineFlags(EFL_FORCE_CHECK_TRANSMIT);
+	RefreshTransmitState();
 }
 
 CServerClassRecord *CPlasma::GetNetworkClass()

@@ -1,13 +1,15 @@
 // The host draws a loaded map through the render view as the client's
 // scene passes ask it: test_ctg's hall with its concrete materials and the
-// sky, test_water's pool lit by its light, and a player's hit boxes, the
-// same pixels at one and eight render threads.
+// sky, test_water's pool lit by its light, a dynamic light's pool on
+// test_worldents' floor, and a player's hit boxes, the same pixels at one and
+// eight render threads.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "engine/iefx.h"
 #include "engine/iengineclient.h"
 #include "engine/imodelinfo.h"
 #include "engine/ispatialquery.h"
@@ -162,4 +164,28 @@ TEST_F(WorldDrawingTest, ThePoolLiesUnderItsWaterAndTheLightBrightensTheFloorBel
 	Draw(Vector(192, 0, 96), 0.0f, 30.0f);
 	const std::vector<uint8> awayFromLight = Pixel(80, 119);
 	EXPECT_GT(nearLight[0], awayFromLight[0]);
+}
+
+// A dynamic light much smaller than the face under it (test_worldents' floor
+// is 1056 x 416 units; every corner lies far outside the light) still shows
+// as a pool on the face: lit faces are lit in patches, not only at corners.
+TEST_F(WorldDrawingTest, ADynamicLightSmallerThanTheFloorLightsThePatchUnderIt)
+{
+	Run("map test_worldents");
+	ASSERT_TRUE(m_pHost->GetWorld().IsFinished());
+	const Vector eye(0.0f, -60.0f, 150.0f);
+	Draw(eye, 0.0f, 90.0f);
+	const std::vector<uint8> unlit = Pixel(80, 60);
+	DynamicLight *light = m_pHost->GetEffects().AllocateDynamicLight(1);
+	ASSERT_NE(light, nullptr);
+	light->m_vecOrigin = Vector(0.0f, -60.0f, 100.0f);
+	light->m_flRadius = 200.0f;
+	light->m_Red = 255;
+	light->m_Green = 0;
+	light->m_Blue = 0;
+	light->m_flDie = 1.0e6f;
+	Draw(eye, 0.0f, 90.0f);
+	const std::vector<uint8> lit = Pixel(80, 60);
+	EXPECT_GT(lit[0], unlit[0] + 40) << "red added under the light";
+	EXPECT_EQ(lit[2], unlit[2]) << "no blue in the light";
 }

@@ -243,6 +243,10 @@ public:
 	const CCollisionProperty *CollisionProp() const { return &m_Collision; }
 	int GetModelNumber() const { return m_nModelIndex; }
 	const EngineModel *GetModelPointer() const override { return m_pModel; }
+	void SetRenderModeValue(int mode) { m_nRenderMode = static_cast<unsigned char>(mode); }
+	// The networked placement, stored without marking anything out of date.
+	void SetNetworkedOrigin(const Vector &origin) { m_vecNetworkOrigin = origin; }
+	void SetNetworkedAngles(const QAngle &angles) { m_angNetworkAngles = angles; }
 	IPhysicsObject *PhysicsObject() const { return m_pPhysicsObject; }
 	virtual bool RayTestCollision(const CTraceRay &ray, unsigned int contentsMask, CTraceResult &trace)
 	{

@@ -58,6 +58,7 @@ TEST_F(FireSmokeTest, APlasmaFlameSendsOneSpriteTwiceAndNoFlags)
 	EXPECT_EQ(plasma->m_nPlasmaModelIndex2, plasma->m_nPlasmaModelIndex);
 	EXPECT_EQ(plasma->m_nGlowModelIndex, m_Engine.PrecacheModel("sprites/fire_floor.vmt", false));
 	EXPECT_NE(plasma->m_nGlowModelIndex, plasma->m_nPlasmaModelIndex);
+	EXPECT_TRUE(plasma->GetEngineFlags() & EFL_FORCE_CHECK_TRANSMIT) << "sent although it has no model";
 	EXPECT_EQ(plasma->m_nFlags, 0);
 	plasma->EnableSmoke(true);
 	plasma->SetActive(true);
