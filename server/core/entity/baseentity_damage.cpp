@@ -35,10 +35,6 @@ const float KNOCKBACK_REFERENCE_VOLUME = 73728.0f;
 const float KNOCKBACK_SCALE = 5.0f;
 const float KNOCKBACK_MAX = 1000.0f;
 
-bool IsZero(const Vector &v)
-{
-	return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
-}
 } // namespace
 
 int CBaseEntity::TakeDamage(const CTakeDamageInfo &inputInfo)
@@ -46,8 +42,8 @@ int CBaseEntity::TakeDamage(const CTakeDamageInfo &inputInfo)
 	const int damageType = inputInfo.GetDamageType();
 	if (damageType != DMG_GENERIC && !(damageType & DMG_NO_PHYSICS_FORCE_MASK))
 	{
-		const bool noForce = IsZero(inputInfo.GetDamageForce());
-		const bool noPosition = IsZero(inputInfo.GetDamagePosition());
+		const bool noForce = IsZeroVector(inputInfo.GetDamageForce());
+		const bool noPosition = IsZeroVector(inputInfo.GetDamagePosition());
 		if (noForce || noPosition)
 		{
 			g_nMissingForceWarnings++;
