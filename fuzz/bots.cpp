@@ -33,11 +33,6 @@ ConVar *Var(const char *name)
 	return static_cast<ConVar *>(ConVar_FindCommandBase(name));
 }
 
-bool IsFinite(const QAngle &a)
-{
-	return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z);
-}
-
 struct Level
 {
 	CEntityTestContext context;

@@ -26,8 +26,6 @@ const int MAX_MISSING_FORCE_WARNINGS = 10;
 // Take-damage modes.
 const uint8 DAMAGE_NO = 0;
 const uint8 DAMAGE_EVENTS_ONLY = 1;
-// Life states.
-const uint8 LIFE_DEAD = 2;
 
 // Knock-back of walking and stepping entities: a 32 x 32 x 72 box is pushed 5
 // units per second per point of damage, smaller boxes more, at most 1000.
