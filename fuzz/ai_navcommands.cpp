@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 				engine.Globals().m_nTickCount += 7;
 				npc->RunNPCThink();
 			}
-			if (!FuzzFinite(npc->GetLocalOrigin()))
+			if (!IsFinite(npc->GetLocalOrigin()))
 				abort();
 			int waypoints = 0;
 			for (AI_Waypoint_t *w = npc->GetNavigator()->GetPath()->GetCurWaypoint(); w; w = w->GetNext())

@@ -27,7 +27,7 @@
 namespace
 {
 const char *const kClasses[] = {"func_areaportal", "func_areaportalwindow"};
-const size_t kMaxLines = 64;
+const size_t kAreaPortalMaxLines = 64;
 
 // Gives every portal the plane x = 0 facing +x while m_bPlane is set.
 class CPlaneEngine : public CFakeEngine
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			abort();
 		entity->ApplyKeyValue("target", "pane");
 		entity->ApplyKeyValue("BackgroundBModel", "backdrop");
-		const std::vector<std::string> lines = FuzzLines(data + 1, size - 1, kMaxLines);
+		const std::vector<std::string> lines = FuzzLines(data + 1, size - 1, kAreaPortalMaxLines);
 		size_t line = ApplyLinesUpToDash(lines, [entity](const std::string &key, const std::string &value) {
 			entity->ApplyKeyValue(key.c_str(), value.c_str());
 		});

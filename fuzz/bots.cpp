@@ -33,11 +33,6 @@ ConVar *Var(const char *name)
 	return static_cast<ConVar *>(ConVar_FindCommandBase(name));
 }
 
-bool FuzzFinite(const QAngle &a)
-{
-	return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z);
-}
-
 struct Level
 {
 	CEntityTestContext context;
@@ -74,8 +69,8 @@ void RunFrame(Level &level)
 		CZYRBot *bot = dynamic_cast<CZYRBot *>(ToBasePlayer(UTIL_PlayerAtIndex(slot)));
 		if (!bot)
 			continue;
-		if (!FuzzFinite(bot->CurrentAbsOrigin()) || !FuzzFinite(bot->GetLocalAngles()) ||
-			!FuzzFinite(bot->LastUserCmd().viewangles))
+		if (!IsFinite(bot->CurrentAbsOrigin()) || !IsFinite(bot->GetLocalAngles()) ||
+			!IsFinite(bot->LastUserCmd().viewangles))
 			abort();
 	}
 }

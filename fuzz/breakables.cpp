@@ -37,7 +37,7 @@
 
 namespace
 {
-const char *const kClasses[] = {"func_breakable", "func_pushable", "func_physbox", "phys_convert",
+const char *const kBreakableClasses[] = {"func_breakable", "func_pushable", "func_physbox", "phys_convert",
 	"info_mass_center", "prop_physics_override", "game_gib_manager"};
 const size_t kMaxLines = 64;
 } // namespace
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		CBasePlayer *player = context.Make<CBasePlayer>("player", "player");
 		player->AssignLocalVelocity(Vector(400.0f, 0.0f, 0.0f));
 
-		CBaseEntity *entity = CreateEntityByName(kClasses[data[0] % (sizeof(kClasses) / sizeof(kClasses[0]))]);
+		CBaseEntity *entity = CreateEntityByName(kBreakableClasses[data[0] % (sizeof(kBreakableClasses) / sizeof(kBreakableClasses[0]))]);
 		if (!entity)
 			abort();
 		entity->ApplyKeyValue("model", dynamic_cast<CBaseAnimating *>(entity) ? "models/crate.mdl" : "*1");

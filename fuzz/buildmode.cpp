@@ -60,7 +60,7 @@ const vgui::KeyCode kKeys[] = {vgui::KEY_DELETE, vgui::KEY_UP, vgui::KEY_DOWN, v
 	vgui::KEY_C, vgui::KEY_V, vgui::KEY_Z, vgui::KEY_B, vgui::KEY_ENTER, vgui::KEY_A, vgui::KEY_TAB};
 const vgui::KeyCode kModifiers[] = {vgui::KEY_LSHIFT, vgui::KEY_RCONTROL, vgui::KEY_LALT};
 
-struct Reader
+struct BuildModeReader
 {
 	const uint8_t *data;
 	size_t size, at;
@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	s_Host.system.RunFrame();
 
 	vgui::IInput *input = &s_Host.system.Services();
-	Reader reader{data, size, 0};
+	BuildModeReader reader{data, size, 0};
 	for (int op = 0; op < 96 && !reader.Done() && handle.Resolve(); ++op)
 	{
 		const int count = group->MemberCount();

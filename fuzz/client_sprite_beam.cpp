@@ -42,7 +42,7 @@ namespace
 		}                                                                                                              \
 	} while (0)
 
-CEngineGlobals s_Globals{};
+CEngineGlobals s_ClientSpriteBeamGlobals{};
 CFakeModelInfoClient s_SpriteBeamModels;
 CFakeEngineClient s_Engine;
 // The beams draw with a real sprite material into a counting mesh.
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
 	static bool s_bSetUp = [] {
 		SpewOutputFunc(QuietSpew);
-		gpGlobals = &s_Globals;
+		gpGlobals = &s_ClientSpriteBeamGlobals;
 		modelinfoclient = &s_SpriteBeamModels;
 		engine = &s_Engine;
 		g_pActiveMaterialSystem = &s_Materials;
@@ -72,9 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		return true;
 	}();
 	(void)s_bSetUp;
-	s_Globals.m_flCurTime = 10.0f;
-	s_Globals.m_flFrameTime = 0.015f;
-	s_Globals.m_flIntervalPerTick = 0.015f;
+	s_ClientSpriteBeamGlobals.m_flCurTime = 10.0f;
+	s_ClientSpriteBeamGlobals.m_flFrameTime = 0.015f;
+	s_ClientSpriteBeamGlobals.m_flIntervalPerTick = 0.015f;
 	s_SpriteBeamModels.m_nSpriteFrames = 4;
 
 	std::vector<FuzzReceive::FlatProp> spriteProps, trailProps;
@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		case 0x85: params.m_nStartFrame = value; break;
 		case 0x86: beamEntity.m_nNumBeamEnts = value; break;
 		case 0x87: beamEntity.m_nAttachIndex[static_cast<uint32_t>(value) % 10] = value; break;
-		case 0x88: s_Globals.m_flCurTime = AsFloat(value); break;
+		case 0x88: s_ClientSpriteBeamGlobals.m_flCurTime = AsFloat(value); break;
 		case 0xFF:
 			params.m_flHaloScale = beamEntity.m_fHaloScale = floats[0];
 			params.m_flLife = floats[1];
@@ -159,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	trail.m_nFirstStep = -static_cast<int>(size);
 	for (int i = 0; i < 3; ++i)
 	{
-		s_Globals.m_flCurTime += 1.0f;
+		s_ClientSpriteBeamGlobals.m_flCurTime += 1.0f;
 		trail.RunClientThink();
 	}
 	trail.m_flPrevSkyboxScale = trail.m_flSkyboxScale + 1.0f;

@@ -69,7 +69,7 @@ namespace
 		}                                                                                                              \
 	} while (0)
 
-CEngineGlobals s_Globals{};
+CEngineGlobals s_ClientWorldEntitiesGlobals{};
 CFakeModelInfoClient s_WorldEntityModels;
 CClientEntityList s_List;
 
@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
 	static bool s_bSetUp = [] {
 		SpewOutputFunc(QuietSpew);
-		gpGlobals = &s_Globals;
+		gpGlobals = &s_ClientWorldEntitiesGlobals;
 		modelinfoclient = &s_WorldEntityModels;
 		cl_entitylist = &s_List;
 		effects = &s_Lights;
@@ -121,8 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		return true;
 	}();
 	(void)s_bSetUp;
-	s_Globals.m_flCurTime = 10.0f;
-	s_Globals.m_flFrameTime = 0.015f;
+	s_ClientWorldEntitiesGlobals.m_flCurTime = 10.0f;
+	s_ClientWorldEntitiesGlobals.m_flFrameTime = 0.015f;
 	s_Lights.m_Lights.clear();
 
 	C_Beam beam;
@@ -201,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	const bool fireSmokes = (fire.m_nFlags & C_FireSmoke::FIRESMOKE_SMOKE) != 0;
 	for (int frame = 0; frame < 5; ++frame)
 	{
-		s_Globals.m_flCurTime += 0.015f;
+		s_ClientWorldEntitiesGlobals.m_flCurTime += 0.015f;
 		Vector mins, maxs;
 		beam.ComputeBeamBounds(mins, maxs);
 		beam.ComputeStartPoint();

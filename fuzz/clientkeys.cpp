@@ -28,7 +28,7 @@ namespace
 void CheckSound(C_BaseEntity &entity)
 {
 	const QAngle &angles = entity.GetLocalOrientation();
-	if (!FuzzFinite(entity.GetBoxMins()) || !FuzzFinite(entity.GetBoxMaxs()) || !FuzzFinite(entity.GetAbsoluteOrigin()) ||
+	if (!IsFinite(entity.GetBoxMins()) || !IsFinite(entity.GetBoxMaxs()) || !IsFinite(entity.GetAbsoluteOrigin()) ||
 		!std::isfinite(angles.x) || !std::isfinite(angles.y) || !std::isfinite(angles.z))
 		abort();
 }

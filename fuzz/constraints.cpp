@@ -30,7 +30,7 @@
 
 namespace
 {
-const char *const kClasses[] = {"phys_hinge", "phys_ballsocket", "phys_slideconstraint", "phys_constraint",
+const char *const kConstraintClasses[] = {"phys_hinge", "phys_ballsocket", "phys_slideconstraint", "phys_constraint",
 	"phys_pulleyconstraint", "phys_lengthconstraint", "phys_ragdollconstraint", "phys_thruster", "phys_torque",
 	"phys_motor", "phys_keepupright", "physics_cannister"};
 const size_t kMaxLines = 64;
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			anchor->StoreMoveParent(a);
 			RunEntitySpawn(anchor);
 
-			const char *classname = kClasses[data[0] % (sizeof(kClasses) / sizeof(kClasses[0]))];
+			const char *classname = kConstraintClasses[data[0] % (sizeof(kConstraintClasses) / sizeof(kConstraintClasses[0]))];
 			CBaseEntity *entity = CreateEntityByName(classname);
 			if (entity)
 			{

@@ -46,7 +46,7 @@ namespace
 {
 const size_t kMaxDevtoolsLines = 40;
 
-const char *const kClasses[] = {"point_viewcontrol", "point_tesla", "waterbullet", "func_guntarget", "world_items",
+const char *const kDevToolClasses[] = {"point_viewcontrol", "point_tesla", "waterbullet", "func_guntarget", "world_items",
 	"handle_test", "handle_dummy", "test_proxytoggle", "test_traceline", "my_logical_entity", "env_particlelight",
 	"logic_proximity"};
 
@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			corner->SetAbsoluteOrigin(Vector(100.0f * static_cast<float>(i), 0, 0));
 		}
 
-		const char *classname = kClasses[data[0] % (sizeof(kClasses) / sizeof(kClasses[0]))];
+		const char *classname = kDevToolClasses[data[0] % (sizeof(kDevToolClasses) / sizeof(kDevToolClasses[0]))];
 		CBaseEntity *subject = CreateEntityByName(classname);
 		if (!subject)
 			abort();

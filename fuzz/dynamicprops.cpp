@@ -42,7 +42,7 @@ const char *const kDynamicPropClasses[] = {"prop_dynamic", "prop_dynamic_overrid
 	"prop_physics_respawnable", "func_physbox_multiplayer", "game_ragdoll_manager", "move_rope", "keyframe_rope",
 	"env_physexplosion", "env_physimpact", "point_push"};
 const char *const kCommands[] = {"prop_dynamic_create", "ent_rotate", "test_entity_blocker"};
-const size_t kMaxLines = 64;
+const size_t kDynamicPropMaxLines = 64;
 
 void RunCommandWords(CFakeEngine &engine, const char *command, const std::string &line)
 {
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		CBasePlayer *player = context.Make<CBasePlayer>("player", "player");
 
 		CBaseEntity *entity = CreateEntityByName(kDynamicPropClasses[data[0] % (sizeof(kDynamicPropClasses) / sizeof(kDynamicPropClasses[0]))]);
-		const std::vector<std::string> lines = FuzzLines(data + 1, size - 1, kMaxLines);
+		const std::vector<std::string> lines = FuzzLines(data + 1, size - 1, kDynamicPropMaxLines);
 		if (entity)
 		{
 			entity->ApplyKeyValue("model", dynamic_cast<CBaseAnimating *>(entity) ? "models/machine.mdl" : "*1");

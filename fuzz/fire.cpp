@@ -59,7 +59,7 @@ CBaseEntity *Place(CEntityTestContext &context, const char *classname, const cha
 	return entity;
 }
 
-float Number(std::string &rest)
+float FireInputNumber(std::string &rest)
 {
 	std::string word;
 	SplitFirstWord(rest, word, rest);
@@ -69,7 +69,7 @@ float Number(std::string &rest)
 // A number of the line as a whole number (0 for one beyond the int range).
 int WholeNumber(std::string &rest)
 {
-	const float value = Number(rest);
+	const float value = FireInputNumber(rest);
 	return std::fabs(value) < 2.0e9f ? static_cast<int>(value) : 0;
 }
 
@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 				CFire *fire = dynamic_cast<CFire *>(handle.Get());
 				if (!fire)
 					fire = dynamic_cast<CFire *>(gEntList.FindEntityNamed(nullptr, "fire2"));
-				const float amount = Number(rest);
+				const float amount = FireInputNumber(rest);
 				if (fire && word == "heat")
 					fire->ReceiveHeat(amount, false);
 				else if (fire)
@@ -146,9 +146,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			}
 			else if (word == "near" || word == "coolnear")
 			{
-				const Vector centre(Number(rest), Number(rest), Number(rest));
-				const float radius = Number(rest);
-				const float amount = Number(rest);
+				const Vector centre(FireInputNumber(rest), FireInputNumber(rest), FireInputNumber(rest));
+				const float radius = FireInputNumber(rest);
+				const float amount = FireInputNumber(rest);
 				if (word == "near")
 					FireSystem_AddHeatNear(centre, radius, amount);
 				else if (amount >= 0.0f && amount <= 1.0f)
@@ -156,8 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			}
 			else if (word == "start")
 			{
-				const Vector at(Number(rest), Number(rest), Number(rest));
-				const float height = Number(rest), attack = Number(rest), fuel = Number(rest);
+				const Vector at(FireInputNumber(rest), FireInputNumber(rest), FireInputNumber(rest));
+				const float height = FireInputNumber(rest), attack = FireInputNumber(rest), fuel = FireInputNumber(rest);
 				const int flags = WholeNumber(rest);
 				const int type = WholeNumber(rest);
 				FireSystem_StartFireAt(at, height, attack, fuel, flags, nullptr, type);

@@ -23,8 +23,3 @@ inline void FuzzCheck(bool ok)
 		abort();
 }
 
-// Whether every component of a vector is a finite number.
-inline bool FuzzFinite(const Vector &v)
-{
-	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}

@@ -33,14 +33,14 @@
 
 namespace
 {
-struct Host
+struct HudMessageHost
 {
 	CHostVGui system;
 	CMemoryFileSystem fileSystem;
 	CFakeEngineClient engine;
 	CEngineGlobals globals{};
 };
-Host *s_pHost = nullptr;
+HudMessageHost *s_pHost = nullptr;
 
 void *Factory(const char *name, int32 *)
 {
@@ -84,7 +84,7 @@ CHudMenu *s_pMenu = nullptr;
 
 void Start()
 {
-	s_pHost = new Host;
+	s_pHost = new HudMessageHost;
 	InterfaceFactory factories[] = {&Factory};
 	if (!vgui::ConnectControlsLibrary("CLIENT", factories, 1))
 		abort();

@@ -34,15 +34,15 @@ struct TextureHost
 	CHostVGui system;
 	CMemoryFileSystem fileSystem;
 };
-TextureHost *s_pHost = nullptr;
+TextureHost *s_pHudTextureHost = nullptr;
 
 void *Factory(const char *name, int32 *)
 {
-	if (!s_pHost)
+	if (!s_pHudTextureHost)
 		return nullptr;
 	if (name && strcmp(name, FILESYSTEM_INTERFACE_VERSION) == 0)
-		return static_cast<IFileSystem *>(&s_pHost->fileSystem);
-	return s_pHost->system.FindInterface(name);
+		return static_cast<IFileSystem *>(&s_pHudTextureHost->fileSystem);
+	return s_pHudTextureHost->system.FindInterface(name);
 }
 
 void Fail(const char *what, const char *name)
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		crop[i] = static_cast<int8_t>(data[i]);
 
 	TextureHost host;
-	s_pHost = &host;
+	s_pHudTextureHost = &host;
 	InterfaceFactory factories[] = {&Factory};
 	if (!vgui::ConnectControlsLibrary("CLIENT", factories, 1))
 		Fail("the controls library did not connect", "");
@@ -134,6 +134,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	g_pFullFileSystem = fileSystemBefore;
 	InterfaceFactory none[] = {nullptr};
 	vgui::ConnectControlsLibrary("CLIENT", none, 1);
-	s_pHost = nullptr;
+	s_pHudTextureHost = nullptr;
 	return 0;
 }

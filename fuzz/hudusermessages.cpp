@@ -71,21 +71,21 @@ struct MessageHost
 	CHostDataCache cache;
 	std::vector<std::vector<char>> channelText = std::vector<std::vector<char>>(6, std::vector<char>(512));
 };
-MessageHost *s_pHost = nullptr;
+MessageHost *s_pUserMessageHost = nullptr;
 CHudDeathNotice *s_pNotices = nullptr;
 CHudCloseCaption *s_pCaptions = nullptr;
 
 void *Factory(const char *name, int32 *)
 {
 	if (name && strcmp(name, FILESYSTEM_INTERFACE_VERSION) == 0)
-		return static_cast<IFileSystem *>(&s_pHost->files);
-	return s_pHost->system.FindInterface(name);
+		return static_cast<IFileSystem *>(&s_pUserMessageHost->files);
+	return s_pUserMessageHost->system.FindInterface(name);
 }
 
 template <class Element> Element *AddElement(const char *name)
 {
 	auto *element = new Element(name);
-	element->AttachToParentHandle(s_pHost->system.GetRootPanel(2));
+	element->AttachToParentHandle(s_pUserMessageHost->system.GetRootPanel(2));
 	element->PlaceAndResize(0, 0, 640, 480);
 	gHUD.AppendElement(element);
 	return element;
@@ -93,7 +93,7 @@ template <class Element> Element *AddElement(const char *name)
 
 void Start()
 {
-	s_pHost = new MessageHost;
+	s_pUserMessageHost = new MessageHost;
 	InterfaceFactory factories[] = {&Factory};
 	if (!vgui::ConnectControlsLibrary("CLIENT", factories, 1))
 		abort();
@@ -108,21 +108,21 @@ void Start()
 		"CenterPrintText" { "1" { "tall" "16" } }
 	}
 })";
-	s_pHost->system.Services().LoadScheme("Default", scheme);
-	s_pHost->system.Services().LoadScheme("ClientScheme", scheme);
-	engine = &s_pHost->engine;
-	gpGlobals = &s_pHost->globals;
-	s_pHost->globals.m_nMaxClients = 8;
-	s_pHost->globals.m_flCurTime = 1.0f;
+	s_pUserMessageHost->system.Services().LoadScheme("Default", scheme);
+	s_pUserMessageHost->system.Services().LoadScheme("ClientScheme", scheme);
+	engine = &s_pUserMessageHost->engine;
+	gpGlobals = &s_pUserMessageHost->globals;
+	s_pUserMessageHost->globals.m_nMaxClients = 8;
+	s_pUserMessageHost->globals.m_flCurTime = 1.0f;
 
 	// The title table: the six channels, a title naming a format-like text,
 	// a destination-overriding title and the game title.
 	for (int channel = 1; channel <= 6; ++channel)
 	{
 		TextMessageRecord record{};
-		record.pMessage = s_pHost->channelText[channel - 1].data();
+		record.pMessage = s_pUserMessageHost->channelText[channel - 1].data();
 		record.pVGuiSchemeFontName = "";
-		s_pHost->engine.m_Titles.emplace_back("__NETMESSAGE__" + std::to_string(channel), record);
+		s_pUserMessageHost->engine.m_Titles.emplace_back("__NETMESSAGE__" + std::to_string(channel), record);
 	}
 	TextMessageRecord title{};
 	title.fadein = 0.5f;
@@ -132,13 +132,13 @@ void Start()
 	title.fxtime = 0.25f;
 	title.pVGuiSchemeFontName = "Default";
 	title.pMessage = "%s %n %s1\nline two";
-	s_pHost->engine.m_Titles.emplace_back("T", title);
+	s_pUserMessageHost->engine.m_Titles.emplace_back("T", title);
 	title.effect = -4;
 	title.pMessage = "centre %s1";
-	s_pHost->engine.m_Titles.emplace_back("C", title);
+	s_pUserMessageHost->engine.m_Titles.emplace_back("C", title);
 	title.effect = 0;
 	title.pMessage = "GAME";
-	s_pHost->engine.m_Titles.emplace_back("GAMETITLE", title);
+	s_pUserMessageHost->engine.m_Titles.emplace_back("GAMETITLE", title);
 
 	for (int index = 1; index <= 3; ++index)
 	{
@@ -146,7 +146,7 @@ void Start()
 		std::string name = index == 3 ? std::string(31, 'n') : "p" + std::to_string(index);
 		V_CopyString(info.m_szName, name.c_str(), sizeof(info.m_szName));
 		info.m_nUserID = index + 10;
-		s_pHost->engine.m_Players.emplace_back(index, info);
+		s_pUserMessageHost->engine.m_Players.emplace_back(index, info);
 	}
 	auto *resource = new C_PlayerResource;
 	resource->InitNetworkedEntity(50, 1);
@@ -155,16 +155,16 @@ void Start()
 		resource->m_bConnected[index] = true;
 		resource->m_iTeam[index] = index;
 	}
-	s_pHost->events.LoadEventsFromBuffer("events.res", R"("e" {
+	s_pUserMessageHost->events.LoadEventsFromBuffer("events.res", R"("e" {
 		"player_death" { "userid" "short" "attacker" "short" "weapon" "string" "icon" "byte" }
 	})");
 
 	// The captions: a compiled file with a plain, a tagged and a missing
 	// caption, and their token names; hint tokens with and without a key.
 	char directory[] = "/tmp/fuzzhudmessages-XXXXXX";
-	if (!mkdtemp(directory) || !s_pHost->files.AddSearchPath(directory, "GAME"))
+	if (!mkdtemp(directory) || !s_pUserMessageHost->files.AddSearchPath(directory, "GAME"))
 		abort();
-	s_pHost->files.SetWriteDirectory((std::string(directory) + "/write").c_str());
+	s_pUserMessageHost->files.SetWriteDirectory((std::string(directory) + "/write").c_str());
 	CCaptionCompiler compiler;
 	if (!compiler.Compile("fuzz", R"("lang" { "Tokens" {
 		"Plain" "Just words"
@@ -182,12 +182,12 @@ void Start()
 		fclose(file);
 	}
 	for (const char *token : {"Plain", "Tagged", "Missing"})
-		s_pHost->system.Services().AddToken(token, u"(caption)");
-	s_pHost->system.Services().AddToken("Hint_Jump", u"Press %+jump% to jump");
-	s_pHost->system.Services().AddToken("Hint_Odd", u"%%%unbound%%%");
-	s_pHost->engine.m_KeyBindings = {{"jump", "space"}};
-	g_pFullFileSystem = &s_pHost->files;
-	datacache = &s_pHost->cache;
+		s_pUserMessageHost->system.Services().AddToken(token, u"(caption)");
+	s_pUserMessageHost->system.Services().AddToken("Hint_Jump", u"Press %+jump% to jump");
+	s_pUserMessageHost->system.Services().AddToken("Hint_Odd", u"%%%unbound%%%");
+	s_pUserMessageHost->engine.m_KeyBindings = {{"jump", "space"}};
+	g_pFullFileSystem = &s_pUserMessageHost->files;
+	datacache = &s_pUserMessageHost->cache;
 	g_AsyncCaptionResourceManager.InitSystem();
 	closecaption.SetIntValue(1);
 	CHudTexture icon;
@@ -197,9 +197,9 @@ void Start()
 	icon.m_Rect = {0, 32, 0, 32};
 	gHUD.AddNamedIcon(icon);
 
-	g_pTextMessage->Create(s_pHost->system.GetRootPanel(2));
-	g_pCenterPrint->Create(s_pHost->system.GetRootPanel(2));
-	g_pMessageChars->Create(s_pHost->system.GetRootPanel(2));
+	g_pTextMessage->Create(s_pUserMessageHost->system.GetRootPanel(2));
+	g_pCenterPrint->Create(s_pUserMessageHost->system.GetRootPanel(2));
+	g_pMessageChars->Create(s_pUserMessageHost->system.GetRootPanel(2));
 	AddElement<CHudChat>("CHudChat")->InitElement();
 	AddElement<CHudGameMessage>("CHudGameMessage")->InitElement();
 	AddElement<CHudMessage>("CHudMessage")->InitElement();
@@ -223,7 +223,7 @@ void Start()
 
 void Death(CBitReader &body)
 {
-	IGameEvent *event = s_pHost->events.CreateEvent("player_death");
+	IGameEvent *event = s_pUserMessageHost->events.CreateEvent("player_death");
 	if (!event)
 		abort();
 	event->SetInt("userid", body.ReadShort());
@@ -233,7 +233,7 @@ void Death(CBitReader &body)
 	event->SetString("weapon", weapon);
 	event->SetInt("icon", body.ReadByte());
 	s_pNotices->FireGameEvent(event);
-	s_pHost->events.FreeEvent(event);
+	s_pUserMessageHost->events.FreeEvent(event);
 	if (s_pNotices->Notices().Count() > 4)
 		abort();
 }
@@ -251,12 +251,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	CBitReader body(data + 2, static_cast<int32>(size - 2));
 
 	CSpewCapture quiet;
-	s_pHost->globals.m_flCurTime += static_cast<float>(data[1]) / 32.0f;
+	s_pUserMessageHost->globals.m_flCurTime += static_cast<float>(data[1]) / 32.0f;
 	if (pick == 7)
 		Death(body);
 	else
 		g_pUserMessageRegistry->DispatchUserMessage(g_pUserMessageRegistry->FindUserMessageIndex(kMessages[pick]), body);
-	for (const std::vector<char> &text : s_pHost->channelText)
+	for (const std::vector<char> &text : s_pUserMessageHost->channelText)
 	{
 		if (memchr(text.data(), 0, text.size()) == nullptr)
 			abort();
@@ -265,8 +265,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (s_pCaptions->PendingCaptionCount() > CHudCloseCaption::MAX_PENDING_CAPTIONS)
 		abort();
 	gHUD.UpdateElementVisibility();
-	s_pHost->files.CompleteAsyncReads();
-	s_pHost->globals.m_flFrameTime = static_cast<float>(data[1]) / 32.0f;
-	s_pHost->system.RunFrame();
+	s_pUserMessageHost->files.CompleteAsyncReads();
+	s_pUserMessageHost->globals.m_flFrameTime = static_cast<float>(data[1]) / 32.0f;
+	s_pUserMessageHost->system.RunFrame();
 	return 0;
 }

@@ -41,7 +41,7 @@ const char *const kMoverClasses[] = {"func_button", "func_rot_button", "momentar
 	"func_wall_toggle", "func_illusionary", "func_clip_vphysics", "func_vehicleclip", "trigger_brush", "filter_base",
 	"filter_multi", "filter_activator_name", "filter_activator_class", "filter_activator_team",
 	"filter_damage_type", "filter_enemy", "path_track", "path_corner", "path_corner_crash"};
-const size_t kMaxLines = 64;
+const size_t kMoverMaxLines = 64;
 
 void Simulate(CFakeEngine &engine, CBaseEntity *entity, int ticks)
 {
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		context.Track(entity);
 		entity->m_iName = MakePooledString("subject");
 		entity->ApplyKeyValue("model", "*1");
-		const std::vector<std::string> lines = FuzzLines(data + 1, size - 1, kMaxLines);
+		const std::vector<std::string> lines = FuzzLines(data + 1, size - 1, kMoverMaxLines);
 		size_t line = ApplyLinesUpToDash(lines, [entity](const std::string &key, const std::string &value) {
 			entity->ApplyKeyValue(key.c_str(), value.c_str());
 		});

@@ -132,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			prediction->Update(frame, (b & 1) == 0, incoming, outgoing);
 			Check(movement.m_nSteps <= MAX_PREDICTED_COMMANDS);
 			Check(std::memcmp(&before, &globals, sizeof(before)) == 0);
-			Check(FuzzFinite(player->GetLocalPosition()));
+			Check(IsFinite(player->GetLocalPosition()));
 			break;
 		}
 		case 3:

@@ -403,7 +403,7 @@ void ClientFrame(InputRun &run, uint8_t keys, uint8_t what, uint32_t v)
 	}
 	Vector origin(0.0f, 0.0f, 0.0f);
 	level.m_pPrediction->GetViewPosition(origin);
-	Check(FuzzFinite(origin));
+	Check(IsFinite(origin));
 	run.m_Views.insert(run.m_Views.end(), {origin.x, origin.y, origin.z});
 }
 

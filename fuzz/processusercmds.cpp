@@ -171,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		abort();
 	const Vector origin = level.player->CurrentAbsOrigin();
 	const Vector velocity = level.player->CurrentAbsVelocity();
-	if (!FuzzFinite(origin) || !FuzzFinite(velocity) || !InsideMap(origin))
+	if (!IsFinite(origin) || !IsFinite(velocity) || !InsideMap(origin))
 	{
 		fprintf(stderr, "the player left the map: origin %g %g %g velocity %g %g %g move type %d\n", origin.x,
 			origin.y, origin.z, velocity.x, velocity.y, velocity.z, level.player->m_MoveType);

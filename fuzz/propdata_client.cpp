@@ -21,9 +21,9 @@ namespace
 // Sections and chunk types looked at per input, so that a long file stays fast.
 constexpr int kMaxSections = 64;
 
-struct Setup
+struct PropDataSetup
 {
-	Setup()
+	PropDataSetup()
 	{
 		SpewOutputFunc(QuietSpew);
 		g_pFullFileSystem = &files;
@@ -34,7 +34,7 @@ struct Setup
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-	static Setup setup;
+	static PropDataSetup setup;
 	CScopedTestGlobals globals(gpGlobals);
 	const std::string text(reinterpret_cast<const char *>(data), size);
 	setup.files.AddFile("scripts/propdata.txt", text, "GAME");

@@ -62,7 +62,7 @@ void SetSetting(const char *name, const char *value)
 		abort();
 }
 
-Result Run(const uint8_t *data, size_t size, const char *threads)
+Result RunRenderCalls(const uint8_t *data, size_t size, const char *threads)
 {
 	SetSetting("host_render_threads", threads);
 	CHostJournal journal;
@@ -203,8 +203,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	static bool registered = (CHostMaterialSystemHardwareConfig::RegisterSettings(true), true);
 	(void)registered;
 	SetSetting("host_journal_render", "1");
-	const Result one = Run(data, size, "1");
-	const Result three = Run(data, size, "3");
+	const Result one = RunRenderCalls(data, size, "1");
+	const Result three = RunRenderCalls(data, size, "3");
 	if (one.m_Pixels != three.m_Pixels || one.m_Journal != three.m_Journal)
 		abort();
 	return 0;

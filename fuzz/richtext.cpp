@@ -43,7 +43,7 @@
 namespace
 {
 
-const char kScheme[] = R"("Scheme"
+const char kRichTextScheme[] = R"("Scheme"
 {
 	"BaseSettings" { "RichText.TextColor" "200 200 200 255" "RichText.SelectedBgColor" "250 250 0 255" }
 	"Fonts" { "Default" { "tall" "10" } }
@@ -150,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	static CSpewCapture *s_pQuiet = new CSpewCapture(false);
 	static PanelProgramHost &s_Host = []() -> PanelProgramHost & {
 		PanelProgramHost &host = ConnectPanelProgram("richtext");
-		host.system.Services().LoadScheme("Default", kScheme);
+		host.system.Services().LoadScheme("Default", kRichTextScheme);
 		host.system.Services().AddToken("Fuzz_Token", u"a token's text www.token.example");
 		// Every character's glyph is made now: a glyph cache growing with
 		// the input would look like a leak to every run.

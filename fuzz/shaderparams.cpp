@@ -28,10 +28,10 @@
 namespace
 {
 // Reads the input front to back; past its end everything is 0.
-class Reader
+class ShaderParamReader
 {
 public:
-	Reader(const uint8_t *data, size_t size) : m_pData(data), m_nSize(size) {}
+	ShaderParamReader(const uint8_t *data, size_t size) : m_pData(data), m_nSize(size) {}
 	uint8_t Byte() { return m_nAt < m_nSize ? m_pData[m_nAt++] : 0; }
 	float Float()
 	{
@@ -52,7 +52,7 @@ private:
 };
 
 // A variable of each kind a material can hand a shader, from the input.
-std::unique_ptr<CHostMaterialVar> MakeVar(const char *name, Reader &in)
+std::unique_ptr<CHostMaterialVar> MakeVar(const char *name, ShaderParamReader &in)
 {
 	auto var = std::make_unique<CHostMaterialVar>(name);
 	float values[16];
@@ -141,7 +141,7 @@ void RunPixelProgram(const std::string &program, const HostProgramInputs &inputs
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
 	SpewOutputFunc(QuietSpew);
-	Reader in(data, size);
+	ShaderParamReader in(data, size);
 	CShaderCallRecorder calls;
 	calls.m_nDXLevel = in.Byte() & 1 ? 79 : 90;
 	calls.m_nBlendMatrices = in.Byte() % 4;

@@ -45,7 +45,7 @@ const char *const kTriggerClasses[] = {"trigger", "trigger_multiple", "trigger_o
 	"trigger_serverragdoll", "trigger_changelevel", "trigger_transition", "ai_changetarget", "ai_changehintgroup",
 	"point_hurt", "point_teleport", "env_fog_controller", "sky_camera", "env_sun", "shadow_control",
 	"water_lod_control", "env_detail_controller", "color_correction", "color_correction_volume", "light_dynamic"};
-const size_t kMaxLines = 64;
+const size_t kTriggerMaxLines = 64;
 
 const char kPartners[] =
 	"{ \"classname\" \"info_landmark\" \"targetname\" \"room_link\" \"origin\" \"0 0 8\" }\n"
@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		context.Track(entity);
 		entity->m_iName = MakePooledString("subject");
 		entity->ApplyKeyValue("model", "*1");
-		const std::vector<std::string> lines = FuzzLines(data + 1, size - 1, kMaxLines);
+		const std::vector<std::string> lines = FuzzLines(data + 1, size - 1, kTriggerMaxLines);
 		size_t line = ApplyLinesUpToDash(lines, [entity](const std::string &key, const std::string &value) {
 			entity->ApplyKeyValue(key.c_str(), value.c_str());
 		});

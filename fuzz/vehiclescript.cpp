@@ -34,7 +34,7 @@ void CheckRecord(const VehicleParams &params)
 		abort();
 	for (const VehicleAxleParams &axle : params.axles)
 	{
-		if (!FuzzFinite(axle.offset) || !FuzzFinite(axle.wheelOffset) || !(axle.wheels.radius > 0.0f) ||
+		if (!IsFinite(axle.offset) || !IsFinite(axle.wheelOffset) || !(axle.wheels.radius > 0.0f) ||
 			!(axle.wheels.mass > 0.0f) || !std::isfinite(axle.wheels.friction) ||
 			!std::isfinite(axle.suspension.springConstant) || !(axle.torqueFactor >= 0.0f && axle.torqueFactor <= 1.0f))
 			abort();
@@ -48,7 +48,7 @@ void CheckRecord(const VehicleParams &params)
 		if (!std::isfinite(value) || value < 0.0f)
 			abort();
 	}
-	if (!FuzzFinite(params.body.massCenterOverride))
+	if (!IsFinite(params.body.massCenterOverride))
 		abort();
 }
 
@@ -170,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	Vector origin;
 	body->GetPosition(&origin, nullptr);
 	const VehicleOperatingParams &operating = vehicle->GetOperatingParams();
-	if (!FuzzFinite(origin) || !std::isfinite(operating.speed) || !std::isfinite(operating.engineRPM) ||
+	if (!IsFinite(origin) || !std::isfinite(operating.speed) || !std::isfinite(operating.engineRPM) ||
 		operating.gear < 0 || operating.gear >= params.engine.gearCount)
 		abort();
 	environment.DestroyVehicleController(vehicle);

@@ -25,7 +25,7 @@ const size_t kLimitBytes = 40;
 const float kMaxSpan = 600.0f;
 
 template <class T>
-T Read(const uint8_t *data, size_t offset)
+T ReadWindValue(const uint8_t *data, size_t offset)
 {
 	T value;
 	memcpy(&value, data + offset, sizeof(value));
@@ -34,15 +34,15 @@ T Read(const uint8_t *data, size_t offset)
 
 void Configure(CEnvWindShared &wind, const uint8_t *data)
 {
-	wind.m_iMinWind = Read<int32_t>(data, 0);
-	wind.m_iMaxWind = Read<int32_t>(data, 4);
-	wind.m_iMinGust = Read<int32_t>(data, 8);
-	wind.m_iMaxGust = Read<int32_t>(data, 12);
-	wind.m_flMinGustDelay = Read<float>(data, 16);
-	wind.m_flMaxGustDelay = Read<float>(data, 20);
-	wind.m_flGustDuration = Read<float>(data, 24);
-	wind.m_iGustDirChange = Read<int32_t>(data, 28);
-	wind.Init(1, Read<int32_t>(data, 36), 10.0f, Read<int32_t>(data, 32), 0.0f);
+	wind.m_iMinWind = ReadWindValue<int32_t>(data, 0);
+	wind.m_iMaxWind = ReadWindValue<int32_t>(data, 4);
+	wind.m_iMinGust = ReadWindValue<int32_t>(data, 8);
+	wind.m_iMaxGust = ReadWindValue<int32_t>(data, 12);
+	wind.m_flMinGustDelay = ReadWindValue<float>(data, 16);
+	wind.m_flMaxGustDelay = ReadWindValue<float>(data, 20);
+	wind.m_flGustDuration = ReadWindValue<float>(data, 24);
+	wind.m_iGustDirChange = ReadWindValue<int32_t>(data, 28);
+	wind.Init(1, ReadWindValue<int32_t>(data, 36), 10.0f, ReadWindValue<int32_t>(data, 32), 0.0f);
 }
 
 bool InTurn(int direction)
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		size_t offset = kLimitBytes;
 		for (; offset + 2 <= size && t < 10.0f + kMaxSpan; offset += 2)
 		{
-			t += (Read<uint16_t>(data, offset) + 1) * 0.001f;
+			t += (ReadWindValue<uint16_t>(data, offset) + 1) * 0.001f;
 			globals->m_flCurTime = t;
 			stepped.WindThink(t);
 		}
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
 		// Only a direction changed by a gust is wrapped; the initial one is
 		// the map's.
-		const bool turned = stepped.m_iWindDir != Read<int32_t>(data, 32);
+		const bool turned = stepped.m_iWindDir != ReadWindValue<int32_t>(data, 32);
 		if (turned && !InTurn(stepped.m_iWindDir))
 			abort();
 		if (once.m_iWindDir != stepped.m_iWindDir || once.m_bInGust != stepped.m_bInGust)
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
 		// Any times at all, a few of them.
 		for (int calls = 0; offset + 4 <= size && calls < 4; offset += 4, ++calls)
-			stepped.WindThink(Read<float>(data, offset));
+			stepped.WindThink(ReadWindValue<float>(data, offset));
 	}
 	SpewOutputFunc(nullptr);
 	return 0;

@@ -50,7 +50,7 @@ bool ParseBlocks(const char *text)
 		{
 			context.Track(entity);
 			CWorld *world = dynamic_cast<CWorld *>(entity);
-			if (world && (!FuzzFinite(world->m_WorldMins) || !FuzzFinite(world->m_WorldMaxs)))
+			if (world && (!IsFinite(world->m_WorldMins) || !IsFinite(world->m_WorldMaxs)))
 				abort();
 		}
 		if (!next || next <= position)

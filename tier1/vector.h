@@ -6,6 +6,8 @@
 // components unset so that arrays of them cost nothing to build.
 #pragma once
 
+#include <cmath>
+
 #include "tier1/mathlib.h"
 
 struct Vector
@@ -147,6 +149,23 @@ inline void CrossProduct3D(const float *a, const float *b, float *out)
 inline void VectorCrossProduct(const Vector &a, const Vector &b, Vector &out)
 {
 	CrossProduct3D(a.Base(), b.Base(), out.Base());
+}
+
+// Whether every component is a finite number (neither infinite nor NaN).
+inline bool IsFinite(const Vector &v)
+{
+	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// Whether every component is exactly zero.
+inline bool IsZeroVector(const Vector &v)
+{
+	return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
+}
+
+inline bool IsFinite(const QAngle &a)
+{
+	return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z);
 }
 
 inline float VectorLength(const Vector &v)

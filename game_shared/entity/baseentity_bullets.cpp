@@ -18,6 +18,7 @@
 #include "tier1/mathlib.h"
 #include "tier1/matrix3x4.h"
 #include "tier1/strtools.h"
+#include "game_shared/util/enginerandom.h"
 #include "vstdlib/random.h"
 
 ConVar ai_shot_bias_min("ai_shot_bias_min", "-1.0", FCVAR_REPLICATED);
@@ -46,11 +47,6 @@ const int MATERIAL_GLASS = 'Y';
 bool IsMultiplayerGame()
 {
 	return g_pGameRules && g_pGameRules->IsMultiplayerGame();
-}
-
-float EngineRandomFloat(float low, float high)
-{
-	return random_stream ? random_stream->RandomFloat(low, high) : RandomFloat(low, high);
 }
 
 #ifndef CLIENT_DLL

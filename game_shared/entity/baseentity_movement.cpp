@@ -32,11 +32,6 @@ const float kFloorNormalZ = 0.7f;
 // The most elastic a bounce may be.
 const float kMaxElasticity = 0.9f;
 
-bool IsZero(const Vector &v)
-{
-	return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
-}
-
 // Whether a vertical speed counts as resting on the ground: gravity takes
 // more than that away in one frame.
 bool RestsOnGround(CBaseEntity *entity, float verticalSpeed)
@@ -397,10 +392,10 @@ void CBaseEntity::TossMove()
 	if (CurrentAbsVelocity().z > 0.0f || !ground || !ground->CanBeStoodOn())
 		AssignGroundEntity(nullptr);
 
-	if ((m_fFlags & FL_ONGROUND) && IsZero(CurrentAbsVelocity()))
+	if ((m_fFlags & FL_ONGROUND) && IsZeroVector(CurrentAbsVelocity()))
 	{
 		AssignAngularVelocity(QAngle(0.0f, 0.0f, 0.0f));
-		if (IsZero(m_vecBaseVelocity))
+		if (IsZeroVector(m_vecBaseVelocity))
 			return;
 	}
 

@@ -12,16 +12,6 @@
 
 namespace
 {
-bool IsFinite(const Vector &v)
-{
-	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-bool IsZeroImpulse(const Vector &v)
-{
-	return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
-}
-
 // The libraries name the entity's move parent and its label for messages
 // each in its own way.
 CBaseEntity *PhysicsMoveParentOf(const CBaseEntity *entity)
@@ -144,7 +134,7 @@ void CBaseEntity::SetCollisionGroupValue(int group)
 
 void CBaseEntity::AddVelocityImpulse(const Vector &impulse)
 {
-	if (IsZeroImpulse(impulse))
+	if (IsZeroVector(impulse))
 		return;
 	if (m_MoveType == MOVETYPE_VPHYSICS)
 	{
@@ -157,7 +147,7 @@ void CBaseEntity::AddVelocityImpulse(const Vector &impulse)
 
 void CBaseEntity::AddLocalVelocityImpulse(const Vector &impulse)
 {
-	if (IsZeroImpulse(impulse))
+	if (IsZeroVector(impulse))
 		return;
 	if (m_MoveType == MOVETYPE_VPHYSICS)
 	{
@@ -179,7 +169,7 @@ void CBaseEntity::AddLocalVelocityImpulse(const Vector &impulse)
 
 void CBaseEntity::AddAngularImpulse(const Vector &impulse)
 {
-	if (IsZeroImpulse(impulse))
+	if (IsZeroVector(impulse))
 		return;
 	if (m_MoveType == MOVETYPE_VPHYSICS)
 	{

@@ -21,10 +21,6 @@ namespace
 // nine in the library's lifetime.
 int s_nZeroForceReports = 0;
 
-bool IsZeroVector(const Vector &v)
-{
-	return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
-}
 } // namespace
 
 void CMultiDamage::AssignTarget(CBaseEntity *target, CBaseEntity *inflictor, CBaseEntity *attacker,

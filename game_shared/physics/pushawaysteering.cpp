@@ -30,7 +30,7 @@ const float kMaxPushawayMass = 30.0f;
 // A prop pushes only within this distance of the player's box.
 const float kPushawayReach = 5.0f;
 
-bool IsZero(const Vector &v)
+bool IsNearlyZero(const Vector &v)
 {
 	return std::fabs(v.x) <= 0.01f && std::fabs(v.y) <= 0.01f && std::fabs(v.z) <= 0.01f;
 }
@@ -53,11 +53,11 @@ bool ComputePushawayPush(const CCollisionProperty &player, const Vector &centre,
 	float distance = VectorNormalize(away);
 	if (distance > kPushawayReach && !player.ContainsPoint(nearProp))
 		return false;
-	if (IsZero(away))
+	if (IsNearlyZero(away))
 	{
 		away = centre - nearProp;
 		distance = VectorNormalize(away);
-		if (IsZero(away))
+		if (IsNearlyZero(away))
 		{
 			away = centre - propCentre;
 			distance = VectorNormalize(away);

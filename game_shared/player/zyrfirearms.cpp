@@ -4,6 +4,7 @@
 #include "game_shared/player/firebullets.h"
 #include "game_shared/weaponinfo.h"
 #include "sharedzyrfirearms.h"
+#include "game_shared/util/enginerandom.h"
 #include "vstdlib/random.h"
 
 #ifdef CLIENT_DLL
@@ -20,11 +21,6 @@ const float kSettledAccuracy = 0.9f;
 const float kShotIdleDelay = 2.0f;
 // The SRS's bolt pull blocks both attacks this long.
 const float kBoltCycleTime = 1.25f;
-
-float EngineRandomFloat(float low, float high)
-{
-	return random_stream ? random_stream->RandomFloat(low, high) : RandomFloat(low, high);
-}
 
 #ifdef CLIENT_DLL
 // A kick that turns the view sets the engine's view angles; prediction runs

@@ -6,6 +6,7 @@
 #include "tier1/appsystems.h"
 #include "tier1/clamptoint.h"
 #include "tier1/convar.h"
+#include "game_shared/util/enginerandom.h"
 #include "vstdlib/random.h"
 
 ConVar violence_hblood("violence_hblood", "1", 0, "Draw human blood");
@@ -23,16 +24,6 @@ namespace
 bool IsMultiplayerGame()
 {
 	return g_pGameRules && g_pGameRules->IsMultiplayerGame();
-}
-
-float EngineRandomFloat(float low, float high)
-{
-	return random_stream ? random_stream->RandomFloat(low, high) : RandomFloat(low, high);
-}
-
-int EngineRandomInt(int low, int high)
-{
-	return random_stream ? random_stream->RandomInt(low, high) : RandomInt(low, high);
 }
 
 void DispatchNamedEffect(const char *effectName, const CEffectParams &params)

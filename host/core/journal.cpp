@@ -148,7 +148,7 @@ void AppendLength(std::string &packed, size_t length)
 
 // Reads a length at `at` and the text after it; false past the end of the
 // block (only the block's end stops a well-formed read).
-bool ReadText(const std::string &packed, size_t &at, std::string_view &text)
+bool ReadPackedText(const std::string &packed, size_t &at, std::string_view &text)
 {
 	size_t length = 0;
 	for (int shift = 0;; shift += 7)
@@ -192,7 +192,7 @@ void CHostJournal::Fields::const_iterator::Read()
 	if (!m_pPacked || m_nAt >= m_pPacked->size())
 		return;
 	size_t at = m_nAt;
-	if (ReadText(*m_pPacked, at, m_Name) && ReadText(*m_pPacked, at, m_Value))
+	if (ReadPackedText(*m_pPacked, at, m_Name) && ReadPackedText(*m_pPacked, at, m_Value))
 		m_nNext = at;
 	else
 		m_nNext = m_pPacked->size();

@@ -16,15 +16,9 @@
 
 namespace
 {
-const float kDegToRad = 3.14159265358979323846f / 180.0f;
 // The weight of a kilogram (N): the unit of the break limits.
 const float kKilogramWeight = 9.81f;
 
-
-bool IsFinite(const Vector &v)
-{
-	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
 
 Vector FiniteOrZero(const Vector &v)
 {
@@ -351,7 +345,7 @@ void CPhysicsJoint::PrepareStep(float h)
 		// Bullet's hinge angle is the reference's against the attached
 		// object: the speed turns the other way.
 		if (limit > 0.0f)
-			hinge->enableAngularMotor(true, -speed * kDegToRad, limit * kDegToRad * h);
+			hinge->enableAngularMotor(true, -speed * MATH_DEG_TO_RAD, limit * MATH_DEG_TO_RAD * h);
 		else
 			hinge->enableMotor(false);
 	}
@@ -504,7 +498,7 @@ IPhysicsConstraint *CPhysicsJointSet::CreateHinge(CPhysicsObject *reference, CPh
 	const float low = PhysFiniteOrZero(params.minRotation);
 	const float high = PhysFiniteOrZero(params.maxRotation);
 	if (low != 0.0f || high != 0.0f)
-		hinge->setLimit(std::min(low, high) * kDegToRad, std::max(low, high) * kDegToRad);
+		hinge->setLimit(std::min(low, high) * MATH_DEG_TO_RAD, std::max(low, high) * MATH_DEG_TO_RAD);
 	IPhysicsConstraint *made =
 		Add(CPhysicsJoint::HINGE, reference, attached, group, params.constraint, std::move(hinge), pointB);
 	auto *joint = static_cast<CPhysicsJoint *>(made);

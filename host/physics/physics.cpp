@@ -24,18 +24,7 @@
 
 namespace
 {
-const float kDegToRad = 3.14159265358979323846f / 180.0f;
 const float kRadToDeg = 180.0f / 3.14159265358979323846f;
-
-bool IsFinite(const Vector &v)
-{
-	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-bool IsFinite(const QAngle &a)
-{
-	return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z);
-}
 
 btVector3 ToBullet(const Vector &v)
 {
@@ -491,7 +480,7 @@ void CPhysicsObject::SetVelocity(const Vector *velocity, const Vector *angularVe
 	{
 		Vector world;
 		LocalToWorldVector(&world, *angularVelocity);
-		m_pBody->setAngularVelocity(btVector3(world.x, world.y, world.z) * kDegToRad);
+		m_pBody->setAngularVelocity(btVector3(world.x, world.y, world.z) * MATH_DEG_TO_RAD);
 	}
 	if (velocity || angularVelocity)
 		Wake();
@@ -507,7 +496,7 @@ void CPhysicsObject::AddVelocity(const Vector *velocity, const Vector *angularVe
 	{
 		Vector world;
 		LocalToWorldVector(&world, *angularVelocity);
-		m_pBody->setAngularVelocity(m_pBody->getAngularVelocity() + btVector3(world.x, world.y, world.z) * kDegToRad);
+		m_pBody->setAngularVelocity(m_pBody->getAngularVelocity() + btVector3(world.x, world.y, world.z) * MATH_DEG_TO_RAD);
 	}
 	Wake();
 }
@@ -548,7 +537,7 @@ void CPhysicsObject::ApplyTorqueCenter(const Vector &angularImpulse)
 	LocalToWorldVector(&world, angularImpulse);
 	// kg deg/s about the local axes; Bullet takes kg m^2/s: the impulse turns
 	// the object as much as it would turn a unit mass at one metre.
-	m_pBody->applyTorqueImpulse(btVector3(world.x, world.y, world.z) * kDegToRad);
+	m_pBody->applyTorqueImpulse(btVector3(world.x, world.y, world.z) * MATH_DEG_TO_RAD);
 	Wake();
 }
 
@@ -696,7 +685,7 @@ void CPhysicsObject::StepShadow(float h)
 	if (angle > 1e-6f)
 	{
 		angular = delta.getAxis() * (angle / time);
-		const btScalar turnLimit = m_Shadow.m_flMaxAngularSpeed * kDegToRad;
+		const btScalar turnLimit = m_Shadow.m_flMaxAngularSpeed * MATH_DEG_TO_RAD;
 		if (angular.length() > turnLimit)
 			angular *= turnLimit / angular.length();
 	}
@@ -2205,7 +2194,7 @@ void CPhysicsObject::CalculateForceOffset(const Vector &force, const Vector &wor
 	// The turn as ApplyTorqueCenter takes it: (r x f) in Bullet's units,
 	// in degrees about the object's own axes.
 	const btVector3 arm = ToBullet(worldPosition) - m_pBody->getCenterOfMassPosition();
-	const btVector3 torque = arm.cross(ToBullet(force)) / kDegToRad;
+	const btVector3 torque = arm.cross(ToBullet(force)) / MATH_DEG_TO_RAD;
 	Vector world(torque.x(), torque.y(), torque.z());
 	WorldToLocalVector(centreTorque, world);
 }

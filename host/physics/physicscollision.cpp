@@ -22,11 +22,6 @@
 
 namespace
 {
-bool IsFinite(const Vector &v)
-{
-	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 // A box the physics can hold: finite, inside the coordinate range, with
 // volume.
 bool IsUsableBox(const Vector &mins, const Vector &maxs)

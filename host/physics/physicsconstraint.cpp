@@ -20,7 +20,6 @@
 
 namespace
 {
-const float kDegToRad = 3.14159265358979323846f / 180.0f;
 // Bullet's middle axis (y) of an x-y-z joint is singular at +-90 degrees.
 const float kMaxMiddleAxis = 89.0f;
 
@@ -129,14 +128,14 @@ CPhysicsRagdollConstraint::CPhysicsRagdollConstraint(CPhysicsObject *reference, 
 		}
 		// Bullet measures this joint's angles the other way round (the
 		// reference against the attached object): its limits are mirrored.
-		lower[axis] = -high * kDegToRad;
-		upper[axis] = -low * kDegToRad;
+		lower[axis] = -high * MATH_DEG_TO_RAD;
+		upper[axis] = -low * MATH_DEG_TO_RAD;
 		const float torque = PhysFiniteOrZero(limits.torque);
 		if (torque > 0.0f)
 		{
 			m_pConstraint->enableMotor(3 + axis, true);
 			m_pConstraint->setTargetVelocity(3 + axis, 0.0f);
-			m_pConstraint->setMaxMotorForce(3 + axis, torque * kDegToRad);
+			m_pConstraint->setMaxMotorForce(3 + axis, torque * MATH_DEG_TO_RAD);
 		}
 	}
 	m_pConstraint->setAngularLowerLimit(lower);

@@ -9,11 +9,6 @@
 
 namespace
 {
-bool IsFinite(const Vector &v)
-{
-	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 float Dot(const Vector &a, const Vector &b)
 {
 	return a.x * b.x + a.y * b.y + a.z * b.z;

@@ -22,7 +22,6 @@ struct VehicleTuning : btRaycastVehicle::btVehicleTuning
 
 namespace
 {
-const float kDegToRad = 3.14159265358979323846f / 180.0f;
 const float kWattsPerHorsepower = 745.7f;
 // The engine's force is its power over the speed, the speed taken as at
 // least this (metres per second): no infinite force at a standstill.
@@ -563,7 +562,7 @@ void CPhysicsVehicleController::BeforeSubStep(float h)
 				force *= engine.boostForce;
 		}
 	}
-	const float steer = -m_Controls.steering * m_Params.steering.degrees * kDegToRad;
+	const float steer = -m_Controls.steering * m_Params.steering.degrees * MATH_DEG_TO_RAD;
 	const int perAxle = m_Params.wheelsPerAxle;
 	for (int i = 0; i < m_nWheelCount; ++i)
 	{
@@ -581,7 +580,7 @@ void CPhysicsVehicleController::BeforeSubStep(float h)
 		m_pVehicle->setBrake(brake, i);
 		m_pVehicle->setSteeringValue(axle == 0 && m_Params.axleCount > 1 ? steer : 0.0f, i);
 	}
-	m_Operating.steeringAngle = -steer / kDegToRad;
+	m_Operating.steeringAngle = -steer / MATH_DEG_TO_RAD;
 	m_pVehicle->updateVehicle(h);
 	bool onWheels = false;
 	for (int i = 0; i < m_nWheelCount; ++i)

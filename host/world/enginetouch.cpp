@@ -27,11 +27,6 @@ namespace
 // contents.
 constexpr uint32 kTriggerBrushMask = 0xFFFFFFFFu;
 
-bool IsFinite(const Vector &v)
-{
-	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 NO_DYNAMIC_TYPE_CHECK IServerUnknown *UnknownOf(IHandleEntity *entity)
 {
 	return static_cast<IServerUnknown *>(entity);

@@ -25,11 +25,6 @@ namespace
 // Most sides of a clipped entity box: 6 faces, 6 axial and 18 edge bevels.
 constexpr int kMaxBoxSides = 30;
 
-bool IsFinite(const Vector &v)
-{
-	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 bool RayIsFinite(const CTraceRay &ray)
 {
 	return IsFinite(ray.m_Start) && IsFinite(ray.m_Delta) && IsFinite(ray.m_StartOffset) && IsFinite(ray.m_Extents);

@@ -7,11 +7,6 @@
 
 namespace
 {
-bool IsFinite(const Vector &v)
-{
-	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 // Squared distance from a point to a box (0 inside).
 float DistanceToBoxSquared(const Vector &point, const Vector &mins, const Vector &maxs)
 {

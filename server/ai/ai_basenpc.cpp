@@ -54,8 +54,6 @@ int s_nReadyCount = 0;
 const unsigned int kNpcSolidMask = 0x202400B;
 // The damage kind that removes a dead NPC without a ragdoll.
 const int kDamageTypeRemoveNoRagdoll = 0x400000;
-// The NPCs' collision group.
-const int kCollisionGroupNpc = 9;
 // Entity flags every NPC carries (an NPC, an aim target).
 const int kFlagNpc = FL_NPC;
 
@@ -109,7 +107,7 @@ CAI_BaseNPC::CAI_BaseNPC()
 		s_nReadyCount = 0;
 		m_nNextRebalanceTick = 0;
 	}
-	StoreCollisionGroup(kCollisionGroupNpc);
+	StoreCollisionGroup(COLLISION_GROUP_NPC);
 }
 
 CAI_BaseNPC::~CAI_BaseNPC()

@@ -33,10 +33,8 @@ float LengthSquared(const Vector &v)
 	return DotProduct(v, v);
 }
 
-// The collision groups of an NPC that players pass through, and of one they
-// collide with.
+// The collision group of an NPC that players pass through.
 const int kCollisionGroupNpcActor = 18;
-const int kCollisionGroupNpc = 9;
 // The movement keys that make a player push an NPC.
 const int kPushButtons = IN_FORWARD | IN_BACK | IN_MOVELEFT | IN_MOVERIGHT;
 
@@ -94,8 +92,8 @@ void CAI_BaseNPC::UpdatePlayerAvoidance()
 		NoteNetworkVarChanged(&m_bPerformAvoidance);
 		m_bPerformAvoidance = avoiding;
 	}
-	if (m_CollisionGroup == kCollisionGroupNpc || m_CollisionGroup == kCollisionGroupNpcActor)
-		SetCollisionGroupValue(m_bPerformAvoidance ? kCollisionGroupNpcActor : kCollisionGroupNpc);
+	if (m_CollisionGroup == COLLISION_GROUP_NPC || m_CollisionGroup == kCollisionGroupNpcActor)
+		SetCollisionGroupValue(m_bPerformAvoidance ? kCollisionGroupNpcActor : COLLISION_GROUP_NPC);
 }
 
 void CAI_BaseNPC::OnPlayerPush(CBaseEntity *entity)

@@ -581,10 +581,3 @@ enum
 	ACT_GESTURE_RELOAD = 360,
 };
 
-// Life states of an entity (m_lifeState).
-enum
-{
-	LIFE_ALIVE = 0,
-	LIFE_DYING = 1,
-	LIFE_DEAD = 2,
-};

@@ -19,9 +19,8 @@ const int kFurnitureCapabilities = 0x801004;
 const int kFurnitureHealth = 1000;
 // The entity's internal flag that keeps furniture out of the way of others.
 const int kFurnitureEngineFlag = 0x10000000;
-// Collision groups of the inputs: passing through players, or not.
+// The collision group the input that lets players pass through sets.
 const int kCollisionGroupNoPlayers = 18;
-const int kCollisionGroupNpc = 9;
 } // namespace
 
 BEGIN_DATADESC(CNPC_Furniture)
@@ -128,5 +127,5 @@ void CNPC_Furniture::InputDisablePlayerCollision(inputdata_t &data)
 
 void CNPC_Furniture::InputEnablePlayerCollision(inputdata_t &data)
 {
-	SetCollisionGroupValue(kCollisionGroupNpc);
+	SetCollisionGroupValue(COLLISION_GROUP_NPC);
 }

@@ -52,7 +52,7 @@ bool g_bClientFlex = true;
 
 namespace
 {
-float Clamp(float value, float low, float high)
+float ClampFloat(float value, float low, float high)
 {
 	return ClampAnimationValue(value, low, high);
 }
@@ -83,7 +83,7 @@ bool IsBodyFlexController(const char *name)
 
 float CFlexSceneEvent::UpdateWeight(bool suppressed)
 {
-	m_flWeight = suppressed ? Clamp(m_flWeight - 0.2f, 0.0f, 1.0f) : Clamp(m_flWeight + 0.1f, 0.0f, 1.0f);
+	m_flWeight = suppressed ? ClampFloat(m_flWeight - 0.2f, 0.0f, 1.0f) : ClampFloat(m_flWeight + 0.1f, 0.0f, 1.0f);
 	return m_flWeight;
 }
 
@@ -160,7 +160,7 @@ void CBaseFlex::SetFlexWeight(int index, float value)
 	const StudioFlexController *controller = model->FlexControllerAt(index);
 	float stored = value;
 	if (controller->m_flMin != controller->m_flMax)
-		stored = Clamp((value - controller->m_flMin) / (controller->m_flMax - controller->m_flMin), 0.0f, 1.0f);
+		stored = ClampFloat((value - controller->m_flMin) / (controller->m_flMax - controller->m_flMin), 0.0f, 1.0f);
 	if (memcmp(&m_flexWeight[index], &stored, sizeof(float)) == 0)
 		return;
 	NoteNetworkVarChanged(&m_flexWeight[index]);
@@ -608,7 +608,7 @@ bool CBaseFlex::ProcessGestureEvent(CFlexSceneEvent *record, CChoreoScene *scene
 	SetLayerCurrentCycle(record->m_iLayer, cycle);
 	const float intensity = event->IntensityAt(event, scene->CurrentTime());
 	if (!record->m_bIsGesture)
-		record->m_flWeight = Clamp(record->m_flWeight + (IsMovingNow() ? -0.2f : 0.2f), 0.0f, 1.0f);
+		record->m_flWeight = ClampFloat(record->m_flWeight + (IsMovingNow() ? -0.2f : 0.2f), 0.0f, 1.0f);
 	SetLayerWeight(record->m_iLayer, SimpleSpline(record->m_flWeight) * intensity);
 	if (m_bUpdateLayerPriorities)
 		SetLayerPriority(record->m_iLayer, record->m_iPriority + SceneChannelOffset(scene));
@@ -673,15 +673,15 @@ bool CBaseFlex::ProcessSequenceEvent(CFlexSceneEvent *record, CChoreoScene *scen
 		Warning("%s playing CChoreoEvent::SEQUENCE but AI has forced them to do something different\n",
 			GetEntityName());
 	if (fadeIn && !IsMovingNow())
-		record->m_flWeight = Clamp(record->m_flWeight + 0.2f, 0.0f, 1.0f);
+		record->m_flWeight = ClampFloat(record->m_flWeight + 0.2f, 0.0f, 1.0f);
 	else
-		record->m_flWeight = Clamp(record->m_flWeight - 0.2f, 0.0f, 1.0f);
+		record->m_flWeight = ClampFloat(record->m_flWeight - 0.2f, 0.0f, 1.0f);
 	SetLayerWeight(record->m_iLayer, SimpleSpline(record->m_flWeight) * intensity);
 	if (!(SequenceFlags(StudioHeader(), record->m_nSequence) & STUDIO_LOOPING))
 	{
 		const float length = SequenceDuration(record->m_nSequence);
 		const float cycle = length > 0.0f ? (scene->CurrentTime() - event->StartTime()) / length : 0.0f;
-		SetLayerCurrentCycle(record->m_iLayer, Clamp(cycle, 0.0f, 1.0f));
+		SetLayerCurrentCycle(record->m_iLayer, ClampFloat(cycle, 0.0f, 1.0f));
 	}
 	if (npc)
 		npc->AddSceneLockTime(0.2f);
@@ -819,7 +819,7 @@ bool CBaseFlex::ProcessLookAtEvent(CFlexSceneEvent *record, CChoreoScene *scene,
 	float ramp = 1.0f;
 	if (dt < 0.3f)
 		ramp = SimpleSpline(dt / 0.3f);
-	intensity = Clamp(intensity, 0.0f, ramp);
+	intensity = ClampFloat(intensity, 0.0f, ramp);
 	npc->AddLookTargetEntity(target, intensity, 0.1f, 0.0f);
 	if (scene_showlook.GetInt() != 0)
 	{

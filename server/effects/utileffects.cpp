@@ -19,15 +19,11 @@
 #include "tier0/dbg.h"
 #include "tier1/clamptoint.h"
 #include "tier1/convar.h"
+#include "game_shared/util/enginerandom.h"
 #include "vstdlib/random.h"
 
 namespace
 {
-float EngineRandomFloat(float low, float high)
-{
-	return random_stream ? random_stream->RandomFloat(low, high) : RandomFloat(low, high);
-}
-
 // Bubbles rise this fast, and look for the surface this far above a point.
 constexpr float kBubbleSpeed = 8.0f;
 constexpr float kBubbleBoxSearch = 1024.0f;

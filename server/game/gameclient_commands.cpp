@@ -32,8 +32,6 @@ namespace
 {
 // Debug-overlay bit of "buddha": damage never takes the last health point.
 constexpr int OVERLAY_BUDDHA_MODE = 0x2000000;
-// m_fFlags bit of "god".
-constexpr int FL_GODMODE = 0x4000;
 // What a player may not stand in.
 constexpr unsigned int kPlayerSolidMask = 0x0201400B;
 // The search for free space after noclip: single steps, at most this many

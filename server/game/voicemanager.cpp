@@ -20,8 +20,6 @@ ConVar voice_serverdebug("voice_serverdebug", "0");
 
 namespace
 {
-// Life state of a living player.
-constexpr int kLifeAlive = 0;
 // Seconds between two mask refreshes.
 constexpr double kMaskUpdateInterval = 0.3;
 
@@ -56,7 +54,7 @@ public:
 	{
 		if (!listener || !talker)
 			return false;
-		if (talker->m_lifeState != kLifeAlive && listener->m_lifeState == kLifeAlive)
+		if (talker->m_lifeState != LIFE_ALIVE && listener->m_lifeState == LIFE_ALIVE)
 			return false;
 		return listener->SameTeamAs(talker);
 	}

@@ -13,7 +13,6 @@ namespace
 // HUD parts hidden while driving: weapon selection and the in-vehicle bit.
 const int kHideInControlledEntity = 0x1 | 0x400;
 const int kCollisionGroupInVehicle = 10;
-const int kCollisionGroupPlayer = 5;
 } // namespace
 
 bool CZYRPlayer::EnterControlledEntity(CBaseEntity *entity)
@@ -64,7 +63,7 @@ void CZYRPlayer::LeaveControlledEntity()
 	m_Local.m_iHideHUD &= ~kHideInControlledEntity;
 	AndEffects(~EF_NODRAW);
 	SetMoveKind(MOVETYPE_WALK);
-	SetCollisionGroupValue(kCollisionGroupPlayer);
+	SetCollisionGroupValue(COLLISION_GROUP_PLAYER);
 	m_MobileArmor = nullptr;
 	CWeaponZYRBase *weapon = ToZYRWeapon(ActiveWeapon());
 	if (m_lifeState == ZYR_LIFE_ALIVE && weapon && !weapon->IsWeaponShown())

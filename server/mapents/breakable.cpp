@@ -204,7 +204,7 @@ void EmitLookedUpSound(CBaseEntity *entity, int entityIndex, const SoundScriptPa
 	CBaseEntity::EmitSound(filter, entityIndex, emission);
 }
 
-int EngineRandomInt(int lo, int hi)
+int RandomIntOrLow(int lo, int hi)
 {
 	return random_stream ? random_stream->RandomInt(lo, hi) : lo;
 }
@@ -215,7 +215,7 @@ int ClampedHealth(int64_t health)
 	return static_cast<int>(std::clamp<int64_t>(health, INT_MIN, INT_MAX));
 }
 
-float EngineRandomFloat(float lo, float hi)
+float RandomFloatOrLow(float lo, float hi)
 {
 	return random_stream ? random_stream->RandomFloat(lo, hi) : lo;
 }
@@ -480,7 +480,7 @@ int CBreakable::DrawDebugText()
 
 void CBreakable::TakeTracedHit(const CTakeDamageInfo &info, const Vector &direction, CTraceResult *trace)
 {
-	if (EngineRandomInt(0, 1) && trace)
+	if (RandomIntOrLow(0, 1) && trace)
 	{
 		if (m_Material == matComputer)
 		{
@@ -589,11 +589,11 @@ void CBreakable::InputRemoveHealth(inputdata_t &data)
 void CBreakable::PlayDamageSound()
 {
 	int pitch = 100;
-	if (EngineRandomInt(0, 2) == 0)
-		pitch = 95 + EngineRandomInt(0, 34);
-	const float volume = EngineRandomFloat(0.75f, 1.0f);
+	if (RandomIntOrLow(0, 2) == 0)
+		pitch = 95 + RandomIntOrLow(0, 34);
+	const float volume = RandomFloatOrLow(0.75f, 1.0f);
 	int material = m_Material;
-	if (material == matComputer && EngineRandomInt(0, 1))
+	if (material == matComputer && RandomIntOrLow(0, 1))
 		material = matMetal;
 	const char *name = DamageSoundName(material);
 	SoundScriptParams params;
@@ -693,10 +693,10 @@ void CBreakable::BreakablePhysicsCollided(int index, CGameCollisionEvent *event)
 
 void CBreakable::Die()
 {
-	int pitch = 95 + EngineRandomInt(0, 29);
+	int pitch = 95 + RandomIntOrLow(0, 29);
 	if (pitch > 97 && pitch < 103)
 		pitch = 100;
-	const float volume = std::min(EngineRandomFloat(0.85f, 1.0f) + std::fabs(static_cast<float>(m_iHealth)) * 0.01f,
+	const float volume = std::min(RandomFloatOrLow(0.85f, 1.0f) + std::fabs(static_cast<float>(m_iHealth)) * 0.01f,
 		1.0f);
 
 	const char *soundName = BreakSoundName(m_Material);

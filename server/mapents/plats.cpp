@@ -35,7 +35,6 @@ constexpr float kTriggerInset = 25.0f;
 constexpr float kTriggerAbove = 8.0f;
 constexpr float kNarrowAxis = 50.0f;
 constexpr int kDamageCrush = 0x1;
-constexpr int kLifeAlive = 0;
 // Corners reached at once (wait 0 on coincident or teleport corners) chain
 // their moves inside one call; past this many the next one waits a tick, so
 // a loop of such corners cannot recurse without end.
@@ -308,7 +307,7 @@ CPlatTrigger *CPlatTrigger::CreateFor(CFuncPlat *plat)
 void CPlatTrigger::HandleTouch(CBaseEntity *other)
 {
 	CFuncPlat *plat = dynamic_cast<CFuncPlat *>(m_hPlatform.Get());
-	if (!plat || !other || !other->IsPlayerClass() || other->m_lifeState != kLifeAlive)
+	if (!plat || !other || !other->IsPlayerClass() || other->m_lifeState != LIFE_ALIVE)
 		return;
 	if (plat->m_toggle_state == TS_AT_BOTTOM)
 		plat->GoUp();

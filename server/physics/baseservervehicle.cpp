@@ -11,6 +11,7 @@
 #include "game_shared/save/saverestore.h"
 #include "game_shared/sound/soundenvelope.h"
 #include "game_shared/soundvocabulary.h"
+#include "game_shared/usercmd.h"
 #include "game_shared/util/recipientfilter.h"
 #include "game_shared/util/traces.h"
 #include "game_shared/viewvectors.h"
@@ -43,7 +44,6 @@ const unsigned int kMaskPlayerSolid = 0x201400B;
 const unsigned int kMaskPlayerSolidWater = 0x201403B;
 const int kButtonUse = 0x20;
 const int kButtonAttack = 0x1;
-const int kButtonJump = 0x2;
 const int kButtonForward = 0x8;
 const int kButtonBack = 0x10;
 const int kButtonLeft = 0x200;
@@ -618,22 +618,22 @@ void CBaseServerVehicle::RestorePassengers()
 
 void CBaseServerVehicle::NPCThrottleCentre()
 {
-	m_nNPCButtons &= ~(kButtonJump | kButtonForward | kButtonBack);
+	m_nNPCButtons &= ~(IN_JUMP | kButtonForward | kButtonBack);
 }
 
 void CBaseServerVehicle::NPCThrottleReverse()
 {
-	m_nNPCButtons = (m_nNPCButtons & ~(kButtonJump | kButtonForward)) | kButtonBack;
+	m_nNPCButtons = (m_nNPCButtons & ~(IN_JUMP | kButtonForward)) | kButtonBack;
 }
 
 void CBaseServerVehicle::NPCThrottleForward()
 {
-	m_nNPCButtons = (m_nNPCButtons & ~(kButtonJump | kButtonBack)) | kButtonForward;
+	m_nNPCButtons = (m_nNPCButtons & ~(IN_JUMP | kButtonBack)) | kButtonForward;
 }
 
 void CBaseServerVehicle::NPCBrake()
 {
-	m_nNPCButtons = (m_nNPCButtons & ~(kButtonForward | kButtonBack)) | kButtonJump;
+	m_nNPCButtons = (m_nNPCButtons & ~(kButtonForward | kButtonBack)) | IN_JUMP;
 }
 
 void CBaseServerVehicle::NPCTurnLeft(float degrees)

@@ -39,7 +39,6 @@ namespace
 const float kMphPerInchPerSecond = 0.056818184f;
 const float kInchesPerMetre = 39.37008f;
 const float kBoostHold = 2.75f;
-const int kButtonJump = 0x2;
 const int kButtonForward = 0x8;
 const int kButtonBack = 0x10;
 const int kButtonMoveLeft = 0x200;
@@ -554,7 +553,7 @@ void CFourWheelVehiclePhysics::ApplyDriverInput(CUserCmd *command, float frameTi
 	const bool disabled = IsEngineDisabled();
 	if ((command->buttons & kButtonSpeed) && !disabled)
 		m_controls.boost = 1.0f;
-	if ((command->buttons & kButtonJump) && m_controls.bHasBrakePedal)
+	if ((command->buttons & IN_JUMP) && m_controls.bHasBrakePedal)
 	{
 		m_controls.handbrake = true;
 		if (command->buttons & kButtonMoveLeft)

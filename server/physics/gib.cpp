@@ -43,7 +43,6 @@ const int kMoveTypePhysics = 6;
 const int kCollisionGroupDebris = 1;
 const int kCollisionGroupInteractiveDebris = 3;
 const int kCapabilityAcrossTransition = 0x2;
-const int kCapabilityImpulseUse = 0x10;
 const int kCapabilityDontSave = static_cast<int>(0x80000000u);
 const int kBloodDecalsAtSpawn = 5;
 const float kLifeTimeAtSpawn = 25.0f;
@@ -100,7 +99,7 @@ CGib::CGib()
 
 int CGib::GetCapabilityFlags()
 {
-	return (BaseClass::GetCapabilityFlags() & ~kCapabilityAcrossTransition) | kCapabilityImpulseUse | kCapabilityDontSave;
+	return (BaseClass::GetCapabilityFlags() & ~kCapabilityAcrossTransition) | FCAP_IMPULSE_USE | kCapabilityDontSave;
 }
 
 void CGib::Spawn(const char *model)

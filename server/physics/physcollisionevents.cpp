@@ -35,7 +35,7 @@ const int kStateAlive = 0x1;
 const int kStateDeleted = 0x2;
 const int kStateNotSolid = 0x4;
 // The flag-word bits this handler reads (the table in physicshook.h).
-const uint16 kGameFlagSlicing = 0x0001;
+const uint16 kGameFlagSlicer = 0x0001;
 const uint16 kGameFlagFixed = 0x0002;
 const uint16 kCallbackShadowCollision = 0x0010;
 const uint16 kCallbackWheel = 0x0040;
@@ -750,7 +750,7 @@ void CCollisionEvent::RestoreInflictor(IPhysicsObject *inflictor)
 	if (found < 0 || m_Inflictors[found].restored)
 		return;
 	float blend;
-	if (inflictor->GetMass() >= 500.0f || (inflictor->GetGameFlags() & kGameFlagSlicing))
+	if (inflictor->GetMass() >= 500.0f || (inflictor->GetGameFlags() & kGameFlagSlicer))
 	{
 		blend = 1.0f;
 	}

@@ -96,7 +96,7 @@ Vector ObjectDirection(IPhysicsObject *object, const Vector &world)
 	return local;
 }
 
-CBaseEntity *EntityOf(IPhysicsObject *object)
+CBaseEntity *EntityOfObject(IPhysicsObject *object)
 {
 	return object ? static_cast<CBaseEntity *>(object->GetGameData()) : nullptr;
 }
@@ -249,7 +249,7 @@ void CPhysConstraint::RegisterForTeleports(IPhysicsObject *object0, IPhysicsObje
 		return;
 	for (IPhysicsObject *object : {object0, object1})
 	{
-		CBaseEntity *entity = EntityOf(object);
+		CBaseEntity *entity = EntityOfObject(object);
 		if (entity)
 			g_pNotify->AddEntity(this, entity);
 	}
@@ -476,8 +476,8 @@ void CPhysConstraint::OnSystemEvent(CBaseEntity *watched, int eventType, void *p
 void PhysicsTeleportConstrainedPartner(CBaseEntity *teleported, IPhysicsObject *object0, IPhysicsObject *object1,
 	const Vector &prevOrigin, const QAngle &prevAngles, bool physicsRotate)
 {
-	CBaseEntity *entity0 = EntityOf(object0);
-	CBaseEntity *entity1 = EntityOf(object1);
+	CBaseEntity *entity0 = EntityOfObject(object0);
+	CBaseEntity *entity1 = EntityOfObject(object1);
 	if (!entity0 || !entity1)
 		return;
 	CBaseEntity *fixup = nullptr;

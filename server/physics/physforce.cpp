@@ -23,7 +23,7 @@ REGISTER_ENTITY_FACTORY(phys_keepupright, CKeepUpright);
 
 namespace
 {
-const float kAxisSnap = 0.01f;
+const float kForceAxisSnap = 0.01f;
 const float kRadiansToDegrees = 57.29578f;
 // Game flag of an object hinged to the world by a motor.
 const uint16 kMotorHingedFlag = 0x0080;
@@ -38,7 +38,7 @@ Vector AxisFromPoint(const Vector &from, const Vector &point)
 {
 	Vector axis = point - from;
 	VectorNormalize(axis);
-	UTIL_SnapDirectionToAxis(axis, kAxisSnap);
+	UTIL_SnapDirectionToAxis(axis, kForceAxisSnap);
 	return axis;
 }
 

@@ -37,7 +37,7 @@ const uint16 kCallbackPlayerController = 0x2000;
 // Damage bits of the answer.
 const int kDamageSlash = 0x4;
 const int kDamageDissolve = 0x04000000;
-const int kMaxEntityObjects = 32;
+const int kMaxImpactEntityObjects = 32;
 
 const ImpactDamageEntry kDefaultLinear[] = {
 	{22500.0f, 5.0f}, {62500.0f, 10.0f}, {122500.0f, 50.0f}, {250000.0f, 100.0f}, {1000000.0f, 500.0f},
@@ -90,8 +90,8 @@ bool AnyObjectHasFlags(CBaseEntity *entity, uint16 flags)
 {
 	if (!entity)
 		return false;
-	IPhysicsObject *objects[kMaxEntityObjects];
-	const int count = entity->ListPhysicsObjects(objects, kMaxEntityObjects);
+	IPhysicsObject *objects[kMaxImpactEntityObjects];
+	const int count = entity->ListPhysicsObjects(objects, kMaxImpactEntityObjects);
 	for (int i = 0; i < count; ++i)
 	{
 		if (objects[i] && (objects[i]->GetGameFlags() & flags))

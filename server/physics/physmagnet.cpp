@@ -28,7 +28,7 @@ REGISTER_ENTITY_FACTORY(phys_magnet, CPhysMagnet);
 namespace
 {
 constexpr unsigned int kShotMask = 0x46004003;
-constexpr int kDamageDissolve = 0x800;
+constexpr int kMagnetDamageType = 0x800;
 // Limits are given in pounds; the constraint takes kilograms.
 constexpr float kPoundsToKilograms = 0.45454544f;
 constexpr float kHeldShadowCastDistance = 2048.0f;
@@ -165,7 +165,7 @@ void CPhysMagnet::PhysicsCollided(int index, CGameCollisionEvent *event)
 			return;
 		if (other->m_takedamage >= 2)
 		{
-			CTakeDamageInfo info(this, this, static_cast<float>(other->m_iHealth), kDamageDissolve);
+			CTakeDamageInfo info(this, this, static_cast<float>(other->m_iHealth), kMagnetDamageType);
 			other->TakeDamage(info);
 		}
 		else if (otherObject && otherObject->IsMoveable())

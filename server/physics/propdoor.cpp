@@ -46,7 +46,6 @@ const int kSoundDoorMoving = 4;
 const int kSoundDoorSweep = 4096;
 const unsigned int kDoorClearMask = 0x200400B;
 const int kCollisionGroupDoorBlocker = 14;
-const int kCollisionGroupNone = 0;
 
 bool IsEmptySound(string_t sound)
 {
@@ -834,7 +833,7 @@ bool CPropDoorRotating::CheckDoorClear(int direction)
 		}
 	}
 	const Vector &origin = CurrentAbsOrigin();
-	CTraceFilterDoor filter(this, m_hActivator.Get(), kCollisionGroupNone);
+	CTraceFilterDoor filter(this, m_hActivator.Get(), COLLISION_GROUP_NONE);
 	CTraceResult trace;
 	UTIL_TraceHullFilter(origin, origin, mins, maxs, kDoorClearMask, &filter, &trace);
 	if (trace.m_bStartSolid || trace.m_bAllSolid)

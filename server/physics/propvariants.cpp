@@ -22,7 +22,6 @@ ConVar sv_turbophysics("sv_turbophysics", "1", FCVAR_REPLICATED, "Turns on turbo
 
 namespace
 {
-const int kCollisionGroupNone = 0;
 const int kCollisionGroupDebris = 1;
 const int kCollisionGroupPushAway = 17;
 const unsigned int kRespawnBoxMask = 0x200400B;
@@ -79,7 +78,7 @@ void CPhysicsPropMultiplayer::SpawnEntity()
 	}
 	NoteNetworkVarChanged(&m_iPhysicsMode);
 
-	if (m_CollisionGroup == kCollisionGroupNone)
+	if (m_CollisionGroup == COLLISION_GROUP_NONE)
 		StoreCollisionGroup(kCollisionGroupPushAway);
 	if (m_spawnflags & kSpawnFlagDebris)
 		StoreCollisionGroup(kCollisionGroupDebris);
@@ -114,7 +113,7 @@ void CPhysicsPropMultiplayer::SyncFromPhysics(IPhysicsObject *object)
 	else if (m_iPhysicsMode == PHYSICS_MULTIPLAYER_NON_SOLID)
 		StoreCollisionGroup(kCollisionGroupDebris);
 	else
-		StoreCollisionGroup(kCollisionGroupNone);
+		StoreCollisionGroup(COLLISION_GROUP_NONE);
 }
 
 // ---------------------------------------------------------------------------
@@ -211,7 +210,7 @@ void CPhysicsPropRespawnable::Materialize()
 {
 	CTraceResult trace;
 	UTIL_TraceHullIgnore(m_vOriginalSpawnOrigin, m_vOriginalSpawnOrigin, m_vOriginalMins, m_vOriginalMaxs,
-		kRespawnBoxMask, this, kCollisionGroupNone, &trace);
+		kRespawnBoxMask, this, COLLISION_GROUP_NONE, &trace);
 	if (trace.m_bStartSolid || trace.m_bAllSolid || trace.m_flFraction < 1.0f)
 	{
 		// Something stands where the prop would appear: look again in a second.

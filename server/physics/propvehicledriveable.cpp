@@ -16,11 +16,10 @@ REGISTER_ENTITY_FACTORY(prop_vehicle_driveable, CPropVehicleDriveable);
 
 namespace
 {
-const int kThinkAlways = 0x1;
+const int kSpawnFlagThinkAlways = 0x1;
 const int kButtonAttack = 0x1;
 const int kButtonAttack2 = 0x800;
 const int kButtonUse = 0x20;
-const int kCapabilityImpulseUse = 0x10;
 const int kGameFlagNoVehicleDamage = 0x8;
 const float kNoDamageAfterRestore = 5.0f;
 const float kSelfContactWindow = 0.5f;
@@ -138,7 +137,7 @@ void CPropVehicleDriveable::PrecacheAssets()
 
 int CPropVehicleDriveable::GetCapabilityFlags()
 {
-	return BaseClass::GetCapabilityFlags() | kCapabilityImpulseUse;
+	return BaseClass::GetCapabilityFlags() | FCAP_IMPULSE_USE;
 }
 
 int CPropVehicleDriveable::RestoreState(IRestore &restore)
@@ -162,7 +161,7 @@ void CPropVehicleDriveable::AfterRestore()
 void CPropVehicleDriveable::RunThink()
 {
 	m_VehiclePhysics.UpdateFrame();
-	if ((m_spawnflags & kThinkAlways) || HasDriver())
+	if ((m_spawnflags & kSpawnFlagThinkAlways) || HasDriver())
 		ScheduleThink(gpGlobals->m_flCurTime + gpGlobals->m_flIntervalPerTick);
 	if (m_hNPCDriver.Get() && m_pServerVehicle)
 		m_pServerVehicle->NPCDrive();

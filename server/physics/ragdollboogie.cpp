@@ -19,7 +19,7 @@ namespace
 {
 const char kZapContext[] = "ZapContext";
 
-float EngineRandomFloat(float low, float high)
+float RandomFloatOrLow(float low, float high)
 {
 	return random_stream ? random_stream->RandomFloat(low, high) : low;
 }
@@ -88,7 +88,7 @@ void CRagdollBoogie::SpawnEntity()
 	SetThinkContext(static_cast<BASEPTR>(&CRagdollBoogie::BoogieThink), 0.0f, nullptr);
 	ScheduleThink(now + 0.01f);
 	if (m_spawnflags & SF_RAGDOLL_BOOGIE_ELECTRICAL)
-		SetThinkContext(static_cast<BASEPTR>(&CRagdollBoogie::ZapThink), now + EngineRandomFloat(0.1f, 0.3f),
+		SetThinkContext(static_cast<BASEPTR>(&CRagdollBoogie::ZapThink), now + RandomFloatOrLow(0.1f, 0.3f),
 			kZapContext);
 }
 
@@ -158,7 +158,7 @@ void CRagdollBoogie::BoogieThink()
 				object->ApplyForceCenter(RandomBoogieForce(m_flMagnitude * object->GetMass()));
 		}
 	}
-	ScheduleThink(now + EngineRandomFloat(0.1f, 0.2f));
+	ScheduleThink(now + RandomFloatOrLow(0.1f, 0.2f));
 }
 
 void CRagdollBoogie::ZapThink()
@@ -179,5 +179,5 @@ void CRagdollBoogie::ZapThink()
 		DispatchEffectToClients("TeslaHitboxes", data);
 	}
 	SetThinkContext(static_cast<BASEPTR>(&CRagdollBoogie::ZapThink),
-		gpGlobals->m_flCurTime + EngineRandomFloat(0.1f, 0.3f), kZapContext);
+		gpGlobals->m_flCurTime + RandomFloatOrLow(0.1f, 0.3f), kZapContext);
 }

@@ -42,7 +42,6 @@ REGISTER_ENTITY_FACTORY(prop_ragdoll_attached, CRagdollPropAttached);
 
 namespace
 {
-const int kCollisionGroupNone = 0;
 const int kCollisionGroupDebris = 1;
 const int kCollisionGroupInteractiveDebris = 3;
 const int kMoveTypePhysics = 6;
@@ -260,7 +259,7 @@ void CRagdollProp::SpawnEntity()
 	SetAbsoluteAngles(QAngle(0.0f, 0.0f, 0.0f));
 
 	BuildRagdoll(Vector(0.0f, 0.0f, 0.0f), 0, Vector(0.0f, 0.0f, 0.0f), bones, bones, 0.0f,
-		(m_spawnflags & SF_RAGDOLLPROP_DEBRIS) ? kCollisionGroupDebris : kCollisionGroupNone, true);
+		(m_spawnflags & SF_RAGDOLLPROP_DEBRIS) ? kCollisionGroupDebris : COLLISION_GROUP_NONE, true);
 	m_lastUpdateTickCount = 0;
 	m_flBlendWeight = 0.0f;
 	m_nOverlaySequence = -1;

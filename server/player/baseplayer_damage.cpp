@@ -41,6 +41,7 @@
 #include "tier1/clamptoint.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
+#include "game_shared/util/enginerandom.h"
 #include "vstdlib/random.h"
 
 ConVar sk_player_head("sk_player_head", "2");
@@ -197,7 +198,6 @@ const int DMG_HEAL_CLEARS = static_cast<int>(0xFFC07FFFu);
 const int kTimeBasedPoison = 2;
 const int kTimeBasedDrownRecover = 4;
 
-const int FL_GODMODE_BIT = 0x4000;
 const int OVERLAY_BUDDHA_MODE = 0x2000000;
 const int FSOLID_NOT_SOLID_BIT = 0x4;
 const int EF_NOINTERP_BIT = 0x8;
@@ -209,12 +209,6 @@ const float kSuitUpdateInterval = 3.5f;
 const float kSuitFirstUpdateDelay = 0.1f;
 const int kSuitPlayListSize = 4;
 const int kSuitNoRepeatSlots = 32;
-
-// The engine's random stream when it is there (so a replay draws the same).
-int EngineRandomInt(int low, int high)
-{
-	return random_stream ? random_stream->RandomInt(low, high) : RandomInt(low, high);
-}
 
 bool IsMultiplayer()
 {
@@ -303,7 +297,7 @@ int CBasePlayer::ApplyDamage(const CTakeDamageInfo &inputInfo)
 	}
 	if (IsCommentaryModeActive() && !CommentaryLetsDamageThrough(info, this))
 		return 0;
-	if (m_fFlags & FL_GODMODE_BIT)
+	if (m_fFlags & FL_GODMODE)
 		return 0;
 	if ((m_debugOverlays & OVERLAY_BUDDHA_MODE) && m_iHealth - info.GetDamage() <= 0.0f)
 	{

@@ -50,10 +50,8 @@ CHandle<CBaseEntity> g_hLastSpawnPoint;
 bool g_bHudResetRequested = false;
 
 const int kTeamSpectator = 1;
-const int kCollisionGroupPlayer = 5;
 const int EF_NOSHADOW_BIT = 0x10;
-const int FL_GODMODE_BIT = 0x4000;
-const int FL_LOCKED_BITS = FL_FROZEN | FL_GODMODE_BIT; // 0x4020
+const int FL_LOCKED_BITS = FL_FROZEN | FL_GODMODE; // 0x4020
 const int SF_PLAYER_START_MASTER = 1;
 const unsigned int kPlayerSolidMask = 0x0201400B;
 
@@ -190,7 +188,7 @@ void CBasePlayer::SpawnEntity()
 
 	MakeViewModel(0);
 
-	StoreCollisionGroup(kCollisionGroupPlayer);
+	StoreCollisionGroup(COLLISION_GROUP_PLAYER);
 
 	if (m_iPlayerLocked)
 	{
@@ -342,7 +340,7 @@ int CBasePlayer::RestoreState(IRestore &restore)
 				CTraceResult trace;
 				const Vector origin = CurrentAbsOrigin();
 				UTIL_TraceHullIgnore(origin, origin, view->m_vDuckHullMin, view->m_vDuckHullMax, kPlayerSolidMask, this,
-					kCollisionGroupPlayer, &trace);
+					COLLISION_GROUP_PLAYER, &trace);
 				if (!trace.m_bStartSolid)
 					break;
 				SetAbsoluteOrigin(origin + Vector(0.0f, 0.0f, 1.0f));

@@ -38,7 +38,6 @@ const int kWaterLevelEyes = 3;
 const int kMoveTypeNoclip = 8;
 const int kContentsWater = 32;
 
-const int FL_GODMODE_BIT = 0x4000;
 const int FL_INWATER_BIT = 0x200;
 const int EF_NODRAW_BIT = 0x20;
 
@@ -199,7 +198,7 @@ void CBasePlayer::WaterStep()
 		{
 			m_bitsDamageType &= ~DMG_DROWNRECOVER;
 			m_rgbTimeBasedDamage[kDrownRecoverCounter] = 0;
-			if (m_AirFinished < now && !(m_fFlags & FL_GODMODE_BIT))
+			if (m_AirFinished < now && !(m_fFlags & FL_GODMODE))
 			{
 				if (m_PainFinished < now)
 				{

@@ -14,7 +14,6 @@
 namespace
 {
 const int kEffectNoDraw = 0x20;
-const int kCollisionGroupPlayer = 5;
 const int kCollisionGroupInVehicle = 10;
 const int kHideHudWeaponSelection = 0x1;
 const int kHideHudVehicleCrosshair = 0x100;
@@ -133,7 +132,7 @@ void CBasePlayer::LeaveCurrentVehicle(const Vector &exitPosition, const QAngle &
 
 	StoreMoveType(MOVETYPE_WALK);
 	StoreMoveCollide(MOVECOLLIDE_DEFAULT);
-	StoreCollisionGroup(kCollisionGroupPlayer);
+	StoreCollisionGroup(COLLISION_GROUP_PLAYER);
 	if (IPhysicsObject *physics = PhysicsObject())
 		physics->SetPosition(position, QAngle(0.0f, 0.0f, 0.0f), true);
 

@@ -13,6 +13,7 @@
 #include "engine/edict.h"
 #include "engine/ienginetrace.h"
 #include "engine/iengineserver.h"
+#include "game_shared/movement/gamemovement.h"
 #include "game_shared/util/recipientfilter.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/net/clientvisibility.h"
@@ -47,7 +48,6 @@ const int kTeamSpectators = 1;
 const float kWatchableAfterDeath = 3.0f;
 // Free roaming starts this far behind the target's eyes.
 const float kRoamingDistanceBehind = 64.0f;
-const int kCollisionGroupPlayer = 8;
 // An observer is no longer sent to the other clients this long after its
 // death.
 const float kObserverHiddenAfterDeath = 0.5f;
@@ -479,7 +479,7 @@ bool CBasePlayer::SetSpectatedTarget(CBaseEntity *target)
 		const Vector mins = vectors ? vectors->m_vDuckHullMin : Vector(-16, -16, 0);
 		const Vector maxs = vectors ? vectors->m_vDuckHullMax : Vector(16, 16, 36);
 		CTraceResult trace;
-		UTIL_TraceHullIgnore(start, end, mins, maxs, MASK_PLAYERSOLID, target, kCollisionGroupPlayer, &trace);
+		UTIL_TraceHullIgnore(start, end, mins, maxs, MASK_PLAYERSOLID, target, COLLISION_GROUP_PLAYER_MOVEMENT, &trace);
 		JumpToPosition(trace.m_vecEnd, angles);
 	}
 	return true;

@@ -16,8 +16,6 @@
 
 namespace
 {
-// The life state of a dead player.
-constexpr int kLifeDead = 2;
 // m_afPhysicsFlags bit of an observing player.
 constexpr int kObservingPhysicsFlag = 0x8;
 
@@ -197,7 +195,7 @@ const char *CPlayerInfo::GetWeaponName()
 
 bool CPlayerInfo::IsDead()
 {
-	return m_pPlayer->m_lifeState == kLifeDead;
+	return m_pPlayer->m_lifeState == LIFE_DEAD;
 }
 
 const Vector CPlayerInfo::GetAbsOrigin()

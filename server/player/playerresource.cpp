@@ -18,7 +18,6 @@ constexpr float kUpdateInterval = 0.1f;
 constexpr int kPingPasses = 20;
 // A player's ping moves this share of the way to the measured one.
 constexpr float kPingWeight = 0.2f;
-constexpr int kLifeAlive = 0;
 
 int NotNegative(int value)
 {
@@ -107,7 +106,7 @@ void CPlayerResource::UpdatePlayerData()
 		StoreElement(m_iDeaths, i, player->DeathCount());
 		StoreElement(m_bConnected, i, 1);
 		StoreElement(m_iTeam, i, player->TeamNumber());
-		StoreElement(m_bAlive, i, player->m_lifeState == kLifeAlive ? 1 : 0);
+		StoreElement(m_bAlive, i, player->m_lifeState == LIFE_ALIVE ? 1 : 0);
 		StoreElement(m_iHealth, i, NotNegative(player->m_iHealth));
 		StoreElement(m_iClassType, i, NotNegative(PlayerClassType(player)));
 		StoreElement(m_iStar, i, NotNegative(PlayerStar(player)));

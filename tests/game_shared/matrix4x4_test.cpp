@@ -14,7 +14,7 @@ namespace
 {
 const float kTight = 1e-5f;
 
-::testing::AssertionResult VectorsNear(const Vector &a, const Vector &b, float tolerance)
+::testing::AssertionResult MatrixVectorsNear(const Vector &a, const Vector &b, float tolerance)
 {
 	if (std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance)
 		return ::testing::AssertionSuccess();
@@ -128,11 +128,11 @@ TEST(Matrix4x4Test, AnglesBuildTheFrameAxes)
 {
 	// Yaw 90 turns x onto y; pitch 90 points forward straight down.
 	Matrix4x4 m = AnglesOriginToMatrix4x4(Vector(0, 0, 0), QAngle(0, 90, 0));
-	EXPECT_TRUE(VectorsNear(Transform(m, Vector(1, 0, 0)), Vector(0, 1, 0), 1e-6f));
+	EXPECT_TRUE(MatrixVectorsNear(Transform(m, Vector(1, 0, 0)), Vector(0, 1, 0), 1e-6f));
 	AnglesToMatrix4x4(m, QAngle(90, 0, 0));
 	Vector forward, left, up;
 	m.GetBasisColumns(forward, left, up);
-	EXPECT_TRUE(VectorsNear(forward, Vector(0, 0, -1), 1e-6f));
+	EXPECT_TRUE(MatrixVectorsNear(forward, Vector(0, 0, -1), 1e-6f));
 
 	// The rotation is the foundation's 3x4 one, bit for bit; the translation
 	// is the position and row 3 is (0, 0, 0, 1).
@@ -215,7 +215,7 @@ TEST(Matrix4x4Test, AxisAngleMatchesTheQuaternionRotation)
 		EXPECT_EQ(m[3][3], 1.0f);
 		EXPECT_EQ(m[3][0] + m[3][1] + m[3][2], 0.0f);
 		// The axis stays where it is.
-		EXPECT_TRUE(VectorsNear(Transform(m, test.axis), test.axis, 1e-6f));
+		EXPECT_TRUE(MatrixVectorsNear(Transform(m, test.axis), test.axis, 1e-6f));
 	}
 
 	// The yaw builder is the rotation about the up axis.
@@ -234,11 +234,11 @@ TEST(Matrix4x4Test, RotationBetweenVectors)
 
 	// Opposite vectors: a half turn about an axis perpendicular to them.
 	RotationBetweenVectorsMatrix4x4(m, Vector(1, 0, 0), Vector(-1, 0, 0));
-	EXPECT_TRUE(VectorsNear(Transform(m, Vector(1, 0, 0)), Vector(-1, 0, 0), 1e-6f));
+	EXPECT_TRUE(MatrixVectorsNear(Transform(m, Vector(1, 0, 0)), Vector(-1, 0, 0), 1e-6f));
 	EXPECT_TRUE(m.IsRotation());
 	EXPECT_NEAR(Determinant3x3(m), 1.0f, 1e-5f);
 	// The axis chosen is the y axis (the first smallest component of -x).
-	EXPECT_TRUE(VectorsNear(Transform(m, Vector(0, 1, 0)), Vector(0, 1, 0), 1e-6f));
+	EXPECT_TRUE(MatrixVectorsNear(Transform(m, Vector(0, 1, 0)), Vector(0, 1, 0), 1e-6f));
 
 	struct Case
 	{
@@ -255,7 +255,7 @@ TEST(Matrix4x4Test, RotationBetweenVectors)
 	for (const Case &test : cases)
 	{
 		RotationBetweenVectorsMatrix4x4(m, test.from, test.to);
-		EXPECT_TRUE(VectorsNear(Transform(m, test.from), test.to, 1e-5f))
+		EXPECT_TRUE(MatrixVectorsNear(Transform(m, test.from), test.to, 1e-5f))
 			<< test.to.x << " " << test.to.y << " " << test.to.z;
 		EXPECT_NEAR(Determinant3x3(m), 1.0f, 1e-5f);
 	}
@@ -264,8 +264,8 @@ TEST(Matrix4x4Test, RotationBetweenVectors)
 TEST(Matrix4x4Test, ReflectionMirrorsAboutThePlane)
 {
 	const Matrix4x4 m = ReflectionMatrix4x4(PlaneEquation(Vector(0, 0, 1), 5.0f));
-	EXPECT_TRUE(VectorsNear(Transform(m, Vector(1, 2, 3)), Vector(1, 2, 7), kTight));
-	EXPECT_TRUE(VectorsNear(Transform(m, Vector(-4, 9, 5)), Vector(-4, 9, 5), kTight));
+	EXPECT_TRUE(MatrixVectorsNear(Transform(m, Vector(1, 2, 3)), Vector(1, 2, 7), kTight));
+	EXPECT_TRUE(MatrixVectorsNear(Transform(m, Vector(-4, 9, 5)), Vector(-4, 9, 5), kTight));
 
 	const Vector n(0.6f, 0.0f, 0.8f);
 	const Matrix4x4 oblique = ReflectionMatrix4x4(PlaneEquation(n, -2.0f));
@@ -273,7 +273,7 @@ TEST(Matrix4x4Test, ReflectionMirrorsAboutThePlane)
 	const Vector mirrored = Transform(oblique, p);
 	// Same distance on the other side, along the normal.
 	EXPECT_NEAR(DotProduct(mirrored, n) + 2.0f, -(DotProduct(p, n) + 2.0f), kTight);
-	EXPECT_TRUE(VectorsNear(mirrored - p, n * (DotProduct(mirrored - p, n)), kTight));
+	EXPECT_TRUE(MatrixVectorsNear(mirrored - p, n * (DotProduct(mirrored - p, n)), kTight));
 	EXPECT_TRUE(MatricesNear(MultiplyMatrix4x4(oblique, oblique), Identity(), kTight));
 }
 
@@ -291,7 +291,7 @@ TEST(Matrix4x4Test, PlanarProjectionPutsPointsOnThePlaneAlongTheLight)
 		// On the line from the light through the point.
 		Vector cross;
 		VectorCrossProduct(shadow - light, p - light, cross);
-		EXPECT_TRUE(VectorsNear(cross, Vector(0, 0, 0), 1e-4f));
+		EXPECT_TRUE(MatrixVectorsNear(cross, Vector(0, 0, 0), 1e-4f));
 	}
 }
 
@@ -312,13 +312,13 @@ TEST(Matrix4x4Test, PerspectiveVolumeMapsTheViewVolumeOntoTheUnitCube)
 		{{50, -100, 100}, {0.25f, 1, 1}},
 	};
 	for (const Case &test : cases)
-		EXPECT_TRUE(VectorsNear(Transform(m, test.view), test.volume, 1e-5f));
+		EXPECT_TRUE(MatrixVectorsNear(Transform(m, test.view), test.volume, 1e-5f));
 
 	// Unequal fields: 2 * atan(0.5) wide horizontally.
 	const float fovX = 2.0f * std::atan(0.5f) * 57.29578f;
 	PerspectiveVolumeMatrix4x4(m, fovX, 90.0f, 4.0f, 8.0f);
-	EXPECT_TRUE(VectorsNear(Transform(m, Vector(-2, 4, 4)), Vector(1, 0, 0), 1e-5f));
-	EXPECT_TRUE(VectorsNear(Transform(m, Vector(0, 0, 8)), Vector(0.5f, 0.5f, 1), 1e-5f));
+	EXPECT_TRUE(MatrixVectorsNear(Transform(m, Vector(-2, 4, 4)), Vector(1, 0, 0), 1e-5f));
+	EXPECT_TRUE(MatrixVectorsNear(Transform(m, Vector(0, 0, 8)), Vector(0.5f, 0.5f, 1), 1e-5f));
 }
 
 TEST(Matrix4x4Test, AccessorsAndDerivedMatrices)
@@ -363,7 +363,7 @@ TEST(Matrix4x4Test, AccessorsAndDerivedMatrices)
 	// Column lengths and normalised basis of a rotation scaled per column.
 	const Matrix4x4 rotation = AnglesOriginToMatrix4x4(Vector(5, 6, 7), QAngle(20, 30, 40));
 	const Matrix4x4 stretched = rotation.ScaledColumns(Vector(2, 3, 0.5f));
-	EXPECT_TRUE(VectorsNear(stretched.GetColumnLengths(), Vector(2, 3, 0.5f), 1e-5f));
+	EXPECT_TRUE(MatrixVectorsNear(stretched.GetColumnLengths(), Vector(2, 3, 0.5f), 1e-5f));
 	const Matrix4x4 normalized = stretched.NormalizedBasis();
 	EXPECT_TRUE(MatricesNear(normalized, rotation, 1e-6f));
 	EXPECT_EQ(normalized[3][3], 1.0f);
@@ -547,9 +547,9 @@ TEST(Matrix4x4Test, VectorTransformsAreAliasSafe)
 	AnglesToMatrix3x4(QAngle(10, 80, -30), reference);
 	Vector expected;
 	RotateVector3x4(p, reference, expected);
-	EXPECT_TRUE(VectorsNear(r, expected, 1e-6f));
+	EXPECT_TRUE(MatrixVectorsNear(r, expected, 1e-6f));
 	InverseRotateVector4x4(rotation, r, r);
-	EXPECT_TRUE(VectorsNear(r, p, 1e-5f));
+	EXPECT_TRUE(MatrixVectorsNear(r, p, 1e-5f));
 }
 
 TEST(Matrix4x4Test, ProjectiveTransforms)
@@ -559,7 +559,7 @@ TEST(Matrix4x4Test, ProjectiveTransforms)
 	m[3][0] = 1.0f;
 	Vector p(2, 4, 6);
 	TransformPointProjective4x4(m, p, p);  // w = 2 + 2
-	EXPECT_TRUE(VectorsNear(p, Vector(0.5f, 1, 1.5f), 0));
+	EXPECT_TRUE(MatrixVectorsNear(p, Vector(0.5f, 1, 1.5f), 0));
 
 	// w exactly 0 gives the zero vector.
 	Vector out(9, 9, 9);
@@ -610,8 +610,8 @@ TEST(Matrix4x4Test, VolumeBounds)
 	PerspectiveVolumeMatrix4x4(worldToVolume, 90.0f, 90.0f, 1.0f, 100.0f);
 	Vector mins, maxs;
 	EXPECT_TRUE(VolumeBoundsFromMatrix4x4(worldToVolume, mins, maxs));
-	EXPECT_TRUE(VectorsNear(mins, Vector(-100, -100, 1), 1e-3f));
-	EXPECT_TRUE(VectorsNear(maxs, Vector(100, 100, 100), 1e-3f));
+	EXPECT_TRUE(MatrixVectorsNear(mins, Vector(-100, -100, 1), 1e-3f));
+	EXPECT_TRUE(MatrixVectorsNear(maxs, Vector(100, 100, 100), 1e-3f));
 
 	// An affine volume, and widening an existing box by one point.
 	Matrix4x4 volumeToWorld;
@@ -650,7 +650,7 @@ TEST(Matrix4x4Test, FrustumPlanesFaceIntoTheVolume)
 	for (int i = 0; i < 6; ++i)
 	{
 		// (The foundation's normalisation may land an ulp short of 1.)
-		EXPECT_TRUE(VectorsNear(frustum.m_Plane[i].normal, expected[i].normal, 1e-6f)) << i;
+		EXPECT_TRUE(MatrixVectorsNear(frustum.m_Plane[i].normal, expected[i].normal, 1e-6f)) << i;
 		EXPECT_NEAR(frustum.m_Plane[i].dist, expected[i].dist, 1e-6f) << i;
 		EXPECT_EQ(frustum.m_Plane[i].type, 5) << i;
 		EXPECT_EQ(frustum.m_Plane[i].signbits, expected[i].signbits) << i;
@@ -699,7 +699,7 @@ TEST(Matrix4x4Test, VolumeSphere)
 	Vector centre;
 	float radius;
 	VolumeSphereFromInverseMatrix4x4(Identity(), centre, radius);
-	EXPECT_TRUE(VectorsNear(centre, Vector(0.5f, 0.5f, 0.5f), 1e-6f));
+	EXPECT_TRUE(MatrixVectorsNear(centre, Vector(0.5f, 0.5f, 0.5f), 1e-6f));
 	EXPECT_NEAR(radius, std::sqrt(0.75f), 1e-6f);
 
 	// A frustum: the sphere holds all eight corners, the near and far rims
@@ -722,7 +722,7 @@ TEST(Matrix4x4Test, VolumeSphere)
 
 	// A singular matrix is reported; the sphere is that of the unit cube.
 	EXPECT_FALSE(VolumeSphereFromMatrix4x4(Filled(0.0f), centre, radius));
-	EXPECT_TRUE(VectorsNear(centre, Vector(0.5f, 0.5f, 0.5f), 1e-6f));
+	EXPECT_TRUE(MatrixVectorsNear(centre, Vector(0.5f, 0.5f, 0.5f), 1e-6f));
 	EXPECT_NEAR(radius, std::sqrt(0.75f), 1e-6f);
 }
 
@@ -731,7 +731,7 @@ TEST(Matrix4x4Test, IntersectThreePlanes)
 	Vector point;
 	ASSERT_TRUE(IntersectThreePlanes(PlaneEquation(Vector(1, 0, 0), 1), PlaneEquation(Vector(0, 1, 0), 2),
 									 PlaneEquation(Vector(0, 0, 1), 3), point));
-	EXPECT_TRUE(VectorsNear(point, Vector(1, 2, 3), kTight));
+	EXPECT_TRUE(MatrixVectorsNear(point, Vector(1, 2, 3), kTight));
 
 	const Vector target(-4, 7, 2.5f);
 	const Vector normals[3] = {{0.6f, 0.8f, 0}, {0, 0.6f, -0.8f}, {0.48f, -0.6f, 0.64f}};
@@ -739,7 +739,7 @@ TEST(Matrix4x4Test, IntersectThreePlanes)
 	for (int i = 0; i < 3; ++i)
 		planes[i] = PlaneEquation(normals[i], DotProduct(normals[i], target));
 	ASSERT_TRUE(IntersectThreePlanes(planes[0], planes[1], planes[2], point));
-	EXPECT_TRUE(VectorsNear(point, target, 1e-4f));
+	EXPECT_TRUE(MatrixVectorsNear(point, target, 1e-4f));
 
 	// Two parallel planes: no single point, and the output is not written.
 	point.Init(9, 9, 9);

@@ -15,6 +15,7 @@
 #include "pixelsmd5.h"
 #include "pngpixels.h"
 #include "serverhost.h"
+#include "tests/support/filetext.h"
 
 namespace
 {
@@ -28,12 +29,6 @@ struct ViewRun
 	std::vector<uint8> m_Pixels[3]; // and its pixels, RGBA
 	int m_Width[3] = {}, m_Height[3] = {};
 };
-
-std::string ReadFile(const std::filesystem::path &path)
-{
-	std::ifstream in(path, std::ios::binary);
-	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Runs of ctg_view.cfg, each with its extra commands before the map, side by
 // side (a run takes long under the sanitizers): each writes its output and
@@ -59,8 +54,8 @@ std::vector<ViewRun> RunViews(const std::vector<std::string> &extras)
 	{
 		const std::filesystem::path dir = root / std::to_string(run);
 		ViewRun &result = runs[run];
-		result.m_Output = ReadFile(dir / "output.txt");
-		result.m_Status = atoi(ReadFile(dir / "status.txt").c_str());
+		result.m_Output = ReadFileText(dir / "output.txt");
+		result.m_Status = atoi(ReadFileText(dir / "status.txt").c_str());
 		for (const auto &entry : std::filesystem::directory_iterator(dir))
 		{
 			for (int shot = 0; shot < 3; ++shot)
@@ -68,7 +63,7 @@ std::vector<ViewRun> RunViews(const std::vector<std::string> &extras)
 				const std::filesystem::path file = entry.path() / "screenshots" / (std::string(kShots[shot]) + ".png");
 				if (!std::filesystem::exists(file))
 					continue;
-				result.m_Files[shot] = ReadFile(file);
+				result.m_Files[shot] = ReadFileText(file);
 				result.m_Pixels[shot] = DecodePngFile(file, result.m_Width[shot], result.m_Height[shot]);
 			}
 		}
@@ -172,6 +167,6 @@ TEST(CtgView, TheLocalPlayersPicturesShowBobAndAreTheSameEachRunAtAnyThreadCount
 		EXPECT_EQ(PixelsMd5(runs[0].m_Pixels[shot]), pinned[shot]) << kShots[shot];
 	// The README shows ctg_aim as scripts/pictures wrote it: the committed
 	// file must be this run's, byte for byte.
-	EXPECT_TRUE(runs[0].m_Files[1] == ReadFile(std::filesystem::path(ZYR_SOURCE_DIR) / "docs/images/ctg_aim.png"))
+	EXPECT_TRUE(runs[0].m_Files[1] == ReadFileText(std::filesystem::path(ZYR_SOURCE_DIR) / "docs/images/ctg_aim.png"))
 		<< "docs/images/ctg_aim.png is stale: run scripts/pictures";
 }

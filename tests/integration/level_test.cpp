@@ -15,17 +15,10 @@
 #include "host/core/enginehost.h"
 #include "host/core/savefile.h"
 #include "serverhost.h"
+#include "tests/support/filetext.h"
 
 namespace
 {
-std::string ReadFile(const std::string &path)
-{
-	std::ifstream in(path, std::ios::binary);
-	std::ostringstream text;
-	text << in.rdbuf();
-	return text.str();
-}
-
 bool HasSymbol(const SavedSection &section, const std::string &name)
 {
 	for (const auto &[slot, text] : section.m_Symbols)
@@ -79,7 +72,7 @@ TEST_F(ServerLevels, TheBundledMapLoadsWithTheLevelTablesAndUnloadsCleanly)
 	CNetworkStringTable *infoPanel = tables.GetTable("InfoPanel");
 	int length = 0;
 	const char *motd = static_cast<const char *>(infoPanel->GetStringUserData(infoPanel->FindStringIndex("motd"), &length));
-	const std::string file = ReadFile(std::string(CEngineHost::GetDefaultGameDirectory()) + "/motd.txt");
+	const std::string file = ReadFileText(std::string(CEngineHost::GetDefaultGameDirectory()) + "/motd.txt");
 	ASSERT_NE(motd, nullptr);
 	EXPECT_EQ(std::string(motd, static_cast<size_t>(length)), file + '\0');
 
@@ -124,7 +117,7 @@ TEST_F(ServerLevels, SaveAndLoadRoundTripThroughTheHost)
 
 	// The file holds what the server's slots wrote: the global states'
 	// record, and the level's block table naming the server's seven blocks.
-	const std::string bytes = ReadFile((m_WriteDir / "save/round.sav").string());
+	const std::string bytes = ReadFileText((m_WriteDir / "save/round.sav").string());
 	SavedGame game;
 	std::string error;
 	ASSERT_TRUE(CSaveFile::Read(bytes.data(), bytes.size(), game, error)) << error;
@@ -463,7 +456,7 @@ TEST(ZyrHostMovement, AliceClimbsTheEighteenUnitStepAndStopsAtTheNineteen)
 	const std::string first = PlayerLines(RunZyrHost(std::string("+developer 1 ") + WALK_STAIRS));
 	const std::string second = PlayerLines(RunZyrHost(std::string("+developer 1 ") + WALK_STAIRS));
 	EXPECT_EQ(first, second) << "two runs print the same";
-	EXPECT_EQ(first, ReadFile(std::string(ZYR_FIXTURE_DIR) + "/movement/walk_stairs.txt"));
+	EXPECT_EQ(first, ReadFileText(std::string(ZYR_FIXTURE_DIR) + "/movement/walk_stairs.txt"));
 	// On the 18-unit step, against the 19-unit one at x = 128.
 	EXPECT_NE(first.find("player 1 origin 111.969 0.000 18.031 health 100\n"), std::string::npos) << first;
 }

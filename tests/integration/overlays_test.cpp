@@ -10,15 +10,10 @@
 #include <string>
 
 #include "serverhost.h"
+#include "tests/support/filetext.h"
 
 namespace
 {
-std::string ReadFile(const std::filesystem::path &path)
-{
-	std::ifstream in(path, std::ios::binary);
-	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 struct HostRun
 {
 	int m_Status = -1;
@@ -59,12 +54,12 @@ TEST(Overlays, TheSpectatorBarAndOverviewShowTheDuelTheSameEachRun)
 	}
 	for (const char *picture : {"spec_bar.png", "spec_overview.png"})
 	{
-		const std::string first = ReadFile(runs[0].m_Screenshots / picture);
+		const std::string first = ReadFileText(runs[0].m_Screenshots / picture);
 		ASSERT_GT(first.size(), 8u) << picture;
-		EXPECT_TRUE(first == ReadFile(runs[1].m_Screenshots / picture)) << picture << ": two runs differ";
+		EXPECT_TRUE(first == ReadFileText(runs[1].m_Screenshots / picture)) << picture << ": two runs differ";
 	}
 	// The overview is drawn over the bar's picture.
-	EXPECT_NE(ReadFile(runs[0].m_Screenshots / "spec_bar.png"), ReadFile(runs[0].m_Screenshots / "spec_overview.png"));
+	EXPECT_NE(ReadFileText(runs[0].m_Screenshots / "spec_bar.png"), ReadFileText(runs[0].m_Screenshots / "spec_overview.png"));
 	std::filesystem::remove_all(dir);
 }
 
@@ -91,8 +86,8 @@ TEST(Overlays, TheReadOutsAreListedShownAndPicturedTheSameEachRun)
 		}
 		EXPECT_NE(run.m_Output.find("Wrote screenshots/readouts.png (640x480)\n"), std::string::npos);
 	}
-	const std::string first = ReadFile(runs[0].m_Screenshots / "readouts.png");
+	const std::string first = ReadFileText(runs[0].m_Screenshots / "readouts.png");
 	ASSERT_GT(first.size(), 8u);
-	EXPECT_TRUE(first == ReadFile(runs[1].m_Screenshots / "readouts.png")) << "two runs differ";
+	EXPECT_TRUE(first == ReadFileText(runs[1].m_Screenshots / "readouts.png")) << "two runs differ";
 	std::filesystem::remove_all(dir);
 }

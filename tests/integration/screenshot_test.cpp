@@ -9,15 +9,10 @@
 #include <string>
 
 #include "serverhost.h"
+#include "tests/support/filetext.h"
 
 namespace
 {
-std::string ReadFile(const std::filesystem::path &path)
-{
-	std::ifstream in(path, std::ios::binary);
-	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 } // namespace
 
 TEST(ScreenshotCommand, TheTestCardRunWritesTheSameFileEachTime)
@@ -41,7 +36,7 @@ TEST(ScreenshotCommand, TheTestCardRunWritesTheSameFileEachTime)
 		{
 			EXPECT_NE(output.find("Screenshot name refused: ../x\n"), std::string::npos) << output;
 		}
-		files[run] = ReadFile(OnlyRunDirectory(tmp) / "screenshots" / "card.png");
+		files[run] = ReadFileText(OnlyRunDirectory(tmp) / "screenshots" / "card.png");
 	}
 	std::filesystem::remove_all(dir);
 	ASSERT_GT(files[0].size(), 8u);

@@ -12,15 +12,10 @@
 #include <vector>
 
 #include "serverhost.h"
+#include "tests/support/filetext.h"
 
 namespace
 {
-std::string ReadFile(const std::filesystem::path &path)
-{
-	std::ifstream in(path, std::ios::binary);
-	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The journal's draw lines of a material, in order.
 std::vector<std::string> DrawsOf(const std::string &output, const std::string &material)
 {
@@ -63,9 +58,9 @@ TEST(ViewFrame, TheCameraEffectDrawsItsPassesAndEachPictureIsTheSameInTwoRuns)
 		EXPECT_NE(output.find("Saved the game to save/s1.sav\n"), std::string::npos) << output;
 
 		const std::filesystem::path written = OnlyRunDirectory(tmp);
-		cam[run] = ReadFile(written / "screenshots" / "cam.png");
-		plain[run] = ReadFile(written / "screenshots" / "plain.png");
-		shot[run] = ReadFile(written / "save" / "s1.tga");
+		cam[run] = ReadFileText(written / "screenshots" / "cam.png");
+		plain[run] = ReadFileText(written / "screenshots" / "plain.png");
+		shot[run] = ReadFileText(written / "save" / "s1.tga");
 	}
 	std::filesystem::remove_all(dir);
 	ASSERT_GT(cam[0].size(), 8u);
@@ -87,7 +82,7 @@ TEST(ViewFrame, ASavedGamesPictureHoldsTheRoomWithoutRender)
 	const std::string output =
 		RunZyrHost("-client +map test_room +wait 100 +save s1 -ticks 3", &status, "TMPDIR='" + tmp.string() + "'");
 	ASSERT_EQ(status, 0) << output;
-	const std::string shot = ReadFile(OnlyRunDirectory(tmp) / "save" / "s1.tga");
+	const std::string shot = ReadFileText(OnlyRunDirectory(tmp) / "save" / "s1.tga");
 	std::filesystem::remove_all(tmp);
 	ASSERT_EQ(shot.size(), 54018u) << output;
 	int black = 0;

@@ -8,7 +8,7 @@
 
 namespace
 {
-std::vector<uint8> Solid(int width, int height, uint8 r, uint8 g, uint8 b, uint8 a)
+std::vector<uint8> SolidImage(int width, int height, uint8 r, uint8 g, uint8 b, uint8 a)
 {
 	std::vector<uint8> image(static_cast<size_t>(width) * height * 4);
 	for (size_t i = 0; i < image.size(); i += 4)
@@ -39,7 +39,7 @@ ImageResampleInfo Request(const std::vector<uint8> &src, int sw, int sh, std::ve
 
 TEST(ImageResampleTest, EqualSizesCopyOrChangeGammaOfColourOnly)
 {
-	std::vector<uint8> src = Solid(2, 2, 100, 150, 200, 77), dst(16, 0);
+	std::vector<uint8> src = SolidImage(2, 2, 100, 150, 200, 77), dst(16, 0);
 	ASSERT_TRUE(ResampleRGBA8888(Request(src, 2, 2, dst, 2, 2, 2.2f, 2.2f)));
 	EXPECT_EQ(dst, src);
 
@@ -107,7 +107,7 @@ TEST(ImageResampleTest, RefusesSizesThatAreNotPowersOfTwoOrGrow)
 TEST(ImageResampleTest, NiceFilterKeepsFlatImagesAndWrapsOrClampsAtEdges)
 {
 	// A flat image stays flat: the kernel's weights sum to 1.
-	std::vector<uint8> flat = Solid(16, 16, 90, 90, 90, 200), dst(8 * 8 * 4);
+	std::vector<uint8> flat = SolidImage(16, 16, 90, 90, 90, 200), dst(8 * 8 * 4);
 	ASSERT_TRUE(ResampleRGBA8888(Request(flat, 16, 16, dst, 8, 8, 1.0f, 1.0f, ResampleFlag_NiceFilter)));
 	for (size_t i = 0; i < dst.size(); i += 4)
 	{
@@ -117,7 +117,7 @@ TEST(ImageResampleTest, NiceFilterKeepsFlatImagesAndWrapsOrClampsAtEdges)
 
 	// Grey but for the last three columns. Wrapping, the first texel reads
 	// them; clamped it reads column 0 instead and stays grey.
-	std::vector<uint8> edge = Solid(16, 16, 128, 0, 0, 255);
+	std::vector<uint8> edge = SolidImage(16, 16, 128, 0, 0, 255);
 	for (int y = 0; y < 16; ++y)
 		for (int x = 13; x < 16; ++x)
 			edge[(y * 16 + x) * 4] = 255;
@@ -147,7 +147,7 @@ TEST(ImageResampleTest, AlphaTestReducesAlphaByCoverage)
 		{{192, 192, 192, 192}, 255}, {{100, 100, 100, 100}, 0}};
 	for (const Case &c : cases)
 	{
-		std::vector<uint8> src = Solid(2, 2, 10, 10, 10, 0), dst(4, 0);
+		std::vector<uint8> src = SolidImage(2, 2, 10, 10, 10, 0), dst(4, 0);
 		for (int i = 0; i < 4; ++i)
 			src[i * 4 + 3] = c.alphas[i];
 		ASSERT_TRUE(ResampleRGBA8888(Request(src, 2, 2, dst, 1, 1, 1.0f, 1.0f, ResampleFlag_AlphaTest)));
@@ -158,7 +158,7 @@ TEST(ImageResampleTest, AlphaTestReducesAlphaByCoverage)
 	// 63.75 and differs from the transparent result by an average of 63.75:
 	// transparent at the default thresholds, opaque with a high-frequency
 	// threshold of 0.2 (51).
-	std::vector<uint8> line = Solid(4, 4, 10, 10, 10, 0), dst(4, 0);
+	std::vector<uint8> line = SolidImage(4, 4, 10, 10, 10, 0), dst(4, 0);
 	for (int x = 0; x < 4; ++x)
 		line[(1 * 4 + x) * 4 + 3] = 255;
 	ImageResampleInfo info = Request(line, 4, 4, dst, 1, 1, 1.0f, 1.0f, ResampleFlag_AlphaTest);
@@ -171,7 +171,7 @@ TEST(ImageResampleTest, AlphaTestReducesAlphaByCoverage)
 
 TEST(ImageResampleTest, NormalMapsScaleAboutTheMiddleAndClamp)
 {
-	std::vector<uint8> src = Solid(2, 2, 255, 127, 0, 255), dst(4, 0);
+	std::vector<uint8> src = SolidImage(2, 2, 255, 127, 0, 255), dst(4, 0);
 	ImageResampleInfo info = Request(src, 2, 2, dst, 1, 1, 2.2f, 2.2f, ResampleFlag_NormalMap);
 	info.m_flColorScale = 2.0f;
 	ASSERT_TRUE(ResampleRGBA8888(info));
@@ -208,7 +208,7 @@ TEST(ImageResampleTest, WideFormatsAverageBlocks)
 TEST(ImageResampleTest, MipChainWritesEveryLevelInTheDestinationFormat)
 {
 	// 8 x 4 with level count 0: 8 x 4, 4 x 2, 2 x 1 and 1 x 1 in RGB888.
-	std::vector<uint8> src = Solid(8, 4, 40, 80, 120, 255);
+	std::vector<uint8> src = SolidImage(8, 4, 40, 80, 120, 255);
 	const int bytes = ImageMemoryRequired(8, 4, 1, IMAGE_FORMAT_RGB888, true);
 	ASSERT_EQ(bytes, 3 * (32 + 8 + 2 + 1));
 	std::vector<uint8> dst(bytes + 3, 0xCD);

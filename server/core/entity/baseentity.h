@@ -97,6 +97,7 @@ struct SoundScriptParams;
 // m_fFlags bits of clients.
 #define FL_CLIENT 0x00000080                   // the player of a client
 #define FL_FAKECLIENT 0x00000100               // the player of a fake client (a bot)
+#define FL_GODMODE 0x00004000                  // takes no damage (the "god" cheat)
 // m_fFlags bits of the movement code.
 #define FL_ONGROUND 0x00000001                 // stands on its ground entity
 #define FL_FLY 0x00000400                      // flies: no gravity
@@ -150,10 +151,20 @@ enum USE_TYPE
 
 // Move types and move-collide modes: game_shared/entity/movekinds.h.
 
-// Collision groups read by the core.
+// Collision groups read by the core and the game.
 #define COLLISION_GROUP_NONE 0
 #define COLLISION_GROUP_DEBRIS 1
 #define COLLISION_GROUP_INTERACTIVE_DEBRIS 3
+#define COLLISION_GROUP_PLAYER 5
+#define COLLISION_GROUP_NPC 9
+
+// Life states of an entity (m_lifeState).
+enum
+{
+	LIFE_ALIVE = 0,
+	LIFE_DYING = 1,
+	LIFE_DEAD = 2,
+};
 
 // Change kinds of InvalidatePhysicsRecursive.
 enum InvalidatePhysicsBits_t

@@ -26,8 +26,6 @@ const int MAX_MISSING_FORCE_WARNINGS = 10;
 // Take-damage modes.
 const uint8 DAMAGE_NO = 0;
 const uint8 DAMAGE_EVENTS_ONLY = 1;
-// Life states.
-const uint8 LIFE_DEAD = 2;
 
 // Knock-back of walking and stepping entities: a 32 x 32 x 72 box is pushed 5
 // units per second per point of damage, smaller boxes more, at most 1000.
@@ -35,10 +33,6 @@ const float KNOCKBACK_REFERENCE_VOLUME = 73728.0f;
 const float KNOCKBACK_SCALE = 5.0f;
 const float KNOCKBACK_MAX = 1000.0f;
 
-bool IsZero(const Vector &v)
-{
-	return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
-}
 } // namespace
 
 int CBaseEntity::TakeDamage(const CTakeDamageInfo &inputInfo)
@@ -46,8 +40,8 @@ int CBaseEntity::TakeDamage(const CTakeDamageInfo &inputInfo)
 	const int damageType = inputInfo.GetDamageType();
 	if (damageType != DMG_GENERIC && !(damageType & DMG_NO_PHYSICS_FORCE_MASK))
 	{
-		const bool noForce = IsZero(inputInfo.GetDamageForce());
-		const bool noPosition = IsZero(inputInfo.GetDamagePosition());
+		const bool noForce = IsZeroVector(inputInfo.GetDamageForce());
+		const bool noPosition = IsZeroVector(inputInfo.GetDamagePosition());
 		if (noForce || noPosition)
 		{
 			g_nMissingForceWarnings++;

@@ -45,11 +45,6 @@ const int kSystemEventTeleport = 0;
 // The entities being teleported right now.
 CUtlVector<CBaseEntity *> s_TeleportList;
 
-bool IsFiniteVector(const Vector &v)
-{
-	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 // The world matrix of an animated parent's attachment (1-based); false for a
 // parent that is not animated or has no such attachment.
 bool ParentAttachmentToWorld(CBaseEntity *parent, int attachment, Matrix3x4 &out)
@@ -611,7 +606,7 @@ void CBaseEntity::SetAbsoluteVelocity(const Vector &velocity)
 
 void CBaseEntity::AssignLocalOrigin(const Vector &origin)
 {
-	if (!IsFiniteVector(origin))
+	if (!IsFinite(origin))
 		return;
 	if (origin == m_vecOrigin)
 		return;

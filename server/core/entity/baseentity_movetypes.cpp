@@ -27,11 +27,6 @@ bool EdictFreed(const CBaseEntity *entity)
 	return !edict || edict->IsFree();
 }
 
-bool IsZero(const Vector &v)
-{
-	return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
-}
-
 void ComeToRest(CBaseEntity *entity)
 {
 	entity->SetAbsoluteVelocity(Vector(0.0f, 0.0f, 0.0f));
@@ -103,7 +98,7 @@ void CBaseEntity::PhysicsSimulate()
 	else
 	{
 		TakeConveyorVelocity();
-		if (!(m_fFlags & FL_BASEVELOCITY) && !IsZero(m_vecBaseVelocity))
+		if (!(m_fFlags & FL_BASEVELOCITY) && !IsZeroVector(m_vecBaseVelocity))
 		{
 			SetAbsoluteVelocity(CurrentAbsVelocity() + m_vecBaseVelocity * (1.0f + FrameTime() * 0.5f));
 			StoreBaseVelocity(this, Vector(0.0f, 0.0f, 0.0f));

@@ -19,11 +19,6 @@ int32 g_nPushEnumCount = 0;
 
 namespace
 {
-bool IsZeroVector(const Vector &v)
-{
-	return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
-}
-
 bool IsZeroAngles(const QAngle &a)
 {
 	return a.x == 0.0f && a.y == 0.0f && a.z == 0.0f;

@@ -45,11 +45,6 @@ const float STEP_TELEPORT_SPEED_SQR = 16777216.0f;
 const int STEP_MAX_BUMPS = 4;
 const int STEP_MAX_CLIP_PLANES = 5;
 
-bool IsZeroVector(const Vector &v)
-{
-	return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
-}
-
 StepSimulationData *StepRecordOf(CBaseEntity *entity)
 {
 	return static_cast<StepSimulationData *>(entity->FindAttachedDataObject(DATAOBJECT_STEPSIMULATION));

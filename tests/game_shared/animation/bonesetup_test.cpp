@@ -79,7 +79,7 @@ TEST_F(BlendCoordinateTest, AxesPlaceThePoseBetweenColumns)
 
 namespace
 {
-float Yaw(const Quaternion &q)
+float YawOfQuaternion(const Quaternion &q)
 {
 	QAngle angles;
 	QuaternionToAngles(q, angles);
@@ -199,8 +199,8 @@ TEST_F(PoseTest, CyclesWrapForLoopingSequencesAndStopShortForOthers)
 	{
 		Rest();
 		Compute(c.sequence, c.cycle);
-		EXPECT_NEAR(Yaw(m_Rotations[1]), c.yaw, 0.02f) << c.sequence << " at " << c.cycle;
-		EXPECT_NEAR(Yaw(m_Rotations[2]), 0.0f, 1e-4f);  // weighed 0: keeps its base
+		EXPECT_NEAR(YawOfQuaternion(m_Rotations[1]), c.yaw, 0.02f) << c.sequence << " at " << c.cycle;
+		EXPECT_NEAR(YawOfQuaternion(m_Rotations[2]), 0.0f, 1e-4f);  // weighed 0: keeps its base
 	}
 }
 
@@ -213,11 +213,11 @@ TEST_F(PoseTest, WeightsOutsideZeroToOneAreClampedAndDeltasScaleTheirRotation)
 	EXPECT_EQ(m_Rotations[1], full);
 	Rest();
 	Compute(0, 0.5f, NAN);  // not a number: nothing mixed
-	EXPECT_NEAR(Yaw(m_Rotations[1]), 0.0f, 1e-4f);
+	EXPECT_NEAR(YawOfQuaternion(m_Rotations[1]), 0.0f, 1e-4f);
 
 	Rest();
 	Compute(3, 0.0f, 0.5f);  // half the delta's 60 degrees
-	EXPECT_NEAR(Yaw(m_Rotations[1]), 30.0f, 0.02f);
+	EXPECT_NEAR(YawOfQuaternion(m_Rotations[1]), 30.0f, 0.02f);
 }
 
 TEST_F(PoseTest, PoseCoordinatesOnGridLinesSampleOneCell)
@@ -232,12 +232,12 @@ TEST_F(PoseTest, PoseCoordinatesOnGridLinesSampleOneCell)
 	m_Pose[1] = 0.9995f;
 	ASSERT_TRUE(SampleSequenceBlend(m_pModel, m_Positions, m_Rotations, grid, 2, 0.0f, m_Pose, BONE_USED_BY_ANYTHING, 0.0f));
 	EXPECT_EQ(m_Rotations[1], cellRotations[1]);  // exactly cell (0, 1), no blend
-	EXPECT_NEAR(Yaw(m_Rotations[1]), 30.0f, 0.01f);
+	EXPECT_NEAR(YawOfQuaternion(m_Rotations[1]), 30.0f, 0.01f);
 
 	// Between all four: the bilinear middle.
 	m_Pose[0] = m_Pose[1] = 0.5f;
 	SampleSequenceBlend(m_pModel, m_Positions, m_Rotations, grid, 2, 0.0f, m_Pose, BONE_USED_BY_ANYTHING, 0.0f);
-	EXPECT_NEAR(Yaw(m_Rotations[1]), 25.0f, 0.05f);
+	EXPECT_NEAR(YawOfQuaternion(m_Rotations[1]), 25.0f, 0.05f);
 
 	// An empty corner samples nothing; half way it scales the other cell.
 	m_Pose[0] = 0.0f;
@@ -246,7 +246,7 @@ TEST_F(PoseTest, PoseCoordinatesOnGridLinesSampleOneCell)
 	m_Pose[0] = 0.5f;
 	EXPECT_TRUE(SampleSequenceBlend(m_pModel, m_Positions, m_Rotations, m_pModel->SequenceDescAt(5), 5, 0.0f, m_Pose,
 		BONE_USED_BY_ANYTHING, 0.0f));
-	EXPECT_NEAR(Yaw(m_Rotations[1]), 5.0f, 0.05f);
+	EXPECT_NEAR(YawOfQuaternion(m_Rotations[1]), 5.0f, 0.05f);
 }
 
 TEST_F(PoseTest, ALayerRampsInByItsWindow)
@@ -254,13 +254,13 @@ TEST_F(PoseTest, ALayerRampsInByItsWindow)
 	// Cycle 0.3 lies half way up the ramp 0.2 .. 0.4 (the spline keeps 0.5);
 	// the layer plays at (0.3 - 0.2) / 0.6 of its cycle: yaw 100 / 6, mixed half.
 	Compute(4, 0.3f);
-	EXPECT_NEAR(Yaw(m_Rotations[1]), 100.0f / 12.0f, 0.05f);
+	EXPECT_NEAR(YawOfQuaternion(m_Rotations[1]), 100.0f / 12.0f, 0.05f);
 	Rest();
 	Compute(4, 0.7f);  // half way down: layer cycle 5 / 6
-	EXPECT_NEAR(Yaw(m_Rotations[1]), 500.0f / 12.0f, 0.05f);
+	EXPECT_NEAR(YawOfQuaternion(m_Rotations[1]), 500.0f / 12.0f, 0.05f);
 	Rest();
 	Compute(4, 0.9f);  // past its end
-	EXPECT_NEAR(Yaw(m_Rotations[1]), 0.0f, 1e-3f);
+	EXPECT_NEAR(YawOfQuaternion(m_Rotations[1]), 0.0f, 1e-3f);
 }
 
 TEST_F(PoseTest, AtWeightZeroTheSequenceLeavesThePoseAndOnlyALayerThatDoesNotBlendPlays)
@@ -279,23 +279,23 @@ TEST_F(PoseTest, AtWeightZeroTheSequenceLeavesThePoseAndOnlyALayerThatDoesNotBle
 	// sequence's (half way up: yaw 100 / 6, mixed half).
 	Rest();
 	Compute(8, 0.3f, 0.0f);
-	EXPECT_NEAR(Yaw(m_Rotations[1]), 100.0f / 12.0f, 0.05f);
+	EXPECT_NEAR(YawOfQuaternion(m_Rotations[1]), 100.0f / 12.0f, 0.05f);
 }
 
 TEST_F(PoseTest, WorldSpaceBlendsControllersAndAutoplayTurnTheBone)
 {
 	Compute(6, 0.0f);
-	EXPECT_NEAR(Yaw(m_Rotations[1]), 50.0f, 0.02f);
+	EXPECT_NEAR(YawOfQuaternion(m_Rotations[1]), 50.0f, 0.02f);
 	EXPECT_NEAR(m_Positions[1].z, 4.0f, 1e-4f);
 
 	Rest();
 	const float controllers[4] = {0.75f, 0, 0, 0};
 	ApplyBoneControllers(m_pModel, m_Positions, m_Rotations, controllers, BONE_USED_BY_ANYTHING);
-	EXPECT_NEAR(Yaw(m_Rotations[1]), 15.0f, 1e-3f);
+	EXPECT_NEAR(YawOfQuaternion(m_Rotations[1]), 15.0f, 1e-3f);
 
 	Rest();
 	RunAutoplaySequences(m_pModel, nullptr, m_Positions, m_Rotations, m_Pose, BONE_USED_BY_ANYTHING, 3.0f);
-	EXPECT_NEAR(Yaw(m_Rotations[1]), 20.0f, 0.02f);
+	EXPECT_NEAR(YawOfQuaternion(m_Rotations[1]), 20.0f, 0.02f);
 }
 
 TEST_F(BlendCoordinateTest, AxesAndKeysOfNoWidthGiveZero)

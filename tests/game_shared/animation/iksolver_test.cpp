@@ -10,7 +10,7 @@
 
 namespace
 {
-Vector Origin(const Matrix3x4 &m)
+Vector MatrixOrigin(const Matrix3x4 &m)
 {
 	return Vector(m[0][3], m[1][3], m[2][3]);
 }
@@ -53,16 +53,16 @@ TEST(TwoBoneIK, TargetsOutOfReachAreClampedAndTheKneeBendsTowardsItsHint)
 	for (const Case &c : cases)
 	{
 		Leg leg(c.upper, c.lower);
-		ASSERT_TRUE(SolveTwoBoneIK(0, 1, 2, c.target, Origin(leg.matrices[1]), Vector(1, 0, 0), leg.matrices)) << c.what;
-		ExpectNear(Origin(leg.matrices[2]), c.foot, 1e-3f, c.what);
-		EXPECT_NEAR((Origin(leg.matrices[1]) - Origin(leg.matrices[0])).Length(), c.upper, 1e-3f) << c.what;
-		EXPECT_NEAR((Origin(leg.matrices[2]) - Origin(leg.matrices[1])).Length(), c.lower, 1e-3f) << c.what;
+		ASSERT_TRUE(SolveTwoBoneIK(0, 1, 2, c.target, MatrixOrigin(leg.matrices[1]), Vector(1, 0, 0), leg.matrices)) << c.what;
+		ExpectNear(MatrixOrigin(leg.matrices[2]), c.foot, 1e-3f, c.what);
+		EXPECT_NEAR((MatrixOrigin(leg.matrices[1]) - MatrixOrigin(leg.matrices[0])).Length(), c.upper, 1e-3f) << c.what;
+		EXPECT_NEAR((MatrixOrigin(leg.matrices[2]) - MatrixOrigin(leg.matrices[1])).Length(), c.lower, 1e-3f) << c.what;
 		EXPECT_GT(leg.matrices[1][0][3], 0.0f) << c.what;  // towards +x, the hint
 	}
 	// Equal segments: the knee half way along, lifted by sqrt(l^2 - r^2 / 4).
 	Leg leg(10, 10);
-	ASSERT_TRUE(SolveTwoBoneIK(0, 1, 2, Vector(0, 0, -12), Origin(leg.matrices[1]), Vector(1, 0, 0), leg.matrices));
-	ExpectNear(Origin(leg.matrices[1]), Vector(8, 0, -6), 1e-4f, "knee");
+	ASSERT_TRUE(SolveTwoBoneIK(0, 1, 2, Vector(0, 0, -12), MatrixOrigin(leg.matrices[1]), Vector(1, 0, 0), leg.matrices));
+	ExpectNear(MatrixOrigin(leg.matrices[1]), Vector(8, 0, -6), 1e-4f, "knee");
 	// The thigh's axis 0 points at the knee, the knee's at the foot.
 	ExpectNear(Vector(leg.matrices[0][0][0], leg.matrices[0][1][0], leg.matrices[0][2][0]), Vector(0.8f, 0, -0.6f),
 		1e-5f, "thigh axis");
@@ -81,7 +81,7 @@ TEST(TwoBoneIK, AStraightLegWithoutAKneeDirectionIsNotSolved)
 	bent.matrices[1][2][3] = -8.0f;
 	bent.matrices[2][2][3] = -16.0f;
 	ASSERT_TRUE(SolveTwoBoneIKNoKneeTarget(0, 1, 2, Vector(0, 0, -12), bent.matrices));
-	ExpectNear(Origin(bent.matrices[1]), Vector(8, 0, -6), 1e-3f, "bent knee");
+	ExpectNear(MatrixOrigin(bent.matrices[1]), Vector(8, 0, -6), 1e-3f, "bent knee");
 
 	Vector knee;
 	EXPECT_FALSE(TwoJointKnee(10, 10, Vector(0, 0, -25), Vector(1, 0, 0), knee));
@@ -105,14 +105,14 @@ TEST_F(IKChainSolveTest, AChainReachesItsTargetAndTheLocalPoseFollows)
 	// The foot hangs at (0, 4, 2); lift it 6 units.
 	const StudioIKChain &chain = *model.Header()->IKChainAt(0);
 	ASSERT_TRUE(SolveIKChain(&model, chain, Vector(0, 4, 8), matrices));
-	ExpectNear(Origin(matrices[sixtybone::L_FOOT]), Vector(0, 4, 8), 1e-3f, "foot");
+	ExpectNear(MatrixOrigin(matrices[sixtybone::L_FOOT]), Vector(0, 4, 8), 1e-3f, "foot");
 	for (int bone : {sixtybone::L_FOOT, sixtybone::L_CALF, sixtybone::L_THIGH})
 		SolveBoneFromWorld(&model, bone, matrices, positions, rotations);
 	// Rebuilt from the solved local pose, the foot stays where the solver put it.
 	Matrix3x4 rebuilt[MAXSTUDIOBONES];
 	BuildBoneMatrices(&model, QAngle(0, 0, 0), Vector(0, 0, 0), positions, rotations, sixtybone::L_FOOT, rebuilt,
 		BONE_USED_BY_ANYTHING);
-	ExpectNear(Origin(rebuilt[sixtybone::L_FOOT]), Vector(0, 4, 8), 1e-3f, "rebuilt foot");
-	EXPECT_GT(Origin(rebuilt[sixtybone::L_CALF]).x, 0.0f);  // the knee bends forward
+	ExpectNear(MatrixOrigin(rebuilt[sixtybone::L_FOOT]), Vector(0, 4, 8), 1e-3f, "rebuilt foot");
+	EXPECT_GT(MatrixOrigin(rebuilt[sixtybone::L_CALF]).x, 0.0f);  // the knee bends forward
 }
 } // namespace

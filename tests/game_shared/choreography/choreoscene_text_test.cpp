@@ -51,7 +51,7 @@ protected:
 	IFileSystem *m_pPrevious = nullptr;
 };
 
-std::string ReadFixture(const char *name)
+std::string ReadSceneTextFixture(const char *name)
 {
 	std::ifstream in(std::string(ZYR_SOURCE_DIR "/game/scenes/test/") + name);
 	std::stringstream text;
@@ -271,7 +271,7 @@ TEST(ChoreoSceneText, ProblemsAreReportedAndReadingGoesOn)
 
 TEST_F(SceneTextTest, WriteThenReadKeepsTheScene)
 {
-	auto scene = SceneFromText(ReadFixture("greet.vcd"));
+	auto scene = SceneFromText(ReadSceneTextFixture("greet.vcd"));
 	scene->SetMapName("test_room");
 	scene->SetScaleSetting("mouth", 80);
 	scene->SetScaleSetting("eyes", 30);
@@ -351,7 +351,7 @@ TEST_F(SceneTextTest, WrittenFormats)
 
 TEST_F(SceneTextTest, ExportAndImportEvents)
 {
-	auto scene = SceneFromText(ReadFixture("greet.vcd"));
+	auto scene = SceneFromText(ReadSceneTextFixture("greet.vcd"));
 	CChoreoActor *actor = scene->ActorAt(0);
 	CUtlVector<CChoreoEvent *> events;
 	events.AddToTail(actor->ChannelAt(0)->EventAt(0));
@@ -393,7 +393,7 @@ TEST(ChoreoSceneText, ConsoleDump)
 
 TEST(ChoreoSceneText, GreetFixture)
 {
-	auto scene = SceneFromText(ReadFixture("greet.vcd"), "scenes/test/greet.vcd");
+	auto scene = SceneFromText(ReadSceneTextFixture("greet.vcd"), "scenes/test/greet.vcd");
 	ASSERT_EQ(scene->ActorCount(), 1);
 	CChoreoActor *walker = scene->ActorAt(0);
 	EXPECT_STREQ(walker->Name(), "actor_a");

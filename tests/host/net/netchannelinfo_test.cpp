@@ -9,7 +9,7 @@ namespace
 constexpr int kIn = FLOW_INCOMING;
 constexpr int kOut = FLOW_OUTGOING;
 
-CHostNetChannelInfo::GroupBytes Bytes(int entities, int events)
+CHostNetChannelInfo::GroupBytes ChannelBytes(int entities, int events)
 {
 	CHostNetChannelInfo::GroupBytes bytes{};
 	bytes[INetChannelInfo::NETGROUP_ENTITIES] = entities;
@@ -23,8 +23,8 @@ TEST(NetChannelInfo, AnIncomingPacketCountsOnceItIsDueAndALostOneNever)
 	CHostNetChannelInfo info;
 	EXPECT_EQ(info.GetSequenceNr(kIn), -1);
 	info.SetTime(1.0);
-	EXPECT_EQ(info.NotePacket(kIn, Bytes(100, 20), 1.0, 1.05, false), 0);
-	EXPECT_EQ(info.NotePacket(kIn, Bytes(10, 0), 1.0, 1.05, true), 1);
+	EXPECT_EQ(info.NotePacket(kIn, ChannelBytes(100, 20), 1.0, 1.05, false), 0);
+	EXPECT_EQ(info.NotePacket(kIn, ChannelBytes(10, 0), 1.0, 1.05, true), 1);
 	// Sent, not yet arrived: the client has none.
 	EXPECT_EQ(info.GetSequenceNr(kIn), -1);
 	EXPECT_FALSE(info.IsValidPacket(kIn, 0));
@@ -45,7 +45,7 @@ TEST(NetChannelInfo, AnIncomingPacketCountsOnceItIsDueAndALostOneNever)
 	EXPECT_FALSE(info.IsPacketChoked(kIn, 0));
 	// Bad flows answer nothing.
 	EXPECT_EQ(info.GetSequenceNr(5), -1);
-	EXPECT_EQ(info.NotePacket(-1, Bytes(1, 1), 1.0, 1.0, false), -1);
+	EXPECT_EQ(info.NotePacket(-1, ChannelBytes(1, 1), 1.0, 1.0, false), -1);
 	EXPECT_FALSE(info.IsValidPacket(2, 0));
 }
 
@@ -56,8 +56,8 @@ TEST(NetChannelInfo, TheNewest64AreKeptAndTheAveragesCoverTheLastSecond)
 	for (int i = 0; i < 100; ++i)
 	{
 		const double now = i * 0.01;
-		info.NotePacket(kOut, Bytes(100, 0), now, now + 0.03, false);
-		info.NotePacket(kIn, Bytes(100, 0), now, now + 0.02, false);
+		info.NotePacket(kOut, ChannelBytes(100, 0), now, now + 0.03, false);
+		info.NotePacket(kIn, ChannelBytes(100, 0), now, now + 0.02, false);
 	}
 	info.SetTime(0.99);
 	EXPECT_EQ(info.GetUpdateWindow(kIn), CHostNetChannelInfo::KEPT_PACKETS);

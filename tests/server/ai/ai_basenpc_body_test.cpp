@@ -27,7 +27,7 @@ DECLARE_SEND_TABLE(DT_AI_BaseNPC)
 
 namespace
 {
-size_t CountOccurrences(const std::string &text, const std::string &what)
+size_t CountBodyOccurrences(const std::string &text, const std::string &what)
 {
 	size_t count = 0;
 	for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
@@ -123,7 +123,7 @@ TEST_F(NpcBodyTest, ASquadOfMutualHatersWarnsEveryThink)
 	leader->ValidateSquad();
 	leader->ValidateSquad();
 	other->ValidateSquad();  // only the leader checks
-	EXPECT_EQ(CountOccurrences(spew.Text(), "ERROR: Squad 'pair' has enemies in it!\n"), 2u) << spew.Text();
+	EXPECT_EQ(CountBodyOccurrences(spew.Text(), "ERROR: Squad 'pair' has enemies in it!\n"), 2u) << spew.Text();
 }
 
 TEST_F(NpcBodyTest, AHitGroupOutsideTheTableScalesByOne)

@@ -35,7 +35,7 @@
 
 namespace
 {
-const float TICK = 0.015f;
+const float kMovementTick = 0.015f;
 
 // Ramps rise along +x from x = -1000: one of normal z 0.70 (y -600 .. -400),
 // one of 0.69 (y 400 .. 600).
@@ -90,7 +90,7 @@ protected:
 		// The base movement and runner, not the game's the library installs.
 		SetGameMovement(BaseGameMovement());
 		SetPlayerMove(BasePlayerMove());
-		m_pPlayer = MakeMovementTestPlayer(m_Context, TICK);
+		m_pPlayer = MakeMovementTestPlayer(m_Context, kMovementTick);
 		Place(Vector(0, 0, 0));
 	}
 
@@ -262,7 +262,7 @@ TEST_F(MovementTest, EveryCommandAdvancesTheTickBaseAndTheClockFollowsIt)
 {
 	Run(0.0f);
 	EXPECT_EQ(m_pPlayer->m_nTickBase, 1001);
-	EXPECT_FLOAT_EQ(gpGlobals->m_flCurTime, 1000 * TICK);
+	EXPECT_FLOAT_EQ(gpGlobals->m_flCurTime, 1000 * kMovementTick);
 	EXPECT_EQ(m_pPlayer->m_pCurrentCommand, nullptr);
 }
 
@@ -413,7 +413,7 @@ TEST_F(MovementTest, AJumpLaunchesAtTheFixedSpeedAndNeedsTheButtonReleased)
 		Run(0.0f, IN_JUMP);
 		// The launch speed less three gravity half-steps: the step's first,
 		// the jump's own and the step's second.
-		EXPECT_NEAR(Velocity().z + 1.5f * gravity * TICK, 268.3281555f, 1e-3f) << gravity;
+		EXPECT_NEAR(Velocity().z + 1.5f * gravity * kMovementTick, 268.3281555f, 1e-3f) << gravity;
 		EXPECT_EQ(m_pPlayer->GroundEntity(), nullptr);
 	}
 	sv_gravity.Revert();
@@ -441,7 +441,7 @@ TEST_F(MovementTest, PressingDuckEasesTheEyeAndReleasingHalfwayUnducksAsFarAlong
 	EXPECT_GT(m_pPlayer->m_vecViewOffset.z, 28.0f);
 
 	// 200 ms into the 400 ms duck once this command's timers ran.
-	m_pPlayer->m_Local.m_flDucktime = 800.0f + TICK * 1000.0f;
+	m_pPlayer->m_Local.m_flDucktime = 800.0f + kMovementTick * 1000.0f;
 	Run(0.0f);
 	EXPECT_NEAR(m_pPlayer->m_Local.m_flDucktime, 900.0f, 1e-3f);
 	EXPECT_FALSE(m_pPlayer->m_Local.m_bDucked);
@@ -460,7 +460,7 @@ TEST_F(MovementTest, DuckingInTheAirRaisesTheOriginByTheHullDifference)
 	Place(Vector(500, 500, 200));
 	Run(0.0f, IN_DUCK);
 	EXPECT_TRUE(m_pPlayer->m_Local.m_bDucked);
-	EXPECT_NEAR(Origin().z, 200.0f + 36.0f - 800.0f * TICK * TICK, 0.5f);
+	EXPECT_NEAR(Origin().z, 200.0f + 36.0f - 800.0f * kMovementTick * kMovementTick, 0.5f);
 	EXPECT_FLOAT_EQ(m_pPlayer->m_vecViewOffset.z, 28.0f);
 }
 
@@ -498,12 +498,12 @@ TEST_F(MovementTest, AtWaistDepthFacingALedgeThePlayerJumpsOutOfTheWater)
 	Place(Vector(1800 - 17, 1650, 1));
 	Run(100.0f, IN_FORWARD);
 	// Launched at 256, then one step of water friction.
-	EXPECT_NEAR(Velocity().z, 256.0f * (1.0f - 4.0f * TICK), 1e-3f);
+	EXPECT_NEAR(Velocity().z, 256.0f * (1.0f - 4.0f * kMovementTick), 1e-3f);
 	EXPECT_TRUE(m_pPlayer->m_fFlags & FL_WATERJUMP);
 	EXPECT_NEAR(m_pPlayer->m_flWaterJumpTime, 2000.0f, 1e-3f);
 	EXPECT_NEAR(m_pPlayer->m_vecWaterJumpVel.x, 50.0f, 1e-3f);
 	Run(100.0f, IN_FORWARD);
-	EXPECT_NEAR(m_pPlayer->m_flWaterJumpTime, 2000.0f - TICK * 1000.0f, 1e-2f);
+	EXPECT_NEAR(m_pPlayer->m_flWaterJumpTime, 2000.0f - kMovementTick * 1000.0f, 1e-2f);
 }
 
 TEST_F(MovementTest, NoclipWishSpeedIsLimitedToFiveTimesMaxSpeed)
@@ -608,15 +608,15 @@ TEST_F(MovementTest, AConveyorGivesItsRiderABaseVelocityAndLeftoverBaseVelocityI
 	conveyor->AddEntityFlags(FL_CONVEYOR);
 	m_pPlayer->AssignGroundEntity(conveyor);
 	m_pPlayer->AddEntityFlags(FL_ONGROUND);
-	PlayerMove()->ApplyGroundVelocity(m_pPlayer, TICK);
+	PlayerMove()->ApplyGroundVelocity(m_pPlayer, kMovementTick);
 	EXPECT_EQ(m_pPlayer->m_vecBaseVelocity, Vector(100, 0, 0));
 	EXPECT_FALSE(m_pPlayer->m_fFlags & FL_BASEVELOCITY);
 	EXPECT_EQ(Velocity(), Vector(0, 0, 0));
 
 	// Off the conveyor the base velocity left is added once and cleared.
 	m_pPlayer->AssignGroundEntity(nullptr);
-	PlayerMove()->ApplyGroundVelocity(m_pPlayer, TICK);
-	EXPECT_NEAR(Velocity().x, 100.0f * (1.0f + TICK * 0.5f), 1e-3f);
+	PlayerMove()->ApplyGroundVelocity(m_pPlayer, kMovementTick);
+	EXPECT_NEAR(Velocity().x, 100.0f * (1.0f + kMovementTick * 0.5f), 1e-3f);
 	EXPECT_EQ(m_pPlayer->m_vecBaseVelocity, Vector(0, 0, 0));
 }
 
@@ -720,7 +720,7 @@ TEST_F(MovementTest, FootstepsFollowSpeedAndDucking)
 			walker->RemoveEntityFlags(FL_DUCKING);
 		for (int tick = 0; tick < 200; ++tick)
 		{
-			m_Engine.Globals().m_flCurTime = tick * TICK;
+			m_Engine.Globals().m_flCurTime = tick * kMovementTick;
 			walker->UpdateStepSound(&concrete, Vector(0, 0, 1), Vector(c.speed, 0, 0));
 		}
 		if (c.volume == 0.0f)
@@ -734,7 +734,7 @@ TEST_F(MovementTest, FootstepsFollowSpeedAndDucking)
 			EXPECT_FLOAT_EQ(walker->m_Steps[i].volume, c.volume);
 			if (i > 0)
 			{
-				EXPECT_NEAR(walker->m_Steps[i].time - walker->m_Steps[i - 1].time, c.interval, TICK + 1e-4f);
+				EXPECT_NEAR(walker->m_Steps[i].time - walker->m_Steps[i - 1].time, c.interval, kMovementTick + 1e-4f);
 			}
 		}
 	}
@@ -752,7 +752,7 @@ TEST_F(MovementTest, TheJumpButtonCountsAWaterJumpDownInMilliseconds)
 	movement->m_pRecord = record;
 	m_pPlayer->m_flWaterJumpTime = 1000.0f;
 	EXPECT_FALSE(movement->CheckJumpButton());
-	EXPECT_FLOAT_EQ(m_pPlayer->m_flWaterJumpTime, 1000.0f - TICK * 1000.0f);
+	EXPECT_FLOAT_EQ(m_pPlayer->m_flWaterJumpTime, 1000.0f - kMovementTick * 1000.0f);
 	m_pPlayer->m_flWaterJumpTime = 10.0f;
 	EXPECT_FALSE(movement->CheckJumpButton());
 	EXPECT_FLOAT_EQ(m_pPlayer->m_flWaterJumpTime, 0.0f);

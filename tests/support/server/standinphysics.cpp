@@ -9,16 +9,6 @@
 
 namespace
 {
-bool IsFinite(const Vector &v)
-{
-	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-bool IsFinite(const QAngle &a)
-{
-	return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z);
-}
-
 // The difference b - a of two angles in degrees, in [-180, 180).
 float AngleDelta(float a, float b)
 {

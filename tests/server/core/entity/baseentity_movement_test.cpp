@@ -238,11 +238,6 @@ protected:
 	EntityCoreServices m_SavedServices{};
 };
 
-bool IsFinite(const Vector &v)
-{
-	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 // ---------------------------------------------------------------------------
 // Numbers.
 

@@ -58,7 +58,7 @@ enum Kind
 	NOT_SOLID,      // solid type none
 };
 
-using Events = std::vector<std::string>;
+using TouchEvents = std::vector<std::string>;
 
 class TouchLinksTest : public EntityTest<>
 {
@@ -139,7 +139,7 @@ protected:
 
 	// One frame: the movers move (asking for their touch check), the engine
 	// reports the contacts, then the checks run. Returns the frame's events.
-	static Events Frame(const std::vector<CBaseEntity *> &movers,
+	static TouchEvents Frame(const std::vector<CBaseEntity *> &movers,
 		const std::vector<std::pair<CBaseEntity *, CBaseEntity *>> &contacts)
 	{
 		g_TouchEvents.clear();
@@ -182,7 +182,7 @@ TEST_F(TouchLinksTest, PlayerWalkingThroughATriggerStartsTouchesEachFrameAndEnds
 
 	// The frame of contact: the trigger starts touching and touches; the
 	// player's side of a trigger contact is silent.
-	EXPECT_EQ(Frame({player}, {{player, trigger}}), (Events{"trigger:begin:player", "trigger:touch:player"}));
+	EXPECT_EQ(Frame({player}, {{player, trigger}}), (TouchEvents{"trigger:begin:player", "trigger:touch:player"}));
 	EXPECT_EQ(TouchLinks(), 2);
 	EXPECT_EQ(Touching(player), std::vector<std::string>{"trigger"});
 	EXPECT_EQ(Touching(trigger), std::vector<std::string>{"player"});
@@ -190,21 +190,21 @@ TEST_F(TouchLinksTest, PlayerWalkingThroughATriggerStartsTouchesEachFrameAndEnds
 
 	// Every frame it stays, both sides touch again.
 	for (int frame = 0; frame < 2; frame++)
-		EXPECT_EQ(Frame({player}, {{player, trigger}}), (Events{"player:touch:trigger", "trigger:touch:player"}));
+		EXPECT_EQ(Frame({player}, {{player, trigger}}), (TouchEvents{"player:touch:trigger", "trigger:touch:player"}));
 
 	// The first check after it left ends the trigger's touch (the player's
 	// side never started, so it does not end).
-	EXPECT_EQ(Frame({player}, {}), Events{"trigger:end:player"});
+	EXPECT_EQ(Frame({player}, {}), TouchEvents{"trigger:end:player"});
 	EXPECT_EQ(TouchLinks(), 0);
 	EXPECT_FALSE(player->HasTouchLinks());
-	EXPECT_EQ(Frame({player}, {}), Events{});
+	EXPECT_EQ(Frame({player}, {}), TouchEvents{});
 }
 
 TEST_F(TouchLinksTest, AContactEndsOnlyWhenTheCheckFindsItUnconfirmed)
 {
 	CTouchTestToucher *a = Make("a");
 	CTouchTestToucher *b = Make("b");
-	EXPECT_EQ(Frame({a}, {{a, b}}), (Events{"a:begin:b", "a:touch:b", "b:begin:a", "b:touch:a"}));
+	EXPECT_EQ(Frame({a}, {{a, b}}), (TouchEvents{"a:begin:b", "a:touch:b", "b:begin:a", "b:touch:a"}));
 
 	// Confirmed again after a second request in the same frame: still touching.
 	g_TouchEvents.clear();
@@ -212,7 +212,7 @@ TEST_F(TouchLinksTest, AContactEndsOnlyWhenTheCheckFindsItUnconfirmed)
 	a->SetCheckUntouch(true);
 	Contact(a, b);
 	RunTouchChecks();
-	EXPECT_EQ(g_TouchEvents, (Events{"a:touch:b", "b:touch:a"}));
+	EXPECT_EQ(g_TouchEvents, (TouchEvents{"a:touch:b", "b:touch:a"}));
 
 	// A request without a check yet ends nothing; the check ends both sides.
 	g_TouchEvents.clear();
@@ -220,7 +220,7 @@ TEST_F(TouchLinksTest, AContactEndsOnlyWhenTheCheckFindsItUnconfirmed)
 	EXPECT_TRUE(g_TouchEvents.empty());
 	EXPECT_TRUE(a->GetEngineFlags() & EFL_CHECK_UNTOUCH);
 	RunTouchChecks();
-	EXPECT_EQ(g_TouchEvents, (Events{"b:end:a", "a:end:b"}));
+	EXPECT_EQ(g_TouchEvents, (TouchEvents{"b:end:a", "a:end:b"}));
 	EXPECT_EQ(TouchLinks(), 0);
 }
 
@@ -230,7 +230,7 @@ TEST_F(TouchLinksTest, WhichSidesLinkAndStartTouching)
 	{
 		const char *label;
 		Kind a, b;
-		Events events;
+		TouchEvents events;
 		int links;
 	};
 	const Case cases[] = {
@@ -298,7 +298,7 @@ TEST_F(TouchLinksTest, ContactsReportedWhileRestoringLinkWithoutTouching)
 	EXPECT_TRUE(g_TouchEvents.empty());
 	EXPECT_EQ(TouchLinks(), 2);
 	// The start counted as fired: the end is reported.
-	EXPECT_EQ(Frame({a, b}, {}), (Events{"b:end:a", "a:end:b"}));
+	EXPECT_EQ(Frame({a, b}, {}), (TouchEvents{"b:end:a", "a:end:b"}));
 }
 
 TEST_F(TouchLinksTest, PhysicsContactsTouchAtEveryCheckUntilThePhysicsEngineEndsThem)
@@ -308,17 +308,17 @@ TEST_F(TouchLinksTest, PhysicsContactsTouchAtEveryCheckUntilThePhysicsEngineEnds
 	CTraceResult trace = {};
 	trace.m_vecEnd = Vector(1.0f, 2.0f, 3.0f);
 	a->LinkMutualTouchFromPhysics(b, trace);
-	EXPECT_EQ(g_TouchEvents, (Events{"a:begin:b", "a:touch:b", "b:begin:a", "b:touch:a"}));
+	EXPECT_EQ(g_TouchEvents, (TouchEvents{"a:begin:b", "a:touch:b", "b:begin:a", "b:touch:a"}));
 	EXPECT_EQ(CurrentTouchTrace().m_vecEnd, Vector(1.0f, 2.0f, 3.0f));
 
 	for (int check = 0; check < 3; check++)
-		EXPECT_EQ(Frame({a, b}, {}), (Events{"a:touch:b", "b:touch:a"}));
+		EXPECT_EQ(Frame({a, b}, {}), (TouchEvents{"a:touch:b", "b:touch:a"}));
 
 	// The physics engine ends the contact on both sides.
 	g_TouchEvents.clear();
 	UnlinkToucher(a, b);
 	UnlinkToucher(b, a);
-	EXPECT_EQ(g_TouchEvents, (Events{"b:end:a", "a:end:b"}));
+	EXPECT_EQ(g_TouchEvents, (TouchEvents{"b:end:a", "a:end:b"}));
 	EXPECT_EQ(TouchLinks(), 0);
 	EXPECT_FALSE(a->HasTouchLinks());
 	EXPECT_FALSE(b->HasTouchLinks());
@@ -358,11 +358,11 @@ TEST_F(TouchLinksTest, DeletingAnEntityEndsEachOfItsTouchesOnceOnTheOtherSide)
 	g_TouchEvents.clear();
 	UTIL_RemoveEntity(doomed);
 	gEntList.CleanupDeleteList();
-	EXPECT_EQ(g_TouchEvents, (Events{"c:end:doomed", "b:end:doomed", "a:end:doomed"}));
+	EXPECT_EQ(g_TouchEvents, (TouchEvents{"c:end:doomed", "b:end:doomed", "a:end:doomed"}));
 	EXPECT_EQ(TouchLinks(), 0);
 
 	// Nothing is left to end, and the deleted entity's check is gone.
-	EXPECT_EQ(Frame({a, b, c}, {}), Events{});
+	EXPECT_EQ(Frame({a, b, c}, {}), TouchEvents{});
 }
 
 TEST_F(TouchLinksTest, RemovingAllTouchLinksResetsTheStampAndLeavesNoList)
@@ -374,12 +374,12 @@ TEST_F(TouchLinksTest, RemovingAllTouchLinksResetsTheStampAndLeavesNoList)
 	Contact(a, b);
 	g_TouchEvents.clear();
 	RemoveAllTouchLinks(a);
-	EXPECT_EQ(g_TouchEvents, Events{"b:end:a"});
+	EXPECT_EQ(g_TouchEvents, TouchEvents{"b:end:a"});
 	EXPECT_EQ(a->touchStamp, 0);
 	EXPECT_FALSE(a->HasTouchLinks());
 	EXPECT_EQ(Touching(b), std::vector<std::string>{});
 	RemoveAllTouchLinks(a);  // again: nothing
-	EXPECT_EQ(g_TouchEvents, Events{"b:end:a"});
+	EXPECT_EQ(g_TouchEvents, TouchEvents{"b:end:a"});
 }
 
 TEST_F(TouchLinksTest, AnEndTouchThatDeletesTheNextStaleToucherAtOnceIsSafe)
@@ -392,7 +392,7 @@ TEST_F(TouchLinksTest, AnEndTouchThatDeletesTheNextStaleToucherAtOnceIsSafe)
 	EXPECT_EQ(Touching(player), (std::vector<std::string>{"first", "second"}));
 	first->m_OnEnd = [second](CBaseEntity *) { UTIL_DeleteEntityNow(second); };
 
-	EXPECT_EQ(Frame({player}, {}), Events{"first:end:player"});
+	EXPECT_EQ(Frame({player}, {}), TouchEvents{"first:end:player"});
 	EXPECT_EQ(TouchLinks(), 0);
 	EXPECT_FALSE(player->HasTouchLinks());
 }
@@ -404,7 +404,7 @@ TEST_F(TouchLinksTest, AnEndTouchThatEndsTheContactFromTheOtherSideFreesTheLinkO
 	Contact(a, b);
 	// b's end unlinks b from a's list: the link a's check is ending.
 	b->m_OnEnd = [b](CBaseEntity *other) { UnlinkToucher(b, other); };
-	EXPECT_EQ(Frame({a}, {}), (Events{"b:end:a", "a:end:b"}));
+	EXPECT_EQ(Frame({a}, {}), (TouchEvents{"b:end:a", "a:end:b"}));
 	EXPECT_EQ(TouchLinks(), 0);
 }
 
@@ -422,7 +422,7 @@ TEST_F(TouchLinksTest, ATouchThatRemovesAllLinksOfItsEntityEndsTheCheckSafely)
 	g_TouchEvents.clear();
 	a->SetCheckUntouch(true);
 	RunTouchChecks();
-	EXPECT_EQ(g_TouchEvents, (Events{"a:touch:c", "c:end:a", "b:end:a"}));
+	EXPECT_EQ(g_TouchEvents, (TouchEvents{"a:touch:c", "c:end:a", "b:end:a"}));
 	EXPECT_EQ(TouchLinks(), 0);
 	EXPECT_FALSE(a->HasTouchLinks());
 }
@@ -448,7 +448,7 @@ TEST_F(TouchLinksTest, ATouchThatUnlinksItsOwnContactLeavesNoLinkBehind)
 	a->m_OnTouch = nullptr;
 	Contact(a, b);
 	EXPECT_EQ(TouchLinks(), 2);
-	EXPECT_EQ(Frame({b}, {}), (Events{"a:end:b", "b:end:a"}));
+	EXPECT_EQ(Frame({b}, {}), (TouchEvents{"a:end:b", "b:end:a"}));
 	EXPECT_EQ(TouchLinks(), 0);
 }
 
@@ -658,20 +658,20 @@ TEST_F(TouchLinksTest, AFallingBoxTouchesWhatItLandsOnAndStandsOnItUntilItGoes)
 	fall();
 	EXPECT_EQ(box->GroundEntity(), crate);
 	EXPECT_NEAR(box->CurrentAbsOrigin().z, 48.0f, 0.5f);
-	EXPECT_EQ(g_TouchEvents, (Events{"box:begin:crate", "box:touch:crate", "crate:begin:box", "crate:touch:box"}));
+	EXPECT_EQ(g_TouchEvents, (TouchEvents{"box:begin:crate", "box:touch:crate", "crate:begin:box", "crate:touch:box"}));
 	EXPECT_EQ(CurrentTouchTrace().m_pEnt, crate);
 	EXPECT_EQ(GroundLinks(), 1);
 	// At rest it asks for no check, so the contact stays.
 	g_TouchEvents.clear();
 	for (int i = 0; i < 5; i++)
 		tick();
-	EXPECT_EQ(g_TouchEvents, Events{});
+	EXPECT_EQ(g_TouchEvents, TouchEvents{});
 	EXPECT_EQ(TouchLinks(), 2);
 
 	// The crate goes: the box's touch ends, its ground link is freed.
 	UTIL_RemoveEntity(crate);
 	gEntList.CleanupDeleteList();
-	EXPECT_EQ(g_TouchEvents, Events{"box:end:crate"});
+	EXPECT_EQ(g_TouchEvents, TouchEvents{"box:end:crate"});
 	EXPECT_EQ(GroundLinks(), 0);
 	EXPECT_EQ(TouchLinks(), 0);
 
