@@ -38,7 +38,7 @@ public:
 };
 CBulletWhizTimer s_BulletWhizTimer;
 
-float EngineRandomFloat(float low, float high)
+float RandomFloatOrLow(float low, float high)
 {
 	return random_stream ? random_stream->RandomFloat(low, high) : low;
 }
@@ -137,8 +137,8 @@ void FX_Tracer(const Vector &start, const Vector &end, int speed, bool whiz)
 	const float distance = VectorNormalize(direction);
 	if (distance >= 256.0f)
 	{
-		const float length = EngineRandomFloat(64.0f, 128.0f);
-		const float scale = EngineRandomFloat(0.75f, 0.9f);
+		const float length = RandomFloatOrLow(64.0f, 128.0f);
+		const float scale = RandomFloatOrLow(0.75f, 0.9f);
 		// The tail reaches the end as the line dies.
 		const float lifetime = (length + distance) / static_cast<float>(speed);
 		FX_QueueDiscreteLine(start, direction, static_cast<float>(speed), length, distance, scale, lifetime,
@@ -155,9 +155,9 @@ void FX_PlayerTracer(const Vector &start, const Vector &end)
 	const float distance = VectorNormalize(direction);
 	if (distance < 256.0f)
 		return;
-	const Vector tracerStart = start + direction * (EngineRandomFloat(-24.0f, 64.0f) + 8.0f);
-	const Vector tracerEnd = tracerStart + direction * (EngineRandomFloat(0.1f, 0.6f) * distance);
-	const float scale = EngineRandomFloat(0.5f, 0.75f);
+	const Vector tracerStart = start + direction * (RandomFloatOrLow(-24.0f, 64.0f) + 8.0f);
+	const Vector tracerEnd = tracerStart + direction * (RandomFloatOrLow(0.1f, 0.6f) * distance);
+	const float scale = RandomFloatOrLow(0.5f, 0.75f);
 	clienteffects->QueueEffect(new CFXStaticLine("Tracer", tracerStart, tracerEnd, scale, 0.01f, "effects/spark", 0));
 }
 
@@ -215,7 +215,7 @@ void FX_TracerWhizSound(const Vector &start, const Vector &end, int kind)
 		enginesound->EmitSound(filter, 0, CHAN_STATIC, script.m_szSoundName, script.m_flVolume, script.m_nSoundLevel,
 			0, script.m_nPitch, &start, &direction, nullptr, true, 0.0f, -1);
 	}
-	s_BulletWhizTimer.m_flNextWhizTime = now + EngineRandomFloat(rearmLow, rearmHigh);
+	s_BulletWhizTimer.m_flNextWhizTime = now + RandomFloatOrLow(rearmLow, rearmHigh);
 }
 
 const char *const PrecacheEffectsTest::MATERIAL_NAMES[MATERIAL_COUNT] = {
