@@ -19,6 +19,15 @@ namespace
 {
 class ZyrViewportTest : public GameMenuTest
 {
+protected:
+	// The names of the viewport's registered panels, in registration order.
+	static std::vector<std::string> RegisteredNames(CBaseViewport &viewport)
+	{
+		std::vector<std::string> names;
+		for (int i = 0; i < viewport.PanelCount(); ++i)
+			names.push_back(viewport.PanelAt(i)->ViewportPanelName());
+		return names;
+	}
 };
 } // namespace
 
@@ -26,10 +35,7 @@ TEST_F(ZyrViewportTest, TheGamesPanelsAreMadeAndRegisteredInOrder)
 {
 	auto *viewport = new ZYRViewport;
 	viewport->StartViewport(nullptr, nullptr);
-	std::vector<std::string> names;
-	for (int i = 0; i < viewport->PanelCount(); ++i)
-		names.push_back(viewport->PanelAt(i)->ViewportPanelName());
-	EXPECT_EQ(names, (std::vector<std::string>{"scores", "info", "specgui", "specmenu", "nav_progress", "team", "class", "loadout_dev", "loadout"}));
+	EXPECT_EQ(RegisteredNames(*viewport), (std::vector<std::string>{"scores", "info", "specgui", "specmenu", "nav_progress", "team", "class", "loadout_dev", "loadout"}));
 	EXPECT_NE(dynamic_cast<CZYRClientScoreBoardDialog *>(viewport->FindPanelByName("scores")), nullptr);
 	EXPECT_NE(dynamic_cast<CTextWindow *>(viewport->FindPanelByName("info")), nullptr);
 	EXPECT_NE(dynamic_cast<CZyrTeamMenu *>(viewport->FindPanelByName("team")), nullptr);
@@ -49,10 +55,7 @@ TEST_F(ZyrViewportTest, TheBaseViewportRegistersOnlyItsOwnFivePanels)
 	// the base viewport; the game's viewport registers its own.
 	auto *viewport = new CBaseViewport;
 	viewport->StartViewport(nullptr, nullptr);
-	std::vector<std::string> names;
-	for (int i = 0; i < viewport->PanelCount(); ++i)
-		names.push_back(viewport->PanelAt(i)->ViewportPanelName());
-	EXPECT_EQ(names, (std::vector<std::string>{"scores", "info", "specgui", "specmenu", "nav_progress"}));
+	EXPECT_EQ(RegisteredNames(*viewport), (std::vector<std::string>{"scores", "info", "specgui", "specmenu", "nav_progress"}));
 	IViewPortPanel *team = viewport->MakeViewportPanel("team");
 	EXPECT_NE(dynamic_cast<CTeamMenu *>(team), nullptr);
 	delete team;
