@@ -198,7 +198,7 @@ void Start()
 	gHUD.AddNamedIcon(icon);
 
 	g_pTextMessage->Create(s_pUserMessageHost->system.GetRootPanel(2));
-	g_pCenterPrint->Create(s_pUserMessageHost->system.GetRootPanel(2));
+	g_pCenterPrint->CreateLabel(s_pUserMessageHost->system.GetRootPanel(2));
 	g_pMessageChars->Create(s_pUserMessageHost->system.GetRootPanel(2));
 	AddElement<CHudChat>("CHudChat")->InitElement();
 	AddElement<CHudGameMessage>("CHudGameMessage")->InitElement();

@@ -193,9 +193,6 @@ void CBaseViewport::CreateStandardPanels()
 	AddStandardPanel("specgui");
 	AddStandardPanel("specmenu");
 	AddStandardPanel("nav_progress");
-	// "team" is the viewport's: a viewport with its own team menu makes it
-	// through MakeViewportPanel.
-	AddStandardPanel("team");
 }
 
 bool CBaseViewport::AddNewPanel(IViewPortPanel *panel)

@@ -16,7 +16,7 @@ namespace
 constexpr int kLineHeight = 13;
 
 // Owns the one overlay panel; destroying detaches and deletes it.
-using CDebugOverlayPanel = COverlayPanelOwner<IDebugOverlayPanel, CDebugOverlay, EOverlayCreate::KeepExisting>;
+using CDebugOverlayPanel = CPlainOverlayOwner<IDebugOverlayPanel, CDebugOverlay, EOverlayCreate::KeepExisting>;
 
 CDebugOverlayPanel s_DebugOverlayPanel;
 } // namespace

@@ -34,7 +34,7 @@ struct FPSReadout
 };
 FPSReadout s_Readout;
 
-using CFPS = COverlayPanelOwner<IFPSPanel, CFPSPanel, EOverlayCreate::KeepExisting>;
+using CFPS = CPlainOverlayOwner<IFPSPanel, CFPSPanel, EOverlayCreate::KeepExisting>;
 CFPS s_FPS;
 
 void PrintLine(vgui::ISurface *surface, vgui::FontId font, int x, int y, Color colour, const char *text)

@@ -35,7 +35,13 @@ constexpr int kExtrapolationPoint = 8;
 constexpr int kTimingHeight = 24;
 
 // Owns the one graph panel; destroying detaches and deletes it.
-using CNetGraphPanelInterface = COverlayPanelOwner<INetGraphPanel, CNetGraphPanel, EOverlayCreate::KeepExisting>;
+class CNetGraphPanelInterface final
+	: public COverlayPanelOwner<INetGraphPanel, CNetGraphPanel, EOverlayCreate::KeepExisting>
+{
+public:
+	void CreatePanel(vgui::EnginePanel parent) override { MakePanel(parent); }
+	void DestroyPanel() override { FreePanel(); }
+};
 CNetGraphPanelInterface s_NetGraph;
 
 // The message groups of a stacked column, bottom to top, with their colours.

@@ -17,14 +17,18 @@ enum class EOverlayCreate
 template <class Interface, class PanelType, EOverlayCreate Mode> class COverlayPanelOwner : public Interface
 {
 public:
-	void Create(vgui::EnginePanel parent) override
+	vgui::Panel *OverlayPanel() override { return m_pPanel; }
+
+protected:
+	// What the interface's create and destroy operations do.
+	void MakePanel(vgui::EnginePanel parent)
 	{
 		if (Mode == EOverlayCreate::Replace)
-			Destroy();
+			FreePanel();
 		if (!m_pPanel)
 			m_pPanel = new PanelType(parent);
 	}
-	void Destroy() override
+	void FreePanel()
 	{
 		if (!m_pPanel)
 			return;
@@ -32,8 +36,15 @@ public:
 		delete m_pPanel;
 		m_pPanel = nullptr;
 	}
-	vgui::Panel *OverlayPanel() override { return m_pPanel; }
 
-protected:
 	PanelType *m_pPanel = nullptr;
+};
+
+// An owner whose interface calls its two operations Create and Destroy.
+template <class Interface, class PanelType, EOverlayCreate Mode>
+class CPlainOverlayOwner : public COverlayPanelOwner<Interface, PanelType, Mode>
+{
+public:
+	void Create(vgui::EnginePanel parent) override { this->MakePanel(parent); }
+	void Destroy() override { this->FreePanel(); }
 };

@@ -172,6 +172,8 @@ public:
 		if (m_pPanel)
 			m_pPanel->ClearText();
 	}
+	void CreateLabel(vgui::EnginePanel parent) override { MakePanel(parent); }
+	void DestroyLabel() override { FreePanel(); }
 };
 
 // ---------------------------------------------------------------------------
@@ -324,7 +326,7 @@ private:
 	Record *m_pFree = nullptr;
 };
 
-class CMessageChars final : public COverlayPanelOwner<IMessageChars, CMessageCharsPanel, EOverlayCreate::Replace>
+class CMessageChars final : public CPlainOverlayOwner<IMessageChars, CMessageCharsPanel, EOverlayCreate::Replace>
 {
 public:
 	int DrawText(int x, int y, const char *format, ...) override
@@ -559,7 +561,7 @@ private:
 	std::vector<Entry> m_Entries;
 };
 
-class CTextMessage final : public COverlayPanelOwner<ITextMessage, CTextMessagePanel, EOverlayCreate::Replace>
+class CTextMessage final : public CPlainOverlayOwner<ITextMessage, CTextMessagePanel, EOverlayCreate::Replace>
 {
 public:
 	void SetPosition(int x, int y) override

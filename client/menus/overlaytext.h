@@ -26,18 +26,27 @@ class Panel;
 class IOverlayPanelOwner
 {
 public:
-	// Makes the overlay's panel under the parent.
-	virtual void Create(vgui::EnginePanel parent) = 0;
-	// Deletes the panel made, if any.
-	virtual void Destroy() = 0;
-	// The panel made, null before Create and after Destroy.
+	// The panel made, null before it is made and after it is destroyed.
 	virtual vgui::Panel *OverlayPanel() = 0;
 
 protected:
 	~IOverlayPanelOwner() = default;
 };
 
-class ITextMessage : public IOverlayPanelOwner
+// An owner whose operations are Create and Destroy.
+class IPlainOverlayOwner : public IOverlayPanelOwner
+{
+public:
+	// Makes the overlay's panel under the parent.
+	virtual void Create(vgui::EnginePanel parent) = 0;
+	// Deletes the panel made, if any.
+	virtual void Destroy() = 0;
+
+protected:
+	~IPlainOverlayOwner() = default;
+};
+
+class ITextMessage : public IPlainOverlayOwner
 {
 public:
 	virtual void SetPosition(int x, int y) = 0;
@@ -62,9 +71,13 @@ public:
 	virtual void ColourPrintWide(int r, int g, int b, int a, const wchar *text) = 0;
 	virtual void ColourPrint(int r, int g, int b, int a, const char *text) = 0;
 	virtual void Clear() = 0;
+	// Makes the label under the parent, destroying the one there was.
+	virtual void CreateLabel(vgui::EnginePanel parent) = 0;
+	// Detaches and deletes the label, if any.
+	virtual void DestroyLabel() = 0;
 };
 
-class IMessageChars : public IOverlayPanelOwner
+class IMessageChars : public IPlainOverlayOwner
 {
 public:
 	// Grey text in the default font until the next paint; returns the x

@@ -65,23 +65,23 @@ void CreateGlobalOverlays()
 	const vgui::EnginePanel overlayParent = EnginePanelOfKind(kOverlayParent);
 	const vgui::EnginePanel toolParent = EnginePanelOfKind(kToolParent);
 	g_pTextMessage->Create(overlayParent);
-	g_pCenterPrint->Create(overlayParent);
+	g_pCenterPrint->CreateLabel(overlayParent);
 	g_pLoadingDisc->CreatePanels(overlayParent);
 	g_pMessageChars->Create(overlayParent);
 	g_pFPSPanel->Create(toolParent);
-	g_pNetGraphPanel->Create(toolParent);
+	g_pNetGraphPanel->CreatePanel(toolParent);
 	g_pDebugOverlayPanel->Create(overlayParent);
 }
 
 void ShutdownClientPanels()
 {
 	CallJournal_Record("ShutdownClientPanels");
-	g_pNetGraphPanel->Destroy();
+	g_pNetGraphPanel->DestroyPanel();
 	g_pDebugOverlayPanel->Destroy();
 	g_pFPSPanel->Destroy();
 	g_pMessageChars->Destroy();
 	g_pLoadingDisc->DestroyPanels();
-	g_pCenterPrint->Destroy();
+	g_pCenterPrint->DestroyLabel();
 	g_pTextMessage->Destroy();
 	if (ActiveClientMode)
 		ActiveClientMode->DestroyViewport();

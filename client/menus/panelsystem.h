@@ -40,13 +40,18 @@ public:
 protected:
 	~ILoadingDisc() = default;
 };
-class IFPSPanel : public IOverlayPanelOwner
+class IFPSPanel : public IPlainOverlayOwner
 {
 };
 class INetGraphPanel : public IOverlayPanelOwner
 {
+public:
+	// Makes the graph under the parent unless it exists.
+	virtual void CreatePanel(vgui::EnginePanel parent) = 0;
+	// Detaches and deletes the graph, if any.
+	virtual void DestroyPanel() = 0;
 };
-class IDebugOverlayPanel : public IOverlayPanelOwner
+class IDebugOverlayPanel : public IPlainOverlayOwner
 {
 };
 

@@ -28,8 +28,8 @@ IViewPortPanel *ZYRViewport::MakeViewportPanel(const char *name)
 
 void ZYRViewport::CreateStandardPanels()
 {
-	// The base's panels include "team", made as the game's team menu.
 	CBaseViewport::CreateStandardPanels();
+	AddStandardPanel("team");
 	AddStandardPanel("class");
 	AddStandardPanel("loadout_dev");
 	AddStandardPanel("loadout");

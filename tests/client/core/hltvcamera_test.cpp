@@ -231,8 +231,6 @@ namespace
 class CRecordingCenterPrint : public ICenterPrint
 {
 public:
-	void Create(vgui::EnginePanel) override {}
-	void Destroy() override {}
 	vgui::Panel *OverlayPanel() override { return nullptr; }
 	void SetTextColour(int, int, int, int) override {}
 	void PrintWide(const wchar *text) override { m_Shown.push_back(text); }
@@ -240,6 +238,8 @@ public:
 	void ColourPrintWide(int, int, int, int, const wchar *) override {}
 	void ColourPrint(int, int, int, int, const char *) override {}
 	void Clear() override {}
+	void CreateLabel(vgui::EnginePanel) override {}
+	void DestroyLabel() override {}
 	std::vector<std::u16string> m_Shown;
 };
 } // namespace

@@ -415,7 +415,7 @@ TEST_F(HudMessagesTest, ChatLinesColourTheSenderAndTheSeventhTakesTheEarliest)
 
 TEST_F(HudMessagesTest, TextMessagesGoWhereTheyAreSentUnlessSwitchedOff)
 {
-	g_pCenterPrint->Create(Root()->GetEnginePanel());
+	g_pCenterPrint->CreateLabel(Root()->GetEnginePanel());
 	auto *chat = new CHudChat("CHudChat");
 	chat->AttachToParent(Root());
 	auto send = [&](int destination, const char *text, const char *param) {
@@ -443,7 +443,7 @@ TEST_F(HudMessagesTest, TextMessagesGoWhereTheyAreSentUnlessSwitchedOff)
 		CVarScope off(cl_showtextmsg, "0");
 		EXPECT_EQ(send(2, "hidden", ""), "");
 	}
-	g_pCenterPrint->Destroy();
+	g_pCenterPrint->DestroyLabel();
 }
 
 TEST_F(HudMessagesTest, SayTextIsShownAsItCameNeverAsAFormat)

@@ -79,13 +79,13 @@ protected:
 		m_pEngineBefore = engine;
 		engine = &m_Engine;
 		m_Globals->m_flAbsoluteFrameTime = 0.02f;
-		g_pNetGraphPanel->Create(Root()->GetEnginePanel());
+		g_pNetGraphPanel->CreatePanel(Root()->GetEnginePanel());
 		m_pPanel = static_cast<CNetGraphPanel *>(g_pNetGraphPanel->OverlayPanel());
 		in_graph.state = 0;
 	}
 	void TearDown() override
 	{
-		g_pNetGraphPanel->Destroy();
+		g_pNetGraphPanel->DestroyPanel();
 		for (const char *name : {"net_graph", "net_scale", "net_graphpos", "net_graphheight", "net_graphsolid"})
 			Var(name)->SetStringValue(Var(name)->GetDefault());
 		in_graph.state = 0;

@@ -39,7 +39,7 @@ protected:
 		ASSERT_NE(System().Services().LoadScheme("ClientScheme", scheme), 0u);
 		m_pEngineBefore = engine;
 		engine = &m_Engine;
-		g_pCenterPrint->Create(Root()->GetEnginePanel());
+		g_pCenterPrint->CreateLabel(Root()->GetEnginePanel());
 		g_pMessageChars->Create(Root()->GetEnginePanel());
 		g_pTextMessage->Create(Root()->GetEnginePanel());
 		RunFrame();
@@ -48,7 +48,7 @@ protected:
 	{
 		g_pTextMessage->Destroy();
 		g_pMessageChars->Destroy();
-		g_pCenterPrint->Destroy();
+		g_pCenterPrint->DestroyLabel();
 		engine = m_pEngineBefore;
 		PanelTestHost::TearDown();
 	}

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "client/menus/teammenu.h"
 #include "client/menus/textwindow.h"
 #include "client/menus/zyrclassmenu.h"
 #include "client/menus/zyrclientscoreboard.h"
@@ -18,6 +19,15 @@ namespace
 {
 class ZyrViewportTest : public GameMenuTest
 {
+protected:
+	// The names of the viewport's registered panels, in registration order.
+	static std::vector<std::string> RegisteredNames(CBaseViewport &viewport)
+	{
+		std::vector<std::string> names;
+		for (int i = 0; i < viewport.PanelCount(); ++i)
+			names.push_back(viewport.PanelAt(i)->ViewportPanelName());
+		return names;
+	}
 };
 } // namespace
 
@@ -25,10 +35,7 @@ TEST_F(ZyrViewportTest, TheGamesPanelsAreMadeAndRegisteredInOrder)
 {
 	auto *viewport = new ZYRViewport;
 	viewport->StartViewport(nullptr, nullptr);
-	std::vector<std::string> names;
-	for (int i = 0; i < viewport->PanelCount(); ++i)
-		names.push_back(viewport->PanelAt(i)->ViewportPanelName());
-	EXPECT_EQ(names, (std::vector<std::string>{"scores", "info", "specgui", "specmenu", "nav_progress", "team", "class", "loadout_dev", "loadout"}));
+	EXPECT_EQ(RegisteredNames(*viewport), (std::vector<std::string>{"scores", "info", "specgui", "specmenu", "nav_progress", "team", "class", "loadout_dev", "loadout"}));
 	EXPECT_NE(dynamic_cast<CZYRClientScoreBoardDialog *>(viewport->FindPanelByName("scores")), nullptr);
 	EXPECT_NE(dynamic_cast<CTextWindow *>(viewport->FindPanelByName("info")), nullptr);
 	EXPECT_NE(dynamic_cast<CZyrTeamMenu *>(viewport->FindPanelByName("team")), nullptr);
@@ -38,6 +45,21 @@ TEST_F(ZyrViewportTest, TheGamesPanelsAreMadeAndRegisteredInOrder)
 
 	// Names compare exactly; unknown names make nothing.
 	for (const char *name : {"Scores", "Info", ""})
+		EXPECT_EQ(viewport->MakeViewportPanel(name), nullptr) << name;
+	delete viewport;
+}
+
+TEST_F(ZyrViewportTest, TheBaseViewportRegistersOnlyItsOwnFivePanels)
+{
+	// The general team menu is made on request but is no standard panel of
+	// the base viewport; the game's viewport registers its own.
+	auto *viewport = new CBaseViewport;
+	viewport->StartViewport(nullptr, nullptr);
+	EXPECT_EQ(RegisteredNames(*viewport), (std::vector<std::string>{"scores", "info", "specgui", "specmenu", "nav_progress"}));
+	IViewPortPanel *team = viewport->MakeViewportPanel("team");
+	EXPECT_NE(dynamic_cast<CTeamMenu *>(team), nullptr);
+	delete team;
+	for (const char *name : {"class", "loadout", "loadout_dev"})
 		EXPECT_EQ(viewport->MakeViewportPanel(name), nullptr) << name;
 	delete viewport;
 }
