@@ -3,7 +3,8 @@
 // a hundred units ahead (the world lists built, every face drawn with its
 // material and lights, the player model's boxes at its bones), at 1, 2 and
 // 8 render threads. Before timing it checks that the frame shows bob and
-// the same pixels at every thread count.
+// the same pixels at every thread count. The same frame with the most
+// decals the host keeps (bullet holes spread over the west wall ahead).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "engine/icvar.h"
+#include "engine/imodelinfo.h"
 #include "engine/studio.h"
 #include "host/core/hostfilesystem.h"
 #include "host/render/renderservices.h"
@@ -145,4 +147,33 @@ void BM_AimFrame(benchmark::State &state)
 	SetThreads(1);
 }
 BENCHMARK(BM_AimFrame)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AimFrameWithDecals(benchmark::State &state)
+{
+	AimFrame &frame = Frame();
+	CHostEffects effects;
+	effects.SetWorld(&frame.m_World);
+	IMaterial *hole = frame.m_Materials.FindMaterial("decals/concrete/shot1", "Decal textures", false, nullptr);
+	if (!hole || hole->GetMappingWidth() == 0)
+		Fail("no bullet hole material");
+	effects.SetDecalMaterials([hole](int) { return hole; });
+	EngineModel world{};
+	world.m_nType = MODEL_TYPE_BRUSH;
+	for (int i = 0; i < CHostEffects::MAX_DECALS; ++i)
+	{
+		const Vector at(-767.97f, -500.0f + static_cast<float>(i % 64) * 8.0f, 16.0f + static_cast<float>(i / 64) * 6.0f);
+		effects.ShootBrushDecal(1, 0, &world, Vector(0, 0, 0), QAngle(0, 0, 0), at, Vector(-1, 0, 0));
+	}
+	frame.m_View.WorldRender().SetEffects(&effects, nullptr);
+	SetThreads(static_cast<int>(state.range(0)));
+	const int before = frame.m_View.WorldRender().PolygonsDrawn();
+	frame.Draw();
+	if (frame.m_View.WorldRender().PolygonsDrawn() - before < CHostEffects::MAX_DECALS)
+		Fail("the decals were not drawn");
+	for (auto _ : state)
+		frame.Draw();
+	SetThreads(1);
+	frame.m_View.WorldRender().SetEffects(nullptr, nullptr);
+}
+BENCHMARK(BM_AimFrameWithDecals)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

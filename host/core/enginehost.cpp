@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -283,6 +284,24 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 		return !state.m_bStartSolid && !state.m_bHit;
 	});
 	m_RenderView.WorldRender().SetEffects(&m_Effects, &m_ClientGlobals.m_flCurTime);
+	// A decal shows the material of its name in the decal list, or for a
+	// bare name ("Blood") the material "decals/<name in lower case>".
+	m_Effects.SetWorld(&m_World);
+	m_Effects.SetDecalMaterials([this](int decalIndex) -> IMaterial * {
+		const char *name = m_EngineServer.PrecachedDecalName(decalIndex);
+		if (!name || !*name)
+			return nullptr;
+		std::string bare = "decals/";
+		for (const char *c = name; *c; ++c)
+			bare += static_cast<char>(tolower(static_cast<unsigned char>(*c)));
+		for (const char *candidate : {name, bare.c_str()})
+		{
+			IMaterial *material = m_MaterialSystem.FindMaterial(candidate, "Decal textures", false, nullptr);
+			if (material && !material->IsErrorMaterial())
+				return material;
+		}
+		return nullptr;
+	});
 	m_Frame.SetFileSystem(&m_FileSystem);
 	m_Frame.SetMapName([this] { return std::string(m_Level.GetMapName()); });
 	m_Frame.RegisterCommands(true, CurrentConsoleArgs);

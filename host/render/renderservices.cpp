@@ -337,6 +337,8 @@ void CHostEffects::ShootBrushDecal(int decalIndex, int entityIndex, const Engine
 	const QAngle &angles, const Vector &position, const Vector &direction)
 {
 	++m_nBrushDecals;
+	KeepDecal(m_DecalMaterial ? m_DecalMaterial(decalIndex) : nullptr, entityIndex, model, origin, angles, position,
+		direction);
 	if (m_pJournal)
 		m_pJournal->Add("decal")
 			.Set("source", "client")
@@ -350,6 +352,7 @@ void CHostEffects::ShootPlayerDecal(IMaterial *material, int userValue, int enti
 	const Vector &origin, const QAngle &angles, const Vector &position, const unsigned char colour[4])
 {
 	++m_nBrushDecals;
+	KeepDecal(material, entityIndex, model, origin, angles, position, Vector(0.0f, 0.0f, 0.0f), userValue);
 	if (m_pJournal)
 		m_pJournal->Add("decal")
 			.Set("source", "client")
@@ -357,6 +360,51 @@ void CHostEffects::ShootPlayerDecal(IMaterial *material, int userValue, int enti
 			.Set("material", material ? material->GetName() : "")
 			.Set("entity", entityIndex)
 			.Set("position", position);
+}
+
+void CHostEffects::KeepDecal(IMaterial *material, int entityIndex, const EngineModel *model, const Vector &origin,
+	const QAngle &angles, const Vector &position, const Vector &direction, int userValue)
+{
+	if (!material || !model || model->m_nType != MODEL_TYPE_BRUSH)
+		return;
+	for (float value : {origin.x, origin.y, origin.z, angles.x, angles.y, angles.z, position.x, position.y,
+			 position.z, direction.x, direction.y, direction.z})
+	{
+		if (!std::isfinite(value))
+			return;
+	}
+	// Into the model's own space: the world is its own, a brush entity is
+	// placed at its origin and angles.
+	Vector forward(1.0f, 0.0f, 0.0f), left(0.0f, 1.0f, 0.0f), up(0.0f, 0.0f, 1.0f);
+	if (model->m_nBrushModel != 0)
+		AngleAxes(angles, forward, left, up);
+	const Vector offset = model->m_nBrushModel != 0 ? position - origin : position;
+	PlacedDecal decal;
+	decal.m_nSerial = m_nNextDecalSerial++;
+	decal.m_pMaterial = material;
+	decal.m_nEntity = entityIndex;
+	decal.m_nBrushModel = model->m_nBrushModel;
+	decal.m_nWorldGeneration = m_pWorld ? m_pWorld->GetGeneration() : -1;
+	decal.m_nUserValue = userValue;
+	decal.m_vecPosition = Vector(DotProduct(offset, forward), DotProduct(offset, left), DotProduct(offset, up));
+	decal.m_vecDirection = Vector(DotProduct(direction, forward), DotProduct(direction, left),
+		DotProduct(direction, up));
+	if (m_Decals.size() < static_cast<size_t>(MAX_DECALS))
+		m_Decals.push_back(decal);
+	else
+	{
+		// Full: the slots were filled in order, so the next to reuse holds
+		// the oldest.
+		m_Decals[m_nOldestDecal] = decal;
+		m_nOldestDecal = (m_nOldestDecal + 1) % static_cast<size_t>(MAX_DECALS);
+	}
+}
+
+void CHostEffects::ClearDecals()
+{
+	m_nBrushDecals = 0;
+	m_Decals.clear();
+	m_nOldestDecal = 0;
 }
 
 void CHostStaticPropMgrClient::DrawStaticProps(IClientRenderable *const *props, int count, bool translucent)

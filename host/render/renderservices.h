@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,21 @@ private:
 	std::vector<float> m_FlexWeights;
 };
 
+// A decal shot onto the world or a brush entity, kept for the world
+// renderer to draw: where it lies in the brush model's own space and what
+// it shows.
+struct PlacedDecal
+{
+	uint32 m_nSerial = 0;              // 1, 2, 3, ... in the order shot
+	IMaterial *m_pMaterial = nullptr;  // the decal's material (null: drawn as nothing)
+	int m_nEntity = 0;                 // the entity shot (0 the world)
+	int m_nBrushModel = 0;             // its brush model (0 the world)
+	int m_nWorldGeneration = -1;       // the world's generation it was shot in
+	int m_nUserValue = 0;              // a player's logo: the player, bound with the material
+	Vector m_vecPosition;              // in the brush model's space
+	Vector m_vecDirection;             // the shot's direction there (zero: none given)
+};
+
 // The dynamic lights (a fixed set, one per key) and the brush decals shot.
 // The client fills a light after allocating it: the lights allocated during
 // a client frame are journaled (kind "dlight") when the frame ends.
@@ -151,13 +167,22 @@ class HOST_API CHostEffects final : public IVEfx
 {
 public:
 	static constexpr int MAX_DYNAMIC_LIGHTS = 32;
+	// The decals kept: a new one past this many replaces the oldest.
+	static constexpr int MAX_DECALS = 2048;
 
 	void SetJournal(CHostJournal *journal) { m_pJournal = journal; }
 	// Journals each light allocated since the last call, as it is now: key,
 	// origin, radius, colour ("r g b") and die time. Run after each frame.
 	// Brush decals are journaled as they are shot (kind "decal", source
-	// "client") and not drawn.
+	// "client") and kept for the world renderer, with the material the
+	// lookup set here gives their decal index (the material of the decal's
+	// name); without it, or for a brush model the host does not know, they
+	// are only journaled.
 	void JournalNewLights();
+	void SetDecalMaterials(std::function<IMaterial *(int decalIndex)> lookup) { m_DecalMaterial = std::move(lookup); }
+	// The world the decals are shot into: a decal belongs to the world's
+	// generation it was shot in, and is not drawn in a later one.
+	void SetWorld(const CHostWorld *world) { m_pWorld = world; }
 
 	DynamicLight *AllocateDynamicLight(int key) override;
 	int GetActiveLights(const DynamicLight **lights, int maxLights) override;
@@ -175,9 +200,15 @@ public:
 		return slot >= 0 && slot < MAX_DYNAMIC_LIGHTS && m_bInUse[slot] ? &m_Lights[slot] : nullptr;
 	}
 	int BrushDecalCount() const { return m_nBrushDecals; }
+	// The decals kept, by slot (a slot keeps its decal until a newer one
+	// replaces it), and the serial the next decal gets.
+	std::span<const PlacedDecal> Decals() const { return m_Decals; }
+	uint32 NextDecalSerial() const { return m_nNextDecalSerial; }
+	// The slot of the oldest decal kept (0 until the slots are all used).
+	size_t OldestDecalSlot() const { return m_nOldestDecal; }
 	// "r_cleardecals" (the client asks for it at a round's restart): the
 	// decals shot so far are gone.
-	void ClearDecals() { m_nBrushDecals = 0; }
+	void ClearDecals();
 	// Registers (or removes) "r_cleardecals" for these effects.
 	void RegisterCommands(bool registering);
 
@@ -187,6 +218,14 @@ private:
 	bool m_bNew[MAX_DYNAMIC_LIGHTS] = {};
 	int m_nBrushDecals = 0;
 	CHostJournal *m_pJournal = nullptr;
+	// Keeps a decal shot at a world position onto an entity's brush model.
+	void KeepDecal(IMaterial *material, int entityIndex, const EngineModel *model, const Vector &origin,
+		const QAngle &angles, const Vector &position, const Vector &direction, int userValue = 0);
+	std::function<IMaterial *(int)> m_DecalMaterial;
+	const CHostWorld *m_pWorld = nullptr;
+	std::vector<PlacedDecal> m_Decals;
+	size_t m_nOldestDecal = 0;
+	uint32 m_nNextDecalSerial = 1;
 };
 
 // The render view: counts the brush models drawn, and keeps the views pushed

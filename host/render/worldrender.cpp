@@ -58,6 +58,38 @@ void ClipPolygonOnAxis(const std::vector<Vector> &in, int axis, float value, boo
 	}
 }
 
+// How far a decal's position may lie off its face's plane, and how far a
+// decal is drawn in front of its face.
+constexpr float DECAL_PLANE_TOLERANCE = 1.0f;
+constexpr float DECAL_LIFT = 0.25f;
+
+// A point (w 1) or direction (w 0) of a model's space in the world, by the
+// model's placement (columns: its axes, then its origin; null: as it is).
+Vector PlaceInWorld(const float *toWorld, const Vector &p, float w)
+{
+	if (!toWorld)
+		return p;
+	return Vector(toWorld[0] * p.x + toWorld[1] * p.y + toWorld[2] * p.z + toWorld[3] * w,
+		toWorld[4] * p.x + toWorld[5] * p.y + toWorld[6] * p.z + toWorld[7] * w,
+		toWorld[8] * p.x + toWorld[9] * p.y + toWorld[10] * p.z + toWorld[11] * w);
+}
+
+Vector Cross(const Vector &a, const Vector &b)
+{
+	Vector out;
+	VectorCrossProduct(a, b, out);
+	return out;
+}
+
+// The signed distance of a point inside a convex polygon's edge (a, b):
+// positive inside, for a polygon wound by sign about its normal.
+float InsideEdge(const Vector &a, const Vector &b, const Vector &point, const Vector &normal, float winding)
+{
+	const Vector edge = b - a;
+	const float length = edge.Length();
+	return length > 0.0f ? winding * DotProduct(Cross(edge, point - a), normal) / length : 0.0f;
+}
+
 // The next quoted token of entity text from pos; false at the end.
 bool NextQuoted(const std::string &text, size_t &pos, std::string &token, bool &blockEnd)
 {
@@ -110,6 +142,7 @@ void CHostWorldRender::Prepare()
 	m_pPreparedMaterials = m_pMaterials;
 	m_Faces.clear();
 	m_ModelFaces.clear();
+	m_DecalFaces.clear();
 	m_FogVolumes.clear();
 	m_Lights.clear();
 	m_SurfaceMaterials.clear();
@@ -488,6 +521,7 @@ void CHostWorldRender::DrawWorldLists(const CViewSetupRecord &view, const WorldL
 		faces.push_back(index);
 	}
 	DrawFaces(view, faces, nullptr);
+	DrawDecals(view, 0, 0, faces, nullptr, nullptr);
 }
 
 bool CHostWorldRender::LeafContainsTranslucentSurfaces(const WorldListInfo &info, int position, uint32 flags)
@@ -680,7 +714,149 @@ void CHostWorldRender::DrawBrushModel(const CViewSetupRecord &view, int brushMod
 			faces.push_back(index);
 		}
 	}
-	DrawFaces(view, faces, toWorld, entity ? static_cast<IClientRenderable *>(entity) : nullptr);
+	void *proxyData = entity ? static_cast<IClientRenderable *>(entity) : nullptr;
+	DrawFaces(view, faces, toWorld, proxyData);
+	std::sort(faces.begin(), faces.end());
+	DrawDecals(view, entity ? entity->GetEntityIndex() : -1, brushModel, faces, toWorld, proxyData);
+}
+
+void CHostWorldRender::BuildDecalPolygon(const PlacedDecal &decal, DecalPolygon &built)
+{
+	built.m_nSerial = decal.m_nSerial;
+	built.m_nFace = -1;
+	built.m_Points.clear();
+	built.m_TexCoords.clear();
+	IMaterial *material = decal.m_pMaterial;
+	if (!material || decal.m_nBrushModel < 0 || decal.m_nBrushModel >= static_cast<int>(m_ModelFaces.size()))
+		return;
+	// The face it lies on.
+	const Vector &position = decal.m_vecPosition;
+	const bool aimed = DotProduct(decal.m_vecDirection, decal.m_vecDirection) > 0.0f;
+	float nearest = DECAL_PLANE_TOLERANCE;
+	for (int index : m_ModelFaces[static_cast<size_t>(decal.m_nBrushModel)])
+	{
+		const Face &face = m_Faces[static_cast<size_t>(index)];
+		if (face.m_bSky || face.m_bWaterSurface)
+			continue;
+		const float off = std::fabs(DotProduct(face.m_vecNormal, position - face.m_Points[0]));
+		if (off > nearest || (aimed && DotProduct(face.m_vecNormal, decal.m_vecDirection) >= 0.0f))
+			continue;
+		const size_t count = face.m_Points.size();
+		const float winding =
+			DotProduct(Cross(face.m_Points[1] - face.m_Points[0], face.m_Points[2] - face.m_Points[0]),
+				face.m_vecNormal) >= 0.0f ? 1.0f : -1.0f;
+		bool inside = true;
+		for (size_t i = 0; i < count && inside; ++i)
+			inside = InsideEdge(face.m_Points[i], face.m_Points[(i + 1) % count], position, face.m_vecNormal,
+						 winding) >= -DECAL_PLANE_TOLERANCE;
+		if (!inside)
+			continue;
+		nearest = off;
+		built.m_nFace = index;
+	}
+	if (built.m_nFace < 0)
+		return;
+	// Its square on the face's plane: upright on walls, towards +x on floors.
+	bool found = false;
+	IMaterialVar *scaleVar = material->FindVar("$decalscale", &found, false);
+	const float scale = found && scaleVar && scaleVar->GetFloatValue() > 0.0f ? scaleVar->GetFloatValue() : 1.0f;
+	const float width = static_cast<float>(material->GetMappingWidth()) * scale;
+	const float height = static_cast<float>(material->GetMappingHeight()) * scale;
+	const Face &face = m_Faces[static_cast<size_t>(built.m_nFace)];
+	const Vector &normal = face.m_vecNormal;
+	if (!(width > 0.0f) || !(height > 0.0f))
+	{
+		built.m_nFace = -1;
+		return;
+	}
+	Vector up = Vector(0.0f, 0.0f, 1.0f) - normal * normal.z;
+	if (up.Length() < 0.1f)
+		up = Vector(1.0f, 0.0f, 0.0f) - normal * normal.x;
+	up = up * (1.0f / up.Length());
+	const Vector right = Cross(up, normal);
+	const Vector centre = position - normal * DotProduct(normal, position - face.m_Points[0]);
+	std::vector<Vector> points = {centre - right * (width * 0.5f) + up * (height * 0.5f),
+		centre + right * (width * 0.5f) + up * (height * 0.5f), centre + right * (width * 0.5f) - up * (height * 0.5f),
+		centre - right * (width * 0.5f) - up * (height * 0.5f)};
+	// Cut to the face, one edge at a time.
+	const size_t count = face.m_Points.size();
+	const float winding =
+		DotProduct(Cross(face.m_Points[1] - face.m_Points[0], face.m_Points[2] - face.m_Points[0]), normal) >= 0.0f
+		? 1.0f
+		: -1.0f;
+	std::vector<Vector> kept;
+	for (size_t e = 0; e < count && points.size() >= 3; ++e)
+	{
+		const Vector &a = face.m_Points[e];
+		const Vector &b = face.m_Points[(e + 1) % count];
+		kept.clear();
+		for (size_t i = 0; i < points.size(); ++i)
+		{
+			const Vector &p = points[i];
+			const Vector &q = points[(i + 1) % points.size()];
+			const float dp = InsideEdge(a, b, p, normal, winding);
+			const float dq = InsideEdge(a, b, q, normal, winding);
+			if (dp >= 0.0f)
+				kept.push_back(p);
+			if ((dp >= 0.0f) != (dq >= 0.0f))
+				kept.push_back(p + (q - p) * (dp / (dp - dq)));
+		}
+		points.swap(kept);
+	}
+	if (points.size() < 3)
+	{
+		built.m_nFace = -1;
+		return;
+	}
+	for (const Vector &point : points)
+	{
+		built.m_Points.push_back(point + normal * DECAL_LIFT);
+		built.m_TexCoords.push_back(DotProduct(point - centre, right) / width + 0.5f);
+		built.m_TexCoords.push_back(0.5f - DotProduct(point - centre, up) / height);
+	}
+	// Lit like the faces, seen from either side.
+	material->SetMaterialVarFlag(MATERIAL_VAR_VERTEXCOLOR, true);
+	material->SetMaterialVarFlag(MATERIAL_VAR_NOCULL, true);
+}
+
+void CHostWorldRender::DrawDecals(const CViewSetupRecord &view, int entity, int brushModel,
+	const std::vector<int> &faces, const float *toWorld, void *proxyData)
+{
+	if (!m_pEffects || faces.empty())
+		return;
+	const std::span<const PlacedDecal> decals = m_pEffects->Decals();
+	if (m_DecalFaces.size() < decals.size())
+		m_DecalFaces.resize(decals.size());
+	m_DecalPolygons.Clear();
+	// Oldest first, so that a newer decal covers an older one.
+	for (size_t k = 0; k < decals.size(); ++k)
+	{
+		const size_t slot = (m_pEffects->OldestDecalSlot() + k) % decals.size();
+		const PlacedDecal &decal = decals[slot];
+		if (decal.m_nEntity != entity || decal.m_nBrushModel != brushModel ||
+			decal.m_nWorldGeneration != m_nPreparedGeneration)
+			continue;
+		DecalPolygon &built = m_DecalFaces[slot];
+		if (built.m_nSerial != decal.m_nSerial)
+			BuildDecalPolygon(decal, built);
+		if (built.m_nFace < 0 || !std::binary_search(faces.begin(), faces.end(), built.m_nFace))
+			continue;
+		LitPolygon &polygon = m_DecalPolygons.Next();
+		polygon.m_pMaterial = decal.m_pMaterial;
+		polygon.m_vecNormal = PlaceInWorld(toWorld, m_Faces[static_cast<size_t>(built.m_nFace)].m_vecNormal, 0.0f);
+		for (const Vector &point : built.m_Points)
+			polygon.m_Points.push_back(PlaceInWorld(toWorld, point, 1.0f));
+		polygon.m_TexCoords = built.m_TexCoords;
+		// A player's logo binds its material with the player (its proxy
+		// picks the player's image), so it is drawn alone.
+		if (decal.m_nUserValue != 0)
+		{
+			DrawPolygons(view, m_DecalPolygons.Polygons().last(1),
+				reinterpret_cast<void *>(static_cast<intptr_t>(decal.m_nUserValue)));
+			polygon.m_pMaterial = nullptr;
+		}
+	}
+	DrawPolygons(view, m_DecalPolygons.Polygons(), proxyData);
 }
 
 int CHostWorldRender::BrushModelMaterials(int brushModel, IMaterial **materials, int capacity)
@@ -706,13 +882,7 @@ int CHostWorldRender::BrushModelMaterials(int brushModel, IMaterial **materials,
 void CHostWorldRender::DrawFaces(const CViewSetupRecord &view, const std::vector<int> &faces, const float *toWorld,
 	void *proxyData)
 {
-	auto place = [toWorld](const Vector &p, float w) {
-		if (!toWorld)
-			return p;
-		return Vector(toWorld[0] * p.x + toWorld[1] * p.y + toWorld[2] * p.z + toWorld[3] * w,
-			toWorld[4] * p.x + toWorld[5] * p.y + toWorld[6] * p.z + toWorld[7] * w,
-			toWorld[8] * p.x + toWorld[9] * p.y + toWorld[10] * p.z + toWorld[11] * w);
-	};
+	auto place = [toWorld](const Vector &p, float w) { return PlaceInWorld(toWorld, p, w); };
 	m_FacePolygons.Clear();
 	std::vector<Vector> column, band, patch;
 	for (int index : faces)

@@ -28,6 +28,18 @@
 // live dynamic lights add colour / 255 x max(0, n . l) x max(0, 1 -
 // distance / radius). Colours are clamped to 1.
 //
+// Decals. The decals the effects keep (CHostEffects) are drawn over the
+// face they were shot onto: the face of their brush model whose plane lies
+// within a unit of the decal's position, with the position inside its
+// polygon, facing against the shot's direction when one was given (the
+// nearest plane wins). A decal is a square of its material's texture size
+// ("$decalscale" units a texel, 1 without it) centred on its position,
+// upright on walls (its top towards +z; on floors and ceilings towards +x),
+// cut to the face's polygon and lifted a quarter unit off it; lit like the
+// face, blended as its material says. World decals are drawn with the
+// faces of DrawWorldLists, a brush entity's with its model. A decal that
+// lands on no face is not drawn.
+//
 // Everything is drawn in a fixed order (faces in map order, one mesh per
 // run of faces sharing a material), so the frame has the same pixels on any
 // run and thread count.
@@ -47,6 +59,7 @@ class CHostWorld;
 class CHostWorldLeaves;
 class IMaterial;
 struct CViewSetupRecord;
+struct PlacedDecal;
 
 // A convex polygon in world space drawn by DrawPolygons: its corners, their
 // texture coordinates (two each; none: 0) and whether the lights light it.
@@ -195,6 +208,20 @@ private:
 	// Draws faces (indices into m_Faces) placed by toWorld (null: as they are).
 	void DrawFaces(const CViewSetupRecord &view, const std::vector<int> &faces, const float *toWorld,
 		void *proxyData = nullptr);
+	// A decal's polygon on its face, in its model's space (m_nFace -1: it
+	// lands on none), made once per decal.
+	struct DecalPolygon
+	{
+		uint32 m_nSerial = 0;
+		int m_nFace = -1;
+		std::vector<Vector> m_Points;
+		std::vector<float> m_TexCoords;
+	};
+	void BuildDecalPolygon(const PlacedDecal &decal, DecalPolygon &built);
+	// Draws the decals of an entity's brush model that lie on the faces
+	// listed (sorted), placed by toWorld, after those faces.
+	void DrawDecals(const CViewSetupRecord &view, int entity, int brushModel, const std::vector<int> &faces,
+		const float *toWorld, void *proxyData);
 
 	const CHostWorld *m_pWorld = nullptr;
 	CHostWorldLeaves *m_pLeaves = nullptr;
@@ -213,6 +240,8 @@ private:
 	// The faces drawn as polygons, and a run's corner colours, kept from
 	// draw to draw.
 	CLitPolygonPool m_FacePolygons;
+	CLitPolygonPool m_DecalPolygons;
+	std::vector<DecalPolygon> m_DecalFaces; // by the effects' decal slot
 	std::vector<uint8> m_PolygonColors;
 	std::vector<IMaterial *> m_SurfaceMaterials; // by surface, made on first use
 	std::vector<uint8> m_SurfaceMaterialMade;

@@ -159,10 +159,11 @@ TEST(CtgView, TheLocalPlayersPicturesShowBobAndAreTheSameEachRunAtAnyThreadCount
 	EXPECT_GT(PixelsNear(runs[0], 2, notice, 480, 0, 640, 50), 300);
 	EXPECT_GT(PixelsNear(runs[0], 2, sky, 480, 0, 640, 50), 160 * 50 / 2);
 
-	// The three pictures, pinned (ctg_kill shows the last impacts' dust and
-	// the flecks on the floor by the west wall).
+	// The three pictures, pinned (ctg_kill shows the last impacts' dust, the
+	// flecks on the floor by the west wall and the volley's bullet holes in
+	// it).
 	const char *const pinned[] = {
-		"ec3390f12ce82f7c97eb1e0a4090f3c2", "37bca0202aea89d89d9bc9c5eb12213a", "17ba946c5fcac853d9da3e31330b15f9"};
+		"ec3390f12ce82f7c97eb1e0a4090f3c2", "37bca0202aea89d89d9bc9c5eb12213a", "55a72c599799f5d07185f4f526a82a7c"};
 	for (int shot = 0; shot < 3; ++shot)
 		EXPECT_EQ(PixelsMd5(runs[0].m_Pixels[shot]), pinned[shot]) << kShots[shot];
 	// The README shows ctg_aim as scripts/pictures wrote it: the committed

@@ -189,3 +189,44 @@ TEST_F(WorldDrawingTest, ADynamicLightSmallerThanTheFloorLightsThePatchUnderIt)
 	EXPECT_GT(lit[0], unlit[0] + 40) << "red added under the light";
 	EXPECT_EQ(lit[2], unlit[2]) << "no blue in the light";
 }
+
+// A decal shot onto the world shows its material's texture on the face it
+// lands on (the scorch's dark middle on test_room's north wall) until "r_cleardecals" or the next level. One that lands on no face
+// (in mid-air, or shot from behind the face) or whose name has no material
+// shows nothing.
+TEST_F(WorldDrawingTest, DecalsShowOnTheFaceTheyWereShotAtUntilCleared)
+{
+	Run("map test_room");
+	ASSERT_TRUE(m_pHost->GetWorld().IsFinished());
+	CHostEffects &effects = m_pHost->GetEffects();
+	const EngineModel *world = m_pHost->GetModelInfo().GetModel(1);
+	ASSERT_NE(world, nullptr);
+	const int scorch = m_pHost->GetEngineServer().PrecacheDecal("Scorch", false);
+	ASSERT_GT(scorch, 0);
+	const Vector eye(0, 0, 64);
+	const Vector onWall(0.0f, 255.97f, 64.0f);
+	const Vector north(0, 1, 0);
+	auto shoot = [&](int decal, const Vector &at, const Vector &direction) {
+		effects.ShootBrushDecal(decal, 0, world, Vector(0, 0, 0), QAngle(0, 0, 0), at, direction);
+	};
+	const std::string clean = Draw(eye, 90.0f, 0.0f);
+	const std::vector<uint8> wallMiddle = Pixel(80, 60);
+	const std::vector<uint8> wallAside = Pixel(20, 60);
+	shoot(scorch, Vector(0, 100, 64), north);   // in mid-air
+	shoot(scorch, onWall, -north);              // from behind the wall's face
+	shoot(scorch + 1000, onWall, north);        // no such decal
+	EXPECT_EQ(Draw(eye, 90.0f, 0.0f), clean);
+	shoot(scorch, onWall, north);
+	Draw(eye, 90.0f, 0.0f);
+	const std::vector<uint8> scorched = Pixel(80, 60);
+	EXPECT_LT(scorched[0] + scorched[1] + scorched[2], (wallMiddle[0] + wallMiddle[1] + wallMiddle[2]) / 3)
+		<< int(scorched[0]) << " " << int(wallMiddle[0]);
+	EXPECT_EQ(Pixel(20, 60), wallAside);
+	EXPECT_TRUE(m_pHost->GetFrame().WriteScreenshotFile("scorch.png"));
+	effects.ClearDecals();
+	EXPECT_EQ(Draw(eye, 90.0f, 0.0f), clean);
+	// A new level drops the decals of the last.
+	shoot(scorch, onWall, north);
+	Run("map test_room");
+	EXPECT_EQ(Draw(eye, 90.0f, 0.0f), clean);
+}
