@@ -37,9 +37,10 @@ struct KeyButton
 };
 
 // State bits of a KeyButton.
-#define KEY_HELD 0x1
-#define KEY_PRESSED 0x2     // since the state was last consumed
-#define KEY_RELEASED 0x4    // since the state was last consumed
+// (constants, not macros: the panel button has a state bit of the same name)
+constexpr int32 KEY_HELD = 0x1;
+constexpr int32 KEY_PRESSED = 0x2;   // since the state was last consumed
+constexpr int32 KEY_RELEASED = 0x4;  // since the state was last consumed
 
 // Registers a press: the key is the running command's first argument (-1 when
 // it is empty, or with ignoreKey). A key already holding the button repeats
