@@ -278,10 +278,15 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_EngineClient.SetClientClock(&m_ClientGlobals.m_flCurTime);
 	m_RenderView.WorldRender().SetWorld(&m_World, &m_WorldLeaves);
 	// Occlusion queries of frames drawn without pixels see the world's
-	// sight-blocking brushes.
+	// sight-blocking brushes. A line that ends on a sky face reaches the
+	// sky, which lies behind everything: what is drawn there (the sun's
+	// proxy at the far plane) is seen.
 	m_MaterialSystem.SetOcclusionLineOfSight([this](const Vector &from, const Vector &to) {
 		const WorldClipState state = m_World.ClipLine(from, to, CONTENTS_SOLID | CONTENTS_OPAQUE);
-		return !state.m_bStartSolid && !state.m_bHit;
+		if (state.m_bStartSolid)
+			return false;
+		return !state.m_bHit ||
+			(state.m_nHitSurface >= 0 && (m_World.GetSurface(state.m_nHitSurface).m_nFlags & TRACE_SURF_SKY) != 0);
 	});
 	m_RenderView.WorldRender().SetEffects(&m_Effects, &m_ClientGlobals.m_flCurTime);
 	// A decal shows the material of its name in the decal list, or for a

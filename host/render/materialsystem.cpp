@@ -2228,7 +2228,9 @@ int64 CHostMaterialSystem::TracedOcclusionCount(const std::vector<Vector> &world
 	Vector eye;
 	for (int axis = 0; axis < 3; ++axis)
 		eye[axis] = -(view[axis] * view[3] + view[4 + axis] * view[7] + view[8 + axis] * view[11]);
-	if (!m_OcclusionLineOfSight(eye, centre))
+	// A draw whose depth range ends before the world's lies in front of
+	// everything the world drew: only its area counts.
+	if (m_flDepthFar >= 1.0f && !m_OcclusionLineOfSight(eye, centre))
 		return 0;
 	const double screenArea = 4.0 * static_cast<double>(halfWidth) * static_cast<double>(halfHeight);
 	return static_cast<int64>(std::max(1.0, std::round(std::min(area, screenArea))));
@@ -2495,7 +2497,12 @@ int CHostMaterialSystem::OcclusionQuery_GetNumPixelsRendered(OcclusionQueryObjec
 	if (query >= m_Queries.size() || !m_Queries[query].m_bLive)
 		return -1;
 	const OcclusionQuery &q = m_Queries[query];
-	if (!q.m_bEnded || q.m_nEndFrame == m_nFrame)
+	// Nothing drawn into the query yet counted no pixel: a caller that left
+	// its proxy out (it lay behind the view) reads 0, not a result that
+	// never comes.
+	if (!q.m_bEnded)
+		return m_nActiveQuery == static_cast<int>(query) ? -1 : 0;
+	if (q.m_nEndFrame == m_nFrame)
 		return -1;
 	return q.m_nResult > INT32_MAX ? INT32_MAX : static_cast<int>(q.m_nResult);
 }

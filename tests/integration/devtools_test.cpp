@@ -172,3 +172,20 @@ TEST(DevtoolsRun, TheHandleTestReachesTheLocalClientAndTheSpawnerTakesItsSlots)
 	// The dummy's index: an entity past the player's.
 	EXPECT_GT(std::atoi(output.c_str() + sent + std::string("m_bSendHandle: 1, m_Handle.Get: ").size()), 1) << output;
 }
+
+// The bundled script "tesla_arcs" fires the tesla and pictures its arcs: the
+// arcs' beam material, the tesla's default sprite, is there to draw them.
+TEST(DevtoolsRun, TheTeslaArcsScriptDrawsTheArcsWithTheirBeamMaterial)
+{
+	const std::filesystem::path dir = TestWriteDirectory("zyrtesla");
+	ASSERT_TRUE(std::filesystem::create_directories(dir));
+	int status = -1;
+	const std::string output =
+		RunZyrHost("-client +developer 1 +sv_cheats 1 +maxplayers 2 +map test_devtools +exec tesla_arcs", &status,
+			"TMPDIR='" + dir.string() + "'");
+	const bool written = std::filesystem::exists(OnlyRunDirectory(dir) / "screenshots" / "tesla_arcs.png");
+	std::filesystem::remove_all(dir);
+	EXPECT_EQ(status, 0) << output;
+	EXPECT_TRUE(written) << output;
+	EXPECT_EQ(output.find("\"sprites/physbeam.vmt\" not found"), std::string::npos) << output;
+}

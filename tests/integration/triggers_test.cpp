@@ -7,11 +7,14 @@
 // inside the transition volume.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/icollideable.h"
 #include "game/iserverentity.h"
 #include "host/core/enginehost.h"
+#include "pngpixels.h"
 #include "serverhost.h"
 #include "spewcapture.h"
 
@@ -103,4 +106,32 @@ TEST_F(TriggersMap, TheTransitionCarriesOnlyTheCrateInsideTheVolume)
 	m_pHost->RunTicks(2);
 	const std::string entities = Run("report_entities\n");
 	EXPECT_NE(entities.find("Class: prop_physics (1)"), std::string::npos) << entities;
+}
+
+// The bundled script "sun_glow" looks up through the sky at the env_sun: its
+// overlays are faded in by pixel visibility (the sun's proxy lies at the far
+// plane, behind the sky faces), so the sun's middle is white, while the sky
+// beyond its glow (the top left corner) keeps its own colour.
+TEST(TriggersSun, TheSunAndItsGlowAreDrawnInTheSky)
+{
+	const std::filesystem::path dir = TestWriteDirectory("zyrsun");
+	ASSERT_TRUE(std::filesystem::create_directories(dir));
+	int status = -1;
+	const std::string output =
+		RunZyrHost("-client +developer 1 +sv_cheats 1 +maxplayers 2 +map test_triggers +exec sun_glow", &status,
+			"TMPDIR='" + dir.string() + "'");
+	EXPECT_EQ(status, 0) << output;
+	int width = 0, height = 0;
+	const std::vector<uint8> pixels =
+		DecodePngFile(OnlyRunDirectory(dir) / "screenshots" / "sun_glow.png", width, height);
+	std::filesystem::remove_all(dir);
+	ASSERT_EQ(width, 640) << output;
+	ASSERT_EQ(height, 480);
+	auto at = [&](int x, int y) { return pixels.data() + (static_cast<size_t>(y) * width + x) * 4; };
+	const uint8 *sun = at(320, 195);
+	EXPECT_GE(sun[0], 240);
+	EXPECT_GE(sun[1], 240);
+	EXPECT_GE(sun[2], 240);
+	const uint8 *sky = at(20, 80);
+	EXPECT_GT(sky[2], sky[0] + 40) << int(sky[0]) << " " << int(sky[1]) << " " << int(sky[2]);
 }

@@ -908,6 +908,22 @@ TEST_F(HostDrawTest, OcclusionCountsTheNextFrame)
 	EXPECT_LT(m_Materials.OcclusionQuery_GetNumPixelsRendered(query), 0);
 }
 
+// A query nothing was drawn into (its caller's proxy lay behind the view)
+// counted no pixel: it reads 0 rather than "not ready" for ever; while it is
+// being drawn into it has no result yet.
+TEST_F(HostDrawTest, AnOcclusionQueryNeverDrawnIntoCountsNothing)
+{
+	const OcclusionQueryObjectHandle_t query = m_Materials.CreateOcclusionQueryObject();
+	ASSERT_NE(query, OCCLUSION_QUERY_INVALID);
+	EXPECT_EQ(m_Materials.OcclusionQuery_GetNumPixelsRendered(query), 0);
+	m_Materials.NextFrame();
+	EXPECT_EQ(m_Materials.OcclusionQuery_GetNumPixelsRendered(query), 0);
+	m_Materials.BeginOcclusionQueryDrawing(query);
+	EXPECT_LT(m_Materials.OcclusionQuery_GetNumPixelsRendered(query), 0);
+	m_Materials.EndOcclusionQueryDrawing(query);
+	m_Materials.DestroyOcclusionQueryObject(query);
+}
+
 // A frame drawn without pixels measures its occlusion queries along the line
 // from the eye to the drawn triangles' centre: their screen area when it is
 // clear, nothing when it is blocked or when nothing can trace it.
@@ -942,6 +958,11 @@ TEST_F(HostDrawTest, OcclusionWithoutPixelsCountsTheAreaAlongAClearLineOfSight)
 	EXPECT_NEAR(to.z, 0.5f, 1e-6f);
 	clear = false;
 	EXPECT_EQ(count(), 0) << "blocked";
+	// Drawn in a depth range in front of the world's (a counting pass), the
+	// quad is in front of what blocks the line: its whole area counts.
+	m_Materials.DepthRange(0.0f, 0.01f);
+	EXPECT_EQ(count(), 100) << "in front of everything";
+	m_Materials.DepthRange(0.0f, 1.0f);
 	m_Materials.SetDrawPixels(true);
 	m_Materials.DestroyOcclusionQueryObject(query);
 }
