@@ -171,6 +171,7 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_MaterialSystem.SetFileSystem(&m_FileSystem);
 	m_MaterialSystem.SetHardwareConfig(&m_MaterialSystemHardwareConfig);
 	m_MaterialSystem.SetJournal(&m_Journal);
+	m_MaterialSystem.SetColorCorrection(&m_ColorCorrection);
 	m_Avi.SetServices(&m_MaterialSystem, &m_FileSystem, &m_Journal);
 	m_ModelInfo.SetModelCache(&m_ModelCache);
 	m_EngineServer.SetWorld(&m_World);

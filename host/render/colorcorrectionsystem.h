@@ -1,7 +1,9 @@
 // The host's colour-correction system ("COLORCORRECTION_VERSION_1"): a list
-// of lookups, each a name, the file its table came from and a weight (the
-// host keeps no lookup tables to blend: loading checks the file exists),
-// and a default weight. Entities add lookups and weigh them; tests may set
+// of lookups, each a name, the file its table came from, the table and a
+// weight, and a default weight. A lookup file is a table of 32 x 32 x 32
+// RGB entries, 3 bytes each (98304 bytes), red index fastest, then green,
+// then blue: the colour that input colour (r, g, b) / 31 becomes. The
+// host's "ColorCorrection" shader blends the tables over the frame. Entities add lookups and weigh them; tests may set
 // the weights whole. Names and file names are kept to 259 characters. The two
 // calls the colour-correction pass makes around reading the weights are
 // counted, in order, so that tests can see them.
@@ -12,6 +14,7 @@
 
 #include "engine/icolorcorrection.h"
 #include "host/core/hostapi.h"
+#include "tier0/platform.h"
 
 class IFileSystem;
 
@@ -37,6 +40,15 @@ public:
 	// Sets the active lookups' weights (none: colour correction is off) and
 	// the default weight.
 	void SetLookupWeights(const std::vector<float> &weights, float defaultWeight);
+	// Colour-corrects rgb (0..1 each) with lookups 0..count-1 (at most
+	// MAX_BLENDED) at the given weights: the weights, none below 0 and
+	// scaled down to sum to 1 when they sum to more, each take the colour
+	// through their lookup's table (a lookup without a table leaves it as
+	// it is), and what they leave of the default weight takes the colour
+	// itself.
+	static constexpr int MAX_BLENDED = 4;
+	void Correct(const float *weights, int count, float defaultWeight, float *rgb) const;
+
 	// The calls made so far: "r" for each reset, "c" for each commit.
 	const std::string &Calls() const { return m_Calls; }
 
@@ -47,6 +59,7 @@ private:
 	std::vector<float> m_Weights;
 	std::vector<std::string> m_Names;
 	std::vector<std::string> m_Files;
+	std::vector<std::vector<uint8>> m_Tables; // empty: no table loaded
 	float m_flDefaultWeight = 1.0f;
 	std::string m_Calls;
 };

@@ -14,6 +14,7 @@
 #include "engine/ifilesystem.h"
 #include "engine/imaterialproxy.h"
 #include "host/core/journal.h"
+#include "host/render/colorcorrectionsystem.h"
 #include "tier0/dbg.h"
 #include "tier1/clamptoint.h"
 #include "tier1/convar.h"
@@ -1596,6 +1597,32 @@ ITexture *ReadTexture(const CHostMaterial &material, const char *name)
 	return var ? var->GetTextureValue() : nullptr;
 }
 
+// The "ColorCorrection" shader's pixels: the frame copy's texel under the
+// pixel, colour-corrected with the material's lookup weights.
+struct ColorCorrectionPass
+{
+	const RasterTexture *m_pFrame = nullptr;
+	const CHostColorCorrectionSystem *m_pSystem = nullptr;
+	float m_Weights[CHostColorCorrectionSystem::MAX_BLENDED] = {};
+	float m_flDefaultWeight = 1.0f;
+	int m_nLookups = 0;
+};
+
+void ShadeColorCorrection(const void *context, int, int, float u, float v, const float *, float *rgba)
+{
+	const ColorCorrectionPass &pass = *static_cast<const ColorCorrectionPass *>(context);
+	const RasterTexture &frame = *pass.m_pFrame;
+	const int x = std::clamp(static_cast<int>(std::floor(u * static_cast<float>(frame.m_nWidth) + 1e-3f)), 0,
+		frame.m_nWidth - 1);
+	const int y = std::clamp(static_cast<int>(std::floor(v * static_cast<float>(frame.m_nHeight) + 1e-3f)), 0,
+		frame.m_nHeight - 1);
+	const uint8 *texel = frame.m_pRGBA + (static_cast<size_t>(y) * frame.m_nWidth + x) * 4;
+	for (int c = 0; c < 4; ++c)
+		rgba[c] = static_cast<float>(texel[c]) / 255.0f;
+	if (pass.m_pSystem)
+		pass.m_pSystem->Correct(pass.m_Weights, pass.m_nLookups, pass.m_flDefaultWeight, rgba);
+}
+
 const char *const PRIMITIVE_NAMES[] = {"points", "lines", "triangles", "triangle strip", "line strip", "line loop",
 	"polygon", "quads"};
 } // namespace
@@ -1810,7 +1837,7 @@ void CHostMaterialSystem::EncodeTexture(const uint8 *rgba, CHostTexture &texture
 bool CHostMaterialSystem::IsBuiltInShader(const char *shader)
 {
 	return !strcmp(shader, "Unlit") || !strcmp(shader, "Modulate") || !strcmp(shader, "Wireframe") ||
-		!strcmp(shader, "Refract") || !strcmp(shader, "WriteZ");
+		!strcmp(shader, "Refract") || !strcmp(shader, "WriteZ") || !strcmp(shader, "ColorCorrection");
 }
 
 void CHostMaterialSystem::ReportUndrawnShader(const CHostMaterial &material)
@@ -1919,7 +1946,27 @@ void CHostMaterialSystem::DrawPrimitives(IMaterial *material, int kind, std::vec
 
 	std::vector<uint8> textureScratch, normalScratch;
 	RasterTexture texture, normalMap;
-	if (shader == "Refract")
+	ColorCorrectionPass correction;
+	RasterProgram correctionProgram;
+	if (shader == "ColorCorrection")
+	{
+		if (!SampleSource(OwnTexture(ReadTexture(*own, "$basetexture")), true, textureScratch, texture) ||
+			texture.m_nWidth <= 0 || texture.m_nHeight <= 0)
+			return;
+		correction.m_pFrame = &texture;
+		correction.m_pSystem = m_pColorCorrection;
+		correction.m_flDefaultWeight = ReadFloat(*own, "$weight_default", 1.0f);
+		correction.m_nLookups = static_cast<int>(ReadFloat(*own, "$num_lookups", 0.0f));
+		for (int i = 0; i < CHostColorCorrectionSystem::MAX_BLENDED; ++i)
+		{
+			const char name[] = {'$', 'w', 'e', 'i', 'g', 'h', 't', static_cast<char>('0' + i), 0};
+			correction.m_Weights[i] = ReadFloat(*own, name, 0.0f);
+		}
+		correctionProgram.m_pShade = ShadeColorCorrection;
+		correctionProgram.m_pContext = &correction;
+		state.m_pProgram = &correctionProgram;
+	}
+	else if (shader == "Refract")
 	{
 		ReadVector(*own, "$refracttint", state.m_ConstantColor, 3);
 		if (!SampleSource(FindOwnTexture("_rt_PowerOfTwoFB"), true, textureScratch, texture))

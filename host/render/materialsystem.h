@@ -37,6 +37,7 @@
 #include "tier1/interface.h"
 #include "tier1/vector.h"
 
+class CHostColorCorrectionSystem;
 class CHostJournal;
 class CHostShaderSystem;
 class IFileSystem;
@@ -301,6 +302,8 @@ public:
 	// buffer), viewport ("x y w h"), color ("r g b a", only when the colour
 	// is cleared), depth (0/1).
 	void SetJournal(CHostJournal *journal) { m_pJournal = journal; }
+	// The lookups the "ColorCorrection" shader blends (none: it copies).
+	void SetColorCorrection(const CHostColorCorrectionSystem *system) { m_pColorCorrection = system; }
 	// Sizes the back buffer (16 to 8192 each way; false and nothing changed
 	// otherwise), clears it to black and far depth, and makes the engine's
 	// named targets that follow the screen.
@@ -527,6 +530,7 @@ private:
 
 	IFileSystem *m_pFileSystem = nullptr;
 	CHostJournal *m_pJournal = nullptr;
+	const CHostColorCorrectionSystem *m_pColorCorrection = nullptr;
 	CHostMaterialSystemHardwareConfig *m_pConfig = nullptr;
 	std::vector<std::unique_ptr<CHostTexture>> m_Textures;
 	std::vector<std::unique_ptr<CHostMaterial>> m_Materials;

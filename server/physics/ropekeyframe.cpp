@@ -104,12 +104,19 @@ CRopeKeyframe::CRopeKeyframe() : m_RopeFlags(ROPE_SIMULATE | ROPE_INITIAL_HANG),
 {
 }
 
-CRopeKeyframe::~CRopeKeyframe()
+// The rope lets go of its ends and its parent when it is removed, while
+// every entity it names is still in the entity list: its destructor runs
+// while the list is being emptied (at level shutdown its ends are queued for
+// deletion beside it) and so resolves no handle.
+CRopeKeyframe::~CRopeKeyframe() = default;
+
+void CRopeKeyframe::PrepareForRemoval()
 {
 	AttachStart(nullptr, 0);
 	AttachEnd(nullptr, 0);
 	ReleaseTransmitOwner(MoveParentEntity());
 	CBaseEntity::AttachToParent(nullptr, 0);
+	BaseClass::PrepareForRemoval();
 }
 
 // ---------------------------------------------------------------------------

@@ -43,6 +43,7 @@ public:
 
 	CRopeKeyframe();
 	~CRopeKeyframe() override;
+	void PrepareForRemoval() override;
 
 	const char *GetDeclaredClassName() override { return "CRopeKeyframe"; }
 	CServerClassRecord *GetNetworkClass() override;

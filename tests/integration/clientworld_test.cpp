@@ -177,6 +177,26 @@ TEST(ClientWorld, TheControlPanelIsDrawnOnItsWallAlikeEachRunAndGoesWhenSwitched
 	EXPECT_LT(Mean(runs[0], 515, 300, 535, 320, 2), Mean(runs[0], 515, 300, 535, 320, 1) + 10) << "the floor";
 }
 
+// The corridor of test_triggers, whose colour-correction entity by the start
+// warms the view through its lookup (less blue, more red); with
+// "mat_colorcorrection" 0 the view is drawn as it is.
+TEST(ClientWorld, TheColourCorrectionEntityTintsTheViewThroughItsLookup)
+{
+	const std::string start = "-client +developer 1 +sv_cheats 1 +map test_triggers +exec join_team ";
+	const std::string end = "+wait 100 +screenshot correction +quit";
+	const std::vector<ShotRun> runs = RunShots({start + end, start + "+mat_colorcorrection 0 " + end}, "correction");
+	ASSERT_EQ(runs.size(), 2u);
+	for (const ShotRun &run : runs)
+	{
+		ASSERT_EQ(run.m_Status, 0) << run.m_Output;
+		EXPECT_EQ(CountOccurrences(run.m_Output, "Wrote screenshots/correction.png (640x480)\n"), 1u) << run.m_Output;
+		EXPECT_EQ(run.m_Output.find("RGB table"), std::string::npos) << run.m_Output;
+	}
+	// The right-hand wall.
+	EXPECT_LT(Mean(runs[0], 500, 150, 600, 300, 2) + 40, Mean(runs[1], 500, 150, 600, 300, 2)) << "blue";
+	EXPECT_GT(Mean(runs[0], 500, 150, 600, 300, 0), Mean(runs[1], 500, 150, 600, 300, 0) + 5) << "red";
+}
+
 // The hall of the world entities, seen by a player who has joined a team (no
 // team menu in front of it): the same picture each run and at any thread
 // count; without rope drawing the two ropes across it are gone; the
@@ -196,6 +216,8 @@ TEST(ClientWorld, TheWorldEntitiesHallIsTheSameEachRunAndItsRopesGoWithRopeDrawi
 		ASSERT_EQ(run.m_Status, 0) << run.m_Output;
 		EXPECT_EQ(CountOccurrences(run.m_Output, "Wrote screenshots/worldents.png (640x480)\n"), 1u) << run.m_Output;
 		EXPECT_EQ(run.m_Output.find("The client has no class"), std::string::npos) << run.m_Output;
+		// The level's teardown frees the ropes with their ends.
+		EXPECT_EQ(run.m_Output.find("in destructor!"), std::string::npos) << run.m_Output;
 		ASSERT_EQ(run.m_Width, 640);
 		ASSERT_EQ(run.m_Height, 480);
 	}

@@ -22,6 +22,7 @@
 #include "engine/imaterialvar.h"
 #include "host/core/hostfilesystem.h"
 #include "host/core/journal.h"
+#include "host/render/colorcorrectionsystem.h"
 #include "rendersetting.h"
 #include "spewcapture.h"
 #include "tier1/checksum_md5.h"
@@ -1352,4 +1353,72 @@ TEST_F(HostMaterialSystemTest, AProxiesBlockIsBoundThroughTheClientFactory)
 	g_pLoadingMaterials = nullptr;
 	m_Materials.SetProxyFactory(nullptr);
 	g_pProxyLog = nullptr;
+}
+
+// The colour-correction pass: the frame copy drawn back through the lookup
+// tables at their weights. The table inverts red (linear, so colours
+// between entries come out exact); a second lookup has no table (its file
+// is too short) and leaves colours as they are.
+TEST_F(HostDrawTest, TheColorCorrectionShaderBlendsTheLookupTablesOverTheFrame)
+{
+	std::filesystem::create_directories(m_Dir / "materials" / "correction");
+	std::string table;
+	for (int b = 0; b < 32; ++b)
+		for (int g = 0; g < 32; ++g)
+			for (int r = 0; r < 32; ++r)
+				table += {static_cast<char>(std::lround(255 - r * 255 / 31.0)),
+					static_cast<char>(std::lround(g * 255 / 31.0)), static_cast<char>(std::lround(b * 255 / 31.0))};
+	Write("materials/correction/invert.raw", table);
+	Write("materials/correction/short.raw", table.substr(0, 100));
+	CHostColorCorrectionSystem correction;
+	correction.SetFileSystem(&m_Files);
+	const int invert = correction.AddLookup("invert");
+	const int none = correction.AddLookup("short");
+	ASSERT_TRUE(correction.LoadLookup(invert, "materials/correction/invert.raw"));
+	{
+		CSpewCapture spew;
+		EXPECT_FALSE(correction.LoadLookup(none, "materials/correction/short.raw"));
+		EXPECT_EQ(spew.Text(),
+			"Colour-correction lookup \"materials/correction/short.raw\" is not a 32x32x32 RGB table\n");
+	}
+	m_Materials.SetColorCorrection(&correction);
+
+	IMaterial *flat = Material("dev/flat", "Unlit", VERTEX_COLORS);
+	Draw(flat, MATERIAL_POLYGON, {{16, 2, 0.5f, 255, 0, 0, 255}, {30, 12, 0.5f, 0, 255, 0, 255},
+									 {24, 30, 0.5f, 0, 0, 255, 255}, {2, 12, 0.5f, 255, 0, 255, 255}});
+	const std::vector<uint8> before = m_Materials.BackBuffer().Pixels();
+	m_Materials.CopyRenderTargetToTextureEx(m_Materials.FindTexture("_rt_FullFrameFB", "RenderTargets", true),
+		nullptr, nullptr);
+
+	struct Case
+	{
+		const char *keys;
+		// What red r becomes; green and blue stay (within a step of
+		// rounding: the table's entries are whole bytes).
+		std::function<float(float)> red;
+	};
+	const Case cases[] = {
+		{"\"$num_lookups\" \"1\" \"$weight0\" \"1\"", [](float r) { return 255.0f - r; }},
+		{"\"$num_lookups\" \"1\" \"$weight0\" \"0.25\"", [](float r) { return 0.25f * (255.0f - r) + 0.75f * r; }},
+		// Weights summing to more than 1 are scaled: half inverted, half kept.
+		{"\"$num_lookups\" \"2\" \"$weight0\" \"2\" \"$weight1\" \"2\"", [](float) { return 127.5f; }},
+		// No lookups, or weights below 0: the frame as it was.
+		{"\"$num_lookups\" \"0\" \"$weight0\" \"1\"", [](float r) { return r; }},
+		{"\"$num_lookups\" \"1\" \"$weight0\" \"-1\"", [](float r) { return r; }},
+	};
+	int index = 0;
+	for (const Case &c : cases)
+	{
+		const std::string keys = std::string("\"$basetexture\" \"_rt_FullFrameFB\"\n") + c.keys + "\n";
+		IMaterial *pass = Material(("dev/correct" + std::to_string(index++)).c_str(), "ColorCorrection", 0, keys);
+		m_Materials.DrawFullScreenQuad(pass);
+		const std::vector<uint8> &after = m_Materials.BackBuffer().Pixels();
+		int wrong = 0;
+		for (size_t i = 0; i < before.size(); i += 4)
+		{
+			wrong += std::fabs(after[i] - c.red(before[i])) > 1.0f;
+			wrong += std::abs(after[i + 1] - before[i + 1]) > 1 || std::abs(after[i + 2] - before[i + 2]) > 1;
+		}
+		EXPECT_EQ(wrong, 0) << c.keys;
+	}
 }

@@ -6,6 +6,7 @@
 #include "entitytest.h"
 #include "game_shared/entity/entitydataobjects.h"
 #include "game_shared/entity/takedamageinfo.h"
+#include "server/core/util/entityutils.h"
 #include "server/physics/ropekeyframe.h"
 #include "spewcapture.h"
 
@@ -209,4 +210,20 @@ TEST_F(RopeTest, HangByNeedsBothEnds)
 	EXPECT_EQ(a->m_RopeLength, 100);
 	EXPECT_EQ(a->m_Slack, -51);
 	EXPECT_FALSE(b->HangBy(0.0f));
+}
+
+TEST_F(RopeTest, RemovalReleasesTheEndsAndTheTeardownResolvesNoHandle)
+{
+	Chain();
+	const int owned = b->m_nTransmitStateOwnedCounter;
+	// A rope removed mid-level lets go of its end at once, not when the
+	// delete list is emptied.
+	UTIL_RemoveEntity(a);
+	EXPECT_EQ(b->m_nTransmitStateOwnedCounter, owned - 1);
+
+	// The level's teardown removes the whole chain, then frees it: no
+	// destructor reads a handle of an entity being freed beside it.
+	CSpewCapture spew;
+	m_Context.RemoveListedEntities();
+	EXPECT_EQ(spew.Text().find("in destructor"), std::string::npos) << spew.Text();
 }
