@@ -165,9 +165,12 @@ TEST(CtgView, TheLocalPlayersPicturesShowBobAndAreTheSameEachRunAtAnyThreadCount
 	EXPECT_GT(PixelsNear(runs[0], 2, sky, 480, 0, 640, 50), 160 * 50 / 2);
 
 	// The three pictures, pinned (ctg_kill shows the last impacts' dust and
-	// the flecks on the floor by the west wall).
+	// the flecks on the floor by the west wall; every picture the grey "no
+	// squad" banner top left, ctg_spawn the boot screen's hint and the ghost
+	// and retrieval zone beacons, ctg_aim a retrieval zone's beacon at the
+	// right edge).
 	const char *const pinned[] = {
-		"ec3390f12ce82f7c97eb1e0a4090f3c2", "37bca0202aea89d89d9bc9c5eb12213a", "17ba946c5fcac853d9da3e31330b15f9"};
+		"64d8037f5f657ae6324a27304b6c005b", "edeae31241dd85df8dae933886653042", "a3ed9a348c285894d222623491d3e903"};
 	for (int shot = 0; shot < 3; ++shot)
 		EXPECT_EQ(PixelsMd5(runs[0].m_Pixels[shot]), pinned[shot]) << kShots[shot];
 	// The README shows ctg_aim as scripts/pictures wrote it: the committed
