@@ -350,17 +350,24 @@ TEST_F(HudTest, TestHudAnimWithoutOneNamePrintsItsUsage)
 }
 } // namespace
 
+namespace
+{
+// Dispatches a one-byte user message to whatever hooked it.
+void SendByteMessage(const char *name, int value)
+{
+	uint8 data[8];
+	CBitWriter writer(data, sizeof(data));
+	writer.WriteByte(value);
+	CBitReader reader(data, 1);
+	const int type = g_pUserMessageRegistry->FindUserMessageIndex(name);
+	ASSERT_GE(type, 0) << name;
+	g_pUserMessageRegistry->DispatchUserMessage(type, reader);
+}
+} // namespace
+
 TEST_F(HudTest, TheTrainMessageSetsThePositionAndZeroMeansNothingToDraw)
 {
-	auto sendTrain = [](int position) {
-		uint8 data[8];
-		CBitWriter writer(data, sizeof(data));
-		writer.WriteByte(position);
-		CBitReader reader(data, 1);
-		const int type = g_pUserMessageRegistry->FindUserMessageIndex("Train");
-		ASSERT_GE(type, 0);
-		g_pUserMessageRegistry->DispatchUserMessage(type, reader);
-	};
+	auto sendTrain = [](int position) { SendByteMessage("Train", position); };
 	sendTrain(3); // before the element exists: read by nobody
 	LocalPlayer();
 	auto *train = new CHudTrain("CHudTrain");
@@ -382,15 +389,7 @@ TEST_F(HudTest, TheTrainMessageSetsThePositionAndZeroMeansNothingToDraw)
 
 TEST_F(HudTest, TheGeigerRangeIsFourTimesTheByteAndDrawsOnlyBelow1000)
 {
-	auto sendGeiger = [](int value) {
-		uint8 data[8];
-		CBitWriter writer(data, sizeof(data));
-		writer.WriteByte(value);
-		CBitReader reader(data, 1);
-		const int type = g_pUserMessageRegistry->FindUserMessageIndex("Geiger");
-		ASSERT_GE(type, 0);
-		g_pUserMessageRegistry->DispatchUserMessage(type, reader);
-	};
+	auto sendGeiger = [](int value) { SendByteMessage("Geiger", value); };
 	LocalPlayer();
 	auto *geiger = new CHudGeiger("CHudGeiger");
 	gHUD.AppendElement(geiger);

@@ -14,24 +14,14 @@
 #include "client/core/engineinterfaces.h"
 #include "client/hud/hud.h"
 #include "client/hud/zyrrootpanel.h"
-#include "engine/ienginevgui.h"
 #include "fakeengineclient.h"
+#include "hud/drawntexts.h"
 #include "panels/paneltesthost.h"
 #include "spewcapture.h"
 #include "tier1/convar.h"
 
 namespace
 {
-class CClientPanelVGui final : public IEngineVGui
-{
-public:
-	explicit CClientPanelVGui(CHostVGui &system) : m_System(system) {}
-	uintp GetPanel(int kind) override { return m_System.GetRootPanel(kind); }
-
-private:
-	CHostVGui &m_System;
-};
-
 std::string SchemeWithItemHeight(int itemTall)
 {
 	return std::string(R"("Scheme" {
@@ -62,30 +52,10 @@ protected:
 		engine = m_pEngineBefore;
 		PanelTestHost::TearDown();
 	}
-	struct Text
-	{
-		std::string text;
-		int x, y;
-		Color colour;
-	};
-	// The texts drawn in a frame; a text starts where the pen jumps back or
-	// changes rows.
-	std::vector<Text> Frame()
+	std::vector<DrawnText> Frame()
 	{
 		RunFrame();
-		std::vector<Text> texts;
-		int lastX = -1000, lastY = -1000;
-		for (const CHostVGuiSurface::DrawRecord &rec : Journal())
-		{
-			if (rec.m_Kind != CHostVGuiSurface::RECORD_CHAR)
-				continue;
-			if (rec.m_FullY0 != lastY || rec.m_FullX0 < lastX)
-				texts.push_back({std::string(), rec.m_FullX0, rec.m_FullY0, rec.m_Color});
-			lastX = rec.m_FullX0;
-			lastY = rec.m_FullY0;
-			texts.back().text += static_cast<char>(rec.m_Character);
-		}
-		return texts;
+		return DrawnTexts(Journal());
 	}
 	void RunCommand(std::vector<std::string> args)
 	{
@@ -115,7 +85,7 @@ TEST_F(AnimationInfoTest, ListsTheClassThenItsBaseThenPlacementWithColourMarkers
 	RunFrame();
 	EXPECT_TRUE(Frame().empty()) << "nothing watched, nothing drawn";
 	m_pInfo->SetWatchedPanel(m_pInfo);
-	const std::vector<Text> texts = Frame();
+	const std::vector<DrawnText> texts = Frame();
 	const Color yellow(255, 255, 0, 255), grey(200, 200, 200, 255);
 	struct Expected
 	{
@@ -159,7 +129,7 @@ TEST_F(AnimationInfoTest, ALineThatWouldReachTheScreensBottomStartsANewColumn)
 {
 	Start(100);
 	m_pInfo->SetWatchedPanel(m_pInfo);
-	const std::vector<Text> texts = Frame();
+	const std::vector<DrawnText> texts = Frame();
 	ASSERT_GE(texts.size(), 6u);
 	// Items at 63, 163, 263, 363; after the fourth the next would end at
 	// 563: a new column 300 pixels right (at 640 wide), from y 50.
