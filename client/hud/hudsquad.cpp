@@ -148,7 +148,7 @@ void CZyrHudTargetID::PaintContents()
 		if (target->m_iStar == local->m_iStar && target->m_iStar != 0)
 			return;
 		char health[10];
-		snprintf(health, sizeof(health), "%.0f%%", static_cast<float>(target->m_iHealth) / 1.0f);
+		snprintf(health, sizeof(health), "%.0f%%", static_cast<float>(target->GetHealthValue()) / target->SpareQueryQ());
 		snprintf(line, sizeof(line), "%s : %s", name, health);
 		withSquad = true;
 	}

@@ -3,6 +3,7 @@
 #include "client/core/clientmode.h"
 #include "client/game/zyrmodemanager.h"
 #include "client/menus/baseviewport.h"
+#include "client/physics/propvehicledriveable.h"
 #include "client/player/baseplayer.h"
 #include "client/player/iclientvehicle.h"
 #include "panels/messagemap.h"
@@ -40,7 +41,12 @@ IClientVehicle *CHudVehicle::LocalPlayerVehicle()
 
 bool CHudVehicle::WantsToDraw()
 {
-	if (!LocalPlayerVehicle())
+	IClientVehicle *vehicle = LocalPlayerVehicle();
+	if (!vehicle)
+		return false;
+	// Hidden while the driver climbs in or out.
+	if (auto *driveable = dynamic_cast<C_PropVehicleDriveable *>(vehicle->GetVehicleEntity());
+		driveable && driveable->IsPlayingEntryOrExit())
 		return false;
 	return CHudElement::WantsToDraw();
 }

@@ -193,6 +193,8 @@ public:
 	void GetSeatClipPlanes(float &zNear, float &zFar) override { zNear = 6.0f; }
 
 	C_BaseEntity *Driver() const { return ResolveClientHandle(m_hPlayer); }
+	// The driver is climbing in or out (the vehicle HUD stays hidden).
+	bool IsPlayingEntryOrExit() const { return m_bEnterAnimOn || m_bExitAnimOn; }
 
 	CBaseHandle m_hPlayer;
 	int m_nSpeed = 0;

@@ -151,6 +151,7 @@ const ConsoleEntry kClientEntries[] = {
 	{"demorecseq", nullptr, 0x0, nullptr},
 	{"zu2_episodic", "0", 0x2000, nullptr},
 	{"testhudanim", nullptr, 0x4000, "Test a hud element animation.\n\tArguments: <anim name>\n"},
+	{"cl_animationinfo", nullptr, 0x0, "Hud element to examine."},
 	{"showpanel", nullptr, 0x0, "Shows a viewport panel <name>"},
 	{"showinfo", nullptr, 0x0, "Shows a info panel: <type> <title> <message> [<command>]"},
 	{"hud_classautokill", "1", 0x88, "Automatically kill player after choosing a new playerclass."},

@@ -161,9 +161,11 @@ TEST(CtgView, TheLocalPlayersPicturesShowBobAndAreTheSameEachRunAtAnyThreadCount
 
 	// The three pictures, pinned (ctg_kill shows the last impacts' dust, the
 	// flecks on the floor by the west wall and the volley's bullet holes in
-	// it).
+	// it; every picture the grey "no squad" banner top left, ctg_spawn the
+	// boot screen's hint and the ghost and retrieval zone beacons, ctg_aim a
+	// retrieval zone's beacon at the right edge).
 	const char *const pinned[] = {
-		"ec3390f12ce82f7c97eb1e0a4090f3c2", "37bca0202aea89d89d9bc9c5eb12213a", "55a72c599799f5d07185f4f526a82a7c"};
+		"64d8037f5f657ae6324a27304b6c005b", "edeae31241dd85df8dae933886653042", "a3ed9a348c285894d222623491d3e903"};
 	for (int shot = 0; shot < 3; ++shot)
 		EXPECT_EQ(PixelsMd5(runs[0].m_Pixels[shot]), pinned[shot]) << kShots[shot];
 	// The README shows ctg_aim as scripts/pictures wrote it: the committed

@@ -342,6 +342,9 @@ public:
 	virtual bool SpareQueryI() { return false; }
 	virtual const char *SpareTextQueryJ() { return ""; }
 	virtual bool SpareQueryX() { return false; }
+	// The divisor of the health the target identification shows: 1 here,
+	// and no client class answers otherwise.
+	virtual float SpareQueryQ() { return 1.0f; }
 	virtual bool ReservedQueryD() { return false; }
 	virtual bool ReservedQueryE(int, int, int, int, int) { return false; }
 	// Whether the entity runs its own animation: yes here.

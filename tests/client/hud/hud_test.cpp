@@ -1,6 +1,6 @@
 // The HUD manager and the element base: creation order by depth, the hide
 // rules, lookups by name, resets, the element pass, the layout check and
-// the train indicator fed by the "Train" message.
+// the train and Geiger elements fed by the "Train" and "Geiger" messages.
 #include "client/hud/hud.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include "client/core/clientmode.h"
 #include "client/core/engineinterfaces.h"
 #include "client/hud/hudelement.h"
+#include "client/hud/hudgeiger.h"
 #include "client/hud/hudtrain.h"
 #include "client/input/input.h"
 #include "client/player/baseplayer.h"
@@ -268,21 +269,22 @@ TEST_F(HudTest, TheLayoutCheckNamesMissingBlocksAndOrphans)
 	// crosshair and scope, the menu, the vehicle HUD, the read-outs, the
 	// damage indicator, the squad and target read-outs, the voice
 	// indicators, the death notices, the game message, the HUD messages,
-	// the hint, the pickup history, the train indicator, the prediction dump
-	// and the commentary panel), which are created behind them.
+	// the hint, the pickup history, the train indicator, the prediction dump,
+	// the commentary panel, the Geiger counter and the animation info
+	// panel), which are created behind them.
 	const int count = gHUD.ElementCount();
 	gHUD.InitHud();
-	ASSERT_EQ(gHUD.ElementCount(), count + 25);
+	ASSERT_EQ(gHUD.ElementCount(), count + 27);
 	std::vector<std::string> registered;
-	for (int i = count; i < count + 25; ++i)
+	for (int i = count; i < count + 27; ++i)
 	{
 		registered.push_back(gHUD.ElementAt(i)->ElementName());
 		m_Elements.push_back(gHUD.ElementAt(i));
 	}
 	std::sort(registered.begin(), registered.end());
 	EXPECT_EQ(registered,
-		(std::vector<std::string>{"CHudChat", "CHudCloseCaption", "CHudCommentary", "CHudCrosshair", "CHudDamageIndicator",
-			"CHudDeathNotice", "CHudGame", "CHudGameMessage", "CHudHintDisplay", "CHudHistoryResource", "CHudMenu",
+		(std::vector<std::string>{"CHudAnimationInfo", "CHudChat", "CHudCloseCaption", "CHudCommentary", "CHudCrosshair",
+			"CHudDamageIndicator", "CHudDeathNotice", "CHudGame", "CHudGameMessage", "CHudGeiger", "CHudHintDisplay", "CHudHistoryResource", "CHudMenu",
 			"CHudMessage", "CHudScope", "CHudStarInfo", "CHudTrain", "CHudVehicle", "CHudVoiceSelfStatus",
 			"CHudVoiceStatus", "CHudWeaponSelection", "CPDumpPanel", "CZHudHealthSection", "CZHudRangeFinder", "CZHudRoundTimer",
 			"CZHudWeapon", "CZyrHudTargetID"}));
@@ -348,17 +350,24 @@ TEST_F(HudTest, TestHudAnimWithoutOneNamePrintsItsUsage)
 }
 } // namespace
 
+namespace
+{
+// Dispatches a one-byte user message to whatever hooked it.
+void SendByteMessage(const char *name, int value)
+{
+	uint8 data[8];
+	CBitWriter writer(data, sizeof(data));
+	writer.WriteByte(value);
+	CBitReader reader(data, 1);
+	const int type = g_pUserMessageRegistry->FindUserMessageIndex(name);
+	ASSERT_GE(type, 0) << name;
+	g_pUserMessageRegistry->DispatchUserMessage(type, reader);
+}
+} // namespace
+
 TEST_F(HudTest, TheTrainMessageSetsThePositionAndZeroMeansNothingToDraw)
 {
-	auto sendTrain = [](int position) {
-		uint8 data[8];
-		CBitWriter writer(data, sizeof(data));
-		writer.WriteByte(position);
-		CBitReader reader(data, 1);
-		const int type = g_pUserMessageRegistry->FindUserMessageIndex("Train");
-		ASSERT_GE(type, 0);
-		g_pUserMessageRegistry->DispatchUserMessage(type, reader);
-	};
+	auto sendTrain = [](int position) { SendByteMessage("Train", position); };
 	sendTrain(3); // before the element exists: read by nobody
 	LocalPlayer();
 	auto *train = new CHudTrain("CHudTrain");
@@ -376,4 +385,30 @@ TEST_F(HudTest, TheTrainMessageSetsThePositionAndZeroMeansNothingToDraw)
 	sendTrain(0);
 	EXPECT_EQ(train->TrainPosition(), 0);
 	EXPECT_FALSE(train->WantsToDraw());
+}
+
+TEST_F(HudTest, TheGeigerRangeIsFourTimesTheByteAndDrawsOnlyBelow1000)
+{
+	auto sendGeiger = [](int value) { SendByteMessage("Geiger", value); };
+	LocalPlayer();
+	auto *geiger = new CHudGeiger("CHudGeiger");
+	gHUD.AppendElement(geiger);
+	m_Elements.push_back(geiger);
+	geiger->InitElement();
+	const struct
+	{
+		int byte, range;
+		bool draws;
+	} cases[] = {{0, 0, false}, {1, 4, true}, {249, 996, true}, {250, 1000, false}, {255, 1020, false}};
+	for (const auto &c : cases)
+	{
+		sendGeiger(c.byte);
+		EXPECT_EQ(geiger->GeigerRange(), c.range) << c.byte;
+		EXPECT_EQ(geiger->WantsToDraw(), c.draws) << c.byte;
+	}
+	sendGeiger(10);
+	m_pPlayer->m_Local.m_iHideHUD = 0x8;
+	EXPECT_FALSE(geiger->WantsToDraw()) << "hidden with hide bit 0x8";
+	geiger->InitForVideoMode();
+	EXPECT_EQ(geiger->GeigerRange(), 0);
 }

@@ -274,6 +274,15 @@ TEST_F(HudTextureTest, TheGamesScriptsDefineTheHudsIcons)
 	}
 	ASSERT_NE(hud.LookupIcon("crosshair"), nullptr);
 	EXPECT_TRUE(hud.LookupIcon("crosshair")->m_bRenderUsingFont);
+	// The game title's two halves: one picture, cut where the second begins.
+	CHudTexture *half = hud.LookupIcon("title_half");
+	CHudTexture *life = hud.LookupIcon("title_life");
+	ASSERT_NE(half, nullptr);
+	ASSERT_NE(life, nullptr);
+	EXPECT_STREQ(half->m_szTextureFile, "vgui/hud/title");
+	EXPECT_STREQ(life->m_szTextureFile, "vgui/hud/title");
+	EXPECT_EQ(life->m_Rect.left, half->m_Rect.right);
+	EXPECT_EQ(life->Height(), half->Height());
 }
 
 // Every game weapon script gives the HUD its selection, ammunition and

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "client/core/engineinterfaces.h"
+#include "client/physics/propvehicledriveable.h"
 #include "client/player/baseplayer.h"
 #include "client/player/iclientvehicle.h"
 #include "fakeengineclient.h"
@@ -78,6 +79,22 @@ TEST_F(HudVehicleTest, ShownOnlyWhileTheLocalPlayerSitsInAVehicleWhichDrawsItsIt
 	EXPECT_TRUE(m_pHud->WantsToDraw());
 	RunFrame();
 	EXPECT_EQ(vehicle->m_HudDraws, 1);
+
+	// A driveable vehicle hides its HUD while the driver climbs in or out.
+	auto *driveable = new C_PropVehicleDriveable;
+	driveable->InitNetworkedEntity(7, 1);
+	player->m_hVehicle = driveable->GetRefEHandle();
+	EXPECT_TRUE(m_pHud->WantsToDraw());
+	driveable->m_bEnterAnimOn = true;
+	EXPECT_FALSE(m_pHud->WantsToDraw()) << "climbing in";
+	driveable->m_bEnterAnimOn = false;
+	driveable->m_bExitAnimOn = true;
+	EXPECT_FALSE(m_pHud->WantsToDraw()) << "climbing out";
+	driveable->m_bExitAnimOn = false;
+	EXPECT_TRUE(m_pHud->WantsToDraw());
+	player->m_hVehicle = vehicle->GetRefEHandle();
+	driveable->ReleaseObject();
+
 	player->m_iHealth = 0;
 	EXPECT_FALSE(m_pHud->WantsToDraw()) << "hide bit 16: a dead driver";
 

@@ -11,6 +11,7 @@
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
 #include "client/input/predictioncopy.h"
+#include "hud/drawntexts.h"
 #include "panels/paneltesthost.h"
 #include "testglobals.h"
 
@@ -47,29 +48,10 @@ protected:
 		return entity;
 	}
 	// The texts drawn in a frame, each with its place.
-	struct Text
-	{
-		std::string text;
-		int x, y;
-		Color colour;
-	};
-	std::vector<Text> Frame()
+	std::vector<DrawnText> Frame()
 	{
 		RunFrame();
-		std::vector<Text> texts;
-		int lastX = -1000, lastY = -1000;
-		for (const CHostVGuiSurface::DrawRecord &rec : Journal())
-		{
-			if (rec.m_Kind != CHostVGuiSurface::RECORD_CHAR)
-				continue;
-			// A new text starts where the pen jumped back or moved rows.
-			if (rec.m_FullY0 != lastY || rec.m_FullX0 < lastX)
-				texts.push_back({std::string(), rec.m_FullX0, rec.m_FullY0, rec.m_Color});
-			lastX = rec.m_FullX0;
-			lastY = rec.m_FullY0;
-			texts.back().text += static_cast<char>(rec.m_Character);
-		}
-		return texts;
+		return DrawnTexts(Journal());
 	}
 	CPDumpPanel *m_pPanel = nullptr;
 	std::vector<C_BaseEntity *> m_Entities;
@@ -167,10 +149,10 @@ TEST_F(PDumpPanelTest, ThreeClassesGiveThreeHeadingsAndARepeatGetsANewOne)
 	m_pPanel->Clear();
 	for (const char *cls : {"C_A", "C_B", "C_C", "C_A"})
 		m_pPanel->AddFieldReport(cls, "m_f", "", false, false, false, false, "float (0)");
-	const std::vector<Text> texts = Frame();
+	const std::vector<DrawnText> texts = Frame();
 	std::vector<std::string> headings;
 	int headingX = -1;
-	for (const Text &text : texts)
+	for (const DrawnText &text : texts)
 	{
 		if (text.colour == Color(0, 255, 100, 255))
 		{
@@ -193,9 +175,9 @@ TEST_F(PDumpPanelTest, RowsPastTheLastColumnAreDroppedAndTheLegendStays)
 	m_pPanel->Clear();
 	for (int i = 0; i < 200; ++i)
 		m_pPanel->AddFieldReport("C_A", ("m_f" + std::to_string(i)).c_str(), "", false, false, false, false, "x");
-	const std::vector<Text> texts = Frame();
+	const std::vector<DrawnText> texts = Frame();
 	int rows = 0;
-	for (const Text &text : texts)
+	for (const DrawnText &text : texts)
 		rows += text.text.rfind("m_f", 0) == 0 ? 1 : 0;
 	// One column at 640: rows 10 pixels apart from y 60 (after the heading)
 	// until 480 - 10 - 60.

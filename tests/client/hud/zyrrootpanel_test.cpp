@@ -8,21 +8,11 @@
 #include <vector>
 
 #include "client/core/engineinterfaces.h"
-#include "engine/ienginevgui.h"
+#include "hud/drawntexts.h"
 #include "panels/paneltesthost.h"
 
 namespace
 {
-class CClientPanelVGui final : public IEngineVGui
-{
-public:
-	explicit CClientPanelVGui(CHostVGui &system) : m_System(system) {}
-	uintp GetPanel(int kind) override { return m_System.GetRootPanel(kind); }
-
-private:
-	CHostVGui &m_System;
-};
-
 class ZyrRootPanelTest : public PanelTestHost
 {
 };
