@@ -58,6 +58,9 @@ CEntityDataInstantiator<T>::~CEntityDataInstantiator()
 			FreeRecord(entries[i].m_pRecord);
 		entries.Purge();
 	}
+	for (int i = 0; i < m_FreeRecords.Count(); i++)
+		g_pMemAlloc->Free(m_FreeRecords[i]);
+	m_FreeRecords.Purge();
 }
 
 template <class T>
@@ -95,7 +98,15 @@ void *CEntityDataInstantiator<T>::CreateObject(const void *entity)
 {
 	if (void *existing = GetObject(entity))
 		return existing;
-	T *record = new (g_pMemAlloc->Alloc(sizeof(T))) T;
+	void *block;
+	if (m_FreeRecords.Count() > 0)
+	{
+		block = m_FreeRecords.Tail();
+		m_FreeRecords.FastRemove(m_FreeRecords.Count() - 1);
+	}
+	else
+		block = g_pMemAlloc->Alloc(sizeof(T));
+	T *record = new (block) T;
 	std::memset(static_cast<void *>(record), 0, sizeof(T));
 	InitRecord(record);
 	Entry entry;
@@ -115,7 +126,14 @@ void CEntityDataInstantiator<T>::DestroyObject(const void *entity)
 			continue;
 		T *record = entries[i].m_pRecord;
 		entries.Remove(i);
-		FreeRecord(record);
+		if (m_FreeRecords.Count() < MAX_FREE_RECORDS)
+		{
+			ReleaseRecordContents(record);
+			record->~T();
+			m_FreeRecords.AddToTail(record);
+		}
+		else
+			FreeRecord(record);
 		return;
 	}
 }

@@ -183,7 +183,12 @@ private:
 	// Releases what the record refers to, then frees it.
 	static void FreeRecord(T *record);
 
+	// Destroyed records' blocks, kept for the next records (touch and
+	// ground links come and go every tick), at most MAX_FREE_RECORDS.
+	static const int MAX_FREE_RECORDS = 256;
+
 	CUtlVector<Entry> m_Buckets[NUM_BUCKETS];
+	CUtlVector<void *> m_FreeRecords;
 };
 
 // The game system that owns the stores, one slot per type.

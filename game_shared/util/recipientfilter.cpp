@@ -45,11 +45,35 @@ IPredictionSystem &CRecipientFilter::PredictionSystem()
 }
 
 CRecipientFilter::CRecipientFilter()
-	: m_bSendReliably(false), m_bInitialMessage(false), m_bPredictionRulesOn(false), m_bSkipPredictionCull(false)
+	: m_bSendReliably(false), m_bInitialMessage(false), m_PlayerIndices(m_InlineIndices, INLINE_RECIPIENTS),
+	  m_bPredictionRulesOn(false), m_bSkipPredictionCull(false)
 {
 }
 
 CRecipientFilter::~CRecipientFilter() = default;
+
+CRecipientFilter::CRecipientFilter(const CRecipientFilter &other) : CRecipientFilter()
+{
+	*this = other;
+}
+
+CRecipientFilter &CRecipientFilter::operator=(const CRecipientFilter &other)
+{
+	if (this != &other)
+	{
+		ClearAll();
+		CopyRecipientsFrom(other);
+	}
+	return *this;
+}
+
+void CRecipientFilter::AppendIndex(int index)
+{
+	CUtlMemory<int> &memory = m_PlayerIndices.Memory();
+	if (m_PlayerIndices.Count() == memory.NumAllocated() && memory.IsExternallyAllocated())
+		memory.ConvertToGrowableMemory(0);
+	m_PlayerIndices.AddToTail(index);
+}
 
 int CRecipientFilter::RecipientAt(int slot) const
 {
@@ -74,7 +98,7 @@ void CRecipientFilter::CopyRecipientsFrom(const CRecipientFilter &other)
 	m_bPredictionRulesOn = other.m_bPredictionRulesOn;
 	m_bSkipPredictionCull = other.m_bSkipPredictionCull;
 	for (int i = 0; i < other.RecipientCount(); ++i)
-		m_PlayerIndices.AddToTail(other.RecipientAt(i));
+		AppendIndex(other.RecipientAt(i));
 }
 
 void CRecipientFilter::CopyRecipientsFrom(const IRecipientFilter &other)
@@ -82,7 +106,7 @@ void CRecipientFilter::CopyRecipientsFrom(const IRecipientFilter &other)
 	m_bSendReliably = other.SendsReliably();
 	m_bInitialMessage = other.IsInitialMessage();
 	for (int i = 0; i < other.RecipientCount(); ++i)
-		m_PlayerIndices.AddToTail(other.RecipientAt(i));
+		AppendIndex(other.RecipientAt(i));
 }
 
 #ifdef CLIENT_DLL
@@ -96,7 +120,7 @@ void CRecipientFilter::AddPlayer(C_BaseEntity *player)
 	if (m_PlayerIndices.Find(index) != -1)
 		return;
 	if (player == C_BasePlayer::LocalPlayer())
-		m_PlayerIndices.AddToTail(index);
+		AppendIndex(index);
 }
 
 void CRecipientFilter::RemovePlayer(C_BaseEntity *player)
@@ -166,7 +190,7 @@ void CRecipientFilter::AddPlayer(CBaseEntity *player)
 	if (m_bPredictionRulesOn && player == g_RecipientFilterPrediction.GetPredictingPlayer())
 		return;
 	if (m_PlayerIndices.Find(index) == -1)
-		m_PlayerIndices.AddToTail(index);
+		AppendIndex(index);
 }
 
 void CRecipientFilter::RemovePlayer(CBaseEntity *player)

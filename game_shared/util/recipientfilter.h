@@ -23,7 +23,10 @@
 // on, nobody is added while the prediction systems suppress their events (a
 // command predicted again: what it plays was played the first time).
 //
-// Filters are short-lived values built on the stack for one message.
+// Filters are short-lived values built on the stack for one message: the
+// list lives in the filter itself (room for every client slot the host
+// has), so building one allocates nothing; a longer list (appended copies)
+// moves to the heap.
 #pragma once
 
 #include "engine/irecipientfilter.h"
@@ -46,6 +49,8 @@ class CRecipientFilter : public IRecipientFilter
 public:
 	CRecipientFilter();
 	~CRecipientFilter() override;
+	CRecipientFilter(const CRecipientFilter &other);
+	CRecipientFilter &operator=(const CRecipientFilter &other);
 
 	bool SendsReliably() const override { return m_bSendReliably; }
 #ifdef CLIENT_DLL
@@ -116,8 +121,16 @@ public:
 	static IPredictionSystem &PredictionSystem();
 
 protected:
+	// Appends an index, moving the list to the heap when the filter's own
+	// room is full.
+	void AppendIndex(int index);
+
+	// The most client slots a host has: the list's room inside the filter.
+	static constexpr int INLINE_RECIPIENTS = 64;
+
 	bool m_bSendReliably;
 	bool m_bInitialMessage;
+	int m_InlineIndices[INLINE_RECIPIENTS];
 	CUtlVector<int> m_PlayerIndices;
 	bool m_bPredictionRulesOn;
 	bool m_bSkipPredictionCull;

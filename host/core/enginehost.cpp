@@ -231,8 +231,7 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_ClientEngineSound.SetVoices(&m_Voices, nullptr);
 	m_EngineSound.SetVoices(&m_Voices, [this](IRecipientFilter &filter) {
 		const int local = m_LocalClient.IsInGame() ? m_LocalClient.GetClientIndex() : 0;
-		const std::vector<int> recipients = CHostJournal::RecipientsOf(filter);
-		return local > 0 && std::find(recipients.begin(), recipients.end(), local) != recipients.end();
+		return local > 0 && CHostJournal::HasRecipient(filter, local);
 	});
 	m_ModelRender.SetJournal(&m_Journal);
 	m_ModelRender.SetModelInfo(&m_ModelInfo);

@@ -338,12 +338,41 @@ CGameEventManager::CGameEvent *CGameEventManager::ReadEvent(CBitReader &reader) 
 	return event;
 }
 
+CGameEventManager::~CGameEventManager()
+{
+	for (CGameEvent *event : m_FreeEvents)
+		delete event;
+}
+
+CGameEventManager::CGameEvent *CGameEventManager::NewEvent(const std::string &name)
+{
+	if (m_FreeEvents.empty())
+		return new CGameEvent(name);
+	CGameEvent *event = m_FreeEvents.back();
+	m_FreeEvents.pop_back();
+	event->m_Name = name;
+	return event;
+}
+
+void CGameEventManager::ReleaseEvent(CGameEvent *event)
+{
+	if (m_FreeEvents.size() >= MAX_FREE_EVENTS)
+	{
+		delete event;
+		return;
+	}
+	if (m_FreeEvents.capacity() < MAX_FREE_EVENTS)
+		m_FreeEvents.reserve(MAX_FREE_EVENTS);
+	event->m_Values.clear();
+	m_FreeEvents.push_back(event);
+}
+
 IGameEvent *CGameEventManager::CreateEvent(const char *name)
 {
 	const EventDescriptor *descriptor = name ? FindEventDescriptor(name) : nullptr;
 	if (!descriptor)
 		return nullptr;
-	return new CGameEvent(descriptor->name);
+	return NewEvent(descriptor->name);
 }
 
 IGameEvent *CGameEventManager::DuplicateEvent(IGameEvent *event)
@@ -368,7 +397,7 @@ bool CGameEventManager::FireEvent(IGameEvent *event)
 	if (m_ClientSink)
 		m_ClientSink(*own);
 	Dispatch(own, true);
-	delete own;
+	ReleaseEvent(own);
 	return true;
 }
 
@@ -378,7 +407,7 @@ bool CGameEventManager::FireEventClientSide(IGameEvent *event)
 		return false;
 	CGameEvent *own = static_cast<CGameEvent *>(event);
 	Dispatch(own, false);
-	delete own;
+	ReleaseEvent(own);
 	return true;
 }
 
@@ -444,5 +473,6 @@ bool CGameEventManager::FindListener(IGameEventListener2 *listener, const char *
 
 void CGameEventManager::FreeEvent(IGameEvent *event)
 {
-	delete static_cast<CGameEvent *>(event);
+	if (event)
+		ReleaseEvent(static_cast<CGameEvent *>(event));
 }

@@ -111,6 +111,7 @@ public:
 	};
 
 	explicit CGameEventManager(IFileSystem *fileSystem);
+	~CGameEventManager();
 	CGameEventManager(const CGameEventManager &) = delete;
 	CGameEventManager &operator=(const CGameEventManager &) = delete;
 
@@ -164,10 +165,19 @@ private:
 	void Dispatch(CGameEvent *event, bool serverSide);
 	int LoadFromKeyValues(const char *resourceName, KeyValues *root);
 	bool DefineEvent(const char *resourceName, KeyValues *block);
+	// An event of the name with no values: a freed one's object (its
+	// values' room kept) when there is one, so that a match's events
+	// allocate nothing once a few have been fired.
+	CGameEvent *NewEvent(const std::string &name);
+	// Takes a fired or freed event back for the next one.
+	void ReleaseEvent(CGameEvent *event);
+
+	static constexpr size_t MAX_FREE_EVENTS = 16;
 
 	IFileSystem *m_pFileSystem;
 	std::vector<EventDescriptor> m_Events;
 	CHostJournal *m_pJournal = nullptr;
 	std::vector<Listener> m_Listeners;
 	std::function<void(const CGameEvent &)> m_ClientSink;
+	std::vector<CGameEvent *> m_FreeEvents;
 };

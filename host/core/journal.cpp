@@ -361,15 +361,20 @@ void CHostJournal::BlockPool::Give(void *block, size_t size)
 
 CHostJournal::Entry &CHostJournal::AddEntry(const char *kind)
 {
-	// The newest entry is complete now: count it (a new block gives back
-	// what its growth left unused first; a reused one keeps its room for
-	// the next use), then drop the oldest while the rest hold too much,
-	// keeping a few for their room.
+	// The newest entry is complete now: count it (a new entry keeps an
+	// exact copy of its fields and gives the working block back; a reused
+	// one keeps its room for the next use), then drop the oldest while the
+	// rest hold too much, keeping a few for their room.
 	if (!m_Entries.empty())
 	{
 		Entry &newest = m_Entries.back();
 		if (!newest.m_bReused)
-			newest.m_Fields.Compact();
+		{
+			std::string exact(newest.m_Fields.Packed());
+			newest.m_Fields.SwapBlock(exact);
+			m_WorkingFields.swap(exact);
+			m_WorkingFields.clear();
+		}
 		m_EntryBytes.push_back(newest.Bytes());
 		m_nBytes += m_EntryBytes.back();
 	}
@@ -386,7 +391,7 @@ CHostJournal::Entry &CHostJournal::AddEntry(const char *kind)
 		m_Entries.pop_front();
 	}
 	if (m_Spare.empty())
-		m_Entries.emplace_back();
+		m_Entries.emplace_back().m_Fields.SwapBlock(m_WorkingFields);
 	else
 	{
 		Entry &reused = m_Entries.emplace_back(std::move(m_Spare.back()));
@@ -436,6 +441,16 @@ NO_DYNAMIC_TYPE_CHECK std::vector<int> CHostJournal::RecipientsOf(IRecipientFilt
 	for (int i = 0; i < filter.RecipientCount(); i++)
 		recipients.push_back(filter.RecipientAt(i));
 	return recipients;
+}
+
+NO_DYNAMIC_TYPE_CHECK bool CHostJournal::HasRecipient(IRecipientFilter &filter, int index)
+{
+	for (int i = 0; i < filter.RecipientCount(); i++)
+	{
+		if (filter.RecipientAt(i) == index)
+			return true;
+	}
+	return false;
 }
 
 std::vector<const CHostJournal::Entry *> CHostJournal::OfKind(const char *kind) const

@@ -113,9 +113,11 @@ public:
 		size_t size() const;
 		// The first field of the name; false when there is none.
 		bool Find(std::string_view name, std::string_view *value) const;
-		// The packed block, and giving back what its growth left unused.
+		// The packed block.
 		const std::string &Packed() const { return m_Packed; }
-		void Compact() { m_Packed.shrink_to_fit(); }
+		// Trades blocks with the caller: the fields take the block given
+		// (its text included) and hand theirs back.
+		void SwapBlock(std::string &block) { m_Packed.swap(block); }
 		// Empties the block, keeping its room.
 		void Clear() { m_Packed.clear(); }
 
@@ -161,6 +163,8 @@ public:
 	Entry &Add(const char *kind, IRecipientFilter &filter);
 	// The filter's recipients, in order.
 	static std::vector<int> RecipientsOf(IRecipientFilter &filter);
+	// Whether the player entity index is among the filter's recipients.
+	static bool HasRecipient(IRecipientFilter &filter, int index);
 
 	using EntryQueue = std::deque<Entry, PoolAllocator<Entry>>;
 	const EntryQueue &Entries() const { return m_Entries; }
@@ -200,6 +204,10 @@ private:
 	// Entries dropped, kept for their room (at most MAX_SPARE).
 	static constexpr size_t MAX_SPARE = 64;
 	std::vector<Entry> m_Spare;
+	// The block a new entry's fields are written into (empty, with the room
+	// the largest before it needed); a complete entry keeps an exact copy
+	// and gives the block back, so that its growth is not paid again.
+	std::string m_WorkingFields;
 	size_t m_nBytes = 0;
 	const int *m_pTickCount = nullptr;
 };

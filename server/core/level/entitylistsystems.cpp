@@ -153,19 +153,26 @@ public:
 		int count = m_TouchCheckList.Count();
 		if (count == 0)
 			return;
-		CUtlVector<CBaseEntity *> pending;
-		pending.AddMultipleToTail(count, m_TouchCheckList.Base());
+		// The checks may list entities again: they run over a copy, kept
+		// from tick to tick so that a steady tick allocates nothing.
+		m_Pending.RemoveAll();
+		m_Pending.AddMultipleToTail(count, m_TouchCheckList.Base());
 		m_TouchCheckList.RemoveAll();
-		for (int i = 0; i < pending.Count(); ++i)
+		for (int i = 0; i < m_Pending.Count(); ++i)
 		{
-			CBaseEntity *entity = pending[i];
+			CBaseEntity *entity = m_Pending[i];
 			if ((entity->GetEngineFlags() & EFL_CHECK_UNTOUCH) && g_EntityListSystemServices.m_pfnEndStaleTouches)
 				g_EntityListSystemServices.m_pfnEndStaleTouches(entity);
 		}
+		m_Pending.RemoveAll();
 	}
 
 	void Empty() { m_TouchCheckList.RemoveAll(); }
-	void Free() { m_TouchCheckList.Purge(); }
+	void Free()
+	{
+		m_TouchCheckList.Purge();
+		m_Pending.Purge();
+	}
 
 	void OnEntityDeleted(CBaseEntity *entity) override
 	{
@@ -175,6 +182,7 @@ public:
 
 private:
 	CUtlVector<CBaseEntity *> m_TouchCheckList;
+	CUtlVector<CBaseEntity *> m_Pending;
 };
 
 // ---------------------------------------------------------------------------

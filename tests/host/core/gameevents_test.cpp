@@ -188,6 +188,36 @@ TEST(GameEventFiring, FiredEventsAreJournaled)
 	EXPECT_EQ(entries[0].m_Fields, expected);
 }
 
+// A fired or freed event's object serves the next event made: it carries
+// the new event's name and none of the old one's values.
+TEST(GameEventFiring, ANewEventStartsEmptyWhateverWasFiredBefore)
+{
+	CEngineHost host;
+	Manager &events = host.GetGameEvents();
+	ASSERT_EQ(events.LoadEventsFromBuffer("test",
+				  "\"e\" { \"player_spawn\" { \"userid\" \"short\" } \"a_rather_long_event_name\" { \"text\" \"string\" } }"),
+		2);
+	for (int round = 0; round < 3; ++round)
+	{
+		IGameEvent *spawn = events.CreateEvent("player_spawn");
+		ASSERT_NE(spawn, nullptr);
+		EXPECT_EQ(spawn->GetInt("userid", -1), -1) << round;
+		spawn->SetInt("userid", 7 + round);
+		spawn->SetString("text", "a value long enough to live outside the string");
+		EXPECT_TRUE(events.FireEvent(spawn));
+		IGameEvent *named = events.CreateEvent("A_RATHER_LONG_EVENT_NAME");
+		ASSERT_NE(named, nullptr);
+		EXPECT_STREQ(named->GetName(), "a_rather_long_event_name");
+		EXPECT_STREQ(named->GetString("text", "none"), "none") << round;
+		EXPECT_EQ(named->GetInt("userid", -1), -1) << round;
+		events.FreeEvent(named);
+	}
+	const auto &entries = host.GetJournal().Entries();
+	ASSERT_EQ(entries.size(), 3u);
+	EXPECT_EQ(entries[2].Field("name"), "player_spawn");
+	EXPECT_EQ(entries[2].Field("userid"), "9");
+}
+
 namespace
 {
 // Notes each event it hears; may remove a listener when it does.

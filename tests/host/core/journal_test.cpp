@@ -151,3 +151,37 @@ TEST(HostJournal, AFullJournalTakesTheRoomOfWhatItDrops)
 	EXPECT_EQ(entries.back().Field("origin"), "1.5 -2.25 119997");
 	EXPECT_LE(journal.Bytes(), CHostJournal::MAX_BYTES + entries.back().Bytes());
 }
+
+TEST(HostJournal, ANewEntryKeepsItsFieldsInOneBlock)
+{
+	// While the journal fills, a new entry's fields are written into the
+	// journal's working block: a complete entry holds an exact copy (the
+	// same bytes as an entry of the same fields), and the block starts
+	// empty for the next one.
+	CHostJournal journal;
+	int tick = 0;
+	journal.SetClock(&tick);
+	for (tick = 0; tick < 200; tick++)
+	{
+		CEveryone filter(4);
+		CHostJournal::Entry &entry = journal.Add("te", filter);
+		entry.Set("name", "FireBullets").Set("origin", Vector(1.5f, -2.25f, 3.0f)).Set("seed", tick % 10);
+		if (tick % 2)
+			entry.Set("text", std::string(static_cast<size_t>(tick), 't'));
+	}
+	const auto &entries = journal.Entries();
+	ASSERT_EQ(entries.size(), 200u);
+	for (const CHostJournal::Entry &entry : entries)
+	{
+		ASSERT_EQ(entry.Field("seed"), std::to_string(entry.m_nTick % 10));
+		ASSERT_EQ(entry.m_Fields.size(), entry.m_nTick % 2 ? 4u : 3u) << entry.m_nTick;
+	}
+	// Entries 2, 4, ... 198 hold the same fields; the longer odd ones
+	// before them grew the working block.
+	for (size_t i = 4; i < 198; i += 2)
+		ASSERT_EQ(entries[i].Bytes(), entries[2].Bytes()) << i;
+	size_t sum = 0;
+	for (const CHostJournal::Entry &entry : entries)
+		sum += entry.Bytes();
+	EXPECT_EQ(journal.Bytes(), sum);
+}

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "allocationcounter.h"
 #include "entitytest.h"
 #include "server/core/entity/baseentity.h"
 #include "game_shared/entity/entitydataobjects.h"
@@ -108,6 +109,22 @@ TEST_F(DataObjectsTest, CreateFindAndDestroyByType)
 			EXPECT_FALSE(entity->HasAttachedDataObject(t.type));
 			EXPECT_EQ(entity->FindAttachedDataObject(t.type), nullptr);
 			EXPECT_EQ(g_DataObjectAccessSystem.GetObject(t.type, entity), nullptr);
+		}
+		// Records made again take the destroyed ones' room (no allocation)
+		// and start all zero, whatever the old ones held.
+		{
+			CAllocationCounter allocations;
+			for (CBaseEntity *entity : entities)
+			{
+				void *record = entity->CreateAttachedDataObject(t.type);
+				ASSERT_NE(record, nullptr);
+				EXPECT_TRUE(IsAllZero(record, t.size));
+				allocations.Reset();
+				entity->DestroyAttachedDataObject(t.type);
+				EXPECT_EQ(entity->CreateAttachedDataObject(t.type), record);
+				EXPECT_EQ(allocations.Count(), 0);
+				entity->DestroyAttachedDataObject(t.type);
+			}
 		}
 	}
 }

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "allocationcounter.h"
 #include "entitytest.h"
 #include "game_shared/util/recipientfilter.h"
 #include "game_shared/util/predictionsystem.h"
@@ -19,6 +20,19 @@ std::vector<int> Recipients(const IRecipientFilter &filter)
 		indices.push_back(filter.RecipientAt(i));
 	return indices;
 }
+// Lists the indices 1 .. count.
+class CCountingFilter : public IRecipientFilter
+{
+public:
+	explicit CCountingFilter(int count) : m_nCount(count) {}
+	bool SendsReliably() const override { return true; }
+	bool IsInitialMessage() const override { return false; }
+	int RecipientCount() const override { return m_nCount; }
+	int RecipientAt(int slot) const override { return slot >= 0 && slot < m_nCount ? slot + 1 : -1; }
+
+private:
+	int m_nCount;
+};
 } // namespace
 
 class RecipientFilterTest : public EntityTest<>
@@ -170,4 +184,35 @@ TEST_F(RecipientFilterTest, SoundsReachPlayersWithinEarshot)
 	EXPECT_EQ(handle, 0);
 	EXPECT_EQ(Recipients(again), std::vector<int>{3});
 	EXPECT_FLOAT_EQ(CPASAttenuationFilter::AttenuationForSoundLevel(70), 1.0f);
+}
+
+// A filter holds every client slot's player without allocating; appended
+// copies may list more, which moves the list to the heap with nothing lost,
+// and copies of such a filter list the same.
+TEST_F(RecipientFilterTest, AFilterHoldsEverySlotItselfAndLongerListsWhole)
+{
+	const CCountingFilter slots(64);
+	CRecipientFilter filter;
+	{
+		CAllocationCounter allocations;
+		filter.CopyRecipientsFrom(slots);
+		EXPECT_EQ(allocations.Count(), 0);
+	}
+	filter.CopyRecipientsFrom(CCountingFilter(10));
+	std::vector<int> expected;
+	for (int i = 1; i <= 64; ++i)
+		expected.push_back(i);
+	for (int i = 1; i <= 10; ++i)
+		expected.push_back(i);
+	EXPECT_EQ(Recipients(filter), expected);
+	EXPECT_TRUE(filter.SendsReliably());
+
+	const CRecipientFilter copy(filter);
+	EXPECT_EQ(Recipients(copy), expected);
+	CRecipientFilter assigned;
+	assigned.CopyRecipientsFrom(CCountingFilter(3));
+	assigned = filter;
+	EXPECT_EQ(Recipients(assigned), expected);
+	assigned = CRecipientFilter();
+	EXPECT_EQ(assigned.RecipientCount(), 0);
 }
