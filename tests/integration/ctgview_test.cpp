@@ -159,13 +159,13 @@ TEST(CtgView, TheLocalPlayersPicturesShowBobAndAreTheSameEachRunAtAnyThreadCount
 	EXPECT_GT(PixelsNear(runs[0], 2, notice, 480, 0, 640, 50), 300);
 	EXPECT_GT(PixelsNear(runs[0], 2, sky, 480, 0, 640, 50), 160 * 50 / 2);
 
-	// The three pictures, pinned (ctg_kill shows the last impacts' dust, the
-	// flecks on the floor by the west wall and the volley's bullet holes in
-	// it; every picture the grey "no squad" banner top left, ctg_spawn the
-	// boot screen's hint and the ghost and retrieval zone beacons, ctg_aim a
-	// retrieval zone's beacon at the right edge).
+	// The three pictures, pinned (every picture the grey "no squad" banner
+	// top left; ctg_spawn the boot screen's hint and the ghost and retrieval
+	// zone beacons; ctg_aim a retrieval zone's beacon at the right edge;
+	// ctg_kill the round's end image over the last impacts' dust and the
+	// volley's bullet holes in the west wall).
 	const char *const pinned[] = {
-		"64d8037f5f657ae6324a27304b6c005b", "edeae31241dd85df8dae933886653042", "a3ed9a348c285894d222623491d3e903"};
+		"64d8037f5f657ae6324a27304b6c005b", "edeae31241dd85df8dae933886653042", "03ff72a2ccdf3f843713941f05cd64c8"};
 	for (int shot = 0; shot < 3; ++shot)
 		EXPECT_EQ(PixelsMd5(runs[0].m_Pixels[shot]), pinned[shot]) << kShots[shot];
 	// The README shows ctg_aim as scripts/pictures wrote it: the committed
