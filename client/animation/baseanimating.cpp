@@ -517,7 +517,7 @@ int C_BaseAnimating::HitboxSetCount()
 	return model ? model->HitboxSetCount() : 0;
 }
 
-int C_BaseAnimating::ValidHitboxSet()
+int C_BaseAnimating::HitboxSet()
 {
 	return m_nHitboxSet >= 0 && m_nHitboxSet < HitboxSetCount() ? m_nHitboxSet : -1;
 }

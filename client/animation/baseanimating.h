@@ -149,7 +149,7 @@ public:
 	int LookupBone(const char *name);
 	int HitboxSetCount();
 	// The received hit-box set when it is one of the model's, else -1 (none).
-	int ValidHitboxSet();
+	int HitboxSet();
 
 	// ------------------------------------------------------------------
 	// Bone setup and attachments (baseanimating_bones.cpp).

@@ -577,7 +577,7 @@ CBoneCache *C_BaseAnimating::GetBoneCache()
 bool C_BaseAnimating::CopyHitboxBoneMatrices(const Matrix3x4 **bones)
 {
 	StudioModelHeader *model = StudioHeader();
-	const int set = ValidHitboxSet();
+	const int set = HitboxSet();
 	if (!bones || !model || set < 0 || model->HitboxCount(set) == 0)
 		return false;
 	CBoneCache *cache = GetBoneCache();
@@ -590,7 +590,7 @@ bool C_BaseAnimating::CopyHitboxBoneMatrices(const Matrix3x4 **bones)
 bool C_BaseAnimating::HitboxBoundsIn(const Matrix3x4 *worldToSpace, Vector &outMins, Vector &outMaxs)
 {
 	StudioModelHeader *model = StudioHeader();
-	const int set = ValidHitboxSet();
+	const int set = HitboxSet();
 	const Matrix3x4 *bones[MAXSTUDIOBONES];
 	if (!model || !CopyHitboxBoneMatrices(bones))
 		return false;
@@ -637,7 +637,7 @@ bool C_BaseAnimating::HitboxBoundsWorld(Vector &mins, Vector &maxs)
 bool C_BaseAnimating::RayTestHitboxes(const CTraceRay &ray, unsigned int contentsMask, CTraceResult &trace)
 {
 	StudioModelHeader *model = StudioHeader();
-	const int set = ValidHitboxSet();
+	const int set = HitboxSet();
 	if (!model || set < 0 || model->HitboxCount(set) == 0 || !ray.m_IsRay)
 		return false;
 	CBoneCache *cache = GetBoneCache();

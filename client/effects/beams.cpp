@@ -230,7 +230,7 @@ bool HitboxPointNearestView(C_BaseAnimating *animating, int number, Vector &out)
 	if (!animating || number <= 0)
 		return false;
 	StudioModelHeader *model = animating->StudioHeader();
-	const int set = animating->ValidHitboxSet();
+	const int set = animating->HitboxSet();
 	if (!model || set < 0 || model->HitboxCount(set) < number)
 		return false;
 	const StudioHitbox *hitbox = model->HitboxAt(number - 1, set);

@@ -56,7 +56,49 @@ CClassMapRegistration<C_SpriteTrail> s_SpriteTrailFactory("env_spritetrail", "CS
 
 DEFINE_CLASS_RECORD_ACCESSORS(C_SpriteTrail, s_SpriteTrailClass, s_SpriteTrailTable)
 
+// A ring entry: the client's own, never networked.
+BEGIN_SIMPLE_DATADESC(TrailPoint_t)
+	DEFINE_FIELD(m_vecScreenPos, FIELD_VECTOR),
+	DEFINE_FIELD(m_flDieTime, FIELD_TIME),
+	DEFINE_FIELD(m_flTexCoord, FIELD_FLOAT),
+	DEFINE_FIELD(m_flWidthVariance, FIELD_FLOAT),
+END_DATADESC()
+
+// The look (the first five also map keys), the skybox placement and the
+// whole ring with its sampling and bounds state.
+BEGIN_DATADESC(C_SpriteTrail)
+	DEFINE_KEYFIELD(m_flLifeTime, FIELD_FLOAT, "lifetime"),
+	DEFINE_KEYFIELD(m_flStartWidth, FIELD_FLOAT, "startwidth"),
+	DEFINE_KEYFIELD(m_flEndWidth, FIELD_FLOAT, "endwidth"),
+	DEFINE_KEYFIELD(m_iszSpriteName, FIELD_STRING, "spritename"),
+	DEFINE_KEYFIELD(m_bAnimate, FIELD_BOOLEAN, "animate"),
+	DEFINE_FIELD(m_flStartWidthVariance, FIELD_FLOAT),
+	DEFINE_FIELD(m_flTextureRes, FIELD_FLOAT),
+	DEFINE_FIELD(m_flMinFadeLength, FIELD_FLOAT),
+	DEFINE_FIELD(m_vecSkyboxOrigin, FIELD_VECTOR),
+	DEFINE_FIELD(m_flSkyboxScale, FIELD_FLOAT),
+	DEFINE_FIELD_FULL(m_vecSteps, FIELD_EMBEDDED, C_SpriteTrail::MAX_SPRITE_TRAIL_POINTS, FDESC_SAVE, nullptr,
+		nullptr, TrailPoint_t::BuildDataDescMap(), static_cast<int32>(sizeof(TrailPoint_t))),
+	DEFINE_FIELD(m_nFirstStep, FIELD_INTEGER),
+	DEFINE_FIELD(m_nStepCount, FIELD_INTEGER),
+	DEFINE_FIELD(m_flUpdateTime, FIELD_TIME),
+	DEFINE_FIELD(m_vecPrevSkyboxOrigin, FIELD_VECTOR),
+	DEFINE_FIELD(m_flPrevSkyboxScale, FIELD_FLOAT),
+	DEFINE_FIELD(m_vecRenderMins, FIELD_POSITION_VECTOR),
+	DEFINE_FIELD(m_vecRenderMaxs, FIELD_POSITION_VECTOR),
+END_DATADESC()
+
+BEGIN_PREDICTION_DESC(C_SpriteTrail)
+END_PREDICTION_DESC()
+
 C_SpriteTrail::C_SpriteTrail() = default;
+
+void C_SpriteTrail::PrecacheAssets()
+{
+	C_Sprite::PrecacheAssets();
+	if (m_iszSpriteName && m_iszSpriteName[0] && modelinfoclient)
+		modelinfoclient->GetModelIndex(m_iszSpriteName);
+}
 
 void C_SpriteTrail::NormaliseRing()
 {

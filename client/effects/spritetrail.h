@@ -18,6 +18,8 @@
 
 struct TrailPoint_t
 {
+	DECLARE_DATADESC_MAP()
+
 	Vector m_vecScreenPos;        // world (or skybox) space
 	float m_flDieTime;            // game time
 	float m_flTexCoord;           // along the ribbon
@@ -27,6 +29,12 @@ struct TrailPoint_t
 class C_SpriteTrail : public C_Sprite
 {
 public:
+	// The saved description lies over the entity base's (the sprite has
+	// none of its own); prediction's over the sprite's, adding nothing.
+	typedef C_Sprite BaseClass;
+	DECLARE_DATADESC()
+	DECLARE_PREDICTION_DESC()
+
 	static constexpr int MAX_SPRITE_TRAIL_POINTS = 64;
 
 	C_SpriteTrail();
@@ -36,6 +44,9 @@ public:
 	CClientClassRecord *GetNetworkClass() override;
 	static ReceivePropTable *GetReceiveTable();
 
+	// The sprite's, then the model index of the map's sprite name when it
+	// has one (which registers the model).
+	void PrecacheAssets() override;
 	void BeforeDataChange(int updateType) override;
 	void OnDataChanged(int updateType) override;
 	void RunClientThink() override;
@@ -84,6 +95,9 @@ public:
 	float m_flMinFadeLength = 0.0f;
 	Vector m_vecSkyboxOrigin{0.0f, 0.0f, 0.0f};
 	float m_flSkyboxScale = 1.0f;
+	// The map's "spritename" and "animate" keys.
+	string_t m_iszSpriteName = nullptr;
+	bool m_bAnimate = false;
 
 private:
 	// Keeps the ring indices inside the ring.

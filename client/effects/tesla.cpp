@@ -227,7 +227,7 @@ void TeslaHitboxesCallback(const CEffectParams &data)
 	if (!animating)
 		return;
 	StudioModelHeader *model = animating->StudioHeader();
-	const int set = animating->ValidHitboxSet();
+	const int set = animating->HitboxSet();
 	if (!model || set < 0 || !model->HitboxSetAt(set) || !animating->GetBoneCache())
 		return;
 	const int hitboxes = model->HitboxCount(set);

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "client/core/classmap.h"
 #include "client/core/entity/baseentity.h"
 #include "client/game/zyrmodemanager.h"
 #include "client/hud/hudshared.h"
@@ -223,15 +222,14 @@ void CPDumpPanel::PaintContents()
 	const int headingHeight = surface->GetFontTall(m_FontMedium);
 	const int titleHeight = surface->GetFontTall(m_FontBig);
 
-	// The title: the class map's own name for the entity; the map classname
-	// never comes back empty, so the class map is asked directly.
-	DataDescMap *prediction = entity->GetPredictionDescription();
-	const char *key = prediction && prediction->className ? prediction->className : entity->GetDeclaredClassName();
-	const char *mapName = GetClientClassMap()->LookupMapName(key);
+	// The title: the entity's map classname, which falls back to the class's
+	// network or declared name when the class map has none for it (the
+	// player, whose class the map knows only as its base's); an entity with
+	// no name at all is titled by its type with the class map named missing.
+	const char *mapName = entity->GetMapClassname();
 	char title[512];
 	if (mapName && mapName[0])
-		snprintf(title, sizeof(title), "entity # %i: %s%s%s", entity->GetEntityIndex(), "class ",
-			entity->GetMapClassname(), "");
+		snprintf(title, sizeof(title), "entity # %i: %s%s%s", entity->GetEntityIndex(), "class ", mapName, "");
 	else
 		snprintf(title, sizeof(title), "entity # %i: %s%s%s", entity->GetEntityIndex(), "",
 			entity->GetDeclaredClassName(), " (classmap missing)");

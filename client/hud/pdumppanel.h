@@ -11,8 +11,9 @@
 // networked, not checked; then, when it differs, yellow within tolerance,
 // red networked, 180,180,100 not networked. Rows past the last column are
 // not drawn; a legend of the colours sits in the bottom right corner. The
-// title "entity # <index>: class <map classname>" names the entity, or
-// "<type name> (classmap missing)" when the class map has no name for it.
+// title "entity # <index>: class <map classname>" names the entity (the
+// map classname falls back to the class's network or declared name), or
+// "<type name> (classmap missing)" when the entity has no name at all.
 // It hides when the entity is gone.
 #pragma once
 

@@ -301,7 +301,7 @@ int C_EntityDissolve::DrawModelNow(int flags)
 		return 0;
 	auto *model = dynamic_cast<C_BaseAnimating *>(GetMoveParentEntity());
 	StudioModelHeader *studio = model ? model->StudioHeader() : nullptr;
-	const int set = model ? model->ValidHitboxSet() : -1;
+	const int set = model ? model->HitboxSet() : -1;
 	CBoneCache *cache = studio && set >= 0 ? model->GetBoneCache() : nullptr;
 	if (!cache || studio->HitboxCount(set) <= 0)
 		return 0;

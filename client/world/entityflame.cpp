@@ -83,7 +83,7 @@ int CompareVolumes(const HitboxVolume &a, const HitboxVolume &b)
 StudioModelHeader *HitboxModel(C_BaseAnimating *model, int &set)
 {
 	StudioModelHeader *studio = model ? model->StudioHeader() : nullptr;
-	set = model ? model->ValidHitboxSet() : -1;
+	set = model ? model->HitboxSet() : -1;
 	if (!studio || set < 0 || studio->HitboxCount(set) <= 0)
 		return nullptr;
 	return studio;

@@ -108,7 +108,7 @@ void C_EntityParticleTrail::UpdateEffect(float frameTime)
 
 	auto *model = dynamic_cast<C_BaseAnimating *>(parent);
 	StudioModelHeader *studio = model ? model->StudioHeader() : nullptr;
-	const int set = studio ? model->ValidHitboxSet() : -1;
+	const int set = studio ? model->HitboxSet() : -1;
 	CBoneCache *cache = set >= 0 && studio->HitboxCount(set) > 0 ? model->GetBoneCache() : nullptr;
 	if (cache)
 	{

@@ -520,7 +520,7 @@ void C_Strider::ReceiveEntityMessage(int classID, CBitReader &message)
 void C_Strider::RunClientThink()
 {
 	StudioModelHeader *model = StudioHeader();
-	const int set = model ? ValidHitboxSet() : -1;
+	const int set = model ? HitboxSet() : -1;
 	if (model && set >= 0 && model->HitboxCount(set) > 0)
 	{
 		Matrix3x4 bones[MAXSTUDIOBONES];

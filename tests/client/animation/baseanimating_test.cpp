@@ -357,9 +357,9 @@ TEST_F(ClientBoneSetupTest, NoSequenceNoModelOrAReceivedSequenceBeyondTheModels)
 	EXPECT_EQ(walker->GetSequence(), 0);
 	// A hit-box set beyond the model's is none.
 	walker->m_nHitboxSet = 7;
-	EXPECT_EQ(walker->ValidHitboxSet(), -1);
+	EXPECT_EQ(walker->HitboxSet(), -1);
 	walker->m_nHitboxSet = 1;
-	EXPECT_EQ(walker->ValidHitboxSet(), 1);
+	EXPECT_EQ(walker->HitboxSet(), 1);
 }
 
 TEST_F(ClientBoneSetupTest, TheClientResolvesKnownActivityNamesAndLeavesUnknownOnesForLater)

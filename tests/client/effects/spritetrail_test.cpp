@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <vector>
+
 #include "client/core/engineinterfaces.h"
 #include "client/effects/spritemodeldata.h"
 #include "fakemodelinfoclient.h"
@@ -210,4 +213,90 @@ TEST_F(SpriteTrailTest, TheRibbonRunsFromTheOldestLivePointToTheHeadAndExpiredPo
 	models.m_Data.Release();
 	modelinfoclient = savedModels;
 	g_pActiveMaterialSystem = savedMaterials;
+}
+
+namespace
+{
+struct SpriteDescField
+{
+	const char *name;
+	int type;
+	int count;
+	int flags;
+	const char *key;
+};
+
+void ExpectSpriteDescFields(const DataDescMap *map, const std::vector<SpriteDescField> &expected)
+{
+	ASSERT_EQ(map->fieldCount, static_cast<int>(expected.size())) << map->className;
+	for (int i = 0; i < map->fieldCount; ++i)
+	{
+		const FieldDesc &field = map->fields[i];
+		const SpriteDescField &want = expected[i];
+		EXPECT_STREQ(field.fieldName, want.name) << i;
+		EXPECT_EQ(field.fieldType, want.type) << want.name;
+		EXPECT_EQ(field.elementCount, want.count) << want.name;
+		EXPECT_EQ(field.flags, want.flags) << want.name;
+		EXPECT_STREQ(field.externalName, want.key) << want.name;
+	}
+}
+} // namespace
+
+// The sprite's prediction description: eight received fields compared with
+// what prediction made, then the client's own frame timing and die time.
+TEST(SpriteDescriptions, TheSpritePredictsItsReceivedFieldsThenItsOwn)
+{
+	const int net = FTYPEDESC_INSENDTABLE;
+	ExpectSpriteDescFields(C_Sprite::BuildPredictionDescMap(),
+		{{"m_hAttachedToEntity", FIELD_EHANDLE, 1, net, nullptr}, {"m_nAttachment", FIELD_INTEGER, 1, net, nullptr},
+			{"m_flScaleTime", FIELD_FLOAT, 1, net, nullptr}, {"m_flSpriteScale", FIELD_FLOAT, 1, net, nullptr},
+			{"m_flSpriteFramerate", FIELD_FLOAT, 1, net, nullptr}, {"m_flFrame", FIELD_FLOAT, 1, net, nullptr},
+			{"m_flBrightnessTime", FIELD_FLOAT, 1, net, nullptr}, {"m_nBrightness", FIELD_INTEGER, 1, net, nullptr},
+			{"m_flLastTime", FIELD_FLOAT, 1, FDESC_SAVE, nullptr}, {"m_flMaxFrame", FIELD_FLOAT, 1, FDESC_SAVE, nullptr},
+			{"m_flDieTime", FIELD_FLOAT, 1, FDESC_SAVE, nullptr}});
+	C_Sprite sprite;
+	EXPECT_EQ(sprite.GetPredictionDescription(), C_Sprite::BuildPredictionDescMap());
+	EXPECT_EQ(C_Sprite::BuildPredictionDescMap()->baseMap, C_BaseEntity::BuildPredictionDescMap());
+}
+
+// The trail's saved description lies over the entity base's: its look (the
+// first five read from map keys), the skybox placement, the whole ring of
+// embedded points and the sampling and bounds state. Prediction adds
+// nothing to the sprite's.
+TEST(SpriteDescriptions, TheTrailSavesItsLookSkyboxAndRing)
+{
+	const int save = FDESC_SAVE;
+	const int key = FDESC_SAVE | FDESC_KEY;
+	const DataDescMap *trail = C_SpriteTrail::BuildDataDescMap();
+	ExpectSpriteDescFields(trail,
+		{{"m_flLifeTime", FIELD_FLOAT, 1, key, "lifetime"}, {"m_flStartWidth", FIELD_FLOAT, 1, key, "startwidth"},
+			{"m_flEndWidth", FIELD_FLOAT, 1, key, "endwidth"}, {"m_iszSpriteName", FIELD_STRING, 1, key, "spritename"},
+			{"m_bAnimate", FIELD_BOOLEAN, 1, key, "animate"},
+			{"m_flStartWidthVariance", FIELD_FLOAT, 1, save, nullptr},
+			{"m_flTextureRes", FIELD_FLOAT, 1, save, nullptr}, {"m_flMinFadeLength", FIELD_FLOAT, 1, save, nullptr},
+			{"m_vecSkyboxOrigin", FIELD_VECTOR, 1, save, nullptr}, {"m_flSkyboxScale", FIELD_FLOAT, 1, save, nullptr},
+			{"m_vecSteps", FIELD_EMBEDDED, 64, save, nullptr}, {"m_nFirstStep", FIELD_INTEGER, 1, save, nullptr},
+			{"m_nStepCount", FIELD_INTEGER, 1, save, nullptr}, {"m_flUpdateTime", FIELD_TIME, 1, save, nullptr},
+			{"m_vecPrevSkyboxOrigin", FIELD_VECTOR, 1, save, nullptr},
+			{"m_flPrevSkyboxScale", FIELD_FLOAT, 1, save, nullptr},
+			{"m_vecRenderMins", FIELD_POSITION_VECTOR, 1, save, nullptr},
+			{"m_vecRenderMaxs", FIELD_POSITION_VECTOR, 1, save, nullptr}});
+	EXPECT_EQ(trail->baseMap, C_BaseEntity::BuildDataDescMap());
+
+	// Each ring element is a point of four client-only fields, stepped by
+	// its own size.
+	const FieldDesc &steps = trail->fields[10];
+	EXPECT_EQ(steps.nestedMap, TrailPoint_t::BuildDataDescMap());
+	EXPECT_EQ(steps.sizeInBytes, static_cast<int>(sizeof(TrailPoint_t)));
+	EXPECT_EQ(steps.fieldOffset, static_cast<int>(offsetof(C_SpriteTrail, m_vecSteps)));
+	ExpectSpriteDescFields(TrailPoint_t::BuildDataDescMap(),
+		{{"m_vecScreenPos", FIELD_VECTOR, 1, save, nullptr}, {"m_flDieTime", FIELD_TIME, 1, save, nullptr},
+			{"m_flTexCoord", FIELD_FLOAT, 1, save, nullptr}, {"m_flWidthVariance", FIELD_FLOAT, 1, save, nullptr}});
+
+	const DataDescMap *prediction = C_SpriteTrail::BuildPredictionDescMap();
+	EXPECT_EQ(prediction->fieldCount, 0);
+	EXPECT_EQ(prediction->baseMap, C_Sprite::BuildPredictionDescMap());
+	C_SpriteTrail entity;
+	EXPECT_EQ(entity.GetDataDescription(), trail);
+	EXPECT_EQ(entity.GetPredictionDescription(), prediction);
 }

@@ -10,6 +10,8 @@
 #include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
+#include "client/effects/sprite.h"
+#include "client/game/zyrplayer.h"
 #include "client/input/predictioncopy.h"
 #include "hud/drawntexts.h"
 #include "panels/paneltesthost.h"
@@ -40,9 +42,10 @@ protected:
 		ProcessDataChangedEvents();
 		PanelTestHost::TearDown();
 	}
+	template <class T = C_BaseEntity>
 	C_BaseEntity *Networked(int index)
 	{
-		C_BaseEntity *entity = new C_BaseEntity;
+		C_BaseEntity *entity = new T;
 		entity->InitNetworkedEntity(index, 1);
 		m_Entities.push_back(entity);
 		return entity;
@@ -162,10 +165,33 @@ TEST_F(PDumpPanelTest, ThreeClassesGiveThreeHeadingsAndARepeatGetsANewOne)
 	}
 	EXPECT_EQ(headings, (std::vector<std::string>{"C_A", "C_B", "C_C", "C_A"}));
 	EXPECT_EQ(headingX, 10);
-	// The title names the entity and the class map's name, or says none.
 	ASSERT_FALSE(texts.empty());
-	EXPECT_EQ(texts[0].text, "entity # 7: C_BaseEntity (classmap missing)");
 	EXPECT_EQ(texts[0].y, 58 - 24);
+}
+
+// The title names the entity's map classname: the class map's name where it
+// has one, else the class's network name (the game's player, which the map
+// knows only under its base class).
+TEST_F(PDumpPanelTest, TheTitleNamesTheClassOfEveryDumpedEntity)
+{
+	const struct
+	{
+		C_BaseEntity *entity;
+		const char *title;
+	} cases[] = {
+		{Networked(7), "entity # 7: class CBaseEntity"},
+		{Networked<C_ZYRPlayer>(1), "entity # 1: class CZYRPlayer"},
+		{Networked<C_Sprite>(9), "entity # 9: class env_sprite"},
+	};
+	for (const auto &c : cases)
+	{
+		m_pPanel->DumpEntity(c.entity, 1);
+		m_pPanel->Clear();
+		m_pPanel->AddFieldReport("C_A", "m_f", "", false, false, false, false, "float (0)");
+		const std::vector<DrawnText> texts = Frame();
+		ASSERT_FALSE(texts.empty());
+		EXPECT_EQ(texts[0].text, c.title);
+	}
 }
 
 TEST_F(PDumpPanelTest, RowsPastTheLastColumnAreDroppedAndTheLegendStays)
