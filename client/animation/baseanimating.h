@@ -377,7 +377,7 @@ public:
 	int m_nResetEventsParity = 0;
 	int m_nHandledNewSequenceParity = -1;
 	int m_nHandledResetEventsParity = -1;
-	int m_nSequence = 0;
+	int m_nSequence = -1;
 	float m_flCycle = 0.0f;
 	CInterpolatedVar<float> m_iv_flCycle;
 	float m_flCycleBeforeUpdate = 0.0f;

@@ -346,10 +346,7 @@ TEST_F(ClientBoneSetupTest, NoSequenceNoModelOrAReceivedSequenceBeyondTheModels)
 {
 	C_BaseAnimating *walker = Make("models/walker.mdl");
 	Matrix3x4 bones[MAXSTUDIOBONES];
-	// A new entity plays sequence 0 (its memory starts zeroed); -1 is none.
-	EXPECT_EQ(walker->GetSequence(), 0);
-	walker->m_nSequence = -1;
-	EXPECT_FALSE(walker->SetupBones(bones, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()));
+	EXPECT_FALSE(walker->SetupBones(bones, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()));  // sequence -1
 	C_BaseAnimating *bare = Make("");
 	bare->AssignSequence(0);
 	EXPECT_FALSE(bare->SetupBones(bones, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()));

@@ -18,7 +18,6 @@ TEST_F(DynamicPropTest, TheDrawBoxIsTheHitboxesBoxOnceAFrameOrEmptyWithoutASeque
 	C_DynamicProp *prop = Make<C_DynamicProp>("models/walker.mdl");
 	prop->SetAbsoluteOrigin(Vector(100.0f, -50.0f, 8.0f));
 	prop->m_bUseHitboxesForRenderBox = true;
-	prop->m_nSequence = -1;
 	Vector mins, maxs;
 	prop->GetDrawBounds(mins, maxs);
 	EXPECT_EQ(mins, Vector(0.0f, 0.0f, 0.0f)) << "no sequence: an empty box at the origin";
@@ -54,7 +53,6 @@ TEST_F(DynamicPropTest, TheDrawBoxIsTheHitboxesBoxOnceAFrameOrEmptyWithoutASeque
 TEST_F(DynamicPropTest, OnlyAMovingSequenceAnimatesOnTheClient)
 {
 	C_DynamicProp *prop = Make<C_DynamicProp>("models/walker.mdl");
-	prop->m_nSequence = -1;
 	EXPECT_FALSE(prop->WantsClientAnimation()) << "no sequence";
 	prop->AssignSequence(prop->FindSequenceByName("walk"));
 	ASSERT_NE(prop->SequenceCycleRate(prop->StudioHeader(), prop->GetSequence()), 0.0f);
