@@ -20,7 +20,10 @@ public:
 	typedef C_BaseAnimating BaseClass;
 	static constexpr int kDriftHistory = 20;
 
-	C_Fish() = default;
+	// The table carries no sequence: a fish plays its model's first one
+	// (the zeroed start of entity memory), so its bones can be set up and
+	// the host draws it.
+	C_Fish() { m_nSequence = 0; }
 
 	const char *GetDeclaredClassName() override { return "C_Fish"; }
 	const char *GetNetworkClassName() override { return "C_Fish"; }

@@ -2,7 +2,8 @@
 // test_room, scene playback on test_scenes, the environment and prop
 // classes the maps send, and the in-world screen of test_screens in its
 // pictures (the same each run and at any thread count; switched off by its
-// input, the panel is gone), and the hall of test_worldents with its ropes.
+// input, the panel is gone), the hall of test_worldents with its ropes, and
+// the fish of test_effects through the pool's water.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -224,4 +225,26 @@ TEST(ClientWorld, TheWorldEntitiesHallIsTheSameEachRunAndItsRopesGoWithRopeDrawi
 	EXPECT_EQ(runs[0].m_File, runs[1].m_File) << "the same picture at any thread count";
 	EXPECT_NE(runs[0].m_File, runs[2].m_File) << "the ropes are drawn";
 	EXPECT_NE(runs[0].m_File, runs[3].m_File) << "the beams are drawn";
+}
+
+// The fish pool of test_effects seen from above through its translucent
+// water: the six fish are drawn as their hit boxes, pink against the blue.
+TEST(ClientWorld, TheFishShowThroughThePoolsWater)
+{
+	const std::vector<ShotRun> runs =
+		RunShots({"-client +developer 1 +sv_cheats 1 +map test_effects +exec fish_pool +quit"}, "fish_pool");
+	ASSERT_EQ(runs.size(), 1u);
+	const ShotRun &run = runs[0];
+	ASSERT_EQ(run.m_Status, 0) << run.m_Output;
+	EXPECT_EQ(CountOccurrences(run.m_Output, "Wrote screenshots/fish_pool.png (640x480)\n"), 1u) << run.m_Output;
+	ASSERT_EQ(run.m_Width, 640);
+	ASSERT_EQ(run.m_Height, 480);
+	// A fish is pale pink; the water and the floor under it are a dark blue
+	// (red about 80).
+	const std::vector<uint8> middle = Region(run, 120, 80, 520, 400);
+	int fishPixels = 0;
+	for (size_t i = 0; i < middle.size(); i += 4)
+		fishPixels += middle[i] > 140 ? 1 : 0;
+	EXPECT_GT(fishPixels, 1000) << "the fish are drawn";
+	EXPECT_GT(Mean(run, 40, 300, 120, 380, 2), Mean(run, 40, 300, 120, 380, 0) + 20) << "over the water";
 }

@@ -1,13 +1,15 @@
 // The fish: its pool-relative targets, the spring that saturates at 20
 // units, the tail flick a sudden pull starts, and dying: rising to the
 // surface while rolling over, then bobbing there, still following the
-// target's x and y.
+// target's x and y. A fish plays its model's first sequence (none arrives),
+// so its bones are set up for drawing.
 #include "client/world/fish.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "../animation/animationfixture.h"
 #include "client/core/engineinterfaces.h"
 #include "game/clientclass.h"
 #include "game/receivetable.h"
@@ -150,3 +152,18 @@ TEST_F(FishTest, DyingAtTheSurfaceRollsOverAtOnce)
 	EXPECT_GT(std::fabs(m_Fish.m_angDraw.z), 80.0f);
 	EXPECT_TRUE(std::isfinite(m_Fish.m_vecDrawPos.z));
 }
+
+namespace
+{
+class FishBonesTest : public ClientAnimationTest
+{
+};
+
+TEST_F(FishBonesTest, AFishSetsUpItsBonesWithoutAReceivedSequence)
+{
+	C_Fish *fish = Make<C_Fish>("models/fish.mdl");
+	EXPECT_EQ(fish->GetSequence(), 0);
+	Matrix3x4 bones[MAXSTUDIOBONES];
+	EXPECT_TRUE(fish->SetupBones(bones, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()));
+}
+} // namespace
