@@ -848,12 +848,14 @@ void CHostWorldRender::DrawDecals(const CViewSetupRecord &view, int entity, int 
 			polygon.m_Points.push_back(PlaceInWorld(toWorld, point, 1.0f));
 		polygon.m_TexCoords = built.m_TexCoords;
 		// A player's logo binds its material with the player (its proxy
-		// picks the player's image), so it is drawn alone.
+		// picks the player's image), so it is drawn alone, after the older
+		// decals gathered so far, which it covers.
 		if (decal.m_nUserValue != 0)
 		{
-			DrawPolygons(view, m_DecalPolygons.Polygons().last(1),
-				reinterpret_cast<void *>(static_cast<intptr_t>(decal.m_nUserValue)));
-			polygon.m_pMaterial = nullptr;
+			const std::span<const LitPolygon> gathered = m_DecalPolygons.Polygons();
+			DrawPolygons(view, gathered.first(gathered.size() - 1), proxyData);
+			DrawPolygons(view, gathered.last(1), reinterpret_cast<void *>(static_cast<intptr_t>(decal.m_nUserValue)));
+			m_DecalPolygons.Clear();
 		}
 	}
 	DrawPolygons(view, m_DecalPolygons.Polygons(), proxyData);
