@@ -13,32 +13,23 @@ extern bool g_bInDestructor;
 // Prints the report of a handle resolved to the entity while the flag is set.
 void ReportHandleAccessInDestructor(IHandleEntity *entity);
 
-template <class T = CBaseEntity>
-class CHandle : public CBaseHandle
+// The entity, or null for -1 or a stale handle.
+template <class T>
+T *ResolveEntityHandle(const CBaseHandle &handle)
 {
-public:
-	CHandle() = default;
-	CHandle(const CBaseHandle &handle) : CBaseHandle(handle) {}
-	CHandle(const T *entity) { Set(entity); }
+	IHandleEntity *entity = gEntList.LookupEntity(handle);
+	if (g_bInDestructor && entity)
+		ReportHandleAccessInDestructor(entity);
+	return static_cast<T *>(entity);
+}
 
-	// The entity, or null for -1 or a stale handle.
-	T *Get() const
-	{
-		IHandleEntity *entity = gEntList.LookupEntity(*this);
-		if (g_bInDestructor && entity)
-			ReportHandleAccessInDestructor(entity);
-		return static_cast<T *>(entity);
-	}
-	// Stores the entity's own handle, or -1 for none.
-	void Set(const T *entity) { m_Index = entity ? entity->GetEntityHandle().ToInt() : INVALID_EHANDLE_INDEX; }
-	// Whether the handle resolves to no entity.
-	bool IsEmpty() const { return Get() == nullptr; }
+template <class T>
+uint32 EntityHandleValue(const T &entity)
+{
+	return entity.GetEntityHandle().ToInt();
+}
 
-	operator T *() const { return Get(); }
-	T *operator->() const { return Get(); }
-	CHandle &operator=(const T *entity)
-	{
-		Set(entity);
-		return *this;
-	}
-};
+template <class T = CBaseEntity>
+class CHandle;
+
+#include "game_shared/entity/ehandle.h"
