@@ -41,6 +41,20 @@ IPanelService *PanelService();
 ISurface *SurfaceService();
 ISchemeManager *SchemeService();
 ISystem *SystemService();
+// The system clock's milliseconds are unsigned and wrap (as an int, after
+// 24.8 days of uptime). A moment kept in an int field holds the clock's
+// bits: it is made by unsigned addition and compared with the clock by the
+// signed difference, so a deadline set just before the wrap still falls due
+// just after it.
+inline int ClockMillisAfter(uint32 now, int delay)
+{
+	return static_cast<int>(now + static_cast<uint32>(delay));
+}
+// How many milliseconds the clock is past the moment (negative before it).
+inline int ClockMillisPast(uint32 now, int moment)
+{
+	return static_cast<int>(now - static_cast<uint32>(moment));
+}
 IInput *InputService();
 ILocalize *LocalizeService();
 IFileSystem *FileSystemService();

@@ -225,10 +225,10 @@ void HTML::HandleLoadFinished(const char *url)
 
 void HTML::HandlePageChanged()
 {
-	const int now = static_cast<int>(SystemService()->GetTimeMillis());
-	if (m_RefreshInterval > 0 && now >= m_NextRefreshTime)
+	const uint32 now = SystemService()->GetTimeMillis();
+	if (m_RefreshInterval > 0 && ClockMillisPast(now, m_NextRefreshTime) >= 0)
 	{
-		m_NextRefreshTime = now + m_RefreshInterval;
+		m_NextRefreshTime = ClockMillisAfter(now, m_RefreshInterval);
 		PageChanged();
 	}
 	LayoutScrollBars(Width(), Height());
@@ -239,10 +239,10 @@ void HTML::HandleTick()
 {
 	if (!IsVisibleState())
 		return;
-	const int now = static_cast<int>(SystemService()->GetTimeMillis());
-	if (m_RefreshInterval > 0 && now >= m_NextRefreshTime)
+	const uint32 now = SystemService()->GetTimeMillis();
+	if (m_RefreshInterval > 0 && ClockMillisPast(now, m_NextRefreshTime) >= 0)
 	{
-		m_NextRefreshTime = now + m_RefreshInterval;
+		m_NextRefreshTime = ClockMillisAfter(now, m_RefreshInterval);
 		PageChanged();
 	}
 }

@@ -104,7 +104,7 @@ TextEntry::TextEntry(Panel *parent, const char *name) : Panel(parent, name)
 	m_bMouseSelecting = false;
 	m_bSelectingOutside = false;
 	m_BlinkPeriod = kBlinkMs;
-	m_NextBlinkTime = static_cast<int>(SystemService()->GetTimeMillis()) + m_BlinkPeriod;
+	m_NextBlinkTime = ClockMillisAfter(SystemService()->GetTimeMillis(), m_BlinkPeriod);
 	m_SelectionAnchor = -1;
 	m_SelectionEnd = -1;
 	m_MaxChars = -1;
@@ -499,7 +499,7 @@ bool TextEntry::IsEditable()
 void TextEntry::ResetCursorBlink()
 {
 	m_bBlinkHidden = false;
-	m_NextBlinkTime = static_cast<int>(SystemService()->GetTimeMillis()) + m_BlinkPeriod;
+	m_NextBlinkTime = ClockMillisAfter(SystemService()->GetTimeMillis(), m_BlinkPeriod);
 }
 
 void TextEntry::HandleSetState(int state)
@@ -1541,11 +1541,11 @@ void TextEntry::HandleKillFocus()
 
 void TextEntry::HandleKeyFocusTicked()
 {
-	const int now = static_cast<int>(SystemService()->GetTimeMillis());
-	if (now > m_NextBlinkTime)
+	const uint32 now = SystemService()->GetTimeMillis();
+	if (ClockMillisPast(now, m_NextBlinkTime) > 0)
 	{
 		m_bBlinkHidden = !m_bBlinkHidden;
-		m_NextBlinkTime = now + m_BlinkPeriod;
+		m_NextBlinkTime = ClockMillisAfter(now, m_BlinkPeriod);
 		Repaint();
 	}
 }

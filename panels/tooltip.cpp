@@ -87,7 +87,7 @@ void Tooltip::ApplyScheme(IScheme *scheme)
 
 void Tooltip::ResetDelay()
 {
-	m_nShowTime = static_cast<int>(SystemService()->GetTimeMillis()) + m_nDelay;
+	m_nShowTime = ClockMillisAfter(SystemService()->GetTimeMillis(), m_nDelay);
 }
 
 void Tooltip::ShowTooltip(Panel *hovered)
@@ -111,9 +111,8 @@ void Tooltip::HideTooltip()
 void Tooltip::PerformShow()
 {
 	TextEntry *shared = SharedPanel();
-	// Compared as a difference: the clock is unsigned and may wrap.
 	if (!m_bWantsVisible || !shared ||
-		static_cast<int>(SystemService()->GetTimeMillis() - static_cast<uint32>(m_nShowTime)) < 0)
+		ClockMillisPast(SystemService()->GetTimeMillis(), m_nShowTime) < 0)
 		return;
 	shared->SetVisibleState(true);
 	shared->TurnIntoPopup(false, true);

@@ -565,6 +565,26 @@ TEST_F(TextEntryPaintTest, TheCursorBlinksEvery400Milliseconds)
 	EXPECT_TRUE(HasCursor(Paint())) << "an edit shows the cursor again";
 }
 
+// The clock's milliseconds are unsigned: the blink keeps its period where
+// they pass the int range's end and where they wrap to 0.
+TEST_F(TextEntryPaintTest, TheCursorBlinksAcrossTheClocksWraps)
+{
+	for (const uint32 edge : {0x80000000u, 0u})
+	{
+		SCOPED_TRACE(edge);
+		AdvanceMs(edge - System().GetTimeMillis() - 100);
+		Focus();
+		Type(u"x");
+		EXPECT_TRUE(HasCursor(Paint()));
+		AdvanceMs(399);
+		EXPECT_TRUE(HasCursor(Paint())) << "not yet due across the edge";
+		AdvanceMs(2);
+		EXPECT_FALSE(HasCursor(Paint()));
+		AdvanceMs(401);
+		EXPECT_TRUE(HasCursor(Paint()));
+	}
+}
+
 TEST_F(TextEntryPaintTest, TheSelectionIsFilledAndDrawnInTheSelectionColours)
 {
 	m_pEntry->AssignText("abcd");
