@@ -91,6 +91,7 @@ public:
 	StudioModelHeader *StudioHeader();
 	void OnModelChanged() override;
 	CMouthInfo *GetMouthInfo() override { return &m_Mouth; }
+	C_BaseAnimating *AsAnimating() override { return this; }
 
 	// ------------------------------------------------------------------
 	// Sequences and the cycle.

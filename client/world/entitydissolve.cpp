@@ -183,7 +183,8 @@ float C_EntityDissolve::GetModelFadeFraction() const
 
 void C_EntityDissolve::RunClientThink()
 {
-	auto *model = dynamic_cast<C_BaseAnimating *>(GetMoveParentEntity());
+	C_BaseEntity *parent = GetMoveParentEntity();
+	C_BaseAnimating *model = parent ? parent->AsAnimating() : nullptr;
 	if (!model)
 		return;
 
@@ -299,7 +300,8 @@ int C_EntityDissolve::DrawModelNow(int flags)
 {
 	if (!gpGlobals || gpGlobals->m_flFrameTime == 0.0f || !m_bReadyToDraw)
 		return 0;
-	auto *model = dynamic_cast<C_BaseAnimating *>(GetMoveParentEntity());
+	C_BaseEntity *parent = GetMoveParentEntity();
+	C_BaseAnimating *model = parent ? parent->AsAnimating() : nullptr;
 	StudioModelHeader *studio = model ? model->StudioHeader() : nullptr;
 	const int set = model ? model->HitboxSet() : -1;
 	CBoneCache *cache = studio && set >= 0 ? model->GetBoneCache() : nullptr;

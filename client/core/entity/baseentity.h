@@ -99,6 +99,7 @@ class C_BaseEntity;
 class CEntityMapData;
 class C_BasePlayer;
 class IClientVehicle;
+class C_BaseAnimating;
 class C_BaseCombatCharacter;
 class C_BaseCombatWeapon;
 class C_Team;
@@ -394,6 +395,8 @@ public:
 	// Stores the index, enters the entity list under index and serial and
 	// binds the histories; answers true.
 	virtual bool InitNetworkedEntity(int entityIndex, int serialNumber);
+	// The entity as an animated model; none for the base.
+	virtual C_BaseAnimating *AsAnimating() { return nullptr; }
 	virtual void SpawnEntity() {}
 	// What the entity precaches when it spawns; the base nothing.
 	virtual void PrecacheAssets() {}
