@@ -730,11 +730,14 @@ public:
 	// object of a physics-moved entity, else to the entity's own velocities.
 	void AssignPhysicsObject(IPhysicsObject *object);
 	virtual void SyncFromPhysics(IPhysicsObject *object);
+	// The entity's physics objects, at most capacity of them, into the list;
+	// their count. The base lists its one object, if it has one.
+	virtual int ListPhysicsObjects(IPhysicsObject **list, int capacity);
 	void AddVelocityImpulse(const Vector &impulse);
 	void AddLocalVelocityImpulse(const Vector &impulse);
 	void AddAngularImpulse(const Vector &impulse);
-	// A changed collision group is stored and the physics object re-reads
-	// its collision rules.
+	// A changed collision group is stored and the entity's physics objects
+	// (each listed one, up to 32) re-read their collision rules.
 	void SetCollisionGroupValue(int group);
 	void RefreshCollisionRules();
 	// Only client ragdolls save their physics objects whole.
