@@ -91,6 +91,7 @@ public:
 	StudioModelHeader *StudioHeader();
 	void OnModelChanged() override;
 	CMouthInfo *GetMouthInfo() override { return &m_Mouth; }
+	C_BaseAnimating *AsAnimating() override { return this; }
 
 	// ------------------------------------------------------------------
 	// Sequences and the cycle.
@@ -307,7 +308,7 @@ public:
 	// other takes the base entity's placement from the object.
 	void SyncFromPhysics(IPhysicsObject *object) override;
 	// The ragdoll's elements' physics objects (at most capacity); their count.
-	int ListPhysicsObjects(IPhysicsObject **list, int capacity);
+	int ListPhysicsObjects(IPhysicsObject **list, int capacity) override;
 	int GetCollisionTestKind() override;
 	// The base's switch, then the animation histories join or leave the
 	// interpolation (RefreshAnimationHistories).

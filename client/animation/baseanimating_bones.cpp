@@ -753,7 +753,7 @@ C_BaseAnimating *C_BaseAnimating::FindFollowedEntity()
 		return nullptr;
 	}
 	const int type = modelinfoclient ? modelinfoclient->GetModelType(model) : MODEL_TYPE_BAD;
-	C_BaseAnimating *animating = dynamic_cast<C_BaseAnimating *>(parent);
+	C_BaseAnimating *animating = parent->AsAnimating();
 	if (type != MODEL_TYPE_STUDIO || !animating)
 	{
 		Warning("Attached %s (mod_studio) to %s (%d)\n",

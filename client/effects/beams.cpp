@@ -259,7 +259,7 @@ bool FindBeamEndpoint(C_BaseEntity *entity, int attachmentIndex, bool useHitboxe
 	if (useHitboxes)
 	{
 		// The point of hit box (index - 1) nearest the main view.
-		if (HitboxPointNearestView(dynamic_cast<C_BaseAnimating *>(entity), attachmentIndex, out))
+		if (HitboxPointNearestView(entity->AsAnimating(), attachmentIndex, out))
 			return true;
 	}
 	else

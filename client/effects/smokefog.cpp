@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "client/core/calljournal.h"
+#include "client/effects/effectprecache.h"
 #include "client/game/zyrplayer.h"
 #include "client/world/meshbuilder.h"
 #include "engine/imaterial.h"
@@ -34,7 +35,11 @@ void PopMatrix(IMaterialSystem *materials, MaterialMatrixMode_t mode)
 	materials->MatrixMode(mode);
 	materials->PopMatrix();
 }
+
+const char *const kSmokeFogOverlayMaterials[] = {"particle/screenspace_fog", nullptr};
 } // namespace
+
+CClientEffectMaterials PrecacheSmokeFogOverlay(kSmokeFogOverlayMaterials);
 
 void LoadSmokeFogMaterial()
 {

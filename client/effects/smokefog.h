@@ -2,8 +2,15 @@
 // strength the smoke grenades that hold the local player's eye add up each
 // frame (it starts every frame at 0). The view renderer draws it once a frame
 // with the HUD. The material "particle/screenspace_fog" is held from client
-// start-up to shutdown. Engine main client thread only.
+// start-up to shutdown, and gains one more reference while a level runs (a
+// client-effect precache list). Engine main client thread only.
 #pragma once
+
+class CClientEffectMaterials;
+
+// The fog material's list, referenced for each level like the other
+// effects' materials.
+extern CClientEffectMaterials PrecacheSmokeFogOverlay;
 
 // Releases a held fog material, sets the strength to 0 and takes a reference
 // to "particle/screenspace_fog" in "ClientEffect textures".

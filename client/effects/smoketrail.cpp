@@ -316,7 +316,7 @@ void C_SmokeTrail::ClearToolRecordingState(KeyValues *message)
 	if (!tools || !tools->IsRecordingMode() || !m_pSmokeEmitter)
 		return;
 	C_BaseEntity *parent = GetMoveParentEntity();
-	if (!parent || !dynamic_cast<C_BaseAnimating *>(parent))
+	if (!parent || !parent->AsAnimating())
 		return;
 
 	const float now = Now();

@@ -19,6 +19,7 @@
 #include "tier1/mempool.h"
 #include "tier1/utllinkedlist.h"
 
+class CClientEffectMaterials;
 class ConVar;
 class C_LocalTempEntity;
 
@@ -151,6 +152,10 @@ public:
 
 // The static manager g_pTempEntityManager points at.
 CTempEnts &TempEntityManager();
+
+// The muzzle flashes' materials, third-person and first-person, held while a
+// level runs (a client-effect precache list).
+extern CClientEffectMaterials PrecacheEffectMuzzleFlash;
 
 // "muzzleflash_light": the third-person combine flash (and the animation
 // events' flash) light their surroundings while not 0.

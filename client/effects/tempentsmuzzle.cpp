@@ -7,6 +7,7 @@
 
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
+#include "client/effects/effectprecache.h"
 #include "client/effects/emitterkinds.h"
 #include "client/effects/localtempentity.h"
 #include "client/effects/muzzleeffects.h"
@@ -21,6 +22,18 @@
 #include "tier1/mathlib.h"
 #include "tier1/matrix3x4.h"
 #include "vstdlib/random.h"
+
+namespace
+{
+// Every flash material the temp entities draw, third-person and
+// first-person ("_noz") alike.
+const char *const kEffectMuzzleFlashMaterials[] = {"effects/combinemuzzle1", "effects/combinemuzzle2",
+	"effects/combinemuzzle1_noz", "effects/combinemuzzle2_noz", "effects/muzzleflash1", "effects/muzzleflash2",
+	"effects/muzzleflash3", "effects/muzzleflash4", "effects/muzzleflash1_noz", "effects/muzzleflash2_noz",
+	"effects/muzzleflash3_noz", "effects/muzzleflash4_noz", "effects/strider_muzzle", nullptr};
+} // namespace
+
+CClientEffectMaterials PrecacheEffectMuzzleFlash(kEffectMuzzleFlashMaterials);
 
 namespace
 {

@@ -223,7 +223,8 @@ int TeslaHitboxArcCount(float magnitude)
 
 void TeslaHitboxesCallback(const CEffectParams &data)
 {
-	auto *animating = dynamic_cast<C_BaseAnimating *>(EntityOfHandle(data.m_hEntity));
+	C_BaseEntity *entity = EntityOfHandle(data.m_hEntity);
+	C_BaseAnimating *animating = entity ? entity->AsAnimating() : nullptr;
 	if (!animating)
 		return;
 	StudioModelHeader *model = animating->StudioHeader();

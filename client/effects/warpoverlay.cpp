@@ -115,7 +115,7 @@ IterationRetval_t CRagdollBoltEnumerator::EnumerateElement(IHandleEntity *handle
 		return ITERATION_CONTINUE;
 	CTraceResult trace;
 	enginetrace->ClipRayToEntity(m_rayShot, kPinContents, handleEntity, &trace);
-	auto *animating = dynamic_cast<C_BaseAnimating *>(entity);
+	C_BaseAnimating *animating = entity->AsAnimating();
 	CRagdoll *ragdoll = animating ? animating->m_pRagdoll : nullptr;
 	const int bone = trace.m_nPhysicsBone;
 	if (bone < 0 || !ragdoll || bone >= ragdoll->ElementCount())

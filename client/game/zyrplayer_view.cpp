@@ -147,7 +147,8 @@ void C_ZYRPlayer::AdjustUserCommand(float sampleTime, CUserCmd *command)
 
 IRagdoll *C_ZYRPlayer::RagdollObject()
 {
-	C_BaseAnimating *ragdoll = dynamic_cast<C_BaseAnimating *>(ResolveClientHandle(m_hRagdoll));
+	C_BaseEntity *entity = ResolveClientHandle(m_hRagdoll);
+	C_BaseAnimating *ragdoll = entity ? entity->AsAnimating() : nullptr;
 	return ragdoll ? ragdoll->m_pRagdoll : nullptr;
 }
 

@@ -329,10 +329,10 @@ void CBaseViewport::ReloadHudLayout(const char *schemeFile)
 {
 	if (schemeFile)
 	{
-		// The host loads the scheme files it serves; the HUD's is "HudScheme".
+		// The file is read (again) as the HUD's own scheme, "HudScheme".
 		if (vgui::ISchemeManager *schemes = vgui::SchemeService())
 		{
-			if (const vgui::SchemeId scheme = schemes->GetScheme("HudScheme"))
+			if (const vgui::SchemeId scheme = schemes->LoadSchemeFromFile(schemeFile, "HudScheme"))
 			{
 				SetSchemeHandle(scheme);
 				SetProportionalLayout(true);

@@ -86,8 +86,9 @@ public:
 	// Keeps both interfaces, makes the hidden background (drawing order
 	// -20) and the standard panels, and listens for "game_newmap".
 	virtual void StartViewport(IGameUIFuncs *gameUIFuncs, IGameEventManager *gameEvents);
-	// With a scheme file: it becomes the viewport's and the controller's
-	// scheme ("HudScheme"). Then the animation script is read again, the
+	// With a scheme file: it is loaded as the scheme "HudScheme" and becomes
+	// the viewport's and the controller's scheme (a file that cannot be
+	// loaded leaves their schemes as they were). Then the animation script is read again, the
 	// layout "scripts/HudLayout.res" loaded, the HUD's textures re-read, the
 	// viewport laid out with its scheme applied and the HUD's elements reset.
 	virtual void ReloadHudLayout(const char *schemeFile);

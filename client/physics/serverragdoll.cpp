@@ -163,7 +163,8 @@ void C_ServerRagdoll::GetDrawBounds(Vector &mins, Vector &maxs)
 
 void C_ServerRagdoll::PrepareForRemoval()
 {
-	C_BaseAnimating *unragdoll = dynamic_cast<C_BaseAnimating *>(ResolveClientHandle(m_hUnragdoll));
+	C_BaseEntity *unragdollEntity = ResolveClientHandle(m_hUnragdoll);
+	C_BaseAnimating *unragdoll = unragdollEntity ? unragdollEntity->AsAnimating() : nullptr;
 	if (unragdoll && unragdoll != this && unragdoll->GetModelPointer() &&
 		unragdoll->GetModelPointer() == GetModelPointer())
 	{
@@ -277,7 +278,7 @@ void C_ServerRagdollAttached::BuildTransformations(StudioModelHeader *model, Vec
 	Vector shift = m_vecOffset * (1.0f - slide);
 
 	C_BaseEntity *moveParent = GetMoveParentEntity();
-	C_BaseAnimating *parent = moveParent ? dynamic_cast<C_BaseAnimating *>(moveParent) : nullptr;
+	C_BaseAnimating *parent = moveParent ? moveParent->AsAnimating() : nullptr;
 	// Indices that name no element or no bone of the parent's model leave the
 	// attachment out.
 	const bool pinned = parent && AttachmentInRange(parent);

@@ -37,7 +37,7 @@ inline const char *PropDataModelName(C_BaseEntity *entity)
 
 inline C_BaseAnimating *BreakOwnerAnimating(C_BaseEntity *entity)
 {
-	return dynamic_cast<C_BaseAnimating *>(entity);
+	return entity ? entity->AsAnimating() : nullptr;
 }
 // The world position and angles of the owner's bone or attachment of that
 // name; false (nothing written) when its model has none.

@@ -204,7 +204,7 @@ void ComputeWorldRenderBounds(IClientRenderable *renderable, Vector &mins, Vecto
 	C_BaseEntity *entity = EntityOfRenderable(renderable);
 	if (entity && entity->IsBoneMergedToParent())
 	{
-		C_BaseAnimating *animating = dynamic_cast<C_BaseAnimating *>(entity);
+		C_BaseAnimating *animating = entity->AsAnimating();
 		if (C_BaseEntity *followed = animating ? animating->FindFollowedEntity() : nullptr)
 		{
 			ComputeLeafPlacementBounds(followed, mins, maxs);

@@ -12,9 +12,9 @@
 #include "client/core/networkedclass.h"
 #include "client/core/receivetable.h"
 #include "client/effects/beams.h"
+#include "client/effects/clienteffects.h"
 #include "client/effects/effectprecache.h"
 #include "client/effects/particlemgr.h"
-#include "client/effects/sparks.h"
 #include "client/effects/tesla.h"
 #include "client/physics/clientphysics.h"
 #include "client/view/viewrender.h"
@@ -183,7 +183,8 @@ float C_EntityDissolve::GetModelFadeFraction() const
 
 void C_EntityDissolve::RunClientThink()
 {
-	auto *model = dynamic_cast<C_BaseAnimating *>(GetMoveParentEntity());
+	C_BaseEntity *parent = GetMoveParentEntity();
+	C_BaseAnimating *model = parent ? parent->AsAnimating() : nullptr;
 	if (!model)
 		return;
 
@@ -299,7 +300,8 @@ int C_EntityDissolve::DrawModelNow(int flags)
 {
 	if (!gpGlobals || gpGlobals->m_flFrameTime == 0.0f || !m_bReadyToDraw)
 		return 0;
-	auto *model = dynamic_cast<C_BaseAnimating *>(GetMoveParentEntity());
+	C_BaseEntity *parent = GetMoveParentEntity();
+	C_BaseAnimating *model = parent ? parent->AsAnimating() : nullptr;
 	StudioModelHeader *studio = model ? model->StudioHeader() : nullptr;
 	const int set = model ? model->HitboxSet() : -1;
 	CBoneCache *cache = studio && set >= 0 ? model->GetBoneCache() : nullptr;
@@ -482,7 +484,10 @@ void C_EntityDissolve::EmitArc(const Matrix3x4 &bone, bool randomDirection, floa
 	if (trace.m_flFraction < 1.0f && !IsPointOccluded(trace.m_vecEnd, nullptr))
 	{
 		const Vector point = trace.m_vecEnd - PrimaryViewForward() * 8.0f;
-		FX_EnergySplash(point, PrimaryViewForward() * -1.0f, false);
+		// Through the effects interface: a splash no one can see, or one a
+		// repeated prediction asks for, is not played.
+		if (g_pClientEffects)
+			g_pClientEffects->EnergySplash(point, PrimaryViewForward() * -1.0f, false);
 		EffectRefPtr<CSimpleEmitter> dust = CSimpleEmitter::Create("dust");
 		if (dust)
 		{

@@ -119,7 +119,7 @@ void C_EntityFlame::OnDataChanged(int updateType)
 		C_BaseEntity *attached = ResolveClientHandle(m_hEntAttached);
 		if (attached)
 		{
-			auto *animating = dynamic_cast<C_BaseAnimating *>(attached);
+			C_BaseAnimating *animating = attached->AsAnimating();
 			if (m_bUseHitboxes && animating)
 				PlaceHitboxFires();
 			else
@@ -145,7 +145,8 @@ void C_EntityFlame::OnDataChanged(int updateType)
 void C_EntityFlame::PlaceHitboxFires()
 {
 	m_pFireModel = nullptr;
-	auto *model = dynamic_cast<C_BaseAnimating *>(ResolveClientHandle(m_hEntAttached));
+	C_BaseEntity *attached = ResolveClientHandle(m_hEntAttached);
+	C_BaseAnimating *model = attached ? attached->AsAnimating() : nullptr;
 	int set = -1;
 	StudioModelHeader *studio = model && model->GetModelPointer() ? HitboxModel(model, set) : nullptr;
 	if (!studio)
@@ -217,7 +218,8 @@ void C_EntityFlame::DeleteHitboxFires()
 
 void C_EntityFlame::FollowHitboxFires()
 {
-	auto *model = dynamic_cast<C_BaseAnimating *>(ResolveClientHandle(m_hEntAttached));
+	C_BaseEntity *attached = ResolveClientHandle(m_hEntAttached);
+	C_BaseAnimating *model = attached ? attached->AsAnimating() : nullptr;
 	if (!model)
 		return;
 	if (model->GetModelPointer() != m_pFireModel)

@@ -106,7 +106,7 @@ void C_EntityParticleTrail::UpdateEffect(float frameTime)
 	if (!parent)
 		return;
 
-	auto *model = dynamic_cast<C_BaseAnimating *>(parent);
+	C_BaseAnimating *model = parent->AsAnimating();
 	StudioModelHeader *studio = model ? model->StudioHeader() : nullptr;
 	const int set = studio ? model->HitboxSet() : -1;
 	CBoneCache *cache = set >= 0 && studio->HitboxCount(set) > 0 ? model->GetBoneCache() : nullptr;

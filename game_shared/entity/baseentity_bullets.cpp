@@ -465,7 +465,7 @@ void CBaseEntity::ComputeTracerStart(const Vector &source, Vector &start)
 		return;
 #ifdef CLIENT_DLL
 	C_BaseEntity *weapon = ResolveClientHandle(character->m_hActiveWeapon);
-	C_BaseAnimating *animating = dynamic_cast<C_BaseAnimating *>(weapon);
+	C_BaseAnimating *animating = weapon ? weapon->AsAnimating() : nullptr;
 	Matrix3x4 attachment;
 	if (animating && animating->GetAttachmentMatrix(1, attachment))
 		Matrix3x4ColumnToVector(attachment, 3, start);

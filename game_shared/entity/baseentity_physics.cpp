@@ -101,20 +101,17 @@ void CBaseEntity::RefreshCollisionRules()
 {
 	if (!m_pPhysicsObject)
 		return;
-#ifdef CLIENT_DLL
-	// The client's base entity lists no objects besides its own.
-	m_pPhysicsObject->RecheckCollisionFilter();
-#else
+#ifndef CLIENT_DLL
 	if (PhysicsInCallback())
 		Warning("Changing collision rules within a callback is likely to cause crashes!\n");
-	// The most physics objects of one entity whose collision rules are
-	// re-read.
+#endif
+	// Every object of the entity re-reads its rules (a ragdoll's elements
+	// each collide on their own), up to this many.
 	const int kMaxPhysicsObjects = 32;
 	IPhysicsObject *objects[kMaxPhysicsObjects];
 	const int count = ListPhysicsObjects(objects, kMaxPhysicsObjects);
 	for (int i = 0; i < count && i < kMaxPhysicsObjects; i++)
 		objects[i]->RecheckCollisionFilter();
-#endif
 }
 
 void CBaseEntity::SetCollisionGroupValue(int group)

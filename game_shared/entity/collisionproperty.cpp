@@ -884,8 +884,8 @@ float CCollisionProperty::SupportDistance(const Vector &worldDirection) const
 bool CCollisionProperty::HitboxSurroundingBox(Vector &mins, Vector &maxs)
 {
 #ifdef CLIENT_DLL
-	// No client entity has hit boxes yet.
-	return false;
+	C_BaseAnimating *animating = m_pOuter->AsAnimating();
+	return animating && animating->HitboxBoundsWorld(mins, maxs);
 #else
 	CBaseAnimating *animating = m_pOuter->AsAnimating();
 	return animating && animating->HitboxSurroundingBox(mins, maxs);
@@ -895,6 +895,8 @@ bool CCollisionProperty::HitboxSurroundingBox(Vector &mins, Vector &maxs)
 bool CCollisionProperty::HitboxSurroundingBoxLocal(Vector &mins, Vector &maxs)
 {
 #ifdef CLIENT_DLL
+	// The client builds its surrounding boxes in world space only; nothing
+	// on the client asks for the entity-space box.
 	return false;
 #else
 	CBaseAnimating *animating = m_pOuter->AsAnimating();

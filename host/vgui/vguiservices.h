@@ -207,6 +207,10 @@ public:
 	// ISchemeManager
 	vgui::SchemeId GetDefaultScheme() override { return 1; }
 	vgui::SchemeId GetScheme(const char *name) override;
+	vgui::SchemeId LoadSchemeFromFile(const char *fileName, const char *name) override
+	{
+		return LoadSchemeFile(name, fileName);
+	}
 	vgui::IScheme *GetIScheme(vgui::SchemeId scheme) override;
 	int GetProportionalScaledValue(vgui::SchemeId scheme, int value) override;
 	int GetProportionalNormalizedValue(vgui::SchemeId scheme, int value) override;

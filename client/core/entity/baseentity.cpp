@@ -218,6 +218,16 @@ bool C_BaseEntity::UsesBrushModel()
 	return name && name[0] == '*';
 }
 
+int C_BaseEntity::ListPhysicsObjects(IPhysicsObject **list, int capacity)
+{
+	if (m_pPhysicsObject && capacity >= 1)
+	{
+		list[0] = m_pPhysicsObject;
+		return 1;
+	}
+	return 0;
+}
+
 // ---------------------------------------------------------------------------
 // The data-changed queue.
 

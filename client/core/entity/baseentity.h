@@ -99,6 +99,7 @@ class C_BaseEntity;
 class CEntityMapData;
 class C_BasePlayer;
 class IClientVehicle;
+class C_BaseAnimating;
 class C_BaseCombatCharacter;
 class C_BaseCombatWeapon;
 class C_Team;
@@ -394,6 +395,8 @@ public:
 	// Stores the index, enters the entity list under index and serial and
 	// binds the histories; answers true.
 	virtual bool InitNetworkedEntity(int entityIndex, int serialNumber);
+	// The entity as an animated model; none for the base.
+	virtual C_BaseAnimating *AsAnimating() { return nullptr; }
 	virtual void SpawnEntity() {}
 	// What the entity precaches when it spawns; the base nothing.
 	virtual void PrecacheAssets() {}
@@ -727,11 +730,14 @@ public:
 	// object of a physics-moved entity, else to the entity's own velocities.
 	void AssignPhysicsObject(IPhysicsObject *object);
 	virtual void SyncFromPhysics(IPhysicsObject *object);
+	// The entity's physics objects, at most capacity of them, into the list;
+	// their count. The base lists its one object, if it has one.
+	virtual int ListPhysicsObjects(IPhysicsObject **list, int capacity);
 	void AddVelocityImpulse(const Vector &impulse);
 	void AddLocalVelocityImpulse(const Vector &impulse);
 	void AddAngularImpulse(const Vector &impulse);
-	// A changed collision group is stored and the physics object re-reads
-	// its collision rules.
+	// A changed collision group is stored and the entity's physics objects
+	// (each listed one, up to 32) re-read their collision rules.
 	void SetCollisionGroupValue(int group);
 	void RefreshCollisionRules();
 	// Only client ragdolls save their physics objects whole.

@@ -35,6 +35,10 @@ public:
 	virtual SchemeId GetDefaultScheme() = 0;
 	// 0 for a name it does not have.
 	virtual SchemeId GetScheme(const char *name) = 0;
+	// Reads a scheme file and keeps it under the name (replacing a scheme of
+	// that name); its handle, 0 when the file cannot be read or is not a
+	// scheme.
+	virtual SchemeId LoadSchemeFromFile(const char *fileName, const char *name) = 0;
 	virtual IScheme *GetIScheme(SchemeId scheme) = 0;
 	virtual int GetProportionalScaledValue(SchemeId scheme, int value) = 0;
 	virtual int GetProportionalNormalizedValue(SchemeId scheme, int value) = 0;

@@ -466,6 +466,37 @@ TEST_F(ClientBoneSetupTest, TheHitBoxBoxIsTheSameBoxInTheEntitysSpaceAndInTheWor
 	EXPECT_EQ(worldMins, kept);
 }
 
+TEST_F(ClientBoneSetupTest, AHitBoxSurroundKindTakesTheAnimatedModelsHitBoxBox)
+{
+	C_BaseAnimating *walker = Make("models/walker.mdl");
+	PoseWalker(walker);
+	walker->SetAbsoluteAngles(QAngle(0.0f, 90.0f, 0.0f));
+	walker->SetCollisionBounds(Vector(-1, -1, 0), Vector(1, 1, 2));
+	C_BaseEntity *asEntity = walker;
+	EXPECT_EQ(asEntity->AsAnimating(), walker);
+	walker->CollisionProp()->ChangeSurroundingBoundsKind(USE_HITBOXES);
+
+	Vector hitboxMins, hitboxMaxs, mins, maxs;
+	ASSERT_TRUE(walker->HitboxBoundsWorld(hitboxMins, hitboxMaxs));
+	walker->CollisionProp()->SurroundingBoundsInWorld(&mins, &maxs);
+	EXPECT_EQ(mins, hitboxMins);
+	EXPECT_EQ(maxs, hitboxMaxs);
+	// The hit boxes reach well past the two-unit collision box.
+	EXPECT_GT(maxs.z - mins.z, 10.0f);
+	// The client builds no entity-space hit-box box.
+	EXPECT_FALSE(walker->CollisionProp()->HitboxSurroundingBoxLocal(mins, maxs));
+
+	// A plain entity with the same kind keeps its collision box.
+	C_BaseEntity plain;
+	EXPECT_EQ(plain.AsAnimating(), nullptr);
+	plain.SetLocalPosition(Vector(5, 6, 7));
+	plain.SetCollisionBounds(Vector(-1, -2, -3), Vector(1, 2, 3));
+	plain.CollisionProp()->ChangeSurroundingBoundsKind(USE_HITBOXES);
+	plain.CollisionProp()->SurroundingBoundsInWorld(&mins, &maxs);
+	EXPECT_EQ(mins, Vector(4, 4, 4));
+	EXPECT_EQ(maxs, Vector(6, 8, 10));
+}
+
 TEST_F(ClientBoneSetupTest, RenderEffect17StretchesTheRootsSecondColumnAndForcedSetupsRecompute)
 {
 	CCountingAnimating *walker = Make<CCountingAnimating>("models/walker.mdl");

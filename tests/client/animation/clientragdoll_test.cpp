@@ -28,6 +28,7 @@
 #include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/save/saverestoreblockset.h"
 #include "game_shared/util/bloodeffects.h"
+#include "host/physics/physics.h"
 #include "spewcapture.h"
 #include "tier1/keyvalues.h"
 
@@ -308,6 +309,37 @@ TEST_F(ClientRagdollTest, ACopyLiesInTheLastPoseAndASecondSpawnGivesNull)
 // A ragdoll that moves less than 1 unit a frame on every axis goes to sleep
 // once that has lasted "ragdoll_sleepaftertime" (3.5 s); a push of more than
 // 1 unit starts the count again.
+TEST_F(ClientRagdollTest, ChangedCollisionRulesReachEveryElementOfTheRagdoll)
+{
+	C_BaseAnimating *walker = Walker();
+	Matrix3x4 pose[MAXSTUDIOBONES];
+	ASSERT_TRUE(walker->SetupBones(pose, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()));
+	C_ClientRagdoll *ragdoll = Spawn(walker);
+	ASSERT_NE(ragdoll, nullptr);
+	CRagdoll &object = *ragdoll->m_pRagdoll;
+	const int elements = object.Elements().listCount;
+	ASSERT_GT(elements, 1);
+	IPhysicsObject *listed[32];
+	ASSERT_EQ(ragdoll->ListPhysicsObjects(listed, 32), elements);
+	// Through the base class the ragdoll still lists all its elements.
+	C_BaseEntity *asEntity = ragdoll;
+	EXPECT_EQ(asEntity->ListPhysicsObjects(listed, 32), elements);
+	EXPECT_EQ(asEntity->ListPhysicsObjects(listed, 2), 2);
+
+	std::vector<uint32> before;
+	for (int i = 0; i < elements; ++i)
+		before.push_back(static_cast<CPhysicsObject *>(object.Elements().list[i].pObject)->FilterGeneration());
+	// Turning the ragdoll not solid changes its collision rules: each
+	// element re-reads its filter once.
+	ragdoll->CollisionProp()->SetSolidFlagBits(ragdoll->GetSolidFlagBits() ^ FSOLID_NOT_SOLID);
+	for (int i = 0; i < elements; ++i)
+	{
+		EXPECT_EQ(static_cast<CPhysicsObject *>(object.Elements().list[i].pObject)->FilterGeneration(),
+			before[i] + 1)
+			<< i;
+	}
+}
+
 TEST_F(ClientRagdollTest, AStillRagdollSleepsAfterThreeAndAHalfSeconds)
 {
 	C_BaseAnimating *walker = Walker();

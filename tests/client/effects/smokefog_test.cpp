@@ -7,6 +7,7 @@
 
 #include <map>
 
+#include "client/effects/effectprecache.h"
 #include "tier1/appsystems.h"
 #include "particletest.h"
 
@@ -85,4 +86,15 @@ TEST(SmokeFogTest, TheOverlayDrawsOneGreyQuadAtItsStrengthAndRestoresTheMatrices
 	DrawSmokeFogOverlay();
 	EXPECT_EQ(materials.m_Mesh.m_nDraws, draws) << "no material";
 	SetSmokeFogStrength(0.0f);
+}
+
+// The fog's precache list references the fog material for a level, beside
+// the reference the overlay itself holds.
+TEST(SmokeFogTest, TheFogListHoldsTheFogMaterialForTheLevel)
+{
+	CFogMaterials materials;
+	PrecacheSmokeFogOverlay.Cache(true);
+	EXPECT_EQ(materials.m_Fog.m_nReferences, 1);
+	PrecacheSmokeFogOverlay.Cache(false);
+	EXPECT_EQ(materials.m_Fog.m_nReferences, 0);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "client/core/entity/baseentity.h"
+#include "client/effects/effectprecache.h"
 #include "client/effects/localtempentity.h"
 #include "client/effects/particleeffectbinding.h"
 #include "client/effects/particlemgr.h"
@@ -13,6 +14,7 @@
 #include "particletest.h"
 #include "spewcapture.h"
 #include "tempentstest.h"
+#include "tier1/appsystems.h"
 
 namespace
 {
@@ -106,4 +108,28 @@ TEST_F(TempEntsMuzzleTest, TheViewFlashModelNeedsItsModel)
 	EXPECT_FLOAT_EQ(flash->m_flDieTime, 10.5f);
 	EXPECT_EQ(flash->GetMoveParentEntity(), m_pGun);
 	m_Manager.FreeAll();
+}
+
+// The flash list holds its thirteen materials, each looked up once in the
+// client effects' texture group, for the level: one reference each while
+// it runs, none after.
+TEST(TempEntsMuzzlePrecache, TheFlashListHoldsItsThirteenMaterialsForTheLevel)
+{
+	const char *const names[] = {"effects/combinemuzzle1", "effects/combinemuzzle2", "effects/combinemuzzle1_noz",
+		"effects/combinemuzzle2_noz", "effects/muzzleflash1", "effects/muzzleflash2", "effects/muzzleflash3",
+		"effects/muzzleflash4", "effects/muzzleflash1_noz", "effects/muzzleflash2_noz", "effects/muzzleflash3_noz",
+		"effects/muzzleflash4_noz", "effects/strider_muzzle"};
+	CParticleTestMaterials materials;
+	for (const char *name : names)
+		materials.Add(name, 32, 32);
+	IMaterialSystem *saved = g_pActiveMaterialSystem;
+	g_pActiveMaterialSystem = &materials;
+	PrecacheEffectMuzzleFlash.Cache(true);
+	EXPECT_EQ(materials.m_nLookups, 13);
+	for (const char *name : names)
+		EXPECT_EQ(materials.m_Materials[name]->m_nReferences, 1) << name;
+	PrecacheEffectMuzzleFlash.Cache(false);
+	for (const char *name : names)
+		EXPECT_EQ(materials.m_Materials[name]->m_nReferences, 0) << name;
+	g_pActiveMaterialSystem = saved;
 }

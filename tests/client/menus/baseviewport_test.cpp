@@ -269,6 +269,39 @@ TEST_F(ViewportTest, ReloadingTheHudLayoutRereadsTheAnimationsAndTheLayoutFile)
 	EXPECT_EQ(y, 34);
 }
 
+TEST_F(ViewportTest, ReloadingWithASchemeFileGivesTheViewportAndItsAnimationsTheSchemeReadFromIt)
+{
+	m_FileSystem.AddFile("resource/scheme.res", R"("Scheme" { "Colors" { "Hud" "9 9 9 255" } })");
+	ASSERT_EQ(System().Services().LoadSchemeFile("Default", "resource/scheme.res"), 1u);
+	CTestViewport &viewport = Start({});
+	const vgui::SchemeId before = viewport.SchemeHandle();
+	vgui::AnimationController *animations = viewport.AnimationControllerOf();
+	ASSERT_NE(animations, nullptr);
+	const vgui::SchemeId animationsBefore = animations->SchemeHandle();
+
+	// A file that cannot be read loads nothing and changes no scheme.
+	viewport.ReloadHudLayout("resource/missing.res");
+	EXPECT_EQ(System().Services().GetScheme("HudScheme"), 0u);
+	EXPECT_EQ(viewport.SchemeHandle(), before);
+	EXPECT_EQ(animations->SchemeHandle(), animationsBefore);
+
+	m_FileSystem.AddFile("resource/HudScheme.res", R"("Scheme" { "Colors" { "Hud" "1 2 3 255" } })");
+	viewport.ReloadHudLayout("resource/HudScheme.res");
+	const vgui::SchemeId hud = System().Services().GetScheme("HudScheme");
+	ASSERT_NE(hud, 0u);
+	EXPECT_NE(hud, before);
+	EXPECT_EQ(viewport.SchemeHandle(), hud);
+	EXPECT_EQ(animations->SchemeHandle(), hud);
+	EXPECT_TRUE(viewport.IsProportionalLayout());
+	EXPECT_EQ(System().Services().GetIScheme(hud)->GetColor("Hud", Color()), Color(1, 2, 3, 255));
+
+	// The file is read again by the next reload, into the same scheme.
+	m_FileSystem.AddFile("resource/HudScheme.res", R"("Scheme" { "Colors" { "Hud" "4 5 6 255" } })");
+	viewport.ReloadHudLayout("resource/HudScheme.res");
+	EXPECT_EQ(System().Services().GetScheme("HudScheme"), hud);
+	EXPECT_EQ(System().Services().GetIScheme(hud)->GetColor("Hud", Color()), Color(4, 5, 6, 255));
+}
+
 // The game's own layout file reaches a HUD element through the viewport:
 // the weapon selection's block places and sizes it, its colour keys resolve
 // through the game's scheme, and its "visible" key shows or hides it.

@@ -7,9 +7,12 @@
 
 #include "../animation/animationfixture.h"
 #include "client/core/cliententitylist.h"
+#include "client/player/baseplayer.h"
 #include "client/view/clientleafsystem.h"
 #include "nullphysicsobject.h"
 #include "particletest.h"
+#include "game_shared/util/predictionsystem.h"
+#include "scriptedtrace.h"
 #include "testglobals.h"
 #include "tier1/convar.h"
 
@@ -35,6 +38,18 @@ class MovingObject final : public CNullPhysicsObject
 public:
 	void GetVelocity(Vector *velocity, Vector *) const override { *velocity = m_vVelocity; }
 	Vector m_vVelocity{0, 0, 0};
+};
+
+// The arcs' shot traces (mask 0x46004003) hit half-way; every other trace,
+// the view's line of sight among them, reaches its end.
+class CArcTrace final : public CScriptedTraceBase
+{
+public:
+	CArcTrace() : CScriptedTraceBase(enginetrace) {}
+	void TraceRay(const CTraceRay &ray, uint32 mask, ITraceFilter *, CTraceResult *trace) override
+	{
+		FillScriptedTrace(ray, mask == 0x46004003u ? 0.5f : 1.0f, nullptr, trace);
+	}
 };
 
 class EntityDissolveTest : public ClientAnimationTest
@@ -173,6 +188,36 @@ TEST_F(EntityDissolveTest, OnlyKindsOneAndTwoArcAndKindThreeBurstsOutward)
 	// Without a move parent nothing is drawn.
 	C_EntityDissolve alone;
 	EXPECT_EQ(alone.DrawModelNow(0), 0);
+}
+
+// An arc that strikes something splashes there through the client's effects
+// interface: not while no local player can see the point, nor while a
+// prediction repeats; otherwise the splash's two flash quads are queued.
+TEST_F(EntityDissolveTest, AnArcsSplashPlaysOnlyWhenTheEffectsInterfaceLetsIt)
+{
+	CArcTrace trace;
+	CScopedEffectsList effects;
+	gpGlobals->m_flCurTime = 10.5f;
+	C_EntityDissolve *dissolve = Dissolve(1, true);
+	Matrix3x4 bone;
+	SetIdentityMatrix3x4(bone);
+	dissolve->EmitArc(bone, true, 0.0f);
+	EXPECT_EQ(effects.m_List.Count(), 0) << "no local player sees the splash";
+
+	C_BasePlayer *local = new C_BasePlayer;
+	local->InitNetworkedEntity(1, 1);
+	C_BaseEntity::SetLocalPlayerEntity(local);
+	IPredictionSystem::SuppressEventsForAll(true);
+	dissolve->EmitArc(bone, true, 0.0f);
+	IPredictionSystem::SuppressEventsForAll(false);
+	EXPECT_EQ(effects.m_List.Count(), 0) << "a repeated prediction plays no splash";
+	dissolve->EmitArc(bone, true, 0.0f);
+	EXPECT_EQ(effects.m_List.Count(), 2);
+
+	C_BaseEntity::SetLocalPlayerEntity(nullptr);
+	local->ReleaseObject();
+	dissolve->AttachToParent(nullptr, -1);
+	dissolve->ReleaseObject();
 }
 
 // When the particles have faded a client-owned dissolve removes itself; a
