@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
+#include <xmmintrin.h>
 
 #include "engine/ienginetrace.h"
 #include "tier0/dbg.h"
@@ -556,6 +558,9 @@ void CSpatialPartition::Collect(uint32 mask, const Shape &shape, bool coarseTest
 	if (m_Stack.size() < room)
 		m_Stack.resize(room);
 	int *stack = m_Stack.data();
+	// The stack's size in a local too: the stores of the results could
+	// otherwise make the compilers read it from the vector at every node.
+	size_t capacity = m_Stack.size();
 	const Node *nodes = m_Nodes.data();
 	const Element *elements = m_Elements.data();
 	// The shape in locals: the stores of the walk cannot then make the
@@ -563,8 +568,28 @@ void CSpatialPartition::Collect(uint32 mask, const Shape &shape, bool coarseTest
 	const Vector shapeMins = shape.m_vecMins, shapeMaxs = shape.m_vecMaxs, centre = shape.m_vecCentre;
 	const Vector start = shape.m_vecStart, delta = shape.m_vecDelta, extents = shape.m_vecExtents;
 	const float radiusSqr = shape.m_flRadiusSqr;
+	// A box query compares all three axes of a box at once: the box's
+	// minimum and maximum lie one after the other in both records, with
+	// more of the record after them, so each loads as four floats whose
+	// last lane is not looked at. The comparisons are the scalar test's
+	// (a NaN on either side fails them).
+	static_assert(offsetof(Node, m_vecMaxs) == offsetof(Node, m_vecMins) + sizeof(Vector) &&
+					  offsetof(Node, m_vecMaxs) + sizeof(Vector) + sizeof(float) <= sizeof(Node),
+		"a node's box is read as two blocks of four floats");
+	static_assert(offsetof(Element, m_vecMaxs) == offsetof(Element, m_vecMins) + sizeof(Vector) &&
+					  offsetof(Element, m_vecMaxs) + sizeof(Vector) + sizeof(float) <= sizeof(Element),
+		"an element's box is read as two blocks of four floats");
+	const __m128 boxMins = _mm_setr_ps(shapeMins.x, shapeMins.y, shapeMins.z, 0.0f);
+	const __m128 boxMaxs = _mm_setr_ps(shapeMaxs.x, shapeMaxs.y, shapeMaxs.z, 0.0f);
 	const auto touches = [&](const Vector &mins, const Vector &maxs) {
-		return ShapeTouches<Kind>(shapeMins, shapeMaxs, centre, radiusSqr, start, delta, extents, mins, maxs);
+		if constexpr (Kind == 0)
+		{
+			const __m128 lo = _mm_loadu_ps(&mins.x);
+			const __m128 hi = _mm_loadu_ps(&maxs.x);
+			return (_mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(lo, boxMaxs), _mm_cmpge_ps(hi, boxMins))) & 7) == 7;
+		}
+		else
+			return ShapeTouches<Kind>(shapeMins, shapeMaxs, centre, radiusSqr, start, delta, extents, mins, maxs);
 	};
 	// A node is taken when it holds one of the lists and meets the shape;
 	// children are tested before they are stacked, and the first is walked
@@ -581,11 +606,12 @@ void CSpatialPartition::Collect(uint32 mask, const Shape &shape, bool coarseTest
 		const Node &node = nodes[stack[--top]];
 		if (node.m_nChild1 >= 0)
 		{
-			if (static_cast<size_t>(top) + 2 > m_Stack.size())
+			if (static_cast<size_t>(top) + 2 > capacity)
 			{
 				// Not for a tree whose heights are right; kept safe regardless.
-				m_Stack.resize(m_Stack.size() * 2);
+				m_Stack.resize(capacity * 2);
 				stack = m_Stack.data();
+				capacity = m_Stack.size();
 			}
 			const int first = node.m_nChild1;
 			const int second = node.m_nChild2;

@@ -467,12 +467,34 @@ float CBaseAnimating::SequenceDuration(StudioModelHeader *model, int sequence)
 	if (model != m_pStudioHeader)
 		return ::SequenceDuration(model, sequence, m_flPoseParameter);
 	DurationMemo &memo = m_DurationMemo;
-	if (memo.header != model->Header() || memo.sequence != sequence ||
-		memcmp(memo.poseParameters, m_flPoseParameter, sizeof(m_flPoseParameter)) != 0)
+	bool current = memo.header == model->Header() && memo.sequence == sequence;
+	for (int axis = 0; axis < 2 && current; axis++)
 	{
+		const int pose = memo.axisPose[axis];
+		current = pose < 0 || memcmp(&memo.axisValue[axis], &m_flPoseParameter[pose], sizeof(float)) == 0;
+	}
+	if (!current)
+	{
+		const StudioSequenceDesc &desc = model->SequenceDescAt(sequence);
+		int32 poses[2];
+		for (int axis = 0; axis < 2; axis++)
+		{
+			poses[axis] = model->PoseIndexForSequence(sequence, desc.m_nParamIndex[axis]);
+			// An axis index outside the entity's pose parameters is left to
+			// the duration's own reading, and nothing is kept.
+			if (poses[axis] < -1 || poses[axis] >= MAXSTUDIOPOSEPARAM)
+			{
+				memo.header = nullptr;
+				return ::SequenceDuration(model, sequence, m_flPoseParameter);
+			}
+		}
+		for (int axis = 0; axis < 2; axis++)
+		{
+			memo.axisPose[axis] = poses[axis];
+			memo.axisValue[axis] = poses[axis] < 0 ? 0.0f : m_flPoseParameter[poses[axis]];
+		}
 		memo.header = model->Header();
 		memo.sequence = sequence;
-		memcpy(memo.poseParameters, m_flPoseParameter, sizeof(m_flPoseParameter));
 		memo.duration = ::SequenceDuration(model, sequence, m_flPoseParameter);
 	}
 	return memo.duration;

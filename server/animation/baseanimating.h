@@ -323,12 +323,16 @@ public:
 private:
 	// The last duration computed for the entity's own model: the frame
 	// advance, the ground speed and the event delivery ask for the same
-	// sequence at the same pose parameters several times a tick.
+	// sequence several times a tick. A duration reads no pose parameter but
+	// those of the sequence's two blend axes, so only theirs are kept and
+	// compared (index -1: the axis reads none); the others, a vehicle's
+	// wheels for one, may change every tick without making it stale.
 	struct DurationMemo
 	{
 		const struct StudioHeader *header = nullptr;
 		int32 sequence = -1;
-		float poseParameters[MAXSTUDIOPOSEPARAM];
+		int32 axisPose[2] = {-1, -1};
+		float axisValue[2] = {0.0f, 0.0f};
 		float duration = 0.0f;
 	};
 	DurationMemo m_DurationMemo;

@@ -13,7 +13,13 @@
 
 CPropVehicleDriveable *CFourWheelServerVehicle::FourWheelVehicle()
 {
-	return dynamic_cast<CPropVehicleDriveable *>(VehicleEntity());
+	CBaseEntity *entity = VehicleEntity();
+	if (entity != m_pCastEntity)
+	{
+		m_pCastEntity = entity;
+		m_pCastVehicle = dynamic_cast<CPropVehicleDriveable *>(entity);
+	}
+	return m_pCastVehicle;
 }
 
 void CFourWheelServerVehicle::PassengerView(int role, Vector *origin, QAngle *angles)

@@ -31,4 +31,10 @@ public:
 	void SetVehicleVolume(float volume);
 
 	CPropVehicleDriveable *FourWheelVehicle();
+
+private:
+	// The vehicle entity last asked about and what it is as a drivable
+	// vehicle: the seat asks every step, and an entity keeps its class.
+	CBaseEntity *m_pCastEntity = nullptr;
+	CPropVehicleDriveable *m_pCastVehicle = nullptr;
 };

@@ -413,10 +413,16 @@ bool CFourWheelVehiclePhysics::UpdateWheelPose(IPhysicsObject *object)
 			return false;
 		Vector local;
 		InverseTransformPoint3x4(m_wheelPosition[i], outer->EntityToWorld(), local);
+		// Both poses go to the outer entity found above, through its model
+		// looked up once: every wheel sets them every tick.
+		const int height = m_poseParameters[VEHICLE_POSE_FL_WHEEL_HEIGHT + i];
+		const int spin = m_poseParameters[VEHICLE_POSE_FL_WHEEL_SPIN + i];
+		StudioModelHeader *model = height >= 0 || spin >= 0 ? outer->StudioHeader() : nullptr;
 		// A wheel without travel keeps its height pose.
-		if (m_wheelTotalHeight[i] != 0.0f)
-			SetPose(VEHICLE_POSE_FL_WHEEL_HEIGHT + i, (m_wheelBaseHeight[i] - local.z) / m_wheelTotalHeight[i]);
-		SetPose(VEHICLE_POSE_FL_WHEEL_SPIN + i, -m_wheelRotation[i].z);
+		if (m_wheelTotalHeight[i] != 0.0f && height >= 0)
+			outer->AssignPoseParameter(model, height, (m_wheelBaseHeight[i] - local.z) / m_wheelTotalHeight[i]);
+		if (spin >= 0)
+			outer->AssignPoseParameter(model, spin, -m_wheelRotation[i].z);
 		return false;
 	}
 	return false;

@@ -217,6 +217,13 @@ void CPropVehicleDriveable::VehicleAxes(const QAngle &angles, Vector *forward, V
 
 bool CPropVehicleDriveable::IsOverturned()
 {
+	// Without a parent the entity's frame is built from its absolute angles,
+	// and the frame's up axis height is the same product of the roll's and
+	// the pitch's cosines as the up vector's: read there, the angles need no
+	// sines and cosines again. A parented vehicle's frame comes from its
+	// parent's, so its angles are turned into the up vector as they are.
+	if (!MoveParentEntity())
+		return EntityToWorld()[2][2] < 0.0f;
 	Vector up;
 	AnglesToVectors(CurrentAbsAngles(), nullptr, nullptr, &up);
 	return up.z < 0.0f;

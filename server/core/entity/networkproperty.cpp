@@ -1,6 +1,7 @@
 #include "server/core/entity/networkproperty.h"
 
 #include <cstring>
+#include <emmintrin.h>
 
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
@@ -191,6 +192,34 @@ void CServerNetworkProperty::NoteFieldChanged(int offset)
 		ServerEdict::NoteChangedOffset(m_pEdict, offset);
 }
 
+namespace
+{
+// Whether the record already lists the offset. An entity changes many of
+// its fields every tick, each noted as it changes: the list is compared
+// eight offsets at a time. The record's 19 offsets and its count are 40
+// bytes, read as two blocks of eight and one of four; lanes past the count
+// are not looked at.
+bool HoldsOffset(const CEdictChangeInfo &info, int offset)
+{
+	static_assert(sizeof(CEdictChangeInfo) == 40 && MAX_CHANGE_OFFSETS == 19, "the record's layout is read in blocks");
+	const int count = info.m_nChangeOffsets < MAX_CHANGE_OFFSETS ? info.m_nChangeOffsets : MAX_CHANGE_OFFSETS;
+	if (offset < 0 || offset > 0xFFFF)
+		return false;  // no 16-bit entry equals it
+	const __m128i key = _mm_set1_epi16(static_cast<short>(static_cast<uint16>(offset)));
+	const uint8 *bytes = reinterpret_cast<const uint8 *>(&info);
+	const uint64 low = static_cast<uint32>(
+		_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes)), key)));
+	const uint64 middle = static_cast<uint32>(
+		_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + 16)), key)));
+	const uint64 high = static_cast<uint32>(
+		_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(bytes + 32)), key))) &
+		0xFFu;
+	// Two mask bits a lane: the first `count` lanes are the low 2 * count bits.
+	const uint64 found = low | (middle << 16) | (high << 32);
+	return (found & ((uint64(1) << (2 * count)) - 1)) != 0;
+}
+} // namespace
+
 // A changed networked field is noted with its edict. Both limits (19 offsets
 // a record, 100 records a frame) degrade to a full update of the entity,
 // never to a lost change.
@@ -205,11 +234,8 @@ void ServerEdict::NoteChangedOffset(ServerEdict *edict, int offset)
 	if (ref->m_iChangeInfoSerialNumber == shared->m_iSerialNumber)
 	{
 		CEdictChangeInfo *info = &shared->m_ChangeInfos[ref->m_iChangeInfo];
-		for (int i = 0; i < info->m_nChangeOffsets; i++)
-		{
-			if (info->m_ChangeOffsets[i] == offset)
-				return;
-		}
+		if (HoldsOffset(*info, offset))
+			return;
 		if (info->m_nChangeOffsets == MAX_CHANGE_OFFSETS)
 		{
 			ref->m_iChangeInfoSerialNumber = 0;

@@ -268,6 +268,50 @@ TEST_F(AnimatingTest, SequenceQueriesWithoutAModelOrOutOfRange)
 	EXPECT_FLOAT_EQ(bare->SetBoneControllerValue(4, 33.0f), 0.0f);  // no such slot
 }
 
+TEST_F(AnimatingTest, ASequenceDurationFollowsItsBlendAxisAndNotTheOtherPoseParameters)
+{
+	// "blended" goes from "still" (1 s) at aim -45 to "short" (0.5 s) at
+	// aim 45; "other" is a pose parameter no sequence reads.
+	MdlModel model = testmodels::AnimModel();
+	MdlPoseParameter other;
+	other.name = "other";
+	other.start = 0.0f;
+	other.end = 1.0f;
+	model.poseParameters.push_back(other);
+	MdlSequence blended = model.sequences[0];
+	blended.label = "blended";
+	blended.events.clear();
+	blended.groupSize[0] = 2;
+	blended.animations = {0, 2};
+	blended.paramIndex[0] = 0;
+	blended.paramStart[0] = -45.0f;
+	blended.paramEnd[0] = 45.0f;
+	model.sequences.push_back(blended);
+	ASSERT_NE(m_Models.Add("models/blend.mdl", model), 0);
+	CBaseAnimating *animating = Make<CBaseAnimating>("prop_dynamic");
+	animating->AssignModel("models/blend.mdl");
+	const int sequence = animating->FindSequenceByName("blended");
+	ASSERT_GE(sequence, 0);
+
+	struct Case
+	{
+		const char *pose;
+		float value;
+		float duration;
+	} cases[] = {
+		{"aim", -45.0f, 1.0f}, {"other", 1.0f, 1.0f}, {"aim", 45.0f, 0.5f}, {"other", 0.0f, 0.5f},
+		{"aim", 0.0f, 1.0f / 1.5f}, {"other", 0.5f, 1.0f / 1.5f}, {"aim", -45.0f, 1.0f},
+	};
+	for (const Case &c : cases)
+	{
+		animating->AssignPoseParameterByName(c.pose, c.value);
+		EXPECT_NEAR(animating->SequenceDuration(sequence), c.duration, 1e-5f) << c.pose << " " << c.value;
+	}
+	// Another sequence at the same pose parameters has its own duration.
+	EXPECT_NEAR(animating->SequenceDuration(2), 0.5f, 1e-5f);
+	EXPECT_NEAR(animating->SequenceDuration(sequence), 1.0f, 1e-5f);
+}
+
 TEST_F(AnimatingTest, PoseParametersControllersAndBodyGroups)
 {
 	CBaseAnimating *animating = MakeAnimated();

@@ -158,3 +158,17 @@ TEST_F(NPCDriveTest, SteeringDegreesPassAsAskedAndThePhysicsHoldsThemToItsRange)
 	m_pSeat->NPCDrive();
 	EXPECT_EQ(m_pCar->m_VehiclePhysics.GetSteering(), -30.0f) << "centring keeps the last degrees";
 }
+
+TEST_F(NPCDriveTest, TheSeatFollowsTheEntityItIsBoundTo)
+{
+	EXPECT_EQ(m_pSeat->FourWheelVehicle(), m_pCar);
+	// Bound to an entity that is no drivable vehicle, the seat has none;
+	// bound to another car, that one.
+	m_pSeat->BindVehicle(m_pDriver);
+	EXPECT_EQ(m_pSeat->FourWheelVehicle(), nullptr);
+	CPropVehicleDriveable *other = Make<CPropVehicleDriveable>("prop_vehicle_driveable", "other");
+	m_pSeat->BindVehicle(other);
+	EXPECT_EQ(m_pSeat->FourWheelVehicle(), other);
+	m_pSeat->BindVehicle(m_pCar);
+	EXPECT_EQ(m_pSeat->FourWheelVehicle(), m_pCar);
+}

@@ -141,6 +141,42 @@ TEST_F(PropVehicleDriveableTest, EnteringAndLeavingFollowSpeedLockAndUpright)
 	car->m_hPlayer = nullptr;
 }
 
+TEST_F(PropVehicleDriveableTest, OverturnedWhenItsUpAxisPointsDownOnItsOwnOrOnAParent)
+{
+	CPropVehicleDriveable *car = Spawn();
+	struct Case
+	{
+		QAngle angles;
+		bool overturned;
+	} cases[] = {
+		{QAngle(0, 0, 0), false}, {QAngle(0, 90, 0), false}, {QAngle(0, 0, 89), false}, {QAngle(0, 0, 91), true},
+		{QAngle(0, 0, 180), true}, {QAngle(0, 0, -120), true}, {QAngle(80, 0, 0), false},
+		{QAngle(100, 0, 0), true}, {QAngle(-100, 30, 0), true}, {QAngle(100, 0, 180), false},
+	};
+	// Each case set through the absolute angles, then through the local ones
+	// (which leave the frame to be rebuilt on the next read).
+	for (const Case &c : cases)
+	{
+		car->SetAbsoluteAngles(c.angles);
+		EXPECT_EQ(car->IsOverturned(), c.overturned) << c.angles.x << " " << c.angles.y << " " << c.angles.z;
+		car->AssignLocalAngles(QAngle(0, 0, 0));
+		car->AssignLocalAngles(c.angles);
+		EXPECT_EQ(car->IsOverturned(), c.overturned) << c.angles.x << " " << c.angles.y << " " << c.angles.z;
+	}
+	// On its side on a parent rolled over: upside down, though its own
+	// angles are level.
+	CBaseEntity *parent = Make<CBaseEntity>("info_target", "parent");
+	parent->SetAbsoluteAngles(QAngle(0, 0, 180));
+	car->AssignLocalAngles(QAngle(0, 0, 0));
+	car->AttachToParent(parent, -1);
+	car->AssignLocalAngles(QAngle(0, 0, 0));
+	EXPECT_TRUE(car->IsOverturned());
+	parent->SetAbsoluteAngles(QAngle(0, 0, 0));
+	EXPECT_FALSE(car->IsOverturned());
+	car->AssignLocalAngles(QAngle(0, 0, 150));
+	EXPECT_TRUE(car->IsOverturned());
+}
+
 TEST_F(PropVehicleDriveableTest, AttackHeldFiresThePressOnceAndTheAxisEveryStep)
 {
 	CPropVehicleDriveable *car = Spawn();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "entitytest.h"
 #include "server/core/entity/baseentity.h"
@@ -155,4 +156,44 @@ TEST_F(NetworkPropertyTest, TheIndexFollowsTheAttachedEdict)
 	m_pNetwork->AttachEdict(other);
 	EXPECT_EQ(m_pNetwork->EntityIndex(), index + 5);
 	EXPECT_EQ(m_pEntity->EntityIndex(), index + 5);
+}
+
+TEST_F(NetworkPropertyTest, AChangedOffsetIsListedOnceAndTheTwentiethMakesAFullChange)
+{
+	ServerEdict *edict = m_pNetwork->GetEdictRecord();
+	m_Engine.BeginFrame();
+	const auto listed = [&]() {
+		std::vector<int> offsets;
+		const CEdictChangeRef *ref = m_Engine.GetEdictChangeInfo(edict);
+		if (ref->m_iChangeInfoSerialNumber != g_pSharedChangeInfo->m_iSerialNumber)
+			return offsets;
+		const CEdictChangeInfo &info = g_pSharedChangeInfo->m_ChangeInfos[ref->m_iChangeInfo];
+		offsets.assign(info.m_ChangeOffsets, info.m_ChangeOffsets + info.m_nChangeOffsets);
+		return offsets;
+	};
+	// Nineteen offsets, 0 and 65535 among them; after each, every offset
+	// noted so far is noted again (the list's first, middle and last
+	// places) and the list stays as it was.
+	std::vector<int> expected;
+	for (int i = 0; i < MAX_CHANGE_OFFSETS; i++)
+	{
+		const int offset = i == 0 ? 8 : (i == 5 ? 0 : (i == 12 ? 65535 : 8 + 4 * i));
+		m_pNetwork->NoteFieldChanged(offset);
+		expected.push_back(offset);
+		for (int again : expected)
+			m_pNetwork->NoteFieldChanged(again);
+		ASSERT_EQ(listed(), expected) << offset;
+		EXPECT_EQ(edict->m_fStateFlags & (FL_EDICT_CHANGED | FL_FULL_EDICT_CHANGED), FL_EDICT_CHANGED);
+	}
+	// The twentieth makes the whole entity changed and lets the record go.
+	m_pNetwork->NoteFieldChanged(400);
+	EXPECT_TRUE(listed().empty());
+	EXPECT_NE(edict->m_fStateFlags & FL_FULL_EDICT_CHANGED, 0);
+
+	// A fresh frame: an offset past 16 bits matches no entry (it is kept
+	// as its low 16 bits, beside the entry it resembles).
+	m_Engine.BeginFrame();
+	m_pNetwork->NoteFieldChanged(4);
+	m_pNetwork->NoteFieldChanged(0x10004);
+	EXPECT_EQ(listed(), (std::vector<int>{4, 4}));
 }
