@@ -449,6 +449,9 @@ void CPropJeep::FireCannon()
 	info.m_nFlags = 4;
 	info.m_pAttacker = m_hPlayer.Get();
 	FireBulletVolley(info);
+	// A driving player sees his own shot's flash for half a second.
+	if (CBasePlayer *driver = ToBasePlayer(m_hPlayer.Get()))
+		driver->m_flFlashTime = gpGlobals->m_flCurTime + 0.5f;
 	CPASAttenuationFilter filter(this, "PropJeep.FireCannon");
 	EmitSound(filter, EntityIndex(), "PropJeep.FireCannon");
 	m_nSpinPos += 20;

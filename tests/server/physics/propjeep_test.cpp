@@ -270,3 +270,14 @@ TEST_F(PropJeepTest, WithoutItsAmmunitionTheCannonDoesNotFire)
 	EXPECT_TRUE(spew.Contains("the cannon has no \"GaussEnergy\" ammunition")) << spew.Text();
 	EXPECT_EQ(m_pJeep->m_nSpinPos, 0) << "no shot";
 }
+
+TEST_F(PropJeepTest, AShotFlashesTheDrivingPlayerForHalfASecond)
+{
+	Enter();
+	m_pJeep->m_nAmmoType = 0; // any row of the ammunition table
+	m_pJeep->m_bUnableToFire = false;
+	const float now = gpGlobals->m_flCurTime;
+	m_pJeep->FireCannon();
+	ASSERT_EQ(m_pJeep->m_nSpinPos, 20) << "the shot was fired";
+	EXPECT_FLOAT_EQ(m_pDriver->m_flFlashTime, now + 0.5f);
+}
