@@ -11,6 +11,7 @@
 #include "client/effects/spritemodeldata.h"
 #include "client/world/beamsegdraw.h"
 #include "engine/edict.h"
+#include "engine/imodelinfo.h"
 #include "game/clientclass.h"
 #include "game_shared/util/gametime.h"
 #include "vstdlib/random.h"

@@ -12,6 +12,7 @@
 #include "client/menus/spectatorgui.h"
 #include "client/player/baseplayer.h"
 #include "client/world/igameresources.h"
+#include "engine/iengineclient.h"
 #include "engine/ifilesystem.h"
 #include "engine/vgui/ischeme.h"
 #include "engine/vgui/isurface.h"

@@ -11,6 +11,7 @@
 #include "client/menus/commandmenu.h"
 #include "client/menus/panelsystem.h"
 #include "client/world/igameresources.h"
+#include "engine/iengineclient.h"
 #include "engine/igameuifuncs.h"
 #include "engine/vgui/ilocalize.h"
 #include "engine/vgui/ipanelservice.h"

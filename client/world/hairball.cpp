@@ -9,6 +9,7 @@
 #include "client/player/baseplayer.h"
 #include "client/world/beamsegdraw.h"
 #include "engine/edict.h"
+#include "engine/ienginetrace.h"
 #include "engine/imaterialsystem.h"
 #include "game_shared/util/traces.h"
 #include "tier1/convar.h"

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include <cstring>
+#include <initializer_list>
 
 namespace
 {

@@ -2,11 +2,13 @@
 
 #include <cstring>
 
+#include "engine/icvar.h"
 #include "host/core/hostconsole.h"
 #include "host/core/journal.h"
 #include "tier0/dbg.h"
 #include "tier0/sys.h"
 #include "tier1/convar.h"
+#include "vstdlib/cvar.h"
 
 namespace
 {

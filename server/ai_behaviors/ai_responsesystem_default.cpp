@@ -2,6 +2,7 @@
 // system that loads scripts/talker/response_rules.txt at start-up and resets
 // its groups at every level load), script-specific rules, precaching, the
 // saved-game block "ResponseSystem" and the reload command.
+#include <cstdio>
 #include <cstring>
 
 #include "game_shared/save/saverestore.h"

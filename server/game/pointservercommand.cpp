@@ -10,6 +10,7 @@
 #include "server/core/io/entityoutput.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/util/entityutils.h"
+#include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/net/sendtable.h"
 #include "server/core/net/serverclass.h"

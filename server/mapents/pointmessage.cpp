@@ -1,5 +1,6 @@
 #include "server/mapents/pointmessage.h"
 
+#include "server/core/engineinterfaces.h"
 #include "server/core/entity/ehandle.h"
 #include "server/core/gameinterface.h"
 #include "server/core/level/entityfactory.h"

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "game_shared/physics/physicssaverestore.h"
+#include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylistsystems.h"
 #include "server/core/util/debugdraw.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/ivphysics.h"
+#include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/util/effectparams.h"
 #include "server/animation/baseanimating.h"
 #include "server/core/engineinterfaces.h"

@@ -2,6 +2,7 @@
 // received name, the point entity's weight by player 1's distance (full
 // within the minimum, none at the maximum, 0 while disabled), the volume's
 // weight as received, nothing without the system.
+#include "client/core/engineinterfaces.h"
 #include "client/world/colorcorrection.h"
 
 #include <gtest/gtest.h>

@@ -15,6 +15,7 @@
 #include "client/core/cliententitylist.h"
 #include "client/effects/simpleemitter.h"
 #include "game/clientclass.h"
+#include "game/receivetable.h"
 #include "host/core/stringtables.h"
 #include "particletest.h"
 #include "scriptedtrace.h"

@@ -11,6 +11,7 @@
 
 #include "../animation/animationfixture.h"
 #include "game/clientclass.h"
+#include "game/receivetable.h"
 #include "particletest.h"
 
 namespace

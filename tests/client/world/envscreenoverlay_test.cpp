@@ -1,5 +1,6 @@
 // The screen overlay's sequence (timed steps, held overlays, jumps, the end
 // and a missing material) and the screen effect's start and stop messages.
+#include "client/core/engineinterfaces.h"
 #include "client/world/envscreenoverlay.h"
 
 #include <gtest/gtest.h>

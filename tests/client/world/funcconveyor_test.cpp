@@ -1,5 +1,6 @@
 // The conveyor's scrolling proxy: half a texture a second at speed 64 in
 // either direction, still at speed 0, and nothing for other entities.
+#include "client/core/engineinterfaces.h"
 #include "client/world/funcconveyor.h"
 
 #include <gtest/gtest.h>

@@ -15,6 +15,7 @@
 #include "testglobals.h"
 #include "tier1/interface.h"
 #include "tier1/keyvalues.h"
+#include "tier1/strtools.h"
 
 namespace
 {

@@ -15,6 +15,7 @@
 #include "client/hud/hudcommentary.h"
 #include "client/player/baseplayer.h"
 #include "convarscope.h"
+#include "engine/ienginetrace.h"
 #include "engine/imaterialsystemhardwareconfig.h"
 #include "fakeengineclient.h"
 #include "game_shared/sound/soundenvelope.h"

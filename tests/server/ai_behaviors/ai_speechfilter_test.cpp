@@ -5,6 +5,7 @@
 
 #include "convarscope.h"
 #include "server/ai_behaviors/ai_speechfilter.h"
+#include "server/core/gameinterface.h"
 #include "server/core/io/variant.h"
 #include "spewcapture.h"
 #include "tests/server/ai_behaviors/allytest.h"

@@ -20,6 +20,7 @@
 #include "game_shared/physics/ragdoll.h"
 #include "spewcapture.h"
 #include "testmodels.h"
+#include "testpaths.h"
 #include "tier1/convar.h"
 #include "walkerragdoll.h"
 

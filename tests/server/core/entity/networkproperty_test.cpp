@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "entitytest.h"
+#include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/networkproperty.h"
 #include "server/core/level/entitylist.h"
