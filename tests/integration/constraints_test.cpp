@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/iservergamedll.h"
 #include "host/core/enginehost.h"
 #include "serverhost.h"
 #include "spewcapture.h"
