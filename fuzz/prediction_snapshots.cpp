@@ -67,6 +67,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,9 @@ struct JoinedLevel
 	float m_flRealTime = 0.0f;
 	int m_nFrameCount = 0;
 	int m_nSequence = 0;
+	// The reader as every input starts with it: its kept frames replaced
+	// (see PutBack), its baselines those of the join.
+	std::unique_ptr<CSnapshotReader> m_pStartReader;
 };
 
 JoinedLevel s_Level;
@@ -159,6 +163,31 @@ IPlayerInfo *PlayerOf(CEngineHost *host)
 												   INTERFACEVERSION_PLAYERINFOMANAGER, nullptr))
 											 : nullptr;
 	return players ? players->PlayerInfoOfEdict(host->GetEngineServer().PEntityOfEntIndex(1)) : nullptr;
+}
+
+std::vector<uint8> Encode(const SnapshotFrame *from, const SnapshotFrame &to, int lastCommandRun);
+
+// The reader every input starts with: the joined one with all its kept
+// snapshots replaced by copies of the kept one, at ticks no input reaches,
+// so that no delta of an input finds a snapshot of an earlier input. Made
+// once: reading 64 snapshots for every input was a tenth of its time.
+CSnapshotReader StartReader(const CSnapshotReader &joined)
+{
+	const JoinedLevel &level = s_Level;
+	CSnapshotReader reader = joined;
+	const int replaceTick = level.m_Kept.m_nTick + kReplaceTickOffset;
+	SnapshotChanges changes;
+	std::string error;
+	SnapshotFrame older = level.m_Kept;
+	SnapshotFrame newer = level.m_Kept;
+	for (int i = 0; i < CSnapshotReader::MAX_FRAMES; ++i)
+	{
+		older.m_nTick = replaceTick + i - 1;
+		newer.m_nTick = replaceTick + i;
+		const std::vector<uint8> packet = Encode(i == 0 ? nullptr : &older, newer, level.m_nLastCommandRun);
+		Check(reader.Read(packet.data(), static_cast<int>(packet.size()), changes, error));
+	}
+	return reader;
 }
 
 void Join()
@@ -201,6 +230,7 @@ void Join()
 	level.m_angView = host->GetLocalClient().GetViewAngles();
 	level.m_flRealTime = host->GetGlobals().m_flRealTime;
 	level.m_nFrameCount = host->GetGlobals().m_nFrameCount;
+	level.m_pStartReader = std::make_unique<CSnapshotReader>(StartReader(*level.m_pFrame->GetReader()));
 }
 
 // A float of a value mode (see the top).
@@ -303,28 +333,17 @@ void PutBack(InputRun &run)
 	Run(level.m_pHost, "-forward; -back; -moveleft; -moveright; -jump; -duck; -left");
 	level.m_pHost->GetLocalClient().SetViewAngles(level.m_angView);
 
-	// The reader's kept snapshots: all replaced by copies of the kept one,
-	// at ticks no input reaches. The reader is the frame's own (not a const
-	// object); the copies go to it alone, since the client's entities take
-	// the full update below.
+	// The reader's kept snapshots (and baselines) as the join left them
+	// replaced: a copy of the reader made then. The reader is the frame's
+	// own (not a const object); the client's entities take the full update
+	// below.
 	auto *reader = const_cast<CSnapshotReader *>(level.m_pFrame->GetReader());
-	const int replaceTick = level.m_Kept.m_nTick + kReplaceTickOffset;
-	SnapshotChanges changes;
-	std::string error;
-	SnapshotFrame older = level.m_Kept;
-	SnapshotFrame newer = level.m_Kept;
-	for (int i = 0; i < CSnapshotReader::MAX_FRAMES; ++i)
-	{
-		older.m_nTick = replaceTick + i - 1;
-		newer.m_nTick = replaceTick + i;
-		const std::vector<uint8> packet = Encode(i == 0 ? nullptr : &older, newer, level.m_nLastCommandRun);
-		Check(reader->Read(packet.data(), static_cast<int>(packet.size()), changes, error));
-	}
+	*reader = *level.m_pStartReader;
 
 	// Every entity but the world's goes, and the full update of the kept
 	// snapshot creates them again.
 	SnapshotFrame world;
-	world.m_nTick = replaceTick + CSnapshotReader::MAX_FRAMES;
+	world.m_nTick = level.m_Kept.m_nTick + kReplaceTickOffset + CSnapshotReader::MAX_FRAMES;
 	for (const auto &[index, entity] : level.m_Kept.m_Entities)
 	{
 		if (index == 0)
@@ -332,7 +351,9 @@ void PutBack(InputRun &run)
 		else
 			world.m_FreedIndices.push_back(index);
 	}
-	Check(Deliver(Encode(&newer, world, level.m_nLastCommandRun)));
+	SnapshotFrame newest = level.m_Kept;
+	newest.m_nTick = world.m_nTick - 1;
+	Check(Deliver(Encode(&newest, world, level.m_nLastCommandRun)));
 	Check(Deliver(Encode(nullptr, level.m_Kept, level.m_nLastCommandRun)));
 	RenderStages();
 
