@@ -90,6 +90,12 @@ int C_ZyrViewModel::DrawModelNow(int flags)
 	return BaseClass::DrawModelNow(flags);
 }
 
+C_ZyrViewModel::~C_ZyrViewModel()
+{
+	if (CZYR_MuzzleflashFP *flash = MuzzleFlash())
+		flash->ReleaseObject();
+}
+
 CZYR_MuzzleflashFP *C_ZyrViewModel::MuzzleFlash() const
 {
 	return dynamic_cast<CZYR_MuzzleflashFP *>(ResolveClientHandle(m_hMuzzleFlash));

@@ -14,8 +14,8 @@
 //    shaders they draw plainly.
 // It owns the first-person muzzle flash (CZYR_MuzzleflashFP), made at its
 // first frame-effects update and pointed at the "muzzle" attachment of every
-// weapon model it shows (disabled on a model without one). Engine thread
-// only.
+// weapon model it shows (disabled on a model without one), and released with
+// it. Engine thread only.
 #pragma once
 
 #include "client/player/baseviewmodel.h"
@@ -25,6 +25,11 @@ class C_ZyrViewModel : public C_PredictedViewModel
 {
 public:
 	typedef C_PredictedViewModel BaseClass;
+
+	// The flash goes with the view model: nothing else releases a
+	// client-only entity, and each new view model (a full update makes one)
+	// would otherwise leave one more flash in the entity list.
+	~C_ZyrViewModel() override;
 
 	const char *GetDeclaredClassName() override { return "CZyrViewModel"; }
 	const char *GetNetworkClassName() override { return "C_ZyrViewModel"; }

@@ -6,6 +6,7 @@
 
 #include "../animation/animationfixture.h"
 #include "calljournalnames.h"
+#include "client/game/muzzleflashfp.h"
 #include "client/game/thermopticmaterial.h"
 #include "client/game/zyrplayer.h"
 #include "engine/imaterial.h"
@@ -49,6 +50,22 @@ TEST_F(ClientZyrViewModelTest, ItReceivesThePredictedViewModelsTableAndIsAlwaysP
 	EXPECT_EQ(table->GetProp(0)->GetDataTable(), C_PredictedViewModel::GetReceiveTable());
 	EXPECT_STREQ(m_pViewModel->GetNetworkClass()->GetName(), "CZyrViewModel");
 	EXPECT_TRUE(m_pViewModel->WantsPrediction());
+}
+
+// The flash is a client-only entity that the view model made: releasing the
+// view model (as a full update does) releases the flash too.
+TEST_F(ClientZyrViewModelTest, ReleasingTheViewModelReleasesItsMuzzleFlash)
+{
+	auto *viewModel = new C_ZyrViewModel;
+	viewModel->InitNetworkedEntity(FIRST_INDEX + 50, 1);
+	viewModel->SetModelByNumber(Precache("models/weapons/v_mpn.mdl"));
+	viewModel->UpdateFrameEffects();
+	CZYR_MuzzleflashFP *flash = viewModel->MuzzleFlash();
+	ASSERT_NE(flash, nullptr);
+	const CBaseHandle handle = flash->GetRefEHandle();
+	ASSERT_EQ(ResolveClientHandle(handle), flash);
+	viewModel->ReleaseObject();
+	EXPECT_EQ(ResolveClientHandle(handle), nullptr);
 }
 
 // 2.75 at the shot, 1.75 a quarter second later, 1.25 from 0.375 s on; a
