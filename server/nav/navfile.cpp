@@ -316,6 +316,14 @@ bool CNavArea::Load(CNavFileReader &in, unsigned int version, NavAreaFileLinks &
 	uint8 spotCount;
 	if (!in.ReadU8(spotCount))
 		return false;
+	// Spots the bytes left cannot hold fail the file before anything is made
+	// for them.
+	if (static_cast<size_t>(spotCount) * (version == 1 ? 12 : 17) > in.Remaining())
+	{
+		in.Fail();
+		return false;
+	}
+	m_hidingSpots.EnsureCapacity(spotCount);
 	for (int i = 0; i < spotCount; ++i)
 	{
 		if (version == 1)
@@ -407,7 +415,13 @@ bool CNavArea::Load(CNavFileReader &in, unsigned int version, NavAreaFileLinks &
 		ids.push_back(from);
 		ids.push_back(to);
 		ids.push_back(count);
+		if (static_cast<size_t>(count) * 5 > in.Remaining())
+		{
+			in.Fail();
+			return false;
+		}
 		record->spots.EnsureCapacity(count);
+		record->spots.SetCount(count);
 		for (int s = 0; s < count; ++s)
 		{
 			uint32 spotId;
@@ -415,9 +429,7 @@ bool CNavArea::Load(CNavFileReader &in, unsigned int version, NavAreaFileLinks &
 			if (!in.ReadU32(spotId) || !in.ReadU8(parameter))
 				return false;
 			ids.push_back(spotId);
-			EncounterSpot spot;
-			spot.fraction = static_cast<float>(parameter) * 0.003921569f;
-			record->spots.AddToTail(spot);
+			record->spots[s].fraction = static_cast<float>(parameter) * 0.003921569f;
 		}
 	}
 	links.encounters.count = static_cast<uint32>(ids.size()) - links.encounters.first;
