@@ -31,14 +31,12 @@ extern CUtlVector<CNavArea *> g_NavAreaList;
 
 // One entry of an area's approach records: the area seen last on a way in
 // (here), the one before it, and the next one out of sight.
-// (The file record's order is here, previous, how, next, how; in memory the
-// three areas come first, which packs the record without padding.)
 struct ApproachRecord
 {
 	CNavArea *here = nullptr;
 	CNavArea *prev = nullptr;
-	CNavArea *next = nullptr;
 	int32 prevHow = NO_TRAVERSE; // NavTraverse
+	CNavArea *next = nullptr;
 	int32 nextHow = NO_TRAVERSE; // NavTraverse
 };
 
@@ -208,54 +206,46 @@ public:
 	bool CornerSquare(int corner, Vector out[4]) const;
 	int CornerUnderView() const;
 
-	// What a path search reads of every area it reaches comes first, in the
-	// first 64 bytes: the id, the search's marks, costs and order, the
-	// centre and the blocked flag; then the open list's links and the
-	// neighbour and ladder lists it expands. A search over a large mesh is
-	// bound by the memory it touches per area. The rest follows in its
-	// record's order.
 	unsigned int m_id;
-	unsigned int m_searchMarker;
-	unsigned int m_openMarker;
-	float m_totalCost;
-	float m_costSoFar;
-	int32 m_parentHow; // NavTraverse
-	// The open list's order among equal total costs, and the total cost the
-	// area was placed in the list with.
-	unsigned int m_openOrder;
-	float m_openCost;
-	Vector m_center;
-	bool m_blocked;
-	bool m_underwater;
-	uint16 m_attributes;
-	CNavArea *m_parent;
-	CNavArea *m_nextOpen;
-	CNavArea *m_prevOpen;
-	CNavArea *m_childOpen;
-	CUtlVector<CNavArea *> m_connections[NUM_DIRECTIONS];
-	CUtlVector<CNavLadder *> m_ladders[2]; // 0: leading up from here, 1: leading down
-
 	Vector m_nwCorner;
 	Vector m_seCorner;
+	Vector m_center;
+	uint16 m_attributes;
 	unsigned int m_place;
+	bool m_blocked;
+	bool m_underwater;
 	float m_neHeight;
 	float m_swHeight;
 	float m_danger[2];
 	float m_dangerTime[2];
-	uint8 m_approachCount;
-	uint8 m_playerCount[2];
 	CUtlVector<HidingSpot *> m_hidingSpots;
 	CUtlVector<EncounterRecord *> m_encounters;
 	ApproachRecord m_approach[MAX_APPROACH_AREAS];
+	uint8 m_approachCount;
 	float m_earliestOccupyTime[2];
+	uint8 m_playerCount[2];
+	unsigned int m_searchMarker;
+	CNavArea *m_parent;
+	int32 m_parentHow; // NavTraverse
+	float m_totalCost;
+	float m_costSoFar;
+	CNavArea *m_nextOpen;
+	CNavArea *m_prevOpen;
+	unsigned int m_openMarker;
+	CNavArea *m_childOpen;
+	// The open list's order among equal total costs, and the total cost the
+	// area was placed in the list with.
+	unsigned int m_openOrder;
+	float m_openCost;
+	CUtlVector<CNavArea *> m_connections[NUM_DIRECTIONS];
+	CUtlVector<CNavLadder *> m_ladders[2]; // 0: leading up from here, 1: leading down
 	CNavNode *m_cornerNodes[NUM_CORNERS];
 	CUtlVector<CNavArea *> m_overlapping;
 	CNavArea *m_hashPrev;
 	CNavArea *m_hashNext;
 	// The grid cells the mesh entered the area in (low x, low y, high x,
-	// high y; -1 while not entered), so that it leaves exactly those. A grid
-	// has at most 128 cells a side.
-	int16 m_gridCells[4] = {-1, -1, -1, -1};
+	// high y; -1 while not entered), so that it leaves exactly those.
+	int m_gridCells[4] = {-1, -1, -1, -1};
 
 	static constexpr int LADDER_UP = 0;
 	static constexpr int LADDER_DOWN = 1;

@@ -309,7 +309,7 @@ void CNavMesh::AllocateGrid(float minX, float maxX, float minY, float maxY)
 	// close the chain into a loop.
 	for (CNavArea *area : g_NavAreaList)
 	{
-		for (int16 &cell : area->m_gridCells)
+		for (int &cell : area->m_gridCells)
 			cell = -1;
 		area->m_hashPrev = nullptr;
 		area->m_hashNext = nullptr;
@@ -396,10 +396,10 @@ void CNavMesh::AddNavArea(CNavArea *area)
 		for (int x = loX; x <= hiX; ++x)
 			m_grid[x + y * gridSizeX].Add(area);
 	}
-	area->m_gridCells[0] = static_cast<int16>(loX);
-	area->m_gridCells[1] = static_cast<int16>(loY);
-	area->m_gridCells[2] = static_cast<int16>(hiX);
-	area->m_gridCells[3] = static_cast<int16>(hiY);
+	area->m_gridCells[0] = loX;
+	area->m_gridCells[1] = loY;
+	area->m_gridCells[2] = hiX;
+	area->m_gridCells[3] = hiY;
 
 	EnterIdTable(area);
 
@@ -430,7 +430,7 @@ void CNavMesh::RemoveNavArea(CNavArea *area)
 		}
 	}
 	const bool wasEntered = area->m_gridCells[0] >= 0;
-	for (int16 &cell : area->m_gridCells)
+	for (int &cell : area->m_gridCells)
 		cell = -1;
 
 	// Out of its hash chain (only when it is in one).

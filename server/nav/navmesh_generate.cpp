@@ -96,10 +96,6 @@ float ApproachAreaCost(CNavArea *area, CNavArea *from, CNavLadder *ladder)
 template <class Visit>
 void ForEachSearchNeighbour(CNavArea *area, Visit &&visit)
 {
-	// The four lists live apart from the area: their reads are started
-	// together rather than one after the other.
-	for (const CUtlVector<CNavArea *> &list : area->m_connections)
-		__builtin_prefetch(list.Base());
 	for (int d = 0; d < NUM_DIRECTIONS; ++d)
 	{
 		for (CNavArea *neighbour : area->m_connections[d])
