@@ -295,25 +295,35 @@ bool CNavArea::Load(CNavFileReader &in, unsigned int version, NavAreaFileLinks &
 		return false;
 	UpdateUnderwater();
 
+	std::vector<uint32> &ids = *links.ids;
 	for (int d = 0; d < NUM_DIRECTIONS; ++d)
 	{
 		uint32 count;
 		if (!ReadCount32(in, 4, count))
 			return false;
-		links.connections[d].reserve(count);
+		links.connections[d].first = static_cast<uint32>(ids.size());
 		for (uint32 i = 0; i < count; ++i)
 		{
 			uint32 other;
 			if (!in.ReadU32(other))
 				return false;
 			if (other != m_id)
-				links.connections[d].push_back(other);
+				ids.push_back(other);
 		}
+		links.connections[d].count = static_cast<uint32>(ids.size()) - links.connections[d].first;
 	}
 
 	uint8 spotCount;
 	if (!in.ReadU8(spotCount))
 		return false;
+	// Spots the bytes left cannot hold fail the file before anything is made
+	// for them.
+	if (static_cast<size_t>(spotCount) * (version == 1 ? 12 : 17) > in.Remaining())
+	{
+		in.Fail();
+		return false;
+	}
+	m_hidingSpots.EnsureCapacity(spotCount);
 	for (int i = 0; i < spotCount; ++i)
 	{
 		if (version == 1)
@@ -350,15 +360,20 @@ bool CNavArea::Load(CNavFileReader &in, unsigned int version, NavAreaFileLinks &
 		return false;
 	}
 	m_approachCount = approachCount;
-	links.approach.resize(approachCount);
+	links.approach.first = static_cast<uint32>(ids.size());
 	for (int i = 0; i < approachCount; ++i)
 	{
+		uint32 here;
+		uint32 prev;
+		uint32 next;
 		uint8 prevHow;
 		uint8 nextHow;
-		NavAreaFileLinks::Approach &entry = links.approach[static_cast<size_t>(i)];
-		if (!in.ReadU32(entry.here) || !in.ReadU32(entry.prev) || !in.ReadU8(prevHow) || !in.ReadU32(entry.next) ||
-			!in.ReadU8(nextHow))
+		if (!in.ReadU32(here) || !in.ReadU32(prev) || !in.ReadU8(prevHow) || !in.ReadU32(next) || !in.ReadU8(nextHow))
 			return false;
+		ids.push_back(here);
+		ids.push_back(prev);
+		ids.push_back(next);
+		++links.approach.count;
 		m_approach[i] = ApproachRecord();
 		m_approach[i].prevHow = prevHow;
 		m_approach[i].nextHow = nextHow;
@@ -379,33 +394,45 @@ bool CNavArea::Load(CNavFileReader &in, unsigned int version, NavAreaFileLinks &
 	}
 	if (!ReadCount32(in, 4 + 1 + 4 + 1 + 1, encounterCount))
 		return false;
-	links.encounters.resize(encounterCount);
+	m_encounters.EnsureCapacity(static_cast<int>(encounterCount));
+	links.encounters.first = static_cast<uint32>(ids.size());
 	for (uint32 i = 0; i < encounterCount; ++i)
 	{
 		EncounterRecord *record = new EncounterRecord;
 		m_encounters.AddToTail(record);
-		NavAreaFileLinks::Encounter &entry = links.encounters[i];
+		uint32 from;
+		uint32 to;
 		uint8 fromDir;
 		uint8 toDir;
 		uint8 count;
 		// A direction names one of the four sides: anything else makes the
 		// file invalid.
-		if (!in.ReadU32(entry.from) || !in.ReadU8(fromDir) || !in.ReadU32(entry.to) || !in.ReadU8(toDir) ||
-			!in.ReadU8(count) || fromDir >= NUM_DIRECTIONS || toDir >= NUM_DIRECTIONS)
+		if (!in.ReadU32(from) || !in.ReadU8(fromDir) || !in.ReadU32(to) || !in.ReadU8(toDir) || !in.ReadU8(count) ||
+			fromDir >= NUM_DIRECTIONS || toDir >= NUM_DIRECTIONS)
 			return false;
 		record->fromDir = fromDir;
 		record->toDir = toDir;
-		entry.spots.resize(count);
+		ids.push_back(from);
+		ids.push_back(to);
+		ids.push_back(count);
+		if (static_cast<size_t>(count) * 5 > in.Remaining())
+		{
+			in.Fail();
+			return false;
+		}
+		record->spots.EnsureCapacity(count);
+		record->spots.SetCount(count);
 		for (int s = 0; s < count; ++s)
 		{
+			uint32 spotId;
 			uint8 parameter;
-			if (!in.ReadU32(entry.spots[static_cast<size_t>(s)]) || !in.ReadU8(parameter))
+			if (!in.ReadU32(spotId) || !in.ReadU8(parameter))
 				return false;
-			EncounterSpot spot;
-			spot.fraction = static_cast<float>(parameter) * 0.003921569f;
-			record->spots.AddToTail(spot);
+			ids.push_back(spotId);
+			record->spots[s].fraction = static_cast<float>(parameter) * 0.003921569f;
 		}
 	}
+	links.encounters.count = static_cast<uint32>(ids.size()) - links.encounters.first;
 
 	if (version < 5)
 		return true;
@@ -422,18 +449,20 @@ bool CNavArea::Load(CNavFileReader &in, unsigned int version, NavAreaFileLinks &
 		uint32 count;
 		if (!ReadCount32(in, 4, count))
 			return false;
+		const size_t first = ids.size();
 		for (uint32 i = 0; i < count; ++i)
 		{
 			uint32 ladderId;
 			if (!in.ReadU32(ladderId))
 				return false;
-			std::vector<uint32> &ids = links.ladders[list];
 			bool held = false;
-			for (uint32 heldId : ids)
-				held = held || heldId == ladderId;
+			for (size_t k = first; k < ids.size(); ++k)
+				held = held || ids[k] == ladderId;
 			if (!held)
 				ids.push_back(ladderId);
 		}
+		links.ladders[list].first = static_cast<uint32>(first);
+		links.ladders[list].count = static_cast<uint32>(ids.size() - first);
 	}
 
 	if (version < 8)
@@ -444,11 +473,15 @@ bool CNavArea::Load(CNavFileReader &in, unsigned int version, NavAreaFileLinks &
 int CNavArea::PostLoad(const NavAreaFileLinks &links)
 {
 	int result = NAV_OK;
+	const uint32 *ids = links.ids ? links.ids->data() : nullptr;
 	for (int list = 0; list < 2; ++list)
 	{
 		m_ladders[list].RemoveAll();
-		for (uint32 id : links.ladders[list])
+		const NavIdRange range = links.ladders[list];
+		m_ladders[list].EnsureCapacity(static_cast<int>(range.count));
+		for (uint32 k = 0; k < range.count; ++k)
 		{
+			const uint32 id = ids[range.first + k];
 			CNavLadder *ladder = g_pNavMesh->GetLadderByID(id);
 			if (ladder)
 			{
@@ -466,8 +499,11 @@ int CNavArea::PostLoad(const NavAreaFileLinks &links)
 	for (int d = 0; d < NUM_DIRECTIONS; ++d)
 	{
 		m_connections[d].RemoveAll();
-		for (uint32 id : links.connections[d])
+		const NavIdRange range = links.connections[d];
+		m_connections[d].EnsureCapacity(static_cast<int>(range.count));
+		for (uint32 k = 0; k < range.count; ++k)
 		{
+			const uint32 id = ids[range.first + k];
 			CNavArea *area = g_pNavMesh->GetNavAreaByID(id);
 			if (area)
 			{
@@ -481,26 +517,30 @@ int CNavArea::PostLoad(const NavAreaFileLinks &links)
 		}
 	}
 
-	for (int i = 0; i < m_approachCount && static_cast<size_t>(i) < links.approach.size(); ++i)
+	for (int i = 0; i < m_approachCount && static_cast<uint32>(i) < links.approach.count; ++i)
 	{
-		const NavAreaFileLinks::Approach &entry = links.approach[static_cast<size_t>(i)];
-		m_approach[i].here = g_pNavMesh->GetNavAreaByID(entry.here);
-		m_approach[i].prev = g_pNavMesh->GetNavAreaByID(entry.prev);
-		m_approach[i].next = g_pNavMesh->GetNavAreaByID(entry.next);
+		const uint32 *entry = ids + links.approach.first + 3 * static_cast<uint32>(i);
+		m_approach[i].here = g_pNavMesh->GetNavAreaByID(entry[0]);
+		m_approach[i].prev = g_pNavMesh->GetNavAreaByID(entry[1]);
+		m_approach[i].next = g_pNavMesh->GetNavAreaByID(entry[2]);
 	}
 
-	for (int i = 0; i < m_encounters.Count() && static_cast<size_t>(i) < links.encounters.size(); ++i)
+	// Each path's ids: from, to, the spot count, the spot ids.
+	const uint32 *entry = links.encounters.count ? ids + links.encounters.first : nullptr;
+	const uint32 *const entriesEnd = entry ? entry + links.encounters.count : nullptr;
+	for (int i = 0; i < m_encounters.Count() && entry && entry + 3 <= entriesEnd; ++i)
 	{
 		EncounterRecord *record = m_encounters[i];
-		const NavAreaFileLinks::Encounter &entry = links.encounters[static_cast<size_t>(i)];
-		record->from = g_pNavMesh->GetNavAreaByID(entry.from);
+		const uint32 spotCount = entry[2];
+		const uint32 *spotIds = entry + 3;
+		record->from = g_pNavMesh->GetNavAreaByID(entry[0]);
 		if (!record->from)
 		{
 			Msg("CNavArea::PostLoad: Corrupt navigation data. Missing \"from\" Navigation Area for Encounter "
 				"Spot.\n");
 			result = NAV_CORRUPT_DATA;
 		}
-		record->to = g_pNavMesh->GetNavAreaByID(entry.to);
+		record->to = g_pNavMesh->GetNavAreaByID(entry[1]);
 		if (!record->to)
 		{
 			Msg("CNavArea::PostLoad: Corrupt navigation data. Missing \"to\" Navigation Area for Encounter Spot.\n");
@@ -517,15 +557,16 @@ int CNavArea::PostLoad(const NavAreaFileLinks &links)
 			record->pathEnd = end;
 			record->pathStart = start;
 		}
-		for (int s = 0; s < record->spots.Count() && static_cast<size_t>(s) < entry.spots.size(); ++s)
+		for (int s = 0; s < record->spots.Count() && static_cast<uint32>(s) < spotCount; ++s)
 		{
-			record->spots[s].spot = GetHidingSpotByID(entry.spots[static_cast<size_t>(s)]);
+			record->spots[s].spot = GetHidingSpotByID(spotIds[s]);
 			if (!record->spots[s].spot)
 			{
 				Msg("CNavArea::PostLoad: Corrupt navigation data. Missing Hiding Spot\n");
 				result = NAV_CORRUPT_DATA;
 			}
 		}
+		entry = spotIds + spotCount;
 	}
 
 	// The areas overlapping this one share a grid cell with it.
@@ -698,11 +739,15 @@ int CNavMesh::LoadFromBuffer(const uint8 *data, size_t size, const char *path, b
 	if (!ReadCount32(in, MinAreaRecordSize(version), areaCount))
 		return invalid();
 	std::vector<NavAreaFileLinks> links(areaCount);
+	// Ids take four bytes of the file each: the pool rarely grows.
+	std::vector<uint32> linkIds;
+	linkIds.reserve(in.Remaining() / 4);
 	float extent[4] = {1e10f, -1e10f, 1e10f, -1e10f}; // low x, high x, low y, high y
 	for (uint32 i = 0; i < areaCount; ++i)
 	{
 		CNavArea *area = new CNavArea;
 		g_NavAreaList.AddToTail(area);
+		links[i].ids = &linkIds;
 		links[i].placeDirectory = &directory;
 		if (!area->Load(in, version, links[i]))
 			return invalid();

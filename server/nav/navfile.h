@@ -97,25 +97,25 @@ private:
 };
 
 // The ids one area's record names, resolved once every area and ladder
-// exists (CNavArea::PostLoad).
+// exists (CNavArea::PostLoad). They are kept as ranges of one id pool that
+// every area of the file appends to, so that reading an area allocates
+// nothing for its links.
+struct NavIdRange
+{
+	uint32 first = 0;
+	uint32 count = 0;
+};
+
 struct NavAreaFileLinks
 {
-	struct Approach
-	{
-		uint32 here = 0;
-		uint32 prev = 0;
-		uint32 next = 0;
-	};
-	struct Encounter
-	{
-		uint32 from = 0;
-		uint32 to = 0;
-		std::vector<uint32> spots;
-	};
-	std::vector<uint32> connections[4];
-	std::vector<uint32> ladders[2];
-	std::vector<Approach> approach;
-	std::vector<Encounter> encounters;
+	// The pool the ranges index.
+	std::vector<uint32> *ids = nullptr;
+	NavIdRange connections[4];
+	NavIdRange ladders[2];
+	// Three ids an entry: here, previous, next.
+	NavIdRange approach;
+	// Per path: from id, to id, spot count, then the spot ids.
+	NavIdRange encounters;
 	// The places of the file's directory, by position (0 for a name the place
 	// database does not know).
 	const std::vector<unsigned int> *placeDirectory = nullptr;

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+
+#include <xmmintrin.h>
 
 #include "engine/ienginetrace.h"
 #include "server/core/engineinterfaces.h"
@@ -246,6 +249,58 @@ void CNavMesh::StripNavigationAreas()
 // ---------------------------------------------------------------------------
 // The registry.
 
+namespace
+{
+// Sets lane i of a cell's extent blocks (the blocks already hold it).
+void SetExtentLane(NavGridCell::ExtentBlock *blocks, int i, float lowX, float lowY, float highX, float highY)
+{
+	NavGridCell::ExtentBlock &block = blocks[i / 4];
+	block.lowX[i % 4] = lowX;
+	block.lowY[i % 4] = lowY;
+	block.highX[i % 4] = highX;
+	block.highY[i % 4] = highY;
+}
+
+// An unused lane: no coordinate is both at least +inf and at most -inf.
+void ClearExtentLane(NavGridCell::ExtentBlock *blocks, int i)
+{
+	constexpr float kInf = std::numeric_limits<float>::infinity();
+	SetExtentLane(blocks, i, kInf, kInf, -kInf, -kInf);
+}
+} // namespace
+
+void NavGridCell::Add(CNavArea *area)
+{
+	const int i = areas.AddToTail(area);
+	if (i % 4 == 0)
+	{
+		extents.AddToTail();
+		for (int lane = 1; lane < 4; ++lane)
+			ClearExtentLane(extents.Base(), i + lane);
+	}
+	SetExtentLane(extents.Base(), i, area->m_nwCorner.x, area->m_nwCorner.y, area->m_seCorner.x, area->m_seCorner.y);
+}
+
+void NavGridCell::Remove(CNavArea *area)
+{
+	const int i = areas.Find(area);
+	if (i < 0)
+		return;
+	areas.Remove(i);
+	// The later lanes move down one, keeping the filing order.
+	ExtentBlock *blocks = extents.Base();
+	const int count = areas.Count();
+	for (int k = i; k < count; ++k)
+	{
+		const ExtentBlock &from = blocks[(k + 1) / 4];
+		const int lane = (k + 1) % 4;
+		SetExtentLane(blocks, k, from.lowX[lane], from.lowY[lane], from.highX[lane], from.highY[lane]);
+	}
+	ClearExtentLane(blocks, count);
+	if (count % 4 == 0)
+		extents.Remove(extents.Count() - 1);
+}
+
 void CNavMesh::AllocateGrid(float minX, float maxX, float minY, float maxY)
 {
 	// Areas filed in the old grid are no longer filed at all: in no cell, no
@@ -282,7 +337,7 @@ void CNavMesh::AllocateGrid(float minX, float maxX, float minY, float maxY)
 	};
 	gridSizeX = cells(minX, maxX);
 	gridSizeY = cells(minY, maxY);
-	m_grid = new CUtlVector<CNavArea *>[static_cast<size_t>(gridSizeX) * static_cast<size_t>(gridSizeY)];
+	m_grid = new NavGridCell[static_cast<size_t>(gridSizeX) * static_cast<size_t>(gridSizeY)];
 }
 
 namespace
@@ -339,7 +394,7 @@ void CNavMesh::AddNavArea(CNavArea *area)
 	for (int y = loY; y <= hiY; ++y)
 	{
 		for (int x = loX; x <= hiX; ++x)
-			m_grid[x + y * gridSizeX].AddToTail(area);
+			m_grid[x + y * gridSizeX].Add(area);
 	}
 	area->m_gridCells[0] = loX;
 	area->m_gridCells[1] = loY;
@@ -371,7 +426,7 @@ void CNavMesh::RemoveNavArea(CNavArea *area)
 		for (int y = area->m_gridCells[1]; y <= area->m_gridCells[3] && y < gridSizeY; ++y)
 		{
 			for (int x = area->m_gridCells[0]; x <= area->m_gridCells[2] && x < gridSizeX; ++x)
-				m_grid[x + y * gridSizeX].FindAndRemove(area);
+				m_grid[x + y * gridSizeX].Remove(area);
 		}
 	}
 	const bool wasEntered = area->m_gridCells[0] >= 0;
@@ -432,17 +487,30 @@ CNavArea *CNavMesh::GetNavArea(const Vector &pos, float beneathLimit) const
 	CNavArea *best = nullptr;
 	float bestZ = -1e8f;
 	const float lowest = pos.z - beneathLimit;
-	for (CNavArea *area : m_grid[x + y * gridSizeX])
+	// The cell's extents tell which areas overlap the point in x and y (the
+	// test of CNavArea::IsOverlappingPoint with no tolerance), four at a time;
+	// only those areas are read, in filing order.
+	const NavGridCell &cell = m_grid[x + y * gridSizeX];
+	const NavGridCell::ExtentBlock *blocks = cell.extents.Base();
+	const int blockCount = cell.extents.Count();
+	const __m128 px = _mm_set1_ps(testPos.x);
+	const __m128 py = _mm_set1_ps(testPos.y);
+	for (int b = 0; b < blockCount; ++b)
 	{
-		if (!area->IsOverlappingPoint(testPos))
-			continue;
-		const float z = area->HeightAt(testPos);
-		if (z > testPos.z || z < lowest)
-			continue;
-		if (z > bestZ)
+		const NavGridCell::ExtentBlock &block = blocks[b];
+		const __m128 inX = _mm_and_ps(_mm_cmpge_ps(px, _mm_loadu_ps(block.lowX)), _mm_cmple_ps(px, _mm_loadu_ps(block.highX)));
+		const __m128 inY = _mm_and_ps(_mm_cmpge_ps(py, _mm_loadu_ps(block.lowY)), _mm_cmple_ps(py, _mm_loadu_ps(block.highY)));
+		for (int lanes = _mm_movemask_ps(_mm_and_ps(inX, inY)); lanes != 0; lanes &= lanes - 1)
 		{
-			best = area;
-			bestZ = z;
+			CNavArea *area = cell.areas[b * 4 + __builtin_ctz(static_cast<unsigned int>(lanes))];
+			const float z = area->HeightAt(testPos);
+			if (z > testPos.z || z < lowest)
+				continue;
+			if (z > bestZ)
+			{
+				best = area;
+				bestZ = z;
+			}
 		}
 	}
 	return best;
@@ -483,7 +551,7 @@ CNavArea *CNavMesh::GetNearestNavArea(const Vector &pos, float maxDist, bool che
 				// Only the ring's own cells.
 				if (x > originX - shift && x < originX + shift && y > originY - shift && y < originY + shift)
 					continue;
-				for (CNavArea *area : m_grid[x + y * gridSizeX])
+				for (CNavArea *area : m_grid[x + y * gridSizeX].areas)
 				{
 					if (area->IsVisited())
 						continue;

@@ -27,6 +27,27 @@ class CBaseEntity;
 class CBasePlayer;
 class CNavFileReader;
 
+// One cell of the mesh's grid: the areas filed in it, in filing order, and a
+// copy of their x-y extents four areas to a block (lows of x, lows of y,
+// highs of x, highs of y; unused lanes can match no point), so that a
+// position query tests four areas at a time without reading the areas. An
+// area's extent changes only while it is out of the grid (it is refiled).
+struct NavGridCell
+{
+	struct ExtentBlock
+	{
+		float lowX[4];
+		float lowY[4];
+		float highX[4];
+		float highY[4];
+	};
+	void Add(CNavArea *area);
+	void Remove(CNavArea *area);
+
+	CUtlVector<CNavArea *> areas;
+	CUtlVector<ExtentBlock> extents;
+};
+
 // A hiding spot: a place on the ground where a player can hide, with its
 // analysis flags (nav.h's HIDING_*). Every spot is in g_HidingSpotList from
 // its construction until CNavMesh::DestroyHidingSpots deletes them all.
@@ -147,7 +168,7 @@ public:
 	bool HasGrid() const { return m_grid != nullptr; }
 	int GridSizeX() const { return gridSizeX; }
 	int GridSizeY() const { return gridSizeY; }
-	const CUtlVector<CNavArea *> &GridCell(int gx, int gy) const { return m_grid[gx + gy * gridSizeX]; }
+	const CUtlVector<CNavArea *> &GridCell(int gx, int gy) const { return m_grid[gx + gy * gridSizeX].areas; }
 	int GetNavAreaCount() const { return m_areaCount; }
 	const CUtlVector<CNavArea *> &GetTransientAreas() const { return transientAreas; }
 
@@ -288,7 +309,7 @@ private:
 	void DrawSeeds() const;
 
 	// The grid and the registry, in their record order.
-	CUtlVector<CNavArea *> *m_grid = nullptr;
+	NavGridCell *m_grid = nullptr;
 	float gridCellSize = 300.0f;
 	int gridSizeX = 0;
 	int gridSizeY = 0;

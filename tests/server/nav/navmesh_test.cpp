@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "navtest.h"
 #include "server/core/level/entitylist.h"
@@ -58,6 +59,36 @@ TEST_F(NavMeshTest, OfStackedAreasTheHighestNotAboveThePointWins)
 	CNavArea *high = AddFlatArea(0, 0, 100, 100, 80.0f);
 	EXPECT_EQ(Mesh().GetNavArea(Vector(50, 50, 100)), high);
 	EXPECT_EQ(Mesh().GetNavArea(Vector(50, 50, 60)), low);
+}
+
+// One grid cell holding a row of ten areas whose sides touch, and a twin of
+// the seventh filed last: a point on a shared side or over the twin goes to
+// the area filed first, and areas leaving the cell from its middle leave the
+// others findable in their order.
+TEST_F(NavMeshTest, AreasOfOneCellAreFoundInFilingOrderAsOthersLeaveIt)
+{
+	std::vector<CNavArea *> row;
+	for (int i = 0; i < 10; ++i)
+		row.push_back(AddFlatArea(10.0f * i, 0, 10.0f * i + 10, 10));
+	CNavArea *twin = AddFlatArea(60, 0, 70, 10);
+	auto at = [this](float x) { return Mesh().GetNavArea(Vector(x, 5, 1)); };
+	EXPECT_EQ(at(20), row[1]) << "the shared side of the second and third";
+	EXPECT_EQ(at(65), row[6]) << "the twin was filed later";
+	EXPECT_EQ(at(100), row[9]) << "the far side";
+	EXPECT_EQ(at(100.5f), nullptr);
+
+	for (int gone : {1, 4, 6})
+	{
+		g_NavAreaList.FindAndRemove(row[gone]);
+		delete row[gone];
+		row[gone] = nullptr;
+	}
+	EXPECT_EQ(at(20), row[2]);
+	EXPECT_EQ(at(65), twin);
+	for (int i : {0, 2, 3, 5, 7, 8, 9})
+		EXPECT_EQ(at(10.0f * i + 5), row[i]) << i;
+	EXPECT_EQ(at(15), nullptr);
+	EXPECT_EQ(at(45), nullptr);
 }
 
 TEST_F(NavMeshTest, NearestAreaIsTheAreaUnderThePointElseTheClosestWithinTheDistance)
