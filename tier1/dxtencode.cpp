@@ -1,5 +1,7 @@
 #include "tier1/dxtencode.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -850,7 +852,14 @@ double Quantise(const Unique &unique, const Vec3 &end0, const Vec3 &end1, const 
 	// Each channel's squared difference from each palette entry depends only
 	// on that channel's choice of grid values: worked out once per choice.
 	const int entries = mode == 4 ? 4 : 3;
-	double diff2[3][4][4][kBlockPixels];  // channel, choice, entry, unique colour
+	// Colours are taken in pairs (two to a vector); an odd count's last
+	// pair is made up with a colour of distance 0 and weight 0, which adds
+	// +0 to an error and leaves it as it is.
+	const int u = unique.count, pairs = (u + 1) / 2;
+	alignas(16) double diff2[3][4][4][kBlockPixels];  // channel, choice, entry, unique colour
+	alignas(16) double weight[kBlockPixels] = {};
+	for (int j = 0; j < u; ++j)
+		weight[j] = unique.weight[j];
 	for (int c = 0; c < 3; ++c)
 	{
 		for (int choice = 0; choice < 4; ++choice)
@@ -872,34 +881,64 @@ double Quantise(const Unique &unique, const Vec3 &end0, const Vec3 &end1, const 
 			}
 			for (int k = 0; k < entries; ++k)
 			{
-				for (int j = 0; j < unique.count; ++j)
+				for (int j = 0; j < u; ++j)
 				{
 					const double diff = unique.colour[j][c] - palette[k] * weights[c] / 255.0;
 					diff2[c][choice][k][j] = diff * diff;
 				}
+				if (u & 1)
+					diff2[c][choice][k][u] = 0.0;
 			}
 		}
+	}
+	// A choice's distance to an entry is (red + green) + blue: red and green
+	// are summed once per pair of their choices.
+	alignas(16) double redGreen[16][4][kBlockPixels];
+	for (int rg = 0; rg < 16; ++rg)
+	{
+		for (int k = 0; k < entries; ++k)
+		{
+			for (int p = 0; p < pairs; ++p)
+			{
+				_mm_store_pd(&redGreen[rg][k][2 * p], _mm_add_pd(_mm_load_pd(&diff2[0][rg & 3][k][2 * p]),
+					_mm_load_pd(&diff2[1][rg >> 2][k][2 * p])));
+			}
+		}
+	}
+	// Each choice's error: the colours' distances to their nearest entries,
+	// weighted and summed in colour order. The four blue choices of a red
+	// and green choice are summed side by side.
+	double comboError[64];
+	for (int rg = 0; rg < 16; ++rg)
+	{
+		double error[4] = {0.0, 0.0, 0.0, 0.0};
+		for (int p = 0; p < pairs; ++p)
+		{
+			const __m128d w = _mm_load_pd(&weight[2 * p]);
+			for (int b = 0; b < 4; ++b)
+			{
+				__m128d nearest = _mm_add_pd(_mm_load_pd(&redGreen[rg][0][2 * p]), _mm_load_pd(&diff2[2][b][0][2 * p]));
+				for (int k = 1; k < entries; ++k)
+				{
+					const __m128d dist =
+						_mm_add_pd(_mm_load_pd(&redGreen[rg][k][2 * p]), _mm_load_pd(&diff2[2][b][k][2 * p]));
+					nearest = _mm_min_pd(dist, nearest);  // dist where it is the smaller
+				}
+				const __m128d weighted = _mm_mul_pd(nearest, w);
+				error[b] += _mm_cvtsd_f64(weighted);
+				error[b] += _mm_cvtsd_f64(_mm_unpackhi_pd(weighted, weighted));
+			}
+		}
+		for (int b = 0; b < 4; ++b)
+			comboError[rg + 16 * b] = error[b];
 	}
 	double bestError = 0.0;
 	int bestCombo = -1;
 	for (int combo = 0; combo < 64; ++combo)
 	{
-		const int r = combo & 3, g = (combo >> 2) & 3, b = (combo >> 4) & 3;
-		double error = 0.0;
-		for (int j = 0; j < unique.count; ++j)
+		if (bestCombo < 0 || comboError[combo] < bestError)
 		{
-			double nearest = 0.0;
-			for (int k = 0; k < entries; ++k)
-			{
-				const double dist = diff2[0][r][k][j] + diff2[1][g][k][j] + diff2[2][b][k][j];
-				if (k == 0 || dist < nearest)
-					nearest = dist;
-			}
-			error += nearest * unique.weight[j];
-		}
-		if (bestCombo < 0 || error < bestError)
-		{
-			bestError = error;
+			bestError = comboError[combo];
 			bestCombo = combo;
 		}
 	}
