@@ -518,16 +518,40 @@ struct Order
 	int index[kBlockPixels];
 };
 
+// The colours by their projection on the axis, lowest first; of equal
+// projections the first colour comes first, or with lastLowest the last.
 void OrderAlong(const Unique &unique, const Vec3 &axis, bool lastLowest, Order &order)
 {
-	bool taken[kBlockPixels] = {};
+	const int u = unique.count;
 	double projection[kBlockPixels];
-	for (int j = 0; j < unique.count; ++j)
+	bool finite = true;
+	for (int j = 0; j < u; ++j)
+	{
 		projection[j] = axis.Dot(unique.colour[j]);
-	for (int pos = 0; pos < unique.count; ++pos)
+		finite = finite && std::isfinite(projection[j]);
+	}
+	if (finite)
+	{
+		// Finite projections order strictly (ties by position): each
+		// colour's place is the number of colours before it.
+		for (int j = 0; j < u; ++j)
+		{
+			int place = 0;
+			for (int i = 0; i < u; ++i)
+			{
+				const bool tieBefore = lastLowest ? i > j : i < j;
+				place += projection[i] < projection[j] || (projection[i] == projection[j] && tieBefore);
+			}
+			order.index[place] = j;
+		}
+		return;
+	}
+	// Otherwise repeatedly the lowest colour not yet taken, as compared.
+	bool taken[kBlockPixels] = {};
+	for (int pos = 0; pos < u; ++pos)
 	{
 		int best = -1;
-		for (int j = 0; j < unique.count; ++j)
+		for (int j = 0; j < u; ++j)
 		{
 			if (taken[j])
 				continue;
