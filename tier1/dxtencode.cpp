@@ -533,14 +533,26 @@ void OrderAlong(const Unique &unique, const Vec3 &axis, bool lastLowest, Order &
 	if (finite)
 	{
 		// Finite projections order strictly (ties by position): each
-		// colour's place is the number of colours before it.
+		// colour's place is the number of colours before it, those that
+		// project lower and those of equal projection on the side that
+		// comes first.
 		for (int j = 0; j < u; ++j)
 		{
+			const double pj = projection[j];
 			int place = 0;
-			for (int i = 0; i < u; ++i)
+			if (lastLowest)
 			{
-				const bool tieBefore = lastLowest ? i > j : i < j;
-				place += projection[i] < projection[j] || (projection[i] == projection[j] && tieBefore);
+				for (int i = 0; i < j; ++i)
+					place += projection[i] < pj;
+				for (int i = j + 1; i < u; ++i)
+					place += projection[i] <= pj;
+			}
+			else
+			{
+				for (int i = 0; i < j; ++i)
+					place += projection[i] <= pj;
+				for (int i = j + 1; i < u; ++i)
+					place += projection[i] < pj;
 			}
 			order.index[place] = j;
 		}
@@ -684,12 +696,35 @@ bool ClusterFit(const Unique &unique, const Order &order, int K, bool bounded, c
 	// from the third group to the fourth).
 	for (int a = u - 1; a >= 1; --a)
 	{
+		// The sums over positions a..b-1 (the second group), grown one
+		// position at a time: the first steps of evaluate(a, b, u) for every
+		// b, in its order.
+		double prefixS[kBlockPixels + 1], prefixQ[kBlockPixels + 1];
+		Vec3 prefixX[kBlockPixels + 1];
+		prefixS[a] = prefixQ[a] = 0.0;
+		prefixX[a] = Vec3();
+		for (int pos = a; pos < u; ++pos)
+		{
+			const int j = order.index[pos], g = 1;
+			prefixS[pos + 1] = prefixS[pos] + unique.weight[j] * g;
+			prefixQ[pos + 1] = prefixQ[pos] + unique.weight[j] * g * g;
+			prefixX[pos + 1] = prefixX[pos] + unique.sum[j] * g;
+		}
 		for (int b = u; b >= a; --b)
 		{
-			double S, D;
-			Vec3 X;
-			int highest;
-			evaluate(a, b, u, S, D, X, highest);
+			// evaluate(a, b, u) from the prefix on: the third group.
+			double S = prefixS[b], Q0 = prefixQ[b];
+			Vec3 X = prefixX[b];
+			int highest = b > a ? 1 : 0;
+			for (int pos = b; pos < u; ++pos)
+			{
+				const int j = order.index[pos], g = 2;
+				S += unique.weight[j] * g;
+				Q0 += unique.weight[j] * g * g;
+				X = X + unique.sum[j] * g;
+				highest = g;
+			}
+			double D = Q0 - S * S;
 			double Q = D + S * S;
 			for (int c = u; c >= b; --c)
 			{
