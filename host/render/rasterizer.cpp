@@ -767,6 +767,33 @@ ZYR_TARGET_AVX2 inline Floats Channel(Ints texels, int channel)
 	return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(texels, 8 * channel), _mm256_set1_epi32(0xFF)));
 }
 
+// The texels of eight lanes, read by plain loads (a gather instruction is
+// slower here than the loads it stands for).
+ZYR_TARGET_AVX2 inline Ints Gather(const uint8 *data, const int32 *index)
+{
+	int32 texel[8];
+	for (int lane = 0; lane < 8; ++lane)
+		memcpy(&texel[lane], data + static_cast<size_t>(index[lane]) * 4, sizeof(int32));
+	return _mm256_setr_epi32(texel[0], texel[1], texel[2], texel[3], texel[4], texel[5], texel[6], texel[7]);
+}
+
+// Eight lanes' pairs of side-by-side texels, one 8-byte load each: the
+// first texels to one vector and the second to another.
+ZYR_TARGET_AVX2 inline void LoadPairs(const uint8 *data, const int32 *first, Ints &firsts, Ints &seconds)
+{
+	long long pair[8];
+	for (int lane = 0; lane < 8; ++lane)
+		memcpy(&pair[lane], data + static_cast<size_t>(first[lane]) * 4, sizeof(pair[lane]));
+	const Floats low = _mm256_castsi256_ps(_mm256_setr_epi64x(pair[0], pair[1], pair[2], pair[3]));
+	const Floats high = _mm256_castsi256_ps(_mm256_setr_epi64x(pair[4], pair[5], pair[6], pair[7]));
+	// Lanes 0 1 4 5 2 3 6 7 after the shuffle; the permutation puts them in
+	// order.
+	firsts = _mm256_permute4x64_epi64(
+		_mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0))), _MM_SHUFFLE(3, 1, 2, 0));
+	seconds = _mm256_permute4x64_epi64(
+		_mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1))), _MM_SHUFFLE(3, 1, 2, 0));
+}
+
 // The bilinear samples of a level (Sample's), rgba per channel.
 ZYR_TARGET_AVX2 inline void Sample(const RasterSampler &sampler, int level, Floats u, Floats v, Floats *rgba)
 {
@@ -774,14 +801,30 @@ ZYR_TARGET_AVX2 inline void Sample(const RasterSampler &sampler, int level, Floa
 	const int width = sampler.m_nWidth[level], height = sampler.m_nHeight[level];
 	const Axis x = AxisOf(u, width, sampler.m_bClamp, sampler.m_nMaskX[level]);
 	const Axis y = AxisOf(v, height, sampler.m_bClamp, sampler.m_nMaskY[level]);
-	const int *data = reinterpret_cast<const int *>(sampler.m_pLevel[level]);
+	const uint8 *data = sampler.m_pLevel[level];
 	// Rows and widths are below 2^15: one 16-bit product per lane.
 	const Ints widths = _mm256_set1_epi32(width);
 	const Ints row0 = _mm256_madd_epi16(y.m_First, widths), row1 = _mm256_madd_epi16(y.m_Second, widths);
-	const Ints p00 = _mm256_i32gather_epi32(data, _mm256_add_epi32(row0, x.m_First), 4);
-	const Ints p10 = _mm256_i32gather_epi32(data, _mm256_add_epi32(row0, x.m_Second), 4);
-	const Ints p01 = _mm256_i32gather_epi32(data, _mm256_add_epi32(row1, x.m_First), 4);
-	const Ints p11 = _mm256_i32gather_epi32(data, _mm256_add_epi32(row1, x.m_Second), 4);
+	alignas(32) int32 first0[8], first1[8];
+	_mm256_store_si256(reinterpret_cast<Ints *>(first0), _mm256_add_epi32(row0, x.m_First));
+	_mm256_store_si256(reinterpret_cast<Ints *>(first1), _mm256_add_epi32(row1, x.m_First));
+	Ints p00, p10, p01, p11;
+	if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(x.m_Second, _mm256_add_epi32(x.m_First, _mm256_set1_epi32(1)))) == -1)
+	{
+		// Each lane's two texels of a row lie side by side.
+		LoadPairs(data, first0, p00, p10);
+		LoadPairs(data, first1, p01, p11);
+	}
+	else
+	{
+		alignas(32) int32 second0[8], second1[8];
+		_mm256_store_si256(reinterpret_cast<Ints *>(second0), _mm256_add_epi32(row0, x.m_Second));
+		_mm256_store_si256(reinterpret_cast<Ints *>(second1), _mm256_add_epi32(row1, x.m_Second));
+		p00 = Gather(data, first0);
+		p10 = Gather(data, second0);
+		p01 = Gather(data, first1);
+		p11 = Gather(data, second1);
+	}
 	const Floats scale = _mm256_set1_ps(255.0f);
 	for (int c = 0; c < 4; ++c)
 	{
