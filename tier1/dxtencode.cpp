@@ -940,9 +940,10 @@ double Quantise(const Unique &unique, const Vec3 &end0, const Vec3 &end1, const 
 			}
 			for (int k = 0; k < entries; ++k)
 			{
+				const double target = palette[k] * weights[c] / 255.0;
 				for (int j = 0; j < u; ++j)
 				{
-					const double diff = unique.colour[j][c] - palette[k] * weights[c] / 255.0;
+					const double diff = unique.colour[j][c] - target;
 					diff2[c][choice][k][j] = diff * diff;
 				}
 				if (u & 1)
@@ -1013,6 +1014,24 @@ double Quantise(const Unique &unique, const Vec3 &end0, const Vec3 &end1, const 
 		ends0[c] = x0 >> (8 - kChannelBits[c]);
 		ends1[c] = x1 >> (8 - kChannelBits[c]);
 	}
+	// The winner's palette, weighted as the colours are.
+	double palette[4][3];
+	for (int k = 0; k < entries; ++k)
+	{
+		for (int c = 0; c < 3; ++c)
+		{
+			int entry;
+			if (k == 0)
+				entry = w0[c];
+			else if (k == 1)
+				entry = w1[c];
+			else if (mode == 4)
+				entry = k == 2 ? (2 * w0[c] + w1[c] + 1) / 3 : (w0[c] + 2 * w1[c] + 1) / 3;
+			else
+				entry = (w0[c] + w1[c]) / 2;
+			palette[k][c] = entry * weights[c] / 255.0;
+		}
+	}
 	for (int j = 0; j < unique.count; ++j)
 	{
 		double nearest = 0.0;
@@ -1021,16 +1040,7 @@ double Quantise(const Unique &unique, const Vec3 &end0, const Vec3 &end1, const 
 			double dist = 0.0;
 			for (int c = 0; c < 3; ++c)
 			{
-				int entry;
-				if (k == 0)
-					entry = w0[c];
-				else if (k == 1)
-					entry = w1[c];
-				else if (mode == 4)
-					entry = k == 2 ? (2 * w0[c] + w1[c] + 1) / 3 : (w0[c] + 2 * w1[c] + 1) / 3;
-				else
-					entry = (w0[c] + w1[c]) / 2;
-				const double diff = unique.colour[j][c] - entry * weights[c] / 255.0;
+				const double diff = unique.colour[j][c] - palette[k][c];
 				dist += diff * diff;
 			}
 			if (k == 0 || dist < nearest)
