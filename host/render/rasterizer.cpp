@@ -490,17 +490,17 @@ private:
 	int64 m_StepX[3], m_Unbias[3];
 };
 
-// Writes the words of four pixels whose lanes the mask covers; the pixels
+// Writes the words of LANES pixels whose lanes the mask covers; the pixels
 // written.
-inline int WriteCovered(uint8 *pixels, const int32 *words, int mask)
+template <int LANES> inline int WriteCovered(uint8 *pixels, const int32 *words, int mask)
 {
-	if (mask == 0xF)
+	if (mask == (1 << LANES) - 1)
 	{
-		memcpy(pixels, words, 4 * sizeof(int32));
-		return 4;
+		memcpy(pixels, words, LANES * sizeof(int32));
+		return LANES;
 	}
 	int written = 0;
-	for (int lane = 0; lane < 4; ++lane)
+	for (int lane = 0; lane < LANES; ++lane)
 	{
 		if (mask & (1 << lane))
 		{
@@ -509,6 +509,29 @@ inline int WriteCovered(uint8 *pixels, const int32 *words, int mask)
 		}
 	}
 	return written;
+}
+
+// The depths of LANES pixels of a row, of the lanes the mask covers (the
+// others may lie past the row: they read 0).
+template <int LANES> inline void ReadCoveredDepths(const float *depths, int mask, float *out)
+{
+	if (mask == (1 << LANES) - 1)
+	{
+		memcpy(out, depths, LANES * sizeof(float));
+		return;
+	}
+	for (int lane = 0; lane < LANES; ++lane)
+		out[lane] = mask & (1 << lane) ? depths[lane] : 0.0f;
+}
+
+// Writes the depths of the lanes the mask covers.
+template <int LANES> inline void WriteCoveredDepths(float *depths, int mask, const float *z)
+{
+	for (int lane = 0; lane < LANES; ++lane)
+	{
+		if (mask & (1 << lane))
+			depths[lane] = z[lane];
+	}
 }
 
 // Fill for a program with a run form and no depth: each row's covered
@@ -536,7 +559,7 @@ int64 FillRuns(const DrawContext &draw, const SetupTriangle &tri, Edges &edges, 
 				return;
 			program->m_pShadeRun(program->m_pContext, first, y, groups, us, vs, words);
 			for (int g = 0; g < groups; ++g)
-				passed += WriteCovered(pixels + static_cast<size_t>(first + 4 * g) * 4, words + 4 * g, masks[g]);
+				passed += WriteCovered<4>(pixels + static_cast<size_t>(first + 4 * g) * 4, words + 4 * g, masks[g]);
 			groups = 0;
 		};
 		bool inside = false;
@@ -623,16 +646,10 @@ int64 Fill(const DrawContext &draw, const SetupTriangle &tri, int x0, int x1, in
 			const size_t index = rowIndex + static_cast<size_t>(x);
 			if (depthTest)
 			{
-				// Only the lanes inside are read (the others may lie past
-				// the row); a pixel fails where z lies beyond its depth.
-				float depth[4] = {};
-				if (mask == 0xF)
-					memcpy(depth, surface.m_pDepth + index, sizeof(depth));
-				else
-				{
-					for (int lane = 0; lane < 4; ++lane)
-						depth[lane] = mask & (1 << lane) ? surface.m_pDepth[index + lane] : 0.0f;
-				}
+				// Only the lanes inside are read; a pixel fails where z lies
+				// beyond its depth.
+				float depth[4];
+				ReadCoveredDepths<4>(surface.m_pDepth + index, mask, depth);
 				mask &= _mm_movemask_ps(_mm_cmpngt_ps(z, _mm_loadu_ps(depth)));
 				if (!mask)
 					continue;
@@ -680,17 +697,13 @@ int64 Fill(const DrawContext &draw, const SetupTriangle &tri, int x0, int x1, in
 			{
 				float written[4];
 				_mm_storeu_ps(written, z);
-				for (int lane = 0; lane < 4; ++lane)
-				{
-					if (mask & (1 << lane))
-						surface.m_pDepth[index + lane] = written[lane];
-				}
+				WriteCoveredDepths<4>(surface.m_pDepth + index, mask, written);
 			}
 			// To bytes as StoreBytes does, the four channels packed per pixel.
 			const Ints packed = RasterSampling::Four::PackPixels(color);
 			int32 words[4];
 			_mm_storeu_si128(reinterpret_cast<Ints *>(words), packed);
-			passed += WriteCovered(surface.m_pRGBA + index * 4, words, mask);
+			passed += WriteCovered<4>(surface.m_pRGBA + index * 4, words, mask);
 		}
 		for (int i = 0; i < 3; ++i)
 			row[i] += stepY[i];
@@ -907,16 +920,10 @@ ZYR_TARGET_AVX2 int64 Fill(const DrawContext &draw, const SetupTriangle &tri, in
 				z = Weighted(w[0], w[1], w[2], v0.m_Z, v1.m_Z, v2.m_Z);
 			if (depthTest)
 			{
-				// Only the lanes inside are read (the others may lie past
-				// the row); a pixel fails where z lies beyond its depth.
-				float depth[8] = {};
-				if (mask == 0xFF)
-					memcpy(depth, surface.m_pDepth + index, sizeof(depth));
-				else
-				{
-					for (int lane = 0; lane < 8; ++lane)
-						depth[lane] = mask & (1 << lane) ? surface.m_pDepth[index + lane] : 0.0f;
-				}
+				// Only the lanes inside are read; a pixel fails where z lies
+				// beyond its depth.
+				float depth[8];
+				four::ReadCoveredDepths<8>(surface.m_pDepth + index, mask, depth);
 				mask &= _mm256_movemask_ps(_mm256_cmp_ps(z, _mm256_loadu_ps(depth), _CMP_NGT_UQ));
 				if (!mask)
 					continue;
@@ -948,29 +955,11 @@ ZYR_TARGET_AVX2 int64 Fill(const DrawContext &draw, const SetupTriangle &tri, in
 			{
 				float written[8];
 				_mm256_storeu_ps(written, z);
-				for (int lane = 0; lane < 8; ++lane)
-				{
-					if (mask & (1 << lane))
-						surface.m_pDepth[index + lane] = written[lane];
-				}
-			}
-			uint8 *pixels = surface.m_pRGBA + index * 4;
-			if (mask == 0xFF)
-			{
-				_mm256_storeu_si256(reinterpret_cast<Ints *>(pixels), packed);
-				passed += 8;
-				continue;
+				four::WriteCoveredDepths<8>(surface.m_pDepth + index, mask, written);
 			}
 			int32 words[8];
 			_mm256_storeu_si256(reinterpret_cast<Ints *>(words), packed);
-			for (int lane = 0; lane < 8; ++lane)
-			{
-				if (mask & (1 << lane))
-				{
-					memcpy(pixels + lane * 4, &words[lane], sizeof(int32));
-					++passed;
-				}
-			}
+			passed += four::WriteCovered<8>(surface.m_pRGBA + index * 4, words, mask);
 		}
 		for (int i = 0; i < 3; ++i)
 			row[i] += stepY[i];
