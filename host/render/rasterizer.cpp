@@ -490,6 +490,18 @@ private:
 	int64 m_StepX[3], m_Unbias[3];
 };
 
+// Channels whose value over w is, bit for bit, 1/w at every vertex of a
+// triangle (a white vertex's).
+inline void ColorsAreInvW(const SetupTriangle &tri, bool *colorIsInvW)
+{
+	for (int c = 0; c < 4; ++c)
+	{
+		colorIsInvW[c] = true;
+		for (const ScreenVertex &vertex : tri.m_V)
+			colorIsInvW[c] = colorIsInvW[c] && !memcmp(&vertex.m_Color[c], &vertex.m_InvW, sizeof(float));
+	}
+}
+
 // Writes the words of LANES pixels whose lanes the mask covers; the pixels
 // written.
 template <int LANES> inline int WriteCovered(uint8 *pixels, const int32 *words, int mask)
@@ -612,15 +624,8 @@ int64 Fill(const DrawContext &draw, const SetupTriangle &tri, int x0, int x1, in
 	const Floats area = _mm_set1_ps(invArea);
 	float constant[4];
 	_mm_storeu_ps(constant, draw.m_ConstantColor);
-	// Channels whose value over w is, bit for bit, 1/w at every vertex (a
-	// white vertex's).
 	bool colorIsInvW[4];
-	for (int c = 0; c < 4; ++c)
-	{
-		colorIsInvW[c] = true;
-		for (const ScreenVertex *vertex : {&v0, &v1, &v2})
-			colorIsInvW[c] = colorIsInvW[c] && !memcmp(&vertex->m_Color[c], &vertex->m_InvW, sizeof(float));
-	}
+	ColorsAreInvW(tri, colorIsInvW);
 	int64 passed = 0;
 	if (program && program->m_pShadeRun && !depthTest && !depthWrite)
 		return FillRuns(draw, tri, edges, x0, x1, y0, y1, row, stepY, area);
@@ -878,12 +883,7 @@ ZYR_TARGET_AVX2 int64 Fill(const DrawContext &draw, const SetupTriangle &tri, in
 	float constant[4];
 	_mm_storeu_ps(constant, draw.m_ConstantColor);
 	bool colorIsInvW[4];
-	for (int c = 0; c < 4; ++c)
-	{
-		colorIsInvW[c] = true;
-		for (const ScreenVertex *vertex : {&v0, &v1, &v2})
-			colorIsInvW[c] = colorIsInvW[c] && !memcmp(&vertex->m_Color[c], &vertex->m_InvW, sizeof(float));
-	}
+	four::ColorsAreInvW(tri, colorIsInvW);
 	const Ints laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
 	int64 passed = 0;
 	for (int y = y0; y < y1; ++y)
