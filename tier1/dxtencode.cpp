@@ -1,5 +1,7 @@
 #include "tier1/dxtencode.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -516,16 +518,52 @@ struct Order
 	int index[kBlockPixels];
 };
 
+// The colours by their projection on the axis, lowest first; of equal
+// projections the first colour comes first, or with lastLowest the last.
 void OrderAlong(const Unique &unique, const Vec3 &axis, bool lastLowest, Order &order)
 {
-	bool taken[kBlockPixels] = {};
+	const int u = unique.count;
 	double projection[kBlockPixels];
-	for (int j = 0; j < unique.count; ++j)
+	bool finite = true;
+	for (int j = 0; j < u; ++j)
+	{
 		projection[j] = axis.Dot(unique.colour[j]);
-	for (int pos = 0; pos < unique.count; ++pos)
+		finite = finite && std::isfinite(projection[j]);
+	}
+	if (finite)
+	{
+		// Finite projections order strictly (ties by position): each
+		// colour's place is the number of colours before it, those that
+		// project lower and those of equal projection on the side that
+		// comes first.
+		for (int j = 0; j < u; ++j)
+		{
+			const double pj = projection[j];
+			int place = 0;
+			if (lastLowest)
+			{
+				for (int i = 0; i < j; ++i)
+					place += projection[i] < pj;
+				for (int i = j + 1; i < u; ++i)
+					place += projection[i] <= pj;
+			}
+			else
+			{
+				for (int i = 0; i < j; ++i)
+					place += projection[i] <= pj;
+				for (int i = j + 1; i < u; ++i)
+					place += projection[i] < pj;
+			}
+			order.index[place] = j;
+		}
+		return;
+	}
+	// Otherwise repeatedly the lowest colour not yet taken, as compared.
+	bool taken[kBlockPixels] = {};
+	for (int pos = 0; pos < u; ++pos)
 	{
 		int best = -1;
-		for (int j = 0; j < unique.count; ++j)
+		for (int j = 0; j < u; ++j)
 		{
 			if (taken[j])
 				continue;
@@ -658,12 +696,35 @@ bool ClusterFit(const Unique &unique, const Order &order, int K, bool bounded, c
 	// from the third group to the fourth).
 	for (int a = u - 1; a >= 1; --a)
 	{
+		// The sums over positions a..b-1 (the second group), grown one
+		// position at a time: the first steps of evaluate(a, b, u) for every
+		// b, in its order.
+		double prefixS[kBlockPixels + 1], prefixQ[kBlockPixels + 1];
+		Vec3 prefixX[kBlockPixels + 1];
+		prefixS[a] = prefixQ[a] = 0.0;
+		prefixX[a] = Vec3();
+		for (int pos = a; pos < u; ++pos)
+		{
+			const int j = order.index[pos], g = 1;
+			prefixS[pos + 1] = prefixS[pos] + unique.weight[j] * g;
+			prefixQ[pos + 1] = prefixQ[pos] + unique.weight[j] * g * g;
+			prefixX[pos + 1] = prefixX[pos] + unique.sum[j] * g;
+		}
 		for (int b = u; b >= a; --b)
 		{
-			double S, D;
-			Vec3 X;
-			int highest;
-			evaluate(a, b, u, S, D, X, highest);
+			// evaluate(a, b, u) from the prefix on: the third group.
+			double S = prefixS[b], Q0 = prefixQ[b];
+			Vec3 X = prefixX[b];
+			int highest = b > a ? 1 : 0;
+			for (int pos = b; pos < u; ++pos)
+			{
+				const int j = order.index[pos], g = 2;
+				S += unique.weight[j] * g;
+				Q0 += unique.weight[j] * g * g;
+				X = X + unique.sum[j] * g;
+				highest = g;
+			}
+			double D = Q0 - S * S;
 			double Q = D + S * S;
 			for (int c = u; c >= b; --c)
 			{
@@ -850,7 +911,14 @@ double Quantise(const Unique &unique, const Vec3 &end0, const Vec3 &end1, const 
 	// Each channel's squared difference from each palette entry depends only
 	// on that channel's choice of grid values: worked out once per choice.
 	const int entries = mode == 4 ? 4 : 3;
-	double diff2[3][4][4][kBlockPixels];  // channel, choice, entry, unique colour
+	// Colours are taken in pairs (two to a vector); an odd count's last
+	// pair is made up with a colour of distance 0 and weight 0, which adds
+	// +0 to an error and leaves it as it is.
+	const int u = unique.count, pairs = (u + 1) / 2;
+	alignas(16) double diff2[3][4][4][kBlockPixels];  // channel, choice, entry, unique colour
+	alignas(16) double weight[kBlockPixels] = {};
+	for (int j = 0; j < u; ++j)
+		weight[j] = unique.weight[j];
 	for (int c = 0; c < 3; ++c)
 	{
 		for (int choice = 0; choice < 4; ++choice)
@@ -872,34 +940,65 @@ double Quantise(const Unique &unique, const Vec3 &end0, const Vec3 &end1, const 
 			}
 			for (int k = 0; k < entries; ++k)
 			{
-				for (int j = 0; j < unique.count; ++j)
+				const double target = palette[k] * weights[c] / 255.0;
+				for (int j = 0; j < u; ++j)
 				{
-					const double diff = unique.colour[j][c] - palette[k] * weights[c] / 255.0;
+					const double diff = unique.colour[j][c] - target;
 					diff2[c][choice][k][j] = diff * diff;
 				}
+				if (u & 1)
+					diff2[c][choice][k][u] = 0.0;
 			}
 		}
+	}
+	// A choice's distance to an entry is (red + green) + blue: red and green
+	// are summed once per pair of their choices.
+	alignas(16) double redGreen[16][4][kBlockPixels];
+	for (int rg = 0; rg < 16; ++rg)
+	{
+		for (int k = 0; k < entries; ++k)
+		{
+			for (int p = 0; p < pairs; ++p)
+			{
+				_mm_store_pd(&redGreen[rg][k][2 * p], _mm_add_pd(_mm_load_pd(&diff2[0][rg & 3][k][2 * p]),
+					_mm_load_pd(&diff2[1][rg >> 2][k][2 * p])));
+			}
+		}
+	}
+	// Each choice's error: the colours' distances to their nearest entries,
+	// weighted and summed in colour order. The four blue choices of a red
+	// and green choice are summed side by side.
+	double comboError[64];
+	for (int rg = 0; rg < 16; ++rg)
+	{
+		double error[4] = {0.0, 0.0, 0.0, 0.0};
+		for (int p = 0; p < pairs; ++p)
+		{
+			const __m128d w = _mm_load_pd(&weight[2 * p]);
+			for (int b = 0; b < 4; ++b)
+			{
+				__m128d nearest = _mm_add_pd(_mm_load_pd(&redGreen[rg][0][2 * p]), _mm_load_pd(&diff2[2][b][0][2 * p]));
+				for (int k = 1; k < entries; ++k)
+				{
+					const __m128d dist =
+						_mm_add_pd(_mm_load_pd(&redGreen[rg][k][2 * p]), _mm_load_pd(&diff2[2][b][k][2 * p]));
+					nearest = _mm_min_pd(dist, nearest);  // dist where it is the smaller
+				}
+				const __m128d weighted = _mm_mul_pd(nearest, w);
+				error[b] += _mm_cvtsd_f64(weighted);
+				error[b] += _mm_cvtsd_f64(_mm_unpackhi_pd(weighted, weighted));
+			}
+		}
+		for (int b = 0; b < 4; ++b)
+			comboError[rg + 16 * b] = error[b];
 	}
 	double bestError = 0.0;
 	int bestCombo = -1;
 	for (int combo = 0; combo < 64; ++combo)
 	{
-		const int r = combo & 3, g = (combo >> 2) & 3, b = (combo >> 4) & 3;
-		double error = 0.0;
-		for (int j = 0; j < unique.count; ++j)
+		if (bestCombo < 0 || comboError[combo] < bestError)
 		{
-			double nearest = 0.0;
-			for (int k = 0; k < entries; ++k)
-			{
-				const double dist = diff2[0][r][k][j] + diff2[1][g][k][j] + diff2[2][b][k][j];
-				if (k == 0 || dist < nearest)
-					nearest = dist;
-			}
-			error += nearest * unique.weight[j];
-		}
-		if (bestCombo < 0 || error < bestError)
-		{
-			bestError = error;
+			bestError = comboError[combo];
 			bestCombo = combo;
 		}
 	}
@@ -915,6 +1014,24 @@ double Quantise(const Unique &unique, const Vec3 &end0, const Vec3 &end1, const 
 		ends0[c] = x0 >> (8 - kChannelBits[c]);
 		ends1[c] = x1 >> (8 - kChannelBits[c]);
 	}
+	// The winner's palette, weighted as the colours are.
+	double palette[4][3];
+	for (int k = 0; k < entries; ++k)
+	{
+		for (int c = 0; c < 3; ++c)
+		{
+			int entry;
+			if (k == 0)
+				entry = w0[c];
+			else if (k == 1)
+				entry = w1[c];
+			else if (mode == 4)
+				entry = k == 2 ? (2 * w0[c] + w1[c] + 1) / 3 : (w0[c] + 2 * w1[c] + 1) / 3;
+			else
+				entry = (w0[c] + w1[c]) / 2;
+			palette[k][c] = entry * weights[c] / 255.0;
+		}
+	}
 	for (int j = 0; j < unique.count; ++j)
 	{
 		double nearest = 0.0;
@@ -923,16 +1040,7 @@ double Quantise(const Unique &unique, const Vec3 &end0, const Vec3 &end1, const 
 			double dist = 0.0;
 			for (int c = 0; c < 3; ++c)
 			{
-				int entry;
-				if (k == 0)
-					entry = w0[c];
-				else if (k == 1)
-					entry = w1[c];
-				else if (mode == 4)
-					entry = k == 2 ? (2 * w0[c] + w1[c] + 1) / 3 : (w0[c] + 2 * w1[c] + 1) / 3;
-				else
-					entry = (w0[c] + w1[c]) / 2;
-				const double diff = unique.colour[j][c] - entry * weights[c] / 255.0;
+				const double diff = unique.colour[j][c] - palette[k][c];
 				dist += diff * diff;
 			}
 			if (k == 0 || dist < nearest)

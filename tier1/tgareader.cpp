@@ -1,5 +1,7 @@
 #include "tier1/tgareader.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "engine/ifilesystem.h"
@@ -119,32 +121,83 @@ void LookUp(int index, uint8 *out)
 	}
 }
 
+// The RGBA pixel of every one-byte index of the load in progress, built
+// once per load so that colour-mapped rows read one word per pixel.
+uint32 g_MappedPixels[256];
+
+void BuildMappedPixels()
+{
+	for (int index = 0; index < 256; ++index)
+	{
+		uint8 rgba[4];
+		LookUp(index, rgba);
+		memcpy(&g_MappedPixels[index], rgba, sizeof(rgba));
+	}
+}
+
+// Stored B, G, R (low bytes of a little-endian word) as R, G, B, A.
+inline uint32 SwapRedBlue(uint32 bgr, uint32 alpha)
+{
+	return ((bgr >> 16) & 0xFFu) | (bgr & 0xFF00u) | ((bgr & 0xFFu) << 16) | alpha;
+}
+
+// Each layout has its own loop: the pixel loop carries no branch on the
+// layout, and the 32-bit one swaps red and blue of four pixels at a time.
 void DecodeRow(RowDecoder decoder, const uint8 *in, uint8 *out, int width)
 {
-	for (int x = 0; x < width; ++x, out += 4)
+	int x = 0;
+	switch (decoder)
 	{
-		switch (decoder)
+	case kColorMapped:
+		for (; x < width; ++x)
+			memcpy(out + x * 4, &g_MappedPixels[in[x]], 4);
+		break;
+	case kGrey:
+		for (; x < width; ++x)
 		{
-		case kColorMapped:
-			LookUp(in[x], out);
-			break;
-		case kGrey:
-			out[0] = out[1] = out[2] = in[x];
-			out[3] = 255;
-			break;
-		case kBGR888:
-			out[0] = in[x * 3 + 2];
-			out[1] = in[x * 3 + 1];
-			out[2] = in[x * 3];
-			out[3] = 255;
-			break;
-		case kBGRA8888:
-			out[0] = in[x * 4 + 2];
-			out[1] = in[x * 4 + 1];
-			out[2] = in[x * 4];
-			out[3] = in[x * 4 + 3];
-			break;
+			const uint32 pixel = in[x] * 0x010101u | 0xFF000000u;
+			memcpy(out + x * 4, &pixel, 4);
 		}
+		break;
+	case kBGR888:
+		// A word read at each pixel takes the next pixel's first byte too,
+		// so the last pixel is read byte by byte.
+		for (; x + 1 < width; ++x)
+		{
+			uint32 stored;
+			memcpy(&stored, in + x * 3, 4);
+			const uint32 pixel = SwapRedBlue(stored, 0xFF000000u);
+			memcpy(out + x * 4, &pixel, 4);
+		}
+		for (; x < width; ++x)
+		{
+			const uint32 stored = in[x * 3] | (in[x * 3 + 1] << 8) | (in[x * 3 + 2] << 16);
+			const uint32 pixel = SwapRedBlue(stored, 0xFF000000u);
+			memcpy(out + x * 4, &pixel, 4);
+		}
+		break;
+	case kBGRA8888:
+	{
+		// Green and alpha stay; the red-blue pair of each pixel, as two
+		// 16-bit halves, trades places.
+		const __m128i greenAlpha = _mm_set1_epi32(static_cast<int>(0xFF00FF00u));
+		for (; x + 4 <= width; x += 4)
+		{
+			const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + x * 4));
+			const __m128i redBlue = _mm_andnot_si128(greenAlpha, stored);
+			const __m128i swapped = _mm_shufflehi_epi16(_mm_shufflelo_epi16(redBlue, 0xB1), 0xB1);
+			_mm_storeu_si128(reinterpret_cast<__m128i *>(out + x * 4),
+				_mm_or_si128(_mm_and_si128(stored, greenAlpha), swapped));
+		}
+		for (; x < width; ++x)
+		{
+			uint32 stored;
+			memcpy(&stored, in + x * 4, 4);
+			const uint32 pixel = SwapRedBlue(stored, stored & 0xFF000000u);
+			memcpy(out + x * 4, &pixel, 4);
+		}
+		break;
+	}
 	}
 }
 
@@ -209,6 +262,8 @@ bool Decode(CUtlByteBuffer &buffer, CUtlMemory<uint8> &output, TgaHeader &header
 	bool runLength = false;
 	if (!ChooseDecoder(header, decoder, runLength))
 		return false;
+	if (decoder == kColorMapped)
+		BuildMappedPixels();
 	const int width = header.width, height = header.height;
 	if (width == 0 || height == 0)
 		return false;

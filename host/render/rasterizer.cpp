@@ -2,6 +2,7 @@
 #include "host/render/rastersampling.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cmath>
 #include <cstring>
@@ -254,6 +255,9 @@ struct DrawContext
 	// alpha test, no fog, colour written, a texture (if any) sampled at its
 	// own coordinates, and a pixel program (if any) that shades four.
 	bool m_bFour;
+	// Textured triangles of the four-pixel fill without a program may be
+	// filled eight pixels at a time (wide::Fill) on processors with AVX2.
+	bool m_bWide = false;
 
 	DrawContext(const RasterSurface &surface, const RasterState &state) : m_Surface(surface), m_State(state)
 	{
@@ -486,17 +490,29 @@ private:
 	int64 m_StepX[3], m_Unbias[3];
 };
 
-// Writes the words of four pixels whose lanes the mask covers; the pixels
-// written.
-inline int WriteCovered(uint8 *pixels, const int32 *words, int mask)
+// Channels whose value over w is, bit for bit, 1/w at every vertex of a
+// triangle (a white vertex's).
+inline void ColorsAreInvW(const SetupTriangle &tri, bool *colorIsInvW)
 {
-	if (mask == 0xF)
+	for (int c = 0; c < 4; ++c)
 	{
-		memcpy(pixels, words, 4 * sizeof(int32));
-		return 4;
+		colorIsInvW[c] = true;
+		for (const ScreenVertex &vertex : tri.m_V)
+			colorIsInvW[c] = colorIsInvW[c] && !memcmp(&vertex.m_Color[c], &vertex.m_InvW, sizeof(float));
+	}
+}
+
+// Writes the words of LANES pixels whose lanes the mask covers; the pixels
+// written.
+template <int LANES> inline int WriteCovered(uint8 *pixels, const int32 *words, int mask)
+{
+	if (mask == (1 << LANES) - 1)
+	{
+		memcpy(pixels, words, LANES * sizeof(int32));
+		return LANES;
 	}
 	int written = 0;
-	for (int lane = 0; lane < 4; ++lane)
+	for (int lane = 0; lane < LANES; ++lane)
 	{
 		if (mask & (1 << lane))
 		{
@@ -505,6 +521,29 @@ inline int WriteCovered(uint8 *pixels, const int32 *words, int mask)
 		}
 	}
 	return written;
+}
+
+// The depths of LANES pixels of a row, of the lanes the mask covers (the
+// others may lie past the row: they read 0).
+template <int LANES> inline void ReadCoveredDepths(const float *depths, int mask, float *out)
+{
+	if (mask == (1 << LANES) - 1)
+	{
+		memcpy(out, depths, LANES * sizeof(float));
+		return;
+	}
+	for (int lane = 0; lane < LANES; ++lane)
+		out[lane] = mask & (1 << lane) ? depths[lane] : 0.0f;
+}
+
+// Writes the depths of the lanes the mask covers.
+template <int LANES> inline void WriteCoveredDepths(float *depths, int mask, const float *z)
+{
+	for (int lane = 0; lane < LANES; ++lane)
+	{
+		if (mask & (1 << lane))
+			depths[lane] = z[lane];
+	}
 }
 
 // Fill for a program with a run form and no depth: each row's covered
@@ -532,7 +571,7 @@ int64 FillRuns(const DrawContext &draw, const SetupTriangle &tri, Edges &edges, 
 				return;
 			program->m_pShadeRun(program->m_pContext, first, y, groups, us, vs, words);
 			for (int g = 0; g < groups; ++g)
-				passed += WriteCovered(pixels + static_cast<size_t>(first + 4 * g) * 4, words + 4 * g, masks[g]);
+				passed += WriteCovered<4>(pixels + static_cast<size_t>(first + 4 * g) * 4, words + 4 * g, masks[g]);
 			groups = 0;
 		};
 		bool inside = false;
@@ -585,15 +624,8 @@ int64 Fill(const DrawContext &draw, const SetupTriangle &tri, int x0, int x1, in
 	const Floats area = _mm_set1_ps(invArea);
 	float constant[4];
 	_mm_storeu_ps(constant, draw.m_ConstantColor);
-	// Channels whose value over w is, bit for bit, 1/w at every vertex (a
-	// white vertex's).
 	bool colorIsInvW[4];
-	for (int c = 0; c < 4; ++c)
-	{
-		colorIsInvW[c] = true;
-		for (const ScreenVertex *vertex : {&v0, &v1, &v2})
-			colorIsInvW[c] = colorIsInvW[c] && !memcmp(&vertex->m_Color[c], &vertex->m_InvW, sizeof(float));
-	}
+	ColorsAreInvW(tri, colorIsInvW);
 	int64 passed = 0;
 	if (program && program->m_pShadeRun && !depthTest && !depthWrite)
 		return FillRuns(draw, tri, edges, x0, x1, y0, y1, row, stepY, area);
@@ -619,16 +651,10 @@ int64 Fill(const DrawContext &draw, const SetupTriangle &tri, int x0, int x1, in
 			const size_t index = rowIndex + static_cast<size_t>(x);
 			if (depthTest)
 			{
-				// Only the lanes inside are read (the others may lie past
-				// the row); a pixel fails where z lies beyond its depth.
-				float depth[4] = {};
-				if (mask == 0xF)
-					memcpy(depth, surface.m_pDepth + index, sizeof(depth));
-				else
-				{
-					for (int lane = 0; lane < 4; ++lane)
-						depth[lane] = mask & (1 << lane) ? surface.m_pDepth[index + lane] : 0.0f;
-				}
+				// Only the lanes inside are read; a pixel fails where z lies
+				// beyond its depth.
+				float depth[4];
+				ReadCoveredDepths<4>(surface.m_pDepth + index, mask, depth);
 				mask &= _mm_movemask_ps(_mm_cmpngt_ps(z, _mm_loadu_ps(depth)));
 				if (!mask)
 					continue;
@@ -676,17 +702,13 @@ int64 Fill(const DrawContext &draw, const SetupTriangle &tri, int x0, int x1, in
 			{
 				float written[4];
 				_mm_storeu_ps(written, z);
-				for (int lane = 0; lane < 4; ++lane)
-				{
-					if (mask & (1 << lane))
-						surface.m_pDepth[index + lane] = written[lane];
-				}
+				WriteCoveredDepths<4>(surface.m_pDepth + index, mask, written);
 			}
 			// To bytes as StoreBytes does, the four channels packed per pixel.
 			const Ints packed = RasterSampling::Four::PackPixels(color);
 			int32 words[4];
 			_mm_storeu_si128(reinterpret_cast<Ints *>(words), packed);
-			passed += WriteCovered(surface.m_pRGBA + index * 4, words, mask);
+			passed += WriteCovered<4>(surface.m_pRGBA + index * 4, words, mask);
 		}
 		for (int i = 0; i < 3; ++i)
 			row[i] += stepY[i];
@@ -694,6 +716,257 @@ int64 Fill(const DrawContext &draw, const SetupTriangle &tri, int x0, int x1, in
 	return passed;
 }
 } // namespace four
+
+// The eight-pixel fill of textured triangles without a program, on
+// processors with AVX2: every lane does, operation for operation, what a
+// lane of four::Fill does for its pixel (the same float operations in the
+// same order, on eight pixels at once), so the pixels are the same either
+// way. Each lane mixes its four texels: a weight of 0 mixes in nothing
+// (a + (b - a) x 0 is a for the channel values), so the samples the
+// four-pixel fill takes unmixed come out the same.
+namespace wide
+{
+#define ZYR_TARGET_AVX2 __attribute__((target("avx2")))
+using Floats = __m256;
+using Ints = __m256i;
+
+bool HaveAvx2()
+{
+	static const bool avx2 = [] {
+		__builtin_cpu_init();
+		return __builtin_cpu_supports("avx2") != 0;
+	}();
+	return avx2;
+}
+
+ZYR_TARGET_AVX2 inline Floats Weighted(Floats w0, Floats w1, Floats w2, float a0, float a1, float a2)
+{
+	return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w0, _mm256_set1_ps(a0)), _mm256_mul_ps(w1, _mm256_set1_ps(a1))),
+		_mm256_mul_ps(w2, _mm256_set1_ps(a2)));
+}
+
+// RasterSampling::Four::AxisOf on eight lanes.
+struct Axis
+{
+	Ints m_First, m_Second;
+	Floats m_Weight;
+};
+
+ZYR_TARGET_AVX2 inline Axis AxisOf(Floats c, int size, bool clamp, int mask)
+{
+	const Floats low = _mm256_set1_ps(-1024.0f), high = _mm256_set1_ps(1024.0f);
+	c = _mm256_and_ps(c, _mm256_and_ps(_mm256_cmp_ps(c, low, _CMP_GT_OQ), _mm256_cmp_ps(c, high, _CMP_LT_OQ)));
+	const Floats s = _mm256_sub_ps(_mm256_mul_ps(c, _mm256_set1_ps(static_cast<float>(size))), _mm256_set1_ps(0.5f));
+	const Ints truncated = _mm256_cvttps_epi32(s);
+	// Where the truncation lies above the value, one less (the mask is -1).
+	const Ints is = _mm256_add_epi32(truncated,
+		_mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(truncated), s, _CMP_GT_OQ)));
+	Axis axis;
+	axis.m_Weight = _mm256_sub_ps(s, _mm256_cvtepi32_ps(is));
+	axis.m_First = is;
+	axis.m_Second = _mm256_add_epi32(is, _mm256_set1_epi32(1));
+	if (clamp)
+	{
+		const Ints zero = _mm256_setzero_si256(), last = _mm256_set1_epi32(size - 1);
+		axis.m_First = _mm256_min_epi32(_mm256_max_epi32(axis.m_First, zero), last);
+		axis.m_Second = _mm256_min_epi32(_mm256_max_epi32(axis.m_Second, zero), last);
+	}
+	else
+	{
+		const Ints masks = _mm256_set1_epi32(mask);
+		axis.m_First = _mm256_and_si256(axis.m_First, masks);
+		axis.m_Second = _mm256_and_si256(axis.m_Second, masks);
+	}
+	return axis;
+}
+
+ZYR_TARGET_AVX2 inline Floats Channel(Ints texels, int channel)
+{
+	return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(texels, 8 * channel), _mm256_set1_epi32(0xFF)));
+}
+
+// The texels of eight lanes, read by plain loads (a gather instruction is
+// slower here than the loads it stands for).
+ZYR_TARGET_AVX2 inline Ints Gather(const uint8 *data, const int32 *index)
+{
+	int32 texel[8];
+	for (int lane = 0; lane < 8; ++lane)
+		memcpy(&texel[lane], data + static_cast<size_t>(index[lane]) * 4, sizeof(int32));
+	return _mm256_setr_epi32(texel[0], texel[1], texel[2], texel[3], texel[4], texel[5], texel[6], texel[7]);
+}
+
+// Eight lanes' pairs of side-by-side texels, one 8-byte load each: the
+// first texels to one vector and the second to another.
+ZYR_TARGET_AVX2 inline void LoadPairs(const uint8 *data, const int32 *first, Ints &firsts, Ints &seconds)
+{
+	long long pair[8];
+	for (int lane = 0; lane < 8; ++lane)
+		memcpy(&pair[lane], data + static_cast<size_t>(first[lane]) * 4, sizeof(pair[lane]));
+	const Floats low = _mm256_castsi256_ps(_mm256_setr_epi64x(pair[0], pair[1], pair[2], pair[3]));
+	const Floats high = _mm256_castsi256_ps(_mm256_setr_epi64x(pair[4], pair[5], pair[6], pair[7]));
+	// Lanes 0 1 4 5 2 3 6 7 after the shuffle; the permutation puts them in
+	// order.
+	firsts = _mm256_permute4x64_epi64(
+		_mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0))), _MM_SHUFFLE(3, 1, 2, 0));
+	seconds = _mm256_permute4x64_epi64(
+		_mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1))), _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+// The bilinear samples of a level (Sample's), rgba per channel.
+ZYR_TARGET_AVX2 inline void Sample(const RasterSampler &sampler, int level, Floats u, Floats v, Floats *rgba)
+{
+	level = level < sampler.m_nLevels ? level : sampler.m_nLevels - 1;
+	const int width = sampler.m_nWidth[level], height = sampler.m_nHeight[level];
+	const Axis x = AxisOf(u, width, sampler.m_bClamp, sampler.m_nMaskX[level]);
+	const Axis y = AxisOf(v, height, sampler.m_bClamp, sampler.m_nMaskY[level]);
+	const uint8 *data = sampler.m_pLevel[level];
+	// Rows and widths are below 2^15: one 16-bit product per lane.
+	const Ints widths = _mm256_set1_epi32(width);
+	const Ints row0 = _mm256_madd_epi16(y.m_First, widths), row1 = _mm256_madd_epi16(y.m_Second, widths);
+	alignas(32) int32 first0[8], first1[8];
+	_mm256_store_si256(reinterpret_cast<Ints *>(first0), _mm256_add_epi32(row0, x.m_First));
+	_mm256_store_si256(reinterpret_cast<Ints *>(first1), _mm256_add_epi32(row1, x.m_First));
+	Ints p00, p10, p01, p11;
+	if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(x.m_Second, _mm256_add_epi32(x.m_First, _mm256_set1_epi32(1)))) == -1)
+	{
+		// Each lane's two texels of a row lie side by side.
+		LoadPairs(data, first0, p00, p10);
+		LoadPairs(data, first1, p01, p11);
+	}
+	else
+	{
+		alignas(32) int32 second0[8], second1[8];
+		_mm256_store_si256(reinterpret_cast<Ints *>(second0), _mm256_add_epi32(row0, x.m_Second));
+		_mm256_store_si256(reinterpret_cast<Ints *>(second1), _mm256_add_epi32(row1, x.m_Second));
+		p00 = Gather(data, first0);
+		p10 = Gather(data, second0);
+		p01 = Gather(data, first1);
+		p11 = Gather(data, second1);
+	}
+	const Floats scale = _mm256_set1_ps(255.0f);
+	for (int c = 0; c < 4; ++c)
+	{
+		const Floats c00 = Channel(p00, c), c01 = Channel(p01, c);
+		const Floats top = _mm256_add_ps(c00, _mm256_mul_ps(_mm256_sub_ps(Channel(p10, c), c00), x.m_Weight));
+		const Floats bottom = _mm256_add_ps(c01, _mm256_mul_ps(_mm256_sub_ps(Channel(p11, c), c01), x.m_Weight));
+		rgba[c] = _mm256_div_ps(_mm256_add_ps(top, _mm256_mul_ps(_mm256_sub_ps(bottom, top), y.m_Weight)), scale);
+	}
+}
+
+// Whether wide::Fill draws a triangle that four::Fill would: a texture
+// that four::Fill samples, no program, edge values that fit 31 bits.
+bool Takes(const DrawContext &draw, int level)
+{
+	return draw.m_bWide && draw.m_bFour && !draw.m_State.m_pProgram && draw.m_State.m_pTexture &&
+		four::CanSample(draw.m_Texture, level) && HaveAvx2();
+}
+
+// four::Fill<NarrowEdges> for such a triangle, eight pixels at a time.
+ZYR_TARGET_AVX2 int64 Fill(const DrawContext &draw, const SetupTriangle &tri, int x0, int x1, int y0, int y1,
+	const int64 *rowStart, const int64 *stepX, const int64 *stepY, const int64 *unbias, float invArea)
+{
+	const RasterSurface &surface = draw.m_Surface;
+	const RasterState &state = draw.m_State;
+	const bool depthTest = surface.m_pDepth && state.m_bDepthTest;
+	const bool depthWrite = surface.m_pDepth && state.m_bDepthWrite;
+	const ScreenVertex &v0 = tri.m_V[0], &v1 = tri.m_V[1], &v2 = tri.m_V[2];
+	Ints lanes[3], step[3], unbiases[3];
+	for (int i = 0; i < 3; ++i)
+	{
+		const int32 s = static_cast<int32>(stepX[i]);
+		lanes[i] = _mm256_mullo_epi32(_mm256_set1_epi32(s), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+		step[i] = _mm256_set1_epi32(8 * s);
+		unbiases[i] = _mm256_set1_epi32(static_cast<int32>(unbias[i]));
+	}
+	int64 row[3] = {rowStart[0], rowStart[1], rowStart[2]};
+	const Floats area = _mm256_set1_ps(invArea);
+	float constant[4];
+	_mm_storeu_ps(constant, draw.m_ConstantColor);
+	bool colorIsInvW[4];
+	four::ColorsAreInvW(tri, colorIsInvW);
+	const Ints laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+	int64 passed = 0;
+	for (int y = y0; y < y1; ++y)
+	{
+		Ints e[3];
+		for (int i = 0; i < 3; ++i)
+			e[i] = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32>(row[i])), lanes[i]);
+		const size_t rowIndex = static_cast<size_t>(y) * surface.m_nWidth;
+		bool inside = false;
+		for (int x = x0; x < x1; x += 8)
+		{
+			const Ints valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(x1 - x), laneIndex);
+			const Ints covered = _mm256_andnot_si256(
+				_mm256_srai_epi32(_mm256_or_si256(_mm256_or_si256(e[0], e[1]), e[2]), 31), valid);
+			int mask = _mm256_movemask_ps(_mm256_castsi256_ps(covered));
+			Floats w[3];
+			for (int i = 0; i < 3; ++i)
+			{
+				w[i] = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(e[i], unbiases[i])), area);
+				e[i] = _mm256_add_epi32(e[i], step[i]);
+			}
+			if (!mask)
+			{
+				// The covered pixels of a row are one run.
+				if (inside)
+					break;
+				continue;
+			}
+			inside = true;
+			const Floats invW = Weighted(w[0], w[1], w[2], v0.m_InvW, v1.m_InvW, v2.m_InvW);
+			const size_t index = rowIndex + static_cast<size_t>(x);
+			Floats z = _mm256_setzero_ps();
+			if (depthTest || depthWrite)
+				z = Weighted(w[0], w[1], w[2], v0.m_Z, v1.m_Z, v2.m_Z);
+			if (depthTest)
+			{
+				// Only the lanes inside are read; a pixel fails where z lies
+				// beyond its depth.
+				float depth[8];
+				four::ReadCoveredDepths<8>(surface.m_pDepth + index, mask, depth);
+				mask &= _mm256_movemask_ps(_mm256_cmp_ps(z, _mm256_loadu_ps(depth), _CMP_NGT_UQ));
+				if (!mask)
+					continue;
+			}
+			const Floats pw = _mm256_div_ps(_mm256_set1_ps(1.0f), invW);
+			const Floats unit = _mm256_mul_ps(invW, pw);
+			const Floats u =
+				_mm256_mul_ps(Weighted(w[0], w[1], w[2], v0.m_TexCoord[0], v1.m_TexCoord[0], v2.m_TexCoord[0]), pw);
+			const Floats v =
+				_mm256_mul_ps(Weighted(w[0], w[1], w[2], v0.m_TexCoord[1], v1.m_TexCoord[1], v2.m_TexCoord[1]), pw);
+			Floats texel[4];
+			Sample(draw.m_Texture, tri.m_nLevel, u, v, texel);
+			// The colour, clamped, scaled to 255 and rounded, packed as
+			// four::PackPixels packs it.
+			Ints packed = _mm256_setzero_si256();
+			for (int c = 0; c < 4; ++c)
+			{
+				const Floats interpolated = colorIsInvW[c]
+					? unit
+					: _mm256_mul_ps(Weighted(w[0], w[1], w[2], v0.m_Color[c], v1.m_Color[c], v2.m_Color[c]), pw);
+				const Floats color = _mm256_mul_ps(_mm256_mul_ps(interpolated, _mm256_set1_ps(constant[c])), texel[c]);
+				const Floats clamped =
+					_mm256_min_ps(_mm256_max_ps(color, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+				const Ints byte = _mm256_cvttps_epi32(
+					_mm256_add_ps(_mm256_mul_ps(clamped, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
+				packed = _mm256_or_si256(packed, _mm256_slli_epi32(byte, 8 * c));
+			}
+			if (depthWrite)
+			{
+				float written[8];
+				_mm256_storeu_ps(written, z);
+				four::WriteCoveredDepths<8>(surface.m_pDepth + index, mask, written);
+			}
+			int32 words[8];
+			_mm256_storeu_si256(reinterpret_cast<Ints *>(words), packed);
+			passed += four::WriteCovered<8>(surface.m_pRGBA + index * 4, words, mask);
+		}
+		for (int i = 0; i < 3; ++i)
+			row[i] += stepY[i];
+	}
+	return passed;
+}
+} // namespace wide
 
 // Whether an edge from a to b is a top or a left edge of a triangle whose
 // inside lies where the edge function is positive (clockwise on a screen
@@ -732,7 +1005,11 @@ int64 FillTriangle(const DrawContext &draw, const SetupTriangle &tri, const Scis
 	if (draw.m_bFour && (!draw.m_State.m_pTexture || four::CanSample(draw.m_Texture, tri.m_nLevel)))
 	{
 		if (four::EdgesFit(rowStart, stepX, stepY, x1 - x0, y1 - y0))
+		{
+			if (wide::Takes(draw, tri.m_nLevel))
+				return wide::Fill(draw, tri, x0, x1, y0, y1, rowStart, stepX, stepY, unbias, invArea);
 			return four::Fill<four::NarrowEdges>(draw, tri, x0, x1, y0, y1, rowStart, stepX, stepY, unbias, invArea);
+		}
 		return four::Fill<four::WideEdges>(draw, tri, x0, x1, y0, y1, rowStart, stepX, stepY, unbias, invArea);
 	}
 	// Per vertex (1/w, depth, u/w, v/w) and colour over w: the weighted sums
@@ -1165,7 +1442,8 @@ int64 CRasterizer::DrawTriangles(const RasterSurface &surface, const RasterState
 	}
 	reached.m_Y0 = minY > scissor.m_Y0 ? minY : scissor.m_Y0;
 	reached.m_Y1 = maxY + 1 < scissor.m_Y1 ? maxY + 1 : scissor.m_Y1;
-	const DrawContext draw(surface, state);
+	DrawContext draw(surface, state);
+	draw.m_bWide = m_bWideFill;
 	return CountBands(BandCount(reached), [&](int band) {
 		const Scissor rows = BandOf(reached, band);
 		int64 count = 0;

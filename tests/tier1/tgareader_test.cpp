@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "tgatest.h"
@@ -107,6 +108,91 @@ TEST(TgaReaderTest, RunLengthPacketsCarryAcrossRows)
 	ASSERT_TRUE(c.ok);
 	EXPECT_EQ(std::vector<uint8>(c.rgba.begin(), c.rgba.begin() + 4), (std::vector<uint8>{3, 2, 1, 255}));
 	EXPECT_EQ(std::vector<uint8>(c.rgba.end() - 4, c.rgba.end()), (std::vector<uint8>{3, 2, 1, 255}));
+}
+
+TEST(TgaReaderTest, EveryLayoutDecodesEveryPixel)
+{
+	// 37 x 3 pixels (rows not a multiple of four pixels), stored raw and as
+	// run-length packets (runs of 3 and raw packets of 5, across rows), in
+	// each layout; every pixel is checked against its stored bytes.
+	constexpr int kW = 37, kH = 3, kPixels = kW * kH;
+	struct Case
+	{
+		uint8 type, bits;
+		int mapEntries;
+	};
+	const Case cases[] = {{2, 32, 0}, {2, 24, 0}, {3, 8, 0}, {1, 8, 200}, {10, 32, 0}, {10, 24, 0}, {9, 8, 0},
+		{9, 8, 256}};
+	for (const Case &c : cases)
+	{
+		const bool rle = c.type >= 9;
+		const int bytes = c.bits / 8;
+		TgaBytes file = TgaFile(c.type, c.bits, kW, kH, 0x20, c.mapEntries, c.mapEntries ? 32 : 0);
+		TgaBytes map;
+		for (int i = 0; i < c.mapEntries * 4; ++i)
+			map.push_back(static_cast<uint8>(i * 7 + 3));
+		file.insert(file.end(), map.begin(), map.end());
+		// Stored pixel i: a run's pixels repeat the run's first.
+		std::vector<uint8> stored(static_cast<size_t>(kPixels) * bytes);
+		for (int i = 0; i < kPixels; ++i)
+		{
+			const int source = rle && (i % 8) < 3 ? i - i % 8 : i;
+			for (int b = 0; b < bytes; ++b)
+				stored[static_cast<size_t>(i) * bytes + b] = static_cast<uint8>(source * 31 + b * 85 + 1);
+		}
+		for (int i = 0; i < kPixels;)
+		{
+			const uint8 *first = &stored[static_cast<size_t>(i) * bytes];
+			if (!rle)
+			{
+				file.insert(file.end(), stored.begin(), stored.end());
+				break;
+			}
+			const bool run = i % 8 == 0;
+			const int count = std::min(run ? 3 : 5, kPixels - i);
+			file.push_back(static_cast<uint8>((run ? 0x80 : 0) | (count - 1)));
+			file.insert(file.end(), first, first + (run ? 1 : count) * bytes);
+			i += count;
+		}
+		const Decoded d = LoadRaw(file);
+		ASSERT_TRUE(d.ok) << int(c.type) << "/" << int(c.bits);
+		for (int i = 0; i < kPixels; ++i)
+		{
+			const uint8 *in = &stored[static_cast<size_t>(i) * bytes];
+			uint8 expected[4];
+			if (c.mapEntries)
+			{
+				if (in[0] < c.mapEntries)
+				{
+					const uint8 *entry = &map[static_cast<size_t>(in[0]) * 4];
+					expected[0] = entry[2];
+					expected[1] = entry[1];
+					expected[2] = entry[0];
+					expected[3] = entry[3];
+				}
+				else
+				{
+					expected[0] = expected[1] = expected[2] = 0;
+					expected[3] = 255;
+				}
+			}
+			else if (bytes == 1)
+			{
+				expected[0] = expected[1] = expected[2] = in[0];
+				expected[3] = 255;
+			}
+			else
+			{
+				expected[0] = in[2];
+				expected[1] = in[1];
+				expected[2] = in[0];
+				expected[3] = bytes == 4 ? in[3] : 255;
+			}
+			EXPECT_EQ(std::vector<uint8>(d.rgba.begin() + i * 4, d.rgba.begin() + i * 4 + 4),
+				std::vector<uint8>(expected, expected + 4))
+				<< int(c.type) << "/" << int(c.bits) << " pixel " << i;
+		}
+	}
 }
 
 TEST(TgaReaderTest, ColourMapsAreBoundedAndClearedPerLoad)

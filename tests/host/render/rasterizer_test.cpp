@@ -545,3 +545,79 @@ TEST(Rasterizer, RunsOfGroupsGiveTheFourFormsPixels)
 	EXPECT_EQ(passed[0], passed[1]);
 	EXPECT_TRUE(pixels[0] == pixels[1]);
 }
+
+// Textured triangles without a program, filled eight pixels at a time
+// where the processor allows, give the four-pixel fill's pixels, depths and
+// counts: perspective triangles with coordinates past 0..1 and coloured
+// vertices, over rows that end inside a group of eight, in each sampling
+// and depth mode.
+TEST(Rasterizer, WideFillGivesTheFourPixelFillsPixels)
+{
+	constexpr int WIDTH = 203, HEIGHT = 37;
+	const std::vector<uint8> wrapped = Texels(16, 8, 5), odd = Texels(6, 10, 1);
+	RasterTexture mipmapped{wrapped.data(), 16, 8, 5, false};
+	RasterTexture clamped{odd.data(), 6, 10, 1, true};
+	struct Case
+	{
+		const char *name;
+		const RasterTexture *texture;
+		bool depth, white;
+	};
+	const Case cases[] = {
+		{"mip levels, wrapped, depth", &mipmapped, true, false},
+		{"clamped, no depth", &clamped, false, false},
+		{"clamped, white vertices, depth", &clamped, true, true},
+		{"wrapped, white vertices, no depth", &mipmapped, false, true},
+	};
+	for (const Case &c : cases)
+	{
+		std::vector<RasterVertex> vertices;
+		uint32 seed = 4242;
+		auto next = [&] {
+			seed = seed * 1103515245u + 12345u;
+			return static_cast<float>((seed >> 8) & 0xFFFF) / 65535.0f;
+		};
+		for (int k = 0; k < 3 * 40; ++k)
+		{
+			float values[9];
+			for (float &value : values)
+				value = next();
+			RasterVertex v = {};
+			const float w = 0.5f + values[0] * 2.0f;
+			v.m_Clip[0] = (values[1] * 2.6f - 1.3f) * w;
+			v.m_Clip[1] = (values[2] * 2.6f - 1.3f) * w;
+			v.m_Clip[2] = values[3] * w;
+			v.m_Clip[3] = w;
+			for (int ch = 0; ch < 4; ++ch)
+				v.m_Color[ch] = c.white ? 1.0f : values[4 + ch];
+			v.m_TexCoord[0] = values[8] * 6.0f - 3.0f;
+			v.m_TexCoord[1] = next() * 6.0f - 3.0f;
+			vertices.push_back(v);
+		}
+		std::vector<int> indices(vertices.size());
+		for (size_t i = 0; i < indices.size(); ++i)
+			indices[i] = static_cast<int>(i);
+		RasterState state;
+		state.m_nViewWidth = WIDTH;
+		state.m_nViewHeight = HEIGHT;
+		state.m_bDepthTest = state.m_bDepthWrite = c.depth;
+		state.m_pTexture = c.texture;
+		state.m_ConstantColor[1] = 0.75f;
+		std::vector<uint8> pixels[2];
+		std::vector<float> depth[2];
+		int64 passed[2];
+		for (int wide = 0; wide < 2; ++wide)
+		{
+			pixels[wide].assign(static_cast<size_t>(WIDTH) * HEIGHT * 4, 0x5A);
+			depth[wide].assign(static_cast<size_t>(WIDTH) * HEIGHT, 0.8f);
+			CRasterizer raster;
+			raster.SetWideFill(wide == 1);
+			passed[wide] = raster.DrawTriangles({pixels[wide].data(), depth[wide].data(), WIDTH, HEIGHT}, state,
+				vertices.data(), indices.data(), 40);
+		}
+		EXPECT_GT(passed[0], WIDTH * HEIGHT / 4) << c.name;
+		EXPECT_EQ(passed[0], passed[1]) << c.name;
+		EXPECT_TRUE(pixels[0] == pixels[1]) << c.name;
+		EXPECT_TRUE(depth[0] == depth[1]) << c.name;
+	}
+}
