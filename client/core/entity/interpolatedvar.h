@@ -441,6 +441,9 @@ private:
 		// nothing to compare.
 		if (m_nElements == 0)
 			return true;
+		// Most histories hold one element: a comparison of known size.
+		if (m_nElements == 1)
+			return std::memcmp(static_cast<const void *>(a), static_cast<const void *>(b), sizeof(T)) == 0;
 		return std::memcmp(static_cast<const void *>(a), static_cast<const void *>(b), sizeof(T) * m_nElements) == 0;
 	}
 	// The samples live in a ring of slots, each a change time and
