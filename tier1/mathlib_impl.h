@@ -18,6 +18,15 @@ int32 TruncateToInt32(double x);
 // Clang does not).
 inline void ExactSinCos(float radians, float &sine, float &cosine)
 {
+	// A zero angle (the roll of nearly every view, the pitch of a level
+	// one) needs no call: its sine is the zero itself, sign kept, its
+	// cosine 1, as the library gives.
+	if (radians == 0.0f)
+	{
+		sine = radians;
+		cosine = 1.0f;
+		return;
+	}
 	double s, c;
 	::sincos(static_cast<double>(radians), &s, &c);
 	sine = static_cast<float>(s);

@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
@@ -11,6 +13,7 @@
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
+#include "tier1/utlvector.h"
 #include "tier1/vector.h"
 
 ConVar cl_showerror("cl_showerror", "0", FCVAR_CHEAT, "Show prediction errors, 2 for above plus detailed field deltas.");
@@ -114,6 +117,95 @@ T Load(const char *data, int index = 0)
 	return value;
 }
 
+// Where each field of a plain copy (no check, report, description or
+// watch) moves, given the description, the copy type and which sides are
+// packed. The bytes adjoining on both sides are merged into one run. The
+// first plain transfer notes its runs while it walks the fields; later ones
+// move the runs directly and count the same fields. A description with a
+// record behind a pointer, or a field type the copier warns about, keeps
+// the walk.
+struct CopyRun
+{
+	int m_nDest;
+	int m_nSrc;
+	int m_nBytes;
+};
+} // namespace
+
+struct PredictionDataCopy::CopyPlan
+{
+	DataDescMap *m_pMap = nullptr;
+	int m_nType = 0;
+	int m_nDestOffsetIndex = 0;
+	int m_nSrcOffsetIndex = 0;
+	bool m_bUsable = true;
+	int m_nFields = 0;
+	CUtlVector<CopyRun> m_Runs;
+
+	void Add(int dest, int src, int bytes)
+	{
+		++m_nFields;
+		if (m_Runs.Count() > 0)
+		{
+			CopyRun &last = m_Runs[m_Runs.Count() - 1];
+			if (last.m_nDest + last.m_nBytes == dest && last.m_nSrc + last.m_nBytes == src)
+			{
+				last.m_nBytes += bytes;
+				return;
+			}
+		}
+		m_Runs.AddToTail(CopyRun{dest, src, bytes});
+	}
+};
+
+namespace
+{
+// The plans made so far; descriptions are static, so a plan holds for the
+// life of the library.
+std::vector<std::unique_ptr<PredictionDataCopy::CopyPlan>> &CopyPlans()
+{
+	static std::vector<std::unique_ptr<PredictionDataCopy::CopyPlan>> s_Plans;
+	return s_Plans;
+}
+
+// Moves a run; the sizes of single fields are moved inline rather than
+// through a library call.
+template <int N>
+void MoveFixed(char *dest, const char *src)
+{
+	char bytes[N];
+	memcpy(bytes, src, N);
+	memcpy(dest, bytes, N);
+}
+
+void MoveBytes(char *dest, const char *src, int bytes)
+{
+	switch (bytes)
+	{
+	case 1:
+		MoveFixed<1>(dest, src);
+		break;
+	case 2:
+		MoveFixed<2>(dest, src);
+		break;
+	case 4:
+		MoveFixed<4>(dest, src);
+		break;
+	case 8:
+		MoveFixed<8>(dest, src);
+		break;
+	case 12:
+		MoveFixed<12>(dest, src);
+		break;
+	case 16:
+		MoveFixed<16>(dest, src);
+		break;
+	default:
+		memmove(dest, src, static_cast<size_t>(bytes));
+		break;
+	}
+}
+
 // a - b for a report, wrapped to 32 bits: integers received from the
 // network may lie anywhere in their range, and a plain difference of two
 // far apart overflowed.
@@ -187,8 +279,14 @@ PredictionDataCopy::PredictionDataCopy(int copyType, void *dest, int destPacked,
 	  m_bDescribeFields(describeFields), m_pCurrentField(nullptr), m_pCurrentClassName(nullptr),
 	  m_pCurrentMap(nullptr), m_bShouldReport(false), m_bShouldDescribe(true), m_nErrorCount(0),
 	  m_bPerformCopy(performCopy), m_FieldCompareFunc(callback), m_pWatchField(nullptr), m_pOperation(""),
-	  m_bPrintedFirstError(false)
+	  m_bPrintedFirstError(false), m_pRecording(nullptr)
 {
+}
+
+bool PredictionWatchesEntity(int entityIndex)
+{
+	const int watched = pwatchent.GetInt();
+	return watched >= 0 && watched == entityIndex && pwatchvar.GetString()[0] != '\0';
 }
 
 int PredictionDataCopy::TransferData(const char *operation, int entityIndex, DataDescMap *map)
@@ -204,8 +302,51 @@ int PredictionDataCopy::TransferData(const char *operation, int entityIndex, Dat
 		pwatchvar.GetString()[0] != '\0')
 		m_pWatchField = FindPredictionField(map, pwatchvar.GetString());
 
+	// A plain copy (a prediction snapshot's save or restore) moves the runs
+	// its plan noted.
+	const bool plain = !m_bErrorCheck && !m_bReportErrors && !m_bDescribeFields && !m_pWatchField;
+	CopyPlan *plan = nullptr;
+	if (plain)
+	{
+		for (const std::unique_ptr<CopyPlan> &candidate : CopyPlans())
+		{
+			if (candidate->m_pMap == map && candidate->m_nType == m_nType &&
+				candidate->m_nDestOffsetIndex == m_nDestOffsetIndex && candidate->m_nSrcOffsetIndex == m_nSrcOffsetIndex)
+			{
+				plan = candidate.get();
+				break;
+			}
+		}
+		if (plan && plan->m_bUsable)
+		{
+			if (m_bPerformCopy)
+			{
+				char *dest = static_cast<char *>(m_pDest);
+				const char *src = static_cast<const char *>(m_pSrc);
+				for (int i = 0; i < plan->m_Runs.Count(); ++i)
+				{
+					const CopyRun &run = plan->m_Runs[i];
+					MoveBytes(dest + run.m_nDest, src + run.m_nSrc, run.m_nBytes);
+				}
+			}
+			m_nErrorCount += plan->m_nFields;
+			return m_nErrorCount;
+		}
+		if (!plan)
+		{
+			CopyPlans().push_back(std::make_unique<CopyPlan>());
+			plan = CopyPlans().back().get();
+			plan->m_pMap = map;
+			plan->m_nType = m_nType;
+			plan->m_nDestOffsetIndex = m_nDestOffsetIndex;
+			plan->m_nSrcOffsetIndex = m_nSrcOffsetIndex;
+			m_pRecording = plan;
+		}
+	}
+
 	for (DataDescMap *current = map; current; current = current->baseMap)
 		TransferFields(current, static_cast<char *>(m_pDest), static_cast<const char *>(m_pSrc));
+	m_pRecording = nullptr;
 	return m_nErrorCount;
 }
 
@@ -247,6 +388,8 @@ void PredictionDataCopy::TransferFields(DataDescMap *map, char *dest, const char
 			const char *nestedSrc = fieldSrc;
 			if (field->flags & FDESC_PTR)
 			{
+				if (m_pRecording)
+					m_pRecording->m_bUsable = false;
 				// The unpacked side holds a pointer to the record.
 				if (!m_nDestOffsetIndex)
 					memcpy(&nestedDest, fieldDest, sizeof(nestedDest));
@@ -335,8 +478,16 @@ void PredictionDataCopy::HandleField(const FieldDesc *field, char *dest, const c
 			if (m_bPerformCopy)
 				memmove(dest, src, static_cast<size_t>(element * count));
 			++m_nErrorCount;
+			if (m_pRecording)
+				m_pRecording->Add(static_cast<int>(dest - static_cast<char *>(m_pDest)),
+					static_cast<int>(src - static_cast<const char *>(m_pSrc)), element * count);
 			return;
 		}
+		// The copier warns about these types on every transfer.
+		if (m_pRecording && (field->fieldType > 26 || field->fieldType == FIELD_INPUT ||
+								field->fieldType == FIELD_VMATRIX || field->fieldType == FIELD_VMATRIX_WORLDSPACE ||
+								field->fieldType == FIELD_MATRIX3X4_WORLDSPACE || field->fieldType == FIELD_INTERVAL))
+			m_pRecording->m_bUsable = false;
 	}
 	const float tolerance = field->tolerance;
 	const bool noCheck = (field->flags & FTYPEDESC_NOERRORCHECK) != 0;

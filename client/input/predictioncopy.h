@@ -67,6 +67,8 @@ public:
 	// One transfer over the description chain; the error count.
 	int TransferData(const char *operation, int entityIndex, DataDescMap *map);
 
+	struct CopyPlan;
+
 private:
 	void TransferFields(DataDescMap *map, char *dest, const char *src);
 	void HandleField(const FieldDesc *field, char *dest, const char *src);
@@ -94,7 +96,13 @@ private:
 	const FieldDesc *m_pWatchField;
 	const char *m_pOperation;
 	bool m_bPrintedFirstError;
+	// A plain copy's runs being noted while it transfers field by field.
+	CopyPlan *m_pRecording;
 };
+
+// Whether "pwatchent" and "pwatchvar" watch the entity's transfers: only
+// then does a transfer's operation name get printed.
+bool PredictionWatchesEntity(int entityIndex);
 
 // The name of a field type ("FIELD_FLOAT" ...); "" past the table's 26 names.
 const char *PredictionFieldTypeName(int fieldType);

@@ -69,6 +69,9 @@ void C_BasePlayer::WeaponsPreFrame()
 	active->PreFrameUpdate();
 	for (int i = 0; i < WeaponSlotCount(); ++i)
 	{
+		// Most slots are empty: their handles are skipped without a lookup.
+		if (!m_hMyWeapons[i].IsValid())
+			continue;
 		C_BaseCombatWeapon *weapon = WeaponAt(i);
 		if (weapon && weapon != active)
 			weapon->HolsteredFrameUpdate();
@@ -79,6 +82,8 @@ void C_BasePlayer::UpdateCarriedWeapons()
 {
 	for (int i = 0; i < WeaponSlotCount(); ++i)
 	{
+		if (!m_hMyWeapons[i].IsValid())
+			continue;
 		if (C_BaseCombatWeapon *weapon = WeaponAt(i))
 			weapon->UpdateCarriedState();
 	}

@@ -485,6 +485,24 @@ TEST(ExactSine, EveryAnswerIsTheLibrarySineRoundedToFloat)
 	EXPECT_TRUE(std::isnan(ExactSine(std::nanf(""))));
 }
 
+TEST(ExactSine, SineAndCosineTogetherAreTheLibrarysBitForBitZerosIncluded)
+{
+	// Zero of either sign is answered without the library: the sine must
+	// keep the sign, the cosine be exactly 1.
+	for (float x : {0.0f, -0.0f, 1e-40f, -1e-40f, 0.5f, -2.0f, 3.14159274f, 100.0f})
+	{
+		float sine = 7.0f, cosine = 7.0f;
+		ExactSinCos(x, sine, cosine);
+		const float wantSine = static_cast<float>(std::sin(static_cast<double>(x)));
+		const float wantCosine = static_cast<float>(std::cos(static_cast<double>(x)));
+		EXPECT_EQ(std::memcmp(&sine, &wantSine, sizeof(float)), 0) << x;
+		EXPECT_EQ(std::memcmp(&cosine, &wantCosine, sizeof(float)), 0) << x;
+	}
+	float sine = 0.0f, cosine = 0.0f;
+	ExactSinCos(std::nanf(""), sine, cosine);
+	EXPECT_TRUE(std::isnan(sine) && std::isnan(cosine));
+}
+
 TEST(ExactAtan2, EveryAnswerIsTheLibraryArcTangentRoundedToFloat)
 {
 	auto same = [](float y, float x) {

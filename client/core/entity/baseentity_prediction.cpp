@@ -65,9 +65,14 @@ int s_nPredictionSeed = -1;
 int s_nPredictionCommandNumber = 0;
 C_BaseEntity *s_pLocalPlayer = nullptr;
 
-// The label of a snapshot copy: "%s <what>" cut at 63 characters.
-void FormLabel(char (&label)[64], const char *context, const char *what, int slot)
+// The label of a snapshot copy: "%s <what>" cut at 63 characters. Only a
+// watched entity's transfers print it; for the others it stays empty, saving
+// the formatting on every predicted command.
+void FormLabel(char (&label)[64], int entityIndex, const char *context, const char *what, int slot)
 {
+	label[0] = '\0';
+	if (!PredictionWatchesEntity(entityIndex))
+		return;
 	if (slot == -1)
 		snprintf(label, sizeof(label), "%s %s(original)", context ? context : "", what);
 	else
@@ -219,7 +224,7 @@ int C_BaseEntity::SaveData(const char *context, int slot, int copyType)
 	if (!m_pOriginalData)
 		return 0;
 	char label[64];
-	FormLabel(label, context, "SaveData", slot);
+	FormLabel(label, m_nEntityIndex, context, "SaveData", slot);
 	void *dest = slot == -1 ? m_pOriginalData : GetPredictionSlot(slot);
 	if (!dest)
 		return 0;
@@ -232,7 +237,7 @@ int C_BaseEntity::RestoreData(const char *context, int slot, int copyType)
 	if (!m_pOriginalData)
 		return 0;
 	char label[64];
-	FormLabel(label, context, "RestoreData", slot);
+	FormLabel(label, m_nEntityIndex, context, "RestoreData", slot);
 	const void *src = slot == -1 ? m_pOriginalData : GetPredictionSlot(slot);
 	if (!src)
 		return 0;

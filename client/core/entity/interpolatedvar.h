@@ -117,12 +117,6 @@ template <class T>
 class CInterpolatedVarArrayBase : public IInterpolatedVar
 {
 public:
-	struct Sample
-	{
-		float m_flChangeTime;
-		CUtlVector<T> m_Values;
-	};
-
 	// The samples around a moment.
 	struct SampleSearch
 	{
@@ -134,8 +128,8 @@ public:
 	};
 
 	CInterpolatedVarArrayBase(const char *label, int elementCount)
-		: m_pValue(nullptr), m_flLastNetworkedTime(0.0f), m_fType(LATCH_ANIMATION_VAR), m_nElements(0),
-		  m_flDelay(0.0f), m_pLabel(label)
+		: m_pValue(nullptr), m_iNewestSlot(0), m_nSamples(0), m_bTimesOrdered(true), m_flLastNetworkedTime(0.0f),
+		  m_fType(LATCH_ANIMATION_VAR), m_nElements(0), m_flDelay(0.0f), m_pLabel(label)
 	{
 		SetElementCount(elementCount);
 	}
@@ -151,11 +145,11 @@ public:
 	const char *GetLabel() const override { return m_pLabel; }
 	void SetLabel(const char *label) override { m_pLabel = label; }
 	int GetElementCount() const { return m_nElements; }
-	int GetSampleCount() const { return m_Samples.Count(); }
+	int GetSampleCount() const { return m_nSamples; }
 	// Sample i, newest first.
-	float GetSampleTime(int i) const { return m_Samples[i].m_flChangeTime; }
-	const T &GetSampleValue(int i, int element = 0) const { return m_Samples[i].m_Values[element]; }
-	T &SampleValueAt(int i, int element = 0) { return m_Samples[i].m_Values[element]; }
+	float GetSampleTime(int i) const { return TimeOf(i); }
+	const T &GetSampleValue(int i, int element = 0) const { return ValuesOf(i)[element]; }
+	T &SampleValueAt(int i, int element = 0) { return ValuesOf(i)[element]; }
 	const T &GetLastNetworkedValue(int element = 0) const { return m_LastNetworked[element]; }
 	void SetLooping(int element, bool looping) { m_Looping[element] = looping ? 1 : 0; }
 	// Every sample's (and the last networked) value of one element, so that
@@ -164,16 +158,20 @@ public:
 	{
 		if (element < 0 || element >= m_nElements)
 			return;
-		for (int i = 0; i < m_Samples.Count(); i++)
-			m_Samples[i].m_Values[element] = value;
+		for (int i = 0; i < m_nSamples; i++)
+			ValuesOf(i)[element] = value;
 		m_LastNetworked[element] = value;
 	}
 
 	// Frees and reallocates the last-networked values and looping flags,
-	// both zeroed.
+	// both zeroed. Samples already recorded keep their leading elements;
+	// elements they never had read as zero.
 	void SetElementCount(int count)
 	{
+		const int old = m_nElements;
 		m_nElements = static_cast<unsigned char>(count);
+		if (m_nElements != old && !m_SampleTimes.IsEmpty())
+			Relayout(m_SampleTimes.Count(), old);
 		m_LastNetworked.SetCount(count);
 		m_Looping.SetCount(count);
 		for (int i = 0; i < count; i++)
@@ -188,28 +186,35 @@ public:
 		if (!m_pValue)
 			return false;
 		bool changed = true;
-		if (m_Samples.Count() > 0)
-			changed = !SameValues(m_Samples[0].m_Values.Base(), m_pValue);
+		if (m_nSamples > 0)
+			changed = !SameValues(ValuesOf(0), m_pValue);
 		// Samples not clearly older than the new one are replaced by it.
-		while (m_Samples.Count() > 0 && changeTime <= m_Samples[0].m_flChangeTime + 0.0001f)
-			m_Samples.Remove(0);
+		while (m_nSamples > 0 && changeTime <= TimeOf(0) + 0.0001f)
+			RemoveNewest();
 		InsertNewest(changeTime, m_pValue);
 		for (int i = 0; i < m_nElements; i++)
 			m_LastNetworked[i] = m_pValue[i];
 		m_flLastNetworkedTime = InterpolationContext::s_flLatestNetworkTime;
 		// Beyond the newest three, samples older than the delay plus 2 s go.
+		// The times never rise from the newest sample to the oldest unless
+		// one is not a number, so the first sample from the oldest end that
+		// is newer than the bound ends the search.
 		const float bound = InterpolationContext::CurrentTime() - m_flDelay - 2.0f;
-		for (int i = m_Samples.Count() - 1; i >= 3; i--)
+		for (int i = m_nSamples - 1; i >= 3; i--)
 		{
-			if (m_Samples[i].m_flChangeTime <= bound)
-				m_Samples.Remove(i);
+			const float time = TimeOf(i);
+			if (time <= bound)
+				RemoveSample(i);
+			else if (m_bTimesOrdered && time > bound)
+				break;
 		}
 		return changed;
 	}
 
 	void ClearHistory() override
 	{
-		m_Samples.RemoveAll();
+		m_nSamples = 0;
+		m_bTimesOrdered = true;
 		if (!m_pValue)
 			return;
 		const float now = InterpolationContext::CurrentTime();
@@ -239,13 +244,10 @@ public:
 			m_Looping[i] = other->m_Looping[i];
 		}
 		m_flLastNetworkedTime = other->m_flLastNetworkedTime;
-		m_Samples.RemoveAll();
-		for (int i = 0; i < other->m_Samples.Count(); i++)
-		{
-			Sample &copy = m_Samples[m_Samples.AddToTail()];
-			copy.m_flChangeTime = other->m_Samples[i].m_flChangeTime;
-			copy.m_Values.CopyArray(other->m_Samples[i].m_Values.Base(), m_nElements);
-		}
+		m_nSamples = 0;
+		m_bTimesOrdered = true;
+		for (int i = other->m_nSamples - 1; i >= 0; i--)
+			InsertNewest(other->TimeOf(i), other->ValuesOf(i));
 	}
 
 	// Finds the samples around (current time - delay); settled, when given,
@@ -257,15 +259,15 @@ public:
 			*settled = false;
 		const float target = currentTime - m_flDelay;
 		bool visited = false;
-		for (int i = 0; i < m_Samples.Count(); i++)
+		for (int i = 0; i < m_nSamples; i++)
 		{
-			const Sample &sample = m_Samples[i];
+			const float sampleTime = TimeOf(i);
 			// A sample with time 0 ends the history.
-			if (sample.m_flChangeTime == 0.0f)
+			if (sampleTime == 0.0f)
 				break;
 			visited = true;
 			search.m_nOlder = i;
-			if (sample.m_flChangeTime > target)
+			if (sampleTime > target)
 			{
 				search.m_nNewer = i;
 				continue;
@@ -278,24 +280,25 @@ public:
 					*settled = true;
 				return true;
 			}
-			const Sample &newer = m_Samples[search.m_nNewer];
-			if (newer.m_flChangeTime - sample.m_flChangeTime <= 0.0001f)
+			const float newerTime = TimeOf(search.m_nNewer);
+			if (newerTime - sampleTime <= 0.0001f)
 			{
 				search.m_flFraction = 0.0f;
 				return true;
 			}
-			float fraction = (target - sample.m_flChangeTime) / (newer.m_flChangeTime - sample.m_flChangeTime);
+			float fraction = (target - sampleTime) / (newerTime - sampleTime);
 			search.m_flFraction = fraction < 2.0f ? fraction : 2.0f;
-			if (!(m_fType & INTERPOLATE_LINEAR_ONLY) && i + 1 < m_Samples.Count())
+			if (!(m_fType & INTERPOLATE_LINEAR_ONLY) && i + 1 < m_nSamples)
 			{
 				search.m_nOldest = i + 1;
-				search.m_bSpline = sample.m_flChangeTime - m_Samples[i + 1].m_flChangeTime > 0.0001f;
+				search.m_bSpline = sampleTime - TimeOf(i + 1) > 0.0001f;
 			}
 			if (settled && search.m_nNewer == 0)
 			{
-				bool same = SameValues(sample.m_Values.Base(), newer.m_Values.Base());
+				const T *newer = ValuesOf(search.m_nNewer);
+				bool same = SameValues(ValuesOf(i), newer);
 				if (search.m_bSpline)
-					same = same && SameValues(m_Samples[search.m_nOldest].m_Values.Base(), newer.m_Values.Base());
+					same = same && SameValues(ValuesOf(search.m_nOldest), newer);
 				*settled = same;
 			}
 			return true;
@@ -318,25 +321,23 @@ public:
 		if (!FindSamplesAround(currentTime, search, &settled))
 			return settled;
 		const float target = currentTime - m_flDelay;
-		const Sample &newer = m_Samples[search.m_nNewer];
-		const Sample &older = m_Samples[search.m_nOlder];
 		if (search.m_bSpline)
-			SplineSamples(m_Samples[search.m_nOldest], older, newer, search.m_flFraction);
+			SplineSamples(search.m_nOldest, search.m_nOlder, search.m_nNewer, search.m_flFraction);
 		else if (search.m_nOlder == search.m_nNewer)
 		{
 			const int next = search.m_nNewer + 1;
-			if (InterpolationContext::s_bAllowExtrapolation && next < m_Samples.Count() &&
-				m_Samples[next].m_flChangeTime != 0.0f && m_flDelay > 0.000001f &&
-				InterpolationContext::s_flLastTimeStamp <= m_flLastNetworkedTime)
-				ExtendSamples(m_Samples[next], newer, target, InterpolationContext::ExtrapolationAmount());
+			if (InterpolationContext::s_bAllowExtrapolation && next < m_nSamples && TimeOf(next) != 0.0f &&
+				m_flDelay > 0.000001f && InterpolationContext::s_flLastTimeStamp <= m_flLastNetworkedTime)
+				ExtendSamples(next, search.m_nNewer, target, InterpolationContext::ExtrapolationAmount());
 			else
-				CopyValues(newer);
+				CopyValues(search.m_nNewer);
 		}
 		else
 		{
+			const T *older = ValuesOf(search.m_nOlder);
+			const T *newer = ValuesOf(search.m_nNewer);
 			for (int i = 0; i < m_nElements; i++)
-				m_pValue[i] = InterpolatedElement::Blend(older.m_Values[i], newer.m_Values[i], search.m_flFraction,
-					m_Looping[i] != 0);
+				m_pValue[i] = InterpolatedElement::Blend(older[i], newer[i], search.m_flFraction, m_Looping[i] != 0);
 		}
 		DropSamplesBefore(target - 0.05f);
 		return settled;
@@ -346,15 +347,15 @@ public:
 	// samples less than 0.0001 s apart).
 	void GetLinearRate(int olderIndex, int newerIndex, T *out) const
 	{
-		const Sample &older = m_Samples[olderIndex];
-		const Sample &newer = m_Samples[newerIndex];
-		const float span = newer.m_flChangeTime - older.m_flChangeTime;
+		const T *older = ValuesOf(olderIndex);
+		const T *newer = ValuesOf(newerIndex);
+		const float span = TimeOf(newerIndex) - TimeOf(olderIndex);
 		for (int i = 0; i < m_nElements; i++)
 		{
 			if (olderIndex == newerIndex || span < 0.0001f)
 				out[i] = T();
 			else
-				out[i] = (newer.m_Values[i] - older.m_Values[i]) * (1.0f / span);
+				out[i] = (newer[i] - older[i]) * (1.0f / span);
 		}
 	}
 
@@ -368,35 +369,36 @@ public:
 		SampleSearch search;
 		if (!FindSamplesAround(currentTime, search, nullptr))
 			return false;
-		const Sample &older = m_Samples[search.m_nOlder];
-		const Sample &newer = m_Samples[search.m_nNewer];
+		const T *older = ValuesOf(search.m_nOlder);
+		const T *newer = ValuesOf(search.m_nNewer);
+		const float olderTime = TimeOf(search.m_nOlder);
+		const float newerTime = TimeOf(search.m_nNewer);
 		if (search.m_bSpline)
 		{
-			const Sample &oldest = m_Samples[search.m_nOldest];
-			const float d = newer.m_flChangeTime - older.m_flChangeTime;
-			const float e = older.m_flChangeTime - oldest.m_flChangeTime;
+			const T *oldest = ValuesOf(search.m_nOldest);
+			const float d = newerTime - olderTime;
+			const float e = olderTime - TimeOf(search.m_nOldest);
 			const bool realign = (d - e > 0.0001f || e - d > 0.0001f) && e > 0.0001f;
 			const float span0 = realign ? d : e;
 			for (int i = 0; i < m_nElements; i++)
 			{
-				T p0 = oldest.m_Values[i];
+				T p0 = oldest[i];
 				if (realign)
-					p0 = InterpolatedElement::Blend(oldest.m_Values[i], older.m_Values[i], 1.0f - d / e, false);
-				const T v1 = (older.m_Values[i] - p0) * (1.0f / span0);
-				const T v2 = (newer.m_Values[i] - older.m_Values[i]) * (1.0f / d);
+					p0 = InterpolatedElement::Blend(oldest[i], older[i], 1.0f - d / e, false);
+				const T v1 = (older[i] - p0) * (1.0f / span0);
+				const T v2 = (newer[i] - older[i]) * (1.0f / d);
 				out[i] = v1 + (v2 - v1) * search.m_flFraction;
 			}
 			return true;
 		}
 		const int next = search.m_nNewer + 1;
 		const float target = currentTime - m_flDelay;
-		if (search.m_nOlder == search.m_nNewer && InterpolationContext::s_bAllowExtrapolation &&
-			next < m_Samples.Count() && m_Samples[next].m_flChangeTime != 0.0f && m_flDelay > 0.000001f &&
-			target >= InterpolationContext::s_flLastTimeStamp)
+		if (search.m_nOlder == search.m_nNewer && InterpolationContext::s_bAllowExtrapolation && next < m_nSamples &&
+			TimeOf(next) != 0.0f && m_flDelay > 0.000001f && target >= InterpolationContext::s_flLastTimeStamp)
 		{
 			GetLinearRate(next, search.m_nNewer, out);
 			const float limit = InterpolationContext::ExtrapolationAmount();
-			float f = target - newer.m_flChangeTime;
+			float f = target - newerTime;
 			f = f < 0.0f ? 0.0f : (f > 2.0f * limit ? 2.0f * limit : f);
 			if (f > limit && limit > 0.0f)
 			{
@@ -416,19 +418,18 @@ public:
 	{
 		static const char kDashes[] = "--------------------------------------------------\n";
 		Msg("%s", kDashes);
-		for (int i = 0; i < m_Samples.Count() && m_Samples[i].m_Values.Count() > 0; i++)
+		for (int i = 0; i < m_nSamples && m_nElements > 0; i++)
 		{
-			const Sample &sample = m_Samples[i];
-			const T &value = sample.m_Values[0];
+			const float time = TimeOf(i);
+			const T &value = ValuesOf(i)[0];
 			float speed = 0.0f;
 			if (i > 0)
 			{
-				const Sample &before = m_Samples[i - 1];
-				const float dt = sample.m_flChangeTime - before.m_flChangeTime;
+				const float dt = time - TimeOf(i - 1);
 				if (dt != 0.0f)
-					speed = (value - before.m_Values[0]).Length() / dt;
+					speed = (value - ValuesOf(i - 1)[0]).Length() / dt;
 			}
-			Msg("%6.6f: (%.2f %.2f %.2f), vel: %.2f\n", sample.m_flChangeTime, value.x, value.y, value.z, speed);
+			Msg("%6.6f: (%.2f %.2f %.2f), vel: %.2f\n", time, value.x, value.y, value.z, speed);
 		}
 		Msg("%s", kDashes);
 	}
@@ -440,63 +441,145 @@ private:
 		// nothing to compare.
 		if (m_nElements == 0)
 			return true;
+		// Most histories hold one element: a comparison of known size.
+		if (m_nElements == 1)
+			return std::memcmp(static_cast<const void *>(a), static_cast<const void *>(b), sizeof(T)) == 0;
 		return std::memcmp(static_cast<const void *>(a), static_cast<const void *>(b), sizeof(T) * m_nElements) == 0;
+	}
+	// The samples live in a ring of slots, each a change time and
+	// m_nElements values side by side: recording a sample (several per
+	// frame for a predicted entity) neither allocates nor moves the older
+	// ones. Sample i, newest first, is in slot m_iNewestSlot + i, wrapped.
+	int SlotOf(int i) const
+	{
+		const int slot = m_iNewestSlot + i;
+		const int capacity = m_SampleTimes.Count();
+		return slot >= capacity ? slot - capacity : slot;
+	}
+	float TimeOf(int i) const { return m_SampleTimes[SlotOf(i)]; }
+	const T *ValuesOf(int i) const { return m_SampleValues.Base() + SlotOf(i) * m_nElements; }
+	T *ValuesOf(int i) { return m_SampleValues.Base() + SlotOf(i) * m_nElements; }
+
+	// Gives the ring the capacity, its samples in slots 0 .. count - 1;
+	// each keeps its first elements of oldElements (the rest zeroed).
+	void Relayout(int capacity, int oldElements)
+	{
+		CUtlVector<float> times;
+		CUtlVector<T> values;
+		times.SetCount(capacity);
+		values.SetCount(capacity * m_nElements);
+		const int kept = oldElements < m_nElements ? oldElements : m_nElements;
+		const int oldCapacity = m_SampleTimes.Count();
+		for (int i = 0; i < m_nSamples; i++)
+		{
+			int slot = m_iNewestSlot + i;
+			if (slot >= oldCapacity)
+				slot -= oldCapacity;
+			times[i] = m_SampleTimes[slot];
+			const T *from = m_SampleValues.Base() + slot * oldElements;
+			T *to = values.Base() + i * m_nElements;
+			for (int k = 0; k < m_nElements; k++)
+				to[k] = k < kept ? from[k] : T();
+		}
+		m_SampleTimes.Swap(times);
+		m_SampleValues.Swap(values);
+		m_iNewestSlot = 0;
 	}
 	void InsertNewest(float time, const T *values)
 	{
-		m_Samples.AddToHead();
-		Sample &sample = m_Samples[0];
-		sample.m_flChangeTime = time;
-		sample.m_Values.CopyArray(values, m_nElements);
-	}
-	void CopyValues(const Sample &sample)
-	{
+		const int capacity = m_SampleTimes.Count();
+		if (m_nSamples == capacity)
+			Relayout(capacity < 4 ? 4 : capacity * 2, m_nElements);
+		m_iNewestSlot = m_iNewestSlot == 0 ? m_SampleTimes.Count() - 1 : m_iNewestSlot - 1;
+		++m_nSamples;
+		m_SampleTimes[m_iNewestSlot] = time;
+		if (time != time)
+			m_bTimesOrdered = false;
+		T *to = ValuesOf(0);
 		for (int i = 0; i < m_nElements; i++)
-			m_pValue[i] = sample.m_Values[i];
+			to[i] = values[i];
 	}
-	void ExtendSamples(const Sample &older, const Sample &newer, float target, float limit)
+	void RemoveNewest()
 	{
-		if (newer.m_flChangeTime - older.m_flChangeTime < 0.001f || newer.m_flChangeTime >= target)
+		m_iNewestSlot = SlotOf(1);
+		--m_nSamples;
+	}
+	// Removes sample i; the older ones move up by one.
+	void RemoveSample(int i)
+	{
+		for (int k = i; k + 1 < m_nSamples; k++)
 		{
-			CopyValues(newer);
+			m_SampleTimes[SlotOf(k)] = TimeOf(k + 1);
+			T *to = ValuesOf(k);
+			const T *from = ValuesOf(k + 1);
+			for (int e = 0; e < m_nElements; e++)
+				to[e] = from[e];
+		}
+		--m_nSamples;
+	}
+	void CopyValues(int sample)
+	{
+		const T *values = ValuesOf(sample);
+		for (int i = 0; i < m_nElements; i++)
+			m_pValue[i] = values[i];
+	}
+	void ExtendSamples(int olderIndex, int newerIndex, float target, float limit)
+	{
+		const float olderTime = TimeOf(olderIndex);
+		const float newerTime = TimeOf(newerIndex);
+		if (newerTime - olderTime < 0.001f || newerTime >= target)
+		{
+			CopyValues(newerIndex);
 			return;
 		}
-		float t = target - newer.m_flChangeTime;
+		float t = target - newerTime;
 		if (t > limit)
 			t = limit;
-		const float k = 1.0f + t / (newer.m_flChangeTime - older.m_flChangeTime);
+		const float k = 1.0f + t / (newerTime - olderTime);
+		const T *older = ValuesOf(olderIndex);
+		const T *newer = ValuesOf(newerIndex);
 		for (int i = 0; i < m_nElements; i++)
-			m_pValue[i] = InterpolatedElement::Extend(older.m_Values[i], newer.m_Values[i], k);
+			m_pValue[i] = InterpolatedElement::Extend(older[i], newer[i], k);
 	}
-	void SplineSamples(const Sample &oldest, const Sample &older, const Sample &newer, float f)
+	void SplineSamples(int oldestIndex, int olderIndex, int newerIndex, float f)
 	{
-		const float d = newer.m_flChangeTime - older.m_flChangeTime;
-		const float e = older.m_flChangeTime - oldest.m_flChangeTime;
+		const float d = TimeOf(newerIndex) - TimeOf(olderIndex);
+		const float e = TimeOf(olderIndex) - TimeOf(oldestIndex);
 		const bool realign = (d - e > 0.0001f || e - d > 0.0001f) && e > 0.0001f;
+		const T *oldest = ValuesOf(oldestIndex);
+		const T *older = ValuesOf(olderIndex);
+		const T *newer = ValuesOf(newerIndex);
 		for (int i = 0; i < m_nElements; i++)
 		{
-			T p0 = oldest.m_Values[i];
+			T p0 = oldest[i];
 			if (realign)
-				p0 = InterpolatedElement::Blend(oldest.m_Values[i], older.m_Values[i], 1.0f - d / e, false);
-			m_pValue[i] = InterpolatedElement::Hermite(p0, older.m_Values[i], newer.m_Values[i], f, m_Looping[i] != 0);
+				p0 = InterpolatedElement::Blend(oldest[i], older[i], 1.0f - d / e, false);
+			m_pValue[i] = InterpolatedElement::Hermite(p0, older[i], newer[i], f, m_Looping[i] != 0);
 		}
 	}
 	// Keeps the first sample older than the bound and the two after it.
 	void DropSamplesBefore(float bound)
 	{
-		for (int i = 0; i < m_Samples.Count(); i++)
+		for (int i = 0; i < m_nSamples; i++)
 		{
-			if (m_Samples[i].m_flChangeTime < bound)
+			if (TimeOf(i) < bound)
 			{
-				while (m_Samples.Count() > i + 3)
-					m_Samples.Remove(m_Samples.Count() - 1);
+				if (m_nSamples > i + 3)
+					m_nSamples = i + 3;
 				return;
 			}
 		}
 	}
 
 	T *m_pValue;
-	CUtlVector<Sample> m_Samples; // newest first
+	CUtlVector<float> m_SampleTimes; // one per slot of the ring
+	CUtlVector<T> m_SampleValues; // m_nElements per slot
+	int m_iNewestSlot;
+	int m_nSamples;
+	// No sample's time is not a number: the times never rise from the
+	// newest sample to the oldest (recording replaces samples not clearly
+	// older than the new one).
+	bool m_bTimesOrdered;
 	CUtlVector<T> m_LastNetworked;
 	float m_flLastNetworkedTime;
 	unsigned char m_fType;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -84,6 +85,53 @@ TEST(PredictionDataCopy, CopyWithoutErrorCheckCopiesEveryHandledFieldOfTheType)
 	net.TransferData("", -1, &Record::m_PredMap);
 	EXPECT_EQ(onlyNet.m_iNetworked, 3);
 	EXPECT_EQ(onlyNet.m_iLocal, 0) << "copy type 2 leaves fields that are not networked";
+}
+
+// Plain copies after the first move the fields the first one noted: into a
+// packed snapshot and back, of each copy type, time after time.
+TEST(PredictionDataCopy, RepeatedPlainCopiesThroughAPackedSnapshotMoveTheSameFields)
+{
+	Record src;
+	src.m_iBaseValue = 1;
+	src.m_flTolerant = 2.5f;
+	src.m_iNetworked = 3;
+	src.m_iPrivate = 4;
+	src.m_iLocal = 5;
+	src.m_iOverridden = 6;
+	for (int k = 0; k < 4; ++k)
+	{
+		src.m_Quats[0][k] = 10.0f + k;
+		src.m_Quats[1][k] = 20.0f + k;
+	}
+	std::string packed(static_cast<size_t>(ComputePackedSize(&Record::m_PredMap)), '\0');
+	for (int pass = 0; pass < 3; ++pass)
+	{
+		for (int type : {PC_EVERYTHING, PC_NON_NETWORKED_ONLY, PC_NETWORKED_ONLY})
+		{
+			std::fill(packed.begin(), packed.end(), '\0');
+			Record dest;
+			PredictionDataCopy save(type, packed.data(), 1, &src, 0);
+			PredictionDataCopy restore(type, &dest, 0, packed.data(), 1);
+			const int fields = type == PC_EVERYTHING ? 6 : (type == PC_NON_NETWORKED_ONLY ? 1 : 5);
+			EXPECT_EQ(save.TransferData("", -1, &Record::m_PredMap), fields) << pass << " " << type;
+			EXPECT_EQ(restore.TransferData("", -1, &Record::m_PredMap), fields) << pass << " " << type;
+			const bool networked = type != PC_NON_NETWORKED_ONLY;
+			const bool local = type != PC_NETWORKED_ONLY;
+			EXPECT_EQ(dest.m_iBaseValue, networked ? 1 : 0) << pass << " " << type;
+			EXPECT_EQ(dest.m_flTolerant, networked ? 2.5f : 0.0f) << pass << " " << type;
+			EXPECT_EQ(dest.m_iNetworked, networked ? 3 : 0) << pass << " " << type;
+			EXPECT_EQ(dest.m_iOverridden, networked ? 6 : 0) << pass << " " << type;
+			EXPECT_EQ(dest.m_iPrivate, 0) << pass << " " << type;
+			EXPECT_EQ(dest.m_iLocal, local ? 5 : 0) << pass << " " << type;
+			EXPECT_EQ(dest.m_Quats[1][3], networked ? 23.0f : 0.0f) << pass << " " << type;
+			EXPECT_EQ(dest.m_Quats[0][0], networked ? 10.0f : 0.0f) << pass << " " << type;
+		}
+	}
+	// A copy that only counts moves nothing.
+	Record untouched;
+	PredictionDataCopy count(PC_EVERYTHING, &untouched, 0, &src, 0, false, false, false);
+	EXPECT_EQ(count.TransferData("", -1, &Record::m_PredMap), 6);
+	EXPECT_EQ(untouched.m_iNetworked, 0);
 }
 
 TEST(PredictionDataCopy, ToleranceAndIntegerErrorCounts)

@@ -249,3 +249,27 @@ TEST_F(PredictionSnapshotTest, AnIdentifierOfAnotherPlayerNeverStartsPrediction)
 	EXPECT_FALSE(mine->HasPredictionSlots());
 }
 } // namespace
+
+// A watched entity's snapshot copies print the watched field with the
+// copy's name; another entity's print nothing.
+TEST_F(PredictionSnapshotTest, AWatchedFieldPrintsEachCopyOfThatEntityOnly)
+{
+	C_BaseEntity *watched = Networked(14);
+	C_BaseEntity *other = Networked(15);
+	watched->AllocatePredictionSlots();
+	other->AllocatePredictionSlots();
+	watched->m_iTeamNum = 2;
+	other->m_iTeamNum = 3;
+	pwatchent.SetIntValue(14);
+	pwatchvar.SetStringValue("m_iTeamNum");
+	CSpewCapture spew;
+	other->SaveData("test", 3, PC_EVERYTHING);
+	watched->SaveData("test", 3, PC_EVERYTHING);
+	watched->RestoreData("frame", -1, PC_EVERYTHING);
+	other->RestoreData("frame", 3, PC_EVERYTHING);
+	pwatchent.SetIntValue(-1);
+	pwatchvar.SetStringValue("");
+	EXPECT_EQ(spew.Text(), "100 test SaveData(slot 03) m_iTeamNum : integer (2)\n"
+						   "100 frame RestoreData(original) m_iTeamNum : integer (0)\n");
+	EXPECT_EQ(other->m_iTeamNum, 3);
+}

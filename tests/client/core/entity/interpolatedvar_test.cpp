@@ -2,6 +2,11 @@
 // replacing near-simultaneous samples, extrapolation and the entity's delay.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
 #include "client/core/entity/interpolatedvar.h"
@@ -249,4 +254,126 @@ TEST_F(InterpolatedVarTest, TheEntitysPreviousPlacementVelocityAndClearedHistori
 	entity.ClearAllHistories();
 	EXPECT_EQ(entity.m_iv_vecOrigin.GetSampleCount(), 3);
 	EXPECT_EQ(entity.GetPreviousLocalPosition(), Vector(25, 0, 0));
+}
+
+// A history far longer than its first room (a predicted entity records one
+// sample per command), recorded over several seconds with replaced newest
+// samples, the expiry of old ones, a clear and trims by interpolation: at
+// every step it holds what a plain newest-first list under the same rules
+// holds.
+TEST_F(InterpolatedVarTest, ALongHistoryKeepsItsSamplesInOrderThroughGrowthExpiryAndTrims)
+{
+	struct Expected
+	{
+		float time;
+		Vector value;
+	};
+	std::vector<Expected> expected; // newest first
+	auto check = [&](int step) {
+		ASSERT_EQ(m_History.GetSampleCount(), static_cast<int>(expected.size())) << step;
+		for (size_t i = 0; i < expected.size(); ++i)
+		{
+			EXPECT_EQ(m_History.GetSampleTime(static_cast<int>(i)), expected[i].time) << step << " " << i;
+			EXPECT_EQ(m_History.GetSampleValue(static_cast<int>(i)), expected[i].value) << step << " " << i;
+		}
+	};
+	for (int step = 0; step < 400; ++step)
+	{
+		const float now = 1.0f + step * 0.015f;
+		m_Globals->m_flCurTime = now;
+		// Every seventh sample lands on the newest one and replaces it.
+		const float time = step % 7 == 3 ? expected.front().time + 0.00005f : now;
+		Record(time, Vector(static_cast<float>(step), 0, 0));
+		while (!expected.empty() && time <= expected.front().time + 0.0001f)
+			expected.erase(expected.begin());
+		expected.insert(expected.begin(), Expected{time, Vector(static_cast<float>(step), 0, 0)});
+		const float bound = now - 0.1f - 2.0f;
+		for (size_t i = expected.size(); i-- > 3;)
+		{
+			if (expected[i].time <= bound)
+				expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(i));
+		}
+		check(step);
+		if (step == 250)
+		{
+			// Cleared: three samples of the current value at the current time.
+			m_History.ClearHistory();
+			expected.assign(3, Expected{now, m_Value});
+			check(step);
+		}
+		if (step % 50 == 49)
+		{
+			// Reading 0.5 s back keeps the first sample older than 0.55 s
+			// back and the two after it.
+			const float at = now - 0.5f + 0.1f;
+			m_History.InterpolateAt(at);
+			const float dropBound = at - 0.1f - 0.05f;
+			for (size_t i = 0; i < expected.size(); ++i)
+			{
+				if (expected[i].time < dropBound)
+				{
+					expected.resize(std::min(expected.size(), i + 3));
+					break;
+				}
+			}
+			check(step);
+		}
+	}
+	// A copy holds the same samples.
+	CInterpolatedVar<Vector> copy("copy");
+	Vector copied;
+	copy.BindValue(&copied, LATCH_SIMULATION_VAR);
+	copy.CopyHistoryFrom(&m_History);
+	ASSERT_EQ(copy.GetSampleCount(), m_History.GetSampleCount());
+	for (int i = 0; i < copy.GetSampleCount(); ++i)
+	{
+		EXPECT_EQ(copy.GetSampleTime(i), m_History.GetSampleTime(i));
+		EXPECT_EQ(copy.GetSampleValue(i), m_History.GetSampleValue(i));
+	}
+}
+
+// A sample time that is not a number breaks the order of the times: expiry
+// then still looks at every old sample.
+TEST_F(InterpolatedVarTest, ANotANumberTimeStillLetsEveryExpiredSampleGo)
+{
+	m_Globals->m_flCurTime = 1.0f;
+	Record(10.0f, Vector(1, 0, 0));
+	Record(std::nanf(""), Vector(2, 0, 0));
+	Record(0.5f, Vector(3, 0, 0));
+	Record(0.6f, Vector(4, 0, 0));
+	Record(0.7f, Vector(5, 0, 0));
+	Record(0.8f, Vector(6, 0, 0));
+	// Newest first: 0.8 0.7 0.6 0.5 NaN 10. At time 3 the bound is 0.9:
+	// 0.6 and 0.5 go, though 10 (older, yet newer than the bound) stays.
+	m_Globals->m_flCurTime = 3.0f;
+	Record(0.9f, Vector(7, 0, 0));
+	ASSERT_EQ(m_History.GetSampleCount(), 5);
+	EXPECT_FLOAT_EQ(m_History.GetSampleTime(2), 0.7f);
+	EXPECT_TRUE(std::isnan(m_History.GetSampleTime(3)));
+	EXPECT_FLOAT_EQ(m_History.GetSampleTime(4), 10.0f);
+}
+
+// Changing the element count of a history with samples keeps each sample's
+// leading elements and reads the new ones as zero.
+TEST(InterpolatedVarArray, ChangingTheElementCountKeepsTheSamplesLeadingElements)
+{
+	CScopedTestGlobals globals{gpGlobals};
+	float values[4] = {1, 2, 3, 4};
+	CInterpolatedVarArray<float, 2> history("pose");
+	history.BindValue(values, LATCH_ANIMATION_VAR);
+	history.RecordSample(1.0f);
+	values[0] = 5;
+	history.RecordSample(1.1f);
+	history.SetElementCount(4);
+	ASSERT_EQ(history.GetSampleCount(), 2);
+	EXPECT_EQ(history.GetSampleValue(0, 0), 5.0f);
+	EXPECT_EQ(history.GetSampleValue(0, 1), 2.0f);
+	EXPECT_EQ(history.GetSampleValue(0, 2), 0.0f);
+	EXPECT_EQ(history.GetSampleValue(1, 0), 1.0f);
+	EXPECT_EQ(history.GetSampleValue(1, 3), 0.0f);
+	history.RecordSample(1.2f);
+	EXPECT_EQ(history.GetSampleValue(0, 3), 4.0f);
+	history.SetElementCount(1);
+	EXPECT_EQ(history.GetSampleValue(0, 0), 5.0f);
+	EXPECT_EQ(history.GetSampleValue(2, 0), 1.0f);
 }
