@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "server/mapents/triggers/changelevel.h"
 #include "triggertest.h"
@@ -111,6 +112,33 @@ TEST_F(ChangeLevelTest, CrossingFlagsAndTransitionVolumes)
 	CBaseEntity *forced = Capable(FCAP_ACROSS_TRANSITION | FCAP_FORCE_TRANSITION, Vector(5000, 0, 0));
 	EXPECT_EQ(CChangeLevel::TransitionVolumeState(forced, "room_link"), TRANSITION_VOLUME_PASSED)
 		<< "0x4 crosses outside every volume";
+}
+
+TEST_F(ChangeLevelTest, AnEntityInsideEitherOfTwoVolumesCrossesAndOneInNeitherStays)
+{
+	CBaseEntity *landmark = Landmark("room_link", Vector(0, 0, 0));
+	SpawnTrigger<CTriggerVolume>("trigger_transition", 0, {}, "room_link");
+	CBaseEntity *second = SpawnTrigger<CTriggerVolume>("trigger_transition", 0, {}, "room_link");
+	second->SetAbsoluteOrigin(Vector(500, 0, 0));
+	// Named after the landmark but not a volume: not counted.
+	Make<CIoTestEntity>("info_target", "room_link");
+	CCapable *first = Capable(FCAP_ACROSS_TRANSITION, Vector(10, 0, 0), "in_first");
+	CCapable *other = Capable(FCAP_ACROSS_TRANSITION, Vector(500, 0, 0), "in_second");
+	Capable(FCAP_ACROSS_TRANSITION, Vector(5000, 0, 0), "outside");
+	m_Engine.SetBoxesVisible(true);
+	CBaseEntity *entities[16];
+	int flags[16];
+	const int count = CChangeLevel::CollectCrossingEntities(landmark, "room_link", entities, flags, 16);
+	m_Engine.SetBoxesVisible(false);
+	std::vector<std::string> names;
+	for (int i = 0; i < count; ++i)
+	{
+		if (entities[i] == first || entities[i] == other)
+			EXPECT_EQ(flags[i], FENTTABLE_MOVEABLE);
+		const char *name = entities[i]->m_iName;
+		names.push_back(name ? name : "");
+	}
+	EXPECT_EQ(names, (std::vector<std::string>{"in_first", "in_second"}));
 }
 
 TEST_F(ChangeLevelTest, CommittedChangeAsksTheEngineOnceAndFiresItsOutput)
