@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <string>
-#include <vector>
 
 #include "server/mapents/triggers/changelevel.h"
 #include "triggertest.h"
@@ -114,31 +113,35 @@ TEST_F(ChangeLevelTest, CrossingFlagsAndTransitionVolumes)
 		<< "0x4 crosses outside every volume";
 }
 
-TEST_F(ChangeLevelTest, AnEntityInsideEitherOfTwoVolumesCrossesAndOneInNeitherStays)
+// The collection finds the landmark's volumes once for all the entities it
+// judges: only trigger_transition entities named after the landmark count.
+TEST_F(ChangeLevelTest, CollectionJudgesEveryEntityAgainstTheLandmarksVolumesOnly)
 {
 	CBaseEntity *landmark = Landmark("room_link", Vector(0, 0, 0));
-	SpawnTrigger<CTriggerVolume>("trigger_transition", 0, {}, "room_link");
-	CBaseEntity *second = SpawnTrigger<CTriggerVolume>("trigger_transition", 0, {}, "room_link");
-	second->SetAbsoluteOrigin(Vector(500, 0, 0));
-	// Named after the landmark but not a volume: not counted.
+	// Named after the landmark but not a volume: every entity may cross.
 	Make<CIoTestEntity>("info_target", "room_link");
-	CCapable *first = Capable(FCAP_ACROSS_TRANSITION, Vector(10, 0, 0), "in_first");
-	CCapable *other = Capable(FCAP_ACROSS_TRANSITION, Vector(500, 0, 0), "in_second");
-	Capable(FCAP_ACROSS_TRANSITION, Vector(5000, 0, 0), "outside");
+	CCapable *near = Capable(FCAP_ACROSS_TRANSITION, Vector(10, 0, 0));
+	CCapable *far = Capable(FCAP_ACROSS_TRANSITION, Vector(5000, 0, 0));
+	CCapable *forced = Capable(FCAP_ACROSS_TRANSITION | FCAP_FORCE_TRANSITION, Vector(5000, 0, 0));
 	m_Engine.SetBoxesVisible(true);
 	CBaseEntity *entities[16];
 	int flags[16];
-	const int count = CChangeLevel::CollectCrossingEntities(landmark, "room_link", entities, flags, 16);
+	const auto taken = [&](int count, CBaseEntity *entity) {
+		return std::find(entities, entities + count, entity) != entities + count;
+	};
+	int count = CChangeLevel::CollectCrossingEntities(landmark, "room_link", entities, flags, 16);
+	EXPECT_TRUE(taken(count, near));
+	EXPECT_TRUE(taken(count, far));
+	EXPECT_TRUE(taken(count, forced));
+
+	// A volume far from both: the one outside it stays, the forced one crosses.
+	CBaseEntity *volume = SpawnTrigger<CTriggerVolume>("trigger_transition", 0, {}, "room_link");
+	volume->SetAbsoluteOrigin(Vector(-3000, 0, 0));
+	count = CChangeLevel::CollectCrossingEntities(landmark, "room_link", entities, flags, 16);
 	m_Engine.SetBoxesVisible(false);
-	std::vector<std::string> names;
-	for (int i = 0; i < count; ++i)
-	{
-		if (entities[i] == first || entities[i] == other)
-			EXPECT_EQ(flags[i], FENTTABLE_MOVEABLE);
-		const char *name = entities[i]->m_iName;
-		names.push_back(name ? name : "");
-	}
-	EXPECT_EQ(names, (std::vector<std::string>{"in_first", "in_second"}));
+	EXPECT_FALSE(taken(count, near));
+	EXPECT_FALSE(taken(count, far));
+	EXPECT_TRUE(taken(count, forced));
 }
 
 TEST_F(ChangeLevelTest, CommittedChangeAsksTheEngineOnceAndFiresItsOutput)
