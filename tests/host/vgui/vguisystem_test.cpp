@@ -16,6 +16,16 @@ namespace
 {
 using vgui::EnginePanel;
 
+// A new panel under the parent at the place and of the size given.
+EnginePanel Placed(CHostVGui &system, EnginePanel parent, int x, int y, int wide, int tall)
+{
+	EnginePanel panel = system.AllocPanel();
+	system.SetParent(panel, parent);
+	system.SetPos(panel, x, y);
+	system.SetSize(panel, wide, tall);
+	return panel;
+}
+
 TEST(HostVGui, TheRootPanelsHangUnderTheEmbeddedRootAndFillTheScreen)
 {
 	CHostVGui system;
@@ -55,15 +65,9 @@ TEST(HostVGui, ACoreHandleResolvesToNoneOnceItsPanelIsFreedEvenWhenTheSlotIsReus
 TEST(HostVGui, TheClipIsTheOwnRectangleWithinEachAncestorLessItsInsets)
 {
 	CHostVGui system;
-	EnginePanel outer = system.AllocPanel();
-	system.SetParent(outer, system.GetRootPanel(2));
-	system.SetPos(outer, 10, 10);
-	system.SetSize(outer, 100, 50);
+	EnginePanel outer = Placed(system, system.GetRootPanel(2), 10, 10, 100, 50);
 	system.SetInset(outer, 2, 3, 4, 5);
-	EnginePanel inner = system.AllocPanel();
-	system.SetParent(inner, outer);
-	system.SetPos(inner, -5, 40);
-	system.SetSize(inner, 200, 20);
+	EnginePanel inner = Placed(system, outer, -5, 40, 200, 20);
 	int x0, y0, x1, y1;
 	system.GetClipRect(inner, x0, y0, x1, y1);
 	EXPECT_EQ(x0, 12);
@@ -83,21 +87,12 @@ TEST(HostVGui, TheClipIsTheOwnRectangleWithinEachAncestorLessItsInsets)
 TEST(HostVGui, APopupInsideATreeIsClippedByItselfAndTheScreenNotByItsParents)
 {
 	CHostVGui system;
-	EnginePanel a = system.AllocPanel();
-	system.SetParent(a, system.GetRootPanel(2));
-	system.SetPos(a, 10, 10);
-	system.SetSize(a, 300, 300);
+	EnginePanel a = Placed(system, system.GetRootPanel(2), 10, 10, 300, 300);
 	system.SetInset(a, 1, 1, 1, 1);
-	EnginePanel b = system.AllocPanel();
-	system.SetParent(b, a);
+	EnginePanel b = Placed(system, a, 50, 60, 100, 100);
 	system.MakePopup(b);
-	system.SetPos(b, 50, 60);
-	system.SetSize(b, 100, 100);
 	system.SetInset(b, 5, 5, 5, 5);
-	EnginePanel c = system.AllocPanel();
-	system.SetParent(c, b);
-	system.SetPos(c, 20, 20);
-	system.SetSize(c, 200, 30);
+	EnginePanel c = Placed(system, b, 20, 20, 200, 30);
 	int x0, y0, x1, y1, x, y;
 	system.GetClipRect(c, x0, y0, x1, y1);
 	system.GetAbsPos(c, x, y);
@@ -133,14 +128,8 @@ TEST(HostVGui, PositionAndClipFollowEveryChangeOfAnAncestor)
 	{
 		SCOPED_TRACE(c.what);
 		CHostVGui system;
-		EnginePanel outer = system.AllocPanel();
-		system.SetParent(outer, system.GetRootPanel(2));
-		system.SetPos(outer, 10, 10);
-		system.SetSize(outer, 100, 60);
-		EnginePanel inner = system.AllocPanel();
-		system.SetParent(inner, outer);
-		system.SetPos(inner, 5, 5);
-		system.SetSize(inner, 300, 200);
+		EnginePanel outer = Placed(system, system.GetRootPanel(2), 10, 10, 100, 60);
+		EnginePanel inner = Placed(system, outer, 5, 5, 300, 200);
 		int clip[4], x, y;
 		system.GetClipRect(inner, clip[0], clip[1], clip[2], clip[3]);
 		system.GetAbsPos(inner, x, y);
