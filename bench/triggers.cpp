@@ -144,10 +144,12 @@ void BM_CollectLevelsOver2000Entities(benchmark::State &state)
 			abort();
 		for (auto _ : state)
 		{
+			// As the collection judges the entities near one landmark: its
+			// volumes found once, then every entity's flags and volume state.
+			const CTransitionVolumes volumes("link");
 			int flags = 0;
 			for (CBaseEntity *entity = gEntList.EntityAfter(nullptr); entity; entity = gEntList.EntityAfter(entity))
-				flags |= CChangeLevel::TransitionFlagsFor(entity) |
-					CChangeLevel::TransitionVolumeState(entity, "link");
+				flags |= CChangeLevel::TransitionFlagsFor(entity) | volumes.StateOf(entity);
 			benchmark::DoNotOptimize(flags);
 			benchmark::DoNotOptimize(CChangeLevel::CollectAdjacentMaps(levels, MAX_LEVEL_CONNECTIONS));
 		}

@@ -149,9 +149,12 @@ float PixelDiameterOfSphere(const Vector &centre, float radius)
 	return radius * scale * static_cast<float>(height) / w;
 }
 
-float DrawOcclusionProxy(OcclusionQueryObjectHandle_t query, const Vector &origin, float size, float aspect,
-	IMaterial *material, bool sizeInScreenspace)
+void ShapeOcclusionProxy(const Vector &origin, float size, float aspect, bool sizeInScreenspace,
+	OcclusionProxyShape &shape)
 {
+	shape.m_bShaped = true;
+	shape.m_bBehind = true;
+	shape.m_fraction = 0.0f;
 	const float pullBack = size;
 	const Vector &viewOrigin = ActiveViewOrigin();
 	float pixelsPerUnit = PixelDiameterOfSphere(origin, 1.0f);
@@ -177,41 +180,60 @@ float DrawOcclusionProxy(OcclusionQueryObjectHandle_t query, const Vector &origi
 	const float halfHeight = size / aspect;
 	const Vector up = ActiveViewUp() * halfHeight;
 	const Vector right = ActiveViewRight() * halfWidth;
-	const Vector corners[4] = {centre + up - right, centre + up + right, centre - up + right, centre - up - right};
+	Vector *corners = shape.m_corners;
+	corners[0] = centre + up - right;
+	corners[1] = centre + up + right;
+	corners[2] = centre - up + right;
+	corners[3] = centre - up - right;
+	shape.m_apex = centre;
 	Vector screen[4];
 	for (int i = 0; i < 4; ++i)
 	{
 		if (WorldToScreenNormalized(corners[i], screen[i]))
-			return 0.0f;
+			return;
 	}
+	shape.m_bBehind = false;
 
 	const float w = screen[1].x - screen[0].x;
 	const float h = screen[0].y - screen[3].y;
 	const float clippedWidth = std::min(1.0f, screen[1].x) - std::max(-1.0f, screen[0].x);
 	const float clippedHeight = std::min(1.0f, screen[0].y) - std::max(-1.0f, screen[3].y);
 	const float area = w * h;
-	float fraction = 0.0f;
 	if (area != 0.0f)
-		fraction = std::clamp(clippedWidth * clippedHeight / area, 0.0f, 1.0f);
+		shape.m_fraction = std::clamp(clippedWidth * clippedHeight / area, 0.0f, 1.0f);
+}
 
+float DrawOcclusionProxyShape(OcclusionQueryObjectHandle_t query, const OcclusionProxyShape &shape,
+	IMaterial *material)
+{
+	if (shape.m_bBehind)
+		return 0.0f;
 	IMesh *mesh = g_pActiveMaterialSystem->GetDynamicMesh(true, nullptr, nullptr, material);
 	if (!mesh)
-		return fraction;
+		return shape.m_fraction;
 	g_pActiveMaterialSystem->BeginOcclusionQueryDrawing(query);
 	MeshBuilder builder;
 	builder.BeginMesh(mesh, MATERIAL_TRIANGLES, 4);
 	for (int a = 0; a < 4; ++a)
 	{
-		builder.SetPosition(centre);
+		builder.SetPosition(shape.m_apex);
 		builder.NextVertex();
-		builder.SetPosition(corners[a]);
+		builder.SetPosition(shape.m_corners[a]);
 		builder.NextVertex();
-		builder.SetPosition(corners[(a + 1) % 4]);
+		builder.SetPosition(shape.m_corners[(a + 1) % 4]);
 		builder.NextVertex();
 	}
 	builder.FinishMesh(true);
 	g_pActiveMaterialSystem->EndOcclusionQueryDrawing(query);
-	return fraction;
+	return shape.m_fraction;
+}
+
+float DrawOcclusionProxy(OcclusionQueryObjectHandle_t query, const Vector &origin, float size, float aspect,
+	IMaterial *material, bool sizeInScreenspace)
+{
+	OcclusionProxyShape shape;
+	ShapeOcclusionProxy(origin, size, aspect, sizeInScreenspace, shape);
+	return DrawOcclusionProxyShape(query, shape, material);
 }
 
 // ---------------------------------------------------------------------------
@@ -299,7 +321,8 @@ float PixelVisQuery::ReadFraction(float fadeRate)
 	return m_brightness * m_clipFraction;
 }
 
-void PixelVisQuery::IssueQuery(float proxySize, float proxyAspect, IMaterial *material, bool sizeInScreenspace)
+void PixelVisQuery::IssueQuery(float proxySize, float proxyAspect, IMaterial *material, bool sizeInScreenspace,
+	const OcclusionProxyShape *shaped)
 {
 	const int frame = QueryFrameCount();
 	if (!(m_flags & FLAG_FAILED))
@@ -309,18 +332,25 @@ void PixelVisQuery::IssueQuery(float proxySize, float proxyAspect, IMaterial *ma
 			DevMsg(1, "Draw Proxy: qh:%d org:<%d,%d,%d> (frame:%d)\n", m_queryHandle, static_cast<int>(m_origin.x),
 				static_cast<int>(m_origin.y), static_cast<int>(m_origin.z), frame);
 		}
-		m_clipFraction =
-			DrawOcclusionProxy(m_queryHandle, m_origin, proxySize, proxyAspect, material, sizeInScreenspace);
+		if (shaped && shaped->m_bShaped)
+			m_clipFraction = DrawOcclusionProxyShape(m_queryHandle, *shaped, material);
+		else
+			m_clipFraction =
+				DrawOcclusionProxy(m_queryHandle, m_origin, proxySize, proxyAspect, material, sizeInScreenspace);
 	}
 	m_frameIssued = frame;
 	m_flags = 0;
 }
 
 void PixelVisQuery::IssueCountingQuery(float proxySize, float proxyAspect, IMaterial *material,
-	bool sizeInScreenspace)
+	bool sizeInScreenspace, OcclusionProxyShape *shape)
 {
-	if (!(m_flags & FLAG_FAILED))
-		DrawOcclusionProxy(m_queryHandleCount, m_origin, proxySize, proxyAspect, material, sizeInScreenspace);
+	if (m_flags & FLAG_FAILED)
+		return;
+	OcclusionProxyShape own;
+	OcclusionProxyShape &drawn = shape ? *shape : own;
+	ShapeOcclusionProxy(m_origin, proxySize, proxyAspect, sizeInScreenspace, drawn);
+	DrawOcclusionProxyShape(m_queryHandleCount, drawn, material);
 }
 
 void PixelVisSet::Init(const PixelVisQueryParams &params)
@@ -377,6 +407,7 @@ void CPixelVisibilitySystem::ShutdownSystem()
 	ReleaseLevel();
 	// No handle outlives the library's entities: serials start again.
 	m_SlotSerials.Purge();
+	m_CountedShapes.Purge();
 }
 
 void CPixelVisibilitySystem::ReleaseMaterials()
@@ -567,7 +598,11 @@ void CPixelVisibilitySystem::EndView()
 	IMaterial *material = m_drawQueries ? m_pDrawMaterial : m_pProxyMaterial;
 	g_pActiveMaterialSystem->Bind(material);
 
-	if (r_pixelvisibility_partial.GetInt() != 0 && !m_drawQueries)
+	// Both passes draw each proxy with the same view, origin and size: the
+	// main pass draws again the shapes the counting pass worked out.
+	m_CountedShapes.RemoveAll();
+	const bool counting = r_pixelvisibility_partial.GetInt() != 0 && !m_drawQueries;
+	if (counting)
 	{
 		// The counting pass lies in front of everything: its count is the
 		// proxy's whole on-screen size.
@@ -578,19 +613,26 @@ void CPixelVisibilitySystem::EndView()
 			const unsigned short queryNode = FindQueryForView(set, viewId);
 			if (queryNode != kInvalid)
 			{
+				OcclusionProxyShape &shape = m_CountedShapes[m_CountedShapes.AddToTail()];
+				shape.m_bShaped = false;
 				m_queryList[queryNode].IssueCountingQuery(set.m_proxySize, set.m_proxyAspect, material,
-					set.m_sizeIsScreenSpace);
+					set.m_sizeIsScreenSpace, &shape);
 			}
 		}
 		g_pActiveMaterialSystem->DepthRange(0.0f, 1.0f);
 	}
 
+	int counted = 0;
 	for (unsigned short node = m_setList.Head(m_activeSetsList); node != kInvalid; node = m_setList.Next(node))
 	{
 		const PixelVisSet &set = m_setList[node];
 		const unsigned short queryNode = FindQueryForView(set, viewId);
-		if (queryNode != kInvalid)
-			m_queryList[queryNode].IssueQuery(set.m_proxySize, set.m_proxyAspect, material, set.m_sizeIsScreenSpace);
+		if (queryNode == kInvalid)
+			continue;
+		const OcclusionProxyShape *shaped = counted < m_CountedShapes.Count() ? &m_CountedShapes[counted] : nullptr;
+		++counted;
+		m_queryList[queryNode].IssueQuery(set.m_proxySize, set.m_proxyAspect, material, set.m_sizeIsScreenSpace,
+			shaped);
 	}
 }
 

@@ -101,6 +101,24 @@ float PixelDiameterOfSphere(const Vector &centre, float radius);
 // the view).
 float DrawOcclusionProxy(OcclusionQueryObjectHandle_t query, const Vector &origin, float size, float aspect,
 	IMaterial *material, bool sizeInScreenspace);
+// A proxy as the active view sees it: the apex and the four corners in the
+// world, the fraction of its screen rectangle inside the screen, and whether
+// a corner lies behind the view (then it is not drawn). The counting pass and
+// the main pass of a view draw the same shape.
+struct OcclusionProxyShape
+{
+	Vector m_apex;
+	Vector m_corners[4];
+	float m_fraction = 0.0f;
+	bool m_bBehind = true;
+	bool m_bShaped = false;
+};
+void ShapeOcclusionProxy(const Vector &origin, float size, float aspect, bool sizeInScreenspace,
+	OcclusionProxyShape &shape);
+// Draws a shaped proxy into an occlusion query (nothing when it is behind);
+// answers its fraction.
+float DrawOcclusionProxyShape(OcclusionQueryObjectHandle_t query, const OcclusionProxyShape &shape,
+	IMaterial *material);
 
 // The trace of a glow: only solid kinds 1 (BSP) and 6 (physics model) stop
 // it, then the simple filter's rules decide.
@@ -137,8 +155,13 @@ struct PixelVisQuery
 	bool IsForView(int viewId) const { return m_viewId == static_cast<uint16>(viewId); }
 	bool IsActive(int frame) const { return frame - m_frameIssued < 2; }
 	float ReadFraction(float fadeRate);
-	void IssueQuery(float proxySize, float proxyAspect, IMaterial *material, bool sizeInScreenspace);
-	void IssueCountingQuery(float proxySize, float proxyAspect, IMaterial *material, bool sizeInScreenspace);
+	// The shape the counting pass drew, when given, is drawn again rather
+	// than worked out anew.
+	void IssueQuery(float proxySize, float proxyAspect, IMaterial *material, bool sizeInScreenspace,
+		const OcclusionProxyShape *shaped = nullptr);
+	// Keeps the shape it drew in the one given, if any.
+	void IssueCountingQuery(float proxySize, float proxyAspect, IMaterial *material, bool sizeInScreenspace,
+		OcclusionProxyShape *shape = nullptr);
 };
 
 struct PixelVisSet
@@ -219,6 +242,8 @@ private:
 	// Each set slot's serial when the last level ended (fresh slots of the
 	// next level carry on from it).
 	CUtlVector<uint16> m_SlotSerials;
+	// The shapes the counting pass drew, in the order of the main pass.
+	CUtlVector<OcclusionProxyShape> m_CountedShapes;
 };
 
 CPixelVisibilitySystem &PixelVisibilitySystem();

@@ -149,8 +149,9 @@ void CHostVGuiSurface::DrawGetTextureSize(vgui::TextureId id, int &wide, int &ta
 void CHostVGuiSurface::BeginPaint(vgui::EnginePanel panel, bool paintInsideInsets)
 {
 	m_PaintPanel = panel;
-	m_System.GetAbsPos(panel, m_OriginX, m_OriginY);
+	// The clip rectangle first: working it out remembers the position too.
 	m_System.GetClipRect(panel, m_Clip[0], m_Clip[1], m_Clip[2], m_Clip[3]);
+	m_System.GetAbsPos(panel, m_OriginX, m_OriginY);
 	if (paintInsideInsets)
 	{
 		int left, top, right, bottom, wide, tall;

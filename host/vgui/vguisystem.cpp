@@ -111,6 +111,7 @@ EnginePanel CHostVGui::AllocPanel()
 		slot = static_cast<int>(m_Panels.size());
 		m_Panels.emplace_back();
 	}
+	ForgetPlacement();
 	PanelRecord &rec = m_Panels[slot];
 	uint16 serial = rec.m_Serial;
 	rec = PanelRecord();
@@ -124,6 +125,7 @@ void CHostVGui::FreePanel(EnginePanel panel)
 	PanelRecord *rec = Find(panel);
 	if (!rec)
 		return;
+	ForgetPlacement();
 	Detach(panel, *rec);
 	// Orphan the children that are left.
 	for (EnginePanel child : rec->m_Children)
@@ -228,6 +230,7 @@ void CHostVGui::SetPos(EnginePanel panel, int x, int y)
 {
 	if (PanelRecord *rec = Find(panel))
 	{
+		ForgetPlacement();
 		rec->m_X = HoldCoordinate(x, -kMaxCoordinate);
 		rec->m_Y = HoldCoordinate(y, -kMaxCoordinate);
 	}
@@ -249,6 +252,7 @@ void CHostVGui::SetSize(EnginePanel panel, int wide, int tall)
 	tall = HoldCoordinate(std::max(tall, rec->m_MinTall), 0);
 	if (wide == rec->m_Wide && tall == rec->m_Tall)
 		return;
+	ForgetPlacement();
 	rec->m_Wide = wide;
 	rec->m_Tall = tall;
 	if (rec->m_pClient)
@@ -302,15 +306,16 @@ void CHostVGui::SetZPos(EnginePanel panel, int z)
 		SortChildren(*parent);
 }
 
-void CHostVGui::GetAbsPos(EnginePanel panel, int &x, int &y)
+bool CHostVGui::SumAbsPos(EnginePanel panel, int64 &sumX, int64 &sumY)
 {
-	x = 0;
-	y = 0;
+	sumX = 0;
+	sumY = 0;
 	// Bounded by the table's size, so that a damaged tree cannot spin.
 	size_t steps = 0;
-	int64 sumX = 0, sumY = 0;
-	for (PanelRecord *rec = Find(panel); rec && steps <= m_Panels.size(); rec = Find(rec->m_Parent), ++steps)
+	for (PanelRecord *rec = Find(panel); rec; rec = Find(rec->m_Parent), ++steps)
 	{
+		if (steps > m_Panels.size())
+			return false;
 		sumX += rec->m_X;
 		sumY += rec->m_Y;
 		// A popup's position is on the screen, whatever its parent (menus
@@ -318,10 +323,31 @@ void CHostVGui::GetAbsPos(EnginePanel panel, int &x, int &y)
 		if (rec->m_bPopup)
 			break;
 	}
-	// A deep tree of far-out panels stays within 2^30 of the screen.
+	return true;
+}
+
+namespace
+{
+// A deep tree of far-out panels stays within 2^30 of the screen.
+int HeldToScreen(int64 sum)
+{
 	constexpr int64 kLimit = int64(1) << 30;
-	x = static_cast<int>(std::clamp(sumX, -kLimit, kLimit));
-	y = static_cast<int>(std::clamp(sumY, -kLimit, kLimit));
+	return static_cast<int>(std::clamp(sum, -kLimit, kLimit));
+}
+} // namespace
+
+void CHostVGui::GetAbsPos(EnginePanel panel, int &x, int &y)
+{
+	if (panel != 0 && panel == m_Placed.m_Panel)
+	{
+		x = m_Placed.m_AbsX;
+		y = m_Placed.m_AbsY;
+		return;
+	}
+	int64 sumX, sumY;
+	SumAbsPos(panel, sumX, sumY);
+	x = HeldToScreen(sumX);
+	y = HeldToScreen(sumY);
 }
 
 void CHostVGui::GetClipRect(EnginePanel panel, int &x0, int &y0, int &x1, int &y1)
@@ -330,29 +356,57 @@ void CHostVGui::GetClipRect(EnginePanel panel, int &x0, int &y0, int &x1, int &y
 	PanelRecord *rec = Find(panel);
 	if (!rec)
 		return;
-	GetAbsPos(panel, x0, y0);
+	if (panel == m_Placed.m_Panel)
+	{
+		x0 = m_Placed.m_Clip[0];
+		y0 = m_Placed.m_Clip[1];
+		x1 = m_Placed.m_Clip[2];
+		y1 = m_Placed.m_Clip[3];
+		return;
+	}
+	int64 sumX, sumY;
+	bool whole = SumAbsPos(panel, sumX, sumY);
+	x0 = HeldToScreen(sumX);
+	y0 = HeldToScreen(sumY);
+	const int absX = x0, absY = y0;
 	x1 = x0 + rec->m_Wide;
 	y1 = y0 + rec->m_Tall;
 	size_t steps = 0;
+	// Each ancestor's position is its child's sum less the child's own
+	// offset, unless the child is a popup (its sum stopped there) or the
+	// child's walk was cut short: then the ancestor's is summed afresh.
+	PanelRecord *below = rec;
 	EnginePanel ancestor = rec->m_bPopup ? m_Root : rec->m_Parent;
 	while (PanelRecord *up = Find(ancestor))
 	{
 		if (++steps > m_Panels.size())
 			break;
-		int ax, ay;
-		GetAbsPos(ancestor, ax, ay);
+		if (whole && !below->m_bPopup)
+		{
+			sumX -= below->m_X;
+			sumY -= below->m_Y;
+		}
+		else
+		{
+			whole = SumAbsPos(ancestor, sumX, sumY);
+		}
+		const int ax = HeldToScreen(sumX);
+		const int ay = HeldToScreen(sumY);
 		x0 = std::max(x0, ax + up->m_Inset[0]);
 		y0 = std::max(y0, ay + up->m_Inset[1]);
 		x1 = std::min(x1, ax + up->m_Wide - up->m_Inset[2]);
 		y1 = std::min(y1, ay + up->m_Tall - up->m_Inset[3]);
+		below = up;
 		ancestor = (up->m_bPopup && ancestor != m_Root) ? m_Root : up->m_Parent;
 	}
+	m_Placed = Placement{panel, absX, absY, {x0, y0, x1, y1}};
 }
 
 void CHostVGui::SetInset(EnginePanel panel, int left, int top, int right, int bottom)
 {
 	if (PanelRecord *rec = Find(panel))
 	{
+		ForgetPlacement();
 		rec->m_Inset[0] = left;
 		rec->m_Inset[1] = top;
 		rec->m_Inset[2] = right;
@@ -442,6 +496,7 @@ void CHostVGui::Detach(EnginePanel panel, PanelRecord &rec)
 		auto &kids = parent->m_Children;
 		kids.erase(std::remove(kids.begin(), kids.end(), panel), kids.end());
 	}
+	ForgetPlacement();
 	rec.m_Parent = 0;
 }
 
@@ -461,6 +516,7 @@ void CHostVGui::SetParent(EnginePanel panel, EnginePanel parent)
 	Detach(panel, *rec);
 	if (!newParent)
 		return;
+	ForgetPlacement();
 	rec->m_Parent = parent;
 	// The children are kept in z order (SetZPos sorts them): a newcomer goes
 	// after every child of its z, as sorting them again would put it.
@@ -611,6 +667,7 @@ void CHostVGui::MakePopup(EnginePanel panel)
 	PanelRecord *rec = Find(panel);
 	if (!rec)
 		return;
+	ForgetPlacement();
 	rec->m_bPopup = true;
 	if (std::find(m_Popups.begin(), m_Popups.end(), panel) == m_Popups.end())
 		m_Popups.push_back(panel);

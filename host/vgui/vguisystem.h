@@ -206,6 +206,14 @@ private:
 	};
 
 	PanelRecord *Find(vgui::EnginePanel panel);
+	// The panel's screen position before it is held to the screen's range:
+	// its offset summed with its parents' up to a popup or the top. False
+	// when the walk was cut short (a damaged tree).
+	bool SumAbsPos(vgui::EnginePanel panel, int64 &sumX, int64 &sumY);
+	// Called by everything that changes where a panel is or what clips it
+	// (place, size, insets, parent, popup state, a slot taken or freed): the
+	// remembered placement is no longer to be trusted.
+	void ForgetPlacement() { m_Placed.m_Panel = 0; }
 	void Detach(vgui::EnginePanel panel, PanelRecord &rec);
 	void SortChildren(PanelRecord &parent);
 	void ThinkPanel(vgui::EnginePanel panel);
@@ -257,6 +265,15 @@ private:
 	// The panel under the cursor, as a core handle (it may be deleted).
 	vgui::CorePanel m_Hovered = vgui::CORE_PANEL_NONE;
 	vgui::EnginePanel m_Root = 0;
+	// The last panel whose clip rectangle was worked out, with its screen
+	// position: a paint asks for both several times over for one panel.
+	struct Placement
+	{
+		vgui::EnginePanel m_Panel = 0;
+		int m_AbsX = 0, m_AbsY = 0;
+		int m_Clip[4] = {0, 0, 0, 0};
+	};
+	Placement m_Placed;
 	vgui::EnginePanel m_Kinds[ROOT_KIND_COUNT] = {};
 	bool m_bRunning = false;
 	int m_nShutdownCalls = 0;

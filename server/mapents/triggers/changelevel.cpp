@@ -199,23 +199,37 @@ bool CChangeLevel::EntityInsideVolume(CBaseEntity *volume, CBaseEntity *entity)
 	}
 }
 
-int CChangeLevel::TransitionVolumeState(CBaseEntity *entity, const char *landmarkName)
+CTransitionVolumes::CTransitionVolumes(const char *landmarkName)
+{
+	for (CBaseEntity *volume = gEntList.FindEntityNamed(nullptr, landmarkName); volume;
+		 volume = gEntList.FindEntityNamed(volume, landmarkName))
+	{
+		if (volume->ClassnameMatches("trigger_transition"))
+			m_Volumes.AddToTail(volume);
+	}
+}
+
+int CTransitionVolumes::StateOf(CBaseEntity *entity) const
 {
 	// Without an entity (no player) only whether volumes exist counts.
 	if (entity && (entity->GetCapabilityFlags() & FCAP_FORCE_TRANSITION))
 		return TRANSITION_VOLUME_PASSED;
 	CBaseEntity *tested = entity ? entity->RootOfParentChain() : nullptr;
 	int result = TRANSITION_VOLUME_NOT_FOUND;
-	for (CBaseEntity *volume = gEntList.FindEntityNamed(nullptr, landmarkName); volume;
-		 volume = gEntList.FindEntityNamed(volume, landmarkName))
+	for (CBaseEntity *volume : m_Volumes)
 	{
-		if (!volume->ClassnameMatches("trigger_transition"))
-			continue;
-		if (tested && EntityInsideVolume(volume, tested))
+		if (tested && CChangeLevel::EntityInsideVolume(volume, tested))
 			return TRANSITION_VOLUME_PASSED;
 		result = TRANSITION_VOLUME_SCREENED_OUT;
 	}
 	return result;
+}
+
+int CChangeLevel::TransitionVolumeState(CBaseEntity *entity, const char *landmarkName)
+{
+	if (entity && (entity->GetCapabilityFlags() & FCAP_FORCE_TRANSITION))
+		return TRANSITION_VOLUME_PASSED;
+	return CTransitionVolumes(landmarkName).StateOf(entity);
 }
 
 void CChangeLevel::CommitChange(CBaseEntity *activator)
@@ -393,6 +407,8 @@ int CChangeLevel::CollectCrossingEntities(CBaseEntity *landmark, const char *lan
 		g_iDebuggingTransition = 0;
 	}
 
+	// Judging the entities changes no name: the volumes are found once.
+	const CTransitionVolumes volumes(landmarkName);
 	int count = 0;
 	for (CBaseEntity *entity = UTIL_NextEntityInVisibleSet(landmark, nullptr); entity;
 		 entity = UTIL_NextEntityInVisibleSet(landmark, entity))
@@ -400,7 +416,7 @@ int CChangeLevel::CollectCrossingEntities(CBaseEntity *landmark, const char *lan
 		const int entityFlags = TransitionFlagsFor(entity);
 		if (!entityFlags)
 			continue;
-		if (TransitionVolumeState(entity, landmarkName) == TRANSITION_VOLUME_SCREENED_OUT)
+		if (volumes.StateOf(entity) == TRANSITION_VOLUME_SCREENED_OUT)
 		{
 			if (g_iDebuggingTransition == 2)
 				Msg("IGNORED, outside transition volume.\n");

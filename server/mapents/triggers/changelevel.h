@@ -15,6 +15,7 @@
 #include "game/saverestoretypes.h"
 #include "server/core/entity/pointentity.h"
 #include "server/mapents/triggers/basetrigger.h"
+#include "tier1/utlvector.h"
 
 // trigger_changelevel spawn flags.
 #define SF_CHANGELEVEL_NOTOUCH 0x0002
@@ -41,6 +42,20 @@ enum
 };
 
 extern ConVar g_debug_transitions;
+
+// The trigger_transition volumes named after one landmark, in list order:
+// found once for a walk that tests many entities against them. Entities
+// made, renamed or removed after it was made are not seen.
+class CTransitionVolumes
+{
+public:
+	explicit CTransitionVolumes(const char *landmarkName);
+	// CChangeLevel::TransitionVolumeState of the entity against these volumes.
+	int StateOf(CBaseEntity *entity) const;
+
+private:
+	CUtlVector<CBaseEntity *> m_Volumes;
+};
 
 class CChangeLevel : public CBaseTrigger
 {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "client/view/pixelvisibility.h"
 #include "convarscope.h"
@@ -188,6 +189,42 @@ TEST(PixelVisibility, ViewEndDrawsACountingPassInFrontThenTheProxies)
 		EXPECT_EQ(scope.m_Materials.m_pBound, &scope.m_Draw);
 	}
 	EXPECT_EQ(scope.m_Materials.m_Drawn, (std::vector<OcclusionQueryObjectHandle_t>{query.m_queryHandle}));
+}
+
+// The main pass draws each light's own proxy again, also when a failed
+// query between two lights draws nothing in either pass.
+TEST(PixelVisibility, EachLightsProxyIsDrawnAlikeInTheCountingAndTheMainPass)
+{
+	CPixelVisTestScope scope;
+	CVarScope partial(r_pixelvisibility_partial, "1");
+	PixelVisHandle left = 0, failing = 0, right = 0;
+	QueryPixelVisibility(scope.Params(Vector(100, 10, 0)), &left);
+	QueryPixelVisibility(scope.Params(kAhead), &failing);
+	scope.EndFrame();
+	scope.m_Materials.m_Counts[QueryFor(left).m_queryHandleCount] = 100;
+	scope.m_Materials.m_Counts[QueryFor(left).m_queryHandle] = 50;
+	QueryPixelVisibility(scope.Params(Vector(100, 10, 0)), &left);
+	QueryPixelVisibility(scope.Params(kAhead), &failing);
+	ASSERT_EQ(QueryFor(failing).m_flags & PixelVisQuery::FLAG_FAILED, PixelVisQuery::FLAG_FAILED);
+	QueryPixelVisibility(scope.Params(Vector(100, -10, 5), 2.0f), &right);
+	scope.m_Materials.m_Drawn.clear();
+	scope.m_Materials.m_Mesh.m_Drawn.clear();
+	PixelVisibilityEndView();
+
+	// The newest set first: right, then left; the failed one is skipped.
+	EXPECT_EQ(scope.m_Materials.m_Drawn,
+		(std::vector<OcclusionQueryObjectHandle_t>{QueryFor(right).m_queryHandleCount,
+			QueryFor(left).m_queryHandleCount, QueryFor(right).m_queryHandle, QueryFor(left).m_queryHandle}));
+	const std::vector<CParticleTestMesh::Vertex> &drawn = scope.m_Materials.m_Mesh.m_Drawn;
+	ASSERT_EQ(drawn.size(), 48u);
+	for (size_t i = 0; i < 24; ++i)
+	{
+		for (int axis = 0; axis < 3; ++axis)
+			EXPECT_EQ(drawn[i].m_Pos[axis], drawn[i + 24].m_Pos[axis]) << i << " " << axis;
+	}
+	// The apexes: each light pulled towards the viewer by its own size.
+	EXPECT_NEAR(drawn[24].m_Pos[1], -10.0f * (1.0f - 2.0f / std::sqrt(10125.0f)), 1e-4f);
+	EXPECT_NEAR(drawn[36].m_Pos[1], 10.0f * (1.0f - 4.0f / std::sqrt(10100.0f)), 1e-4f);
 }
 
 TEST(PixelVisibility, AProxyHalfOffTheScreenKeepsHalfItsAnswer)

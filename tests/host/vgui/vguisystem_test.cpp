@@ -16,6 +16,16 @@ namespace
 {
 using vgui::EnginePanel;
 
+// A new panel under the parent at the place and of the size given.
+EnginePanel Placed(CHostVGui &system, EnginePanel parent, int x, int y, int wide, int tall)
+{
+	EnginePanel panel = system.AllocPanel();
+	system.SetParent(panel, parent);
+	system.SetPos(panel, x, y);
+	system.SetSize(panel, wide, tall);
+	return panel;
+}
+
 TEST(HostVGui, TheRootPanelsHangUnderTheEmbeddedRootAndFillTheScreen)
 {
 	CHostVGui system;
@@ -55,15 +65,9 @@ TEST(HostVGui, ACoreHandleResolvesToNoneOnceItsPanelIsFreedEvenWhenTheSlotIsReus
 TEST(HostVGui, TheClipIsTheOwnRectangleWithinEachAncestorLessItsInsets)
 {
 	CHostVGui system;
-	EnginePanel outer = system.AllocPanel();
-	system.SetParent(outer, system.GetRootPanel(2));
-	system.SetPos(outer, 10, 10);
-	system.SetSize(outer, 100, 50);
+	EnginePanel outer = Placed(system, system.GetRootPanel(2), 10, 10, 100, 50);
 	system.SetInset(outer, 2, 3, 4, 5);
-	EnginePanel inner = system.AllocPanel();
-	system.SetParent(inner, outer);
-	system.SetPos(inner, -5, 40);
-	system.SetSize(inner, 200, 20);
+	EnginePanel inner = Placed(system, outer, -5, 40, 200, 20);
 	int x0, y0, x1, y1;
 	system.GetClipRect(inner, x0, y0, x1, y1);
 	EXPECT_EQ(x0, 12);
@@ -78,6 +82,69 @@ TEST(HostVGui, TheClipIsTheOwnRectangleWithinEachAncestorLessItsInsets)
 	EXPECT_EQ(y0, 40);
 	EXPECT_EQ(x1, 195);
 	EXPECT_EQ(y1, 60);
+}
+
+TEST(HostVGui, APopupInsideATreeIsClippedByItselfAndTheScreenNotByItsParents)
+{
+	CHostVGui system;
+	EnginePanel a = Placed(system, system.GetRootPanel(2), 10, 10, 300, 300);
+	system.SetInset(a, 1, 1, 1, 1);
+	EnginePanel b = Placed(system, a, 50, 60, 100, 100);
+	system.MakePopup(b);
+	system.SetInset(b, 5, 5, 5, 5);
+	EnginePanel c = Placed(system, b, 20, 20, 200, 30);
+	int x0, y0, x1, y1, x, y;
+	system.GetClipRect(c, x0, y0, x1, y1);
+	system.GetAbsPos(c, x, y);
+	EXPECT_EQ(x, 70);
+	EXPECT_EQ(y, 80);
+	EXPECT_EQ(x0, 70);
+	EXPECT_EQ(y0, 80);
+	EXPECT_EQ(x1, 145);
+	EXPECT_EQ(y1, 110);
+}
+
+// Each change to a panel's place, size, insets or parent shows in the next
+// position and clip asked for, also of its descendants.
+TEST(HostVGui, PositionAndClipFollowEveryChangeOfAnAncestor)
+{
+	struct Case
+	{
+		const char *what;
+		void (*change)(CHostVGui &, EnginePanel outer, EnginePanel inner);
+		int x, y, clip[4];
+	};
+	const Case cases[] = {
+		{"moved", [](CHostVGui &s, EnginePanel o, EnginePanel) { s.SetPos(o, 20, 30); }, 25, 35, {25, 35, 120, 90}},
+		{"resized", [](CHostVGui &s, EnginePanel o, EnginePanel) { s.SetSize(o, 40, 20); }, 15, 15, {15, 15, 50, 30}},
+		{"inset", [](CHostVGui &s, EnginePanel o, EnginePanel) { s.SetInset(o, 10, 10, 10, 10); }, 15, 15,
+			{20, 20, 100, 60}},
+		{"orphaned", [](CHostVGui &s, EnginePanel, EnginePanel i) { s.SetParent(i, 0); }, 5, 5, {5, 5, 305, 205}},
+		{"parent freed", [](CHostVGui &s, EnginePanel o, EnginePanel) { s.FreePanel(o); }, 5, 5, {5, 5, 305, 205}},
+		{"moved under the root", [](CHostVGui &s, EnginePanel, EnginePanel i) { s.SetParent(i, s.GetRootPanel(2)); },
+			5, 5, {5, 5, 305, 205}},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		CHostVGui system;
+		EnginePanel outer = Placed(system, system.GetRootPanel(2), 10, 10, 100, 60);
+		EnginePanel inner = Placed(system, outer, 5, 5, 300, 200);
+		int clip[4], x, y;
+		system.GetClipRect(inner, clip[0], clip[1], clip[2], clip[3]);
+		system.GetAbsPos(inner, x, y);
+		ASSERT_EQ(x, 15);
+		ASSERT_EQ(clip[2], 110);
+		c.change(system, outer, inner);
+		system.GetClipRect(inner, clip[0], clip[1], clip[2], clip[3]);
+		system.GetAbsPos(inner, x, y);
+		EXPECT_EQ(x, c.x);
+		EXPECT_EQ(y, c.y);
+		EXPECT_EQ(clip[0], c.clip[0]);
+		EXPECT_EQ(clip[1], c.clip[1]);
+		EXPECT_EQ(clip[2], c.clip[2]);
+		EXPECT_EQ(clip[3], c.clip[3]);
+	}
 }
 
 TEST(HostVGui, AParentThatWouldMakeALoopIsRefusedWithAWarning)

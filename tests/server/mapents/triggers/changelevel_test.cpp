@@ -113,6 +113,37 @@ TEST_F(ChangeLevelTest, CrossingFlagsAndTransitionVolumes)
 		<< "0x4 crosses outside every volume";
 }
 
+// The collection finds the landmark's volumes once for all the entities it
+// judges: only trigger_transition entities named after the landmark count.
+TEST_F(ChangeLevelTest, CollectionJudgesEveryEntityAgainstTheLandmarksVolumesOnly)
+{
+	CBaseEntity *landmark = Landmark("room_link", Vector(0, 0, 0));
+	// Named after the landmark but not a volume: every entity may cross.
+	Make<CIoTestEntity>("info_target", "room_link");
+	CCapable *near = Capable(FCAP_ACROSS_TRANSITION, Vector(10, 0, 0));
+	CCapable *far = Capable(FCAP_ACROSS_TRANSITION, Vector(5000, 0, 0));
+	CCapable *forced = Capable(FCAP_ACROSS_TRANSITION | FCAP_FORCE_TRANSITION, Vector(5000, 0, 0));
+	m_Engine.SetBoxesVisible(true);
+	CBaseEntity *entities[16];
+	int flags[16];
+	const auto taken = [&](int count, CBaseEntity *entity) {
+		return std::find(entities, entities + count, entity) != entities + count;
+	};
+	int count = CChangeLevel::CollectCrossingEntities(landmark, "room_link", entities, flags, 16);
+	EXPECT_TRUE(taken(count, near));
+	EXPECT_TRUE(taken(count, far));
+	EXPECT_TRUE(taken(count, forced));
+
+	// A volume far from both: the one outside it stays, the forced one crosses.
+	CBaseEntity *volume = SpawnTrigger<CTriggerVolume>("trigger_transition", 0, {}, "room_link");
+	volume->SetAbsoluteOrigin(Vector(-3000, 0, 0));
+	count = CChangeLevel::CollectCrossingEntities(landmark, "room_link", entities, flags, 16);
+	m_Engine.SetBoxesVisible(false);
+	EXPECT_FALSE(taken(count, near));
+	EXPECT_FALSE(taken(count, far));
+	EXPECT_TRUE(taken(count, forced));
+}
+
 TEST_F(ChangeLevelTest, CommittedChangeAsksTheEngineOnceAndFiresItsOutput)
 {
 	Landmark("room_link", Vector(0, 0, 0));
