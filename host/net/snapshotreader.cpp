@@ -315,6 +315,8 @@ bool CSnapshotReader::Read(const void *data, int bytes, SnapshotChanges &changes
 				reason = "delta from a frame not kept";
 				break;
 			}
+			// Copied into the nodes of the frame that went last.
+			frame.m_Entities.swap(m_SpareEntities);
 			frame.m_Entities = base->m_Entities;
 		}
 		frame.m_nTick = changes.m_nTick;
@@ -407,6 +409,9 @@ bool CSnapshotReader::Read(const void *data, int bytes, SnapshotChanges &changes
 	}
 	m_Frames.push_back(std::move(frame));
 	if (m_Frames.size() > MAX_FRAMES)
+	{
+		m_SpareEntities = std::move(m_Frames.front().m_Entities);
 		m_Frames.pop_front();
+	}
 	return true;
 }

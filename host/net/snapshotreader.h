@@ -11,6 +11,7 @@
 #pragma once
 
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -79,5 +80,8 @@ private:
 	const std::vector<SnapshotClass> *m_pClasses;
 	std::vector<std::vector<NetPropValue>> m_Baselines; // by class; empty: none received
 	std::deque<SnapshotFrame> m_Frames;
+	// The entity map of the frame that went last, whose nodes the next
+	// frame's copy of its base reuses (a frame copies its base whole).
+	std::map<int, SnapshotEntity> m_SpareEntities;
 	int m_nDropped = 0;
 };
