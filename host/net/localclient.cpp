@@ -337,7 +337,7 @@ void CHostLocalClient::Update()
 	m_ClientGlobals.m_flRealTime = m_Globals.m_flRealTime;
 	m_ClientGlobals.m_nFrameCount = m_Globals.m_nFrameCount;
 	local.m_pFrame->BeginFrame(m_Globals.m_nTickCount);
-	std::vector<uint8_t> packet;
+	std::vector<uint8_t> &packet = local.m_Received;
 	while (local.m_Loopback.m_ToClient.Receive(packet, now))
 	{
 		const int errorsBefore = local.m_nErrorsReported;
@@ -462,7 +462,8 @@ NO_DYNAMIC_TYPE_CHECK void CHostLocalClient::SendCommands(State &local, double n
 	const int backups = std::min(COMMAND_BACKUPS, local.m_nCommandsBuilt);
 	++local.m_nCommandsBuilt;
 
-	std::vector<uint8_t> bytes(COMMAND_HEADER_BYTES + COMMAND_BYTES, 0);
+	std::vector<uint8_t> &bytes = local.m_CommandBytes;
+	bytes.assign(COMMAND_HEADER_BYTES + COMMAND_BYTES, 0);
 	CBitWriter writer(bytes.data() + COMMAND_HEADER_BYTES, COMMAND_BYTES);
 	int from = -1;
 	for (int to = number - backups; to <= number; ++to)
@@ -739,7 +740,7 @@ void CHostLocalClient::SendUpdate(State &local, const CEdictBitSet &transmit, do
 	}
 	local.m_nLastBytes = (writer.m_iCurBit + 7) / 8;
 	const int lostBefore = local.m_Loopback.m_ToClient.GetLostCount();
-	local.m_Loopback.m_ToClient.Send(std::vector<uint8_t>(bytes.begin(), bytes.begin() + local.m_nLastBytes), now);
+	local.m_Loopback.m_ToClient.Send(bytes.data(), static_cast<size_t>(local.m_nLastBytes), now);
 	NoteUpdatePacket(local, sections, now, local.m_Loopback.m_ToClient.GetLostCount() != lostBefore);
 	// The temp entities went with it, unreliably.
 	const int tempEntities = static_cast<int>(sections.m_TempEntities.size());

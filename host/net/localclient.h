@@ -249,6 +249,10 @@ private:
 		double m_flNextUpdate = 0.0;
 		int m_nLastBytes = 0;
 		std::vector<uint8> m_Buffer;
+		// The command packet built and the packet received, kept for their
+		// memory.
+		std::vector<uint8> m_CommandBytes;
+		std::vector<uint8> m_Received;
 		// User messages for the client: an unreliable one goes in the next
 		// update, a reliable one in every update until one that carried it
 		// is acknowledged.
