@@ -592,7 +592,6 @@ void CHostLocalClient::BuildSections(State &local, int fromTick, SnapshotSection
 		CNetworkStringTable *table = m_StringTables.GetTable(t);
 		SnapshotTableUpdate update;
 		update.m_nTable = t;
-		update.m_Name = table->GetTableName();
 		update.m_nMaxEntries = table->GetMaxStrings();
 		for (int e = 0; e < table->GetNumStrings(); ++e)
 		{
@@ -609,7 +608,10 @@ void CHostLocalClient::BuildSections(State &local, int fromTick, SnapshotSection
 		}
 		// A full update names every table, so that the client has them all.
 		if (!update.m_Entries.empty() || fromTick < 0)
+		{
+			update.m_Name = table->GetTableName();
 			sections.m_Tables.push_back(std::move(update));
+		}
 	}
 	for (const State::PendingMessage &pending : local.m_Messages)
 	{
@@ -666,8 +668,16 @@ void CHostLocalClient::TakeKnownPlayers(State &local)
 	const int taken = local.m_pFrame->GetAcknowledgedTick();
 	while (!local.m_SentPlayers.empty() && local.m_SentPlayers.front().first <= taken)
 	{
+		std::vector<State::KnownPlayer> &sent = local.m_SentPlayers.front().second;
 		if (local.m_SentPlayers.front().first == taken)
-			local.m_KnownPlayers = std::move(local.m_SentPlayers.front().second);
+			local.m_KnownPlayers.swap(sent);
+		// The list that goes is kept for a later update's players.
+		if (local.m_SparePlayers.size() < State::MAX_SPARE_PLAYER_LISTS)
+		{
+			if (local.m_SparePlayers.capacity() < State::MAX_SPARE_PLAYER_LISTS)
+				local.m_SparePlayers.reserve(State::MAX_SPARE_PLAYER_LISTS);
+			local.m_SparePlayers.push_back(std::move(sent));
+		}
 		local.m_SentPlayers.pop_front();
 	}
 }
@@ -751,6 +761,12 @@ void CHostLocalClient::SendUpdate(State &local, const CEdictBitSet &transmit, do
 	local.m_nTempEntityBytes = 0;
 	// The players as the update tells them to the client.
 	std::vector<State::KnownPlayer> players;
+	if (!local.m_SparePlayers.empty())
+	{
+		players.swap(local.m_SparePlayers.back());
+		local.m_SparePlayers.pop_back();
+		players.clear();
+	}
 	for (int clientIndex = 1; clientIndex <= CHostClients::MAX_CLIENT_SLOTS; ++clientIndex)
 	{
 		if (m_Clients.IsConnected(clientIndex))

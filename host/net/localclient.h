@@ -288,6 +288,9 @@ private:
 		};
 		std::deque<std::pair<int, std::vector<KnownPlayer>>> m_SentPlayers;
 		std::vector<KnownPlayer> m_KnownPlayers;
+		// Player lists of updates that were taken, for the next updates.
+		static constexpr size_t MAX_SPARE_PLAYER_LISTS = 8;
+		std::vector<std::vector<KnownPlayer>> m_SparePlayers;
 		int m_nNextReliable = 1;
 		int64 m_nMessagesTaken = 0;
 		// Angles forced on the player, each with the tick of the update that
