@@ -172,7 +172,9 @@ TEST_F(SnapshotTest, TheNewestFramesKeepTheirOwnValuesAsTheOldestGo)
 		ASSERT_EQ(changes.m_Entities.size(), 1u) << i;
 		EXPECT_EQ(changes.m_Entities[0].m_nKind, i ? SNAPSHOT_DELTA : SNAPSHOT_ENTER) << i;
 		if (i > 0)
+		{
 			EXPECT_EQ(changes.m_Entities[0].m_ChangedProps, std::vector<int>{PropIndex("m_vecOrigin")}) << i;
+		}
 	}
 	for (int i = 0; i < total; ++i)
 	{
