@@ -137,12 +137,14 @@ bool CHostFileSystem::AddSearchPath(const char *directory, const char *pathID, S
 		m_SearchPaths.insert(m_SearchPaths.begin(), path);
 	else
 		m_SearchPaths.push_back(path);
+	++m_nFileSetSerial;
 	return true;
 }
 
 void CHostFileSystem::RemoveAllSearchPaths()
 {
 	m_SearchPaths.clear();
+	++m_nFileSetSerial;
 }
 
 bool CHostFileSystem::SetWriteDirectory(const char *directory)
@@ -156,6 +158,7 @@ bool CHostFileSystem::SetWriteDirectory(const char *directory)
 	while (m_WriteDirectory.size() > 1 && m_WriteDirectory.back() == '/')
 		m_WriteDirectory.pop_back();
 	m_bWriteDirectoryReady = true;
+	++m_nFileSetSerial;
 	return true;
 }
 
@@ -170,6 +173,7 @@ const std::string &CHostFileSystem::GetWriteDirectory(bool create)
 		{
 			m_WriteDirectory = pattern;
 			m_bWriteDirectoryReady = true;
+			++m_nFileSetSerial;
 			Msg("Writing files to %s\n", m_WriteDirectory.c_str());
 		}
 		else
@@ -394,6 +398,8 @@ FileHandle_t CHostFileSystem::OpenForWrite(const std::string &name, const char *
 	const std::string &directory = GetWriteDirectory(true);
 	if (directory.empty())
 		return FILESYSTEM_INVALID_HANDLE;
+	// Directories and the file may be made from here on.
+	++m_nFileSetSerial;
 	std::string diskPath = directory + "/" + name;
 	const size_t slash = diskPath.rfind('/');
 	if (!MakeDirectories(diskPath.substr(0, slash)))
@@ -483,6 +489,8 @@ void CHostFileSystem::Close(FileHandle_t file)
 	if (!open)
 		return;
 	m_OpenFiles.erase(open);
+	if (open->writable)
+		++m_nFileSetSerial;
 	fclose(open->fp);
 	delete open;
 }
@@ -500,6 +508,7 @@ int CHostFileSystem::Write(const void *input, int size, FileHandle_t file)
 	OpenFile *open = Lookup(file);
 	if (!open || !open->writable || !input || size <= 0)
 		return 0;
+	++m_nFileSetSerial;
 	return static_cast<int>(fwrite(input, 1, static_cast<size_t>(size), open->fp));
 }
 
@@ -810,6 +819,7 @@ void CHostFileSystem::CreateDirHierarchy(const char *path, const char *pathID)
 	const std::string &directory = GetWriteDirectory(true);
 	if (!directory.empty())
 		MakeDirectories(directory + "/" + name);
+	++m_nFileSetSerial;
 }
 
 void CHostFileSystem::RemoveFile(const char *fileName, const char *pathID)
@@ -820,6 +830,7 @@ void CHostFileSystem::RemoveFile(const char *fileName, const char *pathID)
 	const std::string diskPath = m_WriteDirectory + "/" + name;
 	if (IsRegularFile(diskPath))
 		unlink(diskPath.c_str());
+	++m_nFileSetSerial;
 }
 
 bool CHostFileSystem::AsyncWrite(const char *fileName, const void *data, int size, bool freeData)

@@ -68,6 +68,13 @@ public:
 	bool AddSearchPath(const char *directory, const char *pathID, SearchPathAdd_t where = PATH_ADD_TO_TAIL);
 	void RemoveAllSearchPaths();
 	int GetSearchPathCount() const { return static_cast<int>(m_SearchPaths.size()); }
+	// A count that moves whenever what a read could find may have changed:
+	// a search path added or removed, the write directory set or made, a
+	// file or directory in it created, written, closed after writing or
+	// removed. A caller that remembers a file it did not find may keep
+	// remembering it while the count stays the same (files changed on disk
+	// behind the host's back are not seen).
+	uint64_t FileSetSerial() const { return m_nFileSetSerial; }
 
 	// Uses this directory for writes (created when missing). False when it
 	// cannot be created.
@@ -195,4 +202,5 @@ private:
 	std::vector<AsyncRead *> m_AsyncQueue;
 	uint64_t m_nNextAsyncSerial = 0;
 	CHostJournal *m_pJournal = nullptr;
+	uint64_t m_nFileSetSerial = 0;
 };

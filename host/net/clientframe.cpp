@@ -392,10 +392,18 @@ NO_DYNAMIC_TYPE_CHECK bool CClientFrame::ProcessPacket(const void *data, int byt
 {
 	if (!m_bInLevel || !m_Reader)
 		return false;
-	SnapshotChanges changes;
+	// The lists are taken out of their members while the packet is applied
+	// (a packet applied from within would start lists of its own).
+	SnapshotChanges changes = std::move(m_Changes);
+	std::vector<Updated> updated = std::move(m_Updated);
+	updated.clear();
 	std::string error;
 	if (!m_Reader->Read(data, bytes, changes, error))
+	{
+		m_Changes = std::move(changes);
+		m_Updated = std::move(updated);
 		return false;
+	}
 	const SnapshotFrame *frame = m_Reader->GetNewestFrame();
 	++m_nApplied;
 	m_nLastDeltaFrom = changes.m_nDeltaFromTick;
@@ -420,13 +428,6 @@ NO_DYNAMIC_TYPE_CHECK bool CClientFrame::ProcessPacket(const void *data, int byt
 		m_pPrediction->BeforeEntityPacket(acknowledged, changes.m_nSequence);
 	}
 
-	struct Updated
-	{
-		IClientNetworkable *m_pNetworkable;
-		int m_nUpdateType;
-		int m_nTransmit; // SHOULDTRANSMIT_START / _END, or -1
-	};
-	std::vector<Updated> updated;
 	updated.reserve(changes.m_Entities.size());
 	for (const SnapshotChanges::Entity &change : changes.m_Entities)
 	{
@@ -519,6 +520,8 @@ NO_DYNAMIC_TYPE_CHECK bool CClientFrame::ProcessPacket(const void *data, int byt
 			m_pClient->ActivateMouse();
 		}
 	}
+	m_Changes = std::move(changes);
+	m_Updated = std::move(updated);
 	return true;
 }
 

@@ -188,6 +188,16 @@ private:
 	int m_nScreenWidth = 0;
 	int m_nScreenHeight = 0;
 	std::unique_ptr<CSnapshotReader> m_Reader;
+	// A packet's changes and the entities it updated, kept from packet to
+	// packet for their memory.
+	struct Updated
+	{
+		IClientNetworkable *m_pNetworkable;
+		int m_nUpdateType;
+		int m_nTransmit; // SHOULDTRANSMIT_START / _END, or -1
+	};
+	SnapshotChanges m_Changes;
+	std::vector<Updated> m_Updated;
 	std::vector<ClassMatch> m_Matches;
 	// Per entity index: the serial and server class the client's entity was
 	// created for (-1: none created here).

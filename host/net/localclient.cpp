@@ -337,7 +337,7 @@ void CHostLocalClient::Update()
 	m_ClientGlobals.m_flRealTime = m_Globals.m_flRealTime;
 	m_ClientGlobals.m_nFrameCount = m_Globals.m_nFrameCount;
 	local.m_pFrame->BeginFrame(m_Globals.m_nTickCount);
-	std::vector<uint8_t> packet;
+	std::vector<uint8_t> &packet = local.m_Received;
 	while (local.m_Loopback.m_ToClient.Receive(packet, now))
 	{
 		const int errorsBefore = local.m_nErrorsReported;
@@ -462,7 +462,8 @@ NO_DYNAMIC_TYPE_CHECK void CHostLocalClient::SendCommands(State &local, double n
 	const int backups = std::min(COMMAND_BACKUPS, local.m_nCommandsBuilt);
 	++local.m_nCommandsBuilt;
 
-	std::vector<uint8_t> bytes(COMMAND_HEADER_BYTES + COMMAND_BYTES, 0);
+	std::vector<uint8_t> &bytes = local.m_CommandBytes;
+	bytes.assign(COMMAND_HEADER_BYTES + COMMAND_BYTES, 0);
 	CBitWriter writer(bytes.data() + COMMAND_HEADER_BYTES, COMMAND_BYTES);
 	int from = -1;
 	for (int to = number - backups; to <= number; ++to)
@@ -591,7 +592,6 @@ void CHostLocalClient::BuildSections(State &local, int fromTick, SnapshotSection
 		CNetworkStringTable *table = m_StringTables.GetTable(t);
 		SnapshotTableUpdate update;
 		update.m_nTable = t;
-		update.m_Name = table->GetTableName();
 		update.m_nMaxEntries = table->GetMaxStrings();
 		for (int e = 0; e < table->GetNumStrings(); ++e)
 		{
@@ -608,7 +608,10 @@ void CHostLocalClient::BuildSections(State &local, int fromTick, SnapshotSection
 		}
 		// A full update names every table, so that the client has them all.
 		if (!update.m_Entries.empty() || fromTick < 0)
+		{
+			update.m_Name = table->GetTableName();
 			sections.m_Tables.push_back(std::move(update));
+		}
 	}
 	for (const State::PendingMessage &pending : local.m_Messages)
 	{
@@ -665,8 +668,16 @@ void CHostLocalClient::TakeKnownPlayers(State &local)
 	const int taken = local.m_pFrame->GetAcknowledgedTick();
 	while (!local.m_SentPlayers.empty() && local.m_SentPlayers.front().first <= taken)
 	{
+		std::vector<State::KnownPlayer> &sent = local.m_SentPlayers.front().second;
 		if (local.m_SentPlayers.front().first == taken)
-			local.m_KnownPlayers = std::move(local.m_SentPlayers.front().second);
+			local.m_KnownPlayers.swap(sent);
+		// The list that goes is kept for a later update's players.
+		if (local.m_SparePlayers.size() < State::MAX_SPARE_PLAYER_LISTS)
+		{
+			if (local.m_SparePlayers.capacity() < State::MAX_SPARE_PLAYER_LISTS)
+				local.m_SparePlayers.reserve(State::MAX_SPARE_PLAYER_LISTS);
+			local.m_SparePlayers.push_back(std::move(sent));
+		}
 		local.m_SentPlayers.pop_front();
 	}
 }
@@ -739,7 +750,7 @@ void CHostLocalClient::SendUpdate(State &local, const CEdictBitSet &transmit, do
 	}
 	local.m_nLastBytes = (writer.m_iCurBit + 7) / 8;
 	const int lostBefore = local.m_Loopback.m_ToClient.GetLostCount();
-	local.m_Loopback.m_ToClient.Send(std::vector<uint8_t>(bytes.begin(), bytes.begin() + local.m_nLastBytes), now);
+	local.m_Loopback.m_ToClient.Send(bytes.data(), static_cast<size_t>(local.m_nLastBytes), now);
 	NoteUpdatePacket(local, sections, now, local.m_Loopback.m_ToClient.GetLostCount() != lostBefore);
 	// The temp entities went with it, unreliably.
 	const int tempEntities = static_cast<int>(sections.m_TempEntities.size());
@@ -750,6 +761,12 @@ void CHostLocalClient::SendUpdate(State &local, const CEdictBitSet &transmit, do
 	local.m_nTempEntityBytes = 0;
 	// The players as the update tells them to the client.
 	std::vector<State::KnownPlayer> players;
+	if (!local.m_SparePlayers.empty())
+	{
+		players.swap(local.m_SparePlayers.back());
+		local.m_SparePlayers.pop_back();
+		players.clear();
+	}
 	for (int clientIndex = 1; clientIndex <= CHostClients::MAX_CLIENT_SLOTS; ++clientIndex)
 	{
 		if (m_Clients.IsConnected(clientIndex))

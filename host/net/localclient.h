@@ -249,6 +249,10 @@ private:
 		double m_flNextUpdate = 0.0;
 		int m_nLastBytes = 0;
 		std::vector<uint8> m_Buffer;
+		// The command packet built and the packet received, kept for their
+		// memory.
+		std::vector<uint8> m_CommandBytes;
+		std::vector<uint8> m_Received;
 		// User messages for the client: an unreliable one goes in the next
 		// update, a reliable one in every update until one that carried it
 		// is acknowledged.
@@ -284,6 +288,9 @@ private:
 		};
 		std::deque<std::pair<int, std::vector<KnownPlayer>>> m_SentPlayers;
 		std::vector<KnownPlayer> m_KnownPlayers;
+		// Player lists of updates that were taken, for the next updates.
+		static constexpr size_t MAX_SPARE_PLAYER_LISTS = 8;
+		std::vector<std::vector<KnownPlayer>> m_SparePlayers;
 		int m_nNextReliable = 1;
 		int64 m_nMessagesTaken = 0;
 		// Angles forced on the player, each with the tick of the update that

@@ -26,7 +26,11 @@ public:
 
 	// Queues a packet sent at `now` (seconds); a lost one is only counted.
 	void Send(const std::vector<uint8_t> &packet, double now);
-	// The oldest packet whose lag has passed at `now`; false when none.
+	void Send(const uint8_t *data, size_t size, double now);
+	// The oldest packet whose lag has passed at `now`; false when none. The
+	// buffer that packet held before is kept for a packet sent later, so a
+	// receiver that keeps its packet from call to call lets packets go
+	// round without new memory.
 	bool Receive(std::vector<uint8_t> &packet, double now);
 
 	int GetSentCount() const { return m_nSent; }
@@ -45,6 +49,9 @@ private:
 		bool m_bLost;
 	};
 	std::deque<Pending> m_Queue;
+	// Buffers of delivered packets, for the next ones sent.
+	static constexpr size_t MAX_SPARE_BUFFERS = 8;
+	std::vector<std::vector<uint8_t>> m_SpareBuffers;
 	std::mt19937 m_Random{1};
 	int m_nLagMs = 0;
 	int m_nLossPercent = 0;

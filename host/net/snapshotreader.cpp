@@ -7,12 +7,66 @@
 
 const SnapshotFrame *CSnapshotReader::FindFrame(int tick) const
 {
-	for (const SnapshotFrame &frame : m_Frames)
+	for (size_t i = 0; i < m_nFrameCount; ++i)
 	{
+		const SnapshotFrame &frame = m_Frames[(m_nOldest + i) % MAX_FRAMES];
 		if (frame.m_nTick == tick)
 			return &frame;
 	}
 	return nullptr;
+}
+
+void CSnapshotReader::ResetChanges(SnapshotChanges &changes)
+{
+	for (SnapshotChanges::Entity &entity : changes.m_Entities)
+	{
+		if (entity.m_ChangedProps.capacity() == 0 || m_SpareChanged.size() >= MAX_SPARE_CHANGED)
+			continue;
+		if (m_SpareChanged.capacity() < MAX_SPARE_CHANGED)
+			m_SpareChanged.reserve(MAX_SPARE_CHANGED);
+		entity.m_ChangedProps.clear();
+		m_SpareChanged.push_back(std::move(entity.m_ChangedProps));
+	}
+	const SnapshotChanges empty;
+	changes.m_nSequence = empty.m_nSequence;
+	changes.m_nTick = empty.m_nTick;
+	changes.m_nDeltaFromTick = empty.m_nDeltaFromTick;
+	changes.m_nLastCommandRun = empty.m_nLastCommandRun;
+	changes.m_Tables.clear();
+	changes.m_Entities.clear();
+	changes.m_Messages.clear();
+	changes.m_Events.clear();
+	changes.m_TempEntities.clear();
+}
+
+std::vector<NetPropValue> &CSnapshotReader::OwnValues(PackedValues &values)
+{
+	const std::shared_ptr<std::vector<NetPropValue>> &shared = values.Shared();
+	if ((!shared || shared.use_count() > 1) && !m_SpareValues.empty())
+	{
+		std::shared_ptr<std::vector<NetPropValue>> own = std::move(m_SpareValues.back());
+		m_SpareValues.pop_back();
+		*own = values.Get();
+		values.Adopt(std::move(own));
+	}
+	return values.Mutable();
+}
+
+void CSnapshotReader::KeepSpares(SnapshotFrame &frame)
+{
+	if (m_SpareValues.capacity() < MAX_SPARE_VALUES)
+		m_SpareValues.reserve(MAX_SPARE_VALUES);
+	for (auto &[index, entity] : frame.m_Entities)
+	{
+		if (m_SpareValues.size() >= MAX_SPARE_VALUES)
+			break;
+		if (entity.m_Values.Shared() && entity.m_Values.Shared().use_count() == 1)
+		{
+			m_SpareValues.push_back(entity.m_Values.Shared());
+			entity.m_Values = PackedValues();
+		}
+	}
+	m_SpareEntities = std::move(frame.m_Entities);
 }
 
 namespace
@@ -268,7 +322,7 @@ bool CSnapshotReader::ReadProps(CBitReader &reader, const SnapshotClass &cls, st
 bool CSnapshotReader::Read(const void *data, int bytes, SnapshotChanges &changes, std::string &error)
 {
 	const char *reason = nullptr;
-	changes = SnapshotChanges();
+	ResetChanges(changes);
 	CBitReader reader(data, bytes < 0 ? 0 : bytes);
 	SnapshotFrame frame;
 	// Baselines this packet brings: kept only when the whole packet is good.
@@ -315,6 +369,8 @@ bool CSnapshotReader::Read(const void *data, int bytes, SnapshotChanges &changes
 				reason = "delta from a frame not kept";
 				break;
 			}
+			// Copied into the nodes of the frame that went last.
+			frame.m_Entities.swap(m_SpareEntities);
 			frame.m_Entities = base->m_Entities;
 		}
 		frame.m_nTick = changes.m_nTick;
@@ -343,6 +399,11 @@ bool CSnapshotReader::Read(const void *data, int bytes, SnapshotChanges &changes
 			}
 			index += static_cast<int>(gap);
 			SnapshotChanges::Entity change{index, kind, {}};
+			if (!m_SpareChanged.empty())
+			{
+				change.m_ChangedProps.swap(m_SpareChanged.back());
+				m_SpareChanged.pop_back();
+			}
 			if (kind == SNAPSHOT_ENTER)
 			{
 				const uint32 classIndex = reader.ReadVarUInt();
@@ -356,9 +417,10 @@ bool CSnapshotReader::Read(const void *data, int bytes, SnapshotChanges &changes
 				SnapshotEntity entity;
 				entity.m_nSerial = serial;
 				entity.m_nClass = static_cast<int>(classIndex);
-				entity.m_Values = baselineOf(static_cast<int>(classIndex));
-				entity.m_Values.resize(cls.m_Props.size());
-				if (!ReadProps(reader, cls, entity.m_Values.Mutable(), change.m_ChangedProps, &reason))
+				std::vector<NetPropValue> &values = OwnValues(entity.m_Values);
+				values = baselineOf(static_cast<int>(classIndex));
+				values.resize(cls.m_Props.size());
+				if (!ReadProps(reader, cls, values, change.m_ChangedProps, &reason))
 					break;
 				frame.m_Entities[index] = std::move(entity);
 			}
@@ -371,7 +433,7 @@ bool CSnapshotReader::Read(const void *data, int bytes, SnapshotChanges &changes
 					break;
 				}
 				const SnapshotClass &cls = (*m_pClasses)[static_cast<size_t>(found->second.m_nClass)];
-				if (!ReadProps(reader, cls, found->second.m_Values.Mutable(), change.m_ChangedProps, &reason))
+				if (!ReadProps(reader, cls, OwnValues(found->second.m_Values), change.m_ChangedProps, &reason))
 					break;
 			}
 			else
@@ -396,7 +458,7 @@ bool CSnapshotReader::Read(const void *data, int bytes, SnapshotChanges &changes
 		error = reason;
 		++m_nDropped;
 		Msg("Dropped snapshot %d: %s\n", changes.m_nSequence, reason);
-		changes = SnapshotChanges();
+		ResetChanges(changes);
 		return false;
 	}
 	for (auto &[classIndex, values] : baselines)
@@ -405,8 +467,25 @@ bool CSnapshotReader::Read(const void *data, int bytes, SnapshotChanges &changes
 			m_Baselines.resize(static_cast<size_t>(classIndex) + 1);
 		m_Baselines[static_cast<size_t>(classIndex)] = std::move(values);
 	}
-	m_Frames.push_back(std::move(frame));
-	if (m_Frames.size() > MAX_FRAMES)
-		m_Frames.pop_front();
+	if (m_Frames.capacity() < MAX_FRAMES)
+		m_Frames.reserve(MAX_FRAMES);
+	if (m_nFrameCount < MAX_FRAMES)
+	{
+		const size_t slot = (m_nOldest + m_nFrameCount) % MAX_FRAMES;
+		if (slot == m_Frames.size())
+			m_Frames.push_back(std::move(frame));
+		else
+			m_Frames[slot] = std::move(frame);
+		++m_nFrameCount;
+	}
+	else
+	{
+		// The oldest goes (after the new frame took its shares of the
+		// values, so that only sets no frame holds any more are kept).
+		SnapshotFrame &oldest = m_Frames[m_nOldest];
+		KeepSpares(oldest);
+		oldest = std::move(frame);
+		m_nOldest = (m_nOldest + 1) % MAX_FRAMES;
+	}
 	return true;
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,14 +49,20 @@ public:
 
 	// Reads one packet. On success the new frame is kept (the oldest of 64
 	// goes) and the changes are filled; on failure nothing changes, the
-	// reason is in `error` and the drop is reported.
+	// reason is in `error` and the drop is reported. Whatever the changes
+	// held before is dropped (a caller that passes the same changes each
+	// time lets their lists keep their memory).
 	bool Read(const void *data, int bytes, SnapshotChanges &changes, std::string &error);
 
-	// The newest frame (null before the first) and a kept frame by tick.
-	const SnapshotFrame *GetNewestFrame() const { return m_Frames.empty() ? nullptr : &m_Frames.back(); }
+	// The newest frame (null before the first) and a kept frame by tick;
+	// valid until the next Read.
+	const SnapshotFrame *GetNewestFrame() const
+	{
+		return m_nFrameCount == 0 ? nullptr : &m_Frames[(m_nOldest + m_nFrameCount - 1) % MAX_FRAMES];
+	}
 	const SnapshotFrame *FindFrame(int tick) const;
 	// The tick to acknowledge: the newest frame's, -1 before the first.
-	int GetAcknowledgedTick() const { return m_Frames.empty() ? -1 : m_Frames.back().m_nTick; }
+	int GetAcknowledgedTick() const { return m_nFrameCount == 0 ? -1 : GetNewestFrame()->m_nTick; }
 	int GetDroppedCount() const { return m_nDropped; }
 	// The baseline an entering entity of the class starts from: the one the
 	// string table "ClassBaselines" brought (its entries are named by the
@@ -76,8 +83,30 @@ private:
 	bool ReadBaselines(const std::vector<SnapshotTableUpdate> &tables,
 		std::vector<std::pair<int, std::vector<NetPropValue>>> &out, const char **error) const;
 
+	// Empties the changes, keeping their lists' memory (the changed
+	// properties' lists for the next changes).
+	void ResetChanges(SnapshotChanges &changes);
+	// The values of an entity of the new frame, its own to change: a set
+	// that a frame which went held alone takes a shared set's copy.
+	std::vector<NetPropValue> &OwnValues(PackedValues &values);
+	// Keeps the entity map and the unshared value sets of a frame that goes.
+	void KeepSpares(SnapshotFrame &frame);
+
+	static constexpr size_t MAX_SPARE_VALUES = 64;
+	static constexpr size_t MAX_SPARE_CHANGED = 64;
+
 	const std::vector<SnapshotClass> *m_pClasses;
 	std::vector<std::vector<NetPropValue>> m_Baselines; // by class; empty: none received
-	std::deque<SnapshotFrame> m_Frames;
+	// The kept frames: a ring of MAX_FRAMES slots, oldest at m_nOldest (a new
+	// frame takes the oldest's slot once all are used).
+	std::vector<SnapshotFrame> m_Frames;
+	size_t m_nOldest = 0;
+	size_t m_nFrameCount = 0;
+	// The entity map of the frame that went last, whose nodes the next
+	// frame's copy of its base reuses (a frame copies its base whole), and
+	// value sets and changed-property lists to reuse.
+	std::map<int, SnapshotEntity> m_SpareEntities;
+	std::vector<std::shared_ptr<std::vector<NetPropValue>>> m_SpareValues;
+	std::vector<std::vector<int>> m_SpareChanged;
 	int m_nDropped = 0;
 };

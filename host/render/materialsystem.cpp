@@ -13,6 +13,7 @@
 #include "engine/icvar.h"
 #include "engine/ifilesystem.h"
 #include "engine/imaterialproxy.h"
+#include "host/core/hostfilesystem.h"
 #include "host/core/journal.h"
 #include "host/render/colorcorrectionsystem.h"
 #include "tier0/dbg.h"
@@ -75,14 +76,21 @@ bool IsUsableName(const char *name)
 }
 
 // Reads a whole file of the game's files (at most maxBytes); false when it
-// is missing, empty or larger.
-bool ReadGameFile(IFileSystem *fileSystem, const std::string &path, int maxBytes, std::vector<uint8> &bytes)
+// is missing, empty or larger. With noFile, set when there is no such file.
+bool ReadGameFile(IFileSystem *fileSystem, const std::string &path, int maxBytes, std::vector<uint8> &bytes,
+	bool *noFile = nullptr)
 {
+	if (noFile)
+		*noFile = false;
 	if (!fileSystem)
 		return false;
 	FileHandle_t file = fileSystem->Open(path.c_str(), "rb", "GAME");
 	if (!file)
+	{
+		if (noFile)
+			*noFile = true;
 		return false;
+	}
 	const unsigned int size = fileSystem->Size(file);
 	bool ok = size > 0 && size <= static_cast<unsigned int>(maxBytes);
 	if (ok)
@@ -1107,6 +1115,17 @@ CHostMaterial *CHostMaterialSystem::FindOwnMaterial(const char *name) const
 	return nullptr;
 }
 
+CHostMaterial *CHostMaterialSystem::FindOwnMaterial(const char *name, size_t length) const
+{
+	for (const auto &material : m_Materials)
+	{
+		const char *own = material->GetName();
+		if (!strncasecmp(own, name, length) && own[length] == '\0')
+			return material.get();
+	}
+	return nullptr;
+}
+
 void CHostMaterialSystem::ApplyKeyValues(CHostMaterial &material, KeyValues *keyValues)
 {
 	material.SetShader(keyValues->GetKeyNameText());
@@ -1223,11 +1242,11 @@ CHostMaterial *CHostMaterialSystem::MaterialFromText(const char *name, const cha
 	return made;
 }
 
-CHostMaterial *CHostMaterialSystem::LoadMaterial(const char *name, const char *textureGroup)
+CHostMaterial *CHostMaterialSystem::LoadMaterial(const char *name, const char *textureGroup, bool *noFile)
 {
 	std::vector<uint8> bytes;
 	const std::string path = std::string("materials/") + name + ".tmat";
-	if (!ReadGameFile(m_pFileSystem, path, MAX_MATERIAL_FILE, bytes))
+	if (!ReadGameFile(m_pFileSystem, path, MAX_MATERIAL_FILE, bytes, noFile))
 		return nullptr;
 	bytes.push_back(0);
 	return MaterialFromText(name, textureGroup, reinterpret_cast<const char *>(bytes.data()), path.c_str());
@@ -1275,11 +1294,41 @@ IMaterial *CHostMaterialSystem::FindMaterial(const char *name, const char *textu
 	// ("sprites/fire1.vmt"): that is the material of the name without its
 	// ".vmt" ending, one material whichever way it is asked for.
 	const size_t length = strlen(name);
-	const std::string stem(name, length > 4 && !strcasecmp(name + length - 4, ".vmt") ? length - 4 : length);
-	if (CHostMaterial *material = FindOwnMaterial(stem.c_str()))
+	const size_t stemLength = length > 4 && !strcasecmp(name + length - 4, ".vmt") ? length - 4 : length;
+	if (CHostMaterial *material = FindOwnMaterial(name, stemLength))
 		return material;
-	if (CHostMaterial *material = LoadMaterial(stem.c_str(), textureGroup))
-		return material;
+	// A material without a file is asked for again and again (a panel's
+	// texture every frame): its file is looked for once, until the files
+	// change.
+	const uint64_t serial = m_pFileSystem ? m_pFileSystem->FileSetSerial() : 0;
+	if (serial != m_nMissingSerial)
+	{
+		m_MissingMaterials.clear();
+		m_nMissingSerial = serial;
+	}
+	bool missing = false;
+	for (const std::string &known : m_MissingMaterials)
+	{
+		if (known.size() == stemLength && !strncasecmp(known.c_str(), name, stemLength))
+		{
+			missing = true;
+			break;
+		}
+	}
+	if (!missing)
+	{
+		const std::string stem(name, stemLength);
+		bool noFile = false;
+		if (CHostMaterial *material = LoadMaterial(stem.c_str(), textureGroup, &noFile))
+			return material;
+		if (noFile && m_pFileSystem)
+		{
+			// Kept short: a caller naming ever new materials starts it over.
+			if (m_MissingMaterials.size() >= MAX_MISSING_MATERIALS)
+				m_MissingMaterials.clear();
+			m_MissingMaterials.push_back(stem);
+		}
+	}
 	if (complain)
 		Warning("%sMaterial \"%s\" not found\n", complainPrefix ? complainPrefix : "", name);
 	return nullptr;

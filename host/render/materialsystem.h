@@ -19,6 +19,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,6 +40,7 @@
 #include "tier1/vector.h"
 
 class CHostColorCorrectionSystem;
+class CHostFileSystem;
 class CHostJournal;
 class CHostShaderSystem;
 class IFileSystem;
@@ -286,12 +289,17 @@ public:
 	static constexpr int MAX_TARGET_STACK = 32;
 	// Largest material (.tmat) file read.
 	static constexpr int MAX_MATERIAL_FILE = 64 * 1024;
+	// Most names remembered as having no material file.
+	static constexpr size_t MAX_MISSING_MATERIALS = 256;
 
 	// A back buffer of the size given (the default screen: 640 x 480).
 	CHostMaterialSystem(int width = 640, int height = 480);
 	~CHostMaterialSystem();
 
-	void SetFileSystem(IFileSystem *fileSystem) { m_pFileSystem = fileSystem; }
+	// Materials and textures are read from its "GAME" paths. A material
+	// whose file is not there is looked for once and then remembered as
+	// missing until the file system's files change (FileSetSerial).
+	void SetFileSystem(CHostFileSystem *fileSystem) { m_pFileSystem = fileSystem; }
 	void SetHardwareConfig(CHostMaterialSystemHardwareConfig *config);
 	// The shader library (visionfx_shaders.so) and the materials its
 	// shaders draw (host/render/shadersystem.h).
@@ -467,7 +475,11 @@ private:
 		bool withDepth, const char *what);
 	CHostTexture *LoadTexture(const char *name);
 	CHostMaterial *FindOwnMaterial(const char *name) const;
-	CHostMaterial *LoadMaterial(const char *name, const char *textureGroup);
+	// The material named by the first length characters of name.
+	CHostMaterial *FindOwnMaterial(const char *name, size_t length) const;
+	// With noFile, set when the material has no file (as against a file that
+	// cannot be read or is not a material).
+	CHostMaterial *LoadMaterial(const char *name, const char *textureGroup, bool *noFile = nullptr);
 	// A material's "page" (another material's name, loaded when needed) with
 	// its "offset" and "scale": a page's own page is not followed.
 	void ResolvePage(CHostMaterial &material, const char *textureGroup);
@@ -528,7 +540,11 @@ private:
 		int m_nEndFrame = 0;
 	};
 
-	IFileSystem *m_pFileSystem = nullptr;
+	CHostFileSystem *m_pFileSystem = nullptr;
+	// Names (ASCII case ignored) of materials that have no file, found while
+	// the file system's FileSetSerial was m_nMissingSerial.
+	std::vector<std::string> m_MissingMaterials;
+	uint64_t m_nMissingSerial = 0;
 	CHostJournal *m_pJournal = nullptr;
 	const CHostColorCorrectionSystem *m_pColorCorrection = nullptr;
 	CHostMaterialSystemHardwareConfig *m_pConfig = nullptr;

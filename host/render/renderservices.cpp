@@ -143,7 +143,8 @@ int CHostModelRender::DrawModel(const ModelRenderInfo &info)
 IMaterial *CHostModelRender::ModelMaterial(const char *modelName)
 {
 	CHostMaterialSystem *materials = m_pRenderView->MaterialSystem();
-	std::string name = modelName;
+	std::string &name = m_MaterialName;
+	name = modelName;
 	const size_t dot = name.rfind('.');
 	if (dot != std::string::npos && name.find('/', dot) == std::string::npos)
 		name.resize(dot);
@@ -881,7 +882,8 @@ void CHostRenderView::DrawBrushModel(IClientEntity *entity, const EngineModel *m
 
 int CHostRenderView::ViewSetupVis(bool noVis, int count, const Vector *origins)
 {
-	std::vector<int> leaves;
+	std::vector<int> &leaves = m_VisLeaves;
+	leaves.clear();
 	if (!noVis && origins)
 	{
 		for (int i = 0; i < count; ++i)
@@ -1256,17 +1258,15 @@ void CHostModelRender::DrawModelShadow(IClientRenderable *renderable, int body, 
 		material->SetMaterialVarFlag(MATERIAL_VAR_NOCULL, true);
 	}
 
-	// The boxes to draw, each as a matrix to world and local corners.
-	struct Box
-	{
-		Matrix3x4 toWorld;
-		Vector mins, maxs;
-	};
-	std::vector<Box> boxes;
+	// The boxes to draw.
+	using Box = ShadowBox;
+	std::vector<Box> &boxes = m_ShadowBoxes;
+	boxes.clear();
 	const StudioHeader *header = m_pModelInfo ? m_pModelInfo->GetStudiomodel(renderable->GetModelPointer()) : nullptr;
 	if (header && header->m_nHitboxSetCount > 0 && header->m_nBoneCount > 0)
 	{
-		std::vector<Matrix3x4> bones(MAXSTUDIOBONES);
+		std::vector<Matrix3x4> &bones = m_ShadowBones;
+		bones.assign(MAXSTUDIOBONES, Matrix3x4());
 		if (renderable->BuildBoneTransforms(bones.data(), MAXSTUDIOBONES, BONE_USED_BY_ANYTHING,
 				m_pClientTime ? *m_pClientTime : 0.0f))
 		{

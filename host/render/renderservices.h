@@ -140,6 +140,17 @@ private:
 	// A model's bones and its hit boxes' faces, kept from draw to draw.
 	std::vector<Matrix3x4> m_HitboxBones;
 	CLitPolygonPool m_HitboxPolygons;
+	// A shadow's boxes, each as a matrix to world and local corners, and its
+	// model's bones, kept from draw to draw.
+	struct ShadowBox
+	{
+		Matrix3x4 toWorld;
+		Vector mins, maxs;
+	};
+	std::vector<ShadowBox> m_ShadowBoxes;
+	std::vector<Matrix3x4> m_ShadowBones;
+	// A model's material name, kept for its memory.
+	std::string m_MaterialName;
 	CHostJournal *m_pJournal = nullptr;
 	IModelInfoServer *m_pModelInfo = nullptr;
 	std::vector<float> m_FlexWeights;
@@ -366,6 +377,8 @@ private:
 	float m_flViewModelZFar = 0.0f;
 	CHostWorldRender m_WorldRender;
 	IBrushRenderer *m_pBrushRenderer = nullptr;
+	// The leaves of the origins ViewSetupVis was given, kept for its memory.
+	std::vector<int> m_VisLeaves;
 };
 
 // The client's projected textures: a handle table of caster shadows and

@@ -403,7 +403,8 @@ void CHostWorldRender::BuildWorldLists(const Vector &viewOrigin, WorldListInfo &
 	const int leafCount = m_pLeaves ? m_pLeaves->LeafCount() : 0;
 	if (leafCount == 0)
 		return;
-	std::vector<int> viewLeaves;
+	std::vector<int> &viewLeaves = m_ViewLeaves;
+	viewLeaves.clear();
 	if (visOverride && std::isfinite(visOverride[0]) && std::isfinite(visOverride[1]) &&
 		std::isfinite(visOverride[2]) && std::isfinite(visOverride[3]))
 	{
@@ -503,13 +504,19 @@ void CHostWorldRender::DrawWorldLists(const CViewSetupRecord &view, const WorldL
 	if (m_ModelFaces.empty() || info.m_nLeafCount <= 0)
 		return;
 	const int leafCount = m_pLeaves ? m_pLeaves->LeafCount() : 0;
-	std::vector<uint8> listed(static_cast<size_t>(leafCount), 0);
+	// The lists are taken out of their members while the faces are drawn
+	// (a draw that came back here would start lists of its own).
+	std::vector<uint8> listed;
+	std::vector<int> faces;
+	listed.swap(m_ListedLeaves);
+	faces.swap(m_ListedFaces);
+	listed.assign(static_cast<size_t>(leafCount), 0);
+	faces.clear();
 	for (int i = 0; i < info.m_nLeafCount && i < WorldListInfo::MAX_LEAVES; ++i)
 	{
 		if (info.m_Leaves[i] < leafCount)
 			listed[info.m_Leaves[i]] = 1;
 	}
-	std::vector<int> faces;
 	for (int index : m_ModelFaces[0])
 	{
 		const Face &face = m_Faces[static_cast<size_t>(index)];
@@ -522,6 +529,8 @@ void CHostWorldRender::DrawWorldLists(const CViewSetupRecord &view, const WorldL
 	}
 	DrawFaces(view, faces, nullptr);
 	DrawDecals(view, 0, 0, faces, nullptr, nullptr);
+	m_ListedLeaves.swap(listed);
+	m_ListedFaces.swap(faces);
 }
 
 bool CHostWorldRender::LeafContainsTranslucentSurfaces(const WorldListInfo &info, int position, uint32 flags)
@@ -572,7 +581,7 @@ void CHostWorldRender::GetVisibleFogVolume(const Vector &point, VisibleFogVolume
 	if (leafCount == 0 || m_FogVolumes.empty())
 		return;
 	const int eyeLeaf = m_pLeaves->LeafAtPoint(point);
-	std::vector<uint8> visible;
+	std::vector<uint8> &visible = m_SeenLeaves;
 	if (eyeLeaf >= 0)
 		m_pLeaves->VisibleFrom(&eyeLeaf, 1, visible);
 	else
@@ -627,7 +636,7 @@ bool CHostWorldRender::IsSkyVisibleFromPoint(const Vector &point)
 	Prepare();
 	const int leafCount = m_pLeaves ? m_pLeaves->LeafCount() : 0;
 	const int eyeLeaf = m_pLeaves ? m_pLeaves->LeafAtPoint(point) : -1;
-	std::vector<uint8> visible;
+	std::vector<uint8> &visible = m_SeenLeaves;
 	if (eyeLeaf >= 0)
 		m_pLeaves->VisibleFrom(&eyeLeaf, 1, visible);
 	else

@@ -252,5 +252,11 @@ private:
 	bool m_bUnderWater = false;
 	bool m_bEverythingVisible = true;
 	std::vector<uint8> m_Visible;
+	// Lists a draw or a question fills and empties, kept so that their
+	// memory is reused from frame to frame.
+	std::vector<int> m_ViewLeaves;
+	std::vector<uint8> m_SeenLeaves;
+	std::vector<uint8> m_ListedLeaves;
+	std::vector<int> m_ListedFaces;
 	int m_nPolygonsDrawn = 0;
 };

@@ -14,7 +14,9 @@
 #include "vstdlib/cvar.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -42,6 +44,45 @@ std::string FoldName(const char *name)
 	}
 	return folded;
 }
+
+char FoldChar(char c)
+{
+	return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+// Hashing and comparing names with ASCII case folded, so that a lookup by a
+// caller's name needs no folded copy of it (variables are looked up by name
+// every frame).
+struct FoldedNameHash
+{
+	using is_transparent = void;
+	size_t operator()(std::string_view name) const
+	{
+		uint64_t hash = 14695981039346656037ull;
+		for (char c : name)
+		{
+			hash ^= static_cast<unsigned char>(FoldChar(c));
+			hash *= 1099511628211ull;
+		}
+		return static_cast<size_t>(hash);
+	}
+};
+
+struct FoldedNameEqual
+{
+	using is_transparent = void;
+	bool operator()(std::string_view a, std::string_view b) const
+	{
+		if (a.size() != b.size())
+			return false;
+		for (size_t i = 0; i < a.size(); ++i)
+		{
+			if (FoldChar(a[i]) != FoldChar(b[i]))
+				return false;
+		}
+		return true;
+	}
+};
 
 class CCvar final : public ICvar
 {
@@ -119,7 +160,7 @@ public:
 	{
 		if (!name)
 			return nullptr;
-		auto it = m_ByName.find(FoldName(name));
+		auto it = m_ByName.find(std::string_view(name));
 		return it == m_ByName.end() ? nullptr : it->second;
 	}
 
@@ -235,7 +276,7 @@ private:
 
 	std::vector<ConCommandBase *> m_Entries;
 	std::vector<Child> m_Children;
-	std::unordered_map<std::string, ConCommandBase *> m_ByName;
+	std::unordered_map<std::string, ConCommandBase *, FoldedNameHash, FoldedNameEqual> m_ByName;
 	std::vector<FnGlobalChangeCallback_t> m_GlobalCallbacks;
 };
 } // namespace

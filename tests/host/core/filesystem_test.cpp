@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,41 @@ TEST_F(HostFileSystem, WritesGoToTheWriteDirectoryAndShadowTheSourceFiles)
 	EXPECT_EQ(m_FileSystem.Write("RE", 2, file), 2);
 	m_FileSystem.Close(file);
 	EXPECT_EQ(ReadAll("both.txt"), "REwritten");
+}
+
+// What a read could find changes only through the calls that add or remove
+// search paths or make, write or remove files and directories of the write
+// directory: each of them moves the count, and reads leave it.
+TEST_F(HostFileSystem, TheFileSetSerialMovesWithEveryChangeAndNoRead)
+{
+	struct Step
+	{
+		const char *what;
+		std::function<void()> run;
+		bool moves;
+	};
+	FileHandle_t open = nullptr;
+	const Step steps[] = {
+		{"read", [&] { EXPECT_EQ(ReadAll("both.txt"), "first"); }, false},
+		{"exists", [&] { EXPECT_FALSE(m_FileSystem.FileExists("nothing.txt")); }, false},
+		{"open for writing", [&] { open = m_FileSystem.Open("new.txt", "wb"); ASSERT_NE(open, nullptr); }, true},
+		{"write", [&] { EXPECT_EQ(m_FileSystem.Write("x", 1, open), 1); }, true},
+		{"close after writing", [&] { m_FileSystem.Close(open); }, true},
+		{"async write", [&] { EXPECT_TRUE(m_FileSystem.AsyncWrite("later.txt", "y", 1, false)); }, true},
+		{"remove", [&] { m_FileSystem.RemoveFile("new.txt"); }, true},
+		{"make directories", [&] { m_FileSystem.CreateDirHierarchy("made/here"); }, true},
+		{"add a search path", [&] { EXPECT_TRUE(m_FileSystem.AddSearchPath((m_Dir / "first").c_str(), "MOD")); },
+			true},
+		{"set the write directory", [&] { EXPECT_TRUE(m_FileSystem.SetWriteDirectory((m_Dir / "w2").c_str())); },
+			true},
+		{"remove the search paths", [&] { m_FileSystem.RemoveAllSearchPaths(); }, true},
+	};
+	for (const Step &step : steps)
+	{
+		const uint64_t before = m_FileSystem.FileSetSerial();
+		step.run();
+		EXPECT_EQ(m_FileSystem.FileSetSerial() != before, step.moves) << step.what;
+	}
 }
 
 TEST_F(HostFileSystem, WithoutASetDirectoryTheFirstWriteMakesAPrivateOneUnderTmpdir)

@@ -325,6 +325,48 @@ TEST_F(HostMaterialSystemTest, ASpriteModelNameFindsTheMaterialOfItsStem)
 	EXPECT_EQ(spew.Text(), "Material \"sprites/smoke.vmt\" not found\n");
 }
 
+// A material without a file is looked for once: a file put on the disk
+// behind the host's back is not seen until the file system's files change
+// (a search path added, a file written through it). A file that is there
+// but no material is read again at each look-up.
+TEST_F(HostMaterialSystemTest, AMaterialWithoutAFileIsRememberedUntilTheFilesChange)
+{
+	const std::filesystem::path other = m_Dir / "other";
+	std::filesystem::create_directories(other);
+	ASSERT_TRUE(m_Files.SetWriteDirectory((m_Dir / "write").c_str()));
+	const char kLate[] = "\"Unlit\" { \"$color\" \"[1 0 0]\" }";
+
+	EXPECT_EQ(m_Materials.FindMaterial("dev/late", "Other textures", false, nullptr), nullptr);
+	Write("materials/dev/late.tmat", kLate);
+	EXPECT_EQ(m_Materials.FindMaterial("DEV/LATE.vmt", "Other textures", false, nullptr), nullptr);
+	{
+		// Still reported as missing each time it is asked for.
+		CSpewCapture spew;
+		EXPECT_EQ(m_Materials.FindMaterial("dev/late", "Other textures", true, nullptr), nullptr);
+		EXPECT_EQ(spew.Text(), "Material \"dev/late\" not found\n");
+	}
+	ASSERT_TRUE(m_Files.AddSearchPath(other.c_str(), "GAME"));
+	IMaterial *late = m_Materials.FindMaterial("dev/late", "Other textures", false, nullptr);
+	ASSERT_NE(late, nullptr);
+	EXPECT_STREQ(late->GetShaderName(), "Unlit");
+
+	EXPECT_EQ(m_Materials.FindMaterial("dev/written", "Other textures", false, nullptr), nullptr);
+	FileHandle_t file = m_Files.Open("materials/dev/written.tmat", "wb");
+	ASSERT_NE(file, nullptr);
+	EXPECT_EQ(m_Files.Write(kLate, static_cast<int>(strlen(kLate)), file), static_cast<int>(strlen(kLate)));
+	m_Files.Close(file);
+	EXPECT_NE(m_Materials.FindMaterial("dev/written", "Other textures", false, nullptr), nullptr);
+
+	Write("materials/dev/broken.tmat", "\"Unlit\" { \"$a\" ");
+	for (int look = 0; look < 2; ++look)
+	{
+		CSpewCapture spew;
+		EXPECT_EQ(m_Materials.FindMaterial("dev/broken", "Other textures", false, nullptr), nullptr);
+		EXPECT_NE(spew.Text().find("dev/broken"), std::string::npos) << look;
+	}
+	EXPECT_EQ(m_Materials.MaterialCount(), 2);
+}
+
 TEST_F(HostMaterialSystemTest, MissingAndBadMaterialsAndTexturesAnswerNullWithAMessage)
 {
 	Write("materials/dev/broken.tmat", "\"Unlit\" { \"$a\" ");

@@ -151,6 +151,58 @@ TEST_F(SnapshotTest, AFullUpdateThenADeltaCarryOnlyWhatChanged)
 	EXPECT_TRUE(m_Reader.GetNewestFrame()->m_Entities.empty());
 }
 
+// The reader keeps the newest MAX_FRAMES frames, each with the values it
+// was sent with while the frames after it change them (in the memory of
+// frames that went); a delta from a frame that went is refused. The changes
+// passed to each read are the same, as the client's are.
+TEST_F(SnapshotTest, TheNewestFramesKeepTheirOwnValuesAsTheOldestGo)
+{
+	CBaseEntity *entity = m_Context.Make("info_target");
+	const int index = entity->EntityIndex();
+	const int kept = CSnapshotReader::MAX_FRAMES;
+	const int total = kept * 2 + 5;
+	std::vector<SnapshotFrame> sent(static_cast<size_t>(total));
+	SnapshotChanges changes;
+	for (int i = 0; i < total; ++i)
+	{
+		entity->AssignLocalOrigin(Vector(static_cast<float>(i), 0, 0));
+		sent[i].m_nTick = 100 + i;
+		sent[i].m_Entities[index] = Pack(entity);
+		ASSERT_TRUE(Send(i ? &sent[i - 1] : nullptr, sent[i], changes)) << i;
+		ASSERT_EQ(changes.m_Entities.size(), 1u) << i;
+		EXPECT_EQ(changes.m_Entities[0].m_nKind, i ? SNAPSHOT_DELTA : SNAPSHOT_ENTER) << i;
+		if (i > 0)
+		{
+			EXPECT_EQ(changes.m_Entities[0].m_ChangedProps, std::vector<int>{PropIndex("m_vecOrigin")}) << i;
+		}
+	}
+	for (int i = 0; i < total; ++i)
+	{
+		const SnapshotFrame *frame = m_Reader.FindFrame(100 + i);
+		if (i < total - kept)
+		{
+			EXPECT_EQ(frame, nullptr) << i;
+			continue;
+		}
+		ASSERT_NE(frame, nullptr) << i;
+		EXPECT_EQ(frame->m_Entities.at(index).m_Values, sent[i].m_Entities[index].m_Values) << i;
+	}
+	EXPECT_EQ(m_Reader.GetAcknowledgedTick(), 100 + total - 1);
+
+	entity->AssignLocalOrigin(Vector(-1, 0, 0));
+	SnapshotFrame next;
+	next.m_nTick = 100 + total;
+	next.m_Entities[index] = Pack(entity);
+	{
+		CSpewCapture spew;
+		EXPECT_FALSE(Send(&sent[total - kept - 1], next, changes));
+		EXPECT_NE(spew.Text().find("delta from a frame not kept"), std::string::npos);
+	}
+	EXPECT_TRUE(Send(&sent[total - kept], next, changes));
+	EXPECT_EQ(m_Reader.GetNewestFrame()->m_Entities.at(index).m_Values, next.m_Entities[index].m_Values);
+	EXPECT_EQ(m_Reader.FindFrame(100 + total - kept), nullptr);
+}
+
 // A property whose tables chose its recipients goes to those clients only,
 // with or without the shared encoding.
 TEST_F(SnapshotTest, APropertyWithChosenRecipientsGoesToThemOnly)
