@@ -37,13 +37,12 @@ void AdvancePast(TimedEvent &event, float now)
 
 using Slot = TimedEventQueue::Slot;
 
-// Puts the slot at the bottom of the first count slots (a heap) and moves
-// it up past every parent whose time is greater. The parents move down into
-// the hole it leaves rather than being swapped one by one: the heap ends as
-// a swapping climb leaves it.
-void SiftUp(Slot *slots, int count, const Slot &added)
+// Puts the slot in the hole at index (the bottom of a heap of index slots,
+// or a place taken out of one) and moves it up past every parent whose time
+// is greater. The parents move down into the hole it leaves rather than
+// being swapped one by one: the heap ends as a swapping climb leaves it.
+void SiftUp(Slot *slots, int index, const Slot &added)
 {
-	int index = count;
 	while (index > 0)
 	{
 		const int parent = (index + 1) / 2 - 1;
@@ -85,7 +84,9 @@ void Insert(TimedEventQueue &queue, TimedEvent *event)
 		SiftUp(heap.Base(), index, added);
 }
 
-// Takes out the slot at index: the last slot takes its place.
+// Takes out the slot at index: the last slot takes its place, and climbs
+// from there when it is due before the parent of that place (only possible
+// below the top), else sinks.
 void RemoveAt(TimedEventQueue &queue, int index)
 {
 	CUtlVector<Slot> &heap = queue.m_Heap;
@@ -93,7 +94,11 @@ void RemoveAt(TimedEventQueue &queue, int index)
 	Slot *slots = heap.Base();
 	const Slot moving = slots[count];
 	heap.Remove(count);
-	if (index < count)
+	if (index >= count)
+		return;
+	if (index > 0 && moving.m_flTime < slots[(index + 1) / 2 - 1].m_flTime)
+		SiftUp(slots, index, moving);
+	else
 		SiftDown(slots, count, index, moving);
 }
 

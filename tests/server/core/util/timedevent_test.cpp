@@ -132,7 +132,10 @@ TEST_F(TimedEventTest, ChurnKeepsDueOrder)
 		callbacks[i].m_pFired = &fired;
 		callbacks[i].m_nIndex = i;
 		// Few distinct intervals and starts: many events share a due time.
-		Start(events[i], callbacks[i], 0.25f * static_cast<float>(i % 5 + 1), 0.125f * static_cast<float>(i % 3 + 1));
+		TimedEventInit(events[i], &m_Queue, &callbacks[i]);
+		events[i].m_flNextTime = 0.25f * static_cast<float>(i % 5 + 1);
+		events[i].m_flInterval = 0.125f * static_cast<float>(i % 3 + 1);
+		TimedEventStart(events[i]);
 		due[i] = events[i].m_flNextTime;
 	}
 	for (int frame = 1; frame <= 80; ++frame)
