@@ -12,6 +12,7 @@
 // smoke. Main client thread only.
 #pragma once
 
+#include "client/effects/effectstorage.h"
 #include "client/effects/simpleemitter.h"
 
 enum
@@ -92,10 +93,12 @@ public:
 
 // The fire and smoke emitter: alpha (1 − t)², colour fading to black, roll
 // slowing to at least 0.5 a second, speed decaying towards 32 a second.
+// Every explosion makes one: they are built in pooled storage.
 class CExplosionParticle : public CSimpleEmitter
 {
 public:
 	explicit CExplosionParticle(const char *debugName) : CSimpleEmitter(debugName) {}
+	DECLARE_EFFECT_STORAGE(CExplosionParticle)
 	static EffectRefPtr<CExplosionParticle> Create(const char *debugName);
 
 	float ParticleAlpha(const SimpleEmitterParticle *particle) override;

@@ -6,6 +6,7 @@
 // and ends inside solid stops dead.
 #pragma once
 
+#include "client/effects/effectstorage.h"
 #include "client/effects/particlecollision.h"
 #include "client/effects/simpleemitter.h"
 
@@ -25,6 +26,7 @@ class CFleckParticles : public CSimpleEmitter
 {
 public:
 	explicit CFleckParticles(const char *debugName);
+	DECLARE_EFFECT_STORAGE(CFleckParticles)
 
 	// A new emitter (auto-delete) at the position, its bounds fixed to 5
 	// units around it, held by the returned holder; empty when it cannot be

@@ -13,6 +13,7 @@
 
 #include <vector>
 
+#include "client/effects/effectstorage.h"
 #include "client/effects/teparticles.h"
 #include "client/effects/warpoverlay.h"
 #include "engine/ispatialpartition.h"
@@ -75,14 +76,16 @@ public:
 };
 
 // The explosion's flash: lives 0.1 second, fading linearly from its base
-// colour while its sprites grow 16 units a second.
+// colour while its sprites grow 16 units a second. Every explosion makes
+// one: they are built in pooled storage (effectstorage.h).
 class CExplosionOverlay : public CWarpOverlay
 {
 public:
+	DECLARE_EFFECT_STORAGE(CExplosionOverlay)
 	bool KeepAlive() override;
 
 	float m_flAge = 0.0f;
-	Vector m_vBaseColors[MAX_SPRITES];
+	Vector m_vBaseColors[MAX_SPRITES] = {};
 };
 
 class C_TEBreakModel : public C_BaseTempEntity

@@ -10,6 +10,7 @@
 // 0.3 s (the colour scale then is the age in seconds).
 #pragma once
 
+#include "client/effects/effectstorage.h"
 #include "client/effects/particlecollision.h"
 #include "client/effects/simpleemitter.h"
 
@@ -38,6 +39,7 @@ class CTrailParticles : public CSimpleEmitter
 {
 public:
 	explicit CTrailParticles(const char *debugName);
+	DECLARE_EFFECT_STORAGE(CTrailParticles)
 
 	// A new emitter (auto-delete) held by the returned holder; empty when it
 	// cannot be made.

@@ -37,8 +37,15 @@ struct TimedEvent
 
 struct TimedEventQueue
 {
+	// An event in the heap with the next time it was queued for, kept beside
+	// it so that ordering the heap reads no event.
+	struct Slot
+	{
+		float m_flTime;
+		TimedEvent *m_pEvent;
+	};
 	// The events, as a heap: an event goes below another when its time is greater.
-	CUtlVector<TimedEvent *> m_Heap;
+	CUtlVector<Slot> m_Heap;
 };
 
 // Leaves the current queue (when queued), then takes the queue and callback.

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "client/core/engineinterfaces.h"
 #include "client/effects/fxlines.h"
@@ -185,4 +187,35 @@ TEST_F(ExplosionEffectsTest, FireParticlesNeverSlowBelow32)
 	particle.m_vecVelocity.Init(0, 0, 0);
 	fire->StepVelocity(&particle, 1.0f);
 	EXPECT_EQ(particle.m_vecVelocity, Vector(0, 0, 0));
+}
+
+// The emitters of a detached explosion are deleted, and the next explosion's
+// are built in their blocks: the same objects' memory, each starting with
+// only the new explosion's particles.
+TEST_F(ExplosionEffectsTest, TheNextExplosionReusesTheEmittersBlocksClean)
+{
+	auto liveEmitters = [] {
+		std::vector<const void *> emitters;
+		const CParticleMgr::EffectList &effects = ParticleMgr()->GetEffects();
+		for (unsigned short i = effects.Head(); i != effects.InvalidIndex(); i = effects.Next(i))
+			emitters.push_back(effects[i]->GetEffect());
+		return emitters;
+	};
+	ParticleMgr()->DetachAllEffects();
+	GetBaseExplosionEffect().Create(Vector(0, 0, 0), 100.0f, 1.0f, TE_EXPLFLAG_NOSOUND);
+	const std::vector<const void *> first = liveEmitters();
+	ASSERT_EQ(first.size(), 3u) << LiveEffectNames();
+	ParticleMgr()->DetachAllEffects();
+	ASSERT_EQ(LiveEffects(), "");
+
+	GetBaseExplosionEffect().Create(Vector(500, 0, 0), 100.0f, 1.0f, TE_EXPLFLAG_NOSOUND | TE_EXPLFLAG_NOPARTICLES);
+	const std::vector<const void *> second = liveEmitters();
+	ASSERT_EQ(second.size(), 1u);
+	EXPECT_NE(std::find(first.begin(), first.end(), second[0]), first.end()) << "the fire emitter's block is reused";
+	EXPECT_EQ(LiveEffects(), "exp_smoke 92;");
+	Vector mins, maxs;
+	ParticleMgr()->GetEffects()[ParticleMgr()->GetEffects().Head()]->GetBounds(mins, maxs);
+	EXPECT_EQ(mins, Vector(372, -128, -128));
+	EXPECT_EQ(maxs, Vector(628, 128, 128));
+	ParticleMgr()->DetachAllEffects();
 }

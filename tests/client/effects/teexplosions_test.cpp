@@ -214,6 +214,48 @@ TEST_F(TempEntityExplosionsTest, TheFlashOverlayAndWhereItIsLeftOut)
 	EXPECT_FALSE(overlay.KeepAlive()) << "0.1 second old";
 }
 
+// A flash that has burnt out is deleted; the next explosion's flash is built
+// in its block and starts as new: unaged, its one sprite at the base colour
+// and size, listed and on.
+TEST_F(TempEntityExplosionsTest, TheNextFlashReusesTheBlockClean)
+{
+	CParticleTestScope particles;
+	CScopedEffectsList effectsList;
+	CScopedTestGlobals globals(gpGlobals, 3.0f);
+	globals->m_flFrameTime = 0.05f;
+	auto explode = [] {
+		COnePlayerFilter filter;
+		const Vector at(0, 0, 0);
+		g_TempEntsSystem.Explosion(filter, 0.0f, &at, 0, 1.0f, 15, 0, 0, 0, nullptr, 'C');
+		CUtlLinkedList<CGlowOverlay *, unsigned short> &list = GlowOverlaySystem().m_GlowOverlays;
+		return dynamic_cast<CExplosionOverlay *>(list[list.Tail()]);
+	};
+	CExplosionOverlay *first = explode();
+	ASSERT_NE(first, nullptr);
+	first->m_nSprites = 3;
+	first->m_vBaseColors[2].Init(0.3f, 0.2f, 0.1f);
+	EXPECT_TRUE(first->KeepAlive());
+	EXPECT_FALSE(first->KeepAlive()) << "0.1 second old";
+	const int listed = GlowOverlaySystem().Count();
+	delete first;
+	ASSERT_EQ(GlowOverlaySystem().Count(), listed - 1);
+
+	CExplosionOverlay *second = explode();
+	ASSERT_NE(second, nullptr);
+	EXPECT_EQ(static_cast<void *>(second), static_cast<void *>(first)) << "the block is reused";
+	EXPECT_EQ(second->m_flAge, 0.0f);
+	EXPECT_EQ(second->m_nSprites, 1);
+	EXPECT_EQ(second->m_vBaseColors[0], Vector(1.0f, 0.9f, 0.7f));
+	EXPECT_EQ(second->m_vBaseColors[2], Vector(0, 0, 0));
+	EXPECT_EQ(second->m_Sprites[0].m_vColor, Vector(1.0f, 0.9f, 0.7f));
+	EXPECT_EQ(second->m_Sprites[0].m_flHorzSize, 0.05f);
+	EXPECT_EQ(second->m_Sprites[0].m_flVertSize, 0.025f);
+	EXPECT_TRUE(second->IsActivated());
+	EXPECT_TRUE(second->IsListed());
+	delete second;
+	EXPECT_EQ(GlowOverlaySystem().Count(), listed - 1);
+}
+
 // Break models, physics props and attachment removal go to the manager with
 // their fields; a prop's record says "breakmodel" 1 for any flags.
 TEST_F(TempEntityExplosionsTest, ModelsAndAttachmentsGoToTheManager)

@@ -2,6 +2,7 @@
 // too small to repeat, and a long-overdue event with a tiny interval.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -106,4 +107,77 @@ TEST_F(TimedEventTest, EarliestFiresFirst)
 	At(5.0f);
 	TimedEventQueueFire(m_Queue);
 	EXPECT_EQ(order, (std::vector<std::string>{"b", "c", "a"}));
+}
+
+// Many events with shared times, some stopped and restarted between frames
+// (taken out of the middle of the heap): each frame every due event fires
+// once, in order of its due time, and a stopped one not at all.
+TEST_F(TimedEventTest, ChurnKeepsDueOrder)
+{
+	constexpr int kEvents = 97;
+	struct CRecorder final : IEventRegisterCallback
+	{
+		void FireEvent() override { m_pFired->push_back(m_nIndex); }
+		std::vector<int> *m_pFired = nullptr;
+		int m_nIndex = 0;
+	};
+	std::vector<int> fired;
+	std::vector<CRecorder> callbacks(kEvents);
+	std::vector<TimedEvent> events(kEvents);
+	std::vector<float> due(kEvents);
+	std::vector<bool> running(kEvents, true);
+	At(0.0f);
+	for (int i = 0; i < kEvents; ++i)
+	{
+		callbacks[i].m_pFired = &fired;
+		callbacks[i].m_nIndex = i;
+		// Few distinct intervals and starts: many events share a due time.
+		TimedEventInit(events[i], &m_Queue, &callbacks[i]);
+		events[i].m_flNextTime = 0.25f * static_cast<float>(i % 5 + 1);
+		events[i].m_flInterval = 0.125f * static_cast<float>(i % 3 + 1);
+		TimedEventStart(events[i]);
+		due[i] = events[i].m_flNextTime;
+	}
+	for (int frame = 1; frame <= 80; ++frame)
+	{
+		const float now = 0.1f * static_cast<float>(frame);
+		At(now);
+		fired.clear();
+		TimedEventQueueFire(m_Queue);
+		std::vector<int> expected;
+		for (int i = 0; i < kEvents; ++i)
+		{
+			if (running[i] && now >= due[i])
+				expected.push_back(i);
+		}
+		std::vector<int> sorted = fired;
+		std::sort(sorted.begin(), sorted.end());
+		ASSERT_EQ(sorted, expected) << "frame " << frame;
+		for (size_t k = 1; k < fired.size(); ++k)
+			ASSERT_LE(due[static_cast<size_t>(fired[k - 1])], due[static_cast<size_t>(fired[k])]) << "frame " << frame;
+		for (int i : fired)
+		{
+			EXPECT_GT(events[i].m_flNextTime, now);
+			due[i] = events[i].m_flNextTime;
+		}
+		// Every seventh frame a run of events stops and another restarts.
+		if (frame % 7 == 0)
+		{
+			for (int i = frame % 11; i < kEvents; i += 9)
+			{
+				if (running[i])
+					TimedEventStop(events[i]);
+				else
+				{
+					events[i].m_flNextTime = now + 0.3f;
+					TimedEventStart(events[i]);
+					due[i] = events[i].m_flNextTime;
+				}
+				running[i] = !running[i];
+			}
+		}
+	}
+	for (TimedEvent &event : events)
+		TimedEventStop(event);
+	EXPECT_EQ(m_Queue.m_Heap.Count(), 0);
 }
