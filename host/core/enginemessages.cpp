@@ -3,6 +3,7 @@
 // each ended message so that its bits can be read back.
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/irecipientfilter.h"
@@ -18,17 +19,36 @@
 
 namespace
 {
-// A payload's bytes as lower-case hexadecimal, two digits a byte.
-std::string HexBytes(const std::vector<uint8> &bytes)
+// A payload's bytes as lower-case hexadecimal, two digits a byte, written
+// into the buffer given (room for a whole message's payload): the journal
+// copies the text, so no string of its own is needed.
+constexpr size_t kHexBytesRoom = 2 * CEngineServer::MAX_MESSAGE_BYTES;
+std::string_view HexBytes(const std::vector<uint8> &bytes, char (&hex)[kHexBytesRoom])
 {
 	static const char kHex[] = "0123456789abcdef";
-	std::string hex;
+	size_t length = 0;
 	for (uint8 byte : bytes)
 	{
-		hex += kHex[byte >> 4];
-		hex += kHex[byte & 15];
+		if (length + 2 > sizeof(hex))
+			break;
+		hex[length++] = kHex[byte >> 4];
+		hex[length++] = kHex[byte & 15];
 	}
-	return hex;
+	return std::string_view(hex, length);
+}
+
+// Makes the message a fresh one (as SentMessage{}) while its lists keep
+// their room for the next message.
+void ResetKeepingRoom(CEngineServer::SentMessage &message)
+{
+	message.entityMessage = false;
+	message.type = 0;
+	message.entityIndex = 0;
+	message.serverClass = nullptr;
+	message.reliable = false;
+	message.recipients.clear();
+	message.data.clear();
+	message.bits = 0;
 }
 
 // A string of the payload, as the client reads it (at most 255 characters).
@@ -269,7 +289,7 @@ void WarnUnfinished(bool open, const CEngineServer::SentMessage &message)
 CBitWriter *CEngineServer::UserMessageBegin(IRecipientFilter *filter, int messageType)
 {
 	WarnUnfinished(m_bMessageOpen, m_OpenMessage);
-	m_OpenMessage = SentMessage{};
+	ResetKeepingRoom(m_OpenMessage);
 	m_OpenMessage.entityMessage = false;
 	m_OpenMessage.type = messageType;
 	m_OpenMessage.entityIndex = -1;
@@ -288,7 +308,7 @@ CBitWriter *CEngineServer::UserMessageBegin(IRecipientFilter *filter, int messag
 CBitWriter *CEngineServer::EntityMessageBegin(int entityIndex, CServerClassRecord *serverClass, bool reliable)
 {
 	WarnUnfinished(m_bMessageOpen, m_OpenMessage);
-	m_OpenMessage = SentMessage{};
+	ResetKeepingRoom(m_OpenMessage);
 	m_OpenMessage.entityMessage = true;
 	m_OpenMessage.type = -1;
 	m_OpenMessage.entityIndex = entityIndex;
@@ -326,13 +346,14 @@ void CEngineServer::MessageEnd()
 	int size = 0;
 	const bool described = !m_OpenMessage.entityMessage && m_pMessageDescriber &&
 		DescribeMessage(m_pMessageDescriber, m_OpenMessage.type, name, sizeof(name), size);
+	char hex[kHexBytesRoom];
 	if (m_pJournal && !m_OpenMessage.entityMessage)
 	{
 		CHostJournal::Entry &entry = m_pJournal->Add("usermsg", m_OpenMessage.recipients)
 										  .Set("type", m_OpenMessage.type)
 										  .Set("reliable", m_OpenMessage.reliable ? 1 : 0)
 										  .Set("bits", bits)
-										  .Set("data", HexBytes(m_OpenMessage.data));
+										  .Set("data", HexBytes(m_OpenMessage.data, hex));
 		if (described)
 		{
 			entry.Set("name", name);
@@ -347,13 +368,22 @@ void CEngineServer::MessageEnd()
 			.Set("class", record && record->GetName() ? record->GetName() : "")
 			.Set("reliable", m_OpenMessage.reliable ? 1 : 0)
 			.Set("bits", bits)
-			.Set("data", HexBytes(m_OpenMessage.data));
+			.Set("data", HexBytes(m_OpenMessage.data, hex));
 	}
 	if (described)
 		PrintToClientConsoles(name, m_OpenMessage);
-	m_SentMessages.push_back(std::move(m_OpenMessage));
 	++m_nEndedMessages;
-	m_OpenMessage = SentMessage{};
-	if (m_SentMessages.size() > static_cast<size_t>(MAX_SENT_MESSAGES))
-		m_SentMessages.pop_front();
+	if (m_SentMessages.size() < static_cast<size_t>(MAX_SENT_MESSAGES))
+	{
+		m_SentMessages.push_back(std::move(m_OpenMessage));
+		m_OpenMessage = SentMessage{};
+		return;
+	}
+	// The oldest message goes; its lists take the next message, so that a
+	// long match's messages reuse the room of the ones they replace.
+	SentMessage oldest = std::move(m_SentMessages.front());
+	m_SentMessages.pop_front();
+	m_SentMessages.push_back(std::move(m_OpenMessage));
+	m_OpenMessage = std::move(oldest);
+	ResetKeepingRoom(m_OpenMessage);
 }
