@@ -59,6 +59,13 @@ std::string ReadText(CBitReader &reader)
 	return text;
 }
 
+// The same into the buffer given, for as long as the buffer is not read again.
+std::string_view ReadTextInto(CBitReader &reader, char (&text)[256])
+{
+	reader.ReadText(text, sizeof(text));
+	return text;
+}
+
 // A "TextMsg" parameter as the client takes it: one trailing line end dropped.
 std::string MessageParameter(CBitReader &reader)
 {
@@ -149,6 +156,8 @@ void CEngineServer::DecodeUserMessage(const std::string &name, const std::vector
 	CHostJournal::Entry &entry)
 {
 	CBitReader reader(data.data(), static_cast<int>(data.size()), bits);
+	// Each text is read into the one buffer: the entry copies it.
+	char text[256];
 	if (name == "Train")
 	{
 		entry.Set("state", reader.ReadByte());
@@ -156,9 +165,9 @@ void CEngineServer::DecodeUserMessage(const std::string &name, const std::vector
 	else if (name == "TextMsg")
 	{
 		entry.Set("destination", reader.ReadByte());
-		entry.Set("text", ReadText(reader));
+		entry.Set("text", ReadTextInto(reader, text));
 		for (const char *param : {"param1", "param2", "param3", "param4"})
-			entry.Set(param, ReadText(reader));
+			entry.Set(param, ReadTextInto(reader, text));
 	}
 	else if (name == "HudMsg")
 	{
@@ -177,7 +186,7 @@ void CEngineServer::DecodeUserMessage(const std::string &name, const std::vector
 		entry.Set("effect", reader.ReadByte());
 		for (const char *time : {"fadein", "fadeout", "holdtime", "fxtime"})
 			entry.Set(time, reader.ReadFloat());
-		entry.Set("text", ReadText(reader));
+		entry.Set("text", ReadTextInto(reader, text));
 	}
 	else if (name == "Shake")
 	{
@@ -200,7 +209,7 @@ void CEngineServer::DecodeUserMessage(const std::string &name, const std::vector
 	else if (name == "HintText")
 	{
 		entry.Set("kind", reader.ReadByte());
-		entry.Set("text", ReadText(reader));
+		entry.Set("text", ReadTextInto(reader, text));
 	}
 	else if (name == "CloseCaption")
 	{
@@ -212,7 +221,7 @@ void CEngineServer::DecodeUserMessage(const std::string &name, const std::vector
 	}
 	else if (name == "ItemPickup")
 	{
-		entry.Set("item", ReadText(reader));
+		entry.Set("item", ReadTextInto(reader, text));
 	}
 	else if (name == "AmmoDenied")
 	{
@@ -220,21 +229,21 @@ void CEngineServer::DecodeUserMessage(const std::string &name, const std::vector
 	}
 	else if (name == "HudText" || name == "GameMessage")
 	{
-		entry.Set("text", ReadText(reader));
+		entry.Set("text", ReadTextInto(reader, text));
 	}
 	else if (name == "SayText")
 	{
 		entry.Set("speaker", reader.ReadByte());
-		entry.Set("text", ReadText(reader));
+		entry.Set("text", ReadTextInto(reader, text));
 		entry.Set("chat", reader.ReadByte());
 	}
 	else if (name == "SayText2")
 	{
 		entry.Set("speaker", reader.ReadByte());
 		entry.Set("chat", reader.ReadByte());
-		entry.Set("text", ReadText(reader));
+		entry.Set("text", ReadTextInto(reader, text));
 		for (const char *param : {"param1", "param2", "param3", "param4"})
-			entry.Set(param, ReadText(reader));
+			entry.Set(param, ReadTextInto(reader, text));
 	}
 	else if (name == "VoiceMask")
 	{
@@ -247,7 +256,7 @@ void CEngineServer::DecodeUserMessage(const std::string &name, const std::vector
 	}
 	else if (name == "VGUIMenu")
 	{
-		entry.Set("panel", ReadText(reader));
+		entry.Set("panel", ReadTextInto(reader, text));
 		entry.Set("show", reader.ReadByte());
 		const int keys = reader.ReadByte();
 		entry.Set("keys", keys);

@@ -338,7 +338,7 @@ CHostJournal::BlockPool::~BlockPool()
 			FreeBlock *block = list;
 			list = block->m_pNext;
 			const char *at = reinterpret_cast<const char *>(block);
-			if (!m_pArena || at < m_pArena || at >= m_pArena + ARENA_BYTES)
+			if (!m_pArena || at < m_pArena || at >= m_pArena + m_nArenaBytes)
 				::operator delete(block);
 		}
 	}
@@ -357,8 +357,8 @@ void *CHostJournal::BlockPool::Take(size_t size)
 	}
 	const size_t bytes = ClassBytes(sizeClass);
 	if (!m_pArena)
-		m_pArena = static_cast<char *>(::operator new(ARENA_BYTES));
-	if (ARENA_BYTES - m_nArenaUsed >= bytes)
+		m_pArena = static_cast<char *>(::operator new(m_nArenaBytes));
+	if (m_nArenaBytes - m_nArenaUsed >= bytes)
 	{
 		void *block = m_pArena + m_nArenaUsed;
 		m_nArenaUsed += bytes;

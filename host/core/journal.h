@@ -52,6 +52,8 @@ public:
 		static constexpr size_t LARGEST_KEPT = 64 * 1024;
 
 		BlockPool() = default;
+		// A pool whose block is of the size given (another user's memory).
+		explicit BlockPool(size_t arenaBytes) : m_nArenaBytes(arenaBytes) {}
 		BlockPool(const BlockPool &) = delete;
 		BlockPool &operator=(const BlockPool &) = delete;
 		~BlockPool();
@@ -69,6 +71,7 @@ public:
 			FreeBlock *m_pNext;
 		};
 		FreeBlock *m_Free[CLASS_COUNT] = {};
+		size_t m_nArenaBytes = ARENA_BYTES;
 		char *m_pArena = nullptr;
 		size_t m_nArenaUsed = 0;
 	};

@@ -149,10 +149,11 @@ void CLagCompensationManager::FrameUpdatePostEntityThink()
 			continue;
 
 		// A track holds the ticks from the whole second before the longest
-		// rewind on: room for them all at its first record, so that it does
-		// not grow a record at a time while the match runs.
+		// rewind on, and a few more while the player's simulation runs ahead
+		// of the clock: room for twice that at its first record, so that it
+		// does not grow while the match runs.
 		if (track.Count() == 0 && gpGlobals->m_flIntervalPerTick > 0.0f)
-			track.EnsureCapacity(static_cast<int>((sv_maxunlag.GetFloat() + 1.0f) / gpGlobals->m_flIntervalPerTick) + 2);
+			track.EnsureCapacity(2 * static_cast<int>((sv_maxunlag.GetFloat() + 1.0f) / gpGlobals->m_flIntervalPerTick) + 2);
 		LagRecord &record = track[track.AddToHead()];
 		record.m_fFlags = player->m_lifeState == 0 ? LC_ALIVE : 0;
 		record.m_flSimulationTime = player->m_flSimulationTime;
