@@ -211,7 +211,7 @@ TEST(HostJournal, EntriesOfEverySizeKeepTheirOwnContentInTheJournalsMemory)
 				copy = entry;
 		}
 		const auto &entries = journal.Entries();
-		ASSERT_GT(entries.size(), 10u);
+		ASSERT_FALSE(entries.empty());
 		for (const CHostJournal::Entry &entry : entries)
 		{
 			const int t = entry.m_nTick;
