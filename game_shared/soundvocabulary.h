@@ -73,6 +73,37 @@ const char *ChannelName(int channel);
 // Whether the name is a raw wave (".wav" or ".mp3" anywhere, any case).
 bool IsRawWaveName(const char *name);
 
+// The points an emission plays from, as the engine fills them: a list with
+// room for a few in itself, so that a record of one emission allocates
+// nothing (the engine adds one point each time the record is played). The
+// engine turns the room into a growing block before it adds past it; a copy
+// has its own room.
+class CSoundOriginList : public CUtlVector<Vector>
+{
+public:
+	static constexpr int ROOM = 4;
+
+	CSoundOriginList() : CUtlVector<Vector>(m_Room, ROOM) {}
+	CSoundOriginList(const CSoundOriginList &other) : CSoundOriginList() { Assign(other); }
+	CSoundOriginList &operator=(const CSoundOriginList &other)
+	{
+		if (this != &other)
+			Assign(other);
+		return *this;
+	}
+
+private:
+	void Assign(const CUtlVector<Vector> &other)
+	{
+		RemoveAll();
+		if (other.Count() > NumAllocated())
+			Memory().ConvertToGrowableMemory(0);
+		AddVectorToTail(other);
+	}
+
+	Vector m_Room[ROOM];
+};
+
 // The record of one emission. The constructor's defaults: channel 0, no
 // name, volume 1.0, sound level 0, flags 0, pitch 100, no origin, sound time
 // 0, no duration out-pointer, captions on, no warnings, no speaker, no
@@ -101,7 +132,7 @@ struct EmitSoundParams
 	bool m_bWarnOnDirectWaveReference;
 	int m_nSpeakerEntity;            // the microphone speaker that replays it; -1 none
 	// The points the sound plays from, filled by the engine.
-	mutable CUtlVector<Vector> m_UtlVecSoundOrigin;
+	mutable CSoundOriginList m_UtlVecSoundOrigin;
 	// The entry's index once looked up (-1 none); the emission stores it.
 	mutable int16 m_hSoundScriptHandle;
 };

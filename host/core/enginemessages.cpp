@@ -3,6 +3,7 @@
 // each ended message so that its bits can be read back.
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/irecipientfilter.h"
@@ -18,23 +19,49 @@
 
 namespace
 {
-// A payload's bytes as lower-case hexadecimal, two digits a byte.
-std::string HexBytes(const std::vector<uint8> &bytes)
+// A payload's bytes as lower-case hexadecimal, two digits a byte, written
+// into the buffer given (room for a whole message's payload): the journal
+// copies the text, so no string of its own is needed.
+constexpr size_t kHexBytesRoom = 2 * CEngineServer::MAX_MESSAGE_BYTES;
+std::string_view HexBytes(const std::vector<uint8> &bytes, char (&hex)[kHexBytesRoom])
 {
 	static const char kHex[] = "0123456789abcdef";
-	std::string hex;
+	size_t length = 0;
 	for (uint8 byte : bytes)
 	{
-		hex += kHex[byte >> 4];
-		hex += kHex[byte & 15];
+		if (length + 2 > sizeof(hex))
+			break;
+		hex[length++] = kHex[byte >> 4];
+		hex[length++] = kHex[byte & 15];
 	}
-	return hex;
+	return std::string_view(hex, length);
+}
+
+// Makes the message a fresh one (as SentMessage{}) while its lists keep
+// their room for the next message.
+void ResetKeepingRoom(CEngineServer::SentMessage &message)
+{
+	message.entityMessage = false;
+	message.type = 0;
+	message.entityIndex = 0;
+	message.serverClass = nullptr;
+	message.reliable = false;
+	message.recipients.clear();
+	message.data.clear();
+	message.bits = 0;
 }
 
 // A string of the payload, as the client reads it (at most 255 characters).
 std::string ReadText(CBitReader &reader)
 {
 	char text[256];
+	reader.ReadText(text, sizeof(text));
+	return text;
+}
+
+// The same into the buffer given, for as long as the buffer is not read again.
+std::string_view ReadTextInto(CBitReader &reader, char (&text)[256])
+{
 	reader.ReadText(text, sizeof(text));
 	return text;
 }
@@ -129,6 +156,8 @@ void CEngineServer::DecodeUserMessage(const std::string &name, const std::vector
 	CHostJournal::Entry &entry)
 {
 	CBitReader reader(data.data(), static_cast<int>(data.size()), bits);
+	// Each text is read into the one buffer: the entry copies it.
+	char text[256];
 	if (name == "Train")
 	{
 		entry.Set("state", reader.ReadByte());
@@ -136,9 +165,9 @@ void CEngineServer::DecodeUserMessage(const std::string &name, const std::vector
 	else if (name == "TextMsg")
 	{
 		entry.Set("destination", reader.ReadByte());
-		entry.Set("text", ReadText(reader));
+		entry.Set("text", ReadTextInto(reader, text));
 		for (const char *param : {"param1", "param2", "param3", "param4"})
-			entry.Set(param, ReadText(reader));
+			entry.Set(param, ReadTextInto(reader, text));
 	}
 	else if (name == "HudMsg")
 	{
@@ -157,7 +186,7 @@ void CEngineServer::DecodeUserMessage(const std::string &name, const std::vector
 		entry.Set("effect", reader.ReadByte());
 		for (const char *time : {"fadein", "fadeout", "holdtime", "fxtime"})
 			entry.Set(time, reader.ReadFloat());
-		entry.Set("text", ReadText(reader));
+		entry.Set("text", ReadTextInto(reader, text));
 	}
 	else if (name == "Shake")
 	{
@@ -180,7 +209,7 @@ void CEngineServer::DecodeUserMessage(const std::string &name, const std::vector
 	else if (name == "HintText")
 	{
 		entry.Set("kind", reader.ReadByte());
-		entry.Set("text", ReadText(reader));
+		entry.Set("text", ReadTextInto(reader, text));
 	}
 	else if (name == "CloseCaption")
 	{
@@ -192,7 +221,7 @@ void CEngineServer::DecodeUserMessage(const std::string &name, const std::vector
 	}
 	else if (name == "ItemPickup")
 	{
-		entry.Set("item", ReadText(reader));
+		entry.Set("item", ReadTextInto(reader, text));
 	}
 	else if (name == "AmmoDenied")
 	{
@@ -200,21 +229,21 @@ void CEngineServer::DecodeUserMessage(const std::string &name, const std::vector
 	}
 	else if (name == "HudText" || name == "GameMessage")
 	{
-		entry.Set("text", ReadText(reader));
+		entry.Set("text", ReadTextInto(reader, text));
 	}
 	else if (name == "SayText")
 	{
 		entry.Set("speaker", reader.ReadByte());
-		entry.Set("text", ReadText(reader));
+		entry.Set("text", ReadTextInto(reader, text));
 		entry.Set("chat", reader.ReadByte());
 	}
 	else if (name == "SayText2")
 	{
 		entry.Set("speaker", reader.ReadByte());
 		entry.Set("chat", reader.ReadByte());
-		entry.Set("text", ReadText(reader));
+		entry.Set("text", ReadTextInto(reader, text));
 		for (const char *param : {"param1", "param2", "param3", "param4"})
-			entry.Set(param, ReadText(reader));
+			entry.Set(param, ReadTextInto(reader, text));
 	}
 	else if (name == "VoiceMask")
 	{
@@ -227,7 +256,7 @@ void CEngineServer::DecodeUserMessage(const std::string &name, const std::vector
 	}
 	else if (name == "VGUIMenu")
 	{
-		entry.Set("panel", ReadText(reader));
+		entry.Set("panel", ReadTextInto(reader, text));
 		entry.Set("show", reader.ReadByte());
 		const int keys = reader.ReadByte();
 		entry.Set("keys", keys);
@@ -269,7 +298,7 @@ void WarnUnfinished(bool open, const CEngineServer::SentMessage &message)
 CBitWriter *CEngineServer::UserMessageBegin(IRecipientFilter *filter, int messageType)
 {
 	WarnUnfinished(m_bMessageOpen, m_OpenMessage);
-	m_OpenMessage = SentMessage{};
+	ResetKeepingRoom(m_OpenMessage);
 	m_OpenMessage.entityMessage = false;
 	m_OpenMessage.type = messageType;
 	m_OpenMessage.entityIndex = -1;
@@ -288,7 +317,7 @@ CBitWriter *CEngineServer::UserMessageBegin(IRecipientFilter *filter, int messag
 CBitWriter *CEngineServer::EntityMessageBegin(int entityIndex, CServerClassRecord *serverClass, bool reliable)
 {
 	WarnUnfinished(m_bMessageOpen, m_OpenMessage);
-	m_OpenMessage = SentMessage{};
+	ResetKeepingRoom(m_OpenMessage);
 	m_OpenMessage.entityMessage = true;
 	m_OpenMessage.type = -1;
 	m_OpenMessage.entityIndex = entityIndex;
@@ -326,13 +355,14 @@ void CEngineServer::MessageEnd()
 	int size = 0;
 	const bool described = !m_OpenMessage.entityMessage && m_pMessageDescriber &&
 		DescribeMessage(m_pMessageDescriber, m_OpenMessage.type, name, sizeof(name), size);
+	char hex[kHexBytesRoom];
 	if (m_pJournal && !m_OpenMessage.entityMessage)
 	{
 		CHostJournal::Entry &entry = m_pJournal->Add("usermsg", m_OpenMessage.recipients)
 										  .Set("type", m_OpenMessage.type)
 										  .Set("reliable", m_OpenMessage.reliable ? 1 : 0)
 										  .Set("bits", bits)
-										  .Set("data", HexBytes(m_OpenMessage.data));
+										  .Set("data", HexBytes(m_OpenMessage.data, hex));
 		if (described)
 		{
 			entry.Set("name", name);
@@ -347,13 +377,22 @@ void CEngineServer::MessageEnd()
 			.Set("class", record && record->GetName() ? record->GetName() : "")
 			.Set("reliable", m_OpenMessage.reliable ? 1 : 0)
 			.Set("bits", bits)
-			.Set("data", HexBytes(m_OpenMessage.data));
+			.Set("data", HexBytes(m_OpenMessage.data, hex));
 	}
 	if (described)
 		PrintToClientConsoles(name, m_OpenMessage);
-	m_SentMessages.push_back(std::move(m_OpenMessage));
 	++m_nEndedMessages;
-	m_OpenMessage = SentMessage{};
-	if (m_SentMessages.size() > static_cast<size_t>(MAX_SENT_MESSAGES))
-		m_SentMessages.pop_front();
+	if (m_SentMessages.size() < static_cast<size_t>(MAX_SENT_MESSAGES))
+	{
+		m_SentMessages.push_back(std::move(m_OpenMessage));
+		m_OpenMessage = SentMessage{};
+		return;
+	}
+	// The oldest message goes; its lists take the next message, so that a
+	// long match's messages reuse the room of the ones they replace.
+	SentMessage oldest = std::move(m_SentMessages.front());
+	m_SentMessages.pop_front();
+	m_SentMessages.push_back(std::move(m_OpenMessage));
+	m_OpenMessage = std::move(oldest);
+	ResetKeepingRoom(m_OpenMessage);
 }

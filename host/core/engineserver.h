@@ -243,6 +243,8 @@ public:
 	void MessageEnd() override;
 	static constexpr int MAX_MESSAGE_BYTES = 255;
 	static constexpr int MAX_SENT_MESSAGES = 256;
+	// The sent-message list's pool: room for its records and their index.
+	static constexpr size_t SENT_MESSAGE_POOL_BYTES = 64 * 1024;
 	struct SentMessage
 	{
 		bool entityMessage;                     // else a user message
@@ -254,8 +256,10 @@ public:
 		std::vector<uint8> data;                // the payload's bytes
 		int bits;                               // the payload's length in bits
 	};
-	// The last messages ended, oldest first.
-	const std::deque<SentMessage> &SentMessages() const { return m_SentMessages; }
+	// The last messages ended, oldest first. The list keeps the blocks of
+	// the messages it drops for the ones it adds, in a pool of its own.
+	using SentMessageList = std::deque<SentMessage, CHostJournal::PoolAllocator<SentMessage>>;
+	const SentMessageList &SentMessages() const { return m_SentMessages; }
 	// How many messages have ended since the host started (the newest of
 	// SentMessages is number count - 1).
 	int64 GetEndedMessageCount() const { return m_nEndedMessages; }
@@ -462,7 +466,8 @@ private:
 	SentMessage m_OpenMessage = {};
 	uint8 m_MessageData[MAX_MESSAGE_BYTES] = {};
 	CBitWriter m_MessageWriter{m_MessageData, MAX_MESSAGE_BYTES};
-	std::deque<SentMessage> m_SentMessages;
+	CHostJournal::BlockPool m_SentBlocks{SENT_MESSAGE_POOL_BYTES};
+	SentMessageList m_SentMessages{CHostJournal::PoolAllocator<SentMessage>(&m_SentBlocks)};
 	int64 m_nEndedMessages = 0;
 
 	// The visible set being built (ResetPVS) and the client's areas.

@@ -121,7 +121,11 @@ int CHostModelInfo::GetModelIndex(const char *name)
 	const int brushIndex = m_pWorld ? m_pWorld->GetModelIndex(name) : -1;
 	if (brushIndex >= 0)
 		return brushIndex;
-	const auto found = m_PrecachedByName.find(FoldedName(name));
+	// The folded name is built in a kept string: a lookup allocates nothing
+	// once it has held a name as long.
+	m_LookupName.assign(name);
+	FoldName(m_LookupName);
+	const auto found = m_PrecachedByName.find(m_LookupName);
 	return found != m_PrecachedByName.end() ? m_nFirstPrecached + static_cast<int>(found->second) : -1;
 }
 

@@ -194,6 +194,8 @@ private:
 	// Each precached model's slot by its name in lower case: the game asks
 	// for indexes by name all the time, and a level precaches hundreds.
 	std::unordered_map<std::string, size_t> m_PrecachedByName;
+	// The name being looked up, folded (kept for its room).
+	std::string m_LookupName;
 	int m_nFirstPrecached = 0;   // 0 until the level's first precache
 	std::function<void()> m_PrecacheResetListener;
 	CHostStudioModels m_StudioModels;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "engine/icvar.h"
 #include "engine/ifilesystem.h"
@@ -136,7 +137,7 @@ namespace
 {
 // Lengths in the packed fields: seven bits a byte, low bits first, the top
 // bit set on every byte but the last.
-void AppendLength(std::string &packed, size_t length)
+void AppendLength(CHostJournal::PackedText &packed, size_t length)
 {
 	while (length >= 0x80)
 	{
@@ -148,7 +149,7 @@ void AppendLength(std::string &packed, size_t length)
 
 // Reads a length at `at` and the text after it; false past the end of the
 // block (only the block's end stops a well-formed read).
-bool ReadPackedText(const std::string &packed, size_t &at, std::string_view &text)
+bool ReadPackedText(std::string_view packed, size_t &at, std::string_view &text)
 {
 	size_t length = 0;
 	for (int shift = 0;; shift += 7)
@@ -162,14 +163,15 @@ bool ReadPackedText(const std::string &packed, size_t &at, std::string_view &tex
 	}
 	if (length > packed.size() - at)
 		return false;
-	text = std::string_view(packed).substr(at, length);
+	text = packed.substr(at, length);
 	at += length;
 	return true;
 }
 
 // The bytes a string allocated beside itself (none while it is short enough
 // to be kept inside).
-size_t HeapBytes(const std::string &text)
+template <class Text>
+size_t HeapBytes(const Text &text)
 {
 	const auto data = reinterpret_cast<uintptr_t>(text.data());
 	const auto self = reinterpret_cast<uintptr_t>(&text);
@@ -178,7 +180,7 @@ size_t HeapBytes(const std::string &text)
 }
 } // namespace
 
-CHostJournal::Fields::const_iterator::const_iterator(const std::string *packed, size_t at)
+CHostJournal::Fields::const_iterator::const_iterator(const PackedText *packed, size_t at)
 	: m_pPacked(packed), m_nAt(at)
 {
 	Read();
@@ -310,53 +312,73 @@ size_t CHostJournal::Entry::Bytes() const
 	return sizeof(Entry) + HeapBytes(m_Kind) + m_Recipients.capacity() * sizeof(int) + HeapBytes(m_Fields.Packed());
 }
 
+int CHostJournal::BlockPool::ClassOf(size_t size)
+{
+	if (size <= 512)
+		return size ? static_cast<int>((size - 1) / 16) : 0;
+	int sizeClass = 32;
+	for (size_t bytes = 1024; bytes < size; bytes *= 2)
+		++sizeClass;
+	return sizeClass;
+}
+
+size_t CHostJournal::BlockPool::ClassBytes(int sizeClass)
+{
+	return sizeClass < 32 ? static_cast<size_t>(sizeClass + 1) * 16 : static_cast<size_t>(1024) << (sizeClass - 32);
+}
+
 CHostJournal::BlockPool::~BlockPool()
 {
-	for (auto &[size, blocks] : m_Free)
+	// Every block is back by now (the journal's containers go first): the
+	// ones that came from the heap go back to it with the arena.
+	for (FreeBlock *&list : m_Free)
 	{
-		for (void *block : blocks)
-			::operator delete(block);
+		while (list)
+		{
+			FreeBlock *block = list;
+			list = block->m_pNext;
+			const char *at = reinterpret_cast<const char *>(block);
+			if (!m_pArena || at < m_pArena || at >= m_pArena + m_nArenaBytes)
+				::operator delete(block);
+		}
 	}
+	::operator delete(m_pArena);
 }
 
 void *CHostJournal::BlockPool::Take(size_t size)
 {
-	for (auto &[blockSize, blocks] : m_Free)
+	if (size > LARGEST_KEPT)
+		return ::operator new(size);
+	const int sizeClass = ClassOf(size);
+	if (FreeBlock *block = m_Free[sizeClass])
 	{
-		if (blockSize == size && !blocks.empty())
-		{
-			void *block = blocks.back();
-			blocks.pop_back();
-			return block;
-		}
+		m_Free[sizeClass] = block->m_pNext;
+		return block;
 	}
-	return ::operator new(size);
+	const size_t bytes = ClassBytes(sizeClass);
+	if (!m_pArena)
+		m_pArena = static_cast<char *>(::operator new(m_nArenaBytes));
+	if (m_nArenaBytes - m_nArenaUsed >= bytes)
+	{
+		void *block = m_pArena + m_nArenaUsed;
+		m_nArenaUsed += bytes;
+		return block;
+	}
+	return ::operator new(bytes);
 }
 
 void CHostJournal::BlockPool::Give(void *block, size_t size)
 {
-	for (auto &[blockSize, blocks] : m_Free)
+	if (!block)
+		return;
+	if (size > LARGEST_KEPT)
 	{
-		if (blockSize != size)
-			continue;
-		if (blocks.size() < MAX_FREE)
-		{
-			blocks.push_back(block);
-			return;
-		}
-		break;
-	}
-	// A size the pool has not kept yet gets its list (the queues use a few).
-	if (m_Free.size() < 8 && std::none_of(m_Free.begin(), m_Free.end(), [size](const auto &kept) {
-			return kept.first == size;
-		}))
-	{
-		m_Free.emplace_back(size, std::vector<void *>());
-		m_Free.back().second.reserve(MAX_FREE);
-		m_Free.back().second.push_back(block);
+		::operator delete(block);
 		return;
 	}
-	::operator delete(block);
+	const int sizeClass = ClassOf(size);
+	FreeBlock *freed = new (block) FreeBlock{m_Free[sizeClass]};
+	m_Free[sizeClass] = freed;
 }
 
 CHostJournal::Entry &CHostJournal::AddEntry(const char *kind)
@@ -370,7 +392,7 @@ CHostJournal::Entry &CHostJournal::AddEntry(const char *kind)
 		Entry &newest = m_Entries.back();
 		if (!newest.m_bReused)
 		{
-			std::string exact(newest.m_Fields.Packed());
+			PackedText exact(newest.m_Fields.Packed(), PoolAllocator<char>(&m_Blocks));
 			newest.m_Fields.SwapBlock(exact);
 			m_WorkingFields.swap(exact);
 			m_WorkingFields.clear();
@@ -391,7 +413,7 @@ CHostJournal::Entry &CHostJournal::AddEntry(const char *kind)
 		m_Entries.pop_front();
 	}
 	if (m_Spare.empty())
-		m_Entries.emplace_back().m_Fields.SwapBlock(m_WorkingFields);
+		m_Entries.emplace_back(&m_Blocks).m_Fields.SwapBlock(m_WorkingFields);
 	else
 	{
 		Entry &reused = m_Entries.emplace_back(std::move(m_Spare.back()));

@@ -15,7 +15,9 @@
 // its fields into one block, so that a full journal stays small.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <type_traits>
 #include <deque>
 #include <iterator>
 #include <string>
@@ -32,37 +34,84 @@ class IRecipientFilter;
 
 class HOST_API CHostJournal
 {
-	// Blocks the entry queues let go of, by size, for their next ones: a
-	// journal that is full takes its new entries' room from its oldest
-	// ones' (the blocks, and each entry's own texts and recipients), so
-	// that noting what reaches the clients in a long match allocates
-	// nothing.
-	struct BlockPool
+public:
+	// The journal's memory: one block taken when the first entry is added,
+	// from which the entries' records, recipient lists and field blocks are
+	// cut, and the blocks let go of, kept by size for the next ones. A
+	// journal fills to its bound and then gives its new entries the room of
+	// the ones it drops, so that noting what reaches the clients allocates
+	// nothing for as long as the block lasts (past it, blocks come from the
+	// heap and are kept the same way).
+	class BlockPool
 	{
-		static constexpr size_t MAX_FREE = 64;
-		std::vector<std::pair<size_t, std::vector<void *>>> m_Free;
+	public:
+		// The block's size: the bound, with room for the records, the lists'
+		// unused room and the blocks kept by size.
+		static constexpr size_t ARENA_BYTES = 1024 * 1024;
+		// Blocks up to this size are kept; larger ones go back to the heap.
+		static constexpr size_t LARGEST_KEPT = 64 * 1024;
+
+		BlockPool() = default;
+		// A pool whose block is of the size given (another user's memory).
+		explicit BlockPool(size_t arenaBytes) : m_nArenaBytes(arenaBytes) {}
+		BlockPool(const BlockPool &) = delete;
+		BlockPool &operator=(const BlockPool &) = delete;
 		~BlockPool();
 		void *Take(size_t size);
 		void Give(void *block, size_t size);
+
+	private:
+		// Sizes by class: multiples of 16 up to 512 bytes, then powers of two.
+		static constexpr int CLASS_COUNT = 32 + 7;
+		static int ClassOf(size_t size);
+		static size_t ClassBytes(int sizeClass);
+
+		struct FreeBlock
+		{
+			FreeBlock *m_pNext;
+		};
+		FreeBlock *m_Free[CLASS_COUNT] = {};
+		size_t m_nArenaBytes = ARENA_BYTES;
+		char *m_pArena = nullptr;
+		size_t m_nArenaUsed = 0;
 	};
+	// Allocates from a pool (none: the heap). A copy of a container made
+	// with it takes the heap, so that it may outlive the journal.
 	template <class T>
 	struct PoolAllocator
 	{
 		using value_type = T;
-		BlockPool *m_pPool;
+		using propagate_on_container_move_assignment = std::true_type;
+		using propagate_on_container_swap = std::true_type;
+		BlockPool *m_pPool = nullptr;
+		PoolAllocator() = default;
 		explicit PoolAllocator(BlockPool *pool) : m_pPool(pool) {}
 		template <class U>
 		PoolAllocator(const PoolAllocator<U> &other) : m_pPool(other.m_pPool)
 		{
 		}
-		T *allocate(size_t count) { return static_cast<T *>(m_pPool->Take(count * sizeof(T))); }
-		void deallocate(T *block, size_t count) { m_pPool->Give(block, count * sizeof(T)); }
+		T *allocate(size_t count)
+		{
+			return static_cast<T *>(m_pPool ? m_pPool->Take(count * sizeof(T)) : ::operator new(count * sizeof(T)));
+		}
+		void deallocate(T *block, size_t count)
+		{
+			if (m_pPool)
+				m_pPool->Give(block, count * sizeof(T));
+			else
+				::operator delete(block);
+		}
+		PoolAllocator select_on_container_copy_construction() const { return PoolAllocator(); }
 		template <class U>
 		bool operator==(const PoolAllocator<U> &other) const
 		{
 			return m_pPool == other.m_pPool;
 		}
 	};
+	// An entry's recipients and its packed fields, in the journal's memory.
+	using RecipientList = std::vector<int, PoolAllocator<int>>;
+	using PackedText = std::basic_string<char, std::char_traits<char>, PoolAllocator<char>>;
+
 public:
 	// The most the entries may hold (Entry::Bytes), the newest one aside.
 	static constexpr size_t MAX_BYTES = 512 * 1024;
@@ -94,17 +143,20 @@ public:
 
 		private:
 			friend class Fields;
-			const_iterator(const std::string *packed, size_t at);
+			const_iterator(const PackedText *packed, size_t at);
 			// Reads the field at m_nAt (none at the end).
 			void Read();
 
-			const std::string *m_pPacked = nullptr;
+			const PackedText *m_pPacked = nullptr;
 			size_t m_nAt = 0;
 			size_t m_nNext = 0;
 			std::string_view m_Name;
 			std::string_view m_Value;
 		};
 		using iterator = const_iterator;
+
+		Fields() = default;
+		explicit Fields(BlockPool *pool) : m_Packed(PoolAllocator<char>(pool)) {}
 
 		void Append(std::string_view name, std::string_view value);
 		const_iterator begin() const { return const_iterator(&m_Packed, 0); }
@@ -114,10 +166,10 @@ public:
 		// The first field of the name; false when there is none.
 		bool Find(std::string_view name, std::string_view *value) const;
 		// The packed block.
-		const std::string &Packed() const { return m_Packed; }
+		const PackedText &Packed() const { return m_Packed; }
 		// Trades blocks with the caller: the fields take the block given
 		// (its text included) and hand theirs back.
-		void SwapBlock(std::string &block) { m_Packed.swap(block); }
+		void SwapBlock(PackedText &block) { m_Packed.swap(block); }
 		// Empties the block, keeping its room.
 		void Clear() { m_Packed.clear(); }
 
@@ -125,14 +177,18 @@ public:
 		bool operator==(const std::vector<value_type> &pairs) const;
 
 	private:
-		std::string m_Packed;
+		PackedText m_Packed;
 	};
 
 	struct Entry
 	{
+		Entry() = default;
+		// An entry whose lists take the pool's memory.
+		explicit Entry(BlockPool *pool) : m_Recipients(PoolAllocator<int>(pool)), m_Fields(pool) {}
+
 		int m_nTick = 0;
 		std::string m_Kind;
-		std::vector<int> m_Recipients;
+		RecipientList m_Recipients;
 		Fields m_Fields;
 		// Whether the entry took the room of a dropped one (its block keeps
 		// that room rather than being fitted to its fields).
@@ -207,7 +263,13 @@ private:
 	// The block a new entry's fields are written into (empty, with the room
 	// the largest before it needed); a complete entry keeps an exact copy
 	// and gives the block back, so that its growth is not paid again.
-	std::string m_WorkingFields;
+	PackedText m_WorkingFields{PoolAllocator<char>(&m_Blocks)};
 	size_t m_nBytes = 0;
 	const int *m_pTickCount = nullptr;
 };
+
+// Recipient lists read as plain lists of player indices.
+inline bool operator==(const CHostJournal::RecipientList &list, const std::vector<int> &plain)
+{
+	return std::equal(list.begin(), list.end(), plain.begin(), plain.end());
+}

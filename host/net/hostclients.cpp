@@ -233,6 +233,9 @@ NO_DYNAMIC_TYPE_CHECK int CHostClients::Connect(const char *name, const char *ad
 	// The server reads the client's settings from now on.
 	client.m_bConnected = true;
 	client.m_bFake = fake;
+	// The backups are kept in place: room for them and a tick's new commands
+	// from the start, so that sending commands allocates nothing.
+	client.m_Sent.reserve(USERCMD_BACKUPS + USERCMDS_PER_TICK);
 	client.m_nUserId = m_nNextUserId++;
 
 	char reject[REJECT_TEXT_SIZE];

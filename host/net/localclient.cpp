@@ -550,7 +550,7 @@ NO_DYNAMIC_TYPE_CHECK bool CHostLocalClient::GetClientCommand(int commandNumber,
 // recipients of, and the entity messages to entities it is sent.
 NO_DYNAMIC_TYPE_CHECK void CHostLocalClient::TakeMessages(State &local, const CEdictBitSet *transmit)
 {
-	const std::deque<CEngineServer::SentMessage> &sent = m_EngineServer.SentMessages();
+	const CEngineServer::SentMessageList &sent = m_EngineServer.SentMessages();
 	const int64 ended = m_EngineServer.GetEndedMessageCount();
 	const int64 oldest = ended - static_cast<int64>(sent.size());
 	if (local.m_nMessagesTaken < oldest)

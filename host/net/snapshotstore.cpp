@@ -213,10 +213,28 @@ void CSnapshotStore::PackTick(int tick, ServerEdict *edicts, int count)
 		slot.m_nChangeTick = tick;
 		slot.m_Values.Adopt(std::move(m_pScratch));
 		if (!sameRecipients)
-			slot.m_pRecipients = m_ScratchRecipients.m_Props.empty()
-									 ? nullptr
-									 : std::make_shared<const SnapshotRecipients>(m_ScratchRecipients);
+			slot.m_pRecipients = m_ScratchRecipients.m_Props.empty() ? nullptr : KeepRecipients();
 	}
+}
+
+std::shared_ptr<const SnapshotRecipients> CSnapshotStore::KeepRecipients()
+{
+	for (std::shared_ptr<SnapshotRecipients> &set : m_RecipientSets)
+	{
+		if (set.use_count() == 1)
+		{
+			*set = m_ScratchRecipients;
+			return set;
+		}
+	}
+	std::shared_ptr<SnapshotRecipients> set = std::make_shared<SnapshotRecipients>(m_ScratchRecipients);
+	if (m_RecipientSets.size() < MAX_RECIPIENT_SETS)
+	{
+		if (m_RecipientSets.capacity() < MAX_RECIPIENT_SETS)
+			m_RecipientSets.reserve(MAX_RECIPIENT_SETS);
+		m_RecipientSets.push_back(set);
+	}
+	return set;
 }
 
 // The packed state is held by frames (the store's list holds it too): the

@@ -117,6 +117,14 @@ private:
 	int m_nScratchClass = -1;
 	mutable SnapshotRecipients m_ScratchRecipients;
 	mutable SendTables::SendPathResolver m_Resolver;
+	// The recipient sets handed to slots so far (at most
+	// MAX_RECIPIENT_SETS): a set nothing holds any longer takes the next
+	// change of an entity's recipients, so that owners changing hands (a
+	// weapon dropped and picked up) allocate no set.
+	static constexpr size_t MAX_RECIPIENT_SETS = 256;
+	std::vector<std::shared_ptr<SnapshotRecipients>> m_RecipientSets;
+	// The scratch recipients as a set a slot can hold.
+	std::shared_ptr<const SnapshotRecipients> KeepRecipients();
 };
 
 // One client's frames and the updates written to it.

@@ -630,6 +630,10 @@ NO_DYNAMIC_TYPE_CHECK void CHostEngineSound::AddOrigin(CUtlVector<Vector> *origi
 {
 	if (!origins)
 		return;
+	// A list over room of its own (the server's emission record keeps a
+	// few points in itself) becomes a growing block before it is full.
+	if (origins->Count() >= origins->NumAllocated() && origins->Memory().IsExternallyAllocated())
+		origins->Memory().ConvertToGrowableMemory(0);
 	if (origin)
 	{
 		origins->AddToTail(*origin);

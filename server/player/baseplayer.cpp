@@ -41,6 +41,9 @@ CBasePlayer::CBasePlayer()
 	m_szNetname[0] = '\0';
 	m_Local.m_iDefaultFOV = g_pGameRules ? g_pGameRules->DefaultFieldOfView() : 90;
 	ResetObserverMode();
+	// The engine hands over a batch a tick, taken each think: the list keeps
+	// its room from the start.
+	m_UserCmdBatches.EnsureCapacity(1);
 }
 
 CBasePlayer::~CBasePlayer()

@@ -130,8 +130,9 @@ void CLagCompensationManager::FrameUpdatePostEntityThink()
 		CBasePlayer *player = PlayerInSlot(i);
 		if (!player)
 		{
+			// The slot's next player takes the room.
 			if (track.Count() > 0)
-				track.Purge();
+				track.RemoveAll();
 			continue;
 		}
 
@@ -147,6 +148,12 @@ void CLagCompensationManager::FrameUpdatePostEntityThink()
 		if (track.Count() > 0 && track[track.Head()].m_flSimulationTime >= player->m_flSimulationTime)
 			continue;
 
+		// A track holds the ticks from the whole second before the longest
+		// rewind on, and a few more while the player's simulation runs ahead
+		// of the clock: room for twice that at its first record, so that it
+		// does not grow while the match runs.
+		if (track.Count() == 0 && gpGlobals->m_flIntervalPerTick > 0.0f)
+			track.EnsureCapacity(2 * static_cast<int>((sv_maxunlag.GetFloat() + 1.0f) / gpGlobals->m_flIntervalPerTick) + 2);
 		LagRecord &record = track[track.AddToHead()];
 		record.m_fFlags = player->m_lifeState == 0 ? LC_ALIVE : 0;
 		record.m_flSimulationTime = player->m_flSimulationTime;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
@@ -85,6 +86,60 @@ TEST_F(HostMessages, OverflowedUnfinishedAndUnopenedMessagesAreReportedNotSent)
 	ASSERT_EQ(m_Server.SentMessages().size(), 1u);
 	EXPECT_EQ(m_Server.SentMessages()[0].entityIndex, 3);
 	EXPECT_EQ(m_Server.SentMessages()[0].data, (std::vector<uint8>{2}));
+}
+
+TEST_F(HostMessages, MessagesPastTheKeptOnesHoldOnlyTheirOwnContent)
+{
+	// Long messages to two players, then short ones to none (user) and
+	// entity messages, well past the kept count: each new message takes the
+	// room of the oldest, and reads back only what it was given. The hex of
+	// a payload of the largest size is journaled whole.
+	CHostJournal journal;
+	m_Server.SetJournal(&journal);
+	CTwoPlayers two;
+	const int total = 3 * CEngineServer::MAX_SENT_MESSAGES;
+	for (int i = 0; i < total; i++)
+	{
+		const int kind = i % 3;
+		CBitWriter *writer = kind == 0 ? m_Server.UserMessageBegin(&two, 7)
+			: kind == 1				   ? m_Server.UserMessageBegin(nullptr, 8)
+									   : m_Server.EntityMessageBegin(i, nullptr, false);
+		const int bytes = kind == 0 ? CEngineServer::MAX_MESSAGE_BYTES : 1;
+		for (int b = 0; b < bytes; b++)
+			writer->WriteByte((i + b) & 0xFF);
+		m_Server.MessageEnd();
+	}
+	m_Server.SetJournal(nullptr);
+	EXPECT_EQ(m_Server.GetEndedMessageCount(), total);
+	const auto &sent = m_Server.SentMessages();
+	ASSERT_EQ(sent.size(), static_cast<size_t>(CEngineServer::MAX_SENT_MESSAGES));
+	for (size_t at = 0; at < sent.size(); at++)
+	{
+		const int i = total - CEngineServer::MAX_SENT_MESSAGES + static_cast<int>(at);
+		const CEngineServer::SentMessage &message = sent[at];
+		const int kind = i % 3;
+		ASSERT_EQ(message.entityMessage, kind == 2) << i;
+		ASSERT_EQ(message.type, kind == 0 ? 7 : kind == 1 ? 8 : -1) << i;
+		ASSERT_EQ(message.entityIndex, kind == 2 ? i : -1) << i;
+		ASSERT_EQ(message.reliable, kind == 0) << i;
+		ASSERT_EQ(message.recipients, kind == 0 ? (std::vector<int>{3, 4}) : std::vector<int>{}) << i;
+		const size_t bytes = kind == 0 ? CEngineServer::MAX_MESSAGE_BYTES : 1;
+		ASSERT_EQ(message.data.size(), bytes) << i;
+		ASSERT_EQ(message.bits, static_cast<int>(bytes * 8)) << i;
+		for (size_t b = 0; b < bytes; b++)
+			ASSERT_EQ(message.data[b], static_cast<uint8>((i + static_cast<int>(b)) & 0xFF)) << i << " byte " << b;
+	}
+	const std::vector<const CHostJournal::Entry *> users = journal.OfKind("usermsg");
+	ASSERT_FALSE(users.empty());
+	std::string hex;
+	for (int b = 0; b < CEngineServer::MAX_MESSAGE_BYTES; b++)
+	{
+		char digits[3];
+		snprintf(digits, sizeof(digits), "%02x", (total - 3 + b) & 0xFF);
+		hex += digits;
+	}
+	EXPECT_EQ(users[users.size() - 2]->Field("data"), hex);
+	EXPECT_EQ(users.back()->Field("data"), "fe") << "message " << total - 2 << ": its one byte";
 }
 
 TEST_F(HostMessages, EntityMessagesAreJournaled)

@@ -185,3 +185,45 @@ TEST(HostJournal, ANewEntryKeepsItsFieldsInOneBlock)
 		sum += entry.Bytes();
 	EXPECT_EQ(journal.Bytes(), sum);
 }
+
+TEST(HostJournal, EntriesOfEverySizeKeepTheirOwnContentInTheJournalsMemory)
+{
+	// Entries whose fields and recipient lists take blocks of every size
+	// the journal keeps (and larger ones, which go back to the heap), for
+	// long enough that its memory block is used up and the blocks of
+	// dropped entries are handed out again: each entry reads back only its
+	// own fields and recipients. A copy of an entry outlives its journal.
+	CHostJournal::Entry copy;
+	{
+		CHostJournal journal;
+		int tick = 0;
+		journal.SetClock(&tick);
+		const auto lengthOf = [](int t) { return t % 97 == 0 ? static_cast<size_t>(70000 + t % 5000) : static_cast<size_t>((t * 37) % 3000); };
+		const auto recipientsOf = [](int t) { return 1 + (t * 7) % 32; };
+		for (tick = 0; tick < 6000; tick++)
+		{
+			std::vector<int> recipients(static_cast<size_t>(recipientsOf(tick)));
+			for (size_t r = 0; r < recipients.size(); r++)
+				recipients[r] = static_cast<int>(r) + tick % 3;
+			CHostJournal::Entry &entry = journal.Add(tick % 2 ? "te" : "usermsg", recipients);
+			entry.Set("tick", tick).Set("text", std::string(lengthOf(tick), static_cast<char>('a' + tick % 26)));
+			if (tick == 4321)
+				copy = entry;
+		}
+		const auto &entries = journal.Entries();
+		ASSERT_FALSE(entries.empty());
+		for (const CHostJournal::Entry &entry : entries)
+		{
+			const int t = entry.m_nTick;
+			ASSERT_EQ(entry.Field("tick"), std::to_string(t));
+			ASSERT_EQ(entry.Field("text"), std::string(lengthOf(t), static_cast<char>('a' + t % 26))) << t;
+			ASSERT_EQ(entry.m_Recipients.size(), static_cast<size_t>(recipientsOf(t))) << t;
+			for (size_t r = 0; r < entry.m_Recipients.size(); r++)
+				ASSERT_EQ(entry.m_Recipients[r], static_cast<int>(r) + t % 3) << t;
+		}
+		EXPECT_EQ(entries.back().m_nTick, 5999);
+	}
+	EXPECT_EQ(copy.m_nTick, 4321);
+	EXPECT_EQ(copy.Field("tick"), "4321");
+	EXPECT_EQ(copy.m_Recipients.size(), static_cast<size_t>(1 + (4321 * 7) % 32));
+}

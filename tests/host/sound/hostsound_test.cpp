@@ -222,6 +222,41 @@ TEST_F(HostSound, SoundsGoIntoTheJournal)
 	EXPECT_EQ(journal.Describe("sound", 1), "1 journal entries\n[7] sound: event=stop entity=5 channel=6 wave=music.wav\n");
 }
 
+TEST_F(HostSound, AnEmissionRecordKeepsEveryOriginPastItsRoom)
+{
+	// One emission record played more times than it has room for in
+	// itself: the host turns the room into a growing list and every origin
+	// is kept, in order. A copy (and an assigned record) holds its own.
+	CHostEngineSound sound;
+	CTestFilter filter({1});
+	EmitSoundParams params;
+	const int plays = 3 * CSoundOriginList::ROOM + 1;
+	for (int i = 0; i < plays; i++)
+	{
+		const Vector origin(static_cast<float>(i), 0.0f, 1.0f);
+		sound.EmitSound(filter, 5, 1, "gun.wav", 1.0f, 80, 0, 100, &origin, nullptr, &params.m_UtlVecSoundOrigin,
+			true, 0.0f, -1);
+		if (i == 1)
+		{
+			const EmitSoundParams copy = params;
+			params.m_UtlVecSoundOrigin[0] = Vector(-1.0f, -1.0f, -1.0f);
+			ASSERT_EQ(copy.m_UtlVecSoundOrigin.Count(), 2);
+			EXPECT_EQ(copy.m_UtlVecSoundOrigin[0], Vector(0.0f, 0.0f, 1.0f)) << "the copy has its own room";
+			params.m_UtlVecSoundOrigin[0] = Vector(0.0f, 0.0f, 1.0f);
+		}
+	}
+	ASSERT_EQ(params.m_UtlVecSoundOrigin.Count(), plays);
+	for (int i = 0; i < plays; i++)
+		ASSERT_EQ(params.m_UtlVecSoundOrigin[i], Vector(static_cast<float>(i), 0.0f, 1.0f)) << i;
+
+	EmitSoundParams assigned;
+	assigned = params;
+	ASSERT_EQ(assigned.m_UtlVecSoundOrigin.Count(), plays) << "a longer list than the room is copied whole";
+	EXPECT_EQ(assigned.m_UtlVecSoundOrigin[plays - 1], Vector(static_cast<float>(plays - 1), 0.0f, 1.0f));
+	params.m_UtlVecSoundOrigin.RemoveAll();
+	EXPECT_EQ(assigned.m_UtlVecSoundOrigin.Count(), plays);
+}
+
 // A voice wave's sentence chunk is read into runtime phonemes; anything
 // else leaves no sentence.
 TEST(WaveSentence, TheSentenceChunkGivesTheRuntimePhonemes)

@@ -629,7 +629,12 @@ void CFakeEngine::EmitSound(IRecipientFilter &filter, int entityIndex, int chann
 		emitted.recipients.push_back(filter.RecipientAt(i));
 	m_SoundsEmitted.push_back(emitted);
 	if (origins && origin)
+	{
+		// As the host: a list over room of its own grows before it is full.
+		if (origins->Count() >= origins->NumAllocated() && origins->Memory().IsExternallyAllocated())
+			origins->Memory().ConvertToGrowableMemory(0);
 		origins->AddToTail(*origin);
+	}
 }
 
 namespace
