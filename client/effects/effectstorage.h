@@ -8,8 +8,10 @@
 // as usual: a reused block starts as a new object.
 //
 // A class derived from one using the storage, being larger, goes to the
-// heap. The pool is never freed (its blocks outlive every level); it keeps
-// the most blocks that were ever in use at once.
+// heap. The pool keeps the most blocks that were ever in use at once, for
+// the library's life: it is freed with the library's statics (at unload or
+// exit) when no object holds a block of it, and otherwise stays, since
+// objects may still be deleted while the statics are torn down.
 //
 // Main client thread only.
 #pragma once
@@ -53,12 +55,28 @@ private:
 	// Blocks are added 32 at a time.
 	static constexpr int kBlocksPerBlob = 32;
 
+	static inline CFixedBlockPool *s_pPool = nullptr;
+
+	// Frees the pool when the library's statics go, if it is empty: left
+	// behind, its blocks would outlive the library that points at them.
+	struct Reaper
+	{
+		~Reaper()
+		{
+			if (s_pPool && s_pPool->Count() == 0)
+			{
+				delete s_pPool;
+				s_pPool = nullptr;
+			}
+		}
+	};
+
 	static CFixedBlockPool &Pool()
 	{
-		// Made on first use and never destroyed: objects may be deleted
-		// while the library's statics are torn down.
-		static CFixedBlockPool *s_pPool =
-			new CFixedBlockPool(static_cast<int>(sizeof(T)), kBlocksPerBlob, CFixedBlockPool::GROW_SLOW, nullptr);
+		static Reaper s_Reaper;
+		if (!s_pPool)
+			s_pPool = new CFixedBlockPool(static_cast<int>(sizeof(T)), kBlocksPerBlob, CFixedBlockPool::GROW_SLOW,
+				nullptr);
 		return *s_pPool;
 	}
 };
