@@ -105,7 +105,7 @@ void CNavArea::UpdateBlocked()
 	UTIL_TraceHullFilter(origin, origin, mins, maxs, NAV_MASK_WALK, &filter, &trace);
 
 	const bool wasBlocked = m_blocked;
-	m_blocked = trace.m_bStartSolid;
+	SetBlocked(trace.m_bStartSolid);
 	if (m_blocked != wasBlocked)
 		FireBlockedEvent(this);
 }
@@ -119,7 +119,7 @@ void CNavArea::CheckFloor(CBaseEntity *ignore)
 	const Vector maxs(12.5f, 12.5f, 68.0f);
 	CTraceResult trace;
 	UTIL_TraceHullIgnore(origin, origin, mins, maxs, NAV_MASK_WALK, ignore, COLLISION_GROUP_PLAYER_MOVEMENT, &trace);
-	m_blocked = !trace.m_bStartSolid;
+	SetBlocked(!trace.m_bStartSolid);
 	if (m_blocked)
 		FireBlockedEvent(this);
 }
