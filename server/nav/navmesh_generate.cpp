@@ -136,34 +136,38 @@ private:
 		const CNavLadder *ladder;
 		int end;
 	};
-	// Per area, valid while search equals the current search number.
-	struct State
+	// Per area, valid while search equals the current search number; the
+	// distance to the target, while target equals the current target
+	// number (the approach computation searches again and again towards
+	// one goal).
+	struct alignas(32) State
 	{
 		float costSoFar;
 		float toTarget;
 		unsigned int parent;
 		unsigned int search;
-		int heapPos; // -1 off the open list
+		// The order of its entry on the open list (0 while off it) and the
+		// total cost that entry holds (as CostBits).
+		unsigned int openOrder;
+		uint32 openCost;
+		unsigned int target;
 		int8 how;
 		bool visited;
 	};
-	// The open list is a binary heap of these: the lowest total cost first,
-	// and among equal costs the one inserted (or last moved by a changed
-	// cost) first. The key holds both, the cost's bits above the order,
-	// so that one comparison of keys answers as the two would.
-	struct Open
-	{
-		uint64 key;
-		unsigned int area;
-	};
-	static uint64 OpenKey(float cost, unsigned int order)
+	// The open list hands out the lowest total cost first, and among equal
+	// costs the area inserted (or last moved by a changed cost) first: each
+	// entry's key holds the cost's bits above its order (numbered from 1 in
+	// each search), so that one comparison of keys answers as the two
+	// would, and the order names the area in m_entryArea. An area whose
+	// cost changes gets a new entry, as it would get a new order; the old
+	// one is passed over when it comes out.
+	static uint32 CostBits(float cost)
 	{
 		uint32 bits;
 		memcpy(&bits, &cost, sizeof(bits));
-		// Negative numbers run the other way; either way, a larger key is
-		// a larger cost (the costs are never -0).
-		bits = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
-		return (static_cast<uint64>(bits) << 32) | order;
+		// Negative numbers run the other way; either way, larger bits are a
+		// larger cost (the costs are never -0).
+		return (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
 	}
 	unsigned int IndexOf(const CNavArea *area) const
 	{
@@ -184,22 +188,23 @@ private:
 	void Build(CNavArea *start, CNavArea *goal);
 	// Makes the copy current and holding start and goal.
 	void Prepare(CNavArea *start, CNavArea *goal);
-	void OpenInsert(unsigned int area, float cost);
-	void OpenChange(unsigned int area, float cost);
+	void OpenInsert(unsigned int area, uint32 cost);
+	// The next area off the list, or kNoArea when it is empty.
 	unsigned int OpenPop();
-	void SiftUp(int pos);
-	void SiftDown(int pos);
 
 	std::vector<CNavArea *> m_areas;
 	std::vector<Area> m_nodes; // one more than m_areas: the end of the last one's links
 	std::vector<Link> m_links;
 	std::vector<LadderLink> m_ladderLinks;
 	std::vector<State> m_state;
-	std::vector<Open> m_open;
+	// A heap with four children to a node.
+	std::vector<uint64> m_open;
+	std::vector<unsigned int> m_entryArea;
 	unsigned int m_version = 0;
 	bool m_built = false;
 	unsigned int m_search = 0;
-	unsigned int m_order = 0;
+	unsigned int m_target = 0;
+	Vector m_lastTarget{0.0f, 0.0f, 0.0f};
 };
 
 CApproachSearch s_approachSearch;
@@ -265,8 +270,9 @@ void CApproachSearch::Build(CNavArea *start, CNavArea *goal)
 			ladderLink(ladder, GO_LADDER_DOWN, 3);
 	}
 	m_nodes.push_back({Vector(0.0f, 0.0f, 0.0f), 0, static_cast<unsigned int>(m_links.size()), false});
-	m_state.assign(m_areas.size(), State{0.0f, 0.0f, kNoArea, 0, -1, NO_TRAVERSE, false});
+	m_state.assign(m_areas.size(), State{0.0f, 0.0f, kNoArea, 0, 0, 0, 0, NO_TRAVERSE, false});
 	m_search = 0;
+	m_target = 0;
 	m_version = CNavArea::LinksVersion();
 	m_built = true;
 }
@@ -307,78 +313,76 @@ void CApproachSearch::Prepare(CNavArea *start, CNavArea *goal)
 #endif
 }
 
-void CApproachSearch::SiftUp(int pos)
+void CApproachSearch::OpenInsert(unsigned int area, uint32 cost)
 {
-	const Open moving = m_open[static_cast<size_t>(pos)];
+	const unsigned int order = static_cast<unsigned int>(m_entryArea.size());
+	m_entryArea.push_back(area);
+	m_state[area].openOrder = order;
+	m_state[area].openCost = cost;
+	const uint64 key = (static_cast<uint64>(cost) << 32) | order;
+	size_t pos = m_open.size();
+	m_open.push_back(key);
 	while (pos > 0)
 	{
-		const int parent = (pos - 1) / 2;
-		if (moving.key >= m_open[static_cast<size_t>(parent)].key)
+		const size_t parent = (pos - 1) / 4;
+		if (key >= m_open[parent])
 			break;
-		m_open[static_cast<size_t>(pos)] = m_open[static_cast<size_t>(parent)];
-		m_state[m_open[static_cast<size_t>(pos)].area].heapPos = pos;
+		m_open[pos] = m_open[parent];
 		pos = parent;
 	}
-	m_open[static_cast<size_t>(pos)] = moving;
-	m_state[moving.area].heapPos = pos;
-}
-
-void CApproachSearch::SiftDown(int pos)
-{
-	const Open moving = m_open[static_cast<size_t>(pos)];
-	const int count = static_cast<int>(m_open.size());
-	for (;;)
-	{
-		int child = 2 * pos + 1;
-		if (child >= count)
-			break;
-		if (child + 1 < count && m_open[static_cast<size_t>(child + 1)].key < m_open[static_cast<size_t>(child)].key)
-			++child;
-		if (m_open[static_cast<size_t>(child)].key >= moving.key)
-			break;
-		m_open[static_cast<size_t>(pos)] = m_open[static_cast<size_t>(child)];
-		m_state[m_open[static_cast<size_t>(pos)].area].heapPos = pos;
-		pos = child;
-	}
-	m_open[static_cast<size_t>(pos)] = moving;
-	m_state[moving.area].heapPos = pos;
-}
-
-void CApproachSearch::OpenInsert(unsigned int area, float cost)
-{
-	m_open.push_back({OpenKey(cost, ++m_order), area});
-	SiftUp(static_cast<int>(m_open.size()) - 1);
-}
-
-// A new total cost for an area on the list: a changed cost moves it after
-// the areas of that cost already there, an unchanged one keeps its place.
-void CApproachSearch::OpenChange(unsigned int area, float cost)
-{
-	const int pos = m_state[area].heapPos;
-	Open &entry = m_open[static_cast<size_t>(pos)];
-	if ((OpenKey(cost, 0) >> 32) == (entry.key >> 32))
-		return;
-	const uint64 key = OpenKey(cost, ++m_order);
-	const bool lower = key < entry.key;
-	entry.key = key;
-	if (lower)
-		SiftUp(pos);
-	else
-		SiftDown(pos);
+	m_open[pos] = key;
 }
 
 unsigned int CApproachSearch::OpenPop()
 {
-	const unsigned int head = m_open.front().area;
-	m_state[head].heapPos = -1;
-	const Open last = m_open.back();
-	m_open.pop_back();
-	if (!m_open.empty())
+	while (!m_open.empty())
 	{
-		m_open.front() = last;
-		SiftDown(0);
+		const uint64 head = m_open.front();
+		const uint64 last = m_open.back();
+		m_open.pop_back();
+		const size_t count = m_open.size();
+		if (count > 0)
+		{
+			size_t pos = 0;
+			const uint64 *const open = m_open.data();
+			for (;;)
+			{
+				const size_t first = 4 * pos + 1;
+				size_t least;
+				uint64 key;
+				if (first + 4 <= count)
+				{
+					// The least of four without a branch to mispredict.
+					const uint64 a = open[first], b = open[first + 1], c = open[first + 2], d = open[first + 3];
+					const uint64 ab = b < a ? b : a, cd = d < c ? d : c;
+					const size_t iab = first + (b < a ? 1 : 0), icd = first + (d < c ? 3 : 2);
+					least = cd < ab ? icd : iab;
+					key = cd < ab ? cd : ab;
+				}
+				else
+				{
+					if (first >= count)
+						break;
+					least = first;
+					for (size_t child = first + 1; child < count; ++child)
+						least = open[child] < open[least] ? child : least;
+					key = open[least];
+				}
+				if (key >= last)
+					break;
+				m_open[pos] = key;
+				pos = least;
+			}
+			m_open[pos] = last;
+		}
+		const unsigned int order = static_cast<unsigned int>(head);
+		const unsigned int area = m_entryArea[order];
+		if (m_state[area].openOrder != order)
+			continue;
+		m_state[area].openOrder = 0;
+		return area;
 	}
-	return head;
+	return kNoArea;
 }
 
 bool CApproachSearch::Run(CNavArea *start, CNavArea *goal, bool aimAtPosition, const Vector &target,
@@ -391,22 +395,36 @@ bool CApproachSearch::Run(CNavArea *start, CNavArea *goal, bool aimAtPosition, c
 			state.search = 0;
 		m_search = 1;
 	}
+	// The same target, bit for bit, keeps the distances already found.
+	if (m_target == 0 || memcmp(&target, &m_lastTarget, sizeof(target)) != 0)
+	{
+		if (++m_target == 0)
+		{
+			for (State &state : m_state)
+				state.target = 0;
+			m_target = 1;
+		}
+		m_lastTarget = target;
+	}
+	const unsigned int targetNumber = m_target;
 	m_open.clear();
-	m_order = 0;
+	m_entryArea.assign(1, kNoArea);
 	const unsigned int search = m_search;
 	const unsigned int startIndex = IndexOf(start);
 	const unsigned int goalIndex = aimAtPosition || !goal ? kNoArea : IndexOf(goal);
 
 	State &first = m_state[startIndex];
-	first = State{0.0f, startToTarget, kNoArea, search, -1, NO_TRAVERSE, false};
-	OpenInsert(startIndex, startToTarget);
+	first = State{0.0f, startToTarget, kNoArea, search, 0, 0, first.target, NO_TRAVERSE, false};
+	OpenInsert(startIndex, CostBits(startToTarget));
 	float bestDistance = startToTarget;
 	unsigned int best = startIndex;
 	bool reached = false;
 
-	while (!m_open.empty())
+	for (;;)
 	{
 		const unsigned int index = OpenPop();
+		if (index == kNoArea)
+			break;
 		if (m_nodes[index].blocked)
 			continue;
 		if ((!aimAtPosition && index == goalIndex) || (aimAtPosition && m_areas[index]->ContainsPoint(target)))
@@ -440,11 +458,15 @@ bool CApproachSearch::Run(CNavArea *start, CNavArea *goal, bool aimAtPosition, c
 			if (state.search != search)
 			{
 				state.search = search;
-				state.heapPos = -1;
+				state.openOrder = 0;
 				state.visited = false;
-				state.toTarget = (m_nodes[to].centre - target).Length();
+				if (state.target != targetNumber)
+				{
+					state.target = targetNumber;
+					state.toTarget = (m_nodes[to].centre - target).Length();
+				}
 			}
-			else if ((state.heapPos >= 0 || state.visited) && state.costSoFar <= cost)
+			else if ((state.openOrder != 0 || state.visited) && state.costSoFar <= cost)
 			{
 				continue;
 			}
@@ -457,10 +479,11 @@ bool CApproachSearch::Run(CNavArea *start, CNavArea *goal, bool aimAtPosition, c
 				bestDistance = state.toTarget;
 				best = to;
 			}
-			if (state.heapPos >= 0)
-				OpenChange(to, total);
-			else
-				OpenInsert(to, total);
+			// An area already on the list whose total cost has not changed
+			// keeps its place.
+			const uint32 totalBits = CostBits(total);
+			if (state.openOrder == 0 || totalBits != state.openCost)
+				OpenInsert(to, totalBits);
 		}
 		m_state[index].visited = true;
 	}

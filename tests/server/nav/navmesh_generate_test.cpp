@@ -453,6 +453,9 @@ TEST_F(NavPathTest, TheSearchAnswersAsThePlainSearchThroughChanges)
 
 	ReferenceSearch reference;
 	int found = 0;
+	CNavArea *goal = nullptr;
+	Vector position(0.0f, 0.0f, 0.0f);
+	const Vector *goalPos = nullptr;
 	for (int round = 0; round < 300; ++round)
 	{
 		CNavArea *area = any();
@@ -465,10 +468,15 @@ TEST_F(NavPathTest, TheSearchAnswersAsThePlainSearchThroughChanges)
 		case 4: ladders[random() % ladders.size()]->m_topRightArea = random() % 4 ? any() : nullptr; break;
 		default: area->RaiseCorner(static_cast<int>(random() % NUM_CORNERS), 20, false); break;
 		}
+		// Half the searches aim where the one before did, as the approach
+		// computation's do.
 		CNavArea *start = any();
-		CNavArea *goal = random() % 5 ? any() : nullptr;
-		const Vector position(-500.0f + static_cast<float>(random() % 300), -500.0f + static_cast<float>(random() % 260), 50.0f);
-		const Vector *goalPos = random() % 3 == 0 ? &position : nullptr;
+		if (random() % 2)
+		{
+			goal = random() % 5 ? any() : nullptr;
+			position = Vector(-500.0f + static_cast<float>(random() % 300), -500.0f + static_cast<float>(random() % 260), 50.0f);
+			goalPos = random() % 3 == 0 ? &position : nullptr;
+		}
 		const bool expected = reference.Run(start, goal, goalPos);
 		CNavArea *closest = nullptr;
 		ASSERT_EQ(BuildAreaPath(start, goal, goalPos, &closest), expected) << round;
