@@ -295,16 +295,18 @@ void CApproachSearch::Prepare(CNavArea *start, CNavArea *goal)
 	{
 		bool same = areas == m_areas && nodes.size() == m_nodes.size() && links.size() == m_links.size() &&
 					ladderLinks.size() == m_ladderLinks.size();
+		// Bit for bit: a centre that is not a number is still the same.
+		auto sameBits = [](const void *a, const void *b, size_t size) { return memcmp(a, b, size) == 0; };
 		for (size_t i = 0; same && i < nodes.size(); ++i)
 		{
 			const Area &a = nodes[i], &b = m_nodes[i];
-			same = a.centre.x == b.centre.x && a.centre.y == b.centre.y && a.centre.z == b.centre.z &&
-				   a.id == b.id && a.firstLink == b.firstLink && a.blocked == b.blocked;
+			same = sameBits(&a.centre, &b.centre, sizeof(a.centre)) && a.id == b.id && a.firstLink == b.firstLink &&
+				   a.blocked == b.blocked;
 		}
 		for (size_t i = 0; same && i < links.size(); ++i)
 		{
 			const Link &a = links[i], &b = m_links[i];
-			same = a.to == b.to && a.how == b.how && a.cost == b.cost;
+			same = a.to == b.to && a.how == b.how && sameBits(&a.cost, &b.cost, sizeof(a.cost));
 		}
 		for (size_t i = 0; same && i < ladderLinks.size(); ++i)
 			same = ladderLinks[i].ladder == m_ladderLinks[i].ladder && ladderLinks[i].end == m_ladderLinks[i].end;
