@@ -483,7 +483,9 @@ TEST_F(NavPathTest, TheSearchAnswersAsThePlainSearchThroughChanges)
 		found += expected;
 		ASSERT_EQ(closest, reference.closest) << round;
 		if (reference.ran)
+		{
 			EXPECT_EQ(Path(closest), reference.Path(closest, m_Areas)) << round;
+		}
 	}
 	EXPECT_GT(found, 100);
 }
