@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/igameevents.h"
 #include "engine/ienginetrace.h"
@@ -13,6 +14,7 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/util/debugdraw.h"
 #include "server/core/util/entityutils.h"
+#include "game_shared/util/tracefilter.h"
 #include "game_shared/util/traces.h"
 #include "server/mapents/brushes.h"
 #include "server/nav/navarea.h"
@@ -42,6 +44,38 @@ void FireBlockedEvent(const CNavArea *area)
 bool TraceStopped(const CTraceResult &trace)
 {
 	return trace.m_flFraction < 1.0f;
+}
+// Lets a trace meet every entity.
+class CTraceFilterEveryEntity final : public CTraceFilter
+{
+public:
+	bool AcceptsEntity(IHandleEntity *entity, int contentsMask) override { return true; }
+};
+
+// Whether no water can hold the point where the water check probes: one unit
+// above the ground that GetGroundHeight finds under the centre, which lies on
+// the vertical line through the centre between 91 units above it and 9,999.9
+// below. A box reaching a unit (and the rounding of far coordinates) beyond
+// that stretch of the line on every side, swept down it against water alone,
+// meets every water brush (of the world or of an entity) that holds any
+// point of it; when it meets none, the probe cannot be in water and the ten
+// ground traces need not run. An engine that leaves the result unfilled
+// counts as having met water.
+bool NoWaterUnder(const Vector &centre)
+{
+	if (!std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(centre.z))
+		return false;
+	const float slack = 2.0f + std::fabs(centre.z) * (1.0f / 1024.0f);
+	const Vector top(centre.x, centre.y, centre.z + 92.0f + slack);
+	const Vector bottom(centre.x, centre.y, centre.z - 9998.9f - slack);
+	const Vector extent(1.0f, 1.0f, 1.0f);
+	CTraceRay ray;
+	ray.InitBox(top, bottom, -extent, extent);
+	CTraceFilterEveryEntity filter;
+	CTraceResult trace;
+	memset(static_cast<void *>(&trace), 0, sizeof(trace));
+	enginetrace->TraceRay(ray, NAV_CONTENTS_WATER, &filter, &trace);
+	return trace.m_flFraction == 1.0f && !trace.m_bStartSolid && !trace.m_bAllSolid;
 }
 } // namespace
 
@@ -105,7 +139,7 @@ void CNavArea::UpdateBlocked()
 	UTIL_TraceHullFilter(origin, origin, mins, maxs, NAV_MASK_WALK, &filter, &trace);
 
 	const bool wasBlocked = m_blocked;
-	m_blocked = trace.m_bStartSolid;
+	SetBlocked(trace.m_bStartSolid);
 	if (m_blocked != wasBlocked)
 		FireBlockedEvent(this);
 }
@@ -119,7 +153,7 @@ void CNavArea::CheckFloor(CBaseEntity *ignore)
 	const Vector maxs(12.5f, 12.5f, 68.0f);
 	CTraceResult trace;
 	UTIL_TraceHullIgnore(origin, origin, mins, maxs, NAV_MASK_WALK, ignore, COLLISION_GROUP_PLAYER_MOVEMENT, &trace);
-	m_blocked = !trace.m_bStartSolid;
+	SetBlocked(!trace.m_bStartSolid);
 	if (m_blocked)
 		FireBlockedEvent(this);
 }
@@ -127,7 +161,7 @@ void CNavArea::CheckFloor(CBaseEntity *ignore)
 void CNavArea::UpdateUnderwater()
 {
 	float ground;
-	if (g_pNavMesh && enginetrace && g_pNavMesh->GetGroundHeight(m_center, &ground))
+	if (g_pNavMesh && enginetrace && !NoWaterUnder(m_center) && g_pNavMesh->GetGroundHeight(m_center, &ground))
 	{
 		const Vector probe(m_center.x, m_center.y, ground + 1.0f);
 		m_underwater = (enginetrace->GetPointContents(probe) & NAV_CONTENTS_WATER) != 0;

@@ -17,6 +17,7 @@ unsigned int CNavArea::s_nextID = 1;
 unsigned int CNavArea::s_masterMarker = 1;
 CNavArea *CNavArea::s_openList = nullptr;
 unsigned int CNavArea::s_openOrder = 0;
+unsigned int CNavArea::s_linksVersion = 0;
 bool CNavArea::s_teardown = false;
 
 namespace
@@ -108,13 +109,15 @@ void CNavArea::ResetState()
 		list.RemoveAll();
 	m_ladders[LADDER_UP].RemoveAll();
 	m_ladders[LADDER_DOWN].RemoveAll();
+	LinksChanged();
 }
 
 CNavArea::~CNavArea()
 {
-	// The open list keeps no freed area.
+	// The open list keeps no freed area, nor the search's copy.
 	if (IsOnOpenList())
 		OpenListRemove();
+	LinksChanged();
 	if (!s_teardown)
 	{
 		for (CNavArea *area : g_NavAreaList)
@@ -148,6 +151,7 @@ void CNavArea::RenumberAll()
 		if (g_pNavMesh)
 			g_pNavMesh->AddNavArea(area);
 	}
+	LinksChanged();
 }
 
 void CNavArea::RecomputeCenter()
@@ -155,6 +159,7 @@ void CNavArea::RecomputeCenter()
 	m_center.x = (m_nwCorner.x + m_seCorner.x) / 2.0f;
 	m_center.y = (m_nwCorner.y + m_seCorner.y) / 2.0f;
 	m_center.z = (m_nwCorner.z + m_seCorner.z) / 2.0f;
+	LinksChanged();
 }
 
 float CNavArea::HeightAt(float x, float y) const
@@ -368,12 +373,14 @@ void CNavArea::ConnectTo(CNavArea *area, NavDirection dir)
 	if (area == this || !area || m_connections[dir].HasElement(area))
 		return;
 	m_connections[dir].AddToTail(area);
+	LinksChanged();
 }
 
 void CNavArea::DisconnectFrom(CNavArea *area)
 {
 	for (CUtlVector<CNavArea *> &list : m_connections)
 		list.FindAndRemove(area);
+	LinksChanged();
 }
 
 bool CNavArea::IsConnectedTo(const CNavArea *area, int dir) const
@@ -424,12 +431,14 @@ void CNavArea::AttachLadderUp(CNavLadder *ladder)
 {
 	DetachLadder(ladder);
 	m_ladders[LADDER_UP].AddToTail(ladder);
+	LinksChanged();
 }
 
 void CNavArea::AttachLadderDown(CNavLadder *ladder)
 {
 	DetachLadder(ladder);
 	m_ladders[LADDER_DOWN].AddToTail(ladder);
+	LinksChanged();
 }
 
 void CNavArea::AttachLadder(CNavLadder *ladder)
@@ -444,6 +453,7 @@ void CNavArea::DetachLadder(CNavLadder *ladder)
 {
 	m_ladders[LADDER_UP].FindAndRemove(ladder);
 	m_ladders[LADDER_DOWN].FindAndRemove(ladder);
+	LinksChanged();
 }
 
 bool CNavArea::HasLadder(const CNavLadder *ladder, int index) const
@@ -458,6 +468,7 @@ void CNavArea::ForgetArea(CNavArea *dead)
 	for (CUtlVector<CNavArea *> &list : m_connections)
 		list.FindAndRemove(dead);
 	m_overlapping.FindAndRemove(dead);
+	LinksChanged();
 }
 
 void CNavArea::AddDanger(int team, float amount)

@@ -193,6 +193,18 @@ public:
 	static unsigned int MasterMarker() { return s_masterMarker; }
 	static void SetMasterMarker(unsigned int marker) { s_masterMarker = marker; }
 
+	// The approach search (BuildAreaPath) works on its own compact copy of
+	// what it reads of the areas: their connections and ladder lists, centres,
+	// ids and blocked flags. Every change to one of those counts here, so that
+	// the copy is made again before the next search.
+	static void LinksChanged() { ++s_linksVersion; }
+	static unsigned int LinksVersion() { return s_linksVersion; }
+	void SetBlocked(bool blocked)
+	{
+		m_blocked = blocked;
+		LinksChanged();
+	}
+
 	// The file (navfile.cpp): this area's record, and its links once every
 	// area and ladder exists (0, or 5 when some link could not be made).
 	void Save(CNavFileWriter &out) const;
@@ -246,6 +258,9 @@ public:
 	// The grid cells the mesh entered the area in (low x, low y, high x,
 	// high y; -1 while not entered), so that it leaves exactly those.
 	int m_gridCells[4] = {-1, -1, -1, -1};
+	// The area's place in the approach search's copy (meaningful only while
+	// the copy holds this area at that place).
+	unsigned int m_searchIndex = ~0u;
 
 	static constexpr int LADDER_UP = 0;
 	static constexpr int LADDER_DOWN = 1;
@@ -271,4 +286,5 @@ private:
 	static unsigned int s_masterMarker;
 	static CNavArea *s_openList;
 	static unsigned int s_openOrder;
+	static unsigned int s_linksVersion;
 };

@@ -373,6 +373,7 @@ void CNavArea::AbsorbLinks(CNavArea *other)
 			list.FindAndRemove(other);
 			list.FindAndRemove(this);
 			list.AddToTail(this);
+			LinksChanged();
 		}
 	}
 

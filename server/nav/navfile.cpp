@@ -270,6 +270,7 @@ bool CNavArea::Load(CNavFileReader &in, unsigned int version, NavAreaFileLinks &
 	if (!in.ReadU32(id))
 		return false;
 	m_id = id;
+	LinksChanged();
 	if (id >= s_nextID)
 		s_nextID = id + 1;
 
@@ -473,6 +474,7 @@ bool CNavArea::Load(CNavFileReader &in, unsigned int version, NavAreaFileLinks &
 int CNavArea::PostLoad(const NavAreaFileLinks &links)
 {
 	int result = NAV_OK;
+	LinksChanged();
 	const uint32 *ids = links.ids ? links.ids->data() : nullptr;
 	for (int list = 0; list < 2; ++list)
 	{

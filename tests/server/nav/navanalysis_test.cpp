@@ -197,3 +197,56 @@ TEST_F(NavAnalysisTest, EncountersListTheCoveredSpotsSeenAcrossThePath)
 	middle->BuildEncounters();
 	EXPECT_EQ(middle->m_encounters.Count(), 0);
 }
+
+namespace
+{
+// A floor at z 0 with a pool of water 40 deep over x -350 .. -250 (y 100 ..
+// 200), a slab 10 above the water's surface over part of it, water far below
+// the floor over x 200 .. 300 and a water brush entity (*1) over x 300 ..
+// 400, y -100 .. 0, 30 deep.
+class NavWaterTest : public NavTest
+{
+protected:
+	const char *Map() const override
+	{
+		return "box -1024 -1024 -64 1024 1024 0\n"
+			   "box -350 100 0 -250 200 40 contents water\n"
+			   "box -340 110 50 -320 130 60\n"
+			   "box 200 100 -4000 300 200 -3000 contents water\n"
+			   "model *1\nbox 300 -100 0 400 0 30 contents water\nworld\n";
+	}
+};
+} // namespace
+
+// Whether an area is under water is whether the point one unit above the
+// ground under its centre is in water, wherever the centre lies: on the
+// water's edges, inside it, above the slab, over the deep water, over the
+// entity's water and far from any of them.
+TEST_F(NavWaterTest, AnAreaIsUnderwaterWhenTheGroundUnderItsCentreIs)
+{
+	MakeBrush("func_brush", 1);
+	const float xs[] = {-400.0f, -351.0f, -350.5f, -350.0f, -349.0f, -330.0f, -300.0f, -251.0f, -250.0f, -249.5f,
+		-100.0f, 250.0f, 299.0f, 300.0f, 300.5f, 350.0f, 400.0f, 401.0f};
+	const float ys[] = {-150.0f, -100.0f, -50.0f, 0.0f, 0.5f, 99.0f, 100.0f, 120.0f, 150.0f, 200.0f, 201.0f};
+	const float zs[] = {0.0f, 45.0f, 60.0f};
+	int underwater = 0, dry = 0;
+	for (float x : xs)
+	{
+		for (float y : ys)
+		{
+			for (float z : zs)
+			{
+				CNavArea area(Vector(x - 1.0f, y - 1.0f, z), Vector(x + 1.0f, y + 1.0f, z));
+				area.UpdateUnderwater();
+				float ground = 0.0f;
+				bool expected = false;
+				if (Mesh().GetGroundHeight(area.m_center, &ground))
+					expected = (enginetrace->GetPointContents(Vector(x, y, ground + 1.0f)) & NAV_CONTENTS_WATER) != 0;
+				EXPECT_EQ(area.m_underwater, expected) << x << " " << y << " " << z;
+				(expected ? underwater : dry) += 1;
+			}
+		}
+	}
+	EXPECT_GT(underwater, 20);
+	EXPECT_GT(dry, 100);
+}

@@ -223,7 +223,7 @@ TEST_F(NavEditorTest, DrawingShowsTheHighlightedAreaInformationOnTheFrameItIsHig
 	CNavArea *area = AddFlatArea(0, 0, 100, 100);
 	area->m_place = 1;
 	area->m_attributes = NAV_CROUCH | NAV_STAND;
-	area->m_blocked = true;
+	area->SetBlocked(true);
 	ScopedNavVar edit(nav_edit, "1");
 	ScopedNavVar info(nav_show_area_info, "0");
 	Mesh().Update();

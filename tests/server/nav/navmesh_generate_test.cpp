@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -275,7 +277,7 @@ TEST_F(NavPathTest, TheSearchFindsThePinnedPathOnEachMesh)
 		Mesh().DestroyNavigationMesh(false);
 		Grid(c.columns, c.rows);
 		for (int index : c.blocked)
-			m_Areas[index]->m_blocked = true;
+			m_Areas[index]->SetBlocked(true);
 		CNavArea *closest = nullptr;
 		EXPECT_TRUE(BuildAreaPath(m_Areas[c.from], m_Areas[c.to], nullptr, &closest)) << c.name;
 		EXPECT_EQ(closest, m_Areas[c.to]) << c.name;
@@ -320,4 +322,170 @@ TEST_F(NavPathTest, AGoalPositionEndsTheSearchAndTheNearestAreaIsKept)
 	const Vector beyond(150.0f, 150.0f, 0.0f);
 	EXPECT_FALSE(BuildAreaPath(At(0, 0), island, &beyond, &closest));
 	EXPECT_EQ(closest, At(4, 4));
+}
+
+namespace
+{
+// The search as it runs over the areas' own fields and open list, with its
+// parents kept aside: what BuildAreaPath must answer alike.
+struct ReferenceSearch
+{
+	std::map<CNavArea *, std::pair<CNavArea *, int>> parents;
+	CNavArea *closest = nullptr;
+	// Whether the search ran: without a goal it leaves every parent as it was.
+	bool ran = false;
+
+	bool Run(CNavArea *start, CNavArea *goal, const Vector *goalPos)
+	{
+		parents.clear();
+		closest = start;
+		ran = false;
+		const bool aim = (!goal || goal->m_blocked) && goalPos;
+		if (!aim && (!goal || goal->m_blocked))
+			return false;
+		ran = true;
+		const Vector target = goalPos ? *goalPos : goal->m_center;
+		parents[start] = {nullptr, NO_TRAVERSE};
+		if (start == goal || (aim && start->ContainsPoint(target)))
+			return !aim;
+		CNavArea::ResetSearch();
+		start->m_totalCost = (start->m_center - target).Length();
+		start->m_costSoFar = 0.0f;
+		start->OpenListInsert();
+		float best = start->m_totalCost;
+		while (!CNavArea::IsOpenListEmpty())
+		{
+			CNavArea *area = CNavArea::OpenListHead();
+			area->OpenListRemove();
+			if (area->m_blocked)
+				continue;
+			if ((!aim && area == goal) || (aim && area->ContainsPoint(target)))
+			{
+				closest = area;
+				return !aim;
+			}
+			auto visit = [&](CNavArea *next, int how, const CNavLadder *ladder) {
+				if (!next || next == area || next->m_blocked)
+					return;
+				const float cost = area->m_costSoFar + (ladder ? ladder->m_length : (next->m_center - area->m_center).Length());
+				if ((next->IsOnOpenList() || next->IsVisited()) && next->m_costSoFar <= cost)
+					return;
+				parents[next] = {area, how};
+				next->m_costSoFar = cost;
+				const float toGoal = (next->m_center - target).Length();
+				next->m_totalCost = cost + toGoal;
+				if (toGoal < best)
+				{
+					best = toGoal;
+					closest = next;
+				}
+				if (next->IsOnOpenList())
+					next->OpenListReposition();
+				else
+					next->OpenListInsert();
+			};
+			for (int d = 0; d < NUM_DIRECTIONS; ++d)
+			{
+				for (CNavArea *next : area->m_connections[d])
+					visit(next, d, nullptr);
+			}
+			for (CNavLadder *ladder : area->m_ladders[CNavArea::LADDER_UP])
+			{
+				visit(ladder->m_topForwardArea, GO_LADDER_UP, ladder);
+				visit(ladder->m_topLeftArea, GO_LADDER_UP, ladder);
+				visit(ladder->m_topRightArea, GO_LADDER_UP, ladder);
+			}
+			for (CNavLadder *ladder : area->m_ladders[CNavArea::LADDER_DOWN])
+				visit(ladder->m_bottomArea, GO_LADDER_DOWN, ladder);
+			area->MarkVisited();
+		}
+		return false;
+	}
+	// The way back from an area, as the test's paths write it.
+	std::string Path(CNavArea *from, const std::vector<CNavArea *> &areas) const
+	{
+		static const char kHow[] = "NESWUD";
+		std::string path;
+		for (CNavArea *area = from; area && path.size() < 100000;)
+		{
+			const auto it = parents.find(area);
+			const std::pair<CNavArea *, int> parent = it == parents.end() ? std::make_pair(nullptr, 0) : it->second;
+			const std::string index = std::to_string(std::find(areas.begin(), areas.end(), area) - areas.begin());
+			path = (parent.first ? std::string(1, kHow[parent.second]) : std::string()) + index + (path.empty() ? "" : " ") + path;
+			area = parent.first;
+		}
+		return path;
+	}
+};
+} // namespace
+
+// Over uneven grids with ladders, changed between searches (areas blocked and
+// freed, links cut and made, ladders lengthened and moved, corners raised),
+// the search answers as the plain search over the areas' own open list: the
+// same answer, the same closest area and the same path back.
+TEST_F(NavPathTest, TheSearchAnswersAsThePlainSearchThroughChanges)
+{
+	std::mt19937 random(5);
+	const float sizes[] = {25.0f, 25.0f, 25.0f, 33.3f, 17.9f, 50.0f};
+	auto size = [&] { return sizes[random() % 6]; };
+	std::vector<float> columns(9), rows(8);
+	for (float &c : columns)
+		c = size();
+	for (float &r : rows)
+		r = size();
+	Grid(columns, rows);
+	const int count = static_cast<int>(m_Areas.size());
+	auto any = [&] { return m_Areas[static_cast<size_t>(random() % static_cast<unsigned>(count))]; };
+	std::vector<CNavLadder *> ladders;
+	for (int l = 0; l < 3; ++l)
+	{
+		CNavLadder *ladder = new CNavLadder;
+		ladder->m_length = static_cast<float>(random() % 200);
+		ladder->m_bottomArea = any();
+		ladder->m_topForwardArea = any();
+		ladder->m_topLeftArea = l == 0 ? nullptr : any();
+		ladder->m_topRightArea = any();
+		Mesh().GetLadders().AddToTail(ladder);
+		ladder->m_bottomArea->AttachLadderUp(ladder);
+		ladder->m_topForwardArea->AttachLadderDown(ladder);
+		ladders.push_back(ladder);
+	}
+
+	ReferenceSearch reference;
+	int found = 0;
+	CNavArea *goal = nullptr;
+	Vector position(0.0f, 0.0f, 0.0f);
+	const Vector *goalPos = nullptr;
+	for (int round = 0; round < 300; ++round)
+	{
+		CNavArea *area = any();
+		switch (random() % 6)
+		{
+		case 0: area->SetBlocked(!area->m_blocked && random() % 3 == 0); break;
+		case 1: area->DisconnectFrom(any()); break;
+		case 2: area->ConnectTo(any(), static_cast<NavDirection>(random() % NUM_DIRECTIONS)); break;
+		case 3: ladders[random() % ladders.size()]->m_length = static_cast<float>(random() % 200); break;
+		case 4: ladders[random() % ladders.size()]->m_topRightArea = random() % 4 ? any() : nullptr; break;
+		default: area->RaiseCorner(static_cast<int>(random() % NUM_CORNERS), 20, false); break;
+		}
+		// Half the searches aim where the one before did, as the approach
+		// computation's do.
+		CNavArea *start = any();
+		if (random() % 2)
+		{
+			goal = random() % 5 ? any() : nullptr;
+			position = Vector(-500.0f + static_cast<float>(random() % 300), -500.0f + static_cast<float>(random() % 260), 50.0f);
+			goalPos = random() % 3 == 0 ? &position : nullptr;
+		}
+		const bool expected = reference.Run(start, goal, goalPos);
+		CNavArea *closest = nullptr;
+		ASSERT_EQ(BuildAreaPath(start, goal, goalPos, &closest), expected) << round;
+		found += expected;
+		ASSERT_EQ(closest, reference.closest) << round;
+		if (reference.ran)
+		{
+			EXPECT_EQ(Path(closest), reference.Path(closest, m_Areas)) << round;
+		}
+	}
+	EXPECT_GT(found, 100);
 }
