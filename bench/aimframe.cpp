@@ -7,7 +7,8 @@
 // camera effect and bloom, the HUD's panels) and, with pixels on, its
 // rasterising at 640 x 480; at 1, 2 and 8 render threads, and without pixels
 // for what the frame costs around its drawing, counting the heap
-// allocations a frame makes on one thread. Before timing it checks that
+// allocations a frame makes on one thread (operator new and the engine
+// allocator, through which the game libraries allocate). Before timing it checks that
 // the frame shows bob ahead in the middle of the picture.
 #include <benchmark/benchmark.h>
 
@@ -21,6 +22,7 @@
 #include <memory>
 #include <string>
 
+#include "allocationcounter.h"
 #include "engine/icvar.h"
 #include "host/core/enginehost.h"
 #include "host/core/hostconsole.h"
@@ -151,9 +153,10 @@ void BM_AimFrame(benchmark::State &state)
 		// race on it).
 		if (threads <= 1)
 		{
+			CAllocationCounter engineAllocations;
 			CCountedAllocations counted;
 			round.Frame();
-			allocations += counted.Count();
+			allocations += counted.Count() + engineAllocations.Count();
 		}
 		else
 			round.Frame();

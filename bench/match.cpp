@@ -9,7 +9,8 @@
 // own tick counters: the median and 99th-percentile tick and the share of
 // each part; beside them the heap allocations a timed tick makes (operator
 // new and the engine allocator, counted by the bench itself: none in a
-// steady tick), how often the server's AI sound list was full ("Free Sound
+// steady tick), split between the ticks in which a player died (the death's
+// ragdoll, dropped weapons and game event are new) and the others, how often the server's AI sound list was full ("Free Sound
 // List is full!", which the bench counts instead of printing), and for 32
 // players the median over the 16-player median of the same run.
 #include <benchmark/benchmark.h>
@@ -25,7 +26,9 @@
 #include <random>
 #include <string>
 
+#include "game/iplayerinfo.h"
 #include "host/core/enginehost.h"
+#include "host/core/engineserver.h"
 #include "host/core/hostconsole.h"
 #include "host/core/hostlevel.h"
 #include "host/core/tickstats.h"
@@ -138,6 +141,24 @@ struct Match
 		return true;
 	}
 
+	// The deaths of every connected player so far, from the server's player
+	// facts (-1 when the server tells none).
+	int DeathCount() const
+	{
+		auto *players = host->GetServerFactory()
+			? static_cast<IPlayerInfoManager *>(host->GetServerFactory()(INTERFACEVERSION_PLAYERINFOMANAGER, nullptr))
+			: nullptr;
+		if (!players)
+			return -1;
+		int deaths = 0;
+		for (int i = 1; i <= clientCount; ++i)
+		{
+			if (IPlayerInfo *info = players->PlayerInfoOfEdict(host->GetEngineServer().PEntityOfEntIndex(i)))
+				deaths += info->GetDeathCount();
+		}
+		return deaths;
+	}
+
 	~Match()
 	{
 		host.reset();
@@ -189,6 +210,10 @@ void BM_MatchTick(benchmark::State &state)
 		}
 		match.host->GetLevel().ResetTickStats();
 		long allocations = 0;
+		// Ticks in which a player died (a ragdoll, dropped weapons and a
+		// game event are made for each death), and their allocations.
+		long deathTicks = 0, deathTickAllocations = 0;
+		int deaths = match.DeathCount();
 		for (auto _ : state)
 		{
 			state.PauseTiming();
@@ -203,12 +228,28 @@ void BM_MatchTick(benchmark::State &state)
 			g_bCountingAllocations = true;
 			match.host->RunTicks(1);
 			g_bCountingAllocations = false;
-			allocations += g_nCountedAllocations + engineAllocations.Count();
+			const long tickAllocations = g_nCountedAllocations + engineAllocations.Count();
+			allocations += tickAllocations;
+			state.PauseTiming();
+			const int deathsNow = match.DeathCount();
+			if (deathsNow != deaths)
+			{
+				++deathTicks;
+				deathTickAllocations += tickAllocations;
+			}
+			deaths = deathsNow;
+			state.ResumeTiming();
 		}
 		const CHostTickStats &stats = match.host->GetLevel().GetTickStats();
 		Report(state, stats, match.rejoins);
+		const long ticks = static_cast<long>(state.iterations());
 		state.counters["allocations_per_tick"] =
-			static_cast<double>(allocations) / static_cast<double>(state.iterations() ? state.iterations() : 1);
+			static_cast<double>(allocations) / static_cast<double>(ticks ? ticks : 1);
+		state.counters["death_ticks"] = static_cast<double>(deathTicks);
+		state.counters["allocations_per_death_tick"] =
+			static_cast<double>(deathTickAllocations) / static_cast<double>(deathTicks ? deathTicks : 1);
+		state.counters["allocations_per_other_tick"] = static_cast<double>(allocations - deathTickAllocations) /
+			static_cast<double>(ticks > deathTicks ? ticks - deathTicks : 1);
 		g_MedianByPlayers[players] = stats.MedianMicroseconds();
 		if (players == kMaxClients && g_MedianByPlayers.count(kMaxClients / 2) && g_MedianByPlayers[kMaxClients / 2] > 0)
 			state.counters["over_16_players"] = stats.MedianMicroseconds() / g_MedianByPlayers[kMaxClients / 2];

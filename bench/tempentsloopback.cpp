@@ -1,7 +1,8 @@
 // A temp entity from the server's send to the client's PostDataUpdate, with
 // the real server and client libraries in the engine host (as "zyrhost
 // -client" runs them) on test_room. Each class is first sent once by the
-// server (an env_explosion set off, the temp-entity tester "te"), which
+// server (an env_explosion set off, the temp-entity tester "te", a second
+// player's gun fired in a round on test_ctg), which
 // tells what the server plays for it (its object, send table and class);
 // each iteration then plays that object again through the engine server
 // (the fields encoded through the send table) for the local client, queues
@@ -102,7 +103,8 @@ struct Room
 			!host->LoadClientLibrary(BuiltLibraryPath("client.so").c_str()) || !host->InitClientLibrary() ||
 			!host->StartGame())
 			Fail("the libraries did not start");
-		host->GetConsole().AddText("sv_cheats 1\nmap test_room\nwait 2\n");
+		// Two client slots: the volley's round has a second player.
+		host->GetConsole().AddText("maxplayers 2\nsv_cheats 1\nmap test_room\nwait 2\n");
 		RunConsole();
 		if (!host->IsLevelActive() || !host->GetLocalClient().GetFrame())
 			Fail("test_room did not start with its client");
@@ -119,9 +121,20 @@ struct Room
 	}
 
 	// The class's object as the first send of it played it, made by the
-	// console commands (each line followed by a wait).
-	Played Capture(const char *className, const char *commands)
+	// console commands (each line followed by a wait). A capture on a level
+	// of its own (the volley's round) starts that level first and runs once:
+	// the level stays, and a later capture of the class gets the first one's
+	// object.
+	Played Capture(const char *className, const char *commands, const char *level)
 	{
+		if (level && keptPlayed.sender && keptCommands == commands)
+			return keptPlayed;
+		CSpewCapture quiet;
+		if (level)
+		{
+			host->GetConsole().AddText(level);
+			RunConsole();
+		}
 		Played played;
 		const std::string table = std::string("DT_") + (className + 1);
 		CEngineServer &server = host->GetEngineServer();
@@ -129,13 +142,20 @@ struct Room
 			if (!played.sender && playback.sendTable->GetName() && table == playback.sendTable->GetName())
 				played = Played{playback.sender, playback.sendTable, playback.classID};
 		});
-		CSpewCapture quiet;
 		host->GetConsole().AddText(commands);
 		RunConsole();
 		host->GetConsole().AddText("client_command 1 te stop\nwait 1\n");
 		RunConsole();
+		if (level)
+		{
+			keptPlayed = played;
+			keptCommands = commands;
+		}
 		return played;
 	}
+
+	Played keptPlayed;
+	const char *keptCommands = nullptr;
 };
 
 Room &TheRoom()
@@ -148,10 +168,10 @@ Room &TheRoom()
 constexpr int kEventsPerFrame = 64;
 
 // The server's encoded send alone: no receiver takes it.
-void Send(benchmark::State &state, const char *className, const char *commands)
+void Send(benchmark::State &state, const char *className, const char *commands, const char *level)
 {
 	Room &room = TheRoom();
-	const Played played = room.Capture(className, commands);
+	const Played played = room.Capture(className, commands, level);
 	if (!played.sender)
 	{
 		state.SkipWithError("the server sent none of the class");
@@ -174,10 +194,10 @@ void Send(benchmark::State &state, const char *className, const char *commands)
 											  static_cast<double>(state.iterations());
 }
 
-void SendToPostDataUpdate(benchmark::State &state, const char *className, const char *commands)
+void SendToPostDataUpdate(benchmark::State &state, const char *className, const char *commands, const char *level)
 {
 	Room &room = TheRoom();
-	const Played played = room.Capture(className, commands);
+	const Played played = room.Capture(className, commands, level);
 	if (!played.sender)
 	{
 		state.SkipWithError("the server sent none of the class");
@@ -260,16 +280,27 @@ void operator delete(void *block, size_t) noexcept
 }
 
 // An env_explosion set off before the player; the temp-entity tester's
-// effect dispatch and shot.
+// effect dispatch.
 constexpr const char *kExplosion =
 	"client_command 1 ent_create env_explosion iMagnitude 50\nwait 2\nclient_command 1 ent_fire env_explosion "
 	"explode\nwait 3\n";
 constexpr const char *kEffectDispatch = "client_command 1 te 1 effectdispatch\nwait 3\n";
-constexpr const char *kFireBullets = "client_command 1 te 1 shotgun\nwait 3\n";
+// The shot: on test_ctg, once the capture-the-ghost round has started and
+// its 15 s freeze is over, a second player fires its gun (a VAV45) away from
+// the local player, who hears it (the steps of game/cfg/ctg_view.cfg). The
+// volley's rows run last, on that level.
+constexpr const char *kVolleyLevel = "map test_ctg\nwait 2\n";
+constexpr const char *kFireBullets =
+	"client_connect shooter\nclient_activate 2\n"
+	"client_command 1 jointeam 2\nclient_command 2 jointeam 3\nclient_command 1 setclass 2\n"
+	"client_command 2 setclass 2\nclient_command 1 playerready\nclient_command 2 playerready\n"
+	"client_command 1 loadout 0\nclient_command 2 loadout 0\nclient_command 2 playerready\nwait 1009\n"
+	"client_command 1 playerready\nclient_command 2 playerready\nclient_usercmd 2 count 1010\nwait 1010\n"
+	"client_usercmd 2 yaw 90 buttons 1 count 10\nwait 12\n";
 
-BENCHMARK_CAPTURE(Send, CTEExplosion, "CTEExplosion", kExplosion);
-BENCHMARK_CAPTURE(Send, CTEEffectDispatch, "CTEEffectDispatch", kEffectDispatch);
-BENCHMARK_CAPTURE(Send, CTEFireBullets, "CTEFireBullets", kFireBullets);
-BENCHMARK_CAPTURE(SendToPostDataUpdate, CTEExplosion, "CTEExplosion", kExplosion);
-BENCHMARK_CAPTURE(SendToPostDataUpdate, CTEEffectDispatch, "CTEEffectDispatch", kEffectDispatch);
-BENCHMARK_CAPTURE(SendToPostDataUpdate, CTEFireBullets, "CTEFireBullets", kFireBullets);
+BENCHMARK_CAPTURE(Send, CTEExplosion, "CTEExplosion", kExplosion, nullptr);
+BENCHMARK_CAPTURE(Send, CTEEffectDispatch, "CTEEffectDispatch", kEffectDispatch, nullptr);
+BENCHMARK_CAPTURE(SendToPostDataUpdate, CTEExplosion, "CTEExplosion", kExplosion, nullptr);
+BENCHMARK_CAPTURE(SendToPostDataUpdate, CTEEffectDispatch, "CTEEffectDispatch", kEffectDispatch, nullptr);
+BENCHMARK_CAPTURE(Send, CTEFireBullets, "CTEFireBullets", kFireBullets, kVolleyLevel);
+BENCHMARK_CAPTURE(SendToPostDataUpdate, CTEFireBullets, "CTEFireBullets", kFireBullets, kVolleyLevel);

@@ -99,6 +99,17 @@ void CParticleMgr::ShutDown()
 	if (m_pMaterialSystem)
 		m_pMaterialSystem->UncacheUnusedMaterials(false);
 	m_pMaterialSystem = nullptr;
+	ReleaseFreeBlocks();
+}
+
+void CParticleMgr::ReleaseFreeBlocks()
+{
+	while (m_pFreeBlocks)
+	{
+		FreeBlock *block = m_pFreeBlocks;
+		m_pFreeBlocks = block->m_pNext;
+		g_pMemAlloc->Free(block);
+	}
 }
 
 void CParticleMgr::Update(float frameTime)
@@ -344,7 +355,15 @@ void *CParticleMgr::AllocParticleMemory(size_t size)
 {
 	if (m_nCurrentParticlesAllocated >= kMaxParticles)
 		return nullptr;
-	void *memory = g_pMemAlloc->Alloc(size);
+	void *memory = nullptr;
+	if (m_pFreeBlocks && size <= static_cast<size_t>(kParticleBlockSize))
+	{
+		FreeBlock *block = m_pFreeBlocks;
+		m_pFreeBlocks = block->m_pNext;
+		memory = block;
+	}
+	else
+		memory = g_pMemAlloc->Alloc(size);
 	if (memory)
 		++m_nCurrentParticlesAllocated;
 	return memory;
@@ -352,10 +371,20 @@ void *CParticleMgr::AllocParticleMemory(size_t size)
 
 void CParticleMgr::FreeParticleMemory(void *memory)
 {
-	if (memory)
-		--m_nCurrentParticlesAllocated;
-	if (memory)
-		g_pMemAlloc->Free(memory);
+	if (!memory)
+		return;
+	--m_nCurrentParticlesAllocated;
+	// Only a block with room for any particle is kept (the allocator tells
+	// its size; one that cannot say is freed).
+	const size_t size = g_pMemAlloc->GetSize(memory);
+	if (size >= static_cast<size_t>(kParticleBlockSize) && size < static_cast<size_t>(2 * kParticleBlockSize))
+	{
+		FreeBlock *block = static_cast<FreeBlock *>(memory);
+		block->m_pNext = m_pFreeBlocks;
+		m_pFreeBlocks = block;
+		return;
+	}
+	g_pMemAlloc->Free(memory);
 }
 
 void CParticleMgr::DumpEffects()

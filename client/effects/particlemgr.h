@@ -166,7 +166,19 @@ public:
 	Matrix4x4 m_mModelView;
 
 private:
+	// Lets the kept blocks go back to the engine allocator.
+	void ReleaseFreeBlocks();
+
 	int m_nCurrentParticlesAllocated = 0;
+	// Particle blocks freed since the last shut-down, kept for the next
+	// particles (a list through their first bytes): effects that start and
+	// end every frame then take no new memory. Live and kept blocks together
+	// never pass the most particles ever live at once.
+	struct FreeBlock
+	{
+		FreeBlock *m_pNext;
+	};
+	FreeBlock *m_pFreeBlocks = nullptr;
 	int m_nToolParticleEffectIdCounter = 0;
 	ParticleLightInfo m_DirectionalLight;
 	unsigned short m_FrameCode = 1;

@@ -29,11 +29,11 @@ constexpr int kBulletDamage = 0x2;
 constexpr int kShellPistol = 0;
 constexpr int kShellShotgun = 2;
 
-std::vector<std::pair<std::string, Vector>> &ImpactSoundList()
-{
-	static std::vector<std::pair<std::string, Vector>> s_List;
-	return s_List;
-}
+// The sounds the volley played: the first s_nPlayedSounds entries. The
+// entries after them are kept from earlier volleys with their names' room,
+// so that a volley's sounds take no new memory.
+std::vector<std::pair<std::string, Vector>> s_PlayedSounds;
+size_t s_nPlayedSounds = 0;
 
 int GroupedImpactSound(const char *soundName, const Vector &position)
 {
@@ -62,7 +62,7 @@ ClientEffectRegistration s_EjectBrass12GaugeEffect("EjectBrass_12Gauge", EjectBr
 
 void StartGroupingImpactSounds()
 {
-	ImpactSoundList().clear();
+	s_nPlayedSounds = 0;
 	SetImpactSoundRoute(GroupedImpactSound);
 }
 
@@ -70,21 +70,28 @@ void ImpactSoundGroup(const char *soundName, const Vector &position)
 {
 	if (!soundName)
 		return;
-	std::vector<std::pair<std::string, Vector>> &list = ImpactSoundList();
-	for (const std::pair<std::string, Vector> &played : list)
+	for (size_t i = 0; i < s_nPlayedSounds; ++i)
 	{
+		const std::pair<std::string, Vector> &played = s_PlayedSounds[i];
 		const Vector apart = played.second - position;
 		if (!strcasecmp(played.first.c_str(), soundName) && DotProduct(apart, apart) < kGroupedSoundDistanceSqr)
 			return;
 	}
 	CLocalPlayerFilter filter;
 	C_BaseEntity::EmitSound(filter, 0, soundName, &position);
-	list.emplace_back(soundName, position);
+	if (s_nPlayedSounds == s_PlayedSounds.size())
+		s_PlayedSounds.emplace_back(soundName, position);
+	else
+	{
+		s_PlayedSounds[s_nPlayedSounds].first.assign(soundName);
+		s_PlayedSounds[s_nPlayedSounds].second = position;
+	}
+	++s_nPlayedSounds;
 }
 
 void EndGroupingImpactSounds()
 {
-	std::vector<std::pair<std::string, Vector>>().swap(ImpactSoundList());
+	s_nPlayedSounds = 0;
 	SetImpactSoundRoute(nullptr);
 }
 

@@ -474,7 +474,16 @@ void CBaseHudChat::HandleTick()
 		if (m_pChatInput)
 			m_pChatInput->PlaceAndResize(1, tall - m_iLineHeight - 1, wide - 2, m_iLineHeight);
 	}
-	std::stable_sort(std::begin(m_ChatLines), std::end(m_ChatLines), LinePrintedEarlier);
+	// A stable insertion sort of the few lines in place (std::stable_sort
+	// takes a buffer from the heap every frame).
+	for (int i = 1; i < kChatLines; ++i)
+	{
+		CBaseHudChatLine *line = m_ChatLines[i];
+		int j = i;
+		for (; j > 0 && LinePrintedEarlier(line, m_ChatLines[j - 1]); --j)
+			m_ChatLines[j] = m_ChatLines[j - 1];
+		m_ChatLines[j] = line;
+	}
 
 	const int bottom = tall - m_iLineHeight - 1;
 	int y = bottom - ChatInputOffset();

@@ -273,6 +273,9 @@ private:
 	// The scene calls' lists by nesting depth, and the depth now in use.
 	std::vector<std::unique_ptr<ScenePassLists>> m_ScenePools;
 	int m_nScenePoolDepth = 0;
+	// The view-model pass's lists, emptied at each pass with their room kept.
+	CUtlVector<IClientRenderable *> m_ViewModelOpaque;
+	CUtlVector<IClientRenderable *> m_ViewModelTranslucent;
 
 };
 

@@ -386,10 +386,10 @@ void CViewRender::DrawViewModelPass(const CViewSetupRecord &view, bool drawViewM
 	if (render)
 		render->SetViewModelProjection(view.fovViewModel, view.zNearViewModel, view.zFarViewModel);
 	g_pActiveMaterialSystem->DepthRange(0.0f, 0.1f);
-	CUtlVector<IClientRenderable *> opaque;
-	CUtlVector<IClientRenderable *> translucent;
-	ClientLeafSystem()->CollectViewModelRenderables(opaque, translucent);
-	for (CUtlVector<IClientRenderable *> *list : {&opaque, &translucent})
+	m_ViewModelOpaque.RemoveAll();
+	m_ViewModelTranslucent.RemoveAll();
+	ClientLeafSystem()->CollectViewModelRenderables(m_ViewModelOpaque, m_ViewModelTranslucent);
+	for (CUtlVector<IClientRenderable *> *list : {&m_ViewModelOpaque, &m_ViewModelTranslucent})
 	{
 		for (int i = 0; i < list->Count(); ++i)
 		{

@@ -296,16 +296,27 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 		const char *name = m_EngineServer.PrecachedDecalName(decalIndex);
 		if (!name || !*name)
 			return nullptr;
-		std::string bare = "decals/";
-		for (const char *c = name; *c; ++c)
-			bare += static_cast<char>(tolower(static_cast<unsigned char>(*c)));
-		for (const char *candidate : {name, bare.c_str()})
+		IMaterial *material = m_MaterialSystem.FindMaterial(name, "Decal textures", false, nullptr);
+		if (material && !material->IsErrorMaterial())
+			return material;
+		// The bare name's material, named on the stack (a decal is shot at
+		// every bullet's impact): a name too long for it takes a string.
+		constexpr char kPrefix[] = "decals/";
+		const size_t length = strlen(name);
+		char stackName[256];
+		std::string longName;
+		char *bare = stackName;
+		if (sizeof(kPrefix) + length > sizeof(stackName))
 		{
-			IMaterial *material = m_MaterialSystem.FindMaterial(candidate, "Decal textures", false, nullptr);
-			if (material && !material->IsErrorMaterial())
-				return material;
+			longName.resize(sizeof(kPrefix) - 1 + length);
+			bare = longName.data();
 		}
-		return nullptr;
+		memcpy(bare, kPrefix, sizeof(kPrefix) - 1);
+		for (size_t i = 0; i < length; ++i)
+			bare[sizeof(kPrefix) - 1 + i] = static_cast<char>(tolower(static_cast<unsigned char>(name[i])));
+		bare[sizeof(kPrefix) - 1 + length] = '\0';
+		material = m_MaterialSystem.FindMaterial(bare, "Decal textures", false, nullptr);
+		return material && !material->IsErrorMaterial() ? material : nullptr;
 	});
 	m_Frame.SetFileSystem(&m_FileSystem);
 	m_Frame.SetMapName([this] { return std::string(m_Level.GetMapName()); });

@@ -2,6 +2,12 @@
 
 #include <algorithm>
 
+void CLoopbackChannel::PopFront()
+{
+	m_nFirst = (m_nFirst + 1) % m_Ring.size();
+	--m_nQueued;
+}
+
 void CLoopbackChannel::SetLag(int milliseconds)
 {
 	m_nLagMs = std::clamp(milliseconds, 0, MAX_LAG_MS);
@@ -42,17 +48,29 @@ void CLoopbackChannel::Send(const uint8_t *data, size_t size, double now)
 		}
 		copy.assign(data, data + size);
 	}
-	m_Queue.push_back(Pending{now + m_nLagMs / 1000.0, std::move(copy), lost});
+	if (m_nQueued == m_Ring.size())
+	{
+		std::vector<Pending> grown(m_Ring.empty() ? 8 : m_Ring.size() * 2);
+		for (size_t i = 0; i < m_nQueued; ++i)
+			grown[i] = std::move(Queued(i));
+		m_Ring.swap(grown);
+		m_nFirst = 0;
+	}
+	Pending &slot = Queued(m_nQueued);
+	slot.m_flDeliverAt = now + m_nLagMs / 1000.0;
+	slot.m_Packet = std::move(copy);
+	slot.m_bLost = lost;
+	++m_nQueued;
 }
 
 bool CLoopbackChannel::Receive(std::vector<uint8_t> &packet, double now)
 {
-	while (!m_Queue.empty() && m_Queue.front().m_flDeliverAt <= now)
+	while (m_nQueued > 0 && Queued(0).m_flDeliverAt <= now)
 	{
-		Pending &front = m_Queue.front();
+		Pending &front = Queued(0);
 		if (front.m_bLost)
 		{
-			m_Queue.pop_front();
+			PopFront();
 			--m_nLostInQueue;
 			++m_nLostPassed;
 			continue;
@@ -64,7 +82,7 @@ bool CLoopbackChannel::Receive(std::vector<uint8_t> &packet, double now)
 				m_SpareBuffers.reserve(MAX_SPARE_BUFFERS);
 			m_SpareBuffers.push_back(std::move(front.m_Packet));
 		}
-		m_Queue.pop_front();
+		PopFront();
 		++m_nDelivered;
 		return true;
 	}

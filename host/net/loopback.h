@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <random>
 #include <vector>
 
@@ -39,7 +38,7 @@ public:
 	// lost now is missed only once the packets sent before it arrived).
 	int GetLostPassedCount() const { return m_nLostPassed; }
 	int GetDeliveredCount() const { return m_nDelivered; }
-	int GetPendingCount() const { return static_cast<int>(m_Queue.size()) - m_nLostInQueue; }
+	int GetPendingCount() const { return static_cast<int>(m_nQueued) - m_nLostInQueue; }
 
 private:
 	struct Pending
@@ -48,7 +47,14 @@ private:
 		std::vector<uint8_t> m_Packet;
 		bool m_bLost;
 	};
-	std::deque<Pending> m_Queue;
+	// The queued packets, oldest first, in a ring of reused slots that
+	// doubles when full (a queue of blocks would take a new block every few
+	// packets).
+	std::vector<Pending> m_Ring;
+	size_t m_nFirst = 0;
+	size_t m_nQueued = 0;
+	Pending &Queued(size_t position) { return m_Ring[(m_nFirst + position) % m_Ring.size()]; }
+	void PopFront();
 	// Buffers of delivered packets, for the next ones sent.
 	static constexpr size_t MAX_SPARE_BUFFERS = 8;
 	std::vector<std::vector<uint8_t>> m_SpareBuffers;

@@ -375,15 +375,27 @@ bool CSnapshotStore::PackNow(const ServerEdict &edict, int index, SnapshotEntity
 
 void CSnapshotClientHistory::Reset()
 {
-	m_Frames.clear();
+	while (m_nCount > 0)
+		DropOldest();
+	m_nFirst = 0;
 	m_nAckTick = -1;
 	m_nLastDeltaFrom = -1;
 }
 
+void CSnapshotClientHistory::DropOldest()
+{
+	SnapshotFrame &oldest = Slot(0);
+	oldest.m_pState.reset();
+	oldest.m_nTick = -1;
+	m_nFirst = (m_nFirst + 1) % RING_SIZE;
+	--m_nCount;
+}
+
 const SnapshotFrame *CSnapshotClientHistory::FindFrame(int tick) const
 {
-	for (const SnapshotFrame &frame : m_Frames)
+	for (int i = 0; i < m_nCount; ++i)
 	{
+		const SnapshotFrame &frame = Slot(i);
 		if (frame.m_nTick == tick)
 			return &frame;
 	}
@@ -400,20 +412,34 @@ int CSnapshotClientHistory::GetDeltaBaseTick(int packedTick) const
 bool CSnapshotClientHistory::WriteUpdate(const CSnapshotStore &store, const CEdictBitSet &transmit,
 	CBitWriter &writer, const SnapshotSections *sections)
 {
+	if (m_Frames.empty())
+		m_Frames.resize(RING_SIZE);
 	const int baseTick = GetDeltaBaseTick(store.GetPackedTick());
 	const SnapshotFrame *from = baseTick >= 0 ? FindFrame(baseTick) : nullptr;
-	SnapshotFrame frame;
+	// The slot after the newest frame is free (at most MAX_FRAMES are kept).
+	SnapshotFrame &frame = Slot(m_nCount);
 	store.BuildFrame(transmit, frame);
 	if (!WriteSnapshot(store.GetClasses(), from, frame, ++m_nSequence, writer, sections, &store.GetEncodeCache(),
 			m_nClient))
+	{
+		frame.m_pState.reset();
+		frame.m_nTick = -1;
 		return false;
+	}
 	m_nLastDeltaFrom = from ? from->m_nTick : -1;
 	// A frame of a tick already kept replaces it.
-	if (!m_Frames.empty() && m_Frames.back().m_nTick == frame.m_nTick)
-		m_Frames.pop_back();
-	m_Frames.push_back(std::move(frame));
-	while (m_Frames.size() > MAX_FRAMES)
-		m_Frames.pop_front();
+	if (m_nCount > 0 && Slot(m_nCount - 1).m_nTick == frame.m_nTick)
+	{
+		SnapshotFrame &kept = Slot(m_nCount - 1);
+		kept.m_nTick = frame.m_nTick;
+		kept.m_pState = std::move(frame.m_pState);
+		kept.m_Transmit = frame.m_Transmit;
+		frame.m_nTick = -1;
+	}
+	else
+		++m_nCount;
+	while (m_nCount > MAX_FRAMES)
+		DropOldest();
 	return true;
 }
 
@@ -426,6 +452,6 @@ void CSnapshotClientHistory::Acknowledge(int tick)
 	// before it are never used again, and each holds a tick's packed state.
 	if (!FindFrame(tick))
 		return;
-	while (m_Frames.front().m_nTick < tick)
-		m_Frames.pop_front();
+	while (Slot(0).m_nTick < tick)
+		DropOldest();
 }

@@ -23,7 +23,6 @@
 // frames older than that one are dropped when it is acknowledged.
 #pragma once
 
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -152,9 +151,25 @@ public:
 	int GetLastDeltaFromTick() const { return m_nLastDeltaFrom; }
 	int GetSequence() const { return m_nSequence; }
 	const SnapshotFrame *FindFrame(int tick) const;
+	// How many frames are kept.
+	int GetFrameCount() const { return m_nCount; }
 
 private:
-	std::deque<SnapshotFrame> m_Frames;
+	// The kept frames, oldest first, in a ring of reused slots (made at the
+	// first update: a frame holds a transmit set of every edict, and a queue
+	// of them would allocate at each update). One slot more than the frames
+	// kept: the new frame is built in it while the delta base is still kept.
+	static constexpr int RING_SIZE = MAX_FRAMES + 1;
+	SnapshotFrame &Slot(int position) { return m_Frames[static_cast<size_t>((m_nFirst + position) % RING_SIZE)]; }
+	const SnapshotFrame &Slot(int position) const
+	{
+		return m_Frames[static_cast<size_t>((m_nFirst + position) % RING_SIZE)];
+	}
+	// Lets go of the oldest frame (and of the tick state it holds).
+	void DropOldest();
+	std::vector<SnapshotFrame> m_Frames;
+	int m_nFirst = 0;
+	int m_nCount = 0;
 	int m_nAckTick = -1;
 	int m_nClient = -1;
 	int m_nSequence = 0;

@@ -22,14 +22,49 @@ public:
 			m_KeySize = size;
 	}
 
+	// A key's memory comes from the keys freed before it when there is one
+	// (panels send one another a few keys every frame): only keys of at
+	// most the registered size take it.
 	void *AllocKeyValuesMemory(int size) override
 	{
 		if (size < m_KeySize)
 			size = m_KeySize;
+		if (size <= m_KeySize)
+		{
+			std::lock_guard<std::mutex> lock(m_FreeMutex);
+			if (FreeKey *key = m_pFreeKeys)
+			{
+				m_pFreeKeys = key->m_pNext;
+				--m_nFreeKeys;
+				return key;
+			}
+		}
 		return g_pMemAlloc->Alloc(static_cast<size_t>(size > 0 ? size : 1));
 	}
 
-	void FreeKeyValuesMemory(void *mem) override { g_pMemAlloc->Free(mem); }
+	// Kept for the next key when the block has room for any key (the
+	// allocator tells its size; a block of a smaller key size registered
+	// earlier, or one it cannot size, is freed), up to kMaxFreeKeys.
+	void FreeKeyValuesMemory(void *mem) override
+	{
+		if (!mem)
+			return;
+		const size_t size = g_pMemAlloc->GetSize(mem);
+		if (m_KeySize >= static_cast<int>(sizeof(FreeKey)) && size >= static_cast<size_t>(m_KeySize) &&
+			size < 2 * static_cast<size_t>(m_KeySize))
+		{
+			std::lock_guard<std::mutex> lock(m_FreeMutex);
+			if (m_nFreeKeys < kMaxFreeKeys)
+			{
+				FreeKey *key = static_cast<FreeKey *>(mem);
+				key->m_pNext = m_pFreeKeys;
+				m_pFreeKeys = key;
+				++m_nFreeKeys;
+				return;
+			}
+		}
+		g_pMemAlloc->Free(mem);
+	}
 
 	HKeySymbol GetSymbolForString(const char *name, bool create) override
 	{
@@ -70,6 +105,16 @@ private:
 	}
 
 	int m_KeySize = 0;
+	// Freed keys' memory, a list through their first bytes, kept to the end
+	// of the process (keys are freed by libraries' static objects too).
+	struct FreeKey
+	{
+		FreeKey *m_pNext;
+	};
+	static constexpr int kMaxFreeKeys = 1024;
+	std::mutex m_FreeMutex;
+	FreeKey *m_pFreeKeys = nullptr;
+	int m_nFreeKeys = 0;
 	std::mutex m_Mutex;
 	std::unordered_map<std::string, HKeySymbol> m_Symbols;
 	std::deque<std::string> m_Texts;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <set>
 
+#include "tier0/allocationcount.h"
+#include "tier0/memalloc.h"
 #include "vstdlib/ikeyvaluessystem.h"
 #include "vstdlib/random.h"
 
@@ -88,4 +90,34 @@ TEST(KeyValuesSystem, SymbolsIgnoreCaseAndKeepFirstSpelling)
 	EXPECT_EQ(kvs->GetSymbolForString("never-made-symbol", false), INVALID_KEY_SYMBOL);
 	EXPECT_EQ(kvs->GetStringForSymbol(INVALID_KEY_SYMBOL), nullptr);
 	EXPECT_NE(kvs->GetSymbolForString("other"), a);
+}
+
+// A freed key's memory goes to the next key instead of the engine
+// allocator; a block too small for a key (or a larger key) never takes that
+// path.
+TEST(KeyValuesSystem, FreedKeyMemoryServesTheNextKey)
+{
+	IKeyValuesSystem *kvs = KeyValuesSystem();
+	kvs->RegisterSizeofKeyValues(40);
+	void *first = kvs->AllocKeyValuesMemory(40);
+	ASSERT_NE(first, nullptr);
+	EXPECT_GE(g_pMemAlloc->GetSize(first), 40u);
+	kvs->FreeKeyValuesMemory(first);
+	const int64 allocations = MemAlloc_Allocations();
+	void *second = kvs->AllocKeyValuesMemory(24);
+	EXPECT_EQ(second, first);
+	EXPECT_EQ(MemAlloc_Allocations(), allocations);
+
+	// A small block freed here is not kept: the next key is whole.
+	void *small = g_pMemAlloc->Alloc(8);
+	kvs->FreeKeyValuesMemory(small);
+	void *third = kvs->AllocKeyValuesMemory(40);
+	EXPECT_GE(g_pMemAlloc->GetSize(third), 40u);
+	// A key larger than the registered size is never a kept block.
+	kvs->FreeKeyValuesMemory(second);
+	void *large = kvs->AllocKeyValuesMemory(400);
+	EXPECT_NE(large, second);
+	EXPECT_GE(g_pMemAlloc->GetSize(large), 400u);
+	kvs->FreeKeyValuesMemory(large);
+	kvs->FreeKeyValuesMemory(third);
 }

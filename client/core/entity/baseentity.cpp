@@ -277,7 +277,8 @@ void ProcessDataChangedEvents()
 		*record.m_pStoredEvent = -1;
 		record.m_pEntity->OnDataChanged(record.m_UpdateType);
 	}
-	queue.Purge();
+	// Emptied with its room kept: the next update queues as many again.
+	queue.RemoveAll();
 }
 
 void C_BaseEntity::UpdateFrameEffects()

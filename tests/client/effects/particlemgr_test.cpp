@@ -116,6 +116,34 @@ TEST(ParticleMgrTest, RecordsOver96BytesAreRefusedAndEverySizeTakesAWholeBlock)
 	EXPECT_EQ(std::count(sizes.m_Sizes.begin(), sizes.m_Sizes.end(), static_cast<size_t>(kParticleBlockSize)), 2);
 }
 
+// A freed particle's block serves the next particle; shutting down gives
+// the kept blocks back, so the next particles take new ones.
+TEST(ParticleMgrTest, FreedBlocksServeTheNextParticlesUntilShutDown)
+{
+	CParticleTestScope scope;
+	HeldEmitter emitter;
+	ParticleHeader *first = emitter->AddParticleAt(sizeof(SimpleEmitterParticle), nullptr, Vector(0, 0, 0));
+	ASSERT_NE(first, nullptr);
+	emitter->GetBinding().FreeParticle(first);
+	EXPECT_EQ(ParticleMgr()->GetLiveParticleCount(), 0);
+	{
+		CSizeRecorder sizes;
+		ParticleHeader *second = emitter->AddParticleAt(sizeof(SimpleEmitterParticle), nullptr, Vector(4, 5, 6));
+		EXPECT_EQ(second, first);
+		ASSERT_NE(second, nullptr);
+		EXPECT_EQ(second->m_Pos, Vector(4, 5, 6));
+		EXPECT_EQ(ParticleMgr()->GetLiveParticleCount(), 1);
+		EXPECT_EQ(std::count(sizes.m_Sizes.begin(), sizes.m_Sizes.end(), static_cast<size_t>(kParticleBlockSize)), 0);
+		emitter->GetBinding().FreeParticle(second);
+	}
+	ParticleMgr()->ShutDown();
+	ASSERT_TRUE(ParticleMgr()->StartUp(0, &scope.m_Materials));
+	HeldEmitter after("after");
+	CSizeRecorder sizes;
+	EXPECT_NE(after->AddParticleAt(sizeof(SimpleEmitterParticle), nullptr, Vector(0, 0, 0)), nullptr);
+	EXPECT_EQ(std::count(sizes.m_Sizes.begin(), sizes.m_Sizes.end(), static_cast<size_t>(kParticleBlockSize)), 1);
+}
+
 TEST(ParticleMgrTest, TheOverflowTestRefusesAboutSeventyPercent)
 {
 	CParticleTestScope scope;

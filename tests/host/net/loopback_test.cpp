@@ -22,6 +22,41 @@ TEST(Loopback, PacketsArriveAfterTheLagInOrder)
 	EXPECT_EQ(channel.GetDeliveredCount(), 2);
 }
 
+// The queue keeps its order when it grows while wrapped round its slots,
+// lost packets among the rest.
+TEST(Loopback, AQueueGrownWhileWrappedKeepsItsOrder)
+{
+	CLoopbackChannel channel;
+	channel.SetLag(100);
+	std::vector<uint8_t> packet;
+	uint8_t next = 0;
+	for (int i = 0; i < 5; ++i)
+		channel.Send({next++}, 1.0);
+	for (uint8_t expected = 0; expected < 3; ++expected)
+	{
+		ASSERT_TRUE(channel.Receive(packet, 1.1));
+		EXPECT_EQ(packet, std::vector<uint8_t>{expected});
+	}
+	for (int i = 0; i < 20; ++i)
+	{
+		channel.SetLoss(i == 7 ? 100 : 0);
+		channel.Send({next++}, 2.0);
+	}
+	EXPECT_EQ(channel.GetPendingCount(), 21);
+	std::vector<uint8_t> received;
+	while (channel.Receive(packet, 2.1))
+		received.push_back(packet.at(0));
+	std::vector<uint8_t> expected;
+	for (uint8_t value = 3; value < next; ++value)
+	{
+		if (value != 5 + 7)
+			expected.push_back(value);
+	}
+	EXPECT_EQ(received, expected);
+	EXPECT_EQ(channel.GetLostPassedCount(), 1);
+	EXPECT_EQ(channel.GetPendingCount(), 0);
+}
+
 TEST(Loopback, SettingsAreClampedToTheirRanges)
 {
 	CLoopbackChannel channel;

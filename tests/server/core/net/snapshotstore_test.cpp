@@ -291,3 +291,57 @@ TEST_F(SnapshotStoreTest, SteadyTicksReuseWhatFramesLetGoAndAHeldFrameKeepsItsTi
 	EXPECT_EQ(slot.m_Values.Get(), heldValues);
 	EXPECT_NE(slot.m_Values.Get(), Slot(entities[0]).m_Values.Get());
 }
+
+TEST_F(SnapshotStoreTest, TheHistoryKeepsTheNewestFramesInItsRingAndDeltasFromThemAfterItWraps)
+{
+	CBaseEntity *a = m_Context.Make("info_target");
+	CBaseEntity *b = m_Context.Make("info_target");
+	CSnapshotClientHistory history;
+	CSnapshotReader reader(&m_Store.GetClasses());
+	const int total = CSnapshotClientHistory::MAX_FRAMES + 6;
+	const int firstTick = m_nTick + 1;
+	for (int i = 0; i < total; ++i)
+	{
+		a->AssignLocalOrigin(Vector(static_cast<float>(i), 0, 0));
+		Pack();
+		Update(history, reader);
+	}
+	// Unacknowledged: the newest MAX_FRAMES are kept, the older ones dropped.
+	EXPECT_EQ(history.GetFrameCount(), CSnapshotClientHistory::MAX_FRAMES);
+	EXPECT_EQ(history.FindFrame(firstTick + 5), nullptr);
+	for (int tick = firstTick + 6; tick <= m_nTick; ++tick)
+		ASSERT_NE(history.FindFrame(tick), nullptr) << tick;
+	// A second update of the same tick replaces its frame.
+	Update(history, reader);
+	EXPECT_EQ(history.GetFrameCount(), CSnapshotClientHistory::MAX_FRAMES);
+	EXPECT_EQ(history.FindFrame(m_nTick)->m_nTick, m_nTick);
+
+	// A delta from a frame in a reused slot carries that frame's tick alone:
+	// only a changed since then.
+	history.Acknowledge(m_nTick - 3);
+	EXPECT_EQ(history.GetFrameCount(), 4);
+	a->AssignLocalOrigin(Vector(-1, 0, 0));
+	Pack();
+	SnapshotChanges changes = Update(history, reader);
+	EXPECT_EQ(changes.m_nDeltaFromTick, m_nTick - 4);
+	ASSERT_EQ(changes.m_Entities.size(), 1u);
+	EXPECT_EQ(Kind(changes, a), SNAPSHOT_DELTA);
+	EXPECT_EQ(Kind(changes, b), -1);
+
+	// An update that does not fit keeps nothing; the next one still deltas
+	// from the acknowledged frame.
+	const int kept = history.GetFrameCount();
+	uint8 tiny[4];
+	CBitWriter small(tiny, sizeof(tiny));
+	Pack();
+	EXPECT_FALSE(history.WriteUpdate(m_Store, m_All, small));
+	EXPECT_EQ(history.GetFrameCount(), kept);
+	EXPECT_EQ(history.FindFrame(m_nTick), nullptr);
+	Pack();
+	changes = Update(history, reader);
+	EXPECT_EQ(changes.m_nDeltaFromTick, m_nTick - 6);
+
+	history.Reset();
+	EXPECT_EQ(history.GetFrameCount(), 0);
+	EXPECT_EQ(history.GetDeltaBaseTick(m_nTick + 1), -1);
+}
