@@ -12,21 +12,10 @@
 
 namespace
 {
-// The order in which the events acting in one step are handled: by start,
-// then the later end first, then by the actor's channel order, then by name.
-bool EventOrderLess(const CChoreoEvent *a, const CChoreoEvent *b)
+// Between events of the same times: by the actor's channel order, then by
+// name.
+bool EventOrderTail(const CChoreoEvent *a, const CChoreoEvent *b)
 {
-	if (a->StartTime() < b->StartTime())
-		return true;
-	if (b->StartTime() < a->StartTime())
-		return false;
-	if (a->HasEndTime() && b->HasEndTime())
-	{
-		if (a->EndTime() > b->EndTime())
-			return true;
-		if (b->EndTime() > a->EndTime())
-			return false;
-	}
 	CChoreoActor *actor = a->Actor();
 	if (actor && actor == b->Actor() && a->Channel() && b->Channel() && a->Channel() != b->Channel())
 		return actor->FindChannelIndex(a->Channel()) < actor->FindChannelIndex(b->Channel());
@@ -38,7 +27,32 @@ struct ActiveEvent_t
 	int action;
 	CChoreoEvent *event;
 	int index; // in the scene's list
+	// The event's start and end (the start without one) and whether it has
+	// an end, as the index holds them: the sort compares these first
+	// without reading the event.
+	float start;
+	float end;
+	bool hasEnd;
 };
+
+// The order in which the events acting in one step are handled: by start,
+// then the later end first (when both have one), then by the actor's
+// channel order, then by name. The times are the ones the entries carry.
+bool ActingOrderLess(const ActiveEvent_t &a, const ActiveEvent_t &b)
+{
+	if (a.start < b.start)
+		return true;
+	if (b.start < a.start)
+		return false;
+	if (a.hasEnd && b.hasEnd)
+	{
+		if (a.end > b.end)
+			return true;
+		if (b.end > a.end)
+			return false;
+	}
+	return EventOrderTail(a.event, b.event);
+}
 } // namespace
 
 void CChoreoScene::ResetPlayback(bool forward, float windowStart, float windowEnd)
@@ -237,11 +251,11 @@ void CChoreoScene::Advance(float newTime)
 		ClassifyEntry(entries[i], events + i, oldTime, newTime, forward, action, running);
 		active += running;
 		if (action != ACTION_NONE)
-			acting.push_back(ActiveEvent_t{action, events[i], i});
+			acting.push_back(ActiveEvent_t{action, events[i], i, entries[i].m_flStart, entries[i].m_flEnd,
+				(entries[i].m_nFlags & PLAYBACK_HAS_END) != 0});
 	}
 	m_nActiveEvents = active;
-	std::stable_sort(acting.begin(), acting.end(),
-		[](const ActiveEvent_t &a, const ActiveEvent_t &b) { return EventOrderLess(a.event, b.event); });
+	std::stable_sort(acting.begin(), acting.end(), ActingOrderLess);
 
 	// The index follows the starts and stops made here; an edit made by
 	// anything else meanwhile (a callback's) has it built again.
