@@ -4,8 +4,12 @@
 // world, move type 7) each on its own square loop of four path_tracks
 // (200 units a side) at 100 units a second, each carrying a box that stands
 // on it: one server tick of all of them, their look-ahead thinks, the pushes
-// with the rider's swept trace and touches. It first checks that every
-// train drives and carries its rider. Aim: at most 0.1 ms a tick.
+// with the rider's swept trace and touches. Each rider rests where a ground
+// trace leaves a standing box, the distance epsilon above the train's top (a
+// box that touches the top counts as inside it: the train would be blocked
+// by its rider at its first turn and stand still from then on). It checks,
+// before and after the timed ticks, that every train drives and carries its
+// rider. Aim: at most 0.1 ms a tick.
 //
 // BM_WindOverBoxes: 100 boxes of the physics benchmark's size and mass
 // resting on a floor in the host's environment on Bullet, kept awake as a
@@ -44,6 +48,9 @@ namespace
 const int kTrains = 50;
 const float kSide = 200.0f;
 const float kLoopSpacing = 300.0f;
+// How far above a floor a ground trace leaves a box (the tracer's distance
+// epsilon).
+const float kRestHeight = 0.03125f;
 
 std::string Name(const char *prefix, int train, int node)
 {
@@ -110,7 +117,7 @@ void BM_TrackTrainsWithRiders(benchmark::State &state)
 			rider->CollisionProp()->SetSolidKind(SOLID_BBOX);
 			rider->SetCollisionBounds(Vector(-8.0f, -8.0f, 0.0f), Vector(8.0f, 8.0f, 16.0f));
 			rider->SetMoveKind(MOVETYPE_FLYGRAVITY);
-			rider->AssignLocalOrigin(base + Vector(0.0f, 0.0f, 8.0f));
+			rider->AssignLocalOrigin(base + Vector(0.0f, 0.0f, 8.0f + kRestHeight));
 			rider->AssignGroundEntity(train);
 			riders.push_back(rider);
 			made.push_back(rider);
@@ -130,9 +137,24 @@ void BM_TrackTrainsWithRiders(benchmark::State &state)
 				abort();
 		}
 
+		std::vector<Vector> before;
+		for (CBaseEntity *train : trains)
+			before.push_back(train->GetLocalOrigin());
 		for (auto _ : state)
 			Tick(globals, trains);
 		state.SetItemsProcessed(state.iterations() * kTrains);
+		// Every train moved on (none stood blocked), its rider still on it: a
+		// turn shifts the rider a little (the train pushes it from the corner
+		// of its box), never off the train's top.
+		for (int t = 0; t < kTrains; ++t)
+		{
+			const Vector at = trains[t]->GetLocalOrigin();
+			if ((at - before[t]).Length() < 1.0f)
+				abort();
+			const Vector rider = riders[t]->CurrentAbsOrigin();
+			if (Vector(rider.x - at.x, rider.y - at.y, 0.0f).Length() > 40.0f || std::fabs(rider.z - at.z - 8.0f) > 1.0f)
+				abort();
+		}
 
 		for (CBaseEntity *entity : made)
 			UTIL_RemoveEntity(entity);

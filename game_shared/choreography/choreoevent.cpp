@@ -111,6 +111,8 @@ const char *CaptionTypeName(int type)
 // ---------------------------------------------------------------------------
 // Construction
 
+std::atomic<uint32> CChoreoEvent::s_nPlaybackEdits{0};
+
 CChoreoEvent::CChoreoEvent(CChoreoScene *scene)
 	: m_fType(UNSPECIFIED), m_ccType(CC_MASTER), m_flStartTime(0.0f), m_flEndTime(-1.0f),
 	  m_flGestureSequenceDuration(0.0f), m_nLoopCount(-1), m_nRemainingLoops(0), m_pActor(nullptr),
@@ -120,6 +122,7 @@ CChoreoEvent::CChoreoEvent(CChoreoScene *scene)
 	  m_bMarkedForSave(false), m_bUsingCombinedSoundFile(false), m_bCombinedUsesGender(false),
 	  m_bSuppressCaptionAttenuation(false), m_bForceShortMovement(false), m_bSyncToFollowingGesture(false)
 {
+	NotePlaybackEdit();
 }
 
 CChoreoEvent::CChoreoEvent(CChoreoScene *scene, int type, const char *name) : CChoreoEvent(scene)
@@ -136,6 +139,7 @@ CChoreoEvent::CChoreoEvent(CChoreoScene *scene, int type, const char *name, cons
 
 CChoreoEvent::~CChoreoEvent()
 {
+	NotePlaybackEdit();
 	RemoveAllFlexAnimationTracks();
 	m_DependentEvents.Purge();
 	delete m_pSubScene;
@@ -146,6 +150,7 @@ void CChoreoEvent::CopyFrom(const CChoreoEvent *other)
 {
 	if (other == this)
 		return;
+	NotePlaybackEdit();
 	m_pActor = nullptr;
 	m_pChannel = nullptr;
 
@@ -222,6 +227,7 @@ void CChoreoEvent::CopyFrom(const CChoreoEvent *other)
 
 void CChoreoEvent::SetEventType(int type)
 {
+	NotePlaybackEdit();
 	m_fType = static_cast<uint8>(type);
 	m_bFixedLength = type == SPEAK || type == SUBSCENE;
 }
@@ -275,6 +281,7 @@ bool CChoreoEvent::GestureSequenceDuration(float &seconds) const
 
 void CChoreoEvent::SetStartTime(float time)
 {
+	NotePlaybackEdit();
 	m_flStartTime = time;
 	if (HasEndTime() && m_flEndTime < time)
 		m_flEndTime = time;
@@ -282,6 +289,7 @@ void CChoreoEvent::SetStartTime(float time)
 
 void CChoreoEvent::SetEndTime(float time)
 {
+	NotePlaybackEdit();
 	const bool changed = time != m_flEndTime;
 	m_flEndTime = time;
 	if (time == -1.0f)
@@ -307,6 +315,7 @@ float CChoreoEvent::CompletionAt(float time) const
 
 void CChoreoEvent::OffsetStartTime(float delta)
 {
+	NotePlaybackEdit();
 	m_flStartTime += delta;
 	if (HasEndTime() && m_flStartTime > m_flEndTime)
 		m_flEndTime = m_flStartTime;
@@ -320,6 +329,7 @@ void CChoreoEvent::OffsetEndTime(float delta)
 
 void CChoreoEvent::OffsetTime(float delta)
 {
+	NotePlaybackEdit();
 	if (HasEndTime())
 		m_flEndTime += delta;
 	m_flStartTime += delta;
@@ -332,6 +342,7 @@ float CChoreoEvent::SnapTime(float time) const
 
 void CChoreoEvent::SnapTimes()
 {
+	NotePlaybackEdit();
 	if (HasEndTime() && !IsFixedLength())
 		m_flEndTime = SnapTime(m_flEndTime);
 	const float newStart = SnapTime(m_flStartTime);
@@ -434,6 +445,7 @@ const char *CChoreoEvent::Description() const
 
 void CChoreoEvent::StartProcessing(IChoreoEventCallback *callback, CChoreoScene *scene, float time)
 {
+	NotePlaybackEdit();
 	m_bProcessing = true;
 	if (callback)
 		callback->OnEventStart(time, scene, this);
@@ -447,6 +459,7 @@ void CChoreoEvent::ContinueProcessing(IChoreoEventCallback *callback, CChoreoSce
 
 void CChoreoEvent::StopProcessing(IChoreoEventCallback *callback, CChoreoScene *scene, float time)
 {
+	NotePlaybackEdit();
 	if (callback)
 		callback->OnEventEnd(time, scene, this);
 	m_bProcessing = false;
@@ -459,6 +472,7 @@ bool CChoreoEvent::CheckProcessing(IChoreoEventCallback *callback, CChoreoScene 
 
 void CChoreoEvent::ResetProcessing()
 {
+	NotePlaybackEdit();
 	m_bProcessing = false;
 	if (m_fType == LOOP)
 		m_nRemainingLoops = m_nLoopCount;

@@ -19,6 +19,7 @@
 // terminated.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "game_shared/choreography/choreoramp.h"
@@ -140,7 +141,11 @@ public:
 	bool IsFixedLength() const { return m_bFixedLength; }
 	void SetFixedLength(bool fixed) { m_bFixedLength = fixed; }
 	bool HasResumeCondition() const { return m_bResumeCondition; }
-	void SetResumeCondition(bool resume) { m_bResumeCondition = resume; }
+	void SetResumeCondition(bool resume)
+	{
+		m_bResumeCondition = resume;
+		NotePlaybackEdit();
+	}
 	bool LockBodyFacing() const { return m_bLockBodyFacing; }
 	void SetLockBodyFacing(bool lock) { m_bLockBodyFacing = lock; }
 	bool ForceShortMovement() const { return m_bForceShortMovement; }
@@ -152,6 +157,13 @@ public:
 	bool IsMarkedForSave() const { return m_bMarkedForSave; }
 	void SetMarkedForSave(bool mark) { m_bMarkedForSave = mark; }
 	bool IsProcessing() const { return m_bProcessing; }
+	// A count of the edits, to any event of this library, of what a scene's
+	// playback reads of each event at every step (its type, start and end
+	// times, resume condition and processing state), events made and
+	// destroyed included: a scene keeps those per event in a compact index
+	// and builds it again when the count has moved. Every call of
+	// StartProcessing, StopProcessing and ResetProcessing counts one.
+	static uint32 PlaybackEdits() { return s_nPlaybackEdits.load(std::memory_order_relaxed); }
 
 	float DistanceToTarget() const { return m_flDistanceToTarget; }
 	void SetDistanceToTarget(float distance) { m_flDistanceToTarget = distance; }
@@ -314,6 +326,9 @@ public:
 
 private:
 	float MapFraction(int fromType, int toType, float fraction);
+	static void NotePlaybackEdit() { s_nPlaybackEdits.fetch_add(1, std::memory_order_relaxed); }
+
+	static std::atomic<uint32> s_nPlaybackEdits;
 
 	uint8 m_fType;
 	uint8 m_ccType;

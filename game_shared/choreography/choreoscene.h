@@ -15,6 +15,8 @@
 // 127 characters, names read from files their stated limits.
 #pragma once
 
+#include <vector>
+
 #include "game_shared/choreography/choreoramp.h"
 #include "tier0/platform.h"
 #include "tier1/utlvector.h"
@@ -229,6 +231,29 @@ private:
 	void ForgetEvent(CChoreoEvent *event);
 	void ClassifyEvent(CChoreoEvent *event, float oldTime, float newTime, bool forward, int &action,
 		int &running);
+
+	// What playback reads of each event at every step, one entry per event
+	// of m_Events in its order (events are records of their own, the fields
+	// far apart): the scan of a step then walks a compact array. Built again
+	// whenever any event's count of playback edits has moved.
+	struct PlaybackEntry_t
+	{
+		float m_flStart;
+		float m_flEnd;     // the start when the event has no end time
+		uint8 m_nType;
+		uint8 m_nFlags;    // PLAYBACK_*
+	};
+	enum
+	{
+		PLAYBACK_HAS_END = 0x1,
+		PLAYBACK_RESUME_CONDITION = 0x2,
+		PLAYBACK_PROCESSING = 0x4,
+		PLAYBACK_NO_EVENT = 0x8, // a null entry of the list
+	};
+	static PlaybackEntry_t PlaybackEntryOf(const CChoreoEvent *event);
+	void UpdatePlaybackIndex();
+	void ClassifyEntry(const PlaybackEntry_t &entry, CChoreoEvent *const *slot, float oldTime, float newTime,
+		bool forward, int &action, int &running);
 	int FindScaleSetting(const char *name) const;
 
 	// Text reading pieces (choreoscene_text.cpp).
@@ -267,6 +292,10 @@ private:
 	bool m_bIsBackground : 1;
 	int m_nLastPauseEvent; // the resume section
 	float m_flPrecomputedDuration;
+
+	std::vector<PlaybackEntry_t> m_PlaybackIndex;
+	uint32 m_nPlaybackIndexEdits = 0; // the count of edits it was built at
+	bool m_bPlaybackIndexBuilt = false;
 
 	static bool s_bCacheDurations;
 };

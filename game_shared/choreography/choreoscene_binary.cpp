@@ -314,6 +314,7 @@ bool CChoreoEvent::ReadBinary(CUtlByteBuffer &buffer, CChoreoScene *scene)
 	char text[kParameterSize];
 	buffer.ReadString(text, kNameSize);
 	SetName(text);
+	NotePlaybackEdit();
 	m_flStartTime = buffer.GetFloat();
 	SetEndTime(buffer.GetFloat());
 	buffer.ReadString(text, kParameterSize);

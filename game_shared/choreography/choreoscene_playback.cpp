@@ -12,21 +12,10 @@
 
 namespace
 {
-// The order in which the events acting in one step are handled: by start,
-// then the later end first, then by the actor's channel order, then by name.
-bool EventOrderLess(const CChoreoEvent *a, const CChoreoEvent *b)
+// Between events of the same times: by the actor's channel order, then by
+// name.
+bool EventOrderTail(const CChoreoEvent *a, const CChoreoEvent *b)
 {
-	if (a->StartTime() < b->StartTime())
-		return true;
-	if (b->StartTime() < a->StartTime())
-		return false;
-	if (a->HasEndTime() && b->HasEndTime())
-	{
-		if (a->EndTime() > b->EndTime())
-			return true;
-		if (b->EndTime() > a->EndTime())
-			return false;
-	}
 	CChoreoActor *actor = a->Actor();
 	if (actor && actor == b->Actor() && a->Channel() && b->Channel() && a->Channel() != b->Channel())
 		return actor->FindChannelIndex(a->Channel()) < actor->FindChannelIndex(b->Channel());
@@ -37,7 +26,33 @@ struct ActiveEvent_t
 {
 	int action;
 	CChoreoEvent *event;
+	int index; // in the scene's list
+	// The event's start and end (the start without one) and whether it has
+	// an end, as the index holds them: the sort compares these first
+	// without reading the event.
+	float start;
+	float end;
+	bool hasEnd;
 };
+
+// The order in which the events acting in one step are handled: by start,
+// then the later end first (when both have one), then by the actor's
+// channel order, then by name. The times are the ones the entries carry.
+bool ActingOrderLess(const ActiveEvent_t &a, const ActiveEvent_t &b)
+{
+	if (a.start < b.start)
+		return true;
+	if (b.start < a.start)
+		return false;
+	if (a.hasEnd && b.hasEnd)
+	{
+		if (a.end > b.end)
+			return true;
+		if (b.end > a.end)
+			return false;
+	}
+	return EventOrderTail(a.event, b.event);
+}
 } // namespace
 
 void CChoreoScene::ResetPlayback(bool forward, float windowStart, float windowEnd)
@@ -106,17 +121,50 @@ float CChoreoScene::SnapTime(float time) const
 	return std::trunc(time * fps + 0.5f) / fps;
 }
 
-void CChoreoScene::ClassifyEvent(CChoreoEvent *event, float oldTime, float newTime, bool forward, int &action,
-	int &running)
+CChoreoScene::PlaybackEntry_t CChoreoScene::PlaybackEntryOf(const CChoreoEvent *event)
+{
+	PlaybackEntry_t entry;
+	entry.m_flStart = event->StartTime();
+	entry.m_flEnd = event->HasEndTime() ? event->EndTime() : entry.m_flStart;
+	entry.m_nType = static_cast<uint8>(event->EventType());
+	entry.m_nFlags = static_cast<uint8>((event->HasEndTime() ? PLAYBACK_HAS_END : 0) |
+										(event->HasResumeCondition() ? PLAYBACK_RESUME_CONDITION : 0) |
+										(event->IsProcessing() ? PLAYBACK_PROCESSING : 0));
+	return entry;
+}
+
+void CChoreoScene::UpdatePlaybackIndex()
+{
+	const uint32 edits = CChoreoEvent::PlaybackEdits();
+	if (m_bPlaybackIndexBuilt && edits == m_nPlaybackIndexEdits &&
+		m_PlaybackIndex.size() == static_cast<size_t>(m_Events.Count()))
+		return;
+	m_PlaybackIndex.resize(static_cast<size_t>(m_Events.Count()));
+	for (int i = 0; i < m_Events.Count(); ++i)
+	{
+		PlaybackEntry_t &entry = m_PlaybackIndex[static_cast<size_t>(i)];
+		if (m_Events[i])
+			entry = PlaybackEntryOf(m_Events[i]);
+		else
+			entry = PlaybackEntry_t{0.0f, 0.0f, 0, PLAYBACK_NO_EVENT};
+	}
+	m_nPlaybackIndexEdits = edits;
+	m_bPlaybackIndexBuilt = true;
+}
+
+// Inlined into the step's scan (one call an event otherwise).
+__attribute__((always_inline)) inline void CChoreoScene::ClassifyEntry(const PlaybackEntry_t &entry,
+	CChoreoEvent *const *slot, float oldTime, float newTime, bool forward, int &action, int &running)
 {
 	const float lo = forward ? oldTime : newTime;
 	const float hi = forward ? newTime : oldTime;
-	float start = event->StartTime();
-	const float end = event->HasEndTime() ? event->EndTime() : start;
+	float start = entry.m_flStart;
+	const float end = entry.m_flEnd;
+	const bool processing = (entry.m_nFlags & PLAYBACK_PROCESSING) != 0;
 	action = ACTION_NONE;
 	running = 0;
 
-	if (event->EventType() == CChoreoEvent::SPEAK && forward)
+	if (entry.m_nType == CChoreoEvent::SPEAK && forward)
 	{
 		// Speech starts early by the sound latency, unless a section at its
 		// (early) start, not reached yet, holds it back.
@@ -128,8 +176,8 @@ void CChoreoScene::ClassifyEvent(CChoreoEvent *event, float oldTime, float newTi
 				continue;
 			if (sectionStart >= lo)
 			{
-				section->AddDependentEvent(event);
-				action = event->IsProcessing() ? ACTION_END : ACTION_NONE;
+				section->AddDependentEvent(*slot);
+				action = processing ? ACTION_END : ACTION_NONE;
 				return;
 			}
 			break;
@@ -137,13 +185,13 @@ void CChoreoScene::ClassifyEvent(CChoreoEvent *event, float oldTime, float newTi
 	}
 
 	// A scene inside a scene never starts further subscenes.
-	if (event->EventType() == CChoreoEvent::SUBSCENE && m_bSubScene)
+	if (entry.m_nType == CChoreoEvent::SUBSCENE && m_bSubScene)
 	{
-		action = event->IsProcessing() ? ACTION_END : ACTION_NONE;
+		action = processing ? ACTION_END : ACTION_NONE;
 		return;
 	}
 
-	if (event->IsProcessing())
+	if (processing)
 	{
 		if (lo > end || lo < start)
 		{
@@ -159,10 +207,10 @@ void CChoreoScene::ClassifyEvent(CChoreoEvent *event, float oldTime, float newTi
 
 	if (start <= lo && lo <= end)
 	{
-		action = event->HasResumeCondition() ? ACTION_START_AND_WAIT : ACTION_START;
+		action = (entry.m_nFlags & PLAYBACK_RESUME_CONDITION) ? ACTION_START_AND_WAIT : ACTION_START;
 		running = 1;
 	}
-	else if (!event->HasEndTime() && lo <= start && start <= hi)
+	else if (!(entry.m_nFlags & PLAYBACK_HAS_END) && lo <= start && start <= hi)
 	{
 		// An instantaneous event starts when the step sweeps over it.
 		action = ACTION_START;
@@ -170,31 +218,49 @@ void CChoreoScene::ClassifyEvent(CChoreoEvent *event, float oldTime, float newTi
 	}
 }
 
+void CChoreoScene::ClassifyEvent(CChoreoEvent *event, float oldTime, float newTime, bool forward, int &action,
+	int &running)
+{
+	ClassifyEntry(PlaybackEntryOf(event), &event, oldTime, newTime, forward, action, running);
+}
+
 void CChoreoScene::Advance(float newTime)
 {
 	const float oldTime = m_flCurrentTime;
 	const bool forward = newTime - oldTime >= 0.0f;
 
-	m_nActiveEvents = 0;
 	for (CChoreoEvent *section : m_SectionEvents)
 		section->ClearDependentEvents();
 
 	// The events that act in this step, in list order, then put in the order
 	// they are handled; a stable sort keeps equivalent ones in list order.
+	// The list, the index and the count of running events in locals: the
+	// stores of the scan could otherwise make the compilers read them again
+	// at every event.
+	UpdatePlaybackIndex();
 	std::vector<ActiveEvent_t> acting;
-	for (CChoreoEvent *event : m_Events)
+	const PlaybackEntry_t *entries = m_PlaybackIndex.data();
+	CChoreoEvent *const *events = m_Events.Base();
+	const int count = m_Events.Count();
+	int active = 0;
+	for (int i = 0; i < count; ++i)
 	{
-		if (!event)
+		if (entries[i].m_nFlags & PLAYBACK_NO_EVENT)
 			continue;
 		int action, running;
-		ClassifyEvent(event, oldTime, newTime, forward, action, running);
-		m_nActiveEvents += running;
+		ClassifyEntry(entries[i], events + i, oldTime, newTime, forward, action, running);
+		active += running;
 		if (action != ACTION_NONE)
-			acting.push_back(ActiveEvent_t{action, event});
+			acting.push_back(ActiveEvent_t{action, events[i], i, entries[i].m_flStart, entries[i].m_flEnd,
+				(entries[i].m_nFlags & PLAYBACK_HAS_END) != 0});
 	}
-	std::stable_sort(acting.begin(), acting.end(),
-		[](const ActiveEvent_t &a, const ActiveEvent_t &b) { return EventOrderLess(a.event, b.event); });
+	m_nActiveEvents = active;
+	std::stable_sort(acting.begin(), acting.end(), ActingOrderLess);
 
+	// The index follows the starts and stops made here; an edit made by
+	// anything else meanwhile (a callback's) has it built again.
+	const uint32 editsBefore = CChoreoEvent::PlaybackEdits();
+	uint32 ownEdits = 0;
 	for (const ActiveEvent_t &entry : acting)
 	{
 		CChoreoEvent *event = entry.event;
@@ -203,6 +269,7 @@ void CChoreoScene::Advance(float newTime)
 		case ACTION_START:
 		case ACTION_START_AND_WAIT:
 			event->StartProcessing(m_pEventCallback, this, m_flCurrentTime);
+			++ownEdits;
 			if (entry.action == ACTION_START_AND_WAIT)
 				m_PauseEvents.AddToTail(event);
 			if (event->EventType() == CChoreoEvent::SECTION)
@@ -213,10 +280,22 @@ void CChoreoScene::Advance(float newTime)
 			break;
 		case ACTION_END:
 			event->StopProcessing(m_pEventCallback, this, m_flCurrentTime);
+			++ownEdits;
 			break;
 		default:
 			break;
 		}
+	}
+	if (ownEdits > 0 && CChoreoEvent::PlaybackEdits() - editsBefore == ownEdits &&
+		m_nPlaybackIndexEdits == editsBefore && m_bPlaybackIndexBuilt)
+	{
+		for (const ActiveEvent_t &entry : acting)
+		{
+			PlaybackEntry_t &indexed = m_PlaybackIndex[static_cast<size_t>(entry.index)];
+			indexed.m_nFlags = static_cast<uint8>((indexed.m_nFlags & ~PLAYBACK_PROCESSING) |
+												  (entry.event->IsProcessing() ? PLAYBACK_PROCESSING : 0));
+		}
+		m_nPlaybackIndexEdits += ownEdits;
 	}
 
 	// A callback that jumped the clock (a loop) keeps its time.

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <limits>
+#include <emmintrin.h>
 #include <xmmintrin.h>
 
 #include "engine/ienginetrace.h"
@@ -581,12 +583,59 @@ void CSpatialPartition::Collect(uint32 mask, const Shape &shape, bool coarseTest
 		"an element's box is read as two blocks of four floats");
 	const __m128 boxMins = _mm_setr_ps(shapeMins.x, shapeMins.y, shapeMins.z, 0.0f);
 	const __m128 boxMaxs = _mm_setr_ps(shapeMaxs.x, shapeMaxs.y, shapeMaxs.z, 0.0f);
+	// A swept box tests its three axes at once too, with the scalar test's
+	// arithmetic lane by lane: the box grown by the extents, the two
+	// fractions where the segment crosses its planes (a division each, as
+	// exact as the scalar one), the nearer first, the latest entry against
+	// the earliest exit. An axis the segment does not move along tests the
+	// start against the grown box instead. The minimum and maximum
+	// instructions take their operands in the order that makes them
+	// std::max and std::min of the scalar test.
+	const __m128 rayStart = _mm_setr_ps(start.x, start.y, start.z, 0.0f);
+	const __m128 rayDelta = _mm_setr_ps(delta.x, delta.y, delta.z, 1.0f);
+	const __m128 rayExtents = _mm_setr_ps(extents.x, extents.y, extents.z, 0.0f);
+	const __m128 still = _mm_cmpeq_ps(rayDelta, _mm_setzero_ps());
+	const bool anyMoving = (_mm_movemask_ps(still) & 7) != 7;
+	const __m128 firstThree = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+	const __m128 neutralEntry = _mm_set1_ps(-std::numeric_limits<float>::infinity());
+	const __m128 neutralExit = _mm_set1_ps(std::numeric_limits<float>::infinity());
 	const auto touches = [&](const Vector &mins, const Vector &maxs) {
 		if constexpr (Kind == 0)
 		{
 			const __m128 lo = _mm_loadu_ps(&mins.x);
 			const __m128 hi = _mm_loadu_ps(&maxs.x);
 			return (_mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(lo, boxMaxs), _mm_cmpge_ps(hi, boxMins))) & 7) == 7;
+		}
+		else if constexpr (Kind == 2)
+		{
+			// The fourth lane (the next field of the record) is cleared: it
+			// could hold a denormal, slow in arithmetic.
+			const __m128 lo = _mm_sub_ps(_mm_and_ps(_mm_loadu_ps(&mins.x), firstThree), rayExtents);
+			const __m128 hi = _mm_add_ps(_mm_and_ps(_mm_loadu_ps(&maxs.x), firstThree), rayExtents);
+			// Still axes: the start outside the grown box misses.
+			const __m128 outside = _mm_or_ps(_mm_cmplt_ps(rayStart, lo), _mm_cmpgt_ps(rayStart, hi));
+			if (_mm_movemask_ps(_mm_and_ps(outside, still)) & 7)
+				return false;
+			if (!anyMoving)
+				return true;
+			const __m128 ta = _mm_div_ps(_mm_sub_ps(lo, rayStart), rayDelta);
+			const __m128 tb = _mm_div_ps(_mm_sub_ps(hi, rayStart), rayDelta);
+			// The nearer and farther crossing ((ta > tb) swaps them); still
+			// axes take no part.
+			__m128 entry = _mm_min_ps(tb, ta);
+			__m128 exit = _mm_max_ps(ta, tb);
+			entry = _mm_or_ps(_mm_and_ps(still, neutralEntry), _mm_andnot_ps(still, entry));
+			exit = _mm_or_ps(_mm_and_ps(still, neutralExit), _mm_andnot_ps(still, exit));
+			alignas(16) float entries[4], exits[4];
+			_mm_store_ps(entries, entry);
+			_mm_store_ps(exits, exit);
+			float t0 = 0.0f, t1 = 1.0f;
+			for (int a = 0; a < 3; ++a)
+			{
+				t0 = std::max(t0, entries[a]);
+				t1 = std::min(t1, exits[a]);
+			}
+			return t0 <= t1;
 		}
 		else
 			return ShapeTouches<Kind>(shapeMins, shapeMaxs, centre, radiusSqr, start, delta, extents, mins, maxs);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/contents.h"
 #include "engine/edict.h"
@@ -22,8 +23,7 @@
 
 namespace
 {
-// Most sides of a clipped entity box: 6 faces, 6 axial and 18 edge bevels.
-constexpr int kMaxBoxSides = 30;
+constexpr int kMaxBoxSides = CTracer::MAX_BOX_SIDES;
 
 bool RayIsFinite(const CTraceRay &ray)
 {
@@ -130,41 +130,29 @@ void MergeResult(CTraceResult &total, const CTraceResult &part)
 	}
 }
 
-// The sides of a box (mins..maxs in its own space) placed by a rigid
-// transform, in world space: its faces, then the axial and edge bevels a
-// world-aligned swept box needs. Returns the count; realCount gets 6.
-int BuildBoxSides(const Matrix3x4 &placement, const Vector &mins, const Vector &maxs, WorldBrushSide *sides,
-	int &realCount)
+// The normals of the sides of a box turned by the given axes (the columns
+// of its placement): its faces, then the axial and edge bevels a
+// world-aligned swept box needs, each dropped when it lies within the
+// tolerance of one already taken. They depend on the axes alone.
+void ComputeBoxSideNormals(const Vector axes[3], CTracer::BoxSideNormals &out)
 {
-	Vector axes[3];
-	for (int i = 0; i < 3; ++i)
-		Matrix3x4ColumnToVector(placement, i, axes[i]);
-	const Vector half = (maxs - mins) * 0.5f;
-	Vector centre;
-	TransformPoint3x4((mins + maxs) * 0.5f, placement, centre);
 	int count = 0;
 	auto add = [&](const Vector &normal) {
 		for (int i = 0; i < count; ++i)
 		{
-			if (DotProduct(sides[i].m_vecNormal, normal) > 0.99999f)
+			if (DotProduct(out.m_Normals[i], normal) > 0.99999f)
 				return;
 		}
-		if (count >= kMaxBoxSides)
+		if (count >= CTracer::MAX_BOX_SIDES)
 			return;
-		float dist = DotProduct(normal, centre);
-		for (int j = 0; j < 3; ++j)
-			dist += std::fabs(DotProduct(normal, axes[j])) * half[j];
-		sides[count].m_vecNormal = normal;
-		sides[count].m_flDist = dist;
-		sides[count].m_nSurface = -1;
-		++count;
+		out.m_Normals[count++] = normal;
 	};
 	for (int i = 0; i < 3; ++i)
 	{
 		add(axes[i]);
 		add(-axes[i]);
 	}
-	realCount = count;
+	out.m_nRealCount = count;
 	for (int k = 0; k < 3; ++k)
 	{
 		Vector unit(0.0f, 0.0f, 0.0f);
@@ -188,7 +176,46 @@ int BuildBoxSides(const Matrix3x4 &placement, const Vector &mins, const Vector &
 			add(-normal);
 		}
 	}
-	return count;
+	out.m_nCount = count;
+}
+
+// The sides of a box (mins..maxs in its own space) placed by a rigid
+// transform, in world space (see ComputeBoxSideNormals). Returns the count;
+// realCount gets the faces' count (6). The normals are worked out again
+// only when the box is turned otherwise than the last turned one: a mover
+// is clipped again and again in one tick (the checks of where its riders
+// end up, the traces of whoever walks beside it), and most boxes are not
+// turned at all (kept apart, those never displace a turned one).
+int BuildBoxSides(const Matrix3x4 &placement, const Vector &mins, const Vector &maxs, WorldBrushSide *sides,
+	int &realCount, CTracer::BoxSideNormals &turned, CTracer::BoxSideNormals &unturned)
+{
+	Vector axes[3];
+	for (int i = 0; i < 3; ++i)
+		Matrix3x4ColumnToVector(placement, i, axes[i]);
+	static_assert(sizeof(axes) == sizeof(turned.m_Axes), "the axes are kept as they are");
+	static const float identity[9] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+	CTracer::BoxSideNormals &normals = memcmp(axes, identity, sizeof(identity)) == 0 ? unturned : turned;
+	if (!normals.m_bValid || memcmp(normals.m_Axes, axes, sizeof(axes)) != 0)
+	{
+		ComputeBoxSideNormals(axes, normals);
+		memcpy(normals.m_Axes, axes, sizeof(axes));
+		normals.m_bValid = true;
+	}
+	const Vector half = (maxs - mins) * 0.5f;
+	Vector centre;
+	TransformPoint3x4((mins + maxs) * 0.5f, placement, centre);
+	for (int n = 0; n < normals.m_nCount; ++n)
+	{
+		const Vector &normal = normals.m_Normals[n];
+		float dist = DotProduct(normal, centre);
+		for (int j = 0; j < 3; ++j)
+			dist += std::fabs(DotProduct(normal, axes[j])) * half[j];
+		sides[n].m_vecNormal = normal;
+		sides[n].m_flDist = dist;
+		sides[n].m_nSurface = -1;
+	}
+	realCount = normals.m_nRealCount;
+	return normals.m_nCount;
 }
 
 // The partition's elements are the server's entities (IServerUnknown) or,
@@ -459,7 +486,8 @@ NO_DYNAMIC_TYPE_CHECK void CTracer::ClipRayToCollideable(const CTraceRay &ray, u
 	{
 		WorldBrushSide sides[kMaxBoxSides];
 		int realCount = 0;
-		const int count = BuildBoxSides(placement, collideable->BoxMins(), collideable->BoxMaxs(), sides, realCount);
+		const int count = BuildBoxSides(placement, collideable->BoxMins(), collideable->BoxMaxs(), sides, realCount,
+			m_TurnedBoxSides, m_UnturnedBoxSides);
 		CHostWorld::ClipConvex(clipRay, sides, realCount, count - realCount, CONTENTS_SOLID, nullptr, state);
 		FillFromState(ray, state, nullptr, trace);
 	}

@@ -100,6 +100,19 @@ public:
 	void ClipRayToCollideable(const CTraceRay &ray, uint32 contentsMask, ICollideable *collideable,
 		CTraceResult *trace) override;
 
+	// Most sides of a clipped entity box: 6 faces, 6 axial and 18 edge bevels.
+	static constexpr int MAX_BOX_SIDES = 30;
+	// The side normals of a box clipped, by its axes (the columns of its
+	// placement).
+	struct BoxSideNormals
+	{
+		float m_Axes[9];
+		Vector m_Normals[MAX_BOX_SIDES];
+		int m_nCount = 0;
+		int m_nRealCount = 0;
+		bool m_bValid = false;
+	};
+
 private:
 	CBaseEntity *WorldEntity() const;
 	SpatialPartitionListMask_t SolidList() const
@@ -118,5 +131,8 @@ private:
 	ServerEdict *m_pEdicts = nullptr;
 	IClientEntityList *m_pClientEntities = nullptr;
 	int m_Stats[3] = {0, 0, 0};
+	// Of the last turned box clipped, and of unturned boxes.
+	BoxSideNormals m_TurnedBoxSides;
+	BoxSideNormals m_UnturnedBoxSides;
 	bool m_bClientSide = false;
 };

@@ -226,6 +226,83 @@ TEST(ChoreoScenePlayback, SubscenesDoNotStartInsideASubscene)
 	EXPECT_EQ(f.Step(0.5f), EventLog{});
 }
 
+TEST(ChoreoScenePlayback, EditsBetweenAndDuringStepsAreSeenByTheNextStep)
+{
+	// Each step acts on the events as they stand then: times, types and
+	// resume conditions changed between steps, an event stopped or started
+	// from outside, an event destroyed and another made in its place, and
+	// a callback that moves another event while a step runs.
+	SceneFixture f;
+	CChoreoEvent *wave = f.Add(CChoreoEvent::GESTURE, "wave", 1.0f, 2.0f);
+	CChoreoEvent *nod = f.Add(CChoreoEvent::GESTURE, "nod", 5.0f, 6.0f);
+	f.scene.ResetPlayback();
+	f.scene.SetCurrentTime(0.9f);
+	EXPECT_EQ(f.Step(1.1f), EventLog{});
+	EXPECT_EQ(f.Step(1.3f), EventLog{"start wave 1.10"});
+
+	nod->SetStartTime(1.2f);
+	EXPECT_EQ(f.Step(1.5f), (EventLog{"process wave 1.30", "start nod 1.30"}));
+	wave->SetEndTime(1.4f);
+	EXPECT_EQ(f.Step(1.7f), (EventLog{"end wave 1.50", "process nod 1.50"}));
+
+	nod->StopProcessing(nullptr, &f.scene, 1.7f);
+	EXPECT_EQ(f.Step(1.9f), (EventLog{"start nod 1.70"}));
+	nod->ResetProcessing();
+	nod->SetResumeCondition(true);
+	EXPECT_EQ(f.Step(2.1f), (EventLog{"start nod 1.90"}));
+
+	// The same number of events, one of them new.
+	f.scene.DeleteEvent(nod);
+	CChoreoEvent *shrug = f.Add(CChoreoEvent::GESTURE, "shrug", 2.0f, 3.0f);
+	EXPECT_EQ(f.Step(2.3f), (EventLog{"start shrug 2.10"}));
+	shrug->SetEventType(CChoreoEvent::SUBSCENE);
+	f.scene.SetSubScene(true);
+	EXPECT_EQ(f.Step(2.5f), (EventLog{"end shrug 2.30"}));
+	f.scene.SetSubScene(false);
+
+	// A callback that, on an event's start, moves another one to start
+	// there too: the step running has already passed it over, the next one
+	// starts it.
+	class CMoveCallback final : public IChoreoEventCallback
+	{
+	public:
+		void OnEventStart(float time, CChoreoScene *, CChoreoEvent *event) override
+		{
+			m_Log.push_back(std::string("start ") + event->Name());
+			if (m_pOther)
+				m_pOther->SetStartTime(time);
+		}
+		void OnEventEnd(float, CChoreoScene *, CChoreoEvent *event) override
+		{
+			m_Log.push_back(std::string("end ") + event->Name());
+		}
+		void OnEventProcess(float, CChoreoScene *, CChoreoEvent *) override {}
+		bool IsEventFinished(float, CChoreoScene *, CChoreoEvent *) override { return true; }
+		CChoreoEvent *m_pOther = nullptr;
+		EventLog m_Log;
+	} mover;
+	CChoreoScene scene(&mover);
+	CChoreoEvent *first = scene.NewEvent();
+	first->SetEventType(CChoreoEvent::GESTURE);
+	first->SetName("first");
+	first->SetStartTime(1.0f);
+	first->SetEndTime(1.5f);
+	CChoreoEvent *second = scene.NewEvent();
+	second->SetEventType(CChoreoEvent::GESTURE);
+	second->SetName("second");
+	second->SetStartTime(8.0f);
+	second->SetEndTime(9.0f);
+	mover.m_pOther = second;
+	scene.ResetPlayback();
+	scene.SetCurrentTime(1.0f);
+	scene.Advance(1.05f);
+	EXPECT_EQ(mover.m_Log, EventLog{"start first"});
+	mover.m_pOther = nullptr;
+	mover.m_Log.clear();
+	scene.Advance(1.1f);
+	EXPECT_EQ(mover.m_Log, EventLog{"start second"});
+}
+
 TEST(ChoreoScene, SnapTimeTruncatesTowardZero)
 {
 	CChoreoScene scene(nullptr);

@@ -252,6 +252,50 @@ TEST(SpatialPartition, EnumerationsMatchABruteForceAnswer)
 	EXPECT_TRUE(std::includes(coarse.begin(), coarse.end(), exact.begin(), exact.end()));
 }
 
+TEST(SpatialPartition, SweptQueriesOnTheBoundaries)
+{
+	// One element, the box 0..10 on every axis: segments and swept boxes
+	// that touch it exactly at an end, along a face or at a corner find it,
+	// and a thousandth further out they do not; so do segments that do not
+	// move along one or more axes (a still axis tests the start alone).
+	CSpatialPartition partition;
+	const SpatialPartitionHandle_t handle = partition.CreateHandle(Id(0));
+	partition.Insert(1, handle);
+	partition.ElementMoved(handle, Vector(0, 0, 0), Vector(10, 10, 10));
+	const Vector none(0, 0, 0), two(2, 2, 2);
+	struct Case
+	{
+		const char *name;
+		Vector start, end, half;
+		bool found;
+	};
+	const Case cases[] = {
+		{"ends on the near face", Vector(-5, 5, 5), Vector(0, 5, 5), none, true},
+		{"ends short of it", Vector(-5, 5, 5), Vector(-0.001f, 5, 5), none, false},
+		{"backwards onto the far face", Vector(20, 5, 5), Vector(10, 5, 5), none, true},
+		{"along the top face", Vector(-5, 5, 10), Vector(20, 5, 10), none, true},
+		{"along, just above the top", Vector(-5, 5, 10.001f), Vector(20, 5, 10.001f), none, false},
+		{"along an edge", Vector(-5, 10, 10), Vector(20, 10, 10), none, true},
+		{"diagonally onto the corner", Vector(-5, -5, 5), Vector(0, 0, 5), none, true},
+		{"diagonally past the corner", Vector(-5, 0.001f, 5), Vector(0.001f, -5, 5), none, false},
+		{"a point on the corner", Vector(10, 10, 10), Vector(10, 10, 10), none, true},
+		{"a point outside", Vector(10.01f, 5, 5), Vector(10.01f, 5, 5), none, false},
+		{"a still box touching", Vector(12, 5, 5), Vector(12, 5, 5), two, true},
+		{"a still box apart", Vector(12.01f, 5, 5), Vector(12.01f, 5, 5), two, false},
+		{"a box sliding past the side", Vector(12, -20, 5), Vector(12, 20, 5), two, true},
+		{"a box sliding past, apart", Vector(12.01f, -20, 5), Vector(12.01f, 20, 5), two, false},
+		{"a box stopping short", Vector(-20, 5, -20), Vector(-2.01f, 5, -2.01f), two, false},
+		{"a box ending on the corner", Vector(-20, 5, -20), Vector(-2, 5, -2), two, true},
+		{"steep, through", Vector(5, 5, 100), Vector(5.0001f, 5, -100), none, true},
+	};
+	for (const Case &c : cases)
+	{
+		CCollect along;
+		partition.EnumerateElementsAlongRay(1, BoxRay(c.start, c.end, -c.half, c.half), false, &along);
+		EXPECT_EQ(along.m_Found.size(), c.found ? 1u : 0u) << c.name;
+	}
+}
+
 TEST(SpatialPartition, QueryCallbacksAndEnumeratorsThatChangeThePartition)
 {
 	CSpatialPartition partition;

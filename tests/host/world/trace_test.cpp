@@ -357,6 +357,36 @@ TEST_F(TraceTest, TurnedBoxesAreClippedWithTheirBevels)
 	EXPECT_NEAR(trace.m_vecEnd.x, -10 * kSqrt2 - 2 - kEps, 1e-3f);
 	ExpectVectorNear(trace.m_Plane.normal, Vector(-1, 0, 0), 1e-5f, "bevel");
 	EXPECT_EQ(trace.m_pEnt, diamond.AsEntity());
+
+	// Boxes turned otherwise, and unturned, clipped in turn with the diamond:
+	// each answers as it does to a tracer that has clipped nothing before.
+	CFakeEntity tilted(SOLID_OBB, Vector(-10, -10, -10), Vector(10, 10, 10));
+	tilted.Place(Vector(0, 0, 200), QAngle(20, 30, 10));
+	CFakeEntity plain(SOLID_OBB, Vector(-10, -10, -10), Vector(10, 10, 10));
+	plain.Place(Vector(0, 0, 200), QAngle(0, 0, 0));
+	const CTraceRay rays[] = {
+		BoxRay(Vector(-100, 3, 205), Vector(100, 3, 200), Vector(-2, -2, -2), Vector(2, 2, 2)),
+		BoxRay(Vector(5, -100, 190), Vector(5, 100, 210), Vector(-4, -2, -1), Vector(4, 2, 1)),
+		LineRay(Vector(-100, -100, 170), Vector(100, 100, 230)),
+	};
+	CFakeEntity *const order[] = {&diamond, &tilted, &diamond, &plain, &tilted, &tilted, &plain, &diamond};
+	for (const CTraceRay &ray : rays)
+	{
+		for (CFakeEntity *entity : order)
+		{
+			CTracer fresh;
+			fresh.SetWorld(&m_World);
+			CTraceResult again, first;
+			m_Tracer.ClipRayToEntity(ray, MASK_ALL, entity->AsHandle(), &again);
+			fresh.ClipRayToEntity(ray, MASK_ALL, entity->AsHandle(), &first);
+			EXPECT_LT(first.m_flFraction, 1.0f);
+			EXPECT_EQ(again.m_flFraction, first.m_flFraction);
+			EXPECT_EQ(again.m_vecEnd, first.m_vecEnd);
+			EXPECT_EQ(again.m_Plane.normal, first.m_Plane.normal);
+			EXPECT_EQ(again.m_Plane.dist, first.m_Plane.dist);
+			EXPECT_EQ(again.m_bStartSolid, first.m_bStartSolid);
+		}
+	}
 }
 
 TEST_F(TraceTest, CustomAndHitboxTests)
