@@ -12,6 +12,7 @@
 #include "engine/imaterialsystem.h"
 #include "tier0/dbg.h"
 #include "tier0/memalloc.h"
+#include "tier0/poolpoison.h"
 #include "tier0/vprof.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
@@ -107,6 +108,7 @@ void CParticleMgr::ReleaseFreeBlocks()
 	while (m_pFreeBlocks)
 	{
 		FreeBlock *block = m_pFreeBlocks;
+		UnpoisonPooledBlock(block, kParticleBlockSize);
 		m_pFreeBlocks = block->m_pNext;
 		g_pMemAlloc->Free(block);
 	}
@@ -359,6 +361,7 @@ void *CParticleMgr::AllocParticleMemory(size_t size)
 	if (m_pFreeBlocks && size <= static_cast<size_t>(kParticleBlockSize))
 	{
 		FreeBlock *block = m_pFreeBlocks;
+		UnpoisonPooledBlock(block, kParticleBlockSize);
 		m_pFreeBlocks = block->m_pNext;
 		memory = block;
 	}
@@ -382,6 +385,7 @@ void CParticleMgr::FreeParticleMemory(void *memory)
 		FreeBlock *block = static_cast<FreeBlock *>(memory);
 		block->m_pNext = m_pFreeBlocks;
 		m_pFreeBlocks = block;
+		PoisonPooledBlock(block, kParticleBlockSize);
 		return;
 	}
 	g_pMemAlloc->Free(memory);

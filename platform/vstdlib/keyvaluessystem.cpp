@@ -10,16 +10,28 @@
 
 #include "tier0/dbg.h"
 #include "tier0/memalloc.h"
+#include "tier0/poolpoison.h"
 
 namespace
 {
 class CKeyValuesSystem final : public IKeyValuesSystem
 {
 public:
+	// A larger key size lets go of the kept blocks: they may be too small
+	// for the keys that follow.
 	void RegisterSizeofKeyValues(int size) override
 	{
-		if (size > m_KeySize)
-			m_KeySize = size;
+		if (size <= m_KeySize)
+			return;
+		std::lock_guard<std::mutex> lock(m_FreeMutex);
+		while (FreeKey *key = m_pFreeKeys)
+		{
+			UnpoisonPooledBlock(key, static_cast<size_t>(m_KeySize));
+			m_pFreeKeys = key->m_pNext;
+			g_pMemAlloc->Free(key);
+		}
+		m_nFreeKeys = 0;
+		m_KeySize = size;
 	}
 
 	// A key's memory comes from the keys freed before it when there is one
@@ -34,6 +46,7 @@ public:
 			std::lock_guard<std::mutex> lock(m_FreeMutex);
 			if (FreeKey *key = m_pFreeKeys)
 			{
+				UnpoisonPooledBlock(key, static_cast<size_t>(m_KeySize));
 				m_pFreeKeys = key->m_pNext;
 				--m_nFreeKeys;
 				return key;
@@ -60,6 +73,7 @@ public:
 				key->m_pNext = m_pFreeKeys;
 				m_pFreeKeys = key;
 				++m_nFreeKeys;
+				PoisonPooledBlock(key, static_cast<size_t>(m_KeySize));
 				return;
 			}
 		}

@@ -121,3 +121,21 @@ TEST(KeyValuesSystem, FreedKeyMemoryServesTheNextKey)
 	kvs->FreeKeyValuesMemory(large);
 	kvs->FreeKeyValuesMemory(third);
 }
+
+// A key size registered larger than before lets go of the kept blocks: a
+// block kept for the old size must not be handed to a key of the new one.
+TEST(KeyValuesSystem, ALargerKeySizeNeverGetsABlockKeptForASmallerOne)
+{
+	IKeyValuesSystem *kvs = KeyValuesSystem();
+	kvs->RegisterSizeofKeyValues(48);
+	void *kept = kvs->AllocKeyValuesMemory(48);
+	ASSERT_NE(kept, nullptr);
+	const size_t keptSize = g_pMemAlloc->GetSize(kept);
+	kvs->FreeKeyValuesMemory(kept);
+	const int newSize = static_cast<int>(keptSize) + 16;
+	kvs->RegisterSizeofKeyValues(newSize);
+	void *next = kvs->AllocKeyValuesMemory(newSize);
+	ASSERT_NE(next, nullptr);
+	EXPECT_GE(g_pMemAlloc->GetSize(next), static_cast<size_t>(newSize));
+	kvs->FreeKeyValuesMemory(next);
+}
