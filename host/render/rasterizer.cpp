@@ -972,11 +972,13 @@ ZYR_TARGET_AVX2 int64 Fill(const DrawContext &draw, const SetupTriangle &tri, in
 
 // The sixteen-pixel fill of the same triangles, on processors with
 // AVX-512: every lane does, operation for operation, what a lane of
-// wide::Fill does for its pixel, so the pixels are the same either way.
-// Masks stand in for the vector compares and the partial loads and stores.
+// wide::Fill does for its pixel, so the pixels are the same either way,
+// but for white texels (whose bytes are taken from their mixes of texel
+// values, the same bytes). Masks stand in for the vector compares and the
+// partial loads and stores.
 namespace widest
 {
-#define ZYR_TARGET_AVX512 __attribute__((target("avx512f,avx512bw,fma")))
+#define ZYR_TARGET_AVX512 __attribute__((target("avx512f,avx512bw")))
 using Floats = __m512;
 using Ints = __m512i;
 using Mask = __mmask16;
@@ -1032,8 +1034,6 @@ ZYR_TARGET_AVX512 inline Axis AxisOf(Floats c, int size, bool clamp, int mask)
 	return axis;
 }
 
-using RasterSampling::Sixteen::DivideBy255;
-
 ZYR_TARGET_AVX512 inline Floats Channel(Ints texels, int channel)
 {
 	return _mm512_cvtepi32_ps(_mm512_and_si512(_mm512_srli_epi32(texels, 8 * channel), _mm512_set1_epi32(0xFF)));
@@ -1078,8 +1078,9 @@ ZYR_TARGET_AVX512 inline Ints Gather(const uint8 *data, Ints index)
 	return _mm512_load_si512(texel);
 }
 
-// wide::Sample on sixteen lanes.
-ZYR_TARGET_AVX512 inline void Sample(const RasterSampler &sampler, int level, Floats u, Floats v, Floats *rgba)
+// wide::Sample on sixteen lanes, but for the division: the mixes of the
+// texels' channel values (0..255) that the samples are those over 255.
+ZYR_TARGET_AVX512 inline void SampleMixes(const RasterSampler &sampler, int level, Floats u, Floats v, Floats *mixes)
 {
 	level = level < sampler.m_nLevels ? level : sampler.m_nLevels - 1;
 	const int width = sampler.m_nWidth[level], height = sampler.m_nHeight[level];
@@ -1110,7 +1111,7 @@ ZYR_TARGET_AVX512 inline void Sample(const RasterSampler &sampler, int level, Fl
 		const Floats c00 = Channel(p00, c), c01 = Channel(p01, c);
 		const Floats top = _mm512_add_ps(c00, _mm512_mul_ps(_mm512_sub_ps(Channel(p10, c), c00), x.m_Weight));
 		const Floats bottom = _mm512_add_ps(c01, _mm512_mul_ps(_mm512_sub_ps(Channel(p11, c), c01), x.m_Weight));
-		rgba[c] = DivideBy255(_mm512_add_ps(top, _mm512_mul_ps(_mm512_sub_ps(bottom, top), y.m_Weight)));
+		mixes[c] = _mm512_add_ps(top, _mm512_mul_ps(_mm512_sub_ps(bottom, top), y.m_Weight));
 	}
 }
 
@@ -1141,6 +1142,11 @@ ZYR_TARGET_AVX512 int64 Fill(const DrawContext &draw, const SetupTriangle &tri, 
 	// Products with 1 (a vertex at w = 1, a constant colour of 1) leave their
 	// factors as they are: they are not formed.
 	const bool unitW = v0.m_InvW == 1.0f && v1.m_InvW == 1.0f && v2.m_InvW == 1.0f;
+	// Every channel of the colour is the texel's times 1/w over 1/w (white
+	// vertices) times 1: where that quotient is 1, the texel's.
+	bool plainColor = true;
+	for (int c = 0; c < 4; ++c)
+		plainColor = plainColor && colorIsInvW[c] && constant[c] == 1.0f;
 	int64 passed = 0;
 	for (int y = y0; y < y1; ++y)
 	{
@@ -1190,24 +1196,40 @@ ZYR_TARGET_AVX512 int64 Fill(const DrawContext &draw, const SetupTriangle &tri, 
 				_mm512_mul_ps(Weighted(w[0], w[1], w[2], v0.m_TexCoord[0], v1.m_TexCoord[0], v2.m_TexCoord[0]), pw);
 			const Floats v =
 				_mm512_mul_ps(Weighted(w[0], w[1], w[2], v0.m_TexCoord[1], v1.m_TexCoord[1], v2.m_TexCoord[1]), pw);
-			Floats texel[4];
-			Sample(draw.m_Texture, tri.m_nLevel, u, v, texel);
-			// The colour, clamped, scaled to 255 and rounded, packed as
-			// four::PackPixels packs it.
+			Floats mixes[4];
+			SampleMixes(draw.m_Texture, tri.m_nLevel, u, v, mixes);
 			Ints packed = _mm512_setzero_si512();
-			for (int c = 0; c < 4; ++c)
+			if (plainColor && _mm512_cmpneq_ps_mask(unit, _mm512_set1_ps(1.0f)) == 0)
 			{
-				const Floats interpolated = colorIsInvW[c]
-					? unit
-					: _mm512_mul_ps(Weighted(w[0], w[1], w[2], v0.m_Color[c], v1.m_Color[c], v2.m_Color[c]), pw);
-				const Floats scaled =
-					constant[c] == 1.0f ? interpolated : _mm512_mul_ps(interpolated, _mm512_set1_ps(constant[c]));
-				const Floats color = _mm512_mul_ps(scaled, texel[c]);
-				const Floats clamped =
-					_mm512_min_ps(_mm512_max_ps(color, _mm512_setzero_ps()), _mm512_set1_ps(1.0f));
-				const Ints byte = _mm512_cvttps_epi32(
-					_mm512_add_ps(_mm512_mul_ps(clamped, _mm512_set1_ps(255.0f)), _mm512_set1_ps(0.5f)));
-				packed = _mm512_or_si512(packed, _mm512_slli_epi32(byte, 8 * c));
+				// Colour 1 x 1 x texel: the texel (mix / 255, within 0..1),
+				// whose byte, round(texel x 255), is that of the mix itself,
+				// round(mix) (the tests check the mixes where the two could
+				// part).
+				for (int c = 0; c < 4; ++c)
+				{
+					const Ints byte = _mm512_cvttps_epi32(_mm512_add_ps(mixes[c], _mm512_set1_ps(0.5f)));
+					packed = _mm512_or_si512(packed, _mm512_slli_epi32(byte, 8 * c));
+				}
+			}
+			else
+			{
+				// The colour, clamped, scaled to 255 and rounded, packed as
+				// four::PackPixels packs it.
+				for (int c = 0; c < 4; ++c)
+				{
+					const Floats texel = _mm512_div_ps(mixes[c], _mm512_set1_ps(255.0f));
+					const Floats interpolated = colorIsInvW[c]
+						? unit
+						: _mm512_mul_ps(Weighted(w[0], w[1], w[2], v0.m_Color[c], v1.m_Color[c], v2.m_Color[c]), pw);
+					const Floats scaled =
+						constant[c] == 1.0f ? interpolated : _mm512_mul_ps(interpolated, _mm512_set1_ps(constant[c]));
+					const Floats color = _mm512_mul_ps(scaled, texel);
+					const Floats clamped =
+						_mm512_min_ps(_mm512_max_ps(color, _mm512_setzero_ps()), _mm512_set1_ps(1.0f));
+					const Ints byte = _mm512_cvttps_epi32(
+						_mm512_add_ps(_mm512_mul_ps(clamped, _mm512_set1_ps(255.0f)), _mm512_set1_ps(0.5f)));
+					packed = _mm512_or_si512(packed, _mm512_slli_epi32(byte, 8 * c));
+				}
 			}
 			if (depthWrite)
 				_mm512_mask_storeu_ps(surface.m_pDepth + index, mask, z);

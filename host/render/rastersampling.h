@@ -1,13 +1,11 @@
 // The bilinear sample of a prepared texture, inline for the callers that
 // sample per pixel: the rasteriser's fill and the host's pixel programs;
 // one pixel at a time (SampleLevel) or four, a pixel per lane (Four::Sample),
-// each lane computing what SampleLevel computes for its coordinates (and the
-// rasteriser's sixteen-lane fill their division, Sixteen::DivideBy255).
+// each lane computing what SampleLevel computes for its coordinates.
 #pragma once
 
 #include <xmmintrin.h>
 #include <emmintrin.h>
-#include <immintrin.h>
 
 #include <cstring>
 
@@ -293,20 +291,4 @@ __attribute__((always_inline)) inline void Sample(const RasterSampler &sampler, 
 }
 
 } // namespace Four
-
-namespace Sixteen
-{
-// value / 255 for every float value from 0 to 255, sixteen at a time on
-// processors with AVX-512: the product with the reciprocal, corrected by its
-// remainder (exact in a fused multiply-add), is the correctly rounded
-// quotient for each of those floats, the bilinear mixes of channel values
-// (the tests check every one), and costs less than the division.
-__attribute__((target("avx512f,fma"))) inline __m512 DivideBy255(__m512 value)
-{
-	const __m512 divisor = _mm512_set1_ps(255.0f), reciprocal = _mm512_set1_ps(1.0f / 255.0f);
-	const __m512 quotient = _mm512_mul_ps(value, reciprocal);
-	const __m512 remainder = _mm512_fnmadd_ps(quotient, divisor, value);
-	return _mm512_fmadd_ps(remainder, reciprocal, quotient);
-}
-} // namespace Sixteen
 } // namespace RasterSampling
