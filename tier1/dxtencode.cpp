@@ -36,9 +36,11 @@ bool g_AlphaSeparate = false;
 double g_EntryValue[3][256];
 double g_EntryWeights[3] = {-1.0, -1.0, -1.0};
 
+// Left unset when declared without an initialiser (Vec3{} is zero): the
+// per-block arrays of them are written before they are read.
 struct Vec3
 {
-	double v[3] = {0.0, 0.0, 0.0};
+	double v[3];
 
 	double &operator[](int i) { return v[i]; }
 	double operator[](int i) const { return v[i]; }
@@ -531,12 +533,13 @@ void CodeSingleColor(const Vec3 *samples, int n, const double *weights, int mode
 	result.mode = rule == 1 ? 3 : (rule == 2 ? 4 : mode);
 }
 
+// Entries past count are unset.
 struct Unique
 {
 	int count = 0;
 	Vec3 colour[kBlockPixels];  // weighted
 	Vec3 sum[kBlockPixels];     // centred sum / n
-	double weight[kBlockPixels] = {};
+	double weight[kBlockPixels];
 };
 
 struct Order
@@ -645,7 +648,7 @@ Vec3 PrincipalAxis(const Vec3 *z, int n)
 	const double larger = C[0][0] > C[1][1] ? C[0][0] : C[1][1];
 	if (!(C[2][2] < larger))
 		column = 2;
-	Vec3 axis;
+	Vec3 axis{};
 	const double diagonal = C[column][column];
 	if (diagonal > 0.0 && std::isfinite(diagonal))
 	{
@@ -674,7 +677,7 @@ Vec3 FarthestPairAxis(const Unique &unique)
 			}
 		}
 	}
-	Vec3 axis;
+	Vec3 axis{};
 	if (best > 0.0)
 		axis = (unique.colour[bi] - unique.colour[bj]) * (1.0 / std::sqrt(best));
 	return axis;
@@ -682,9 +685,9 @@ Vec3 FarthestPairAxis(const Unique &unique)
 
 struct ClusterFitResult
 {
-	Vec3 end0, end1;  // centred
+	Vec3 end0{}, end1{};  // centred
 	double error = 0.0;
-	Vec3 axis;
+	Vec3 axis{};
 	int steps = 1;
 };
 
@@ -816,7 +819,7 @@ bool ClusterFit(const Unique &unique, const Order &order, int K, bool bounded, c
 	if (nonEmpty == 1 && g3)
 		bestC = u;
 	double S, D;
-	Vec3 X;
+	Vec3 X{};
 	int highest;
 	evaluate(bestA, bestB, bestC, S, D, X, highest);
 	result.axis = X;
@@ -889,7 +892,7 @@ void RefinePass(const Unique &unique, OrderHistory &history, int K, bool bounded
 	fitted = false;
 	for (bool first = true;; first = false)
 	{
-		Vec3 axis;
+		Vec3 axis{};
 		if (first && startFromFarthestPair)
 		{
 			axis = FarthestPairAxis(unique);
@@ -1206,7 +1209,7 @@ void CodeColorBlock(const Vec3 *samples, int n, const float *channelWeights, int
 		blockMode = 4;
 
 	Vec3 y[kBlockPixels];
-	Vec3 mean;
+	Vec3 mean{};
 	for (int i = 0; i < n; ++i)
 	{
 		for (int c = 0; c < 3; ++c)
@@ -1233,6 +1236,8 @@ void CodeColorBlock(const Vec3 *samples, int n, const float *channelWeights, int
 		if (j == unique.count)
 		{
 			unique.colour[j] = y[i];
+			unique.sum[j] = Vec3{};
+			unique.weight[j] = 0.0;
 			++unique.count;
 		}
 		unique.weight[j] += 1.0 / n;
@@ -1253,7 +1258,7 @@ void CodeColorBlock(const Vec3 *samples, int n, const float *channelWeights, int
 		hi[c] = weights[c] - mean[c];
 	}
 
-	Vec3 end0, end1;
+	Vec3 end0{}, end1{};
 	int hint;
 	if (unique.count == 2 && !g_AlphaSeparate)
 	{

@@ -1034,9 +1034,23 @@ ZYR_TARGET_AVX512 inline Axis AxisOf(Floats c, int size, bool clamp, int mask)
 	return axis;
 }
 
+// wide::Channel on sixteen lanes: the middle bytes are moved down (and the
+// rest cleared) by one byte shuffle.
 ZYR_TARGET_AVX512 inline Floats Channel(Ints texels, int channel)
 {
-	return _mm512_cvtepi32_ps(_mm512_and_si512(_mm512_srli_epi32(texels, 8 * channel), _mm512_set1_epi32(0xFF)));
+	switch (channel)
+	{
+	case 0: return _mm512_cvtepi32_ps(_mm512_and_si512(texels, _mm512_set1_epi32(0xFF)));
+	case 3: return _mm512_cvtepi32_ps(_mm512_srli_epi32(texels, 24));
+	default:
+	{
+		// Byte c of each of the four texels of a 16-byte lane; 0x80 clears.
+		const Ints pick = _mm512_set4_epi32(static_cast<int>(0x8080800Cu + channel),
+			static_cast<int>(0x80808008u + channel), static_cast<int>(0x80808004u + channel),
+			static_cast<int>(0x80808000u + channel));
+		return _mm512_cvtepi32_ps(_mm512_shuffle_epi8(texels, pick));
+	}
+	}
 }
 
 // Sixteen lanes' pairs of side-by-side texels of a level of count texels,
