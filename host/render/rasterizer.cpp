@@ -976,6 +976,13 @@ ZYR_TARGET_AVX2 int64 Fill(const DrawContext &draw, const SetupTriangle &tri, in
 // but for white texels (whose bytes are taken from their mixes of texel
 // values, the same bytes). Masks stand in for the vector compares and the
 // partial loads and stores.
+// GCC 12 takes the placeholder operand of its AVX-512 intrinsics
+// (_mm512_undefined_ps and the like) for a variable that may be used
+// uninitialised; it is not one.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 namespace widest
 {
 #define ZYR_TARGET_AVX512 __attribute__((target("avx512f,avx512bw")))
@@ -1256,6 +1263,9 @@ ZYR_TARGET_AVX512 int64 Fill(const DrawContext &draw, const SetupTriangle &tri, 
 	return passed;
 }
 } // namespace widest
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 // Whether an edge from a to b is a top or a left edge of a triangle whose
 // inside lies where the edge function is positive (clockwise on a screen
