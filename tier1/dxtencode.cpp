@@ -547,32 +547,6 @@ struct Order
 	int index[kBlockPixels];
 };
 
-// OrderAlong's places of finite projections on processors with AVX2: the
-// same comparisons, four at a time, counted from their bits.
-ZYR_TARGET_AVX2 void Places(const double *projection, int u, bool lastLowest, int *index)
-{
-	alignas(32) double p[kBlockPixels] = {};
-	memcpy(p, projection, sizeof(double) * u);
-	const int groups = (u + 3) / 4;
-	const uint32 all = (1u << u) - 1;
-	for (int j = 0; j < u; ++j)
-	{
-		const __m256d pj = _mm256_set1_pd(p[j]);
-		uint32 below = 0, notAbove = 0;
-		for (int g = 0; g < groups; ++g)
-		{
-			const __m256d pi = _mm256_load_pd(&p[4 * g]);
-			below |= static_cast<uint32>(_mm256_movemask_pd(_mm256_cmp_pd(pi, pj, _CMP_LT_OQ))) << (4 * g);
-			notAbove |= static_cast<uint32>(_mm256_movemask_pd(_mm256_cmp_pd(pi, pj, _CMP_LE_OQ))) << (4 * g);
-		}
-		// Colours before j count where they project lower (with
-		// lastLowest) or not higher; those after j the other way round.
-		const uint32 before = (1u << j) - 1, after = all & ~((2u << j) - 1);
-		const uint32 counted = ((lastLowest ? below : notAbove) & before) | ((lastLowest ? notAbove : below) & after);
-		index[__builtin_popcount(counted)] = j;
-	}
-}
-
 // The colours by their projection on the axis, lowest first; of equal
 // projections the first colour comes first, or with lastLowest the last.
 void OrderAlong(const Unique &unique, const Vec3 &axis, bool lastLowest, Order &order)
@@ -584,11 +558,6 @@ void OrderAlong(const Unique &unique, const Vec3 &axis, bool lastLowest, Order &
 	{
 		projection[j] = axis.Dot(unique.colour[j]);
 		finite = finite && std::isfinite(projection[j]);
-	}
-	if (finite && HaveAvx2())
-	{
-		Places(projection, u, lastLowest, order.index);
-		return;
 	}
 	if (finite)
 	{
@@ -1230,26 +1199,6 @@ double Quantise(const Unique &unique, const Vec3 &end0, const Vec3 &end1, const 
 	return bestError;
 }
 
-// The first of count colours (channels side by side) equal to y in every
-// channel, or count: the same == comparisons as the scalar search, four
-// colours at a time.
-ZYR_TARGET_AVX2 int FindColour(const double (*channels)[kBlockPixels], int count, const Vec3 &y)
-{
-	const __m256d y0 = _mm256_set1_pd(y[0]), y1 = _mm256_set1_pd(y[1]), y2 = _mm256_set1_pd(y[2]);
-	for (int j = 0; j < count; j += 4)
-	{
-		const __m256d equal = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(_mm256_load_pd(&channels[0][j]), y0, _CMP_EQ_OQ),
-												_mm256_cmp_pd(_mm256_load_pd(&channels[1][j]), y1, _CMP_EQ_OQ)),
-			_mm256_cmp_pd(_mm256_load_pd(&channels[2][j]), y2, _CMP_EQ_OQ));
-		// Lanes past count are left out.
-		const int lanes = count - j < 4 ? (1 << (count - j)) - 1 : 15;
-		const int found = _mm256_movemask_pd(equal) & lanes;
-		if (found)
-			return j + __builtin_ctz(static_cast<unsigned>(found));
-	}
-	return count;
-}
-
 // The colour-block coder.
 void CodeColorBlock(const Vec3 *samples, int n, const float *channelWeights, int blockMode, ColorResult &result)
 {
@@ -1275,29 +1224,17 @@ void CodeColorBlock(const Vec3 *samples, int n, const float *channelWeights, int
 			single = single && std::fabs(samples[i][c] - samples[0][c]) < 1.0 / 2048.0;
 
 	Unique unique;
-	// The unique colours' channels side by side, for FindColour.
-	const bool avx2 = HaveAvx2();
-	alignas(32) double channels[3][kBlockPixels] = {};
 	int sampleUnique[kBlockPixels];
 	Vec3 z[kBlockPixels];
 	for (int i = 0; i < n; ++i)
 	{
 		z[i] = y[i] - mean;
 		int j = 0;
-		if (avx2)
-		{
-			j = FindColour(channels, unique.count, y[i]);
-		}
-		else
-		{
-			while (j < unique.count &&
-				!(unique.colour[j][0] == y[i][0] && unique.colour[j][1] == y[i][1] && unique.colour[j][2] == y[i][2]))
-				++j;
-		}
+		while (j < unique.count &&
+			!(unique.colour[j][0] == y[i][0] && unique.colour[j][1] == y[i][1] && unique.colour[j][2] == y[i][2]))
+			++j;
 		if (j == unique.count)
 		{
-			for (int c = 0; c < 3; ++c)
-				channels[c][j] = y[i][c];
 			unique.colour[j] = y[i];
 			unique.sum[j] = Vec3{};
 			unique.weight[j] = 0.0;
