@@ -1,6 +1,7 @@
 #include "tier1/dxtencode.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cmath>
 #include <cstring>
@@ -9,14 +10,37 @@ namespace
 {
 constexpr int kBlockPixels = 16;
 constexpr int kHistorySlots = 16;
+// 1 - 2^-50.
+constexpr double kBelowBest = 1.0 - 1.0 / 1125899906842624.0;
+
+// Loops that sum doubles have forms for processors with AVX2 (checked at
+// run time) that work through several sums side by side with the same
+// operations in the same order, so that the results are the same bits.
+#define ZYR_TARGET_AVX2 __attribute__((target("avx2")))
+
+bool HaveAvx2()
+{
+	static const bool avx2 = [] {
+		__builtin_cpu_init();
+		return __builtin_cpu_supports("avx2") != 0;
+	}();
+	return avx2;
+}
 
 int g_AlphaReference = 0;
 // Set by every encode call: DXT3 and DXT5 code alpha apart from colour.
 bool g_AlphaSeparate = false;
+// Set by every encode call: each channel's palette values 0..255 weighted as
+// the colours are (value x weight / 255), for the channel weights kept in
+// g_EntryWeights.
+double g_EntryValue[3][256];
+double g_EntryWeights[3] = {-1.0, -1.0, -1.0};
 
+// Left unset when declared without an initialiser (Vec3{} is zero): the
+// per-block arrays of them are written before they are read.
 struct Vec3
 {
-	double v[3] = {0.0, 0.0, 0.0};
+	double v[3];
 
 	double &operator[](int i) { return v[i]; }
 	double operator[](int i) const { return v[i]; }
@@ -134,10 +158,14 @@ void FitAlphaSetup(const float *samples, int n, int P, AlphaFit &fit)
 		bool changed = false;
 		bool used[8] = {};
 		int usedCount = 0;
+		// The bounds between neighbouring palette entries.
+		double between[8];
+		for (int k = 0; k < P - 1; ++k)
+			between[k] = e0 + (k + 0.5) * (e1 - e0) / T;
 		for (int i = 0; i < n; ++i)
 		{
 			int k = 0;
-			while (k < P - 1 && !(d[i] < e0 + (k + 0.5) * (e1 - e0) / T))
+			while (k < P - 1 && !(d[i] < between[k]))
 				++k;
 			changed = changed || k != index[i];
 			index[i] = k;
@@ -505,12 +533,13 @@ void CodeSingleColor(const Vec3 *samples, int n, const double *weights, int mode
 	result.mode = rule == 1 ? 3 : (rule == 2 ? 4 : mode);
 }
 
+// Entries past count are unset.
 struct Unique
 {
 	int count = 0;
 	Vec3 colour[kBlockPixels];  // weighted
 	Vec3 sum[kBlockPixels];     // centred sum / n
-	double weight[kBlockPixels] = {};
+	double weight[kBlockPixels];
 };
 
 struct Order
@@ -619,7 +648,7 @@ Vec3 PrincipalAxis(const Vec3 *z, int n)
 	const double larger = C[0][0] > C[1][1] ? C[0][0] : C[1][1];
 	if (!(C[2][2] < larger))
 		column = 2;
-	Vec3 axis;
+	Vec3 axis{};
 	const double diagonal = C[column][column];
 	if (diagonal > 0.0 && std::isfinite(diagonal))
 	{
@@ -648,7 +677,7 @@ Vec3 FarthestPairAxis(const Unique &unique)
 			}
 		}
 	}
-	Vec3 axis;
+	Vec3 axis{};
 	if (best > 0.0)
 		axis = (unique.colour[bi] - unique.colour[bj]) * (1.0 / std::sqrt(best));
 	return axis;
@@ -656,9 +685,9 @@ Vec3 FarthestPairAxis(const Unique &unique)
 
 struct ClusterFitResult
 {
-	Vec3 end0, end1;  // centred
+	Vec3 end0{}, end1{};  // centred
 	double error = 0.0;
-	Vec3 axis;
+	Vec3 axis{};
 	int steps = 1;
 };
 
@@ -699,22 +728,24 @@ bool ClusterFit(const Unique &unique, const Order &order, int K, bool bounded, c
 		// The sums over positions a..b-1 (the second group), grown one
 		// position at a time: the first steps of evaluate(a, b, u) for every
 		// b, in its order.
-		double prefixS[kBlockPixels + 1], prefixQ[kBlockPixels + 1];
-		Vec3 prefixX[kBlockPixels + 1];
+		// (Plain arrays: only the entries from a on are written and read.)
+		double prefixS[kBlockPixels + 1], prefixQ[kBlockPixels + 1], prefixX[kBlockPixels + 1][3];
 		prefixS[a] = prefixQ[a] = 0.0;
-		prefixX[a] = Vec3();
+		prefixX[a][0] = prefixX[a][1] = prefixX[a][2] = 0.0;
 		for (int pos = a; pos < u; ++pos)
 		{
 			const int j = order.index[pos], g = 1;
 			prefixS[pos + 1] = prefixS[pos] + unique.weight[j] * g;
 			prefixQ[pos + 1] = prefixQ[pos] + unique.weight[j] * g * g;
-			prefixX[pos + 1] = prefixX[pos] + unique.sum[j] * g;
+			const Vec3 added = unique.sum[j] * g;
+			for (int c = 0; c < 3; ++c)
+				prefixX[pos + 1][c] = prefixX[pos][c] + added[c];
 		}
 		for (int b = u; b >= a; --b)
 		{
 			// evaluate(a, b, u) from the prefix on: the third group.
 			double S = prefixS[b], Q0 = prefixQ[b];
-			Vec3 X = prefixX[b];
+			Vec3 X = {{prefixX[b][0], prefixX[b][1], prefixX[b][2]}};
 			int highest = b > a ? 1 : 0;
 			for (int pos = b; pos < u; ++pos)
 			{
@@ -744,7 +775,17 @@ bool ClusterFit(const Unique &unique, const Order &order, int K, bool bounded, c
 				double score;
 				if (!bounded)
 				{
-					score = X.Dot(X) / D;  // larger is better
+					// Larger is better. A step whose quotient must round
+					// below the best one's is passed over without dividing:
+					// X.X below best x D x (1 - 2^-50) puts the exact
+					// quotient below best x (1 - 2^-51), under the double
+					// before best, whatever the roundings of the products
+					// (in the range where they are within 2^-53 of theirs).
+					const double dot = X.Dot(X);
+					const double bound = bestScore * D;
+					if (found && bound > 1e-300 && bound < 1e300 && dot < bound * kBelowBest)
+						continue;
+					score = dot / D;
 					if (found && score < bestScore)
 						continue;
 				}
@@ -778,7 +819,7 @@ bool ClusterFit(const Unique &unique, const Order &order, int K, bool bounded, c
 	if (nonEmpty == 1 && g3)
 		bestC = u;
 	double S, D;
-	Vec3 X;
+	Vec3 X{};
 	int highest;
 	evaluate(bestA, bestB, bestC, S, D, X, highest);
 	result.axis = X;
@@ -851,7 +892,7 @@ void RefinePass(const Unique &unique, OrderHistory &history, int K, bool bounded
 	fitted = false;
 	for (bool first = true;; first = false)
 	{
-		Vec3 axis;
+		Vec3 axis{};
 		if (first && startFromFarthestPair)
 		{
 			axis = FarthestPairAxis(unique);
@@ -884,6 +925,163 @@ void RefinePass(const Unique &unique, OrderHistory &history, int K, bool bounded
 	saved = history.slots[history.current];
 }
 
+// Each of the 64 choices of grid values (red choice + 4 x green choice + 16
+// x blue choice) with its error: the colours' distances to their nearest
+// palette entries (target: channel, choice, entry), weighted and summed in
+// colour order.
+void ComboErrors(const Unique &unique, const double (*target)[4][4], int entries, double *comboError)
+{
+	// Colours are taken in pairs (two to a vector); an odd count's last
+	// pair is made up with a colour of distance 0 and weight 0, which adds
+	// +0 to an error and leaves it as it is.
+	const int u = unique.count, pairs = (u + 1) / 2;
+	alignas(16) double diff2[3][4][4][kBlockPixels];  // channel, choice, entry, unique colour
+	alignas(16) double weight[kBlockPixels] = {};
+	for (int j = 0; j < u; ++j)
+		weight[j] = unique.weight[j];
+	for (int c = 0; c < 3; ++c)
+	{
+		for (int choice = 0; choice < 4; ++choice)
+		{
+			for (int k = 0; k < entries; ++k)
+			{
+				for (int j = 0; j < u; ++j)
+				{
+					const double diff = unique.colour[j][c] - target[c][choice][k];
+					diff2[c][choice][k][j] = diff * diff;
+				}
+				if (u & 1)
+					diff2[c][choice][k][u] = 0.0;
+			}
+		}
+	}
+	// A choice's distance to an entry is (red + green) + blue: red and green
+	// are summed once per pair of their choices.
+	alignas(16) double redGreen[16][4][kBlockPixels];
+	for (int rg = 0; rg < 16; ++rg)
+	{
+		for (int k = 0; k < entries; ++k)
+		{
+			for (int p = 0; p < pairs; ++p)
+			{
+				_mm_store_pd(&redGreen[rg][k][2 * p], _mm_add_pd(_mm_load_pd(&diff2[0][rg & 3][k][2 * p]),
+					_mm_load_pd(&diff2[1][rg >> 2][k][2 * p])));
+			}
+		}
+	}
+	// The four blue choices of a red and green choice are summed side by
+	// side.
+	for (int rg = 0; rg < 16; ++rg)
+	{
+		double error[4] = {0.0, 0.0, 0.0, 0.0};
+		for (int p = 0; p < pairs; ++p)
+		{
+			const __m128d w = _mm_load_pd(&weight[2 * p]);
+			for (int b = 0; b < 4; ++b)
+			{
+				__m128d nearest = _mm_add_pd(_mm_load_pd(&redGreen[rg][0][2 * p]), _mm_load_pd(&diff2[2][b][0][2 * p]));
+				for (int k = 1; k < entries; ++k)
+				{
+					const __m128d dist =
+						_mm_add_pd(_mm_load_pd(&redGreen[rg][k][2 * p]), _mm_load_pd(&diff2[2][b][k][2 * p]));
+					nearest = _mm_min_pd(dist, nearest);  // dist where it is the smaller
+				}
+				const __m128d weighted = _mm_mul_pd(nearest, w);
+				error[b] += _mm_cvtsd_f64(weighted);
+				error[b] += _mm_cvtsd_f64(_mm_unpackhi_pd(weighted, weighted));
+			}
+		}
+		for (int b = 0; b < 4; ++b)
+			comboError[rg + 16 * b] = error[b];
+	}
+}
+
+// ComboErrors on processors with AVX2, with the same sums: each choice's
+// error is still its colours' weighted distances added one at a time in
+// colour order, but the four blue choices of a red and green choice are
+// four lanes of one sum, and two such sums run side by side. Every
+// difference, square, sum and minimum is the one ComboErrors forms (the
+// same operations on the same operands), so the errors are the same bits.
+ZYR_TARGET_AVX2 void ComboErrorsAvx2(const Unique &unique, const double (*target)[4][4], int entries,
+	double *comboError)
+{
+	const int u = unique.count, groups = (u + 3) / 4;
+	// Each channel's values, colour by colour (0 past the last colour).
+	alignas(32) double colour[3][kBlockPixels] = {};
+	for (int j = 0; j < u; ++j)
+	{
+		for (int c = 0; c < 3; ++c)
+			colour[c][j] = unique.colour[j][c];
+	}
+	// Red's and green's squared differences from each entry, four colours
+	// to a vector, and their sums per pair of choices.
+	alignas(32) double diff2[2][4][4][kBlockPixels];  // channel, choice, entry, colour
+	for (int c = 0; c < 2; ++c)
+	{
+		for (int choice = 0; choice < 4; ++choice)
+		{
+			for (int k = 0; k < entries; ++k)
+			{
+				const __m256d t = _mm256_set1_pd(target[c][choice][k]);
+				for (int g = 0; g < groups; ++g)
+				{
+					const __m256d diff = _mm256_sub_pd(_mm256_load_pd(&colour[c][4 * g]), t);
+					_mm256_store_pd(&diff2[c][choice][k][4 * g], _mm256_mul_pd(diff, diff));
+				}
+			}
+		}
+	}
+	alignas(32) double redGreen[16][4][kBlockPixels];
+	for (int rg = 0; rg < 16; ++rg)
+	{
+		for (int k = 0; k < entries; ++k)
+		{
+			for (int g = 0; g < groups; ++g)
+			{
+				_mm256_store_pd(&redGreen[rg][k][4 * g], _mm256_add_pd(_mm256_load_pd(&diff2[0][rg & 3][k][4 * g]),
+					_mm256_load_pd(&diff2[1][rg >> 2][k][4 * g])));
+			}
+		}
+	}
+	// Blue's squared differences with the four choices side by side.
+	alignas(32) double blue[4][kBlockPixels][4];  // entry, colour, choice
+	for (int k = 0; k < entries; ++k)
+	{
+		const __m256d t = _mm256_setr_pd(target[2][0][k], target[2][1][k], target[2][2][k], target[2][3][k]);
+		for (int j = 0; j < u; ++j)
+		{
+			const __m256d diff = _mm256_sub_pd(_mm256_set1_pd(colour[2][j]), t);
+			_mm256_store_pd(blue[k][j], _mm256_mul_pd(diff, diff));
+		}
+	}
+	for (int rg = 0; rg < 16; rg += 2)
+	{
+		__m256d error[2] = {_mm256_setzero_pd(), _mm256_setzero_pd()};
+		for (int j = 0; j < u; ++j)
+		{
+			const __m256d w = _mm256_set1_pd(unique.weight[j]);
+			for (int half = 0; half < 2; ++half)
+			{
+				const double *sums = &redGreen[rg + half][0][j];
+				__m256d nearest = _mm256_add_pd(_mm256_set1_pd(sums[0]), _mm256_load_pd(blue[0][j]));
+				for (int k = 1; k < entries; ++k)
+				{
+					const __m256d dist = _mm256_add_pd(_mm256_set1_pd(sums[k * kBlockPixels]), _mm256_load_pd(blue[k][j]));
+					nearest = _mm256_min_pd(dist, nearest);
+				}
+				error[half] = _mm256_add_pd(error[half], _mm256_mul_pd(nearest, w));
+			}
+		}
+		for (int half = 0; half < 2; ++half)
+		{
+			alignas(32) double lanes[4];
+			_mm256_store_pd(lanes, error[half]);
+			for (int b = 0; b < 4; ++b)
+				comboError[rg + half + 16 * b] = lanes[b];
+		}
+	}
+}
+
 // Quantises weighted end points to 5:6:5 in a mode; answers the error and
 // fills indices per unique colour.
 double Quantise(const Unique &unique, const Vec3 &end0, const Vec3 &end1, const double *weights, int mode,
@@ -908,17 +1106,10 @@ double Quantise(const Unique &unique, const Vec3 &end0, const Vec3 &end1, const 
 			grid[c][e][1] = upper;
 		}
 	}
-	// Each channel's squared difference from each palette entry depends only
-	// on that channel's choice of grid values: worked out once per choice.
+	// Each channel's palette entries for each choice of its grid values,
+	// weighted as the colours are.
 	const int entries = mode == 4 ? 4 : 3;
-	// Colours are taken in pairs (two to a vector); an odd count's last
-	// pair is made up with a colour of distance 0 and weight 0, which adds
-	// +0 to an error and leaves it as it is.
-	const int u = unique.count, pairs = (u + 1) / 2;
-	alignas(16) double diff2[3][4][4][kBlockPixels];  // channel, choice, entry, unique colour
-	alignas(16) double weight[kBlockPixels] = {};
-	for (int j = 0; j < u; ++j)
-		weight[j] = unique.weight[j];
+	double target[3][4][4] = {};  // channel, choice, entry
 	for (int c = 0; c < 3; ++c)
 	{
 		for (int choice = 0; choice < 4; ++choice)
@@ -939,68 +1130,23 @@ double Quantise(const Unique &unique, const Vec3 &end0, const Vec3 &end1, const 
 				palette[3] = 0;
 			}
 			for (int k = 0; k < entries; ++k)
-			{
-				const double target = palette[k] * weights[c] / 255.0;
-				for (int j = 0; j < u; ++j)
-				{
-					const double diff = unique.colour[j][c] - target;
-					diff2[c][choice][k][j] = diff * diff;
-				}
-				if (u & 1)
-					diff2[c][choice][k][u] = 0.0;
-			}
+				target[c][choice][k] = g_EntryValue[c][palette[k]];
 		}
 	}
-	// A choice's distance to an entry is (red + green) + blue: red and green
-	// are summed once per pair of their choices.
-	alignas(16) double redGreen[16][4][kBlockPixels];
-	for (int rg = 0; rg < 16; ++rg)
-	{
-		for (int k = 0; k < entries; ++k)
-		{
-			for (int p = 0; p < pairs; ++p)
-			{
-				_mm_store_pd(&redGreen[rg][k][2 * p], _mm_add_pd(_mm_load_pd(&diff2[0][rg & 3][k][2 * p]),
-					_mm_load_pd(&diff2[1][rg >> 2][k][2 * p])));
-			}
-		}
-	}
-	// Each choice's error: the colours' distances to their nearest entries,
-	// weighted and summed in colour order. The four blue choices of a red
-	// and green choice are summed side by side.
 	double comboError[64];
-	for (int rg = 0; rg < 16; ++rg)
-	{
-		double error[4] = {0.0, 0.0, 0.0, 0.0};
-		for (int p = 0; p < pairs; ++p)
-		{
-			const __m128d w = _mm_load_pd(&weight[2 * p]);
-			for (int b = 0; b < 4; ++b)
-			{
-				__m128d nearest = _mm_add_pd(_mm_load_pd(&redGreen[rg][0][2 * p]), _mm_load_pd(&diff2[2][b][0][2 * p]));
-				for (int k = 1; k < entries; ++k)
-				{
-					const __m128d dist =
-						_mm_add_pd(_mm_load_pd(&redGreen[rg][k][2 * p]), _mm_load_pd(&diff2[2][b][k][2 * p]));
-					nearest = _mm_min_pd(dist, nearest);  // dist where it is the smaller
-				}
-				const __m128d weighted = _mm_mul_pd(nearest, w);
-				error[b] += _mm_cvtsd_f64(weighted);
-				error[b] += _mm_cvtsd_f64(_mm_unpackhi_pd(weighted, weighted));
-			}
-		}
-		for (int b = 0; b < 4; ++b)
-			comboError[rg + 16 * b] = error[b];
-	}
+	if (HaveAvx2())
+		ComboErrorsAvx2(unique, target, entries, comboError);
+	else
+		ComboErrors(unique, target, entries, comboError);
 	double bestError = 0.0;
 	int bestCombo = -1;
 	for (int combo = 0; combo < 64; ++combo)
 	{
-		if (bestCombo < 0 || comboError[combo] < bestError)
-		{
-			bestError = comboError[combo];
-			bestCombo = combo;
-		}
+		// Chosen without a branch (the errors are near one another: a
+		// branch would be mispredicted often).
+		const bool better = bestCombo < 0 || comboError[combo] < bestError;
+		bestError = better ? comboError[combo] : bestError;
+		bestCombo = better ? combo : bestCombo;
 	}
 
 	// The winner's indices and 5:6:5 end points.
@@ -1029,7 +1175,7 @@ double Quantise(const Unique &unique, const Vec3 &end0, const Vec3 &end1, const 
 				entry = k == 2 ? (2 * w0[c] + w1[c] + 1) / 3 : (w0[c] + 2 * w1[c] + 1) / 3;
 			else
 				entry = (w0[c] + w1[c]) / 2;
-			palette[k][c] = entry * weights[c] / 255.0;
+			palette[k][c] = g_EntryValue[c][entry];
 		}
 	}
 	for (int j = 0; j < unique.count; ++j)
@@ -1063,7 +1209,7 @@ void CodeColorBlock(const Vec3 *samples, int n, const float *channelWeights, int
 		blockMode = 4;
 
 	Vec3 y[kBlockPixels];
-	Vec3 mean;
+	Vec3 mean{};
 	for (int i = 0; i < n; ++i)
 	{
 		for (int c = 0; c < 3; ++c)
@@ -1090,6 +1236,8 @@ void CodeColorBlock(const Vec3 *samples, int n, const float *channelWeights, int
 		if (j == unique.count)
 		{
 			unique.colour[j] = y[i];
+			unique.sum[j] = Vec3{};
+			unique.weight[j] = 0.0;
 			++unique.count;
 		}
 		unique.weight[j] += 1.0 / n;
@@ -1110,7 +1258,7 @@ void CodeColorBlock(const Vec3 *samples, int n, const float *channelWeights, int
 		hi[c] = weights[c] - mean[c];
 	}
 
-	Vec3 end0, end1;
+	Vec3 end0{}, end1{};
 	int hint;
 	if (unique.count == 2 && !g_AlphaSeparate)
 	{
@@ -1281,6 +1429,16 @@ void DxtEncodeSurface(const DxtSurfaceDesc &src, const uint8 *palette, DxtSurfac
 	const uint32 blockFormat = encodeType & 0xFF00;
 	const uint32 transparency = encodeType & 0xFF;
 	g_AlphaSeparate = blockFormat != 0;
+	for (int c = 0; c < 3; ++c)
+	{
+		// The colour coder's weights (negative ones count as 0).
+		const double weight = weights[c] < 0.0f ? 0.0 : weights[c];
+		if (!memcmp(&g_EntryWeights[c], &weight, sizeof(weight)))
+			continue;
+		g_EntryWeights[c] = weight;
+		for (int value = 0; value < 256; ++value)
+			g_EntryValue[c][value] = value * weight / 255.0;
+	}
 
 	const DxtPixelFormat &pf = src.ddpfPixelFormat;
 	const int bytesPerPixel = static_cast<int>((pf.dwRGBBitCount + 7) / 8);
@@ -1299,6 +1457,26 @@ void DxtEncodeSurface(const DxtSurfaceDesc &src, const uint8 *palette, DxtSurfac
 			value |= static_cast<uint32>(p[b]) << (8 * b);
 		return value;
 	};
+
+	// What a pixel's channel values stand for, looked up (for channels of up
+	// to eight bits) rather than divided out pixel by pixel: each colour
+	// channel's share of its top, and alpha's as a float and as a nibble.
+	const uint32 alphaTop = palette ? 255 : (alpha.mask ? alpha.max : 1);
+	const uint32 colourTop[3] = {palette ? 255 : channels[0].max, palette ? 255 : channels[1].max,
+		palette ? 255 : channels[2].max};
+	double colourShare[3][256];
+	float alphaShare[256];
+	int alphaNibble[256];
+	for (int c = 0; c < 3; ++c)
+	{
+		for (uint32 v = 0; v <= colourTop[c] && colourTop[c] < 256; ++v)
+			colourShare[c][v] = colourTop[c] ? static_cast<double>(v) / colourTop[c] : 0.0;
+	}
+	for (uint32 v = 0; v <= alphaTop && alphaTop < 256; ++v)
+	{
+		alphaShare[v] = v == alphaTop ? 1.0f : static_cast<float>(v) / alphaTop;
+		alphaNibble[v] = static_cast<int>(std::floor(static_cast<double>(v) / alphaTop * 15.0 + 0.5));
+	}
 
 	uint8 *block = outBlocks;
 	for (int by = 0; by < height; by += 4)
@@ -1326,7 +1504,7 @@ void DxtEncodeSurface(const DxtSurfaceDesc &src, const uint8 *palette, DxtSurfac
 				{
 					const uint8 *entry = palette + 4 * (value & 0xFF);
 					for (int c = 0; c < 3; ++c)
-						colour[c] = entry[c] / 255.0;
+						colour[c] = colourShare[c][entry[c]];
 					colourKey = entry[0] | (entry[1] << 8) | (entry[2] << 16);
 					alphaValue = entry[3];
 					alphaMax = 255;
@@ -1334,13 +1512,22 @@ void DxtEncodeSurface(const DxtSurfaceDesc &src, const uint8 *palette, DxtSurfac
 				else
 				{
 					for (int c = 0; c < 3; ++c)
-						colour[c] = channels[c].Unit(value);
+						colour[c] = colourTop[c] < 256 ? colourShare[c][channels[c].Read(value)] : channels[c].Unit(value);
 					colourKey = value & 0xFFFFFF;
 					alphaValue = alpha.mask ? alpha.Read(value) : 1;
 					alphaMax = alpha.mask ? alpha.max : 1;
 				}
-				alphas[alphaCount] = alphaValue == alphaMax ? 1.0f : static_cast<float>(alphaValue) / alphaMax;
-				alphaBits[alphaCount++] = static_cast<int>(std::floor(static_cast<double>(alphaValue) / alphaMax * 15.0 + 0.5));
+				if (alphaMax < 256)
+				{
+					alphas[alphaCount] = alphaShare[alphaValue];
+					alphaBits[alphaCount++] = alphaNibble[alphaValue];
+				}
+				else
+				{
+					alphas[alphaCount] = alphaValue == alphaMax ? 1.0f : static_cast<float>(alphaValue) / alphaMax;
+					alphaBits[alphaCount++] =
+						static_cast<int>(std::floor(static_cast<double>(alphaValue) / alphaMax * 15.0 + 0.5));
+				}
 				bool excluded = false;
 				if (transparency == 1)
 					excluded = colourKey >= src.ddckCKSrcBlt[0] && colourKey <= src.ddckCKSrcBlt[1];

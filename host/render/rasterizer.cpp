@@ -256,8 +256,10 @@ struct DrawContext
 	// own coordinates, and a pixel program (if any) that shades four.
 	bool m_bFour;
 	// Textured triangles of the four-pixel fill without a program may be
-	// filled eight pixels at a time (wide::Fill) on processors with AVX2.
-	bool m_bWide = false;
+	// filled eight pixels at a time (wide::Fill) on processors with AVX2,
+	// or sixteen (widest::Fill) on processors with AVX-512: the most lanes
+	// the draw may use (4: neither).
+	int m_nLanes = 4;
 
 	DrawContext(const RasterSurface &surface, const RasterState &state) : m_Surface(surface), m_State(state)
 	{
@@ -857,7 +859,7 @@ ZYR_TARGET_AVX2 inline void Sample(const RasterSampler &sampler, int level, Floa
 // that four::Fill samples, no program, edge values that fit 31 bits.
 bool Takes(const DrawContext &draw, int level)
 {
-	return draw.m_bWide && draw.m_bFour && !draw.m_State.m_pProgram && draw.m_State.m_pTexture &&
+	return draw.m_nLanes >= 8 && draw.m_bFour && !draw.m_State.m_pProgram && draw.m_State.m_pTexture &&
 		four::CanSample(draw.m_Texture, level) && HaveAvx2();
 }
 
@@ -968,6 +970,303 @@ ZYR_TARGET_AVX2 int64 Fill(const DrawContext &draw, const SetupTriangle &tri, in
 }
 } // namespace wide
 
+// The sixteen-pixel fill of the same triangles, on processors with
+// AVX-512: every lane does, operation for operation, what a lane of
+// wide::Fill does for its pixel, so the pixels are the same either way,
+// but for white texels (whose bytes are taken from their mixes of texel
+// values, the same bytes). Masks stand in for the vector compares and the
+// partial loads and stores.
+// GCC 12 takes the placeholder operand of its AVX-512 intrinsics
+// (_mm512_undefined_ps and the like) for a variable that may be used
+// uninitialised; it is not one.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+namespace widest
+{
+#define ZYR_TARGET_AVX512 __attribute__((target("avx512f,avx512bw")))
+using Floats = __m512;
+using Ints = __m512i;
+using Mask = __mmask16;
+
+bool HaveAvx512()
+{
+	static const bool avx512 = [] {
+		__builtin_cpu_init();
+		return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0;
+	}();
+	return avx512;
+}
+
+ZYR_TARGET_AVX512 inline Floats Weighted(Floats w0, Floats w1, Floats w2, float a0, float a1, float a2)
+{
+	return _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(w0, _mm512_set1_ps(a0)), _mm512_mul_ps(w1, _mm512_set1_ps(a1))),
+		_mm512_mul_ps(w2, _mm512_set1_ps(a2)));
+}
+
+struct Axis
+{
+	Ints m_First, m_Second;
+	Floats m_Weight;
+};
+
+// wide::AxisOf on sixteen lanes.
+ZYR_TARGET_AVX512 inline Axis AxisOf(Floats c, int size, bool clamp, int mask)
+{
+	const Mask inRange = _mm512_cmp_ps_mask(c, _mm512_set1_ps(-1024.0f), _CMP_GT_OQ) &
+		_mm512_cmp_ps_mask(c, _mm512_set1_ps(1024.0f), _CMP_LT_OQ);
+	c = _mm512_maskz_mov_ps(inRange, c);
+	const Floats s = _mm512_sub_ps(_mm512_mul_ps(c, _mm512_set1_ps(static_cast<float>(size))), _mm512_set1_ps(0.5f));
+	const Ints truncated = _mm512_cvttps_epi32(s);
+	// Where the truncation lies above the value, one less.
+	const Mask above = _mm512_cmp_ps_mask(_mm512_cvtepi32_ps(truncated), s, _CMP_GT_OQ);
+	const Ints is = _mm512_mask_sub_epi32(truncated, above, truncated, _mm512_set1_epi32(1));
+	Axis axis;
+	axis.m_Weight = _mm512_sub_ps(s, _mm512_cvtepi32_ps(is));
+	axis.m_First = is;
+	axis.m_Second = _mm512_add_epi32(is, _mm512_set1_epi32(1));
+	if (clamp)
+	{
+		const Ints zero = _mm512_setzero_si512(), last = _mm512_set1_epi32(size - 1);
+		axis.m_First = _mm512_min_epi32(_mm512_max_epi32(axis.m_First, zero), last);
+		axis.m_Second = _mm512_min_epi32(_mm512_max_epi32(axis.m_Second, zero), last);
+	}
+	else
+	{
+		const Ints masks = _mm512_set1_epi32(mask);
+		axis.m_First = _mm512_and_si512(axis.m_First, masks);
+		axis.m_Second = _mm512_and_si512(axis.m_Second, masks);
+	}
+	return axis;
+}
+
+// wide::Channel on sixteen lanes: the middle bytes are moved down (and the
+// rest cleared) by one byte shuffle.
+ZYR_TARGET_AVX512 inline Floats Channel(Ints texels, int channel)
+{
+	switch (channel)
+	{
+	case 0: return _mm512_cvtepi32_ps(_mm512_and_si512(texels, _mm512_set1_epi32(0xFF)));
+	case 3: return _mm512_cvtepi32_ps(_mm512_srli_epi32(texels, 24));
+	default:
+	{
+		// Byte c of each of the four texels of a 16-byte lane; 0x80 clears.
+		const Ints pick = _mm512_set4_epi32(static_cast<int>(0x8080800Cu + channel),
+			static_cast<int>(0x80808008u + channel), static_cast<int>(0x80808004u + channel),
+			static_cast<int>(0x80808000u + channel));
+		return _mm512_cvtepi32_ps(_mm512_shuffle_epi8(texels, pick));
+	}
+	}
+}
+
+// Sixteen lanes' pairs of side-by-side texels of a level of count texels,
+// the first texel of each pair at first: the first texels to one vector and
+// the second to another. Lanes whose texels lie within sixteen of lane 0's
+// (a row of a slightly scaled picture) take them from two loads of the run
+// there; others are read pair by pair.
+ZYR_TARGET_AVX512 inline void LoadPairs(const uint8 *data, size_t count, Ints first, Ints &firsts, Ints &seconds)
+{
+	const int32 base = _mm_cvtsi128_si32(_mm512_castsi512_si128(first));
+	const Ints offsets = _mm512_sub_epi32(first, _mm512_set1_epi32(base));
+	// Offsets below 0 compare as large.
+	if (_mm512_cmpgt_epu32_mask(offsets, _mm512_set1_epi32(15)) == 0 && static_cast<size_t>(base) + 17 <= count)
+	{
+		const uint8 *run = data + static_cast<size_t>(base) * 4;
+		firsts = _mm512_permutexvar_epi32(offsets, _mm512_loadu_si512(run));
+		seconds = _mm512_permutexvar_epi32(offsets, _mm512_loadu_si512(run + 4));
+		return;
+	}
+	alignas(64) int32 index[16];
+	_mm512_store_si512(index, first);
+	alignas(64) long long pair[16];
+	for (int lane = 0; lane < 16; ++lane)
+		memcpy(&pair[lane], data + static_cast<size_t>(index[lane]) * 4, sizeof(pair[lane]));
+	const Ints low = _mm512_load_si512(pair), high = _mm512_load_si512(pair + 8);
+	firsts = _mm512_permutex2var_epi32(low,
+		_mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30), high);
+	seconds = _mm512_permutex2var_epi32(low,
+		_mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31), high);
+}
+
+// The texels of sixteen lanes.
+ZYR_TARGET_AVX512 inline Ints Gather(const uint8 *data, Ints index)
+{
+	alignas(64) int32 at[16], texel[16];
+	_mm512_store_si512(at, index);
+	for (int lane = 0; lane < 16; ++lane)
+		memcpy(&texel[lane], data + static_cast<size_t>(at[lane]) * 4, sizeof(int32));
+	return _mm512_load_si512(texel);
+}
+
+// wide::Sample on sixteen lanes, but for the division: the mixes of the
+// texels' channel values (0..255) that the samples are those over 255.
+ZYR_TARGET_AVX512 inline void SampleMixes(const RasterSampler &sampler, int level, Floats u, Floats v, Floats *mixes)
+{
+	level = level < sampler.m_nLevels ? level : sampler.m_nLevels - 1;
+	const int width = sampler.m_nWidth[level], height = sampler.m_nHeight[level];
+	const Axis x = AxisOf(u, width, sampler.m_bClamp, sampler.m_nMaskX[level]);
+	const Axis y = AxisOf(v, height, sampler.m_bClamp, sampler.m_nMaskY[level]);
+	const uint8 *data = sampler.m_pLevel[level];
+	// Rows and widths are below 2^15: one 16-bit product per lane.
+	const Ints widths = _mm512_set1_epi32(width);
+	const Ints row0 = _mm512_madd_epi16(y.m_First, widths), row1 = _mm512_madd_epi16(y.m_Second, widths);
+	const Ints first0 = _mm512_add_epi32(row0, x.m_First), first1 = _mm512_add_epi32(row1, x.m_First);
+	Ints p00, p10, p01, p11;
+	if (_mm512_cmpneq_epi32_mask(x.m_Second, _mm512_add_epi32(x.m_First, _mm512_set1_epi32(1))) == 0)
+	{
+		// Each lane's two texels of a row lie side by side.
+		const size_t count = static_cast<size_t>(width) * height;
+		LoadPairs(data, count, first0, p00, p10);
+		LoadPairs(data, count, first1, p01, p11);
+	}
+	else
+	{
+		p00 = Gather(data, first0);
+		p10 = Gather(data, _mm512_add_epi32(row0, x.m_Second));
+		p01 = Gather(data, first1);
+		p11 = Gather(data, _mm512_add_epi32(row1, x.m_Second));
+	}
+	for (int c = 0; c < 4; ++c)
+	{
+		const Floats c00 = Channel(p00, c), c01 = Channel(p01, c);
+		const Floats top = _mm512_add_ps(c00, _mm512_mul_ps(_mm512_sub_ps(Channel(p10, c), c00), x.m_Weight));
+		const Floats bottom = _mm512_add_ps(c01, _mm512_mul_ps(_mm512_sub_ps(Channel(p11, c), c01), x.m_Weight));
+		mixes[c] = _mm512_add_ps(top, _mm512_mul_ps(_mm512_sub_ps(bottom, top), y.m_Weight));
+	}
+}
+
+// wide::Fill sixteen pixels at a time.
+ZYR_TARGET_AVX512 int64 Fill(const DrawContext &draw, const SetupTriangle &tri, int x0, int x1, int y0, int y1,
+	const int64 *rowStart, const int64 *stepX, const int64 *stepY, const int64 *unbias, float invArea)
+{
+	const RasterSurface &surface = draw.m_Surface;
+	const RasterState &state = draw.m_State;
+	const bool depthTest = surface.m_pDepth && state.m_bDepthTest;
+	const bool depthWrite = surface.m_pDepth && state.m_bDepthWrite;
+	const ScreenVertex &v0 = tri.m_V[0], &v1 = tri.m_V[1], &v2 = tri.m_V[2];
+	const Ints laneIndex = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+	Ints lanes[3], step[3], unbiases[3];
+	for (int i = 0; i < 3; ++i)
+	{
+		const int32 s = static_cast<int32>(stepX[i]);
+		lanes[i] = _mm512_mullo_epi32(_mm512_set1_epi32(s), laneIndex);
+		step[i] = _mm512_set1_epi32(16 * s);
+		unbiases[i] = _mm512_set1_epi32(static_cast<int32>(unbias[i]));
+	}
+	int64 row[3] = {rowStart[0], rowStart[1], rowStart[2]};
+	const Floats area = _mm512_set1_ps(invArea);
+	float constant[4];
+	_mm_storeu_ps(constant, draw.m_ConstantColor);
+	bool colorIsInvW[4];
+	four::ColorsAreInvW(tri, colorIsInvW);
+	// Products with 1 (a vertex at w = 1, a constant colour of 1) leave their
+	// factors as they are: they are not formed.
+	const bool unitW = v0.m_InvW == 1.0f && v1.m_InvW == 1.0f && v2.m_InvW == 1.0f;
+	// Every channel of the colour is the texel's times 1/w over 1/w (white
+	// vertices) times 1: where that quotient is 1, the texel's.
+	bool plainColor = true;
+	for (int c = 0; c < 4; ++c)
+		plainColor = plainColor && colorIsInvW[c] && constant[c] == 1.0f;
+	int64 passed = 0;
+	for (int y = y0; y < y1; ++y)
+	{
+		Ints e[3];
+		for (int i = 0; i < 3; ++i)
+			e[i] = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32>(row[i])), lanes[i]);
+		const size_t rowIndex = static_cast<size_t>(y) * surface.m_nWidth;
+		bool inside = false;
+		for (int x = x0; x < x1; x += 16)
+		{
+			const Mask valid = x1 - x >= 16 ? Mask(0xFFFF) : static_cast<Mask>((1u << (x1 - x)) - 1);
+			// Inside where no edge value is below 0.
+			Mask mask = _mm512_mask_cmpge_epi32_mask(valid, _mm512_or_si512(_mm512_or_si512(e[0], e[1]), e[2]),
+				_mm512_setzero_si512());
+			Floats w[3];
+			for (int i = 0; i < 3; ++i)
+			{
+				w[i] = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_add_epi32(e[i], unbiases[i])), area);
+				e[i] = _mm512_add_epi32(e[i], step[i]);
+			}
+			if (!mask)
+			{
+				// The covered pixels of a row are one run.
+				if (inside)
+					break;
+				continue;
+			}
+			inside = true;
+			const Floats invW = unitW ? _mm512_add_ps(_mm512_add_ps(w[0], w[1]), w[2])
+									  : Weighted(w[0], w[1], w[2], v0.m_InvW, v1.m_InvW, v2.m_InvW);
+			const size_t index = rowIndex + static_cast<size_t>(x);
+			Floats z = _mm512_setzero_ps();
+			if (depthTest || depthWrite)
+				z = Weighted(w[0], w[1], w[2], v0.m_Z, v1.m_Z, v2.m_Z);
+			if (depthTest)
+			{
+				// Only the lanes inside are read; a pixel fails where z lies
+				// beyond its depth.
+				const Floats depth = _mm512_maskz_loadu_ps(mask, surface.m_pDepth + index);
+				mask &= _mm512_cmp_ps_mask(z, depth, _CMP_NGT_UQ);
+				if (!mask)
+					continue;
+			}
+			const Floats pw = _mm512_div_ps(_mm512_set1_ps(1.0f), invW);
+			const Floats unit = _mm512_mul_ps(invW, pw);
+			const Floats u =
+				_mm512_mul_ps(Weighted(w[0], w[1], w[2], v0.m_TexCoord[0], v1.m_TexCoord[0], v2.m_TexCoord[0]), pw);
+			const Floats v =
+				_mm512_mul_ps(Weighted(w[0], w[1], w[2], v0.m_TexCoord[1], v1.m_TexCoord[1], v2.m_TexCoord[1]), pw);
+			Floats mixes[4];
+			SampleMixes(draw.m_Texture, tri.m_nLevel, u, v, mixes);
+			Ints packed = _mm512_setzero_si512();
+			if (plainColor && _mm512_cmpneq_ps_mask(unit, _mm512_set1_ps(1.0f)) == 0)
+			{
+				// Colour 1 x 1 x texel: the texel (mix / 255, within 0..1),
+				// whose byte, round(texel x 255), is that of the mix itself,
+				// round(mix) (the tests check the mixes where the two could
+				// part).
+				for (int c = 0; c < 4; ++c)
+				{
+					const Ints byte = _mm512_cvttps_epi32(_mm512_add_ps(mixes[c], _mm512_set1_ps(0.5f)));
+					packed = _mm512_or_si512(packed, _mm512_slli_epi32(byte, 8 * c));
+				}
+			}
+			else
+			{
+				// The colour, clamped, scaled to 255 and rounded, packed as
+				// four::PackPixels packs it.
+				for (int c = 0; c < 4; ++c)
+				{
+					const Floats texel = _mm512_div_ps(mixes[c], _mm512_set1_ps(255.0f));
+					const Floats interpolated = colorIsInvW[c]
+						? unit
+						: _mm512_mul_ps(Weighted(w[0], w[1], w[2], v0.m_Color[c], v1.m_Color[c], v2.m_Color[c]), pw);
+					const Floats scaled =
+						constant[c] == 1.0f ? interpolated : _mm512_mul_ps(interpolated, _mm512_set1_ps(constant[c]));
+					const Floats color = _mm512_mul_ps(scaled, texel);
+					const Floats clamped =
+						_mm512_min_ps(_mm512_max_ps(color, _mm512_setzero_ps()), _mm512_set1_ps(1.0f));
+					const Ints byte = _mm512_cvttps_epi32(
+						_mm512_add_ps(_mm512_mul_ps(clamped, _mm512_set1_ps(255.0f)), _mm512_set1_ps(0.5f)));
+					packed = _mm512_or_si512(packed, _mm512_slli_epi32(byte, 8 * c));
+				}
+			}
+			if (depthWrite)
+				_mm512_mask_storeu_ps(surface.m_pDepth + index, mask, z);
+			_mm512_mask_storeu_epi32(surface.m_pRGBA + index * 4, mask, packed);
+			passed += __builtin_popcount(mask);
+		}
+		for (int i = 0; i < 3; ++i)
+			row[i] += stepY[i];
+	}
+	return passed;
+}
+} // namespace widest
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
 // Whether an edge from a to b is a top or a left edge of a triangle whose
 // inside lies where the edge function is positive (clockwise on a screen
 // whose y grows downwards).
@@ -1007,7 +1306,11 @@ int64 FillTriangle(const DrawContext &draw, const SetupTriangle &tri, const Scis
 		if (four::EdgesFit(rowStart, stepX, stepY, x1 - x0, y1 - y0))
 		{
 			if (wide::Takes(draw, tri.m_nLevel))
+			{
+				if (draw.m_nLanes >= 16 && widest::HaveAvx512())
+					return widest::Fill(draw, tri, x0, x1, y0, y1, rowStart, stepX, stepY, unbias, invArea);
 				return wide::Fill(draw, tri, x0, x1, y0, y1, rowStart, stepX, stepY, unbias, invArea);
+			}
 			return four::Fill<four::NarrowEdges>(draw, tri, x0, x1, y0, y1, rowStart, stepX, stepY, unbias, invArea);
 		}
 		return four::Fill<four::WideEdges>(draw, tri, x0, x1, y0, y1, rowStart, stepX, stepY, unbias, invArea);
@@ -1443,7 +1746,7 @@ int64 CRasterizer::DrawTriangles(const RasterSurface &surface, const RasterState
 	reached.m_Y0 = minY > scissor.m_Y0 ? minY : scissor.m_Y0;
 	reached.m_Y1 = maxY + 1 < scissor.m_Y1 ? maxY + 1 : scissor.m_Y1;
 	DrawContext draw(surface, state);
-	draw.m_bWide = m_bWideFill;
+	draw.m_nLanes = m_nFillLanes;
 	return CountBands(BandCount(reached), [&](int band) {
 		const Scissor rows = BandOf(reached, band);
 		int64 count = 0;

@@ -196,9 +196,13 @@ public:
 	// off to draw the same quad through the fill.
 	void SetScreenPasses(bool on) { m_bScreenPasses = on; }
 	// Textured triangles without a program are filled eight pixels at a
-	// time where the processor has AVX2, with the pixels of the four-pixel
-	// fill. On by default; tests turn it off to compare the two.
-	void SetWideFill(bool on) { m_bWideFill = on; }
+	// time where the processor has AVX2, or sixteen where it has AVX-512,
+	// with the pixels of the four-pixel fill. On by default; tests turn it
+	// off (or keep to eight) to compare them.
+	void SetWideFill(bool on) { m_nFillLanes = on ? 16 : 4; }
+	// The most pixels the fill takes at a time: 4, 8 or 16 (as the
+	// processor allows).
+	void SetFillLanes(int lanes) { m_nFillLanes = lanes; }
 
 	// Samples a texture bilinearly at (u, v) of a mip level (0..1 each).
 	static void Sample(const RasterTexture &texture, int level, float u, float v, float *rgba);
@@ -249,7 +253,7 @@ private:
 	// The texture coordinates of a screen pass's columns and rows.
 	std::vector<float> m_PassU, m_PassV;
 	bool m_bScreenPasses = true;
-	bool m_bWideFill = true;
+	int m_nFillLanes = 16;
 	int m_nBands = 0;
 	int m_nNextBand = 0;
 	int m_nBandsLeft = 0;

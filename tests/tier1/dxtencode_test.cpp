@@ -265,36 +265,43 @@ TEST(DxtEncodeTest, SizesCountBlocks)
 TEST(DxtEncodeTest, AVariedPictureEncodesToThePinnedBlocks)
 {
 	// Noise over smooth shapes and hard edges, with alpha: blocks of every
-	// kind the colour and alpha coders meet, hashed.
-	Bytes picture;
-	uint32 seed = 99;
-	for (int y = 0; y < 64; ++y)
-	{
-		for (int x = 0; x < 64; ++x)
+	// kind the colour and alpha coders meet, hashed; whole blocks and (at
+	// 61 x 59) blocks cut by the edges.
+	const auto picture = [](int width, int height) {
+		Bytes pixels;
+		uint32 seed = 99;
+		for (int y = 0; y < height; ++y)
 		{
-			seed = seed * 1664525u + 1013904223u;
-			const int noise = static_cast<int>(seed >> 27);
-			const bool edge = ((x / 8) + (y / 8)) % 3 == 0;
-			picture.insert(picture.end(), {static_cast<uint8>(edge ? 240 : x * 4 + noise),
-				static_cast<uint8>((y * 4 + noise * 3) & 255), static_cast<uint8>(edge ? 16 : (x * y) & 255),
-				static_cast<uint8>(y < 32 ? 255 : (x * 8 + noise) & 255)});
+			for (int x = 0; x < width; ++x)
+			{
+				seed = seed * 1664525u + 1013904223u;
+				const int noise = static_cast<int>(seed >> 27);
+				const bool edge = ((x / 8) + (y / 8)) % 3 == 0;
+				pixels.insert(pixels.end(), {static_cast<uint8>(edge ? 240 : x * 4 + noise),
+					static_cast<uint8>((y * 4 + noise * 3) & 255), static_cast<uint8>(edge ? 16 : (x * y) & 255),
+					static_cast<uint8>(y < 32 ? 255 : (x * 8 + noise) & 255)});
+			}
 		}
-	}
+		return pixels;
+	};
 	struct Case
 	{
 		ImageFormat format;
+		int width, height;
 		const char *md5;
 	};
-	const Case cases[] = {{IMAGE_FORMAT_DXT1, "a837e1713a8479864fcac33c938a5806"},
-		{IMAGE_FORMAT_DXT5, "d85b3281796998b48d6babca5bcccff3"}};
+	const Case cases[] = {{IMAGE_FORMAT_DXT1, 64, 64, "a837e1713a8479864fcac33c938a5806"},
+		{IMAGE_FORMAT_DXT5, 64, 64, "d85b3281796998b48d6babca5bcccff3"},
+		{IMAGE_FORMAT_DXT1, 61, 59, "1de582e0067a9d81827400afbe7ea331"},
+		{IMAGE_FORMAT_DXT3, 61, 59, "a176e6883532dfb0a5ec4e287739838a"}};
 	for (const Case &c : cases)
 	{
-		const Bytes blocks = Encode(picture, 64, 64, c.format);
+		const Bytes blocks = Encode(picture(c.width, c.height), c.width, c.height, c.format);
 		MD5Context_t context;
 		MD5_Init(&context);
 		MD5_Update(&context, blocks.data(), static_cast<int>(blocks.size()));
 		uint8 digest[MD5_DIGEST_LENGTH];
 		MD5_Final(digest, &context);
-		EXPECT_STREQ(MD5_ToHexText(digest, MD5_DIGEST_LENGTH), c.md5) << c.format;
+		EXPECT_STREQ(MD5_ToHexText(digest, MD5_DIGEST_LENGTH), c.md5) << c.format << " " << c.width;
 	}
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -546,28 +547,55 @@ TEST(Rasterizer, RunsOfGroupsGiveTheFourFormsPixels)
 	EXPECT_TRUE(pixels[0] == pixels[1]);
 }
 
-// Textured triangles without a program, filled eight pixels at a time
-// where the processor allows, give the four-pixel fill's pixels, depths and
-// counts: perspective triangles with coordinates past 0..1 and coloured
+// A white texel's byte, its channel's mix of texel values x (0..255) over
+// 255, times 255 and rounded, is x rounded: the sixteen-pixel fill takes it
+// so. The quotient and the product move x by less than 2^-16 in all, so the
+// two can part only for x within 2^-14 of a half: each such float is
+// checked.
+TEST(Rasterizer, WhiteTexelBytesAreTheirMixesRounded)
+{
+	int64 checked = 0;
+	for (int n = 0; n < 255; ++n)
+	{
+		const float half = static_cast<float>(n) + 0.5f, reach = 1.0f / 16384.0f;
+		for (float x = half - reach; x <= half + reach; x = std::nextafter(x, 256.0f), ++checked)
+		{
+			const float texel = std::min(std::max(x / 255.0f, 0.0f), 1.0f);
+			ASSERT_EQ(static_cast<int>(texel * 255.0f + 0.5f), static_cast<int>(x + 0.5f)) << x;
+		}
+	}
+	EXPECT_GT(checked, 255 * 8);
+}
+
+// Textured triangles without a program, filled eight or sixteen pixels at a
+// time where the processor allows, give the four-pixel fill's pixels, depths
+// and counts: perspective triangles with coordinates past 0..1 and coloured
 // vertices, over rows that end inside a group of eight, in each sampling
-// and depth mode.
+// and depth mode; and a picture drawn over a rectangle at a slight scale (a
+// full-screen pass: neighbouring pixels read neighbouring texels), clamped
+// and wrapped at its edges.
 TEST(Rasterizer, WideFillGivesTheFourPixelFillsPixels)
 {
 	constexpr int WIDTH = 203, HEIGHT = 37;
-	const std::vector<uint8> wrapped = Texels(16, 8, 5), odd = Texels(6, 10, 1);
+	const std::vector<uint8> wrapped = Texels(16, 8, 5), odd = Texels(6, 10, 1), picture = Texels(211, 40, 1),
+		square = Texels(256, 32, 1);
 	RasterTexture mipmapped{wrapped.data(), 16, 8, 5, false};
 	RasterTexture clamped{odd.data(), 6, 10, 1, true};
+	RasterTexture frame{picture.data(), 211, 40, 1, true};
+	RasterTexture tiled{square.data(), 256, 32, 1, false};
 	struct Case
 	{
 		const char *name;
 		const RasterTexture *texture;
-		bool depth, white;
+		bool depth, white, scaled;
 	};
 	const Case cases[] = {
-		{"mip levels, wrapped, depth", &mipmapped, true, false},
-		{"clamped, no depth", &clamped, false, false},
-		{"clamped, white vertices, depth", &clamped, true, true},
-		{"wrapped, white vertices, no depth", &mipmapped, false, true},
+		{"mip levels, wrapped, depth", &mipmapped, true, false, false},
+		{"clamped, no depth", &clamped, false, false, false},
+		{"clamped, white vertices, depth", &clamped, true, true, false},
+		{"wrapped, white vertices, no depth", &mipmapped, false, true, false},
+		{"slight scale, clamped, no depth", &frame, false, true, true},
+		{"slight scale, wrapped, depth", &tiled, true, true, true},
 	};
 	for (const Case &c : cases)
 	{
@@ -577,8 +605,28 @@ TEST(Rasterizer, WideFillGivesTheFourPixelFillsPixels)
 			seed = seed * 1103515245u + 12345u;
 			return static_cast<float>((seed >> 8) & 0xFFFF) / 65535.0f;
 		};
-		for (int k = 0; k < 3 * 40; ++k)
+		for (int k = 0; c.scaled ? k < 4 : k < 3 * 40; ++k)
 		{
+			if (c.scaled)
+			{
+				// A rectangle over most of the view, its texture coordinates
+				// from about texel 2 to the far side (clamped) or from just
+				// before the near side to a few texels short of the far one
+				// (wrapped).
+				RasterVertex v = {};
+				const float right = k == 1 || k == 2 ? 1.0f : 0.0f, bottom = k >= 2 ? 1.0f : 0.0f;
+				v.m_Clip[0] = right * 1.9f - 0.97f;
+				v.m_Clip[1] = 0.96f - bottom * 1.93f;
+				v.m_Clip[2] = 0.3f;
+				v.m_Clip[3] = 1.0f;
+				for (float &channel : v.m_Color)
+					channel = 1.0f;
+				const bool clampedEdges = c.texture->m_bClamp;
+				v.m_TexCoord[0] = clampedEdges ? 0.01f + right * 0.99f : -0.002f + right * 0.967f;
+				v.m_TexCoord[1] = clampedEdges ? 0.02f + bottom * 0.98f : -0.01f + bottom * 0.971f;
+				vertices.push_back(v);
+				continue;
+			}
 			float values[9];
 			for (float &value : values)
 				value = next();
@@ -597,27 +645,33 @@ TEST(Rasterizer, WideFillGivesTheFourPixelFillsPixels)
 		std::vector<int> indices(vertices.size());
 		for (size_t i = 0; i < indices.size(); ++i)
 			indices[i] = static_cast<int>(i);
+		if (c.scaled)
+			indices = {0, 1, 2, 0, 2, 3};
 		RasterState state;
 		state.m_nViewWidth = WIDTH;
 		state.m_nViewHeight = HEIGHT;
 		state.m_bDepthTest = state.m_bDepthWrite = c.depth;
 		state.m_pTexture = c.texture;
-		state.m_ConstantColor[1] = 0.75f;
-		std::vector<uint8> pixels[2];
-		std::vector<float> depth[2];
-		int64 passed[2];
-		for (int wide = 0; wide < 2; ++wide)
+		// (The rectangles are drawn white, as full-screen passes are.)
+		state.m_ConstantColor[1] = c.scaled ? 1.0f : 0.75f;
+		std::vector<uint8> pixels[3];
+		std::vector<float> depth[3];
+		int64 passed[3];
+		for (int wide = 0; wide < 3; ++wide)
 		{
 			pixels[wide].assign(static_cast<size_t>(WIDTH) * HEIGHT * 4, 0x5A);
 			depth[wide].assign(static_cast<size_t>(WIDTH) * HEIGHT, 0.8f);
 			CRasterizer raster;
-			raster.SetWideFill(wide == 1);
+			raster.SetFillLanes(4 << wide);
 			passed[wide] = raster.DrawTriangles({pixels[wide].data(), depth[wide].data(), WIDTH, HEIGHT}, state,
-				vertices.data(), indices.data(), 40);
+				vertices.data(), indices.data(), static_cast<int>(vertices.size() / 3));
 		}
 		EXPECT_GT(passed[0], WIDTH * HEIGHT / 4) << c.name;
-		EXPECT_EQ(passed[0], passed[1]) << c.name;
-		EXPECT_TRUE(pixels[0] == pixels[1]) << c.name;
-		EXPECT_TRUE(depth[0] == depth[1]) << c.name;
+		for (int wide = 1; wide < 3; ++wide)
+		{
+			EXPECT_EQ(passed[0], passed[wide]) << c.name << ", " << (4 << wide) << " lanes";
+			EXPECT_TRUE(pixels[0] == pixels[wide]) << c.name << ", " << (4 << wide) << " lanes";
+			EXPECT_TRUE(depth[0] == depth[wide]) << c.name << ", " << (4 << wide) << " lanes";
+		}
 	}
 }
