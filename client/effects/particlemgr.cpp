@@ -385,7 +385,7 @@ void CParticleMgr::FreeParticleMemory(void *memory)
 		FreeBlock *block = static_cast<FreeBlock *>(memory);
 		block->m_pNext = m_pFreeBlocks;
 		m_pFreeBlocks = block;
-		PoisonPooledBlock(block, kParticleBlockSize);
+		PoisonPooledBlock(block + 1, kParticleBlockSize - sizeof(FreeBlock));
 		return;
 	}
 	g_pMemAlloc->Free(memory);

@@ -73,7 +73,7 @@ public:
 				key->m_pNext = m_pFreeKeys;
 				m_pFreeKeys = key;
 				++m_nFreeKeys;
-				PoisonPooledBlock(key, static_cast<size_t>(m_KeySize));
+				PoisonPooledBlock(key + 1, static_cast<size_t>(m_KeySize) - sizeof(FreeKey));
 				return;
 			}
 		}

@@ -1,6 +1,9 @@
 // Blocks a pool keeps for reuse are marked unusable to AddressSanitizer
 // while they wait, so that a stale pointer into a kept block is reported as
 // it would be after a plain free. Without the sanitizer these do nothing.
+// A pool that chains its kept blocks through their first bytes leaves that
+// link unpoisoned: the leak checker reads no pointer out of poisoned memory,
+// and would report every block after the first as lost.
 #pragma once
 
 #include <cstddef>
