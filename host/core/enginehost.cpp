@@ -696,6 +696,9 @@ void CEngineHost::UnloadServerLibrary()
 	m_Broadcast.Stop();
 	// The library's console entries go with it.
 	GetCVarIF()->UnregisterConCommandsWithFlags(FCVAR_GAMEDLL);
+	// So do its network classes: the snapshots' classes kept for the next
+	// level point into it.
+	m_Snapshots.ForgetClasses();
 	Sys_UnloadModule(m_pServerModule);
 	m_pServerModule = nullptr;
 	m_ServerFactory = nullptr;

@@ -1,7 +1,12 @@
 #include "host/core/studiomodels.h"
 
+#include <cstdio>
+#include <ctime>
+#include <sys/stat.h>
+
 #include "engine/ifilesystem.h"
 #include "host/core/foldedname.h"
+#include "host/core/hostfilesystem.h"
 #include "host/physics/physicscollision.h"
 #include "host/studiomodel/mdlsource.h"
 #include "host/studiomodel/studiomodel.h"
@@ -14,8 +19,12 @@ CHostStudioModels::~CHostStudioModels()
 
 void CHostStudioModels::Clear()
 {
+	if (m_SpareBytes.size() + m_Models.size() > MAX_KEPT_FILES)
+		m_SpareBytes.clear();
 	for (Model *model : m_Models)
 	{
+		if (!model->bytes.empty())
+			m_SpareBytes[FoldedName(model->path)] = std::move(model->bytes);
 		delete model->virtualModel;
 		delete model;
 	}
@@ -24,28 +33,129 @@ void CHostStudioModels::Clear()
 	m_ByPath.clear();
 }
 
+std::vector<uint8> CHostStudioModels::TakeSpareBytes(const std::string &foldedPath)
+{
+	const auto spare = m_SpareBytes.find(foldedPath);
+	if (spare == m_SpareBytes.end())
+		return {};
+	std::vector<uint8> bytes = std::move(spare->second);
+	m_SpareBytes.erase(spare);
+	return bytes;
+}
+
 ModelCacheHandle CHostStudioModels::Find(const char *path) const
 {
 	const auto found = m_ByPath.find(FoldedName(path));
 	return found != m_ByPath.end() ? found->second : MODEL_CACHE_INVALID_HANDLE;
 }
 
-bool CHostStudioModels::ReadFile(const std::string &path, std::string &bytes) const
+void CHostStudioModels::SetFileSystem(IFileSystem *fileSystem)
+{
+	m_pFileSystem = fileSystem;
+	m_pHostFiles = dynamic_cast<CHostFileSystem *>(fileSystem);
+	m_KeptFiles.clear();
+}
+
+const std::string *CHostStudioModels::ReadThroughFileSystem(const std::string &path)
 {
 	if (!m_pFileSystem)
-		return false;
+		return nullptr;
 	FileHandle_t file = m_pFileSystem->Open(path.c_str(), "rb", "GAME");
 	if (!file)
-		return false;
+		return nullptr;
 	const unsigned int size = m_pFileSystem->Size(file);
 	bool ok = size <= MAX_MODEL_FILE_SIZE;
 	if (ok)
 	{
-		bytes.assign(size, '\0');
-		ok = (size ? m_pFileSystem->Read(bytes.data(), static_cast<int>(size), file) : 0) == static_cast<int>(size);
+		m_ReadBytes.assign(size, '\0');
+		ok = (size ? m_pFileSystem->Read(m_ReadBytes.data(), static_cast<int>(size), file) : 0) == static_cast<int>(size);
 	}
 	m_pFileSystem->Close(file);
-	return ok;
+	return ok ? &m_ReadBytes : nullptr;
+}
+
+namespace
+{
+// A file modified this recently is read again at every request: a change
+// within the same clock step as the read would leave its time as it was.
+constexpr time_t KEPT_FILE_SETTLE_SECONDS = 2;
+
+bool SameFile(const struct stat &st, uint64_t device, uint64_t inode, int64_t size, int64_t modifiedSeconds,
+	int64_t modifiedNanoseconds, int64_t changedSeconds, int64_t changedNanoseconds)
+{
+	return S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_dev) == device &&
+		static_cast<uint64_t>(st.st_ino) == inode && static_cast<int64_t>(st.st_size) == size &&
+		static_cast<int64_t>(st.st_mtim.tv_sec) == modifiedSeconds &&
+		static_cast<int64_t>(st.st_mtim.tv_nsec) == modifiedNanoseconds &&
+		static_cast<int64_t>(st.st_ctim.tv_sec) == changedSeconds &&
+		static_cast<int64_t>(st.st_ctim.tv_nsec) == changedNanoseconds;
+}
+} // namespace
+
+const std::string *CHostStudioModels::ReadFile(const std::string &path)
+{
+	std::string name;
+	if (!m_pHostFiles || !CHostFileSystem::NormaliseFileName(path.c_str(), name))
+		return ReadThroughFileSystem(path);
+	const uint64_t serial = m_pHostFiles->FileSetSerial();
+	if (serial != m_nKeptFilesSerial || m_KeptFiles.size() >= MAX_KEPT_FILES)
+	{
+		m_KeptFiles.clear();
+		m_nKeptFilesSerial = serial;
+	}
+	const auto kept = m_KeptFiles.find(path);
+	if (kept != m_KeptFiles.end())
+	{
+		const KeptFile &file = kept->second;
+		struct stat st;
+		if (!file.found)
+			return nullptr;
+		if (stat(file.diskPath.c_str(), &st) == 0 &&
+			SameFile(st, file.device, file.inode, file.size, file.modifiedSeconds, file.modifiedNanoseconds,
+				file.changedSeconds, file.changedNanoseconds))
+			return &file.bytes;
+		m_KeptFiles.erase(kept);
+	}
+
+	// The file a read through the file system would open, read from disk.
+	std::string diskPath;
+	if (!m_pHostFiles->FindFile(path.c_str(), "GAME", diskPath))
+	{
+		m_KeptFiles[path] = KeptFile();
+		return nullptr;
+	}
+	FILE *fp = fopen(diskPath.c_str(), "rb");
+	if (!fp)
+		return nullptr;
+	struct stat st;
+	KeptFile file;
+	bool ok = fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode) &&
+		static_cast<uint64_t>(st.st_size) <= MAX_MODEL_FILE_SIZE;
+	if (ok)
+	{
+		file.bytes.assign(static_cast<size_t>(st.st_size), '\0');
+		ok = file.bytes.empty() || fread(file.bytes.data(), 1, file.bytes.size(), fp) == file.bytes.size();
+	}
+	fclose(fp);
+	if (!ok)
+		return nullptr;
+	timespec now = {};
+	clock_gettime(CLOCK_REALTIME, &now);
+	if (st.st_mtim.tv_sec + KEPT_FILE_SETTLE_SECONDS >= now.tv_sec)
+	{
+		m_ReadBytes = std::move(file.bytes);
+		return &m_ReadBytes;
+	}
+	file.found = true;
+	file.diskPath = std::move(diskPath);
+	file.device = static_cast<uint64_t>(st.st_dev);
+	file.inode = static_cast<uint64_t>(st.st_ino);
+	file.size = static_cast<int64_t>(st.st_size);
+	file.modifiedSeconds = st.st_mtim.tv_sec;
+	file.modifiedNanoseconds = st.st_mtim.tv_nsec;
+	file.changedSeconds = st.st_ctim.tv_sec;
+	file.changedNanoseconds = st.st_ctim.tv_nsec;
+	return &m_KeptFiles.insert_or_assign(path, std::move(file)).first->second.bytes;
 }
 
 ModelCacheHandle CHostStudioModels::Load(const char *path)
@@ -56,40 +166,45 @@ ModelCacheHandle CHostStudioModels::Load(const char *path)
 	if (known != MODEL_CACHE_INVALID_HANDLE)
 		return known;
 
-	std::string file;
-	if (ReadFile(path, file))
-		return Store(path, std::vector<uint8>(file.begin(), file.end()), true);
+	if (const std::string *file = ReadFile(path))
+	{
+		std::vector<uint8> bytes = TakeSpareBytes(FoldedName(path));
+		bytes.assign(file->begin(), file->end());
+		return Store(path, std::move(bytes), true);
+	}
 
 	// No model file: its source, written here.
 	std::string source = path;
 	const size_t dot = source.rfind('.');
 	source = (dot == std::string::npos ? source : source.substr(0, dot)) + ".tmdl";
-	if (!ReadFile(source, file))
+	const std::string *file = ReadFile(source);
+	if (!file)
 	{
 		DevWarning("Model %s not found\n", path);
 		return Store(path, {}, false);
 	}
 	const std::string key = FoldedName(source);
 	const auto written = m_Written.find(key);
-	if (written != m_Written.end() && written->second.source == file)
+	if (written != m_Written.end() && written->second.source == *file)
 	{
-		MdlModel collision;
-		collision.collisionBoxes = written->second.collisionBoxes;
-		collision.collisionText = written->second.collisionText;
-		return Store(path, written->second.bytes, false, &written->second.blocks, &collision);
+		std::vector<uint8> bytes = TakeSpareBytes(FoldedName(path));
+		bytes.assign(written->second.bytes.begin(), written->second.bytes.end());
+		return Store(path, std::move(bytes), false, written->second.blocks, written->second.collide);
 	}
 	MdlModel model;
 	std::vector<std::string> problems;
 	std::vector<uint8> bytes, blocks;
 	std::string error;
-	if (!ParseTmdl(file.data(), file.size(), source.c_str(), model, problems) ||
+	if (!ParseTmdl(file->data(), file->size(), source.c_str(), model, problems) ||
 		!WriteStudioModel(model, bytes, &error, &blocks))
 	{
 		Warning("Model %s is refused: %s\n", path, problems.empty() ? error.c_str() : problems[0].c_str());
 		return Store(path, {}, false);
 	}
-	Written kept{std::move(file), bytes, blocks, model.collisionBoxes, model.collisionText};
-	const ModelCacheHandle handle = Store(path, std::move(bytes), true, &blocks, &model);
+	auto blockFile = std::make_shared<const std::vector<uint8>>(std::move(blocks));
+	std::shared_ptr<const CollideParts> collide = MakeCollideParts(model);
+	Written kept{*file, bytes, blockFile, collide};
+	const ModelCacheHandle handle = Store(path, std::move(bytes), true, blockFile, collide);
 	if (!m_Models.back()->bytes.empty())
 		m_Written[key] = std::move(kept);
 	return handle;
@@ -101,33 +216,36 @@ ModelCacheHandle CHostStudioModels::Add(const char *path, const std::vector<uint
 	if (!path || !path[0])
 		return MODEL_CACHE_INVALID_HANDLE;
 	const ModelCacheHandle known = Find(path);
-	return known != MODEL_CACHE_INVALID_HANDLE ? known : Store(path, bytes, true, animBlocks);
+	if (known != MODEL_CACHE_INVALID_HANDLE)
+		return known;
+	return Store(path, bytes, true, animBlocks ? std::make_shared<const std::vector<uint8>>(*animBlocks) : nullptr);
+}
+
+std::shared_ptr<const CHostStudioModels::CollideParts> CHostStudioModels::MakeCollideParts(const MdlModel &source)
+{
+	if (source.collisionBoxes.empty())
+		return nullptr;
+	auto collide = std::make_shared<CollideParts>();
+	for (const auto &box : source.collisionBoxes)
+	{
+		collide->parts.push_back(std::make_unique<CPhysCollide>(box.first, box.second));
+		// Its place in the set: what a saved game names it by (the objects
+		// made from it keep copies that carry the number).
+		collide->parts.back()->SetCollideIndex(static_cast<int>(collide->list.size()));
+		collide->list.push_back(collide->parts.back().get());
+	}
+	collide->text = source.collisionText;
+	collide->set = PhysCollideSet{static_cast<int>(collide->list.size()), collide->list.data(), collide->text.c_str()};
+	return collide;
 }
 
 ModelCacheHandle CHostStudioModels::Store(const char *path, std::vector<uint8> bytes, bool validate,
-	const std::vector<uint8> *animBlocks, const MdlModel *source)
+	std::shared_ptr<const std::vector<uint8>> animBlocks, std::shared_ptr<const CollideParts> collide)
 {
 	Model *model = new Model();
 	model->path = path;
-	if (source && !source->collisionBoxes.empty())
-	{
-		for (const auto &box : source->collisionBoxes)
-		{
-			model->collideParts.push_back(std::make_unique<CPhysCollide>(box.first, box.second));
-			// Its place in the set: what a saved game names it by (the
-			// objects made from it keep copies that carry the number).
-			model->collideParts.back()->SetCollideIndex(static_cast<int>(model->collideList.size()));
-			model->collideList.push_back(model->collideParts.back().get());
-		}
-		model->collideText = source->collisionText;
-		model->collideSet = PhysCollideSet{static_cast<int>(model->collideList.size()), model->collideList.data(),
-			model->collideText.c_str()};
-	}
-	if (animBlocks)
-	{
-		model->hasBlockFile = true;
-		model->blockFile = *animBlocks;
-	}
+	model->collide = std::move(collide);
+	model->blockFile = std::move(animBlocks);
 	if (validate)
 	{
 		const StudioModelReport report = ValidateStudioModel(bytes.data(), bytes.size());
@@ -160,7 +278,7 @@ const PhysCollideSet *CHostStudioModels::CollisionSet(ModelCacheHandle handle) c
 	if (handle < 0 || handle >= static_cast<ModelCacheHandle>(m_Models.size()))
 		return nullptr;
 	const Model *model = m_Models[static_cast<size_t>(handle)];
-	return model->bytes.empty() || model->collideList.empty() ? nullptr : &model->collideSet;
+	return model->bytes.empty() || !model->collide ? nullptr : &model->collide->set;
 }
 
 const StudioHeader *CHostStudioModels::Header(ModelCacheHandle handle) const
@@ -235,15 +353,24 @@ const uint8 *CHostStudioModels::GetAnimBlock(const StudioHeader *header, int blo
 		model->blockRefused[static_cast<size_t>(block - 1)] = true;
 		return nullptr;
 	};
-	std::string file;
-	if (model->hasBlockFile)
-		file.assign(model->blockFile.begin(), model->blockFile.end());
-	else if (!ReadFile(header->AnimBlockName(), file))
+	const uint8 *file = nullptr;
+	size_t fileSize = 0;
+	if (model->blockFile)
+	{
+		file = model->blockFile->data();
+		fileSize = model->blockFile->size();
+	}
+	else if (const std::string *read = ReadFile(header->AnimBlockName()))
+	{
+		file = reinterpret_cast<const uint8 *>(read->data());
+		fileSize = read->size();
+	}
+	else
 		return refuse("its block file cannot be read");
 	const StudioAnimBlock where = header->AnimBlockAt(block);
-	if (where.m_nEnd <= where.m_nStart || static_cast<size_t>(where.m_nEnd) > file.size())
+	if (where.m_nEnd <= where.m_nStart || static_cast<size_t>(where.m_nEnd) > fileSize)
 		return refuse("it does not lie inside the block file");
-	std::vector<uint8> bytes(file.begin() + where.m_nStart, file.begin() + where.m_nEnd);
+	std::vector<uint8> bytes(file + where.m_nStart, file + where.m_nEnd);
 	const StudioModelReport report =
 		ValidateAnimationBlock(model->bytes.data(), model->bytes.size(), block, bytes.data(), bytes.size());
 	if (!report.IsValid())

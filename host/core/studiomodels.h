@@ -21,10 +21,22 @@
 // text takes those bytes again instead of writing and validating them anew.
 // A changed source is written again.
 //
+// With the host's file system, the files read (models, sources, block
+// files) are kept beyond the map too, so that a level start neither looks
+// their names up nor reads them again: a kept file is used while the file
+// system's set of files stays the same (CHostFileSystem::FileSetSerial: a
+// file written or removed through it, a search path or the write directory
+// changed) and its disk file keeps its identity, size and times. A file
+// modified within the last seconds is read again each time (a change in the
+// same clock step would not move its time). A name with no file is
+// remembered as missing while the serial holds; files appearing on disk
+// behind the host's back are seen once it moves.
+//
 // Handles (ModelCacheHandle) number the loaded models from 0; a refused or
 // missing model keeps its handle, with no header.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,6 +51,7 @@
 class CPhysCollide;
 struct MdlModel;
 
+class CHostFileSystem;
 class IFileSystem;
 
 class HOST_API CHostStudioModels
@@ -52,7 +65,9 @@ public:
 	CHostStudioModels(const CHostStudioModels &) = delete;
 	CHostStudioModels &operator=(const CHostStudioModels &) = delete;
 
-	void SetFileSystem(IFileSystem *fileSystem) { m_pFileSystem = fileSystem; }
+	// Files are kept across maps only when this is the host's own file
+	// system (see above); any other is read every time.
+	void SetFileSystem(IFileSystem *fileSystem);
 
 	// The handle of a model path (names ignore case), loading it when new;
 	// MODEL_CACHE_INVALID_HANDLE for an empty path.
@@ -84,8 +99,26 @@ public:
 	int Count() const { return static_cast<int>(m_Models.size()); }
 	// How many models written from .tmdl are kept for later maps.
 	int WrittenCount() const { return static_cast<int>(m_Written.size()); }
+	// How many file names are kept (read or found missing) for later maps.
+	int KeptFileCount() const { return static_cast<int>(m_KeptFiles.size()); }
+	// The most file names kept; past it every kept one is let go.
+	static constexpr size_t MAX_KEPT_FILES = 4096;
 
 private:
+	// A source model's collision parts (one convex box each, numbered by
+	// their place) and its collision text, as the set the game reads. Built
+	// once when the source is written, and shared by every map's copy of the
+	// model: the game only reads them.
+	struct CollideParts
+	{
+		std::vector<std::unique_ptr<CPhysCollide>> parts;
+		std::vector<const CPhysCollide *> list;
+		std::string text;
+		PhysCollideSet set = {0, nullptr, nullptr};
+	};
+	// The parts of a written source; null when it has no "collide" part.
+	static std::shared_ptr<const CollideParts> MakeCollideParts(const MdlModel &source);
+
 	struct Model
 	{
 		std::string path;
@@ -93,14 +126,14 @@ private:
 		VirtualModel *virtualModel = nullptr;
 		bool virtualModelTried = false;
 		std::vector<uint16> autoplay;  // the model's own autoplay sequences
-		bool hasBlockFile = false;     // blockFile holds the block file (else it is read by name)
-		std::vector<uint8> blockFile;
+		// The block file as the writer made it, shared with the written
+		// model it came from (null: the file is read by name).
+		std::shared_ptr<const std::vector<uint8>> blockFile;
 		std::vector<std::vector<uint8>> blocks;  // block b at b - 1; empty: not loaded
 		std::vector<bool> blockRefused;
-		std::vector<std::unique_ptr<CPhysCollide>> collideParts;
-		std::vector<const CPhysCollide *> collideList;
-		std::string collideText;
-		PhysCollideSet collideSet = {0, nullptr, nullptr};
+		// Its collision parts, shared with the written model it came from
+		// (null: none).
+		std::shared_ptr<const CollideParts> collide;
 	};
 
 	ModelCacheHandle Find(const char *path) const;
@@ -108,10 +141,17 @@ private:
 	// (empty ones too) that the validator must accept; else they are kept
 	// as they are (none for a refused model, or ones accepted before).
 	ModelCacheHandle Store(const char *path, std::vector<uint8> bytes, bool validate,
-		const std::vector<uint8> *animBlocks = nullptr, const MdlModel *source = nullptr);
+		std::shared_ptr<const std::vector<uint8>> animBlocks = nullptr,
+		std::shared_ptr<const CollideParts> collide = nullptr);
+	// A buffer for the bytes of the model of a path (folded): the one its
+	// model had last map, to be filled again (empty when there is none).
+	std::vector<uint8> TakeSpareBytes(const std::string &foldedPath);
 	Model *ModelOf(const StudioHeader *header);
-	// The file's bytes; false when it cannot be read.
-	bool ReadFile(const std::string &path, std::string &bytes) const;
+	// The file's bytes (valid until the next read); null when it cannot be
+	// read.
+	const std::string *ReadFile(const std::string &path);
+	// The same, through the file system's handles (nothing kept).
+	const std::string *ReadThroughFileSystem(const std::string &path);
 
 	// A model written from its source and accepted, as the writer left it
 	// (the game writes into a loaded model's bytes, never into these).
@@ -119,12 +159,35 @@ private:
 	{
 		std::string source;
 		std::vector<uint8> bytes;
-		std::vector<uint8> blocks;
-		std::vector<std::pair<Vector, Vector>> collisionBoxes;
-		std::string collisionText;
+		std::shared_ptr<const std::vector<uint8>> blocks;
+		std::shared_ptr<const CollideParts> collide;
+	};
+
+	// A file as read from disk, or a name found missing (see above).
+	struct KeptFile
+	{
+		bool found = false;
+		std::string diskPath;
+		uint64_t device = 0;
+		uint64_t inode = 0;
+		int64_t size = 0;
+		int64_t modifiedSeconds = 0, modifiedNanoseconds = 0;
+		int64_t changedSeconds = 0, changedNanoseconds = 0;
+		std::string bytes;
 	};
 
 	IFileSystem *m_pFileSystem = nullptr;
+	CHostFileSystem *m_pHostFiles = nullptr;
+	// By the name as asked for (letter case kept: an exact spelling is
+	// found before one differing in case).
+	std::unordered_map<std::string, KeptFile> m_KeptFiles;
+	uint64_t m_nKeptFilesSerial = 0;
+	// What the last read of a file not kept gave.
+	std::string m_ReadBytes;
+	// The bytes of the models freed by Clear, by path in lower case: a
+	// level start fills them again with the next map's copies instead of
+	// allocating (and faulting in) a block for every model anew.
+	std::unordered_map<std::string, std::vector<uint8>> m_SpareBytes;
 	std::vector<Model *> m_Models;
 	// Each model's handle by its path in lower case (the first stored).
 	std::unordered_map<std::string, ModelCacheHandle> m_ByPath;

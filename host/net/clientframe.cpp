@@ -94,19 +94,43 @@ void CClientFrame::ReportClass(int serverClass, ClassMatch &match)
 		Msg("The client has no class %s nor a base of it: its entities are dropped\n", name);
 }
 
-void CClientFrame::BeginLevel(const std::vector<SnapshotClass> &classes, const char *mapName)
+void CClientFrame::BeginLevel(const std::vector<SnapshotClass> &classes, const char *mapName, uint64_t classesSerial)
 {
 	EndLevel();
 	// The client knows the classes' properties; their baselines arrive in
 	// the string table "ClassBaselines".
-	m_Classes = classes;
+	const bool kept = classesSerial != 0 && classesSerial == m_nKeptSerial && m_KeptClasses.size() == classes.size();
+	if (kept)
+	{
+		m_Classes = std::move(m_KeptClasses);
+		m_Matches = std::move(m_KeptMatches);
+	}
+	else
+		m_Classes = classes;
+	m_KeptClasses.clear();
+	m_KeptMatches.clear();
+	m_nKeptSerial = 0;
+	m_nClassesSerial = classesSerial;
 	for (SnapshotClass &cls : m_Classes)
 		cls.m_Baseline.assign(cls.m_Props.size(), NetPropValue());
 	if (m_pTables)
 		m_pTables->RemoveAllTables();
 	m_nLastReliable = 0;
 	m_Reader = std::make_unique<CSnapshotReader>(&m_Classes);
-	MatchClasses();
+	if (kept)
+	{
+		// The same matches; what is reported is reported once a level.
+		for (size_t i = 0; i < m_Matches.size(); i++)
+		{
+			ClassMatch &match = m_Matches[i];
+			match.m_bReported = false;
+			match.m_bTempReported = false;
+			if (match.m_pRecord)
+				match.m_pRecord->m_ClassID = static_cast<int32>(i);
+		}
+	}
+	else
+		MatchClasses();
 	m_bInLevel = true;
 	m_bAfterEntities = false;
 	m_nApplied = 0;
@@ -131,8 +155,16 @@ void CClientFrame::EndLevel()
 	for (int index = 0; index < SNAPSHOT_MAX_ENTITIES; index++)
 		ReleaseEntity(index);
 	m_Reader.reset();
+	// Kept for the next level (see BeginLevel).
+	if (m_nClassesSerial != 0)
+	{
+		m_KeptClasses = std::move(m_Classes);
+		m_KeptMatches = std::move(m_Matches);
+		m_nKeptSerial = m_nClassesSerial;
+	}
 	m_Matches.clear();
 	m_Classes.clear();
+	m_nClassesSerial = 0;
 	m_TempEntities.clear();
 	m_nFrameTick = -1;
 	if (m_pTables)

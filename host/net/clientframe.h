@@ -52,6 +52,7 @@
 // entities the client still holds are released.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,8 +82,13 @@ public:
 	CClientFrame &operator=(const CClientFrame &) = delete;
 
 	// classes: the server's, as the snapshots number them (their properties;
-	// the baselines come with the snapshots).
-	void BeginLevel(const std::vector<SnapshotClass> &classes, const char *mapName);
+	// the baselines come with the snapshots). classesSerial: the store's
+	// number for them (CSnapshotStore::GetClassesSerial; 0: unknown). The
+	// classes and their matches of the last level are kept: a level whose
+	// classes carry the same nonzero number takes them again instead of
+	// copying and matching every class anew (the client's classes are the
+	// same ones while this frame lives: it goes with the client library).
+	void BeginLevel(const std::vector<SnapshotClass> &classes, const char *mapName, uint64_t classesSerial = 0);
 	void EndLevel();
 	bool IsInLevel() const { return m_bInLevel; }
 
@@ -199,6 +205,12 @@ private:
 	SnapshotChanges m_Changes;
 	std::vector<Updated> m_Updated;
 	std::vector<ClassMatch> m_Matches;
+	// The classes' number this level, and the last level's classes and
+	// matches with theirs (see BeginLevel).
+	uint64_t m_nClassesSerial = 0;
+	std::vector<SnapshotClass> m_KeptClasses;
+	std::vector<ClassMatch> m_KeptMatches;
+	uint64_t m_nKeptSerial = 0;
 	// Per entity index: the serial and server class the client's entity was
 	// created for (-1: none created here).
 	std::vector<int> m_Serials;

@@ -235,7 +235,7 @@ NO_DYNAMIC_TYPE_CHECK void CHostLocalClient::BeginLevel(const char *mapName)
 			TakeTempEntity(played.classID, played.delay, played.bits, played.bitCount);
 		});
 	local.m_nMessagesTaken = m_EngineServer.GetEndedMessageCount();
-	local.m_pFrame->BeginLevel(m_Snapshots.GetClasses(), mapName);
+	local.m_pFrame->BeginLevel(m_Snapshots.GetClasses(), mapName, m_Snapshots.GetClassesSerial());
 }
 
 void CHostLocalClient::EndLevel()

@@ -1,5 +1,6 @@
 #include "host/net/snapshotstore.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -15,10 +16,48 @@
 // information is not the host's to check.
 #define NO_DYNAMIC_TYPE_CHECK __attribute__((no_sanitize("vptr")))
 
+namespace
+{
+// Serials of flattened class lists, unique over every store.
+std::atomic<uint64_t> s_nNextClassesSerial{0};
+} // namespace
+
+NO_DYNAMIC_TYPE_CHECK bool CSnapshotStore::TakeKeptClasses(CServerClassRecord *classList)
+{
+	size_t count = 0;
+	for (CServerClassRecord *record = classList; record && count < MAX_CLASSES; record = record->m_pNext, ++count)
+	{
+		if (count >= m_KeptRecords.size() || m_KeptRecords[count] != record ||
+			m_KeptClasses[count].m_pTable != record->GetTable() ||
+			m_KeptClasses[count].m_Name != (record->GetName() ? record->GetName() : ""))
+			return false;
+	}
+	if (count != m_KeptRecords.size() || count == 0)
+		return false;
+	m_Classes = std::move(m_KeptClasses);
+	m_Records = std::move(m_KeptRecords);
+	m_nClassesSerial = m_nKeptSerial;
+	m_KeptClasses.clear();
+	m_KeptRecords.clear();
+	for (size_t i = 0; i < m_Classes.size(); i++)
+	{
+		m_Records[i]->m_ClassID = static_cast<int32>(i);
+		m_Classes[i].m_Baseline.assign(m_Classes[i].m_Props.size(), NetPropValue());
+	}
+	return true;
+}
+
 NO_DYNAMIC_TYPE_CHECK void CSnapshotStore::BeginLevel(CServerClassRecord *classList, INetworkStringTable *baselines)
 {
 	EndLevel();
 	m_pBaselines = baselines;
+	m_bKeepClasses = true;
+	if (TakeKeptClasses(classList))
+	{
+		m_HasBaseline.assign(m_Classes.size(), false);
+		return;
+	}
+	m_nClassesSerial = ++s_nNextClassesSerial;
 	for (CServerClassRecord *record = classList; record; record = record->m_pNext)
 	{
 		record->m_ClassID = static_cast<int32>(m_Classes.size());
@@ -54,8 +93,15 @@ NO_DYNAMIC_TYPE_CHECK void CSnapshotStore::BeginLevel(CServerClassRecord *classL
 
 void CSnapshotStore::EndLevel()
 {
+	if (!m_Classes.empty() && m_bKeepClasses)
+	{
+		m_KeptClasses = std::move(m_Classes);
+		m_KeptRecords = std::move(m_Records);
+		m_nKeptSerial = m_nClassesSerial;
+	}
 	m_Classes.clear();
 	m_Records.clear();
+	m_nClassesSerial = 0;
 	m_HasBaseline.clear();
 	m_pBaselines = nullptr;
 	m_pState = std::make_shared<SnapshotTickState>();
@@ -74,6 +120,14 @@ void CSnapshotStore::EndLevel()
 	m_pCache->Clear();
 	m_nTick = -1;
 	m_nPackedCount = 0;
+}
+
+void CSnapshotStore::ForgetClasses()
+{
+	m_KeptClasses.clear();
+	m_KeptRecords.clear();
+	m_nKeptSerial = 0;
+	m_bKeepClasses = false;
 }
 
 CServerClassRecord *CSnapshotStore::GetClassRecord(int classIndex) const

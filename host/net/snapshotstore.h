@@ -23,6 +23,7 @@
 // frames older than that one are dropped when it is acknowledged.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -45,10 +46,21 @@ public:
 
 	// A new level: the server's classes (the head of its class list; null for
 	// none) and the table the baselines go to (null: kept in the classes only).
+	// The classes of the last level are kept beyond it: a level whose class
+	// list holds the same records with the same names and tables takes their
+	// flattened properties again instead of flattening every table anew.
 	void BeginLevel(CServerClassRecord *classList, INetworkStringTable *baselines);
 	void EndLevel();
+	// Lets go of the classes kept from the last level: their records and
+	// tables are about to go (the server library is unloaded), and a new one
+	// loaded at the same address must be flattened anew.
+	void ForgetClasses();
 
 	const std::vector<SnapshotClass> &GetClasses() const { return m_Classes; }
+	// A number that stays the same from level to level while the classes
+	// are the ones taken again, and is new (never 0, never given by another
+	// store) whenever they are flattened anew; 0 before the first level.
+	uint64_t GetClassesSerial() const { return m_nClassesSerial; }
 	// The server class record of a class number (null when out of range).
 	CServerClassRecord *GetClassRecord(int classIndex) const;
 
@@ -78,8 +90,19 @@ private:
 		std::vector<NetPropValue> &values, SnapshotRecipients &recipients) const;
 	void SetBaseline(int classIndex, const std::vector<NetPropValue> &values);
 
+	// Takes the kept classes again when the list is theirs; false otherwise.
+	bool TakeKeptClasses(CServerClassRecord *classList);
+
 	std::vector<SnapshotClass> m_Classes;
 	std::vector<CServerClassRecord *> m_Records;
+	uint64_t m_nClassesSerial = 0;
+	// The last level's classes and records, and their serial.
+	std::vector<SnapshotClass> m_KeptClasses;
+	std::vector<CServerClassRecord *> m_KeptRecords;
+	uint64_t m_nKeptSerial = 0;
+	// False once ForgetClasses was called during the level: its classes are
+	// not kept when it ends.
+	bool m_bKeepClasses = true;
 	std::vector<bool> m_HasBaseline;
 	INetworkStringTable *m_pBaselines = nullptr;
 	// The packed tick's state; copied before a change while frames hold it.

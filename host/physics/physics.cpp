@@ -257,7 +257,8 @@ btVector3 VelocityAt(const btRigidBody *body, const btVector3 &point)
 
 struct CPhysicsEnvironment::World
 {
-	btDefaultCollisionConfiguration m_Configuration;
+	// The environment's own configuration when it was given none.
+	std::unique_ptr<btDefaultCollisionConfiguration> m_pOwnConfiguration;
 	std::unique_ptr<CDispatcher> m_pDispatcher;
 	btDbvtBroadphase m_Broadphase;
 	CMassScaleSolver m_Solver;
@@ -782,13 +783,19 @@ float CPhysicsObject::CalculateAngularDrag(const Vector &axis) const
 // ---------------------------------------------------------------------------
 // Environments
 
-CPhysicsEnvironment::CPhysicsEnvironment(const CPhysicsSurfaceProps *surfaceProps)
+CPhysicsEnvironment::CPhysicsEnvironment(const CPhysicsSurfaceProps *surfaceProps,
+	btCollisionConfiguration *configuration)
 	: m_pWorld(std::make_unique<World>()), m_pSurfaceProps(surfaceProps)
 {
-	m_pWorld->m_pDispatcher = std::make_unique<CDispatcher>(&m_pWorld->m_Configuration, this);
+	if (!configuration)
+	{
+		m_pWorld->m_pOwnConfiguration = std::make_unique<btDefaultCollisionConfiguration>();
+		configuration = m_pWorld->m_pOwnConfiguration.get();
+	}
+	m_pWorld->m_pDispatcher = std::make_unique<CDispatcher>(configuration, this);
 	m_pWorld->m_pFilter = std::make_unique<CFilterCallback>(this);
 	m_pWorld->m_pWorld = std::make_unique<CDynamicsWorld>(m_pWorld->m_pDispatcher.get(), &m_pWorld->m_Broadphase,
-		&m_pWorld->m_Solver, &m_pWorld->m_Configuration, this);
+		&m_pWorld->m_Solver, configuration, this);
 	btDynamicsWorld &world = *m_pWorld->m_pWorld;
 	world.getPairCache()->setOverlapFilterCallback(m_pWorld->m_pFilter.get());
 	world.setInternalTickCallback(AfterTick, this, false);
@@ -1854,11 +1861,20 @@ bool CPhysicsCollisionSet::ShouldCollide(int index0, int index1)
 // ---------------------------------------------------------------------------
 // The engine
 
+struct CPhysics::SharedConfiguration
+{
+	btDefaultCollisionConfiguration m_Configuration;
+};
+
+CPhysics::CPhysics() = default;
 CPhysics::~CPhysics() = default;
 
 IPhysicsEnvironment *CPhysics::CreateEnvironment()
 {
-	m_Environments.push_back(std::make_unique<CPhysicsEnvironment>(m_pSurfaceProps));
+	if (!m_pConfiguration)
+		m_pConfiguration = std::make_unique<SharedConfiguration>();
+	m_Environments.push_back(
+		std::make_unique<CPhysicsEnvironment>(m_pSurfaceProps, &m_pConfiguration->m_Configuration));
 	return m_Environments.back().get();
 }
 

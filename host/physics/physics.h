@@ -57,6 +57,7 @@
 #include "host/physics/shadowcontrol.h"
 #include "tier1/vector.h"
 
+class btCollisionConfiguration;
 class btCollisionObject;
 class btCompoundShape;
 class btDynamicsWorld;
@@ -274,7 +275,13 @@ public:
 	// without the object's number, are still read).
 	static constexpr int SAVE_RECORD_VERSION = 3;
 
-	explicit CPhysicsEnvironment(const CPhysicsSurfaceProps *surfaceProps = nullptr);
+	// configuration: the collision configuration to use, shared with other
+	// environments and outliving this one (null: one of its own). It holds
+	// Bullet's pools of contact manifolds and pair algorithms, large blocks
+	// that are costly to set up and free at every level; which pool a
+	// manifold comes from changes no result.
+	explicit CPhysicsEnvironment(const CPhysicsSurfaceProps *surfaceProps = nullptr,
+		btCollisionConfiguration *configuration = nullptr);
 	~CPhysicsEnvironment();
 	CPhysicsEnvironment(const CPhysicsEnvironment &) = delete;
 	CPhysicsEnvironment &operator=(const CPhysicsEnvironment &) = delete;
@@ -580,7 +587,7 @@ private:
 class HOST_API CPhysics final : public IPhysics
 {
 public:
-	CPhysics() = default;
+	CPhysics();
 	~CPhysics();
 	CPhysics(const CPhysics &) = delete;
 	CPhysics &operator=(const CPhysics &) = delete;
@@ -602,6 +609,10 @@ public:
 
 private:
 	const CPhysicsSurfaceProps *m_pSurfaceProps = nullptr;
+	// The collision configuration every environment made here shares, made
+	// with the first (declared before them: it outlives them all).
+	struct SharedConfiguration;
+	std::unique_ptr<SharedConfiguration> m_pConfiguration;
 	std::vector<std::unique_ptr<CPhysicsEnvironment>> m_Environments;
 	std::vector<std::unique_ptr<CPhysicsObjectPairHash>> m_PairHashes;
 	std::vector<std::pair<unsigned int, std::unique_ptr<CPhysicsCollisionSet>>> m_CollisionSets;

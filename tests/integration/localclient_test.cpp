@@ -1270,6 +1270,54 @@ TEST_F(LocalClient, EveryReceivedTableMatchesTheServersSendTable)
 	EXPECT_TRUE(mismatches.empty()) << mismatches.size() << " mismatches:\n" << list;
 }
 
+// A level after a level takes the server's flattened classes and the
+// client's matches again (the same libraries); after the server library is
+// reloaded they are flattened and matched anew. Either way each class
+// arrives as the same client class and the level's entities all arrive.
+TEST_F(LocalClient, ALevelAfterALevelOrAReloadedServerLibraryMatchesTheSameClasses)
+{
+	struct Level
+	{
+		uint64_t serial = 0;
+		std::vector<std::string> matches;
+		size_t entities = 0;
+	};
+	auto play = [&] {
+		Level level;
+		Play("map test_room; wait 2");
+		const CClientFrame *frame = m_pHost->GetLocalClient().GetFrame();
+		EXPECT_NE(frame, nullptr);
+		if (!frame || !frame->GetReader() || !frame->GetReader()->GetNewestFrame())
+			return level;
+		level.serial = m_pHost->GetSnapshots().GetClassesSerial();
+		const std::vector<SnapshotClass> &classes = m_pHost->GetSnapshots().GetClasses();
+		for (size_t i = 0; i < classes.size(); ++i)
+		{
+			const CClientClassRecord *record = frame->GetClientClass(static_cast<int>(i));
+			level.matches.push_back(classes[i].m_Name + " as " + (record ? record->GetName() : "nothing"));
+		}
+		level.entities = frame->GetReader()->GetNewestFrame()->m_Entities.size();
+		return level;
+	};
+	const Level first = play();
+	ASSERT_NE(first.serial, 0u);
+	ASSERT_FALSE(first.matches.empty());
+	EXPECT_GT(first.entities, 0u);
+	const Level second = play();
+	EXPECT_EQ(second.serial, first.serial);
+	EXPECT_EQ(second.matches, first.matches);
+	EXPECT_EQ(second.entities, first.entities);
+
+	m_pHost->ShutdownServerLibrary();
+	ASSERT_TRUE(m_pHost->LoadServerLibrary(ServerLibraryPath().c_str()));
+	ASSERT_TRUE(m_pHost->InitServerLibrary());
+	ASSERT_TRUE(m_pHost->StartGame());
+	const Level reloaded = play();
+	EXPECT_NE(reloaded.serial, first.serial);
+	EXPECT_EQ(reloaded.matches, first.matches);
+	EXPECT_EQ(reloaded.entities, first.entities);
+}
+
 // The particle-system, sprite, blood, spark, smoke, bubble and Gauss
 // explosion temp entities: each class the server sends is received by a
 // client class of its own name whose table takes every property the server

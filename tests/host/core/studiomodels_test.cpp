@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <fcntl.h>
+#include <functional>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 
 #include "host/core/enginehost.h"
+#include "host/core/hostfilesystem.h"
 #include "host/core/hostservices.h"
 #include "host/studiomodel/studiomodel.h"
 #include "hosttest.h"
@@ -268,6 +273,82 @@ TEST(HostStudioModels, AWrittenSourceModelIsKeptForTheNextMapUntilItsSourceChang
 		CSpewCapture spew;
 		EXPECT_EQ(models.GetStudiomodel(models.GetModel(load())), nullptr);
 		EXPECT_NE(spew.PlainText().find("is refused"), std::string::npos);
+	}
+}
+
+// A file read for one map is kept for the next while it is as it was; one
+// changed on disk, or written or removed through the file system, is read
+// again, and a model file that appears through the file system replaces the
+// source that stood for it.
+TEST(HostStudioModels, KeptModelFilesAreReadAgainOnceTheyChange)
+{
+	CTempDir game;
+	// A file written "hours ago" (its modification time moved back): old
+	// enough to be kept. Its change time is now, as for any write.
+	auto writeOld = [&](const std::string &text, int hoursAgo) {
+		const std::string path = game / "models/rig.tmdl";
+		ASSERT_TRUE(WriteTextFile(path, text));
+		const timespec times[2] = {{time(nullptr) - 3600 * hoursAgo, 0}, {time(nullptr) - 3600 * hoursAgo, 0}};
+		ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+	};
+	auto named = [](const char *name) {
+		std::string text = kRig;
+		text.replace(text.find("name rig"), 8, std::string("name ") + name);
+		return text;
+	};
+	writeOld(named("one"), 2);
+	CEngineHost host(game.Path().c_str());
+	CHostModelInfo &models = host.GetModelInfo();
+	CHostFileSystem &files = host.GetFileSystem();
+	auto nextMapName = [&]() -> std::string {
+		host.EndMap();
+		const StudioHeader *header =
+			models.GetStudiomodel(models.GetModel(host.GetEngineServer().PrecacheModel("models/rig.mdl", true)));
+		return header ? header->Name() : "(none)";
+	};
+	std::vector<uint8> written;
+	{
+		MdlModel source;
+		std::vector<std::string> problems;
+		const std::string text = named("compiled");
+		ASSERT_TRUE(ParseTmdl(text.data(), text.size(), "rig", source, problems));
+		ASSERT_TRUE(WriteStudioModel(source, written));
+	}
+
+	EXPECT_EQ(nextMapName(), "one");
+	// The model file found missing and the source read.
+	EXPECT_EQ(models.GetStudioModels().KeptFileCount(), 2);
+	EXPECT_EQ(nextMapName(), "one");
+
+	const struct
+	{
+		const char *what;
+		std::function<void()> change;
+		const char *name;
+	} steps[] = {
+		{"rewritten on disk, as long, with an old time", [&] { writeOld(named("two"), 3); }, "two"},
+		{"rewritten on disk just now",
+			[&] { ASSERT_TRUE(WriteTextFile(game / "models/rig.tmdl", named("three"))); }, "three"},
+		{"the same once more", [] {}, "three"},
+		{"a model file written through the file system",
+			[&] {
+				FileHandle_t file = files.Open("models/rig.mdl", "wb");
+				ASSERT_NE(file, nullptr);
+				EXPECT_EQ(files.Write(written.data(), static_cast<int>(written.size()), file),
+					static_cast<int>(written.size()));
+				files.Close(file);
+			},
+			"compiled"},
+		{"the model file removed through the file system", [&] { files.RemoveFile("models/rig.mdl"); }, "three"},
+		{"rewritten on disk with an old time again", [&] { writeOld(named("four"), 4); }, "four"},
+		{"the same once more, kept", [] {}, "four"},
+		{"the kept source removed on disk", [&] { ASSERT_EQ(remove((game / "models/rig.tmdl").c_str()), 0); },
+			"(none)"},
+	};
+	for (const auto &step : steps)
+	{
+		step.change();
+		EXPECT_EQ(nextMapName(), step.name) << step.what;
 	}
 }
 

@@ -621,33 +621,57 @@ TEST(HostPhysics, TheClockRunsWholeStepsAndCarriesTheRest)
 	EXPECT_EQ(environment.GetSubStepCount(), before) << "the carried time was dropped";
 }
 
-TEST(HostPhysics, TheSameSceneMovesTheSameWay)
+namespace
 {
-	auto run = [](std::vector<Vector> &out) {
-		CPhysicsEnvironment environment;
-		FloorScene scene(environment);
+// Twelve boxes dropped in four columns of three on the floor, each box
+// slightly turned.
+struct PileScene
+{
+	explicit PileScene(CPhysicsEnvironment &environment) : environment(environment), floor(environment)
+	{
 		PhysObjectParams params = PlainParams(10.0f);
-		std::vector<IPhysicsObject *> boxes;
 		for (int i = 0; i < 12; ++i)
 		{
-			// Four columns of three, each box slightly turned.
-			boxes.push_back(environment.CreatePolyObject(&scene.box, 0,
+			boxes.push_back(environment.CreatePolyObject(&floor.box, 0,
 				Vector(static_cast<float>(i % 4) * 40.0f, 0.0f, 10.0f + 20.0f * static_cast<float>(i / 4)),
 				QAngle(0.0f, static_cast<float>(i) * 3.0f, 0.0f), &params));
 			boxes.back()->Wake();
 		}
-		for (int i = 0; i < 150; ++i)
-			environment.Simulate(0.015f);
+	}
+	std::vector<Vector> Origins() const
+	{
+		std::vector<Vector> out;
 		for (IPhysicsObject *box : boxes)
 		{
 			Vector origin;
 			box->GetPosition(&origin, nullptr);
 			out.push_back(origin);
 		}
+		return out;
+	}
+	CPhysicsEnvironment &environment;
+	FloorScene floor;
+	std::vector<IPhysicsObject *> boxes;
+};
+} // namespace
+
+TEST(HostPhysics, TheSameSceneMovesTheSameWay)
+{
+	auto run = [](CPhysicsEnvironment &environment) {
+		PileScene scene(environment);
+		for (int i = 0; i < 150; ++i)
+			environment.Simulate(0.015f);
+		return scene.Origins();
 	};
 	std::vector<Vector> first, second;
-	run(first);
-	run(second);
+	{
+		CPhysicsEnvironment environment;
+		first = run(environment);
+	}
+	{
+		CPhysicsEnvironment environment;
+		second = run(environment);
+	}
 	ASSERT_EQ(first.size(), second.size());
 	for (size_t i = 0; i < first.size(); ++i)
 		EXPECT_EQ(first[i], second[i]) << i;
@@ -656,6 +680,28 @@ TEST(HostPhysics, TheSameSceneMovesTheSameWay)
 	for (const Vector &origin : first)
 		highest = std::max(highest, origin.z);
 	EXPECT_NEAR(highest, 40.0f, 1.0f);
+
+	// The environments of one physics engine share its collision pools: one
+	// made after another was destroyed (a level after a level) and two
+	// simulated side by side move as an environment of its own does.
+	CPhysics physics;
+	auto *once = static_cast<CPhysicsEnvironment *>(physics.CreateEnvironment());
+	EXPECT_EQ(run(*once), first);
+	physics.DestroyEnvironment(once);
+	auto *left = static_cast<CPhysicsEnvironment *>(physics.CreateEnvironment());
+	auto *right = static_cast<CPhysicsEnvironment *>(physics.CreateEnvironment());
+	{
+		PileScene leftScene(*left), rightScene(*right);
+		for (int i = 0; i < 150; ++i)
+		{
+			left->Simulate(0.015f);
+			right->Simulate(0.015f);
+		}
+		EXPECT_EQ(leftScene.Origins(), first);
+		EXPECT_EQ(rightScene.Origins(), first);
+	}
+	physics.DestroyEnvironment(left);
+	physics.DestroyEnvironment(right);
 }
 
 TEST(HostPhysics, VelocitiesTurnsAndStaticObjects)

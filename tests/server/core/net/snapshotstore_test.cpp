@@ -3,6 +3,7 @@
 // tick's shared state, each client's history and the shared encoding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -129,6 +130,65 @@ TEST_F(SnapshotStoreTest, AClassesFirstPackedStateIsItsBaselineInTheTable)
 	second->AssignLocalOrigin(Vector(9, 9, 9));
 	Pack();
 	EXPECT_EQ(m_pBaselines->GetNumStrings(), 1);
+}
+
+// A level whose class list is the last level's takes that level's flattened
+// classes again (the same serial); a different list, or any list after
+// ForgetClasses (the server library unloaded), is flattened anew. Either
+// way the classes are numbered in list order and start without baselines.
+TEST_F(SnapshotStoreTest, ANewLevelTakesTheLastLevelsClassesWhileItsListIsTheSame)
+{
+	CBaseEntity *entity = m_Context.Make("info_target");
+	entity->AssignLocalOrigin(Vector(5, 0, 0));
+	Pack();
+	const int classIndex = Slot(entity).m_nClass;
+	ASSERT_GE(classIndex, 0);
+	const std::vector<SnapshotClass> flattened = m_Store.GetClasses();
+	ASSERT_GT(flattened.size(), 2u);
+	uint64_t serial = m_Store.GetClassesSerial();
+	ASSERT_NE(serial, 0u);
+
+	CServerClassRecord *shorter = g_pServerClassHead->m_pNext;
+	const struct
+	{
+		const char *what;
+		CServerClassRecord *list;
+		bool forget;
+		bool taken;
+	} steps[] = {
+		{"the same list", g_pServerClassHead, false, true},
+		{"the same list again", g_pServerClassHead, false, true},
+		{"a list without its first record", shorter, false, false},
+		{"the whole list after the shorter one", g_pServerClassHead, false, false},
+		{"the same list after the library went", g_pServerClassHead, true, false},
+	};
+	for (const auto &step : steps)
+	{
+		m_Store.EndLevel();
+		if (step.forget)
+			m_Store.ForgetClasses();
+		m_Store.BeginLevel(step.list, m_pBaselines);
+		EXPECT_EQ(m_Store.GetClassesSerial() == serial, step.taken) << step.what;
+		EXPECT_NE(m_Store.GetClassesSerial(), 0u) << step.what;
+		serial = m_Store.GetClassesSerial();
+		const size_t skipped = step.list == shorter ? 1 : 0;
+		const std::vector<SnapshotClass> &classes = m_Store.GetClasses();
+		ASSERT_EQ(classes.size() + skipped, flattened.size()) << step.what;
+		for (size_t i = 0; i < classes.size(); i++)
+		{
+			EXPECT_EQ(classes[i].m_Name, flattened[i + skipped].m_Name) << step.what;
+			EXPECT_EQ(classes[i].m_Props.size(), flattened[i + skipped].m_Props.size()) << classes[i].m_Name;
+			EXPECT_EQ(m_Store.GetClassRecord(static_cast<int>(i))->m_ClassID, static_cast<int32>(i));
+			EXPECT_EQ(classes[i].m_Baseline, std::vector<NetPropValue>(classes[i].m_Props.size())) << classes[i].m_Name;
+		}
+	}
+	// The entity's class takes this level's first packed state as its
+	// baseline, not the first level's.
+	entity->AssignLocalOrigin(Vector(7, 0, 0));
+	Pack();
+	const std::vector<NetPropValue> &baseline = m_Store.GetClasses()[static_cast<size_t>(classIndex)].m_Baseline;
+	EXPECT_TRUE(
+		std::any_of(baseline.begin(), baseline.end(), [](const NetPropValue &v) { return v.m_Float[0] == 7.0f; }));
 }
 
 // A client's deltas: from its newest acknowledged frame, a full update until
