@@ -12,7 +12,8 @@
 // beside Recast's build of the same map's solid triangles (cell 12.5,
 // agent radius 16, height 70, climb 18) with its polygon count; and the
 // largest overrun of the 0.005 s slice when the clock runs.
-// The file: saving and loading test_nav's mesh, in bytes per second.
+// The file: saving and loading test_nav's mesh, in bytes per second, and
+// the allocations one load makes.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -31,6 +32,8 @@
 #include <recastnavigation/DetourNavMeshQuery.h>
 #include <recastnavigation/Recast.h>
 
+#include "allocationcounter.h"
+#include "countingnew.h"
 #include "engine/contents.h"
 #include "engine/ienginetrace.h"
 #include "entitytestcontext.h"
@@ -695,11 +698,24 @@ void BM_LoadTestNav(benchmark::State &state)
 		state.SkipWithError("the generation made no area");
 		return;
 	}
+	auto load = [&server, &file]() {
+		return server.Mesh().LoadFromBuffer(reinterpret_cast<const uint8 *>(file.data()), file.size(),
+			"maps\\test_nav.nav", true);
+	};
 	for (auto _ : state)
-		benchmark::DoNotOptimize(server.Mesh().LoadFromBuffer(reinterpret_cast<const uint8 *>(file.data()),
-			file.size(), "maps\\test_nav.nav", true));
+		benchmark::DoNotOptimize(load());
 	state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(file.size()));
 	state.counters["bytes"] = static_cast<double>(file.size());
+	// One more load, counted: what it allocates, through new and the
+	// engine's allocator (freeing the mesh before it included).
+	long allocations = 0;
+	{
+		CAllocationCounter engineAllocations;
+		CCountedAllocations counted;
+		load();
+		allocations = counted.Count() + engineAllocations.Count();
+	}
+	state.counters["allocations"] = static_cast<double>(allocations);
 }
 } // namespace
 

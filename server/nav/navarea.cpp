@@ -3,6 +3,7 @@
 #include "server/nav/navarea.h"
 
 #include <cmath>
+#include <functional>
 
 #include "server/core/engineinterfaces.h"
 #include "server/nav/navconvars.h"
@@ -510,9 +511,17 @@ void CNavArea::ClearEarliestOccupyTimes()
 
 void CNavArea::FreeEncounters()
 {
+	const EncounterRecord *const block = m_fileEncounters.get();
+	const EncounterRecord *const blockEnd = block + m_fileEncounterCount;
+	const std::less<const EncounterRecord *> before;
 	for (EncounterRecord *record : m_encounters)
-		delete record;
+	{
+		if (before(record, block) || !before(record, blockEnd))
+			delete record;
+	}
 	m_encounters.Purge();
+	m_fileEncounters.reset();
+	m_fileEncounterCount = 0;
 }
 
 void CNavArea::ClearDerivedData()

@@ -13,6 +13,8 @@
 // data is cleared (every edit that destroys areas clears it).
 #pragma once
 
+#include <memory>
+
 #include "server/nav/nav.h"
 #include "tier0/platform.h"
 #include "tier1/utlvector.h"
@@ -232,6 +234,11 @@ public:
 	float m_dangerTime[2];
 	CUtlVector<HidingSpot *> m_hidingSpots;
 	CUtlVector<EncounterRecord *> m_encounters;
+	// The encounter paths read from the file, in one block that their
+	// entries of m_encounters point into (paths added later are allocated
+	// one by one); freed with the other records.
+	std::unique_ptr<EncounterRecord[]> m_fileEncounters;
+	uint32 m_fileEncounterCount = 0;
 	ApproachRecord m_approach[MAX_APPROACH_AREAS];
 	uint8 m_approachCount;
 	float m_earliestOccupyTime[2];

@@ -1,6 +1,7 @@
 // The navigation file: loading, saving and checking a map's ".nav" file.
 #include "server/nav/navfile.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -50,6 +51,30 @@ bool ReadCount32(CNavFileReader &in, size_t entrySize, uint32 &count)
 		return false;
 	}
 	return true;
+}
+
+// The spot of the table with the id, or none.
+HidingSpot *FindSpot(const std::vector<NavSpotById> &table, uint32 id)
+{
+	const auto at = std::lower_bound(table.begin(), table.end(), id,
+		[](const NavSpotById &entry, uint32 wanted) { return entry.id < wanted; });
+	return at != table.end() && at->id == id ? at->spot : nullptr;
+}
+
+// g_HidingSpotList by id: each id once, with the first spot of the list
+// that holds it.
+std::vector<NavSpotById> SpotsById()
+{
+	std::vector<NavSpotById> table;
+	table.reserve(static_cast<size_t>(g_HidingSpotList.Count()));
+	for (HidingSpot *spot : g_HidingSpotList)
+		table.push_back({spot->m_id, spot});
+	std::stable_sort(table.begin(), table.end(),
+		[](const NavSpotById &a, const NavSpotById &b) { return a.id < b.id; });
+	table.erase(std::unique(table.begin(), table.end(),
+					[](const NavSpotById &a, const NavSpotById &b) { return a.id == b.id; }),
+		table.end());
+	return table;
 }
 
 const char *MapName()
@@ -396,10 +421,18 @@ bool CNavArea::Load(CNavFileReader &in, unsigned int version, NavAreaFileLinks &
 	if (!ReadCount32(in, 4 + 1 + 4 + 1 + 1, encounterCount))
 		return false;
 	m_encounters.EnsureCapacity(static_cast<int>(encounterCount));
+	// The paths of a file come in one block (files hold a thousand or more).
+	EncounterRecord *block = nullptr;
+	if (!m_fileEncounters && encounterCount > 0)
+	{
+		m_fileEncounters.reset(new EncounterRecord[encounterCount]);
+		m_fileEncounterCount = encounterCount;
+		block = m_fileEncounters.get();
+	}
 	links.encounters.first = static_cast<uint32>(ids.size());
 	for (uint32 i = 0; i < encounterCount; ++i)
 	{
-		EncounterRecord *record = new EncounterRecord;
+		EncounterRecord *record = block ? block + i : new EncounterRecord;
 		m_encounters.AddToTail(record);
 		uint32 from;
 		uint32 to;
@@ -561,7 +594,8 @@ int CNavArea::PostLoad(const NavAreaFileLinks &links)
 		}
 		for (int s = 0; s < record->spots.Count() && static_cast<uint32>(s) < spotCount; ++s)
 		{
-			record->spots[s].spot = GetHidingSpotByID(spotIds[s]);
+			const uint32 id = spotIds[s];
+			record->spots[s].spot = links.spotsById ? FindSpot(*links.spotsById, id) : GetHidingSpotByID(id);
 			if (!record->spots[s].spot)
 			{
 				Msg("CNavArea::PostLoad: Corrupt navigation data. Missing Hiding Spot\n");
@@ -802,8 +836,13 @@ int CNavMesh::LoadFromBuffer(const uint8 *data, size_t size, const char *path, b
 		}
 	}
 
+	// Encounter paths name spots by id, often a thousand or more in a file.
+	const std::vector<NavSpotById> spotsById = SpotsById();
 	for (int i = 0; i < g_NavAreaList.Count(); ++i)
+	{
+		links[static_cast<size_t>(i)].spotsById = &spotsById;
 		g_NavAreaList[i]->PostLoad(links[static_cast<size_t>(i)]);
+	}
 	for (HidingSpot *spot : g_HidingSpotList)
 		spot->PostLoad();
 	if (version < 8)

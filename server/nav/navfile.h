@@ -38,6 +38,8 @@
 #include "tier0/platform.h"
 #include "tier1/vector.h"
 
+class HidingSpot;
+
 constexpr uint32 NAV_MAGIC_NUMBER = 0xFEEDFACE;
 constexpr uint32 NAV_CURRENT_VERSION = 9;
 constexpr int NAV_MAX_PLACE_NAME = 256;
@@ -106,6 +108,12 @@ struct NavIdRange
 	uint32 count = 0;
 };
 
+struct NavSpotById
+{
+	uint32 id;
+	HidingSpot *spot;
+};
+
 struct NavAreaFileLinks
 {
 	// The pool the ranges index.
@@ -119,6 +127,9 @@ struct NavAreaFileLinks
 	// The places of the file's directory, by position (0 for a name the place
 	// database does not know).
 	const std::vector<unsigned int> *placeDirectory = nullptr;
+	// The hiding spots by id, each id once with the first spot holding it
+	// (GetHidingSpotByID's answer), ordered by id; none: GetHidingSpotByID.
+	const std::vector<NavSpotById> *spotsById = nullptr;
 };
 
 // "maps\<map>.bsp" with the current map name (the map file whose size the

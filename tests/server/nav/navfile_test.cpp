@@ -288,6 +288,50 @@ TEST_F(NavFileTest, EncounterPositionHalfIsStoredAs127)
 	EXPECT_NE(bytes.find(tail), std::string::npos);
 }
 
+TEST_F(NavFileTest, EncounterSpotsNameTheFirstSpotOfTheirIdAndPathsAddedLaterAreFreedWithTheFilesPaths)
+{
+	// #1, linked east to #2, holds spots #7, #7 again and #8, and three paths
+	// from and to #2 naming #8; #7 and #8; and a missing #9.
+	Bytes b;
+	b.U32(0xFEEDFACE).U32(9).U32(19).U16(0).U32(2);
+	b.U32(1).U16(0).Vec(0, 0, 0).Vec(100, 100, 0).F32(0).F32(0).U32(0).U32(1).U32(2).U32(0).U32(0);
+	b.U8(3).U32(7).Vec(10, 10, 0).U8(HIDING_IN_COVER).U32(7).Vec(20, 20, 0).U8(HIDING_EXPOSED);
+	b.U32(8).Vec(30, 30, 0).U8(HIDING_IN_COVER).U8(0);
+	b.U32(3);
+	b.U32(2).U8(EAST).U32(2).U8(EAST).U8(1).U32(8).U8(0);
+	b.U32(2).U8(EAST).U32(2).U8(EAST).U8(2).U32(7).U8(51).U32(8).U8(255);
+	b.U32(2).U8(EAST).U32(2).U8(EAST).U8(1).U32(9).U8(0);
+	b.U16(0).U32(0).U32(0).F32(0).F32(0);
+	b.U32(2).U16(0).Vec(100, 0, 0).Vec(200, 100, 0).F32(0).F32(0).U32(0).U32(0).U32(0).U32(1).U32(1);
+	b.U8(0).U8(0).U32(0).U16(0).U32(0).U32(0).F32(0).F32(0);
+	b.U32(0);
+	std::string printed;
+	ASSERT_EQ(LoadBytes(b.data, &printed), NAV_OK) << printed;
+	CNavArea *a = Area(1);
+	ASSERT_TRUE(a);
+	ASSERT_EQ(a->m_hidingSpots.Count(), 3);
+	ASSERT_EQ(a->m_encounters.Count(), 3);
+	ASSERT_EQ(a->m_encounters[1]->spots.Count(), 2);
+	EXPECT_EQ(a->m_encounters[0]->spots[0].spot, a->m_hidingSpots[2]);
+	EXPECT_EQ(a->m_encounters[1]->spots[0].spot, a->m_hidingSpots[0]) << "the first spot #7";
+	EXPECT_EQ(a->m_encounters[1]->spots[1].spot, a->m_hidingSpots[2]);
+	EXPECT_FLOAT_EQ(a->m_encounters[1]->spots[1].fraction, 1.0f);
+	EXPECT_EQ(a->m_encounters[2]->spots[0].spot, nullptr);
+	EXPECT_NE(printed.find("CNavArea::PostLoad: Corrupt navigation data. Missing Hiding Spot\n"), std::string::npos);
+
+	// Paths made after the load sit beside the file's until both are freed:
+	// by clearing the derived data, and by the reset of the next load.
+	EncounterRecord *added = new EncounterRecord;
+	added->spots.AddToTail(EncounterSpot{0.5f, a->m_hidingSpots[0]});
+	a->m_encounters.AddToTail(added);
+	a->ClearDerivedData();
+	EXPECT_EQ(a->m_encounters.Count(), 0);
+	ASSERT_EQ(LoadBytes(b.data), NAV_OK);
+	Area(1)->m_encounters.AddToTail(new EncounterRecord);
+	ASSERT_EQ(LoadBytes(b.data), NAV_OK);
+	EXPECT_EQ(Area(1)->m_encounters.Count(), 3);
+}
+
 TEST_F(NavFileTest, AnUnknownPlaceNameLeavesItsAreasWithoutPlaceAndShiftsNothing)
 {
 	Bytes b;
