@@ -522,6 +522,7 @@ void CNavArea::FreeEncounters()
 	m_encounters.Purge();
 	m_fileEncounters.reset();
 	m_fileEncounterCount = 0;
+	m_fileEncounterSpots.reset();
 }
 
 void CNavArea::ClearDerivedData()

@@ -236,9 +236,12 @@ public:
 	CUtlVector<EncounterRecord *> m_encounters;
 	// The encounter paths read from the file, in one block that their
 	// entries of m_encounters point into (paths added later are allocated
-	// one by one); freed with the other records.
+	// one by one), and their spots in another, which their spot lists are
+	// laid over (a path is made whole and never extended: such a list does
+	// not grow). Both go when the records are freed.
 	std::unique_ptr<EncounterRecord[]> m_fileEncounters;
 	uint32 m_fileEncounterCount = 0;
+	std::unique_ptr<EncounterSpot[]> m_fileEncounterSpots;
 	ApproachRecord m_approach[MAX_APPROACH_AREAS];
 	uint8 m_approachCount;
 	float m_earliestOccupyTime[2];

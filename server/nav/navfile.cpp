@@ -421,13 +421,30 @@ bool CNavArea::Load(CNavFileReader &in, unsigned int version, NavAreaFileLinks &
 	if (!ReadCount32(in, 4 + 1 + 4 + 1 + 1, encounterCount))
 		return false;
 	m_encounters.EnsureCapacity(static_cast<int>(encounterCount));
-	// The paths of a file come in one block (files hold a thousand or more).
+	// The paths of an area and their spots come in one block each (a file
+	// holds a thousand paths or more); the spots are counted ahead (a path
+	// takes 11 bytes and 5 more a spot).
 	EncounterRecord *block = nullptr;
+	EncounterSpot *spotBlock = nullptr;
+	size_t spotsLeft = 0;
 	if (!m_fileEncounters && encounterCount > 0)
 	{
 		m_fileEncounters.reset(new EncounterRecord[encounterCount]);
 		m_fileEncounterCount = encounterCount;
 		block = m_fileEncounters.get();
+		CNavFileReader ahead = in;
+		for (uint32 i = 0; i < encounterCount; ++i)
+		{
+			uint8 count;
+			if (!ahead.Skip(10) || !ahead.ReadU8(count) || !ahead.Skip(static_cast<size_t>(count) * 5))
+				break;
+			spotsLeft += count;
+		}
+		if (spotsLeft > 0)
+		{
+			m_fileEncounterSpots.reset(new EncounterSpot[spotsLeft]);
+			spotBlock = m_fileEncounterSpots.get();
+		}
 	}
 	links.encounters.first = static_cast<uint32>(ids.size());
 	for (uint32 i = 0; i < encounterCount; ++i)
@@ -454,8 +471,19 @@ bool CNavArea::Load(CNavFileReader &in, unsigned int version, NavAreaFileLinks &
 			in.Fail();
 			return false;
 		}
-		record->spots.EnsureCapacity(count);
-		record->spots.SetCount(count);
+		if (count > 0 && count <= spotsLeft)
+		{
+			// The path's list over its share of the block.
+			CUtlVector<EncounterSpot> spots(spotBlock, count, count);
+			record->spots.Swap(spots);
+			spotBlock += count;
+			spotsLeft -= count;
+		}
+		else
+		{
+			record->spots.EnsureCapacity(count);
+			record->spots.SetCount(count);
+		}
 		for (int s = 0; s < count; ++s)
 		{
 			uint32 spotId;
