@@ -6,7 +6,8 @@
 // dtNavMeshQuery::findNearestPoly over a Detour mesh whose polygons are the
 // same areas (search boxes 2 x 120 x 2, and the maximum distance across);
 // the approach path search (BuildAreaPath) between opposite corners of the
-// grids beside dtNavMeshQuery::findPath.
+// grids beside dtNavMeshQuery::findPath (with the areas each search takes),
+// and beside Detour's search of the whole grid.
 // Generation: test_nav (game/maps/test_nav.tmap) generated whole, with the
 // time of each phase, the areas made and the host's traces per second,
 // beside Recast's build of the same map's solid triangles (cell 12.5,
@@ -30,6 +31,7 @@
 #include <recastnavigation/DetourNavMesh.h>
 #include <recastnavigation/DetourNavMeshBuilder.h>
 #include <recastnavigation/DetourNavMeshQuery.h>
+#include <recastnavigation/DetourNode.h>
 #include <recastnavigation/Recast.h>
 
 #include "allocationcounter.h"
@@ -344,6 +346,40 @@ void BM_ApproachPathSearch(benchmark::State &state)
 	for (auto _ : state)
 		benchmark::DoNotOptimize(BuildAreaPath(start, goal, nullptr, nullptr));
 	SetAreas(state, side);
+	int path = 0;
+	for (const CNavArea *area = goal; area; area = area->m_parent)
+		++path;
+	state.counters["path"] = path;
+	// What the estimate leaves to search: a step costs the 25 units between
+	// two centres, so every staircase from the corner to an area costs the
+	// same, and the straight distance to the goal falls short of the rest of
+	// the way by up to a factor of 1.41. Every area whose cost so far plus
+	// distance is below the goal's cost must be taken before the goal; those
+	// equal to it are taken or not as their ties fall.
+	const float goalCost = kCell * static_cast<float>(2 * (side - 1));
+	int below = 0, equal = 0;
+	for (int y = 0; y < side; ++y)
+	{
+		for (int x = 0; x < side; ++x)
+		{
+			const float total = kCell * static_cast<float>(x + y) + (grid.At(x, y)->m_center - goal->m_center).Length();
+			below += total < goalCost;
+			equal += total == goalCost;
+		}
+	}
+	state.counters["must_take"] = below;
+	state.counters["ties"] = equal;
+}
+
+// The nodes a Detour search made and the nodes it closed.
+void DetourNodeCounters(benchmark::State &state, const DetourGrid &grid)
+{
+	const dtNodePool *pool = grid.m_pQuery->getNodePool();
+	int closed = 0;
+	for (int i = 1; i <= pool->getNodeCount(); ++i)
+		closed += (pool->getNodeAtIdx(static_cast<unsigned int>(i))->flags & DT_NODE_CLOSED) != 0;
+	state.counters["nodes"] = pool->getNodeCount();
+	state.counters["closed"] = closed;
 }
 
 void BM_DetourFindPath(benchmark::State &state)
@@ -367,6 +403,35 @@ void BM_DetourFindPath(benchmark::State &state)
 	}
 	SetAreas(state, side);
 	state.counters["path"] = count;
+	DetourNodeCounters(state, grid);
+}
+
+// Detour's search closing every polygon of the grid: its Dijkstra search
+// from the corner within a circle that holds the whole grid. Detour's step
+// cost is the distance between the middles of the edges crossed, so that
+// its straight-line estimate is nearly exact along a staircase and findPath
+// closes little more than the path; the approach search's costs leave it
+// most of the grid to take (its must_take), which this measures for Detour.
+void BM_DetourSearchWholeGrid(benchmark::State &state)
+{
+	const int side = static_cast<int>(state.range(0));
+	DetourGrid grid(side);
+	const float extents[3] = {2.0f, 120.0f, 2.0f};
+	const float from[3] = {kCell / 2, 0.0f, kCell / 2};
+	dtPolyRef startRef = 0;
+	float nearest[3];
+	grid.m_pQuery->findNearestPoly(from, extents, &grid.m_Filter, &startRef, nearest);
+	std::vector<dtPolyRef> found(static_cast<size_t>(side * side));
+	int count = 0;
+	for (auto _ : state)
+	{
+		grid.m_pQuery->findPolysAroundCircle(startRef, from, 2.0f * kCell * static_cast<float>(side), &grid.m_Filter,
+			found.data(), nullptr, nullptr, &count, static_cast<int>(found.size()));
+		benchmark::DoNotOptimize(count);
+	}
+	SetAreas(state, side);
+	state.counters["found"] = count;
+	DetourNodeCounters(state, grid);
 }
 
 // test_nav's map text after its first line: maps/test_nav.tmap of the game's
@@ -725,6 +790,7 @@ BENCHMARK(BM_GetNearestNavArea)->Args({32, 500})->Args({32, 10000})->Args({100, 
 BENCHMARK(BM_DetourNearestPolyOffMesh)->Args({32, 500})->Args({32, 10000})->Args({100, 500})->Args({100, 10000});
 BENCHMARK(BM_ApproachPathSearch)->Arg(32)->Arg(100);
 BENCHMARK(BM_DetourFindPath)->Arg(32)->Arg(100);
+BENCHMARK(BM_DetourSearchWholeGrid)->Arg(32)->Arg(100);
 BENCHMARK(BM_GenerateTestNav)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GenerateTestNavSliceOverrun)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RecastBuildTestNav)->Unit(benchmark::kMillisecond);
