@@ -1,7 +1,6 @@
 #include "game_shared/predictableid.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "tier1/checksum_crc.h"
 
@@ -53,9 +52,12 @@ uint32 ClassFileLineHash(const char *className, const char *moduleName, int line
 
 void CPredictableEntityId::ResetInstanceCounters()
 {
+	// Only the first m_nCount entries are ever read, and a new entry is
+	// written whole before it counts: emptying the table is setting the
+	// count, not clearing the 256 entries (it runs before every predicted
+	// command).
 	s_Instances.m_nCommand = -1;
 	s_Instances.m_nCount = 0;
-	memset(s_Instances.m_Entries, 0, sizeof(s_Instances.m_Entries));
 }
 
 int NextPredictionInstance(int commandNumber, int hash)

@@ -1,5 +1,6 @@
 #include "client/input/predictioncopy.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -130,6 +131,12 @@ struct CopyRun
 	int m_nSrc;
 	int m_nBytes;
 };
+
+// The run sizes a plan moves in groups of their own, most frequent first
+// (floats and integers, vectors, handles and pairs, bytes, ...); the last
+// group holds every other size.
+constexpr int kGroupSizes[] = {4, 12, 8, 1, 16, 2, 24};
+constexpr int kGroupCount = static_cast<int>(sizeof(kGroupSizes) / sizeof(kGroupSizes[0])) + 1;
 } // namespace
 
 struct PredictionDataCopy::CopyPlan
@@ -141,6 +148,14 @@ struct PredictionDataCopy::CopyPlan
 	bool m_bUsable = true;
 	int m_nFields = 0;
 	CUtlVector<CopyRun> m_Runs;
+	// Once noted, the runs grouped by size (kGroupSizes, then the other
+	// sizes), m_nGroupEnd[g] runs ending group g: each group moves with one
+	// fixed-size copy in a loop of its own, where moving the runs in field
+	// order switched on a different size from one run to the next. Left
+	// ungrouped (moved in field order) when two runs write the same bytes.
+	CUtlVector<CopyRun> m_Grouped;
+	int m_nGroupEnd[kGroupCount] = {};
+	bool m_bGrouped = false;
 
 	void Add(int dest, int src, int bytes)
 	{
@@ -155,6 +170,41 @@ struct PredictionDataCopy::CopyPlan
 			}
 		}
 		m_Runs.AddToTail(CopyRun{dest, src, bytes});
+	}
+
+	void Group()
+	{
+		std::vector<CopyRun> byDest(m_Runs.Base(), m_Runs.Base() + m_Runs.Count());
+		std::sort(byDest.begin(), byDest.end(),
+			[](const CopyRun &a, const CopyRun &b) { return a.m_nDest < b.m_nDest; });
+		for (size_t i = 1; i < byDest.size(); ++i)
+		{
+			if (byDest[i - 1].m_nDest + byDest[i - 1].m_nBytes > byDest[i].m_nDest)
+				return;
+		}
+		m_Grouped.RemoveAll();
+		for (int g = 0; g < kGroupCount; ++g)
+		{
+			for (int i = 0; i < m_Runs.Count(); ++i)
+			{
+				const int bytes = m_Runs[i].m_nBytes;
+				const bool inGroup = g < kGroupCount - 1 ? bytes == kGroupSizes[g] : !IsGroupSize(bytes);
+				if (inGroup)
+					m_Grouped.AddToTail(m_Runs[i]);
+			}
+			m_nGroupEnd[g] = m_Grouped.Count();
+		}
+		m_bGrouped = true;
+	}
+
+	static bool IsGroupSize(int bytes)
+	{
+		for (int g = 0; g < kGroupCount - 1; ++g)
+		{
+			if (bytes == kGroupSizes[g])
+				return true;
+		}
+		return false;
 	}
 };
 
@@ -204,6 +254,41 @@ void MoveBytes(char *dest, const char *src, int bytes)
 		memmove(dest, src, static_cast<size_t>(bytes));
 		break;
 	}
+}
+
+template <int N>
+void MoveGroup(const CopyRun *runs, int first, int end, char *dest, const char *src)
+{
+	for (int i = first; i < end; ++i)
+		MoveFixed<N>(dest + runs[i].m_nDest, src + runs[i].m_nSrc);
+}
+
+// Moves a plan's runs: group by group when grouped, else in field order.
+void MovePlannedRuns(const PredictionDataCopy::CopyPlan &plan, char *dest, const char *src)
+{
+	if (!plan.m_bGrouped)
+	{
+		for (int i = 0; i < plan.m_Runs.Count(); ++i)
+		{
+			const CopyRun &run = plan.m_Runs[i];
+			MoveBytes(dest + run.m_nDest, src + run.m_nSrc, run.m_nBytes);
+		}
+		return;
+	}
+	static_assert(kGroupCount == 8 && kGroupSizes[0] == 4 && kGroupSizes[1] == 12 && kGroupSizes[2] == 8 &&
+					  kGroupSizes[3] == 1 && kGroupSizes[4] == 16 && kGroupSizes[5] == 2 && kGroupSizes[6] == 24,
+		"one loop per group below, in the groups' order");
+	const CopyRun *runs = plan.m_Grouped.Base();
+	const int *end = plan.m_nGroupEnd;
+	MoveGroup<4>(runs, 0, end[0], dest, src);
+	MoveGroup<12>(runs, end[0], end[1], dest, src);
+	MoveGroup<8>(runs, end[1], end[2], dest, src);
+	MoveGroup<1>(runs, end[2], end[3], dest, src);
+	MoveGroup<16>(runs, end[3], end[4], dest, src);
+	MoveGroup<2>(runs, end[4], end[5], dest, src);
+	MoveGroup<24>(runs, end[5], end[6], dest, src);
+	for (int i = end[6]; i < end[7]; ++i)
+		memmove(dest + runs[i].m_nDest, src + runs[i].m_nSrc, static_cast<size_t>(runs[i].m_nBytes));
 }
 
 // a - b for a report, wrapped to 32 bits: integers received from the
@@ -320,15 +405,7 @@ int PredictionDataCopy::TransferData(const char *operation, int entityIndex, Dat
 		if (plan && plan->m_bUsable)
 		{
 			if (m_bPerformCopy)
-			{
-				char *dest = static_cast<char *>(m_pDest);
-				const char *src = static_cast<const char *>(m_pSrc);
-				for (int i = 0; i < plan->m_Runs.Count(); ++i)
-				{
-					const CopyRun &run = plan->m_Runs[i];
-					MoveBytes(dest + run.m_nDest, src + run.m_nSrc, run.m_nBytes);
-				}
-			}
+				MovePlannedRuns(*plan, static_cast<char *>(m_pDest), static_cast<const char *>(m_pSrc));
 			m_nErrorCount += plan->m_nFields;
 			return m_nErrorCount;
 		}
@@ -346,6 +423,8 @@ int PredictionDataCopy::TransferData(const char *operation, int entityIndex, Dat
 
 	for (DataDescMap *current = map; current; current = current->baseMap)
 		TransferFields(current, static_cast<char *>(m_pDest), static_cast<const char *>(m_pSrc));
+	if (m_pRecording && m_pRecording->m_bUsable)
+		m_pRecording->Group();
 	m_pRecording = nullptr;
 	return m_nErrorCount;
 }

@@ -172,7 +172,10 @@ C_BaseCombatCharacter *C_BaseCombatWeapon::OwnerCharacter() const
 
 C_BasePlayer *C_BaseCombatWeapon::OwnerPlayer() const
 {
-	return dynamic_cast<C_BasePlayer *>(ResolveClientHandle(m_hOwner));
+	// Only players answer IsPlayerClass: the answer of the cast without the
+	// type walk it costs on every weapon step.
+	C_BaseEntity *owner = ResolveClientHandle(m_hOwner);
+	return owner && owner->IsPlayerClass() ? static_cast<C_BasePlayer *>(owner) : nullptr;
 }
 
 C_BaseViewModel *C_BaseCombatWeapon::OwnerViewModel() const

@@ -467,37 +467,56 @@ float CBaseAnimating::SequenceDuration(StudioModelHeader *model, int sequence)
 	if (model != m_pStudioHeader)
 		return ::SequenceDuration(model, sequence, m_flPoseParameter);
 	DurationMemo &memo = m_DurationMemo;
-	bool current = memo.header == model->Header() && memo.sequence == sequence;
+	if (memo.header != model->Header())
+	{
+		for (DurationMemo::Entry &entry : memo.entries)
+			entry.sequence = -1;
+		memo.header = model->Header();
+		memo.next = 0;
+	}
+	DurationMemo::Entry *entry = nullptr;
+	for (DurationMemo::Entry &kept : memo.entries)
+	{
+		if (kept.sequence == sequence)
+		{
+			entry = &kept;
+			break;
+		}
+	}
+	bool current = entry != nullptr;
 	for (int axis = 0; axis < 2 && current; axis++)
 	{
-		const int pose = memo.axisPose[axis];
-		current = pose < 0 || memcmp(&memo.axisValue[axis], &m_flPoseParameter[pose], sizeof(float)) == 0;
+		const int pose = entry->axisPose[axis];
+		current = pose < 0 || memcmp(&entry->axisValue[axis], &m_flPoseParameter[pose], sizeof(float)) == 0;
 	}
-	if (!current)
+	if (current)
+		return entry->duration;
+	if (!entry)
 	{
-		const StudioSequenceDesc &desc = model->SequenceDescAt(sequence);
-		int32 poses[2];
-		for (int axis = 0; axis < 2; axis++)
-		{
-			poses[axis] = model->PoseIndexForSequence(sequence, desc.m_nParamIndex[axis]);
-			// An axis index outside the entity's pose parameters is left to
-			// the duration's own reading, and nothing is kept.
-			if (poses[axis] < -1 || poses[axis] >= MAXSTUDIOPOSEPARAM)
-			{
-				memo.header = nullptr;
-				return ::SequenceDuration(model, sequence, m_flPoseParameter);
-			}
-		}
-		for (int axis = 0; axis < 2; axis++)
-		{
-			memo.axisPose[axis] = poses[axis];
-			memo.axisValue[axis] = poses[axis] < 0 ? 0.0f : m_flPoseParameter[poses[axis]];
-		}
-		memo.header = model->Header();
-		memo.sequence = sequence;
-		memo.duration = ::SequenceDuration(model, sequence, m_flPoseParameter);
+		entry = &memo.entries[memo.next];
+		memo.next = (memo.next + 1) % DurationMemo::kEntries;
 	}
-	return memo.duration;
+	const StudioSequenceDesc &desc = model->SequenceDescAt(sequence);
+	int32 poses[2];
+	for (int axis = 0; axis < 2; axis++)
+	{
+		poses[axis] = model->PoseIndexForSequence(sequence, desc.m_nParamIndex[axis]);
+		// An axis index outside the entity's pose parameters is left to the
+		// duration's own reading, and nothing is kept.
+		if (poses[axis] < -1 || poses[axis] >= MAXSTUDIOPOSEPARAM)
+		{
+			entry->sequence = -1;
+			return ::SequenceDuration(model, sequence, m_flPoseParameter);
+		}
+	}
+	for (int axis = 0; axis < 2; axis++)
+	{
+		entry->axisPose[axis] = poses[axis];
+		entry->axisValue[axis] = poses[axis] < 0 ? 0.0f : m_flPoseParameter[poses[axis]];
+	}
+	entry->sequence = sequence;
+	entry->duration = ::SequenceDuration(model, sequence, m_flPoseParameter);
+	return entry->duration;
 }
 
 float CBaseAnimating::SequenceCycleRate(StudioModelHeader *model, int sequence)

@@ -321,19 +321,28 @@ public:
 	StudioModelHeader *m_pStudioHeader;
 
 private:
-	// The last duration computed for the entity's own model: the frame
-	// advance, the ground speed and the event delivery ask for the same
-	// sequence several times a tick. A duration reads no pose parameter but
-	// those of the sequence's two blend axes, so only theirs are kept and
-	// compared (index -1: the axis reads none); the others, a vehicle's
-	// wheels for one, may change every tick without making it stale.
+	// The last durations computed for the entity's own model, one per
+	// sequence for the last few sequences: the frame advance, the ground
+	// speed and the event delivery ask for the same sequence several times a
+	// tick, and an entity with layers (a player's upper-body pairs) asks for
+	// each layer's sequence as well as the main one every tick. A duration
+	// reads no pose parameter but those of the sequence's two blend axes, so
+	// only theirs are kept and compared (index -1: the axis reads none); the
+	// others, a vehicle's wheels for one, may change every tick without
+	// making it stale. The entries hold for `header` alone (none while null).
 	struct DurationMemo
 	{
+		static constexpr int kEntries = 4;
+		struct Entry
+		{
+			int32 sequence = -1;
+			int32 axisPose[2] = {-1, -1};
+			float axisValue[2] = {0.0f, 0.0f};
+			float duration = 0.0f;
+		};
 		const struct StudioHeader *header = nullptr;
-		int32 sequence = -1;
-		int32 axisPose[2] = {-1, -1};
-		float axisValue[2] = {0.0f, 0.0f};
-		float duration = 0.0f;
+		Entry entries[kEntries];
+		int next = 0;
 	};
 	DurationMemo m_DurationMemo;
 

@@ -55,6 +55,46 @@ END_PREDICTION_DESC()
 
 namespace
 {
+// Fields of every moved size, described out of their order in memory so
+// that no two merge into one run, and two descriptions of the same four
+// bytes (the later one written last).
+struct SizesRecord
+{
+	DECLARE_PREDICTION_MAP()
+	bool m_bFlag = false;
+	short m_nShort = 0;
+	int m_iInt = 0;
+	Vector m_vecVector{0.0f, 0.0f, 0.0f};
+	float m_Quat[4] = {};
+	Vector m_vecPair[2] = {};
+	char m_szName[5] = {};
+	int m_iPadding = 0;
+	int m_iInts[2] = {};
+	char m_chBytes[3] = {};
+	union
+	{
+		int m_iWhole = 0;
+		short m_nHalf;
+	};
+};
+} // namespace
+
+BEGIN_PREDICTION_DESC_SIMPLE(SizesRecord)
+	DEFINE_PRED_ARRAY(m_iInts, FIELD_INTEGER, 2, FTYPEDESC_INSENDTABLE),
+	DEFINE_PRED_FIELD(m_vecVector, FIELD_VECTOR, FTYPEDESC_INSENDTABLE),
+	DEFINE_PRED_ARRAY(m_szName, FIELD_CHARACTER, 5, FTYPEDESC_INSENDTABLE),
+	DEFINE_PRED_FIELD(m_bFlag, FIELD_BOOLEAN, FTYPEDESC_INSENDTABLE),
+	DEFINE_PRED_ARRAY(m_vecPair, FIELD_VECTOR, 2, FTYPEDESC_INSENDTABLE),
+	DEFINE_PRED_FIELD(m_nShort, FIELD_SHORT, FTYPEDESC_INSENDTABLE),
+	DEFINE_PRED_FIELD(m_Quat, FIELD_QUATERNION, FTYPEDESC_INSENDTABLE),
+	DEFINE_PRED_ARRAY(m_chBytes, FIELD_CHARACTER, 3, FTYPEDESC_INSENDTABLE),
+	DEFINE_PRED_FIELD(m_nHalf, FIELD_SHORT, FTYPEDESC_INSENDTABLE),
+	DEFINE_PRED_FIELD(m_iInt, FIELD_INTEGER, FTYPEDESC_INSENDTABLE),
+	DEFINE_PRED_FIELD(m_iWhole, FIELD_INTEGER, FTYPEDESC_INSENDTABLE),
+END_PREDICTION_DESC()
+
+namespace
+{
 int Compare(Record &pred, Record &net, bool report)
 {
 	PredictionDataCopy copy(PC_NETWORKED_ONLY, &pred, 0, &net, 0, true, report, false);
@@ -132,6 +172,72 @@ TEST(PredictionDataCopy, RepeatedPlainCopiesThroughAPackedSnapshotMoveTheSameFie
 	PredictionDataCopy count(PC_EVERYTHING, &untouched, 0, &src, 0, false, false, false);
 	EXPECT_EQ(count.TransferData("", -1, &Record::m_PredMap), 6);
 	EXPECT_EQ(untouched.m_iNetworked, 0);
+}
+
+// A snapshot's save and restore of fields of every size, repeated: the
+// copies after the first, which move the noted runs, leave what the first
+// field-by-field copy left; where two fields describe the same bytes the
+// one described later is written last, as in the walk.
+TEST(PredictionDataCopy, RepeatedPlainCopiesOfEverySizeMatchTheFieldWalk)
+{
+	SizesRecord src;
+	src.m_bFlag = true;
+	src.m_nShort = -7;
+	src.m_iInt = 11;
+	src.m_vecVector = Vector(1.0f, 2.0f, 3.0f);
+	for (int k = 0; k < 4; ++k)
+		src.m_Quat[k] = 0.5f * k;
+	src.m_vecPair[0] = Vector(4.0f, 5.0f, 6.0f);
+	src.m_vecPair[1] = Vector(7.0f, 8.0f, 9.0f);
+	memcpy(src.m_szName, "abcd", 5);
+	src.m_iPadding = 99;
+	src.m_iInts[0] = 12;
+	src.m_iInts[1] = 13;
+	memcpy(src.m_chBytes, "xyz", 3);
+	src.m_iWhole = 0x11223344;
+	const auto same = [](const SizesRecord &a, const SizesRecord &b) {
+		return a.m_bFlag == b.m_bFlag && a.m_nShort == b.m_nShort && a.m_iInt == b.m_iInt &&
+			   a.m_vecVector == b.m_vecVector && memcmp(a.m_Quat, b.m_Quat, sizeof(a.m_Quat)) == 0 &&
+			   a.m_vecPair[0] == b.m_vecPair[0] && a.m_vecPair[1] == b.m_vecPair[1] &&
+			   memcmp(a.m_szName, b.m_szName, sizeof(a.m_szName)) == 0 && a.m_iPadding == b.m_iPadding &&
+			   a.m_iInts[0] == b.m_iInts[0] && a.m_iInts[1] == b.m_iInts[1] &&
+			   memcmp(a.m_chBytes, b.m_chBytes, sizeof(a.m_chBytes)) == 0 && a.m_iWhole == b.m_iWhole;
+	};
+	std::string packed(static_cast<size_t>(ComputePackedSize(&SizesRecord::m_PredMap)), '\0');
+	SizesRecord first;
+	for (int pass = 0; pass < 3; ++pass)
+	{
+		std::fill(packed.begin(), packed.end(), '\0');
+		SizesRecord dest;
+		PredictionDataCopy save(PC_EVERYTHING, packed.data(), 1, &src, 0);
+		PredictionDataCopy restore(PC_EVERYTHING, &dest, 0, packed.data(), 1);
+		EXPECT_EQ(save.TransferData("", -1, &SizesRecord::m_PredMap), 11) << pass;
+		// Packed, the two descriptions of the union hold its bytes twice.
+		EXPECT_EQ(restore.TransferData("", -1, &SizesRecord::m_PredMap), 11) << pass;
+		if (pass == 0)
+		{
+			first = dest;
+			EXPECT_EQ(dest.m_iWhole, 0x11223344);
+			EXPECT_EQ(dest.m_vecPair[1], Vector(7.0f, 8.0f, 9.0f));
+			EXPECT_EQ(std::string(dest.m_szName), "abcd");
+			EXPECT_EQ(dest.m_iPadding, 0) << "a field without a description is not moved";
+		}
+		else
+			EXPECT_TRUE(same(dest, first)) << pass;
+	}
+	// A snapshot whose copy of the union's first half differs from its copy
+	// of the whole: the whole, described after the half, is written last by
+	// every restore.
+	const short half = 5;
+	const int halfOffset = FindPredictionField(&SizesRecord::m_PredMap, "m_nHalf")->secondOffset;
+	memcpy(packed.data() + halfOffset, &half, sizeof(half));
+	for (int pass = 0; pass < 2; ++pass)
+	{
+		SizesRecord dest;
+		PredictionDataCopy restore(PC_EVERYTHING, &dest, 0, packed.data(), 1);
+		restore.TransferData("", -1, &SizesRecord::m_PredMap);
+		EXPECT_EQ(dest.m_iWhole, 0x11223344) << pass;
+	}
 }
 
 TEST(PredictionDataCopy, ToleranceAndIntegerErrorCounts)

@@ -10,6 +10,7 @@
 #include "entitytest.h"
 #include "game_shared/activityregistry.h"
 #include "game_shared/animation/bonecache.h"
+#include "game_shared/animation/sequencemetrics.h"
 #include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/animeventregistry.h"
 #include "levelregistries.h"
@@ -310,6 +311,32 @@ TEST_F(AnimatingTest, ASequenceDurationFollowsItsBlendAxisAndNotTheOtherPosePara
 	// Another sequence at the same pose parameters has its own duration.
 	EXPECT_NEAR(animating->SequenceDuration(2), 0.5f, 1e-5f);
 	EXPECT_NEAR(animating->SequenceDuration(sequence), 1.0f, 1e-5f);
+
+	// Every sequence asked in turn, more of them than are kept, while the
+	// blend axis moves: each answer is the duration the model gives at the
+	// pose parameters of the moment.
+	const int count = animating->StudioHeader()->SequenceCount();
+	ASSERT_GE(count, 5);
+	for (float aim : {-45.0f, -45.0f, 10.0f, 45.0f, 45.0f})
+	{
+		animating->AssignPoseParameterByName("aim", aim);
+		for (int round = 0; round < 2; ++round)
+		{
+			for (int seq = count - 1; seq >= 0; --seq)
+				EXPECT_EQ(animating->SequenceDuration(seq),
+					SequenceDuration(animating->StudioHeader(), seq, animating->m_flPoseParameter))
+					<< aim << " " << seq;
+		}
+	}
+	// Another model: nothing kept for the first answers for it.
+	MdlModel slower = model;
+	for (MdlAnimation &each : slower.animations)
+		each.fps *= 0.5f;
+	ASSERT_NE(m_Models.Add("models/blend_slow.mdl", slower), 0);
+	const float before = animating->SequenceDuration(sequence);
+	animating->AssignModel("models/blend_slow.mdl");
+	animating->AssignPoseParameterByName("aim", 45.0f);
+	EXPECT_NEAR(animating->SequenceDuration(sequence), 2.0f * before, 1e-5f);
 }
 
 TEST_F(AnimatingTest, PoseParametersControllersAndBodyGroups)
