@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tier1/checksum_md5.h"
@@ -256,6 +259,32 @@ TEST(Rasterizer, SamePixelsForAnyNumberOfThreads)
 	EXPECT_EQ(many.Threads(), CRasterizer::MAX_THREADS);
 }
 
+
+TEST(Rasterizer, RunBandsTakesEveryBandOnceJobAfterJob)
+{
+	// Jobs handed out back to back (the workers still awake from the last)
+	// and after pauses (asleep), with band counts from 2 to 70 and the
+	// thread count changed between runs: each job's bands all run, each
+	// once, and the job has finished when RunBands returns.
+	CRasterizer raster;
+	std::vector<std::atomic<int>> runs(70);
+	for (int threads : {2, 8, 3})
+	{
+		raster.SetThreads(threads);
+		for (int job = 0; job < 3000; ++job)
+		{
+			const int bands = 2 + job % 69;
+			for (std::atomic<int> &count : runs)
+				count.store(0);
+			raster.RunBands(bands, [&](int band) { runs[static_cast<size_t>(band)].fetch_add(1); });
+			for (int band = 0; band < 70; ++band)
+				ASSERT_EQ(runs[static_cast<size_t>(band)].load(), band < bands ? 1 : 0)
+					<< threads << " threads, job " << job << ", band " << band;
+			if (job % 500 == 0)
+				std::this_thread::sleep_for(std::chrono::milliseconds(2));
+		}
+	}
+}
 namespace
 {
 std::string SurfaceMd5(const Surface &surface)
