@@ -260,6 +260,117 @@ void ThermalModel(const void *context, int, int, float u, float v, const float *
 	rgba[3] = 1.0f;
 }
 
+// HostPow over N lanes at once in the compilers' vector types: each lane
+// does, operation for operation, what HostPow does for its number, so any
+// lane count gives the same bits (4 for the four-pixel forms; 8 where the
+// processor has AVX2, for runs of many numbers).
+//
+// The helpers take and give whole vectors; they are always inlined into
+// the functions below, which are compiled for the wider instructions, so
+// the warning that such arguments change the calling convention where those
+// instructions are off does not apply.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+namespace lanes
+{
+template <int N> struct Vectors
+{
+	typedef float Floats __attribute__((vector_size(N * sizeof(float))));
+	typedef int32 Ints __attribute__((vector_size(N * sizeof(int32))));
+};
+
+// mask ? yes : no, per lane (mask lanes all ones or all zeros).
+template <class Floats, class Ints> __attribute__((always_inline)) inline Floats Select(Ints mask, Floats yes, Floats no)
+{
+	return reinterpret_cast<Floats>((reinterpret_cast<Ints>(yes) & mask) | (reinterpret_cast<Ints>(no) & ~mask));
+}
+
+// HostLog2 of lanes that are normal numbers below 3.0e38.
+template <int N>
+__attribute__((always_inline)) inline typename Vectors<N>::Floats Log2Normal(typename Vectors<N>::Floats x)
+{
+	using Floats = typename Vectors<N>::Floats;
+	using Ints = typename Vectors<N>::Ints;
+	const Ints bits = reinterpret_cast<Ints>(x);
+	Ints exponent = ((bits >> 23) & 0xFF) - 127;
+	Floats m = reinterpret_cast<Floats>((bits & 0x007FFFFF) | 0x3F800000);
+	const Ints big = m > 1.41421356f;
+	m = Select(big, m * 0.5f, m);
+	exponent -= big;
+	const Floats t = (m - 1.0f) / (m + 1.0f);
+	const Floats t2 = t * t;
+	Floats series = 0.2857142857f + t2 * 0.2222222222f;
+	series = 0.4f + t2 * series;
+	series = 0.6666666667f + t2 * series;
+	series = t * (2.0f + t2 * series);
+	return __builtin_convertvector(exponent, Floats) + series * 1.4426950409f;
+}
+
+// HostExp2 per lane.
+template <int N> __attribute__((always_inline)) inline typename Vectors<N>::Floats Exp2(typename Vectors<N>::Floats x)
+{
+	using Floats = typename Vectors<N>::Floats;
+	using Ints = typename Vectors<N>::Ints;
+	const Ints under = ~(x > -126.0f); // also not a number
+	const Ints over = x >= 128.0f;
+	// The lanes computed below lie within -126..128 (the others are replaced).
+	const Floats zero = {};
+	const Floats safe = Select(under | over, zero, x);
+	const Ints truncated = __builtin_convertvector(safe, Ints);
+	const Ints whole = truncated + (__builtin_convertvector(truncated, Floats) > safe);
+	const Floats f = (safe - __builtin_convertvector(whole, Floats)) * 0.6931471806f;
+	Floats series = 0.0013888889f + f * 0.0001984127f;
+	series = 0.0083333333f + f * series;
+	series = 0.0416666667f + f * series;
+	series = 0.1666666667f + f * series;
+	series = 0.5f + f * series;
+	series = 1.0f + f * series;
+	series = 1.0f + f * series;
+	const Floats result = series * reinterpret_cast<Floats>((whole + 127) << 23);
+	return Select(under, zero, Select(over, zero + 3.4028235e38f, result));
+}
+
+// HostPow per lane, HostLog2's other cases included: a denormal is scaled
+// into the normal range first (its logarithm less 23), 3.0e38 and above
+// take 128, and 0 or less (or not a number) gives 0.
+template <int N>
+__attribute__((always_inline)) inline typename Vectors<N>::Floats Pow(typename Vectors<N>::Floats x, float y)
+{
+	using Floats = typename Vectors<N>::Floats;
+	using Ints = typename Vectors<N>::Ints;
+	const Ints positive = x > 0.0f;
+	const Ints denormal = x < 1.17549435e-38f;
+	const Ints huge = ~(x < 3.0e38f);
+	Floats log = Log2Normal<N>(Select(positive, Select(denormal, x * 8388608.0f, x), Floats{} + 1.0f));
+	log = Select(denormal, log - 23.0f, log);
+	log = Select(huge, Floats{} + 128.0f, log);
+	return reinterpret_cast<Floats>(positive & reinterpret_cast<Ints>(Exp2<N>(y * log)));
+}
+
+// values[i] = Pow(values[i], y) for i < count, N at a time, the rest one by
+// one.
+template <int N> __attribute__((always_inline)) inline void PowRun(float *values, int count, float y)
+{
+	using Floats = typename Vectors<N>::Floats;
+	int i = 0;
+	for (; i + N <= count; i += N)
+	{
+		Floats x;
+		memcpy(&x, values + i, sizeof(x));
+		x = Pow<N>(x, y);
+		memcpy(values + i, &x, sizeof(x));
+	}
+	for (; i < count; ++i)
+		values[i] = HostPow(values[i], y);
+}
+
+__attribute__((target("avx2"))) void PowRun8(float *values, int count, float y)
+{
+	PowRun<8>(values, count, y);
+}
+} // namespace lanes
+#pragma GCC diagnostic pop
+
 // The pixel programs four pixels at a time: each lane computes, operation
 // for operation, what the one-pixel program computes for its pixel.
 namespace four
@@ -315,65 +426,10 @@ __attribute__((always_inline)) inline void Sample(const HostProgramInputs &in, i
 		rgba[c] = _mm_setr_ps(texel[0][c], texel[1][c], texel[2][c], texel[3][c]);
 }
 
-// HostLog2 of lanes that are normal numbers below 3.0e38.
-inline Floats Log2Normal(Floats x)
-{
-	const Ints bits = _mm_castps_si128(x);
-	Ints exponent = _mm_sub_epi32(_mm_and_si128(_mm_srli_epi32(bits, 23), _mm_set1_epi32(0xFF)), _mm_set1_epi32(127));
-	Floats m = _mm_castsi128_ps(
-		_mm_or_si128(_mm_and_si128(bits, _mm_set1_epi32(0x007FFFFF)), _mm_set1_epi32(0x3F800000)));
-	const Floats big = _mm_cmpgt_ps(m, Splat(1.41421356f));
-	m = Select(big, _mm_mul_ps(m, Splat(0.5f)), m);
-	exponent = _mm_sub_epi32(exponent, _mm_castps_si128(big));
-	const Floats t = _mm_div_ps(_mm_sub_ps(m, Splat(1.0f)), _mm_add_ps(m, Splat(1.0f)));
-	const Floats t2 = _mm_mul_ps(t, t);
-	Floats series = _mm_add_ps(Splat(0.2857142857f), _mm_mul_ps(t2, Splat(0.2222222222f)));
-	series = _mm_add_ps(Splat(0.4f), _mm_mul_ps(t2, series));
-	series = _mm_add_ps(Splat(0.6666666667f), _mm_mul_ps(t2, series));
-	series = _mm_mul_ps(t, _mm_add_ps(Splat(2.0f), _mm_mul_ps(t2, series)));
-	return _mm_add_ps(_mm_cvtepi32_ps(exponent), _mm_mul_ps(series, Splat(1.4426950409f)));
-}
-
-// HostExp2 per lane.
-inline Floats Exp2(Floats x)
-{
-	const Floats under = _mm_cmpngt_ps(x, Splat(-126.0f)); // also not a number
-	const Floats over = _mm_cmpge_ps(x, Splat(128.0f));
-	// The lanes computed below lie within -126..128 (the others are replaced).
-	const Floats safe = Select(_mm_or_ps(under, over), _mm_setzero_ps(), x);
-	const Ints truncated = _mm_cvttps_epi32(safe);
-	const Ints whole =
-		_mm_add_epi32(truncated, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(truncated), safe)));
-	const Floats f = _mm_mul_ps(_mm_sub_ps(safe, _mm_cvtepi32_ps(whole)), Splat(0.6931471806f));
-	Floats series = _mm_add_ps(Splat(0.0013888889f), _mm_mul_ps(f, Splat(0.0001984127f)));
-	series = _mm_add_ps(Splat(0.0083333333f), _mm_mul_ps(f, series));
-	series = _mm_add_ps(Splat(0.0416666667f), _mm_mul_ps(f, series));
-	series = _mm_add_ps(Splat(0.1666666667f), _mm_mul_ps(f, series));
-	series = _mm_add_ps(Splat(0.5f), _mm_mul_ps(f, series));
-	series = _mm_add_ps(Splat(1.0f), _mm_mul_ps(f, series));
-	series = _mm_add_ps(Splat(1.0f), _mm_mul_ps(f, series));
-	const Floats scale = _mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(whole, _mm_set1_epi32(127)), 23));
-	const Floats result = _mm_mul_ps(series, scale);
-	return Select(under, _mm_setzero_ps(), Select(over, Splat(3.4028235e38f), result));
-}
-
 // HostPow per lane.
 Floats Pow(Floats x, float y)
 {
-	const Floats positive = _mm_cmpgt_ps(x, _mm_setzero_ps());
-	// Lanes that HostLog2 takes another way (denormals, 3.0e38 and above)
-	// go through it one at a time.
-	const Floats normal = _mm_and_ps(_mm_cmpge_ps(x, Splat(1.17549435e-38f)), _mm_cmplt_ps(x, Splat(3.0e38f)));
-	if (_mm_movemask_ps(_mm_andnot_ps(normal, positive)))
-	{
-		float lanes[4];
-		_mm_storeu_ps(lanes, x);
-		for (float &lane : lanes)
-			lane = HostPow(lane, y);
-		return _mm_loadu_ps(lanes);
-	}
-	const Floats log = Log2Normal(Select(positive, x, Splat(1.0f)));
-	return _mm_and_ps(positive, Exp2(_mm_mul_ps(Splat(y), log)));
+	return lanes::Pow<4>(x, y);
 }
 
 void NoiseCoords(const HostProgramInputs &in, Floats u, Floats v, Floats &nu, Floats &nv)
@@ -568,17 +624,39 @@ void NightVisionRun(const void *context, int, int, int groups, const float *u, c
 	}
 }
 
-// CamFxCamera over a run of groups, each group's colour as CamFxCamera
-// computes it, packed: the camera effect's final pass over the screen takes
-// the fill's runs, which interpolate no vertex colour or depth.
-void CamFxCameraRun(const void *context, int x, int y, int groups, const float *u, const float *v, int32 *words)
+// CamFxCamera over a run of groups in three sweeps (the frame and the blur
+// to the value before the gamma, the gamma over them all as wide as the
+// processor allows, the packing), each group's colour as CamFxCamera
+// computes it: the camera effect's final pass over the screen takes the
+// fill's runs, which interpolate no vertex colour or depth.
+void CamFxCameraRun(const void *context, int, int, int groups, const float *u, const float *v, int32 *words)
 {
-	const Floats white[4] = {Splat(1.0f), Splat(1.0f), Splat(1.0f), Splat(1.0f)};
-	for (int g = 0; g < groups; ++g)
+	constexpr int STEP = 16;
+	const HostProgramInputs &in = Inputs(context);
+	const float bloom = in.m_PixelConstants[0][0], gamma = in.m_PixelConstants[0][1];
+	// Each group's red, green and blue lanes; whole sets of four groups
+	// are raised (the lanes past the run's end hold 0s or an earlier step's
+	// values, and are not packed).
+	alignas(64) float level[STEP * 12] = {};
+	for (int start = 0; start < groups; start += STEP)
 	{
-		Floats rgba[4];
-		CamFxCamera(context, x + 4 * g, y, _mm_loadu_ps(u + 4 * g), _mm_loadu_ps(v + 4 * g), white, rgba);
-		_mm_storeu_si128(reinterpret_cast<Ints *>(words + 4 * g), RasterSampling::Four::PackPixels(rgba));
+		const int count = groups - start < STEP ? groups - start : STEP;
+		const float *us = u + 4 * start, *vs = v + 4 * start;
+		for (int g = 0; g < count; ++g)
+		{
+			Floats frame[4], blur[4];
+			Sample(in, 0, _mm_loadu_ps(us + 4 * g), _mm_loadu_ps(vs + 4 * g), frame);
+			Sample(in, 1, _mm_loadu_ps(us + 4 * g), _mm_loadu_ps(vs + 4 * g), blur);
+			for (int i = 0; i < 3; ++i)
+				_mm_store_ps(level + 12 * g + 4 * i, Saturate4(_mm_add_ps(frame[i], _mm_mul_ps(blur[i], Splat(bloom)))));
+		}
+		HostPowMany(level, 12 * ((count + 3) & ~3), gamma);
+		for (int g = 0; g < count; ++g)
+		{
+			const Floats rgba[4] = {_mm_load_ps(level + 12 * g), _mm_load_ps(level + 12 * g + 4),
+				_mm_load_ps(level + 12 * g + 8), Splat(1.0f)};
+			_mm_storeu_si128(reinterpret_cast<Ints *>(words + 4 * (start + g)), RasterSampling::Four::PackPixels(rgba));
+		}
 	}
 }
 } // namespace four
@@ -915,4 +993,18 @@ float HostPow(float x, float y)
 	if (!(x > 0.0f))
 		return 0.0f;
 	return HostExp2(y * HostLog2(x));
+}
+
+void HostPowMany(float *values, int count, float y)
+{
+	// Eight lanes where the processor has AVX2. (Sixteen, with AVX-512, ran
+	// slower per number than eight on the processors measured.)
+	static const bool avx2 = [] {
+		__builtin_cpu_init();
+		return __builtin_cpu_supports("avx2") != 0;
+	}();
+	if (avx2)
+		lanes::PowRun8(values, count, y);
+	else
+		lanes::PowRun<4>(values, count, y);
 }
