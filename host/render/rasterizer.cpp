@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <span>
@@ -1624,12 +1625,13 @@ void CRasterizer::TakeBands(uint32 generation)
 	uint64 claim = m_Claim.load(std::memory_order_acquire);
 	if (static_cast<uint32>(claim >> 32) != generation)
 		return;
-	// The job of this generation: it is not replaced before all its bands
-	// are taken, and a band is only taken while the claim still holds the
-	// generation.
+	// The job's fields, read as a sequence lock's data: the caller closes
+	// the claim to the next generation before it changes them, so a band
+	// taken below (a claim unchanged since this load) is the job read here.
 	const void *job = m_pJob.load(std::memory_order_relaxed);
 	const JobCall call = m_pJobCall.load(std::memory_order_relaxed);
 	const uint32 bands = static_cast<uint32>(m_nBands.load(std::memory_order_relaxed));
+	std::atomic_thread_fence(std::memory_order_acquire);
 	for (;;)
 	{
 		if (static_cast<uint32>(claim >> 32) != generation || static_cast<uint32>(claim) >= bands)
@@ -1656,6 +1658,11 @@ void CRasterizer::RunJob(int bands, const void *job, JobCall call)
 		return;
 	}
 	const uint32 generation = ++m_nGeneration;
+	// Closed (no band to take, under a generation no thread holds yet)
+	// while the fields change: a thread still taking the last job's bands
+	// fails its claim rather than take one with this job's fields.
+	m_Claim.store(static_cast<uint64>(generation) << 32 | UINT32_MAX, std::memory_order_relaxed);
+	std::atomic_thread_fence(std::memory_order_release);
 	m_pJob.store(job, std::memory_order_relaxed);
 	m_pJobCall.store(call, std::memory_order_relaxed);
 	m_nBands.store(bands, std::memory_order_relaxed);

@@ -262,29 +262,32 @@ TEST(Rasterizer, SamePixelsForAnyNumberOfThreads)
 
 TEST(Rasterizer, RunBandsTakesEveryBandOnceJobAfterJob)
 {
-	// Jobs handed out back to back (the workers still awake from the last)
-	// and after pauses (asleep), with band counts from 2 to 70 and the
-	// thread count changed between runs: each job's bands all run, each
-	// once, and the job has finished when RunBands returns.
+	// Jobs handed out back to back (the workers still awake from the last,
+	// some still looking at it when the next is handed out) and after pauses
+	// (asleep), a job of few bands after one of many and the other way
+	// round, with the thread count changed between runs: each job's bands
+	// all run, each once, and the job has finished when RunBands returns.
 	CRasterizer raster;
-	std::vector<std::atomic<int>> runs(70);
-	for (int threads : {2, 8, 3})
+	constexpr int MOST = 64;
+	std::vector<std::atomic<int>> runs(MOST);
+	for (int threads : {2, 8, 3, 24})
 	{
 		raster.SetThreads(threads);
-		for (int job = 0; job < 3000; ++job)
+		for (int job = 0; job < 20000; ++job)
 		{
-			const int bands = 2 + job % 69;
-			for (std::atomic<int> &count : runs)
-				count.store(0);
+			const int bands = job % 2 ? MOST : 2 + job % 7;
 			raster.RunBands(bands, [&](int band) { runs[static_cast<size_t>(band)].fetch_add(1); });
-			for (int band = 0; band < 70; ++band)
-				ASSERT_EQ(runs[static_cast<size_t>(band)].load(), band < bands ? 1 : 0)
+			for (int band = 0; band < MOST; ++band)
+			{
+				ASSERT_EQ(runs[static_cast<size_t>(band)].exchange(0), band < bands ? 1 : 0)
 					<< threads << " threads, job " << job << ", band " << band;
-			if (job % 500 == 0)
+			}
+			if (job % 5000 == 0)
 				std::this_thread::sleep_for(std::chrono::milliseconds(2));
 		}
 	}
 }
+
 namespace
 {
 std::string SurfaceMd5(const Surface &surface)
