@@ -592,15 +592,16 @@ void PPTest(const void *context, int, int, Floats u, Floats v, const Floats *, F
 }
 
 // NightVision over a run of groups in three sweeps (the frame and the blur
-// to the level before the gamma, the gamma, the tint and noise), so that
-// the groups' long chains of dependent steps overlap: each group computes
-// what NightVision computes for it.
+// to the level before the gamma, the gamma over them all as wide as the
+// processor allows, the tint and noise), so that the groups' long chains of
+// dependent steps overlap: each group computes what NightVision computes
+// for it.
 void NightVisionRun(const void *context, int, int, int groups, const float *u, const float *v, int32 *words)
 {
 	constexpr int STEP = 16;
 	const HostProgramInputs &in = Inputs(context);
 	const float bloom = in.m_PixelConstants[0][0], gamma = in.m_PixelConstants[0][1];
-	Floats level[STEP];
+	alignas(64) float level[STEP * 4];
 	for (int start = 0; start < groups; start += STEP)
 	{
 		const int count = groups - start < STEP ? groups - start : STEP;
@@ -611,14 +612,13 @@ void NightVisionRun(const void *context, int, int, int groups, const float *u, c
 			Sample(in, 0, _mm_loadu_ps(us + 4 * g), _mm_loadu_ps(vs + 4 * g), frame);
 			Sample(in, 1, _mm_loadu_ps(us + 4 * g), _mm_loadu_ps(vs + 4 * g), blur);
 			const Floats glow = _mm_mul_ps(_mm_mul_ps(Luminance4(blur), Splat(bloom)), Splat(0.05f));
-			level[g] = Saturate4(_mm_add_ps(Luminance4(frame), glow));
+			_mm_store_ps(level + 4 * g, Saturate4(_mm_add_ps(Luminance4(frame), glow)));
 		}
-		for (int g = 0; g < count; ++g)
-			level[g] = Pow(level[g], gamma);
+		HostPowMany(level, 4 * count, gamma);
 		for (int g = 0; g < count; ++g)
 		{
 			Floats rgba[4];
-			TintWithNoise(in, 2, level[g], 3, 0.75f, _mm_loadu_ps(us + 4 * g), _mm_loadu_ps(vs + 4 * g), rgba);
+			TintWithNoise(in, 2, _mm_load_ps(level + 4 * g), 3, 0.75f, _mm_loadu_ps(us + 4 * g), _mm_loadu_ps(vs + 4 * g), rgba);
 			_mm_storeu_si128(reinterpret_cast<Ints *>(words + 4 * (start + g)), RasterSampling::Four::PackPixels(rgba));
 		}
 	}
