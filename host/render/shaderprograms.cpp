@@ -263,14 +263,9 @@ void ThermalModel(const void *context, int, int, float u, float v, const float *
 // HostPow over N lanes at once in the compilers' vector types: each lane
 // does, operation for operation, what HostPow does for its number, so any
 // lane count gives the same bits (4 for the four-pixel forms; 8 where the
-// processor has AVX2, for runs of many numbers).
-//
-// The helpers take and give whole vectors; they are always inlined into
-// the functions below, which are compiled for the wider instructions, so
-// the warning that such arguments change the calling convention where those
-// instructions are off does not apply.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
+// processor has AVX2, for runs of many numbers). The whole computation is
+// written in one function (no vector passes through a call, whose
+// convention would depend on the instructions a caller is compiled for).
 namespace lanes
 {
 template <int N> struct Vectors
@@ -279,87 +274,65 @@ template <int N> struct Vectors
 	typedef int32 Ints __attribute__((vector_size(N * sizeof(int32))));
 };
 
-// mask ? yes : no, per lane (mask lanes all ones or all zeros).
-template <class Floats, class Ints> __attribute__((always_inline)) inline Floats Select(Ints mask, Floats yes, Floats no)
-{
-	return reinterpret_cast<Floats>((reinterpret_cast<Ints>(yes) & mask) | (reinterpret_cast<Ints>(no) & ~mask));
-}
-
-// HostLog2 of lanes that are normal numbers below 3.0e38.
-template <int N>
-__attribute__((always_inline)) inline typename Vectors<N>::Floats Log2Normal(typename Vectors<N>::Floats x)
-{
-	using Floats = typename Vectors<N>::Floats;
-	using Ints = typename Vectors<N>::Ints;
-	const Ints bits = reinterpret_cast<Ints>(x);
-	Ints exponent = ((bits >> 23) & 0xFF) - 127;
-	Floats m = reinterpret_cast<Floats>((bits & 0x007FFFFF) | 0x3F800000);
-	const Ints big = m > 1.41421356f;
-	m = Select(big, m * 0.5f, m);
-	exponent -= big;
-	const Floats t = (m - 1.0f) / (m + 1.0f);
-	const Floats t2 = t * t;
-	Floats series = 0.2857142857f + t2 * 0.2222222222f;
-	series = 0.4f + t2 * series;
-	series = 0.6666666667f + t2 * series;
-	series = t * (2.0f + t2 * series);
-	return __builtin_convertvector(exponent, Floats) + series * 1.4426950409f;
-}
-
-// HostExp2 per lane.
-template <int N> __attribute__((always_inline)) inline typename Vectors<N>::Floats Exp2(typename Vectors<N>::Floats x)
-{
-	using Floats = typename Vectors<N>::Floats;
-	using Ints = typename Vectors<N>::Ints;
-	const Ints under = ~(x > -126.0f); // also not a number
-	const Ints over = x >= 128.0f;
-	// The lanes computed below lie within -126..128 (the others are replaced).
-	const Floats zero = {};
-	const Floats safe = Select(under | over, zero, x);
-	const Ints truncated = __builtin_convertvector(safe, Ints);
-	const Ints whole = truncated + (__builtin_convertvector(truncated, Floats) > safe);
-	const Floats f = (safe - __builtin_convertvector(whole, Floats)) * 0.6931471806f;
-	Floats series = 0.0013888889f + f * 0.0001984127f;
-	series = 0.0083333333f + f * series;
-	series = 0.0416666667f + f * series;
-	series = 0.1666666667f + f * series;
-	series = 0.5f + f * series;
-	series = 1.0f + f * series;
-	series = 1.0f + f * series;
-	const Floats result = series * reinterpret_cast<Floats>((whole + 127) << 23);
-	return Select(under, zero, Select(over, zero + 3.4028235e38f, result));
-}
-
-// HostPow per lane, HostLog2's other cases included: a denormal is scaled
-// into the normal range first (its logarithm less 23), 3.0e38 and above
-// take 128, and 0 or less (or not a number) gives 0.
-template <int N>
-__attribute__((always_inline)) inline typename Vectors<N>::Floats Pow(typename Vectors<N>::Floats x, float y)
-{
-	using Floats = typename Vectors<N>::Floats;
-	using Ints = typename Vectors<N>::Ints;
-	const Ints positive = x > 0.0f;
-	const Ints denormal = x < 1.17549435e-38f;
-	const Ints huge = ~(x < 3.0e38f);
-	Floats log = Log2Normal<N>(Select(positive, Select(denormal, x * 8388608.0f, x), Floats{} + 1.0f));
-	log = Select(denormal, log - 23.0f, log);
-	log = Select(huge, Floats{} + 128.0f, log);
-	return reinterpret_cast<Floats>(positive & reinterpret_cast<Ints>(Exp2<N>(y * log)));
-}
-
-// values[i] = Pow(values[i], y) for i < count, N at a time, the rest one by
-// one.
+// values[i] = HostPow(values[i], y) for i < count, N at a time, the rest one
+// by one. HostLog2's other cases are taken in the lanes: a denormal is
+// scaled into the normal range first (its logarithm less 23), 3.0e38 and
+// above take 128, and 0 or less (or not a number) gives 0.
 template <int N> __attribute__((always_inline)) inline void PowRun(float *values, int count, float y)
 {
 	using Floats = typename Vectors<N>::Floats;
+	using Ints = typename Vectors<N>::Ints;
+	// mask ? yes : no per lane (mask lanes all ones or all zeros).
+#define ZYR_SELECT(mask, yes, no) \
+	reinterpret_cast<Floats>((reinterpret_cast<Ints>(yes) & (mask)) | (reinterpret_cast<Ints>(no) & ~(mask)))
+	const Floats zero = {};
 	int i = 0;
 	for (; i + N <= count; i += N)
 	{
 		Floats x;
 		memcpy(&x, values + i, sizeof(x));
-		x = Pow<N>(x, y);
+		const Ints positive = x > 0.0f;
+		const Ints denormal = x < 1.17549435e-38f;
+		const Ints huge = ~(x < 3.0e38f);
+		// HostLog2 of the positive lanes (1 in the others).
+		const Floats normal = ZYR_SELECT(positive, ZYR_SELECT(denormal, x * 8388608.0f, x), zero + 1.0f);
+		const Ints bits = reinterpret_cast<Ints>(normal);
+		Ints exponent = ((bits >> 23) & 0xFF) - 127;
+		Floats m = reinterpret_cast<Floats>((bits & 0x007FFFFF) | 0x3F800000);
+		const Ints big = m > 1.41421356f;
+		m = ZYR_SELECT(big, m * 0.5f, m);
+		exponent -= big;
+		const Floats t = (m - 1.0f) / (m + 1.0f);
+		const Floats t2 = t * t;
+		Floats series = 0.2857142857f + t2 * 0.2222222222f;
+		series = 0.4f + t2 * series;
+		series = 0.6666666667f + t2 * series;
+		series = t * (2.0f + t2 * series);
+		Floats log = __builtin_convertvector(exponent, Floats) + series * 1.4426950409f;
+		log = ZYR_SELECT(denormal, log - 23.0f, log);
+		log = ZYR_SELECT(huge, zero + 128.0f, log);
+		// HostExp2 of y x the logarithm; the lanes computed lie within
+		// -126..128 (the others are replaced).
+		const Floats e = y * log;
+		const Ints under = ~(e > -126.0f); // also not a number
+		const Ints over = e >= 128.0f;
+		const Floats safe = ZYR_SELECT(under | over, zero, e);
+		const Ints truncated = __builtin_convertvector(safe, Ints);
+		const Ints whole = truncated + (__builtin_convertvector(truncated, Floats) > safe);
+		const Floats f = (safe - __builtin_convertvector(whole, Floats)) * 0.6931471806f;
+		series = 0.0013888889f + f * 0.0001984127f;
+		series = 0.0083333333f + f * series;
+		series = 0.0416666667f + f * series;
+		series = 0.1666666667f + f * series;
+		series = 0.5f + f * series;
+		series = 1.0f + f * series;
+		series = 1.0f + f * series;
+		Floats power = series * reinterpret_cast<Floats>((whole + 127) << 23);
+		power = ZYR_SELECT(under, zero, ZYR_SELECT(over, zero + 3.4028235e38f, power));
+		x = reinterpret_cast<Floats>(positive & reinterpret_cast<Ints>(power));
 		memcpy(values + i, &x, sizeof(x));
 	}
+#undef ZYR_SELECT
 	for (; i < count; ++i)
 		values[i] = HostPow(values[i], y);
 }
@@ -369,7 +342,6 @@ __attribute__((target("avx2"))) void PowRun8(float *values, int count, float y)
 	PowRun<8>(values, count, y);
 }
 } // namespace lanes
-#pragma GCC diagnostic pop
 
 // The pixel programs four pixels at a time: each lane computes, operation
 // for operation, what the one-pixel program computes for its pixel.
@@ -429,7 +401,10 @@ __attribute__((always_inline)) inline void Sample(const HostProgramInputs &in, i
 // HostPow per lane.
 Floats Pow(Floats x, float y)
 {
-	return lanes::Pow<4>(x, y);
+	alignas(16) float lanes[4];
+	_mm_store_ps(lanes, x);
+	lanes::PowRun<4>(lanes, 4, y);
+	return _mm_load_ps(lanes);
 }
 
 void NoiseCoords(const HostProgramInputs &in, Floats u, Floats v, Floats &nu, Floats &nv)
