@@ -566,17 +566,19 @@ void PPTest(const void *context, int, int, Floats u, Floats v, const Floats *, F
 	Sample(Inputs(context), 0, u, v, rgba);
 }
 
-// NightVision over a run of groups in three sweeps (the frame and the blur
-// to the level before the gamma, the gamma over them all as wide as the
-// processor allows, the tint and noise), so that the groups' long chains of
-// dependent steps overlap: each group computes what NightVision computes
-// for it.
-void NightVisionRun(const void *context, int, int, int groups, const float *u, const float *v, int32 *words)
+// A program over a run of groups in three sweeps, so that the groups' long
+// chains of dependent steps overlap: before(frame, blur, level) finds a
+// group's VALUES x 4 numbers from its samples of the frame (sampler 0) and
+// the blur (sampler 1), then all of them are raised to the gamma (pixel
+// register 0's y) as wide as the processor allows, and after(level, u, v,
+// rgba) makes the group's colours of its numbers.
+template <int VALUES, class Before, class After>
+__attribute__((always_inline)) inline void GammaRun(const HostProgramInputs &in, int groups, const float *u,
+	const float *v, int32 *words, const Before &before, const After &after)
 {
 	constexpr int STEP = 16;
-	const HostProgramInputs &in = Inputs(context);
-	const float bloom = in.m_PixelConstants[0][0], gamma = in.m_PixelConstants[0][1];
-	alignas(64) float level[STEP * 4];
+	const float gamma = in.m_PixelConstants[0][1];
+	alignas(64) float level[STEP * 4 * VALUES];
 	for (int start = 0; start < groups; start += STEP)
 	{
 		const int count = groups - start < STEP ? groups - start : STEP;
@@ -586,53 +588,53 @@ void NightVisionRun(const void *context, int, int, int groups, const float *u, c
 			Floats frame[4], blur[4];
 			Sample(in, 0, _mm_loadu_ps(us + 4 * g), _mm_loadu_ps(vs + 4 * g), frame);
 			Sample(in, 1, _mm_loadu_ps(us + 4 * g), _mm_loadu_ps(vs + 4 * g), blur);
-			const Floats glow = _mm_mul_ps(_mm_mul_ps(Luminance4(blur), Splat(bloom)), Splat(0.05f));
-			_mm_store_ps(level + 4 * g, Saturate4(_mm_add_ps(Luminance4(frame), glow)));
+			before(frame, blur, level + 4 * VALUES * g);
 		}
-		HostPowMany(level, 4 * count, gamma);
+		HostPowMany(level, 4 * VALUES * count, gamma);
 		for (int g = 0; g < count; ++g)
 		{
 			Floats rgba[4];
-			TintWithNoise(in, 2, _mm_load_ps(level + 4 * g), 3, 0.75f, _mm_loadu_ps(us + 4 * g), _mm_loadu_ps(vs + 4 * g), rgba);
+			after(level + 4 * VALUES * g, _mm_loadu_ps(us + 4 * g), _mm_loadu_ps(vs + 4 * g), rgba);
 			_mm_storeu_si128(reinterpret_cast<Ints *>(words + 4 * (start + g)), RasterSampling::Four::PackPixels(rgba));
 		}
 	}
 }
 
-// CamFxCamera over a run of groups in three sweeps (the frame and the blur
-// to the value before the gamma, the gamma over them all as wide as the
-// processor allows, the packing), each group's colour as CamFxCamera
+// NightVision over a run of groups: each group computes what NightVision
+// computes for it.
+void NightVisionRun(const void *context, int, int, int groups, const float *u, const float *v, int32 *words)
+{
+	const HostProgramInputs &in = Inputs(context);
+	const float bloom = in.m_PixelConstants[0][0];
+	GammaRun<1>(
+		in, groups, u, v, words,
+		[bloom](const Floats *frame, const Floats *blur, float *level) {
+			const Floats glow = _mm_mul_ps(_mm_mul_ps(Luminance4(blur), Splat(bloom)), Splat(0.05f));
+			_mm_store_ps(level, Saturate4(_mm_add_ps(Luminance4(frame), glow)));
+		},
+		[&in](const float *level, Floats us, Floats vs, Floats *rgba) {
+			TintWithNoise(in, 2, _mm_load_ps(level), 3, 0.75f, us, vs, rgba);
+		});
+}
+
+// CamFxCamera over a run of groups, each group's colour as CamFxCamera
 // computes it: the camera effect's final pass over the screen takes the
 // fill's runs, which interpolate no vertex colour or depth.
 void CamFxCameraRun(const void *context, int, int, int groups, const float *u, const float *v, int32 *words)
 {
-	constexpr int STEP = 16;
 	const HostProgramInputs &in = Inputs(context);
-	const float bloom = in.m_PixelConstants[0][0], gamma = in.m_PixelConstants[0][1];
-	// Each group's red, green and blue lanes; whole sets of four groups
-	// are raised (the lanes past the run's end hold 0s or an earlier step's
-	// values, and are not packed).
-	alignas(64) float level[STEP * 12] = {};
-	for (int start = 0; start < groups; start += STEP)
-	{
-		const int count = groups - start < STEP ? groups - start : STEP;
-		const float *us = u + 4 * start, *vs = v + 4 * start;
-		for (int g = 0; g < count; ++g)
-		{
-			Floats frame[4], blur[4];
-			Sample(in, 0, _mm_loadu_ps(us + 4 * g), _mm_loadu_ps(vs + 4 * g), frame);
-			Sample(in, 1, _mm_loadu_ps(us + 4 * g), _mm_loadu_ps(vs + 4 * g), blur);
+	const float bloom = in.m_PixelConstants[0][0];
+	GammaRun<3>(
+		in, groups, u, v, words,
+		[bloom](const Floats *frame, const Floats *blur, float *level) {
 			for (int i = 0; i < 3; ++i)
-				_mm_store_ps(level + 12 * g + 4 * i, Saturate4(_mm_add_ps(frame[i], _mm_mul_ps(blur[i], Splat(bloom)))));
-		}
-		HostPowMany(level, 12 * ((count + 3) & ~3), gamma);
-		for (int g = 0; g < count; ++g)
-		{
-			const Floats rgba[4] = {_mm_load_ps(level + 12 * g), _mm_load_ps(level + 12 * g + 4),
-				_mm_load_ps(level + 12 * g + 8), Splat(1.0f)};
-			_mm_storeu_si128(reinterpret_cast<Ints *>(words + 4 * (start + g)), RasterSampling::Four::PackPixels(rgba));
-		}
-	}
+				_mm_store_ps(level + 4 * i, Saturate4(_mm_add_ps(frame[i], _mm_mul_ps(blur[i], Splat(bloom)))));
+		},
+		[](const float *level, Floats, Floats, Floats *rgba) {
+			for (int i = 0; i < 3; ++i)
+				rgba[i] = _mm_load_ps(level + 4 * i);
+			rgba[3] = Splat(1.0f);
+		});
 }
 } // namespace four
 
