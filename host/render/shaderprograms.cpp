@@ -1,6 +1,8 @@
 #include "host/render/shaderprograms.h"
 #include "host/render/rastersampling.h"
 
+#include <immintrin.h>
+
 #include <cstring>
 
 namespace
@@ -737,6 +739,50 @@ __attribute__((always_inline)) inline Ints BlurWords(const float *above, const f
 	return PackWords(words[0], words[1], words[2], words[3]);
 }
 
+// A row of the blur: four pixels at a time, from the rows of texels above
+// and below (their floats) and each pixel's left and right texel; groups
+// whose texels are neighbours read them from one address each.
+__attribute__((always_inline)) inline void BlurRow(const float *above, const float *below, const int32 *left,
+	const int32 *right, const bool *neighbours, int columns, uint8 *out)
+{
+	const Floats quarter = _mm_set1_ps(0.25f);
+	for (int i = 0; i < columns; i += 4)
+	{
+		const Ints words = neighbours[i / 4] ? BlurWords<true>(above, below, left + i, right + i, quarter)
+											 : BlurWords<false>(above, below, left + i, right + i, quarter);
+		_mm_storeu_si128(reinterpret_cast<Ints *>(out + static_cast<size_t>(i) * 4), words);
+	}
+}
+
+// BlurRow with AVX-512: a group of neighbours takes its four pixels' four
+// channels in the sixteen lanes at once (four loads of the texels side by
+// side), each lane adding, scaling, clamping and rounding as BlurWords's
+// lane for its channel does, and its words narrowed to bytes.
+__attribute__((target("avx512f"))) void BlurRowWide(const float *above, const float *below, const int32 *left,
+	const int32 *right, const bool *neighbours, int columns, uint8 *out)
+{
+	const Floats quarter = _mm_set1_ps(0.25f);
+	const __m512 quarters = _mm512_set1_ps(0.25f), zero = _mm512_setzero_ps(), one = _mm512_set1_ps(1.0f);
+	const __m512 scale = _mm512_set1_ps(255.0f), half = _mm512_set1_ps(0.5f);
+	for (int i = 0; i < columns; i += 4)
+	{
+		uint8 *pixels = out + static_cast<size_t>(i) * 4;
+		if (!neighbours[i / 4])
+		{
+			_mm_storeu_si128(reinterpret_cast<Ints *>(pixels),
+				BlurWords<false>(above, below, left + i, right + i, quarter));
+			continue;
+		}
+		const size_t l = static_cast<size_t>(left[i]) * 4, r = static_cast<size_t>(right[i]) * 4;
+		__m512 total = _mm512_add_ps(_mm512_loadu_ps(above + l), _mm512_loadu_ps(above + r));
+		total = _mm512_add_ps(total, _mm512_loadu_ps(below + l));
+		total = _mm512_add_ps(total, _mm512_loadu_ps(below + r));
+		const __m512 clamped = _mm512_min_ps(_mm512_max_ps(_mm512_mul_ps(total, quarters), zero), one);
+		const __m512i words = _mm512_cvttps_epi32(_mm512_add_ps(_mm512_mul_ps(clamped, scale), half));
+		_mm_storeu_si128(reinterpret_cast<Ints *>(pixels), _mm512_cvtepi32_epi8(words));
+	}
+}
+
 // FourTapAverage over a block whose taps all lie on texel centres of a
 // source with its texels as floats: each pixel adds its four texels in the
 // taps' order and scales the sum, channel per lane.
@@ -785,17 +831,17 @@ bool CamFxBlur(const void *context, int x0, int x1, int y0, int y1, const float 
 			side = side && left[i + k] == left[i] + k && right[i + k] == right[i] + k;
 		neighbours[i / 4] = side;
 	}
-	const Floats quarter = _mm_set1_ps(0.25f);
+	static const bool wide = [] {
+		__builtin_cpu_init();
+		return __builtin_cpu_supports("avx512f") != 0;
+	}();
 	for (int j = 0; j < rows; ++j)
 	{
-		const float *above = up[j], *below = down[j];
 		uint8 *out = pixels + static_cast<size_t>(j) * stride;
-		for (int i = 0; i < columns; i += 4)
-		{
-			const Ints words = neighbours[i / 4] ? BlurWords<true>(above, below, left + i, right + i, quarter)
-												 : BlurWords<false>(above, below, left + i, right + i, quarter);
-			_mm_storeu_si128(reinterpret_cast<Ints *>(out + static_cast<size_t>(i) * 4), words);
-		}
+		if (wide)
+			BlurRowWide(up[j], down[j], left, right, neighbours, columns, out);
+		else
+			BlurRow(up[j], down[j], left, right, neighbours, columns, out);
 	}
 	return true;
 }
