@@ -754,6 +754,13 @@ __attribute__((always_inline)) inline void BlurRow(const float *above, const flo
 	}
 }
 
+// GCC 12 takes the placeholder operand of its AVX-512 intrinsics
+// (_mm512_undefined_ps) for a variable that may be used uninitialised; it
+// is not one.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 // BlurRow with AVX-512: a group of neighbours takes its four pixels' four
 // channels in the sixteen lanes at once (four loads of the texels side by
 // side), each lane adding, scaling, clamping and rounding as BlurWords's
@@ -782,6 +789,9 @@ __attribute__((target("avx512f"))) void BlurRowWide(const float *above, const fl
 		_mm_storeu_si128(reinterpret_cast<Ints *>(pixels), _mm512_cvtepi32_epi8(words));
 	}
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 // FourTapAverage over a block whose taps all lie on texel centres of a
 // source with its texels as floats: each pixel adds its four texels in the
