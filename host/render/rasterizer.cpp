@@ -1269,6 +1269,19 @@ ZYR_TARGET_AVX512 int64 Fill(const DrawContext &draw, const SetupTriangle &tri, 
 	}
 	return passed;
 }
+
+// RasterSampler::MakeUnitTexels's texels first..last-1 (first..last a
+// multiple of 4 apart), four at a time in the sixteen lanes: each channel
+// widened, converted and divided as the four-lane steps do it.
+ZYR_TARGET_AVX512 void UnitTexels(const uint8 *texels, size_t first, size_t last, float *out)
+{
+	const Floats scale = _mm512_set1_ps(255.0f);
+	for (size_t i = first; i < last; i += 4)
+	{
+		const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(texels + i * 4));
+		_mm512_storeu_ps(out + i * 4, _mm512_div_ps(_mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(bytes)), scale));
+	}
+}
 } // namespace widest
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
@@ -1927,6 +1940,12 @@ void RasterSampler::MakeUnitTexels(int y0, int y1, float *out) const
 	const __m128 scale = _mm_set1_ps(255.0f);
 	const size_t first = static_cast<size_t>(y0) * m_nWidth[0], last = static_cast<size_t>(y1) * m_nWidth[0];
 	size_t i = first;
+	if (widest::HaveAvx512())
+	{
+		const size_t whole = first + (last - first) / 4 * 4;
+		widest::UnitTexels(m_pLevel[0], first, whole, out);
+		i = whole;
+	}
 	// Four texels a step: each channel widened, converted and divided as
 	// LoadTexel's lanes are, one load and four stores.
 	const __m128i zero = _mm_setzero_si128();
