@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -157,7 +158,9 @@ void BM_DecodeDelta(benchmark::State &state)
 	// The reader and its changes live across iterations, so that the last
 	// iteration's are destroyed and the next full update is read while the
 	// timing is paused: only the delta's decoding is timed.
-	std::optional<CSnapshotReader> reader;
+	// (On the heap: for an optional reader, GCC 12 warns falsely that its
+	// destruction inside emplace reads members not yet set.)
+	std::unique_ptr<CSnapshotReader> reader;
 	std::optional<SnapshotChanges> changes;
 	std::string error;
 	for (auto _ : state)
@@ -165,7 +168,7 @@ void BM_DecodeDelta(benchmark::State &state)
 		state.PauseTiming();
 		changes.reset();
 		reader.reset();
-		reader.emplace(&server.store.GetClasses());
+		reader = std::make_unique<CSnapshotReader>(&server.store.GetClasses());
 		changes.emplace();
 		if (!reader->Read(full.data(), static_cast<int>(full.size()), *changes, error))
 			abort();
