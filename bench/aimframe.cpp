@@ -8,8 +8,9 @@
 // rasterising at 640 x 480; at 1, 2 and 8 render threads, and without pixels
 // for what the frame costs around its drawing, counting the heap
 // allocations a frame makes on one thread (operator new and the engine
-// allocator, through which the game libraries allocate). Before timing it checks that
-// the frame shows bob ahead in the middle of the picture.
+// allocator, through which the game libraries allocate). Before timing, and
+// after each run, it checks that the frame shows bob ahead in the middle of
+// the picture (the round is made long enough that it does to the end).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -94,7 +95,17 @@ struct AimRound
 		RunConsole();
 		if (!host->IsLevelActive())
 			Fail("test_ctg did not start");
-		host->GetConsole().AddText((cfg.substr(0, aim + 1)).c_str());
+		// The round lasts its longest (20 minutes, some 80,000 frames) rather
+		// than the script's minute: a run of the benchmarks with repetitions
+		// takes tens of thousands of frames, and at the round's end the
+		// players go back to their loadouts, leaving the aim picture.
+		std::string steps = cfg.substr(0, aim + 1);
+		const std::string limit = "\nzyr_round_timelimit 1\n";
+		const size_t at = steps.find(limit);
+		if (at == std::string::npos)
+			Fail("ctg_view.cfg no longer sets the round's time limit");
+		steps.replace(at, limit.size(), "\nzyr_round_timelimit 20\n");
+		host->GetConsole().AddText(steps.c_str());
 		RunConsole();
 	}
 
@@ -115,6 +126,22 @@ void SetThreads(int threads)
 		var->SetIntValue(threads);
 }
 
+// Draws a frame with pixels: bob's hit boxes (his model's flat colour,
+// through the camera effect) fill the middle of it.
+void CheckAimFrame(AimRound &round)
+{
+	round.host->GetFrame().SetRenderPixels(true);
+	CSpewCapture quiet;
+	round.Frame();
+	uint8 middle[3];
+	round.host->GetMaterialSystem().ReadPixels(320, 300, 1, 1, middle, IMAGE_FORMAT_RGB888);
+	if (!(middle[0] < middle[1] && middle[0] < middle[2] && middle[1] > 120))
+	{
+		fprintf(stderr, "middle pixel %d %d %d\n", middle[0], middle[1], middle[2]);
+		Fail("bob is not in the middle of the frame");
+	}
+}
+
 AimRound &Round()
 {
 	static AimRound round;
@@ -122,18 +149,7 @@ AimRound &Round()
 	if (!checked)
 	{
 		checked = true;
-		// Bob's hit boxes (his model's flat colour, through the camera
-		// effect) fill the middle of the frame.
-		round.host->GetFrame().SetRenderPixels(true);
-		CSpewCapture quiet;
-		round.Frame();
-		uint8 middle[3];
-		round.host->GetMaterialSystem().ReadPixels(320, 300, 1, 1, middle, IMAGE_FORMAT_RGB888);
-		if (!(middle[0] < middle[1] && middle[0] < middle[2] && middle[1] > 120))
-		{
-			fprintf(stderr, "middle pixel %d %d %d\n", middle[0], middle[1], middle[2]);
-			Fail("bob is not in the middle of the frame");
-		}
+		CheckAimFrame(round);
 	}
 	return round;
 }
@@ -165,6 +181,8 @@ void BM_AimFrame(benchmark::State &state)
 		state.counters["allocations_per_frame"] =
 			static_cast<double>(allocations) / static_cast<double>(state.iterations());
 	SetThreads(1);
+	// The frames timed were the aim picture's to the last.
+	CheckAimFrame(round);
 }
 BENCHMARK(BM_AimFrame)->Arg(0)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

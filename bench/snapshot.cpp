@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -157,10 +158,10 @@ void BM_DecodeDelta(benchmark::State &state)
 	// The reader and its changes live across iterations, so that the last
 	// iteration's are destroyed and the next full update is read while the
 	// timing is paused: only the delta's decoding is timed.
-	// Held through pointers: GCC 12 takes an optional reset and emplaced in
-	// a loop for a read of uninitialised members.
+	// (On the heap: for an optional reader, GCC 12 warns falsely that its
+	// destruction inside emplace reads members not yet set.)
 	std::unique_ptr<CSnapshotReader> reader;
-	std::unique_ptr<SnapshotChanges> changes;
+	std::optional<SnapshotChanges> changes;
 	std::string error;
 	for (auto _ : state)
 	{
@@ -168,7 +169,7 @@ void BM_DecodeDelta(benchmark::State &state)
 		changes.reset();
 		reader.reset();
 		reader = std::make_unique<CSnapshotReader>(&server.store.GetClasses());
-		changes = std::make_unique<SnapshotChanges>();
+		changes.emplace();
 		if (!reader->Read(full.data(), static_cast<int>(full.size()), *changes, error))
 			abort();
 		state.ResumeTiming();

@@ -666,19 +666,16 @@ void CHostLocalClient::TakeTempEntity(int classID, float delay, const uint8 *bit
 void CHostLocalClient::TakeKnownPlayers(State &local)
 {
 	const int taken = local.m_pFrame->GetAcknowledgedTick();
-	while (!local.m_SentPlayers.empty() && local.m_SentPlayers.front().first <= taken)
+	while (local.m_nSentCount > 0)
 	{
-		std::vector<State::KnownPlayer> &sent = local.m_SentPlayers.front().second;
-		if (local.m_SentPlayers.front().first == taken)
-			local.m_KnownPlayers.swap(sent);
-		// The list that goes is kept for a later update's players.
-		if (local.m_SparePlayers.size() < State::MAX_SPARE_PLAYER_LISTS)
-		{
-			if (local.m_SparePlayers.capacity() < State::MAX_SPARE_PLAYER_LISTS)
-				local.m_SparePlayers.reserve(State::MAX_SPARE_PLAYER_LISTS);
-			local.m_SparePlayers.push_back(std::move(sent));
-		}
-		local.m_SentPlayers.pop_front();
+		State::SentPlayers &sent = local.m_SentPlayers[local.m_nSentOldest];
+		if (sent.m_nTick > taken)
+			break;
+		// The list that goes stays in its slot for a later update's players.
+		if (sent.m_nTick == taken)
+			local.m_KnownPlayers.swap(sent.m_Players);
+		local.m_nSentOldest = (local.m_nSentOldest + 1) % local.m_SentPlayers.size();
+		--local.m_nSentCount;
 	}
 }
 
@@ -759,22 +756,32 @@ void CHostLocalClient::SendUpdate(State &local, const CEdictBitSet &transmit, do
 		local.m_nTempEntitiesLost += tempEntities;
 	local.m_TempEntities.clear();
 	local.m_nTempEntityBytes = 0;
-	// The players as the update tells them to the client.
-	std::vector<State::KnownPlayer> players;
-	if (!local.m_SparePlayers.empty())
+	// The players as the update tells them to the client, written over the
+	// list of the ring's next slot (the oldest goes when all are in flight).
+	const size_t slots = static_cast<size_t>(CSnapshotReader::MAX_FRAMES);
+	if (local.m_SentPlayers.size() != slots)
+		local.m_SentPlayers.resize(slots);
+	if (local.m_nSentCount == slots)
 	{
-		players.swap(local.m_SparePlayers.back());
-		local.m_SparePlayers.pop_back();
-		players.clear();
+		local.m_nSentOldest = (local.m_nSentOldest + 1) % slots;
+		--local.m_nSentCount;
 	}
+	State::SentPlayers &sent = local.m_SentPlayers[(local.m_nSentOldest + local.m_nSentCount) % slots];
+	++local.m_nSentCount;
+	sent.m_nTick = m_Snapshots.GetPackedTick();
+	size_t players = 0;
 	for (int clientIndex = 1; clientIndex <= CHostClients::MAX_CLIENT_SLOTS; ++clientIndex)
 	{
-		if (m_Clients.IsConnected(clientIndex))
-			players.push_back({clientIndex, m_Clients.GetUserId(clientIndex), m_Clients.GetName(clientIndex)});
+		if (!m_Clients.IsConnected(clientIndex))
+			continue;
+		if (players == sent.m_Players.size())
+			sent.m_Players.emplace_back();
+		State::KnownPlayer &player = sent.m_Players[players++];
+		player.m_nClientIndex = clientIndex;
+		player.m_nUserId = m_Clients.GetUserId(clientIndex);
+		player.m_Name = m_Clients.GetName(clientIndex);
 	}
-	if (local.m_SentPlayers.size() >= static_cast<size_t>(CSnapshotReader::MAX_FRAMES))
-		local.m_SentPlayers.pop_front();
-	local.m_SentPlayers.emplace_back(m_Snapshots.GetPackedTick(), std::move(players));
+	sent.m_Players.resize(players);
 	// The messages it carried: unreliable ones are gone, reliable ones wait
 	// for the acknowledgement.
 	size_t carried = sections.m_Messages.size();

@@ -279,18 +279,25 @@ private:
 		int m_nTempEntitiesSent = 0;
 		int m_nTempEntitiesLost = 0;
 		// The players each update in flight carried, by its tick, and the
-		// players of the newest update the client took.
+		// players of the newest update the client took. The updates in
+		// flight are a ring of the newest CSnapshotReader::MAX_FRAMES (as
+		// many as the client keeps), oldest at m_nSentOldest, whose slots
+		// keep their lists (and names) for the updates after.
 		struct KnownPlayer
 		{
 			int m_nClientIndex;
 			int m_nUserId;
 			std::string m_Name;
 		};
-		std::deque<std::pair<int, std::vector<KnownPlayer>>> m_SentPlayers;
+		struct SentPlayers
+		{
+			int m_nTick = 0;
+			std::vector<KnownPlayer> m_Players;
+		};
+		std::vector<SentPlayers> m_SentPlayers;
+		size_t m_nSentOldest = 0;
+		size_t m_nSentCount = 0;
 		std::vector<KnownPlayer> m_KnownPlayers;
-		// Player lists of updates that were taken, for the next updates.
-		static constexpr size_t MAX_SPARE_PLAYER_LISTS = 8;
-		std::vector<std::vector<KnownPlayer>> m_SparePlayers;
 		int m_nNextReliable = 1;
 		int64 m_nMessagesTaken = 0;
 		// Angles forced on the player, each with the tick of the update that

@@ -39,12 +39,22 @@ void CSnapshotReader::ResetChanges(SnapshotChanges &changes)
 	changes.m_TempEntities.clear();
 }
 
-std::vector<NetPropValue> &CSnapshotReader::OwnValues(PackedValues &values)
+std::vector<NetPropValue> &CSnapshotReader::OwnValues(PackedValues &values, int classIndex)
 {
 	const std::shared_ptr<std::vector<NetPropValue>> &shared = values.Shared();
 	if ((!shared || shared.use_count() > 1) && !m_SpareValues.empty())
 	{
-		std::shared_ptr<std::vector<NetPropValue>> own = std::move(m_SpareValues.back());
+		size_t spare = m_SpareValues.size() - 1;
+		for (size_t i = m_SpareValues.size(); i-- > 0;)
+		{
+			if (m_SpareValues[i].first == classIndex)
+			{
+				spare = i;
+				break;
+			}
+		}
+		std::shared_ptr<std::vector<NetPropValue>> own = std::move(m_SpareValues[spare].second);
+		m_SpareValues[spare] = std::move(m_SpareValues.back());
 		m_SpareValues.pop_back();
 		*own = values.Get();
 		values.Adopt(std::move(own));
@@ -62,7 +72,7 @@ void CSnapshotReader::KeepSpares(SnapshotFrame &frame)
 			break;
 		if (entity.m_Values.Shared() && entity.m_Values.Shared().use_count() == 1)
 		{
-			m_SpareValues.push_back(entity.m_Values.Shared());
+			m_SpareValues.emplace_back(entity.m_nClass, entity.m_Values.Shared());
 			entity.m_Values = PackedValues();
 		}
 	}
@@ -417,7 +427,7 @@ bool CSnapshotReader::Read(const void *data, int bytes, SnapshotChanges &changes
 				SnapshotEntity entity;
 				entity.m_nSerial = serial;
 				entity.m_nClass = static_cast<int>(classIndex);
-				std::vector<NetPropValue> &values = OwnValues(entity.m_Values);
+				std::vector<NetPropValue> &values = OwnValues(entity.m_Values, entity.m_nClass);
 				values = baselineOf(static_cast<int>(classIndex));
 				values.resize(cls.m_Props.size());
 				if (!ReadProps(reader, cls, values, change.m_ChangedProps, &reason))
@@ -433,7 +443,8 @@ bool CSnapshotReader::Read(const void *data, int bytes, SnapshotChanges &changes
 					break;
 				}
 				const SnapshotClass &cls = (*m_pClasses)[static_cast<size_t>(found->second.m_nClass)];
-				if (!ReadProps(reader, cls, OwnValues(found->second.m_Values), change.m_ChangedProps, &reason))
+				if (!ReadProps(reader, cls, OwnValues(found->second.m_Values, found->second.m_nClass), change.m_ChangedProps,
+						&reason))
 					break;
 			}
 			else

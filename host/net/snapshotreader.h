@@ -86,9 +86,11 @@ private:
 	// Empties the changes, keeping their lists' memory (the changed
 	// properties' lists for the next changes).
 	void ResetChanges(SnapshotChanges &changes);
-	// The values of an entity of the new frame, its own to change: a set
-	// that a frame which went held alone takes a shared set's copy.
-	std::vector<NetPropValue> &OwnValues(PackedValues &values);
+	// The values of an entity of the class in the new frame, its own to
+	// change: a set that a frame which went held alone takes a shared set's
+	// copy (one of an entity of the same class where there is one, whose
+	// values and their strings and arrays already have the room).
+	std::vector<NetPropValue> &OwnValues(PackedValues &values, int classIndex);
 	// Keeps the entity map and the unshared value sets of a frame that goes.
 	void KeepSpares(SnapshotFrame &frame);
 
@@ -106,7 +108,7 @@ private:
 	// frame's copy of its base reuses (a frame copies its base whole), and
 	// value sets and changed-property lists to reuse.
 	std::map<int, SnapshotEntity> m_SpareEntities;
-	std::vector<std::shared_ptr<std::vector<NetPropValue>>> m_SpareValues;
+	std::vector<std::pair<int, std::shared_ptr<std::vector<NetPropValue>>>> m_SpareValues; // with their class
 	std::vector<std::vector<int>> m_SpareChanged;
 	int m_nDropped = 0;
 };

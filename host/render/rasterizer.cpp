@@ -4,6 +4,13 @@
 #include <emmintrin.h>
 #include <immintrin.h>
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <span>
@@ -1262,6 +1269,19 @@ ZYR_TARGET_AVX512 int64 Fill(const DrawContext &draw, const SetupTriangle &tri, 
 	}
 	return passed;
 }
+
+// RasterSampler::MakeUnitTexels's texels first..last-1 (first..last a
+// multiple of 4 apart), four at a time in the sixteen lanes: each channel
+// widened, converted and divided as the four-lane steps do it.
+ZYR_TARGET_AVX512 void UnitTexels(const uint8 *texels, size_t first, size_t last, float *out)
+{
+	const Floats scale = _mm512_set1_ps(255.0f);
+	for (size_t i = first; i < last; i += 4)
+	{
+		const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(texels + i * 4));
+		_mm512_storeu_ps(out + i * 4, _mm512_div_ps(_mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(bytes)), scale));
+	}
+}
 } // namespace widest
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
@@ -1528,6 +1548,46 @@ CRasterizer::~CRasterizer()
 	StopWorkers();
 }
 
+namespace
+{
+// How long an idle worker, or a caller whose last bands are still being
+// drawn, spins before it sleeps. A frame hands out many short jobs one
+// after another (each draw sets up its triangles, then fills its bands, and
+// the steps between draws convert rows), and waking a sleeping thread costs
+// more than the gap between two of them: tens of microseconds a wake on a
+// virtual machine, for the thread that wakes and the one woken.
+constexpr auto SPIN_TIME = std::chrono::microseconds(100);
+
+// Spins (with the processor's pause) until ready() or SPIN_TIME has passed:
+// whether ready() came true.
+template <class Ready> bool SpinUntil(const Ready &ready)
+{
+	const auto start = std::chrono::steady_clock::now();
+	for (int i = 1;; ++i)
+	{
+		if (ready())
+			return true;
+		_mm_pause();
+		if ((i & 63) == 0 && std::chrono::steady_clock::now() - start > SPIN_TIME)
+			return ready();
+	}
+}
+
+// The futex calls on a 32-bit atomic: sleep while it holds value; wake up
+// to count sleepers.
+template <class Word> void FutexWait(std::atomic<Word> &word, Word value)
+{
+	static_assert(sizeof(Word) == 4 && std::atomic<Word>::is_always_lock_free);
+	syscall(SYS_futex, reinterpret_cast<Word *>(&word), FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
+}
+
+template <class Word> void FutexWake(std::atomic<Word> &word, int count)
+{
+	static_assert(sizeof(Word) == 4 && std::atomic<Word>::is_always_lock_free);
+	syscall(SYS_futex, reinterpret_cast<Word *>(&word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+}
+} // namespace
+
 void CRasterizer::SetThreads(int threads)
 {
 	threads = threads < 1 ? 1 : threads > MAX_THREADS ? MAX_THREADS : threads;
@@ -1535,44 +1595,68 @@ void CRasterizer::SetThreads(int threads)
 		return;
 	StopWorkers();
 	m_nThreads = threads;
-	m_bStop = false;
 	for (int i = 1; i < threads; ++i)
-		m_Workers.emplace_back([this] { WorkerLoop(); });
+		m_Workers.emplace_back([this, seen = m_nGeneration] { WorkerLoop(seen); });
 }
 
 void CRasterizer::StopWorkers()
 {
-	{
-		std::lock_guard<std::mutex> lock(m_Mutex);
-		m_bStop = true;
-	}
-	m_Wake.notify_all();
+	if (m_Workers.empty())
+		return;
+	m_bStop.store(true);
+	m_Wake.store(++m_nGeneration);
+	FutexWake(m_Wake, INT_MAX);
 	for (std::thread &worker : m_Workers)
 		worker.join();
 	m_Workers.clear();
+	m_bStop.store(false);
 }
 
-void CRasterizer::WorkerLoop()
+void CRasterizer::WorkerLoop(uint32 seen)
 {
-	int seen = 0;
-	std::unique_lock<std::mutex> lock(m_Mutex);
 	for (;;)
 	{
-		m_Wake.wait(lock, [&] { return m_bStop || m_nGeneration != seen; });
-		if (m_bStop)
-			return;
-		seen = m_nGeneration;
-		while (m_nNextBand < m_nBands)
+		if (!SpinUntil([&] { return m_Wake.load(std::memory_order_acquire) != seen; }))
 		{
-			const int band = m_nNextBand++;
-			const void *job = m_pJob;
-			const JobCall call = m_pJobCall;
-			lock.unlock();
-			call(job, band);
-			lock.lock();
-			if (--m_nBandsLeft == 0)
-				m_Done.notify_all();
+			// Counted as asleep before the last look at the generation: a
+			// caller that publishes a job after it sees the sleeper and wakes
+			// it, one before it is seen here.
+			m_Sleepers.fetch_add(1);
+			while (m_Wake.load() == seen)
+				FutexWait(m_Wake, seen);
+			m_Sleepers.fetch_sub(1);
 		}
+		if (m_bStop.load())
+			return;
+		seen = m_Wake.load(std::memory_order_acquire);
+		TakeBands(seen);
+	}
+}
+
+void CRasterizer::TakeBands(uint32 generation)
+{
+	uint64 claim = m_Claim.load(std::memory_order_acquire);
+	if (static_cast<uint32>(claim >> 32) != generation)
+		return;
+	// The job's fields, read as a sequence lock's data: the caller closes
+	// the claim to the next generation before it changes them, so a band
+	// taken below (a claim unchanged since this load) is the job read here.
+	const void *job = m_pJob.load(std::memory_order_relaxed);
+	const JobCall call = m_pJobCall.load(std::memory_order_relaxed);
+	const uint32 bands = static_cast<uint32>(m_nBands.load(std::memory_order_relaxed));
+	std::atomic_thread_fence(std::memory_order_acquire);
+	for (;;)
+	{
+		if (static_cast<uint32>(claim >> 32) != generation || static_cast<uint32>(claim) >= bands)
+			return;
+		if (!m_Claim.compare_exchange_weak(claim, claim + 1, std::memory_order_acquire))
+			continue;
+		call(job, static_cast<int>(static_cast<uint32>(claim)));
+		// The caller is woken by the last band only when it went to sleep
+		// (it says so before its last look at the count).
+		if (m_BandsLeft.fetch_sub(1) == 1 && m_CallerWaiting.load())
+			FutexWake(m_BandsLeft, 1);
+		claim = m_Claim.load(std::memory_order_acquire);
 	}
 }
 
@@ -1586,27 +1670,30 @@ void CRasterizer::RunJob(int bands, const void *job, JobCall call)
 			call(job, band);
 		return;
 	}
-	std::unique_lock<std::mutex> lock(m_Mutex);
-	m_pJob = job;
-	m_pJobCall = call;
-	m_nBands = bands;
-	m_nNextBand = 0;
-	m_nBandsLeft = bands;
-	++m_nGeneration;
-	m_Wake.notify_all();
-	// The calling thread takes bands too.
-	while (m_nNextBand < m_nBands)
+	const uint32 generation = ++m_nGeneration;
+	// Closed (no band to take, under a generation no thread holds yet)
+	// while the fields change: a thread still taking the last job's bands
+	// fails its claim rather than take one with this job's fields.
+	m_Claim.store(static_cast<uint64>(generation) << 32 | UINT32_MAX, std::memory_order_relaxed);
+	std::atomic_thread_fence(std::memory_order_release);
+	m_pJob.store(job, std::memory_order_relaxed);
+	m_pJobCall.store(call, std::memory_order_relaxed);
+	m_nBands.store(bands, std::memory_order_relaxed);
+	m_BandsLeft.store(bands, std::memory_order_relaxed);
+	m_Claim.store(static_cast<uint64>(generation) << 32, std::memory_order_release);
+	m_Wake.store(generation);
+	// Sleeping workers are woken only as many as there are bands for them.
+	if (const int sleepers = m_Sleepers.load())
+		FutexWake(m_Wake, sleepers < bands - 1 ? sleepers : bands - 1);
+	// The calling thread takes bands too, then waits for the others' last.
+	TakeBands(generation);
+	if (!SpinUntil([&] { return m_BandsLeft.load(std::memory_order_acquire) == 0; }))
 	{
-		const int band = m_nNextBand++;
-		lock.unlock();
-		call(job, band);
-		lock.lock();
-		--m_nBandsLeft;
+		m_CallerWaiting.store(1);
+		for (int left; (left = m_BandsLeft.load()) != 0;)
+			FutexWait(m_BandsLeft, left);
+		m_CallerWaiting.store(0);
 	}
-	m_Done.wait(lock, [&] { return m_nBandsLeft == 0; });
-	m_pJob = nullptr;
-	m_pJobCall = nullptr;
-	m_nBands = 0;
 }
 
 void CRasterizer::Sample(const RasterTexture &texture, int level, float u, float v, float *rgba)
@@ -1853,6 +1940,12 @@ void RasterSampler::MakeUnitTexels(int y0, int y1, float *out) const
 	const __m128 scale = _mm_set1_ps(255.0f);
 	const size_t first = static_cast<size_t>(y0) * m_nWidth[0], last = static_cast<size_t>(y1) * m_nWidth[0];
 	size_t i = first;
+	if (widest::HaveAvx512())
+	{
+		const size_t whole = first + (last - first) / 4 * 4;
+		widest::UnitTexels(m_pLevel[0], first, whole, out);
+		i = whole;
+	}
 	// Four texels a step: each channel widened, converted and divided as
 	// LoadTexel's lanes are, one load and four stores.
 	const __m128i zero = _mm_setzero_si128();

@@ -14,8 +14,7 @@
 
 #include <emmintrin.h>
 
-#include <condition_variable>
-#include <mutex>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -231,19 +230,33 @@ private:
 		return total;
 	}
 	void StopWorkers();
-	void WorkerLoop();
+	void WorkerLoop(uint32 seen);
 	// Draws the triangles as a screen pass when they are one (see
 	// SetScreenPasses): true, with the pixels drawn in passed.
 	bool DrawScreenPass(const RasterSurface &surface, const RasterState &state, const RasterVertex *vertices,
 		const int *indices, int triangleCount, int64 &passed);
 
+	// Takes bands of the current job (generation) until none is left.
+	void TakeBands(uint32 generation);
+
 	int m_nThreads = 1;
 	std::vector<std::thread> m_Workers;
-	std::mutex m_Mutex;
-	std::condition_variable m_Wake;
-	std::condition_variable m_Done;
-	const void *m_pJob = nullptr;
-	JobCall m_pJobCall = nullptr;
+	// The job in hand. m_Claim holds the job's generation (high 32 bits) and
+	// the next band to take (low 32 bits), so that a thread still holding an
+	// older job's generation can never take one of a newer job's bands.
+	// m_Wake is the generation the sleeping workers wait on (a futex word);
+	// m_BandsLeft counts the bands not finished yet, and the caller sleeps
+	// on it once it has nothing left to take.
+	alignas(64) std::atomic<uint64> m_Claim{0};
+	std::atomic<const void *> m_pJob{nullptr};
+	std::atomic<JobCall> m_pJobCall{nullptr};
+	std::atomic<int> m_nBands{0};
+	alignas(64) std::atomic<int> m_BandsLeft{0};
+	std::atomic<int> m_CallerWaiting{0};
+	alignas(64) std::atomic<uint32> m_Wake{0};
+	std::atomic<int> m_Sleepers{0};
+	std::atomic<bool> m_bStop{false};
+	alignas(64) uint32 m_nGeneration = 0;
 	// Kept from draw to draw, so that a frame of draws allocates nothing:
 	// the counts of CountBands, the set-up triangles of each chunk and the
 	// set-up lines.
@@ -254,9 +267,4 @@ private:
 	std::vector<float> m_PassU, m_PassV;
 	bool m_bScreenPasses = true;
 	int m_nFillLanes = 16;
-	int m_nBands = 0;
-	int m_nNextBand = 0;
-	int m_nBandsLeft = 0;
-	int m_nGeneration = 0;
-	bool m_bStop = false;
 };

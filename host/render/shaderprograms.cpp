@@ -1,6 +1,8 @@
 #include "host/render/shaderprograms.h"
 #include "host/render/rastersampling.h"
 
+#include <immintrin.h>
+
 #include <cstring>
 
 namespace
@@ -260,6 +262,89 @@ void ThermalModel(const void *context, int, int, float u, float v, const float *
 	rgba[3] = 1.0f;
 }
 
+// HostPow over N lanes at once in the compilers' vector types: each lane
+// does, operation for operation, what HostPow does for its number, so any
+// lane count gives the same bits (4 for the four-pixel forms; 8 where the
+// processor has AVX2, for runs of many numbers). The whole computation is
+// written in one function (no vector passes through a call, whose
+// convention would depend on the instructions a caller is compiled for).
+namespace lanes
+{
+template <int N> struct Vectors
+{
+	typedef float Floats __attribute__((vector_size(N * sizeof(float))));
+	typedef int32 Ints __attribute__((vector_size(N * sizeof(int32))));
+};
+
+// values[i] = HostPow(values[i], y) for i < count, N at a time, the rest one
+// by one. HostLog2's other cases are taken in the lanes: a denormal is
+// scaled into the normal range first (its logarithm less 23), 3.0e38 and
+// above take 128, and 0 or less (or not a number) gives 0.
+template <int N> __attribute__((always_inline)) inline void PowRun(float *values, int count, float y)
+{
+	using Floats = typename Vectors<N>::Floats;
+	using Ints = typename Vectors<N>::Ints;
+	// mask ? yes : no per lane (mask lanes all ones or all zeros).
+#define ZYR_SELECT(mask, yes, no) \
+	reinterpret_cast<Floats>((reinterpret_cast<Ints>(yes) & (mask)) | (reinterpret_cast<Ints>(no) & ~(mask)))
+	const Floats zero = {};
+	int i = 0;
+	for (; i + N <= count; i += N)
+	{
+		Floats x;
+		memcpy(&x, values + i, sizeof(x));
+		const Ints positive = x > 0.0f;
+		const Ints denormal = x < 1.17549435e-38f;
+		const Ints huge = ~(x < 3.0e38f);
+		// HostLog2 of the positive lanes (1 in the others).
+		const Floats normal = ZYR_SELECT(positive, ZYR_SELECT(denormal, x * 8388608.0f, x), zero + 1.0f);
+		const Ints bits = reinterpret_cast<Ints>(normal);
+		Ints exponent = ((bits >> 23) & 0xFF) - 127;
+		Floats m = reinterpret_cast<Floats>((bits & 0x007FFFFF) | 0x3F800000);
+		const Ints big = m > 1.41421356f;
+		m = ZYR_SELECT(big, m * 0.5f, m);
+		exponent -= big;
+		const Floats t = (m - 1.0f) / (m + 1.0f);
+		const Floats t2 = t * t;
+		Floats series = 0.2857142857f + t2 * 0.2222222222f;
+		series = 0.4f + t2 * series;
+		series = 0.6666666667f + t2 * series;
+		series = t * (2.0f + t2 * series);
+		Floats log = __builtin_convertvector(exponent, Floats) + series * 1.4426950409f;
+		log = ZYR_SELECT(denormal, log - 23.0f, log);
+		log = ZYR_SELECT(huge, zero + 128.0f, log);
+		// HostExp2 of y x the logarithm; the lanes computed lie within
+		// -126..128 (the others are replaced).
+		const Floats e = y * log;
+		const Ints under = ~(e > -126.0f); // also not a number
+		const Ints over = e >= 128.0f;
+		const Floats safe = ZYR_SELECT(under | over, zero, e);
+		const Ints truncated = __builtin_convertvector(safe, Ints);
+		const Ints whole = truncated + (__builtin_convertvector(truncated, Floats) > safe);
+		const Floats f = (safe - __builtin_convertvector(whole, Floats)) * 0.6931471806f;
+		series = 0.0013888889f + f * 0.0001984127f;
+		series = 0.0083333333f + f * series;
+		series = 0.0416666667f + f * series;
+		series = 0.1666666667f + f * series;
+		series = 0.5f + f * series;
+		series = 1.0f + f * series;
+		series = 1.0f + f * series;
+		Floats power = series * reinterpret_cast<Floats>((whole + 127) << 23);
+		power = ZYR_SELECT(under, zero, ZYR_SELECT(over, zero + 3.4028235e38f, power));
+		x = reinterpret_cast<Floats>(positive & reinterpret_cast<Ints>(power));
+		memcpy(values + i, &x, sizeof(x));
+	}
+#undef ZYR_SELECT
+	for (; i < count; ++i)
+		values[i] = HostPow(values[i], y);
+}
+
+__attribute__((target("avx2"))) void PowRun8(float *values, int count, float y)
+{
+	PowRun<8>(values, count, y);
+}
+} // namespace lanes
+
 // The pixel programs four pixels at a time: each lane computes, operation
 // for operation, what the one-pixel program computes for its pixel.
 namespace four
@@ -315,65 +400,13 @@ __attribute__((always_inline)) inline void Sample(const HostProgramInputs &in, i
 		rgba[c] = _mm_setr_ps(texel[0][c], texel[1][c], texel[2][c], texel[3][c]);
 }
 
-// HostLog2 of lanes that are normal numbers below 3.0e38.
-inline Floats Log2Normal(Floats x)
-{
-	const Ints bits = _mm_castps_si128(x);
-	Ints exponent = _mm_sub_epi32(_mm_and_si128(_mm_srli_epi32(bits, 23), _mm_set1_epi32(0xFF)), _mm_set1_epi32(127));
-	Floats m = _mm_castsi128_ps(
-		_mm_or_si128(_mm_and_si128(bits, _mm_set1_epi32(0x007FFFFF)), _mm_set1_epi32(0x3F800000)));
-	const Floats big = _mm_cmpgt_ps(m, Splat(1.41421356f));
-	m = Select(big, _mm_mul_ps(m, Splat(0.5f)), m);
-	exponent = _mm_sub_epi32(exponent, _mm_castps_si128(big));
-	const Floats t = _mm_div_ps(_mm_sub_ps(m, Splat(1.0f)), _mm_add_ps(m, Splat(1.0f)));
-	const Floats t2 = _mm_mul_ps(t, t);
-	Floats series = _mm_add_ps(Splat(0.2857142857f), _mm_mul_ps(t2, Splat(0.2222222222f)));
-	series = _mm_add_ps(Splat(0.4f), _mm_mul_ps(t2, series));
-	series = _mm_add_ps(Splat(0.6666666667f), _mm_mul_ps(t2, series));
-	series = _mm_mul_ps(t, _mm_add_ps(Splat(2.0f), _mm_mul_ps(t2, series)));
-	return _mm_add_ps(_mm_cvtepi32_ps(exponent), _mm_mul_ps(series, Splat(1.4426950409f)));
-}
-
-// HostExp2 per lane.
-inline Floats Exp2(Floats x)
-{
-	const Floats under = _mm_cmpngt_ps(x, Splat(-126.0f)); // also not a number
-	const Floats over = _mm_cmpge_ps(x, Splat(128.0f));
-	// The lanes computed below lie within -126..128 (the others are replaced).
-	const Floats safe = Select(_mm_or_ps(under, over), _mm_setzero_ps(), x);
-	const Ints truncated = _mm_cvttps_epi32(safe);
-	const Ints whole =
-		_mm_add_epi32(truncated, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(truncated), safe)));
-	const Floats f = _mm_mul_ps(_mm_sub_ps(safe, _mm_cvtepi32_ps(whole)), Splat(0.6931471806f));
-	Floats series = _mm_add_ps(Splat(0.0013888889f), _mm_mul_ps(f, Splat(0.0001984127f)));
-	series = _mm_add_ps(Splat(0.0083333333f), _mm_mul_ps(f, series));
-	series = _mm_add_ps(Splat(0.0416666667f), _mm_mul_ps(f, series));
-	series = _mm_add_ps(Splat(0.1666666667f), _mm_mul_ps(f, series));
-	series = _mm_add_ps(Splat(0.5f), _mm_mul_ps(f, series));
-	series = _mm_add_ps(Splat(1.0f), _mm_mul_ps(f, series));
-	series = _mm_add_ps(Splat(1.0f), _mm_mul_ps(f, series));
-	const Floats scale = _mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(whole, _mm_set1_epi32(127)), 23));
-	const Floats result = _mm_mul_ps(series, scale);
-	return Select(under, _mm_setzero_ps(), Select(over, Splat(3.4028235e38f), result));
-}
-
 // HostPow per lane.
 Floats Pow(Floats x, float y)
 {
-	const Floats positive = _mm_cmpgt_ps(x, _mm_setzero_ps());
-	// Lanes that HostLog2 takes another way (denormals, 3.0e38 and above)
-	// go through it one at a time.
-	const Floats normal = _mm_and_ps(_mm_cmpge_ps(x, Splat(1.17549435e-38f)), _mm_cmplt_ps(x, Splat(3.0e38f)));
-	if (_mm_movemask_ps(_mm_andnot_ps(normal, positive)))
-	{
-		float lanes[4];
-		_mm_storeu_ps(lanes, x);
-		for (float &lane : lanes)
-			lane = HostPow(lane, y);
-		return _mm_loadu_ps(lanes);
-	}
-	const Floats log = Log2Normal(Select(positive, x, Splat(1.0f)));
-	return _mm_and_ps(positive, Exp2(_mm_mul_ps(Splat(y), log)));
+	alignas(16) float lanes[4];
+	_mm_store_ps(lanes, x);
+	lanes::PowRun<4>(lanes, 4, y);
+	return _mm_load_ps(lanes);
 }
 
 void NoiseCoords(const HostProgramInputs &in, Floats u, Floats v, Floats &nu, Floats &nv)
@@ -535,16 +568,19 @@ void PPTest(const void *context, int, int, Floats u, Floats v, const Floats *, F
 	Sample(Inputs(context), 0, u, v, rgba);
 }
 
-// NightVision over a run of groups in three sweeps (the frame and the blur
-// to the level before the gamma, the gamma, the tint and noise), so that
-// the groups' long chains of dependent steps overlap: each group computes
-// what NightVision computes for it.
-void NightVisionRun(const void *context, int, int, int groups, const float *u, const float *v, int32 *words)
+// A program over a run of groups in three sweeps, so that the groups' long
+// chains of dependent steps overlap: before(frame, blur, level) finds a
+// group's VALUES x 4 numbers from its samples of the frame (sampler 0) and
+// the blur (sampler 1), then all of them are raised to the gamma (pixel
+// register 0's y) as wide as the processor allows, and after(level, u, v,
+// rgba) makes the group's colours of its numbers.
+template <int VALUES, class Before, class After>
+__attribute__((always_inline)) inline void GammaRun(const HostProgramInputs &in, int groups, const float *u,
+	const float *v, int32 *words, const Before &before, const After &after)
 {
 	constexpr int STEP = 16;
-	const HostProgramInputs &in = Inputs(context);
-	const float bloom = in.m_PixelConstants[0][0], gamma = in.m_PixelConstants[0][1];
-	Floats level[STEP];
+	const float gamma = in.m_PixelConstants[0][1];
+	alignas(64) float level[STEP * 4 * VALUES];
 	for (int start = 0; start < groups; start += STEP)
 	{
 		const int count = groups - start < STEP ? groups - start : STEP;
@@ -554,32 +590,53 @@ void NightVisionRun(const void *context, int, int, int groups, const float *u, c
 			Floats frame[4], blur[4];
 			Sample(in, 0, _mm_loadu_ps(us + 4 * g), _mm_loadu_ps(vs + 4 * g), frame);
 			Sample(in, 1, _mm_loadu_ps(us + 4 * g), _mm_loadu_ps(vs + 4 * g), blur);
-			const Floats glow = _mm_mul_ps(_mm_mul_ps(Luminance4(blur), Splat(bloom)), Splat(0.05f));
-			level[g] = Saturate4(_mm_add_ps(Luminance4(frame), glow));
+			before(frame, blur, level + 4 * VALUES * g);
 		}
-		for (int g = 0; g < count; ++g)
-			level[g] = Pow(level[g], gamma);
+		HostPowMany(level, 4 * VALUES * count, gamma);
 		for (int g = 0; g < count; ++g)
 		{
 			Floats rgba[4];
-			TintWithNoise(in, 2, level[g], 3, 0.75f, _mm_loadu_ps(us + 4 * g), _mm_loadu_ps(vs + 4 * g), rgba);
+			after(level + 4 * VALUES * g, _mm_loadu_ps(us + 4 * g), _mm_loadu_ps(vs + 4 * g), rgba);
 			_mm_storeu_si128(reinterpret_cast<Ints *>(words + 4 * (start + g)), RasterSampling::Four::PackPixels(rgba));
 		}
 	}
 }
 
-// CamFxCamera over a run of groups, each group's colour as CamFxCamera
-// computes it, packed: the camera effect's final pass over the screen takes
-// the fill's runs, which interpolate no vertex colour or depth.
-void CamFxCameraRun(const void *context, int x, int y, int groups, const float *u, const float *v, int32 *words)
+// NightVision over a run of groups: each group computes what NightVision
+// computes for it.
+void NightVisionRun(const void *context, int, int, int groups, const float *u, const float *v, int32 *words)
 {
-	const Floats white[4] = {Splat(1.0f), Splat(1.0f), Splat(1.0f), Splat(1.0f)};
-	for (int g = 0; g < groups; ++g)
-	{
-		Floats rgba[4];
-		CamFxCamera(context, x + 4 * g, y, _mm_loadu_ps(u + 4 * g), _mm_loadu_ps(v + 4 * g), white, rgba);
-		_mm_storeu_si128(reinterpret_cast<Ints *>(words + 4 * g), RasterSampling::Four::PackPixels(rgba));
-	}
+	const HostProgramInputs &in = Inputs(context);
+	const float bloom = in.m_PixelConstants[0][0];
+	GammaRun<1>(
+		in, groups, u, v, words,
+		[bloom](const Floats *frame, const Floats *blur, float *level) {
+			const Floats glow = _mm_mul_ps(_mm_mul_ps(Luminance4(blur), Splat(bloom)), Splat(0.05f));
+			_mm_store_ps(level, Saturate4(_mm_add_ps(Luminance4(frame), glow)));
+		},
+		[&in](const float *level, Floats us, Floats vs, Floats *rgba) {
+			TintWithNoise(in, 2, _mm_load_ps(level), 3, 0.75f, us, vs, rgba);
+		});
+}
+
+// CamFxCamera over a run of groups, each group's colour as CamFxCamera
+// computes it: the camera effect's final pass over the screen takes the
+// fill's runs, which interpolate no vertex colour or depth.
+void CamFxCameraRun(const void *context, int, int, int groups, const float *u, const float *v, int32 *words)
+{
+	const HostProgramInputs &in = Inputs(context);
+	const float bloom = in.m_PixelConstants[0][0];
+	GammaRun<3>(
+		in, groups, u, v, words,
+		[bloom](const Floats *frame, const Floats *blur, float *level) {
+			for (int i = 0; i < 3; ++i)
+				_mm_store_ps(level + 4 * i, Saturate4(_mm_add_ps(frame[i], _mm_mul_ps(blur[i], Splat(bloom)))));
+		},
+		[](const float *level, Floats, Floats, Floats *rgba) {
+			for (int i = 0; i < 3; ++i)
+				rgba[i] = _mm_load_ps(level + 4 * i);
+			rgba[3] = Splat(1.0f);
+		});
 }
 } // namespace four
 
@@ -682,6 +739,60 @@ __attribute__((always_inline)) inline Ints BlurWords(const float *above, const f
 	return PackWords(words[0], words[1], words[2], words[3]);
 }
 
+// A row of the blur: four pixels at a time, from the rows of texels above
+// and below (their floats) and each pixel's left and right texel; groups
+// whose texels are neighbours read them from one address each.
+__attribute__((always_inline)) inline void BlurRow(const float *above, const float *below, const int32 *left,
+	const int32 *right, const bool *neighbours, int columns, uint8 *out)
+{
+	const Floats quarter = _mm_set1_ps(0.25f);
+	for (int i = 0; i < columns; i += 4)
+	{
+		const Ints words = neighbours[i / 4] ? BlurWords<true>(above, below, left + i, right + i, quarter)
+											 : BlurWords<false>(above, below, left + i, right + i, quarter);
+		_mm_storeu_si128(reinterpret_cast<Ints *>(out + static_cast<size_t>(i) * 4), words);
+	}
+}
+
+// GCC 12 takes the placeholder operand of its AVX-512 intrinsics
+// (_mm512_undefined_ps) for a variable that may be used uninitialised; it
+// is not one.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+// BlurRow with AVX-512: a group of neighbours takes its four pixels' four
+// channels in the sixteen lanes at once (four loads of the texels side by
+// side), each lane adding, scaling, clamping and rounding as BlurWords's
+// lane for its channel does, and its words narrowed to bytes.
+__attribute__((target("avx512f"))) void BlurRowWide(const float *above, const float *below, const int32 *left,
+	const int32 *right, const bool *neighbours, int columns, uint8 *out)
+{
+	const Floats quarter = _mm_set1_ps(0.25f);
+	const __m512 quarters = _mm512_set1_ps(0.25f), zero = _mm512_setzero_ps(), one = _mm512_set1_ps(1.0f);
+	const __m512 scale = _mm512_set1_ps(255.0f), half = _mm512_set1_ps(0.5f);
+	for (int i = 0; i < columns; i += 4)
+	{
+		uint8 *pixels = out + static_cast<size_t>(i) * 4;
+		if (!neighbours[i / 4])
+		{
+			_mm_storeu_si128(reinterpret_cast<Ints *>(pixels),
+				BlurWords<false>(above, below, left + i, right + i, quarter));
+			continue;
+		}
+		const size_t l = static_cast<size_t>(left[i]) * 4, r = static_cast<size_t>(right[i]) * 4;
+		__m512 total = _mm512_add_ps(_mm512_loadu_ps(above + l), _mm512_loadu_ps(above + r));
+		total = _mm512_add_ps(total, _mm512_loadu_ps(below + l));
+		total = _mm512_add_ps(total, _mm512_loadu_ps(below + r));
+		const __m512 clamped = _mm512_min_ps(_mm512_max_ps(_mm512_mul_ps(total, quarters), zero), one);
+		const __m512i words = _mm512_cvttps_epi32(_mm512_add_ps(_mm512_mul_ps(clamped, scale), half));
+		_mm_storeu_si128(reinterpret_cast<Ints *>(pixels), _mm512_cvtepi32_epi8(words));
+	}
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
 // FourTapAverage over a block whose taps all lie on texel centres of a
 // source with its texels as floats: each pixel adds its four texels in the
 // taps' order and scales the sum, channel per lane.
@@ -730,17 +841,17 @@ bool CamFxBlur(const void *context, int x0, int x1, int y0, int y1, const float 
 			side = side && left[i + k] == left[i] + k && right[i + k] == right[i] + k;
 		neighbours[i / 4] = side;
 	}
-	const Floats quarter = _mm_set1_ps(0.25f);
+	static const bool wide = [] {
+		__builtin_cpu_init();
+		return __builtin_cpu_supports("avx512f") != 0;
+	}();
 	for (int j = 0; j < rows; ++j)
 	{
-		const float *above = up[j], *below = down[j];
 		uint8 *out = pixels + static_cast<size_t>(j) * stride;
-		for (int i = 0; i < columns; i += 4)
-		{
-			const Ints words = neighbours[i / 4] ? BlurWords<true>(above, below, left + i, right + i, quarter)
-												 : BlurWords<false>(above, below, left + i, right + i, quarter);
-			_mm_storeu_si128(reinterpret_cast<Ints *>(out + static_cast<size_t>(i) * 4), words);
-		}
+		if (wide)
+			BlurRowWide(up[j], down[j], left, right, neighbours, columns, out);
+		else
+			BlurRow(up[j], down[j], left, right, neighbours, columns, out);
 	}
 	return true;
 }
@@ -915,4 +1026,18 @@ float HostPow(float x, float y)
 	if (!(x > 0.0f))
 		return 0.0f;
 	return HostExp2(y * HostLog2(x));
+}
+
+void HostPowMany(float *values, int count, float y)
+{
+	// Eight lanes where the processor has AVX2. (Sixteen, with AVX-512, ran
+	// slower per number than eight on the processors measured.)
+	static const bool avx2 = [] {
+		__builtin_cpu_init();
+		return __builtin_cpu_supports("avx2") != 0;
+	}();
+	if (avx2)
+		lanes::PowRun8(values, count, y);
+	else
+		lanes::PowRun<4>(values, count, y);
 }

@@ -71,3 +71,6 @@ HOST_API float HostExp2(float x);
 HOST_API float HostLog2(float x);
 // x^y for x >= 0 (0 for x <= 0).
 HOST_API float HostPow(float x, float y);
+// values[i] = HostPow(values[i], y) for i < count (the same bits), many
+// at a time where the processor has wide vectors.
+HOST_API void HostPowMany(float *values, int count, float y);

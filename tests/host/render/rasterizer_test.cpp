@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tier1/checksum_md5.h"
@@ -254,6 +257,35 @@ TEST(Rasterizer, SamePixelsForAnyNumberOfThreads)
 	EXPECT_EQ(one.m_Depth, eight.m_Depth);
 	many.SetThreads(1000);
 	EXPECT_EQ(many.Threads(), CRasterizer::MAX_THREADS);
+}
+
+
+TEST(Rasterizer, RunBandsTakesEveryBandOnceJobAfterJob)
+{
+	// Jobs handed out back to back (the workers still awake from the last,
+	// some still looking at it when the next is handed out) and after pauses
+	// (asleep), a job of few bands after one of many and the other way
+	// round, with the thread count changed between runs: each job's bands
+	// all run, each once, and the job has finished when RunBands returns.
+	CRasterizer raster;
+	constexpr int MOST = 64;
+	std::vector<std::atomic<int>> runs(MOST);
+	for (int threads : {2, 8, 3, 24})
+	{
+		raster.SetThreads(threads);
+		for (int job = 0; job < 20000; ++job)
+		{
+			const int bands = job % 2 ? MOST : 2 + job % 7;
+			raster.RunBands(bands, [&](int band) { runs[static_cast<size_t>(band)].fetch_add(1); });
+			for (int band = 0; band < MOST; ++band)
+			{
+				ASSERT_EQ(runs[static_cast<size_t>(band)].exchange(0), band < bands ? 1 : 0)
+					<< threads << " threads, job " << job << ", band " << band;
+			}
+			if (job % 5000 == 0)
+				std::this_thread::sleep_for(std::chrono::milliseconds(2));
+		}
+	}
 }
 
 namespace

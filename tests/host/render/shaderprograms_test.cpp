@@ -46,6 +46,28 @@ TEST(HostShaderPrograms, OwnExpAndLogFollowTheLibraryClosely)
 	}
 }
 
+TEST(HostShaderPrograms, PowOfManyGivesTheBitsOfPowOfEach)
+{
+	// Every case HostLog2 and HostExp2 take apart (nothing or less,
+	// denormals, the normal range's ends, 3.0e38 and above, infinities, not
+	// a number) beside ordinary colours, in a run that is no multiple of the
+	// vector widths; gammas that underflow, overflow or are not numbers.
+	std::vector<float> values = {0.0f, -0.0f, -1.0f, 1.0e-45f, 1.0e-40f, 1.1754942e-38f, 1.17549435e-38f, 1.0e-30f,
+		0.5f, 1.0f, 2.0f, 2.9999998e38f, 3.0e38f, 3.4028235e38f, INFINITY, -INFINITY, NAN};
+	for (int i = 0; values.size() < 53; ++i)
+		values.push_back(static_cast<float>(i * 37 % 255) / 255.0f);
+	for (float y : {0.5f, 2.2f, 1.0f / 2.2f, 40.0f, 200.0f, -30.0f, 0.0f, NAN})
+	{
+		std::vector<float> many = values;
+		HostPowMany(many.data(), static_cast<int>(many.size()), y);
+		for (size_t i = 0; i < values.size(); ++i)
+		{
+			const float one = HostPow(values[i], y);
+			EXPECT_EQ(memcmp(&one, &many[i], sizeof(float)), 0) << values[i] << " ^ " << y << ": " << many[i] << " for " << one;
+		}
+	}
+}
+
 // The model pass: how squarely each normal faces the eye vector (either
 // side) becomes the gradient coordinate; without normals, 1.
 TEST(HostShaderPrograms, TheModelVertexProgramMapsTheNormalAgainstTheEye)
