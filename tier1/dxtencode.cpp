@@ -683,6 +683,133 @@ Vec3 FarthestPairAxis(const Unique &unique)
 	return axis;
 }
 
+// Whether the weights are finite, which keeps every sum of the colour
+// search finite (no infinity or not-a-number in a score, the colours being
+// within 0..1): set by every encode call. The
+// search's processor-specific forms take only such weights.
+bool g_WeightsModest = true;
+
+// The unbounded search of ClusterFit on processors with AVX2: the split of
+// an order into groups that ClusterFit finds, with the same scores. The
+// first split point a is the lane (four to a vector); for each second split
+// point b every lane forms, operation for operation, the sums ClusterFit
+// forms for its a and that b, and keeps its best split by ClusterFit's rule
+// (a score at least the best one's replaces it). The lanes' bests are then
+// taken in ClusterFit's order of a. False when no split spreads.
+ZYR_TARGET_AVX2 bool BestSplitAvx2(const Unique &unique, const Order &order, int K, int &bestA, int &bestB,
+	int &bestC)
+{
+	const int u = unique.count, groups = (u - 1 + 3) / 4;
+	double w[kBlockPixels], sum[3][kBlockPixels];
+	for (int pos = 0; pos < u; ++pos)
+	{
+		const int j = order.index[pos];
+		w[pos] = unique.weight[j];
+		for (int c = 0; c < 3; ++c)
+			sum[c][pos] = unique.sum[j][c];
+	}
+	// The second group's sums from a to each position (0 up to a: lane a
+	// adds nothing before its own position).
+	__m256d prefixS[kBlockPixels + 1][4], prefixQ[kBlockPixels + 1][4], prefixX[kBlockPixels + 1][4][3];
+	__m256d firstA[4];
+	for (int g = 0; g < groups; ++g)
+	{
+		firstA[g] = _mm256_setr_pd(4 * g + 1, 4 * g + 2, 4 * g + 3, 4 * g + 4);
+		__m256d S = _mm256_setzero_pd(), Q = _mm256_setzero_pd(), X[3] = {S, S, S};
+		for (int pos = 0; pos < u; ++pos)
+		{
+			prefixS[pos][g] = S;
+			prefixQ[pos][g] = Q;
+			for (int c = 0; c < 3; ++c)
+				prefixX[pos][g][c] = X[c];
+			const __m256d from = _mm256_cmp_pd(_mm256_set1_pd(pos), firstA[g], _CMP_GE_OQ);
+			const __m256d weight = _mm256_set1_pd(w[pos]);
+			S = _mm256_blendv_pd(S, _mm256_add_pd(S, weight), from);
+			Q = _mm256_blendv_pd(Q, _mm256_add_pd(Q, weight), from);
+			for (int c = 0; c < 3; ++c)
+				X[c] = _mm256_blendv_pd(X[c], _mm256_add_pd(X[c], _mm256_set1_pd(sum[c][pos])), from);
+		}
+		prefixS[u][g] = S;
+		prefixQ[u][g] = Q;
+		for (int c = 0; c < 3; ++c)
+			prefixX[u][g][c] = X[c];
+	}
+	const __m256d lastA = _mm256_set1_pd(u - 1);
+	__m256d best[4], splitB[4], splitC[4], found[4];
+	for (int g = 0; g < groups; ++g)
+	{
+		best[g] = _mm256_set1_pd(-HUGE_VAL);
+		splitB[g] = splitC[g] = found[g] = _mm256_setzero_pd();
+	}
+	for (int b = u; b >= 1; --b)
+	{
+		const __m256d upToB = _mm256_set1_pd(b);
+		for (int g = 0; g < groups && 4 * g + 1 <= b; ++g)
+		{
+			// Lanes whose a is at most b (and u - 1).
+			const __m256d lanes =
+				_mm256_and_pd(_mm256_cmp_pd(firstA[g], upToB, _CMP_LE_OQ), _mm256_cmp_pd(firstA[g], lastA, _CMP_LE_OQ));
+			__m256d S = prefixS[b][g], Q0 = prefixQ[b][g];
+			__m256d X[3] = {prefixX[b][g][0], prefixX[b][g][1], prefixX[b][g][2]};
+			for (int pos = b; pos < u; ++pos)
+			{
+				const double weight = w[pos] * 2;
+				S = _mm256_add_pd(S, _mm256_set1_pd(weight));
+				Q0 = _mm256_add_pd(Q0, _mm256_set1_pd(weight * 2));
+				for (int c = 0; c < 3; ++c)
+					X[c] = _mm256_add_pd(X[c], _mm256_set1_pd(sum[c][pos] * 2));
+			}
+			const __m256d D0 = _mm256_sub_pd(Q0, _mm256_mul_pd(S, S));
+			__m256d Q = _mm256_add_pd(D0, _mm256_mul_pd(S, S));
+			for (int c = u; c >= b; --c)
+			{
+				if (c < u)
+				{
+					S = _mm256_add_pd(S, _mm256_set1_pd(w[c]));
+					Q = _mm256_add_pd(Q, _mm256_set1_pd(w[c] * 5.0));
+					for (int ch = 0; ch < 3; ++ch)
+						X[ch] = _mm256_add_pd(X[ch], _mm256_set1_pd(sum[ch][c]));
+				}
+				if (K == 2 && c != u)
+					break;
+				const __m256d D = _mm256_sub_pd(Q, _mm256_mul_pd(S, S));
+				const __m256d dot = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(X[0], X[0]), _mm256_mul_pd(X[1], X[1])),
+					_mm256_mul_pd(X[2], X[2]));
+				const __m256d score = _mm256_div_pd(dot, D);
+				const __m256d take = _mm256_and_pd(_mm256_and_pd(lanes, _mm256_cmp_pd(D, _mm256_setzero_pd(), _CMP_GT_OQ)),
+					_mm256_cmp_pd(score, best[g], _CMP_GE_OQ));
+				best[g] = _mm256_blendv_pd(best[g], score, take);
+				splitB[g] = _mm256_blendv_pd(splitB[g], upToB, take);
+				splitC[g] = _mm256_blendv_pd(splitC[g], _mm256_set1_pd(c), take);
+				found[g] = _mm256_or_pd(found[g], take);
+			}
+		}
+	}
+	bool any = false;
+	double bestScore = 0.0;
+	for (int g = groups - 1; g >= 0; --g)
+	{
+		alignas(32) double scores[4], bs[4], cs[4], taken[4];
+		_mm256_store_pd(scores, best[g]);
+		_mm256_store_pd(bs, splitB[g]);
+		_mm256_store_pd(cs, splitC[g]);
+		_mm256_store_pd(taken, found[g]);
+		for (int lane = 3; lane >= 0; --lane)
+		{
+			uint64 bits;
+			memcpy(&bits, &taken[lane], sizeof(bits));
+			if (!bits || (any && scores[lane] < bestScore))
+				continue;
+			any = true;
+			bestScore = scores[lane];
+			bestA = 4 * g + lane + 1;
+			bestB = static_cast<int>(bs[lane]);
+			bestC = static_cast<int>(cs[lane]);
+		}
+	}
+	return any;
+}
+
 struct ClusterFitResult
 {
 	Vec3 end0{}, end1{};  // centred
@@ -720,10 +847,12 @@ bool ClusterFit(const Unique &unique, const Order &order, int K, bool bounded, c
 		D = Q - S * S;
 	};
 
+	if (!bounded && g_WeightsModest && HaveAvx2())
+		found = BestSplitAvx2(unique, order, K, bestA, bestB, bestC);
 	// For each first and second split point the sums start with the third at
 	// u and follow it down one colour at a time (each step moves a colour
 	// from the third group to the fourth).
-	for (int a = u - 1; a >= 1; --a)
+	for (int a = u - 1; a >= 1 && (bounded || !g_WeightsModest || !HaveAvx2()); --a)
 	{
 		// The sums over positions a..b-1 (the second group), grown one
 		// position at a time: the first steps of evaluate(a, b, u) for every
@@ -996,89 +1125,143 @@ void ComboErrors(const Unique &unique, const double (*target)[4][4], int entries
 	}
 }
 
-// ComboErrors on processors with AVX2, with the same sums: each choice's
-// error is still its colours' weighted distances added one at a time in
-// colour order, but the four blue choices of a red and green choice are
-// four lanes of one sum, and two such sums run side by side. Every
-// difference, square, sum and minimum is the one ComboErrors forms (the
-// same operations on the same operands), so the errors are the same bits.
-ZYR_TARGET_AVX2 void ComboErrorsAvx2(const Unique &unique, const double (*target)[4][4], int entries,
+// The squared differences of ComboErrorsAvx2: red's and blue's from each
+// entry with the four choices side by side, and green's per choice.
+struct ComboDistances
+{
+	int count, entries;
+	const double *weight;
+	alignas(32) double red[4][kBlockPixels][4], blue[4][kBlockPixels][4];  // entry, colour, choice
+	double green[4][4][kBlockPixels];  // choice, entry, colour
+};
+
+// The four blue choices' errors of a red and green choice (to comboError),
+// given up (left as they are) once all exceed limit; the least of them, or
+// infinity when given up.
+ZYR_TARGET_AVX2 double RedGreenErrors(const ComboDistances &d, int rg, double limit, double *comboError)
+{
+	const int r = rg & 3, g = rg >> 2;
+	__m256d error = _mm256_setzero_pd();
+	const __m256d over = _mm256_set1_pd(limit);
+	for (int j = 0; j < d.count; ++j)
+	{
+		__m256d nearest = _mm256_add_pd(_mm256_set1_pd(d.red[0][j][r] + d.green[g][0][j]), _mm256_load_pd(d.blue[0][j]));
+		for (int k = 1; k < d.entries; ++k)
+		{
+			const __m256d dist =
+				_mm256_add_pd(_mm256_set1_pd(d.red[k][j][r] + d.green[g][k][j]), _mm256_load_pd(d.blue[k][j]));
+			nearest = _mm256_min_pd(dist, nearest);  // dist where it is the smaller
+		}
+		error = _mm256_add_pd(error, _mm256_mul_pd(nearest, _mm256_set1_pd(d.weight[j])));
+		if (_mm256_movemask_pd(_mm256_cmp_pd(error, over, _CMP_GT_OQ)) == 0xF)
+			return HUGE_VAL;
+	}
+	alignas(32) double lanes[4];
+	_mm256_store_pd(lanes, error);
+	double least = HUGE_VAL;
+	for (int b = 0; b < 4; ++b)
+	{
+		comboError[rg + 16 * b] = lanes[b];
+		least = lanes[b] < least ? lanes[b] : least;
+	}
+	return least;
+}
+
+// ComboErrors on processors with AVX2, with the same sums for the choices
+// that may be the least: each such choice's error is still its colours'
+// weighted distances added one at a time in colour order (every difference,
+// square, sum and minimum the one ComboErrors forms, so the errors are the
+// same bits), the four blue choices of a red and green choice four lanes of
+// one sum. Choices that cannot be the least are left at infinity: the
+// guessed red and green choice's errors are found first, and another's
+// only when its floor (its colours' distances without blue, added as the
+// errors are: no more than any of its errors, each term and sum being no
+// larger) does not exceed the least error found so far; a sum that exceeds
+// it is given up.
+ZYR_TARGET_AVX2 void ComboErrorsAvx2(const Unique &unique, const double (*target)[4][4], int entries, int guess,
 	double *comboError)
 {
-	const int u = unique.count, groups = (u + 3) / 4;
-	// Each channel's values, colour by colour (0 past the last colour).
-	alignas(32) double colour[3][kBlockPixels] = {};
-	for (int j = 0; j < u; ++j)
-	{
-		for (int c = 0; c < 3; ++c)
-			colour[c][j] = unique.colour[j][c];
-	}
-	// Red's and green's squared differences from each entry, four colours
-	// to a vector, and their sums per pair of choices.
-	alignas(32) double diff2[2][4][4][kBlockPixels];  // channel, choice, entry, colour
-	for (int c = 0; c < 2; ++c)
-	{
-		for (int choice = 0; choice < 4; ++choice)
-		{
-			for (int k = 0; k < entries; ++k)
-			{
-				const __m256d t = _mm256_set1_pd(target[c][choice][k]);
-				for (int g = 0; g < groups; ++g)
-				{
-					const __m256d diff = _mm256_sub_pd(_mm256_load_pd(&colour[c][4 * g]), t);
-					_mm256_store_pd(&diff2[c][choice][k][4 * g], _mm256_mul_pd(diff, diff));
-				}
-			}
-		}
-	}
-	alignas(32) double redGreen[16][4][kBlockPixels];
-	for (int rg = 0; rg < 16; ++rg)
-	{
-		for (int k = 0; k < entries; ++k)
-		{
-			for (int g = 0; g < groups; ++g)
-			{
-				_mm256_store_pd(&redGreen[rg][k][4 * g], _mm256_add_pd(_mm256_load_pd(&diff2[0][rg & 3][k][4 * g]),
-					_mm256_load_pd(&diff2[1][rg >> 2][k][4 * g])));
-			}
-		}
-	}
-	// Blue's squared differences with the four choices side by side.
-	alignas(32) double blue[4][kBlockPixels][4];  // entry, colour, choice
+	ComboDistances d;
+	d.count = unique.count;
+	d.entries = entries;
+	d.weight = unique.weight;
 	for (int k = 0; k < entries; ++k)
 	{
-		const __m256d t = _mm256_setr_pd(target[2][0][k], target[2][1][k], target[2][2][k], target[2][3][k]);
-		for (int j = 0; j < u; ++j)
+		const __m256d r = _mm256_setr_pd(target[0][0][k], target[0][1][k], target[0][2][k], target[0][3][k]);
+		const __m256d b = _mm256_setr_pd(target[2][0][k], target[2][1][k], target[2][2][k], target[2][3][k]);
+		for (int j = 0; j < d.count; ++j)
 		{
-			const __m256d diff = _mm256_sub_pd(_mm256_set1_pd(colour[2][j]), t);
-			_mm256_store_pd(blue[k][j], _mm256_mul_pd(diff, diff));
-		}
-	}
-	for (int rg = 0; rg < 16; rg += 2)
-	{
-		__m256d error[2] = {_mm256_setzero_pd(), _mm256_setzero_pd()};
-		for (int j = 0; j < u; ++j)
-		{
-			const __m256d w = _mm256_set1_pd(unique.weight[j]);
-			for (int half = 0; half < 2; ++half)
+			const __m256d dr = _mm256_sub_pd(_mm256_set1_pd(unique.colour[j][0]), r);
+			const __m256d db = _mm256_sub_pd(_mm256_set1_pd(unique.colour[j][2]), b);
+			_mm256_store_pd(d.red[k][j], _mm256_mul_pd(dr, dr));
+			_mm256_store_pd(d.blue[k][j], _mm256_mul_pd(db, db));
+			for (int choice = 0; choice < 4; ++choice)
 			{
-				const double *sums = &redGreen[rg + half][0][j];
-				__m256d nearest = _mm256_add_pd(_mm256_set1_pd(sums[0]), _mm256_load_pd(blue[0][j]));
-				for (int k = 1; k < entries; ++k)
-				{
-					const __m256d dist = _mm256_add_pd(_mm256_set1_pd(sums[k * kBlockPixels]), _mm256_load_pd(blue[k][j]));
-					nearest = _mm256_min_pd(dist, nearest);
-				}
-				error[half] = _mm256_add_pd(error[half], _mm256_mul_pd(nearest, w));
+				const double dg = unique.colour[j][1] - target[1][choice][k];
+				d.green[choice][k][j] = dg * dg;
 			}
 		}
-		for (int half = 0; half < 2; ++half)
+	}
+	for (int combo = 0; combo < 64; ++combo)
+		comboError[combo] = HUGE_VAL;
+	double best = RedGreenErrors(d, guess, HUGE_VAL, comboError);
+	// The floors of each green choice's four red choices, side by side.
+	for (int g = 0; g < 4; ++g)
+	{
+		__m256d floor = _mm256_setzero_pd();
+		const __m256d over = _mm256_set1_pd(best);
+		int j = 0;
+		for (; j < d.count; ++j)
 		{
-			alignas(32) double lanes[4];
-			_mm256_store_pd(lanes, error[half]);
-			for (int b = 0; b < 4; ++b)
-				comboError[rg + half + 16 * b] = lanes[b];
+			__m256d nearest = _mm256_add_pd(_mm256_load_pd(d.red[0][j]), _mm256_set1_pd(d.green[g][0][j]));
+			for (int k = 1; k < entries; ++k)
+			{
+				nearest =
+					_mm256_min_pd(_mm256_add_pd(_mm256_load_pd(d.red[k][j]), _mm256_set1_pd(d.green[g][k][j])), nearest);
+			}
+			floor = _mm256_add_pd(floor, _mm256_mul_pd(nearest, _mm256_set1_pd(d.weight[j])));
+			if (_mm256_movemask_pd(_mm256_cmp_pd(floor, over, _CMP_GT_OQ)) == 0xF)
+				break;
 		}
+		if (j < d.count)
+			continue;
+		alignas(32) double floors[4];
+		_mm256_store_pd(floors, floor);
+		for (int r = 0; r < 4; ++r)
+		{
+			const int rg = r + 4 * g;
+			if (rg == guess || floors[r] > best)
+				continue;
+			const double least = RedGreenErrors(d, rg, best, comboError);
+			best = least < best ? least : best;
+		}
+	}
+}
+
+// Each colour's nearest palette entry (the first of the nearest) on
+// processors with AVX2, for palettes without not-a-number: the entries are
+// the lanes, each distance the sum of squares Quantise forms for it (its
+// first term added to 0 is itself, no square being -0).
+ZYR_TARGET_AVX2 void NearestEntriesAvx2(const Unique &unique, const double (*palette)[3], int entries,
+	int *uniqueIndex)
+{
+	// A missing fourth entry lies infinitely far.
+	__m256d entry[3];
+	for (int c = 0; c < 3; ++c)
+	{
+		entry[c] = _mm256_setr_pd(palette[0][c], palette[1][c], palette[2][c], entries == 4 ? palette[3][c] : HUGE_VAL);
+	}
+	for (int j = 0; j < unique.count; ++j)
+	{
+		__m256d dist = _mm256_setzero_pd();
+		for (int c = 0; c < 3; ++c)
+		{
+			const __m256d diff = _mm256_sub_pd(_mm256_set1_pd(unique.colour[j][c]), entry[c]);
+			dist = c == 0 ? _mm256_mul_pd(diff, diff) : _mm256_add_pd(dist, _mm256_mul_pd(diff, diff));
+		}
+		__m256d least = _mm256_min_pd(dist, _mm256_permute4x64_pd(dist, _MM_SHUFFLE(1, 0, 3, 2)));
+		least = _mm256_min_pd(least, _mm256_permute_pd(least, 5));
+		uniqueIndex[j] = __builtin_ctz(static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(dist, least, _CMP_EQ_OQ))));
 	}
 }
 
@@ -1088,6 +1271,9 @@ double Quantise(const Unique &unique, const Vec3 &end0, const Vec3 &end1, const 
 	int *ends0, int *ends1, int *uniqueIndex)
 {
 	int grid[3][2][2];  // channel, end point, lower/upper (8-bit grid values)
+	// The choice of the grid values nearer the end points, red and green's
+	// (likely the best: its error is found first).
+	int nearer[3] = {};
 	for (int c = 0; c < 3; ++c)
 	{
 		const int bits = kChannelBits[c];
@@ -1104,6 +1290,8 @@ double Quantise(const Unique &unique, const Vec3 &end0, const Vec3 &end1, const 
 			const int upper = lower + step < 256 ? lower + step : lower;
 			grid[c][e][0] = lower;
 			grid[c][e][1] = upper;
+			const double below = v - (lower + (lower >> bits)), above = (upper + (upper >> bits)) - v;
+			nearer[c] |= (above < below ? 1 : 0) << (1 - e);
 		}
 	}
 	// Each channel's palette entries for each choice of its grid values,
@@ -1133,14 +1321,27 @@ double Quantise(const Unique &unique, const Vec3 &end0, const Vec3 &end1, const 
 				target[c][choice][k] = g_EntryValue[c][palette[k]];
 		}
 	}
-	double comboError[64];
-	if (HaveAvx2())
-		ComboErrorsAvx2(unique, target, entries, comboError);
+	const bool vector = g_WeightsModest && HaveAvx2();
+	alignas(16) double comboError[64];
+	if (vector)
+		ComboErrorsAvx2(unique, target, entries, nearer[0] + 4 * nearer[1], comboError);
 	else
 		ComboErrors(unique, target, entries, comboError);
 	double bestError = 0.0;
 	int bestCombo = -1;
-	for (int combo = 0; combo < 64; ++combo)
+	if (vector)
+	{
+		// The first of the least errors (none is not a number): the least
+		// found by halving, then its first place.
+		__m128d least = _mm_load_pd(comboError);
+		for (int combo = 2; combo < 64; combo += 2)
+			least = _mm_min_pd(least, _mm_load_pd(comboError + combo));
+		bestError = _mm_cvtsd_f64(_mm_min_sd(least, _mm_unpackhi_pd(least, least)));
+		bestCombo = 0;
+		while (comboError[bestCombo] != bestError)
+			++bestCombo;
+	}
+	for (int combo = 0; combo < 64 && !vector; ++combo)
 	{
 		// Chosen without a branch (the errors are near one another: a
 		// branch would be mispredicted often).
@@ -1177,6 +1378,11 @@ double Quantise(const Unique &unique, const Vec3 &end0, const Vec3 &end1, const 
 				entry = (w0[c] + w1[c]) / 2;
 			palette[k][c] = g_EntryValue[c][entry];
 		}
+	}
+	if (vector)
+	{
+		NearestEntriesAvx2(unique, palette, entries, uniqueIndex);
+		return bestError;
 	}
 	for (int j = 0; j < unique.count; ++j)
 	{
@@ -1429,8 +1635,10 @@ void DxtEncodeSurface(const DxtSurfaceDesc &src, const uint8 *palette, DxtSurfac
 	const uint32 blockFormat = encodeType & 0xFF00;
 	const uint32 transparency = encodeType & 0xFF;
 	g_AlphaSeparate = blockFormat != 0;
+	g_WeightsModest = true;
 	for (int c = 0; c < 3; ++c)
 	{
+		g_WeightsModest = g_WeightsModest && std::isfinite(weights[c]);
 		// The colour coder's weights (negative ones count as 0).
 		const double weight = weights[c] < 0.0f ? 0.0 : weights[c];
 		if (!memcmp(&g_EntryWeights[c], &weight, sizeof(weight)))
