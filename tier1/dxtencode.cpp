@@ -35,6 +35,11 @@ bool g_AlphaSeparate = false;
 // g_EntryWeights.
 double g_EntryValue[3][256];
 double g_EntryWeights[3] = {-1.0, -1.0, -1.0};
+// Whether the weights are finite, which keeps every sum of the colour
+// search finite (no infinity or not-a-number in a score, the colours being
+// within 0..1): set by every encode call. The
+// search's processor-specific forms take only such weights.
+bool g_WeightsModest = true;
 
 // Left unset when declared without an initialiser (Vec3{} is zero): the
 // per-block arrays of them are written before they are read.
@@ -540,6 +545,9 @@ struct Unique
 	Vec3 colour[kBlockPixels];  // weighted
 	Vec3 sum[kBlockPixels];     // centred sum / n
 	double weight[kBlockPixels];
+	// The colours channel by channel, 0 past count (for the forms that take
+	// several colours at once).
+	alignas(32) double channel[3][kBlockPixels];
 };
 
 struct Order
@@ -547,10 +555,60 @@ struct Order
 	int index[kBlockPixels];
 };
 
+// OrderAlong on processors with AVX2 for finite projections (false when
+// one is not): four colours' projections at once, each the sum OrderAlong
+// forms, and each colour's place counted for four colours at once.
+ZYR_TARGET_AVX2 bool OrderAlongAvx2(const Unique &unique, const Vec3 &axis, bool lastLowest, Order &order)
+{
+	const int u = unique.count, vectors = (u + 3) / 4;
+	__m256d projection[4], place[4], position[4];
+	__m256d finite = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+	const __m256d infinity = _mm256_set1_pd(HUGE_VAL);
+	const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(~(1ll << 63)));
+	for (int v = 0; v < vectors; ++v)
+	{
+		__m256d terms[3];
+		for (int c = 0; c < 3; ++c)
+			terms[c] = _mm256_mul_pd(_mm256_set1_pd(axis[c]), _mm256_load_pd(&unique.channel[c][4 * v]));
+		projection[v] = _mm256_add_pd(_mm256_add_pd(terms[0], terms[1]), terms[2]);
+		finite = _mm256_and_pd(finite, _mm256_cmp_pd(_mm256_and_pd(projection[v], magnitude), infinity, _CMP_LT_OQ));
+		place[v] = _mm256_setzero_pd();
+		position[v] = _mm256_setr_pd(4 * v, 4 * v + 1, 4 * v + 2, 4 * v + 3);
+	}
+	if (_mm256_movemask_pd(finite) != 0xF)
+		return false;
+	alignas(32) double projections[kBlockPixels];
+	for (int v = 0; v < vectors; ++v)
+		_mm256_store_pd(projections + 4 * v, projection[v]);
+	// Colour i counts before colour j when it projects lower, or as low and
+	// comes first (by position, or with lastLowest last).
+	const __m256d one = _mm256_set1_pd(1.0);
+	for (int i = 0; i < u; ++i)
+	{
+		const __m256d pi = _mm256_set1_pd(projections[i]), at = _mm256_set1_pd(i);
+		for (int v = 0; v < vectors; ++v)
+		{
+			const __m256d before = lastLowest ? _mm256_cmp_pd(at, position[v], _CMP_GT_OQ)
+											  : _mm256_cmp_pd(at, position[v], _CMP_LT_OQ);
+			const __m256d counts = _mm256_blendv_pd(_mm256_cmp_pd(pi, projection[v], _CMP_LT_OQ),
+				_mm256_cmp_pd(pi, projection[v], _CMP_LE_OQ), before);
+			place[v] = _mm256_add_pd(place[v], _mm256_and_pd(counts, one));
+		}
+	}
+	alignas(32) double places[kBlockPixels];
+	for (int v = 0; v < vectors; ++v)
+		_mm256_store_pd(places + 4 * v, place[v]);
+	for (int j = 0; j < u; ++j)
+		order.index[static_cast<int>(places[j])] = j;
+	return true;
+}
+
 // The colours by their projection on the axis, lowest first; of equal
 // projections the first colour comes first, or with lastLowest the last.
 void OrderAlong(const Unique &unique, const Vec3 &axis, bool lastLowest, Order &order)
 {
+	if (g_WeightsModest && HaveAvx2() && OrderAlongAvx2(unique, axis, lastLowest, order))
+		return;
 	const int u = unique.count;
 	double projection[kBlockPixels];
 	bool finite = true;
@@ -615,14 +673,66 @@ bool SameOrder(const Order &a, const Order &b, int u)
 	return equal || reversed;
 }
 
+// PrincipalAxis's powers of the colours' scatter on processors with AVX2:
+// a row of the matrix to a vector, each entry formed by the operations
+// PrincipalAxis forms it with, in the same order.
+ZYR_TARGET_AVX2 void ScatterPowerAvx2(const Vec3 *z, int n, double (*C)[3])
+{
+	__m256d row[3] = {_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd()};
+	for (int i = 0; i < n; ++i)
+	{
+		const __m256d colour = _mm256_setr_pd(z[i][0], z[i][1], z[i][2], 0.0);
+		for (int r = 0; r < 3; ++r)
+			row[r] = _mm256_add_pd(row[r], _mm256_mul_pd(_mm256_set1_pd(z[i][r]), colour));
+	}
+	for (int round = 0; round < 3; ++round)
+	{
+		alignas(32) double diagonal[3][4];
+		for (int r = 0; r < 3; ++r)
+			_mm256_store_pd(diagonal[r], row[r]);
+		const double trace = diagonal[0][0] + diagonal[1][1] + diagonal[2][2];
+		if (trace > 0.0)
+		{
+			const __m256d scale = _mm256_set1_pd(3.5 / trace);
+			for (__m256d &values : row)
+				values = _mm256_mul_pd(values, scale);
+		}
+		for (int square = 0; square < 4; ++square)
+		{
+			__m256d squared[3];
+			for (int r = 0; r < 3; ++r)
+			{
+				squared[r] = _mm256_add_pd(_mm256_setzero_pd(),
+					_mm256_mul_pd(_mm256_permute4x64_pd(row[r], 0x00), row[0]));
+				squared[r] =
+					_mm256_add_pd(squared[r], _mm256_mul_pd(_mm256_permute4x64_pd(row[r], 0x55), row[1]));
+				squared[r] =
+					_mm256_add_pd(squared[r], _mm256_mul_pd(_mm256_permute4x64_pd(row[r], 0xAA), row[2]));
+			}
+			for (int r = 0; r < 3; ++r)
+				row[r] = squared[r];
+		}
+	}
+	for (int r = 0; r < 3; ++r)
+	{
+		alignas(32) double values[4];
+		_mm256_store_pd(values, row[r]);
+		for (int c = 0; c < 3; ++c)
+			C[r][c] = values[c];
+	}
+}
+
 Vec3 PrincipalAxis(const Vec3 *z, int n)
 {
 	double C[3][3] = {};
-	for (int i = 0; i < n; ++i)
+	const bool vector = g_WeightsModest && HaveAvx2();
+	if (vector)
+		ScatterPowerAvx2(z, n, C);
+	for (int i = 0; i < n && !vector; ++i)
 		for (int r = 0; r < 3; ++r)
 			for (int c = 0; c < 3; ++c)
 				C[r][c] += z[i][r] * z[i][c];
-	for (int round = 0; round < 3; ++round)
+	for (int round = 0; round < 3 && !vector; ++round)
 	{
 		const double trace = C[0][0] + C[1][1] + C[2][2];
 		if (trace > 0.0)
@@ -683,11 +793,6 @@ Vec3 FarthestPairAxis(const Unique &unique)
 	return axis;
 }
 
-// Whether the weights are finite, which keeps every sum of the colour
-// search finite (no infinity or not-a-number in a score, the colours being
-// within 0..1): set by every encode call. The
-// search's processor-specific forms take only such weights.
-bool g_WeightsModest = true;
 
 // The unbounded search of ClusterFit on processors with AVX2: the split of
 // an order into groups that ClusterFit finds, with the same scores. The
@@ -700,13 +805,22 @@ ZYR_TARGET_AVX2 bool BestSplitAvx2(const Unique &unique, const Order &order, int
 	int &bestC)
 {
 	const int u = unique.count, groups = (u - 1 + 3) / 4;
-	double w[kBlockPixels], sum[3][kBlockPixels];
+	// Each position's weight and sum, and their multiples as ClusterFit
+	// forms them for the third group (g = 2) and the move to the fourth.
+	double w[kBlockPixels], w2[kBlockPixels], w4[kBlockPixels], w5[kBlockPixels];
+	double sum[3][kBlockPixels], sum2[3][kBlockPixels];
 	for (int pos = 0; pos < u; ++pos)
 	{
 		const int j = order.index[pos];
 		w[pos] = unique.weight[j];
+		w2[pos] = unique.weight[j] * 2;
+		w4[pos] = unique.weight[j] * 2 * 2;
+		w5[pos] = unique.weight[j] * 5.0;
 		for (int c = 0; c < 3; ++c)
+		{
 			sum[c][pos] = unique.sum[j][c];
+			sum2[c][pos] = unique.sum[j][c] * 2;
+		}
 	}
 	// The second group's sums from a to each position (0 up to a: lane a
 	// adds nothing before its own position).
@@ -716,7 +830,8 @@ ZYR_TARGET_AVX2 bool BestSplitAvx2(const Unique &unique, const Order &order, int
 	{
 		firstA[g] = _mm256_setr_pd(4 * g + 1, 4 * g + 2, 4 * g + 3, 4 * g + 4);
 		__m256d S = _mm256_setzero_pd(), Q = _mm256_setzero_pd(), X[3] = {S, S, S};
-		for (int pos = 0; pos < u; ++pos)
+		// (No lane adds before its first a; the sums there are not read.)
+		for (int pos = 4 * g + 1; pos < u; ++pos)
 		{
 			prefixS[pos][g] = S;
 			prefixQ[pos][g] = Q;
@@ -753,11 +868,10 @@ ZYR_TARGET_AVX2 bool BestSplitAvx2(const Unique &unique, const Order &order, int
 			__m256d X[3] = {prefixX[b][g][0], prefixX[b][g][1], prefixX[b][g][2]};
 			for (int pos = b; pos < u; ++pos)
 			{
-				const double weight = w[pos] * 2;
-				S = _mm256_add_pd(S, _mm256_set1_pd(weight));
-				Q0 = _mm256_add_pd(Q0, _mm256_set1_pd(weight * 2));
+				S = _mm256_add_pd(S, _mm256_broadcast_sd(&w2[pos]));
+				Q0 = _mm256_add_pd(Q0, _mm256_broadcast_sd(&w4[pos]));
 				for (int c = 0; c < 3; ++c)
-					X[c] = _mm256_add_pd(X[c], _mm256_set1_pd(sum[c][pos] * 2));
+					X[c] = _mm256_add_pd(X[c], _mm256_broadcast_sd(&sum2[c][pos]));
 			}
 			const __m256d D0 = _mm256_sub_pd(Q0, _mm256_mul_pd(S, S));
 			__m256d Q = _mm256_add_pd(D0, _mm256_mul_pd(S, S));
@@ -765,19 +879,29 @@ ZYR_TARGET_AVX2 bool BestSplitAvx2(const Unique &unique, const Order &order, int
 			{
 				if (c < u)
 				{
-					S = _mm256_add_pd(S, _mm256_set1_pd(w[c]));
-					Q = _mm256_add_pd(Q, _mm256_set1_pd(w[c] * 5.0));
+					S = _mm256_add_pd(S, _mm256_broadcast_sd(&w[c]));
+					Q = _mm256_add_pd(Q, _mm256_broadcast_sd(&w5[c]));
 					for (int ch = 0; ch < 3; ++ch)
-						X[ch] = _mm256_add_pd(X[ch], _mm256_set1_pd(sum[ch][c]));
+						X[ch] = _mm256_add_pd(X[ch], _mm256_broadcast_sd(&sum[ch][c]));
 				}
 				if (K == 2 && c != u)
 					break;
 				const __m256d D = _mm256_sub_pd(Q, _mm256_mul_pd(S, S));
 				const __m256d dot = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(X[0], X[0]), _mm256_mul_pd(X[1], X[1])),
 					_mm256_mul_pd(X[2], X[2]));
+				// ClusterFit's test for a quotient that must round below the
+				// best one's: such lanes are not divided.
+				const __m256d bound = _mm256_mul_pd(best[g], D);
+				const __m256d below = _mm256_and_pd(
+					_mm256_and_pd(_mm256_cmp_pd(bound, _mm256_set1_pd(1e-300), _CMP_GT_OQ),
+						_mm256_cmp_pd(bound, _mm256_set1_pd(1e300), _CMP_LT_OQ)),
+					_mm256_cmp_pd(dot, _mm256_mul_pd(bound, _mm256_set1_pd(kBelowBest)), _CMP_LT_OQ));
+				const __m256d open =
+					_mm256_andnot_pd(below, _mm256_and_pd(lanes, _mm256_cmp_pd(D, _mm256_setzero_pd(), _CMP_GT_OQ)));
+				if (!_mm256_movemask_pd(open))
+					continue;
 				const __m256d score = _mm256_div_pd(dot, D);
-				const __m256d take = _mm256_and_pd(_mm256_and_pd(lanes, _mm256_cmp_pd(D, _mm256_setzero_pd(), _CMP_GT_OQ)),
-					_mm256_cmp_pd(score, best[g], _CMP_GE_OQ));
+				const __m256d take = _mm256_and_pd(open, _mm256_cmp_pd(score, best[g], _CMP_GE_OQ));
 				best[g] = _mm256_blendv_pd(best[g], score, take);
 				splitB[g] = _mm256_blendv_pd(splitB[g], upToB, take);
 				splitC[g] = _mm256_blendv_pd(splitC[g], _mm256_set1_pd(c), take);
@@ -1449,6 +1573,11 @@ void CodeColorBlock(const Vec3 *samples, int n, const float *channelWeights, int
 		unique.weight[j] += 1.0 / n;
 		unique.sum[j] = unique.sum[j] + z[i] * (1.0 / n);
 		sampleUnique[i] = j;
+	}
+	for (int c = 0; c < 3; ++c)
+	{
+		for (int j = 0; j < kBlockPixels; ++j)
+			unique.channel[c][j] = j < unique.count ? unique.colour[j][c] : 0.0;
 	}
 	// One weighted colour (channels of weight 0 hide the rest) codes as one.
 	if (single || unique.count == 1)
