@@ -123,6 +123,58 @@ struct AlphaFit
 	int indices[kBlockPixels] = {};
 };
 
+// FitAlphaSetup's search for each value's palette index (the first bound
+// it lies below, or the last entry) on processors with AVX2, the bounds
+// compared side by side; the indices used, a bit each.
+ZYR_TARGET_AVX2 int AlphaIndicesAvx2(const double *d, int n, const double *between, int P, int *index,
+	bool &changed)
+{
+	// Bounds past the last stop no search.
+	alignas(32) double bounds[8];
+	for (int k = 0; k < 8; ++k)
+		bounds[k] = k < P - 1 ? between[k] : -HUGE_VAL;
+	const __m256d low = _mm256_load_pd(bounds), high = _mm256_load_pd(bounds + 4);
+	int used = 0;
+	for (int i = 0; i < n; ++i)
+	{
+		const __m256d value = _mm256_set1_pd(d[i]);
+		const int below = _mm256_movemask_pd(_mm256_cmp_pd(value, low, _CMP_LT_OQ)) |
+			(_mm256_movemask_pd(_mm256_cmp_pd(value, high, _CMP_LT_OQ)) << 4);
+		const int k = __builtin_ctz(static_cast<unsigned>(below | (1 << (P - 1))));
+		changed = changed || k != index[i];
+		index[i] = k;
+		used |= 1 << k;
+	}
+	return used;
+}
+
+// FitAlphaSetup's nearest palette entries (the first of the nearest) of
+// samples on processors with AVX2, the entries side by side; the sum of
+// the samples' distances, added in order.
+ZYR_TARGET_AVX2 double NearestAlphaAvx2(const float *samples, int n, const int *palette, int P, int *indices)
+{
+	// Missing entries lie infinitely far.
+	alignas(32) double entries[8];
+	for (int k = 0; k < 8; ++k)
+		entries[k] = k < P ? palette[k] : HUGE_VAL;
+	const __m256d low = _mm256_load_pd(entries), high = _mm256_load_pd(entries + 4);
+	double error = 0.0;
+	for (int i = 0; i < n; ++i)
+	{
+		const __m256d target = _mm256_set1_pd(samples[i] * 255.0);
+		const __m256d lowDist = _mm256_mul_pd(_mm256_sub_pd(low, target), _mm256_sub_pd(low, target));
+		const __m256d highDist = _mm256_mul_pd(_mm256_sub_pd(high, target), _mm256_sub_pd(high, target));
+		__m256d least = _mm256_min_pd(lowDist, highDist);
+		least = _mm256_min_pd(least, _mm256_permute4x64_pd(least, _MM_SHUFFLE(1, 0, 3, 2)));
+		least = _mm256_min_pd(least, _mm256_permute_pd(least, 5));
+		const int nearest = _mm256_movemask_pd(_mm256_cmp_pd(lowDist, least, _CMP_EQ_OQ)) |
+			(_mm256_movemask_pd(_mm256_cmp_pd(highDist, least, _CMP_EQ_OQ)) << 4);
+		indices[i] = __builtin_ctz(static_cast<unsigned>(nearest));
+		error += _mm256_cvtsd_f64(least);
+	}
+	return error;
+}
+
 // Fits one setup: palette size P over n samples (0..1).
 void FitAlphaSetup(const float *samples, int n, int P, AlphaFit &fit)
 {
@@ -167,7 +219,13 @@ void FitAlphaSetup(const float *samples, int n, int P, AlphaFit &fit)
 		double between[8];
 		for (int k = 0; k < P - 1; ++k)
 			between[k] = e0 + (k + 0.5) * (e1 - e0) / T;
-		for (int i = 0; i < n; ++i)
+		if (HaveAvx2())
+		{
+			const int usedBits = AlphaIndicesAvx2(d, n, between, P, index, changed);
+			for (int k = 0; k < P; ++k)
+				usedCount += (usedBits >> k) & 1;
+		}
+		for (int i = 0; i < n && !HaveAvx2(); ++i)
 		{
 			int k = 0;
 			while (k < P - 1 && !(d[i] < between[k]))
@@ -247,6 +305,11 @@ void FitAlphaSetup(const float *samples, int n, int P, AlphaFit &fit)
 	for (int k = 2; k < P; ++k)
 		palette[k] = ((P - k) * fit.end0 + (k - 1) * fit.end1 + (P - 2) / 2) / (P - 1);
 	fit.error = 0.0;
+	if (HaveAvx2())
+	{
+		fit.error = NearestAlphaAvx2(samples, n, palette, P, fit.indices);
+		return;
+	}
 	for (int i = 0; i < n; ++i)
 	{
 		const double target = samples[i] * 255.0;
@@ -1530,7 +1593,26 @@ double Quantise(const Unique &unique, const Vec3 &end0, const Vec3 &end1, const 
 }
 
 // The colour-block coder.
-void CodeColorBlock(const Vec3 *samples, int n, const float *channelWeights, int blockMode, ColorResult &result)
+// The first of the first n of sixteen keys that is key (one of them is):
+// the sixteen compared at once.
+int FirstKey(const uint32 *keys, int n, uint32 key)
+{
+	const __m128i wanted = _mm_set1_epi32(static_cast<int>(key));
+	int equal = 0;
+	for (int q = 0; q < 4; ++q)
+	{
+		const __m128i four = _mm_load_si128(reinterpret_cast<const __m128i *>(keys + 4 * q));
+		equal |= _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four, wanted))) << (4 * q);
+	}
+	return __builtin_ctz(static_cast<unsigned>(equal & ((1 << n) - 1)));
+}
+
+// The colour-block coder. keys (or null): each sample's channel values
+// (8 bits each, red lowest) for processors of finite weights, the channels
+// of weight 0 left out: samples of equal keys are those of equal weighted
+// colours (distinct channel values of 0..1 stay distinct when weighted).
+void CodeColorBlock(const Vec3 *samples, const uint32 *keys, int n, const float *channelWeights, int blockMode,
+	ColorResult &result)
 {
 	double weights[3];
 	for (int c = 0; c < 3; ++c)
@@ -1556,11 +1638,26 @@ void CodeColorBlock(const Vec3 *samples, int n, const float *channelWeights, int
 	Unique unique;
 	int sampleUnique[kBlockPixels];
 	Vec3 z[kBlockPixels];
+	alignas(16) uint32 keyed[kBlockPixels] = {};
+	if (keys)
+	{
+		uint32 mask = 0;
+		for (int c = 0; c < 3; ++c)
+			mask |= weights[c] != 0.0 ? 0xFFu << (8 * c) : 0u;
+		for (int i = 0; i < n; ++i)
+			keyed[i] = keys[i] & mask;
+	}
 	for (int i = 0; i < n; ++i)
 	{
 		z[i] = y[i] - mean;
 		int j = 0;
-		while (j < unique.count &&
+		if (keys)
+		{
+			// The unique colour of the first sample of the key, or a new one.
+			const int first = FirstKey(keyed, i + 1, keyed[i]);
+			j = first < i ? sampleUnique[first] : unique.count;
+		}
+		while (!keys && j < unique.count &&
 			!(unique.colour[j][0] == y[i][0] && unique.colour[j][1] == y[i][1] && unique.colour[j][2] == y[i][2]))
 			++j;
 		if (j == unique.count)
@@ -1790,7 +1887,13 @@ void DxtEncodeSurface(const DxtSurfaceDesc &src, const uint8 *palette, DxtSurfac
 	const auto readPixel = [&](int x, int yy) {
 		const uint8 *p = pixels + static_cast<int64>(yy) * src.lPitch + static_cast<int64>(x) * bytesPerPixel;
 		uint32 value = 0;
-		for (int b = 0; b < bytesPerPixel && b < 4; ++b)
+		if (bytesPerPixel >= 4)
+		{
+			// The first four bytes, the lowest first (as below).
+			memcpy(&value, p, sizeof(value));
+			return value;
+		}
+		for (int b = 0; b < bytesPerPixel; ++b)
 			value |= static_cast<uint32>(p[b]) << (8 * b);
 		return value;
 	};
@@ -1815,6 +1918,9 @@ void DxtEncodeSurface(const DxtSurfaceDesc &src, const uint8 *palette, DxtSurfac
 		alphaNibble[v] = static_cast<int>(std::floor(static_cast<double>(v) / alphaTop * 15.0 + 0.5));
 	}
 
+	// Samples are told apart by their channel values where those are of 8
+	// bits or fewer (CodeColorBlock's keys).
+	const bool keyed = g_WeightsModest && colourTop[0] < 256 && colourTop[1] < 256 && colourTop[2] < 256;
 	uint8 *block = outBlocks;
 	for (int by = 0; by < height; by += 4)
 	{
@@ -1822,6 +1928,7 @@ void DxtEncodeSurface(const DxtSurfaceDesc &src, const uint8 *palette, DxtSurfac
 		{
 			bool present[kBlockPixels], sample[kBlockPixels];
 			Vec3 colours[kBlockPixels];
+			uint32 keys[kBlockPixels];
 			float alphas[kBlockPixels];
 			int alphaBits[kBlockPixels];
 			int covered = 0, samples = 0, alphaCount = 0;
@@ -1835,7 +1942,7 @@ void DxtEncodeSurface(const DxtSurfaceDesc &src, const uint8 *palette, DxtSurfac
 				++covered;
 				const uint32 value = readPixel(x, yy);
 				Vec3 colour;
-				uint32 colourKey;
+				uint32 colourKey, key = 0;
 				uint32 alphaValue, alphaMax;
 				if (palette)
 				{
@@ -1843,13 +1950,23 @@ void DxtEncodeSurface(const DxtSurfaceDesc &src, const uint8 *palette, DxtSurfac
 					for (int c = 0; c < 3; ++c)
 						colour[c] = colourShare[c][entry[c]];
 					colourKey = entry[0] | (entry[1] << 8) | (entry[2] << 16);
+					key = colourKey;
 					alphaValue = entry[3];
 					alphaMax = 255;
 				}
 				else
 				{
 					for (int c = 0; c < 3; ++c)
-						colour[c] = colourTop[c] < 256 ? colourShare[c][channels[c].Read(value)] : channels[c].Unit(value);
+					{
+						if (keyed)
+						{
+							const uint32 read = channels[c].Read(value);
+							colour[c] = colourShare[c][read];
+							key |= read << (8 * c);
+						}
+						else
+							colour[c] = colourTop[c] < 256 ? colourShare[c][channels[c].Read(value)] : channels[c].Unit(value);
+					}
 					colourKey = value & 0xFFFFFF;
 					alphaValue = alpha.mask ? alpha.Read(value) : 1;
 					alphaMax = alpha.mask ? alpha.max : 1;
@@ -1874,6 +1991,7 @@ void DxtEncodeSurface(const DxtSurfaceDesc &src, const uint8 *palette, DxtSurfac
 				if (excluded)
 					continue;
 				sample[pos] = true;
+				keys[samples] = key;
 				colours[samples++] = colour;
 			}
 
@@ -1901,7 +2019,7 @@ void DxtEncodeSurface(const DxtSurfaceDesc &src, const uint8 *palette, DxtSurfac
 
 			ColorResult result;
 			if (samples > 0)
-				CodeColorBlock(colours, samples, weights, samples == covered ? 4 : 3, result);
+				CodeColorBlock(colours, keyed ? keys : nullptr, samples, weights, samples == covered ? 4 : 3, result);
 			else
 				result.mode = 3;
 			WriteColorBlock(result, samples, sample, block);
