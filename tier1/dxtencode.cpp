@@ -27,6 +27,19 @@ bool HaveAvx2()
 	return avx2;
 }
 
+// The search of the colour splits has a form for processors with
+// AVX-512 too (eight sums side by side, with masks).
+#define ZYR_TARGET_AVX512 __attribute__((target("avx512f")))
+
+bool HaveAvx512()
+{
+	static const bool avx512 = [] {
+		__builtin_cpu_init();
+		return __builtin_cpu_supports("avx512f") != 0;
+	}();
+	return avx512;
+}
+
 int g_AlphaReference = 0;
 // Set by every encode call: DXT3 and DXT5 code alpha apart from colour.
 bool g_AlphaSeparate = false;
@@ -619,12 +632,19 @@ struct Order
 };
 
 // OrderAlong on processors with AVX2 for finite projections (false when
-// one is not): four colours' projections at once, each the sum OrderAlong
-// forms, and each colour's place counted for four colours at once.
-ZYR_TARGET_AVX2 bool OrderAlongAvx2(const Unique &unique, const Vec3 &axis, bool lastLowest, Order &order)
+// one is not), both ways at once: the order of equal projections first
+// colour first, and (unless null) last colour first; ties tells whether
+// any projections are equal (if none, the two orders are the same). Four
+// colours' projections are formed at once, each the sum OrderAlong forms,
+// and each colour's place is counted for four colours at once: the colours
+// that project lower, and those of equal projection on the side that comes
+// first.
+ZYR_TARGET_AVX2 bool OrdersAlongAvx2(const Unique &unique, const Vec3 &axis, Order &firstFirst, Order *lastFirst,
+	bool &ties)
 {
 	const int u = unique.count, vectors = (u + 3) / 4;
-	__m256d projection[4], place[4], position[4];
+	static const double kPositions[kBlockPixels] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+	alignas(32) double projections[kBlockPixels];
 	__m256d finite = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
 	const __m256d infinity = _mm256_set1_pd(HUGE_VAL);
 	const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(~(1ll << 63)));
@@ -632,37 +652,43 @@ ZYR_TARGET_AVX2 bool OrderAlongAvx2(const Unique &unique, const Vec3 &axis, bool
 	{
 		__m256d terms[3];
 		for (int c = 0; c < 3; ++c)
-			terms[c] = _mm256_mul_pd(_mm256_set1_pd(axis[c]), _mm256_load_pd(&unique.channel[c][4 * v]));
-		projection[v] = _mm256_add_pd(_mm256_add_pd(terms[0], terms[1]), terms[2]);
-		finite = _mm256_and_pd(finite, _mm256_cmp_pd(_mm256_and_pd(projection[v], magnitude), infinity, _CMP_LT_OQ));
-		place[v] = _mm256_setzero_pd();
-		position[v] = _mm256_setr_pd(4 * v, 4 * v + 1, 4 * v + 2, 4 * v + 3);
+			terms[c] = _mm256_mul_pd(_mm256_broadcast_sd(&axis.v[c]), _mm256_load_pd(&unique.channel[c][4 * v]));
+		const __m256d projection = _mm256_add_pd(_mm256_add_pd(terms[0], terms[1]), terms[2]);
+		finite = _mm256_and_pd(finite, _mm256_cmp_pd(_mm256_and_pd(projection, magnitude), infinity, _CMP_LT_OQ));
+		_mm256_store_pd(projections + 4 * v, projection);
 	}
 	if (_mm256_movemask_pd(finite) != 0xF)
 		return false;
-	alignas(32) double projections[kBlockPixels];
+	alignas(32) int64 lower[kBlockPixels], before[kBlockPixels], after[kBlockPixels];
+	__m256i equal = _mm256_setzero_si256();
 	for (int v = 0; v < vectors; ++v)
-		_mm256_store_pd(projections + 4 * v, projection[v]);
-	// Colour i counts before colour j when it projects lower, or as low and
-	// comes first (by position, or with lastLowest last).
-	const __m256d one = _mm256_set1_pd(1.0);
-	for (int i = 0; i < u; ++i)
 	{
-		const __m256d pi = _mm256_set1_pd(projections[i]), at = _mm256_set1_pd(i);
-		for (int v = 0; v < vectors; ++v)
+		const __m256d projection = _mm256_load_pd(projections + 4 * v);
+		const __m256d position = _mm256_loadu_pd(kPositions + 4 * v);
+		__m256i below = _mm256_setzero_si256(), sameBefore = below, sameAfter = below;
+		for (int i = 0; i < u; ++i)
 		{
-			const __m256d before = lastLowest ? _mm256_cmp_pd(at, position[v], _CMP_GT_OQ)
-											  : _mm256_cmp_pd(at, position[v], _CMP_LT_OQ);
-			const __m256d counts = _mm256_blendv_pd(_mm256_cmp_pd(pi, projection[v], _CMP_LT_OQ),
-				_mm256_cmp_pd(pi, projection[v], _CMP_LE_OQ), before);
-			place[v] = _mm256_add_pd(place[v], _mm256_and_pd(counts, one));
+			const __m256d pi = _mm256_broadcast_sd(projections + i), at = _mm256_broadcast_sd(kPositions + i);
+			const __m256d same = _mm256_cmp_pd(pi, projection, _CMP_EQ_OQ);
+			// (The masks are -1 where set: subtracting counts them.)
+			below = _mm256_sub_epi64(below, _mm256_castpd_si256(_mm256_cmp_pd(pi, projection, _CMP_LT_OQ)));
+			sameBefore = _mm256_sub_epi64(sameBefore,
+				_mm256_castpd_si256(_mm256_and_pd(same, _mm256_cmp_pd(at, position, _CMP_LT_OQ))));
+			sameAfter = _mm256_sub_epi64(sameAfter,
+				_mm256_castpd_si256(_mm256_and_pd(same, _mm256_cmp_pd(at, position, _CMP_GT_OQ))));
 		}
+		_mm256_store_si256(reinterpret_cast<__m256i *>(lower + 4 * v), below);
+		_mm256_store_si256(reinterpret_cast<__m256i *>(before + 4 * v), sameBefore);
+		_mm256_store_si256(reinterpret_cast<__m256i *>(after + 4 * v), sameAfter);
+		equal = _mm256_or_si256(equal, sameBefore);
 	}
-	alignas(32) double places[kBlockPixels];
-	for (int v = 0; v < vectors; ++v)
-		_mm256_store_pd(places + 4 * v, place[v]);
+	ties = !_mm256_testz_si256(equal, equal);
 	for (int j = 0; j < u; ++j)
-		order.index[static_cast<int>(places[j])] = j;
+	{
+		firstFirst.index[lower[j] + before[j]] = j;
+		if (lastFirst)
+			lastFirst->index[lower[j] + after[j]] = j;
+	}
 	return true;
 }
 
@@ -670,7 +696,10 @@ ZYR_TARGET_AVX2 bool OrderAlongAvx2(const Unique &unique, const Vec3 &axis, bool
 // projections the first colour comes first, or with lastLowest the last.
 void OrderAlong(const Unique &unique, const Vec3 &axis, bool lastLowest, Order &order)
 {
-	if (g_WeightsModest && HaveAvx2() && OrderAlongAvx2(unique, axis, lastLowest, order))
+	Order other;
+	bool ties;
+	if (g_WeightsModest && HaveAvx2() &&
+		OrdersAlongAvx2(unique, axis, lastLowest ? other : order, lastLowest ? &order : nullptr, ties))
 		return;
 	const int u = unique.count;
 	double projection[kBlockPixels];
@@ -997,6 +1026,133 @@ ZYR_TARGET_AVX2 bool BestSplitAvx2(const Unique &unique, const Order &order, int
 	return any;
 }
 
+// BestSplitAvx2 on processors with AVX-512: eight first split points a to
+// a vector, the lanes of each step chosen by masks.
+ZYR_TARGET_AVX512 bool BestSplitAvx512(const Unique &unique, const Order &order, int K, int &bestA, int &bestB,
+	int &bestC)
+{
+	const int u = unique.count, groups = (u - 1 + 7) / 8;
+	double w[kBlockPixels], w2[kBlockPixels], w4[kBlockPixels], w5[kBlockPixels];
+	double sum[3][kBlockPixels], sum2[3][kBlockPixels];
+	for (int pos = 0; pos < u; ++pos)
+	{
+		const int j = order.index[pos];
+		w[pos] = unique.weight[j];
+		w2[pos] = unique.weight[j] * 2;
+		w4[pos] = unique.weight[j] * 2 * 2;
+		w5[pos] = unique.weight[j] * 5.0;
+		for (int c = 0; c < 3; ++c)
+		{
+			sum[c][pos] = unique.sum[j][c];
+			sum2[c][pos] = unique.sum[j][c] * 2;
+		}
+	}
+	// The lanes of group g whose a is at most limit (lane l's a is 8 g + l + 1).
+	const auto upTo = [](int g, int limit) {
+		const int count = limit - 8 * g;
+		return static_cast<__mmask8>(count >= 8 ? 0xFF : count <= 0 ? 0 : (1 << count) - 1);
+	};
+	__m512d prefixS[kBlockPixels + 1][2], prefixQ[kBlockPixels + 1][2], prefixX[kBlockPixels + 1][2][3];
+	for (int g = 0; g < groups; ++g)
+	{
+		__m512d S = _mm512_setzero_pd(), Q = S, X[3] = {S, S, S};
+		for (int pos = 8 * g + 1; pos < u; ++pos)
+		{
+			prefixS[pos][g] = S;
+			prefixQ[pos][g] = Q;
+			for (int c = 0; c < 3; ++c)
+				prefixX[pos][g][c] = X[c];
+			const __mmask8 from = upTo(g, pos);
+			const __m512d weight = _mm512_set1_pd(w[pos]);
+			S = _mm512_mask_add_pd(S, from, S, weight);
+			Q = _mm512_mask_add_pd(Q, from, Q, weight);
+			for (int c = 0; c < 3; ++c)
+				X[c] = _mm512_mask_add_pd(X[c], from, X[c], _mm512_set1_pd(sum[c][pos]));
+		}
+		prefixS[u][g] = S;
+		prefixQ[u][g] = Q;
+		for (int c = 0; c < 3; ++c)
+			prefixX[u][g][c] = X[c];
+	}
+	__m512d best[2], splitB[2], splitC[2];
+	__mmask8 found[2] = {0, 0};
+	for (int g = 0; g < groups; ++g)
+	{
+		best[g] = _mm512_set1_pd(-HUGE_VAL);
+		splitB[g] = splitC[g] = _mm512_setzero_pd();
+	}
+	const __m512d zero = _mm512_setzero_pd(), tiny = _mm512_set1_pd(1e-300), huge = _mm512_set1_pd(1e300);
+	const __m512d belowBest = _mm512_set1_pd(kBelowBest);
+	for (int b = u; b >= 1; --b)
+	{
+		for (int g = 0; g < groups && 8 * g + 1 <= b; ++g)
+		{
+			const __mmask8 lanes = upTo(g, b < u - 1 ? b : u - 1);
+			__m512d S = prefixS[b][g], Q0 = prefixQ[b][g];
+			__m512d X[3] = {prefixX[b][g][0], prefixX[b][g][1], prefixX[b][g][2]};
+			for (int pos = b; pos < u; ++pos)
+			{
+				S = _mm512_add_pd(S, _mm512_set1_pd(w2[pos]));
+				Q0 = _mm512_add_pd(Q0, _mm512_set1_pd(w4[pos]));
+				for (int c = 0; c < 3; ++c)
+					X[c] = _mm512_add_pd(X[c], _mm512_set1_pd(sum2[c][pos]));
+			}
+			const __m512d D0 = _mm512_sub_pd(Q0, _mm512_mul_pd(S, S));
+			__m512d Q = _mm512_add_pd(D0, _mm512_mul_pd(S, S));
+			for (int c = u; c >= b; --c)
+			{
+				if (c < u)
+				{
+					S = _mm512_add_pd(S, _mm512_set1_pd(w[c]));
+					Q = _mm512_add_pd(Q, _mm512_set1_pd(w5[c]));
+					for (int ch = 0; ch < 3; ++ch)
+						X[ch] = _mm512_add_pd(X[ch], _mm512_set1_pd(sum[ch][c]));
+				}
+				if (K == 2 && c != u)
+					break;
+				const __m512d D = _mm512_sub_pd(Q, _mm512_mul_pd(S, S));
+				const __m512d dot = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(X[0], X[0]), _mm512_mul_pd(X[1], X[1])),
+					_mm512_mul_pd(X[2], X[2]));
+				// ClusterFit's test for a quotient that must round below the
+				// best one's: such lanes are not divided.
+				const __m512d bound = _mm512_mul_pd(best[g], D);
+				__mmask8 below = _mm512_cmp_pd_mask(bound, tiny, _CMP_GT_OQ);
+				below = _mm512_mask_cmp_pd_mask(below, bound, huge, _CMP_LT_OQ);
+				below = _mm512_mask_cmp_pd_mask(below, dot, _mm512_mul_pd(bound, belowBest), _CMP_LT_OQ);
+				const __mmask8 open = _mm512_mask_cmp_pd_mask(lanes & static_cast<__mmask8>(~below), D, zero, _CMP_GT_OQ);
+				if (!open)
+					continue;
+				const __m512d score = _mm512_div_pd(dot, D);
+				const __mmask8 take = _mm512_mask_cmp_pd_mask(open, score, best[g], _CMP_GE_OQ);
+				best[g] = _mm512_mask_mov_pd(best[g], take, score);
+				splitB[g] = _mm512_mask_mov_pd(splitB[g], take, _mm512_set1_pd(b));
+				splitC[g] = _mm512_mask_mov_pd(splitC[g], take, _mm512_set1_pd(c));
+				found[g] |= take;
+			}
+		}
+	}
+	bool any = false;
+	double bestScore = 0.0;
+	for (int g = groups - 1; g >= 0; --g)
+	{
+		alignas(64) double scores[8], bs[8], cs[8];
+		_mm512_store_pd(scores, best[g]);
+		_mm512_store_pd(bs, splitB[g]);
+		_mm512_store_pd(cs, splitC[g]);
+		for (int lane = 7; lane >= 0; --lane)
+		{
+			if (!((found[g] >> lane) & 1) || (any && scores[lane] < bestScore))
+				continue;
+			any = true;
+			bestScore = scores[lane];
+			bestA = 8 * g + lane + 1;
+			bestB = static_cast<int>(bs[lane]);
+			bestC = static_cast<int>(cs[lane]);
+		}
+	}
+	return any;
+}
+
 struct ClusterFitResult
 {
 	Vec3 end0{}, end1{};  // centred
@@ -1034,7 +1190,9 @@ bool ClusterFit(const Unique &unique, const Order &order, int K, bool bounded, c
 		D = Q - S * S;
 	};
 
-	if (!bounded && g_WeightsModest && HaveAvx2())
+	if (!bounded && g_WeightsModest && HaveAvx512())
+		found = BestSplitAvx512(unique, order, K, bestA, bestB, bestC);
+	else if (!bounded && g_WeightsModest && HaveAvx2())
 		found = BestSplitAvx2(unique, order, K, bestA, bestB, bestC);
 	// For each first and second split point the sums start with the third at
 	// u and follow it down one colour at a time (each step moves a colour
@@ -1223,13 +1381,22 @@ void RefinePass(const Unique &unique, OrderHistory &history, int K, bool bounded
 			}
 			axis = step.axis;
 		}
-		Order next;
-		OrderAlong(unique, axis, false, next);
+		// Both orders along the axis at once where the processor allows:
+		// without equal projections the second is the first.
+		Order next, variant;
+		bool both = false, ties = true;
+		if (g_WeightsModest && HaveAvx2())
+			both = OrdersAlongAvx2(unique, axis, next, &variant, ties);
+		if (!both)
+			OrderAlong(unique, axis, false, next);
 		history.Push(next);
 		bool repeat = history.Repeats(unique.count);
-		if (repeat && (budget != 0 || secondVariantFree))
+		if (repeat && (budget != 0 || secondVariantFree) && ties)
 		{
-			OrderAlong(unique, axis, true, history.slots[history.current]);
+			if (both)
+				history.slots[history.current] = variant;
+			else
+				OrderAlong(unique, axis, true, history.slots[history.current]);
 			repeat = history.Repeats(unique.count);
 		}
 		if (budget == 0)
