@@ -1479,61 +1479,53 @@ void ComboErrors(const Unique &unique, const double (*target)[4][4], int entries
 	}
 }
 
-// The squared differences of ComboErrorsAvx2: red's and blue's from each
-// entry with the four choices side by side, and green's per choice.
+// The squared differences of BestComboAvx2 from each entry, the four
+// choices of a channel side by side.
 struct ComboDistances
 {
 	int count, entries;
 	const double *weight;
-	alignas(32) double red[4][kBlockPixels][4], blue[4][kBlockPixels][4];  // entry, colour, choice
-	double green[4][4][kBlockPixels];  // choice, entry, colour
+	alignas(32) double red[4][kBlockPixels][4], green[4][kBlockPixels][4], blue[4][kBlockPixels][4];  // entry, colour, choice
 };
 
-// The four blue choices' errors of a red and green choice (to comboError),
-// given up (left as they are) once all exceed limit; the least of them, or
-// infinity when given up.
-ZYR_TARGET_AVX2 double RedGreenErrors(const ComboDistances &d, int rg, double limit, double *comboError)
+// The four blue choices' errors of a red and green choice (to errors),
+// given up once all exceed limit: false then.
+ZYR_TARGET_AVX2 bool RedGreenErrors(const ComboDistances &d, int rg, double limit, double *errors)
 {
 	const int r = rg & 3, g = rg >> 2;
 	__m256d error = _mm256_setzero_pd();
 	const __m256d over = _mm256_set1_pd(limit);
 	for (int j = 0; j < d.count; ++j)
 	{
-		__m256d nearest = _mm256_add_pd(_mm256_set1_pd(d.red[0][j][r] + d.green[g][0][j]), _mm256_load_pd(d.blue[0][j]));
+		__m256d nearest = _mm256_add_pd(_mm256_set1_pd(d.red[0][j][r] + d.green[0][j][g]), _mm256_load_pd(d.blue[0][j]));
 		for (int k = 1; k < d.entries; ++k)
 		{
 			const __m256d dist =
-				_mm256_add_pd(_mm256_set1_pd(d.red[k][j][r] + d.green[g][k][j]), _mm256_load_pd(d.blue[k][j]));
+				_mm256_add_pd(_mm256_set1_pd(d.red[k][j][r] + d.green[k][j][g]), _mm256_load_pd(d.blue[k][j]));
 			nearest = _mm256_min_pd(dist, nearest);  // dist where it is the smaller
 		}
 		error = _mm256_add_pd(error, _mm256_mul_pd(nearest, _mm256_set1_pd(d.weight[j])));
 		if (_mm256_movemask_pd(_mm256_cmp_pd(error, over, _CMP_GT_OQ)) == 0xF)
-			return HUGE_VAL;
+			return false;
 	}
-	alignas(32) double lanes[4];
-	_mm256_store_pd(lanes, error);
-	double least = HUGE_VAL;
-	for (int b = 0; b < 4; ++b)
-	{
-		comboError[rg + 16 * b] = lanes[b];
-		least = lanes[b] < least ? lanes[b] : least;
-	}
-	return least;
+	_mm256_storeu_pd(errors, error);
+	return true;
 }
 
-// ComboErrors on processors with AVX2, with the same sums for the choices
-// that may be the least: each such choice's error is still its colours'
-// weighted distances added one at a time in colour order (every difference,
-// square, sum and minimum the one ComboErrors forms, so the errors are the
-// same bits), the four blue choices of a red and green choice four lanes of
-// one sum. Choices that cannot be the least are left at infinity: the
-// guessed red and green choice's errors are found first, and another's
-// only when its floor (its colours' distances without blue, added as the
-// errors are: no more than any of its errors, each term and sum being no
-// larger) does not exceed the least error found so far; a sum that exceeds
-// it is given up.
-ZYR_TARGET_AVX2 void ComboErrorsAvx2(const Unique &unique, const double (*target)[4][4], int entries, int guess,
-	double *comboError)
+// The choice of least error that ComboErrors's errors give Quantise (the
+// first of the least) on processors with AVX2, and its error, for finite
+// colours and targets. The errors that may be the least are found with the
+// same sums: each still its colours' weighted distances added one at a
+// time in colour order (every difference, square, sum and minimum the one
+// ComboErrors forms, so the errors are the same bits), the four blue
+// choices of a red and green choice four lanes of one sum. The others are
+// not: the guessed red and green choice's errors are found first, and
+// another's only when its floor (its colours' distances without blue, added
+// as the errors are: no more than any of its errors, each term and sum
+// being no larger) does not exceed the least error found so far; a sum
+// that exceeds it is given up.
+ZYR_TARGET_AVX2 int BestComboAvx2(const Unique &unique, const double (*target)[4][4], int entries, int guess,
+	double &bestError)
 {
 	ComboDistances d;
 	d.count = unique.count;
@@ -1541,24 +1533,27 @@ ZYR_TARGET_AVX2 void ComboErrorsAvx2(const Unique &unique, const double (*target
 	d.weight = unique.weight;
 	for (int k = 0; k < entries; ++k)
 	{
-		const __m256d r = _mm256_setr_pd(target[0][0][k], target[0][1][k], target[0][2][k], target[0][3][k]);
-		const __m256d b = _mm256_setr_pd(target[2][0][k], target[2][1][k], target[2][2][k], target[2][3][k]);
+		__m256d t[3];
+		for (int c = 0; c < 3; ++c)
+			t[c] = _mm256_setr_pd(target[c][0][k], target[c][1][k], target[c][2][k], target[c][3][k]);
 		for (int j = 0; j < d.count; ++j)
 		{
-			const __m256d dr = _mm256_sub_pd(_mm256_set1_pd(unique.colour[j][0]), r);
-			const __m256d db = _mm256_sub_pd(_mm256_set1_pd(unique.colour[j][2]), b);
-			_mm256_store_pd(d.red[k][j], _mm256_mul_pd(dr, dr));
-			_mm256_store_pd(d.blue[k][j], _mm256_mul_pd(db, db));
-			for (int choice = 0; choice < 4; ++choice)
+			double(*const out[3])[kBlockPixels][4] = {d.red, d.green, d.blue};
+			for (int c = 0; c < 3; ++c)
 			{
-				const double dg = unique.colour[j][1] - target[1][choice][k];
-				d.green[choice][k][j] = dg * dg;
+				const __m256d diff = _mm256_sub_pd(_mm256_broadcast_sd(&unique.channel[c][j]), t[c]);
+				_mm256_store_pd(out[c][k][j], _mm256_mul_pd(diff, diff));
 			}
 		}
 	}
-	for (int combo = 0; combo < 64; ++combo)
-		comboError[combo] = HUGE_VAL;
-	double best = RedGreenErrors(d, guess, HUGE_VAL, comboError);
+	// The errors of the red and green choices found in full (a bit each),
+	// blue choice by blue choice.
+	double errors[16][4];
+	int found = 1 << guess;
+	RedGreenErrors(d, guess, HUGE_VAL, errors[guess]);
+	double best = errors[guess][0];
+	for (int b = 1; b < 4; ++b)
+		best = errors[guess][b] < best ? errors[guess][b] : best;
 	// The floors of each green choice's four red choices, side by side.
 	for (int g = 0; g < 4; ++g)
 	{
@@ -1567,13 +1562,13 @@ ZYR_TARGET_AVX2 void ComboErrorsAvx2(const Unique &unique, const double (*target
 		int j = 0;
 		for (; j < d.count; ++j)
 		{
-			__m256d nearest = _mm256_add_pd(_mm256_load_pd(d.red[0][j]), _mm256_set1_pd(d.green[g][0][j]));
+			__m256d nearest = _mm256_add_pd(_mm256_load_pd(d.red[0][j]), _mm256_broadcast_sd(&d.green[0][j][g]));
 			for (int k = 1; k < entries; ++k)
 			{
-				nearest =
-					_mm256_min_pd(_mm256_add_pd(_mm256_load_pd(d.red[k][j]), _mm256_set1_pd(d.green[g][k][j])), nearest);
+				nearest = _mm256_min_pd(
+					_mm256_add_pd(_mm256_load_pd(d.red[k][j]), _mm256_broadcast_sd(&d.green[k][j][g])), nearest);
 			}
-			floor = _mm256_add_pd(floor, _mm256_mul_pd(nearest, _mm256_set1_pd(d.weight[j])));
+			floor = _mm256_add_pd(floor, _mm256_mul_pd(nearest, _mm256_broadcast_sd(&d.weight[j])));
 			if (_mm256_movemask_pd(_mm256_cmp_pd(floor, over, _CMP_GT_OQ)) == 0xF)
 				break;
 		}
@@ -1584,12 +1579,25 @@ ZYR_TARGET_AVX2 void ComboErrorsAvx2(const Unique &unique, const double (*target
 		for (int r = 0; r < 4; ++r)
 		{
 			const int rg = r + 4 * g;
-			if (rg == guess || floors[r] > best)
+			if (rg == guess || floors[r] > best || !RedGreenErrors(d, rg, best, errors[rg]))
 				continue;
-			const double least = RedGreenErrors(d, rg, best, comboError);
-			best = least < best ? least : best;
+			found |= 1 << rg;
+			for (int b = 0; b < 4; ++b)
+				best = errors[rg][b] < best ? errors[rg][b] : best;
 		}
 	}
+	// The first choice (red + 4 green + 16 blue) of the least error: those
+	// not found in full err more.
+	bestError = best;
+	for (int b = 0; b < 4; ++b)
+	{
+		for (int rg = 0; rg < 16; ++rg)
+		{
+			if (((found >> rg) & 1) && errors[rg][b] == best)
+				return rg + 16 * b;
+		}
+	}
+	return guess;
 }
 
 // Each colour's nearest palette entry (the first of the nearest) on
@@ -1676,25 +1684,13 @@ double Quantise(const Unique &unique, const Vec3 &end0, const Vec3 &end1, const 
 		}
 	}
 	const bool vector = g_WeightsModest && HaveAvx2();
-	alignas(16) double comboError[64];
-	if (vector)
-		ComboErrorsAvx2(unique, target, entries, nearer[0] + 4 * nearer[1], comboError);
-	else
-		ComboErrors(unique, target, entries, comboError);
 	double bestError = 0.0;
 	int bestCombo = -1;
+	double comboError[64];
 	if (vector)
-	{
-		// The first of the least errors (none is not a number): the least
-		// found by halving, then its first place.
-		__m128d least = _mm_load_pd(comboError);
-		for (int combo = 2; combo < 64; combo += 2)
-			least = _mm_min_pd(least, _mm_load_pd(comboError + combo));
-		bestError = _mm_cvtsd_f64(_mm_min_sd(least, _mm_unpackhi_pd(least, least)));
-		bestCombo = 0;
-		while (comboError[bestCombo] != bestError)
-			++bestCombo;
-	}
+		bestCombo = BestComboAvx2(unique, target, entries, nearer[0] + 4 * nearer[1], bestError);
+	else
+		ComboErrors(unique, target, entries, comboError);
 	for (int combo = 0; combo < 64 && !vector; ++combo)
 	{
 		// Chosen without a branch (the errors are near one another: a
