@@ -267,24 +267,30 @@ void FitAlphaSetup(const float *samples, int n, int P, AlphaFit &fit)
 		if (changed)
 			continue;
 
-		// Single moves of one sample to the neighbouring index.
+		// Single moves of one sample to the neighbouring index: of each
+		// index's samples the first of the highest moves up, the first of
+		// the lowest down.
+		int count[8] = {}, highestOf[8], lowestOf[8];
+		for (int i = 0; i < n; ++i)
+		{
+			const int v = index[i];
+			if (count[v]++ == 0)
+			{
+				highestOf[v] = lowestOf[v] = i;
+				continue;
+			}
+			highestOf[v] = d[i] > d[highestOf[v]] ? i : highestOf[v];
+			lowestOf[v] = d[i] < d[lowestOf[v]] ? i : lowestOf[v];
+		}
 		bool moved = false;
 		for (int direction = 0; direction < 2 && !moved; ++direction)
 		{
 			const bool up = direction == 0;
 			for (int v = up ? 0 : 1; v <= (up ? P - 2 : P - 1) && !moved; ++v)
 			{
-				int count = 0, pick = -1;
-				for (int i = 0; i < n; ++i)
-				{
-					if (index[i] != v)
-						continue;
-					++count;
-					if (pick < 0 || (up ? d[i] > d[pick] : d[i] < d[pick]))
-						pick = i;
-				}
-				if (count == 0 || !(count > 1 || usedCount > 2))
+				if (count[v] == 0 || !(count[v] > 1 || usedCount > 2))
 					continue;
+				const int pick = up ? highestOf[v] : lowestOf[v];
 				int trial[kBlockPixels];
 				memcpy(trial, index, sizeof(trial));
 				trial[pick] = up ? v + 1 : v - 1;
@@ -365,10 +371,22 @@ void CodeAlphaBlock(const float *samples, int n, int &paletteSize, int &end0, in
 	};
 	bool chosen = false;
 	double bestError = 0.0;
+	// The samples a setup leaves out (zeros, ones) and its palette size: a
+	// setup that fits the same samples with the same palette size as an
+	// earlier one finds the same fit, whose error does not beat the best.
+	int fitsDone[5];
+	int fitCount = 0;
 	for (const Setup &setup : setups)
 	{
 		if (!setup.enabled)
 			continue;
+		const int fitKey = setup.P * 4 + (!setup.fitZero && anyZero ? 1 : 0) + (!setup.fitOne && anyOne ? 2 : 0);
+		bool repeated = false;
+		for (int f = 0; f < fitCount; ++f)
+			repeated = repeated || fitsDone[f] == fitKey;
+		if (repeated)
+			continue;
+		fitsDone[fitCount++] = fitKey;
 		float fitted[kBlockPixels];
 		int which[kBlockPixels];
 		int m = 0;
@@ -861,11 +879,70 @@ Vec3 PrincipalAxis(const Vec3 *z, int n)
 	return axis;
 }
 
+// FarthestPairAxis's pair on processors with AVX2: the distances from
+// colour i to four colours j at once (each the sum FarthestPairAxis
+// forms), each lane keeping its first farthest i; then the first pair (by
+// i, then j) of the farthest.
+ZYR_TARGET_AVX2 void FarthestPairAvx2(const Unique &unique, int &bi, int &bj, double &best)
+{
+	const int u = unique.count, vectors = (u + 3) / 4;
+	static const double kPositions[kBlockPixels] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+	__m256d farthest[4], from[4];
+	for (int v = 0; v < vectors; ++v)
+	{
+		farthest[v] = _mm256_set1_pd(-1.0);
+		from[v] = _mm256_setzero_pd();
+	}
+	const __m256d count = _mm256_set1_pd(u);
+	for (int i = 0; i + 1 < u; ++i)
+	{
+		const __m256d at = _mm256_broadcast_sd(kPositions + i);
+		for (int v = i / 4; v < vectors; ++v)
+		{
+			const __m256d position = _mm256_loadu_pd(kPositions + 4 * v);
+			__m256d dist = _mm256_setzero_pd();
+			for (int c = 0; c < 3; ++c)
+			{
+				const __m256d d =
+					_mm256_sub_pd(_mm256_broadcast_sd(&unique.channel[c][i]), _mm256_load_pd(&unique.channel[c][4 * v]));
+				dist = c == 0 ? _mm256_mul_pd(d, d) : _mm256_add_pd(dist, _mm256_mul_pd(d, d));
+			}
+			// Colours j after i (and within the count) whose distance is
+			// the farthest yet.
+			const __m256d later = _mm256_and_pd(_mm256_cmp_pd(position, at, _CMP_GT_OQ),
+				_mm256_cmp_pd(position, count, _CMP_LT_OQ));
+			const __m256d take = _mm256_and_pd(later, _mm256_cmp_pd(dist, farthest[v], _CMP_GT_OQ));
+			farthest[v] = _mm256_blendv_pd(farthest[v], dist, take);
+			from[v] = _mm256_blendv_pd(from[v], at, take);
+		}
+	}
+	alignas(32) double dists[kBlockPixels], starts[kBlockPixels];
+	for (int v = 0; v < vectors; ++v)
+	{
+		_mm256_store_pd(dists + 4 * v, farthest[v]);
+		_mm256_store_pd(starts + 4 * v, from[v]);
+	}
+	best = -1.0;
+	bi = bj = 0;
+	for (int j = 1; j < u; ++j)
+	{
+		const int i = static_cast<int>(starts[j]);
+		if (dists[j] > best || (dists[j] == best && i < bi))
+		{
+			best = dists[j];
+			bi = i;
+			bj = j;
+		}
+	}
+}
+
 Vec3 FarthestPairAxis(const Unique &unique)
 {
 	int bi = 0, bj = 0;
 	double best = -1.0;
-	for (int i = 0; i < unique.count; ++i)
+	if (g_WeightsModest && HaveAvx2())
+		FarthestPairAvx2(unique, bi, bj, best);
+	for (int i = 0; i < unique.count && !(g_WeightsModest && HaveAvx2()); ++i)
 	{
 		for (int j = i + 1; j < unique.count; ++j)
 		{
