@@ -18,13 +18,16 @@ constexpr double kBelowBest = 1.0 - 1.0 / 1125899906842624.0;
 // operations in the same order, so that the results are the same bits.
 #define ZYR_TARGET_AVX2 __attribute__((target("avx2")))
 
+// The widest forms the coder may use (DxtSetProcessorForms).
+int g_ProcessorForms = 2;
+
 bool HaveAvx2()
 {
 	static const bool avx2 = [] {
 		__builtin_cpu_init();
 		return __builtin_cpu_supports("avx2") != 0;
 	}();
-	return avx2;
+	return avx2 && g_ProcessorForms >= 1;
 }
 
 // The search of the colour splits has a form for processors with
@@ -37,7 +40,7 @@ bool HaveAvx512()
 		__builtin_cpu_init();
 		return __builtin_cpu_supports("avx512f") != 0;
 	}();
-	return avx512;
+	return avx512 && g_ProcessorForms >= 2;
 }
 
 int g_AlphaReference = 0;
@@ -222,6 +225,7 @@ void FitAlphaSetup(const float *samples, int n, int P, AlphaFit &fit)
 		}
 	};
 
+	const bool vector = HaveAvx2();
 	int budget = 64;
 	for (int step = 0; step < 65; ++step)
 	{
@@ -232,13 +236,13 @@ void FitAlphaSetup(const float *samples, int n, int P, AlphaFit &fit)
 		double between[8];
 		for (int k = 0; k < P - 1; ++k)
 			between[k] = e0 + (k + 0.5) * (e1 - e0) / T;
-		if (HaveAvx2())
+		if (vector)
 		{
 			const int usedBits = AlphaIndicesAvx2(d, n, between, P, index, changed);
 			for (int k = 0; k < P; ++k)
 				usedCount += (usedBits >> k) & 1;
 		}
-		for (int i = 0; i < n && !HaveAvx2(); ++i)
+		for (int i = 0; i < n && !vector; ++i)
 		{
 			int k = 0;
 			while (k < P - 1 && !(d[i] < between[k]))
@@ -324,7 +328,7 @@ void FitAlphaSetup(const float *samples, int n, int P, AlphaFit &fit)
 	for (int k = 2; k < P; ++k)
 		palette[k] = ((P - k) * fit.end0 + (k - 1) * fit.end1 + (P - 2) / 2) / (P - 1);
 	fit.error = 0.0;
-	if (HaveAvx2())
+	if (vector)
 	{
 		fit.error = NearestAlphaAvx2(samples, n, palette, P, fit.indices);
 		return;
@@ -940,9 +944,10 @@ Vec3 FarthestPairAxis(const Unique &unique)
 {
 	int bi = 0, bj = 0;
 	double best = -1.0;
-	if (g_WeightsModest && HaveAvx2())
+	const bool vector = g_WeightsModest && HaveAvx2();
+	if (vector)
 		FarthestPairAvx2(unique, bi, bj, best);
-	for (int i = 0; i < unique.count && !(g_WeightsModest && HaveAvx2()); ++i)
+	for (int i = 0; i < unique.count && !vector; ++i)
 	{
 		for (int j = i + 1; j < unique.count; ++j)
 		{
@@ -1267,14 +1272,17 @@ bool ClusterFit(const Unique &unique, const Order &order, int K, bool bounded, c
 		D = Q - S * S;
 	};
 
-	if (!bounded && g_WeightsModest && HaveAvx512())
+	// The unbounded search in lanes where the processor allows.
+	const bool wide = !bounded && g_WeightsModest && HaveAvx512();
+	const bool vector = !bounded && g_WeightsModest && HaveAvx2();
+	if (wide)
 		found = BestSplitAvx512(unique, order, K, bestA, bestB, bestC);
-	else if (!bounded && g_WeightsModest && HaveAvx2())
+	else if (vector)
 		found = BestSplitAvx2(unique, order, K, bestA, bestB, bestC);
 	// For each first and second split point the sums start with the third at
 	// u and follow it down one colour at a time (each step moves a colour
 	// from the third group to the fourth).
-	for (int a = u - 1; a >= 1 && (bounded || !g_WeightsModest || !HaveAvx2()); --a)
+	for (int a = u - 1; a >= 1 && !wide && !vector; --a)
 	{
 		// The sums over positions a..b-1 (the second group), grown one
 		// position at a time: the first steps of evaluate(a, b, u) for every
@@ -2068,6 +2076,11 @@ struct Channel
 void DxtSetAlphaReference(int value)
 {
 	g_AlphaReference = value;
+}
+
+void DxtSetProcessorForms(int widest)
+{
+	g_ProcessorForms = widest;
 }
 
 int DxtEncodedSize(const DxtSurfaceDesc &desc, uint32 encodeType)
