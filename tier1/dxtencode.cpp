@@ -140,16 +140,22 @@ struct AlphaFit
 };
 
 // FitAlphaSetup's search for each value's palette index (the first bound
-// it lies below, or the last entry) on processors with AVX2, the bounds
-// compared side by side; the indices used, a bit each.
-ZYR_TARGET_AVX2 int AlphaIndicesAvx2(const double *d, int n, const double *between, int P, int *index,
-	bool &changed)
+// between entries it lies below, or the last entry) on processors with
+// AVX2: the bounds, e0 + (k + 0.5) (e1 - e0) / T as FitAlphaSetup forms
+// them, found and compared side by side; the indices used, a bit each.
+ZYR_TARGET_AVX2 int AlphaIndicesAvx2(const double *d, int n, double e0, double e1, int P, int *index, bool &changed)
 {
 	// Bounds past the last stop no search.
-	alignas(32) double bounds[8];
-	for (int k = 0; k < 8; ++k)
-		bounds[k] = k < P - 1 ? between[k] : -HUGE_VAL;
-	const __m256d low = _mm256_load_pd(bounds), high = _mm256_load_pd(bounds + 4);
+	const __m256d span = _mm256_set1_pd(e1 - e0), T = _mm256_set1_pd(P - 1), first = _mm256_set1_pd(e0);
+	const __m256d halves[2] = {_mm256_setr_pd(0.5, 1.5, 2.5, 3.5), _mm256_setr_pd(4.5, 5.5, 6.5, 7.5)};
+	__m256d bounds[2];
+	for (int h = 0; h < 2; ++h)
+	{
+		bounds[h] = _mm256_add_pd(first, _mm256_div_pd(_mm256_mul_pd(halves[h], span), T));
+		const __m256d past = _mm256_cmp_pd(halves[h], _mm256_set1_pd(P - 1), _CMP_GT_OQ);
+		bounds[h] = _mm256_blendv_pd(bounds[h], _mm256_set1_pd(-HUGE_VAL), past);
+	}
+	const __m256d low = bounds[0], high = bounds[1];
 	int used = 0;
 	for (int i = 0; i < n; ++i)
 	{
@@ -191,24 +197,44 @@ ZYR_TARGET_AVX2 double NearestAlphaAvx2(const float *samples, int n, const int *
 	return error;
 }
 
-// Fits one setup: palette size P over n samples (0..1).
-void FitAlphaSetup(const float *samples, int n, int P, AlphaFit &fit)
+// The samples a setup fits (0..1) and what every setup that fits them
+// finds first: their mean, lowest and highest, and each less the mean.
+struct AlphaSamples
+{
+	int n = 0;
+	float samples[kBlockPixels];
+	int which[kBlockPixels];  // each sample's place in the block
+	double mean = 0.0, lowest = 0.0, highest = 0.0;
+	double d[kBlockPixels];
+
+	void Measure()
+	{
+		if (n == 0)
+			return;
+		lowest = highest = samples[0];
+		for (int i = 0; i < n; ++i)
+		{
+			mean += samples[i];
+			lowest = samples[i] < lowest ? samples[i] : lowest;
+			highest = samples[i] > highest ? samples[i] : highest;
+		}
+		mean /= n;
+		for (int i = 0; i < n; ++i)
+			d[i] = samples[i] - mean;
+	}
+};
+
+// Fits one setup: palette size P over the samples.
+void FitAlphaSetup(const AlphaSamples &in, int P, AlphaFit &fit)
 {
 	fit = AlphaFit();
+	const int n = in.n;
 	if (n == 0)
 		return;
-	double mean = 0.0, lowest = samples[0], highest = samples[0];
-	for (int i = 0; i < n; ++i)
-	{
-		mean += samples[i];
-		lowest = samples[i] < lowest ? samples[i] : lowest;
-		highest = samples[i] > highest ? samples[i] : highest;
-	}
-	mean /= n;
-	double d[kBlockPixels];
-	for (int i = 0; i < n; ++i)
-		d[i] = samples[i] - mean;
-	double e0 = lowest - mean, e1 = highest - mean;
+	const float *samples = in.samples;
+	const double *d = in.d;
+	const double mean = in.mean;
+	double e0 = in.lowest - mean, e1 = in.highest - mean;
 	int index[kBlockPixels] = {};
 	const double T = P - 1;
 	const double lo = -mean, hi = 1.0 - mean;
@@ -234,11 +260,11 @@ void FitAlphaSetup(const float *samples, int n, int P, AlphaFit &fit)
 		int usedCount = 0;
 		// The bounds between neighbouring palette entries.
 		double between[8];
-		for (int k = 0; k < P - 1; ++k)
+		for (int k = 0; k < P - 1 && !vector; ++k)
 			between[k] = e0 + (k + 0.5) * (e1 - e0) / T;
 		if (vector)
 		{
-			const int usedBits = AlphaIndicesAvx2(d, n, between, P, index, changed);
+			const int usedBits = AlphaIndicesAvx2(d, n, e0, e1, P, index, changed);
 			for (int k = 0; k < P; ++k)
 				usedCount += (usedBits >> k) & 1;
 		}
@@ -375,34 +401,43 @@ void CodeAlphaBlock(const float *samples, int n, int &paletteSize, int &end0, in
 	};
 	bool chosen = false;
 	double bestError = 0.0;
-	// The samples a setup leaves out (zeros, ones) and its palette size: a
-	// setup that fits the same samples with the same palette size as an
-	// earlier one finds the same fit, whose error does not beat the best.
+	// The samples a setup fits, by those it leaves out (zeros 1, ones 2),
+	// measured once; and the fits done, by palette size and samples: a setup
+	// that fits the same samples with the same palette size as an earlier
+	// one finds the same fit, whose error does not beat the best.
+	AlphaSamples subsets[4];
+	bool measured[4] = {};
 	int fitsDone[5];
 	int fitCount = 0;
 	for (const Setup &setup : setups)
 	{
 		if (!setup.enabled)
 			continue;
-		const int fitKey = setup.P * 4 + (!setup.fitZero && anyZero ? 1 : 0) + (!setup.fitOne && anyOne ? 2 : 0);
+		const int left = (!setup.fitZero && anyZero ? 1 : 0) + (!setup.fitOne && anyOne ? 2 : 0);
+		const int fitKey = setup.P * 4 + left;
 		bool repeated = false;
 		for (int f = 0; f < fitCount; ++f)
 			repeated = repeated || fitsDone[f] == fitKey;
 		if (repeated)
 			continue;
 		fitsDone[fitCount++] = fitKey;
-		float fitted[kBlockPixels];
-		int which[kBlockPixels];
-		int m = 0;
-		for (int i = 0; i < n; ++i)
+		AlphaSamples &fitted = subsets[left];
+		if (!measured[left])
 		{
-			if ((!setup.fitZero && samples[i] == 0.0f) || (!setup.fitOne && samples[i] == 1.0f))
-				continue;
-			which[m] = i;
-			fitted[m++] = samples[i];
+			measured[left] = true;
+			for (int i = 0; i < n; ++i)
+			{
+				if ((!setup.fitZero && samples[i] == 0.0f) || (!setup.fitOne && samples[i] == 1.0f))
+					continue;
+				fitted.which[fitted.n] = i;
+				fitted.samples[fitted.n++] = samples[i];
+			}
+			fitted.Measure();
 		}
+		const int m = fitted.n;
+		const int *which = fitted.which;
 		AlphaFit fit;
-		FitAlphaSetup(fitted, m, setup.P, fit);
+		FitAlphaSetup(fitted, setup.P, fit);
 		if (chosen && !(fit.error < bestError))
 			continue;
 		chosen = true;
