@@ -1936,14 +1936,20 @@ void CodeColorBlock(const Vec3 *samples, const uint32 *keys, int n, const float 
 		int j = 0;
 		if (keys)
 		{
-			// The unique colour of the first sample of the key, or a new one.
+			// The unique colour of the first sample of the key, or a new one
+			// (the next entry, set up whether or not it is taken: no branch
+			// to mispredict).
 			const int first = FirstKey(keyed, i + 1, keyed[i]);
 			j = first < i ? sampleUnique[first] : unique.count;
+			unique.colour[unique.count] = y[i];
+			unique.sum[unique.count] = Vec3{};
+			unique.weight[unique.count] = 0.0;
+			unique.count += first == i;
 		}
 		while (!keys && j < unique.count &&
 			!(unique.colour[j][0] == y[i][0] && unique.colour[j][1] == y[i][1] && unique.colour[j][2] == y[i][2]))
 			++j;
-		if (j == unique.count)
+		if (!keys && j == unique.count)
 		{
 			unique.colour[j] = y[i];
 			unique.sum[j] = Vec3{};
