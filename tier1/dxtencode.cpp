@@ -1003,6 +1003,61 @@ Vec3 FarthestPairAxis(const Unique &unique)
 }
 
 
+// Each position's weight and sum in an order, and their multiples as
+// ClusterFit forms them for the third group (g = 2) and for the move to
+// the fourth.
+struct SplitTerms
+{
+	double w[kBlockPixels], w2[kBlockPixels], w4[kBlockPixels], w5[kBlockPixels];
+	double sum[3][kBlockPixels], sum2[3][kBlockPixels];
+
+	SplitTerms(const Unique &unique, const Order &order)
+	{
+		for (int pos = 0; pos < unique.count; ++pos)
+		{
+			const int j = order.index[pos];
+			w[pos] = unique.weight[j];
+			w2[pos] = unique.weight[j] * 2;
+			w4[pos] = unique.weight[j] * 2 * 2;
+			w5[pos] = unique.weight[j] * 5.0;
+			for (int c = 0; c < 3; ++c)
+			{
+				sum[c][pos] = unique.sum[j][c];
+				sum2[c][pos] = unique.sum[j][c] * 2;
+			}
+		}
+	}
+};
+
+// The best split of each first split point a (lane a - 1): its score, b
+// and c, and whether it has one (a bit per lane).
+struct SplitLanes
+{
+	double score[16], b[16], c[16];
+	int found = 0;
+
+	// The best of the lanes' bests for a = first .. 1, taken in that order
+	// (ClusterFit's): a score at least the best one's replaces it. False
+	// when none has one.
+	bool Best(int first, int &bestA, int &bestB, int &bestC) const
+	{
+		bool any = false;
+		double bestScore = 0.0;
+		for (int a = first; a >= 1; --a)
+		{
+			const int lane = a - 1;
+			if (!((found >> lane) & 1) || (any && score[lane] < bestScore))
+				continue;
+			any = true;
+			bestScore = score[lane];
+			bestA = a;
+			bestB = static_cast<int>(b[lane]);
+			bestC = static_cast<int>(c[lane]);
+		}
+		return any;
+	}
+};
+
 // The unbounded search of ClusterFit on processors with AVX2: the split of
 // an order into groups that ClusterFit finds, with the same scores. The
 // first split point a is the lane (four to a vector); for each second split
@@ -1014,23 +1069,9 @@ ZYR_TARGET_AVX2 bool BestSplitAvx2(const Unique &unique, const Order &order, int
 	int &bestC)
 {
 	const int u = unique.count, groups = (u - 1 + 3) / 4;
-	// Each position's weight and sum, and their multiples as ClusterFit
-	// forms them for the third group (g = 2) and the move to the fourth.
-	double w[kBlockPixels], w2[kBlockPixels], w4[kBlockPixels], w5[kBlockPixels];
-	double sum[3][kBlockPixels], sum2[3][kBlockPixels];
-	for (int pos = 0; pos < u; ++pos)
-	{
-		const int j = order.index[pos];
-		w[pos] = unique.weight[j];
-		w2[pos] = unique.weight[j] * 2;
-		w4[pos] = unique.weight[j] * 2 * 2;
-		w5[pos] = unique.weight[j] * 5.0;
-		for (int c = 0; c < 3; ++c)
-		{
-			sum[c][pos] = unique.sum[j][c];
-			sum2[c][pos] = unique.sum[j][c] * 2;
-		}
-	}
+	const SplitTerms terms(unique, order);
+	const double *w = terms.w, *w2 = terms.w2, *w4 = terms.w4, *w5 = terms.w5;
+	const double(*sum)[kBlockPixels] = terms.sum, (*sum2)[kBlockPixels] = terms.sum2;
 	// The second group's sums from a to each position (0 up to a: lane a
 	// adds nothing before its own position).
 	__m256d prefixS[kBlockPixels + 1][4], prefixQ[kBlockPixels + 1][4], prefixX[kBlockPixels + 1][4][3];
@@ -1118,29 +1159,15 @@ ZYR_TARGET_AVX2 bool BestSplitAvx2(const Unique &unique, const Order &order, int
 			}
 		}
 	}
-	bool any = false;
-	double bestScore = 0.0;
-	for (int g = groups - 1; g >= 0; --g)
+	SplitLanes lanes;
+	for (int g = 0; g < groups; ++g)
 	{
-		alignas(32) double scores[4], bs[4], cs[4], taken[4];
-		_mm256_store_pd(scores, best[g]);
-		_mm256_store_pd(bs, splitB[g]);
-		_mm256_store_pd(cs, splitC[g]);
-		_mm256_store_pd(taken, found[g]);
-		for (int lane = 3; lane >= 0; --lane)
-		{
-			uint64 bits;
-			memcpy(&bits, &taken[lane], sizeof(bits));
-			if (!bits || (any && scores[lane] < bestScore))
-				continue;
-			any = true;
-			bestScore = scores[lane];
-			bestA = 4 * g + lane + 1;
-			bestB = static_cast<int>(bs[lane]);
-			bestC = static_cast<int>(cs[lane]);
-		}
+		_mm256_storeu_pd(lanes.score + 4 * g, best[g]);
+		_mm256_storeu_pd(lanes.b + 4 * g, splitB[g]);
+		_mm256_storeu_pd(lanes.c + 4 * g, splitC[g]);
+		lanes.found |= _mm256_movemask_pd(found[g]) << (4 * g);
 	}
-	return any;
+	return lanes.Best(u - 1, bestA, bestB, bestC);
 }
 
 // BestSplitAvx2 on processors with AVX-512: eight first split points a to
@@ -1149,21 +1176,9 @@ ZYR_TARGET_AVX512 bool BestSplitAvx512(const Unique &unique, const Order &order,
 	int &bestC)
 {
 	const int u = unique.count, groups = (u - 1 + 7) / 8;
-	double w[kBlockPixels], w2[kBlockPixels], w4[kBlockPixels], w5[kBlockPixels];
-	double sum[3][kBlockPixels], sum2[3][kBlockPixels];
-	for (int pos = 0; pos < u; ++pos)
-	{
-		const int j = order.index[pos];
-		w[pos] = unique.weight[j];
-		w2[pos] = unique.weight[j] * 2;
-		w4[pos] = unique.weight[j] * 2 * 2;
-		w5[pos] = unique.weight[j] * 5.0;
-		for (int c = 0; c < 3; ++c)
-		{
-			sum[c][pos] = unique.sum[j][c];
-			sum2[c][pos] = unique.sum[j][c] * 2;
-		}
-	}
+	const SplitTerms terms(unique, order);
+	const double *w = terms.w, *w2 = terms.w2, *w4 = terms.w4, *w5 = terms.w5;
+	const double(*sum)[kBlockPixels] = terms.sum, (*sum2)[kBlockPixels] = terms.sum2;
 	// The lanes of group g whose a is at most limit (lane l's a is 8 g + l + 1).
 	const auto upTo = [](int g, int limit) {
 		const int count = limit - 8 * g;
@@ -1248,26 +1263,15 @@ ZYR_TARGET_AVX512 bool BestSplitAvx512(const Unique &unique, const Order &order,
 			}
 		}
 	}
-	bool any = false;
-	double bestScore = 0.0;
-	for (int g = groups - 1; g >= 0; --g)
+	SplitLanes lanes;
+	for (int g = 0; g < groups; ++g)
 	{
-		alignas(64) double scores[8], bs[8], cs[8];
-		_mm512_store_pd(scores, best[g]);
-		_mm512_store_pd(bs, splitB[g]);
-		_mm512_store_pd(cs, splitC[g]);
-		for (int lane = 7; lane >= 0; --lane)
-		{
-			if (!((found[g] >> lane) & 1) || (any && scores[lane] < bestScore))
-				continue;
-			any = true;
-			bestScore = scores[lane];
-			bestA = 8 * g + lane + 1;
-			bestB = static_cast<int>(bs[lane]);
-			bestC = static_cast<int>(cs[lane]);
-		}
+		_mm512_storeu_pd(lanes.score + 8 * g, best[g]);
+		_mm512_storeu_pd(lanes.b + 8 * g, splitB[g]);
+		_mm512_storeu_pd(lanes.c + 8 * g, splitC[g]);
+		lanes.found |= found[g] << (8 * g);
 	}
-	return any;
+	return lanes.Best(u - 1, bestA, bestB, bestC);
 }
 
 struct ClusterFitResult
