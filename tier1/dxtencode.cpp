@@ -1481,9 +1481,9 @@ struct OrderHistory
 };
 
 // One refinement pass: fit, reorder along the fit's axis, until the order
-// repeats or the budget runs out. A pass that starts from the farthest pair
-// fits nothing in its first step.
-void RefinePass(const Unique &unique, OrderHistory &history, int K, bool bounded, bool startFromFarthestPair,
+// repeats or the budget runs out. A pass that starts from the farthest
+// pair's axis (farthestPair, or null) fits nothing in its first step.
+void RefinePass(const Unique &unique, OrderHistory &history, int K, bool bounded, const Vec3 *farthestPair,
 	int budget, bool secondVariantFree, const double *lo, const double *hi, bool &fitted, ClusterFitResult &fit,
 	Order &saved)
 {
@@ -1491,9 +1491,9 @@ void RefinePass(const Unique &unique, OrderHistory &history, int K, bool bounded
 	for (bool first = true;; first = false)
 	{
 		Vec3 axis{};
-		if (first && startFromFarthestPair)
+		if (first && farthestPair)
 		{
-			axis = FarthestPairAxis(unique);
+			axis = *farthestPair;
 		}
 		else
 		{
@@ -1995,15 +1995,19 @@ void CodeColorBlock(const Vec3 *samples, const uint32 *keys, int n, const float 
 	{
 		OrderHistory history;
 		Order initial;
-		OrderAlong(unique, PrincipalAxis(z, n), false, initial);
+		const Vec3 principal = PrincipalAxis(z, n);
+		// (Found here, beside the principal axis's long chain of dependent
+		// steps, which it does not wait for.)
+		const Vec3 farthest = FarthestPairAxis(unique);
+		OrderAlong(unique, principal, false, initial);
 		history.Reset(initial);
 
 		bool fitted[2];
 		ClusterFitResult fits[2];
 		Order saved[2];
 		for (int pass = 0; pass < 2; ++pass)
-			RefinePass(unique, history, blockMode - 1, false, pass == 1, 16, false, lo, hi, fitted[pass], fits[pass],
-				saved[pass]);
+			RefinePass(unique, history, blockMode - 1, false, pass == 1 ? &farthest : nullptr, 16, false, lo, hi,
+				fitted[pass], fits[pass], saved[pass]);
 		const int chosen = fitted[1] && (!fitted[0] || fits[1].error <= fits[0].error) ? 1 : 0;
 		ClusterFitResult fit = fits[chosen];
 
@@ -2019,7 +2023,7 @@ void CodeColorBlock(const Vec3 *samples, const uint32 *keys, int n, const float 
 			bool boundedFitted = false;
 			ClusterFitResult bounded;
 			Order unused;
-			RefinePass(unique, history, blockMode - 1, true, false, 8, true, lo, hi, boundedFitted, bounded, unused);
+			RefinePass(unique, history, blockMode - 1, true, nullptr, 8, true, lo, hi, boundedFitted, bounded, unused);
 			if (boundedFitted)
 				fit = bounded;
 		}
