@@ -9,6 +9,8 @@
 #include <pixman.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -153,7 +155,10 @@ void BM_FullScreenPass(benchmark::State &state)
 	draw();
 	ITexture *frame = scene.m_Materials.FindTexture("_rt_FullFrameFB", "RenderTargets", false);
 	if (!IsTheScaledFrame(scene.m_Materials.BackBuffer().Pixels(), scene.m_Materials.OwnTexture(frame)->Pixels()))
-		state.SkipWithError("the pass does not draw the scaled frame");
+	{
+		fprintf(stderr, "BM_FullScreenPass: the pass does not draw the scaled frame\n");
+		abort();
+	}
 	for (auto _ : state)
 		draw();
 	SetSetting("host_render_threads", "1");
