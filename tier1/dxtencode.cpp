@@ -1609,7 +1609,8 @@ struct ComboDistances
 {
 	int count, entries;
 	const double *weight;
-	alignas(32) double red[4][kBlockPixels][4], green[4][kBlockPixels][4], blue[4][kBlockPixels][4];  // entry, colour, choice
+	// Entry, colour, choice.
+	alignas(32) double red[4][kBlockPixels][4], green[4][kBlockPixels][4], blue[4][kBlockPixels][4];
 };
 
 // The four blue choices' errors of a red and green choice (to errors),
