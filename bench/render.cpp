@@ -8,6 +8,9 @@
 
 #include <pixman.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -111,17 +114,53 @@ void BM_Triangles(benchmark::State &state)
 }
 BENCHMARK(BM_Triangles)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Whether a frame is the full-frame texture's texels (8, 6) to (631, 473)
+// drawn bilinearly over the screen: each channel within 1 of the mix of
+// its four texels (found here in double precision).
+bool IsTheScaledFrame(const std::vector<uint8> &frame, const std::vector<uint8> &texels)
+{
+	for (int y = 0; y < kHeight; ++y)
+	{
+		for (int x = 0; x < kWidth; ++x)
+		{
+			const double s = 8.0 + (x + 0.5) * 624.0 / kWidth - 0.5, t = 6.0 + (y + 0.5) * 468.0 / kHeight - 0.5;
+			const int s0 = static_cast<int>(s), t0 = static_cast<int>(t);
+			const double ws = s - s0, wt = t - t0;
+			for (int c = 0; c < 4; ++c)
+			{
+				const auto texel = [&](int tx, int ty) {
+					return static_cast<double>(texels[(static_cast<size_t>(ty) * kWidth + tx) * 4 + c]);
+				};
+				const double top = texel(s0, t0) + (texel(s0 + 1, t0) - texel(s0, t0)) * ws;
+				const double bottom = texel(s0, t0 + 1) + (texel(s0 + 1, t0 + 1) - texel(s0, t0 + 1)) * ws;
+				const double mix = top + (bottom - top) * wt;
+				if (std::abs(frame[(static_cast<size_t>(y) * kWidth + x) * 4 + c] - mix) > 1.0)
+					return false;
+			}
+		}
+	}
+	return true;
+}
+
 void BM_FullScreenPass(benchmark::State &state)
 {
 	SetSetting("host_render_threads", std::to_string(state.range(0)).c_str());
 	Scene scene;
-	for (auto _ : state)
-	{
-		// Texels (8, 6) to (631, 473): a slight scale, so every pixel mixes
-		// four texels.
+	// Texels (8, 6) to (631, 473): a slight scale, so every pixel mixes four
+	// texels.
+	const auto draw = [&scene] {
 		scene.m_Materials.DrawScreenSpaceRectangle(scene.m_pFullFrame, 0, 0, kWidth, kHeight, 8, 6, 631, 473,
 			kWidth, kHeight);
+	};
+	draw();
+	ITexture *frame = scene.m_Materials.FindTexture("_rt_FullFrameFB", "RenderTargets", false);
+	if (!IsTheScaledFrame(scene.m_Materials.BackBuffer().Pixels(), scene.m_Materials.OwnTexture(frame)->Pixels()))
+	{
+		fprintf(stderr, "BM_FullScreenPass: the pass does not draw the scaled frame\n");
+		abort();
 	}
+	for (auto _ : state)
+		draw();
 	SetSetting("host_render_threads", "1");
 }
 BENCHMARK(BM_FullScreenPass)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -18,13 +18,29 @@ constexpr double kBelowBest = 1.0 - 1.0 / 1125899906842624.0;
 // operations in the same order, so that the results are the same bits.
 #define ZYR_TARGET_AVX2 __attribute__((target("avx2")))
 
+// The widest forms the coder may use (DxtSetProcessorForms).
+int g_ProcessorForms = 2;
+
 bool HaveAvx2()
 {
 	static const bool avx2 = [] {
 		__builtin_cpu_init();
 		return __builtin_cpu_supports("avx2") != 0;
 	}();
-	return avx2;
+	return avx2 && g_ProcessorForms >= 1;
+}
+
+// The search of the colour splits has a form for processors with
+// AVX-512 too (eight sums side by side, with masks).
+#define ZYR_TARGET_AVX512 __attribute__((target("avx512f")))
+
+bool HaveAvx512()
+{
+	static const bool avx512 = [] {
+		__builtin_cpu_init();
+		return __builtin_cpu_supports("avx512f") != 0;
+	}();
+	return avx512 && g_ProcessorForms >= 2;
 }
 
 int g_AlphaReference = 0;
@@ -35,6 +51,11 @@ bool g_AlphaSeparate = false;
 // g_EntryWeights.
 double g_EntryValue[3][256];
 double g_EntryWeights[3] = {-1.0, -1.0, -1.0};
+// Whether the weights are finite, which keeps every sum of the colour
+// search finite (no infinity or not-a-number in a score, the colours being
+// within 0..1): set by every encode call. The
+// search's processor-specific forms take only such weights.
+bool g_WeightsModest = true;
 
 // Left unset when declared without an initialiser (Vec3{} is zero): the
 // per-block arrays of them are written before they are read.
@@ -118,24 +139,102 @@ struct AlphaFit
 	int indices[kBlockPixels] = {};
 };
 
-// Fits one setup: palette size P over n samples (0..1).
-void FitAlphaSetup(const float *samples, int n, int P, AlphaFit &fit)
+// FitAlphaSetup's search for each value's palette index (the first bound
+// between entries it lies below, or the last entry) on processors with
+// AVX2: the bounds, e0 + (k + 0.5) (e1 - e0) / T as FitAlphaSetup forms
+// them, found and compared side by side; the indices used, a bit each.
+ZYR_TARGET_AVX2 int AlphaIndicesAvx2(const double *d, int n, double e0, double e1, int P, int *index, bool &changed)
 {
-	fit = AlphaFit();
-	if (n == 0)
-		return;
-	double mean = 0.0, lowest = samples[0], highest = samples[0];
+	// Bounds past the last stop no search.
+	const __m256d span = _mm256_set1_pd(e1 - e0), T = _mm256_set1_pd(P - 1), first = _mm256_set1_pd(e0);
+	const __m256d halves[2] = {_mm256_setr_pd(0.5, 1.5, 2.5, 3.5), _mm256_setr_pd(4.5, 5.5, 6.5, 7.5)};
+	__m256d bounds[2];
+	for (int h = 0; h < 2; ++h)
+	{
+		bounds[h] = _mm256_add_pd(first, _mm256_div_pd(_mm256_mul_pd(halves[h], span), T));
+		const __m256d past = _mm256_cmp_pd(halves[h], _mm256_set1_pd(P - 1), _CMP_GT_OQ);
+		bounds[h] = _mm256_blendv_pd(bounds[h], _mm256_set1_pd(-HUGE_VAL), past);
+	}
+	const __m256d low = bounds[0], high = bounds[1];
+	int used = 0;
 	for (int i = 0; i < n; ++i)
 	{
-		mean += samples[i];
-		lowest = samples[i] < lowest ? samples[i] : lowest;
-		highest = samples[i] > highest ? samples[i] : highest;
+		const __m256d value = _mm256_set1_pd(d[i]);
+		const int below = _mm256_movemask_pd(_mm256_cmp_pd(value, low, _CMP_LT_OQ)) |
+			(_mm256_movemask_pd(_mm256_cmp_pd(value, high, _CMP_LT_OQ)) << 4);
+		const int k = __builtin_ctz(static_cast<unsigned>(below | (1 << (P - 1))));
+		changed = changed || k != index[i];
+		index[i] = k;
+		used |= 1 << k;
 	}
-	mean /= n;
-	double d[kBlockPixels];
+	return used;
+}
+
+// FitAlphaSetup's nearest palette entries (the first of the nearest) of
+// samples on processors with AVX2, the entries side by side; the sum of
+// the samples' distances, added in order.
+ZYR_TARGET_AVX2 double NearestAlphaAvx2(const float *samples, int n, const int *palette, int P, int *indices)
+{
+	// Missing entries lie infinitely far.
+	alignas(32) double entries[8];
+	for (int k = 0; k < 8; ++k)
+		entries[k] = k < P ? palette[k] : HUGE_VAL;
+	const __m256d low = _mm256_load_pd(entries), high = _mm256_load_pd(entries + 4);
+	double error = 0.0;
 	for (int i = 0; i < n; ++i)
-		d[i] = samples[i] - mean;
-	double e0 = lowest - mean, e1 = highest - mean;
+	{
+		const __m256d target = _mm256_set1_pd(samples[i] * 255.0);
+		const __m256d lowDist = _mm256_mul_pd(_mm256_sub_pd(low, target), _mm256_sub_pd(low, target));
+		const __m256d highDist = _mm256_mul_pd(_mm256_sub_pd(high, target), _mm256_sub_pd(high, target));
+		__m256d least = _mm256_min_pd(lowDist, highDist);
+		least = _mm256_min_pd(least, _mm256_permute4x64_pd(least, _MM_SHUFFLE(1, 0, 3, 2)));
+		least = _mm256_min_pd(least, _mm256_permute_pd(least, 5));
+		const int nearest = _mm256_movemask_pd(_mm256_cmp_pd(lowDist, least, _CMP_EQ_OQ)) |
+			(_mm256_movemask_pd(_mm256_cmp_pd(highDist, least, _CMP_EQ_OQ)) << 4);
+		indices[i] = __builtin_ctz(static_cast<unsigned>(nearest));
+		error += _mm256_cvtsd_f64(least);
+	}
+	return error;
+}
+
+// The samples a setup fits (0..1) and what every setup that fits them
+// finds first: their mean, lowest and highest, and each less the mean.
+struct AlphaSamples
+{
+	int n = 0;
+	float samples[kBlockPixels];
+	int which[kBlockPixels];  // each sample's place in the block
+	double mean = 0.0, lowest = 0.0, highest = 0.0;
+	double d[kBlockPixels];
+
+	void Measure()
+	{
+		if (n == 0)
+			return;
+		lowest = highest = samples[0];
+		for (int i = 0; i < n; ++i)
+		{
+			mean += samples[i];
+			lowest = samples[i] < lowest ? samples[i] : lowest;
+			highest = samples[i] > highest ? samples[i] : highest;
+		}
+		mean /= n;
+		for (int i = 0; i < n; ++i)
+			d[i] = samples[i] - mean;
+	}
+};
+
+// Fits one setup: palette size P over the samples.
+void FitAlphaSetup(const AlphaSamples &in, int P, AlphaFit &fit)
+{
+	fit = AlphaFit();
+	const int n = in.n;
+	if (n == 0)
+		return;
+	const float *samples = in.samples;
+	const double *d = in.d;
+	const double mean = in.mean;
+	double e0 = in.lowest - mean, e1 = in.highest - mean;
 	int index[kBlockPixels] = {};
 	const double T = P - 1;
 	const double lo = -mean, hi = 1.0 - mean;
@@ -152,6 +251,7 @@ void FitAlphaSetup(const float *samples, int n, int P, AlphaFit &fit)
 		}
 	};
 
+	const bool vector = HaveAvx2();
 	int budget = 64;
 	for (int step = 0; step < 65; ++step)
 	{
@@ -160,9 +260,15 @@ void FitAlphaSetup(const float *samples, int n, int P, AlphaFit &fit)
 		int usedCount = 0;
 		// The bounds between neighbouring palette entries.
 		double between[8];
-		for (int k = 0; k < P - 1; ++k)
+		for (int k = 0; k < P - 1 && !vector; ++k)
 			between[k] = e0 + (k + 0.5) * (e1 - e0) / T;
-		for (int i = 0; i < n; ++i)
+		if (vector)
+		{
+			const int usedBits = AlphaIndicesAvx2(d, n, e0, e1, P, index, changed);
+			for (int k = 0; k < P; ++k)
+				usedCount += (usedBits >> k) & 1;
+		}
+		for (int i = 0; i < n && !vector; ++i)
 		{
 			int k = 0;
 			while (k < P - 1 && !(d[i] < between[k]))
@@ -191,24 +297,30 @@ void FitAlphaSetup(const float *samples, int n, int P, AlphaFit &fit)
 		if (changed)
 			continue;
 
-		// Single moves of one sample to the neighbouring index.
+		// Single moves of one sample to the neighbouring index: of each
+		// index's samples the first of the highest moves up, the first of
+		// the lowest down.
+		int count[8] = {}, highestOf[8], lowestOf[8];
+		for (int i = 0; i < n; ++i)
+		{
+			const int v = index[i];
+			if (count[v]++ == 0)
+			{
+				highestOf[v] = lowestOf[v] = i;
+				continue;
+			}
+			highestOf[v] = d[i] > d[highestOf[v]] ? i : highestOf[v];
+			lowestOf[v] = d[i] < d[lowestOf[v]] ? i : lowestOf[v];
+		}
 		bool moved = false;
 		for (int direction = 0; direction < 2 && !moved; ++direction)
 		{
 			const bool up = direction == 0;
 			for (int v = up ? 0 : 1; v <= (up ? P - 2 : P - 1) && !moved; ++v)
 			{
-				int count = 0, pick = -1;
-				for (int i = 0; i < n; ++i)
-				{
-					if (index[i] != v)
-						continue;
-					++count;
-					if (pick < 0 || (up ? d[i] > d[pick] : d[i] < d[pick]))
-						pick = i;
-				}
-				if (count == 0 || !(count > 1 || usedCount > 2))
+				if (count[v] == 0 || !(count[v] > 1 || usedCount > 2))
 					continue;
+				const int pick = up ? highestOf[v] : lowestOf[v];
 				int trial[kBlockPixels];
 				memcpy(trial, index, sizeof(trial));
 				trial[pick] = up ? v + 1 : v - 1;
@@ -242,6 +354,11 @@ void FitAlphaSetup(const float *samples, int n, int P, AlphaFit &fit)
 	for (int k = 2; k < P; ++k)
 		palette[k] = ((P - k) * fit.end0 + (k - 1) * fit.end1 + (P - 2) / 2) / (P - 1);
 	fit.error = 0.0;
+	if (vector)
+	{
+		fit.error = NearestAlphaAvx2(samples, n, palette, P, fit.indices);
+		return;
+	}
 	for (int i = 0; i < n; ++i)
 	{
 		const double target = samples[i] * 255.0;
@@ -284,22 +401,43 @@ void CodeAlphaBlock(const float *samples, int n, int &paletteSize, int &end0, in
 	};
 	bool chosen = false;
 	double bestError = 0.0;
+	// The samples a setup fits, by those it leaves out (zeros 1, ones 2),
+	// measured once; and the fits done, by palette size and samples: a setup
+	// that fits the same samples with the same palette size as an earlier
+	// one finds the same fit, whose error does not beat the best.
+	AlphaSamples subsets[4];
+	bool measured[4] = {};
+	int fitsDone[5];
+	int fitCount = 0;
 	for (const Setup &setup : setups)
 	{
 		if (!setup.enabled)
 			continue;
-		float fitted[kBlockPixels];
-		int which[kBlockPixels];
-		int m = 0;
-		for (int i = 0; i < n; ++i)
+		const int left = (!setup.fitZero && anyZero ? 1 : 0) + (!setup.fitOne && anyOne ? 2 : 0);
+		const int fitKey = setup.P * 4 + left;
+		bool repeated = false;
+		for (int f = 0; f < fitCount; ++f)
+			repeated = repeated || fitsDone[f] == fitKey;
+		if (repeated)
+			continue;
+		fitsDone[fitCount++] = fitKey;
+		AlphaSamples &fitted = subsets[left];
+		if (!measured[left])
 		{
-			if ((!setup.fitZero && samples[i] == 0.0f) || (!setup.fitOne && samples[i] == 1.0f))
-				continue;
-			which[m] = i;
-			fitted[m++] = samples[i];
+			measured[left] = true;
+			for (int i = 0; i < n; ++i)
+			{
+				if ((!setup.fitZero && samples[i] == 0.0f) || (!setup.fitOne && samples[i] == 1.0f))
+					continue;
+				fitted.which[fitted.n] = i;
+				fitted.samples[fitted.n++] = samples[i];
+			}
+			fitted.Measure();
 		}
+		const int m = fitted.n;
+		const int *which = fitted.which;
 		AlphaFit fit;
-		FitAlphaSetup(fitted, m, setup.P, fit);
+		FitAlphaSetup(fitted, setup.P, fit);
 		if (chosen && !(fit.error < bestError))
 			continue;
 		chosen = true;
@@ -540,6 +678,9 @@ struct Unique
 	Vec3 colour[kBlockPixels];  // weighted
 	Vec3 sum[kBlockPixels];     // centred sum / n
 	double weight[kBlockPixels];
+	// The colours channel by channel, 0 past count (for the forms that take
+	// several colours at once).
+	alignas(32) double channel[3][kBlockPixels];
 };
 
 struct Order
@@ -547,10 +688,76 @@ struct Order
 	int index[kBlockPixels];
 };
 
+// OrderAlong on processors with AVX2 for finite projections (false when
+// one is not), both ways at once: the order of equal projections first
+// colour first, and (unless null) last colour first; ties tells whether
+// any projections are equal (if none, the two orders are the same). Four
+// colours' projections are formed at once, each the sum OrderAlong forms,
+// and each colour's place is counted for four colours at once: the colours
+// that project lower, and those of equal projection on the side that comes
+// first.
+ZYR_TARGET_AVX2 bool OrdersAlongAvx2(const Unique &unique, const Vec3 &axis, Order &firstFirst, Order *lastFirst,
+	bool &ties)
+{
+	const int u = unique.count, vectors = (u + 3) / 4;
+	static const double kPositions[kBlockPixels] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+	alignas(32) double projections[kBlockPixels];
+	__m256d finite = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+	const __m256d infinity = _mm256_set1_pd(HUGE_VAL);
+	const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(~(1ll << 63)));
+	for (int v = 0; v < vectors; ++v)
+	{
+		__m256d terms[3];
+		for (int c = 0; c < 3; ++c)
+			terms[c] = _mm256_mul_pd(_mm256_broadcast_sd(&axis.v[c]), _mm256_load_pd(&unique.channel[c][4 * v]));
+		const __m256d projection = _mm256_add_pd(_mm256_add_pd(terms[0], terms[1]), terms[2]);
+		finite = _mm256_and_pd(finite, _mm256_cmp_pd(_mm256_and_pd(projection, magnitude), infinity, _CMP_LT_OQ));
+		_mm256_store_pd(projections + 4 * v, projection);
+	}
+	if (_mm256_movemask_pd(finite) != 0xF)
+		return false;
+	alignas(32) int64 lower[kBlockPixels], before[kBlockPixels], after[kBlockPixels];
+	__m256i equal = _mm256_setzero_si256();
+	for (int v = 0; v < vectors; ++v)
+	{
+		const __m256d projection = _mm256_load_pd(projections + 4 * v);
+		const __m256d position = _mm256_loadu_pd(kPositions + 4 * v);
+		__m256i below = _mm256_setzero_si256(), sameBefore = below, sameAfter = below;
+		for (int i = 0; i < u; ++i)
+		{
+			const __m256d pi = _mm256_broadcast_sd(projections + i), at = _mm256_broadcast_sd(kPositions + i);
+			const __m256d same = _mm256_cmp_pd(pi, projection, _CMP_EQ_OQ);
+			// (The masks are -1 where set: subtracting counts them.)
+			below = _mm256_sub_epi64(below, _mm256_castpd_si256(_mm256_cmp_pd(pi, projection, _CMP_LT_OQ)));
+			sameBefore = _mm256_sub_epi64(sameBefore,
+				_mm256_castpd_si256(_mm256_and_pd(same, _mm256_cmp_pd(at, position, _CMP_LT_OQ))));
+			sameAfter = _mm256_sub_epi64(sameAfter,
+				_mm256_castpd_si256(_mm256_and_pd(same, _mm256_cmp_pd(at, position, _CMP_GT_OQ))));
+		}
+		_mm256_store_si256(reinterpret_cast<__m256i *>(lower + 4 * v), below);
+		_mm256_store_si256(reinterpret_cast<__m256i *>(before + 4 * v), sameBefore);
+		_mm256_store_si256(reinterpret_cast<__m256i *>(after + 4 * v), sameAfter);
+		equal = _mm256_or_si256(equal, sameBefore);
+	}
+	ties = !_mm256_testz_si256(equal, equal);
+	for (int j = 0; j < u; ++j)
+	{
+		firstFirst.index[lower[j] + before[j]] = j;
+		if (lastFirst)
+			lastFirst->index[lower[j] + after[j]] = j;
+	}
+	return true;
+}
+
 // The colours by their projection on the axis, lowest first; of equal
 // projections the first colour comes first, or with lastLowest the last.
 void OrderAlong(const Unique &unique, const Vec3 &axis, bool lastLowest, Order &order)
 {
+	Order other;
+	bool ties;
+	if (g_WeightsModest && HaveAvx2() &&
+		OrdersAlongAvx2(unique, axis, lastLowest ? other : order, lastLowest ? &order : nullptr, ties))
+		return;
 	const int u = unique.count;
 	double projection[kBlockPixels];
 	bool finite = true;
@@ -615,14 +822,66 @@ bool SameOrder(const Order &a, const Order &b, int u)
 	return equal || reversed;
 }
 
+// PrincipalAxis's powers of the colours' scatter on processors with AVX2:
+// a row of the matrix to a vector, each entry formed by the operations
+// PrincipalAxis forms it with, in the same order.
+ZYR_TARGET_AVX2 void ScatterPowerAvx2(const Vec3 *z, int n, double (*C)[3])
+{
+	__m256d row[3] = {_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd()};
+	for (int i = 0; i < n; ++i)
+	{
+		const __m256d colour = _mm256_setr_pd(z[i][0], z[i][1], z[i][2], 0.0);
+		for (int r = 0; r < 3; ++r)
+			row[r] = _mm256_add_pd(row[r], _mm256_mul_pd(_mm256_set1_pd(z[i][r]), colour));
+	}
+	for (int round = 0; round < 3; ++round)
+	{
+		alignas(32) double diagonal[3][4];
+		for (int r = 0; r < 3; ++r)
+			_mm256_store_pd(diagonal[r], row[r]);
+		const double trace = diagonal[0][0] + diagonal[1][1] + diagonal[2][2];
+		if (trace > 0.0)
+		{
+			const __m256d scale = _mm256_set1_pd(3.5 / trace);
+			for (__m256d &values : row)
+				values = _mm256_mul_pd(values, scale);
+		}
+		for (int square = 0; square < 4; ++square)
+		{
+			__m256d squared[3];
+			for (int r = 0; r < 3; ++r)
+			{
+				squared[r] = _mm256_add_pd(_mm256_setzero_pd(),
+					_mm256_mul_pd(_mm256_permute4x64_pd(row[r], 0x00), row[0]));
+				squared[r] =
+					_mm256_add_pd(squared[r], _mm256_mul_pd(_mm256_permute4x64_pd(row[r], 0x55), row[1]));
+				squared[r] =
+					_mm256_add_pd(squared[r], _mm256_mul_pd(_mm256_permute4x64_pd(row[r], 0xAA), row[2]));
+			}
+			for (int r = 0; r < 3; ++r)
+				row[r] = squared[r];
+		}
+	}
+	for (int r = 0; r < 3; ++r)
+	{
+		alignas(32) double values[4];
+		_mm256_store_pd(values, row[r]);
+		for (int c = 0; c < 3; ++c)
+			C[r][c] = values[c];
+	}
+}
+
 Vec3 PrincipalAxis(const Vec3 *z, int n)
 {
 	double C[3][3] = {};
-	for (int i = 0; i < n; ++i)
+	const bool vector = g_WeightsModest && HaveAvx2();
+	if (vector)
+		ScatterPowerAvx2(z, n, C);
+	for (int i = 0; i < n && !vector; ++i)
 		for (int r = 0; r < 3; ++r)
 			for (int c = 0; c < 3; ++c)
 				C[r][c] += z[i][r] * z[i][c];
-	for (int round = 0; round < 3; ++round)
+	for (int round = 0; round < 3 && !vector; ++round)
 	{
 		const double trace = C[0][0] + C[1][1] + C[2][2];
 		if (trace > 0.0)
@@ -659,11 +918,71 @@ Vec3 PrincipalAxis(const Vec3 *z, int n)
 	return axis;
 }
 
+// FarthestPairAxis's pair on processors with AVX2: the distances from
+// colour i to four colours j at once (each the sum FarthestPairAxis
+// forms), each lane keeping its first farthest i; then the first pair (by
+// i, then j) of the farthest.
+ZYR_TARGET_AVX2 void FarthestPairAvx2(const Unique &unique, int &bi, int &bj, double &best)
+{
+	const int u = unique.count, vectors = (u + 3) / 4;
+	static const double kPositions[kBlockPixels] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+	__m256d farthest[4], from[4];
+	for (int v = 0; v < vectors; ++v)
+	{
+		farthest[v] = _mm256_set1_pd(-1.0);
+		from[v] = _mm256_setzero_pd();
+	}
+	const __m256d count = _mm256_set1_pd(u);
+	for (int i = 0; i + 1 < u; ++i)
+	{
+		const __m256d at = _mm256_broadcast_sd(kPositions + i);
+		for (int v = i / 4; v < vectors; ++v)
+		{
+			const __m256d position = _mm256_loadu_pd(kPositions + 4 * v);
+			__m256d dist = _mm256_setzero_pd();
+			for (int c = 0; c < 3; ++c)
+			{
+				const __m256d d =
+					_mm256_sub_pd(_mm256_broadcast_sd(&unique.channel[c][i]), _mm256_load_pd(&unique.channel[c][4 * v]));
+				dist = c == 0 ? _mm256_mul_pd(d, d) : _mm256_add_pd(dist, _mm256_mul_pd(d, d));
+			}
+			// Colours j after i (and within the count) whose distance is
+			// the farthest yet.
+			const __m256d later = _mm256_and_pd(_mm256_cmp_pd(position, at, _CMP_GT_OQ),
+				_mm256_cmp_pd(position, count, _CMP_LT_OQ));
+			const __m256d take = _mm256_and_pd(later, _mm256_cmp_pd(dist, farthest[v], _CMP_GT_OQ));
+			farthest[v] = _mm256_blendv_pd(farthest[v], dist, take);
+			from[v] = _mm256_blendv_pd(from[v], at, take);
+		}
+	}
+	alignas(32) double dists[kBlockPixels], starts[kBlockPixels];
+	for (int v = 0; v < vectors; ++v)
+	{
+		_mm256_store_pd(dists + 4 * v, farthest[v]);
+		_mm256_store_pd(starts + 4 * v, from[v]);
+	}
+	best = -1.0;
+	bi = bj = 0;
+	for (int j = 1; j < u; ++j)
+	{
+		const int i = static_cast<int>(starts[j]);
+		if (dists[j] > best || (dists[j] == best && i < bi))
+		{
+			best = dists[j];
+			bi = i;
+			bj = j;
+		}
+	}
+}
+
 Vec3 FarthestPairAxis(const Unique &unique)
 {
 	int bi = 0, bj = 0;
 	double best = -1.0;
-	for (int i = 0; i < unique.count; ++i)
+	const bool vector = g_WeightsModest && HaveAvx2();
+	if (vector)
+		FarthestPairAvx2(unique, bi, bj, best);
+	for (int i = 0; i < unique.count && !vector; ++i)
 	{
 		for (int j = i + 1; j < unique.count; ++j)
 		{
@@ -681,6 +1000,278 @@ Vec3 FarthestPairAxis(const Unique &unique)
 	if (best > 0.0)
 		axis = (unique.colour[bi] - unique.colour[bj]) * (1.0 / std::sqrt(best));
 	return axis;
+}
+
+
+// Each position's weight and sum in an order, and their multiples as
+// ClusterFit forms them for the third group (g = 2) and for the move to
+// the fourth.
+struct SplitTerms
+{
+	double w[kBlockPixels], w2[kBlockPixels], w4[kBlockPixels], w5[kBlockPixels];
+	double sum[3][kBlockPixels], sum2[3][kBlockPixels];
+
+	SplitTerms(const Unique &unique, const Order &order)
+	{
+		for (int pos = 0; pos < unique.count; ++pos)
+		{
+			const int j = order.index[pos];
+			w[pos] = unique.weight[j];
+			w2[pos] = unique.weight[j] * 2;
+			w4[pos] = unique.weight[j] * 2 * 2;
+			w5[pos] = unique.weight[j] * 5.0;
+			for (int c = 0; c < 3; ++c)
+			{
+				sum[c][pos] = unique.sum[j][c];
+				sum2[c][pos] = unique.sum[j][c] * 2;
+			}
+		}
+	}
+};
+
+// The best split of each first split point a (lane a - 1): its score, b
+// and c, and whether it has one (a bit per lane).
+struct SplitLanes
+{
+	double score[16], b[16], c[16];
+	int found = 0;
+
+	// The best of the lanes' bests for a = first .. 1, taken in that order
+	// (ClusterFit's): a score at least the best one's replaces it. False
+	// when none has one.
+	bool Best(int first, int &bestA, int &bestB, int &bestC) const
+	{
+		bool any = false;
+		double bestScore = 0.0;
+		for (int a = first; a >= 1; --a)
+		{
+			const int lane = a - 1;
+			if (!((found >> lane) & 1) || (any && score[lane] < bestScore))
+				continue;
+			any = true;
+			bestScore = score[lane];
+			bestA = a;
+			bestB = static_cast<int>(b[lane]);
+			bestC = static_cast<int>(c[lane]);
+		}
+		return any;
+	}
+};
+
+// The unbounded search of ClusterFit on processors with AVX2: the split of
+// an order into groups that ClusterFit finds, with the same scores. The
+// first split point a is the lane (four to a vector); for each second split
+// point b every lane forms, operation for operation, the sums ClusterFit
+// forms for its a and that b, and keeps its best split by ClusterFit's rule
+// (a score at least the best one's replaces it). The lanes' bests are then
+// taken in ClusterFit's order of a. False when no split spreads.
+ZYR_TARGET_AVX2 bool BestSplitAvx2(const Unique &unique, const Order &order, int K, int &bestA, int &bestB,
+	int &bestC)
+{
+	const int u = unique.count, groups = (u - 1 + 3) / 4;
+	const SplitTerms terms(unique, order);
+	const double *w = terms.w, *w2 = terms.w2, *w4 = terms.w4, *w5 = terms.w5;
+	const double(*sum)[kBlockPixels] = terms.sum, (*sum2)[kBlockPixels] = terms.sum2;
+	// The second group's sums from a to each position (0 up to a: lane a
+	// adds nothing before its own position).
+	__m256d prefixS[kBlockPixels + 1][4], prefixQ[kBlockPixels + 1][4], prefixX[kBlockPixels + 1][4][3];
+	__m256d firstA[4];
+	for (int g = 0; g < groups; ++g)
+	{
+		firstA[g] = _mm256_setr_pd(4 * g + 1, 4 * g + 2, 4 * g + 3, 4 * g + 4);
+		__m256d S = _mm256_setzero_pd(), Q = _mm256_setzero_pd(), X[3] = {S, S, S};
+		// (No lane adds before its first a; the sums there are not read.)
+		for (int pos = 4 * g + 1; pos < u; ++pos)
+		{
+			prefixS[pos][g] = S;
+			prefixQ[pos][g] = Q;
+			for (int c = 0; c < 3; ++c)
+				prefixX[pos][g][c] = X[c];
+			const __m256d from = _mm256_cmp_pd(_mm256_set1_pd(pos), firstA[g], _CMP_GE_OQ);
+			const __m256d weight = _mm256_set1_pd(w[pos]);
+			S = _mm256_blendv_pd(S, _mm256_add_pd(S, weight), from);
+			Q = _mm256_blendv_pd(Q, _mm256_add_pd(Q, weight), from);
+			for (int c = 0; c < 3; ++c)
+				X[c] = _mm256_blendv_pd(X[c], _mm256_add_pd(X[c], _mm256_set1_pd(sum[c][pos])), from);
+		}
+		prefixS[u][g] = S;
+		prefixQ[u][g] = Q;
+		for (int c = 0; c < 3; ++c)
+			prefixX[u][g][c] = X[c];
+	}
+	const __m256d lastA = _mm256_set1_pd(u - 1);
+	__m256d best[4], splitB[4], splitC[4], found[4];
+	for (int g = 0; g < groups; ++g)
+	{
+		best[g] = _mm256_set1_pd(-HUGE_VAL);
+		splitB[g] = splitC[g] = found[g] = _mm256_setzero_pd();
+	}
+	for (int b = u; b >= 1; --b)
+	{
+		const __m256d upToB = _mm256_set1_pd(b);
+		for (int g = 0; g < groups && 4 * g + 1 <= b; ++g)
+		{
+			// Lanes whose a is at most b (and u - 1).
+			const __m256d lanes =
+				_mm256_and_pd(_mm256_cmp_pd(firstA[g], upToB, _CMP_LE_OQ), _mm256_cmp_pd(firstA[g], lastA, _CMP_LE_OQ));
+			__m256d S = prefixS[b][g], Q0 = prefixQ[b][g];
+			__m256d X[3] = {prefixX[b][g][0], prefixX[b][g][1], prefixX[b][g][2]};
+			for (int pos = b; pos < u; ++pos)
+			{
+				S = _mm256_add_pd(S, _mm256_broadcast_sd(&w2[pos]));
+				Q0 = _mm256_add_pd(Q0, _mm256_broadcast_sd(&w4[pos]));
+				for (int c = 0; c < 3; ++c)
+					X[c] = _mm256_add_pd(X[c], _mm256_broadcast_sd(&sum2[c][pos]));
+			}
+			const __m256d D0 = _mm256_sub_pd(Q0, _mm256_mul_pd(S, S));
+			__m256d Q = _mm256_add_pd(D0, _mm256_mul_pd(S, S));
+			for (int c = u; c >= b; --c)
+			{
+				if (c < u)
+				{
+					S = _mm256_add_pd(S, _mm256_broadcast_sd(&w[c]));
+					Q = _mm256_add_pd(Q, _mm256_broadcast_sd(&w5[c]));
+					for (int ch = 0; ch < 3; ++ch)
+						X[ch] = _mm256_add_pd(X[ch], _mm256_broadcast_sd(&sum[ch][c]));
+				}
+				if (K == 2 && c != u)
+					break;
+				const __m256d D = _mm256_sub_pd(Q, _mm256_mul_pd(S, S));
+				const __m256d dot = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(X[0], X[0]), _mm256_mul_pd(X[1], X[1])),
+					_mm256_mul_pd(X[2], X[2]));
+				// ClusterFit's test for a quotient that must round below the
+				// best one's: such lanes are not divided.
+				const __m256d bound = _mm256_mul_pd(best[g], D);
+				const __m256d below = _mm256_and_pd(
+					_mm256_and_pd(_mm256_cmp_pd(bound, _mm256_set1_pd(1e-300), _CMP_GT_OQ),
+						_mm256_cmp_pd(bound, _mm256_set1_pd(1e300), _CMP_LT_OQ)),
+					_mm256_cmp_pd(dot, _mm256_mul_pd(bound, _mm256_set1_pd(kBelowBest)), _CMP_LT_OQ));
+				const __m256d open =
+					_mm256_andnot_pd(below, _mm256_and_pd(lanes, _mm256_cmp_pd(D, _mm256_setzero_pd(), _CMP_GT_OQ)));
+				if (!_mm256_movemask_pd(open))
+					continue;
+				const __m256d score = _mm256_div_pd(dot, D);
+				const __m256d take = _mm256_and_pd(open, _mm256_cmp_pd(score, best[g], _CMP_GE_OQ));
+				best[g] = _mm256_blendv_pd(best[g], score, take);
+				splitB[g] = _mm256_blendv_pd(splitB[g], upToB, take);
+				splitC[g] = _mm256_blendv_pd(splitC[g], _mm256_set1_pd(c), take);
+				found[g] = _mm256_or_pd(found[g], take);
+			}
+		}
+	}
+	SplitLanes lanes;
+	for (int g = 0; g < groups; ++g)
+	{
+		_mm256_storeu_pd(lanes.score + 4 * g, best[g]);
+		_mm256_storeu_pd(lanes.b + 4 * g, splitB[g]);
+		_mm256_storeu_pd(lanes.c + 4 * g, splitC[g]);
+		lanes.found |= _mm256_movemask_pd(found[g]) << (4 * g);
+	}
+	return lanes.Best(u - 1, bestA, bestB, bestC);
+}
+
+// BestSplitAvx2 on processors with AVX-512: eight first split points a to
+// a vector, the lanes of each step chosen by masks.
+ZYR_TARGET_AVX512 bool BestSplitAvx512(const Unique &unique, const Order &order, int K, int &bestA, int &bestB,
+	int &bestC)
+{
+	const int u = unique.count, groups = (u - 1 + 7) / 8;
+	const SplitTerms terms(unique, order);
+	const double *w = terms.w, *w2 = terms.w2, *w4 = terms.w4, *w5 = terms.w5;
+	const double(*sum)[kBlockPixels] = terms.sum, (*sum2)[kBlockPixels] = terms.sum2;
+	// The lanes of group g whose a is at most limit (lane l's a is 8 g + l + 1).
+	const auto upTo = [](int g, int limit) {
+		const int count = limit - 8 * g;
+		return static_cast<__mmask8>(count >= 8 ? 0xFF : count <= 0 ? 0 : (1 << count) - 1);
+	};
+	__m512d prefixS[kBlockPixels + 1][2], prefixQ[kBlockPixels + 1][2], prefixX[kBlockPixels + 1][2][3];
+	for (int g = 0; g < groups; ++g)
+	{
+		__m512d S = _mm512_setzero_pd(), Q = S, X[3] = {S, S, S};
+		for (int pos = 8 * g + 1; pos < u; ++pos)
+		{
+			prefixS[pos][g] = S;
+			prefixQ[pos][g] = Q;
+			for (int c = 0; c < 3; ++c)
+				prefixX[pos][g][c] = X[c];
+			const __mmask8 from = upTo(g, pos);
+			const __m512d weight = _mm512_set1_pd(w[pos]);
+			S = _mm512_mask_add_pd(S, from, S, weight);
+			Q = _mm512_mask_add_pd(Q, from, Q, weight);
+			for (int c = 0; c < 3; ++c)
+				X[c] = _mm512_mask_add_pd(X[c], from, X[c], _mm512_set1_pd(sum[c][pos]));
+		}
+		prefixS[u][g] = S;
+		prefixQ[u][g] = Q;
+		for (int c = 0; c < 3; ++c)
+			prefixX[u][g][c] = X[c];
+	}
+	__m512d best[2], splitB[2], splitC[2];
+	__mmask8 found[2] = {0, 0};
+	for (int g = 0; g < groups; ++g)
+	{
+		best[g] = _mm512_set1_pd(-HUGE_VAL);
+		splitB[g] = splitC[g] = _mm512_setzero_pd();
+	}
+	const __m512d zero = _mm512_setzero_pd(), tiny = _mm512_set1_pd(1e-300), huge = _mm512_set1_pd(1e300);
+	const __m512d belowBest = _mm512_set1_pd(kBelowBest);
+	for (int b = u; b >= 1; --b)
+	{
+		for (int g = 0; g < groups && 8 * g + 1 <= b; ++g)
+		{
+			const __mmask8 lanes = upTo(g, b < u - 1 ? b : u - 1);
+			__m512d S = prefixS[b][g], Q0 = prefixQ[b][g];
+			__m512d X[3] = {prefixX[b][g][0], prefixX[b][g][1], prefixX[b][g][2]};
+			for (int pos = b; pos < u; ++pos)
+			{
+				S = _mm512_add_pd(S, _mm512_set1_pd(w2[pos]));
+				Q0 = _mm512_add_pd(Q0, _mm512_set1_pd(w4[pos]));
+				for (int c = 0; c < 3; ++c)
+					X[c] = _mm512_add_pd(X[c], _mm512_set1_pd(sum2[c][pos]));
+			}
+			const __m512d D0 = _mm512_sub_pd(Q0, _mm512_mul_pd(S, S));
+			__m512d Q = _mm512_add_pd(D0, _mm512_mul_pd(S, S));
+			for (int c = u; c >= b; --c)
+			{
+				if (c < u)
+				{
+					S = _mm512_add_pd(S, _mm512_set1_pd(w[c]));
+					Q = _mm512_add_pd(Q, _mm512_set1_pd(w5[c]));
+					for (int ch = 0; ch < 3; ++ch)
+						X[ch] = _mm512_add_pd(X[ch], _mm512_set1_pd(sum[ch][c]));
+				}
+				if (K == 2 && c != u)
+					break;
+				const __m512d D = _mm512_sub_pd(Q, _mm512_mul_pd(S, S));
+				const __m512d dot = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(X[0], X[0]), _mm512_mul_pd(X[1], X[1])),
+					_mm512_mul_pd(X[2], X[2]));
+				// ClusterFit's test for a quotient that must round below the
+				// best one's: such lanes are not divided.
+				const __m512d bound = _mm512_mul_pd(best[g], D);
+				__mmask8 below = _mm512_cmp_pd_mask(bound, tiny, _CMP_GT_OQ);
+				below = _mm512_mask_cmp_pd_mask(below, bound, huge, _CMP_LT_OQ);
+				below = _mm512_mask_cmp_pd_mask(below, dot, _mm512_mul_pd(bound, belowBest), _CMP_LT_OQ);
+				const __mmask8 open = _mm512_mask_cmp_pd_mask(lanes & static_cast<__mmask8>(~below), D, zero, _CMP_GT_OQ);
+				if (!open)
+					continue;
+				const __m512d score = _mm512_div_pd(dot, D);
+				const __mmask8 take = _mm512_mask_cmp_pd_mask(open, score, best[g], _CMP_GE_OQ);
+				best[g] = _mm512_mask_mov_pd(best[g], take, score);
+				splitB[g] = _mm512_mask_mov_pd(splitB[g], take, _mm512_set1_pd(b));
+				splitC[g] = _mm512_mask_mov_pd(splitC[g], take, _mm512_set1_pd(c));
+				found[g] |= take;
+			}
+		}
+	}
+	SplitLanes lanes;
+	for (int g = 0; g < groups; ++g)
+	{
+		_mm512_storeu_pd(lanes.score + 8 * g, best[g]);
+		_mm512_storeu_pd(lanes.b + 8 * g, splitB[g]);
+		_mm512_storeu_pd(lanes.c + 8 * g, splitC[g]);
+		lanes.found |= found[g] << (8 * g);
+	}
+	return lanes.Best(u - 1, bestA, bestB, bestC);
 }
 
 struct ClusterFitResult
@@ -720,10 +1311,17 @@ bool ClusterFit(const Unique &unique, const Order &order, int K, bool bounded, c
 		D = Q - S * S;
 	};
 
+	// The unbounded search in lanes where the processor allows.
+	const bool wide = !bounded && g_WeightsModest && HaveAvx512();
+	const bool vector = !bounded && g_WeightsModest && HaveAvx2();
+	if (wide)
+		found = BestSplitAvx512(unique, order, K, bestA, bestB, bestC);
+	else if (vector)
+		found = BestSplitAvx2(unique, order, K, bestA, bestB, bestC);
 	// For each first and second split point the sums start with the third at
 	// u and follow it down one colour at a time (each step moves a colour
 	// from the third group to the fourth).
-	for (int a = u - 1; a >= 1; --a)
+	for (int a = u - 1; a >= 1 && !wide && !vector; --a)
 	{
 		// The sums over positions a..b-1 (the second group), grown one
 		// position at a time: the first steps of evaluate(a, b, u) for every
@@ -883,9 +1481,9 @@ struct OrderHistory
 };
 
 // One refinement pass: fit, reorder along the fit's axis, until the order
-// repeats or the budget runs out. A pass that starts from the farthest pair
-// fits nothing in its first step.
-void RefinePass(const Unique &unique, OrderHistory &history, int K, bool bounded, bool startFromFarthestPair,
+// repeats or the budget runs out. A pass that starts from the farthest
+// pair's axis (farthestPair, or null) fits nothing in its first step.
+void RefinePass(const Unique &unique, OrderHistory &history, int K, bool bounded, const Vec3 *farthestPair,
 	int budget, bool secondVariantFree, const double *lo, const double *hi, bool &fitted, ClusterFitResult &fit,
 	Order &saved)
 {
@@ -893,9 +1491,9 @@ void RefinePass(const Unique &unique, OrderHistory &history, int K, bool bounded
 	for (bool first = true;; first = false)
 	{
 		Vec3 axis{};
-		if (first && startFromFarthestPair)
+		if (first && farthestPair)
 		{
-			axis = FarthestPairAxis(unique);
+			axis = *farthestPair;
 		}
 		else
 		{
@@ -907,13 +1505,22 @@ void RefinePass(const Unique &unique, OrderHistory &history, int K, bool bounded
 			}
 			axis = step.axis;
 		}
-		Order next;
-		OrderAlong(unique, axis, false, next);
+		// Both orders along the axis at once where the processor allows:
+		// without equal projections the second is the first.
+		Order next, variant;
+		bool both = false, ties = true;
+		if (g_WeightsModest && HaveAvx2())
+			both = OrdersAlongAvx2(unique, axis, next, &variant, ties);
+		if (!both)
+			OrderAlong(unique, axis, false, next);
 		history.Push(next);
 		bool repeat = history.Repeats(unique.count);
-		if (repeat && (budget != 0 || secondVariantFree))
+		if (repeat && (budget != 0 || secondVariantFree) && ties)
 		{
-			OrderAlong(unique, axis, true, history.slots[history.current]);
+			if (both)
+				history.slots[history.current] = variant;
+			else
+				OrderAlong(unique, axis, true, history.slots[history.current]);
 			repeat = history.Repeats(unique.count);
 		}
 		if (budget == 0)
@@ -996,89 +1603,152 @@ void ComboErrors(const Unique &unique, const double (*target)[4][4], int entries
 	}
 }
 
-// ComboErrors on processors with AVX2, with the same sums: each choice's
-// error is still its colours' weighted distances added one at a time in
-// colour order, but the four blue choices of a red and green choice are
-// four lanes of one sum, and two such sums run side by side. Every
-// difference, square, sum and minimum is the one ComboErrors forms (the
-// same operations on the same operands), so the errors are the same bits.
-ZYR_TARGET_AVX2 void ComboErrorsAvx2(const Unique &unique, const double (*target)[4][4], int entries,
-	double *comboError)
+// The squared differences of BestComboAvx2 from each entry, the four
+// choices of a channel side by side.
+struct ComboDistances
 {
-	const int u = unique.count, groups = (u + 3) / 4;
-	// Each channel's values, colour by colour (0 past the last colour).
-	alignas(32) double colour[3][kBlockPixels] = {};
-	for (int j = 0; j < u; ++j)
+	int count, entries;
+	const double *weight;
+	// Entry, colour, choice.
+	alignas(32) double red[4][kBlockPixels][4], green[4][kBlockPixels][4], blue[4][kBlockPixels][4];
+};
+
+// The four blue choices' errors of a red and green choice (to errors),
+// given up once all exceed limit: false then.
+ZYR_TARGET_AVX2 bool RedGreenErrors(const ComboDistances &d, int rg, double limit, double *errors)
+{
+	const int r = rg & 3, g = rg >> 2;
+	__m256d error = _mm256_setzero_pd();
+	const __m256d over = _mm256_set1_pd(limit);
+	for (int j = 0; j < d.count; ++j)
 	{
-		for (int c = 0; c < 3; ++c)
-			colour[c][j] = unique.colour[j][c];
-	}
-	// Red's and green's squared differences from each entry, four colours
-	// to a vector, and their sums per pair of choices.
-	alignas(32) double diff2[2][4][4][kBlockPixels];  // channel, choice, entry, colour
-	for (int c = 0; c < 2; ++c)
-	{
-		for (int choice = 0; choice < 4; ++choice)
+		__m256d nearest = _mm256_add_pd(_mm256_set1_pd(d.red[0][j][r] + d.green[0][j][g]), _mm256_load_pd(d.blue[0][j]));
+		for (int k = 1; k < d.entries; ++k)
 		{
-			for (int k = 0; k < entries; ++k)
-			{
-				const __m256d t = _mm256_set1_pd(target[c][choice][k]);
-				for (int g = 0; g < groups; ++g)
-				{
-					const __m256d diff = _mm256_sub_pd(_mm256_load_pd(&colour[c][4 * g]), t);
-					_mm256_store_pd(&diff2[c][choice][k][4 * g], _mm256_mul_pd(diff, diff));
-				}
-			}
+			const __m256d dist =
+				_mm256_add_pd(_mm256_set1_pd(d.red[k][j][r] + d.green[k][j][g]), _mm256_load_pd(d.blue[k][j]));
+			nearest = _mm256_min_pd(dist, nearest);  // dist where it is the smaller
 		}
+		error = _mm256_add_pd(error, _mm256_mul_pd(nearest, _mm256_set1_pd(d.weight[j])));
+		if (_mm256_movemask_pd(_mm256_cmp_pd(error, over, _CMP_GT_OQ)) == 0xF)
+			return false;
 	}
-	alignas(32) double redGreen[16][4][kBlockPixels];
-	for (int rg = 0; rg < 16; ++rg)
-	{
-		for (int k = 0; k < entries; ++k)
-		{
-			for (int g = 0; g < groups; ++g)
-			{
-				_mm256_store_pd(&redGreen[rg][k][4 * g], _mm256_add_pd(_mm256_load_pd(&diff2[0][rg & 3][k][4 * g]),
-					_mm256_load_pd(&diff2[1][rg >> 2][k][4 * g])));
-			}
-		}
-	}
-	// Blue's squared differences with the four choices side by side.
-	alignas(32) double blue[4][kBlockPixels][4];  // entry, colour, choice
+	_mm256_storeu_pd(errors, error);
+	return true;
+}
+
+// The choice of least error that ComboErrors's errors give Quantise (the
+// first of the least) on processors with AVX2, and its error, for finite
+// colours and targets. The errors that may be the least are found with the
+// same sums: each still its colours' weighted distances added one at a
+// time in colour order (every difference, square, sum and minimum the one
+// ComboErrors forms, so the errors are the same bits), the four blue
+// choices of a red and green choice four lanes of one sum. The others are
+// not: the guessed red and green choice's errors are found first, and
+// another's only when its floor (its colours' distances without blue, added
+// as the errors are: no more than any of its errors, each term and sum
+// being no larger) does not exceed the least error found so far; a sum
+// that exceeds it is given up.
+ZYR_TARGET_AVX2 int BestComboAvx2(const Unique &unique, const double (*target)[4][4], int entries, int guess,
+	double &bestError)
+{
+	ComboDistances d;
+	d.count = unique.count;
+	d.entries = entries;
+	d.weight = unique.weight;
 	for (int k = 0; k < entries; ++k)
 	{
-		const __m256d t = _mm256_setr_pd(target[2][0][k], target[2][1][k], target[2][2][k], target[2][3][k]);
-		for (int j = 0; j < u; ++j)
+		__m256d t[3];
+		for (int c = 0; c < 3; ++c)
+			t[c] = _mm256_setr_pd(target[c][0][k], target[c][1][k], target[c][2][k], target[c][3][k]);
+		for (int j = 0; j < d.count; ++j)
 		{
-			const __m256d diff = _mm256_sub_pd(_mm256_set1_pd(colour[2][j]), t);
-			_mm256_store_pd(blue[k][j], _mm256_mul_pd(diff, diff));
-		}
-	}
-	for (int rg = 0; rg < 16; rg += 2)
-	{
-		__m256d error[2] = {_mm256_setzero_pd(), _mm256_setzero_pd()};
-		for (int j = 0; j < u; ++j)
-		{
-			const __m256d w = _mm256_set1_pd(unique.weight[j]);
-			for (int half = 0; half < 2; ++half)
+			double(*const out[3])[kBlockPixels][4] = {d.red, d.green, d.blue};
+			for (int c = 0; c < 3; ++c)
 			{
-				const double *sums = &redGreen[rg + half][0][j];
-				__m256d nearest = _mm256_add_pd(_mm256_set1_pd(sums[0]), _mm256_load_pd(blue[0][j]));
-				for (int k = 1; k < entries; ++k)
-				{
-					const __m256d dist = _mm256_add_pd(_mm256_set1_pd(sums[k * kBlockPixels]), _mm256_load_pd(blue[k][j]));
-					nearest = _mm256_min_pd(dist, nearest);
-				}
-				error[half] = _mm256_add_pd(error[half], _mm256_mul_pd(nearest, w));
+				const __m256d diff = _mm256_sub_pd(_mm256_broadcast_sd(&unique.channel[c][j]), t[c]);
+				_mm256_store_pd(out[c][k][j], _mm256_mul_pd(diff, diff));
 			}
 		}
-		for (int half = 0; half < 2; ++half)
+	}
+	// The errors of the red and green choices found in full (a bit each),
+	// blue choice by blue choice.
+	double errors[16][4];
+	int found = 1 << guess;
+	RedGreenErrors(d, guess, HUGE_VAL, errors[guess]);
+	double best = errors[guess][0];
+	for (int b = 1; b < 4; ++b)
+		best = errors[guess][b] < best ? errors[guess][b] : best;
+	// The floors of each green choice's four red choices, side by side.
+	for (int g = 0; g < 4; ++g)
+	{
+		__m256d floor = _mm256_setzero_pd();
+		const __m256d over = _mm256_set1_pd(best);
+		int j = 0;
+		for (; j < d.count; ++j)
 		{
-			alignas(32) double lanes[4];
-			_mm256_store_pd(lanes, error[half]);
-			for (int b = 0; b < 4; ++b)
-				comboError[rg + half + 16 * b] = lanes[b];
+			__m256d nearest = _mm256_add_pd(_mm256_load_pd(d.red[0][j]), _mm256_broadcast_sd(&d.green[0][j][g]));
+			for (int k = 1; k < entries; ++k)
+			{
+				nearest = _mm256_min_pd(
+					_mm256_add_pd(_mm256_load_pd(d.red[k][j]), _mm256_broadcast_sd(&d.green[k][j][g])), nearest);
+			}
+			floor = _mm256_add_pd(floor, _mm256_mul_pd(nearest, _mm256_broadcast_sd(&d.weight[j])));
+			if (_mm256_movemask_pd(_mm256_cmp_pd(floor, over, _CMP_GT_OQ)) == 0xF)
+				break;
 		}
+		if (j < d.count)
+			continue;
+		alignas(32) double floors[4];
+		_mm256_store_pd(floors, floor);
+		for (int r = 0; r < 4; ++r)
+		{
+			const int rg = r + 4 * g;
+			if (rg == guess || floors[r] > best || !RedGreenErrors(d, rg, best, errors[rg]))
+				continue;
+			found |= 1 << rg;
+			for (int b = 0; b < 4; ++b)
+				best = errors[rg][b] < best ? errors[rg][b] : best;
+		}
+	}
+	// The first choice (red + 4 green + 16 blue) of the least error: those
+	// not found in full err more.
+	bestError = best;
+	for (int b = 0; b < 4; ++b)
+	{
+		for (int rg = 0; rg < 16; ++rg)
+		{
+			if (((found >> rg) & 1) && errors[rg][b] == best)
+				return rg + 16 * b;
+		}
+	}
+	return guess;
+}
+
+// Each colour's nearest palette entry (the first of the nearest) on
+// processors with AVX2, for palettes without not-a-number: the entries are
+// the lanes, each distance the sum of squares Quantise forms for it (its
+// first term added to 0 is itself, no square being -0).
+ZYR_TARGET_AVX2 void NearestEntriesAvx2(const Unique &unique, const double (*palette)[3], int entries,
+	int *uniqueIndex)
+{
+	// A missing fourth entry lies infinitely far.
+	__m256d entry[3];
+	for (int c = 0; c < 3; ++c)
+	{
+		entry[c] = _mm256_setr_pd(palette[0][c], palette[1][c], palette[2][c], entries == 4 ? palette[3][c] : HUGE_VAL);
+	}
+	for (int j = 0; j < unique.count; ++j)
+	{
+		__m256d dist = _mm256_setzero_pd();
+		for (int c = 0; c < 3; ++c)
+		{
+			const __m256d diff = _mm256_sub_pd(_mm256_set1_pd(unique.colour[j][c]), entry[c]);
+			dist = c == 0 ? _mm256_mul_pd(diff, diff) : _mm256_add_pd(dist, _mm256_mul_pd(diff, diff));
+		}
+		__m256d least = _mm256_min_pd(dist, _mm256_permute4x64_pd(dist, _MM_SHUFFLE(1, 0, 3, 2)));
+		least = _mm256_min_pd(least, _mm256_permute_pd(least, 5));
+		uniqueIndex[j] = __builtin_ctz(static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(dist, least, _CMP_EQ_OQ))));
 	}
 }
 
@@ -1088,6 +1758,9 @@ double Quantise(const Unique &unique, const Vec3 &end0, const Vec3 &end1, const 
 	int *ends0, int *ends1, int *uniqueIndex)
 {
 	int grid[3][2][2];  // channel, end point, lower/upper (8-bit grid values)
+	// The choice of the grid values nearer the end points, red and green's
+	// (likely the best: its error is found first).
+	int nearer[3] = {};
 	for (int c = 0; c < 3; ++c)
 	{
 		const int bits = kChannelBits[c];
@@ -1104,6 +1777,8 @@ double Quantise(const Unique &unique, const Vec3 &end0, const Vec3 &end1, const 
 			const int upper = lower + step < 256 ? lower + step : lower;
 			grid[c][e][0] = lower;
 			grid[c][e][1] = upper;
+			const double below = v - (lower + (lower >> bits)), above = (upper + (upper >> bits)) - v;
+			nearer[c] |= (above < below ? 1 : 0) << (1 - e);
 		}
 	}
 	// Each channel's palette entries for each choice of its grid values,
@@ -1133,14 +1808,15 @@ double Quantise(const Unique &unique, const Vec3 &end0, const Vec3 &end1, const 
 				target[c][choice][k] = g_EntryValue[c][palette[k]];
 		}
 	}
-	double comboError[64];
-	if (HaveAvx2())
-		ComboErrorsAvx2(unique, target, entries, comboError);
-	else
-		ComboErrors(unique, target, entries, comboError);
+	const bool vector = g_WeightsModest && HaveAvx2();
 	double bestError = 0.0;
 	int bestCombo = -1;
-	for (int combo = 0; combo < 64; ++combo)
+	double comboError[64];
+	if (vector)
+		bestCombo = BestComboAvx2(unique, target, entries, nearer[0] + 4 * nearer[1], bestError);
+	else
+		ComboErrors(unique, target, entries, comboError);
+	for (int combo = 0; combo < 64 && !vector; ++combo)
 	{
 		// Chosen without a branch (the errors are near one another: a
 		// branch would be mispredicted often).
@@ -1178,6 +1854,11 @@ double Quantise(const Unique &unique, const Vec3 &end0, const Vec3 &end1, const 
 			palette[k][c] = g_EntryValue[c][entry];
 		}
 	}
+	if (vector)
+	{
+		NearestEntriesAvx2(unique, palette, entries, uniqueIndex);
+		return bestError;
+	}
 	for (int j = 0; j < unique.count; ++j)
 	{
 		double nearest = 0.0;
@@ -1200,7 +1881,26 @@ double Quantise(const Unique &unique, const Vec3 &end0, const Vec3 &end1, const 
 }
 
 // The colour-block coder.
-void CodeColorBlock(const Vec3 *samples, int n, const float *channelWeights, int blockMode, ColorResult &result)
+// The first of the first n of sixteen keys that is key (one of them is):
+// the sixteen compared at once.
+int FirstKey(const uint32 *keys, int n, uint32 key)
+{
+	const __m128i wanted = _mm_set1_epi32(static_cast<int>(key));
+	int equal = 0;
+	for (int q = 0; q < 4; ++q)
+	{
+		const __m128i four = _mm_load_si128(reinterpret_cast<const __m128i *>(keys + 4 * q));
+		equal |= _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four, wanted))) << (4 * q);
+	}
+	return __builtin_ctz(static_cast<unsigned>(equal & ((1 << n) - 1)));
+}
+
+// The colour-block coder. keys (or null): each sample's channel values
+// (8 bits each, red lowest) for processors of finite weights, the channels
+// of weight 0 left out: samples of equal keys are those of equal weighted
+// colours (distinct channel values of 0..1 stay distinct when weighted).
+void CodeColorBlock(const Vec3 *samples, const uint32 *keys, int n, const float *channelWeights, int blockMode,
+	ColorResult &result)
 {
 	double weights[3];
 	for (int c = 0; c < 3; ++c)
@@ -1226,14 +1926,35 @@ void CodeColorBlock(const Vec3 *samples, int n, const float *channelWeights, int
 	Unique unique;
 	int sampleUnique[kBlockPixels];
 	Vec3 z[kBlockPixels];
+	alignas(16) uint32 keyed[kBlockPixels] = {};
+	if (keys)
+	{
+		uint32 mask = 0;
+		for (int c = 0; c < 3; ++c)
+			mask |= weights[c] != 0.0 ? 0xFFu << (8 * c) : 0u;
+		for (int i = 0; i < n; ++i)
+			keyed[i] = keys[i] & mask;
+	}
 	for (int i = 0; i < n; ++i)
 	{
 		z[i] = y[i] - mean;
 		int j = 0;
-		while (j < unique.count &&
+		if (keys)
+		{
+			// The unique colour of the first sample of the key, or a new one
+			// (the next entry, set up whether or not it is taken: no branch
+			// to mispredict).
+			const int first = FirstKey(keyed, i + 1, keyed[i]);
+			j = first < i ? sampleUnique[first] : unique.count;
+			unique.colour[unique.count] = y[i];
+			unique.sum[unique.count] = Vec3{};
+			unique.weight[unique.count] = 0.0;
+			unique.count += first == i;
+		}
+		while (!keys && j < unique.count &&
 			!(unique.colour[j][0] == y[i][0] && unique.colour[j][1] == y[i][1] && unique.colour[j][2] == y[i][2]))
 			++j;
-		if (j == unique.count)
+		if (!keys && j == unique.count)
 		{
 			unique.colour[j] = y[i];
 			unique.sum[j] = Vec3{};
@@ -1243,6 +1964,11 @@ void CodeColorBlock(const Vec3 *samples, int n, const float *channelWeights, int
 		unique.weight[j] += 1.0 / n;
 		unique.sum[j] = unique.sum[j] + z[i] * (1.0 / n);
 		sampleUnique[i] = j;
+	}
+	for (int c = 0; c < 3; ++c)
+	{
+		for (int j = 0; j < kBlockPixels; ++j)
+			unique.channel[c][j] = j < unique.count ? unique.colour[j][c] : 0.0;
 	}
 	// One weighted colour (channels of weight 0 hide the rest) codes as one.
 	if (single || unique.count == 1)
@@ -1270,15 +1996,19 @@ void CodeColorBlock(const Vec3 *samples, int n, const float *channelWeights, int
 	{
 		OrderHistory history;
 		Order initial;
-		OrderAlong(unique, PrincipalAxis(z, n), false, initial);
+		const Vec3 principal = PrincipalAxis(z, n);
+		// (Found here, beside the principal axis's long chain of dependent
+		// steps, which it does not wait for.)
+		const Vec3 farthest = FarthestPairAxis(unique);
+		OrderAlong(unique, principal, false, initial);
 		history.Reset(initial);
 
 		bool fitted[2];
 		ClusterFitResult fits[2];
 		Order saved[2];
 		for (int pass = 0; pass < 2; ++pass)
-			RefinePass(unique, history, blockMode - 1, false, pass == 1, 16, false, lo, hi, fitted[pass], fits[pass],
-				saved[pass]);
+			RefinePass(unique, history, blockMode - 1, false, pass == 1 ? &farthest : nullptr, 16, false, lo, hi,
+				fitted[pass], fits[pass], saved[pass]);
 		const int chosen = fitted[1] && (!fitted[0] || fits[1].error <= fits[0].error) ? 1 : 0;
 		ClusterFitResult fit = fits[chosen];
 
@@ -1294,7 +2024,7 @@ void CodeColorBlock(const Vec3 *samples, int n, const float *channelWeights, int
 			bool boundedFitted = false;
 			ClusterFitResult bounded;
 			Order unused;
-			RefinePass(unique, history, blockMode - 1, true, false, 8, true, lo, hi, boundedFitted, bounded, unused);
+			RefinePass(unique, history, blockMode - 1, true, nullptr, 8, true, lo, hi, boundedFitted, bounded, unused);
 			if (boundedFitted)
 				fit = bounded;
 		}
@@ -1398,6 +2128,11 @@ void DxtSetAlphaReference(int value)
 	g_AlphaReference = value;
 }
 
+void DxtSetProcessorForms(int widest)
+{
+	g_ProcessorForms = widest;
+}
+
 int DxtEncodedSize(const DxtSurfaceDesc &desc, uint32 encodeType)
 {
 	const int64 blockBytes = (encodeType & 0xFF00) == 0 ? 8 : 16;
@@ -1429,8 +2164,10 @@ void DxtEncodeSurface(const DxtSurfaceDesc &src, const uint8 *palette, DxtSurfac
 	const uint32 blockFormat = encodeType & 0xFF00;
 	const uint32 transparency = encodeType & 0xFF;
 	g_AlphaSeparate = blockFormat != 0;
+	g_WeightsModest = true;
 	for (int c = 0; c < 3; ++c)
 	{
+		g_WeightsModest = g_WeightsModest && std::isfinite(weights[c]);
 		// The colour coder's weights (negative ones count as 0).
 		const double weight = weights[c] < 0.0f ? 0.0 : weights[c];
 		if (!memcmp(&g_EntryWeights[c], &weight, sizeof(weight)))
@@ -1453,7 +2190,13 @@ void DxtEncodeSurface(const DxtSurfaceDesc &src, const uint8 *palette, DxtSurfac
 	const auto readPixel = [&](int x, int yy) {
 		const uint8 *p = pixels + static_cast<int64>(yy) * src.lPitch + static_cast<int64>(x) * bytesPerPixel;
 		uint32 value = 0;
-		for (int b = 0; b < bytesPerPixel && b < 4; ++b)
+		if (bytesPerPixel >= 4)
+		{
+			// The first four bytes, the lowest first (as below).
+			memcpy(&value, p, sizeof(value));
+			return value;
+		}
+		for (int b = 0; b < bytesPerPixel; ++b)
 			value |= static_cast<uint32>(p[b]) << (8 * b);
 		return value;
 	};
@@ -1478,6 +2221,9 @@ void DxtEncodeSurface(const DxtSurfaceDesc &src, const uint8 *palette, DxtSurfac
 		alphaNibble[v] = static_cast<int>(std::floor(static_cast<double>(v) / alphaTop * 15.0 + 0.5));
 	}
 
+	// Samples are told apart by their channel values where those are of 8
+	// bits or fewer (CodeColorBlock's keys).
+	const bool keyed = g_WeightsModest && colourTop[0] < 256 && colourTop[1] < 256 && colourTop[2] < 256;
 	uint8 *block = outBlocks;
 	for (int by = 0; by < height; by += 4)
 	{
@@ -1485,6 +2231,7 @@ void DxtEncodeSurface(const DxtSurfaceDesc &src, const uint8 *palette, DxtSurfac
 		{
 			bool present[kBlockPixels], sample[kBlockPixels];
 			Vec3 colours[kBlockPixels];
+			uint32 keys[kBlockPixels];
 			float alphas[kBlockPixels];
 			int alphaBits[kBlockPixels];
 			int covered = 0, samples = 0, alphaCount = 0;
@@ -1498,7 +2245,7 @@ void DxtEncodeSurface(const DxtSurfaceDesc &src, const uint8 *palette, DxtSurfac
 				++covered;
 				const uint32 value = readPixel(x, yy);
 				Vec3 colour;
-				uint32 colourKey;
+				uint32 colourKey, key = 0;
 				uint32 alphaValue, alphaMax;
 				if (palette)
 				{
@@ -1506,13 +2253,23 @@ void DxtEncodeSurface(const DxtSurfaceDesc &src, const uint8 *palette, DxtSurfac
 					for (int c = 0; c < 3; ++c)
 						colour[c] = colourShare[c][entry[c]];
 					colourKey = entry[0] | (entry[1] << 8) | (entry[2] << 16);
+					key = colourKey;
 					alphaValue = entry[3];
 					alphaMax = 255;
 				}
 				else
 				{
 					for (int c = 0; c < 3; ++c)
-						colour[c] = colourTop[c] < 256 ? colourShare[c][channels[c].Read(value)] : channels[c].Unit(value);
+					{
+						if (keyed)
+						{
+							const uint32 read = channels[c].Read(value);
+							colour[c] = colourShare[c][read];
+							key |= read << (8 * c);
+						}
+						else
+							colour[c] = colourTop[c] < 256 ? colourShare[c][channels[c].Read(value)] : channels[c].Unit(value);
+					}
 					colourKey = value & 0xFFFFFF;
 					alphaValue = alpha.mask ? alpha.Read(value) : 1;
 					alphaMax = alpha.mask ? alpha.max : 1;
@@ -1537,6 +2294,7 @@ void DxtEncodeSurface(const DxtSurfaceDesc &src, const uint8 *palette, DxtSurfac
 				if (excluded)
 					continue;
 				sample[pos] = true;
+				keys[samples] = key;
 				colours[samples++] = colour;
 			}
 
@@ -1564,7 +2322,7 @@ void DxtEncodeSurface(const DxtSurfaceDesc &src, const uint8 *palette, DxtSurfac
 
 			ColorResult result;
 			if (samples > 0)
-				CodeColorBlock(colours, samples, weights, samples == covered ? 4 : 3, result);
+				CodeColorBlock(colours, keyed ? keys : nullptr, samples, weights, samples == covered ? 4 : 3, result);
 			else
 				result.mode = 3;
 			WriteColorBlock(result, samples, sample, block);

@@ -90,6 +90,12 @@ void DxtDecodeSurface(const DxtSurfaceDesc &compressed, DxtSurfaceDesc &out, uin
 bool ConvertToDxt(const uint8 *src, ImageFormat srcFormat, uint8 *dst, ImageFormat dstFormat, int width, int height,
 	int srcStride, int dstStride);
 
+// Which of the coder's processor-specific forms it may use: 0 none (its
+// plain forms serve every x86-64 processor), 1 those for AVX2, 2 those for
+// AVX-512 too (the default); each only where the processor has it. Every
+// form codes the same blocks.
+void DxtSetProcessorForms(int widest);
+
 // The single-colour table: the end points (e0, e1) of a 5-bit (bits 5) or
 // 6-bit channel by which rule (0: e0; 1: (e0 + e1) / 2; 2: (e0 + 2 e1 + 1) / 3,
 // on widened values) reaches the 8-bit value; false when no pair does.

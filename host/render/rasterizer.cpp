@@ -1018,21 +1018,25 @@ struct Axis
 	Floats m_Weight;
 };
 
-// wide::AxisOf on sixteen lanes.
-ZYR_TARGET_AVX512 inline Axis AxisOf(Floats c, int size, bool clamp, int mask)
+// wide::AxisOf on sixteen lanes whose coordinates lie within -1024..1024
+// (which wide::AxisOf leaves as they are); other lanes' texels are any
+// within the level. The floor is rounded down directly: for the values
+// here (below 2^25) it is the float of wide::AxisOf's integer. Inside: the
+// lanes' two texels lie within the level as they are (neither clamped nor
+// wrapped).
+ZYR_TARGET_AVX512 inline Axis NearAxisOf(Floats c, int size, bool clamp, int mask, bool inside = false)
 {
-	const Mask inRange = _mm512_cmp_ps_mask(c, _mm512_set1_ps(-1024.0f), _CMP_GT_OQ) &
-		_mm512_cmp_ps_mask(c, _mm512_set1_ps(1024.0f), _CMP_LT_OQ);
-	c = _mm512_maskz_mov_ps(inRange, c);
 	const Floats s = _mm512_sub_ps(_mm512_mul_ps(c, _mm512_set1_ps(static_cast<float>(size))), _mm512_set1_ps(0.5f));
-	const Ints truncated = _mm512_cvttps_epi32(s);
-	// Where the truncation lies above the value, one less.
-	const Mask above = _mm512_cmp_ps_mask(_mm512_cvtepi32_ps(truncated), s, _CMP_GT_OQ);
-	const Ints is = _mm512_mask_sub_epi32(truncated, above, truncated, _mm512_set1_epi32(1));
+	const Floats floor = _mm512_roundscale_ps(s, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+	// Lanes out of range (or not numbers) convert to the lowest integer,
+	// which the clamp or the mask brings within the level.
+	const Ints is = _mm512_cvttps_epi32(floor);
 	Axis axis;
-	axis.m_Weight = _mm512_sub_ps(s, _mm512_cvtepi32_ps(is));
+	axis.m_Weight = _mm512_sub_ps(s, floor);
 	axis.m_First = is;
 	axis.m_Second = _mm512_add_epi32(is, _mm512_set1_epi32(1));
+	if (inside)
+		return axis;
 	if (clamp)
 	{
 		const Ints zero = _mm512_setzero_si512(), last = _mm512_set1_epi32(size - 1);
@@ -1046,6 +1050,14 @@ ZYR_TARGET_AVX512 inline Axis AxisOf(Floats c, int size, bool clamp, int mask)
 		axis.m_Second = _mm512_and_si512(axis.m_Second, masks);
 	}
 	return axis;
+}
+
+// wide::AxisOf on sixteen lanes.
+ZYR_TARGET_AVX512 inline Axis AxisOf(Floats c, int size, bool clamp, int mask)
+{
+	const Mask inRange = _mm512_cmp_ps_mask(c, _mm512_set1_ps(-1024.0f), _CMP_GT_OQ) &
+		_mm512_cmp_ps_mask(c, _mm512_set1_ps(1024.0f), _CMP_LT_OQ);
+	return NearAxisOf(_mm512_maskz_mov_ps(inRange, c), size, clamp, mask);
 }
 
 // wide::Channel on sixteen lanes: the middle bytes are moved down (and the
@@ -1067,6 +1079,13 @@ ZYR_TARGET_AVX512 inline Floats Channel(Ints texels, int channel)
 	}
 }
 
+// The pairs of side-by-side texels at offsets 0..15 into a run of 17.
+ZYR_TARGET_AVX512 inline void PairsOfRun(const uint8 *run, Ints offsets, Ints &firsts, Ints &seconds)
+{
+	firsts = _mm512_permutexvar_epi32(offsets, _mm512_loadu_si512(run));
+	seconds = _mm512_permutexvar_epi32(offsets, _mm512_loadu_si512(run + 4));
+}
+
 // Sixteen lanes' pairs of side-by-side texels of a level of count texels,
 // the first texel of each pair at first: the first texels to one vector and
 // the second to another. Lanes whose texels lie within sixteen of lane 0's
@@ -1079,9 +1098,7 @@ ZYR_TARGET_AVX512 inline void LoadPairs(const uint8 *data, size_t count, Ints fi
 	// Offsets below 0 compare as large.
 	if (_mm512_cmpgt_epu32_mask(offsets, _mm512_set1_epi32(15)) == 0 && static_cast<size_t>(base) + 17 <= count)
 	{
-		const uint8 *run = data + static_cast<size_t>(base) * 4;
-		firsts = _mm512_permutexvar_epi32(offsets, _mm512_loadu_si512(run));
-		seconds = _mm512_permutexvar_epi32(offsets, _mm512_loadu_si512(run + 4));
+		PairsOfRun(data + static_cast<size_t>(base) * 4, offsets, firsts, seconds);
 		return;
 	}
 	alignas(64) int32 index[16];
@@ -1096,6 +1113,26 @@ ZYR_TARGET_AVX512 inline void LoadPairs(const uint8 *data, size_t count, Ints fi
 		_mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31), high);
 }
 
+// LoadPairs for two rows of a level width texels wide, the pairs of the
+// second a row after those of the first: when lane 0's first row holds the
+// first row's pairs, the second row's lie as far into the row below.
+ZYR_TARGET_AVX512 inline void LoadPairRows(const uint8 *data, size_t count, int width, Ints first, Ints &p00,
+	Ints &p10, Ints &p01, Ints &p11)
+{
+	const int32 base = _mm_cvtsi128_si32(_mm512_castsi512_si128(first));
+	const Ints offsets = _mm512_sub_epi32(first, _mm512_set1_epi32(base));
+	if (_mm512_cmpgt_epu32_mask(offsets, _mm512_set1_epi32(15)) == 0 &&
+		static_cast<size_t>(base) + static_cast<size_t>(width) + 17 <= count)
+	{
+		const uint8 *run = data + static_cast<size_t>(base) * 4;
+		PairsOfRun(run, offsets, p00, p10);
+		PairsOfRun(run + static_cast<size_t>(width) * 4, offsets, p01, p11);
+		return;
+	}
+	LoadPairs(data, count, first, p00, p10);
+	LoadPairs(data, count, _mm512_add_epi32(first, _mm512_set1_epi32(width)), p01, p11);
+}
+
 // The texels of sixteen lanes.
 ZYR_TARGET_AVX512 inline Ints Gather(const uint8 *data, Ints index)
 {
@@ -1106,15 +1143,28 @@ ZYR_TARGET_AVX512 inline Ints Gather(const uint8 *data, Ints index)
 	return _mm512_load_si512(texel);
 }
 
-// wide::Sample on sixteen lanes, but for the division: the mixes of the
-// texels' channel values (0..255) that the samples are those over 255.
-ZYR_TARGET_AVX512 inline void SampleMixes(const RasterSampler &sampler, int level, Floats u, Floats v, Floats *mixes)
+// The mixes of sixteen lanes' texels, p00 and p10 side by side in a row
+// and p01 and p11 below them, by the weights of the second texels along
+// each axis: each channel mixed as wide::Sample mixes it.
+ZYR_TARGET_AVX512 __attribute__((always_inline)) inline void MixTexels(Ints p00, Ints p10, Ints p01, Ints p11,
+	Floats ws, Floats wt, Floats *mixes)
 {
-	level = level < sampler.m_nLevels ? level : sampler.m_nLevels - 1;
-	const int width = sampler.m_nWidth[level], height = sampler.m_nHeight[level];
-	const Axis x = AxisOf(u, width, sampler.m_bClamp, sampler.m_nMaskX[level]);
-	const Axis y = AxisOf(v, height, sampler.m_bClamp, sampler.m_nMaskY[level]);
-	const uint8 *data = sampler.m_pLevel[level];
+	for (int c = 0; c < 4; ++c)
+	{
+		const Floats c00 = Channel(p00, c), c01 = Channel(p01, c);
+		const Floats top = _mm512_add_ps(c00, _mm512_mul_ps(_mm512_sub_ps(Channel(p10, c), c00), ws));
+		const Floats bottom = _mm512_add_ps(c01, _mm512_mul_ps(_mm512_sub_ps(Channel(p11, c), c01), ws));
+		mixes[c] = _mm512_add_ps(top, _mm512_mul_ps(_mm512_sub_ps(bottom, top), wt));
+	}
+}
+
+// The mixes of the texels of a level of width x height texels that two axes
+// give: each lane's texels read and mixed as wide::Sample mixes them, but
+// for the division (the samples are the mixes of the channel values,
+// 0..255, over 255).
+ZYR_TARGET_AVX512 __attribute__((always_inline)) inline void MixAxes(const uint8 *data, int width, int height,
+	const Axis &x, const Axis &y, Floats *mixes)
+{
 	// Rows and widths are below 2^15: one 16-bit product per lane.
 	const Ints widths = _mm512_set1_epi32(width);
 	const Ints row0 = _mm512_madd_epi16(y.m_First, widths), row1 = _mm512_madd_epi16(y.m_Second, widths);
@@ -1134,13 +1184,53 @@ ZYR_TARGET_AVX512 inline void SampleMixes(const RasterSampler &sampler, int leve
 		p01 = Gather(data, first1);
 		p11 = Gather(data, _mm512_add_epi32(row1, x.m_Second));
 	}
+	MixTexels(p00, p10, p01, p11, x.m_Weight, y.m_Weight, mixes);
+}
+
+// MixAxes at coordinates whose every lane's texels lie inside a level of
+// width x height texels (neither clamped nor wrapped).
+ZYR_TARGET_AVX512 __attribute__((always_inline)) inline void MixInside(const uint8 *data, int width, int height,
+	Floats u, Floats v, Floats *mixes)
+{
+	const Axis x = NearAxisOf(u, width, true, 0, true), y = NearAxisOf(v, height, true, 0, true);
+	Ints p00, p10, p01, p11;
+	LoadPairRows(data, static_cast<size_t>(width) * height, width,
+		_mm512_add_epi32(_mm512_madd_epi16(y.m_First, _mm512_set1_epi32(width)), x.m_First), p00, p10, p01, p11);
+	MixTexels(p00, p10, p01, p11, x.m_Weight, y.m_Weight, mixes);
+}
+
+// wide::Sample on sixteen lanes, but for the division: the mixes of the
+// texels' channel values (0..255) that the samples are those over 255.
+ZYR_TARGET_AVX512 inline void SampleMixes(const RasterSampler &sampler, int level, Floats u, Floats v, Floats *mixes)
+{
+	level = level < sampler.m_nLevels ? level : sampler.m_nLevels - 1;
+	const int width = sampler.m_nWidth[level], height = sampler.m_nHeight[level];
+	const Axis x = AxisOf(u, width, sampler.m_bClamp, sampler.m_nMaskX[level]);
+	const Axis y = AxisOf(v, height, sampler.m_bClamp, sampler.m_nMaskY[level]);
+	MixAxes(sampler.m_pLevel[level], width, height, x, y, mixes);
+}
+
+// The packed bytes of sixteen pixels of colour 1 x 1 x texel: the texel
+// (mix / 255, within 0..1), whose byte, round(texel x 255), is that of the
+// mix itself, round(mix) (the tests check the mixes where the two could
+// part).
+ZYR_TARGET_AVX512 inline Ints PackMixes(const Floats *mixes)
+{
+	Ints packed = _mm512_setzero_si512();
 	for (int c = 0; c < 4; ++c)
 	{
-		const Floats c00 = Channel(p00, c), c01 = Channel(p01, c);
-		const Floats top = _mm512_add_ps(c00, _mm512_mul_ps(_mm512_sub_ps(Channel(p10, c), c00), x.m_Weight));
-		const Floats bottom = _mm512_add_ps(c01, _mm512_mul_ps(_mm512_sub_ps(Channel(p11, c), c01), x.m_Weight));
-		mixes[c] = _mm512_add_ps(top, _mm512_mul_ps(_mm512_sub_ps(bottom, top), y.m_Weight));
+		const Ints byte = _mm512_cvttps_epi32(_mm512_add_ps(mixes[c], _mm512_set1_ps(0.5f)));
+		packed = _mm512_or_si512(packed, _mm512_slli_epi32(byte, 8 * c));
 	}
+	return packed;
+}
+
+// The byte of a channel of sixteen colours as four::PackPixels finds it:
+// clamped to 0..1, scaled to 255 and rounded.
+ZYR_TARGET_AVX512 inline Ints ColorByte(Floats color)
+{
+	const Floats clamped = _mm512_min_ps(_mm512_max_ps(color, _mm512_setzero_ps()), _mm512_set1_ps(1.0f));
+	return _mm512_cvttps_epi32(_mm512_add_ps(_mm512_mul_ps(clamped, _mm512_set1_ps(255.0f)), _mm512_set1_ps(0.5f)));
 }
 
 // wide::Fill sixteen pixels at a time.
@@ -1226,23 +1316,12 @@ ZYR_TARGET_AVX512 int64 Fill(const DrawContext &draw, const SetupTriangle &tri, 
 				_mm512_mul_ps(Weighted(w[0], w[1], w[2], v0.m_TexCoord[1], v1.m_TexCoord[1], v2.m_TexCoord[1]), pw);
 			Floats mixes[4];
 			SampleMixes(draw.m_Texture, tri.m_nLevel, u, v, mixes);
-			Ints packed = _mm512_setzero_si512();
+			Ints packed;
 			if (plainColor && _mm512_cmpneq_ps_mask(unit, _mm512_set1_ps(1.0f)) == 0)
-			{
-				// Colour 1 x 1 x texel: the texel (mix / 255, within 0..1),
-				// whose byte, round(texel x 255), is that of the mix itself,
-				// round(mix) (the tests check the mixes where the two could
-				// part).
-				for (int c = 0; c < 4; ++c)
-				{
-					const Ints byte = _mm512_cvttps_epi32(_mm512_add_ps(mixes[c], _mm512_set1_ps(0.5f)));
-					packed = _mm512_or_si512(packed, _mm512_slli_epi32(byte, 8 * c));
-				}
-			}
+				packed = PackMixes(mixes);
 			else
 			{
-				// The colour, clamped, scaled to 255 and rounded, packed as
-				// four::PackPixels packs it.
+				packed = _mm512_setzero_si512();
 				for (int c = 0; c < 4; ++c)
 				{
 					const Floats texel = _mm512_div_ps(mixes[c], _mm512_set1_ps(255.0f));
@@ -1251,12 +1330,7 @@ ZYR_TARGET_AVX512 int64 Fill(const DrawContext &draw, const SetupTriangle &tri, 
 						: _mm512_mul_ps(Weighted(w[0], w[1], w[2], v0.m_Color[c], v1.m_Color[c], v2.m_Color[c]), pw);
 					const Floats scaled =
 						constant[c] == 1.0f ? interpolated : _mm512_mul_ps(interpolated, _mm512_set1_ps(constant[c]));
-					const Floats color = _mm512_mul_ps(scaled, texel);
-					const Floats clamped =
-						_mm512_min_ps(_mm512_max_ps(color, _mm512_setzero_ps()), _mm512_set1_ps(1.0f));
-					const Ints byte = _mm512_cvttps_epi32(
-						_mm512_add_ps(_mm512_mul_ps(clamped, _mm512_set1_ps(255.0f)), _mm512_set1_ps(0.5f)));
-					packed = _mm512_or_si512(packed, _mm512_slli_epi32(byte, 8 * c));
+					packed = _mm512_or_si512(packed, _mm512_slli_epi32(ColorByte(_mm512_mul_ps(scaled, texel)), 8 * c));
 				}
 			}
 			if (depthWrite)
@@ -1281,6 +1355,226 @@ ZYR_TARGET_AVX512 void UnitTexels(const uint8 *texels, size_t first, size_t last
 		const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(texels + i * 4));
 		_mm512_storeu_ps(out + i * 4, _mm512_div_ps(_mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(bytes)), scale));
 	}
+}
+
+// Triangles of screen rectangles (full-screen passes, panels): one edge
+// along a row of pixels and one down a column, at w = 1, white, textured,
+// without depth; Fill's pixels, found with less work. The weight of the
+// vertex across from the edge along a row is the same over each row, and
+// that of the vertex across from the edge down a column the same down each
+// column: each is found once (by the same operations, so the same floats)
+// and only the third weight per pixel. A row's covered pixels are found
+// from its edge values instead of group by group.
+constexpr int RECTANGLE_COLUMNS = 2048;
+// Texture coordinates of at most this size keep every covered pixel's
+// coordinates within -1024..1024, so that NearAxisOf takes them: a covered
+// pixel's weights are 0 or more and add up to about 1.
+constexpr float RECTANGLE_REACH = 256.0f;
+// Texture coordinates of at most this size stray from the vertices' range
+// by less than a tenth of a texel when interpolated: one whose range lies a
+// texel inside the level reads no texel past it.
+constexpr float RECTANGLE_INSIDE_REACH = 4.0f;
+
+// Whether the coordinates a..b of a triangle's vertices (at most
+// RECTANGLE_INSIDE_REACH) read texels only inside a level of size texels, a
+// texel or more from its edges: its two texels of a lane lie side by side.
+inline bool ReadsInside(float a, float b, int size)
+{
+	const double low = static_cast<double>(a) * size - 0.5, high = static_cast<double>(b) * size - 0.5;
+	return a >= -RECTANGLE_INSIDE_REACH && b <= RECTANGLE_INSIDE_REACH && low >= 1.0 && high <= size - 3.0;
+}
+
+// The edges along a row and down a column of a triangle FillRectangle
+// takes; false when it takes none.
+bool TakesRectangle(const DrawContext &draw, const SetupTriangle &tri, const int64 *stepX, const int64 *stepY,
+	int columns, int &rowEdge, int &columnEdge)
+{
+	const RasterSurface &surface = draw.m_Surface;
+	const RasterState &state = draw.m_State;
+	if ((surface.m_pDepth && (state.m_bDepthTest || state.m_bDepthWrite)) || columns > RECTANGLE_COLUMNS)
+		return false;
+	bool colorIsInvW[4];
+	four::ColorsAreInvW(tri, colorIsInvW);
+	float constant[4];
+	_mm_storeu_ps(constant, draw.m_ConstantColor);
+	for (int c = 0; c < 4; ++c)
+	{
+		if (!colorIsInvW[c] || constant[c] != 1.0f)
+			return false;
+	}
+	for (const ScreenVertex &vertex : tri.m_V)
+	{
+		if (vertex.m_InvW != 1.0f || !(fabsf(vertex.m_TexCoord[0]) <= RECTANGLE_REACH) ||
+			!(fabsf(vertex.m_TexCoord[1]) <= RECTANGLE_REACH))
+			return false;
+	}
+	rowEdge = columnEdge = -1;
+	for (int i = 0; i < 3; ++i)
+	{
+		if (stepX[i] == 0 && stepY[i] != 0)
+			rowEdge = i;
+		else if (stepY[i] == 0 && stepX[i] != 0)
+			columnEdge = i;
+	}
+	return rowEdge >= 0 && columnEdge >= 0;
+}
+
+// The covered pixels of a row, first..last (from x0; none when last <
+// first): where no edge value, rowEdges[i] + x stepX[i], lies below 0.
+inline void CoveredRun(const int64 *rowEdges, const int64 *stepX, int columns, int64 &first, int64 &last)
+{
+	first = 0;
+	last = columns - 1;
+	for (int i = 0; i < 3; ++i)
+	{
+		const int64 e = rowEdges[i], s = stepX[i];
+		if (s > 0 && e < 0)
+		{
+			const int64 from = (-e + s - 1) / s;
+			first = from > first ? from : first;
+		}
+		else if (s < 0 && e >= 0)
+		{
+			const int64 to = e / -s;
+			last = to < last ? to : last;
+		}
+		else if (e < 0)
+			last = -1;
+	}
+}
+
+// Fill for a triangle TakesRectangle takes, ROW and COLUMN its edges along
+// a row and down a column.
+template <int ROW, int COLUMN>
+ZYR_TARGET_AVX512 int64 FillRectangle(const DrawContext &draw, const SetupTriangle &tri, int x0, int x1, int y0,
+	int y1, const int64 *rowStart, const int64 *stepX, const int64 *stepY, const int64 *unbias, float invArea)
+{
+	constexpr int SLANT = 3 - ROW - COLUMN;
+	const RasterSurface &surface = draw.m_Surface;
+	const RasterSampler &sampler = draw.m_Texture;
+	const int level = tri.m_nLevel < sampler.m_nLevels ? tri.m_nLevel : sampler.m_nLevels - 1;
+	const int width = sampler.m_nWidth[level], height = sampler.m_nHeight[level];
+	const bool clamp = sampler.m_bClamp;
+	const int maskX = sampler.m_nMaskX[level], maskY = sampler.m_nMaskY[level];
+	const uint8 *data = sampler.m_pLevel[level];
+	const ScreenVertex &row = tri.m_V[ROW], &column = tri.m_V[COLUMN], &slant = tri.m_V[SLANT];
+	const Ints laneIndex = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+	const Floats area = _mm512_set1_ps(invArea);
+	const int columns = x1 - x0;
+	// Down each column: the column vertex's weight and its products with
+	// the vertex's coordinates (the edge value does not change from row to
+	// row).
+	alignas(64) float columnWeight[RECTANGLE_COLUMNS + 16], columnU[RECTANGLE_COLUMNS + 16],
+		columnV[RECTANGLE_COLUMNS + 16];
+	{
+		const int32 s = static_cast<int32>(stepX[COLUMN]);
+		Ints e = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32>(rowStart[COLUMN] + unbias[COLUMN])),
+			_mm512_mullo_epi32(_mm512_set1_epi32(s), laneIndex));
+		for (int i = 0; i < columns; i += 16)
+		{
+			const Floats w = _mm512_mul_ps(_mm512_cvtepi32_ps(e), area);
+			_mm512_store_ps(columnWeight + i, w);
+			_mm512_store_ps(columnU + i, _mm512_mul_ps(w, _mm512_set1_ps(column.m_TexCoord[0])));
+			_mm512_store_ps(columnV + i, _mm512_mul_ps(w, _mm512_set1_ps(column.m_TexCoord[1])));
+			e = _mm512_add_epi32(e, _mm512_set1_epi32(16 * s));
+		}
+	}
+	const int32 slantStep = static_cast<int32>(stepX[SLANT]);
+	const Ints slantLanes = _mm512_mullo_epi32(_mm512_set1_epi32(slantStep), laneIndex);
+	const Floats one = _mm512_set1_ps(1.0f);
+	bool inside = true;
+	for (int axis = 0; axis < 2; ++axis)
+	{
+		float low = slant.m_TexCoord[axis], high = low;
+		for (const ScreenVertex &vertex : tri.m_V)
+		{
+			low = vertex.m_TexCoord[axis] < low ? vertex.m_TexCoord[axis] : low;
+			high = vertex.m_TexCoord[axis] > high ? vertex.m_TexCoord[axis] : high;
+		}
+		inside = inside && ReadsInside(low, high, axis ? height : width);
+	}
+	int64 edges[3] = {rowStart[0], rowStart[1], rowStart[2]};
+	int64 passed = 0;
+	for (int y = y0; y < y1; ++y)
+	{
+		int64 first, last;
+		CoveredRun(edges, stepX, columns, first, last);
+		// The row vertex's weight and products, the same over the row.
+		const float rowWeight =
+			static_cast<float>(static_cast<int32>(edges[ROW]) + static_cast<int32>(unbias[ROW])) * invArea;
+		const Floats rowW = _mm512_set1_ps(rowWeight), rowU = _mm512_set1_ps(rowWeight * row.m_TexCoord[0]),
+			rowV = _mm512_set1_ps(rowWeight * row.m_TexCoord[1]);
+		Ints e = _mm512_add_epi32(
+			_mm512_set1_epi32(static_cast<int32>(edges[SLANT] + first * stepX[SLANT] + unbias[SLANT])), slantLanes);
+		uint8 *pixels = surface.m_pRGBA + (static_cast<size_t>(y) * surface.m_nWidth + x0) * 4;
+		for (int64 x = first; x <= last; x += 16)
+		{
+			const int64 count = last - x + 1;
+			const Mask mask = count >= 16 ? Mask(0xFFFF) : static_cast<Mask>((1u << count) - 1);
+			Floats w[3], pu[3], pv[3];
+			w[SLANT] = _mm512_mul_ps(_mm512_cvtepi32_ps(e), area);
+			pu[SLANT] = _mm512_mul_ps(w[SLANT], _mm512_set1_ps(slant.m_TexCoord[0]));
+			pv[SLANT] = _mm512_mul_ps(w[SLANT], _mm512_set1_ps(slant.m_TexCoord[1]));
+			e = _mm512_add_epi32(e, _mm512_set1_epi32(16 * slantStep));
+			w[COLUMN] = _mm512_loadu_ps(columnWeight + x);
+			pu[COLUMN] = _mm512_loadu_ps(columnU + x);
+			pv[COLUMN] = _mm512_loadu_ps(columnV + x);
+			w[ROW] = rowW;
+			pu[ROW] = rowU;
+			pv[ROW] = rowV;
+			// Fill's sums, in its order, at w = 1.
+			const Floats invW = _mm512_add_ps(_mm512_add_ps(w[0], w[1]), w[2]);
+			const Floats pw = _mm512_div_ps(one, invW);
+			const Floats unit = _mm512_mul_ps(invW, pw);
+			Floats u = _mm512_mul_ps(_mm512_add_ps(_mm512_add_ps(pu[0], pu[1]), pu[2]), pw);
+			Floats v = _mm512_mul_ps(_mm512_add_ps(_mm512_add_ps(pv[0], pv[1]), pv[2]), pw);
+			Floats mixes[4];
+			if (inside)
+			{
+				// Lanes past the run read the first pixel's texels (theirs
+				// might lie past the level).
+				if (count < 16)
+				{
+					u = _mm512_mask_mov_ps(_mm512_broadcastss_ps(_mm512_castps512_ps128(u)), mask, u);
+					v = _mm512_mask_mov_ps(_mm512_broadcastss_ps(_mm512_castps512_ps128(v)), mask, v);
+				}
+				MixInside(data, width, height, u, v, mixes);
+			}
+			else
+				MixAxes(data, width, height, NearAxisOf(u, width, clamp, maskX), NearAxisOf(v, height, clamp, maskY),
+					mixes);
+			Ints packed;
+			if ((_mm512_cmpneq_ps_mask(unit, one) & mask) == 0)
+				packed = PackMixes(mixes);
+			else
+			{
+				packed = _mm512_setzero_si512();
+				for (int c = 0; c < 4; ++c)
+				{
+					const Floats texel = _mm512_div_ps(mixes[c], _mm512_set1_ps(255.0f));
+					packed = _mm512_or_si512(packed, _mm512_slli_epi32(ColorByte(_mm512_mul_ps(unit, texel)), 8 * c));
+				}
+			}
+			_mm512_mask_storeu_epi32(pixels + x * 4, mask, packed);
+			passed += count < 16 ? count : 16;
+		}
+		for (int i = 0; i < 3; ++i)
+			edges[i] += stepY[i];
+	}
+	return passed;
+}
+
+// FillRectangle for a triangle's edges along a row and down a column.
+int64 FillRectangleOf(int rowEdge, int columnEdge, const DrawContext &draw, const SetupTriangle &tri, int x0, int x1,
+	int y0, int y1, const int64 *rowStart, const int64 *stepX, const int64 *stepY, const int64 *unbias,
+	float invArea)
+{
+	using Kernel = int64 (*)(const DrawContext &, const SetupTriangle &, int, int, int, int, const int64 *,
+		const int64 *, const int64 *, const int64 *, float);
+	// By edge along a row, then edge down a column.
+	static const Kernel KERNELS[3][3] = {{nullptr, FillRectangle<0, 1>, FillRectangle<0, 2>},
+		{FillRectangle<1, 0>, nullptr, FillRectangle<1, 2>}, {FillRectangle<2, 0>, FillRectangle<2, 1>, nullptr}};
+	return KERNELS[rowEdge][columnEdge](draw, tri, x0, x1, y0, y1, rowStart, stepX, stepY, unbias, invArea);
 }
 } // namespace widest
 #if defined(__GNUC__) && !defined(__clang__)
@@ -1328,7 +1622,13 @@ int64 FillTriangle(const DrawContext &draw, const SetupTriangle &tri, const Scis
 			if (wide::Takes(draw, tri.m_nLevel))
 			{
 				if (draw.m_nLanes >= 16 && widest::HaveAvx512())
+				{
+					int rowEdge, columnEdge;
+					if (widest::TakesRectangle(draw, tri, stepX, stepY, x1 - x0, rowEdge, columnEdge))
+						return widest::FillRectangleOf(rowEdge, columnEdge, draw, tri, x0, x1, y0, y1, rowStart, stepX,
+							stepY, unbias, invArea);
 					return widest::Fill(draw, tri, x0, x1, y0, y1, rowStart, stepX, stepY, unbias, invArea);
+				}
 				return wide::Fill(draw, tri, x0, x1, y0, y1, rowStart, stepX, stepY, unbias, invArea);
 			}
 			return four::Fill<four::NarrowEdges>(draw, tri, x0, x1, y0, y1, rowStart, stepX, stepY, unbias, invArea);

@@ -305,3 +305,112 @@ TEST(DxtEncodeTest, AVariedPictureEncodesToThePinnedBlocks)
 		EXPECT_STREQ(MD5_ToHexText(digest, MD5_DIGEST_LENGTH), c.md5) << c.format << " " << c.width;
 	}
 }
+
+TEST(DxtEncodeTest, EveryProcessorFormCodesTheSameBlocks)
+{
+	// Blocks of noise, of a few colours (some a step apart), of gradients and
+	// of noise in green alone (whose best splits may tie), with alpha of
+	// every kind (0, 255 and between), whole and cut by the edges; coded by
+	// the plain forms, by those for AVX2 and by those for AVX-512 (where the
+	// processor has them) in every block format and transparency, with the
+	// library's weights, with a weight of 0 and from a palette.
+	const auto picture = [](int width, int height) {
+		Bytes pixels(static_cast<size_t>(width) * height * 4);
+		uint32 seed = 7;
+		const auto next = [&seed] {
+			seed = seed * 1103515245u + 12345u;
+			return seed >> 8;
+		};
+		for (int y = 0; y < height; ++y)
+		{
+			for (int x = 0; x < width; ++x)
+			{
+				uint8 *p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+				const int kind = ((x / 4) + 3 * (y / 4)) % 4;
+				const uint32 noise = next();
+				const uint8 few = static_cast<uint8>((x * 7 + y * 3) % 3 * 40 + (noise & 1));
+				p[0] = static_cast<uint8>(kind == 0 ? noise : kind == 1 ? few : kind == 2 ? x * 5 : 185);
+				p[1] = static_cast<uint8>(kind == 0 ? noise >> 8 : kind == 1 ? few * 2 : kind == 2 ? y * 7 + x
+																					   : 124 + (noise >> 12) % 7);
+				p[2] = static_cast<uint8>(kind == 0 ? noise >> 16 : kind == 1 ? 255 - few : kind == 2 ? 200 - y : 154);
+				p[3] = static_cast<uint8>(x % 5 == 0 ? 255 : y % 7 == 0 ? 0 : kind == 0 ? noise >> 4 : x * 9);
+			}
+		}
+		return pixels;
+	};
+	struct Surface
+	{
+		int width, height;
+		Bytes pixels;
+	};
+	// Blocks of green noise whose best splits tie (green 124 and a step
+	// per digit, row by row), side by side.
+	static const char *const kTies[] = {"2426535246406355", "5664036036560266", "5156103416645021",
+		"5262332404656646", "6605663502362662"};
+	Bytes ties;
+	for (int row = 0; row < 4; ++row)
+	{
+		for (const char *block : kTies)
+		{
+			for (int col = 0; col < 4; ++col)
+				ties.insert(ties.end(), {185, static_cast<uint8>(124 + block[row * 4 + col] - '0'), 154, 255});
+		}
+	}
+	const Surface surfaces[] = {{64, 64, picture(64, 64)}, {37, 29, picture(37, 29)}, {20, 4, ties}};
+	const uint32 types[] = {DXT_ENCODE_DXT1, DXT_ENCODE_DXT1 | DXT_ENCODE_TRANSPARENT_ALPHA,
+		DXT_ENCODE_DXT1 | DXT_ENCODE_TRANSPARENT_COLORKEY, DXT_ENCODE_DXT3, DXT_ENCODE_DXT5};
+	const float weightSets[2][3] = {{0.3086f, 0.6094f, 0.082f}, {0.5f, 0.0f, 0.5f}};
+	// A palette of 64 entries from the picture's first pixels, and each
+	// pixel's index.
+	const Bytes &first = surfaces[0].pixels;
+	const Bytes palette(first.begin(), first.begin() + 256 * 4);
+	Bytes indices(64 * 64);
+	for (size_t i = 0; i < indices.size(); ++i)
+		indices[i] = static_cast<uint8>(first[i * 4] ^ first[i * 4 + 1]);
+	DxtSetAlphaReference(100);
+	for (const Surface &surface : surfaces)
+	{
+		for (int source = 0; source < 2; ++source)
+		{
+			const bool paletted = source == 1;
+			if (paletted && surface.width != 64)
+				continue;
+			DxtSurfaceDesc in = {};
+			in.dwWidth = static_cast<uint32>(surface.width);
+			in.dwHeight = static_cast<uint32>(surface.height);
+			in.lPitch = surface.width * (paletted ? 1 : 4);
+			in.lpSurface = const_cast<uint8 *>(paletted ? indices.data() : surface.pixels.data());
+			in.ddckCKSrcBlt[0] = 0x000000;
+			in.ddckCKSrcBlt[1] = 0x404040;
+			in.ddpfPixelFormat.dwFlags = DXT_PF_RGB | DXT_PF_ALPHAPIXELS;
+			in.ddpfPixelFormat.dwRGBBitCount = paletted ? 8 : 32;
+			in.ddpfPixelFormat.dwRBitMask = 0xFF;
+			in.ddpfPixelFormat.dwGBitMask = 0xFF00;
+			in.ddpfPixelFormat.dwBBitMask = 0xFF0000;
+			in.ddpfPixelFormat.dwRGBAlphaBitMask = 0xFF000000;
+			for (uint32 type : types)
+			{
+				for (const float *weights : weightSets)
+				{
+					Bytes blocks[3];
+					for (int forms = 0; forms < 3; ++forms)
+					{
+						DxtSetProcessorForms(forms);
+						DxtSurfaceDesc out = {};
+						blocks[forms].assign(static_cast<size_t>(DxtEncodedSize(in, type)), 0);
+						DxtEncodeSurface(in, paletted ? palette.data() : nullptr, out, blocks[forms].data(), type,
+							weights);
+					}
+					for (int forms = 1; forms < 3; ++forms)
+					{
+						EXPECT_EQ(blocks[forms], blocks[0]) << surface.width << " wide, " << (paletted ? "palette, " : "")
+															<< "type " << type << ", weight " << weights[1]
+															<< ", forms " << forms;
+					}
+				}
+			}
+		}
+	}
+	DxtSetProcessorForms(2);
+	DxtSetAlphaReference(0);
+}

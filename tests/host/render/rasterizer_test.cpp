@@ -707,3 +707,82 @@ TEST(Rasterizer, WideFillGivesTheFourPixelFillsPixels)
 		}
 	}
 }
+
+// Screen rectangles (white, at w = 1, without depth, as full-screen passes
+// and panels are drawn) filled eight or sixteen pixels at a time give the
+// four-pixel fill's pixels and counts, whichever corner their triangles
+// start from and whichever way they wind: reading texels inside the
+// texture at a slight scale, enlarged or reduced, the whole texture up to
+// its clamped edges, and a rectangle past the view (clipped into a fan)
+// wrapping its texture, over rows that end inside a group of sixteen.
+TEST(Rasterizer, ScreenRectanglesGiveTheFourPixelFillsPixels)
+{
+	constexpr int WIDTH = 203, HEIGHT = 37;
+	const std::vector<uint8> picture = Texels(211, 40, 1), square = Texels(256, 32, 1);
+	RasterTexture clamped{picture.data(), 211, 40, 1, true};
+	RasterTexture wrapped{square.data(), 256, 32, 1, false};
+	struct Case
+	{
+		const char *name;
+		const RasterTexture *texture;
+		float left, top, right, bottom; // clip space
+		float u0, v0, u1, v1;
+	};
+	const Case cases[] = {
+		{"inside, slight scale", &clamped, -1.0f, 1.0f, 1.0f, -1.0f, 0.02f, 0.05f, 0.97f, 0.93f},
+		{"inside, enlarged", &clamped, -0.9f, 0.8f, 0.95f, -1.0f, 0.4f, 0.3f, 0.5f, 0.6f},
+		{"inside, reduced", &wrapped, -1.0f, 1.0f, 0.2f, -0.3f, 0.01f, 0.1f, 0.99f, 0.8f},
+		{"whole texture, clamped", &clamped, -1.0f, 1.0f, 1.0f, -1.0f, 0.0f, 0.0f, 1.0f, 1.0f},
+		{"past the view, wrapped", &wrapped, -1.3f, 1.2f, 0.9f, -1.1f, -0.3f, -0.2f, 1.4f, 1.1f},
+	};
+	for (const Case &c : cases)
+	{
+		const float corners[4][4] = {{c.left, c.top, c.u0, c.v0}, {c.right, c.top, c.u1, c.v0},
+			{c.right, c.bottom, c.u1, c.v1}, {c.left, c.bottom, c.u0, c.v1}};
+		std::vector<RasterVertex> vertices(4);
+		for (int i = 0; i < 4; ++i)
+		{
+			vertices[i] = RasterVertex{};
+			vertices[i].m_Clip[0] = corners[i][0];
+			vertices[i].m_Clip[1] = corners[i][1];
+			vertices[i].m_Clip[3] = 1.0f;
+			vertices[i].m_TexCoord[0] = corners[i][2];
+			vertices[i].m_TexCoord[1] = corners[i][3];
+			for (float &channel : vertices[i].m_Color)
+				channel = 1.0f;
+		}
+		RasterState state;
+		state.m_nViewWidth = WIDTH;
+		state.m_nViewHeight = HEIGHT;
+		state.m_bDepthTest = state.m_bDepthWrite = false;
+		state.m_pTexture = c.texture;
+		for (int first = 0; first < 4; ++first)
+		{
+			for (int winding = 0; winding < 2; ++winding)
+			{
+				// The corners from the first on, clockwise or not.
+				int order[4];
+				for (int k = 0; k < 4; ++k)
+					order[k] = (first + (winding ? 4 - k : k)) % 4;
+				const int indices[6] = {order[0], order[1], order[2], order[0], order[2], order[3]};
+				std::vector<uint8> pixels[3];
+				int64 passed[3];
+				for (int wide = 0; wide < 3; ++wide)
+				{
+					pixels[wide].assign(static_cast<size_t>(WIDTH) * HEIGHT * 4, 0x5A);
+					CRasterizer raster;
+					raster.SetFillLanes(4 << wide);
+					passed[wide] =
+						raster.DrawTriangles({pixels[wide].data(), nullptr, WIDTH, HEIGHT}, state, vertices.data(), indices, 2);
+				}
+				EXPECT_GT(passed[0], WIDTH * HEIGHT / 4) << c.name;
+				for (int wide = 1; wide < 3; ++wide)
+				{
+					EXPECT_EQ(passed[0], passed[wide]) << c.name << ", corner " << first << ", winding " << winding;
+					EXPECT_TRUE(pixels[0] == pixels[wide]) << c.name << ", corner " << first << ", winding " << winding
+														   << ", " << (4 << wide) << " lanes";
+				}
+			}
+		}
+	}
+}
