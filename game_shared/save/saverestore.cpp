@@ -1974,8 +1974,19 @@ bool CRestore::ReadFields(const char *className, void *object, const DataDescMap
 	const bool headerThere = m_pData->BytesAvailable() >= 4;
 	int16 unusedSize = 0;
 	uint16 symbol = 0;
-	ReadElements(&unusedSize, 2, 1, 0);
-	ReadElements(&symbol, 2, 1, 0);
+	if (headerThere)
+	{
+		// The whole header is there: its two halves at once.
+		memcpy(&unusedSize, m_pData->m_pCurrentData, 2);
+		memcpy(&symbol, m_pData->m_pCurrentData + 2, 2);
+		m_pData->m_pCurrentData += 4;
+		m_pData->m_nUsedSize += 4;
+	}
+	else
+	{
+		ReadElements(&unusedSize, 2, 1, 0);
+		ReadElements(&symbol, 2, 1, 0);
+	}
 	const int expected = m_pData->TokenHash(className);
 	if (!headerThere || expected < 0 || symbol != expected)
 	{
@@ -2010,7 +2021,10 @@ bool CRestore::ReadFields(const char *className, void *object, const DataDescMap
 			ReportUnderflow();
 		return false;
 	}
-	int32 records = ReadInt();
+	int32 records = 0;
+	memcpy(&records, m_pData->m_pCurrentData, 4);
+	m_pData->m_pCurrentData += 4;
+	m_pData->m_nUsedSize += 4;
 	int cursor = 0;
 	char *base = static_cast<char *>(object);
 	for (int i = 0; i < records; i++)
@@ -2022,18 +2036,35 @@ bool CRestore::ReadFields(const char *className, void *object, const DataDescMap
 				ReportUnderflow();
 			return false;
 		}
+		// The record's header (its size, then its symbol, 16 bits each, low
+		// byte first), read in place: it is all in the data.
+		const uint8 *raw = reinterpret_cast<const uint8 *>(m_pData->m_pCurrentData);
 		SaveRestoreRecordHeader header;
-		ReadHeader(&header);
+		header.size = static_cast<uint16>(raw[0] | (raw[1] << 8));
+		header.symbol = static_cast<uint16>(raw[2] | (raw[3] << 8));
+		m_pData->m_pCurrentData += 4;
+		m_pData->m_nUsedSize += 4;
 		const int recordStart = GetReadPos();
 		const FieldDesc *field = FindField(StringFromSymbol(header.symbol), fields, fieldCount, cursor);
 		if (field && (field->flags & FDESC_SAVE) && !(m_bGlobalMode && (field->flags & FDESC_GLOBAL)))
 		{
 			// Types kept as their own bytes (but booleans, which are made 0
-			// or 1) are read straight in.
+			// or 1) are read straight in; the usual record, exactly the
+			// field's bytes and all in the data, without a call.
 			if (field->fieldType != FIELD_BOOLEAN && field->fieldType >= 0 && field->fieldType < FIELD_TYPECOUNT &&
 				kRawElementSize[field->fieldType])
-				ReadElements(base + field->fieldOffset, kRawElementSize[field->fieldType], field->elementCount,
-					header.size);
+			{
+				const int size = kRawElementSize[field->fieldType];
+				if (static_cast<int64>(field->elementCount) * size == header.size && header.size > 0 &&
+					header.size <= m_pData->BytesAvailable())
+				{
+					CopyFieldBytes(base + field->fieldOffset, m_pData->m_pCurrentData, header.size);
+					m_pData->m_pCurrentData += header.size;
+					m_pData->m_nUsedSize += header.size;
+					continue;
+				}
+				ReadElements(base + field->fieldOffset, size, field->elementCount, header.size);
+			}
 			else
 				ReadField(rootMap, *field, base + field->fieldOffset, header.size);
 		}
