@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "game_shared/choreography/choreochannel.h"
 #include "game_shared/choreography/choreoevent.h"
 #include "game_shared/choreography/choreoscene.h"
+#include "game_shared/choreography/ichoreoeventcallback.h"
 #include "host/studiomodel/scenetokens.h"
 #include "spewcapture.h"
 #include "tier1/keyvalues.h"
@@ -181,8 +183,25 @@ void BM_MemcpySameBytes(benchmark::State &state)
 }
 BENCHMARK(BM_MemcpySameBytes)->Unit(benchmark::kMicrosecond);
 
+// Counts what a scene's playback tells: every event should start once and
+// end once over a whole play.
+class CCountingCallback final : public IChoreoEventCallback
+{
+public:
+	void OnEventStart(float, CChoreoScene *, CChoreoEvent *) override { ++m_nStarts; }
+	void OnEventEnd(float, CChoreoScene *, CChoreoEvent *) override { ++m_nEnds; }
+	void OnEventProcess(float, CChoreoScene *, CChoreoEvent *) override { ++m_nProcessed; }
+	bool IsEventFinished(float, CChoreoScene *, CChoreoEvent *) override { return true; }
+
+	int m_nStarts = 0;
+	int m_nEnds = 0;
+	long m_nProcessed = 0;
+};
+
 // One actor's 10-second scene of N half-second events spread evenly over 16
-// channels: about a twentieth of them act in each step.
+// channels: about a twentieth of them act in each step. Before the timing,
+// one whole play with a callback that counts: every event starts and ends
+// once, and each runs in the steps its half second spans.
 void BM_SceneAdvance(benchmark::State &state)
 {
 	const int count = static_cast<int>(state.range(0));
@@ -209,9 +228,25 @@ void BM_SceneAdvance(benchmark::State &state)
 		event->SetChannel(channel);
 		event->SetActor(actor);
 	}
-	scene.ResetPlayback();
 	const float step = 1.0f / 60.0f;
 	const float latest = scene.LatestTime();
+	{
+		CCountingCallback counting;
+		scene.SetEventCallback(&counting);
+		scene.ResetPlayback();
+		for (float time = step; time <= latest + 2.0f * step; time += step)
+			scene.Advance(time);
+		scene.SetEventCallback(nullptr);
+		// Half a second is 30 steps: each event runs in 29 to 31 of them.
+		if (counting.m_nStarts != count || counting.m_nEnds != count || counting.m_nProcessed < 29L * count ||
+			counting.m_nProcessed > 31L * count)
+		{
+			fprintf(stderr, "bench_choreoscene: %d events played as %d starts, %d ends, %ld steps run\n", count,
+				counting.m_nStarts, counting.m_nEnds, counting.m_nProcessed);
+			abort();
+		}
+	}
+	scene.ResetPlayback();
 	for (auto _ : state)
 	{
 		float next = scene.CurrentTime() + step;

@@ -154,11 +154,14 @@ void BM_MovementTick32Players(benchmark::State &state)
 	int number = 1;
 	// First the players must really walk the course: up the stairs to the
 	// landing and on into the water.
+	// The highest and farthest any player got, reported beside the figures:
+	// the margins the course's check passed by (the landing is at z 64, the
+	// water starts at x 100).
 	static bool s_bChecked = false;
+	static float highest = 0.0f;
+	static float farthest = -1000.0f;
 	if (!s_bChecked)
 	{
-		float highest = 0.0f;
-		float farthest = -1000.0f;
 		for (int tick = 0; tick < kOutTicks; ++tick)
 		{
 			RunTick(level, number);
@@ -190,6 +193,8 @@ void BM_MovementTick32Players(benchmark::State &state)
 			static_cast<double>(commandsRun > 0 ? commandsRun : 1));
 	state.counters["ns_per_command"] = benchmark::Counter(static_cast<double>(commandsRun),
 		benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+	state.counters["course_highest_z"] = highest;
+	state.counters["course_farthest_x"] = farthest;
 }
 BENCHMARK(BM_MovementTick32Players)->ArgName("base")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 } // namespace

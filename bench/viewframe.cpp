@@ -6,6 +6,9 @@
 // frame costs this plus that.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "client/core/engineinterfaces.h"
 #include "client/view/rendertargets.h"
 #include "client/view/viewpostprocess.h"
@@ -16,6 +19,7 @@
 #include "engine/ivrenderview.h"
 #include "game/ibaseclientdll.h"
 #include "host/core/enginehost.h"
+#include "spewcapture.h"
 #include "tier1/appsystems.h"
 
 namespace
@@ -44,13 +48,29 @@ void BM_ViewFrame(benchmark::State &state)
 	// host's material system, as they do at each level.
 	renderer.OnLevelInit();
 	const ClientRect rect{0, 0, 640, 480};
+	// What the frames say is kept (and still printed): the frame the game
+	// draws copies its picture into the frame texture, and a copy the
+	// material system refuses means the frame timed is not that one.
+	CSpewCapture spew(true);
+	renderer.OnRenderStart();
+	renderer.Render(rect);
+	const int viewsBefore = renderer.GetViewsRenderedCount();
+	if (viewsBefore != 1 || spew.Contains("not a texture of the material system"))
+	{
+		fprintf(stderr, "bench_viewframe: the first frame drew %d views or had a copy refused\n", viewsBefore);
+		abort();
+	}
 	for (auto _ : state)
 	{
 		renderer.OnRenderStart();
 		renderer.Render(rect);
 	}
-	if (renderer.GetViewsRenderedCount() != static_cast<int>(state.iterations()))
-		state.SkipWithError("a frame drew no view");
+	if (renderer.GetViewsRenderedCount() - viewsBefore != static_cast<int>(state.iterations()) ||
+		spew.Contains("not a texture of the material system"))
+	{
+		fprintf(stderr, "bench_viewframe: a timed frame drew no view or had a copy refused\n");
+		abort();
+	}
 	renderer.OnLevelShutdown();
 	renderer.ShutDownRenderer();
 	// The client forgets the render targets of this host's material system

@@ -47,6 +47,7 @@ void CClassMap::AddClass(const char *mapName, const char *className, int size, C
 		delete[] key;
 	}
 
+	m_bFactoryIndexStale = true;
 	ClassMapEntry entry;
 	entry.factory = factory;
 	entry.size = size;
@@ -71,16 +72,21 @@ C_BaseEntity *CClassMap::CreateByMapName(const char *mapName)
 {
 	if (!mapName)
 		return nullptr;
-	for (int i = 0; i < m_ClassDict.MaxElement(); ++i)
+	if (m_bFactoryIndexStale)
 	{
-		const unsigned short index = static_cast<unsigned short>(i);
-		if (!m_ClassDict.IsValidIndex(index))
-			continue;
-		const ClassMapEntry &entry = m_ClassDict[index];
-		if (entry.factory && strcmp(entry.mapName, mapName) == 0)
-			return entry.factory();
+		// Entries live in the map's storage, which stays put until the map
+		// changes: the index's names are views of theirs.
+		m_FactoryByMapName.clear();
+		for (int i = 0; i < m_ClassDict.MaxElement(); ++i)
+		{
+			const unsigned short index = static_cast<unsigned short>(i);
+			if (m_ClassDict.IsValidIndex(index) && m_ClassDict[index].factory)
+				m_FactoryByMapName.emplace(std::string_view(m_ClassDict[index].mapName), index);
+		}
+		m_bFactoryIndexStale = false;
 	}
-	return nullptr;
+	const auto found = m_FactoryByMapName.find(std::string_view(mapName));
+	return found != m_FactoryByMapName.end() ? m_ClassDict[found->second].factory() : nullptr;
 }
 
 int CClassMap::GetSizeByMapName(const char *mapName)

@@ -12,6 +12,9 @@
 // client's classes and receive tables to the server's.
 #pragma once
 
+#include <string_view>
+#include <unordered_map>
+
 #include "game/clientclass.h"
 #include "tier1/utlmap.h"
 
@@ -64,6 +67,11 @@ private:
 	static bool KeyLess(const char *const &a, const char *const &b);
 
 	CUtlMap<const char *, ClassMapEntry> m_ClassDict;
+	// For each map name, the first entry in storage order that has it and a
+	// factory: a restore makes its client-only entities by map name, one
+	// after another. Built on first use after the map last changed.
+	std::unordered_map<std::string_view, unsigned short> m_FactoryByMapName;
+	bool m_bFactoryIndexStale = true;
 };
 
 // The one class map, built on first use.

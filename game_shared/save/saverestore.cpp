@@ -114,6 +114,34 @@ inline bool AllBytesZero(const void *data, int size)
 constexpr int8 kRawElementSize[FIELD_TYPECOUNT] = {0, 4, 0, 12, 16, 4, 1, 2, 1, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
 	0, 0, 64, 0, 0, 8, 0, 0};
 
+// A field's bytes copied or cleared: most fields are a few bytes, and the
+// common sizes as fixed copies need no call into the library.
+inline void CopyFieldBytes(void *destination, const void *source, size_t bytes)
+{
+	switch (bytes)
+	{
+	case 4: memcpy(destination, source, 4); break;
+	case 8: memcpy(destination, source, 8); break;
+	case 12: memcpy(destination, source, 12); break;
+	case 16: memcpy(destination, source, 16); break;
+	default: memcpy(destination, source, bytes); break;
+	}
+}
+
+inline void ClearFieldBytes(void *destination, size_t bytes)
+{
+	switch (bytes)
+	{
+	case 1: memset(destination, 0, 1); break;
+	case 4: memset(destination, 0, 4); break;
+	case 8: memset(destination, 0, 8); break;
+	case 12: memset(destination, 0, 12); break;
+	case 16: memset(destination, 0, 16); break;
+	case 48: memset(destination, 0, 48); break;
+	default: memset(destination, 0, bytes); break;
+	}
+}
+
 // Whether the field's element count and type agree with its size in bytes.
 void CheckFieldType(const FieldDesc &field)
 {
@@ -271,7 +299,7 @@ bool CSaveRestoreBuffer::ReadBytes(void *destination, int count)
 	if (count >= 0 && m_nBufferSize - m_nUsedSize >= count)
 	{
 		if (destination && count > 0)
-			memcpy(destination, m_pCurrentData, static_cast<size_t>(count));
+			CopyFieldBytes(destination, m_pCurrentData, static_cast<size_t>(count));
 		m_pCurrentData += count;
 		m_nUsedSize += count;
 		return true;
@@ -1233,12 +1261,13 @@ int CRestore::ReadElements(void *destination, int elementSize, int count, int av
 		return 0;
 	const int64 wanted = static_cast<int64>(count) * elementSize;
 	const int64 bytes = (available != 0 && wanted >= available) ? available : wanted;
-	// The usual record: exactly the elements asked for, all in the data.
-	if (bytes == wanted && bytes == available && bytes > 0 && !m_pData->IsAtEnd() &&
+	// The usual record: exactly the elements asked for (the record's size
+	// given, or none), all in the data.
+	if (bytes == wanted && (available == 0 || bytes == available) && bytes > 0 && !m_pData->IsAtEnd() &&
 		bytes <= m_pData->BytesAvailable())
 	{
 		if (destination)
-			memcpy(destination, m_pData->m_pCurrentData, static_cast<size_t>(bytes));
+			CopyFieldBytes(destination, m_pData->m_pCurrentData, static_cast<size_t>(bytes));
 		m_pData->m_pCurrentData += bytes;
 		m_pData->m_nUsedSize += static_cast<int>(bytes);
 		return count;
@@ -1680,14 +1709,55 @@ const FieldDesc *CRestore::FindField(const char *name, const FieldDesc *fields, 
 		cursor = 0;
 		return nullptr;
 	}
+	// A record name met before in this description: the search would end on
+	// the same field wherever it started, as no other field bears the name.
+	// (The field's own name is held too: a description built for a moment
+	// may later lie where another one lay.)
+	// The pairs a restore meets are a few dozen: each is looked for in the
+	// few slots after its hash, and a new one takes the first free slot
+	// there (the first slot when none is free).
+	const uint64 key = (static_cast<uint64>(reinterpret_cast<uintptr_t>(fields)) * 0x9E3779B97F4A7C15ull) ^
+		static_cast<uint64>(reinterpret_cast<uintptr_t>(name));
+	const int home = static_cast<int>((key * 0xC2B2AE3D27D4EB4Full) >> 56) % kFieldLookups;
+	FieldLookup *vacant = nullptr;
+	for (int probe = 0; probe < kFieldLookupProbes; probe++)
+	{
+		FieldLookup &known = m_FieldLookups[(home + probe) % kFieldLookups];
+		if (known.fields == fields && known.name == name && known.fieldCount == fieldCount &&
+			fields[known.index].fieldName == known.fieldName)
+		{
+			cursor = known.index + 1 < fieldCount ? known.index + 1 : 0;
+			return &fields[known.index];
+		}
+		if (!known.fields && !vacant)
+			vacant = &known;
+	}
 	for (int i = 0; i < fieldCount; i++)
 	{
 		if (cursor < 0 || cursor >= fieldCount)
 			cursor = 0;
-		const FieldDesc &field = fields[cursor];
+		const int index = cursor;
+		const FieldDesc &field = fields[index];
 		cursor = cursor + 1 < fieldCount ? cursor + 1 : 0;
 		if (field.fieldName && NamesMatch(field.fieldName, name))
+		{
+			int matches = 0;
+			for (int other = 0; other < fieldCount && matches < 2; other++)
+			{
+				if (fields[other].fieldName && NamesMatch(fields[other].fieldName, name))
+					matches++;
+			}
+			if (matches == 1)
+			{
+				FieldLookup &known = vacant ? *vacant : m_FieldLookups[home];
+				known.fields = fields;
+				known.name = name;
+				known.fieldName = field.fieldName;
+				known.fieldCount = fieldCount;
+				known.index = index;
+			}
 			return &field;
+		}
 	}
 	cursor = 0;
 	return nullptr;
@@ -1721,8 +1791,10 @@ void CRestore::EmptyField(const FieldDesc &field, void *fieldAddress)
 		return;
 	default:
 		CheckFieldType(field);
-		memset(fieldAddress, field.fieldType == FIELD_EHANDLE ? 0xFF : 0,
-			static_cast<size_t>(field.elementCount * FieldTypeSize(field.fieldType)));
+		if (field.fieldType == FIELD_EHANDLE)
+			memset(fieldAddress, 0xFF, static_cast<size_t>(field.elementCount * FieldTypeSize(field.fieldType)));
+		else
+			ClearFieldBytes(fieldAddress, static_cast<size_t>(field.elementCount * FieldTypeSize(field.fieldType)));
 		return;
 	}
 }
@@ -1742,7 +1814,7 @@ void CRestore::EmptyFields(void *object, const FieldDesc *fields, int fieldCount
 		if (field.fieldType >= 0 && field.fieldType < FIELD_TYPECOUNT && kRawElementSize[field.fieldType] &&
 			field.elementCount * kRawElementSize[field.fieldType] == field.sizeInBytes)
 		{
-			memset(base + field.fieldOffset, 0, static_cast<size_t>(field.sizeInBytes));
+			ClearFieldBytes(base + field.fieldOffset, static_cast<size_t>(field.sizeInBytes));
 			continue;
 		}
 		EmptyField(field, base + field.fieldOffset);
@@ -1902,8 +1974,19 @@ bool CRestore::ReadFields(const char *className, void *object, const DataDescMap
 	const bool headerThere = m_pData->BytesAvailable() >= 4;
 	int16 unusedSize = 0;
 	uint16 symbol = 0;
-	ReadElements(&unusedSize, 2, 1, 0);
-	ReadElements(&symbol, 2, 1, 0);
+	if (headerThere)
+	{
+		// The whole header is there: its two halves at once.
+		memcpy(&unusedSize, m_pData->m_pCurrentData, 2);
+		memcpy(&symbol, m_pData->m_pCurrentData + 2, 2);
+		m_pData->m_pCurrentData += 4;
+		m_pData->m_nUsedSize += 4;
+	}
+	else
+	{
+		ReadElements(&unusedSize, 2, 1, 0);
+		ReadElements(&symbol, 2, 1, 0);
+	}
 	const int expected = m_pData->TokenHash(className);
 	if (!headerThere || expected < 0 || symbol != expected)
 	{
@@ -1938,7 +2021,10 @@ bool CRestore::ReadFields(const char *className, void *object, const DataDescMap
 			ReportUnderflow();
 		return false;
 	}
-	int32 records = ReadInt();
+	int32 records = 0;
+	memcpy(&records, m_pData->m_pCurrentData, 4);
+	m_pData->m_pCurrentData += 4;
+	m_pData->m_nUsedSize += 4;
 	int cursor = 0;
 	char *base = static_cast<char *>(object);
 	for (int i = 0; i < records; i++)
@@ -1950,18 +2036,35 @@ bool CRestore::ReadFields(const char *className, void *object, const DataDescMap
 				ReportUnderflow();
 			return false;
 		}
+		// The record's header (its size, then its symbol, 16 bits each, low
+		// byte first), read in place: it is all in the data.
+		const uint8 *raw = reinterpret_cast<const uint8 *>(m_pData->m_pCurrentData);
 		SaveRestoreRecordHeader header;
-		ReadHeader(&header);
+		header.size = static_cast<uint16>(raw[0] | (raw[1] << 8));
+		header.symbol = static_cast<uint16>(raw[2] | (raw[3] << 8));
+		m_pData->m_pCurrentData += 4;
+		m_pData->m_nUsedSize += 4;
 		const int recordStart = GetReadPos();
 		const FieldDesc *field = FindField(StringFromSymbol(header.symbol), fields, fieldCount, cursor);
 		if (field && (field->flags & FDESC_SAVE) && !(m_bGlobalMode && (field->flags & FDESC_GLOBAL)))
 		{
 			// Types kept as their own bytes (but booleans, which are made 0
-			// or 1) are read straight in.
+			// or 1) are read straight in; the usual record, exactly the
+			// field's bytes and all in the data, without a call.
 			if (field->fieldType != FIELD_BOOLEAN && field->fieldType >= 0 && field->fieldType < FIELD_TYPECOUNT &&
 				kRawElementSize[field->fieldType])
-				ReadElements(base + field->fieldOffset, kRawElementSize[field->fieldType], field->elementCount,
-					header.size);
+			{
+				const int size = kRawElementSize[field->fieldType];
+				if (static_cast<int64>(field->elementCount) * size == header.size && header.size > 0 &&
+					header.size <= m_pData->BytesAvailable())
+				{
+					CopyFieldBytes(base + field->fieldOffset, m_pData->m_pCurrentData, header.size);
+					m_pData->m_pCurrentData += header.size;
+					m_pData->m_nUsedSize += header.size;
+					continue;
+				}
+				ReadElements(base + field->fieldOffset, size, field->elementCount, header.size);
+			}
 			else
 				ReadField(rootMap, *field, base + field->fieldOffset, header.size);
 		}

@@ -408,6 +408,20 @@ private:
 	};
 	static constexpr int kNameMatches = 64;
 	mutable NameMatch m_NameMatches[kNameMatches];
+	// The field a record name found in a description where no other field
+	// bears that name (so that the search finds it from wherever it starts),
+	// by the description and the record name's text.
+	struct FieldLookup
+	{
+		const FieldDesc *fields = nullptr;
+		const char *name = nullptr;
+		const char *fieldName = nullptr;
+		int fieldCount = 0;
+		int index = -1;
+	};
+	static constexpr int kFieldLookups = 256;
+	static constexpr int kFieldLookupProbes = 4;
+	mutable FieldLookup m_FieldLookups[kFieldLookups];
 };
 
 // Material names and indices, over the engine's networked "Materials" table

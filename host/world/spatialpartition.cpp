@@ -599,6 +599,39 @@ void CSpatialPartition::Collect(uint32 mask, const Shape &shape, bool coarseTest
 	const __m128 firstThree = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
 	const __m128 neutralEntry = _mm_set1_ps(-std::numeric_limits<float>::infinity());
 	const __m128 neutralExit = _mm_set1_ps(std::numeric_limits<float>::infinity());
+	// An inner node only leads to the elements below it, so its test may
+	// take more than the exact one would: a sweep along one axis, or one
+	// short beside its box, is nearly all of the box around it, and inner
+	// nodes are tested against that box (grown a little beyond what the
+	// rounding of the exact test can reach) with the box query's
+	// comparisons. Leaves and elements are tested exactly, so the elements
+	// found and their order stay those of the exact walk. (A sweep with a
+	// coordinate that is not finite is tested exactly throughout.)
+	bool boxedInner = false;
+	__m128 sweepMins = boxMins, sweepMaxs = boxMaxs;
+	if constexpr (Kind == 2)
+	{
+		if (IsFinite(start) && IsFinite(delta) && IsFinite(extents))
+		{
+			int moving = 0;
+			float longest = 0.0f, narrowest = std::numeric_limits<float>::max();
+			Vector lo, hi;
+			for (int a = 0; a < 3; ++a)
+			{
+				const float end = start[a] + delta[a];
+				const float extent = std::fabs(extents[a]);
+				const float margin = (std::fabs(start[a]) + std::fabs(end) + extent) * 1e-5f + 1e-3f;
+				lo[a] = std::min(start[a], end) - extent - margin;
+				hi[a] = std::max(start[a], end) + extent + margin;
+				moving += delta[a] != 0.0f ? 1 : 0;
+				longest = std::max(longest, std::fabs(delta[a]));
+				narrowest = std::min(narrowest, 2.0f * extent);
+			}
+			boxedInner = moving <= 1 || longest <= narrowest + 2.0f;
+			sweepMins = _mm_setr_ps(lo.x, lo.y, lo.z, 0.0f);
+			sweepMaxs = _mm_setr_ps(hi.x, hi.y, hi.z, 0.0f);
+		}
+	}
 	const auto touches = [&](const Vector &mins, const Vector &maxs) {
 		if constexpr (Kind == 0)
 		{
@@ -644,7 +677,17 @@ void CSpatialPartition::Collect(uint32 mask, const Shape &shape, bool coarseTest
 	// children are tested before they are stacked, and the first is walked
 	// first, so the elements come in the order of a walk of the whole tree.
 	const auto takes = [&](const Node &node) {
-		return (node.m_nListMask & mask) != 0 && touches(node.m_vecMins, node.m_vecMaxs);
+		if ((node.m_nListMask & mask) == 0)
+			return false;
+		if constexpr (Kind == 2)
+		{
+			if (boxedInner && node.m_nChild1 >= 0)
+			{
+				return (_mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(&node.m_vecMins.x), sweepMaxs),
+							_mm_cmpge_ps(_mm_loadu_ps(&node.m_vecMaxs.x), sweepMins))) & 7) == 7;
+			}
+		}
+		return touches(node.m_vecMins, node.m_vecMaxs);
 	};
 	if (!takes(nodes[m_nRoot]))
 		return;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <xmmintrin.h>
 
 #include "engine/contents.h"
 #include "engine/edict.h"
@@ -134,46 +135,49 @@ void MergeResult(CTraceResult &total, const CTraceResult &part)
 // of its placement): its faces, then the axial and edge bevels a
 // world-aligned swept box needs, each dropped when it lies within the
 // tolerance of one already taken. They depend on the axes alone.
+//
+// Every normal comes as a pair, n then -n, so one pass over the normals
+// taken decides both: the product with -n is exactly the negated product
+// with n (negating is exact in every term and in their sum). n itself never
+// drops -n: their product is minus a sum of squares.
 void ComputeBoxSideNormals(const Vector axes[3], CTracer::BoxSideNormals &out)
 {
 	int count = 0;
-	auto add = [&](const Vector &normal) {
+	auto addPair = [&](const Vector &normal) {
+		bool keep = true, keepNegated = true;
 		for (int i = 0; i < count; ++i)
 		{
-			if (DotProduct(out.m_Normals[i], normal) > 0.99999f)
-				return;
+			const float dot = DotProduct(out.m_Normals[i], normal);
+			if (dot > 0.99999f)
+				keep = false;
+			if (-dot > 0.99999f)
+				keepNegated = false;
 		}
-		if (count >= CTracer::MAX_BOX_SIDES)
-			return;
-		out.m_Normals[count++] = normal;
+		if (keep && count < CTracer::MAX_BOX_SIDES)
+			out.m_Normals[count++] = normal;
+		if (keepNegated && count < CTracer::MAX_BOX_SIDES)
+			out.m_Normals[count++] = -normal;
 	};
+	// The world's axes as constants: a unit vector built in place, one
+	// component at a time, is read back before its stores have landed.
+	static const Vector units[3] = {Vector(1.0f, 0.0f, 0.0f), Vector(0.0f, 1.0f, 0.0f), Vector(0.0f, 0.0f, 1.0f)};
 	for (int i = 0; i < 3; ++i)
-	{
-		add(axes[i]);
-		add(-axes[i]);
-	}
+		addPair(axes[i]);
 	out.m_nRealCount = count;
 	for (int k = 0; k < 3; ++k)
-	{
-		Vector unit(0.0f, 0.0f, 0.0f);
-		unit[k] = 1.0f;
-		add(unit);
-		add(-unit);
-	}
+		addPair(units[k]);
 	for (int i = 0; i < 3; ++i)
 	{
 		for (int k = 0; k < 3; ++k)
 		{
-			Vector unit(0.0f, 0.0f, 0.0f);
-			unit[k] = 1.0f;
 			Vector normal;
-			VectorCrossProduct(axes[i], unit, normal);
-			const float length = normal.Length();
+			VectorCrossProduct(axes[i], units[k], normal);
+			// The correctly rounded root, as every square-root routine gives.
+			const float length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
 			if (length < 1e-3f)
 				continue;
 			normal = normal * (1.0f / length);
-			add(normal);
-			add(-normal);
+			addPair(normal);
 		}
 	}
 	out.m_nCount = count;
@@ -191,27 +195,57 @@ int BuildBoxSides(const Matrix3x4 &placement, const Vector &mins, const Vector &
 {
 	Vector axes[3];
 	for (int i = 0; i < 3; ++i)
-		Matrix3x4ColumnToVector(placement, i, axes[i]);
+		axes[i] = Vector(placement[0][i], placement[1][i], placement[2][i]);
 	static_assert(sizeof(axes) == sizeof(turned.m_Axes), "the axes are kept as they are");
+	// The axes are told apart by their bits (as a byte compare would).
+	const auto sameBits = [](const void *a, const void *b) {
+		uint32 x[9], y[9];
+		memcpy(x, a, sizeof(x));
+		memcpy(y, b, sizeof(y));
+		uint32 differ = 0;
+		for (int i = 0; i < 9; ++i)
+			differ |= x[i] ^ y[i];
+		return differ == 0;
+	};
 	static const float identity[9] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
-	CTracer::BoxSideNormals &normals = memcmp(axes, identity, sizeof(identity)) == 0 ? unturned : turned;
-	if (!normals.m_bValid || memcmp(normals.m_Axes, axes, sizeof(axes)) != 0)
+	CTracer::BoxSideNormals &normals = sameBits(axes, identity) ? unturned : turned;
+	if (!normals.m_bValid || !sameBits(normals.m_Axes, axes))
 	{
 		ComputeBoxSideNormals(axes, normals);
 		memcpy(normals.m_Axes, axes, sizeof(axes));
+		for (int n = 0; n < CTracer::MAX_BOX_SIDES + 2; ++n)
+		{
+			for (int k = 0; k < 3; ++k)
+				normals.m_Components[k][n] = n < normals.m_nCount ? normals.m_Normals[n][k] : 0.0f;
+		}
 		normals.m_bValid = true;
 	}
 	const Vector half = (maxs - mins) * 0.5f;
 	Vector centre;
 	TransformPoint3x4((mins + maxs) * 0.5f, placement, centre);
+	// Each side's distance, four sides at a time with the scalar sums' own
+	// order: the normal with the centre, then the absolute normal with each
+	// axis times its half size.
+	const __m128 signBits = _mm_set1_ps(-0.0f);
+	const auto dot = [](__m128 x, __m128 y, __m128 z, const Vector &v) {
+		return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(v.x)), _mm_mul_ps(y, _mm_set1_ps(v.y))),
+			_mm_mul_ps(z, _mm_set1_ps(v.z)));
+	};
+	alignas(16) float dists[CTracer::MAX_BOX_SIDES + 2];
+	for (int n = 0; n < normals.m_nCount; n += 4)
+	{
+		const __m128 x = _mm_load_ps(&normals.m_Components[0][n]);
+		const __m128 y = _mm_load_ps(&normals.m_Components[1][n]);
+		const __m128 z = _mm_load_ps(&normals.m_Components[2][n]);
+		__m128 dist = dot(x, y, z, centre);
+		for (int j = 0; j < 3; ++j)
+			dist = _mm_add_ps(dist, _mm_mul_ps(_mm_andnot_ps(signBits, dot(x, y, z, axes[j])), _mm_set1_ps(half[j])));
+		_mm_store_ps(&dists[n], dist);
+	}
 	for (int n = 0; n < normals.m_nCount; ++n)
 	{
-		const Vector &normal = normals.m_Normals[n];
-		float dist = DotProduct(normal, centre);
-		for (int j = 0; j < 3; ++j)
-			dist += std::fabs(DotProduct(normal, axes[j])) * half[j];
-		sides[n].m_vecNormal = normal;
-		sides[n].m_flDist = dist;
+		sides[n].m_vecNormal = normals.m_Normals[n];
+		sides[n].m_flDist = dists[n];
 		sides[n].m_nSurface = -1;
 	}
 	realCount = normals.m_nRealCount;

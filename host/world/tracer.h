@@ -108,6 +108,8 @@ public:
 	{
 		float m_Axes[9];
 		Vector m_Normals[MAX_BOX_SIDES];
+		// The normals' x, y and z apart, four at a time (the rest zero).
+		alignas(16) float m_Components[3][MAX_BOX_SIDES + 2];
 		int m_nCount = 0;
 		int m_nRealCount = 0;
 		bool m_bValid = false;

@@ -139,7 +139,7 @@ CServerClassRecord *CFuncTrackTrain::GetNetworkClass()
 CPathTrack *CFuncTrackTrain::CurrentPath() const
 {
 	// A saved game may name anything: only nodes count.
-	return dynamic_cast<CPathTrack *>(m_ppath.Get());
+	return CPathTrack::FromEntity(m_ppath.Get());
 }
 
 void CFuncTrackTrain::SetCurrentPath(CPathTrack *path)

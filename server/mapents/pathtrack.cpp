@@ -1,6 +1,7 @@
 #include "server/mapents/pathtrack.h"
 
 #include <cstdio>
+#include <typeinfo>
 
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
@@ -110,10 +111,18 @@ END_DATADESC()
 
 CPathTrack::CPathTrack() {}
 
+CPathTrack *CPathTrack::FromEntity(CBaseEntity *entity)
+{
+	if (!entity)
+		return nullptr;
+	if (typeid(*entity) == typeid(CPathTrack))
+		return static_cast<CPathTrack *>(entity);
+	return dynamic_cast<CPathTrack *>(entity);
+}
+
 CPathTrack *CPathTrack::Node(const CHandle<CBaseEntity> &handle) const
 {
-	// Links from a saved game may name anything: only nodes count.
-	return dynamic_cast<CPathTrack *>(handle.Get());
+	return FromEntity(handle.Get());
 }
 
 void CPathTrack::SpawnEntity()

@@ -65,6 +65,11 @@ public:
 
 	CPathTrack();
 
+	// The entity as a node, or null when it is none (links from a saved game
+	// may name anything). A train asks this of every link it walks: a node
+	// is told by its exact class first, the full cast left for the rest.
+	static CPathTrack *FromEntity(CBaseEntity *entity);
+
 	const char *GetDeclaredClassName() override { return "CPathTrack"; }
 	// Not solid, a 16-unit box, unlinked.
 	void SpawnEntity() override;

@@ -79,6 +79,26 @@ TEST(ClassMap, RegisteringAClassAgainKeepsOrReplacesItsEntry)
 	EXPECT_EQ(map.GetSizeByMapName("predicted_viewmodel"), 48);
 }
 
+TEST(ClassMap, EntitiesAreMadeFromTheMapAsItIsNow)
+{
+	// Lookups between registrations see each registration at once: a class
+	// added, and a class whose map name is replaced.
+	CClassMap map;
+	map.AddClass("weapon_knife", "CWeaponKnife", 64, CreateKnife);
+	EXPECT_EQ(map.CreateByMapName("weapon_axe"), nullptr);
+	map.AddClass("weapon_axe", "CWeaponAxe", 64, CreateKnife);
+	map.AddClass("weapon_knife", "CWeaponDagger", 64, CreateKnife);
+	C_BaseEntity *axe = map.CreateByMapName("weapon_axe");
+	ASSERT_NE(axe, nullptr);
+	axe->ReleaseObject();
+	map.AddClass("weapon_blade", "CWeaponKnife", 64, CreateKnife);
+	map.AddClass("weapon_blade", "CWeaponDagger", 64, nullptr);
+	C_BaseEntity *blade = map.CreateByMapName("weapon_blade");
+	ASSERT_NE(blade, nullptr); // CWeaponKnife's entry has the factory
+	blade->ReleaseObject();
+	EXPECT_EQ(map.CreateByMapName("weapon_knife"), nullptr); // no class has this map name now
+}
+
 TEST(ClassMap, TheRegistrationUsesTheClassSizeAndFactory)
 {
 	static CClassMapRegistration<CKnife> s_Registration("zyr_test_knife", "CZyrTestKnife");

@@ -216,9 +216,17 @@ TEST(SpatialPartition, EnumerationsMatchABruteForceAnswer)
 			return d2 <= radius * radius;
 		}));
 
-		// A swept box: the segment against each box grown by the extents,
-		// tested by fine sampling (the boxes are much larger than a step).
-		const Vector end(position(random), position(random), position(random) * 0.1f);
+		// A swept box: the segment against each box grown by the extents.
+		// Long sweeps in any direction, sweeps along one axis and short ones
+		// (the walk tests inner nodes otherwise for the last two).
+		Vector end(position(random), position(random), position(random) * 0.1f);
+		if (q % 3 == 1)
+		{
+			end = a;
+			end[q % 2] += position(random);
+		}
+		else if (q % 3 == 2)
+			end = a + Vector(size(random), size(random), size(random)) * 0.05f;
 		const Vector half(2, 2, 2);
 		const CTraceRay ray = BoxRay(a, end, Vector(-2, -2, -2), half);
 		CCollect along;
@@ -262,6 +270,10 @@ TEST(SpatialPartition, SweptQueriesOnTheBoundaries)
 	const SpatialPartitionHandle_t handle = partition.CreateHandle(Id(0));
 	partition.Insert(1, handle);
 	partition.ElementMoved(handle, Vector(0, 0, 0), Vector(10, 10, 10));
+	// A second element far away: the walk starts at an inner node.
+	const SpatialPartitionHandle_t far = partition.CreateHandle(Id(1));
+	partition.Insert(1, far);
+	partition.ElementMoved(far, Vector(5000, 5000, 5000), Vector(5010, 5010, 5010));
 	const Vector none(0, 0, 0), two(2, 2, 2);
 	struct Case
 	{

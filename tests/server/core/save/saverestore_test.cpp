@@ -683,6 +683,73 @@ TEST_F(SaveRestoreTest, RecordsLongerOrShorterThanTheFieldAndRenamedFields)
 	EXPECT_STREQ(restore.StringFromSymbol(header.symbol), "after");
 }
 
+TEST_F(SaveRestoreTest, EveryReadSearchesForItsRecordsFromWhereItsSearchStands)
+{
+	// A name borne by two fields of the reader goes to the first of them
+	// from where the search stands, read after read; and a description that
+	// changes between reads (one built for a moment where another lay) is
+	// followed as it is now.
+	struct CRecord
+	{
+		int32 m_First;
+		int32 m_Middle;
+		int32 m_Second;
+	};
+	static FieldDesc inOrder[] = {
+		{FIELD_INTEGER, "m_x", offsetof(CRecord, m_First), 0, 1, FDESC_SAVE, nullptr, nullptr, nullptr, nullptr, 4, nullptr, 0, 0.0f},
+		{FIELD_INTEGER, "m_y", offsetof(CRecord, m_Middle), 0, 1, FDESC_SAVE, nullptr, nullptr, nullptr, nullptr, 4, nullptr, 0, 0.0f},
+	};
+	static FieldDesc swapped[] = {inOrder[1], inOrder[0]};
+	static FieldDesc reading[] = {
+		{FIELD_INTEGER, "m_x", offsetof(CRecord, m_First), 0, 1, FDESC_SAVE, nullptr, nullptr, nullptr, nullptr, 4, nullptr, 0, 0.0f},
+		{FIELD_INTEGER, "m_y", offsetof(CRecord, m_Middle), 0, 1, FDESC_SAVE, nullptr, nullptr, nullptr, nullptr, 4, nullptr, 0, 0.0f},
+		{FIELD_INTEGER, "m_x", offsetof(CRecord, m_Second), 0, 1, FDESC_SAVE, nullptr, nullptr, nullptr, nullptr, 4, nullptr, 0, 0.0f},
+	};
+	const CRecord source = {5, 6, 0};
+	CSaveRestoreBuffer *buffer = NewBuffer(1024);
+	{
+		CSave save(buffer);
+		for (int i = 0; i < 2; i++)
+		{
+			save.WriteFields("CRecord", &source, nullptr, inOrder, 2);
+			save.WriteFields("CRecord", &source, nullptr, swapped, 2);
+		}
+		save.WriteFields("CRecord", &source, nullptr, inOrder, 2);
+		save.WriteFields("CRecord", &source, nullptr, inOrder, 2);
+	}
+
+	buffer->SetPosition(0);
+	CRestore restore(buffer);
+	CSpewCapture spew;
+	for (int i = 0; i < 2; i++)
+	{
+		CRecord target = {9, 9, 9};
+		ASSERT_TRUE(restore.ReadFields("CRecord", &target, nullptr, reading, 3));
+		EXPECT_EQ(target.m_First, 5) << "x first, read " << i;
+		EXPECT_EQ(target.m_Middle, 6) << "x first, read " << i;
+		EXPECT_EQ(target.m_Second, 0) << "x first, read " << i;
+		target = {9, 9, 9};
+		ASSERT_TRUE(restore.ReadFields("CRecord", &target, nullptr, reading, 3));
+		EXPECT_EQ(target.m_First, 0) << "y first, read " << i;
+		EXPECT_EQ(target.m_Middle, 6) << "y first, read " << i;
+		EXPECT_EQ(target.m_Second, 5) << "y first, read " << i;
+	}
+
+	static FieldDesc changing[] = {inOrder[0], inOrder[1]};
+	CRecord target = {9, 9, 9};
+	ASSERT_TRUE(restore.ReadFields("CRecord", &target, nullptr, changing, 2));
+	EXPECT_EQ(target.m_First, 5);
+	EXPECT_EQ(target.m_Middle, 6);
+	// The same place, the names now on the other fields.
+	changing[0].fieldName = "m_y";
+	changing[1].fieldName = "m_x";
+	target = {9, 9, 9};
+	ASSERT_TRUE(restore.ReadFields("CRecord", &target, nullptr, changing, 2));
+	EXPECT_EQ(target.m_First, 6);
+	EXPECT_EQ(target.m_Middle, 5);
+	EXPECT_EQ(spew.Text(), "");
+}
+
 TEST_F(SaveRestoreTest, AFieldSetThatIsNotThereFailsTheReadAndLeavesThePosition)
 {
 	CSaveRestoreBuffer *buffer = NewBuffer(256);
