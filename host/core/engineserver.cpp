@@ -574,9 +574,21 @@ void CEngineServer::LogPrint(const char *text)
 				m_PendingLogLine += *c;
 			continue;
 		}
-		m_LogLines.push_back(m_PendingLogLine);
+		if (m_LogLines.size() < static_cast<size_t>(MAX_LOG_LINES))
+			m_LogLines.push_back(m_PendingLogLine);
+		else
+		{
+			m_LogLines[m_nLogFirst].swap(m_PendingLogLine);
+			m_nLogFirst = (m_nLogFirst + 1) % m_LogLines.size();
+		}
 		m_PendingLogLine.clear();
-		if (m_LogLines.size() > static_cast<size_t>(MAX_LOG_LINES))
-			m_LogLines.pop_front();
 	}
+}
+
+std::deque<std::string> CEngineServer::LogLines() const
+{
+	std::deque<std::string> lines;
+	for (size_t i = 0; i < m_LogLines.size(); ++i)
+		lines.push_back(m_LogLines[(m_nLogFirst + i) % m_LogLines.size()]);
+	return lines;
 }

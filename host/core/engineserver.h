@@ -160,7 +160,7 @@ public:
 	// Whether NotifyEdictFlagsChange was called for the index this frame.
 	bool EdictFlagsChanged(int index) const;
 	// The last complete log lines, oldest first.
-	const std::deque<std::string> &LogLines() const { return m_LogLines; }
+	std::deque<std::string> LogLines() const;
 
 	// IEngineServer
 	int IndexOfEdict(const ServerEdict *edict) override;
@@ -458,7 +458,11 @@ private:
 	bool m_bEditMode = false;
 	const CCommandArgs *m_pCommandArgsOverride = nullptr;
 	std::unordered_set<void *> m_EntityMemory;
-	std::deque<std::string> m_LogLines;
+	// The kept lines in a ring (m_nLogFirst the oldest once it is full): a
+	// new line takes the room of the one it replaces, so a long match's log
+	// allocates nothing.
+	std::vector<std::string> m_LogLines;
+	size_t m_nLogFirst = 0;
 	std::string m_PendingLogLine;
 	std::unordered_set<void *> m_SaveMemory;
 	// The open message and its writer (enginemessages.cpp).

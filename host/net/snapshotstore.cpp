@@ -107,6 +107,7 @@ void CSnapshotStore::EndLevel()
 	m_pState = std::make_shared<SnapshotTickState>();
 	m_States.reserve(MAX_STATES);
 	m_States.assign(1, m_pState);
+	m_bStateListed = true;
 	// The spare value sets are shaped by the classes of the level that ends.
 	m_pScratch.reset();
 	m_nScratchClass = -1;
@@ -215,8 +216,9 @@ void CSnapshotStore::PackTick(int tick, ServerEdict *edicts, int count)
 	m_nTick = tick;
 	m_nPackedCount = 0;
 	m_pCache->Clear();
-	// Frames of earlier ticks keep the state they were built from.
-	if (m_pState.use_count() > 1)
+	// Frames of earlier ticks keep the state they were built from (the
+	// store's list of states holds it too when it is listed).
+	if (m_pState.use_count() > (m_bStateListed ? 2 : 1))
 		CopyState();
 	SnapshotTickState &state = *m_pState;
 	state.m_nTick = tick;
@@ -302,11 +304,13 @@ void CSnapshotStore::CopyState()
 		{
 			*state = *m_pState;
 			m_pState = state;
+			m_bStateListed = true;
 			return;
 		}
 	}
 	m_pState = std::make_shared<SnapshotTickState>(*m_pState);
-	if (m_States.size() < MAX_STATES)
+	m_bStateListed = m_States.size() < MAX_STATES;
+	if (m_bStateListed)
 		m_States.push_back(m_pState);
 }
 

@@ -294,6 +294,7 @@ void SnapshotFrame::ForEachEntity(Fn fn) const
 class HOST_API SnapshotEncodeCache
 {
 public:
+	// Lets go of the entries the tick used (the others hold nothing).
 	void Clear();
 
 	struct Entry
@@ -310,7 +311,14 @@ public:
 		const void *m_pComparedTo = nullptr;
 		bool m_bSameValues = false;
 	};
+	// The entry of an index, marked used for Clear.
+	Entry &Use(int index)
+	{
+		m_Used.Set(index);
+		return m_Entries[index];
+	}
 	Entry m_Entries[SNAPSHOT_MAX_ENTITIES];
+	CEdictBitSet m_Used = {};
 	int m_nHits = 0;
 	int m_nMisses = 0;
 };
