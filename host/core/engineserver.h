@@ -95,6 +95,8 @@ public:
 	static constexpr int MAX_LOG_LINES = 256;
 	// Longest line kept; a longer one is cut.
 	static constexpr int MAX_LOG_LINE_LENGTH = 4096;
+	// The room each kept line has from the start (most lines are shorter).
+	static constexpr size_t LOG_LINE_ROOM = 160;
 
 	CEngineServer(CEngineGlobals *globals, CHostConsole *console);
 	~CEngineServer();
@@ -458,11 +460,13 @@ private:
 	bool m_bEditMode = false;
 	const CCommandArgs *m_pCommandArgsOverride = nullptr;
 	std::unordered_set<void *> m_EntityMemory;
-	// The kept lines in a ring (m_nLogFirst the oldest once it is full): a
-	// new line takes the room of the one it replaces, so a long match's log
-	// allocates nothing.
+	// The kept lines in a ring of MAX_LOG_LINES slots (m_nLogLines of them in
+	// use, m_nLogFirst the oldest), each with room for a line of usual length
+	// from the start: a new line takes the room of the slot it fills, so a
+	// match's log lines allocate nothing.
 	std::vector<std::string> m_LogLines;
 	size_t m_nLogFirst = 0;
+	size_t m_nLogLines = 0;
 	std::string m_PendingLogLine;
 	std::unordered_set<void *> m_SaveMemory;
 	// The open message and its writer (enginemessages.cpp).

@@ -187,7 +187,9 @@ NO_DYNAMIC_TYPE_CHECK void CSnapshotStore::SetBaseline(int classIndex, const std
 {
 	SnapshotClass &cls = m_Classes[static_cast<size_t>(classIndex)];
 	m_HasBaseline[static_cast<size_t>(classIndex)] = true;
-	std::vector<uint8> bytes(SNAPSHOT_MAX_BYTES);
+	// The encoding's room is kept for the next class's baseline.
+	static thread_local std::vector<uint8> s_Bytes(SNAPSHOT_MAX_BYTES);
+	std::vector<uint8> &bytes = s_Bytes;
 	CBitWriter writer(bytes.data(), static_cast<int>(bytes.size()));
 	for (size_t i = 0; i < cls.m_Props.size(); i++)
 		PropertyCodec::WriteValue(*cls.m_Props[i].m_pProp, values[i], writer, cls.m_Props[i].m_pElement);
