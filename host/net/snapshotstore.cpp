@@ -64,6 +64,7 @@ NO_DYNAMIC_TYPE_CHECK void CSnapshotStore::BeginLevel(CServerClassRecord *classL
 		SnapshotClass cls;
 		cls.m_Name = record->GetName() ? record->GetName() : "";
 		SendTables::FlattenSendTable(record->GetTable(), cls.m_Props);
+		cls.m_SharesPreviousPath = SendTables::SharesPreviousPath(cls.m_Props);
 		cls.m_pTable = record->GetTable();
 		cls.m_Baseline.resize(cls.m_Props.size());
 		m_Classes.push_back(std::move(cls));
@@ -159,10 +160,26 @@ NO_DYNAMIC_TYPE_CHECK void CSnapshotStore::PackValues(const SnapshotClass &cls, 
 	values.resize(cls.m_Props.size());
 	recipients.m_Props.clear();
 	m_Resolver.Begin(object, index);
+	const uint8 *sharesPath =
+		cls.m_SharesPreviousPath.size() == cls.m_Props.size() ? cls.m_SharesPreviousPath.data() : nullptr;
+	// The table path's object and recipients, walked once for each run of
+	// properties on the same path.
+	const SendProxyRecipients *chosen = nullptr;
+	const void *base = nullptr;
+	bool all = true;
 	for (size_t i = 0; i < cls.m_Props.size(); i++)
 	{
-		const SendProxyRecipients *chosen = nullptr;
-		const void *base = object ? m_Resolver.Resolve(cls.m_Props[i], chosen) : nullptr;
+		if (!sharesPath || !sharesPath[i])
+		{
+			chosen = nullptr;
+			base = object ? m_Resolver.Resolve(cls.m_Props[i], chosen) : nullptr;
+			all = true;
+			if (base)
+			{
+				for (uint32 word : chosen->m_Bits)
+					all = all && word == 0xFFFFFFFFu;
+			}
+		}
 		if (!base)
 		{
 			// A table that sends nothing: its properties go to nobody.
@@ -173,9 +190,6 @@ NO_DYNAMIC_TYPE_CHECK void CSnapshotStore::PackValues(const SnapshotClass &cls, 
 			continue;
 		}
 		SendTables::PackValueAt(cls.m_Props[i], base, index, values[i]);
-		bool all = true;
-		for (uint32 word : chosen->m_Bits)
-			all = all && word == 0xFFFFFFFFu;
 		if (!all)
 			recipients.m_Props.emplace_back(static_cast<int>(i), *chosen);
 	}

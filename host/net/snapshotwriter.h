@@ -71,6 +71,10 @@ struct SnapshotClass
 	// The send table the properties were flattened from (its temp entities'
 	// fields travel in its tree order; null: none).
 	const SendPropTable *m_pTable = nullptr;
+	// Per property: whether it is read through the same table path as the
+	// property before it (SendTables::SharesPreviousPath), so that packing
+	// walks each run of such properties' path once.
+	std::vector<uint8> m_SharesPreviousPath;
 };
 
 // An entity's packed values, shared between the frames that hold them
