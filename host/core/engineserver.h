@@ -410,6 +410,11 @@ public:
 	// edict not in use.
 	bool SelectClientTransmit(IServerGameClients *clients, IServerGameEnts *ents, ServerEdict *client,
 		ServerEdict *viewEntity, CEdictBitSet &transmit);
+	// Between these, the selections of one pass over the clients share one
+	// list of the edicts holding entities, made at the start: the clients'
+	// updates create and free no entity.
+	void BeginClientUpdates();
+	void EndClientUpdates();
 	// The last transmit set selected for the client edict; null when none
 	// was selected since the level started.
 	const CEdictBitSet *GetLastClientTransmit(const ServerEdict *client) const;
@@ -496,6 +501,10 @@ private:
 	Vector m_vecPortalViewOrigin;
 	int m_nPortalViewArea = 0;
 	std::vector<uint16> m_TransmitIndices;
+	// The list's length, and whether it is kept for a pass over the clients.
+	int m_nTransmitIndices = 0;
+	bool m_bTransmitIndicesKept = false;
+	void CollectTransmitIndices();
 	std::unordered_map<int, CEdictBitSet> m_LastClientTransmit;   // by client edict index
 	std::unordered_map<int, std::vector<uint8>> m_LastClientVisibleSet;   // by client edict index
 	std::deque<TerrainMod> m_TerrainMods;
