@@ -279,7 +279,9 @@ TEST(SendPathResolver, WalksEachTableOnceAndAnswersAsTheWalkOfEachProperty)
 		const SendProxyRecipients *recipients = nullptr;
 		const void *base = resolver.Resolve(flat[i], recipients);
 		if (shares[i])
+		{
 			EXPECT_EQ(base, previous) << i;
+		}
 		previous = base;
 	}
 }
