@@ -13,7 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -157,16 +157,18 @@ void BM_DecodeDelta(benchmark::State &state)
 	// The reader and its changes live across iterations, so that the last
 	// iteration's are destroyed and the next full update is read while the
 	// timing is paused: only the delta's decoding is timed.
-	std::optional<CSnapshotReader> reader;
-	std::optional<SnapshotChanges> changes;
+	// (Held by pointer: GCC 12 takes an optional's emplace after its reset for
+	// a read of the destroyed reader and refuses the build.)
+	std::unique_ptr<CSnapshotReader> reader;
+	std::unique_ptr<SnapshotChanges> changes;
 	std::string error;
 	for (auto _ : state)
 	{
 		state.PauseTiming();
 		changes.reset();
 		reader.reset();
-		reader.emplace(&server.store.GetClasses());
-		changes.emplace();
+		reader = std::make_unique<CSnapshotReader>(&server.store.GetClasses());
+		changes = std::make_unique<SnapshotChanges>();
 		if (!reader->Read(full.data(), static_cast<int>(full.size()), *changes, error))
 			abort();
 		state.ResumeTiming();
