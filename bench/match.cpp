@@ -2,7 +2,11 @@
 // 32 fake clients on test_ctg32 (the argument; half a team each), every client sending moving,
 // turning and firing commands from a seeded generator while the rounds run.
 // After a warm-up (level start, joining, the first round's start and its
-// freeze), each benchmark iteration is one host tick: the clients' commands,
+// freeze), each benchmark iteration is one host tick, the same kTimedTicks
+// of play for every player count (a match's cost changes as it goes on:
+// deaths leave dropped weapons, which go 30 s later, so counts timed over
+// spans of different length would compare different stretches of play):
+// the clients' commands,
 // the server's frame (think, movement, bone setup, bullets and lag
 // compensation, physics), the server's pre-update step and each client's
 // update (transmission) and the snapshot packing. Reported from the host's
@@ -44,6 +48,8 @@ constexpr int kMaxClients = 32;
 // Each client keeps one command for this many ticks, then the generator
 // draws the next.
 constexpr int kCommandTicks = 8;
+// The ticks timed for each player count: 45 s of play.
+constexpr int kTimedTicks = 3000;
 
 struct Match
 {
@@ -259,6 +265,13 @@ void BM_MatchTick(benchmark::State &state)
 }
 
 // The player counts in this order: the 32-player run divides by the
-// 16-player median. Figures come from runs of --benchmark_min_time=2 or more.
-BENCHMARK(BM_MatchTick)->Arg(4)->Arg(8)->Arg(16)->Arg(24)->Arg(32)->Unit(benchmark::kMicrosecond);
+// 16-player median (the pair alone: --benchmark_filter='BM_MatchTick/(16|32)/').
+BENCHMARK(BM_MatchTick)
+	->Arg(4)
+	->Arg(8)
+	->Arg(16)
+	->Arg(24)
+	->Arg(32)
+	->Iterations(kTimedTicks)
+	->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -52,6 +52,9 @@ float g_flShownMoveYaw = 0.0f;
 namespace
 {
 const float RADIANS_TO_DEGREES = 57.29578f;
+// Entries a layer queue has room for from the start: the current sequence
+// and those still fading out.
+constexpr int kLayerQueueRoom = 4;
 
 float Clamp(float value, float low, float high)
 {
@@ -176,6 +179,10 @@ CBasePlayerAnimState::CBasePlayerAnimState()
 #endif
 	  m_eMainActivity(ACT_IDLE), m_flMovementYaw(0.0f), m_flMoveX(0.0f), m_flMoveY(0.0f)
 {
+	// The layer queues' room is made with the player, not at its first
+	// sequence changes.
+	m_IdleLayerQueue.m_Entries.EnsureCapacity(kLayerQueueRoom);
+	m_MovingLayerQueue.m_Entries.EnsureCapacity(kLayerQueueRoom);
 }
 
 void CBasePlayerAnimState::Init(CBaseAnimatingOverlay *player, const PlayerAnimStateConfig &config)

@@ -46,7 +46,42 @@ void InitRecord<CPositionWatcherList>(CPositionWatcherList *record)
 {
 	record->m_hWatcherList = 0xFFFF;
 }
+
+// The room a store has from the start: records in its pool's blob (the pool
+// adds blobs of that size when they run out) and entries in each bucket.
+template <class T>
+struct StoreRoom
+{
+	static constexpr int RECORDS = 16;
+	static constexpr int BUCKET_ENTRIES = 0;
+	static constexpr const char *NAME = "CEntityDataInstantiator";
+};
+template <>
+struct StoreRoom<touchlink_t>
+{
+	static constexpr int RECORDS = 256;
+	static constexpr int BUCKET_ENTRIES = 8;
+	static constexpr const char *NAME = "CEntityDataInstantiator<touchlink_t>";
+};
+template <>
+struct StoreRoom<groundlink_t>
+{
+	static constexpr int RECORDS = 256;
+	static constexpr int BUCKET_ENTRIES = 8;
+	static constexpr const char *NAME = "CEntityDataInstantiator<groundlink_t>";
+};
 } // namespace
+
+template <class T>
+CEntityDataInstantiator<T>::CEntityDataInstantiator()
+	: m_Records(sizeof(T), StoreRoom<T>::RECORDS, CFixedBlockPool::GROW_SLOW, StoreRoom<T>::NAME)
+{
+	if (StoreRoom<T>::BUCKET_ENTRIES > 0)
+	{
+		for (CUtlVector<Entry> &bucket : m_Buckets)
+			bucket.EnsureCapacity(StoreRoom<T>::BUCKET_ENTRIES);
+	}
+}
 
 template <class T>
 CEntityDataInstantiator<T>::~CEntityDataInstantiator()
@@ -58,9 +93,6 @@ CEntityDataInstantiator<T>::~CEntityDataInstantiator()
 			FreeRecord(entries[i].m_pRecord);
 		entries.Purge();
 	}
-	for (int i = 0; i < m_FreeRecords.Count(); i++)
-		g_pMemAlloc->Free(m_FreeRecords[i]);
-	m_FreeRecords.Purge();
 }
 
 template <class T>
@@ -78,7 +110,7 @@ void CEntityDataInstantiator<T>::FreeRecord(T *record)
 {
 	ReleaseRecordContents(record);
 	record->~T();
-	g_pMemAlloc->Free(record);
+	m_Records.Free(record);
 }
 
 template <class T>
@@ -98,14 +130,9 @@ void *CEntityDataInstantiator<T>::CreateObject(const void *entity)
 {
 	if (void *existing = GetObject(entity))
 		return existing;
-	void *block;
-	if (m_FreeRecords.Count() > 0)
-	{
-		block = m_FreeRecords.Tail();
-		m_FreeRecords.FastRemove(m_FreeRecords.Count() - 1);
-	}
-	else
-		block = g_pMemAlloc->Alloc(sizeof(T));
+	void *block = m_Records.Alloc(sizeof(T));
+	if (!block)
+		return nullptr;
 	T *record = new (block) T;
 	std::memset(static_cast<void *>(record), 0, sizeof(T));
 	InitRecord(record);
@@ -126,14 +153,7 @@ void CEntityDataInstantiator<T>::DestroyObject(const void *entity)
 			continue;
 		T *record = entries[i].m_pRecord;
 		entries.Remove(i);
-		if (m_FreeRecords.Count() < MAX_FREE_RECORDS)
-		{
-			ReleaseRecordContents(record);
-			record->~T();
-			m_FreeRecords.AddToTail(record);
-		}
-		else
-			FreeRecord(record);
+		FreeRecord(record);
 		return;
 	}
 }

@@ -22,6 +22,7 @@
 #include "game_shared/gamesystem.h"
 #include "sharedentitydata.h"
 #include "tier0/platform.h"
+#include "tier1/mempool.h"
 #include "tier1/quaternion.h"
 #include "tier1/utlvector.h"
 #include "tier1/vector.h"
@@ -152,12 +153,15 @@ public:
 };
 
 // A store: a hash table keyed by the entity's address, 64 buckets, each an
-// array of (entity, record) entries.
+// array of (entity, record) entries. The records come from the store's own
+// block pool, made with the store: touch and ground links come and go every
+// tick, and the store of each has room for them (records and bucket entries)
+// from the start, so that a level's ticks neither allocate nor free records.
 template <class T>
 class CEntityDataInstantiator : public IEntityDataInstantiator
 {
 public:
-	CEntityDataInstantiator() = default;
+	CEntityDataInstantiator();
 	// Frees the table and every record still held.
 	~CEntityDataInstantiator() override;
 	CEntityDataInstantiator(const CEntityDataInstantiator &) = delete;
@@ -180,15 +184,11 @@ private:
 	};
 
 	static int Bucket(const void *entity);
-	// Releases what the record refers to, then frees it.
-	static void FreeRecord(T *record);
-
-	// Destroyed records' blocks, kept for the next records (touch and
-	// ground links come and go every tick), at most MAX_FREE_RECORDS.
-	static const int MAX_FREE_RECORDS = 256;
+	// Releases what the record refers to, then returns its block.
+	void FreeRecord(T *record);
 
 	CUtlVector<Entry> m_Buckets[NUM_BUCKETS];
-	CUtlVector<void *> m_FreeRecords;
+	CFixedBlockPool m_Records;
 };
 
 // The game system that owns the stores, one slot per type.

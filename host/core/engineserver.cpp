@@ -29,6 +29,10 @@ CEngineServer::CEngineServer(CEngineGlobals *globals, CHostConsole *console)
 {
 	memset(&m_SharedChangeInfo, 0, sizeof(m_SharedChangeInfo));
 	ResetEdicts();
+	m_LogLines.resize(MAX_LOG_LINES);
+	for (std::string &line : m_LogLines)
+		line.reserve(LOG_LINE_ROOM);
+	m_PendingLogLine.reserve(LOG_LINE_ROOM);
 }
 
 CEngineServer::~CEngineServer()
@@ -574,9 +578,21 @@ void CEngineServer::LogPrint(const char *text)
 				m_PendingLogLine += *c;
 			continue;
 		}
-		m_LogLines.push_back(m_PendingLogLine);
+		// The slot after the newest line: the oldest one once all are used.
+		const size_t slot = (m_nLogFirst + m_nLogLines) % m_LogLines.size();
+		m_LogLines[slot].swap(m_PendingLogLine);
+		if (m_nLogLines < m_LogLines.size())
+			++m_nLogLines;
+		else
+			m_nLogFirst = (m_nLogFirst + 1) % m_LogLines.size();
 		m_PendingLogLine.clear();
-		if (m_LogLines.size() > static_cast<size_t>(MAX_LOG_LINES))
-			m_LogLines.pop_front();
 	}
+}
+
+std::deque<std::string> CEngineServer::LogLines() const
+{
+	std::deque<std::string> lines;
+	for (size_t i = 0; i < m_nLogLines; ++i)
+		lines.push_back(m_LogLines[(m_nLogFirst + i) % m_LogLines.size()]);
+	return lines;
 }

@@ -95,6 +95,8 @@ public:
 	static constexpr int MAX_LOG_LINES = 256;
 	// Longest line kept; a longer one is cut.
 	static constexpr int MAX_LOG_LINE_LENGTH = 4096;
+	// The room each kept line has from the start (most lines are shorter).
+	static constexpr size_t LOG_LINE_ROOM = 160;
 
 	CEngineServer(CEngineGlobals *globals, CHostConsole *console);
 	~CEngineServer();
@@ -160,7 +162,7 @@ public:
 	// Whether NotifyEdictFlagsChange was called for the index this frame.
 	bool EdictFlagsChanged(int index) const;
 	// The last complete log lines, oldest first.
-	const std::deque<std::string> &LogLines() const { return m_LogLines; }
+	std::deque<std::string> LogLines() const;
 
 	// IEngineServer
 	int IndexOfEdict(const ServerEdict *edict) override;
@@ -408,6 +410,11 @@ public:
 	// edict not in use.
 	bool SelectClientTransmit(IServerGameClients *clients, IServerGameEnts *ents, ServerEdict *client,
 		ServerEdict *viewEntity, CEdictBitSet &transmit);
+	// Between these, the selections of one pass over the clients share one
+	// list of the edicts holding entities, made at the start: the clients'
+	// updates create and free no entity.
+	void BeginClientUpdates();
+	void EndClientUpdates();
 	// The last transmit set selected for the client edict; null when none
 	// was selected since the level started.
 	const CEdictBitSet *GetLastClientTransmit(const ServerEdict *client) const;
@@ -458,7 +465,13 @@ private:
 	bool m_bEditMode = false;
 	const CCommandArgs *m_pCommandArgsOverride = nullptr;
 	std::unordered_set<void *> m_EntityMemory;
-	std::deque<std::string> m_LogLines;
+	// The kept lines in a ring of MAX_LOG_LINES slots (m_nLogLines of them in
+	// use, m_nLogFirst the oldest), each with room for a line of usual length
+	// from the start: a new line takes the room of the slot it fills, so a
+	// match's log lines allocate nothing.
+	std::vector<std::string> m_LogLines;
+	size_t m_nLogFirst = 0;
+	size_t m_nLogLines = 0;
 	std::string m_PendingLogLine;
 	std::unordered_set<void *> m_SaveMemory;
 	// The open message and its writer (enginemessages.cpp).
@@ -488,6 +501,10 @@ private:
 	Vector m_vecPortalViewOrigin;
 	int m_nPortalViewArea = 0;
 	std::vector<uint16> m_TransmitIndices;
+	// The list's length, and whether it is kept for a pass over the clients.
+	int m_nTransmitIndices = 0;
+	bool m_bTransmitIndicesKept = false;
+	void CollectTransmitIndices();
 	std::unordered_map<int, CEdictBitSet> m_LastClientTransmit;   // by client edict index
 	std::unordered_map<int, std::vector<uint8>> m_LastClientVisibleSet;   // by client edict index
 	std::deque<TerrainMod> m_TerrainMods;

@@ -330,6 +330,33 @@ NO_DYNAMIC_TYPE_CHECK void CEngineServer::SetupClientVisibility(IServerGameClien
 	m_nVisibleSetSize = 0;
 }
 
+// Every edict that holds an entity, in index order. The list's room is set
+// once; the loop only writes into it.
+void CEngineServer::CollectTransmitIndices()
+{
+	if (m_TransmitIndices.size() != MAX_EDICTS)
+		m_TransmitIndices.resize(MAX_EDICTS);
+	uint16 *indices = m_TransmitIndices.data();
+	int count = 0;
+	for (int i = 0; i < MAX_EDICTS; ++i)
+	{
+		if (!m_pEdicts[i].IsFree() && m_pEdicts[i].m_pUnk)
+			indices[count++] = static_cast<uint16>(i);
+	}
+	m_nTransmitIndices = count;
+}
+
+void CEngineServer::BeginClientUpdates()
+{
+	CollectTransmitIndices();
+	m_bTransmitIndicesKept = true;
+}
+
+void CEngineServer::EndClientUpdates()
+{
+	m_bTransmitIndicesKept = false;
+}
+
 NO_DYNAMIC_TYPE_CHECK bool CEngineServer::SelectClientTransmit(IServerGameClients *clients, IServerGameEnts *ents, ServerEdict *client,
 	ServerEdict *viewEntity, CEdictBitSet &transmit)
 {
@@ -352,18 +379,9 @@ NO_DYNAMIC_TYPE_CHECK bool CEngineServer::SelectClientTransmit(IServerGameClient
 	for (int i = 0; i < m_nVisibleAreas; ++i)
 		info.m_Areas[i] = m_VisibleAreas[i];
 
-	// Every edict that holds an entity, in index order. The list's room is
-	// set once; the loop only writes into it.
-	if (m_TransmitIndices.size() != MAX_EDICTS)
-		m_TransmitIndices.resize(MAX_EDICTS);
-	uint16 *indices = m_TransmitIndices.data();
-	int count = 0;
-	for (int i = 0; i < MAX_EDICTS; ++i)
-	{
-		if (!m_pEdicts[i].IsFree() && m_pEdicts[i].m_pUnk)
-			indices[count++] = static_cast<uint16>(i);
-	}
-	ents->SelectTransmitEntities(&info, indices, count);
+	if (!m_bTransmitIndicesKept)
+		CollectTransmitIndices();
+	ents->SelectTransmitEntities(&info, m_TransmitIndices.data(), m_nTransmitIndices);
 	m_pActivePortals = &m_LevelPortals;
 	m_LastClientTransmit[IndexOfEdict(client)] = transmit;
 	m_LastClientVisibleSet[IndexOfEdict(client)].assign(visibleSet, visibleSet + VisibleSetBytes());

@@ -417,15 +417,32 @@ void CGameEventManager::Dispatch(CGameEvent *event, bool serverSide)
 	if (!descriptor)
 		return;
 	// Listeners registered while the event is handed out hear the next one.
+	// The listeners of one event fit on the stack (a listener may fire
+	// another event, so no kept list would do); only a longer list than
+	// that goes to the heap.
+	constexpr size_t kStackTargets = 32;
+	IGameEventListener2 *stackTargets[kStackTargets];
+	std::vector<IGameEventListener2 *> heapTargets;
+	size_t targetCount = 0;
 	const size_t count = m_Listeners.size();
-	std::vector<IGameEventListener2 *> targets;
 	for (size_t i = 0; i < count; ++i)
 	{
-		if (m_Listeners[i].eventid == descriptor->eventid && m_Listeners[i].serverSide == serverSide)
-			targets.push_back(m_Listeners[i].listener);
+		if (m_Listeners[i].eventid != descriptor->eventid || m_Listeners[i].serverSide != serverSide)
+			continue;
+		if (targetCount < kStackTargets)
+			stackTargets[targetCount] = m_Listeners[i].listener;
+		else
+		{
+			if (heapTargets.empty())
+				heapTargets.assign(stackTargets, stackTargets + kStackTargets);
+			heapTargets.push_back(m_Listeners[i].listener);
+		}
+		++targetCount;
 	}
-	for (IGameEventListener2 *target : targets)
+	IGameEventListener2 *const *targets = targetCount <= kStackTargets ? stackTargets : heapTargets.data();
+	for (size_t t = 0; t < targetCount; ++t)
 	{
+		IGameEventListener2 *target = targets[t];
 		// One that was removed by an earlier listener hears nothing more.
 		bool still = false;
 		for (const Listener &entry : m_Listeners)

@@ -797,6 +797,7 @@ NO_DYNAMIC_TYPE_CHECK void CHostClients::UpdateClients()
 {
 	if (!m_pServerClients)
 		return;
+	m_pEngineServer->BeginClientUpdates();
 	for (int i = 1; i <= MAX_CLIENT_SLOTS; ++i)
 	{
 		const Client &client = m_Clients[i];
@@ -811,6 +812,7 @@ NO_DYNAMIC_TYPE_CHECK void CHostClients::UpdateClients()
 		if (i != m_nLocalClientIndex)
 			TakeForcedAngles(i);
 	}
+	m_pEngineServer->EndClientUpdates();
 	m_pServerClients->AfterClientMessagesSent();
 }
 

@@ -284,6 +284,17 @@ NO_DYNAMIC_TYPE_CHECK void PackValueAt(const FlatSendProp &flat, const void *bas
 	}
 }
 
+std::vector<uint8> SharesPreviousPath(const std::vector<FlatSendProp> &props)
+{
+	std::vector<uint8> shares(props.size(), 0);
+	for (size_t i = 1; i < props.size(); i++)
+	{
+		const std::vector<const SendProp *> &path = props[i].m_Path;
+		shares[i] = path.size() <= static_cast<size_t>(SendPathResolver::MAX_LEVELS) && path == props[i - 1].m_Path;
+	}
+	return shares;
+}
+
 void SendPathResolver::Begin(const void *object, int objectID)
 {
 	m_pObject = object;

@@ -100,6 +100,11 @@ private:
 	SendProxyRecipients m_Deep;
 	Level m_Levels[MAX_LEVELS];
 };
+// Per property of a flattened list: 1 when its table path is the one of the
+// property before it and short enough for a resolver to keep (the resolver
+// then gives both the same object and recipients, calling no proxy again),
+// else 0.
+HOST_API std::vector<uint8> SharesPreviousPath(const std::vector<FlatSendProp> &props);
 // Stores the value into the client object through the receive path's table
 // proxies and the property's value proxy.
 HOST_API void ApplyValue(const FlatReceiveProp &prop, const NetPropValue &value, void *object, int objectID);

@@ -64,6 +64,7 @@ NO_DYNAMIC_TYPE_CHECK void CSnapshotStore::BeginLevel(CServerClassRecord *classL
 		SnapshotClass cls;
 		cls.m_Name = record->GetName() ? record->GetName() : "";
 		SendTables::FlattenSendTable(record->GetTable(), cls.m_Props);
+		cls.m_SharesPreviousPath = SendTables::SharesPreviousPath(cls.m_Props);
 		cls.m_pTable = record->GetTable();
 		cls.m_Baseline.resize(cls.m_Props.size());
 		m_Classes.push_back(std::move(cls));
@@ -107,6 +108,7 @@ void CSnapshotStore::EndLevel()
 	m_pState = std::make_shared<SnapshotTickState>();
 	m_States.reserve(MAX_STATES);
 	m_States.assign(1, m_pState);
+	m_bStateListed = true;
 	// The spare value sets are shaped by the classes of the level that ends.
 	m_pScratch.reset();
 	m_nScratchClass = -1;
@@ -158,10 +160,26 @@ NO_DYNAMIC_TYPE_CHECK void CSnapshotStore::PackValues(const SnapshotClass &cls, 
 	values.resize(cls.m_Props.size());
 	recipients.m_Props.clear();
 	m_Resolver.Begin(object, index);
+	const uint8 *sharesPath =
+		cls.m_SharesPreviousPath.size() == cls.m_Props.size() ? cls.m_SharesPreviousPath.data() : nullptr;
+	// The table path's object and recipients, walked once for each run of
+	// properties on the same path.
+	const SendProxyRecipients *chosen = nullptr;
+	const void *base = nullptr;
+	bool all = true;
 	for (size_t i = 0; i < cls.m_Props.size(); i++)
 	{
-		const SendProxyRecipients *chosen = nullptr;
-		const void *base = object ? m_Resolver.Resolve(cls.m_Props[i], chosen) : nullptr;
+		if (!sharesPath || !sharesPath[i])
+		{
+			chosen = nullptr;
+			base = object ? m_Resolver.Resolve(cls.m_Props[i], chosen) : nullptr;
+			all = true;
+			if (base)
+			{
+				for (uint32 word : chosen->m_Bits)
+					all = all && word == 0xFFFFFFFFu;
+			}
+		}
 		if (!base)
 		{
 			// A table that sends nothing: its properties go to nobody.
@@ -172,9 +190,6 @@ NO_DYNAMIC_TYPE_CHECK void CSnapshotStore::PackValues(const SnapshotClass &cls, 
 			continue;
 		}
 		SendTables::PackValueAt(cls.m_Props[i], base, index, values[i]);
-		bool all = true;
-		for (uint32 word : chosen->m_Bits)
-			all = all && word == 0xFFFFFFFFu;
 		if (!all)
 			recipients.m_Props.emplace_back(static_cast<int>(i), *chosen);
 	}
@@ -186,7 +201,9 @@ NO_DYNAMIC_TYPE_CHECK void CSnapshotStore::SetBaseline(int classIndex, const std
 {
 	SnapshotClass &cls = m_Classes[static_cast<size_t>(classIndex)];
 	m_HasBaseline[static_cast<size_t>(classIndex)] = true;
-	std::vector<uint8> bytes(SNAPSHOT_MAX_BYTES);
+	// The encoding's room is kept for the next class's baseline.
+	static thread_local std::vector<uint8> s_Bytes(SNAPSHOT_MAX_BYTES);
+	std::vector<uint8> &bytes = s_Bytes;
 	CBitWriter writer(bytes.data(), static_cast<int>(bytes.size()));
 	for (size_t i = 0; i < cls.m_Props.size(); i++)
 		PropertyCodec::WriteValue(*cls.m_Props[i].m_pProp, values[i], writer, cls.m_Props[i].m_pElement);
@@ -215,8 +232,9 @@ void CSnapshotStore::PackTick(int tick, ServerEdict *edicts, int count)
 	m_nTick = tick;
 	m_nPackedCount = 0;
 	m_pCache->Clear();
-	// Frames of earlier ticks keep the state they were built from.
-	if (m_pState.use_count() > 1)
+	// Frames of earlier ticks keep the state they were built from (the
+	// store's list of states holds it too when it is listed).
+	if (m_pState.use_count() > (m_bStateListed ? 2 : 1))
 		CopyState();
 	SnapshotTickState &state = *m_pState;
 	state.m_nTick = tick;
@@ -302,11 +320,13 @@ void CSnapshotStore::CopyState()
 		{
 			*state = *m_pState;
 			m_pState = state;
+			m_bStateListed = true;
 			return;
 		}
 	}
 	m_pState = std::make_shared<SnapshotTickState>(*m_pState);
-	if (m_States.size() < MAX_STATES)
+	m_bStateListed = m_States.size() < MAX_STATES;
+	if (m_bStateListed)
 		m_States.push_back(m_pState);
 }
 

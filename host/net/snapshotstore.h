@@ -115,6 +115,8 @@ private:
 	// copy, so that a steady tick allocates no state.
 	static constexpr size_t MAX_STATES = 16;
 	std::vector<std::shared_ptr<SnapshotTickState>> m_States;
+	// Whether m_States holds the packed state (one of its references).
+	bool m_bStateListed = false;
 	void CopyState();
 
 	// Value sets the states have let go of, by class (a set keeps the shape

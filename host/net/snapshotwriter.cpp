@@ -157,7 +157,7 @@ bool SameValues(const SnapshotEntity &previous, const SnapshotEntity &entity, in
 {
 	if (!cache)
 		return previous.m_Values == entity.m_Values;
-	SnapshotEncodeCache::Entry &entry = cache->m_Entries[index];
+	SnapshotEncodeCache::Entry &entry = cache->Use(index);
 	const void *from = previous.m_Values.Shared().get();
 	const void *to = entity.m_Values.Shared().get();
 	if (entry.m_pComparedFrom != from || entry.m_pComparedTo != to)
@@ -270,7 +270,7 @@ void WriteRecordBody(const std::vector<SnapshotClass> &classes, const Record &re
 void WriteCachedRecordBody(const std::vector<SnapshotClass> &classes, const Record &record,
 	SnapshotEncodeCache &cache, CBitWriter &writer)
 {
-	SnapshotEncodeCache::Entry &entry = cache.m_Entries[record.m_nIndex];
+	SnapshotEncodeCache::Entry &entry = cache.Use(record.m_nIndex);
 	const auto &to = record.m_pEntity->m_Values.Shared();
 	const std::shared_ptr<std::vector<NetPropValue>> noValues;
 	const auto &from = record.m_nKind == SNAPSHOT_ENTER ? noValues : record.m_pOld->m_Values.Shared();
@@ -299,17 +299,24 @@ void WriteCachedRecordBody(const std::vector<SnapshotClass> &classes, const Reco
 
 void SnapshotEncodeCache::Clear()
 {
-	// Each entry lets go of its values (back to the store's pool) but keeps
-	// its buffer: the next tick encodes into it without allocating.
-	for (Entry &entry : m_Entries)
+	// Each entry used lets go of its values (back to the store's pool) but
+	// keeps its buffer: the next tick encodes into it without allocating.
+	for (int word = 0; word < CEdictBitSet::WORD_COUNT; word++)
 	{
-		entry.m_pFrom.reset();
-		entry.m_pTo.reset();
-		entry.m_nSerial = -1;
-		entry.m_nBits = 0;
-		entry.m_Bits.clear();
-		entry.m_pComparedFrom = nullptr;
-		entry.m_pComparedTo = nullptr;
+		uint32 bits = m_Used.m_Words[word];
+		m_Used.m_Words[word] = 0;
+		while (bits)
+		{
+			Entry &entry = m_Entries[word * 32 + __builtin_ctz(bits)];
+			bits &= bits - 1;
+			entry.m_pFrom.reset();
+			entry.m_pTo.reset();
+			entry.m_nSerial = -1;
+			entry.m_nBits = 0;
+			entry.m_Bits.clear();
+			entry.m_pComparedFrom = nullptr;
+			entry.m_pComparedTo = nullptr;
+		}
 	}
 	m_nHits = 0;
 	m_nMisses = 0;

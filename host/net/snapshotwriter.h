@@ -71,6 +71,10 @@ struct SnapshotClass
 	// The send table the properties were flattened from (its temp entities'
 	// fields travel in its tree order; null: none).
 	const SendPropTable *m_pTable = nullptr;
+	// Per property: whether it is read through the same table path as the
+	// property before it (SendTables::SharesPreviousPath), so that packing
+	// walks each run of such properties' path once.
+	std::vector<uint8> m_SharesPreviousPath;
 };
 
 // An entity's packed values, shared between the frames that hold them
@@ -294,6 +298,7 @@ void SnapshotFrame::ForEachEntity(Fn fn) const
 class HOST_API SnapshotEncodeCache
 {
 public:
+	// Lets go of the entries the tick used (the others hold nothing).
 	void Clear();
 
 	struct Entry
@@ -310,7 +315,14 @@ public:
 		const void *m_pComparedTo = nullptr;
 		bool m_bSameValues = false;
 	};
+	// The entry of an index, marked used for Clear.
+	Entry &Use(int index)
+	{
+		m_Used.Set(index);
+		return m_Entries[index];
+	}
 	Entry m_Entries[SNAPSHOT_MAX_ENTITIES];
+	CEdictBitSet m_Used = {};
 	int m_nHits = 0;
 	int m_nMisses = 0;
 };

@@ -236,12 +236,16 @@ void CBaseAnimating::AssignModel(const char *modelPath)
 
 	UTIL_SetModel(this, modelPath);
 
-	delete m_pStudioHeader;
-	m_pStudioHeader = nullptr;
+	// The header wrapper starts over as a new one (attached to nothing; the
+	// next StudioHeader() attaches it to the new model). An entity that keeps
+	// changing models (a weapon dropped and picked up) keeps its wrapper.
+	if (m_pStudioHeader)
+		m_pStudioHeader->Attach(nullptr);
 	m_DurationMemo.header = nullptr;
 	if (ModelHandle())
 	{
-		m_pStudioHeader = new StudioModelHeader(mdlcache);
+		if (!m_pStudioHeader)
+			m_pStudioHeader = new StudioModelHeader(mdlcache);
 		InitBoneControllers();
 		AssignSequence(0);
 	}

@@ -104,10 +104,17 @@ void CBaseAnimating::MarkForTransmit(CCheckTransmitInfo *info, bool always)
 	if (index >= 0 && index < MAX_EDICTS && info->m_pTransmitEdict->IsBitSet(index))
 		return;
 	BaseClass::MarkForTransmit(info, always);
-	if (CBaseEntity *origin = m_hLightingOrigin.Get())
-		origin->MarkForTransmit(info, always);
-	if (CBaseEntity *relative = m_hLightingOriginRelative.Get())
-		relative->MarkForTransmit(info, always);
+	// Most entities have neither: their empty handles are not looked up.
+	if (m_hLightingOrigin.IsValid())
+	{
+		if (CBaseEntity *origin = m_hLightingOrigin.Get())
+			origin->MarkForTransmit(info, always);
+	}
+	if (m_hLightingOriginRelative.IsValid())
+	{
+		if (CBaseEntity *relative = m_hLightingOriginRelative.Get())
+			relative->MarkForTransmit(info, always);
+	}
 }
 
 // ---------------------------------------------------------------------------

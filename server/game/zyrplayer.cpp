@@ -7,12 +7,14 @@
 #include "game_shared/entity/takedamageinfo.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
+#include "server/core/net/clientvisibility.h"
 #include "server/core/net/serverclass.h"
 #include "server/core/util/entityutils.h"
 #include "server/core/util/playermessages.h"
 #include "server/game/team.h"
 #include "server/game/teplayeranimevent.h"
 #include "server/game/zyrgamerules.h"
+#include "game_shared/player/zyrghost.h"
 #include "game_shared/player/zyrplayeranimstate.h"
 #include "game_shared/player/zyrweaponbase.h"
 #include "server/player/precacheregistration.h"
@@ -790,12 +792,50 @@ CBaseEntity *CZYRPlayer::PickSpawnPoint()
 	return WorldEntityOrNone();
 }
 
+namespace
+{
+// What the decisions of one client's transmit selection ask of its player:
+// every player is decided for every client at every update, and nothing the
+// selection runs changes the receiver's own state, so it is worked out once
+// per selection.
+struct TransmitReceiverFacts
+{
+	CZYRPlayer *m_pPlayer = nullptr;
+	// It holds the ghost in its hands (the ghost carrier's sense of enemies
+	// needs that first).
+	bool m_bHoldsGhost = false;
+};
+
+const TransmitReceiverFacts &TransmitReceiver(const CCheckTransmitInfo *info)
+{
+	static uint32 s_nSelection = 0;
+	static const CCheckTransmitInfo *s_pInfo = nullptr;
+	static TransmitReceiverFacts s_Facts;
+	const uint32 selection = TransmitSelectionNumber();
+	if (selection == 0 || selection != s_nSelection || info != s_pInfo)
+	{
+		s_Facts = TransmitReceiverFacts();
+		s_Facts.m_pPlayer = info ? ToZYRPlayer(EntityFromEdict(info->m_pClientEnt)) : nullptr;
+		if (CZYRPlayer *player = s_Facts.m_pPlayer)
+		{
+			CWeaponZYRBase *held = player->ActiveWeapon() ? ToZYRWeapon(player->ActiveWeapon()) : nullptr;
+			s_Facts.m_bHoldsGhost = held && held->GetWeaponId() == CWeaponGhost::ZYR_WEAPON_GHOST;
+		}
+		s_nSelection = selection;
+		s_pInfo = info;
+	}
+	return s_Facts;
+}
+} // namespace
+
 int CZYRPlayer::DecideTransmit(const CCheckTransmitInfo *info)
 {
-	CZYRPlayer *receiver = info ? ToZYRPlayer(EntityFromEdict(info->m_pClientEnt)) : nullptr;
+	const TransmitReceiverFacts &facts = TransmitReceiver(info);
+	CZYRPlayer *receiver = facts.m_pPlayer;
 	if (receiver && receiver->TeamNumber() == TeamNumber() && (receiver->m_iStar == m_iStar || receiver->m_bIsVIP))
 		return FL_EDICT_ALWAYS;
-	if (receiver && ShownToGhostCarrier(receiver))
+	// Only a receiver holding the ghost senses enemies.
+	if (receiver && facts.m_bHoldsGhost && ShownToGhostCarrier(receiver))
 		return FL_EDICT_ALWAYS;
 	return BaseClass::DecideTransmit(info);
 }

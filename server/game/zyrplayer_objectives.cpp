@@ -28,12 +28,16 @@ void CZYRPlayer::DropPrimaryWeapons()
 
 bool CZYRPlayer::ShownToGhostCarrier(CZYRPlayer *receiver)
 {
-	if (IsDeadState() || !receiver->CarriesGhost())
+	// Asked for every pair of players at every update: the cheap tests come
+	// first, the search of the receiver's weapons last (none of them changes
+	// anything, so their order does not change the answer).
+	if (IsDeadState() || TeamNumber() <= 1 || TeamNumber() == receiver->TeamNumber())
 		return false;
-	CWeaponZYRBase *held = ToZYRWeapon(receiver->ActiveWeapon());
-	if (!held || held->GetWeaponId() != CWeaponGhost::ZYR_WEAPON_GHOST)
+	CBaseCombatWeapon *active = receiver->ActiveWeapon();
+	if (!active)
 		return false;
-	if (TeamNumber() <= 1 || TeamNumber() == receiver->TeamNumber())
+	CWeaponZYRBase *held = ToZYRWeapon(active);
+	if (!held || held->GetWeaponId() != CWeaponGhost::ZYR_WEAPON_GHOST || !receiver->CarriesGhost())
 		return false;
 	const float distance = (CurrentAbsOrigin() - receiver->CurrentAbsOrigin()).Length();
 	if (distance > kGhostSenseRange)

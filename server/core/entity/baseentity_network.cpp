@@ -375,6 +375,9 @@ void CBaseEntity::MarkForTransmit(CCheckTransmitInfo *info, bool always)
 		else
 			m_Network.RefreshVisibility();
 	}
-	if (CBaseEntity *parent = MoveParentEntity())
-		parent->MarkForTransmit(info, always);
+	if (m_hMoveParent.IsValid())
+	{
+		if (CBaseEntity *parent = MoveParentEntity())
+			parent->MarkForTransmit(info, always);
+	}
 }

@@ -39,4 +39,8 @@ int TransmitRecipientSkyBoxArea(CBaseEntity *recipient);
 // Whether the recipient is the broadcast relay's own client (its player's
 // state block says so).
 bool TransmitRecipientIsBroadcastRelay(CBaseEntity *recipient);
-
+// The number of the transmit selection running now (0 when none runs): a
+// new one for every client's selection (CServerGameEnts::SelectTransmitEntities),
+// so that what an entity works out about the selection's recipient may be
+// kept for the rest of that selection only.
+uint32 TransmitSelectionNumber();

@@ -232,6 +232,35 @@ private:
 };
 } // namespace
 
+namespace
+{
+// The last selection's number, and whether it is running.
+uint32 g_nTransmitSelection = 0;
+bool g_bTransmitSelectionRunning = false;
+
+class CTransmitSelectionScope
+{
+public:
+	CTransmitSelectionScope() : m_bOuter(g_bTransmitSelectionRunning)
+	{
+		if (++g_nTransmitSelection == 0)
+			g_nTransmitSelection = 1;
+		g_bTransmitSelectionRunning = true;
+	}
+	~CTransmitSelectionScope() { g_bTransmitSelectionRunning = m_bOuter; }
+	CTransmitSelectionScope(const CTransmitSelectionScope &) = delete;
+	CTransmitSelectionScope &operator=(const CTransmitSelectionScope &) = delete;
+
+private:
+	bool m_bOuter;
+};
+} // namespace
+
+uint32 TransmitSelectionNumber()
+{
+	return g_bTransmitSelectionRunning ? g_nTransmitSelection : 0;
+}
+
 void CServerGameEnts::SetEdictArrayBase(ServerEdict *base)
 {
 	m_pEdictArrayBase = base;
@@ -285,6 +314,7 @@ void CServerGameEnts::SelectTransmitEntities(CCheckTransmitInfo *info, const uin
 	CBaseEntity *recipient = EdictToEntity(clientEdict);
 	if (!recipient)
 		return;
+	const CTransmitSelectionScope selection;
 
 	CModelCacheLock lock;
 	const int skyBoxArea = TransmitRecipientSkyBoxArea(recipient);

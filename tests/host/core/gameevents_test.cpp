@@ -3,7 +3,9 @@
 #include <cctype>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "host/core/enginehost.h"
 #include "hosttest.h"
@@ -277,6 +279,31 @@ TEST(GameEventListeners, EachSideHearsItsOwnFiringInRegistrationOrder)
 	EXPECT_TRUE(events.FireEventClientSide(events.CreateEvent("ping")));
 	EXPECT_EQ(log, "");
 	EXPECT_FALSE(events.FindListener(&second, "ping"));
+}
+
+// However many listeners an event has, each hears it once, in registration
+// order, and one removed by an earlier listener hears nothing.
+TEST(GameEventListeners, ManyListenersHearInOrder)
+{
+	CGameEventManager events(nullptr);
+	ASSERT_EQ(events.LoadEventsFromBuffer("e.res", "\"e\" { \"ping\" { \"x\" \"string\" } }"), 1);
+	std::string log;
+	std::vector<std::string> tags;
+	for (int i = 0; i < 70; ++i)
+		tags.push_back(std::to_string(i));
+	std::vector<std::unique_ptr<CNotingListener>> listeners;
+	std::string expected;
+	for (const std::string &tag : tags)
+	{
+		listeners.push_back(std::make_unique<CNotingListener>(tag.c_str(), log));
+		ASSERT_TRUE(events.AddListener(listeners.back().get(), "ping", false));
+		if (tag != "50")
+			expected += tag + ":ping= ";
+	}
+	listeners[40]->m_pManager = &events;
+	listeners[40]->m_pRemoveOnFire = listeners[50].get();
+	EXPECT_TRUE(events.FireEventClientSide(events.CreateEvent("ping")));
+	EXPECT_EQ(log, expected);
 }
 
 // The wire form carries each field by its definition's type (a "local" one

@@ -265,6 +265,25 @@ TEST(SendPathResolver, WalksEachTableOnceAndAnswersAsTheWalkOfEachProperty)
 		EXPECT_EQ(closed, 3);
 		EXPECT_EQ(toThree, 3);
 	}
+
+	// The runs of properties on one path, which packing resolves once: a
+	// table's second value follows its first; a nested table starts a run,
+	// and so does the same table embedded again.
+	const std::vector<uint8> shares = SendTables::SharesPreviousPath(flat);
+	EXPECT_EQ(shares, (std::vector<uint8>{0, 0, 1, 0, 0, 1, 0, 0, 1, 0}));
+	SendTables::SendPathResolver resolver;
+	resolver.Begin(&tree, 5);
+	const void *previous = nullptr;
+	for (size_t i = 0; i < flat.size(); i++)
+	{
+		const SendProxyRecipients *recipients = nullptr;
+		const void *base = resolver.Resolve(flat[i], recipients);
+		if (shares[i])
+		{
+			EXPECT_EQ(base, previous) << i;
+		}
+		previous = base;
+	}
 }
 } // namespace
 

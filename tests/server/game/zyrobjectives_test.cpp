@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "engine/checktransmitinfo.h"
+#include "server/core/gameinterface.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/mapentities.h"
 #include "server/core/util/entityutils.h"
@@ -373,6 +375,46 @@ TEST_F(ZyrObjectivesTest, TheGhostPingsNearEnemiesAtMostEveryFewSeconds)
 	const size_t before = m_Engine.AmbientSounds().size();
 	ThinkAfter(20.0f);
 	EXPECT_EQ(m_Engine.AmbientSounds().size(), before);
+}
+
+// Each client's transmit selection senses enemies for its own player only,
+// and sees the player's ghost as it is at that selection.
+TEST_F(ZyrObjectivesTest, EachSelectionAsksWhetherItsOwnPlayerHoldsTheGhost)
+{
+	Load(kCTGMap);
+	CZYRPlayer *enemy = Alive(2, Vector(900, 0, 0));
+	CZYRPlayer *carrier = Alive(3, Vector(0, 0, 0));
+	CZYRPlayer *mate = Alive(3, Vector(100, 0, 0));
+	StartFirstRound();
+	for (CZYRPlayer *player : {enemy, carrier, mate})
+	{
+		player->m_lifeState = 0;
+		player->SetLivesValue(1);
+	}
+	CWeaponGhost *ghost = g_Ghosts[0];
+	ASSERT_TRUE(carrier->EquipWeapon(ghost));
+	carrier->SetActiveWeapon(ghost);
+
+	// An empty visible set: the enemy is sent only when sensed. One record
+	// serves every selection, as the engine's does.
+	uint8 visibleSet[32] = {};
+	CEdictBitSet transmit;
+	CCheckTransmitInfo info{};
+	info.m_PVS = visibleSet;
+	info.m_nPVSSize = static_cast<int32>(sizeof(visibleSet));
+	info.m_pTransmitEdict = &transmit;
+	const uint16 index = static_cast<uint16>(enemy->EntityIndex());
+	const auto sentTo = [&](CZYRPlayer *receiver) {
+		info.m_pClientEnt = receiver->GetEdict();
+		transmit.ClearAll();
+		g_ServerGameEnts.SelectTransmitEntities(&info, &index, 1);
+		return transmit.IsBitSet(index);
+	};
+	EXPECT_TRUE(sentTo(carrier));
+	EXPECT_FALSE(sentTo(mate));
+	EXPECT_TRUE(sentTo(carrier));
+	carrier->SetActiveWeapon(nullptr);
+	EXPECT_FALSE(sentTo(carrier)) << "the ghost no longer in hand";
 }
 
 TEST_F(ZyrObjectivesTest, TheVIPEscapesAtTheRadius)
