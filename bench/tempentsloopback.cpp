@@ -12,12 +12,26 @@
 // The snapshot's own carrying of the bits is left out.
 //
 // Send/<class>: the engine server's encoded send alone (the yardstick, with
-// no client to take it); SendToPostDataUpdate/<class>: the whole way; each
-// for "CTEExplosion", "CTEEffectDispatch" and "CTEFireBullets" (a class the
-// client has no receiver for is skipped with an error, and
-// "CTEFireBullets" replays a whole volley: its figure is the receiver's).
-// The journal is off while they run. Counters: heap allocations per event
-// (C++ new and the engine allocator), fired events per iteration (must be 1).
+// no client to take it); SendToPostDataUpdate/<class>: the whole way;
+// PostDataUpdate/<class>: the client's receiver alone, played again on the
+// object the last event was decoded into (the effect it makes: particles,
+// traces, impacts, sounds), so that the whole way less this row is the
+// transfer (encode, host, decode, dispatch). Each for "CTEExplosion",
+// "CTEEffectDispatch" and "CTEFireBullets" (a class the client has no
+// receiver for is skipped with an error, and "CTEFireBullets" replays a
+// whole volley: its figure is the receiver's).
+// The journal of the server's sends is off while they run (the client's
+// sounds and decals are still journaled: that is how the host plays them).
+// Counters: heap allocations per event (C++ new and the engine allocator),
+// fired events per iteration (must be 1).
+//
+// Every event finds the room a lone event finds in a game: the client holds
+// 2,048 particles and an explosion makes up to 140 that live up to 3 s, so
+// after every 12 events untimed client frames run 3.2 s of game time and
+// retire what the events started before the next one. (Fired back to back
+// without them, the explosions would find the particle store full after
+// the first fifteen and make none of their particles.) The frames make
+// these rows slow to run, so they run a fixed number of events.
 //
 // Yardstick: a 16.7 ms frame; aim at most 1 us an event and no allocation on
 // the host's part.
@@ -36,6 +50,8 @@
 
 #include "allocationcounter.h"
 #include "engine/irecipientfilter.h"
+#include "game/clientclass.h"
+#include "game/icliententity.h"
 #include "game/sendtable.h"
 #include "host/core/enginehost.h"
 #include "host/core/engineserver.h"
@@ -164,8 +180,55 @@ Room &TheRoom()
 	return room;
 }
 
-// The most events fired between two client frames.
-constexpr int kEventsPerFrame = 64;
+// The most events fired before untimed client frames retire what they
+// started, and the game time those frames run: the longest particle life
+// of these effects (3 s) and a little more.
+constexpr int kEventsPerBatch = 12;
+constexpr float kRetireSeconds = 3.2f;
+// The events each of the slow rows runs.
+constexpr int kBatchedEvents = 600;
+
+// Counts the events of a timed loop and, after every batch, runs the untimed
+// frames that retire what they left; their allocations are not the events'.
+class CRetirer
+{
+public:
+	CRetirer(benchmark::State &state, Room &room, CAllocationCounter &counter)
+		: m_State(state), m_Room(room), m_Counter(counter)
+	{
+		const float interval = room.host->GetGlobals().m_flIntervalPerTick;
+		m_nRetireTicks = interval > 0.0f ? static_cast<int>(kRetireSeconds / interval) + 1 : 1;
+	}
+
+	// Runs the frames now, untimed (before the first event and after each
+	// batch).
+	void Retire()
+	{
+		const long long before = m_Counter.Count() + s_nNewCalls.load();
+		m_Room.host->RunTicks(m_nRetireTicks);
+		m_nFrameAllocations += m_Counter.Count() + s_nNewCalls.load() - before;
+	}
+
+	void EventDone()
+	{
+		if (++m_nSinceRetire < kEventsPerBatch)
+			return;
+		m_nSinceRetire = 0;
+		m_State.PauseTiming();
+		Retire();
+		m_State.ResumeTiming();
+	}
+
+	long long FrameAllocations() const { return m_nFrameAllocations; }
+
+private:
+	benchmark::State &m_State;
+	Room &m_Room;
+	CAllocationCounter &m_Counter;
+	int m_nRetireTicks = 1;
+	int m_nSinceRetire = 0;
+	long long m_nFrameAllocations = 0;
+};
 
 // The server's encoded send alone: no receiver takes it.
 void Send(benchmark::State &state, const char *className, const char *commands, const char *level)
@@ -226,28 +289,15 @@ void SendToPostDataUpdate(benchmark::State &state, const char *className, const 
 	long long engineAllocations = 0;
 	{
 		CAllocationCounter counter;
-		// A game fires a few dozen of these in a frame at most; the frame
-		// then retires what they started (glows, particles). So every 64
-		// events one untimed frame runs, and what the events leave behind
-		// never piles up beyond a frame's worth.
-		// (The frames' own allocations are not the events'.)
-		int sinceFrame = 0;
-		long long frameAllocations = 0;
+		CRetirer retirer(state, room, counter);
+		retirer.Retire();
 		for (auto _ : state)
 		{
 			server.PlaybackTempEntity(filter, 0.0f, played.sender, played.table, played.classID);
 			frame->FireTempEntities();
-			if (++sinceFrame == kEventsPerFrame)
-			{
-				state.PauseTiming();
-				sinceFrame = 0;
-				const long long before = counter.Count() + s_nNewCalls.load();
-				room.host->RunTicks(1);
-				frameAllocations += counter.Count() + s_nNewCalls.load() - before;
-				state.ResumeTiming();
-			}
+			retirer.EventDone();
 		}
-		engineAllocations = counter.Count() - frameAllocations;
+		engineAllocations = counter.Count() - retirer.FrameAllocations();
 	}
 	server.SetJournal(&room.host->GetJournal());
 	server.SetTempEntityReceiver(0, nullptr);
@@ -255,6 +305,62 @@ void SendToPostDataUpdate(benchmark::State &state, const char *className, const 
 	state.counters["fired_per_iteration"] = (frame->GetFiredTempEntityCount() - fired) / iterations;
 	state.counters["heap_allocs_per_event"] =
 		static_cast<double>(engineAllocations + (s_nNewCalls.load() - newBefore)) / iterations;
+}
+
+// The client's receiver alone: the object the class's last event was
+// decoded into gets PostDataUpdate again (the same fields, the same effect).
+void PostDataUpdate(benchmark::State &state, const char *className, const char *commands, const char *level)
+{
+	Room &room = TheRoom();
+	const Played played = room.Capture(className, commands, level);
+	if (!played.sender)
+	{
+		state.SkipWithError("the server sent none of the class");
+		return;
+	}
+	CClientFrame *frame = room.host->GetLocalClient().GetFrame();
+	CEngineServer &server = room.host->GetEngineServer();
+	const CClientClassRecord *record = frame->GetClientClass(played.classID);
+	IClientNetworkable *networkable =
+		record && record->m_pCreateEventFn && record->GetName() && !strcmp(record->GetName(), className)
+		? record->m_pCreateEventFn()
+		: nullptr;
+	if (!networkable)
+	{
+		state.SkipWithError("the client has no receiver of the class");
+		return;
+	}
+	// The answer first: the event fires, which decodes its fields into the
+	// receiver's object.
+	server.SetTempEntityReceiver(1, [frame](const CEngineServer::TempEntityPlayback &playback) {
+		frame->QueueTempEntity(playback.classID, 0, playback.bits, playback.bitCount);
+	});
+	CLocalClientFilter filter;
+	CSpewCapture quiet;
+	const int firedBefore = frame->GetFiredTempEntityCount();
+	server.PlaybackTempEntity(filter, 0.0f, played.sender, played.table, played.classID);
+	frame->FireTempEntities();
+	server.SetTempEntityReceiver(0, nullptr);
+	if (frame->GetFiredTempEntityCount() != firedBefore + 1)
+	{
+		state.SkipWithError("the event did not fire");
+		return;
+	}
+	const long long newBefore = s_nNewCalls.load();
+	long long engineAllocations = 0;
+	{
+		CAllocationCounter counter;
+		CRetirer retirer(state, room, counter);
+		retirer.Retire();
+		for (auto _ : state)
+		{
+			networkable->PostDataUpdate(DATA_UPDATE_CREATED);
+			retirer.EventDone();
+		}
+		engineAllocations = counter.Count() - retirer.FrameAllocations();
+	}
+	state.counters["heap_allocs_per_event"] = static_cast<double>(engineAllocations + (s_nNewCalls.load() - newBefore)) /
+											  static_cast<double>(state.iterations());
 }
 } // namespace
 
@@ -300,7 +406,14 @@ constexpr const char *kFireBullets =
 
 BENCHMARK_CAPTURE(Send, CTEExplosion, "CTEExplosion", kExplosion, nullptr);
 BENCHMARK_CAPTURE(Send, CTEEffectDispatch, "CTEEffectDispatch", kEffectDispatch, nullptr);
-BENCHMARK_CAPTURE(SendToPostDataUpdate, CTEExplosion, "CTEExplosion", kExplosion, nullptr);
-BENCHMARK_CAPTURE(SendToPostDataUpdate, CTEEffectDispatch, "CTEEffectDispatch", kEffectDispatch, nullptr);
+BENCHMARK_CAPTURE(SendToPostDataUpdate, CTEExplosion, "CTEExplosion", kExplosion, nullptr)->Iterations(kBatchedEvents);
+BENCHMARK_CAPTURE(PostDataUpdate, CTEExplosion, "CTEExplosion", kExplosion, nullptr)->Iterations(kBatchedEvents);
+BENCHMARK_CAPTURE(SendToPostDataUpdate, CTEEffectDispatch, "CTEEffectDispatch", kEffectDispatch, nullptr)
+	->Iterations(kBatchedEvents);
+BENCHMARK_CAPTURE(PostDataUpdate, CTEEffectDispatch, "CTEEffectDispatch", kEffectDispatch, nullptr)
+	->Iterations(kBatchedEvents);
 BENCHMARK_CAPTURE(Send, CTEFireBullets, "CTEFireBullets", kFireBullets, kVolleyLevel);
-BENCHMARK_CAPTURE(SendToPostDataUpdate, CTEFireBullets, "CTEFireBullets", kFireBullets, kVolleyLevel);
+BENCHMARK_CAPTURE(SendToPostDataUpdate, CTEFireBullets, "CTEFireBullets", kFireBullets, kVolleyLevel)
+	->Iterations(kBatchedEvents);
+BENCHMARK_CAPTURE(PostDataUpdate, CTEFireBullets, "CTEFireBullets", kFireBullets, kVolleyLevel)
+	->Iterations(kBatchedEvents);
