@@ -1,6 +1,7 @@
 #include "host/core/journal.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -274,26 +275,42 @@ CHostJournal::Entry &CHostJournal::Entry::Set(const char *name, const char *valu
 	return Set(name, std::string_view(value ? value : ""));
 }
 
+namespace
+{
+// A number's text as printf's "%g" (six significant digits) writes it:
+// std::to_chars with that precision is defined to give printf's text, and
+// writes it without printf's machinery (a sound or decal of every shot sets
+// several).
+char *AppendGeneral(char *first, char *last, float value)
+{
+	return std::to_chars(first, last, static_cast<double>(value), std::chars_format::general, 6).ptr;
+}
+} // namespace
+
 CHostJournal::Entry &CHostJournal::Entry::Set(const char *name, int value)
 {
 	char text[16];
-	snprintf(text, sizeof(text), "%d", value);
-	return Set(name, std::string_view(text));
+	char *end = std::to_chars(text, text + sizeof(text), value).ptr;
+	return Set(name, std::string_view(text, static_cast<size_t>(end - text)));
 }
 
 CHostJournal::Entry &CHostJournal::Entry::Set(const char *name, float value)
 {
 	char text[64];
-	snprintf(text, sizeof(text), "%g", static_cast<double>(value));
-	return Set(name, std::string_view(text));
+	char *end = AppendGeneral(text, text + sizeof(text), value);
+	return Set(name, std::string_view(text, static_cast<size_t>(end - text)));
 }
 
 CHostJournal::Entry &CHostJournal::Entry::Set(const char *name, const Vector &value)
 {
 	char text[200];
-	snprintf(text, sizeof(text), "%g %g %g", static_cast<double>(value.x), static_cast<double>(value.y),
-		static_cast<double>(value.z));
-	return Set(name, std::string_view(text));
+	char *const last = text + sizeof(text);
+	char *end = AppendGeneral(text, last, value.x);
+	*end++ = ' ';
+	end = AppendGeneral(end, last, value.y);
+	*end++ = ' ';
+	end = AppendGeneral(end, last, value.z);
+	return Set(name, std::string_view(text, static_cast<size_t>(end - text)));
 }
 
 std::string CHostJournal::Entry::Field(const char *name) const

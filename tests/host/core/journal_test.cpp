@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +61,43 @@ TEST(HostJournal, FieldsReadBackAsSetInOrder)
 	EXPECT_FALSE(entry.m_Fields == shorter);
 	CHostJournal::Entry copy = entry;
 	EXPECT_EQ(ReadFields(copy), cases) << "a copy reads its own fields";
+}
+
+TEST(HostJournal, NumbersReadAsPrintfWritesThem)
+{
+	// Integers as "%d", floats and vectors as "%g": the values where the
+	// notation, rounding or sign changes, then a sweep over the float bit
+	// patterns (every exponent, many mantissas, both signs).
+	auto printed = [](const char *format, double value) {
+		char text[64];
+		snprintf(text, sizeof(text), format, value);
+		return std::string(text);
+	};
+	const float inf = std::numeric_limits<float>::infinity();
+	std::vector<float> values = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 0.1f, 1e-4f, 9.99999e-5f, 1e-5f, 123456.0f,
+		999999.0f, 999999.5f, 1e6f, 1234567.0f, 3.14159265f, -2.25f, 1e38f, 3.4028235e38f, 1.17549435e-38f,
+		1e-45f, inf, -inf, std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN()};
+	for (uint32_t bits = 0; bits < 0xFFFFFFFFu - 0x10000u; bits += 0xFFF1u)
+	{
+		float value;
+		memcpy(&value, &bits, sizeof(value));
+		values.push_back(value);
+	}
+	CHostJournal journal;
+	for (float value : values)
+	{
+		CHostJournal::Entry &entry = journal.Add("sound");
+		entry.Set("volume", value).Set("origin", Vector(value, -value, 2.0f * value));
+		ASSERT_EQ(entry.Field("volume"), printed("%g", value)) << "bits of " << value;
+		ASSERT_EQ(entry.Field("origin"),
+			printed("%g", value) + " " + printed("%g", -value) + " " + printed("%g", 2.0f * value));
+	}
+	for (int value : {0, 1, -1, 42, -100000, std::numeric_limits<int>::max(), std::numeric_limits<int>::min()})
+	{
+		char text[16];
+		snprintf(text, sizeof(text), "%d", value);
+		EXPECT_EQ(journal.Add("te").Set("bits", value).Field("bits"), text);
+	}
 }
 
 TEST(HostJournal, LongRunStaysWithinItsBound)
