@@ -1,5 +1,6 @@
 #include "client/effects/particlemgr.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -92,6 +93,8 @@ void CParticleMgr::ShutDown()
 	for (unsigned short i = m_Materials.First(); i != m_Materials.InvalidIndex(); i = m_Materials.Next(i))
 		delete m_Materials[i];
 	m_Materials.RemoveAll();
+	for (RecentMaterial &recent : m_RecentMaterials)
+		recent = RecentMaterial{};
 
 	for (int i = 0; i < m_PageGroups.Count(); ++i)
 		delete m_PageGroups[i];
@@ -244,11 +247,19 @@ ParticleMaterialHandle CParticleMgr::FindMaterial(const char *name)
 {
 	if (!m_pMaterialSystem)
 		return nullptr;
+	RecentMaterial *recent = nullptr;
 	if (name)
 	{
+		const uintptr_t address = reinterpret_cast<uintptr_t>(name);
+		recent = &m_RecentMaterials[(address ^ (address >> 7)) % kRecentMaterials];
+		if (recent->m_pName == name && !strcmp(m_Materials.GetElementName(recent->m_nIndex), name))
+			return m_Materials[recent->m_nIndex];
 		const unsigned short found = m_Materials.Find(name);
 		if (found != m_Materials.InvalidIndex())
+		{
+			*recent = RecentMaterial{name, found};
 			return m_Materials[found];
+		}
 	}
 	IMaterial *material = m_pMaterialSystem->FindMaterial(name, "Particle textures", true, nullptr);
 	if (!material)
@@ -257,7 +268,9 @@ ParticleMaterialHandle CParticleMgr::FindMaterial(const char *name)
 	m_pMaterialSystem->Bind(material, this);
 
 	ParticleMaterialEntry *entry = new ParticleMaterialEntry;
-	m_Materials.Insert(name, entry);
+	const unsigned short index = m_Materials.Insert(name, entry);
+	if (recent)
+		*recent = RecentMaterial{name, index};
 	entry->m_pMaterial = material;
 
 	float pageWidth, pageHeight;

@@ -187,6 +187,17 @@ private:
 	IMaterialSystem *m_pMaterialSystem = nullptr;
 	CUtlVector<ParticlePageGroup *> m_PageGroups;
 	CUtlDict<ParticleMaterialEntry *, unsigned short> m_Materials;
+	// The names last found, by the address of the text asked with (effects
+	// ask with their literal names, a dozen times an explosion): a name at
+	// the same address that still reads as the key found skips the
+	// dictionary's case-blind search. Emptied with the dictionary.
+	struct RecentMaterial
+	{
+		const char *m_pName = nullptr;
+		unsigned short m_nIndex = 0;
+	};
+	static constexpr int kRecentMaterials = 64;
+	RecentMaterial m_RecentMaterials[kRecentMaterials];
 	ParticleMaterialEntry m_DefaultMaterial;
 	CUtlMap<const char *, ParticleEffectFactory, unsigned short> m_EffectFactories;
 };
