@@ -400,20 +400,16 @@ void CHostJournal::BlockPool::Give(void *block, size_t size)
 
 CHostJournal::Entry &CHostJournal::AddEntry(const char *kind)
 {
-	// The newest entry is complete now: count it (a new entry keeps an
-	// exact copy of its fields and gives the working block back; a reused
-	// one keeps its room for the next use), then drop the oldest while the
-	// rest hold too much, keeping a few for their room.
+	// The newest entry is complete now: it keeps an exact copy of its
+	// fields and gives the working block back, and is counted; then the
+	// oldest go while the rest hold too much, a few kept for their records.
 	if (!m_Entries.empty())
 	{
 		Entry &newest = m_Entries.back();
-		if (!newest.m_bReused)
-		{
-			PackedText exact(newest.m_Fields.Packed(), PoolAllocator<char>(&m_Blocks));
-			newest.m_Fields.SwapBlock(exact);
-			m_WorkingFields.swap(exact);
-			m_WorkingFields.clear();
-		}
+		PackedText exact(newest.m_Fields.Packed(), PoolAllocator<char>(&m_Blocks));
+		newest.m_Fields.SwapBlock(exact);
+		m_WorkingFields.swap(exact);
+		m_WorkingFields.clear();
 		m_EntryBytes.push_back(newest.Bytes());
 		m_nBytes += m_EntryBytes.back();
 	}
@@ -433,11 +429,17 @@ CHostJournal::Entry &CHostJournal::AddEntry(const char *kind)
 		m_Entries.emplace_back(&m_Blocks).m_Fields.SwapBlock(m_WorkingFields);
 	else
 	{
+		// A dropped entry's record serves the new one. Its recipient list and
+		// fields go back to the pool by size, where the next entries of those
+		// sizes find them (kept, a frame's small note would hold the room of
+		// the long sound it replaced, and the sounds after it would take new
+		// room), and it is written into the working block as a new entry is.
 		Entry &reused = m_Entries.emplace_back(std::move(m_Spare.back()));
 		m_Spare.pop_back();
-		reused.m_Recipients.clear();
-		reused.m_Fields.Clear();
-		reused.m_bReused = true;
+		RecipientList{PoolAllocator<int>(&m_Blocks)}.swap(reused.m_Recipients);
+		PackedText dropped{PoolAllocator<char>(&m_Blocks)};
+		reused.m_Fields.SwapBlock(dropped);
+		reused.m_Fields.SwapBlock(m_WorkingFields);
 	}
 	Entry &entry = m_Entries.back();
 	entry.m_nTick = m_pTickCount ? *m_pTickCount : 0;

@@ -194,6 +194,40 @@ TEST(HostJournal, AFullJournalTakesTheRoomOfWhatItDrops)
 	EXPECT_LE(journal.Bytes(), CHostJournal::MAX_BYTES + entries.back().Bytes());
 }
 
+TEST(HostJournal, AnEntryTakingTheRoomOfADroppedOneHoldsOnlyItsOwn)
+{
+	// Frames' small notes fill the journal; a burst of long sounds to a
+	// player replaces some of them, then the small notes replace the burst.
+	// Each small note then holds the room of its own fields (no recipient
+	// list, no long block kept from the sound it replaced), so the journal
+	// holds as many as before the burst.
+	CHostJournal journal;
+	int tick = 0;
+	journal.SetClock(&tick);
+	const auto small = [&journal, &tick] {
+		journal.Add("staticprops").Set("op", "draw").Set("count", 0).Set("translucent", tick % 2);
+	};
+	const auto turnOver = [&journal, &tick, &small] {
+		const int start = tick;
+		for (; journal.Entries().front().m_nTick <= start; tick++)
+			small();
+	};
+	small();
+	turnOver();
+	turnOver();
+	const size_t before = journal.Entries().size();
+	CEveryone one(1);
+	for (int i = 0; i < 500; i++, tick++)
+		journal.Add("sound", one).Set("wave", "weapons/smg_single.wav").Set("text", std::string(300, 't'));
+	turnOver();
+	turnOver();
+	EXPECT_EQ(journal.Entries().size(), before);
+	// (The newest is still being written, in the working block.)
+	const auto &entries = journal.Entries();
+	for (size_t i = 0; i + 1 < entries.size(); i++)
+		ASSERT_EQ(entries[i].Bytes(), entries.front().Bytes()) << entries[i].m_nTick;
+}
+
 TEST(HostJournal, ANewEntryKeepsItsFieldsInOneBlock)
 {
 	// While the journal fills, a new entry's fields are written into the
