@@ -31,7 +31,11 @@
 // retire what the events started before the next one. (Fired back to back
 // without them, the explosions would find the particle store full after
 // the first fifteen and make none of their particles.) The frames make
-// these rows slow to run, so they run a fixed number of events.
+// these rows slow to run, so they run a fixed number of events. Before a
+// row counts, 64 events fired back to back and retired grow the particle
+// store, the effects' pools and lists to the most they hold, and batches
+// run until the host's journal holds only the row's own entries: the counts
+// are a steady match's.
 //
 // Yardstick: a 16.7 ms frame; aim at most 1 us an event and no allocation on
 // the host's part.
@@ -56,6 +60,7 @@
 #include "host/core/enginehost.h"
 #include "host/core/engineserver.h"
 #include "host/core/hostconsole.h"
+#include "host/core/journal.h"
 #include "host/net/clientframe.h"
 #include "spewcapture.h"
 #include "builtlibrarypath.h"
@@ -187,6 +192,16 @@ constexpr int kEventsPerBatch = 12;
 constexpr float kRetireSeconds = 3.2f;
 // The events each of the slow rows runs.
 constexpr int kBatchedEvents = 600;
+// The events fired back to back before a row counts: more than the client's
+// particle store holds (16 explosions fill it), so that the particle
+// blocks, effect pools and lists the events take from have grown to the
+// most they will ever hold, as in a match after its first fight.
+constexpr int kWarmUpEvents = 64;
+// Then batches run with their frames until the host's journal holds nothing
+// older: its block pool has then grown to what this row's mix of entries
+// takes (a new mix, gunfire after explosions, takes blocks of other sizes
+// while it replaces the old one). At most this many.
+constexpr int kMostWarmUpBatches = 40;
 
 // Counts the events of a timed loop and, after every batch, runs the untimed
 // frames that retire what they left; their allocations are not the events'.
@@ -196,16 +211,34 @@ public:
 	CRetirer(benchmark::State &state, Room &room, CAllocationCounter &counter)
 		: m_State(state), m_Room(room), m_Counter(counter)
 	{
-		const float interval = room.host->GetGlobals().m_flIntervalPerTick;
-		m_nRetireTicks = interval > 0.0f ? static_cast<int>(kRetireSeconds / interval) + 1 : 1;
 	}
 
-	// Runs the frames now, untimed (before the first event and after each
-	// batch).
+	// The warm-up: the events back to back, retired, then batches until the
+	// journal has turned over (before the counter exists: the growth is not
+	// the events').
+	template <class Event>
+	static void WarmUp(Room &room, Event event)
+	{
+		for (int i = 0; i < kWarmUpEvents; i++)
+			event();
+		RunRetireTicks(room);
+		const CHostJournal &journal = room.host->GetJournal();
+		const int start = journal.Entries().empty() ? 0 : journal.Entries().back().m_nTick;
+		for (int batch = 0; batch < kMostWarmUpBatches && !journal.Entries().empty() &&
+			 journal.Entries().front().m_nTick <= start;
+			 batch++)
+		{
+			for (int i = 0; i < kEventsPerBatch; i++)
+				event();
+			RunRetireTicks(room);
+		}
+	}
+
+	// Runs the frames now, untimed (after each batch).
 	void Retire()
 	{
 		const long long before = m_Counter.Count() + s_nNewCalls.load();
-		m_Room.host->RunTicks(m_nRetireTicks);
+		RunRetireTicks(m_Room);
 		m_nFrameAllocations += m_Counter.Count() + s_nNewCalls.load() - before;
 	}
 
@@ -222,10 +255,15 @@ public:
 	long long FrameAllocations() const { return m_nFrameAllocations; }
 
 private:
+	static void RunRetireTicks(Room &room)
+	{
+		const float interval = room.host->GetGlobals().m_flIntervalPerTick;
+		room.host->RunTicks(interval > 0.0f ? static_cast<int>(kRetireSeconds / interval) + 1 : 1);
+	}
+
 	benchmark::State &m_State;
 	Room &m_Room;
 	CAllocationCounter &m_Counter;
-	int m_nRetireTicks = 1;
 	int m_nSinceRetire = 0;
 	long long m_nFrameAllocations = 0;
 };
@@ -284,27 +322,31 @@ void SendToPostDataUpdate(benchmark::State &state, const char *className, const 
 		return;
 	}
 	server.SetJournal(nullptr);
+	auto event = [&] {
+		server.PlaybackTempEntity(filter, 0.0f, played.sender, played.table, played.classID);
+		frame->FireTempEntities();
+	};
+	CRetirer::WarmUp(room, event);
 	const int fired = frame->GetFiredTempEntityCount();
 	const long long newBefore = s_nNewCalls.load();
 	long long engineAllocations = 0;
 	{
 		CAllocationCounter counter;
 		CRetirer retirer(state, room, counter);
-		retirer.Retire();
 		for (auto _ : state)
 		{
-			server.PlaybackTempEntity(filter, 0.0f, played.sender, played.table, played.classID);
-			frame->FireTempEntities();
+			event();
 			retirer.EventDone();
 		}
 		engineAllocations = counter.Count() - retirer.FrameAllocations();
 	}
 	server.SetJournal(&room.host->GetJournal());
 	server.SetTempEntityReceiver(0, nullptr);
+	// Counted before the counters are set: their own entries allocate.
+	const long long allocations = engineAllocations + (s_nNewCalls.load() - newBefore);
 	const double iterations = static_cast<double>(state.iterations());
 	state.counters["fired_per_iteration"] = (frame->GetFiredTempEntityCount() - fired) / iterations;
-	state.counters["heap_allocs_per_event"] =
-		static_cast<double>(engineAllocations + (s_nNewCalls.load() - newBefore)) / iterations;
+	state.counters["heap_allocs_per_event"] = static_cast<double>(allocations) / iterations;
 }
 
 // The client's receiver alone: the object the class's last event was
@@ -346,12 +388,12 @@ void PostDataUpdate(benchmark::State &state, const char *className, const char *
 		state.SkipWithError("the event did not fire");
 		return;
 	}
+	CRetirer::WarmUp(room, [networkable] { networkable->PostDataUpdate(DATA_UPDATE_CREATED); });
 	const long long newBefore = s_nNewCalls.load();
 	long long engineAllocations = 0;
 	{
 		CAllocationCounter counter;
 		CRetirer retirer(state, room, counter);
-		retirer.Retire();
 		for (auto _ : state)
 		{
 			networkable->PostDataUpdate(DATA_UPDATE_CREATED);
