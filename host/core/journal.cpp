@@ -12,6 +12,7 @@
 #include "engine/ifilesystem.h"
 #include "engine/irecipientfilter.h"
 #include "host/core/hostconsole.h"
+#include "host/core/numbertext.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "vstdlib/cvar.h"
@@ -275,18 +276,6 @@ CHostJournal::Entry &CHostJournal::Entry::Set(const char *name, const char *valu
 	return Set(name, std::string_view(value ? value : ""));
 }
 
-namespace
-{
-// A number's text as printf's "%g" (six significant digits) writes it:
-// std::to_chars with that precision is defined to give printf's text, and
-// writes it without printf's machinery (a sound or decal of every shot sets
-// several).
-char *AppendGeneral(char *first, char *last, float value)
-{
-	return std::to_chars(first, last, static_cast<double>(value), std::chars_format::general, 6).ptr;
-}
-} // namespace
-
 CHostJournal::Entry &CHostJournal::Entry::Set(const char *name, int value)
 {
 	char text[16];
@@ -297,19 +286,14 @@ CHostJournal::Entry &CHostJournal::Entry::Set(const char *name, int value)
 CHostJournal::Entry &CHostJournal::Entry::Set(const char *name, float value)
 {
 	char text[64];
-	char *end = AppendGeneral(text, text + sizeof(text), value);
+	char *end = WriteGeneral(text, text + sizeof(text), value);
 	return Set(name, std::string_view(text, static_cast<size_t>(end - text)));
 }
 
 CHostJournal::Entry &CHostJournal::Entry::Set(const char *name, const Vector &value)
 {
-	char text[200];
-	char *const last = text + sizeof(text);
-	char *end = AppendGeneral(text, last, value.x);
-	*end++ = ' ';
-	end = AppendGeneral(end, last, value.y);
-	*end++ = ' ';
-	end = AppendGeneral(end, last, value.z);
+	char text[64];
+	char *end = WriteGeneralTriple(text, text + sizeof(text), value.x, value.y, value.z);
 	return Set(name, std::string_view(text, static_cast<size_t>(end - text)));
 }
 
