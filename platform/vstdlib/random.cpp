@@ -103,7 +103,9 @@ int CUniformRandomStream::RandomInt(int lo, int hi)
 		// vector draws' 0..32767) takes the draw's low bits: the same values.
 		const uint32_t span = static_cast<uint32_t>(range);
 		constexpr uint32_t kValues32 = static_cast<uint32_t>(kValues);
-		const bool powerOfTwo = (span & (span - 1)) == 0;
+		// (Shifted down past its trailing zeros it is 1: written so, the test
+		// takes a bit scan rather than a population count built of shifts.)
+		const bool powerOfTwo = (span >> __builtin_ctz(span)) == 1;
 		auto remainder = [span, powerOfTwo](uint32_t value) {
 			return powerOfTwo ? value & (span - 1) : value % span;
 		};
