@@ -108,11 +108,10 @@ void CParticleMgr::ShutDown()
 
 void CParticleMgr::ReleaseFreeBlocks()
 {
-	while (m_pFreeBlocks)
+	while (m_nFreeBlocks > 0)
 	{
-		FreeBlock *block = m_pFreeBlocks;
+		void *block = m_FreeBlocks[--m_nFreeBlocks];
 		UnpoisonPooledBlock(block, kParticleBlockSize);
-		m_pFreeBlocks = block->m_pNext;
 		g_pMemAlloc->Free(block);
 	}
 }
@@ -371,12 +370,10 @@ void *CParticleMgr::AllocParticleMemory(size_t size)
 	if (m_nCurrentParticlesAllocated >= kMaxParticles)
 		return nullptr;
 	void *memory = nullptr;
-	if (m_pFreeBlocks && size <= static_cast<size_t>(kParticleBlockSize))
+	if (m_nFreeBlocks > 0 && size <= static_cast<size_t>(kParticleBlockSize))
 	{
-		FreeBlock *block = m_pFreeBlocks;
-		UnpoisonPooledBlock(block, kParticleBlockSize);
-		m_pFreeBlocks = block->m_pNext;
-		memory = block;
+		memory = m_FreeBlocks[--m_nFreeBlocks];
+		UnpoisonPooledBlock(memory, kParticleBlockSize);
 	}
 	else
 		memory = g_pMemAlloc->Alloc(size);
@@ -395,11 +392,12 @@ void CParticleMgr::FreeParticleMemory(void *memory)
 	const size_t size = g_pMemAlloc->GetSize(memory);
 	if (size >= static_cast<size_t>(kParticleBlockSize) && size < static_cast<size_t>(2 * kParticleBlockSize))
 	{
-		FreeBlock *block = static_cast<FreeBlock *>(memory);
-		block->m_pNext = m_pFreeBlocks;
-		m_pFreeBlocks = block;
-		PoisonPooledBlock(block + 1, kParticleBlockSize - sizeof(FreeBlock));
-		return;
+		if (m_nFreeBlocks < kMaxParticles)
+		{
+			m_FreeBlocks[m_nFreeBlocks++] = memory;
+			PoisonPooledBlock(memory, kParticleBlockSize);
+			return;
+		}
 	}
 	g_pMemAlloc->Free(memory);
 }
