@@ -374,6 +374,15 @@ void *CParticleMgr::AllocParticleMemory(size_t size)
 	{
 		memory = m_FreeBlocks[--m_nFreeBlocks];
 		UnpoisonPooledBlock(memory, kParticleBlockSize);
+		// Effects make their particles in runs: the block the one after next
+		// will take is fetched for writing meanwhile (kept a while, it is
+		// cold; the next one's was fetched by the last particle).
+		if (m_nFreeBlocks > 1)
+		{
+			const char *next = static_cast<const char *>(m_FreeBlocks[m_nFreeBlocks - 2]);
+			__builtin_prefetch(next, 1);
+			__builtin_prefetch(next + kParticleBlockSize - 1, 1);
+		}
 	}
 	else
 		memory = g_pMemAlloc->Alloc(size);
