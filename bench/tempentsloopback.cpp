@@ -295,39 +295,57 @@ void Send(benchmark::State &state, const char *className, const char *commands, 
 											  static_cast<double>(state.iterations());
 }
 
-void SendToPostDataUpdate(benchmark::State &state, const char *className, const char *commands, const char *level)
+// What the receiving rows share: the class's object as the server played
+// it, the local client's frame taking what the server plays for player 1,
+// and the event played the whole way once (the answer first: it fires,
+// which also decodes its fields into the receiver's object). False, with
+// the row skipped, when it does not. The host's messages are kept quiet
+// while it lives.
+struct Receiving
 {
-	Room &room = TheRoom();
-	const Played played = room.Capture(className, commands, level);
-	if (!played.sender)
-	{
-		state.SkipWithError("the server sent none of the class");
-		return;
-	}
-	CClientFrame *frame = room.host->GetLocalClient().GetFrame();
-	CEngineServer &server = room.host->GetEngineServer();
-	server.SetTempEntityReceiver(1, [frame](const CEngineServer::TempEntityPlayback &playback) {
-		frame->QueueTempEntity(playback.classID, 0, playback.bits, playback.bitCount);
-	});
-	CLocalClientFilter filter;
-	// The answer first: the event fires.
 	CSpewCapture quiet;
-	const int firedBefore = frame->GetFiredTempEntityCount();
-	server.PlaybackTempEntity(filter, 0.0f, played.sender, played.table, played.classID);
-	frame->FireTempEntities();
-	if (frame->GetFiredTempEntityCount() != firedBefore + 1)
+	Room &room = TheRoom();
+	Played played;
+	CClientFrame *frame = nullptr;
+	CEngineServer *server = nullptr;
+	CLocalClientFilter filter;
+
+	bool Start(benchmark::State &state, const char *className, const char *commands, const char *level)
 	{
-		server.SetTempEntityReceiver(0, nullptr);
+		played = room.Capture(className, commands, level);
+		if (!played.sender)
+		{
+			state.SkipWithError("the server sent none of the class");
+			return false;
+		}
+		frame = room.host->GetLocalClient().GetFrame();
+		server = &room.host->GetEngineServer();
+		server->SetTempEntityReceiver(1, [frame = frame](const CEngineServer::TempEntityPlayback &playback) {
+			frame->QueueTempEntity(playback.classID, 0, playback.bits, playback.bitCount);
+		});
+		const int firedBefore = frame->GetFiredTempEntityCount();
+		Play();
+		if (frame->GetFiredTempEntityCount() == firedBefore + 1)
+			return true;
+		server->SetTempEntityReceiver(0, nullptr);
 		state.SkipWithError("the client has no receiver of the class");
-		return;
+		return false;
 	}
-	server.SetJournal(nullptr);
-	auto event = [&] {
-		server.PlaybackTempEntity(filter, 0.0f, played.sender, played.table, played.classID);
+
+	// The whole way: the server's send, the client's frame firing it.
+	void Play()
+	{
+		server->PlaybackTempEntity(filter, 0.0f, played.sender, played.table, played.classID);
 		frame->FireTempEntities();
-	};
-	CRetirer::WarmUp(room, event);
-	const int fired = frame->GetFiredTempEntityCount();
+	}
+};
+
+// Times the event a batch at a time (after its warm-up); the heap
+// allocations per event, counted before any counter is set (their own
+// entries allocate).
+template <class Event>
+double TimeInBatches(benchmark::State &state, Room &room, Event event)
+{
 	const long long newBefore = s_nNewCalls.load();
 	long long engineAllocations = 0;
 	{
@@ -340,29 +358,36 @@ void SendToPostDataUpdate(benchmark::State &state, const char *className, const 
 		}
 		engineAllocations = counter.Count() - retirer.FrameAllocations();
 	}
-	server.SetJournal(&room.host->GetJournal());
-	server.SetTempEntityReceiver(0, nullptr);
-	// Counted before the counters are set: their own entries allocate.
-	const long long allocations = engineAllocations + (s_nNewCalls.load() - newBefore);
-	const double iterations = static_cast<double>(state.iterations());
-	state.counters["fired_per_iteration"] = (frame->GetFiredTempEntityCount() - fired) / iterations;
-	state.counters["heap_allocs_per_event"] = static_cast<double>(allocations) / iterations;
+	return static_cast<double>(engineAllocations + (s_nNewCalls.load() - newBefore)) /
+		static_cast<double>(state.iterations());
+}
+
+void SendToPostDataUpdate(benchmark::State &state, const char *className, const char *commands, const char *level)
+{
+	Receiving receiving;
+	if (!receiving.Start(state, className, commands, level))
+		return;
+	receiving.server->SetJournal(nullptr);
+	const auto play = [&receiving] { receiving.Play(); };
+	CRetirer::WarmUp(receiving.room, play);
+	const int fired = receiving.frame->GetFiredTempEntityCount();
+	const double allocations = TimeInBatches(state, receiving.room, play);
+	receiving.server->SetJournal(&receiving.room.host->GetJournal());
+	receiving.server->SetTempEntityReceiver(0, nullptr);
+	state.counters["fired_per_iteration"] = (receiving.frame->GetFiredTempEntityCount() - fired) /
+		static_cast<double>(state.iterations());
+	state.counters["heap_allocs_per_event"] = allocations;
 }
 
 // The client's receiver alone: the object the class's last event was
 // decoded into gets PostDataUpdate again (the same fields, the same effect).
 void PostDataUpdate(benchmark::State &state, const char *className, const char *commands, const char *level)
 {
-	Room &room = TheRoom();
-	const Played played = room.Capture(className, commands, level);
-	if (!played.sender)
-	{
-		state.SkipWithError("the server sent none of the class");
+	Receiving receiving;
+	if (!receiving.Start(state, className, commands, level))
 		return;
-	}
-	CClientFrame *frame = room.host->GetLocalClient().GetFrame();
-	CEngineServer &server = room.host->GetEngineServer();
-	const CClientClassRecord *record = frame->GetClientClass(played.classID);
+	receiving.server->SetTempEntityReceiver(0, nullptr);
+	const CClientClassRecord *record = receiving.frame->GetClientClass(receiving.played.classID);
 	IClientNetworkable *networkable =
 		record && record->m_pCreateEventFn && record->GetName() && !strcmp(record->GetName(), className)
 		? record->m_pCreateEventFn()
@@ -372,37 +397,9 @@ void PostDataUpdate(benchmark::State &state, const char *className, const char *
 		state.SkipWithError("the client has no receiver of the class");
 		return;
 	}
-	// The answer first: the event fires, which decodes its fields into the
-	// receiver's object.
-	server.SetTempEntityReceiver(1, [frame](const CEngineServer::TempEntityPlayback &playback) {
-		frame->QueueTempEntity(playback.classID, 0, playback.bits, playback.bitCount);
-	});
-	CLocalClientFilter filter;
-	CSpewCapture quiet;
-	const int firedBefore = frame->GetFiredTempEntityCount();
-	server.PlaybackTempEntity(filter, 0.0f, played.sender, played.table, played.classID);
-	frame->FireTempEntities();
-	server.SetTempEntityReceiver(0, nullptr);
-	if (frame->GetFiredTempEntityCount() != firedBefore + 1)
-	{
-		state.SkipWithError("the event did not fire");
-		return;
-	}
-	CRetirer::WarmUp(room, [networkable] { networkable->PostDataUpdate(DATA_UPDATE_CREATED); });
-	const long long newBefore = s_nNewCalls.load();
-	long long engineAllocations = 0;
-	{
-		CAllocationCounter counter;
-		CRetirer retirer(state, room, counter);
-		for (auto _ : state)
-		{
-			networkable->PostDataUpdate(DATA_UPDATE_CREATED);
-			retirer.EventDone();
-		}
-		engineAllocations = counter.Count() - retirer.FrameAllocations();
-	}
-	state.counters["heap_allocs_per_event"] = static_cast<double>(engineAllocations + (s_nNewCalls.load() - newBefore)) /
-											  static_cast<double>(state.iterations());
+	const auto play = [networkable] { networkable->PostDataUpdate(DATA_UPDATE_CREATED); };
+	CRetirer::WarmUp(receiving.room, play);
+	state.counters["heap_allocs_per_event"] = TimeInBatches(state, receiving.room, play);
 }
 } // namespace
 
