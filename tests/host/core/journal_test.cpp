@@ -66,8 +66,9 @@ TEST(HostJournal, FieldsReadBackAsSetInOrder)
 TEST(HostJournal, NumbersReadAsPrintfWritesThem)
 {
 	// Integers as "%d", floats and vectors as "%g": the values where the
-	// notation, rounding or sign changes, then a sweep over the float bit
-	// patterns (every exponent, many mantissas, both signs).
+	// notation, rounding (a carry, a tie of seven digits) or sign changes,
+	// then a sweep over the float bit patterns (every exponent, many
+	// mantissas, both signs).
 	auto printed = [](const char *format, double value) {
 		char text[64];
 		snprintf(text, sizeof(text), format, value);
@@ -75,7 +76,8 @@ TEST(HostJournal, NumbersReadAsPrintfWritesThem)
 	};
 	const float inf = std::numeric_limits<float>::infinity();
 	std::vector<float> values = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 0.1f, 1e-4f, 9.99999e-5f, 1e-5f, 123456.0f,
-		999999.0f, 999999.5f, 1e6f, 1234567.0f, 3.14159265f, -2.25f, 1e38f, 3.4028235e38f, 1.17549435e-38f,
+		999999.0f, 999999.5f, 1e6f, 1234567.0f, 1234565.0f, 999995.0f, 9.9999997f, 3.14159265f, -2.25f, 1e38f,
+		3.4028235e38f, 1.17549435e-38f,
 		1e-45f, inf, -inf, std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN()};
 	for (uint32_t bits = 0; bits < 0xFFFFFFFFu - 0x10000u; bits += 0xFFF1u)
 	{
