@@ -12,12 +12,30 @@
 // The snapshot's own carrying of the bits is left out.
 //
 // Send/<class>: the engine server's encoded send alone (the yardstick, with
-// no client to take it); SendToPostDataUpdate/<class>: the whole way; each
-// for "CTEExplosion", "CTEEffectDispatch" and "CTEFireBullets" (a class the
-// client has no receiver for is skipped with an error, and
-// "CTEFireBullets" replays a whole volley: its figure is the receiver's).
-// The journal is off while they run. Counters: heap allocations per event
-// (C++ new and the engine allocator), fired events per iteration (must be 1).
+// no client to take it); SendToPostDataUpdate/<class>: the whole way;
+// PostDataUpdate/<class>: the client's receiver alone, played again on the
+// object the last event was decoded into (the effect it makes: particles,
+// traces, impacts, sounds), so that the whole way less this row is the
+// transfer (encode, host, decode, dispatch). Each for "CTEExplosion",
+// "CTEEffectDispatch" and "CTEFireBullets" (a class the client has no
+// receiver for is skipped with an error, and "CTEFireBullets" replays a
+// whole volley: its figure is the receiver's).
+// The journal of the server's sends is off while they run (the client's
+// sounds and decals are still journaled: that is how the host plays them).
+// Counters: heap allocations per event (C++ new and the engine allocator),
+// fired events per iteration (must be 1).
+//
+// Every event finds the room a lone event finds in a game: the client holds
+// 2,048 particles and an explosion makes up to 140 that live up to 3 s, so
+// after every 12 events untimed client frames run 3.2 s of game time and
+// retire what the events started before the next one. (Fired back to back
+// without them, the explosions would find the particle store full after
+// the first fifteen and make none of their particles.) The frames make
+// these rows slow to run, so they run a fixed number of events. Before a
+// row counts, 64 events fired back to back and retired grow the particle
+// store, the effects' pools and lists to the most they hold, and batches
+// run until the host's journal holds only the row's own entries: the counts
+// are a steady match's.
 //
 // Yardstick: a 16.7 ms frame; aim at most 1 us an event and no allocation on
 // the host's part.
@@ -36,10 +54,13 @@
 
 #include "allocationcounter.h"
 #include "engine/irecipientfilter.h"
+#include "game/clientclass.h"
+#include "game/icliententity.h"
 #include "game/sendtable.h"
 #include "host/core/enginehost.h"
 #include "host/core/engineserver.h"
 #include "host/core/hostconsole.h"
+#include "host/core/journal.h"
 #include "host/net/clientframe.h"
 #include "spewcapture.h"
 #include "builtlibrarypath.h"
@@ -164,8 +185,88 @@ Room &TheRoom()
 	return room;
 }
 
-// The most events fired between two client frames.
-constexpr int kEventsPerFrame = 64;
+// The most events fired before untimed client frames retire what they
+// started, and the game time those frames run: the longest particle life
+// of these effects (3 s) and a little more.
+constexpr int kEventsPerBatch = 12;
+constexpr float kRetireSeconds = 3.2f;
+// The events each of the slow rows runs.
+constexpr int kBatchedEvents = 600;
+// The events fired back to back before a row counts: more than the client's
+// particle store holds (16 explosions fill it), so that the particle
+// blocks, effect pools and lists the events take from have grown to the
+// most they will ever hold, as in a match after its first fight.
+constexpr int kWarmUpEvents = 64;
+// Then batches run with their frames until the host's journal holds nothing
+// older: its block pool has then grown to what this row's mix of entries
+// takes (a new mix, gunfire after explosions, takes blocks of other sizes
+// while it replaces the old one). At most this many.
+constexpr int kMostWarmUpBatches = 40;
+
+// Counts the events of a timed loop and, after every batch, runs the untimed
+// frames that retire what they left; their allocations are not the events'.
+class CRetirer
+{
+public:
+	CRetirer(benchmark::State &state, Room &room, CAllocationCounter &counter)
+		: m_State(state), m_Room(room), m_Counter(counter)
+	{
+	}
+
+	// The warm-up: the events back to back, retired, then batches until the
+	// journal has turned over (before the counter exists: the growth is not
+	// the events').
+	template <class Event>
+	static void WarmUp(Room &room, Event event)
+	{
+		for (int i = 0; i < kWarmUpEvents; i++)
+			event();
+		RunRetireTicks(room);
+		const CHostJournal &journal = room.host->GetJournal();
+		const int start = journal.Entries().empty() ? 0 : journal.Entries().back().m_nTick;
+		for (int batch = 0; batch < kMostWarmUpBatches && !journal.Entries().empty() &&
+			 journal.Entries().front().m_nTick <= start;
+			 batch++)
+		{
+			for (int i = 0; i < kEventsPerBatch; i++)
+				event();
+			RunRetireTicks(room);
+		}
+	}
+
+	// Runs the frames now, untimed (after each batch).
+	void Retire()
+	{
+		const long long before = m_Counter.Count() + s_nNewCalls.load();
+		RunRetireTicks(m_Room);
+		m_nFrameAllocations += m_Counter.Count() + s_nNewCalls.load() - before;
+	}
+
+	void EventDone()
+	{
+		if (++m_nSinceRetire < kEventsPerBatch)
+			return;
+		m_nSinceRetire = 0;
+		m_State.PauseTiming();
+		Retire();
+		m_State.ResumeTiming();
+	}
+
+	long long FrameAllocations() const { return m_nFrameAllocations; }
+
+private:
+	static void RunRetireTicks(Room &room)
+	{
+		const float interval = room.host->GetGlobals().m_flIntervalPerTick;
+		room.host->RunTicks(interval > 0.0f ? static_cast<int>(kRetireSeconds / interval) + 1 : 1);
+	}
+
+	benchmark::State &m_State;
+	Room &m_Room;
+	CAllocationCounter &m_Counter;
+	int m_nSinceRetire = 0;
+	long long m_nFrameAllocations = 0;
+};
 
 // The server's encoded send alone: no receiver takes it.
 void Send(benchmark::State &state, const char *className, const char *commands, const char *level)
@@ -194,67 +295,111 @@ void Send(benchmark::State &state, const char *className, const char *commands, 
 											  static_cast<double>(state.iterations());
 }
 
-void SendToPostDataUpdate(benchmark::State &state, const char *className, const char *commands, const char *level)
+// What the receiving rows share: the class's object as the server played
+// it, the local client's frame taking what the server plays for player 1,
+// and the event played the whole way once (the answer first: it fires,
+// which also decodes its fields into the receiver's object). False, with
+// the row skipped, when it does not. The host's messages are kept quiet
+// while it lives.
+struct Receiving
 {
-	Room &room = TheRoom();
-	const Played played = room.Capture(className, commands, level);
-	if (!played.sender)
-	{
-		state.SkipWithError("the server sent none of the class");
-		return;
-	}
-	CClientFrame *frame = room.host->GetLocalClient().GetFrame();
-	CEngineServer &server = room.host->GetEngineServer();
-	server.SetTempEntityReceiver(1, [frame](const CEngineServer::TempEntityPlayback &playback) {
-		frame->QueueTempEntity(playback.classID, 0, playback.bits, playback.bitCount);
-	});
-	CLocalClientFilter filter;
-	// The answer first: the event fires.
 	CSpewCapture quiet;
-	const int firedBefore = frame->GetFiredTempEntityCount();
-	server.PlaybackTempEntity(filter, 0.0f, played.sender, played.table, played.classID);
-	frame->FireTempEntities();
-	if (frame->GetFiredTempEntityCount() != firedBefore + 1)
+	Room &room = TheRoom();
+	Played played;
+	CClientFrame *frame = nullptr;
+	CEngineServer *server = nullptr;
+	CLocalClientFilter filter;
+
+	bool Start(benchmark::State &state, const char *className, const char *commands, const char *level)
 	{
-		server.SetTempEntityReceiver(0, nullptr);
+		played = room.Capture(className, commands, level);
+		if (!played.sender)
+		{
+			state.SkipWithError("the server sent none of the class");
+			return false;
+		}
+		frame = room.host->GetLocalClient().GetFrame();
+		server = &room.host->GetEngineServer();
+		server->SetTempEntityReceiver(1, [frame = frame](const CEngineServer::TempEntityPlayback &playback) {
+			frame->QueueTempEntity(playback.classID, 0, playback.bits, playback.bitCount);
+		});
+		const int firedBefore = frame->GetFiredTempEntityCount();
+		Play();
+		if (frame->GetFiredTempEntityCount() == firedBefore + 1)
+			return true;
+		server->SetTempEntityReceiver(0, nullptr);
 		state.SkipWithError("the client has no receiver of the class");
-		return;
+		return false;
 	}
-	server.SetJournal(nullptr);
-	const int fired = frame->GetFiredTempEntityCount();
+
+	// The whole way: the server's send, the client's frame firing it.
+	void Play()
+	{
+		server->PlaybackTempEntity(filter, 0.0f, played.sender, played.table, played.classID);
+		frame->FireTempEntities();
+	}
+};
+
+// Times the event a batch at a time (after its warm-up); the heap
+// allocations per event, counted before any counter is set (their own
+// entries allocate).
+template <class Event>
+double TimeInBatches(benchmark::State &state, Room &room, Event event)
+{
 	const long long newBefore = s_nNewCalls.load();
 	long long engineAllocations = 0;
 	{
 		CAllocationCounter counter;
-		// A game fires a few dozen of these in a frame at most; the frame
-		// then retires what they started (glows, particles). So every 64
-		// events one untimed frame runs, and what the events leave behind
-		// never piles up beyond a frame's worth.
-		// (The frames' own allocations are not the events'.)
-		int sinceFrame = 0;
-		long long frameAllocations = 0;
+		CRetirer retirer(state, room, counter);
 		for (auto _ : state)
 		{
-			server.PlaybackTempEntity(filter, 0.0f, played.sender, played.table, played.classID);
-			frame->FireTempEntities();
-			if (++sinceFrame == kEventsPerFrame)
-			{
-				state.PauseTiming();
-				sinceFrame = 0;
-				const long long before = counter.Count() + s_nNewCalls.load();
-				room.host->RunTicks(1);
-				frameAllocations += counter.Count() + s_nNewCalls.load() - before;
-				state.ResumeTiming();
-			}
+			event();
+			retirer.EventDone();
 		}
-		engineAllocations = counter.Count() - frameAllocations;
+		engineAllocations = counter.Count() - retirer.FrameAllocations();
 	}
-	server.SetJournal(&room.host->GetJournal());
-	server.SetTempEntityReceiver(0, nullptr);
-	const double iterations = static_cast<double>(state.iterations());
-	state.counters["fired_per_iteration"] = (frame->GetFiredTempEntityCount() - fired) / iterations;
-	state.counters["heap_allocs_per_event"] =
-		static_cast<double>(engineAllocations + (s_nNewCalls.load() - newBefore)) / iterations;
+	return static_cast<double>(engineAllocations + (s_nNewCalls.load() - newBefore)) /
+		static_cast<double>(state.iterations());
+}
+
+void SendToPostDataUpdate(benchmark::State &state, const char *className, const char *commands, const char *level)
+{
+	Receiving receiving;
+	if (!receiving.Start(state, className, commands, level))
+		return;
+	receiving.server->SetJournal(nullptr);
+	const auto play = [&receiving] { receiving.Play(); };
+	CRetirer::WarmUp(receiving.room, play);
+	const int fired = receiving.frame->GetFiredTempEntityCount();
+	const double allocations = TimeInBatches(state, receiving.room, play);
+	receiving.server->SetJournal(&receiving.room.host->GetJournal());
+	receiving.server->SetTempEntityReceiver(0, nullptr);
+	state.counters["fired_per_iteration"] = (receiving.frame->GetFiredTempEntityCount() - fired) /
+		static_cast<double>(state.iterations());
+	state.counters["heap_allocs_per_event"] = allocations;
+}
+
+// The client's receiver alone: the object the class's last event was
+// decoded into gets PostDataUpdate again (the same fields, the same effect).
+void PostDataUpdate(benchmark::State &state, const char *className, const char *commands, const char *level)
+{
+	Receiving receiving;
+	if (!receiving.Start(state, className, commands, level))
+		return;
+	receiving.server->SetTempEntityReceiver(0, nullptr);
+	const CClientClassRecord *record = receiving.frame->GetClientClass(receiving.played.classID);
+	IClientNetworkable *networkable =
+		record && record->m_pCreateEventFn && record->GetName() && !strcmp(record->GetName(), className)
+		? record->m_pCreateEventFn()
+		: nullptr;
+	if (!networkable)
+	{
+		state.SkipWithError("the client has no receiver of the class");
+		return;
+	}
+	const auto play = [networkable] { networkable->PostDataUpdate(DATA_UPDATE_CREATED); };
+	CRetirer::WarmUp(receiving.room, play);
+	state.counters["heap_allocs_per_event"] = TimeInBatches(state, receiving.room, play);
 }
 } // namespace
 
@@ -300,7 +445,14 @@ constexpr const char *kFireBullets =
 
 BENCHMARK_CAPTURE(Send, CTEExplosion, "CTEExplosion", kExplosion, nullptr);
 BENCHMARK_CAPTURE(Send, CTEEffectDispatch, "CTEEffectDispatch", kEffectDispatch, nullptr);
-BENCHMARK_CAPTURE(SendToPostDataUpdate, CTEExplosion, "CTEExplosion", kExplosion, nullptr);
-BENCHMARK_CAPTURE(SendToPostDataUpdate, CTEEffectDispatch, "CTEEffectDispatch", kEffectDispatch, nullptr);
+BENCHMARK_CAPTURE(SendToPostDataUpdate, CTEExplosion, "CTEExplosion", kExplosion, nullptr)->Iterations(kBatchedEvents);
+BENCHMARK_CAPTURE(PostDataUpdate, CTEExplosion, "CTEExplosion", kExplosion, nullptr)->Iterations(kBatchedEvents);
+BENCHMARK_CAPTURE(SendToPostDataUpdate, CTEEffectDispatch, "CTEEffectDispatch", kEffectDispatch, nullptr)
+	->Iterations(kBatchedEvents);
+BENCHMARK_CAPTURE(PostDataUpdate, CTEEffectDispatch, "CTEEffectDispatch", kEffectDispatch, nullptr)
+	->Iterations(kBatchedEvents);
 BENCHMARK_CAPTURE(Send, CTEFireBullets, "CTEFireBullets", kFireBullets, kVolleyLevel);
-BENCHMARK_CAPTURE(SendToPostDataUpdate, CTEFireBullets, "CTEFireBullets", kFireBullets, kVolleyLevel);
+BENCHMARK_CAPTURE(SendToPostDataUpdate, CTEFireBullets, "CTEFireBullets", kFireBullets, kVolleyLevel)
+	->Iterations(kBatchedEvents);
+BENCHMARK_CAPTURE(PostDataUpdate, CTEFireBullets, "CTEFireBullets", kFireBullets, kVolleyLevel)
+	->Iterations(kBatchedEvents);

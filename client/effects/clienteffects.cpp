@@ -49,6 +49,9 @@ bool RecordClientEffect(const char *call, const char *name, const CEffectParams 
 	if (s_EffectsPrediction.m_bEventsSuppressed)
 		return false;
 	std::vector<RecordedClientEffect> &recorded = Recorded();
+	// All the room the record can need, taken with its first call.
+	if (recorded.capacity() < kMaxRecorded)
+		recorded.reserve(kMaxRecorded);
 	if (recorded.size() >= kMaxRecorded)
 		recorded.erase(recorded.begin(), recorded.begin() + static_cast<std::ptrdiff_t>(kKeptRecorded));
 	recorded.push_back(RecordedClientEffect{call, name ? name : "", params});

@@ -244,7 +244,6 @@ CParticleEffectBinding::~CParticleEffectBinding()
 	if (m_pParticleMgr)
 		m_pParticleMgr->DetachEffect(this);
 	FreeAllParticles();
-	m_Materials.Purge();
 }
 
 const Vector &CParticleEffectBinding::GetDrawOrigin()
@@ -309,7 +308,11 @@ ParticleMaterialBatch *CParticleEffectBinding::FindOrAddBatch(ParticlePageGroup 
 	InitSentinel(batch->m_Particles);
 	batch->m_pNextInBucket = m_BatchHash[bucket];
 	m_BatchHash[bucket] = batch;
-	m_Materials.AddToTail(batch);
+	if (m_pLastBatch)
+		m_pLastBatch->m_pNextBatch = batch;
+	else
+		m_pFirstBatch = batch;
+	m_pLastBatch = batch;
 	return batch;
 }
 
@@ -329,14 +332,15 @@ void CParticleEffectBinding::FreeAllParticles()
 	// has nothing to free.
 	if (!m_pParticleMgr)
 		return;
-	for (unsigned short i = m_Materials.Head(); i != m_Materials.InvalidIndex(); i = m_Materials.Next(i))
+	for (ParticleMaterialBatch *batch = m_pFirstBatch; batch;)
 	{
-		ParticleMaterialBatch *batch = m_Materials[i];
 		while (batch->m_Particles.m_pNext != &batch->m_Particles)
 			FreeParticle(batch->m_Particles.m_pNext);
+		ParticleMaterialBatch *next = batch->m_pNextBatch;
 		delete batch;
+		batch = next;
 	}
-	m_Materials.RemoveAll();
+	m_pFirstBatch = m_pLastBatch = nullptr;
 	for (ParticleMaterialBatch *&bucket : m_BatchHash)
 		bucket = nullptr;
 }
@@ -344,9 +348,9 @@ void CParticleEffectBinding::FreeAllParticles()
 int CParticleEffectBinding::CollectParticles(int maxCount, ParticleHeader **particles)
 {
 	int count = 0;
-	for (unsigned short i = m_Materials.Head(); i != m_Materials.InvalidIndex(); i = m_Materials.Next(i))
+	for (ParticleMaterialBatch *batch = m_pFirstBatch; batch; batch = batch->m_pNextBatch)
 	{
-		ParticleHeader *sentinel = &m_Materials[i]->m_Particles;
+		ParticleHeader *sentinel = &batch->m_Particles;
 		for (ParticleHeader *p = sentinel->m_pNext; p != sentinel; p = p->m_pNext)
 		{
 			if (count >= maxCount)
@@ -470,9 +474,8 @@ void CParticleEffectBinding::StepParticles(float frameTime)
 	}
 
 	bool sawParticle = false;
-	for (unsigned short i = m_Materials.Head(); i != m_Materials.InvalidIndex(); i = m_Materials.Next(i))
+	for (ParticleMaterialBatch *batch = m_pFirstBatch; batch; batch = batch->m_pNextBatch)
 	{
-		ParticleMaterialBatch *batch = m_Materials[i];
 		ParticleSimulateCursor cursor{this, batch, frameTime, nullptr};
 		m_pSim->StepParticles(&cursor);
 		if (autoBounds && measure)
@@ -510,9 +513,9 @@ bool CParticleEffectBinding::RecomputeBounds()
 		return false;
 	}
 	Vector mins(1e28f, 1e28f, 1e28f), maxs(-1e28f, -1e28f, -1e28f);
-	for (unsigned short i = m_Materials.Head(); i != m_Materials.InvalidIndex(); i = m_Materials.Next(i))
+	for (ParticleMaterialBatch *batch = m_pFirstBatch; batch; batch = batch->m_pNextBatch)
 	{
-		ParticleHeader *sentinel = &m_Materials[i]->m_Particles;
+		ParticleHeader *sentinel = &batch->m_Particles;
 		for (ParticleHeader *p = sentinel->m_pNext; p != sentinel; p = p->m_pNext)
 			GrowBox(mins, maxs, p->m_Pos);
 	}
@@ -601,9 +604,8 @@ int CParticleEffectBinding::DrawModel(int flags)
 		frameTime = ParticleEffectFrameTime();
 	}
 
-	for (unsigned short i = m_Materials.Head(); i != m_Materials.InvalidIndex(); i = m_Materials.Next(i))
+	for (ParticleMaterialBatch *batch = m_pFirstBatch; batch; batch = batch->m_pNextBatch)
 	{
-		ParticleMaterialBatch *batch = m_Materials[i];
 		IMaterial *page = batch->m_pGroup ? batch->m_pGroup->m_pPageMaterial : nullptr;
 		if (page && page->NeedsPowerOfTwoFrameBufferTexture() && TheViewRender)
 		{
@@ -614,8 +616,8 @@ int CParticleEffectBinding::DrawModel(int flags)
 	}
 	if (mat_wireframe.GetInt() != 0)
 	{
-		for (unsigned short i = m_Materials.Head(); i != m_Materials.InvalidIndex(); i = m_Materials.Next(i))
-			DrawMaterialParticles(bucketSort, m_Materials[i], frameTime, true);
+		for (ParticleMaterialBatch *batch = m_pFirstBatch; batch; batch = batch->m_pNextBatch)
+			DrawMaterialParticles(bucketSort, batch, frameTime, true);
 	}
 
 	if (cl_particles_show_bbox.GetInt() != 0 && debugoverlay)

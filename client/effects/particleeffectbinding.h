@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+#include "client/effects/effectstorage.h"
 #include "client/effects/particlemgr.h"
 #include "game/icliententity.h"
 #include "game_shared/matrix4x4.h"
@@ -104,12 +105,17 @@ struct ParticleHeader
 	Vector m_Pos;
 };
 
-// The particles of one page group in a binding.
+// The particles of one page group in a binding. Every effect makes its
+// batches afresh, so they live in pooled storage: making them costs no heap
+// call once the pool holds the most alive at once.
 struct ParticleMaterialBatch
 {
+	DECLARE_EFFECT_STORAGE(ParticleMaterialBatch)
 	ParticlePageGroup *m_pGroup = nullptr;
 	ParticleHeader m_Particles; // sentinel: links point to itself when empty
 	ParticleMaterialBatch *m_pNextInBucket = nullptr;
+	// The binding's next batch in order of creation.
+	ParticleMaterialBatch *m_pNextBatch = nullptr;
 };
 
 class CParticleEffectBinding;
@@ -263,7 +269,38 @@ public:
 		mins = m_LastMin;
 		maxs = m_LastMax;
 	}
-	const CUtlLinkedList<ParticleMaterialBatch *, unsigned short> &GetBatches() const { return m_Materials; }
+	// The batches by position in order of creation, 0 the first (for tools
+	// and tests): Head, Next and InvalidIndex walk them, [] reads one.
+	class BatchList
+	{
+	public:
+		explicit BatchList(ParticleMaterialBatch *first) : m_pFirst(first) {}
+		static unsigned short InvalidIndex() { return 0xFFFF; }
+		unsigned short Head() const { return m_pFirst ? 0 : InvalidIndex(); }
+		unsigned short Next(unsigned short i) const
+		{
+			return At(i + 1) ? static_cast<unsigned short>(i + 1) : InvalidIndex();
+		}
+		ParticleMaterialBatch *operator[](unsigned short i) const { return At(i); }
+		int Count() const
+		{
+			int count = 0;
+			for (ParticleMaterialBatch *batch = m_pFirst; batch; batch = batch->m_pNextBatch)
+				++count;
+			return count;
+		}
+
+	private:
+		ParticleMaterialBatch *At(int i) const
+		{
+			ParticleMaterialBatch *batch = m_pFirst;
+			for (; batch && i > 0; --i)
+				batch = batch->m_pNextBatch;
+			return batch;
+		}
+		ParticleMaterialBatch *m_pFirst;
+	};
+	BatchList GetBatches() const { return BatchList(m_pFirstBatch); }
 
 private:
 	friend class CParticleMgr;
@@ -288,7 +325,10 @@ private:
 	CParticleMgr *m_pParticleMgr = nullptr;
 	unsigned int m_Flags = kBindingInitialFlags;
 	ParticleMaterialBatch *m_BatchHash[8] = {};
-	CUtlLinkedList<ParticleMaterialBatch *, unsigned short> m_Materials;
+	// The batches in order of creation (drawing and stepping walk them head
+	// to tail), linked through the batches themselves.
+	ParticleMaterialBatch *m_pFirstBatch = nullptr;
+	ParticleMaterialBatch *m_pLastBatch = nullptr;
 	unsigned short m_UpdateBBoxCounter = 0;
 	// The saved matrices of a view-space draw.
 	Matrix4x4 m_SavedView, m_SavedModel;

@@ -1,5 +1,6 @@
 #include "client/effects/particlemgr.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -92,6 +93,8 @@ void CParticleMgr::ShutDown()
 	for (unsigned short i = m_Materials.First(); i != m_Materials.InvalidIndex(); i = m_Materials.Next(i))
 		delete m_Materials[i];
 	m_Materials.RemoveAll();
+	for (RecentMaterial &recent : m_RecentMaterials)
+		recent = RecentMaterial{};
 
 	for (int i = 0; i < m_PageGroups.Count(); ++i)
 		delete m_PageGroups[i];
@@ -105,11 +108,10 @@ void CParticleMgr::ShutDown()
 
 void CParticleMgr::ReleaseFreeBlocks()
 {
-	while (m_pFreeBlocks)
+	while (m_nFreeBlocks > 0)
 	{
-		FreeBlock *block = m_pFreeBlocks;
+		void *block = m_FreeBlocks[--m_nFreeBlocks];
 		UnpoisonPooledBlock(block, kParticleBlockSize);
-		m_pFreeBlocks = block->m_pNext;
 		g_pMemAlloc->Free(block);
 	}
 }
@@ -244,11 +246,19 @@ ParticleMaterialHandle CParticleMgr::FindMaterial(const char *name)
 {
 	if (!m_pMaterialSystem)
 		return nullptr;
+	RecentMaterial *recent = nullptr;
 	if (name)
 	{
+		const uintptr_t address = reinterpret_cast<uintptr_t>(name);
+		recent = &m_RecentMaterials[(address ^ (address >> 7)) % kRecentMaterials];
+		if (recent->m_pName == name && !strcmp(m_Materials.GetElementName(recent->m_nIndex), name))
+			return m_Materials[recent->m_nIndex];
 		const unsigned short found = m_Materials.Find(name);
 		if (found != m_Materials.InvalidIndex())
+		{
+			*recent = RecentMaterial{name, found};
 			return m_Materials[found];
+		}
 	}
 	IMaterial *material = m_pMaterialSystem->FindMaterial(name, "Particle textures", true, nullptr);
 	if (!material)
@@ -257,7 +267,9 @@ ParticleMaterialHandle CParticleMgr::FindMaterial(const char *name)
 	m_pMaterialSystem->Bind(material, this);
 
 	ParticleMaterialEntry *entry = new ParticleMaterialEntry;
-	m_Materials.Insert(name, entry);
+	const unsigned short index = m_Materials.Insert(name, entry);
+	if (recent)
+		*recent = RecentMaterial{name, index};
 	entry->m_pMaterial = material;
 
 	float pageWidth, pageHeight;
@@ -358,12 +370,19 @@ void *CParticleMgr::AllocParticleMemory(size_t size)
 	if (m_nCurrentParticlesAllocated >= kMaxParticles)
 		return nullptr;
 	void *memory = nullptr;
-	if (m_pFreeBlocks && size <= static_cast<size_t>(kParticleBlockSize))
+	if (m_nFreeBlocks > 0 && size <= static_cast<size_t>(kParticleBlockSize))
 	{
-		FreeBlock *block = m_pFreeBlocks;
-		UnpoisonPooledBlock(block, kParticleBlockSize);
-		m_pFreeBlocks = block->m_pNext;
-		memory = block;
+		memory = m_FreeBlocks[--m_nFreeBlocks];
+		UnpoisonPooledBlock(memory, kParticleBlockSize);
+		// Effects make their particles in runs: the block the one after next
+		// will take is fetched for writing meanwhile (kept a while, it is
+		// cold; the next one's was fetched by the last particle).
+		if (m_nFreeBlocks > 1)
+		{
+			const char *next = static_cast<const char *>(m_FreeBlocks[m_nFreeBlocks - 2]);
+			__builtin_prefetch(next, 1);
+			__builtin_prefetch(next + kParticleBlockSize - 1, 1);
+		}
 	}
 	else
 		memory = g_pMemAlloc->Alloc(size);
@@ -382,11 +401,12 @@ void CParticleMgr::FreeParticleMemory(void *memory)
 	const size_t size = g_pMemAlloc->GetSize(memory);
 	if (size >= static_cast<size_t>(kParticleBlockSize) && size < static_cast<size_t>(2 * kParticleBlockSize))
 	{
-		FreeBlock *block = static_cast<FreeBlock *>(memory);
-		block->m_pNext = m_pFreeBlocks;
-		m_pFreeBlocks = block;
-		PoisonPooledBlock(block + 1, kParticleBlockSize - sizeof(FreeBlock));
-		return;
+		if (m_nFreeBlocks < kMaxParticles)
+		{
+			m_FreeBlocks[m_nFreeBlocks++] = memory;
+			PoisonPooledBlock(memory, kParticleBlockSize);
+			return;
+		}
 	}
 	g_pMemAlloc->Free(memory);
 }

@@ -171,14 +171,13 @@ private:
 
 	int m_nCurrentParticlesAllocated = 0;
 	// Particle blocks freed since the last shut-down, kept for the next
-	// particles (a list through their first bytes): effects that start and
-	// end every frame then take no new memory. Live and kept blocks together
-	// never pass the most particles ever live at once.
-	struct FreeBlock
-	{
-		FreeBlock *m_pNext;
-	};
-	FreeBlock *m_pFreeBlocks = nullptr;
+	// particles: effects that start and end every frame then take no new
+	// memory. Live and kept blocks together never pass the most particles
+	// live at once, so the kept ones fit a stack of that many. A stack of
+	// addresses rather than a list through the blocks: taking one need not
+	// wait for the last one's memory (cold by then) to learn the next.
+	void *m_FreeBlocks[kMaxParticles] = {};
+	int m_nFreeBlocks = 0;
 	int m_nToolParticleEffectIdCounter = 0;
 	ParticleLightInfo m_DirectionalLight;
 	unsigned short m_FrameCode = 1;
@@ -187,6 +186,17 @@ private:
 	IMaterialSystem *m_pMaterialSystem = nullptr;
 	CUtlVector<ParticlePageGroup *> m_PageGroups;
 	CUtlDict<ParticleMaterialEntry *, unsigned short> m_Materials;
+	// The names last found, by the address of the text asked with (effects
+	// ask with their literal names, a dozen times an explosion): a name at
+	// the same address that still reads as the key found skips the
+	// dictionary's case-blind search. Emptied with the dictionary.
+	struct RecentMaterial
+	{
+		const char *m_pName = nullptr;
+		unsigned short m_nIndex = 0;
+	};
+	static constexpr int kRecentMaterials = 64;
+	RecentMaterial m_RecentMaterials[kRecentMaterials];
 	ParticleMaterialEntry m_DefaultMaterial;
 	CUtlMap<const char *, ParticleEffectFactory, unsigned short> m_EffectFactories;
 };

@@ -1,6 +1,7 @@
 // What the server sends its clients besides entity state: sentences and
 // ambient sounds, light styles, static decals and temp entities. The host
 // has no client to play them: they are noted in the journal (host/core/journal.h).
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -214,9 +215,12 @@ NO_DYNAMIC_TYPE_CHECK void CEngineServer::PlaybackTempEntity(IRecipientFilter &f
 	} decoded{&entry};
 	const auto take = [](void *context, std::string_view name, std::string_view value) {
 		Decoded &into = *static_cast<Decoded *>(context);
-		// Field names come from the send tables: the entry takes them as text.
+		// Field names come from the send tables: the entry takes them as text
+		// (at most 255 characters).
 		char fieldName[256];
-		snprintf(fieldName, sizeof(fieldName), "%.*s", static_cast<int>(name.size()), name.data());
+		const size_t length = std::min(name.size(), sizeof(fieldName) - 1);
+		memcpy(fieldName, name.data(), length);
+		fieldName[length] = '\0';
 		into.m_pEntry->Set(fieldName, value);
 		constexpr std::string_view kEffectName = "m_iEffectName";
 		if (!into.m_bHasEffect && name.size() >= kEffectName.size() &&

@@ -1,6 +1,7 @@
 #include "host/core/journal.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "engine/ifilesystem.h"
 #include "engine/irecipientfilter.h"
 #include "host/core/hostconsole.h"
+#include "host/core/numbertext.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "vstdlib/cvar.h"
@@ -277,23 +279,22 @@ CHostJournal::Entry &CHostJournal::Entry::Set(const char *name, const char *valu
 CHostJournal::Entry &CHostJournal::Entry::Set(const char *name, int value)
 {
 	char text[16];
-	snprintf(text, sizeof(text), "%d", value);
-	return Set(name, std::string_view(text));
+	char *end = std::to_chars(text, text + sizeof(text), value).ptr;
+	return Set(name, std::string_view(text, static_cast<size_t>(end - text)));
 }
 
 CHostJournal::Entry &CHostJournal::Entry::Set(const char *name, float value)
 {
 	char text[64];
-	snprintf(text, sizeof(text), "%g", static_cast<double>(value));
-	return Set(name, std::string_view(text));
+	char *end = WriteGeneral(text, text + sizeof(text), value);
+	return Set(name, std::string_view(text, static_cast<size_t>(end - text)));
 }
 
 CHostJournal::Entry &CHostJournal::Entry::Set(const char *name, const Vector &value)
 {
-	char text[200];
-	snprintf(text, sizeof(text), "%g %g %g", static_cast<double>(value.x), static_cast<double>(value.y),
-		static_cast<double>(value.z));
-	return Set(name, std::string_view(text));
+	char text[64];
+	char *end = WriteGeneralTriple(text, text + sizeof(text), value.x, value.y, value.z);
+	return Set(name, std::string_view(text, static_cast<size_t>(end - text)));
 }
 
 std::string CHostJournal::Entry::Field(const char *name) const
@@ -383,20 +384,16 @@ void CHostJournal::BlockPool::Give(void *block, size_t size)
 
 CHostJournal::Entry &CHostJournal::AddEntry(const char *kind)
 {
-	// The newest entry is complete now: count it (a new entry keeps an
-	// exact copy of its fields and gives the working block back; a reused
-	// one keeps its room for the next use), then drop the oldest while the
-	// rest hold too much, keeping a few for their room.
+	// The newest entry is complete now: it keeps an exact copy of its
+	// fields and gives the working block back, and is counted; then the
+	// oldest go while the rest hold too much, a few kept for their records.
 	if (!m_Entries.empty())
 	{
 		Entry &newest = m_Entries.back();
-		if (!newest.m_bReused)
-		{
-			PackedText exact(newest.m_Fields.Packed(), PoolAllocator<char>(&m_Blocks));
-			newest.m_Fields.SwapBlock(exact);
-			m_WorkingFields.swap(exact);
-			m_WorkingFields.clear();
-		}
+		PackedText exact(newest.m_Fields.Packed(), PoolAllocator<char>(&m_Blocks));
+		newest.m_Fields.SwapBlock(exact);
+		m_WorkingFields.swap(exact);
+		m_WorkingFields.clear();
 		m_EntryBytes.push_back(newest.Bytes());
 		m_nBytes += m_EntryBytes.back();
 	}
@@ -416,11 +413,17 @@ CHostJournal::Entry &CHostJournal::AddEntry(const char *kind)
 		m_Entries.emplace_back(&m_Blocks).m_Fields.SwapBlock(m_WorkingFields);
 	else
 	{
+		// A dropped entry's record serves the new one. Its recipient list and
+		// fields go back to the pool by size, where the next entries of those
+		// sizes find them (kept, a frame's small note would hold the room of
+		// the long sound it replaced, and the sounds after it would take new
+		// room), and it is written into the working block as a new entry is.
 		Entry &reused = m_Entries.emplace_back(std::move(m_Spare.back()));
 		m_Spare.pop_back();
-		reused.m_Recipients.clear();
-		reused.m_Fields.Clear();
-		reused.m_bReused = true;
+		RecipientList{PoolAllocator<int>(&m_Blocks)}.swap(reused.m_Recipients);
+		PackedText dropped{PoolAllocator<char>(&m_Blocks)};
+		reused.m_Fields.SwapBlock(dropped);
+		reused.m_Fields.SwapBlock(m_WorkingFields);
 	}
 	Entry &entry = m_Entries.back();
 	entry.m_nTick = m_pTickCount ? *m_pTickCount : 0;

@@ -170,8 +170,6 @@ public:
 		// Trades blocks with the caller: the fields take the block given
 		// (its text included) and hand theirs back.
 		void SwapBlock(PackedText &block) { m_Packed.swap(block); }
-		// Empties the block, keeping its room.
-		void Clear() { m_Packed.clear(); }
 
 		bool operator==(const Fields &other) const { return m_Packed == other.m_Packed; }
 		bool operator==(const std::vector<value_type> &pairs) const;
@@ -190,9 +188,6 @@ public:
 		std::string m_Kind;
 		RecipientList m_Recipients;
 		Fields m_Fields;
-		// Whether the entry took the room of a dropped one (its block keeps
-		// that room rather than being fitted to its fields).
-		bool m_bReused = false;
 
 		// Appends a field (a text, a whole number, a number, a point).
 		Entry &Set(const char *name, std::string_view value);

@@ -161,9 +161,12 @@ private:
 	};
 	struct PendingTempEntity
 	{
-		double m_flDue;
-		int m_nClass;
-		int m_nBits;
+		// The data is written as far as the bits reach when the event is
+		// queued and read no further: a new event leaves its 2 KB as they are.
+		PendingTempEntity() {}
+		double m_flDue = 0.0;
+		int m_nClass = 0;
+		int m_nBits = 0;
 		uint8 m_Data[SNAPSHOT_MAX_TEMP_ENTITY_BITS / 8];
 	};
 	void FireTempEntity(const PendingTempEntity &event);

@@ -1,13 +1,14 @@
 #include "host/net/tempentcodec.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "game/sendtable.h"
+#include "host/core/numbertext.h"
 #include "host/net/propertycodec.h"
 #include "host/net/sendtables.h"
 #include "tier1/bitbuf.h"
@@ -67,26 +68,26 @@ NO_DYNAMIC_TYPE_CHECK bool DecodeValue(const SendProp &prop, CBitReader &reader,
 	if (!PropertyCodec::ReadValue(prop, reader, out.m_Value, &error))
 		return false;
 	const NetPropValue &value = out.m_Value;
-	int length = 0;
+	char *const first = out.m_Buffer;
+	char *const last = out.m_Buffer + sizeof(out.m_Buffer);
+	char *end = first;
 	switch (prop.m_Type)
 	{
 	case SPT_Int:
-		length = (prop.m_nFlags & SPROP_UNSIGNED)
-					 ? snprintf(out.m_Buffer, sizeof(out.m_Buffer), "%u", static_cast<uint32>(value.m_Int))
-					 : snprintf(out.m_Buffer, sizeof(out.m_Buffer), "%d", value.m_Int);
+		end = (prop.m_nFlags & SPROP_UNSIGNED) ? std::to_chars(first, last, static_cast<uint32>(value.m_Int)).ptr
+											  : std::to_chars(first, last, value.m_Int).ptr;
 		break;
 	case SPT_Float:
-		length = snprintf(out.m_Buffer, sizeof(out.m_Buffer), "%g", static_cast<double>(value.m_Float[0]));
+		end = WriteGeneral(first, last, value.m_Float[0]);
 		break;
 	case SPT_Vector:
-		length = snprintf(out.m_Buffer, sizeof(out.m_Buffer), "%g %g %g", static_cast<double>(value.m_Float[0]),
-			static_cast<double>(value.m_Float[1]), static_cast<double>(value.m_Float[2]));
+		end = WriteGeneralTriple(first, last, value.m_Float[0], value.m_Float[1], value.m_Float[2]);
 		break;
 	default:
 		out.m_Text = value.m_String;
 		return true;
 	}
-	out.m_Text = std::string_view(out.m_Buffer, static_cast<size_t>(std::clamp(length, 0, static_cast<int>(sizeof(out.m_Buffer)) - 1)));
+	out.m_Text = std::string_view(first, static_cast<size_t>(end - first));
 	return true;
 }
 
@@ -213,9 +214,10 @@ NO_DYNAMIC_TYPE_CHECK bool DecodeTable(const SendPropTable *table, CBitReader &r
 			{
 				if (walk.m_nFields >= MAX_FIELDS || !DecodeValue(*elementProp, reader, walk.m_Value))
 					return false;
-				char subscript[16];
-				snprintf(subscript, sizeof(subscript), "[%d]", e);
-				walk.m_Name.assign(name).append(subscript);
+				char subscript[16] = "[";
+				char *end = std::to_chars(subscript + 1, subscript + sizeof(subscript) - 1, e).ptr;
+				*end++ = ']';
+				walk.m_Name.assign(name).append(subscript, static_cast<size_t>(end - subscript));
 				++walk.m_nFields;
 				walk.m_pSink(walk.m_pContext, walk.m_Name, walk.m_Value.m_Text);
 			}

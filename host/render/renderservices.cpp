@@ -391,7 +391,14 @@ void CHostEffects::KeepDecal(IMaterial *material, int entityIndex, const EngineM
 	decal.m_vecDirection = Vector(DotProduct(direction, forward), DotProduct(direction, left),
 		DotProduct(direction, up));
 	if (m_Decals.size() < static_cast<size_t>(MAX_DECALS))
+	{
+		// The list takes the room of all it can hold with its first decal,
+		// rather than growing (and copying) a dozen times as a match's shots
+		// fill it.
+		if (m_Decals.empty())
+			m_Decals.reserve(static_cast<size_t>(MAX_DECALS));
 		m_Decals.push_back(decal);
+	}
 	else
 	{
 		// Full: the slots were filled in order, so the next to reuse holds

@@ -3,6 +3,7 @@
 #include "vstdlib/random.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace
 {
@@ -96,23 +97,36 @@ int CUniformRandomStream::RandomInt(int lo, int hi)
 	constexpr int64 kValues = static_cast<int64>(IM) - 1; // draws lie in [1, IM - 1]
 	if (range <= kValues)
 	{
-		// Largest draw that keeps n % range unbiased.
-		int64 maxAcceptable = kValues - (kValues % range);
-		int64 n;
+		// Draws above the largest multiple of the range that one holds would
+		// bias n % range: they are drawn again. Everything fits 32 bits here,
+		// where division is cheaper, and a range of a power of two (the
+		// vector draws' 0..32767) takes the draw's low bits: the same values.
+		const uint32_t span = static_cast<uint32_t>(range);
+		constexpr uint32_t kValues32 = static_cast<uint32_t>(kValues);
+		// (Shifted down past its trailing zeros it is 1: written so, the test
+		// takes a bit scan rather than a population count built of shifts.)
+		const bool powerOfTwo = (span >> __builtin_ctz(span)) == 1;
+		auto remainder = [span, powerOfTwo](uint32_t value) {
+			return powerOfTwo ? value & (span - 1) : value % span;
+		};
+		const uint32_t maxAcceptable = kValues32 - remainder(kValues32);
+		uint32_t n;
 		do
 		{
-			n = GenerateRandomNumber();
+			n = static_cast<uint32_t>(GenerateRandomNumber());
 		} while (n > maxAcceptable);
-		return static_cast<int>(lo + n % range);
+		return static_cast<int>(lo + static_cast<int64>(remainder(n)));
 	}
 	// Ranges wider than one draw combine two draws into one value in
-	// [0, kValues^2).
+	// [0, kValues^2), the first draw the high part (drawn in that order
+	// whatever order the compiler evaluates an expression's operands in).
 	constexpr int64 kTotal = kValues * kValues;
 	int64 maxAcceptable = kTotal - (kTotal % range);
 	int64 n;
 	do
 	{
-		n = (GenerateRandomNumber() - 1) * kValues + (GenerateRandomNumber() - 1);
+		const int64 high = GenerateRandomNumber() - 1;
+		n = high * kValues + (GenerateRandomNumber() - 1);
 	} while (n >= maxAcceptable);
 	return static_cast<int>(lo + n % range);
 }

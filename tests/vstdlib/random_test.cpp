@@ -62,6 +62,52 @@ TEST(Random, RangesHoldAndIntsCoverTheirRange)
 	(void)big; // must not overflow
 }
 
+TEST(Random, IntsAreTheDrawsReducedAsTheGeneratorDefinesThem)
+{
+	// Each value is the next accepted draw modulo the range, a draw above
+	// the largest whole multiple of the range being drawn again; ranges wider
+	// than one draw take two. Worked out here in 64 bits beside the stream,
+	// for small, power-of-two, odd, huge and negative ranges.
+	constexpr long long kValues = 2147483646;
+	const struct
+	{
+		int lo, hi;
+	} ranges[] = {{0, 1}, {0, 32767}, {-3, 3}, {1, 3}, {0, 359}, {0, 0x3FFFFFFF}, {0, 0x40000000},
+		{-2147483647 - 1, -1}, {0, 2147483645}, {0, 2147483646}, {-2147483647 - 1, 2147483647}};
+	for (const auto &r : ranges)
+	{
+		CUniformRandomStream stream, reference;
+		stream.SetSeed(1234);
+		reference.SetSeed(1234);
+		const long long range = static_cast<long long>(r.hi) - r.lo + 1;
+		for (int i = 0; i < 500; ++i)
+		{
+			long long expected;
+			if (range <= kValues)
+			{
+				long long n;
+				do
+				{
+					n = reference.GenerateRandomNumber();
+				} while (n > kValues - kValues % range);
+				expected = r.lo + n % range;
+			}
+			else
+			{
+				const long long total = kValues * kValues;
+				long long n;
+				do
+				{
+					const long long high = reference.GenerateRandomNumber() - 1;
+					n = high * kValues + (reference.GenerateRandomNumber() - 1);
+				} while (n >= total - total % range);
+				expected = r.lo + n % range;
+			}
+			ASSERT_EQ(stream.RandomInt(r.lo, r.hi), expected) << r.lo << ".." << r.hi << " draw " << i;
+		}
+	}
+}
+
 TEST(Random, GaussianHasRoughlyUnitSpread)
 {
 	CUniformRandomStream u;

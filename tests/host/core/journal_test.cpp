@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +61,45 @@ TEST(HostJournal, FieldsReadBackAsSetInOrder)
 	EXPECT_FALSE(entry.m_Fields == shorter);
 	CHostJournal::Entry copy = entry;
 	EXPECT_EQ(ReadFields(copy), cases) << "a copy reads its own fields";
+}
+
+TEST(HostJournal, NumbersReadAsPrintfWritesThem)
+{
+	// Integers as "%d", floats and vectors as "%g": the values where the
+	// notation, rounding (a carry, a tie of seven digits) or sign changes,
+	// then a sweep over the float bit patterns (every exponent, many
+	// mantissas, both signs).
+	auto printed = [](const char *format, double value) {
+		char text[64];
+		snprintf(text, sizeof(text), format, value);
+		return std::string(text);
+	};
+	const float inf = std::numeric_limits<float>::infinity();
+	std::vector<float> values = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 0.1f, 1e-4f, 9.99999e-5f, 1e-5f, 123456.0f,
+		999999.0f, 999999.5f, 1e6f, 1234567.0f, 1234565.0f, 999995.0f, 9.9999997f, 3.14159265f, -2.25f, 1e38f,
+		3.4028235e38f, 1.17549435e-38f,
+		1e-45f, inf, -inf, std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN()};
+	for (uint32_t bits = 0; bits < 0xFFFFFFFFu - 0x10000u; bits += 0xFFF1u)
+	{
+		float value;
+		memcpy(&value, &bits, sizeof(value));
+		values.push_back(value);
+	}
+	CHostJournal journal;
+	for (float value : values)
+	{
+		CHostJournal::Entry &entry = journal.Add("sound");
+		entry.Set("volume", value).Set("origin", Vector(value, -value, 2.0f * value));
+		ASSERT_EQ(entry.Field("volume"), printed("%g", value)) << "bits of " << value;
+		ASSERT_EQ(entry.Field("origin"),
+			printed("%g", value) + " " + printed("%g", -value) + " " + printed("%g", 2.0f * value));
+	}
+	for (int value : {0, 1, -1, 42, -100000, std::numeric_limits<int>::max(), std::numeric_limits<int>::min()})
+	{
+		char text[16];
+		snprintf(text, sizeof(text), "%d", value);
+		EXPECT_EQ(journal.Add("te").Set("bits", value).Field("bits"), text);
+	}
 }
 
 TEST(HostJournal, LongRunStaysWithinItsBound)
@@ -150,6 +194,40 @@ TEST(HostJournal, AFullJournalTakesTheRoomOfWhatItDrops)
 	}
 	EXPECT_EQ(entries.back().Field("origin"), "1.5 -2.25 119997");
 	EXPECT_LE(journal.Bytes(), CHostJournal::MAX_BYTES + entries.back().Bytes());
+}
+
+TEST(HostJournal, AnEntryTakingTheRoomOfADroppedOneHoldsOnlyItsOwn)
+{
+	// Frames' small notes fill the journal; a burst of long sounds to a
+	// player replaces some of them, then the small notes replace the burst.
+	// Each small note then holds the room of its own fields (no recipient
+	// list, no long block kept from the sound it replaced), so the journal
+	// holds as many as before the burst.
+	CHostJournal journal;
+	int tick = 0;
+	journal.SetClock(&tick);
+	const auto small = [&journal, &tick] {
+		journal.Add("staticprops").Set("op", "draw").Set("count", 0).Set("translucent", tick % 2);
+	};
+	const auto turnOver = [&journal, &tick, &small] {
+		const int start = tick;
+		for (; journal.Entries().front().m_nTick <= start; tick++)
+			small();
+	};
+	small();
+	turnOver();
+	turnOver();
+	const size_t before = journal.Entries().size();
+	CEveryone one(1);
+	for (int i = 0; i < 500; i++, tick++)
+		journal.Add("sound", one).Set("wave", "weapons/smg_single.wav").Set("text", std::string(300, 't'));
+	turnOver();
+	turnOver();
+	EXPECT_EQ(journal.Entries().size(), before);
+	// (The newest is still being written, in the working block.)
+	const auto &entries = journal.Entries();
+	for (size_t i = 0; i + 1 < entries.size(); i++)
+		ASSERT_EQ(entries[i].Bytes(), entries.front().Bytes()) << entries[i].m_nTick;
 }
 
 TEST(HostJournal, ANewEntryKeepsItsFieldsInOneBlock)
