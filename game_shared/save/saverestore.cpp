@@ -142,6 +142,64 @@ inline void ClearFieldBytes(void *destination, size_t bytes)
 	}
 }
 
+// A record's body copied: bodies are mostly a few dozen bytes, copied as two
+// overlapping words of the largest size that fits (no call into the
+// library); longer ones through memcpy.
+inline void CopyRecordBody(uint8 *destination, const void *source, int size)
+{
+	const uint8 *from = static_cast<const uint8 *>(source);
+	if (size >= 16 && size <= 32)
+	{
+		uint8 head[16], tail[16];
+		memcpy(head, from, 16);
+		memcpy(tail, from + size - 16, 16);
+		memcpy(destination, head, 16);
+		memcpy(destination + size - 16, tail, 16);
+	}
+	else if (size >= 8 && size < 16)
+	{
+		uint64 head, tail;
+		memcpy(&head, from, 8);
+		memcpy(&tail, from + size - 8, 8);
+		memcpy(destination, &head, 8);
+		memcpy(destination + size - 8, &tail, 8);
+	}
+	else if (size >= 4 && size < 8)
+	{
+		uint32 head, tail;
+		memcpy(&head, from, 4);
+		memcpy(&tail, from + size - 4, 4);
+		memcpy(destination, &head, 4);
+		memcpy(destination + size - 4, &tail, 4);
+	}
+	else if (size > 32)
+		memcpy(destination, from, static_cast<size_t>(size));
+	else
+	{
+		for (int i = 0; i < size; i++)
+			destination[i] = from[i];
+	}
+}
+
+// A named record written at the buffer's position when its name has a slot,
+// its size fits a short and the data area has room for it; false (nothing
+// written) otherwise, for the writer's reporting path.
+inline bool PutRecord(CSaveRestoreBuffer *buffer, int symbol, int size, const void *data)
+{
+	if (symbol < 0 || size < 0 || size > 32767 || size > buffer->BytesAvailable() - 4)
+		return false;
+	uint8 *out = reinterpret_cast<uint8 *>(buffer->m_pCurrentData);
+	// The size, then the symbol, 16 bits each, low byte first.
+	out[0] = static_cast<uint8>(size);
+	out[1] = static_cast<uint8>(size >> 8);
+	out[2] = static_cast<uint8>(symbol);
+	out[3] = static_cast<uint8>(symbol >> 8);
+	CopyRecordBody(out + 4, data, size);
+	buffer->m_pCurrentData += 4 + size;
+	buffer->m_nUsedSize += 4 + size;
+	return true;
+}
+
 // Whether the field's element count and type agree with its size in bytes.
 void CheckFieldType(const FieldDesc &field)
 {
@@ -516,39 +574,21 @@ void CSave::EndBlock()
 	m_pData->ReturnToPosition(end);
 }
 
+inline void CSave::PutField(const char *name, int size, const void *data)
+{
+	const int symbol = CachedTokenHash(m_pData, name);
+	if (!PutRecord(m_pData, symbol, size, data))
+		BufferFieldChecked(symbol, size, data);
+}
+
 void CSave::BufferField(const char *name, int size, const void *data)
 {
-	if (!m_pData)
-		return;
-	const int symbol = CachedTokenHash(m_pData, name);
-	// A record with a name and a short size that fits goes in with one room
-	// test; anything else takes the reporting path below.
-	if (symbol >= 0 && size >= 0 && size <= 32767 && size <= m_pData->BytesAvailable() - 4)
-	{
-		uint8 *out = reinterpret_cast<uint8 *>(m_pData->m_pCurrentData);
-		out[0] = static_cast<uint8>(size);
-		out[1] = static_cast<uint8>(size >> 8);
-		out[2] = static_cast<uint8>(symbol);
-		out[3] = static_cast<uint8>(symbol >> 8);
-		// The common sizes as fixed copies, which need no call.
-		switch (size)
-		{
-		case 0:
-			break;
-		case 4:
-			memcpy(out + 4, data, 4);
-			break;
-		case 12:
-			memcpy(out + 4, data, 12);
-			break;
-		default:
-			memcpy(out + 4, data, static_cast<size_t>(size));
-			break;
-		}
-		m_pData->m_pCurrentData += 4 + size;
-		m_pData->m_nUsedSize += 4 + size;
-		return;
-	}
+	if (m_pData)
+		PutField(name, size, data);
+}
+
+void CSave::BufferFieldChecked(int symbol, int size, const void *data)
+{
 	WriteHeaderSymbol(symbol, size);
 	WriteBytes(data, size);
 }
@@ -1142,21 +1182,73 @@ bool CSave::WriteFields(const char *className, const void *object, const DataDes
 	for (int i = 0; i < fieldCount; i++)
 	{
 		const FieldDesc &field = fields[i];
+		if (!(field.flags & FDESC_SAVE))
+			continue;
 		const void *fieldAddress = base + field.fieldOffset;
-		// A field saved as its own bytes and sized as its type says is one
-		// record of those bytes unless they are all zero.
-		if ((field.flags & FDESC_SAVE) && field.fieldType >= 0 && field.fieldType < FIELD_TYPECOUNT &&
-			kRawElementSize[field.fieldType])
+		// The common fields sized as their type says go straight in: a
+		// field saved as its own bytes, one text, one position or one time
+		// is one record unless its bytes are all zero.
+		if (field.fieldType >= 0 && field.fieldType < FIELD_TYPECOUNT)
 		{
-			const int size = field.elementCount * kRawElementSize[field.fieldType];
-			if (size == field.sizeInBytes)
+			const int rawSize = kRawElementSize[field.fieldType];
+			if (rawSize)
 			{
-				if (!AllBytesZero(fieldAddress, size))
+				const int size = field.elementCount * rawSize;
+				if (size == field.sizeInBytes)
 				{
-					BufferField(field.fieldName, size, fieldAddress);
-					written++;
+					if (!AllBytesZero(fieldAddress, size))
+					{
+						PutField(field.fieldName, size, fieldAddress);
+						written++;
+					}
+					continue;
 				}
-				continue;
+			}
+			else if (field.elementCount == 1)
+			{
+				switch (field.fieldType)
+				{
+				case FIELD_STRING:
+				case FIELD_MODELNAME:
+				case FIELD_SOUNDNAME:
+					if (field.sizeInBytes == static_cast<int>(sizeof(string_t)))
+					{
+						const char *text = *static_cast<const string_t *>(fieldAddress);
+						if (text)
+						{
+							PutField(field.fieldName, static_cast<int>(strlen(text)) + 1, text);
+							written++;
+						}
+						continue;
+					}
+					break;
+				case FIELD_POSITION_VECTOR:
+					if (field.sizeInBytes == 12)
+					{
+						if (!AllBytesZero(fieldAddress, 12))
+						{
+							const Vector saved = SavedPosition(*static_cast<const Vector *>(fieldAddress));
+							PutField(field.fieldName, 12, &saved);
+							written++;
+						}
+						continue;
+					}
+					break;
+				case FIELD_TIME:
+					if (field.sizeInBytes == 4)
+					{
+						if (!AllBytesZero(fieldAddress, 4))
+						{
+							const float saved = SavedTime(*static_cast<const float *>(fieldAddress));
+							PutField(field.fieldName, 4, &saved);
+							written++;
+						}
+						continue;
+					}
+					break;
+				default:
+					break;
+				}
 			}
 		}
 		if (IsFieldEmpty(field, fieldAddress))
@@ -1169,13 +1261,10 @@ bool CSave::WriteFields(const char *className, const void *object, const DataDes
 			break;
 	}
 
+	// The count record was written whole (else the save has failed): its
+	// body is set in place.
 	if (written && !m_bFailed)
-	{
-		const int end = m_pData->GetPosition();
-		m_pData->SetPosition(countPosition);
-		WriteBytes(&written, 4);
-		m_pData->ReturnToPosition(end);
-	}
+		memcpy(m_pData->m_pBaseData + countPosition, &written, 4);
 	return !m_bFailed;
 }
 
