@@ -181,20 +181,30 @@ inline void CopyRecordBody(uint8 *destination, const void *source, int size)
 	}
 }
 
-// A named record written at the buffer's position when its name has a slot,
-// its size fits a short and the data area has room for it; false (nothing
-// written) otherwise, for the writer's reporting path.
+// A record at out: its header (the size, then the symbol, 16 bits each, low
+// byte first) and its body.
+inline void WriteRecordAt(uint8 *out, int symbol, int size, const void *data)
+{
+	const uint32 header = static_cast<uint32>(static_cast<uint16>(size)) |
+		(static_cast<uint32>(static_cast<uint16>(symbol)) << 16);
+	memcpy(out, &header, 4);
+	CopyRecordBody(out + 4, data, size);
+}
+
+// Whether a named record can go in without the writer's reporting path: its
+// name has a slot, its size fits a short and the data area has room for it.
+inline bool RecordFits(int symbol, int size, int available)
+{
+	return symbol >= 0 && size >= 0 && size <= 32767 && size <= available - 4;
+}
+
+// A named record written at the buffer's position when it fits; false
+// (nothing written) otherwise.
 inline bool PutRecord(CSaveRestoreBuffer *buffer, int symbol, int size, const void *data)
 {
-	if (symbol < 0 || size < 0 || size > 32767 || size > buffer->BytesAvailable() - 4)
+	if (!RecordFits(symbol, size, buffer->BytesAvailable()))
 		return false;
-	uint8 *out = reinterpret_cast<uint8 *>(buffer->m_pCurrentData);
-	// The size, then the symbol, 16 bits each, low byte first.
-	out[0] = static_cast<uint8>(size);
-	out[1] = static_cast<uint8>(size >> 8);
-	out[2] = static_cast<uint8>(symbol);
-	out[3] = static_cast<uint8>(symbol >> 8);
-	CopyRecordBody(out + 4, data, size);
+	WriteRecordAt(reinterpret_cast<uint8 *>(buffer->m_pCurrentData), symbol, size, data);
 	buffer->m_pCurrentData += 4 + size;
 	buffer->m_nUsedSize += 4 + size;
 	return true;
@@ -284,6 +294,52 @@ inline int CachedTokenHash(CSaveRestoreBuffer *buffer, const char *text)
 		return cached.slot;
 	return buffer->TokenHash(text);
 }
+
+// A field set's quick records: the buffer's position, its size and its
+// symbol table held here (in registers, as nothing else addresses them)
+// while the set's records go in, and handed back to the buffer before any
+// other code writes and when the set is done.
+class CQuickRecords
+{
+public:
+	explicit CQuickRecords(CSaveRestoreBuffer *buffer) : m_pBuffer(buffer) { Load(); }
+
+	void Load()
+	{
+		m_pOut = reinterpret_cast<uint8 *>(m_pBuffer->m_pCurrentData);
+		m_nUsed = m_pBuffer->m_nUsedSize;
+		m_nSize = m_pBuffer->m_nBufferSize;
+		m_pSymbols = m_pBuffer->m_pSymbols;
+		m_nSymbolCount = m_pBuffer->m_nSymbolCount;
+	}
+	void Store() const
+	{
+		m_pBuffer->m_pCurrentData = reinterpret_cast<char *>(m_pOut);
+		m_pBuffer->m_nUsedSize = m_nUsed;
+	}
+	// Writes the named record as the writer would when the token cache
+	// holds the name's slot and the record fits; false (nothing written)
+	// otherwise.
+	bool TryPut(const char *name, int size, const void *data)
+	{
+		const TokenCacheEntry &cached = s_TokenCache[(reinterpret_cast<uintptr_t>(name) >> 3) % kTokenCacheSize];
+		if (!name || cached.text != name || !m_pSymbols || cached.slot >= m_nSymbolCount ||
+			m_pSymbols[cached.slot] != name || !RecordFits(cached.slot, size, m_nSize - m_nUsed))
+			return false;
+		WriteRecordAt(m_pOut, cached.slot, size, data);
+		m_pOut += 4 + size;
+		m_nUsed += 4 + size;
+		return true;
+	}
+
+private:
+	CSaveRestoreBuffer *m_pBuffer;
+	uint8 *m_pOut;
+	int m_nUsed;
+	int m_nSize;
+	const char **m_pSymbols;
+	int m_nSymbolCount;
+};
 } // namespace
 
 int CSaveRestoreBuffer::TokenHash(const char *text)
@@ -574,17 +630,13 @@ void CSave::EndBlock()
 	m_pData->ReturnToPosition(end);
 }
 
-inline void CSave::PutField(const char *name, int size, const void *data)
+void CSave::BufferField(const char *name, int size, const void *data)
 {
+	if (!m_pData)
+		return;
 	const int symbol = CachedTokenHash(m_pData, name);
 	if (!PutRecord(m_pData, symbol, size, data))
 		BufferFieldChecked(symbol, size, data);
-}
-
-void CSave::BufferField(const char *name, int size, const void *data)
-{
-	if (m_pData)
-		PutField(name, size, data);
 }
 
 void CSave::BufferFieldChecked(int symbol, int size, const void *data)
@@ -1178,6 +1230,16 @@ bool CSave::WriteFields(const char *className, const void *object, const DataDes
 	WriteInt(className, &written, 1);
 	const int countPosition = m_pData->GetPosition() - 4;
 
+	// A record that cannot go in quickly takes the writer's own path.
+	CQuickRecords records(m_pData);
+	auto put = [&](const char *name, int size, const void *data) {
+		if (records.TryPut(name, size, data))
+			return;
+		records.Store();
+		BufferField(name, size, data);
+		records.Load();
+	};
+
 	const char *base = static_cast<const char *>(object);
 	for (int i = 0; i < fieldCount; i++)
 	{
@@ -1198,7 +1260,7 @@ bool CSave::WriteFields(const char *className, const void *object, const DataDes
 				{
 					if (!AllBytesZero(fieldAddress, size))
 					{
-						PutField(field.fieldName, size, fieldAddress);
+						put(field.fieldName, size, fieldAddress);
 						written++;
 					}
 					continue;
@@ -1216,7 +1278,7 @@ bool CSave::WriteFields(const char *className, const void *object, const DataDes
 						const char *text = *static_cast<const string_t *>(fieldAddress);
 						if (text)
 						{
-							PutField(field.fieldName, static_cast<int>(strlen(text)) + 1, text);
+							put(field.fieldName, static_cast<int>(strlen(text)) + 1, text);
 							written++;
 						}
 						continue;
@@ -1228,7 +1290,7 @@ bool CSave::WriteFields(const char *className, const void *object, const DataDes
 						if (!AllBytesZero(fieldAddress, 12))
 						{
 							const Vector saved = SavedPosition(*static_cast<const Vector *>(fieldAddress));
-							PutField(field.fieldName, 12, &saved);
+							put(field.fieldName, 12, &saved);
 							written++;
 						}
 						continue;
@@ -1240,7 +1302,7 @@ bool CSave::WriteFields(const char *className, const void *object, const DataDes
 						if (!AllBytesZero(fieldAddress, 4))
 						{
 							const float saved = SavedTime(*static_cast<const float *>(fieldAddress));
-							PutField(field.fieldName, 4, &saved);
+							put(field.fieldName, 4, &saved);
 							written++;
 						}
 						continue;
@@ -1253,13 +1315,16 @@ bool CSave::WriteFields(const char *className, const void *object, const DataDes
 		}
 		if (IsFieldEmpty(field, fieldAddress))
 			continue;
+		records.Store();
 		bool fieldWritten = false;
 		bool goOn = WriteField(rootMap, field, fieldAddress, fieldWritten);
+		records.Load();
 		if (fieldWritten)
 			written++;
 		if (!goOn)
 			break;
 	}
+	records.Store();
 
 	// The count record was written whole (else the save has failed): its
 	// body is set in place.
