@@ -145,7 +145,7 @@ inline void ClearFieldBytes(void *destination, size_t bytes)
 // A record's body copied: bodies are mostly a few dozen bytes, copied as two
 // overlapping words of the largest size that fits (no call into the
 // library); longer ones through memcpy.
-inline void CopyRecordBody(uint8 *destination, const void *source, int size)
+__attribute__((always_inline)) inline void CopyRecordBody(uint8 *destination, const void *source, int size)
 {
 	const uint8 *from = static_cast<const uint8 *>(source);
 	if (size >= 16 && size <= 32)
@@ -183,7 +183,7 @@ inline void CopyRecordBody(uint8 *destination, const void *source, int size)
 
 // A record at out: its header (the size, then the symbol, 16 bits each, low
 // byte first) and its body.
-inline void WriteRecordAt(uint8 *out, int symbol, int size, const void *data)
+__attribute__((always_inline)) inline void WriteRecordAt(uint8 *out, int symbol, int size, const void *data)
 {
 	const uint32 header = static_cast<uint32>(static_cast<uint16>(size)) |
 		(static_cast<uint32>(static_cast<uint16>(symbol)) << 16);
@@ -312,6 +312,7 @@ public:
 		m_pSymbols = m_pBuffer->m_pSymbols;
 		m_nSymbolCount = m_pBuffer->m_nSymbolCount;
 	}
+	int Position() const { return m_nUsed; }
 	void Store() const
 	{
 		m_pBuffer->m_pCurrentData = reinterpret_cast<char *>(m_pOut);
@@ -320,7 +321,7 @@ public:
 	// Writes the named record as the writer would when the token cache
 	// holds the name's slot and the record fits; false (nothing written)
 	// otherwise.
-	bool TryPut(const char *name, int size, const void *data)
+	__attribute__((always_inline)) bool TryPut(const char *name, int size, const void *data)
 	{
 		const TokenCacheEntry &cached = s_TokenCache[(reinterpret_cast<uintptr_t>(name) >> 3) % kTokenCacheSize];
 		if (!name || cached.text != name || !m_pSymbols || cached.slot >= m_nSymbolCount ||
@@ -1226,19 +1227,18 @@ bool CSave::WriteFields(const char *className, const void *object, const DataDes
 	// The count goes first; it is set to the records actually written once
 	// they are (a field whose function has no name writes nothing, a bad type
 	// ends the set).
-	int32 written = 0;
-	WriteInt(className, &written, 1);
-	const int countPosition = m_pData->GetPosition() - 4;
-
 	// A record that cannot go in quickly takes the writer's own path.
 	CQuickRecords records(m_pData);
-	auto put = [&](const char *name, int size, const void *data) {
+	auto put = [&](const char *name, int size, const void *data) __attribute__((always_inline)) {
 		if (records.TryPut(name, size, data))
 			return;
 		records.Store();
 		BufferField(name, size, data);
 		records.Load();
 	};
+	int32 written = 0;
+	put(className, 4, &written);
+	const int countPosition = records.Position() - 4;
 
 	const char *base = static_cast<const char *>(object);
 	for (int i = 0; i < fieldCount; i++)
