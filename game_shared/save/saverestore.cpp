@@ -181,14 +181,13 @@ __attribute__((always_inline)) inline void CopyRecordBody(uint8 *destination, co
 	}
 }
 
-// A record at out: its header (the size, then the symbol, 16 bits each, low
-// byte first) and its body.
-__attribute__((always_inline)) inline void WriteRecordAt(uint8 *out, int symbol, int size, const void *data)
+// A record header at out: the size, then the symbol, 16 bits each, low byte
+// first.
+__attribute__((always_inline)) inline void WriteRecordHeader(uint8 *out, int symbol, int size)
 {
 	const uint32 header = static_cast<uint32>(static_cast<uint16>(size)) |
 		(static_cast<uint32>(static_cast<uint16>(symbol)) << 16);
 	memcpy(out, &header, 4);
-	CopyRecordBody(out + 4, data, size);
 }
 
 // Whether a named record can go in without the writer's reporting path: its
@@ -204,7 +203,9 @@ inline bool PutRecord(CSaveRestoreBuffer *buffer, int symbol, int size, const vo
 {
 	if (!RecordFits(symbol, size, buffer->BytesAvailable()))
 		return false;
-	WriteRecordAt(reinterpret_cast<uint8 *>(buffer->m_pCurrentData), symbol, size, data);
+	uint8 *out = reinterpret_cast<uint8 *>(buffer->m_pCurrentData);
+	WriteRecordHeader(out, symbol, size);
+	CopyRecordBody(out + 4, data, size);
 	buffer->m_pCurrentData += 4 + size;
 	buffer->m_nUsedSize += 4 + size;
 	return true;
@@ -323,17 +324,43 @@ public:
 	// otherwise.
 	__attribute__((always_inline)) bool TryPut(const char *name, int size, const void *data)
 	{
-		const TokenCacheEntry &cached = s_TokenCache[(reinterpret_cast<uintptr_t>(name) >> 3) % kTokenCacheSize];
-		if (!name || cached.text != name || !m_pSymbols || cached.slot >= m_nSymbolCount ||
-			m_pSymbols[cached.slot] != name || !RecordFits(cached.slot, size, m_nSize - m_nUsed))
+		uint8 *body = Claim(name, size);
+		if (!body)
 			return false;
-		WriteRecordAt(m_pOut, cached.slot, size, data);
-		m_pOut += 4 + size;
-		m_nUsed += 4 + size;
+		CopyRecordBody(body, data, size);
+		return true;
+	}
+	// The same for one vector given by its components, stored as they come
+	// (a vector built on the stack and read back as wider words would wait
+	// for its stores).
+	__attribute__((always_inline)) bool TryPutVector(const char *name, const Vector &value)
+	{
+		uint8 *body = Claim(name, 12);
+		if (!body)
+			return false;
+		memcpy(body, &value.x, 4);
+		memcpy(body + 4, &value.y, 4);
+		memcpy(body + 8, &value.z, 4);
 		return true;
 	}
 
 private:
+	// The header of a record of size bytes written and the position moved
+	// past the record; its body's place, or null when the record does not
+	// go in quickly (nothing written).
+	__attribute__((always_inline)) uint8 *Claim(const char *name, int size)
+	{
+		const TokenCacheEntry &cached = s_TokenCache[(reinterpret_cast<uintptr_t>(name) >> 3) % kTokenCacheSize];
+		if (!name || cached.text != name || !m_pSymbols || cached.slot >= m_nSymbolCount ||
+			m_pSymbols[cached.slot] != name || !RecordFits(cached.slot, size, m_nSize - m_nUsed))
+			return nullptr;
+		WriteRecordHeader(m_pOut, cached.slot, size);
+		uint8 *body = m_pOut + 4;
+		m_pOut += 4 + size;
+		m_nUsed += 4 + size;
+		return body;
+	}
+
 	CSaveRestoreBuffer *m_pBuffer;
 	uint8 *m_pOut;
 	int m_nUsed;
@@ -1290,7 +1317,8 @@ bool CSave::WriteFields(const char *className, const void *object, const DataDes
 						if (!AllBytesZero(fieldAddress, 12))
 						{
 							const Vector saved = SavedPosition(*static_cast<const Vector *>(fieldAddress));
-							put(field.fieldName, 12, &saved);
+							if (!records.TryPutVector(field.fieldName, saved))
+								put(field.fieldName, 12, &saved);
 							written++;
 						}
 						continue;
