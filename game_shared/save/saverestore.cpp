@@ -142,6 +142,18 @@ inline void ClearFieldBytes(void *destination, size_t bytes)
 	}
 }
 
+// Width to twice width bytes copied as their first and last width bytes
+// (overlapping in the middle), both read before either is written.
+template <int Width>
+__attribute__((always_inline)) inline void CopyOverlapping(uint8 *destination, const uint8 *source, int size)
+{
+	uint8 head[Width], tail[Width];
+	memcpy(head, source, Width);
+	memcpy(tail, source + size - Width, Width);
+	memcpy(destination, head, Width);
+	memcpy(destination + size - Width, tail, Width);
+}
+
 // A record's body copied: bodies are mostly a few dozen bytes, copied as two
 // overlapping words of the largest size that fits (no call into the
 // library); longer ones through memcpy.
@@ -149,29 +161,11 @@ __attribute__((always_inline)) inline void CopyRecordBody(uint8 *destination, co
 {
 	const uint8 *from = static_cast<const uint8 *>(source);
 	if (size >= 16 && size <= 32)
-	{
-		uint8 head[16], tail[16];
-		memcpy(head, from, 16);
-		memcpy(tail, from + size - 16, 16);
-		memcpy(destination, head, 16);
-		memcpy(destination + size - 16, tail, 16);
-	}
+		CopyOverlapping<16>(destination, from, size);
 	else if (size >= 8 && size < 16)
-	{
-		uint64 head, tail;
-		memcpy(&head, from, 8);
-		memcpy(&tail, from + size - 8, 8);
-		memcpy(destination, &head, 8);
-		memcpy(destination + size - 8, &tail, 8);
-	}
+		CopyOverlapping<8>(destination, from, size);
 	else if (size >= 4 && size < 8)
-	{
-		uint32 head, tail;
-		memcpy(&head, from, 4);
-		memcpy(&tail, from + size - 4, 4);
-		memcpy(destination, &head, 4);
-		memcpy(destination + size - 4, &tail, 4);
-	}
+		CopyOverlapping<4>(destination, from, size);
 	else if (size > 32)
 		memcpy(destination, from, static_cast<size_t>(size));
 	else
@@ -1312,30 +1306,30 @@ bool CSave::WriteFields(const char *className, const void *object, const DataDes
 					}
 					break;
 				case FIELD_POSITION_VECTOR:
-					if (field.sizeInBytes == 12)
+				case FIELD_TIME:
+				{
+					// Saved relative to the landmark or the base time.
+					const bool time = field.fieldType == FIELD_TIME;
+					const int size = time ? 4 : 12;
+					if (field.sizeInBytes != size)
+						break;
+					if (!AllBytesZero(fieldAddress, size))
 					{
-						if (!AllBytesZero(fieldAddress, 12))
+						if (time)
+						{
+							const float saved = SavedTime(*static_cast<const float *>(fieldAddress));
+							put(field.fieldName, 4, &saved);
+						}
+						else
 						{
 							const Vector saved = SavedPosition(*static_cast<const Vector *>(fieldAddress));
 							if (!records.TryPutVector(field.fieldName, saved))
 								put(field.fieldName, 12, &saved);
-							written++;
 						}
-						continue;
+						written++;
 					}
-					break;
-				case FIELD_TIME:
-					if (field.sizeInBytes == 4)
-					{
-						if (!AllBytesZero(fieldAddress, 4))
-						{
-							const float saved = SavedTime(*static_cast<const float *>(fieldAddress));
-							put(field.fieldName, 4, &saved);
-							written++;
-						}
-						continue;
-					}
-					break;
+					continue;
+				}
 				default:
 					break;
 				}
