@@ -142,34 +142,14 @@ public:
 		GameSystems_SaveAll();
 		m_SaveUtils.PreSave();
 		const int highest = cl_entitylist ? cl_entitylist->GetHighestUsedIndex() : -1;
-		C_BaseAnimating::PushBoneAccessRights(true, true);
-		for (int index = 0; index <= highest; ++index)
-		{
-			if (C_BaseEntity *entity = cl_entitylist->GetEntityAtIndex(index))
-				entity->RefreshAbsoluteState();
-		}
-		if (cl_entitylist)
-		{
-			ClientEntityIterator active;
-			while (C_BaseEntity *entity = active.Next())
-			{
-				if (entity->GetCapabilityFlags() & FCAP_SAVE_NON_NETWORKABLE)
-					entity->RefreshAbsoluteState();
-			}
-		}
-		C_BaseAnimating::PopBoneAccessRights();
-
 		SaveRestoreGameInfo *info = buffer->GetGameSaveRestoreInfo();
-		if (!AttachTable(info, cl_entitylist ? cl_entitylist->CountEntities(true) : 0))
-		{
-			Warning("Entities: no save memory for the entity table; no entity is saved\n");
-			return;
-		}
-		// Networked entities by index, then the saved client-only ones; the
-		// table was sized for both, and a record is never added past it.
+		const bool haveTable = AttachTable(info, cl_entitylist ? cl_entitylist->CountEntities(true) : 0);
+		// Networked entities by index, then the saved client-only ones, each
+		// brought up to date and given its record in one walk; the table was
+		// sized for both, and a record is never added past it.
 		int next = 0;
 		auto addRecord = [&](C_BaseEntity *entity) {
-			if (next >= info->tableCount)
+			if (!haveTable || next >= info->tableCount)
 				return;
 			entitytable_t &record = info->pTable[next];
 			record.id = next++;
@@ -183,10 +163,14 @@ public:
 			record.size = 0;
 			record.classname = nullptr;
 		};
+		C_BaseAnimating::PushBoneAccessRights(true, true);
 		for (int index = 0; index <= highest; ++index)
 		{
 			if (C_BaseEntity *entity = cl_entitylist->GetEntityAtIndex(index))
+			{
+				entity->RefreshAbsoluteState();
 				addRecord(entity);
+			}
 		}
 		if (cl_entitylist)
 		{
@@ -194,9 +178,15 @@ public:
 			while (C_BaseEntity *entity = active.Next())
 			{
 				if (entity->GetCapabilityFlags() & FCAP_SAVE_NON_NETWORKABLE)
+				{
+					entity->RefreshAbsoluteState();
 					addRecord(entity);
+				}
 			}
 		}
+		C_BaseAnimating::PopBoneAccessRights();
+		if (!haveTable)
+			Warning("Entities: no save memory for the entity table; no entity is saved\n");
 	}
 
 #else

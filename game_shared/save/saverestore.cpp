@@ -142,6 +142,69 @@ inline void ClearFieldBytes(void *destination, size_t bytes)
 	}
 }
 
+// Width to twice width bytes copied as their first and last width bytes
+// (overlapping in the middle), both read before either is written.
+template <int Width>
+__attribute__((always_inline)) inline void CopyOverlapping(uint8 *destination, const uint8 *source, int size)
+{
+	uint8 head[Width], tail[Width];
+	memcpy(head, source, Width);
+	memcpy(tail, source + size - Width, Width);
+	memcpy(destination, head, Width);
+	memcpy(destination + size - Width, tail, Width);
+}
+
+// A record's body copied: bodies are mostly a few dozen bytes, copied as two
+// overlapping words of the largest size that fits (no call into the
+// library); longer ones through memcpy.
+__attribute__((always_inline)) inline void CopyRecordBody(uint8 *destination, const void *source, int size)
+{
+	const uint8 *from = static_cast<const uint8 *>(source);
+	if (size >= 16 && size <= 32)
+		CopyOverlapping<16>(destination, from, size);
+	else if (size >= 8 && size < 16)
+		CopyOverlapping<8>(destination, from, size);
+	else if (size >= 4 && size < 8)
+		CopyOverlapping<4>(destination, from, size);
+	else if (size > 32)
+		memcpy(destination, from, static_cast<size_t>(size));
+	else
+	{
+		for (int i = 0; i < size; i++)
+			destination[i] = from[i];
+	}
+}
+
+// A record header at out: the size, then the symbol, 16 bits each, low byte
+// first.
+__attribute__((always_inline)) inline void WriteRecordHeader(uint8 *out, int symbol, int size)
+{
+	const uint32 header = static_cast<uint32>(static_cast<uint16>(size)) |
+		(static_cast<uint32>(static_cast<uint16>(symbol)) << 16);
+	memcpy(out, &header, 4);
+}
+
+// Whether a named record can go in without the writer's reporting path: its
+// name has a slot, its size fits a short and the data area has room for it.
+inline bool RecordFits(int symbol, int size, int available)
+{
+	return symbol >= 0 && size >= 0 && size <= 32767 && size <= available - 4;
+}
+
+// A named record written at the buffer's position when it fits; false
+// (nothing written) otherwise.
+inline bool PutRecord(CSaveRestoreBuffer *buffer, int symbol, int size, const void *data)
+{
+	if (!RecordFits(symbol, size, buffer->BytesAvailable()))
+		return false;
+	uint8 *out = reinterpret_cast<uint8 *>(buffer->m_pCurrentData);
+	WriteRecordHeader(out, symbol, size);
+	CopyRecordBody(out + 4, data, size);
+	buffer->m_pCurrentData += 4 + size;
+	buffer->m_nUsedSize += 4 + size;
+	return true;
+}
+
 // Whether the field's element count and type agree with its size in bytes.
 void CheckFieldType(const FieldDesc &field)
 {
@@ -226,6 +289,79 @@ inline int CachedTokenHash(CSaveRestoreBuffer *buffer, const char *text)
 		return cached.slot;
 	return buffer->TokenHash(text);
 }
+
+// A field set's quick records: the buffer's position, its size and its
+// symbol table held here (in registers, as nothing else addresses them)
+// while the set's records go in, and handed back to the buffer before any
+// other code writes and when the set is done.
+class CQuickRecords
+{
+public:
+	explicit CQuickRecords(CSaveRestoreBuffer *buffer) : m_pBuffer(buffer) { Load(); }
+
+	void Load()
+	{
+		m_pOut = reinterpret_cast<uint8 *>(m_pBuffer->m_pCurrentData);
+		m_nUsed = m_pBuffer->m_nUsedSize;
+		m_nSize = m_pBuffer->m_nBufferSize;
+		m_pSymbols = m_pBuffer->m_pSymbols;
+		m_nSymbolCount = m_pBuffer->m_nSymbolCount;
+	}
+	int Position() const { return m_nUsed; }
+	void Store() const
+	{
+		m_pBuffer->m_pCurrentData = reinterpret_cast<char *>(m_pOut);
+		m_pBuffer->m_nUsedSize = m_nUsed;
+	}
+	// Writes the named record as the writer would when the token cache
+	// holds the name's slot and the record fits; false (nothing written)
+	// otherwise.
+	__attribute__((always_inline)) bool TryPut(const char *name, int size, const void *data)
+	{
+		uint8 *body = Claim(name, size);
+		if (!body)
+			return false;
+		CopyRecordBody(body, data, size);
+		return true;
+	}
+	// The same for one vector given by its components, stored as they come
+	// (a vector built on the stack and read back as wider words would wait
+	// for its stores).
+	__attribute__((always_inline)) bool TryPutVector(const char *name, const Vector &value)
+	{
+		uint8 *body = Claim(name, 12);
+		if (!body)
+			return false;
+		memcpy(body, &value.x, 4);
+		memcpy(body + 4, &value.y, 4);
+		memcpy(body + 8, &value.z, 4);
+		return true;
+	}
+
+private:
+	// The header of a record of size bytes written and the position moved
+	// past the record; its body's place, or null when the record does not
+	// go in quickly (nothing written).
+	__attribute__((always_inline)) uint8 *Claim(const char *name, int size)
+	{
+		const TokenCacheEntry &cached = s_TokenCache[(reinterpret_cast<uintptr_t>(name) >> 3) % kTokenCacheSize];
+		if (!name || cached.text != name || !m_pSymbols || cached.slot >= m_nSymbolCount ||
+			m_pSymbols[cached.slot] != name || !RecordFits(cached.slot, size, m_nSize - m_nUsed))
+			return nullptr;
+		WriteRecordHeader(m_pOut, cached.slot, size);
+		uint8 *body = m_pOut + 4;
+		m_pOut += 4 + size;
+		m_nUsed += 4 + size;
+		return body;
+	}
+
+	CSaveRestoreBuffer *m_pBuffer;
+	uint8 *m_pOut;
+	int m_nUsed;
+	int m_nSize;
+	const char **m_pSymbols;
+	int m_nSymbolCount;
+};
 } // namespace
 
 int CSaveRestoreBuffer::TokenHash(const char *text)
@@ -521,34 +657,12 @@ void CSave::BufferField(const char *name, int size, const void *data)
 	if (!m_pData)
 		return;
 	const int symbol = CachedTokenHash(m_pData, name);
-	// A record with a name and a short size that fits goes in with one room
-	// test; anything else takes the reporting path below.
-	if (symbol >= 0 && size >= 0 && size <= 32767 && size <= m_pData->BytesAvailable() - 4)
-	{
-		uint8 *out = reinterpret_cast<uint8 *>(m_pData->m_pCurrentData);
-		out[0] = static_cast<uint8>(size);
-		out[1] = static_cast<uint8>(size >> 8);
-		out[2] = static_cast<uint8>(symbol);
-		out[3] = static_cast<uint8>(symbol >> 8);
-		// The common sizes as fixed copies, which need no call.
-		switch (size)
-		{
-		case 0:
-			break;
-		case 4:
-			memcpy(out + 4, data, 4);
-			break;
-		case 12:
-			memcpy(out + 4, data, 12);
-			break;
-		default:
-			memcpy(out + 4, data, static_cast<size_t>(size));
-			break;
-		}
-		m_pData->m_pCurrentData += 4 + size;
-		m_pData->m_nUsedSize += 4 + size;
-		return;
-	}
+	if (!PutRecord(m_pData, symbol, size, data))
+		BufferFieldChecked(symbol, size, data);
+}
+
+void CSave::BufferFieldChecked(int symbol, int size, const void *data)
+{
 	WriteHeaderSymbol(symbol, size);
 	WriteBytes(data, size);
 }
@@ -1134,48 +1248,110 @@ bool CSave::WriteFields(const char *className, const void *object, const DataDes
 	// The count goes first; it is set to the records actually written once
 	// they are (a field whose function has no name writes nothing, a bad type
 	// ends the set).
+	// A record that cannot go in quickly takes the writer's own path.
+	CQuickRecords records(m_pData);
+	auto put = [&](const char *name, int size, const void *data) __attribute__((always_inline)) {
+		if (records.TryPut(name, size, data))
+			return;
+		records.Store();
+		BufferField(name, size, data);
+		records.Load();
+	};
 	int32 written = 0;
-	WriteInt(className, &written, 1);
-	const int countPosition = m_pData->GetPosition() - 4;
+	put(className, 4, &written);
+	const int countPosition = records.Position() - 4;
 
 	const char *base = static_cast<const char *>(object);
 	for (int i = 0; i < fieldCount; i++)
 	{
 		const FieldDesc &field = fields[i];
+		if (!(field.flags & FDESC_SAVE))
+			continue;
 		const void *fieldAddress = base + field.fieldOffset;
-		// A field saved as its own bytes and sized as its type says is one
-		// record of those bytes unless they are all zero.
-		if ((field.flags & FDESC_SAVE) && field.fieldType >= 0 && field.fieldType < FIELD_TYPECOUNT &&
-			kRawElementSize[field.fieldType])
+		// The common fields sized as their type says go straight in: a
+		// field saved as its own bytes, one text, one position or one time
+		// is one record unless its bytes are all zero.
+		if (field.fieldType >= 0 && field.fieldType < FIELD_TYPECOUNT)
 		{
-			const int size = field.elementCount * kRawElementSize[field.fieldType];
-			if (size == field.sizeInBytes)
+			const int rawSize = kRawElementSize[field.fieldType];
+			if (rawSize)
 			{
-				if (!AllBytesZero(fieldAddress, size))
+				const int size = field.elementCount * rawSize;
+				if (size == field.sizeInBytes)
 				{
-					BufferField(field.fieldName, size, fieldAddress);
-					written++;
+					if (!AllBytesZero(fieldAddress, size))
+					{
+						put(field.fieldName, size, fieldAddress);
+						written++;
+					}
+					continue;
 				}
-				continue;
+			}
+			else if (field.elementCount == 1)
+			{
+				switch (field.fieldType)
+				{
+				case FIELD_STRING:
+				case FIELD_MODELNAME:
+				case FIELD_SOUNDNAME:
+					if (field.sizeInBytes == static_cast<int>(sizeof(string_t)))
+					{
+						const char *text = *static_cast<const string_t *>(fieldAddress);
+						if (text)
+						{
+							put(field.fieldName, static_cast<int>(strlen(text)) + 1, text);
+							written++;
+						}
+						continue;
+					}
+					break;
+				case FIELD_POSITION_VECTOR:
+				case FIELD_TIME:
+				{
+					// Saved relative to the landmark or the base time.
+					const bool time = field.fieldType == FIELD_TIME;
+					const int size = time ? 4 : 12;
+					if (field.sizeInBytes != size)
+						break;
+					if (!AllBytesZero(fieldAddress, size))
+					{
+						if (time)
+						{
+							const float saved = SavedTime(*static_cast<const float *>(fieldAddress));
+							put(field.fieldName, 4, &saved);
+						}
+						else
+						{
+							const Vector saved = SavedPosition(*static_cast<const Vector *>(fieldAddress));
+							if (!records.TryPutVector(field.fieldName, saved))
+								put(field.fieldName, 12, &saved);
+						}
+						written++;
+					}
+					continue;
+				}
+				default:
+					break;
+				}
 			}
 		}
 		if (IsFieldEmpty(field, fieldAddress))
 			continue;
+		records.Store();
 		bool fieldWritten = false;
 		bool goOn = WriteField(rootMap, field, fieldAddress, fieldWritten);
+		records.Load();
 		if (fieldWritten)
 			written++;
 		if (!goOn)
 			break;
 	}
+	records.Store();
 
+	// The count record was written whole (else the save has failed): its
+	// body is set in place.
 	if (written && !m_bFailed)
-	{
-		const int end = m_pData->GetPosition();
-		m_pData->SetPosition(countPosition);
-		WriteBytes(&written, 4);
-		m_pData->ReturnToPosition(end);
-	}
+		memcpy(m_pData->m_pBaseData + countPosition, &written, 4);
 	return !m_bFailed;
 }
 

@@ -295,6 +295,9 @@ private:
 	bool IsFieldEmpty(const FieldDesc &field, const void *fieldAddress);
 	bool WriteField(const DataDescMap *rootMap, const FieldDesc &field, const void *fieldAddress, bool &written);
 	void BufferField(const char *name, int size, const void *data);
+	// A record that the quick path of BufferField refused: through the
+	// checks that report it.
+	void BufferFieldChecked(int symbol, int size, const void *data);
 	void WriteHeaderSymbol(int symbol, int size);
 	float SavedTime(float value) const;
 	Vector SavedPosition(const Vector &value) const;

@@ -46,9 +46,12 @@ struct AIExtendedSaveHeader_t
 {
 	DECLARE_DATADESC_MAP()
 
-	AIExtendedSaveHeader_t() : version(kCurrentVersion), flags(0), scheduleCrc(0)
+	// The names are saved as their whole fields: every byte after a name's
+	// terminator is zero, never what the memory held before.
+	AIExtendedSaveHeader_t()
+		: version(kCurrentVersion), flags(0), szSchedule{}, scheduleCrc(0), szIdealSchedule{}, szFailSchedule{},
+		  szSequence{}
 	{
-		szSchedule[0] = szIdealSchedule[0] = szFailSchedule[0] = szSequence[0] = '\0';
 	}
 
 	enum

@@ -154,6 +154,37 @@ TEST_F(NpcBodyTest, ASavedScheduleWhoseTasksChangedIsNotResumed)
 	EXPECT_EQ(changed->GetCurSchedule(), nullptr);
 }
 
+// Leaves the bytes of the stack below the caller's frame non-zero.
+__attribute__((noinline)) void FillTheStackBelow()
+{
+	volatile char scratch[65536];
+	for (size_t i = 0; i < sizeof(scratch); ++i)
+		scratch[i] = static_cast<char>(0x5A);
+}
+
+TEST_F(NpcBodyTest, TheSavedScheduleAndSequenceNamesAreFollowedByZerosNotByWhatTheStackHeld)
+{
+	// The header's names are saved as their whole 128-byte fields: after each
+	// name's terminator comes nothing but zeros, whatever memory the header
+	// was made in held before (the saved game carries no stale bytes).
+	CGenericActor *actor = MakeActor(Vector(0, 0, 0), 0.0f);
+	actor->AssignSequence(actor->FindSequenceByName("cover_low"));
+	ASSERT_TRUE(actor->SetScheduleById(SCHED_IDLE_STAND));
+	CGenericActor *restored = MakeActor(Vector(0, 0, 0), 0.0f);
+	FillTheStackBelow();
+	ASSERT_TRUE(SaveAndRestoreState(actor, restored, [](char *data, int size) {
+		for (const char *name : {"SCHED_IDLE_STAND", "cover_low"})
+		{
+			const size_t length = strlen(name) + 1;
+			const char *at = static_cast<const char *>(memmem(data, static_cast<size_t>(size), name, length));
+			ASSERT_NE(at, nullptr) << name;
+			ASSERT_LE(at + 128, data + size) << name;
+			for (size_t i = length; i < 128; ++i)
+				EXPECT_EQ(at[i], 0) << name << " byte " << i;
+		}
+	}));
+}
+
 TEST_F(NpcBodyTest, AMissingSequenceIsDiscardedWithAMessage)
 {
 	CGenericActor *actor = MakeActor(Vector(0, 0, 0), 0.0f);

@@ -65,6 +65,33 @@ BEGIN_SIMPLE_DATADESC_WITH_BASE(CDerivedNested, CNested)
 	DEFINE_FIELD(m_vecExtra, FIELD_VECTOR),
 END_DATADESC()
 
+// Fields of the kinds a field set writes straight in, one written through the
+// general path between them, and one left empty.
+struct CMixedRecord
+{
+	float m_flScale;
+	string_t m_iszName;
+	Vector m_vecWhere;
+	float m_flWhen;
+	int32 m_nTick;
+	int32 m_iCounts[3];
+	Vector m_vecEmpty;
+	bool m_bOn;
+
+	DECLARE_DATADESC_MAP()
+};
+
+BEGIN_SIMPLE_DATADESC(CMixedRecord)
+	DEFINE_FIELD(m_flScale, FIELD_FLOAT),
+	DEFINE_FIELD(m_iszName, FIELD_STRING),
+	DEFINE_FIELD(m_vecWhere, FIELD_POSITION_VECTOR),
+	DEFINE_FIELD(m_flWhen, FIELD_TIME),
+	DEFINE_FIELD(m_nTick, FIELD_TICK),
+	DEFINE_ARRAY(m_iCounts, FIELD_INTEGER, 3),
+	DEFINE_FIELD(m_vecEmpty, FIELD_VECTOR),
+	DEFINE_FIELD(m_bOn, FIELD_BOOLEAN),
+END_DATADESC()
+
 // An entity with one field of every saveable type.
 class CSaveTestEntity : public CBaseEntity
 {
@@ -477,6 +504,91 @@ TEST_F(SaveRestoreTest, EmptyObjectsTakeOneEightByteRecordPerClass)
 	int before = buffer->GetPosition();
 	save.WriteAll(empty, TestMap());
 	EXPECT_EQ(buffer->GetPosition() - before, 8);
+}
+
+TEST_F(SaveRestoreTest, AFieldSetWritesWhatItsRecordsWouldOneByOneWhereverItRunsOut)
+{
+	// The set's records written one by one through the value writers (the
+	// count, each non-empty field, the count set once all went in) are the
+	// reference: a set that runs out of room or of symbols anywhere leaves
+	// the same bytes, position and failure.
+	CMixedRecord record{};
+	record.m_flScale = 1.5f;
+	record.m_iszName = MakePooledString("models/crate.tmdl");
+	record.m_vecWhere = Vector(1.0f, -2.0f, 3.0f);
+	record.m_flWhen = 104.0f;
+	record.m_nTick = 7000;
+	record.m_iCounts[1] = 9;
+	record.m_bOn = true;
+	const DataDescMap *map = CMixedRecord::BuildDataDescMap();
+	const FieldDesc *f = map->fields;
+	auto byHand = [&](CSaveRestoreBuffer *buffer) {
+		CSave save(buffer);
+		int32 count = 0;
+		save.WriteInt(map->className, &count);
+		const int countAt = buffer->GetPosition() - 4;
+		save.WriteFloat(f[0].fieldName, &record.m_flScale);
+		save.WriteString(f[1].fieldName, &record.m_iszName, 1);
+		save.WritePositionVector(f[2].fieldName, record.m_vecWhere);
+		save.WriteTime(f[3].fieldName, &record.m_flWhen);
+		save.WriteTick(f[4].fieldName, &record.m_nTick);
+		save.WriteInt(f[5].fieldName, record.m_iCounts, 3);
+		save.WriteBool(f[7].fieldName, &record.m_bOn);
+		count = 7;
+		if (!save.HasFailed())
+		{
+			const int end = buffer->GetPosition();
+			buffer->SetPosition(countAt);
+			buffer->WriteBytes(&count, 4);
+			buffer->ReturnToPosition(end);
+		}
+		return save.HasFailed();
+	};
+	auto asSet = [&](CSaveRestoreBuffer *buffer) {
+		CSave save(buffer);
+		const bool written = save.WriteAll(&record, map);
+		EXPECT_EQ(written, !save.HasFailed());
+		return save.HasFailed();
+	};
+
+	int whole = 0;
+	{
+		CSaveRestoreBuffer *buffer = NewBuffer(4096);
+		EXPECT_FALSE(asSet(buffer));
+		whole = buffer->GetPosition();
+	}
+	// The class record (8), then 4-byte headers with a float (4), the text
+	// and its terminator (18), a position (12), a time (4), a tick (4),
+	// three integers (12) and a boolean (1).
+	ASSERT_EQ(whole, 8 + 4 * 7 + 4 + 18 + 12 + 4 + 4 + 12 + 1);
+	// The names the set hashes: its class and its seven non-empty fields.
+	const int names = 8;
+	struct Case
+	{
+		int symbolCount;
+		int firstSize;
+		int lastSize;
+	};
+	// Every size up to a little more than the set (a size below 1 would be
+	// the default); then a table with room for only some of the names.
+	for (const Case &c : {Case{SAVERESTORE_SYMBOL_COUNT, 1, whole + 8}, Case{4, whole + 8, whole + 8}})
+	{
+		for (int size = c.firstSize; size <= c.lastSize; size++)
+		{
+			CSpewCapture spew;
+			CSaveRestoreBuffer *expected = InitSaveRestoreBuffer(size);
+			CSaveRestoreBuffer *actual = InitSaveRestoreBuffer(size);
+			ASSERT_TRUE(expected && actual);
+			expected->m_nSymbolCount = actual->m_nSymbolCount = c.symbolCount;
+			const bool expectedFailed = byHand(expected);
+			EXPECT_EQ(asSet(actual), expectedFailed) << size;
+			EXPECT_EQ(actual->GetPosition(), expected->GetPosition()) << size;
+			EXPECT_EQ(memcmp(actual->m_pBaseData, expected->m_pBaseData, static_cast<size_t>(size)), 0) << size;
+			EXPECT_EQ(expectedFailed, size < whole || c.symbolCount < names) << size;
+			FreeSaveRestoreBuffer(expected);
+			FreeSaveRestoreBuffer(actual);
+		}
+	}
 }
 
 TEST_F(SaveRestoreTest, EveryFieldTypeRoundTrips)
