@@ -132,6 +132,16 @@ double Support(const double *n, const std::vector<DPoint> &corners)
 	return best;
 }
 
+inline __m128 AbsLanes(__m128 x)
+{
+	return _mm_andnot_ps(_mm_set1_ps(-0.0f), x);
+}
+
+inline __m128 Dot3Lanes(__m128 x, __m128 y, __m128 z, const __m128 (&v)[3])
+{
+	return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, v[0]), _mm_mul_ps(y, v[1])), _mm_mul_ps(z, v[2]));
+}
+
 // A ray's values in four equal lanes, for the tests that take four boxes or
 // four sides at once. Each lane computes exactly what the scalar expression
 // of the same operations in the same order would (no fused or reordered
@@ -150,18 +160,15 @@ struct RayLanes
 	bool m_bIsRay;
 	const Matrix3x4 *m_pToWorld;
 
-	// The ray's values are read one at a time: the caller has just stored
-	// them, and a wider read spanning two of its stores would wait for both
-	// to reach the cache.
 	RayLanes(const WorldClipRay &ray, const Matrix3x4 *toWorld) : m_bIsRay(ray.m_bIsRay), m_pToWorld(toWorld)
 	{
 		for (int a = 0; a < 3; ++a)
 		{
-			m_Start[a] = _mm_set1_ps(ray.m_vecStart[a]);
-			m_Delta[a] = _mm_set1_ps(ray.m_vecDelta[a]);
+			m_Start[a] = Broadcast(ray.m_vecStart[a]);
+			m_Delta[a] = Broadcast(ray.m_vecDelta[a]);
 			m_End[a] = _mm_add_ps(m_Start[a], m_Delta[a]);
-			m_Extents[a] = _mm_set1_ps(ray.m_vecExtents[a]);
-			m_bDeltaZero[a] = ray.m_vecDelta[a] == 0.0f;
+			m_Extents[a] = Broadcast(ray.m_vecExtents[a]);
+			m_bDeltaZero[a] = _mm_cvtss_f32(m_Delta[a]) == 0.0f;
 			if (toWorld)
 			{
 				for (int k = 0; k < 3; ++k)
@@ -173,7 +180,7 @@ struct RayLanes
 	// motion (0 for no motion along an axis), and how far the boxes grow:
 	// by the slack, and for a swept box by its half sizes along the model's
 	// axes (the sum over the world axes w of |toWorld[w][a]| * extent[w]).
-	void SetBoxTests(const WorldClipRay &ray)
+	void SetBoxTests()
 	{
 		__m128 size = _mm_setzero_ps();
 		if (!m_bIsRay)
@@ -193,21 +200,15 @@ struct RayLanes
 		m_Grow[1] = _mm_shuffle_ps(grow, grow, _MM_SHUFFLE(1, 1, 1, 1));
 		m_Grow[2] = _mm_shuffle_ps(grow, grow, _MM_SHUFFLE(2, 2, 2, 2));
 		for (int a = 0; a < 3; ++a)
-			m_InvDelta[a] = _mm_set1_ps(m_bDeltaZero[a] ? 0.0f : 1.0f / ray.m_vecDelta[a]);
+			m_InvDelta[a] = _mm_set1_ps(m_bDeltaZero[a] ? 0.0f : 1.0f / _mm_cvtss_f32(m_Delta[a]));
 	}
 
-	static __m128 AbsLanes(__m128 x) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), x); }
+	// One value of the ray in every lane, read by itself: the caller has
+	// just stored the ray, and the wider read compilers like to merge such
+	// reads into would span two of its stores and wait until both reach
+	// the cache.
+	static __m128 Broadcast(const float &value) { return _mm_set1_ps(*static_cast<const volatile float *>(&value)); }
 };
-
-inline __m128 Dot3Lanes(__m128 x, __m128 y, __m128 z, const __m128 (&v)[3])
-{
-	return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, v[0]), _mm_mul_ps(y, v[1])), _mm_mul_ps(z, v[2]));
-}
-
-inline __m128 AbsLanes(__m128 x)
-{
-	return RayLanes::AbsLanes(x);
-}
 
 // Lanes whose contents share a bit with the mask, as lane bits.
 inline int ContentsLanes(const int32 (&contents)[4], uint32 mask)
@@ -310,8 +311,8 @@ void ClipConvexLanes(const RayLanes &ray, const WorldSideQuad *quads, const Worl
 		const __m128 staysOut = _mm_or_ps(_mm_cmpge_ps(d2, distEpsilon), _mm_cmpge_ps(d2, d1));
 		if (_mm_movemask_ps(_mm_and_ps(out, staysOut)) & lanes)
 			return;
-		// The sides that limit the ray: in front of the start, or behind it
-		// and not behind the end.
+		// The sides that limit the ray: those it starts in front of, and
+		// those it starts behind but does not end behind.
 		const int limiting = (outLanes | ~_mm_movemask_ps(_mm_cmple_ps(d2, zero))) & lanes;
 		if (!limiting)
 			continue;
@@ -1182,7 +1183,7 @@ void CHostWorld::ClipRay(int brushModel, const WorldClipRay &ray, uint32 content
 	if (head < 0)
 		return;
 	RayLanes lanes(ray, toWorld);
-	lanes.SetBoxTests(ray);
+	lanes.SetBoxTests();
 
 	// The walk visits the nearer child first. A node's children are tested
 	// (contents and box) when it is visited; each child met waits with its
