@@ -180,11 +180,7 @@ static void BM_LineTrace256EveryBrush(benchmark::State &state)
 		ray.m_bIsRay = true;
 		WorldClipState clip;
 		for (int b = 0; b < world.GetBrushCount(); ++b)
-		{
-			const WorldBrush &brush = world.GetBrush(b);
-			CHostWorld::ClipConvex(ray, &world.GetSide(brush.m_nFirstSide), brush.m_nSideCount, brush.m_nBevelCount,
-				brush.m_nContents, nullptr, clip);
-		}
+			world.ClipBrush(b, ray, nullptr, clip);
 		benchmark::DoNotOptimize(clip);
 		i = (i + 1) % rays.size();
 	}

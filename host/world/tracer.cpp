@@ -190,7 +190,7 @@ void ComputeBoxSideNormals(const Vector axes[3], CTracer::BoxSideNormals &out)
 // is clipped again and again in one tick (the checks of where its riders
 // end up, the traces of whoever walks beside it), and most boxes are not
 // turned at all (kept apart, those never displace a turned one).
-int BuildBoxSides(const Matrix3x4 &placement, const Vector &mins, const Vector &maxs, WorldBrushSide *sides,
+int BuildBoxSides(const Matrix3x4 &placement, const Vector &mins, const Vector &maxs, WorldSideQuad *quads,
 	int &realCount, CTracer::BoxSideNormals &turned, CTracer::BoxSideNormals &unturned)
 {
 	Vector axes[3];
@@ -231,7 +231,6 @@ int BuildBoxSides(const Matrix3x4 &placement, const Vector &mins, const Vector &
 		return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(v.x)), _mm_mul_ps(y, _mm_set1_ps(v.y))),
 			_mm_mul_ps(z, _mm_set1_ps(v.z)));
 	};
-	alignas(16) float dists[CTracer::MAX_BOX_SIDES + 2];
 	for (int n = 0; n < normals.m_nCount; n += 4)
 	{
 		const __m128 x = _mm_load_ps(&normals.m_Components[0][n]);
@@ -240,13 +239,11 @@ int BuildBoxSides(const Matrix3x4 &placement, const Vector &mins, const Vector &
 		__m128 dist = dot(x, y, z, centre);
 		for (int j = 0; j < 3; ++j)
 			dist = _mm_add_ps(dist, _mm_mul_ps(_mm_andnot_ps(signBits, dot(x, y, z, axes[j])), _mm_set1_ps(half[j])));
-		_mm_store_ps(&dists[n], dist);
-	}
-	for (int n = 0; n < normals.m_nCount; ++n)
-	{
-		sides[n].m_vecNormal = normals.m_Normals[n];
-		sides[n].m_flDist = dists[n];
-		sides[n].m_nSurface = -1;
+		WorldSideQuad &quad = quads[n / 4];
+		_mm_store_ps(quad.m_Nx, x);
+		_mm_store_ps(quad.m_Ny, y);
+		_mm_store_ps(quad.m_Nz, z);
+		_mm_store_ps(quad.m_Dist, dist);
 	}
 	realCount = normals.m_nRealCount;
 	return normals.m_nCount;
@@ -518,11 +515,11 @@ NO_DYNAMIC_TYPE_CHECK void CTracer::ClipRayToCollideable(const CTraceRay &ray, u
 	}
 	else
 	{
-		WorldBrushSide sides[kMaxBoxSides];
+		WorldSideQuad quads[(kMaxBoxSides + 3) / 4];
 		int realCount = 0;
-		const int count = BuildBoxSides(placement, collideable->BoxMins(), collideable->BoxMaxs(), sides, realCount,
+		const int count = BuildBoxSides(placement, collideable->BoxMins(), collideable->BoxMaxs(), quads, realCount,
 			m_TurnedBoxSides, m_UnturnedBoxSides);
-		CHostWorld::ClipConvex(clipRay, sides, realCount, count - realCount, CONTENTS_SOLID, nullptr, state);
+		CHostWorld::ClipConvex(clipRay, quads, nullptr, realCount, count - realCount, CONTENTS_SOLID, nullptr, state);
 		FillFromState(ray, state, nullptr, trace);
 	}
 	if (Touched(*trace))

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <emmintrin.h>
 
 #include "engine/imodelinfo.h"
 #include "host/core/texttokens.h"
@@ -131,35 +132,268 @@ double Support(const double *n, const std::vector<DPoint> &corners)
 	return best;
 }
 
-// Where the segment start + t * delta (t in [0, 1]) first meets the box, or
-// false when it misses it. A zero delta component needs the start inside the
-// slab of that axis. Inlined: the traversal asks it at every node and brush.
-[[gnu::always_inline]] inline bool SegmentHitsBox(const Vector &start, const Vector &delta, const Vector &invDelta, const Vector &mins,
-	const Vector &maxs, float &entry)
+inline __m128 AbsLanes(__m128 x)
 {
-	float t0 = 0.0f;
-	float t1 = 1.0f;
+	return _mm_andnot_ps(_mm_set1_ps(-0.0f), x);
+}
+
+inline __m128 Dot3Lanes(__m128 x, __m128 y, __m128 z, const __m128 (&v)[3])
+{
+	return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, v[0]), _mm_mul_ps(y, v[1])), _mm_mul_ps(z, v[2]));
+}
+
+// A ray's values in four equal lanes, for the tests that take four boxes or
+// four sides at once. Each lane computes exactly what the scalar expression
+// of the same operations in the same order would (no fused or reordered
+// arithmetic; min and max in the operand order that keeps the scalar
+// comparisons' answers, NaN included).
+struct RayLanes
+{
+	__m128 m_Start[3];
+	__m128 m_End[3];
+	__m128 m_Delta[3];
+	__m128 m_InvDelta[3];
+	__m128 m_Grow[3];
+	__m128 m_Extents[3];
+	__m128 m_Rotation[3][3]; // the placement's rotation, when there is one
+	bool m_bDeltaZero[3];
+	bool m_bIsRay;
+	const Matrix3x4 *m_pToWorld;
+
+	RayLanes(const WorldClipRay &ray, const Matrix3x4 *toWorld) : m_bIsRay(ray.m_bIsRay), m_pToWorld(toWorld)
+	{
+		for (int a = 0; a < 3; ++a)
+		{
+			m_Start[a] = Broadcast(ray.m_vecStart[a]);
+			m_Delta[a] = Broadcast(ray.m_vecDelta[a]);
+			m_End[a] = _mm_add_ps(m_Start[a], m_Delta[a]);
+			m_Extents[a] = Broadcast(ray.m_vecExtents[a]);
+			m_bDeltaZero[a] = _mm_cvtss_f32(m_Delta[a]) == 0.0f;
+			if (toWorld)
+			{
+				for (int k = 0; k < 3; ++k)
+					m_Rotation[a][k] = _mm_set1_ps((*toWorld)[a][k]);
+			}
+		}
+	}
+	// What the hierarchy's box tests need besides: the reciprocal of the
+	// motion (0 for no motion along an axis), and how far the boxes grow:
+	// by the slack, and for a swept box by its half sizes along the model's
+	// axes (the sum over the world axes w of |toWorld[w][a]| * extent[w]).
+	void SetBoxTests()
+	{
+		__m128 size = _mm_setzero_ps();
+		if (!m_bIsRay)
+		{
+			for (int w = 0; w < 3; ++w)
+			{
+				__m128 along;
+				if (m_pToWorld)
+					along = AbsLanes(_mm_setr_ps((*m_pToWorld)[w][0], (*m_pToWorld)[w][1], (*m_pToWorld)[w][2], 0.0f));
+				else
+					along = _mm_setr_ps(w == 0 ? 1.0f : 0.0f, w == 1 ? 1.0f : 0.0f, w == 2 ? 1.0f : 0.0f, 0.0f);
+				size = _mm_add_ps(size, _mm_mul_ps(along, m_Extents[w]));
+			}
+		}
+		const __m128 grow = _mm_add_ps(_mm_set1_ps(kNodeSlack), size);
+		m_Grow[0] = _mm_shuffle_ps(grow, grow, _MM_SHUFFLE(0, 0, 0, 0));
+		m_Grow[1] = _mm_shuffle_ps(grow, grow, _MM_SHUFFLE(1, 1, 1, 1));
+		m_Grow[2] = _mm_shuffle_ps(grow, grow, _MM_SHUFFLE(2, 2, 2, 2));
+		for (int a = 0; a < 3; ++a)
+			m_InvDelta[a] = _mm_set1_ps(m_bDeltaZero[a] ? 0.0f : 1.0f / _mm_cvtss_f32(m_Delta[a]));
+	}
+
+	// One value of the ray in every lane, read by itself: the caller has
+	// just stored the ray, and the wider read compilers like to merge such
+	// reads into would span two of its stores and wait until both reach
+	// the cache.
+	static __m128 Broadcast(const float &value) { return _mm_set1_ps(*static_cast<const volatile float *>(&value)); }
+};
+
+// Lanes whose contents share a bit with the mask, as lane bits.
+inline int ContentsLanes(const int32 (&contents)[4], uint32 mask)
+{
+	const __m128i bits = _mm_and_si128(
+		_mm_load_si128(reinterpret_cast<const __m128i *>(contents)), _mm_set1_epi32(static_cast<int>(mask)));
+	return ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(bits, _mm_setzero_si128()))) & 0xF;
+}
+
+// Which of four boxes (each grown by the ray's grow) the segment start +
+// t * delta (t in [0, 1]) meets, as lane bits, and where it first meets
+// each. Per axis: a zero delta component needs the start inside the slab;
+// otherwise the slab's entry and exit narrow [0, 1], and an empty range is a
+// miss (the range only narrows, so testing it once after the three axes
+// answers as testing it after each).
+inline int SegmentHitsBoxes(const RayLanes &ray, const float (&mins)[3][4], const float (&maxs)[3][4], __m128 &entry)
+{
+	__m128 t0 = _mm_setzero_ps();
+	__m128 t1 = _mm_set1_ps(1.0f);
+	__m128 missed = _mm_setzero_ps();
 	for (int axis = 0; axis < 3; ++axis)
 	{
-		if (delta[axis] == 0.0f)
+		const __m128 lo = _mm_sub_ps(_mm_load_ps(mins[axis]), ray.m_Grow[axis]);
+		const __m128 hi = _mm_add_ps(_mm_load_ps(maxs[axis]), ray.m_Grow[axis]);
+		const __m128 start = ray.m_Start[axis];
+		if (ray.m_bDeltaZero[axis])
 		{
-			if (start[axis] < mins[axis] || start[axis] > maxs[axis])
-				return false;
+			missed = _mm_or_ps(missed, _mm_or_ps(_mm_cmplt_ps(start, lo), _mm_cmpgt_ps(start, hi)));
 			continue;
 		}
-		float a = (mins[axis] - start[axis]) * invDelta[axis];
-		float b = (maxs[axis] - start[axis]) * invDelta[axis];
-		if (a > b)
-			std::swap(a, b);
-		if (a > t0)
-			t0 = a;
-		if (b < t1)
-			t1 = b;
-		if (t0 > t1)
-			return false;
+		const __m128 a = _mm_mul_ps(_mm_sub_ps(lo, start), ray.m_InvDelta[axis]);
+		const __m128 b = _mm_mul_ps(_mm_sub_ps(hi, start), ray.m_InvDelta[axis]);
+		// near = a > b ? b : a, far = a > b ? a : b; then t0 grows to near
+		// when near > t0, t1 shrinks to far when far < t1.
+		t0 = _mm_max_ps(_mm_min_ps(b, a), t0);
+		t1 = _mm_min_ps(_mm_max_ps(a, b), t1);
 	}
 	entry = t0;
-	return true;
+	return ~_mm_movemask_ps(_mm_or_ps(missed, _mm_cmpgt_ps(t0, t1))) & 0xF;
+}
+
+// The ray clipped against one convex set of sides (CHostWorld::ClipConvex),
+// four sides at a time: each side's distances at the start and the end and
+// what they say of it are worked out in lanes, and what depends on the
+// order of the sides (the entering side kept on a tie is the first) runs
+// over the lanes in side order as the scalar rules do.
+void ClipConvexLanes(const RayLanes &ray, const WorldSideQuad *quads, const WorldBrushSide *sides, int realCount,
+	int bevelCount, int32 contents, WorldClipState &state)
+{
+	const int count = ray.m_bIsRay ? realCount : realCount + bevelCount;
+	const Matrix3x4 *toWorld = ray.m_pToWorld;
+	float enter = -1.0f;
+	float leave = 1.0f;
+	float exit = 1.0f;
+	int enterSide = -1;
+	int startOut = 0;
+	int endOut = 0;
+	const __m128 zero = _mm_setzero_ps();
+	const __m128 onSideEpsilon = _mm_set1_ps(CHostWorld::ON_SIDE_EPSILON);
+	const __m128 distEpsilon = _mm_set1_ps(CHostWorld::DIST_EPSILON);
+	const RayLanes *lanesOf = &ray;
+	for (int first = 0; first < count; first += 4)
+	{
+		// The ray's lanes are read where they are used: held in registers
+		// across the loop they would outnumber them, and be copied to the
+		// stack on every call for the one or two groups most brushes have.
+		__asm__("" : "+r"(lanesOf));
+		const RayLanes &r = *lanesOf;
+		const WorldSideQuad &quad = quads[first / 4];
+		const __m128 nx = _mm_load_ps(quad.m_Nx);
+		const __m128 ny = _mm_load_ps(quad.m_Ny);
+		const __m128 nz = _mm_load_ps(quad.m_Nz);
+		__m128 dist = _mm_load_ps(quad.m_Dist);
+		if (!r.m_bIsRay)
+		{
+			// The box's expansion along the side's normal in world space.
+			__m128 wx = nx, wy = ny, wz = nz;
+			if (toWorld)
+			{
+				wx = Dot3Lanes(nx, ny, nz, r.m_Rotation[0]);
+				wy = Dot3Lanes(nx, ny, nz, r.m_Rotation[1]);
+				wz = Dot3Lanes(nx, ny, nz, r.m_Rotation[2]);
+			}
+			dist = _mm_add_ps(dist, _mm_add_ps(_mm_add_ps(_mm_mul_ps(AbsLanes(wx), r.m_Extents[0]),
+												   _mm_mul_ps(AbsLanes(wy), r.m_Extents[1])),
+										_mm_mul_ps(AbsLanes(wz), r.m_Extents[2])));
+		}
+		const __m128 d1 = _mm_sub_ps(Dot3Lanes(nx, ny, nz, r.m_Start), dist);
+		const __m128 d2 = _mm_sub_ps(Dot3Lanes(nx, ny, nz, r.m_End), dist);
+		const int lanes = count - first >= 4 ? 0xF : (1 << (count - first)) - 1;
+		// A start on the side's plane (within rounding) that moves off the
+		// plane is outside the brush: into the brush it enters at once (a
+		// line dropped from a floor's top face stops on it), away from it the
+		// brush is missed. Only a ray that stays on the plane starts inside.
+		const __m128 onSide = _mm_and_ps(_mm_cmple_ps(AbsLanes(d1), onSideEpsilon), _mm_cmpneq_ps(d2, d1));
+		const __m128 out = _mm_or_ps(_mm_cmpgt_ps(d1, zero), onSide);
+		const int outLanes = _mm_movemask_ps(out) & lanes;
+		endOut |= _mm_movemask_ps(_mm_cmpgt_ps(d2, zero)) & lanes;
+		startOut |= outLanes;
+		const __m128 staysOut = _mm_or_ps(_mm_cmpge_ps(d2, distEpsilon), _mm_cmpge_ps(d2, d1));
+		if (_mm_movemask_ps(_mm_and_ps(out, staysOut)) & lanes)
+			return;
+		// The sides that limit the ray: those it starts in front of, and
+		// those it starts behind but does not end behind.
+		const int limiting = (outLanes | ~_mm_movemask_ps(_mm_cmple_ps(d2, zero))) & lanes;
+		if (!limiting)
+			continue;
+		const int entering = limiting & _mm_movemask_ps(_mm_cmpgt_ps(d1, d2));
+		alignas(16) float start[4], end[4];
+		_mm_store_ps(start, d1);
+		_mm_store_ps(end, d2);
+		for (int bits = entering; bits; bits &= bits - 1)
+		{
+			const int lane = __builtin_ctz(static_cast<unsigned>(bits));
+			const float f = (start[lane] - CHostWorld::DIST_EPSILON) / (start[lane] - end[lane]);
+			if (f > enter)
+			{
+				enter = f;
+				enterSide = first + lane;
+			}
+		}
+		for (int bits = limiting & ~entering; bits; bits &= bits - 1)
+		{
+			const int lane = __builtin_ctz(static_cast<unsigned>(bits));
+			const float f = (start[lane] + CHostWorld::DIST_EPSILON) / (start[lane] - end[lane]);
+			if (f < leave)
+				leave = f;
+			const float t = start[lane] / (start[lane] - end[lane]);
+			if (t < exit)
+				exit = t;
+		}
+	}
+
+	if (!startOut)
+	{
+		state.m_bStartSolid = true;
+		state.m_nStartContents |= contents;
+		if (!endOut)
+		{
+			state.m_bAllSolid = true;
+			state.m_flFraction = 0.0f;
+		}
+		else if (exit > state.m_flFractionLeftSolid)
+			state.m_flFractionLeftSolid = exit;
+		return;
+	}
+	if (enterSide < 0 || !(enter < leave))
+		return;
+	if (enter < 0.0f)
+		enter = 0.0f;
+	if (!(enter < state.m_flFraction))
+		return;
+	state.m_flFraction = enter;
+	state.m_bHit = true;
+	state.m_nHitContents = contents;
+	const WorldSideQuad &quad = quads[enterSide / 4];
+	const int lane = enterSide % 4;
+	// The normal is copied whole (from the side record, or x and y at once
+	// from the lanes): its readers copy it as a pair and a single, and a
+	// pair read across two separate stores would wait for them.
+	Vector normal;
+	if (sides)
+	{
+		state.m_nHitSurface = sides[enterSide].m_nSurface;
+		normal = sides[enterSide].m_vecNormal;
+	}
+	else
+	{
+		state.m_nHitSurface = -1;
+		const __m128 xy = _mm_unpacklo_ps(_mm_load_ss(&quad.m_Nx[lane]), _mm_load_ss(&quad.m_Ny[lane]));
+		_mm_storel_pi(reinterpret_cast<__m64 *>(&normal.x), xy);
+		normal.z = quad.m_Nz[lane];
+	}
+	if (toWorld)
+	{
+		RotateVector3x4(normal, *toWorld, state.m_vecHitNormal);
+		Vector origin;
+		Matrix3x4ColumnToVector(*toWorld, 3, origin);
+		state.m_flHitDist = quad.m_Dist[lane] + DotProduct(state.m_vecHitNormal, origin);
+	}
+	else
+	{
+		state.m_vecHitNormal = normal;
+		state.m_flHitDist = quad.m_Dist[lane];
+	}
 }
 
 void PlaneFromSide(const Vector &normal, float dist, Plane &plane)
@@ -275,12 +509,13 @@ void CHostWorld::Reset(const char *mapName)
 	m_GameLumps.clear();
 	m_Surfaces.clear();
 	m_Sides.clear();
+	m_SideQuads.clear();
+	m_BrushFirstQuad.clear();
 	m_Brushes.clear();
 	m_Models.clear();
 	m_Models.resize(1);
 	m_Models[0].m_bDefined = true;
 	m_Nodes.clear();
-	m_BrushIndex.clear();
 	m_Cells.clear();
 	m_CellVisibility.clear();
 	m_nVisibilityRowBytes = 0;
@@ -582,6 +817,9 @@ bool CHostWorld::AddBrush(int brushModel, const WorldBrushPlane *planes, int cou
 	}
 
 	brush.m_nBevelCount = static_cast<int32>(all.size() - kept.size());
+	m_BrushFirstQuad.push_back(static_cast<int32>(m_SideQuads.size()));
+	m_SideQuads.resize(m_SideQuads.size() + (all.size() + 3) / 4, WorldSideQuad{});
+	WorldSideQuad *quads = &m_SideQuads[static_cast<size_t>(m_BrushFirstQuad.back())];
 	for (size_t i = 0; i < all.size(); ++i)
 	{
 		WorldBrushSide side;
@@ -590,6 +828,11 @@ bool CHostWorld::AddBrush(int brushModel, const WorldBrushPlane *planes, int cou
 		side.m_flDist = static_cast<float>(all[i].d);
 		side.m_nSurface = allSurfaces[i];
 		m_Sides.push_back(side);
+		WorldSideQuad &quad = quads[i / 4];
+		quad.m_Nx[i % 4] = side.m_vecNormal.x;
+		quad.m_Ny[i % 4] = side.m_vecNormal.y;
+		quad.m_Nz[i % 4] = side.m_vecNormal.z;
+		quad.m_Dist[i % 4] = side.m_flDist;
 	}
 	m_Models[static_cast<size_t>(brushModel)].m_Brushes.push_back(static_cast<int32>(m_Brushes.size()));
 	m_Brushes.push_back(brush);
@@ -702,33 +945,53 @@ bool CHostWorld::GetPortalPlane(int portal, int viewerArea, const Vector &viewOr
 	return true;
 }
 
-void CHostWorld::BuildNode(int index, std::vector<int32> &brushes, int first, int count)
+void CHostWorld::BuildNode(int parent, int lane, std::vector<int32> &brushes, int first, int count)
 {
-	BVHNode node;
-	node.m_vecMins.Init(1e30f, 1e30f, 1e30f);
-	node.m_vecMaxs.Init(-1e30f, -1e30f, -1e30f);
-	node.m_nContents = 0;
+	Vector mins(1e30f, 1e30f, 1e30f), maxs(-1e30f, -1e30f, -1e30f);
+	int32 contents = 0;
 	Vector centreMins(1e30f, 1e30f, 1e30f), centreMaxs(-1e30f, -1e30f, -1e30f);
 	for (int i = first; i < first + count; ++i)
 	{
 		const WorldBrush &brush = m_Brushes[static_cast<size_t>(brushes[static_cast<size_t>(i)])];
-		node.m_nContents |= brush.m_nContents;
+		contents |= brush.m_nContents;
 		for (int a = 0; a < 3; ++a)
 		{
-			node.m_vecMins[a] = std::min(node.m_vecMins[a], brush.m_vecClipMins[a]);
-			node.m_vecMaxs[a] = std::max(node.m_vecMaxs[a], brush.m_vecClipMaxs[a]);
+			mins[a] = std::min(mins[a], brush.m_vecClipMins[a]);
+			maxs[a] = std::max(maxs[a], brush.m_vecClipMaxs[a]);
 			const float centre = (brush.m_vecMins[a] + brush.m_vecMaxs[a]) * 0.5f;
 			centreMins[a] = std::min(centreMins[a], centre);
 			centreMaxs[a] = std::max(centreMaxs[a], centre);
 		}
 	}
+	const int index = static_cast<int>(m_Nodes.size());
+	m_Nodes.emplace_back();
+	{
+		BVHNode &up = m_Nodes[static_cast<size_t>(parent)];
+		for (int a = 0; a < 3; ++a)
+		{
+			up.m_Mins[a][lane] = mins[a];
+			up.m_Maxs[a][lane] = maxs[a];
+			up.m_Centres[a][lane] = (mins[a] + maxs[a]) * 0.5f;
+		}
+		up.m_Contents[lane] = contents;
+		up.m_Child[lane] = index;
+	}
 	if (count <= 4)
 	{
-		node.m_nFirst = static_cast<int32>(m_BrushIndex.size());
-		node.m_nCount = count;
-		for (int i = first; i < first + count; ++i)
-			m_BrushIndex.push_back(brushes[static_cast<size_t>(i)]);
-		m_Nodes[static_cast<size_t>(index)] = node;
+		BVHNode &leaf = m_Nodes[static_cast<size_t>(index)];
+		leaf.m_nCount = count;
+		for (int i = 0; i < count; ++i)
+		{
+			const int32 b = brushes[static_cast<size_t>(first + i)];
+			const WorldBrush &brush = m_Brushes[static_cast<size_t>(b)];
+			for (int a = 0; a < 3; ++a)
+			{
+				leaf.m_Mins[a][i] = brush.m_vecClipMins[a];
+				leaf.m_Maxs[a][i] = brush.m_vecClipMaxs[a];
+			}
+			leaf.m_Contents[i] = brush.m_nContents;
+			leaf.m_Child[i] = b;
+		}
 		return;
 	}
 	int axis = 0;
@@ -744,14 +1007,8 @@ void CHostWorld::BuildNode(int index, std::vector<int32> &brushes, int first, in
 	};
 	std::nth_element(brushes.begin() + first, brushes.begin() + first + half, brushes.begin() + first + count,
 		[&](int32 a, int32 b) { return centreOf(a) < centreOf(b) || (centreOf(a) == centreOf(b) && a < b); });
-	// The two children sit next to each other.
-	const int child = static_cast<int>(m_Nodes.size());
-	m_Nodes.resize(m_Nodes.size() + 2);
-	node.m_nFirst = child;
-	node.m_nCount = 0;
-	m_Nodes[static_cast<size_t>(index)] = node;
-	BuildNode(child, brushes, first, half);
-	BuildNode(child + 1, brushes, first + half, count - half);
+	BuildNode(index, 0, brushes, first, half);
+	BuildNode(index, 1, brushes, first + half, count - half);
 }
 
 void CHostWorld::Finish()
@@ -759,7 +1016,6 @@ void CHostWorld::Finish()
 	if (m_bFinished)
 		return;
 	m_Nodes.clear();
-	m_BrushIndex.clear();
 	for (size_t n = 0; n < m_Models.size(); ++n)
 	{
 		BrushModel &model = m_Models[n];
@@ -786,8 +1042,8 @@ void CHostWorld::Finish()
 		}
 		std::vector<int32> order = model.m_Brushes;
 		model.m_nRootNode = static_cast<int32>(m_Nodes.size());
-		m_Nodes.resize(m_Nodes.size() + 1);
-		BuildNode(model.m_nRootNode, order, 0, static_cast<int>(order.size()));
+		m_Nodes.emplace_back();
+		BuildNode(model.m_nRootNode, 0, order, 0, static_cast<int>(order.size()));
 	}
 
 	// Visibility rows: each cell sees itself and its pairs, both ways.
@@ -893,100 +1149,17 @@ int CHostWorld::GetModelIndex(const char *name) const
 	return strcasecmp(name, m_Models[0].m_Model.m_Name.c_str()) == 0 ? 1 : -1;
 }
 
-void CHostWorld::ClipConvex(const WorldClipRay &ray, const WorldBrushSide *sides, int realCount, int bevelCount,
-	int32 contents, const Matrix3x4 *toWorld, WorldClipState &state)
+void CHostWorld::ClipConvex(const WorldClipRay &ray, const WorldSideQuad *quads, const WorldBrushSide *sides,
+	int realCount, int bevelCount, int32 contents, const Matrix3x4 *toWorld, WorldClipState &state)
 {
-	const int count = ray.m_bIsRay ? realCount : realCount + bevelCount;
-	const Vector end = ray.m_vecStart + ray.m_vecDelta;
-	float enter = -1.0f;
-	float leave = 1.0f;
-	float exit = 1.0f;
-	int enterSide = -1;
-	bool startOut = false;
-	bool endOut = false;
-	for (int i = 0; i < count; ++i)
-	{
-		const WorldBrushSide &side = sides[i];
-		float dist = side.m_flDist;
-		if (!ray.m_bIsRay)
-		{
-			Vector n = side.m_vecNormal;
-			if (toWorld)
-				RotateVector3x4(side.m_vecNormal, *toWorld, n);
-			dist += std::fabs(n.x) * ray.m_vecExtents.x + std::fabs(n.y) * ray.m_vecExtents.y +
-					std::fabs(n.z) * ray.m_vecExtents.z;
-		}
-		const float d1 = DotProduct(side.m_vecNormal, ray.m_vecStart) - dist;
-		const float d2 = DotProduct(side.m_vecNormal, end) - dist;
-		// A start on this side's plane (within rounding) that moves off the
-		// plane is outside the brush: into the brush it enters at once (a
-		// line dropped from a floor's top face stops on it), away from it the
-		// brush is missed. Only a ray that stays on the plane starts inside.
-		const bool onSide = std::fabs(d1) <= ON_SIDE_EPSILON && d2 != d1;
-		const bool out = d1 > 0.0f || onSide;
-		if (d2 > 0.0f)
-			endOut = true;
-		if (out)
-			startOut = true;
-		if (out && (d2 >= DIST_EPSILON || d2 >= d1))
-			return;
-		if (!out && d2 <= 0.0f)
-			continue;
-		if (d1 > d2)
-		{
-			const float f = (d1 - DIST_EPSILON) / (d1 - d2);
-			if (f > enter)
-			{
-				enter = f;
-				enterSide = i;
-			}
-		}
-		else
-		{
-			const float f = (d1 + DIST_EPSILON) / (d1 - d2);
-			if (f < leave)
-				leave = f;
-			const float t = d1 / (d1 - d2);
-			if (t < exit)
-				exit = t;
-		}
-	}
+	ClipConvexLanes(RayLanes(ray, toWorld), quads, sides, realCount, bevelCount, contents, state);
+}
 
-	if (!startOut)
-	{
-		state.m_bStartSolid = true;
-		state.m_nStartContents |= contents;
-		if (!endOut)
-		{
-			state.m_bAllSolid = true;
-			state.m_flFraction = 0.0f;
-		}
-		else if (exit > state.m_flFractionLeftSolid)
-			state.m_flFractionLeftSolid = exit;
-		return;
-	}
-	if (enterSide < 0 || !(enter < leave))
-		return;
-	if (enter < 0.0f)
-		enter = 0.0f;
-	if (!(enter < state.m_flFraction))
-		return;
-	state.m_flFraction = enter;
-	state.m_bHit = true;
-	state.m_nHitContents = contents;
-	state.m_nHitSurface = sides[enterSide].m_nSurface;
-	if (toWorld)
-	{
-		RotateVector3x4(sides[enterSide].m_vecNormal, *toWorld, state.m_vecHitNormal);
-		Vector origin;
-		Matrix3x4ColumnToVector(*toWorld, 3, origin);
-		state.m_flHitDist = sides[enterSide].m_flDist + DotProduct(state.m_vecHitNormal, origin);
-	}
-	else
-	{
-		state.m_vecHitNormal = sides[enterSide].m_vecNormal;
-		state.m_flHitDist = sides[enterSide].m_flDist;
-	}
+void CHostWorld::ClipBrush(int brush, const WorldClipRay &ray, const Matrix3x4 *toWorld, WorldClipState &state) const
+{
+	const WorldBrush &b = m_Brushes[static_cast<size_t>(brush)];
+	ClipConvexLanes(RayLanes(ray, toWorld), &m_SideQuads[static_cast<size_t>(m_BrushFirstQuad[static_cast<size_t>(brush)])],
+		&m_Sides[static_cast<size_t>(b.m_nFirstSide)], b.m_nSideCount, b.m_nBevelCount, b.m_nContents, state);
 }
 
 WorldClipState CHostWorld::ClipLine(const Vector &start, const Vector &end, uint32 contentsMask) const
@@ -1006,81 +1179,68 @@ void CHostWorld::ClipRay(int brushModel, const WorldClipRay &ray, uint32 content
 {
 	if (!m_bFinished || !HasBrushModel(brushModel))
 		return;
-	const int root = m_Models[static_cast<size_t>(brushModel)].m_nRootNode;
-	if (root < 0)
+	const int head = m_Models[static_cast<size_t>(brushModel)].m_nRootNode;
+	if (head < 0)
 		return;
-	// The box's half sizes along the model's axes.
-	Vector grow(kNodeSlack, kNodeSlack, kNodeSlack);
-	if (!ray.m_bIsRay)
-	{
-		for (int a = 0; a < 3; ++a)
-		{
-			float size = 0.0f;
-			for (int w = 0; w < 3; ++w)
-				size += (toWorld ? std::fabs((*toWorld)[w][a]) : (w == a ? 1.0f : 0.0f)) * ray.m_vecExtents[w];
-			grow[a] += size;
-		}
-	}
-	Vector invDelta;
-	for (int a = 0; a < 3; ++a)
-		invDelta[a] = ray.m_vecDelta[a] != 0.0f ? 1.0f / ray.m_vecDelta[a] : 0.0f;
-	ClipNode(root, ray, invDelta, grow, contentsMask, toWorld, state);
-}
+	RayLanes lanes(ray, toWorld);
+	lanes.SetBoxTests();
 
-void CHostWorld::ClipNode(int root, const WorldClipRay &ray, const Vector &invDelta, const Vector &grow,
-	uint32 contentsMask, const Matrix3x4 *toWorld, WorldClipState &state) const
-{
-	int stack[64];
+	// The walk visits the nearer child first. A node's children are tested
+	// (contents and box) when it is visited; each child met waits with its
+	// entry, and is skipped when the fraction found meanwhile lies before it.
+	struct Pending
+	{
+		int32 m_nNode;
+		float m_flEntry;
+	};
+	Pending stack[64];
 	int depth = 0;
-	stack[depth++] = root;
+	stack[depth++] = {head, -1.0f};
 	while (depth > 0)
 	{
-		const BVHNode &node = m_Nodes[static_cast<size_t>(stack[--depth])];
-		if (!(static_cast<uint32>(node.m_nContents) & contentsMask))
+		const Pending pending = stack[--depth];
+		if (pending.m_flEntry > state.m_flFraction)
 			continue;
-		float entry;
-		if (!SegmentHitsBox(ray.m_vecStart, ray.m_vecDelta, invDelta, node.m_vecMins - grow, node.m_vecMaxs + grow,
-				entry) ||
-			entry > state.m_flFraction)
+		const BVHNode &node = m_Nodes[static_cast<size_t>(pending.m_nNode)];
+		__m128 entries;
+		const int met = ContentsLanes(node.m_Contents, contentsMask) &
+						SegmentHitsBoxes(lanes, node.m_Mins, node.m_Maxs, entries);
+		if (!met)
 			continue;
+		alignas(16) float entry[4];
+		_mm_store_ps(entry, entries);
 		if (node.m_nCount == 0)
 		{
-			// Visit the nearer child first (pushed last).
-			const BVHNode &a = m_Nodes[static_cast<size_t>(node.m_nFirst)];
-			const BVHNode &b = m_Nodes[static_cast<size_t>(node.m_nFirst) + 1];
-			float ea = 0.0f, eb = 0.0f;
-			for (int k = 0; k < 3; ++k)
-			{
-				const float ca = (a.m_vecMins[k] + a.m_vecMaxs[k]) * 0.5f - ray.m_vecStart[k];
-				const float cb = (b.m_vecMins[k] + b.m_vecMaxs[k]) * 0.5f - ray.m_vecStart[k];
-				ea += ca * ray.m_vecDelta[k];
-				eb += cb * ray.m_vecDelta[k];
-			}
 			if (depth + 2 > static_cast<int>(sizeof(stack) / sizeof(stack[0])))
 				continue;
-			if (ea <= eb)
+			if (met != 3)
 			{
-				stack[depth++] = node.m_nFirst + 1;
-				stack[depth++] = node.m_nFirst;
+				const int lane = met == 1 ? 0 : 1;
+				stack[depth++] = {node.m_Child[lane], entry[lane]};
+				continue;
 			}
-			else
-			{
-				stack[depth++] = node.m_nFirst;
-				stack[depth++] = node.m_nFirst + 1;
-			}
+			// How far along the ray each child's centre lies.
+			__m128 along = _mm_setzero_ps();
+			for (int k = 0; k < 3; ++k)
+				along = _mm_add_ps(along,
+					_mm_mul_ps(_mm_sub_ps(_mm_load_ps(node.m_Centres[k]), lanes.m_Start[k]), lanes.m_Delta[k]));
+			alignas(16) float centres[4];
+			_mm_store_ps(centres, along);
+			const int nearer = centres[0] <= centres[1] ? 0 : 1;
+			stack[depth++] = {node.m_Child[1 - nearer], entry[1 - nearer]};
+			stack[depth++] = {node.m_Child[nearer], entry[nearer]};
 			continue;
 		}
-		for (int i = 0; i < node.m_nCount; ++i)
+		for (int bits = met; bits; bits &= bits - 1)
 		{
-			const WorldBrush &brush = m_Brushes[static_cast<size_t>(m_BrushIndex[static_cast<size_t>(node.m_nFirst + i)])];
-			if (!(static_cast<uint32>(brush.m_nContents) & contentsMask))
+			const int lane = __builtin_ctz(static_cast<unsigned>(bits));
+			if (entry[lane] > state.m_flFraction)
 				continue;
-			if (!SegmentHitsBox(ray.m_vecStart, ray.m_vecDelta, invDelta, brush.m_vecClipMins - grow,
-					brush.m_vecClipMaxs + grow, entry) ||
-				entry > state.m_flFraction)
-				continue;
-			ClipConvex(ray, &m_Sides[static_cast<size_t>(brush.m_nFirstSide)], brush.m_nSideCount,
-				brush.m_nBevelCount, brush.m_nContents, toWorld, state);
+			const int b = node.m_Child[lane];
+			const WorldBrush &brush = m_Brushes[static_cast<size_t>(b)];
+			ClipConvexLanes(lanes, &m_SideQuads[static_cast<size_t>(m_BrushFirstQuad[static_cast<size_t>(b)])],
+				&m_Sides[static_cast<size_t>(brush.m_nFirstSide)], brush.m_nSideCount, brush.m_nBevelCount,
+				brush.m_nContents, state);
 		}
 	}
 }
@@ -1089,41 +1249,50 @@ int CHostWorld::PointContents(int brushModel, const Vector &point) const
 {
 	if (!m_bFinished || !HasBrushModel(brushModel))
 		return 0;
-	const int root = m_Models[static_cast<size_t>(brushModel)].m_nRootNode;
-	if (root < 0)
+	const int head = m_Models[static_cast<size_t>(brushModel)].m_nRootNode;
+	if (head < 0)
 		return 0;
+	__m128 p[3];
+	for (int a = 0; a < 3; ++a)
+		p[a] = _mm_set1_ps(point[a]);
 	int contents = 0;
 	int stack[64];
 	int depth = 0;
-	stack[depth++] = root;
+	stack[depth++] = head;
 	while (depth > 0)
 	{
 		const BVHNode &node = m_Nodes[static_cast<size_t>(stack[--depth])];
-		bool inside = true;
+		// The children whose boxes hold the point.
+		__m128 outside = _mm_setzero_ps();
 		for (int a = 0; a < 3; ++a)
-		{
-			if (point[a] < node.m_vecMins[a] || point[a] > node.m_vecMaxs[a])
-				inside = false;
-		}
-		if (!inside)
-			continue;
+			outside = _mm_or_ps(outside, _mm_or_ps(_mm_cmplt_ps(p[a], _mm_load_ps(node.m_Mins[a])),
+											  _mm_cmpgt_ps(p[a], _mm_load_ps(node.m_Maxs[a]))));
+		const int inside = ~_mm_movemask_ps(outside) & ContentsLanes(node.m_Contents, ~0u);
 		if (node.m_nCount == 0)
 		{
-			if (depth + 2 <= static_cast<int>(sizeof(stack) / sizeof(stack[0])))
+			for (int lane = 0; lane < 2; ++lane)
 			{
-				stack[depth++] = node.m_nFirst;
-				stack[depth++] = node.m_nFirst + 1;
+				if ((inside >> lane & 1) && depth < static_cast<int>(sizeof(stack) / sizeof(stack[0])))
+					stack[depth++] = node.m_Child[lane];
 			}
 			continue;
 		}
+		// A leaf's brushes, each whole: the point is inside when it lies
+		// behind (or on) every real side.
 		for (int i = 0; i < node.m_nCount; ++i)
 		{
-			const WorldBrush &brush = m_Brushes[static_cast<size_t>(m_BrushIndex[static_cast<size_t>(node.m_nFirst + i)])];
+			const WorldBrush &brush = m_Brushes[static_cast<size_t>(node.m_Child[i])];
+			const WorldSideQuad *quads =
+				&m_SideQuads[static_cast<size_t>(m_BrushFirstQuad[static_cast<size_t>(node.m_Child[i])])];
 			bool in = true;
-			for (int s = 0; s < brush.m_nSideCount && in; ++s)
+			for (int first = 0; first < brush.m_nSideCount && in; first += 4)
 			{
-				const WorldBrushSide &side = m_Sides[static_cast<size_t>(brush.m_nFirstSide + s)];
-				if (DotProduct(side.m_vecNormal, point) - side.m_flDist > 0.0f)
+				const WorldSideQuad &quad = quads[first / 4];
+				const __m128 d = _mm_sub_ps(
+					Dot3Lanes(_mm_load_ps(quad.m_Nx), _mm_load_ps(quad.m_Ny), _mm_load_ps(quad.m_Nz), p),
+					_mm_load_ps(quad.m_Dist));
+				const int lanes = brush.m_nSideCount - first >= 4 ? 0xF : (1 << (brush.m_nSideCount - first)) - 1;
+				if (_mm_movemask_ps(_mm_cmpgt_ps(d, _mm_setzero_ps())) & lanes)
 					in = false;
 			}
 			if (in)

@@ -77,6 +77,16 @@ struct WorldBrushSide
 	int32 m_nSurface;        // index into the surfaces
 };
 
+// Four sides of a convex set in the form clips read them: the normals' x, y
+// and z and the distances apart, a lane a side (unused lanes zero).
+struct WorldSideQuad
+{
+	alignas(16) float m_Nx[4];
+	float m_Ny[4];
+	float m_Nz[4];
+	float m_Dist[4];
+};
+
 struct WorldBrush
 {
 	int32 m_nFirstSide;      // real sides first, then bevels
@@ -259,10 +269,16 @@ public:
 	// A line from start to end clipped against the world's own brushes
 	// (brush model 0) of the contents mask.
 	WorldClipState ClipLine(const Vector &start, const Vector &end, uint32 contentsMask) const;
-	// Clips the ray against one convex set of sides (the first realCount real,
-	// the rest bevels) in the ray's space; used for brushes and entity boxes.
-	static void ClipConvex(const WorldClipRay &ray, const WorldBrushSide *sides, int realCount, int bevelCount,
-		int32 contents, const Matrix3x4 *toWorld, WorldClipState &state);
+	// Clips the ray against one convex set of sides in the ray's space (the
+	// first realCount real, the rest bevels; side i is lane i % 4 of
+	// quads[i / 4]), by the rules of ClipRay; used for brushes and entity
+	// boxes. The side hit reports the surface of sides[i] (none without
+	// sides).
+	static void ClipConvex(const WorldClipRay &ray, const WorldSideQuad *quads, const WorldBrushSide *sides,
+		int realCount, int bevelCount, int32 contents, const Matrix3x4 *toWorld, WorldClipState &state);
+	// Clips the ray against one brush alone (by its index), as ClipRay does
+	// against each brush it reaches.
+	void ClipBrush(int brush, const WorldClipRay &ray, const Matrix3x4 *toWorld, WorldClipState &state) const;
 	// The contents bits of the model's brushes that hold the point (in the
 	// model's space; boundaries count as inside).
 	int PointContents(int brushModel, const Vector &point) const;
@@ -293,20 +309,26 @@ public:
 	bool GetPortalPlane(int portal, int viewerArea, const Vector &viewOrigin, Plane *plane) const;
 
 private:
+	// A node of a model's hierarchy holds what a walk reads of its children,
+	// a lane each, so that one pass tests them all: an inner node's two
+	// child nodes (lanes 0 and 1), a leaf's brushes (up to four). Each model
+	// starts at a head node whose one child is the model's root. Unused
+	// lanes have no contents.
 	struct BVHNode
 	{
-		Vector m_vecMins;
-		Vector m_vecMaxs;
-		int32 m_nContents;   // union of the contents below
-		int32 m_nFirst;      // leaf: first entry of the brush index list; else the first child (the second follows)
-		int32 m_nCount;      // brushes in a leaf; 0 for an inner node
+		alignas(16) float m_Mins[3][4]; // the children's boxes (a brush's clip bounds), by axis
+		float m_Maxs[3][4];
+		float m_Centres[3][4];          // the child boxes' centres, which order the walk
+		int32 m_Contents[4];            // the union of the contents below each child
+		int32 m_Child[4];               // an inner node's child nodes; a leaf's brushes
+		int32 m_nCount;                 // the brushes of a leaf; 0 for an inner node
 	};
 	struct BrushModel
 	{
 		bool m_bDefined = false;
 		EngineModel m_Model;
 		std::vector<int32> m_Brushes;
-		int32 m_nRootNode = -1;
+		int32 m_nRootNode = -1;         // the head node
 	};
 	struct Cell
 	{
@@ -315,9 +337,9 @@ private:
 		int32 m_nArea;
 	};
 
-	void BuildNode(int index, std::vector<int32> &brushes, int first, int count);
-	void ClipNode(int root, const WorldClipRay &ray, const Vector &invDelta, const Vector &grow, uint32 contentsMask,
-		const Matrix3x4 *toWorld, WorldClipState &state) const;
+	// Builds the node over brushes[first, first + count) and gives its box
+	// and contents to lane `lane` of its parent.
+	void BuildNode(int parent, int lane, std::vector<int32> &brushes, int first, int count);
 	int FindArea(int area) const;
 
 	std::string m_MapName;
@@ -328,8 +350,9 @@ private:
 	std::vector<WorldBrushSide> m_Sides;
 	std::vector<WorldBrush> m_Brushes;
 	std::vector<BrushModel> m_Models;       // by brush model number
+	std::vector<WorldSideQuad> m_SideQuads; // every brush's sides, four a group, from a new group per brush
+	std::vector<int32> m_BrushFirstQuad;    // by brush
 	std::vector<BVHNode> m_Nodes;
-	std::vector<int32> m_BrushIndex;        // brushes in leaf order
 	std::vector<Cell> m_Cells;
 	std::vector<uint8> m_CellVisibility;    // a row of bits per cell
 	int m_nVisibilityRowBytes = 0;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstring>
+#include <type_traits>
 
 #include "tier0/dbg.h"
 #include "tier1/utlvector.h"
@@ -112,9 +113,144 @@ C_AnimationLayer Hermite(const C_AnimationLayer &p0, const C_AnimationLayer &p1,
 	bool looping);
 } // namespace InterpolatedElement
 
+// What a history keeps whatever its element type: the ring of samples (the
+// change times here, the values as bytes in the derived history's storage),
+// the type flags, delay and label, and recording a sample. The samples live
+// in a ring of slots, each a change time and the element count's values side
+// by side: recording a sample (several per frame for a predicted entity)
+// neither allocates nor moves the older ones. Sample i, newest first, is in
+// slot m_iNewestSlot + i, wrapped. Recording is one piece of code for every
+// element type: a predicted command latches a dozen histories of four types
+// one after the other.
+class CInterpolatedVarRing : public IInterpolatedVar
+{
+public:
+	bool RecordSample(float changeTime) final
+	{
+		if (!m_pValueBytes)
+			return false;
+		bool changed = true;
+		if (m_nSamples > 0)
+			changed = !SameBytes(SampleBytes(0), m_pValueBytes, m_nValueBytes);
+		// Samples not clearly older than the new one are replaced by it.
+		while (m_nSamples > 0 && changeTime <= TimeOf(0) + 0.0001f)
+			RemoveNewest();
+		InsertNewestBytes(changeTime, m_pValueBytes);
+		CopyBytes(m_pLastNetworkedBytes, m_pValueBytes, m_nValueBytes);
+		m_flLastNetworkedTime = InterpolationContext::s_flLatestNetworkTime;
+		// Beyond the newest three, samples older than the delay plus 2 s go.
+		// The times never rise from the newest sample to the oldest unless
+		// one is not a number, so the first sample from the oldest end that
+		// is newer than the bound ends the search.
+		const float bound = InterpolationContext::CurrentTime() - m_flDelay - 2.0f;
+		for (int i = m_nSamples - 1; i >= 3; i--)
+		{
+			const float time = TimeOf(i);
+			if (time <= bound)
+				RemoveSample(i);
+			else if (m_bTimesOrdered && time > bound)
+				break;
+		}
+		return changed;
+	}
+	void SetDelay(float seconds) override { m_flDelay = seconds; }
+	float GetDelay() const { return m_flDelay; }
+	int GetKindFlags() const override { return m_fType; }
+	const char *GetLabel() const override { return m_pLabel; }
+	void SetLabel(const char *label) override { m_pLabel = label; }
+	int GetElementCount() const { return m_nElements; }
+	int GetSampleCount() const { return m_nSamples; }
+
+protected:
+	explicit CInterpolatedVarRing(const char *label) : m_pLabel(label) {}
+
+	// Gives the ring the capacity (more slots than samples), the samples
+	// in slots 0 .. count - 1; the derived history moves the values.
+	virtual void GrowRing(int capacity) = 0;
+
+	// Byte compares and copies of values; the usual sizes (a float, a
+	// vector) are done inline.
+	static bool SameBytes(const void *a, const void *b, int bytes)
+	{
+		if (bytes == 4)
+			return std::memcmp(a, b, 4) == 0;
+		if (bytes == 12)
+			return std::memcmp(a, b, 12) == 0;
+		// A history of no elements (a model without pose parameters) has
+		// nothing to compare.
+		return bytes == 0 || std::memcmp(a, b, static_cast<size_t>(bytes)) == 0;
+	}
+	static void CopyBytes(void *to, const void *from, int bytes)
+	{
+		if (bytes == 4)
+			std::memcpy(to, from, 4);
+		else if (bytes == 12)
+			std::memcpy(to, from, 12);
+		else if (bytes > 0)
+			std::memcpy(to, from, static_cast<size_t>(bytes));
+	}
+
+	int SlotOf(int i) const
+	{
+		const int slot = m_iNewestSlot + i;
+		const int capacity = m_SampleTimes.Count();
+		return slot >= capacity ? slot - capacity : slot;
+	}
+	float TimeOf(int i) const { return m_SampleTimes[SlotOf(i)]; }
+	unsigned char *SampleBytes(int i) const { return m_pSampleBytes + SlotOf(i) * m_nValueBytes; }
+
+	void InsertNewestBytes(float time, const void *values)
+	{
+		const int capacity = m_SampleTimes.Count();
+		if (m_nSamples == capacity)
+			GrowRing(capacity < 4 ? 4 : capacity * 2);
+		m_iNewestSlot = m_iNewestSlot == 0 ? m_SampleTimes.Count() - 1 : m_iNewestSlot - 1;
+		++m_nSamples;
+		m_SampleTimes[m_iNewestSlot] = time;
+		if (time != time)
+			m_bTimesOrdered = false;
+		CopyBytes(SampleBytes(0), values, m_nValueBytes);
+	}
+	void RemoveNewest()
+	{
+		m_iNewestSlot = SlotOf(1);
+		--m_nSamples;
+	}
+	// Removes sample i; the older ones move up by one.
+	void RemoveSample(int i)
+	{
+		for (int k = i; k + 1 < m_nSamples; k++)
+		{
+			m_SampleTimes[SlotOf(k)] = TimeOf(k + 1);
+			CopyBytes(SampleBytes(k), SampleBytes(k + 1), m_nValueBytes);
+		}
+		--m_nSamples;
+	}
+
+	// The derived history's storage as bytes, set by it whenever it moves:
+	// the watched value (null until bound), the ring's values and the last
+	// networked values, and the bytes of one sample's values.
+	const void *m_pValueBytes = nullptr;
+	unsigned char *m_pSampleBytes = nullptr;
+	unsigned char *m_pLastNetworkedBytes = nullptr;
+	int m_nValueBytes = 0;
+	CUtlVector<float> m_SampleTimes; // one per slot of the ring
+	int m_iNewestSlot = 0;
+	int m_nSamples = 0;
+	// No sample's time is not a number: the times never rise from the
+	// newest sample to the oldest (recording replaces samples not clearly
+	// older than the new one).
+	bool m_bTimesOrdered = true;
+	float m_flLastNetworkedTime = 0.0f;
+	unsigned char m_fType = LATCH_ANIMATION_VAR;
+	unsigned char m_nElements = 0;
+	float m_flDelay = 0.0f;
+	const char *m_pLabel;
+};
+
 // A history over elements of type T (Vector, QAngle or float).
 template <class T>
-class CInterpolatedVarArrayBase : public IInterpolatedVar
+class CInterpolatedVarArrayBase : public CInterpolatedVarRing
 {
 public:
 	// The samples around a moment.
@@ -127,25 +263,19 @@ public:
 		bool m_bSpline = false;
 	};
 
-	CInterpolatedVarArrayBase(const char *label, int elementCount)
-		: m_pValue(nullptr), m_iNewestSlot(0), m_nSamples(0), m_bTimesOrdered(true), m_flLastNetworkedTime(0.0f),
-		  m_fType(LATCH_ANIMATION_VAR), m_nElements(0), m_flDelay(0.0f), m_pLabel(label)
+	CInterpolatedVarArrayBase(const char *label, int elementCount) : CInterpolatedVarRing(label), m_pValue(nullptr)
 	{
 		SetElementCount(elementCount);
 	}
+	CInterpolatedVarArrayBase(const CInterpolatedVarArrayBase &) = delete;
+	CInterpolatedVarArrayBase &operator=(const CInterpolatedVarArrayBase &) = delete;
 
 	void BindValue(void *value, int typeFlags) override
 	{
 		m_pValue = static_cast<T *>(value);
+		m_pValueBytes = m_pValue;
 		m_fType = static_cast<unsigned char>(typeFlags);
 	}
-	void SetDelay(float seconds) override { m_flDelay = seconds; }
-	float GetDelay() const { return m_flDelay; }
-	int GetKindFlags() const override { return m_fType; }
-	const char *GetLabel() const override { return m_pLabel; }
-	void SetLabel(const char *label) override { m_pLabel = label; }
-	int GetElementCount() const { return m_nElements; }
-	int GetSampleCount() const { return m_nSamples; }
 	// Sample i, newest first.
 	float GetSampleTime(int i) const { return TimeOf(i); }
 	const T &GetSampleValue(int i, int element = 0) const { return ValuesOf(i)[element]; }
@@ -179,36 +309,7 @@ public:
 			m_LastNetworked[i] = T();
 			m_Looping[i] = 0;
 		}
-	}
-
-	bool RecordSample(float changeTime) override
-	{
-		if (!m_pValue)
-			return false;
-		bool changed = true;
-		if (m_nSamples > 0)
-			changed = !SameValues(ValuesOf(0), m_pValue);
-		// Samples not clearly older than the new one are replaced by it.
-		while (m_nSamples > 0 && changeTime <= TimeOf(0) + 0.0001f)
-			RemoveNewest();
-		InsertNewest(changeTime, m_pValue);
-		for (int i = 0; i < m_nElements; i++)
-			m_LastNetworked[i] = m_pValue[i];
-		m_flLastNetworkedTime = InterpolationContext::s_flLatestNetworkTime;
-		// Beyond the newest three, samples older than the delay plus 2 s go.
-		// The times never rise from the newest sample to the oldest unless
-		// one is not a number, so the first sample from the oldest end that
-		// is newer than the bound ends the search.
-		const float bound = InterpolationContext::CurrentTime() - m_flDelay - 2.0f;
-		for (int i = m_nSamples - 1; i >= 3; i--)
-		{
-			const float time = TimeOf(i);
-			if (time <= bound)
-				RemoveSample(i);
-			else if (m_bTimesOrdered && time > bound)
-				break;
-		}
-		return changed;
+		SetStorageViews();
 	}
 
 	void ClearHistory() override
@@ -435,28 +536,19 @@ public:
 	}
 
 private:
+	static_assert(std::is_trivially_copyable_v<T>, "a history's values are copied and compared as bytes");
+
 	bool SameValues(const T *a, const T *b) const
 	{
-		// A history of no elements (a model without pose parameters) has
-		// nothing to compare.
-		if (m_nElements == 0)
-			return true;
-		// Most histories hold one element: a comparison of known size.
-		if (m_nElements == 1)
-			return std::memcmp(static_cast<const void *>(a), static_cast<const void *>(b), sizeof(T)) == 0;
-		return std::memcmp(static_cast<const void *>(a), static_cast<const void *>(b), sizeof(T) * m_nElements) == 0;
+		return SameBytes(a, b, static_cast<int>(sizeof(T)) * m_nElements);
 	}
-	// The samples live in a ring of slots, each a change time and
-	// m_nElements values side by side: recording a sample (several per
-	// frame for a predicted entity) neither allocates nor moves the older
-	// ones. Sample i, newest first, is in slot m_iNewestSlot + i, wrapped.
-	int SlotOf(int i) const
+	void SetStorageViews()
 	{
-		const int slot = m_iNewestSlot + i;
-		const int capacity = m_SampleTimes.Count();
-		return slot >= capacity ? slot - capacity : slot;
+		m_pSampleBytes = reinterpret_cast<unsigned char *>(m_SampleValues.Base());
+		m_pLastNetworkedBytes = reinterpret_cast<unsigned char *>(m_LastNetworked.Base());
+		m_nValueBytes = static_cast<int>(sizeof(T)) * m_nElements;
 	}
-	float TimeOf(int i) const { return m_SampleTimes[SlotOf(i)]; }
+	void GrowRing(int capacity) override { Relayout(capacity, m_nElements); }
 	const T *ValuesOf(int i) const { return m_SampleValues.Base() + SlotOf(i) * m_nElements; }
 	T *ValuesOf(int i) { return m_SampleValues.Base() + SlotOf(i) * m_nElements; }
 
@@ -484,39 +576,9 @@ private:
 		m_SampleTimes.Swap(times);
 		m_SampleValues.Swap(values);
 		m_iNewestSlot = 0;
+		SetStorageViews();
 	}
-	void InsertNewest(float time, const T *values)
-	{
-		const int capacity = m_SampleTimes.Count();
-		if (m_nSamples == capacity)
-			Relayout(capacity < 4 ? 4 : capacity * 2, m_nElements);
-		m_iNewestSlot = m_iNewestSlot == 0 ? m_SampleTimes.Count() - 1 : m_iNewestSlot - 1;
-		++m_nSamples;
-		m_SampleTimes[m_iNewestSlot] = time;
-		if (time != time)
-			m_bTimesOrdered = false;
-		T *to = ValuesOf(0);
-		for (int i = 0; i < m_nElements; i++)
-			to[i] = values[i];
-	}
-	void RemoveNewest()
-	{
-		m_iNewestSlot = SlotOf(1);
-		--m_nSamples;
-	}
-	// Removes sample i; the older ones move up by one.
-	void RemoveSample(int i)
-	{
-		for (int k = i; k + 1 < m_nSamples; k++)
-		{
-			m_SampleTimes[SlotOf(k)] = TimeOf(k + 1);
-			T *to = ValuesOf(k);
-			const T *from = ValuesOf(k + 1);
-			for (int e = 0; e < m_nElements; e++)
-				to[e] = from[e];
-		}
-		--m_nSamples;
-	}
+	void InsertNewest(float time, const T *values) { InsertNewestBytes(time, values); }
 	void CopyValues(int sample)
 	{
 		const T *values = ValuesOf(sample);
@@ -572,21 +634,9 @@ private:
 	}
 
 	T *m_pValue;
-	CUtlVector<float> m_SampleTimes; // one per slot of the ring
 	CUtlVector<T> m_SampleValues; // m_nElements per slot
-	int m_iNewestSlot;
-	int m_nSamples;
-	// No sample's time is not a number: the times never rise from the
-	// newest sample to the oldest (recording replaces samples not clearly
-	// older than the new one).
-	bool m_bTimesOrdered;
 	CUtlVector<T> m_LastNetworked;
-	float m_flLastNetworkedTime;
-	unsigned char m_fType;
-	unsigned char m_nElements;
 	CUtlVector<unsigned char> m_Looping;
-	float m_flDelay;
-	const char *m_pLabel;
 };
 
 template <class T, int COUNT>
