@@ -12,27 +12,39 @@ CSpewCapture *g_pActiveCapture = nullptr;
 }
 } // namespace
 
-CSpewCapture::CSpewCapture(bool echo) : m_bEcho(echo)
+CSpewCapture::CSpewCapture(bool echo) : m_pOuter(g_pActiveCapture), m_bEcho(echo)
 {
-	assert(!g_pActiveCapture);
 	g_pActiveCapture = this;
 	m_Previous = SpewOutputFunc(&CSpewCapture::Spew);
 }
 
 CSpewCapture::~CSpewCapture()
 {
+	// Captures end in the reverse order of their start (they live in
+	// nested scopes).
+	assert(g_pActiveCapture == this);
 	SpewOutputFunc(m_Previous);
-	g_pActiveCapture = nullptr;
+	g_pActiveCapture = m_pOuter;
 }
 
 SpewRetval_t CSpewCapture::Spew(const SpewInfo_t &info, const char *text)
 {
 	CSpewCapture *self = g_pActiveCapture;
-	if (!self)
-		return SPEW_CONTINUE;
-	self->m_Entries.push_back({info.type, info.level, text});
-	if (self->m_bEcho && self->m_Previous)
-		self->m_Previous(info, text);
+	return self ? self->Take(info, text) : SPEW_CONTINUE;
+}
+
+SpewRetval_t CSpewCapture::Take(const SpewInfo_t &info, const char *text)
+{
+	m_Entries.push_back({info.type, info.level, text});
+	if (m_bEcho)
+	{
+		// The capture around this one has the same spew function: hand
+		// the text to it directly.
+		if (m_pOuter)
+			return m_pOuter->Take(info, text);
+		if (m_Previous)
+			m_Previous(info, text);
+	}
 	return SPEW_CONTINUE;
 }
 

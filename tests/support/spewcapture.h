@@ -7,7 +7,8 @@
 
 #include "tier0/dbg.h"
 
-// Records every spewed text while alive (nested captures are not supported).
+// Records every spewed text while alive. Captures nest: the innermost one
+// alive records, and hands its texts on to the one around it only with echo.
 class CSpewCapture
 {
 public:
@@ -18,7 +19,8 @@ public:
 		std::string text;
 	};
 
-	// With echo, texts are also passed to the spew function that was active.
+	// With echo, texts are also passed to the capture or spew function that
+	// was active.
 	explicit CSpewCapture(bool echo = false);
 	~CSpewCapture();
 	CSpewCapture(const CSpewCapture &) = delete;
@@ -36,9 +38,11 @@ public:
 
 private:
 	static SpewRetval_t Spew(const SpewInfo_t &info, const char *text);
+	SpewRetval_t Take(const SpewInfo_t &info, const char *text);
 
 	std::vector<Entry> m_Entries;
 	SpewOutputFunc_t m_Previous;
+	CSpewCapture *m_pOuter;
 	bool m_bEcho;
 };
 

@@ -24,6 +24,26 @@ TEST(Tier0Spew, CapturesTypesAndDeveloperLevels)
 	EXPECT_EQ(capture.Entries()[3].level, 2);
 }
 
+// A capture started inside another takes the texts while it lives (handing
+// them on only with echo); the outer one records again once it ends.
+TEST(Tier0Spew, NestedCapturesRecordInTheInnermostAndEchoOutward)
+{
+	CSpewCapture outer;
+	Msg("1\n");
+	{
+		CSpewCapture quiet;
+		Msg("2\n");
+		{
+			CSpewCapture echoing(true);
+			Msg("3\n");
+			EXPECT_EQ(echoing.Text(), "3\n");
+		}
+		EXPECT_EQ(quiet.Text(), "2\n3\n");
+	}
+	Msg("4\n");
+	EXPECT_EQ(outer.Text(), "1\n4\n");
+}
+
 TEST(Tier0Spew, DefaultFunctionHidesDeveloperMessagesAboveTheLevel)
 {
 	testing::internal::CaptureStdout();
