@@ -59,6 +59,35 @@ protected:
 		ASSERT_EQ(m_pRules->GameState(), ZYR_GAMESTATE_RUNNING);
 	}
 
+	// The first round of a loaded CTG map under way: an enemy 900 units
+	// east of a ghost carrier (the ghost in hand) and a team-mate beside
+	// him, each with a life; ghost null if the carrier could not take it.
+	struct GhostScene
+	{
+		CZYRPlayer *enemy, *carrier, *mate;
+		CWeaponGhost *ghost;
+	};
+	GhostScene CarrierWithMateAndEnemy()
+	{
+		GhostScene scene{};
+		scene.enemy = Alive(2, Vector(900, 0, 0));
+		scene.carrier = Alive(3, Vector(0, 0, 0));
+		scene.mate = Alive(3, Vector(100, 0, 0));
+		StartFirstRound();
+		for (CZYRPlayer *player : {scene.enemy, scene.carrier, scene.mate})
+		{
+			player->m_lifeState = 0;
+			player->SetLivesValue(1);
+		}
+		CWeaponGhost *ghost = g_Ghosts[0];
+		if (scene.carrier->EquipWeapon(ghost))
+		{
+			scene.carrier->SetActiveWeapon(ghost);
+			scene.ghost = ghost;
+		}
+		return scene;
+	}
+
 	// A "CTG" map: the configuration, a ghost spawn point at (100, 0, 8)
 	// and the two retrieval points.
 	static constexpr const char *kCTGMap = "{\n\"classname\" \"zyr_game_config\"\n\"gametype\" \"1\"\n}\n"
@@ -322,18 +351,10 @@ TEST_F(ZyrObjectivesTest, TheGhostPingsNearEnemiesAtMostEveryFewSeconds)
 {
 	Load(kCTGMap);
 	m_Engine.AddSoundScript("ZyrPlayer.GhostPing", {"ui/ghost_ping.wav"});
-	CZYRPlayer *enemy = Alive(2, Vector(900, 0, 0));
-	CZYRPlayer *carrier = Alive(3, Vector(0, 0, 0));
-	CZYRPlayer *mate = Alive(3, Vector(100, 0, 0));
-	StartFirstRound();
-	for (CZYRPlayer *player : {enemy, carrier, mate})
-	{
-		player->m_lifeState = 0;
-		player->SetLivesValue(1);
-	}
-	CWeaponGhost *ghost = g_Ghosts[0];
-	ASSERT_TRUE(carrier->EquipWeapon(ghost));
-	carrier->SetActiveWeapon(ghost);
+	const GhostScene scene = CarrierWithMateAndEnemy();
+	ASSERT_TRUE(scene.ghost);
+	CZYRPlayer *enemy = scene.enemy, *carrier = scene.carrier, *mate = scene.mate;
+	CWeaponGhost *ghost = scene.ghost;
 	ghost->SetAbsoluteOrigin(Vector(0, 0, 40));
 
 	// The carrier's transmission shows him the enemy and tells the rules
@@ -382,18 +403,9 @@ TEST_F(ZyrObjectivesTest, TheGhostPingsNearEnemiesAtMostEveryFewSeconds)
 TEST_F(ZyrObjectivesTest, EachSelectionAsksWhetherItsOwnPlayerHoldsTheGhost)
 {
 	Load(kCTGMap);
-	CZYRPlayer *enemy = Alive(2, Vector(900, 0, 0));
-	CZYRPlayer *carrier = Alive(3, Vector(0, 0, 0));
-	CZYRPlayer *mate = Alive(3, Vector(100, 0, 0));
-	StartFirstRound();
-	for (CZYRPlayer *player : {enemy, carrier, mate})
-	{
-		player->m_lifeState = 0;
-		player->SetLivesValue(1);
-	}
-	CWeaponGhost *ghost = g_Ghosts[0];
-	ASSERT_TRUE(carrier->EquipWeapon(ghost));
-	carrier->SetActiveWeapon(ghost);
+	const GhostScene scene = CarrierWithMateAndEnemy();
+	ASSERT_TRUE(scene.ghost);
+	CZYRPlayer *enemy = scene.enemy, *carrier = scene.carrier, *mate = scene.mate;
 
 	// An empty visible set: the enemy is sent only when sensed. One record
 	// serves every selection, as the engine's does.
