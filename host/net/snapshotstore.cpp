@@ -392,7 +392,14 @@ std::shared_ptr<std::vector<NetPropValue>> CSnapshotStore::TakeValues(int classI
 	ValuePool &pool = *m_pPool;
 	const size_t which = static_cast<size_t>(classIndex);
 	if (pool.m_Free.size() <= which)
+	{
+		// Each class's list of free sets starts with room for the sets its
+		// entities let go of over a few ticks.
+		const size_t before = pool.m_Free.size();
 		pool.m_Free.resize(m_Classes.size() > which ? m_Classes.size() : which + 1);
+		for (size_t i = before; i < pool.m_Free.size(); ++i)
+			pool.m_Free[i].reserve(ValuePool::FREE_ROOM_PER_CLASS);
+	}
 	std::vector<std::vector<NetPropValue> *> &ofClass = pool.m_Free[which];
 	std::vector<NetPropValue> *values = nullptr;
 	if (!ofClass.empty())

@@ -126,6 +126,7 @@ private:
 	struct ValuePool
 	{
 		static constexpr size_t MAX_FREE = 1024;
+		static constexpr size_t FREE_ROOM_PER_CLASS = 64;
 		std::vector<std::vector<std::vector<NetPropValue> *>> m_Free;
 		size_t m_nFree = 0;
 		std::vector<void *> m_FreeBlocks;
