@@ -54,9 +54,11 @@ constexpr int kTimedTicks = 3000;
 // that passes a player sets up that player's bones for its hit boxes (its
 // bone cache, and each animation's decoded frames the first time any
 // player plays it): memory taken once in the match, not in a steady tick.
-// In the 32-player match every player has been met after about 160 ticks
-// of play; in the 16-player one a few players are first met only during
-// the timed ticks, and those allocations are counted.
+// In the 32-player match run alone under Clang every player has been met
+// after about 160 ticks of play; in the 16-player match, and in a match
+// after another in the same run or under GCC, a player or an animation is
+// sometimes first met only during the timed ticks, and those allocations
+// are counted.
 constexpr int kPlayWarmUpTicks = 300;
 
 struct Match
