@@ -2,12 +2,12 @@
 // 32 fake clients on test_ctg32 (the argument; half a team each), every client sending moving,
 // turning and firing commands from a seeded generator while the rounds run.
 // After a warm-up (level start, joining, the first round's start and its
-// freeze), each benchmark iteration is one host tick, the same kTimedTicks
-// of play for every player count (a match's cost changes as it goes on:
-// deaths leave dropped weapons, which go 30 s later, so counts timed over
-// spans of different length would compare different stretches of play):
-// the clients' commands,
-// the server's frame (think, movement, bone setup, bullets and lag
+// freeze, then kPlayWarmUpTicks of play), each benchmark iteration is one
+// host tick, the same kTimedTicks of play for every player count (a
+// match's cost changes as it goes on: deaths leave dropped weapons, which
+// go 30 s later, so counts timed over spans of different length would
+// compare different stretches of play): the clients' commands, the
+// server's frame (think, movement, bone setup, bullets and lag
 // compensation, physics), the server's pre-update step and each client's
 // update (transmission) and the snapshot packing. Reported from the host's
 // own tick counters: the median and 99th-percentile tick and the share of
@@ -50,6 +50,16 @@ constexpr int kMaxClients = 32;
 constexpr int kCommandTicks = 8;
 // The ticks timed for each player count: 45 s of play.
 constexpr int kTimedTicks = 3000;
+// Ticks of play after the freeze and before the timed ones. The first shot
+// that passes a player sets up that player's bones for its hit boxes (its
+// bone cache, and each animation's decoded frames the first time any
+// player plays it): memory taken once in the match, not in a steady tick.
+// In the 32-player match run alone under Clang every player has been met
+// after about 160 ticks of play; in the 16-player match, and in a match
+// after another in the same run or under GCC, a player or an animation is
+// sometimes first met only during the timed ticks, and those allocations
+// are counted.
+constexpr int kPlayWarmUpTicks = 300;
 
 struct Match
 {
@@ -94,6 +104,13 @@ struct Match
 		for (int i = 1; i <= clientCount; ++i)
 			host->GetClients().RunCommand(i, "playerready");
 		host->RunTicks(1050);
+		for (int tick = 0; tick < kPlayWarmUpTicks; ++tick)
+		{
+			if (!NextCommands())
+				return false;
+			host->RunTicks(1);
+		}
+		rejoins = 0;
 		return host->IsLevelActive() && host->GetClients().GetConnectedCount() == clientCount;
 	}
 

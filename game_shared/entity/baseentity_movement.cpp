@@ -424,6 +424,12 @@ void CBaseEntity::TossMove()
 	if (trace.m_bAllSolid)
 	{
 		ComeToRest(this);
+		// Stuck in the world (a weapon dropped from a dead player's low eye
+		// reaches into the floor): it lies where it is, on the world, so the
+		// next ticks find it at rest instead of sweeping it again, all-solid,
+		// every tick. A new velocity moves it again.
+		if (trace.m_pEnt && trace.m_pEnt->EntityIndex() == 0)
+			StandOnHitEntity(this, trace);
 		return;
 	}
 #ifndef CLIENT_DLL

@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "sharedentity.h"
+#include "engine/edict.h"
 #include "engine/iphysicscollision.h"
 #include "engine/ivphysics.h"
 #include "tier1/geometry.h"
@@ -914,6 +915,10 @@ CDirtySpatialPartitionEntityList::CDirtySpatialPartitionEntityList()
 
 bool CDirtySpatialPartitionEntityList::InitSystem()
 {
+	// An entity is queued at most once until its element is updated: room
+	// for every edict keeps a busy tick from growing the lists.
+	m_DirtyEntities.EnsureCapacity(MAX_EDICTS);
+	m_DeferredEntities.EnsureCapacity(MAX_EDICTS);
 	if (partition)
 		partition->InstallQueryCallback(this);
 	return true;

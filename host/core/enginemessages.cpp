@@ -385,7 +385,13 @@ void CEngineServer::MessageEnd()
 	if (m_SentMessages.size() < static_cast<size_t>(MAX_SENT_MESSAGES))
 	{
 		m_SentMessages.push_back(std::move(m_OpenMessage));
-		m_OpenMessage = SentMessage{};
+		if (m_SpareMessages.empty())
+			m_OpenMessage = SentMessage{};
+		else
+		{
+			m_OpenMessage = std::move(m_SpareMessages.back());
+			m_SpareMessages.pop_back();
+		}
 		return;
 	}
 	// The oldest message goes; its lists take the next message, so that a
@@ -395,4 +401,15 @@ void CEngineServer::MessageEnd()
 	m_SentMessages.push_back(std::move(m_OpenMessage));
 	m_OpenMessage = std::move(oldest);
 	ResetKeepingRoom(m_OpenMessage);
+}
+
+void CEngineServer::ClearSentMessages()
+{
+	// The messages' lists keep their room for the ones to come.
+	for (SentMessage &message : m_SentMessages)
+	{
+		ResetKeepingRoom(message);
+		m_SpareMessages.push_back(std::move(message));
+	}
+	m_SentMessages.clear();
 }

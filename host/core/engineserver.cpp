@@ -33,6 +33,14 @@ CEngineServer::CEngineServer(CEngineGlobals *globals, CHostConsole *console)
 	for (std::string &line : m_LogLines)
 		line.reserve(LOG_LINE_ROOM);
 	m_PendingLogLine.reserve(LOG_LINE_ROOM);
+	m_SpareMessages.resize(MAX_SENT_MESSAGES);
+	for (SentMessage &message : m_SpareMessages)
+	{
+		message.data.reserve(MAX_MESSAGE_BYTES);
+		message.recipients.reserve(SENT_MESSAGE_RECIPIENT_ROOM);
+	}
+	m_OpenMessage.data.reserve(MAX_MESSAGE_BYTES);
+	m_OpenMessage.recipients.reserve(SENT_MESSAGE_RECIPIENT_ROOM);
 }
 
 CEngineServer::~CEngineServer()

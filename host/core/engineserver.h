@@ -265,7 +265,7 @@ public:
 	// How many messages have ended since the host started (the newest of
 	// SentMessages is number count - 1).
 	int64 GetEndedMessageCount() const { return m_nEndedMessages; }
-	void ClearSentMessages() { m_SentMessages.clear(); }
+	void ClearSentMessages();
 	int GetClusterForOrigin(const Vector &origin) override;
 	int GetPVSForCluster(int cluster, int size, uint8 *visibleSet) override;
 	void ResetPVS(uint8 *visibleSet, int size) override;
@@ -481,6 +481,12 @@ private:
 	CBitWriter m_MessageWriter{m_MessageData, MAX_MESSAGE_BYTES};
 	CHostJournal::BlockPool m_SentBlocks{SENT_MESSAGE_POOL_BYTES};
 	SentMessageList m_SentMessages{CHostJournal::PoolAllocator<SentMessage>(&m_SentBlocks)};
+	// Messages with the room of a full payload and of every player as
+	// recipients, made with the engine, for the list to take while it fills
+	// (past that it reuses the ones it drops): ending a message allocates
+	// nothing from the first one on.
+	static constexpr size_t SENT_MESSAGE_RECIPIENT_ROOM = 64;
+	std::vector<SentMessage> m_SpareMessages;
 	int64 m_nEndedMessages = 0;
 
 	// The visible set being built (ResetPVS) and the client's areas.
@@ -531,6 +537,8 @@ private:
 	};
 	ISpatialPartition *m_pPartition = nullptr;
 	IServerGameEnts *m_pServerGameEnts = nullptr;
+	// Each depth's list starts with room for a crowded check.
+	static constexpr size_t kTouchCandidateRoom = 256;
 	std::vector<std::vector<TouchCandidate>> m_TouchCandidates;
 	int m_nTouchDepth = 0;
 	// Finds what the mover (its collideable, a trigger or a solid, moved by

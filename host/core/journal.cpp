@@ -403,8 +403,6 @@ CHostJournal::Entry &CHostJournal::AddEntry(const char *kind)
 		m_EntryBytes.pop_front();
 		if (m_Spare.size() < MAX_SPARE)
 		{
-			if (m_Spare.capacity() < MAX_SPARE)
-				m_Spare.reserve(MAX_SPARE);
 			m_Spare.push_back(std::move(m_Entries.front()));
 		}
 		m_Entries.pop_front();

@@ -116,6 +116,10 @@ public:
 	// The most the entries may hold (Entry::Bytes), the newest one aside.
 	static constexpr size_t MAX_BYTES = 512 * 1024;
 
+	// The spare list has its room from the start: the first entry dropped
+	// when the journal fills takes none.
+	CHostJournal() { m_Spare.reserve(MAX_SPARE); }
+
 	// An entry's fields, names and text values in the order set, packed into
 	// one block (each name and value preceded by its length). Reading them
 	// gives (name, value) pairs.

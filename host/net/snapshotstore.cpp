@@ -275,6 +275,8 @@ void CSnapshotStore::PackTick(int tick, ServerEdict *edicts, int count)
 		++m_nPackedCount;
 		if (!m_HasBaseline[static_cast<size_t>(classIndex)])
 			SetBaseline(classIndex, values);
+		if (!sameEntity)
+			KeepSetsForNewEntity(classIndex, values);
 		const bool sameRecipients = slot.m_pRecipients ? *slot.m_pRecipients == m_ScratchRecipients
 													   : m_ScratchRecipients.m_Props.empty();
 		if (sameEntity && sameRecipients && slot.m_Values.Get() == values)
@@ -392,7 +394,14 @@ std::shared_ptr<std::vector<NetPropValue>> CSnapshotStore::TakeValues(int classI
 	ValuePool &pool = *m_pPool;
 	const size_t which = static_cast<size_t>(classIndex);
 	if (pool.m_Free.size() <= which)
+	{
+		// Each class's list of free sets starts with room for the sets its
+		// entities let go of over a few ticks.
+		const size_t before = pool.m_Free.size();
 		pool.m_Free.resize(m_Classes.size() > which ? m_Classes.size() : which + 1);
+		for (size_t i = before; i < pool.m_Free.size(); ++i)
+			pool.m_Free[i].reserve(ValuePool::FREE_ROOM_PER_CLASS);
+	}
 	std::vector<std::vector<NetPropValue> *> &ofClass = pool.m_Free[which];
 	std::vector<NetPropValue> *values = nullptr;
 	if (!ofClass.empty())
@@ -417,6 +426,20 @@ std::shared_ptr<std::vector<NetPropValue>> CSnapshotStore::TakeValues(int classI
 				delete released;
 		},
 		PoolAllocator<std::vector<NetPropValue>>(m_pPool));
+}
+
+void CSnapshotStore::KeepSetsForNewEntity(int classIndex, const std::vector<NetPropValue> &values)
+{
+	ValuePool &pool = *m_pPool;
+	const size_t which = static_cast<size_t>(classIndex);
+	if (which >= pool.m_Free.size())
+		return;
+	std::vector<std::vector<NetPropValue> *> &ofClass = pool.m_Free[which];
+	while (ofClass.size() < MAX_STATES && pool.m_nFree < ValuePool::MAX_FREE)
+	{
+		ofClass.push_back(new std::vector<NetPropValue>(values));
+		++pool.m_nFree;
+	}
 }
 
 void CSnapshotStore::BuildFrame(const CEdictBitSet &transmit, SnapshotFrame &out) const

@@ -126,6 +126,7 @@ private:
 	struct ValuePool
 	{
 		static constexpr size_t MAX_FREE = 1024;
+		static constexpr size_t FREE_ROOM_PER_CLASS = 64;
 		std::vector<std::vector<std::vector<NetPropValue> *>> m_Free;
 		size_t m_nFree = 0;
 		std::vector<void *> m_FreeBlocks;
@@ -135,6 +136,11 @@ private:
 	template <class T>
 	struct PoolAllocator;
 	std::shared_ptr<std::vector<NetPropValue>> TakeValues(int classIndex);
+	// A new entity of the class was packed with these values: while older
+	// states hold its earlier values, each of its next changes takes a set
+	// of its own, so the class's free sets are made up to MAX_STATES now,
+	// copies of these (their texts and arrays with room).
+	void KeepSetsForNewEntity(int classIndex, const std::vector<NetPropValue> &values);
 
 	std::shared_ptr<ValuePool> m_pPool = std::make_shared<ValuePool>();
 	std::shared_ptr<std::vector<NetPropValue>> m_pScratch;

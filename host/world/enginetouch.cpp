@@ -152,8 +152,8 @@ NO_DYNAMIC_TYPE_CHECK void CEngineServer::FindTouches(ServerEdict *mover, IColli
 	// Each check (they may nest through touch functions) collects into a list
 	// of its own, kept with its memory for the next check at that depth.
 	const int depth = m_nTouchDepth;
-	if (static_cast<int>(m_TouchCandidates.size()) <= depth)
-		m_TouchCandidates.resize(static_cast<size_t>(depth) + 1);
+	while (static_cast<int>(m_TouchCandidates.size()) <= depth)
+		m_TouchCandidates.emplace_back().reserve(kTouchCandidateRoom);
 	m_TouchCandidates[static_cast<size_t>(depth)].clear();
 
 	// The partition hands over what it found only once its search is over.

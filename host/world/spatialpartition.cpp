@@ -748,8 +748,10 @@ NO_DYNAMIC_TYPE_CHECK void CSpatialPartition::Enumerate(SpatialPartitionListMask
 		m_bInQueryCallback = false;
 	}
 
-	if (static_cast<int>(m_QueryResults.size()) <= m_nQueryDepth)
-		m_QueryResults.resize(static_cast<size_t>(m_nQueryDepth) + 1);
+	// A nesting level's list starts with room for a crowded query, so that
+	// later queries at that level do not grow it.
+	while (static_cast<int>(m_QueryResults.size()) <= m_nQueryDepth)
+		m_QueryResults.emplace_back().reserve(kQueryResultsRoom);
 	std::vector<std::pair<int, uint32>> &results = m_QueryResults[static_cast<size_t>(m_nQueryDepth)];
 	results.clear();
 	const uint32 mask = static_cast<uint32>(listMask);

@@ -157,6 +157,7 @@ private:
 	std::vector<std::string> m_DebugCalls;
 	// Scratch lists of the running queries (one per nesting level) and the
 	// traversal stack.
+	static constexpr size_t kQueryResultsRoom = 1024;
 	std::vector<std::vector<std::pair<int, uint32>>> m_QueryResults;
 	int m_nQueryDepth = 0;
 	std::vector<int> m_Stack;

@@ -167,7 +167,15 @@ public:
 		m_Pending.RemoveAll();
 	}
 
-	void Empty() { m_TouchCheckList.RemoveAll(); }
+	// A level starts with room for a busy tick's checks (an entity is listed
+	// at each move that asks for one), so that its ticks do not grow the
+	// lists.
+	void Empty()
+	{
+		m_TouchCheckList.RemoveAll();
+		m_TouchCheckList.EnsureCapacity(kTouchCheckRoom);
+		m_Pending.EnsureCapacity(kTouchCheckRoom);
+	}
 	void Free()
 	{
 		m_TouchCheckList.Purge();
@@ -181,6 +189,7 @@ public:
 	}
 
 private:
+	static constexpr int kTouchCheckRoom = 1024;
 	CUtlVector<CBaseEntity *> m_TouchCheckList;
 	CUtlVector<CBaseEntity *> m_Pending;
 };

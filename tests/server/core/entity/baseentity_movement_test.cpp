@@ -499,6 +499,24 @@ TEST_F(MoveTypeTest, FallingEntityLandsAndStaysAtRest)
 	}
 }
 
+TEST_F(MoveTypeTest, EntityStuckInTheFloorLiesThereAtRestWithoutFurtherSweeps)
+{
+	// Thrown from a point whose box reaches 2 units into the floor (as a
+	// weapon dropped from a dead player's eye): the sweep is all-solid.
+	CBaseEntity *entity = MakeMover(MOVETYPE_FLYGRAVITY, 0, Vector(10.0f, 0.0f, -2.0f));
+	entity->SetAbsoluteVelocity(Vector(100.0f, 20.0f, 50.0f));
+	Tick();
+	EXPECT_EQ(entity->CurrentAbsOrigin(), Vector(10.0f, 0.0f, -2.0f));
+	EXPECT_EQ(entity->CurrentAbsVelocity(), Vector(0.0f, 0.0f, 0.0f));
+	EXPECT_EQ(entity->m_hGroundEntity.Get(), m_pWorld);
+	EXPECT_NE(entity->m_fFlags & FL_ONGROUND, 0);
+	m_Engine.m_SolidMoves.clear();
+	for (int i = 0; i < 10; ++i)
+		Tick();
+	EXPECT_TRUE(m_Engine.m_SolidMoves.empty()) << "a resting entity is swept again";
+	EXPECT_EQ(entity->CurrentAbsOrigin(), Vector(10.0f, 0.0f, -2.0f));
+}
+
 TEST_F(MoveTypeTest, BouncingEntityLosesSpeedByElasticityAtEachBounce)
 {
 	m_Props.m_flElasticity = 0.8f;
