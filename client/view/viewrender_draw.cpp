@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "client/animation/baseanimating.h"
 #include "client/core/clientmode.h"
 #include "client/effects/effectslist.h"
 #include "client/core/engineinterfaces.h"
@@ -611,7 +612,11 @@ void CViewRender::WriteSaveScreenshotOfSize(const char *name, int width, int hei
 	shot.height = height;
 	shot.subRect = true;
 	shot.fov = ScaleFovByAspect(shot.fov, static_cast<float>(width) / static_cast<float>(height) * 0.75f);
+	// The save is written between frames, where no bone may be set up:
+	// the picture's models set up theirs as a frame's drawing does.
+	C_BaseAnimating::PushBoneAccessRights(true, true);
 	RenderViewWithDrawFlags(shot, VIEW_CLEAR_COLOR | VIEW_CLEAR_DEPTH, 0);
+	C_BaseAnimating::PopBoneAccessRights();
 
 	const int pixelBytes = width * height * 3;
 	uint8 *pixels = static_cast<uint8 *>(g_pMemAlloc->Alloc(static_cast<size_t>(pixelBytes)));

@@ -90,3 +90,19 @@ TEST(ViewFrame, ASavedGamesPictureHoldsTheRoomWithoutRender)
 		black += shot[at] == 0 && shot[at + 1] == 0 && shot[at + 2] == 0;
 	EXPECT_LT(black, 180 * 100 / 10) << "the room's walls, floor and ceiling fill the picture";
 }
+
+TEST(ViewFrame, ASavedGamesPictureSetsUpItsModelsBonesAsAFrameDoes)
+{
+	// test_mapents' ragdoll stands in the saved game's picture; the save is
+	// written between frames, and its drawing sets up the ragdoll's bones
+	// with the rights a frame's drawing has.
+	const std::filesystem::path tmp = TestWriteDirectory("zyrsavebones");
+	ASSERT_TRUE(std::filesystem::create_directories(tmp));
+	int status = -1;
+	const std::string output = RunZyrHost(
+		"-client +developer 1 +map test_mapents +wait 100 +save s1 -ticks 3", &status, "TMPDIR='" + tmp.string() + "'");
+	std::filesystem::remove_all(tmp);
+	ASSERT_EQ(status, 0) << output;
+	EXPECT_NE(output.find("Saved the game to save/s1.sav\n"), std::string::npos) << output;
+	EXPECT_EQ(output.find("Bone access not allowed"), std::string::npos) << output;
+}
