@@ -78,9 +78,20 @@ BEGIN_DATADESC(CPhysMagnet)
 	DEFINE_OUTPUT(m_OnMagnetDetach, "OnDetach"),
 END_DATADESC()
 
+// The magnet lets go of what it holds when it is removed, while what it
+// holds is still in the entity list: at level shutdown the held objects are
+// queued for deletion beside it, and its destructor (which still drops a
+// hold left by a magnet deleted without removal) then finds nothing to
+// resolve.
 CPhysMagnet::~CPhysMagnet()
 {
 	DetachAll();
+}
+
+void CPhysMagnet::PrepareForRemoval()
+{
+	DetachAll();
+	BaseClass::PrepareForRemoval();
 }
 
 void CPhysMagnet::PrecacheAssets()

@@ -44,6 +44,7 @@ public:
 
 	CPhysMagnet() = default;
 	~CPhysMagnet() override;   // drops what it holds
+	void PrepareForRemoval() override;
 
 	const char *GetDeclaredClassName() override { return "CPhysMagnet"; }
 	CServerClassRecord *GetNetworkClass() override;

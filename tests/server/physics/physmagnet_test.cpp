@@ -182,3 +182,19 @@ TEST_F(MagnetTest, ADestroyingMagnetKillsWhatTouchesIt)
 	EXPECT_EQ(magnet->HeldCount(), 0);
 	EXPECT_EQ(Received("TakeVoid"), 0);
 }
+
+TEST_F(MagnetTest, ALevelsTeardownDropsTheHoldsAndResolvesNoHandleOfAFreedBarrel)
+{
+	CPhysMagnet *magnet = MakeMagnet({});
+	Hit(magnet, Barrel("b1", Vector(0, 0, 190)), "metal");
+	Hit(magnet, Barrel("b2", Vector(10, 0, 190)), "metal");
+	ASSERT_EQ(magnet->HeldCount(), 2);
+
+	// The teardown removes the magnet and its barrels, then frees them: the
+	// holds go at the removal, and no destructor reads a handle of an entity
+	// being freed beside it.
+	CSpewCapture spew;
+	m_Context.RemoveListedEntities();
+	EXPECT_EQ(m_Environment.Joints().JointCount(), 0);
+	EXPECT_EQ(spew.Text().find("in destructor"), std::string::npos) << spew.Text();
+}
