@@ -428,7 +428,7 @@ void CBaseEntity::TossMove()
 		// reaches into the floor): it lies where it is, on the world, so the
 		// next ticks find it at rest instead of sweeping it again, all-solid,
 		// every tick. A new velocity moves it again.
-		if (trace.m_pEnt && trace.m_pEnt->EntityIndex() == 0)
+		if (trace.HitWorld())
 			StandOnHitEntity(this, trace);
 		return;
 	}

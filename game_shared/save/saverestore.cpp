@@ -275,6 +275,24 @@ struct TokenCacheEntry
 };
 constexpr size_t kTokenCacheSize = 512;
 TokenCacheEntry s_TokenCache[kTokenCacheSize];
+
+// The cache entry of a text's address.
+inline TokenCacheEntry &TokenCacheEntryOf(const char *text)
+{
+	return s_TokenCache[(reinterpret_cast<uintptr_t>(text) >> 3) % kTokenCacheSize];
+}
+
+// The slot of the symbol table that holds this very text, when the cache
+// remembers it; -1 otherwise. A slot that holds the text is the one the
+// table's search found for it (every slot before it in the search was taken
+// by another name then, and slots are never emptied).
+inline int CachedSlot(const char *text, const char *const *symbols, int count)
+{
+	const TokenCacheEntry &cached = TokenCacheEntryOf(text);
+	if (text && cached.text == text && symbols && cached.slot < count && symbols[cached.slot] == text)
+		return cached.slot;
+	return -1;
+}
 } // namespace
 
 namespace
@@ -283,11 +301,8 @@ namespace
 // other name goes through TokenHash.
 inline int CachedTokenHash(CSaveRestoreBuffer *buffer, const char *text)
 {
-	const TokenCacheEntry &cached = s_TokenCache[(reinterpret_cast<uintptr_t>(text) >> 3) % kTokenCacheSize];
-	if (text && cached.text == text && buffer->m_pSymbols && cached.slot < buffer->m_nSymbolCount &&
-		buffer->m_pSymbols[cached.slot] == text)
-		return cached.slot;
-	return buffer->TokenHash(text);
+	const int slot = CachedSlot(text, buffer->m_pSymbols, buffer->m_nSymbolCount);
+	return slot >= 0 ? slot : buffer->TokenHash(text);
 }
 
 // A field set's quick records: the buffer's position, its size and its
@@ -344,11 +359,10 @@ private:
 	// go in quickly (nothing written).
 	__attribute__((always_inline)) uint8 *Claim(const char *name, int size)
 	{
-		const TokenCacheEntry &cached = s_TokenCache[(reinterpret_cast<uintptr_t>(name) >> 3) % kTokenCacheSize];
-		if (!name || cached.text != name || !m_pSymbols || cached.slot >= m_nSymbolCount ||
-			m_pSymbols[cached.slot] != name || !RecordFits(cached.slot, size, m_nSize - m_nUsed))
+		const int slot = CachedSlot(name, m_pSymbols, m_nSymbolCount);
+		if (slot < 0 || !RecordFits(slot, size, m_nSize - m_nUsed))
 			return nullptr;
-		WriteRecordHeader(m_pOut, cached.slot, size);
+		WriteRecordHeader(m_pOut, slot, size);
 		uint8 *body = m_pOut + 4;
 		m_pOut += 4 + size;
 		m_nUsed += 4 + size;
@@ -376,12 +390,11 @@ int CSaveRestoreBuffer::TokenHash(const char *text)
 
 	const int count = m_nSymbolCount;
 	// Field names are the descriptions' own texts, passed again and again:
-	// a slot that holds this very text is the one the search below found
-	// for it (every slot before it in the search was taken by another name
-	// then, and slots are never emptied), so it is answered without hashing.
-	TokenCacheEntry &cached = s_TokenCache[(reinterpret_cast<uintptr_t>(text) >> 3) % kTokenCacheSize];
-	if (cached.text == text && cached.slot < count && m_pSymbols[cached.slot] == text)
-		return cached.slot;
+	// one the cache remembers is answered without hashing.
+	const int known = CachedSlot(text, m_pSymbols, count);
+	if (known >= 0)
+		return known;
+	TokenCacheEntry &cached = TokenCacheEntryOf(text);
 
 	const uint32 hash = HashToken(text);
 	int slot = static_cast<uint16>(hash % static_cast<uint32>(count));
