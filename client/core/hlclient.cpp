@@ -168,9 +168,12 @@ bool CHLClient::InitLibrary(InterfaceFactory appSystemFactory, InterfaceFactory 
 	gpGlobals = globals;
 
 	// The foundation library's own pointers; a missing one is no failure
-	// here (the ones the client needs are checked below).
+	// here (the ones the client needs are checked below). The console
+	// entries register once the console-variable interface is connected,
+	// before the engine systems are.
 	InterfaceFactory factories[] = {appSystemFactory};
 	ConnectCoreInterfaces(factories, 1);
+	ConVar_RegisterAll(&g_ConVarAccessor);
 	ConnectEngineSystems(factories, 1);
 
 	if (!Require(appSystemFactory, VENGINE_CLIENT_INTERFACE_VERSION, engine) ||
@@ -222,8 +225,6 @@ bool CHLClient::InitLibrary(InterfaceFactory appSystemFactory, InterfaceFactory 
 		return false;
 
 	randomgaussian->AttachToStream(random_stream);
-
-	ConVar_RegisterAll(&g_ConVarAccessor);
 
 	if (!ClientInitializers_Create())
 		return false;

@@ -445,6 +445,9 @@ int NextSequenceEvent(StudioModelHeader *model, int sequence, AnimEvent *event, 
 {
 	if (!Ready(model) || sequence >= model->SequenceCount() || !event)
 		return 0;
+	// Named events keep the numbers they resolved to until the event
+	// registry moves on; then the whole model is indexed again.
+	IndexAllSequenceEvents(model);
 	StudioSequenceDesc &desc = model->SequenceDescAt(sequence);
 	if (desc.m_nEventCount == 0 || startIndex >= desc.m_nEventCount)
 		return 0;

@@ -30,6 +30,7 @@ class CBasePlayer;
 #define DMG_BLAST 0x40
 #define DMG_CLUB 0x80
 #define DMG_SONIC 0x200
+#define DMG_POISON 0x20000
 #define DMG_DIRECT 0x10000000
 #define DMG_BUCKSHOT 0x20000000
 // The kinds of damage that carry no push: they need no force or position.

@@ -755,6 +755,9 @@ void CHostLevel::RunTicks(int count)
 		// The clients' packets of this tick: their user commands.
 		m_Clients.SendUserCmds(false);
 		m_pServerGameDLL->RunFrame(true);
+		// A dangerous autosave whose time has passed is written now when the
+		// player survived it.
+		m_pServerGameDLL->CheckDeferredAutosave();
 		const Clock::time_point frameDone = Clock::now();
 		const int64_t frameCpu = CHostTickStats::ThreadCpuNanoseconds() - frameCpuBegin;
 		m_pServerGameDLL->BeforeClientUpdate(true);

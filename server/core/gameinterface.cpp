@@ -250,8 +250,8 @@ bool CServerGameDLL::AfterInitLibrary()
 // Saved-game slots: the save data goes through the block set and the
 // saved-game writer and reader. The level and game slots, the restore
 // questions, titles and transitions are in levellifecycle.cpp; the frame
-// slots in serverframe.cpp. Describing user messages comes with the
-// user-message code (until then there is none to describe).
+// slots in serverframe.cpp. Describing a user message reads the game's
+// user-message registry (below).
 
 CSaveRestoreBuffer *CServerGameDLL::InitSaveData(int size)
 {

@@ -11,6 +11,7 @@
 #include "server/core/level/entitylist.h"
 #include "server/core/net/sendtable.h"
 #include "server/core/net/serverclass.h"
+#include "server/core/serverframe.h"
 #include "server/core/util/entityutils.h"
 #include "server/physics/physcollisionevents.h"
 #include "game_shared/physics/physicsglue.h"
@@ -79,6 +80,25 @@ const char *MassDescription(float mass)
 	}
 	return "really freaking heavy";
 }
+
+namespace
+{
+float MassReportObjectMass(IPhysicsObject *object)
+{
+	return object->GetMass();
+}
+
+// The frame's mass report ("sv_massreport") reads each object's mass and
+// names an everyday object of comparable mass.
+struct CMassReportInstaller
+{
+	CMassReportInstaller()
+	{
+		g_ServerFrameServices.m_pfnPhysicsObjectMass = &MassReportObjectMass;
+		g_ServerFrameServices.m_pfnPhysicsMassComparison = &MassDescription;
+	}
+} s_MassReportInstaller;
+} // namespace
 
 // ---------------------------------------------------------------------------
 // func_physbox

@@ -332,6 +332,10 @@ private:
 	int m_iAmmo[MAX_CHARACTER_AMMO_SLOTS] = {};
 
 protected:
+	// Where one count lives (0 to 31), for the change notice of a character
+	// that networks its counts.
+	const int *AmmoCountAddress(int ammoType) const { return &m_iAmmo[ammoType]; }
+
 	CHandle<CBaseCombatWeapon> m_hMyWeapons[MAX_WEAPONS];
 	CHandle<CBaseCombatWeapon> m_hActiveWeapon;
 

@@ -14,6 +14,7 @@
 #include "server/player/movehelperserver.h"
 #include "server/player/playermove.h"
 #include "server/player/precacheregistration.h"
+#include "tier0/vprof.h"
 #include "tier1/strtools.h"
 
 namespace
@@ -54,6 +55,7 @@ CBasePlayer::~CBasePlayer()
 
 void CBasePlayer::PhysicsSimulate()
 {
+	CVProfScope scope("CBasePlayer::PhysicsSimulate", 0, "Player");
 	if (CBaseEntity *parent = MoveParentEntity())
 		parent->PhysicsSimulate();
 

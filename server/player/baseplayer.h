@@ -176,6 +176,45 @@ public:
 	virtual bool CanHearChatFrom(CBasePlayer *talker) const { return true; }
 	// A player keeps its client's edict.
 	int GetRequiredEdictSlot() override { return EntityIndex(); }
+	// A player never crosses a level transition as a moveable entity: the
+	// engine carries it over itself.
+	int GetCapabilityFlags() override { return BaseClass::GetCapabilityFlags() & ~FCAP_ACROSS_TRANSITION; }
+	// The networked fields the base writes report their change to the
+	// player's client: the addressed form notes exactly that field (the
+	// pending full update while notices are held back), the other marks the
+	// whole player changed.
+	void HealthChangedAt(const void *field) override { NoteNetworkVarChanged(field); }
+	void HealthChanged() override { MarkEdictChanged(); }
+	void LifeStateChangedAt(const void *field) override { NoteNetworkVarChanged(field); }
+	void LifeStateChanged() override { MarkEdictChanged(); }
+	void GroundEntityChangedAt(const void *field) override { NoteNetworkVarChanged(field); }
+	void GroundEntityChanged() override { MarkEdictChanged(); }
+	void BaseVelocityChangedAt(const void *field) override { NoteNetworkVarChanged(field); }
+	void BaseVelocityChanged() override { MarkEdictChanged(); }
+	void NextThinkTickChangedAt(const void *field) override { NoteNetworkVarChanged(field); }
+	void NextThinkTickChanged() override { MarkEdictChanged(); }
+	void AmmoCountsChangedAt(int ammoType) override;
+	void AmmoCountsChanged() override { MarkEdictChanged(); }
+	// Writes a networked field of the player (its local data included): a
+	// new value is noted as the change of exactly that field.
+	template <class T>
+	void StoreNetworked(T &field, const T &value)
+	{
+		if (field == value)
+			return;
+		NoteNetworkVarChanged(&field);
+		field = value;
+	}
+	template <class T>
+	void StoreNetworkedHandle(CHandle<T> &field, T *entity)
+	{
+		CHandle<T> wanted;
+		wanted = entity;
+		if (field == wanted)
+			return;
+		NoteNetworkVarChanged(&field);
+		field = wanted;
+	}
 	// At most once per tick: the queued batches run (lost packets made up
 	// for first), the tick base having been corrected for the queued ticks;
 	// the queue is emptied and the engine's clock restored.
@@ -695,6 +734,10 @@ public:
 	// another live zoom owner holds it (unless that is a yielding zoom).
 	bool SetFieldOfView(CBaseEntity *requester, int fov, float rate);
 	int CurrentFOV() const;
+	// How far the area portals' fade distances reach for this view: 1 at
+	// the default field of view (or a default below 0.001), else the
+	// current field of view over the default (a zoom sees further).
+	float GetFOVDistanceFactor() const;
 	// The player's own default field of view; 0 takes the game rules' (90
 	// without rules).
 	void StoreDefaultFieldOfView(int fov);

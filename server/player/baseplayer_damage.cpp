@@ -670,10 +670,8 @@ void CBasePlayer::InputSetHealth(inputdata_t &data)
 
 void CBasePlayer::InputSetHUDVisibility(inputdata_t &data)
 {
-	if (data.value.FieldType() == FIELD_BOOLEAN && data.value.Bool())
-		m_Local.m_iHideHUD &= ~0x4;
-	else
-		m_Local.m_iHideHUD |= 0x4;
+	const bool shown = data.value.FieldType() == FIELD_BOOLEAN && data.value.Bool();
+	StoreNetworked(m_Local.m_iHideHUD, shown ? (m_Local.m_iHideHUD & ~0x4) : (m_Local.m_iHideHUD | 0x4));
 }
 
 void CBasePlayer::SetHealthTo(int health)

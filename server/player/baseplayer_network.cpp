@@ -225,3 +225,11 @@ CServerClassRecord *CBasePlayer::GetNetworkClass()
 {
 	return &g_CBasePlayer_ServerClass;
 }
+
+void CBasePlayer::AmmoCountsChangedAt(int ammoType)
+{
+	if (ammoType >= 0 && ammoType < MAX_CHARACTER_AMMO_SLOTS)
+		NoteNetworkVarChanged(AmmoCountAddress(ammoType));
+	else
+		MarkEdictChanged();
+}

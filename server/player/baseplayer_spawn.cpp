@@ -27,6 +27,8 @@
 #include "server/game/gamerules.h"
 #include "server/game/team.h"
 #include "server/mapents/world.h"
+#include "server/player/basecombatweapon.h"
+#include "server/player/gameplayermanager.h"
 #include "server/nav/navmesh.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
@@ -486,9 +488,10 @@ void CBasePlayer::UpdateClientData()
 				g_pGameRules->InitPlayerHud(this);
 			OnHudInitialised();
 			m_fGameHUDInitialized = true;
+			if (g_pGameRules && g_pGameRules->IsMultiplayerGame())
+				CGamePlayerManager::FirePlayerJoin(this);
 		}
-		// The game player manager's join and spawn outputs come with that
-		// map entity.
+		CGamePlayerManager::FirePlayerSpawn(this);
 	}
 
 	// The level's world, kept by the world itself (no type test of edict 0's
@@ -512,6 +515,17 @@ void CBasePlayer::UpdateClientData()
 	}
 
 	SendTrainStatus();
+
+	// Every carried weapon takes its state (in hand, on target, carried).
+	for (int i = 0; i < MAX_WEAPONS; ++i)
+	{
+		if (CBaseCombatWeapon *weapon = m_hMyWeapons[i].Get())
+			weapon->UpdateCarriedState();
+	}
+
+	StoreNetworked(m_Local.m_bPoisoned,
+		(m_bitsDamageType & DMG_POISON) != 0 && m_nPoisonRestored < m_nPoisonDmg && m_iHealth < 100);
+
 	if (g_pGameRules)
 		g_pGameRules->OnPlayerSpawnUpdate(this);
 }

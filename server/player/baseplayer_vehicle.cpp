@@ -84,7 +84,7 @@ bool CBasePlayer::EnterVehicle(IServerVehicle *vehicle, int role)
 	m_bDuckToggled = false;
 
 	vehicle->SetPassenger(role, this);
-	m_hVehicle = entity;
+	StoreNetworkedHandle(m_hVehicle, entity);
 	if (g_pNotify)
 		g_pNotify->ReportNamedEvent(this, "PlayerEnteredVehicle");
 	AssignDriveDirection(0);
@@ -136,7 +136,7 @@ void CBasePlayer::LeaveCurrentVehicle(const Vector &exitPosition, const QAngle &
 	if (IPhysicsObject *physics = PhysicsObject())
 		physics->SetPosition(position, QAngle(0.0f, 0.0f, 0.0f), true);
 
-	m_hVehicle = nullptr;
+	StoreNetworkedHandle<CBaseEntity>(m_hVehicle, nullptr);
 	if (vehicle)
 		vehicle->SetPassenger(role, nullptr);
 

@@ -82,6 +82,11 @@ void PlayerSetupVisibility(CBasePlayer *player, CBaseEntity *viewEntity, uint8 *
 	player->SetupVisibility(viewEntity, visibleSet, size);
 }
 
+float PlayerFOVDistanceFactor(CBasePlayer *player)
+{
+	return player->GetFOVDistanceFactor();
+}
+
 void PlayerUpdateAreaBits(CBasePlayer *player, const uint8 *portalBits)
 {
 	player->m_Local.UpdateAreaBits(player, portalBits);
@@ -94,6 +99,7 @@ struct InstallPlayerVisibility
 	{
 		g_PlayerVisibilityServices.m_pfnSetupVisibility = PlayerSetupVisibility;
 		g_PlayerVisibilityServices.m_pfnUpdateAreaBits = PlayerUpdateAreaBits;
+		g_PlayerVisibilityServices.m_pfnFOVDistanceFactor = PlayerFOVDistanceFactor;
 	}
 } s_InstallPlayerVisibility;
 } // namespace
@@ -109,14 +115,23 @@ bool CBasePlayer::SetFieldOfView(CBaseEntity *requester, int fov, float rate)
 			return false;
 	}
 	m_hZoomOwner = fov != 0 ? requester : nullptr;
-	m_Local.m_iFOV = fov;
-	m_Local.m_flFOVRate = rate;
+	StoreNetworked(m_Local.m_iFOV, static_cast<int32>(fov));
+	StoreNetworked(m_Local.m_flFOVRate, rate);
 	return true;
 }
 
 int CBasePlayer::CurrentFOV() const
 {
 	return m_Local.m_iFOV != 0 ? m_Local.m_iFOV : DefaultFieldOfView();
+}
+
+float CBasePlayer::GetFOVDistanceFactor() const
+{
+	const float defaultFOV = static_cast<float>(DefaultFieldOfView());
+	const float current = static_cast<float>(CurrentFOV());
+	if (current == defaultFOV || defaultFOV < 0.001f)
+		return 1.0f;
+	return current / defaultFOV;
 }
 
 Vector CBasePlayer::GetEyePoint()

@@ -186,7 +186,7 @@ bool CBasePlayer::RemoveInventoryItem(CBaseCombatWeapon *weapon)
 		weapon->SetThinkContext(nullptr, 0.0f, nullptr);
 	}
 	if (m_hLastWeapon.Get() == weapon)
-		m_hLastWeapon = nullptr;
+		StoreNetworkedHandle<CBaseCombatWeapon>(m_hLastWeapon, nullptr);
 	return BaseClass::RemoveInventoryItem(weapon);
 }
 
@@ -197,7 +197,7 @@ void CBasePlayer::StripAllItems(bool removeSuit)
 		ResetAutoAim();
 		active->Holster(nullptr);
 	}
-	m_hLastWeapon = nullptr;
+	StoreNetworkedHandle<CBaseCombatWeapon>(m_hLastWeapon, nullptr);
 	RemoveAllWeapons();
 	ClearAmmoCounts();
 	if (removeSuit)
@@ -252,7 +252,7 @@ bool CBasePlayer::ShouldSelectWeapon(CBaseCombatWeapon *weapon)
 
 void CBasePlayer::SetUseEntity(CBaseCombatWeapon *lastWeapon)
 {
-	m_hLastWeapon = lastWeapon;
+	StoreNetworkedHandle(m_hLastWeapon, lastWeapon);
 }
 
 void CBasePlayer::ClearUseEntity()
@@ -602,18 +602,18 @@ bool CBasePlayer::UsesAutoAim()
 void CBasePlayer::SetMovementConstraint(CBaseEntity *entity, const Vector &centre, float radius, float width,
 	float speedFactor)
 {
-	m_hConstraintEntity = entity;
-	m_vecConstraintCenter = centre;
-	m_flConstraintRadius = radius;
-	m_flConstraintWidth = width;
-	m_flConstraintSpeedFactor = speedFactor;
+	StoreNetworkedHandle(m_hConstraintEntity, entity);
+	StoreNetworked(m_vecConstraintCenter, centre);
+	StoreNetworked(m_flConstraintRadius, radius);
+	StoreNetworked(m_flConstraintWidth, width);
+	StoreNetworked(m_flConstraintSpeedFactor, speedFactor);
 }
 
 void CBasePlayer::ClearMovementConstraint()
 {
-	m_hConstraintEntity = nullptr;
-	m_flConstraintRadius = 0.0f;
-	m_vecConstraintCenter = Vector(0.0f, 0.0f, 0.0f);
+	StoreNetworkedHandle<CBaseEntity>(m_hConstraintEntity, nullptr);
+	StoreNetworked(m_flConstraintRadius, 0.0f);
+	StoreNetworked(m_vecConstraintCenter, Vector(0.0f, 0.0f, 0.0f));
 }
 
 void CBasePlayer::AddPlayerCriteria(AI_ResponseCriteria &criteria)

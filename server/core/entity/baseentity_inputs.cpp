@@ -77,6 +77,11 @@ bool CBaseEntity::ReceiveInput(const char *inputName, CBaseEntity *activator, CB
 	}
 	DevMsg(2, "%s", trace);
 
+	// The message history records the input as it came, also one whose
+	// value then fails to convert.
+	if (m_debugOverlays & OVERLAY_MESSAGE_BIT)
+		LogInputMessage(inputName, caller, value);
+
 	// The value takes the type the input declares; an empty value reaches a
 	// string input as it is.
 	if (value.FieldType() != entry->fieldType &&
@@ -90,9 +95,6 @@ bool CBaseEntity::ReceiveInput(const char *inputName, CBaseEntity *activator, CB
 			return false;
 		}
 	}
-
-	if (m_debugOverlays & OVERLAY_MESSAGE_BIT)
-		LogInputMessage(inputName, caller, value);
 
 	if (entry->function)
 	{

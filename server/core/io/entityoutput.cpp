@@ -187,9 +187,6 @@ void CBaseEntityOutput::Fire(variant_t value, CBaseEntity *activator, CBaseEntit
 				action->m_flDelay + extraDelay, activator, caller, action->m_iIDStamp);
 		}
 
-		if (caller && (caller->m_debugOverlays & OVERLAY_MESSAGE_BIT))
-			caller->LogOutputMessage(action);
-
 		const char *callerClass = caller ? caller->GetClassname() : "NULL";
 		const char *callerName = caller ? caller->GetEntityName() : "NULL";
 		if (action->m_flDelay == 0.0f)
@@ -204,6 +201,9 @@ void CBaseEntityOutput::Fire(variant_t value, CBaseEntity *activator, CBaseEntit
 				callerClass, callerName, TextOrEmpty(action->m_iTarget), TextOrEmpty(action->m_iTargetInput),
 				static_cast<double>(action->m_flDelay), TextOrEmpty(action->m_iParameter));
 		}
+		// The caller's message log follows the developer print.
+		if (caller && (caller->m_debugOverlays & OVERLAY_MESSAGE_BIT))
+			caller->LogOutputMessage(action);
 
 		CEventAction *next = action->m_pNext;
 		if (action->m_nTimesToFire != -1)

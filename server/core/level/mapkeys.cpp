@@ -185,7 +185,7 @@ enum KeyStoreResult
 {
 	KEY_NOT_SETTABLE, // a type that map keys cannot set
 	KEY_TAKEN,        // the field took the value (a bad number is reported and stored as parsed)
-	KEY_REFUSED,      // the field's own parser refused the value
+	KEY_REFUSED,      // a custom field without its operations
 };
 
 // Stores the value converted by the field's type at the field's address.
@@ -269,19 +269,16 @@ KeyStoreResult StoreKeyValue(void *object, const FieldDesc &field, const char *k
 	}
 	case FIELD_CUSTOM:
 	{
-		// The field's own parser decides: a value it refuses was not taken,
-		// and the caller hears so.
+		// The field's own parser decides what it keeps; the key belongs to
+		// this field either way, so a refused value is reported like a bad
+		// number and never offered to another field.
 		if (!field.saveRestoreOps)
 		{
 			AssertMsg(false, "custom field without operations");
 			return KEY_REFUSED;
 		}
 		SaveRestoreFieldInfo fieldInfo = {address, object, &field};
-		if (!field.saveRestoreOps->Parse(fieldInfo, value))
-		{
-			ReportBadValue(key, value);
-			return KEY_REFUSED;
-		}
+		ok = field.saveRestoreOps->Parse(fieldInfo, value);
 		break;
 	}
 	case FIELD_VMATRIX:

@@ -61,7 +61,7 @@ float UTIL_DirectionYaw(const Vector &direction)
 float UTIL_DirectionPitch(const Vector &direction)
 {
 	if (direction.x == 0.0f && direction.y == 0.0f)
-		return direction.z < 0.0f ? 90.0f : -90.0f;
+		return direction.z < 0.0f ? 180.0f : -180.0f;
 	const float horizontal = MathSqrt(direction.x * direction.x + direction.y * direction.y);
 	return atan2f(-direction.z, horizontal) * RAD_TO_DEG;
 }

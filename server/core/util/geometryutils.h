@@ -15,8 +15,8 @@ class CBaseEntity;
 
 // atan2(y, x) in [0, 360); 0 when x and y are both 0.
 float UTIL_DirectionYaw(const Vector &direction);
-// atan2(-z, horizontal length): -90 straight up, +90 straight down (also
-// when x and y are both 0: -90 unless z is negative).
+// atan2(-z, horizontal length) in degrees; when x and y are both 0 it is
+// 180 for a negative z, else -180 (not the +-90 of the limit).
 float UTIL_DirectionPitch(const Vector &direction);
 // (cos yaw, sin yaw, 0).
 Vector UTIL_YawDirection(float yaw);

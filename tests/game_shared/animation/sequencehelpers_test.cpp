@@ -308,6 +308,20 @@ TEST_F(SequenceEventTest, AllEventsAreIndexedOncePerListVersion)
 	EXPECT_EQ(SequenceEvents(&m_pModel->SequenceDescAt(1))[4].m_nEvent, 31);
 }
 
+TEST_F(SequenceEventTest, ANewEventListAloneRenumbersTheNamedEventsFound)
+{
+	const int activities = ActivityListVersion();
+	EXPECT_EQ(Events(0, 0.35f, 0.45f), std::vector<int>{31});
+	// The event registry starts over while the activities stay: the private
+	// name now takes the next number after the highest one.
+	FreeAnimEventRegistry();
+	RegisterSharedAnimEvents();
+	ASSERT_EQ(ActivityListVersion(), activities);
+	EXPECT_EQ(Events(0, 0.35f, 0.45f), std::vector<int>{32});
+	EXPECT_EQ(AnimEventNumberOfName("AE_EVENTFUL_STOMP"), 32);
+	EXPECT_EQ(m_pModel->Header()->m_nEventListVersion, AnimEventListVersion());
+}
+
 TEST_F(SequenceHelpersTest, TransitionsFollowTheNodeGraphAndPlayReversibleSequencesBackwards)
 {
 	MdlModel model = OneBoneModel("crouch");

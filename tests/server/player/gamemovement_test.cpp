@@ -31,6 +31,7 @@
 #include "testmodels.h"
 #include "testpaths.h"
 #include "testworld.h"
+#include "tier0/vprof.h"
 #include "tier1/bitbuf.h"
 
 namespace
@@ -225,6 +226,28 @@ TEST_F(MovementTest, TwentyFourDroppedPacketsReplayNothing)
 		m_pPlayer->PhysicsSimulate();
 		EXPECT_EQ(runner.m_Runs.size(), dropped < 24 ? 24u : 1u) << dropped;
 	}
+}
+
+TEST_F(MovementTest, SimulationIsTimedInThePlayerBudgetAlsoWhenItStopsEarly)
+{
+	RecordingRunner runner;
+	SetPlayerMove(&runner);
+	CUserCmd commands[1];
+	m_pPlayer->ProcessUsercmds(commands, 1, 1, 0, false);
+	CVProfNode *root = g_VProfCurrentProfile.GetRoot();
+	CVProfNode *before = root->FindChild("CBasePlayer::PhysicsSimulate");
+	const int calls = before ? before->GetTotalCalls() : 0;
+	m_Engine.Globals().m_nTickCount++;
+	g_VProfCurrentProfile.Start();
+	m_pPlayer->PhysicsSimulate();
+	m_pPlayer->PhysicsSimulate();  // the same tick: it stops at once
+	g_VProfCurrentProfile.Stop();
+	CVProfNode *node = root->FindChild("CBasePlayer::PhysicsSimulate");
+	ASSERT_NE(node, nullptr);
+	EXPECT_EQ(node->GetTotalCalls(), calls + 2);
+	EXPECT_STREQ(node->GetBudgetGroupName(), "Player");
+	EXPECT_EQ(g_VProfCurrentProfile.GetCurrentNode(), root);
+	EXPECT_EQ(runner.m_Runs.size(), 1u);
 }
 
 TEST_F(MovementTest, BodyPitchLeavesTheRecordWithinNinetyDegrees)

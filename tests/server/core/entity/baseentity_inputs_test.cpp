@@ -108,6 +108,19 @@ TEST_F(InputDispatchTest, ValuesTakeTheDeclaredTypeExceptEmptyValuesForStrings)
 	EXPECT_EQ(entity->m_Received.size(), 4u);
 }
 
+TEST_F(InputDispatchTest, TheMessageHistoryRecordsAnInputWhoseValueFailsToConvert)
+{
+	CIoTestEntity *entity = Make("io_test", "e");
+	entity->m_debugOverlays |= OVERLAY_MESSAGE_BIT;
+	CSpewCapture quiet;
+	EXPECT_FALSE(entity->ReceiveInput("TakeInteger", nullptr, nullptr, variant_t(), 0));
+	EXPECT_EQ(entity->MessageLogCount(), 1);
+	EXPECT_TRUE(entity->ReceiveInput("TakeString", nullptr, nullptr, String("hi"), 0));
+	EXPECT_EQ(entity->MessageLogCount(), 2);
+	EXPECT_FALSE(entity->ReceiveInput("Explode", nullptr, nullptr, variant_t(), 0));
+	EXPECT_EQ(entity->MessageLogCount(), 2);
+}
+
 TEST_F(InputDispatchTest, TracesAndUnhandledInputs)
 {
 	CIoTestEntity *named = Make("io_test", "lamp");

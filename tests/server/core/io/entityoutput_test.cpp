@@ -230,6 +230,22 @@ TEST_F(EntityOutputTest, FiringPrintsEachConnection)
 		"(10.00) output: (NULL,NULL) -> (door,Open,2.0)()\n");
 }
 
+TEST_F(EntityOutputTest, ACallerLoggingMessagesLogsEachConnectionAfterItsPrint)
+{
+	CIoTestEntity *caller = Make("io_test", "btn");
+	caller->m_debugOverlays |= OVERLAY_MESSAGE_BIT;
+	CBaseEntityOutput output;
+	output.AddConnectionText("door,Open,,2");
+	output.AddConnectionText("lamp,On");
+	CSpewCapture spew;
+	output.FireWithoutValue(nullptr, caller);
+	EXPECT_EQ(spew.DevText(),
+		"(10.00) output: (io_test,btn) -> (lamp,On)()\n"
+		"output: (io_test,btn) -> (lamp,On)\n"
+		"(10.00) output: (io_test,btn) -> (door,Open,2.0)()\n"
+		"output: (io_test,btn) -> (door,Open,2.0)\n");
+}
+
 TEST_F(EntityOutputTest, MapKeysAndAddOutputConnectOutputs)
 {
 	CIoTestEntity *entity = Make("io_test", "e");

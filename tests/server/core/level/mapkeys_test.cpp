@@ -244,7 +244,7 @@ TEST(MapKeysTest, UnsupportedTypeIsReportedAndTheSearchGoesOn)
 		EXPECT_EQ(value, 0.0f);
 }
 
-TEST(MapKeysTest, CustomFieldsParseThroughTheirOperationsAndAnswerWhatTheyAnswer)
+TEST(MapKeysTest, CustomFieldsParseThroughTheirOperationsAndTakeTheKeyWhateverTheyAnswer)
 {
 	CKeyFixture object;
 	for (bool answer : {false, true})
@@ -252,7 +252,7 @@ TEST(MapKeysTest, CustomFieldsParseThroughTheirOperationsAndAnswerWhatTheyAnswer
 		s_RecordingOps.m_Calls.clear();
 		s_RecordingOps.m_bAnswer = answer;
 		CSpewCapture capture;
-		EXPECT_EQ(Parse(object, "custom", "some text"), answer);
+		EXPECT_TRUE(Parse(object, "custom", "some text"));
 		// A refused value is reported, never taken for another field.
 		EXPECT_EQ(capture.DevText(), answer ? "" : "Map key \"custom\" has a bad value \"some text\"\n");
 		ASSERT_EQ(s_RecordingOps.m_Calls.size(), 1u);

@@ -154,12 +154,12 @@ TEST(UtilDirections, YawAndPitchOfDirections)
 		{Vector(1, -1, 0), 315.0f, 0.0f},
 		{Vector(1, 0, 1), 0.0f, -45.0f},
 		{Vector(0, -2, -2), 270.0f, 45.0f},
-		// Straight up looks up (-90), straight down looks down (+90), as the
-		// neighbouring directions do.
-		{Vector(0, 0, 1), 0.0f, -90.0f},
-		{Vector(0, 0, -1), 0.0f, 90.0f},
+		// Straight up and down are -180 and 180, not the -90 and +90 the
+		// neighbouring directions approach.
+		{Vector(0, 0, 1), 0.0f, -180.0f},
+		{Vector(0, 0, -1), 0.0f, 180.0f},
 		{Vector(0.0001f, 0, 1), 0.0f, -89.99427f},
-		{Vector(0, 0, 0), 0.0f, -90.0f},
+		{Vector(0, 0, 0), 0.0f, -180.0f},
 	};
 	for (const Case &c : cases)
 	{
