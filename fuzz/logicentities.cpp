@@ -121,23 +121,40 @@ void RunCommandLine(CFakeEngine &engine, const std::string &line)
 	command->Run();
 	engine.SetCommand({});
 }
-// The whole input as a point_servercommand's text: at most one command
-// comes out, ending in its one line break, never a refused one.
+// The whole input as a point_servercommand's text: what comes out is the
+// whole text with one line break added, and none of its commands (split at
+// line breaks and at ';' outside quotes, as the console splits them) starts
+// with a refused word.
 void CheckPointServerCommand(const uint8_t *data, size_t size)
 {
-	const std::string text(reinterpret_cast<const char *>(data), size);
-	char line[512];
+	const std::string text(reinterpret_cast<const char *>(data), strnlen(reinterpret_cast<const char *>(data), size));
+	char line[1024];
 	if (!PointServerCommandLine(text.c_str(), line, sizeof(line)))
 		return;
-	const size_t length = strlen(line);
-	if (length < 2 || line[length - 1] != '\n' || strcspn(line, ";\r\n") != length - 1)
+	if (line != text + "\n")
 		abort();
-	char word[16] = {};
-	sscanf(line, " %15s", word);
-	for (const char *refused : {"quit", "exit", "exec", "rcon_password"})
+	bool inQuote = false;
+	size_t start = 0;
+	for (size_t i = 0; i <= text.size(); ++i)
 	{
-		if (!strcasecmp(word, refused))
-			abort();
+		const char c = i < text.size() ? text[i] : '\0';
+		if (c == '"')
+			inQuote = !inQuote;
+		if (c != '\0' && c != '\n' && c != '\r' && (inQuote || c != ';'))
+			continue;
+		std::string command = text.substr(start, i - start);
+		start = i + 1;
+		inQuote = false;
+		char word[16] = {};
+		sscanf(command.c_str(), " %15[^ \t\v\f\"]", word);
+		const size_t quote = command.find_first_not_of(" \t\v\f");
+		if (quote != std::string::npos && command[quote] == '"')
+			sscanf(command.c_str() + quote + 1, "%15[^ \t\v\f\"]", word);
+		for (const char *refused : {"quit", "exit", "exec", "rcon_password"})
+		{
+			if (!strcasecmp(word, refused))
+				abort();
+		}
 	}
 }
 } // namespace

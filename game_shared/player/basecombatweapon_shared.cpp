@@ -507,6 +507,10 @@ void CBaseCombatWeapon::FirePrimary()
 #endif
 	player->FireBulletVolley(info);
 
+	// The suit says when the last round is gone.
+	if (m_iClip1 == 0 && player->AmmoCount(m_iPrimaryAmmoType) <= 0)
+		player->QueueSuitSentence("!HEV_AMO0", false, 0.0f);
+
 	ApplyViewKick();
 }
 

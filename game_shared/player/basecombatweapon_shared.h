@@ -29,6 +29,8 @@
 #include "game_shared/weaponscriptkey.h"
 #include "sharedweaponbase.h"
 
+class IPhysicsConstraint;
+
 #ifdef CLIENT_DLL
 // The client's compilation names its classes as the server's does.
 #define CBaseEntity C_BaseEntity
@@ -413,6 +415,9 @@ public:
 #ifndef CLIENT_DLL
 	void ApplyWeaponManagerAmmoModifier();
 	void InputHideWeapon(inputdata_t &data);
+	// The constraint of a weapon placed constrained goes (none: nothing).
+	void DestroyConstraint();
+	IPhysicsConstraint *Constraint() const { return m_pConstraint; }
 #endif
 	// The owner's view model that shows this weapon, or none.
 	CBaseViewModel *OwnerViewModel() const;
@@ -462,9 +467,9 @@ public:
 #endif
 	WEAPON_FILE_INFO_HANDLE m_hWeaponScript = WEAPON_INFO_INVALID;
 #ifndef CLIENT_DLL
-	// The fixed constraint of a weapon that starts constrained: the physics
-	// stand-in makes none, so this stays none.
-	void *m_pConstraint = nullptr;
+	// The fixed constraint to the world that holds a weapon placed
+	// constrained (spawn flag 1) until it is equipped.
+	IPhysicsConstraint *m_pConstraint = nullptr;
 #endif
 	int32 m_iHudHintCount = 0;
 	bool m_bHudHintDisplayed = false;

@@ -6,6 +6,7 @@
 #include "engine/iphysicssurfaceprops.h"
 #include "engine/contents.h"
 #include "game_shared/modelcachelock.h"
+#include "game_shared/util/bloodeffects.h"
 #include "game_shared/movement/imovehelper.h"
 #include "game_shared/soundvocabulary.h"
 #include "sharedplayer.h"
@@ -348,7 +349,7 @@ void CBasePlayer::SpawnShared()
 	// later with the rest of the player's spawn).
 	AssignViewOffset(GameMovement()->StandardViewOffset((m_fFlags & FL_DUCKING) != 0));
 	m_Local.m_flFallVelocity = 0.0f;
-	// The blood colour (red) comes with the combat character's damage.
+	SetBloodColor(BLOOD_COLOR_RED);
 }
 
 // ---------------------------------------------------------------------------
@@ -368,6 +369,20 @@ const float kUseTiltTangents[kUseTries] = {1.0f, 0.57735026f, 0.36397022f, 0.267
 	-0.2679492f};
 const int kCapOnGroundUse = 0x100;
 const int kCapUseInRadius = 0x200;
+// "sv_debug_player_use" drawings stay this long.
+const float kUseDebugDuration = 30.0f;
+const float kUseDebugCrossSize = 16.0f;
+const float kUseDebugBoxHalf = 8.0f;
+
+// The use search's verdict on a trace end: a line from the eye and a cross
+// at the end, green for a success, red for a target too far.
+void DrawUseTraceEnd(const Vector &eye, const Vector &end, bool success)
+{
+	const int r = success ? 0 : 255;
+	const int g = success ? 255 : 0;
+	DebugDraw::Line(eye, end, r, g, 0, true, kUseDebugDuration);
+	DebugDraw::Cross(end, kUseDebugCrossSize, r, g, 0, true, kUseDebugDuration);
+}
 } // namespace
 
 bool CBasePlayer::IsUsableEntity(CBaseEntity *entity, int requiredCaps)
@@ -390,9 +405,14 @@ CBaseEntity *CBasePlayer::FindUseTarget()
 	{
 		Vector direction = forward - up * kUseTiltTangents[i];
 		VectorNormalize(direction);
-		UTIL_TraceHullIgnore(eye, eye + direction * 72.0f, Vector(-16, -16, -16), Vector(16, 16, 16), kUseTraceMask,
-			this, 0, &trace);
+		const Vector hullMins(-16, -16, -16);
+		const Vector hullMaxs(16, 16, 16);
+		UTIL_TraceHullIgnore(eye, eye + direction * 72.0f, hullMins, hullMaxs, kUseTraceMask, this, 0, &trace);
+		if (r_visualizetraces.GetInt() != 0)
+			DebugDraw::SweptBox(trace.m_vecStart, trace.m_vecEnd, hullMins, hullMaxs, QAngle(0, 0, 0), 255, 255, 0, 0,
+				-1.0f);
 	}
+	const bool debugUse = sv_debug_player_use.GetInt() != 0;
 
 	if (IsUsableEntity(trace.m_pEnt, 0))
 	{
@@ -405,6 +425,8 @@ CBaseEntity *CBasePlayer::FindUseTarget()
 		delta.z = z < mins.z ? mins.z - z : z > maxs.z ? z - maxs.z : 0.0f;
 		if (delta.Length() < kUseReach)
 		{
+			if (debugUse)
+				DrawUseTraceEnd(eye, trace.m_vecEnd, true);
 			// An ally in reach gives way to the character along the view.
 			if (IsAllyCharacter(trace.m_pEnt))
 				return RecheckAllyUseTarget(trace.m_pEnt, forward);
@@ -448,6 +470,18 @@ CBaseEntity *CBasePlayer::FindUseTarget()
 	}
 	if (best && IsAllyCharacter(best))
 		best = RecheckAllyUseTarget(best, forward);
+	if (debugUse)
+	{
+		if (!best || best == trace.m_pEnt)
+		{
+			DrawUseTraceEnd(eye, trace.m_vecEnd, best != nullptr);
+		}
+		else
+		{
+			const Vector half(kUseDebugBoxHalf, kUseDebugBoxHalf, kUseDebugBoxHalf);
+			DebugDraw::Box(best->GetWorldCentre(), -half, half, 0, 255, 0, 0, kUseDebugDuration);
+		}
+	}
 	return best;
 }
 
@@ -474,6 +508,16 @@ void CBasePlayer::UseButtonHandling()
 		{
 			m_afPhysicsFlags &= ~PFLAG_DIROVERRIDE;
 			m_iTrain = TRAIN_NEW | TRAIN_OFF;
+			return;
+		}
+		// Standing on a train that takes directional use: take its controls.
+		CBaseEntity *train = GroundEntity();
+		if (train && (train->GetCapabilityFlags() & FCAP_DIRECTIONAL_USE) && !(m_nButtons & IN_JUMP) &&
+			(m_fFlags & FL_ONGROUND) && train->IsControlledBy(this))
+		{
+			m_afPhysicsFlags |= PFLAG_DIROVERRIDE;
+			m_iTrain = TRAIN_NEW | TrainSpeedClass(train->m_flSpeed, train->TrainMaxSpeed());
+			EmitSound("Player.UseTrain");
 			return;
 		}
 	}
@@ -533,6 +577,25 @@ void CBasePlayer::DropSimulatedEntity(CBaseEntity *entity)
 			m_SimulatedByThisPlayer.Remove(i);
 	}
 }
+
+#ifdef GAME_DLL
+// Every listed entity stops being simulated by the player; the list ends
+// empty (when the server's player goes).
+void CBasePlayer::ClearOwnedSimulations()
+{
+	while (m_SimulatedByThisPlayer.Count() > 0)
+	{
+		const int last = m_SimulatedByThisPlayer.Count() - 1;
+		CBaseEntity *entity = LISTED_SIMULATED_ENTITY(last);
+		// Stopping the simulation drops the entity's own entry; a stale
+		// entry goes by itself.
+		if (entity)
+			entity->ClearPlayerSimulated();
+		if (m_SimulatedByThisPlayer.Count() > last)
+			m_SimulatedByThisPlayer.Remove(last);
+	}
+}
+#endif
 
 // After the player's own think, each listed entity runs its simulation, last
 // entry first; entries whose entity is gone or no longer player-simulated

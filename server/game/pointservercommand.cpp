@@ -45,42 +45,78 @@ bool IsRefusedCommand(const char *word)
 }
 } // namespace
 
-bool PointServerCommandLine(const char *text, char *line, int size)
+namespace
 {
-	if (!text || size < 2)
-		return false;
-	// One command: up to the first separator.
-	const size_t length = strcspn(text, ";\r\n");
-	if (length == 0 || length + 2 > static_cast<size_t>(size))
-	{
-		if (length != 0)
-			Warning("point_servercommand: command too long, not run\n");
-		return false;
-	}
-	memcpy(line, text, length);
-	line[length] = '\0';
-
-	// The command word (a quoted one loses its quotes, as the console reads it).
-	const char *p = line;
-	while (*p && isspace(static_cast<unsigned char>(*p)))
+// Whether the command between start and end (one command of the text) is
+// refused, judged by its first word; a quoted word loses its quotes, as the
+// console reads it.
+bool CommandIsRefused(const char *start, const char *end)
+{
+	const char *p = start;
+	while (p < end && isspace(static_cast<unsigned char>(*p)))
 		++p;
-	if (*p == '"')
+	if (p < end && *p == '"')
 		++p;
 	char word[64];
 	size_t n = 0;
-	while (p[n] && !isspace(static_cast<unsigned char>(p[n])) && p[n] != '"' && n + 1 < sizeof(word))
+	while (p + n < end && !isspace(static_cast<unsigned char>(p[n])) && p[n] != '"' && n + 1 < sizeof(word))
 	{
 		word[n] = p[n];
 		++n;
 	}
 	word[n] = '\0';
-	if (n == 0)
+	if (n == 0 || !IsRefusedCommand(word))
 		return false;
-	if (IsRefusedCommand(word))
+	Warning("point_servercommand: \"%s\" is not allowed from a map\n", word);
+	return true;
+}
+
+// Whether any command of the text is refused. The console ends a command at
+// a line break and at a ';' outside quotes; a carriage return is taken as a
+// line break too.
+bool TextHasRefusedCommand(const char *text)
+{
+	bool inQuote = false;
+	const char *start = text;
+	for (const char *p = text;; ++p)
 	{
-		Warning("point_servercommand: \"%s\" is not allowed from a map\n", word);
+		const char c = *p;
+		if (c == '\0' || c == '\n' || c == '\r' || (!inQuote && c == ';'))
+		{
+			if (CommandIsRefused(start, p))
+				return true;
+			if (c == '\0')
+				return false;
+			start = p + 1;
+			inQuote = false;
+			continue;
+		}
+		if (c == '"')
+			inQuote = !inQuote;
+	}
+}
+} // namespace
+
+bool PointServerCommandLine(const char *text, char *line, int size)
+{
+	if (!text || size < 2)
+		return false;
+	const char *p = text;
+	while (*p && isspace(static_cast<unsigned char>(*p)))
+		++p;
+	if (!*p)
+		return false;
+	// The whole text is the server command: it is never cut, so a text that
+	// does not fit is not run.
+	const size_t length = strlen(text);
+	if (length + 2 > static_cast<size_t>(size))
+	{
+		Warning("point_servercommand: command too long, not run\n");
 		return false;
 	}
+	if (TextHasRefusedCommand(text))
+		return false;
+	memcpy(line, text, length);
 	line[length] = '\n';
 	line[length + 1] = '\0';
 	return true;
@@ -89,7 +125,7 @@ bool PointServerCommandLine(const char *text, char *line, int size)
 void CPointServerCommand::InputCommand(inputdata_t &data)
 {
 	const char *text = data.value.FieldType() == FIELD_STRING ? data.value.String() : data.value.ToText();
-	char line[512];
+	char line[1024];
 	if (engine && PointServerCommandLine(text, line, sizeof(line)))
 		engine->ServerCommand(line);
 }

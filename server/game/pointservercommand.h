@@ -9,10 +9,10 @@
 // edict is free. Running the text on that client is the entity's job: it
 // is not cut or filtered.
 //
-// Map text is outside input, so one input runs one command: the text is cut
-// at the first ';' or line break, and "quit", "exit", "exec",
-// "rcon_password" and protected variables are refused with a warning. Not
-// networked.
+// Map text is outside input: a text any of whose commands (split as the
+// console splits them, at line breaks and at ';' outside quotes) is "quit",
+// "exit", "exec", "rcon_password" or a protected variable is refused whole,
+// with a warning. Not networked.
 #pragma once
 
 #include "server/core/entity/pointentity.h"
@@ -39,7 +39,7 @@ public:
 	void InputCommand(inputdata_t &data);
 };
 
-// The server command an input text makes: the first command of the text
-// with "\n" added, into the buffer; false (and a warning) when there is
-// none or it is refused.
+// The server command an input text makes: the whole text with "\n" added,
+// into the buffer; false for a blank text, and false with a warning when it
+// does not fit or one of its commands is refused.
 bool PointServerCommandLine(const char *text, char *line, int size);

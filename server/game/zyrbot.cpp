@@ -14,6 +14,7 @@
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/mapentities.h"
 #include "server/core/net/clientconnections.h"
+#include "server/core/util/debugdraw.h"
 #include "server/core/util/entityutils.h"
 #include "server/game/gamerules.h"
 #include "server/player/basecombatweapon.h"
@@ -96,9 +97,15 @@ void AvoidWalls(CZYRBot *bot)
 		Vector forward;
 		AnglesToVectors(angles, &forward, nullptr, nullptr);
 		const Vector start = bot->CurrentAbsOrigin() + Vector(0.0f, 0.0f, kProbeHeight);
+		const Vector hullMins = vectors ? vectors->m_vHullMin : Vector(0, 0, 0);
+		const Vector hullMaxs = vectors ? vectors->m_vHullMax : Vector(0, 0, 0);
 		CTraceResult trace;
-		UTIL_TraceHullIgnore(start, start + forward * kProbeLength, vectors ? vectors->m_vHullMin : Vector(0, 0, 0),
-			vectors ? vectors->m_vHullMax : Vector(0, 0, 0), kPlayerSolidMask, bot, 0, &trace);
+		UTIL_TraceHullIgnore(start, start + forward * kProbeLength, hullMins, hullMaxs, kPlayerSolidMask, bot, 0,
+			&trace);
+		// The probe's box, swept as far as it went, in yellow.
+		if (r_visualizetraces.GetInt() != 0)
+			DebugDraw::SweptBox(trace.m_vecStart, trace.m_vecEnd, hullMins, hullMaxs, QAngle(0, 0, 0), 255, 255, 0, 0,
+				-1.0f);
 		if (trace.m_flFraction == 1.0f && now < bot->m_flNextTurnTime)
 			break;
 		angles.y = NormalizeAngle180(angles.y + (bot->m_bTurnNegative ? -kTurnStep : kTurnStep));

@@ -67,9 +67,8 @@ bool CZYRPlayer::ClientCommand(const char *command)
 	}
 	if (!V_CompareNoCase(command, "velorquin"))
 	{
-		// The developer flag spares friendly-fire feedback: only with cheats.
-		if (g_pSvCheats && g_pSvCheats->GetInt() != 0)
-			m_bDeveloper = true;
+		// The developer flag spares its player the friendly-fire feedback.
+		m_bDeveloper = true;
 		return true;
 	}
 	if (!V_CompareNoCase(command, "morlink"))

@@ -251,7 +251,8 @@ public:
 	// carrying the fraction in the accumulator; 1 when health was taken.
 	virtual int TakeDamageWhileAlive(const CTakeDamageInfo &info);
 	virtual int TakeDamageWhileDying(const CTakeDamageInfo &info) { return 1; }
-	virtual int TakeDamageWhileDead(const CTakeDamageInfo &info) { return 1; }
+	// Health loses the damage unless the damage mode is events only; 1.
+	virtual int TakeDamageWhileDead(const CTakeDamageInfo &info);
 	virtual bool WantsGibbing(const CTakeDamageInfo &info) { return false; }
 	virtual bool HasHumanGibModels() { return false; }
 	virtual bool HasAlienGibModels() { return false; }

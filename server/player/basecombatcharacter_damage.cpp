@@ -33,6 +33,7 @@
 #include "server/physics/ragdollboogie.h"
 #include "server/physics/ragdollprop.h"
 #include "server/player/basecombatweapon.h"
+#include "server/player/playerpickup.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
@@ -203,6 +204,13 @@ int CBaseCombatCharacter::ApplyDamage(const CTakeDamageInfo &info)
 		return result;
 	}
 	}
+}
+
+int CBaseCombatCharacter::TakeDamageWhileDead(const CTakeDamageInfo &info)
+{
+	if (m_takedamage != kDamageEventsOnly)
+		SubtractHealth(info.GetDamage());
+	return 1;
 }
 
 int CBaseCombatCharacter::TakeDamageWhileAlive(const CTakeDamageInfo &info)
@@ -553,6 +561,12 @@ public:
 		if (!CTraceFilterSimple::AcceptsEntity(handle, contentsMask))
 			return false;
 		CBaseEntity *victim = EntityFromHandle(handle);
+		// A vehicle's driver takes the blows aimed at the vehicle.
+		if (victim)
+		{
+			if (IServerVehicle *vehicle = victim->GetVehicleInterface())
+				victim = vehicle->PassengerInRole(VEHICLE_ROLE_DRIVER);
+		}
 		if (!victim || victim->m_takedamage == 0)
 			return false;
 
@@ -563,7 +577,9 @@ public:
 		CBaseCombatCharacter *character = victim->AsCombatCharacter();
 		if (!character)
 		{
-			// Things and props take the blow and the sweep goes on.
+			// A held object is knocked from the player's grip; things and
+			// props take the blow and the sweep goes on.
+			ForceDropFromPlayerGrip(victim);
 			if (info.GetDamage() != 0.0f)
 				victim->TakeDamage(info);
 			return false;

@@ -9,6 +9,7 @@
 #include "engine/ienginerandom.h"
 #include "engine/iengineserver.h"
 #include "engine/ivphysics.h"
+#include "game_shared/physics/physicssaverestore.h"
 #include "game_shared/animation/studiomodelheader.h"
 #include "server/core/net/serverclass.h"
 #include "game_shared/modelcachelock.h"
@@ -25,12 +26,14 @@
 #include "server/player/baseplayer.h"
 #include "server/player/baseviewmodel.h"
 #include "server/player/gameweaponmanager.h"
+#include "server/physics/physicshook.h"
 #include "server/core/level/entitylist.h"
 #include "vstdlib/random.h"
 #include "game_shared/weaponscriptkey.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
+#include "tier1/matrix3x4.h"
 #include "tier1/strtools.h"
 #include "tier1/utlvector.h"
 
@@ -115,14 +118,9 @@ const void *SendProxyWeaponOwnerOnly(const SendProp *, const void *structBase, c
 }
 RecipientProxyEntry s_WeaponOwnerOnlyProxy(SendProxyWeaponOwnerOnly);
 
-// The constraint of a weapon placed constrained: the physics stand-in makes
-// none, so there is nothing to save or restore.
-class CWeaponConstraintSaveOps : public CDefSaveRestoreOps
-{
-public:
-	bool IsEmpty(const SaveRestoreFieldInfo &) override { return true; }
-};
-CWeaponConstraintSaveOps s_WeaponConstraintSaveOps;
+// The fixed constraint of a weapon placed constrained gives way only to
+// this force and torque (kilograms).
+const float kWeaponConstraintLimit = 4545.4546f;
 } // namespace
 
 // Touch functions in the function table, named as think functions are.
@@ -201,7 +199,7 @@ BEGIN_DATADESC(CBaseCombatWeapon)
 	DEFINE_FIELD(m_iSubType, FIELD_INTEGER),
 	DEFINE_FIELD(m_flUnlockTime, FIELD_TIME),
 	DEFINE_FIELD(m_hLocker, FIELD_EHANDLE),
-	DEFINE_CUSTOM_FIELD(m_pConstraint, &s_WeaponConstraintSaveOps),
+	DEFINE_CUSTOM_FIELD(m_pConstraint, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSCONSTRAINT)),
 	DEFINE_FIELD(m_iHudHintCount, FIELD_INTEGER),
 	DEFINE_FIELD(m_bHudHintDisplayed, FIELD_BOOLEAN),
 	DEFINE_FIELD(m_flHudHintPollTime, FIELD_TIME),
@@ -227,11 +225,18 @@ CBaseCombatWeapon::CBaseCombatWeapon()
 
 CBaseCombatWeapon::~CBaseCombatWeapon()
 {
-	m_pConstraint = nullptr;
+	DestroyConstraint();
 	WeaponList_Remove(this);
 	m_OnPlayerUse.FreeActions();
 	m_OnPlayerPickup.FreeActions();
 	m_OnNPCPickup.FreeActions();
+}
+
+void CBaseCombatWeapon::DestroyConstraint()
+{
+	if (m_pConstraint && g_pPhysicsEnvironment)
+		g_pPhysicsEnvironment->DestroyConstraint(m_pConstraint);
+	m_pConstraint = nullptr;
 }
 
 CBaseCombatCharacter *CBaseCombatWeapon::OwnerCharacter() const
@@ -398,6 +403,8 @@ void CBaseCombatWeapon::SpawnEntity()
 void CBaseCombatWeapon::InitFallToGround()
 {
 	AssignModel(GetWorldModel());
+	// A constraint left from before would hold the object released here.
+	DestroyConstraint();
 	ReleasePhysicsObject();
 	IPhysicsObject *object =
 		CreatePhysicsFromModel(SOLID_BBOX, CollisionProp()->SolidFlagBits() | FSOLID_TRIGGER, false);
@@ -407,8 +414,24 @@ void CBaseCombatWeapon::InitFallToGround()
 		CollisionProp()->SetSolidKind(SOLID_BBOX);
 		CollisionProp()->AddSolidFlags(FSOLID_TRIGGER);
 	}
-	// A weapon placed constrained stays where it is only while a fixed
-	// constraint holds it; the physics stand-in makes none.
+	// A weapon placed constrained hangs where it is, welded to the world,
+	// until it is picked up.
+	if (object && (m_spawnflags & SF_WEAPON_START_CONSTRAINED) && g_pWorldPhysicsObject && g_pPhysicsEnvironment)
+	{
+		FixedParams fixed = {};
+		Matrix3x4 worldToReference;
+		InvertRigidMatrix3x4(PhysicsObjectToWorld(g_pWorldPhysicsObject), worldToReference);
+		ConcatMatrix3x4(worldToReference, PhysicsObjectToWorld(object), fixed.attachedRefXform);
+		fixed.constraint.strength = 1.0f;
+		fixed.constraint.forceLimit = kWeaponConstraintLimit;
+		fixed.constraint.torqueLimit = kWeaponConstraintLimit;
+		fixed.constraint.bodyMassScale[0] = 1.0f;
+		fixed.constraint.bodyMassScale[1] = 1.0f;
+		fixed.constraint.isActive = true;
+		m_pConstraint = g_pPhysicsEnvironment->CreateFixedConstraint(g_pWorldPhysicsObject, object, nullptr, fixed);
+		if (m_pConstraint)
+			m_pConstraint->SetGameData(this);
+	}
 	SetPickupTouch();
 	SetThinkContext(static_cast<BASEPTR>(&CBaseCombatWeapon::FallThink), 0.0f, nullptr);
 	ScheduleThink(gpGlobals->m_flCurTime + kFallThinkInterval);
@@ -513,7 +536,7 @@ void CBaseCombatWeapon::OnEquipped(CBaseCombatCharacter *owner)
 	if (m_pConstraint)
 	{
 		AndSpawnFlags(~SF_WEAPON_START_CONSTRAINED);
-		m_pConstraint = nullptr;
+		DestroyConstraint();
 	}
 	SetNextPrimaryAttack(gpGlobals->m_flCurTime);
 	SetNextSecondaryAttack(gpGlobals->m_flCurTime);

@@ -632,6 +632,8 @@ public:
 	// client's), run all after the player's think.
 	void AddOwnedSimulation(CBaseEntity *entity);
 	void DropSimulatedEntity(CBaseEntity *entity);
+	// Every listed entity stops being player-simulated; the list is emptied.
+	void ClearOwnedSimulations();
 	void SimulateOwnedEntities();
 	int SimulatedEntityCount() const { return m_SimulatedByThisPlayer.Count(); }
 
@@ -782,6 +784,11 @@ public:
 	// a weapon.
 	const char *GetTracerEffectName() override;
 	void PlayImpactEffect(CTraceResult &trace, int damageType) override;
+	// The active weapon draws the player's tracers (the player's own
+	// without one).
+	void EmitTracer(const Vector &start, const CTraceResult &trace, int tracerType) override;
+	// A muzzle flash on both view models, then the character's own.
+	void ShowMuzzleFlash() override;
 	// The view the player sees: from the eye position (smoothed over stairs)
 	// along the eye angles with the movement's roll and the view punch, with
 	// the current field of view.

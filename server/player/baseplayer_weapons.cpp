@@ -81,6 +81,8 @@ void CBasePlayer::PrepareForRemoval()
 		if (CBaseViewModel *viewModel = ViewModel(i))
 			UTIL_DeleteEntityNow(viewModel);
 	}
+	// What the player simulated goes back to its own simulation.
+	ClearOwnedSimulations();
 	// The team keeps its members by pointer: the player leaves it first.
 	if (CTeam *team = TeamEntity())
 		team->RemovePlayer(this);
@@ -554,6 +556,24 @@ void CBasePlayer::PlayImpactEffect(CTraceResult &trace, int damageType)
 		weapon->PlayImpactEffect(trace, damageType);
 	else
 		BaseClass::PlayImpactEffect(trace, damageType);
+}
+
+void CBasePlayer::EmitTracer(const Vector &start, const CTraceResult &trace, int tracerType)
+{
+	if (CBaseCombatWeapon *weapon = ActiveWeapon())
+		weapon->EmitTracer(start, trace, tracerType);
+	else
+		BaseClass::EmitTracer(start, trace, tracerType);
+}
+
+void CBasePlayer::ShowMuzzleFlash()
+{
+	for (CHandle<CBaseViewModel> &handle : m_hViewModel)
+	{
+		if (CBaseViewModel *viewModel = handle.Get())
+			viewModel->TriggerMuzzleFlash();
+	}
+	BaseClass::ShowMuzzleFlash();
 }
 
 void CBasePlayer::ResetAutoAim()

@@ -1,4 +1,5 @@
-// point_clientcommand: which client its "Command" input runs the text on.
+// point_clientcommand: which client its "Command" input runs the text on;
+// point_servercommand: which texts run as server commands.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -73,5 +74,64 @@ TEST_F(PointClientCommandTest, ATextTooLongForOneCommandLineIsRefused)
 	const size_t at = text.find(warning);
 	EXPECT_NE(at, std::string::npos) << text;
 	EXPECT_EQ(text.find(warning, at + 1), std::string::npos) << "once";
+}
+} // namespace
+
+// point_servercommand: the whole text runs as one server command line, unless
+// one of its commands is refused.
+namespace
+{
+TEST(PointServerCommandLineTest, TheWholeTextRunsUnlessOneOfItsCommandsIsRefused)
+{
+	struct Case
+	{
+		const char *text;
+		bool runs;
+		const char *warning;
+	} cases[] = {
+		{"sv_gravity 500; sv_friction 3", true, ""},
+		{"say \"quit; now\"", true, ""},  // a quoted ';' ends no command
+		{"say exit", true, ""},
+		{"quit", false, "point_servercommand: \"quit\" is not allowed from a map\n"},
+		{"sv_gravity 500; EXIT", false, "point_servercommand: \"EXIT\" is not allowed from a map\n"},
+		{"say hi\nexec autoexec", false, "point_servercommand: \"exec\" is not allowed from a map\n"},
+		{"say hi\r \"rcon_password\" x", false, "point_servercommand: \"rcon_password\" is not allowed from a map\n"},
+		{"say \"a\nquit", false, "point_servercommand: \"quit\" is not allowed from a map\n"},  // a line ends a quote
+		{"", false, ""},
+		{" \t", false, ""},
+	};
+	for (const Case &c : cases)
+	{
+		CSpewCapture spew;
+		char line[64];
+		EXPECT_EQ(PointServerCommandLine(c.text, line, sizeof(line)), c.runs) << c.text;
+		if (c.runs)
+		{
+			EXPECT_EQ(std::string(line), std::string(c.text) + "\n");
+		}
+		EXPECT_EQ(spew.Text(), c.warning) << c.text;
+	}
+}
+
+TEST(PointServerCommandLineTest, ATextThatDoesNotFitIsNotRunAtAll)
+{
+	CSpewCapture spew;
+	char line[8];
+	EXPECT_TRUE(PointServerCommandLine("echo a", line, sizeof(line)));
+	EXPECT_FALSE(PointServerCommandLine("echo ab", line, sizeof(line)));
+	EXPECT_EQ(spew.Text(), "point_servercommand: command too long, not run\n");
+}
+
+class PointServerCommandTest : public EntityTest<>
+{
+};
+
+TEST_F(PointServerCommandTest, TheCommandInputHandsTheTextToTheServer)
+{
+	CBaseEntity *entity = Make<CPointServerCommand>("point_servercommand");
+	variant_t value;
+	value.AssignString(MakePooledString("sv_gravity 500; sv_friction 3"));
+	entity->ReceiveInput("Command", nullptr, entity, value, 0);
+	EXPECT_EQ(m_Engine.ServerCommands(), std::vector<std::string>{"sv_gravity 500; sv_friction 3\n"});
 }
 } // namespace

@@ -492,11 +492,12 @@ TEST_F(ZyrPlayerTest, RoundRestartSendsEveryoneBackToTheLoadoutMenu)
 	EXPECT_TRUE(player->IsReadyToSpawn());
 }
 
-TEST_F(ZyrPlayerTest, DevelopersAreOnlyAcceptedWithCheats)
+TEST_F(ZyrPlayerTest, TheDeveloperCommandMarksThePlayerWithoutCheats)
 {
 	CZYRPlayer *player = Player();
+	ASSERT_FALSE(player->m_bDeveloper);
 	EXPECT_TRUE(Command(player, {"velorquin"}));
-	EXPECT_FALSE(player->m_bDeveloper);
+	EXPECT_TRUE(player->m_bDeveloper);
 	EXPECT_TRUE(Command(player, {"morlink"}));
 }
 

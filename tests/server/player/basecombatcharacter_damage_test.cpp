@@ -15,6 +15,7 @@
 #include "server/player/basecombatcharacter.h"
 #include "testcvar.h"
 #include "testgamerules.h"
+#include "testservervehicle.h"
 #include "testworld.h"
 
 namespace
@@ -109,6 +110,18 @@ TEST_F(CombatDamageTest, LethalDamageLeavesTheCharacterDying)
 	// Damage while dying reaches the dying step only.
 	EXPECT_EQ(character->ApplyDamage(Hit(10.0f)), 1);
 	EXPECT_EQ(character->m_iHealth, -5);
+}
+
+TEST_F(CombatDamageTest, ADeadCharacterLosesHealthUnlessItsDamageIsEventsOnly)
+{
+	for (uint8 mode : {2, 1})
+	{
+		CVisibilityCharacter *character = MakeLiving(20);
+		character->m_lifeState = 2;  // dead
+		character->StoreTakeDamageMode(mode);
+		EXPECT_EQ(character->ApplyDamage(Hit(15.0f)), 1);
+		EXPECT_EQ(character->m_iHealth, mode == 1 ? 20 : 5) << int(mode);
+	}
 }
 
 // A physics object that keeps whether it still collides.
@@ -308,6 +321,40 @@ TEST_F(CombatDamageTest, HullAttacksStrikeHatedCharactersAndHurtThingsOnTheWay)
 	EXPECT_EQ(attacker->HullAttackForward(80.0f, -box, box, 10, 1.0f, true), victim);
 	EXPECT_EQ(crate->m_iHealth, 40);
 	EXPECT_EQ(victim->m_iHealth, 70);
+}
+
+// A vehicle in the sweep stands for its driver.
+class CDrivenVehicle : public CBaseEntity
+{
+public:
+	IServerVehicle *GetVehicleInterface() override { return &m_Seat; }
+	CTestServerVehicle m_Seat;
+};
+
+TEST_F(CombatDamageTest, AHullAttackOnAVehicleStrikesItsDriver)
+{
+	CTestWorld world("box -512 -512 -64 512 512 -16\n");
+	ASSERT_EQ(world.Problems(), 0);
+	CVisibilityCharacter *attacker = MakeLiving();
+	attacker->CollisionProp()->SetSolidKind(SOLID_BBOX);
+	attacker->SetCollisionBounds(Vector(-16, -16, 0), Vector(16, 16, 72));
+	attacker->SetAbsoluteAngles(QAngle(0, 0, 0));
+	CDrivenVehicle *jeep = Make<CDrivenVehicle>("info_target");
+	jeep->CollisionProp()->SetSolidKind(SOLID_BBOX);
+	jeep->SetCollisionBounds(Vector(-16, -16, 0), Vector(16, 16, 72));
+	jeep->SetAbsoluteOrigin(Vector(60, 0, 0));
+	jeep->CollisionProp()->UpdatePartitionEntry();
+	jeep->StoreHealth(500);
+	jeep->StoreTakeDamageMode(2);
+	CVisibilityCharacter *driver = MakeLiving();
+	const Vector box(8, 8, 8);
+
+	// Without a driver the vehicle takes no blow.
+	EXPECT_EQ(attacker->HullAttackForward(80.0f, -box, box, 10, 1.0f, true), nullptr);
+	jeep->m_Seat.m_pDriver = driver;
+	EXPECT_EQ(attacker->HullAttackForward(80.0f, -box, box, 10, 1.0f, true), driver);
+	EXPECT_EQ(driver->m_iHealth, 90);
+	EXPECT_EQ(jeep->m_iHealth, 500);
 }
 } // namespace
 

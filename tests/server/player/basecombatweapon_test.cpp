@@ -243,6 +243,34 @@ TEST_F(WeaponTest, EmptyTriggerClicksThenReloads)
 	EXPECT_TRUE(weapon->m_bInReload) << "the second pull reloads";
 }
 
+TEST_F(WeaponTest, TheLastRoundFiredQueuesTheSuitsOutOfAmmunitionSentence)
+{
+	m_Engine.AddSentence("HEV_AMO0");
+	CBasePlayer *player = MakePlayer();
+	player->PutOnSuit();
+	CTestWeapon *weapon = Armed(player);
+	const auto queued = [&]() {
+		int count = 0;
+		for (int32 entry : player->m_rgSuitPlayList)
+			count += entry != 0 ? 1 : 0;
+		return count;
+	};
+	// Rounds left in the clip or the reserve: nothing said.
+	weapon->SetClip1(2);
+	weapon->FirePrimary();
+	player->AddAmmo(5, m_nAmmo, true);
+	SetTime(Now() + 1.0f);
+	weapon->FirePrimary();
+	EXPECT_EQ(weapon->m_iClip1, 0);
+	EXPECT_EQ(queued(), 0);
+	// The clip's last round with nothing carried.
+	player->RemoveAmmo(player->AmmoCount(m_nAmmo), m_nAmmo);
+	weapon->SetClip1(1);
+	SetTime(Now() + 1.0f);
+	weapon->FirePrimary();
+	EXPECT_EQ(queued(), 1);
+}
+
 TEST_F(WeaponTest, UnderWaterAWeaponThatCannotFireThereClicks)
 {
 	CBasePlayer *player = MakePlayer();

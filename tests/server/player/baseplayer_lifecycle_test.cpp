@@ -18,11 +18,14 @@
 #include "game_shared/usermessages.h"
 #include "game_shared/entity/takedamageinfo.h"
 #include "nullphysicsobject.h"
+#include "server/core/io/eventqueue.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/entitylistsystems.h"
 #include "server/core/util/entityutils.h"
 #include "server/game/team.h"
+#include "server/player/basecombatweapon.h"
 #include "server/player/baseplayer.h"
+#include "server/player/gameplayermanager.h"
 #include "spewcapture.h"
 #include "testgamerules.h"
 #include "testmodels.h"
@@ -262,6 +265,111 @@ TEST_F(PlayerLifecycleTest, ArmourChangesSendOneBatteryAndTheFirstUpdateResetsTh
 	g_pUserMessageRegistry = &m_Registry;
 	EXPECT_EQ(Sent("Battery").size(), 1u);
 	EXPECT_EQ(player->m_iClientBattery, 75);
+}
+
+// The inputs the queue holds, in order, each with whether the player is its
+// activator and caller; the queue is emptied.
+std::vector<std::string> TakeQueuedInputs(CBaseEntity *player)
+{
+	std::vector<std::string> inputs;
+	for (EventQueuePrioritizedEvent_t *event = g_EntityEventQueue.FirstEvent(); event; event = event->m_pNext)
+	{
+		const bool fromPlayer = event->m_pActivator.Get() == player && event->m_pCaller.Get() == player;
+		inputs.push_back(std::string(event->m_iTargetInput) + (fromPlayer ? "" : " (not from the player)"));
+	}
+	g_EntityEventQueue.Clear();
+	return inputs;
+}
+
+TEST_F(PlayerLifecycleTest, PlayerManagersHearOfTheFirstJoinInMultiplayerAndOfEverySpawn)
+{
+	for (bool multiplayer : {true, false})
+	{
+		m_Rules.m_bMultiplayer = multiplayer;
+		CGamePlayerManager *managers[2];
+		for (CGamePlayerManager *&manager : managers)
+		{
+			manager = Make<CGamePlayerManager>("game_player_manager");
+			manager->m_OnPlayerJoin.AddConnectionText("counter,Join");
+			manager->m_OnPlayerSpawn.AddConnectionText("counter,Spawn");
+		}
+		CRecordingPlayer *player = Player(multiplayer ? 1 : 2);
+		player->m_fInitHUD = true;
+		player->UpdateClientData();
+		player->UpdateClientData();  // no HUD reset: nothing
+		const std::vector<std::string> joined = multiplayer
+			? std::vector<std::string>{"Join", "Join", "Spawn", "Spawn"}
+			: std::vector<std::string>{"Spawn", "Spawn"};
+		EXPECT_EQ(TakeQueuedInputs(player), joined) << multiplayer;
+		player->m_fInitHUD = true;  // a respawn
+		player->UpdateClientData();
+		EXPECT_EQ(TakeQueuedInputs(player), (std::vector<std::string>{"Spawn", "Spawn"})) << multiplayer;
+		for (CGamePlayerManager *manager : managers)
+			UTIL_RemoveEntity(manager);
+		gEntList.CleanupDeleteList();
+	}
+}
+
+TEST_F(PlayerLifecycleTest, PoisonShowsWhileItsDamageIsOwedAndTheHealthBelowAHundred)
+{
+	struct Case
+	{
+		int bits, restored, damage, health;
+		bool poisoned;
+	} cases[] = {
+		{0x20000, 3, 5, 99, true},
+		{0x20000, 3, 5, 100, false},
+		{0x20000, 5, 5, 50, false},
+		{0, 3, 5, 50, false},
+	};
+	CRecordingPlayer *player = Player(1);
+	for (const Case &c : cases)
+	{
+		player->m_bitsDamageType = c.bits;
+		player->m_nPoisonRestored = c.restored;
+		player->m_nPoisonDmg = c.damage;
+		player->StoreHealth(c.health);
+		player->UpdateClientData();
+		EXPECT_EQ(player->m_Local.m_bPoisoned, c.poisoned) << c.restored << " of " << c.damage << " at " << c.health;
+	}
+}
+
+TEST_F(PlayerLifecycleTest, ThePlayerNeverCrossesATransitionAsAMoveableEntity)
+{
+	CRecordingPlayer *player = Player(1);
+	EXPECT_EQ(player->GetCapabilityFlags() & FCAP_ACROSS_TRANSITION, 0);
+}
+
+TEST_F(PlayerLifecycleTest, ThePreThinkGivesDrowningDamageBackEveryTwoSecondsAndSendsTheGeigerCounter)
+{
+	CRecordingPlayer *player = Player(1);
+	player->PutOnSuit();
+	player->m_iMaxHealth = 100;
+	player->StoreHealth(80);
+	player->m_idrowndmg = 20;
+	player->m_tbdPrev = 0.0f;
+	player->SetWaterLevelTo(0);
+	// Ten commands a second for seven seconds out of the water, the health
+	// read in the middle of each second.
+	std::vector<int> health;
+	for (int step = 0; step < 70; ++step)
+	{
+		player->BeforeMovementThink();
+		if (step % 10 == 5)
+			health.push_back(player->m_iHealth);
+		Advance(0.1f);
+	}
+	EXPECT_EQ(health, std::vector<int>({90, 90, 100, 100, 100, 100, 100}));
+	EXPECT_EQ(player->m_idrownrestored, 20);
+	// The recovery's counter runs out and lets its bit go.
+	for (int step = 0; step < 60; ++step)
+	{
+		player->BeforeMovementThink();
+		Advance(0.1f);
+	}
+	EXPECT_EQ(player->m_bitsDamageType & 0x80000, 0);
+	EXPECT_EQ(player->m_iHealth, 100);
+	EXPECT_FALSE(Sent("Geiger").empty());
 }
 
 TEST_F(PlayerLifecycleTest, AllOccupiedDeathmatchPointsGiveTheFirstCandidateAndMakeRoom)
