@@ -12,8 +12,10 @@
 
 namespace
 {
-// The table: records in the order made; handles are their positions. The
-// lookup walks the names (a few dozen weapons at most).
+// The table: records in the order made; handles are their positions, so a
+// handle a weapon holds stays valid when later records are made (handles by
+// name order would shift). The lookup compares the names case-insensitively
+// and walks them (a few dozen weapons at most).
 struct WeaponInfoEntry
 {
 	std::string name;

@@ -29,6 +29,8 @@ void DxtDecodeAlphaPalette(uint8 alpha0, uint8 alpha1, uint8 palette[8]);
 // BGRA8888, BGRX8888, RGB888, BGR888, BGR565, BGRX5551, BGRA5551 or BGRA4444
 // (tightly packed rows). The source holds ceil(width / 4) x ceil(height / 4)
 // blocks; blocks at the right and bottom edges write only the pixels that
-// exist. Other formats write nothing.
+// exist (those pixels are part of the image and their blocks are in the
+// source: left unwritten, the caller would get whatever its buffer held).
+// Other formats write nothing.
 void DxtDecodeImage(const uint8 *src, uint8 *dst, int width, int height, ImageFormat srcFormat,
 	ImageFormat dstFormat);

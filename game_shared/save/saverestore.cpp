@@ -2257,7 +2257,10 @@ bool CRestore::ReadFields(const char *className, void *object, const DataDescMap
 			else
 				ReadField(rootMap, *field, base + field->fieldOffset, header.size);
 		}
-		// Whatever the field took, the next record starts after this one.
+		// Whatever the field took, the next record starts after this one;
+		// so also after a record of a type that cannot be read ("Bad field
+		// type"): its bytes are no header, and reading the next header from
+		// among them would garble every field after it.
 		MoveToRecordEnd(recordStart + header.size);
 	}
 	// Data that ended inside the set leave it incomplete.

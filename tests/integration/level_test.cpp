@@ -522,3 +522,42 @@ TEST(ZyrHostServer, TheFlexCyclersOfTestAnimAdvanceTheirCycle)
 	ASSERT_EQ(cycles.size(), 2u) << output;
 	EXPECT_NE(cycles[0], cycles[1]);
 }
+
+// The host's frame checks the deferred dangerous autosave: a "SaveDangerous"
+// of 2 s is written once its time has passed with the player alive, after
+// the map's own autosave at 1 s; one whose time lies past the run is not.
+TEST(ZyrHostServer, ADangerousAutosaveIsWrittenOnceItsTimeHasPassed)
+{
+	struct Case
+	{
+		const char *seconds;
+		size_t saves;
+	} cases[] = {{"2", 2}, {"60", 1}};
+	for (const Case &c : cases)
+	{
+		int status = -1;
+		const std::string output = RunZyrHost(
+			std::string("-client +sv_cheats 1 +map test_logic +wait 5 +ent_fire saver SaveDangerous ") + c.seconds +
+				" -ticks 400",
+			&status);
+		EXPECT_EQ(status, 0) << output;
+		const size_t pending = output.find("Autosave: dangerous save pending\n");
+		ASSERT_NE(pending, std::string::npos) << output;
+		EXPECT_EQ(CountOccurrences(output, "Autosave: saved save/autosave.sav\n"), c.saves) << c.seconds << output;
+		EXPECT_NE(output.find("Autosave: saved save/autosave.sav\n", pending), std::string::npos) << output;
+	}
+}
+
+// "sv_massreport" puts a mass line over every physics prop.
+TEST(ZyrHostServer, TheMassReportNamesTheMassOfEveryPhysicsObject)
+{
+	int status = -1;
+	const std::string output =
+		RunZyrHost("-client +sv_cheats 1 +map test_props +sv_massreport 1 +wait 10 +debug_overlays -ticks 1", &status);
+	EXPECT_EQ(status, 0) << output;
+	EXPECT_NE(output.find("\"models/props/crate.mdl: Mass: 30.00 kg / 66.00 lb (cheetah)\""), std::string::npos)
+		<< output;
+	EXPECT_NE(output.find("\"models/props/barrel.mdl: Mass: 60.00 kg / 132.00 lb (adult male human)\""),
+		std::string::npos)
+		<< output;
+}

@@ -163,6 +163,9 @@ void SetPrecacheAllowed(bool allowed)
 // ---------------------------------------------------------------------------
 // Model and size.
 
+// Backwards bounds are refused with a warning rather than ending the
+// server: they come from model files, which are outside input, and a bad
+// model must not take the level down; the entity keeps the bounds it had.
 bool SetEntityBoundsChecked(CBaseEntity *entity, const Vector &mins, const Vector &maxs)
 {
 	for (int i = 0; i < 3; i++)

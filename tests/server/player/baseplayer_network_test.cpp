@@ -2,10 +2,14 @@
 // in order, and the local data only for the player's own client.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "engine/edict.h"
 #include "entitytest.h"
+#include "game_shared/entity/takedamageinfo.h"
+#include "testgamerules.h"
 #include "server/core/net/sendtable.h"
 #include "server/player/baseplayer.h"
 
@@ -65,5 +69,69 @@ TEST_F(PlayerNetworkTest, LocalDataReachesOnlyTheOwnClient)
 	EXPECT_NE(local->m_pfnTableProxy(local, player, player, &recipients, 3), nullptr);
 	for (int client = 0; client < 256; ++client)
 		EXPECT_EQ(recipients.IsRecipient(client), client == 2) << client;
+}
+
+// What the player reports changed this frame: the offsets listed for its
+// edict, and whether the whole entity is marked.
+class PlayerChangeNoticeTest : public EntityTest<>
+{
+protected:
+	void SetUp() override
+	{
+		m_Context.ReserveEdict(1);
+		m_pPlayer = Make<CBasePlayer>("player");
+		m_pPlayer->StoreHealth(100);
+		m_pPlayer->StoreTakeDamageMode(2);
+		m_pEdict = m_pPlayer->GetEdict();
+		ASSERT_NE(m_pEdict, nullptr);
+		m_Engine.BeginFrame();
+		m_pEdict->m_fStateFlags &= ~(FL_EDICT_CHANGED | FL_FULL_EDICT_CHANGED);
+	}
+	std::vector<int> Listed()
+	{
+		std::vector<int> offsets;
+		const CEdictChangeRef *ref = m_Engine.GetEdictChangeInfo(m_pEdict);
+		if (ref->m_iChangeInfoSerialNumber != g_pSharedChangeInfo->m_iSerialNumber)
+			return offsets;
+		const CEdictChangeInfo &info = g_pSharedChangeInfo->m_ChangeInfos[ref->m_iChangeInfo];
+		offsets.assign(info.m_ChangeOffsets, info.m_ChangeOffsets + info.m_nChangeOffsets);
+		return offsets;
+	}
+	int OffsetOf(const void *field) const
+	{
+		return static_cast<int>(static_cast<const char *>(field) - reinterpret_cast<const char *>(m_pPlayer));
+	}
+	bool FullyChanged() const { return (m_pEdict->m_fStateFlags & FL_FULL_EDICT_CHANGED) != 0; }
+
+	CTestGameRules m_Rules;
+	CBasePlayer *m_pPlayer = nullptr;
+	ServerEdict *m_pEdict = nullptr;
+};
+
+TEST_F(PlayerChangeNoticeTest, DamageNotesTheHealthWithoutACommandRun)
+{
+	CBaseEntity *attacker = Make("info_target");
+	m_pPlayer->TakeDamage(CTakeDamageInfo(attacker, attacker, 10.0f, DMG_BULLET));
+	ASSERT_EQ(m_pPlayer->m_iHealth, 90);
+	const std::vector<int> listed = Listed();
+	EXPECT_NE(std::find(listed.begin(), listed.end(), OffsetOf(&m_pPlayer->m_iHealth)), listed.end());
+	EXPECT_TRUE(m_pEdict->m_fStateFlags & FL_EDICT_CHANGED) << "the snapshot packs the player this tick";
+	EXPECT_FALSE(FullyChanged());
+}
+
+TEST_F(PlayerChangeNoticeTest, AFieldOfViewAloneMarksOnlyThatProperty)
+{
+	ASSERT_TRUE(m_pPlayer->SetFieldOfView(m_pPlayer, 45, 0.0f));
+	EXPECT_EQ(Listed(), std::vector<int>{OffsetOf(&m_pPlayer->m_Local.m_iFOV)});
+	EXPECT_FALSE(FullyChanged());
+	// The same value again notes nothing more.
+	ASSERT_TRUE(m_pPlayer->SetFieldOfView(m_pPlayer, 45, 0.0f));
+	EXPECT_EQ(Listed().size(), 1u);
+}
+
+TEST_F(PlayerChangeNoticeTest, NoticesWithoutAFieldMarkTheWholePlayer)
+{
+	m_pPlayer->HealthChanged();
+	EXPECT_TRUE(FullyChanged());
 }
 } // namespace

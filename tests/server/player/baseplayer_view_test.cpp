@@ -11,6 +11,7 @@
 #include "engine/edict.h"
 #include "entitytest.h"
 #include "server/core/gameinterface.h"
+#include "server/core/net/clientvisibility.h"
 #include "server/player/baseplayer.h"
 #include "testgamerules.h"
 #include "tier1/convar.h"
@@ -393,3 +394,20 @@ TEST_F(PlayerViewTest, TheViewRollsWithTheSidewaysSpeedAndTakesThePunch)
 	sv_rollangle.Revert();
 }
 } // namespace
+
+TEST_F(PlayerViewTest, TheAreaPortalDistanceFactorIsTheZoomOverTheDefaultFieldOfView)
+{
+	CBasePlayer *player = Player(1, 2);
+	ASSERT_NE(g_PlayerVisibilityServices.m_pfnFOVDistanceFactor, nullptr) << "the visibility set-up asks the player";
+	struct Case
+	{
+		int fov;
+		float factor;
+	} cases[] = {{0, 1.0f}, {90, 1.0f}, {45, 0.5f}, {120, 1.3333334f}};
+	for (const Case &c : cases)
+	{
+		ASSERT_TRUE(player->SetFieldOfView(player, c.fov, 0.0f));
+		EXPECT_FLOAT_EQ(player->GetFOVDistanceFactor(), c.factor) << c.fov;
+		EXPECT_FLOAT_EQ(g_PlayerVisibilityServices.m_pfnFOVDistanceFactor(player), c.factor) << c.fov;
+	}
+}
