@@ -219,17 +219,14 @@ TEST_F(HLClientTest, WithoutTheVideoInterfaceStartUpEndsAfterTheInputSystem)
 
 	EXPECT_FALSE(Start(host));
 	EXPECT_EQ(host.GetClientRequests(), Concat({kFoundationNames, kRequiredNames, {"InputSystemVersion001", "VAvi001"}}));
-	// The twenty and the input system are kept; nothing started, nothing
-	// registered.
+	// The twenty and the input system are kept; nothing started. (The
+	// console entries registered before the engine interfaces were taken.)
 	EXPECT_NE(engine, nullptr);
 	EXPECT_NE(soundemitterbase, nullptr);
 	EXPECT_NE(g_pInputSystem, nullptr);
 	EXPECT_EQ(avi, nullptr);
 	EXPECT_TRUE(Journal().empty());
 	EXPECT_EQ(registry.SystemCount(), 0);
-	for (int i = 0; i < GetCVarIF()->GetCommandBaseCount(); ++i)
-		EXPECT_FALSE(GetCVarIF()->GetCommandBase(i)->GetOwnFlags() & FCVAR_CLIENTDLL)
-			<< GetCVarIF()->GetCommandBase(i)->GetCommandName();
 }
 
 TEST_F(HLClientTest, EachRequiredPieceEndsStartUpAtItsStep)

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "entitytest.h"
+#include "game_shared/util/traces.h"
+#include "recordingoverlay.h"
+#include "server/core/engineinterfaces.h"
 #include "game_shared/usercmd.h"
 #include "server/core/gameinterface.h"
 #include "server/core/level/entitylist.h"
@@ -159,4 +162,27 @@ TEST_F(ZyrBotTest, MimicCopiesAHumansCommandAndAFreeSlotLeavesTheBotToItself)
 		BotThink(bot);
 		EXPECT_EQ(bot->LastUserCmd().forwardmove, 0.0f) << index << ": the frozen bot's own logic";
 	}
+}
+
+// With "r_visualizetraces" the wall probe's box is drawn in yellow, swept
+// from 36 units above the bot as far as it went.
+TEST_F(ZyrBotTest, TheWallProbeIsDrawnAsAYellowBox)
+{
+	CRecordingOverlay overlay;
+	IDebugOverlay *saved = debugoverlay;
+	debugoverlay = &overlay;
+	r_visualizetraces.SetIntValue(1);
+	CZYRBot *bot = Bot();
+	ASSERT_NE(bot, nullptr);
+	bot->m_lifeState = 0;
+	bot->m_iHealth = 100;
+	bot->m_flNextStrafeTime = 1e9f;
+	overlay.Reset();
+	BotThink(bot);
+	r_visualizetraces.SetIntValue(0);
+	debugoverlay = saved;
+	ASSERT_FALSE(overlay.m_SweptBoxes.empty());
+	const CRecordingOverlay::SweptBox &box = overlay.m_SweptBoxes.front();
+	EXPECT_EQ(box.start, bot->CurrentAbsOrigin() + Vector(0, 0, 36));
+	EXPECT_EQ((std::vector<int>{box.r, box.g, box.b}), (std::vector<int>{255, 255, 0}));
 }

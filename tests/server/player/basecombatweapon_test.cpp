@@ -9,6 +9,13 @@
 #include <vector>
 
 #include "entitytest.h"
+#include "host/core/hostservices.h"
+#include "host/physics/physics.h"
+#include "host/physics/physicscollision.h"
+#include "host/physics/physicssurfaceprops.h"
+#include "server/core/engineinterfaces.h"
+#include "server/physics/physicshook.h"
+#include "game_shared/physics/physicsglue.h"
 #include "levelregistries.h"
 #include "savedlevelbuffer.h"
 #include "game_shared/weaponinfo.h"
@@ -50,6 +57,8 @@ public:
 	int m_nImpacts = 0;
 	const char *GetTracerEffectName() override { return m_pszTracer; }
 	void PlayImpactEffect(CTraceResult &, int) override { ++m_nImpacts; }
+	int m_nTracers = 0;
+	void EmitTracer(const Vector &, const CTraceResult &, int) override { ++m_nTracers; }
 };
 
 class WeaponTest : public WeaponTestBase
@@ -764,6 +773,21 @@ TEST_F(WeaponTest, ThePlayersTracerAndImpactAreItsWeapons)
 	CTraceResult trace;
 	player->PlayImpactEffect(trace, DMG_BULLET);
 	EXPECT_EQ(weapon->m_nImpacts, 1);
+	player->EmitTracer(Vector(0, 0, 0), trace, 1);
+	EXPECT_EQ(weapon->m_nTracers, 1);
+}
+
+TEST_F(WeaponTest, ThePlayersMuzzleFlashShowsOnItsViewModelAndItsWeapon)
+{
+	CBasePlayer *player = MakePlayer();
+	CTestWeapon *weapon = Armed(player);
+	CBaseViewModel *viewModel = player->ViewModel(0);
+	ASSERT_NE(viewModel, nullptr);
+	const int viewModelParity = viewModel->m_nMuzzleFlashParity;
+	const int weaponParity = weapon->m_nMuzzleFlashParity;
+	player->ShowMuzzleFlash();
+	EXPECT_EQ(viewModel->m_nMuzzleFlashParity, (viewModelParity + 1) % 4);
+	EXPECT_EQ(weapon->m_nMuzzleFlashParity, (weaponParity + 1) % 4);
 }
 
 // A wall at x = 100 .. 110 between the player at the origin and weapons
@@ -822,3 +846,103 @@ TEST_F(WeaponReachTest, TheEpisodicGameTakesOnlyWeaponsWithinReach)
 	}
 }
 } // namespace
+
+// A weapon placed with spawn flag 1 hangs where it was placed, welded to the
+// world by a fixed constraint, until it is picked up; without the flag it
+// falls. The host's Bullet physics with a world whose brush model *1 (a box
+// 8 across) stands for the weapon's world model.
+namespace
+{
+class CRackedWeapon : public CBaseCombatWeapon
+{
+public:
+	const char *GetWorldModel() const override { return "*1"; }
+};
+
+class RackedWeaponTest : public EntityTest<>
+{
+protected:
+	void SetUp() override
+	{
+		ASSERT_EQ(m_World.Problems(), 0);
+		m_ModelInfo.SetWorld(&m_World.World());
+		m_ModelInfo.SetPhysicsCollision(&m_Collision);
+		m_pSavedModelInfo = modelinfo;
+		modelinfo = &m_ModelInfo;
+		m_pSavedCollisionModels = g_pCollisionModels;
+		g_pPhysicsEngine = &m_Physics;
+		g_pCollisionModels = &m_Collision;
+		g_pSurfaceProps = &m_SurfaceProps;
+		m_SurfaceProps.ParseSurfaceData("test", "\"default\" { }");
+		m_Environment.SetGravity(Vector(0, 0, -600));
+		g_pPhysicsEnvironment = &m_Environment;
+		m_pSavedWorld = g_pWorldPhysicsObject;
+		PhysObjectParams params = {};
+		params.mass = 1.0f;
+		g_pWorldPhysicsObject =
+			m_Environment.CreatePolyObjectStatic(&m_Ground, 0, Vector(0, 0, 0), QAngle(0, 0, 0), &params);
+		m_Engine.Globals().m_flCurTime = 10.0f;
+		m_Engine.Globals().m_flIntervalPerTick = 0.015f;
+	}
+	void TearDown() override
+	{
+		EntityTest::TearDown();
+		m_Environment.DestroyObject(g_pWorldPhysicsObject);
+		g_pWorldPhysicsObject = m_pSavedWorld;
+		g_pPhysicsEnvironment = nullptr;
+		g_pPhysicsEngine = nullptr;
+		g_pSurfaceProps = nullptr;
+		g_pCollisionModels = m_pSavedCollisionModels;
+		modelinfo = m_pSavedModelInfo;
+	}
+	CRackedWeapon *Place(int spawnflags)
+	{
+		CRackedWeapon *weapon = Make<CRackedWeapon>("weapon_racked");
+		weapon->m_spawnflags = spawnflags;
+		weapon->SetAbsoluteOrigin(Vector(0, 0, 100));
+		weapon->InitFallToGround();
+		return weapon;
+	}
+	static float Height(CBaseEntity *weapon)
+	{
+		Vector origin;
+		QAngle angles;
+		weapon->PhysicsObject()->GetPosition(&origin, &angles);
+		return origin.z;
+	}
+
+	CTestWorld m_World{"box -512 -512 -64 512 512 0\nmodel *1\nbox -4 -4 -4 4 4 4\nworld\n"};
+	CHostModelInfo m_ModelInfo;
+	CPhysics m_Physics;
+	CPhysicsCollision m_Collision;
+	CPhysicsSurfaceProps m_SurfaceProps;
+	CPhysicsEnvironment m_Environment;
+	const CPhysCollide m_Ground{Vector(-512, -512, -16), Vector(512, 512, 0)};
+	IModelInfoServer *m_pSavedModelInfo = nullptr;
+	IPhysicsCollision *m_pSavedCollisionModels = nullptr;
+	IPhysicsObject *m_pSavedWorld = nullptr;
+};
+} // namespace
+
+TEST_F(RackedWeaponTest, AWeaponPlacedConstrainedHangsAndALooseOneFalls)
+{
+	CRackedWeapon *racked = Place(SF_WEAPON_START_CONSTRAINED);
+	CRackedWeapon *loose = Place(0);
+	ASSERT_NE(racked->PhysicsObject(), nullptr);
+	ASSERT_NE(loose->PhysicsObject(), nullptr);
+	ASSERT_NE(racked->Constraint(), nullptr);
+	EXPECT_EQ(loose->Constraint(), nullptr);
+	EXPECT_EQ(racked->Constraint()->GetGameData(), racked);
+	for (int step = 0; step < 60; ++step)
+		m_Environment.Simulate(0.015f);
+	EXPECT_NEAR(Height(racked), 100.0f, 0.5f);
+	EXPECT_LT(Height(loose), 90.0f);
+	// Falling to the ground again lets the old weld go first.
+	racked->InitFallToGround();
+	EXPECT_NE(racked->Constraint(), nullptr);
+	racked->DestroyConstraint();
+	EXPECT_EQ(racked->Constraint(), nullptr);
+	for (int step = 0; step < 60; ++step)
+		m_Environment.Simulate(0.015f);
+	EXPECT_LT(Height(racked), 90.0f) << "without its weld it falls";
+}

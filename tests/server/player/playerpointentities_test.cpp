@@ -18,10 +18,13 @@
 #include "server/player/baseplayer.h"
 #include "server/player/playerpointentities.h"
 #include "engine/icollideable.h"
+#include "recordingoverlay.h"
 #include "recordingtempents.h"
 #include "spewcapture.h"
 #include "testworld.h"
 #include "weapontest.h"
+
+extern ConVar sv_debug_player_use;
 
 namespace
 {
@@ -288,3 +291,63 @@ TEST_F(PlayerPointEntityTest, AUsableAllyInReachGivesWayToTheCharacterAlongTheVi
 	m_Engine.SetTraceResult(1.0f, nullptr);
 }
 
+// "sv_debug_player_use" draws the use search's verdict for 30 s: a green
+// line and cross at a usable entity in reach, a red one where nothing was
+// found.
+TEST_F(PlayerPointEntityTest, DebuggingTheUseSearchDrawsItsVerdict)
+{
+	CRecordingOverlay overlay;
+	IDebugOverlay *saved = debugoverlay;
+	debugoverlay = &overlay;
+	sv_debug_player_use.SetIntValue(1);
+	m_pPlayer->SetAbsoluteAngles(QAngle(0, 0, 0));
+	m_pPlayer->pl.v_angle = QAngle(0, 0, 0);
+	struct Case
+	{
+		bool usable;
+		int r, g;
+	} cases[] = {{true, 0, 255}, {false, 255, 0}};
+	for (const Case &c : cases)
+	{
+		overlay.Reset();
+		CUsableCharacter *character = Make<CUsableCharacter>("npc_test");
+		character->SetCollisionBounds(Vector(-13, -13, 0), Vector(13, 13, 72));
+		m_Engine.SetTraceResult(0.01f, c.usable ? character : nullptr);
+		EXPECT_EQ(m_pPlayer->FindUseTarget(), c.usable ? character : nullptr);
+		ASSERT_FALSE(overlay.m_Lines.empty());
+		// The line from the eye, then the cross's three lines.
+		const CRecordingOverlay::Line &line = overlay.m_Lines[overlay.m_Lines.size() - 4];
+		EXPECT_EQ(line.from, m_pPlayer->GetEyePoint()) << c.usable;
+		for (size_t i = overlay.m_Lines.size() - 4; i < overlay.m_Lines.size(); ++i)
+		{
+			EXPECT_EQ(overlay.m_Lines[i].r, c.r) << c.usable;
+			EXPECT_EQ(overlay.m_Lines[i].g, c.g) << c.usable;
+			EXPECT_FLOAT_EQ(overlay.m_Lines[i].duration, 30.0f) << c.usable;
+		}
+		UTIL_RemoveEntity(character);
+	}
+	m_Engine.SetTraceResult(1.0f, nullptr);
+	sv_debug_player_use.SetIntValue(0);
+	debugoverlay = saved;
+}
+
+TEST_F(PlayerPointEntityTest, ThePlayersSpawnMakesItBleedRed)
+{
+	m_pPlayer->SetBloodColor(0);
+	m_pPlayer->SpawnShared();
+	EXPECT_EQ(m_pPlayer->GetBloodKind(), 247);
+}
+
+TEST_F(PlayerPointEntityTest, ClearingThePlayersSimulationsGivesEachEntityBack)
+{
+	CBaseEntity *first = Make("info_target");
+	CBaseEntity *second = Make("info_target");
+	first->MarkPlayerSimulated(m_pPlayer);
+	second->MarkPlayerSimulated(m_pPlayer);
+	ASSERT_EQ(m_pPlayer->SimulatedEntityCount(), 2);
+	m_pPlayer->ClearOwnedSimulations();
+	EXPECT_EQ(m_pPlayer->SimulatedEntityCount(), 0);
+	EXPECT_FALSE(first->m_bIsPlayerSimulated);
+	EXPECT_FALSE(second->m_bIsPlayerSimulated);
+	EXPECT_EQ(first->m_hPlayerSimulationOwner.Get(), nullptr);
+}
