@@ -2,8 +2,8 @@
 // blank and a value, applied to an object with a field of every type a map
 // key can set (and one it cannot). Whatever the text, a key changes only the
 // bytes of the field it names, an unknown key changes nothing and is not
-// taken, a known one is taken unless its field refuses the value, and
-// strings are pooled copies of the value.
+// taken, a known one is taken (a value its field refuses too), and strings
+// are pooled copies of the value.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -184,12 +184,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		memcpy(before, &object, sizeof(object));
 		const bool taken = ParseKeyIntoFields(&object, map->fields, map->fieldCount, key.c_str(), value.c_str());
 
-		// A key is taken by its field; the custom field refuses an empty value,
-		// and a refused value is not taken (it may still have written its own
-		// field).
+		// A key is taken by its field, also by the custom field that refuses
+		// an empty value (it may still have written its own field).
 		const KeyRange *range = FindRange(key.c_str());
-		const bool refused = range && range->offset == offsetof(CFuzzFixture, m_szCustom) && value.empty();
-		if (taken != (range != nullptr && !refused))
+		if (taken != (range != nullptr))
 			abort();
 		const unsigned char *after = reinterpret_cast<const unsigned char *>(&object);
 		for (size_t i = 0; i < sizeof(object); ++i)

@@ -1,6 +1,5 @@
 // CBasePlayer: the server entity of one connected client (classname
-// "player"), in the least form the client connections need: the player's
-// name and connection state, the client settings it keeps (update rate,
+// "player"). Among what it keeps: the player's name and connection state, the client settings it keeps (update rate,
 // interpolation time, weapon prediction and lag compensation), its state
 // block handed to the engine, the replay delay, the list of entities attached
 // to it, and the queue of user-command batches the engine hands over.

@@ -809,7 +809,11 @@ void CBasePlayer::UpdateGeigerCounter()
 		WRITE_BYTE(range);
 		FinishUserMessage();
 	}
-	if (EngineRandomInt(0, 3) == 0)
+	// A 1-in-4 chance to reset the range to 1000. A range already at 1000
+	// (no radiation source lowered it) would not change: no number is taken
+	// from the engine's random stream, which the game's other chances (spawn
+	// points, spread) share, for a reset that does nothing.
+	if (m_flgeigerRange != 1000.0f && EngineRandomInt(0, 3) == 0)
 		m_flgeigerRange = 1000.0f;
 }
 

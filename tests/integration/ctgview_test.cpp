@@ -165,7 +165,7 @@ TEST(CtgView, TheLocalPlayersPicturesShowBobAndAreTheSameEachRunAtAnyThreadCount
 	// ctg_kill the round's end image over the last impacts' dust and the
 	// volley's bullet holes in the west wall).
 	const char *const pinned[] = {
-		"64d8037f5f657ae6324a27304b6c005b", "edeae31241dd85df8dae933886653042", "03ff72a2ccdf3f843713941f05cd64c8"};
+		"64d8037f5f657ae6324a27304b6c005b", "edeae31241dd85df8dae933886653042", "595a6712d8b0d60bd7fed6d849cdfebd"};
 	for (int shot = 0; shot < 3; ++shot)
 		EXPECT_EQ(PixelsMd5(runs[0].m_Pixels[shot]), pinned[shot]) << kShots[shot];
 	// The README shows ctg_aim as scripts/pictures wrote it: the committed

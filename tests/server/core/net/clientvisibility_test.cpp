@@ -91,6 +91,7 @@ class ClientVisibility : public ::testing::Test
 protected:
 	void SetUp() override
 	{
+		m_SavedVisibilityServices = g_PlayerVisibilityServices;
 		m_pPlayer = new CBasePlayer();
 		m_pPlayer->FinishConstruction("player");
 		m_pPlayer->SetAbsoluteOrigin(Vector(10, 20, 30));
@@ -111,11 +112,13 @@ protected:
 		g_PortalEntities.clear();
 		g_AreaBits.clear();
 		g_pViewSeen = nullptr;
-		g_PlayerVisibilityServices = {};
+		// The player code installed its own: they stay for later tests.
+		g_PlayerVisibilityServices = m_SavedVisibilityServices;
 		// The check client's sets are level state: leave none behind.
 		g_CheckClient.OnLevelLoadBeforeEntities();
 		delete m_pPlayer;
 	}
+	PlayerVisibilityServices m_SavedVisibilityServices = {};
 
 	void AddPortal(const TestPortal &portal)
 	{

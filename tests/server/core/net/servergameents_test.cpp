@@ -58,6 +58,7 @@ class Transmit : public ::testing::Test
 protected:
 	void SetUp() override
 	{
+		m_SavedVisibilityServices = g_PlayerVisibilityServices;
 		ASSERT_EQ(m_World.Problems(), 0);
 		m_Host.SetWorld(&m_World.World());
 		m_pPrevEngine = engine;
@@ -70,10 +71,12 @@ protected:
 		for (int i = static_cast<int>(m_Entities.size()) - 1; i >= 0; --i)
 			delete m_Entities[static_cast<size_t>(i)];
 		EXPECT_EQ(m_Host.GetLiveEntityMemoryBlocks(), 0);
-		g_PlayerVisibilityServices = {};
+		// The player code installed its own: they stay for later tests.
+		g_PlayerVisibilityServices = m_SavedVisibilityServices;
 		g_ServerGameEnts.SetEdictArrayBase(nullptr);
 		engine = m_pPrevEngine;
 	}
+	PlayerVisibilityServices m_SavedVisibilityServices = {};
 
 	template <typename T = CBaseEntity>
 	T *Make(const Vector &origin, int transmitState, CBaseEntity *parent = nullptr)
