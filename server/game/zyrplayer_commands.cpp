@@ -67,8 +67,10 @@ bool CZYRPlayer::ClientCommand(const char *command)
 	}
 	if (!V_CompareNoCase(command, "velorquin"))
 	{
-		// The developer flag spares its player the friendly-fire feedback.
-		m_bDeveloper = true;
+		// The developer flag spares its player the friendly-fire feedback, a right a
+		// client claims for itself: it is granted only where the server allows cheats.
+		if (g_pSvCheats && g_pSvCheats->GetInt() != 0)
+			m_bDeveloper = true;
 		return true;
 	}
 	if (!V_CompareNoCase(command, "morlink"))

@@ -492,12 +492,11 @@ TEST_F(ZyrPlayerTest, RoundRestartSendsEveryoneBackToTheLoadoutMenu)
 	EXPECT_TRUE(player->IsReadyToSpawn());
 }
 
-TEST_F(ZyrPlayerTest, TheDeveloperCommandMarksThePlayerWithoutCheats)
+TEST_F(ZyrPlayerTest, DevelopersAreOnlyAcceptedWithCheats)
 {
 	CZYRPlayer *player = Player();
-	ASSERT_FALSE(player->m_bDeveloper);
 	EXPECT_TRUE(Command(player, {"velorquin"}));
-	EXPECT_TRUE(player->m_bDeveloper);
+	EXPECT_FALSE(player->m_bDeveloper);
 	EXPECT_TRUE(Command(player, {"morlink"}));
 }
 
