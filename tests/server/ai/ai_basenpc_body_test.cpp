@@ -389,4 +389,21 @@ TEST_F(NpcShotTest, AnNpcThatMayNotHitPlayersMissesThemUnlessItHatesThem)
 		EXPECT_EQ(player->m_iHealth, c.healthAfter) << c.capabilities << " " << c.relation;
 	}
 }
+
+TEST_F(NpcShotTest, SightFromTheEnemysEyesPassesOverTheEnemyAndWhatDoesNotBlockSight)
+{
+	CAI_BaseNPC *npc = MakeNpc(Vector(0, 0, 0), 0.0f);
+	CAI_BaseNPC *enemy = MakeNpc(Vector(300, 0, 0), 180.0f);
+	CBaseEntity *crate = Make("info_target");
+	npc->ChangeEnemy(enemy, true);
+	const Vector place(0, 100, 64);
+	// A line the traced entity would block, unless the filter passes over it.
+	m_Engine.SetTraceResult(0.5f, enemy);
+	EXPECT_FALSE(npc->SightBlockedBetween(enemy->GetEyePoint(), place));
+	EXPECT_TRUE(npc->SightBlockedBetween(Vector(300, 50, 64), place)) << "not from the enemy's eyes";
+	m_Engine.SetTraceResult(0.5f, crate);
+	EXPECT_TRUE(npc->SightBlockedBetween(enemy->GetEyePoint(), place));
+	crate->AddEngineFlags(EFL_DONTBLOCKLOS);
+	EXPECT_FALSE(npc->SightBlockedBetween(enemy->GetEyePoint(), place));
+}
 } // namespace
