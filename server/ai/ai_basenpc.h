@@ -765,6 +765,9 @@ public:
 	void ResetIdealActivity(int activity);
 	void SetIdealYawRelative(float degrees);
 	bool FacingIdeal();
+	// TASK_WAIT_FOR_SPEAK_FINISH's test: parameter 0 until the expresser
+	// stops speaking, any other until it may speak again (true without one).
+	bool SpeechFinished(float parameter);
 	void OnMovementComplete();
 	CBaseEntity *TargetEntity() const { return m_hTargetEnt.Get(); }
 	CBaseEntity *GoalEntity() const { return m_hGoalEnt.Get(); }
