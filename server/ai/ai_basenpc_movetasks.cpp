@@ -8,8 +8,9 @@
 // moving within a range of the target or the path's target; the walk, run,
 // strafe and flee activities of a route and their ends (a time, a distance
 // left, units covered, the target taken); waiting for the movement;
-// stopping. The navigator builds and follows the routes; a path task that
-// only sets a goal leaves completing or failing the task to it.
+// stopping; and the move-and-shoot overlay's hooks. The navigator builds
+// and follows the routes; a path task that only sets a goal leaves
+// completing or failing the task to it.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -1133,3 +1134,26 @@ void CAI_BaseNPC::RunMoveAwayPath(float distance)
 	m_flMoveWaitFinished = gpGlobals->m_flCurTime + 2.0f;
 }
 
+// ---------------------------------------------------------------------------
+// The move-and-shoot overlay's hooks.
+
+void CAI_BaseNPC::StartTaskOverlay()
+{
+	if (!CurrentTaskMoves())
+		return;
+	if (HasCapability0x40())
+		m_MoveAndShootOverlay.EnableForCurrentMove();
+	else
+		m_MoveAndShootOverlay.NoShootWhileMove();
+}
+
+void CAI_BaseNPC::RunTaskOverlay()
+{
+	if (CurrentTaskMoves())
+		m_MoveAndShootOverlay.UpdateShooting();
+}
+
+void CAI_BaseNPC::EndTaskOverlay()
+{
+	m_MoveAndShootOverlay.StopShooting();
+}
