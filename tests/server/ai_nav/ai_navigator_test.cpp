@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/icollideable.h"
+#include "server/ai_nav/ai_hint.h"
 #include "server/ai_nav/ai_hull.h"
 #include "server/ai_nav/ai_localnavigator.h"
 #include "server/ai_nav/ai_motor.h"
@@ -402,6 +403,34 @@ TEST_F(NavigatorTest, PathCornerGoalsFollowTheChain)
 	EXPECT_LE(WalkUntilDone(60), 60);
 	EXPECT_EQ(m_pNpc->m_hGoalEnt.Get(), second);
 	EXPECT_NEAR(m_pNpc->GetLocalOrigin().y, 150.0f, 0.1f);
+}
+
+TEST_F(NavigatorTest, AHintChainGoesOnThroughTheHintOfItsTargetNode)
+{
+	HintNodeData data = {};
+	data.nNodeID = -1;
+	data.nTargetWCNodeID = -1;
+	data.vecPosition = Vector(100, 0, 0);
+	CAI_Hint *first = CAI_HintDirectory::CreateHint(data);
+	data.vecPosition = Vector(100, 150, 0);
+	CAI_Hint *second = CAI_HintDirectory::CreateHint(data);
+	first->SetAbsoluteOrigin(Vector(100, 0, 0));
+	second->SetAbsoluteOrigin(Vector(100, 150, 0));
+	const int node = Node(100, 150);
+	m_Network.GetNode(node)->SetHint(second);
+	first->m_nTargetNodeID = node;
+	m_pNpc->m_hGoalEnt = first;
+
+	ASSERT_TRUE(m_pNav->SetGoal(AI_NavigationGoal_t(GOALTYPE_PATHCORNER, ACT_RUN, -1.0f, GOALFLAG_DIRECT_PATHCORNERS)));
+	EXPECT_EQ(Route(), (std::vector<Vector>{Vector(100, 0, 0), Vector(100, 150, 0)}));
+	EXPECT_EQ(m_pNav->GetPath()->GetCurWaypoint()->GetNext()->hPathCorner.Get(), second);
+	// A hint without a target node ends the chain.
+	first->m_nTargetNodeID = -1;
+	ASSERT_TRUE(m_pNav->SetGoal(AI_NavigationGoal_t(GOALTYPE_PATHCORNER, ACT_RUN, -1.0f, GOALFLAG_DIRECT_PATHCORNERS)));
+	EXPECT_EQ(Route().size(), 1u);
+	m_Network.GetNode(node)->SetHint(nullptr);
+	m_Context.Track(first);
+	m_Context.Track(second);
 }
 } // namespace
 
