@@ -12,6 +12,14 @@
 // tests/fixtures/npcs holds its map (maps/test_allies.tmap) and the
 // configuration that walks a client up to one of the allies
 // (cfg/allies_greet.cfg).
+//
+// The squad fights use "npc_test_soldier": a CAI_BaseNPC with the soldier's
+// model (models/soldier.mdl) that hates players, may be in a squad, uses
+// weapons and shoots while it moves (capability 0x40); told of a better
+// weapon it goes for the nearest one (SCHED_NEW_WEAPON). Its gun is
+// "weapon_smg1", the sample MP5 that gives an AI user its ranged attack
+// (scripts/weapon_smg1.txt). maps/test_squadfight.tmap and
+// cfg/squad_fight.cfg run the fight.
 #include "server/ai/ai_default.h"
 #include "server/ai_behaviors/ai_behavior_assault.h"
 #include "server/ai_behaviors/ai_behavior_follow.h"
@@ -22,6 +30,8 @@
 #include "server/ai_nav/ai_hull.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/util/entityutils.h"
+#include "game_shared/player/weaponsampleguns.h"
+#include "server/player/basecombatweapon.h"
 #include "tier1/strtools.h"
 
 // The player's relationship class.
@@ -112,3 +122,83 @@ BEGIN_DATADESC(CNPC_TestAlly)
 END_DATADESC()
 
 REGISTER_ENTITY_FACTORY(npc_test_ally, CNPC_TestAlly);
+
+// ---------------------------------------------------------------------------
+// The squad fights' soldier and its gun.
+
+class CWeaponTestSMG1 final : public CWeaponMP5
+{
+public:
+	const char *GetDeclaredClassName() override { return "CWeaponTestSMG1"; }
+	int GetAICapabilities() override { return bits_CAP_WEAPON_RANGE_ATTACK1; }
+	// Its script is plain text, found in the fixtures' content directory.
+	const char *GetWeaponScriptKey() override { return nullptr; }
+	// A holder plays its own activities with it; it must be able to shoot.
+	const acttable_t *GetActivityTable() override { return s_Activities; }
+	int GetActivityTableCount() override { return 5; }
+
+	static const acttable_t s_Activities[5];
+};
+
+const acttable_t CWeaponTestSMG1::s_Activities[5] = {
+	{ACT_RANGE_ATTACK1, ACT_RANGE_ATTACK1, true},
+	{ACT_GESTURE_RANGE_ATTACK1, ACT_GESTURE_RANGE_ATTACK1, false},
+	{ACT_IDLE_ANGRY, ACT_IDLE_ANGRY, false},
+	{ACT_WALK_AIM, ACT_WALK_AIM, false},
+	{ACT_RUN_AIM, ACT_RUN_AIM, false},
+};
+
+REGISTER_ENTITY_FACTORY(weapon_smg1, CWeaponTestSMG1);
+
+class CNPC_TestSoldier final : public CAI_BaseNPC
+{
+public:
+	typedef CAI_BaseNPC BaseClass;
+
+	const char *GetDeclaredClassName() override { return "CNPC_TestSoldier"; }
+
+	void PrecacheAssets() override
+	{
+		if (!m_ModelName || !m_ModelName[0])
+			m_ModelName = MakePooledString("models/soldier.mdl");
+		PrecacheModelFile(m_ModelName);
+		BaseClass::PrecacheAssets();
+	}
+
+	void SpawnEntity() override
+	{
+		PrecacheAssets();
+		if (IsMarkedForDeletion())
+			return;
+		AssignModel(m_ModelName);
+		UTIL_SetEntitySize(this, AI_HullMins(0), AI_HullMaxs(0));
+		CollisionProp()->SetSolidKind(SOLID_BBOX);
+		CollisionProp()->AddSolidFlags(FSOLID_NOT_STANDABLE);
+		SetMoveKind(MOVETYPE_STEP);
+		StoreHealth(40);
+		m_iMaxHealth = 40;
+		SetFieldOfViewCosine(0.5f);
+		m_NPCState = NPC_STATE_NONE;
+		m_afCapability = bits_CAP_MOVE_GROUND | bits_CAP_SQUAD | bits_CAP_USE_WEAPONS | bits_CAP_MOVE_SHOOT;
+		SetHullType(0);
+		SetHullSizeNormal(true);
+		SetEntityRelationship(kPlayerClass, D_HT, 0);
+		InitializeNPC();
+	}
+
+	// Told of a better weapon, it goes for the nearest usable one.
+	int SelectSchedule() override
+	{
+		if (HasConditionBit(COND_BETTER_WEAPON_AVAILABLE) && m_NPCState != NPC_STATE_SCRIPT)
+		{
+			if (CBaseCombatWeapon *weapon = FindUsableWeapon(Vector(540.0f, 540.0f, 100.0f)))
+			{
+				StoreTargetEntity(weapon);
+				return SCHED_NEW_WEAPON;
+			}
+		}
+		return BaseClass::SelectSchedule();
+	}
+};
+
+REGISTER_ENTITY_FACTORY(npc_test_soldier, CNPC_TestSoldier);
