@@ -286,8 +286,7 @@ public:
 	bool HandleGibbed(const CTakeDamageInfo &info) override;
 
 	// ------------------------------------------------------------------
-	// The NPC's virtual operations, in slot order. Those that no Part built
-	// yet answers neutrally.
+	// The NPC's virtual operations, in slot order.
 
 	// Lifecycle (ai_basenpc.cpp).
 	virtual void InitializeNPC();

@@ -6,8 +6,7 @@
 // positioning mode, and the graph's editing and display overlays drawn
 // before the clients are updated.
 //
-// While the graph is not ready NPCs run no AI step. The editor's live
-// bridge and the overlays come later.
+// While the graph is not ready NPCs run no AI step.
 #pragma once
 
 #include "server/core/entity/pointentity.h"
