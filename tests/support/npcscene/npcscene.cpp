@@ -37,6 +37,21 @@
 // The player's relationship class.
 static const int kPlayerClass = 1;
 
+// The body both characters spawn with: the model, the human hull's box,
+// solid and stepping, 40 health, a view cone of 0.5, and no state yet.
+static void StandUp(CAI_BaseNPC *npc, string_t model)
+{
+	npc->AssignModel(model);
+	UTIL_SetEntitySize(npc, AI_HullMins(0), AI_HullMaxs(0));
+	npc->CollisionProp()->SetSolidKind(SOLID_BBOX);
+	npc->CollisionProp()->AddSolidFlags(FSOLID_NOT_STANDABLE);
+	npc->SetMoveKind(MOVETYPE_STEP);
+	npc->StoreHealth(40);
+	npc->m_iMaxHealth = 40;
+	npc->SetFieldOfViewCosine(0.5f);
+	npc->m_NPCState = NPC_STATE_NONE;
+}
+
 class CNPC_TestAlly final : public CAI_PlayerAlly
 {
 public:
@@ -58,15 +73,7 @@ public:
 		PrecacheAssets();
 		if (IsMarkedForDeletion())
 			return;
-		AssignModel(m_ModelName);
-		UTIL_SetEntitySize(this, AI_HullMins(0), AI_HullMaxs(0));
-		CollisionProp()->SetSolidKind(SOLID_BBOX);
-		CollisionProp()->AddSolidFlags(FSOLID_NOT_STANDABLE);
-		SetMoveKind(MOVETYPE_STEP);
-		StoreHealth(40);
-		m_iMaxHealth = 40;
-		SetFieldOfViewCosine(0.5f);
-		m_NPCState = NPC_STATE_NONE;
+		StandUp(this, m_ModelName);
 		// It crouches behind cover and carries the weapon its map names.
 		m_afCapability = bits_CAP_MOVE_GROUND | bits_CAP_DUCK | bits_CAP_USE_WEAPONS;
 		if (FindAttachmentByName("eyes") > 0 && FindAttachmentByName("forward") > 0)
@@ -170,15 +177,7 @@ public:
 		PrecacheAssets();
 		if (IsMarkedForDeletion())
 			return;
-		AssignModel(m_ModelName);
-		UTIL_SetEntitySize(this, AI_HullMins(0), AI_HullMaxs(0));
-		CollisionProp()->SetSolidKind(SOLID_BBOX);
-		CollisionProp()->AddSolidFlags(FSOLID_NOT_STANDABLE);
-		SetMoveKind(MOVETYPE_STEP);
-		StoreHealth(40);
-		m_iMaxHealth = 40;
-		SetFieldOfViewCosine(0.5f);
-		m_NPCState = NPC_STATE_NONE;
+		StandUp(this, m_ModelName);
 		m_afCapability = bits_CAP_MOVE_GROUND | bits_CAP_SQUAD | bits_CAP_USE_WEAPONS | bits_CAP_MOVE_SHOOT;
 		SetHullType(0);
 		SetHullSizeNormal(true);
