@@ -37,52 +37,65 @@
 // The player's relationship class.
 static const int kPlayerClass = 1;
 
-// The body both characters spawn with: the model, the human hull's box,
-// solid and stepping, 40 health, a view cone of 0.5, and no state yet.
-static void StandUp(CAI_BaseNPC *npc, string_t model)
+// What both characters share: the model the map names (else their own), and
+// the body they spawn with: the human hull's box, solid and stepping, 40
+// health, a view cone of 0.5 and no state yet; then each sets itself up
+// (SpawnCharacter) before the NPC starts.
+template <class T>
+class CTestCharacter : public T
 {
-	npc->AssignModel(model);
-	UTIL_SetEntitySize(npc, AI_HullMins(0), AI_HullMaxs(0));
-	npc->CollisionProp()->SetSolidKind(SOLID_BBOX);
-	npc->CollisionProp()->AddSolidFlags(FSOLID_NOT_STANDABLE);
-	npc->SetMoveKind(MOVETYPE_STEP);
-	npc->StoreHealth(40);
-	npc->m_iMaxHealth = 40;
-	npc->SetFieldOfViewCosine(0.5f);
-	npc->m_NPCState = NPC_STATE_NONE;
-}
+public:
+	void PrecacheAssets() override
+	{
+		if (!this->m_ModelName || !this->m_ModelName[0])
+			this->m_ModelName = MakePooledString(DefaultModel());
+		this->PrecacheModelFile(this->m_ModelName);
+		T::PrecacheAssets();
+	}
 
-class CNPC_TestAlly final : public CAI_PlayerAlly
+	void SpawnEntity() override
+	{
+		PrecacheAssets();
+		if (this->IsMarkedForDeletion())
+			return;
+		this->AssignModel(this->m_ModelName);
+		UTIL_SetEntitySize(this, AI_HullMins(0), AI_HullMaxs(0));
+		this->CollisionProp()->SetSolidKind(SOLID_BBOX);
+		this->CollisionProp()->AddSolidFlags(FSOLID_NOT_STANDABLE);
+		this->SetMoveKind(MOVETYPE_STEP);
+		this->StoreHealth(40);
+		this->m_iMaxHealth = 40;
+		this->SetFieldOfViewCosine(0.5f);
+		this->m_NPCState = NPC_STATE_NONE;
+		SpawnCharacter();
+		this->SetHullType(0);
+		this->SetHullSizeNormal(true);
+		this->InitializeNPC();
+	}
+
+protected:
+	virtual const char *DefaultModel() = 0;
+	// Capabilities, relationships and the like.
+	virtual void SpawnCharacter() = 0;
+};
+
+class CNPC_TestAlly final : public CTestCharacter<CAI_PlayerAlly>
 {
 public:
 	typedef CAI_PlayerAlly BaseClass;
 	DECLARE_DATADESC();
 
 	const char *GetDeclaredClassName() override { return "CNPC_TestAlly"; }
+	const char *DefaultModel() override { return "models/actor.mdl"; }
 
-	void PrecacheAssets() override
+	void SpawnCharacter() override
 	{
-		if (!m_ModelName || !m_ModelName[0])
-			m_ModelName = MakePooledString("models/actor.mdl");
-		PrecacheModelFile(m_ModelName);
-		BaseClass::PrecacheAssets();
-	}
-
-	void SpawnEntity() override
-	{
-		PrecacheAssets();
-		if (IsMarkedForDeletion())
-			return;
-		StandUp(this, m_ModelName);
 		// It crouches behind cover and carries the weapon its map names.
 		m_afCapability = bits_CAP_MOVE_GROUND | bits_CAP_DUCK | bits_CAP_USE_WEAPONS;
 		if (FindAttachmentByName("eyes") > 0 && FindAttachmentByName("forward") > 0)
 			m_afCapability |= bits_CAP_TURN_HEAD | bits_CAP_ANIMATEDFACE;
-		SetHullType(0);
-		SetHullSizeNormal(true);
 		SetEntityRelationship(kPlayerClass, D_LI, 0);
 		SetUse(static_cast<USEPTR>(&CNPC_TestAlly::AllyUse));
-		InitializeNPC();
 	}
 
 	// The behaviours the ally carries; its schedule choice runs the first
@@ -157,32 +170,18 @@ const acttable_t CWeaponTestSMG1::s_Activities[5] = {
 
 REGISTER_ENTITY_FACTORY(weapon_smg1, CWeaponTestSMG1);
 
-class CNPC_TestSoldier final : public CAI_BaseNPC
+class CNPC_TestSoldier final : public CTestCharacter<CAI_BaseNPC>
 {
 public:
 	typedef CAI_BaseNPC BaseClass;
 
 	const char *GetDeclaredClassName() override { return "CNPC_TestSoldier"; }
+	const char *DefaultModel() override { return "models/soldier.mdl"; }
 
-	void PrecacheAssets() override
+	void SpawnCharacter() override
 	{
-		if (!m_ModelName || !m_ModelName[0])
-			m_ModelName = MakePooledString("models/soldier.mdl");
-		PrecacheModelFile(m_ModelName);
-		BaseClass::PrecacheAssets();
-	}
-
-	void SpawnEntity() override
-	{
-		PrecacheAssets();
-		if (IsMarkedForDeletion())
-			return;
-		StandUp(this, m_ModelName);
 		m_afCapability = bits_CAP_MOVE_GROUND | bits_CAP_SQUAD | bits_CAP_USE_WEAPONS | bits_CAP_MOVE_SHOOT;
-		SetHullType(0);
-		SetHullSizeNormal(true);
 		SetEntityRelationship(kPlayerClass, D_HT, 0);
-		InitializeNPC();
 	}
 
 	// Told of a better weapon, it goes for the nearest usable one.
