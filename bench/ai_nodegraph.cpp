@@ -205,14 +205,14 @@ void BM_SearchNodeGraph(benchmark::State &state)
 	CAI_Pathfinder *pathfinder = grid.npc->GetPathfinder();
 	AI_Waypoint_t *check = pathfinder->SearchNodeGraph(0, grid.Last());
 	const float ours = RouteCost(check);
-	FreeWaypointList(check);
+	DeleteWaypointsFrom(check);
 	CheckEqual(ours, BoostSearch(MakeBoostGraph(grid.network), grid.network, 0, grid.Last()), "boost");
 	CheckEqual(ours, LinearScanSearch(grid.network, 0, grid.Last()), "scan");
 	for (auto _ : state)
 	{
 		AI_Waypoint_t *route = pathfinder->SearchNodeGraph(0, grid.Last());
 		benchmark::DoNotOptimize(route);
-		FreeWaypointList(route);
+		DeleteWaypointsFrom(route);
 	}
 }
 BENCHMARK(BM_SearchNodeGraph)->Unit(benchmark::kMicrosecond);

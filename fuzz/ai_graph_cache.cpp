@@ -62,7 +62,7 @@ void CheckRoute(CEntityTestContext &context, CAI_Network &network)
 		if (!w->pNext && w->iNodeID != last)
 			abort();
 	}
-	FreeWaypointList(route);
+	DeleteWaypointsFrom(route);
 	context.RemoveListedEntities();
 }
 } // namespace

@@ -214,7 +214,9 @@ bool CTraceFilterLOS::AcceptsEntity(IHandleEntity *handle, int contentsMask)
 	CBaseEntity *entity = EntityFromHandle(handle);
 	if (entity && (entity->GetEngineFlags() & EFL_DONTBLOCKLOS))
 		return false;
-	return CTraceFilterSimple::AcceptsEntity(handle, contentsMask);
+	// The second entity (a sight line from a character's eyes starts inside
+	// it) is passed over like the first.
+	return CTraceFilterSkipTwoEntities::AcceptsEntity(handle, contentsMask);
 }
 
 CTraceFilterEntity::CTraceFilterEntity(CBaseEntity *entity, int collisionGroup)

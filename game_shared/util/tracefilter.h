@@ -149,8 +149,8 @@ private:
 
 #ifdef GAME_DLL
 // Line of sight: entities that do not block it (state flag 0x2000000) are
-// not hit; otherwise the simple filter. The second entity is kept but not
-// passed over: a sight line to an entity may end on that entity.
+// not hit; otherwise both entities are passed over as by the two-entity
+// filter (a sight line from a character's eyes starts inside it).
 class CTraceFilterLOS : public CTraceFilterSkipTwoEntities
 {
 public:

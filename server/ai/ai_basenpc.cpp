@@ -155,6 +155,7 @@ bool CAI_BaseNPC::BuildComponents()
 		return false;
 	if (!(m_pTacticalServices = MakeTacticalServices()))
 		return false;
+	m_MoveAndShootOverlay.SetOuter(this);
 	m_pMotor->Init(m_pMoveProbe);
 	m_pLocalNavigator->Init(m_pNavigator);
 	// The movement hooks pass from the motor to the local navigator to the

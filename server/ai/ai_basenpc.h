@@ -286,8 +286,7 @@ public:
 	bool HandleGibbed(const CTakeDamageInfo &info) override;
 
 	// ------------------------------------------------------------------
-	// The NPC's virtual operations, in slot order. Those that no Part built
-	// yet answers neutrally.
+	// The NPC's virtual operations, in slot order.
 
 	// Lifecycle (ai_basenpc.cpp).
 	virtual void InitializeNPC();
@@ -615,7 +614,8 @@ public:
 	// The unit direction from the shoot origin to the enemy's aim point.
 	virtual Vector AimDirectionAtEnemy(const Vector &shootOrigin, bool noisy);
 	virtual void ReservedHookL() {}
-	virtual bool HasCapability0x40() { return false; }
+	// Whether the NPC shoots while it moves (bits_CAP_MOVE_SHOOT).
+	virtual bool HasCapability0x40() { return (CapabilityBits() & bits_CAP_MOVE_SHOOT) != 0; }
 	virtual bool IsLightDamage(const CTakeDamageInfo &info);
 	virtual bool IsHeavyDamage(const CTakeDamageInfo &info);
 	virtual void PickUpWeapon(CBaseCombatWeapon *weapon);
@@ -744,9 +744,12 @@ public:
 	// interaction partner and big flinch; SCHED_NONE when neither applies.
 	int SelectFlinchSchedule();
 	void ReportTaskTimings();
-	void StartTaskOverlay() {}
-	void RunTaskOverlay() {}
-	void EndTaskOverlay() {}
+	// The move-and-shoot overlay's hooks: a moving task starts it (shooting
+	// on for the move when the NPC shoots while moving, else off) and runs
+	// it; the end of a task or of the schedule stops it.
+	void StartTaskOverlay();
+	void RunTaskOverlay();
+	void EndTaskOverlay();
 	bool OccupySquadSlotRange(int first, int last);
 	bool HoldsSquadSlotInRange(int first, int last) const
 	{
@@ -765,6 +768,9 @@ public:
 	void ResetIdealActivity(int activity);
 	void SetIdealYawRelative(float degrees);
 	bool FacingIdeal();
+	// TASK_WAIT_FOR_SPEAK_FINISH's test: parameter 0 until the expresser
+	// stops speaking, any other until it may speak again (true without one).
+	bool SpeechFinished(float parameter);
 	void OnMovementComplete();
 	CBaseEntity *TargetEntity() const { return m_hTargetEnt.Get(); }
 	CBaseEntity *GoalEntity() const { return m_hGoalEnt.Get(); }

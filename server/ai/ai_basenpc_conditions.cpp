@@ -9,6 +9,7 @@
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_namespaces.h"
 #include "server/ai/ai_senses.h"
+#include "server/ai_behaviors/ai_squad.h"
 #include "server/ai_nav/ai_hint.h"
 #include "server/ai_nav/ai_motor.h"
 #include "server/ai_nav/ai_moveprobe.h"
@@ -122,6 +123,8 @@ void CAI_BaseNPC::CollectConditions()
 			if (m_pEnemies)
 				m_pEnemies->RefreshAll();
 			ChooseEnemy();
+			if (SearchForWeapon())
+				SetConditionBit(COND_BETTER_WEAPON_AVAILABLE);
 			if (m_pSchedule && (m_NPCState == NPC_STATE_IDLE || m_NPCState == NPC_STATE_ALERT) && GetEnemy() &&
 				!HasConditionBit(COND_NEW_ENEMY) && m_pSchedule->HasInterrupt(ConditionBit(COND_NEW_ENEMY)))
 			{
@@ -146,9 +149,12 @@ void CAI_BaseNPC::CollectConditions()
 				m_flLastEnemyTime = Now();
 			}
 		}
+		if (CBaseEntity *target = TargetEntity())
+			UpdateTargetConditions(target);
 
 		CheckAmmoConditions();
 		CheckFlinchConditions();
+		ValidateSquad();
 	}
 	else
 	{
@@ -298,6 +304,12 @@ int CAI_BaseNPC::UpdateStateFromConditions()
 			return NPC_STATE_ALERT;
 		return NPC_STATE_INVALID;
 	};
+
+	// A squad member that meets a new enemy while idle or alert tells the
+	// others at once.
+	if (m_pSquad && (m_NPCState == NPC_STATE_IDLE || m_NPCState == NPC_STATE_ALERT) &&
+		HasConditionBit(COND_NEW_ENEMY))
+		m_pSquad->BroadcastNewEnemy(GetEnemy());
 
 	int decided = NPC_STATE_INVALID;
 	switch (m_NPCState)

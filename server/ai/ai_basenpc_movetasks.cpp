@@ -1,13 +1,16 @@
 // The NPC's route tasks: the stored path goal and the route to it (to the
 // place, to a line of fire on it or to cover from it); goals to the enemy,
-// its last known position, the target, the player, a hint, the last and the
-// saved position and a random node; places to
-// shoot the enemy from and getting within the weapon's range of it; cover
-// from the enemy or from the NPC's own spot; backing away from the saved
-// position; moving within a range of the target or the path's target; the
-// walk and run activities of a route; waiting for the movement; stopping. The navigator builds and
-// follows the routes; a path task that only sets a goal leaves completing
-// or failing the task to it.
+// its last known position or its corpse, the target, a target weapon, the
+// player, a hint, the best sound or scent, the commanded goal, the last and
+// the saved position, a random node and a wander goal; places to shoot the
+// enemy from and getting within the weapon's range of it; cover from the
+// enemy or from the NPC's own spot; backing away from the saved position;
+// moving within a range of the target or the path's target; the walk, run,
+// strafe and flee activities of a route and their ends (a time, a distance
+// left, units covered, the target taken); waiting for the movement;
+// stopping; and the move-and-shoot overlay's hooks. The navigator builds
+// and follows the routes; a path task that only sets a goal leaves
+// completing or failing the task to it.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -21,6 +24,7 @@
 #include "server/ai_nav/ai_hull.h"
 #include "server/ai_nav/ai_motor.h"
 #include "server/ai_nav/ai_navigator.h"
+#include "server/ai_nav/ai_network.h"
 #include "server/animation/baseanimating.h"
 #include "server/animation/npcactivitynames.h"
 #include "server/core/engineinterfaces.h"
@@ -332,6 +336,53 @@ void PathToStoredGoal(CAI_BaseNPC *npc, CAI_Navigator *navigator, int kind, floa
 		npc->CompleteTask();
 	else
 		npc->TaskFail(FAIL_NO_ROUTE);
+}
+} // namespace
+
+namespace
+{
+// TASK_GET_PATH_TO_TARGET_WEAPON: a route to the target (a weapon or an
+// item) by way of the graph node nearest to it. A target too far above or
+// beside that node, or one without a route, is locked (30 s, 15 s without
+// a route) so that the weapon search does not pick it again at once; the
+// lock keeps every character from it, the one that could not reach it
+// included.
+void PathToTargetWeapon(CAI_BaseNPC *npc, CAI_Navigator *navigator)
+{
+	CBaseEntity *target = npc->TargetEntity();
+	if (!target)
+	{
+		npc->TaskFail(FAIL_NO_TARGET);
+		return;
+	}
+	CBaseCombatWeapon *weapon = dynamic_cast<CBaseCombatWeapon *>(target);
+	CAI_Network *network = navigator->GetNetwork();
+	const Vector origin = target->CurrentAbsOrigin();
+	const int nodeId = network ? network->FindNearestNode(npc, origin) : -1;
+	CAI_GraphNode *node = nodeId != -1 ? network->GetNode(nodeId) : nullptr;
+	if (!node)
+	{
+		npc->TaskFail(FAIL_NO_ROUTE);
+		return;
+	}
+	const Vector position = node->PositionForHull(npc->GetHullType());
+	const float rise = std::fabs(position.z - origin.z);
+	const char *refusal = nullptr;
+	if (rise > 72.0f)
+		refusal = "Target not within Z_LENIENCY!\n";
+	else if (rise >= 16.0f && std::hypot(position.x - origin.x, position.y - origin.y) > 64.0f)
+		refusal = "Target not within XY_LENIENCY!\n";
+	if (refusal)
+	{
+		npc->TaskFail(MakeFailCode(refusal));
+		if (weapon)
+			weapon->LockFor(30.0f, nullptr);
+		return;
+	}
+	const Vector destination = rise >= 16.0f ? position : origin;
+	if (!navigator->SetGoal(AI_NavigationGoal_t(destination, AIN_DEF_ACTIVITY, AIN_DEF_TOLERANCE, 0, target)) &&
+		weapon)
+		weapon->LockFor(15.0f, nullptr);
 }
 } // namespace
 
@@ -691,6 +742,101 @@ bool CAI_BaseNPC::StartRouteTask(const AI_TaskEntry *task)
 		}
 		break;
 	}
+	case TASK_GET_PATH_TO_TARGET_WEAPON:
+		PathToTargetWeapon(this, navigator);
+		break;
+	case TASK_GET_PATH_TO_BESTSOUND:
+	case TASK_GET_PATH_TO_BESTSCENT:
+	{
+		const bool scent = task->iTask == TASK_GET_PATH_TO_BESTSCENT;
+		CSound *sound = scent ? BestSmelledScent() : BestHeardSound(0xFFF1F);
+		if (!sound)
+		{
+			TaskFail(scent ? FAIL_NO_SCENT : FAIL_NO_SOUND);
+			break;
+		}
+		navigator->SetGoal(AI_NavigationGoal_t(scent ? sound->m_vecOrigin : sound->GetReactionOrigin()));
+		break;
+	}
+	case TASK_GET_PATH_TO_ENEMY_CORPSE:
+	{
+		Vector forward;
+		AnglesToForward(CurrentAbsAngles(), forward);
+		navigator->SetGoal(AI_NavigationGoal_t(EnemyLastKnownPosition() - forward * 64.0f), SETGOAL_CLEAR_TARGET);
+		break;
+	}
+	case TASK_GET_PATH_TO_COMMAND_GOAL:
+		if (!navigator->SetGoal(AI_NavigationGoal_t(m_vecCommandGoal)))
+		{
+			OnCommandGoalFailed();
+			TaskFail(FAIL_NO_ROUTE);
+		}
+		break;
+	case TASK_MARK_COMMAND_GOAL_POS:
+		m_CommandMoveMonitor.SetMark(this, 48.0f);
+		CompleteTask();
+		break;
+	case TASK_CLEAR_COMMAND_GOAL:
+		m_vecCommandGoal = Vector(FLT_MAX, FLT_MAX, FLT_MAX);
+		CompleteTask();
+		break;
+	case TASK_WANDER:
+	{
+		// The parameter packs both distances: minimum * 10000 + maximum.
+		const int packed = static_cast<int>(task->flTaskData);
+		if (navigator->SetWanderGoal(static_cast<float>(packed / 10000), static_cast<float>(packed % 10000)))
+			CompleteTask();
+		else
+			TaskFail(FAIL_NO_REACHABLE_NODE);
+		break;
+	}
+	case TASK_WALK_PATH_TIMED:
+	case TASK_RUN_PATH_TIMED:
+		navigator->StoreMoveActivity(task->iTask == TASK_WALK_PATH_TIMED ? ACT_WALK : ACT_RUN);
+		SetWait(task->flTaskData);
+		break;
+	case TASK_WALK_PATH_WITHIN_DIST:
+	case TASK_RUN_PATH_WITHIN_DIST:
+		navigator->StoreMoveActivity(task->iTask == TASK_WALK_PATH_WITHIN_DIST ? ACT_WALK : ACT_RUN);
+		navigator->StoreGoalStoppingDistance(task->flTaskData);
+		break;
+	case TASK_WALK_PATH_FOR_UNITS:
+	case TASK_RUN_PATH_FOR_UNITS:
+		navigator->StoreMoveActivity(task->iTask == TASK_WALK_PATH_FOR_UNITS ? ACT_WALK : ACT_RUN);
+		break;
+	case TASK_RUN_PATH_FLEE:
+		if ((navigator->GoalPositionWithoutOffset() - CurrentAbsOrigin()).Length() <= task->flTaskData)
+		{
+			navigator->StopMoving(true);
+			TaskFail(MakeFailCode("Flee path shorter than task parameter"));
+			break;
+		}
+		navigator->StoreMoveActivity(ACT_RUN);
+		break;
+	case TASK_STRAFE_PATH:
+	{
+		// Strafe toward the side the next waypoint lies on.
+		Vector toWaypoint = navigator->CurrentWaypointPos() - CurrentAbsOrigin();
+		toWaypoint.z = 0.0f;
+		VectorNormalize(toWaypoint);
+		Vector right;
+		AnglesToVectors(CurrentAbsAngles(), nullptr, &right, nullptr);
+		right.z = 0.0f;
+		VectorNormalize(right);
+		navigator->StoreMoveActivity(DotProduct(toWaypoint, right) > 0.0f ? ACT_STRAFE_RIGHT : ACT_STRAFE_LEFT);
+		CompleteTask();
+		break;
+	}
+	case TASK_WEAPON_RUN_PATH:
+	case TASK_ITEM_RUN_PATH:
+		navigator->StoreMoveActivity(ACT_RUN);
+		break;
+	case TASK_WAIT_FOR_MOVEMENT_STEP:
+		if (!navigator->HasActiveRoute() || IsActivityDone())
+			CompleteTask();
+		else
+			ValidateCoverGoalWhileMoving();
+		break;
 	default:
 		return false;
 	}
@@ -801,7 +947,42 @@ bool CAI_BaseNPC::RunRouteTask(const AI_TaskEntry *task)
 	case TASK_MOVE_AWAY_PATH:
 		RunMoveAwayPath(task->flTaskData);
 		break;
+	case TASK_WALK_PATH_TIMED:
+	case TASK_RUN_PATH_TIMED:
+		if (IsWaitFinished() || !navigator->IsGoalActive())
+			CompleteTask();
+		break;
+	case TASK_WALK_PATH_WITHIN_DIST:
+	case TASK_RUN_PATH_WITHIN_DIST:
+	case TASK_RUN_PATH_FLEE:
+		if ((navigator->GoalPositionWithoutOffset() - CurrentAbsOrigin()).Length() <= task->flTaskData)
+			CompleteTask();
+		break;
+	case TASK_WALK_PATH_FOR_UNITS:
+	case TASK_RUN_PATH_FOR_UNITS:
+	{
+		const Vector origin = CurrentAbsOrigin();
+		const float covered = std::hypot(origin.x - m_vecLastPosition.x, origin.y - m_vecLastPosition.y);
+		if (covered > task->flTaskData || !navigator->IsGoalActive())
+			CompleteTask();
+		break;
+	}
+	case TASK_WEAPON_RUN_PATH:
+	case TASK_ITEM_RUN_PATH:
+	{
+		CBaseEntity *target = TargetEntity();
+		if (!target)
+			TaskFail(FAIL_ITEM_NO_FIND);
+		else if (target->OwnerEntity())
+			TaskFail(FAIL_WEAPON_OWNED);
+		else if (!navigator->IsGoalActive())
+			CompleteTask();
+		break;
+	}
+	case TASK_WANDER:
+		break;
 	case TASK_WAIT_FOR_MOVEMENT:
+	case TASK_WAIT_FOR_MOVEMENT_STEP:
 		if ((task->flTaskData != 0.0f && gpGlobals->m_flCurTime - m_ScheduleState.timeCurTaskStarted > task->flTaskData) ||
 			!navigator->IsGoalActive())
 		{
@@ -951,4 +1132,28 @@ void CAI_BaseNPC::RunMoveAwayPath(float distance)
 	}
 	m_pNavigator->SetGoal(AI_NavigationGoal_t(cover, ACT_RUN, AIN_DEF_TOLERANCE));
 	m_flMoveWaitFinished = gpGlobals->m_flCurTime + 2.0f;
+}
+
+// ---------------------------------------------------------------------------
+// The move-and-shoot overlay's hooks.
+
+void CAI_BaseNPC::StartTaskOverlay()
+{
+	if (!CurrentTaskMoves())
+		return;
+	if (HasCapability0x40())
+		m_MoveAndShootOverlay.EnableForCurrentMove();
+	else
+		m_MoveAndShootOverlay.NoShootWhileMove();
+}
+
+void CAI_BaseNPC::RunTaskOverlay()
+{
+	if (CurrentTaskMoves())
+		m_MoveAndShootOverlay.UpdateShooting();
+}
+
+void CAI_BaseNPC::EndTaskOverlay()
+{
+	m_MoveAndShootOverlay.StopShooting();
 }

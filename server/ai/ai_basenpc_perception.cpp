@@ -6,6 +6,7 @@
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_senses.h"
+#include "server/ai_behaviors/ai_squad.h"
 #include "server/ai_nav/ai_navigator.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/util/tracefilter.h"
@@ -257,6 +258,9 @@ bool CAI_BaseNPC::RecordEnemySighting(CBaseEntity *entity, const Vector &positio
 		PlayEnemyMemorySound();
 	const bool created =
 		m_pEnemies->NoteSighting(entity, position, firstHand ? ReactionDelay(entity) : 0.0f, firstHand);
+	// What the NPC saw itself its squad learns second hand.
+	if (firstHand && entity && m_pSquad)
+		m_pSquad->ShareEnemySighting(this, entity, position);
 	if (!firstHand && created && m_NPCState == NPC_STATE_IDLE)
 	{
 		m_flNextDecisionTime = 0.0f;

@@ -1,13 +1,14 @@
 // Task execution: the task protocol (completion, failure, waits, chaining)
 // and the start and run steps of the base NPC's tasks. The tasks that set
-// navigation goals, follow routes or look for cover come with the
-// navigation code; until then they take the default branches.
+// navigation goals, follow routes, look for cover or stop the movement are
+// in ai_basenpc_movetasks.cpp (StartRouteTask, RunRouteTask).
 #include <cmath>
 
 #include "engine/ienginetrace.h"
 #include "game_shared/util/gametime.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_memory.h"
+#include "server/ai_behaviors/ai_speech.h"
 #include "server/ai_nav/ai_hint.h"
 #include "server/ai_nav/ai_motor.h"
 #include "server/ai_nav/ai_moveprobe.h"
@@ -134,6 +135,16 @@ void CAI_BaseNPC::SetIdealYawRelative(float degrees)
 bool CAI_BaseNPC::FacingIdeal()
 {
 	return !m_pMotor || std::fabs(m_pMotor->IdealYawDelta()) <= 0.006f;
+}
+
+bool CAI_BaseNPC::SpeechFinished(float parameter)
+{
+	CAI_Expresser *expresser = GetExpresser();
+	if (!expresser)
+		return true;
+	// Parameter 0 waits for the line to end; any other waits until the NPC
+	// may speak again (its wait after the line included).
+	return parameter == 0.0f ? !expresser->IsSpeaking() : expresser->CanSpeak();
 }
 
 int CAI_BaseNPC::StoppedActivity()
@@ -492,7 +503,7 @@ void CAI_BaseNPC::StartTask(const AI_TaskEntry *task)
 		CompleteTask();
 		break;
 	case TASK_USE_SMALL_HULL:
-		// Hull sizes come with the navigation code.
+		SetHullSizeSmall(false);
 		CompleteTask();
 		break;
 	case TASK_WEAPON_FIND:
@@ -558,8 +569,8 @@ void CAI_BaseNPC::StartTask(const AI_TaskEntry *task)
 			CompleteTask();
 		break;
 	case TASK_WAIT_FOR_SPEAK_FINISH:
-		// No expresser yet: nothing to wait for.
-		CompleteTask();
+		if (!GetExpresser() || SpeechFinished(data))
+			CompleteTask();
 		break;
 	case TASK_FACE_IDEAL:
 		PlayTurnActivity();
@@ -570,9 +581,18 @@ void CAI_BaseNPC::StartTask(const AI_TaskEntry *task)
 		PlayTurnActivity();
 		break;
 	case TASK_FACE_PATH:
-		// Routes come with the navigation code: there is none to face.
-		DevWarning(2, "No route to face!\n");
-		TaskFail(FAIL_NO_ROUTE);
+		if (!m_pNavigator || !m_pNavigator->HasActiveRoute())
+		{
+			DevWarning(2, "No route to face!\n");
+			TaskFail(FAIL_NO_ROUTE);
+			break;
+		}
+		if (m_pMotor)
+			m_pMotor->SetIdealYawToward(m_pNavigator->CurrentWaypointPos());
+		if (!m_pMotor || std::fabs(m_pMotor->IdealYawDelta()) <= 15.0f)
+			CompleteTask();
+		else
+			PlayTurnActivity();
 		break;
 	case TASK_FACE_PLAYER:
 		SetWait(data);
@@ -810,6 +830,8 @@ void CAI_BaseNPC::RunTask(const AI_TaskEntry *task)
 			CompleteTask();
 		break;
 	case TASK_WAIT_FOR_SPEAK_FINISH:
+		if (GetExpresser() && SpeechFinished(task->flTaskData))
+			CompleteTask();
 		break;
 	case TASK_FACE_ENEMY:
 	{

@@ -445,7 +445,7 @@ bool CAI_BaseNPC::SightBlockedBetween(const Vector &from, const Vector &to)
 				passOver = vehicle;
 		}
 	}
-	CTraceFilterSkipTwoEntities filter(this, passOver, COLLISION_GROUP_NONE);
+	CTraceFilterLOS filter(this, COLLISION_GROUP_NONE, passOver);
 	CTraceResult trace;
 	AI_TraceLOS(from, to, this, &trace, &filter);
 	if (trace.m_flFraction == 1.0f)

@@ -369,6 +369,7 @@ enum NPC_STATE
 #define bits_CAP_MOVE_JUMP 0x00000002
 #define bits_CAP_MOVE_FLY 0x00000004
 #define bits_CAP_MOVE_CLIMB 0x00000008
+#define bits_CAP_MOVE_SHOOT 0x00000040  // shoots while it moves (the move-and-shoot overlay)
 #define bits_CAP_OPEN_DOORS 0x00000400
 #define bits_CAP_AUTO_DOORS 0x00000800
 #define bits_CAP_TURN_HEAD 0x00001000

@@ -363,6 +363,8 @@ bool CAI_LeadBehavior::GetClosestPointOnRoute(const Vector &target, Vector *poin
 				navigator ? navigator->GetNavType() : NAVTYPE_GROUND);
 		if (!temporary)
 			return false;
+		// A route only looked at holds no node.
+		pathfinder->UnlockRouteNodes(temporary);
 		route = temporary;
 	}
 	float best2D = 1e9f;
@@ -384,7 +386,7 @@ bool CAI_LeadBehavior::GetClosestPointOnRoute(const Vector &target, Vector *poin
 		from = waypoint->vecLocation;
 	}
 	if (temporary)
-		FreeWaypointList(temporary);
+		DeleteWaypointsFrom(temporary);
 	return true;
 }
 

@@ -34,8 +34,9 @@
 // groups by name and responses by value; counts are bounded by the bytes left.
 #pragma once
 
-#include "server/core/entity/responsecriteria.h"
+#include "game_shared/datadesc.h"
 #include "game_shared/gamesystem.h"
+#include "server/core/entity/responsecriteria.h"
 #include "tier1/utldict.h"
 #include "tier1/utlsymbolpool.h"
 #include "tier1/utlvector.h"
@@ -277,3 +278,17 @@ IResponseSystem *GeneralResponseRules();
 
 // The matcher's text pool (case-sensitive), made when the library loads.
 CUtlSymbolPool &ResponseRulesSymbols();
+
+// The operations of a saved field that holds a response-system pointer
+// (IResponseSystem *): the groups' play state of the system it points at, in
+// the block's form (count, "ResponseGroup" and "Response" sub-blocks).
+// Nothing is written for none or the game-wide system, which the
+// "ResponseSystem" block saves; restoring reads into the system pointed at.
+class CResponseSystemSaveRestoreOps : public CDefSaveRestoreOps
+{
+public:
+	void Save(const SaveRestoreFieldInfo &fieldInfo, ISave *save) override;
+	void Restore(const SaveRestoreFieldInfo &fieldInfo, IRestore *restore) override;
+	bool IsEmpty(const SaveRestoreFieldInfo &fieldInfo) override;
+};
+ISaveRestoreOps *ResponseSystemSaveRestoreOps();

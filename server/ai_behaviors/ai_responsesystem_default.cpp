@@ -323,6 +323,45 @@ private:
 CDefaultResponseSystemSaveRestoreBlockHandler g_DefaultResponseSystemSaveRestoreBlockHandler;
 } // namespace
 
+// ---------------------------------------------------------------------------
+// A saved response-system pointer
+
+namespace
+{
+// The system a field points at, when it is one whose groups the field
+// carries (not none, not the game-wide system).
+CResponseSystem *FieldSystem(const SaveRestoreFieldInfo &fieldInfo)
+{
+	IResponseSystem *system = *static_cast<IResponseSystem **>(fieldInfo.pField);
+	if (!system || system == static_cast<IResponseSystem *>(g_pResponseSystem))
+		return nullptr;
+	return dynamic_cast<CResponseSystem *>(system);
+}
+} // namespace
+
+void CResponseSystemSaveRestoreOps::Save(const SaveRestoreFieldInfo &fieldInfo, ISave *save)
+{
+	if (CResponseSystem *system = FieldSystem(fieldInfo))
+		system->SaveGroups(save);
+}
+
+void CResponseSystemSaveRestoreOps::Restore(const SaveRestoreFieldInfo &fieldInfo, IRestore *restore)
+{
+	if (CResponseSystem *system = FieldSystem(fieldInfo))
+		system->RestoreGroups(restore);
+}
+
+bool CResponseSystemSaveRestoreOps::IsEmpty(const SaveRestoreFieldInfo &fieldInfo)
+{
+	return FieldSystem(fieldInfo) == nullptr;
+}
+
+ISaveRestoreOps *ResponseSystemSaveRestoreOps()
+{
+	static CResponseSystemSaveRestoreOps s_Ops;
+	return &s_Ops;
+}
+
 ISaveRestoreBlockHandler *ResponseSystemSaveRestoreHandler()
 {
 	return &g_DefaultResponseSystemSaveRestoreBlockHandler;

@@ -634,8 +634,15 @@ void CC_NPC_SpeakAll()
 	else if (g_EntityListServices.m_pfnFindEntityUnderAim)
 		target = g_EntityListServices.m_pfnFindEntityUnderAim(UTIL_CommandIssuer());
 	CAI_BaseNPC *npc = ToNPC(target);
-	if (npc && npc->GetExpresser())
-		npc->GetExpresser()->SpeakEveryResponse();
+	if (!npc || !npc->GetExpresser())
+		return;
+	// Speaking may add scene names to the network string tables, which are
+	// locked outside the level's loading: unlocked for the speech, then as
+	// they were.
+	const bool wasLocked = engine ? engine->LockNetworkStringTables(false) : false;
+	npc->GetExpresser()->SpeakEveryResponse();
+	if (engine)
+		engine->LockNetworkStringTables(wasLocked);
 }
 // A client could otherwise make every NPC speak all it can.
 ConCommand npc_speakall("npc_speakall", CC_NPC_SpeakAll, "Force the npc to try and speak all thier responses",

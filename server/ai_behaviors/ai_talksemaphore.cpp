@@ -1,6 +1,7 @@
 #include "server/ai_behaviors/ai_talksemaphore.h"
 
 #include "server/core/engineinterfaces.h"
+#include "server/core/levellifecycle.h"
 #include "server/core/entity/baseentity.h"
 
 CAI_TalkSemaphore g_AllyTalkSemaphore;
@@ -23,3 +24,19 @@ void CAI_TalkSemaphore::Release()
 	m_flAvailableTime = 0.0f;
 	m_hHolder = nullptr;
 }
+
+namespace
+{
+// A new level starts with both tokens free: a line taken late on the last
+// level must not keep the next one quiet.
+struct CTalkSemaphoreResetInstaller
+{
+	CTalkSemaphoreResetInstaller()
+	{
+		g_LevelLifecycleServices.m_pfnResetTalkSemaphores = [] {
+			g_AllyTalkSemaphore.Release();
+			g_OtherTalkSemaphore.Release();
+		};
+	}
+} s_TalkSemaphoreResetInstaller;
+} // namespace

@@ -9,8 +9,10 @@
 #include "server/ai_nav/ai_navigator.h"
 #include "server/ai_nav/ai_path.h"
 #include "server/ai_nav/ai_waypoint.h"
+#include "server/animation/npcactivitynames.h"
 #include "server/core/engineinterfaces.h"
 #include "tier1/convar.h"
+#include "tier1/keyvalues.h"
 #include "tier1/mathlib.h"
 #include "vstdlib/random.h"
 
@@ -64,6 +66,29 @@ float YawDifference(float from, float to)
 	else if (difference < -180.0f)
 		difference += 360.0f;
 	return difference;
+}
+
+// The sequence that a movement sequence's "interior" key block names:
+// `interior { sequence <name> }`, or `interior { activity <activity> }` for
+// the NPC's sequence of that activity; -1 when it names none.
+int InteriorSequence(CAI_BaseNPC *npc, int sequence)
+{
+	KeyValues *values = sequence >= 0 ? npc->SequenceKeyValues(sequence) : nullptr;
+	if (!values)
+		return -1;
+	int found = -1;
+	if (KeyValues *interior = CBaseAnimating::SequenceKeyValueBlock(values, "interior"))
+	{
+		const char *name = interior->ReadString("sequence", "");
+		if (name[0])
+			found = npc->FindSequenceByName(name);
+		const char *activityName = interior->ReadString("activity", "");
+		const int activity = found == -1 && activityName[0] ? ActivityIndexForName(activityName) : -1;
+		if (activity != -1)
+			found = npc->SelectWeightedSequence(npc->ResolveActivity(activity));
+	}
+	values->Destroy();
+	return found;
 }
 } // namespace
 
@@ -250,6 +275,9 @@ void CAI_BlendedMotor::ResolveSequences()
 	m_nSavedGoalActivity = moveActivity;
 	m_nSavedWeaponState = npc->m_iDesiredWeaponState;
 	m_nSavedMoveSequence = npc->SelectWeightedSequence(npc->ResolveActivity(moveActivity));
+	const int interior = InteriorSequence(npc, m_nSavedMoveSequence);
+	if (interior != -1)
+		m_nSavedMoveSequence = interior;
 	int idle = ACT_IDLE;
 	if (moveActivity == ACT_WALK_AIM || moveActivity == ACT_RUN_AIM)
 		idle = ACT_IDLE_ANGRY;

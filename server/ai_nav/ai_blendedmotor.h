@@ -83,6 +83,8 @@ public:
 	int ScriptCount() const { return m_scriptMove.Count(); }
 	const AI_MoveScriptEntry_t &ScriptEntry(int i) const { return m_scriptMove[i]; }
 	bool IsTurnGesturePlaying() const { return m_bTurnGesture; }
+	// The movement sequence blended in (-1 until a move has resolved it).
+	int MovementSequence() const { return m_nSavedMoveSequence; }
 	float m_flCursorDist = 0.0f;  // distance moved along the script since it was built
 
 private:

@@ -116,6 +116,10 @@ bool CAI_LocalNavigator::ProbeDirect(AI_MoveGoal_t &goal, bool onlyThisThink, fl
 	{
 		const bool blocked = IsMoveBlocked(goal.directTrace.fStatus);
 		DebugDraw::Line(origin, origin + goal.dir * lookAhead, blocked ? 255 : 0, blocked ? 0 : 255, 0, true, 0.1f);
+		// The entity in the way (not the world) is marked at its centre.
+		CBaseEntity *obstruction = blocked ? goal.directTrace.pObstruction : nullptr;
+		if (obstruction && obstruction->EntityIndex() != 0)
+			DebugDraw::Cross(obstruction->GetWorldCentre(), 8.0f, 255, 0, 0, true, 0.1f);
 	}
 
 	bool decided;

@@ -17,10 +17,6 @@ BEGIN_SIMPLE_DATADESC(CAI_MoveAndShootOverlay)
 	DEFINE_FIELD(m_flSuspendUntilTime, FIELD_TIME),
 END_DATADESC()
 
-namespace
-{
-} // namespace
-
 bool CAI_MoveAndShootOverlay::CanRangeAttack()
 {
 	CAI_BaseNPC *npc = GetOuter();

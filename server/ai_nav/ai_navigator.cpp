@@ -8,6 +8,7 @@
 #include "engine/contents.h"
 #include "game_shared/util/gametime.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai_nav/ai_hint.h"
 #include "server/ai_nav/ai_hull.h"
 #include "server/ai_nav/ai_localnavigator.h"
 #include "server/ai_nav/ai_motor.h"
@@ -630,7 +631,16 @@ bool CAI_Navigator::FindPathToPos()
 
 CBaseEntity *CAI_Navigator::NextPathCorner(CBaseEntity *corner)
 {
-	return corner ? corner->FindMyTarget() : nullptr;
+	if (!corner)
+		return nullptr;
+	if (CBaseEntity *next = corner->FindMyTarget())
+		return next;
+	// A hint chain goes on through the hint of its target node.
+	CAI_Hint *hint = dynamic_cast<CAI_Hint *>(corner);
+	if (!hint || hint->TargetNodeId() == -1 || !m_pNetwork)
+		return nullptr;
+	CAI_GraphNode *node = m_pNetwork->GetNode(hint->TargetNodeId(), false);
+	return node ? node->GetHint() : nullptr;
 }
 
 bool CAI_Navigator::BuildPathCornerRoute(CBaseEntity *corner)
@@ -653,7 +663,7 @@ bool CAI_Navigator::BuildPathCornerRoute(CBaseEntity *corner)
 				AI_Waypoint_t::New(nextCorner->CurrentAbsOrigin(), 0.0f, m_navType, WPFLAG_PATHCORNER, -1);
 			if (!second)
 			{
-				FreeWaypointList(route);
+				DeleteWaypointsFrom(route);
 				return false;
 			}
 			second->hPathCorner = nextCorner;
@@ -863,17 +873,8 @@ void CAI_Navigator::ClearNavigation()
 		m_PreviousMoveActivity = m_pPath->m_activity;
 		m_PreviousArrivalActivity = m_pPath->m_arrivalActivity;
 		// The NPC gives up the nodes it was holding.
-		const float now = Now();
-		for (AI_Waypoint_t *w = m_pPath->GetCurWaypoint(); w && m_pNetwork; w = w->GetNext())
-		{
-			if (!(w->Flags() & WPFLAG_NODE))
-				continue;
-			if (CAI_GraphNode *node = m_pNetwork->GetNode(w->iNodeID))
-			{
-				if (node->m_flNextUseTime > now)
-					node->m_flNextUseTime = now;
-			}
-		}
+		if (CAI_Pathfinder *pathfinder = npc->GetPathfinder())
+			pathfinder->UnlockRouteNodes(m_pPath->GetCurWaypoint());
 	}
 	m_pPath->Clear();
 }

@@ -323,6 +323,7 @@ private:
 	bool ApplyGoal(const AI_NavigationGoal_t &goal, unsigned int flags);
 	bool FindPathForGoalType();
 	bool BuildPathCornerRoute(CBaseEntity *corner);
+	// The corner's target; without one, a hint's target node's hint.
 	CBaseEntity *NextPathCorner(CBaseEntity *corner);
 	void PrintGoal(const char *header, const AI_NavigationGoal_t &goal, bool success);
 };

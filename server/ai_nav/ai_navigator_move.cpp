@@ -152,7 +152,7 @@ bool CAI_Navigator::Move(float interval)
 		m_pPath->m_Waypoints = nullptr;
 		if (FindPath(false, true))
 		{
-			FreeWaypointList(oldRoute);
+			DeleteWaypointsFrom(oldRoute);
 			return moved;
 		}
 		m_pPath->ClearWaypoints();

@@ -235,7 +235,7 @@ bool CAI_Navigator::CutBackToSegment()
 		pathfinder->BuildLocalRoute(foot, next->vecLocation, target, WPFLAG_DETOUR, -1, buildFlags, tolerance);
 	if (!legTwo)
 	{
-		FreeWaypointList(legOne);
+		DeleteWaypointsFrom(legOne);
 		return false;
 	}
 	AI_Waypoint_t *rest = next->GetNext();

@@ -426,7 +426,7 @@ bool CAI_Navigator::PrependLocalAvoidance(float clearDistance, const AI_MoveTrac
 	if (!m_pMoveProbe->TestMove(m_navType, origin, check, MASK_NPCSOLID, NavTargetEntity(), 100.0f, testFlags,
 			nullptr))
 	{
-		FreeWaypointList(route);
+		DeleteWaypointsFrom(route);
 		return false;
 	}
 	AI_NavDebugLine(npc, "Adding triangulation\n");

@@ -568,6 +568,9 @@ void CAI_GraphBuilder::InitLinks(CAI_Network *network, CAI_GraphNode *source)
 			continue;
 		CAI_GraphNode *other = network->GetNode(id);
 		PairMsg(sourceId, id, "Testing connection between %d and %d:\n", sourceId, id);
+		// A link is in both its nodes' arrays (CAI_Network::CreateLink): one
+		// the other node holds to this one is found here too, so there is no
+		// one-sided link to share.
 		if (source->FindLink(id))
 		{
 			PairMsg(sourceId, id, "   Nodes already connected\n");

@@ -71,6 +71,20 @@ void CAI_GraphEditTools::SetWorldCraftID(int nodeId, int worldCraftId)
 	m_pNodeIndexTable[nodeId] = worldCraftId;
 }
 
+void CAI_GraphEditTools::SetWorldCraftPosition(int nodeId, const Vector &position)
+{
+	if (nodeId < 0 || nodeId >= MAX_NODES)
+		return;
+	// The table exists only in edit mode: it is made at the first entry.
+	if (m_pWCPosition.Count() == 0)
+	{
+		m_pWCPosition.EnsureCapacity(MAX_NODES);
+		for (int i = 0; i < MAX_NODES; ++i)
+			m_pWCPosition.AddToTail(Vector(0.0f, 0.0f, 0.0f));
+	}
+	m_pWCPosition[nodeId] = position;
+}
+
 int CAI_GraphEditTools::GetNodeIdFromWCId(int worldCraftId) const
 {
 	if (worldCraftId == -1)

@@ -8,6 +8,7 @@
 #include "server/ai_nav/ai_network.h"
 #include "server/ai_nav/ai_networkbuilder.h"
 #include "server/ai_nav/ainetworkmanager.h"
+#include "server/core/level/entitylistsystems.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/mapentities.h"
@@ -25,6 +26,15 @@ int CNodeEnt::m_nNodeCount = 0;
 
 namespace
 {
+// Re-creating the map's entities counts the node entities from 0 again.
+struct CNodeEntityCounterResetInstaller
+{
+	CNodeEntityCounterResetInstaller()
+	{
+		g_EntityListSystemServices.m_pfnResetNodeEntityCounter = [] { CNodeEnt::m_nNodeCount = 0; };
+	}
+} s_NodeEntityCounterResetInstaller;
+
 // The flag bit the editor bridge sets on an entity it just placed (bit 0x1
 // of the entity's node flag byte, the top byte of its overlay bits).
 constexpr int kPlacedByEditorBit = 0x01000000;
@@ -121,6 +131,8 @@ void CNodeEnt::SpawnEntity()
 	if (manager->GetEditOps()->m_nNextWCIndex <= m_NodeData.nWCNodeID)
 		manager->GetEditOps()->m_nNextWCIndex =
 			m_NodeData.nWCNodeID < INT_MAX ? m_NodeData.nWCNodeID + 1 : INT_MAX;
+	if (editMode)
+		manager->GetEditOps()->SetWorldCraftPosition(node->GetId(), CurrentAbsOrigin());
 	if (ClassIs(this, "info_node_air") || ClassIs(this, "info_node_air_hint"))
 		node->SetType(NODE_AIR);
 	else if (ClassIs(this, "info_node_climb"))

@@ -34,11 +34,12 @@ public:
 	std::string m_MapText;
 
 	// Node entities spawned in this level (the id of the next node); reset
-	// when the level's network is created.
+	// when the level's network is created and when "respawn_entities"
+	// re-creates the map's entities.
 	static int m_nNodeCount;
 };
 
-// The graph builder's stand-in NPC ("aitesthull"): one invisible NPC that
+// The graph builder's test NPC ("aitesthull"): one invisible NPC that
 // is moved from node to node to test, for every hull, where an NPC fits and
 // how it can move. Not solid and of no size between uses; its jumps reach
 // 1024 units in every direction, so that the jump test alone decides.

@@ -22,12 +22,12 @@ CAI_Path::CAI_Path()
 
 CAI_Path::~CAI_Path()
 {
-	FreeWaypointList(m_Waypoints);
+	DeleteWaypointsFrom(m_Waypoints);
 }
 
 void CAI_Path::Clear()
 {
-	FreeWaypointList(m_Waypoints);
+	DeleteWaypointsFrom(m_Waypoints);
 	m_Waypoints = nullptr;
 	m_goalTolerance = 0.0f;
 	m_activity = -1;
@@ -181,7 +181,7 @@ void CAI_Path::StoreGoalPosition(const Vector &position)
 
 void CAI_Path::ClearWaypoints()
 {
-	FreeWaypointList(m_Waypoints);
+	DeleteWaypointsFrom(m_Waypoints);
 	m_Waypoints = nullptr;
 }
 

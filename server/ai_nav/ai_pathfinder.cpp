@@ -175,7 +175,7 @@ AI_Waypoint_t *CAI_Pathfinder::RouteFromParents(int endID, const int *parents)
 		AI_Waypoint_t *waypoint = AI_Waypoint_t::New(node->PositionForHull(hull), node->GetYaw(), navType, WPFLAG_NODE, id);
 		if (!waypoint)
 		{
-			FreeWaypointList(route);
+			DeleteWaypointsFrom(route);
 			return nullptr;
 		}
 		if (route)

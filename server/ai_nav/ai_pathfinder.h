@@ -49,6 +49,9 @@ public:
 	// allowed and found, else a route over the graph; none when neither.
 	AI_Waypoint_t *BuildRoute(const Vector &start, const Vector &goal, CBaseEntity *target, float goalTolerance,
 		Navigation_t navType, bool localSucceedOnWithinTolerance = false);
+	// Gives up the holds on the route's nodes (a node held into the future
+	// is free from now).
+	void UnlockRouteNodes(AI_Waypoint_t *route);
 	virtual AI_Waypoint_t *BuildNodeRoute(const Vector &start, const Vector &goal, float goalTolerance);
 	// Build flags: AIPF_* below. End flags and node id go to the route's last
 	// waypoint.

@@ -81,7 +81,7 @@ public:
 		: m_pPathfinder(pathfinder), m_vPosition(position), m_bToNode(toNode), m_flGoalTolerance(goalTolerance)
 	{
 	}
-	~CPathfindNearestNodeFilter() { FreeWaypointList(m_pRoute); }
+	~CPathfindNearestNodeFilter() { DeleteWaypointsFrom(m_pRoute); }
 	CPathfindNearestNodeFilter(const CPathfindNearestNodeFilter &) = delete;
 	CPathfindNearestNodeFilter &operator=(const CPathfindNearestNodeFilter &) = delete;
 
@@ -100,7 +100,7 @@ public:
 			? m_pPathfinder->RouteToNode(m_vPosition, flags, node->GetId(), m_flGoalTolerance)
 			: m_pPathfinder->RouteFromNode(m_vPosition, flags, node->GetId(), m_flGoalTolerance);
 		++m_nAttempts;
-		FreeWaypointList(m_pRoute);
+		DeleteWaypointsFrom(m_pRoute);
 		m_pRoute = route;
 		return route != nullptr;
 	}
@@ -162,6 +162,21 @@ AI_Waypoint_t *CAI_Pathfinder::BuildRoute(const Vector &start, const Vector &goa
 			return route;
 	}
 	return BuildNodeRoute(start, goal, goalTolerance);
+}
+
+void CAI_Pathfinder::UnlockRouteNodes(AI_Waypoint_t *route)
+{
+	if (!m_pNetwork)
+		return;
+	const float now = gpGlobals->m_flCurTime;
+	for (AI_Waypoint_t *waypoint = route; waypoint; waypoint = waypoint->GetNext())
+	{
+		if (!(waypoint->Flags() & WPFLAG_NODE))
+			continue;
+		CAI_GraphNode *node = m_pNetwork->GetNode(waypoint->iNodeID, false);
+		if (node && node->m_flNextUseTime > now)
+			node->m_flNextUseTime = now;
+	}
 }
 
 AI_Waypoint_t *CAI_Pathfinder::BuildLocalRoute(const Vector &start, const Vector &goal, CBaseEntity *target,
@@ -246,8 +261,8 @@ AI_Waypoint_t *CAI_Pathfinder::BuildTriangulationRoute(const Vector &start, cons
 	AI_Waypoint_t *end = AI_Waypoint_t::New(goal, yaw, navType, endFlags, nodeID);
 	if (!detour || !end)
 	{
-		FreeWaypointList(detour);
-		FreeWaypointList(end);
+		DeleteWaypointsFrom(detour);
+		DeleteWaypointsFrom(end);
 		return nullptr;
 	}
 	LinkWaypointAfter(detour, end);
@@ -437,7 +452,7 @@ AI_Waypoint_t *CAI_Pathfinder::BuildNodeRoute(const Vector &start, const Vector 
 	const int dest = NearestNodeWithRoute(goal, false, goalTolerance, &endLeg);
 	if (!endLeg)
 	{
-		FreeWaypointList(startLeg);
+		DeleteWaypointsFrom(startLeg);
 		AI_NavDebugLine(npc, "Node pathfind failed, no route to dest %d\n", dest);
 		return nullptr;
 	}
@@ -449,15 +464,15 @@ AI_Waypoint_t *CAI_Pathfinder::BuildNodeRoute(const Vector &start, const Vector 
 	}
 	if (!m_pNetwork->IsConnected(source, dest))
 	{
-		FreeWaypointList(startLeg);
-		FreeWaypointList(endLeg);
+		DeleteWaypointsFrom(startLeg);
+		DeleteWaypointsFrom(endLeg);
 		return nullptr;
 	}
 	AI_Waypoint_t *graphRoute = SearchNodeGraph(source, dest);
 	if (!graphRoute)
 	{
-		FreeWaypointList(startLeg);
-		FreeWaypointList(endLeg);
+		DeleteWaypointsFrom(startLeg);
+		DeleteWaypointsFrom(endLeg);
 		AI_NavDebugLine(npc, "Node pathfind failed, no route between %d and %d\n", source, dest);
 		return nullptr;
 	}
@@ -500,7 +515,7 @@ AI_Waypoint_t *CAI_Pathfinder::BuildRadialRoute(const Vector &start, const Vecto
 		AI_Waypoint_t *leg = BuildLocalRoute(last, next, nullptr, 0, -1, buildFlags, goalTolerance);
 		if (!leg)
 		{
-			FreeWaypointList(route);
+			DeleteWaypointsFrom(route);
 			return nullptr;
 		}
 		leg->ModifyFlags(WPFLAG_KEEP, true);
@@ -513,7 +528,7 @@ AI_Waypoint_t *CAI_Pathfinder::BuildRadialRoute(const Vector &start, const Vecto
 	AI_Waypoint_t *leg = BuildLocalRoute(last, goal, nullptr, 0, -1, buildFlags, goalTolerance);
 	if (!leg)
 	{
-		FreeWaypointList(route);
+		DeleteWaypointsFrom(route);
 		return nullptr;
 	}
 	leg->ModifyFlags(WPFLAG_KEEP, false);

@@ -79,11 +79,17 @@ void AppendWaypointList(AI_Waypoint_t *list, AI_Waypoint_t *other)
 	LastWaypoint(last)->ModifyFlags(WPFLAG_GOAL, true);
 }
 
-void FreeWaypointList(AI_Waypoint_t *waypoint)
+void DeleteWaypointsFrom(AI_Waypoint_t *waypoint)
 {
+	if (waypoint && waypoint->pPrev)
+		waypoint->pPrev->pNext = nullptr;
 	while (waypoint)
 	{
 		AI_Waypoint_t *next = waypoint->pNext;
+		waypoint->pPrev = nullptr;
+		waypoint->pNext = nullptr;
+		if (next)
+			next->pPrev = nullptr;
 		AI_Waypoint_t::Free(waypoint);
 		waypoint = next;
 	}

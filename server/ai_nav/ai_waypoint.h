@@ -1,8 +1,10 @@
 // Routes: doubly linked lists of waypoints taken from one library-wide
 // fixed-block pool ("AI_Waypoint_t pool"), and the list operations the
 // pathfinder and the navigator build and walk them with. A list belongs to
-// whoever holds its head; the holder frees it (FreeWaypointList).
+// whoever holds its head; the holder frees it (DeleteWaypointsFrom).
 #pragma once
+
+#include <cfloat>
 
 #include "game_shared/datadesc.h"
 #include "server/ai_nav/ai_navtypes.h"
@@ -27,9 +29,10 @@ struct AI_Waypoint_t
 {
 	DECLARE_DATADESC_MAP()
 
-	// An empty ground waypoint at the origin (a saved route is read into
+	// An empty ground waypoint nowhere: at the invalid vector (every
+	// component the largest float), no node (a saved route is read into
 	// these).
-	AI_Waypoint_t() : AI_Waypoint_t(Vector(0.0f, 0.0f, 0.0f), 0.0f, NAVTYPE_GROUND, 0, -1) {}
+	AI_Waypoint_t() : AI_Waypoint_t(Vector(FLT_MAX, FLT_MAX, FLT_MAX), 0.0f, NAVTYPE_GROUND, 0, -1) {}
 	AI_Waypoint_t(const Vector &location, float yaw, Navigation_t navType, int flags, int nodeId);
 	// Copies every field but the goal distance (-1) and the links (none).
 	AI_Waypoint_t(const AI_Waypoint_t &from);
@@ -74,8 +77,10 @@ AI_Waypoint_t *LastWaypoint(AI_Waypoint_t *waypoint);
 // (the list's record of the node stays); the new last waypoint carries the
 // goal flag. An empty other list only gives the list its goal flag back.
 void AppendWaypointList(AI_Waypoint_t *list, AI_Waypoint_t *other);
-// Returns the waypoint and every one after it to the pool.
-void FreeWaypointList(AI_Waypoint_t *waypoint);
+// Returns the waypoint and every one after it to the pool, each unlinked
+// from its neighbours first: the waypoint before the first one freed ends
+// its list.
+void DeleteWaypointsFrom(AI_Waypoint_t *waypoint);
 // Joins its neighbours to each other (its own links are left as they were);
 // the freeing form also returns it to the pool.
 void UnlinkWaypoint(AI_Waypoint_t *waypoint);
@@ -103,7 +108,7 @@ public:
 	// Frees the list; the head becomes none.
 	void RemoveAll()
 	{
-		FreeWaypointList(m_pFirstWaypoint);
+		DeleteWaypointsFrom(m_pFirstWaypoint);
 		m_pFirstWaypoint = nullptr;
 	}
 

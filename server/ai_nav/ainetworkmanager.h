@@ -6,8 +6,7 @@
 // positioning mode, and the graph's editing and display overlays drawn
 // before the clients are updated.
 //
-// While the graph is not ready NPCs run no AI step. The editor's live
-// bridge and the overlays come later.
+// While the graph is not ready NPCs run no AI step.
 #pragma once
 
 #include "server/core/entity/pointentity.h"
@@ -39,7 +38,8 @@ class ConVar;
 extern ConVar ai_norebuildgraph;
 
 // The editor's side of the graph: the table from node ids to the level
-// editor's node ids (-1 for none) and the highest editor id seen plus one.
+// editor's node ids (-1 for none), the highest editor id seen plus one and,
+// in edit mode, where the editor placed each node.
 class CAI_GraphEditTools
 {
 public:
@@ -51,7 +51,12 @@ public:
 	void SetWorldCraftID(int nodeId, int worldCraftId);
 	// The node id of the editor id, -1 for none.
 	int GetNodeIdFromWCId(int worldCraftId) const;
+	// Records where the editor placed the node (edit mode only: the table of
+	// positions is made with the first one).
+	void SetWorldCraftPosition(int nodeId, const Vector &position);
 
+	// The editor's node positions (empty outside edit mode).
+	CUtlVector<Vector> m_pWCPosition;
 	CUtlVector<int> m_pNodeIndexTable;
 	int m_debugNetOverlays = 0;
 	int m_nNextWCIndex = 0;

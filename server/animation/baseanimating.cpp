@@ -579,6 +579,16 @@ KeyValues *CBaseAnimating::SequenceKeyValues(int sequence)
 	return nullptr;
 }
 
+KeyValues *CBaseAnimating::SequenceKeyValueBlock(KeyValues *values, const char *name)
+{
+	for (KeyValues *key = values; key; key = key->NextSibling())
+	{
+		if (!V_CompareNoCase(key->GetKeyNameText(), name))
+			return key;
+	}
+	return values ? values->LookupKey(name) : nullptr;
+}
+
 bool CBaseAnimating::SequenceAnimDataLoaded(int sequence)
 {
 	StudioModelHeader *model = StudioHeader();

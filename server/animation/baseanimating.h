@@ -140,6 +140,10 @@ public:
 	int SequenceEntryNode(int sequence);
 	int SequenceExitNode(int sequence);
 	KeyValues *SequenceKeyValues(int sequence);
+	// The named block of a sequence's key text (as SequenceKeyValues loads
+	// it: the text's first key is the root itself, so the block may be the
+	// root, a key after it, or inside it); none when absent.
+	static KeyValues *SequenceKeyValueBlock(KeyValues *values, const char *name);
 	bool SequenceAnimDataLoaded(int sequence);
 	bool HasAnimEvent(int sequence, int event);
 	bool SequenceBox(int sequence, Vector &mins, Vector &maxs);

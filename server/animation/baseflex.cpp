@@ -514,16 +514,7 @@ bool CBaseFlex::StartGestureLayer(CFlexSceneEvent *record, CChoreoScene *scene, 
 	record->m_bIsGesture = false;
 	if (KeyValues *values = SequenceKeyValues(record->m_nSequence))
 	{
-		// The text's first key is the loaded root itself; the block may be
-		// it, a key after it, or inside it.
-		KeyValues *faceposer = nullptr;
-		for (KeyValues *key = values; key && !faceposer; key = key->NextSibling())
-		{
-			if (!V_CompareNoCase(key->GetKeyNameText(), "faceposer"))
-				faceposer = key;
-		}
-		if (!faceposer)
-			faceposer = values->LookupKey("faceposer");
+		KeyValues *faceposer = SequenceKeyValueBlock(values, "faceposer");
 		const char *loopStart = "loop";
 		const char *loopEnd = "end";
 		if (faceposer)

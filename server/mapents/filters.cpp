@@ -1,6 +1,8 @@
 #include "server/mapents/filters.h"
 
 #include "game_shared/entity/takedamageinfo.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/ai_behaviors/ai_squad.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
 #include "server/player/baseplayer.h"
@@ -248,6 +250,20 @@ bool CFilterEnemy::TestEntity(CBaseEntity *caller, CBaseEntity *entity)
 			return false;
 	}
 
-	// Crowd: only characters in a squad are limited, and there are none.
-	return true;
+	// Crowd: a squad member refuses an entity that enough of its living
+	// squadmates already fight.
+	CAI_BaseNPC *npc = ToNPC(caller);
+	CAI_Squad *squad = npc ? npc->m_pSquad : nullptr;
+	if (!squad || m_nMaxSquadmatesPerEnemy <= 0)
+		return true;
+	int fighting = 0;
+	int index;
+	for (CAI_BaseNPC *member = squad->FirstMember(&index); member; member = squad->NextMember(&index))
+	{
+		if (member == npc || member->m_lifeState != LIFE_ALIVE || member->GetEnemy() != entity)
+			continue;
+		if (++fighting >= m_nMaxSquadmatesPerEnemy)
+			return m_bNegated;
+	}
+	return !m_bNegated;
 }

@@ -6,6 +6,8 @@
 
 #include "engine/iengineserver.h"
 #include "engine/ienginetrace.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/ai_behaviors/ai_behavior_lead.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/gameinterface.h"
 #include "server/core/level/entityfactory.h"
@@ -295,8 +297,13 @@ void CChangeLevel::CommitChange(CBaseEntity *activator)
 
 void CChangeLevel::WarnActiveLeaders()
 {
-	// Characters that lead the player are warned about once the lead
-	// behaviour exists; no character has behaviours yet.
+	// A character still leading the player is left behind by the change.
+	CAI_BaseNPC **npcs = g_AI_Manager.AccessAIs();
+	for (int i = 0; i < g_AI_Manager.NumAIs(); ++i)
+	{
+		if (dynamic_cast<CAI_LeadBehavior *>(npcs[i]->ActiveBehavior()))
+			Warning("Entity '%s' is still actively leading\n", npcs[i]->GetEntityName());
+	}
 }
 
 bool CChangeLevel::EntityInTransition(CBaseEntity *entity)

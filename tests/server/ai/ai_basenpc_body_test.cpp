@@ -284,18 +284,6 @@ TEST_F(NpcBodyTest, ALightCrateInTheWayIsIgnoredByNavigationForTwoAndAHalfSecond
 
 namespace
 {
-// A weapon any NPC can wield: one activity it does not require.
-class CWieldableWeapon : public CBaseCombatWeapon
-{
-public:
-	const acttable_t *GetActivityTable() override
-	{
-		static const acttable_t s_Table[] = {{1, 1, false}};
-		return s_Table;
-	}
-	int GetActivityTableCount() override { return 1; }
-};
-
 class WeaponSearchTest : public NpcTest
 {
 protected:
@@ -327,6 +315,40 @@ TEST_F(WeaponSearchTest, TheNearestWeaponWinsWhereTheHullFitsOverBoth)
 	LooseWeapon(Vector(-300, 0, 1));
 	EXPECT_EQ(npc->FindUsableWeapon(Vector(540, 540, 100)), near);
 }
+
+TEST_F(WeaponSearchTest, AGatheringLooksForABetterWeaponEveryTwoSecondsOrEverySecondInThePlayersSquad)
+{
+	CAI_BaseNPC *npc = MakeNpc(Vector(0, 0, 1), 0.0f);
+	npc->m_afCapability = bits_CAP_USE_WEAPONS;
+	npc->m_NPCState = NPC_STATE_IDLE;
+	LooseWeapon(Vector(0, 200, 1));
+	auto gather = [npc]() {
+		npc->ClearConditionBit(COND_BETTER_WEAPON_AVAILABLE);
+		npc->m_bForceConditionsGather = true;
+		npc->CollectConditions();
+		return npc->HasConditionBit(COND_BETTER_WEAPON_AVAILABLE);
+	};
+	EXPECT_TRUE(gather());
+	EXPECT_FLOAT_EQ(npc->m_flNextWeaponSearchTime, Now() + 2.0f);
+	SetTime(Now() + 1.5f);
+	EXPECT_FALSE(gather()) << "not yet";
+
+	// Unarmed in the player's squad: every second.
+	SetTime(Now() + 1.0f);
+	MakePooledString("player_squad");
+	npc->StoreMoveType(MOVETYPE_STEP);
+	g_AI_SquadManager.CreateSquad("player_squad")->AddMember(npc);
+	EXPECT_TRUE(gather());
+	EXPECT_FLOAT_EQ(npc->m_flNextWeaponSearchTime, Now() + 1.0f);
+	g_AI_SquadManager.DeleteAllSquads();
+
+	// Nothing in reach: no condition, and the next search still waits.
+	SetTime(Now() + 5.0f);
+	npc->SetAbsoluteOrigin(Vector(0, -500, 1));
+	EXPECT_FALSE(gather());
+	EXPECT_FLOAT_EQ(npc->m_flNextWeaponSearchTime, Now() + 2.0f);
+}
+
 // An NPC whose capabilities and feelings towards everyone are set by hand.
 class CHandSetNpc : public CAI_BaseNPC
 {
@@ -366,5 +388,22 @@ TEST_F(NpcShotTest, AnNpcThatMayNotHitPlayersMissesThemUnlessItHatesThem)
 		ApplyPendingMultiDamage();
 		EXPECT_EQ(player->m_iHealth, c.healthAfter) << c.capabilities << " " << c.relation;
 	}
+}
+
+TEST_F(NpcShotTest, SightFromTheEnemysEyesPassesOverTheEnemyAndWhatDoesNotBlockSight)
+{
+	CAI_BaseNPC *npc = MakeNpc(Vector(0, 0, 0), 0.0f);
+	CAI_BaseNPC *enemy = MakeNpc(Vector(300, 0, 0), 180.0f);
+	CBaseEntity *crate = Make("info_target");
+	npc->ChangeEnemy(enemy, true);
+	const Vector place(0, 100, 64);
+	// A line the traced entity would block, unless the filter passes over it.
+	m_Engine.SetTraceResult(0.5f, enemy);
+	EXPECT_FALSE(npc->SightBlockedBetween(enemy->GetEyePoint(), place));
+	EXPECT_TRUE(npc->SightBlockedBetween(Vector(300, 50, 64), place)) << "not from the enemy's eyes";
+	m_Engine.SetTraceResult(0.5f, crate);
+	EXPECT_TRUE(npc->SightBlockedBetween(enemy->GetEyePoint(), place));
+	crate->AddEngineFlags(EFL_DONTBLOCKLOS);
+	EXPECT_FALSE(npc->SightBlockedBetween(enemy->GetEyePoint(), place));
 }
 } // namespace

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <string>
+
 #include "npctest.h"
+#include "server/ai_behaviors/ai_squad.h"
 #include "spewcapture.h"
 
 namespace
@@ -12,6 +16,25 @@ protected:
 	{
 		NpcTest::SetUp();
 		m_pNpc = MakeNpc(Vector(0, 0, 0), 0.0f);
+	}
+	void TearDown() override
+	{
+		g_AI_SquadManager.DeleteAllSquads();
+		NpcTest::TearDown();
+	}
+	// A squad of the fixture's NPC and walking members at the places (a
+	// member that neither moves nor is solid is silent and leads nothing).
+	CAI_Squad *Squad(std::initializer_list<CAI_BaseNPC *> others)
+	{
+		CAI_Squad *squad = g_AI_SquadManager.CreateSquad("reds");
+		m_pNpc->StoreMoveType(MOVETYPE_STEP);
+		squad->AddMember(m_pNpc);
+		for (CAI_BaseNPC *npc : others)
+		{
+			npc->StoreMoveType(MOVETYPE_STEP);
+			squad->AddMember(npc);
+		}
+		return squad;
 	}
 	CAI_BaseNPC *m_pNpc = nullptr;
 };
@@ -124,5 +147,66 @@ TEST_F(NpcConditionsTest, AnNpcOnNothingFloatsUntilItHasGroundAgain)
 	m_pNpc->NoteCarriedByGround();
 	m_pNpc->CheckOnGround();
 	EXPECT_FALSE(m_pNpc->HasConditionBit(COND_FLOATING_OFF_GROUND));
+}
+
+TEST_F(NpcConditionsTest, AnEnemyOneMemberSeesReachesTheWholeSquadInOneAiStep)
+{
+	CAI_BaseNPC *red2 = MakeNpc(Vector(-200, 100, 0), 0.0f);
+	CAI_BaseNPC *red3 = MakeNpc(Vector(-200, -100, 0), 0.0f);
+	Squad({red2, red3});
+	CBasePlayer *player = MakePlayer(Vector(300, 0, 0));
+	m_pNpc->AddEntityRelationship(player, D_HT, 0);
+	for (CAI_BaseNPC *npc : {m_pNpc, red2, red3})
+		npc->m_NPCState = NPC_STATE_IDLE;
+
+	// The first look: a sighting of its own, reported to the others second
+	// hand (theirs count at once; its own after its reaction delay).
+	m_pNpc->m_bForceConditionsGather = true;
+	m_pNpc->CollectConditions();
+	for (CAI_BaseNPC *npc : {red2, red3})
+	{
+		ASSERT_NE(npc->m_pEnemies->Lookup(player), nullptr);
+		EXPECT_EQ(npc->m_pEnemies->Lookup(player)->timeValidEnemy, 0.0f);
+		EXPECT_EQ(npc->GetEnemy(), nullptr);
+	}
+	EXPECT_GT(m_pNpc->m_pEnemies->Lookup(player)->timeValidEnemy, Now());
+
+	// Once it may react, the step that makes it an enemy tells the squad.
+	SetTime(Now() + 0.5f);
+	m_pNpc->m_bForceConditionsGather = true;
+	m_pNpc->CollectConditions();
+	ASSERT_EQ(m_pNpc->GetEnemy(), player);
+	ASSERT_TRUE(m_pNpc->HasConditionBit(COND_NEW_ENEMY));
+	EXPECT_EQ(m_pNpc->UpdateStateFromConditions(), NPC_STATE_COMBAT);
+	for (CAI_BaseNPC *npc : {red2, red3})
+	{
+		EXPECT_EQ(npc->GetEnemy(), player);
+		EXPECT_EQ(npc->UpdateStateFromConditions(), NPC_STATE_COMBAT);
+	}
+}
+
+TEST_F(NpcConditionsTest, EachGatheringChecksTheTargetAndTheSquad)
+{
+	CAI_BaseNPC *other = MakeNpc(Vector(100, 0, 0), 0.0f, "b");
+	Squad({other});
+	m_pNpc->AddEntityRelationship(other, D_HT, 0);
+	m_pNpc->m_NPCState = NPC_STATE_IDLE;
+	CBaseEntity *target = Make("info_target");
+	target->SetAbsoluteOrigin(Vector(200, 0, 0));
+	m_pNpc->StoreTargetEntity(target);
+
+	CSpewCapture spew;
+	m_pNpc->CollectConditions();
+	EXPECT_TRUE(m_pNpc->HasConditionBit(COND_HAVE_TARGET_LOS));
+	EXPECT_FALSE(m_pNpc->HasConditionBit(COND_TARGET_OCCLUDED));
+	m_Engine.SetTraceResult(0.5f, nullptr, false);  // something in between
+	SetTime(Now() + 0.1f);                            // past the sight cache
+	m_pNpc->CollectConditions();
+	EXPECT_FALSE(m_pNpc->HasConditionBit(COND_HAVE_TARGET_LOS));
+	EXPECT_TRUE(m_pNpc->HasConditionBit(COND_TARGET_OCCLUDED));
+	// The leader's warnings, once each gathering.
+	const std::string warning = std::string("ERROR: Squad 'reds' has enemies in it!\n") +
+		CBaseEntity::GetDebugLabel(m_pNpc) + " doesn't like " + CBaseEntity::GetDebugLabel(other) + "\n\n";
+	EXPECT_EQ(spew.Text(), warning + warning);
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "npctest.h"
+#include "server/ai_behaviors/ai_squad.h"
 #include "server/effects/soundent.h"
 
 namespace
@@ -128,5 +129,30 @@ TEST_F(PerceptionTest, ReportedSightingsWakeAnIdleNpcFully)
 	EXPECT_EQ(m_pNpc->m_Efficiency, AIE_NORMAL);
 	EXPECT_EQ(m_pNpc->m_flNextDecisionTime, 0.0f);
 	EXPECT_EQ(m_pNpc->m_pEnemies->Lookup(enemy)->timeValidEnemy, 0.0f);  // no reaction delay second hand
+}
+
+TEST_F(PerceptionTest, WhatAMemberSeesItselfItsSquadLearnsSecondHand)
+{
+	CAI_BaseNPC *red2 = MakeNpc(Vector(0, 200, 0), 0.0f);
+	CAI_BaseNPC *red3 = MakeNpc(Vector(0, -200, 0), 0.0f);
+	CAI_Squad *squad = g_AI_SquadManager.CreateSquad("reds");
+	for (CAI_BaseNPC *npc : {m_pNpc, red2, red3})
+		squad->AddMember(npc);
+	CBaseEntity *enemy = Make("info_target");
+	CBaseEntity *other = Make("info_target");
+
+	EXPECT_TRUE(m_pNpc->RecordEnemySighting(enemy, Vector(50, 60, 0), nullptr));
+	for (CAI_BaseNPC *npc : {red2, red3})
+	{
+		const AI_EnemyInfo_t *info = npc->m_pEnemies->Lookup(enemy);
+		ASSERT_NE(info, nullptr);
+		EXPECT_EQ(info->vLastKnownLocation, Vector(50, 60, 0));
+		EXPECT_EQ(info->timeValidEnemy, 0.0f);  // second hand: no reaction delay
+	}
+	// A reported sighting goes no further.
+	red2->RecordEnemySighting(other, Vector(1, 2, 3), m_pNpc);
+	EXPECT_EQ(red3->m_pEnemies->Lookup(other), nullptr);
+	EXPECT_EQ(m_pNpc->m_pEnemies->Lookup(other), nullptr);
+	g_AI_SquadManager.DeleteAllSquads();
 }
 } // namespace

@@ -3,6 +3,11 @@
 #include <cmath>
 
 #include "npctest.h"
+#include "server/ai_behaviors/ai_speech.h"
+#include "server/ai_behaviors/ai_talksemaphore.h"
+#include "server/ai_nav/ai_hull.h"
+#include "server/ai_nav/ai_path.h"
+#include "server/ai_nav/ai_waypoint.h"
 #include "spewcapture.h"
 
 namespace
@@ -94,12 +99,12 @@ TEST_F(NpcTaskTest, FacingThePlayerEndsOnTheSignedDifference)
 TEST_F(NpcTaskTest, AnUnknownTaskIsReportedOnceAtItsStartAndOnceAtItsRun)
 {
 	CSpewCapture spew;
-	Start(TASK_GET_PATH_TO_BESTSCENT, 0.0f);
+	Start(TASK_REACT_TO_COMBAT_SOUND, 0.0f);
 	EXPECT_FALSE(Complete());
-	Run(TASK_GET_PATH_TO_BESTSCENT, 0.0f);
+	Run(TASK_REACT_TO_COMBAT_SOUND, 0.0f);
 	EXPECT_TRUE(Complete());
 	EXPECT_EQ(spew.Text(),
-		"No StartTask entry for TASK_GET_PATH_TO_BESTSCENT\nNo RunTask entry for TASK_GET_PATH_TO_BESTSCENT\n");
+		"No StartTask entry for TASK_REACT_TO_COMBAT_SOUND\nNo RunTask entry for TASK_REACT_TO_COMBAT_SOUND\n");
 }
 
 TEST_F(NpcTaskTest, OneShotTasksChangeTheirFieldsAndComplete)
@@ -194,5 +199,90 @@ TEST_F(NpcTaskTest, TaskSetScheduleReplacesTheSchedule)
 	EXPECT_EQ(m_pNpc->m_IdealSchedule, 1000000000 + SCHED_ALERT_FACE_BESTSOUND);
 	EXPECT_EQ(m_pNpc->m_ScheduleState.iCurTask, 0);
 	EXPECT_FALSE(m_pNpc->HasConditionBit(COND_TASK_FAILED));
+}
+
+// An NPC that speaks through an expresser of its own.
+class CSpeakingNpc : public CAI_BaseNPC
+{
+public:
+	CAI_Expresser *GetExpresser() override { return &m_Expresser; }
+	CAI_Expresser m_Expresser{this};
+};
+
+TEST_F(NpcTaskTest, WaitingForSpeechEndsWithTheLineOrWhenTheNpcMaySpeakAgain)
+{
+	// Without an expresser there is nothing to wait for.
+	Start(TASK_WAIT_FOR_SPEAK_FINISH, 0.0f);
+	EXPECT_TRUE(Complete());
+
+	CSpeakingNpc *speaker = MakeNpc<CSpeakingNpc>(Vector(100, 0, 0), 0.0f);
+	ASSERT_TRUE(speaker->SetScheduleById(SCHED_IDLE_STAND));
+	m_pNpc = speaker;
+	const float start = Now();
+	speaker->m_Expresser.NoteSpeaking(2.0f);
+	speaker->m_Expresser.BlockSpeechUntil(start + 3.0f);
+	for (float parameter : {0.0f, 1.0f})
+	{
+		SetTime(start);
+		speaker->m_ScheduleState.fTaskStatus = TASKSTATUS_RUN_TASK;
+		Start(TASK_WAIT_FOR_SPEAK_FINISH, parameter);
+		EXPECT_FALSE(Complete()) << parameter;
+		SetTime(start + 2.1f);  // the line is over
+		Run(TASK_WAIT_FOR_SPEAK_FINISH, parameter);
+		EXPECT_EQ(Complete(), parameter == 0.0f) << parameter;
+		SetTime(start + 3.1f);  // and the block too
+		Run(TASK_WAIT_FOR_SPEAK_FINISH, parameter);
+		EXPECT_TRUE(Complete()) << parameter;
+	}
+	g_OtherTalkSemaphore.Release();
+}
+
+TEST_F(NpcTaskTest, FacingThePathTurnsToTheNextWaypointAndIsDoneWithin15Degrees)
+{
+	CSpewCapture spew;
+	developer.SetIntValue(2);
+	Start(TASK_FACE_PATH, 0.0f);
+	EXPECT_EQ(m_pNpc->m_ScheduleState.taskFailureCode, FAIL_NO_ROUTE);
+	EXPECT_EQ(spew.Text(), "No route to face!\n");
+	m_pNpc->ClearConditionBit(COND_TASK_FAILED);
+
+	CAI_Path *path = m_pNpc->GetNavigator()->GetPath();
+	const struct
+	{
+		Vector waypoint;
+		bool doneAtOnce;
+	} cases[] = {{Vector(100, 17, 0), true}, {Vector(-100, 10, 0), false}};  // about 10 and 174 degrees
+	for (const auto &c : cases)
+	{
+		m_pNpc->SetAbsoluteAngles(QAngle(0, 0, 0));
+		m_pNpc->GetMotor()->SetIdealYaw(0.0f);
+		m_pNpc->m_ScheduleState.fTaskStatus = TASKSTATUS_RUN_TASK;
+		path->StoreGoalType(GOALTYPE_LOCATION);
+		path->StoreWaypoints(AI_Waypoint_t::New(c.waypoint, 0.0f, NAVTYPE_GROUND, WPFLAG_GOAL, -1));
+		Start(TASK_FACE_PATH, 0.0f);
+		EXPECT_EQ(Complete(), c.doneAtOnce) << c.waypoint.x;
+		m_pNpc->GetMotor()->RecalculateYawSpeed();
+		for (int i = 0; i < 40 && !Complete(); ++i)
+		{
+			SetTick(m_Engine.Globals().m_nTickCount + 7);
+			Run(TASK_FACE_PATH, 0.0f);
+			m_pNpc->StampLastThink(-1, Now());
+		}
+		EXPECT_TRUE(Complete());
+		if (!c.doneAtOnce)
+		{
+			EXPECT_NEAR(m_pNpc->GetLocalAngles().y, std::atan2(10.0f, -100.0f) * 180.0f / 3.14159265f, 0.1f);
+		}
+		path->Clear();
+	}
+}
+
+TEST_F(NpcTaskTest, TheSmallHullTaskGivesTheNpcItsHullsSmallBox)
+{
+	m_pNpc->SetHullType(HUMAN_HULL);
+	Start(TASK_USE_SMALL_HULL, 0.0f);
+	EXPECT_TRUE(Complete());
+	EXPECT_EQ(m_pNpc->CollisionProp()->BoxMins(), AI_HullSmallMins(HUMAN_HULL));
+	EXPECT_EQ(m_pNpc->CollisionProp()->BoxMaxs(), AI_HullSmallMaxs(HUMAN_HULL));
 }
 } // namespace

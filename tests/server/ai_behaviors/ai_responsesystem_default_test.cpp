@@ -145,6 +145,48 @@ TEST_F(DefaultResponseSystemTest, TwoResponsesOfOneValueRestoreIntoTheFirst)
 	EXPECT_EQ(other->m_List[2].depletioncount, 0);
 }
 
+// A saved field that points at a response system carries that system's
+// play state; none and the game-wide system carry nothing.
+TEST_F(DefaultResponseSystemTest, AFieldPointingAtAScriptsOwnRulesSavesTheirPlayState)
+{
+	m_Files.AddFile("scripts/talker/response_rules.txt", kScript);
+	m_Files.AddFile("scripts/talker/own.txt", kScript);
+	g_pResponseSystem->InitSystem();
+	CResponseSystem *own = g_pResponseSystem->InstancedSystem("scripts/talker/own.txt");
+	ASSERT_NE(own, nullptr);
+	ResponseGroup *seq = own->FindGroup("seq");
+	ASSERT_NE(seq, nullptr);
+	seq->m_nCurrentIndex = 2;
+
+	ISaveRestoreOps *ops = ResponseSystemSaveRestoreOps();
+	IResponseSystem *field = nullptr;
+	const SaveRestoreFieldInfo info = {&field, nullptr, nullptr};
+	EXPECT_TRUE(ops->IsEmpty(info));
+	field = g_pResponseSystem;
+	EXPECT_TRUE(ops->IsEmpty(info));
+	CSaveRestoreBuffer *buffer = InitSaveRestoreBuffer(0);
+	{
+		CSave save(buffer);
+		ops->Save(info, &save);
+		EXPECT_EQ(buffer->GetPosition(), 0) << "the block saves the game-wide rules";
+		field = own;
+		EXPECT_FALSE(ops->IsEmpty(info));
+		ops->Save(info, &save);
+	}
+	own->ResetGroups();
+	CSaveRestoreBuffer *copy = InitSaveRestoreBuffer(buffer->GetPosition());
+	memcpy(copy->m_pBaseData, buffer->m_pBaseData, static_cast<size_t>(buffer->GetPosition()));
+	memcpy(static_cast<void *>(copy->m_pSymbols), buffer->m_pSymbols, sizeof(char *) * SAVERESTORE_SYMBOL_COUNT);
+	{
+		CRestore restore(copy);
+		ops->Restore(info, &restore);
+	}
+	FreeSaveRestoreBuffer(copy);
+	FreeSaveRestoreBuffer(buffer);
+	EXPECT_EQ(seq->m_nCurrentIndex, 2);
+	EXPECT_EQ(g_pResponseSystem->FindGroup("seq")->m_nCurrentIndex, 0) << "the game-wide rules untouched";
+}
+
 // Counts in a saved block are bounded by the bytes that follow them.
 TEST_F(DefaultResponseSystemTest, AHugeSavedCountEndsWithTheBlock)
 {

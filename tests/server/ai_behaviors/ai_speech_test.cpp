@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "game_shared/save/saverestore.h"
 #include "game_shared/sound/soundemittersystem.h"
@@ -131,6 +132,22 @@ TEST_F(ExpresserTest, APrintNeedsDeveloper)
 	}
 	CVarScope dev(developer, "1");
 	EXPECT_TRUE(expresser->Speak("TLK_PRINT"));
+}
+
+TEST_F(ExpresserTest, SpeakingEveryResponseUnlocksTheStringTablesAndLocksThemAgain)
+{
+	MakeActor(Vector(0, 0, 0), 0.0f, "speaker");
+	ConCommand *command = static_cast<ConCommand *>(ConVar_FindCommandBase("npc_speakall"));
+	ASSERT_NE(command, nullptr);
+	m_Engine.SetTablesLocked(true);
+	m_Engine.SetCommand({"npc_speakall", "nobody"});
+	command->Run();
+	EXPECT_TRUE(m_Engine.TableLockRequests().empty()) << "no NPC of that name or class";
+	m_Engine.SetCommand({"npc_speakall", "speaker"});
+	command->Run();
+	m_Engine.SetCommand({});
+	EXPECT_EQ(m_Engine.TableLockRequests(), (std::vector<bool>{false, true}));
+	EXPECT_TRUE(m_Engine.TablesLocked());
 }
 
 TEST_F(ExpresserTest, OnAManyPlayerServerThePlayerIsFarAndUnseen)

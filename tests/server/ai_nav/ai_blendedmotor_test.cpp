@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "convarscope.h"
 #include "server/ai/ai_basehumanoid.h"
@@ -90,5 +91,37 @@ TEST_F(BlendedMotorTest, AFlatTurnInASceneWeighsItsGestureByTheTurn)
 	ASSERT_GE(layer, 0);
 	EXPECT_STREQ(actor->SequenceName(actor->LayerSequence(layer)), "gesture_turn_right90_flat");
 	EXPECT_NEAR(actor->LayerWeight(layer), 60.0f / 90.0f, 1e-3f);
+}
+
+TEST_F(BlendedMotorTest, TheMovementSequenceIsTheOneTheRunsInteriorBlockNames)
+{
+	const struct
+	{
+		const char *keyValues;
+		const char *expected;
+	} cases[] = {
+		{"", "run"},
+		{"\"interior\" { \"sequence\" \"slow\" }", "slow"},
+		{"\"interior\" { \"activity\" \"ACT_IDLE\" }", "idle"},
+		{"\"interior\" { \"sequence\" \"nothing\" }", "run"},
+	};
+	int index = 0;
+	for (const auto &c : cases)
+	{
+		MdlModel model = testmodels::AnimModel();
+		for (MdlSequence &sequence : model.sequences)
+		{
+			if (sequence.label == "run")
+				sequence.keyValues = c.keyValues;
+		}
+		const std::string path = "models/interior" + std::to_string(index++) + ".mdl";
+		ASSERT_NE(m_Models.Add(path.c_str(), model), 0);
+		CAI_BaseHumanoid *npc = MakeNpc<CAI_BaseHumanoid>(Vector(0, 0, 0), 0.0f);
+		npc->AssignModel(path.c_str());
+		npc->GetNavigator()->StoreMoveActivity(ACT_RUN);
+		CAI_BlendedMotor *motor = npc->GetBlendedMotor();
+		motor->MoveStart();
+		EXPECT_EQ(motor->MovementSequence(), npc->FindSequenceByName(c.expected)) << c.keyValues;
+	}
 }
 } // namespace

@@ -105,7 +105,7 @@ TEST_F(DynamicLinkTest, OnlyTheAllowedUsersCrossALinkSwitchedOff)
 	AI_Waypoint_t *route = scout->GetPathfinder()->SearchNodeGraph(0, 1);
 	ASSERT_NE(route, nullptr);
 	EXPECT_EQ(LastWaypoint(route)->iNodeID, 1);
-	FreeWaypointList(route);
+	DeleteWaypointsFrom(route);
 }
 
 TEST_F(DynamicLinkTest, AControllerMakesALinkForEachGraphLinkCrossingItsBox)

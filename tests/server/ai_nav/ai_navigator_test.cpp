@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/icollideable.h"
+#include "server/ai_nav/ai_hint.h"
 #include "server/ai_nav/ai_hull.h"
 #include "server/ai_nav/ai_localnavigator.h"
 #include "server/ai_nav/ai_motor.h"
@@ -109,7 +110,7 @@ TEST_F(NavigatorTest, RoutesAreLocalWhenCloseAndOverTheGraphBeyond600)
 	ASSERT_NE(route, nullptr);
 	EXPECT_EQ(route->GetNext(), nullptr);
 	EXPECT_TRUE(route->Flags() & WPFLAG_GOAL);
-	FreeWaypointList(route);
+	DeleteWaypointsFrom(route);
 
 	// 601 away with no graph: no route; with nodes along the way, the graph.
 	EXPECT_EQ(pathfinder->BuildRoute(Vector(0, 0, 0), Vector(-601, 0, 0), nullptr, 10.0f, NAVTYPE_GROUND), nullptr);
@@ -124,7 +125,7 @@ TEST_F(NavigatorTest, RoutesAreLocalWhenCloseAndOverTheGraphBeyond600)
 	EXPECT_EQ(nodes, (std::vector<int>{a, b, c, -1}));
 	EXPECT_EQ(LastWaypoint(route)->vecLocation, Vector(-601, 0, 0));
 	EXPECT_TRUE(LastWaypoint(route)->Flags() & WPFLAG_GOAL);
-	FreeWaypointList(route);
+	DeleteWaypointsFrom(route);
 
 	// Nodes in unconnected zones: no route (and no message).
 	m_Network.GetNode(c)->SetZone(AI_NODE_FIRST_ZONE + 1);
@@ -140,7 +141,7 @@ TEST_F(NavigatorTest, AWallIsPassedByADetourPoint)
 	ASSERT_NE(detour, nullptr);
 	EXPECT_TRUE(detour->Flags() & WPFLAG_DETOUR);
 	EXPECT_GT(detour->vecLocation.y, 100.0f + 13.0f) << "the hull clears the wall's end";
-	FreeWaypointList(detour);
+	DeleteWaypointsFrom(detour);
 
 	// The navigator's route may already cut the detour's corner: its first
 	// point still clears the wall's end.
@@ -168,7 +169,7 @@ TEST_F(NavigatorTest, TheDetourOverlayDrawsTheLegsTheSearchTried)
 		m_pNpc->DefaultGoalTolerance(), NAVTYPE_GROUND);
 	ASSERT_NE(detour, nullptr);
 	const Vector point = detour->vecLocation;
-	FreeWaypointList(detour);
+	DeleteWaypointsFrom(detour);
 	overlay.m_Lines.clear();
 	m_pNpc->DrawDebugShapes();
 	int red = 0, green = 0;
@@ -403,38 +404,42 @@ TEST_F(NavigatorTest, PathCornerGoalsFollowTheChain)
 	EXPECT_EQ(m_pNpc->m_hGoalEnt.Get(), second);
 	EXPECT_NEAR(m_pNpc->GetLocalOrigin().y, 150.0f, 0.1f);
 }
+
+TEST_F(NavigatorTest, AHintChainGoesOnThroughTheHintOfItsTargetNode)
+{
+	HintNodeData data = {};
+	data.nNodeID = -1;
+	data.nTargetWCNodeID = -1;
+	data.vecPosition = Vector(100, 0, 0);
+	CAI_Hint *first = CAI_HintDirectory::CreateHint(data);
+	data.vecPosition = Vector(100, 150, 0);
+	CAI_Hint *second = CAI_HintDirectory::CreateHint(data);
+	first->SetAbsoluteOrigin(Vector(100, 0, 0));
+	second->SetAbsoluteOrigin(Vector(100, 150, 0));
+	const int node = Node(100, 150);
+	m_Network.GetNode(node)->SetHint(second);
+	first->m_nTargetNodeID = node;
+	m_pNpc->m_hGoalEnt = first;
+
+	ASSERT_TRUE(m_pNav->SetGoal(AI_NavigationGoal_t(GOALTYPE_PATHCORNER, ACT_RUN, -1.0f, GOALFLAG_DIRECT_PATHCORNERS)));
+	EXPECT_EQ(Route(), (std::vector<Vector>{Vector(100, 0, 0), Vector(100, 150, 0)}));
+	EXPECT_EQ(m_pNav->GetPath()->GetCurWaypoint()->GetNext()->hPathCorner.Get(), second);
+	// A hint without a target node ends the chain.
+	first->m_nTargetNodeID = -1;
+	ASSERT_TRUE(m_pNav->SetGoal(AI_NavigationGoal_t(GOALTYPE_PATHCORNER, ACT_RUN, -1.0f, GOALFLAG_DIRECT_PATHCORNERS)));
+	EXPECT_EQ(Route().size(), 1u);
+	m_Network.GetNode(node)->SetHint(nullptr);
+	m_Context.Track(first);
+	m_Context.Track(second);
+}
 } // namespace
 
 namespace
 {
-class RouteTaskTest : public NavigatorTest
+class RouteTaskTest : public RouteTaskWorldTest
 {
 protected:
-	void SetUp() override
-	{
-		NavigatorTest::SetUp();
-		ASSERT_TRUE(m_pNpc->SetScheduleById(SCHED_IDLE_STAND));
-	}
-	// Starts (or runs) the task as a new one; its status afterwards.
-	int Start(int task, float data = 0.0f)
-	{
-		m_pNpc->m_ScheduleState.fTaskStatus = TASKSTATUS_NEW;
-		m_pNpc->m_ScheduleState.taskFailureCode = NO_TASK_FAILURE;
-		m_pNpc->ClearConditionBit(COND_TASK_FAILED);
-		const AI_TaskEntry entry = {task, data};
-		m_pNpc->StartTask(&entry);
-		return m_pNpc->m_ScheduleState.fTaskStatus;
-	}
-	void Run(int task, float data = 0.0f)
-	{
-		const AI_TaskEntry entry = {task, data};
-		m_pNpc->RunTask(&entry);
-	}
-	AI_TaskFailureCode_t Failure() const
-	{
-		return m_pNpc->HasConditionBit(COND_TASK_FAILED) ? m_pNpc->m_ScheduleState.taskFailureCode
-													 : static_cast<AI_TaskFailureCode_t>(NO_TASK_FAILURE);
-	}
+	RouteTaskTest() : RouteTaskWorldTest("box -2048 -2048 -64 2048 2048 0\nbox 300 -100 0 316 100 200\n") {}
 };
 
 TEST_F(RouteTaskTest, APathToTheEnemyIsRunAndWaitedForUntilArrival)
@@ -620,7 +625,7 @@ TEST_F(NavigatorTest, ARadialRouteStepsRoundTheCircleAndEndsAtTheGoal)
 	AI_Waypoint_t *goal = LastWaypoint(route);
 	EXPECT_EQ(goal->vecLocation, Vector(0, 100, 0));
 	EXPECT_EQ(goal->Flags() & (WPFLAG_GOAL | WPFLAG_KEEP), WPFLAG_GOAL);
-	FreeWaypointList(route);
+	DeleteWaypointsFrom(route);
 
 	// A leg into the wall fails the whole route.
 	EXPECT_EQ(m_pNpc->GetPathfinder()->BuildRadialRoute(Vector(250, 0, 0), Vector(350, 0, 0), Vector(450, 0, 0),

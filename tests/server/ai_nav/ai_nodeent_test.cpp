@@ -5,6 +5,7 @@
 #include "server/ai_nav/ai_network.h"
 #include "server/ai_nav/ai_nodeent.h"
 #include "server/ai_nav/ainetworkmanager.h"
+#include "server/core/level/entitylistsystems.h"
 #include "server/core/level/mapentities.h"
 #include "server/core/util/entityutils.h"
 #include "spewcapture.h"
@@ -69,6 +70,24 @@ TEST_F(NodeEntityTest, NodeEntitiesAddTheirNodesAndLeave)
 	EXPECT_EQ(editOps->GetNodeIdFromWCId(12), 1);
 	EXPECT_EQ(editOps->m_nNextWCIndex, 13);
 	EXPECT_EQ(CNodeEnt::m_nNodeCount, 4);
+	EXPECT_EQ(editOps->m_pWCPosition.Count(), 0) << "editor positions only in edit mode";
+
+	// Re-creating the map's entities numbers them from 0 again.
+	ASSERT_NE(g_EntityListSystemServices.m_pfnResetNodeEntityCounter, nullptr);
+	g_EntityListSystemServices.m_pfnResetNodeEntityCounter();
+	EXPECT_EQ(CNodeEnt::m_nNodeCount, 0);
+}
+
+TEST_F(NodeEntityTest, InEditModeANodeKeepsWhereTheEditorPlacedIt)
+{
+	m_Engine.SetEditMode(true);
+	EXPECT_TRUE(Spawn("info_node", Vector(10, 20, 30), 0.0f, {{"nodeid", "7"}}));
+	EXPECT_TRUE(Spawn("info_node", Vector(-40, 0, 8), 0.0f, {{"nodeid", "8"}}));
+	m_Engine.SetEditMode(false);
+	const CUtlVector<Vector> &positions = g_pNetworkManager->GetEditOps()->m_pWCPosition;
+	ASSERT_GE(positions.Count(), 2);
+	EXPECT_EQ(positions[0], Vector(10, 20, 30));
+	EXPECT_EQ(positions[1], Vector(-40, 0, 8));
 }
 
 TEST_F(NodeEntityTest, AMapsNodesAreNumberedInTheOrderOfItsText)

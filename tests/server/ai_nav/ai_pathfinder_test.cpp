@@ -45,7 +45,7 @@ protected:
 			if (navTypes)
 				navTypes->push_back(w->NavType());
 		}
-		FreeWaypointList(route);
+		DeleteWaypointsFrom(route);
 		return nodes;
 	}
 
@@ -151,5 +151,12 @@ TEST_F(PathfinderTest, AJumpTheNpcCannotMakeIsTakenDownBetweenTwoJumpHints)
 	EXPECT_EQ(Route(high, low, &types), (std::vector<int>{high, low}));
 	EXPECT_EQ(types.back(), NAVTYPE_JUMP);
 	EXPECT_TRUE(m_Network.GetNode(low)->IsHeld()) << "the landing is held";
+
+	// A route only looked at gives its holds back at once.
+	AI_Waypoint_t *route = m_pNpc->GetPathfinder()->SearchNodeGraph(high, low);
+	ASSERT_TRUE(m_Network.GetNode(low)->IsHeld());
+	m_pNpc->GetPathfinder()->UnlockRouteNodes(route);
+	EXPECT_FALSE(m_Network.GetNode(low)->IsHeld());
+	DeleteWaypointsFrom(route);
 }
 } // namespace

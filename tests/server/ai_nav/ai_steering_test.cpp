@@ -10,6 +10,8 @@
 #include "server/ai_nav/ai_localnavigator.h"
 #include "server/ai_nav/ai_movesolver.h"
 #include "server/ai_nav/ai_planesolver.h"
+#include "recordingoverlay.h"
+#include "server/core/engineinterfaces.h"
 #include "spewcapture.h"
 #include "tests/server/ai_nav/navigatortest.h"
 
@@ -105,6 +107,37 @@ TEST_F(SteeringTest, ABlockedStepIsSteeredAsideUnlessSteeringIsOff)
 	goal.speed = 0.0f;
 	Vector direction;
 	EXPECT_FALSE(local->PlaneSolver()->Solve(goal, 0.0f, &direction));
+}
+
+TEST_F(SteeringTest, TheDirectProbeDrawnForDebuggingMarksTheEntityInTheWay)
+{
+	CRecordingOverlay overlay;
+	IDebugOverlay *saved = debugoverlay;
+	debugoverlay = &overlay;
+	MakePlayer(Vector(-200, 0, 0));  // the viewer, looking along +x
+	Var("ai_debug_directnavprobe")->SetIntValue(1);
+	CAI_BaseNPC *other = MakeNpc(Vector(80, 0, 0), 0.0f);
+	other->CollisionProp()->SetSolidKind(SOLID_BBOX);
+	m_pNpc->SetAbsoluteOrigin(Vector(30, 0, 0));
+	StoreStraightRoute(250.0f);
+	CSpewCapture spew;
+	AI_MoveGoal_t goal = GoalToward(250.0f);
+	m_pNpc->GetLocalNavigator()->MoveCalc(&goal);
+	Var("ai_debug_directnavprobe")->Revert();
+	debugoverlay = saved;
+
+	// The probe in red, then a red cross of three lines at the NPC's centre.
+	const Vector centre = other->GetWorldCentre();
+	int crossLines = 0;
+	for (const CRecordingOverlay::Line &line : overlay.m_Lines)
+	{
+		if (((line.from + line.to) * 0.5f - centre).Length() < 0.01f && line.r == 255 && line.g == 0)
+			++crossLines;
+	}
+	EXPECT_EQ(crossLines, 3);
+	ASSERT_FALSE(overlay.m_Lines.empty());
+	EXPECT_EQ(overlay.m_Lines.front().from, Vector(30, 0, 0));
+	EXPECT_EQ(overlay.m_Lines.front().r, 255);
 }
 
 TEST_F(SteeringTest, SteeringGivesUpOnATargetItDoesNotGetCloserTo)

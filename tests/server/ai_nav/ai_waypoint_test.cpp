@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <vector>
 
 #include "server/ai_nav/ai_waypoint.h"
@@ -13,7 +14,7 @@ protected:
 	void TearDown() override
 	{
 		for (AI_Waypoint_t *list : m_Lists)
-			FreeWaypointList(list);
+			DeleteWaypointsFrom(list);
 		EXPECT_EQ(AI_WaypointsInUse(), m_nInUse);
 	}
 	// A list of waypoints along x standing for the nodes (-1: no node);
@@ -119,6 +120,28 @@ TEST_F(WaypointTest, UnlinkingAndRelinkingKeepTheNeighboursJoined)
 	EXPECT_EQ(Nodes(list), (std::vector<int>{1, 1}));
 	// The old successor is cut loose.
 	EXPECT_EQ(cut->pPrev, nullptr);
-	FreeWaypointList(cut);
+	DeleteWaypointsFrom(cut);
+}
+
+TEST_F(WaypointTest, DeletingFromAWaypointEndsTheListAtTheOneBefore)
+{
+	AI_Waypoint_t *list = List({1, 2, 3, 4});
+	const int inUse = AI_WaypointsInUse();
+	DeleteWaypointsFrom(list->pNext->pNext);
+	EXPECT_EQ(Nodes(list), (std::vector<int>{1, 2}));
+	EXPECT_EQ(list->pNext->pNext, nullptr);
+	EXPECT_EQ(AI_WaypointsInUse(), inUse - 2);
+	DeleteWaypointsFrom(nullptr);
+}
+
+TEST_F(WaypointTest, ADefaultWaypointIsNowhereAndStandsForNoNode)
+{
+	const AI_Waypoint_t waypoint;
+	EXPECT_EQ(waypoint.vecLocation, Vector(FLT_MAX, FLT_MAX, FLT_MAX));
+	EXPECT_EQ(waypoint.iNodeID, -1);
+	EXPECT_EQ(waypoint.flPathDistGoal, -1.0f);
+	EXPECT_EQ(waypoint.Flags(), 0);
+	EXPECT_EQ(waypoint.pNext, nullptr);
+	EXPECT_EQ(waypoint.pPrev, nullptr);
 }
 } // namespace

@@ -98,3 +98,38 @@ protected:
 	CAI_Navigator *m_pNav = nullptr;
 };
 
+// The fixture of the route-task tests: the navigator test's NPC running the
+// idle schedule, and its tasks started and run one at a time.
+class RouteTaskWorldTest : public NavigatorWorldTest
+{
+protected:
+	explicit RouteTaskWorldTest(const char *mapBody) : NavigatorWorldTest(mapBody) {}
+
+	void SetUp() override
+	{
+		NavigatorWorldTest::SetUp();
+		ASSERT_TRUE(m_pNpc->SetScheduleById(SCHED_IDLE_STAND));
+	}
+	// Starts the task as a new one; its status afterwards.
+	int Start(int task, float data = 0.0f)
+	{
+		m_pNpc->m_ScheduleState.fTaskStatus = TASKSTATUS_NEW;
+		m_pNpc->m_ScheduleState.taskFailureCode = NO_TASK_FAILURE;
+		m_pNpc->ClearConditionBit(COND_TASK_FAILED);
+		const AI_TaskEntry entry = {task, data};
+		m_pNpc->StartTask(&entry);
+		return m_pNpc->m_ScheduleState.fTaskStatus;
+	}
+	// Runs the task; its status afterwards.
+	int Run(int task, float data = 0.0f)
+	{
+		const AI_TaskEntry entry = {task, data};
+		m_pNpc->RunTask(&entry);
+		return m_pNpc->m_ScheduleState.fTaskStatus;
+	}
+	AI_TaskFailureCode_t Failure() const
+	{
+		return m_pNpc->HasConditionBit(COND_TASK_FAILED) ? m_pNpc->m_ScheduleState.taskFailureCode
+													 : static_cast<AI_TaskFailureCode_t>(NO_TASK_FAILURE);
+	}
+};

@@ -9,6 +9,8 @@
 #include "movertest.h"
 #include "savedlevelbuffer.h"
 #include "game_shared/entity/takedamageinfo.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/ai_behaviors/ai_squad.h"
 #include "server/mapents/filters.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
@@ -159,6 +161,35 @@ TEST_F(FiltersTest, EnemyFilterByNameDistanceAndHeldEnemy)
 	EXPECT_TRUE(filter->EntityPasses(caller, other)) << "not named: no condition";
 	EXPECT_FALSE(filter->EntityPasses(nullptr, player));
 	EXPECT_FALSE(filter->DamageAllowed(Hit(1, player)));
+}
+
+TEST_F(FiltersTest, AnEnemyFilterLetsAtMostItsNumberOfSquadmatesFightOneEnemy)
+{
+	CAI_Squad *squad = g_AI_SquadManager.CreateSquad("reds");
+	CAI_BaseNPC *reds[3];
+	for (CAI_BaseNPC *&red : reds)
+	{
+		red = Make<CAI_BaseNPC>("npc_red");
+		red->StoreMoveType(MOVETYPE_STEP);  // a walking member
+		squad->AddMember(red);
+	}
+	CBaseEntity *alice = Make<CBaseEntity>("info_target", "alice");
+	CFilterEnemy *filter = Filter<CFilterEnemy>("filter_enemy", "crowd", {{"filter_max_per_enemy", "2"}});
+	CFilterEnemy *negated =
+		Filter<CFilterEnemy>("filter_enemy", "negated", {{"filter_max_per_enemy", "2"}, {"Negated", "1"}});
+	reds[0]->ChangeEnemy(alice, true);
+	reds[1]->ChangeEnemy(alice, true);
+
+	EXPECT_TRUE(filter->EntityPasses(reds[0], alice)) << "one other fights her";
+	EXPECT_FALSE(filter->EntityPasses(reds[2], alice)) << "two others do";
+	EXPECT_FALSE(negated->EntityPasses(reds[2], alice)) << "the crowd refuses either way";
+	EXPECT_TRUE(filter->EntityPasses(m_pProbe, alice)) << "no NPC";
+	reds[1]->m_lifeState = LIFE_DEAD;
+	EXPECT_TRUE(filter->EntityPasses(reds[2], alice)) << "the dead do not count";
+	reds[1]->m_lifeState = LIFE_ALIVE;
+	squad->RemoveMember(reds[2]);
+	EXPECT_TRUE(filter->EntityPasses(reds[2], alice)) << "no squad";
+	g_AI_SquadManager.DeleteAllSquads();
 }
 
 TEST_F(FiltersTest, TestActivatorFiresPassOrFailWithTheActivator)

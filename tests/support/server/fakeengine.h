@@ -47,6 +47,8 @@
 // - String tables: AddStringTable(name) creates a table that FindTable finds;
 //   CreateStringTable(name, max) creates one that holds at most max texts
 //   (refused, null, when the name is taken). User data is kept per text.
+//   LockNetworkStringTables keeps each request (TableLockRequests()) and
+//   answers the lock before it (unlocked at first, SetTablesLocked() sets it).
 // - Client commands: ClientCommand texts are kept with the client's edict
 //   index (ClientCommands()).
 // - Levels: ServerCommand texts are kept (ServerCommands()), so are the maps
@@ -178,6 +180,13 @@ public:
 	}
 	void ClearSaveDirAfterClientLoad() override { ++m_nClearSaveDirCalls; }
 	bool IsInEditMode() override { return m_bEditMode; }
+	bool LockNetworkStringTables(bool lock) override
+	{
+		m_TableLockRequests.push_back(lock);
+		const bool was = m_bTablesLocked;
+		m_bTablesLocked = lock;
+		return was;
+	}
 	const char *GetMapEntitiesString() override { return m_MapEntities.c_str(); }
 	void AllowImmediateEdictReuse() override { ++m_nEdictReuseCalls; }
 	int PrecacheModel(const char *name, bool preload) override;
@@ -464,6 +473,9 @@ public:
 	int ClearSaveDirCalls() const { return m_nClearSaveDirCalls; }
 	int EdictReuseCalls() const { return m_nEdictReuseCalls; }
 	void SetEditMode(bool editMode) { m_bEditMode = editMode; }
+	void SetTablesLocked(bool locked) { m_bTablesLocked = locked; }
+	bool TablesLocked() const { return m_bTablesLocked; }
+	const std::vector<bool> &TableLockRequests() const { return m_TableLockRequests; }
 	void SetMapEntities(const std::string &text) { m_MapEntities = text; }
 	void SetTraceStats(int traces, int contents, int enumerations)
 	{
@@ -635,6 +647,8 @@ private:
 	int m_nClearSaveDirCalls = 0;
 	int m_nEdictReuseCalls = 0;
 	bool m_bEditMode = false;
+	bool m_bTablesLocked = false;
+	std::vector<bool> m_TableLockRequests;
 	std::string m_MapEntities;
 	int m_TraceStats[3] = {0, 0, 0};
 	bool m_bFailSaveAllocations = false;

@@ -188,6 +188,21 @@ MdlModel AgileModel()
 	return model;
 }
 
+MdlModel MarchModel()
+{
+	MdlModel model = AnimModel();
+	model.name = "march";
+	for (MdlSequence &sequence : model.sequences)
+	{
+		if (sequence.label == "snap")
+			sequence.activity = "";
+	}
+	model.sequences.push_back(Sequence("walk", "ACT_WALK", 1, STUDIO_LOOPING));
+	model.sequences.push_back(Sequence("walk_aim", "ACT_WALK_AIM", 1, STUDIO_LOOPING));
+	model.sequences.push_back(Sequence("run_aim", "ACT_RUN_AIM", 1, STUDIO_LOOPING));
+	return model;
+}
+
 MdlModel FaceModel()
 {
 	MdlModel model = AnimModel();

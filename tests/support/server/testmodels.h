@@ -67,6 +67,10 @@ MdlModel AnimModel();
 // 8 "glide" (ACT_GLIDE, looping), 9 "land" (ACT_LAND, 0.5 s), 10 "climb_up"
 // (ACT_CLIMB_UP, looping) and 11 "climb_down" (ACT_CLIMB_DOWN, looping).
 MdlModel AgileModel();
+// The anim model that marches: its walk ("walk", ACT_WALK) moves as its run
+// does, with an aiming walk and run ("walk_aim", "run_aim") beside them, and
+// the snapping walk takes no activity.
+MdlModel MarchModel();
 // AnimModel with a face: flex controllers "right_lid_raiser", "left_lid_raiser",
 // "corner_depressor", "jaw_drop", "tightener" (type "default", 0 .. 1), "AA"
 // (type "phoneme"), "lean" (-1 .. 1) and "still" (0 .. 0), each with its flex.

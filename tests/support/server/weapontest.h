@@ -10,6 +10,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/util/entityutils.h"
 #include "game_shared/ammodef.h"
+#include "server/player/basecombatweapon.h"
 #include "server/player/baseplayer.h"
 #include "testgamerules.h"
 #include "testmodels.h"
@@ -46,6 +47,18 @@ inline FileWeaponInfo_t &TestWeaponScript(const char *classname, const char *vie
 	info.szAmmo2[0] = '\0';
 	return info;
 }
+
+// A weapon any NPC can wield: one activity it does not require.
+class CWieldableWeapon : public CBaseCombatWeapon
+{
+public:
+	const acttable_t *GetActivityTable() override
+	{
+		static const acttable_t s_Table[] = {{1, 1, false}};
+		return s_Table;
+	}
+	int GetActivityTableCount() override { return 1; }
+};
 
 class WeaponTestBase : public EntityTest<>
 {

@@ -103,12 +103,15 @@ TEST_F(TraceFilterTest, OwnerAndOwnedArePassedOver)
 	EXPECT_FALSE(two.AcceptsEntity(player, MASK_SHOT));  // the second entity's owner
 	EXPECT_STREQ(two.GetDeclaredClassName(), "CTraceFilterSkipTwoEntities");
 
-	// The line-of-sight filter passes over entities that do not block sight.
-	CTraceFilterLOS sight(other, COLLISION_GROUP_NONE, player);
+	// The line-of-sight filter passes over both its entities and over
+	// entities that do not block sight.
+	CKindEntity *third = Entity();
+	CTraceFilterLOS sight(other, COLLISION_GROUP_NONE, weapon);
 	EXPECT_STREQ(sight.GetDeclaredClassName(), "CTraceFilterSkipTwoEntities");
-	EXPECT_TRUE(sight.AcceptsEntity(player, MASK_SHOT));
-	player->AddEngineFlags(EFL_DONTBLOCKLOS);
-	EXPECT_FALSE(sight.AcceptsEntity(player, MASK_SHOT));
+	EXPECT_FALSE(sight.AcceptsEntity(weapon, MASK_SHOT));
+	EXPECT_TRUE(sight.AcceptsEntity(third, MASK_SHOT));
+	third->AddEngineFlags(EFL_DONTBLOCKLOS);
+	EXPECT_FALSE(sight.AcceptsEntity(third, MASK_SHOT));
 }
 
 TEST_F(TraceFilterTest, GameRulesDecideBetweenGroups)

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <string>
 
+#include "server/ai/ai_basenpc.h"
+#include "server/ai_behaviors/ai_behavior_lead.h"
 #include "server/mapents/triggers/changelevel.h"
+#include "spewcapture.h"
 #include "triggertest.h"
 
 namespace
@@ -157,6 +160,37 @@ TEST_F(ChangeLevelTest, CommittedChangeAsksTheEngineOnceAndFiresItsOutput)
 	EXPECT_EQ(Received(), (std::vector<std::string>{"changed"}));
 	EXPECT_STREQ(NextLevelMapName(), "test_room2");
 	EXPECT_STREQ(NextLevelLandmarkName(), "room_link");
+}
+
+namespace
+{
+// An NPC running a lead behaviour while the test says so.
+class CLeadingNpc : public CAI_BaseNPC
+{
+public:
+	CAI_BehaviorBase *ActiveBehavior() override { return m_bLeading ? &m_Lead : nullptr; }
+	CAI_LeadBehavior m_Lead;
+	bool m_bLeading = false;
+};
+} // namespace
+
+TEST_F(ChangeLevelTest, AChangeWarnsOfEveryNpcStillLeading)
+{
+	Landmark("room_link", Vector(0, 0, 0));
+	CLeadingNpc *leader = Make<CLeadingNpc>("npc_leader", "leader");
+	Make<CLeadingNpc>("npc_leader", "follower");
+	CChangeLevel *change = Change("test_room2", "room_link");
+	change->ActivateOnLevelStart();
+	leader->m_bLeading = true;
+	CSpewCapture spew;
+	Input(change, "ChangeLevel");
+	RunFor(0.015f);
+	const std::string text = spew.Text();
+	const std::string warning = "Entity 'leader' is still actively leading\n";
+	const size_t first = text.find(warning);
+	ASSERT_NE(first, std::string::npos) << text;
+	EXPECT_EQ(text.find("is still actively leading", first + warning.size()), std::string::npos)
+		<< "only the leader: " << text;
 }
 
 TEST_F(ChangeLevelTest, DebugTransitionsIsADryRun)

@@ -1,0 +1,45 @@
+// The squad fight of npcscene.so on test_squadfight (cfg/squad_fight.cfg):
+// red1 finds alice first; red2 and red3, behind the wall, learn of her from
+// red1 and find her later, red3 by way of the loose smg, which it picks up.
+// No task of the fight lacks its start. Two runs print the same.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "serverhost.h"
+
+namespace
+{
+const char *const kSquadFight = "-searchpath " ZYR_FIXTURE_DIR "/npcs +sv_cheats 1 +developer 2 +map test_squadfight "
+								"+client_connect alice +client_activate 1 +exec squad_fight +wait 1500 +quit";
+
+TEST(SquadFight, Red1FindsAliceFirstTheSquadFollowsAndRed3TakesTheSmgOnTheWay)
+{
+	const std::filesystem::path dir = TestWriteDirectory("zyrsquadfight");
+	std::string outputs[2];
+	for (int run = 0; run < 2; ++run)
+	{
+		const std::filesystem::path tmp = dir / std::to_string(run);
+		ASSERT_TRUE(std::filesystem::create_directories(tmp));
+		int status = -1;
+		outputs[run] = ComparableOutput(RunZyrHostWithServerLibrary(GameLibraryPath("npcscene.so"), kSquadFight,
+			&status, "TMPDIR='" + tmp.string() + "'"));
+		EXPECT_EQ(status, 0) << outputs[run];
+	}
+	std::filesystem::remove_all(dir);
+	const std::string &output = outputs[0];
+
+	const std::string found[] = {"output: (npc_test_soldier,red1) -> (relay_found,Trigger)(OnFoundEnemy)",
+		"output: (npc_test_soldier,red2) -> (relay_found,Trigger)(OnFoundEnemy)",
+		"output: (npc_test_soldier,red3) -> (relay_found,Trigger)(OnFoundEnemy)"};
+	for (const std::string &line : found)
+		EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+	EXPECT_LT(output.find(found[0]), output.find(found[1]));
+	EXPECT_LT(output.find(found[0]), output.find(found[2]));
+	EXPECT_EQ(CountOccurrences(output, "output: (weapon_smg1,smg) -> (relay_pickup,Trigger)(OnNPCPickup)"), 1u)
+		<< output;
+	EXPECT_EQ(output.find("No StartTask entry"), std::string::npos) << output;
+	EXPECT_EQ(outputs[0], outputs[1]);
+}
+} // namespace
