@@ -347,6 +347,8 @@ void CViewRender::DrawMainScene(bool drewSky, bool skyVisible, const CViewSetupR
 		render->Draw3DDebugOverlays();
 	clienteffects->DrawEffects(gpGlobals ? gpGlobals->m_flFrameTime : 0.0f);
 	SetEffectCreationAllowed(false);
+	// The particle effects drawn in this view count as drawn this frame.
+	ParticleMgr()->AfterViewsRendered();
 
 	GameSystems_AfterRenderAll();
 	m_nDrawFlags = 0;

@@ -29,7 +29,7 @@ const Names kScene = {"CClientShadowMgr::AdvanceFrame", "CParticleMgr::NextFrame
 	"CClientShadowMgr::ComputeShadowTextures", "CDetailObjectSystem::BuildDetailObjectRenderLists",
 	"CRopeManager::ClearRenderCache", "CRopeManager::DrawRenderCache", "CDetailObjectSystem::BeginTranslucentDetailPass",
 	"DrawSingletonEffects", "DrawGlowOverlays", "PixelVisibilityEndView",
-	"DrawAllPrecipitation", "CEffectsList::DrawEffects"};
+	"DrawAllPrecipitation", "CEffectsList::DrawEffects", "CParticleMgr::AfterViewsRendered"};
 const Names kViewModel = {"CClientLeafSystem::CollectViewModelRenderables"};
 const Names kAfterScene = {"PixelVisibilityEndScene", "DrawSmokeFogOverlay"};
 const Names kHud = {"PreRenderOverlays"};
