@@ -360,9 +360,7 @@ bool C_RopeKeyframe::CalculateEndPointAttachment(C_BaseEntity *entity, int attac
 	CVProfScope scope("C_RopeKeyframe::CalculateEndPointAttachment", 0, "Ropes");
 	if (!entity)
 		return false;
-	// A rope (a rope chain's next point) stands at its origin; any other
-	// entity at the centre of its bounds.
-	Vector where = dynamic_cast<C_RopeKeyframe *>(entity) ? entity->GetAbsoluteOrigin() : entity->GetWorldCentre();
+	Vector where = entity->GetWorldCentre();
 	QAngle facing = entity->GetAbsoluteAngles();
 	if ((m_RopeFlags & ROPE_PLAYER_WPN_ATTACH) && entity->IsPlayerClass())
 	{
