@@ -339,7 +339,7 @@ void CHostEffects::RegisterCommands(bool registering)
 }
 
 void CHostEffects::ShootBrushDecal(int decalIndex, int entityIndex, const EngineModel *model, const Vector &origin,
-	const QAngle &angles, const Vector &position, const Vector &direction)
+	const QAngle &angles, const Vector &position, const Vector &direction, int flags)
 {
 	++m_nBrushDecals;
 	KeepDecal(m_DecalMaterial ? m_DecalMaterial(decalIndex) : nullptr, entityIndex, model, origin, angles, position,
@@ -350,7 +350,8 @@ void CHostEffects::ShootBrushDecal(int decalIndex, int entityIndex, const Engine
 			.Set("decal", decalIndex)
 			.Set("entity", entityIndex)
 			.Set("position", position)
-			.Set("direction", direction);
+			.Set("direction", direction)
+			.Set("flags", flags);
 }
 
 void CHostEffects::ShootPlayerDecal(IMaterial *material, int userValue, int entityIndex, const EngineModel *model,

@@ -198,7 +198,7 @@ public:
 	DynamicLight *AllocateDynamicLight(int key) override;
 	int GetActiveLights(const DynamicLight **lights, int maxLights) override;
 	void ShootBrushDecal(int decalIndex, int entityIndex, const EngineModel *model, const Vector &origin,
-		const QAngle &angles, const Vector &position, const Vector &direction) override;
+		const QAngle &angles, const Vector &position, const Vector &direction, int flags) override;
 	// Journaled like a brush decal, with the player number and the material.
 	void ShootPlayerDecal(IMaterial *material, int userValue, int entityIndex, const EngineModel *model,
 		const Vector &origin, const QAngle &angles, const Vector &position, const unsigned char colour[4]) override;
