@@ -199,6 +199,8 @@ TEST(LitSmokeLightingStateTest, RefreshHandsTheLightOnAndStampsTheFrame)
 	CParticleTestScope particles;
 	CScopedTestGlobals globals{gpGlobals, 10.0f, 667};
 	gpGlobals->m_nFrameCount = 42;
+	ParticleLightInfo before;
+	ParticleMgr()->GetDirectionalLight(before);
 	LitSmokeLightingState state;
 	state.Reset();
 	state.Attach(ParticleMgr(), nullptr);
@@ -210,4 +212,5 @@ TEST(LitSmokeLightingStateTest, RefreshHandsTheLightOnAndStampsTheFrame)
 	ParticleMgr()->GetDirectionalLight(light);
 	EXPECT_EQ(light.m_vPos, Vector(1, 2, 3));
 	EXPECT_EQ(light.m_flIntensity, 5.0f);
+	ParticleMgr()->SetDirectionalLight(before);
 }
