@@ -14,6 +14,7 @@
 #include "client/physics/clientphysics.h"
 #include "engine/iphysicssurfaceprops.h"
 #include "game_shared/util/ieffects.h"
+#include "lettersurfaceprops.h"
 #include "particletest.h"
 #include "waterworld.h"
 
@@ -110,18 +111,6 @@ TEST(SplashEffectsTest, DropletsFadeIntoTheSurfaceAndVanishBelowIt)
 
 namespace
 {
-// Surface properties 0 concrete, 1 dirt, 2 metal, 3 grate, 4 wood.
-class CScrapeSurfaces final : public IPhysicsSurfaceProps
-{
-public:
-	int ParseSurfaceData(const char *, const char *) override { return 0; }
-	int SurfacePropCount() const override { return 5; }
-	int GetSurfaceIndex(const char *) const override { return -1; }
-	const char *GetPropName(int) const override { return nullptr; }
-	void GetPhysicsProperties(int, float *, float *, float *, float *) const override {}
-	int GetGameMaterial(int index) const override { return "CDMGW"[index]; }
-};
-
 // Notes the dust and metal sparks asked for ("dust" or "sparks" and the
 // direction).
 class CScrapeEffects final : public IEffects
@@ -180,7 +169,8 @@ TEST(SplashEffectsTest, ScrapesRaiseDustAndSparksByMaterialAndEnergy)
 		{25001.0f, WOOD, METAL, {}},
 		{25001.0f, METAL, DIRT, {"dust"}},
 	};
-	CScrapeSurfaces surfaces;
+	CLetterSurfaceProps surfaces;
+	surfaces.m_pLetters = "CDMGW";
 	CScrapeEffects effects;
 	IPhysicsSurfaceProps *savedProps = physprops;
 	IEffects *savedEffects = g_pClientEffects;

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "../../animation/animationfixture.h"
+#include "clientgunfixture.h"
 #include "client/core/classmap.h"
 #include "client/core/engineinterfaces.h"
 #include "client/game/muzzleflashfp.h"
@@ -19,52 +19,8 @@
 
 namespace
 {
-class ClientFirearmTest : public ClientAnimationTest
+class ClientFirearmTest : public ClientGunTest
 {
-protected:
-	void SetUp() override
-	{
-		ClientAnimationTest::SetUp();
-		ResetWeaponInfoTable();
-		m_pSavedEngine = engine;
-		engine = &m_Engine;
-		m_pPlayer = Make<C_ZYRPlayer>("models/player.mdl");
-		m_pPlayer->m_fFlags |= FL_ONGROUND;
-		C_BaseEntity::SetLocalPlayerEntity(m_pPlayer);
-	}
-	void TearDown() override
-	{
-		if (prediction)
-		{
-			prediction->SetPredicting(false);
-			prediction->SetFirstPredictionOfCommand(true);
-		}
-		C_BaseEntity::SetPredictionSeed(-1);
-		C_BaseEntity::SetLocalPlayerEntity(nullptr);
-		engine = m_pSavedEngine;
-		ClientAnimationTest::TearDown();
-		ResetWeaponInfoTable();
-	}
-	// A gun held by the player with a full clip of 30 and a cycle time.
-	template <class Gun>
-	Gun *Held(const char *classname)
-	{
-		Gun *gun = Make<Gun>("models/weapons/v_mpn.mdl");
-		gun->m_hWeaponScript = AcquireWeaponInfoSlot(classname);
-		FileWeaponInfo_t *script = WeaponInfoFromHandle(gun->m_hWeaponScript);
-		script->iMaxClip1 = 30;
-		script->iMaxClip2 = -1;
-		static_cast<CZYRWeaponInfo *>(script)->m_flCycleTime = 0.1f;
-		gun->m_hOwner = m_pPlayer->GetRefEHandle();
-		gun->m_iClip1 = 30;
-		gun->m_iState = WEAPON_IS_ACTIVE;
-		m_pPlayer->m_hActiveWeapon = gun;
-		return gun;
-	}
-
-	CFakeEngineClient m_Engine;
-	IEngineClient *m_pSavedEngine = nullptr;
-	C_ZYRPlayer *m_pPlayer = nullptr;
 };
 } // namespace
 
@@ -262,11 +218,7 @@ TEST_F(ClientFirearmTest, EachGunsFireFlashHasItsRollScaleAndLifetimes)
 		{"weapon_milso", 30.0f, 0.38f, 0.05f, 0.03f},
 		{"weapon_pz", 36.0f, 0.5f, 0.08f, 0.05f},
 	};
-	C_ZyrViewModel *viewModel = Make<C_ZyrViewModel>("models/weapons/v_mpn.mdl");
-	m_pPlayer->m_hViewModel[0] = viewModel->GetRefEHandle();
-	viewModel->m_hOwner = m_pPlayer->GetRefEHandle();
-	viewModel->UpdateFrameEffects();
-	CZYR_MuzzleflashFP *flash = viewModel->MuzzleFlash();
+	CZYR_MuzzleflashFP *flash = GameViewModel()->MuzzleFlash();
 	ASSERT_NE(flash, nullptr);
 	gpGlobals->m_flCurTime = 20.0f;
 	for (const Case &c : cases)
