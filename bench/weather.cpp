@@ -182,7 +182,7 @@ public:
 	}
 	DynamicLight *AllocateDynamicLight(int) override { return nullptr; }
 	void ShootBrushDecal(int, int, const EngineModel *, const Vector &, const QAngle &, const Vector &,
-		const Vector &) override
+		const Vector &, int) override
 	{
 	}
 	int GetActiveLights(const DynamicLight **lights, int maxLights) override

@@ -162,7 +162,7 @@ void BM_AimFrameWithDecals(benchmark::State &state)
 	for (int i = 0; i < CHostEffects::MAX_DECALS; ++i)
 	{
 		const Vector at(-767.97f, -500.0f + static_cast<float>(i % 64) * 8.0f, 16.0f + static_cast<float>(i / 64) * 6.0f);
-		effects.ShootBrushDecal(1, 0, &world, Vector(0, 0, 0), QAngle(0, 0, 0), at, Vector(-1, 0, 0));
+		effects.ShootBrushDecal(1, 0, &world, Vector(0, 0, 0), QAngle(0, 0, 0), at, Vector(-1, 0, 0), 0);
 	}
 	frame.m_View.WorldRender().SetEffects(&effects, nullptr);
 	SetThreads(static_cast<int>(state.range(0)));

@@ -31,6 +31,8 @@
 // makes entries it does not hold.
 #pragma once
 
+#include <cstddef>
+
 #include "tier0/platform.h"
 #include "tier1/utlvector.h"
 
@@ -64,7 +66,8 @@ public:
 	float m_flStartTime = 0.0f;
 	float m_flEndTime = 0.0f;
 	uint16 m_nPhonemeCode = 0;
-	bool m_bSelected = false;
+	// The three fields above fill a 12-byte block, as in the runtime record.
+	alignas(4) bool m_bSelected = false;
 	uint32 m_uStartByte = 0;
 	uint32 m_uEndByte = 0;
 	char *m_pName = nullptr;
@@ -206,6 +209,41 @@ private:
 	void ParseCloseCaption(CUtlByteBuffer &buffer);
 	void ParseOptions(CUtlByteBuffer &buffer);
 };
+
+// The records' layout is shared with the engine, which fills them and
+// hands them to the client to read in place. The records without pointers
+// have their 32-bit sizes and offsets; the others keep their field order
+// (pointers and lists grow on 64 bits).
+static_assert(sizeof(CSpeechPhonemeTiming) == 12 && offsetof(CSpeechPhonemeTiming, m_flStartTime) == 0 &&
+				  offsetof(CSpeechPhonemeTiming, m_flEndTime) == 4 &&
+				  offsetof(CSpeechPhonemeTiming, m_nPhonemeCode) == 8,
+	"the runtime phoneme is the engine's 12-byte record");
+static_assert(sizeof(SpeechEmphasisSample) == 12 && offsetof(SpeechEmphasisSample, time) == 0 &&
+				  offsetof(SpeechEmphasisSample, value) == 4 && offsetof(SpeechEmphasisSample, selected) == 8,
+	"an emphasis sample is the engine's 12-byte record");
+static_assert(offsetof(CSpeechPhoneme, m_flStartTime) == 0 && offsetof(CSpeechPhoneme, m_flEndTime) == 4 &&
+				  offsetof(CSpeechPhoneme, m_nPhonemeCode) == 8 && offsetof(CSpeechPhoneme, m_bSelected) == 12 &&
+				  offsetof(CSpeechPhoneme, m_uStartByte) == 16 && offsetof(CSpeechPhoneme, m_uEndByte) == 20 &&
+				  offsetof(CSpeechPhoneme, m_pName) == 24,
+	"a word's phoneme begins with the runtime phoneme's block");
+static_assert(offsetof(CSpeechWord, m_flStartTime) == 0 && offsetof(CSpeechWord, m_flEndTime) == 4 &&
+				  offsetof(CSpeechWord, m_Phonemes) == 8 &&
+				  offsetof(CSpeechWord, m_Phonemes) < offsetof(CSpeechWord, m_bSelected) &&
+				  offsetof(CSpeechWord, m_bSelected) < offsetof(CSpeechWord, m_uStartByte) &&
+				  offsetof(CSpeechWord, m_uStartByte) + 4 == offsetof(CSpeechWord, m_uEndByte) &&
+				  offsetof(CSpeechWord, m_uEndByte) < offsetof(CSpeechWord, m_pText),
+	"a word's fields in the engine's order");
+static_assert(offsetof(CSpeechSentence, m_pText) == 0 &&
+				  offsetof(CSpeechSentence, m_pText) < offsetof(CSpeechSentence, m_Words) &&
+				  offsetof(CSpeechSentence, m_Words) < offsetof(CSpeechSentence, m_RuntimePhonemes) &&
+				  offsetof(CSpeechSentence, m_RuntimePhonemes) < offsetof(CSpeechSentence, m_nWordBase) &&
+				  offsetof(CSpeechSentence, m_nWordBase) < offsetof(CSpeechSentence, m_EmphasisSamples) &&
+				  offsetof(CSpeechSentence, m_EmphasisSamples) < offsetof(CSpeechSentence, m_uStoredChecksum) &&
+				  offsetof(CSpeechSentence, m_uStoredChecksum) + 4 == offsetof(CSpeechSentence, m_bValid) &&
+				  offsetof(CSpeechSentence, m_bValid) + 1 == offsetof(CSpeechSentence, m_bChecksumPresent) &&
+				  offsetof(CSpeechSentence, m_bChecksumPresent) + 1 == offsetof(CSpeechSentence, m_bVoiceDuck) &&
+				  offsetof(CSpeechSentence, m_bVoiceDuck) + 1 == offsetof(CSpeechSentence, m_bRuntimeOnly),
+	"a sentence's fields in the engine's order");
 
 // The close-caption languages: 12 fixed entries of id, name and colour.
 struct CloseCaptionLanguage

@@ -810,7 +810,8 @@ void BuildModeDialog::HandleCommand(const char *command)
 		HandleDeletePanel();
 	else if (V_CompareNoCase(text, "RevertToSaved") == 0)
 	{
-		SetVisibleState(false);
+		if (ISurface *surface = SurfaceService())
+			surface->SetPanelVisible(GetEnginePanel(), false);
 		if (m_pBuildGroup)
 			m_pBuildGroup->ReloadLayoutFile();
 	}
@@ -818,7 +819,7 @@ void BuildModeDialog::HandleCommand(const char *command)
 	{
 		MessageBox *help = new MessageBox("Build Mode Help", kHelpText, this);
 		help->AddActionTarget(this);
-		help->ShowModalOver(nullptr);
+		help->ShowModalOver(this);
 	}
 	else
 		Frame::HandleCommand(command);

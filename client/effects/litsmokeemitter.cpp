@@ -87,7 +87,7 @@ void SmokeParticleLighting::PublishDirectionalLight()
 {
 	if (m_pManager)
 		m_pManager->SetDirectionalLight(m_DirectionalLight);
-	m_nFrameStamp = gpGlobals ? gpGlobals->m_nTickCount : 0;
+	m_nFrameStamp = gpGlobals ? gpGlobals->m_nFrameCount : 0;
 }
 
 void SmokeParticleLighting::AddLight(const Vector &position, const Vector &lightPosition, const Vector &lightColour,

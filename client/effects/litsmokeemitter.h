@@ -32,8 +32,9 @@ public:
 	// Remembers the manager; reads whether the material uses the pixel
 	// shader.
 	void Attach(CParticleMgr *manager, IMaterial *material);
-	// The directional light to the manager (for the sphere proxy); the stamp
-	// becomes the tick count.
+	// The directional light to the manager (for the sphere proxy: the
+	// light is the emitter's own, which nothing else hands the manager);
+	// the stamp becomes the frame number.
 	void PublishDirectionalLight();
 	// Ambient + base colour + the lights, clamped, then one flat quad.
 	void DrawParticle(ParticleDrawContext *context, const Vector &position, const Vector &viewPosition, float alpha,

@@ -70,8 +70,7 @@ void RunTimer(float frameTime, float &timer, float interval, Event &&event)
 	{
 		dt -= timer;
 		timer = interval > 0.0f ? interval : INFINITY;
-		if (!event())
-			break;
+		event();
 	}
 	timer -= dt;
 }
@@ -129,17 +128,17 @@ void C_MovieExplosion::UpdateEffect(float frameTime)
 		emitter.m_Pos += emitter.m_Velocity * frameTime;
 		emitter.m_Velocity = emitter.m_Velocity * 0.9f;
 		RunTimer(frameTime, emitter.m_flTimeToNextSpawn, emitter.m_flSpawnInterval, [&] {
+			// A refused particle is skipped; the timer runs on.
 			auto *particle = static_cast<MovieExplosionParticle *>(
 				m_EffectBinding.NewParticle(sizeof(MovieExplosionParticle), m_hMaterial));
 			if (!particle)
-				return false;
+				return;
 			particle->m_Pos = emitter.m_Pos;
 			const float x = FullRangeUnit() * 40.0f - 20.0f;
 			const float y = FullRangeUnit() * 40.0f - 20.0f;
 			const float z = FullRangeUnit() * 40.0f - 20.0f;
 			particle->m_Velocity = Vector(x, y, z) + emitter.m_Velocity * 0.2f;
 			particle->m_flAge = 0.0f;
-			return true;
 		});
 	}
 }
@@ -260,10 +259,10 @@ void C_ParticleFire::UpdateEffect(float frameTime)
 	if (m_nFirePoints < kMaxFirePoints)
 	{
 		RunTimer(frameTime, m_flSpreadTimer, m_flSpreadInterval, [&] {
-			if (m_nFirePoints >= kMaxFirePoints)
-				return false;
-			Spread();
-			return true;
+			// The points are bounded: a step that finds them all lit lights
+			// none.
+			if (m_nFirePoints < kMaxFirePoints)
+				Spread();
 		});
 	}
 	for (int i = 0; i < m_nFirePoints; ++i)
@@ -273,7 +272,7 @@ void C_ParticleFire::UpdateEffect(float frameTime)
 			auto *particle =
 				static_cast<FireParticle *>(m_EffectBinding.NewParticle(sizeof(FireParticle), m_hMaterial));
 			if (!particle)
-				return false;
+				return;
 			particle->m_Pos = point.m_vPos;
 			particle->m_StartPos = point.m_vPos;
 			const float x = FullRangeUnit() * 7.5f;
@@ -282,7 +281,6 @@ void C_ParticleFire::UpdateEffect(float frameTime)
 			particle->m_Direction = Vector(x, y, z) + Vector(0, 0, 1) * kFlameRiseSpeed;
 			particle->m_iRamp = static_cast<unsigned char>(RandomInt(0, 32767) & 1);
 			particle->m_flAge = 0.0f;
-			return true;
 		});
 	}
 }

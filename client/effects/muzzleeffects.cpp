@@ -303,13 +303,7 @@ bool FX_AttachmentOriginAndAngles(const CBaseHandle &entity, int attachment, Vec
 	if (entity.IsValid() && attachment >= 1 && cl_entitylist)
 		renderable = cl_entitylist->GetRenderableFromHandle(entity);
 	if (!renderable)
-	{
-		if (origin)
-			origin->Init(0.0f, 0.0f, 0.0f);
-		if (angles)
-			*angles = QAngle(0.0f, 0.0f, 0.0f);
 		return false;
-	}
 	Vector at(0.0f, 0.0f, 0.0f);
 	QAngle facing(0.0f, 0.0f, 0.0f);
 	renderable->GetAttachmentPlacement(attachment, at, facing);

@@ -43,7 +43,7 @@ void FX_Dust(const Vector &origin, const Vector &direction, float size, float sp
 
 // The attachment's world origin and angles (each output optional); false
 // when the handle is invalid, the attachment below 1 or the handle names no
-// renderable, and the outputs asked for are then zero.
+// renderable, and the outputs are then left as they were.
 bool FX_AttachmentOriginAndAngles(const CBaseHandle &entity, int attachment, Vector *origin, QAngle *angles);
 // The attachment's matrix; the identity and false when it has none.
 bool FX_AttachmentMatrix(const CBaseHandle &entity, int attachment, Matrix3x4 &matrix);

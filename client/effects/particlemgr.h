@@ -1,9 +1,7 @@
-// The client's one particle manager (CParticleMgr) and the effects services
-// the client entry starts and stops beside it: the visual benchmark's game
-// system, the temp-entity classes and the dynamic temp entities. The services
-// other than the particle manager stand in for the client's effects until
-// those are built: each answers as a working one does and records its calls
-// in the call journal.
+// The client's one particle manager (CParticleMgr), which the client entry
+// starts and stops beside the other effects services (the visual
+// benchmark's game system, client/view/perfvisualbenchmark.h; the temp
+// entities, client/effects/tempents.h).
 //
 // The particle manager keeps every bound particle effect (a binding and its
 // effect, client/effects/particleeffectbinding.h) in one list and steps them

@@ -11,8 +11,10 @@
 #include "client/effects/effectrecipes.h"
 #include "client/effects/fxlines.h"
 #include "client/effects/trailparticles.h"
+#include "client/physics/clientphysics.h"
 #include "engine/iengineclient.h"
 #include "engine/ienginetrace.h"
+#include "engine/iphysicssurfaceprops.h"
 #include "game_shared/soundvocabulary.h"
 #include "game_shared/util/effectparams.h"
 #include "game_shared/util/recipientfilter.h"
@@ -325,9 +327,25 @@ void FX_GunshotSlimeSplash(const Vector &origin, const Vector &normal, float sca
 	PlaySplashSound(origin);
 }
 
-void ScrapeImpactEffect(const Vector &point, const Vector &velocity, float energy, int, int)
+void ScrapeImpactEffect(const Vector &point, const Vector &velocity, float energy, int surface, int hitSurface)
 {
 	Record({"ScrapeImpactEffect", point, velocity, energy, Vector(0, 0, 0), 0.0f, 0.0f});
+	if (!physprops || !g_pClientEffects)
+		return;
+	// Concrete and dirt raise dust at a scrape hard enough; metal or grate
+	// dragged over concrete or metal throws sparks. Both fly back along the
+	// scrape.
+	constexpr float kConcreteDustEnergy = 7840.0f;
+	constexpr float kDirtDustEnergy = 2250.0f;
+	constexpr float kSparksEnergy = 25000.0f;
+	Vector direction = velocity * -1.0f;
+	VectorNormalize(direction);
+	const int material = physprops->GetGameMaterial(surface);
+	const int hitMaterial = physprops->GetGameMaterial(hitSurface);
+	if ((hitMaterial == 'C' && energy >= kConcreteDustEnergy) || (hitMaterial == 'D' && energy >= kDirtDustEnergy))
+		g_pClientEffects->Dust(point, direction, 1.0f, 16.0f);
+	if (energy > kSparksEnergy && (material == 'M' || material == 'G') && (hitMaterial == 'C' || hitMaterial == 'M'))
+		g_pClientEffects->MetalSparks(point, direction);
 }
 
 const std::vector<RecordedSplashEffect> &RecordedSplashEffects()

@@ -313,12 +313,33 @@ void C_Sprite::AnimateThinkStep()
 	m_flLastTime = now;
 }
 
+void C_Sprite::PrecacheAssets()
+{
+	const char *model = GetModelNameString();
+	if (model && model[0] && modelinfoclient)
+		modelinfoclient->GetModelIndex(model);
+}
+
+void C_Sprite::ComputeWorldBounds(Vector *mins, Vector *maxs)
+{
+	if (!mins || !maxs)
+		return;
+	float radius = m_flSpriteScale * 0.5f;
+	if (!m_bWorldSpaceScale)
+		radius *= SpriteFrameSize(true);
+	const Vector &origin = GetAbsoluteOrigin();
+	*mins = origin - Vector(radius, radius, radius);
+	*maxs = origin + Vector(radius, radius, radius);
+}
+
 void C_Sprite::SpawnEntity()
 {
 	CollisionProp()->SetSolidKind(SOLID_NONE);
 	StoreMoveType(MOVETYPE_NONE);
 	m_flFrame = 0.0f;
+	PrecacheAssets();
 	AssignSpriteModel(GetModelNameString());
+	CollisionProp()->ChangeSurroundingBoundsKind(USE_GAME_CODE);
 	const int frames = modelinfoclient ? modelinfoclient->GetModelFrameCount(GetModelPointer()) : 1;
 	m_flMaxFrame = static_cast<float>(frames - 1);
 	AddEffectFlags(EF_NOSHADOW | EF_NORECEIVESHADOW);

@@ -43,6 +43,11 @@ public:
 	// into the roll (the screen rotation), the scale kept to 0..64 and the
 	// brightness from the render alpha, settled at once.
 	void SpawnEntity() override;
+	// Looks the model's index up, which registers the model.
+	void PrecacheAssets() override;
+	// The absolute origin +- half the target scale (times the sprite's
+	// larger frame size unless the scale is in world units).
+	void ComputeWorldBounds(Vector *mins, Vector *maxs) override;
 	// Sets the model by name, reporting "Setting CSprite to non-sprite model
 	// %s\n" for a model that is no sprite.
 	virtual void AssignSpriteModel(const char *name);

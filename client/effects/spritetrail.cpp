@@ -14,6 +14,7 @@
 #include "engine/imodelinfo.h"
 #include "game/clientclass.h"
 #include "game_shared/util/gametime.h"
+#include "tier0/vprof.h"
 #include "vstdlib/random.h"
 
 #include <algorithm>
@@ -272,6 +273,7 @@ void C_SpriteTrail::ConvertFromSkyboxSpace()
 
 int C_SpriteTrail::DrawModelNow(int /*flags*/)
 {
+	CVProfScope scope("CSpriteTrail::DrawModel", 0, "Particle/Effect Rendering");
 	NormaliseRing();
 	if (m_nStepCount == 0)
 		return 1;

@@ -111,11 +111,11 @@ int DecalIndex(const char *name)
 }
 
 // A decal through the engine's effects on an entity's model at its place.
-void ShootDecal(int decalIndex, C_BaseEntity *entity, const Vector &position, const Vector &surfaceAxis)
+void ShootDecal(int decalIndex, C_BaseEntity *entity, const Vector &position, const Vector &surfaceAxis, int flags)
 {
 	if (effects)
 		effects->ShootBrushDecal(decalIndex, entity->EntityIndex(), entity->GetModelPointer(),
-			entity->GetAbsoluteOrigin(), entity->GetAbsoluteAngles(), position, surfaceAxis);
+			entity->GetAbsoluteOrigin(), entity->GetAbsoluteAngles(), position, surfaceAxis, flags);
 }
 
 // A decal on a static prop: the network's hit box is one more than the
@@ -137,7 +137,7 @@ void PlayBSPDecal(const Vector &position, int entityIndex, int decalIndex)
 	}
 	if (r_decals.GetInt() == 0)
 		return;
-	ShootDecal(decalIndex, entity, position, Vector(0.0f, 0.0f, 0.0f));
+	ShootDecal(decalIndex, entity, position, Vector(0.0f, 0.0f, 0.0f), 1);
 }
 
 void PlayDecal(const Vector &position, const Vector &start, int entityIndex, int hitbox, int decalIndex)
@@ -170,7 +170,7 @@ void PlayFootprintDecal(const Vector &position, const Vector &direction, int ent
 	if (r_decals.GetInt() == 0)
 		return;
 	if (C_BaseEntity *entity = EntityAt(entityIndex))
-		ShootDecal(decalIndex, entity, position, direction);
+		ShootDecal(decalIndex, entity, position, direction, 0);
 }
 
 // The logo file of a name: present in materials/temp, or copied there once
@@ -252,7 +252,7 @@ void PlayWorldDecal(const Vector &position, int decalIndex)
 	if (r_decals.GetInt() != 0)
 	{
 		if (C_BaseEntity *world = EntityAt(0))
-			ShootDecal(decalIndex, world, position, Vector(0.0f, 0.0f, 0.0f));
+			ShootDecal(decalIndex, world, position, Vector(0.0f, 0.0f, 0.0f), 0);
 	}
 	if (KeyValues *record = BeginTempEntityRecord(1, "TE_WorldDecal"))
 	{

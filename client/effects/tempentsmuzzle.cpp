@@ -148,10 +148,10 @@ struct WorldFlash
 void BuildWorldFlash(CTempEnts &manager, const WorldFlash &flash, CBaseHandle entity, int attachment)
 {
 	CVProfScope scope(flash.m_pName, 0, kBudgetGroup);
-	Vector origin;
-	QAngle angles;
 	// Zero when the entity or the attachment cannot be had: the flash is
 	// then drawn at the world origin rather than from unset values.
+	Vector origin(0.0f, 0.0f, 0.0f);
+	QAngle angles(0.0f, 0.0f, 0.0f);
 	FX_AttachmentOriginAndAngles(entity, attachment, &origin, &angles);
 	EffectRefPtr<CSimpleEmitter> emitter = WorldFlashEmitter(flash.m_pName, origin);
 	if (!emitter)

@@ -56,6 +56,28 @@ Color ColourOf(const unsigned char colour[3])
 	return Color(colour[0], colour[1], colour[2], 255);
 }
 
+// A shard's life, spin, size and colours; its velocity plus a random
+// offset of -25 to 25 on each axis.
+void InitialiseShard(Simple3DParticle &shard, const C_TEShatterSurface &s, const Vector &velocity,
+	const Vector &light)
+{
+	shard.m_flTimeLeft = ParticleRandomFloat(2.0f, 5.0f);
+	for (int axis = 0; axis < 3; ++axis)
+		shard.m_vecVelocity[axis] =
+			velocity[axis] + static_cast<float>(RandomIntFull()) * (1.0f / 32767.0f) * 50.0f - 25.0f;
+	shard.m_uchSize = ByteOf(ParticleRandomFloat(-0.5f, 0.5f) * s.m_flShardSize + s.m_flShardSize);
+	shard.m_flPitch = s.m_vecAngles.x;
+	shard.m_flYaw = s.m_vecAngles.y;
+	shard.m_flRoll = s.m_vecAngles.z;
+	shard.m_flAngSpeed = ParticleRandomFloat(-400.0f, 400.0f);
+	for (int c = 0; c < 3; ++c)
+	{
+		shard.m_uchFrontColor[c] = ByteOf(s.m_uchFrontColor[c] * light[c]);
+		shard.m_uchBackColor[c] = ByteOf(s.m_uchBackColor[c] * light[c]);
+	}
+	shard.m_uchSpare = 0;
+}
+
 void Shatter(const C_TEShatterSurface &s)
 {
 	if (KeyValues *record = BeginTempEntityRecord(16, "TE_ShatterSurface"))
@@ -97,8 +119,7 @@ void Shatter(const C_TEShatterSurface &s)
 
 	float lowestSpeed = 1e10f;
 	float highestSpeed = 0.0f;
-	bool refused = false;
-	for (int column = 0; column < columns && !refused; ++column)
+	for (int column = 0; column < columns; ++column)
 	{
 		for (int row = 0; row < rows; ++row)
 		{
@@ -115,26 +136,9 @@ void Shatter(const C_TEShatterSurface &s)
 			const float speed = velocity.Length();
 			lowestSpeed = std::fmin(lowestSpeed, speed);
 			highestSpeed = std::fmax(highestSpeed, speed);
-			if (!shard)
-			{
-				refused = true;
-				break;
-			}
-			shard->m_flTimeLeft = ParticleRandomFloat(2.0f, 5.0f);
-			for (int axis = 0; axis < 3; ++axis)
-				shard->m_vecVelocity[axis] =
-					velocity[axis] + static_cast<float>(RandomIntFull()) * (1.0f / 32767.0f) * 50.0f - 25.0f;
-			shard->m_uchSize = ByteOf(ParticleRandomFloat(-0.5f, 0.5f) * s.m_flShardSize + s.m_flShardSize);
-			shard->m_flPitch = s.m_vecAngles.x;
-			shard->m_flYaw = s.m_vecAngles.y;
-			shard->m_flRoll = s.m_vecAngles.z;
-			shard->m_flAngSpeed = ParticleRandomFloat(-400.0f, 400.0f);
-			for (int c = 0; c < 3; ++c)
-			{
-				shard->m_uchFrontColor[c] = ByteOf(s.m_uchFrontColor[c] * light[c]);
-				shard->m_uchBackColor[c] = ByteOf(s.m_uchBackColor[c] * light[c]);
-			}
-			shard->m_uchSpare = 0;
+			// A refused shard leaves its place empty; its speed still counts.
+			if (shard)
+				InitialiseShard(*shard, s, velocity, light);
 			position += up;
 		}
 		position = position - up * static_cast<float>(rows) + right;

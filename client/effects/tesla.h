@@ -6,6 +6,7 @@
 // Engine main client thread only.
 #pragma once
 
+#include "client/effects/warpoverlay.h"
 #include "client/view/glowoverlay.h"
 #include "client/view/pixelvisibility.h"
 #include "tier1/vector.h"
@@ -56,8 +57,8 @@ void GunshipImpactCallback(const CEffectParams &data);
 void CommandPointerCallback(const CEffectParams &data);
 
 // A glow that lives 0.1 s, fading linearly from its base colour to black
-// while its sprite grows.
-class CImpactOverlay : public CGlowOverlay
+// while its sprite grows, drawn as the warp overlay's "sun/overlay" quad.
+class CImpactOverlay : public CWarpOverlay
 {
 public:
 	// Each frame: ages the glow; false (remove it) once 0.1 s old.

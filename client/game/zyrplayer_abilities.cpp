@@ -239,5 +239,5 @@ void C_ZYRPlayer::MuzzleFlashLight()
 	// animated entity's own.
 	BaseClass::MuzzleFlashLight();
 	if (C_WeaponZYRBase *weapon = ActiveZYRWeapon())
-		FX_MuzzleEffectAttached(weapon->MuzzleFlashScale(), weapon->GetRefEHandle(), 1, nullptr, false);
+		FX_MuzzleEffectAttached(weapon->GetTPMuzzleFlashScale(), GetRefEHandle(), 1, nullptr, false);
 }

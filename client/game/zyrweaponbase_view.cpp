@@ -452,21 +452,27 @@ void C_WeaponZYRBase::HandleMeleeHit(CTraceResult &trace)
 
 void C_WeaponZyrBaseFirearm::ShowFireFlash()
 {
+	ShowFirearmFlash(ZyrFireFlash{});
+	m_flLastShotTime = gpGlobals->m_flCurTime;
+}
+
+void C_WeaponZyrBaseFirearm::ShowFirearmFlash(const ZyrFireFlash &flash)
+{
 	C_BaseViewModel *viewModel = OwnerViewModel();
 	if (!viewModel)
 		return;
-	ShowFireFlashLight(viewModel);
+	ShowFireFlashLight(viewModel, flash.lightLife);
 	auto *gameViewModel = dynamic_cast<C_ZyrViewModel *>(viewModel);
-	if (CZYR_MuzzleflashFP *flash = gameViewModel ? gameViewModel->MuzzleFlash() : nullptr)
+	if (CZYR_MuzzleflashFP *muzzle = gameViewModel ? gameViewModel->MuzzleFlash() : nullptr)
 	{
-		m_flMuzzleFlashRoll += 90.0f;
+		m_flMuzzleFlashRoll += flash.rollStep;
 		if (m_flMuzzleFlashRoll >= 360.0f)
 			m_flMuzzleFlashRoll -= 360.0f;
-		const float scale = 0.45f + (random_stream ? random_stream->RandomFloat(-0.02f, -0.02f) : -0.02f);
+		const float scale = flash.scale + (random_stream ? random_stream->RandomFloat(flash.scaleDraw, flash.scaleDraw)
+														 : flash.scaleDraw);
 		const float roll = m_flMuzzleFlashRoll + (random_stream ? random_stream->RandomFloat(-5.0f, 5.0f) : 0.0f);
-		flash->AddFlash(scale, roll, 0.08f, 0);
+		muzzle->AddFlash(scale, roll, flash.flashLife, 0);
 	}
-	m_flLastShotTime = gpGlobals->m_flCurTime;
 }
 
 void C_WeaponShotgun::ShowFireFlash()

@@ -188,6 +188,8 @@ CBaseHudChat::CBaseHudChat(const char *elementName) : CHudElement(elementName), 
 		AttachToParent(viewport);
 	SetSchemeByName("ClientScheme");
 	m_nMessageMode = 0;
+	if (vgui::IVGuiCore *core = vgui::CoreService())
+		core->AddTickSignal(GetEnginePanel(), 0);
 	SetDrawOrder(-30);
 	SetHideFlags(0x80);
 }
@@ -457,10 +459,10 @@ void CBaseHudChat::PrintLine(const char *input)
 void CBaseHudChat::HandleTick()
 {
 	const float now = HudCurTime();
-	const bool inGame = engine && engine->IsInGame();
+	const bool present = engine && (engine->IsInGame() || engine->IsConnected());
 	for (CBaseHudChatLine *line : m_ChatLines)
 	{
-		if (line && line->IsVisibleState() && (!inGame || now >= line->ExpireTime()))
+		if (line && line->IsVisibleState() && (!present || now >= line->ExpireTime()))
 			line->SetVisibleState(false);
 	}
 	if (!m_ChatLines[0])

@@ -108,8 +108,7 @@ public:
 	virtual int ChatInputOffset() { return m_iLineHeight; }
 
 	void ApplyScheme(vgui::IScheme *scheme) override;
-	// The core has no tick signal: the chat's tick runs with each frame's think.
-	void HandleThink() override { HandleTick(); }
+	// Ticked by the core every frame.
 	void HandleTick() override;
 	void PaintContents() override;
 

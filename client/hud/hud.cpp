@@ -263,6 +263,10 @@ void CHud::HandleResetHudMessage(CBitReader &message)
 void CHud::FrameUpdate()
 {
 	m_iKeyBits &= ~((1 << 20) | (1 << 21));
+	// The mode shows or hides its viewport, and the HUD in it, by
+	// "cl_drawhud".
+	if (ActiveClientMode)
+		ActiveClientMode->UpdateMode();
 }
 
 bool CHud::IsHudHidden(int hideBits)

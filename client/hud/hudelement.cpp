@@ -1,5 +1,9 @@
 #include "client/hud/hudelement.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "client/hud/hud.h"
 
 #include "client/core/engineinterfaces.h"
@@ -27,14 +31,84 @@ HudElementRegistration *&HudElementRegistration::HeadRef()
 	return s_pHead;
 }
 
+HudElementRegistration *&HudElementRegistration::PendingRef()
+{
+	static HudElementRegistration *s_pPending = nullptr;
+	return s_pPending;
+}
+
+namespace
+{
+// The order the library's element classes register in.
+const char *const kRegistrationOrder[] = {
+	"CHudCommentary",
+	"CHudGeiger",
+	"CHudHistoryResource",
+	"CHudAnimationInfo",
+	"CHudCloseCaption",
+	"CHudHintDisplay",
+	"CPDumpPanel",
+	"CHudVehicle",
+	"CHudVoiceSelfStatus",
+	"CHudVoiceStatus",
+	"CHudMenu",
+	"CHudMessage",
+	"CHudTrain",
+	"CHudDamageIndicator",
+	"CHudGame",
+	"CZHudHealthSection",
+	"CZHudRoundTimer",
+	"CHudScope",
+	"CHudStarInfo",
+	"CHudChat",
+	"CHudCrosshair",
+	"CHudDeathNotice",
+	"CHudGameMessage",
+	"CZHudRangeFinder",
+	"CZyrHudTargetID",
+	"CZHudWeapon",
+	"CHudWeaponSelection",
+};
+
+size_t RegistrationRank(const char *className)
+{
+	const size_t count = sizeof(kRegistrationOrder) / sizeof(kRegistrationOrder[0]);
+	for (size_t i = 0; className && i < count; ++i)
+	{
+		if (!strcmp(kRegistrationOrder[i], className))
+			return i;
+	}
+	return count;
+}
+} // namespace
+
 HudElementRegistration *HudElementRegistration::Head()
 {
+	if (HudElementRegistration *pending = PendingRef())
+	{
+		// The records were made in the linker's order, newest first.
+		std::vector<HudElementRegistration *> records;
+		for (; pending; pending = pending->m_pNext)
+			records.push_back(pending);
+		std::reverse(records.begin(), records.end());
+		std::stable_sort(records.begin(), records.end(),
+			[](const HudElementRegistration *a, const HudElementRegistration *b) {
+				return RegistrationRank(a->m_pClassName) < RegistrationRank(b->m_pClassName);
+			});
+		PendingRef() = nullptr;
+		for (HudElementRegistration *record : records)
+		{
+			record->m_pNext = nullptr;
+			Insert(HeadRef(), record);
+		}
+	}
 	return HeadRef();
 }
 
-HudElementRegistration::HudElementRegistration(Factory factory, int depth) : m_pFactory(factory), m_Depth(depth)
+HudElementRegistration::HudElementRegistration(Factory factory, int depth, const char *className)
+	: m_pNext(PendingRef()), m_pFactory(factory), m_Depth(depth), m_pClassName(className)
 {
-	Insert(HeadRef(), this);
+	PendingRef() = this;
 }
 
 HudElementRegistration::HudElementRegistration(Factory factory, int depth, bool unlinked)

@@ -7,7 +7,11 @@
 // HudElementRegistration: one static record per element class, kept in a
 // list sorted by descending depth; a new record goes in front of records
 // of equal depth, so elements of equal depth are created in the reverse
-// order of their registration. Declare one with
+// order of their registration. The library's classes register in one fixed
+// order (the table in hudelement.cpp), whatever order the linker runs the
+// files' static initialisation in: each record waits until the list is
+// first read, then all are linked in that order (classes the table does not
+// name follow, in the order their records were made). Declare one with
 //   DECLARE_HUDELEMENT(CHudGeiger);            // depth 50
 //   DECLARE_HUDELEMENT_DEPTH(CHudGame, 62);
 #pragma once
@@ -57,7 +61,7 @@ class HudElementRegistration
 {
 public:
 	typedef CHudElement *(*Factory)();
-	HudElementRegistration(Factory factory, int depth = 50);
+	HudElementRegistration(Factory factory, int depth, const char *className);
 	HudElementRegistration(const HudElementRegistration &) = delete;
 	HudElementRegistration &operator=(const HudElementRegistration &) = delete;
 
@@ -74,13 +78,15 @@ public:
 
 private:
 	static HudElementRegistration *&HeadRef();
+	static HudElementRegistration *&PendingRef();
 
 	HudElementRegistration *m_pNext = nullptr;
 	Factory m_pFactory;
 	int m_Depth;
+	const char *m_pClassName = nullptr;
 };
 
 #define DECLARE_HUDELEMENT_DEPTH(className, depth)                                                                   \
 	static CHudElement *Create_##className() { return new className(#className); }                                     \
-	static HudElementRegistration s_##className##Registration(&Create_##className, depth)
+	static HudElementRegistration s_##className##Registration(&Create_##className, depth, #className)
 #define DECLARE_HUDELEMENT(className) DECLARE_HUDELEMENT_DEPTH(className, 50)

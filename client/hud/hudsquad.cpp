@@ -331,7 +331,8 @@ void CHudStarInfo::PaintMarkers(C_ZYRPlayer *local, int star, int team, const Co
 		if (c > 150)
 		{
 			wchar name[250];
-			V_Utf8ToWideBounded(ResourceName(resources, i), name, sizeof(name));
+			const char *memberName = member->PlayerName();
+			V_Utf8ToWideBounded(memberName ? memberName : "", name, sizeof(name));
 			DrawWideAt(m_hNumberFont, WithAlpha(teamColour, NameAlpha(c)),
 				x - MeasureWideTextWidth(m_hNumberFont, name) / 2, y + 16, name);
 		}

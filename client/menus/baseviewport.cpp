@@ -13,11 +13,13 @@
 #include "client/menus/textwindow.h"
 #include "engine/iengineclient.h"
 #include "engine/ienginevgui.h"
+#include "engine/vgui/ischeme.h"
 #include "engine/icvar.h"
 #include "panels/animationcontroller.h"
 #include "panels/animvars.h"
 #include "panels/controls.h"
 #include "panels/frame.h"
+#include "panels/keybindings.h"
 #include "panels/messagemap.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
@@ -110,6 +112,7 @@ CBaseViewport::CBaseViewport() : vgui::EditablePanel(nullptr, "CBaseViewport")
 {
 	static bool s_Registered = [] {
 		vgui::ChainPanelMessageMap("CBaseViewport", "EditablePanel", &CBaseViewport::StaticClassName);
+		vgui::DeclareKeyBindingClass("CBaseViewport", "EditablePanel", &CBaseViewport::StaticClassName);
 		return vgui::DeclarePanelAnimClass("CBaseViewport", "EditablePanel", &CBaseViewport::StaticClassName);
 	}();
 	(void)s_Registered;
@@ -117,9 +120,14 @@ CBaseViewport::CBaseViewport() : vgui::EditablePanel(nullptr, "CBaseViewport")
 	SetKeyboardInputAllowed(false);
 	SetMouseInputAllowed(false);
 
-	// The client scheme is the one the host loaded as "ClientScheme" for the
-	// client root panel.
-	SetSchemeByName("ClientScheme");
+	// The client's scheme file, kept by the scheme manager as "ClientScheme"
+	// (the host's own stays when the file cannot be read).
+	vgui::ISchemeManager *schemes = vgui::SchemeService();
+	if (const vgui::SchemeId scheme =
+			schemes ? schemes->LoadSchemeFromFile("resource/ClientScheme.res", "ClientScheme") : 0)
+		SetSchemeHandle(scheme);
+	else
+		SetSchemeByName("ClientScheme");
 	SetProportionalLayout(true);
 
 	m_pAnimController = new vgui::AnimationController(this);
@@ -157,6 +165,12 @@ vgui::PanelMessageMap *CBaseViewport::ClassMessageMap()
 vgui::PanelAnimVarMap *CBaseViewport::ClassAnimationMap()
 {
 	static vgui::PanelAnimVarMap *s_pMap = vgui::FindOrAddPanelAnimationMap("CBaseViewport");
+	return s_pMap;
+}
+
+vgui::KeyBindingClassMap *CBaseViewport::ClassKeyBindingMap()
+{
+	static vgui::KeyBindingClassMap *s_pMap = vgui::FindOrAddPanelKeyBindingMap("CBaseViewport");
 	return s_pMap;
 }
 

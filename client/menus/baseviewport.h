@@ -64,6 +64,7 @@ public:
 	static const char *StaticClassName() { return "CBaseViewport"; }
 	vgui::PanelMessageMap *ClassMessageMap() override;
 	vgui::PanelAnimVarMap *ClassAnimationMap() override;
+	vgui::KeyBindingClassMap *ClassKeyBindingMap() override;
 
 	// IViewPort.
 	void RefreshVisiblePanels() override;

@@ -37,7 +37,12 @@ CDebugOverlay::CDebugOverlay(vgui::EnginePanel parent) : vgui::Panel(nullptr, "C
 	SetMouseInputAllowed(false);
 	SetForegroundColor(Color(0, 0, 0, 0));
 	SetPaintBackgroundFlag(false);
-	SetSchemeByName("ClientScheme");
+	// The client's scheme file, kept by the scheme manager as "Client".
+	vgui::ISchemeManager *schemes = vgui::SchemeService();
+	if (const vgui::SchemeId scheme = schemes ? schemes->LoadSchemeFromFile("resource/ClientScheme.res", "Client") : 0)
+		SetSchemeHandle(scheme);
+	if (vgui::IVGuiCore *core = vgui::CoreService())
+		core->AddTickSignal(GetEnginePanel(), 250);
 }
 
 vgui::PanelMessageMap *CDebugOverlay::ClassMessageMap()

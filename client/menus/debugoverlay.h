@@ -21,9 +21,8 @@ public:
 	virtual bool HasOverlayText();
 
 	void ApplyScheme(vgui::IScheme *scheme) override;
+	// Ticked by the core every 250 ms.
 	void HandleTick() override;
-	// The core has no tick signal: the check runs with each frame's think.
-	void HandleThink() override { HandleTick(); }
 	void PaintContents() override;
 
 private:

@@ -63,6 +63,8 @@ CFPSPanel::CFPSPanel(vgui::EnginePanel parent) : vgui::Panel(nullptr, "CFPSPanel
 	SetForegroundColor(Color(0, 0, 0, 255));
 	SetPaintBackgroundFlag(false);
 	Place();
+	if (vgui::IVGuiCore *core = vgui::CoreService())
+		core->AddTickSignal(GetEnginePanel(), 250);
 }
 
 vgui::PanelMessageMap *CFPSPanel::ClassMessageMap()

@@ -101,6 +101,8 @@ CNetGraphPanel::CNetGraphPanel(vgui::EnginePanel parent) : vgui::Panel(nullptr, 
 	m_PacketColours[2] = Color(240, 127, 63, 255);
 	m_PacketColours[3] = Color(255, 255, 0, 255);
 	m_PacketColours[4] = Color(63, 255, 63, 150);
+	if (vgui::IVGuiCore *core = vgui::CoreService())
+		core->AddTickSignal(GetEnginePanel(), 500);
 }
 
 CNetGraphPanel::~CNetGraphPanel()

@@ -82,9 +82,8 @@ public:
 	virtual bool ShouldDraw();
 
 	void ApplyScheme(vgui::IScheme *scheme) override;
+	// Ticked by the core every 500 ms.
 	void HandleTick() override;
-	// The core has no tick signal: the check runs with each frame's think.
-	void HandleThink() override { HandleTick(); }
 	void PaintContents() override;
 
 	// What the last paint drew and kept (for the tests and tools that read

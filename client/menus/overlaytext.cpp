@@ -76,6 +76,8 @@ public:
 		SetAlignment(a_center);
 		SetForegroundColor(Color(255, 255, 255, 255));
 		SetPaintBackgroundFlag(false);
+		if (vgui::IVGuiCore *core = vgui::CoreService())
+			core->AddTickSignal(GetEnginePanel(), 100);
 	}
 
 	// Hidden while the engine draws its loading image.
@@ -122,8 +124,7 @@ public:
 		}
 		Place();
 	}
-	// The core has no tick signal: the check runs with each frame's think.
-	void HandleThink() override { HandleTick(); }
+	// Ticked by the core every 100 ms.
 	void HandleTick() override { SetVisibleState(ShouldShow()); }
 	void HandleScreenSizeChanged(int oldWide, int oldTall) override
 	{
@@ -197,6 +198,8 @@ public:
 		SetForegroundColor(Color(0, 0, 0, 255));
 		SetPaintBackgroundFlag(false);
 		Reset();
+		if (vgui::IVGuiCore *core = vgui::CoreService())
+			core->AddTickSignal(GetEnginePanel(), 100);
 	}
 	~CMessageCharsPanel() override { Reset(); }
 
@@ -237,8 +240,7 @@ public:
 		GetHudSize(wide, tall);
 		PlaceAndResize(0, 0, wide, tall);
 	}
-	// The core has no tick signal: the check runs with each frame's think.
-	void HandleThink() override { HandleTick(); }
+	// Ticked by the core every 100 ms.
 	void HandleTick() override { SetVisibleState(HasMessages()); }
 	void PaintContents() override
 	{
@@ -419,6 +421,8 @@ public:
 		SetMouseInputAllowed(false);
 		SetForegroundColor(Color(0, 0, 0, 255));
 		SetPaintBackgroundFlag(false);
+		if (vgui::IVGuiCore *core = vgui::CoreService())
+			core->AddTickSignal(GetEnginePanel(), 100);
 	}
 
 	virtual void SetPosition(int x, int y)
@@ -486,8 +490,7 @@ public:
 		GetHudSize(wide, tall);
 		PlaceAndResize(0, 0, wide, tall);
 	}
-	// The core has no tick signal: the check runs with each frame's think.
-	void HandleThink() override { HandleTick(); }
+	// Ticked by the core every 100 ms.
 	void HandleTick() override { SetVisibleState(HasEntries()); }
 	void PaintContents() override
 	{

@@ -89,6 +89,9 @@ void ShutdownClientPanels()
 	DestroyZyrRootPanel();
 	if (vgui::CoreService())
 	{
+		// The deletions the panels queued run now, while this library is
+		// still loaded.
+		vgui::CoreService()->RunFrame();
 		vgui::ReleaseSharedAnimationController();
 		vgui::Panel::ReleaseLibraryPanels();
 	}

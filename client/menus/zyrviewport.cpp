@@ -7,7 +7,40 @@
 #include "client/menus/zyrclientscoreboard.h"
 #include "client/menus/zyrloadoutmenu.h"
 #include "client/menus/zyrteammenu.h"
+#include "panels/animvars.h"
 #include "panels/controls.h"
+#include "panels/keybindings.h"
+#include "panels/messagemap.h"
+
+ZYRViewport::ZYRViewport()
+{
+	static const bool s_MessagesChained =
+		vgui::ChainPanelMessageMap("ZYRViewport", "CBaseViewport", &ZYRViewport::StaticClassName);
+	static const bool s_AnimationsChained =
+		vgui::DeclarePanelAnimClass("ZYRViewport", "CBaseViewport", &ZYRViewport::StaticClassName);
+	static const bool s_BindingsChained =
+		vgui::DeclareKeyBindingClass("ZYRViewport", "CBaseViewport", &ZYRViewport::StaticClassName);
+	(void)s_MessagesChained;
+	(void)s_AnimationsChained;
+	(void)s_BindingsChained;
+}
+
+vgui::PanelMessageMap *ZYRViewport::ClassMessageMap()
+{
+	static vgui::PanelMessageMap *s_pMap = vgui::FindOrAddPanelMessageMap("ZYRViewport");
+	return s_pMap;
+}
+
+vgui::PanelAnimVarMap *ZYRViewport::ClassAnimationMap()
+{
+	return vgui::FindOrAddPanelAnimationMap("ZYRViewport");
+}
+
+vgui::KeyBindingClassMap *ZYRViewport::ClassKeyBindingMap()
+{
+	static vgui::KeyBindingClassMap *s_pMap = vgui::FindOrAddPanelKeyBindingMap("ZYRViewport");
+	return s_pMap;
+}
 
 IViewPortPanel *ZYRViewport::MakeViewportPanel(const char *name)
 {

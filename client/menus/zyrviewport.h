@@ -8,6 +8,13 @@
 class ZYRViewport : public CBaseViewport
 {
 public:
+	// The base viewport, then (once per library run) the class's message,
+	// animation and key-binding maps under "ZYRViewport" over the base's.
+	ZYRViewport();
+	static const char *StaticClassName() { return "ZYRViewport"; }
+	vgui::PanelMessageMap *ClassMessageMap() override;
+	vgui::PanelAnimVarMap *ClassAnimationMap() override;
+	vgui::KeyBindingClassMap *ClassKeyBindingMap() override;
 	// "team", "scores", "class", "loadout_dev" and "loadout" are the game's;
 	// every other name goes to the base.
 	IViewPortPanel *MakeViewportPanel(const char *name) override;

@@ -73,8 +73,12 @@ IMaterialSystem *s_pReleaseRegisteredWith = nullptr;
 ITexture *Lookup(CTargetRef &reference, const char *name)
 {
 	if (!reference.Get() && g_pActiveMaterialSystem)
+	{
 		reference.Assign(g_pActiveMaterialSystem->FindTexture(name, kRenderTargetGroup, true));
-	RegisterRenderTargetRelease();
+		// The first texture found registers the release of them all.
+		if (reference.Get())
+			RegisterRenderTargetRelease();
+	}
 	return reference.Get();
 }
 } // namespace

@@ -230,7 +230,10 @@ void CViewRender::RenderViewWithDrawFlags(const CViewSetupRecord &view, int clea
 	if (g_pActiveMaterialSystem)
 		g_pActiveMaterialSystem->FogMode(0);
 	if (render)
+	{
 		render->SceneEnd();
+		render->DrawLights();
+	}
 
 	DrawTalkingPlayerIcons();
 	CopyFrameToRefractTexture(m_RenderingView.x, m_RenderingView.y, m_RenderingView.width, m_RenderingView.height,
@@ -344,6 +347,8 @@ void CViewRender::DrawMainScene(bool drewSky, bool skyVisible, const CViewSetupR
 		render->Draw3DDebugOverlays();
 	clienteffects->DrawEffects(gpGlobals ? gpGlobals->m_flFrameTime : 0.0f);
 	SetEffectCreationAllowed(false);
+	// The particle effects drawn in this view count as drawn this frame.
+	ParticleMgr()->AfterViewsRendered();
 
 	GameSystems_AfterRenderAll();
 	m_nDrawFlags = 0;
@@ -499,6 +504,8 @@ void CViewRender::DrawHudPass(const CViewSetupRecord &view)
 		render->VGui_Paint(2);
 	if (ActiveClientMode)
 		ActiveClientMode->AfterRenderVGui();
+	if (g_pActiveMaterialSystem)
+		g_pActiveMaterialSystem->Flush(false);
 }
 
 void CViewRender::DrawDebugTextureViews(const CViewSetupRecord &view)
@@ -509,6 +516,8 @@ void CViewRender::DrawDebugTextureViews(const CViewSetupRecord &view)
 		DrawMaterialOverFrame(FindDebugMaterial("debug/yuv"), view.x, view.y, view.width, view.height);
 	if (mat_hsv.GetInt() && DirectXLevel() >= 90)
 		DrawMaterialOverFrame(FindDebugMaterial("debug/hsv"), view.x, view.y, view.width, view.height);
+	if (render)
+		render->DrawLightmaps();
 	if (cl_drawshadowtexture.GetInt())
 		ClientShadowMgr()->RenderShadowTexture(256, 256);
 
@@ -544,6 +553,8 @@ void CViewRender::DrawDebugTextureViews(const CViewSetupRecord &view)
 		}
 		g_pActiveMaterialSystem->PopRenderTargetAndViewport();
 	}
+	if (r_flashlightdrawdepth.GetInt() && shadowmgr)
+		shadowmgr->DrawFlashlightDepthTexture();
 }
 
 void CViewRender::UpdateCovertTransitions(const CViewSetupRecord &view)

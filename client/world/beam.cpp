@@ -274,11 +274,31 @@ void C_Beam::RelinkBounds()
 	CollisionProp()->SetCollisionBox(mins - GetAbsoluteOrigin(), maxs - GetAbsoluteOrigin());
 }
 
+const Vector &C_Beam::GetWorldCentre()
+{
+	const Vector start = ComputeStartPoint();
+	const Vector end = ComputeEndPoint();
+	m_vecCentre = (start + end) * 0.5f;
+	return m_vecCentre;
+}
+
+bool C_Beam::OnPredictedEntityRemove(bool removing, C_BaseEntity *predicted)
+{
+	BaseClass::OnPredictedEntityRemove(removing, predicted);
+	if (dynamic_cast<C_Beam *>(predicted) && (predicted->GetEngineFlags() & 0x1))
+	{
+		SetEngineFlags(GetEngineFlags() | 0x1);
+		return false;
+	}
+	return true;
+}
+
 void C_Beam::AttachStartEntity(C_BaseEntity *entity)
 {
 	if (!entity)
 		return;
 	m_hAttachEntity[0] = entity->GetRefEHandle();
+	SetReferencedEntity(entity);
 	RelinkBounds();
 	entity->SetEngineFlags(entity->GetEngineFlags() | 0x80);
 }

@@ -46,6 +46,11 @@ public:
 	// Re-attaches ends on the local player's carried weapon to its view
 	// model, then the box; the base's work is already done by PostDataUpdate.
 	void OnDataChanged(int updateType) override;
+	// The midpoint of the start and end points.
+	const Vector &GetWorldCentre() override;
+	// The base's hand-over; a beam replacing a beam that carries engine flag
+	// 0x1 takes the flag and answers false.
+	bool OnPredictedEntityRemove(bool removing, C_BaseEntity *predicted) override;
 
 	// Sets a sprite model by name, reporting "Setting CBeam to non-sprite
 	// model %s\n" for another kind (it is set all the same).
@@ -66,6 +71,8 @@ public:
 	C_BaseEntity *AttachedEntity(int slot) const;
 	PixelVisHandle *GetHaloQuery() { return &m_queryHandleHalo; }
 
+	// The last centre asked for.
+	Vector m_vecCentre{0.0f, 0.0f, 0.0f};
 	int m_nBeamType = 0;
 	int m_nBeamFlags = 0;
 	int m_nNumBeamEnts = 0;

@@ -21,6 +21,7 @@ public:
 	typedef C_BaseEntity BaseClass;
 
 	const char *GetDeclaredClassName() override { return "C_ColorCorrection"; }
+	int NetworkClassDeclared() override { return 0; }
 	const char *GetNetworkClassName() override { return "C_ColorCorrection"; }
 	CClientClassRecord *GetNetworkClass() override;
 	static ReceivePropTable *GetReceiveTable();
@@ -47,6 +48,7 @@ public:
 	DECLARE_PREDICTION_DESC()
 
 	const char *GetDeclaredClassName() override { return "C_ColorCorrectionVolume"; }
+	int NetworkClassDeclared() override { return 0; }
 	const char *GetNetworkClassName() override { return "C_ColorCorrectionVolume"; }
 	CClientClassRecord *GetNetworkClass() override;
 	static ReceivePropTable *GetReceiveTable();

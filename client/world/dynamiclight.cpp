@@ -119,7 +119,10 @@ void C_DynamicLight::RunClientThink()
 		Hold(m_pSpotEndLight, -index);
 		CTraceResult trace;
 		const Vector start = GetAbsoluteOrigin();
+		// No absolute placement is recomputed while the trace runs.
+		C_BaseEntity::PushAbsoluteRecomputeState(false);
 		UTIL_TraceLineIgnore(start, start + forward * m_Radius, kSpotEndMask, nullptr, 0, &trace);
+		C_BaseEntity::PopAbsoluteRecomputeState();
 		if (m_pSpotEndLight)
 		{
 			m_pSpotEndLight->m_vecOrigin = trace.m_vecEnd;

@@ -226,7 +226,7 @@ void C_Plasma::ShootDecals(float frameTime)
 		const int decal = g_pDecalEmitterSystem ? g_pDecalEmitterSystem->PickDecalIndex("PlasmaGlowFade") : -1;
 		if (world && decal >= 0 && effects)
 			effects->ShootBrushDecal(decal, 0, world->GetModelPointer(), world->GetAbsoluteOrigin(),
-				world->GetAbsoluteAngles(), GetAbsoluteOrigin(), Vector(0.0f, 0.0f, 0.0f));
+				world->GetAbsoluteAngles(), GetAbsoluteOrigin(), Vector(0.0f, 0.0f, 0.0f), 0);
 	}
 	m_flDecalTimer -= t;
 }

@@ -27,6 +27,7 @@
 #include "game/clientclass.h"
 #include "game_shared/util/envwindshared.h"
 #include "game_shared/util/gametime.h"
+#include "tier0/vprof.h"
 #include "tier1/appsystems.h"
 #include "tier1/bitbuf.h"
 #include "tier1/convar.h"
@@ -356,11 +357,10 @@ bool C_RopeKeyframe::GetEndpointPlacement(int endpoint, Vector &position, QAngle
 bool C_RopeKeyframe::CalculateEndPointAttachment(C_BaseEntity *entity, int attachment, Vector &position,
 	QAngle &angles)
 {
+	CVProfScope scope("C_RopeKeyframe::CalculateEndPointAttachment", 0, "Ropes");
 	if (!entity)
 		return false;
-	// A rope (a rope chain's next point) stands at its origin; any other
-	// entity at the centre of its bounds.
-	Vector where = dynamic_cast<C_RopeKeyframe *>(entity) ? entity->GetAbsoluteOrigin() : entity->GetWorldCentre();
+	Vector where = entity->GetWorldCentre();
 	QAngle facing = entity->GetAbsoluteAngles();
 	if ((m_RopeFlags & ROPE_PLAYER_WPN_ATTACH) && entity->IsPlayerClass())
 	{
@@ -429,6 +429,7 @@ bool C_RopeKeyframe::WantsToBeDrawn()
 
 int C_RopeKeyframe::DrawModelNow(int flags)
 {
+	CVProfScope scope("C_RopeKeyframe::DrawModel", 0, "Ropes");
 	if (!EnsureRopeReady() || !m_bReadyToDraw)
 		return 0;
 	if (m_RopeFlags & ROPE_RESIZE)

@@ -58,6 +58,9 @@ class C_RopeKeyframe : public C_BaseEntity
 public:
 	typedef C_BaseEntity BaseClass;
 
+	// A rope (a rope chain's next point) stands at its origin.
+	const Vector &GetWorldCentre() override { return GetAbsoluteOrigin(); }
+
 	// The forces and constraints the rope adds to its node integrator.
 	class CPhysicsDelegate : public CSimplePhysics::IHelper
 	{

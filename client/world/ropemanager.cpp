@@ -15,6 +15,7 @@
 #include "engine/imaterialsystemhardwareconfig.h"
 #include "game_shared/util/effectparams.h"
 #include "tier0/dbg.h"
+#include "tier0/vprof.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
 #include "tier1/mathlib.h"
@@ -149,6 +150,7 @@ RopeSegmentList *CRopeManager::GetNextSegmentFromCache()
 
 void CRopeManager::DrawRenderCache()
 {
+	CVProfScope scope("CRopeManager::DrawRenderCache", 0, "Ropes");
 	CallJournal_RecordFrame("CRopeManager::DrawRenderCache");
 	if (r_drawropes.GetInt() == 0)
 		return;

@@ -110,4 +110,11 @@ public:
 	const char *GetNetworkClassName() override { return "C_PhysMagnet"; }
 	CClientClassRecord *GetNetworkClass() override;
 	static ReceivePropTable *GetReceiveTable();
+	// The magnet's shadow falls straight down, whatever the shadow kind.
+	bool GetShadowDirection(Vector *direction, int shadowKind) override
+	{
+		if (direction)
+			direction->Init(0.0f, 0.0f, -1.0f);
+		return true;
+	}
 };

@@ -28,6 +28,19 @@
 #define ACT_VM_IDLE_TO_LOWERED 198
 #define ACT_VM_LOWERED_TO_IDLE 200
 #define ACT_VM_CHANGEMODE 206
+
+// The constants of a gun's fire flash: the roll added to the first-person
+// flash per shot (degrees), its base scale plus a draw between two equal
+// bounds (scaleDraw), its lifetime and the dynamic light's (seconds). The
+// server keeps them with a gun's traits and never reads them.
+struct ZyrFireFlash
+{
+	float rollStep = 90.0f;
+	float scale = 0.45f;
+	float scaleDraw = -0.02f;
+	float flashLife = 0.08f;
+	float lightLife = 0.05f;
+};
 #define ACT_VM_IDLE_EMPTY 499
 
 class CWeaponZyrBaseFirearm : public CWeaponZYRBase
@@ -80,6 +93,9 @@ public:
 	// The base's dynamic light; a new first-person flash on the game's view
 	// model turned a quarter further round each shot; the last shot's time.
 	void ShowFireFlash() override;
+	// The fire flash with a gun's own constants (the last shot's time is
+	// the caller's).
+	void ShowFirearmFlash(const ZyrFireFlash &flash);
 	// The roll of the last first-person flash (degrees, 0 to 360).
 	float m_flMuzzleFlashRoll = 0.0f;
 #else

@@ -344,6 +344,7 @@ struct ZyrFirearmFamily
 	BEGIN_PREDICTION_DESC(gunClass)                                                                  \
 	END_PREDICTION_DESC()                                                                            \
 	void gunClass::IdleUpdate() { ZyrFirearmFamily::IdleUpdate(*this); }                             \
+	void gunClass::ShowFireFlash() { ShowFirearmFlash(s_Traits.fireFlash); }                         \
 	IMPLEMENT_ZYR_FIREARM_OPERATIONS(gunClass)
 #else
 #define IMPLEMENT_ZYR_FIREARM(gunClass, tableName, classname)                                        \
@@ -361,6 +362,7 @@ struct ZyrFirearmFamily
 const ZyrFirearmTraits CWeaponAA13::s_Traits = {
 	.weaponId = 25,
 	.aimedScale = 0.04354f, .aimedOffset = 0.04362f, .scale = 0.04354f, .offset = 0.04362f,
+	.fireFlash = {.rollStep = 72.0f, .scale = 0.35f},
 };
 const ZyrFirearmTraits CWeaponDodoz::s_Traits = {
 	.weaponId = 16, .initialAccuracy = 0.6f, .speedFactor = 0.8f,
@@ -382,6 +384,7 @@ const ZyrFirearmTraits CWeaponKyla::s_Traits = {
 	.kickMovesView = true, .pitchLow = -0.75f, .pitchHigh = 0.0f, .yawLow = -0.5f, .yawHigh = 0.5f,
 	.kickFactorAimed = 6.0f, .kickFactorUnaimed = 10.5f,
 	.pistol = true,
+	.fireFlash = {.rollStep = 30.0f, .scale = 0.35f, .flashLife = 0.05f},
 };
 const ZyrFirearmTraits CWeaponM41::s_Traits = {
 	.weaponId = 20, .glyph = 'h', .glyphMode1 = 'h', .initialAccuracy = 0.9f,
@@ -403,6 +406,7 @@ const ZyrFirearmTraits CWeaponMilso::s_Traits = {
 	.aimedAdd = 1.0f, .aimedScale = 0.01745f,
 	.trigger = ZYR_TRIGGER_PISTOL, .activity = ZYR_SHOTACT_PISTOL,
 	.reload = ZYR_RELOAD_MILSO, .pistol = true,
+	.fireFlash = {.rollStep = 30.0f, .scale = 0.4f, .flashLife = 0.05f, .lightLife = 0.03f},
 };
 const ZyrFirearmTraits CWeaponMPN::s_Traits = {
 	.weaponId = 14, .initialAccuracy = 0.6f, .speedFactor = 0.85f,
@@ -412,10 +416,12 @@ const ZyrFirearmTraits CWeaponMPN::s_Traits = {
 const ZyrFirearmTraits CWeaponMX::s_Traits = {
 	.weaponId = 9,
 	.tracer = true,
+	.fireFlash = {.rollStep = 72.0f, .scale = 0.35f},
 };
 const ZyrFirearmTraits CWeaponMXSilenced::s_Traits = {
 	.weaponId = 27,
 	.flash = ZYR_FLASH_NONE,
+	.fireFlash = {.rollStep = 72.0f, .scale = 0.35f},
 };
 const ZyrFirearmTraits CWeaponPZ::s_Traits = {
 	.weaponId = 15, .initialAccuracy = 0.75f, .speedFactor = 0.675f,
@@ -423,6 +429,7 @@ const ZyrFirearmTraits CWeaponPZ::s_Traits = {
 	.tracer = true,
 	.pitchHigh = 0.75f,
 	.punchTurnsViewUnaimed = true,
+	.fireFlash = {.rollStep = 36.0f, .scale = 0.55f, .scaleDraw = -0.05f},
 };
 const ZyrFirearmTraits CWeaponSMAC::s_Traits = {
 	.weaponId = 19, .initialAccuracy = 0.6f, .speedFactor = 0.8f,
@@ -454,6 +461,7 @@ const ZyrFirearmTraits CWeaponTachi::s_Traits = {
 	.aimedScale = 0.02617f, .aimedOffset = 0.00873f, .scale = 0.01743f, .offset = 0.04362f,
 	.trigger = ZYR_TRIGGER_PISTOL, .activity = ZYR_SHOTACT_PISTOL,
 	.pistol = true,
+	.fireFlash = {.rollStep = 30.0f, .scale = 0.35f, .flashLife = 0.05f},
 };
 const ZyrFirearmTraits CWeaponRU68C::s_Traits = {
 	.weaponId = 7, .firesUnderwater = true, .initialAccuracy = 0.75f, .speedFactor = 0.8f,
@@ -463,7 +471,7 @@ const ZyrFirearmTraits CWeaponRU68L::s_Traits = {
 	.aimedScale = 0.01745f,
 	.trigger = ZYR_TRIGGER_SINGLE, .activity = ZYR_SHOTACT_RECOIL2, .flash = ZYR_FLASH_MUZZLE_FIRE_UNAIMED,
 	.kickWhen = ZYR_KICK_AIMED, .kickMovesView = true, .pitchLow = -0.5f, .pitchHigh = 0.0f, .yawLow = -0.5f,
-	.yawHigh = 0.5f, .kickFactorAimed = 2.5f, .kickFactorUnaimed = 1.0f,
+	.yawHigh = 0.5f, .kickFactorAimed = 1.5f, .kickFactorUnaimed = 1.0f,
 	.deployResetsShots = false,
 };
 const ZyrFirearmTraits CWeaponRU68S::s_Traits = {

@@ -130,6 +130,9 @@ struct ZyrFirearmTraits
 	// PZ); the gun does not idle while aimed (the Dodoz).
 	bool punchTurnsViewUnaimed = false;
 	bool idlesWhileAimed = true;
+	// Client only: the fire flash's constants (the firearm base's unless
+	// the gun changes them).
+	ZyrFireFlash fireFlash = {};
 };
 
 // Declares one gun: its identity and the operations every gun overrides; the
@@ -162,7 +165,8 @@ struct ZyrFirearmTraits
 	CClientClassRecord *GetNetworkClass() override;                                            \
 	static ReceivePropTable *GetReceiveTable();                                                \
 	DECLARE_PREDICTION_DESC()                                                                  \
-	void IdleUpdate() override;
+	void IdleUpdate() override;                                                                \
+	void ShowFireFlash() override;
 #else
 #define DECLARE_ZYR_FIREARM_NETWORK(gunClass)                                                  \
 	const char *GetNetworkClassName() override { return ZYR_FIREARM_STRING(gunClass); }       \

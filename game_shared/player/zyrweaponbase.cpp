@@ -139,7 +139,7 @@ void CWeaponZYRBase::PrecacheAssets()
 	m_fVMAimAnglePitch = data.m_fVMAimAnglePitch;
 	m_fVMAimAngleRoll = data.m_fVMAimAngleRoll;
 	if (const CZYRWeaponInfo *gameData = ZyrWeaponData())
-		m_flMuzzleFlashScale = gameData->m_flTPMuzzleFlashScale;
+		m_flTPMuzzleFlashScale = gameData->m_flTPMuzzleFlashScale;
 	// A script without a second-team view model names no model: there is
 	// nothing to precache, and the index is the one an empty name gets.
 	// The server precaches it; the client looks up the index the server

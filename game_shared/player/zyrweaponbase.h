@@ -182,7 +182,7 @@ public:
 	// The script record as the game's record; none while the weapon has no
 	// script (the shared empty record).
 	const CZYRWeaponInfo *ZyrWeaponData() const;
-	float MuzzleFlashScale() const { return m_flMuzzleFlashScale; }
+	float GetTPMuzzleFlashScale() const { return m_flTPMuzzleFlashScale; }
 	// For a line from above the water into it: answers true and (on the
 	// server) dispatches "watersplash" where the line meets the surface (also
 	// true when no surface is found between them). False when the start lies
@@ -195,7 +195,7 @@ public:
 	void SetAimed(bool aimed);
 
 	int32 m_iTeam2ViewModelIndex = 0;
-	float m_flMuzzleFlashScale = 0.0f;
+	float m_flTPMuzzleFlashScale = 0.0f;
 	float m_flSpreadBase = 0.0f;
 	bool m_bMeleePending = false;
 	float m_flMeleeHitTime = 0.0f;

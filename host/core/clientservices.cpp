@@ -182,6 +182,11 @@ bool CHostEngineClient::IsInGame()
 	return m_pLocalClient && m_pLocalClient->IsInGame();
 }
 
+bool CHostEngineClient::IsConnected()
+{
+	return m_pLocalClient && m_pLocalClient->IsConnected();
+}
+
 int CHostEngineClient::GetLevelLeafCount()
 {
 	return m_pLeaves ? m_pLeaves->LeafCount() : 0;

@@ -75,6 +75,7 @@ public:
 	void SetViewAngles(const QAngle &angles) override;
 	int GetLocalPlayer() override;
 	bool IsInGame() override;
+	bool IsConnected() override;
 	int GetTickCount() override;
 	void ServerCmd(const char *text, bool reliable) override;
 	// Journaled as "notify" (line, text) with source "client".

@@ -265,6 +265,8 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_Frame.SetMaterialSystem(&m_MaterialSystem);
 	m_RenderView.SetMaterialSystem(&m_MaterialSystem);
 	m_RenderView.SetDebugOverlay(&m_DebugOverlay);
+	m_RenderView.SetEffects(&m_Effects);
+	m_RenderView.SetJournal(&m_Journal);
 	m_RenderView.SetViewEntitySource([this] {
 		const int client = m_LocalClient.IsInGame() ? m_LocalClient.GetClientIndex() : -1;
 		ServerEdict *view = client > 0 ? m_EngineServer.ViewEntityOf(m_EngineServer.PEntityOfEntIndex(client)) : nullptr;

@@ -210,6 +210,9 @@ public:
 	void SetViewAngles(const QAngle &angles) { m_ViewAngles = angles; }
 	// Whether the client has taken a snapshot of the running level.
 	bool IsInGame() const;
+	// Whether the client is connected to the server (from its connection
+	// until it leaves, in the game or not).
+	bool IsConnected() const { return m_pState != nullptr; }
 	// The engine's tick.
 	int GetTickCount() const;
 	// A console command the client sends the server (one line; its ending

@@ -321,21 +321,25 @@ void ClearDecals_f()
 ConCommand r_cleardecals("r_cleardecals", ClearDecals_f, "Clears the decals of the world.", FCVAR_UNLINKED);
 } // namespace
 
+ConVar r_drawlights("r_drawlights", "0", FCVAR_UNLINKED | FCVAR_CHEAT, "1: marks each live dynamic light in the view");
+
 void CHostEffects::RegisterCommands(bool registering)
 {
 	if (registering)
 	{
 		GetCVarIF()->RegisterConCommandBase(&r_cleardecals);
+		GetCVarIF()->RegisterConCommandBase(&r_drawlights);
 		s_pDecalEffects = this;
 		return;
 	}
 	GetCVarIF()->UnregisterConCommandBase(&r_cleardecals);
+	GetCVarIF()->UnregisterConCommandBase(&r_drawlights);
 	if (s_pDecalEffects == this)
 		s_pDecalEffects = nullptr;
 }
 
 void CHostEffects::ShootBrushDecal(int decalIndex, int entityIndex, const EngineModel *model, const Vector &origin,
-	const QAngle &angles, const Vector &position, const Vector &direction)
+	const QAngle &angles, const Vector &position, const Vector &direction, int flags)
 {
 	++m_nBrushDecals;
 	KeepDecal(m_DecalMaterial ? m_DecalMaterial(decalIndex) : nullptr, entityIndex, model, origin, angles, position,
@@ -346,7 +350,8 @@ void CHostEffects::ShootBrushDecal(int decalIndex, int entityIndex, const Engine
 			.Set("decal", decalIndex)
 			.Set("entity", entityIndex)
 			.Set("position", position)
-			.Set("direction", direction);
+			.Set("direction", direction)
+			.Set("flags", flags);
 }
 
 void CHostEffects::ShootPlayerDecal(IMaterial *material, int userValue, int entityIndex, const EngineModel *model,
@@ -861,6 +866,38 @@ void CHostRenderView::Draw3DDebugOverlays()
 	}
 }
 
+void CHostRenderView::DrawLights()
+{
+	if (!r_drawlights.GetInt() || !m_pEffects || !m_pMaterials || !IsCurrentView3D())
+		return;
+	OverlayBatch batch;
+	for (int slot = 0; slot < CHostEffects::MAX_DYNAMIC_LIGHTS; ++slot)
+	{
+		const DynamicLight *light = m_pEffects->LightInSlot(slot);
+		if (!light || light->m_flRadius <= 0.0f)
+			continue;
+		CHostDebugOverlay::Record marker{};
+		marker.m_nR = light->m_Red;
+		marker.m_nG = light->m_Green;
+		marker.m_nB = light->m_Blue;
+		marker.m_nA = 0;
+		Vector corners[8];
+		BoxCorners(light->m_vecOrigin, Vector(-4.0f, -4.0f, -4.0f), Vector(4.0f, 4.0f, 4.0f), QAngle(0, 0, 0), corners);
+		AddBox(batch, corners, marker);
+	}
+	if (batch.m_Lines[0].empty())
+		return;
+	CScopedViewMatrices matrices(*m_pMaterials, m_Views.back().m_View);
+	if (IMaterial *lines = OverlayMaterial(true, false))
+		DrawVertices(*m_pMaterials, lines, MATERIAL_LINES, 2, batch.m_Lines[0]);
+}
+
+void CHostRenderView::DrawLightmaps()
+{
+	if (m_pJournal && HostJournalsRender())
+		m_pJournal->Add("render").Set("op", "lightmaps");
+}
+
 void CHostRenderView::ViewDrawFade(const uint8 *color, IMaterial *material)
 {
 	if (!color || color[3] == 0 || !material || !m_pMaterials)
@@ -1047,6 +1084,7 @@ ShadowHandle_t CHostShadowMgr::CreateShadow(IMaterial *material, IMaterial *mode
 	shadow.m_pModelMaterial = modelMaterial;
 	shadow.m_pBindData = bindData;
 	shadow.m_nCreationFlags = creationFlags;
+	shadow.m_pDepthTexture = depthTexture;
 	shadow.m_bEnabled = true;
 	shadow.m_TexCoord[2] = shadow.m_TexCoord[3] = 1.0f;
 	shadow.m_Info.m_TexSize[0] = shadow.m_Info.m_TexSize[1] = 1.0f;
@@ -1058,6 +1096,22 @@ ShadowHandle_t CHostShadowMgr::CreateShadow(IMaterial *material, IMaterial *mode
 	if (m_Shadows.Count() >= SHADOW_HANDLE_INVALID)
 		return SHADOW_HANDLE_INVALID;
 	return m_Shadows.AddToTail(shadow);
+}
+
+void CHostShadowMgr::DrawFlashlightDepthTexture()
+{
+	if (!m_pJournal || !HostJournalsRender())
+		return;
+	for (ShadowHandle_t handle = m_Shadows.Head(); m_Shadows.IsValidIndex(handle); handle = m_Shadows.Next(handle))
+	{
+		const Shadow &shadow = m_Shadows[handle];
+		if (!(shadow.m_nCreationFlags & SHADOW_CREATE_FLASHLIGHT) || !shadow.m_pDepthTexture)
+			continue;
+		m_pJournal->Add("render")
+			.Set("op", "flashlightdepth")
+			.Set("shadow", static_cast<int>(handle))
+			.Set("texture", shadow.m_pDepthTexture->GetName());
+	}
 }
 
 void CHostShadowMgr::DestroyShadow(ShadowHandle_t handle)
@@ -1187,6 +1241,7 @@ void CHostShadowMgr::UpdateFlashlightState(ShadowHandle_t handle, const Flashlig
 	{
 		shadow->m_Light = state;
 		shadow->m_Info.m_MaxDist = state.m_FarZ;
+		shadow->m_pDepthTexture = depthTexture;
 	}
 }
 

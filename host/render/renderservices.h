@@ -198,7 +198,7 @@ public:
 	DynamicLight *AllocateDynamicLight(int key) override;
 	int GetActiveLights(const DynamicLight **lights, int maxLights) override;
 	void ShootBrushDecal(int decalIndex, int entityIndex, const EngineModel *model, const Vector &origin,
-		const QAngle &angles, const Vector &position, const Vector &direction) override;
+		const QAngle &angles, const Vector &position, const Vector &direction, int flags) override;
 	// Journaled like a brush decal, with the player number and the material.
 	void ShootPlayerDecal(IMaterial *material, int userValue, int entityIndex, const EngineModel *model,
 		const Vector &origin, const QAngle &angles, const Vector &position, const unsigned char colour[4]) override;
@@ -260,6 +260,9 @@ public:
 		m_WorldRender.SetMaterialSystem(materials);
 	}
 	void SetDebugOverlay(CHostDebugOverlay *overlay) { m_pOverlay = overlay; }
+	// The dynamic lights DrawLights marks.
+	void SetEffects(const CHostEffects *effects) { m_pEffects = effects; }
+	void SetJournal(CHostJournal *journal) { m_pJournal = journal; }
 	// The entity the local client's view is taken from: the one the server
 	// set for it (a camera), -1 while none is set (the player's own view).
 	void SetViewEntitySource(std::function<int()> source) { m_ViewEntitySource = std::move(source); }
@@ -309,6 +312,13 @@ public:
 	void GetColorModulation(float *rgb) override;
 	void SetViewModelProjection(float fov, float zNear, float zFar) override;
 	void Draw3DDebugOverlays() override;
+	// While "r_drawlights" is set: each live dynamic light as an 8-unit box
+	// of lines in its colour at its origin, depth-tested.
+	void DrawLights() override;
+	// The host's world is lit face by face, with no lightmap pages: the
+	// request is journaled (kind "render", op "lightmaps", while
+	// "host_journal_render" is 1) and nothing is drawn.
+	void DrawLightmaps() override;
 	// The screen fade: the material with "$color" and "$alpha" from the
 	// colour over the innermost view's viewport, blended by its alpha;
 	// nothing while alpha is 0.
@@ -358,6 +368,8 @@ private:
 
 	CHostMaterialSystem *m_pMaterials = nullptr;
 	CHostDebugOverlay *m_pOverlay = nullptr;
+	const CHostEffects *m_pEffects = nullptr;
+	CHostJournal *m_pJournal = nullptr;
 	std::function<int()> m_ViewEntitySource;
 	// The material system the overlay's materials were made in, and them.
 	CHostMaterialSystem *m_pOverlayMaterialsOf = nullptr;
@@ -413,6 +425,10 @@ public:
 	void RemoveAllShadowsFromBrushModel(const EngineModel *model) override;
 	void RemoveAllShadowsFromModel(unsigned short modelInstance) override;
 	void SetFalloffBias(ShadowHandle_t handle, unsigned char bias) override;
+	// Journaled (kind "render", op "flashlightdepth": each projected light
+	// with a depth texture, its shadow handle and the texture's name), not
+	// drawn.
+	void DrawFlashlightDepthTexture() override;
 
 	// What tests read back.
 	struct Shadow
@@ -428,6 +444,7 @@ public:
 		unsigned char m_FalloffBias;
 		ShadowInfo m_Info;
 		FlashlightState m_Light;
+		ITexture *m_pDepthTexture;
 		Matrix4x4 m_WorldToLight;
 		FrustumPlanes m_Frustum;
 	};

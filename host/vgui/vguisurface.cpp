@@ -633,6 +633,11 @@ void CHostVGuiSurface::MovePopupToBack(vgui::EnginePanel panel)
 	m_System.MovePopupToBack(panel);
 }
 
+void CHostVGuiSurface::SetPanelVisible(vgui::EnginePanel panel, bool state)
+{
+	m_System.SetVisible(panel, state);
+}
+
 void CHostVGuiSurface::GetWorkspaceBounds(int &x, int &y, int &wide, int &tall)
 {
 	if (m_bWorkspaceSet)

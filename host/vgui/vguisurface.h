@@ -204,6 +204,8 @@ public:
 	bool IsMinimized(vgui::EnginePanel panel) override;
 	void FlashWindow(vgui::EnginePanel panel, bool state) override;
 	void MovePopupToBack(vgui::EnginePanel panel) override;
+	// A popup's window is the panel itself: its visibility.
+	void SetPanelVisible(vgui::EnginePanel panel, bool state) override;
 	// The whole screen unless SetWorkspaceBounds gave another rectangle.
 	void GetWorkspaceBounds(int &x, int &y, int &wide, int &tall) override;
 	void SetWorkspaceBounds(int x, int y, int wide, int tall);

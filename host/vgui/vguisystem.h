@@ -75,7 +75,7 @@ public:
 	void SetTimeMillis(uint32 ms) { m_Services.SetTimeMillis(ms); }
 	uint32 GetTimeMillis() { return m_Services.GetTimeMillis(); }
 	void SetScreenSize(int wide, int tall);
-	void RunFrame();
+	void RunFrame() override;
 
 	enum InputKind
 	{

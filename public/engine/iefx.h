@@ -33,9 +33,11 @@ public:
 	// The light of the key, cleared; null when no light is free.
 	virtual DynamicLight *AllocateDynamicLight(int key) = 0;
 	// Shoots a decal onto an entity's brush model placed at origin and
-	// angles: the decal at a world position, along the given direction.
+	// angles: the decal at a world position, along the given direction
+	// (zero: along the surface it lands on), with the decal flags (1: a
+	// decal of the map's own brush entities).
 	virtual void ShootBrushDecal(int decalIndex, int entityIndex, const EngineModel *model, const Vector &origin,
-		const QAngle &angles, const Vector &position, const Vector &direction) = 0;
+		const QAngle &angles, const Vector &position, const Vector &direction, int flags) = 0;
 	// Shoots a player's logo decal (the material, the player number as its
 	// user value, the colour red, green, blue, alpha) onto an entity's model,
 	// like ShootBrushDecal; an engine without player decals places nothing.

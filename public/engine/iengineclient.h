@@ -59,6 +59,9 @@ public:
 	virtual int GetLocalPlayer() = 0;
 	// Whether the local client is in a level and has its first snapshot.
 	virtual bool IsInGame() = 0;
+	// Whether the local client is connected to a server (also while it
+	// loads a level, before it is in the game).
+	virtual bool IsConnected() { return false; }
 	// The engine's current tick.
 	virtual int GetTickCount() = 0;
 	// Sends a console command to the server as the local client's (one line,

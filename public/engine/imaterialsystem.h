@@ -135,8 +135,9 @@ public:
 	virtual void SetHeightClipMode(int mode) {}
 	virtual int GetHeightClipMode() { return 0; }
 	virtual void SetHeightClipZ(float z) {}
-	// Finishes the draws queued so far before the next pass begins.
-	virtual void Flush() {}
+	// Hands the draws queued so far on before the next pass begins; wait:
+	// also until they are finished.
+	virtual void Flush(bool wait = true) {}
 
 	// The matrix stacks: the current one's top is replaced, multiplied
 	// (current = current x matrix), pushed or popped; a pop of the last

@@ -92,6 +92,9 @@ public:
 	virtual void RemoveAllShadowsFromBrushModel(const EngineModel *model) = 0;
 	virtual void RemoveAllShadowsFromModel(unsigned short modelInstance) = 0;
 	virtual void SetFalloffBias(ShadowHandle_t handle, unsigned char bias) = 0;
+	// The flashlight's depth texture shown over the screen (a debugging
+	// view).
+	virtual void DrawFlashlightDepthTexture() = 0;
 
 protected:
 	~IShadowMgr() = default;

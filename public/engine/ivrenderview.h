@@ -127,6 +127,11 @@ public:
 	// Draws the engine's debug overlays (boxes, swept boxes, triangles,
 	// lines, grids) into the innermost 3-D view.
 	virtual void Draw3DDebugOverlays() {}
+	// The engine's markers of the live dynamic lights (while its own
+	// setting asks for them), into the innermost 3-D view, after a scene.
+	virtual void DrawLights() {}
+	// The engine's lightmap debugging view over the current view.
+	virtual void DrawLightmaps() {}
 	// The entity whose view the engine shows (the local player's index
 	// unless a camera entity took over; -1: none set).
 	virtual int GetViewEntity() { return -1; }

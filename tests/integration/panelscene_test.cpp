@@ -43,7 +43,7 @@ TEST(PanelScene, HangsUnderTheClientRootClipsAndBlendsAndTakesTheClick)
 	EXPECT_NE(output.find("    C_ZYRRootPanel \"ZYR Root Panel\" 0 0 640 480\n"), std::string::npos) << output;
 	// The HUD's panels come first under the viewport; its animation
 	// controller among its children.
-	const size_t viewport = output.find("      CBaseViewport \"CBaseViewport\" 0 0 640 480\n");
+	const size_t viewport = output.find("      ZYRViewport \"CBaseViewport\" 0 0 640 480\n");
 	EXPECT_NE(viewport, std::string::npos) << output;
 	EXPECT_NE(output.find("        AnimationController \"\" 0 0 64 24 hidden\n", viewport), std::string::npos) << output;
 	EXPECT_NE(output.find("      CZyrTeamMenu \"team\" 120 110 400 260 hidden popup\n"), std::string::npos) << output;

@@ -81,7 +81,7 @@ TEST(ScreenSize, ThePanelsFollowTheScreenSize)
 	const std::string output =
 		RunZyrHost("-client -size 800x600 +map test_room +wait 5 +vgui_dump -ticks 2", &status);
 	ASSERT_EQ(status, 0) << output;
-	for (const char *panel : {"\"ZYR Root Panel\" 0 0 800 600\n", "CBaseViewport \"CBaseViewport\" 0 0 800 600\n",
+	for (const char *panel : {"\"ZYR Root Panel\" 0 0 800 600\n", "ZYRViewport \"CBaseViewport\" 0 0 800 600\n",
 			 "CHudVoiceStatus \"HudVoiceStatus\" 619 0 181 500\n",
 			 "CHudVoiceSelfStatus \"HudVoiceSelfStatus\" 747 400 30 30"})
 		EXPECT_NE(output.find(panel), std::string::npos) << panel << "\n" << output;

@@ -207,7 +207,7 @@ TEST_F(WorldDrawingTest, DecalsShowOnTheFaceTheyWereShotAtUntilCleared)
 	const Vector onWall(0.0f, 255.97f, 64.0f);
 	const Vector north(0, 1, 0);
 	auto shoot = [&](int decal, const Vector &at, const Vector &direction) {
-		effects.ShootBrushDecal(decal, 0, world, Vector(0, 0, 0), QAngle(0, 0, 0), at, direction);
+		effects.ShootBrushDecal(decal, 0, world, Vector(0, 0, 0), QAngle(0, 0, 0), at, direction, 0);
 	};
 	const std::string clean = Draw(eye, 90.0f, 0.0f);
 	const std::vector<uint8> wallMiddle = Pixel(80, 60);

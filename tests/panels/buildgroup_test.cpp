@@ -395,3 +395,24 @@ TEST_F(BuildGroupTest, PasteMakesAFreshlyNamedCopyAtTheCursorAndNothingBeforeACo
 	EXPECT_FALSE(dialog->FindChildNamed("VarsButton", false)->IsEnabledState());
 	EXPECT_FALSE(dialog->FindChildNamed("FileSelectionCombo", false)->IsEnabledState());
 }
+
+// The help box is modal, centred over the dialog rather than the screen
+// (the dialog stands off the screen's centre).
+TEST_F(BuildGroupTest, TheHelpBoxIsShownModallyOverTheDialog)
+{
+	StartEditing();
+	Dialog()->MoveTo(0, 0);
+	Dialog()->HandleCommand("ShowHelp");
+	RunFrame();
+	MessageBox *box = FindBox("Build Mode Help");
+	ASSERT_NE(box, nullptr);
+	EXPECT_EQ(InputService()->GetAppModalSurface(), box->GetEnginePanel());
+	int x = 0, y = 0, wide = 0, tall = 0, dx = 0, dy = 0, dialogWide = 0, dialogTall = 0;
+	box->GetPlacement(x, y, wide, tall);
+	Dialog()->GetPlacement(dx, dy, dialogWide, dialogTall);
+	// Centred when its scheme sized it; its text may widen it afterwards.
+	EXPECT_GE(x, dx);
+	EXPECT_LE(x + wide, dx + dialogWide);
+	EXPECT_EQ(y, dy + (dialogTall - tall) / 2);
+	InputService()->ReleaseAppModalSurface();
+}

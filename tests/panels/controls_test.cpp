@@ -30,6 +30,7 @@ struct FakeCore final : vgui::IVGuiCore
 	void PostMessage(vgui::EnginePanel, KeyValues *, vgui::EnginePanel, float) override {}
 	void DebugPrint(const char *, ...) override {}
 	void AddTickSignal(vgui::EnginePanel, int) override {}
+	void RunFrame() override {}
 	void Shutdown() override {}
 	int m_Starts = 0;
 };

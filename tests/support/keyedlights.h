@@ -29,7 +29,7 @@ public:
 		return &light;
 	}
 	void ShootBrushDecal(int, int, const EngineModel *, const Vector &, const QAngle &, const Vector &,
-		const Vector &) override
+		const Vector &, int) override
 	{
 	}
 	// The light of the key, null when never allocated.

@@ -278,7 +278,9 @@ public:
 	void SetCollisionBounds(const Vector &mins, const Vector &maxs) { m_Collision.SetCollisionBox(mins, maxs); }
 	const Vector &GetBoxMins() const { return m_Collision.BoxMins(); }
 	const Vector &GetBoxMaxs() const { return m_Collision.BoxMaxs(); }
-	const Vector &GetWorldCentre() const { return m_Collision.WorldCentre(); }
+	// The centre of the bounds in world space (in the collision property's
+	// scratch ring); classes with a centre of their own override it.
+	virtual const Vector &GetWorldCentre() { return m_Collision.WorldCentre(); }
 	SolidType_t GetSolidKind() const { return m_Collision.SolidKind(); }
 	int GetSolidFlagBits() const { return m_Collision.SolidFlagBits(); }
 	// Stops following the parent's bones: detached, bone merge off, solid
@@ -319,6 +321,8 @@ public:
 	bool FloatsInFluid();
 	// The owner (m_hOwnerEntity); none when the handle does not resolve.
 	C_BaseEntity *OwnerEntity() const { return ResolveClientHandle(m_hOwnerEntity); }
+	// The entity becomes the owner (m_hOwnerEntity; none for null).
+	void SetReferencedEntity(C_BaseEntity *entity) { m_hOwnerEntity = entity ? entity->GetRefEHandle() : CBaseHandle(); }
 	// An entity of the debris group collides only with traces whose mask
 	// holds CONTENTS_DEBRIS; any other entity with every group.
 	virtual bool CollidesWithGroup(int collisionGroup, int contentsMask) const;
@@ -459,7 +463,7 @@ public:
 	// The server's copy starts being sent: it takes over from the predicted
 	// copy, which is marked for removal; answers true (the caller releases
 	// the copy).
-	bool OnPredictedEntityRemove(bool removing, C_BaseEntity *predicted);
+	virtual bool OnPredictedEntityRemove(bool removing, C_BaseEntity *predicted);
 	bool IsRemovalPending() const { return m_bRemovalPending; }
 	int GetRemovalPacket() const { return m_nRemovalPacket; }
 	// The player whose command prediction runs, and that command's number

@@ -577,7 +577,7 @@ void C_BaseEntity::AddDecalAlongRay(const Vector &start, const Vector &end, cons
 	{
 		if (effects)
 			effects->ShootBrushDecal(decalIndex, m_nEntityIndex, m_pModel, GetAbsoluteOrigin(), GetAbsoluteAngles(),
-				decalCentre, direction);
+				decalCentre, direction, 0);
 		return;
 	}
 	if (traceFirst)

@@ -126,6 +126,8 @@ public:
 	virtual bool IsMinimized(EnginePanel panel) = 0;
 	virtual void FlashWindow(EnginePanel panel, bool state) = 0;
 	virtual void MovePopupToBack(EnginePanel panel) = 0;
+	// Shows or hides a popup's window.
+	virtual void SetPanelVisible(EnginePanel panel, bool state) = 0;
 	// The desktop's work area (the screen less task bars).
 	virtual void GetWorkspaceBounds(int &x, int &y, int &wide, int &tall) = 0;
 	// The screen size proportional layouts are designed for.

@@ -35,6 +35,10 @@ public:
 	// its last tick, for as long as it lives; registering again changes the
 	// interval.
 	virtual void AddTickSignal(EnginePanel panel, int intervalMs) = 0;
+	// Runs one frame of the panels now, as the engine's frame does: input,
+	// due messages, ticks, layout, thinks, painting and the queued
+	// deletions.
+	virtual void RunFrame() = 0;
 	// A module that bound the core is shutting down (a game library's last
 	// panel call). The core serves the other modules still bound to it.
 	virtual void Shutdown() = 0;

@@ -106,9 +106,9 @@ TEST(MuzzleEffects, TheMuzzleFlashEffectReachesTheManagerWithItsTypeAndFirstPers
 	ClearRecordedClientEffects();
 }
 
-// A failed query leaves no stale values behind: zero origin and angles,
-// the identity matrix.
-TEST(MuzzleEffects, FailedAttachmentQueriesAnswerZero)
+// A failed query leaves the caller's origin and angles as they were; the
+// matrix query gives the identity.
+TEST(MuzzleEffects, FailedAttachmentQueriesLeaveTheOutputsAndGiveTheIdentityMatrix)
 {
 	const struct
 	{
@@ -120,8 +120,8 @@ TEST(MuzzleEffects, FailedAttachmentQueriesAnswerZero)
 		Vector origin(9, 9, 9);
 		QAngle angles(9, 9, 9);
 		EXPECT_FALSE(FX_AttachmentOriginAndAngles(c.handle, c.attachment, &origin, &angles));
-		EXPECT_EQ(origin, Vector(0, 0, 0));
-		EXPECT_EQ(angles, QAngle(0, 0, 0));
+		EXPECT_EQ(origin, Vector(9, 9, 9));
+		EXPECT_EQ(angles, QAngle(9, 9, 9));
 		EXPECT_FALSE(FX_AttachmentOriginAndAngles(c.handle, c.attachment, nullptr, nullptr));
 		Matrix3x4 matrix;
 		matrix[0][3] = 5.0f;

@@ -190,3 +190,27 @@ TEST_F(SmokeStackTest, ARenderAlphaOfZeroDrawsNothing)
 	for (float t : {0.1f, 0.5f, 0.9f})
 		EXPECT_LT(stack.ParticleAlphaAt(t), 0.5f);
 }
+
+// A lit column's lighting state hands its own directional light to the
+// particle manager (the pixel shader's proxy reads it there) and stamps the
+// frame number, not the tick.
+TEST(LitSmokeLightingStateTest, RefreshHandsTheLightOnAndStampsTheFrame)
+{
+	CParticleTestScope particles;
+	CScopedTestGlobals globals{gpGlobals, 10.0f, 667};
+	gpGlobals->m_nFrameCount = 42;
+	ParticleLightInfo before;
+	ParticleMgr()->GetDirectionalLight(before);
+	LitSmokeLightingState state;
+	state.Reset();
+	state.Attach(ParticleMgr(), nullptr);
+	state.m_DirectionalLight.m_vPos = Vector(1, 2, 3);
+	state.m_DirectionalLight.m_flIntensity = 5.0f;
+	state.Refresh(0.0f);
+	EXPECT_EQ(state.m_nFrameStamp, 42);
+	ParticleLightInfo light;
+	ParticleMgr()->GetDirectionalLight(light);
+	EXPECT_EQ(light.m_vPos, Vector(1, 2, 3));
+	EXPECT_EQ(light.m_flIntensity, 5.0f);
+	ParticleMgr()->SetDirectionalLight(before);
+}

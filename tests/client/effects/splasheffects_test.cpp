@@ -4,10 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "client/effects/clienteffects.h"
 #include "convarscope.h"
 #include "client/core/engineinterfaces.h"
 #include "client/effects/fxlines.h"
+#include "client/physics/clientphysics.h"
+#include "engine/iphysicssurfaceprops.h"
+#include "game_shared/util/ieffects.h"
+#include "lettersurfaceprops.h"
 #include "particletest.h"
 #include "waterworld.h"
 
@@ -100,4 +107,88 @@ TEST(SplashEffectsTest, DropletsFadeIntoTheSurfaceAndVanishBelowIt)
 	ParticleSimulateCursor cursor{&splash.GetBinding(), batches[batches.Head()], 0.0f, nullptr};
 	splash.StepParticles(&cursor);
 	EXPECT_EQ(splash.GetBinding().GetParticleCount(), 0);
+}
+
+namespace
+{
+// Notes the dust and metal sparks asked for ("dust" or "sparks" and the
+// direction).
+class CScrapeEffects final : public IEffects
+{
+public:
+	void Beam(const Vector &, const Vector &, int, int, uint8, uint8, float, uint8, uint8, uint8, uint8, uint8, uint8,
+		uint8, uint8, uint8) override
+	{
+	}
+	void Smoke(const Vector &, int, float, float) override {}
+	void Sparks(const Vector &, int, int, const Vector *) override {}
+	void Dust(const Vector &, const Vector &direction, float size, float speed) override
+	{
+		m_Calls.push_back("dust");
+		m_Direction = direction;
+		m_flSize = size;
+		m_flSpeed = speed;
+	}
+	void MuzzleFlash(const Vector &, const QAngle &, float, int) override {}
+	void MetalSparks(const Vector &, const Vector &direction) override
+	{
+		m_Calls.push_back("sparks");
+		m_Direction = direction;
+	}
+	void EnergySplash(const Vector &, const Vector &, bool) override {}
+	void ArmorRicochet(const Vector &, const Vector &) override {}
+	float CurrentTime() const override { return 0.0f; }
+	bool IsServerSide() const override { return false; }
+	void SetSoundsSuppressed(bool) override {}
+
+	std::vector<std::string> m_Calls;
+	Vector m_Direction;
+	float m_flSize = 0.0f, m_flSpeed = 0.0f;
+};
+} // namespace
+
+// A scrape over concrete raises dust from 7840, over dirt from 2250; metal
+// or grate over concrete or metal throws sparks above 25000; both fly back
+// along the scrape.
+TEST(SplashEffectsTest, ScrapesRaiseDustAndSparksByMaterialAndEnergy)
+{
+	enum { CONCRETE, DIRT, METAL, GRATE, WOOD };
+	const struct
+	{
+		float energy;
+		int surface, hitSurface;
+		std::vector<std::string> calls;
+	} cases[] = {
+		{7839.0f, WOOD, CONCRETE, {}},
+		{7840.0f, WOOD, CONCRETE, {"dust"}},
+		{2249.0f, WOOD, DIRT, {}},
+		{2250.0f, WOOD, DIRT, {"dust"}},
+		{25000.0f, METAL, METAL, {}},
+		{25001.0f, METAL, METAL, {"sparks"}},
+		{25001.0f, GRATE, CONCRETE, {"dust", "sparks"}},
+		{25001.0f, WOOD, METAL, {}},
+		{25001.0f, METAL, DIRT, {"dust"}},
+	};
+	CLetterSurfaceProps surfaces;
+	surfaces.m_pLetters = "CDMGW";
+	CScrapeEffects effects;
+	IPhysicsSurfaceProps *savedProps = physprops;
+	IEffects *savedEffects = g_pClientEffects;
+	physprops = &surfaces;
+	g_pClientEffects = &effects;
+	for (const auto &c : cases)
+	{
+		effects.m_Calls.clear();
+		ScrapeImpactEffect(Vector(1, 2, 3), Vector(0, 10, 0), c.energy, c.surface, c.hitSurface);
+		EXPECT_EQ(effects.m_Calls, c.calls) << c.energy << " " << c.surface << " on " << c.hitSurface;
+		if (!c.calls.empty())
+		{
+			EXPECT_EQ(effects.m_Direction, Vector(0, -1, 0));
+		}
+	}
+	EXPECT_EQ(effects.m_flSize, 1.0f);
+	EXPECT_EQ(effects.m_flSpeed, 16.0f);
+	physprops = savedProps;
+	g_pClientEffects = savedEffects;
+	ClearRecordedSplashEffects();
 }

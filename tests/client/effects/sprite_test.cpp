@@ -269,6 +269,31 @@ TEST_F(SpriteDrawTest, AClientSpriteIsSpawnedNotSolidAndAnimatesWhenAsked)
 		nullptr);
 }
 
+// A spawned sprite computes its own surrounding box: its origin +- half the
+// target scale times the larger frame size (64 texels), following a new
+// scale; world-space scales are units.
+TEST_F(SpriteDrawTest, TheSurroundingBoxFollowsTheScale)
+{
+	C_Sprite *sprite = MakeClientSprite(false);
+	ASSERT_NE(sprite, nullptr);
+	const struct
+	{
+		float scale;
+		bool worldSpace;
+		float radius;
+	} cases[] = {{0.5f, false, 16.0f}, {1.0f, false, 32.0f}, {8.0f, true, 4.0f}};
+	for (const auto &c : cases)
+	{
+		sprite->SetWorldSpaceScale(c.worldSpace);
+		sprite->SetScaleTarget(c.scale, 0.0f);
+		Vector mins, maxs;
+		sprite->CollisionProp()->SurroundingBoundsInWorld(&mins, &maxs);
+		EXPECT_EQ(mins, Vector(100.0f - c.radius, -c.radius, -c.radius)) << c.scale;
+		EXPECT_EQ(maxs, Vector(100.0f + c.radius, c.radius, c.radius)) << c.scale;
+	}
+	sprite->ReleaseObject();
+}
+
 TEST_F(SpriteDrawTest, AnExpandingSpriteGrowsFadesAndRemovesItselfOnceFadedOut)
 {
 	C_Sprite *sprite = MakeClientSprite(false);

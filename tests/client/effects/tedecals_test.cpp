@@ -38,10 +38,10 @@ class CDecalEffects final : public IVEfx
 public:
 	DynamicLight *AllocateDynamicLight(int) override { return nullptr; }
 	void ShootBrushDecal(int decalIndex, int entityIndex, const EngineModel *, const Vector &, const QAngle &,
-		const Vector &position, const Vector &) override
+		const Vector &position, const Vector &, int flags) override
 	{
 		m_Shots.push_back("decal " + std::to_string(decalIndex) + " on " + std::to_string(entityIndex) + " at " +
-						  std::to_string(int(position.x)));
+						  std::to_string(int(position.x)) + " flags " + std::to_string(flags));
 	}
 	void ShootPlayerDecal(IMaterial *material, int userValue, int entityIndex, const EngineModel *, const Vector &,
 		const QAngle &, const Vector &, const unsigned char colour[4]) override
@@ -267,8 +267,10 @@ TEST_F(TempEntityDecalsTest, DecalsFollowRDecalsAndStillRecord)
 	m_Props.m_Props.clear();
 	tools.Clear();
 	ReceiveEveryDecal();
-	EXPECT_EQ(m_Effects.m_Shots, (std::vector<std::string>{"decal 9 on 20 at 1", "decal 9 on 20 at 2",
-									 "decal 9 on 0 at 3", "logo decals/playerlogo03 player 3 on 20 alpha 255"}));
+	// The brush entity's decal carries flags 1, the footprint and the world
+	// decal none.
+	EXPECT_EQ(m_Effects.m_Shots, (std::vector<std::string>{"decal 9 on 20 at 1 flags 1", "decal 9 on 20 at 2 flags 0",
+									 "decal 9 on 0 at 3 flags 0", "logo decals/playerlogo03 player 3 on 20 alpha 255"}));
 	EXPECT_EQ(m_Props.m_Props, (std::vector<int>{4}));
 	EXPECT_EQ(tools.Messages().size(), 2u);
 }
@@ -350,7 +352,7 @@ TEST_F(TempEntityDecalsTest, ReplaysAndProjections)
 	CBroadcastRecipientFilter everyone;
 	ReplayWorldDecal(record, everyone);
 	record->Destroy();
-	EXPECT_EQ(m_Effects.m_Shots, (std::vector<std::string>{"decal 9 on 0 at 12"}));
+	EXPECT_EQ(m_Effects.m_Shots, (std::vector<std::string>{"decal 9 on 0 at 12 flags 0"}));
 
 	CRecordingToolsScope tools;
 	COnePlayerFilter filter;

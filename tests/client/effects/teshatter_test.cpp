@@ -13,6 +13,7 @@
 
 #include "client/core/engineinterfaces.h"
 #include "client/effects/simple3demitter.h"
+#include "client/effects/simpleemitter.h"
 #include "client/effects/tempentssystem.h"
 #include "fakeengineclient.h"
 #include "particletest.h"
@@ -168,4 +169,38 @@ TEST_F(TempEntityShatterTest, MaterialsAndLight)
 		EXPECT_EQ(shard->m_uchFrontColor[1], 30);
 		EXPECT_EQ(shard->m_uchBackColor[2], 9);
 	}
+}
+
+// With the client's particles nearly used up the pane breaks into as many
+// shards as there is room for, and every place of the grid is still worked
+// out (its material and force drawn, its speed counted), so the shards
+// after a refused one are tried too.
+TEST_F(TempEntityShatterTest, AFullManagerSkipsRefusedShardsAndGoesOnWithTheGrid)
+{
+	class CCountingRandom final : public IUniformRandomStream
+	{
+	public:
+		void SetSeed(int) override {}
+		float RandomFloat(float lo, float hi) override { return (lo + hi) * 0.5f; }
+		int RandomInt(int lo, int hi) override
+		{
+			++m_nInts;
+			return (lo + hi) / 2;
+		}
+		float RandomFloatExp(float lo, float hi, float) override { return (lo + hi) * 0.5f; }
+		int m_nInts = 0;
+	} counting;
+	random_stream = &counting;
+	auto *filler = new CSimpleEmitter("filler");
+	filler->SetAutoDelete(false);
+	while (ParticleMgr()->GetLiveParticleCount() < kMaxParticles - 3)
+		ASSERT_NE(filler->AddParticleAt(sizeof(SimpleEmitterParticle), nullptr, Vector(0, 0, 0)), nullptr);
+	const int before = ParticleMgr()->EffectCount();
+	Shatter(16, 16, 3);
+	ASSERT_EQ(ParticleMgr()->EffectCount(), before + 1);
+	EXPECT_EQ(ParticleMgr()->GetLiveParticleCount(), kMaxParticles);
+	EXPECT_EQ(counting.m_nInts, 25 * 2) << "a material and a force draw for each of the 5 x 5 places";
+	delete filler;
+	ParticleMgr()->DetachAllEffects();
+	random_stream = &m_Random;
 }

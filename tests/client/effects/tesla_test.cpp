@@ -199,6 +199,7 @@ TEST(TeslaTest, ImpactGlowsComeFromTheColourTableAndFadeInATenthOfASecond)
 	ASSERT_NE(overlay, nullptr);
 	EXPECT_EQ(overlay->m_vPos, Vector(1, 2, 4));
 	EXPECT_EQ(overlay->m_vBaseColors[0], Vector(0, 1, 0));
+	EXPECT_NE(dynamic_cast<CWarpOverlay *>(overlay), nullptr) << "drawn as the warp overlay's quad";
 
 	CScopedTestGlobals globals(gpGlobals);
 	gpGlobals->m_flFrameTime = 0.03125f;

@@ -522,11 +522,11 @@ TEST_F(ClientZYRPlayerWeaponLightTest, AShotLightsTheMuzzleAndFlashesAtTheGameWe
 		(std::vector<int>{255, 192, 64, 5}));
 
 	C_WeaponZYRBase *weapon = Make<C_WeaponZYRBase>("models/zyr_light.mdl");
-	weapon->m_flMuzzleFlashScale = 1.5f;
+	weapon->m_flTPMuzzleFlashScale = 1.5f;
 	m_pPlayer->m_hActiveWeapon = weapon;
 	CParticleTestScope particles;
 	m_pPlayer->MuzzleFlashLight();
-	// The attached flash: eight sprites in the weapon's attachment space.
+	// The attached flash: eight sprites at the player's attachment 1.
 	ASSERT_EQ(ParticleMgr()->EffectCount(), 1);
 	const CParticleEffectBinding *flash = ParticleMgr()->GetEffects()[ParticleMgr()->GetEffects().Head()];
 	EXPECT_STREQ(flash->GetEffect()->GetDebugName(), "MuzzleFlash");

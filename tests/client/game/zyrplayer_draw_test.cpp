@@ -36,7 +36,7 @@ public:
 		return &light;
 	}
 	void ShootBrushDecal(int, int, const EngineModel *, const Vector &, const QAngle &, const Vector &,
-		const Vector &) override
+		const Vector &, int) override
 	{
 	}
 	std::map<int, DynamicLight> m_Lights;

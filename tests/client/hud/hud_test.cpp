@@ -281,13 +281,14 @@ TEST_F(HudTest, TheLayoutCheckNamesMissingBlocksAndOrphans)
 		registered.push_back(gHUD.ElementAt(i)->ElementName());
 		m_Elements.push_back(gHUD.ElementAt(i));
 	}
-	std::sort(registered.begin(), registered.end());
+	// Created in the order of the fixed registration (deeper first, equal
+	// depths in the reverse order of registration), not the linker's.
 	EXPECT_EQ(registered,
-		(std::vector<std::string>{"CHudAnimationInfo", "CHudChat", "CHudCloseCaption", "CHudCommentary", "CHudCrosshair",
-			"CHudDamageIndicator", "CHudDeathNotice", "CHudGame", "CHudGameMessage", "CHudGeiger", "CHudHintDisplay", "CHudHistoryResource", "CHudMenu",
-			"CHudMessage", "CHudScope", "CHudStarInfo", "CHudTrain", "CHudVehicle", "CHudVoiceSelfStatus",
-			"CHudVoiceStatus", "CHudWeaponSelection", "CPDumpPanel", "CZHudHealthSection", "CZHudRangeFinder", "CZHudRoundTimer",
-			"CZHudWeapon", "CZyrHudTargetID"}));
+		(std::vector<std::string>{"CHudStarInfo", "CHudGame", "CHudScope", "CHudWeaponSelection", "CZHudWeapon",
+			"CZyrHudTargetID", "CZHudRangeFinder", "CHudGameMessage", "CHudDeathNotice", "CHudCrosshair", "CHudChat",
+			"CZHudRoundTimer", "CZHudHealthSection", "CHudDamageIndicator", "CHudTrain", "CHudMessage", "CHudMenu",
+			"CHudVoiceStatus", "CHudVoiceSelfStatus", "CHudVehicle", "CPDumpPanel", "CHudHintDisplay",
+			"CHudCloseCaption", "CHudAnimationInfo", "CHudHistoryResource", "CHudGeiger", "CHudCommentary"}));
 	const std::string text = spew.Text();
 	EXPECT_EQ(text.find("Hud element 'CHudX' doesn't have"), std::string::npos);
 	EXPECT_NE(text.find("Hud element 'CHudY' doesn't have an entry 'HudY' in scripts/HudLayout.res\n"),

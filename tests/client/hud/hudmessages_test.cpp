@@ -388,7 +388,10 @@ TEST_F(HudMessagesTest, ChatLinesColourTheSenderAndTheSeventhTakesTheEarliest)
 	chat->SetVisibleState(true);
 	RunFrame();
 	CSpewCapture quiet;
+	// The core ticks the chat at the start of a frame, before the frame's
+	// layout: a new line is placed by one frame's tick and drawn in the next.
 	chat->ChatPrintf(0, "%s", "Console: hello");
+	RunFrame();
 	RunFrame();
 	std::vector<CHostVGuiSurface::DrawRecord> chars = Chars();
 	ASSERT_EQ(Text(chars), "Console: hello");
@@ -396,6 +399,7 @@ TEST_F(HudMessagesTest, ChatLinesColourTheSenderAndTheSeventhTakesTheEarliest)
 	EXPECT_EQ(chars[7].m_Color, Color(255, 178, 0, 255));
 
 	chat->ChatPrintf(1, "%s", "bob: alice is here");
+	RunFrame();
 	RunFrame();
 	EXPECT_EQ(Text(Chars()), "Console: hellobob: alice is here");
 	EXPECT_EQ(Chars()[19].m_Color, Color(0, 0, 255, 255)) << "alice's team colour up to her name";
@@ -407,6 +411,7 @@ TEST_F(HudMessagesTest, ChatLinesColourTheSenderAndTheSeventhTakesTheEarliest)
 		chat->ChatPrintf(0, "%d", i);
 		RunFrame();
 	}
+	RunFrame();
 	const std::string shown = Text(Chars());
 	EXPECT_EQ(shown.find("Console: hello"), std::string::npos) << "the earliest line made room";
 	EXPECT_NE(shown.find("bob: alice is here"), std::string::npos);

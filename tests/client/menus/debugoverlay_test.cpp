@@ -49,11 +49,18 @@ public:
 class DebugOverlayTest : public PanelTestHost
 {
 protected:
+	// A frame once the core's 250 ms overlay tick interval has passed.
+	void RunFrame()
+	{
+		AdvanceMs(250);
+		PanelTestHost::RunFrame();
+	}
 	void SetUp() override
 	{
 		PanelTestHost::SetUp();
-		const char *scheme = R"("Scheme" { "Fonts" { "DebugOverlay" { "1" { "tall" "10" } } } })";
-		ASSERT_NE(System().Services().LoadScheme("ClientScheme", scheme), 0u);
+		// The panel reads the client's scheme file as "Client".
+		m_FileSystem.AddFile("resource/ClientScheme.res",
+			R"("Scheme" { "Fonts" { "DebugOverlay" { "1" { "tall" "10" } } } })");
 		m_pOverlayBefore = debugoverlay;
 		debugoverlay = &m_Overlay;
 		g_pDebugOverlayPanel->Create(Root()->GetEnginePanel());

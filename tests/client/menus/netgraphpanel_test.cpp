@@ -71,6 +71,12 @@ public:
 class NetGraphTest : public PanelTestHost
 {
 protected:
+	// A frame once the core's 500 ms graph tick interval has passed.
+	void RunFrame()
+	{
+		AdvanceMs(500);
+		PanelTestHost::RunFrame();
+	}
 	void SetUp() override
 	{
 		PanelTestHost::SetUp();
@@ -142,7 +148,11 @@ TEST_F(NetGraphTest, IsShownByTheVariableOrTheHeldButton)
 	RunFrame();
 	EXPECT_FALSE(m_pPanel->IsVisibleState());
 	in_graph.state = KEY_HELD;
-	RunFrame();
+	AdvanceMs(499);
+	PanelTestHost::RunFrame();
+	EXPECT_FALSE(m_pPanel->IsVisibleState()) << "checked every 500 ms";
+	AdvanceMs(1);
+	PanelTestHost::RunFrame();
 	EXPECT_TRUE(m_pPanel->IsVisibleState());
 	in_graph.state = 0;
 	Var("net_graph")->SetStringValue("3");

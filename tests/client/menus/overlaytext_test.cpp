@@ -22,6 +22,12 @@ namespace
 class OverlayTextTest : public PanelTestHost
 {
 protected:
+	// A frame once the core's 100 ms overlay tick interval has passed.
+	void RunFrame()
+	{
+		AdvanceMs(100);
+		PanelTestHost::RunFrame();
+	}
 	void SetUp() override
 	{
 		PanelTestHost::SetUp();

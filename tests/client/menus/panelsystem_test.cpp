@@ -108,7 +108,17 @@ TEST_F(PanelSystemTest, OverlaysAreMadeAndDestroyedInAnyStateAndShutdownDeletesT
 	EXPECT_EQ(wide, 640);
 	EXPECT_EQ(tall, 480);
 
+	// A panel queued for deletion goes in the frame the shutdown runs.
+	struct CNotedPanel : vgui::Panel
+	{
+		explicit CNotedPanel(bool &deleted) : vgui::Panel(nullptr, "noted"), m_bDeleted(deleted) {}
+		~CNotedPanel() override { m_bDeleted = true; }
+		bool &m_bDeleted;
+	};
+	bool deleted = false;
+	(new CNotedPanel(deleted))->QueueForDeletion();
 	ShutdownClientPanels();
+	EXPECT_TRUE(deleted);
 	EXPECT_EQ(m_Mode.GetViewportPanel(), nullptr);
 	EXPECT_EQ(g_pViewPort, nullptr);
 	EXPECT_EQ(ZyrRootPanelHandle(), 0u);

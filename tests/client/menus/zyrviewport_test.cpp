@@ -14,6 +14,9 @@
 #include "client/menus/zyrloadoutmenu.h"
 #include "client/menus/zyrteammenu.h"
 #include "gamemenutest.h"
+#include "panels/animvars.h"
+#include "panels/keybindings.h"
+#include "panels/messagemap.h"
 
 namespace
 {
@@ -61,5 +64,23 @@ TEST_F(ZyrViewportTest, TheBaseViewportRegistersOnlyItsOwnFivePanels)
 	delete team;
 	for (const char *name : {"class", "loadout", "loadout_dev"})
 		EXPECT_EQ(viewport->MakeViewportPanel(name), nullptr) << name;
+	delete viewport;
+}
+
+// The game's viewport names its own class and chains its message,
+// animation and key-binding maps to the base viewport's, which chain to the
+// editable panel's.
+TEST_F(ZyrViewportTest, TheViewportsMapsChainToTheBaseViewports)
+{
+	auto *viewport = new ZYRViewport;
+	EXPECT_STREQ(viewport->ClassNameOf(), "ZYRViewport");
+	EXPECT_EQ(viewport->ClassMessageMap(), vgui::FindOrAddPanelMessageMap("ZYRViewport"));
+	EXPECT_EQ(viewport->ClassMessageMap()->m_pBaseMap, viewport->CBaseViewport::ClassMessageMap());
+	EXPECT_EQ(viewport->ClassAnimationMap(), vgui::FindOrAddPanelAnimationMap("ZYRViewport"));
+	EXPECT_EQ(viewport->ClassAnimationMap()->m_pBaseMap, viewport->CBaseViewport::ClassAnimationMap());
+	vgui::KeyBindingClassMap *bindings = viewport->ClassKeyBindingMap();
+	ASSERT_EQ(bindings, vgui::FindOrAddPanelKeyBindingMap("ZYRViewport"));
+	ASSERT_EQ(bindings->m_pBaseMap, viewport->CBaseViewport::ClassKeyBindingMap());
+	EXPECT_EQ(bindings->m_pBaseMap->m_pBaseMap, vgui::FindOrAddPanelKeyBindingMap("EditablePanel"));
 	delete viewport;
 }

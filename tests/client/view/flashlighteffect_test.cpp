@@ -48,7 +48,7 @@ public:
 		return &m_Light;
 	}
 	void ShootBrushDecal(int, int, const EngineModel *, const Vector &, const QAngle &, const Vector &,
-		const Vector &) override
+		const Vector &, int) override
 	{
 	}
 	DynamicLight m_Light{};

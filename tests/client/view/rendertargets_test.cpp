@@ -139,6 +139,7 @@ TEST_F(RenderTargetsTest, ReleaseDropsTheFrameCopiesButKeepsTheSmallHdrTargets)
 TEST_F(RenderTargetsTest, AMissingTargetIsLookedUpAgainAndTheReleaseIsHandedOverOnce)
 {
 	EXPECT_EQ(GetCameraRenderTarget(), nullptr);
+	EXPECT_TRUE(m_Materials.m_ReleaseFuncs.empty()) << "nothing found, nothing to release";
 	CCountedTexture *camera = m_Materials.Add("_rt_Camera");
 	EXPECT_EQ(GetCameraRenderTarget(), camera);
 	GetWaterReflectionTarget();

@@ -9,10 +9,12 @@
 #include "calljournalnames.h"
 #include "client/core/calljournal.h"
 #include "client/effects/effectslist.h"
+#include "client/core/engineinterfaces.h"
 #include "client/effects/particlemgr.h"
 #include "client/view/viewconvars.h"
 #include "client/view/viewrender.h"
 #include "engine/imaterialsystem.h"
+#include "engine/ivrenderview.h"
 #include "engine/viewsetup.h"
 #include "testcvar.h"
 #include "tier1/appsystems.h"
@@ -27,7 +29,7 @@ const Names kScene = {"CClientShadowMgr::AdvanceFrame", "CParticleMgr::NextFrame
 	"CClientShadowMgr::ComputeShadowTextures", "CDetailObjectSystem::BuildDetailObjectRenderLists",
 	"CRopeManager::ClearRenderCache", "CRopeManager::DrawRenderCache", "CDetailObjectSystem::BeginTranslucentDetailPass",
 	"DrawSingletonEffects", "DrawGlowOverlays", "PixelVisibilityEndView",
-	"DrawAllPrecipitation", "CEffectsList::DrawEffects"};
+	"DrawAllPrecipitation", "CEffectsList::DrawEffects", "CParticleMgr::AfterViewsRendered"};
 const Names kViewModel = {"CClientLeafSystem::CollectViewModelRenderables"};
 const Names kAfterScene = {"PixelVisibilityEndScene", "DrawSmokeFogOverlay"};
 const Names kHud = {"PreRenderOverlays"};
@@ -46,9 +48,27 @@ public:
 	void SetRenderTarget(ITexture *texture) override { m_pTarget = texture; }
 	ITexture *GetRenderTarget() override { return m_pTarget; }
 	void DepthRange(float zNear, float zFar) override { m_DepthRanges.push_back(zFar); }
+	void Flush(bool wait) override { m_Calls.push_back(wait ? "flush wait" : "flush"); }
 
 	ITexture *m_pTarget = nullptr;
 	std::vector<float> m_DepthRanges;
+	std::vector<std::string> m_Calls;
+};
+
+// A render view that notes the scene's end, the light markers, the panels'
+// paint and the lightmap view into the material system's list of calls.
+class CRecordingRenderView final : public IVRenderView
+{
+public:
+	explicit CRecordingRenderView(std::vector<std::string> &calls) : m_Calls(calls) {}
+	void DrawBrushModel(IClientEntity *, const EngineModel *, const Vector &, const QAngle &, bool) override {}
+	void SceneEnd() override { m_Calls.push_back("scene end"); }
+	void DrawLights() override { m_Calls.push_back("lights"); }
+	void VGui_Paint(int mode) override { m_Calls.push_back("paint " + std::to_string(mode)); }
+	void DrawLightmaps() override { m_Calls.push_back("lightmaps"); }
+
+private:
+	std::vector<std::string> &m_Calls;
 };
 
 class ViewRenderDrawTest : public testing::Test
@@ -160,4 +180,16 @@ TEST_F(ViewRenderDrawTest, TheViewModelIsLeftOutWhenAnySwitchIsOff)
 	}
 	r_drawviewmodel.SetStringValue(saved.c_str());
 	m_Renderer.ShutDownRenderer();
+}
+
+// The scene ends with the engine's light markers; the HUD's paint is handed
+// on without waiting; the debug views end the view with the lightmap view.
+TEST_F(ViewRenderDrawTest, TheSceneEndsWithTheLightsAndTheHudIsFlushedWithoutWaiting)
+{
+	CRecordingRenderView recorder(m_Materials.m_Calls);
+	IVRenderView *saved = render;
+	render = &recorder;
+	m_Renderer.RenderViewWithDrawFlags(m_View, 3, RENDERVIEW_DRAWHUD);
+	render = saved;
+	EXPECT_EQ(m_Materials.m_Calls, (std::vector<std::string>{"scene end", "lights", "paint 2", "flush", "lightmaps"}));
 }

@@ -122,3 +122,36 @@ TEST_F(BeamEntityTest, TheSpeedArrivesInTenthsOfTheScrollRate)
 	EXPECT_STREQ(beam.GetImpactDecalName(), "BigShot");
 	EXPECT_TRUE(beam.IsTranslucentModel());
 }
+
+// The beam's centre is the midpoint of its ends (through the entity base's
+// virtual, as the effects that ask for a centre call it); a start entity
+// becomes its owner.
+TEST_F(BeamEntityTest, TheCentreIsTheMidpointAndTheStartEntityItsOwner)
+{
+	C_BaseEntity *owner = Networked(5, Vector(0, 0, 10));
+	C_Beam beam;
+	beam.SetAbsoluteOrigin(Vector(10, 0, 0));
+	beam.m_vecEndPos.Init(30, 20, 40);
+	C_BaseEntity &entity = beam;
+	EXPECT_EQ(entity.GetWorldCentre(), Vector(20, 10, 20));
+	beam.m_nBeamType = 2;
+	beam.m_nNumBeamEnts = 2;
+	beam.AttachStartEntity(owner);
+	EXPECT_EQ(beam.OwnerEntity(), owner);
+	EXPECT_EQ(entity.GetWorldCentre(), Vector(15, 10, 25)) << "from the start entity to the end position";
+}
+
+// The server's beam replacing a predicted beam takes the predicted one's
+// engine flag 0x1 and answers false; without the flag it answers true.
+TEST_F(BeamEntityTest, AServerBeamTakesAPredictedBeamsFlagAndRefusesTheHandOver)
+{
+	for (const bool flagged : {true, false})
+	{
+		C_Beam server, predicted;
+		if (flagged)
+			predicted.SetEngineFlags(predicted.GetEngineFlags() | 0x1);
+		C_BaseEntity &entity = server;
+		EXPECT_EQ(entity.OnPredictedEntityRemove(true, &predicted), !flagged) << flagged;
+		EXPECT_EQ((server.GetEngineFlags() & 0x1) != 0, flagged) << flagged;
+	}
+}

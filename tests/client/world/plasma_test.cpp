@@ -25,7 +25,7 @@ class CDecalCounter final : public IVEfx
 public:
 	DynamicLight *AllocateDynamicLight(int) override { return nullptr; }
 	void ShootBrushDecal(int, int entityIndex, const EngineModel *, const Vector &, const QAngle &,
-		const Vector &position, const Vector &) override
+		const Vector &position, const Vector &, int) override
 	{
 		m_Positions.push_back(position);
 	}

@@ -117,7 +117,7 @@ public:
 		return &m_Light;
 	}
 	void ShootBrushDecal(int, int, const EngineModel *, const Vector &, const QAngle &, const Vector &,
-		const Vector &) override
+		const Vector &, int) override
 	{
 	}
 	std::vector<int> m_Keys;

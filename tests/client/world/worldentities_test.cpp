@@ -173,3 +173,16 @@ TEST(ClientWaterLODControl, EveryUpdateHandsBothDistancesToTheView)
 	TheViewRender = before;
 }
 } // namespace
+
+// The magnet's shadow falls straight down for every shadow kind, not along
+// the level's shadow direction.
+TEST(ClientPhysMagnet, ItsShadowFallsStraightDownForEveryKind)
+{
+	C_PhysMagnet magnet;
+	for (const int kind : {0, 1, 2, 3})
+	{
+		Vector direction(1, 2, 3);
+		EXPECT_TRUE(static_cast<C_BaseEntity &>(magnet).GetShadowDirection(&direction, kind)) << kind;
+		EXPECT_EQ(direction, Vector(0, 0, -1)) << kind;
+	}
+}

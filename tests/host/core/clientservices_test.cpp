@@ -322,7 +322,7 @@ TEST(HostStaticProps, TheScenePassesCallsAreJournaledAndNothingIsDrawn)
 	host.GetJournal().Clear();
 	props->ComputePropOpacity(Vector(1, 2, 3), -1.0f);
 	props->DrawStaticProps(nullptr, 3, false);
-	effects->ShootBrushDecal(4, 9, nullptr, Vector(0, 0, 0), QAngle(0, 0, 0), Vector(5, 6, 7), Vector(0, 0, -1));
+	effects->ShootBrushDecal(4, 9, nullptr, Vector(0, 0, 0), QAngle(0, 0, 0), Vector(5, 6, 7), Vector(0, 0, -1), 1);
 	const std::vector<const CHostJournal::Entry *> calls = host.GetJournal().OfKind("staticprops");
 	ASSERT_EQ(calls.size(), 2u);
 	EXPECT_EQ(calls[0]->m_Fields, (std::vector<std::pair<std::string, std::string>>{{"op", "opacity"},
@@ -333,7 +333,7 @@ TEST(HostStaticProps, TheScenePassesCallsAreJournaledAndNothingIsDrawn)
 	ASSERT_EQ(decals.size(), 1u);
 	EXPECT_EQ(decals[0]->m_Fields, (std::vector<std::pair<std::string, std::string>>{{"source", "client"},
 									   {"decal", "4"}, {"entity", "9"}, {"position", "5 6 7"},
-									   {"direction", "0 0 -1"}}));
+									   {"direction", "0 0 -1"}, {"flags", "1"}}));
 	EXPECT_EQ(host.GetEffects().BrushDecalCount(), 1);
 }
 

@@ -15,6 +15,7 @@
 #include "memoryfilesystem.h"
 #include "spewcapture.h"
 #include "host/render/materialsystem.h"
+#include "rendersetting.h"
 #include "testpaths.h"
 
 namespace
@@ -245,6 +246,70 @@ TEST_F(HostRenderViewTest, DebugOverlaysAreDrawnIntoTheThreeDView)
 	m_Materials.GetMatrix(MATERIAL_PROJECTION, projection);
 	EXPECT_EQ(projection[0], 1.0f);
 	EXPECT_EQ(projection[14], 0.0f);
+}
+
+// With "r_drawlights" set each live dynamic light is marked in its colour
+// at its origin in the 3-D view; unset, nothing is drawn.
+TEST_F(HostRenderViewTest, DrawLightsMarksTheLiveLightsInTheirColourWhileAsked)
+{
+	CViewSetupRecord view;
+	view.width = 64;
+	view.height = 32;
+	CHostEffects effects;
+	effects.RegisterCommands(true);
+	m_View.SetEffects(&effects);
+	DynamicLight *light = effects.AllocateDynamicLight(7);
+	ASSERT_NE(light, nullptr);
+	light->m_vecOrigin = Vector(100, 0, 0);
+	light->m_flRadius = 50.0f;
+	light->m_Red = 255;
+	light->m_Green = light->m_Blue = 0;
+	// Red near the centre of the buffer, where the light stands.
+	auto markerShown = [&] {
+		for (int y = 12; y <= 20; ++y)
+		{
+			for (int x = 28; x <= 36; ++x)
+			{
+				if (Pixel(x, y) == std::vector<uint8>({255, 0, 0}))
+					return true;
+			}
+		}
+		return false;
+	};
+	m_View.Push3DView(view, 0, nullptr, nullptr);
+	m_View.DrawLights();
+	EXPECT_FALSE(markerShown()) << "r_drawlights 0";
+	ConVar *drawLights = GetCVarIF()->FindVar("r_drawlights");
+	ASSERT_NE(drawLights, nullptr);
+	drawLights->SetIntValue(1);
+	m_View.DrawLights();
+	m_View.PopView(nullptr);
+	drawLights->SetIntValue(0);
+	effects.RegisterCommands(false);
+	EXPECT_TRUE(markerShown());
+}
+
+// The lightmap view and the flashlight's depth texture are journaled: the
+// host keeps no lightmap pages, and a flashlight without a depth texture
+// shows nothing.
+TEST_F(HostRenderViewTest, TheLightmapViewAndTheFlashlightDepthTextureAreJournaled)
+{
+	CHostJournal journal;
+	m_View.SetJournal(&journal);
+	CHostShadowMgr shadows;
+	shadows.SetJournal(&journal);
+	ITexture *depth = m_Materials.CreateNamedRenderTargetTexture("_rt_ShadowDepth", 8, 8, 0, IMAGE_FORMAT_RGBA8888, 1, 0, 0);
+	const ShadowHandle_t lit = shadows.CreateShadow(nullptr, nullptr, nullptr, SHADOW_CREATE_FLASHLIGHT, depth);
+	shadows.CreateShadow(nullptr, nullptr, nullptr, SHADOW_CREATE_FLASHLIGHT, nullptr);
+	shadows.CreateShadow(nullptr, nullptr, nullptr, 0, depth);
+	CScopedSetting render("host_journal_render", "1");
+	m_View.DrawLightmaps();
+	shadows.DrawFlashlightDepthTexture();
+	const std::vector<const CHostJournal::Entry *> entries = journal.OfKind("render");
+	ASSERT_EQ(entries.size(), 2u);
+	EXPECT_EQ(entries[0]->Field("op"), "lightmaps");
+	EXPECT_EQ(entries[1]->m_Fields, (std::vector<CHostJournal::Fields::value_type>{{"op", "flashlightdepth"},
+										{"shadow", std::to_string(lit)}, {"texture", "_rt_ShadowDepth"}}));
 }
 
 TEST_F(HostRenderViewTest, TheScreenFadeBlendsItsColourOverTheViewByItsAlpha)

@@ -445,7 +445,7 @@ TEST_F(FirearmTest, ViewKicksRepeatFromTheSeedAndScaleWithTheAim)
 	ASSERT_NE(ru68l, nullptr);
 	CBaseEntity::SetPredictionSeed(0x3107);
 	ru68l->SetAimed(true);
-	const QAngle aimed = ExpectedKick(0x07, -1.25f, 0.0f, -1.25f, 1.25f);
+	const QAngle aimed = ExpectedKick(0x07, -0.75f, 0.0f, -0.75f, 0.75f);
 	EXPECT_EQ(DrawZyrFirearmViewKick(*ru68l, CWeaponRU68L::s_Traits), aimed);
 	EXPECT_EQ(DrawZyrFirearmViewKick(*ru68l, CWeaponRU68L::s_Traits), aimed) << "the same seed, the same kick";
 	ru68l->SetAimed(false);

@@ -1,68 +1,26 @@
 // The game's guns in the client's compilation: every gun's registration and
-// constants, the Kyla's aim shift (within its bounds, on a command's first
-// prediction only) and the Tachi's trigger by fire mode.
+// constants, each gun's fire flash, the Kyla's aim shift (within its bounds,
+// on a command's first prediction only) and the Tachi's trigger by fire mode.
 #include "game_shared/player/zyrfirearms.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "../../animation/animationfixture.h"
+#include "clientgunfixture.h"
 #include "client/core/classmap.h"
 #include "client/core/engineinterfaces.h"
+#include "client/game/muzzleflashfp.h"
 #include "client/game/zyrplayer.h"
+#include "client/game/zyrviewmodel.h"
 #include "client/input/prediction.h"
 #include "fakeengineclient.h"
 #include "game/receivetable.h"
 
 namespace
 {
-class ClientFirearmTest : public ClientAnimationTest
+class ClientFirearmTest : public ClientGunTest
 {
-protected:
-	void SetUp() override
-	{
-		ClientAnimationTest::SetUp();
-		ResetWeaponInfoTable();
-		m_pSavedEngine = engine;
-		engine = &m_Engine;
-		m_pPlayer = Make<C_ZYRPlayer>("models/player.mdl");
-		m_pPlayer->m_fFlags |= FL_ONGROUND;
-		C_BaseEntity::SetLocalPlayerEntity(m_pPlayer);
-	}
-	void TearDown() override
-	{
-		if (prediction)
-		{
-			prediction->SetPredicting(false);
-			prediction->SetFirstPredictionOfCommand(true);
-		}
-		C_BaseEntity::SetPredictionSeed(-1);
-		C_BaseEntity::SetLocalPlayerEntity(nullptr);
-		engine = m_pSavedEngine;
-		ClientAnimationTest::TearDown();
-		ResetWeaponInfoTable();
-	}
-	// A gun held by the player with a full clip of 30 and a cycle time.
-	template <class Gun>
-	Gun *Held(const char *classname)
-	{
-		Gun *gun = Make<Gun>("models/weapons/v_mpn.mdl");
-		gun->m_hWeaponScript = AcquireWeaponInfoSlot(classname);
-		FileWeaponInfo_t *script = WeaponInfoFromHandle(gun->m_hWeaponScript);
-		script->iMaxClip1 = 30;
-		script->iMaxClip2 = -1;
-		static_cast<CZYRWeaponInfo *>(script)->m_flCycleTime = 0.1f;
-		gun->m_hOwner = m_pPlayer->GetRefEHandle();
-		gun->m_iClip1 = 30;
-		gun->m_iState = WEAPON_IS_ACTIVE;
-		m_pPlayer->m_hActiveWeapon = gun;
-		return gun;
-	}
-
-	CFakeEngineClient m_Engine;
-	IEngineClient *m_pSavedEngine = nullptr;
-	C_ZYRPlayer *m_pPlayer = nullptr;
 };
 } // namespace
 
@@ -236,4 +194,55 @@ TEST_F(ClientFirearmTest, TheTachiFiresOncePerPullInModeZeroAndAutomaticallyInMo
 		tachi->FirePrimary();
 		EXPECT_EQ(tachi->m_iClip1, before - 1) << mode;
 	}
+}
+
+// Each gun's fire flash: the roll added per shot (two shots, within the 5
+// degrees of rotation), the base scale with its draw, the flash's and the
+// light's lifetimes; the SRM keeps the firearm base's.
+TEST_F(ClientFirearmTest, EachGunsFireFlashHasItsRollScaleAndLifetimes)
+{
+	struct Case
+	{
+		const char *gun;
+		float roll;
+		float scale;
+		float flashLife;
+		float lightLife;
+	} cases[] = {
+		{"weapon_srm", 90.0f, 0.43f, 0.08f, 0.05f},
+		{"weapon_aa13", 72.0f, 0.33f, 0.08f, 0.05f},
+		{"weapon_mx", 72.0f, 0.33f, 0.08f, 0.05f},
+		{"weapon_mx_silenced", 72.0f, 0.33f, 0.08f, 0.05f},
+		{"weapon_kyla", 30.0f, 0.33f, 0.05f, 0.05f},
+		{"weapon_tachi", 30.0f, 0.33f, 0.05f, 0.05f},
+		{"weapon_milso", 30.0f, 0.38f, 0.05f, 0.03f},
+		{"weapon_pz", 36.0f, 0.5f, 0.08f, 0.05f},
+	};
+	CZYR_MuzzleflashFP *flash = GameViewModel()->MuzzleFlash();
+	ASSERT_NE(flash, nullptr);
+	gpGlobals->m_flCurTime = 20.0f;
+	for (const Case &c : cases)
+	{
+		C_BaseEntity *entity = GetClientClassMap()->CreateByMapName(c.gun);
+		ASSERT_NE(entity, nullptr) << c.gun;
+		auto *gun = static_cast<C_WeaponZyrBaseFirearm *>(entity);
+		gun->m_hOwner = m_pPlayer->GetRefEHandle();
+		flash->ClearFlashes();
+		gun->ShowFireFlash();
+		gun->ShowFireFlash();
+		const CZYR_MuzzleflashFP::FlashInstance *flashes = flash->m_Flashes;
+		ASSERT_TRUE(flashes[0].m_bActive && flashes[1].m_bActive) << c.gun;
+		EXPECT_FLOAT_EQ(flashes[0].m_flBaseScale, c.scale) << c.gun;
+		EXPECT_FLOAT_EQ(flashes[0].m_flEndTime, 20.0f + c.flashLife) << c.gun;
+		EXPECT_NEAR(flashes[0].m_flRotation, c.roll, 5.0f) << c.gun;
+		EXPECT_NEAR(flashes[1].m_flRotation, 2.0f * c.roll, 5.0f) << c.gun;
+		EXPECT_FLOAT_EQ(gun->m_flMuzzleFlashRoll, 2.0f * c.roll) << c.gun;
+		const DynamicLight *light = m_Host.GetEffects().FindDynamicLight(gun->EntityIndex() + 0x40000000);
+		ASSERT_NE(light, nullptr) << c.gun;
+		EXPECT_FLOAT_EQ(light->m_flDie, 20.0f + c.lightLife) << c.gun;
+		gun->m_hOwner.Term();
+		entity->ReleaseObject();
+	}
+	flash->LeaveLeafSystem();
+	delete flash;
 }

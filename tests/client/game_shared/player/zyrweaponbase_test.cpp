@@ -492,7 +492,7 @@ TEST_F(ClientZyrWeaponTest, PrecacheTakesTheScriptsValuesAndLooksUpTheSecondTeam
 		EXPECT_FLOAT_EQ(m_pGun->m_flViewModelFov, 60.0f);
 		EXPECT_FLOAT_EQ(m_pGun->m_fAimFov, 25.0f);
 		EXPECT_FLOAT_EQ(m_pGun->m_fVMAimOffsetRight, -3.0f);
-		EXPECT_FLOAT_EQ(m_pGun->MuzzleFlashScale(), 0.5f);
+		EXPECT_FLOAT_EQ(m_pGun->GetTPMuzzleFlashScale(), 0.5f);
 	}
 }
 
