@@ -279,20 +279,26 @@ void CBaseViewport::ShowPanelObject(IViewPortPanel *panel, bool state)
 			m_pActivePanel = panel;
 		}
 	}
-	else
+	bool lastMenuHidden = false;
+	if (!state && m_pActivePanel == panel)
 	{
-		if (m_pActivePanel == panel)
+		m_pActivePanel = nullptr;
+		if (m_pPreviousPanel)
 		{
-			m_pActivePanel = nullptr;
-			if (m_pPreviousPanel)
-			{
-				m_pActivePanel = m_pPreviousPanel;
-				m_pPreviousPanel = nullptr;
-				m_pActivePanel->ShowOrHide(true);
-			}
+			m_pActivePanel = m_pPreviousPanel;
+			m_pPreviousPanel = nullptr;
+			m_pActivePanel->ShowOrHide(true);
 		}
+		lastMenuHidden = !m_pActivePanel;
 	}
 	panel->ShowOrHide(state);
+	// The background stands behind the active menu. The class and loadout
+	// menus leave it up when they are hidden (for the menu shown after them):
+	// hidden from here with no menu to return to (the server made the player
+	// active), they would leave it over every frame, its border on the
+	// screen's edge pixels.
+	if (lastMenuHidden)
+		ShowBackground(false);
 	RefreshVisiblePanels();
 }
 

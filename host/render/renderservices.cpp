@@ -1357,7 +1357,10 @@ void CHostModelRender::DrawModelShadow(IClientRenderable *renderable, int body, 
 		if (!mesh)
 			return;
 		MeshDesc_t desc;
-		mesh->SetPrimitiveType(MATERIAL_QUADS);
+		// The faces' corners go in as quads and their generated indices are
+		// a triangle list: the mesh draws triangles (read as quad corners,
+		// the indices lost half the box's faces).
+		mesh->SetPrimitiveType(MATERIAL_TRIANGLES);
 		mesh->LockMesh(24, 36, desc);
 		Vector corners[8];
 		for (int c = 0; c < 8; ++c)

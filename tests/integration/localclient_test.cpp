@@ -1209,6 +1209,29 @@ TEST(ZyrHostLocalClient, TheWalkKeysRunPrintsTheSameTwice)
 	EXPECT_NE(first.find("   1 "), std::string::npos) << first;
 }
 
+// The predicted walk from the command line over a slow, lossy loopback: the
+// commands after "+map" run once the local client is in the game, so the
+// player joins its team a moment after the rules' first respawn check and is
+// made active up to a second later. The walk waits until the client has
+// heard of that too: no command of it is predicted for a player the client
+// still takes for one that cannot move, and none leaves the server's path
+// outside a window the client's reported errors open.
+TEST(ZyrHostLocalClient, ThePredictedWalkOverASlowLossyLoopbackLeavesTheServersPathOnlyInsideCorrectionWindows)
+{
+	const std::string output = RunZyrHost("-client +developer 1 +maxplayers 2 +map test_movement +loopback_seed 7 "
+										  "+loopback_lag 100 +loopback_loss 10 +cl_showerror 1 +host_predcheck 1 "
+										  "+exec predict_walk +wait 2200 +quit");
+	const size_t at = output.find("predcheck: ");
+	ASSERT_NE(at, std::string::npos) << output;
+	int commands = 0, exact = 0, within = 0, farther = -1, outside = -1;
+	ASSERT_EQ(sscanf(output.c_str() + at, "predcheck: %d commands, %d exact, %d within 1/32, %d farther (%d outside",
+				  &commands, &exact, &within, &farther, &outside),
+		5)
+		<< output;
+	EXPECT_GT(commands, 3000);
+	EXPECT_EQ(outside, 0) << output.substr(at);
+}
+
 // Two players in a round with their guns, knives and grenades, the rules
 // proxy, the teams, the ghost and the retrieval points, a mobile armour (its
 // animation layers are one table reached once per layer) and the body of the

@@ -1,7 +1,8 @@
 // A frame of the real client library drawn by zyrhost: the camera effect's
 // passes in the render journal, a screenshot with it and one without, and
 // the save-game screenshot beside the saved game, each the same bytes in two
-// runs; without -render the saved game's picture still holds the room.
+// runs; without -render the saved game's picture still holds the room; a
+// solid fade covers the view to its edges.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "pngpixels.h"
 #include "serverhost.h"
 #include "tests/support/filetext.h"
 
@@ -105,4 +107,51 @@ TEST(ViewFrame, ASavedGamesPictureSetsUpItsModelsBonesAsAFrameDoes)
 	ASSERT_EQ(status, 0) << output;
 	EXPECT_NE(output.find("Saved the game to save/s1.sav\n"), std::string::npos) << output;
 	EXPECT_EQ(output.find("Bone access not allowed"), std::string::npos) << output;
+}
+
+// A solid red fade after the player joined a team (the server shows the
+// class and loadout menus in turn and hides them as the player becomes
+// active) covers the whole view, its edge rows and columns too: no menu's
+// background frame is left over the view with its border on the edge
+// pixels. The HUD is hidden so that every pixel of the frame is the fade's.
+TEST(ViewFrame, ASolidFadeCoversTheViewToItsEdgesOnceTheMenusAreGone)
+{
+	const std::filesystem::path tmp = TestWriteDirectory("zyrfadeedges");
+	ASSERT_TRUE(std::filesystem::create_directories(tmp));
+	int status = -1;
+	const std::string output = RunZyrHost("-client -size 320x240 +sv_cheats 1 +maxplayers 1 +map test_room "
+										  "+exec join_team +wait 100 +hidehud 4 +client_command 1 fadeout 0.5 255 0 0 "
+										  "+wait 70 +screenshot red -ticks 300",
+		&status, "TMPDIR='" + tmp.string() + "'");
+	ASSERT_EQ(status, 0) << output;
+	int width = 0, height = 0;
+	const std::vector<uint8> pixels = DecodePngFile(OnlyRunDirectory(tmp) / "screenshots" / "red.png", width, height);
+	std::filesystem::remove_all(tmp);
+	ASSERT_EQ(width, 320) << output;
+	ASSERT_EQ(height, 240);
+	auto colour = [&](int x, int y) {
+		const uint8 *pixel = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+		return std::to_string(pixel[0]) + " " + std::to_string(pixel[1]) + " " + std::to_string(pixel[2]);
+	};
+	// Per edge: how many of its pixels are not the fade's, and the first.
+	struct Edge
+	{
+		const char *name;
+		int x0, y0, dx, dy, count;
+	};
+	const Edge edges[] = {{"top row", 0, 0, 1, 0, width}, {"bottom row", 0, height - 1, 1, 0, width},
+		{"left column", 0, 0, 0, 1, height}, {"right column", width - 1, 0, 0, 1, height}};
+	for (const Edge &edge : edges)
+	{
+		int wrong = 0;
+		std::string first;
+		for (int i = 0; i < edge.count; ++i)
+		{
+			const std::string seen = colour(edge.x0 + i * edge.dx, edge.y0 + i * edge.dy);
+			if (seen != "255 0 0" && wrong++ == 0)
+				first = "pixel " + std::to_string(i) + ": " + seen;
+		}
+		EXPECT_EQ(wrong, 0) << edge.name << ", first " << first;
+	}
+	EXPECT_EQ(colour(width / 2, height / 2), "255 0 0");
 }

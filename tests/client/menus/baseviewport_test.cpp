@@ -115,6 +115,28 @@ TEST_F(ViewportTest, ShowingAllHidesEachInputPanelBehindTheNextAndKeepsTheLastTw
 	EXPECT_TRUE(viewport.IsViewportIdle());
 }
 
+// The background stands behind the active menu (the menus show it): hiding
+// a menu with another to return to, or a panel that is not the active one,
+// leaves it; hiding the last menu takes it away (a class menu the server hid
+// left it over every frame).
+TEST_F(ViewportTest, HidingTheLastMenuTakesTheBackgroundAway)
+{
+	CTestViewport &viewport = Start({"scores", "team", "class"});
+	Command("showpanel team");
+	viewport.ShowBackground(true);
+	Command("showpanel class");
+	Command("hidepanel class");
+	EXPECT_STREQ(NameOf(viewport.ActivePanel()), "team");
+	EXPECT_TRUE(viewport.Background()->IsVisibleState());
+	Command("showpanel scores");
+	Command("hidepanel scores");
+	EXPECT_TRUE(viewport.Background()->IsVisibleState());
+
+	Command("hidepanel team");
+	EXPECT_TRUE(viewport.IsViewportIdle());
+	EXPECT_FALSE(viewport.Background()->IsVisibleState());
+}
+
 TEST_F(ViewportTest, AMenuThatClosesItselfGivesTheInputBackOnTheNextThink)
 {
 	CTestViewport &viewport = Start({"team", "class"});

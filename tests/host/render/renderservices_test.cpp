@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "engine/imaterial.h"
+#include "fakeleafengine.h"
 #include "host/core/debugoverlay.h"
 #include "host/studiomodel/studiomodel.h"
 #include "tier1/keyvalues.h"
+#include "tier1/matrix3x4.h"
 #include "host/core/journal.h"
 #include "memoryfilesystem.h"
 #include "spewcapture.h"
@@ -479,6 +481,48 @@ TEST_F(HostModelRenderTest, TheBoxFacesAreWoundToFaceOutward)
 		EXPECT_EQ(DrawBoxAt(distance, 0), std::vector<uint8>(3, 255)) << distance;
 		EXPECT_EQ(m_flMiddleDepth, nearest) << distance;
 	}
+}
+
+// A model's shadow is its whole box: seen turned and tilted (three faces
+// towards the view), the silhouette blackens exactly the pixels the same box
+// drawn as the model's hit box covers, placed by the same matrix.
+TEST_F(HostModelRenderTest, AModelShadowIsItsWholeBox)
+{
+	Matrix3x4 place;
+	AnglesOriginToMatrix3x4(QAngle(25.0f, 35.0f, 10.0f), Vector(70.0f, 4.0f, -2.0f), place);
+	auto covered = [&](auto draw) {
+		CViewSetupRecord view;
+		view.width = 64;
+		view.height = 32;
+		m_Materials.ClearColor4ub(255, 255, 255, 255);
+		m_View.Push3DView(view, VIEW_CLEAR_COLOR | VIEW_CLEAR_DEPTH, nullptr, nullptr);
+		draw();
+		std::string mask;
+		for (int y = 0; y < 32; ++y)
+		{
+			for (int x = 0; x < 64; ++x)
+				mask += Pixel(x, y) == std::vector<uint8>(3, 255) ? '.' : '#';
+			mask += '\n';
+		}
+		m_View.PopView(nullptr);
+		return mask;
+	};
+	// The hit box of the box model: -16..16 across, 0..32 up.
+	IMaterial *black = m_Materials.MaterialFromText("test/black", "Other", "\"Unlit\" { \"$color\" \"[0 0 0]\" }", "test");
+	ASSERT_NE(black, nullptr);
+	black->SetMaterialVarFlag(MATERIAL_VAR_NOCULL, true);
+	m_Models.ForcedMaterialOverride(black);
+	const std::string box = covered([&] { m_Models.DrawHitboxSet(Header(), 0, &place, 1, "models/box.mdl"); });
+	m_Models.ForcedMaterialOverride(nullptr);
+	ASSERT_NE(box.find('#'), std::string::npos);
+
+	// A renderable without a model: its shadow is its shadow bounds.
+	CFakeLeafRenderable renderable;
+	renderable.m_Mins.Init(-16.0f, -16.0f, 0.0f);
+	renderable.m_Maxs.Init(16.0f, 16.0f, 32.0f);
+	renderable.m_RenderToWorld = place;
+	const std::string shadow = covered([&] { m_Models.DrawModelShadow(&renderable, 0, 0); });
+	EXPECT_EQ(shadow, box);
 }
 
 namespace
