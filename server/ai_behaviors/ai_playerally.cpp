@@ -902,7 +902,7 @@ void CAI_PlayerAlly::HandleTouch(CBaseEntity *other)
 	BaseClass::HandleTouch(other);
 	CAI_Expresser *expresser = GetExpresser();
 	if (other && other->IsPlayerClass() && !(expresser && expresser->IsSpeaking()) && !(m_afMemory & 1))
-		TestPlayerPushing(other);
+		OnPlayerPush(other);
 }
 
 int CAI_PlayerAlly::PlaySentenceOrSoundForward(const char *name, float delay, float volume, int soundLevel,

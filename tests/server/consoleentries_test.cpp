@@ -406,6 +406,7 @@ const ConsoleEntry kServerEntries[] = {
 	{"ai_path_insert_pause_at_obstruction", "1", 0x0, nullptr},
 	{"ai_radial_max_link_dist", "512", 0x0, nullptr},
 	{"ai_shot_stats", "0", 0x0, nullptr},
+	{"ai_no_select_box", "0", 0x0, nullptr},
 	{"ai_test_moveprobe_ignoresmall", "0", 0x0, nullptr},
 	{"flex_looktime", "5", 0x0, nullptr},
 	{"scene_flatturn", "1", 0x0, nullptr},
