@@ -401,11 +401,13 @@ const ConsoleEntry kServerEntries[] = {
 		"Set to 1 to see debug related to the Question & Answer system used to create conversations between allied "
 		"NPCs."},
 	{"npc_ally_deathmessage", "1", 0x4000, nullptr},
+	{"sk_ally_regen_time", "0.3003", 0x0, "Time taken for an ally to regenerate a point of health."},
 	{"ai_path_adjust_speed_on_immediate_turns", "1", 0x0, nullptr},
 	{"ai_path_insert_pause_at_est_end", "1", 0x0, nullptr},
 	{"ai_path_insert_pause_at_obstruction", "1", 0x0, nullptr},
 	{"ai_radial_max_link_dist", "512", 0x0, nullptr},
 	{"ai_shot_stats", "0", 0x0, nullptr},
+	{"ai_shot_stats_term", "1000", 0x0, nullptr},
 	{"ai_no_select_box", "0", 0x0, nullptr},
 	{"ai_test_moveprobe_ignoresmall", "0", 0x0, nullptr},
 	{"flex_looktime", "5", 0x0, nullptr},
