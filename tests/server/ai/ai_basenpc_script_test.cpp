@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "npcscenetest.h"
 #include "npctest.h"
 #include "server/ai/ai_default.h"
 #include "server/ai_nav/ai_navigator.h"
@@ -15,7 +16,6 @@
 #include "server/scenes/instancedscene.h"
 #include "server/scenes/scriptedsequence.h"
 #include "spewcapture.h"
-#include "tests/server/scenes/scenetest.h"
 #include "testworld.h"
 
 namespace
@@ -224,28 +224,13 @@ TEST_F(NpcScriptTest, InsideTransitionCancelsTheScriptWithForce)
 	EXPECT_EQ(npc->m_hCine.Get(), nullptr);
 }
 
-// NPCs playing scenes.
-class NpcSceneTest : public SceneTest
-{
-protected:
-	CAILevel m_Level;
-};
-
 TEST_F(NpcSceneTest, InsideTransitionInASceneStopsTheNpcsScenes)
 {
-	WriteScene("line.vcd", Actor("speaker", Event("gesture", "wave", 0.0f, 5.0f)));
 	for (const bool inScene : {true, false})
 	{
-		m_Context.ReserveEdict(inScene ? 50 : 51);
-		CAI_BaseNPC *npc = Make<CAI_BaseNPC>("npc_test", "speaker");
-		npc->m_lifeState = LIFE_ALIVE;
-		CHandle<CBaseEntity> handle;
-		PlayInstancedScene(npc, "scenes/line.vcd", &handle, 0.0f, false, nullptr);
-		auto *scene = dynamic_cast<CSceneEntity *>(handle.Get());
+		CAI_BaseNPC *npc = MakeSpeaker();
+		CSceneEntity *scene = PlayLine(npc);
 		ASSERT_NE(scene, nullptr);
-		m_Context.Track(scene);
-		RunScenes(0.1f);
-		ASSERT_TRUE(scene->m_bIsPlayingBack);
 		ASSERT_TRUE(npc->SetScheduleById(inScene ? SCHED_SCENE_GENERIC : SCHED_IDLE_STAND));
 		variant_t empty;
 		npc->ReceiveInput("InsideTransition", nullptr, nullptr, empty, 0);

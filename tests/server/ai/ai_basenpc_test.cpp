@@ -1,9 +1,10 @@
-// The NPC's life: the pose it dies in, what its death tells its squad, the
-// spawn idle of an NPC that waits for a script, and what it gives the
-// game's aim and speech.
+// The NPC's life: the pose it dies in, what its death tells its squad and
+// its scenes, the spawn idle of an NPC that waits for a script, and what it
+// gives the game's aim and speech.
 #include <gtest/gtest.h>
 
 #include "game_shared/entity/takedamageinfo.h"
+#include "npcscenetest.h"
 #include "npctest.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai_behaviors/ai_squad.h"
@@ -174,4 +175,13 @@ TEST_F(NpcLifecycleTest, SpeechCriteriaTellTheTimeSinceThePlayerWasSeenAndTheEne
 	npc->ChangeEnemy(enemy, false);
 	EXPECT_EQ(criteria("timesinceseenplayer"), "2.500000");
 	EXPECT_EQ(criteria("distancetoenemy"), "300.000000");
+}
+
+TEST_F(NpcSceneTest, TheScenesOfAnNpcThatDiesAreCancelled)
+{
+	CAI_BaseNPC *npc = MakeSpeaker();
+	CSceneEntity *scene = PlayLine(npc);
+	ASSERT_NE(scene, nullptr);
+	npc->CleanupOnDeath(nullptr, false);
+	EXPECT_FALSE(scene->m_bIsPlayingBack);
 }
