@@ -30,6 +30,9 @@ class CBasePlayer;
 #define DMG_BLAST 0x40
 #define DMG_CLUB 0x80
 #define DMG_SONIC 0x200
+// A kill by something that holds its victim (a magnet, an interaction
+// partner's move): the victim takes no death pose.
+#define DMG_HELD_KILL 0x800
 #define DMG_POISON 0x20000
 #define DMG_DIRECT 0x10000000
 #define DMG_BUCKSHOT 0x20000000

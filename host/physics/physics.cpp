@@ -665,6 +665,16 @@ void CPhysicsObject::StepShadow(float h)
 		m_pBody->setAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
 		return;
 	}
+	Vector position;
+	GetPosition(&position, nullptr);
+	if (m_Shadow.TeleportsFrom(position))
+	{
+		// Too far behind its target to be driven there: put on it, at rest.
+		m_vecLastShadowImpulse = -FromBullet(m_pBody->getLinearVelocity());
+		SetPosition(m_Shadow.m_vecTarget, m_Shadow.m_angTarget, true);
+		m_Shadow.Advance(h);
+		return;
+	}
 	const float time = m_Shadow.StepTime(h);
 	const btTransform &transform = m_pBody->getWorldTransform();
 	// The controller always drives the shadow to its target, whatever the

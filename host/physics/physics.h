@@ -153,6 +153,7 @@ public:
 	void GetTargetPosition(Vector *origin, QAngle *angles) override;
 	bool IsPhysicallyControlled() const override { return m_Shadow.m_bAllowTranslation || m_Shadow.m_bAllowRotation; }
 	void GetLastImpulse(Vector *impulse) const override { *impulse = m_vecLastShadowImpulse; }
+	void SetTeleportDistance(float distance) override { m_Shadow.SetTeleportDistance(distance); }
 
 	bool IsShadow() const { return m_Shadow.m_bShadow; }
 	// The world box of its shape (inches).

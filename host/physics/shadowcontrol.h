@@ -6,12 +6,15 @@
 // A shadow is moved towards its target rather than by forces: each step the
 // object gets the velocity that reaches the target by the target time (at
 // the latest by the end of that step), within the speed limits. The caller
-// applies the velocity in its own units.
+// applies the velocity in its own units. A shadow given a teleport distance
+// that finds itself farther than that from its target is put on the target
+// at once, at rest, instead.
 //
 // Bad input: a negative or not finite speed limit counts as 0 (a speed can
 // be no less, and a NaN limit would lift it); a target that is not finite is
 // refused (the old one stays); a time offset that is negative or not finite
-// means "at once".
+// means "at once"; a teleport distance that is not a positive number means
+// "never".
 #pragma once
 
 #include <algorithm>
@@ -30,6 +33,7 @@ struct ShadowControl
 	Vector m_vecTarget{0.0f, 0.0f, 0.0f};
 	QAngle m_angTarget{0.0f, 0.0f, 0.0f};
 	float m_flTimeLeft = 0.0f; // seconds until the target is to be reached
+	float m_flTeleportDistance = 0.0f; // inches; 0: never teleports
 
 	static float SpeedLimit(float limit) { return std::isfinite(limit) && limit > 0.0f ? limit : 0.0f; }
 
@@ -62,6 +66,21 @@ struct ShadowControl
 	{
 		m_bShadow = false;
 		m_bHasTarget = false;
+	}
+
+	// Beyond this distance from its target the shadow is put there at once;
+	// a distance that is not a positive number turns teleporting off.
+	void SetTeleportDistance(float distance)
+	{
+		m_flTeleportDistance = std::isfinite(distance) && distance > 0.0f ? distance : 0.0f;
+	}
+	// Whether a shadow at the position is put straight on its target.
+	bool TeleportsFrom(const Vector &position) const
+	{
+		if (!m_bHasTarget || m_flTeleportDistance <= 0.0f)
+			return false;
+		const Vector d = m_vecTarget - position;
+		return d.x * d.x + d.y * d.y + d.z * d.z > m_flTeleportDistance * m_flTeleportDistance;
 	}
 
 	// The time a step of h seconds aims to reach the target in.

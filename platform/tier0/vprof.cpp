@@ -73,6 +73,14 @@ struct CVProfile::Counter
 	Counter *m_pNext;
 };
 
+// One budget group's name; the groups form a list in the order of their
+// first use, the id being the place in the list.
+struct CVProfile::BudgetGroup
+{
+	char *m_pszName;
+	BudgetGroup *m_pNext;
+};
+
 CVProfile::~CVProfile()
 {
 	while (m_pCounters)
@@ -82,6 +90,28 @@ CVProfile::~CVProfile()
 		delete m_pCounters;
 		m_pCounters = next;
 	}
+	while (m_pBudgetGroups)
+	{
+		BudgetGroup *next = m_pBudgetGroups->m_pNext;
+		delete[] m_pBudgetGroups->m_pszName;
+		delete m_pBudgetGroups;
+		m_pBudgetGroups = next;
+	}
+}
+
+int CVProfile::BudgetGroupNameToBudgetGroupID(const char *name)
+{
+	if (!name)
+		name = "";
+	int id = 0;
+	BudgetGroup **tail = &m_pBudgetGroups;
+	for (; *tail; tail = &(*tail)->m_pNext, ++id)
+	{
+		if (strcmp((*tail)->m_pszName, name) == 0)
+			return id;
+	}
+	*tail = new BudgetGroup{CopyText(name), nullptr};
+	return id;
 }
 
 CVProfile::Counter *CVProfile::FindCounter(const char *name) const
@@ -124,6 +154,7 @@ void CVProfile::EnterScope(const char *name, int detailLevel, const char *budget
 	if (!node)
 	{
 		node = new CVProfNode(name, detailLevel, budgetGroup, m_pCurrent);
+		node->m_nBudgetGroupID = BudgetGroupNameToBudgetGroupID(budgetGroup);
 		node->m_pSibling = m_pCurrent->m_pChild;
 		m_pCurrent->m_pChild = node;
 	}
@@ -156,21 +187,33 @@ void CVProfile::Reset()
 		counter->m_nValue = 0;
 }
 
-void CVProfile::OutputReport()
+void CVProfile::OutputReport(int flags, int budgetGroupID)
 {
-	Msg("Profile: %d frames\n", m_nFrames);
-	std::vector<std::pair<CVProfNode *, int>> pending;
-	for (CVProfNode *child = m_Root.m_pChild; child; child = child->m_pSibling)
-		pending.push_back({child, 1});
-	while (!pending.empty())
+	if (flags & VPROF_REPORT_FRAMES)
+		Msg("Profile: %d frames\n", m_nFrames);
+	if (flags & VPROF_REPORT_NODES)
 	{
-		const auto [node, depth] = pending.back();
-		pending.pop_back();
-		Msg("%*s%s: %d calls, %.3f ms\n", depth * 2, "", node->m_pszName, node->m_nTotalCalls,
-			node->m_flTotalTime * 1000.0);
-		for (CVProfNode *child = node->m_pChild; child; child = child->m_pSibling)
-			pending.push_back({child, depth + 1});
+		const bool idleNodes = (flags & VPROF_REPORT_IDLE_NODES) != 0;
+		std::vector<std::pair<CVProfNode *, int>> pending;
+		for (CVProfNode *child = m_Root.m_pChild; child; child = child->m_pSibling)
+			pending.push_back({child, 1});
+		while (!pending.empty())
+		{
+			const auto [node, depth] = pending.back();
+			pending.pop_back();
+			const bool listed = (idleNodes || node->m_nTotalCalls > 0) &&
+								(budgetGroupID == -1 || node->m_nBudgetGroupID == budgetGroupID);
+			if (listed)
+				Msg("%*s%s: %d calls, %.3f ms\n", depth * 2, "", node->m_pszName, node->m_nTotalCalls,
+					node->m_flTotalTime * 1000.0);
+			// A node left out of the list indents its children no further.
+			for (CVProfNode *child = node->m_pChild; child; child = child->m_pSibling)
+				pending.push_back({child, listed ? depth + 1 : depth});
+		}
 	}
-	for (Counter *counter = m_pCounters; counter; counter = counter->m_pNext)
-		Msg("%s: %d\n", counter->m_pszName, counter->m_nValue);
+	if (flags & VPROF_REPORT_COUNTERS)
+	{
+		for (Counter *counter = m_pCounters; counter; counter = counter->m_pNext)
+			Msg("%s: %d\n", counter->m_pszName, counter->m_nValue);
+	}
 }

@@ -15,11 +15,15 @@ class IPhysicsShadowController
 {
 public:
 	virtual void GetTargetPosition(Vector *origin, QAngle *angles) = 0;  // the place it drives the shadow to
-	// Appended operations answer neutrally unless the physics engine's controller overrides them.
+	// Appended operations: without the physics engine's own, a controller is never pushed off its
+	// way, gives no impulse and never teleports.
 	// Collisions may push the shadow off its way (translation or rotation allowed).
 	virtual bool IsPhysicallyControlled() const { return false; }
 	// The velocity change (units per second) the controller gave it in the last step.
 	virtual void GetLastImpulse(Vector *impulse) const { impulse->Init(); }
+	// Farther than this (units) from its target, the shadow is put there at once instead of
+	// being driven; 0 (or a value that is not a positive number) never teleports it.
+	virtual void SetTeleportDistance(float distance) {}
 
 protected:
 	~IPhysicsShadowController() = default;

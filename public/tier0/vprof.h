@@ -12,6 +12,14 @@
 
 #include "tier0/platform.h"
 
+// The parts of a report (CVProfile::OutputReport's flags; other bits are
+// ignored, so -1 asks for everything).
+#define VPROF_REPORT_FRAMES 0x1      // the "Profile: <frames> frames\n" line
+#define VPROF_REPORT_NODES 0x2       // a line per node entered since the last Reset
+#define VPROF_REPORT_IDLE_NODES 0x4  // with VPROF_REPORT_NODES: the nodes not entered since then, too
+#define VPROF_REPORT_COUNTERS 0x8    // a line per counter
+#define VPROF_REPORT_ALL 0xF
+
 class TIER0_API CVProfNode
 {
 public:
@@ -22,6 +30,8 @@ public:
 
 	const char *GetName() const { return m_pszName; }
 	const char *GetBudgetGroupName() const { return m_pszBudgetGroup; }
+	// The id of its budget group in the profile that made it.
+	int GetBudgetGroupID() const { return m_nBudgetGroupID; }
 	int GetDetailLevel() const { return m_nDetailLevel; }
 	// Times the scope was entered, and the seconds spent inside it (only
 	// completed stays count).
@@ -39,6 +49,7 @@ private:
 
 	char *m_pszName;
 	char *m_pszBudgetGroup;
+	int m_nBudgetGroupID = -1;
 	int m_nDetailLevel;
 	int m_nTotalCalls;
 	double m_flTotalTime;
@@ -82,17 +93,25 @@ public:
 	// Counts a frame (a benchmark marks its start and end).
 	void MarkFrame() { ++m_nFrames; }
 	int GetFrameCount() const { return m_nFrames; }
-	// Prints every node under the root, depth first, one line each
-	// ("<indent><name>: <calls> calls, <milliseconds> ms\n"), after a line
-	// with the frame count; then each counter ("<name>: <value>\n").
-	void OutputReport();
+	// The id of a budget group: ids count from 0 in the order the groups
+	// were first met (by a scope or by this call); a null name counts as "".
+	int BudgetGroupNameToBudgetGroupID(const char *name);
+	// Prints the parts the flags ask for (VPROF_REPORT_*): a line with the
+	// frame count; the nodes under the root, depth first, one line each
+	// ("<indent><name>: <calls> calls, <milliseconds> ms\n", two blanks of
+	// indent per level); each counter ("<name>: <value>\n"). With a budget
+	// group id other than -1 only that group's nodes are listed, each
+	// indented by the listed nodes above it.
+	void OutputReport(int flags = VPROF_REPORT_ALL, int budgetGroupID = -1);
 
 private:
 	struct Counter;
+	struct BudgetGroup;
 	Counter *FindCounter(const char *name) const;
 
 	CVProfNode m_Root;
 	Counter *m_pCounters = nullptr;
+	BudgetGroup *m_pBudgetGroups = nullptr;
 	CVProfNode *m_pCurrent;
 	bool m_bEnabled;
 	int m_nFrames = 0;

@@ -449,9 +449,11 @@ bool CAI_BaseActor::RandomFaceFlex(CFlexSceneEvent *record, CChoreoScene *scene,
 	const float now = Now();
 	if (record->m_flNextActionTime < now)
 	{
-		void *file = g_FlexSceneFileManager.FindFile(this, event->Parameters2(), true);
+		// Only files already loaded (the scene's phoneme files); a random
+		// face never reads a file of its own.
+		void *file = FindLoadedExpressionFile(this, event->Parameters2());
 		if (!file)
-			file = g_FlexSceneFileManager.FindFile(this, "random", true);
+			file = FindLoadedExpressionFile(this, "random");
 		// A file without expressions has nothing to choose from.
 		const int count = file ? ExpressionCount(file) : 0;
 		if (count <= 0)

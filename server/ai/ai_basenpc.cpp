@@ -25,10 +25,12 @@
 #include "server/core/gameinterface.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
+#include "server/effects/deathpose.h"
 #include "server/effects/soundent.h"
 #include "server/game/gamerules.h"
 #include "server/mapents/filters.h"
 #include "server/player/basecombatweapon.h"
+#include "server/scenes/scenemanager.h"
 #include "server/scenes/scriptedsequence.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
@@ -332,6 +334,14 @@ void CAI_BaseNPC::InitializeNPC()
 
 	m_bForceConditionsGather = true;
 	m_Efficiency = AIE_NORMAL;
+	// An NPC that waits for a script stands in the idle of the script that
+	// starts on spawn for it, from its first frame.
+	if (m_spawnflags & SF_NPC_WAIT_FOR_SCRIPT)
+	{
+		const char *preIdle = CAI_ScriptedSequence::FindSpawnPreIdle(this);
+		if (preIdle && preIdle[0])
+			SetSequenceByName(preIdle);
+	}
 	BuildPhysicsObject();
 	if (m_spawnflags & SF_NPC_START_EFFICIENT)
 		m_Efficiency = AIE_EFFICIENT;
@@ -447,9 +457,15 @@ void CAI_BaseNPC::HandleKilled(const CTakeDamageInfo &info)
 		return;
 
 	WakeFromSleep(false);
-	// No death-pose table yet: the body falls as the ragdoll does.
-	m_iDeathPose = -1;
-	m_iDeathFrame = 0;
+	// The pose the body dies in: a sequence of the side the hit came from,
+	// and a frame by the part it hit.
+	if (StudioHeader() && !(info.GetDamageType() & DMG_HELD_KILL) && UsesDeathPoses())
+	{
+		int activity = -1, frame = 0;
+		SelectDeathPose(this, info, m_LastHitGroup, activity, frame);
+		m_iDeathPose = activity != -1 ? SelectWeightedSequence(activity) : -1;
+		m_iDeathFrame = m_iDeathPose != -1 ? frame : 0;
+	}
 
 	if (m_lifeState != LIFE_DYING)
 	{
@@ -502,7 +518,20 @@ void CAI_BaseNPC::CleanupOnDeath(CBaseEntity *killer, bool fireDeathOutput)
 	if (fireDeathOutput)
 		m_OnDeath.FireWithoutValue(killer, this);
 	VacateSquadSlot();
+	if (CAI_Squad *squad = m_pSquad)
+	{
+		// An NPC killed before it knew of any threat tells its squad where
+		// it died: a first-hand sighting of the killer goes to the squad.
+		if (m_NPCState == NPC_STATE_IDLE && killer && m_pEnemies && !m_pEnemies->DangerEntry())
+			RecordEnemySighting(killer, CurrentAbsOrigin(), this);
+		// The squad lets the member go and tells the rest.
+		squad->RemoveMember(this, true);
+	}
 	m_pSquad = nullptr;
+	// Scenes do not wait for a dead actor. (A level being torn down may have
+	// no scene manager left; none is made for this.)
+	if (CSceneManager *manager = ExistingSceneManager())
+		manager->CancelActorScenes(this, false, false, nullptr);
 }
 
 bool CAI_BaseNPC::CorpseShouldFade()
@@ -552,6 +581,11 @@ void CAI_BaseNPC::PrepareForRemoval()
 
 // ---------------------------------------------------------------------------
 // Entity answers.
+
+Vector CAI_BaseNPC::AutoAimCentre()
+{
+	return GetAimPointBody(CurrentAbsOrigin(), false);
+}
 
 bool CAI_BaseNPC::IsMovingNow()
 {

@@ -243,6 +243,11 @@ public:
 	void PrepareForRemoval() override;
 	void ActivateOnLevelStart() override;
 	void HandleKilled(const CTakeDamageInfo &info) override;
+	// The body target point as seen from the NPC's own origin.
+	Vector AutoAimCentre() override;
+	// The base criteria, "timesinceseenplayer" and "distancetoenemy" ("-1"
+	// for never and for no enemy).
+	void AddResponseCriteria(AI_ResponseCriteria &criteria) override;
 	bool IsActivityDone() override;
 	int MapActivityForNPC(int activity) override;
 	void OnSquadmateHurt(CBaseCombatCharacter *friendHurt, CBaseEntity *attacker) override;
@@ -329,8 +334,9 @@ public:
 		return true;
 	}
 	virtual bool SpawnFlagForcesSensing() { return (m_spawnflags & SF_NPC_ALWAYSTHINK) != 0; }
-	// Room ahead along the direction at the height (units); no obstacle test
-	// yet: the NPC's look distance.
+	// Room ahead along the direction at the height (units): the length of a
+	// line-of-sight trace (16384 units at most; the invalid vector means the
+	// eye facing, FLT_MAX the eye height).
 	virtual float DistanceToObstacleAlong(const Vector &direction, float height);
 	virtual void HandleFailedStop();
 	virtual CAI_Schedule *LookupSchedule(int scheduleId);
@@ -390,7 +396,10 @@ public:
 	// The conditions of the enemy: sight, facing, distance, attacks, chase
 	// path, unreachable and eluded (ai_basenpc_enemy.cpp).
 	virtual void UpdateEnemyConditions(CBaseEntity *enemy);
-	virtual bool RouteToTarget(CBaseEntity *target) { return false; }
+	// Sends the NPC, idle, walking (flying for a flyer) to the target entity
+	// under SCHED_IDLE_WALK; its enemy is dropped. False when the navigator
+	// finds no route ("Can't Create Route!").
+	virtual bool RouteToTarget(CBaseEntity *target);
 	virtual bool ReservedQueryA() override { return false; }
 	virtual bool UsesDeathPoses() { return true; }
 	virtual bool ReservedQueryB() override { return false; }
@@ -429,7 +438,9 @@ public:
 	// Whether a scripted sequence may take the NPC (ai_basenpc_script.cpp):
 	// 0 no, 1 yes, 2 yes by queueing behind the running script.
 	virtual int ScriptMoveAllowed(bool ignoreState, int interruptLevel);
-	virtual bool IsAliveForAI() { return m_lifeState == 0; }
+	// Alive for the AI; a caller that disregards the NPC's state says so
+	// (the base looks at the life state alone).
+	virtual bool IsAliveForAI(bool disregardState = false) { return m_lifeState == 0; }
 	// A sentence ("!NAME") or a random sentence of a group on the voice
 	// channel: its index, or -1 (ai_basenpc_script.cpp).
 	virtual int PlaySentenceOrSound(const char *name, float volume, int soundLevel, int flags);
@@ -455,15 +466,19 @@ public:
 	virtual void PlayEnemyMemorySound() {}
 	virtual void PlayPainSoundPlain();
 	virtual void NoteStandoffEvent(int event) {}
-	virtual bool WantsIdleSound() { return false; }
+	// Idle or alert, not gagged, once in a hundred asks.
+	virtual bool WantsIdleSound();
 	virtual void EmitCombatSoundFromEyes(float volume, float duration);
 	virtual CAI_Expresser *GetExpresser() { return nullptr; }
 	virtual bool ReservedQueryI() { return false; }
 	virtual bool ReservedQueryJ() { return false; }
 	virtual void ReservedHookK() {}
 	virtual int CapabilityBits();
-	virtual bool InScriptedMovement() { return false; }
-	virtual bool MayLeaveScriptedMovement(bool movementFailure) { return true; }
+	// A scripted walk, run or custom move, or a scene's move while the scene
+	// lasts.
+	virtual bool InScriptedMovement();
+	// Not while in scripted movement when the caller respects scripts.
+	virtual bool MayLeaveScriptedMovement(bool respectScripts);
 	virtual bool ShouldBruteForceFailedNav() { return false; }
 	virtual float TimeToGoal();
 	virtual bool OverrideMoveCost(int fromNode, int toNode, int moveType, float &cost) { return false; }
@@ -527,7 +542,9 @@ public:
 	virtual void RelaxAimPose();
 	virtual CBaseEntity *MoveFacingEntity() { return nullptr; }
 	virtual bool HandleOutsideTransition() { return false; }
-	virtual bool HandleInsideTransition() { return false; }
+	// "InsideTransition": the script is cancelled with force and, in a
+	// scene, the NPC's scenes are stopped.
+	virtual bool HandleInsideTransition();
 	// The scripted-schedule entities' moves: the NPC takes the schedule and
 	// a route to the entity (or along the path corners from it); whether a
 	// route was found (ai_basenpc_script.cpp).
@@ -731,9 +748,6 @@ public:
 	// Whether the schedule (local or global id) lists the condition among its
 	// interrupts; false for a schedule that does not exist.
 	bool ScheduleInterruptedBy(int scheduleId, int conditionId);
-	// A player moving into the NPC pushes it: COND_PLAYER_PUSHING, which
-	// the NPC's schedules answer by moving out of the way.
-	void TestPlayerPushing(CBaseEntity *player);
 	bool IsCurrentSchedule(int scheduleId, bool ideal = false);
 	bool ShouldStopProcessingSchedule(double elapsedMs);
 	int SelectIdleSchedule();
@@ -808,9 +822,16 @@ public:
 	void HeedConditions(const int *conditions, int count);
 	void IgnoreConditions(const int *conditions, int count);
 	bool RunScriptTask(const AI_TaskEntry *task);
-	// The route of "npc_route" with the heading line, and the forced-go
-	// destination of "npc_go" (ai_npcgo.cpp).
+	// The NPC's debug shapes by debug bit, then the base's (ai_npcgo.cpp):
+	// "npc_destroy" removes the NPC at its next think; "npc_kill" kills it
+	// once and draws nothing more; then the route, the forced-go
+	// destination, the selection box (unless "ai_no_select_box"), the
+	// nearest node, the view cone, relationship arrows, enemy memory and
+	// focus lines.
 	void DrawDebugShapes() override;
+	void DrawViewCone();
+	void DrawRelationshipArrows();
+	void DrawEnemyMemory();
 	// The AI's text lines after the animated base's (ai_basenpc_debugtext.cpp).
 	int DrawDebugText() override;
 	// "npc_go": every NPC selected for debugging gets a forced go to the
@@ -1015,6 +1036,10 @@ public:
 	void SetHullSizeNormal(bool force = false);
 	void SetHullSizeSmall(bool force = false);
 	void TryRestoreNormalHull();
+	// A player moving into the NPC (a movement key held, or faster than 50
+	// units/s) pushes it: COND_PLAYER_PUSHING, which its schedules answer by
+	// moving out of the way; liked NPCs in the line of the push are pushed
+	// too. Not with spawn flag 0x4000, nor by a player with FL_NOTARGET.
 	void OnPlayerPush(CBaseEntity *player);
 	// The physics-obstruction notice of the movement sink (false: the
 	// navigator handles the obstruction as usual).

@@ -80,8 +80,6 @@ enum
 
 // The event's own weapon-event type bit.
 const int kEventTypeWeapon = 0x8;
-// Damage kind of an interaction partner's hurt.
-const int kDamageInteraction = 0x800;
 
 const char *Options(AnimEvent *event)
 {
@@ -415,6 +413,6 @@ void CAI_BaseNPC::HurtInteractionPartner(AnimEvent *event)
 			AnimEventNameOfNumber(event->m_nEvent) ? AnimEventNameOfNumber(event->m_nEvent) : "");
 		return;
 	}
-	CTakeDamageInfo info(attacker, attacker, static_cast<float>(damage), kDamageInteraction);
+	CTakeDamageInfo info(attacker, attacker, static_cast<float>(damage), DMG_HELD_KILL);
 	victim->TakeDamage(info);
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/contents.h"
+#include "engine/ivphysics.h"
 #include "game_shared/usercmd.h"
 #include "game_shared/util/gametime.h"
 #include "game_shared/util/traces.h"
@@ -214,7 +215,7 @@ void CAI_BaseNPC::TryRestoreNormalHull()
 	const Vector origin = CurrentAbsOrigin();
 	CTraceResult trace;
 	UTIL_TraceHullIgnore(origin, origin + Vector(0.0f, 0.0f, 1.0f), AI_HullMins(hull), AI_HullMaxs(hull),
-		MASK_NPCSOLID, this, m_CollisionGroup, &trace);
+		MASK_SOLID_BASE, this, m_CollisionGroup, &trace);
 	if (!trace.m_bStartSolid && trace.m_flFraction == 1.0f)
 		SetHullSizeNormal();
 }
@@ -232,6 +233,13 @@ void CAI_BaseNPC::SetupPhysicsHull()
 		const float mass = model && model->Header() ? model->Header()->m_flMass : 0.0f;
 		if (mass > 0.0f)
 			shadow->SetMass(mass);
+		// A shadow left a quarter of the box's width and depth behind the
+		// NPC is put back under it rather than dragged through the world.
+		if (IPhysicsShadowController *controller = shadow->GetShadowController())
+		{
+			const Vector size = CollisionProp()->BoxMaxs() - CollisionProp()->BoxMins();
+			controller->SetTeleportDistance((size.x + size.y) * 0.25f);
+		}
 	}
 	m_bCheckContacts = true;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/ienginetrace.h"
+#include "engine/ivphysics.h"
 #include "game_shared/util/gametime.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_memory.h"
@@ -16,6 +17,7 @@
 #include "server/ai_nav/ai_navigator.h"
 #include "server/core/engineinterfaces.h"
 #include "server/effects/soundent.h"
+#include "server/physics/physicssolver.h"
 #include "server/scenes/scriptedsequence.h"
 #include "tier0/dbg.h"
 #include "tier0/platform.h"
@@ -224,12 +226,16 @@ void CAI_BaseNPC::CheckOnGround()
 		return;
 	}
 	CBaseEntity *hit = trace.m_pEnt;
-	if (trace.m_bStartSolid && hit && hit->m_MoveType == MOVETYPE_VPHYSICS && hit->PhysicsObject())
+	IPhysicsObject *hitObject = hit ? hit->PhysicsObject() : nullptr;
+	if (trace.m_bStartSolid && hit && hit->m_MoveType == MOVETYPE_VPHYSICS && hitObject &&
+		hitObject->GetMass() < 500.0f)
 	{
-		// Standing inside a light physics object: look again soon; the
-		// physics solvers that push the two apart come with the NPC's
-		// physics shadow.
+		// Standing inside a light physics object: a solver pushes the two
+		// apart at once, and the floor is looked at again soon.
 		m_CheckOnGroundTimer.Set(now, 0.1f);
+		CreateNpcPhysicsSolver(this, hit, true, 0.25f);
+		if (IPhysicsObject *own = PhysicsObject())
+			own->RecheckCollisionFilter();
 	}
 	if (hit && hit != GroundEntity())
 		AssignGroundEntity(hit);

@@ -247,32 +247,23 @@ ConCommand npc_reset("npc_reset", CC_NPC_Reset,
 	"Reloads schedules for all NPC's from their script files\n\tArguments:\t-none-", FCVAR_CHEAT);
 
 // ---------------------------------------------------------------------------
-// The navigation network's profile: the scopes of the "AINet" budget group.
+// The navigation network's profile report: everything but the scopes not
+// entered since the profile was reset; the "only" form lists the scopes of
+// the "AINet" budget group alone.
 
-void PrintProfileNode(const CVProfNode *node, int depth, bool onlyNavigation)
-{
-	for (; node; node = node->GetSibling())
-	{
-		const bool shown = !onlyNavigation || V_Compare(node->GetBudgetGroupName(), "AINet") == 0;
-		if (shown)
-			Msg("%*s%s: %d calls, %.3f ms\n", depth * 2, "", node->GetName(), node->GetTotalCalls(),
-				node->GetTotalTime() * 1000.0);
-		PrintProfileNode(node->GetChild(), shown ? depth + 1 : depth, onlyNavigation);
-	}
-}
+const int kNetworkReportFlags = -517;
 
-// Every budget group's scopes.
 void CC_AINet_GenerateReport()
 {
-	g_VProfCurrentProfile.OutputReport();
+	g_VProfCurrentProfile.OutputReport(kNetworkReportFlags, -1);
 }
 ConCommand ainet_generate_report("ainet_generate_report", CC_AINet_GenerateReport, "Generate a report to the console.",
 	0);
 
-// Only the scopes recorded under the navigation network's budget group.
 void CC_AINet_GenerateReportOnly()
 {
-	PrintProfileNode(g_VProfCurrentProfile.GetRoot()->GetChild(), 0, true);
+	g_VProfCurrentProfile.OutputReport(kNetworkReportFlags,
+		g_VProfCurrentProfile.BudgetGroupNameToBudgetGroupID("AINet"));
 }
 ConCommand ainet_generate_report_only("ainet_generate_report_only", CC_AINet_GenerateReportOnly,
 	"Generate a report to the console.", 0);

@@ -418,7 +418,9 @@ void CAI_BaseNPC::StartScriptedNPCInteraction(CAI_BaseNPC *partner, ScriptedNPCI
 		script->ApplyKeyValue("m_iszPlay", phases[1] ? phases[1] : "");
 		script->ApplyKeyValue("m_iszPostIdle", phases[2] ? phases[2] : "");
 		script->ApplyKeyValue("m_fMoveTo", "5");
-		script->m_hTargetEnt = actor;
+		// The script takes exactly this NPC; cancelling either half of the
+		// pair cancels both, as either end removes both.
+		script->ForceActor(actor, false);
 		script->m_iName = MakePooledString(name);
 		script->OrSpawnFlags(0x260);
 		script->m_bLoopActionSequence = (interaction->iFlags & SCNPC_FLAG_LOOP_IN_ACTION) != 0;

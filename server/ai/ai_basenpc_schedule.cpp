@@ -378,7 +378,10 @@ CAI_Schedule *CAI_BaseNPC::PickNewSchedule()
 			DevMsg("**ERROR: Combat State with no enemy! slamming to ALERT\n");
 			SetState(NPC_STATE_ALERT);
 		}
-		if (m_NPCState == NPC_STATE_SCRIPT || m_NPCState == NPC_STATE_DEAD)
+		// A script, death and the walk to a forced interaction's mark are
+		// the base NPC's own to choose for, whatever the class would.
+		if (m_NPCState == NPC_STATE_SCRIPT || m_NPCState == NPC_STATE_DEAD ||
+			m_iInteractionState == NPCINT_MOVING_TO_MARK)
 			scheduleType = CAI_BaseNPC::SelectSchedule();
 		else
 			scheduleType = SelectSchedule();
@@ -591,20 +594,4 @@ bool CAI_BaseNPC::ScheduleInterruptedBy(int scheduleId, int conditionId)
 	CAI_Schedule *schedule = LookupSchedule(scheduleId);
 	const int bit = ConditionBit(conditionId);
 	return schedule && bit != -1 && schedule->HasInterrupt(bit);
-}
-
-void CAI_BaseNPC::TestPlayerPushing(CBaseEntity *player)
-{
-	if (!player || !player->IsPlayerClass())
-		return;
-	// Pushing: the player walks (faster than a creep) toward the NPC.
-	Vector velocity = player->GetSmoothVelocity();
-	velocity.z = 0.0f;
-	if (velocity.x * velocity.x + velocity.y * velocity.y < 50.0f * 50.0f)
-		return;
-	Vector toNpc = CurrentAbsOrigin() - player->CurrentAbsOrigin();
-	toNpc.z = 0.0f;
-	if (DotProduct(velocity, toNpc) <= 0.0f)
-		return;
-	SetConditionBit(COND_PLAYER_PUSHING);
 }

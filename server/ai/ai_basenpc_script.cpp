@@ -18,6 +18,7 @@
 #include "tier1/matrix3x4.h"
 #include "server/animation/npcactivitynames.h"
 #include "server/core/engineinterfaces.h"
+#include "server/core/entity/responsecriteria.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
 #include "server/player/baseplayer.h"
@@ -99,6 +100,13 @@ bool CAI_BaseNPC::EndScript()
 {
 	EndInteraction();
 	CAI_ScriptedSequence *script = NpcScript(this);
+	// The script took the NPC with its effects saved (and its own added):
+	// they come back. An NPC without a script gets its not-standable flag
+	// back.
+	if (script)
+		SetEffectFlags(script->m_saved_effects);
+	else
+		CollisionProp()->AddSolidFlags(FSOLID_NOT_STANDABLE);
 	m_hCine = nullptr;
 	StoreTargetEntity(nullptr);
 	m_hGoalEnt = nullptr;
@@ -108,6 +116,10 @@ bool CAI_BaseNPC::EndScript()
 		CollisionProp()->SetSolidKind(SOLID_NONE);
 		SetState(NPC_STATE_DEAD);
 		m_lifeState = LIFE_DEAD;
+		// The corpse lies flat: its box keeps its floor and width, 2 units high.
+		const Vector mins = CollisionProp()->BoxMins();
+		const Vector maxs = CollisionProp()->BoxMaxs();
+		SetCollisionBounds(mins, Vector(maxs.x, maxs.y, mins.z + 2.0f));
 		if (script && (script->m_spawnflags & SF_SCRIPT_LEAVECORPSE))
 			SetThinkContext(nullptr, 0.0f, nullptr);
 		return false;
@@ -156,6 +168,45 @@ void CAI_BaseNPC::TeleportTo(const Vector *origin, const QAngle *angles, const V
 {
 	CancelScript(false);
 	BaseClass::TeleportTo(origin, angles, velocity);
+}
+
+bool CAI_BaseNPC::InScriptedMovement()
+{
+	if (IsCurrentSchedule(SCHED_SCRIPTED_WALK) || IsCurrentSchedule(SCHED_SCRIPTED_RUN) ||
+		IsCurrentSchedule(SCHED_SCRIPTED_CUSTOM_MOVE))
+		return true;
+	return IsCurrentSchedule(SCHED_SCENE_GENERIC) && m_flSceneTime > Now();
+}
+
+bool CAI_BaseNPC::MayLeaveScriptedMovement(bool respectScripts)
+{
+	return !(respectScripts && InScriptedMovement());
+}
+
+bool CAI_BaseNPC::HandleInsideTransition()
+{
+	CancelScript(true);
+	if (IsCurrentSchedule(SCHED_SCENE_GENERIC))
+		CancelActorScenes(this, false, false, nullptr);
+	return true;
+}
+
+bool CAI_BaseNPC::RouteToTarget(CBaseEntity *target)
+{
+	// Going idle drops the enemy ("Stripped").
+	SetState(NPC_STATE_IDLE);
+	SetScheduleById(SCHED_IDLE_WALK);
+	// The schedule's walk follows a goal at the target: the schedule is set
+	// first, as setting one clears the navigator's goal.
+	StoreTargetEntity(target);
+	const bool flies = m_MoveType == MOVETYPE_FLY || m_MoveType == MOVETYPE_FLYGRAVITY;
+	const AI_NavigationGoal_t goal(GOALTYPE_TARGETENT, flies ? ACT_FLY : ACT_WALK, AIN_DEF_TOLERANCE);
+	if (!m_pNavigator || !m_pNavigator->SetGoal(goal))
+	{
+		DevWarning(2, "Can't Create Route!\n");
+		return false;
+	}
+	return true;
 }
 
 namespace
@@ -453,6 +504,29 @@ void CAI_BaseNPC::NoteSoundSpoken(int priority, float delay)
 void CAI_BaseNPC::StopSentence()
 {
 	EmitSound("AI_BaseNPC.SentenceStop");
+}
+
+bool CAI_BaseNPC::WantsIdleSound()
+{
+	if (m_NPCState != NPC_STATE_IDLE && m_NPCState != NPC_STATE_ALERT)
+		return false;
+	return RandomInt(0, 99) == 0 && !(m_spawnflags & SF_NPC_GAG);
+}
+
+void CAI_BaseNPC::AddResponseCriteria(AI_ResponseCriteria &criteria)
+{
+	BaseClass::AddResponseCriteria(criteria);
+	char text[64];
+	if (m_flLastSawPlayerTime == 0.0f)
+		V_CopyString(text, "-1", sizeof(text));
+	else
+		V_FormatToBuffer(text, sizeof(text), "%f", static_cast<double>(Now() - m_flLastSawPlayerTime));
+	criteria.SetCriterion("timesinceseenplayer", text);
+	if (CBaseEntity *enemy = GetEnemy())
+		V_FormatToBuffer(text, sizeof(text), "%f", static_cast<double>(EnemyDistance(enemy)));
+	else
+		V_CopyString(text, "-1", sizeof(text));
+	criteria.SetCriterion("distancetoenemy", text);
 }
 
 float CAI_BaseNPC::PlayScene(const char *sceneName, float delay, AI_Response *response)

@@ -9,6 +9,7 @@
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_senses.h"
+#include "server/ai_behaviors/ai_squad.h"
 #include "server/ai_nav/ai_motor.h"
 #include "server/ai_nav/ai_navigator.h"
 #include "server/ai_nav/ainetworkmanager.h"
@@ -20,6 +21,7 @@
 #include "server/core/util/entityutils.h"
 #include "server/core/util/playermessages.h"
 #include "server/effects/soundent.h"
+#include "server/mapents/commentarysystem.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
 #include "tier0/platform.h"
@@ -174,6 +176,8 @@ bool CAI_BaseNPC::IsInPlayerPVS()
 
 void CAI_BaseNPC::RunNPCThink()
 {
+	if (m_bCheckContacts)
+		SolvePhysicsContacts();
 	ScheduleThink(-1.0f);
 
 	const bool inPVS = IsInPlayerPVS();
@@ -293,7 +297,8 @@ bool CAI_BaseNPC::CanRunAIStep()
 	const float now = Now();
 	if ((m_nDebugBits & bits_debugDisableAI) || !CAI_NetworkManager::NetworksLoaded())
 	{
-		if (m_flNextDisabledNoticeTime <= now)
+		// Not over a commentary node's own text.
+		if (m_flNextDisabledNoticeTime <= now && !IsCommentaryModeActive())
 		{
 			m_flNextDisabledNoticeTime = now + 0.5f;
 			HudTextParams params = {};
@@ -345,6 +350,11 @@ void CAI_BaseNPC::RunAIStep()
 
 	CollectConditions();
 	m_bConditionsGathered = true;
+
+	// A small hull is a stopgap: the normal one comes back as soon as it
+	// fits.
+	if (m_bUsingSmallHull && m_pSchedule)
+		TryRestoreNormalHull();
 
 	// Dynamic interactions are looked for once per AI step, before the
 	// schedule runs (a forced one leaves its waiting state here).
@@ -801,6 +811,19 @@ void CAI_BaseNPC::WakeFromSleep(bool fireOutput)
 	RefreshTransmitState();
 	if (fireOutput)
 		m_OnWake.FireWithoutValue(this, this);
+	// "wakesquad": the squad wakes with it (each once: their own flags go).
+	if (m_bWakeSquad && m_pSquad)
+	{
+		int index = 0;
+		for (CAI_BaseNPC *member = m_pSquad->FirstMember(&index, false); member;
+			 member = m_pSquad->NextMember(&index, false))
+		{
+			if (member == this || member->m_lifeState != LIFE_ALIVE)
+				continue;
+			member->m_bWakeSquad = false;
+			member->WakeFromSleep(true);
+		}
+	}
 }
 
 bool CAI_BaseNPC::WokeThisTick() const

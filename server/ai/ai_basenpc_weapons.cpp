@@ -21,6 +21,8 @@
 #include "tier1/strtools.h"
 
 ConVar ai_shot_stats("ai_shot_stats", "0", 0);
+// Registered for the console and configuration files; nothing reads it.
+ConVar ai_shot_stats_term("ai_shot_stats_term", "1000", 0);
 
 namespace
 {

@@ -8,6 +8,7 @@
 #include "server/ai/ai_namespaces.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_senses.h"
+#include "server/ai_nav/ai_hull.h"
 #include "server/ai_nav/ai_navigator.h"
 #include "server/ai_nav/ai_path.h"
 #include "server/ai_nav/ai_waypoint.h"
@@ -38,7 +39,6 @@ const int kSpawnFlagWaitForInput = 0x10000;
 // A path corner's flag: the driver's vehicle is teleported to it.
 const int kSpawnFlagPathCornerTeleport = 0x10;
 const int kEngineFlagBit13 = 0x2000;
-const int kHullLargeCentred = 7;
 const int kActivityIdle = 1;
 const int kActivityWalk = 6;
 const int kDebugPoints = 1;
@@ -150,8 +150,10 @@ void CNPC_VehicleDriver::SpawnEntity()
 	m_afCapability = 0;
 	m_afCapability |= 1 | 64;
 	AssignModel(kDriverModel);
-	SetHullType(kHullLargeCentred);
-	SetHullSizeNormal();
+	SetHullType(LARGE_HULL);
+	// The hull's box, whatever box the model brought: the spline follower
+	// tests the box against the segments' end planes.
+	SetHullSizeNormal(true);
 	StoreHealth(1);
 	m_iMaxHealth = 1;
 	SetFieldOfViewCosine(-1.0f);

@@ -81,8 +81,8 @@ public:
 	string_t m_iszActor = nullptr;
 	string_t m_iszGoal = nullptr;
 	bool m_fStartActive = false;
-	int32 m_SearchType = ST_ENTNAME;
 	string_t m_iszConceptModifiers = nullptr;
+	int32 m_SearchType = ST_ENTNAME;
 	CUtlVector<CHandle<CBaseEntity>> m_actors;
 	CHandle<CBaseEntity> m_hGoalEntity;
 	int32 m_flags = 0;

@@ -33,6 +33,8 @@ ConVar rr_debug_qa("rr_debug_qa", "0", 0,
 	"Set to 1 to see debug related to the Question & Answer system used to create conversations between allied "
 	"NPCs.");
 ConVar npc_ally_deathmessage("npc_ally_deathmessage", "1", FCVAR_CHEAT);
+// A setting for configuration files; nothing reads it.
+ConVar sk_ally_regen_time("sk_ally_regen_time", "0.3003", 0, "Time taken for an ally to regenerate a point of health.");
 
 namespace
 {
@@ -902,7 +904,7 @@ void CAI_PlayerAlly::HandleTouch(CBaseEntity *other)
 	BaseClass::HandleTouch(other);
 	CAI_Expresser *expresser = GetExpresser();
 	if (other && other->IsPlayerClass() && !(expresser && expresser->IsSpeaking()) && !(m_afMemory & 1))
-		TestPlayerPushing(other);
+		OnPlayerPush(other);
 }
 
 int CAI_PlayerAlly::PlaySentenceOrSoundForward(const char *name, float delay, float volume, int soundLevel,

@@ -193,6 +193,11 @@ void CAI_Squad::AddMember(CAI_BaseNPC *npc)
 	{
 		DevMsg("Error!! Squad %s is too big!!! Replacing last member\n", GetName());
 		--m_nMembers;
+		// The dropped member is in no squad now: left pointing at this one it
+		// would reach the squad after the squad is gone.
+		CAI_BaseNPC *dropped = ToNPC(m_SquadMembers[m_nMembers].Get());
+		if (dropped && dropped->m_pSquad == this)
+			dropped->StoreSquad(nullptr);
 	}
 	m_SquadMembers[m_nMembers++] = npc;
 	npc->StoreSquad(this);

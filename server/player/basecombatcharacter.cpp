@@ -27,6 +27,9 @@ void CBaseCombatCharacter::PrecacheAssets()
 {
 	BaseClass::PrecacheAssets();
 	PrecacheCharacterSounds();
+	// A saved game or a level transition precaches again: relationships
+	// with entities that are gone are dropped then.
+	PruneLostRelationships();
 }
 
 void CBaseCombatCharacter::PrecacheCharacterSounds()

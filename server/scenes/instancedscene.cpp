@@ -9,6 +9,7 @@
 #include "server/ai/ai_schedule.h"
 #include "server/animation/baseflex.h"
 #include "game_shared/gamestringpool.h"
+#include "server/core/entity/responsecriteria.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/save/datadesc.h"
 #include "server/core/util/entityutils.h"
@@ -197,7 +198,7 @@ float FinishStart(CInstancedSceneEntity *scene, CHandle<CBaseEntity> *outHandle)
 } // namespace
 
 float PlayInstancedScene(CBaseEntity *actor, const char *sceneFile, CHandle<CBaseEntity> *outHandle,
-	float postSpeechDelay, bool background, AI_Response *)
+	float postSpeechDelay, bool background, AI_Response *response)
 {
 	CInstancedSceneEntity *scene = CreateInstancedScene();
 	if (!scene)
@@ -217,6 +218,9 @@ float PlayInstancedScene(CBaseEntity *actor, const char *sceneFile, CHandle<CBas
 	if (scene->GetScene())
 		scene->GetScene()->SetBackground(background);
 	scene->BeginPlayback();
+	// A response's scene may be cut off when its actor leaves idle.
+	if (response)
+		scene->m_bBreakOnNonIdle = response->IsStopOnNonIdle();
 	return FinishStart(scene, outHandle);
 }
 

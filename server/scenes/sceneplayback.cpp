@@ -11,6 +11,7 @@
 #include "game_shared/animation/studiomodelheader.h"
 #include "server/ai/ai_baseactor.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai_behaviors/ai_speech.h"
 #include "server/animation/baseflex.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/util/entityutils.h"
@@ -88,9 +89,13 @@ bool CSceneEntity::CheckActorsAvailable()
 
 		if (m_BusyActor == SCENE_BUSYACTOR_WAIT)
 		{
-			// An NPC speaking outside scenes is the speech code's to report.
+			// The actor is busy while its expresser speaks, and (episodic)
+			// while another of its scenes has speech ahead.
+			CAI_BaseNPC *npc = ToNPC(actor);
+			CAI_Expresser *expresser = npc ? npc->GetExpresser() : nullptr;
 			CSceneManager *manager = SceneManagerEntity();
-			if (zu2_episodic.GetInt() != 0 && manager && manager->ActorInSpeakingScene(actor, false))
+			if ((expresser && expresser->IsSpeaking()) ||
+				(zu2_episodic.GetInt() != 0 && manager && manager->ActorInSpeakingScene(actor, false)))
 			{
 				m_bWaitingForActor = true;
 				return false;

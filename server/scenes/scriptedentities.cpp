@@ -380,7 +380,8 @@ bool CAI_ScriptedSentence::IsAcceptableSpeaker(CAI_BaseNPC *npc)
 		if (!target || !target->IsPlayerClass())
 			return false;
 	}
-	return npc->IsAliveForAI();
+	// An interrupting sentence takes its speaker whatever the speaker's state.
+	return npc->IsAliveForAI((m_spawnflags & SF_SENTENCE_INTERRUPT) != 0);
 }
 
 int CAI_ScriptedSentence::SpeakSentence(CAI_BaseNPC *npc)

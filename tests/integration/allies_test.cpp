@@ -1,7 +1,8 @@
 // The talking allies of npcscene.so on test_allies: alice joins, walks up to
 // ally1 and stands looking at it. ally1 greets her once when it first sees
 // her in front of it and, once she has stared at it long enough, remarks on
-// it. Two runs print the same.
+// it (idle chatter drawn at random may come first and hold the remark back
+// for the idle speech delay: the run lasts 30 s). Two runs print the same.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -39,7 +40,7 @@ TEST(AlliesRun, Ally1GreetsAliceOnceThenRemarksOnHerStareAndTwoRunsPrintTheSame)
 		int status = -1;
 		outputs[run] = ComparableOutput(RunZyrHostWithServerLibrary(GameLibraryPath("npcscene.so"),
 			"-searchpath " ZYR_FIXTURE_DIR "/npcs +sv_cheats 1 +developer 1 +map test_allies +client_connect alice "
-			"+client_activate 1 +exec allies_greet +wait 900 +quit",
+			"+client_activate 1 +exec allies_greet +wait 2000 +quit",
 			&status, "TMPDIR='" + tmp.string() + "'"));
 		EXPECT_EQ(status, 0) << outputs[run];
 	}

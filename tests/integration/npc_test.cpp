@@ -39,3 +39,26 @@ TEST(NpcRunCommand, TheGuardChoosesAliceAndTwoRunsPrintTheSame)
 	EXPECT_EQ(output.find("no such sound script entry"), std::string::npos) << output;
 	EXPECT_EQ(outputs[0], outputs[1]);
 }
+
+TEST(NpcRunCommand, NpcDestroyTakesTheGuardOutOfTheLevel)
+{
+	int status = -1;
+	const std::string output = RunZyrHost("+sv_cheats 1 +developer 1 +map test_npc +client_connect alice "
+										  "+client_activate 1 +exec join_team +client_command 1 npc_destroy guard "
+										  "+wait 10 +report_entities +quit",
+		&status);
+	EXPECT_EQ(status, 0) << output;
+	EXPECT_NE(output.find("Class: player (1)\n"), std::string::npos) << output;
+	EXPECT_EQ(output.find("monster_generic"), std::string::npos) << output;
+}
+
+TEST(NpcRunCommand, TheNpcSettingsWithoutACallerAreRegistered)
+{
+	int status = -1;
+	const std::string output = RunZyrHost("+ai_no_select_box +ai_shot_stats_term +sk_ally_regen_time -ticks 1", &status);
+	EXPECT_EQ(status, 0) << output;
+	for (const char *line : {"\"ai_no_select_box\" = \"0\"\n", "\"ai_shot_stats_term\" = \"1000\"\n",
+			 "\"sk_ally_regen_time\" = \"0.3003\"\n"})
+		EXPECT_NE(output.find(line), std::string::npos) << line << output;
+	EXPECT_EQ(output.find("Unknown command"), std::string::npos) << output;
+}

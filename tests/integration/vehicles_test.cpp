@@ -42,3 +42,31 @@ TEST(VehiclesRun, TheLocalPlayerDrivesJeep1AndGetsOutAndTwoRunsAgree)
 	EXPECT_EQ(runs.pictures[0], runs.pictures[1]);
 	EXPECT_EQ(ComparableOutput(runs.outputs[0]), ComparableOutput(runs.outputs[1]));
 }
+
+// The vehicle driver on test_jeep has its model and its hull's box, so it
+// passes its path corners; a corner asking for more than the vehicle's top
+// speed (tests/fixtures/vehicles/maps/test_jeep_speeds.tmap: p2 at 1.5) is
+// refused with a warning, and the drive goes on to the trigger at p3.
+TEST(VehiclesRun, TheVehicleDriverPassesItsCornersAndRefusesASpeedAboveOne)
+{
+	struct Case
+	{
+		const char *map;
+		size_t warnings;
+	} cases[] = {{"-searchpath " ZYR_FIXTURE_DIR "/vehicles +map test_jeep_speeds", 1}, {"+map test_jeep", 0}};
+	for (const Case &c : cases)
+	{
+		int status = -1;
+		const std::string output = RunZyrHost(std::string("+sv_cheats 1 +developer 2 +maxplayers 1 ") + c.map +
+												  " +client_connect alice +client_activate 1 +wait 900 +quit",
+			&status);
+		EXPECT_EQ(status, 0) << output;
+		EXPECT_EQ(output.find("roller_vehicledriver.mdl not found"), std::string::npos) << output;
+		EXPECT_EQ(CountOccurrences(output, "path_track p2 tried to tell the npc_vehicledriver to set speed to 1.500. "
+										   "npc_vehicledriver only accepts values between 0 and 1.\n"),
+			c.warnings)
+			<< c.map << "\n" << output;
+		EXPECT_EQ(CountOccurrences(output, "output: (trigger_once,t_p3) -> (printer,Trigger)(OnTrigger)\n"), 1u)
+			<< c.map << "\n" << output;
+	}
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "spewcapture.h"
 #include "tier0/vprof.h"
@@ -106,4 +107,57 @@ TEST(Tier0Profile, CountersGrowWhileTheProfileRecordsAndResetToZero)
 
 	profile.Reset();
 	EXPECT_EQ(profile.GetCounter("RenderWorld"), 0);
+}
+
+TEST(Tier0Profile, TheReportsFlagsAndBudgetGroupPickItsParts)
+{
+	CVProfile profile;
+	profile.Start();
+	auto enter = [&profile](bool withIdle) {
+		profile.EnterScope("think", 1, "NPCs");
+		profile.EnterScope("route", 1, "AINet");
+		profile.ExitScope();
+		profile.ExitScope();
+		profile.EnterScope("draw", 1, "Render");
+		profile.ExitScope();
+		if (withIdle)
+		{
+			profile.EnterScope("idle", 1, "NPCs");
+			profile.ExitScope();
+		}
+	};
+	enter(true);
+	profile.Reset();
+	enter(false);  // "idle" is not entered since the reset
+	profile.IncrementCounter("Passes");
+	CVProfNode *idle = profile.GetRoot()->FindChild("idle");
+	ASSERT_NE(idle, nullptr);
+	EXPECT_EQ(profile.BudgetGroupNameToBudgetGroupID("NPCs"), 0);
+	EXPECT_EQ(profile.BudgetGroupNameToBudgetGroupID("AINet"), 1);
+	EXPECT_EQ(idle->GetBudgetGroupID(), 0);
+	EXPECT_EQ(profile.BudgetGroupNameToBudgetGroupID("Unseen"), 3) << "a new name gets the next id";
+
+	struct Case
+	{
+		int flags;
+		int group;
+		std::vector<std::string> present, absent;
+	} cases[] = {
+		{VPROF_REPORT_ALL, -1, {"Profile: 0 frames\n", "  think: 1 calls", "    route: 1 calls", "  idle: 0 calls",
+								   "Passes: 1\n"},
+			{}},
+		{-517, -1, {"Profile: 0 frames\n", "  think: 1 calls", "    route: 1 calls", "Passes: 1\n"}, {"idle"}},
+		{-517, 1, {"Profile: 0 frames\n", "  route: 1 calls"}, {"think", "draw", "idle"}},
+		{VPROF_REPORT_COUNTERS, -1, {"Passes: 1\n"}, {"Profile:", "think"}},
+	};
+	for (const Case &c : cases)
+	{
+		CSpewCapture spew;
+		profile.OutputReport(c.flags, c.group);
+		const std::string text = spew.Text();
+		for (const std::string &line : c.present)
+			EXPECT_NE(text.find(line), std::string::npos) << c.flags << "/" << c.group << ": " << line << "\n" << text;
+		for (const std::string &line : c.absent)
+			EXPECT_EQ(text.find(line), std::string::npos) << c.flags << "/" << c.group << ": " << line << "\n" << text;
+	}
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "actortest.h"
 #include "convarscope.h"
@@ -12,6 +14,14 @@
 #include "server/ai/npc_furniture.h"
 #include "server/animation/flexcycler.h"
 #include "spewcapture.h"
+#include "host/studiomodel/expressionfile.h"
+#include "memoryfilesystem.h"
+#include "game_shared/animation/flexexpressions.h"
+#include "game_shared/choreography/choreoevent.h"
+#include "game_shared/choreography/choreoscene.h"
+#include "server/animation/baseflex.h"
+
+extern IFileSystem *g_pFullFileSystem;
 
 namespace
 {
@@ -199,5 +209,48 @@ TEST_F(BaseActorTest, FurnitureOutlivesEveryHit)
 		EXPECT_EQ(furniture->m_iHealth, 1000) << damage;
 		EXPECT_EQ(furniture->m_lifeState, LIFE_ALIVE) << damage;
 	}
+}
+// A random face takes its expressions from files already loaded (the
+// phoneme files a scene loads), never reading one itself.
+class ActorFaceTest : public ActorTest
+{
+protected:
+	void SetUp() override
+	{
+		ActorTest::SetUp();
+		m_pSavedFiles = std::exchange(g_pFullFileSystem, &m_Files);
+		const char *text = "tvfe 1\nkey jaw_drop\nexpression open jaw_drop 0.5\n";
+		std::vector<uint8> bytes;
+		std::vector<std::string> problems;
+		ASSERT_TRUE(WriteExpressionFile(text, strlen(text), "random", bytes, problems));
+		m_Files.AddFile("expressions/random.vfe", std::string(bytes.begin(), bytes.end()), "GAME");
+	}
+	void TearDown() override
+	{
+		g_FlexSceneFileManager.ShutdownSystem();
+		g_pFullFileSystem = m_pSavedFiles;
+		ActorTest::TearDown();
+	}
+
+	CMemoryFileSystem m_Files;
+	IFileSystem *m_pSavedFiles = nullptr;
+};
+
+TEST_F(ActorFaceTest, ARandomFaceUsesOnlyAnExpressionFileAlreadyLoaded)
+{
+	CGenericActor *actor = MakeActor(Vector(0, 0, 0), 0.0f, "actor");
+	CChoreoScene scene(nullptr);
+	CChoreoEvent event(&scene, CChoreoEvent::GENERIC, "face", "AI_RANDOMFACEFLEX");
+	event.SetParameters2("random");
+	CFlexSceneEvent record;
+	const int jaw = actor->FlexControllerIndexOf("jaw_drop");
+	ASSERT_GE(jaw, 0);
+
+	EXPECT_FALSE(actor->RandomFaceFlex(&record, &scene, &event)) << "on disk but not loaded: not read";
+	EXPECT_EQ(g_FlexSceneFileManager.FileCount(), 0);
+	ASSERT_NE(g_FlexSceneFileManager.FindFile(actor, "random", true), nullptr);
+	EXPECT_TRUE(actor->RandomFaceFlex(&record, &scene, &event));
+	EXPECT_FLOAT_EQ(actor->m_flextarget[jaw], 0.5f);
+	EXPECT_GT(record.m_flNextActionTime, Now());
 }
 } // namespace

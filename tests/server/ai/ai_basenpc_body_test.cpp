@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "actortest.h"
 #include "server/ai_nav/ai_moveprobe.h"
@@ -13,13 +15,19 @@
 #include "server/core/net/sendtable.h"
 #include "game_shared/entity/multidamage.h"
 #include "game_shared/entity/takedamageinfo.h"
+#include "host/physics/physicscollision.h"
+#include "listcontactsnapshot.h"
 #include "nullphysicsobject.h"
 #include "savedlevelbuffer.h"
 #include "server/ai/ai_basehumanoid.h"
 #include "server/ai/ai_default.h"
 #include "server/ai_behaviors/ai_squad.h"
+#include "server/physics/physicshook.h"
+#include "server/physics/physicssolver.h"
 #include "server/player/basecombatweapon.h"
 #include "spewcapture.h"
+#include "standinphysics.h"
+#include "testpairhash.h"
 #include "testworld.h"
 #include "weapontest.h"
 
@@ -407,3 +415,139 @@ TEST_F(NpcShotTest, SightFromTheEnemysEyesPassesOverTheEnemyAndWhatDoesNotBlockS
 	EXPECT_FALSE(npc->SightBlockedBetween(enemy->GetEyePoint(), place));
 }
 } // namespace
+
+namespace
+{
+// The NPC's physics shadow, touching what the test lists.
+class CContactShadow final : public CNullPhysicsObject
+{
+public:
+	void *GetGameData() const override { return m_pEntity; }
+	void GetPosition(Vector *origin, QAngle *angles) const override
+	{
+		if (origin)
+			*origin = m_vecPosition;
+		if (angles)
+			angles->Init();
+	}
+	float GetMass() const override { return m_flMass; }
+	bool IsAsleep() const override { return false; }
+	IPhysicsContactSnapshot *CreateContactSnapshot() override { return CListContactSnapshot::Create(m_Contacts); }
+	void DestroyContactSnapshot(IPhysicsContactSnapshot *snapshot) override { CListContactSnapshot::Destroy(snapshot); }
+
+	CBaseEntity *m_pEntity = nullptr;
+	Vector m_vecPosition{0.0f, 0.0f, 0.0f};
+	float m_flMass = 20.0f;
+	std::vector<ListedContact> m_Contacts;
+};
+
+class NpcContactTest : public NpcTest
+{
+protected:
+	void SetUp() override
+	{
+		NpcTest::SetUp();
+		m_pSavedPairs = std::exchange(g_pEntityPairHash, &m_Pairs);
+	}
+	void TearDown() override
+	{
+		for (CBaseEntity *entity : m_Assigned)
+			entity->AssignPhysicsObject(nullptr);
+		m_Context.RemoveListedEntities();
+		gEntList.CleanupDeleteList();
+		g_pEntityPairHash = m_pSavedPairs;
+		NpcTest::TearDown();
+	}
+	void Assign(CBaseEntity *entity, CContactShadow *object)
+	{
+		object->m_pEntity = entity;
+		entity->AssignPhysicsObject(object);
+		m_Assigned.push_back(entity);
+	}
+
+	CTestPairHash m_Pairs;
+	IPhysicsObjectPairHash *m_pSavedPairs = nullptr;
+	std::vector<CBaseEntity *> m_Assigned;
+};
+} // namespace
+
+TEST_F(NpcContactTest, AMovingLightPropOnTheNpcsHeadGetsAHalfSecondSolverFromItsThink)
+{
+	CAI_BaseNPC *npc = MakeNpc(Vector(0, 0, 0), 0.0f);
+	npc->StoreMoveType(MOVETYPE_STEP);
+	CBaseEntity *prop = Make("info_target", "crate");
+	prop->SetMoveKind(MOVETYPE_VPHYSICS);
+	CContactShadow shadow, crate;
+	Assign(npc, &shadow);
+	Assign(prop, &crate);
+	shadow.m_vecPosition = Vector(0, 0, 36);
+	crate.m_vecPosition = Vector(0, 0, 39);
+	shadow.m_Contacts.push_back({&crate, Vector(0, 0, 73), Vector(0, 0, 1), 100.0f});  // at the top of the hull
+
+	npc->m_bCheckContacts = true;
+	npc->RunNPCThink();
+	CPhysicsNPCSolver *solver = CPhysicsNPCSolver::First();
+	ASSERT_NE(solver, nullptr);
+	EXPECT_EQ(solver->m_hNPC.Get(), npc);
+	EXPECT_EQ(solver->m_hEntity.Get(), prop);
+	EXPECT_EQ(solver->m_separationDuration, 0.5f);
+	EXPECT_TRUE(npc->m_bCheckContacts) << "still touched: looked at again";
+}
+
+TEST_F(NpcContactTest, AShadowLeftBehindByAQuarterOfTheBoxIsPutBackUnderTheNpc)
+{
+	CStandInPhysicsEnvironment environment;
+	CPhysicsCollision collision;
+	IPhysicsEnvironment *saved = std::exchange(g_pPhysicsEnvironment, &environment);
+	IPhysicsCollision *savedCollision = std::exchange(g_pCollisionModels, &collision);
+	CAI_BaseNPC *npc = MakeNpc(Vector(0, 0, 0), 0.0f);
+	npc->StoreMoveType(MOVETYPE_STEP);
+	npc->CollisionProp()->SetSolidKind(SOLID_BBOX);
+	npc->SetupPhysicsHull();
+	auto *shadow = dynamic_cast<CStandInPhysicsObject *>(npc->PhysicsObject());
+	const float distance = shadow ? shadow->TeleportDistance() : -1.0f;
+	npc->ReleasePhysicsObject();
+	g_pPhysicsEnvironment = saved;
+	g_pCollisionModels = savedCollision;
+	ASSERT_NE(shadow, nullptr);
+	EXPECT_FLOAT_EQ(distance, (26.0f + 26.0f) / 4.0f);
+	EXPECT_TRUE(npc->m_bCheckContacts);
+}
+
+TEST_F(NpcBodyTest, APlayerPushingAnNpcPushesTheLikedNpcsInLineToo)
+{
+	struct Case
+	{
+		const char *name;
+		float speed;
+		int buttons;
+		int spawnFlags;
+		int playerFlags;
+		bool pushed, ahead;
+	} cases[] = {
+		{"walks into it", 100.0f, 0, 0, 0, true, true},
+		{"creeps without keys", 40.0f, 0, 0, 0, false, false},
+		{"creeps holding forward", 40.0f, IN_FORWARD, 0, 0, true, true},
+		{"the NPC may not be pushed", 100.0f, 0, SF_NPC_NO_PLAYER_PUSHAWAY, 0, false, false},
+		{"a player no one targets", 100.0f, 0, 0, FL_NOTARGET, false, false},
+	};
+	CBasePlayer *player = MakePlayer(Vector(-50, 0, 0));
+	for (const Case &c : cases)
+	{
+		CAI_BaseNPC *ally = MakeNpc(Vector(0, 0, 0), 0.0f, "ally");
+		CAI_BaseNPC *ahead = MakeNpc(Vector(60, 0, 0), 0.0f, "ahead");
+		CAI_BaseNPC *aside = MakeNpc(Vector(0, 60, 0), 0.0f, "aside");
+		ahead->AddEntityRelationship(ally, D_LI, 0);
+		aside->AddEntityRelationship(ally, D_LI, 0);
+		ally->OrSpawnFlags(c.spawnFlags);
+		player->m_fFlags = c.playerFlags;
+		player->m_nButtons = c.buttons;
+		player->SetAbsoluteVelocity(Vector(c.speed, 0, 0));
+		ally->OnPlayerPush(player);
+		EXPECT_EQ(ally->HasConditionBit(COND_PLAYER_PUSHING), c.pushed) << c.name;
+		EXPECT_EQ(ahead->HasConditionBit(COND_PLAYER_PUSHING), c.ahead) << c.name;
+		EXPECT_FALSE(aside->HasConditionBit(COND_PLAYER_PUSHING)) << c.name << ": out of the push's line";
+		for (CAI_BaseNPC *npc : {ally, ahead, aside})
+			UTIL_RemoveEntity(npc);
+	}
+}

@@ -2,9 +2,15 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "npctest.h"
+#include "nullphysicsobject.h"
 #include "server/ai_behaviors/ai_squad.h"
+#include "server/core/level/entitylist.h"
+#include "server/physics/physicshook.h"
+#include "server/physics/physicssolver.h"
+#include "testpairhash.h"
 #include "spewcapture.h"
 
 namespace
@@ -208,5 +214,56 @@ TEST_F(NpcConditionsTest, EachGatheringChecksTheTargetAndTheSquad)
 	const std::string warning = std::string("ERROR: Squad 'reds' has enemies in it!\n") +
 		CBaseEntity::GetDebugLabel(m_pNpc) + " doesn't like " + CBaseEntity::GetDebugLabel(other) + "\n\n";
 	EXPECT_EQ(spew.Text(), warning + warning);
+}
+
+TEST_F(NpcConditionsTest, AnNpcStandingInsideALightPropGetsAQuarterSecondSolverAndLooksAgainSoon)
+{
+	class CWeighedObject : public CNullPhysicsObject
+	{
+	public:
+		float GetMass() const override { return m_flMass; }
+		void RecheckCollisionFilter() override { ++m_nRechecks; }
+		float m_flMass = 20.0f;
+		int m_nRechecks = 0;
+	};
+	CTestPairHash pairs;
+	IPhysicsObjectPairHash *savedPairs = std::exchange(g_pEntityPairHash, &pairs);
+	struct Case
+	{
+		float mass;
+		bool solver;
+		float recheckAfter;
+	} cases[] = {{20.0f, true, 0.1f}, {600.0f, false, 0.5f}};
+	for (const Case &c : cases)
+	{
+		CAI_BaseNPC *npc = MakeNpc(Vector(0, 0, 0), 0.0f);
+		npc->SetMoveKind(MOVETYPE_STEP);
+		CBaseEntity *crate = Make("info_target", "crate");
+		crate->SetMoveKind(MOVETYPE_VPHYSICS);
+		CWeighedObject crateObject, npcObject;
+		crateObject.m_flMass = c.mass;
+		crate->AssignPhysicsObject(&crateObject);
+		npc->AssignPhysicsObject(&npcObject);
+		m_Engine.SetTraceResult(0.5f, crate, true);
+
+		npc->CheckOnGround();
+		CPhysicsNPCSolver *solver = CPhysicsNPCSolver::First();
+		EXPECT_EQ(solver != nullptr, c.solver) << c.mass;
+		if (solver)
+		{
+			EXPECT_EQ(solver->m_hNPC.Get(), npc);
+			EXPECT_EQ(solver->m_hEntity.Get(), crate);
+			EXPECT_EQ(solver->m_separationDuration, 0.25f);
+			UTIL_RemoveEntity(solver);
+		}
+		EXPECT_EQ(npcObject.m_nRechecks > 0, c.solver) << c.mass;
+		EXPECT_FLOAT_EQ(npc->m_CheckOnGroundTimer.NextTime(), Now() + c.recheckAfter) << c.mass;
+		crate->AssignPhysicsObject(nullptr);
+		npc->AssignPhysicsObject(nullptr);
+		UTIL_RemoveEntity(crate);
+		UTIL_RemoveEntity(npc);
+		gEntList.CleanupDeleteList();
+	}
+	g_pEntityPairHash = savedPairs;
 }
 } // namespace

@@ -9,6 +9,7 @@
 #include "recordingoverlay.h"
 #include "server/core/gameinterface.h"
 #include "spewcapture.h"
+#include "tier0/vprof.h"
 
 namespace
 {
@@ -208,5 +209,32 @@ TEST_F(NpcDebugTest, HealActsOnTheNpcUnderTheIssuersAim)
 	RunCommand({"npc_heal"});
 	g_ServerGameClients.SetCommandSourceClient(-1);
 	EXPECT_EQ(npc->m_iHealth, 40);
+}
+TEST_F(NpcDebugTest, TheNetworkReportLeavesOutScopesNotEnteredSinceTheResetAndItsOnlyFormOtherGroups)
+{
+	CVProfile &profile = g_VProfCurrentProfile;
+	const bool wasEnabled = profile.IsEnabled();
+	profile.Start();
+	for (const char *name : {"report_route", "report_other"})
+	{
+		profile.EnterScope(name, 1, name[7] == 'r' ? "AINet" : "NPCs");
+		profile.ExitScope();
+	}
+	profile.Reset();
+	profile.EnterScope("report_route", 1, "AINet");
+	profile.ExitScope();
+	profile.EnterScope("report_think", 1, "NPCs");
+	profile.ExitScope();
+
+	const std::string all = RunCommand({"ainet_generate_report"});
+	EXPECT_NE(all.find("report_route: 1 calls"), std::string::npos) << all;
+	EXPECT_NE(all.find("report_think: 1 calls"), std::string::npos) << all;
+	EXPECT_EQ(all.find("report_other"), std::string::npos) << "not entered since the reset\n" << all;
+	const std::string only = RunCommand({"ainet_generate_report_only"});
+	EXPECT_NE(only.find("report_route: 1 calls"), std::string::npos) << only;
+	EXPECT_EQ(only.find("report_think"), std::string::npos) << only;
+	profile.Reset();
+	if (!wasEnabled)
+		profile.Stop();
 }
 } // namespace

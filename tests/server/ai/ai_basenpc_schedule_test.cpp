@@ -135,4 +135,27 @@ TEST_F(NpcScheduleTest, AnIdealStateOfDeathOrScriptIsNotRecomputed)
 	m_pNpc->SetConditionBit(COND_SCHEDULE_DONE);
 	EXPECT_FALSE(m_pNpc->ShouldSelectIdealState());
 }
+TEST_F(NpcScheduleTest, TheWalkToAForcedInteractionsMarkIsTheBaseNpcsToChooseFor)
+{
+	class CWanderer : public CAI_BaseNPC
+	{
+	public:
+		int SelectSchedule() override { return SCHED_IDLE_WANDER; }
+	};
+	struct Case
+	{
+		int interactionState;
+		int schedule;
+	} cases[] = {{NPCINT_NOT_RUNNING, SCHED_IDLE_WANDER}, {NPCINT_MOVING_TO_MARK, SCHED_IDLE_STAND},
+		{NPCINT_RUNNING_ACTIVE, SCHED_IDLE_WANDER}};
+	for (const Case &c : cases)
+	{
+		CWanderer *npc = MakeNpc<CWanderer>(Vector(100, 0, 0), 0.0f);
+		npc->m_NPCState = NPC_STATE_IDLE;
+		npc->m_iInteractionState = c.interactionState;
+		CAI_Schedule *schedule = npc->PickNewSchedule();
+		ASSERT_NE(schedule, nullptr);
+		EXPECT_EQ(schedule, npc->GetScheduleOfType(c.schedule)) << c.interactionState << ": " << schedule->GetName();
+	}
+}
 } // namespace

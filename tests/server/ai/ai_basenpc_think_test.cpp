@@ -3,7 +3,12 @@
 #include <cfloat>
 
 #include "npctest.h"
+#include "server/ai_behaviors/ai_squad.h"
 #include "server/core/entity/baseentity.h"
+#include "game_shared/usermessages.h"
+#include "server/ai_nav/ai_hull.h"
+#include "server/core/net/usermessages.h"
+#include "server/mapents/commentarysystem.h"
 #include "spewcapture.h"
 
 namespace
@@ -185,5 +190,64 @@ TEST_F(NpcThinkTest, ASleeperWakesOnItsFirstThinkWithSeveralClientSlots)
 	npc->RunNPCThink();
 	EXPECT_EQ(npc->m_SleepState, AISS_AWAKE);
 	EXPECT_TRUE(npc->WokeThisTick());
+}
+TEST_F(NpcThinkTest, TheAIDisabledNoticeComesEveryHalfSecondButNotDuringCommentary)
+{
+	MakePlayer(Vector(-100, 0, 0));
+	CAI_BaseNPC *npc = MakeThinker();
+	auto notices = [this] {
+		return m_Engine.SentUserMessagesOfType(g_pUserMessageRegistry->FindUserMessageIndex("HudMsg")).size();
+	};
+	CAI_BaseNPC::m_nDebugBits |= bits_debugDisableAI;
+	npc->RunNPCThink();
+	EXPECT_EQ(notices(), 1u);
+	SetTime(Now() + 0.25f);
+	npc->RunNPCThink();
+	EXPECT_EQ(notices(), 1u) << "not again within half a second";
+	SetTime(Now() + 0.5f);
+	SetCommentaryMode(true);
+	npc->RunNPCThink();
+	SetCommentaryMode(false);
+	EXPECT_EQ(notices(), 1u) << "commentary shows its own texts";
+	npc->RunNPCThink();
+	EXPECT_EQ(notices(), 2u);
+	CAI_BaseNPC::m_nDebugBits = 0;
+}
+
+TEST_F(NpcThinkTest, AnAIStepWithAScheduleGivesASmallHullItsNormalBoxBackWhenItFits)
+{
+	CAI_BaseNPC *npc = MakeThinker();
+	npc->SetHullSizeSmall(true);
+	ASSERT_EQ(npc->CollisionProp()->BoxMaxs(), AI_HullSmallMaxs(HUMAN_HULL));
+	npc->RunAIStep();  // no schedule yet while the hull is checked
+	EXPECT_TRUE(npc->m_bUsingSmallHull);
+	ASSERT_NE(npc->GetCurSchedule(), nullptr);
+	npc->RunAIStep();
+	EXPECT_FALSE(npc->m_bUsingSmallHull);
+	EXPECT_EQ(npc->CollisionProp()->BoxMaxs(), AI_HullMaxs(HUMAN_HULL));
+}
+
+TEST_F(NpcThinkTest, WakingAWakeSquadNpcWakesTheRestOfItsSquadOnce)
+{
+	CAI_BaseNPC *red1 = MakeNpc(Vector(0, 0, 0), 0.0f, "red1");
+	CAI_BaseNPC *red2 = MakeNpc(Vector(100, 0, 0), 0.0f, "red2");
+	CAI_BaseNPC *red3 = MakeNpc(Vector(200, 0, 0), 0.0f, "red3");
+	CAI_BaseNPC *dead = MakeNpc(Vector(300, 0, 0), 0.0f, "red4");
+	CAI_Squad *squad = g_AI_SquadManager.CreateSquad("reds");
+	for (CAI_BaseNPC *npc : {red1, red2, red3, dead})
+	{
+		squad->AddMember(npc);
+		npc->m_SleepState = AISS_WAITING_FOR_INPUT;
+		npc->m_bWakeSquad = true;
+	}
+	dead->m_lifeState = LIFE_DEAD;
+	red1->WakeFromSleep(true);
+	for (CAI_BaseNPC *npc : {red1, red2, red3})
+		EXPECT_EQ(npc->m_SleepState, AISS_AWAKE) << npc->GetEntityName();
+	EXPECT_EQ(dead->m_SleepState, AISS_WAITING_FOR_INPUT) << "only living members wake";
+	EXPECT_TRUE(red1->m_bWakeSquad);
+	EXPECT_FALSE(red2->m_bWakeSquad) << "woken, it wakes no one again";
+	EXPECT_FALSE(red3->m_bWakeSquad);
+	g_AI_SquadManager.DeleteAllSquads();
 }
 } // namespace

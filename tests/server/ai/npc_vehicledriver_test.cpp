@@ -13,6 +13,7 @@
 #include "nullphysicsobject.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/npc_vehicledriver.h"
+#include "server/ai_nav/ai_hull.h"
 #include "server/ai_nav/ai_path.h"
 #include "server/ai_nav/ai_waypoint.h"
 #include "server/core/level/globalstate.h"
@@ -269,6 +270,17 @@ TEST_F(VehicleDriverTest, ASpawnedDriverPicksItsOwnSchedules)
 		EXPECT_STREQ(schedule->GetName(), c.name);
 	}
 	EXPECT_EQ(spew.Text(SPEW_WARNING).find("missing schedule"), std::string::npos) << spew.Text(SPEW_WARNING);
+}
+
+// The driver's box is its hull's (large), whatever its model
+// brought: the spline follower tests that box against the segments' ends.
+TEST_F(VehicleDriverTest, ASpawnedDriverHasItsHullsBox)
+{
+	CNPC_VehicleDriver *driver = Driver();
+	driver->SpawnEntity();
+	EXPECT_EQ(driver->CollisionProp()->BoxMins(), AI_HullMins(LARGE_HULL));
+	EXPECT_EQ(driver->CollisionProp()->BoxMaxs(), AI_HullMaxs(LARGE_HULL));
+	EXPECT_FALSE(driver->m_bUsingSmallHull);
 }
 
 TEST_F(VehicleDriverTest, PlayersAreNeutralOnlyWhileTheMapsGlobalStateIsOn)

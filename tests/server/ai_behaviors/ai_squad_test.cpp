@@ -78,6 +78,7 @@ TEST_F(SquadTest, ASeventeenthMemberReplacesTheSixteenth)
 	EXPECT_EQ(squad->m_SquadMembers[15].Get(), members[16]);
 	EXPECT_EQ(squad->m_SquadMembers[14].Get(), members[14]);
 	EXPECT_EQ(members[16]->m_pSquad, squad);
+	EXPECT_EQ(members[15]->m_pSquad, nullptr) << "the dropped member is in no squad";
 }
 
 TEST_F(SquadTest, MembersFightingOneEnemyCannotShareASlotButDifferentEnemiesCan)

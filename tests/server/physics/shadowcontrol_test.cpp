@@ -24,6 +24,7 @@ struct ShadowCase
 	QAngle targetAngles;
 	float timeOffset;
 	int steps;
+	float teleportDistance = 0.0f;  // 0: none given
 };
 
 // Where a free box made a shadow ends after the case's steps of 0.015 s,
@@ -46,6 +47,8 @@ ShadowResult RunShadow(IPhysicsEnvironment &environment, const ShadowCase &c)
 	IPhysicsObject *shadow =
 		environment.CreatePolyObject(&box, 0, Vector(0.0f, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f), &params);
 	shadow->SetShadow(c.maxSpeed, c.maxAngularSpeed, true, true);
+	if (c.teleportDistance != 0.0f)
+		shadow->GetShadowController()->SetTeleportDistance(c.teleportDistance);
 	shadow->UpdateShadow(c.target, c.targetAngles, false, c.timeOffset);
 	for (int i = 0; i < c.steps; ++i)
 		environment.Simulate(0.015f);
@@ -123,4 +126,30 @@ TEST(ShadowControl, LimitsTargetsAndTimeAreSanitised)
 	control.Remove();
 	EXPECT_FALSE(control.m_bShadow);
 	EXPECT_FALSE(control.m_bHasTarget);
+}
+
+TEST(ShadowControl, AShadowFartherFromItsTargetThanItsTeleportDistanceIsPutOnIt)
+{
+	struct Case
+	{
+		ShadowCase shadow;
+		float x;  // where it is after one step
+	} cases[] = {
+		{{"far behind: put there", 100.0f, 100.0f, Vector(100, 0, 0), QAngle(0, 0, 0), 0.0f, 1, 50.0f}, 100.0f},
+		{{"within reach: driven", 100.0f, 100.0f, Vector(100, 0, 0), QAngle(0, 0, 0), 0.0f, 1, 200.0f}, 1.5f},
+		{{"a NaN distance never", 100.0f, 100.0f, Vector(100, 0, 0), QAngle(0, 0, 0), 0.0f, 1, kNaN}, 1.5f},
+		{{"a negative one never", 100.0f, 100.0f, Vector(100, 0, 0), QAngle(0, 0, 0), 0.0f, 1, -5.0f}, 1.5f},
+	};
+	for (const Case &c : cases)
+	{
+		CPhysicsEnvironment host;
+		CStandInPhysicsEnvironment standIn;
+		for (IPhysicsEnvironment *environment : {static_cast<IPhysicsEnvironment *>(&host),
+				 static_cast<IPhysicsEnvironment *>(&standIn)})
+		{
+			const ShadowResult result = RunShadow(*environment, c.shadow);
+			EXPECT_NEAR(result.origin.x, c.x, 1e-3f) << c.shadow.name;
+			EXPECT_NEAR(result.origin.y, 0.0f, 1e-3f) << c.shadow.name;
+		}
+	}
 }

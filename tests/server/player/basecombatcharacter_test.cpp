@@ -6,6 +6,9 @@
 
 #include "entitytest.h"
 #include "game_shared/ammodef.h"
+#include "server/core/gameinterface.h"
+#include "server/core/level/entitylist.h"
+#include "server/core/util/entityutils.h"
 #include "server/player/basecombatcharacter.h"
 #include "spewcapture.h"
 #include "testgamerules.h"
@@ -162,3 +165,21 @@ TEST(WeaponProficiencyNameTest, NamesTheFiveAndNothingElse)
 		EXPECT_STREQ(WeaponProficiencyName(p), expected[p + 1]) << p;
 }
 } // namespace
+
+TEST_F(CombatCharacterTest, APrecacheDropsRelationshipsWithEntitiesThatAreGone)
+{
+	CCountingCharacter *character = MakeCharacter();
+	CBaseEntity *gone = Make("info_target");
+	CBaseEntity *kept = Make("info_target");
+	character->AddEntityRelationship(gone, D_HT, 1);
+	character->AddEntityRelationship(kept, D_FR, 1);
+	UTIL_RemoveEntity(gone);
+	gEntList.CleanupDeleteList();
+	developer.SetIntValue(2);
+	CSpewCapture spew;
+	character->PrecacheAssets();
+	developer.Revert();
+	EXPECT_EQ(character->RelationshipCount(), 1);
+	EXPECT_EQ(character->RelationTo(kept), D_FR);
+	EXPECT_NE(spew.Text().find("Removing relationship for lost entity\n"), std::string::npos) << spew.Text();
+}

@@ -4,6 +4,7 @@
 #include "scenetest.h"
 #include "server/ai/ai_baseactor.h"
 #include "server/ai_behaviors/ai_responsesystem.h"
+#include "server/ai_behaviors/ai_speech.h"
 #include "server/core/levellifecycle.h"
 #include "server/scenes/scenelog.h"
 #include "spewcapture.h"
@@ -314,4 +315,26 @@ TEST_F(ScenePlaybackTest, AResumeConceptPlaysTheFirstActorsResponseFirst)
 	}
 	g_pResponseSystem->ShutdownSystem();
 }
+TEST_F(ScenePlaybackTest, ASceneThatWaitsForBusyActorsStartsOnceItsActorStopsSpeaking)
+{
+	m_Context.ReserveEdict(60);
+	CAI_BaseActor *speaker = Make<CAI_BaseActor>("generic_actor", "speaker");
+	ASSERT_NE(speaker->GetExpresser(), nullptr);
+	WriteScene("a.vcd", Actor("speaker", Event("gesture", "wave", 0.0f, 5.0f)));
+	speaker->GetExpresser()->NoteSpeaking(1.0f);
+
+	CSceneEntity *waiting = MakeScene("a.vcd", {{"busyactor", "1"}, {"OnStart", "probe,TakeAnything,start,0,-1"}});
+	CSceneEntity *anyway = MakeScene("a.vcd", {{"busyactor", "0"}}, "scene2");
+	Input(waiting, "Start");
+	Input(anyway, "Start");
+	RunScenes(0.5f);
+	EXPECT_TRUE(anyway->m_bIsPlayingBack) << "policy 0 starts whoever speaks";
+	EXPECT_FALSE(waiting->m_bIsPlayingBack) << "the actor is still speaking its line";
+	EXPECT_TRUE(waiting->m_bWaitingForActor);
+	EXPECT_EQ(Log(), Lines{});
+	RunScenes(0.6f);
+	EXPECT_TRUE(waiting->m_bIsPlayingBack) << "the line is over";
+	EXPECT_EQ(Log(), (Lines{"TakeAnything start"}));
+}
+
 } // namespace

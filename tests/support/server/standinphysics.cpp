@@ -168,6 +168,15 @@ void CStandInPhysicsObject::Step(float h, const Vector &gravity)
 	{
 		if (!m_Shadow.m_bHasTarget)
 			return;
+		if (m_Shadow.TeleportsFrom(m_vecOrigin))
+		{
+			m_vecOrigin = m_Shadow.m_vecTarget;
+			m_angAngles = m_Shadow.m_angTarget;
+			m_vecVelocity.Init();
+			m_vecAngularVelocity.Init();
+			m_Shadow.Advance(h);
+			return;
+		}
 		// The velocity that reaches the target by the target time (at the
 		// latest by the end of this step), within the speed limits.
 		const float timeLeft = m_Shadow.StepTime(h);

@@ -19,7 +19,9 @@
 // A shadow object (SetShadow) instead moves straight towards its target
 // (UpdateShadow): the velocity that reaches the target by the target time,
 // its speed capped at the shadow's maximum speed (and angular speed), and no
-// gravity; it stays where it is without a target. Objects never collide.
+// gravity; it stays where it is without a target, and is put on its target
+// at rest when it lies farther from it than its teleport distance (when it
+// has one). Objects never collide.
 // Objects are stepped in the order they were created.
 //
 // An environment destroys its objects with it.
@@ -73,6 +75,8 @@ public:
 	void UpdateShadow(const Vector &origin, const QAngle &angles, bool tempDisableGravity, float timeOffset) override;
 	// IPhysicsShadowController
 	void GetTargetPosition(Vector *origin, QAngle *angles) override;
+	void SetTeleportDistance(float distance) override { m_Shadow.SetTeleportDistance(distance); }
+	float TeleportDistance() const { return m_Shadow.m_flTeleportDistance; }
 
 	int GetMaterialIndex() const override { return m_nMaterialIndex; }
 	bool IsShadow() const { return m_Shadow.m_bShadow; }
