@@ -235,4 +235,13 @@ ConCommand physics_budget("physics_budget", PhysicsBudgetCommand, "Times the cos
 ConCommand air_density("air_density", AirDensityCommand, "Changes the density of air for drag computations.",
 	FCVAR_CHEAT);
 ConCommand dump_terrain("dump_terrain", DumpTerrainCommand, "Dump physics info about virtual terrains", 0);
+
+// Accepted as a cheat and changes nothing: the game gives ammunition through
+// its own commands.
+void GiveCurrentAmmoCommand() {}
+ConCommand givecurrentammo("givecurrentammo", GiveCurrentAmmoCommand, "Give a supply of ammo for current weapon..\n",
+	FCVAR_CHEAT);
+// Registered for the configuration files that set it; the server reads it
+// nowhere.
+ConVar xc_crouch_debounce("xc_crouch_debounce", "0", 0);
 } // namespace
