@@ -57,6 +57,7 @@
 #include "host/physics/shadowcontrol.h"
 #include "tier1/vector.h"
 
+class IDebugOverlay;
 class btCollisionConfiguration;
 class btCollisionObject;
 class btCompoundShape;
@@ -395,6 +396,10 @@ public:
 	void DestroyVehicleController(IPhysicsVehicleController *controller) override;
 	IPhysicsSpring *CreateSpring(IPhysicsObject *start, IPhysicsObject *end, const SpringParams &params) override;
 	void DestroySpring(IPhysicsSpring *spring) override;
+	// Takes the debug overlay from the factory (null, or a factory without
+	// one: none); host_physics_dump draws with it.
+	void SetDebugOverlay(InterfaceFactory debugOverlayFactory) override;
+	IDebugOverlay *DebugOverlay() const { return m_pDebugOverlay; }
 	int GetVehicleCount() const { return static_cast<int>(m_Vehicles.size()); }
 	const CPhysicsVehicleController *GetVehicle(int index) const { return m_Vehicles[static_cast<size_t>(index)].get(); }
 
@@ -533,6 +538,7 @@ private:
 	std::vector<std::pair<void *, void *>> m_RestoreMap;
 	const CPhysicsSurfaceProps *m_pSurfaceProps;
 	IPhysicsCollisionSolver *m_pSolver = nullptr;
+	IDebugOverlay *m_pDebugOverlay = nullptr;
 	IPhysicsCollisionEvent *m_pCollisionEvents = nullptr;
 	IPhysicsObjectEvent *m_pObjectEvents = nullptr;
 	IPhysicsConstraintEvent *m_pConstraintEvents = nullptr;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tier0/platform.h"
+#include "tier1/interface.h"
 #include "tier1/matrix3x4.h"
 #include "tier1/vector.h"
 
@@ -869,6 +870,9 @@ public:
 		return nullptr;
 	}
 	virtual void DestroySpring(IPhysicsSpring *spring) {}   // null is ignored
+	// The factory the environment takes its debug drawing from (the
+	// engine's, answering "VDebugOverlay003"); null: it draws nothing.
+	virtual void SetDebugOverlay(InterfaceFactory debugOverlayFactory) {}
 
 protected:
 	~IPhysicsEnvironment() = default;

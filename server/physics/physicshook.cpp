@@ -133,6 +133,10 @@ void CPhysicsHook::OnLevelLoadBeforeEntities()
 	if (!g_pPhysicsEnvironment)
 		return;
 	g_pEntityPairHash = g_pPhysicsEngine->CreateObjectPairHash();
+	// The environment draws its debugging through the engine's overlay.
+	FactoryList factories;
+	FactoryList_Get(factories);
+	g_pPhysicsEnvironment->SetDebugOverlay(factories.engineFactory);
 	g_pPhysicsEnvironment->EnableDeleteQueue(true);
 	g_pPhysicsEnvironment->SetCollisionSolver(&g_CollisionEvents);
 	g_pPhysicsEnvironment->SetCollisionEventHandler(&g_CollisionEvents);
