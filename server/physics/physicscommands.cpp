@@ -138,11 +138,11 @@ void SurfacePropCommand()
 	CBaseEntity *hit = trace.m_pEnt;
 	const EngineModel *model = hit && modelinfo ? modelinfo->GetModel(hit->GetModelNumber()) : nullptr;
 	const char *modelName = hit ? hit->GetModelPath() : "";
-	// The host has no static props, and its model information answers no
-	// translucency or two-pass query: every model reads as opaque.
 	char description[64] = "";
 	if (model)
-		snprintf(description, sizeof(description), "%s.%s ", "Opaque", "");
+		snprintf(description, sizeof(description), "%s.%s ",
+			modelinfo->IsTranslucent(model) ? "Translucent" : "Opaque",
+			modelinfo->IsTranslucentTwoPass(model) ? "  Two-pass." : "");
 	const char *surfaceName = g_pSurfaceProps ? g_pSurfaceProps->GetPropName(trace.m_Surface.m_nSurfaceProps) : nullptr;
 	Msg("Hit surface \"%s\" (entity %s, model \"%s\" %s), texture \"%s\"\n", surfaceName ? surfaceName : "",
 		hit ? hit->GetClassname() : "", modelName ? modelName : "", description,
