@@ -152,7 +152,8 @@ public:
 	void WorldToLocal(Vector *local, const Vector &world) const override;
 	// IPhysicsShadowController
 	void GetTargetPosition(Vector *origin, QAngle *angles) override;
-	bool IsPhysicallyControlled() const override { return m_Shadow.m_bAllowTranslation || m_Shadow.m_bAllowRotation; }
+	bool IsPhysicallyControlled() const override { return m_Shadow.IsPhysicallyControlled(); }
+	void SetPhysicallyControlled(bool controlled) override { m_Shadow.m_bPhysicallyControlled = controlled; }
 	void GetLastImpulse(Vector *impulse) const override { *impulse = m_vecLastShadowImpulse; }
 
 	bool IsShadow() const { return m_Shadow.m_bShadow; }

@@ -17,8 +17,12 @@ class IPhysicsShadowController
 public:
 	virtual void GetTargetPosition(Vector *origin, QAngle *angles) = 0;  // the place it drives the shadow to
 	// Appended operations answer neutrally unless the physics engine's controller overrides them.
-	// Collisions may push the shadow off its way (translation or rotation allowed).
+	// Collisions may push the shadow off its way (translation or rotation
+	// allowed), or it was marked physically controlled.
 	virtual bool IsPhysicallyControlled() const { return false; }
+	// Marks the shadow as driven by its owner's physics (a bone follower's);
+	// IsPhysicallyControlled answers true from then on.
+	virtual void SetPhysicallyControlled(bool controlled) {}
 	// The velocity change (units per second) the controller gave it in the last step.
 	virtual void GetLastImpulse(Vector *impulse) const { impulse->Init(); }
 
