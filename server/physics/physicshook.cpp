@@ -354,6 +354,17 @@ Matrix3x4 PhysicsObjectToWorld(IPhysicsObject *object)
 	return m;
 }
 
+void PhysicsTransformObject(IPhysicsObject *object, const Matrix3x4 &transform)
+{
+	Matrix3x4 moved;
+	ConcatMatrix3x4(transform, PhysicsObjectToWorld(object), moved);
+	Vector origin;
+	QAngle angles;
+	Matrix3x4ToAngles(moved, angles);
+	Matrix3x4ColumnToVector(moved, 3, origin);
+	object->SetPosition(origin, angles, true);
+}
+
 void PhysicsClearVelocity(IPhysicsObject *object)
 {
 	if (!object)
