@@ -13,6 +13,7 @@
 #include "sharedphysics.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
+#include "tier1/quaternion.h"
 #include "tier1/strtools.h"
 
 #include <cstring>
@@ -315,6 +316,30 @@ void ApplyPoseChangeAsVelocity(RagdollRecord &ragdoll, const Matrix3x4 *previous
 		Vector worldLinear, worldAngular;
 		object->LocalToWorldVector(&worldLinear, localLinear);
 		object->LocalToWorldVector(&worldAngular, localAngular);
+		object->AddVelocity(&worldLinear, &worldAngular);
+	}
+}
+
+void ApplyPoseChangeAsVelocity(RagdollRecord &ragdoll, const Matrix3x4 *changeTransforms)
+{
+	if (!changeTransforms)
+		return;
+	for (int i = 0; i < ragdoll.listCount; ++i)
+	{
+		IPhysicsObject *object = ragdoll.list[i].pObject;
+		if (!object)
+			continue;
+		Matrix3x4 inverse;
+		InvertRigidMatrix3x4(changeTransforms[i], inverse);
+		Quaternion rotation;
+		Vector translation;
+		Matrix3x4ToQuaternionPosition(inverse, rotation, translation);
+		Vector axis;
+		float degrees;
+		QuaternionToAxisAngle(rotation, axis, degrees);
+		Vector worldLinear, worldAngular;
+		object->LocalToWorldVector(&worldLinear, translation);
+		object->LocalToWorldVector(&worldAngular, axis * degrees);
 		object->AddVelocity(&worldLinear, &worldAngular);
 	}
 }
