@@ -29,6 +29,8 @@
 #include "server/effects/tempentssystem.h"
 #include "server/game/gameclient.h"
 #include "server/game/gamerules.h"
+#include "server/game/multiplayrules.h"
+#include "server/player/baseplayer.h"
 #include "server/player/precacheregistration.h"
 #include "server/player/weaponeffects.h"
 #include "tier0/dbg.h"
@@ -273,8 +275,9 @@ void CWorld::SpawnEntity()
 
 void CWorld::PrecacheAssets()
 {
-	// The rules' game-over flag and the players' last spawn point are kept
-	// by the game's rules and players, which start afresh with each level.
+	// A new level: not over, and no spawn point used yet.
+	SetGameOver(false);
+	CBasePlayer::ForgetLastSpawnPoint();
 	g_pCurrentWorld = this;
 
 	SetConVarIfPresent("sv_stepsize", "18");
