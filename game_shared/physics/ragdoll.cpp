@@ -13,7 +13,6 @@
 #include "sharedphysics.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
-#include "tier1/quaternion.h"
 #include "tier1/strtools.h"
 
 #include <cstring>
@@ -331,15 +330,12 @@ void ApplyPoseChangeAsVelocity(RagdollRecord &ragdoll, const Matrix3x4 *changeTr
 			continue;
 		Matrix3x4 inverse;
 		InvertRigidMatrix3x4(changeTransforms[i], inverse);
-		Quaternion rotation;
-		Vector translation;
-		Matrix3x4ToQuaternionPosition(inverse, rotation, translation);
-		Vector axis;
-		float degrees;
-		QuaternionToAxisAngle(rotation, axis, degrees);
+		// The inverse's translation, and its rotation's axis times its angle.
+		Vector translation, rotation;
+		MatrixToPositionAndRotationVector(QAngle(0.0f, 0.0f, 0.0f), translation, rotation, inverse);
 		Vector worldLinear, worldAngular;
 		object->LocalToWorldVector(&worldLinear, translation);
-		object->LocalToWorldVector(&worldAngular, axis * degrees);
+		object->LocalToWorldVector(&worldAngular, rotation);
 		object->AddVelocity(&worldLinear, &worldAngular);
 	}
 }
