@@ -5,7 +5,8 @@
 // answers the entry sequence for points in and around its entry boxes and
 // searches its exits. Nothing may crash, hang or overrun; the seat keeps at
 // most its bound of animations, every name it keeps is a whole string, every
-// exit it keeps has its attachment, every sequence it answers is -1 or
+// exit keeps the attachment of its name (none when the model lacks it, and
+// the exit search passes over it), every sequence it answers is -1 or
 // one of the model's, and every passenger record names a seat it read (one
 // record per seat); an AI character takes a seat, asks where it is and
 // leaves it.
@@ -78,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			abort();
 		for (int i = 0; i < seat->ExitAnimationCount(); ++i)
 		{
-			if (!WholeName(seat->ExitAnimation(i).szAnimName) || seat->ExitAnimation(i).iAttachment <= 0)
+			if (!WholeName(seat->ExitAnimation(i).szAnimName) ||
+				seat->ExitAnimation(i).iAttachment != car->FindAttachmentByName(seat->ExitAnimation(i).szAnimName))
 				abort();
 		}
 		const std::vector<CPassengerRole> &roles = seat->PassengerRoles();

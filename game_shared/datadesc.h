@@ -281,6 +281,7 @@ public:
 	DataDescMap *className::BuildDataDescMap()                                                          \
 	{                                                                                                    \
 		typedef className DataDescClass;                                                                 \
+		(void)sizeof(DataDescClass);                                                                     \
 		static bool s_bBuilt = false;                                                                    \
 		if (s_bBuilt)                                                                                    \
 			return &m_DataMap;                                                                           \

@@ -319,6 +319,27 @@ void ApplyPoseChangeAsVelocity(RagdollRecord &ragdoll, const Matrix3x4 *previous
 	}
 }
 
+void ApplyPoseChangeAsVelocity(RagdollRecord &ragdoll, const Matrix3x4 *changeTransforms)
+{
+	if (!changeTransforms)
+		return;
+	for (int i = 0; i < ragdoll.listCount; ++i)
+	{
+		IPhysicsObject *object = ragdoll.list[i].pObject;
+		if (!object)
+			continue;
+		Matrix3x4 inverse;
+		InvertRigidMatrix3x4(changeTransforms[i], inverse);
+		// The inverse's translation, and its rotation's axis times its angle.
+		Vector translation, rotation;
+		MatrixToPositionAndRotationVector(QAngle(0.0f, 0.0f, 0.0f), translation, rotation, inverse);
+		Vector worldLinear, worldAngular;
+		object->LocalToWorldVector(&worldLinear, translation);
+		object->LocalToWorldVector(&worldAngular, rotation);
+		object->AddVelocity(&worldLinear, &worldAngular);
+	}
+}
+
 void ActivateRagdollElements(RagdollRecord &ragdoll, const PhysCollideSet *collide, int modelIndex, bool forceWake)
 {
 	ApplyRagdollCollisionRules(ragdoll, collide, modelIndex);

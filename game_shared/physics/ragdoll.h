@@ -115,6 +115,11 @@ void ActivateRagdollElements(RagdollRecord &ragdoll, const PhysCollideSet *colli
 // samples.
 void ApplyPoseChangeAsVelocity(RagdollRecord &ragdoll, const Matrix3x4 *previousBones, const Matrix3x4 *currentBones,
 	float dt);
+// Adds to every element i the velocity of the move the i-th change transform
+// undoes (one transform per element): its rigid inverse's translation as
+// linear velocity and its rotation's axis times its angle (degrees) as
+// angular velocity, both from the element's frame into the world's.
+void ApplyPoseChangeAsVelocity(RagdollRecord &ragdoll, const Matrix3x4 *changeTransforms);
 // Moves elements that strayed from their parents back where their joints
 // hold them, when something of another entity pushes them apart; prints
 // "Ragdoll separation flags: %04lx (%d)\n" at developer level 2.

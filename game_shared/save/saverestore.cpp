@@ -423,7 +423,7 @@ const char *CSaveRestoreBuffer::StringFromSymbol(int symbol) const
 {
 	if (!m_pSymbols || symbol < 0 || symbol >= m_nSymbolCount)
 		return "<<illegal>>";
-	return m_pSymbols[symbol] ? m_pSymbols[symbol] : "";
+	return m_pSymbols[symbol];
 }
 
 bool CSaveRestoreBuffer::WriteBytes(const void *source, int count)
@@ -469,12 +469,13 @@ bool CSaveRestoreBuffer::SkipBytes(int count)
 	return true;
 }
 
-void CSaveRestoreBuffer::SetPosition(int position)
+bool CSaveRestoreBuffer::SetPosition(int position)
 {
 	if (position < 0 || position >= m_nBufferSize)
-		return;
+		return false;
 	m_nUsedSize = position;
 	m_pCurrentData = m_pBaseData + position;
+	return true;
 }
 
 void CSaveRestoreBuffer::StepBack(int count)
@@ -1871,7 +1872,9 @@ void CRestore::EndBlock()
 
 const char *CRestore::StringFromSymbol(int symbol)
 {
-	return m_pData ? m_pData->StringFromSymbol(symbol) : "<<illegal>>";
+	// The readers compare and copy the text: an empty slot reads as "".
+	const char *text = m_pData ? m_pData->StringFromSymbol(symbol) : "<<illegal>>";
+	return text ? text : "";
 }
 
 bool CRestore::NamesMatch(const char *fieldName, const char *name) const

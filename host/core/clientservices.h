@@ -276,8 +276,15 @@ public:
 	}
 	bool ModelHasMaterialProxy(const EngineModel *model) override { return false; }
 	void RecomputeTranslucency(const EngineModel *model) override {}
-	bool IsTranslucent(const EngineModel *model) override { return false; }
-	bool IsTranslucentTwoPass(const EngineModel *model) override { return false; }
+	// The server's model information's answers (a brush model's materials).
+	bool IsTranslucent(const EngineModel *model) override
+	{
+		return m_pModelInfo && m_pModelInfo->IsTranslucent(model);
+	}
+	bool IsTranslucentTwoPass(const EngineModel *model) override
+	{
+		return m_pModelInfo && m_pModelInfo->IsTranslucentTwoPass(model);
+	}
 	// A brush model's distinct face materials (the world render's); none for
 	// other models.
 	void SetWorldRender(CHostWorldRender *worldRender) { m_pWorldRender = worldRender; }

@@ -321,6 +321,38 @@ bool CHostModelInfo::GetMaterialVarText(const char *material, const char *variab
 	return ok && FindMaterialVarText(text, variable, out, outSize);
 }
 
+void CHostModelInfo::CountTranslucentMaterials(const EngineModel *model, int *translucent, int *total)
+{
+	*translucent = 0;
+	*total = GetModelMaterialCount(model);
+	for (int i = 0; i < *total; ++i)
+	{
+		const char *name = GetModelMaterialName(model, i);
+		char value[64];
+		bool blended = false;
+		for (const char *flag : {"$translucent", "$additive"})
+			blended = blended || (GetMaterialVarText(name, flag, value, sizeof(value)) && atoi(value) != 0);
+		if (!blended && GetMaterialVarText(name, "$alpha", value, sizeof(value)))
+			blended = atof(value) < 1.0;
+		if (blended)
+			++*translucent;
+	}
+}
+
+bool CHostModelInfo::IsTranslucent(const EngineModel *model)
+{
+	int translucent, total;
+	CountTranslucentMaterials(model, &translucent, &total);
+	return translucent > 0;
+}
+
+bool CHostModelInfo::IsTranslucentTwoPass(const EngineModel *model)
+{
+	int translucent, total;
+	CountTranslucentMaterials(model, &translucent, &total);
+	return translucent > 0 && translucent < total;
+}
+
 bool FindMaterialVarText(const std::string &text, const char *variable, char *out, int outSize)
 {
 	// Tokens: quoted strings or runs of non-blank characters; "//" comments

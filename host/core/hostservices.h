@@ -179,6 +179,11 @@ public:
 	// Reads the variable from materials/NAME.tmat (only "$crackmaterial" is
 	// looked for by the game).
 	bool GetMaterialVarText(const char *material, const char *variable, char *out, int outSize) override;
+	// A brush model's materials as the world render blends them: one is
+	// translucent when its "$translucent" or "$additive" is non-zero or its
+	// "$alpha" is below 1. Studio models carry no materials: opaque.
+	bool IsTranslucent(const EngineModel *model) override;
+	bool IsTranslucentTwoPass(const EngineModel *model) override;
 	const StudioHeader *GetStudiomodel(const EngineModel *model) override;
 	const VirtualModel *GetVirtualModel(const StudioHeader *header) override;
 	const StudioHeader *FindStudioHeader(ModelCacheHandle handle) override;
@@ -197,6 +202,9 @@ private:
 	// The name being looked up, folded (kept for its room).
 	std::string m_LookupName;
 	int m_nFirstPrecached = 0;   // 0 until the level's first precache
+
+	// The number of the model's materials that are translucent, and of all.
+	void CountTranslucentMaterials(const EngineModel *model, int *translucent, int *total);
 	std::function<void()> m_PrecacheResetListener;
 	CHostStudioModels m_StudioModels;
 };

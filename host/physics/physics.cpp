@@ -10,6 +10,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include "engine/idebugoverlay.h"
 #include "host/core/tickstats.h"
 #include "host/physics/constraints.h"
 #include "host/physics/massscalesolver.h"
@@ -2194,6 +2195,13 @@ void CPhysicsEnvironment::DestroySpring(IPhysicsSpring *spring)
 {
 	if (spring && !m_pJoints->DestroySpring(spring))
 		Warning("DestroySpring: the spring is not in this environment\n");
+}
+
+void CPhysicsEnvironment::SetDebugOverlay(InterfaceFactory debugOverlayFactory)
+{
+	m_pDebugOverlay =
+		debugOverlayFactory ? static_cast<IDebugOverlay *>(debugOverlayFactory(DEBUG_OVERLAY_INTERFACE_VERSION, nullptr))
+							: nullptr;
 }
 
 IPhysicsMotionController *CPhysicsEnvironment::CreateMotionController(IMotionEvent *handler)

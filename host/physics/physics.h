@@ -57,6 +57,7 @@
 #include "host/physics/shadowcontrol.h"
 #include "tier1/vector.h"
 
+class IDebugOverlay;
 class btCollisionConfiguration;
 class btCollisionObject;
 class btCompoundShape;
@@ -151,7 +152,8 @@ public:
 	void WorldToLocal(Vector *local, const Vector &world) const override;
 	// IPhysicsShadowController
 	void GetTargetPosition(Vector *origin, QAngle *angles) override;
-	bool IsPhysicallyControlled() const override { return m_Shadow.m_bAllowTranslation || m_Shadow.m_bAllowRotation; }
+	bool IsPhysicallyControlled() const override { return m_Shadow.IsPhysicallyControlled(); }
+	void SetPhysicallyControlled(bool controlled) override { m_Shadow.m_bPhysicallyControlled = controlled; }
 	void GetLastImpulse(Vector *impulse) const override { *impulse = m_vecLastShadowImpulse; }
 	void SetTeleportDistance(float distance) override { m_Shadow.SetTeleportDistance(distance); }
 
@@ -396,6 +398,10 @@ public:
 	void DestroyVehicleController(IPhysicsVehicleController *controller) override;
 	IPhysicsSpring *CreateSpring(IPhysicsObject *start, IPhysicsObject *end, const SpringParams &params) override;
 	void DestroySpring(IPhysicsSpring *spring) override;
+	// Takes the debug overlay from the factory (null, or a factory without
+	// one: none); host_physics_dump draws with it.
+	void SetDebugOverlay(InterfaceFactory debugOverlayFactory) override;
+	IDebugOverlay *DebugOverlay() const { return m_pDebugOverlay; }
 	int GetVehicleCount() const { return static_cast<int>(m_Vehicles.size()); }
 	const CPhysicsVehicleController *GetVehicle(int index) const { return m_Vehicles[static_cast<size_t>(index)].get(); }
 
@@ -534,6 +540,7 @@ private:
 	std::vector<std::pair<void *, void *>> m_RestoreMap;
 	const CPhysicsSurfaceProps *m_pSurfaceProps;
 	IPhysicsCollisionSolver *m_pSolver = nullptr;
+	IDebugOverlay *m_pDebugOverlay = nullptr;
 	IPhysicsCollisionEvent *m_pCollisionEvents = nullptr;
 	IPhysicsObjectEvent *m_pObjectEvents = nullptr;
 	IPhysicsConstraintEvent *m_pConstraintEvents = nullptr;

@@ -185,6 +185,16 @@ float CPhysCollide::Volume() const
 // ---------------------------------------------------------------------------
 // The collision-model service
 
+struct CPhysicsCollision::OverlapWorld
+{
+	btDefaultCollisionConfiguration configuration;
+	btCollisionDispatcher dispatcher{&configuration};
+	btDbvtBroadphase broadphase;
+	btCollisionWorld world{&dispatcher, &broadphase, &configuration};
+};
+
+CPhysicsCollision::CPhysicsCollision() = default;
+
 CPhysicsCollision::~CPhysicsCollision()
 {
 	for (CPhysCollide *box : m_Boxes)
@@ -476,19 +486,71 @@ const CPhysCollide *CPhysicsCollision::BrushModelCollide(const EngineModel *mode
 	return kept.m_nSolidParts > 0 ? set->solids[0] : nullptr;
 }
 
-void CPhysicsCollision::TraceBox(const CTraceRay &ray, const CPhysCollide *model, const Vector &origin,
-	const QAngle &angles, CTraceResult *trace)
+namespace
 {
-	EmptyTraceResult(ray, trace);
-	if (!model || !model->Shape() || !IsFinite(ray.m_Start) || !IsFinite(ray.m_Delta) || !IsFinite(ray.m_Extents) ||
-		!IsFinite(origin) || !std::isfinite(angles.x) || !std::isfinite(angles.y) || !std::isfinite(angles.z))
-		return;
+// A placement of a shape (inches and degrees) as Bullet's transform.
+btTransform Placement(const Vector &origin, const QAngle &angles)
+{
 	Matrix3x4 placement;
 	AnglesOriginToMatrix3x4(angles, origin, placement);
 	btTransform where;
 	where.setBasis(btMatrix3x3(placement[0][0], placement[0][1], placement[0][2], placement[1][0],
 		placement[1][1], placement[1][2], placement[2][0], placement[2][1], placement[2][2]));
 	where.setOrigin(ToMetres(origin));
+	return where;
+}
+
+bool IsFinitePlacement(const Vector &origin, const QAngle &angles)
+{
+	return IsFinite(origin) && std::isfinite(angles.x) && std::isfinite(angles.y) && std::isfinite(angles.z);
+}
+
+// Whether any contact the test reports lies inside both shapes.
+struct CPenetrationResult final : btCollisionWorld::ContactResultCallback
+{
+	btScalar addSingleResult(btManifoldPoint &point, const btCollisionObjectWrapper *, int, int,
+		const btCollisionObjectWrapper *, int, int) override
+	{
+		if (point.getDistance() < 0.0f)
+			m_bOverlap = true;
+		return 0.0f;
+	}
+	bool m_bOverlap = false;
+};
+} // namespace
+
+void CPhysicsCollision::TraceCollide(const CPhysCollide *model, const Vector &origin, const QAngle &angles,
+	const CPhysCollide *against, const Vector &againstOrigin, const QAngle &againstAngles, CTraceResult *trace)
+{
+	EmptyTraceResultAt(origin, trace);
+	if (!model || !model->Shape() || !against || !against->Shape() || !IsFinitePlacement(origin, angles) ||
+		!IsFinitePlacement(againstOrigin, againstAngles))
+		return;
+	if (!m_pOverlapWorld)
+		m_pOverlapWorld = std::make_unique<OverlapWorld>();
+	btCollisionObject first, second;
+	first.setCollisionShape(model->Shape());
+	first.setWorldTransform(Placement(origin, angles));
+	second.setCollisionShape(against->Shape());
+	second.setWorldTransform(Placement(againstOrigin, againstAngles));
+	CPenetrationResult result;
+	m_pOverlapWorld->world.contactPairTest(&first, &second, result);
+	if (!result.m_bOverlap)
+		return;
+	trace->m_nContents = CONTENTS_SOLID;
+	trace->m_bStartSolid = true;
+	trace->m_bAllSolid = true;
+	trace->m_flFraction = 0.0f;
+}
+
+void CPhysicsCollision::TraceBox(const CTraceRay &ray, const CPhysCollide *model, const Vector &origin,
+	const QAngle &angles, CTraceResult *trace)
+{
+	EmptyTraceResult(ray, trace);
+	if (!model || !model->Shape() || !IsFinite(ray.m_Start) || !IsFinite(ray.m_Delta) || !IsFinite(ray.m_Extents) ||
+		!IsFinitePlacement(origin, angles))
+		return;
+	const btTransform where = Placement(origin, angles);
 	btCollisionObject object;
 	object.setCollisionShape(model->Shape());
 	object.setWorldTransform(where);

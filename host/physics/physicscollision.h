@@ -95,7 +95,7 @@ public:
 	// Longest collision text the key parser reads.
 	static constexpr int MAX_KEY_TEXT = 1024 * 1024;
 
-	CPhysicsCollision() = default;
+	CPhysicsCollision();
 	~CPhysicsCollision();
 	CPhysicsCollision(const CPhysicsCollision &) = delete;
 	CPhysicsCollision &operator=(const CPhysicsCollision &) = delete;
@@ -120,6 +120,11 @@ public:
 	int CollideIndex(const CPhysCollide *model) override { return model ? model->CollideIndex() : 0; }
 	// Bullet's single-object ray test (lines) and convex sweep (boxes).
 	void TraceBox(const CTraceRay &ray, const CPhysCollide *model, const Vector &origin, const QAngle &angles,
+		CTraceResult *trace) override;
+	// Bullet's contact test of the two shapes: they overlap when a contact
+	// point lies inside both (touching surfaces do not).
+	void TraceCollide(const CPhysCollide *model, const Vector &origin, const QAngle &angles,
+		const CPhysCollide *against, const Vector &againstOrigin, const QAngle &againstAngles,
 		CTraceResult *trace) override;
 	// The host's maps have no displacement surfaces: there is no virtual
 	// terrain, and the report says so.
@@ -156,6 +161,10 @@ private:
 
 	std::vector<CPhysCollide *> m_Boxes;
 	KeptBrushModel m_BrushModels[MAX_BRUSH_MODELS];
+	// The collision world TraceCollide's contact tests run in (made on first
+	// use; it holds no objects).
+	struct OverlapWorld;
+	std::unique_ptr<OverlapWorld> m_pOverlapWorld;
 };
 
 // The corner points of the convex region n . x <= d of the planes (inches);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "engine/icvar.h"
+#include "engine/idebugoverlay.h"
 #include "host/core/hostconsole.h"
 #include "host/physics/constraints.h"
 #include "host/physics/physics.h"
@@ -23,6 +24,8 @@ const float kBoxSpacing = 24.0f;
 const float kFirstLayer = 64.0f;
 const int kGrid = 5;
 const int kMaxBoxes = 4096;
+// How long host_physics_dump's boxes stay drawn.
+const float kDumpBoxSeconds = 10.0f;
 
 // What the commands act on while they are registered.
 CPhysics *s_pPhysics = nullptr;
@@ -102,6 +105,16 @@ void HostPhysicsDumpCommand()
 		Msg("%4d %-20s (%10.3f %10.3f %10.3f) (%8.3f %8.3f %8.3f) %s\n", i, object->GetName(), origin.x, origin.y,
 			origin.z, angles.x, angles.y, angles.z,
 			object->IsStatic() ? "static" : (object->IsAsleep() ? "asleep" : "awake"));
+		// The movable objects' world boxes, through the debug drawing the
+		// game gave the environment: green awake, grey asleep.
+		if (IDebugOverlay *overlay = environment->DebugOverlay(); overlay && !object->IsStatic())
+		{
+			Vector mins, maxs;
+			object->WorldBounds(&mins, &maxs);
+			const bool asleep = object->IsAsleep();
+			overlay->AddBoxOverlay(Vector(0.0f, 0.0f, 0.0f), mins, maxs, QAngle(0.0f, 0.0f, 0.0f), asleep ? 128 : 0,
+				asleep ? 128 : 255, asleep ? 128 : 0, 0, kDumpBoxSeconds);
+		}
 	}
 	// Constraints: kind, the numbers (in the list above) of the objects they
 	// join, on or off.

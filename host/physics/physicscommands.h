@@ -2,7 +2,9 @@
 // the map's player start into the level's physics environment (objects of
 // the engine alone, without entities: the game sees them only as active
 // objects); "host_physics_dump" prints the origin and sleep state of every
-// object of the level's environment in creation order.
+// object of the level's environment in creation order and, when the game
+// gave the environment its debug drawing, draws each movable object's world
+// box for 10 s (green awake, grey asleep).
 #pragma once
 
 class CCommandArgs;

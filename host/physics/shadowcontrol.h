@@ -28,6 +28,7 @@ struct ShadowControl
 	bool m_bHasTarget = false;  // a target was given since it became one
 	bool m_bAllowTranslation = false;
 	bool m_bAllowRotation = false;
+	bool m_bPhysicallyControlled = false;  // driven by its owner's physics (SetPhysicallyControlled)
 	float m_flMaxSpeed = 0.0f;        // inches per second
 	float m_flMaxAngularSpeed = 0.0f; // degrees per second
 	Vector m_vecTarget{0.0f, 0.0f, 0.0f};
@@ -61,11 +62,12 @@ struct ShadowControl
 		return true;
 	}
 
-	// No shadow any more; the target goes with it.
+	// No shadow any more; the target and the physical control go with it.
 	void Remove()
 	{
 		m_bShadow = false;
 		m_bHasTarget = false;
+		m_bPhysicallyControlled = false;
 	}
 
 	// Beyond this distance from its target the shadow is put there at once;
@@ -82,6 +84,8 @@ struct ShadowControl
 		const Vector d = m_vecTarget - position;
 		return d.x * d.x + d.y * d.y + d.z * d.z > m_flTeleportDistance * m_flTeleportDistance;
 	}
+	// Collisions may push it off its way, or its owner's physics drives it.
+	bool IsPhysicallyControlled() const { return m_bAllowTranslation || m_bAllowRotation || m_bPhysicallyControlled; }
 
 	// The time a step of h seconds aims to reach the target in.
 	float StepTime(float h) const { return std::max(m_flTimeLeft, h); }

@@ -118,6 +118,16 @@ inline void EmptyTraceResult(const CTraceRay &ray, CTraceResult *trace)
 	trace->m_Surface.m_pszName = "";
 }
 
+// The same for a trace that stays at the point.
+inline void EmptyTraceResultAt(const Vector &point, CTraceResult *trace)
+{
+	memset(static_cast<void *>(trace), 0, sizeof(*trace));
+	trace->m_vecStart = point;
+	trace->m_vecEnd = point;
+	trace->m_flFraction = 1.0f;
+	trace->m_Surface.m_pszName = "";
+}
+
 // Indices of the trace statistics counters.
 #define TRACE_STAT_TRACES 0
 #define TRACE_STAT_POINT_CONTENTS 1

@@ -66,6 +66,11 @@ public:
 	// Operations are added as the game code comes to need them.
 	virtual void GetModelRenderBounds(const EngineModel *model, float *mins, float *maxs) = 0; // three floats each
 	virtual const CPhysCollide *GetCollisionModel(int modelIndex) { return nullptr; } // the model's first solid collision part, or null when it has none
+	// Whether the model draws blended (some of its materials are
+	// translucent), and whether it draws in two passes (translucent and
+	// opaque materials both).
+	virtual bool IsTranslucent(const EngineModel *model) { return false; }
+	virtual bool IsTranslucentTwoPass(const EngineModel *model) { return false; }
 	// The number of frames of a sprite model (at least 1); 1 for any other.
 	virtual int GetModelFrameCount(const EngineModel *model) { return 1; }
 

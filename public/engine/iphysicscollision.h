@@ -106,6 +106,14 @@ public:
 	{
 		EmptyTraceResult(ray, trace);
 	}
+	// Traces the first model, placed at the origin with the angles and not
+	// moving, against the second one placed at its own: all solid (fraction
+	// 0, contents CONTENTS_SOLID) when the two overlap, else nothing hit.
+	virtual void TraceCollide(const CPhysCollide *model, const Vector &origin, const QAngle &angles,
+		const CPhysCollide *against, const Vector &againstOrigin, const QAngle &againstAngles, CTraceResult *trace)
+	{
+		EmptyTraceResultAt(origin, trace);
+	}
 	// Virtual terrain: collision meshes the engine builds itself for map
 	// surfaces that have no collision part of their own (displacements).
 	virtual bool SupportsVirtualTerrain() { return false; }

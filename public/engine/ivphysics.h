@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tier0/platform.h"
+#include "tier1/interface.h"
 #include "tier1/matrix3x4.h"
 #include "tier1/vector.h"
 
@@ -16,9 +17,13 @@ class IPhysicsShadowController
 public:
 	virtual void GetTargetPosition(Vector *origin, QAngle *angles) = 0;  // the place it drives the shadow to
 	// Appended operations: without the physics engine's own, a controller is never pushed off its
-	// way, gives no impulse and never teleports.
-	// Collisions may push the shadow off its way (translation or rotation allowed).
+	// way, gives no impulse, never teleports and is never marked physically controlled.
+	// Collisions may push the shadow off its way (translation or rotation
+	// allowed), or it was marked physically controlled.
 	virtual bool IsPhysicallyControlled() const { return false; }
+	// Marks the shadow as driven by its owner's physics (a bone follower's);
+	// IsPhysicallyControlled answers true from then on.
+	virtual void SetPhysicallyControlled(bool controlled) {}
 	// The velocity change (units per second) the controller gave it in the last step.
 	virtual void GetLastImpulse(Vector *impulse) const { impulse->Init(); }
 	// Farther than this (units) from its target, the shadow is put there at once instead of
@@ -873,6 +878,9 @@ public:
 		return nullptr;
 	}
 	virtual void DestroySpring(IPhysicsSpring *spring) {}   // null is ignored
+	// The factory the environment takes its debug drawing from (the
+	// engine's, answering "VDebugOverlay003"); null: it draws nothing.
+	virtual void SetDebugOverlay(InterfaceFactory debugOverlayFactory) {}
 
 protected:
 	~IPhysicsEnvironment() = default;

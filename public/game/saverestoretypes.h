@@ -133,7 +133,7 @@ public:
 	// "CSaveRestoreBuffer::TokenHash() is COMPLETELY FULL!" and -1, which
 	// no record can carry (callers treat it as a failure).
 	int TokenHash(const char *text);
-	// The slot's text; "" for an empty slot; "<<illegal>>" outside the table.
+	// The slot's text; null for an empty slot; "<<illegal>>" outside the table.
 	const char *StringFromSymbol(int symbol) const;
 	// The hash the symbol table starts its search from: for each byte (taken
 	// as a signed 8-bit value), the hash rotated right by 4 bits, XOR the
@@ -152,8 +152,9 @@ public:
 	bool SkipBytes(int count);
 
 	int GetPosition() const { return m_nUsedSize; }
-	// Moves to 0 <= position < buffer size; any other value changes nothing.
-	void SetPosition(int position);
+	// Moves to 0 <= position < buffer size (true); any other value changes
+	// nothing (false).
+	bool SetPosition(int position);
 	// Bytes from the position to the end of the data.
 	int BytesAvailable() const { return m_nBufferSize - m_nUsedSize; }
 	bool IsAtEnd() const { return m_nUsedSize >= m_nBufferSize; }

@@ -38,7 +38,7 @@ const CBeam *BeamOf(const void *structBase)
 }
 
 // The predictable-id sub-table goes only to the player who owns a beam that
-// player created as a predicted entity.
+// player created as a predicted entity (the id names the creator's slot).
 const void *SendProxyBeamPredictableIdTable(const SendProp *, const void *structBase, const void *data,
 	SendProxyRecipients *recipients, int)
 {
@@ -46,7 +46,7 @@ const void *SendProxyBeamPredictableIdTable(const SendProp *, const void *struct
 	if (!beam || !beam->m_PredictableID.IsActive())
 		return nullptr;
 	CBaseEntity *owner = beam->OwnerEntity();
-	if (!owner || !owner->IsPlayerClass())
+	if (!owner || !owner->IsPlayerClass() || beam->m_PredictableID.PlayerIndex() != owner->EntityIndex() - 1)
 		return nullptr;
 	recipients->ClearAllRecipients();
 	recipients->SetRecipient(owner->EntityIndex() - 1);

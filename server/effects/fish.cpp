@@ -287,6 +287,9 @@ void CFish::SimulateSwim(float dt)
 // ---------------------------------------------------------------------------
 // The pool.
 
+BEGIN_DATADESC(CFish)
+END_DATADESC()
+
 BEGIN_DATADESC(CFishPool)
 	DEFINE_FUNCTION(Update),
 END_DATADESC()

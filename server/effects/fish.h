@@ -42,11 +42,12 @@ struct FishTimer
 	float m_flEndTime = -1.0f;
 };
 
-// Fish are not saved: the class adds nothing to its base's description.
+// Fish are not saved: the class's description adds nothing to its base's.
 class CFish : public CBaseAnimating
 {
 public:
 	typedef CBaseAnimating BaseClass;
+	DECLARE_DATADESC();
 
 	// Look-ahead traces and the visibility pass: solid, window, grate,
 	// movable, monster clip and creature contents.

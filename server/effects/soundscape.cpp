@@ -231,6 +231,10 @@ BEGIN_DATADESC(CEnvSoundscape)
 	DEFINE_OUTPUT(m_OnPlay, "OnPlay"),
 END_DATADESC()
 
+// The triggerable saves what the soundscape saves.
+BEGIN_DATADESC(CEnvSoundscapeTriggerable)
+END_DATADESC()
+
 BEGIN_DATADESC(CEnvSoundscapeProxy)
 	DEFINE_KEYFIELD(m_MainSoundscapeName, FIELD_STRING, "MainSoundscapeName"),
 END_DATADESC()
@@ -313,6 +317,17 @@ bool CEnvSoundscape::InRangeOfPlayer(CBasePlayer *player)
 	CTraceResult trace;
 	UTIL_TraceLineIgnore(from, to, kSoundscapeLineMask, player, 0, &trace);
 	return trace.m_flFraction == 1.0f && !trace.m_bStartSolid;
+}
+
+void CEnvSoundscape::DrawDebugShapes()
+{
+	if (m_debugOverlays & (OVERLAY_BBOX_BIT | OVERLAY_PIVOT_BIT | OVERLAY_ABSBOX_BIT))
+	{
+		CBasePlayer *host = UTIL_SinglePlayerHost();
+		if (host && CHandle<CBaseEntity>(host->m_Local.m_audio.ent).Get() == this)
+			DebugDraw::Line(CurrentAbsOrigin(), host->GetWorldCentre(), 255, 0, 255, true, 0.0f);
+	}
+	BaseClass::DrawDebugShapes();
 }
 
 void CEnvSoundscape::WriteAudioParamsTo(audioparams_t &audio, CBasePlayer *player)

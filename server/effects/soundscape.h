@@ -72,6 +72,10 @@ public:
 	void SpawnEntity() override;
 	void PrecacheAssets() override;
 	bool ApplyKeyValue(const char *key, const char *value) override;
+	// With the box, pivot or surrounding-box bits: a magenta line to the
+	// single-player host when this is the soundscape it hears; then the
+	// base drawing.
+	void DrawDebugShapes() override;
 
 	// One frame's choice among the players in its visible set.
 	void Update();
@@ -98,6 +102,7 @@ class CEnvSoundscapeTriggerable : public CEnvSoundscape
 {
 public:
 	typedef CEnvSoundscape BaseClass;
+	DECLARE_DATADESC();
 	const char *GetDeclaredClassName() override { return "CEnvSoundscapeTriggerable"; }
 };
 

@@ -1,4 +1,5 @@
 #include "server/mapents/breakablesurf.h"
+#include "server/physics/physicssounds.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -310,7 +311,7 @@ void CBreakableSurface::BreakIntoPanes(CBaseEntity *breaker)
 	if (m_bIsBroken)
 		return;
 	// The break sound of the surface's material.
-	PlayDamageSound();
+	PhysicsBreakSound(this, PhysicsObject(), CurrentAbsOrigin());
 	m_bIsBroken = true;
 	NoteNetworkVarChanged(&m_bIsBroken);
 	m_iHealth = 0;

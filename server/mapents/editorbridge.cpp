@@ -361,6 +361,8 @@ void LinkEditCommand()
 
 void UpdateEntityCommand()
 {
+	if (!InEditMode())
+		return;
 	if (engine->Cmd_Argc() >= 2)
 	{
 		// By name, or failing that by classname.
@@ -478,7 +480,7 @@ bool UpdateEntityPosition(CBaseEntity *entity)
 		return false;
 	const Vector &origin = entity->CurrentAbsOrigin();
 	const QAngle &angles = entity->CurrentAbsAngles();
-	const bool ragdoll = !V_CompareNoCase(entity->GetClassname(), "prop_ragdoll");
+	const bool ragdoll = IsRagdollProp(entity);
 	char pose[kPoseTextSize] = "";
 	DevMsg(1, "%s\n   origin %f %f %f\n   angles %f %f %f\n", entity->GetClassname(), origin.x, origin.y, origin.z,
 		angles.x, angles.y, angles.z);

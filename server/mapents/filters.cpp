@@ -5,6 +5,7 @@
 #include "server/ai_behaviors/ai_squad.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
+#include "server/game/zyrplayer.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
@@ -165,9 +166,12 @@ bool CFilterName::TestEntity(CBaseEntity *caller, CBaseEntity *entity)
 	const char *name = m_iFilterName ? m_iFilterName : "";
 	if (!V_CompareNoCase(name, kPlayerName))
 	{
-		// A player on foot: nobody in this game drives a vehicle or controls
-		// another entity, so every player is on foot.
-		return entity->IsPlayerClass();
+		// A player on foot: not in a vehicle and controlling no other entity.
+		auto *player = dynamic_cast<CBasePlayer *>(entity);
+		if (!player || player->HasVehicle())
+			return false;
+		CZYRPlayer *zyrPlayer = ToZYRPlayer(player);
+		return !zyrPlayer || !zyrPlayer->HasControlledEntity();
 	}
 	return (m_iFilterName && entity->m_iName == m_iFilterName) || entity->TargetNameMatches(name);
 }

@@ -10,8 +10,12 @@
 #include "server/core/net/serverclass.h"
 #include "tier0/dbg.h"
 #include "tier1/clamptoint.h"
+#include "tier1/convar.h"
 
 REGISTER_ENTITY_FACTORY(material_modify_control, CMaterialModifyControl);
+
+// Registered beside the control; the server draws nothing for it.
+ConVar debug_materialmodifycontrol("debug_materialmodifycontrol", "0");
 
 #define MATERIALMODIFY_OFFSET(field) static_cast<int>(offsetof(CMaterialModifyControl, field))
 

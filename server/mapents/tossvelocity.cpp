@@ -11,6 +11,7 @@
 #include "tier1/convar.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/util/debugdraw.h"
+#include "tier1/matrix3x4.h"
 #include "vstdlib/random.h"
 
 // How far the apex may rise above the midpoint, and how far it stays under
@@ -24,10 +25,33 @@ static const float kMinRiseTime = 0.1f;
 // What blocks a throw's path, and a look.
 static const unsigned int kThrowStartMask = 0x0200400B;
 static const unsigned int kThrowEndMask = 0x400B;
+static const unsigned int kTossStartMask = 0x02004003;
+static const unsigned int kTossEndMask = 0x4003;
 static const unsigned int kSightMask = 0x4081;
 static const int kSightTries = 5;
 
 extern ConVar r_visualizetraces;
+
+// Whether the flight is clear: a line from the start to the apex, one from
+// the target to it, and (with hull bounds) the box swept from the start.
+static bool FlightIsClear(CBaseEntity *thrower, const Vector &start, const Vector &target, const Vector &apex,
+	unsigned int startMask, unsigned int targetMask, const Vector *hullMins, const Vector *hullMaxs)
+{
+	CTraceResult trace;
+	UTIL_TraceLineIgnore(start, apex, startMask, thrower, 0, &trace);
+	if (trace.m_flFraction != 1.0f)
+		return false;
+	UTIL_TraceLineIgnore(target, apex, targetMask, thrower, 0, &trace);
+	if (trace.m_flFraction != 1.0f)
+		return false;
+	if (hullMins && hullMaxs)
+	{
+		UTIL_TraceHullIgnore(start, apex, *hullMins, *hullMaxs, startMask, thrower, 0, &trace);
+		if (trace.m_flFraction != 1.0f)
+			return false;
+	}
+	return true;
+}
 
 static float ScaledGravity(float gravityScale)
 {
@@ -35,17 +59,27 @@ static float ScaledGravity(float gravityScale)
 	return (gravityVar ? gravityVar->GetFloat() : 600.0f) * gravityScale;
 }
 
-Vector ComputeTossVelocity(CBaseEntity *thrower, const Vector &start, const Vector &target, float arcLimit,
-	float gravityScale)
+Vector TossVelocity(CBaseEntity *thrower, const Vector &start, const Vector &target, float arcLimit,
+	float gravityScale, bool randomise, const Vector *hullMins, const Vector *hullMaxs)
 {
 	const Vector none(0.0f, 0.0f, 0.0f);
+	const float gravity = ScaledGravity(gravityScale);
 	if (target.z - start.z > kMaxTargetRise)
 		return none;
-	const float gravity = ScaledGravity(gravityScale);
 	if (!(gravity > 0.0f))
 		return none;
 
-	const Vector midpoint = start + (target - start) * 0.5f;
+	// A loose aim: the target moved sideways, then along the facing.
+	Vector end = target;
+	if (randomise && thrower)
+	{
+		Vector forward, right;
+		AnglesToVectors(thrower->GetLocalAngles(), &forward, &right, nullptr);
+		end = end + right * (RandomFloat(-8.0f, 8.0f) + RandomFloat(-16.0f, 16.0f));
+		end = end + forward * (RandomFloat(-8.0f, 8.0f) + RandomFloat(-16.0f, 16.0f));
+	}
+
+	const Vector midpoint = start + (end - start) * 0.5f;
 	Vector apex = midpoint + Vector(0.0f, 0.0f, kMaxApexRise);
 	CTraceResult trace;
 	UTIL_TraceLineIgnore(midpoint, apex, MASK_SOLID_BRUSHONLY, thrower, 0, &trace);
@@ -53,12 +87,12 @@ Vector ComputeTossVelocity(CBaseEntity *thrower, const Vector &start, const Vect
 		apex.z = trace.m_vecEnd.z - kCeilingClearance;
 	if (arcLimit != -1.0f)
 	{
-		const float distance = VectorLength(target - start);
-		apex.z = std::min(apex.z, std::max(start.z, target.z) + distance * arcLimit);
+		const float distance = VectorLength(end - start);
+		apex.z = std::min(apex.z, std::max(start.z, end.z) + distance * arcLimit);
 	}
 
 	const float rise = apex.z - start.z;
-	const float fall = apex.z - target.z;
+	const float fall = apex.z - end.z;
 	if (rise <= 0.0f || fall < 0.0f)
 		return none;
 	const float riseTime = std::sqrt(rise / (0.5f * gravity));
@@ -66,8 +100,15 @@ Vector ComputeTossVelocity(CBaseEntity *thrower, const Vector &start, const Vect
 		return none;
 	const float fallTime = std::sqrt(fall / (0.5f * gravity));
 
-	Vector velocity = (target - start) * (1.0f / (riseTime + fallTime));
+	Vector velocity = (end - start) * (1.0f / (riseTime + fallTime));
 	velocity.z = gravity * riseTime;
+
+	// The path: up from the start, down to the end, and the object's box on
+	// the way up.
+	Vector apexPoint = start + velocity * riseTime;
+	apexPoint.z = apex.z;
+	if (!FlightIsClear(thrower, start, end, apexPoint, kTossStartMask, kTossEndMask, hullMins, hullMaxs))
+		return none;
 	return velocity;
 }
 
@@ -88,19 +129,8 @@ Vector ThrowVelocity(CBaseEntity *thrower, const Vector &start, const Vector &ta
 	const float half = time * 0.5f;
 	apex.z += 0.5f * gravity * half * half;
 
-	CTraceResult trace;
-	UTIL_TraceLineIgnore(start, apex, kThrowStartMask, thrower, 0, &trace);
-	if (trace.m_flFraction != 1.0f)
+	if (!FlightIsClear(thrower, start, target, apex, kThrowStartMask, kThrowEndMask, hullMins, hullMaxs))
 		return none;
-	UTIL_TraceLineIgnore(target, apex, kThrowEndMask, thrower, 0, &trace);
-	if (trace.m_flFraction != 1.0f)
-		return none;
-	if (hullMins && hullMaxs)
-	{
-		UTIL_TraceHullIgnore(start, apex, *hullMins, *hullMaxs, kThrowStartMask, thrower, 0, &trace);
-		if (trace.m_flFraction != 1.0f)
-			return none;
-	}
 	return velocity;
 }
 

@@ -10,11 +10,15 @@ class CBaseEntity;
 // units higher, 15 units under any ceiling a line up from the midpoint meets
 // (brushes only, passing over the thrower), and, with an arc limit other than
 // -1, no higher than the distance times the limit above the higher of the
-// two ends. The zero vector when the target lies more than 500 units above
-// the start, when the apex is not above both ends, when gravity is not
-// positive, or when the rise to the apex would take less than 0.1 s.
-Vector ComputeTossVelocity(CBaseEntity *thrower, const Vector &start, const Vector &target, float arcLimit,
-	float gravityScale);
+// two ends. With randomise the target first moves sideways and along the
+// thrower's facing by up to 24 units each. The zero vector when the target
+// lies more than 500 units above the start, when the apex is not above both
+// ends, when gravity is not positive, when the rise to the apex would take
+// less than 0.1 s, or when the path is blocked: a line from the start to the
+// apex point, one from the target to it, or (with hull bounds) a box swept
+// from the start to it.
+Vector TossVelocity(CBaseEntity *thrower, const Vector &start, const Vector &target, float arcLimit,
+	float gravityScale, bool randomise, const Vector *hullMins = nullptr, const Vector *hullMaxs = nullptr);
 
 // The straight throw at the speed (units per second) from start to target:
 // d / time plus g time / 2 upward, time = |d| / speed. The zero vector when

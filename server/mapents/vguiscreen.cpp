@@ -12,6 +12,7 @@
 #include "server/core/io/entityoutput.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/net/serverclass.h"
+#include "server/core/util/entityutils.h"
 #include "server/player/precacheregistration.h"
 #include "tier1/matrix3x4.h"
 #include "tier1/strtools.h"
@@ -201,4 +202,30 @@ void CVGuiScreen::SetScreenFlags(int flags)
 		return;
 	NoteNetworkVarChanged(&m_fScreenFlags);
 	m_fScreenFlags = flags;
+}
+
+CVGuiScreen *CreateVGuiScreen(const char *classname, const char *panelName, CBaseEntity *attachTo,
+	CBaseEntity *owner, int attachmentIndex)
+{
+	CBaseEntity *created =
+		CBaseEntity::CreateSpawned(classname, Vector(0.0f, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f), attachTo);
+	auto *screen = dynamic_cast<CVGuiScreen *>(created);
+	if (!screen)
+	{
+		// Another class's entity is no screen: it does not stay.
+		if (created)
+			UTIL_RemoveEntity(created);
+		return nullptr;
+	}
+	screen->SetPanelName(panelName);
+	screen->AttachAndFollow(attachTo, true);
+	screen->AssignOwner(owner);
+	screen->SetAttachmentIndex(attachmentIndex);
+	return screen;
+}
+
+void DestroyVGuiScreen(CVGuiScreen *screen)
+{
+	if (screen)
+		UTIL_RemoveEntity(screen);
 }

@@ -87,3 +87,13 @@ public:
 };
 
 DECLARE_SEND_TABLE(DT_VGuiScreen)
+
+// A screen of the classname at the world origin, showing the panel, riding
+// bone-merged on the entity to attach to, owned by the owner, at the
+// attachment (set after the spawn, which clears it); null when the class
+// makes no screen.
+CVGuiScreen *CreateVGuiScreen(const char *classname, const char *panelName, CBaseEntity *attachTo,
+	CBaseEntity *owner, int attachmentIndex);
+// Removes the screen with the entity list's deferred removal; nothing for
+// none.
+void DestroyVGuiScreen(CVGuiScreen *screen);

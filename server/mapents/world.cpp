@@ -29,6 +29,8 @@
 #include "server/effects/tempentssystem.h"
 #include "server/game/gameclient.h"
 #include "server/game/gamerules.h"
+#include "server/game/multiplayrules.h"
+#include "server/player/baseplayer.h"
 #include "server/player/precacheregistration.h"
 #include "server/player/weaponeffects.h"
 #include "tier0/dbg.h"
@@ -37,6 +39,11 @@
 #include "tier1/strtools.h"
 
 ConVar sv_skyname("sv_skyname", "sky_urb01", FCVAR_ARCHIVE | FCVAR_REPLICATED, "Current name of the skybox texture");
+// Movement and view settings the clients read; being replicated, the
+// server's values are every client's.
+ConVar sv_backspeed("sv_backspeed", "0.6", FCVAR_ARCHIVE | FCVAR_REPLICATED, "How much to slow down backwards motion");
+ConVar sv_waterdist("sv_waterdist", "12", FCVAR_REPLICATED, "Vertical view fixup when eyes are near water plane.");
+ConVar r_VehicleViewDampen("r_VehicleViewDampen", "1", FCVAR_CHEAT | FCVAR_NOTIFY | FCVAR_REPLICATED);
 
 REGISTER_ENTITY_FACTORY(worldspawn, CWorld);
 
@@ -268,8 +275,9 @@ void CWorld::SpawnEntity()
 
 void CWorld::PrecacheAssets()
 {
-	// The rules' game-over flag and the players' last spawn point are kept
-	// by the game's rules and players, which start afresh with each level.
+	// A new level: not over, and no spawn point used yet.
+	SetGameOver(false);
+	CBasePlayer::ForgetLastSpawnPoint();
 	g_pCurrentWorld = this;
 
 	SetConVarIfPresent("sv_stepsize", "18");

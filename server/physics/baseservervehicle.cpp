@@ -338,13 +338,9 @@ void CBaseServerVehicle::ParseModelAnimations()
 			 key = key->NextSibling())
 		{
 			vehicle_exitanim_t anim = {};
+			// An exit whose attachment the model lacks is kept (0): the exit
+			// search passes over it.
 			anim.iAttachment = animating->FindAttachmentByName(key->GetKeyNameText());
-			if (anim.iAttachment <= 0)
-			{
-				DevWarning("Vehicle %s: exit \"%s\" has no attachment of its name\n", CBaseEntity::GetDebugLabel(animating),
-					key->GetKeyNameText());
-				continue;
-			}
 			anim.bUpright = strncmp(key->ReadString(), "upsidedown", 10) != 0;
 			anim.bEscapeExit = escape;
 			CopyName(anim.szAnimName, key->GetKeyNameText());

@@ -11,6 +11,7 @@
 #include "server/core/level/mapentities.h"
 #include "server/core/net/sendtable.h"
 #include "server/core/net/serverclass.h"
+#include "server/core/util/debugdraw.h"
 #include "server/core/util/entityutils.h"
 #include "server/physics/physcollisionevents.h"
 #include "game_shared/physics/physicsglue.h"
@@ -83,6 +84,8 @@ bool CBoneFollower::InitFollower(CBaseEntity *owner, const char *modelName, Phys
 	}
 	object->SetCallbackFlags(object->GetCallbackFlags() | kCallbackShadowCollision);
 	object->EnableGravity(false);
+	if (IPhysicsShadowController *shadow = object->GetShadowController())
+		shadow->SetPhysicallyControlled(true);
 	return true;
 }
 
@@ -180,6 +183,29 @@ void CBoneFollower::HandleTouch(CBaseEntity *other)
 		BaseClass::HandleTouch(other);
 }
 
+void CBoneFollower::DrawDebugShapes()
+{
+	if (m_debugOverlays & (OVERLAY_BBOX_BIT | OVERLAY_ABSBOX_BIT))
+	{
+		const StudioHeader *header = modelinfo ? modelinfo->GetStudiomodel(modelinfo->GetModel(m_modelIndex)) : nullptr;
+		if (header && header->m_nHitboxSetCount > 0)
+		{
+			const StudioHitboxSet *set = header->HitboxSetAt(0);
+			for (int i = 0; i < set->m_nHitboxCount; ++i)
+			{
+				const StudioHitbox *box = set->HitboxAt(i);
+				if (box->m_nBone < 0 || box->m_nBone >= header->m_nBoneCount ||
+					header->BoneAt(box->m_nBone)->m_nPhysicsBone != m_solidIndex)
+					continue;
+				DebugDraw::OrientedBox(CurrentAbsOrigin(), box->m_vecMins, box->m_vecMaxs, CurrentAbsAngles(), 255,
+					255, 0, 0, 0.0f);
+			}
+		}
+	}
+	if (m_debugOverlays & OVERLAY_ABSBOX_BIT)
+		BaseClass::DrawDebugShapes();
+}
+
 namespace
 {
 CBaseEntity *AnimatingOwner(CBaseEntity *owner)
@@ -237,12 +263,13 @@ bool CBoneFollowerSet::CreateFollower(BoneFollowerEntry &entry, const char *bone
 	Matrix3x4ToAngles(transform, angles);
 	Matrix3x4ColumnToVector(transform, 3, position);
 
+	// A follower whose physics object cannot be made stays without one: its
+	// handle is still stored, so DestroyFollowers removes it with the rest.
 	auto *follower = dynamic_cast<CBoneFollower *>(CreateEntityByName("phys_bone_follower"));
 	if (follower)
 	{
 		const char *modelName = animating->m_ModelName ? static_cast<const char *>(animating->m_ModelName) : "";
-		if (!follower->InitFollower(owner, modelName, solid, position, angles))
-			return false;
+		follower->InitFollower(owner, modelName, solid, position, angles);
 		follower->m_hitGroup = 0;
 		const int set = animating->HitboxSetIndex();
 		for (int h = 0; h < model->HitboxCount(set); ++h)

@@ -38,6 +38,10 @@ public:
 	void TakeTracedHit(const CTakeDamageInfo &info, const Vector &direction, CTraceResult *trace) override;
 	void ReceiveUse(CBaseEntity *activator, CBaseEntity *caller, int useType, float value) override;
 	void HandleTouch(CBaseEntity *other) override;
+	// With the box bits (0x04 or 0x20): the hit boxes of the model's first
+	// set whose bone's physics bone is the follower's solid, yellow, at the
+	// follower's place; with 0x20 the base drawing too.
+	void DrawDebugShapes() override;
 
 	// Takes the owner's model and the solid's shadow object at the place;
 	// false when the object cannot be made.

@@ -751,15 +751,7 @@ void CFourWheelVehiclePhysics::MoveWheelsWith(const Matrix3x4 &transform)
 	{
 		if (!wheel)
 			continue;
-		Vector origin;
-		QAngle angles;
-		wheel->GetPosition(&origin, &angles);
-		Matrix3x4 current, moved;
-		AnglesOriginToMatrix3x4(angles, origin, current);
-		ConcatMatrix3x4(transform, current, moved);
-		Matrix3x4ToAngles(moved, angles);
-		Matrix3x4ColumnToVector(moved, 3, origin);
-		wheel->SetPosition(origin, angles, true);
+		PhysicsTransformObject(wheel, transform);
 	}
 }
 

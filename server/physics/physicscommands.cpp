@@ -138,11 +138,11 @@ void SurfacePropCommand()
 	CBaseEntity *hit = trace.m_pEnt;
 	const EngineModel *model = hit && modelinfo ? modelinfo->GetModel(hit->GetModelNumber()) : nullptr;
 	const char *modelName = hit ? hit->GetModelPath() : "";
-	// The host has no static props, and its model information answers no
-	// translucency or two-pass query: every model reads as opaque.
 	char description[64] = "";
 	if (model)
-		snprintf(description, sizeof(description), "%s.%s ", "Opaque", "");
+		snprintf(description, sizeof(description), "%s.%s ",
+			modelinfo->IsTranslucent(model) ? "Translucent" : "Opaque",
+			modelinfo->IsTranslucentTwoPass(model) ? "  Two-pass." : "");
 	const char *surfaceName = g_pSurfaceProps ? g_pSurfaceProps->GetPropName(trace.m_Surface.m_nSurfaceProps) : nullptr;
 	Msg("Hit surface \"%s\" (entity %s, model \"%s\" %s), texture \"%s\"\n", surfaceName ? surfaceName : "",
 		hit ? hit->GetClassname() : "", modelName ? modelName : "", description,
@@ -235,4 +235,13 @@ ConCommand physics_budget("physics_budget", PhysicsBudgetCommand, "Times the cos
 ConCommand air_density("air_density", AirDensityCommand, "Changes the density of air for drag computations.",
 	FCVAR_CHEAT);
 ConCommand dump_terrain("dump_terrain", DumpTerrainCommand, "Dump physics info about virtual terrains", 0);
+
+// Accepted as a cheat and changes nothing: the game gives ammunition through
+// its own commands.
+void GiveCurrentAmmoCommand() {}
+ConCommand givecurrentammo("givecurrentammo", GiveCurrentAmmoCommand, "Give a supply of ammo for current weapon..\n",
+	FCVAR_CHEAT);
+// Registered for the configuration files that set it; the server reads it
+// nowhere.
+ConVar xc_crouch_debounce("xc_crouch_debounce", "0", 0);
 } // namespace

@@ -133,6 +133,10 @@ void CPhysicsHook::OnLevelLoadBeforeEntities()
 	if (!g_pPhysicsEnvironment)
 		return;
 	g_pEntityPairHash = g_pPhysicsEngine->CreateObjectPairHash();
+	// The environment draws its debugging through the engine's overlay.
+	FactoryList factories;
+	FactoryList_Get(factories);
+	g_pPhysicsEnvironment->SetDebugOverlay(factories.engineFactory);
 	g_pPhysicsEnvironment->EnableDeleteQueue(true);
 	g_pPhysicsEnvironment->SetCollisionSolver(&g_CollisionEvents);
 	g_pPhysicsEnvironment->SetCollisionEventHandler(&g_CollisionEvents);
@@ -348,6 +352,17 @@ Matrix3x4 PhysicsObjectToWorld(IPhysicsObject *object)
 	Matrix3x4 m;
 	AnglesOriginToMatrix3x4(angles, origin, m);
 	return m;
+}
+
+void PhysicsTransformObject(IPhysicsObject *object, const Matrix3x4 &transform)
+{
+	Matrix3x4 moved;
+	ConcatMatrix3x4(transform, PhysicsObjectToWorld(object), moved);
+	Vector origin;
+	QAngle angles;
+	Matrix3x4ToAngles(moved, angles);
+	Matrix3x4ColumnToVector(moved, 3, origin);
+	object->SetPosition(origin, angles, true);
 }
 
 void PhysicsClearVelocity(IPhysicsObject *object)

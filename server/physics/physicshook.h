@@ -143,6 +143,9 @@ void PhysicsForEachActiveEntity(void (*function)(CBaseEntity *entity));
 void PhysicsClearVelocity(IPhysicsObject *object);
 // The object's space to the world's, from its position and angles.
 Matrix3x4 PhysicsObjectToWorld(IPhysicsObject *object);
+// Places the object at once where the transform takes it from where it is
+// (the transform applied to its placement).
+void PhysicsTransformObject(IPhysicsObject *object, const Matrix3x4 &transform);
 
 // The library's one physics hook (start-up adds it to the game systems).
 CPhysicsHook *PhysicsGameSystem();

@@ -13,6 +13,8 @@
 #include "game_shared/entity/takedamageinfo.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/util/entityutils.h"
+#include "game_shared/textparsing.h"
+#include "tier1/keyvalues.h"
 #include "server/effects/soundent.h"
 #include "server/game/gamerules.h"
 #include "game_shared/physics/breakpieces.h"
@@ -86,6 +88,30 @@ END_DATADESC()
 
 namespace
 {
+// Impaling: the attacker who launched or threw the prop counts for 2 s;
+// below 1000 units per second along its axis it does not impale; the world
+// holds it when the surface faces the axis within 45 degrees; a character
+// is found along 1.5 times the velocity. The path traces (the impaler's,
+// the burning prop's) meet solid, movable, window, debris, monster and
+// hitbox contents.
+const float kImpaleAttackerWindow = 2.0f;
+const float kImpaleSpeed = 1000.0f;
+const float kImpaleStickCosine = 0.707106781187f;
+const float kImpaleTraceScale = 1.5f;
+const unsigned int kPathTraceMask = 0x46004003;
+
+// The contact's surface normal as seen from this side of the event (the
+// engine's points from object 0 to object 1); false without contact data.
+bool SurfaceNormalFor(int index, CGameCollisionEvent *event, Vector &normal)
+{
+	if (!event->pInternalData)
+		return false;
+	event->pInternalData->GetSurfaceNormal(normal);
+	if (index == 1)
+		normal = -normal;
+	return true;
+}
+
 // Where the collision touched: the engine's contact point, else the object's
 // position (an event made without contact data).
 void ContactPoint(CGameCollisionEvent *event, IPhysicsObject *object, Vector &out)
@@ -300,8 +326,14 @@ int CPhysicsProp::ApplyDamage(const CTakeDamageInfo &info)
 	IPhysicsObject *object = PhysicsObject();
 	if (IsOnFire() && object && (info.GetDamageType() & 0x8) && (info.GetDamageType() & 0x10000000))
 	{
+		// The fire is heard where the burning prop is heading.
 		const bool episodic = zu2_episodic.GetInt() != 0;
-		CSoundEnt::InsertSound(8, GetWorldCentre(), episodic && m_iHealth < 1 ? 120 : 256, 1.0f, this, 2);
+		Vector velocity;
+		object->GetVelocity(&velocity, nullptr);
+		CTraceResult trace;
+		UTIL_TraceLineIgnore(GetWorldCentre(), GetWorldCentre() + velocity, kPathTraceMask, this,
+			COLLISION_GROUP_NONE, &trace);
+		CSoundEnt::InsertSound(8, trace.m_vecEnd, episodic && m_iHealth < 1 ? 120 : 256, 1.0f, this, 2);
 	}
 	if (m_flForceToEnableMotion != 0.0f && info.GetDamageForce().Length() >= m_flForceToEnableMotion)
 	{
@@ -361,6 +393,10 @@ void CPhysicsProp::PhysicsCollided(int index, CGameCollisionEvent *event)
 
 	if (m_bFirstCollisionAfterLaunch)
 		HandleFirstCollisionInteractions(index, event);
+	if (IsMarkedForDeletion())
+		return;
+	if (GetRecentPhysicsAttacker(kImpaleAttackerWindow))
+		Impale(index, event);
 	if (IsMarkedForDeletion())
 		return;
 
@@ -440,12 +476,9 @@ void CPhysicsProp::StickToWorld(int index, CGameCollisionEvent *event)
 	const float speed = velocity.Length();
 	if (speed <= 1000.0f)
 		return;
-	if (!event->pInternalData)
-		return;
 	Vector normal;
-	event->pInternalData->GetSurfaceNormal(normal);
-	if (index == 1)
-		normal = -normal;
+	if (!SurfaceNormalFor(index, event, normal))
+		return;
 	Vector direction = velocity * (1.0f / speed);
 	if (DotProduct(direction, normal) <= 0.3f)
 		return;
@@ -455,6 +488,11 @@ void CPhysicsProp::StickToWorld(int index, CGameCollisionEvent *event)
 		if (material == 'G' || material == 'M' || material == 'X')
 			return;
 	}
+	StickInWorld(direction);
+}
+
+void CPhysicsProp::StickInWorld(const Vector &direction)
+{
 	IPhysicsObject *object = PhysicsObject();
 	if (!object)
 		return;
@@ -475,6 +513,88 @@ void CPhysicsProp::StickToWorld(int index, CGameCollisionEvent *event)
 	object->EnableMotion(false);
 	m_spawnflags |= SF_PHYSPROP_ENABLE_ON_PHYSCANNON;
 	StoreCollisionGroup(COLLISION_GROUP_DEBRIS);
+}
+
+Vector CPhysicsProp::ImpaleAxis()
+{
+	Vector forward;
+	KeyValues *values = ModelKeyValues(m_nModelIndex);
+	KeyValues *block = values ? values->LookupKey("physgun_interactions") : nullptr;
+	const char *text = block ? block->ReadString("impale_forward", nullptr) : nullptr;
+	if (text && *text)
+	{
+		// Angles in the model's own frame, turned with the prop.
+		Vector parsed;
+		UTIL_ParseVector(parsed, text);
+		Vector local;
+		AnglesToForward(QAngle(parsed.x, parsed.y, parsed.z), local);
+		RotateVectorByAngles(local, CurrentAbsAngles(), forward);
+	}
+	else
+	{
+		GetDirectionVectors(&forward, nullptr, nullptr);
+	}
+	if (values)
+		values->Destroy();
+	return forward;
+}
+
+void CPhysicsProp::Impale(int index, CGameCollisionEvent *event)
+{
+	IPhysicsObject *object = PhysicsObject();
+	if (!object || !HasInteraction(PROPINTER_PHYSGUN_FIRST_IMPALE))
+		return;
+	const Vector axis = ImpaleAxis();
+	const Vector &velocity = event->preVelocity[index];
+	if (DotProduct(velocity, axis) < kImpaleSpeed)
+	{
+		ReleaseAttachedRagdolls();
+		return;
+	}
+	CBaseEntity *otherEntity = event->pEntities[!index];
+	if (otherEntity && otherEntity->EntityIndex() == 0)
+	{
+		Vector normal;
+		if (SurfaceNormalFor(index, event, normal) && DotProduct(normal, axis) >= kImpaleStickCosine)
+			StickInWorld(axis);
+		return;
+	}
+	CBaseAnimating *victim = otherEntity && otherEntity->IsNonPlayerCharacter() ? otherEntity->AsAnimating() : nullptr;
+	if (!victim)
+		return;
+
+	// The bone the prop went into: the hit box along its path.
+	Vector position;
+	object->GetPosition(&position, nullptr);
+	CTraceResult trace;
+	UTIL_TraceLineIgnore(position, position + velocity * kImpaleTraceScale, kPathTraceMask, this,
+		COLLISION_GROUP_NONE, &trace);
+	int bone = 0;
+	if (trace.m_pEnt == victim && trace.m_nHitbox >= 0)
+	{
+		StudioModelHeader *model = victim->StudioHeader();
+		const StudioHitbox *box = model ? model->HitboxAt(trace.m_nHitbox, victim->HitboxSetIndex()) : nullptr;
+		if (box)
+		{
+			bone = box->m_nBone;
+			Vector boneOrigin;
+			QAngle boneAngles;
+			victim->BonePositionAngles(bone, boneOrigin, boneAngles);
+			TeleportTo(&boneOrigin, nullptr, nullptr);
+		}
+	}
+	Vector contact = position;
+	if (event->pInternalData)
+		event->pInternalData->GetContactPoint(contact);
+	Vector contactLocal;
+	object->WorldToLocal(&contactLocal, contact);
+	CRagdollPropAttached *ragdoll = CreateAttachedRagdoll(victim, velocity * object->GetMass(), bone,
+		COLLISION_GROUP_INTERACTIVE_DEBRIS, object, this, bone, contact, bone, contactLocal);
+	if (!ragdoll)
+		return;
+	PhysicsQueueImpulse(object, velocity * object->GetMass(), Vector(0.0f, 0.0f, 0.0f));
+	UTIL_RemoveEntity(victim);
+	m_spawnflags |= SF_PHYSPROP_HAS_ATTACHED_RAGDOLLS;
 }
 
 void CPhysicsProp::NotifyPickedUp(CBasePlayer *player, int reason)
@@ -510,8 +630,11 @@ void CPhysicsProp::NotifyDropped(CBasePlayer *player, int reason)
 		{
 			if (HasInteraction(PROPINTER_PHYSGUN_LAUNCH_SPIN_Z))
 			{
+				// It keeps the spin: nothing damps its turning.
 				const Vector spin(0.0f, 0.0f, 5000.0f);
 				object->AddVelocity(nullptr, &spin);
+				const float noDamping = 0.0f;
+				object->SetDamping(nullptr, &noDamping);
 			}
 			object->SetGameFlags(object->GetGameFlags() | FVPHYSICS_WAS_THROWN);
 		}

@@ -85,6 +85,14 @@ public:
 private:
 	void HandleFirstCollisionInteractions(int index, CGameCollisionEvent *event);
 	void StickToWorld(int index, CGameCollisionEvent *event);
+	// Sticks the prop in the world: 8 units on along the direction, a fixup
+	// child where it was, motion off.
+	void StickInWorld(const Vector &direction);
+	// A launched or thrown impaler's hit: stuck in the world, or pinning the
+	// character it struck as a ragdoll.
+	void Impale(int index, CGameCollisionEvent *event);
+	// The axis the prop impales along, in the world.
+	Vector ImpaleAxis();
 	void ReleaseAttachedRagdolls();
 };
 

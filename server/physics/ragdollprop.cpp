@@ -10,14 +10,17 @@
 
 #include "engine/imodelinfo.h"
 #include "engine/iphysicscollision.h"
+#include "game_shared/animation/sequencemetrics.h"
 #include "game_shared/animation/studiomodelheader.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/entity/takedamageinfo.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/net/serverclass.h"
 #include "server/core/net/sendtable.h"
+#include "server/core/entity/responsecriteria.h"
 #include "server/core/util/entityutils.h"
 #include "game_shared/textparsing.h"
+#include "game_shared/util/traces.h"
 #include "server/mapents/world.h"
 #include "server/physics/physcollisionevents.h"
 #include "server/physics/physicshook.h"
@@ -30,6 +33,8 @@
 #include "server/physics/ragdollmanager.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/effects/entitydissolve.h"
+#include "server/effects/utileffects.h"
+#include "server/physics/physbox.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
 #include "tier1/keyvalues.h"
@@ -38,6 +43,7 @@
 #include "vstdlib/random.h"
 
 REGISTER_ENTITY_FACTORY(prop_ragdoll, CRagdollProp);
+REGISTER_ENTITY_FACTORY(physics_prop_ragdoll, CRagdollProp);
 REGISTER_ENTITY_FACTORY(prop_ragdoll_attached, CRagdollPropAttached);
 
 namespace
@@ -66,6 +72,12 @@ const float kPoseStep = 0.1f;
 const int kNoAttachment = -1;
 const int kNotSolid = 0x0004;
 const float kAttachedDamping = 50.0f;
+// The first impact's decal trace: solid, movable, window, debris, grate,
+// monster and hitbox contents.
+const unsigned int kSplatTraceMask = 0x4600400B;
+const float kSplatTraceScale = 1.5f;
+const int kBloodColourRed = 247;
+const int kBloodColourYellow = 195;
 const char *const kDebrisContext = "DebrisContext";
 const char *const kFadeOutContext = "RagdollFadeOutContext";
 
@@ -415,6 +427,10 @@ void CRagdollProp::SyncFromPhysics(IPhysicsObject *object)
 	if (m_lastUpdateTickCount == static_cast<unsigned int>(gpGlobals->m_nTickCount))
 		return;
 	m_lastUpdateTickCount = gpGlobals->m_nTickCount;
+	// A group stretched too long has an element stuck apart from its
+	// parent: pull it back before its place is read.
+	if (m_ragdoll.pGroup && m_ragdoll.pGroup->IsInErrorState())
+		FixRagdollSeparation(m_ragdoll, this);
 	if (m_ragdoll.listCount <= 0)
 		return;
 	for (int i = 0; i < m_ragdoll.listCount; ++i)
@@ -561,6 +577,82 @@ void CRagdollProp::SetUnragdollEntity(CBaseEntity *entity)
 	NoteNetworkVarChanged(&m_hUnragdoll);
 }
 
+void CRagdollProp::SetOverlayActivity(int activity)
+{
+	const int sequence = SelectWeightedSequence(activity);
+	const int overlay = sequence >= 0 ? sequence : -1;
+	if (overlay != m_nOverlaySequence)
+	{
+		NoteNetworkVarChanged(&m_nOverlaySequence);
+		m_nOverlaySequence = overlay;
+	}
+}
+
+void CRagdollProp::TeleportTo(const Vector *origin, const QAngle *angles, const Vector *velocity)
+{
+	IPhysicsObject *root = m_ragdoll.listCount > 0 ? m_ragdoll.list[0].pObject : nullptr;
+	if (!root)
+	{
+		BaseClass::TeleportTo(origin, angles, velocity);
+		return;
+	}
+	Matrix3x4 worldToOldRoot;
+	InvertRigidMatrix3x4(PhysicsObjectToWorld(root), worldToOldRoot);
+
+	// The base moves the entity and its physics object: the root (a traced
+	// hit may have left another element there).
+	SwapPhysicsObject(root);
+	BaseClass::TeleportTo(origin, angles, velocity);
+
+	// What the teleport did to the root, done to every other element.
+	Matrix3x4 entityToWorld, motion;
+	AnglesOriginToMatrix3x4(CurrentAbsAngles(), CurrentAbsOrigin(), entityToWorld);
+	ConcatMatrix3x4(entityToWorld, worldToOldRoot, motion);
+	SyncElementNetworkData(0);
+	for (int i = 1; i < m_ragdoll.listCount; ++i)
+	{
+		if (IPhysicsObject *object = m_ragdoll.list[i].pObject)
+		{
+			PhysicsTransformObject(object, motion);
+			SyncElementNetworkData(i);
+		}
+	}
+}
+
+void CRagdollProp::AddResponseCriteria(AI_ResponseCriteria &criteria)
+{
+	BaseClass::AddResponseCriteria(criteria);
+	if (m_strSourceClassName)
+	{
+		criteria.SetCriterion("classname", m_strSourceClassName, 1.0f);
+		criteria.SetCriterion("ragdoll", "1", 1.0f);
+	}
+}
+
+void CRagdollProp::DrawDebugShapes()
+{
+	if (m_debugOverlays & OVERLAY_BBOX_BIT)
+		DrawServerHitboxes(0.0f, false);
+	BaseClass::DrawDebugShapes();
+}
+
+int CRagdollProp::DrawDebugText()
+{
+	int line = BaseClass::DrawDebugText();
+	if (!(m_debugOverlays & OVERLAY_TEXT_BIT) || m_ragdoll.listCount <= 0)
+		return line;
+	float mass = 0.0f;
+	for (int i = 0; i < m_ragdoll.listCount; ++i)
+	{
+		if (IPhysicsObject *object = m_ragdoll.list[i].pObject)
+			mass += object->GetMass();
+	}
+	char text[256];
+	snprintf(text, sizeof(text), "Mass: %.2f kg / %.2f lb (%s)", mass, mass * 2.2f, MassDescription(mass));
+	DrawOverlayText(line++, text, 0.0f, 255, 255, 255, 255);
+	return line;
+}
+
 int CRagdollProp::ApplyDamage(const CTakeDamageInfo &info)
 {
 	if (CBaseEntity *target = m_hDamageEntity.Get(); target && target->m_lifeState == 0)
@@ -623,6 +715,11 @@ void CRagdollProp::AfterRestore()
 
 void CRagdollProp::PrepareForRemoval()
 {
+	for (int i = 0; i < m_ragdoll.listCount; ++i)
+	{
+		if (IPhysicsObject *object = m_ragdoll.list[i].pObject)
+			g_pPhysSaveRestoreManager->ForgetModel(object);
+	}
 	AssignPhysicsObject(nullptr);
 	DestroyRagdollElements(m_ragdoll);
 	BaseClass::PrepareForRemoval();
@@ -633,9 +730,14 @@ bool CRagdollProp::ModelInteractionIs(const char *key, const char *value)
 	KeyValues *values = ModelKeyValues(m_nModelIndex);
 	if (!values)
 		return false;
+	// A block may name a key more than once ("onfirstimpact" "paintsplat"
+	// and "onfirstimpact" "bloodsplat"): any of them counts.
 	bool found = false;
-	if (KeyValues *block = values->LookupKey("ModelKeys/physgun_interactions"))
-		found = !V_CompareNoCase(block->ReadString(key, ""), value);
+	if (KeyValues *block = values->LookupKey("physgun_interactions"))
+	{
+		for (KeyValues *entry = block->FirstChild(); entry && !found; entry = entry->NextSibling())
+			found = !V_CompareNoCase(entry->GetKeyNameText(), key) && !V_CompareNoCase(entry->ReadString(), value);
+	}
 	values->Destroy();
 	return found;
 }
@@ -654,14 +756,18 @@ void CRagdollProp::PhysicsCollided(int index, CGameCollisionEvent *event)
 	if (otherEntity && otherEntity == GetRecentPhysicsAttacker(kLaunchGrace))
 		return;
 
-	if (m_bFirstCollisionAfterLaunch && object && ModelInteractionIs("onfirstimpact", "break"))
+	if (m_bFirstCollisionAfterLaunch && object)
 	{
-		Vector velocity, position;
-		object->GetVelocity(&velocity, nullptr);
-		object->GetPosition(&position, nullptr);
-		CTakeDamageInfo info(this, this, velocity, position, static_cast<float>(m_iHealth), DMG_GENERIC);
-		TakeDamage(info);
-		return;
+		if (ModelInteractionIs("onfirstimpact", "break"))
+		{
+			Vector velocity, position;
+			object->GetVelocity(&velocity, nullptr);
+			object->GetPosition(&position, nullptr);
+			CTakeDamageInfo info(this, this, velocity, position, static_cast<float>(m_iHealth), DMG_GENERIC);
+			TakeDamage(info);
+			return;
+		}
+		FirstImpactAfterLaunch(event);
 	}
 
 	if (m_takedamage != 0)
@@ -690,6 +796,29 @@ void CRagdollProp::PhysicsCollided(int index, CGameCollisionEvent *event)
 		SetThinkContext(static_cast<BASEPTR>(&CRagdollProp::ClearFlagsThink), 0.0f, nullptr);
 		ScheduleThink(Now());
 	}
+}
+
+void CRagdollProp::FirstImpactAfterLaunch(CGameCollisionEvent *event)
+{
+	const bool paint = ModelInteractionIs("onfirstimpact", "paintsplat");
+	const bool alienBlood = ModelInteractionIs("onfirstimpact", "alienbloodsplat");
+	const bool blood = alienBlood || ModelInteractionIs("onfirstimpact", "bloodsplat");
+	if (!paint && !blood)
+		return;
+	// Where the ragdoll was heading when it struck.
+	Vector position;
+	PhysicsObject()->GetPosition(&position, nullptr);
+	CTraceResult trace;
+	UTIL_TraceLineIgnore(position, position + event->preVelocity[0] * kSplatTraceScale, kSplatTraceMask, this,
+		COLLISION_GROUP_NONE, &trace);
+	if (paint)
+	{
+		static const char *const kSplats[] = {"PaintSplatBlue", "PaintSplatGreen", "PaintSplatPink"};
+		const int pick = random_stream ? random_stream->RandomInt(1, 3) : 1;
+		UTIL_ApplyDecalAtTrace(trace, kSplats[pick - 1]);
+	}
+	if (blood)
+		UTIL_PlaceBloodDecal(trace, alienBlood ? kBloodColourYellow : kBloodColourRed);
 }
 
 void CRagdollProp::NotifyPickedUp(CBasePlayer *player, int reason)
@@ -887,13 +1016,8 @@ void PushFromBelow(CBaseAnimating *entity, CRagdollProp *ragdoll, const Matrix3x
 	if (!model || !model->Header())
 		return;
 	const float depth = -info.GetDamagePosition().z;   // the plane n . x = d with n = (0, 0, -1)
-	float totalMass = 0.0f;
-	for (int i = 0; i < ragdoll->m_ragdoll.listCount; ++i)
-	{
-		if (IPhysicsObject *object = ragdoll->m_ragdoll.list[i].pObject)
-			totalMass += object->GetMass();
-	}
-	totalMass = std::clamp(totalMass, 1.0f, 10000.0f);
+	// The mass the model was built with, not the elements' sum.
+	const float totalMass = std::clamp(ModelMass(model), 1.0f, 10000.0f);
 	const int set = entity->HitboxSetIndex();
 	const int count = std::min(model->HitboxCount(set), kMaxBones);
 	for (int h = 0; h < count; ++h)

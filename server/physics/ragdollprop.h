@@ -45,7 +45,21 @@ public:
 	void PrecacheAssets() override;
 	int GetCapabilityFlags() override;
 	int ApplyDamage(const CTakeDamageInfo &info) override;
+	// Each element's model is forgotten by the physics save/restore, then
+	// the elements go with the entity.
 	void PrepareForRemoval() override;
+	// The root is teleported with the entity; every other element keeps its
+	// place relative to the root.
+	void TeleportTo(const Vector *origin, const QAngle *angles, const Vector *velocity) override;
+	// A known source classname stands in for "classname", with "ragdoll" = "1".
+	void AddResponseCriteria(AI_ResponseCriteria &criteria) override;
+	// Bit 0x04: the server's hit boxes, then the base shapes.
+	void DrawDebugShapes() override;
+	// Bit 0x01 with elements: "Mass: ..." of the elements' sum after the
+	// base lines.
+	int DrawDebugText() override;
+	// A constraint group in error has its elements' separation repaired
+	// first.
 	void SyncFromPhysics(IPhysicsObject *object) override;
 	// Element 0 is saved through the entity's own physics object.
 	void BeforeSave(IEntitySaveUtils *utils) override;
@@ -83,6 +97,9 @@ public:
 	void SetKillerEntity(CBaseEntity *entity) { m_hKiller = entity; }
 	void RememberSourceClassname(const char *classname);
 	void SetUnragdollEntity(CBaseEntity *entity);
+	// The activity's weighted sequence for the clients to overlay; -1 when
+	// the model has none.
+	void SetOverlayActivity(int activity);
 	void DisableFade();
 	// Fades out over fadeTime seconds (-1: 0.5) after the delay, then dies;
 	// nothing while fading already.
@@ -124,6 +141,8 @@ public:
 
 private:
 	void ApplyPoseOverride(Matrix3x4 *bones);
+	// The first collision after a launch, by the model's interactions.
+	void FirstImpactAfterLaunch(CGameCollisionEvent *event);
 };
 
 DECLARE_SEND_TABLE(DT_Ragdoll)

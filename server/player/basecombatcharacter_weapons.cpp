@@ -322,7 +322,7 @@ void CBaseCombatCharacter::DropWeapon(CBaseCombatWeapon *weapon, const Vector *t
 	Vector throwVelocity;
 	if (target)
 	{
-		throwVelocity = ComputeTossVelocity(this, weapon->CurrentAbsOrigin(), *target, 0.2f, 1.0f);
+		throwVelocity = TossVelocity(this, weapon->CurrentAbsOrigin(), *target, 0.2f, 1.0f, false);
 	}
 	else if (velocity)
 	{

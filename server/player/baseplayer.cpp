@@ -206,10 +206,10 @@ void CBasePlayer::RunUserCommand(CUserCmd *command, IMoveHelper *moveHelper)
 		command->viewangles = pl.v_angle;
 	}
 
-	// Live players (life state 0) who move through the world are steered
-	// away from push-away props.
+	// Live players (life state 0) who move through the world, not
+	// spectating, are steered away from push-away props.
 	if (m_lifeState == 0 && m_MoveType != MOVETYPE_NONE && m_MoveType != MOVETYPE_NOCLIP &&
-		m_MoveType != MOVETYPE_OBSERVER)
+		m_MoveType != MOVETYPE_OBSERVER && !(m_afPhysicsFlags & PFLAG_OBSERVER))
 		AvoidPushawayProps(this, command);
 
 	PlayerMove()->ExecuteCommand(this, command, moveHelper);

@@ -41,7 +41,7 @@ protected:
 		host->GetConsole().AddText("phys_speeds 1\nhost_physics_boxes 20\n");
 		host->GetConsole().Execute();
 		host->RunTicks(500);
-		host->GetConsole().AddText("phys_speeds 0\nhost_physics_dump\n");
+		host->GetConsole().AddText("phys_speeds 0\nhost_physics_dump\ndebug_overlays\n");
 		host->GetConsole().Execute();
 		return spew.Text();
 	}
@@ -90,6 +90,12 @@ TEST_F(ServerPhysics, DroppedBoxesSettleSleepAndRepeatExactly)
 		++asleep;
 	EXPECT_EQ(boxes, 20u) << dump;
 	EXPECT_EQ(asleep, 20u) << dump;
+	// The dump draws every sleeping movable object grey (the boxes and the
+	// room's own props) through the debug drawing the server gave the
+	// environment at the level's load.
+	EXPECT_GE(CountOccurrences(first, ") asleep\n"), 20u);
+	EXPECT_EQ(CountOccurrences(first, ") (0 0 0) rgba 128 128 128 0 10s\n"), CountOccurrences(first, ") asleep\n"))
+		<< first;
 	EXPECT_EQ(DumpOf(RunBoxes()), dump) << "the same steps give the same places";
 }
 

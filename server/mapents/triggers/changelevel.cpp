@@ -1,11 +1,14 @@
 #include "server/mapents/triggers/changelevel.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
 
 #include "engine/iengineserver.h"
 #include "engine/ienginetrace.h"
+#include "engine/imodelinfo.h"
+#include "engine/iphysicscollision.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_behaviors/ai_behavior_lead.h"
 #include "server/core/engineinterfaces.h"
@@ -173,6 +176,53 @@ CBaseEntity *CChangeLevel::LandmarkNamed(const char *name)
 	return nullptr;
 }
 
+namespace
+{
+// Physics objects whose shapes a transition test reads.
+constexpr int kMaxTransitionObjects = 32;
+
+bool CollisionModelsInsideVolume(CBaseEntity *volume, CBaseEntity *entity)
+{
+	// The entity's own shapes where they are: its physics objects', else its
+	// model's first solid.
+	const CPhysCollide *volumeModel = modelinfo ? modelinfo->GetCollisionModel(volume->GetModelNumber()) : nullptr;
+	if (!volumeModel || !g_pCollisionModels)
+		return false;
+	struct Placed
+	{
+		const CPhysCollide *model;
+		Vector origin;
+		QAngle angles;
+	};
+	Placed placed[kMaxTransitionObjects];
+	int count = 0;
+	IPhysicsObject *objects[kMaxTransitionObjects];
+	const int listed = std::min(entity->ListPhysicsObjects(objects, kMaxTransitionObjects), kMaxTransitionObjects);
+	for (int i = 0; i < listed; ++i)
+	{
+		if (!objects[i] || !objects[i]->GetCollisionModel())
+			continue;
+		placed[count].model = objects[i]->GetCollisionModel();
+		objects[i]->GetPosition(&placed[count].origin, &placed[count].angles);
+		++count;
+	}
+	if (listed <= 0)
+	{
+		if (const CPhysCollide *own = modelinfo->GetCollisionModel(entity->GetModelNumber()))
+			placed[count++] = {own, entity->CurrentAbsOrigin(), entity->CurrentAbsAngles()};
+	}
+	for (int i = count - 1; i >= 0; --i)
+	{
+		CTraceResult trace;
+		g_pCollisionModels->TraceCollide(placed[i].model, placed[i].origin, placed[i].angles, volumeModel,
+			volume->CurrentAbsOrigin(), volume->CurrentAbsAngles(), &trace);
+		if (trace.m_bStartSolid)
+			return true;
+	}
+	return false;
+}
+} // namespace
+
 bool CChangeLevel::EntityInsideVolume(CBaseEntity *volume, CBaseEntity *entity)
 {
 	if (!volume || !entity || !volume->Intersects(entity))
@@ -180,8 +230,6 @@ bool CChangeLevel::EntityInsideVolume(CBaseEntity *volume, CBaseEntity *entity)
 	switch (entity->CollisionProp()->SolidKind())
 	{
 	case SOLID_BBOX:
-	case SOLID_BSP:
-	case SOLID_VPHYSICS:
 	{
 		// The entity's world-aligned bounds, not moving, against the volume's
 		// model: inside when the trace starts in solid.
@@ -196,10 +244,14 @@ bool CChangeLevel::EntityInsideVolume(CBaseEntity *volume, CBaseEntity *entity)
 		enginetrace->ClipRayToEntity(ray, 0xFFFFFFFFu, volume, &trace);
 		return trace.m_bStartSolid;
 	}
+	case SOLID_BSP:
+	case SOLID_VPHYSICS:
+		return CollisionModelsInsideVolume(volume, entity);
 	default:
 		return true;
 	}
 }
+
 
 CTransitionVolumes::CTransitionVolumes(const char *landmarkName)
 {

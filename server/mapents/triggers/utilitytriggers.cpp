@@ -1,4 +1,5 @@
 #include "server/mapents/triggers/utilitytriggers.h"
+#include "server/physics/iservervehicle.h"
 
 #include <cstdio>
 #include <strings.h>
@@ -155,7 +156,14 @@ void CTriggerLook::HandleTouch(CBaseEntity *other)
 	Vector look;
 	if (m_spawnflags & SF_TRIGGERLOOK_USEVELOCITY)
 	{
+		// The way the player travels; a driver's is the vehicle's.
 		look = player->CurrentAbsVelocity();
+		if (look == Vector(0.0f, 0.0f, 0.0f))
+		{
+			IServerVehicle *vehicle = player->VehicleInterface();
+			if (CBaseEntity *vehicleEntity = vehicle ? vehicle->VehicleEntity() : nullptr)
+				look = vehicleEntity->GetSmoothVelocity();
+		}
 		VectorNormalize(look);
 	}
 	else

@@ -7,8 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "host/core/enginehost.h"
 #include "host/core/hostfilesystem.h"
 #include "host/core/hostservices.h"
+#include "hosttest.h"
 #include "spewcapture.h"
 
 namespace
@@ -111,4 +113,42 @@ TEST(HostVoiceServer, RoutesEachPairOfClientNumbersAndRefusesOthers)
 	}
 	EXPECT_TRUE(voice.SetClientListening(1, 2, false));
 	EXPECT_FALSE(voice.GetClientListening(1, 2));
+}
+
+TEST(HostModelInfo, BrushModelsAreTranslucentByTheirMaterials)
+{
+	// *1 glass alone, *2 glass and wood, *3 wood, *4 a pane faded by its
+	// alpha; "$additive" blends too.
+	CTempDir dir;
+	ASSERT_TRUE(WriteTextFile(dir / "materials/glass.tmat", "\"Unlit\" { \"$translucent\" \"1\" }\n"));
+	ASSERT_TRUE(WriteTextFile(dir / "materials/wood.tmat", "\"Unlit\" { \"$alpha\" \"1\" }\n"));
+	ASSERT_TRUE(WriteTextFile(dir / "materials/faded.tmat", "\"Unlit\" { \"$alpha\" \"0.5\" }\n"));
+	ASSERT_TRUE(WriteTextFile(dir / "materials/glow.tmat", "\"Unlit\" { \"$additive\" \"1\" }\n"));
+	ASSERT_TRUE(WriteTextFile(dir / "maps/panes.tmap",
+		"tmap 1\n"
+		"entities\n{ \"classname\" \"worldspawn\" }\nend_entities\n"
+		"box -100 -100 -10 100 100 0\n"
+		"model *1\nbox 0 0 0 8 8 8 surface glass\n"
+		"model *2\nbox 0 0 0 8 8 8 surface glass\nbox 8 0 0 16 8 8 surface wood\n"
+		"model *3\nbox 0 0 0 8 8 8 surface wood\n"
+		"model *4\nbox 0 0 0 8 8 8 surface faded\n"
+		"model *5\nbox 0 0 0 8 8 8 surface glow\n"
+		"world\n"));
+	CEngineHost host(dir.Path().c_str());
+	ASSERT_TRUE(host.LoadMap("panes"));
+	CHostModelInfo &models = host.GetModelInfo();
+	const struct
+	{
+		const char *model;
+		bool translucent, twoPass;
+	} cases[] = {{"*1", true, false}, {"*2", true, true}, {"*3", false, false}, {"*4", true, false},
+		{"*5", true, false}};
+	for (const auto &c : cases)
+	{
+		const EngineModel *model = models.GetModel(models.GetModelIndex(c.model));
+		ASSERT_NE(model, nullptr) << c.model;
+		EXPECT_EQ(models.IsTranslucent(model), c.translucent) << c.model;
+		EXPECT_EQ(models.IsTranslucentTwoPass(model), c.twoPass) << c.model;
+	}
+	EXPECT_FALSE(models.IsTranslucent(nullptr));
 }

@@ -9,6 +9,7 @@
 #include "host/net/propertycodec.h"
 #include "movertest.h"
 #include "server/effects/beam.h"
+#include "server/player/baseplayer.h"
 #include "server/core/util/entityutils.h"
 #include "spewcapture.h"
 #include "tier1/bitbuf.h"
@@ -181,4 +182,34 @@ TEST_F(BeamTest, PrecacheLinksTheOwnerAndEndEntityAgain)
 	beam->PrecacheAssets();
 	EXPECT_EQ(beam->m_hAttachEntity[0].Get(), a);
 	EXPECT_EQ(beam->m_hAttachEntity[1].Get(), b);
+}
+
+TEST_F(BeamTest, ThePredictableIdGoesOnlyToTheOwnerWhoCreatedIt)
+{
+	const SendProp *table = nullptr;
+	for (int i = 0; i < DT_Beam.GetNumProps(); ++i)
+		if (!strcmp(DT_Beam.GetProp(i)->GetName(), "beampredictable_id"))
+			table = DT_Beam.GetProp(i);
+	ASSERT_NE(table, nullptr);
+	m_Context.ReserveEdict(1);
+	CBasePlayer *first = Make<CBasePlayer>("player");
+	m_Context.ReserveEdict(2);
+	Make<CBasePlayer>("player");
+	CBeam *beam = Beam();
+	beam->AssignOwner(first);
+	auto Sent = [&](int creatorSlot) {
+		beam->m_PredictableID.SetRaw(0);
+		if (creatorSlot >= 0)
+		{
+			beam->m_PredictableID.SetCommandNumber(5);
+			beam->m_PredictableID.SetPlayerIndex(creatorSlot);
+		}
+		SendProxyRecipients recipients;
+		recipients.SetAllRecipients();
+		const void *passed = table->GetDataTableProxyFn()(table, beam, beam, &recipients, 0);
+		return passed ? recipients.m_Bits[0] : 0u;
+	};
+	EXPECT_EQ(Sent(0), 1u) << "made by its owner (slot 0): the owner alone";
+	EXPECT_EQ(Sent(1), 0u) << "made by the other player: nobody";
+	EXPECT_EQ(Sent(-1), 0u) << "no id: nobody";
 }

@@ -155,3 +155,13 @@ TEST_F(FishTest, AFishTheMapRemovesIsSkipped)
 	CRecordedEvent shot("weapon_fire");
 	pool->FireGameEvent(&shot);
 }
+
+TEST_F(FishTest, AFishHasItsOwnEmptyDescription)
+{
+	CFishPool *pool = Pool(1);
+	const std::vector<CFish *> fish = Fish(pool);
+	ASSERT_EQ(fish.size(), 1u);
+	const DataDescMap *map = fish[0]->GetDataDescription();
+	EXPECT_STREQ(map->className, "CFish");
+	EXPECT_EQ(map->fieldCount, 0) << "fish are not saved";
+}

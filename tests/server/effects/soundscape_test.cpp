@@ -5,10 +5,13 @@
 
 #include "entitytest.h"
 #include "memoryfilesystem.h"
+#include "recordingoverlay.h"
 #include "server/effects/soundscape.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
 #include "tier1/appsystems.h"
+
+#include <utility>
 
 namespace
 {
@@ -161,4 +164,43 @@ TEST_F(SoundscapeTest, LeavingTheLatestTriggerReturnsToTheOneBefore)
 	EXPECT_EQ(audio.soundscapeIndex, 0);
 	roomA->TouchEnds(alice);
 	EXPECT_EQ(active(), nullptr) << "no trigger left: the next update may take over";
+}
+
+TEST_F(SoundscapeTest, TheBoxBitsDrawALineToTheHostWhoHearsIt)
+{
+	m_Engine.Globals().m_nMaxClients = 1;
+	m_Context.ReserveEdict(1);
+	CBasePlayer *host = Make<CBasePlayer>("player");
+	host->SetAbsoluteOrigin(Vector(50, 0, 0));
+	CEnvSoundscape *heard = Scape("heard", "Room.A", Vector(0, 0, 0));
+	CEnvSoundscape *other = Scape("other", "Room.B", Vector(100, 0, 0));
+	host->m_Local.m_audio.ent = heard->GetEntityHandle();
+	CRecordingOverlay overlay;
+	IDebugOverlay *saved = std::exchange(debugoverlay, &overlay);
+	for (const int bits : {OVERLAY_BBOX_BIT, OVERLAY_PIVOT_BIT, OVERLAY_ABSBOX_BIT, OVERLAY_NAME_BIT})
+	{
+		for (CEnvSoundscape *scape : {heard, other})
+		{
+			overlay.m_Lines.clear();
+			scape->m_debugOverlays = bits;
+			scape->DrawDebugShapes();
+			bool magenta = false;
+			for (const CRecordingOverlay::Line &line : overlay.m_Lines)
+				magenta = magenta || (line.r == 255 && line.g == 0 && line.b == 255 && line.from == scape->CurrentAbsOrigin() &&
+									  line.to == host->GetWorldCentre());
+			EXPECT_EQ(magenta, scape == heard && bits != OVERLAY_NAME_BIT) << bits << " " << scape->GetEntityName();
+			scape->m_debugOverlays = 0;
+		}
+	}
+	debugoverlay = saved;
+}
+
+TEST_F(SoundscapeTest, TheTriggerableHasItsOwnEmptyDescription)
+{
+	CEnvSoundscape *scape = Scape("heard", "Room.A", Vector(0, 0, 0));
+	const DataDescMap *map = scape->GetDataDescription();
+	EXPECT_STREQ(map->className, "CEnvSoundscapeTriggerable");
+	EXPECT_EQ(map->fieldCount, 0);
+	ASSERT_NE(map->baseMap, nullptr);
+	EXPECT_STREQ(map->baseMap->className, "CEnvSoundscape");
 }

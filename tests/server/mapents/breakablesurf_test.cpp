@@ -10,6 +10,7 @@
 
 #include "engine/imodelinfo.h"
 #include "entitytest.h"
+#include "host/physics/physicssurfaceprops.h"
 #include "fakemodelmaterials.h"
 #include "memoryfilesystem.h"
 #include "nullphysicsobject.h"
@@ -20,6 +21,7 @@
 #include "server/effects/tempentssystem.h"
 #include "server/mapents/breakablesurf.h"
 #include "server/physics/physcollisionevents.h"
+#include "server/physics/physicshook.h"
 #include "game_shared/physics/propdata.h"
 #include "spewcapture.h"
 #include "tier1/appsystems.h"
@@ -65,6 +67,15 @@ public:
 	bool IsStatic() const override { return m_bStatic; }
 	float m_flMass = 100.0f;
 	bool m_bStatic = false;
+};
+
+// A physics object of a surface material.
+class CMaterialObject final : public CNullPhysicsObject
+{
+public:
+	explicit CMaterialObject(int material) : m_nMaterial(material) {}
+	int GetMaterialIndex() const override { return m_nMaterial; }
+	int m_nMaterial;
 };
 
 class BreakableSurfaceTest : public EntityTest<>
@@ -325,4 +336,25 @@ TEST_F(BreakableSurfaceTest, AHardContactBreaksTheGlassAndALightOneOnlyMarksIt)
 	CBreakableSurface *plain = MakeSurface(48, 24);
 	Contact(plain, 80.0f);
 	EXPECT_EQ(m_Shatter.m_Effects.size(), 1u) << "no mark without the flag";
+}
+
+TEST_F(BreakableSurfaceTest, BreakingPlaysTheBreakSoundOfItsMaterial)
+{
+	CPhysicsSurfaceProps props;
+	props.ParseSurfaceData("test", "\"default\" { } \"glass\" { \"break\" \"Glass.Break\" \"bulletimpact\" \"Glass.Hit\" }");
+	IPhysicsSurfaceProps *savedProps = std::exchange(g_pSurfaceProps, &props);
+	m_Engine.AddSoundScript("Glass.Break", {"glass/break.wav"});
+	m_Engine.AddSoundScript("Glass.Hit", {"glass/hit.wav"});
+	PhysicsPrecacheSurfaceSounds();
+	CBreakableSurface *surface = MakeSurface(48, 48);
+	CMaterialObject object(props.GetSurfaceIndex("glass"));
+	surface->AssignPhysicsObject(&object);
+	m_Engine.ClearSounds();
+	surface->BreakIntoPanes(nullptr);
+	std::vector<std::string> waves;
+	for (const auto &sound : m_Engine.SoundsEmitted())
+		waves.push_back(sound.wave);
+	EXPECT_EQ(waves, std::vector<std::string>{"glass/break.wav"});
+	EXPECT_EQ(surface->PhysicsObject(), nullptr) << "the physics object went with the break";
+	g_pSurfaceProps = savedProps;
 }

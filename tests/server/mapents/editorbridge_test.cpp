@@ -89,6 +89,26 @@ TEST_F(LiveEditTest, OutsideEditModeEveryCommandIsSilentAndSendsNothing)
 	EXPECT_EQ(g_pLevelNetwork->GetNode(0)->GetType(), NODE_GROUND);
 }
 
+TEST_F(LiveEditTest, UpdateEntityPrintsAndSendsOnlyInEditMode)
+{
+	ConVar *developer = static_cast<ConVar *>(ConVar_FindCommandBase("developer"));
+	ASSERT_NE(developer, nullptr);
+	developer->SetIntValue(1);
+	CEditableEntity *prop = Make<CEditableEntity>("prop_edit", "crate");
+	prop->SetAbsoluteOrigin(Vector(10, 20, 30));
+	Editor_RecordEntity(prop);
+
+	m_Engine.SetEditMode(false);
+	EXPECT_EQ(RunCommand({"wc_update_entity", "crate"}), "");
+	EXPECT_TRUE(m_Editor.m_Requests.empty());
+
+	m_Engine.SetEditMode(true);
+	EXPECT_EQ(RunCommand({"wc_update_entity", "crate"}),
+		"prop_edit\n   origin 10.000000 20.000000 30.000000\n   angles 0.000000 0.000000 0.000000\n");
+	EXPECT_EQ(m_Editor.m_Requests.size(), 2u) << "its angles and its origin";
+	developer->SetIntValue(0);
+}
+
 TEST_F(LiveEditTest, AirDistanceMovesOnlyInAirModeAndLinkEditWaitsForTheRebuild)
 {
 	Command("wc_air_edit_further");

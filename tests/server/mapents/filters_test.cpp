@@ -12,6 +12,7 @@
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_behaviors/ai_squad.h"
 #include "server/mapents/filters.h"
+#include "server/game/zyrplayer.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
 
@@ -105,8 +106,7 @@ TEST_F(FiltersTest, CombinationNamingItselfOrInACycleStillAnswers)
 
 TEST_F(FiltersTest, NameClassAndTeamTests)
 {
-	CIoTestEntity *player = Make<CIoTestEntity>("player", "alice");
-	player->m_bPlayer = true;
+	CBasePlayer *player = Make<CBasePlayer>("player", "alice");
 	CBaseEntity *npc = Make<CBaseEntity>("npc_guard", "guard");
 	npc->m_iTeamNum = 3;
 
@@ -128,6 +128,31 @@ TEST_F(FiltersTest, NameClassAndTeamTests)
 	EXPECT_FALSE(team3->EntityPasses(nullptr, nullptr));
 	EXPECT_TRUE(npcs->DamageAllowed(Hit(1, npc))) << "the base damage test asks about the attacker";
 	EXPECT_FALSE(npcs->DamageAllowed(Hit(1))) << "no attacker";
+}
+
+TEST_F(FiltersTest, ThePlayerNamePassesOnlyAPlayerOnFoot)
+{
+	CZYRPlayer *player = Make<CZYRPlayer>("player", "alice");
+	CBaseEntity *jeep = Make<CBaseEntity>("prop_vehicle_jeep", "jeep");
+	CBaseEntity *armour = Make<CBaseEntity>("zyr_mobilearmor", "armour");
+	CFilterName *players = Filter<CFilterName>("filter_activator_name", "on_foot", {{"filtername", "!player"}});
+	CFilterName *negated =
+		Filter<CFilterName>("filter_activator_name", "not_on_foot", {{"filtername", "!player"}, {"Negated", "1"}});
+	const struct
+	{
+		CBaseEntity *vehicle;
+		CBaseEntity *controlled;
+		bool passes;
+	} cases[] = {{nullptr, nullptr, true}, {jeep, nullptr, false}, {nullptr, armour, false}};
+	for (const auto &c : cases)
+	{
+		player->m_hVehicle = c.vehicle;
+		player->m_MobileArmor = c.controlled;
+		EXPECT_EQ(players->EntityPasses(nullptr, player), c.passes) << (c.vehicle ? "in the jeep" : "on foot");
+		EXPECT_EQ(negated->EntityPasses(nullptr, player), !c.passes);
+	}
+	player->m_hVehicle = nullptr;
+	player->m_MobileArmor = nullptr;
 }
 
 TEST_F(FiltersTest, DamageTypeFilterWantsTheExactBitsAndServesAsDamageFilter)

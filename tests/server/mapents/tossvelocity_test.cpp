@@ -1,5 +1,5 @@
-// Throws and sight checks: the straight throw's velocity and apex, its
-// blocked paths, and seeing a random point of a box.
+// Throws and sight checks: the lob's and the straight throw's velocity and
+// apex, their blocked paths, and seeing a random point of a box.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +7,7 @@
 #include "entitytest.h"
 #include "iotestentity.h"
 #include "server/mapents/tossvelocity.h"
+#include "testworld.h"
 #include "engine/icvar.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
@@ -86,4 +87,63 @@ TEST_F(ThrowTest, BoxVisibleFromTriesFivePointsAndRespectsTheWaterSurface)
 	looker->m_nWaterLevel = 3;
 	target->m_nWaterLevel = 2;
 	EXPECT_TRUE(BoxVisibleFrom(looker, target, &seen, 0.0f));
+}
+
+TEST_F(ThrowTest, ALobIsThrownOnlyAlongAClearPath)
+{
+	// From the origin to 400 units along x: the apex 300 units over the
+	// midpoint, at (200, 0, 300). A wall, a ceiling over the way up, and a
+	// small block beside the start's line that only a box meets.
+	const struct
+	{
+		const char *map;
+		bool hull;
+		bool thrown;
+	} cases[] = {
+		{"box 1000 1000 1000 1010 1010 1010\n", false, true},
+		{"box 95 -50 0 105 50 200\n", false, false},
+		{"box 50 -50 100 150 50 110\n", false, false},
+		{"box 98 4 148 102 8 152\n", false, true},
+		{"box 98 4 148 102 8 152\n", true, false},
+	};
+	const Vector start(0, 0, 0), target(400, 0, 0);
+	const Vector mins(-8, -8, -8), maxs(8, 8, 8);
+	for (const auto &c : cases)
+	{
+		CTestWorld world(c.map);
+		ASSERT_EQ(world.Problems(), 0);
+		const Vector velocity =
+			TossVelocity(nullptr, start, target, -1.0f, 1.0f, false, c.hull ? &mins : nullptr, c.hull ? &maxs : nullptr);
+		EXPECT_EQ(velocity != Vector(0, 0, 0), c.thrown) << c.map << (c.hull ? " with a hull" : "");
+	}
+
+	// The ceiling over the midpoint lowers the apex to 15 units under it.
+	CTestWorld ceiling("box 150 -50 100 250 50 110\n");
+	const Vector low = TossVelocity(nullptr, start, target, -1.0f, 1.0f, false);
+	const float g = Gravity();
+	EXPECT_NEAR(low.z * low.z / (2.0f * g), 85.0f, 0.1f);
+}
+
+TEST_F(ThrowTest, ARandomisedLobLandsWithin24UnitsOfTheTargetEachWay)
+{
+	CTestWorld open("box 1000 1000 1000 1010 1010 1010\n");
+	auto *thrower = Make<CIoTestEntity>("info_target");
+	thrower->AssignLocalAngles(QAngle(0, 90, 0));   // facing +y, right is +x
+	const float g = Gravity();
+	const Vector start(0, 0, 0), target(0, 400, 0);
+	bool moved = false;
+	for (int seed = 1; seed <= 20; ++seed)
+	{
+		RandomSeed(seed);
+		const Vector velocity = TossVelocity(thrower, start, target, -1.0f, 1.0f, true);
+		ASSERT_NE(velocity, Vector(0, 0, 0));
+		// Ends level: up to the apex and down again in the same time.
+		const float flight = 2.0f * velocity.z / g;
+		const Vector landing = start + Vector(velocity.x, velocity.y, 0) * flight;
+		EXPECT_LE(std::fabs(landing.x - target.x), 24.0f + 0.01f) << seed;
+		EXPECT_LE(std::fabs(landing.y - target.y), 24.0f + 0.01f) << seed;
+		moved = moved || (landing - target).Length() > 1.0f;
+	}
+	EXPECT_TRUE(moved);
+	EXPECT_EQ(TossVelocity(thrower, start, target, -1.0f, 1.0f, false).x, 0.0f) << "unrandomised: straight on";
 }

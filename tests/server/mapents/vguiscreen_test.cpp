@@ -70,4 +70,27 @@ TEST_F(VGuiScreenTest, ThePanelNameIsKeptInTheLevelsScreenTable)
 	EXPECT_STREQ(screen->GetPanelName(), "ammo_display");
 	g_pStringTableVguiScreen = saved;
 }
+
+TEST_F(VGuiScreenTest, ACreatedScreenRidesOnItsEntityAtTheAttachmentUntilDestroyed)
+{
+	INetworkStringTable *saved = g_pStringTableVguiScreen;
+	g_pStringTableVguiScreen = m_Engine.CreateStringTable("VguiScreen", 256);
+	CBaseEntity *gun = Make<CBaseEntity>("info_target", "gun");
+	gun->SetAbsoluteOrigin(Vector(10, 20, 30));
+	CBaseEntity *holder = Make<CBaseEntity>("info_target", "holder");
+	CVGuiScreen *screen = CreateVGuiScreen("vgui_screen", "ammo_display", gun, holder, 3);
+	ASSERT_NE(screen, nullptr);
+	EXPECT_STREQ(screen->GetPanelName(), "ammo_display");
+	EXPECT_EQ(screen->MoveParentEntity(), gun);
+	EXPECT_NE(screen->m_fEffects & EF_BONEMERGE, 0) << "merged onto the gun's bones";
+	EXPECT_EQ(screen->OwnerEntity(), holder) << "the owner replaces the entity it was made for";
+	EXPECT_EQ(screen->m_nAttachmentIndex, 3) << "set after the spawn cleared it";
+	EXPECT_TRUE(screen->IsActive());
+	EXPECT_EQ(CreateVGuiScreen("info_target", "ammo_display", gun, holder, 3), nullptr) << "not a screen class";
+
+	DestroyVGuiScreen(screen);
+	EXPECT_TRUE(screen->IsMarkedForDeletion());
+	DestroyVGuiScreen(nullptr);
+	g_pStringTableVguiScreen = saved;
+}
 } // namespace

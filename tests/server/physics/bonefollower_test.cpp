@@ -2,10 +2,12 @@
 // its bone, and traces that hit one report the owner.
 #include <gtest/gtest.h>
 
-#include <string>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "entitytest.h"
+#include "recordingoverlay.h"
 #include "server/animation/baseanimating.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entitylist.h"
@@ -60,7 +62,9 @@ TEST_F(BoneFollowerTest, EachBoneGetsAShadowSolidAndBadBonesNone)
 	EXPECT_EQ(hand->m_physicsBone, 1);
 	EXPECT_EQ(hand->m_hitGroup, 1) << "the hand's hit box is group 1";
 	ASSERT_NE(hand->PhysicsObject(), nullptr);
-	EXPECT_NE(hand->PhysicsObject()->GetShadowController(), nullptr);
+	ASSERT_NE(hand->PhysicsObject()->GetShadowController(), nullptr);
+	EXPECT_TRUE(hand->PhysicsObject()->GetShadowController()->IsPhysicallyControlled())
+		<< "collisions may neither move nor turn it, yet the owner's animation drives it";
 	EXPECT_NEAR((hand->CurrentAbsOrigin() - Vector(50.0f, 0.0f, 10.0f)).Length(), 0.0f, 0.01f);
 
 	// The owner moves (once its cached bones are stale): the shadows are
@@ -96,4 +100,43 @@ TEST_F(BoneFollowerTest, ATraceHittingAFollowerReportsItsOwnerAndHitGroup)
 	ray.InitLine(Vector(0.0f, 0.0f, 30.0f), Vector(100.0f, 0.0f, 30.0f));
 	EXPECT_FALSE(hand->RayTestCollision(ray, 0xFFFFFFFF, trace));
 	EXPECT_EQ(trace.m_pEnt, nullptr);
+}
+
+TEST_F(BoneFollowerTest, AFollowerWithoutPhysicsIsStillKeptAndRemoved)
+{
+	const char *names[] = {"hand"};
+	IPhysicsEnvironment *environment = std::exchange(g_pPhysicsEnvironment, nullptr);
+	m_Followers.InitFollowers(m_pOwner, 1, names);
+	g_pPhysicsEnvironment = environment;
+	CBaseEntity *hand = m_Followers.GetFollower(0)->hFollower.Get();
+	ASSERT_NE(hand, nullptr) << "its handle is stored";
+	EXPECT_EQ(hand->PhysicsObject(), nullptr);
+	m_Followers.DestroyFollowers();
+	gEntList.CleanupDeleteList();
+	EXPECT_EQ(gEntList.FindEntityOfClass(nullptr, "phys_bone_follower"), nullptr);
+}
+
+TEST_F(BoneFollowerTest, TheBoxBitsDrawTheHitBoxesOfTheFollowersSolidInYellow)
+{
+	const char *names[] = {"hand"};
+	m_Followers.InitFollowers(m_pOwner, 1, names);
+	CBaseEntity *hand = m_Followers.GetFollower(0)->hFollower.Get();
+	ASSERT_NE(hand, nullptr);
+	CRecordingOverlay overlay;
+	IDebugOverlay *saved = std::exchange(debugoverlay, &overlay);
+	hand->m_debugOverlays = OVERLAY_BBOX_BIT;
+	hand->DrawDebugShapes();
+	// Only the hand's box (physics bone 1), at the follower, and no base
+	// drawing without the surrounding-box bit.
+	ASSERT_EQ(overlay.m_Boxes.size(), 1u);
+	EXPECT_EQ(overlay.m_Boxes[0].mins, Vector(-4, -4, 0));
+	EXPECT_EQ(overlay.m_Boxes[0].maxs, Vector(4, 4, 8));
+	EXPECT_EQ(overlay.m_Boxes[0].origin, hand->CurrentAbsOrigin());
+	EXPECT_EQ(overlay.m_Boxes[0].r + overlay.m_Boxes[0].g + overlay.m_Boxes[0].b, 510) << "yellow";
+	overlay.m_Boxes.clear();
+	hand->m_debugOverlays = OVERLAY_ABSBOX_BIT;
+	hand->DrawDebugShapes();
+	EXPECT_EQ(overlay.m_Boxes.size(), 2u) << "the hit box, then the base's surrounding box";
+	hand->m_debugOverlays = 0;
+	debugoverlay = saved;
 }

@@ -46,6 +46,14 @@ protected:
 };
 } // namespace
 
+TEST(PhysBoxTable, HoldsTheBaseTableAfterItsPlaceholder)
+{
+	// Only the entity table; the placeholder property sits before it.
+	ASSERT_EQ(DT_PhysBox.GetNumProps(), 1);
+	EXPECT_STREQ(DT_PhysBox.GetProp(-1)->GetName(), "should_never_see_this");
+	EXPECT_STREQ(DT_PhysBox.GetProp(0)->GetName(), "baseclass");
+}
+
 TEST(MassDescriptionTest, FirstRowAboveTheMass)
 {
 	struct Case

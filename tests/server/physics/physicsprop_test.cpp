@@ -5,9 +5,140 @@
 
 #include "game_shared/entity/takedamageinfo.h"
 #include "server/physics/physcollisionevents.h"
+#include "server/physics/ragdollprop.h"
+#include "server/player/baseplayer.h"
 #include "spewcapture.h"
 
 using proptest::PropTest;
+
+namespace
+{
+// A contact whose surface normal the test sets.
+class CContactWithNormal final : public IPhysicsCollisionData
+{
+public:
+	explicit CContactWithNormal(const Vector &normal) : m_vecNormal(normal) {}
+	void GetSurfaceNormal(Vector &normal) override { normal = m_vecNormal; }
+	void GetContactPoint(Vector &point) override { point = Vector(0, 0, 0); }
+	void GetContactSpeed(Vector &speed) override { speed = Vector(0, 0, 0); }
+	Vector m_vecNormal;
+};
+
+// A character the impaler can pin.
+class CImpaleVictim : public CBaseAnimating
+{
+public:
+	bool IsNonPlayerCharacter() override { return true; }
+};
+
+class ImpaleTest : public PropTest
+{
+protected:
+	void SetUp() override
+	{
+		PropTest::SetUp();
+		m_Context.ReserveEdict(0);
+		m_pWorld = Make("worldspawn");
+		m_Context.ReserveEdict(1);
+		m_pPlayer = Make<CBasePlayer>("player");
+		AddModel("models/spike.mdl",
+			"prop_data { base Wooden.Small } physgun_interactions { onfirstimpact impale onlaunch spin_zaxis }",
+			Vector(-16, -1, -1), Vector(16, 1, 1),
+			"solid { \"index\" \"0\" \"mass\" \"20\" \"rotdamping\" \"0.5\" }");
+	}
+	void TearDown() override
+	{
+		// The impulses the hits queued name objects that go with the test.
+		g_CollisionEvents.Reset();
+		PropTest::TearDown();
+	}
+	// A spike launched by the player, facing +x.
+	CPhysicsProp *LaunchedSpike()
+	{
+		// Impact damage is not what these tests look at (flag 0x2).
+		CPhysicsProp *spike = SpawnProp("models/spike.mdl", "prop_physics", {{"spawnflags", "2"}});
+		EXPECT_NE(spike, nullptr);
+		spike->NotifyDropped(m_pPlayer, LAUNCHED_BY_CANNON);
+		return spike;
+	}
+	void Strike(CPhysicsProp *spike, CBaseEntity *other, float speed, CContactWithNormal *contact)
+	{
+		CGameCollisionEvent event{};
+		event.pObjects[0] = spike->PhysicsObject();
+		event.pEntities[0] = spike;
+		event.pEntities[1] = other;
+		event.preVelocity[0] = Vector(speed, 0, 0);
+		event.pInternalData = contact;
+		spike->PhysicsCollided(0, &event);
+	}
+	CBaseEntity *m_pWorld = nullptr;
+	CBasePlayer *m_pPlayer = nullptr;
+};
+} // namespace
+
+TEST_F(ImpaleTest, ALaunchedSpikeSticksInTheWorldOnlyFastAndHeadOn)
+{
+	const struct
+	{
+		float speed;
+		Vector normal;
+		bool sticks;
+	} cases[] = {
+		{1200.0f, Vector(0.8f, 0.6f, 0.0f), true},
+		{1200.0f, Vector(0.5f, 0.866f, 0.0f), false},
+		{900.0f, Vector(1.0f, 0.0f, 0.0f), false},
+	};
+	for (const auto &c : cases)
+	{
+		CPhysicsProp *spike = LaunchedSpike();
+		CContactWithNormal contact(c.normal);
+		Strike(spike, m_pWorld, c.speed, &contact);
+		EXPECT_EQ(!spike->PhysicsObject()->IsMotionEnabled(), c.sticks) << c.speed << " " << c.normal.x;
+		EXPECT_EQ(spike->m_CollisionGroup == COLLISION_GROUP_DEBRIS, c.sticks) << c.speed << " " << c.normal.x;
+	}
+}
+
+TEST_F(ImpaleTest, ASpikeLaunchedIntoACharacterPinsItAsARagdoll)
+{
+	AddModel("models/victim.mdl", "", Vector(-16, -16, 0), Vector(16, 16, 72),
+		"solid { \"index\" \"0\" \"name\" \"root\" \"mass\" \"50\" }");
+	CImpaleVictim *victim = Make<CImpaleVictim>("npc_victim");
+	victim->AssignModel("models/victim.mdl");
+	victim->SetAbsoluteOrigin(Vector(100, 0, 0));
+	m_Engine.SetTraceResult(0.5f, victim);
+
+	// Too slow along its axis: nothing, and the flag stays clear.
+	CPhysicsProp *slow = LaunchedSpike();
+	Strike(slow, victim, 900.0f, nullptr);
+	EXPECT_FALSE(victim->IsMarkedForDeletion());
+	EXPECT_EQ(slow->m_spawnflags & SF_PHYSPROP_HAS_ATTACHED_RAGDOLLS, 0);
+
+	CPhysicsProp *spike = LaunchedSpike();
+	Strike(spike, victim, 1200.0f, nullptr);
+	EXPECT_TRUE(victim->IsMarkedForDeletion());
+	EXPECT_NE(spike->m_spawnflags & SF_PHYSPROP_HAS_ATTACHED_RAGDOLLS, 0);
+	CBaseEntity *ragdoll = gEntList.FindEntityOfClass(nullptr, "prop_ragdoll_attached");
+	ASSERT_NE(ragdoll, nullptr);
+	EXPECT_EQ(ragdoll->MoveParentEntity(), spike);
+	EXPECT_EQ(ragdoll->m_CollisionGroup, COLLISION_GROUP_INTERACTIVE_DEBRIS);
+
+	// Enabling its motion lets the pinned ragdoll go.
+	spike->EnableMotion();
+	EXPECT_TRUE(static_cast<CRagdollPropAttached *>(ragdoll)->ShouldDetach());
+	EXPECT_EQ(spike->m_spawnflags & SF_PHYSPROP_HAS_ATTACHED_RAGDOLLS, 0);
+}
+
+TEST_F(ImpaleTest, ASpinLaunchTakesAwayTheSpinsDamping)
+{
+	CPhysicsProp *spike = LaunchedSpike();
+	float speedDamping = -1.0f, spinDamping = -1.0f;
+	spike->PhysicsObject()->GetDamping(&speedDamping, &spinDamping);
+	EXPECT_EQ(spinDamping, 0.0f);
+	Vector velocity, spin;
+	m_Physics.Simulate(1.0f);
+	spike->PhysicsObject()->GetVelocity(&velocity, &spin);
+	EXPECT_FLOAT_EQ(spin.z, 5000.0f) << "a second on, undamped";
+}
 
 TEST_F(PropTest, DamageToEnableMotionMovesThePropOnlyBelowTheThreshold)
 {

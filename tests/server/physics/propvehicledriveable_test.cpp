@@ -282,6 +282,19 @@ TEST_F(PropVehicleDriveableTest, WithoutEntryBoxesEveryPointGivesSequenceZero)
 	}
 }
 
+TEST_F(PropVehicleDriveableTest, AnExitWithoutItsAttachmentKeepsItsPlaceInTheList)
+{
+	AddModel("models/buggy_noright.mdl", "models/buggy.tmdl", [](MdlModel &model) {
+		std::erase_if(model.attachments, [](const MdlAttachment &a) { return a.name == "exit_right"; });
+	});
+	CPropVehicleDriveable *car = Spawn("models/buggy_noright.mdl");
+	car->m_pServerVehicle->EntrySequenceForPoint(Vector(0, 500, 0));   // reads the model's animations
+	ASSERT_EQ(car->m_pServerVehicle->ExitAnimationCount(), 4);
+	EXPECT_STREQ(car->m_pServerVehicle->ExitAnimation(1).szAnimName, "exit_right");
+	EXPECT_LE(car->m_pServerVehicle->ExitAnimation(1).iAttachment, 0);
+	EXPECT_STREQ(car->m_pServerVehicle->ExitAnimation(2).szAnimName, "exit_upsidedown");
+}
+
 TEST_F(PropVehicleDriveableTest, APlainDriveableNeverEndsItsEntryAnimation)
 {
 	// Only a vehicle class that plays its sequences ends them: the drive

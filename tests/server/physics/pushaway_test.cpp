@@ -8,8 +8,11 @@
 #include "iotestentity.h"
 #include "server/mapents/doors.h"
 #include "server/physics/propvariants.h"
+#include "game_shared/movement/gamemovement.h"
 #include "server/physics/pushaway.h"
 #include "server/player/baseplayer.h"
+#include "server/player/movehelperserver.h"
+#include "server/player/playermove.h"
 #include "tier1/convar.h"
 
 namespace
@@ -153,4 +156,41 @@ TEST_F(PushawayTest, SettingsKeepTheirHelpTexts)
 		ASSERT_NE(Var(c.name), nullptr);
 		EXPECT_STREQ(Var(c.name)->GetHelpText(), c.help);
 	}
+}
+
+TEST_F(PushawayTest, OnlyALivePlayerOnTheMoveAndNotSpectatingIsSteeredByItsCommands)
+{
+	PropInFront<CMultiplayerProp>("prop_physics_multiplayer")->m_CollisionGroup = 17;
+	SetGameMovement(BaseGameMovement());
+	SetPlayerMove(BasePlayerMove());
+	m_Engine.Globals().m_flIntervalPerTick = 0.015f;
+	m_Engine.Globals().m_flCurTime = 100.0f;
+	m_pPlayer->m_lifeState = 0;
+	m_pPlayer->m_nTickBase = 6667;
+	const struct
+	{
+		int moveType;
+		bool spectating;
+		int contacts;
+	} cases[] = {{MOVETYPE_WALK, false, 1}, {MOVETYPE_WALK, true, 0}, {MOVETYPE_NOCLIP, false, 0}};
+	for (const auto &c : cases)
+	{
+		m_pPlayer->m_nContacts = 0;
+		m_pPlayer->SetMoveKind(c.moveType);
+		if (c.spectating)
+			m_pPlayer->m_afPhysicsFlags |= PFLAG_OBSERVER;
+		else
+			m_pPlayer->m_afPhysicsFlags &= ~PFLAG_OBSERVER;
+		m_pPlayer->SetAbsoluteOrigin(Vector(0, 0, 0));
+		CUserCmd command;
+		command.viewangles = QAngle(0, 0, 0);
+		IMoveHelperServer *helper = GetServerMoveHelper();
+		helper->SetHostPlayer(m_pPlayer);
+		m_pPlayer->RunUserCommand(&command, helper);
+		helper->SetHostPlayer(nullptr);
+		EXPECT_EQ(m_pPlayer->m_nContacts, c.contacts) << c.moveType << (c.spectating ? " spectating" : "");
+	}
+	m_pPlayer->m_afPhysicsFlags &= ~PFLAG_OBSERVER;
+	SetPlayerMove(nullptr);
+	SetGameMovement(nullptr);
 }

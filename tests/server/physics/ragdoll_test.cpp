@@ -19,6 +19,7 @@
 #include "server/physics/physicshook.h"
 #include "game_shared/physics/ragdoll.h"
 #include "spewcapture.h"
+#include "standinphysics.h"
 #include "testmodels.h"
 #include "testpaths.h"
 #include "tier1/convar.h"
@@ -551,4 +552,31 @@ TEST(PlayerBodyRagdoll, EveryBodyBuildsNineJoinedSolidsAndADeadPlayerFallsFlat)
 		++bodies;
 	}
 	EXPECT_EQ(bodies, 129);
+}
+
+TEST(RagdollPoseChange, ChangeTransformsBecomeEachElementsVelocity)
+{
+	// Element 0 was moved 10 units back along x, element 1 turned -90
+	// degrees about z: the velocities undo the moves.
+	CStandInPhysicsEnvironment environment;
+	const CPhysCollide box(Vector(-2, -2, -2), Vector(2, 2, 2));
+	PhysObjectParams params = {};
+	params.mass = 5.0f;
+	RagdollRecord ragdoll{};
+	ragdoll.listCount = 2;
+	for (int i = 0; i < 2; ++i)
+		ragdoll.list[i].pObject =
+			environment.CreatePolyObject(&box, 0, Vector(0, 0, 10.0f * i), QAngle(0, 0, 0), &params);
+	Matrix3x4 changes[2];
+	AnglesOriginToMatrix3x4(QAngle(0, 0, 0), Vector(-10, 0, 0), changes[0]);
+	AnglesOriginToMatrix3x4(QAngle(0, -90, 0), Vector(0, 0, 0), changes[1]);
+	ApplyPoseChangeAsVelocity(ragdoll, changes);
+	Vector linear, angular;
+	ragdoll.list[0].pObject->GetVelocity(&linear, &angular);
+	EXPECT_NEAR((linear - Vector(10, 0, 0)).Length(), 0.0f, 1e-4f);
+	EXPECT_NEAR(angular.Length(), 0.0f, 1e-4f);
+	ragdoll.list[1].pObject->GetVelocity(&linear, &angular);
+	EXPECT_NEAR(linear.Length(), 0.0f, 1e-4f);
+	EXPECT_NEAR((angular - Vector(0, 0, 90)).Length(), 0.0f, 1e-3f);
+	ApplyPoseChangeAsVelocity(ragdoll, nullptr);   // no transforms: nothing
 }

@@ -8,10 +8,18 @@
 #include <utility>
 #include <vector>
 
+#include "ailevel.h"
 #include "entitytest.h"
+#include "server/ai/ai_basenpc.h"
+#include "game_shared/activityregistry.h"
+#include "game_shared/animation/playeractivities.h"
+#include "host/physics/physicsconstraint.h"
+#include "recordingoverlay.h"
+#include "server/core/entity/responsecriteria.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/entity/takedamageinfo.h"
 #include "server/core/level/entitylist.h"
+#include "server/core/level/mapentities.h"
 #include "server/core/util/entityutils.h"
 #include "game_shared/physics/breakpieces.h"
 #include "server/physics/physcollisionevents.h"
@@ -27,6 +35,14 @@
 
 namespace
 {
+// Remembers the decals it is asked to place.
+class CDecalTarget : public CBaseEntity
+{
+public:
+	void ApplyDecalTrace(CTraceResult *trace, const char *name) override { m_Decals.push_back(name); }
+	std::vector<std::string> m_Decals;
+};
+
 // Records the damage it is dealt (amount, type bits).
 class CDamageProbe : public CBaseEntity
 {
@@ -47,7 +63,7 @@ protected:
 	void SetUp() override
 	{
 		m_pScene = std::make_unique<CTwoBoneRagdollModel>(m_Engine, m_Models,
-			"ragdollconstraint { \"parent\" \"0\" \"child\" \"1\" }\n");
+			"ragdollconstraint { \"parent\" \"0\" \"child\" \"1\" }\n", m_pszModelKeys, m_flModelMass);
 		m_pEnvironment = m_pScene->m_pEnvironment;
 		m_Engine.Globals().m_flCurTime = 10.0f;
 		m_Engine.Globals().m_nTickCount = 667;
@@ -57,6 +73,12 @@ protected:
 		m_Context.RemoveListedEntities();
 		gEntList.CleanupDeleteList();
 		m_pScene.reset();
+	}
+	static Vector PlaceOf(IPhysicsObject *object)
+	{
+		Vector origin;
+		object->GetPosition(&origin, nullptr);
+		return origin;
 	}
 	CRagdollProp *Spawn(std::initializer_list<std::pair<const char *, const char *>> keys = {})
 	{
@@ -82,9 +104,54 @@ protected:
 		return angles;
 	}
 
+	// A launched ragdoll's first impact on a wall that takes decals: what
+	// the wall was given.
+	std::vector<std::string> SplatOnFirstImpact()
+	{
+		CDecalTarget *wall = Make<CDecalTarget>("func_wall");
+		CRagdollProp *ragdoll = Spawn();
+		ragdoll->m_takedamage = 0;
+		m_Engine.SetTraceResult(0.5f, wall);
+		CGameCollisionEvent event{};
+		event.pObjects[0] = ragdoll->PhysicsObject();
+		event.pEntities[0] = ragdoll;
+		event.pEntities[1] = wall;
+		event.preVelocity[0] = Vector(300.0f, 0.0f, 0.0f);
+		ragdoll->PhysicsCollided(0, &event);
+		EXPECT_TRUE(wall->m_Decals.empty()) << "only after a launch";
+		ragdoll->NotifyDropped(nullptr, 3);
+		ragdoll->PhysicsCollided(0, &event);
+		m_Engine.SetTraceResult(1.0f, nullptr);
+		return wall->m_Decals;
+	}
+
+	// The model's key text and mass (set by a fixture's constructor).
+	const char *m_pszModelKeys = "";
+	float m_flModelMass = 0.0f;
 	CTestModels m_Models{m_Engine};
 	std::unique_ptr<CTwoBoneRagdollModel> m_pScene;
 	IPhysicsEnvironment *m_pEnvironment = nullptr;
+};
+
+// The model paints and bleeds on its first impact after a launch.
+class RagdollSplatTest : public RagdollPropTest
+{
+protected:
+	RagdollSplatTest() { m_pszModelKeys = "physgun_interactions { onfirstimpact paintsplat onfirstimpact bloodsplat }"; }
+};
+
+// The model weighs 100 kg, its two elements 5 kg each.
+class RagdollHeavyModelTest : public RagdollPropTest
+{
+protected:
+	RagdollHeavyModelTest() { m_flModelMass = 100.0f; }
+};
+
+// The model bleeds alien blood.
+class RagdollAlienSplatTest : public RagdollPropTest
+{
+protected:
+	RagdollAlienSplatTest() { m_pszModelKeys = "physgun_interactions { onfirstimpact alienbloodsplat }"; }
 };
 } // namespace
 
@@ -574,4 +641,127 @@ TEST_F(RagdollPropTest, ABreakModelsRagdollEntryBecomesARagdollPieceMovingWithTh
 		ragdoll->m_ragdoll.list[i].pObject->GetVelocity(&moving, nullptr);
 		EXPECT_EQ(moving, velocity) << i;
 	}
+}
+
+TEST_F(RagdollPropTest, ATeleportCarriesEveryElementWithTheRoot)
+{
+	CRagdollProp *ragdoll = Spawn();
+	ASSERT_EQ(ragdoll->m_ragdoll.listCount, 2);
+	IPhysicsObject *root = ragdoll->m_ragdoll.list[0].pObject;
+	IPhysicsObject *hand = ragdoll->m_ragdoll.list[1].pObject;
+	EXPECT_NEAR((PlaceOf(hand) - Vector(100, 0, 60)).Length(), 0.0f, 0.01f);
+	// A traced hit left the hand as the entity's object: the teleport still
+	// moves the root with the entity.
+	ragdoll->SwapPhysicsObject(hand);
+
+	const Vector destination(300, 40, 80);
+	const QAngle turned(90, 0, 0);
+	ragdoll->TeleportTo(&destination, &turned, nullptr);
+	EXPECT_EQ(ragdoll->PhysicsObject(), root);
+	EXPECT_NEAR((PlaceOf(root) - destination).Length(), 0.0f, 0.01f);
+	// Pitched down 90 degrees, the hand 10 units above the root now lies 10
+	// units along +x of it.
+	EXPECT_NEAR((PlaceOf(hand) - Vector(310, 40, 80)).Length(), 0.0f, 0.01f) << PlaceOf(hand).x;
+	EXPECT_NEAR((ragdoll->m_ragPos[1] - Vector(310, 40, 80)).Length(), 0.0f, 0.01f);
+	EXPECT_NEAR((ragdoll->CurrentAbsOrigin() - destination).Length(), 0.0f, 0.01f);
+	EXPECT_NEAR(AnglesOf(hand).x, 90.0f, 0.05f);
+}
+
+TEST_F(RagdollPropTest, AGroupInErrorHasItsSeparationRepairedAtThePoseCopy)
+{
+	CRagdollProp *ragdoll = Spawn();
+	auto *group = static_cast<CPhysicsConstraintGroup *>(ragdoll->m_ragdoll.pGroup);
+	ASSERT_NE(group, nullptr);
+	group->RestoreState(true, true, 0);
+	ASSERT_TRUE(group->IsInErrorState());
+	ConVar *developer = static_cast<ConVar *>(ConVar_FindCommandBase("developer"));
+	developer->SetIntValue(2);
+	CSpewCapture spew;
+	m_Engine.Globals().m_nTickCount++;
+	ragdoll->SyncFromPhysics(ragdoll->PhysicsObject());
+	developer->SetIntValue(0);
+	EXPECT_NE(spew.Text().find("Ragdoll separation flags: 0003"), std::string::npos) << spew.Text();
+	EXPECT_FALSE(group->IsInErrorState()) << "nothing was apart: the error is cleared";
+}
+
+TEST_F(RagdollSplatTest, TheFirstImpactAfterALaunchPaintsAndBleedsBothOnTheWallHit)
+{
+	EXPECT_EQ(SplatOnFirstImpact(), (std::vector<std::string>{"PaintSplatBlue", "Blood"}));
+	ASSERT_FALSE(m_Engine.TraceCalls().empty());
+	EXPECT_EQ(m_Engine.TraceCalls().back().ray.m_Delta, Vector(450, 0, 0)) << "1.5 times the velocity";
+	EXPECT_EQ(m_Engine.TraceCalls().back().mask, 0x4600400Bu);
+}
+
+TEST_F(RagdollAlienSplatTest, AlienBloodIsYellow)
+{
+	EXPECT_EQ(SplatOnFirstImpact(), std::vector<std::string>{"YellowBlood"});
+}
+
+TEST_F(RagdollPropTest, APlainModelSplatsNothing)
+{
+	EXPECT_TRUE(SplatOnFirstImpact().empty());
+}
+
+TEST_F(RagdollPropTest, OverlayResponsesAndTheMassLineTellTheClientAndTheDeveloper)
+{
+	// The model's "run" sequence is of a shared activity.
+	FreeActivityRegistry();
+	RegisterSharedActivities();
+	CRagdollProp *ragdoll = Spawn();
+	ragdoll->SetOverlayActivity(ACT_RUN);
+	EXPECT_EQ(ragdoll->m_nOverlaySequence, 1);
+	ragdoll->SetOverlayActivity(ACT_RUN + 1000);
+	EXPECT_EQ(ragdoll->m_nOverlaySequence, -1);
+
+	AI_ResponseCriteria plain;
+	ragdoll->AddResponseCriteria(plain);
+	EXPECT_STREQ(plain.GetValue(plain.FindCriterion("classname")), "prop_ragdoll");
+	EXPECT_EQ(plain.FindCriterion("ragdoll"), -1);
+	ragdoll->RememberSourceClassname("npc_citizen");
+	AI_ResponseCriteria sourced;
+	ragdoll->AddResponseCriteria(sourced);
+	EXPECT_STREQ(sourced.GetValue(sourced.FindCriterion("classname")), "npc_citizen");
+	EXPECT_STREQ(sourced.GetValue(sourced.FindCriterion("ragdoll")), "1");
+
+	CRecordingOverlay overlay;
+	IDebugOverlay *saved = std::exchange(debugoverlay, &overlay);
+	ragdoll->m_debugOverlays = OVERLAY_TEXT_BIT;
+	ragdoll->DrawDebugText();
+	debugoverlay = saved;
+	bool found = false;
+	for (const CRecordingOverlay::Text &text : overlay.m_Texts)
+		found = found || text.text.rfind("Mass: 10.00 kg / 22.00 lb (", 0) == 0;
+	EXPECT_TRUE(found) << "the two 5 kg elements";
+}
+
+TEST_F(RagdollHeavyModelTest, AVehiclePushesACharactersLowElementsByTheirShareOfTheModelsMass)
+{
+	CAILevel level;
+	CAI_BaseNPC *npc = Make<CAI_BaseNPC>("npc_test");
+	npc->AssignModel("models/anim.mdl");
+	npc->SetAbsoluteOrigin(Vector(0, 0, 0));
+	// Run over from below 5 units: only the body's box (0 .. 10) reaches
+	// under the plane; the hand's (10 .. 18) does not.
+	CTakeDamageInfo info(npc, npc, Vector(1000, 0, 0), Vector(0, 0, 5), 50.0f, 0x10);
+	CRagdollProp *ragdoll = CreateRagdollFromEntity(npc, 0, info, 0, false);
+	ASSERT_NE(ragdoll, nullptr);
+	m_Context.Track(ragdoll);
+	ASSERT_EQ(ragdoll->m_ragdoll.listCount, 2);
+	Vector root, hand;
+	ragdoll->m_ragdoll.list[0].pObject->GetVelocity(&root, nullptr);
+	ragdoll->m_ragdoll.list[1].pObject->GetVelocity(&hand, nullptr);
+	// 1000 x 5 / 100 on 5 kg: 10 units per second.
+	EXPECT_NEAR(root.x, 10.0f, 0.5f);
+	EXPECT_NEAR(hand.Length(), 0.0f, 0.5f);
+}
+
+TEST_F(RagdollPropTest, AMapsPhysicsPropRagdollIsARagdollProp)
+{
+	MapEntity_ParseAllEntities(
+		"{ \"classname\" \"physics_prop_ragdoll\" \"model\" \"models/anim.mdl\" \"origin\" \"100 0 50\" }\n");
+	auto *ragdoll = dynamic_cast<CRagdollProp *>(gEntList.FindEntityOfClass(nullptr, "physics_prop_ragdoll"));
+	ASSERT_NE(ragdoll, nullptr);
+	m_Context.Track(ragdoll);
+	EXPECT_EQ(ragdoll->m_ragdoll.listCount, 2);
+	EXPECT_TRUE(IsRagdollProp(ragdoll));
 }

@@ -619,7 +619,7 @@ TEST_F(WeaponTest, ThrowTowardATargetLobsItThere)
 	};
 	for (const Case &c : cases)
 	{
-		const Vector velocity = ComputeTossVelocity(nullptr, c.start, c.target, 0.2f, 1.0f);
+		const Vector velocity = TossVelocity(nullptr, c.start, c.target, 0.2f, 1.0f, false);
 		if (!c.reaches)
 		{
 			EXPECT_EQ(velocity, Vector(0, 0, 0));

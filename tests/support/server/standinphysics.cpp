@@ -124,6 +124,22 @@ void CStandInPhysicsObject::SetMass(float mass)
 		m_flMass = mass;
 }
 
+void CStandInPhysicsObject::SetDamping(const float *speed, const float *rot)
+{
+	if (speed)
+		m_flDamping = std::isfinite(*speed) && *speed > 0.0f ? *speed : 0.0f;
+	if (rot)
+		m_flRotDamping = std::isfinite(*rot) && *rot > 0.0f ? *rot : 0.0f;
+}
+
+void CStandInPhysicsObject::GetDamping(float *speed, float *rot) const
+{
+	if (speed)
+		*speed = m_flDamping;
+	if (rot)
+		*rot = m_flRotDamping;
+}
+
 void CStandInPhysicsObject::LocalToWorldVector(Vector *world, const Vector &local) const
 {
 	Matrix3x4 rotation;

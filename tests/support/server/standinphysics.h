@@ -71,12 +71,17 @@ public:
 	void SetCallbackFlags(uint16 flags) override { m_nCallbackFlags = flags; }
 	void AddVelocity(const Vector *velocity, const Vector *angularVelocity) override;
 	void LocalToWorldVector(Vector *world, const Vector &local) const override;
+	// A value that is negative or not finite counts as 0.
+	void SetDamping(const float *speed, const float *rot) override;
+	void GetDamping(float *speed, float *rot) const override;
 	void SetShadow(float maxSpeed, float maxAngularSpeed, bool allowTranslation, bool allowRotation) override;
 	void UpdateShadow(const Vector &origin, const QAngle &angles, bool tempDisableGravity, float timeOffset) override;
 	// IPhysicsShadowController
 	void GetTargetPosition(Vector *origin, QAngle *angles) override;
 	void SetTeleportDistance(float distance) override { m_Shadow.SetTeleportDistance(distance); }
 	float TeleportDistance() const { return m_Shadow.m_flTeleportDistance; }
+	bool IsPhysicallyControlled() const override { return m_Shadow.IsPhysicallyControlled(); }
+	void SetPhysicallyControlled(bool controlled) override { m_Shadow.m_bPhysicallyControlled = controlled; }
 
 	int GetMaterialIndex() const override { return m_nMaterialIndex; }
 	bool IsShadow() const { return m_Shadow.m_bShadow; }

@@ -21,8 +21,10 @@ class CTwoBoneRagdollModel
 {
 public:
 	// The model under "models/anim.mdl", its hand bone physics bone 1; more
-	// collision text (joints) may follow the two solids.
-	CTwoBoneRagdollModel(CFakeEngine &engine, CTestModels &models, const char *extraText = "")
+	// collision text (joints) may follow the two solids, and the model may
+	// carry key text ("physgun_interactions { ... }") and a total mass (kg).
+	CTwoBoneRagdollModel(CFakeEngine &engine, CTestModels &models, const char *extraText = "",
+		const char *modelKeys = "", float modelMass = 0.0f)
 		: m_Text(std::string("solid { \"index\" \"0\" \"name\" \"root\" \"mass\" \"5\" }\n"
 							 "solid { \"index\" \"1\" \"name\" \"hand\" \"mass\" \"5\" }\n") +
 				 extraText)
@@ -33,6 +35,8 @@ public:
 		m_pSavedEnvironment = std::exchange(g_pPhysicsEnvironment, m_pEnvironment);
 		MdlModel model = testmodels::AnimModel();
 		model.bones[1].physicsBone = 1;
+		model.keyValues = modelKeys;
+		model.mass = modelMass;
 		const int index = models.Add("models/anim.mdl", model);
 		m_pBox = m_Collision.BBoxToCollide(Vector(-2, -2, -2), Vector(2, 2, 2));
 		m_Solids[0] = m_Solids[1] = m_pBox;

@@ -293,7 +293,7 @@ TEST_F(SaveRestoreTest, SymbolsHashToStableSlotsAndProbeOnCollision)
 	EXPECT_EQ(buffer->m_pSymbols[101], copy);
 
 	EXPECT_STREQ(buffer->StringFromSymbol(100), "d");
-	EXPECT_STREQ(buffer->StringFromSymbol(5), "");
+	EXPECT_EQ(buffer->StringFromSymbol(5), nullptr) << "an empty slot";
 	EXPECT_STREQ(buffer->StringFromSymbol(-1), "<<illegal>>");
 	EXPECT_STREQ(buffer->StringFromSymbol(4095), "<<illegal>>");
 }
@@ -327,12 +327,12 @@ TEST_F(SaveRestoreTest, WritesFillTheBufferExactlyThenOverflow)
 	EXPECT_EQ(spew.Text(), "Save/Restore overflow!\nSave/Restore overflow!\n");
 
 	// The end is not a position that can be set; 0..size-1 are.
-	buffer->SetPosition(8);
+	EXPECT_FALSE(buffer->SetPosition(8));
 	EXPECT_EQ(buffer->GetPosition(), 8);
-	buffer->SetPosition(7);
+	EXPECT_TRUE(buffer->SetPosition(7));
 	EXPECT_EQ(buffer->GetPosition(), 7);
 	EXPECT_EQ(buffer->m_pCurrentData, buffer->m_pBaseData + 7);
-	buffer->SetPosition(-1);
+	EXPECT_FALSE(buffer->SetPosition(-1));
 	EXPECT_EQ(buffer->GetPosition(), 7);
 }
 

@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <string>
 
+#include "host/physics/physicscollision.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_behaviors/ai_behavior_lead.h"
+#include "server/core/engineinterfaces.h"
 #include "server/mapents/triggers/changelevel.h"
 #include "spewcapture.h"
+#include "standinphysics.h"
 #include "triggertest.h"
 
 namespace
@@ -268,4 +271,46 @@ TEST_F(ChangeLevelTest, AnEndingSinglePlayerGameHoldsThePlayerInsteadOfChangingT
 	EXPECT_TRUE(Received().empty());
 	EXPECT_EQ(player->CurrentAbsVelocity(), Vector(50, -20, 30));
 	EXPECT_NE(player->m_fFlags & FL_FROZEN, 0);
+}
+
+TEST_F(ChangeLevelTest, AModelsShapeNotItsBoxDecidesWhetherItIsInsideAVolume)
+{
+	// A 64-unit cube of a volume at the origin, and a 64 x 8 x 8 rod whose
+	// loose box (80 units a side) reaches into it wherever it is placed here.
+	CPhysicsCollision collision;
+	IPhysicsCollision *savedCollision = std::exchange(g_pCollisionModels, &collision);
+	CPhysCollide cube(Vector(-32, -32, -32), Vector(32, 32, 32));
+	CPhysCollide rod(Vector(-32, -4, -4), Vector(32, 4, 4));
+	const CPhysCollide *cubeList = &cube, *rodList = &rod;
+	PhysCollideSet cubeSet{1, &cubeList, "solid { \"index\" \"0\" }"};
+	PhysCollideSet rodSet{1, &rodList, "solid { \"index\" \"0\" }"};
+	CBaseEntity *volume = SpawnTrigger<CTriggerVolume>("trigger_transition", 0, {}, "room_link");
+	m_Engine.SetCollisionModelSet(volume->GetModelNumber(), &cubeSet);
+	const int rodModel = m_Engine.AddModel("models/rod.mdl", MODEL_TYPE_STUDIO, Vector(-32, -4, -4), Vector(32, 4, 4));
+	m_Engine.SetCollisionModelSet(rodModel, &rodSet);
+	auto Rod = [&](const Vector &origin, float yaw) {
+		CBaseEntity *entity = Make<CIoTestEntity>("prop_physics");
+		entity->m_nModelIndex = rodModel;
+		entity->CollisionProp()->SetSolidKind(SOLID_VPHYSICS);
+		entity->SetCollisionBounds(Vector(-40, -40, -40), Vector(40, 40, 40));
+		entity->SetAbsoluteOrigin(origin);
+		entity->SetAbsoluteAngles(QAngle(0, yaw, 0));
+		return entity;
+	};
+	// Beyond the volume's corner, turned along it: its box overlaps, its
+	// shape does not.
+	CBaseEntity *outside = Rod(Vector(50, 50, 0), -45.0f);
+	ASSERT_TRUE(volume->Intersects(outside));
+	EXPECT_FALSE(CChangeLevel::EntityInsideVolume(volume, outside));
+	EXPECT_TRUE(CChangeLevel::EntityInsideVolume(volume, Rod(Vector(20, 0, 0), 45.0f)));
+
+	// With a physics object the object's shape where it is decides.
+	CStandInPhysicsEnvironment physics;
+	PhysObjectParams params = {};
+	params.mass = 10.0f;
+	IPhysicsObject *object = physics.CreatePolyObject(&rod, 0, Vector(0, 0, 0), QAngle(0, 0, 0), &params);
+	outside->AssignPhysicsObject(object);
+	EXPECT_TRUE(CChangeLevel::EntityInsideVolume(volume, outside));
+	outside->AssignPhysicsObject(nullptr);
+	g_pCollisionModels = savedCollision;
 }

@@ -3,12 +3,21 @@
 #include <gtest/gtest.h>
 
 #include "server/mapents/triggers/utilitytriggers.h"
+#include "testservervehicle.h"
 #include "triggertest.h"
 
 namespace
 {
 class UtilityTriggerTest : public TriggerTest
 {
+};
+
+// A car that reports a smoothed velocity.
+class CSmoothCar : public CTestVehicleEntity
+{
+public:
+	Vector GetSmoothVelocity() override { return m_vecSmooth; }
+	Vector m_vecSmooth{0.0f, 0.0f, 0.0f};
 };
 } // namespace
 
@@ -93,4 +102,34 @@ TEST_F(UtilityTriggerTest, ChangeTargetRenamesTheTargetsOfNamedEntities)
 	Input(changer, "Activate");
 	EXPECT_STREQ(a->m_target, "door");
 	EXPECT_EQ(changer->GetCapabilityFlags() & FCAP_ACROSS_TRANSITION, 0);
+}
+
+TEST_F(UtilityTriggerTest, ADriverStillLooksTheWayItsVehicleGoes)
+{
+	// The statue lies ahead along +x; the trigger takes the direction of
+	// travel (0x100). A seated player does not move, its car does.
+	Make<CIoTestEntity>("info_target", "statue")->SetAbsoluteOrigin(Vector(1000, 0, 64));
+	CTriggerLook *look = SpawnTrigger<CTriggerLook>("trigger_look", SF_TRIGGER_ALLOW_CLIENTS | 0x100,
+		{{"target", "statue"}, {"LookTime", "0.5"}, {"FieldOfView", "0.9"}, {"OnTrigger", To("looked")}});
+	CBasePlayer *driver = Player(1);
+	CSmoothCar *car = Make<CSmoothCar>("prop_vehicle_test");
+	CTestServerVehicle seat;
+	seat.m_pEntity = car;
+	car->m_pVehicle = &seat;
+	driver->m_hVehicle = car;
+	driver->SetAbsoluteVelocity(Vector(0, 0, 0));
+
+	auto Drive = [&](const Vector &velocity) {
+		car->m_vecSmooth = velocity;
+		for (int tick = 0; tick < 10; ++tick)
+		{
+			Stay(look, driver);
+			RunFor(0.1f);
+		}
+	};
+	Drive(Vector(0, 300, 0));   // sideways: no look
+	EXPECT_TRUE(Received().empty());
+	Drive(Vector(300, 0, 0));
+	EXPECT_EQ(Received(), (std::vector<std::string>{"looked"}));
+	driver->m_hVehicle = nullptr;
 }
