@@ -34,7 +34,9 @@
 #include "tier1/vector.h"
 
 struct EngineModel;
+struct Matrix3x4;
 class CHostWorld;
+class IDebugOverlay;
 class btCollisionShape;
 
 // Inches per metre, at the boundary between the game and Bullet.
@@ -124,6 +126,11 @@ public:
 	// The host's maps have no displacement surfaces: there is no virtual
 	// terrain, and the report says so.
 	void OutputVirtualTerrainInfo() override;
+	// The edges of each convex piece (their hull's), or of a sphere's three
+	// great circles of 16 segments, into the overlay given (none: nothing).
+	void DrawCollideDebug(const CPhysCollide *model, const Matrix3x4 &collideToWorld, int r, int g, int b,
+		int a) override;
+	void SetDebugOverlay(IDebugOverlay *overlay) { m_pDebugOverlay = overlay; }
 
 	// The collision data of a brush model: its parts from the brushes of the
 	// world (when given; else one box of its bounds), kept here and built
@@ -156,6 +163,7 @@ private:
 
 	std::vector<CPhysCollide *> m_Boxes;
 	KeptBrushModel m_BrushModels[MAX_BRUSH_MODELS];
+	IDebugOverlay *m_pDebugOverlay = nullptr;
 };
 
 // The corner points of the convex region n . x <= d of the planes (inches);
