@@ -185,6 +185,8 @@ TEST_F(ClientEntityTest, AnUpdateTakesTheNetworkPlacementAndLatchesIt)
 {
 	C_BaseEntity *entity = Networked(6);
 	entity->m_nModelIndex = 2;
+	// It is drawn: its placement is interpolated.
+	entity->EnterLeafSystem(0);
 	// The engine decodes properties between the two notifications.
 	entity->BeforeDataUpdate(DATA_UPDATE_CREATED);
 	entity->m_vecNetworkOrigin = Vector(10, 20, 30);
