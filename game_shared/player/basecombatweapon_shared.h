@@ -42,6 +42,7 @@
 class CBaseCombatCharacter;
 class CBasePlayer;
 class CBaseViewModel;
+class CUserCmd;
 
 // m_iState values.
 #define WEAPON_NOT_CARRIED 0    // loose, or carried by a non-player
@@ -210,7 +211,9 @@ public:
 	virtual void IdleUpdate();
 	virtual void OnFireWithEmptyClip();
 #ifdef CLIENT_DLL
-	virtual void AdjustUserCommand(float frameTime, void *command, void *player) {}
+	// Each user command the local player builds while this is its active
+	// weapon, with the view angles of the command before it: nothing here.
+	virtual void AdjustUserCommand(float sampleTime, CUserCmd *command, const QAngle &previousAngles) {}
 	virtual bool IsReloadLocked() { return false; }
 #else
 	virtual bool FiresWholeClipAutomatically() { return false; }
