@@ -607,7 +607,7 @@ void C_BasePlayer::AdjustUserCommand(float sampleTime, CUserCmd *command)
 	}
 	else
 	{
-		if (joy_autosprint.GetInt() != 0 && input && input->ConsumeKeyState(&JoystickSpeedButton) != 0.0f)
+		if (joy_autosprint.GetFloat() != 0.0f && input && input->ConsumeKeyState(&JoystickSpeedButton) != 0.0f)
 			command->buttons |= IN_SPEED;
 		if (C_BaseCombatWeapon *weapon = ActiveWeapon())
 			weapon->AdjustUserCommand(sampleTime, command, m_vecOldViewAngles);
