@@ -15,6 +15,7 @@
 #include "client/input/input.h"
 #include "client/input/prediction.h"
 #include "client/input/predictioncopy.h"
+#include "client/player/basecombatweapon.h"
 #include "client/player/baseplayer.h"
 #include "engine/iphysicssurfaceprops.h"
 #include "fakeengineclient.h"
@@ -465,4 +466,64 @@ TEST_F(PredictionTest, AnEntityThatRemovesItselfInItsThinkLeavesTheNextOneSimula
 	EXPECT_EQ(CThinkingThing::s_nCounted, 1) << "the one after the removed entity thinks in the same pass";
 	EXPECT_EQ(PredictableList()->GetPredictableCount(), 2);
 	counting->ReleaseObject();
+}
+
+namespace
+{
+// Weapons of two classes that come out and go away at once.
+class CPredictedPickWeapon : public C_BaseCombatWeapon
+{
+public:
+	DECLARE_PREDICTION_DESC()
+	bool TakeOut() override { return true; }
+	bool Holster(C_BaseCombatWeapon *) override { return true; }
+};
+BEGIN_PREDICTION_DESC(CPredictedPickWeapon)
+END_PREDICTION_DESC()
+class CPredictedRifle : public CPredictedPickWeapon
+{
+public:
+	DECLARE_PREDICTION_DESC()
+};
+BEGIN_PREDICTION_DESC(CPredictedRifle)
+END_PREDICTION_DESC()
+class CPredictedPistol : public CPredictedPickWeapon
+{
+public:
+	DECLARE_PREDICTION_DESC()
+};
+BEGIN_PREDICTION_DESC(CPredictedPistol)
+END_PREDICTION_DESC()
+CClassMapRegistration<CPredictedRifle> s_PredictedRifle("weapon_predicted_rifle", "CPredictedRifle");
+CClassMapRegistration<CPredictedPistol> s_PredictedPistol("weapon_predicted_pistol", "CPredictedPistol");
+} // namespace
+
+// The weapon a command names is switched to when the command runs: found by
+// its class and the command's subtype among the carried weapons (the second
+// carried one, so a search that lost the name would stop at the first).
+TEST_F(PredictionTest, ACommandsWeaponSelectionSwitchesToThatWeaponAtOnce)
+{
+	C_BaseCombatWeapon *rifle = new CPredictedRifle;
+	C_BaseCombatWeapon *pistol = new CPredictedPistol;
+	rifle->InitNetworkedEntity(10, 1);
+	pistol->InitNetworkedEntity(11, 1);
+	pistol->SetSubType(1);
+	m_pPlayer->m_hMyWeapons[0] = rifle;
+	m_pPlayer->m_hMyWeapons[1] = pistol;
+	m_pPlayer->m_hActiveWeapon = rifle;
+	m_pPlayer->SaveData("test", -1, PC_EVERYTHING); // as the server sent it
+
+	Build(11, 12);
+	input->GetCommandBySequence(12)->weaponselect = 11;
+	input->GetCommandBySequence(12)->weaponsubtype = 1;
+	prediction->Update(1, true, 10, 11);
+	EXPECT_EQ(m_pPlayer->ActiveWeapon(), rifle);
+	prediction->Update(1, true, 10, 12);
+	EXPECT_EQ(m_pPlayer->ActiveWeapon(), pistol);
+
+	m_pPlayer->m_hMyWeapons[0].Term();
+	m_pPlayer->m_hMyWeapons[1].Term();
+	m_pPlayer->m_hActiveWeapon.Term();
+	rifle->ReleaseObject();
+	pistol->ReleaseObject();
 }
