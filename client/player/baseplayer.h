@@ -10,9 +10,6 @@
 // Prediction errors of the local player are smoothed: each noted error is
 // taken out of the view linearly over "cl_smoothtime" seconds, and a new one
 // adds to what is left of the last.
-//
-// Left for later: observer views, flashlight, in-world screens and the
-// prediction-time think (they answer neutrally).
 #pragma once
 
 #include "client/animation/basecombatcharacter.h"
