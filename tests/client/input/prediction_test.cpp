@@ -15,7 +15,6 @@
 #include "client/input/input.h"
 #include "client/input/prediction.h"
 #include "client/input/predictioncopy.h"
-#include "client/player/basecombatweapon.h"
 #include "client/player/baseplayer.h"
 #include "engine/iphysicssurfaceprops.h"
 #include "fakeengineclient.h"
@@ -26,6 +25,7 @@
 #include "game_shared/usercmd.h"
 #include "game_shared/util/recipientfilter.h"
 #include "testglobals.h"
+#include "../player/pickweapons.h"
 #include "tier1/convar.h"
 
 namespace
@@ -468,43 +468,13 @@ TEST_F(PredictionTest, AnEntityThatRemovesItselfInItsThinkLeavesTheNextOneSimula
 	counting->ReleaseObject();
 }
 
-namespace
-{
-// Weapons of two classes that come out and go away at once.
-class CPredictedPickWeapon : public C_BaseCombatWeapon
-{
-public:
-	DECLARE_PREDICTION_DESC()
-	bool TakeOut() override { return true; }
-	bool Holster(C_BaseCombatWeapon *) override { return true; }
-};
-BEGIN_PREDICTION_DESC(CPredictedPickWeapon)
-END_PREDICTION_DESC()
-class CPredictedRifle : public CPredictedPickWeapon
-{
-public:
-	DECLARE_PREDICTION_DESC()
-};
-BEGIN_PREDICTION_DESC(CPredictedRifle)
-END_PREDICTION_DESC()
-class CPredictedPistol : public CPredictedPickWeapon
-{
-public:
-	DECLARE_PREDICTION_DESC()
-};
-BEGIN_PREDICTION_DESC(CPredictedPistol)
-END_PREDICTION_DESC()
-CClassMapRegistration<CPredictedRifle> s_PredictedRifle("weapon_predicted_rifle", "CPredictedRifle");
-CClassMapRegistration<CPredictedPistol> s_PredictedPistol("weapon_predicted_pistol", "CPredictedPistol");
-} // namespace
-
 // The weapon a command names is switched to when the command runs: found by
 // its class and the command's subtype among the carried weapons (the second
 // carried one, so a search that lost the name would stop at the first).
 TEST_F(PredictionTest, ACommandsWeaponSelectionSwitchesToThatWeaponAtOnce)
 {
-	C_BaseCombatWeapon *rifle = new CPredictedRifle;
-	C_BaseCombatWeapon *pistol = new CPredictedPistol;
+	C_BaseCombatWeapon *rifle = new CPickRifle;
+	C_BaseCombatWeapon *pistol = new CPickPistol;
 	rifle->InitNetworkedEntity(10, 1);
 	pistol->InitNetworkedEntity(11, 1);
 	pistol->SetSubType(1);

@@ -5,16 +5,15 @@
 
 #include <cstring>
 
-#include "client/core/classmap.h"
 #include "client/core/engineinterfaces.h"
 #include "client/game/zyrgamerules.h"
 #include "client/input/input.h"
 #include "client/input/keybutton.h"
 #include "client/player/basecombatweapon.h"
 #include "client/player/baseplayer.h"
-#include "engine/ienginetrace.h"
 #include "game_shared/entity/movekinds.h"
 #include "game_shared/usercmd.h"
+#include "pickweapons.h"
 #include "testglobals.h"
 #include "tier1/convar.h"
 
@@ -22,53 +21,6 @@ extern ConVar joy_autosprint;
 
 namespace
 {
-// A weapon that comes out and goes away at once, and may refuse to go.
-class CPickWeapon : public C_BaseCombatWeapon
-{
-public:
-	DECLARE_PREDICTION_DESC()
-	bool TakeOut() override { return true; }
-	bool Holster(C_BaseCombatWeapon *) override { return true; }
-	bool CanHolster() override { return m_bCanHolster; }
-	void AdjustUserCommand(float sampleTime, CUserCmd *command, const QAngle &previousAngles) override
-	{
-		m_flAdjustTime = sampleTime;
-		m_PreviousAngles = previousAngles;
-		command->buttons |= IN_AIM;
-	}
-	void EmitTracer(const Vector &start, const CTraceResult &, int tracerType) override
-	{
-		m_TracerStart = start;
-		m_nTracerType = tracerType;
-	}
-	bool m_bCanHolster = true;
-	float m_flAdjustTime = -1.0f;
-	QAngle m_PreviousAngles{0.0f, 0.0f, 0.0f};
-	Vector m_TracerStart{0.0f, 0.0f, 0.0f};
-	int m_nTracerType = -1;
-};
-BEGIN_PREDICTION_DESC(CPickWeapon)
-END_PREDICTION_DESC()
-
-class CPickRifle : public CPickWeapon
-{
-public:
-	DECLARE_PREDICTION_DESC()
-};
-BEGIN_PREDICTION_DESC(CPickRifle)
-END_PREDICTION_DESC()
-
-class CPickPistol : public CPickWeapon
-{
-public:
-	DECLARE_PREDICTION_DESC()
-};
-BEGIN_PREDICTION_DESC(CPickPistol)
-END_PREDICTION_DESC()
-
-CClassMapRegistration<CPickRifle> s_RifleFactory("weapon_pick_rifle", "CPickRifle");
-CClassMapRegistration<CPickPistol> s_PistolFactory("weapon_pick_pistol", "CPickPistol");
-
 class ClientPlayerWeapons : public testing::Test
 {
 protected:
