@@ -457,6 +457,14 @@ void C_BaseCombatWeapon::UpdatePartitionEntry()
 		m_bJustRestored = true;
 }
 
+void C_BaseCombatWeapon::ComputeBoundsFromBox(Vector &mins, Vector &maxs, const Vector &, const Vector &)
+{
+	maxs.x += 20.0f;
+	mins.y -= 20.0f;
+	maxs.y += 20.0f;
+	maxs.z += 15.0f;
+}
+
 void C_BaseCombatWeapon::GetToolRecordingState(KeyValues *message)
 {
 	const int model = GetModelNumber();

@@ -135,6 +135,10 @@ public:
 	void NotifyTransmitState(int state) override;
 	void SetDormantState(bool dormant) override;
 	void UpdatePartitionEntry() override;
+	// Widens the out box by the weapon's own reach: the maximum x and y rise
+	// by 20 and the maximum z by 15, the minimum y falls by 20; the minimum x
+	// and z stay, and the box arguments are not used.
+	void ComputeBoundsFromBox(Vector &mins, Vector &maxs, const Vector &boxMins, const Vector &boxMaxs) override;
 	// The recording shows the world model, visible while in hand and with
 	// no model while loose.
 	void GetToolRecordingState(KeyValues *message) override;

@@ -522,8 +522,8 @@ public:
 	// the parent's own; identity without a parent.
 	void ParentToWorldTransform(Matrix3x4 &out);
 	// Widens mins and maxs by the length of the box's diagonal on every
-	// axis; no entity state is used.
-	static void ComputeBoundsFromBox(Vector &mins, Vector &maxs, const Vector &boxMins, const Vector &boxMaxs);
+	// axis; no entity state is used. A class may widen differently.
+	virtual void ComputeBoundsFromBox(Vector &mins, Vector &maxs, const Vector &boxMins, const Vector &boxMaxs);
 	void SetAbsoluteOrigin(const Vector &origin);
 	void SetAbsoluteAngles(const QAngle &angles);
 	void SetAbsoluteVelocity(const Vector &velocity);
