@@ -328,7 +328,8 @@ TEST_F(ClientPropTest, BaseSectionsApplyInnermostFirst)
 
 // A prop door is solid by its collision model as a physics shadow from its
 // creating update on: the shadow is driven where each later update puts the
-// door, client physics lands on it, and rays meet the model with its surface.
+// door, client physics lands on it and rides it, and rays meet the model
+// with its surface.
 TEST_F(ClientPropTest, APropDoorIsAShadowThatFollowsItAndAnswersRaysByItsModel)
 {
 	AddModel("door", 16.0f, "");
@@ -351,19 +352,24 @@ TEST_F(ClientPropTest, APropDoorIsAShadowThatFollowsItAndAnswersRaysByItsModel)
 	pebble->PhysicsObject()->GetPosition(&rest, nullptr);
 	EXPECT_NEAR(rest.z, 20.0f, 1.0f) << "on the door's top";
 
-	door->SetAbsoluteOrigin(Vector(64, 0, 0));
+	// The door rises: the pebble rides up with it.
+	door->SetAbsoluteOrigin(Vector(0, 0, 8));
 	door->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
 	Vector target;
 	shadow->GetShadowController()->GetTargetPosition(&target, nullptr);
-	EXPECT_EQ(target, Vector(64, 0, 0));
+	EXPECT_EQ(target, Vector(0, 0, 8));
+	for (int i = 0; i < 100; ++i)
+		PhysicsSystem()->PhysicsSimulate();
+	pebble->PhysicsObject()->GetPosition(&rest, nullptr);
+	EXPECT_NEAR(rest.z, 28.0f, 1.0f);
 
 	CTraceRay ray;
-	ray.InitLine(Vector(64, -100, 0), Vector(64, 100, 0));
+	ray.InitLine(Vector(0, -100, 20), Vector(0, 100, 20));
 	CTraceResult trace = {};
 	ASSERT_TRUE(door->RayTestCollision(ray, MASK_SOLID_BASE, trace));
 	EXPECT_NEAR(trace.m_flFraction, 84.0f / 200.0f, 1e-3f);
 	EXPECT_EQ(trace.m_Surface.m_nSurfaceProps, physprops->GetSurfaceIndex("wood"));
-	ray.InitLine(Vector(0, -100, 0), Vector(0, 100, 0)); // where it stood
+	ray.InitLine(Vector(0, -100, -12), Vector(0, 100, -12)); // below it now
 	trace = {};
 	EXPECT_FALSE(door->RayTestCollision(ray, MASK_SOLID_BASE, trace));
 	door->ReleaseObject();
