@@ -281,6 +281,16 @@ int C_BaseAnimating::ActivityOfSequence(int sequence)
 	return ::ActivityOfSequence(StudioHeader(), sequence);
 }
 
+const char *C_BaseAnimating::SequenceName(int sequence)
+{
+	return SequenceNameOf(StudioHeader(), sequence);
+}
+
+const char *C_BaseAnimating::SequenceActivityName(int sequence)
+{
+	return SequenceActivityNameOf(StudioHeader(), sequence);
+}
+
 void C_BaseAnimating::RefreshSequenceInfo()
 {
 	if (m_nSequence == -1)

@@ -119,6 +119,10 @@ public:
 	int SelectWeightedSequence(int activity);
 	// The activity a sequence plays; -1 for sequence -1 or without a model.
 	int ActivityOfSequence(int sequence);
+	// The sequence's label and activity name ("Not Found!" for -1, "No
+	// model!" without a model).
+	const char *SequenceName(int sequence);
+	const char *SequenceActivityName(int sequence);
 	// The server told the entity its sequence restarts.
 	void RefreshSequenceInfo();
 	// Advances the cycle by the time since the animation time (server-driven).
@@ -193,7 +197,17 @@ public:
 	int FindAttachment(const char *name) override;
 	bool GetAttachmentMatrix(int number, Matrix3x4 &matrix) override;
 	bool GetAttachmentPlacement(int number, Vector &origin, QAngle &angles) override;
+	// The attachment in the entity's own space; false when its matrix is
+	// not to be had (outputs untouched).
+	bool AttachmentOriginAngles(int number, Vector &origin, QAngle &angles);
 	int AttachmentCount() const { return m_AttachmentPlacements.Count(); }
+	// A bone's matrix (and its origin and angles) from the hit-box bone
+	// cache; a bone the cache does not hold gives the entity's own transform.
+	void CopyBoneToWorld(int bone, Matrix3x4 &out);
+	void BonePositionAngles(int bone, Vector &origin, QAngle &angles);
+	// Each hit box of the current set as a debug-overlay box (alpha 0) at
+	// its bone for the duration: red, or by hit group (the shared table).
+	void DrawClientHitboxes(float duration, bool red);
 	// The cached matrix of a bone (none outside the cache).
 	const Matrix3x4 *CachedBone(int bone) const;
 	// The hit-box bone cache: the bones of the hit boxes at the current time,
@@ -220,6 +234,11 @@ public:
 	void ClearToolRecordingState(KeyValues *message) override;
 	// The entity this one draws its bones from (bone merge); none without one.
 	C_BaseAnimating *FindFollowedEntity();
+	// Where the follower of a bone merge stands: with EF_BONEMERGE_FASTCULL
+	// and a move parent at the parent's world centre, turned as the parent
+	// is drawn; else where the bone-merge map lines the first matched bone
+	// up with the parent's; else the parent's placement.
+	void GetFollowedEntityPlacement(C_BaseEntity *followed, Vector &origin, QAngle &angles) override;
 	// The bone-merge map (null until the bone-merge effect asked for one).
 	CFollowBoneMap *GetFollowBoneMap() const { return m_pBoneMergeMap; }
 
@@ -239,6 +258,9 @@ public:
 	// the current sequence's box; zero without a model or sequence.
 	void GetDrawBounds(Vector &mins, Vector &maxs) override;
 	int GetShadowKind() override;
+	// Whether the model information says the model's materials read the
+	// frame buffer.
+	bool ReadsFrameBuffer() override;
 
 	// ------------------------------------------------------------------
 	// Network updates.
@@ -304,6 +326,10 @@ public:
 	void CopyPoseFromRagdoll(C_BaseAnimating *ragdoll);
 	// Deletes the ragdoll object and puts the collision box back.
 	void ClearRagdoll();
+	// A ragdolled entity's physics object is the ragdoll's first element,
+	// which the ragdoll destroys with itself: it is only forgotten here. Any
+	// other entity's object is destroyed.
+	void ReleasePhysicsObject() override;
 	// After a physics update: a ragdolled entity follows its ragdoll; any
 	// other takes the base entity's placement from the object.
 	void SyncFromPhysics(IPhysicsObject *object) override;

@@ -12,10 +12,12 @@
 #include "client/animation/followbonemap.h"
 #include "client/physics/ragdoll.h"
 #include "client/core/calljournal.h"
+#include "client/core/clienttools.h"
 #include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/toolrecordingstate.h"
 #include "client/player/baseplayer.h"
+#include "engine/idebugoverlay.h"
 #include "engine/iengineclient.h"
 #include "engine/ienginetrace.h"
 #include "game_shared/util/gametime.h"
@@ -157,12 +159,13 @@ bool C_BaseAnimating::SetupBones(Matrix3x4 *out, int capacity, int mask, float t
 		(RealTime() - s_flLastBoneAccessReport >= 1.0f || RealTime() < s_flLastBoneAccessReport))
 	{
 		if (gpGlobals && gpGlobals->m_flFrameTime != 0.0f)
-			DevMsg(1, "*** ERROR: Bone access not allowed (entity %i:%s)\n", m_nEntityIndex, GetDeclaredClassName());
+			DevMsg(1, "*** ERROR: Bone access not allowed (entity %i:%s)\n", m_nEntityIndex, GetMapClassname());
 		s_flLastBoneAccessReport = RealTime();
 	}
 	if (m_nSequence == -1)
 		return false;
-	if (cl_SetupAllBones.GetInt() != 0)
+	// The tools record every bone of an entity they record.
+	if (cl_SetupAllBones.GetInt() != 0 || (IsToolRecording() && ClientTools() && ClientTools()->IsRecordingMode()))
 		mask |= BONE_USED_BY_ANYTHING;
 
 	if (m_iBoneCacheFrame != s_nBoneCacheFrame)
@@ -622,6 +625,43 @@ bool C_BaseAnimating::HitboxBoundsIn(const Matrix3x4 *worldToSpace, Vector &outM
 	return true;
 }
 
+void C_BaseAnimating::CopyBoneToWorld(int bone, Matrix3x4 &out)
+{
+	StudioModelHeader *model = StudioHeader();
+	CBoneCache *cache = model && bone >= 0 && bone < model->BoneCount() ? GetBoneCache() : nullptr;
+	const Matrix3x4 *matrix = cache ? cache->CachedBoneMatrix(bone) : nullptr;
+	CopyMatrix3x4(matrix ? *matrix : GetRenderToWorldMatrix(), out);
+}
+
+void C_BaseAnimating::BonePositionAngles(int bone, Vector &origin, QAngle &angles)
+{
+	Matrix3x4 matrix;
+	CopyBoneToWorld(bone, matrix);
+	Matrix3x4ColumnToVector(matrix, 3, origin);
+	Matrix3x4ToAngles(matrix, angles);
+}
+
+void C_BaseAnimating::DrawClientHitboxes(float duration, bool red)
+{
+	StudioModelHeader *model = StudioHeader();
+	const int set = HitboxSet();
+	if (!model || set < 0 || !debugoverlay)
+		return;
+	for (int i = 0; i < model->HitboxCount(set); ++i)
+	{
+		const StudioHitbox *hitbox = model->HitboxAt(i, set);
+		if (!hitbox)
+			continue;
+		Vector origin;
+		QAngle angles;
+		BonePositionAngles(hitbox->m_nBone, origin, angles);
+		int r = 255, g = 0, b = 0;
+		if (!red)
+			HitgroupDebugColour(hitbox->m_nGroup, r, g, b);
+		debugoverlay->AddBoxOverlay(origin, hitbox->m_vecMins, hitbox->m_vecMaxs, angles, r, g, b, 0, duration);
+	}
+}
+
 bool C_BaseAnimating::HitboxBounds(Vector &mins, Vector &maxs)
 {
 	Matrix3x4 worldToEntity;
@@ -738,8 +778,37 @@ bool C_BaseAnimating::GetAttachmentPlacement(int number, Vector &origin, QAngle 
 	return true;
 }
 
+bool C_BaseAnimating::AttachmentOriginAngles(int number, Vector &origin, QAngle &angles)
+{
+	Matrix3x4 world;
+	if (!GetAttachmentMatrix(number, world))
+		return false;
+	Matrix3x4 worldToEntity, local;
+	InvertRigidMatrix3x4(GetRenderToWorldMatrix(), worldToEntity);
+	ConcatMatrix3x4(worldToEntity, world, local);
+	Matrix3x4ColumnToVector(local, 3, origin);
+	Matrix3x4ToAngles(local, angles);
+	return true;
+}
+
 // ---------------------------------------------------------------------------
 // The followed entity.
+
+void C_BaseAnimating::GetFollowedEntityPlacement(C_BaseEntity *followed, Vector &origin, QAngle &angles)
+{
+	// A fast-culled follower stands at its parent's centre, turned as it is
+	// drawn: it is culled, sorted and heard with it.
+	C_BaseEntity *parent = GetMoveParentEntity();
+	if ((m_fEffects & EF_BONEMERGE) && (m_fEffects & EF_BONEMERGE_FASTCULL) && parent)
+	{
+		origin = parent->GetWorldCentre();
+		angles = parent->GetDrawAngles();
+		return;
+	}
+	if (m_pBoneMergeMap && m_pBoneMergeMap->ComputeFollowPlacement(origin, angles))
+		return;
+	BaseClass::GetFollowedEntityPlacement(followed, origin, angles);
+}
 
 C_BaseAnimating *C_BaseAnimating::FindFollowedEntity()
 {

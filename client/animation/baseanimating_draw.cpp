@@ -38,8 +38,6 @@ namespace
 const int SHADOW_NONE = 0;
 const int SHADOW_RENDER_TO_TEXTURE = 2;
 const int SHADOW_RENDER_TO_TEXTURE_DYNAMIC = 3;
-// Effect bit of items that blink.
-const int EF_ITEM_BLINK = 0x100;
 // The local player's vision mode that shows motion, and how strongly a
 // model's speed shows in it (one fifty-fifth per unit per second, at most 4).
 const int kVisionMotion = 4;
@@ -106,22 +104,22 @@ int C_BaseAnimating::DrawMainPass(int flags)
 
 void DrawSingleCollisionSolid(C_BaseEntity *entity, bool atPhysicsObject)
 {
-	if (!debugoverlay || !physcollision || !modelinfoclient)
+	if (!physcollision || !modelinfoclient)
 		return;
 	const PhysCollideSet *set = modelinfoclient->GetCollisionModelSet(entity->GetModelNumber());
 	if (!set || (set->solidCount & 0x7FFF) != 1 || !set->solids[0])
 		return;
-	Vector mins, maxs;
-	physcollision->CollisionModelBounds(set->solids[0], Vector(0, 0, 0), QAngle(0, 0, 0), &mins, &maxs);
-	debugoverlay->AddBoxOverlay(entity->GetAbsoluteOrigin(), mins, maxs, entity->GetAbsoluteAngles(), 0, 255, 255, 0,
-		0.0f);
+	Matrix3x4 placement;
+	AnglesOriginToMatrix3x4(entity->GetAbsoluteAngles(), entity->GetAbsoluteOrigin(), placement);
+	physcollision->DrawCollideDebug(set->solids[0], placement, 0, 255, 255, 0);
 	IPhysicsObject *object = atPhysicsObject ? entity->PhysicsObject() : nullptr;
 	if (!object)
 		return;
 	Vector origin;
 	QAngle angles;
 	object->GetPosition(&origin, &angles);
-	debugoverlay->AddBoxOverlay(origin, mins, maxs, angles, 255, 0, 0, 0, 0.0f);
+	AnglesOriginToMatrix3x4(angles, origin, placement);
+	physcollision->DrawCollideDebug(set->solids[0], placement, 255, 0, 0, 0);
 }
 
 int C_BaseAnimating::RenderStudioModel(int flags)
@@ -206,6 +204,12 @@ void C_BaseAnimating::GetDrawBounds(Vector &mins, Vector &maxs)
 			maxs[axis] = sequenceMaxs[axis] > maxs[axis] ? sequenceMaxs[axis] : maxs[axis];
 		}
 	}
+}
+
+bool C_BaseAnimating::ReadsFrameBuffer()
+{
+	const EngineModel *model = GetModelPointer();
+	return model && modelinfoclient && modelinfoclient->UsesFrameBufferTexture(model);
 }
 
 int C_BaseAnimating::GetShadowKind()

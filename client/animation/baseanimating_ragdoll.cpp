@@ -213,6 +213,16 @@ void C_BaseAnimating::ClearRagdoll()
 	m_bRagdollBuilt = false;
 }
 
+void C_BaseAnimating::ReleasePhysicsObject()
+{
+	if (m_pRagdoll)
+	{
+		m_pPhysicsObject = nullptr;
+		return;
+	}
+	BaseClass::ReleasePhysicsObject();
+}
+
 void C_BaseAnimating::PlaceAtRagdoll(bool update)
 {
 	if (update)

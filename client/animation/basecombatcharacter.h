@@ -54,7 +54,7 @@ public:
 	virtual bool CanSwitchToWeapon(C_BaseCombatWeapon *weapon);
 #endif
 	// The weapon in hand; none when its handle does not resolve.
-	C_BaseCombatWeapon *ActiveWeapon() const;
+	virtual C_BaseCombatWeapon *ActiveWeapon() const;
 	int WeaponSlotCount() const { return MAX_WEAPONS; }
 	// The weapon in the position (0 to 47), none outside or when empty.
 	C_BaseCombatWeapon *WeaponAt(int position) const;

@@ -5,10 +5,10 @@
 #include "client/core/engineinterfaces.h"
 #include "client/core/receivetable.h"
 #include "client/physics/clientphysics.h"
-#include "engine/idebugoverlay.h"
 #include "engine/imodelinfo.h"
 #include "engine/iphysicscollision.h"
 #include "game/clientclass.h"
+#include "tier1/matrix3x4.h"
 #include "tier1/convar.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -61,11 +61,10 @@ int C_BoneFollower::DrawModelNow(int flags)
 {
 	const PhysCollideSet *set = modelinfoclient ? modelinfoclient->GetCollisionModelSet(m_modelIndex) : nullptr;
 	// A received solid number outside the model's solids draws nothing.
-	if (!set || !physcollision || !debugoverlay || m_solidIndex < 0 || m_solidIndex >= set->solidCount)
+	if (!set || !physcollision || m_solidIndex < 0 || m_solidIndex >= set->solidCount)
 		return 1;
-	Vector mins, maxs;
-	physcollision->CollisionModelBounds(set->solids[m_solidIndex], Vector(0.0f, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f),
-		&mins, &maxs);
-	debugoverlay->AddBoxOverlay(GetAbsoluteOrigin(), mins, maxs, GetAbsoluteAngles(), 0, 255, 255, 0, 0.0f);
+	Matrix3x4 placement;
+	AnglesOriginToMatrix3x4(GetAbsoluteAngles(), GetAbsoluteOrigin(), placement);
+	physcollision->DrawCollideDebug(set->solids[m_solidIndex], placement, 0, 255, 255, 0);
 	return 1;
 }

@@ -335,6 +335,8 @@ void C_ClientRagdoll::UpdatePartitionEntry()
 		m_bReleaseRagdoll = true;
 		delete m_pRagdoll;
 		m_pRagdoll = nullptr;
+		// The elements it held are gone with it.
+		m_pPhysicsObject = nullptr;
 		ScheduleClientThink(kThinkAlways);
 		BaseClass::UpdatePartitionEntry();
 		return;

@@ -45,6 +45,8 @@ public:
 
 	const char *GetDeclaredClassName() override { return "C_ClientRagdoll"; }
 	bool IsClientRagdoll() const override { return true; }
+	// A saved game keeps the ragdoll's physics objects whole.
+	bool WantsPhysicsSaved() const override { return true; }
 	// Saved games keep client ragdolls.
 	int GetCapabilityFlags() const override { return BaseClass::GetCapabilityFlags() | FCAP_SAVE_NON_NETWORKABLE; }
 	// After a restore: the ragdoll is rebuilt from its saved elements (one

@@ -76,10 +76,8 @@ void SetMenuValue(KeyValues *data, const char *key, const char *value)
 	child->SetOwnString(value);
 }
 
-// The in-game input context of the panel system (-1: none). The panel
-// framework has no input contexts yet: until it does, making, joining,
-// activating and destroying one are recorded in the call journal, and the
-// context is numbered here.
+// The in-game input context of the panel system (-1: none): made for each
+// level; in-world screens take their input in it.
 int s_hInGameContext = -1;
 
 void ResetLocalPlayerDsp()
@@ -147,6 +145,8 @@ void ClientModeShared::EnableMode()
 		m_pViewport->SetCursorShape(m_CursorNone);
 		m_pViewport->SetVisibleState(true);
 	}
+	if (vgui::SurfaceService())
+		vgui::SurfaceService()->SetCursor(m_CursorNone);
 	LayoutViewport();
 }
 
@@ -301,6 +301,9 @@ void ClientModeShared::OpenChatInput(int mode)
 	m_pChatElement->ClearInput();
 	m_pChatElement->SetPrompt(mode == 1 ? "Say :" : "Say (TEAM) :");
 	m_pChatElement->ShowInput();
+	// The mouse is the panels' while the line takes the text.
+	if (vgui::SurfaceService())
+		vgui::SurfaceService()->UnlockCursor();
 }
 
 vgui::Panel *ClientModeShared::GetChatPanel()
@@ -311,8 +314,7 @@ vgui::Panel *ClientModeShared::GetChatPanel()
 
 bool ClientModeShared::AllowsLocalPlayerDraw(C_BaseEntity *entity)
 {
-	const int viewEntity = render ? render->GetViewEntity() : -1;
-	if (!entity || entity->EntityIndex() != viewEntity)
+	if (!entity || entity->EntityIndex() != CurrentViewEntityIndex())
 		return true;
 	return C_BasePlayer::ShouldDrawLocalPlayer();
 }
@@ -337,11 +339,8 @@ void ClientModeShared::OnLevelInit(const char *mapName)
 			gameeventmanager->FireEventClientSide(event);
 		}
 	}
-	if (s_hInGameContext == -1)
-	{
-		CallJournal_Record("vgui::CoreService::CreateInputContext");
-		s_hInGameContext = 1;
-	}
+	if (s_hInGameContext == -1 && vgui::CoreService())
+		s_hInGameContext = vgui::CoreService()->CreateInputContext();
 	ResetLocalPlayerDsp();
 }
 
@@ -351,7 +350,8 @@ void ClientModeShared::OnLevelShutdown()
 		m_pChatElement->LevelShutdown();
 	if (s_hInGameContext != -1)
 	{
-		CallJournal_Record("vgui::CoreService::DestroyInputContext");
+		if (vgui::CoreService())
+			vgui::CoreService()->DestroyInputContext(s_hInGameContext);
 		s_hInGameContext = -1;
 	}
 	ResetLocalPlayerDsp();
@@ -359,13 +359,16 @@ void ClientModeShared::OnLevelShutdown()
 
 void ClientModeShared::EnterInGameVGuiContext(vgui::EnginePanel panel)
 {
-	CallJournal_Record("vgui::CoreService::AssociatePanelWithInputContext");
-	CallJournal_Record("vgui::CoreService::ActivateInputContext");
+	if (!vgui::CoreService())
+		return;
+	vgui::CoreService()->AssociatePanelWithInputContext(s_hInGameContext, panel);
+	vgui::CoreService()->ActivateInputContext(s_hInGameContext);
 }
 
 void ClientModeShared::LeaveInGameVGuiContext()
 {
-	CallJournal_Record("vgui::CoreService::ActivateInputContext");
+	if (vgui::CoreService())
+		vgui::CoreService()->ActivateInputContext(vgui::DEFAULT_INPUT_CONTEXT);
 }
 
 int ClientModeShared::InGameInputContext()

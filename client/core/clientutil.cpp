@@ -15,6 +15,7 @@
 #include "engine/iengineclient.h"
 #include "engine/imodelinfo.h"
 #include "engine/ienginetrace.h"
+#include "engine/ivrenderview.h"
 #include "engine/vgui/isurface.h"
 #include "game_shared/util/recipientfilter.h"
 #include "panels/controls.h"
@@ -125,6 +126,14 @@ int LocalPlayerTeam()
 {
 	const C_BasePlayer *player = C_BasePlayer::LocalPlayer();
 	return player ? player->m_iTeamNum : 0;
+}
+
+int CurrentViewEntityIndex()
+{
+	const int viewEntity = render ? render->GetViewEntity() : -1;
+	if (viewEntity >= 0)
+		return viewEntity;
+	return engine ? engine->GetLocalPlayer() : 0;
 }
 
 bool ProjectToScreenPixels(const Vector &position, int &x, int &y, const Vector *offset)

@@ -44,6 +44,9 @@ C_BasePlayer *GetClientPlayerByIndex(int index);
 int GetSpectatorMode();
 int GetSpectatorTarget();
 int LocalPlayerTeam();
+// The index of the entity the engine renders the view from: the one the
+// server set (a camera), else the local player's; 0 without either.
+int CurrentViewEntityIndex();
 
 // The HUD size (GetHudSize): the client root panel's, or the drawing
 // surface's screen without one (0 without either).

@@ -450,6 +450,8 @@ void CHLClient::UnloadLevel()
 bool CHLClient::ResetHudForVideoMode()
 {
 	gHUD.InitForVideoMode();
+	if (CVoiceStatus *voice = GetVoiceStatus())
+		voice->VideoModeChanged();
 	return true;
 }
 
@@ -460,6 +462,11 @@ void CHLClient::ResetHud()
 	// frames before the reset.
 	if (g_pPhysicsEnvironment)
 		g_pPhysicsEnvironment->ResetSimulationClock();
+}
+
+bool CHLClient::CanRecordDemoNow(char *messageBuffer, int length)
+{
+	return !ActiveClientMode || ActiveClientMode->AllowsDemoRecording(messageBuffer, length);
 }
 
 void CHLClient::ProcessHudInput(bool active)
@@ -473,7 +480,7 @@ void CHLClient::UpdateHud(bool active)
 	const float frameTime = gpGlobals ? gpGlobals->m_flFrameTime : 0.0f;
 	if (CVoiceStatus *voice = GetVoiceStatus())
 		voice->Frame(frameTime);
-	gHUD.FrameUpdate();
+	gHUD.FrameUpdate(active);
 	C_BaseAnimating::SetBoneAccessRights(true, false);
 	GameSystems_FrameUpdateAll(frameTime);
 	C_BaseAnimating::SetBoneAccessRights(false, false);

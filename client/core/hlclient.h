@@ -17,8 +17,8 @@
 // (the engine unloads the library). Shutdown undoes it in reverse.
 //
 // The level hooks, the frame stages and the HUD update run their steps in
-// order, through stand-ins where a subsystem is not built yet; the input,
-// view and saved-game operations answer neutrally until theirs exist.
+// order; the input, view and saved-game operations hand over to the
+// subsystems that own them.
 #pragma once
 
 #include "game/ibaseclientdll.h"
@@ -44,6 +44,7 @@ public:
 	void UnloadLevel() override;
 	// The head of the network class records.
 	CClientClassRecord *GetClientClassList() override;
+	// The HUD and the voice status re-initialise for the new video mode.
 	bool ResetHudForVideoMode() override;
 	void ProcessHudInput(bool active) override;
 	// Voice, the HUD, the game systems' frame update (bones of normal
@@ -117,7 +118,8 @@ public:
 	// engine) and a caption token go to the close-caption display.
 	void ShowSentenceCaption(int sentenceIndex) override;
 	void ShowCaption(const char *token, float duration) override;
-	bool CanRecordDemoNow(char *messageBuffer, int length) override { return true; }
+	// The client mode's answer (true without a mode).
+	bool CanRecordDemoNow(char *messageBuffer, int length) override;
 	void WriteSaveScreenshotSized(const char *fileName, int width, int height) override;
 	// The view renderer draws a view with its what-to-draw bits (clear flags
 	// 0).

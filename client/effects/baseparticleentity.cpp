@@ -79,3 +79,17 @@ void C_BaseParticleEntity::RunThink()
 {
 	RemoveNow();
 }
+
+void C_BaseParticleEntity::FollowAttachmentPlacement(C_BaseEntity *followed, int attachment, Vector &origin,
+	QAngle &angles)
+{
+	if (!followed)
+		return;
+	if (attachment > 0)
+	{
+		followed->GetRenderObject()->GetAttachmentPlacement(attachment, origin, angles);
+		return;
+	}
+	origin = followed->GetAbsoluteOrigin();
+	angles = followed->GetAbsoluteAngles();
+}

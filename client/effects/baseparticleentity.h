@@ -47,6 +47,9 @@ public:
 	void ExpireAfter(float seconds);
 	// Follows the entity, bone-merged, at its origin (local position zero).
 	void AttachTo(C_BaseEntity *entity);
+	// Where a follower stands on the followed entity: at the attachment of
+	// that number (above 0) of its renderable, else at its own placement.
+	static void FollowAttachmentPlacement(C_BaseEntity *followed, int attachment, Vector &origin, QAngle &angles);
 
 	CParticleEffectBinding m_EffectBinding;
 	int m_iToolEffectId = -1;

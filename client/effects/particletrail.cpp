@@ -8,19 +8,9 @@ C_ParticleTrail::~C_ParticleTrail()
 		m_pParticleMgr->DetachEffect(&m_EffectBinding);
 }
 
-bool C_ParticleTrail::GetFollowedEntityPlacement(IClientUnknown *followed, Vector &origin, QAngle &angles)
+void C_ParticleTrail::GetFollowedEntityPlacement(C_BaseEntity *followed, Vector &origin, QAngle &angles)
 {
-	C_BaseEntity *entity = followed ? followed->GetEntityObject() : nullptr;
-	if (!entity)
-		return false;
-	if (m_nAttachment > 0)
-	{
-		if (IClientRenderable *renderable = entity->GetRenderObject())
-			return renderable->GetAttachmentPlacement(m_nAttachment, origin, angles);
-	}
-	origin = entity->GetAbsoluteOrigin();
-	angles = entity->GetAbsoluteAngles();
-	return true;
+	FollowAttachmentPlacement(followed, m_nAttachment, origin, angles);
 }
 
 void C_ParticleTrail::OnDataChanged(int updateType)

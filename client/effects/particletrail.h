@@ -17,19 +17,9 @@ public:
 	~C_ParticleTrail() override;
 
 	const char *GetDeclaredClassName() override { return "C_ParticleTrail"; }
-	// The attachment's placement on the followed entity, else the entity's
-	// own absolute origin and angles; false without an entity.
-	// Not the entity's bone-merge placement of the same name (a different
-	// question, asked of any client object): calls through a trail mean
-	// this one.
-#if defined(__clang__)
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Woverloaded-virtual"
-#endif
-	virtual bool GetFollowedEntityPlacement(IClientUnknown *followed, Vector &origin, QAngle &angles);
-#if defined(__clang__)
-#pragma clang diagnostic pop
-#endif
+	// A trail that follows an entity stands at its attachment m_nAttachment
+	// (above 0), else at the entity's own placement.
+	void GetFollowedEntityPlacement(C_BaseEntity *followed, Vector &origin, QAngle &angles) override;
 	void OnDataChanged(int updateType) override;
 	// Attaches the binding to the manager and remembers it when that works.
 	void StartEffect(CParticleMgr *manager, void *unused) override;

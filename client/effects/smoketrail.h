@@ -68,6 +68,11 @@ public:
 	int NetworkClassDeclared() override { return 0; }
 	const char *GetNetworkClassName() override { return "C_SmokeTrail"; }
 	CClientClassRecord *GetNetworkClass() override;
+	// Following an entity: at its attachment m_nAttachment (above 0).
+	void GetFollowedEntityPlacement(C_BaseEntity *followed, Vector &origin, QAngle &angles) override
+	{
+		FollowAttachmentPlacement(followed, m_nAttachment, origin, angles);
+	}
 	static ReceivePropTable *GetReceiveTable();
 
 	// Starts the effect on the creating update.
@@ -121,6 +126,11 @@ public:
 	int NetworkClassDeclared() override { return 0; }
 	const char *GetNetworkClassName() override { return "C_RocketTrail"; }
 	CClientClassRecord *GetNetworkClass() override;
+	// Following an entity: at its attachment m_nAttachment (above 0).
+	void GetFollowedEntityPlacement(C_BaseEntity *followed, Vector &origin, QAngle &angles) override
+	{
+		FollowAttachmentPlacement(followed, m_nAttachment, origin, angles);
+	}
 	static ReceivePropTable *GetReceiveTable();
 
 	void OnDataChanged(int updateType) override;

@@ -295,30 +295,16 @@ void C_SporeTrail::StartEffect(CParticleMgr *manager)
 	m_flTimeToNextSpawn = 0.0f;
 }
 
-bool C_SporeTrail::GetFollowedEntityPlacement(Vector &origin, QAngle &angles)
+void C_SporeTrail::GetFollowedEntityPlacement(C_BaseEntity *followed, Vector &origin, QAngle &angles)
 {
-	C_BaseEntity *followed = GetMoveParentEntity();
-	if (!followed)
-		return false;
-	if (IClientRenderable *renderable = followed->GetRenderObject();
-		renderable && renderable->GetAttachmentPlacement(1, origin, angles))
-	{
-		AnglesOriginToMatrix4x4(m_AttachmentMatrix, origin, angles);
-		return true;
-	}
-	origin = followed->GetAbsoluteOrigin();
-	angles = followed->GetAbsoluteAngles();
+	FollowAttachmentPlacement(followed, 1, origin, angles);
 	AnglesOriginToMatrix4x4(m_AttachmentMatrix, origin, angles);
-	return true;
 }
 
 void C_SporeTrail::UpdateEffect(float frameTime)
 {
 	if (!m_pParticleMgr || !m_bEmit)
 		return;
-	Vector origin;
-	QAngle angles;
-	GetFollowedEntityPlacement(origin, angles);
 	RunSpawnTimer(frameTime, m_flSpawnInterval, m_flTimeToNextSpawn, [this] {
 		auto *spore = static_cast<SimpleEmitterParticle *>(
 			m_EffectBinding.NewParticle(sizeof(SimpleEmitterParticle), m_hMaterial));

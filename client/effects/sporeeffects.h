@@ -96,10 +96,9 @@ public:
 
 	void OnDataChanged(int updateType) override;
 	virtual void StartEffect(CParticleMgr *manager);
-	// Attachment 1 of the followed entity (else its origin and angles);
-	// false without one.
-	bool GetFollowedEntityPlacement(Vector &origin, QAngle &angles);
-	using BaseClass::GetFollowedEntityPlacement;
+	// Following an entity: at its attachment 1 (else at its placement);
+	// the attachment matrix the particles are drawn in is that placement's.
+	void GetFollowedEntityPlacement(C_BaseEntity *followed, Vector &origin, QAngle &angles) override;
 
 	void UpdateEffect(float frameTime) override;
 	void StepParticles(ParticleSimulateCursor *cursor) override;

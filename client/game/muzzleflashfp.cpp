@@ -16,6 +16,8 @@
 namespace
 {
 CClassMapRegistration<CZYR_MuzzleflashFP> s_MuzzleflashFactory("muzzleflashfp", "CZYR_MuzzleflashFP");
+// The flash's second map name makes the same class.
+CClassMapRegistration<CZYR_MuzzleflashFP> s_MuzzleflashUnderscoreFactory("muzzleflash_fp", "C_ZYR_Muzzleflash_FP");
 
 const char *const kFlashModel = "models/effect/fpmf/fpmf01.mdl";
 const char *const kOverrideMaterials[3] = {"effects/nmf_01", "effects/nmf_02", "effects/nmf_03"};

@@ -1,9 +1,9 @@
-// CZYR_MuzzleflashFP ("muzzleflashfp"): the modelled flash at the muzzle of
-// the first-person weapon. A client-only entity owned by the game's view
-// model, which points it at its muzzle attachment; each shot adds one flash
-// instance (at most five at once, a sixth replaces the oldest). Each
-// instance shrinks linearly from its scale and is gone at half its lifetime
-// or after its second drawn pass; each pass draws the flash model
+// CZYR_MuzzleflashFP ("muzzleflashfp", also "muzzleflash_fp"): the modelled
+// flash at the muzzle of the first-person weapon. A client-only entity owned
+// by the game's view model, which points it at its muzzle attachment; each
+// shot adds one flash instance (at most five at once, a sixth replaces the
+// oldest). Each instance shrinks linearly from its scale and is gone at half
+// its lifetime or after its second drawn pass; each pass draws the flash model
 // "models/effect/fpmf/fpmf01.mdl" additively at the muzzle, skin 2 through
 // the override materials "effects/nmf_01", "_02", "_03" in turn. It is drawn
 // with the view model (the translucent view-model group). Engine thread

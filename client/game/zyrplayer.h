@@ -105,7 +105,7 @@ public:
 	// mobile armour the eye is the armour's driver camera and the axes are
 	// those of the player's view angles.
 	Vector GetEyePoint() override;
-	void EyeAxes(Vector *forward, Vector *right, Vector *up);
+	void EyeAxes(Vector *forward, Vector *right, Vector *up) override;
 	void EyePositionAndAxes(Vector &position, Vector *forward, Vector *right, Vector *up);
 	// The roll of the lean (20 degrees fully leaned), which replaces the
 	// view's roll.

@@ -260,7 +260,7 @@ void CHud::HandleResetHudMessage(CBitReader &message)
 	gHUD.ResetElements();
 }
 
-void CHud::FrameUpdate()
+void CHud::FrameUpdate(bool active)
 {
 	m_iKeyBits &= ~((1 << 20) | (1 << 21));
 	// The mode shows or hides its viewport, and the HUD in it, by

@@ -53,8 +53,9 @@ public:
 	// Every element's reset; the mouse sensitivity and its factor become 0.
 	void ResetElements();
 	void HandleRestore() { ResetElements(); }
-	// Clears button bits 20 and 21.
-	void FrameUpdate();
+	// Once a frame, with whether the client's window is active: clears
+	// button bits 20 and 21.
+	void FrameUpdate(bool active);
 	bool IsHudHidden(int hideBits);
 	void AppendElement(CHudElement *element);
 	void DropElement(CHudElement *element);

@@ -1,6 +1,7 @@
 #include "client/input/prediction.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -14,6 +15,7 @@
 #include "client/hud/pdumppanel.h"
 #include "client/input/input.h"
 #include "client/input/predictioncopy.h"
+#include "client/player/basecombatweapon.h"
 #include "client/player/baseplayer.h"
 #include "client/player/iclientvehicle.h"
 #include "engine/iengineclient.h"
@@ -352,6 +354,20 @@ void CPrediction::RunPlayerCommand(C_BasePlayer *player, CUserCmd *command, IMov
 	gpGlobals->m_flCurTime = player->m_nTickBase * gpGlobals->m_flIntervalPerTick;
 	gpGlobals->m_flFrameTime = gpGlobals->m_flIntervalPerTick;
 
+	// A weapon switch the command asks for happens now, not when the server
+	// answers. The classname lives in a buffer the search overwrites: it is
+	// copied first.
+	if (command->weaponselect != 0 && cl_entitylist)
+	{
+		C_BaseEntity *entity = cl_entitylist->GetEntityAtIndex(command->weaponselect);
+		if (C_BaseCombatWeapon *weapon = entity ? entity->AsCombatWeapon() : nullptr)
+		{
+			char classname[64];
+			V_CopyString(classname, weapon->GetClassname(), static_cast<int>(sizeof(classname)));
+			player->SelectWeaponByName(classname, command->weaponsubtype);
+		}
+	}
+
 	if (command->impulse != 0 && (!ResolveClientHandle(player->m_hVehicle) || player->UsesStandardWeaponsInVehicle()))
 		player->m_nImpulse = command->impulse;
 
@@ -551,6 +567,29 @@ void CPrediction::FillPredictionDump(int acknowledged)
 		panel->Clear();
 }
 
+namespace
+{
+// A line of the prediction list: the engine's fixed-width notify line in
+// (0.8, 1, 1) for 2 seconds.
+void PrintListLine(int line, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void PrintListLine(int line, const char *format, ...)
+{
+	char text[256];
+	va_list args;
+	va_start(args, format);
+	vsnprintf(text, sizeof(text), format, args);
+	va_end(args);
+	ConNPrintInfo info = {};
+	info.index = line;
+	info.timeToLive = 2.0f;
+	info.color[0] = 0.8f;
+	info.color[1] = 1.0f;
+	info.color[2] = 1.0f;
+	info.fixedWidthFont = true;
+	engine->Con_NXPrintf(&info, "%s", text);
+}
+} // namespace
+
 // "cl_predictionlist": one console line per predictable (its index, or its
 // handle when it has none; its class; predicted or client created), with 2
 // the class's and the snapshots' sizes and a totals line; the lines after
@@ -577,7 +616,7 @@ void CPrediction::ShowPredictionList(bool withSizes)
 		const char *kind = entity->IsPredictionActive() ? "predicted" : "client created";
 		if (!withSizes)
 		{
-			engine->Con_NPrintf(line++, "%15s %30s: %15s", label, className, kind);
+			PrintListLine(line++, "%15s %30s: %15s", label, className, kind);
 			continue;
 		}
 		IClassMap *classMap = GetClientClassMap();
@@ -585,18 +624,17 @@ void CPrediction::ShowPredictionList(bool withSizes)
 		const int snapshotSize = ComputePackedSize(entity->GetPredictionDescription()) * (MULTIPLAYER_BACKUP + 1);
 		classBytes += classSize;
 		snapshotBytes += snapshotSize;
-		engine->Con_NPrintf(line++, "%15s %30s (%5i / %5i bytes): %15s", label, className, classSize, snapshotSize,
-			kind);
+		PrintListLine(line++, "%15s %30s (%5i / %5i bytes): %15s", label, className, classSize, snapshotSize, kind);
 	}
 	if (withSizes && line < kPredictionListLines)
 	{
 		// Two texts of the byte-size helper's rotating buffers, taken in turn.
 		const char *classText = V_FormatByteSize(static_cast<float>(classBytes), 2, true);
 		const char *snapshotText = V_FormatByteSize(static_cast<float>(snapshotBytes), 2, true);
-		engine->Con_NPrintf(line++, "%15s %27s (%s / %s)  %14s", "totals:", "", classText, snapshotText, "");
+		PrintListLine(line++, "%15s %27s (%s / %s)  %14s", "totals:", "", classText, snapshotText, "");
 	}
 	while (line < kPredictionListLines)
-		engine->Con_NPrintf(line++, "%s", "");
+		PrintListLine(line++, "%s", "");
 }
 
 void CPrediction::MeasureOriginError(int commandsAcknowledged)
@@ -627,8 +665,14 @@ void CPrediction::MeasureOriginError(int commandsAcknowledged)
 	if (cl_showerror.GetInt() > 0)
 	{
 		static int s_nLine = 0;
-		engine->Con_NPrintf(kFirstErrorLine + s_nLine, "pred error %6.3f units (%6.3f %6.3f %6.3f)", length,
-			delta.x, delta.y, delta.z);
+		ConNPrintInfo info = {};
+		info.index = kFirstErrorLine + s_nLine;
+		info.timeToLive = 2.0f;
+		info.color[0] = 1.0f;
+		info.color[1] = 0.95f;
+		info.color[2] = 0.7f;
+		info.fixedWidthFont = true;
+		engine->Con_NXPrintf(&info, "pred error %6.3f units (%6.3f %6.3f %6.3f)", length, delta.x, delta.y, delta.z);
 		s_nLine = (s_nLine + 1) % kErrorLineCount;
 	}
 }

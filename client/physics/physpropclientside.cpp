@@ -96,31 +96,6 @@ bool C_PhysPropClientside::ApplyKeyValue(const char *key, const char *value)
 	return true;
 }
 
-IPhysicsObject *C_PhysPropClientside::CreatePhysicsFromModel(bool startAsleep, PhysSolid *solid)
-{
-	ReleasePhysicsObject();
-	CollisionProp()->SetSolidKind(static_cast<SolidType_t>(kSolidVPhysics));
-	CollisionProp()->SetSolidFlagBits(0);
-	IPhysicsObject *object = PhysCreateModelObject(this, m_nModelIndex, GetAbsoluteOrigin(), GetAbsoluteAngles(), solid);
-	if (!object)
-		return nullptr;
-	AssignPhysicsObject(object);
-	StoreMoveType(MOVETYPE_VPHYSICS);
-	StoreMoveCollide(0);
-	if (!startAsleep)
-		object->Wake();
-	return object;
-}
-
-void C_PhysPropClientside::ReleasePhysicsObject()
-{
-	IPhysicsObject *object = PhysicsObject();
-	if (!object)
-		return;
-	AssignPhysicsObject(nullptr);
-	PhysDestroyObject(object, this);
-}
-
 bool C_PhysPropClientside::Initialize()
 {
 	const char *modelName = GetModelNameString();
@@ -146,7 +121,9 @@ bool C_PhysPropClientside::Initialize()
 		DevMsg("C_PhysPropClientside::Initialize: PhysModelParseSolid failed for entity %i.\n", m_nModelIndex);
 		return false;
 	}
-	IPhysicsObject *object = CreatePhysicsFromModel((m_spawnflags & SF_PHYSPROP_START_ASLEEP) != 0, &solid);
+	// The model's physics object (solid 6), asleep for spawn flag 0x1.
+	IPhysicsObject *object =
+		CreatePhysicsFromModel(kSolidVPhysics, 0, (m_spawnflags & SF_PHYSPROP_START_ASLEEP) != 0, &solid);
 	if (!object)
 	{
 		DevMsg(" C_PhysPropClientside::Initialize: VPhysicsInitNormal() failed for %s.\n",

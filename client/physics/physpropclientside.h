@@ -130,11 +130,6 @@ public:
 	bool m_bIsWalkableSetByPropData = false;
 	int m_iNumBreakableChunks = 0;
 	CBaseHandle m_hReferencedEntity;
-
-private:
-	// The model's physics object (solid 6), asleep for spawn flag 0x1.
-	IPhysicsObject *CreatePhysicsFromModel(bool startAsleep, PhysSolid *solid);
-	void ReleasePhysicsObject();
 };
 
 // Every live client prop, in the order they were made.

@@ -84,12 +84,9 @@ CClientClassRecord s_WeaponClass("CBaseCombatWeapon", CreateNetworkedEntityOf<C_
 	&s_WeaponTable);
 CClassMapRegistration<CGameWeaponManager> s_WeaponManagerFactory("game_weapon_manager", "CGameWeaponManager");
 
-// Solid kind of a loose weapon, trigger bloat of its pickup box, and the
-// effect bit that culls a bone-merged weapon with its parent.
+// Solid kind of a loose weapon and trigger bloat of its pickup box.
 const SolidType_t kWeaponSolid = SOLID_BBOX;
 const float kPickupBloat = 36.0f;
-const int kEffectBoneMergeFastCull = 0x80;
-const int kEffectItemBlink = 0x100;
 const int kSolidTrigger = 0x8;
 
 int ModelIndexOf(const char *path)
@@ -222,7 +219,7 @@ void C_BaseCombatWeapon::SpawnEntity()
 	if (model != -1)
 		SetModelByNumber(model);
 	CollisionProp()->SetTriggerBloat(true, kPickupBloat);
-	AddEffectFlags(kEffectBoneMergeFastCull);
+	AddEffectFlags(EF_BONEMERGE_FASTCULL);
 	m_iHudHintCount = 0;
 }
 
@@ -237,7 +234,7 @@ void C_BaseCombatWeapon::OnEquipped(C_BaseCombatCharacter *owner)
 	m_hOwner = owner ? owner->GetRefEHandle() : CBaseHandle();
 	RefreshVisibility();
 	m_hOwnerEntity = owner ? owner->GetRefEHandle() : CBaseHandle();
-	SetEffectFlags(m_fEffects & ~kEffectItemBlink);
+	SetEffectFlags(m_fEffects & ~EF_ITEM_BLINK);
 	const float now = gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
 	m_flNextPrimaryAttack = now;
 	m_flNextSecondaryAttack = now;
@@ -376,6 +373,8 @@ bool C_BaseCombatWeapon::IsActiveForLocalPlayer()
 int C_BaseCombatWeapon::DrawModel(int flags)
 {
 	CVProfScope scope("C_BaseCombatWeapon::DrawModel", 0, "Other Model Rendering");
+	if (!m_bReadyToDraw || m_hRender == INVALID_LIST_HANDLE)
+		return 0;
 	// A spectator in first person does not see the watched player's world
 	// model: he sees the view model.
 	C_BasePlayer *local = C_BasePlayer::LocalPlayer();
@@ -456,6 +455,14 @@ void C_BaseCombatWeapon::UpdatePartitionEntry()
 	BaseClass::UpdatePartitionEntry();
 	if (IsCarriedByLocalPlayer())
 		m_bJustRestored = true;
+}
+
+void C_BaseCombatWeapon::ComputeBoundsFromBox(Vector &mins, Vector &maxs, const Vector &, const Vector &)
+{
+	maxs.x += 20.0f;
+	mins.y -= 20.0f;
+	maxs.y += 20.0f;
+	maxs.z += 15.0f;
 }
 
 void C_BaseCombatWeapon::GetToolRecordingState(KeyValues *message)

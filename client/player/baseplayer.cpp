@@ -20,9 +20,11 @@
 #include "client/player/basecombatweapon.h"
 #include "client/core/toolframework.h"
 #include "client/input/input.h"
+#include "client/input/keybutton.h"
 #include "client/view/iviewrender.h"
 #include "game_shared/weaponinfo.h"
 #include "engine/iengineclient.h"
+#include "engine/ivrenderview.h"
 #include "game/clientclass.h"
 #include "tier0/vprof.h"
 #include "tier1/appsystems.h"
@@ -449,6 +451,9 @@ void C_BasePlayer::OnDataChanged(int updateType)
 	BaseClass::OnDataChanged(updateType);
 	if (!IsLocalPlayer())
 		return;
+	// The areas the server finds the player sees are the world drawn.
+	if (render)
+		render->SetAreaState(m_Local.m_chAreaBits, m_Local.m_chAreaPortalBits);
 	// Each ammunition gain is a pickup-history entry, unless the weapon using
 	// that ammunition takes no ammunition pickups.
 	auto *history = dynamic_cast<CHudHistoryResource *>(gHUD.FindHudElement("CHudHistoryResource"));
@@ -487,6 +492,9 @@ void C_BasePlayer::PostDataUpdate(int updateType)
 			SetAbsoluteVelocity((m_vecNetworkOrigin - m_vecOldOrigin) * (1.0f / dt));
 	}
 	BaseClass::PostDataUpdate(updateType);
+	// While paused no time passes between the updates: nothing is blended.
+	if (engine && engine->IsPaused())
+		ResetHistories();
 	if (!local)
 		return;
 
@@ -542,12 +550,26 @@ void C_BasePlayer::SpawnEntity()
 	m_fFlags = FL_CLIENT;
 	SetEffectFlags(m_fEffects & EF_NOSHADOW);
 	m_Local.m_iFOV = 0;
-	if (modelinfoclient)
+	AssignModel("models/player.mdl");
+	PrecacheAssets();
+	SetThinkContext(nullptr, 0.0f, nullptr);
+	SpawnShared();
+}
+
+void C_BasePlayer::UpdatePartitionEntry()
+{
+	BaseClass::UpdatePartitionEntry();
+	if (!IsLocalPlayer())
+		return;
+	// After a restore: the click that restored the game does not fire, and
+	// the ammunition the player has is no pickup.
+	if (input)
 	{
-		const int model = modelinfoclient->GetModelIndex("models/player.mdl");
-		if (model >= 0)
-			SetModelByNumber(model);
+		input->MarkButtonsForClearing(IN_ATTACK | IN_ATTACK2);
+		input->ComputeButtonBits(0);
 	}
+	for (int i = 0; i < MAX_AMMO_SLOTS; ++i)
+		m_iOldAmmo[i] = AmmoCount(i);
 }
 
 bool C_BasePlayer::ShouldDrawLocalPlayer()
@@ -573,8 +595,8 @@ int C_BasePlayer::DrawModelNow(int flags)
 
 void C_BasePlayer::AdjustUserCommand(float sampleTime, CUserCmd *command)
 {
-	// In a vehicle the seat limits the command's view angles (the joystick's
-	// sprint and the active weapon's hook come with their own code).
+	// In a vehicle the seat limits the command's view angles; on foot the
+	// joystick may sprint, and the active weapon adjusts the command.
 	if (ResolveClientHandle(m_hVehicle))
 	{
 		if (IClientVehicle *vehicle = VehicleInterface())
@@ -582,6 +604,13 @@ void C_BasePlayer::AdjustUserCommand(float sampleTime, CUserCmd *command)
 			vehicle->AdjustCommandAngles(this, command);
 			SetEngineViewAngles(command->viewangles);
 		}
+	}
+	else
+	{
+		if (joy_autosprint.GetFloat() != 0.0f && input && input->ConsumeKeyState(&JoystickSpeedButton) != 0.0f)
+			command->buttons |= IN_SPEED;
+		if (C_BaseCombatWeapon *weapon = ActiveWeapon())
+			weapon->AdjustUserCommand(sampleTime, command, m_vecOldViewAngles);
 	}
 	if (m_fFlags & FL_FROZEN)
 	{

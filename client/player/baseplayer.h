@@ -10,13 +10,11 @@
 // Prediction errors of the local player are smoothed: each noted error is
 // taken out of the view linearly over "cl_smoothtime" seconds, and a new one
 // adds to what is left of the last.
-//
-// Left for later: observer views, flashlight, in-world screens and the
-// prediction-time think (they answer neutrally).
 #pragma once
 
 #include "client/animation/basecombatcharacter.h"
 #include "client/player/playerlocaldata.h"
+#include "engine/contents.h"
 #include "game_shared/usercmd.h"
 
 class CViewVectors;
@@ -56,8 +54,14 @@ public:
 	// sound.
 	void ReceiveEntityMessage(int classID, CBitReader &message) override;
 	// Entity flags 0x80 (client) only, effects keep 0x10, the default field
-	// of view, the player model.
+	// of view, the player model "models/player.mdl" (when known), its
+	// precaching, no think, then the spawn set-up both libraries share.
 	void SpawnEntity() override;
+	// After a restore: the base's, then the local player clears attack and
+	// secondary attack and takes its ammunition as already counted.
+	void UpdatePartitionEntry() override;
+	// The player's movement traces: MASK_PLAYERSOLID.
+	unsigned int GetSolidMask() override { return MASK_PLAYERSOLID; }
 	// The player casts no shadow and takes no projected textures.
 	int GetShadowKind() override { return 0; }
 	bool AcceptsProjectedTextures(int flags) override { return false; }
@@ -89,6 +93,9 @@ public:
 	virtual void SpareHookB() {}
 	// The active weapon.
 	virtual C_BaseCombatWeapon *ActiveWeaponQuery() { return ActiveWeapon(); }
+	// The local player watching a player in eye holds that player's weapon
+	// (its view model, HUD and keys follow it); any other its own.
+	C_BaseCombatWeapon *ActiveWeapon() const override;
 	// Whether the local player draws the view models itself (the base player
 	// does not); then the view model draws through DrawViewModelOverride and
 	// takes its translucency and blend from the player.
@@ -210,7 +217,17 @@ public:
 	Vector GetEyePoint() override;
 	// The forward, right and up vectors (each optional) of the eye: of the
 	// seat's view angles in a vehicle, else of the eye angles.
-	void EyeAxes(Vector *forward, Vector *right, Vector *up);
+	virtual void EyeAxes(Vector *forward, Vector *right, Vector *up);
+	// The spawn set-up both libraries share: walking, a standing box that is
+	// not stood on, friction 1, alive with 100 health, taking damage, the
+	// view model drawn, the step size of "sv_stepsize", the idle sequence,
+	// the hull as the collision box, no fall velocity.
+	virtual void SpawnShared();
+	// Both view models flash, then the player's own (third-person) flash.
+	void TriggerMuzzleFlash() override;
+	// The active weapon draws the player's tracers; without one the entity's
+	// own.
+	void EmitTracer(const Vector &start, const CTraceResult &trace, int tracerType) override;
 	// The eye position and its vectors: the seat's view in a vehicle, else
 	// the origin plus the view offset and the eye angles.
 	void EyePositionAndAxes(Vector *position, Vector *forward, Vector *right, Vector *up);

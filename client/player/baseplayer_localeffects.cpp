@@ -13,6 +13,7 @@
 #include "client/physics/clientphysics.h"
 #include "client/view/viewrender.h"
 #include "client/world/vguiscreen.h"
+#include "client/core/clientmode.h"
 #include "engine/contents.h"
 #include "engine/iengineclient.h"
 #include "engine/iphysicssurfaceprops.h"
@@ -84,7 +85,7 @@ void C_BasePlayer::UpdateFlashlight()
 	Vector forward;
 	Vector right;
 	Vector up;
-	AnglesToVectors(GetEyeOrientation(), &forward, &right, &up);
+	EyeAxes(&forward, &right, &up);
 	m_pFlashlight->UpdateLight(GetEyePoint(), forward, right, up, 1000);
 }
 
@@ -138,7 +139,13 @@ void C_BasePlayer::UpdateFrameEffects()
 {
 	if (IsLocalPlayer())
 		CreateWaterEffects();
-	BaseClass::UpdateFrameEffects();
+	// Only a player that is drawn: a teleport or a new parent starts its
+	// histories again, then its lights.
+	if (m_hRender == INVALID_LIST_HANDLE || !ActiveClientMode || !ActiveClientMode->AllowsLocalPlayerDraw(this))
+		return;
+	if ((m_fEffects & EF_NOINTERP) || HierarchyChangedSinceUpdate())
+		ResetHistories();
+	EmitLightEffects();
 }
 
 void C_BasePlayer::CreateWaterEffects()

@@ -330,3 +330,14 @@ void C_BasePlayer::ComputePlayerView(Vector &eyeOrigin, QAngle &eyeAngles, float
 	m_flObserverChaseDistance = 0.0f;
 	fov = CurrentFOV();
 }
+
+C_BaseCombatWeapon *C_BasePlayer::ActiveWeapon() const
+{
+	if (IsLocalPlayer() && GetObserverModeValue() == OBS_MODE_IN_EYE)
+	{
+		C_BaseEntity *target = GetSpectatedTarget();
+		if (target && target != this && target->IsPlayerClass())
+			return static_cast<C_BasePlayer *>(target)->ActiveWeapon();
+	}
+	return BaseClass::ActiveWeapon();
+}

@@ -54,7 +54,8 @@ void C_BasePlayer::PostThink()
 		if (m_fFlags & FL_ONGROUND)
 			m_Local.m_flFallVelocity = 0.0f;
 		if (m_nSequence == -1)
-			m_nSequence = 0;
+			AssignSequence(0);
+		AdvanceFrame();
 	}
 	// Always, alive or not: the entities this player simulates.
 	SimulateOwnedEntities();

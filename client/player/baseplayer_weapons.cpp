@@ -101,3 +101,23 @@ void C_BasePlayer::SetAnimationExtension(const char *extension)
 	strncpy(m_szAnimExtension, extension, sizeof(m_szAnimExtension) - 1);
 	m_szAnimExtension[sizeof(m_szAnimExtension) - 1] = '\0';
 }
+
+void C_BasePlayer::TriggerMuzzleFlash()
+{
+	for (int i = 0; i < 2; ++i)
+	{
+		if (C_BaseAnimating *viewModel = ViewModel(i) ? ViewModel(i)->AsAnimating() : nullptr)
+			viewModel->TriggerMuzzleFlash();
+	}
+	BaseClass::TriggerMuzzleFlash();
+}
+
+void C_BasePlayer::EmitTracer(const Vector &start, const CTraceResult &trace, int tracerType)
+{
+	if (C_BaseCombatWeapon *weapon = ActiveWeapon())
+	{
+		weapon->EmitTracer(start, trace, tracerType);
+		return;
+	}
+	BaseClass::EmitTracer(start, trace, tracerType);
+}

@@ -17,6 +17,7 @@
 
 #include "client/animation/baseanimating.h"
 #include "client/core/entity/interpolatedvar.h"
+#include "client/view/clientleafsystem.h"
 #include "tier1/utlvector.h"
 
 class C_BaseCombatWeapon;
@@ -50,6 +51,9 @@ public:
 	void UnmapViewModelPoint(Vector &point) override;
 	void OnAnimEvent(const Vector &origin, const QAngle &angles, int event, const char *options) override;
 	bool WantsToBeDrawn() override;
+	// The view-model group: drawn in the view model's own pass, in its field
+	// of view and in front of the world.
+	int ChooseRenderGroup() override { return RENDER_GROUP_VIEW_MODEL_OPAQUE; }
 	int GetShadowKind() override { return 0; }
 	bool AcceptsProjectedTextures(int flags) override { return false; }
 	int DrawModelNow(int flags) override;

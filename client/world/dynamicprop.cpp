@@ -5,7 +5,10 @@
 #include "client/core/engineinterfaces.h"
 #include "client/core/networkedclass.h"
 #include "client/core/receivetable.h"
+#include "client/physics/clientphysics.h"
 #include "engine/imodelinfo.h"
+#include "engine/iphysicscollision.h"
+#include "engine/ivphysics.h"
 #include "game/clientclass.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -73,4 +76,31 @@ bool C_DynamicProp::WantsClientAnimation()
 	if (GetSequence() == -1 || SequenceCycleRate(StudioHeader(), GetSequence()) == 0.0f)
 		return false;
 	return BaseClass::WantsClientAnimation();
+}
+
+void C_BasePropDoor::OnDataChanged(int updateType)
+{
+	BaseClass::OnDataChanged(updateType);
+	if (updateType == DATA_UPDATE_CREATED)
+	{
+		CollisionProp()->SetSolidKind(SOLID_VPHYSICS);
+		CreatePhysicsShadow(false, false);
+		return;
+	}
+	const float tick = gpGlobals ? gpGlobals->m_flIntervalPerTick : 0.0f;
+	if (IPhysicsObject *shadow = PhysicsObject())
+		shadow->UpdateShadow(GetAbsoluteOrigin(), GetAbsoluteAngles(), false, tick);
+}
+
+bool C_BasePropDoor::RayTestCollision(const CTraceRay &ray, unsigned int contentsMask, CTraceResult &trace)
+{
+	IPhysicsObject *shadow = PhysicsObject();
+	const CPhysCollide *model = shadow ? shadow->GetCollisionModel() : nullptr;
+	if (!model || !StudioHeader() || !physcollision)
+		return false;
+	physcollision->TraceBox(ray, model, GetAbsoluteOrigin(), GetAbsoluteAngles(), &trace);
+	if (trace.m_flFraction >= 1.0f && !trace.m_bAllSolid && !trace.m_bStartSolid)
+		return false;
+	trace.m_Surface.m_nSurfaceProps = static_cast<int16>(shadow->GetMaterialIndex());
+	return true;
 }

@@ -5,7 +5,10 @@
 // the client only while its sequence moves (a cycle rate other than 0).
 //
 // C_BasePropDoor ("CBasePropDoor", table "DT_BasePropDoor"): the prop door,
-// drawn and animated as a dynamic prop.
+// drawn and animated as a dynamic prop. It keeps a physics shadow in the
+// client's physics that follows the door, so that client-only physics
+// objects (props, gibs, ragdolls) meet it as it moves, and it answers ray
+// tests against its collision model.
 #pragma once
 
 #include "client/world/worldentities.h"
@@ -32,8 +35,20 @@ public:
 class C_BasePropDoor : public C_DynamicProp
 {
 public:
+	typedef C_DynamicProp BaseClass;
+
 	const char *GetDeclaredClassName() override { return "C_BasePropDoor"; }
 	const char *GetNetworkClassName() override { return "C_BasePropDoor"; }
 	CClientClassRecord *GetNetworkClass() override;
 	static ReceivePropTable *GetReceiveTable();
+
+	// Created: solid kind 6 and a shadow that only follows (the physics
+	// neither moves nor turns it). Later updates steer the shadow to the
+	// door's placement over one tick.
+	void OnDataChanged(int updateType) override;
+	// The ray against the shadow's collision model at the door's placement
+	// ("VPhysicsCollision007"): a hit is a fraction below 1, or a start or
+	// whole in solid, and takes the shadow's surface property. False
+	// without a shadow or studio data.
+	bool RayTestCollision(const CTraceRay &ray, unsigned int contentsMask, CTraceResult &trace) override;
 };

@@ -24,8 +24,7 @@ extern ConVar vcollide_wireframe;
 
 namespace
 {
-// Effect bit of props that blink, and the draw flag it asks for.
-const int EF_ITEM_BLINK = 0x100;
+// The shadow kinds a prop answers.
 const int kShadowNone = 0;
 const int kShadowRenderToTexture = 2;
 

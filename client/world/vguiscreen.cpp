@@ -8,6 +8,7 @@
 #include "client/core/engineinterfaces.h"
 #include "client/core/hlclient.h"
 #include "client/core/networkedclass.h"
+#include "client/player/baseviewmodel.h"
 #include "client/core/receivetable.h"
 #include "client/effects/effectprecache.h"
 #include "client/menus/panelsystem.h"
@@ -110,6 +111,24 @@ int C_VGuiScreen::ChooseRenderGroup()
 	if (IsOnViewModel())
 		return kRenderGroupViewModelTranslucent;
 	return C_BaseEntity::ChooseRenderGroup();
+}
+
+void C_VGuiScreen::GetFollowedEntityPlacement(C_BaseEntity *followed, Vector &origin, QAngle &angles)
+{
+	if (!followed || m_nAttachmentIndex <= 0)
+	{
+		C_BaseEntity::GetFollowedEntityPlacement(followed, origin, angles);
+		return;
+	}
+	C_BaseAnimating::PushBoneAccessRights(true, true);
+	followed->GetRenderObject()->GetAttachmentPlacement(m_nAttachmentIndex, origin, angles);
+	C_BaseAnimating::PopBoneAccessRights();
+	if (IsOnViewModel())
+	{
+		ViewModelFOVView view;
+		if (MainViewForRemap(view))
+			RemapPointForViewModelFOV(origin, true, view);
+	}
 }
 
 bool C_VGuiScreen::WantsToBeDrawn()

@@ -41,6 +41,10 @@ public:
 	static ReceivePropTable *GetReceiveTable();
 
 	int ChooseRenderGroup() override;
+	// Following an entity: at its attachment m_nAttachmentIndex (above 0),
+	// read with bone access for every model; a screen on a view model takes
+	// the point back from the view model's field of view into the view's.
+	void GetFollowedEntityPlacement(C_BaseEntity *followed, Vector &origin, QAngle &angles) override;
 	// Not while the no-draw effect is on.
 	bool WantsToBeDrawn() override;
 	// The panel in 3-D, then the overlay; 0 without drawing.

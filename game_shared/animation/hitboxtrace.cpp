@@ -141,3 +141,15 @@ bool SweepBoxToHitboxes(const CTraceRay &ray, StudioModelHeader *model, const St
 	ReportBox(model, *set.HitboxAt(best), best, trace);
 	return true;
 }
+
+void HitgroupDebugColour(int group, int &r, int &g, int &b)
+{
+	static const float kColours[8][3] = {
+		{1.0f, 1.0f, 1.0f}, {1.0f, 0.5f, 0.5f}, {0.5f, 1.0f, 0.5f}, {1.0f, 1.0f, 0.5f},
+		{0.5f, 0.5f, 1.0f}, {1.0f, 0.5f, 1.0f}, {0.5f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f},
+	};
+	const float *colour = kColours[((group % 8) + 8) % 8];
+	r = static_cast<int>(colour[0] * 255.0f);
+	g = static_cast<int>(colour[1] * 255.0f);
+	b = static_cast<int>(colour[2] * 255.0f);
+}

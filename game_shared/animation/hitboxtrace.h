@@ -32,3 +32,7 @@ bool SweepBoxToHitboxes(const CTraceRay &ray, StudioModelHeader *model, const St
 // at fraction 0 and marks the trace start-solid.
 int RayHitsHitbox(const StudioHitbox &hitbox, const Matrix3x4 &boneMatrix, const CTraceRay &ray,
 	CTraceResult &trace);
+// The colour (each component 0..255) that hit-box displays give a hit group:
+// by the group modulo 8, white, light red, light green, light yellow, light
+// blue, light magenta, light cyan, white.
+void HitgroupDebugColour(int group, int &r, int &g, int &b);

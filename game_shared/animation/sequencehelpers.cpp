@@ -123,6 +123,29 @@ const char *GetSequenceActivityName(StudioModelHeader *model, int sequence)
 		"Bad sequence in GetSequenceActivityName() for model '%s'!\n");
 }
 
+namespace
+{
+const char *EntitySequenceText(StudioModelHeader *model, int sequence,
+	const char *(*text)(StudioModelHeader *, int))
+{
+	if (sequence == -1)
+		return "Not Found!";
+	if (!model)
+		return "No model!";
+	return text(model, sequence);
+}
+} // namespace
+
+const char *SequenceNameOf(StudioModelHeader *model, int sequence)
+{
+	return EntitySequenceText(model, sequence, GetSequenceName);
+}
+
+const char *SequenceActivityNameOf(StudioModelHeader *model, int sequence)
+{
+	return EntitySequenceText(model, sequence, GetSequenceActivityName);
+}
+
 int ActivityOfSequence(StudioModelHeader *model, int sequence)
 {
 	if (sequence == -1 || !model)

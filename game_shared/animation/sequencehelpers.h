@@ -38,6 +38,11 @@ int SequenceActivity(StudioModelHeader *model, int sequence, int *weight = nullp
 // An entity's activity of one of its model's sequences: SequenceActivity,
 // but -1 for sequence -1 or no model.
 int ActivityOfSequence(StudioModelHeader *model, int sequence);
+// An entity's label and activity name of one of its model's sequences:
+// "Not Found!" for sequence -1, "No model!" without a model, else
+// GetSequenceName and GetSequenceActivityName.
+const char *SequenceNameOf(StudioModelHeader *model, int sequence);
+const char *SequenceActivityNameOf(StudioModelHeader *model, int sequence);
 // The stored activity of the first sequence whose activity name equals the
 // name (case ignored); -1 when none, 0 without a model.
 int ActivityForName(StudioModelHeader *model, const char *name);

@@ -1,13 +1,15 @@
 // The entity's binding to its physics object, for both libraries: storing
-// the object, taking its placement after a physics step, the collision group
-// that makes the objects re-read their collision rules, and velocity
-// impulses. The server also makes and releases the objects
-// (server/core/entity/baseentity_physicsobject.cpp); the client's entities
-// are handed theirs.
+// the object, making it from the entity's model or box, taking its placement
+// after a physics step, the collision group that makes the objects re-read
+// their collision rules, and velocity impulses. Releasing an object and the
+// server's shadow steering are each library's own
+// (server/core/entity/baseentity_physicsobject.cpp,
+// client/core/entity/baseentity_physicsobject.cpp).
 #include <cmath>
 
 #include "sharedentity.h"
 #include "engine/ivphysics.h"
+#include "game_shared/physics/physicsglue.h"
 #include "tier0/dbg.h"
 
 namespace
@@ -92,6 +94,105 @@ void CBaseEntity::SyncFromPhysics(IPhysicsObject *object)
 		UpdatePushedHierarchy(object);
 	}
 #endif
+}
+
+// ---------------------------------------------------------------------------
+// Making the object
+
+namespace
+{
+#ifndef CLIENT_DLL
+// The server's box shadow is this much smaller than the entity's box on
+// every side, so that it does not rub against what the entity merely
+// touches; the client's shadows are the box itself.
+const float kShadowBoxInset = 0.21875f;
+#else
+const float kShadowBoxInset = 0.0f;
+#endif
+// Speed limits of physics shadows.
+const float kShadowMaxSpeed = 10000.0f;
+const float kShadowMaxAngularSpeed = 10000.0f;
+} // namespace
+
+IPhysicsObject *CBaseEntity::CreatePhysicsFromModel(int solidType, int solidFlags, bool startAsleep, PhysSolid *solid)
+{
+	if (!PreparePhysicsObject())
+		return nullptr;
+	m_Collision.SetSolidKind(static_cast<SolidType_t>(solidType));
+	m_Collision.SetSolidFlagBits(solidFlags);
+	if (solidType == SOLID_NONE)
+		return nullptr;
+
+	IPhysicsObject *object = PhysCreateModelObject(this, m_nModelIndex, CurrentAbsOrigin(), CurrentAbsAngles(), solid);
+	if (object)
+	{
+		AssignPhysicsObject(object);
+		SetMoveKind(MOVETYPE_VPHYSICS, 0);
+		if (!startAsleep)
+			object->Wake();
+	}
+	return object;
+}
+
+IPhysicsObject *CBaseEntity::CreatePhysicsShadow(bool allowMovement, bool allowRotation, PhysSolid *solid)
+{
+	if (!PreparePhysicsObject())
+		return nullptr;
+	const int solidType = m_Collision.SolidKind();
+	if (solidType == SOLID_NONE)
+		return nullptr;
+
+	const Vector origin = CurrentAbsOrigin();
+	QAngle angles = CurrentAbsAngles();
+	IPhysicsObject *object;
+	if (solidType == SOLID_BBOX)
+	{
+		const Vector inset(kShadowBoxInset, kShadowBoxInset, kShadowBoxInset);
+		object = PhysCreateAxisBoxObject(this, m_Collision.BoxMins() + inset, m_Collision.BoxMaxs() - inset, origin,
+			false);
+		angles.Init();
+	}
+	else if (solidType == SOLID_OBB)
+	{
+		object = PhysCreateBoxObject(this, m_Collision.BoxMins(), m_Collision.BoxMaxs(), origin, angles, false);
+	}
+	else
+	{
+		object = PhysCreateModelObject(this, m_nModelIndex, origin, angles, solid);
+	}
+	if (!object)
+		return nullptr;
+
+	AssignPhysicsObject(object);
+	object->SetShadow(kShadowMaxSpeed, kShadowMaxAngularSpeed, allowMovement, allowRotation);
+	object->UpdateShadow(origin, angles, false, 0.0f);
+	return object;
+}
+
+IPhysicsObject *CBaseEntity::CreateStaticPhysicsObject()
+{
+	if (!PreparePhysicsObject())
+		return nullptr;
+#ifndef CLIENT_DLL
+	if (MoveParentEntity())
+	{
+		// A brush model on a parent that is not one moves as a physics model.
+		if (m_Collision.SolidKind() == SOLID_BSP && RootOfParentChain()->CollisionProp()->SolidKind() != SOLID_BSP)
+			m_Collision.SetSolidKind(SOLID_VPHYSICS);
+		return CreatePhysicsShadow(false, false, nullptr);
+	}
+#endif
+
+	const int solidType = m_Collision.SolidKind();
+	if (solidType == SOLID_NONE)
+		return nullptr;
+	IPhysicsObject *object;
+	if (solidType == SOLID_BBOX)
+		object = PhysCreateAxisBoxObject(this, m_Collision.BoxMins(), m_Collision.BoxMaxs(), CurrentAbsOrigin(), true);
+	else
+		object = PhysCreateStaticModelObject(this, m_nModelIndex, CurrentAbsOrigin(), CurrentAbsAngles());
+	AssignPhysicsObject(object);
+	return object;
 }
 
 // ---------------------------------------------------------------------------

@@ -5,12 +5,16 @@
 #include "game_shared/movement/gamemovement.h"
 
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
+#include "engine/ifilesystem.h"
 #include "engine/iphysicssurfaceprops.h"
 #include "game_shared/movement/imovehelper.h"
 #include "sharedplayer.h"
 #include "tier0/dbg.h"
+#include "tier1/appsystems.h"
 #include "tier1/matrix3x4.h"
 
 // World movement settings the entities' own movement reads too.
@@ -35,6 +39,31 @@ ConVar sv_waterfriction("sv_waterfriction", "1", FCVAR_NOTIFY | FCVAR_REPLICATED
 ConVar sv_footsteps("sv_footsteps", "1", FCVAR_NOTIFY | FCVAR_REPLICATED, "Play footstep sound for players");
 ConVar sv_rollspeed("sv_rollspeed", "200", FCVAR_NOTIFY | FCVAR_REPLICATED);
 ConVar sv_rollangle("sv_rollangle", "0", FCVAR_NOTIFY | FCVAR_REPLICATED, "Max view roll angle");
+#ifdef CLIENT_DLL
+// Server settings the client keeps in step and does not read itself (the
+// server registers its own).
+ConVar sv_skyname("sv_skyname", "sky_urb01", FCVAR_ARCHIVE | FCVAR_REPLICATED, "Current name of the skybox texture");
+ConVar sv_backspeed("sv_backspeed", "0.6", FCVAR_ARCHIVE | FCVAR_REPLICATED, "How much to slow down backwards motion");
+ConVar sv_waterdist("sv_waterdist", "12", FCVAR_REPLICATED, "Vertical view fixup when eyes are near water plane.");
+#endif
+
+void AppendMovementLog(const char *fileName, const char *format, ...)
+{
+	if (!g_pFullFileSystem || !format)
+		return;
+	char text[1024];
+	va_list args;
+	va_start(args, format);
+	const int length = vsnprintf(text, sizeof(text), format, args);
+	va_end(args);
+	if (length < 0)
+		return;
+	FileHandle_t file = g_pFullFileSystem->Open(fileName && fileName[0] ? fileName : "hllog.txt", "a+t");
+	if (file == FILESYSTEM_INVALID_HANDLE)
+		return;
+	g_pFullFileSystem->Write(text, static_cast<int>(strlen(text)), file);
+	g_pFullFileSystem->Close(file);
+}
 
 namespace
 {

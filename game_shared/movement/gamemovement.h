@@ -224,3 +224,9 @@ extern ConVar sv_waterfriction;
 extern ConVar sv_footsteps;
 extern ConVar sv_rollspeed;
 extern ConVar sv_rollangle;
+
+// The movement's debugging log: the formatted message (at most 1023
+// characters) appended through the engine's file system (mode "a+t") to the
+// named file, or to "hllog.txt" without a name. Nothing without a file
+// system or when the file cannot be opened.
+void AppendMovementLog(const char *fileName, const char *format, ...) __attribute__((format(printf, 2, 3)));

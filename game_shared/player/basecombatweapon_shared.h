@@ -44,6 +44,7 @@ class IPhysicsConstraint;
 class CBaseCombatCharacter;
 class CBasePlayer;
 class CBaseViewModel;
+class CUserCmd;
 
 // m_iState values.
 #define WEAPON_NOT_CARRIED 0    // loose, or carried by a non-player
@@ -136,6 +137,10 @@ public:
 	void NotifyTransmitState(int state) override;
 	void SetDormantState(bool dormant) override;
 	void UpdatePartitionEntry() override;
+	// Widens the out box by the weapon's own reach: the maximum x and y rise
+	// by 20 and the maximum z by 15, the minimum y falls by 20; the minimum x
+	// and z stay, and the box arguments are not used.
+	void ComputeBoundsFromBox(Vector &mins, Vector &maxs, const Vector &boxMins, const Vector &boxMaxs) override;
 	// The recording shows the world model, visible while in hand and with
 	// no model while loose.
 	void GetToolRecordingState(KeyValues *message) override;
@@ -212,7 +217,9 @@ public:
 	virtual void IdleUpdate();
 	virtual void OnFireWithEmptyClip();
 #ifdef CLIENT_DLL
-	virtual void AdjustUserCommand(float frameTime, void *command, void *player) {}
+	// Each user command the local player builds while this is its active
+	// weapon, with the view angles of the command before it: nothing here.
+	virtual void AdjustUserCommand(float sampleTime, CUserCmd *command, const QAngle &previousAngles) {}
 	virtual bool IsReloadLocked() { return false; }
 #else
 	virtual bool FiresWholeClipAutomatically() { return false; }

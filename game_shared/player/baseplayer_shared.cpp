@@ -1,8 +1,8 @@
 // The player operations the client predicts as well: the button state, the
 // hulls, view roll and punch, footsteps, observer reset and the spawn set-up
-// both sides share. The eye angles, the observer reset, the spawn set-up and
-// the use button are the server's (the client's player has its own). The
-// list of entities the player simulates is kept and run alike.
+// both sides share. The eye angles, the observer reset and the use button
+// are the server's (the client's player has its own). The list of entities
+// the player simulates is kept and run alike.
 #include "engine/iphysicssurfaceprops.h"
 #include "engine/contents.h"
 #include "game_shared/modelcachelock.h"
@@ -24,9 +24,7 @@ namespace
 // behind the body it may stay.
 const float kStairSmoothingSpeed = 150.0f;
 const float kStairSmoothingLag = 18.0f;
-#ifdef GAME_DLL
 const int kActivityIdle = 1;
-#endif
 // Every fourth wading step is left out.
 int s_nWadeSkip = 0;
 
@@ -317,7 +315,6 @@ void CBasePlayer::PlayStepSound(const Vector &origin, const SurfaceGameProps *su
 		helper->PlayStepSound(EntityIndex(), origin, name, volume);
 }
 
-#ifdef GAME_DLL
 void CBasePlayer::SpawnShared()
 {
 	StoreMoveType(MOVETYPE_WALK);
@@ -341,7 +338,11 @@ void CBasePlayer::SpawnShared()
 	{
 		CModelCacheLock lock;
 		if (StudioHeader())
+#ifdef CLIENT_DLL
+			AssignSequence(SelectWeightedSequence(kActivityIdle));
+#else
 			ResetSequence(SelectWeightedSequence(kActivityIdle));
+#endif
 	}
 
 	SetCollisionBounds(HullMins(), HullMaxs());
@@ -352,6 +353,7 @@ void CBasePlayer::SpawnShared()
 	SetBloodColor(BLOOD_COLOR_RED);
 }
 
+#ifdef GAME_DLL
 // ---------------------------------------------------------------------------
 // The use button and the search for a usable entity.
 

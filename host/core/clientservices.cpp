@@ -4,6 +4,7 @@
 
 #include "game/ibaseclientdll.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstdio>
@@ -30,6 +31,7 @@
 #include "host/world/world.h"
 #include "host/world/worldleaves.h"
 #include "tier1/gammatables.h"
+#include "tier1/mathlib.h"
 #include "tier1/convar.h"
 #include "tier1/keyvalues.h"
 #include "tier1/strtools.h"
@@ -467,6 +469,64 @@ float CHostModelInfoClient::GetModelRadius(const EngineModel *model)
 	Vector mins, maxs;
 	GetModelRenderBounds(model, mins, maxs);
 	return (maxs - mins).Length() * 0.5f;
+}
+
+unsigned char CHostModelInfoClient::ScreenFade(float minSize, float maxSize, int screenWidth, const Vector &centre,
+	float radius, float fadeScale) const
+{
+	const CViewSetupRecord *view = m_pRenderView ? m_pRenderView->DrawnView() : nullptr;
+	if (fadeScale <= 0.0f || minSize == maxSize || !view || view->ortho)
+		return 255;
+	const float smaller = std::min(minSize, maxSize) * fadeScale;
+	const float larger = std::max(minSize, maxSize) * fadeScale;
+	const float distance = (centre - view->origin).Length();
+	const float halfAngle = view->fov * (3.14159265f / 360.0f);
+	float sine, cosine;
+	MathSinCos(halfAngle, sine, cosine);
+	if (distance <= radius || sine <= 0.0f)
+		return 255;
+	const float width = radius * static_cast<float>(screenWidth > 0 ? screenWidth : view->width) * cosine /
+						(distance * sine);
+	if (width >= larger)
+		return 255;
+	if (width <= smaller)
+		return 0;
+	return static_cast<unsigned char>(255.0f * (width - smaller) / (larger - smaller));
+}
+
+unsigned char CHostModelInfoClient::ComputeLevelScreenFade(const Vector &centre, float radius, float fadeScale)
+{
+	return ScreenFade(m_flMinScreenFadeSize, m_flMaxScreenFadeSize, 1024, centre, radius, fadeScale);
+}
+
+unsigned char CHostModelInfoClient::ComputeViewScreenFade(const Vector &centre, float radius, float fadeScale)
+{
+	return ScreenFade(m_flMinViewFadeSize, m_flMaxViewFadeSize, 0, centre, radius, fadeScale);
+}
+
+bool CHostModelInfoClient::UsesFrameBufferTexture(const EngineModel *model)
+{
+	if (!model || !m_pRenderView || !m_pRenderView->MaterialSystem())
+		return false;
+	if (model->m_nType == MODEL_TYPE_BRUSH)
+	{
+		IMaterial *materials[64];
+		const int count = std::min(GetModelMaterialCount(model), 64);
+		GetModelMaterials(model, count, materials);
+		for (int i = 0; i < count; ++i)
+		{
+			if (materials[i] && materials[i]->NeedsPowerOfTwoFrameBufferTexture())
+				return true;
+		}
+		return false;
+	}
+	std::string name = GetModelName(model);
+	const size_t dot = name.rfind('.');
+	if (dot != std::string::npos && name.find('/', dot) == std::string::npos)
+		name.resize(dot);
+	IMaterial *material =
+		m_pRenderView->MaterialSystem()->FindMaterial(name.c_str(), "Model textures", false, nullptr);
+	return material && !material->IsErrorMaterial() && material->NeedsPowerOfTwoFrameBufferTexture();
 }
 
 void CHostEngineClient::GetScreenSize(int &width, int &height)

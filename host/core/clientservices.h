@@ -290,14 +290,36 @@ public:
 	void SetWorldRender(CHostWorldRender *worldRender) { m_pWorldRender = worldRender; }
 	int GetModelMaterialCount(const EngineModel *model) override;
 	void GetModelMaterials(const EngineModel *model, int count, IMaterial **materials) override;
-	// The fade range the client set last (0, 0 before); kept, no prop fades.
+	// The screen-size fades. A model's width on the screen is the diameter
+	// of its sphere (centre, radius) projected at its distance from the view
+	// being drawn (the render view's innermost 3-D view, between views the
+	// last one): radius x screen width / (distance x tan(fov / 2)), the
+	// screen 1024 pixels wide for the level's range and the view's own
+	// width for the view's. Against a range (smaller end, larger end, both
+	// times the fade scale) the alpha is 255 from the larger end up, 0 down
+	// from the smaller, linear in the width between (truncated). 255 without
+	// a range (both ends 0, or equal), for a fade scale of 0 or below, with
+	// no 3-D view or an orthographic one, and for a view inside the sphere.
+	// The ranges are those the client set last (0, 0 before).
+	void SetRenderView(CHostRenderView *view) { m_pRenderView = view; }
 	void SetLevelScreenFadeRange(float minSize, float maxSize) override
 	{
 		m_flMinScreenFadeSize = minSize;
 		m_flMaxScreenFadeSize = maxSize;
 	}
+	void SetViewScreenFadeRange(float minimum, float maximum) override
+	{
+		m_flMinViewFadeSize = minimum;
+		m_flMaxViewFadeSize = maximum;
+	}
 	float MinScreenFadeSize() const { return m_flMinScreenFadeSize; }
 	float MaxScreenFadeSize() const { return m_flMaxScreenFadeSize; }
+	unsigned char ComputeLevelScreenFade(const Vector &centre, float radius, float fadeScale) override;
+	unsigned char ComputeViewScreenFade(const Vector &centre, float radius, float fadeScale) override;
+	// A studio model reads the frame buffer when the material its path
+	// names (without the extension) does; a brush model when one of its
+	// faces' materials does (the "Refract" shader's).
+	bool UsesFrameBufferTexture(const EngineModel *model) override;
 
 private:
 	IModelInfoServer *m_pModelInfo = nullptr;
@@ -307,6 +329,13 @@ private:
 	bool m_bReleasingSpriteData = false;
 	float m_flMinScreenFadeSize = 0.0f;
 	float m_flMaxScreenFadeSize = 0.0f;
+	float m_flMinViewFadeSize = 0.0f;
+	float m_flMaxViewFadeSize = 0.0f;
+	CHostRenderView *m_pRenderView = nullptr;
+	// The alpha against one range with the screen that many pixels wide (0:
+	// the view's own width).
+	unsigned char ScreenFade(float minSize, float maxSize, int screenWidth, const Vector &centre, float radius,
+		float fadeScale) const;
 };
 
 // The client's tool hooks: each event the client reports is kept by name

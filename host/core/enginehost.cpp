@@ -1,5 +1,7 @@
 // The engine host: factories and the server library's lifecycle.
 #include "host/core/enginehost.h"
+
+#include "game/iprediction.h"
 #include "tier0/sys.h"
 
 #include <unistd.h>
@@ -165,6 +167,7 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_EngineTrace.SetEdicts(m_EngineServer.GetEdictArray());
 	m_ModelInfo.SetWorld(&m_World);
 	m_ModelInfo.SetPhysicsCollision(&m_PhysicsCollision);
+	m_PhysicsCollision.SetDebugOverlay(&m_DebugOverlay);
 	m_Physics.SetSurfaceProps(&m_SurfaceProps);
 	m_ModelInfo.SetFileSystem(&m_FileSystem);
 	m_SceneFileCache.SetFileSystem(&m_FileSystem);
@@ -251,6 +254,7 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_EngineClient.SetDecals(&m_EngineServer);
 	m_EngineClient.SetWorldRender(&m_RenderView.WorldRender());
 	m_ModelInfoClient.SetWorldRender(&m_RenderView.WorldRender());
+	m_ModelInfoClient.SetRenderView(&m_RenderView);
 	m_EngineClient.SetRender(&m_MaterialSystem, &m_MaterialSystemHardwareConfig, &m_Frame);
 	sv_cheats.Revert();
 	GetCVarIF()->RegisterConCommandBase(&sv_cheats);
@@ -778,6 +782,10 @@ bool CEngineHost::InitClientLibrary()
 	// The screen's mode is set: the HUD's elements take what they draw with
 	// for it (icons, fonts) as they do whenever the mode changes.
 	m_pClientDLL->ResetHudForVideoMode();
+	// The client has started: its prediction takes its settings.
+	if (auto *prediction =
+			static_cast<IPrediction *>(m_ClientLibraryFactory(VCLIENT_PREDICTION_INTERFACE_VERSION, nullptr)))
+		prediction->InitPrediction();
 	return true;
 }
 
@@ -794,7 +802,12 @@ void CEngineHost::ShutdownClientLibrary()
 	// The materials' proxies are the library's objects.
 	m_MaterialSystem.SetProxyFactory(nullptr);
 	if (m_bClientInitialised)
+	{
+		if (auto *prediction =
+				static_cast<IPrediction *>(m_ClientLibraryFactory(VCLIENT_PREDICTION_INTERFACE_VERSION, nullptr)))
+			prediction->ShutdownPrediction();
 		m_pClientDLL->ShutdownLibrary();
+	}
 	UnloadClientLibrary();
 }
 

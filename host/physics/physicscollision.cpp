@@ -10,13 +10,16 @@
 #include <strings.h>
 
 #include <btBulletCollisionCommon.h>
+#include <LinearMath/btConvexHullComputer.h>
 #include <LinearMath/btGeometryUtil.h>
 
 #include "engine/contents.h"
+#include "engine/idebugoverlay.h"
 #include "engine/imodelinfo.h"
 #include "host/core/texttokens.h"
 #include "host/world/world.h"
 #include "tier0/dbg.h"
+#include "tier1/mathlib.h"
 #include "tier1/matrix3x4.h"
 #include "tier1/strtools.h"
 
@@ -265,6 +268,97 @@ Vector CPhysicsCollision::CollideGetExtent(const CPhysCollide *model, const Vect
 	Vector world;
 	TransformPoint3x4(extreme, transform, world);
 	return world;
+}
+
+namespace
+{
+// The corner points (inches, model space) of one convex Bullet shape placed
+// by its offset in the model: a box's eight, a hull's points.
+bool ConvexCorners(const btCollisionShape *shape, const btTransform &offset, std::vector<btVector3> &corners)
+{
+	corners.clear();
+	if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE)
+	{
+		const btVector3 half = static_cast<const btBoxShape *>(shape)->getHalfExtentsWithMargin();
+		for (int i = 0; i < 8; ++i)
+		{
+			const btVector3 corner((i & 1) ? half.x() : -half.x(), (i & 2) ? half.y() : -half.y(),
+				(i & 4) ? half.z() : -half.z());
+			corners.push_back(offset * corner * HOST_INCHES_PER_METRE);
+		}
+		return true;
+	}
+	if (shape->getShapeType() == CONVEX_HULL_SHAPE_PROXYTYPE)
+	{
+		const auto *hull = static_cast<const btConvexHullShape *>(shape);
+		for (int i = 0; i < hull->getNumPoints(); ++i)
+			corners.push_back(offset * hull->getUnscaledPoints()[i] * HOST_INCHES_PER_METRE);
+		return corners.size() >= 4;
+	}
+	return false;
+}
+} // namespace
+
+void CPhysicsCollision::DrawCollideDebug(const CPhysCollide *model, const Matrix3x4 &collideToWorld, int r, int g,
+	int b, int a)
+{
+	if (!model || !model->Shape() || !m_pDebugOverlay)
+		return;
+	auto line = [&](const Vector &from, const Vector &to) {
+		Vector worldFrom, worldTo;
+		TransformPoint3x4(from, collideToWorld, worldFrom);
+		TransformPoint3x4(to, collideToWorld, worldTo);
+		m_pDebugOverlay->AddLineOverlay(worldFrom, worldTo, r, g, b, false, 0.0f);
+	};
+	if (model->SphereRadius() > 0.0f)
+	{
+		const int kSegments = 16;
+		for (int plane = 0; plane < 3; ++plane)
+		{
+			for (int i = 0; i < kSegments; ++i)
+			{
+				Vector points[2];
+				for (int end = 0; end < 2; ++end)
+				{
+					float sine, cosine;
+					MathSinCos(static_cast<float>(i + end) * (2.0f * 3.14159265f / kSegments), sine, cosine);
+					Vector &point = points[end];
+					point.Init();
+					point[plane] = cosine * model->SphereRadius();
+					point[(plane + 1) % 3] = sine * model->SphereRadius();
+				}
+				line(points[0], points[1]);
+			}
+		}
+		return;
+	}
+	const btCollisionShape *shape = model->Shape();
+	btTransform identity;
+	identity.setIdentity();
+	const int pieces = shape->isCompound() ? static_cast<const btCompoundShape *>(shape)->getNumChildShapes() : 1;
+	std::vector<btVector3> corners;
+	for (int piece = 0; piece < pieces; ++piece)
+	{
+		const btCollisionShape *convex =
+			shape->isCompound() ? static_cast<const btCompoundShape *>(shape)->getChildShape(piece) : shape;
+		const btTransform &offset =
+			shape->isCompound() ? static_cast<const btCompoundShape *>(shape)->getChildTransform(piece) : identity;
+		if (!ConvexCorners(convex, offset, corners))
+			continue;
+		btConvexHullComputer hull;
+		if (hull.compute(corners[0].m_floats, sizeof(btVector3), static_cast<int>(corners.size()), 0.0f, 0.0f) < 0)
+			continue;
+		// Each edge is listed in both directions: one of them is drawn.
+		for (int i = 0; i < hull.edges.size(); ++i)
+		{
+			const btConvexHullComputer::Edge &edge = hull.edges[i];
+			const int from = edge.getSourceVertex(), to = edge.getTargetVertex();
+			if (from >= to)
+				continue;
+			const btVector3 &p = hull.vertices[from], &q = hull.vertices[to];
+			line(Vector(p.x(), p.y(), p.z()), Vector(q.x(), q.y(), q.z()));
+		}
+	}
 }
 
 CPhysCollide *CPhysicsCollision::BBoxToCollide(const Vector &mins, const Vector &maxs)

@@ -34,7 +34,9 @@
 #include "tier1/vector.h"
 
 struct EngineModel;
+struct Matrix3x4;
 class CHostWorld;
+class IDebugOverlay;
 class btCollisionShape;
 
 // Inches per metre, at the boundary between the game and Bullet.
@@ -129,6 +131,11 @@ public:
 	// The host's maps have no displacement surfaces: there is no virtual
 	// terrain, and the report says so.
 	void OutputVirtualTerrainInfo() override;
+	// The edges of each convex piece (their hull's), or of a sphere's three
+	// great circles of 16 segments, into the overlay given (none: nothing).
+	void DrawCollideDebug(const CPhysCollide *model, const Matrix3x4 &collideToWorld, int r, int g, int b,
+		int a) override;
+	void SetDebugOverlay(IDebugOverlay *overlay) { m_pDebugOverlay = overlay; }
 
 	// The collision data of a brush model: its parts from the brushes of the
 	// world (when given; else one box of its bounds), kept here and built
@@ -165,6 +172,7 @@ private:
 	// use; it holds no objects).
 	struct OverlapWorld;
 	std::unique_ptr<OverlapWorld> m_pOverlapWorld;
+	IDebugOverlay *m_pDebugOverlay = nullptr;
 };
 
 // The corner points of the convex region n . x <= d of the planes (inches);

@@ -457,6 +457,8 @@ public:
 	int MaterialCount() const { return static_cast<int>(m_Materials.size()); }
 	// The matrix stack MatrixMode chose.
 	MaterialMatrixMode_t CurrentMatrixMode() const { return m_MatrixMode; }
+	// How many matrices a stack holds (1 when nothing is pushed).
+	int MatrixStackDepth(MaterialMatrixMode_t mode) const { return static_cast<int>(m_MatrixStacks[mode].size()); }
 	// A material from the text of a material file (source names it in
 	// messages); null (with a message) when the text is not a material or
 	// the name is taken or refused.

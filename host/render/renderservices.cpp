@@ -453,6 +453,7 @@ void CHostRenderView::PushView(const CViewSetupRecord &view, int clearFlags, ITe
 		return;
 	}
 	m_Views.push_back({view, is3D});
+	m_nViewModelProjectionDepth = 0;
 	if (is3D)
 	{
 		m_LastView3D = view;
@@ -504,6 +505,7 @@ void CHostRenderView::PopView(FrustumPlanes *frustum)
 	}
 	const bool was3D = m_Views.back().m_b3D;
 	m_Views.pop_back();
+	m_nViewModelProjectionDepth = 0;
 	if (!m_pMaterials)
 		return;
 	if (was3D)
@@ -517,6 +519,32 @@ void CHostRenderView::PopView(FrustumPlanes *frustum)
 		m_pMaterials->MatrixMode(mode);
 	}
 	m_pMaterials->PopRenderTargetAndViewport();
+}
+
+void CHostRenderView::SetAreaState(const uint8 *areaBits, const uint8 *portalBits)
+{
+	if (!areaBits)
+		return;
+	memcpy(m_AreaBits, areaBits, sizeof(m_AreaBits));
+	if (portalBits)
+		memcpy(m_AreaPortalBits, portalBits, sizeof(m_AreaPortalBits));
+	m_bHasAreaState = true;
+	ApplyAreaBits();
+}
+
+void CHostRenderView::SetAreaBits(const uint8 *bits)
+{
+	// A caller gives back what GetAreaBits answered: null is the state's
+	// own again.
+	if (bits && bits != m_AreaBitsOverride)
+		memcpy(m_AreaBitsOverride, bits, sizeof(m_AreaBitsOverride));
+	m_pAreaBitsOverride = bits ? m_AreaBitsOverride : nullptr;
+	ApplyAreaBits();
+}
+
+void CHostRenderView::ApplyAreaBits()
+{
+	m_WorldRender.SetAreaBits(m_pAreaBitsOverride ? m_pAreaBitsOverride : (m_bHasAreaState ? m_AreaBits : nullptr));
 }
 
 void CHostRenderView::SetMainView(const Vector &origin, const QAngle &angles)
@@ -542,6 +570,27 @@ void CHostRenderView::SetViewModelProjection(float fov, float zNear, float zFar)
 	m_flViewModelFov = fov;
 	m_flViewModelZNear = zNear;
 	m_flViewModelZFar = zFar;
+	m_nViewModelProjectionDepth = 0;
+	const CViewSetupRecord *view = IsCurrentView3D() ? &m_Views.back().m_View : nullptr;
+	if (!view || !m_pMaterials)
+		return;
+	m_ViewModelView = *view;
+	m_ViewModelView.fov = fov;
+	m_ViewModelView.zNear = zNear;
+	m_ViewModelView.zFar = zFar;
+	float viewMatrix[16], projection[16];
+	ViewAndProjection(m_ViewModelView, viewMatrix, projection);
+	const MaterialMatrixMode_t mode = m_pMaterials->CurrentMatrixMode();
+	m_pMaterials->MatrixMode(MATERIAL_PROJECTION);
+	m_pMaterials->LoadMatrix(projection);
+	m_pMaterials->MatrixMode(mode);
+	m_nViewModelProjectionDepth = m_pMaterials->MatrixStackDepth(MATERIAL_PROJECTION);
+}
+
+bool CHostRenderView::ViewModelProjectionActive() const
+{
+	return m_nViewModelProjectionDepth > 0 && m_pMaterials &&
+		   m_pMaterials->MatrixStackDepth(MATERIAL_PROJECTION) >= m_nViewModelProjectionDepth;
 }
 
 // ---------------------------------------------------------------------------

@@ -306,11 +306,22 @@ public:
 		return m_WorldRender.DoesBoxTouchFogVolume(mins, maxs, fogVolume);
 	}
 	bool IsSkyboxVisibleFromPoint(const Vector &point) override { return m_WorldRender.IsSkyVisibleFromPoint(point); }
+	// The local player's areas, and the bits that stand in for them for a
+	// pass (the world render's area bits are the one or the other).
+	void SetAreaState(const uint8 *areaBits, const uint8 *portalBits) override;
+	const uint8 *GetAreaBits() override { return m_pAreaBitsOverride; }
+	void SetAreaBits(const uint8 *bits) override;
+	const uint8 *AreaPortalBits() const { return m_bHasAreaState ? m_AreaPortalBits : nullptr; }
 	void SetBlend(float blend) override { m_flBlend = blend; }
 	float GetBlend() override { return m_flBlend; }
 	void SetColorModulation(const float *rgb) override;
 	void GetColorModulation(float *rgb) override;
+	// The view model's projection: the field of view and clip distances of
+	// the draws that follow, loaded into the material system's projection
+	// matrix (the client has pushed one for it). It holds until that matrix
+	// is popped or another view is pushed or popped.
 	void SetViewModelProjection(float fov, float zNear, float zFar) override;
+	bool ViewModelProjectionActive() const;
 	void Draw3DDebugOverlays() override;
 	// While "r_drawlights" is set: each live dynamic light as an 8-unit box
 	// of lines in its colour at its origin, depth-tested.
@@ -346,8 +357,18 @@ public:
 	int ViewDepth() const { return static_cast<int>(m_Views.size()); }
 	CHostMaterialSystem *MaterialSystem() const { return m_pMaterials; }
 	int ScenesBegun() const { return m_nScenes; }
-	// The innermost view pushed (null: none) and whether it is 3-D.
-	const CViewSetupRecord *CurrentView() const { return m_Views.empty() ? nullptr : &m_Views.back().m_View; }
+	// The innermost view pushed (null: none) and whether it is 3-D. While
+	// the view model's projection is in force (below) it is that view with
+	// the view model's field of view and clip distances.
+	const CViewSetupRecord *CurrentView() const
+	{
+		if (ViewModelProjectionActive())
+			return &m_ViewModelView;
+		return m_Views.empty() ? nullptr : &m_Views.back().m_View;
+	}
+	// The view things are being drawn in: the innermost 3-D view, between
+	// views the last one pushed; null before any.
+	const CViewSetupRecord *DrawnView() const { return QuestionView(); }
 	bool IsCurrentView3D() const { return !m_Views.empty() && m_Views.back().m_b3D; }
 	const Vector &MainViewOrigin() const { return m_MainOrigin; }
 	const QAngle &MainViewAngles() const { return m_MainAngles; }
@@ -387,10 +408,20 @@ private:
 	float m_flViewModelFov = 0.0f;
 	float m_flViewModelZNear = 0.0f;
 	float m_flViewModelZFar = 0.0f;
+	// The projection stack's depth the view model's projection was loaded
+	// at (0: none), and the view it draws with.
+	int m_nViewModelProjectionDepth = 0;
+	CViewSetupRecord m_ViewModelView;
 	CHostWorldRender m_WorldRender;
 	IBrushRenderer *m_pBrushRenderer = nullptr;
 	// The leaves of the origins ViewSetupVis was given, kept for its memory.
 	std::vector<int> m_VisLeaves;
+	uint8 m_AreaBits[32] = {};
+	uint8 m_AreaPortalBits[24] = {};
+	bool m_bHasAreaState = false;
+	const uint8 *m_pAreaBitsOverride = nullptr;
+	uint8 m_AreaBitsOverride[32] = {};
+	void ApplyAreaBits();
 };
 
 // The client's projected textures: a handle table of caster shadows and

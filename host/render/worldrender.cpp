@@ -354,6 +354,19 @@ void CHostWorldRender::SetVisibleFrom(const int *viewLeaves, int count)
 	m_bEverythingVisible = false;
 }
 
+void CHostWorldRender::SetAreaBits(const uint8 *bits)
+{
+	m_bAllAreas = true;
+	if (!bits)
+		return;
+	memcpy(m_AreaBits, bits, sizeof(m_AreaBits));
+	for (uint8 byte : m_AreaBits)
+	{
+		if (byte)
+			m_bAllAreas = false;
+	}
+}
+
 bool CHostWorldRender::AreAnyLeavesVisible(const int *leaves, int count)
 {
 	Prepare();
@@ -441,6 +454,12 @@ void CHostWorldRender::BuildWorldLists(const Vector &viewOrigin, WorldListInfo &
 	{
 		if (!m_bEverythingVisible && !m_Visible[static_cast<size_t>(leaf)])
 			continue;
+		if (!m_bAllAreas)
+		{
+			const int area = m_pWorld->GetCellArea(leaf);
+			if (area <= 0 || area >= 256 || !(m_AreaBits[area >> 3] & (1u << (area & 7))))
+				continue;
+		}
 		uint16 water = 0xFFFF;
 		Vector cellMins, cellMaxs;
 		m_pWorld->GetCellBounds(leaf, cellMins, cellMaxs);

@@ -105,6 +105,10 @@ public:
 
 	// Visibility: the leaves the view leaves see (everything until set).
 	void SetVisibleFrom(const int *viewLeaves, int count);
+	// The areas whose cells the world lists hold (32 bytes, bit n: area n,
+	// copied): with bits given, a cell whose area's bit is clear is left
+	// out, unless no bit is set at all; null: every area.
+	void SetAreaBits(const uint8 *bits);
 	void SetEverythingVisible() { m_bEverythingVisible = true; }
 	// The leaf holding the point, -1 none.
 	int LeafAtPoint(const Vector &point) const;
@@ -252,6 +256,9 @@ private:
 	bool m_bUnderWater = false;
 	bool m_bEverythingVisible = true;
 	std::vector<uint8> m_Visible;
+	// The areas drawn (SetAreaBits); every area while m_bAllAreas.
+	uint8 m_AreaBits[32] = {};
+	bool m_bAllAreas = true;
 	// Lists a draw or a question fills and empties, kept so that their
 	// memory is reused from frame to frame.
 	std::vector<int> m_ViewLeaves;

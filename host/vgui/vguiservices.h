@@ -319,9 +319,14 @@ public:
 		x = m_CandidateWindowX;
 		y = m_CandidateWindowY;
 	}
-	// IInputInternal: the cursor is set at once; a button goes to the panel
-	// system's input queue (delivered with the next frame's input).
-	void InternalCursorMoved(int x, int y) override { SetCursorPos(x, y); }
+	// IInputInternal: the cursor is set at once and, like a button, goes to
+	// the panel system's input queue (delivered with the next frame's input).
+	void InternalCursorMoved(int x, int y) override
+	{
+		SetCursorPos(x, y);
+		if (m_InternalCursorSink)
+			m_InternalCursorSink(x, y);
+	}
 	void InternalMousePressed(vgui::MouseCode code) override
 	{
 		if (m_InternalButtonSink)
@@ -333,6 +338,7 @@ public:
 			m_InternalButtonSink(code, false);
 	}
 	void SetInternalButtonSink(std::function<void(vgui::MouseCode, bool)> sink) { m_InternalButtonSink = std::move(sink); }
+	void SetInternalCursorSink(std::function<void(int, int)> sink) { m_InternalCursorSink = std::move(sink); }
 	// ILocalize
 	const wchar *Find(const char *token) override;
 	int FindIndex(const char *token) override;
@@ -352,6 +358,7 @@ public:
 
 private:
 	std::function<void(vgui::MouseCode, bool)> m_InternalButtonSink;
+	std::function<void(int, int)> m_InternalCursorSink;
 	// A whole file's text through a file system; false when it cannot be read.
 	static bool ReadWholeFile(IFileSystem *fileSystem, const char *fileName, std::string &text);
 	IFileSystem *m_pFileSystem = nullptr;

@@ -192,6 +192,7 @@ public:
 	bool IsCursorLocked() override { return m_bCursorLocked; }
 	void SetCursorVisible(bool visible) { m_bCursorVisible = visible; }
 	void SetCursorLocked(bool locked) { m_bCursorLocked = locked; }
+	void UnlockCursor() override { m_bCursorLocked = false; }
 	void CalculateMouseVisible() override {}
 	void SolveTraverse(vgui::EnginePanel panel, bool forceApplySchemeSettings) override;
 	// Recorded as the services' request "sound <file>", never played.

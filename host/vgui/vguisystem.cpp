@@ -19,6 +19,7 @@ CHostVGui::CHostVGui() : m_Surface(*this)
 	m_Services.SetInternalButtonSink([this](vgui::MouseCode code, bool pressed) {
 		QueueInput(pressed ? INPUT_MOUSE_PRESS : INPUT_MOUSE_RELEASE, code);
 	});
+	m_Services.SetInternalCursorSink([this](int x, int y) { QueueInput(INPUT_CURSOR, x, y); });
 	m_Root = AllocPanel();
 	SetSize(m_Root, 640, 480);
 	for (int kind = 0; kind < ROOT_KIND_COUNT; ++kind)
@@ -136,6 +137,16 @@ void CHostVGui::FreePanel(EnginePanel panel)
 	rec->m_Children.clear();
 	m_Popups.erase(std::remove(m_Popups.begin(), m_Popups.end(), panel), m_Popups.end());
 	m_Services.ForgetPanel(panel);
+	auto forget = [panel](ContextState &context) {
+		for (vgui::EnginePanel *held : {&context.m_Root, &context.m_Focus, &context.m_Capture, &context.m_MouseOver})
+		{
+			if (*held == panel)
+				*held = 0;
+		}
+	};
+	forget(m_DefaultContext);
+	for (ContextState &context : m_Contexts)
+		forget(context);
 	m_Surface.ForgetWindow(panel);
 	rec->m_bUsed = false;
 	rec->m_pClient = nullptr;
@@ -799,7 +810,93 @@ void CHostVGui::QueueInput(InputKind kind, int first, int second)
 		Warning("vgui: too much input in one frame; the rest is dropped\n");
 		return;
 	}
-	m_Input.push_back({kind, first, second});
+	m_Input.push_back({kind, first, second, m_ActiveContext});
+}
+
+CHostVGui::ContextState *CHostVGui::ContextRecord(vgui::InputContext context)
+{
+	if (context == vgui::DEFAULT_INPUT_CONTEXT)
+		return &m_DefaultContext;
+	if (context < 0 || context >= static_cast<int>(m_Contexts.size()) ||
+		!m_Contexts[static_cast<size_t>(context)].m_bUsed)
+		return nullptr;
+	return &m_Contexts[static_cast<size_t>(context)];
+}
+
+void CHostVGui::SwitchInputContext(vgui::InputContext context)
+{
+	ContextState *next = ContextRecord(context);
+	if (context == m_ActiveContext || !next)
+		return;
+	if (ContextState *current = ContextRecord(m_ActiveContext))
+	{
+		current->m_Focus = m_Services.GetFocus();
+		current->m_Capture = m_Services.GetMouseCapture();
+		current->m_MouseOver = m_Services.GetMouseOver();
+		current->m_Hovered = m_Hovered;
+		m_Services.GetCursorPos(current->m_CursorX, current->m_CursorY);
+		for (int code = 0; code < 8; ++code)
+			current->m_MouseDown[code] = m_Services.IsMouseDown(code);
+	}
+	m_ActiveContext = context;
+	m_Services.SetFocus(next->m_Focus);
+	m_Services.SetMouseCapture(next->m_Capture);
+	m_Services.SetMouseOver(next->m_MouseOver);
+	m_Hovered = next->m_Hovered;
+	m_Services.SetCursorPos(next->m_CursorX, next->m_CursorY);
+	for (int code = 0; code < 8; ++code)
+		m_Services.SetMouseDown(code, next->m_MouseDown[code]);
+}
+
+vgui::InputContext CHostVGui::CreateInputContext()
+{
+	size_t free = 0;
+	while (free < m_Contexts.size() && m_Contexts[free].m_bUsed)
+		++free;
+	if (free == m_Contexts.size())
+		m_Contexts.emplace_back();
+	m_Contexts[free] = ContextState();
+	m_Contexts[free].m_bUsed = true;
+	return static_cast<vgui::InputContext>(free);
+}
+
+void CHostVGui::DestroyInputContext(vgui::InputContext context)
+{
+	if (context == vgui::DEFAULT_INPUT_CONTEXT || !ContextRecord(context))
+		return;
+	if (m_ActiveContext == context)
+		SwitchInputContext(vgui::DEFAULT_INPUT_CONTEXT);
+	m_Contexts[static_cast<size_t>(context)] = ContextState();
+	m_Input.erase(std::remove_if(m_Input.begin(), m_Input.end(),
+					  [context](const InputEvent &event) { return event.m_Context == context; }),
+		m_Input.end());
+}
+
+void CHostVGui::AssociatePanelWithInputContext(vgui::InputContext context, EnginePanel root)
+{
+	if (context == vgui::DEFAULT_INPUT_CONTEXT)
+		return;
+	if (ContextState *state = ContextRecord(context))
+		state->m_Root = root;
+}
+
+void CHostVGui::ActivateInputContext(vgui::InputContext context)
+{
+	SwitchInputContext(context);
+}
+
+int CHostVGui::InputContextCount() const
+{
+	return static_cast<int>(std::count_if(
+		m_Contexts.begin(), m_Contexts.end(), [](const ContextState &context) { return context.m_bUsed; }));
+}
+
+EnginePanel CHostVGui::ContextPanelAt(int x, int y)
+{
+	if (m_ActiveContext == vgui::DEFAULT_INPUT_CONTEXT)
+		return PanelAt(x, y);
+	const ContextState *context = ContextRecord(m_ActiveContext);
+	return context && context->m_Root ? IsWithinTraverse(context->m_Root, x, y, false) : 0;
 }
 
 void CHostVGui::SendNow(EnginePanel target, const char *name, const char *key, int value)
@@ -832,8 +929,13 @@ void CHostVGui::DeliverInput()
 {
 	std::vector<InputEvent> input;
 	input.swap(m_Input);
+	const vgui::InputContext active = m_ActiveContext;
 	for (const InputEvent &event : input)
 	{
+		// Input of a context that is gone is dropped.
+		if (!ContextRecord(event.m_Context))
+			continue;
+		SwitchInputContext(event.m_Context);
 		EnginePanel hovered = PanelOfCoreHandle(m_Hovered);
 		EnginePanel capture = m_Services.GetMouseCapture();
 		EnginePanel mouseTarget = capture ? capture : hovered;
@@ -843,7 +945,7 @@ void CHostVGui::DeliverInput()
 		case INPUT_CURSOR:
 		{
 			m_Services.SetCursorPos(event.m_First, event.m_Second);
-			EnginePanel now = PanelAt(event.m_First, event.m_Second);
+			EnginePanel now = ContextPanelAt(event.m_First, event.m_Second);
 			if (now != hovered)
 			{
 				m_Hovered = CoreHandleOf(now);
@@ -909,6 +1011,7 @@ void CHostVGui::DeliverInput()
 			break;
 		}
 	}
+	SwitchInputContext(active);
 }
 
 void CHostVGui::AddTickSignal(EnginePanel panel, int intervalMs)

@@ -43,6 +43,14 @@
 // key bindings) when one is set. The
 // focus ticks: "KeyFocusTicked" to the key focus, "MouseFocusTicked" to the
 // panel under the cursor.
+//
+// Input contexts: each queued input remembers the context active when it
+// came, and is delivered in it: the context's cursor, key focus, mouse
+// capture, panel under the cursor and mouse buttons are its own, and the
+// panel under its cursor is looked for under its root panel alone (the
+// cursor in that panel's coordinates; nothing without a root). The default
+// context's (-1) are those of the screen. A move of the internal cursor
+// (InternalCursorMoved) is queued as a cursor move too.
 #pragma once
 
 #include <functional>
@@ -130,6 +138,12 @@ public:
 	void DebugPrint(const char *format, ...) override __attribute__((format(printf, 2, 3)));
 	void AddTickSignal(vgui::EnginePanel panel, int intervalMs) override;
 	int TickSignalCount() const { return static_cast<int>(m_TickSignals.size()); }
+	vgui::InputContext CreateInputContext() override;
+	void DestroyInputContext(vgui::InputContext context) override;
+	void AssociatePanelWithInputContext(vgui::InputContext context, vgui::EnginePanel root) override;
+	void ActivateInputContext(vgui::InputContext context) override;
+	vgui::InputContext ActiveInputContext() const { return m_ActiveContext; }
+	int InputContextCount() const;
 	// A game library's last panel call: counted; the core keeps serving the
 	// other library (the client and the server share it).
 	void Shutdown() override { ++m_nShutdownCalls; }
@@ -243,7 +257,24 @@ private:
 	{
 		InputKind m_Kind;
 		int m_First, m_Second;
+		vgui::InputContext m_Context;
 	};
+	// The input state a context keeps while another is active.
+	struct ContextState
+	{
+		bool m_bUsed = false;
+		vgui::EnginePanel m_Root = 0;
+		vgui::EnginePanel m_Focus = 0, m_Capture = 0, m_MouseOver = 0;
+		vgui::CorePanel m_Hovered = vgui::CORE_PANEL_NONE;
+		int m_CursorX = 0, m_CursorY = 0;
+		bool m_MouseDown[8] = {};
+	};
+	ContextState *ContextRecord(vgui::InputContext context);
+	// Makes the context's input state the services' (keeping the one that
+	// was active); an unknown context changes nothing.
+	void SwitchInputContext(vgui::InputContext context);
+	// The panel under a point of the active context.
+	vgui::EnginePanel ContextPanelAt(int x, int y);
 	friend class CHostVGuiSurface;
 
 	std::vector<PanelRecord> m_Panels;
@@ -262,6 +293,9 @@ private:
 	std::vector<PostedMessage> m_Messages;
 	uint32 m_NextMessageOrder = 0;
 	std::vector<InputEvent> m_Input;
+	std::vector<ContextState> m_Contexts; // by context number
+	ContextState m_DefaultContext;        // the screen's, while another is active
+	vgui::InputContext m_ActiveContext = vgui::DEFAULT_INPUT_CONTEXT;
 	// The panel under the cursor, as a core handle (it may be deleted).
 	vgui::CorePanel m_Hovered = vgui::CORE_PANEL_NONE;
 	vgui::EnginePanel m_Root = 0;

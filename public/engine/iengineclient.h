@@ -93,8 +93,11 @@ public:
 			token[0] = '\0';
 		return nullptr;
 	}
-	// Whether the engine is playing back a recorded demo.
+	// Whether the engine is playing back a recorded demo, and whether it
+	// plays it as a time demo (every frame as fast as it can, to time the
+	// drawing). The host records no demos: both false.
 	virtual bool IsPlayingDemo() { return false; }
+	virtual bool IsPlayingTimeDemo() { return false; }
 	// Whether the engine watches a broadcast relay of a game.
 	virtual bool IsHLTV() { return false; }
 	// Whether the engine is drawing its loading image (between levels).

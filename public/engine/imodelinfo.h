@@ -100,11 +100,21 @@ public:
 	// by the client's InitSpriteModel), or null for any other model.
 	virtual void *GetModelExtraData(const EngineModel *model) { return nullptr; }
 	// The screen-size range over which models fade out, for the view being
-	// drawn (each view sets it).
+	// drawn (each view sets it; pixels of that view).
 	virtual void SetViewScreenFadeRange(float minimum, float maximum) {}
 	// The level's prop fade range: props whose screen width falls from the
 	// largest to the smallest size fade out (sizes in pixels at 1024 wide).
 	virtual void SetLevelScreenFadeRange(float minSize, float maxSize) {}
+	// The alpha (0..255) of a model whose render box has that centre and
+	// half-diagonal for its width on the screen of the view being drawn,
+	// against the level's range and against the view's; a fade scale of 0
+	// or below never fades. The bodies answer as an engine without screen
+	// fades: 255.
+	virtual unsigned char ComputeLevelScreenFade(const Vector &centre, float radius, float fadeScale) { return 255; }
+	virtual unsigned char ComputeViewScreenFade(const Vector &centre, float radius, float fadeScale) { return 255; }
+	// Whether the model's materials read the frame buffer (refraction): the
+	// frame is copied before it is drawn. The body: none does.
+	virtual bool UsesFrameBufferTexture(const EngineModel *model) { return false; }
 	// The light on a model placed at origin and angles where the trace hit
 	// it and the base colour of its material there (0..1 each). The body
 	// answers as an engine that lights models fully in white.

@@ -81,7 +81,8 @@ public:
 	// The world box around the collision model placed at the origin with the angles.
 	virtual void CollisionModelBounds(const CPhysCollide *model, const Vector &origin, const QAngle &angles,
 		Vector *mins, Vector *maxs) = 0;
-	// Appended operations answer neutrally unless the physics engine's service overrides them.
+	// The bodies of the operations below answer as a service that has no
+	// collision models: none made, nothing measured, nothing hit or drawn.
 	virtual CPhysCollide *BBoxToCollide(const Vector &mins, const Vector &maxs) { return nullptr; } // a box model (DestroyCollide frees it); null for an empty box
 	virtual void DestroyCollide(CPhysCollide *model) {}              // frees a model BBoxToCollide made; null is ignored
 	virtual IVPhysicsKeyParser *VPhysicsKeyParserCreate(const char *text) { return nullptr; }
@@ -113,6 +114,14 @@ public:
 		const CPhysCollide *against, const Vector &againstOrigin, const QAngle &againstAngles, CTraceResult *trace)
 	{
 		EmptyTraceResultAt(origin, trace);
+	}
+	// Debug drawing: the edges of the collision model's convex pieces (a
+	// sphere as three great circles), placed by the matrix (model space to
+	// world), as one frame's lines of the engine's debug overlay in the
+	// colour (alpha is not used by lines).
+	virtual void DrawCollideDebug(const CPhysCollide *model, const Matrix3x4 &collideToWorld, int r, int g, int b,
+		int a)
+	{
 	}
 	// Virtual terrain: collision meshes the engine builds itself for map
 	// surfaces that have no collision part of their own (displacements).

@@ -174,9 +174,15 @@ public:
 	virtual bool DoesBoxTouchFogVolume(const Vector &mins, const Vector &maxs, int fogVolume) { return false; }
 	// Whether the sky is visible from a point (the body: always).
 	virtual bool IsSkyboxVisibleFromPoint(const Vector &point) { return true; }
-	// The area bits the world lists and visibility read: null for the
-	// view's own; a 32-byte array of area bits otherwise (the 3-D skybox
-	// points it at its sky area alone for its pass).
+	// The areas the local player sees, as the server worked them out from
+	// its area portals: 32 bytes of area bits (bit n: area n) and 24 of
+	// area-portal bits (bit n: portal n open), copied. The world lists hold
+	// only the cells of set areas; before any state, or while no area bit is
+	// set (an eye outside every area), every area is seen.
+	virtual void SetAreaState(const uint8 *areaBits, const uint8 *portalBits) {}
+	// The area bits the world lists read in place of that state: null for
+	// the state's own; a 32-byte array of area bits otherwise (the 3-D skybox
+	// points it at its sky area alone for its pass, and gives null back).
 	virtual const uint8 *GetAreaBits() { return nullptr; }
 	virtual void SetAreaBits(const uint8 *bits) {}
 

@@ -434,24 +434,14 @@ int CBaseAnimating::ActivityOfSequence(int sequence)
 	return ::ActivityOfSequence(StudioHeader(), sequence);
 }
 
-const char *CBaseAnimating::SequenceLabel(int sequence, const char *(*name)(StudioModelHeader *, int))
-{
-	if (sequence == -1)
-		return "Not Found!";
-	StudioModelHeader *model = StudioHeader();
-	if (!model)
-		return "No model!";
-	return name(model, sequence);
-}
-
 const char *CBaseAnimating::SequenceName(int sequence)
 {
-	return SequenceLabel(sequence, GetSequenceName);
+	return SequenceNameOf(StudioHeader(), sequence);
 }
 
 const char *CBaseAnimating::SequenceActivityName(int sequence)
 {
-	return SequenceLabel(sequence, GetSequenceActivityName);
+	return SequenceActivityNameOf(StudioHeader(), sequence);
 }
 
 float CBaseAnimating::SequenceDuration(StudioModelHeader *model, int sequence)

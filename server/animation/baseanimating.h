@@ -394,9 +394,6 @@ private:
 	void FinishSkeleton(StudioModelHeader *model, Vector *positions, Quaternion *rotations, int boneMask);
 	// The length of a sequence's velocity at a cycle (0 without a model).
 	float SequenceSpeedAtCycle(int sequence, float cycle);
-	// The name of a sequence (or of its activity): "Not Found!" for -1, "No
-	// model!" without a model.
-	const char *SequenceLabel(int sequence, const char *(*name)(StudioModelHeader *, int));
 	// The ground speed of the current sequence at the current pose parameters.
 	float ComputeGroundSpeed();
 	// Bone matrices of the current hit-box set mapped from the cache; the set

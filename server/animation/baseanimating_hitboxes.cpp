@@ -12,16 +12,6 @@
 #include "server/physics/physicshook.h"
 #include "tier1/strtools.h"
 
-namespace
-{
-// Hit-group colours of the display (red, green, blue factors), by group
-// modulo 8.
-const float s_HitgroupColours[8][3] = {
-	{1.0f, 1.0f, 1.0f}, {1.0f, 0.5f, 0.5f}, {0.5f, 1.0f, 0.5f}, {1.0f, 1.0f, 0.5f},
-	{0.5f, 0.5f, 1.0f}, {1.0f, 0.5f, 1.0f}, {0.5f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f},
-};
-} // namespace
-
 const StudioHitboxSet *CBaseAnimating::CurrentHitboxSet(StudioModelHeader *&model)
 {
 	model = StudioHeader();
@@ -180,12 +170,7 @@ void CBaseAnimating::DrawServerHitboxes(float duration, bool oneColour)
 		BonePositionAngles(hitbox->m_nBone, origin, angles);
 		int r = 0, g = 0, b = 255;
 		if (!oneColour)
-		{
-			const float *colour = s_HitgroupColours[((hitbox->m_nGroup % 8) + 8) % 8];
-			r = static_cast<int>(colour[0] * 255.0f);
-			g = static_cast<int>(colour[1] * 255.0f);
-			b = static_cast<int>(colour[2] * 255.0f);
-		}
+			HitgroupDebugColour(hitbox->m_nGroup, r, g, b);
 		DebugDraw::OrientedBox(origin, hitbox->m_vecMins, hitbox->m_vecMaxs, angles, r, g, b, 0, duration);
 	}
 }

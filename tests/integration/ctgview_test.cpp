@@ -135,35 +135,39 @@ TEST(CtgView, TheLocalPlayersPicturesShowBobAndAreTheSameEachRunAtAnyThreadCount
 	// the HUD's weapon read-out covers the floor's bottom right. The picture
 	// is of the frame in which the first shot goes off ("+attack" runs in the
 	// screenshot's tick): the first-person muzzle flash, a hot yellow-white
-	// box added at the gun's muzzle 24 units ahead of the eyes, saturates to
-	// white over bob's head and shoulders (a square of about 58 pixels: 3,162
-	// white ones, measured, and none elsewhere), and the camera effect's bloom
-	// lies around it. Bob shows whole below it.
-	EXPECT_GT(PixelsNear(runs[0], 1, bob, 280, 250, 360, 420), 80 * 170 * 3 / 4);
+	// box added at the gun's muzzle 24 units ahead of the eyes and drawn in
+	// the view model's narrower field of view, saturates to white over bob's
+	// head and shoulders (a square of about 88 pixels: 7,224 white ones,
+	// measured, and none elsewhere), and the camera effect's bloom lies around
+	// it. The gun, in its model's flat pink, rises from the bottom of the
+	// picture to its muzzle and hides bob's legs; bob shows whole above it.
+	EXPECT_GT(PixelsNear(runs[0], 1, bob, 280, 250, 360, 355), 80 * 105 * 3 / 4);
 	const uint8 white[3] = {255, 255, 255};
 	const int aimWhite = PixelsNear(runs[0], 1, white, 0, 0, 640, 480);
-	EXPECT_GT(aimWhite, 50 * 50);
-	EXPECT_EQ(PixelsNear(runs[0], 1, white, 290, 170, 370, 250), aimWhite);
+	EXPECT_GT(aimWhite, 80 * 80);
+	EXPECT_EQ(PixelsNear(runs[0], 1, white, 275, 140, 370, 235), aimWhite);
+	const uint8 gun[3] = {255, 226, 250};
+	EXPECT_GT(PixelsNear(runs[0], 1, gun, 250, 360, 390, 480), 8000);
 	EXPECT_GT(PixelsNear(runs[0], 1, wall, 0, 0, 200, 480), 200 * 480 * 9 / 10);
 	EXPECT_GT(PixelsNear(runs[0], 1, floor, 400, 300, 640, 410), 240 * 110 * 9 / 10);
 	EXPECT_GT(PixelsNear(runs[0], 1, sky, 400, 0, 640, 120), 240 * 120 * 9 / 10);
 
 	// ctg_kill: bob has fallen, his ragdoll on the floor at the bottom of the
-	// picture (the volley's kick raised the view), nothing of him standing;
-	// the death notice ("player", the gun's picture, "bob") in the top right,
-	// where ctg_aim shows only sky.
+	// picture (the volley's kick raised the view), nothing of him standing,
+	// the gun in front of most of him; the death notice ("player", the gun's
+	// picture, "bob") in the top right, where ctg_aim shows only sky.
 	EXPECT_LT(PixelsNear(runs[0], 2, bob, 0, 0, 640, 380), 50);
-	EXPECT_GT(PixelsNear(runs[0], 2, bob, 0, 380, 640, 480), 5000);
+	EXPECT_GT(PixelsNear(runs[0], 2, bob, 0, 380, 640, 480), 1000);
 	const uint8 notice[3] = {235, 247, 255};
 	EXPECT_EQ(PixelsNear(runs[0], 1, notice, 480, 0, 640, 50), 0);
 	EXPECT_GT(PixelsNear(runs[0], 2, notice, 480, 0, 640, 50), 300);
 	EXPECT_GT(PixelsNear(runs[0], 2, sky, 480, 0, 640, 50), 160 * 50 / 2);
 
 	// The three pictures, pinned (every picture the grey "no squad" banner
-	// top left; ctg_spawn the boot screen's hint and the ghost and retrieval
-	// zone beacons; ctg_aim a retrieval zone's beacon at the right edge;
-	// ctg_kill the round's end image over the last impacts' dust and the
-	// volley's bullet holes in the west wall).
+	// top left and the gun at the bottom; ctg_spawn the boot screen's hint
+	// and the ghost and retrieval zone beacons; ctg_aim a retrieval zone's
+	// beacon at the right edge; ctg_kill the round's end image over the last
+	// impacts' dust and the volley's bullet holes in the west wall).
 	const char *const pinned[] = {
 		"1d37fbfd0d7b56268f3e0460a8b673a2", "7c47b977a8da2c7c244561eaedf0a0e9", "f0315e215c2ae6256ce444c7d48bee1b"};
 	for (int shot = 0; shot < 3; ++shot)
@@ -172,4 +176,67 @@ TEST(CtgView, TheLocalPlayersPicturesShowBobAndAreTheSameEachRunAtAnyThreadCount
 	// file must be this run's, byte for byte.
 	EXPECT_TRUE(runs[0].m_Files[1] == ReadFileText(std::filesystem::path(ZYR_SOURCE_DIR) / "docs/images/ctg_aim.png"))
 		<< "docs/images/ctg_aim.png is stale: run scripts/pictures";
+}
+
+// game/cfg/view_model_wall.cfg after ctg_local: the local player's eyes 8
+// units from the east wall, the gun reaching 24 units ahead, deep into it.
+// The view model has its own pass, drawn over the world: the whole gun
+// shows, as far up the picture and as large as in the open hall (a bloom
+// halo over the lighter wall may add pixels of its colour, never take any
+// away). Two runs write the same bytes.
+TEST(CtgView, TheGunIsDrawnWholeWithItsMuzzleInsideAWall)
+{
+	const std::filesystem::path root = TestWriteDirectory("zyrvmwall");
+	const std::string start = " -client +maxplayers 2 +sv_cheats 1 +map test_ctg +exec ctg_local ";
+	const std::string runs[] = {"+exec view_model_wall +screenshot shot", "+exec view_model_wall +screenshot shot",
+		"+noclip +setpos 0 -256 1 +setang 0 0 0 +wait 40 +screenshot shot"};
+	std::string script;
+	for (size_t run = 0; run < 3; ++run)
+	{
+		const std::filesystem::path dir = root / std::to_string(run);
+		std::filesystem::create_directories(dir);
+		script += "(TMPDIR='" + dir.string() + "' " ZYR_ZYRHOST " -serverlib " + ServerLibraryPath() + start +
+				  runs[run] + " -ticks 3 > '" + dir.string() + "/output.txt' 2>&1) & ";
+	}
+	script += "wait";
+	ASSERT_EQ(std::system(script.c_str()), 0);
+	std::string files[3];
+	ViewRun pictures;
+	for (size_t run = 0; run < 3; ++run)
+	{
+		for (const auto &entry : std::filesystem::directory_iterator(root / std::to_string(run)))
+		{
+			const std::filesystem::path file = entry.path() / "screenshots" / "shot.png";
+			if (!std::filesystem::exists(file))
+				continue;
+			files[run] = ReadFileText(file);
+			if (run != 1)
+				pictures.m_Pixels[run == 0 ? 0 : 1] =
+					DecodePngFile(file, pictures.m_Width[run == 0 ? 0 : 1], pictures.m_Height[run == 0 ? 0 : 1]);
+		}
+		ASSERT_FALSE(files[run].empty()) << ReadFileText(root / std::to_string(run) / "output.txt");
+	}
+	std::filesystem::remove_all(root);
+	EXPECT_TRUE(files[0] == files[1]) << "the runs differ";
+	ASSERT_EQ(pictures.m_Width[0], 640);
+	ASSERT_EQ(pictures.m_Width[1], 640);
+
+	const uint8 gun[3] = {255, 226, 250};
+	const uint8 wall[3] = {210, 201, 188};
+	// The topmost row the gun reaches (its muzzle) and its pixels.
+	auto muzzleRow = [&](int shot) {
+		for (int y = 0; y < 480; ++y)
+		{
+			if (PixelsNear(pictures, shot, gun, 0, y, 640, y + 1) > 0)
+				return y;
+		}
+		return 480;
+	};
+	const int inWall = PixelsNear(pictures, 0, gun, 0, 0, 640, 480);
+	const int inOpen = PixelsNear(pictures, 1, gun, 0, 0, 640, 480);
+	EXPECT_GT(inOpen, 8000);
+	EXPECT_GE(inWall, inOpen);
+	EXPECT_NEAR(muzzleRow(0), muzzleRow(1), 4);
+	// The wall fills the view above the gun.
+	EXPECT_GT(PixelsNear(pictures, 0, wall, 0, 60, 640, 340), 640 * 280 * 9 / 10);
 }

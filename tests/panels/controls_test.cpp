@@ -32,6 +32,10 @@ struct FakeCore final : vgui::IVGuiCore
 	void AddTickSignal(vgui::EnginePanel, int) override {}
 	void RunFrame() override {}
 	void Shutdown() override {}
+	vgui::InputContext CreateInputContext() override { return 0; }
+	void DestroyInputContext(vgui::InputContext) override {}
+	void AssociatePanelWithInputContext(vgui::InputContext, vgui::EnginePanel) override {}
+	void ActivateInputContext(vgui::InputContext) override {}
 	int m_Starts = 0;
 };
 

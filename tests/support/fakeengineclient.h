@@ -69,6 +69,8 @@ public:
 		return userId == m_nLocalUserId ? 1 : 0;
 	}
 	bool IsDrawingLoadingImage() override { return m_bLoadingImage; }
+	bool IsLevelMainMenuBackground() override { return m_bBackgroundLevel; }
+	bool IsPlayingTimeDemo() override { return m_bTimeDemo; }
 	void ServerCmd(const char *text, bool reliable) override { m_ServerCommands.push_back(text); }
 	void Con_NPrintf(int position, const char *format, ...) override __attribute__((format(printf, 3, 4)))
 	{
@@ -78,6 +80,17 @@ public:
 		vsnprintf(text, sizeof(text), format, args);
 		va_end(args);
 		m_NotifyLines.emplace_back(position, text);
+	}
+	// The same line list; the placement and look of each such line beside it.
+	void Con_NXPrintf(const ConNPrintInfo *info, const char *format, ...) override __attribute__((format(printf, 3, 4)))
+	{
+		char text[8192];
+		va_list args;
+		va_start(args, format);
+		vsnprintf(text, sizeof(text), format, args);
+		va_end(args);
+		m_NotifyLines.emplace_back(info->index, text);
+		m_NotifyInfos.push_back(*info);
 	}
 
 	// Zero-filled save memory, freed by SaveFreeMemory (a test frees what it
@@ -147,7 +160,10 @@ public:
 	int m_nScreenHeight = 480;
 	// The user id of the local player (client 1).
 	int m_nLocalUserId = 2;
+	bool m_bBackgroundLevel = false;
+	bool m_bTimeDemo = false;
 	std::vector<std::pair<int, std::string>> m_NotifyLines;
+	std::vector<ConNPrintInfo> m_NotifyInfos;
 	// Whether the client is in a game (true unless a test says otherwise).
 	bool m_bInGame = true;
 	// The players the engine knows, by client index (none unless named).

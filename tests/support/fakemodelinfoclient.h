@@ -66,4 +66,31 @@ public:
 		float minSize, maxSize;
 	};
 	std::vector<FadeRange> m_FadeRanges;
+	// The screen fades answer m_nLevelFade and m_nViewFade, and keep what
+	// they were asked about last (centre, radius, fade scale).
+	unsigned char ComputeLevelScreenFade(const Vector &centre, float radius, float fadeScale) override
+	{
+		m_vecFadeCentre = centre;
+		m_flFadeRadius = radius;
+		m_flFadeScale = fadeScale;
+		return m_nLevelFade;
+	}
+	unsigned char ComputeViewScreenFade(const Vector &centre, float radius, float fadeScale) override
+	{
+		++m_nViewFadeCalls;
+		return m_nViewFade;
+	}
+	unsigned char m_nLevelFade = 255;
+	unsigned char m_nViewFade = 255;
+	int m_nViewFadeCalls = 0;
+	Vector m_vecFadeCentre{0.0f, 0.0f, 0.0f};
+	float m_flFadeRadius = 0.0f;
+	float m_flFadeScale = 0.0f;
+	// Whether a model reads the frame buffer: the studio model does when
+	// m_bStudioReadsFrameBuffer.
+	bool UsesFrameBufferTexture(const EngineModel *model) override
+	{
+		return m_bStudioReadsFrameBuffer && model == At(studio);
+	}
+	bool m_bStudioReadsFrameBuffer = false;
 };

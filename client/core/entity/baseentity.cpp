@@ -2,6 +2,8 @@
 // data-changed queue.
 #include "client/core/entity/baseentity.h"
 
+#include <cstring>
+
 #include "client/animation/baseanimating.h"
 #include "client/core/cliententitylist.h"
 #include "client/core/clientthinklist.h"
@@ -12,8 +14,10 @@
 #include "client/core/toolframework.h"
 #include "client/effects/beams.h"
 #include "client/world/team.h"
+#include "game_shared/physics/physicsglue.h"
 #include "engine/imodelinfo.h"
 #include "tier0/dbg.h"
+#include "tier0/memalloc.h"
 #include "tier0/vprof.h"
 #include "tier1/keyvalues.h"
 #include "tier1/utllinkedlist.h"
@@ -23,6 +27,31 @@ C_BaseEntity *ResolveClientHandle(const CBaseHandle &handle)
 	if (!cl_entitylist || !handle.IsValid())
 		return nullptr;
 	return cl_entitylist->GetEntityFromHandle(handle);
+}
+
+void *C_BaseEntity::operator new(size_t size)
+{
+	void *memory = g_pMemAlloc->Alloc(size);
+	memset(memory, 0, size);
+	return memory;
+}
+
+void *C_BaseEntity::operator new(size_t size, const std::nothrow_t &) noexcept
+{
+	void *memory = g_pMemAlloc->Alloc(size);
+	if (memory)
+		memset(memory, 0, size);
+	return memory;
+}
+
+void C_BaseEntity::operator delete(void *memory)
+{
+	g_pMemAlloc->Free(memory);
+}
+
+void C_BaseEntity::operator delete(void *memory, const std::nothrow_t &) noexcept
+{
+	g_pMemAlloc->Free(memory);
 }
 
 C_BaseEntity::C_BaseEntity()
@@ -162,8 +191,24 @@ void C_BaseEntity::ReleaseObject()
 
 void C_BaseEntity::PrepareForRemoval()
 {
+	ReleasePhysicsObject();
 	UnlinkFromHierarchy();
 	AssignGroundEntity(nullptr);
+}
+
+void C_BaseEntity::ReleasePhysicsObject()
+{
+	IPhysicsObject *object = m_pPhysicsObject;
+	if (!object)
+		return;
+	m_pPhysicsObject = nullptr;
+	PhysDestroyObject(object, this);
+}
+
+bool C_BaseEntity::PreparePhysicsObject()
+{
+	ReleasePhysicsObject();
+	return true;
 }
 
 void C_BaseEntity::SUB_Remove()

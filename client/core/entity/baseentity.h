@@ -11,9 +11,12 @@
 // (game_shared/entity/collisionproperty.h).
 #pragma once
 
+#include <new>
+
 #include "client/core/entity/interpolatedvar.h"
 #include "game_shared/datadesc.h"
 #include "game_shared/entity/collisionproperty.h"
+#include "game_shared/entity/effectflags.h"
 #include "game_shared/entity/movekinds.h"
 #include "game_shared/predictableid.h"
 #include "engine/ivmodelrender.h"
@@ -28,15 +31,6 @@
 // Capability flag of client entities that a saved game never keeps.
 #define FCAP_DONT_SAVE 0x80000000
 
-// Effect bits of m_fEffects the base reads.
-#define EF_BONEMERGE 0x001
-#define EF_BRIGHTLIGHT 0x002
-#define EF_DIMLIGHT 0x004
-#define EF_NOINTERP 0x008
-#define EF_NOSHADOW 0x010
-#define EF_NODRAW 0x020
-#define EF_NORECEIVESHADOW 0x040
-#define EF_PARENT_ANIMATES 0x200
 
 // Engine-side bits of m_iEFlags.
 #define EFL_KILLME 0x1
@@ -107,6 +101,7 @@ class CTakeDamageInfo;
 class ITraceFilter;
 struct BulletVolleyInfo;
 class IPhysicsObject;
+struct PhysSolid;
 struct ReceivePropTable;
 
 // Snapshots each predicted entity keeps: one per user command of the ring.
@@ -141,6 +136,17 @@ C_BaseEntity *CreateClientEntityByName(const char *classname);
 class C_BaseEntity : public IClientEntity
 {
 public:
+	// Entities live in the engine allocator's memory, zero-filled before the
+	// constructor runs.
+	static void *operator new(size_t size);
+	static void *operator new(size_t size, const std::nothrow_t &) noexcept;
+	static void operator delete(void *memory);
+	static void operator delete(void *memory, const std::nothrow_t &) noexcept;
+	// Construction in storage the caller owns (pooled temp entities, the
+	// world made again in its place): the storage is taken as it is.
+	static void *operator new(size_t, void *place) noexcept { return place; }
+	static void operator delete(void *, void *) noexcept {}
+
 	C_BaseEntity();
 	~C_BaseEntity() override;
 	C_BaseEntity(const C_BaseEntity &) = delete;
@@ -287,8 +293,14 @@ public:
 	// again (flag 0x4 cleared), move type and collide mode 0.
 	void StopFollowingEntity();
 
-	// The model: the index and the engine's record for it.
+	// The model: the index and the engine's record for it. A changed record
+	// destroys the model instance, is stored, announced (OnModelChanged) and
+	// the visibility refreshed; SetModelPointer does that from a record (the
+	// index unchanged). AssignModel looks a model path up (-1 when unknown),
+	// applies that index and answers whether the model was known.
 	void SetModelByNumber(int modelIndex);
+	void SetModelPointer(const EngineModel *model);
+	bool AssignModel(const char *modelPath);
 	void RefreshModelFromIndex() { SetModelByNumber(m_nModelIndex); }
 	virtual void OnModelChanged() {}
 
@@ -309,6 +321,10 @@ public:
 	void StoreMoveType(uint8 moveType) { m_MoveType = moveType; }
 	void StoreMoveCollide(uint8 moveCollide) { m_MoveCollide = moveCollide; }
 	void AssignViewOffset(const Vector &offset) { m_vecViewOffset = offset; }
+	void StoreFriction(float friction) { m_flFriction = friction; }
+	void StoreHealth(int health) { m_iHealth = health; }
+	void StoreTakeDamageMode(uint8 mode) { m_takedamage = mode; }
+	void StoreRenderFX(uint8 fx) { m_nRenderFX = fx; }
 	void SetWaterLevelTo(uint8 level) { m_nWaterLevel = level; }
 	void AddEntityFlags(int bits) { m_fFlags |= bits; }
 	void RemoveEntityFlags(int bits) { m_fFlags &= ~bits; }
@@ -402,6 +418,10 @@ public:
 	// The entity as an animated model; none for the base.
 	virtual C_BaseAnimating *AsAnimating() { return nullptr; }
 	virtual void SpawnEntity() {}
+	// Keeps the classname text (the caller's pointer).
+	virtual void AssignClassname(const char *classname) { m_pszClassname = classname; }
+	// The scale of the damage this entity deals: 1 here.
+	virtual float GetOutgoingDamageScale() { return 1.0f; }
 	// What the entity precaches when it spawns; the base nothing.
 	virtual void PrecacheAssets() {}
 	// A set-up hook no client entity uses; kept in its place in the table.
@@ -506,8 +526,8 @@ public:
 	// the parent's own; identity without a parent.
 	void ParentToWorldTransform(Matrix3x4 &out);
 	// Widens mins and maxs by the length of the box's diagonal on every
-	// axis; no entity state is used.
-	static void ComputeBoundsFromBox(Vector &mins, Vector &maxs, const Vector &boxMins, const Vector &boxMaxs);
+	// axis; no entity state is used. A class may widen differently.
+	virtual void ComputeBoundsFromBox(Vector &mins, Vector &maxs, const Vector &boxMins, const Vector &boxMaxs);
 	void SetAbsoluteOrigin(const Vector &origin);
 	void SetAbsoluteAngles(const QAngle &angles);
 	void SetAbsoluteVelocity(const Vector &velocity);
@@ -744,8 +764,31 @@ public:
 	// (each listed one, up to 32) re-read their collision rules.
 	void SetCollisionGroupValue(int group);
 	void RefreshCollisionRules();
-	// Only client ragdolls save their physics objects whole.
-	bool WantsPhysicsSaved() const { return IsClientRagdoll(); }
+	// Whether a saved game keeps the physics objects whole: no here; client
+	// ragdolls answer yes.
+	virtual bool WantsPhysicsSaved() const { return false; }
+	// Making the object (game_shared/entity/baseentity_physics.cpp, one source
+	// with the server's; each releases the previous object first): a movable
+	// object from the model with the solid kind and flags (move type 6, awake
+	// unless asked to start asleep; none for solid kind 0); a shadow that
+	// follows the entity (speeds 10000, moved and turned by the physics only
+	// when allowed; a box for solid kinds 2 and 3, else the model) placed at
+	// the entity; an immovable object (a box for solid kind 2, else the
+	// model). Each answers the object, none when it cannot be made.
+	IPhysicsObject *CreatePhysicsFromModel(int solidType, int solidFlags, bool startAsleep,
+		PhysSolid *solid = nullptr);
+	IPhysicsObject *CreatePhysicsShadow(bool allowMovement, bool allowRotation, PhysSolid *solid = nullptr);
+	IPhysicsObject *CreateStaticPhysicsObject();
+	// Releases the current object; the client always may (true).
+	bool PreparePhysicsObject();
+	// Destroys the physics object and forgets it (nothing without one).
+	virtual void ReleasePhysicsObject();
+	// Stores the move type and the move-collide mode, nothing else.
+	void SetMoveKind(int moveType, int moveCollide = 0)
+	{
+		m_MoveType = moveType;
+		m_MoveCollide = moveCollide;
+	}
 	// Following (game_shared/entity/baseentity_hierarchy.cpp, one source
 	// with the server's): follows the parent's bones (attachment 0, not
 	// moving, not solid, at the parent's origin; bone-merged when asked);
@@ -927,6 +970,8 @@ public:
 		void *m_pValue;
 		IInterpolatedVar *m_pHistory;
 	};
+	// The classname text AssignClassname stored (the caller's; none at first).
+	const char *m_pszClassname = nullptr;
 	CUtlVector<WatchedVariable> m_VarMap;
 	int m_nAutoInterpolated;
 	int m_nEntityIndex;

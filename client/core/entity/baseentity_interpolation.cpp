@@ -5,6 +5,8 @@
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
 #include "client/player/baseplayer.h"
+#include "client/core/clientutil.h"
+#include "engine/iengineclient.h"
 #include "tier1/convar.h"
 #include "tier1/utllinkedlist.h"
 #include "tier0/vprof.h"
@@ -29,6 +31,10 @@ ConVar cl_interp_npcs("cl_interp_npcs", "0.0", FCVAR_CHEAT | FCVAR_USERINFO,
 	OnInterpDelayChanged);
 ConVar cl_interp_all("cl_interp_all", "0", FCVAR_CHEAT, "Disable interpolation list optimizations.",
 	OnInterpolateAllChanged);
+
+// Whether this frame's pass interpolates: "cl_interpolate" is on and the
+// engine is not playing a time demo (which shows each update as it comes).
+bool s_bInterpolate = true;
 
 CUtlLinkedList<C_BaseEntity *, unsigned short> &InterpolationList()
 {
@@ -273,22 +279,25 @@ bool C_BaseEntity::InterpolateWatchedValues(float time)
 
 bool C_BaseEntity::WantsInterpolation()
 {
+	if (m_nEntityIndex > 0 && m_nEntityIndex == CurrentViewEntityIndex())
+		return true;
 	if (m_nEntityIndex == 0 || !HasModel())
 		return false;
+	// Drawn, or carrying something that is.
+	if (m_hRender != INVALID_LIST_HANDLE)
+		return true;
 	for (C_BaseEntity *child = GetFirstChildEntity(); child; child = child->GetNextSiblingEntity())
 	{
 		if (child->WantsInterpolation())
 			return true;
 	}
-	// Without the leaf system every drawable networked entity has a
-	// renderable that is drawn.
-	return true;
+	return false;
 }
 
 bool C_BaseEntity::InterpolateForTime(float time)
 {
 	const bool followsBones = (m_fEffects & EF_BONEMERGE) && m_MoveType == 0 && GetMoveParentEntity();
-	if (followsBones || !cl_interpolate.GetInt())
+	if (followsBones || !s_bInterpolate)
 	{
 		if (m_nRenderFX != kRenderFxRagdoll)
 		{
@@ -382,9 +391,10 @@ void C_BaseEntity::RemoveFromTeleportList()
 void C_BaseEntity::InterpolateServerEntities()
 {
 	CVProfScope profile("C_BaseEntity::InterpolateServerEntities", 0, "Interpolation");
+	s_bInterpolate = cl_interpolate.GetInt() != 0 && !(engine && engine->IsPlayingTimeDemo());
 	CInterpolationScope scope;
 	scope.SetTimeStamp(g_flLastReceivedTimeStamp);
-	scope.EnableExtrapolation(cl_extrapolate.GetInt() != 0);
+	scope.EnableExtrapolation(cl_extrapolate.GetInt() != 0 && !(engine && engine->IsPaused()));
 
 	CUtlLinkedList<C_BaseEntity *, unsigned short> &teleported = TeleportList();
 	for (unsigned short i = teleported.Head(); i != teleported.InvalidIndex();)

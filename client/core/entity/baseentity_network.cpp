@@ -8,6 +8,7 @@
 #include "client/core/entity/baseentity.h"
 #include "client/core/entity/receiveproxies.h"
 #include "client/core/receivetable.h"
+#include "client/view/clientleafsystem.h"
 #include "game/clientclass.h"
 #include "tier1/bitbuf.h"
 #include "vstdlib/random.h"
@@ -193,6 +194,8 @@ void C_BaseEntity::BeforeDataUpdate(int updateType)
 	m_flOldAnimTime = m_flAnimTime;
 	m_flOldSimulationTime = m_flSimulationTime;
 	m_nOldRenderMode = m_nRenderMode;
+	if (m_hRender != INVALID_LIST_HANDLE)
+		ClientLeafSystem()->SetAlternateSorting(m_hRender, m_bAlternateSorting);
 }
 
 void C_BaseEntity::BeforeDataChange(int updateType)

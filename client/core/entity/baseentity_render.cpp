@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "client/core/cliententitylist.h"
+#include "client/core/clientutil.h"
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
 #include "client/view/viewrender.h"
@@ -82,13 +83,24 @@ int ClampByte(int value)
 void C_BaseEntity::SetModelByNumber(int modelIndex)
 {
 	m_nModelIndex = static_cast<short>(modelIndex);
-	const EngineModel *model = modelinfoclient ? modelinfoclient->GetModel(modelIndex) : nullptr;
+	SetModelPointer(modelinfoclient ? modelinfoclient->GetModel(modelIndex) : nullptr);
+}
+
+void C_BaseEntity::SetModelPointer(const EngineModel *model)
+{
 	if (model == m_pModel)
 		return;
 	DestroyModelInstance();
 	m_pModel = model;
 	OnModelChanged();
 	RefreshVisibility();
+}
+
+bool C_BaseEntity::AssignModel(const char *modelPath)
+{
+	const int modelIndex = modelinfoclient && modelPath ? modelinfoclient->GetModelIndex(modelPath) : -1;
+	SetModelByNumber(modelIndex);
+	return modelIndex != -1;
 }
 
 // ---------------------------------------------------------------------------
@@ -487,7 +499,8 @@ int C_BaseEntity::DrawBrushModel(bool sort)
 
 void C_BaseEntity::EmitLightEffects()
 {
-	if (!effects || !(m_fEffects & (EF_BRIGHTLIGHT | EF_DIMLIGHT)))
+	// The entity the view is seen from lights nothing it would sit inside.
+	if (!effects || !(m_fEffects & (EF_BRIGHTLIGHT | EF_DIMLIGHT)) || m_nEntityIndex == CurrentViewEntityIndex())
 		return;
 	const float now = gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
 	auto randomRadius = [](int low, int high) {

@@ -32,6 +32,9 @@ bool C_BaseEntity::RestoreState(IRestore &restore)
 	m_rgflCoordinateFrame[0][3] = m_vecAbsOrigin.x;
 	m_rgflCoordinateFrame[1][3] = m_vecAbsOrigin.y;
 	m_rgflCoordinateFrame[2][3] = m_vecAbsOrigin.z;
+	// The entity stands on its ground again.
+	if (C_BaseEntity *ground = GroundEntity())
+		LinkGround(ground, this);
 	return read;
 }
 

@@ -114,6 +114,9 @@ public:
 	// holds it at the window centre (it then reads the mouse from it).
 	virtual bool IsCursorVisible() { return false; }
 	virtual bool IsCursorLocked() { return false; }
+	// Frees the cursor the game holds at the window centre (typing into a
+	// panel while playing): the cursor is no longer locked.
+	virtual void UnlockCursor() = 0;
 	virtual void CalculateMouseVisible() = 0;
 	// Applies pending schemes and runs pending layouts over the tree at once.
 	virtual void SolveTraverse(EnginePanel panel, bool forceApplySchemeSettings) = 0;

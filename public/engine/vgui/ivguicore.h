@@ -1,5 +1,5 @@
 // The panel system's core ("VGUI_ivgui007"): panel handles, the deletion
-// queue, posted messages, tick signals and debug output.
+// queue, posted messages, tick signals, input contexts and debug output.
 //
 // A posted message belongs to the core from the post on: it is delivered to
 // the target's DispatchMessage once its delay has run out on the engine's
@@ -42,6 +42,17 @@ public:
 	// A module that bound the core is shutting down (a game library's last
 	// panel call). The core serves the other modules still bound to it.
 	virtual void Shutdown() = 0;
+	// Input contexts: input that arrives while a context is active (the
+	// cursor, buttons, keys the input services are given) goes to the panels
+	// under that context's root panel, with a cursor, key focus, mouse
+	// capture and buttons of the context's own; the default context (-1) is
+	// the screen. Creating answers a new context (0 and up); destroying the
+	// active one activates the default one, and input queued for it is
+	// dropped. An unknown context is ignored by the others.
+	virtual InputContext CreateInputContext() = 0;
+	virtual void DestroyInputContext(InputContext context) = 0;
+	virtual void AssociatePanelWithInputContext(InputContext context, EnginePanel root) = 0;
+	virtual void ActivateInputContext(InputContext context) = 0;
 
 protected:
 	~IVGuiCore() = default;

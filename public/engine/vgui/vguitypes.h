@@ -21,6 +21,10 @@ typedef int TextureId;
 typedef int CursorCode;
 typedef int KeyCode;
 typedef int MouseCode;
+// An input context of the core (IVGuiCore): 0 and up; -1 the default one,
+// the whole screen.
+typedef int InputContext;
+const InputContext DEFAULT_INPUT_CONTEXT = -1;
 
 constexpr CorePanel CORE_PANEL_NONE = 0xffffffffu;
 

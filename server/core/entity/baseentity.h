@@ -664,9 +664,9 @@ public:
 	// is lighter than water (density below 1000).
 	bool IsFloatingInFluid() const;
 
-	// Physics binding (storing, following, impulses: game_shared/entity/
-	// baseentity_physics.cpp, one source with the client's; making and
-	// releasing objects: baseentity_physicsobject.cpp). The entity owns its
+	// Physics binding (storing, making, following, impulses: game_shared/
+	// entity/baseentity_physics.cpp, one source with the client's; releasing
+	// objects: baseentity_physicsobject.cpp). The entity owns its
 	// physics object from AssignPhysicsObject until ReleasePhysicsObject;
 	// every creation releases the previous object first.
 	// Stores the object ("Overwriting physics object for %s\n" when one is

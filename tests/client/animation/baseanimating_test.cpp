@@ -316,9 +316,9 @@ TEST_F(ClientBoneSetupTest, WithoutAccessItReportsAtMostOnceASecondAndStillCompu
 		walker->ExpireBoneCache();
 		EXPECT_TRUE(walker->SetupBones(bones, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()));
 	}
-	EXPECT_EQ(spew.Text(), "*** ERROR: Bone access not allowed (entity 200:C_BaseAnimating)\n"
-						   "*** ERROR: Bone access not allowed (entity 200:C_BaseAnimating)\n"
-						   "*** ERROR: Bone access not allowed (entity 200:C_BaseAnimating)\n");
+	EXPECT_EQ(spew.Text(), "*** ERROR: Bone access not allowed (entity 200:CBaseAnimating)\n"
+						   "*** ERROR: Bone access not allowed (entity 200:CBaseAnimating)\n"
+						   "*** ERROR: Bone access not allowed (entity 200:CBaseAnimating)\n");
 }
 
 TEST_F(ClientBoneSetupTest, ABoneMergedModelCopiesItsParentsBonesOfTheSameNames)
@@ -390,9 +390,10 @@ TEST_F(ClientBoneSetupTest, TheClientResolvesKnownActivityNamesAndLeavesUnknownO
 TEST(ClientDistanceFade, FadesOverTheLast400UnitsForANegativeStart)
 {
 	C_BaseEntity entity;
-	const Vector savedOrigin = PrimaryViewOrigin();
-	const QAngle savedAngles = PrimaryViewAngles();
-	SetPrimaryView(Vector(0.0f, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f));
+	const Vector savedOrigin = ActiveViewOrigin();
+	const QAngle savedAngles = ActiveViewAngles();
+	const int savedView = ActiveViewId();
+	SetActiveView(Vector(0.0f, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f), 0);
 	const struct
 	{
 		float m_flStart, m_flEnd, m_flDistance;
@@ -410,7 +411,7 @@ TEST(ClientDistanceFade, FadesOverTheLast400UnitsForANegativeStart)
 		EXPECT_EQ(ComputeDistanceFadeAlpha(&entity, c.m_flStart, c.m_flEnd, 1.0f), c.m_nAlpha)
 			<< c.m_flStart << " " << c.m_flEnd << " " << c.m_flDistance;
 	}
-	SetPrimaryView(savedOrigin, savedAngles);
+	SetActiveView(savedOrigin, savedAngles, savedView);
 }
 
 TEST_F(ClientBoneSetupTest, RaysMeetTheHitBoxesOfTheCurrentSetAndSweptBoxesNone)

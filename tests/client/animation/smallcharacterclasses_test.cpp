@@ -4,6 +4,8 @@
 // with the others' in core/networkedclass_test.cpp).
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "client/animation/ai_basenpc.h"
 #include "client/animation/bonefollower.h"
 #include "client/core/engineinterfaces.h"
@@ -12,6 +14,7 @@
 #include "engine/iphysicscollision.h"
 #include "recordingoverlay.h"
 #include "tier1/convar.h"
+#include "tier1/matrix3x4.h"
 
 extern ConVar vcollide_wireframe;
 
@@ -25,21 +28,27 @@ struct CTwoSolids
 	PhysCollideSet m_Set{2, m_Solids, ""};
 };
 
-// Solid 1 of model 9 spans (-1 -2 -3)-(1 2 3), any other (-5 -5 -5)-(5 5 5).
-class CBoxCollision final : public IPhysicsCollision
+// The collision models' debug drawing, recorded: the model, its placement
+// and the colour of each.
+class CRecordingCollision final : public IPhysicsCollision
 {
 public:
-	explicit CBoxCollision(const CTwoSolids &info) : m_Info(info) {}
-	void CollisionModelBounds(const CPhysCollide *model, const Vector &, const QAngle &, Vector *mins,
+	void CollisionModelBounds(const CPhysCollide *, const Vector &origin, const QAngle &, Vector *mins,
 		Vector *maxs) override
 	{
-		if (model == m_Info.m_Solids[1])
-			mins->Init(-1.0f, -2.0f, -3.0f);
-		else
-			mins->Init(-5.0f, -5.0f, -5.0f);
-		*maxs = -*mins;
+		*mins = *maxs = origin;
 	}
-	const CTwoSolids &m_Info;
+	struct Drawn
+	{
+		const CPhysCollide *m_pModel;
+		Matrix3x4 m_Transform;
+		int r, g, b, a;
+	};
+	void DrawCollideDebug(const CPhysCollide *model, const Matrix3x4 &transform, int r, int g, int b, int a) override
+	{
+		m_Drawn.push_back({model, transform, r, g, b, a});
+	}
+	std::vector<Drawn> m_Drawn;
 };
 
 class SmallCharacterClasses : public testing::Test
@@ -75,7 +84,7 @@ protected:
 
 	CTwoSolids m_Solids;
 	CCollisionSetModelInfo m_Info{9, &m_Solids.m_Set};
-	CBoxCollision m_Collision{m_Solids};
+	CRecordingCollision m_Collision;
 	CRecordingOverlay m_Overlay;
 	IModelInfoClient *m_pInfoBefore = nullptr;
 	IPhysicsCollision *m_pCollisionBefore = nullptr;
@@ -113,16 +122,18 @@ TEST_F(SmallCharacterClasses, ABoneFollowerDrawsItsSolidOnlyForCollisionDebuggin
 	EXPECT_TRUE(follower->WantsToBeDrawn());
 
 	EXPECT_EQ(follower->DrawModelNow(0), 1);
-	ASSERT_EQ(m_Overlay.m_Boxes.size(), 1u);
-	const CRecordingOverlay::Box &box = m_Overlay.m_Boxes[0];
-	EXPECT_EQ(box.origin, Vector(10.0f, 20.0f, 30.0f));
-	EXPECT_EQ(box.angles, QAngle(0.0f, 90.0f, 0.0f));
-	EXPECT_EQ(box.mins, Vector(-1.0f, -2.0f, -3.0f));
-	EXPECT_EQ(box.maxs, Vector(1.0f, 2.0f, 3.0f));
-	EXPECT_EQ(box.r, 0);
-	EXPECT_EQ(box.g, 255);
-	EXPECT_EQ(box.b, 255);
-	EXPECT_EQ(box.a, 0);
+	// The solid itself, at the follower's placement, in cyan.
+	ASSERT_EQ(m_Collision.m_Drawn.size(), 1u);
+	const CRecordingCollision::Drawn &drawn = m_Collision.m_Drawn[0];
+	EXPECT_EQ(drawn.m_pModel, m_Solids.m_Solids[1]);
+	Matrix3x4 expected;
+	AnglesOriginToMatrix3x4(QAngle(0.0f, 90.0f, 0.0f), Vector(10.0f, 20.0f, 30.0f), expected);
+	for (int row = 0; row < 3; ++row)
+	{
+		for (int column = 0; column < 4; ++column)
+			EXPECT_FLOAT_EQ(drawn.m_Transform[row][column], expected[row][column]) << row << column;
+	}
+	EXPECT_EQ((std::vector<int>{drawn.r, drawn.g, drawn.b, drawn.a}), (std::vector<int>{0, 255, 255, 0}));
 
 	// A model without collision data, or a solid it lacks, draws nothing.
 	for (const auto &[model, solid] : {std::pair{8, 0}, std::pair{9, 2}, std::pair{9, -1}})
@@ -131,5 +142,6 @@ TEST_F(SmallCharacterClasses, ABoneFollowerDrawsItsSolidOnlyForCollisionDebuggin
 		follower->m_solidIndex = solid;
 		EXPECT_EQ(follower->DrawModelNow(0), 1);
 	}
-	EXPECT_EQ(m_Overlay.m_Boxes.size(), 1u);
+	EXPECT_EQ(m_Collision.m_Drawn.size(), 1u);
+	EXPECT_TRUE(m_Overlay.m_Boxes.empty());
 }

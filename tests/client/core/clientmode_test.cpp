@@ -197,10 +197,13 @@ TEST_F(ClientModeTest, ConsoleTakesEveryKeyAndChatKeysAreSwallowedOnBothEdges)
 	for (const Case &c : cases)
 	{
 		m_pChat->LevelShutdown();
+		// The game holds the mouse; the chat line frees it.
+		System().Surface().SetCursorLocked(true);
 		EXPECT_EQ(m_Mode.HandleKeyInput(1, 0, c.binding), 0) << c.binding;
 		EXPECT_EQ(m_pChat->GetMessageMode(), c.mode) << c.binding;
 		EXPECT_EQ(m_pChat->Prompt(), c.prompt);
 		EXPECT_TRUE(m_pChat->IsInputVisible());
+		EXPECT_FALSE(System().Surface().IsCursorLocked()) << c.binding;
 	}
 	EXPECT_EQ(m_Mode.HandleKeyInput(1, 0, "+forward"), 1);
 }
@@ -508,27 +511,28 @@ TEST_F(ClientModeTest, TheLocalPlayerAdjustsTheViewFirst)
 	EXPECT_EQ(view.origin, Vector(1, 2, 8));
 }
 
-// A level start makes the in-game input context once; the level's end
-// destroys it.
+// A level start makes the in-game input context once; a screen entering it
+// makes it the active one with the screen's panel as its root, leaving it
+// the default again; the level's end destroys it.
 TEST_F(ClientModeTest, TheInGameInputContextLivesForTheLevel)
 {
-	CallJournal_Clear();
 	m_Mode.OnLevelInit("a");
 	m_Mode.OnLevelInit("b");
-	EXPECT_NE(ClientModeShared::InGameInputContext(), -1);
+	const vgui::InputContext context = ClientModeShared::InGameInputContext();
+	EXPECT_NE(context, vgui::DEFAULT_INPUT_CONTEXT);
+	EXPECT_EQ(System().InputContextCount(), 1);
+
+	auto *screen = new vgui::Panel(nullptr, "screen");
+	m_Mode.EnterInGameVGuiContext(screen->GetEnginePanel());
+	EXPECT_EQ(System().ActiveInputContext(), context);
+	m_Mode.LeaveInGameVGuiContext();
+	EXPECT_EQ(System().ActiveInputContext(), vgui::DEFAULT_INPUT_CONTEXT);
+	delete screen;
+
 	m_Mode.OnLevelShutdown();
 	m_Mode.OnLevelShutdown();
-	EXPECT_EQ(ClientModeShared::InGameInputContext(), -1);
-	std::vector<std::string> calls;
-	for (int i = 0; i < CallJournal_Count(); ++i)
-	{
-		const std::string call = CallJournal_At(i);
-		if (call.rfind("vgui::CoreService::", 0) == 0)
-			calls.push_back(call);
-	}
-	EXPECT_EQ(calls, (std::vector<std::string>{"vgui::CoreService::CreateInputContext",
-						 "vgui::CoreService::DestroyInputContext"}));
-	CallJournal_Clear();
+	EXPECT_EQ(ClientModeShared::InGameInputContext(), vgui::DEFAULT_INPUT_CONTEXT);
+	EXPECT_EQ(System().InputContextCount(), 0);
 }
 
 // Reloading the client scheme makes in-world panels read their layout files

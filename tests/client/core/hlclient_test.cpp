@@ -647,8 +647,6 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 	CBoneProbe probe;
 	GameSystems_Add(&probe);
 
-	// The in-game input context is made when none is left from before.
-	const bool contextMade = ClientModeShared::InGameInputContext() == -1;
 	// Wind left over from a level before (a stepped wind model) is gone at
 	// the start: a map without a wind entity has none.
 	CEnvWindShared leftover;
@@ -662,11 +660,10 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 	HLClient()->LoadLevelAfterEntities();
 	GetWindVelocity(0.0f, &wind);
 	EXPECT_EQ(wind, Vector(0, 0, 0));
-	Names levelStart{"CInput::OnLevelStart", "CEffectsList::ClearEffects", "CViewRenderBeams::RemoveAllBeams",
-		"UpdateReducedViolenceForMap"};
-	if (contextMade)
-		levelStart.insert(levelStart.begin() + 1, "vgui::CoreService::CreateInputContext");
-	EXPECT_EQ(Journal(), levelStart);
+	EXPECT_EQ(Journal(), (Names{"CInput::OnLevelStart", "CEffectsList::ClearEffects",
+							  "CViewRenderBeams::RemoveAllBeams", "UpdateReducedViolenceForMap"}));
+	// The level has its in-game input context.
+	EXPECT_NE(ClientModeShared::InGameInputContext(), -1);
 
 	CallJournal_Clear();
 	CallJournal_RecordFrames(true);
@@ -684,9 +681,9 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 	clienteffects->QueueEffect(new CDeletionProbeEffect(&effectDeleted));
 	CallJournal_Clear();
 	HLClient()->UnloadLevel();
-	EXPECT_EQ(Journal(),
-		(Names{"vgui::CoreService::DestroyInputContext", "CViewRenderBeams::RemoveAllBeams",
-			"CParticleMgr::DetachAllEffects", "CEffectsList::ClearEffects", "StopAllRumble"}));
+	EXPECT_EQ(Journal(), (Names{"CViewRenderBeams::RemoveAllBeams", "CParticleMgr::DetachAllEffects",
+							  "CEffectsList::ClearEffects", "StopAllRumble"}));
+	EXPECT_EQ(ClientModeShared::InGameInputContext(), -1);
 	EXPECT_TRUE(effectDeleted);
 	GameSystems_Remove(&probe);
 	HLClient()->ShutdownLibrary();

@@ -25,6 +25,7 @@
 #include "game_shared/usercmd.h"
 #include "game_shared/util/recipientfilter.h"
 #include "testglobals.h"
+#include "../player/pickweapons.h"
 #include "tier1/convar.h"
 
 namespace
@@ -239,6 +240,7 @@ TEST_F(PredictionTest, OriginErrorsAreNotedBetweenHalfAUnitAndATeleport)
 		SCOPED_TRACE(c.error);
 		prediction->OnUncompressedPacket();
 		m_Engine.m_NotifyLines.clear();
+		m_Engine.m_NotifyInfos.clear();
 		m_pPlayer->m_vecPredictionError = Vector(0.0f, 0.0f, 0.0f);
 		// Predicted for the acknowledged command: origin (c.error, 0, 0);
 		// the server says (0, 0, 0).
@@ -251,6 +253,13 @@ TEST_F(PredictionTest, OriginErrorsAreNotedBetweenHalfAUnitAndATeleport)
 			EXPECT_FLOAT_EQ(m_pPlayer->m_vecPredictionError.x, c.error);
 			ASSERT_EQ(m_Engine.m_NotifyLines.size(), 1u);
 			EXPECT_EQ(m_Engine.m_NotifyLines[0].second, "pred error 10.000 units (10.000  0.000  0.000)");
+			// Fixed width, for 2 seconds, in (1, 0.95, 0.7).
+			ASSERT_EQ(m_Engine.m_NotifyInfos.size(), 1u);
+			const ConNPrintInfo &info = m_Engine.m_NotifyInfos[0];
+			EXPECT_TRUE(info.fixedWidthFont);
+			EXPECT_FLOAT_EQ(info.timeToLive, 2.0f);
+			EXPECT_EQ((std::vector<float>{info.color[0], info.color[1], info.color[2]}),
+				(std::vector<float>{1.0f, 0.95f, 0.7f}));
 		}
 		else
 		{
@@ -380,6 +389,14 @@ TEST_F(PredictionTest, ThePredictionListShowsEveryPredictable)
 	ASSERT_EQ(m_Engine.m_NotifyLines.size(), 20u);
 	snprintf(expected, sizeof(expected), "%15s %30s: %15s", "1", "C_BasePlayer", "predicted");
 	expectLine(0, 0, expected);
+	// Each line fixed width, for 2 seconds, in (0.8, 1, 1).
+	for (const ConNPrintInfo &info : m_Engine.m_NotifyInfos)
+	{
+		EXPECT_TRUE(info.fixedWidthFont);
+		EXPECT_FLOAT_EQ(info.timeToLive, 2.0f);
+		EXPECT_EQ((std::vector<float>{info.color[0], info.color[1], info.color[2]}),
+			(std::vector<float>{0.8f, 1.0f, 1.0f}));
+	}
 	snprintf(expected, sizeof(expected), "%15s %30s: %15s", handle, made->GetDeclaredClassName(), "client created");
 	expectLine(1, 1, expected);
 	expectLine(19, 19, "");
@@ -449,4 +466,34 @@ TEST_F(PredictionTest, AnEntityThatRemovesItselfInItsThinkLeavesTheNextOneSimula
 	EXPECT_EQ(CThinkingThing::s_nCounted, 1) << "the one after the removed entity thinks in the same pass";
 	EXPECT_EQ(PredictableList()->GetPredictableCount(), 2);
 	counting->ReleaseObject();
+}
+
+// The weapon a command names is switched to when the command runs: found by
+// its class and the command's subtype among the carried weapons (the second
+// carried one, so a search that lost the name would stop at the first).
+TEST_F(PredictionTest, ACommandsWeaponSelectionSwitchesToThatWeaponAtOnce)
+{
+	C_BaseCombatWeapon *rifle = new CPickRifle;
+	C_BaseCombatWeapon *pistol = new CPickPistol;
+	rifle->InitNetworkedEntity(10, 1);
+	pistol->InitNetworkedEntity(11, 1);
+	pistol->SetSubType(1);
+	m_pPlayer->m_hMyWeapons[0] = rifle;
+	m_pPlayer->m_hMyWeapons[1] = pistol;
+	m_pPlayer->m_hActiveWeapon = rifle;
+	m_pPlayer->SaveData("test", -1, PC_EVERYTHING); // as the server sent it
+
+	Build(11, 12);
+	input->GetCommandBySequence(12)->weaponselect = 11;
+	input->GetCommandBySequence(12)->weaponsubtype = 1;
+	prediction->Update(1, true, 10, 11);
+	EXPECT_EQ(m_pPlayer->ActiveWeapon(), rifle);
+	prediction->Update(1, true, 10, 12);
+	EXPECT_EQ(m_pPlayer->ActiveWeapon(), pistol);
+
+	m_pPlayer->m_hMyWeapons[0].Term();
+	m_pPlayer->m_hMyWeapons[1].Term();
+	m_pPlayer->m_hActiveWeapon.Term();
+	rifle->ReleaseObject();
+	pistol->ReleaseObject();
 }

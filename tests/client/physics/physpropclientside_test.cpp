@@ -1,6 +1,6 @@
 // Client-side physics props: the map's props, their keys and limits, damage
 // by traces, breaking into pieces and chunks, the fade-out and the prop data
-// that reaches them.
+// that reaches them; and the prop door's physics shadow they meet.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,6 +13,8 @@
 #include "client/physics/clientphysics.h"
 #include "client/effects/tempents.h"
 #include "client/physics/physpropclientside.h"
+#include "client/world/dynamicprop.h"
+#include "engine/contents.h"
 #include "engine/ienginetrace.h"
 #include "engine/iphysicscollision.h"
 #include "engine/iphysicssurfaceprops.h"
@@ -323,3 +325,52 @@ TEST_F(ClientPropTest, BaseSectionsApplyInnermostFirst)
 	EXPECT_STREQ(prop->GetBasePropData(), "Layer_A");
 }
 } // namespace
+
+// A prop door is solid by its collision model as a physics shadow from its
+// creating update on: the shadow is driven where each later update puts the
+// door, client physics lands on it and rides it, and rays meet the model
+// with its surface.
+TEST_F(ClientPropTest, APropDoorIsAShadowThatFollowsItAndAnswersRaysByItsModel)
+{
+	AddModel("door", 16.0f, "");
+	AddModel("pebble", 4.0f, "");
+	auto *door = Make<C_BasePropDoor>("models/props/door.mdl");
+	m_Entities.pop_back(); // its shadow goes with it here, while there is physics
+	door->OnDataChanged(DATA_UPDATE_CREATED);
+	EXPECT_EQ(door->CollisionProp()->SolidKind(), SOLID_VPHYSICS);
+	IPhysicsObject *shadow = door->PhysicsObject();
+	ASSERT_NE(shadow, nullptr);
+	ASSERT_NE(shadow->GetShadowController(), nullptr);
+
+	C_PhysPropClientside *pebble = MakeProp("models/props/pebble.mdl");
+	ASSERT_NE(pebble, nullptr);
+	pebble->PhysicsObject()->SetPosition(Vector(0, 0, 40), QAngle(0, 0, 0), true);
+	pebble->PhysicsObject()->Wake();
+	for (int i = 0; i < 100; ++i)
+		PhysicsSystem()->PhysicsSimulate();
+	Vector rest;
+	pebble->PhysicsObject()->GetPosition(&rest, nullptr);
+	EXPECT_NEAR(rest.z, 20.0f, 1.0f) << "on the door's top";
+
+	// The door rises: the pebble rides up with it.
+	door->SetAbsoluteOrigin(Vector(0, 0, 8));
+	door->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	Vector target;
+	shadow->GetShadowController()->GetTargetPosition(&target, nullptr);
+	EXPECT_EQ(target, Vector(0, 0, 8));
+	for (int i = 0; i < 100; ++i)
+		PhysicsSystem()->PhysicsSimulate();
+	pebble->PhysicsObject()->GetPosition(&rest, nullptr);
+	EXPECT_NEAR(rest.z, 28.0f, 1.0f);
+
+	CTraceRay ray;
+	ray.InitLine(Vector(0, -100, 20), Vector(0, 100, 20));
+	CTraceResult trace = {};
+	ASSERT_TRUE(door->RayTestCollision(ray, MASK_SOLID_BASE, trace));
+	EXPECT_NEAR(trace.m_flFraction, 84.0f / 200.0f, 1e-3f);
+	EXPECT_EQ(trace.m_Surface.m_nSurfaceProps, physprops->GetSurfaceIndex("wood"));
+	ray.InitLine(Vector(0, -100, -12), Vector(0, 100, -12)); // below it now
+	trace = {};
+	EXPECT_FALSE(door->RayTestCollision(ray, MASK_SOLID_BASE, trace));
+	door->ReleaseObject();
+}

@@ -620,3 +620,14 @@ TEST_F(ClientWeaponTest, TheIconAccessorsAnswerTheScriptRecordsIcons)
 	}
 	EXPECT_EQ(answers(), expected);
 }
+
+// Asked through the entity, a weapon widens a box by its own reach, not by
+// the box's diagonal as other entities do.
+TEST_F(ClientWeaponTest, AWeaponWidensABoxByItsReach)
+{
+	C_BaseEntity *weapon = Armed(30);
+	Vector mins(-1, -1, -1), maxs(1, 1, 1);
+	weapon->ComputeBoundsFromBox(mins, maxs, Vector(-50, -50, -50), Vector(50, 50, 50));
+	EXPECT_EQ(mins, Vector(-1, -21, -1));
+	EXPECT_EQ(maxs, Vector(21, 21, 16));
+}

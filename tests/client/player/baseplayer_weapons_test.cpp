@@ -1,50 +1,26 @@
 // The client player's weapon selection (by class and subtype, the remembered
-// last weapon, what holds a switch back) and its small state helpers.
+// last weapon, what holds a switch back), the weapon's part in the player's
+// commands, flashes and tracers, and its small state helpers.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "client/core/classmap.h"
 #include "client/core/engineinterfaces.h"
 #include "client/game/zyrgamerules.h"
+#include "client/input/input.h"
+#include "client/input/keybutton.h"
 #include "client/player/basecombatweapon.h"
 #include "client/player/baseplayer.h"
+#include "game_shared/entity/movekinds.h"
+#include "game_shared/usercmd.h"
+#include "pickweapons.h"
 #include "testglobals.h"
+#include "tier1/convar.h"
+
+extern ConVar joy_autosprint;
 
 namespace
 {
-// A weapon that comes out and goes away at once, and may refuse to go.
-class CPickWeapon : public C_BaseCombatWeapon
-{
-public:
-	DECLARE_PREDICTION_DESC()
-	bool TakeOut() override { return true; }
-	bool Holster(C_BaseCombatWeapon *) override { return true; }
-	bool CanHolster() override { return m_bCanHolster; }
-	bool m_bCanHolster = true;
-};
-BEGIN_PREDICTION_DESC(CPickWeapon)
-END_PREDICTION_DESC()
-
-class CPickRifle : public CPickWeapon
-{
-public:
-	DECLARE_PREDICTION_DESC()
-};
-BEGIN_PREDICTION_DESC(CPickRifle)
-END_PREDICTION_DESC()
-
-class CPickPistol : public CPickWeapon
-{
-public:
-	DECLARE_PREDICTION_DESC()
-};
-BEGIN_PREDICTION_DESC(CPickPistol)
-END_PREDICTION_DESC()
-
-CClassMapRegistration<CPickRifle> s_RifleFactory("weapon_pick_rifle", "CPickRifle");
-CClassMapRegistration<CPickPistol> s_PistolFactory("weapon_pick_pistol", "CPickPistol");
-
 class ClientPlayerWeapons : public testing::Test
 {
 protected:
@@ -169,4 +145,100 @@ TEST_F(ClientPlayerWeapons, ReloadAbortDefaultFieldOfViewObserverResetAndAnimati
 	m_pPlayer->SetAnimationExtension(tooLong);
 	EXPECT_EQ(strlen(m_pPlayer->m_szAnimExtension), 31u);
 	EXPECT_EQ(strncmp(m_pPlayer->m_szAnimExtension, tooLong, 31), 0);
+}
+
+// On foot the joystick's speed button sprints while auto-sprint is set, and
+// the active weapon adjusts each command, given the previous command's angles.
+TEST_F(ClientPlayerWeapons, OnFootTheJoystickSprintsAndTheWeaponAdjustsTheCommand)
+{
+	const struct
+	{
+		const char *autoSprint;
+		int buttonState;
+		bool sprints;
+	} cases[] = {
+		{"1", KEY_HELD, true},
+		{"0.5", KEY_HELD, true},
+		{"0", KEY_HELD, false},
+		{"1", 0, false},
+	};
+	for (const auto &c : cases)
+	{
+		SCOPED_TRACE(testing::Message() << c.autoSprint << " " << c.buttonState);
+		joy_autosprint.SetStringValue(c.autoSprint);
+		JoystickSpeedButton.state = c.buttonState;
+		CUserCmd command;
+		command.viewangles = QAngle(1, 2, 0);
+		m_pPlayer->AdjustUserCommand(0.0f, &command);
+		command.viewangles = QAngle(3, 4, 0);
+		m_pPlayer->AdjustUserCommand(0.25f, &command);
+		EXPECT_EQ((command.buttons & IN_SPEED) != 0, c.sprints);
+		EXPECT_NE(command.buttons & IN_AIM, 0);
+		EXPECT_EQ(m_pRifle->m_flAdjustTime, 0.25f);
+		EXPECT_EQ(m_pRifle->m_PreviousAngles, QAngle(1, 2, 0));
+	}
+	joy_autosprint.SetStringValue("0");
+	ResetKeyButtons();
+}
+
+// After a restore the local player's held attack does not fire and the
+// ammunition it carries is not listed as picked up; another player keeps its
+// counts.
+TEST_F(ClientPlayerWeapons, ARestoredLocalPlayerDoesNotFireTheClickOrListItsAmmunition)
+{
+	C_BasePlayer *other = new C_BasePlayer;
+	other->InitNetworkedEntity(2, 1);
+	m_pPlayer->SetAmmoCount(30, 1);
+	other->SetAmmoCount(30, 1);
+	C_BaseEntity::SetLocalPlayerEntity(m_pPlayer);
+	in_attack.state = KEY_HELD;
+	in_attack2.state = KEY_HELD;
+	m_pPlayer->UpdatePartitionEntry();
+	other->UpdatePartitionEntry();
+	EXPECT_EQ(m_pPlayer->m_iOldAmmo[1], 30);
+	EXPECT_EQ(other->m_iOldAmmo[1], 0);
+	EXPECT_EQ(input->ComputeButtonBits(1) & (IN_ATTACK | IN_ATTACK2), 0);
+	EXPECT_EQ(in_attack.state & KEY_HELD, 0);
+	ResetKeyButtons();
+	C_BaseEntity::SetLocalPlayerEntity(nullptr);
+	other->ReleaseObject();
+}
+
+// A local spectator in eye holds the watched player's weapon, and its
+// tracers are that weapon's; its muzzle flash flashes both view models too.
+TEST_F(ClientPlayerWeapons, InEyeTheWatchedPlayersWeaponIsHeldAndDrawsTheTracers)
+{
+	C_BasePlayer *watched = new C_BasePlayer;
+	watched->InitNetworkedEntity(2, 1);
+	watched->m_hActiveWeapon = m_pPistol;
+	C_BaseEntity::SetLocalPlayerEntity(m_pPlayer);
+	m_pPlayer->m_iObserverMode = OBS_MODE_IN_EYE;
+	m_pPlayer->m_hObserverTarget = watched->GetRefEHandle();
+	EXPECT_EQ(m_pPlayer->ActiveWeapon(), m_pPistol);
+	CTraceResult trace = {};
+	m_pPlayer->EmitTracer(Vector(1, 2, 3), trace, 2);
+	EXPECT_EQ(m_pPistol->m_TracerStart, Vector(1, 2, 3));
+	EXPECT_EQ(m_pPistol->m_nTracerType, 2);
+	EXPECT_EQ(m_pRifle->m_nTracerType, -1);
+	m_pPlayer->m_iObserverMode = 4; // chasing: the player's own weapon
+	EXPECT_EQ(m_pPlayer->ActiveWeapon(), m_pRifle);
+
+	C_BaseAnimating *viewModels[2] = {new C_BaseAnimating, new C_BaseAnimating};
+	for (int i = 0; i < 2; ++i)
+	{
+		viewModels[i]->InitNetworkedEntity(40 + i, 1);
+		m_pPlayer->m_hViewModel[i] = viewModels[i]->GetRefEHandle();
+	}
+	m_pPlayer->TriggerMuzzleFlash();
+	EXPECT_EQ(viewModels[0]->m_nMuzzleFlashParity, 1);
+	EXPECT_EQ(viewModels[1]->m_nMuzzleFlashParity, 1);
+	EXPECT_EQ(m_pPlayer->m_nMuzzleFlashParity, 1);
+	for (int i = 0; i < 2; ++i)
+	{
+		m_pPlayer->m_hViewModel[i].Term();
+		viewModels[i]->ReleaseObject();
+	}
+	m_pPlayer->m_iObserverMode = 0;
+	C_BaseEntity::SetLocalPlayerEntity(nullptr);
+	watched->ReleaseObject();
 }

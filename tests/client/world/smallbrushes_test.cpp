@@ -15,9 +15,11 @@ namespace
 {
 TEST(FuncLOD, IsDrawnUpToItsDistanceAndGoneOneTransitionBeyond)
 {
-	const Vector savedOrigin = PrimaryViewOrigin();
-	const QAngle savedAngles = PrimaryViewAngles();
-	SetPrimaryView(Vector(0.0f, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f));
+	// Distances are from the view being drawn.
+	const Vector savedOrigin = ActiveViewOrigin();
+	const QAngle savedAngles = ActiveViewAngles();
+	const int savedView = ActiveViewId();
+	SetActiveView(Vector(0.0f, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f), 0);
 	C_Func_LOD lod;
 	EXPECT_EQ(lod.m_fDisappearDist, 5000.0f) << "until received";
 	lod.m_fDisappearDist = 1000.0f;
@@ -34,7 +36,7 @@ TEST(FuncLOD, IsDrawnUpToItsDistanceAndGoneOneTransitionBeyond)
 	lod.SetAbsoluteOrigin(Vector(1400.0f, 0.0f, 0.0f));
 	EXPECT_GT(lod.GetFadeAlpha(), 0);
 	EXPECT_LT(lod.GetFadeAlpha(), 255);
-	SetPrimaryView(savedOrigin, savedAngles);
+	SetActiveView(savedOrigin, savedAngles, savedView);
 }
 
 TEST(FuncOccluder, EveryUpdateSwitchesItsOccluderAndItIsNeverDrawn)

@@ -398,3 +398,45 @@ TEST(HostEngineClient, AnswersItsLanguageTheKeysOfCommandsAndSentenceCaptionText
 	EXPECT_FALSE(engine.GetSentenceCaptionText(2, caption, sizeof(caption)));
 	EXPECT_STREQ(caption, "");
 }
+
+// Screen-size fades: a sphere's width on the screen of the view being drawn
+// (radius x width / (distance x tan(fov / 2))), against the level's range on
+// a 1024-wide screen and the view's on the view's own width, linear between
+// the ends (times the fade scale). A 90-degree view looks along +x.
+TEST(HostModelInfoClient, ScreenFadesGoLinearlyWithTheProjectedWidth)
+{
+	CHostModelInfoClient info;
+	CHostRenderView view;
+	info.SetRenderView(&view);
+	const Vector ahead(1000.0f, 0.0f, 0.0f);
+	info.SetLevelScreenFadeRange(5.0f, 20.0f);
+	EXPECT_EQ(info.ComputeLevelScreenFade(ahead, 10.0f, 1.0f), 255) << "no view";
+	CViewSetupRecord setup;
+	setup.width = 512;
+	setup.height = 384;
+	view.Push3DView(setup, 0, nullptr, nullptr);
+	const struct
+	{
+		float radius, scale;
+		int level;
+	} cases[] = {
+		{10.0f, 1.0f, 89},   // 10.24 pixels of 5..20
+		{30.0f, 1.0f, 255},  // wider than the range
+		{4.0f, 1.0f, 0},     // narrower
+		{10.0f, 2.0f, 2},    // 10.24 of 10..40
+		{10.0f, 0.0f, 255},  // no fade scale: no fade
+		{2000.0f, 1.0f, 255} // the view inside the sphere
+	};
+	for (const auto &c : cases)
+		EXPECT_EQ(info.ComputeLevelScreenFade(ahead, c.radius, c.scale), c.level) << c.radius << " " << c.scale;
+	// The view's range is in its own pixels: 5.12 of 2..8.
+	EXPECT_EQ(info.ComputeViewScreenFade(ahead, 10.0f, 1.0f), 255) << "no range yet";
+	info.SetViewScreenFadeRange(2.0f, 8.0f);
+	EXPECT_EQ(info.ComputeViewScreenFade(ahead, 10.0f, 1.0f), 132);
+	view.PopView(nullptr);
+	// An orthographic view does not fade.
+	setup.ortho = true;
+	view.Push3DView(setup, 0, nullptr, nullptr);
+	EXPECT_EQ(info.ComputeLevelScreenFade(ahead, 10.0f, 1.0f), 255);
+	view.PopView(nullptr);
+}

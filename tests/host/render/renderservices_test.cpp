@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,36 @@ TEST(HostRenderView, KeepsTheBlendModulationMainViewAndViewModelProjection)
 	EXPECT_EQ(view.ViewDepth(), 1);
 	view.PopView(nullptr);
 	EXPECT_EQ(view.ViewDepth(), 0);
+}
+
+// The view model's projection: while the projection matrix pushed for it
+// holds, the draws see the view with the view model's field of view and
+// clip distances, and the matrix is its projection; popping it, or another
+// view, ends it.
+TEST_F(HostRenderViewTest, TheViewModelsProjectionHoldsWhileItsMatrixIs)
+{
+	CViewSetupRecord setup;
+	setup.width = 64;
+	setup.height = 48;
+	setup.fov = 90.0f;
+	m_View.Push3DView(setup, 0, nullptr, nullptr);
+	m_Materials.MatrixMode(MATERIAL_PROJECTION);
+	m_Materials.PushMatrix();
+	m_View.SetViewModelProjection(54.0f, 1.0f, 100.0f);
+	ASSERT_TRUE(m_View.ViewModelProjectionActive());
+	const CViewSetupRecord *drawn = m_View.CurrentView();
+	ASSERT_NE(drawn, nullptr);
+	EXPECT_EQ(drawn->fov, 54.0f);
+	EXPECT_EQ(drawn->zNear, 1.0f);
+	EXPECT_EQ(drawn->zFar, 100.0f);
+	float viewMatrix[16], projection[16], loaded[16];
+	ViewAndProjection(*drawn, viewMatrix, projection);
+	m_Materials.GetMatrix(MATERIAL_PROJECTION, loaded);
+	EXPECT_EQ(std::memcmp(loaded, projection, sizeof(loaded)), 0);
+	m_Materials.PopMatrix();
+	EXPECT_FALSE(m_View.ViewModelProjectionActive());
+	EXPECT_EQ(m_View.CurrentView()->fov, 90.0f);
+	m_View.PopView(nullptr);
 }
 
 TEST_F(HostRenderViewTest, DebugOverlaysAreDrawnIntoTheThreeDView)

@@ -156,6 +156,44 @@ TEST_F(HostWorldRenderTest, TheWorldListsHoldTheLeavesTheViewSeesWithTheirWater)
 	EXPECT_EQ(m_Lists.m_Leaves[0], 2);
 }
 
+// The local player's area bits keep the cells of other areas out of the
+// lists (all of them while no bit is set); bits set for a pass stand in for
+// them until given back.
+TEST_F(HostWorldRenderTest, TheWorldListsHoldOnlyTheCellsOfTheAreasSeen)
+{
+	auto leavesFrom = [this] {
+		PushView({500, 500, 500}, 0.0f); // outside every leaf: all are seen
+		m_View.BuildWorldLists(m_Lists, false, -1, nullptr);
+		m_View.PopView(nullptr);
+		return std::vector<int>(m_Lists.m_Leaves, m_Lists.m_Leaves + m_Lists.m_nLeafCount);
+	};
+	auto bitsOf = [](int area) {
+		std::vector<uint8> bits(32, 0);
+		if (area > 0)
+			bits[static_cast<size_t>(area >> 3)] = static_cast<uint8>(1u << (area & 7));
+		return bits;
+	};
+	const uint8 portals[24] = {};
+	const struct
+	{
+		int area;
+		std::vector<int> leaves;
+	} cases[] = {{2, {2}}, {1, {0, 1}}, {0, {0, 1, 2}}};
+	for (const auto &c : cases)
+	{
+		m_View.SetAreaState(bitsOf(c.area).data(), portals);
+		EXPECT_EQ(leavesFrom(), c.leaves) << c.area;
+	}
+	m_View.SetAreaState(bitsOf(2).data(), portals);
+	EXPECT_EQ(m_View.GetAreaBits(), nullptr);
+	const std::vector<uint8> sky = bitsOf(1);
+	m_View.SetAreaBits(sky.data());
+	ASSERT_NE(m_View.GetAreaBits(), nullptr);
+	EXPECT_EQ(leavesFrom(), (std::vector<int>{0, 1}));
+	m_View.SetAreaBits(nullptr);
+	EXPECT_EQ(leavesFrom(), (std::vector<int>{2}));
+}
+
 TEST_F(HostWorldRenderTest, LeavesAreVisibleByTheLastBuildOrVisibilitySetUp)
 {
 	const int far[] = {2};

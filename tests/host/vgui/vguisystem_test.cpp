@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/vgui/iinput.h"
 #include "game/iclientpanel.h"
 #include "host/core/enginehost.h"
 #include "host/vgui/enginevgui.h"
@@ -211,12 +213,19 @@ struct CMessageSink final : vgui::IClientPanel
 	std::vector<std::string> m_Seen;
 	// The characters of the "KeyTyped" messages.
 	std::u16string m_Typed;
-	vgui::EnginePanel GetEnginePanel() override { return 0; }
+	// The panel itself under every point of (0, 0)-(m_Wide, m_Tall); none
+	// without a size.
+	vgui::EnginePanel m_Self = 0;
+	int m_Wide = 0, m_Tall = 0;
+	vgui::EnginePanel GetEnginePanel() override { return m_Self; }
 	void FrameThink() override {}
 	void ApplySchemeIfPending() override {}
 	void PaintTree(bool, bool) override {}
 	void Repaint() override {}
-	vgui::EnginePanel FindPanelAt(int, int, bool) override { return 0; }
+	vgui::EnginePanel FindPanelAt(int x, int y, bool) override
+	{
+		return x >= 0 && y >= 0 && x < m_Wide && y < m_Tall ? m_Self : 0;
+	}
 	void GetInsetMargins(int &, int &, int &, int &) override {}
 	void GetClipBounds(int &, int &, int &, int &) override {}
 	void HandleChildAdded(vgui::EnginePanel) override {}
@@ -314,6 +323,68 @@ TEST(HostVGui, TickSignalsFollowTheirIntervalOnTheVirtualClockWhileThePanelLives
 	EXPECT_EQ(ticks(slow), 5);
 	EXPECT_EQ(system.TickSignalCount(), 1);
 	system.FreePanel(slowPanel);
+}
+
+// A screen panel of the game world takes the cursor and the presses that
+// arrive while its input context is active, with a cursor of its own; the
+// screen's panels see none of them, and go on with their own cursor.
+TEST(HostVGui, InputInAnInputContextReachesItsRootsPanelsAlone)
+{
+	CHostVGui system;
+	auto *input = static_cast<vgui::IInputInternal *>(system.FindInterface(VGUI_INPUTINTERNAL_INTERFACE_VERSION));
+	ASSERT_NE(input, nullptr);
+	CMessageSink onScreen, inWorld;
+	onScreen.m_Self = system.AllocPanel();
+	onScreen.m_Wide = 640;
+	onScreen.m_Tall = 480;
+	system.BindClientPanel(onScreen.m_Self, &onScreen);
+	system.SetParent(onScreen.m_Self, system.GetRootPanel(2));
+	system.SetSize(onScreen.m_Self, 640, 480);
+	inWorld.m_Self = system.AllocPanel();
+	inWorld.m_Wide = inWorld.m_Tall = 100;
+	system.BindClientPanel(inWorld.m_Self, &inWorld);
+
+	input->InternalCursorMoved(300, 200);
+	system.RunFrame();
+	const vgui::InputContext context = system.CreateInputContext();
+	EXPECT_NE(context, vgui::DEFAULT_INPUT_CONTEXT);
+	system.AssociatePanelWithInputContext(context, inWorld.m_Self);
+	system.ActivateInputContext(context);
+	input->InternalCursorMoved(10, 20);
+	input->InternalMousePressed(vgui::MOUSE_LEFT);
+	system.ActivateInputContext(vgui::DEFAULT_INPUT_CONTEXT);
+	int x = 0, y = 0;
+	system.Services().GetCursorPos(x, y);
+	EXPECT_EQ(std::pair(x, y), std::pair(300, 200)) << "the screen's cursor stays";
+	onScreen.m_Seen.clear();
+	system.RunFrame();
+	auto has = [](const CMessageSink &sink, const char *name) {
+		return std::count(sink.m_Seen.begin(), sink.m_Seen.end(), name) > 0;
+	};
+	EXPECT_TRUE(has(inWorld, "CursorEntered"));
+	EXPECT_TRUE(has(inWorld, "MousePressed"));
+	EXPECT_FALSE(has(onScreen, "MousePressed"));
+	EXPECT_FALSE(has(onScreen, "CursorExited"));
+	EXPECT_FALSE(system.Services().IsMouseDown(vgui::MOUSE_LEFT)) << "the button is down in the context";
+
+	// In the default context a press goes to the screen's panel again.
+	input->InternalMousePressed(vgui::MOUSE_LEFT);
+	system.RunFrame();
+	EXPECT_TRUE(has(onScreen, "MousePressed"));
+
+	// Input queued for a context that goes is dropped with it.
+	inWorld.m_Seen.clear();
+	system.ActivateInputContext(context);
+	input->InternalMouseReleased(vgui::MOUSE_LEFT);
+	system.DestroyInputContext(context);
+	EXPECT_EQ(system.ActiveInputContext(), vgui::DEFAULT_INPUT_CONTEXT);
+	EXPECT_EQ(system.InputContextCount(), 0);
+	onScreen.m_Seen.clear();
+	system.RunFrame();
+	EXPECT_FALSE(has(inWorld, "MouseReleased"));
+	EXPECT_FALSE(has(onScreen, "MouseReleased"));
+	system.FreePanel(inWorld.m_Self);
+	system.FreePanel(onScreen.m_Self);
 }
 
 TEST(HostVGui, TypedTextReachesTheKeyFocusAsUtf16Units)

@@ -185,6 +185,8 @@ TEST_F(ClientEntityTest, AnUpdateTakesTheNetworkPlacementAndLatchesIt)
 {
 	C_BaseEntity *entity = Networked(6);
 	entity->m_nModelIndex = 2;
+	// It is drawn: its placement is interpolated.
+	entity->EnterLeafSystem(0);
 	// The engine decodes properties between the two notifications.
 	entity->BeforeDataUpdate(DATA_UPDATE_CREATED);
 	entity->m_vecNetworkOrigin = Vector(10, 20, 30);
@@ -344,7 +346,7 @@ TEST_F(ClientEntityTest, LocalComponentsTransformsAndBoxBounds)
 	EXPECT_EQ(child->m_vecAngVelocity, Vector(1, 2, 3));
 
 	Vector mins(-1, -1, -1), maxs(1, 1, 1);
-	C_BaseEntity::ComputeBoundsFromBox(mins, maxs, Vector(0, 0, 0), Vector(3, 4, 0));
+	child->ComputeBoundsFromBox(mins, maxs, Vector(0, 0, 0), Vector(3, 4, 0));
 	EXPECT_EQ(mins, Vector(-6, -6, -6));
 	EXPECT_EQ(maxs, Vector(6, 6, 6));
 

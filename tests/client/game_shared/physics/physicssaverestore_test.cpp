@@ -36,6 +36,8 @@ public:
 	const char *GetDeclaredClassName() override { return "C_PhysSaveProbe"; }
 	int GetCapabilityFlags() const override { return FCAP_SAVE_NON_NETWORKABLE; }
 	bool IsClientRagdoll() const override { return m_bRagdoll; }
+	// As client ragdolls do, a "ragdoll" probe has its objects saved whole.
+	bool WantsPhysicsSaved() const override { return m_bRagdoll; }
 
 	IPhysicsObject *m_pObject = nullptr;
 	bool m_bRagdoll = false;
