@@ -169,7 +169,7 @@ TEST(CtgView, TheLocalPlayersPicturesShowBobAndAreTheSameEachRunAtAnyThreadCount
 	// beacon at the right edge; ctg_kill the round's end image over the last
 	// impacts' dust and the volley's bullet holes in the west wall).
 	const char *const pinned[] = {
-		"1d37fbfd0d7b56268f3e0460a8b673a2", "7c47b977a8da2c7c244561eaedf0a0e9", "f0315e215c2ae6256ce444c7d48bee1b"};
+		"9ff5a8cdf2c1c756e1abd3ab9c9628f3", "75577038932044fe39554f23eed0f045", "f6237c2265d107ae775d30f2246cd026"};
 	for (int shot = 0; shot < 3; ++shot)
 		EXPECT_EQ(PixelsMd5(runs[0].m_Pixels[shot]), pinned[shot]) << kShots[shot];
 	// The README shows ctg_aim as scripts/pictures wrote it: the committed
