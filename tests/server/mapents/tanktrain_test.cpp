@@ -9,6 +9,7 @@
 
 #include "game_shared/entity/takedamageinfo.h"
 #include "server/mapents/tanktrain.h"
+#include "spewcapture.h"
 #include "trainfixture.h"
 
 namespace
@@ -116,6 +117,28 @@ TEST_F(TankTrainTest, TheDriverSendsItsTrainTowardsTheTargetWithItsEngineSounds)
 	RunFor(0.5f);
 	EXPECT_TRUE(tank->IsMarkedForDeletion()) << "a dead train is removed by its driver";
 	EXPECT_TRUE(driver->IsMarkedForDeletion());
+}
+
+// The level ends while the driver chases: the train and its driver are
+// removed and freed together, and the driver's sounds on the train stop at
+// its removal, without a handle read while either is freed.
+TEST_F(TankTrainTest, ADriverRemovedWhileItsSoundsPlayStopsThemWithoutReadingAHandleAsItIsFreed)
+{
+	Loop();
+	CFuncTankTrain *tank = Train<CFuncTankTrain>("a", {{"startspeed", "100"}}, "func_tanktrain", "tank");
+	CBaseEntity *goal = IoTest::Make<CIoTestEntity>("info_target", "goal");
+	goal->AssignLocalOrigin(Vector(200, 10, 0));
+	CTankTrainAI *driver = Driver("tank");
+	Target(driver, "goal");
+	RunFor(kTick);
+	ASSERT_EQ(driver->m_soundPlaying, 1);
+	const int trainIndex = tank->EntityIndex();
+	const size_t stopsBefore = m_Engine.SoundsStopped().size();
+	CSpewCapture spew;
+	m_Context.RemoveListedEntities();
+	EXPECT_EQ(spew.Text().find("in destructor"), std::string::npos) << spew.Text();
+	ASSERT_GT(m_Engine.SoundsStopped().size(), stopsBefore);
+	EXPECT_EQ(m_Engine.SoundsStopped().back().entityIndex, trainIndex);
 }
 
 TEST_F(TankTrainTest, ATargetBesideAStandingTrainKeepsItStandingAndSilent)
