@@ -38,6 +38,17 @@ protected:
 		value.AssignString(MakePooledString(name));
 		driver->ReceiveInput("TargetEntity", nullptr, nullptr, value, 0);
 	}
+	// The loop, a tank train "tank" at 100 units a second on it, and its
+	// driver sent after a target at the place.
+	CTankTrainAI *DriverAfterTargetAt(const Vector &at, CFuncTankTrain *&tank)
+	{
+		Loop();
+		tank = Train<CFuncTankTrain>("a", {{"startspeed", "100"}}, "func_tanktrain", "tank");
+		IoTest::Make<CIoTestEntity>("info_target", "goal")->AssignLocalOrigin(at);
+		CTankTrainAI *driver = Driver("tank");
+		Target(driver, "goal");
+		return driver;
+	}
 };
 } // namespace
 
@@ -124,12 +135,8 @@ TEST_F(TankTrainTest, TheDriverSendsItsTrainTowardsTheTargetWithItsEngineSounds)
 // its removal, without a handle read while either is freed.
 TEST_F(TankTrainTest, ADriverRemovedWhileItsSoundsPlayStopsThemWithoutReadingAHandleAsItIsFreed)
 {
-	Loop();
-	CFuncTankTrain *tank = Train<CFuncTankTrain>("a", {{"startspeed", "100"}}, "func_tanktrain", "tank");
-	CBaseEntity *goal = IoTest::Make<CIoTestEntity>("info_target", "goal");
-	goal->AssignLocalOrigin(Vector(200, 10, 0));
-	CTankTrainAI *driver = Driver("tank");
-	Target(driver, "goal");
+	CFuncTankTrain *tank = nullptr;
+	CTankTrainAI *driver = DriverAfterTargetAt(Vector(200, 10, 0), tank);
 	RunFor(kTick);
 	ASSERT_EQ(driver->m_soundPlaying, 1);
 	const int trainIndex = tank->EntityIndex();
@@ -143,12 +150,8 @@ TEST_F(TankTrainTest, ADriverRemovedWhileItsSoundsPlayStopsThemWithoutReadingAHa
 
 TEST_F(TankTrainTest, ATargetBesideAStandingTrainKeepsItStandingAndSilent)
 {
-	Loop();
-	CFuncTankTrain *tank = Train<CFuncTankTrain>("a", {{"startspeed", "100"}}, "func_tanktrain", "tank");
-	CBaseEntity *goal = IoTest::Make<CIoTestEntity>("info_target", "goal");
-	goal->AssignLocalOrigin(Vector(5, 0, 0));
-	CTankTrainAI *driver = Driver("tank");
-	Target(driver, "goal");
+	CFuncTankTrain *tank = nullptr;
+	CTankTrainAI *driver = DriverAfterTargetAt(Vector(5, 0, 0), tank);
 	RunFor(2.0f);
 	EXPECT_EQ(tank->m_flSpeed, 0.0f);
 	EXPECT_EQ(driver->m_soundPlaying, 0);
