@@ -80,15 +80,15 @@ endif()
 # level (-O1 with the sanitizers, -O2/-O3 without) two thirds of it, and at
 # -O1 in the optimised builds still three times what -O0 takes; the time the
 # tests run goes to the game's code, which keeps its level.
-# In the sanitizer build the harness's own sources are not instrumented
-# either: the sanitizers check the code under test (the game libraries, the
-# host, the support library), which is instrumented as before and linked
-# with the sanitizers' run-time, and every heap block a test hands them keeps
-# its guards. The assertions' expansions are most of the harness's code, and
-# instrumenting them doubled the sanitizer build's largest compile jobs.
+# In the sanitizer build the harness's own sources are checked by the
+# address sanitizer like the code under test (their stack, globals and heap
+# accesses), but not by the undefined-behaviour sanitizer, which checks the
+# code under test alone: its checks in the assertions' expansions, most of
+# the harness's code, took the harness's compile from 16 to 27 CPU-minutes,
+# where the address sanitizer's took none measurable (GCC 12, -O0, no cache).
 function(zyr_harness_optimisation target)
   target_compile_options(${target} PRIVATE -O0)
   if(ZYR_SANITIZE)
-    target_compile_options(${target} PRIVATE -fno-sanitize=all)
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined,float-cast-overflow)
   endif()
 endfunction()

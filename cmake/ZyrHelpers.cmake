@@ -29,14 +29,20 @@ endfunction()
 # SHARDS <n> into n entries, <target>_<i>of<n>, each running every n-th case
 # through GoogleTest's sharding, so that CTest runs them side by side and no
 # entry nears the per-entry time limit.
+# An entry whose output reports an entity handle resolved while an entity
+# was being destroyed fails, whatever the cases say: the server prints the
+# report where a destructor reads a handle, which may name an entity freed
+# beside it (a case that means to show the report captures it).
 # zyr_add_gtest(<target> [WORKING_DIRECTORY <dir>] [SHARDS <n>])
 function(zyr_add_gtest target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "WORKING_DIRECTORY;SHARDS" "")
   if(NOT arg_WORKING_DIRECTORY)
     set(arg_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
+  set(handle_read "Access of EHANDLE/CHandle for class [^\n]* in destructor!")
   if(NOT arg_SHARDS OR arg_SHARDS LESS 2)
     add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${arg_WORKING_DIRECTORY})
+    set_tests_properties(${target} PROPERTIES FAIL_REGULAR_EXPRESSION "${handle_read}")
     return()
   endif()
   math(EXPR last "${arg_SHARDS} - 1")
@@ -44,7 +50,8 @@ function(zyr_add_gtest target)
     math(EXPR number "${index} + 1")
     set(name ${target}_${number}of${arg_SHARDS})
     add_test(NAME ${name} COMMAND ${target} WORKING_DIRECTORY ${arg_WORKING_DIRECTORY})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "GTEST_TOTAL_SHARDS=${arg_SHARDS};GTEST_SHARD_INDEX=${index}")
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "GTEST_TOTAL_SHARDS=${arg_SHARDS};GTEST_SHARD_INDEX=${index}"
+                         FAIL_REGULAR_EXPRESSION "${handle_read}")
   endforeach()
 endfunction()
 

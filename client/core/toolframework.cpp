@@ -13,6 +13,11 @@ bool CToolFrameworkClient::InitSystem()
 	return m_pTools != nullptr;
 }
 
+void CToolFrameworkClient::ShutdownSystem()
+{
+	m_pTools = nullptr;
+}
+
 void CToolFrameworkClient::OnLevelLoadBeforeEntities()
 {
 	if (m_pTools)

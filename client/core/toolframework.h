@@ -14,6 +14,8 @@ public:
 	const char *GetSystemName() override { return "CToolFrameworkClient"; }
 	// True only when the engine offers its tool hooks.
 	bool InitSystem() override;
+	// The hooks are the engine's: they are not kept past the shutdown.
+	void ShutdownSystem() override;
 	void OnLevelLoadBeforeEntities() override;
 	void OnLevelLoadAfterEntities() override;
 	void OnLevelUnloadBeforeEntities() override;

@@ -136,8 +136,11 @@ void CStunEffect::Render(int x, int y, int width, int height)
 	IMaterial *material = EffectMaterial(materials, "effects/stun");
 	if (!material)
 		return;
-	if (!m_pFrameTexture)
-		m_pFrameTexture = GetPowerOfTwoFrameBufferTexture();
+	// Taken again at every draw: the render targets hold their own references
+	// and let them go with the material system, and a texture kept from an
+	// earlier one would outlive it (the effect itself lives as long as the
+	// library).
+	m_pFrameTexture = GetPowerOfTwoFrameBufferTexture();
 	if (!m_pFrameTexture)
 		return;
 
@@ -215,8 +218,8 @@ void CEP1IntroEffect::Render(int x, int y, int width, int height)
 	IMaterial *material = EffectMaterial(materials, "effects/introblur");
 	if (!material)
 		return;
-	if (!m_pFrameTexture)
-		m_pFrameTexture = GetWaterRefractionTarget();
+	// Taken again at every draw, as the stun's frame is.
+	m_pFrameTexture = GetWaterRefractionTarget();
 	if (!m_pFrameTexture)
 		return;
 

@@ -139,6 +139,8 @@ CMapOverview::~CMapOverview()
 {
 	if (g_pMapOverview == this)
 		g_pMapOverview = nullptr;
+	FreeMapImage();
+	ClearTeamTables();
 	if (m_pMapKeys)
 		m_pMapKeys->Destroy();
 }
@@ -295,6 +297,8 @@ void CMapOverview::LoadMapOverview(const char *mapName)
 		mapName = "";
 	if (m_pMapKeys && strcmp(m_pMapKeys->GetKeyNameText(), mapName) == 0)
 		return;
+	// Another overview: the last one's image goes.
+	FreeMapImage();
 	if (m_pMapKeys)
 		m_pMapKeys->Destroy();
 	m_pMapKeys = new KeyValues(mapName);
@@ -323,7 +327,7 @@ void CMapOverview::LoadMapOverview(const char *mapName)
 	if (!surface || wide != tall)
 	{
 		DevMsg(1, "Error! CMapOverview::SetMap: map image must be a square.\n");
-		m_nMapTexture = -1;
+		FreeMapImage();
 		return;
 	}
 	m_vOrigin.x = static_cast<float>(m_pMapKeys->ReadInt("pos_x", 0));
@@ -392,7 +396,7 @@ int CMapOverview::IconTexture(const char *file)
 	auto found = m_IconTextures.find(file);
 	if (found != m_IconTextures.end())
 		return found->second;
-	int id = 0;
+	int id = -1; // none without a surface
 	if (vgui::ISurface *surface = vgui::SurfaceService())
 	{
 		id = surface->CreateNewTextureID(false);
@@ -540,7 +544,33 @@ void CMapOverview::ClearTeamTables()
 		m_TeamColors[i] = Color(0, 0, 0, 0);
 		m_TeamIcons[i] = 0;
 	}
+	// The cache's texture ids are the overview's own: they are freed with it.
+	vgui::ISurface *surface = vgui::SurfaceService();
+	for (const auto &[file, id] : m_IconTextures)
+	{
+		if (surface && id >= 0)
+			surface->DestroyTextureID(id);
+	}
 	m_IconTextures.clear();
+}
+
+void CMapOverview::FreeMapImage()
+{
+	if (vgui::ISurface *surface = vgui::SurfaceService(); surface && m_nMapTexture >= 0)
+		surface->DestroyTextureID(m_nMapTexture);
+	m_nMapTexture = -1;
+}
+
+void CMapOverview::HandleLevelEnd()
+{
+	// The level's image and icons go with it; the next level loads its own
+	// overview again, even of the same map.
+	FreeMapImage();
+	ClearTeamTables();
+	if (m_pMapKeys)
+		m_pMapKeys->Destroy();
+	m_pMapKeys = nullptr;
+	CHudElement::HandleLevelEnd();
 }
 
 void CMapOverview::TakeTeam(MapPlayer &player, int team)

@@ -162,7 +162,12 @@ public:
 
 	float m_fZoom; // animatable as "zoom"
 
+	// The level's overview image and icons are freed when it ends.
+	void HandleLevelEnd() override;
+
 private:
+	// Frees the map image's texture id (none then: -1).
+	void FreeMapImage();
 	MapPlayer *PlayerByUserID(int userId);
 	MapObject *MarkerByID(int id);
 	int IconTexture(const char *file);

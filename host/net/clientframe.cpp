@@ -563,8 +563,14 @@ void CClientFrame::BeginFrame(int tick)
 		return;
 	m_nFrameTick = tick;
 	SetTick(tick);
+	// The host runs a frame a tick on its virtual clock: the frame simulates
+	// a tick, and a tick is the time it took (the absolute frame time, which
+	// the frame-rate meters read).
 	if (m_pGlobals)
+	{
 		m_pGlobals->m_flFrameTime = m_pGlobals->m_flIntervalPerTick;
+		m_pGlobals->m_flAbsoluteFrameTime = m_pGlobals->m_flIntervalPerTick;
+	}
 	if (m_pClient)
 		m_pClient->OnFrameStage(FRAME_START);
 }

@@ -794,6 +794,7 @@ CHostMaterialSystem::~CHostMaterialSystem()
 	for (MaterialProxies &entry : m_ProxyMaterials)
 		entry.m_pBlock->Destroy();
 	m_ProxyMaterials.clear();
+	m_ProxyEntryOf.clear();
 	// Variables release the textures they hold: materials go first.
 	m_Materials.clear();
 }
@@ -1161,6 +1162,7 @@ void CHostMaterialSystem::KeepProxyBlock(CHostMaterial &material, KeyValues *key
 		MaterialProxies entry;
 		entry.m_pMaterial = &material;
 		entry.m_pBlock = block->Duplicate();
+		m_ProxyEntryOf[&material] = m_ProxyMaterials.size();
 		m_ProxyMaterials.push_back(std::move(entry));
 		return;
 	}
@@ -1211,12 +1213,8 @@ void CHostMaterialSystem::SetProxyFactory(InterfaceFactory factory)
 
 int CHostMaterialSystem::ProxyCount(const IMaterial *material) const
 {
-	for (const MaterialProxies &entry : m_ProxyMaterials)
-	{
-		if (entry.m_pMaterial == material)
-			return static_cast<int>(entry.m_Proxies.size());
-	}
-	return 0;
+	const auto found = m_ProxyEntryOf.find(material);
+	return found == m_ProxyEntryOf.end() ? 0 : static_cast<int>(m_ProxyMaterials[found->second].m_Proxies.size());
 }
 
 CHostMaterial *CHostMaterialSystem::MaterialFromText(const char *name, const char *textureGroup, const char *text,
@@ -1770,17 +1768,15 @@ void CHostMaterialSystem::Bind(IMaterial *material, void *proxyData)
 	m_pBound = material;
 	if (!m_ProxyFactory || !material)
 		return;
-	for (size_t i = 0; i < m_ProxyMaterials.size(); ++i)
-	{
-		if (m_ProxyMaterials[i].m_pMaterial != material)
-			continue;
-		if (!m_ProxyMaterials[i].m_bMade)
-			MakeProxies(m_ProxyMaterials[i]);
-		// By index: a proxy may load materials while it binds.
-		for (size_t p = 0; p < m_ProxyMaterials[i].m_Proxies.size(); ++p)
-			m_ProxyMaterials[i].m_Proxies[p]->OnBind(proxyData);
+	const auto found = m_ProxyEntryOf.find(material);
+	if (found == m_ProxyEntryOf.end())
 		return;
-	}
+	const size_t i = found->second;
+	if (!m_ProxyMaterials[i].m_bMade)
+		MakeProxies(m_ProxyMaterials[i]);
+	// By index: a proxy may load materials while it binds.
+	for (size_t p = 0; p < m_ProxyMaterials[i].m_Proxies.size(); ++p)
+		m_ProxyMaterials[i].m_Proxies[p]->OnBind(proxyData);
 }
 
 IMesh *CHostMaterialSystem::GetDynamicMesh(bool buffered, IMesh *vertexOverride, IMesh *indexOverride,

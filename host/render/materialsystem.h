@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/imaterial.h"
@@ -499,6 +500,10 @@ private:
 		bool m_bMade = false;
 	};
 	void KeepProxyBlock(CHostMaterial &material, KeyValues *keyValues);
+	// The entry of each material with a "Proxies" block, found when the
+	// material is loaded: a bind looks its material up here instead of
+	// walking the entries.
+	std::unordered_map<const IMaterial *, size_t> m_ProxyEntryOf;
 	void MakeProxies(MaterialProxies &entry);
 	void ReleaseProxies();
 	// Draws primitives already in clip space with a material into the

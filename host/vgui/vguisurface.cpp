@@ -64,15 +64,44 @@ vgui::TextureId CHostVGuiSurface::DrawGetTextureId(const char *file)
 	return found == m_IdsByName.end() ? -1 : found->second.front();
 }
 
+vgui::TextureId CHostVGuiSurface::NewTextureId(const char *name)
+{
+	vgui::TextureId id;
+	if (!m_FreeTextureIds.empty())
+	{
+		id = m_FreeTextureIds.back();
+		m_FreeTextureIds.pop_back();
+		m_Textures[id] = {name, 0, 0};
+	}
+	else
+	{
+		m_Textures.push_back({name, 0, 0});
+		id = static_cast<vgui::TextureId>(m_Textures.size() - 1);
+	}
+	BindName(id, m_Textures[id].m_Name);
+	return id;
+}
+
 vgui::TextureId CHostVGuiSurface::CreateNewTextureID(bool procedural)
 {
-	m_Textures.push_back({"", 0, 0});
-	return static_cast<vgui::TextureId>(m_Textures.size() - 1);
+	return NewTextureId("");
+}
+
+void CHostVGuiSurface::DestroyTextureID(vgui::TextureId id)
+{
+	if (id < 0 || id >= static_cast<int>(m_Textures.size()) || m_Textures[id].m_bFree)
+		return;
+	UnbindName(id, m_Textures[id].m_Name);
+	m_Textures[id] = {"", 0, 0};
+	m_Textures[id].m_bFree = true;
+	m_FreeTextureIds.push_back(id);
+	if (m_Texture == id)
+		m_Texture = -1;
 }
 
 void CHostVGuiSurface::DrawSetTextureFile(vgui::TextureId id, const char *file, bool hardwareFilter, bool forceReload)
 {
-	if (id < 0 || id >= static_cast<int>(m_Textures.size()) || !file)
+	if (id < 0 || id >= static_cast<int>(m_Textures.size()) || !file || m_Textures[id].m_bFree)
 		return;
 	Texture &texture = m_Textures[id];
 	// An id bound again to its own file (every panel's scheme binds its
@@ -122,10 +151,7 @@ vgui::TextureId CHostVGuiSurface::TextureByName(const char *name)
 		return -1;
 	if (const vgui::TextureId id = DrawGetTextureId(name); id >= 0)
 		return id;
-	m_Textures.push_back({name, 0, 0});
-	const auto id = static_cast<vgui::TextureId>(m_Textures.size() - 1);
-	BindName(id, m_Textures.back().m_Name);
-	return id;
+	return NewTextureId(name);
 }
 
 void CHostVGuiSurface::DrawGetTextureSize(vgui::TextureId id, int &wide, int &tall)

@@ -149,6 +149,9 @@ public:
 	vgui::TextureId TextureByName(const char *name) override;
 	vgui::TextureId DrawGetTextureId(const char *file) override;
 	vgui::TextureId CreateNewTextureID(bool procedural) override;
+	void DestroyTextureID(vgui::TextureId id) override;
+	// Ids in use (made and not freed).
+	int TextureIdCount() const { return static_cast<int>(m_Textures.size() - m_FreeTextureIds.size()); }
 	void DrawSetTextureFile(vgui::TextureId id, const char *file, bool hardwareFilter, bool forceReload) override;
 	bool DrawGetTextureFile(vgui::TextureId id, char *file, int fileSize) override;
 	int GetFontTall(vgui::FontId font) override;
@@ -252,6 +255,7 @@ private:
 		std::string m_Name;
 		int m_Wide, m_Tall;
 		bool m_bDefined = false; // by DefineTexture
+		bool m_bFree = false;    // freed by DestroyTextureID
 	};
 	void Add(RecordKind kind, int x0, int y0, int x1, int y1, const std::string *texture);
 	// Appends a record whose name string reuses the memory of the record
@@ -273,6 +277,10 @@ private:
 	// frame's polygons in any order (each holds its storage).
 	std::vector<std::vector<vgui::SurfaceVertex>> m_SparePolygons;
 	std::vector<Texture> m_Textures; // id = index
+	// Freed ids, the next new id taken from the back.
+	std::vector<vgui::TextureId> m_FreeTextureIds;
+	// A new id bound to the name ("" for none): a freed one when there is one.
+	vgui::TextureId NewTextureId(const char *name);
 	// The ids bound to each file name, lowest first (panels made again and
 	// again bind new ids to the same few files).
 	std::unordered_map<std::string, std::vector<vgui::TextureId>> m_IdsByName;

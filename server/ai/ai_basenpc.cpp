@@ -10,6 +10,7 @@
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_namespaces.h"
 #include "server/ai/ai_senses.h"
+#include "server/ai_behaviors/ai_speech.h"
 #include "server/ai_behaviors/ai_squad.h"
 #include "server/ai_behaviors/ai_tacticalservices.h"
 #include "server/ai_nav/ai_hint.h"
@@ -576,6 +577,11 @@ void CAI_BaseNPC::PrepareForRemoval()
 			DevMsg("May not have cleaned up on NPC death\n");
 		CleanupOnDeath(nullptr, false);
 	}
+	// A talking NPC gives back the talk token it holds while it is whole: at
+	// level shutdown its expresser is destroyed with it, and must find
+	// nothing to resolve then.
+	if (CAI_Expresser *expresser = GetExpresser())
+		expresser->ReleaseTalkToken();
 	BaseClass::PrepareForRemoval();
 }
 

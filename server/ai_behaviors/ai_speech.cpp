@@ -57,10 +57,22 @@ CAI_Expresser::CAI_Expresser(CAI_BaseNPC *outer)
 CAI_Expresser::~CAI_Expresser()
 {
 	m_ConceptHistories.clear();
+	ReleaseTalkToken();
+}
+
+void CAI_Expresser::ReleaseTalkToken()
+{
+	// Both tokens are asked: in a destructor the NPC's side (a virtual
+	// answer of the NPC) can no longer be told.
 	CBaseEntity *owner = GetOuter();
-	CAI_TalkSemaphore &token = SideToken(owner);
-	if (owner && token.m_hHolder.Get() == owner)
-		token.Release();
+	if (!owner || !owner->GetEntityHandle().IsValid())
+		return;
+	const uint32 own = owner->GetEntityHandle().ToInt();
+	for (CAI_TalkSemaphore *token : {&g_AllyTalkSemaphore, &g_OtherTalkSemaphore})
+	{
+		if (token->m_hHolder.ToInt() == own)
+			token->Release();
+	}
 }
 
 

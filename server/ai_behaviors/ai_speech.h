@@ -68,7 +68,7 @@ public:
 	DECLARE_DATADESC_MAP()
 
 	explicit CAI_Expresser(CAI_BaseNPC *outer = nullptr);
-	// Releases the side's talk token when the owner holds it.
+	// Releases a talk token the owner still holds.
 	~CAI_Expresser() override;
 
 	void SetSink(CAI_ExpresserSink *sink) { m_pSink = sink; }
@@ -116,6 +116,11 @@ public:
 	bool CanSpeakAfterOwnSpeech();
 	// Ends a speech at once and gives back the side's token it holds.
 	void StopSpeakingNow();
+	// Gives back a talk token the owner holds, whichever side's it is. The
+	// holder is compared by its handle's value, never resolved: the NPC's
+	// removal calls this, and the destructor runs it again for an expresser
+	// destroyed without one, while the owner's entity is being freed.
+	void ReleaseTalkToken();
 	// Whether the talker's side's token is free for it (always when the
 	// owner does not use the token).
 	bool TalkSemaphoreAvailable(CBaseEntity *talker);

@@ -55,12 +55,15 @@ CUtlVector<CHandle<CBaseEntity>> &ActiveMicrophones()
 	return list;
 }
 
+// A microphone's entry is found by its handle's value, not by resolving the
+// entries: the destructor takes its own out while the entity is being freed.
 void RemoveFromActive(CBaseEntity *microphone)
 {
 	CUtlVector<CHandle<CBaseEntity>> &list = ActiveMicrophones();
+	const CBaseHandle &own = microphone->GetEntityHandle();
 	for (int i = 0; i < list.Count(); ++i)
 	{
-		if (list[i].Get() == microphone)
+		if (own.IsValid() && list[i] == own)
 		{
 			list.FastRemove(i);
 			return;
@@ -71,9 +74,10 @@ void RemoveFromActive(CBaseEntity *microphone)
 bool IsActive(CBaseEntity *microphone)
 {
 	const CUtlVector<CHandle<CBaseEntity>> &list = ActiveMicrophones();
+	const CBaseHandle &own = microphone->GetEntityHandle();
 	for (int i = 0; i < list.Count(); ++i)
 	{
-		if (list[i].Get() == microphone)
+		if (own.IsValid() && list[i] == own)
 			return true;
 	}
 	return false;

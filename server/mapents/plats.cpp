@@ -67,6 +67,12 @@ CBasePlatTrain::~CBasePlatTrain()
 	StopMovingSound();
 }
 
+void CBasePlatTrain::StopLoopedSounds()
+{
+	StopMovingSound();
+	BaseClass::StopLoopedSounds();
+}
+
 bool CBasePlatTrain::ApplyKeyValue(const char *key, const char *value)
 {
 	if (!V_CompareNoCase(key, "rotation"))

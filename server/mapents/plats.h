@@ -34,6 +34,10 @@ public:
 	DECLARE_DATADESC();
 
 	~CBasePlatTrain() override;
+	// The movement sound stops when the lift or train is removed, while its
+	// handle still names it (the destructor stops one left by a deletion
+	// without removal).
+	void StopLoopedSounds() override;
 
 	const char *GetDeclaredClassName() override { return "CBasePlatTrain"; }
 	// "rotation" sets the final angle's x; "lip", "wait" and "height" here.

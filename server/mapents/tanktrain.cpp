@@ -162,9 +162,16 @@ CTankTrainAI::CTankTrainAI()
 
 CTankTrainAI::~CTankTrainAI()
 {
+	CTankTrainAI::StopLoopedSounds();
+}
+
+void CTankTrainAI::StopLoopedSounds()
+{
 	CSoundEnvelopeController &controller = CSoundEnvelopeController::Instance();
 	controller.DestroyPatch(m_soundTreads);
 	controller.DestroyPatch(m_soundEngine);
+	m_soundTreads = m_soundEngine = nullptr;
+	BaseClass::StopLoopedSounds();
 }
 
 CFuncTrackTrain *CTankTrainAI::Train() const

@@ -53,6 +53,10 @@ public:
 
 	CTankTrainAI();
 	~CTankTrainAI() override;
+	// The train's engine and tread sounds stop when the driver is removed,
+	// while the train may still be named (the destructor stops them for a
+	// driver deleted without removal).
+	void StopLoopedSounds() override;
 
 	const char *GetDeclaredClassName() override { return "CTankTrainAI"; }
 	void SpawnEntity() override;

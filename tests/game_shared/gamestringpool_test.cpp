@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -30,11 +31,15 @@ TEST(GameStringPool, PoolsOneCopyIgnoringCaseAndKeepsTheFirstForm)
 	CGameStringPool *pool = GetGameStringPool();
 	const unsigned int before = pool->Count();
 
-	string_t first = MakePooledString("zyr_Door_Mixed");
+	// A text of this run's own: the pool keeps what an earlier run made.
+	static int runs = 0;
+	const std::string tag = std::to_string(++runs);
+	const std::string mixed = "zyr_Door_Mixed" + tag;
+	string_t first = MakePooledString(mixed.c_str());
 	ASSERT_NE(first, nullptr);
-	EXPECT_STREQ(first, "zyr_Door_Mixed");
-	EXPECT_EQ(MakePooledString("ZYR_DOOR_MIXED"), first);
-	EXPECT_EQ(MakePooledString("zyr_door_mixed"), first);
+	EXPECT_STREQ(first, mixed.c_str());
+	EXPECT_EQ(MakePooledString(("ZYR_DOOR_MIXED" + tag).c_str()), first);
+	EXPECT_EQ(MakePooledString(("zyr_door_mixed" + tag).c_str()), first);
 	EXPECT_EQ(pool->Count(), before + 1);
 
 	// The pool keeps its own copy, not the caller's buffer.
@@ -61,13 +66,20 @@ TEST(GameStringPool, FindNeverAdds)
 {
 	CGameStringPool *pool = GetGameStringPool();
 	const unsigned int before = pool->Count();
+	// A name of this run's own: the pool keeps what an earlier run of the
+	// test made.
+	static int runs = 0;
+	const std::string name = "zyr_never_pooled_" + std::to_string(++runs);
+	std::string upper = name;
+	for (char &c : upper)
+		c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
 
-	EXPECT_EQ(FindPooledString("zyr_never_pooled"), nullptr);
+	EXPECT_EQ(FindPooledString(name.c_str()), nullptr);
 	EXPECT_EQ(pool->Count(), before);
 
-	string_t made = MakePooledString("zyr_never_pooled");
-	EXPECT_EQ(FindPooledString("zyr_never_pooled"), made);
-	EXPECT_EQ(FindPooledString("ZYR_NEVER_POOLED"), made);
+	string_t made = MakePooledString(name.c_str());
+	EXPECT_EQ(FindPooledString(name.c_str()), made);
+	EXPECT_EQ(FindPooledString(upper.c_str()), made);
 	EXPECT_EQ(pool->Count(), before + 1);
 }
 

@@ -62,7 +62,8 @@ protected:
 
 	static constexpr const char *kDefaults =
 		"loopback_lag 0; loopback_loss 0; loopback_seed 1; host_showplayers 0; host_predcheck 0; cl_predict 1; "
-		"cl_showerror 0; sv_cheats 0; developer 0; zyr_round_timelimit 1; cl_yawspeed 210";
+		"cl_showerror 0; sv_cheats 0; developer 0; zyr_round_timelimit 1; cl_yawspeed 210; closecaption 0; "
+		"cl_updaterate 20";
 
 	// The "host_predcheck" summary, printed as the level ends.
 	struct PredCheckSummary
@@ -1418,4 +1419,22 @@ TEST_F(LocalClient, TheTempEntityTablesMatchTheServersSendTables)
 	for (const std::string &line : mismatches)
 		list += line + "\n";
 	EXPECT_TRUE(mismatches.empty()) << list;
+}
+
+// The local client's settings reach the server when they change after it
+// connected: "closecaption" (the client library's) and "cl_updaterate" (the
+// host's), each set on the console after the level started.
+TEST_F(LocalClient, SettingsChangedAfterConnectingReachTheServer)
+{
+	Run("maxplayers 2; map test_room");
+	m_pHost->RunTicks(2);
+	const int client = m_pHost->GetLocalClient().GetClientIndex();
+	ASSERT_GT(client, 0);
+	for (const auto &[name, value] : {std::pair<const char *, const char *>{"closecaption", "1"},
+			 {"closecaption", "0"}, {"cl_updaterate", "40"}})
+	{
+		Run((std::string(name) + " " + value + "\n").c_str());
+		m_pHost->RunTicks(1);
+		EXPECT_STREQ(m_pHost->GetClients().GetSetting(client, name), value) << name;
+	}
 }

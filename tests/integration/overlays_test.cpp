@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "serverhost.h"
 #include "tests/support/filetext.h"
@@ -90,4 +92,50 @@ TEST(Overlays, TheReadOutsAreListedShownAndPicturedTheSameEachRun)
 	ASSERT_GT(first.size(), 8u);
 	EXPECT_TRUE(first == ReadFileText(runs[1].m_Screenshots / "readouts.png")) << "two runs differ";
 	std::filesystem::remove_all(dir);
+}
+
+// The frame-rate meters read the rate the host's frames run at (a frame a
+// tick): "cl_showfps 1" alone shows the meter, and after 300 frames the
+// network graph's smoothed rate is the host's, at the default tick rate and
+// at another.
+TEST(Overlays, TheFrameRateMetersReadTheRateTheHostRunsAt)
+{
+	const struct
+	{
+		const char *m_pTickRate;
+		const char *m_pMeter;
+		const char *m_pGraph;
+	} cases[] = {
+		{"", " 66 fps on test_room", "fps:  66   ping: 0 ms"},
+		{"-tickrate 100 ", "100 fps on test_room", "fps: 100   ping: 0 ms"},
+	};
+	for (const auto &c : cases)
+	{
+		SCOPED_TRACE(c.m_pTickRate);
+		int status = -1;
+		const std::string output = RunZyrHost(std::string("-client -testfont ") + c.m_pTickRate +
+												  "+developer 1 +sv_cheats 1 +maxplayers 1 +map test_room +cl_showfps 1"
+												  " +wait 40 +vgui_drawlist +cl_showfps 0 +net_graph 3 +wait 300"
+												  " +vgui_drawlist -ticks 1",
+			&status);
+		ASSERT_EQ(status, 0) << output;
+		// The two lists' texts, each after its "N draw records" line.
+		std::vector<std::string> lists;
+		std::istringstream lines(output);
+		std::string line;
+		while (std::getline(lines, line))
+		{
+			if (line.size() > 13 && line.compare(line.size() - 13, 13, " draw records") == 0)
+				lists.emplace_back();
+			else if (!lists.empty())
+				lists.back() += line + "\n";
+		}
+		ASSERT_EQ(lists.size(), 2u) << output;
+		const std::string meter = DrawnCharacters(lists[0]);
+		const std::string graph = DrawnCharacters(lists[1]);
+		EXPECT_NE(meter.find(c.m_pMeter), std::string::npos) << meter;
+		EXPECT_EQ(meter.find("fps: "), std::string::npos) << meter;
+		EXPECT_NE(graph.find(c.m_pGraph), std::string::npos) << graph;
+		EXPECT_EQ(graph.find(" fps on "), std::string::npos) << graph;
+	}
 }

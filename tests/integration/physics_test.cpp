@@ -22,9 +22,9 @@ class ServerPhysics : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		m_WriteDir = std::filesystem::path(::testing::TempDir()) /
-					 ("zyrphysics-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-		std::filesystem::remove_all(m_WriteDir);
+		// The test's own (its name in it): the program's entries run side by
+		// side, and this suite's cases may run in two of them at once.
+		m_WriteDir = TestWriteDirectory("zyrphysics");
 	}
 	void TearDown() override { std::filesystem::remove_all(m_WriteDir); }
 

@@ -33,8 +33,27 @@ inline std::string ServerLibraryPath()
 	return GameLibraryPath("server.so");
 }
 
+// The lines of a run's output reporting an entity handle resolved while an
+// entity was being destroyed ("Access of EHANDLE/CHandle for class %s:%p in
+// destructor!"): a destructor that reads a handle may read an entity being
+// freed beside it. No run prints one.
+inline std::string HandleReadsInDestructors(const std::string &output)
+{
+	std::istringstream lines(output);
+	std::string found;
+	std::string line;
+	while (std::getline(lines, line))
+	{
+		if (line.find("Access of EHANDLE/CHandle for class ") != std::string::npos &&
+			line.find(" in destructor!") != std::string::npos)
+			found += line + "\n";
+	}
+	return found;
+}
+
 // Runs zyrhost with the arguments and the given server library; its output
-// (and exit status). environment: "NAME=value ..." set for the run.
+// (and exit status). environment: "NAME=value ..." set for the run. A run
+// that reports a handle resolved in a destructor fails the test.
 inline std::string RunZyrHostWithServerLibrary(const std::string &serverLibrary, const std::string &arguments,
 	int *status = nullptr, const std::string &environment = "")
 {
@@ -51,6 +70,7 @@ inline std::string RunZyrHostWithServerLibrary(const std::string &serverLibrary,
 	const int exitStatus = pclose(pipe);
 	if (status)
 		*status = exitStatus;
+	EXPECT_EQ(HandleReadsInDestructors(output), "") << "zyrhost " << arguments;
 	return output;
 }
 
@@ -73,15 +93,6 @@ inline std::string ComparableOutput(const std::string &output)
 	{
 		if (line.rfind("Writing files to ", 0) == 0 || line.find(" thinking for ") != std::string::npos)
 			continue;
-		// A handle resolved while an entity is destroyed is reported with the
-		// entity's address, which differs from run to run: the class stays.
-		if (line.rfind("Access of EHANDLE/CHandle for class ", 0) == 0)
-		{
-			const size_t address = line.rfind(":0x");
-			const size_t end = line.find(' ', address);
-			if (address != std::string::npos && end != std::string::npos)
-				line.erase(address + 1, end - address - 1);
-		}
 		kept += line + "\n";
 	}
 	return kept;
@@ -237,12 +248,14 @@ protected:
 		return static_cast<int>(seconds / m_pHost->GetGlobals().m_flIntervalPerTick + 0.5f);
 	}
 
-	// Runs console text and answers what it printed.
+	// Runs console text and answers what it printed (which reports no handle
+	// resolved in a destructor).
 	std::string Run(const char *commands)
 	{
 		CSpewCapture spew;
 		m_pHost->GetConsole().AddText(commands);
 		m_pHost->GetConsole().Execute();
+		EXPECT_EQ(HandleReadsInDestructors(spew.Text()), "") << commands;
 		return spew.Text();
 	}
 
@@ -261,6 +274,7 @@ protected:
 			m_pHost->RunTicks(1);
 			console.EndFrame();
 		}
+		EXPECT_EQ(HandleReadsInDestructors(spew.Text()), "") << commands;
 		return spew.Text();
 	}
 

@@ -84,6 +84,9 @@ protected:
 		s_pA = &m_A;
 		s_pB = &m_B;
 	}
+	// The services the test connected are its fakes: later tests must not
+	// reach them.
+	void TearDown() override { vgui::DisconnectControlsLibrary(); }
 	FakeFamily m_A, m_B;
 };
 

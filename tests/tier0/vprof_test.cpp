@@ -48,6 +48,10 @@ TEST(Tier0Profile, AScopeRecordsOnlyWhileTheProfileRunsAndLeavesWhatItEntered)
 		CVProfScope stopped("zyr_vprof_stopped", 1, "Unaccounted");
 	}
 	EXPECT_EQ(root->FindChild("zyr_vprof_stopped"), nullptr);
+	// The program's profile keeps its nodes: an earlier run of this test
+	// (a repeated run) left its calls.
+	const CVProfNode *earlier = root->FindChild("zyr_vprof_scope");
+	const int callsBefore = earlier ? earlier->GetTotalCalls() : 0;
 
 	g_VProfCurrentProfile.Start();
 	{
@@ -57,7 +61,7 @@ TEST(Tier0Profile, AScopeRecordsOnlyWhileTheProfileRunsAndLeavesWhatItEntered)
 	}
 	EXPECT_EQ(g_VProfCurrentProfile.GetCurrentNode(), root);
 	ASSERT_NE(root->FindChild("zyr_vprof_scope"), nullptr);
-	EXPECT_EQ(root->FindChild("zyr_vprof_scope")->GetTotalCalls(), 1);
+	EXPECT_EQ(root->FindChild("zyr_vprof_scope")->GetTotalCalls(), callsBefore + 1);
 }
 
 TEST(Tier0Profile, ResetKeepsTheTreeAndTheReportListsEveryNode)

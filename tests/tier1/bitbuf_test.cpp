@@ -920,6 +920,7 @@ void TestHandler(int nErrorType, const char *pDebugName)
 
 TEST(BitBuf, ErrorHandler)
 {
+	s_HandlerCalls = 0; // a repeated run starts the count again
 	CallBitStreamErrorHandler(1, "none set"); // no handler: nothing happens
 	SetBitStreamErrorHandler(TestHandler);
 	CallBitStreamErrorHandler(2, "msg");

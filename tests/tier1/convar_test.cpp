@@ -251,7 +251,8 @@ TEST(ConVar, TextBufferGrowsAndAcceptsItsOwnText)
 
 TEST(ConCommand, RunsAndCompletes)
 {
-	static int runs = 0;
+	static int runs;
+	runs = 0; // a repeated run starts the count again
 	ConCommand cmd("t_cc_run", [] { ++runs; }, "Runs.", FCVAR_UNLINKED | FCVAR_CHEAT);
 	ConCommand silent("t_cc_silent", nullptr, nullptr, FCVAR_UNLINKED,
 		[](const char *partial, char out[COMMAND_COMPLETION_MAXITEMS][COMMAND_COMPLETION_ITEM_LENGTH]) {

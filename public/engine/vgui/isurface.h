@@ -63,6 +63,9 @@ public:
 	virtual TextureId DrawGetTextureId(const char *file) = 0;
 	// A new id bound to nothing yet.
 	virtual TextureId CreateNewTextureID(bool procedural) = 0;
+	// Frees an id: its file binding goes, and a later new id may be this
+	// one. An id not in use is ignored.
+	virtual void DestroyTextureID(TextureId id) = 0;
 	// Binds a texture file to an id (a rebinding replaces the file).
 	virtual void DrawSetTextureFile(TextureId id, const char *file, bool hardwareFilter, bool forceReload) = 0;
 	// The file bound to an id, into a terminated buffer; false when the id has none.

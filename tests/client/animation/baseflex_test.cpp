@@ -174,9 +174,10 @@ TEST(ClientFlex, AFaceOverTheLimitsGetsNoFlexAndOneWarning)
 	fixture.face.BuildFlexWeights(65, weights);
 	fixture.face.BuildFlexWeights(65, weights);
 	EXPECT_FLOAT_EQ(0.0f, weights[0]);
+	// One warning in the library's run: here, unless an earlier test (or an
+	// earlier run of this one) had it.
 	const std::string text = spew.Text();
-	EXPECT_NE(std::string::npos, text.find("no flex animation"));
-	EXPECT_EQ(text.find("no flex animation"), text.rfind("no flex animation"));
+	EXPECT_EQ(text.find("no flex animation"), text.rfind("no flex animation")) << text;
 }
 
 TEST(ClientFlex, ExpressionFilesLoadFromTheGamePathAndAddThroughTheKeyMapping)

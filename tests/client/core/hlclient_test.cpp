@@ -590,6 +590,7 @@ TEST_F(HLClientTest, NewScreenTypesAndScenesAreLoadedAsTheirTablesGrow)
 	// A new screen type's panel is made once (draw order 100, no parent) and
 	// let go at once, so that what its definition names is loaded early.
 	static CCountingScreenFactory s_ScreenFactory; // the manager keeps it for its life
+	s_ScreenFactory.m_Made.clear(); // what an earlier run of the test made
 	GetPanelMetaClassManager()->InstallPanelType("hlclient_test_screen", &s_ScreenFactory);
 	LoadScreenDefinitions(R"("hlclient_test" { "vgui_screen_ammo" { "type" "hlclient_test_screen" } })");
 	screens->AddString("vgui_screen_ammo");

@@ -170,6 +170,33 @@ TEST_F(MapOverviewTest, MapFileLoadsOnceAndBadFilesLeaveNoPicture)
 	EXPECT_EQ(m_pOverview->LoadCount(), loads) << "the same map is not read again";
 }
 
+// Each overview's image and icons are texture ids of the overview's own:
+// they are freed when another overview is loaded and when the level ends,
+// so loading overviews again and again leaves the surface's ids as they were.
+TEST_F(MapOverviewTest, TheImageAndIconTexturesAreFreedWhenTheOverviewChangesOrTheLevelEnds)
+{
+	m_FileSystem.AddFile("resource/overviews/yard.txt", "yard { material overviews/hall }");
+	CHostVGuiSurface &surface = System().Surface();
+	const int before = surface.TextureIdCount();
+	for (int round = 0; round < 3; ++round)
+	{
+		SCOPED_TRACE(round);
+		m_pOverview->LoadMapOverview("hall");
+		m_pOverview->AddMarker("icons/flag", 0, 0.0f);
+		m_pOverview->AddMarker("icons/bomb", 0, 0.0f);
+		ASSERT_NE(m_pOverview->MapTexture(), -1);
+		EXPECT_EQ(surface.TextureIdCount(), before + 3) << "the image and two icons";
+		m_pOverview->LoadMapOverview("yard");
+		EXPECT_EQ(surface.TextureIdCount(), before + 1) << "the other overview's image only";
+		m_pOverview->HandleLevelEnd();
+		EXPECT_EQ(m_pOverview->MapTexture(), -1);
+		EXPECT_EQ(surface.TextureIdCount(), before);
+	}
+	// After the level's end the same map loads its image again.
+	m_pOverview->LoadMapOverview("yard");
+	EXPECT_NE(m_pOverview->MapTexture(), -1);
+}
+
 TEST_F(MapOverviewTest, ScaleAndZoomThatWouldDivideByZeroCountAsOne)
 {
 	const float nan = std::numeric_limits<float>::quiet_NaN();

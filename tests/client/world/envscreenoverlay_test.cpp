@@ -111,6 +111,7 @@ TEST(ScreenEffect, AStartMessageHandsTheStunItsDurationAndTheIntroNeedsDirectXEi
 	auto *stun = static_cast<CStunEffect *>(g_pScreenSpaceEffects->FindEffect("episodic_stun"));
 	IScreenSpaceEffect *intro = g_pScreenSpaceEffects->FindEffect("episodic_intro");
 	ASSERT_TRUE(stun && intro);
+	stun->m_flDuration = 0.0f; // the effect is the library's: an earlier run handed it 2.5
 	C_EnvScreenEffect effect;
 	auto send = [&effect](int kind) {
 		uint8 bytes[4] = {static_cast<uint8>(kind)};

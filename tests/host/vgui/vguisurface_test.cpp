@@ -152,6 +152,39 @@ TEST_F(HostSurfaceTest, AnIdBoundAgainToItsFileReloads)
 	EXPECT_EQ(wide, 0);
 }
 
+// A freed id lets go of its file (the file's other ids answer for it), is
+// handed out again by the next new id, and ignores what is asked of it
+// meanwhile; ids not in use are ignored.
+TEST_F(HostSurfaceTest, AFreedTextureIdLetsGoOfItsFileAndIsHandedOutAgain)
+{
+	m_Surface.DefineTexture("vgui/white", 16, 8);
+	const int inUse = m_Surface.TextureIdCount();
+	const vgui::TextureId first = m_Surface.CreateNewTextureID(false);
+	m_Surface.DrawSetTextureFile(first, "vgui/white", true, false);
+	const vgui::TextureId second = m_Surface.CreateNewTextureID(false);
+	m_Surface.DrawSetTextureFile(second, "vgui/white", true, false);
+	EXPECT_EQ(m_Surface.TextureIdCount(), inUse + 2);
+
+	m_Surface.DestroyTextureID(second);
+	m_Surface.DestroyTextureID(second);
+	m_Surface.DestroyTextureID(-1);
+	m_Surface.DestroyTextureID(1 << 20);
+	EXPECT_EQ(m_Surface.TextureIdCount(), inUse + 1);
+	char file[64];
+	EXPECT_FALSE(m_Surface.DrawGetTextureFile(second, file, sizeof(file)));
+	m_Surface.DrawSetTextureFile(second, "vgui/other", true, false);
+	EXPECT_FALSE(m_Surface.DrawGetTextureFile(second, file, sizeof(file))) << "a freed id binds nothing";
+	m_Surface.DestroyTextureID(first);
+	EXPECT_EQ(m_Surface.DrawGetTextureId("vgui/white"), m_Surface.TextureByName("vgui/white"));
+	EXPECT_NE(m_Surface.DrawGetTextureId("vgui/white"), first);
+
+	const vgui::TextureId again = m_Surface.CreateNewTextureID(false);
+	EXPECT_TRUE(again == first || again == second) << again;
+	int wide = -1, tall = -1;
+	m_Surface.DrawGetTextureSize(again, wide, tall);
+	EXPECT_EQ(wide, 0) << "bound to nothing yet";
+}
+
 TEST_F(HostSurfaceTest, TextureFilesBindToIdsAndTextIsJournaledPerCharacter)
 {
 	m_Surface.DefineTexture("vgui/a", 4, 2);

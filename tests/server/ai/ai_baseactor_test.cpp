@@ -125,11 +125,15 @@ TEST_F(BaseActorTest, TheModelBindsTheEightServerControllersAndAnUnlistedNameIsR
 		EXPECT_GE(index, 0);
 	EXPECT_TRUE(CAI_BaseActor::IsServerSideFlexController("HEAD_TILT"));
 
-	// A name off the list ends nothing: it is reported once and binds none.
+	// A name off the list ends nothing: it binds none, and is reported once
+	// in the program's run (here, unless an earlier test or run of this one
+	// reported one), never again.
 	CSpewCapture spew;
 	EXPECT_EQ(actor->FindServerFlexController("jaw_drop"), -1);
+	EXPECT_LE(CountOccurrences(spew.Text(), "IsServerSideFlexController"), 1u) << spew.Text();
+	spew.Clear();
 	EXPECT_EQ(actor->FindServerFlexController("smile"), -1);
-	EXPECT_EQ(CountOccurrences(spew.Text(), "IsServerSideFlexController"), 1u) << spew.Text();
+	EXPECT_EQ(CountOccurrences(spew.Text(), "IsServerSideFlexController"), 0u) << spew.Text();
 }
 
 TEST_F(BaseActorTest, ALookQueueRestoresTheEntriesItsDataHold)

@@ -122,6 +122,36 @@ TEST_F(ExpresserTest, SilentSpeechLastsThreeSecondsButFreesTheTokenAtOnce)
 	EXPECT_TRUE(expresser->TalkSemaphoreAvailable(nullptr));
 }
 
+// A speaker that holds its side's talk token when its level ends: the
+// teardown removes it and then frees it, and a test's teardown may free it
+// without a removal. Either way the token goes back, and no handle is read
+// while the speaker is being freed.
+TEST_F(ExpresserTest, ASpeakersTalkTokenGoesBackAtTheLevelsEndWithoutReadingAHandleAsItIsFreed)
+{
+	const struct
+	{
+		const char *m_pHow;
+		void (CEntityTestContext::*m_pTeardown)();
+	} cases[] = {
+		{"removed, then freed", &CEntityTestContext::RemoveListedEntities},
+		{"freed without a removal", &CEntityTestContext::DeleteListedEntities},
+	};
+	for (const auto &c : cases)
+	{
+		SCOPED_TRACE(c.m_pHow);
+		CGenericActor *actor = MakeActor(Vector(0, 0, 0), 0.0f, "speaker");
+		actor->GetExpresser()->NoteSpeaking(5.0f, 0.0f);
+		CAI_TalkSemaphore &token =
+			g_AllyTalkSemaphore.m_hHolder.Get() == actor ? g_AllyTalkSemaphore : g_OtherTalkSemaphore;
+		ASSERT_EQ(token.m_hHolder.Get(), actor);
+		CSpewCapture spew;
+		(m_Context.*c.m_pTeardown)();
+		EXPECT_FALSE(token.m_hHolder.IsValid());
+		EXPECT_EQ(token.m_flAvailableTime, 0.0f);
+		EXPECT_EQ(spew.Text().find("in destructor"), std::string::npos) << spew.Text();
+	}
+}
+
 TEST_F(ExpresserTest, APrintNeedsDeveloper)
 {
 	CGenericActor *actor = MakeActor(Vector(0, 0, 0), 0.0f, "speaker");

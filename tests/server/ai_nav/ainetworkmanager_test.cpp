@@ -162,11 +162,16 @@ TEST_F(GraphDisplayTest, TheNodeDisplayCyclesAndOtherBitsToggle)
 TEST_F(GraphDisplayTest, OverlaysDrawTwentyNodesACallAndLastUntilTheSlicesComeRound)
 {
 	CAI_Network *network = g_pLevelNetwork;
-	for (int i = 0; i < 100; ++i)
-		network->AddNode(Vector(10.0f + i, 0, 0), 0.0f);
-	network->CreateLink(0, 1)->m_LinkInfo = bits_LINK_STALE_SUGGESTED;
 	g_pNetworkManager->GetEditOps()->m_debugNetOverlays = bits_debugOverlayNodes | bits_debugOverlayNodesLev2 |
 		bits_debugOverlayConnections;
+	// Where the slices stand is the program's, left by an earlier drawing: a
+	// graph of one node draws it whole and starts the next slice at node 0.
+	network->AddNode(Vector(10.0f, 0, 0), 0.0f);
+	g_pNetworkManager->DrawNetworkOverlays();
+	m_Overlay.Reset();
+	for (int i = 1; i < 100; ++i)
+		network->AddNode(Vector(10.0f + i, 0, 0), 0.0f);
+	network->CreateLink(0, 1)->m_LinkInfo = bits_LINK_STALE_SUGGESTED;
 
 	g_pNetworkManager->DrawNetworkOverlays();
 	ASSERT_EQ(m_Overlay.m_Boxes.size(), 20u);

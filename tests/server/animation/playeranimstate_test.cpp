@@ -276,11 +276,16 @@ TEST_F(PlayerAnimStateTest, ALayerOnSequenceZeroFiresItsEventOnceACycle)
 
 TEST_F(PlayerAnimStateTest, MissingSequenceNamesWarnOnce)
 {
+	// The names warned about are the program's: each run of the test misses
+	// a name of its own.
+	static int runs = 0;
+	const int run = ++runs;
+	const std::string upper = "MISSING_" + std::to_string(run);
 	CSpewCapture capture;
 	EXPECT_EQ(m_pState->CalcSequenceIndex("%s", "aim_run"), 3);
-	EXPECT_EQ(m_pState->CalcSequenceIndex("%s_%d", "missing", 1), 0);
-	EXPECT_EQ(m_pState->CalcSequenceIndex("MISSING_1"), 0);
-	EXPECT_EQ(capture.Text(), "CalcSequenceIndex: can't find 'missing_1'.\n");
+	EXPECT_EQ(m_pState->CalcSequenceIndex("%s_%d", "missing", run), 0);
+	EXPECT_EQ(m_pState->CalcSequenceIndex("%s", upper.c_str()), 0);
+	EXPECT_EQ(capture.Text(), "CalcSequenceIndex: can't find 'missing_" + std::to_string(run) + "'.\n");
 }
 
 TEST_F(PlayerAnimStateTest, TheDebugDisplayGoesToTheConsoleAndTheLog)

@@ -82,10 +82,14 @@ TEST_F(EnvMicrophoneTest, ReplaysFromTheSpeakerOnceAndMaySwallowTheSource)
 			EXPECT_EQ(sent[1].entityIndex, m_pSource->EntityIndex());
 		}
 		EXPECT_STREQ(microphone->m_szLastSound, "beep.wav");
+		// Freed, it takes itself off the routing list without resolving a
+		// handle.
+		CSpewCapture removal;
 		m_Context.Forget(microphone);
 		UTIL_RemoveEntity(microphone);
 		gEntList.CleanupDeleteList();
 		EXPECT_EQ(CEnvMicrophone::ActiveCount(), 0) << "a removed microphone stops routing";
+		EXPECT_EQ(removal.Text().find("in destructor"), std::string::npos) << removal.Text();
 	}
 }
 

@@ -123,10 +123,13 @@ TEST(SoundVocabularyTest, SoundLevelTexts)
 
 TEST_F(SoundEmitterTest, MissingScriptReportedOnceAndUpperCaseMp3IsAScriptName)
 {
+	// The names reported are the program's: each run of the test has its own.
+	static int runs = 0;
+	const std::string name = "x" + std::to_string(++runs) + ".MP3";
 	CSpewCapture spew;
-	EXPECT_EQ(CBaseEntity::PrecacheScriptSound("x.MP3"), -1);
-	EXPECT_EQ(CBaseEntity::PrecacheScriptSound("x.MP3"), -1);
-	EXPECT_EQ(spew.Text(), "PrecacheScriptSound 'x.MP3' failed, no such sound script entry\n");
+	EXPECT_EQ(CBaseEntity::PrecacheScriptSound(name.c_str()), -1);
+	EXPECT_EQ(CBaseEntity::PrecacheScriptSound(name.c_str()), -1);
+	EXPECT_EQ(spew.Text(), "PrecacheScriptSound '" + name + "' failed, no such sound script entry\n");
 	EXPECT_TRUE(m_Engine.SoundPrecaches().empty());
 	// Lower-case ".mp3" and ".WAV" in any case are raw waves.
 	CBaseEntity::PrecacheScriptSound("music/a.mp3");
@@ -229,11 +232,15 @@ TEST_F(SoundEmitterTest, CaptionTokenBackslashNAndLookupCommand)
 	Player(Vector(0, 0, 0));
 	CBroadcastRecipientFilter filter;
 	CUtlVector<Vector> origins;
-	GetSoundEmitterSystem()->SendCaption(filter, 0, false, "Line\\nTwo", origins, 1.0f, true);
+	// The tokens reported missing are the program's: each run of the test
+	// sends a token of its own.
+	static int runs = 0;
+	const std::string run = std::to_string(++runs);
+	GetSoundEmitterSystem()->SendCaption(filter, 0, false, ("Line\\nTwo" + run).c_str(), origins, 1.0f, true);
 	std::vector<CFakeEngine::SentMessage> sent = Captions();
 	ASSERT_EQ(sent.size(), 1u);
 	const uint32 crc = Read(sent[0]).crc;
-	EXPECT_EQ(crc, Crc("line\ntwo"));
+	EXPECT_EQ(crc, Crc(("line\ntwo" + run).c_str()));
 	EXPECT_EQ(Read(sent[0]).flags, 1);
 
 	ConCommand *command = static_cast<ConCommand *>(ConVar_FindCommandBase("cc_lookup_crc"));
@@ -242,7 +249,7 @@ TEST_F(SoundEmitterTest, CaptionTokenBackslashNAndLookupCommand)
 	CSpewCapture spew;
 	command->Run();
 	command->Run();
-	EXPECT_EQ(spew.Text(), "Missing Close Caption Token line\ntwo\n");
+	EXPECT_EQ(spew.Text(), "Missing Close Caption Token line\ntwo" + run + "\n");
 }
 
 TEST_F(SoundEmitterTest, SuitSpeechUnderTheAlliesTalkToken)

@@ -6,6 +6,7 @@
 
 #include "server/game/tefirebullets.h"
 #include "game_shared/player/weaponshotgun.h"
+#include "server/core/util/entityutils.h"
 #include "server/player/precacheregistration.h"
 #include "zyrguntest.h"
 
@@ -20,7 +21,10 @@ protected:
 		const char *const guns[] = {"supa7", "m41l"};
 		LoadGuns(guns);
 		// The level's precache loads the scoped Vazez's script, which the
-		// special round fires with.
+		// special round fires with. The list of classes precached is the
+		// program's: a level starts it again, as an earlier test may have
+		// precached the class and ended with the script gone.
+		g_PrecacheOtherList.OnLevelLoadBeforeEntities();
 		PrecacheClassByName("weapon_m41l");
 	}
 	CWeaponShotgun *Shotgun(int reserve = 60) { return Armed<CWeaponShotgun>("weapon_supa7", reserve); }

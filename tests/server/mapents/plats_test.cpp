@@ -10,6 +10,7 @@
 #include "server/core/level/entitylist.h"
 #include "server/mapents/pathtrack.h"
 #include "server/mapents/plats.h"
+#include "spewcapture.h"
 #include "trainfixture.h"
 
 namespace
@@ -158,6 +159,25 @@ TEST_F(PlatTest, AToggleLiftMovesOnlyWhenUsedAndStaysWhereItArrives)
 	EXPECT_EQ(lift->m_toggle_state, TS_AT_BOTTOM) << "GoDown acts only at the top";
 	Input(lift, "Toggle");
 	EXPECT_EQ(lift->m_toggle_state, TS_GOING_UP);
+}
+
+// A level that ends while a lift moves: the lift is removed, then freed; its
+// movement sound stops at the removal, and nothing resolves its handle while
+// it is freed.
+TEST_F(PlatTest, ALiftRemovedWhileItMovesStopsItsSoundWithoutReadingAHandleAsItIsFreed)
+{
+	CFuncPlat *lift = Lift("lift");
+	Input(lift, "GoDown");
+	RunFor(0.1f);
+	ASSERT_NE(lift->m_pMovementSound, nullptr);
+	const int index = lift->EntityIndex();
+	const size_t stopsBefore = m_Engine.SoundsStopped().size();
+	CSpewCapture spew;
+	m_Context.RemoveListedEntities();
+	EXPECT_EQ(spew.Text().find("in destructor"), std::string::npos) << spew.Text();
+	ASSERT_EQ(m_Engine.SoundsStopped().size(), stopsBefore + 1);
+	EXPECT_EQ(m_Engine.SoundsStopped().back().entityIndex, index);
+	EXPECT_EQ(m_Engine.SoundsStopped().back().wave, "plat/move.wav");
 }
 
 TEST_F(PlatTest, ABlockedLiftHurtsTheBlockerAndTurnsBack)

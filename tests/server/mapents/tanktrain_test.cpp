@@ -9,6 +9,7 @@
 
 #include "game_shared/entity/takedamageinfo.h"
 #include "server/mapents/tanktrain.h"
+#include "spewcapture.h"
 #include "trainfixture.h"
 
 namespace
@@ -36,6 +37,17 @@ protected:
 		variant_t value;
 		value.AssignString(MakePooledString(name));
 		driver->ReceiveInput("TargetEntity", nullptr, nullptr, value, 0);
+	}
+	// The loop, a tank train "tank" at 100 units a second on it, and its
+	// driver sent after a target at the place.
+	CTankTrainAI *DriverAfterTargetAt(const Vector &at, CFuncTankTrain *&tank)
+	{
+		Loop();
+		tank = Train<CFuncTankTrain>("a", {{"startspeed", "100"}}, "func_tanktrain", "tank");
+		IoTest::Make<CIoTestEntity>("info_target", "goal")->AssignLocalOrigin(at);
+		CTankTrainAI *driver = Driver("tank");
+		Target(driver, "goal");
+		return driver;
 	}
 };
 } // namespace
@@ -118,14 +130,28 @@ TEST_F(TankTrainTest, TheDriverSendsItsTrainTowardsTheTargetWithItsEngineSounds)
 	EXPECT_TRUE(driver->IsMarkedForDeletion());
 }
 
+// The level ends while the driver chases: the train and its driver are
+// removed and freed together, and the driver's sounds on the train stop at
+// its removal, without a handle read while either is freed.
+TEST_F(TankTrainTest, ADriverRemovedWhileItsSoundsPlayStopsThemWithoutReadingAHandleAsItIsFreed)
+{
+	CFuncTankTrain *tank = nullptr;
+	CTankTrainAI *driver = DriverAfterTargetAt(Vector(200, 10, 0), tank);
+	RunFor(kTick);
+	ASSERT_EQ(driver->m_soundPlaying, 1);
+	const int trainIndex = tank->EntityIndex();
+	const size_t stopsBefore = m_Engine.SoundsStopped().size();
+	CSpewCapture spew;
+	m_Context.RemoveListedEntities();
+	EXPECT_EQ(spew.Text().find("in destructor"), std::string::npos) << spew.Text();
+	ASSERT_GT(m_Engine.SoundsStopped().size(), stopsBefore);
+	EXPECT_EQ(m_Engine.SoundsStopped().back().entityIndex, trainIndex);
+}
+
 TEST_F(TankTrainTest, ATargetBesideAStandingTrainKeepsItStandingAndSilent)
 {
-	Loop();
-	CFuncTankTrain *tank = Train<CFuncTankTrain>("a", {{"startspeed", "100"}}, "func_tanktrain", "tank");
-	CBaseEntity *goal = IoTest::Make<CIoTestEntity>("info_target", "goal");
-	goal->AssignLocalOrigin(Vector(5, 0, 0));
-	CTankTrainAI *driver = Driver("tank");
-	Target(driver, "goal");
+	CFuncTankTrain *tank = nullptr;
+	CTankTrainAI *driver = DriverAfterTargetAt(Vector(5, 0, 0), tank);
 	RunFor(2.0f);
 	EXPECT_EQ(tank->m_flSpeed, 0.0f);
 	EXPECT_EQ(driver->m_soundPlaying, 0);

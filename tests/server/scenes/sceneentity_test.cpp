@@ -64,28 +64,25 @@ TEST_F(SceneLoadingTest, LoadsTheVcdOfTheNameWhateverItsExtension)
 
 TEST_F(SceneLoadingTest, AMissingOrEmptySceneWarnsOncePerName)
 {
-	WriteScene("empty_once.vcd", "");
-	struct Case
-	{
-		const char *name;
-		const char *warning;
-	};
-	const Case cases[] = {
-		{"scenes/absent_once.vcd", "Scene 'scenes\\absent_once.vcd' missing!\n"},
-		{"scenes/empty_once.vcd", "Scene 'scenes\\empty_once.vcd' missing!\n"},
-	};
-	for (const Case &c : cases)
+	// The names warned about are the program's: each run of the test has
+	// names of its own.
+	static int runs = 0;
+	const std::string tag = std::to_string(++runs);
+	WriteScene(("empty_once" + tag + ".vcd").c_str(), "");
+	const std::string names[] = {"absent_once" + tag, "empty_once" + tag};
+	for (const std::string &name : names)
 	{
 		CSpewCapture spew;
-		EXPECT_EQ(CSceneEntity::LoadSceneBlocking(c.name), nullptr);
-		EXPECT_EQ(CSceneEntity::LoadSceneBlocking(c.name), nullptr);
-		EXPECT_EQ(spew.Text(SPEW_WARNING), c.warning);
+		const std::string path = "scenes/" + name + ".vcd";
+		EXPECT_EQ(CSceneEntity::LoadSceneBlocking(path.c_str()), nullptr);
+		EXPECT_EQ(CSceneEntity::LoadSceneBlocking(path.c_str()), nullptr);
+		EXPECT_EQ(spew.Text(SPEW_WARNING), "Scene 'scenes\\" + name + ".vcd' missing!\n");
 	}
 	// The name as given, case-sensitive.
 	CSpewCapture spew;
-	WarnSceneMissingOnce("scenes\\ABSENT_once.vcd");
-	WarnSceneMissingOnce("scenes\\absent_once.vcd");
-	EXPECT_EQ(spew.Text(SPEW_WARNING), "Scene 'scenes\\ABSENT_once.vcd' missing!\n");
+	WarnSceneMissingOnce(("scenes\\ABSENT_once" + tag + ".vcd").c_str());
+	WarnSceneMissingOnce(("scenes\\absent_once" + tag + ".vcd").c_str());
+	EXPECT_EQ(spew.Text(SPEW_WARNING), "Scene 'scenes\\ABSENT_once" + tag + ".vcd' missing!\n");
 }
 
 TEST_F(SceneLoadingTest, ASceneTextWithErrorsStillGivesAScene)

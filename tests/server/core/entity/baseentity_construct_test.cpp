@@ -242,10 +242,13 @@ TEST_F(ConstructTest, ImmediateDeletionAndItsBlock)
 	first->m_hDeleteWithMe = second;
 	handle = second;
 	g_nDeepestDestructor = 0;
+	// The probe's destructor resolves the other's handle: reported.
+	CSpewCapture spew;
 	UTIL_RemoveEntity(first);
 	gEntList.CleanupDeleteList();
 	EXPECT_EQ(handle.Get(), nullptr);
 	EXPECT_EQ(g_nDeepestDestructor, 1);
+	EXPECT_EQ(spew.Text().rfind("Access of EHANDLE/CHandle for class construct_probe:", 0), 0u) << spew.Text();
 }
 
 TEST_F(ConstructTest, HandlesResolvedByDestructorsAreReportedUntilTheDeletionEnds)

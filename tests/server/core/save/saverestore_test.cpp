@@ -847,7 +847,9 @@ TEST_F(SaveRestoreTest, EveryReadSearchesForItsRecordsFromWhereItsSearchStands)
 		EXPECT_EQ(target.m_Second, 5) << "y first, read " << i;
 	}
 
-	static FieldDesc changing[] = {inOrder[0], inOrder[1]};
+	static FieldDesc changing[2];
+	changing[0] = inOrder[0]; // as named at first (a repeated run finds them changed)
+	changing[1] = inOrder[1];
 	CRecord target = {9, 9, 9};
 	ASSERT_TRUE(restore.ReadFields("CRecord", &target, nullptr, changing, 2));
 	EXPECT_EQ(target.m_First, 5);

@@ -2,6 +2,7 @@
 // the AI target changer.
 #include <gtest/gtest.h>
 
+#include "server/core/gameinterface.h"
 #include "server/mapents/triggers/utilitytriggers.h"
 #include "testservervehicle.h"
 #include "triggertest.h"
@@ -50,6 +51,8 @@ TEST_F(UtilityTriggerTest, CdAudioWarnsOutOfRangeAndIsRemovedAllTheSame)
 
 TEST_F(UtilityTriggerTest, SaveTriggersAskForAutosaveAndRemoveThemselvesUnderDeathmatch)
 {
+	// No dangerous autosave pending (an earlier run of the test left one).
+	g_ServerGameDLL.m_fAutoSaveDangerousTime = 0.0f;
 	CBasePlayer *player = Player(1);
 	CTriggerToggleSave *toggle = SpawnTrigger<CTriggerToggleSave>("trigger_togglesave", 0, {});
 	Stay(toggle, player);
