@@ -1,7 +1,8 @@
 // The squad fight of npcscene.so on test_squadfight (cfg/squad_fight.cfg):
 // red1 finds alice first; red2 and red3, behind the wall, learn of her from
 // red1 and find her later, red3 by way of the loose smg, which it picks up.
-// No task of the fight lacks its start. Two runs print the same.
+// At the end alice's "npc_kill red1" kills red1, once. No task of the fight
+// lacks its start. Two runs print the same.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,7 +15,7 @@ namespace
 const char *const kSquadFight = "-searchpath " ZYR_FIXTURE_DIR "/npcs +sv_cheats 1 +developer 2 +map test_squadfight "
 								"+client_connect alice +client_activate 1 +exec squad_fight +wait 1500 +quit";
 
-TEST(SquadFight, Red1FindsAliceFirstTheSquadFollowsAndRed3TakesTheSmgOnTheWay)
+TEST(SquadFight, Red1FindsAliceFirstTheSquadFollowsRed3TakesTheSmgOnTheWayAndRed1DiesOnce)
 {
 	const std::filesystem::path dir = TestWriteDirectory("zyrsquadfight");
 	std::string outputs[2];
@@ -37,8 +38,14 @@ TEST(SquadFight, Red1FindsAliceFirstTheSquadFollowsAndRed3TakesTheSmgOnTheWay)
 		EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
 	EXPECT_LT(output.find(found[0]), output.find(found[1]));
 	EXPECT_LT(output.find(found[0]), output.find(found[2]));
-	EXPECT_EQ(CountOccurrences(output, "output: (weapon_smg1,smg) -> (relay_pickup,Trigger)(OnNPCPickup)"), 1u)
-		<< output;
+	const std::string pickup = "output: (weapon_smg1,smg) -> (relay_pickup,Trigger)(OnNPCPickup)";
+	EXPECT_EQ(CountOccurrences(output, pickup), 1u) << output;
+	// The kill comes 1200 ticks into the configuration, after the fight.
+	const std::string death = "output: (npc_test_soldier,red1) -> (relay_death,Trigger)(OnDeath)";
+	EXPECT_EQ(CountOccurrences(output, death), 1u) << output;
+	EXPECT_EQ(CountOccurrences(output, "-> (relay_death,Trigger)(OnDeath)"), 1u) << "no other soldier dies\n" << output;
+	for (const std::string &before : {found[0], found[1], found[2], pickup})
+		EXPECT_LT(output.find(before), output.find(death)) << before;
 	EXPECT_EQ(output.find("No StartTask entry"), std::string::npos) << output;
 	EXPECT_EQ(outputs[0], outputs[1]);
 }
