@@ -236,14 +236,8 @@ TEST_F(SoldierDeathTest, Red1KilledByAChestShotLeavesTheSquadTellsTheOthersEndsI
 	CAI_Squad *squad = g_AI_SquadManager.CreateSquad("reds");
 	for (CAI_BaseNPC *red : {red1, red2, red3})
 		squad->AddMember(red);
-	WriteScene("red1_line.vcd", Actor("red1", Event("gesture", "reload", 0.0f, 5.0f, Param("gesture_reload"))));
-	CHandle<CBaseEntity> handle;
-	PlayInstancedScene(red1, "scenes/red1_line.vcd", &handle, 0.0f, false, nullptr);
-	auto *scene = dynamic_cast<CSceneEntity *>(handle.Get());
+	CSceneEntity *scene = PlayLine(red1, Event("gesture", "reload", 0.0f, 5.0f, Param("gesture_reload")));
 	ASSERT_NE(scene, nullptr);
-	m_Context.Track(scene);
-	RunScenes(0.1f);
-	ASSERT_TRUE(scene->m_bIsPlayingBack);
 
 	// A bullet from the front (red1 faces +x) into the chest, hit group 2,
 	// more than its health.
