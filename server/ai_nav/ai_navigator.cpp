@@ -46,6 +46,14 @@ bool IsNoDest(const Vector &v)
 	return v.x == FLT_MAX && v.y == FLT_MAX && v.z == FLT_MAX;
 }
 
+// The goals whose route goes to a place of their own: a position, the node
+// nearest one, a flank or a cover position.
+bool IsPositionGoalType(GoalType_t type)
+{
+	return type == GOALTYPE_LOCATION || type == GOALTYPE_LOCATION_NEAREST_NODE || type == GOALTYPE_FLANK ||
+		   type == GOALTYPE_COVER;
+}
+
 // A real entity: neither none nor the default-target marker.
 bool IsRealTarget(CBaseEntity *target)
 {
@@ -435,14 +443,26 @@ bool CAI_Navigator::ApplyGoal(const AI_NavigationGoal_t &goal, unsigned int flag
 	}
 	else
 	{
+		bool placed = false;
 		if (!IsNoDest(goal.dest))
+		{
 			path->StoreGoalPosition(goal.dest);
+			placed = true;
+		}
 		else if (goal.destNode != -1)
 		{
 			Vector nodePos;
 			if (NodePosition(goal.destNode, &nodePos))
+			{
 				path->StoreGoalPosition(nodePos);
+				placed = true;
+			}
 		}
+		// A position goal that names no place (a cleared command goal, say)
+		// goes nowhere: the place of an earlier goal, or the origin of a
+		// cleared path, is not its place.
+		if (!placed && IsPositionGoalType(goal.type))
+			path->m_bGoalPosSet = false;
 	}
 	if ((goal.type == GOALTYPE_TARGETENT || goal.type == GOALTYPE_ENEMY) && !IsNoDest(goal.dest))
 		path->m_vecTargetOffset = goal.dest;
@@ -560,7 +580,7 @@ bool CAI_Navigator::FindPathForGoalType()
 	case GOALTYPE_LOCATION_NEAREST_NODE:
 	{
 		CAI_Pathfinder *pathfinder = npc->GetPathfinder();
-		if (!pathfinder)
+		if (!pathfinder || !m_pPath->m_bGoalPosSet)
 			return false;
 		const int source = pathfinder->NearestNodeToNPC();
 		const int dest = pathfinder->NearestNodeToPoint(m_pPath->GoalPosition());
@@ -576,7 +596,7 @@ bool CAI_Navigator::FindPathForGoalType()
 	case GOALTYPE_LOCATION:
 	case GOALTYPE_FLANK:
 	case GOALTYPE_COVER:
-		return FindPathToPos();
+		return m_pPath->m_bGoalPosSet && FindPathToPos();
 	default:
 		return false;
 	}

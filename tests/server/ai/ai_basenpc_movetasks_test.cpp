@@ -207,6 +207,9 @@ TEST_F(MoveTaskTest, PathsToTheBestSoundScentCorpseAndCommandGoal)
 	EXPECT_EQ(m_pNav->GetGoalPos(), Vector(0, -200, 0));
 	EXPECT_EQ(Start(TASK_CLEAR_COMMAND_GOAL), TASKSTATUS_COMPLETE);
 	EXPECT_EQ(m_pNpc->m_vecCommandGoal, Vector(FLT_MAX, FLT_MAX, FLT_MAX));
+	Start(TASK_GET_PATH_TO_COMMAND_GOAL);
+	EXPECT_EQ(Failure(), FAIL_NO_ROUTE) << "a cleared goal is no place to go";
+	EXPECT_FALSE(m_pNav->HasActiveRoute());
 	m_pNpc->SetCommandGoal(Vector(5000, 0, 0));  // off the floor
 	Start(TASK_GET_PATH_TO_COMMAND_GOAL);
 	EXPECT_EQ(Failure(), FAIL_NO_ROUTE);

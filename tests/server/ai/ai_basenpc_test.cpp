@@ -3,7 +3,9 @@
 // gives the game's aim and speech.
 #include <gtest/gtest.h>
 
+#include "game_shared/entity/multidamage.h"
 #include "game_shared/entity/takedamageinfo.h"
+#include "levelregistries.h"
 #include "npcscenetest.h"
 #include "npctest.h"
 #include "server/ai/ai_memory.h"
@@ -12,6 +14,7 @@
 #include "server/effects/deathpose.h"
 #include "server/scenes/scriptedsequence.h"
 #include "testmodels.h"
+#include "testpaths.h"
 
 namespace
 {
@@ -184,4 +187,79 @@ TEST_F(NpcSceneTest, TheScenesOfAnNpcThatDiesAreCancelled)
 	ASSERT_NE(scene, nullptr);
 	npc->CleanupOnDeath(nullptr, false);
 	EXPECT_FALSE(scene->m_bIsPlayingBack);
+}
+
+namespace
+{
+// The squad fight's soldiers (tests/fixtures/npcs/models/soldier.tmdl) as
+// squad "reds", red1 playing a line.
+class SoldierDeathTest : public NpcSceneTest
+{
+protected:
+	void SetUp() override
+	{
+		NpcSceneTest::SetUp();
+		m_World.Precache();
+		MdlModel model;
+		std::string error;
+		ASSERT_TRUE(testmodels::ModelFromTextFile(ZYR_FIXTURE_DIR "/npcs/models/soldier.tmdl", model, error)) << error;
+		ASSERT_NE(m_Models.Add("models/soldier.mdl", model, &error), 0) << error;
+	}
+	void TearDown() override
+	{
+		g_AI_SquadManager.DeleteAllSquads();
+		NpcSceneTest::TearDown();
+	}
+	CSquadNotedNpc *MakeRed(const char *name, const Vector &origin)
+	{
+		m_Context.ReserveEdict(50 + m_nReds++);
+		auto *red = Make<CSquadNotedNpc>("npc_test_soldier", name);
+		red->AssignModel("models/soldier.mdl");
+		red->SetAbsoluteOrigin(origin);
+		red->StoreHealth(40);
+		red->StoreTakeDamageMode(2);
+		red->m_lifeState = LIFE_ALIVE;
+		return red;
+	}
+
+	testlevel::CWorld m_World;
+	CTestModels m_Models{m_Engine};
+	int m_nReds = 0;
+};
+} // namespace
+
+TEST_F(SoldierDeathTest, Red1KilledByAChestShotLeavesTheSquadTellsTheOthersEndsItsLineAndTakesItsPose)
+{
+	CSquadNotedNpc *red1 = MakeRed("red1", Vector(0, 0, 0));
+	CSquadNotedNpc *red2 = MakeRed("red2", Vector(700, -150, 0));
+	CSquadNotedNpc *red3 = MakeRed("red3", Vector(700, 150, 0));
+	CAI_Squad *squad = g_AI_SquadManager.CreateSquad("reds");
+	for (CAI_BaseNPC *red : {red1, red2, red3})
+		squad->AddMember(red);
+	CSceneEntity *scene = PlayLine(red1, Event("gesture", "reload", 0.0f, 5.0f, Param("gesture_reload")));
+	ASSERT_NE(scene, nullptr);
+
+	// A bullet from the front (red1 faces +x) into the chest, hit group 2,
+	// more than its health.
+	CTraceResult trace = {};
+	trace.m_pEnt = red1;
+	trace.m_nHitGroup = 2;  // the soldier's spine2 box
+	trace.m_vecEnd = Vector(0, 0, 60);
+	CTakeDamageInfo shot(nullptr, nullptr, 100.0f, DMG_BULLET);
+	shot.SetDamageForce(Vector(-1000, 0, 0));
+	shot.SetDamagePosition(trace.m_vecEnd);
+	ResetMultiDamage();
+	red1->TakeTracedHit(shot, Vector(-1, 0, 0), &trace);
+	ApplyPendingMultiDamage();
+
+	ASSERT_NE(red1->m_lifeState, LIFE_ALIVE);
+	EXPECT_FALSE(squad->IsMember(red1));
+	EXPECT_EQ(squad->m_nMembers, 2);
+	EXPECT_EQ(red1->m_pSquad, nullptr);
+	EXPECT_EQ(red2->m_pLeft, red1);
+	EXPECT_EQ(red3->m_pLeft, red1);
+	EXPECT_FALSE(scene->m_bIsPlayingBack) << "the line ends with red1";
+	EXPECT_NE(red1->m_iDeathPose, -1);
+	EXPECT_EQ(red1->m_iDeathPose, red1->FindSequenceByName("die_front"));
+	EXPECT_EQ(red1->m_iDeathFrame, 2) << "the chest";
 }

@@ -51,6 +51,28 @@ TEST_F(NavigatorTest, ALocationGoalIsWalkedToAndCompletesNavigation)
 	EXPECT_FALSE(m_pNav->HasActiveRoute());
 }
 
+TEST_F(NavigatorTest, APositionGoalThatNamesNoPlaceHasNoRoute)
+{
+	// Neither on a cleared path (whose goal position is the origin) nor after
+	// a goal that had a place.
+	for (const bool earlier : {false, true})
+	{
+		m_pNav->ClearGoal();
+		if (earlier)
+		{
+			ASSERT_TRUE(m_pNav->SetGoal(AI_NavigationGoal_t(Vector(200, 0, 0), ACT_RUN)));
+		}
+		for (const GoalType_t type : {GOALTYPE_LOCATION, GOALTYPE_LOCATION_NEAREST_NODE, GOALTYPE_COVER})
+		{
+			AI_NavigationGoal_t nowhere(AIN_NO_DEST);
+			nowhere.type = type;
+			EXPECT_FALSE(m_pNav->SetGoal(nowhere)) << earlier << " " << type;
+			EXPECT_FALSE(m_pNav->HasActiveRoute()) << earlier << " " << type;
+			EXPECT_EQ(m_pNav->GetGoalType(), GOALTYPE_NONE);
+		}
+	}
+}
+
 TEST_F(NavigatorTest, GoalToleranceAndTargetRules)
 {
 	CSpewCapture spew;

@@ -19,7 +19,9 @@
 // weapon it goes for the nearest one (SCHED_NEW_WEAPON). Its gun is
 // "weapon_smg1", the sample MP5 that gives an AI user its ranged attack
 // (scripts/weapon_smg1.txt). maps/test_squadfight.tmap and
-// cfg/squad_fight.cfg run the fight.
+// cfg/squad_fight.cfg run the fight; maps/test_squadwake.tmap and
+// cfg/squad_wake.cfg wake a sleeping squad that a crowd filter keeps to two
+// fighters per enemy.
 #include "server/ai/ai_default.h"
 #include "server/ai_behaviors/ai_behavior_assault.h"
 #include "server/ai_behaviors/ai_behavior_follow.h"
