@@ -1057,5 +1057,3 @@ void BM_MapOverview32(benchmark::State &state)
 }
 BENCHMARK(BM_MapOverview32)->Unit(benchmark::kMicrosecond);
 } // namespace
-
-BENCHMARK_MAIN();

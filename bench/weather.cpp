@@ -242,5 +242,3 @@ void BM_SmokeGrenadeFrame(benchmark::State &state)
 }
 BENCHMARK(BM_SmokeGrenadeFrame)->Unit(benchmark::kMicrosecond);
 } // namespace
-
-BENCHMARK_MAIN();
