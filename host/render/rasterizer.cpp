@@ -1829,10 +1829,24 @@ ZYR_TARGET_AVX2 int64 FillRectangle(const DrawContext &draw, const SetupTriangle
 			pv[ROW] = rowV;
 			// Fill's sums, in its order, at w = 1.
 			const Floats invW = _mm256_add_ps(_mm256_add_ps(w[0], w[1]), w[2]);
-			const Floats pw = _mm256_div_ps(one, invW);
-			const Floats unit = _mm256_mul_ps(invW, pw);
-			Floats u = _mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(pu[0], pu[1]), pu[2]), pw);
-			Floats v = _mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(pv[0], pv[1]), pv[2]), pw);
+			const Floats sumU = _mm256_add_ps(_mm256_add_ps(pu[0], pu[1]), pu[2]);
+			const Floats sumV = _mm256_add_ps(_mm256_add_ps(pv[0], pv[1]), pv[2]);
+			Floats unit, u, v;
+			if (_mm256_movemask_ps(_mm256_cmp_ps(invW, one, _CMP_NEQ_UQ)) == 0)
+			{
+				// 1 / 1 is 1, and the products with it the sums themselves:
+				// the division is not made.
+				unit = one;
+				u = sumU;
+				v = sumV;
+			}
+			else
+			{
+				const Floats pw = _mm256_div_ps(one, invW);
+				unit = _mm256_mul_ps(invW, pw);
+				u = _mm256_mul_ps(sumU, pw);
+				v = _mm256_mul_ps(sumV, pw);
+			}
 			Floats mixes[4];
 			if (inside)
 			{
