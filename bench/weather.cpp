@@ -85,6 +85,21 @@ struct WeatherScene
 	C_BasePlayer *m_pPlayer = nullptr;
 };
 
+// Times the frames, counting the engine allocator's and operator new's
+// calls in them: the allocations of all the timed frames.
+template <class Frame> long TimeFrames(benchmark::State &state, const Frame &frame)
+{
+	long allocations = 0;
+	for (auto _ : state)
+	{
+		CAllocationCounter engineAllocations;
+		CCountedAllocations news;
+		frame();
+		allocations += engineAllocations.Count() + news.Count();
+	}
+	return allocations;
+}
+
 void BM_RainFrame(benchmark::State &state)
 {
 	SpewOutputFunc(QuietSpew);
@@ -111,14 +126,7 @@ void BM_RainFrame(benchmark::State &state)
 			SpewOutputFunc(nullptr);
 			return;
 		}
-		long allocations = 0;
-		for (auto _ : state)
-		{
-			CAllocationCounter engineAllocations;
-			CCountedAllocations news;
-			frame();
-			allocations += engineAllocations.Count() + news.Count();
-		}
+		const long allocations = TimeFrames(state, frame);
 		state.counters["drops"] = rain.m_Drops.Count();
 		state.counters["allocations"] = static_cast<double>(allocations);
 	}
@@ -163,14 +171,7 @@ void BM_SmokeStacksFrame(benchmark::State &state)
 				return;
 			}
 		}
-		long allocations = 0;
-		for (auto _ : state)
-		{
-			CAllocationCounter engineAllocations;
-			CCountedAllocations news;
-			frame();
-			allocations += engineAllocations.Count() + news.Count();
-		}
+		const long allocations = TimeFrames(state, frame);
 		state.counters["allocations"] = static_cast<double>(allocations);
 	}
 	SpewOutputFunc(nullptr);
@@ -242,14 +243,7 @@ void BM_SnowVolumesFrame(benchmark::State &state)
 			state.SkipWithError("the snow volumes hold no flakes");
 		else
 		{
-			long allocations = 0;
-			for (auto _ : state)
-			{
-				CAllocationCounter engineAllocations;
-				CCountedAllocations news;
-				frame();
-				allocations += engineAllocations.Count() + news.Count();
-			}
+			const long allocations = TimeFrames(state, frame);
 			state.counters["flakes"] = manager->m_pSnowEmitter->GetBinding().GetParticleCount();
 			state.counters["active_volumes"] = manager->m_nActiveVolumes;
 			state.counters["allocations"] = static_cast<double>(allocations);
@@ -327,14 +321,7 @@ void BM_SmokeGrenadeFrame(benchmark::State &state)
 		}
 		else
 		{
-			long allocations = 0;
-			for (auto _ : state)
-			{
-				CAllocationCounter engineAllocations;
-				CCountedAllocations news;
-				frame();
-				allocations += engineAllocations.Count() + news.Count();
-			}
+			const long allocations = TimeFrames(state, frame);
 			state.counters["allocations"] = static_cast<double>(allocations);
 		}
 		grenade.reset();
