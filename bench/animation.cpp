@@ -233,5 +233,3 @@ void BM_LookupIcon(benchmark::State &state)
 }
 BENCHMARK(BM_LookupIcon);
 } // namespace
-
-BENCHMARK_MAIN();

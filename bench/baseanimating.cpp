@@ -145,5 +145,3 @@ void BM_AdvanceFrameAndEvents2000(benchmark::State &state)
 }
 BENCHMARK(BM_AdvanceFrameAndEvents2000)->Unit(benchmark::kMicrosecond);
 } // namespace
-
-BENCHMARK_MAIN();

@@ -90,5 +90,3 @@ void BM_NoisyBeamsFrame(benchmark::State &state)
 }
 BENCHMARK(BM_NoisyBeamsFrame)->Unit(benchmark::kMicrosecond);
 } // namespace
-
-BENCHMARK_MAIN();

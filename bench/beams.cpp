@@ -102,5 +102,3 @@ void BM_AdvanceBeams(benchmark::State &state)
 }
 BENCHMARK(BM_AdvanceBeams)->Unit(benchmark::kMicrosecond);
 } // namespace
-
-BENCHMARK_MAIN();

@@ -217,4 +217,3 @@ void BM_ClientPhysicsSimulate(benchmark::State &state)
 
 BENCHMARK(BM_PlainBulletScene)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ClientPhysicsSimulate)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_MAIN();

@@ -173,4 +173,3 @@ void BM_ClientPropsSimulate(benchmark::State &state)
 
 BENCHMARK(BM_PlainBulletProps)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ClientPropsSimulate)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_MAIN();

@@ -187,5 +187,3 @@ void BM_TossedEntities500(benchmark::State &state)
 }
 BENCHMARK(BM_TossedEntities500)->Unit(benchmark::kMicrosecond);
 } // namespace
-
-BENCHMARK_MAIN();

@@ -185,5 +185,3 @@ void BM_ClientUpdateAll256Ramping(benchmark::State &state)
 }
 BENCHMARK(BM_ClientUpdateAll256Ramping)->Unit(benchmark::kMicrosecond);
 } // namespace
-
-BENCHMARK_MAIN();

@@ -120,5 +120,3 @@ void BM_RunFrame500(benchmark::State &state)
 }
 BENCHMARK(BM_RunFrame500)->Unit(benchmark::kMicrosecond);
 } // namespace
-
-BENCHMARK_MAIN();

@@ -148,4 +148,3 @@ void BM_FindLookedAtVGuiScreen(benchmark::State &state)
 
 BENCHMARK(BM_SoundscapeFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindLookedAtVGuiScreen)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();

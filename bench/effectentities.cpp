@@ -224,5 +224,3 @@ void BM_WindCatchUpHour(benchmark::State &state)
 }
 BENCHMARK(BM_WindCatchUpHour)->Unit(benchmark::kMillisecond);
 } // namespace
-
-BENCHMARK_MAIN();

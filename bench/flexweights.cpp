@@ -196,5 +196,3 @@ void BM_BuildFlexWeightsSpeaking(benchmark::State &state)
 }
 BENCHMARK(BM_BuildFlexWeightsSpeaking);
 } // namespace
-
-BENCHMARK_MAIN();

@@ -53,6 +53,7 @@
 #include "client/hud/hudmenu.h"
 #include "client/hud/hudweaponselection.h"
 #include "client/view/viewrender.h"
+#include "convarscope.h"
 #include "countingnew.h"
 #include "fakeengineclient.h"
 #include "game_shared/player/zyrghost.h"
@@ -64,6 +65,8 @@
 #include "tier1/strtools.h"
 #include "panels/panelprogram.h"
 #include "testglobals.h"
+
+extern ConVar closecaption;
 
 namespace
 {
@@ -737,6 +740,9 @@ BENCHMARK(BM_CaptionLayout2000)->Unit(benchmark::kMicrosecond);
 void BM_CaptionPaintTenItems(benchmark::State &state)
 {
 	CCaptionScene scene;
+	// Captions on, as a player who reads them has them: the element's tick
+	// shows it.
+	CVarScope captionsOn(closecaption, "1");
 	scene.m_pElement->m_flItemHiddenTime = 0.0f;
 	scene.m_pElement->m_flItemFadeInTime = 0.0f;
 	for (int i = 0; i < 10; ++i)
@@ -747,6 +753,7 @@ void BM_CaptionPaintTenItems(benchmark::State &state)
 	}
 	for (CaptionItem *item : scene.m_pElement->Items())
 		item->m_flPreDisplayTime = 0.0f;
+	scene.m_pElement->HandleTick();
 	CHostVGuiSurface &surface = Connect().system.Surface();
 	auto paint = [&] {
 		surface.BeginFrame();
@@ -1057,5 +1064,3 @@ void BM_MapOverview32(benchmark::State &state)
 }
 BENCHMARK(BM_MapOverview32)->Unit(benchmark::kMicrosecond);
 } // namespace
-
-BENCHMARK_MAIN();

@@ -150,5 +150,3 @@ void BM_UpdateElementVisibility(benchmark::State &state)
 }
 BENCHMARK(BM_UpdateElementVisibility)->Unit(benchmark::kNanosecond);
 } // namespace
-
-BENCHMARK_MAIN();

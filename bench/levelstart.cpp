@@ -109,5 +109,3 @@ void BM_MapAfterMap(benchmark::State &state, const char *map)
 }
 BENCHMARK_CAPTURE(BM_MapAfterMap, test_ctg, "test_ctg")->Unit(benchmark::kMillisecond);
 } // namespace
-
-BENCHMARK_MAIN();

@@ -242,5 +242,3 @@ void BM_StdHashOverFieldNames(benchmark::State &state)
 }
 BENCHMARK(BM_StdHashOverFieldNames)->Unit(benchmark::kMicrosecond);
 } // namespace
-
-BENCHMARK_MAIN();

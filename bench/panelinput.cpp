@@ -259,5 +259,3 @@ void BM_PaintAnUnchangedPage(benchmark::State &state)
 }
 BENCHMARK(BM_PaintAnUnchangedPage)->Unit(benchmark::kMicrosecond);
 } // namespace
-
-BENCHMARK_MAIN();

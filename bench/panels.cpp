@@ -169,5 +169,3 @@ void BM_DirectVirtualCall(benchmark::State &state)
 }
 BENCHMARK(BM_DirectVirtualCall);
 } // namespace
-
-BENCHMARK_MAIN();

@@ -87,5 +87,3 @@ void BM_PixelVisibilityFrame(benchmark::State &state)
 }
 BENCHMARK(BM_PixelVisibilityFrame)->Unit(benchmark::kMicrosecond);
 } // namespace
-
-BENCHMARK_MAIN();

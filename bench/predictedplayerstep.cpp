@@ -200,5 +200,3 @@ void BM_AbilitiesUpdateTimes89(benchmark::State &state)
 }
 BENCHMARK(BM_AbilitiesUpdateTimes89)->Unit(benchmark::kMicrosecond);
 } // namespace
-
-BENCHMARK_MAIN();

@@ -132,5 +132,3 @@ void BM_PredictedWeaponStepTimes89(benchmark::State &state)
 }
 BENCHMARK(BM_PredictedWeaponStepTimes89)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 } // namespace
-
-BENCHMARK_MAIN();

@@ -158,5 +158,3 @@ void BM_Criteria30StdMap(benchmark::State &state)
 }
 BENCHMARK(BM_Criteria30StdMap);
 } // namespace
-
-BENCHMARK_MAIN();

@@ -158,5 +158,3 @@ void BM_RopesFrame(benchmark::State &state)
 }
 BENCHMARK(BM_RopesFrame)->Unit(benchmark::kMicrosecond);
 } // namespace
-
-BENCHMARK_MAIN();

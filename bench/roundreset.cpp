@@ -69,5 +69,3 @@ void BM_RoundReset(benchmark::State &state)
 }
 BENCHMARK(BM_RoundReset)->Unit(benchmark::kMillisecond);
 } // namespace
-
-BENCHMARK_MAIN();

@@ -13,8 +13,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -155,27 +153,28 @@ void BM_DecodeDelta(benchmark::State &state)
 	const int bits = server.Encode(client);
 	const std::vector<uint8> delta(server.bytes.begin(), server.bytes.begin() + (bits + 7) / 8);
 	server.EncodeAll();
-	// The reader and its changes live across iterations, so that the last
-	// iteration's are destroyed and the next full update is read while the
-	// timing is paused: only the delta's decoding is timed.
-	// (On the heap: for an optional reader, GCC 12 warns falsely that its
-	// destruction inside emplace reads members not yet set.)
-	std::unique_ptr<CSnapshotReader> reader;
-	std::optional<SnapshotChanges> changes;
+	// Each iteration's reader reads the full update, and is destroyed, while
+	// the timing is paused: only the delta's decoding is timed. The reader
+	// and its changes live in the loop's frame, in the same place each
+	// iteration (made on the heap each time, the reader's memory lay
+	// elsewhere each iteration and the same decoding took 1.4 to 2.4 times
+	// as long).
 	std::string error;
 	for (auto _ : state)
 	{
 		state.PauseTiming();
-		changes.reset();
-		reader.reset();
-		reader = std::make_unique<CSnapshotReader>(&server.store.GetClasses());
-		changes.emplace();
-		if (!reader->Read(full.data(), static_cast<int>(full.size()), *changes, error))
-			abort();
+		{
+			CSnapshotReader reader(&server.store.GetClasses());
+			SnapshotChanges changes;
+			if (!reader.Read(full.data(), static_cast<int>(full.size()), changes, error))
+				abort();
+			state.ResumeTiming();
+			if (!reader.Read(delta.data(), static_cast<int>(delta.size()), changes, error) ||
+				changes.m_Entities.size() != static_cast<size_t>(kMoving))
+				abort();
+			state.PauseTiming();
+		}
 		state.ResumeTiming();
-		if (!reader->Read(delta.data(), static_cast<int>(delta.size()), *changes, error) ||
-			changes->m_Entities.size() != static_cast<size_t>(kMoving))
-			abort();
 	}
 }
 BENCHMARK(BM_DecodeDelta)->Unit(benchmark::kMicrosecond);

@@ -276,5 +276,3 @@ void BM_LabelBlendsOnly(benchmark::State &state)
 }
 BENCHMARK(BM_LabelBlendsOnly)->Unit(benchmark::kMicrosecond);
 } // namespace
-
-BENCHMARK_MAIN();

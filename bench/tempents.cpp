@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "allocationcounter.h"
 #include "fakeengine.h"
@@ -33,6 +34,7 @@
 #include "spewcapture.h"
 #include "tier0/dbg.h"
 #include "tier1/bitbuf.h"
+#include "tier0/memalloc.h"
 
 namespace
 {
@@ -143,15 +145,19 @@ void BM_Send(benchmark::State &state)
 		return;
 	}
 
-	// The counters see allocations: a fresh filter's copy makes some.
+	// The counters see allocations: a block from the engine allocator and
+	// one from operator new are one each.
 	{
 		CAllocationCounter counter;
 		const long long newCalls = s_nNewCalls.load();
-		CRecipientFilter copy;
-		copy.CopyRecipientsFrom(game.everyone);
-		if (counter.Count() + (s_nNewCalls.load() - newCalls) == 0)
+		void *block = g_pMemAlloc->Alloc(64);
+		benchmark::DoNotOptimize(block);
+		g_pMemAlloc->Free(block);
+		std::vector<int> values(16);
+		benchmark::DoNotOptimize(values.data());
+		if (counter.Count() != 1 || s_nNewCalls.load() - newCalls != 1)
 		{
-			state.SkipWithError("the allocation counters count nothing");
+			state.SkipWithError("the allocation counters do not count");
 			return;
 		}
 	}

@@ -16,7 +16,8 @@
 // PostDataUpdate/<class>: the client's receiver alone, played again on the
 // object the last event was decoded into (the effect it makes: particles,
 // traces, impacts, sounds), so that the whole way less this row is the
-// transfer (encode, host, decode, dispatch). Each for "CTEExplosion",
+// transfer (encode, host, decode, dispatch); Decode/CTEExplosion: the
+// client's decode of the event's bits into its receiver alone. Each for "CTEExplosion",
 // "CTEEffectDispatch" and "CTEFireBullets" (a class the client has no
 // receiver for is skipped with an error, and "CTEFireBullets" replays a
 // whole volley: its figure is the receiver's).
@@ -51,6 +52,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "allocationcounter.h"
 #include "engine/irecipientfilter.h"
@@ -379,6 +381,47 @@ void SendToPostDataUpdate(benchmark::State &state, const char *className, const 
 	state.counters["heap_allocs_per_event"] = allocations;
 }
 
+// The client's decode alone: the bits the server encoded for the class's
+// event decoded again into its receiver, which is not fired (the whole way
+// less the send, this row and the receiver's row is the host's carrying and
+// the dispatch).
+void Decode(benchmark::State &state, const char *className, const char *commands, const char *level)
+{
+	Receiving receiving;
+	if (!receiving.Start(state, className, commands, level))
+		return;
+	std::vector<uint8> bits;
+	int bitCount = 0;
+	receiving.server->SetTempEntityReceiver(1, [&bits, &bitCount](const CEngineServer::TempEntityPlayback &playback) {
+		bits.assign(playback.bits, playback.bits + (playback.bitCount + 7) / 8);
+		bitCount = playback.bitCount;
+	});
+	receiving.server->PlaybackTempEntity(receiving.filter, 0.0f, receiving.played.sender, receiving.played.table,
+		receiving.played.classID);
+	receiving.server->SetTempEntityReceiver(0, nullptr);
+	CClientFrame &frame = *receiving.frame;
+	const int classID = receiving.played.classID;
+	const int bytes = static_cast<int>(bits.size());
+	const int fired = frame.GetFiredTempEntityCount();
+	if (bitCount <= 0 || !frame.DecodeTempEntity(classID, bits.data(), bytes, bitCount) ||
+		frame.GetFiredTempEntityCount() != fired)
+	{
+		state.SkipWithError("the event's bits do not decode into its receiver");
+		return;
+	}
+	const long long newBefore = s_nNewCalls.load();
+	long long engineAllocations = 0;
+	{
+		CAllocationCounter counter;
+		for (auto _ : state)
+			benchmark::DoNotOptimize(frame.DecodeTempEntity(classID, bits.data(), bytes, bitCount));
+		engineAllocations = counter.Count();
+	}
+	state.counters["bits"] = bitCount;
+	state.counters["heap_allocs_per_event"] = static_cast<double>(engineAllocations + (s_nNewCalls.load() - newBefore)) /
+											  static_cast<double>(state.iterations());
+}
+
 // The client's receiver alone: the object the class's last event was
 // decoded into gets PostDataUpdate again (the same fields, the same effect).
 void PostDataUpdate(benchmark::State &state, const char *className, const char *commands, const char *level)
@@ -447,6 +490,7 @@ BENCHMARK_CAPTURE(Send, CTEExplosion, "CTEExplosion", kExplosion, nullptr);
 BENCHMARK_CAPTURE(Send, CTEEffectDispatch, "CTEEffectDispatch", kEffectDispatch, nullptr);
 BENCHMARK_CAPTURE(SendToPostDataUpdate, CTEExplosion, "CTEExplosion", kExplosion, nullptr)->Iterations(kBatchedEvents);
 BENCHMARK_CAPTURE(PostDataUpdate, CTEExplosion, "CTEExplosion", kExplosion, nullptr)->Iterations(kBatchedEvents);
+BENCHMARK_CAPTURE(Decode, CTEExplosion, "CTEExplosion", kExplosion, nullptr);
 BENCHMARK_CAPTURE(SendToPostDataUpdate, CTEEffectDispatch, "CTEEffectDispatch", kEffectDispatch, nullptr)
 	->Iterations(kBatchedEvents);
 BENCHMARK_CAPTURE(PostDataUpdate, CTEEffectDispatch, "CTEEffectDispatch", kEffectDispatch, nullptr)

@@ -5,8 +5,13 @@
 //   before timing: the volume holds the drops its rate and life give
 //   (about 1500 x 1500 x 0.001 a second for 1024 / 425 s) and draws them.
 // - BM_SmokeStacksFrame: 8 smoke stacks at rate 80 stepped and drawn for one
-//   1/60 s frame (the aim: at most 0.2 ms). Checked: every stack holds
-//   particles.
+//   1/60 s frame once their particles' life has passed (the aim: at most
+//   0.2 ms, no allocation). Checked: every stack holds particles.
+// - BM_SnowVolumesFrame: 16 snow volumes of 512 units in a grid around the
+//   player over a traced floor, their flakes spawned, stepped (each one's
+//   point contents traced) and drawn for one 1/60 s frame
+//   (the aim: at most 0.3 ms, no allocation). Checked: the manager holds
+//   the 16 volumes and their flakes.
 // - BM_SmokeGrenadeFrame: a filled smoke grenade (216 sprites) lit by 4
 //   dynamic lights, updated, stepped and drawn for one 1/60 s frame (the
 //   aim: at most 0.1 ms). Checked: the cloud holds its 216 sprites and
@@ -24,14 +29,19 @@
 #include "client/effects/particlesmokegrenade.h"
 #include "client/effects/precipitation.h"
 #include "client/effects/smokestack.h"
+#include "client/effects/snowfall.h"
 #include "client/player/baseplayer.h"
+#include "client/view/clientleafsystem.h"
 #include "client/view/viewrender.h"
 #include "countingnew.h"
 #include "engine/iefx.h"
+#include "engine/ivrenderview.h"
 #include "fakeengineclient.h"
+#include "fakeleafengine.h"
 #include "particletest.h"
 #include "spewcapture.h"
 #include "testglobals.h"
+#include "tracedworld.h"
 #include "tier1/appsystems.h"
 #include "vstdlib/random.h"
 
@@ -75,6 +85,21 @@ struct WeatherScene
 	C_BasePlayer *m_pPlayer = nullptr;
 };
 
+// Times the frames, counting the engine allocator's and operator new's
+// calls in them: the allocations of all the timed frames.
+template <class Frame> long TimeFrames(benchmark::State &state, const Frame &frame)
+{
+	long allocations = 0;
+	for (auto _ : state)
+	{
+		CAllocationCounter engineAllocations;
+		CCountedAllocations news;
+		frame();
+		allocations += engineAllocations.Count() + news.Count();
+	}
+	return allocations;
+}
+
 void BM_RainFrame(benchmark::State &state)
 {
 	SpewOutputFunc(QuietSpew);
@@ -101,14 +126,7 @@ void BM_RainFrame(benchmark::State &state)
 			SpewOutputFunc(nullptr);
 			return;
 		}
-		long allocations = 0;
-		for (auto _ : state)
-		{
-			CAllocationCounter engineAllocations;
-			CCountedAllocations news;
-			frame();
-			allocations += engineAllocations.Count() + news.Count();
-		}
+		const long allocations = TimeFrames(state, frame);
 		state.counters["drops"] = rain.m_Drops.Count();
 		state.counters["allocations"] = static_cast<double>(allocations);
 	}
@@ -138,7 +156,11 @@ void BM_SmokeStacksFrame(benchmark::State &state)
 				stack->m_EffectBinding.DrawModel(1);
 			ParticleMgr()->AfterViewsRendered();
 		};
-		for (int i = 0; i < 120; ++i)
+		// A particle's whole life (m_JetLength / m_Speed, 6 s) and a second:
+		// births and deaths balance, and the stacks' particle blocks have
+		// grown to what they hold.
+		const int warmFrames = static_cast<int>((stacks[0]->m_JetLength / stacks[0]->m_Speed + 1.0f) / kFrame);
+		for (int i = 0; i < warmFrames; ++i)
 			frame();
 		for (auto &stack : stacks)
 		{
@@ -149,19 +171,93 @@ void BM_SmokeStacksFrame(benchmark::State &state)
 				return;
 			}
 		}
-		long allocations = 0;
-		for (auto _ : state)
-		{
-			CAllocationCounter engineAllocations;
-			CCountedAllocations news;
-			frame();
-			allocations += engineAllocations.Count() + news.Count();
-		}
+		const long allocations = TimeFrames(state, frame);
 		state.counters["allocations"] = static_cast<double>(allocations);
 	}
 	SpewOutputFunc(nullptr);
 }
 BENCHMARK(BM_SmokeStacksFrame)->Unit(benchmark::kMicrosecond);
+
+// A view that sees every leaf.
+class CEveryLeafVisible final : public IVRenderView
+{
+public:
+	void DrawBrushModel(IClientEntity *, const EngineModel *, const Vector &, const QAngle &, bool) override {}
+};
+
+void BM_SnowVolumesFrame(benchmark::State &state)
+{
+	SpewOutputFunc(QuietSpew);
+	{
+		WeatherScene scene;
+		// The floor the flakes fall to, traced as the client traces (each
+		// flake's point contents, each frame).
+		CTracedWorld world("box -4096 -4096 -64 4096 4096 0\n");
+		// A level of one leaf, in view, which the volumes stand in.
+		CFakeLeafEngine level(1);
+		IEngineClient *savedEngine = engine;
+		engine = &level;
+		ClientLeafSystem()->OnLevelLoadBeforeEntities();
+		CEveryLeafVisible view;
+		IVRenderView *savedRender = render;
+		render = &view;
+		scene.m_Particles.m_Materials.Add("particle/snow", 16, 16);
+		scene.m_Globals->m_flFrameTime = kFrame;
+		// 16 volumes of 512 x 512 x 512 in a 4 x 4 grid centred on the player,
+		// who stands on the floor between them.
+		std::vector<std::unique_ptr<CClient_Precipitation>> volumes;
+		for (int i = 0; i < 16; ++i)
+		{
+			auto volume = std::make_unique<CClient_Precipitation>();
+			volume->m_nPrecipType = 3;
+			const Vector corner(-1024.0f + 512.0f * static_cast<float>(i % 4), -1024.0f + 512.0f * static_cast<float>(i / 4),
+				0.0f);
+			volume->CollisionProp()->SetCollisionBox(corner, corner + Vector(512.0f, 512.0f, 512.0f));
+			volume->OnDataChanged(DATA_UPDATE_CREATED);
+			ClientLeafSystem()->CreateRenderableRecord(volume.get(), false);
+			const unsigned short leaf = 0;
+			ClientLeafSystem()->AssignRenderableLeaves(volume->GetRenderHandleRef(), 1, &leaf);
+			volumes.push_back(std::move(volume));
+		}
+		// The player's view at its default field of view (unzoomed).
+		scene.m_pPlayer->m_Local.m_iDefaultFOV = 90;
+		CSnowFallManager *manager = SnowFallManager;
+		auto frame = [&] {
+			scene.Advance();
+			for (auto &volume : volumes)
+				volume->RunClientThink();
+			manager->RunClientThink();
+			ParticleMgr()->SimulateEffects(kFrame);
+			ParticleMgr()->NextFrameCode();
+			manager->m_pSnowEmitter->GetBinding().DrawModel(1);
+			ParticleMgr()->AfterViewsRendered();
+		};
+		if (manager)
+		{
+			// Ten seconds: the flakes reach their budget and fall for their life.
+			for (int i = 0; i < 600; ++i)
+				frame();
+		}
+		const int flakes = manager && manager->m_pSnowEmitter ? manager->m_pSnowEmitter->GetBinding().GetParticleCount() : 0;
+		if (!manager || manager->m_Volumes.Count() != 16 || manager->m_nActiveVolumes == 0 || flakes < 100)
+			state.SkipWithError("the snow volumes hold no flakes");
+		else
+		{
+			const long allocations = TimeFrames(state, frame);
+			state.counters["flakes"] = manager->m_pSnowEmitter->GetBinding().GetParticleCount();
+			state.counters["active_volumes"] = manager->m_nActiveVolumes;
+			state.counters["allocations"] = static_cast<double>(allocations);
+		}
+		for (auto &volume : volumes)
+			ClientLeafSystem()->RemoveRenderableRecord(volume->GetRenderHandleRef());
+		volumes.clear();
+		ClientLeafSystem()->OnLevelUnloadAfterEntities();
+		render = savedRender;
+		engine = savedEngine;
+	}
+	SpewOutputFunc(nullptr);
+}
+BENCHMARK(BM_SnowVolumesFrame)->Unit(benchmark::kMicrosecond);
 
 // Four coloured lights around the cloud.
 class CFourLights final : public IVEfx
@@ -225,14 +321,7 @@ void BM_SmokeGrenadeFrame(benchmark::State &state)
 		}
 		else
 		{
-			long allocations = 0;
-			for (auto _ : state)
-			{
-				CAllocationCounter engineAllocations;
-				CCountedAllocations news;
-				frame();
-				allocations += engineAllocations.Count() + news.Count();
-			}
+			const long allocations = TimeFrames(state, frame);
 			state.counters["allocations"] = static_cast<double>(allocations);
 		}
 		grenade.reset();
@@ -242,5 +331,3 @@ void BM_SmokeGrenadeFrame(benchmark::State &state)
 }
 BENCHMARK(BM_SmokeGrenadeFrame)->Unit(benchmark::kMicrosecond);
 } // namespace
-
-BENCHMARK_MAIN();

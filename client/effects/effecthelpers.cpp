@@ -64,8 +64,8 @@ void DrawLitRotatedQuad(ParticleDrawContext *context, const Vector &viewPosition
 	const uint8 g = RoundParticleColourByte(colour.y);
 	const uint8 bl = RoundParticleColourByte(colour.z);
 	const uint8 al = RoundParticleColourByte(alpha);
-	const float s = sinf(angle);
-	const float co = cosf(angle);
+	float s, co;
+	sincosf(angle, &s, &co);
 	const float x = viewPosition.x, y = viewPosition.y, z = viewPosition.z;
 	const float h = size;
 	float a, b, c, d;
@@ -73,13 +73,7 @@ void DrawLitRotatedQuad(ParticleDrawContext *context, const Vector &viewPosition
 	const float corners[4][4] = {{x + h * (s - co), y + h * (-s - co), a, d}, {x + h * (-s - co), y + h * (co - s), a, b},
 		{x + h * (co - s), y + h * (s + co), c, b}, {x + h * (s + co), y + h * (s - co), c, d}};
 	for (const auto &corner : corners)
-	{
-		builder->SetPosition3f(corner[0], corner[1], z);
-		builder->SetColor4ub(r, g, bl, al);
-		builder->SetTexCoord2f(0, corner[2], corner[3]);
-		builder->SetNormal(normal);
-		builder->NextVertex();
-	}
+		builder->WriteVertex(corner[0], corner[1], z, r, g, bl, al, corner[2], corner[3], &normal);
 }
 
 void DrawFlatParticleQuad(ParticleDrawContext *context, const Vector &viewPosition, const Vector &colour,

@@ -49,6 +49,12 @@ public:
 	void SetTangentS(const Vector &tangent);
 	void SetTangentT(const Vector &tangent);
 	void NextVertex();
+	// SetPosition3f, SetColor4ub, SetTexCoord2f of stage 0, SetNormal (when
+	// normal is not null) and NextVertex in one call, the builder's state
+	// read once: a particle's quads write tens of thousands of vertices a
+	// frame.
+	void WriteVertex(float x, float y, float z, uint8 r, uint8 g, uint8 b, uint8 a, float s, float t,
+		const Vector *normal);
 	// Adds index i (relative to the mesh's first locked vertex).
 	void AddIndex(int index)
 	{
@@ -156,6 +162,29 @@ inline void MeshBuilder::SetTangentT(const Vector &tangent)
 {
 	if (HasRoomForVertex())
 		WriteAtVertex(m_Desc.m_pTangentT, m_Desc.m_VertexSize_TangentT, tangent);
+}
+
+inline void MeshBuilder::WriteVertex(float x, float y, float z, uint8 r, uint8 g, uint8 b, uint8 a, float s,
+	float t, const Vector *normal)
+{
+	if (!HasRoomForVertex())
+		return;
+	float *position = m_pCurrPosition, *normals = m_pCurrNormal, *texCoord = m_pCurrTexCoord[0];
+	uint8 *color = m_pCurrColor;
+	position[0] = x;
+	position[1] = y;
+	position[2] = z;
+	const uint8 bytes[4] = {b, g, r, a};
+	memcpy(color, bytes, sizeof(bytes));
+	texCoord[0] = s;
+	texCoord[1] = t;
+	if (normal)
+	{
+		normals[0] = normal->x;
+		normals[1] = normal->y;
+		normals[2] = normal->z;
+	}
+	NextVertex();
 }
 
 inline void MeshBuilder::NextVertex()

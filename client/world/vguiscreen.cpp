@@ -199,14 +199,25 @@ void C_VGuiScreen::SetButtons(int buttons)
 	m_nNewlyReleasedButtons = m_nPreviousButtons & ~buttons;
 }
 
+const C_VGuiScreen::Axes &C_VGuiScreen::ScreenAxes()
+{
+	const QAngle &angles = GetAbsoluteAngles();
+	if (!m_bAxesKnown || memcmp(&angles, &m_AxesAngles, sizeof(angles)) != 0)
+	{
+		AnglesToVectors(angles, &m_Axes.m_Forward, &m_Axes.m_Right, &m_Axes.m_Normal);
+		m_AxesAngles = angles;
+		m_bAxesKnown = true;
+	}
+	return m_Axes;
+}
+
 void C_VGuiScreen::ComputeScreenCorners(Vector &upperLeft, Vector &upperRight, Vector &lowerLeft)
 {
-	Vector forward, right;
-	AnglesToVectors(GetAbsoluteAngles(), &forward, &right, nullptr);
-	const Vector up = -right;
+	const Axes &axes = ScreenAxes();
+	const Vector up = -axes.m_Right;
 	lowerLeft = GetAbsoluteOrigin();
 	upperLeft = lowerLeft + up * m_flHeight;
-	upperRight = upperLeft + forward * m_flWidth;
+	upperRight = upperLeft + axes.m_Forward * m_flWidth;
 }
 
 bool C_VGuiScreen::IntersectLookRay(const CTraceRay &ray, float &u, float &v, float &t)
@@ -218,9 +229,7 @@ bool C_VGuiScreen::IntersectLookRay(const CTraceRay &ray, float &u, float &v, fl
 
 bool C_VGuiScreen::IsFacingAway(const Vector &viewOrigin)
 {
-	Vector normal;
-	AnglesToVectors(GetAbsoluteAngles(), nullptr, nullptr, &normal);
-	return DotProduct(normal, GetAbsoluteOrigin() - viewOrigin) > 0.0f;
+	return DotProduct(ScreenAxes().m_Normal, GetAbsoluteOrigin() - viewOrigin) > 0.0f;
 }
 
 void C_VGuiScreen::UpdatePanelTransform()
@@ -350,7 +359,9 @@ IterationRetval_t CVGuiScreenEnumerator::EnumerateElement(IHandleEntity *entity)
 
 C_VGuiScreen *CVGuiScreenEnumerator::ScreenAt(int index) const
 {
-	return AsScreen(ResolveClientHandle(m_Screens[index]));
+	// Only screens were kept, and a handle resolves to the entity it was
+	// taken from or to none.
+	return static_cast<C_VGuiScreen *>(ResolveClientHandle(m_Screens[index]));
 }
 
 C_VGuiScreen *FindLookedAtVGuiScreen(const Vector &viewPosition, const QAngle &viewAngles, int team)
@@ -373,9 +384,7 @@ C_VGuiScreen *FindLookedAtVGuiScreen(const Vector &viewPosition, const QAngle &v
 		if (!screen || screen->IsFacingAway(viewPosition) || !screen->IsScreenActive() ||
 			!screen->IsShownToTeam(team) || !screen->TakesInput())
 			continue;
-		Vector normal;
-		AnglesToVectors(screen->GetAbsoluteAngles(), nullptr, nullptr, &normal);
-		const float distance = DotProduct(viewPosition - screen->GetAbsoluteOrigin(), normal);
+		const float distance = DotProduct(viewPosition - screen->GetAbsoluteOrigin(), screen->ScreenAxes().m_Normal);
 		if (distance < 0.0f || distance > kScreenReach)
 			continue;
 		float u, v, t;

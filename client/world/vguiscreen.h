@@ -68,6 +68,14 @@ public:
 	// The release is pending; the previous buttons are forgotten.
 	void EndFocus();
 	void SetButtons(int buttons);
+	// The screen's axes from its placement's angles: along its width
+	// (forward), against its height (right) and its face's normal (up),
+	// worked out again only when the angles changed.
+	struct Axes
+	{
+		Vector m_Forward, m_Right, m_Normal;
+	};
+	const Axes &ScreenAxes();
 	void ComputeScreenCorners(Vector &upperLeft, Vector &upperRight, Vector &lowerLeft);
 	// Whether the ray meets the screen's plane; u, v (0..1 across the
 	// rectangle from its upper-left corner) and t (fraction along the ray).
@@ -106,6 +114,9 @@ public:
 	CMaterialRef m_ScreenOverlayMaterial;
 	Matrix4x4 m_PanelTransform;
 	CMetaClassPanelHolder m_ScreenPanel;
+	Axes m_Axes;
+	QAngle m_AxesAngles;
+	bool m_bAxesKnown = false;
 };
 
 // Collects the screens of a partition enumeration.

@@ -341,8 +341,23 @@ NO_DYNAMIC_TYPE_CHECK void ApplyTempEntityValue(void *context, int flatIndex, co
 
 NO_DYNAMIC_TYPE_CHECK void CClientFrame::FireTempEntity(const PendingTempEntity &event)
 {
-	ClassMatch &match = m_Matches[static_cast<size_t>(event.m_nClass)];
-	const SnapshotClass &cls = (*m_pClasses)[static_cast<size_t>(event.m_nClass)];
+	IClientNetworkable *networkable =
+		DecodeTempEntity(event.m_nClass, event.m_Data, static_cast<int>(sizeof(event.m_Data)), event.m_nBits);
+	if (!networkable)
+		return;
+	networkable->PostDataUpdate(DATA_UPDATE_CREATED);
+	++m_nFiredTempEntities;
+}
+
+NO_DYNAMIC_TYPE_CHECK IClientNetworkable *CClientFrame::DecodeTempEntity(int serverClass, const uint8 *data,
+	int bytes, int bitCount)
+{
+	if (serverClass < 0 || serverClass >= static_cast<int>(m_Matches.size()) || !m_pClasses ||
+		serverClass >= static_cast<int>(m_pClasses->size()) || bitCount < 0 || bytes < 0 ||
+		bitCount > static_cast<int64>(bytes) * 8 || (bitCount > 0 && !data))
+		return nullptr;
+	ClassMatch &match = m_Matches[static_cast<size_t>(serverClass)];
+	const SnapshotClass &cls = (*m_pClasses)[static_cast<size_t>(serverClass)];
 	// Only a record of the class's own name plays it: a base class's would
 	// play another effect.
 	if (!match.m_pRecord || match.m_bFallback || !match.m_pRecord->m_pCreateEventFn)
@@ -352,7 +367,7 @@ NO_DYNAMIC_TYPE_CHECK void CClientFrame::FireTempEntity(const PendingTempEntity 
 			match.m_bTempReported = true;
 			Msg("Temp entity %s has no client class\n", cls.m_Name.c_str());
 		}
-		return;
+		return nullptr;
 	}
 	if (!match.m_bTempValuesMapped)
 	{
@@ -362,18 +377,17 @@ NO_DYNAMIC_TYPE_CHECK void CClientFrame::FireTempEntity(const PendingTempEntity 
 	IClientNetworkable *networkable = match.m_pRecord->m_pCreateEventFn();
 	void *base = networkable ? networkable->GetNetworkDataBase() : nullptr;
 	if (!base)
-		return;
+		return nullptr;
 	TempEntityTarget target{&match.m_Match, &match.m_ReceiveProps, base};
-	CBitReader reader(event.m_Data, static_cast<int>(sizeof(event.m_Data)), event.m_nBits);
+	CBitReader reader(data, bytes, bitCount);
 	const char *error = nullptr;
 	if (!TempEntityCodec::DecodeValues(cls.m_pTable, reader, match.m_TempValues, m_TempScratch, ApplyTempEntityValue,
 			&target, &error))
 	{
 		Warning("Temp entity %s could not be read (%s); dropped\n", cls.m_Name.c_str(), error ? error : "?");
-		return;
+		return nullptr;
 	}
-	networkable->PostDataUpdate(DATA_UPDATE_CREATED);
-	++m_nFiredTempEntities;
+	return networkable;
 }
 
 NO_DYNAMIC_TYPE_CHECK void CClientFrame::ReleaseEntity(int index)

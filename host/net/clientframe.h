@@ -141,6 +141,11 @@ public:
 	void QueueTempEntity(int serverClass, int delay, const uint8 *bits, int bitCount);
 	// Runs the due temp entities (above).
 	void FireTempEntities();
+	// What firing one does before its receiver's PostDataUpdate: the bits
+	// (bitCount of them in a buffer of bytes) of a server class decoded into
+	// the receiver the class's record makes; the receiver, or null when the
+	// class has none or the bits do not decode (reported as above).
+	IClientNetworkable *DecodeTempEntity(int serverClass, const uint8 *data, int bytes, int bitCount);
 	int GetPendingTempEntityCount() const { return static_cast<int>(m_TempEntities.size()); }
 	// How many temp entities reached their receiver's PostDataUpdate.
 	int GetFiredTempEntityCount() const { return m_nFiredTempEntities; }

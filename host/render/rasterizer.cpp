@@ -821,49 +821,188 @@ ZYR_TARGET_AVX2 inline void LoadPairs(const uint8 *data, const int32 *first, Int
 		_mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1))), _MM_SHUFFLE(3, 1, 2, 0));
 }
 
-// The bilinear samples of a level (Sample's), rgba per channel.
-ZYR_TARGET_AVX2 inline void Sample(const RasterSampler &sampler, int level, Floats u, Floats v, Floats *rgba)
+// NearAxisOf of the sixteen-lane form on eight lanes: the floor rounded
+// down directly (the coordinates lie within -1024..1024). Inside: the
+// lanes' two texels lie within the level as they are.
+ZYR_TARGET_AVX2 inline Axis NearAxisOf(Floats c, int size, bool clamp, int mask, bool inside = false)
+{
+	const Floats s = _mm256_sub_ps(_mm256_mul_ps(c, _mm256_set1_ps(static_cast<float>(size))), _mm256_set1_ps(0.5f));
+	const Floats floor = _mm256_floor_ps(s);
+	const Ints is = _mm256_cvttps_epi32(floor);
+	Axis axis;
+	axis.m_Weight = _mm256_sub_ps(s, floor);
+	axis.m_First = is;
+	axis.m_Second = _mm256_add_epi32(is, _mm256_set1_epi32(1));
+	if (inside)
+		return axis;
+	if (clamp)
+	{
+		const Ints zero = _mm256_setzero_si256(), last = _mm256_set1_epi32(size - 1);
+		axis.m_First = _mm256_min_epi32(_mm256_max_epi32(axis.m_First, zero), last);
+		axis.m_Second = _mm256_min_epi32(_mm256_max_epi32(axis.m_Second, zero), last);
+	}
+	else
+	{
+		const Ints masks = _mm256_set1_epi32(mask);
+		axis.m_First = _mm256_and_si256(axis.m_First, masks);
+		axis.m_Second = _mm256_and_si256(axis.m_Second, masks);
+	}
+	return axis;
+}
+
+// Channel c of eight texels as floats: the byte moved down (and the rest
+// cleared) by one shift, mask or byte shuffle.
+ZYR_TARGET_AVX2 inline Floats ChannelOf(Ints texels, int channel)
+{
+	switch (channel)
+	{
+	case 0: return _mm256_cvtepi32_ps(_mm256_and_si256(texels, _mm256_set1_epi32(0xFF)));
+	case 3: return _mm256_cvtepi32_ps(_mm256_srli_epi32(texels, 24));
+	default:
+	{
+		// Byte c of each of the four texels of a 16-byte lane; 0x80 clears.
+		const __m128i pick = _mm_setr_epi32(static_cast<int>(0x80808000u + channel),
+			static_cast<int>(0x80808004u + channel), static_cast<int>(0x80808008u + channel),
+			static_cast<int>(0x8080800Cu + channel));
+		return _mm256_cvtepi32_ps(_mm256_shuffle_epi8(texels, _mm256_broadcastsi128_si256(pick)));
+	}
+	}
+}
+
+// Eight lanes' pairs of side-by-side texels of a level of count texels, the
+// first texel of each pair at first: from the run of nine at lane 0's first
+// texel when every lane's lies within eight of it, else pair by pair.
+ZYR_TARGET_AVX2 inline void LoadPairsOf(const uint8 *data, size_t count, Ints first, Ints &firsts, Ints &seconds)
+{
+	const int32 base = _mm_cvtsi128_si32(_mm256_castsi256_si128(first));
+	const Ints offsets = _mm256_sub_epi32(first, _mm256_set1_epi32(base));
+	// Offsets below 0 compare as large.
+	const Ints beyond = _mm256_cmpeq_epi32(_mm256_max_epu32(offsets, _mm256_set1_epi32(7)), _mm256_set1_epi32(7));
+	if (_mm256_movemask_epi8(beyond) == -1 && base >= 0 && static_cast<size_t>(base) + 9 <= count)
+	{
+		const uint8 *run = data + static_cast<size_t>(base) * 4;
+		firsts = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const Ints *>(run)), offsets);
+		seconds = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const Ints *>(run + 4)), offsets);
+		return;
+	}
+	alignas(32) int32 index[8];
+	_mm256_store_si256(reinterpret_cast<Ints *>(index), first);
+	LoadPairs(data, index, firsts, seconds);
+}
+
+// The mixes of eight lanes' texels, p00 and p10 side by side in a row and
+// p01 and p11 below them, by the weights of the second texels along each
+// axis, each channel as RasterSampling::Four::Sample mixes it but for the
+// division (the samples are these over 255).
+ZYR_TARGET_AVX2 __attribute__((always_inline)) inline void MixTexels(Ints p00, Ints p10, Ints p01, Ints p11,
+	Floats ws, Floats wt, Floats *mixes)
+{
+	for (int c = 0; c < 4; ++c)
+	{
+		const Floats c00 = ChannelOf(p00, c), c01 = ChannelOf(p01, c);
+		const Floats top = _mm256_add_ps(c00, _mm256_mul_ps(_mm256_sub_ps(ChannelOf(p10, c), c00), ws));
+		const Floats bottom = _mm256_add_ps(c01, _mm256_mul_ps(_mm256_sub_ps(ChannelOf(p11, c), c01), ws));
+		mixes[c] = _mm256_add_ps(top, _mm256_mul_ps(_mm256_sub_ps(bottom, top), wt));
+	}
+}
+
+// The mixes of the texels of a level of width x height texels that two axes
+// give, read as RasterSampling::Four::Sample reads them.
+ZYR_TARGET_AVX2 __attribute__((always_inline)) inline void MixAxes(const uint8 *data, int width, int height,
+	const Axis &x, const Axis &y, Floats *mixes)
+{
+	const Ints widths = _mm256_set1_epi32(width);
+	const Ints row0 = _mm256_madd_epi16(y.m_First, widths), row1 = _mm256_madd_epi16(y.m_Second, widths);
+	const Ints first0 = _mm256_add_epi32(row0, x.m_First), first1 = _mm256_add_epi32(row1, x.m_First);
+	Ints p00, p10, p01, p11;
+	if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(x.m_Second, _mm256_add_epi32(x.m_First, _mm256_set1_epi32(1)))) == -1)
+	{
+		// Each lane's two texels of a row lie side by side.
+		const size_t count = static_cast<size_t>(width) * height;
+		LoadPairsOf(data, count, first0, p00, p10);
+		LoadPairsOf(data, count, first1, p01, p11);
+	}
+	else
+	{
+		alignas(32) int32 at[4][8];
+		_mm256_store_si256(reinterpret_cast<Ints *>(at[0]), first0);
+		_mm256_store_si256(reinterpret_cast<Ints *>(at[1]), _mm256_add_epi32(row0, x.m_Second));
+		_mm256_store_si256(reinterpret_cast<Ints *>(at[2]), first1);
+		_mm256_store_si256(reinterpret_cast<Ints *>(at[3]), _mm256_add_epi32(row1, x.m_Second));
+		p00 = Gather(data, at[0]);
+		p10 = Gather(data, at[1]);
+		p01 = Gather(data, at[2]);
+		p11 = Gather(data, at[3]);
+	}
+	MixTexels(p00, p10, p01, p11, x.m_Weight, y.m_Weight, mixes);
+}
+
+// MixAxes at coordinates whose every lane's texels lie inside a level of
+// width x height texels: the second row's pairs lie a row below the first's,
+// at the same offsets from lane 0's.
+ZYR_TARGET_AVX2 __attribute__((always_inline)) inline void MixInside(const uint8 *data, int width, int height,
+	Floats u, Floats v, Floats *mixes)
+{
+	const Axis x = NearAxisOf(u, width, true, 0, true), y = NearAxisOf(v, height, true, 0, true);
+	const Ints first = _mm256_add_epi32(_mm256_madd_epi16(y.m_First, _mm256_set1_epi32(width)), x.m_First);
+	const size_t count = static_cast<size_t>(width) * height;
+	const int32 base = _mm_cvtsi128_si32(_mm256_castsi256_si128(first));
+	const Ints offsets = _mm256_sub_epi32(first, _mm256_set1_epi32(base));
+	const Ints near = _mm256_cmpeq_epi32(_mm256_max_epu32(offsets, _mm256_set1_epi32(7)), _mm256_set1_epi32(7));
+	Ints p00, p10, p01, p11;
+	if (_mm256_movemask_epi8(near) == -1 && base >= 0 && static_cast<size_t>(base) + width + 9 <= count)
+	{
+		const uint8 *run = data + static_cast<size_t>(base) * 4, *below = run + static_cast<size_t>(width) * 4;
+		p00 = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const Ints *>(run)), offsets);
+		p10 = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const Ints *>(run + 4)), offsets);
+		p01 = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const Ints *>(below)), offsets);
+		p11 = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const Ints *>(below + 4)), offsets);
+	}
+	else
+	{
+		LoadPairsOf(data, count, first, p00, p10);
+		LoadPairsOf(data, count, _mm256_add_epi32(first, _mm256_set1_epi32(width)), p01, p11);
+	}
+	MixTexels(p00, p10, p01, p11, x.m_Weight, y.m_Weight, mixes);
+}
+
+// Eight pixels' channel bytes (0..255 in each lane of a vector per
+// channel) packed pixel by pixel, red in the low byte.
+ZYR_TARGET_AVX2 inline Ints PackChannels(const Ints *bytes)
+{
+	// Per 16-byte lane: r0-3 g0-3 b0-3 a0-3 (pixels 0-3, then 4-7), then
+	// each pixel's four together.
+	const Ints planar = _mm256_packus_epi16(_mm256_packus_epi32(bytes[0], bytes[1]),
+		_mm256_packus_epi32(bytes[2], bytes[3]));
+	const __m128i order = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+	return _mm256_shuffle_epi8(planar, _mm256_broadcastsi128_si256(order));
+}
+
+// The packed bytes of eight white pixels at w = 1 from their mixes: a
+// channel's byte, round(mix / 255 x 255), is round(mix)
+// (WhiteTexelBytesAreTheirMixesRounded).
+ZYR_TARGET_AVX2 inline Ints PackMixes(const Floats *mixes)
+{
+	Ints bytes[4];
+	for (int c = 0; c < 4; ++c)
+		bytes[c] = _mm256_cvttps_epi32(_mm256_add_ps(mixes[c], _mm256_set1_ps(0.5f)));
+	return PackChannels(bytes);
+}
+
+// Whether wide::Fill draws a triangle that four::Fill would: a texture
+// that four::Fill samples, no program, edge values that fit 31 bits.
+// The bilinear samples of a level (RasterSampling::Four::Sample's) but for
+// the division: the mixes of the texels' channel values (0..255) that the
+// samples are those over 255, rgba per channel.
+ZYR_TARGET_AVX2 inline void SampleMixes(const RasterSampler &sampler, int level, Floats u, Floats v, Floats *mixes)
 {
 	level = level < sampler.m_nLevels ? level : sampler.m_nLevels - 1;
 	const int width = sampler.m_nWidth[level], height = sampler.m_nHeight[level];
 	const Axis x = AxisOf(u, width, sampler.m_bClamp, sampler.m_nMaskX[level]);
 	const Axis y = AxisOf(v, height, sampler.m_bClamp, sampler.m_nMaskY[level]);
-	const uint8 *data = sampler.m_pLevel[level];
-	// Rows and widths are below 2^15: one 16-bit product per lane.
-	const Ints widths = _mm256_set1_epi32(width);
-	const Ints row0 = _mm256_madd_epi16(y.m_First, widths), row1 = _mm256_madd_epi16(y.m_Second, widths);
-	alignas(32) int32 first0[8], first1[8];
-	_mm256_store_si256(reinterpret_cast<Ints *>(first0), _mm256_add_epi32(row0, x.m_First));
-	_mm256_store_si256(reinterpret_cast<Ints *>(first1), _mm256_add_epi32(row1, x.m_First));
-	Ints p00, p10, p01, p11;
-	if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(x.m_Second, _mm256_add_epi32(x.m_First, _mm256_set1_epi32(1)))) == -1)
-	{
-		// Each lane's two texels of a row lie side by side.
-		LoadPairs(data, first0, p00, p10);
-		LoadPairs(data, first1, p01, p11);
-	}
-	else
-	{
-		alignas(32) int32 second0[8], second1[8];
-		_mm256_store_si256(reinterpret_cast<Ints *>(second0), _mm256_add_epi32(row0, x.m_Second));
-		_mm256_store_si256(reinterpret_cast<Ints *>(second1), _mm256_add_epi32(row1, x.m_Second));
-		p00 = Gather(data, first0);
-		p10 = Gather(data, second0);
-		p01 = Gather(data, first1);
-		p11 = Gather(data, second1);
-	}
-	const Floats scale = _mm256_set1_ps(255.0f);
-	for (int c = 0; c < 4; ++c)
-	{
-		const Floats c00 = Channel(p00, c), c01 = Channel(p01, c);
-		const Floats top = _mm256_add_ps(c00, _mm256_mul_ps(_mm256_sub_ps(Channel(p10, c), c00), x.m_Weight));
-		const Floats bottom = _mm256_add_ps(c01, _mm256_mul_ps(_mm256_sub_ps(Channel(p11, c), c01), x.m_Weight));
-		rgba[c] = _mm256_div_ps(_mm256_add_ps(top, _mm256_mul_ps(_mm256_sub_ps(bottom, top), y.m_Weight)), scale);
-	}
+	MixAxes(sampler.m_pLevel[level], width, height, x, y, mixes);
 }
 
-// Whether wide::Fill draws a triangle that four::Fill would: a texture
-// that four::Fill samples, no program, edge values that fit 31 bits.
 bool Takes(const DrawContext &draw, int level)
 {
 	return draw.m_nLanes >= 8 && draw.m_bFour && !draw.m_State.m_pProgram && draw.m_State.m_pTexture &&
@@ -894,6 +1033,15 @@ ZYR_TARGET_AVX2 int64 Fill(const DrawContext &draw, const SetupTriangle &tri, in
 	bool colorIsInvW[4];
 	four::ColorsAreInvW(tri, colorIsInvW);
 	const Ints laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+	// Products with 1 (a vertex at w = 1) leave their factors as they are:
+	// they are not formed.
+	const bool unitW = v0.m_InvW == 1.0f && v1.m_InvW == 1.0f && v2.m_InvW == 1.0f;
+	// Every channel of the colour is the texel's times 1/w over 1/w (white
+	// vertices) times 1: where that quotient is 1, the texel's, whose bytes
+	// are its mixes rounded (PackMixes).
+	bool plainColor = true;
+	for (int c = 0; c < 4; ++c)
+		plainColor = plainColor && colorIsInvW[c] && constant[c] == 1.0f;
 	int64 passed = 0;
 	for (int y = y0; y < y1; ++y)
 	{
@@ -922,7 +1070,8 @@ ZYR_TARGET_AVX2 int64 Fill(const DrawContext &draw, const SetupTriangle &tri, in
 				continue;
 			}
 			inside = true;
-			const Floats invW = Weighted(w[0], w[1], w[2], v0.m_InvW, v1.m_InvW, v2.m_InvW);
+			const Floats invW = unitW ? _mm256_add_ps(_mm256_add_ps(w[0], w[1]), w[2])
+									  : Weighted(w[0], w[1], w[2], v0.m_InvW, v1.m_InvW, v2.m_InvW);
 			const size_t index = rowIndex + static_cast<size_t>(x);
 			Floats z = _mm256_setzero_ps();
 			if (depthTest || depthWrite)
@@ -943,22 +1092,29 @@ ZYR_TARGET_AVX2 int64 Fill(const DrawContext &draw, const SetupTriangle &tri, in
 				_mm256_mul_ps(Weighted(w[0], w[1], w[2], v0.m_TexCoord[0], v1.m_TexCoord[0], v2.m_TexCoord[0]), pw);
 			const Floats v =
 				_mm256_mul_ps(Weighted(w[0], w[1], w[2], v0.m_TexCoord[1], v1.m_TexCoord[1], v2.m_TexCoord[1]), pw);
-			Floats texel[4];
-			Sample(draw.m_Texture, tri.m_nLevel, u, v, texel);
-			// The colour, clamped, scaled to 255 and rounded, packed as
-			// four::PackPixels packs it.
-			Ints packed = _mm256_setzero_si256();
-			for (int c = 0; c < 4; ++c)
+			Floats mixes[4];
+			SampleMixes(draw.m_Texture, tri.m_nLevel, u, v, mixes);
+			Ints packed;
+			if (plainColor && _mm256_movemask_ps(_mm256_cmp_ps(unit, _mm256_set1_ps(1.0f), _CMP_NEQ_UQ)) == 0)
+				packed = PackMixes(mixes);
+			else
 			{
-				const Floats interpolated = colorIsInvW[c]
-					? unit
-					: _mm256_mul_ps(Weighted(w[0], w[1], w[2], v0.m_Color[c], v1.m_Color[c], v2.m_Color[c]), pw);
-				const Floats color = _mm256_mul_ps(_mm256_mul_ps(interpolated, _mm256_set1_ps(constant[c])), texel[c]);
-				const Floats clamped =
-					_mm256_min_ps(_mm256_max_ps(color, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
-				const Ints byte = _mm256_cvttps_epi32(
-					_mm256_add_ps(_mm256_mul_ps(clamped, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
-				packed = _mm256_or_si256(packed, _mm256_slli_epi32(byte, 8 * c));
+				// The colour, clamped, scaled to 255 and rounded, packed as
+				// four::PackPixels packs it.
+				Ints bytes[4];
+				for (int c = 0; c < 4; ++c)
+				{
+					const Floats texel = _mm256_div_ps(mixes[c], _mm256_set1_ps(255.0f));
+					const Floats interpolated = colorIsInvW[c]
+						? unit
+						: _mm256_mul_ps(Weighted(w[0], w[1], w[2], v0.m_Color[c], v1.m_Color[c], v2.m_Color[c]), pw);
+					const Floats color = _mm256_mul_ps(_mm256_mul_ps(interpolated, _mm256_set1_ps(constant[c])), texel);
+					const Floats clamped =
+						_mm256_min_ps(_mm256_max_ps(color, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+					bytes[c] = _mm256_cvttps_epi32(
+						_mm256_add_ps(_mm256_mul_ps(clamped, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
+				}
+				packed = PackChannels(bytes);
 			}
 			if (depthWrite)
 			{
@@ -1145,7 +1301,7 @@ ZYR_TARGET_AVX512 inline Ints Gather(const uint8 *data, Ints index)
 
 // The mixes of sixteen lanes' texels, p00 and p10 side by side in a row
 // and p01 and p11 below them, by the weights of the second texels along
-// each axis: each channel mixed as wide::Sample mixes it.
+// each axis: each channel mixed as wide::MixTexels mixes it.
 ZYR_TARGET_AVX512 __attribute__((always_inline)) inline void MixTexels(Ints p00, Ints p10, Ints p01, Ints p11,
 	Floats ws, Floats wt, Floats *mixes)
 {
@@ -1159,7 +1315,7 @@ ZYR_TARGET_AVX512 __attribute__((always_inline)) inline void MixTexels(Ints p00,
 }
 
 // The mixes of the texels of a level of width x height texels that two axes
-// give: each lane's texels read and mixed as wide::Sample mixes them, but
+// give: each lane's texels read and mixed as wide::MixAxes mixes them, but
 // for the division (the samples are the mixes of the channel values,
 // 0..255, over 255).
 ZYR_TARGET_AVX512 __attribute__((always_inline)) inline void MixAxes(const uint8 *data, int width, int height,
@@ -1199,7 +1355,7 @@ ZYR_TARGET_AVX512 __attribute__((always_inline)) inline void MixInside(const uin
 	MixTexels(p00, p10, p01, p11, x.m_Weight, y.m_Weight, mixes);
 }
 
-// wide::Sample on sixteen lanes, but for the division: the mixes of the
+// wide::SampleMixes on sixteen lanes: the mixes of the
 // texels' channel values (0..255) that the samples are those over 255.
 ZYR_TARGET_AVX512 inline void SampleMixes(const RasterSampler &sampler, int level, Floats u, Floats v, Floats *mixes)
 {
@@ -1581,6 +1737,175 @@ int64 FillRectangleOf(int rowEdge, int columnEdge, const DrawContext &draw, cons
 #pragma GCC diagnostic pop
 #endif
 
+// widest::FillRectangle on eight lanes, for processors with AVX2 and
+// without AVX-512: the same rectangles (widest::TakesRectangle), each lane
+// doing what a lane of the sixteen-lane form does for its pixel, so that the
+// pixels are wide::Fill's. Lane masks stand in for the mask registers, and
+// each pair of texels of a lane comes from two loads of the run of nine
+// texels at lane 0's first one where the lanes' texels lie within eight of
+// it.
+namespace wide
+{
+// Fill for a triangle widest::TakesRectangle takes, ROW and COLUMN its edges
+// along a row and down a column.
+template <int ROW, int COLUMN>
+ZYR_TARGET_AVX2 int64 FillRectangle(const DrawContext &draw, const SetupTriangle &tri, int x0, int x1, int y0,
+	int y1, const int64 *rowStart, const int64 *stepX, const int64 *stepY, const int64 *unbias, float invArea)
+{
+	constexpr int SLANT = 3 - ROW - COLUMN;
+	constexpr int COLUMNS = widest::RECTANGLE_COLUMNS;
+	const RasterSurface &surface = draw.m_Surface;
+	const RasterSampler &sampler = draw.m_Texture;
+	const int level = tri.m_nLevel < sampler.m_nLevels ? tri.m_nLevel : sampler.m_nLevels - 1;
+	const int width = sampler.m_nWidth[level], height = sampler.m_nHeight[level];
+	const bool clamp = sampler.m_bClamp;
+	const int maskX = sampler.m_nMaskX[level], maskY = sampler.m_nMaskY[level];
+	const uint8 *data = sampler.m_pLevel[level];
+	const ScreenVertex &row = tri.m_V[ROW], &column = tri.m_V[COLUMN], &slant = tri.m_V[SLANT];
+	const Ints laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+	const Floats area = _mm256_set1_ps(invArea);
+	const int columns = x1 - x0;
+	// Down each column: the column vertex's weight and its products with
+	// the vertex's coordinates (the edge value does not change from row to
+	// row).
+	alignas(32) float columnWeight[COLUMNS + 8], columnU[COLUMNS + 8], columnV[COLUMNS + 8];
+	{
+		const int32 s = static_cast<int32>(stepX[COLUMN]);
+		Ints e = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32>(rowStart[COLUMN] + unbias[COLUMN])),
+			_mm256_mullo_epi32(_mm256_set1_epi32(s), laneIndex));
+		for (int i = 0; i < columns; i += 8)
+		{
+			const Floats w = _mm256_mul_ps(_mm256_cvtepi32_ps(e), area);
+			_mm256_store_ps(columnWeight + i, w);
+			_mm256_store_ps(columnU + i, _mm256_mul_ps(w, _mm256_set1_ps(column.m_TexCoord[0])));
+			_mm256_store_ps(columnV + i, _mm256_mul_ps(w, _mm256_set1_ps(column.m_TexCoord[1])));
+			e = _mm256_add_epi32(e, _mm256_set1_epi32(8 * s));
+		}
+	}
+	const int32 slantStep = static_cast<int32>(stepX[SLANT]);
+	const Ints slantLanes = _mm256_mullo_epi32(_mm256_set1_epi32(slantStep), laneIndex);
+	const Floats one = _mm256_set1_ps(1.0f);
+	bool inside = true;
+	for (int axis = 0; axis < 2; ++axis)
+	{
+		float low = slant.m_TexCoord[axis], high = low;
+		for (const ScreenVertex &vertex : tri.m_V)
+		{
+			low = vertex.m_TexCoord[axis] < low ? vertex.m_TexCoord[axis] : low;
+			high = vertex.m_TexCoord[axis] > high ? vertex.m_TexCoord[axis] : high;
+		}
+		inside = inside && widest::ReadsInside(low, high, axis ? height : width);
+	}
+	int64 edges[3] = {rowStart[0], rowStart[1], rowStart[2]};
+	int64 passed = 0;
+	for (int y = y0; y < y1; ++y)
+	{
+		int64 first, last;
+		widest::CoveredRun(edges, stepX, columns, first, last);
+		// The row vertex's weight and products, the same over the row.
+		const float rowWeight =
+			static_cast<float>(static_cast<int32>(edges[ROW]) + static_cast<int32>(unbias[ROW])) * invArea;
+		const Floats rowW = _mm256_set1_ps(rowWeight), rowU = _mm256_set1_ps(rowWeight * row.m_TexCoord[0]),
+			rowV = _mm256_set1_ps(rowWeight * row.m_TexCoord[1]);
+		Ints e = _mm256_add_epi32(
+			_mm256_set1_epi32(static_cast<int32>(edges[SLANT] + first * stepX[SLANT] + unbias[SLANT])), slantLanes);
+		uint8 *pixels = surface.m_pRGBA + (static_cast<size_t>(y) * surface.m_nWidth + x0) * 4;
+		for (int64 x = first; x <= last; x += 8)
+		{
+			const int64 count = last - x + 1;
+			// All lanes, or the first count.
+			const Ints lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(count < 8 ? static_cast<int32>(count) : 8),
+				laneIndex);
+			Floats w[3], pu[3], pv[3];
+			w[SLANT] = _mm256_mul_ps(_mm256_cvtepi32_ps(e), area);
+			pu[SLANT] = _mm256_mul_ps(w[SLANT], _mm256_set1_ps(slant.m_TexCoord[0]));
+			pv[SLANT] = _mm256_mul_ps(w[SLANT], _mm256_set1_ps(slant.m_TexCoord[1]));
+			e = _mm256_add_epi32(e, _mm256_set1_epi32(8 * slantStep));
+			w[COLUMN] = _mm256_loadu_ps(columnWeight + x);
+			pu[COLUMN] = _mm256_loadu_ps(columnU + x);
+			pv[COLUMN] = _mm256_loadu_ps(columnV + x);
+			w[ROW] = rowW;
+			pu[ROW] = rowU;
+			pv[ROW] = rowV;
+			// Fill's sums, in its order, at w = 1.
+			const Floats invW = _mm256_add_ps(_mm256_add_ps(w[0], w[1]), w[2]);
+			const Floats sumU = _mm256_add_ps(_mm256_add_ps(pu[0], pu[1]), pu[2]);
+			const Floats sumV = _mm256_add_ps(_mm256_add_ps(pv[0], pv[1]), pv[2]);
+			Floats unit, u, v;
+			if (_mm256_movemask_ps(_mm256_cmp_ps(invW, one, _CMP_NEQ_UQ)) == 0)
+			{
+				// 1 / 1 is 1, and the products with it the sums themselves:
+				// the division is not made.
+				unit = one;
+				u = sumU;
+				v = sumV;
+			}
+			else
+			{
+				const Floats pw = _mm256_div_ps(one, invW);
+				unit = _mm256_mul_ps(invW, pw);
+				u = _mm256_mul_ps(sumU, pw);
+				v = _mm256_mul_ps(sumV, pw);
+			}
+			Floats mixes[4];
+			if (inside)
+			{
+				// Lanes past the run read the first pixel's texels (theirs
+				// might lie past the level).
+				if (count < 8)
+				{
+					const Floats kept = _mm256_castsi256_ps(lanes);
+					u = _mm256_blendv_ps(_mm256_broadcastss_ps(_mm256_castps256_ps128(u)), u, kept);
+					v = _mm256_blendv_ps(_mm256_broadcastss_ps(_mm256_castps256_ps128(v)), v, kept);
+				}
+				MixInside(data, width, height, u, v, mixes);
+			}
+			else
+				MixAxes(data, width, height, NearAxisOf(u, width, clamp, maskX), NearAxisOf(v, height, clamp, maskY),
+					mixes);
+			Ints packed;
+			const Ints notUnit = _mm256_castps_si256(_mm256_cmp_ps(unit, one, _CMP_NEQ_UQ));
+			if (_mm256_testz_si256(notUnit, lanes))
+				packed = PackMixes(mixes);
+			else
+			{
+				packed = _mm256_setzero_si256();
+				for (int c = 0; c < 4; ++c)
+				{
+					const Floats texel = _mm256_div_ps(mixes[c], _mm256_set1_ps(255.0f));
+					const Floats color = _mm256_mul_ps(unit, texel);
+					const Floats clamped = _mm256_min_ps(_mm256_max_ps(color, _mm256_setzero_ps()), one);
+					const Ints byte = _mm256_cvttps_epi32(
+						_mm256_add_ps(_mm256_mul_ps(clamped, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
+					packed = _mm256_or_si256(packed, _mm256_slli_epi32(byte, 8 * c));
+				}
+			}
+			if (count >= 8)
+				_mm256_storeu_si256(reinterpret_cast<Ints *>(pixels + x * 4), packed);
+			else
+				_mm256_maskstore_epi32(reinterpret_cast<int *>(pixels + x * 4), lanes, packed);
+			passed += count < 8 ? count : 8;
+		}
+		for (int i = 0; i < 3; ++i)
+			edges[i] += stepY[i];
+	}
+	return passed;
+}
+
+// FillRectangle for a triangle's edges along a row and down a column.
+int64 FillRectangleOf(int rowEdge, int columnEdge, const DrawContext &draw, const SetupTriangle &tri, int x0, int x1,
+	int y0, int y1, const int64 *rowStart, const int64 *stepX, const int64 *stepY, const int64 *unbias,
+	float invArea)
+{
+	using Kernel = int64 (*)(const DrawContext &, const SetupTriangle &, int, int, int, int, const int64 *,
+		const int64 *, const int64 *, const int64 *, float);
+	// By edge along a row, then edge down a column.
+	static const Kernel KERNELS[3][3] = {{nullptr, FillRectangle<0, 1>, FillRectangle<0, 2>},
+		{FillRectangle<1, 0>, nullptr, FillRectangle<1, 2>}, {FillRectangle<2, 0>, FillRectangle<2, 1>, nullptr}};
+	return KERNELS[rowEdge][columnEdge](draw, tri, x0, x1, y0, y1, rowStart, stepX, stepY, unbias, invArea);
+}
+} // namespace wide
+
 // Whether an edge from a to b is a top or a left edge of a triangle whose
 // inside lies where the edge function is positive (clockwise on a screen
 // whose y grows downwards).
@@ -1621,14 +1946,18 @@ int64 FillTriangle(const DrawContext &draw, const SetupTriangle &tri, const Scis
 		{
 			if (wide::Takes(draw, tri.m_nLevel))
 			{
+				int rowEdge, columnEdge;
+				const bool rectangle = widest::TakesRectangle(draw, tri, stepX, stepY, x1 - x0, rowEdge, columnEdge);
 				if (draw.m_nLanes >= 16 && widest::HaveAvx512())
 				{
-					int rowEdge, columnEdge;
-					if (widest::TakesRectangle(draw, tri, stepX, stepY, x1 - x0, rowEdge, columnEdge))
+					if (rectangle)
 						return widest::FillRectangleOf(rowEdge, columnEdge, draw, tri, x0, x1, y0, y1, rowStart, stepX,
 							stepY, unbias, invArea);
 					return widest::Fill(draw, tri, x0, x1, y0, y1, rowStart, stepX, stepY, unbias, invArea);
 				}
+				if (rectangle)
+					return wide::FillRectangleOf(rowEdge, columnEdge, draw, tri, x0, x1, y0, y1, rowStart, stepX, stepY,
+						unbias, invArea);
 				return wide::Fill(draw, tri, x0, x1, y0, y1, rowStart, stepX, stepY, unbias, invArea);
 			}
 			return four::Fill<four::NarrowEdges>(draw, tri, x0, x1, y0, y1, rowStart, stepX, stepY, unbias, invArea);

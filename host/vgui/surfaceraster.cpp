@@ -91,6 +91,72 @@ void FillRow(uint8 *pixel, int count, const uint16 source[4], int keep)
 	}
 }
 
+// One row of a glyph: each pixel blended (Blend) with the colour at its
+// coverage times the colour's alpha. Every byte b of a pixel becomes
+// Div255(source + b * (255 - a)), the source being the colour times the
+// pixel's alpha a (255 times a for the alpha byte): Blend's result for every
+// a, 0 and 255 too (Div255 rounds exactly, so Div255(255 a + y) is a +
+// Div255(y) and Div255(255 b) is b). Four pixels at a time with SSE2, 16
+// bits a channel. room: the pixels of the target's row from the first on
+// (at least count); the last group takes the pixels after the row's count
+// with no coverage where they lie in the target's row (they stay as they
+// are).
+void GlyphRow(uint8 *pixel, const uint8 *coverage, int count, int room, const Color &color)
+{
+	const __m128i zero = _mm_setzero_si128();
+	const __m128i half = _mm_set1_epi16(128), full = _mm_set1_epi16(255);
+	const __m128i colorAlpha = _mm_set1_epi16(static_cast<short>(color.a()));
+	// The colour of two pixels, 255 as its alpha.
+	const __m128i colors = _mm_setr_epi16(static_cast<short>(color.r()), static_cast<short>(color.g()),
+		static_cast<short>(color.b()), 255, static_cast<short>(color.r()), static_cast<short>(color.g()),
+		static_cast<short>(color.b()), 255);
+	const auto div255 = [&half](__m128i x) {
+		x = _mm_add_epi16(x, half);
+		return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+	};
+	// Two pixels' channels, each pixel's alpha in its four lanes.
+	const auto blend = [&](__m128i lanes, __m128i alphas) {
+		const __m128i source = _mm_mullo_epi16(colors, alphas);
+		return div255(_mm_add_epi16(_mm_mullo_epi16(lanes, _mm_sub_epi16(full, alphas)), source));
+	};
+	const auto four = [&](uint8 *at, int32 bits) {
+		// The pixels' alphas, Div255(coverage x the colour's alpha), in the
+		// low four 16-bit lanes.
+		const __m128i alphas = div255(_mm_mullo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bits), zero), colorAlpha));
+		const __m128i pairs = _mm_unpacklo_epi16(alphas, alphas);
+		const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+		const __m128i low = blend(_mm_unpacklo_epi8(bytes, zero), _mm_unpacklo_epi32(pairs, pairs));
+		const __m128i high = blend(_mm_unpackhi_epi8(bytes, zero), _mm_unpackhi_epi32(pairs, pairs));
+		_mm_storeu_si128(reinterpret_cast<__m128i *>(at), _mm_packus_epi16(low, high));
+	};
+	int i = 0;
+	for (; i + 4 <= count; i += 4)
+	{
+		int32 bits;
+		memcpy(&bits, coverage + i, sizeof(bits));
+		four(pixel + static_cast<size_t>(i) * 4, bits);
+	}
+	if (i == count)
+		return;
+	// The last one to three pixels' coverage, none after them.
+	const int left = count - i;
+	uint32 bits = coverage[i];
+	if (left > 1)
+		bits |= static_cast<uint32>(coverage[i + 1]) << 8;
+	if (left > 2)
+		bits |= static_cast<uint32>(coverage[i + 2]) << 16;
+	if (i + 4 <= room)
+	{
+		four(pixel + static_cast<size_t>(i) * 4, static_cast<int32>(bits));
+		return;
+	}
+	// At the row's end: through a copy.
+	uint8 pixels[16] = {};
+	memcpy(pixels, pixel + static_cast<size_t>(i) * 4, static_cast<size_t>(left) * 4);
+	four(pixels, static_cast<int32>(bits));
+	memcpy(pixel + static_cast<size_t>(i) * 4, pixels, static_cast<size_t>(left) * 4);
+}
+
 void FillRect(const Target &target, int x0, int y0, int x1, int y1, const Color &color)
 {
 	if (!ClipToTarget(target, x0, y0, x1, y1) || color.a() == 0)
@@ -271,17 +337,13 @@ void Glyph(const Target &target, const CHostVGuiSurface::DrawRecord &rec, const 
 	x1 = std::min(x1, rec.m_FullX0 + glyph.m_B);
 	if (!ClipToTarget(target, x0, y0, x1, y1))
 		return;
-	const Color &color = rec.m_Color;
+	if (rec.m_Color.a() == 0)
+		return;
 	for (int y = y0; y < y1; ++y)
 	{
 		const uint8 *coverage =
 			glyph.m_Coverage.data() + static_cast<size_t>(y - inkTop) * glyph.m_B + (x0 - rec.m_FullX0);
-		uint8 *pixel = target.At(x0, y);
-		for (int x = x0; x < x1; ++x, pixel += 4, ++coverage)
-		{
-			if (*coverage)
-				Blend(pixel, color.r(), color.g(), color.b(), Div255(*coverage * color.a()));
-		}
+		GlyphRow(target.At(x0, y), coverage, x1 - x0, target.m_Width - x0, rec.m_Color);
 	}
 }
 } // namespace

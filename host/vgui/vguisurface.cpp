@@ -225,10 +225,18 @@ CHostVGuiSurface::DrawRecord &CHostVGuiSurface::PushRecord(RecordKind kind, int 
 	Color color, std::string_view name)
 {
 	const size_t place = m_Journal.size();
-	std::string text = place < m_SpareNames.size() ? std::move(m_SpareNames[place]) : std::string();
-	text.assign(name);
-	m_Journal.push_back(DrawRecord{kind, x0, y0, x1, y1, color, std::move(text)});
-	return m_Journal.back();
+	// Made in place, its name in the room an earlier frame's record left.
+	DrawRecord &rec = m_Journal.emplace_back();
+	rec.m_Kind = kind;
+	rec.m_X0 = x0;
+	rec.m_Y0 = y0;
+	rec.m_X1 = x1;
+	rec.m_Y1 = y1;
+	rec.m_Color = color;
+	if (place < m_SpareNames.size())
+		rec.m_Texture.swap(m_SpareNames[place]);
+	rec.m_Texture.assign(name);
+	return rec;
 }
 
 void CHostVGuiSurface::Add(RecordKind kind, int x0, int y0, int x1, int y1, const std::string *texture)
@@ -454,9 +462,18 @@ void CHostVGuiSurface::DrawUnicodeChar(wchar character)
 	int sy1 = std::min(m_OriginY + m_TextY + tall, m_Clip[3]);
 	if (sx1 <= sx0 || sy1 <= sy0)
 		return;
-	const char16_t wide[2] = {character, 0};
 	char utf8[8];
-	V_WideToUtf8Bounded(wide, utf8, sizeof(utf8));
+	if (character < 0x80)
+	{
+		// ASCII is its own UTF-8.
+		utf8[0] = static_cast<char>(character);
+		utf8[1] = '\0';
+	}
+	else
+	{
+		const char16_t wide[2] = {character, 0};
+		V_WideToUtf8Bounded(wide, utf8, sizeof(utf8));
+	}
 	DrawRecord &rec = PushRecord(RECORD_CHAR, sx0, sy0, sx1, sy1, WithAlphaMultiplier(m_TextColor), utf8);
 	rec.m_FullX0 = m_OriginX + x0;
 	rec.m_FullY0 = m_OriginY + m_TextY;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/core/enginehost.h"
+#include "host/core/engineserver.h"
 #include "host/net/clientframe.h"
 #include "serverhost.h"
 #include "spewcapture.h"
@@ -224,6 +225,42 @@ TEST_F(TempEntitiesLocal, AnEventWaitsForItsDelayAfterItArrives)
 	m_pHost->RunTicks(1);
 	EXPECT_EQ(frame->GetPendingTempEntityCount(), 0);
 	EXPECT_EQ(CountOccurrences(spew.Text(), "Temp entity CTEFireBullets could not be read"), 2u) << spew.Text();
+	EXPECT_EQ(frame->GetFiredTempEntityCount(), fired);
+}
+
+// Decoding an event's bits takes its fields into the receiver without firing
+// it; bits cut short are reported and give no receiver, and so do a class or
+// a bit count out of range.
+TEST_F(TempEntitiesLocal, DecodingAnEventTakesItsFieldsWithoutFiringIt)
+{
+	Play("sv_cheats 1; map test_room; wait 2");
+	CClientFrame *frame = m_pHost->GetLocalClient().GetFrame();
+	ASSERT_NE(frame, nullptr);
+	std::vector<uint8> bits;
+	int bitCount = 0, classID = -1;
+	m_pHost->GetEngineServer().SetTempEntityReceiver(1, [&](const CEngineServer::TempEntityPlayback &playback) {
+		if (classID < 0 && playback.sendTable->GetName() &&
+			std::string(playback.sendTable->GetName()) == "DT_TEEffectDispatch")
+		{
+			classID = playback.classID;
+			bitCount = playback.bitCount;
+			bits.assign(playback.bits, playback.bits + (playback.bitCount + 7) / 8);
+		}
+	});
+	Play("client_command 1 te 1 effectdispatch; wait 3; client_command 1 te stop; wait 1");
+	m_pHost->GetEngineServer().SetTempEntityReceiver(0, nullptr);
+	ASSERT_GE(classID, 0);
+	ASSERT_GT(bitCount, 8);
+	const int fired = frame->GetFiredTempEntityCount();
+	const int bytes = static_cast<int>(bits.size());
+	CSpewCapture spew;
+	EXPECT_NE(frame->DecodeTempEntity(classID, bits.data(), bytes, bitCount), nullptr);
+	EXPECT_EQ(spew.Text(), "");
+	EXPECT_EQ(frame->DecodeTempEntity(classID, bits.data(), bytes, 3), nullptr);
+	EXPECT_EQ(CountOccurrences(spew.Text(), "Temp entity CTEEffectDispatch could not be read"), 1u) << spew.Text();
+	EXPECT_EQ(frame->DecodeTempEntity(classID, bits.data(), bytes, bytes * 8 + 1), nullptr);
+	EXPECT_EQ(frame->DecodeTempEntity(-1, bits.data(), bytes, bitCount), nullptr);
+	EXPECT_EQ(frame->DecodeTempEntity(1 << 20, bits.data(), bytes, bitCount), nullptr);
 	EXPECT_EQ(frame->GetFiredTempEntityCount(), fired);
 }
 

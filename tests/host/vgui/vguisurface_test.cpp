@@ -412,6 +412,64 @@ TEST_F(SurfaceRasterTest, ATexturedPolygonMapsItsCornersTexelsAndRefusesBadCorne
 		std::string::npos) << next;
 }
 
+// Anti-aliased glyphs over a patterned frame: each pixel is its coverage
+// times the colour's alpha (rounded over 255) of the colour over the pixel,
+// every channel rounded over 255, for glyph rows of every length (the blends
+// go four pixels at a time) and glyphs cut at the frame's right edge.
+TEST_F(HostSurfaceTest, AntiAliasedGlyphsBlendEachPixelAtItsCoverageOverTheFrame)
+{
+	constexpr int kWide = 96, kTall = 24;
+	m_System.Services().Fonts().SetTestFace(false);
+	ASSERT_EQ(m_System.Services().LoadScheme("S", R"("Scheme" { "Fonts" { "Body" { "1" { "name" "DejaVu Sans" "tall" "16" } } } })"), 2u);
+	const vgui::FontId font = m_System.Services().GetIScheme(2)->GetFont("Body", false);
+	m_System.SetPos(m_Panel, 0, 0);
+	m_System.SetSize(m_Panel, kWide, kTall);
+	m_System.SetInset(m_Panel, 0, 0, 0, 0);
+	m_Surface.BeginPaint(m_Panel, false);
+	m_Surface.DrawSetTextFont(font);
+	m_Surface.DrawSetTextColor(200, 90, 30, 170);
+	m_Surface.DrawSetTextPos(1, 2);
+	m_Surface.DrawPrintText(u"Wg@%&il.Mq", 10);
+	// Cut at the frame's right edge.
+	m_Surface.DrawSetTextPos(kWide - 9, 4);
+	m_Surface.DrawPrintText(u"mW", 2);
+	m_Surface.EndPaint(m_Panel);
+	std::vector<uint8> pixels(kWide * kTall * 4);
+	for (size_t i = 0; i < pixels.size(); ++i)
+		pixels[i] = static_cast<uint8>(i * 37 + (i >> 5));
+	std::vector<uint8> expected = pixels;
+	m_Surface.DrawJournal(pixels.data(), kWide, kTall);
+	const auto div255 = [](int x) { return (x + 127) / 255; };
+	int partial = 0;
+	for (const CHostVGuiSurface::DrawRecord &rec : m_Surface.Journal())
+	{
+		if (rec.m_Kind != CHostVGuiSurface::RECORD_CHAR)
+			continue;
+		const CHostGlyph *glyph = m_System.Services().Fonts().Glyph(font, rec.m_Character);
+		ASSERT_NE(glyph, nullptr);
+		for (int row = 0; row < glyph->m_Rows; ++row)
+		{
+			for (int column = 0; column < glyph->m_B; ++column)
+			{
+				// Within the character's cell.
+				const int x = rec.m_FullX0 + column, y = rec.m_FullY0 + glyph->m_Top + row;
+				if (x < rec.m_X0 || x >= rec.m_X1 || y < rec.m_Y0 || y >= rec.m_Y1)
+					continue;
+				const int coverage = glyph->m_Coverage[static_cast<size_t>(row * glyph->m_B + column)];
+				partial += coverage > 0 && coverage < 255;
+				const int alpha = div255(coverage * 170);
+				uint8 *p = &expected[static_cast<size_t>(y * kWide + x) * 4];
+				const int color[3] = {200, 90, 30};
+				for (int c = 0; c < 3; ++c)
+					p[c] = static_cast<uint8>(div255(color[c] * alpha + p[c] * (255 - alpha)));
+				p[3] = static_cast<uint8>(alpha + div255(p[3] * (255 - alpha)));
+			}
+		}
+	}
+	EXPECT_GT(partial, 100) << "anti-aliased edges";
+	EXPECT_TRUE(pixels == expected);
+}
+
 TEST_F(SurfaceRasterTest, TextIsTheGlyphsCoverageInTheTextColourCutAtTheClip)
 {
 	ASSERT_EQ(m_System.Services().LoadScheme("S", R"("Scheme" { "Fonts" { "Small" { "tall" "6" } } })"), 2u);
