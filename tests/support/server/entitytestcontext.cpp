@@ -25,6 +25,15 @@ CEntityTestContext::CEntityTestContext(std::unique_ptr<CFakeEngine> engine)
 CEntityTestContext::~CEntityTestContext()
 {
 	RemoveEntities();
+	ReleaseUntakenEdict();
+}
+
+void CEntityTestContext::ReleaseUntakenEdict()
+{
+	ServerEdict *untaken = ReservedEdictForNextEntity();
+	ReserveEdictForNextEntity(nullptr);
+	if (untaken)
+		m_pEngine->RemoveEdict(untaken);
 }
 
 ServerEdict *CEntityTestContext::ReserveEdict(int index)

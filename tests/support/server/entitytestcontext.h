@@ -59,11 +59,16 @@ public:
 	T *Finish(T *entity, const char *classname, const char *name = nullptr)
 	{
 		entity->FinishConstruction(classname);
+		ReleaseUntakenEdict();
 		if (name)
 			entity->m_iName = MakePooledString(name);
 		Track(entity);
 		return entity;
 	}
+	// An edict reserved for an entity that did not take it (a server-only
+	// entity) goes back to the engine, as CreateEntityByName gives it back,
+	// so no reserve outlives this context's engine.
+	void ReleaseUntakenEdict();
 	// The engine's edict of that index goes to the next entity finished (a
 	// client's slot, the world's slot 0).
 	ServerEdict *ReserveEdict(int index);
