@@ -47,7 +47,7 @@ TEST(PanelScene, HangsUnderTheClientRootClipsAndBlendsAndTakesTheClick)
 	EXPECT_NE(viewport, std::string::npos) << output;
 	EXPECT_NE(output.find("        AnimationController \"\" 0 0 64 24 hidden\n", viewport), std::string::npos) << output;
 	EXPECT_NE(output.find("      CZyrTeamMenu \"team\" 120 110 400 260 hidden popup\n"), std::string::npos) << output;
-	EXPECT_NE(output.find("    EditablePanel \"scene\" 0 0 640 480\n"
+	EXPECT_NE(output.find("    EditablePanel \"scene\" 0 0 640 480 popup\n"
 						  "      ScenePanel \"outer\" 100 100 200 150\n"
 						  "        ScenePanel \"inner\" 120 30 100 50\n"
 						  "  (engine) \"\" 0 0 640 480\n"),
@@ -72,6 +72,32 @@ TEST(PanelScene, HangsUnderTheClientRootClipsAndBlendsAndTakesTheClick)
 						  "cursor 270 155 2\n"),
 		std::string::npos)
 		<< output;
+}
+
+// The game's mouse look holds the cursor at the screen's centre, but not
+// while a scene (a popup that takes the mouse, as a menu is) shows it: the
+// cursor then stays where it was put, frame after frame.
+TEST(PanelScene, TheCursorStaysWhereItIsPutWhileASceneIsUp)
+{
+	struct Case
+	{
+		const char *scene;
+		const char *cursor;
+	};
+	const Case cases[] = {
+		{" +panelscene scene_a.res", "cursor 230 210 "},
+		{"", "cursor 320 240 "},
+	};
+	for (const Case &c : cases)
+	{
+		int status = -1;
+		const std::string output = RunZyrHost("-client -clientlib " + GameLibraryPath("panelscene.so") +
+				" -searchpath " ZYR_FIXTURE_DIR "/panels +map test_room" + c.scene +
+				" +vgui_cursor 230 210 +wait 30 +vgui_drawlist",
+			&status);
+		ASSERT_EQ(status, 0) << output;
+		EXPECT_NE(output.find(c.cursor), std::string::npos) << c.scene << "\n" << output;
+	}
 }
 
 TEST(PanelScene, AnAnimationScriptPlaysOnTheSceneThroughTheSharedController)
@@ -394,15 +420,15 @@ TEST(PanelScene, TheLayoutEditorMovesALabelAndSavesItsFrameFileTheSameEachRun)
 	saved->Destroy();
 
 	// The editor's window, moved aside by its caption, and the tooltip, up
-	// since the hover (the game holds the cursor at the screen's centre,
-	// where it follows).
+	// since the hover, below the cursor that the scene keeps where it was
+	// put last (on the editor's Save button).
 	EXPECT_NE(first.m_Output.find("BuildModeDialog \"BuildModeDialog\" 20 30 300 420 popup\n"), std::string::npos)
 		<< first.m_Output;
-	EXPECT_NE(first.m_Output.find("TextEntry \"tooltip\" 320 260 96 17 popup\n"), std::string::npos) << first.m_Output;
+	EXPECT_NE(first.m_Output.find("TextEntry \"tooltip\" 128 445 96 17 popup\n"), std::string::npos) << first.m_Output;
 	const uint8 caption[4] = {70, 70, 70, 255};
 	EXPECT_EQ(0, memcmp(PixelAt(first, 100, 35), caption, 4)) << "the editor's caption bar";
 	const uint8 tooltip[4] = {255, 255, 225, 255};
-	EXPECT_EQ(0, memcmp(PixelAt(first, 322, 262), tooltip, 4)) << "the tooltip's background";
+	EXPECT_EQ(0, memcmp(PixelAt(first, 130, 455), tooltip, 4)) << "the tooltip's background";
 	// The selected label's build-mode frame, two black pixels wide, where
 	// the drag left it (the frame at 420, the label at 30 in it).
 	const uint8 black[4] = {0, 0, 0, 255};
