@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -64,24 +63,6 @@ TEST(MenusTour, EachMenuIsPicturedWhileShownTheSameEachRun)
 	std::filesystem::remove_all(dir);
 }
 
-namespace
-{
-// The characters "vgui_drawlist" printed with their top at y, in order.
-std::string CharactersOnRow(const std::string &output, int y)
-{
-	std::string text;
-	std::istringstream lines(output);
-	std::string line;
-	while (std::getline(lines, line))
-	{
-		int x0 = 0, y0 = 0;
-		if (line.rfind("char ", 0) == 0 && sscanf(line.c_str(), "char %d %d", &x0, &y0) == 2 && y0 == y)
-			text += line.back();
-	}
-	return text;
-}
-} // namespace
-
 // The team menu the server shows a joining player stands where its layout
 // puts it at each screen size (centred), reads the two teams' names on its
 // buttons, and closes once its team 2 button has been clicked.
@@ -106,7 +87,7 @@ TEST(TeamMenu, StandsWhereItsLayoutPutsItReadsTheTeamsAndClosesAfterJoining)
 		const size_t shown = output.find(std::string(place) + " popup\n");
 		ASSERT_NE(shown, std::string::npos) << c.size << "\n" << output;
 		// The buttons' texts, 11 pixels into the buttons 64 below the top.
-		EXPECT_EQ(CharactersOnRow(output, c.y + 75), "VODADIDIZ") << c.size;
+		EXPECT_EQ(DrawnCharactersOnRow(output, c.y + 75), "VODADIDIZ") << c.size;
 		EXPECT_NE(output.find("\"player<1><LOOPBACK><Unassigned>\" joined team \"Vodadi\"\n"), std::string::npos)
 			<< c.size << "\n" << output;
 		EXPECT_NE(output.find(std::string(place) + " hidden popup\n", shown), std::string::npos)

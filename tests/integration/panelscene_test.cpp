@@ -126,27 +126,6 @@ TEST(PanelScene, TwoRunsPrintTheSame)
 	EXPECT_EQ(second, 0);
 }
 
-namespace
-{
-// The characters the draw list prints on one row (y), in order.
-std::string RowText(const std::string &output, int y)
-{
-	std::string text;
-	size_t pos = 0;
-	while ((pos = output.find("\nchar ", pos)) != std::string::npos)
-	{
-		int x0, y0, x1, y1, r, g, b, a;
-		char c[8] = {};
-		if (sscanf(output.c_str() + pos + 1, "char %d %d %d %d %d %d %d %d %7s", &x0, &y0, &x1, &y1, &r, &g, &b, &a, c) ==
-				9 &&
-			y0 == y)
-			text += c;
-		++pos;
-	}
-	return text;
-}
-} // namespace
-
 TEST(PanelScene, ALayoutFileOfLabelsAndImagesTakesItsDialogVariable)
 {
 	int status = -1;
@@ -158,15 +137,15 @@ TEST(PanelScene, ALayoutFileOfLabelsAndImagesTakesItsDialogVariable)
 	ASSERT_EQ(status, 0) << output;
 	// The scheme's 16-pixel font in the test face: characters 8 wide, text
 	// rows 2 below each label's top.
-	EXPECT_EQ(RowText(output, 22), "Left");
-	EXPECT_EQ(RowText(output, 52), "Centred");
+	EXPECT_EQ(DrawnCharactersOnRow(output, 22), "Left");
+	EXPECT_EQ(DrawnCharactersOnRow(output, 52), "Centred");
 	EXPECT_NE(output.find("char 180 82 188 98 221 221 221 255 R\n"), std::string::npos) << "right-aligned";
-	EXPECT_EQ(RowText(output, 110), "Wordsthat") << "wrapped: a row per line";
-	EXPECT_EQ(RowText(output, 162), "Atexttoo...") << "cut with dots";
+	EXPECT_EQ(DrawnCharactersOnRow(output, 110), "Wordsthat") << "wrapped: a row per line";
+	EXPECT_EQ(DrawnCharactersOnRow(output, 162), "Atexttoo...") << "cut with dots";
 	// Disabled: one pixel down-right in the first colour, then in place.
 	EXPECT_NE(output.find("char 21 193 29 209 117 117 117 255 D\n"), std::string::npos) << output;
 	EXPECT_NE(output.find("char 20 192 28 208 30 30 30 255 D\n"), std::string::npos) << output;
-	EXPECT_EQ(RowText(output, 222), "Alice") << "the dialog variable replaced %name%";
+	EXPECT_EQ(DrawnCharactersOnRow(output, 222), "Alice") << "the dialog variable replaced %name%";
 	EXPECT_NE(output.find("fill 300 20 360 60 255 0 0 255\n"), std::string::npos) << "fillcolor 255 0 0";
 	EXPECT_NE(output.find("texture vgui/hud/800corner1 380 20 444 84 255 255 255 255\n"), std::string::npos);
 }
