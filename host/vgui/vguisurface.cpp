@@ -362,6 +362,21 @@ vgui::EnginePanel CHostVGuiSurface::GetPopup(int index)
 	return index >= 0 && index < static_cast<int>(popups.size()) ? popups[static_cast<size_t>(index)] : 0;
 }
 
+bool CHostVGuiSurface::PopupTakesMouse()
+{
+	for (vgui::EnginePanel popup : m_System.Popups())
+	{
+		if (!m_System.IsMouseInputEnabled(popup))
+			continue;
+		bool shown = true;
+		for (vgui::EnginePanel up = popup; up && shown; up = m_System.GetParent(up))
+			shown = m_System.IsVisible(up);
+		if (shown)
+			return true;
+	}
+	return false;
+}
+
 void CHostVGuiSurface::SolveTraverse(vgui::EnginePanel panel, bool forceApplySchemeSettings)
 {
 	m_System.SolvePanel(panel);

@@ -190,8 +190,11 @@ public:
 	vgui::EnginePanel GetPopup(int index) override;
 	void SetCursor(vgui::CursorCode cursor) override { m_Cursor = cursor; }
 	// The host has no mouse device: the game holds the cursor at the window
-	// centre only when a test (or a run) says so, and no panel shows it.
-	bool IsCursorVisible() override { return m_bCursorVisible; }
+	// centre only when a test (or a run) says so. The panels show the cursor
+	// while a shown popup takes the mouse (a menu, a frame, a message box),
+	// so that the game's mouse look leaves it where the user put it; a test
+	// may also say that they show it.
+	bool IsCursorVisible() override { return m_bCursorVisible || PopupTakesMouse(); }
 	bool IsCursorLocked() override { return m_bCursorLocked; }
 	void SetCursorVisible(bool visible) { m_bCursorVisible = visible; }
 	void SetCursorLocked(bool locked) { m_bCursorLocked = locked; }
@@ -295,6 +298,9 @@ private:
 	Color m_DrawColor;
 	vgui::TextureId m_Texture = -1;
 	float m_AlphaMultiplier = 1.0f;
+	// Whether a popup that is shown (with every panel above it) takes the
+	// mouse.
+	bool PopupTakesMouse();
 	vgui::CursorCode m_Cursor = vgui::CURSOR_ARROW;
 	bool m_bCursorVisible = false;
 	bool m_bCursorLocked = false;

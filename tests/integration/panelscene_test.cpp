@@ -47,7 +47,7 @@ TEST(PanelScene, HangsUnderTheClientRootClipsAndBlendsAndTakesTheClick)
 	EXPECT_NE(viewport, std::string::npos) << output;
 	EXPECT_NE(output.find("        AnimationController \"\" 0 0 64 24 hidden\n", viewport), std::string::npos) << output;
 	EXPECT_NE(output.find("      CZyrTeamMenu \"team\" 120 110 400 260 hidden popup\n"), std::string::npos) << output;
-	EXPECT_NE(output.find("    EditablePanel \"scene\" 0 0 640 480\n"
+	EXPECT_NE(output.find("    EditablePanel \"scene\" 0 0 640 480 popup\n"
 						  "      ScenePanel \"outer\" 100 100 200 150\n"
 						  "        ScenePanel \"inner\" 120 30 100 50\n"
 						  "  (engine) \"\" 0 0 640 480\n"),
@@ -72,6 +72,32 @@ TEST(PanelScene, HangsUnderTheClientRootClipsAndBlendsAndTakesTheClick)
 						  "cursor 270 155 2\n"),
 		std::string::npos)
 		<< output;
+}
+
+// The game's mouse look holds the cursor at the screen's centre, but not
+// while a scene (a popup that takes the mouse, as a menu is) shows it: the
+// cursor then stays where it was put, frame after frame.
+TEST(PanelScene, TheCursorStaysWhereItIsPutWhileASceneIsUp)
+{
+	struct Case
+	{
+		const char *scene;
+		const char *cursor;
+	};
+	const Case cases[] = {
+		{" +panelscene scene_a.res", "cursor 230 210 "},
+		{"", "cursor 320 240 "},
+	};
+	for (const Case &c : cases)
+	{
+		int status = -1;
+		const std::string output = RunZyrHost("-client -clientlib " + GameLibraryPath("panelscene.so") +
+				" -searchpath " ZYR_FIXTURE_DIR "/panels +map test_room" + c.scene +
+				" +vgui_cursor 230 210 +wait 30 +vgui_drawlist",
+			&status);
+		ASSERT_EQ(status, 0) << output;
+		EXPECT_NE(output.find(c.cursor), std::string::npos) << c.scene << "\n" << output;
+	}
 }
 
 TEST(PanelScene, AnAnimationScriptPlaysOnTheSceneThroughTheSharedController)
@@ -100,27 +126,6 @@ TEST(PanelScene, TwoRunsPrintTheSame)
 	EXPECT_EQ(second, 0);
 }
 
-namespace
-{
-// The characters the draw list prints on one row (y), in order.
-std::string RowText(const std::string &output, int y)
-{
-	std::string text;
-	size_t pos = 0;
-	while ((pos = output.find("\nchar ", pos)) != std::string::npos)
-	{
-		int x0, y0, x1, y1, r, g, b, a;
-		char c[8] = {};
-		if (sscanf(output.c_str() + pos + 1, "char %d %d %d %d %d %d %d %d %7s", &x0, &y0, &x1, &y1, &r, &g, &b, &a, c) ==
-				9 &&
-			y0 == y)
-			text += c;
-		++pos;
-	}
-	return text;
-}
-} // namespace
-
 TEST(PanelScene, ALayoutFileOfLabelsAndImagesTakesItsDialogVariable)
 {
 	int status = -1;
@@ -132,15 +137,15 @@ TEST(PanelScene, ALayoutFileOfLabelsAndImagesTakesItsDialogVariable)
 	ASSERT_EQ(status, 0) << output;
 	// The scheme's 16-pixel font in the test face: characters 8 wide, text
 	// rows 2 below each label's top.
-	EXPECT_EQ(RowText(output, 22), "Left");
-	EXPECT_EQ(RowText(output, 52), "Centred");
+	EXPECT_EQ(DrawnCharactersOnRow(output, 22), "Left");
+	EXPECT_EQ(DrawnCharactersOnRow(output, 52), "Centred");
 	EXPECT_NE(output.find("char 180 82 188 98 221 221 221 255 R\n"), std::string::npos) << "right-aligned";
-	EXPECT_EQ(RowText(output, 110), "Wordsthat") << "wrapped: a row per line";
-	EXPECT_EQ(RowText(output, 162), "Atexttoo...") << "cut with dots";
+	EXPECT_EQ(DrawnCharactersOnRow(output, 110), "Wordsthat") << "wrapped: a row per line";
+	EXPECT_EQ(DrawnCharactersOnRow(output, 162), "Atexttoo...") << "cut with dots";
 	// Disabled: one pixel down-right in the first colour, then in place.
 	EXPECT_NE(output.find("char 21 193 29 209 117 117 117 255 D\n"), std::string::npos) << output;
 	EXPECT_NE(output.find("char 20 192 28 208 30 30 30 255 D\n"), std::string::npos) << output;
-	EXPECT_EQ(RowText(output, 222), "Alice") << "the dialog variable replaced %name%";
+	EXPECT_EQ(DrawnCharactersOnRow(output, 222), "Alice") << "the dialog variable replaced %name%";
 	EXPECT_NE(output.find("fill 300 20 360 60 255 0 0 255\n"), std::string::npos) << "fillcolor 255 0 0";
 	EXPECT_NE(output.find("texture vgui/hud/800corner1 380 20 444 84 255 255 255 255\n"), std::string::npos);
 }
@@ -394,15 +399,15 @@ TEST(PanelScene, TheLayoutEditorMovesALabelAndSavesItsFrameFileTheSameEachRun)
 	saved->Destroy();
 
 	// The editor's window, moved aside by its caption, and the tooltip, up
-	// since the hover (the game holds the cursor at the screen's centre,
-	// where it follows).
+	// since the hover, below the cursor that the scene keeps where it was
+	// put last (on the editor's Save button).
 	EXPECT_NE(first.m_Output.find("BuildModeDialog \"BuildModeDialog\" 20 30 300 420 popup\n"), std::string::npos)
 		<< first.m_Output;
-	EXPECT_NE(first.m_Output.find("TextEntry \"tooltip\" 320 260 96 17 popup\n"), std::string::npos) << first.m_Output;
+	EXPECT_NE(first.m_Output.find("TextEntry \"tooltip\" 128 445 96 17 popup\n"), std::string::npos) << first.m_Output;
 	const uint8 caption[4] = {70, 70, 70, 255};
 	EXPECT_EQ(0, memcmp(PixelAt(first, 100, 35), caption, 4)) << "the editor's caption bar";
 	const uint8 tooltip[4] = {255, 255, 225, 255};
-	EXPECT_EQ(0, memcmp(PixelAt(first, 322, 262), tooltip, 4)) << "the tooltip's background";
+	EXPECT_EQ(0, memcmp(PixelAt(first, 130, 455), tooltip, 4)) << "the tooltip's background";
 	// The selected label's build-mode frame, two black pixels wide, where
 	// the drag left it (the frame at 420, the label at 30 in it).
 	const uint8 black[4] = {0, 0, 0, 255};

@@ -161,6 +161,24 @@ inline std::string DrawnCharacters(const std::string &output)
 	return text;
 }
 
+// The characters of the draw records whose top is at y, in their order (a
+// character is the record's last field, one or more UTF-8 bytes).
+inline std::string DrawnCharactersOnRow(const std::string &output, int y)
+{
+	std::string text;
+	std::istringstream lines(output);
+	std::string line;
+	while (std::getline(lines, line))
+	{
+		int x0, y0, x1, y1, r, g, b, a;
+		char c[8] = {};
+		if (sscanf(line.c_str(), "char %d %d %d %d %d %d %d %d %7s", &x0, &y0, &x1, &y1, &r, &g, &b, &a, c) == 9 &&
+			y0 == y)
+			text += c;
+	}
+	return text;
+}
+
 // A write directory of the test's own under the test temporary directory,
 // emptied: "<prefix>-<seed>-<test name>".
 inline std::filesystem::path TestWriteDirectory(const char *prefix)

@@ -111,6 +111,45 @@ TEST_F(HostSurfaceTest, EachFrameJournalsItsOwnNamesWhateverTheLastFrameDrew)
 	EXPECT_EQ(frame({-3, shortName}), (Names{"", "vgui/s"}));
 }
 
+// The panels show the cursor exactly while a shown popup takes the mouse:
+// its own flags and every panel above it count; a plain panel never does.
+TEST_F(HostSurfaceTest, TheCursorIsThePanelsWhileAShownPopupTakesTheMouse)
+{
+	struct Case
+	{
+		const char *what;
+		bool popup, visible, mouse, parentVisible, shows;
+	};
+	const Case cases[] = {
+		{"a shown popup that takes the mouse", true, true, true, true, true},
+		{"a hidden popup", true, false, true, true, false},
+		{"a popup that takes no mouse", true, true, false, true, false},
+		{"a popup under a hidden panel", true, true, true, false, false},
+		{"a shown plain panel", false, true, true, true, false},
+	};
+	EXPECT_FALSE(m_Surface.IsCursorVisible()) << "no popup";
+	for (const Case &c : cases)
+	{
+		CHostVGui system;
+		const vgui::EnginePanel parent = system.AllocPanel();
+		system.SetParent(parent, system.GetRootPanel(2));
+		system.SetVisible(parent, c.parentVisible);
+		const vgui::EnginePanel panel = system.AllocPanel();
+		system.SetParent(panel, parent);
+		if (c.popup)
+			system.MakePopup(panel);
+		system.SetVisible(panel, c.visible);
+		system.SetMouseInputEnabled(panel, c.mouse);
+		EXPECT_EQ(system.Surface().IsCursorVisible(), c.shows) << c.what;
+		// Hiding the panel later gives the cursor back at once.
+		system.SetVisible(panel, false);
+		EXPECT_FALSE(system.Surface().IsCursorVisible()) << c.what << ", hidden";
+		// A test may still say that the panels show it.
+		system.Surface().SetCursorVisible(true);
+		EXPECT_TRUE(system.Surface().IsCursorVisible()) << c.what;
+	}
+}
+
 TEST_F(HostSurfaceTest, TheMatSystemSurfaceIsTheSameObject)
 {
 	EXPECT_EQ(m_Surface.QueryInterface("MatSystemSurface005"), static_cast<IMatSystemSurface *>(&m_Surface));

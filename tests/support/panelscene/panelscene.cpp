@@ -21,7 +21,8 @@
 // of that name in the loaded scenes:
 //   "panelscene: %s \"%s\"\n"   panel name, text (UTF-8)
 // or "panelscene: no text entry named %s\n".
-// The panels go when the library shuts down.
+// Each scene is a popup that takes the mouse, so the cursor is the panels'
+// while it is up. The panels go when the library shuts down.
 //
 // Beside the controls of the factory registry ("Label", "ImagePanel",
 // "EditablePanel", "Panel", "Button", the scroll bars) a scene may name
@@ -396,6 +397,9 @@ void PanelSceneCommand()
 	const vgui::EnginePanel clientRoot = enginevgui ? static_cast<vgui::EnginePanel>(enginevgui->GetPanel(2)) : 0;
 	CSceneMaker *scene = new CSceneMaker(nullptr, "scene", 0);
 	scene->AttachToParentHandle(clientRoot);
+	// A popup that takes the mouse, as a game's menu is: the panels then
+	// show the cursor and the game's mouse look leaves it where it is put.
+	scene->TurnIntoPopup(false);
 	int wide = 640, tall = 480;
 	if (vgui::SurfaceService())
 		vgui::SurfaceService()->GetScreenSize(wide, tall);
