@@ -1,9 +1,9 @@
 // The README's pictures (docs/images/*.png) against what the bundled scripts
 // draw. scripts/pictures draws them with the DejaVu faces through the
-// system's FreeType, so that their text can be read; the same runs under
-// "-testfont" are the ones compared byte for byte (pinned hashes, or the
-// committed test-face pictures in tests/fixtures/pictures/), since the test
-// face does not depend on FreeType.
+// system's FreeType, so that their text can be read; runs of the same
+// scripts under "-testfont" are the ones compared byte for byte (pinned
+// hashes, or the committed test-face pictures in tests/fixtures/pictures/),
+// since the test face does not depend on FreeType.
 //
 // A README picture matches a run's picture when at most one pixel in 200
 // differs from it by more than 24 in a colour channel. The glyphs are
@@ -12,7 +12,7 @@
 // rasterizer has been reworked between releases): a few levels in most edge
 // pixels, more where an outline's crossing of a pixel edge rounds the other
 // way. Glyph edges are a small share of a picture's pixels, while the text
-// covers 1.7 to 9% of these pictures (the pixels in which the test face and
+// covers 1.7 to 6% of these pictures (the pixels in which the test face and
 // the DejaVu faces differ) and a change of the scene or the HUD moves more;
 // a change of a few characters, which may stay within the tolerance, is
 // caught by the test-face comparison of the same run.

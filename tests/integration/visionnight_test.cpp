@@ -1,7 +1,9 @@
 // game/cfg/vision_night.cfg through zyrhost as a user runs it: the local
 // player joins as a Recon and switches its night vision on with "+vision";
-// the picture is the night chain's green, in the test face byte for byte the
-// one scripts/pictures committed, and in the DejaVu faces the README's.
+// the picture is the night chain's green, at 320x240 in the test face byte
+// for byte the one scripts/pictures committed, and at 640x480 in the DejaVu
+// faces the README's (the HUD's text keeps its size: at 320x240 it runs into
+// the HUD's bars).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,12 +15,13 @@
 
 namespace
 {
-const char *const kNightRun = "-client -size 320x240 +developer 1 +maxplayers 2 +map test_rounds +exec vision_night";
+const char *const kNightRun = "-client +developer 1 +maxplayers 2 +map test_rounds +exec vision_night";
 } // namespace
 
 TEST(VisionNight, NightVisionTurnsTheLocalViewGreenAsTheCommittedPictureShows)
 {
-	const DrawnPicture night = DrawPicture("zyrvisionnight", std::string("-testfont ") + kNightRun, "vision_night.png");
+	const DrawnPicture night =
+		DrawPicture("zyrvisionnight", std::string("-testfont -size 320x240 ") + kNightRun, "vision_night.png");
 	ASSERT_EQ(night.m_Status, 0) << night.m_Output;
 	EXPECT_NE(night.m_Output.find("Wrote screenshots/vision_night.png (320x240)\n"), std::string::npos)
 		<< night.m_Output;
@@ -38,5 +41,7 @@ TEST(VisionNight, NightVisionTurnsTheLocalViewGreenAsTheCommittedPictureShows)
 	EXPECT_TRUE(night.m_Bytes == ReadBinaryFile(testFace)) << testFace.string() << " is stale: run scripts/pictures";
 	const DrawnPicture readme = DrawPicture("zyrvisionnightreadme", kNightRun, "vision_night.png");
 	ASSERT_EQ(readme.m_Status, 0) << readme.m_Output;
+	EXPECT_NE(readme.m_Output.find("Wrote screenshots/vision_night.png (640x480)\n"), std::string::npos)
+		<< readme.m_Output;
 	EXPECT_EQ(ReadmePictureMismatch(readme.m_Pixels, readme.m_Width, readme.m_Height, "vision_night"), "");
 }
