@@ -2,7 +2,8 @@
 // ctg_local.cfg seen from the local player, shot once both have spawned
 // (ctg_spawn), while it faces bob along the south wall and fires its first
 // shot at him (ctg_aim) and after
-// bob's death (ctg_kill: his body on the floor, the death notice).
+// bob's death (ctg_kill: his body on the floor, the death notice). The
+// README shows ctg_aim and ctg_kill drawn with the DejaVu faces.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 
 #include "pixelsmd5.h"
 #include "pngpixels.h"
+#include "readmepictures.h"
 #include "serverhost.h"
 #include "tests/support/filetext.h"
 
@@ -30,7 +32,7 @@ struct ViewRun
 	int m_Width[3] = {}, m_Height[3] = {};
 };
 
-// Runs of ctg_view.cfg, each with its extra commands before the map, side by
+// Runs of ctg_view.cfg, each with its extra options and commands, side by
 // side (a run takes long under the sanitizers): each writes its output and
 // exit status into a directory of its own, which is also its TMPDIR.
 std::vector<ViewRun> RunViews(const std::vector<std::string> &extras)
@@ -42,9 +44,8 @@ std::vector<ViewRun> RunViews(const std::vector<std::string> &extras)
 		const std::filesystem::path dir = root / std::to_string(run);
 		std::filesystem::create_directories(dir);
 		script += "(TMPDIR='" + dir.string() + "' " ZYR_ZYRHOST " -serverlib " + ServerLibraryPath() +
-				  " -client -testfont +developer 1 +maxplayers 2 +sv_cheats 1 " + extras[run] +
-				  " +map test_ctg +exec ctg_view > '" + dir.string() + "/output.txt' 2>&1; echo $? > '" +
-				  dir.string() + "/status.txt') & ";
+				  " -client " + extras[run] + " +developer 1 +maxplayers 2 +sv_cheats 1 +map test_ctg +exec ctg_view > '" +
+				  dir.string() + "/output.txt' 2>&1; echo $? > '" + dir.string() + "/status.txt') & ";
 	}
 	script += "wait";
 	std::vector<ViewRun> runs(extras.size());
@@ -93,10 +94,12 @@ int PixelsNear(const ViewRun &run, int shot, const uint8 (&rgb)[3], int x0, int 
 
 TEST(CtgView, TheLocalPlayersPicturesShowBobAndAreTheSameEachRunAtAnyThreadCount)
 {
-	// Two runs, one rasterising on 8 threads: the same bytes show that a
-	// run repeats itself and that the thread count changes no pixel.
-	const std::vector<ViewRun> runs = RunViews({"", "+host_render_threads 8"});
-	ASSERT_EQ(runs.size(), 2u);
+	// Two runs in the test face, one rasterising on 8 threads: the same
+	// bytes show that a run repeats itself and that the thread count changes
+	// no pixel. The third run draws the README's pictures, in the DejaVu
+	// faces.
+	const std::vector<ViewRun> runs = RunViews({"-testfont", "-testfont +host_render_threads 8", ""});
+	ASSERT_EQ(runs.size(), 3u);
 	for (const ViewRun &run : runs)
 	{
 		ASSERT_EQ(run.m_Status, 0) << run.m_Output;
@@ -172,10 +175,19 @@ TEST(CtgView, TheLocalPlayersPicturesShowBobAndAreTheSameEachRunAtAnyThreadCount
 		"9ff5a8cdf2c1c756e1abd3ab9c9628f3", "75577038932044fe39554f23eed0f045", "f6237c2265d107ae775d30f2246cd026"};
 	for (int shot = 0; shot < 3; ++shot)
 		EXPECT_EQ(PixelsMd5(runs[0].m_Pixels[shot]), pinned[shot]) << kShots[shot];
-	// The README shows ctg_aim as scripts/pictures wrote it: the committed
-	// file must be this run's, byte for byte.
-	EXPECT_TRUE(runs[0].m_Files[1] == ReadFileText(std::filesystem::path(ZYR_SOURCE_DIR) / "docs/images/ctg_aim.png"))
-		<< "docs/images/ctg_aim.png is stale: run scripts/pictures";
+	// The README shows ctg_aim and ctg_kill as scripts/pictures drew them
+	// with the DejaVu faces (within the tolerance of readmepictures.h); the
+	// test face's pictures differ from them by far more: their text is
+	// the test face's boxes.
+	for (int shot = 1; shot < 3; ++shot)
+	{
+		EXPECT_EQ(
+			ReadmePictureMismatch(runs[2].m_Pixels[shot], runs[2].m_Width[shot], runs[2].m_Height[shot], kShots[shot]),
+			"");
+		EXPECT_NE(
+			ReadmePictureMismatch(runs[0].m_Pixels[shot], runs[0].m_Width[shot], runs[0].m_Height[shot], kShots[shot]),
+			"");
+	}
 }
 
 // game/cfg/view_model_wall.cfg after ctg_local: the local player's eyes 8

@@ -2,17 +2,19 @@
 // joins Vodadi by clicking through the team, class and loadout menus the
 // server shows it, alice kills bob (the local client's death notice prints
 // it), and the scoreboard shown over the HUD lists the three players; both
-// runs write the same picture.
+// runs in the test face write the same picture, the committed one, and a run
+// in the DejaVu faces draws the README's.
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 
+#include "readmepictures.h"
 #include "serverhost.h"
 
 namespace
 {
-const char *const kWatchRun = "-client -testfont +developer 1 +maxplayers 3 +map test_ctg +exec ctg_watch";
+const char *const kWatchRun = "-client +developer 1 +maxplayers 3 +map test_ctg +exec ctg_watch";
 
 // The scoreboard's rows the panel dump lists as shown.
 size_t ShownRows(const std::string &output)
@@ -31,7 +33,7 @@ size_t ShownRows(const std::string &output)
 
 TEST(CtgWatch, TheLocalClientJoinsByTheMenusAndTheScoreboardListsThreePlayers)
 {
-	const ZyrHostRuns runs = RunZyrHostTwice("zyrctgwatch", kWatchRun, "hud_round.png");
+	const ZyrHostRuns runs = RunZyrHostTwice("zyrctgwatch", std::string("-testfont ") + kWatchRun, "hud_round.png");
 	const std::string *pictures = runs.pictures;
 
 	const std::string &output = runs.outputs[0];
@@ -55,7 +57,12 @@ TEST(CtgWatch, TheLocalClientJoinsByTheMenusAndTheScoreboardListsThreePlayers)
 	ASSERT_GT(pictures[0].size(), 8u);
 	EXPECT_EQ(pictures[0].substr(1, 3), "PNG");
 	EXPECT_EQ(pictures[0], pictures[1]);
-	// The README shows this picture as scripts/pictures wrote it.
-	EXPECT_TRUE(pictures[0] == ReadBinaryFile(std::filesystem::path(ZYR_SOURCE_DIR) / "docs/images/hud_round.png"))
-		<< "docs/images/hud_round.png is stale: run scripts/pictures";
+	// scripts/pictures commits the test face's picture, and the README's
+	// in the DejaVu faces (within the tolerance of readmepictures.h).
+	const std::filesystem::path testFace = std::filesystem::path(ZYR_SOURCE_DIR) / "tests/fixtures/pictures/hud_round.png";
+	EXPECT_TRUE(pictures[0] == ReadBinaryFile(testFace)) << testFace.string() << " is stale: run scripts/pictures";
+	const DrawnPicture readme = DrawPicture("zyrctgwatchreadme", kWatchRun, "hud_round.png");
+	ASSERT_EQ(readme.m_Status, 0) << readme.m_Output;
+	EXPECT_EQ(ShownRows(readme.m_Output), 3u) << readme.m_Output;
+	EXPECT_EQ(ReadmePictureMismatch(readme.m_Pixels, readme.m_Width, readme.m_Height, "hud_round"), "");
 }

@@ -1,41 +1,47 @@
 // game/cfg/vision_night.cfg through zyrhost as a user runs it: the local
 // player joins as a Recon and switches its night vision on with "+vision";
-// the picture is the night chain's green, and byte for byte the one
-// scripts/pictures committed for the README.
+// the picture is the night chain's green, at 320x240 in the test face byte
+// for byte the one scripts/pictures committed, and at 640x480 in the DejaVu
+// faces the README's (the HUD's text keeps its size: at 320x240 it runs into
+// the HUD's bars).
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "pngpixels.h"
+#include "readmepictures.h"
 #include "serverhost.h"
+
+namespace
+{
+const char *const kNightRun = "-client +developer 1 +maxplayers 2 +map test_rounds +exec vision_night";
+} // namespace
 
 TEST(VisionNight, NightVisionTurnsTheLocalViewGreenAsTheCommittedPictureShows)
 {
-	const std::filesystem::path dir = TestWriteDirectory("zyrvisionnight");
-	std::filesystem::create_directories(dir);
-	int status = -1;
-	const std::string output = RunZyrHost(
-		"-client -testfont -size 320x240 +developer 1 +maxplayers 2 +map test_rounds +exec vision_night", &status,
-		"TMPDIR='" + dir.string() + "'");
-	ASSERT_EQ(status, 0) << output;
-	EXPECT_NE(output.find("Wrote screenshots/vision_night.png (320x240)\n"), std::string::npos) << output;
-	const std::filesystem::path file = OnlyRunDirectory(dir) / "screenshots/vision_night.png";
-	const std::string bytes = ReadBinaryFile(file);
-	int width = 0, height = 0;
-	const std::vector<uint8> pixels = DecodePngFile(file, width, height);
-	std::filesystem::remove_all(dir);
-	ASSERT_EQ(width, 320);
-	ASSERT_EQ(height, 240);
+	const DrawnPicture night =
+		DrawPicture("zyrvisionnight", std::string("-testfont -size 320x240 ") + kNightRun, "vision_night.png");
+	ASSERT_EQ(night.m_Status, 0) << night.m_Output;
+	EXPECT_NE(night.m_Output.find("Wrote screenshots/vision_night.png (320x240)\n"), std::string::npos)
+		<< night.m_Output;
+	ASSERT_EQ(night.m_Width, 320);
+	ASSERT_EQ(night.m_Height, 240);
 
 	// Night vision tints the whole view: green leads red and blue in nearly
 	// every pixel (without it the sky is blue and the floor grey).
+	const std::vector<uint8> &pixels = night.m_Pixels;
 	size_t green = 0;
 	for (size_t i = 0; i + 3 < pixels.size(); i += 4)
 		green += pixels[i + 1] > pixels[i] + 20 && pixels[i + 1] > pixels[i + 2] + 20;
 	EXPECT_GT(green, 320u * 240u * 9 / 10);
 
-	EXPECT_TRUE(bytes == ReadBinaryFile(std::filesystem::path(ZYR_SOURCE_DIR) / "docs/images/vision_night.png"))
-		<< "docs/images/vision_night.png is stale: run scripts/pictures";
+	const std::filesystem::path testFace =
+		std::filesystem::path(ZYR_SOURCE_DIR) / "tests/fixtures/pictures/vision_night.png";
+	EXPECT_TRUE(night.m_Bytes == ReadBinaryFile(testFace)) << testFace.string() << " is stale: run scripts/pictures";
+	const DrawnPicture readme = DrawPicture("zyrvisionnightreadme", kNightRun, "vision_night.png");
+	ASSERT_EQ(readme.m_Status, 0) << readme.m_Output;
+	EXPECT_NE(readme.m_Output.find("Wrote screenshots/vision_night.png (640x480)\n"), std::string::npos)
+		<< readme.m_Output;
+	EXPECT_EQ(ReadmePictureMismatch(readme.m_Pixels, readme.m_Width, readme.m_Height, "vision_night"), "");
 }
