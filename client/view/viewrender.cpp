@@ -18,7 +18,6 @@
 #include "client/view/vieweffects.h"
 #include "client/view/viewconvars.h"
 #include "client/view/viewpostprocess.h"
-#include "client/view/viewrender_standins.h"
 #include "engine/icvar.h"
 #include "engine/iengineclient.h"
 #include "engine/ienginesound.h"

@@ -1,8 +1,7 @@
 // The view renderer with the main view and the view being drawn, and the
 // view rendering services the client entry starts and stops: the view
-// effects, and the game systems of the leaf system and the detail props. The
-// detail props stand in for their subsystem until it is built: it records its
-// start and stop in the call journal.
+// effects, and the game systems of the leaf system and the detail props (the
+// detail props' system also records its start and stop in the call journal).
 #pragma once
 
 #include "client/core/calljournal.h"

@@ -25,7 +25,6 @@
 #include "client/view/viewpostprocess.h"
 #include "client/view/viewrender.h"
 #include "client/view/materialsystemstubscope.h"
-#include "client/view/viewrender_standins.h"
 #include "client/menus/loadingdiscpanel.h"
 #include "client/world/meshbuilder.h"
 #include "client/world/refracttexture.h"

@@ -13,7 +13,6 @@
 #include "client/view/rendertargets.h"
 #include "client/view/viewconvars.h"
 #include "client/view/viewrender.h"
-#include "client/view/viewrender_standins.h"
 #include "client/world/ropemanager.h"
 #include "client/world/refracttexture.h"
 #include "engine/icvar.h"

@@ -15,7 +15,6 @@
 #include "client/view/rendertargets.h"
 #include "client/view/viewconvars.h"
 #include "client/view/viewrender.h"
-#include "client/view/viewrender_standins.h"
 #include "engine/iengineclient.h"
 #include "engine/imaterial.h"
 #include "engine/imaterialsystem.h"
