@@ -41,9 +41,8 @@ std::vector<RecordedClientEffect> &Recorded()
 
 ClientEffectRegistration *s_pFirstEffect = nullptr;
 
-} // namespace
-
-// False (nothing recorded) while prediction runs a command again.
+// Records a named effect asked for; false, recording nothing, while
+// prediction runs a command again: the caller then plays nothing either.
 bool RecordClientEffect(const char *call, const char *name, const CEffectParams &params)
 {
 	if (s_EffectsPrediction.m_bEventsSuppressed)
@@ -58,8 +57,6 @@ bool RecordClientEffect(const char *call, const char *name, const CEffectParams 
 	return true;
 }
 
-namespace
-{
 void PlayRegisteredEffect(const char *effectName, const CEffectParams &params)
 {
 	if (!effectName)

@@ -2,13 +2,12 @@
 // asks for them. A named effect is a callback registered at load under a
 // name (ClientEffectRegistration); DispatchEffect plays the first
 // registration whose name matches without regard to case, and reports a
-// name that none matches. Each named effect and sparks call is also
-// recorded (the newest 256 at least, at most 511: the oldest 256 are dropped
-// together) for the code and tests that follow what was asked for, as most
-// effects are not registered yet; smoke goes to the temp-entity system
+// name that none matches. Each named effect asked for is also recorded,
+// whether or not a registration plays it (the newest 256 at least, at most
+// 511: the oldest 256 are dropped together), for the code and tests that
+// follow what was asked for; smoke goes to the temp-entity system
 // (client/effects/tempentssystem.h). While prediction suppresses events (a command
-// predicted again), named effects and sparks are neither played nor
-// recorded. Engine thread only.
+// predicted again), named effects are neither played nor recorded. Engine thread only.
 #pragma once
 
 #include <string>
@@ -26,10 +25,9 @@ extern ConVar cl_show_splashes;
 
 struct RecordedClientEffect
 {
-	std::string m_Call;     // "DispatchEffect" or "EmitSparks"
-	std::string m_Name;     // DispatchEffect: the effect's name
-	CEffectParams m_Params; // the record; sparks: origin, magnitude, radius = trail length,
-							// normal = direction
+	std::string m_Call;     // "DispatchEffect"
+	std::string m_Name;     // the effect's name
+	CEffectParams m_Params; // the record it was asked with
 };
 
 typedef void (*ClientEffectCallback)(const CEffectParams &params);
@@ -69,9 +67,6 @@ void SpawnSmokeSprite(const Vector &origin, float scale, float frameRate);
 // library's CEffectsServer (game_shared/util/effectsserver.h).
 extern IEffects *g_pClientEffects;
 
-// Records a call of the client's effects (the stand-ins of effects not
-// built yet record themselves through it); false, recording nothing, while
-// prediction runs a command again: the caller then plays nothing either.
-bool RecordClientEffect(const char *call, const char *name, const CEffectParams &params);
+// The named effects recorded, oldest first, and their clearing.
 const std::vector<RecordedClientEffect> &RecordedClientEffects();
 void ClearRecordedClientEffects();
