@@ -1,8 +1,8 @@
-// A journal of the calls the client library makes into the parts that stand
-// in for subsystems not built yet (view, HUD, panels, effects, world, scenes,
-// input, the game's client mode): each records its name ("CHud::Init") when
-// called, so the order of start-up and shutdown can be followed and
-// checked. Start-up, shutdown and level events always record; per-frame
+// A journal of the calls the client library makes into its subsystems (view,
+// panels, effects, world, physics, animation, input, the game's client mode):
+// each journaled operation records its name ("CInput::InitInput") when
+// called, so the order of start-up, shutdown and the frame can be followed
+// and checked. Start-up, shutdown and level events always record; per-frame
 // calls record only while frame recording is on (a test switches it on
 // around the frames it follows), so that a long run keeps no record of its
 // frames. Engine thread only.
@@ -21,8 +21,9 @@ void CallJournal_Clear();
 void CallJournal_RecordFrame(const char *call);
 void CallJournal_RecordFrames(bool on);
 
-// A game system standing in for one not built yet: answers true when it
-// starts and records its start and its stop (static texts).
+// A game system that records its start and its stop (static texts) and
+// answers true when it starts; a derived system does its own work around
+// these.
 class CJournaledGameSystem : public CBaseGameSystem
 {
 public:

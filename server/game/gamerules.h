@@ -5,8 +5,9 @@
 // in teams, how player damage is scaled, and it checks at the end of every
 // frame that no gathered damage was left unapplied.
 //
-// This is the base class in the least form the entity core needs; the
-// concrete rules classes derive from it and supply the pure operations.
+// This is the abstract base: the concrete rules classes (CMultiplayRules,
+// CSingleplayRules, CTeamplayRules and the game's CZYRGameRules) derive from
+// it and supply the pure operations.
 // Every caller reaches the rules through g_pGameRules and must tolerate it
 // being empty (before the first level, in tests without a game).
 #pragma once

@@ -43,8 +43,9 @@ void UTIL_RemoveEntity(CBaseEntity *entity);
 
 // The player entity of a client slot (1 .. the engine's maximum clients):
 // the entity of the slot's edict when the edict is in use; none for a slot
-// out of range, a free edict or a slot without an entity. (Answers the entity
-// until the player class exists.)
+// out of range, a free edict or a slot without an entity. It answers the
+// slot's entity as the edict holds it; a caller that needs the player takes
+// it with ToBasePlayer.
 CBaseEntity *UTIL_PlayerAtIndex(int clientIndex);
 // The player of client 1 when the server has exactly one client slot, else none.
 CBasePlayer *UTIL_SinglePlayerHost();
