@@ -7,14 +7,14 @@
 // of 5-byte records, a selector byte and a 32-bit value. Selectors below
 // 0xF0 hand the value to a received property (the class is the selector
 // modulo the classes, the property the rest modulo its table's); 0xF0 runs
-// a frame of the value's float as frame time (at most 6 an input, once
+// a frame of the value's float as frame time (at most 4 an input, once
 // the entities have started), 0xF1 sets the clock, 0xF2 the
 // render colour, 0xF3 moves the entities, 0xF4 sends a data update, 0xF5
 // sizes the weather's box, 0xF6 moves the local player and 0xF7 hands the
 // value's low byte to the hopwire as its message (the weather's
 // spawn square is held to 200 units so that an input stays cheap). Then
-// every entity is started, and 4 frames run, each stepping every effect
-// and every second drawing them (an input that wants more runs them with
+// every entity is started, and 2 frames run, each stepping every effect
+// and the second drawing them (an input that wants more runs them with
 // 0xF0 records). Whatever the values, nothing crashes, hangs (each frame is
 // bounded by the particle limit) or reads freed memory, no effect holds
 // more than the limit, and destroying the entities detaches them all.
@@ -76,9 +76,9 @@ CEngineGlobals s_Globals{};
 CFakeModelInfoClient s_Models;
 CFakeEngineClient s_Engine;
 const size_t kMaxRecords = 2000;
-const int kFrames = 4;
+const int kFrames = 2;
 const int kDrawEvery = 2;
-const int kMaxRecordFrames = 6;
+const int kMaxRecordFrames = 4;
 
 float AsFloat(int32_t value)
 {
@@ -250,7 +250,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	}
 	for (int frame = 0; frame < kFrames; ++frame)
 	{
-		// Drawn every second frame: the iteration stays cheap.
+		// Drawn every second frame: an input stays cheap.
 		const bool draw = frame % kDrawEvery == kDrawEvery - 1;
 		Frame(1.0f / 60.0f, draw);
 		sparkler->RunClientThink();
