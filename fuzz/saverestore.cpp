@@ -930,6 +930,9 @@ void RunEntityBlocks(Input &in, uint8_t mode)
 	g_pPhysicsEnvironment = nullptr;
 	g_pPhysicsEngine = nullptr;
 	g_pCollisionModels = savedCollision;
+	// The next input starts without this one's boxes.
+	if (s_pCollision->GetBoxCount() != 0)
+		abort();
 	CAI_BaseNPC::m_nDebugBits = 0;
 	CAI_BaseNPC::m_bAIDisabledByUser = false;
 	CAI_BaseNPC::m_flNextDisabledNoticeTime = 0.0f;
