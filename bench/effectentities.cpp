@@ -7,8 +7,10 @@
 //   laser and beam thinks each tick.
 // - BM_WindThinkFrame: the shared wind model stepped one frame (the aim: at
 //   most 1 µs); BM_WindCatchUpHour: an hour of gusts one tick long caught up
-//   in one call (the aim: at most 1 ms). Checked: the hour in one call ends
-//   where 0.015-s steps end.
+//   by calls at the hour's end, as a client's model catches up after a data
+//   update (each call steps at most CEnvWindShared::kMaxStepsPerCall phases
+//   and variations; the aim: at most 1 ms in all). Checked: the catch-up
+//   ends where 0.015-s steps end. Counters: the calls it takes.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -192,6 +194,19 @@ void BM_WindThinkFrame(benchmark::State &state)
 }
 BENCHMARK(BM_WindThinkFrame)->Unit(benchmark::kNanosecond);
 
+// Calls at the time until the model has stepped everything up to it; the
+// number of calls, 0 when it never got there.
+int CatchUpWind(CEnvWindShared &wind, float t)
+{
+	for (int calls = 1; calls <= 1000; ++calls)
+	{
+		wind.WindThink(t);
+		if (wind.m_flSimulatedTime == t && wind.m_flNextVariationTime > t)
+			return calls;
+	}
+	return 0;
+}
+
 void BM_WindCatchUpHour(benchmark::State &state)
 {
 	CScopedTestGlobals globals(gpGlobals, 10.0f);
@@ -205,11 +220,12 @@ void BM_WindCatchUpHour(benchmark::State &state)
 	CEnvWindShared once;
 	Limits(once, 0.0f);
 	once.Init(1, 5, 10.0f, 45, 0.0f);
-	once.WindThink(end);
-	if (once.m_iWindDir != stepped.m_iWindDir || once.m_flPhaseEndTime != stepped.m_flPhaseEndTime ||
-		once.m_flTargetWindSpeed != stepped.m_flTargetWindSpeed)
+	const int calls = CatchUpWind(once, end);
+	if (calls == 0 || once.m_iWindDir != stepped.m_iWindDir || once.m_flPhaseEndTime != stepped.m_flPhaseEndTime ||
+		once.m_flTargetWindSpeed != stepped.m_flTargetWindSpeed ||
+		once.m_flDirVariation != stepped.m_flDirVariation)
 	{
-		state.SkipWithError("one call did not end where the steps did");
+		state.SkipWithError("the catch-up did not end where the steps did");
 		return;
 	}
 	for (auto _ : state)
@@ -219,8 +235,9 @@ void BM_WindCatchUpHour(benchmark::State &state)
 		Limits(wind, 0.0f);
 		wind.Init(1, 5, 10.0f, 45, 0.0f);
 		state.ResumeTiming();
-		benchmark::DoNotOptimize(wind.WindThink(end));
+		benchmark::DoNotOptimize(CatchUpWind(wind, end));
 	}
+	state.counters["calls"] = calls;
 }
 BENCHMARK(BM_WindCatchUpHour)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -7,6 +7,14 @@
 // the player aims where the line chooses, and after it the NPC thinks three
 // times. Nothing may crash, hang or overrun; the NPC's origin stays finite
 // and its route holds at most the waypoints the level's pool gives out.
+// What a level starts with and no command changes (the activity and event
+// registries, the AI's names and default schedules) is made once, for
+// every input, as are the level's brushes and the NPC's model; each input
+// makes its own partition, graph, player and NPC, and the AI's switches are
+// put back after it. The heap is checked for leaks
+// every thousandth input, not by libFuzzer after each one (see
+// leakcheckevery.h): the shared names keep what an input allocated, and
+// libFuzzer's per-feature bookkeeping took more time than the commands.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +26,7 @@
 #include "entitytestcontext.h"
 #include "fuzzcheck.h"
 #include "fuzzlines.h"
+#include "leakcheckevery.h"
 #include "levelregistries.h"
 #include "server/ai/ai_basenpc.h"
 #include "ailevel.h"
@@ -36,7 +45,11 @@
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
 #include "testmodels.h"
-#include "testworld.h"
+#include "host/studiomodel/studiomodel.h"
+#include "host/world/spatialpartition.h"
+#include "host/world/tmap.h"
+#include "host/world/tracer.h"
+#include "host/world/world.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 
@@ -49,9 +62,19 @@ const size_t kMaxLines = 16;
 const char *const kCommands[] = {"ai_set_move_height_epsilon", "ai_debug_node_connect", "ai_drop_hint", "ai_show_node",
 	"ai_nodes", "ai_show_connect", "ai_show_hints", "ai_clear_bad_links", "npc_go"};
 
-void RunCommand(CFakeEngine &engine, const std::vector<std::string> &words)
+const size_t kCommandCount = sizeof(kCommands) / sizeof(kCommands[0]);
+
+// The command of kCommands[index], looked up once.
+void RunCommand(CFakeEngine &engine, size_t index, const std::vector<std::string> &words)
 {
-	ConCommand *command = dynamic_cast<ConCommand *>(ConVar_FindCommandBase(words[0].c_str()));
+	static ConCommand *s_Commands[kCommandCount] = {};
+	static bool s_bFound = [] {
+		for (size_t i = 0; i < kCommandCount; ++i)
+			s_Commands[i] = dynamic_cast<ConCommand *>(ConVar_FindCommandBase(kCommands[i]));
+		return true;
+	}();
+	(void)s_bFound;
+	ConCommand *command = s_Commands[index];
 	if (!command)
 		return;
 	engine.SetCommand(words);
@@ -62,26 +85,61 @@ void RunCommand(CFakeEngine &engine, const std::vector<std::string> &words)
 }
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+	TurnOffPerInputChecks(argc, argv);
+	return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
 	if (size > 2048)
 		return 0;
 	SpewOutputFunc(QuietSpew);
+	// Never destroyed: a level's names outlive every input.
+	static testlevel::CWorld *s_pRegistries = [] {
+		auto *registries = new testlevel::CWorld;
+		registries->Precache();
+		return registries;
+	}();
+	static CAILevel *s_pLevel = new CAILevel;
+	(void)s_pRegistries;
+	(void)s_pLevel;
+	CAI_NetworkManager::SetNetworksLoaded(true);
 	{
 		CEntityTestContext context;
 		CFakeEngine &engine = context.Engine();
 		engine.Globals().m_flCurTime = 10.0f;
 		engine.Globals().m_flIntervalPerTick = 0.015f;
 		engine.Globals().m_nMaxClients = 1;
-		CTestWorld world(kMap);
-		if (world.Problems() != 0 || !g_DirtySpatialPartitionEntityList.InitSystem())
+		// The level's brushes and the NPC's model are read once; each input
+		// traces them through a partition of its own.
+		static const CHostWorld *s_pWorld = [] {
+			auto *world = new CHostWorld;
+			const std::string text = std::string("tmap 1\n") + kMap;
+			if (CTmapLoader::Load(text.data(), text.size(), "test.tmap", "test", *world) != 0)
+				abort();
+			return world;
+		}();
+		static const std::vector<uint8> s_Model = [] {
+			std::vector<uint8> bytes;
+			if (!WriteStudioModel(testmodels::AnimModel(), bytes, nullptr))
+				abort();
+			return bytes;
+		}();
+		CSpatialPartition levelPartition;
+		CTracer tracer;
+		tracer.SetWorld(s_pWorld);
+		tracer.SetPartition(&levelPartition);
+		tracer.SetEdicts(engine.PEntityOfEntIndex(0));
+		IEngineTrace *const savedTrace = enginetrace;
+		ISpatialPartition *const savedPartition = partition;
+		enginetrace = &tracer;
+		partition = &levelPartition;
+		if (!g_DirtySpatialPartitionEntityList.InitSystem())
 			abort();
-		testlevel::CWorld registries;
-		registries.Precache();
-		CAILevel level;
-		CTestModels models(engine);
-		if (models.Add("models/anim.mdl", testmodels::AnimModel()) == 0)
-			abort();
+		const MdlModel model = testmodels::AnimModel();
+		engine.SetStudioHeader(engine.AddModel("models/anim.mdl", 3, model.boxMin, model.boxMax), s_Model.data());
 
 		context.ReserveEdict(1);
 		CBasePlayer *player = context.Make<CBasePlayer>("player");
@@ -121,17 +179,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 				continue;
 			SplitFirstWord(line, word, rest);
 			std::vector<std::string> words{word};
-			bool known = false;
-			for (const char *name : kCommands)
-				known = known || word == name;
-			if (!known)
-				words[0] = kCommands[static_cast<uint8_t>(line[0]) % (sizeof(kCommands) / sizeof(kCommands[0]))];
+			size_t index = 0;
+			while (index < kCommandCount && word != kCommands[index])
+				++index;
+			if (index == kCommandCount)
+			{
+				index = static_cast<uint8_t>(line[0]) % kCommandCount;
+				words[0] = kCommands[index];
+			}
 			AppendWords(words, rest, 3);
 			// The player stands where the line picks and looks down at an angle.
 			const uint8_t pick = static_cast<uint8_t>(line[line.size() / 2]);
 			player->SetAbsoluteOrigin(Vector(-500.0f + (pick & 15) * 60.0f, -500.0f + (pick >> 4) * 60.0f, 0.0f));
 			player->pl.v_angle = QAngle(static_cast<float>(pick % 90), static_cast<float>(pick) * 1.4f, 0);
-			RunCommand(engine, words);
+			RunCommand(engine, index, words);
 			for (int think = 0; think < 3; ++think)
 			{
 				engine.Globals().m_flCurTime += 0.1f;
@@ -161,12 +222,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		}
 		context.RemoveEntities();
 		CAI_NetworkManager::ResetLevelNetwork();
+		CAI_BaseNPC::m_nDebugBits = 0;
+		CAI_BaseNPC::m_bAIDisabledByUser = false;
+		CAI_BaseNPC::m_flNextDisabledNoticeTime = 0.0f;
+		CAI_BaseNPC::m_nNextRebalanceTick = 0;
 		g_DirtySpatialPartitionEntityList.ShutdownSystem();
 		g_DirtySpatialPartitionEntityList.OnLevelUnloadAfterEntities();
+		enginetrace = savedTrace;
+		partition = savedPartition;
 		if (!context.Leftovers().empty())
 			abort();
 	}
 	GetGameStringPool()->FreeAll();
+	CheckLeaksEvery("fuzz_ai_navcommands");
 	SpewOutputFunc(nullptr);
 	return 0;
 }

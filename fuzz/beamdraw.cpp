@@ -2,15 +2,19 @@
 // routine selector byte, a flags word, a segment count, a point count, the
 // source, the delta and six floats (widths, amplitude, frequency, speed, fade
 // length), 129 noise values, 10 control points and a noise count (a
-// selector with bit 0x80 uses the renderer's 128); missing bytes read 0. Each input draws through its routine into a
-// counting mesh; every draw stays within what its routine may lock: a
-// straight beam's 128 points, a tesla beam's levels, a ring's 8 x 128
-// points, a spline within the 16-bit index range.
+// selector with bit 0x80 uses the renderer's 128); missing bytes read 0.
+// The noise table holds the count's entries and one more, as the
+// renderer's does (128 and 129); past the 129 read, the values repeat. Each
+// input draws through its routine into a counting mesh; every draw stays
+// within what its routine may lock: a straight beam's points (one a noise
+// entry, at least the renderer's 128 counted), a tesla beam's levels of
+// them, a ring's 8 times them, a spline within the 16-bit index range.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "client/core/engineinterfaces.h"
 #include "client/effects/beams.h"
@@ -104,14 +108,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	const Vector delta = in.Vec();
 	const float startWidth = in.Float(), endWidth = in.Float();
 	const float amplitude = in.Float(), frequency = in.Float(), speed = in.Float(), fadeLength = in.Float();
-	float noise[NOISE_DIVISIONS + 1];
-	for (float &value : noise)
+	float read[NOISE_DIVISIONS + 1];
+	for (float &value : read)
 		value = in.Float();
 	Vector points[10];
 	for (Vector &point : points)
 		point = in.Vec();
 	const int noiseCount = (routine & 0x80) ? NOISE_DIVISIONS : static_cast<int>(in.Byte());
+	std::vector<float> table(static_cast<size_t>(noiseCount) + 1);
+	for (size_t i = 0; i < table.size(); ++i)
+		table[i] = read[i % (NOISE_DIVISIONS + 1)];
+	float *noise = table.data();
 
+	const long long entries = noiseCount > NOISE_DIVISIONS ? noiseCount : NOISE_DIVISIONS;
 	s_Materials.m_Mesh.m_nDrawnVertices = 0;
 	s_Materials.m_Mesh.m_nDraws = 0;
 	long long bound = 0;
@@ -121,12 +130,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	case 0:
 		DrawBeamSegments(noiseCount, noise, sprite, frequency, 5, source, delta, startWidth, endWidth, amplitude,
 			frequency, speed, segments, flags, colour, fadeLength, 1.0f);
-		bound = 2 * NOISE_DIVISIONS;
+		bound = 2 * entries;
 		break;
 	case 1:
 		DrawTeslaBeamSegments(noiseCount, noise, sprite, frequency, 5, source, delta, startWidth, endWidth,
 			amplitude, frequency, speed, segments, flags, colour, fadeLength, 1.0f);
-		bound = 2LL * NOISE_DIVISIONS * (kMaxTeslaBranchDepth + 1);
+		bound = 2 * entries * (kMaxTeslaBranchDepth + 1);
 		break;
 	case 2:
 		DrawSplineBeamSegments(noiseCount, noise, sprite, sprite, startWidth, frequency, 5,
@@ -137,17 +146,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	case 3:
 		DrawBeamDisc(noiseCount, noise, sprite, frequency, 5, source, delta, startWidth, amplitude, frequency,
 			speed, segments, colour, 1.0f);
-		bound = 2 * NOISE_DIVISIONS;
+		bound = 2 * entries;
 		break;
 	case 4:
 		DrawBeamCylinder(noiseCount, noise, sprite, frequency, 5, source, delta, startWidth, amplitude, frequency,
 			speed, segments, colour, 1.0f);
-		bound = 2 * NOISE_DIVISIONS;
+		bound = 2 * entries;
 		break;
 	case 5:
 		DrawBeamRing(noiseCount, noise, Refill, sprite, frequency, 5, source, delta, startWidth, amplitude,
 			frequency, speed, segments, colour, 1.0f);
-		bound = 2 * 8 * NOISE_DIVISIONS + 2;
+		bound = 2 * 8 * entries + 2;
 		break;
 	case 6:
 	{

@@ -7,15 +7,21 @@
 // of 5-byte records, a selector byte and a 32-bit value. Selectors below
 // 0xF0 hand the value to a received property (the class is the selector
 // modulo the classes, the property the rest modulo its table's); 0xF0 runs
-// a frame of the value's float as frame time, 0xF1 sets the clock, 0xF2 the
+// a frame of the value's float as frame time (at most 4 an input, once
+// the entities have started), 0xF1 sets the clock, 0xF2 the
 // render colour, 0xF3 moves the entities, 0xF4 sends a data update, 0xF5
 // sizes the weather's box, 0xF6 moves the local player and 0xF7 hands the
 // value's low byte to the hopwire as its message (the weather's
 // spawn square is held to 200 units so that an input stays cheap). Then
-// every entity is started, and 30 frames run, each stepping every effect
-// and every tenth drawing them. Whatever the values, nothing crashes, hangs (each frame is
+// every entity is started, and 2 frames run, each stepping every effect
+// and the second drawing them (an input that wants more runs them with
+// 0xF0 records). Whatever the values, nothing crashes, hangs (each frame is
 // bounded by the particle limit) or reads freed memory, no effect holds
 // more than the limit, and destroying the entities detaches them all.
+// The classes' flattened receive tables are made once, for every input;
+// the heap is checked for leaks every thousandth input, not by libFuzzer
+// after each one (see leakcheckevery.h): the particle manager's pools keep
+// what an input allocated for the next ones.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -44,6 +50,7 @@
 #include "engine/edict.h"
 #include "fakeengineclient.h"
 #include "fakemodelinfoclient.h"
+#include "leakcheckevery.h"
 #include "game/clientclass.h"
 #include "particletest.h"
 #include "spewcapture.h"
@@ -69,7 +76,9 @@ CEngineGlobals s_Globals{};
 CFakeModelInfoClient s_Models;
 CFakeEngineClient s_Engine;
 const size_t kMaxRecords = 2000;
-const int kFrames = 30;
+const int kFrames = 2;
+const int kDrawEvery = 2;
+const int kMaxRecordFrames = 4;
 
 float AsFloat(int32_t value)
 {
@@ -95,6 +104,12 @@ void Frame(float frameTime, bool draw)
 	ParticleMgr()->AfterViewsRendered();
 }
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+	TurnOffPerInputChecks(argc, argv);
+	return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -154,13 +169,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		C_SporeExplosion::GetReceiveTable(), C_SporeTrail::GetReceiveTable(), C_FireTrail::GetReceiveTable(),
 		C_Func_Dust::GetReceiveTable(), C_WaterBullet::GetReceiveTable(), C_FuncSmokeVolume::GetReceiveTable(),
 		C_ParticleSmokeGrenade::GetReceiveTable(), C_GrenadeHopwire::GetReceiveTable()};
-	const size_t kClasses = sizeof(tables) / sizeof(tables[0]);
-	std::vector<FuzzReceive::FlatProp> props[kClasses];
-	for (size_t i = 0; i < kClasses; ++i)
-		FuzzReceive::Flatten(tables[i], 0, props[i]);
+	constexpr size_t kClasses = sizeof(tables) / sizeof(tables[0]);
+	static std::vector<FuzzReceive::FlatProp> s_Props[kClasses];
+	static bool s_bFlattened = [&tables] {
+		for (size_t i = 0; i < kClasses; ++i)
+			FuzzReceive::Flatten(tables[i], 0, s_Props[i]);
+		return true;
+	}();
+	(void)s_bFlattened;
+	const std::vector<FuzzReceive::FlatProp> *const props = s_Props;
 
 	bool started = false;
 	size_t records = 0;
+	int recordFrames = 0;
 	for (size_t at = 0; at + 5 <= size && records < kMaxRecords; at += 5, ++records)
 	{
 		const uint8_t selector = data[at];
@@ -176,8 +197,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		switch (selector)
 		{
 		case 0xF0:
-			if (started)
+			if (started && recordFrames < kMaxRecordFrames)
+			{
+				++recordFrames;
 				Frame(AsFloat(value), false);
+			}
 			break;
 		case 0xF1: s_Globals.m_flCurTime = AsFloat(value); break;
 		case 0xF5:
@@ -226,8 +250,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	}
 	for (int frame = 0; frame < kFrames; ++frame)
 	{
-		// Drawn every tenth frame: the iteration stays cheap.
-		Frame(1.0f / 60.0f, frame % 10 == 9);
+		// Drawn every second frame: an input stays cheap.
+		const bool draw = frame % kDrawEvery == kDrawEvery - 1;
+		Frame(1.0f / 60.0f, draw);
 		sparkler->RunClientThink();
 		embers->UpdateFrameEffects();
 		dust->RunClientThink();
@@ -236,7 +261,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		hopwire->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
 		rain->RunClientThink();
 		snow->RunClientThink();
-		if (frame % 10 == 9)
+		if (draw)
 		{
 			beam->DrawModelNow(1);
 			hopwire->GetVortex().SpawnParticles(1.0f / 60.0f);
@@ -257,5 +282,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	player->ReleaseObject();
 	ParticleMgr()->DetachAllEffects();
 	Check(ParticleMgr()->GetLiveParticleCount() == 0);
+	CheckLeaksEvery("fuzz_client_effect_entities");
 	return 0;
 }

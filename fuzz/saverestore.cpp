@@ -28,6 +28,15 @@
 // count of records, their kinds and collision indices) is damaged too.
 // Whatever the bytes, the restore ends inside the data, and removing
 // everything gives every entity's memory back.
+//
+// The AI's names and default schedules, which a level starts with and no
+// restore changes, and the physics engine are made once, for every level
+// input (the AI's switches are put back after each, and each input has a
+// physics environment of its own). The heap is checked for leaks every thousandth
+// input, not by libFuzzer after each one (see leakcheckevery.h): the
+// string pool, the physics and the AI keep what an input allocated for
+// the next ones, so libFuzzer ran most level inputs twice and scanned the
+// heap after them.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -40,6 +49,7 @@
 #include "game_shared/gamestringpool.h"
 #include "host/physics/physics.h"
 #include "host/physics/physicscollision.h"
+#include "leakcheckevery.h"
 #include "memoryfilesystem.h"
 #include "savedlevelbuffer.h"
 #include "server/animation/activitydataops.h"
@@ -405,15 +415,22 @@ REGISTER_ENTITY_FACTORY(fuzz_follower, CFuzzFollower);
 // saved bytes with the input and reads the level back.
 void RunEntityBlocks(Input &in, uint8_t mode)
 {
+	// Never destroyed: the level's AI names outlive every input.
+	static CAILevel *s_pAILevel = new CAILevel;
+	(void)s_pAILevel;
+	CAI_NetworkManager::SetNetworksLoaded(true);
 	CEntityTestContext context;
-	CAILevel aiLevel;
 	context.Globals().m_pszMapName = "fuzz_map";
 	GlobalState_Reset();
-	CPhysics physics;
-	CPhysicsCollision collision;
+	// One physics engine for every input (its collision configuration, the
+	// pools Bullet sizes, is made once); each input steps an environment of
+	// its own.
+	static CPhysics *s_pPhysics = new CPhysics;
+	static CPhysicsCollision *s_pCollision = new CPhysicsCollision;
+	CPhysics &physics = *s_pPhysics;
 	IPhysicsCollision *savedCollision = g_pCollisionModels;
 	g_pPhysicsEngine = &physics;
-	g_pCollisionModels = &collision;
+	g_pCollisionModels = s_pCollision;
 	g_pPhysicsEnvironment = physics.CreateEnvironment();
 
 	CFuzzSavedEntity *first = context.Make<CFuzzSavedEntity>("fuzz_saved", "first");
@@ -909,13 +926,27 @@ void RunEntityBlocks(Input &in, uint8_t mode)
 		g_pResponseSystem->ShutdownSystem();
 	g_pFullFileSystem = savedFiles;
 	physics.DestroyEnvironment(g_pPhysicsEnvironment);
+	physics.DestroyAllCollisionSets();
 	g_pPhysicsEnvironment = nullptr;
 	g_pPhysicsEngine = nullptr;
 	g_pCollisionModels = savedCollision;
+	// The next input starts without this one's boxes.
+	if (s_pCollision->GetBoxCount() != 0)
+		abort();
+	CAI_BaseNPC::m_nDebugBits = 0;
+	CAI_BaseNPC::m_bAIDisabledByUser = false;
+	CAI_BaseNPC::m_flNextDisabledNoticeTime = 0.0f;
+	CAI_BaseNPC::m_nNextRebalanceTick = 0;
 	if (!context.Leftovers().empty())
 		abort();
 }
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+	TurnOffPerInputChecks(argc, argv);
+	return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -936,6 +967,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	{
 		RunEntityBlocks(in, mode);
 		GetGameStringPool()->FreeAll();
+		CheckLeaksEvery("fuzz_saverestore");
 		return 0;
 	}
 
@@ -1013,5 +1045,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	free(symbols);
 	free(buffer);
 	GetGameStringPool()->OnLevelUnloadAfterEntities();
+	CheckLeaksEvery("fuzz_saverestore");
 	return 0;
 }

@@ -7,14 +7,16 @@
 // destination, a filter), the level starts, and each input arrives with a
 // string and a float value. Whatever the text nothing crashes, a colour
 // correction weight stays a number within 0..1, a dynamic light's exponent
-// stays within -127..127, names stay terminated, and removing everything
-// gives every entity's memory back.
+// stays within -127..127 from its spawn until a "brightness" input sets it
+// (the input may set any value), names stay terminated, and removing
+// everything gives every entity's memory back.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 #include "engine/imodelinfo.h"
@@ -54,7 +56,8 @@ const char kPartners[] =
 	"{ \"classname\" \"filter_base\" \"targetname\" \"filter\" }\n";
 
 
-void CheckInvariants(CBaseEntity *entity)
+// exponentSet: a "brightness" input has arrived since the spawn.
+void CheckInvariants(CBaseEntity *entity, bool exponentSet)
 {
 	if (CColorCorrectionVolume *volume = dynamic_cast<CColorCorrectionVolume *>(entity))
 	{
@@ -63,7 +66,7 @@ void CheckInvariants(CBaseEntity *entity)
 		if (!memchr(volume->m_lookupFilename, 0, sizeof(volume->m_lookupFilename)))
 			abort();
 	}
-	if (CDynamicLight *light = dynamic_cast<CDynamicLight *>(entity))
+	if (CDynamicLight *light = dynamic_cast<CDynamicLight *>(entity); light && !exponentSet)
 	{
 		if (light->m_Exponent < -127 || light->m_Exponent > 127)
 			abort();
@@ -116,6 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		const CHandle<CBaseEntity> subject(entity);
 		const CHandle<CBaseEntity> you(player);
 		std::string word, rest;
+		bool exponentSet = false;
 		for (++line; line < lines.size() && subject.Get() && you.Get(); ++line)
 		{
 			SplitFirstWord(lines[line], word, rest);
@@ -129,11 +133,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 				RunLevelTicks(engine, 1 + atoi(rest.c_str()) % 40);
 			else
 			{
+				exponentSet = exponentSet || strcasecmp(word.c_str(), "brightness") == 0;
 				DeliverAsTextFloatNone(subject, word, rest, player);
 			}
 			RunLevelTicks(engine, 2);
 			if (subject.Get())
-				CheckInvariants(entity);
+				CheckInvariants(entity, exponentSet);
 		}
 
 		context.RemoveListedEntities();

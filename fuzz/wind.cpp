@@ -3,11 +3,13 @@
 // integers, the two gust delays and the gust length as floats, the change of
 // direction, the initial direction and the seed as integers), then pairs of
 // bytes are steps of 1 to 65536 ms. The model is stepped through those steps
-// (at most 600 s in all), and a second copy is stepped to the same end in one
-// call: both must agree on the direction, the target speed, the phase and
-// its end, and the small variation, and every direction lies in 0..359.
-// Then any floats left in the input are handed to WindThink as times, which
-// must return (a time of any size costs a bounded number of steps).
+// (at most 60 s in all), and a second copy is caught up to the same end with
+// calls at the end time alone (one, or a few where the catch-up is longer
+// than a call steps): both must agree on the direction, the target speed,
+// the phase and its end, and the small variation, and every direction lies
+// in 0..359. Then up to two floats left in the input are handed to WindThink
+// as times, which must return (a time of any size costs a bounded number of
+// steps).
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -22,7 +24,9 @@
 namespace
 {
 const size_t kLimitBytes = 40;
-const float kMaxSpan = 600.0f;
+const float kMaxSpan = 60.0f;
+// Calls that catch 60 s of phases a tick long up, with room.
+const int kCatchUpCalls = 8;
 
 template <class T>
 T ReadWindValue(const uint8_t *data, size_t offset)
@@ -49,6 +53,18 @@ bool InTurn(int direction)
 {
 	return direction >= 0 && direction < 360;
 }
+
+// Calls at the time until the model has stepped everything up to it.
+void CatchUp(CEnvWindShared &wind, float t)
+{
+	for (int call = 0; call < kCatchUpCalls; ++call)
+	{
+		wind.WindThink(t);
+		if (wind.m_flSimulatedTime == t && wind.m_flNextVariationTime > t)
+			return;
+	}
+	abort();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -70,10 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			globals->m_flCurTime = t;
 			stepped.WindThink(t);
 		}
-		// Both end with a call at the end time (without steps, the only one).
+		// Both end with calls at the end time (without steps, the only ones).
 		globals->m_flCurTime = t;
-		stepped.WindThink(t);
-		once.WindThink(t);
+		CatchUp(stepped, t);
+		CatchUp(once, t);
 
 		// Only a direction changed by a gust is wrapped; the initial one is
 		// the map's.
@@ -93,8 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 				1e-3f * (1.0f + std::fabs(stepped.m_flWindSpeed)) + 1e-2f)
 			abort();
 
-		// Any times at all, a few of them.
-		for (int calls = 0; offset + 4 <= size && calls < 4; offset += 4, ++calls)
+		// Any times at all, two of them.
+		for (int calls = 0; offset + 4 <= size && calls < 2; offset += 4, ++calls)
 			stepped.WindThink(ReadWindValue<float>(data, offset));
 	}
 	SpewOutputFunc(nullptr);

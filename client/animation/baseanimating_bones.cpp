@@ -249,7 +249,8 @@ bool C_BaseAnimating::SetupBones(Matrix3x4 *out, int capacity, int mask, float t
 			Warning("SetupBones: invalid bone array size (%d - needs %d)\n", capacity, bones);
 			return false;
 		}
-		memcpy(out, m_CachedBones.Base(), sizeof(Matrix3x4) * static_cast<size_t>(bones));
+		if (bones > 0)
+			memcpy(out, m_CachedBones.Base(), sizeof(Matrix3x4) * static_cast<size_t>(bones));
 	}
 	return true;
 }

@@ -19,6 +19,7 @@
 #include "tier0/icommandline.h"
 #include "tier1/angles.h"
 #include "tier1/appsystems.h"
+#include "tier1/clamptoint.h"
 #include "tier1/convar.h"
 #include "tier1/keyvalues.h"
 #include "tier1/matrix3x4.h"
@@ -56,7 +57,7 @@ int AttenuationToSoundLevel(float attenuation)
 {
 	if (attenuation == 0.0f)
 		return 0;
-	return static_cast<int>(50.0f + 20.0f / attenuation);
+	return ClampToInt(50.0f + 20.0f / attenuation);
 }
 
 // A position number a block names is in range and its bit is set.
@@ -353,6 +354,8 @@ void C_SoundscapeSystem::SwitchToSoundscape(KeyValues *soundscape)
 	++m_nGeneration;
 	m_RandomSounds.RemoveAll();
 	m_flNextRandomTime = GameTime();
+	m_nNestedPlays = 0;
+	m_bWarnedNesting = m_bWarnedLooping = m_bWarnedRandom = false;
 	if (!soundscape)
 		return;
 	SoundscapeBuildParams params;
@@ -426,7 +429,7 @@ void C_SoundscapeSystem::ReadLoopedBlock(KeyValues *block, SoundscapeBuildParams
 		if (!V_CompareNoCase(name, "volume"))
 			volume = RandomInInterval(ParseInterval(key->ReadString())) * params.masterVolume;
 		else if (!V_CompareNoCase(name, "pitch"))
-			pitch = static_cast<int>(RandomInInterval(ParseInterval(key->ReadString())));
+			pitch = ClampToInt(RandomInInterval(ParseInterval(key->ReadString())));
 		else if (!V_CompareNoCase(name, "wave"))
 			wave = key->ReadString();
 		else if (!V_CompareNoCase(name, "position"))
@@ -446,7 +449,7 @@ void C_SoundscapeSystem::ReadLoopedBlock(KeyValues *block, SoundscapeBuildParams
 			if (!V_CompareNoCaseN(text, "SNDLVL_", 7))
 				soundLevel = TextToSoundLevel(text);
 			else
-				soundLevel = static_cast<int>(RandomInInterval(ParseInterval(text)));
+				soundLevel = ClampToInt(RandomInInterval(ParseInterval(text)));
 		}
 		else if (!V_CompareNoCase(name, "suppress_on_restore"))
 			suppressOnRestore = key->ReadInt() != 0;
@@ -592,6 +595,14 @@ void C_SoundscapeSystem::ReadNestedBlock(KeyValues *block, SoundscapeBuildParams
 		DevMsg(1, "Trying to play unknown soundscape %s\n", name);
 		return;
 	}
+	if (m_nNestedPlays >= MAX_NESTED_PLAYS)
+	{
+		if (!m_bWarnedNesting)
+			DevMsg(1, "Too many nested soundscapes: %s is not played\n", name);
+		m_bWarnedNesting = true;
+		return;
+	}
+	++m_nNestedPlays;
 	BuildSoundscape(soundscape, nested);
 	params.wroteSoundMixer = nested.wroteSoundMixer;
 	params.wroteDSPVolume = nested.wroteDSPVolume;
@@ -620,6 +631,13 @@ int C_SoundscapeSystem::StartLoopedWave(const char *name, bool ambient, float vo
 	}
 	if (index < 0)
 	{
+		if (m_LoopingSounds.Count() >= MAX_LOOPING_WAVES)
+		{
+			if (!m_bWarnedLooping)
+				DevMsg(1, "Too many looping waves\n");
+			m_bWarnedLooping = true;
+			return -1;
+		}
 		index = m_LoopingSounds.AddToTail();
 		SoundscapeLoopEntry &entry = m_LoopingSounds[index];
 		if (ambient)
@@ -691,6 +709,13 @@ void C_SoundscapeSystem::FadeLoopedWaves(float frameTime)
 
 void C_SoundscapeSystem::QueueRandomWave(const SoundscapeRandomEntry &entry)
 {
+	if (m_RandomSounds.Count() >= MAX_RANDOM_WAVES)
+	{
+		if (!m_bWarnedRandom)
+			DevMsg(1, "Too many random waves\n");
+		m_bWarnedRandom = true;
+		return;
+	}
 	const int index = m_RandomSounds.AddToTail(entry);
 	m_RandomSounds[index].nextPlayTime = GameTime() + 0.5f * RandomInInterval(entry.time);
 }
@@ -709,13 +734,13 @@ void C_SoundscapeSystem::PlayRandomWave(SoundscapeRandomEntry &entry)
 	const float volume = RandomInInterval(entry.volume) * entry.masterVolume;
 	if (entry.ambient)
 	{
-		EmitAmbient(name, volume, static_cast<int>(RandomInInterval(entry.pitch)), kAmbientStart);
+		EmitAmbient(name, volume, ClampToInt(RandomInInterval(entry.pitch)), kAmbientStart);
 		return;
 	}
 	if (entry.randomPosition)
 		entry.position = RandomListenerPosition();
-	EmitPositional(name, volume, static_cast<int>(RandomInInterval(entry.soundLevel)), 0,
-		static_cast<int>(RandomInInterval(entry.pitch)), entry.position);
+	EmitPositional(name, volume, ClampToInt(RandomInInterval(entry.soundLevel)), 0,
+		ClampToInt(RandomInInterval(entry.pitch)), entry.position);
 }
 
 void C_SoundscapeSystem::TickRandomWaves(float gameTime)

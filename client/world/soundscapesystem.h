@@ -18,6 +18,15 @@
 // "dsp_volume" (these four not in nested soundscapes), "playlooping",
 // "playrandom", "playsoundscape" (a nested soundscape, at most 8 deep).
 //
+// A script is outside input too, and nesting multiplies what it plays (a
+// soundscape that plays itself three times, eight deep, plays 6,561): one
+// switch plays at most MAX_NESTED_PLAYS nested soundscapes, the looping
+// list holds at most MAX_LOOPING_WAVES waves and the random list at most
+// MAX_RANDOM_WAVES sources. What goes past a bound is not played, with a
+// developer message (level 1) once a switch: "Too many nested soundscapes:
+// %s is not played\n", "Too many looping waves\n", "Too many random
+// waves\n".
+//
 // Received indices and handles are outside input: an index outside the list
 // names no soundscape ("Error: Bad soundscape!\n" at developer level 1, and
 // the current sounds go on); a positional wave whose position is outside
@@ -80,6 +89,11 @@ class C_SoundscapeSystem : public CBaseGameSystemPerFrame
 public:
 	// Deepest nesting of "playsoundscape" blocks.
 	static constexpr int MAX_NESTING = 8;
+	// Nested soundscapes one switch plays, at most.
+	static constexpr int MAX_NESTED_PLAYS = 64;
+	// Entries the wave lists hold, at most (fading ones included).
+	static constexpr int MAX_LOOPING_WAVES = 256;
+	static constexpr int MAX_RANDOM_WAVES = 256;
 
 	C_SoundscapeSystem();
 	const char *GetSystemName() override { return "C_SoundScapeSystem"; }
@@ -124,7 +138,8 @@ public:
 	void ReadRandomBlock(KeyValues *block, SoundscapeBuildParams &params);
 	void ReadNestedBlock(KeyValues *block, SoundscapeBuildParams &params);
 
-	// Starts or re-claims one looping wave; its list index.
+	// Starts or re-claims one looping wave; its list index, -1 when the list
+	// is full.
 	int StartLoopedWave(const char *name, bool ambient, float volume, int soundLevel, int pitch,
 		const Vector &position);
 	int StartAmbientLoop(const char *name, float volume, int pitch);
@@ -155,6 +170,11 @@ private:
 	CUtlVector<SoundscapeRandomEntry> m_RandomSounds;
 	float m_flNextRandomTime = 0.0f;
 	int m_nGeneration = 0;
+	// What the switch under way has played past the bounds above.
+	int m_nNestedPlays = 0;
+	bool m_bWarnedNesting = false;
+	bool m_bWarnedLooping = false;
+	bool m_bWarnedRandom = false;
 	bool m_bForced = false;
 	float m_flForcedRadius = 0.0f;
 };

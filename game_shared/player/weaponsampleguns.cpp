@@ -2,6 +2,7 @@
 #include "game_shared/player/weaponsampleguns.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "game_shared/entity/bullets.h"
 #include "game_shared/player/firebullets.h"
@@ -290,7 +291,8 @@ void CWeaponMP5::FirePrimary()
 		return;
 	const float now = Now();
 	const float spread = SampleGunSpread(player);
-	++player->m_iShotsFired;
+	if (player->m_iShotsFired < INT32_MAX)
+		++player->m_iShotsFired;
 	PlayViewModelActivity(ACT_VM_PRIMARYATTACK);
 	SetClip1(m_iClip1 - 1);
 #ifdef CLIENT_DLL

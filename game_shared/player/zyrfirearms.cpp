@@ -1,5 +1,7 @@
 #include "game_shared/player/zyrfirearms.h"
 
+#include <cstdint>
+
 #include "game_shared/entity/bullets.h"
 #include "game_shared/player/firebullets.h"
 #include "game_shared/weaponinfo.h"
@@ -173,7 +175,10 @@ struct ZyrFirearmFamily
 		// fire mode 0 counts the held trigger and fires only the first.
 		if (traits.trigger == ZYR_TRIGGER_SINGLE && player->m_iShotsFired > 0)
 			return;
-		++player->m_iShotsFired;
+		// The count the client predicts from is received: held at the
+		// largest it can be.
+		if (player->m_iShotsFired < INT32_MAX)
+			++player->m_iShotsFired;
 		if (traits.trigger == ZYR_TRIGGER_PISTOL && gun.m_iFireMode == 0 && player->m_iShotsFired > 1)
 			return;
 

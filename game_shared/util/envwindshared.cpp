@@ -24,6 +24,30 @@ float Advance(float time, float seconds)
 	return next > time ? next : std::nextafter(time, INFINITY);
 }
 
+// WrapDirection's float steps, exactly as written there.
+constexpr int WrapByFloats(int64_t sum)
+{
+	const float units = static_cast<float>(sum) * 182.04444885253906f;
+	const int64_t whole = (units < 9.0e18f && units > -9.0e18f) ? static_cast<int64_t>(units) : 0;
+	return static_cast<int>(static_cast<float>(whole & 0xFFFF) * 0.0054931640625f);
+}
+
+// The wrapped direction of every sum a direction (0..359 once a gust has
+// turned it) and a change of up to some 700 degrees give, worked out once
+// when the library is compiled: a gust looks its direction up rather than
+// waiting on the float steps.
+constexpr int kWrapTableHalf = 1024;
+struct WrapTable
+{
+	short directions[2 * kWrapTableHalf] = {};
+	constexpr WrapTable()
+	{
+		for (int i = 0; i < 2 * kWrapTableHalf; ++i)
+			directions[i] = static_cast<short>(WrapByFloats(i - kWrapTableHalf));
+	}
+};
+constexpr WrapTable kWrapTable;
+
 int ClampedInt(int64_t value)
 {
 	if (value > INT32_MAX)
@@ -38,10 +62,13 @@ CEnvWindShared::CEnvWindShared() = default;
 
 float CEnvWindShared::PhaseLength(float seconds)
 {
-	float tick = gpGlobals ? gpGlobals->m_flIntervalPerTick : kDefaultTick;
-	if (!(tick > 0.0f))
-		tick = kDefaultTick;
-	return seconds >= tick ? seconds : tick;
+	return PhaseLength(seconds, Tick());
+}
+
+float CEnvWindShared::Tick()
+{
+	const float tick = gpGlobals ? gpGlobals->m_flIntervalPerTick : kDefaultTick;
+	return tick > 0.0f ? tick : kDefaultTick;
 }
 
 int CEnvWindShared::WrapDirection(int direction, int change)
@@ -49,9 +76,9 @@ int CEnvWindShared::WrapDirection(int direction, int change)
 	// The 16-bit angle form: degrees x 65536/360 (single precision),
 	// truncated, masked to 16 bits, back to degrees and truncated again.
 	const int64_t sum = static_cast<int64_t>(direction) + change;
-	const float units = static_cast<float>(sum) * 182.04444885253906f;
-	const int64_t whole = std::fabs(units) < 9.0e18f ? static_cast<int64_t>(units) : 0;
-	return static_cast<int>(static_cast<float>(whole & 0xFFFF) * 0.0054931640625f);
+	if (sum >= -kWrapTableHalf && sum < kWrapTableHalf)
+		return kWrapTable.directions[sum + kWrapTableHalf];
+	return WrapByFloats(sum);
 }
 
 void CEnvWindShared::Init(int entityIndex, int seed, float time, int initialDirection, float initialSpeed)
@@ -76,68 +103,89 @@ void CEnvWindShared::Init(int entityIndex, int seed, float time, int initialDire
 
 void CEnvWindShared::StepVariation(float t)
 {
-	for (int steps = 0; t >= m_flNextVariationTime && steps < kMaxStepsPerCall; ++steps)
+	float next = m_flNextVariationTime;
+	for (int steps = 0; t >= next && steps < kMaxStepsPerCall; ++steps)
 	{
 		m_flDirVariation = m_VariationStream.RandomFloat(-10.0f, 10.0f);
 		m_flSpeedVariation = 1.0f + m_VariationStream.RandomFloat(-0.2f, 0.2f);
-		m_flNextVariationTime = Advance(m_flNextVariationTime, kVariationInterval);
+		next = Advance(next, kVariationInterval);
 	}
-}
-
-void CEnvWindShared::SwitchPhase()
-{
-	if (m_bInGust)
-	{
-		m_flTargetWindSpeed = static_cast<float>(m_GustStream.RandomInt(m_iMinWind, m_iMaxWind));
-		m_bInGust = false;
-		const float calm = m_flMinGustDelay + m_GustStream.RandomFloat(0.0f, m_flMaxGustDelay);
-		m_flPhaseEndTime = Advance(m_flPhaseEndTime, PhaseLength(calm));
-#ifdef GAME_DLL
-		m_OnGustEnd.FireWithoutValue(nullptr, nullptr);
-#endif
-		return;
-	}
-	m_flTargetWindSpeed = static_cast<float>(m_GustStream.RandomInt(m_iMinGust, m_iMaxGust));
-	const int reach = ClampedInt(m_iGustDirChange < 0 ? -static_cast<int64_t>(m_iGustDirChange) : m_iGustDirChange);
-	const int change = m_GustStream.RandomInt(-reach, reach);
-	m_iWindDir = WrapDirection(m_iWindDir, change);
-	m_bInGust = true;
-#ifdef GAME_DLL
-	m_OnGustStart.FireWithoutValue(nullptr, nullptr);
-#endif
-	m_flPhaseEndTime = Advance(m_flPhaseEndTime, PhaseLength(m_flGustDuration));
+	m_flNextVariationTime = next;
 }
 
 void CEnvWindShared::StepPhases(float t)
 {
+	// A long catch-up steps many phases in one call: the model's state is
+	// stepped in locals and stored once at the end.
+	const float tick = Tick();
+	float simulated = m_flSimulatedTime;
+	float phaseEnd = m_flPhaseEndTime;
+	float speed = m_flWindSpeed;
+	float target = m_flTargetWindSpeed;
+	bool inGust = m_bInGust;
+	int direction = m_iWindDir;
+	const int minWind = m_iMinWind, maxWind = m_iMaxWind;
+	const int minGust = m_iMinGust, maxGust = m_iMaxGust;
+	const int reach = ClampedInt(m_iGustDirChange < 0 ? -static_cast<int64_t>(m_iGustDirChange) : m_iGustDirChange);
+	const float calmDelay = m_flMinGustDelay, calmSpread = m_flMaxGustDelay;
+	const float gustLength = PhaseLength(m_flGustDuration, tick);
 	for (int steps = 0; steps < kMaxStepsPerCall; ++steps)
 	{
-		const float elapsed = t - m_flSimulatedTime;
-		const float remaining = m_flPhaseEndTime - m_flSimulatedTime;
+		const float elapsed = t - simulated;
+		const float remaining = phaseEnd - simulated;
 		const bool switchDue = elapsed > remaining;
 		const float dt = switchDue ? remaining : elapsed;
 
-		if (m_flTargetWindSpeed > m_flWindSpeed)
+		if (target > speed)
 		{
-			m_flWindSpeed += dt * kRiseRate;
-			if (m_flWindSpeed > m_flTargetWindSpeed)
-				m_flWindSpeed = m_flTargetWindSpeed;
+			speed += dt * kRiseRate;
+			if (speed > target)
+				speed = target;
 		}
-		else if (m_flTargetWindSpeed < m_flWindSpeed)
+		else if (target < speed)
 		{
-			m_flWindSpeed -= dt * kFallRate;
-			if (m_flWindSpeed < m_flTargetWindSpeed)
-				m_flWindSpeed = m_flTargetWindSpeed;
+			speed -= dt * kFallRate;
+			if (speed < target)
+				speed = target;
 		}
 
 		if (!switchDue)
 		{
-			m_flSimulatedTime = t;
-			return;
+			simulated = t;
+			break;
 		}
-		m_flSimulatedTime = m_flPhaseEndTime;
-		SwitchPhase();
+		simulated = phaseEnd;
+		if (inGust)
+		{
+			// A calm spell.
+			target = static_cast<float>(m_GustStream.RandomInt(minWind, maxWind));
+			inGust = false;
+			const float calm = calmDelay + m_GustStream.RandomFloat(0.0f, calmSpread);
+			phaseEnd = Advance(phaseEnd, PhaseLength(calm, tick));
+#ifdef GAME_DLL
+			if (m_OnGustEnd.HasActions())
+				m_OnGustEnd.FireWithoutValue(nullptr, nullptr);
+#endif
+		}
+		else
+		{
+			// A gust, turning the wind.
+			target = static_cast<float>(m_GustStream.RandomInt(minGust, maxGust));
+			direction = WrapDirection(direction, m_GustStream.RandomInt(-reach, reach));
+			inGust = true;
+#ifdef GAME_DLL
+			if (m_OnGustStart.HasActions())
+				m_OnGustStart.FireWithoutValue(nullptr, nullptr);
+#endif
+			phaseEnd = Advance(phaseEnd, gustLength);
+		}
 	}
+	m_flSimulatedTime = simulated;
+	m_flPhaseEndTime = phaseEnd;
+	m_flWindSpeed = speed;
+	m_flTargetWindSpeed = target;
+	m_bInGust = inGust;
+	m_iWindDir = direction;
 }
 
 float CEnvWindShared::WindThink(float t)

@@ -21,11 +21,14 @@
 // 350).
 //
 // Bad limits never stall the model: a calm spell or gust lasts at least one
-// tick (a length of 0, a negative one or NaN counts as one tick), every step
-// moves the time forward even where a float can no longer add the length,
-// and one call catches up at most kMaxStepsPerCall variation steps and as
-// many phases (the rest on the next call), so a time of any size costs a
-// bounded amount of work.
+// tick (a length of 0, a negative one or NaN counts as one tick), and every
+// step moves the time forward even where a float can no longer add the
+// length. One call catches up at most kMaxStepsPerCall variation steps and
+// as many phases: a call, so a frame, costs a bounded amount of work
+// whatever the time (a received start time or a clock far off included). A
+// longer catch-up (a client that starts the model at a start time long
+// past) goes on call after call, each frame's think taking the next steps,
+// and ends exactly where one unbounded call would.
 //
 // Each library publishes the wind of its last step as one vector
 // (GetWindVelocity), zero at load and again at every level start
@@ -39,8 +42,9 @@
 class CEnvWindShared
 {
 public:
-	// One call steps at most this many 0.1-s variations and as many phases.
-	static constexpr int kMaxStepsPerCall = 1 << 18;
+	// One call steps at most this many 0.1-s variations (409.6 s of wind)
+	// and as many phases: some 0.1 ms of work.
+	static constexpr int kMaxStepsPerCall = 4096;
 
 	CEnvWindShared();
 	virtual ~CEnvWindShared() = default;
@@ -61,7 +65,8 @@ public:
 	// the next step (t + 0.01 minus the current time: the next frame).
 	float WindThink(float t);
 
-	// The phase length of a calm spell or gust as stepped: at least a tick.
+	// The phase length of a calm spell or gust as stepped: at least a tick
+	// (the globals' tick, or 15 ms without one).
 	static float PhaseLength(float seconds);
 	// The direction after a gust's change, wrapped to 0..359 as above.
 	static int WrapDirection(int direction, int change);
@@ -107,9 +112,10 @@ private:
 		NetworkFieldChanged(&field);
 		field = value;
 	}
+	static float Tick();
+	static float PhaseLength(float seconds, float tick) { return seconds >= tick ? seconds : tick; }
 	void StepVariation(float t);
 	void StepPhases(float t);
-	void SwitchPhase();
 };
 
 // The library's published wind (the time is not used).

@@ -1499,7 +1499,9 @@ void CHostAvi::PaintFrame(CHostTexture &texture, int frame)
 		for (int x = 0; x < width; ++x)
 		{
 			const int square = x * AVI_CHECKER_SQUARES / width + y * AVI_CHECKER_SQUARES / height;
-			const uint8 shade = ((square + frame) & 1) ? 64 : 192;
+			// The frame's parity alone: a frame number near the int limit
+			// plus a square would overflow.
+			const uint8 shade = ((square + (frame & 1)) & 1) ? 64 : 192;
 			uint8 *texel = &pixels[(static_cast<size_t>(y) * width + x) * 4];
 			texel[0] = texel[1] = texel[2] = shade;
 			texel[3] = 255;

@@ -540,10 +540,11 @@ private:
 	}
 
 	// The error records a rule's window needs from its first frame, and one
-	// more that a reader blends towards (the model writer's rule).
+	// more that a reader blends towards (the model writer's rule). The frame
+	// count may be any the file holds (its own check reports it).
 	static int64 ErrorFramesNeeded(const StudioIKRule &rule, int frames)
 	{
-		const float last = (rule.m_flEnd - rule.m_flStart) * static_cast<float>(frames - 1) +
+		const float last = (rule.m_flEnd - rule.m_flStart) * static_cast<float>(static_cast<int64>(frames) - 1) +
 			static_cast<float>(rule.m_nErrorFirstFrame);
 		const int64 covered = static_cast<int64>(last) - rule.m_nErrorFirstFrame;
 		return (covered > 0 ? covered : 0) + 2;

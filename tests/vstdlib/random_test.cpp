@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <set>
+#include <vector>
 
 #include "tier0/allocationcount.h"
 #include "tier0/memalloc.h"
@@ -39,6 +41,26 @@ TEST(Random, ParkMillerFirstValuesAreTheDocumentedOnes)
 	int j = static_cast<int>(seq[39] / (1 + (2147483647 - 1) / 32));
 	// iv[j] was filled with value index 39 - j.
 	EXPECT_EQ(first, seq[39 - j]);
+}
+
+// Every seed gives a stream: 0 and INT_MIN (whose magnitude 2^31 is 1
+// modulo the generator's 2^31 - 1) draw as seed 1 does.
+TEST(Random, SeedsZeroAndIntMinDrawAsSeedOne)
+{
+	CUniformRandomStream one;
+	one.SetSeed(1);
+	std::vector<int> expected;
+	for (int i = 0; i < 40; ++i)
+		expected.push_back(one.GenerateRandomNumber());
+	for (const int seed : {0, INT32_MIN})
+	{
+		CUniformRandomStream s;
+		s.SetSeed(seed);
+		std::vector<int> drawn;
+		for (int i = 0; i < 40; ++i)
+			drawn.push_back(s.GenerateRandomNumber());
+		EXPECT_EQ(drawn, expected) << seed;
+	}
 }
 
 TEST(Random, RangesHoldAndIntsCoverTheirRange)

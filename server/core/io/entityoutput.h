@@ -90,6 +90,7 @@ public:
 	// The largest connection delay; 0 without connections.
 	float LongestDelay() const;
 	int ActionCount() const;
+	bool HasActions() const { return m_ActionList != nullptr; }
 	// Gives every connection back to the pool; the output is left empty.
 	void FreeActions();
 

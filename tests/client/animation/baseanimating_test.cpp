@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -340,6 +341,29 @@ TEST_F(ClientBoneSetupTest, ABoneMergedModelCopiesItsParentsBonesOfTheSameNames)
 	EXPECT_EQ(follower->GetFollowBoneMap()->FollowedBoneMask(), BONE_USED_BY_BONE_MERGE);
 	for (int bone = 0; bone < 21; ++bone)
 		EXPECT_EQ(memcmp(&own[bone], &parent[bone], sizeof(Matrix3x4)), 0) << bone;
+}
+
+// A model may have no bones: its set-up succeeds and copies nothing.
+TEST_F(ClientBoneSetupTest, AModelWithoutBonesCopiesNoMatrices)
+{
+	const char kText[] = "tmdl 1\nname nobones\nanimation still frames 1 fps 30\nend\n"
+						 "sequence idle\n  blend still\nend\n";
+	MdlModel source;
+	std::vector<std::string> problems;
+	ASSERT_TRUE(ParseTmdl(kText, sizeof(kText) - 1, "nobones", source, problems));
+	std::vector<uint8> bytes;
+	ASSERT_TRUE(WriteStudioModel(source, bytes));
+	m_Host.GetModelInfo().GetStudioModels().Add("models/nobones.mdl", bytes);
+	C_BaseAnimating *bare = Make("models/nobones.mdl");
+	ASSERT_NE(bare->StudioHeader(), nullptr);
+	ASSERT_EQ(bare->StudioHeader()->BoneCount(), 0);
+	bare->AssignSequence(0);
+	Matrix3x4 bones[2];
+	memset(bones, 0x5A, sizeof(bones));
+	Matrix3x4 untouched[2];
+	memcpy(untouched, bones, sizeof(bones));
+	EXPECT_TRUE(bare->SetupBones(bones, 2, BONE_USED_BY_ANYTHING, Now()));
+	EXPECT_EQ(memcmp(bones, untouched, sizeof(bones)), 0);
 }
 
 TEST_F(ClientBoneSetupTest, NoSequenceNoModelOrAReceivedSequenceBeyondTheModels)

@@ -57,6 +57,13 @@ protected:
 		engine = m_pSavedEngine;
 		gpGlobals = m_pSavedGlobals;
 	}
+	// The manifest names one file, of this text; the system loads it.
+	void LoadOnly(const std::string &script)
+	{
+		m_Files.AddFile("scripts/soundscapes_manifest.txt", "manifest { file scripts/soundscapes_only.txt }");
+		m_Files.AddFile("scripts/soundscapes_only.txt", script);
+		m_System.InitSystem();
+	}
 	audioparams_t Params(int index, bool withEntity = true)
 	{
 		audioparams_t params;
@@ -207,13 +214,10 @@ TEST_F(SoundscapeTest, BlocksWithoutVolumeOrWithABadPositionStartNothing)
 
 TEST_F(SoundscapeTest, NestedSoundscapesTakeTheOutermostOverrideAndStopAtEightLevels)
 {
-	m_Files.AddFile("scripts/soundscapes_manifest.txt", "manifest { file scripts/soundscapes_n.txt }");
-	m_Files.AddFile("scripts/soundscapes_n.txt",
-		"inner { dsp 9 playlooping { volume 1 wave inner.wav position 0 } }\n"
+	LoadOnly("inner { dsp 9 playlooping { volume 1 wave inner.wav position 0 } }\n"
 		"middle { playsoundscape { name inner positionoverride 2 volume 0.5 } }\n"
 		"outer { playsoundscape { name middle positionoverride 1 } }\n"
 		"loop { playsoundscape { name loop } }\n");
-	m_System.InitSystem();
 	audioparams_t params = Params(2);
 	params.localBits = 0x6;
 	params.localSound[1] = Vector(1, 0, 0);
@@ -231,11 +235,8 @@ TEST_F(SoundscapeTest, NestedSoundscapesTakeTheOutermostOverrideAndStopAtEightLe
 
 TEST_F(SoundscapeTest, RandomWavesPlayWhenDueAtARandomPointAroundTheListener)
 {
-	m_Files.AddFile("scripts/soundscapes_manifest.txt", "manifest { file scripts/soundscapes_r.txt }");
-	m_Files.AddFile("scripts/soundscapes_r.txt",
-		"birds { playrandom { time 10 volume 0.5 pitch 100 soundlevel SNDLVL_NORM position random "
+	LoadOnly("birds { playrandom { time 10 volume 0.5 pitch 100 soundlevel SNDLVL_NORM position random "
 		"rndwave { wave bird.wav } } }\n");
-	m_System.InitSystem();
 	m_System.ApplyAudioParams(Params(0));
 	ASSERT_EQ(m_System.RandomSounds().Count(), 1);
 	EXPECT_FLOAT_EQ(m_System.RandomSounds()[0].nextPlayTime, 105.0f) << "the first after half an interval";
@@ -247,6 +248,65 @@ TEST_F(SoundscapeTest, RandomWavesPlayWhenDueAtARandomPointAroundTheListener)
 	EXPECT_EQ(m_Sound.m_Played[0].m_nLevel, 75);
 	EXPECT_NEAR((m_Sound.m_Played[0].m_Origin - ActiveViewOrigin()).Length(), 36.0f, 0.01f);
 	EXPECT_FLOAT_EQ(m_System.RandomSounds()[0].nextPlayTime, 115.0f);
+}
+
+// A script's pitch and sound level may be any number: beyond the int range
+// they are held to it, for looping and random waves alike.
+TEST_F(SoundscapeTest, PitchesAndSoundLevelsBeyondTheIntRangeAreHeldToIt)
+{
+	LoadOnly("loud {\n"
+		" playlooping { volume 1 wave high.wav pitch 3e9 soundlevel 3e9 position 0 }\n"
+		" playlooping { volume 1 wave low.wav pitch -3e9 soundlevel -3e9 position 0 }\n"
+		" playrandom { time 10 volume 1 pitch 3e9 soundlevel -3e9 position 0 rndwave { wave far.wav } }\n"
+		"}\n");
+	audioparams_t params = Params(0);
+	params.localBits = 0x1;
+	m_System.ApplyAudioParams(params);
+	ASSERT_EQ(m_System.LoopingSounds().Count(), 2);
+	const int kMax = 2147483647, kMin = -kMax - 1;
+	const struct
+	{
+		int pitch, soundLevel;
+	} expected[] = {{kMax, kMax}, {kMin, kMin}};
+	for (int i = 0; i < 2; ++i)
+	{
+		EXPECT_EQ(m_System.LoopingSounds()[i].pitch, expected[i].pitch) << i;
+		EXPECT_EQ(m_System.LoopingSounds()[i].soundLevel, expected[i].soundLevel) << i;
+	}
+	m_Sound.m_Played.clear();
+	m_System.TickRandomWaves(105.0f);
+	ASSERT_EQ(m_Sound.m_Played.size(), 1u);
+	EXPECT_EQ(m_Sound.m_Played[0].m_nPitch, kMax);
+	EXPECT_EQ(m_Sound.m_Played[0].m_nLevel, kMin);
+}
+
+// A script's nesting multiplies what it plays: a soundscape that plays
+// itself three times would play 6,561 copies, eight deep. A switch plays at
+// most 64 nested ones, and the wave lists keep their bounds.
+TEST_F(SoundscapeTest, NestedPlaysAndTheWaveListsAreBounded)
+{
+	std::string many = "many {\n";
+	for (int i = 0; i < C_SoundscapeSystem::MAX_LOOPING_WAVES + 10; ++i)
+		many += " playlooping { volume 1 wave w" + std::to_string(i) + ".wav }\n";
+	many += "}\n";
+	LoadOnly("self { playlooping { volume 1 wave a.wav } playrandom { time 10 volume 1 rndwave { wave b.wav } }\n"
+		" playsoundscape { name self } playsoundscape { name self } playsoundscape { name self } }\n" +
+			many);
+	CSpewCapture spew;
+	m_System.ApplyAudioParams(Params(0));
+	const int plays = 1 + C_SoundscapeSystem::MAX_NESTED_PLAYS;
+	EXPECT_EQ(m_System.LoopingSounds().Count(), plays);
+	EXPECT_EQ(m_System.RandomSounds().Count(), plays);
+	const std::string text = spew.Text();
+	const std::string refused = "Too many nested soundscapes: self is not played\n";
+	ASSERT_NE(text.find(refused), std::string::npos) << text;
+	EXPECT_EQ(text.find(refused), text.rfind(refused)) << "said once a switch";
+
+	spew.Clear();
+	m_System.ApplyAudioParams(Params(1));
+	EXPECT_EQ(m_System.LoopingSounds().Count(), C_SoundscapeSystem::MAX_LOOPING_WAVES)
+		<< "the first soundscape's waves fade out and fill the list";
+	EXPECT_EQ(spew.Text(), "Too many looping waves\n");
 }
 
 TEST_F(SoundscapeTest, TheConsoleForcesListsAndStops)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "game_shared/util/envwindshared.h"
@@ -79,6 +80,21 @@ TEST_F(WindModel, DirectionsWrapThroughTheSixteenBitAngle)
 		EXPECT_EQ(wrapped, c.expected) << c.direction << " + " << c.change;
 		EXPECT_GE(wrapped, 0);
 		EXPECT_LT(wrapped, 360);
+	}
+}
+
+// Every sum near a turn (looked up, not worked out, by the model) wraps as
+// the float steps give it: x 182.04444885253906f, truncated, masked to 16
+// bits, x 0.0054931640625f, truncated.
+TEST_F(WindModel, EverySumNearATurnWrapsAsTheFloatStepsGiveIt)
+{
+	for (int sum = -1100; sum <= 1100; ++sum)
+	{
+		const float units = static_cast<float>(sum) * 182.04444885253906f;
+		const int expected = static_cast<int>(static_cast<float>(static_cast<int64_t>(units) & 0xFFFF) *
+			0.0054931640625f);
+		ASSERT_EQ(CEnvWindShared::WrapDirection(sum, 0), expected) << sum;
+		ASSERT_EQ(CEnvWindShared::WrapDirection(0, sum), expected) << sum;
 	}
 }
 
@@ -205,6 +221,39 @@ TEST_F(WindModel, AnyTimeCostsABoundedNumberOfSteps)
 	EXPECT_GT(wind.m_flNextVariationTime, 10.0f + 0.09f * CEnvWindShared::kMaxStepsPerCall);
 	EXPECT_TRUE(std::isfinite(wind.m_flNextVariationTime));
 	wind.WindThink(NAN);
+}
+
+// A catch-up longer than a call steps (gusts a tick long, three calls' worth
+// and more) goes on with each later call and ends where tick steps end.
+TEST_F(WindModel, ALongCatchUpGoesOnCallAfterCallAndEndsWhereTickStepsDo)
+{
+	const float end = 10.0f + 3.2f * CEnvWindShared::kMaxStepsPerCall * 0.015f;
+	CEnvWindShared stepped;
+	Limits(stepped, 0, 0, 0);
+	stepped.Init(1, 77, 10.0f, 100, 0.0f);
+	Phases(stepped, end, 0.015f);
+	const float t = stepped.m_flSimulatedTime;
+
+	CEnvWindShared once;
+	Limits(once, 0, 0, 0);
+	once.Init(1, 77, 10.0f, 100, 0.0f);
+	int calls = 0;
+	while (calls < 10 && !(once.m_flSimulatedTime == t && once.m_flNextVariationTime > t))
+	{
+		once.WindThink(t);
+		++calls;
+		if (calls == 1)
+		{
+			EXPECT_LT(once.m_flSimulatedTime, t) << "the first call steps only its share";
+		}
+	}
+	EXPECT_EQ(calls, 4);
+	EXPECT_EQ(once.m_iWindDir, stepped.m_iWindDir);
+	EXPECT_EQ(once.m_flTargetWindSpeed, stepped.m_flTargetWindSpeed);
+	EXPECT_EQ(once.m_flPhaseEndTime, stepped.m_flPhaseEndTime);
+	EXPECT_EQ(once.m_bInGust, stepped.m_bInGust);
+	EXPECT_EQ(once.m_flDirVariation, stepped.m_flDirVariation);
+	EXPECT_NEAR(once.m_flWindSpeed, stepped.m_flWindSpeed, 1e-2f);
 }
 
 TEST_F(WindModel, PublishesTheWindOfItsLastStep)

@@ -646,6 +646,27 @@ TEST_F(HostAviTest, AVideoShowsACheckerFrameOfItsSizeAndIsJournaled)
 		"frame media/intro.avi ||11", "frame media/intro.avi ||0", "close media/intro.avi ||"}));
 }
 
+// The largest frame count a header may give: its last frames paint by their
+// parity like any other.
+TEST_F(HostAviTest, TheLastFramesOfTheLargestCountPaintByTheirParity)
+{
+	m_Files.AddFile("media/long.avi", AviFile(0x7FFFFFFFu, 64, 32), "GAME");
+	const AVIMaterial_t handle = m_Avi.CreateAVIMaterial("media/long.avi", "media/long.avi", "GAME");
+	ASSERT_NE(handle, AVIMATERIAL_INVALID);
+	CHostTexture *texture = m_Materials.OwnTexture(m_Materials.FindTexture("_avi/media/long.avi", "", false));
+	ASSERT_NE(texture, nullptr);
+	auto shade = [&](int x, int y) { return texture->Pixels()[(static_cast<size_t>(y) * 64 + x) * 4]; };
+	const uint8 even = shade(0, 0);
+	// A frame a float holds just below the last, then the last, 2^31 - 2:
+	// the far corner is square 14, the texel beside it square 13.
+	m_Avi.SetFrame(handle, 2147483520.0f);
+	EXPECT_EQ(shade(0, 0), even) << "frame 2147483520 is even";
+	m_Avi.SetFrame(handle, 1e10f);
+	EXPECT_EQ(shade(63, 31), even) << "the last frame, 2147483646, is even";
+	EXPECT_NE(shade(55, 31), even);
+	m_Avi.DestroyAVIMaterial(handle);
+}
+
 TEST_F(HostAviTest, UnreadableOrEscapingFilesAreRefusedAndAReopenedVideoKeepsItsMaterial)
 {
 	m_Files.AddFile("media/short.avi", AviFile(12, 64, 32).substr(0, 60), "GAME");

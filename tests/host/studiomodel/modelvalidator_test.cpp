@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -162,6 +163,11 @@ TEST_F(ModelValidatorTest, EachBrokenRuleIsNamed)
 			"animation 2, IK rule 1: type, chain, bone, slot, window or a number out of range"},
 		{"error records", [](ModelValidatorTest &t) { t.Put<int32>(t.IKRuleAt(2, 0) + 72, 1 << 20); },
 			"animation 2, IK rule 0: its 17 error records are not finite numbers inside their data"},
+		// The rules are still checked: their error records follow the count.
+		{"frame count", [](ModelValidatorTest &t) {
+			 t.Put<int32>(t.AnimationAt(2) + offsetof(StudioAnimDesc, m_nFrameCount), INT32_MIN);
+		 },
+			"animation 2: -2147483648 frames at"},
 		{"stream end", [](ModelValidatorTest &t) {
 			 // The pelvis's x position stream moved to the model's last two bytes.
 			 const int64_t triple = t.AnimationAt(2) + t.Get<int32>(t.AnimationAt(2) + 56) + 4;

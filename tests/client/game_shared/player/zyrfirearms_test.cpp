@@ -246,3 +246,22 @@ TEST_F(ClientFirearmTest, EachGunsFireFlashHasItsRollScaleAndLifetimes)
 	flash->LeaveLeafSystem();
 	delete flash;
 }
+
+// The count of shots the client predicts from is received: at its largest
+// a held trigger fires on and the count stays there.
+TEST_F(ClientFirearmTest, AReceivedShotCountAtItsLargestStaysThere)
+{
+	C_WeaponTachi *tachi = Held<C_WeaponTachi>("weapon_tachi");
+	for (const int mode : {0, 1})
+	{
+		tachi->m_iFireMode = mode;
+		tachi->m_iClip1 = 30;
+		m_pPlayer->m_iShotsFired = 2147483647;
+		gpGlobals->m_flCurTime = 20.0f;
+		tachi->SetNextPrimaryAttack(20.0f);
+		tachi->SetNextSecondaryAttack(20.0f);
+		tachi->FirePrimary();
+		EXPECT_EQ(m_pPlayer->m_iShotsFired, 2147483647) << mode;
+		EXPECT_EQ(tachi->m_iClip1, mode == 0 ? 30 : 29) << "a held pull fires only in mode 1";
+	}
+}
