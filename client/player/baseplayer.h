@@ -215,6 +215,15 @@ public:
 	// watching in chase mode sees from the main view's origin; else the
 	// origin plus the view offset.
 	Vector GetEyePoint() override;
+	// The local player's eye angles are its player state's view angles (in
+	// world space through the move parent's frame when it has one): the
+	// angles of the command it runs. Other players have none on the client
+	// and answer the entity's angles.
+	const QAngle &GetEyeOrientation() override;
+	const QAngle &GetLocalEyeOrientation() override
+	{
+		return IsLocalPlayer() ? pl.v_angle : BaseClass::GetLocalEyeOrientation();
+	}
 	// The forward, right and up vectors (each optional) of the eye: of the
 	// seat's view angles in a vehicle, else of the eye angles.
 	virtual void EyeAxes(Vector *forward, Vector *right, Vector *up);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "client/core/classmap.h"
+#include "client/core/clientutil.h"
 #include "client/core/networkedclass.h"
 #include "client/core/precacheregistry.h"
 #include "client/input/prediction.h"

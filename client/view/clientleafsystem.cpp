@@ -47,14 +47,19 @@ C_BaseEntity *EntityOfRenderable(IClientRenderable *renderable)
 	return unknown ? unknown->GetEntityObject() : nullptr;
 }
 
-// The largest of the lengths of the entity's render corners and of its
-// parent-relative origin: how far a bone-merged entity reaches past its
-// parent's box.
-float BoneMergeReach(C_BaseEntity *entity)
+// Grows the parent's box by how far a bone-merged entity reaches past it:
+// the largest of the lengths of the entity's render corners and of its
+// parent-relative origin. The entity widens the box itself, handed its reach
+// as a box of that diagonal (from the origin along x): the entity's own
+// widening grows every side by the diagonal, and a class with its own reach
+// (a weapon in the hand) widens by that instead.
+void GrowByBoneMergeReach(C_BaseEntity *entity, Vector &mins, Vector &maxs)
 {
-	Vector mins, maxs;
-	entity->GetDrawBounds(mins, maxs);
-	return std::max({mins.Length(), maxs.Length(), entity->GetLocalPosition().Length()});
+	Vector renderMins, renderMaxs;
+	entity->GetDrawBounds(renderMins, renderMaxs);
+	const float reach =
+		std::max({renderMins.Length(), renderMaxs.Length(), entity->GetLocalPosition().Length()});
+	entity->ComputeBoundsFromBox(mins, maxs, Vector(0.0f, 0.0f, 0.0f), Vector(reach, 0.0f, 0.0f));
 }
 
 // A shadow's leaf enumerator: adds the shadow whose handle is the context.
@@ -190,10 +195,7 @@ static void ComputeLeafPlacementBounds(IClientRenderable *renderable, Vector &mi
 	if (entity && entity->IsBoneMergedToParent())
 	{
 		ComputeLeafPlacementBounds(entity->GetMoveParentEntity(), mins, maxs);
-		const float reach = BoneMergeReach(entity);
-		const Vector grow(reach, reach, reach);
-		mins -= grow;
-		maxs += grow;
+		GrowByBoneMergeReach(entity, mins, maxs);
 		return;
 	}
 	renderable->GetDrawBoundsWorld(mins, maxs);
@@ -208,10 +210,7 @@ void ComputeWorldRenderBounds(IClientRenderable *renderable, Vector &mins, Vecto
 		if (C_BaseEntity *followed = animating ? animating->FindFollowedEntity() : nullptr)
 		{
 			ComputeLeafPlacementBounds(followed, mins, maxs);
-			const float reach = BoneMergeReach(entity);
-			const Vector grow(reach, reach, reach);
-			mins -= grow;
-			maxs += grow;
+			GrowByBoneMergeReach(entity, mins, maxs);
 			return;
 		}
 	}

@@ -59,18 +59,29 @@ void CBasePlayer::LatchButtons(int buttons)
 	m_afButtonReleased = last & ~buttons;
 }
 
-#ifdef GAME_DLL
 const QAngle &CBasePlayer::GetEyeOrientation()
 {
+#ifdef GAME_DLL
 	CBaseEntity *parent = MoveParentEntity();
+#else
+	// On the client only the local player's state holds view angles (its
+	// commands write them); any other player looks where its entity faces,
+	// as the server sends it.
+	if (!IsLocalPlayer())
+		return BaseClass::GetEyeOrientation();
+	CBaseEntity *parent = GetMoveParentEntity();
+#endif
 	if (!parent)
 		return pl.v_angle;
 	// The result outlives the call, as the reference promises.
 	static QAngle s_WorldEyeAngles;
+#ifdef GAME_DLL
 	s_WorldEyeAngles = TransformAnglesByMatrix3x4(pl.v_angle, parent->EntityToWorld());
+#else
+	s_WorldEyeAngles = TransformAnglesByMatrix3x4(pl.v_angle, parent->GetRenderToWorldMatrix());
+#endif
 	return s_WorldEyeAngles;
 }
-#endif
 
 Vector CBasePlayer::HullMins()
 {

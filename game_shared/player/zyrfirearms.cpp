@@ -27,13 +27,19 @@ const float kBoltCycleTime = 1.25f;
 #ifdef CLIENT_DLL
 // A kick that turns the view sets the engine's view angles; prediction runs
 // a command again after each network update, and each run would turn the
-// view once more, so only a command's first prediction turns it.
+// view once more, so only a command's first prediction turns it. The eye
+// angles the kick starts from are the command's as the engine decoded them,
+// 0 to 360: the engine's view angles keep the pitch within -89..89 by
+// clamping, so a pitch of 359.6 (just above the horizon) would become 89
+// (straight down). Each angle is brought into -180..180 first.
 void TurnViewOnce(const QAngle &angles)
 {
 	if (prediction && prediction->IsPredicting() && !prediction->IsFirstPredictionOfCommand())
 		return;
+	QAngle wrapped = angles;
+	WrapAnglesOnce(wrapped);
 	if (engine)
-		engine->SetViewAngles(angles);
+		engine->SetViewAngles(wrapped);
 }
 #endif
 

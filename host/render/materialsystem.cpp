@@ -44,6 +44,57 @@ ConVar host_mat_dxt("host_mat_dxt", "0", FCVAR_UNLINKED,
 
 constexpr int MAX_MATRIX_STACK = 32;
 
+// Whether the byte may stand beside a word of key-value text: a quote, a
+// brace, white space or the end.
+bool IsWordEdge(char c)
+{
+	return c == '\0' || c == '"' || c == '{' || c == '}' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Where the word (compared without case) first stands whole in the text at
+// or after from; npos when it does not.
+size_t FindWordNoCase(std::string_view text, std::string_view word, size_t from)
+{
+	if (word.empty() || text.size() < word.size())
+		return std::string_view::npos;
+	for (size_t at = from; at + word.size() <= text.size(); ++at)
+	{
+		if (strncasecmp(text.data() + at, word.data(), word.size()) != 0)
+			continue;
+		const char before = at == 0 ? '\0' : text[at - 1];
+		const char after = at + word.size() == text.size() ? '\0' : text[at + word.size()];
+		if (IsWordEdge(before) && IsWordEdge(after))
+			return at;
+	}
+	return std::string_view::npos;
+}
+
+// Each proxy of a "Proxies" block as the material's file (text, when there
+// is one) spells it. Key names are shared symbols that keep the spelling the
+// first key of those letters had, in any file, and the library's proxy
+// names match only as spelt: each name is found, whatever its case, after
+// the file's "Proxies", in the block's order (a block from an included file
+// keeps the symbol's spelling).
+std::vector<std::string> ProxySpellings(const KeyValues *block, const char *text)
+{
+	std::vector<std::string> names;
+	const std::string_view source = text ? std::string_view(text) : std::string_view();
+	size_t from = FindWordNoCase(source, "Proxies", 0);
+	for (const KeyValues *proxy = block->FirstBlockChild(); proxy; proxy = proxy->NextBlockSibling())
+	{
+		const std::string_view name = proxy->GetKeyNameText();
+		const size_t at = from == std::string_view::npos ? from : FindWordNoCase(source, name, from);
+		if (at == std::string_view::npos)
+		{
+			names.emplace_back(name);
+			continue;
+		}
+		names.emplace_back(source.substr(at, name.size()));
+		from = at + name.size();
+	}
+	return names;
+}
+
 // The variables whose text names a texture to load.
 const char *const TEXTURE_VARS[] = {"$basetexture", "$texture2", "$normalmap", "$bumpmap", "$detail", "$envmap"};
 
@@ -1127,7 +1178,7 @@ CHostMaterial *CHostMaterialSystem::FindOwnMaterial(const char *name, size_t len
 	return nullptr;
 }
 
-void CHostMaterialSystem::ApplyKeyValues(CHostMaterial &material, KeyValues *keyValues)
+void CHostMaterialSystem::ApplyKeyValues(CHostMaterial &material, KeyValues *keyValues, const char *text)
 {
 	material.SetShader(keyValues->GetKeyNameText());
 	for (KeyValues *key = keyValues->FirstValueChild(); key; key = key->NextValueSibling())
@@ -1150,7 +1201,10 @@ void CHostMaterialSystem::ApplyKeyValues(CHostMaterial &material, KeyValues *key
 				material.SetMaterialVarFlag(flag.m_Flag, atoi(key->ReadString()) != 0);
 		}
 	}
+	const size_t kept = m_ProxyMaterials.size();
 	KeepProxyBlock(material, keyValues);
+	if (m_ProxyMaterials.size() > kept)
+		m_ProxyMaterials.back().m_Names = ProxySpellings(m_ProxyMaterials.back().m_pBlock, text);
 }
 
 void CHostMaterialSystem::KeepProxyBlock(CHostMaterial &material, KeyValues *keyValues)
@@ -1175,18 +1229,21 @@ void CHostMaterialSystem::MakeProxies(MaterialProxies &entry)
 	const size_t index = static_cast<size_t>(&entry - m_ProxyMaterials.data());
 	entry.m_bMade = true;
 	CHostMaterial *material = entry.m_pMaterial;
-	for (KeyValues *block = entry.m_pBlock->FirstBlockChild(); block; block = block->NextBlockSibling())
+	size_t named = 0;
+	for (KeyValues *block = entry.m_pBlock->FirstBlockChild(); block; block = block->NextBlockSibling(), ++named)
 	{
-		const std::string name = std::string(block->GetKeyNameText()) + IMATERIALPROXY_INTERFACE_SUFFIX;
+		const std::string spelt =
+			named < m_ProxyMaterials[index].m_Names.size() ? m_ProxyMaterials[index].m_Names[named] : block->GetKeyNameText();
+		const std::string name = spelt + IMATERIALPROXY_INTERFACE_SUFFIX;
 		auto *proxy = static_cast<IMaterialProxy *>(m_ProxyFactory(name.c_str(), nullptr));
 		if (!proxy)
 		{
-			Warning("Material \"%s\": no proxy \"%s\"\n", material->GetName(), block->GetKeyNameText());
+			Warning("Material \"%s\": no proxy \"%s\"\n", material->GetName(), spelt.c_str());
 			continue;
 		}
 		if (!proxy->Init(material, block))
 		{
-			Warning("Material \"%s\": proxy \"%s\" did not start\n", material->GetName(), block->GetKeyNameText());
+			Warning("Material \"%s\": proxy \"%s\" did not start\n", material->GetName(), spelt.c_str());
 			proxy->Release();
 			continue;
 		}
@@ -1228,7 +1285,7 @@ CHostMaterial *CHostMaterialSystem::MaterialFromText(const char *name, const cha
 	{
 		m_Materials.push_back(std::make_unique<CHostMaterial>(name, textureGroup, "", false));
 		made = m_Materials.back().get();
-		ApplyKeyValues(*made, keyValues);
+		ApplyKeyValues(*made, keyValues, text);
 	}
 	else
 	{

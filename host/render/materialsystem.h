@@ -488,14 +488,18 @@ private:
 	void ResolvePage(CHostMaterial &material, const char *textureGroup);
 	bool m_bLoadingPage = false;
 	// Fills a material's shader and variables from a key-value tree (the
-	// tree's own name is the shader).
-	void ApplyKeyValues(CHostMaterial &material, KeyValues *keyValues);
+	// tree's own name is the shader); text is the file the tree was read
+	// from, when there is one.
+	void ApplyKeyValues(CHostMaterial &material, KeyValues *keyValues, const char *text = nullptr);
 	void MakeEngineTargets();
 	// A material's "Proxies" block, kept until its proxies are made.
 	struct MaterialProxies
 	{
 		CHostMaterial *m_pMaterial = nullptr;
 		KeyValues *m_pBlock = nullptr; // owned
+		// Each proxy's name as the material's file spells it, in the
+		// block's order.
+		std::vector<std::string> m_Names;
 		std::vector<IMaterialProxy *> m_Proxies;
 		bool m_bMade = false;
 	};

@@ -526,7 +526,8 @@ public:
 	// the parent's own; identity without a parent.
 	void ParentToWorldTransform(Matrix3x4 &out);
 	// Widens mins and maxs by the length of the box's diagonal on every
-	// axis; no entity state is used. A class may widen differently.
+	// axis; no entity state is used. A class may widen differently: the leaf
+	// system grows a bone-merged entity's parent box by its reach through it.
 	virtual void ComputeBoundsFromBox(Vector &mins, Vector &maxs, const Vector &boxMins, const Vector &boxMaxs);
 	void SetAbsoluteOrigin(const Vector &origin);
 	void SetAbsoluteAngles(const QAngle &angles);

@@ -622,7 +622,8 @@ TEST_F(ClientWeaponTest, TheIconAccessorsAnswerTheScriptRecordsIcons)
 }
 
 // Asked through the entity, a weapon widens a box by its own reach, not by
-// the box's diagonal as other entities do.
+// the box's diagonal as other entities do; so a weapon bone-merged in a hand
+// is bounded by its holder's box widened that way.
 TEST_F(ClientWeaponTest, AWeaponWidensABoxByItsReach)
 {
 	C_BaseEntity *weapon = Armed(30);
@@ -630,4 +631,19 @@ TEST_F(ClientWeaponTest, AWeaponWidensABoxByItsReach)
 	weapon->ComputeBoundsFromBox(mins, maxs, Vector(-50, -50, -50), Vector(50, 50, 50));
 	EXPECT_EQ(mins, Vector(-1, -21, -1));
 	EXPECT_EQ(maxs, Vector(21, 21, 16));
+
+	C_BaseAnimating *holder = Make("models/walker.mdl");
+	holder->AssignSequence(0);
+	holder->SetAbsoluteOrigin(Vector(100.0f, 0.0f, 0.0f));
+	weapon->AttachToParent(holder, 0);
+	weapon->SetEffectFlags(weapon->GetEffectFlags() | EF_BONEMERGE);
+	ASSERT_TRUE(weapon->IsBoneMergedToParent());
+	weapon->GetDrawBoundsWorld(mins, maxs);
+	// The holder's box (84 -16 0)-(116 16 72), widened forward, sideways and up.
+	const Vector expectedMins(84.0f, -36.0f, 0.0f), expectedMaxs(136.0f, 36.0f, 87.0f);
+	for (int axis = 0; axis < 3; ++axis)
+	{
+		EXPECT_NEAR(mins[axis], expectedMins[axis], 0.01f) << axis;
+		EXPECT_NEAR(maxs[axis], expectedMaxs[axis], 0.01f) << axis;
+	}
 }

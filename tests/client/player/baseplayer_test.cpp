@@ -323,3 +323,31 @@ TEST_F(PlayerTest, AnotherPlayersEyeHeightIsInterpolatedBetweenUpdates)
 	EXPECT_EQ(other->m_Local.m_iv_vecPunchAngle.GetSampleValue(0), QAngle(3, 0, 0));
 	EXPECT_EQ(other->m_Local.m_iv_vecPunchAngle.GetKindFlags(), LATCH_SIMULATION_VAR);
 }
+
+// The local player looks along its command's view angles, turned into the
+// world through a move parent's frame (its local eye angles stay the
+// command's); another player, whose view angles the client never has, looks
+// where its entity faces.
+TEST_F(PlayerTest, TheLocalPlayerLooksAlongItsCommandsAnglesOthersAlongTheirEntitys)
+{
+	C_BasePlayer *local = Player(1, true);
+	C_BasePlayer *other = Player(2, false);
+	local->SetLocalOrientation(QAngle(0, 90, 0));
+	local->SetLocalViewAngles(QAngle(10, 20, 0));
+	other->SetLocalOrientation(QAngle(0, 45, 0));
+	EXPECT_EQ(local->GetEyeOrientation(), QAngle(10, 20, 0));
+	EXPECT_EQ(local->GetLocalEyeOrientation(), QAngle(10, 20, 0));
+	EXPECT_EQ(other->GetEyeOrientation(), QAngle(0, 45, 0));
+	EXPECT_EQ(other->GetLocalEyeOrientation(), QAngle(0, 45, 0));
+
+	C_BaseEntity *seat = new C_BaseEntity;
+	seat->InitNetworkedEntity(5, 1);
+	m_Entities.push_back(seat);
+	seat->SetLocalOrientation(QAngle(0, 90, 0));
+	local->AttachToParent(seat, 0);
+	const QAngle world = local->GetEyeOrientation();
+	EXPECT_NEAR(world.x, 10.0f, 1e-3f);
+	EXPECT_NEAR(world.y, 110.0f, 1e-3f);
+	EXPECT_NEAR(world.z, 0.0f, 1e-3f);
+	EXPECT_EQ(local->GetLocalEyeOrientation(), QAngle(10, 20, 0));
+}

@@ -1324,6 +1324,8 @@ void *ProxyFactory(const char *name, int32 *status)
 		return static_cast<IMaterialProxy *>(new CScaleProxy(false));
 	if (!strcmp(name, "RefuseStart_IMaterialProxy003"))
 		return static_cast<IMaterialProxy *>(new CScaleProxy(true));
+	if (!strcmp(name, "CaseScale_IMaterialProxy003"))
+		return static_cast<IMaterialProxy *>(new CScaleProxy(false));
 	return nullptr;
 }
 } // namespace
@@ -1393,6 +1395,39 @@ TEST_F(HostMaterialSystemTest, AProxiesBlockIsBoundThroughTheClientFactory)
 	EXPECT_EQ(log.m_Events, (std::vector<std::string>{"init ScaleAlpha 0.5", "bind 0"}));
 	EXPECT_FLOAT_EQ(loads->FindVar("$alpha", nullptr, false)->GetFloatValue(), 0.5f);
 	g_pLoadingMaterials = nullptr;
+	m_Materials.SetProxyFactory(nullptr);
+	g_pProxyLog = nullptr;
+}
+
+// Key names are shared symbols that keep the first spelling of their
+// letters: after a key "casescale" anywhere, a material that spells its
+// proxy "CaseScale" still gets it, asked for as its own file spells it,
+// whichever material loads or binds first; one that spells it otherwise
+// gets none.
+TEST_F(HostMaterialSystemTest, AProxyIsAskedForAsItsOwnFileSpellsIt)
+{
+	ProxyLog log;
+	g_pProxyLog = &log;
+	KeyValues *first = new KeyValues("casescale");
+	first->Destroy();
+	Write("materials/dev/spelt_other.tmat", "\"Unlit\" { \"$alpha\" \"1\" \"Proxies\" { \"casescale\" { } } }");
+	Write("materials/dev/spelt_right.tmat",
+		"\"Unlit\" { \"$alpha\" \"1\" \"proxies\" { \"RefuseStart\" { } \"CaseScale\" { \"factor\" \"0.5\" } } }");
+	IMaterial *other = m_Materials.FindMaterial("dev/spelt_other", "Other textures", true, nullptr);
+	IMaterial *right = m_Materials.FindMaterial("dev/spelt_right", "Other textures", true, nullptr);
+	ASSERT_NE(other, nullptr);
+	ASSERT_NE(right, nullptr);
+	m_Materials.SetProxyFactory(ProxyFactory);
+	{
+		CSpewCapture spew;
+		m_Materials.Bind(right, nullptr);
+		m_Materials.Bind(other, nullptr);
+		EXPECT_EQ(spew.Text(), "Material \"dev/spelt_right\": proxy \"RefuseStart\" did not start\n"
+							   "Material \"dev/spelt_other\": no proxy \"casescale\"\n");
+	}
+	EXPECT_EQ(m_Materials.ProxyCount(right), 1);
+	EXPECT_EQ(m_Materials.ProxyCount(other), 0);
+	EXPECT_FLOAT_EQ(right->FindVar("$alpha", nullptr, false)->GetFloatValue(), 0.5f);
 	m_Materials.SetProxyFactory(nullptr);
 	g_pProxyLog = nullptr;
 }

@@ -167,6 +167,33 @@ TEST_F(ClientFirearmTest, EachKickKindPunchesOrTurnsTheView)
 	}
 }
 
+// A kick that turns the view starts from the command's eye angles, which
+// may run 0 to 360: the view the engine gets lies within -180..180, so a
+// pitch just above the horizon (359.6) stays there instead of becoming the
+// clamped 89 (straight down). The turn equals the one from the same angles
+// written within -180..180.
+TEST_F(ClientFirearmTest, AViewTurningKickHandsTheEngineAnglesWithinHalfATurn)
+{
+	C_BaseEntity *entity = GetClientClassMap()->CreateByMapName("weapon_mpn");
+	ASSERT_NE(entity, nullptr);
+	C_WeaponZyrBaseFirearm *gun = static_cast<C_WeaponZyrBaseFirearm *>(entity);
+	gun->m_hOwner = m_pPlayer->GetRefEHandle();
+	auto turned = [&](const QAngle &eye) {
+		m_pPlayer->SetLocalViewAngles(eye);
+		m_Engine.m_ViewAngles.Init(0.0f, 0.0f, 0.0f);
+		C_BaseEntity::SetPredictionSeed(5);
+		gun->ApplyViewKick();
+		return m_Engine.m_ViewAngles;
+	};
+	const QAngle within = turned(QAngle(-0.4f, -10.0f, 0.0f));
+	const QAngle wrapped = turned(QAngle(359.6f, 350.0f, 0.0f));
+	EXPECT_NE(within, QAngle(-0.4f, -10.0f, 0.0f)) << "the kick turns the view";
+	EXPECT_NEAR(wrapped.x, within.x, 1e-3f);
+	EXPECT_NEAR(wrapped.y, within.y, 1e-3f);
+	EXPECT_NEAR(wrapped.z, within.z, 1e-3f);
+	entity->ReleaseObject();
+}
+
 // The Tachi in fire mode 0 fires once per trigger pull; in mode 1 it fires
 // at its cycle time while the trigger is held.
 TEST_F(ClientFirearmTest, TheTachiFiresOncePerPullInModeZeroAndAutomaticallyInModeOne)
