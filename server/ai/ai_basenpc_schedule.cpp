@@ -22,9 +22,11 @@ namespace
 {
 // The per-think task timings: the task of each pass and the time spent
 // selecting, starting and running, in milliseconds of the wall clock.
+// The task is kept as its id (-1 for none) and named when the timings are
+// reported: naming a task searches the task namespace.
 struct TaskTiming
 {
-	const char *name;
+	int task;
 	double selectMs;
 	double startMs;
 	double runMs;
@@ -210,7 +212,7 @@ void CAI_BaseNPC::MaintainSchedule()
 	for (int pass = 0; pass < kMaxTaskPasses; ++pass)
 	{
 		TaskTiming &timing = s_TaskTimings[pass];
-		timing = TaskTiming{"", 0.0, 0.0, 0.0};
+		timing = TaskTiming{-1, 0.0, 0.0, 0.0};
 		s_nTaskTimings = pass + 1;
 
 		if (m_pSchedule && TaskIsComplete())
@@ -278,10 +280,12 @@ void CAI_BaseNPC::MaintainSchedule()
 				NoteNewSchedule(localId != -1 ? localId : m_pSchedule->GetId());
 			}
 			const AI_TaskEntry *task = CurrentTask();
-			const char *taskName = task ? TaskIdName(task->iTask) : nullptr;
-			timing.name = taskName ? taskName : "";
+			timing.task = task ? task->iTask : -1;
 			if (TaskTextOn())
-				DevMsg("  Task: %s\n", timing.name);
+			{
+				const char *taskName = task ? TaskIdName(task->iTask) : nullptr;
+				DevMsg("  Task: %s\n", taskName ? taskName : "");
+			}
 			m_ScheduleState.fTaskStatus = TASKSTATUS_RUN_MOVE_AND_TASK;
 			m_ScheduleState.taskFailureCode = NO_TASK_FAILURE;
 			m_ScheduleState.timeCurTaskStarted = Now();
@@ -306,11 +310,8 @@ void CAI_BaseNPC::MaintainSchedule()
 				const AI_TaskEntry *task = CurrentTask();
 				if (!task)
 					break;
-				if (!timing.name[0])
-				{
-					const char *taskName = TaskIdName(task->iTask);
-					timing.name = taskName ? taskName : "";
-				}
+				if (timing.task == -1)
+					timing.task = task->iTask;
 				m_ScheduleState.iTaskInterrupt = 0;
 				RunTask(task);
 				if (!m_ScheduleState.iTaskInterrupt || TaskIsComplete() || HasConditionBit(COND_TASK_FAILED))
@@ -356,7 +357,8 @@ void CAI_BaseNPC::ReportTaskTimings()
 	for (int i = 0; i < s_nTaskTimings; ++i)
 	{
 		const TaskTiming &timing = s_TaskTimings[i];
-		Msg("   %32s -- select %5.2f, start %5.2f, run %5.2f\n", timing.name, timing.selectMs, timing.startMs,
+		const char *name = timing.task != -1 ? TaskIdName(timing.task) : nullptr;
+		Msg("   %32s -- select %5.2f, start %5.2f, run %5.2f\n", name ? name : "", timing.selectMs, timing.startMs,
 			timing.runMs);
 	}
 }
