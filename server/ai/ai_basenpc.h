@@ -1302,10 +1302,11 @@ private:
 	int m_nLastKeptActivity = 0;
 };
 
-// The NPC of an entity, or none.
+// The NPC of an entity, or none. Only the NPC class answers that it is a
+// non-player character, so the answer alone tells the type.
 inline CAI_BaseNPC *ToNPC(CBaseEntity *entity)
 {
-	return entity && entity->IsNonPlayerCharacter() ? dynamic_cast<CAI_BaseNPC *>(entity) : nullptr;
+	return entity && entity->IsNonPlayerCharacter() ? static_cast<CAI_BaseNPC *>(entity) : nullptr;
 }
 
 // The AI's line-of-sight trace: with "ai_LOS_mode" a line trace with mask
