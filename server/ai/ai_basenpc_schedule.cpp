@@ -36,9 +36,12 @@ TaskTiming s_TaskTimings[kMaxTaskPasses];
 int s_nTaskTimings = 0;
 double s_flLastMaintainMs = 0.0;
 
-double WallMs()
+// The wall clock of the task timings, milliseconds. Only the overlong-think
+// report reads them, and it runs only while "think_limit" is set: without
+// it no clock is read (0).
+double WallMs(bool timed)
 {
-	return Plat_FloatTime() * 1000.0;
+	return timed ? Plat_FloatTime() * 1000.0 : 0.0;
 }
 
 // The schedule's budget of one think.
@@ -205,7 +208,8 @@ bool CAI_BaseNPC::ShouldStopProcessingSchedule(double elapsedMs)
 
 void CAI_BaseNPC::MaintainSchedule()
 {
-	const double wallStart = WallMs();
+	const bool timed = think_limit.GetFloat() != 0.0f;
+	const double wallStart = WallMs(timed);
 	const double budgetStart = BudgetClockMs();
 	s_nTaskTimings = 0;
 
@@ -248,18 +252,18 @@ void CAI_BaseNPC::MaintainSchedule()
 			else
 			{
 				SetState(m_IdealNPCState);
-				const double selectStart = WallMs();
+				const double selectStart = WallMs(timed);
 				newSchedule = PickNewSchedule();
-				timing.selectMs = WallMs() - selectStart;
+				timing.selectMs = WallMs(timed) - selectStart;
 			}
 			SetSchedule(newSchedule);
 		}
 
 		if (!m_pSchedule)
 		{
-			const double selectStart = WallMs();
+			const double selectStart = WallMs(timed);
 			CAI_Schedule *newSchedule = PickNewSchedule();
-			timing.selectMs += WallMs() - selectStart;
+			timing.selectMs += WallMs(timed) - selectStart;
 			if (newSchedule)
 				SetSchedule(newSchedule);
 		}
@@ -273,7 +277,7 @@ void CAI_BaseNPC::MaintainSchedule()
 
 		if (m_ScheduleState.fTaskStatus == TASKSTATUS_NEW)
 		{
-			const double startStart = WallMs();
+			const double startStart = WallMs(timed);
 			if (m_ScheduleState.iCurTask == 0)
 			{
 				const int localId = ScheduleIdToLocal(m_pSchedule->GetId());
@@ -293,7 +297,7 @@ void CAI_BaseNPC::MaintainSchedule()
 				StartTask(task);
 			if (TaskIsRunning() && !HasConditionBit(COND_TASK_FAILED))
 				StartTaskOverlay();
-			timing.startMs = WallMs() - startStart;
+			timing.startMs = WallMs(timed) - startStart;
 		}
 
 		MaintainActivity();
@@ -303,7 +307,7 @@ void CAI_BaseNPC::MaintainSchedule()
 			if (!TaskIsRunning() || HasConditionBit(COND_TASK_FAILED))
 				break;
 
-			const double runStart = WallMs();
+			const double runStart = WallMs(timed);
 			bool budgetSpent = false;
 			for (int run = 0; run < 8; ++run)
 			{
@@ -323,7 +327,7 @@ void CAI_BaseNPC::MaintainSchedule()
 					break;
 				}
 			}
-			timing.runMs = WallMs() - runStart;
+			timing.runMs = WallMs(timed) - runStart;
 			if (budgetSpent)
 				break;
 
@@ -347,7 +351,7 @@ void CAI_BaseNPC::MaintainSchedule()
 		m_iDebugPauseIndex >= m_nDebugPauseIndex)
 		StorePlaybackRate(0.0f);
 
-	s_flLastMaintainMs = WallMs() - wallStart;
+	s_flLastMaintainMs = WallMs(timed) - wallStart;
 	m_flThinkTimeSchedule = static_cast<float>(s_flLastMaintainMs);
 }
 
