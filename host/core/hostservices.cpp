@@ -35,14 +35,15 @@ CHostModelInfo::~CHostModelInfo()
 	m_pModelCache = nullptr;
 	m_PrecacheResetListener = nullptr;
 	ResetPrecache();
+	for (EngineModel *model : m_SpareModels)
+		delete model;
 }
 
 void CHostModelInfo::ResetPrecache()
 {
 	if (m_PrecacheResetListener)
 		m_PrecacheResetListener();
-	for (EngineModel *model : m_Precached)
-		delete model;
+	m_SpareModels.insert(m_SpareModels.end(), m_Precached.begin(), m_Precached.end());
 	m_Precached.clear();
 	m_PrecachedByNameNodes.Drop(m_PrecachedByName);
 	m_nFirstPrecached = 0;
@@ -68,8 +69,17 @@ int CHostModelInfo::PrecacheModel(const char *name)
 		Warning("Model precache table is full: %s\n", name);
 		return -1;
 	}
-	EngineModel *model = new EngineModel();
-	model->m_Name = name;
+	EngineModel *model = nullptr;
+	if (m_SpareModels.empty())
+		model = new EngineModel();
+	else
+	{
+		model = m_SpareModels.back();
+		m_SpareModels.pop_back();
+		model->m_nStudioHandle = -1;
+		model->m_nFrameCount = 1;
+	}
+	model->m_Name.assign(name);
 	if (HasExtension(name, ".mdl"))
 		model->m_nType = MODEL_TYPE_STUDIO;
 	else if (HasExtension(name, ".vmt") || HasExtension(name, ".spr"))

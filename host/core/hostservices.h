@@ -197,6 +197,9 @@ private:
 	CPhysicsCollision *m_pPhysicsCollision = nullptr;
 	CHostModelCache *m_pModelCache = nullptr;
 	std::vector<EngineModel *> m_Precached;
+	// The records of the last level's precache, with their names' room: the
+	// next level's precaches fill them in.
+	std::vector<EngineModel *> m_SpareModels;
 	// Each precached model's slot by its name in lower case: the game asks
 	// for indexes by name all the time, and a level precaches hundreds.
 	std::unordered_map<std::string, size_t> m_PrecachedByName;
