@@ -4,6 +4,8 @@
 // (a kept node's key and value are assigned into, keeping their room).
 #pragma once
 
+#include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -36,7 +38,19 @@ public:
 		if (found != map.end())
 			return found->second;
 		if (m_Nodes.empty())
-			return map[key];
+		{
+			if constexpr (std::is_same_v<typename Map::key_type, std::string>)
+			{
+				// A new text key has room for the usual names from the start,
+				// so that a kept node takes whichever key comes next.
+				std::string room;
+				room.reserve(key.size() > KEY_ROOM ? key.size() : KEY_ROOM);
+				room.assign(key);
+				return map.emplace(std::move(room), typename Map::mapped_type()).first->second;
+			}
+			else
+				return map[key];
+		}
 		typename Map::node_type node = std::move(m_Nodes.back());
 		m_Nodes.pop_back();
 		node.key() = key;
@@ -52,5 +66,6 @@ public:
 	}
 
 private:
+	static constexpr size_t KEY_ROOM = 96;
 	std::vector<typename Map::node_type> m_Nodes;
 };
