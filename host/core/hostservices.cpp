@@ -69,16 +69,9 @@ int CHostModelInfo::PrecacheModel(const char *name)
 		Warning("Model precache table is full: %s\n", name);
 		return -1;
 	}
-	EngineModel *model = nullptr;
-	if (m_SpareModels.empty())
-		model = new EngineModel();
-	else
-	{
-		model = m_SpareModels.back();
-		m_SpareModels.pop_back();
-		model->m_nStudioHandle = -1;
-		model->m_nFrameCount = 1;
-	}
+	EngineModel *model = TakeSpareOrNew(m_SpareModels);
+	model->m_nStudioHandle = -1;
+	model->m_nFrameCount = 1;
 	model->m_Name.assign(name);
 	if (HasExtension(name, ".mdl"))
 		model->m_nType = MODEL_TYPE_STUDIO;

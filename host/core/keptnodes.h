@@ -1,7 +1,8 @@
 // The nodes of an unordered map, kept from the entries the map dropped, for
 // its next entries: a map emptied and filled again at every level start,
 // with about as many entries each time, then allocates no node and no key
-// (a kept node's key and value are assigned into, keeping their room).
+// (a kept node's key and value are assigned into, keeping their room). The
+// records a level's tables let go are kept in lists the same way.
 #pragma once
 
 #include <string>
@@ -69,3 +70,14 @@ private:
 	static constexpr size_t KEY_ROOM = 96;
 	std::vector<typename Map::node_type> m_Nodes;
 };
+
+// The last of the kept records, or a new one when none is kept.
+template <class T>
+T *TakeSpareOrNew(std::vector<T *> &spares)
+{
+	if (spares.empty())
+		return new T();
+	T *record = spares.back();
+	spares.pop_back();
+	return record;
+}

@@ -262,14 +262,7 @@ std::shared_ptr<const CHostStudioModels::CollideParts> CHostStudioModels::MakeCo
 ModelCacheHandle CHostStudioModels::Store(const char *path, std::vector<uint8> bytes, bool validate,
 	std::shared_ptr<const std::vector<uint8>> animBlocks, std::shared_ptr<const CollideParts> collide)
 {
-	Model *model = nullptr;
-	if (m_SpareModels.empty())
-		model = new Model();
-	else
-	{
-		model = m_SpareModels.back();
-		m_SpareModels.pop_back();
-	}
+	Model *model = TakeSpareOrNew(m_SpareModels);
 	model->path.assign(path);
 	model->collide = std::move(collide);
 	model->blockFile = std::move(animBlocks);
