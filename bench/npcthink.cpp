@@ -18,8 +18,13 @@
 // Actors: 16 and 64 generic actors (a face model with eyes) in the same
 // ring, their AI step with their look maintenance (the head blend over their
 // look queues, the latched eyes, the blended motor's turn gestures), in us
-// per step (aim: at most twice the generic NPC's step). Saving and restoring
-// 64 NPCs that each have a route of eight waypoints (aim: 5 ms together).
+// per step (aim: at most twice the generic NPC's step). The generic NPCs
+// of BM_AIStep have no model: they wait in SCHED_WAKE_ANGRY's sequence task
+// for good and run no schedule work, while the actors face their enemy and
+// look for cover, schedule after schedule. BM_AIStepWalking gives generic
+// NPCs the actors' model and walking, the actors' like-for-like peer.
+// Saving and restoring 64 NPCs that each have a route of eight waypoints
+// (aim: 5 ms together).
 //
 // The fake engine's traces are all clear: every NPC sees both players.
 #include <benchmark/benchmark.h>
@@ -81,6 +86,8 @@ public:
 enum class FieldKind
 {
 	Generic,
+	// Generic NPCs with the actors' model that walk as they do.
+	Walking,
 	Actors,
 	Allies,
 };
@@ -100,11 +107,14 @@ struct NpcField
 		const bool actors = kind == FieldKind::Actors;
 		const bool allies = kind == FieldKind::Allies;
 		SpewOutputFunc(QuietSpew);
+		// As a level started without developer: its start turns think_limit
+		// off, and with it the think's phase timings.
+		think_limit.SetIntValue(0);
 		engine.Globals().m_nMaxClients = 2;
 		engine.Globals().m_flIntervalPerTick = kTick;
 		engine.Globals().m_flFrameTime = kTick;
 		SetTick(1000);
-		if (actors && !models.Add("models/bench_actor.mdl", ActorModel()))
+		if ((actors || kind == FieldKind::Walking) && !models.Add("models/bench_actor.mdl", ActorModel()))
 			abort();
 		for (int i = 0; i < 2; ++i)
 		{
@@ -135,6 +145,11 @@ struct NpcField
 			// player's view held them.
 			npc->OrSpawnFlags(SF_NPC_FALL_TO_GROUND | SF_NPC_ALWAYSTHINK);
 			npc->SetThinkContext(static_cast<BASEPTR>(&CAI_BaseNPC::CallNPCThink), 0.0f, nullptr);
+			if (kind == FieldKind::Walking)
+			{
+				npc->AssignModel("models/bench_actor.mdl");
+				npc->m_afCapability = bits_CAP_MOVE_GROUND;
+			}
 			for (CBasePlayer *player : players)
 				npc->AddEntityRelationship(player, allies ? D_LI : D_HT, 0);
 			npcs.push_back(npc);
@@ -193,9 +208,9 @@ struct NpcField
 	}
 };
 
-void BM_AIStep(benchmark::State &state)
+void RunAISteps(benchmark::State &state, FieldKind kind)
 {
-	NpcField field(static_cast<int>(state.range(0)));
+	NpcField field(static_cast<int>(state.range(0)), kind);
 	field.RunASecond();
 	int64_t steps = 0;
 	for (auto _ : state)
@@ -218,7 +233,17 @@ void BM_AIStep(benchmark::State &state)
 	state.counters["per_step"] =
 		benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+void BM_AIStep(benchmark::State &state)
+{
+	RunAISteps(state, FieldKind::Generic);
+}
 BENCHMARK(BM_AIStep)->Arg(16)->Arg(64)->Arg(128)->Unit(benchmark::kMicrosecond);
+
+void BM_AIStepWalking(benchmark::State &state)
+{
+	RunAISteps(state, FieldKind::Walking);
+}
+BENCHMARK(BM_AIStepWalking)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
 
 void BM_ThinkTick(benchmark::State &state)
 {

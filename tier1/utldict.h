@@ -38,13 +38,26 @@ public:
 		entry.m_Element = element;
 		return m_Tree.Insert(entry);
 	}
+	// The tree's search with one three-way comparison a node: the same
+	// nodes as two "less" tests, half the string comparisons on the right.
 	I Find(const char *name) const
 	{
 		if (!name)
 			return InvalidIndex();
-		Entry search;
-		search.m_pName = const_cast<char *>(name);
-		return m_Tree.Find(search);
+		const bool insensitive = m_Tree.LessFunc().m_bInsensitive;
+		I current = m_Tree.Root();
+		while (current != InvalidIndex())
+		{
+			const char *key = m_Tree[current].m_pName;
+			const int order = insensitive ? V_CompareNoCase(name, key) : strcmp(name, key);
+			if (order < 0)
+				current = m_Tree.LeftChild(current);
+			else if (order > 0)
+				current = m_Tree.RightChild(current);
+			else
+				break;
+		}
+		return current;
 	}
 
 	T &Element(I i) { return m_Tree[i].m_Element; }

@@ -41,6 +41,7 @@ CEngineServer::CEngineServer(CEngineGlobals *globals, CHostConsole *console)
 	}
 	m_OpenMessage.data.reserve(MAX_MESSAGE_BYTES);
 	m_OpenMessage.recipients.reserve(SENT_MESSAGE_RECIPIENT_ROOM);
+	m_FreeMemoryNodes.reserve(MAX_FREE_MEMORY_NODES);
 }
 
 CEngineServer::~CEngineServer()
@@ -109,7 +110,15 @@ void *CEngineServer::AllocEntityMemory(size_t size)
 	void *memory = calloc(1, size ? size : 1);
 	if (!memory)
 		Error("AllocEntityMemory: out of memory allocating %zu bytes\n", size);
-	m_EntityMemory.insert(memory);
+	if (m_FreeMemoryNodes.empty())
+		m_EntityMemory.insert(memory);
+	else
+	{
+		std::unordered_set<void *>::node_type node = std::move(m_FreeMemoryNodes.back());
+		m_FreeMemoryNodes.pop_back();
+		node.value() = memory;
+		m_EntityMemory.insert(std::move(node));
+	}
 	return memory;
 }
 
@@ -117,11 +126,14 @@ void CEngineServer::FreeEntityMemory(void *memory)
 {
 	if (!memory)
 		return;
-	if (!m_EntityMemory.erase(memory))
+	std::unordered_set<void *>::node_type node = m_EntityMemory.extract(memory);
+	if (node.empty())
 	{
 		Warning("FreeEntityMemory: %p is not entity memory of the engine\n", memory);
 		return;
 	}
+	if (m_FreeMemoryNodes.size() < MAX_FREE_MEMORY_NODES)
+		m_FreeMemoryNodes.push_back(std::move(node));
 	free(memory);
 }
 

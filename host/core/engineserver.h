@@ -465,6 +465,11 @@ private:
 	bool m_bEditMode = false;
 	const CCommandArgs *m_pCommandArgsOverride = nullptr;
 	std::unordered_set<void *> m_EntityMemory;
+	// The set's nodes of freed entity memory (room for MAX_FREE_MEMORY_NODES
+	// from the start): the next entities' blocks go into the set in them, so
+	// an entity made after one was removed adds no node.
+	static constexpr size_t MAX_FREE_MEMORY_NODES = 256;
+	std::vector<std::unordered_set<void *>::node_type> m_FreeMemoryNodes;
 	// The kept lines in a ring of MAX_LOG_LINES slots (m_nLogLines of them in
 	// use, m_nLogFirst the oldest), each with room for a line of usual length
 	// from the start: a new line takes the room of the slot it fills, so a

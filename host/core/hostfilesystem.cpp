@@ -354,9 +354,10 @@ bool CHostFileSystem::FindForRead(const std::string &name, const char *pathID, s
 
 bool CHostFileSystem::FindExactForRead(const std::string &name, const char *pathID, std::string &diskPath)
 {
+	// Each place's path is built in the caller's string, in its room.
 	if (m_bWriteDirectoryReady)
 	{
-		diskPath = m_WriteDirectory + "/" + name;
+		diskPath.assign(m_WriteDirectory).append("/").append(name);
 		if (IsRegularFile(diskPath))
 			return true;
 	}
@@ -364,7 +365,7 @@ bool CHostFileSystem::FindExactForRead(const std::string &name, const char *path
 	{
 		if (pathID && strcasecmp(pathID, path.pathID.c_str()) != 0)
 			continue;
-		diskPath = path.directory + "/" + name;
+		diskPath.assign(path.directory).append("/").append(name);
 		if (IsRegularFile(diskPath))
 			return true;
 	}

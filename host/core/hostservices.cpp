@@ -35,16 +35,17 @@ CHostModelInfo::~CHostModelInfo()
 	m_pModelCache = nullptr;
 	m_PrecacheResetListener = nullptr;
 	ResetPrecache();
+	for (EngineModel *model : m_SpareModels)
+		delete model;
 }
 
 void CHostModelInfo::ResetPrecache()
 {
 	if (m_PrecacheResetListener)
 		m_PrecacheResetListener();
-	for (EngineModel *model : m_Precached)
-		delete model;
+	m_SpareModels.insert(m_SpareModels.end(), m_Precached.begin(), m_Precached.end());
 	m_Precached.clear();
-	m_PrecachedByName.clear();
+	m_PrecachedByNameNodes.Drop(m_PrecachedByName);
 	m_nFirstPrecached = 0;
 	if (m_StudioModels.Count() > 0)
 	{
@@ -68,8 +69,10 @@ int CHostModelInfo::PrecacheModel(const char *name)
 		Warning("Model precache table is full: %s\n", name);
 		return -1;
 	}
-	EngineModel *model = new EngineModel();
-	model->m_Name = name;
+	EngineModel *model = TakeSpareOrNew(m_SpareModels);
+	model->m_nStudioHandle = -1;
+	model->m_nFrameCount = 1;
+	model->m_Name.assign(name);
 	if (HasExtension(name, ".mdl"))
 		model->m_nType = MODEL_TYPE_STUDIO;
 	else if (HasExtension(name, ".vmt") || HasExtension(name, ".spr"))
@@ -91,7 +94,9 @@ int CHostModelInfo::PrecacheModel(const char *name)
 	}
 	if (model->m_nType == MODEL_TYPE_SPRITE)
 		model->m_nFrameCount = ReadSpriteFrameCount(name);
-	m_PrecachedByName.emplace(FoldedName(name), m_Precached.size());
+	m_LookupName.assign(name);
+	FoldName(m_LookupName);
+	m_PrecachedByNameNodes.Add(m_PrecachedByName, m_LookupName, m_Precached.size());
 	m_Precached.push_back(model);
 	return m_nFirstPrecached + static_cast<int>(m_Precached.size()) - 1;
 }
@@ -135,12 +140,13 @@ int CHostModelInfo::ReadSpriteFrameCount(const char *name)
 	// frame count. Without the file or the key a sprite has one frame.
 	if (!m_pFileSystem || strstr(name, "..") || name[0] == '/' || strchr(name, '\\'))
 		return 1;
-	const std::string path = std::string("materials/") + name;
+	std::string &path = m_SpritePath;
+	path.assign("materials/").append(name);
 	FileHandle_t file = m_pFileSystem->Open(path.c_str(), "rb", "GAME");
 	if (!file)
 		return 1;
 	const unsigned int size = m_pFileSystem->Size(file);
-	std::string text;
+	std::string &text = m_SpriteText;
 	bool ok = size <= 65536;
 	if (ok)
 	{

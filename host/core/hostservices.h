@@ -22,6 +22,7 @@
 #include "engine/iuploadgamestats.h"
 #include "engine/ivoiceserver.h"
 #include "host/core/hostapi.h"
+#include "host/core/keptnodes.h"
 #include "host/core/studiomodels.h"
 
 // Voice routing: one bit per (receiver, sender) pair of client numbers 1 ..
@@ -196,11 +197,18 @@ private:
 	CPhysicsCollision *m_pPhysicsCollision = nullptr;
 	CHostModelCache *m_pModelCache = nullptr;
 	std::vector<EngineModel *> m_Precached;
+	// The records of the last level's precache, with their names' room: the
+	// next level's precaches fill them in.
+	std::vector<EngineModel *> m_SpareModels;
 	// Each precached model's slot by its name in lower case: the game asks
 	// for indexes by name all the time, and a level precaches hundreds.
 	std::unordered_map<std::string, size_t> m_PrecachedByName;
-	// The name being looked up, folded (kept for its room).
+	CKeptNodes<std::unordered_map<std::string, size_t>> m_PrecachedByNameNodes;
+	// The name being looked up, folded, and a sprite's material file and
+	// text (kept for their room).
 	std::string m_LookupName;
+	std::string m_SpritePath;
+	std::string m_SpriteText;
 	int m_nFirstPrecached = 0;   // 0 until the level's first precache
 
 	// The number of the model's materials that are translucent, and of all.

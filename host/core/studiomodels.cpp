@@ -15,22 +15,41 @@
 CHostStudioModels::~CHostStudioModels()
 {
 	Clear();
+	for (Model *model : m_SpareModels)
+		delete model;
+}
+
+const std::string &CHostStudioModels::Folded(const char *name) const
+{
+	m_FoldedName.assign(name);
+	FoldName(m_FoldedName);
+	return m_FoldedName;
 }
 
 void CHostStudioModels::Clear()
 {
 	if (m_SpareBytes.size() + m_Models.size() > MAX_KEPT_FILES)
-		m_SpareBytes.clear();
+		m_SpareBytesNodes.Drop(m_SpareBytes);
 	for (Model *model : m_Models)
 	{
 		if (!model->bytes.empty())
-			m_SpareBytes[FoldedName(model->path)] = std::move(model->bytes);
+			m_SpareBytesNodes.Entry(m_SpareBytes, Folded(model->path.c_str())) = std::move(model->bytes);
 		delete model->virtualModel;
-		delete model;
+		// The record waits for the next map's models, empty but for the
+		// room of its name and lists.
+		model->bytes = {};
+		model->virtualModel = nullptr;
+		model->virtualModelTried = false;
+		model->autoplay.clear();
+		model->blockFile.reset();
+		model->blocks.clear();
+		model->blockRefused.clear();
+		model->collide.reset();
+		m_SpareModels.push_back(model);
 	}
 	m_Models.clear();
-	m_ByHeader.clear();
-	m_ByPath.clear();
+	m_ByHeaderNodes.Drop(m_ByHeader);
+	m_ByPathNodes.Drop(m_ByPath);
 }
 
 std::vector<uint8> CHostStudioModels::TakeSpareBytes(const std::string &foldedPath)
@@ -38,14 +57,12 @@ std::vector<uint8> CHostStudioModels::TakeSpareBytes(const std::string &foldedPa
 	const auto spare = m_SpareBytes.find(foldedPath);
 	if (spare == m_SpareBytes.end())
 		return {};
-	std::vector<uint8> bytes = std::move(spare->second);
-	m_SpareBytes.erase(spare);
-	return bytes;
+	return m_SpareBytesNodes.Take(m_SpareBytes, spare);
 }
 
 ModelCacheHandle CHostStudioModels::Find(const char *path) const
 {
-	const auto found = m_ByPath.find(FoldedName(path));
+	const auto found = m_ByPath.find(Folded(path));
 	return found != m_ByPath.end() ? found->second : MODEL_CACHE_INVALID_HANDLE;
 }
 
@@ -94,8 +111,7 @@ bool SameFile(const struct stat &st, uint64_t device, uint64_t inode, int64_t si
 
 const std::string *CHostStudioModels::ReadFile(const std::string &path)
 {
-	std::string name;
-	if (!m_pHostFiles || !CHostFileSystem::NormaliseFileName(path.c_str(), name))
+	if (!m_pHostFiles || !CHostFileSystem::NormaliseFileName(path.c_str(), m_NormalisedName))
 		return ReadThroughFileSystem(path);
 	const uint64_t serial = m_pHostFiles->FileSetSerial();
 	if (serial != m_nKeptFilesSerial || m_KeptFiles.size() >= MAX_KEPT_FILES)
@@ -166,28 +182,32 @@ ModelCacheHandle CHostStudioModels::Load(const char *path)
 	if (known != MODEL_CACHE_INVALID_HANDLE)
 		return known;
 
-	if (const std::string *file = ReadFile(path))
+	m_PathName.assign(path);
+	if (const std::string *file = ReadFile(m_PathName))
 	{
-		std::vector<uint8> bytes = TakeSpareBytes(FoldedName(path));
+		std::vector<uint8> bytes = TakeSpareBytes(Folded(path));
 		bytes.assign(file->begin(), file->end());
 		return Store(path, std::move(bytes), true);
 	}
 
 	// No model file: its source, written here.
-	std::string source = path;
+	std::string &source = m_SourceName;
+	source.assign(path);
 	const size_t dot = source.rfind('.');
-	source = (dot == std::string::npos ? source : source.substr(0, dot)) + ".tmdl";
+	if (dot != std::string::npos)
+		source.resize(dot);
+	source.append(".tmdl");
 	const std::string *file = ReadFile(source);
 	if (!file)
 	{
 		DevWarning("Model %s not found\n", path);
 		return Store(path, {}, false);
 	}
-	const std::string key = FoldedName(source);
+	const std::string &key = m_SourceKey.assign(Folded(source.c_str()));
 	const auto written = m_Written.find(key);
 	if (written != m_Written.end() && written->second.source == *file)
 	{
-		std::vector<uint8> bytes = TakeSpareBytes(FoldedName(path));
+		std::vector<uint8> bytes = TakeSpareBytes(Folded(path));
 		bytes.assign(written->second.bytes.begin(), written->second.bytes.end());
 		return Store(path, std::move(bytes), false, written->second.blocks, written->second.collide);
 	}
@@ -242,8 +262,8 @@ std::shared_ptr<const CHostStudioModels::CollideParts> CHostStudioModels::MakeCo
 ModelCacheHandle CHostStudioModels::Store(const char *path, std::vector<uint8> bytes, bool validate,
 	std::shared_ptr<const std::vector<uint8>> animBlocks, std::shared_ptr<const CollideParts> collide)
 {
-	Model *model = new Model();
-	model->path = path;
+	Model *model = TakeSpareOrNew(m_SpareModels);
+	model->path.assign(path);
 	model->collide = std::move(collide);
 	model->blockFile = std::move(animBlocks);
 	if (validate)
@@ -266,9 +286,9 @@ ModelCacheHandle CHostStudioModels::Store(const char *path, std::vector<uint8> b
 		}
 		model->blocks.resize(static_cast<size_t>(header->m_nAnimBlockCount));
 		model->blockRefused.assign(static_cast<size_t>(header->m_nAnimBlockCount), false);
-		m_ByHeader[header] = model;
+		m_ByHeaderNodes.Entry(m_ByHeader, header) = model;
 	}
-	m_ByPath.emplace(FoldedName(path), static_cast<ModelCacheHandle>(m_Models.size()));
+	m_ByPathNodes.Add(m_ByPath, Folded(path), static_cast<ModelCacheHandle>(m_Models.size()));
 	m_Models.push_back(model);
 	return static_cast<ModelCacheHandle>(m_Models.size() - 1);
 }

@@ -47,6 +47,7 @@
 #include "engine/iphysicscollision.h"
 #include "engine/studio.h"
 #include "host/core/hostapi.h"
+#include "host/core/keptnodes.h"
 
 class CPhysCollide;
 struct MdlModel;
@@ -146,6 +147,8 @@ private:
 	// A buffer for the bytes of the model of a path (folded): the one its
 	// model had last map, to be filled again (empty when there is none).
 	std::vector<uint8> TakeSpareBytes(const std::string &foldedPath);
+	// The name folded into the kept string (valid until the next fold).
+	const std::string &Folded(const char *name) const;
 	Model *ModelOf(const StudioHeader *header);
 	// The file's bytes (valid until the next read); null when it cannot be
 	// read.
@@ -194,6 +197,18 @@ private:
 	// Each loaded model by its header: the game asks by header many times a
 	// tick (every bone set-up), so the answer must not walk every model.
 	std::unordered_map<const StudioHeader *, Model *> m_ByHeader;
+	// What a map's models leave for the next map's: the model records, with
+	// the room of their names and lists, and the maps' nodes.
+	std::vector<Model *> m_SpareModels;
+	CKeptNodes<std::unordered_map<std::string, std::vector<uint8>>> m_SpareBytesNodes;
+	CKeptNodes<std::unordered_map<std::string, ModelCacheHandle>> m_ByPathNodes;
+	CKeptNodes<std::unordered_map<const StudioHeader *, Model *>> m_ByHeaderNodes;
+	// Kept strings for the names a load works with.
+	mutable std::string m_FoldedName;
+	std::string m_PathName;
+	std::string m_SourceName;
+	std::string m_SourceKey;
+	std::string m_NormalisedName;
 	// By source path in lower case; kept by Clear.
 	std::map<std::string, Written> m_Written;
 };

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/save/saverestore.h"
 #include "game_shared/util/gametime.h"
 #include "server/ai_nav/ai_navigator.h"
@@ -239,6 +240,19 @@ void CAI_BaseActor::AssignModel(const char *modelPath)
 	m_FlexweightGestureRightLeft = FindServerFlexController("gesture_rightleft");
 }
 
+const CAI_BaseActor::HeadAttachments &CAI_BaseActor::CurrentHeadAttachments()
+{
+	StudioModelHeader *model = StudioHeader();
+	const struct StudioHeader *header = model ? model->Header() : nullptr;
+	if (!header || header != m_HeadAttachments.header)
+	{
+		m_HeadAttachments.header = header;
+		m_HeadAttachments.eyes = FindAttachmentByName("eyes");
+		m_HeadAttachments.forward = FindAttachmentByName("forward");
+	}
+	return m_HeadAttachments;
+}
+
 // ---------------------------------------------------------------------------
 // Latched eye and head.
 
@@ -247,7 +261,7 @@ void CAI_BaseActor::UpdateLatchedValues()
 	if (!(m_fLatchedPositions & kLatchedEyeOriginAndHead))
 	{
 		m_fLatchedPositions |= kLatchedEyeOriginAndHead;
-		const int eyes = FindAttachmentByName("eyes");
+		const int eyes = CurrentHeadAttachments().eyes;
 		Matrix3x4 matrix;
 		if (HasConditionBit(COND_IN_PVS) && eyes > 0 && AttachmentToWorld(eyes, matrix))
 		{
@@ -340,7 +354,7 @@ bool CAI_BaseActor::ValidHeadTarget(const Vector &position)
 float CAI_BaseActor::HeadTargetValidity(const Vector &position)
 {
 	Vector facing = BodyFacing3D();
-	const int forward = FindAttachmentByName("forward");
+	const int forward = CurrentHeadAttachments().forward;
 	Matrix3x4 matrix;
 	if (forward > 0 && AttachmentToWorld(forward, matrix))
 		Matrix3x4ColumnToVector(matrix, 0, facing);
@@ -364,8 +378,9 @@ void CAI_BaseActor::SetHeadDirection(const Vector &target, float influence)
 {
 	if (!(CapabilityBits() & bits_CAP_TURN_HEAD))
 		return;
-	const int eyes = FindAttachmentByName("eyes");
-	const int forward = FindAttachmentByName("forward");
+	const HeadAttachments &attachments = CurrentHeadAttachments();
+	const int eyes = attachments.eyes;
+	const int forward = attachments.forward;
 	Matrix3x4 world;
 	if (eyes <= 0 || forward <= 0 || !AttachmentToWorld(forward, world))
 	{
@@ -457,7 +472,8 @@ void CAI_BaseActor::UpdateHeadTurn(float interval)
 	CheckExpressionTimer();
 
 	// 9: the candidates.
-	CUtlVector<CAI_InterestTarget_t *> candidates;
+	CUtlVector<CAI_InterestTarget_t *> &candidates = m_LookCandidates;
+	candidates.RemoveAll();
 	for (CAI_InterestTarget *queue : {&m_randomLookQueue, &m_lookQueue, &m_syntheticLookQueue})
 	{
 		for (int i = 0; i < queue->Count(); ++i)
@@ -477,7 +493,7 @@ void CAI_BaseActor::UpdateHeadTurn(float interval)
 		if (target->IsThis(this))
 		{
 			direction = HeadFacing3D();
-			const int forward = FindAttachmentByName("forward");
+			const int forward = CurrentHeadAttachments().forward;
 			Matrix3x4 matrix;
 			if (forward > 0 && AttachmentToWorld(forward, matrix))
 				Matrix3x4ColumnToVector(matrix, 0, direction);

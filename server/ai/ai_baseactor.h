@@ -248,6 +248,18 @@ protected:
 private:
 	bool ProcessFaceSceneEvent(CFlexSceneEvent *record, CChoreoScene *scene, CChoreoEvent *event);
 	void DrawLookTargetChange();
+	// The model's "eyes" and "forward" attachments (0 for none), looked up
+	// again only when the model changes.
+	struct HeadAttachments
+	{
+		const struct StudioHeader *header = nullptr;
+		int eyes = 0;
+		int forward = 0;
+	};
+	const HeadAttachments &CurrentHeadAttachments();
+	HeadAttachments m_HeadAttachments;
+	// The look candidates of one head update, their room kept.
+	CUtlVector<CAI_InterestTarget_t *> m_LookCandidates;
 	// Starts the expression scene (a looping background scene); its duration.
 	float StartExpressionScene(const char *sceneName);
 };

@@ -27,6 +27,7 @@
 // commands (ai_basenpc_debug.cpp).
 #pragma once
 
+#include "game_shared/animation/sequencehelpers.h"
 #include "game_shared/matrix4x4.h"
 #include "game_shared/simtimer.h"
 #include "server/ai/ai_default.h"
@@ -899,6 +900,11 @@ public:
 	void MaintainActivity();
 	int ResolveActivity(int activity, int *weaponActivity = nullptr);
 	void ResolveActivityToSequence(int activity, int &sequence, int &translated, int &weaponActivity);
+	// The animating entity's weighted choice for the NPC's model (the same
+	// draws and answer), walking kept lists of the sequences of the last
+	// activities asked for rather than the whole model.
+	using CBaseAnimating::SelectWeightedSequence;
+	int SelectWeightedSequence(int activity);
 	void SetActivityAndSequence(int activity, int sequence, int translated, int weaponActivity);
 	void SetSequenceByIndex(int sequence);
 	void SetSequenceByName(const char *name);
@@ -1290,12 +1296,17 @@ public:
 private:
 	// ChooseEnemy's and BestEnemy's trace ("ai_debug_enemies").
 	bool m_bRanAIStep = false;
+	static constexpr int kKeptActivities = 4;
+	ActivitySequences m_KeptActivitySequences[kKeptActivities];
+	int m_nNextKeptActivity = 0;
+	int m_nLastKeptActivity = 0;
 };
 
-// The NPC of an entity, or none.
+// The NPC of an entity, or none. Only the NPC class answers that it is a
+// non-player character, so the answer alone tells the type.
 inline CAI_BaseNPC *ToNPC(CBaseEntity *entity)
 {
-	return entity && entity->IsNonPlayerCharacter() ? dynamic_cast<CAI_BaseNPC *>(entity) : nullptr;
+	return entity && entity->IsNonPlayerCharacter() ? static_cast<CAI_BaseNPC *>(entity) : nullptr;
 }
 
 // The AI's line-of-sight trace: with "ai_LOS_mode" a line trace with mask

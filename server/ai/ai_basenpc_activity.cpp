@@ -93,6 +93,28 @@ int CAI_BaseNPC::ResolveActivity(int activity, int *weaponActivity)
 	return activity;
 }
 
+int CAI_BaseNPC::SelectWeightedSequence(int activity)
+{
+	// Mostly the activity asked for last: its list is looked at first.
+	int slot = m_nLastKeptActivity;
+	if (m_KeptActivitySequences[slot].m_nActivity != activity)
+	{
+		slot = -1;
+		for (int i = 0; i < kKeptActivities && slot < 0; ++i)
+		{
+			if (m_KeptActivitySequences[i].m_nActivity == activity)
+				slot = i;
+		}
+		if (slot < 0)
+		{
+			slot = m_nNextKeptActivity;
+			m_nNextKeptActivity = (m_nNextKeptActivity + 1) % kKeptActivities;
+		}
+	}
+	m_nLastKeptActivity = slot;
+	return SelectWeightedSequenceListed(StudioHeader(), activity, m_nSequence, m_KeptActivitySequences[slot]);
+}
+
 void CAI_BaseNPC::ResolveActivityToSequence(int activity, int &sequence, int &translated, int &weaponActivity)
 {
 	sequence = -1;

@@ -97,7 +97,9 @@ void CAI_BaseNPC::ClearAttackConditions()
 void CAI_BaseNPC::CollectConditions()
 {
 	m_bConditionsGathered = true;
-	const double start = Plat_FloatTime();
+	// Timed for the overlong-think report only, which "think_limit" turns on.
+	const bool timed = think_limit.GetFloat() != 0.0f;
+	const double start = timed ? Plat_FloatTime() : 0.0;
 
 	if (m_NPCState != NPC_STATE_NONE && m_NPCState != NPC_STATE_DEAD)
 	{
@@ -164,7 +166,7 @@ void CAI_BaseNPC::CollectConditions()
 	}
 
 	MaskIgnoredConditions();
-	m_flThinkTimeConditions = static_cast<float>((Plat_FloatTime() - start) * 1000.0);
+	m_flThinkTimeConditions = static_cast<float>(((timed ? Plat_FloatTime() : 0.0) - start) * 1000.0);
 }
 
 void CAI_BaseNPC::MaskIgnoredConditions()

@@ -22,9 +22,11 @@ namespace
 {
 // The per-think task timings: the task of each pass and the time spent
 // selecting, starting and running, in milliseconds of the wall clock.
+// The task is kept as its id (-1 for none) and named when the timings are
+// reported: naming a task searches the task namespace.
 struct TaskTiming
 {
-	const char *name;
+	int task;
 	double selectMs;
 	double startMs;
 	double runMs;
@@ -34,9 +36,12 @@ TaskTiming s_TaskTimings[kMaxTaskPasses];
 int s_nTaskTimings = 0;
 double s_flLastMaintainMs = 0.0;
 
-double WallMs()
+// The wall clock of the task timings, milliseconds. Only the overlong-think
+// report reads them, and it runs only while "think_limit" is set: without
+// it no clock is read (0).
+double WallMs(bool timed)
 {
-	return Plat_FloatTime() * 1000.0;
+	return timed ? Plat_FloatTime() * 1000.0 : 0.0;
 }
 
 // The schedule's budget of one think.
@@ -203,14 +208,15 @@ bool CAI_BaseNPC::ShouldStopProcessingSchedule(double elapsedMs)
 
 void CAI_BaseNPC::MaintainSchedule()
 {
-	const double wallStart = WallMs();
+	const bool timed = think_limit.GetFloat() != 0.0f;
+	const double wallStart = WallMs(timed);
 	const double budgetStart = BudgetClockMs();
 	s_nTaskTimings = 0;
 
 	for (int pass = 0; pass < kMaxTaskPasses; ++pass)
 	{
 		TaskTiming &timing = s_TaskTimings[pass];
-		timing = TaskTiming{"", 0.0, 0.0, 0.0};
+		timing = TaskTiming{-1, 0.0, 0.0, 0.0};
 		s_nTaskTimings = pass + 1;
 
 		if (m_pSchedule && TaskIsComplete())
@@ -246,18 +252,18 @@ void CAI_BaseNPC::MaintainSchedule()
 			else
 			{
 				SetState(m_IdealNPCState);
-				const double selectStart = WallMs();
+				const double selectStart = WallMs(timed);
 				newSchedule = PickNewSchedule();
-				timing.selectMs = WallMs() - selectStart;
+				timing.selectMs = WallMs(timed) - selectStart;
 			}
 			SetSchedule(newSchedule);
 		}
 
 		if (!m_pSchedule)
 		{
-			const double selectStart = WallMs();
+			const double selectStart = WallMs(timed);
 			CAI_Schedule *newSchedule = PickNewSchedule();
-			timing.selectMs += WallMs() - selectStart;
+			timing.selectMs += WallMs(timed) - selectStart;
 			if (newSchedule)
 				SetSchedule(newSchedule);
 		}
@@ -271,17 +277,19 @@ void CAI_BaseNPC::MaintainSchedule()
 
 		if (m_ScheduleState.fTaskStatus == TASKSTATUS_NEW)
 		{
-			const double startStart = WallMs();
+			const double startStart = WallMs(timed);
 			if (m_ScheduleState.iCurTask == 0)
 			{
 				const int localId = ScheduleIdToLocal(m_pSchedule->GetId());
 				NoteNewSchedule(localId != -1 ? localId : m_pSchedule->GetId());
 			}
 			const AI_TaskEntry *task = CurrentTask();
-			const char *taskName = task ? TaskIdName(task->iTask) : nullptr;
-			timing.name = taskName ? taskName : "";
+			timing.task = task ? task->iTask : -1;
 			if (TaskTextOn())
-				DevMsg("  Task: %s\n", timing.name);
+			{
+				const char *taskName = task ? TaskIdName(task->iTask) : nullptr;
+				DevMsg("  Task: %s\n", taskName ? taskName : "");
+			}
 			m_ScheduleState.fTaskStatus = TASKSTATUS_RUN_MOVE_AND_TASK;
 			m_ScheduleState.taskFailureCode = NO_TASK_FAILURE;
 			m_ScheduleState.timeCurTaskStarted = Now();
@@ -289,7 +297,7 @@ void CAI_BaseNPC::MaintainSchedule()
 				StartTask(task);
 			if (TaskIsRunning() && !HasConditionBit(COND_TASK_FAILED))
 				StartTaskOverlay();
-			timing.startMs = WallMs() - startStart;
+			timing.startMs = WallMs(timed) - startStart;
 		}
 
 		MaintainActivity();
@@ -299,18 +307,15 @@ void CAI_BaseNPC::MaintainSchedule()
 			if (!TaskIsRunning() || HasConditionBit(COND_TASK_FAILED))
 				break;
 
-			const double runStart = WallMs();
+			const double runStart = WallMs(timed);
 			bool budgetSpent = false;
 			for (int run = 0; run < 8; ++run)
 			{
 				const AI_TaskEntry *task = CurrentTask();
 				if (!task)
 					break;
-				if (!timing.name[0])
-				{
-					const char *taskName = TaskIdName(task->iTask);
-					timing.name = taskName ? taskName : "";
-				}
+				if (timing.task == -1)
+					timing.task = task->iTask;
 				m_ScheduleState.iTaskInterrupt = 0;
 				RunTask(task);
 				if (!m_ScheduleState.iTaskInterrupt || TaskIsComplete() || HasConditionBit(COND_TASK_FAILED))
@@ -322,7 +327,7 @@ void CAI_BaseNPC::MaintainSchedule()
 					break;
 				}
 			}
-			timing.runMs = WallMs() - runStart;
+			timing.runMs = WallMs(timed) - runStart;
 			if (budgetSpent)
 				break;
 
@@ -346,7 +351,7 @@ void CAI_BaseNPC::MaintainSchedule()
 		m_iDebugPauseIndex >= m_nDebugPauseIndex)
 		StorePlaybackRate(0.0f);
 
-	s_flLastMaintainMs = WallMs() - wallStart;
+	s_flLastMaintainMs = WallMs(timed) - wallStart;
 	m_flThinkTimeSchedule = static_cast<float>(s_flLastMaintainMs);
 }
 
@@ -356,7 +361,8 @@ void CAI_BaseNPC::ReportTaskTimings()
 	for (int i = 0; i < s_nTaskTimings; ++i)
 	{
 		const TaskTiming &timing = s_TaskTimings[i];
-		Msg("   %32s -- select %5.2f, start %5.2f, run %5.2f\n", timing.name, timing.selectMs, timing.startMs,
+		const char *name = timing.task != -1 ? TaskIdName(timing.task) : nullptr;
+		Msg("   %32s -- select %5.2f, start %5.2f, run %5.2f\n", name ? name : "", timing.selectMs, timing.startMs,
 			timing.runMs);
 	}
 }

@@ -64,6 +64,19 @@ double ThinkWallMs()
 	return Plat_FloatTime() * 1000.0;
 }
 
+// The think's phase timings are read only by the overlong-think report,
+// which runs only while "think_limit" is set: without it they read no clock
+// (0).
+bool PhasesTimed()
+{
+	return think_limit.GetFloat() != 0.0f;
+}
+
+double PhaseWallMs(bool timed)
+{
+	return timed ? ThinkWallMs() : 0.0;
+}
+
 // The frame budget: the think start, the AI time of the frame and its frame.
 struct FrameBudget
 {
@@ -215,15 +228,16 @@ void CAI_BaseNPC::RunNPCThink()
 			}
 
 			// The post-run step.
-			const double postStart = ThinkWallMs();
+			const bool timed = PhasesTimed();
+			const double postStart = PhaseWallMs(timed);
 			if (!IsMovingNow() && (m_IdealActivity == ACT_WALK || m_IdealActivity == ACT_WALK_AIM ||
 									  m_IdealActivity == ACT_RUN || m_IdealActivity == ACT_RUN_AIM))
 				HandleFailedStop();
 			RunAnimation();
-			m_flThinkTimePostRun = static_cast<float>(ThinkWallMs() - postStart);
+			m_flThinkTimePostRun = static_cast<float>(PhaseWallMs(timed) - postStart);
 
 			// The movement step.
-			const double moveStart = ThinkWallMs();
+			const double moveStart = PhaseWallMs(timed);
 			if (IsAliveForAI())
 			{
 				const float interval = m_flTimeLastMovement == FLT_MAX ? 0.1f : now - m_flTimeLastMovement;
@@ -233,7 +247,7 @@ void CAI_BaseNPC::RunNPCThink()
 					m_pNavigator->Move(static_cast<float>(NearestInt(interval / tick)) * tick);
 				m_flTimeLastMovement = now;
 			}
-			m_flThinkTimeMove = static_cast<float>(ThinkWallMs() - moveStart);
+			m_flThinkTimeMove = static_cast<float>(PhaseWallMs(timed) - moveStart);
 
 			const Vector &velocity = GetLocalVelocity();
 			m_bIsMoving = velocity.x != 0.0f || velocity.y != 0.0f || velocity.z != 0.0f;
@@ -329,7 +343,8 @@ bool CAI_BaseNPC::CanRunAIStep()
 
 void CAI_BaseNPC::RunAIStep()
 {
-	const double start = ThinkWallMs();
+	const bool timed = PhasesTimed();
+	const double start = PhaseWallMs(timed);
 
 	if (ai_debug_loners.GetInt() != 0 && !m_pSquad && gpGlobals && gpGlobals->m_nMaxClients == 1)
 	{
@@ -361,9 +376,9 @@ void CAI_BaseNPC::RunAIStep()
 	if (m_ScriptedInteractions.Count() || m_hForcedInteractionPartner.Get())
 		CheckForScriptedNPCInteractions();
 
-	const double preStart = ThinkWallMs();
+	const double preStart = PhaseWallMs(timed);
 	PrescheduleThink();
-	m_flThinkTimePreSchedule = static_cast<float>(ThinkWallMs() - preStart);
+	m_flThinkTimePreSchedule = static_cast<float>(PhaseWallMs(timed) - preStart);
 
 	MaintainSchedule();
 	AfterPrescheduleHook();
@@ -373,7 +388,7 @@ void CAI_BaseNPC::RunAIStep()
 	ClearConditionBit(COND_PHYSICS_DAMAGE);
 	ClearConditionBit(COND_PLAYER_PUSHING);
 
-	m_flThinkTimeTotal = static_cast<float>(ThinkWallMs() - start);
+	m_flThinkTimeTotal = static_cast<float>(PhaseWallMs(timed) - start);
 }
 
 void CAI_BaseNPC::RunAnimation()

@@ -103,6 +103,9 @@ int LocalScheduleId(const char *name, CAI_ClassIdSpaces *idSpace)
 	return globalId == -1 ? -1 : globalId - GLOBAL_IDS_BASE;
 }
 
+// Global ids past this distance from 1000000000 are found by walking the list.
+const int kMaxIndexedSchedules = 1 << 16;
+
 bool StartsWithNoCase(const char *text, const char *prefix)
 {
 	return !V_CompareNoCaseN(text, prefix, static_cast<int>(strlen(prefix)));
@@ -139,11 +142,23 @@ CAI_ScheduleManager::~CAI_ScheduleManager()
 CAI_Schedule *CAI_ScheduleManager::CreateSchedule(const char *name, int globalId)
 {
 	m_pSchedules = new CAI_Schedule(name, globalId, m_pSchedules);
+	if (globalId >= GLOBAL_IDS_BASE && globalId - GLOBAL_IDS_BASE < kMaxIndexedSchedules)
+	{
+		const size_t at = static_cast<size_t>(globalId - GLOBAL_IDS_BASE);
+		if (m_ByGlobalId.size() <= at)
+			m_ByGlobalId.resize(at + 1, nullptr);
+		m_ByGlobalId[at] = m_pSchedules;
+	}
 	return m_pSchedules;
 }
 
 CAI_Schedule *CAI_ScheduleManager::GetScheduleByGlobalId(int globalId)
 {
+	if (globalId >= GLOBAL_IDS_BASE && static_cast<size_t>(globalId - GLOBAL_IDS_BASE) < m_ByGlobalId.size())
+	{
+		if (CAI_Schedule *schedule = m_ByGlobalId[static_cast<size_t>(globalId - GLOBAL_IDS_BASE)])
+			return schedule;
+	}
 	for (CAI_Schedule *schedule = m_pSchedules; schedule; schedule = schedule->m_pNext)
 	{
 		if (schedule->m_iScheduleID == globalId)
@@ -171,6 +186,7 @@ void CAI_ScheduleManager::DeleteAllSchedules()
 	++m_CurLoadSig;
 	if (m_CurLoadSig < 0)
 		m_CurLoadSig = 0;
+	m_ByGlobalId.clear();
 	while (m_pSchedules)
 	{
 		CAI_Schedule *next = m_pSchedules->m_pNext;

@@ -24,6 +24,8 @@
 // most 1023 characters (longer ones are cut by the tokenizer).
 #pragma once
 
+#include <vector>
+
 #include "tier0/platform.h"
 
 class CAI_ClassIdSpaces;
@@ -176,6 +178,10 @@ public:
 private:
 	int m_CurLoadSig;
 	CAI_Schedule *m_pSchedules;
+	// The newest record of each global id from 1000000000 on (the ids the
+	// schedule namespace hands out, in order), by its distance from there:
+	// every schedule change looks its record up, and the list is long.
+	std::vector<CAI_Schedule *> m_ByGlobalId;
 };
 
 extern CAI_ScheduleManager g_AI_SchedulesManager;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/ivphysics.h"
 #include "game_shared/entity/movekinds.h"
@@ -583,9 +584,13 @@ bool CNPC_VehicleDriver::OverrideMoveProgress(float interval)
 }
 
 std::unique_ptr<DriverSplineSegment> CNPC_VehicleDriver::MakeSegment(const Vector &before, const Vector &start,
-	const Vector &end, const Vector &after)
+	const Vector &end, const Vector &after, std::unique_ptr<DriverSplineSegment> room)
 {
-	auto segment = std::make_unique<DriverSplineSegment>();
+	std::unique_ptr<DriverSplineSegment> segment = std::move(room);
+	if (segment)
+		*segment = DriverSplineSegment();
+	else
+		segment = std::make_unique<DriverSplineSegment>();
 	segment->m_vecPoints[0] = before;
 	segment->m_vecPoints[1] = start;
 	segment->m_vecPoints[2] = end;
@@ -751,8 +756,11 @@ bool CNPC_VehicleDriver::WaypointReached()
 		{
 			m_vecDesiredPosition = next->vecLocation;
 			ComputePostPoints();
-			m_pCurrentSegment = std::move(m_pNextSegment);
-			m_pNextSegment = MakeSegment(m_vecPrevPoint, m_vecDesiredPosition, m_vecPostPoint, m_vecPostPostPoint);
+			// The segment left behind takes the next one's points: a waypoint
+			// reached allocates nothing.
+			std::swap(m_pCurrentSegment, m_pNextSegment);
+			m_pNextSegment = MakeSegment(m_vecPrevPoint, m_vecDesiredPosition, m_vecPostPoint, m_vecPostPostPoint,
+				std::move(m_pNextSegment));
 			m_flDistanceAlongSpline = std::max(0.0f, m_flDistanceAlongSpline - 1.0f);
 			CheckForTeleport();
 			return false;

@@ -122,8 +122,10 @@ public:
 	float m_flSteering = 45.0f;
 
 private:
+	// A prepared segment through the four points, in the room given when
+	// there is one.
 	std::unique_ptr<DriverSplineSegment> MakeSegment(const Vector &before, const Vector &start, const Vector &end,
-		const Vector &after);
+		const Vector &after, std::unique_ptr<DriverSplineSegment> room = nullptr);
 	void RemoveSelf();
 	void AttackStep(bool primary);
 

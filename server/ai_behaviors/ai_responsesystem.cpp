@@ -118,6 +118,20 @@ bool IsSafeIncludeName(const char *name)
 }
 } // namespace
 
+uint32 FoldedTextHash(const char *text)
+{
+	// FNV-1a over the folded characters. The texts compared are a criteria
+	// set's values (63 characters at most) and matcher texts (127), far
+	// inside the 99999 characters V_CompareNoCase compares.
+	uint32 hash = 2166136261u;
+	for (const unsigned char *c = reinterpret_cast<const unsigned char *>(text); *c; ++c)
+	{
+		const unsigned char folded = *c >= 'a' && *c <= 'z' ? static_cast<unsigned char>(*c - 'a' + 'A') : *c;
+		hash = (hash ^ folded) * 16777619u;
+	}
+	return hash;
+}
+
 void ResponseGroup::Reset()
 {
 	m_bEnabled = 1;
@@ -131,8 +145,9 @@ void ResponseGroup::Reset()
 // The system's records
 
 CResponseSystem::CResponseSystem()
-	: m_Responses(true), m_Criteria(true), m_Rules(true), m_Enumerations(true), m_bUnget(false),
-	  m_pFilesRead(nullptr), m_bPrecacheOnLevelLoad(true)
+	: m_Responses(true), m_Criteria(true), m_Rules(true), m_Enumerations(true),
+	  m_nLookupGeneration(0), m_pLookupSet(nullptr), m_bUnget(false), m_pFilesRead(nullptr),
+	  m_bPrecacheOnLevelLoad(true)
 {
 	m_szToken[0] = '\0';
 }
@@ -154,6 +169,12 @@ void CResponseSystem::Clear()
 		FreeRule(m_Rules[i]);
 	m_Rules.Purge();
 	m_Enumerations.Purge();
+	for (int i = 0; i < m_CriterionKeys.Count(); i++)
+		delete[] m_CriterionKeys[i];
+	m_CriterionKeys.Purge();
+	m_KeyIndex.Purge();
+	m_CriterionNames.Purge();
+	m_KeyLookups.Purge();
 }
 
 void CResponseSystem::ResetGroups()
@@ -388,9 +409,8 @@ bool CResponseSystem::ReadBracedToken()
 	return m_szToken[0] && strcmp(m_szToken, "}");
 }
 
-template <class T>
-bool CResponseSystem::ReadRuleNames(const CUtlDict<T, int> &table, const char *kind, const char *ruleName,
-	CUtlVector<int> &slots)
+template <class FindSlot>
+bool CResponseSystem::ReadRuleNames(FindSlot find, const char *kind, const char *ruleName, CUtlVector<int> &slots)
 {
 	bool good = true;
 	while (TokenWaiting())
@@ -398,8 +418,8 @@ bool CResponseSystem::ReadRuleNames(const CUtlDict<T, int> &table, const char *k
 		ReadToken();
 		if (!m_szToken[0])
 			break;
-		const int slot = table.Find(m_szToken);
-		if (slot == table.InvalidIndex())
+		const int slot = find(m_szToken);
+		if (slot == -1)
 		{
 			ScriptWarning("No such %s '%s' for rule '%s'\n", kind, m_szToken, ruleName);
 			good = false;
@@ -558,8 +578,8 @@ int CResponseSystem::ReadCriterion(const char *name)
 		{
 			while (ReadBracedToken())
 			{
-				const int sub = m_Criteria.Find(m_szToken);
-				if (sub == m_Criteria.InvalidIndex())
+				const int sub = FindCriterionSlot(m_szToken);
+				if (sub == -1)
 					ScriptWarning("Skipping unrecongized subcriterion '%s' in '%s'\n", m_szToken, name);
 				else
 					criterion->subcriteria.AddToTail(sub);
@@ -590,13 +610,58 @@ int CResponseSystem::ReadCriterion(const char *name)
 	if (criterion->subcriteria.Count() == 0 && criterion->value)
 		BuildMatcher(criterion->value, criterion->matcher);
 
-	if (m_Criteria.Find(name) != m_Criteria.InvalidIndex())
+	if (FindCriterionSlot(name) != -1)
 	{
 		ScriptWarning("Multiple definitions for criteria '%s'\n", name);
 		FreeCriterion(criterion);
 		return -1;
 	}
-	return m_Criteria.Insert(name, criterion);
+	if (criterion->key)
+		criterion->keySlot = KeySlot(criterion->key);
+	const int slot = m_Criteria.Insert(name, criterion);
+	m_CriterionNames.Add(FoldedTextHash(name), slot);
+	return slot;
+}
+
+void CCaselessTextIndex::Add(uint32 hash, int slot)
+{
+	if (2 * (m_nCount + 1) > m_Buckets.Count())
+	{
+		CUtlVector<Bucket> old;
+		old.Swap(m_Buckets);
+		m_Buckets.SetCount(old.Count() ? 2 * old.Count() : 64);
+		for (int i = 0; i < m_Buckets.Count(); i++)
+			m_Buckets[i] = {0, -1};
+		m_nCount = 0;
+		for (int i = 0; i < old.Count(); i++)
+		{
+			if (old[i].slot != -1)
+				Add(old[i].hash, old[i].slot);
+		}
+	}
+	const int mask = m_Buckets.Count() - 1;
+	int i = static_cast<int>(hash) & mask;
+	while (m_Buckets[i].slot != -1)
+		i = (i + 1) & mask;
+	m_Buckets[i] = {hash, slot};
+	m_nCount++;
+}
+
+int CResponseSystem::KeySlot(const char *key)
+{
+	const uint32 hash = FoldedTextHash(key);
+	int slot = m_KeyIndex.Find(key, hash, [this](int i) { return m_CriterionKeys[i]; });
+	if (slot == -1)
+	{
+		slot = m_CriterionKeys.AddToTail(DuplicateText(key));
+		m_KeyIndex.Add(hash, slot);
+	}
+	return slot;
+}
+
+int CResponseSystem::FindCriterionSlot(const char *name) const
+{
+	return m_CriterionNames.Find(name, FoldedTextHash(name), [this](int i) { return m_Criteria.GetElementName(i); });
 }
 
 void CResponseSystem::BuildMatcher(const char *value, CriterionMatcher &matcher)
@@ -676,6 +741,8 @@ void CResponseSystem::BuildMatcher(const char *value, CriterionMatcher &matcher)
 	s_nMatcherSymbols += needed;
 	matcher.token = symbols.AddString(expanded);
 	matcher.rawtoken = symbols.AddString(piece);
+	matcher.number = static_cast<float>(atof(expanded));
+	matcher.foldedHash = FoldedTextHash(expanded);
 	matcher.flags |= CriterionMatcher::VALID;
 }
 
@@ -718,9 +785,11 @@ void CResponseSystem::ReadRule()
 				rule->m_szContext = DuplicateText(m_szToken);
 		}
 		else if (!V_CompareNoCase(m_szToken, "response"))
-			good &= ReadRuleNames(m_Responses, "response", name, rule->m_Responses);
+			good &= ReadRuleNames([this](const char *text) { return m_Responses.Find(text); }, "response", name,
+				rule->m_Responses);
 		else if (!V_CompareNoCase(m_szToken, "criteria") || !V_CompareNoCase(m_szToken, "criterion"))
-			good &= ReadRuleNames(m_Criteria, "criterion", name, rule->m_Criteria);
+			good &= ReadRuleNames([this](const char *text) { return FindCriterionSlot(text); }, "criterion", name,
+				rule->m_Criteria);
 		else if (IsEntryKeyword(m_szToken))
 		{
 			// The rule's "}" is missing: the keyword starts its own entry.

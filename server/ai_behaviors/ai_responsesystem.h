@@ -94,6 +94,8 @@ struct CriterionMatcher
 	uint8 flags = 0;
 	UtlSymId_t token = UTL_INVAL_SYMBOL;     // the expanded comparison text
 	UtlSymId_t rawtoken = UTL_INVAL_SYMBOL;  // as written
+	float number = 0.0f;                     // the expanded text read as a number
+	uint32 foldedHash = 0;                   // FoldedTextHash of the expanded text
 };
 
 struct ResponseCriterion
@@ -104,6 +106,7 @@ struct ResponseCriterion
 	uint8 required = 0;
 	CriterionMatcher matcher;
 	CUtlVector<int> subcriteria;
+	int keySlot = -1;        // the key's slot among the system's keys, -1 without a key
 };
 
 struct ResponseRule
@@ -115,6 +118,49 @@ struct ResponseRule
 	uint8 m_bEnabled : 1;
 
 	ResponseRule() : m_bMatchOnce(0), m_bEnabled(1) {}
+};
+
+// A hash of a text that ignores the letter case of a-z, as V_CompareNoCase
+// does: texts it calls equal hash alike.
+uint32 FoldedTextHash(const char *text);
+
+// Slots filed by the FoldedTextHash of their texts, in an open-addressed
+// table kept at most half full: a script's names are found without walking
+// a tree of them. The texts stay with the caller (textOf(slot) gives one).
+class CCaselessTextIndex
+{
+public:
+	// The slot filed under a text equal to this one (letter case ignored), or
+	// -1.
+	template <class TextOf>
+	int Find(const char *text, uint32 hash, TextOf textOf) const
+	{
+		if (m_Buckets.Count() == 0)
+			return -1;
+		const int mask = m_Buckets.Count() - 1;
+		for (int i = static_cast<int>(hash) & mask; m_Buckets[i].slot != -1; i = (i + 1) & mask)
+		{
+			if (m_Buckets[i].hash == hash && !V_CompareNoCase(textOf(m_Buckets[i].slot), text))
+				return m_Buckets[i].slot;
+		}
+		return -1;
+	}
+	// Files a slot (whose text no other slot has) under its text's hash.
+	void Add(uint32 hash, int slot);
+	void Purge()
+	{
+		m_Buckets.Purge();
+		m_nCount = 0;
+	}
+
+private:
+	struct Bucket
+	{
+		uint32 hash;
+		int slot;   // -1: empty
+	};
+	CUtlVector<Bucket> m_Buckets;
+	int m_nCount = 0;
 };
 
 // One loaded script set.
@@ -186,10 +232,13 @@ protected:
 	bool ReadBodyToken();
 	// The next token inside braces: false at the end of the text and at "}".
 	bool ReadBracedToken();
-	// The names that follow on the line, as slots of the table; false when
-	// one is not defined ("No such <kind> '%s' for rule '%s'\n").
-	template <class T>
-	bool ReadRuleNames(const CUtlDict<T, int> &table, const char *kind, const char *ruleName, CUtlVector<int> &slots);
+	// The names that follow on the line, as the slots find gives them (-1
+	// for none); false when one is not defined ("No such <kind> '%s' for
+	// rule '%s'\n").
+	template <class FindSlot>
+	bool ReadRuleNames(FindSlot find, const char *kind, const char *ruleName, CUtlVector<int> &slots);
+	// The criterion of that name (letter case ignored), or -1.
+	int FindCriterionSlot(const char *name) const;
 	void ParseInclude(CStringPool &filesRead);
 	void ReadResponseGroup();
 	void ReadResponseEntry(const char *groupName, ResponseGroup &group);
@@ -200,7 +249,24 @@ protected:
 	void ReadEnumeration();
 
 	// ---- Matching and selection.
+	// A criteria-set value with its reading as a number, read when first
+	// needed.
+	struct CriterionValue
+	{
+		const char *text;
+		float number;
+		uint32 hash;
+		bool numberRead;
+		bool hashRead;
+	};
+	float ValueNumber(CriterionValue &value) const;
+	static uint32 ValueHash(CriterionValue &value);
+	bool MatchValue(const CriterionMatcher &matcher, CriterionValue &value) const;
 	bool MatchValue(const CriterionMatcher &matcher, const char *value) const;
+	// The value of the criterion's key in the set; while one selection runs
+	// each key is looked up in its set once.
+	CriterionValue &KeyValue(const AI_ResponseCriteria &set, const ResponseCriterion &criterion, int &entry,
+		CriterionValue &scratch) const;
 	float ScoreCriterion(const AI_ResponseCriteria &set, int criterion, bool verbose, bool &exclude) const;
 	float ScoreCompound(const AI_ResponseCriteria &set, const ResponseCriterion &compound, bool verbose,
 		bool &exclude) const;
@@ -220,6 +286,25 @@ protected:
 	CUtlDict<ResponseCriterion *, int> m_Criteria;
 	CUtlDict<ResponseRule *, int> m_Rules;
 	CUtlDict<float, int> m_Enumerations;
+	// The criteria's names, and their distinct keys (letter case ignored)
+	// by slot.
+	CCaselessTextIndex m_CriterionNames;
+	int KeySlot(const char *key);
+	CUtlVector<char *> m_CriterionKeys;
+	CCaselessTextIndex m_KeyIndex;
+
+	// One selection's lookups, by key slot: valid in the selection of the
+	// generation they carry, for the set being selected for.
+	struct KeyLookup
+	{
+		unsigned generation;
+		int entry;
+		CriterionValue value;
+	};
+	mutable CUtlVector<KeyLookup> m_KeyLookups;
+	unsigned m_nLookupGeneration;
+	const AI_ResponseCriteria *m_pLookupSet;
+	CUtlVector<int> m_TiedRules;
 
 	char m_szToken[MAX_TOKEN];
 	bool m_bUnget;

@@ -53,22 +53,47 @@ void CResponseSystem::IndentedMessage(int depth, const char *format, ...) const
 	DevMsg("%s", message);
 }
 
+float CResponseSystem::ValueNumber(CriterionValue &value) const
+{
+	if (!value.numberRead)
+	{
+		value.number = static_cast<float>(atof(value.text));
+		if (value.text[0] == '[')
+		{
+			value.number = 0.0f;
+			LookupEnumeration(value.text, value.number);
+		}
+		value.numberRead = true;
+	}
+	return value.number;
+}
+
+uint32 CResponseSystem::ValueHash(CriterionValue &value)
+{
+	if (!value.hashRead)
+	{
+		value.hash = FoldedTextHash(value.text);
+		value.hashRead = true;
+	}
+	return value.hash;
+}
+
 bool CResponseSystem::MatchValue(const CriterionMatcher &matcher, const char *value) const
+{
+	CriterionValue read = {value, 0.0f, 0, false, false};
+	return MatchValue(matcher, read);
+}
+
+bool CResponseSystem::MatchValue(const CriterionMatcher &matcher, CriterionValue &value) const
 {
 	if (!(matcher.flags & CriterionMatcher::VALID))
 		return false;
-
-	float number = static_cast<float>(atof(value));
-	if (value[0] == '[')
-	{
-		number = 0.0f;
-		LookupEnumeration(value, number);
-	}
 
 	const bool hasMin = (matcher.flags & CriterionMatcher::HAS_MIN) != 0;
 	const bool hasMax = (matcher.flags & CriterionMatcher::HAS_MAX) != 0;
 	if (hasMin || hasMax)
 	{
+		const float number = ValueNumber(value);
 		if (hasMin &&
 			(number < matcher.minval || (number == matcher.minval && !(matcher.flags & CriterionMatcher::MIN_INCLUSIVE))))
 			return false;
@@ -78,17 +103,38 @@ bool CResponseSystem::MatchValue(const CriterionMatcher &matcher, const char *va
 		return true;
 	}
 
-	const char *compare = ResponseRulesSymbols().GetString(matcher.token);
+	// The comparison text's number and hash were taken when the matcher was
+	// built; texts of different hashes differ.
 	const bool numeric = (matcher.flags & CriterionMatcher::NUMERIC) != 0;
-	if (matcher.flags & CriterionMatcher::NOT_EQUAL)
+	if (!numeric)
 	{
-		if (numeric)
-			return static_cast<float>(atof(compare)) != number;
-		return V_CompareNoCase(value, compare) != 0;
+		const bool equal = ValueHash(value) == matcher.foldedHash &&
+		                   V_CompareNoCase(value.text, ResponseRulesSymbols().GetString(matcher.token)) == 0;
+		return (matcher.flags & CriterionMatcher::NOT_EQUAL) ? !equal : equal;
 	}
-	if (numeric)
-		return value[0] != '\0' && static_cast<float>(atof(compare)) == number;
-	return V_CompareNoCase(value, compare) == 0;
+	if (matcher.flags & CriterionMatcher::NOT_EQUAL)
+		return matcher.number != ValueNumber(value);
+	return value.text[0] != '\0' && matcher.number == ValueNumber(value);
+}
+
+CResponseSystem::CriterionValue &CResponseSystem::KeyValue(const AI_ResponseCriteria &set,
+	const ResponseCriterion &criterion, int &entry, CriterionValue &scratch) const
+{
+	if (&set == m_pLookupSet && criterion.keySlot >= 0 && criterion.keySlot < m_KeyLookups.Count())
+	{
+		KeyLookup &lookup = m_KeyLookups[criterion.keySlot];
+		if (lookup.generation != m_nLookupGeneration)
+		{
+			lookup.generation = m_nLookupGeneration;
+			lookup.entry = set.FindCriterion(criterion.key);
+			lookup.value = {lookup.entry == -1 ? "" : set.GetValue(lookup.entry), 0.0f, 0, false, false};
+		}
+		entry = lookup.entry;
+		return lookup.value;
+	}
+	entry = set.FindCriterion(criterion.key);
+	scratch = {entry == -1 ? "" : set.GetValue(entry), 0.0f, 0, false, false};
+	return scratch;
 }
 
 float CResponseSystem::ScoreCompound(const AI_ResponseCriteria &set, const ResponseCriterion &compound, bool verbose,
@@ -115,10 +161,10 @@ float CResponseSystem::ScoreCriterion(const AI_ResponseCriteria &set, int index,
 	if (criterion.subcriteria.Count() > 0)
 		return ScoreCompound(set, criterion, verbose, exclude);
 
-	const int entry = set.FindCriterion(criterion.key);
-	const char *value = entry == -1 ? "" : set.GetValue(entry);
-	const float setWeight = entry == -1 ? 1.0f : set.GetWeight(entry);
-	const float criterionWeight = HalfToFloat(criterion.weight);
+	int entry = -1;
+	CriterionValue scratch;
+	CriterionValue &read = KeyValue(set, criterion, entry, scratch);
+	const char *value = read.text;
 
 	if (verbose)
 	{
@@ -126,8 +172,10 @@ float CResponseSystem::ScoreCriterion(const AI_ResponseCriteria &set, int index,
 		DevMsg("'%20s' vs. '%20s' = ", value, criterion.value ? criterion.value : "");
 	}
 
-	if (MatchValue(criterion.matcher, value))
+	if (MatchValue(criterion.matcher, read))
 	{
+		const float setWeight = entry == -1 ? 1.0f : set.GetWeight(entry);
+		const float criterionWeight = HalfToFloat(criterion.weight);
 		const float score = criterionWeight * setWeight;
 		if (verbose)
 			DevMsg("matched, weight %4.2f (s %4.2f x c %4.2f)", static_cast<double>(score),
@@ -183,7 +231,8 @@ float CResponseSystem::ScoreRule(const AI_ResponseCriteria &set, int index, bool
 int CResponseSystem::BestRule(const AI_ResponseCriteria &set, bool verbose)
 {
 	float best = MIN_MATCH_SCORE;
-	CUtlVector<int> tied;
+	CUtlVector<int> &tied = m_TiedRules;
+	tied.RemoveAll();
 	for (int i = m_Rules.First(); i != m_Rules.InvalidIndex(); i = m_Rules.Next(i))
 	{
 		const float score = ScoreRule(set, i, verbose && rr_debugresponses.GetInt() == 2);
@@ -212,6 +261,20 @@ bool CResponseSystem::SelectResponse(const AI_ResponseCriteria &criteria, AI_Res
 	const int level = rr_debugresponses.GetInt();
 	const bool verbose = level == 1 || level == 2;
 
+	// Each key of the rules is looked up in the set once in this selection.
+	if (m_KeyLookups.Count() < m_CriterionKeys.Count())
+	{
+		const int first = m_KeyLookups.AddMultipleToTail(m_CriterionKeys.Count() - m_KeyLookups.Count());
+		for (int i = first; i < m_KeyLookups.Count(); i++)
+			m_KeyLookups[i].generation = 0;
+	}
+	if (++m_nLookupGeneration == 0)
+	{
+		for (int i = 0; i < m_KeyLookups.Count(); i++)
+			m_KeyLookups[i].generation = 0;
+		m_nLookupGeneration = 1;
+	}
+	m_pLookupSet = &criteria;
 	const int best = BestRule(criteria, verbose);
 
 	ResponseType type = RESPONSE_NONE;
@@ -251,6 +314,7 @@ bool CResponseSystem::SelectResponse(const AI_ResponseCriteria &criteria, AI_Res
 		else if (level == 2)
 			response.Describe();
 	}
+	m_pLookupSet = nullptr;
 	return matched;
 }
 

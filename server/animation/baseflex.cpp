@@ -384,8 +384,26 @@ bool CBaseFlex::PrepareSequenceEvent(CFlexSceneEvent *record, CChoreoEvent *even
 
 void CBaseFlex::RunSceneEvents()
 {
-	for (int i = 0; i < FlexControllerCount(); ++i)
-		SetFlexWeight(i, FlexWeightAt(i) * 0.95f);
+	// Every weight decays towards 0, as SetFlexWeight(i, FlexWeightAt(i) *
+	// 0.95) would do it, with the model looked up once.
+	if (StudioModelHeader *model = StudioHeader())
+	{
+		const int count = model->FlexControllerCount() < MAX_FLEX_WEIGHTS ? model->FlexControllerCount() : MAX_FLEX_WEIGHTS;
+		for (int i = 0; i < count; ++i)
+		{
+			const StudioFlexController *controller = model->FlexControllerAt(i);
+			const float low = controller->m_flMin;
+			const float high = controller->m_flMax;
+			const float weight = low == high ? m_flexWeight[i] : low + m_flexWeight[i] * (high - low);
+			const float value = weight * 0.95f;
+			const float stored = low != high ? ClampFloat((value - low) / (high - low), 0.0f, 1.0f) : value;
+			if (memcmp(&m_flexWeight[i], &stored, sizeof(float)) != 0)
+			{
+				NoteNetworkVarChanged(&m_flexWeight[i]);
+				m_flexWeight[i] = stored;
+			}
+		}
+	}
 	for (CFlexSceneEvent &record : m_SceneEvents)
 	{
 		if (ProcessSceneEvent(&record, record.m_pScene, record.m_pEvent))

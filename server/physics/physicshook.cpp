@@ -233,7 +233,9 @@ void PhysicsStep(float dt)
 	const int count = g_pPhysicsEnvironment->GetActiveObjectCount();
 	if (count > 0)
 	{
-		CUtlVector<IPhysicsObject *> active;
+		// The list keeps its room from step to step: a step allocates nothing.
+		static CUtlVector<IPhysicsObject *> s_ActiveObjects;
+		CUtlVector<IPhysicsObject *> &active = s_ActiveObjects;
 		active.SetCount(count);
 		g_pPhysicsEnvironment->GetActiveObjects(active.Base());
 		for (int i = 0; i < count; ++i)

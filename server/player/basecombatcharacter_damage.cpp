@@ -648,10 +648,13 @@ const Relationship_t *CBaseCombatCharacter::FindRelationship(CBaseEntity *target
 	if (!target)
 		return &none;
 
+	// A record's handle resolves to the target only when it holds the
+	// target's own handle: only such a record is resolved.
+	const CBaseHandle &handle = target->GetEntityHandle();
 	for (int i = 0; i < m_Relationship.Count(); ++i)
 	{
 		const Relationship_t &record = m_Relationship[i];
-		if (record.classType == 0 && record.entity.Get() == target)
+		if (record.classType == 0 && handle.IsValid() && record.entity == handle && record.entity.Get() == target)
 			return &record;
 	}
 	const int targetClass = target->GetRelationshipClass();

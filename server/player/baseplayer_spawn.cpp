@@ -516,9 +516,12 @@ void CBasePlayer::UpdateClientData()
 
 	SendTrainStatus();
 
-	// Every carried weapon takes its state (in hand, on target, carried).
+	// Every carried weapon takes its state (in hand, on target, carried);
+	// an empty slot's handle is passed over without a lookup.
 	for (int i = 0; i < MAX_WEAPONS; ++i)
 	{
+		if (!m_hMyWeapons[i].IsValid())
+			continue;
 		if (CBaseCombatWeapon *weapon = m_hMyWeapons[i].Get())
 			weapon->UpdateCarriedState();
 	}

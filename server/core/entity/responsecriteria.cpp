@@ -11,6 +11,68 @@
 // ---------------------------------------------------------------------------
 // AI_ResponseCriteria
 
+// A name as the set orders it: its letters a-z folded to upper case, as
+// V_CompareNoCase folds them, at most that comparison's 99999 characters,
+// zero-padded to whole 8-byte words. Two folded names compare word by word
+// as big-endian numbers in the order V_CompareNoCase gives the names, and
+// equal words mean equal names: the shorter name's last word holds its
+// terminator, which a longer name has a letter in place of.
+class AI_ResponseCriteria::CFoldedName
+{
+public:
+	static constexpr size_t MAX_COMPARED = 99999;
+
+	explicit CFoldedName(const char *name)
+	{
+		const size_t length = strnlen(name, MAX_COMPARED);
+		m_nWords = static_cast<int>(length / 8 + 1);
+		m_pWords = m_nWords <= INLINE_WORDS ? m_Inline : new uint64[m_nWords];
+		Fold(name, length, m_pWords, m_nWords);
+	}
+	~CFoldedName()
+	{
+		if (m_pWords != m_Inline)
+			delete[] m_pWords;
+	}
+	CFoldedName(const CFoldedName &) = delete;
+	CFoldedName &operator=(const CFoldedName &) = delete;
+
+	const uint64 *Words() const { return m_pWords; }
+	int WordCount() const { return m_nWords; }
+
+	// Writes the folded words of the length's characters.
+	static void Fold(const char *name, size_t length, uint64 *words, int count)
+	{
+		words[count - 1] = 0;
+		unsigned char *bytes = reinterpret_cast<unsigned char *>(words);
+		for (size_t i = 0; i < length; i++)
+		{
+			const unsigned char c = static_cast<unsigned char>(name[i]);
+			bytes[i] = c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+		}
+		for (size_t i = length; i < static_cast<size_t>(count) * 8; i++)
+			bytes[i] = 0;
+	}
+
+	// <0, 0 or >0 as the names order.
+	static int Compare(const uint64 *a, int aWords, const uint64 *b, int bWords)
+	{
+		const int words = aWords < bWords ? aWords : bWords;
+		for (int i = 0; i < words; i++)
+		{
+			if (a[i] != b[i])
+				return __builtin_bswap64(a[i]) < __builtin_bswap64(b[i]) ? -1 : 1;
+		}
+		return 0;
+	}
+
+private:
+	static constexpr int INLINE_WORDS = 16;
+	uint64 m_Inline[INLINE_WORDS];
+	uint64 *m_pWords;
+	int m_nWords;
+};
+
 AI_ResponseCriteria::~AI_ResponseCriteria()
 {
 	Clear();
@@ -25,21 +87,45 @@ AI_ResponseCriteria &AI_ResponseCriteria::operator=(const AI_ResponseCriteria &o
 {
 	if (this == &other)
 		return *this;
-	Clear();
-	for (int i = 0; i < other.m_Entries.Count(); i++)
-	{
-		CriterionEntry entry = other.m_Entries[i];
-		entry.name = V_DuplicateN(other.m_Entries[i].name, -1);
-		m_Entries.AddToTail(entry);
-	}
+	m_Entries.CopyArray(other.m_Entries.Base(), other.m_Entries.Count());
+	m_Names.CopyArray(other.m_Names.Base(), other.m_Names.Count());
 	return *this;
 }
 
 void AI_ResponseCriteria::Clear()
 {
-	for (int i = 0; i < m_Entries.Count(); i++)
-		delete[] m_Entries[i].name;
 	m_Entries.Purge();
+	m_Names.Purge();
+}
+
+const char *AI_ResponseCriteria::NameText(const CriterionEntry &entry) const
+{
+	return reinterpret_cast<const char *>(m_Names.Base() + entry.name + entry.foldedWords);
+}
+
+int AI_ResponseCriteria::Search(const CFoldedName &name, bool &found) const
+{
+	int low = 0;
+	int high = m_Entries.Count();
+	const uint64 *names = m_Names.Base();
+	while (low < high)
+	{
+		const int middle = (low + high) / 2;
+		const CriterionEntry &entry = m_Entries[middle];
+		const int order =
+			CFoldedName::Compare(name.Words(), name.WordCount(), names + entry.name, entry.foldedWords);
+		if (order == 0)
+		{
+			found = true;
+			return middle;
+		}
+		if (order < 0)
+			high = middle;
+		else
+			low = middle + 1;
+	}
+	found = false;
+	return low;
 }
 
 void AI_ResponseCriteria::RemoveCriterion(const char *name)
@@ -47,8 +133,17 @@ void AI_ResponseCriteria::RemoveCriterion(const char *name)
 	const int index = FindCriterion(name);
 	if (index == -1)
 		return;
-	delete[] m_Entries[index].name;
+	// The name's record leaves the pool and the records after it move down.
+	const CriterionEntry &removed = m_Entries[index];
+	const int first = removed.name;
+	const int words = removed.foldedWords + static_cast<int>(strlen(NameText(removed)) / 8 + 1);
+	m_Names.RemoveMultiple(first, words);
 	m_Entries.Remove(index);
+	for (int i = 0; i < m_Entries.Count(); i++)
+	{
+		if (m_Entries[i].name > first)
+			m_Entries[i].name -= words;
+	}
 }
 
 void AI_ResponseCriteria::Describe() const
@@ -57,47 +152,52 @@ void AI_ResponseCriteria::Describe() const
 	{
 		const CriterionEntry &entry = m_Entries[i];
 		if (entry.weight == 1.0f)
-			DevMsg("  %20s = '%s'\n", entry.name, entry.value);
+			DevMsg("  %20s = '%s'\n", NameText(entry), entry.value);
 		else
-			DevMsg("  %20s = '%s' (weight %f)\n", entry.name, entry.value, static_cast<double>(entry.weight));
+			DevMsg("  %20s = '%s' (weight %f)\n", NameText(entry), entry.value, static_cast<double>(entry.weight));
 	}
 }
 
 int AI_ResponseCriteria::FindCriterion(const char *name) const
 {
-	if (!name)
+	if (!name || m_Entries.Count() == 0)
 		return -1;
-	int low = 0;
-	int high = m_Entries.Count() - 1;
-	while (low <= high)
-	{
-		const int middle = (low + high) / 2;
-		const int order = V_CompareNoCase(name, m_Entries[middle].name);
-		if (order == 0)
-			return middle;
-		if (order < 0)
-			high = middle - 1;
-		else
-			low = middle + 1;
-	}
-	return -1;
+	const CFoldedName folded(name);
+	bool found = false;
+	const int index = Search(folded, found);
+	return found ? index : -1;
 }
 
 void AI_ResponseCriteria::SetCriterion(const char *name, const char *value, float weight)
 {
 	if (!name)
 		return;
-	int index = FindCriterion(name);
-	if (index == -1)
+	const CFoldedName folded(name);
+	bool found = false;
+	int index = Search(folded, found);
+	if (!found)
 	{
-		index = 0;
-		while (index < m_Entries.Count() && V_CompareNoCase(m_Entries[index].name, name) < 0)
-			index++;
+		// A set is usually filled with a few dozen facts: room for them from
+		// the first one.
+		if (m_Entries.NumAllocated() == 0)
+		{
+			m_Entries.EnsureCapacity(32);
+			m_Names.EnsureCapacity(128);
+		}
 		CriterionEntry entry;
-		entry.name = V_DuplicateN(name, -1);
+		entry.name = m_Names.Count();
+		entry.foldedWords = folded.WordCount();
 		entry.value[0] = '\0';
 		entry.weight = 0.0f;
-		m_Entries.InsertAt(index, entry);
+		const size_t length = strlen(name);
+		const int textWords = static_cast<int>(length / 8 + 1);
+		m_Names.AddMultipleToTail(folded.WordCount() + textWords, nullptr);
+		uint64 *record = m_Names.Base() + entry.name;
+		memcpy(record, folded.Words(), static_cast<size_t>(folded.WordCount()) * sizeof(uint64));
+		memcpy(record + folded.WordCount(), name, length);
+		memset(reinterpret_cast<char *>(record + folded.WordCount()) + length, 0,
+			static_cast<size_t>(textWords) * 8 - length);
+		index = m_Entries.InsertAt(index, entry);
 	}
 	V_CopyString(m_Entries[index].value, value ? value : "", sizeof(m_Entries[index].value));
 	m_Entries[index].weight = weight;
@@ -108,7 +208,7 @@ const char *AI_ResponseCriteria::GetName(int index) const
 	static char s_Name[128];
 	if (index < 0 || index >= m_Entries.Count())
 		return "";
-	V_CopyString(s_Name, m_Entries[index].name, sizeof(s_Name));
+	V_CopyString(s_Name, NameText(m_Entries[index]), sizeof(s_Name));
 	return s_Name;
 }
 

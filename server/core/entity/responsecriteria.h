@@ -59,14 +59,24 @@ public:
 	void Describe() const;
 
 private:
+	// An entry's name lies in m_Names as a record of two runs of whole
+	// 8-byte words: the name folded for ordering (see FoldName), then the
+	// name as first set, zero-terminated.
 	struct CriterionEntry
 	{
-		char *name;                          // owned copy
+		int name;                            // the record's first word
+		int foldedWords;                     // words of the folded run
 		char value[MAX_VALUE_LENGTH + 1];
 		float weight;
 	};
+	class CFoldedName;
+	const char *NameText(const CriterionEntry &entry) const;
+	// The entry of the folded name, or where it would be inserted (found
+	// false).
+	int Search(const CFoldedName &name, bool &found) const;
 	void Clear();
 	CUtlVector<CriterionEntry> m_Entries;    // in name order
+	CUtlVector<uint64> m_Names;              // the entries' name records
 };
 
 // Response kinds.

@@ -103,6 +103,17 @@ TEST_F(HostEngineServer, EntityMemoryIsZeroFilledAndOwnedByTheHost)
 	Engine()->FreeEntityMemory(block);
 	Engine()->FreeEntityMemory(nullptr);
 	EXPECT_EQ(server.GetLiveEntityMemoryBlocks(), 1);
+	// A block made after one was freed is tracked in the freed one's place,
+	// by its own address.
+	unsigned char *again = static_cast<unsigned char *>(Engine()->AllocEntityMemory(64));
+	EXPECT_EQ(server.GetLiveEntityMemoryBlocks(), 2);
+	EXPECT_EQ(again[63], 0);
+	{
+		CSpewCapture quiet;
+		Engine()->FreeEntityMemory(again);
+		EXPECT_EQ(quiet.Text(SPEW_WARNING), "");
+	}
+	EXPECT_EQ(server.GetLiveEntityMemoryBlocks(), 1);
 
 	CSpewCapture spew;
 	int notEntityMemory = 0;

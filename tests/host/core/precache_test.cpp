@@ -109,6 +109,22 @@ TEST(HostPrecache, ASpritesFrameCountComesFromItsMaterialText)
 	};
 	for (const Case &c : cases)
 		EXPECT_EQ(models.GetModelFrameCount(models.GetModel(models.PrecacheModel(c.path))), c.frames) << c.path;
+
+	// The next level's models start afresh, whatever the last level's were:
+	// the sprite here takes the studio model's record and keeps no frame
+	// count or name of the last level's.
+	models.ResetPrecache();
+	models.PrecacheModel("sprites/five.vmt");
+	models.PrecacheModel("models/five.mdl");
+	models.ResetPrecache();
+	const EngineModel *sprite = models.GetModel(models.PrecacheModel("sprites/none.vmt"));
+	const EngineModel *studio = models.GetModel(models.PrecacheModel("models/five.mdl"));
+	ASSERT_NE(sprite, nullptr);
+	ASSERT_NE(studio, nullptr);
+	EXPECT_STREQ(models.GetModelName(sprite), "sprites/none.vmt");
+	EXPECT_EQ(models.GetModelType(sprite), MODEL_TYPE_SPRITE);
+	EXPECT_EQ(models.GetModelFrameCount(sprite), 1);
+	EXPECT_EQ(models.GetModelType(studio), MODEL_TYPE_STUDIO);
 	models.SetFileSystem(nullptr);
 }
 

@@ -66,6 +66,23 @@ TEST(HostStudioModels, PrecachedModelsAreBuiltFromTheirSourceWithBoundsAndInclud
 	EXPECT_EQ(models.GetAutoplayList(boxHeader, &autoplay), 0);
 	EXPECT_EQ(models.FindStudioHeader(99), nullptr);
 	EXPECT_EQ(models.FindStudioHeader(MODEL_CACHE_INVALID_HANDLE), nullptr);
+
+	// The next map precaches them the other way round, in the records and
+	// tables the last map's models left: each answers as its own again.
+	host.EndMap();
+	boxHeader = models.GetStudiomodel(models.GetModel(engine->PrecacheModel("models/box.mdl", true)));
+	header = models.GetStudiomodel(models.GetModel(engine->PrecacheModel("models/walker.mdl", true)));
+	ASSERT_NE(boxHeader, nullptr);
+	ASSERT_NE(header, nullptr);
+	EXPECT_STREQ(header->Name(), "walker");
+	EXPECT_EQ(models.GetVirtualModel(boxHeader), nullptr);
+	EXPECT_EQ(models.GetAutoplayList(boxHeader, &autoplay), 0);
+	merged = models.GetVirtualModel(header);
+	ASSERT_NE(merged, nullptr);
+	EXPECT_EQ(merged->m_Sequences.Count(), 12);
+	ASSERT_EQ(models.GetAutoplayList(header, &autoplay), 1);
+	EXPECT_EQ(autoplay[0], 4);
+	EXPECT_EQ(models.GetModelIndex("MODELS/BOX.MDL"), engine->PrecacheModel("models/box.mdl", true));
 }
 
 TEST(HostStudioModels, EveryWeaponScriptsModelsLoadWithTheActivitiesTheGunsPlay)

@@ -148,4 +148,20 @@ TEST_F(ScheduleLoaderTest, DeletingAllRaisesTheGenerationAndLookupsReportMisses)
 	EXPECT_EQ(m_Manager.GetScheduleByGlobalId(1000000080), nullptr);
 	EXPECT_EQ(spew.Text(), "Couldn't find schedule (SCHED_FAIL)\n");
 }
+
+TEST_F(ScheduleLoaderTest, AnIdFindsItsNewestScheduleWhateverItsRange)
+{
+	CAI_Schedule *first = m_Manager.CreateSchedule("first", 1000000003);
+	CAI_Schedule *newer = m_Manager.CreateSchedule("newer", 1000000003);
+	CAI_Schedule *local = m_Manager.CreateSchedule("local", 7);
+	CAI_Schedule *far = m_Manager.CreateSchedule("far", 2000000000);
+	EXPECT_NE(first, newer);
+	EXPECT_EQ(m_Manager.GetScheduleByGlobalId(1000000003), newer);
+	EXPECT_EQ(m_Manager.GetScheduleByGlobalId(7), local);
+	EXPECT_EQ(m_Manager.GetScheduleByGlobalId(2000000000), far);
+	CSpewCapture spew;
+	EXPECT_EQ(m_Manager.GetScheduleByGlobalId(1000000002), nullptr);
+	m_Manager.DeleteAllSchedules();
+	EXPECT_EQ(m_Manager.GetScheduleByGlobalId(1000000003), nullptr);
+}
 } // namespace

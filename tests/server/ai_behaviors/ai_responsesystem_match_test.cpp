@@ -100,6 +100,38 @@ TEST_F(ResponseMatchTest, TheBestScoreWinsAndARequiredFailureExcludesTheRule)
 	EXPECT_FALSE(matched);
 }
 
+// Each selection reads the set it is given afresh: the same set changed
+// between two selections, and keys written in other letter cases, which
+// name one fact.
+TEST_F(ResponseMatchTest, EachSelectionReadsItsSetAfresh)
+{
+	Load("criterion Angry Mood angry\n"
+		 "criterion Calm mood calm\n"
+		 "criterion Near distance >100 required\n"
+		 "response angry\n speak angry\nresponse calm\n speak calm\nresponse near\n speak near\n"
+		 "rule angry\n{\n criteria Angry\n response angry\n}\n"
+		 "rule calm\n{\n criteria Calm\n response calm\n}\n"
+		 "rule near\n{\n criteria Near Calm\n response near\n}\n");
+	AI_ResponseCriteria set;
+	AI_Response response;
+	set.SetCriterion("MOOD", "angry");
+	ASSERT_TRUE(m_Rules.SelectResponse(set, response));
+	EXPECT_STREQ(response.GetResponse(), "angry");
+	set.SetCriterion("mood", "calm");
+	ASSERT_TRUE(m_Rules.SelectResponse(set, response));
+	EXPECT_STREQ(response.GetResponse(), "calm");
+	set.SetCriterion("distance", "150");
+	ASSERT_TRUE(m_Rules.SelectResponse(set, response));
+	EXPECT_STREQ(response.GetResponse(), "near");
+	AI_ResponseCriteria other;
+	other.SetCriterion("mood", "Angry");
+	ASSERT_TRUE(m_Rules.SelectResponse(other, response));
+	EXPECT_STREQ(response.GetResponse(), "angry");
+	set.RemoveCriterion("Mood");
+	set.RemoveCriterion("DISTANCE");
+	EXPECT_FALSE(m_Rules.SelectResponse(set, response));
+}
+
 TEST_F(ResponseMatchTest, ACompoundRequiredCriterionExcludesOnlyWhenNothingMatched)
 {
 	Load("criterion IsX concept TLK_X\n"

@@ -2,11 +2,14 @@
 // parameters, half-float intervals and context lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "server/core/entity/responsecriteria.h"
 #include "spewcapture.h"
 #include "tier1/halffloat.h"
+#include "tier1/strtools.h"
 
 namespace
 {
@@ -34,6 +37,48 @@ TEST(ResponseCriteriaTest, NamesIgnoreLetterCaseAndValuesAreCut)
 	EXPECT_EQ(set.GetCount(), 1);
 	EXPECT_EQ(copy.GetCount(), 2);
 	EXPECT_STREQ(copy.GetName(0), "alpha");
+}
+
+// Names of every length, sharing long beginnings and differing in letter
+// case or in characters that sort between the cases, come out in the order
+// of the engine's caseless comparison, and keep their own texts through
+// removals in the middle and copies.
+TEST(ResponseCriteriaTest, ManyNamesKeepTheirOrderAndTextsThroughRemovalsAndCopies)
+{
+	std::vector<std::string> names = {"speechtarget_name", "a", "SpeechTarget", "speech", "z_", "Z", "_", "b",
+		"timesincecombat", "TimeSinceCombatLonger", "distancetoplayer", "health", "healthfrac", "HEALTHFRACTION",
+		"x[y]", "criterion_29", "Criterion_03", std::string(100, 'q'), std::string(99, 'q') + "r"};
+	AI_ResponseCriteria set;
+	for (const std::string &name : names)
+		set.SetCriterion(name.c_str(), ("v" + name).c_str());
+	std::vector<std::string> sorted = names;
+	std::sort(sorted.begin(), sorted.end(),
+		[](const std::string &a, const std::string &b) { return V_CompareNoCase(a.c_str(), b.c_str()) < 0; });
+	auto contents = [](const AI_ResponseCriteria &s)
+	{
+		std::vector<std::string> out;
+		for (int i = s.First(); i < s.GetCount(); i = s.Next(i))
+		{
+			out.push_back(s.GetName(i));
+			EXPECT_EQ(std::string(s.GetValue(i)), ("v" + out.back()).substr(0, 63));
+		}
+		return out;
+	};
+	EXPECT_EQ(contents(set), sorted);
+	for (const char *gone : {"SPEECH", "a", "healthfrac", "_"})
+	{
+		set.RemoveCriterion(gone);
+		sorted.erase(std::find_if(sorted.begin(), sorted.end(),
+			[gone](const std::string &n) { return V_CompareNoCase(n.c_str(), gone) == 0; }));
+	}
+	const AI_ResponseCriteria copy(set);
+	set.SetCriterion("Speech", "vSpeech");
+	EXPECT_EQ(contents(copy), sorted);
+	EXPECT_EQ(set.FindCriterion("speech"), set.FindCriterion("SPEECH"));
+	EXPECT_STREQ(set.GetName(set.FindCriterion("speech")), "Speech");
+	EXPECT_EQ(copy.FindCriterion("speech"), -1);
+	const auto longest = std::find(sorted.begin(), sorted.end(), std::string(99, 'q') + "r");
+	EXPECT_EQ(copy.FindCriterion((std::string(99, 'Q') + "R").c_str()), longest - sorted.begin());
 }
 
 TEST(ResponseCriteriaTest, DescribeShowsWeightsOtherThanOne)
