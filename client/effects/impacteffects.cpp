@@ -27,7 +27,7 @@
 namespace
 {
 // Sky, not drawn, hint and skip surfaces show no impact.
-constexpr int kNoImpactSurfaceFlags = 0x384;
+constexpr int kNoImpactSurfaceFlags = TRACE_SURF_SKY | TRACE_SURF_NODRAW | TRACE_SURF_HINT | TRACE_SURF_SKIP;
 constexpr float kPastTheHit = 8.0f;
 // The partition list of the client entities that answer queries of their
 // own (ragdolls among them).

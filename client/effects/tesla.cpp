@@ -27,9 +27,6 @@
 namespace
 {
 constexpr int kTeslaTries = 4;
-// Beam flags: noise only once; attachments that are hit boxes.
-constexpr int kTeslaBeamFlags = 0x100;
-constexpr int kHitboxBeamFlags = 0x400;
 // The most arcs one "TeslaHitboxes" effect draws (a magnitude is a count
 // from the network).
 constexpr int kMaxHitboxArcs = 64;
@@ -188,7 +185,7 @@ void FX_BuildTesla(const TeslaZapParams &params)
 		if (trace.m_flFraction < 1.0f && !IsPointOccluded(trace.m_vecEnd, nullptr))
 			TeslaHitGlow(trace.m_vecEnd);
 		FX_TeslaBeam(source, params, trace.m_vecEnd, params.m_pModelName, params.m_flBeamWidth, params.m_vColor,
-			kTeslaBeamFlags, params.m_flTimeVisible);
+			FBEAM_ONLYNOISEONCE, params.m_flTimeVisible);
 	}
 }
 
@@ -270,7 +267,7 @@ void FX_TeslaHitboxZap(C_BaseEntity *entity, int startHitbox, int endHitbox, flo
 		beam.m_nStartAttachment = startHitbox;
 		beam.m_pEndEnt = entity;
 		beam.m_nEndAttachment = endHitbox;
-		beam.m_nFlags = kHitboxBeamFlags;
+		beam.m_nFlags = FBEAM_USE_HITBOXES;
 		g_pViewRenderBeams->MakeEntityPointBeam(beam);
 
 		// An arc out into the world where a surface is near.

@@ -564,7 +564,6 @@ void C_BaseEntity::AddDecalAlongRay(const Vector &start, const Vector &end, cons
 	const Vector direction = (end - start) * 1.1f;
 	CTraceRay ray;
 	ray.InitLine(start, start + direction);
-	const unsigned int decalMask = 0x46004003;
 	const int type = ModelType(m_pModel);
 	if (type != MODEL_TYPE_BRUSH && type != MODEL_TYPE_STUDIO)
 	{
@@ -575,7 +574,7 @@ void C_BaseEntity::AddDecalAlongRay(const Vector &start, const Vector &end, cons
 	{
 		if (!enginetrace)
 			return;
-		enginetrace->ClipRayToEntity(ray, decalMask, this, &trace);
+		enginetrace->ClipRayToEntity(ray, MASK_SHOT, this, &trace);
 		if (trace.m_flFraction == 1.0f)
 			return;
 	}
