@@ -51,7 +51,8 @@ bool CollisionGroupPairCollides(int groupA, int groupB)
 		return false;
 	if ((a == kGroupDissolving && b != 0) || (b == kGroupDissolving && a != 0))
 		return false;
-	if (a == kGroupInteractiveDebris && (b == kGroupInteractiveDebris || b == kGroupPlayer || b == COLLISION_GROUP_PLAYER_MOVEMENT))
+	if (a == kGroupInteractiveDebris &&
+		(b == kGroupInteractiveDebris || b == kGroupPlayer || b == COLLISION_GROUP_PLAYER_MOVEMENT))
 		return false;
 	if (a == kGroupBreakableGlass && b == kGroupBreakableGlass)
 		return false;

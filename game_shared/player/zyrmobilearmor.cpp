@@ -226,7 +226,8 @@ void CZyrMobileArmorBase::Drive(float frameTime)
 	desired.z -= kFallSpeed * frameTime;
 
 	CTraceResult trace;
-	UTIL_TraceHullIgnore(origin, desired, kHullMins, kHullMaxs, MASK_PLAYERSOLID, this, COLLISION_GROUP_PLAYER_MOVEMENT, &trace);
+	UTIL_TraceHullIgnore(origin, desired, kHullMins, kHullMaxs, MASK_PLAYERSOLID, this, COLLISION_GROUP_PLAYER_MOVEMENT,
+		&trace);
 	Vector position;
 	if (GroundEntity())
 	{
@@ -254,7 +255,8 @@ Vector CZyrMobileArmorBase::StepPosition(const Vector &origin, const Vector &des
 	{
 		CTraceResult trace;
 		const Vector end(desired.x, desired.y, desired.z + heights[i]);
-		UTIL_TraceHullIgnore(origin, end, kHullMins, kHullMaxs, MASK_PLAYERSOLID, this, COLLISION_GROUP_PLAYER_MOVEMENT, &trace);
+		UTIL_TraceHullIgnore(origin, end, kHullMins, kHullMaxs, MASK_PLAYERSOLID, this, COLLISION_GROUP_PLAYER_MOVEMENT,
+			&trace);
 		if (!trace.m_bStartSolid && !trace.m_bAllSolid)
 		{
 			candidates[i] = trace.m_vecEnd;
