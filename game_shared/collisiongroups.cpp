@@ -1,4 +1,6 @@
 #include "game_shared/collisiongroups.h"
+#include "game_shared/movement/gamemovement.h"
+#include "game_shared/physics/breakpieces.h"
 
 #include <utility>
 
@@ -13,7 +15,6 @@ enum
 	kGroupPlayer = 5,
 	kGroupBreakableGlass = 6,
 	kGroupVehicle = 7,
-	kGroupPlayerMovement = 8,
 	kGroupNpc = 9,
 	kGroupInVehicle = 10,
 	kGroupWeapon = 11,
@@ -22,7 +23,6 @@ enum
 	kGroupDoorBlocker = 14,
 	kGroupPassableDoor = 15,
 	kGroupDissolving = 16,
-	kGroupPushaway = 17,
 };
 } // namespace
 
@@ -33,11 +33,11 @@ bool CollisionGroupPairCollides(int groupA, int groupB)
 	if (a > b)
 		std::swap(a, b);
 
-	if ((a == kGroupPlayer || a == kGroupPlayerMovement) && b == kGroupPushaway)
+	if ((a == kGroupPlayer || a == COLLISION_GROUP_PLAYER_MOVEMENT) && b == COLLISION_GROUP_PUSHAWAY)
 		return false;
 	// Debris collides with the push-away group only; the rest of its answer
 	// comes from the rules below (which refuse it).
-	if (a == kGroupDebris && b == kGroupPushaway)
+	if (a == kGroupDebris && b == COLLISION_GROUP_PUSHAWAY)
 		return true;
 	if (a == kGroupInVehicle)
 		return false;
@@ -51,7 +51,8 @@ bool CollisionGroupPairCollides(int groupA, int groupB)
 		return false;
 	if ((a == kGroupDissolving && b != 0) || (b == kGroupDissolving && a != 0))
 		return false;
-	if (a == kGroupInteractiveDebris && (b == kGroupInteractiveDebris || b == kGroupPlayer || b == kGroupPlayerMovement))
+	if (a == kGroupInteractiveDebris &&
+		(b == kGroupInteractiveDebris || b == kGroupPlayer || b == COLLISION_GROUP_PLAYER_MOVEMENT))
 		return false;
 	if (a == kGroupBreakableGlass && b == kGroupBreakableGlass)
 		return false;

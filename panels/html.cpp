@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/vgui/keycode.h"
+#include "engine/vgui/vguitypes.h"
 #include "panels/controls.h"
 #include "panels/scrollbar.h"
 #include "tier0/dbg.h"
@@ -16,7 +17,6 @@ namespace
 {
 constexpr CursorCode kCursorDirectHTML = 15;
 constexpr CursorCode kCursorHand = 14;
-constexpr CursorCode kCursorArrow = 2;
 const char kOfflineKey[] = "HKEY_CURRENT_USER\\Software\\Rodiv\\Ziziv\\Offline";
 } // namespace
 
@@ -182,7 +182,7 @@ bool HTML::AllowNavigation(const char *url, const char *target, bool first)
 {
 	(void)first;
 	if (IsVisibleState() && !SurfaceDrawsHTML())
-		SetCursorShape(kCursorArrow);
+		SetCursorShape(CURSOR_ARROW);
 	const char *address = url ? url : "";
 	bool handled = false;
 	for (ProtocolHandler &handler : m_ProtocolHandlers)
@@ -256,7 +256,7 @@ void HTML::HandleLinkEntered()
 void HTML::HandleLinkExited()
 {
 	if (IsVisibleState() && !SurfaceDrawsHTML())
-		SetCursorShape(kCursorArrow);
+		SetCursorShape(CURSOR_ARROW);
 }
 
 void HTML::BorderInsets(int &left, int &top, int &right, int &bottom)

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "client/core/clientthinklist.h"
 #include "client/core/receivetable.h"
 #include "client/physics/deathpose.h"
 #include "game/clientclass.h"
@@ -11,9 +12,6 @@
 namespace
 {
 #define NPC_OFFSET(field) static_cast<int>(offsetof(C_AI_BaseNPC, field))
-
-// ScheduleClientThink's "every frame".
-const float kThinkEveryFrame = -1293.0f;
 
 ReceiveProp s_Props[12];
 ReceivePropTable s_Table;
@@ -70,5 +68,5 @@ void C_AI_BaseNPC::OnDataChanged(int updateType)
 {
 	BaseClass::OnDataChanged(updateType);
 	if (m_bSpeedModActive)
-		ScheduleClientThink(kThinkEveryFrame);
+		ScheduleClientThink(CLIENT_THINK_ALWAYS);
 }

@@ -17,6 +17,7 @@
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/toolrecordingstate.h"
 #include "client/player/baseplayer.h"
+#include "engine/contents.h"
 #include "engine/idebugoverlay.h"
 #include "engine/iengineclient.h"
 #include "engine/ienginetrace.h"
@@ -48,11 +49,6 @@ ConVar cl_ShowBoneSetupEnts("cl_ShowBoneSetupEnts", "0", 0,
 
 namespace
 {
-// Surface flag of hits on studio hit boxes.
-const int SURF_HITBOX = 0x8000;
-// Contents the IK ground traces stop at.
-const unsigned int MASK_IK_TRACE = 0x0200400B;
-
 // Passes over the entity and what the simple filter passes, and over
 // non-player characters and players: feet land on the world and props.
 class CTraceFilterSkipNPCsAndPlayers : public CTraceFilterSimple
@@ -476,7 +472,7 @@ void C_BaseAnimating::TraceIKTargets(float time)
 		CTraceResult trace;
 		ray.InitBox(ground + up * goal.m_flHeight, ground - up * goal.m_flHeight, Vector(-r, -r, 0.0f),
 			Vector(r, r, 2.0f * r));
-		enginetrace->TraceRay(ray, MASK_IK_TRACE, &filter, &trace);
+		enginetrace->TraceRay(ray, MASK_SOLID_BASE, &filter, &trace);
 		// The client's traces name client entities (the record's entity type
 		// is the shared code's name for them).
 		C_BaseEntity *hit = reinterpret_cast<C_BaseEntity *>(trace.m_pEnt);
@@ -493,12 +489,12 @@ void C_BaseAnimating::TraceIKTargets(float time)
 			direction = length > 0.0f ? direction * (1.0f / length) : Vector(0.0f, 0.0f, 0.0f);
 			const Vector flatMins(-r, -r, 0.0f), flatMaxs(r, r, 1.0f);
 			ray.InitBox(ground - direction * goal.m_flHeight, ground, flatMins, flatMaxs);
-			enginetrace->TraceRay(ray, MASK_IK_TRACE, &filter, &trace);
+			enginetrace->TraceRay(ray, MASK_SOLID_BASE, &filter, &trace);
 			if (trace.m_bStartSolid)
 			{
 				const Vector from = trace.m_vecEnd;
 				ray.InitBox(from, from - up * goal.m_flHeight, flatMins, flatMaxs);
-				enginetrace->TraceRay(ray, MASK_IK_TRACE, &filter, &trace);
+				enginetrace->TraceRay(ray, MASK_SOLID_BASE, &filter, &trace);
 			}
 			if (trace.m_bStartSolid)
 			{
@@ -689,7 +685,7 @@ bool C_BaseAnimating::RayTestHitboxes(const CTraceRay &ray, unsigned int content
 	if (!TraceRayToHitboxes(ray, model, *model->HitboxSetAt(set), bones, static_cast<int>(contentsMask), trace))
 		return true;
 	trace.m_Surface.m_pszName = "**studio**";
-	trace.m_Surface.m_nFlags = SURF_HITBOX;
+	trace.m_Surface.m_nFlags = TRACE_SURF_HITBOX;
 	const StudioHitbox *hitbox = model->HitboxAt(trace.m_nHitbox, set);
 	const int bone = hitbox ? hitbox->m_nBone : -1;
 	trace.m_Surface.m_nSurfaceProps = static_cast<int16>(

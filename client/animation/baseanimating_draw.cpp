@@ -15,6 +15,7 @@
 #include "client/game/zyrvisionlooks.h"
 #include "client/input/input.h"
 #include "client/player/baseplayer.h"
+#include "client/view/clientshadowmgr.h"
 #include "engine/idebugoverlay.h"
 #include "engine/imaterial.h"
 #include "engine/imodelinfo.h"
@@ -24,6 +25,7 @@
 #include "game_shared/animation/sequencehelpers.h"
 #include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/modelcachelock.h"
+#include "game_shared/zyrclassinfo.h"
 #include "tier1/convar.h"
 #include "tier1/matrix3x4.h"
 #include "tier0/vprof.h"
@@ -34,13 +36,10 @@ ConVar vcollide_wireframe("vcollide_wireframe", "0", FCVAR_CHEAT);
 
 namespace
 {
-// Shadow kinds of a renderable.
-const int SHADOW_NONE = 0;
-const int SHADOW_RENDER_TO_TEXTURE = 2;
+// The dynamic render-to-texture shadow kind.
 const int SHADOW_RENDER_TO_TEXTURE_DYNAMIC = 3;
-// The local player's vision mode that shows motion, and how strongly a
-// model's speed shows in it (one fifty-fifth per unit per second, at most 4).
-const int kVisionMotion = 4;
+// How strongly a model's speed shows in the motion vision (one fifty-fifth
+// per unit per second, at most 4).
 const float kMotionPerSpeed = 0.018181818f;
 const float kMotionMax = 4.0f;
 
@@ -64,7 +63,7 @@ int C_BaseAnimating::DrawModel(int flags)
 	// Motion vision draws every animated model once more with its look,
 	// brighter the faster the model moves.
 	C_ZYRPlayer *local = C_ZYRPlayer::LocalZYRPlayer();
-	if (local && local->m_iVision == kVisionMotion && SupportsPixelShaders20() && modelrender)
+	if (local && local->m_iVision == ZYR_VISION_MOTION && SupportsPixelShaders20() && modelrender)
 	{
 		// Without the look the model keeps its plain draw (the base entity's
 		// draw would only complain about a studio model).
@@ -216,12 +215,12 @@ int C_BaseAnimating::GetShadowKind()
 {
 	StudioModelHeader *model = StudioHeader();
 	if (!model || !model->HasVirtualModelReady() || (m_fEffects & (EF_NOSHADOW | EF_NODRAW)))
-		return SHADOW_NONE;
+		return SHADOWS_NONE;
 	if (model->SequenceCount() == 0 || IsRagdolled())
-		return SHADOW_RENDER_TO_TEXTURE;
+		return SHADOWS_RENDER_TO_TEXTURE;
 	if (model->PoseParameterCount() > 0)
 		return SHADOW_RENDER_TO_TEXTURE_DYNAMIC;
 	if (model->BoneControllerCount() == 0 && model->Header()->m_nIKChainCount == 0)
-		return SHADOW_RENDER_TO_TEXTURE;
+		return SHADOWS_RENDER_TO_TEXTURE;
 	return SHADOW_RENDER_TO_TEXTURE_DYNAMIC;
 }

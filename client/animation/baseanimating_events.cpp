@@ -15,12 +15,14 @@
 #include "client/effects/tempents.h"
 #include "client/physics/clientphysics.h"
 #include "client/view/viewrender.h"
+#include "engine/contents.h"
 #include "engine/iefx.h"
 #include "engine/ienginesound.h"
 #include "engine/ienginetrace.h"
 #include "engine/isoundemittersystem.h"
 #include "engine/iphysicssurfaceprops.h"
 #include "engine/ivrenderview.h"
+#include "engine/studio.h"
 #include "game_shared/animation/sequencehelpers.h"
 #include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/soundvocabulary.h"
@@ -32,7 +34,6 @@
 #include "tier1/strtools.h"
 #include "vstdlib/random.h"
 
-
 namespace
 {
 // The fire sprite animated models show is held from the effects' precache
@@ -40,13 +41,6 @@ namespace
 const char *const kBaseAnimatingMaterials[] = {"sprites/fire", nullptr};
 CClientEffectMaterials s_PrecacheBaseAnimating(kBaseAnimatingMaterials);
 
-// Event type bits: a new-style event, and one that belongs to the client.
-const int AE_TYPE_NEWEVENTSYSTEM_BIT = 0x400;
-const int AE_TYPE_CLIENT_BIT = 0x10;
-// Old-style events from this number on are the client's.
-const int AE_CLIENT_EVENTS_START = 5000;
-
-const int CONTENTS_FOOTSTEP_TRACE = 0x0600400B;
 // Squared distance from the view within which shells are ejected (256 units).
 const float SHELL_EJECT_DISTANCE_SQR = 65536.0f;
 // Squared horizontal speed above which footsteps are running ones (150 u/s).
@@ -54,9 +48,9 @@ const float RUN_FOOTSTEP_SPEED_SQR = 22500.0f;
 
 bool IsClientEvent(const StudioEvent &event)
 {
-	if (event.m_nType & AE_TYPE_NEWEVENTSYSTEM_BIT)
-		return (event.m_nType & AE_TYPE_CLIENT_BIT) != 0;
-	return event.m_nEvent >= AE_CLIENT_EVENTS_START;
+	if (event.m_nType & AE_TYPE_NAMED)
+		return (event.m_nType & AE_TYPE_CLIENT) != 0;
+	return event.m_nEvent >= AE_CLIENT_FIRST;
 }
 
 Vector ForwardOf(const QAngle &angles)
@@ -290,7 +284,7 @@ void C_BaseAnimating::PlaySurfaceFootstep(bool left, float volume)
 	QAngle facing;
 	GetAttachmentPlacement(FindAttachment(left ? "LeftFoot" : "RightFoot"), foot, facing);
 	CTraceResult trace;
-	UTIL_TraceLineIgnore(foot, foot - Vector(0, 0, 48), CONTENTS_FOOTSTEP_TRACE, this, COLLISION_GROUP_NONE, &trace);
+	UTIL_TraceLineIgnore(foot, foot - Vector(0, 0, 48), MASK_SHOT_HULL, this, COLLISION_GROUP_NONE, &trace);
 	if (trace.m_flFraction >= 1.0f || !trace.m_pEnt || !physprops)
 		return;
 	const SurfaceSoundData *sounds = physprops->GetSurfaceSounds(trace.m_Surface.m_nSurfaceProps);

@@ -6,9 +6,11 @@
 
 #include "client/animation/baseanimating.h"
 #include "client/animation/clientragdoll.h"
+#include "client/core/clientthinklist.h"
 #include "client/core/engineinterfaces.h"
 #include "client/physics/ragdoll.h"
 #include "client/physics/ragdolleffects.h"
+#include "client/view/clientleafsystem.h"
 #include "client/world/ropekeyframe.h"
 #include "engine/edict.h"
 #include "engine/imodelinfo.h"
@@ -26,9 +28,6 @@ namespace
 {
 // The activity of a ragdoll's sequence ("ACT_DIERAGDOLL").
 constexpr int kActivityDieRagdoll = 24;
-constexpr float kThinkAlways = -1293.0f;
-// The leaf system's group of opaque entities.
-constexpr int kRenderGroupOpaqueEntity = 0;
 
 // The pose record, allocated zeroed when missing; null (reported) when it
 // cannot be.
@@ -81,7 +80,7 @@ C_BaseAnimating *C_BaseAnimating::SpawnClientRagdoll(bool makeCopy)
 		C_ClientRagdoll *copy = new C_ClientRagdoll(false);
 		DestroyCableRopes();
 		const char *modelName = modelinfoclient ? modelinfoclient->GetModelName(GetModelPointer()) : nullptr;
-		if (!modelName || !copy->InitClientSideEntity(modelName, kRenderGroupOpaqueEntity))
+		if (!modelName || !copy->InitClientSideEntity(modelName, RENDER_GROUP_OPAQUE_ENTITY))
 		{
 			copy->ReleaseObject();
 			return nullptr;
@@ -108,7 +107,7 @@ C_BaseAnimating *C_BaseAnimating::SpawnClientRagdoll(bool makeCopy)
 		copy->m_nSkin = m_nSkin;
 		copy->m_vecForce = m_vecForce;
 		copy->m_nForceBone = m_nForceBone;
-		copy->ScheduleClientThink(kThinkAlways);
+		copy->ScheduleClientThink(CLIENT_THINK_ALWAYS);
 		copy->SetModelNameString(MakePooledString(modelName));
 		// A flame or dissolve on the entity goes over to its ragdoll.
 		CopyFlameToRagdoll(copy, this);

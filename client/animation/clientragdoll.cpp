@@ -8,6 +8,7 @@
 #include "client/core/cliententitylist.h"
 #include "client/core/clientthinklist.h"
 #include "client/core/engineinterfaces.h"
+#include "client/view/clientleafsystem.h"
 #include "engine/iengineclient.h"
 #include "client/physics/ragdoll.h"
 #include "client/physics/ragdolleffects.h"
@@ -18,6 +19,7 @@
 #include "engine/ivmodelrender.h"
 #include "engine/ivphysics.h"
 #include "game_shared/animation/studiomodelheader.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "game_shared/save/saverestore.h"
 #include "game_shared/util/bloodeffects.h"
 #include "game_shared/util/gametime.h"
@@ -41,15 +43,11 @@ CClassMapRegistration<C_ClientRagdoll> s_ClientRagdollFactory("client_ragdoll", 
 CRagdollLRURetirement s_RagdollLRU("CRagdollLRURetirement");
 
 constexpr int kRenderTransTexture = 4;
-constexpr float kThinkAlways = -1293.0f;
-constexpr int kDamageBlast = 64;
 constexpr int kFrictionNotStarted = -1;
 constexpr int kFrictionRising = 0;
 constexpr int kFrictionHolding = 1;
 constexpr int kFrictionFalling = 2;
 constexpr int kFrictionFinished = -2;
-// The leaf system's group of opaque entities.
-constexpr int kRenderGroupOpaqueEntity = 0;
 
 float RemapClamped(float value, float a, float b, float c, float d)
 {
@@ -268,7 +266,7 @@ void C_ClientRagdoll::AnimateFriction()
 void C_ClientRagdoll::SUB_Remove()
 {
 	m_bFadingOut = true;
-	ScheduleClientThink(kThinkAlways);
+	ScheduleClientThink(CLIENT_THINK_ALWAYS);
 }
 
 void C_ClientRagdoll::ApplyImpactTrace(CTraceResult *impact, int damageType, const char *)
@@ -277,7 +275,7 @@ void C_ClientRagdoll::ApplyImpactTrace(CTraceResult *impact, int damageType, con
 		return;
 	const CTraceResult &trace = *impact;
 	const Vector direction = trace.m_vecEnd - trace.m_vecStart;
-	if (damageType == kDamageBlast)
+	if (damageType == DMG_BLAST)
 	{
 		m_pPhysicsObject->ApplyForceCenter(direction * 500.0f);
 	}
@@ -337,7 +335,7 @@ void C_ClientRagdoll::UpdatePartitionEntry()
 		m_pRagdoll = nullptr;
 		// The elements it held are gone with it.
 		m_pPhysicsObject = nullptr;
-		ScheduleClientThink(kThinkAlways);
+		ScheduleClientThink(CLIENT_THINK_ALWAYS);
 		BaseClass::UpdatePartitionEntry();
 		return;
 	}
@@ -349,10 +347,10 @@ void C_ClientRagdoll::UpdatePartitionEntry()
 	ragdoll->RebuildRadius(this);
 
 	LeaveLeafSystem();
-	EnterLeafSystem(kRenderGroupOpaqueEntity);
+	EnterLeafSystem(RENDER_GROUP_OPAQUE_ENTITY);
 	DestroyShadow();
 	RefreshShadow();
-	ScheduleClientThink(kThinkAlways);
+	ScheduleClientThink(CLIENT_THINK_ALWAYS);
 	if (m_bFadeOut)
 		ClientRagdollLRU().AddOrRefreshRagdoll(this, m_bImportant);
 	NoteRagdollCreatedThisTick(this);

@@ -12,6 +12,7 @@
 #include "client/menus/iviewport.h"
 #include "client/menus/overlaytext.h"
 #include "client/player/baseplayer.h"
+#include "engine/contents.h"
 #include "engine/icvar.h"
 #include "engine/iengineclient.h"
 #include "engine/ienginetrace.h"
@@ -30,7 +31,6 @@ ConVar spec_autodirector("spec_autodirector", "1", FCVAR_CLIENTDLL, "Auto-direct
 
 namespace
 {
-const unsigned int kCameraMask = 0x200400B;
 const Vector kCameraBoxMins(-6.0f, -6.0f, -6.0f);
 const Vector kCameraBoxMaxs(6.0f, 6.0f, 6.0f);
 // The wide text buffer of a message that is no localisation token, in bytes.
@@ -269,7 +269,7 @@ void C_HLTVCamera::ComputeChaseView(Vector &origin, QAngle &angles, float &fov)
 
 	CTraceResult trace;
 	C_BaseEntity::PushAbsoluteRecomputeState(false);
-	UTIL_TraceHullIgnore(aim, ideal, kCameraBoxMins, kCameraBoxMaxs, kCameraMask, target, 0, &trace);
+	UTIL_TraceHullIgnore(aim, ideal, kCameraBoxMins, kCameraBoxMaxs, MASK_SOLID_BASE, target, 0, &trace);
 	C_BaseEntity::PopAbsoluteRecomputeState();
 	const float reached = (trace.m_vecEnd - aim).Length();
 

@@ -6,6 +6,7 @@
 #include "client/core/entity/receiveproxies.h"
 #include "client/core/networkedclass.h"
 #include "client/core/receivetable.h"
+#include "engine/contents.h"
 #include "engine/ienginetrace.h"
 #include "engine/imaterialsystem.h"
 #include "engine/imesh.h"
@@ -44,9 +45,8 @@ struct Tables
 
 CClientClassRecord s_Class("CTestTraceline", CreateNetworkedEntityOf<C_TestTraceline>, nullptr, &s_Table);
 
-// The trace's length and mask.
+// The trace's length.
 constexpr float kTraceLength = 56755.84f;
-constexpr unsigned int kTraceMask = 0x400B;
 // A box reaches this far from its point along each axis.
 constexpr float kBoxExtent = 5.0f;
 
@@ -131,7 +131,7 @@ int C_TestTraceline::DrawModelNow(int flags)
 		CTraceRay ray;
 		ray.InitLine(start, end);
 		CTraceFilterSimple filter(nullptr, COLLISION_GROUP_NONE);
-		enginetrace->TraceRay(ray, kTraceMask, &filter, &trace);
+		enginetrace->TraceRay(ray, MASK_SOLID_BRUSHONLY, &filter, &trace);
 	}
 	else
 	{

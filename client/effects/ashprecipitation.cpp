@@ -8,6 +8,7 @@
 #include "client/effects/particlemgr.h"
 #include "client/effects/precipitation.h"
 #include "client/player/baseplayer.h"
+#include "engine/contents.h"
 #include "engine/ienginetrace.h"
 #include "game_shared/util/gametime.h"
 #include "game_shared/util/traces.h"
@@ -17,7 +18,7 @@
 namespace
 {
 constexpr float kAshViewRange = 56755.84f;
-constexpr int kAshViewMask = 0x6004003;
+constexpr int kAshViewMask = CONTENTS_SOLID | CONTENTS_WINDOW | CONTENTS_MOVEABLE | CONTENTS_MONSTER | CONTENTS_DEBRIS;
 constexpr int kFlecksPerEmber = 250;
 
 Vector VstdlibVector(float lo, float hi)

@@ -13,6 +13,7 @@
 #include "client/effects/fxlines.h"
 #include "client/effects/splasheffects.h"
 #include "client/effects/trailparticles.h"
+#include "engine/contents.h"
 #include "engine/iefx.h"
 #include "engine/iengineclient.h"
 #include "engine/ienginetrace.h"
@@ -35,10 +36,6 @@ C_BaseExplosionEffect s_BaseExplosionEffect;
 C_WaterExplosionEffect s_WaterExplosionEffect;
 C_MegaBombExplosionEffect s_MegaBombExplosionEffect;
 
-// The world's solid brushes.
-constexpr unsigned int kSolidContents = 1;
-// Water, slime and moveable contents: what a water surface is found in.
-constexpr unsigned int kWaterContents = 0x4030;
 // A fireball's force: the confinement held to 2..2.
 constexpr float kFireballForce = 2.0f;
 constexpr float kFireballSpread = 1.0f - 0.15f * kFireballForce;
@@ -215,7 +212,7 @@ void C_BaseExplosionEffect::Create(const Vector &position, float force, float sc
 float C_BaseExplosionEffect::ProbeAxis(const Vector &origin, Vector &axis, float length)
 {
 	CTraceResult trace;
-	UTIL_TraceLineIgnore(origin, origin + axis * length, kSolidContents, nullptr, 0, &trace);
+	UTIL_TraceLineIgnore(origin, origin + axis * length, CONTENTS_SOLID, nullptr, 0, &trace);
 	const float reach = 1.0f - trace.m_flFraction;
 	axis = axis * -reach;
 	return reach;
@@ -445,7 +442,7 @@ void C_WaterExplosionEffect::Create(const Vector &position, float force, float s
 {
 	m_vecOrigin = position;
 	CTraceResult trace;
-	UTIL_TraceLineIgnore(m_vecOrigin, m_vecOrigin + Vector(0.0f, 0.0f, 512.0f), kWaterContents, nullptr, 0, &trace);
+	UTIL_TraceLineIgnore(m_vecOrigin, m_vecOrigin + Vector(0.0f, 0.0f, 512.0f), MASK_WATER, nullptr, 0, &trace);
 	if (trace.m_bStartSolid)
 	{
 		// Under water: the surface is where the trace left the water.
@@ -464,7 +461,7 @@ void C_WaterExplosionEffect::Create(const Vector &position, float force, float s
 	else
 	{
 		UTIL_TraceLineIgnore(
-			m_vecOrigin, m_vecOrigin - Vector(0.0f, 0.0f, 512.0f), kWaterContents, nullptr, 0, &trace);
+			m_vecOrigin, m_vecOrigin - Vector(0.0f, 0.0f, 512.0f), MASK_WATER, nullptr, 0, &trace);
 		m_vecWaterSurface = trace.m_flFraction < 1.0f ? trace.m_vecEnd : m_vecOrigin;
 		m_flDepth = 0.0f;
 	}

@@ -10,6 +10,7 @@
 #include "client/view/viewrender.h"
 #include "client/world/refracttexture.h"
 #include "client/world/strider.h"
+#include "engine/contents.h"
 #include "engine/imaterial.h"
 #include "engine/imaterialsystem.h"
 #include "engine/imaterialvar.h"
@@ -37,7 +38,6 @@ struct HopwireTables
 CClientClassRecord s_HopwireClass("CGrenadeHopwire", CreateNetworkedEntityOf<C_GrenadeHopwire>, nullptr,
 	&s_HopwireTable);
 
-constexpr unsigned int kBrushOnlyMask = 0x400B;
 constexpr int kDustRingPoints = 8;
 
 unsigned char WholeByte(float value)
@@ -163,7 +163,7 @@ bool C_HopwireExplosion::SpawnEvent()
 		const float a = (static_cast<float>(k) * 45.0f + baseAngle) * static_cast<float>(M_PI) / 180.0f;
 		Vector direction(std::sin(a), std::cos(a), 0.0f);
 		VectorNormalize(direction);
-		UTIL_TraceLineIgnore(origin, origin - Vector(0, 0, 1024.0f), kBrushOnlyMask, nullptr, 0, &trace);
+		UTIL_TraceLineIgnore(origin, origin - Vector(0, 0, 1024.0f), MASK_SOLID_BRUSHONLY, nullptr, 0, &trace);
 		const Vector position = trace.m_vecEnd +
 			Vector(ParticleRandomFloat(-4.0f, 4.0f), ParticleRandomFloat(-4.0f, 4.0f), ParticleRandomFloat(-4.0f, 4.0f)) +
 			direction * 512.0f;

@@ -12,6 +12,7 @@
 #include "client/effects/sparks.h"
 #include "client/physics/clientphysics.h"
 #include "client/physics/ragdoll.h"
+#include "engine/contents.h"
 #include "engine/ienginerandom.h"
 #include "engine/ienginetrace.h"
 #include "engine/iphysicssurfaceprops.h"
@@ -25,11 +26,8 @@
 
 namespace
 {
-// The shot's contents: solid, window, grate, moveable, monster, debris and
-// hit boxes.
-constexpr uint32 kShotContents = 0x4600400B;
 // Sky, not drawn, hint and skip surfaces show no impact.
-constexpr int kNoImpactSurfaceFlags = 0x384;
+constexpr int kNoImpactSurfaceFlags = TRACE_SURF_SKY | TRACE_SURF_NODRAW | TRACE_SURF_HINT | TRACE_SURF_SKIP;
 constexpr float kPastTheHit = 8.0f;
 // The partition list of the client entities that answer queries of their
 // own (ragdolls among them).
@@ -57,7 +55,7 @@ public:
 		if (!entity || WasRagdollCreatedThisTick(entity) || !entity->PhysicsObject() || !enginetrace)
 			return ITERATION_CONTINUE;
 		CTraceResult trace;
-		enginetrace->ClipRayToEntity(m_Ray, kShotContents, handleEntity, &trace);
+		enginetrace->ClipRayToEntity(m_Ray, MASK_SHOT_GRATE, handleEntity, &trace);
 		if (trace.m_flFraction >= 1.0f)
 			return ITERATION_CONTINUE;
 		entity->ApplyImpactTrace(&trace, m_nDamageType, nullptr);
@@ -132,11 +130,11 @@ bool ResolveImpact(const Vector &origin, const Vector &start, int material, int 
 		{
 			ICollideable *prop = staticpropmgr ? staticpropmgr->GetStaticProp(hitbox - 1) : nullptr;
 			if (prop && enginetrace)
-				enginetrace->ClipRayToCollideable(ray, kShotContents, prop, &trace);
+				enginetrace->ClipRayToCollideable(ray, MASK_SHOT_GRATE, prop, &trace);
 		}
 		else if (enginetrace)
 		{
-			enginetrace->ClipRayToEntity(ray, kShotContents, static_cast<IHandleEntity *>(entity), &trace);
+			enginetrace->ClipRayToEntity(ray, MASK_SHOT_GRATE, static_cast<IHandleEntity *>(entity), &trace);
 		}
 	}
 	else

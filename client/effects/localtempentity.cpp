@@ -6,6 +6,7 @@
 #include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
 #include "client/effects/effecthelpers.h"
+#include "engine/contents.h"
 #include "game_shared/util/envwindshared.h"
 #include "client/effects/itempents.h"
 #include "client/effects/simpleemitter.h"
@@ -24,8 +25,6 @@
 
 namespace
 {
-// What a colliding temp entity's trace stops at.
-constexpr unsigned int kTentSolidMask = 0x0200400B;
 // The flicker light's key.
 constexpr int kFlickerLightKey = 0x10000000;
 // The flags a piece loses when it comes to rest on a floor.
@@ -192,7 +191,7 @@ bool C_LocalTempEntity::StepFrame(float frameTime, int frameCounter)
 		if (m_nTentFlags & TENT_HITALL)
 		{
 			CTentHitAllFilter filter(m_nTentFlags & TENT_USECOLLISIONGROUP ? m_CollisionGroup : 0);
-			UTIL_TraceLineFilter(m_vecLastOrigin, origin, kTentSolidMask, &filter, &trace);
+			UTIL_TraceLineFilter(m_vecLastOrigin, origin, MASK_SOLID_BASE, &filter, &trace);
 			if (trace.m_flFraction < 1.0f)
 			{
 				C_BaseEntity *owner = ClientEntityAt(m_nAttachedClient);
@@ -202,7 +201,7 @@ bool C_LocalTempEntity::StepFrame(float frameTime, int frameCounter)
 		else
 		{
 			CTraceFilterWorldOnly filter;
-			UTIL_TraceLineFilter(m_vecLastOrigin, origin, kTentSolidMask, &filter, &trace);
+			UTIL_TraceLineFilter(m_vecLastOrigin, origin, MASK_SOLID_BASE, &filter, &trace);
 			hit = trace.m_flFraction < 1.0f;
 		}
 

@@ -13,6 +13,7 @@
 #include "client/effects/particlemgr.h"
 #include "client/effects/smokefog.h"
 #include "client/game/zyrplayer.h"
+#include "engine/contents.h"
 #include "engine/iefx.h"
 #include "engine/iengineclient.h"
 #include "engine/ienginetrace.h"
@@ -59,7 +60,6 @@ CClientClassRecord s_SmokeGrenadeClass("ParticleSmokeGrenade", CreateNetworkedEn
 	nullptr, &s_SmokeGrenadeTable);
 
 constexpr const char *kSmokeGrenadeMaterial = "particle/particle_smokegrenade1";
-constexpr int kContentsSolid = 0x1;
 
 float UnitDraw()
 {
@@ -176,7 +176,7 @@ void C_ParticleSmokeGrenade::FillVolume()
 			{
 				const int index = x + kDimension * y + kDimension * kDimension * z;
 				const Vector point = m_SmokeCentre + CellPoint(index);
-				if (enginetrace && (enginetrace->GetPointContents(point) & kContentsSolid))
+				if (enginetrace && (enginetrace->GetPointContents(point) & CONTENTS_SOLID))
 					continue;
 				SmokeGrenadeCell &cell = m_Cells[index];
 				LightBytes(point, cell.m_Light);

@@ -60,8 +60,6 @@ ConVar r_rainalphapow("r_rainalphapow", "0.8", 0);
 
 namespace
 {
-constexpr int kSolidBrushMask = 0x400B;
-constexpr int kWaterMask = 0x4030;
 // The draw flags of passes that draw no weather (reflection, refraction).
 constexpr int kNoWeatherDrawFlags = 0x10003;
 
@@ -360,7 +358,7 @@ void CClient_Precipitation::SpawnDrops(float frameTime)
 			CTraceRay ray;
 			ray.InitLine(Vector(position.x, position.y, centreZ), position);
 			CTraceResult trace;
-			enginetrace->TraceRay(ray, kSolidBrushMask, &filter, &trace);
+			enginetrace->TraceRay(ray, MASK_SOLID_BRUSHONLY, &filter, &trace);
 			if (trace.m_flFraction < 1.0f)
 			{
 				// Only open sky lets a drop be born: under a roof it is not.
@@ -408,7 +406,7 @@ bool CClient_Precipitation::StepRainDrop(PrecipitationDrop &drop, float dt)
 		ray.InitLine(old, drop.m_vecPosition);
 		CTraceResult trace;
 		CTraceFilterWorldOnly filter;
-		enginetrace->TraceRay(ray, kWaterMask, &filter, &trace);
+		enginetrace->TraceRay(ray, MASK_WATER, &filter, &trace);
 		if (trace.m_flFraction < 1.0f)
 			m_PendingSplashes.AddToTail(trace.m_vecEnd);
 	}

@@ -9,13 +9,12 @@
 #include "engine/imaterial.h"
 #include "engine/imaterialsystem.h"
 #include "engine/imesh.h"
+#include "game_shared/zyrclassinfo.h"
 #include "tier1/appsystems.h"
 #include "tier1/materialref.h"
 
 namespace
 {
-// The vision mode in which the fog is never drawn.
-constexpr int kVisionWithoutFog = 3;
 constexpr float kFogGrey = 0.3f;
 constexpr float kOverlayDepth = 10.0f;
 
@@ -70,7 +69,8 @@ void DrawSmokeFogOverlay()
 {
 	CallJournal_RecordFrame("DrawSmokeFogOverlay");
 	C_ZYRPlayer *player = C_ZYRPlayer::LocalZYRPlayer();
-	if (player && player->m_iVision == kVisionWithoutFog)
+	// Thermal vision sees through the fog.
+	if (player && player->m_iVision == ZYR_VISION_THERMAL)
 		return;
 	IMaterial *material = s_FogMaterial;
 	IMaterialSystem *materials = g_pActiveMaterialSystem;

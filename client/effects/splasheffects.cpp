@@ -12,6 +12,7 @@
 #include "client/effects/fxlines.h"
 #include "client/effects/trailparticles.h"
 #include "client/physics/clientphysics.h"
+#include "engine/contents.h"
 #include "engine/iengineclient.h"
 #include "engine/ienginetrace.h"
 #include "engine/iphysicssurfaceprops.h"
@@ -25,8 +26,6 @@
 namespace
 {
 constexpr size_t kMaxRecorded = 256;
-// Slime, water and moveable contents: what a ripple lies on.
-constexpr unsigned int kRippleContents = 0x4030;
 
 const char *const kSplashMaterials[] = {
 	"effects/splash1", "effects/splash2", "effects/splash4", "effects/splashwake1", "effects/slime1", nullptr};
@@ -230,7 +229,7 @@ namespace
 void QueueRipple(const Vector &origin, float scale, const Vector &colour, float lifetime, float alpha)
 {
 	CTraceResult trace;
-	UTIL_TraceLineIgnore(origin + Vector(0.0f, 0.0f, 8.0f), origin - Vector(0.0f, 0.0f, 64.0f), kRippleContents,
+	UTIL_TraceLineIgnore(origin + Vector(0.0f, 0.0f, 8.0f), origin - Vector(0.0f, 0.0f, 64.0f), MASK_WATER,
 		nullptr, 0, &trace);
 	if (trace.m_flFraction >= 1.0f)
 		return;

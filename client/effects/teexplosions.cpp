@@ -15,11 +15,13 @@
 #include "client/effects/tereplay.h"
 #include "client/effects/tetable.h"
 #include "client/physics/ragdoll.h"
+#include "engine/contents.h"
 #include "engine/edict.h"
 #include "engine/iefx.h"
 #include "engine/ienginetrace.h"
 #include "game/clientclass.h"
 #include "game/ihandleentity.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "game_shared/util/gametime.h"
 #include "game_shared/util/ieffects.h"
 #include "game_shared/util/tracefilter.h"
@@ -34,10 +36,7 @@ namespace
 {
 #define TE_OFFSET(cls, field) static_cast<int>(offsetof(cls, field))
 
-constexpr int kWaterContents = 0x20;
 constexpr int kNoOverlayFlag = 0x40;
-constexpr unsigned int kBlastContents = 0x0600400B;
-constexpr int kBlastDamageType = 64;
 constexpr float kBlastDrop = 32.0f;
 constexpr int kRagdollPartitionList = PARTITION_CLIENT_RESPONSIVE_EDICTS;
 constexpr float kOverlayLife = 0.1f;
@@ -214,13 +213,13 @@ float CRagdollExplosionEnumerator::Push(C_BaseEntity *entity)
 		return 0.0f;
 	CTraceFilterSimple filter(nullptr, 0);
 	CTraceResult trace;
-	UTIL_TraceLineFilter(m_vecOrigin, centre, kBlastContents, &filter, &trace);
+	UTIL_TraceLineFilter(m_vecOrigin, centre, MASK_SHOT_HULL, &filter, &trace);
 	const bool reached = trace.m_flFraction >= 1.0f || reinterpret_cast<C_BaseEntity *>(trace.m_pEnt) == entity;
 	if (!reached)
 		return 0.0f;
 	trace.m_vecStart = trace.m_vecEnd - direction * force;
 	trace.m_vecStart.z -= kBlastDrop;
-	entity->ApplyImpactTrace(&trace, kBlastDamageType, nullptr);
+	entity->ApplyImpactTrace(&trace, DMG_BLAST, nullptr);
 	return force;
 }
 
@@ -276,7 +275,7 @@ void C_TEExplosion::PostDataUpdate(int /*updateType*/)
 	}
 
 	const int contents = enginetrace ? enginetrace->GetPointContents(m_vecOrigin) : 0;
-	if (contents & kWaterContents)
+	if (contents & CONTENTS_WATER)
 	{
 		GetWaterExplosionEffect().Create(m_vecOrigin, static_cast<float>(m_nMagnitude), m_fScale, m_nFlags);
 		return;

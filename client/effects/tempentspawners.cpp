@@ -14,9 +14,11 @@
 #include "client/effects/tempents.h"
 #include "client/physics/physpropclientside.h"
 #include "client/player/baseplayer.h"
+#include "client/view/clientleafsystem.h"
 #include "engine/iengineclient.h"
 #include "engine/imodelinfo.h"
 #include "engine/ivphysics.h"
+#include "game_shared/entity/movekinds.h"
 #include "game_shared/gamestringpool.h"
 #include "game_shared/util/gametime.h"
 #include "tier0/dbg.h"
@@ -41,10 +43,6 @@ constexpr int kRenderFxClampMinScale = 19;
 // Bounce codes of the shells.
 constexpr int kBounceShell = 32;
 constexpr int kBounceShotgunShell = 128;
-// Observer mode "in eye".
-constexpr int kObserverInEye = 3;
-// Render group of first-person shells until their first collision.
-constexpr int kRenderGroupViewModel = 3;
 
 // A float from the network as an int: NaN is 0, the rest is clamped to
 // the int range before the conversion (which is undefined beyond it).
@@ -170,7 +168,7 @@ void CTempEnts::EjectCaliberShell(const Vector &position, const QAngle &angles, 
 
 	bool firstPerson = false;
 	C_BaseEntity *ownerEntity = owner;
-	if (owner && owner->GetObserverModeValue() == kObserverInEye)
+	if (owner && owner->GetObserverModeValue() == OBS_MODE_IN_EYE)
 	{
 		C_BaseEntity *target = owner->GetSpectatedTarget();
 		ownerEntity = target && target->IsPlayerClass() ? target : nullptr;
@@ -178,7 +176,7 @@ void CTempEnts::EjectCaliberShell(const Vector &position, const QAngle &angles, 
 	}
 	shell->m_nAttachedClient = static_cast<short>(ownerEntity ? ownerEntity->EntityIndex() : 0);
 	if (firstPerson || (ownerEntity && ownerEntity == C_BasePlayer::LocalPlayer()))
-		shell->m_nTentRenderGroup = kRenderGroupViewModel;
+		shell->m_nTentRenderGroup = RENDER_GROUP_VIEW_MODEL_OPAQUE;
 }
 
 C_LocalTempEntity *CTempEnts::SpawnModelTent(const EngineModel *model, const Vector &origin, const QAngle &angles,

@@ -12,6 +12,7 @@
 #include "client/effects/particlemgr.h"
 #include "client/effects/simpleemitter.h"
 #include "client/view/viewrender.h"
+#include "engine/contents.h"
 #include "engine/iefx.h"
 #include "engine/ienginetrace.h"
 #include "game_shared/animation/studiomodelheader.h"
@@ -25,13 +26,7 @@
 
 namespace
 {
-constexpr unsigned int kTeslaTraceMask = 0x46004003;
-constexpr unsigned int kSolidBrushMask = 0x400B;
-constexpr unsigned int kOpaqueMask = 0x4081;
 constexpr int kTeslaTries = 4;
-// Beam flags: noise only once; attachments that are hit boxes.
-constexpr int kTeslaBeamFlags = 0x100;
-constexpr int kHitboxBeamFlags = 0x400;
 // The most arcs one "TeslaHitboxes" effect draws (a magnitude is a count
 // from the network).
 constexpr int kMaxHitboxArcs = 64;
@@ -122,7 +117,7 @@ bool IsPointOccluded(const Vector &point, PixelVisHandle *handle)
 	if (!handle)
 	{
 		CTraceResult trace;
-		UTIL_TraceLineIgnore(point, PrimaryViewOrigin(), kOpaqueMask, nullptr, 0, &trace);
+		UTIL_TraceLineIgnore(point, PrimaryViewOrigin(), MASK_BLOCKLOS, nullptr, 0, &trace);
 		return trace.m_flFraction < 1.0f;
 	}
 	PixelVisQueryParams params;
@@ -181,7 +176,7 @@ void FX_BuildTesla(const TeslaZapParams &params)
 			}
 			VectorNormalize(direction);
 			end = params.m_vecOrigin + direction * params.m_flRadius;
-			UTIL_TraceLineIgnore(params.m_vecOrigin, end, kTeslaTraceMask, source, 0, &trace);
+			UTIL_TraceLineIgnore(params.m_vecOrigin, end, MASK_SHOT, source, 0, &trace);
 			if (r_visualizetraces.GetInt() != 0)
 				DebugDrawRaisedLine(trace.m_vecStart, trace.m_vecEnd, 255, 0, 0, true, -1.0f);
 			if (trace.m_flFraction < 1.0f)
@@ -190,7 +185,7 @@ void FX_BuildTesla(const TeslaZapParams &params)
 		if (trace.m_flFraction < 1.0f && !IsPointOccluded(trace.m_vecEnd, nullptr))
 			TeslaHitGlow(trace.m_vecEnd);
 		FX_TeslaBeam(source, params, trace.m_vecEnd, params.m_pModelName, params.m_flBeamWidth, params.m_vColor,
-			kTeslaBeamFlags, params.m_flTimeVisible);
+			FBEAM_ONLYNOISEONCE, params.m_flTimeVisible);
 	}
 }
 
@@ -272,7 +267,7 @@ void FX_TeslaHitboxZap(C_BaseEntity *entity, int startHitbox, int endHitbox, flo
 		beam.m_nStartAttachment = startHitbox;
 		beam.m_pEndEnt = entity;
 		beam.m_nEndAttachment = endHitbox;
-		beam.m_nFlags = kHitboxBeamFlags;
+		beam.m_nFlags = FBEAM_USE_HITBOXES;
 		g_pViewRenderBeams->MakeEntityPointBeam(beam);
 
 		// An arc out into the world where a surface is near.
@@ -280,7 +275,7 @@ void FX_TeslaHitboxZap(C_BaseEntity *entity, int startHitbox, int endHitbox, flo
 		VectorNormalize(direction);
 		const Vector centre = entity->GetWorldCentre();
 		CTraceResult trace;
-		UTIL_TraceLineIgnore(centre, centre + direction * 100.0f, kSolidBrushMask, entity, 0, &trace);
+		UTIL_TraceLineIgnore(centre, centre + direction * 100.0f, MASK_SOLID_BRUSHONLY, entity, 0, &trace);
 		if (trace.m_flFraction < 1.0f)
 		{
 			beam.m_vecStart.Init(0.0f, 0.0f, 0.0f);

@@ -13,6 +13,7 @@
 #include "client/physics/ragdoll.h"
 #include "client/view/viewrender.h"
 #include "client/world/meshbuilder.h"
+#include "engine/contents.h"
 #include "engine/edict.h"
 #include "engine/iengineclient.h"
 #include "engine/ienginetrace.h"
@@ -32,12 +33,9 @@ namespace
 {
 // The glow system's view cone: cos 40 degrees.
 const float kViewConeCosine = std::cos(0.6981317f);
-constexpr unsigned int kBoltTraceMask = 0x400B;
 constexpr float kSkyProbeLength = 16.0f;
 // How far behind the impact a ragdoll may hang and still be pinned.
 constexpr float kPinReach = 128.0f;
-// Solid, window, grate, moveable, monster, debris and hit boxes.
-constexpr uint32 kPinContents = 0x46004003;
 constexpr float kBoltDepth = 8.0f;
 constexpr float kMultiplayerBoltLife = 30.0f;
 // The local temp entity lives until its die time is set to 0.
@@ -94,7 +92,7 @@ void BoltImpactCallback(const CEffectParams &params)
 void BoltImpactEffect(const Vector &origin, const Vector &normal)
 {
 	CTraceResult trace;
-	UTIL_TraceLineIgnore(origin, origin + normal * kSkyProbeLength, kBoltTraceMask, nullptr, 0, &trace);
+	UTIL_TraceLineIgnore(origin, origin + normal * kSkyProbeLength, MASK_SOLID_BRUSHONLY, nullptr, 0, &trace);
 	if (trace.m_Surface.m_nFlags & TRACE_SURF_SKY)
 		return;
 	if (partition)
@@ -114,7 +112,7 @@ IterationRetval_t CRagdollBoltEnumerator::EnumerateElement(IHandleEntity *handle
 	if (!entity || !enginetrace)
 		return ITERATION_CONTINUE;
 	CTraceResult trace;
-	enginetrace->ClipRayToEntity(m_rayShot, kPinContents, handleEntity, &trace);
+	enginetrace->ClipRayToEntity(m_rayShot, MASK_SHOT, handleEntity, &trace);
 	C_BaseAnimating *animating = entity->AsAnimating();
 	CRagdoll *ragdoll = animating ? animating->m_pRagdoll : nullptr;
 	const int bone = trace.m_nPhysicsBone;

@@ -24,8 +24,6 @@ const char *const kOverrideMaterials[3] = {"effects/nmf_01", "effects/nmf_02", "
 // The skin that draws through the override materials.
 const int kOverrideSkin = 2;
 const int kRenderModeAdditive = 5;
-const int kDrawFlags = 1;
-
 } // namespace
 
 CZYR_MuzzleflashFP *CreateMuzzleflashFP(C_BaseEntity *owner, int attachmentIndex)
@@ -159,7 +157,7 @@ void CZYR_MuzzleflashFP::DrawFlashes()
 		ExpireBoneCache();
 
 		ModelRenderInfo info = {};
-		info.flags = kDrawFlags;
+		info.flags = STUDIO_RENDER;
 		info.pRenderable = this;
 		info.instance = MODEL_INSTANCE_INVALID;
 		info.entity_index = m_nEntityIndex;

@@ -14,6 +14,7 @@
 #include "client/player/baseplayer.h"
 #include "engine/ienginerandom.h"
 #include "engine/ienginetrace.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "game_shared/util/effectparams.h"
 #include "game_shared/util/predictionsystem.h"
 #include "game_shared/util/recipientfilter.h"
@@ -22,8 +23,6 @@ namespace
 {
 // Sounds of one name closer than this (squared: 300 units) play once.
 constexpr float kGroupedSoundDistanceSqr = 90000.0f;
-// The damage kind of a bullet, which may bounce shrapnel off a hit.
-constexpr int kBulletDamage = 0x2;
 // Calibre types of the temp-entity manager's calibre shells: 2 is the
 // 12-gauge shell, any type without a model of its own the 9 mm one.
 constexpr int kShellPistol = 0;
@@ -110,7 +109,7 @@ void ImpactCallback(const CEffectParams &data)
 		PlayImpactSurfaceEffect(origin, trace, shotDirection, material, 1, 0);
 		// Three bullets in ten bounce shrapnel off what they hit.
 		const int draw = random_stream ? random_stream->RandomInt(1, 10) : 10;
-		if (draw <= 3 && (damageType & kBulletDamage))
+		if (draw <= 3 && (damageType & DMG_BULLET))
 		{
 			CLocalPlayerFilter filter;
 			C_BaseEntity::EmitSound(filter, 0, "Bounce.Shrapnel", &origin);

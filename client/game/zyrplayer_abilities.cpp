@@ -12,8 +12,10 @@
 #include "client/effects/muzzleeffects.h"
 #include "client/game/zyrplayer.h"
 #include "client/view/viewpostprocess.h"
+#include "engine/contents.h"
 #include "engine/iefx.h"
 #include "engine/ienginetrace.h"
+#include "game_shared/movement/gamemovement.h"
 #include "game_shared/player/zyrweaponbase.h"
 #include "game_shared/util/gametime.h"
 #include "game_shared/util/traces.h"
@@ -27,7 +29,6 @@ const Vector kLeanHullMins(-16.0f, -16.0f, 30.0f);
 const Vector kLeanHullMaxs(16.0f, 16.0f, 72.0f);
 const float kLeanRoom = 31.0f;
 const int kLeanLeftCollisionGroup = 5;
-const int kLeanRightCollisionGroup = 8;
 
 // Thermoptic distortion: gained per unit of speed a second while moving
 // faster than kMovingSpeed, lost per second otherwise.
@@ -42,10 +43,9 @@ const float kFiredShowTime = 1.0f;
 // Keys of the player's dynamic lights.
 const int kThermopticLightKey = 0x10000000;
 
-// Another player's weapon light: how far it reaches, what stops it, and
+// Another player's weapon light: how far it reaches and
 // the light where it ends.
 const float kWeaponLightReach = 200.0f;
-const unsigned int kWeaponLightMask = 0x46004003;
 const float kWeaponLightRadius = 50.0f;
 // The beam shown along another player's weapon light: a halo beam that
 // lives until released, its noise computed once, untiled.
@@ -55,7 +55,6 @@ const int kWeaponLightBeamFlags = FBEAM_HALOBEAM | FBEAM_FOREVER | FBEAM_NOTILE 
 // The friendly-target search.
 const float kTargetStart = 10.0f;
 const float kTargetReach = 1500.0f;
-const unsigned int kTargetMask = 0x0200400B;
 
 float Clamp01(float value)
 {
@@ -76,7 +75,7 @@ void C_ZYRPlayer::UpdateLean()
 			const Vector origin = GetAbsoluteOrigin();
 			CTraceResult trace;
 			UTIL_TraceHullIgnore(origin, origin + right * side, kLeanHullMins, kLeanHullMaxs, 0xFFFFFFFFu, this,
-				wish == ZYR_LEAN_REQUEST_LEFT ? kLeanLeftCollisionGroup : kLeanRightCollisionGroup, &trace);
+				wish == ZYR_LEAN_REQUEST_LEFT ? kLeanLeftCollisionGroup : COLLISION_GROUP_PLAYER_MOVEMENT, &trace);
 			if (trace.m_flFraction != 1.0f || trace.m_bStartSolid || trace.m_bAllSolid)
 				wish = ZYR_LEAN_REQUEST_NONE;
 		}
@@ -157,7 +156,7 @@ void C_ZYRPlayer::UpdateFriendlyTarget()
 	EyeAxes(&forward, nullptr, nullptr);
 	const Vector eye = GetEyePoint();
 	CTraceResult trace;
-	UTIL_TraceLineIgnore(eye + forward * kTargetStart, eye + forward * kTargetReach, kTargetMask, this, 0, &trace);
+	UTIL_TraceLineIgnore(eye + forward * kTargetStart, eye + forward * kTargetReach, MASK_SOLID_BASE, this, 0, &trace);
 	C_BaseEntity *hit = reinterpret_cast<C_BaseEntity *>(trace.m_pEnt);
 	if (trace.m_bStartSolid || !hit || hit->EntityIndex() == 0 || hit == this || !hit->IsPlayerClass())
 		return;
@@ -185,7 +184,7 @@ void C_ZYRPlayer::UpdateFrameEffects()
 	Vector forward;
 	AnglesToVectors(angles, &forward, nullptr, nullptr);
 	CTraceResult trace;
-	UTIL_TraceLineIgnore(origin, origin + forward * kWeaponLightReach, kWeaponLightMask, this, 0, &trace);
+	UTIL_TraceLineIgnore(origin, origin + forward * kWeaponLightReach, MASK_SHOT, this, 0, &trace);
 
 	BeamCreateParams beam;
 	beam.m_nType = TE_BEAMPOINTS;

@@ -16,12 +16,12 @@
 #include "engine/edict.h"
 #include "engine/iefx.h"
 #include "engine/ivmodelrender.h"
+#include "game_shared/entity/movekinds.h"
 #include "game_shared/zyrclassinfo.h"
 #include "tier1/interface.h"
 
 namespace
 {
-const int kObserverInEye = 3;
 const int kShadowDynamicRenderToTexture = 3;
 // The cloaked muzzle flash's light.
 const int kCloakedFlashLightKey = 0x10000000;
@@ -64,7 +64,7 @@ int C_ZYRPlayer::DrawWithLook(int flags, IMaterial *look)
 int C_ZYRPlayer::DrawPlainly(int flags)
 {
 	C_ZYRPlayer *local = LocalZYRPlayer();
-	if (local && local->GetObserverModeValue() == kObserverInEye &&
+	if (local && local->GetObserverModeValue() == OBS_MODE_IN_EYE &&
 		ResolveClientHandle(local->m_hObserverTarget) == this)
 		return 0;
 	return C_BaseAnimating::DrawModel(flags);

@@ -10,6 +10,7 @@
 #include "client/game/zyrragdoll.h"
 #include "client/physics/ragdoll.h"
 #include "client/player/iclientvehicle.h"
+#include "engine/contents.h"
 #include "engine/ienginetrace.h"
 #include "game_shared/player/zyrmobilearmor.h"
 #include "game_shared/player/zyrweaponbase.h"
@@ -22,7 +23,6 @@ namespace
 // The box dropped onto the ragdoll's eyes and what stops it.
 const Vector kDeathViewBoxMins(-12.0f, -12.0f, -12.0f);
 const Vector kDeathViewBoxMaxs(12.0f, 12.0f, 12.0f);
-constexpr unsigned int kDeathViewMask = 0x400B;
 } // namespace
 
 C_ZyrMobileArmorBase *C_ZYRPlayer::ControlledArmour() const
@@ -109,7 +109,7 @@ bool C_ZYRPlayer::ComputeDeathView(Vector &eyeOrigin, QAngle &eyeAngles)
 	CTraceResult trace;
 	C_BaseEntity::PushAbsoluteRecomputeState(false);
 	UTIL_TraceHullIgnore(origin + Vector(0.0f, 0.0f, kDeathViewDrop), origin, kDeathViewBoxMins, kDeathViewBoxMaxs,
-		kDeathViewMask, this, 0, &trace);
+		MASK_SOLID_BRUSHONLY, this, 0, &trace);
 	C_BaseEntity::PopAbsoluteRecomputeState();
 	if (trace.m_flFraction < 1.0f)
 		eyeOrigin = trace.m_vecEnd;

@@ -19,6 +19,7 @@
 #include "engine/ivmodelrender.h"
 #include "engine/ivphysics.h"
 #include "game/clientclass.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "game_shared/modelcachelock.h"
 #include "game_shared/util/gametime.h"
 #include "game_shared/zyrclassinfo.h"
@@ -33,7 +34,6 @@ namespace
 {
 #define ZYR_RAGDOLL_OFFSET(field) static_cast<int>(offsetof(C_ZYRRagdoll, field))
 
-const int kDamageBlast = 64;
 const float kImpactForce = 4000.0f;
 // ACT_DIESIMPLE: the death a body without a ragdoll plays.
 const int kActivityDieSimple = 20;
@@ -178,7 +178,7 @@ void C_ZYRRagdoll::ApplyImpactTrace(CTraceResult *trace, int damageType, const c
 	if (!object || !trace)
 		return;
 	const Vector direction = trace->m_vecEnd - trace->m_vecStart;
-	if (damageType == kDamageBlast)
+	if (damageType == DMG_BLAST)
 	{
 		object->ApplyForceCenter(direction * kImpactForce);
 	}

@@ -5,6 +5,7 @@
 // placement on its owner's body and its looks under thermoptic camouflage
 // and the vision modes, the fire flash and the melee hit reaction.
 #include "game_shared/player/zyrfirearmbase.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "game_shared/player/weaponshotgun.h"
 
 #include <cmath>
@@ -88,9 +89,6 @@ const float kMotionMax = 4.0f;
 // The shell a firearm's hook ejects, and where.
 const int kShellType = 2;
 const int kShellAttachment = 2;
-
-// Damage types of the melee impact.
-const int kDamageSlash = 4;
 
 float Clamp(float value, float low, float high)
 {
@@ -447,7 +445,7 @@ void C_WeaponZYRBase::HandleMeleeHit(CTraceResult &trace)
 {
 	if (trace.m_pEnt)
 		PlayWeaponSound(MELEE_HIT);
-	PlayImpactForTrace(trace, kDamageSlash, nullptr);
+	PlayImpactForTrace(trace, DMG_SLASH, nullptr);
 }
 
 void C_WeaponZyrBaseFirearm::ShowFireFlash()

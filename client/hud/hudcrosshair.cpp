@@ -7,6 +7,7 @@
 #include "client/hud/zhudnumericdisplay.h"
 #include "engine/iengineclient.h"
 #include "engine/ivrenderview.h"
+#include "game_shared/entity/movekinds.h"
 #include "game_shared/player/zyrweaponbase.h"
 #include "panels/animvars.h"
 #include "panels/controls.h"
@@ -20,9 +21,6 @@ ConVar crosshair("crosshair", "1", FCVAR_ARCHIVE);
 
 namespace
 {
-constexpr int kObserverInEye = 3;
-constexpr int kFlagHidesCrosshair = 32;
-
 void DrawTextureRect(vgui::TextureId texture, Color colour, int x0, int y0, int x1, int y1)
 {
 	vgui::ISurface *surface = vgui::SurfaceService();
@@ -148,9 +146,9 @@ bool CHudCrosshair::ShouldDraw(C_ZYRPlayer *player)
 		return false;
 	if (engine && (engine->IsLevelMainMenuBackground() || engine->IsInEditMode()))
 		return false;
-	if (!player->IsAlive() && player->m_iObserverMode != kObserverInEye)
+	if (!player->IsAlive() && player->m_iObserverMode != OBS_MODE_IN_EYE)
 		return false;
-	if (player->m_fFlags & kFlagHidesCrosshair)
+	if (player->m_fFlags & FL_FROZEN)
 		return false;
 	// The engine's view entity; -1 (none set) is the local player's own view.
 	const int viewEntity = render ? render->GetViewEntity() : -1;

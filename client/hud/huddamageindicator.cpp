@@ -13,6 +13,7 @@
 #include "client/world/meshbuilder.h"
 #include "engine/imaterial.h"
 #include "engine/imaterialsystem.h"
+#include "engine/imesh.h"
 #include "game_shared/usermessages.h"
 #include "panels/animationcontroller.h"
 #include "panels/animvars.h"
@@ -28,7 +29,6 @@ DECLARE_HUDELEMENT(CHudDamageIndicator);
 namespace
 {
 constexpr int kDamageDrown = 0x4000;
-constexpr int kQuadKind = 7;
 
 struct DamageAnimation
 {
@@ -221,7 +221,7 @@ void CHudDamageIndicator::DrawQuad(const int (*corners)[2], const Color &colour,
 	if (!mesh)
 		return;
 	MeshBuilder builder;
-	builder.BeginMesh(mesh, kQuadKind, 1);
+	builder.BeginMesh(mesh, MATERIAL_QUADS, 1);
 	for (int i = 0; i < 4; ++i)
 	{
 		builder.SetColor4ub(colour.r(), colour.g(), colour.b(), static_cast<uint8>(colour.a() * alphaFactor[i]));

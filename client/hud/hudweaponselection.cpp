@@ -13,6 +13,7 @@
 #include "client/player/baseplayer.h"
 #include "engine/iengineclient.h"
 #include "game_shared/entity/movekinds.h"
+#include "game_shared/usercmd.h"
 #include "panels/animationcontroller.h"
 #include "panels/animvars.h"
 #include "panels/controls.h"
@@ -35,10 +36,6 @@ namespace
 // strictly between (-1, -1) and (6, 20).
 constexpr int kBuckets = 6;
 constexpr int kPositions = 20;
-
-// Attack and secondary attack in the HUD's button bits.
-constexpr int kAttack = 0x1;
-constexpr int kAttack2 = 0x800;
 
 float RealTimeNow()
 {
@@ -127,27 +124,27 @@ void CBaseHudWeaponSelection::ProcessInputHook()
 	const bool passAttack = hud_fastswitch.GetInt() == 2;
 	if (ResolveClientHandle(player->m_pCurrentVguiScreen))
 	{
-		if (gHUD.m_iKeyBits & kAttack)
+		if (gHUD.m_iKeyBits & IN_ATTACK)
 		{
 			if (!passAttack)
 			{
-				gHUD.m_iKeyBits &= ~kAttack;
+				gHUD.m_iKeyBits &= ~IN_ATTACK;
 				if (input)
-					input->MarkButtonsForClearing(kAttack);
+					input->MarkButtonsForClearing(IN_ATTACK);
 			}
 			ClientCommand("cancelselect\n");
 		}
 		return;
 	}
-	if ((gHUD.m_iKeyBits & (kAttack | kAttack2)) && CanConfirm())
+	if ((gHUD.m_iKeyBits & (IN_ATTACK | IN_ATTACK2)) && CanConfirm())
 	{
 		if (!passAttack)
 		{
-			gHUD.m_iKeyBits &= ~(kAttack | kAttack2);
+			gHUD.m_iKeyBits &= ~(IN_ATTACK | IN_ATTACK2);
 			if (input)
 			{
-				input->MarkButtonsForClearing(kAttack);
-				input->MarkButtonsForClearing(kAttack2);
+				input->MarkButtonsForClearing(IN_ATTACK);
+				input->MarkButtonsForClearing(IN_ATTACK2);
 			}
 		}
 		ConfirmSelection();

@@ -7,9 +7,11 @@
 #include "client/game/zyrgamerules.h"
 #include "client/game/zyrplayer.h"
 #include "client/hud/hud.h"
+#include "engine/contents.h"
 #include "game_shared/player/zyrweaponbase.h"
 #include "engine/ienginetrace.h"
 #include "game_shared/util/traces.h"
+#include "game_shared/zyrclassinfo.h"
 #include "panels/animvars.h"
 #include "panels/controls.h"
 #include "panels/messagemap.h"
@@ -22,10 +24,8 @@ DECLARE_HUDELEMENT(CZHudRangeFinder);
 
 namespace
 {
-constexpr int kClassSupport = 3;
-// The range finder's sight line: its length and what stops it.
+// The range finder's sight line length.
 constexpr float kRangeReach = 36000.0f;
-constexpr unsigned int kRangeMask = 0x46004003;
 constexpr float kSkyRange = 1000.0f;
 
 // Registers a read-out class's maps over the numeric display's and adds
@@ -219,7 +219,7 @@ void CZHudHealthSection::PaintContents()
 	PaintRow("INTEGRITY", healthtext_xpos, healthtext_ypos, healthbar_xpos, healthbar_ypos, healthbar_w, healthbar_h,
 		static_cast<float>(m_iHealth) * 0.01f, healthnum_xpos, healthnum_ypos, m_iHealth);
 	C_ZYRPlayer *player = C_ZYRPlayer::LocalZYRPlayer();
-	if (!player || player->m_iClassType == kClassSupport)
+	if (!player || player->m_iClassType == ZYR_CLASS_SUPPORT)
 		return;
 	// The class picks the thermoptic scale; a class outside the table has
 	// no scale, like the classes whose scale is 0.
@@ -515,7 +515,7 @@ void CZHudRangeFinder::HandleThink()
 	player->EyeAxes(&forward, nullptr, nullptr);
 	const Vector start = player->GetEyePoint();
 	CTraceResult trace;
-	UTIL_TraceLineIgnore(start, start + forward * kRangeReach, kRangeMask, player, 0, &trace);
+	UTIL_TraceLineIgnore(start, start + forward * kRangeReach, MASK_SHOT, player, 0, &trace);
 	if (trace.m_Surface.m_nFlags & TRACE_SURF_SKY)
 		m_flRange = kSkyRange;
 	else

@@ -18,6 +18,7 @@
 #include "engine/iengineclient.h"
 #include "engine/iinputsystem.h"
 #include "engine/vgui/isurface.h"
+#include "engine/vgui/vguitypes.h"
 #include "game_shared/usercmd.h"
 #include "panels/controls.h"
 #include "tier0/dbg.h"
@@ -97,8 +98,6 @@ namespace
 // Mouse buttons become the engine's keys 241 (first button) and up.
 constexpr int MOUSE_FIRST_KEY = 241;
 constexpr int MOUSE_BUTTON_COUNT = 5;
-// The surface's arrow cursor.
-constexpr int CURSOR_ARROW = 2;
 
 enum JoystickRole
 {
@@ -265,7 +264,7 @@ void CInput::DeactivateMouse()
 		SystemParametersInfoA(SPI_SETMOUSE, 0, m_rgOrigMouseParms, 0);
 	m_fMouseActive = 0;
 	if (vgui::ISurface *surface = vgui::SurfaceService())
-		surface->SetCursor(CURSOR_ARROW);
+		surface->SetCursor(vgui::CURSOR_ARROW);
 	m_flAccumulatedMouseX = 0.0f;
 	m_flAccumulatedMouseY = 0.0f;
 }

@@ -18,8 +18,11 @@
 #include "client/player/basecombatweapon.h"
 #include "client/player/baseplayer.h"
 #include "client/player/iclientvehicle.h"
+#include "engine/contents.h"
 #include "engine/iengineclient.h"
 #include "engine/ienginetrace.h"
+#include "game_shared/entity/movekinds.h"
+#include "game_shared/movement/gamemovement.h"
 #include "game_shared/movement/igamemovement.h"
 #include "game_shared/movement/moverecord.h"
 #include "game_shared/predictableid.h"
@@ -51,9 +54,7 @@ namespace
 // The one movement record, reused for every command.
 CMoveRecord s_MoveRecord;
 
-// Flags of m_fFlags: the player is at controls (its moves do not count), and
-// an entity prediction does not simulate.
-const int kAtControlsFlag = 0x40;
+// A flag of m_fFlags: an entity prediction does not simulate.
 const int kNoPredictedSimulationFlag = 0x40000;
 // Absolute origin, velocity and angular velocity are stale.
 const int kDirtyAbsoluteState = 0x3800;
@@ -160,8 +161,6 @@ void CPrediction::ComputeIdealPitch(C_BasePlayer *player, const Vector &origin, 
 	const Vector &viewOffset)
 {
 	const int kProbes = 6;
-	const unsigned int kSolidMask = 0x200400B;
-	const int kPlayerMovementGroup = 8;
 	if (!player || !(player->m_fFlags & FL_ONGROUND))
 		return;
 	Vector forward;
@@ -175,7 +174,7 @@ void CPrediction::ComputeIdealPitch(C_BasePlayer *player, const Vector &origin, 
 		const Vector top(origin.x + forward.x * distance, origin.y + forward.y * distance, origin.z + viewOffset.z);
 		const Vector bottom(top.x, top.y, top.z - 160.0f);
 		CTraceResult trace;
-		UTIL_TraceLineIgnore(top, bottom, kSolidMask, player, kPlayerMovementGroup, &trace);
+		UTIL_TraceLineIgnore(top, bottom, MASK_SOLID_BASE, player, COLLISION_GROUP_PLAYER_MOVEMENT, &trace);
 		if (trace.m_bAllSolid || trace.m_flFraction == 1.0f)
 			return;
 		heights[i] = trace.m_vecEnd.z;
@@ -432,7 +431,7 @@ void CPrediction::SetupPlayerMove(C_BasePlayer *player, CUserCmd *command, IMove
 		Matrix3x4ToAngles(world, record->m_angAbsViewAngles);
 	}
 
-	const bool atControls = (player->m_fFlags & kAtControlsFlag) != 0;
+	const bool atControls = (player->m_fFlags & FL_ATCONTROLS) != 0;
 	record->m_flForwardMove = atControls ? 0.0f : command->forwardmove;
 	record->m_flSideMove = atControls ? 0.0f : command->sidemove;
 	record->m_flUpMove = atControls ? 0.0f : command->upmove;

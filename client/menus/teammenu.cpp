@@ -14,13 +14,9 @@
 #include "panels/label.h"
 #include "panels/messagemap.h"
 #include "panels/richtext.h"
+#include "tier0/platform.h"
 #include "tier1/appsystems.h"
 #include "tier1/strtools.h"
-
-namespace
-{
-constexpr int kTeamMenuPathBytes = 260;
-} // namespace
 
 CTeamMenu::CTeamMenu(IViewPort *viewport) : vgui::Frame(nullptr, "team"), m_pViewPort(viewport)
 {
@@ -92,19 +88,19 @@ void CTeamMenu::ShowMapInfo(const char *mapName)
 	if (engine)
 		engine->GetUILanguage(language, sizeof(language));
 
-	char page[kTeamMenuPathBytes];
+	char page[MAX_PATH];
 	V_FormatToBuffer(page, sizeof(page), "resource/maphtml/%s_%s.html", m_szMapName, language);
 	if (files && !files->FileExists(page))
 		V_FormatToBuffer(page, sizeof(page), "resource/maphtml/%s_english.html", m_szMapName);
 	if (files && files->FileExists(page))
 	{
 		files->GetLocalCopy(page);
-		char path[kTeamMenuPathBytes];
+		char path[MAX_PATH];
 		if (files->GetLocalPath(page, path, sizeof(path)))
 		{
 			m_pMapInfo->SetVisibleState(false);
 			m_pMapInfoHTML->SetVisibleState(true);
-			char address[kTeamMenuPathBytes + 8];
+			char address[MAX_PATH + 8];
 			V_FormatToBuffer(address, sizeof(address), "file://%s", path);
 			m_pMapInfoHTML->OpenURL(address);
 			RequestLayout(false, false);
@@ -115,7 +111,7 @@ void CTeamMenu::ShowMapInfo(const char *mapName)
 
 	m_pMapInfo->SetVisibleState(true);
 	m_pMapInfoHTML->SetVisibleState(false);
-	char textFile[kTeamMenuPathBytes];
+	char textFile[MAX_PATH];
 	V_FormatToBuffer(textFile, sizeof(textFile), "maps/%s.txt", m_szMapName);
 	if (files && !files->FileExists(textFile))
 		V_CopyString(textFile, "maps/default.txt", sizeof(textFile));

@@ -21,6 +21,7 @@
 #include "panels/messagemap.h"
 #include "panels/textentry.h"
 #include "tier0/dbg.h"
+#include "tier0/platform.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
 #include "tier1/keyvalues.h"
@@ -31,7 +32,6 @@ namespace
 constexpr const char *kTextWindowTempFile = "textwindow_temp.html";
 // At most this many bytes of a file are shown as text.
 constexpr int kTextWindowFileBytes = 2047;
-constexpr int kTextWindowPathBytes = 260;
 
 // Commands of the host that a server must never make a client run.
 constexpr const char *kTextWindowRefused[] = {"quit", "exec", "bind", "screenshot"};
@@ -192,10 +192,10 @@ void CTextWindow::ShowFile(const char *name)
 		return;
 	if (V_FindNoCase(name, ".htm"))
 	{
-		char path[kTextWindowPathBytes];
+		char path[MAX_PATH];
 		if (!g_pFullFileSystem->GetLocalPath(name, path, sizeof(path)))
 			return;
-		char address[kTextWindowPathBytes + 8];
+		char address[MAX_PATH + 8];
 		V_FormatToBuffer(address, sizeof(address), "file://%s", path);
 		ShowWebPage(address);
 		return;

@@ -8,10 +8,13 @@
 #include "client/core/engineinterfaces.h"
 #include "client/effects/clienteffects.h"
 #include "client/physics/clientphysics.h"
+#include "client/view/clientleafsystem.h"
+#include "engine/icollideable.h"
 #include "engine/iengineclient.h"
 #include "engine/imodelinfo.h"
 #include "engine/ivphysics.h"
 #include "game_shared/animation/modelkeyvalues.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "game_shared/entitymapdata.h"
 #include "game_shared/gamestringpool.h"
 #include "game_shared/modelcachelock.h"
@@ -36,13 +39,6 @@ namespace
 {
 // Render mode of a prop that fades out (texture alpha).
 const unsigned char kRenderTransTexture = 2;
-// Solid type of the model's physics solid.
-const int kSolidVPhysics = 6;
-// Damage-type bits of a bullet and of a blast.
-const int kDamageBullet = 0x2;
-const int kDamageBlast = 0x40;
-// Render group of client props (opaque entities).
-const int kRenderGroupOpaqueEntity = 0;
 // Seconds between two touch hooks.
 const float kTouchInterval = 0.1f;
 
@@ -99,7 +95,7 @@ bool C_PhysPropClientside::ApplyKeyValue(const char *key, const char *value)
 bool C_PhysPropClientside::Initialize()
 {
 	const char *modelName = GetModelNameString();
-	if (!InitClientSideEntity(modelName, kRenderGroupOpaqueEntity))
+	if (!InitClientSideEntity(modelName, RENDER_GROUP_OPAQUE_ENTITY))
 		return false;
 
 	const EngineModel *model = GetModelPointer();
@@ -123,7 +119,7 @@ bool C_PhysPropClientside::Initialize()
 	}
 	// The model's physics object (solid 6), asleep for spawn flag 0x1.
 	IPhysicsObject *object =
-		CreatePhysicsFromModel(kSolidVPhysics, 0, (m_spawnflags & SF_PHYSPROP_START_ASLEEP) != 0, &solid);
+		CreatePhysicsFromModel(SOLID_VPHYSICS, 0, (m_spawnflags & SF_PHYSPROP_START_ASLEEP) != 0, &solid);
 	if (!object)
 	{
 		DevMsg(" C_PhysPropClientside::Initialize: VPhysicsInitNormal() failed for %s.\n",
@@ -235,7 +231,7 @@ void C_PhysPropClientside::ApplyImpactTrace(CTraceResult *trace, int damageType,
 		return;
 	const Vector delta = trace->m_vecEnd - trace->m_vecStart;
 	int damage;
-	if (damageType == kDamageBlast)
+	if (damageType == DMG_BLAST)
 	{
 		object->ApplyForceCenter(delta * 500.0f);
 		damage = static_cast<int>(delta.Length());
@@ -255,7 +251,7 @@ void C_PhysPropClientside::ApplyImpactTrace(CTraceResult *trace, int damageType,
 		data.m_nHitBox = trace->m_nHitbox;
 		data.m_hEntity = static_cast<int32>(GetRefEHandle().ToInt());
 		DispatchEffectToPAS(customImpactName ? customImpactName : "Impact", data);
-		damage = damageType == kDamageBullet ? 30 : 50;
+		damage = damageType == DMG_BULLET ? 30 : 50;
 	}
 	TakeDamageAmount(damage);
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "client/animation/basecombatcharacter.h"
+#include "client/core/clientthinklist.h"
 #include "client/core/clientutil.h"
 #include "client/core/engineinterfaces.h"
 #include "client/core/networkedclass.h"
@@ -29,11 +30,6 @@ extern ConVar default_fov;
 
 namespace
 {
-const int kShadowNone = 0;
-const int kShadowRenderToTexture = 2;
-// The client think's "every frame" time.
-const float kThinkEveryFrame = -1293.0f;
-const float kThinkNever = -1.0f;
 // The driver's pitch limits about the eye attachment.
 const ViewAxisBounds kSeatPitchBounds = {-85.0f, 25.0f};
 
@@ -378,8 +374,8 @@ C_PropVehicleDriveable::~C_PropVehicleDriveable()
 int C_PropVehicleDriveable::GetShadowKind()
 {
 	if (!StudioHeader() || (m_fEffects & (EF_NOSHADOW | EF_NODRAW)))
-		return kShadowNone;
-	return kShadowRenderToTexture;
+		return SHADOWS_NONE;
+	return SHADOWS_RENDER_TO_TEXTURE;
 }
 
 void C_PropVehicleDriveable::BeforeDataChange(int updateType)
@@ -396,12 +392,12 @@ void C_PropVehicleDriveable::OnDataChanged(int updateType)
 	if (driver && !previous)
 	{
 		OnDriverEntered(driver);
-		ScheduleClientThink(kThinkEveryFrame);
+		ScheduleClientThink(CLIENT_THINK_ALWAYS);
 	}
 	else if (!driver && previous)
 	{
 		m_ViewSmoothingData.bWasRunningAnim = false;
-		ScheduleClientThink(kThinkNever);
+		ScheduleClientThink(CLIENT_THINK_NEVER);
 	}
 }
 

@@ -2,6 +2,7 @@
 
 #include "client/animation/clientragdoll.h"
 #include "client/core/engineinterfaces.h"
+#include "client/view/clientleafsystem.h"
 #include "client/world/entitydissolve.h"
 #include "client/world/entityflame.h"
 #include "client/world/firesmoke.h"
@@ -12,8 +13,6 @@
 
 namespace
 {
-// Effects are drawn in the translucent group.
-constexpr int kEffectRenderGroup = 1;
 constexpr float kFlameThinkDelay = 7.0f;
 // Settings of a flame element the source's flame lacks.
 constexpr float kDefaultScaleEnd = 0.2f;
@@ -29,7 +28,7 @@ C_EntityFlame *IgniteRagdollFlame(C_BaseAnimating *model, const float *scaleEnd,
 	if (!model)
 		return nullptr;
 	C_EntityFlame *flame = new C_EntityFlame;
-	if (!flame->InitClientSideEntity(nullptr, kEffectRenderGroup))
+	if (!flame->InitClientSideEntity(nullptr, RENDER_GROUP_TRANSLUCENT_ENTITY))
 	{
 		flame->ReleaseObject();
 		return nullptr;
@@ -82,7 +81,7 @@ C_EntityDissolve *CreateRagdollDissolve(C_BaseAnimating *ragdoll, float startTim
 	if (!ragdoll)
 		return nullptr;
 	C_EntityDissolve *dissolve = new C_EntityDissolve;
-	if (!dissolve->InitClientSideEntity("sprites/blueglow1.vmt", kEffectRenderGroup))
+	if (!dissolve->InitClientSideEntity("sprites/blueglow1.vmt", RENDER_GROUP_TRANSLUCENT_ENTITY))
 	{
 		dissolve->ReleaseObject();
 		return nullptr;

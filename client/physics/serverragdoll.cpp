@@ -28,8 +28,6 @@ namespace
 constexpr float kDetachSlideTime = 0.2f;
 // The blend weight follows the server's by at most this much a second.
 constexpr float kBlendWeightRate = 5.0f;
-// The bones a parent sets up for the attachment: every use.
-constexpr int kParentBoneMask = 0x7FF00;
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 #define RAGDOLL_OFFSET(field) static_cast<int>(offsetof(C_ServerRagdoll, field))
@@ -286,7 +284,7 @@ void C_ServerRagdollAttached::BuildTransformations(StudioModelHeader *model, Vec
 	if (pinned)
 	{
 		Matrix3x4 parentBones[MAXSTUDIOBONES];
-		if (parent->SetupBones(parentBones, MAXSTUDIOBONES, kParentBoneMask, Now()))
+		if (parent->SetupBones(parentBones, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()))
 			TransformPoint3x4(m_attachmentPointBoneSpace, parentBones[m_boneIndexAttached], world);
 		else
 			world = parent->GetAbsoluteOrigin();

@@ -17,6 +17,7 @@
 #include "client/hud/hudcrosshair.h"
 #include "client/hud/hudweaponselection.h"
 #include "client/core/clientmode.h"
+#include "engine/icollideable.h"
 #include "engine/ienginetrace.h"
 #include "engine/ifilesystem.h"
 #include "game/clientclass.h"
@@ -84,10 +85,8 @@ CClientClassRecord s_WeaponClass("CBaseCombatWeapon", CreateNetworkedEntityOf<C_
 	&s_WeaponTable);
 CClassMapRegistration<CGameWeaponManager> s_WeaponManagerFactory("game_weapon_manager", "CGameWeaponManager");
 
-// Solid kind of a loose weapon and trigger bloat of its pickup box.
-const SolidType_t kWeaponSolid = SOLID_BBOX;
+// The trigger bloat of a loose weapon's pickup box.
 const float kPickupBloat = 36.0f;
-const int kSolidTrigger = 0x8;
 
 int ModelIndexOf(const char *path)
 {
@@ -192,7 +191,7 @@ const char *C_BaseCombatWeapon::GetWeaponScriptKey()
 void C_BaseCombatWeapon::SpawnEntity()
 {
 	PrecacheAssets();
-	CollisionProp()->SetSolidKind(kWeaponSolid);
+	CollisionProp()->SetSolidKind(SOLID_BBOX);
 	SetEngineFlags(GetEngineFlags() & ~EFL_KEEP_PARTITION_CURRENT);
 	m_flNextEmptySoundTime = 0.0f;
 	m_iState = WEAPON_NOT_CARRIED;
@@ -229,7 +228,7 @@ void C_BaseCombatWeapon::SpawnEntity()
 void C_BaseCombatWeapon::OnEquipped(C_BaseCombatCharacter *owner)
 {
 	SetAbsoluteVelocity(Vector(0.0f, 0.0f, 0.0f));
-	CollisionProp()->RemoveSolidFlags(kSolidTrigger);
+	CollisionProp()->RemoveSolidFlags(FSOLID_TRIGGER);
 	AttachAndFollow(owner, true);
 	m_hOwner = owner ? owner->GetRefEHandle() : CBaseHandle();
 	RefreshVisibility();

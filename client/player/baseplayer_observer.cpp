@@ -13,6 +13,7 @@
 #include "client/view/viewpostprocess.h"
 #include "client/view/viewrender.h"
 #include "client/input/prediction.h"
+#include "engine/contents.h"
 #include "engine/iengineclient.h"
 #include "engine/ienginetrace.h"
 #include "game_shared/entity/movekinds.h"
@@ -31,8 +32,7 @@ namespace
 const float kChaseSpeed = 48.0f;
 const float kChaseMinDistance = 16.0f;
 const float kChaseMaxDistance = 96.0f;
-// What the camera's box stops at.
-const unsigned int kCameraMask = 0x200400B;
+// The camera's box.
 const Vector kCameraBoxMins(-6.0f, -6.0f, -6.0f);
 const Vector kCameraBoxMaxs(6.0f, 6.0f, 6.0f);
 
@@ -54,7 +54,7 @@ CTraceResult TraceCamera(const Vector &origin, const Vector &eyeOrigin, C_BaseEn
 {
 	CTraceResult trace;
 	C_BaseEntity::PushAbsoluteRecomputeState(false);
-	UTIL_TraceHullIgnore(origin, eyeOrigin, kCameraBoxMins, kCameraBoxMaxs, kCameraMask, ignore, 0, &trace);
+	UTIL_TraceHullIgnore(origin, eyeOrigin, kCameraBoxMins, kCameraBoxMaxs, MASK_SOLID_BASE, ignore, 0, &trace);
 	C_BaseEntity::PopAbsoluteRecomputeState();
 	return trace;
 }

@@ -4,13 +4,8 @@
 #include "client/player/basecombatweapon.h"
 #include "client/player/baseplayer.h"
 #include "client/player/baseviewmodel.h"
+#include "game_shared/entity/movekinds.h"
 #include "game_shared/movement/imovehelper.h"
-
-namespace
-{
-// Flag bit of a frozen player: its commands do not move it.
-const int kFrozenFlag = 0x20;
-} // namespace
 
 void C_BasePlayer::PhysicsSimulate()
 {
@@ -19,7 +14,7 @@ void C_BasePlayer::PhysicsSimulate()
 	if (!IsLocalPlayer() || !m_CommandContext.needsprocessing)
 		return;
 	m_CommandContext.needsprocessing = false;
-	if (m_fFlags & kFrozenFlag)
+	if (m_fFlags & FL_FROZEN)
 	{
 		CUserCmd &command = m_CommandContext.cmd;
 		command.forwardmove = 0.0f;

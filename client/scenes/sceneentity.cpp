@@ -6,6 +6,7 @@
 #include <string>
 
 #include "client/animation/baseflex.h"
+#include "client/core/clientthinklist.h"
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/receiveproxies.h"
 #include "client/core/hlclient.h"
@@ -30,8 +31,6 @@ ConVar scene_print("scene_print", "0", FCVAR_REPLICATED,
 
 namespace
 {
-// The "always" think time: every frame.
-const float kThinkEveryFrame = -1293.0f;
 // The event types the client plays.
 const int kKeptEventTypes[] = {CChoreoEvent::FLEXANIMATION, CChoreoEvent::EXPRESSION};
 
@@ -176,7 +175,7 @@ void C_SceneEntity::PostDataUpdate(int updateType)
 		if (m_pScene)
 		{
 			m_pScene->KeepOnlyEventTypes(kKeptEventTypes, static_cast<int>(sizeof(kKeptEventTypes) / sizeof(int)));
-			ScheduleClientThink(kThinkEveryFrame);
+			ScheduleClientThink(CLIENT_THINK_ALWAYS);
 		}
 	}
 	if (m_bIsPlayingBack == m_bWasPlaying)

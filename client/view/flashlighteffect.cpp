@@ -6,6 +6,7 @@
 #include "client/core/entity/baseentity.h"
 #include "client/player/baseplayer.h"
 #include "client/player/baseviewmodel.h"
+#include "engine/contents.h"
 #include "engine/idebugoverlay.h"
 #include "engine/iefx.h"
 #include "engine/iengineclient.h"
@@ -20,15 +21,10 @@
 
 namespace
 {
-// The debris collision groups.
-constexpr int kCollisionGroupDebris = 1;
-constexpr int kCollisionGroupDebrisTrigger = 3;
 // The projected form needs this DirectX level or more.
 constexpr int kProjectedFlashlightDXLevel = 70;
 
-constexpr unsigned int kMaskAll = 0xFFFFFFFF;
-constexpr unsigned int kMaskOffsetProbe = 0x0200400B; // solid, window, grate, movable, monster
-constexpr unsigned int kMaskPullBack = 0x02004083;    // solid, window, opaque, movable, monster
+constexpr unsigned int kMaskPullBack = MASK_BLOCKLOS_AND_NPCS | CONTENTS_WINDOW;
 
 void NewFlashlightChanged(ConVar *var, const char *oldValue);
 } // namespace
@@ -76,8 +72,8 @@ bool CTraceFilterSkipPlayerAndViewModel::AcceptsEntity(IHandleEntity *handleEnti
 		return true;
 	if (dynamic_cast<C_BaseViewModel *>(entity) || dynamic_cast<C_BasePlayer *>(entity))
 		return false;
-	return entity->m_CollisionGroup != kCollisionGroupDebris &&
-		   entity->m_CollisionGroup != kCollisionGroupDebrisTrigger;
+	return entity->m_CollisionGroup != COLLISION_GROUP_DEBRIS &&
+		   entity->m_CollisionGroup != COLLISION_GROUP_INTERACTIVE_DEBRIS;
 }
 
 CFlashlightEffect::CFlashlightEffect(int entityIndex) : m_nEntIndex(entityIndex)
@@ -146,7 +142,7 @@ void CFlashlightEffect::UpdateDynamicLight(const Vector &position, const Vector 
 
 	CTraceFilterSkipPlayerAndViewModel filter;
 	CTraceResult trace;
-	UTIL_TraceLineFilter(position, position + direction * static_cast<float>(distance), kMaskAll, &filter, &trace);
+	UTIL_TraceLineFilter(position, position + direction * static_cast<float>(distance), MASK_ALL, &filter, &trace);
 	m_pPointLight->m_vecOrigin = trace.m_vecEnd;
 
 	// Full brightness up to 500 units, then falling with the square of the
@@ -188,7 +184,7 @@ void CFlashlightEffect::UpdateProjectedLight(const Vector &position, const Vecto
 	// The light hangs below the eye unless something is in the way.
 	Vector origin = position + up * r_flashlightoffsety.GetFloat();
 	CTraceResult trace;
-	UTIL_TraceHullFilter(position, origin, s_Mins, s_Maxs, kMaskOffsetProbe, &filter, &trace);
+	UTIL_TraceHullFilter(position, origin, s_Mins, s_Maxs, MASK_SOLID_BASE, &filter, &trace);
 	if (trace.m_flFraction != 1.0f)
 		origin = position;
 
@@ -248,7 +244,7 @@ void CHeadlightEffect::UpdateLight(const Vector &position, const Vector &directi
 		return;
 	CTraceFilterSkipPlayerAndViewModel filter;
 	CTraceResult trace;
-	UTIL_TraceLineFilter(position, position + right + up + direction, kMaskAll, &filter, &trace);
+	UTIL_TraceLineFilter(position, position + right + up + direction, MASK_ALL, &filter, &trace);
 
 	FlashlightState state;
 	state.m_vecLightDirection = direction;

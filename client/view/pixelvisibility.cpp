@@ -8,6 +8,7 @@
 #include "client/effects/effectprecache.h"
 #include "client/player/baseplayer.h"
 #include "client/view/viewrender.h"
+#include "engine/contents.h"
 #include "engine/edict.h"
 #include "engine/icvar.h"
 #include "engine/iengineclient.h"
@@ -30,7 +31,7 @@ constexpr const char *kDrawMaterial = "engine/occlusionproxy_countdraw";
 constexpr const char *kQueryTextureGroup = "ClientEffect textures";
 // Solid, movable brushes, characters, debris and 0x80 (grates and the like
 // seen through are left out): what hides a glow.
-constexpr unsigned int kGlowTraceMask = 0x6004081;
+constexpr unsigned int kGlowTraceMask = MASK_BLOCKLOS_AND_NPCS | CONTENTS_DEBRIS;
 
 void DrawPixelVisibilityChanged(ConVar *var, const char *oldValue);
 } // namespace

@@ -45,6 +45,7 @@
 #include "game_shared/gamesystem.h"
 #include "tier0/dbg.h"
 #include "tier0/memalloc.h"
+#include "tier0/platform.h"
 #include "tier0/vprof.h"
 #include "tier1/appsystems.h"
 #include "tier1/strtools.h"
@@ -62,9 +63,6 @@ constexpr int kOverdrawPasses = 40;
 constexpr float kOverdrawAlpha = 20.0f / 255.0f;
 // The debug quads' texture coordinates are inset by half a texel of 256.
 constexpr float kDebugTexelInset = 0.001953125f;
-// The longest file name a save-game screenshot is written under, "//MOD/"
-// and the terminator included.
-constexpr int kScreenshotPathSize = 260;
 
 constexpr float kViewDegreesToRadians = 3.14159265358979323846f / 180.0f;
 
@@ -599,7 +597,7 @@ void CViewRender::WriteSaveScreenshotOfSize(const char *name, int width, int hei
 		return;
 	// The name stays inside the game's tree and is never cut short: a name
 	// that would leave it or not fit is refused.
-	char path[kScreenshotPathSize];
+	char path[MAX_PATH];
 	const int length = name ? V_FormatToBuffer(path, sizeof(path), "//MOD/%s", name) : -1;
 	if (!name || !name[0] || name[0] == '/' || name[0] == '\\' || (name[0] && name[1] == ':') ||
 		strstr(name, "..") || length < 0 || length >= static_cast<int>(sizeof(path)))

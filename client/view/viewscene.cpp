@@ -20,6 +20,7 @@
 #include "engine/imaterialsystem.h"
 #include "engine/imaterialsystemhardwareconfig.h"
 #include "engine/istaticpropmgr.h"
+#include "engine/ivmodelrender.h"
 #include "engine/ivrenderview.h"
 #include "game/icliententity.h"
 #include "game_shared/gamesystem.h"
@@ -29,8 +30,8 @@
 
 namespace
 {
-// Flags of the model drawing: drawn, drawn in two passes, translucent.
-constexpr int kDrawModel = 0x1;
+// Flags of the model drawing besides STUDIO_RENDER: drawn in two passes,
+// translucent.
 constexpr int kDrawTwoPass = 0x8;
 constexpr int kDrawTranslucent = static_cast<int>(0x80000000u);
 // At most this many static props are handed to the engine in one pass.
@@ -81,7 +82,7 @@ void DrawSingleOpaque(IClientRenderable *renderable, bool twoPass)
 {
 	SetColourModulationFrom(renderable);
 	CEntityClipPlane clip(renderable);
-	renderable->DrawModelNow(twoPass ? kDrawModel | kDrawTwoPass : kDrawModel);
+	renderable->DrawModelNow(twoPass ? STUDIO_RENDER | kDrawTwoPass : STUDIO_RENDER);
 }
 
 void DrawSingleTranslucent(IClientRenderable *renderable, bool twoPass)
@@ -93,7 +94,7 @@ void DrawSingleTranslucent(IClientRenderable *renderable, bool twoPass)
 		render->SetBlend(blend);
 	SetColourModulationFrom(renderable);
 	CEntityClipPlane clip(renderable);
-	renderable->DrawModelNow(twoPass ? kDrawTranslucent | kDrawModel | kDrawTwoPass : kDrawTranslucent | kDrawModel);
+	renderable->DrawModelNow(twoPass ? kDrawTranslucent | STUDIO_RENDER | kDrawTwoPass : kDrawTranslucent | STUDIO_RENDER);
 }
 
 // Entities that asked to hear when they come into view are told once, the

@@ -22,7 +22,7 @@ namespace
 #define DLIGHT_OFFSET(field) static_cast<int>(offsetof(C_DynamicLight, field))
 
 // Solid, window, monster clip and grate: what a spot's light lands on.
-constexpr unsigned int kSpotEndMask = 0x2000B;
+constexpr unsigned int kSpotEndMask = CONTENTS_SOLID | CONTENTS_WINDOW | CONTENTS_GRATE | CONTENTS_MONSTERCLIP;
 constexpr float kForever = 1000000.0f;
 
 ReceiveProp s_DynamicLightProps[9];

@@ -18,6 +18,7 @@
 #include "client/effects/tesla.h"
 #include "client/physics/clientphysics.h"
 #include "client/view/viewrender.h"
+#include "engine/contents.h"
 #include "engine/edict.h"
 #include "engine/ispatialpartition.h"
 #include "engine/studio.h"
@@ -42,7 +43,6 @@ namespace
 constexpr int kDissolveArcingFast = 1;
 constexpr int kDissolveArcingSlow = 2;
 constexpr int kMaxPhysicsObjects = 32;
-constexpr unsigned int kShotMask = 0x46004003;
 constexpr float kArcReach = 192.0f;
 constexpr int kArcTries = 4;
 // Weightless ragdolls move no faster than this (units a second).
@@ -474,7 +474,7 @@ void C_EntityDissolve::EmitArc(const Matrix3x4 &bone, bool randomDirection, floa
 			AnglesToForward(aim, direction);
 			direction.z = RandomFloat(-1.0f, 1.0f);
 		}
-		UTIL_TraceLineIgnore(start, start + direction * kArcReach, kShotMask, parent, 0, &trace);
+		UTIL_TraceLineIgnore(start, start + direction * kArcReach, MASK_SHOT, parent, 0, &trace);
 		if (r_visualizetraces.GetInt() != 0)
 			DebugDrawRaisedLine(trace.m_vecStart, trace.m_vecEnd, 255, 0, 0, true, -1.0f);
 		if (trace.m_flFraction < 1.0f)

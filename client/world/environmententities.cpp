@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "client/core/classmap.h"
+#include "client/core/clientthinklist.h"
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/receiveproxies.h"
 #include "client/core/networkedclass.h"
@@ -27,9 +28,6 @@ namespace
 {
 C_EnvDetailController *s_pDetailController = nullptr;
 
-// The think times: every frame, never.
-const float kThinkEveryFrame = -1293.0f;
-const float kThinkNever = -1.0f;
 // The sun overlays' proxy radius.
 const float kSunProxyRadius = 0.05f;
 
@@ -294,7 +292,7 @@ void C_Tesla::ReceiveEntityMessage(int classID, CBitReader &message)
 	arc.m_pModelName = m_iszSpriteName;
 	EmitSound(m_SoundName, 0.0f, nullptr);
 	m_PendingArcs.AddToTail(arc);
-	ScheduleClientThink(kThinkEveryFrame);
+	ScheduleClientThink(CLIENT_THINK_ALWAYS);
 }
 
 void C_Tesla::RunClientThink()
@@ -302,7 +300,7 @@ void C_Tesla::RunClientThink()
 	for (unsigned short i = m_PendingArcs.Head(); i != m_PendingArcs.InvalidIndex(); i = m_PendingArcs.Next(i))
 		FX_BuildTesla(m_PendingArcs[i]);
 	m_PendingArcs.Purge();
-	ScheduleClientThink(kThinkNever);
+	ScheduleClientThink(CLIENT_THINK_NEVER);
 }
 
 // ---------------------------------------------------------------------------

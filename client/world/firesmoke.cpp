@@ -10,7 +10,9 @@
 #include "client/core/networkedclass.h"
 #include "client/core/receivetable.h"
 #include "client/effects/effectprecache.h"
+#include "client/view/clientleafsystem.h"
 #include "client/view/viewrender.h"
+#include "engine/contents.h"
 #include "engine/edict.h"
 #include "engine/imodelinfo.h"
 #include "engine/ispatialpartition.h"
@@ -27,14 +29,11 @@ namespace
 {
 #define FIRESMOKE_OFFSET(field) static_cast<int>(offsetof(C_FireSmoke, field))
 
-// Brushes only: what lowers the smoke.
-constexpr unsigned int kSmokeClipMask = 0x400B;
 constexpr float kSmokeClipHeight = 184.0f;
 constexpr float kSmokeInterval = 0.5f;
 // Below this a sprite's scale would draw it at its full size.
 constexpr float kLeastFlameScale = 0.000001f;
 constexpr int kRenderTransAdd = 7;
-constexpr int kSpriteRenderGroup = 1;
 
 const char *const kSmokeStackMaterials[] = {"particle/SmokeStack", "particle/fire", "sprites/flamefromabove",
 	"sprites/flamelet1", "sprites/flamelet2", "sprites/flamelet3", "sprites/flamelet4", "sprites/flamelet5",
@@ -226,7 +225,7 @@ void C_FireSmoke::BuildFlames()
 	const bool fromAbove = (m_nFlags & FIRESMOKE_FROM_ABOVE) != 0;
 	if (CommandLine_Tier0()->FindParm("-tools") && cl_entitylist)
 		ForEachSprite([](C_Sprite &sprite) { cl_entitylist->AddNonNetworkableEntity(&sprite); });
-	ForEachSprite([](C_Sprite &sprite) { sprite.EnterLeafSystem(kSpriteRenderGroup); });
+	ForEachSprite([](C_Sprite &sprite) { sprite.EnterLeafSystem(RENDER_GROUP_TRANSLUCENT_ENTITY); });
 
 	m_tSmokeSpawn.m_flInterval = kSmokeInterval;
 	m_tSmokeSpawn.m_flNextEvent = 0.0f;
@@ -313,7 +312,7 @@ void C_FireSmoke::TestSmokeClip()
 	m_flSmokeClipFraction = 1.0f;
 	const Vector start = GetAbsoluteOrigin();
 	CTraceResult trace;
-	UTIL_TraceLineIgnore(start, start + Vector(0.0f, 0.0f, kSmokeClipHeight), kSmokeClipMask, nullptr, 0, &trace);
+	UTIL_TraceLineIgnore(start, start + Vector(0.0f, 0.0f, kSmokeClipHeight), MASK_SOLID_BRUSHONLY, nullptr, 0, &trace);
 	if (trace.m_flFraction < 0.5f)
 	{
 		// Too low a ceiling: no smoke.
@@ -430,6 +429,6 @@ void C_FireSmoke::RefreshSprites()
 			return;
 		sprite.SetRenderColour(255, 255, 255);
 		sprite.SetBrightnessTarget(255, 0.0f);
-		sprite.EnterLeafSystem(kSpriteRenderGroup);
+		sprite.EnterLeafSystem(RENDER_GROUP_TRANSLUCENT_ENTITY);
 	});
 }

@@ -10,6 +10,7 @@
 #include "client/core/networkedclass.h"
 #include "client/core/receivetable.h"
 #include "client/effects/particlemgr.h"
+#include "engine/contents.h"
 #include "engine/iengineclient.h"
 #include "engine/ienginetrace.h"
 #include "game/clientclass.h"
@@ -63,9 +64,6 @@ struct SmokeVolumeTables
 
 CClientClassRecord s_SmokeVolumeClass("CFuncSmokeVolume", CreateNetworkedEntityOf<C_FuncSmokeVolume>, nullptr,
 	&s_SmokeVolumeTable);
-
-constexpr unsigned int kWallTraceMask = 0x400B;
-constexpr int kContentsSolid = 0x1;
 
 // One full-range draw of the engine's stream (0..32767).
 float UnitDraw()
@@ -173,7 +171,7 @@ void C_FuncSmokeVolume::FillLattice()
 				const int index = CellIndex(x, y, z);
 				SmokeVolumeCell &cell = m_pCells[index];
 				const Vector position = CellPosition(index);
-				if (enginetrace && (enginetrace->GetPointContents(position) & kContentsSolid))
+				if (enginetrace && (enginetrace->GetPointContents(position) & CONTENTS_SOLID))
 					continue;
 
 				auto *sprite = static_cast<SmokeVolumeParticle *>(
@@ -195,7 +193,7 @@ void C_FuncSmokeVolume::FillLattice()
 				for (const Vector &direction : kDirections)
 				{
 					CTraceResult trace;
-					UTIL_TraceLineIgnore(position, position + direction * kWallTestDistance, kWallTraceMask, nullptr,
+					UTIL_TraceLineIgnore(position, position + direction * kWallTestDistance, MASK_SOLID_BRUSHONLY, nullptr,
 						0, &trace);
 					if (!(trace.m_flFraction < 1.0f))
 						continue;

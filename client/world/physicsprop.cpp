@@ -7,6 +7,7 @@
 #include "client/physics/ragdoll.h"
 #include "client/core/networkedclass.h"
 #include "client/core/receivetable.h"
+#include "client/view/clientshadowmgr.h"
 #include "engine/idebugoverlay.h"
 #include "engine/imodelinfo.h"
 #include "engine/iphysicscollision.h"
@@ -24,10 +25,6 @@ extern ConVar vcollide_wireframe;
 
 namespace
 {
-// The shadow kinds a prop answers.
-const int kShadowNone = 0;
-const int kShadowRenderToTexture = 2;
-
 ReceiveProp s_PhysicsPropProps[3];
 ReceivePropTable s_PhysicsPropTable;
 ReceiveProp s_PhysBoxProps[3];
@@ -123,8 +120,8 @@ int C_PhysicsProp::RenderStudioModel(int flags)
 int C_PhysBox::GetShadowKind()
 {
 	if (m_fEffects & (EF_NOSHADOW | EF_NODRAW))
-		return kShadowNone;
-	return kShadowRenderToTexture;
+		return SHADOWS_NONE;
+	return SHADOWS_RENDER_TO_TEXTURE;
 }
 
 DEFINE_CLASS_RECORD_ACCESSORS(C_PhysicsProp, s_PhysicsPropClass, s_PhysicsPropTable)

@@ -6,6 +6,7 @@
 #include "client/core/engineinterfaces.h"
 #include "client/core/networkedclass.h"
 #include "client/core/receivetable.h"
+#include "client/view/clientleafsystem.h"
 #include "client/world/worldentities.h"
 #include "engine/edict.h"
 #include "engine/iefx.h"
@@ -27,7 +28,6 @@ constexpr float kLeastGlowScale = 0.0000001f;
 constexpr float kDecalScale = 0.1f;
 constexpr int kRenderTransAdd = 7;
 constexpr int kRenderGlow = 5;
-constexpr int kSpriteRenderGroup = 1;
 
 ReceiveProp s_PlasmaProps[9];
 ReceivePropTable s_PlasmaTable;
@@ -149,9 +149,9 @@ void C_Plasma::StartFlames()
 	m_Glow.SetBrightnessTarget(255, 0.0f);
 	m_flLastGlowScale = m_flStartScale;
 
-	m_Glow.EnterLeafSystem(kSpriteRenderGroup);
+	m_Glow.EnterLeafSystem(RENDER_GROUP_TRANSLUCENT_ENTITY);
 	for (C_PlasmaSprite &flame : m_Flames)
-		flame.EnterLeafSystem(kSpriteRenderGroup);
+		flame.EnterLeafSystem(RENDER_GROUP_TRANSLUCENT_ENTITY);
 }
 
 void C_Plasma::UpdateFrameEffects()
@@ -240,7 +240,7 @@ void C_Plasma::RefreshFlames()
 			flame.SetRenderColour(255, 255, 255);
 			flame.SetBrightnessTarget(255, 0.0f);
 		}
-		flame.EnterLeafSystem(kSpriteRenderGroup);
+		flame.EnterLeafSystem(RENDER_GROUP_TRANSLUCENT_ENTITY);
 	}
 }
 

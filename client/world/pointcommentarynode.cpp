@@ -32,10 +32,7 @@ namespace
 {
 #define NODE_OFFSET(field) static_cast<int>(offsetof(C_PointCommentaryNode, field))
 
-// The commentary plays on the static channel, heard everywhere (level 140),
-// as a speech sound (flag 128).
-constexpr int kCommentaryChannel = 6;
-constexpr int kCommentaryLevel = 140;
+// The commentary plays as a speech sound.
 constexpr int kCommentaryFlags = 128;
 
 ReceiveProp s_NodeProps[10];
@@ -136,9 +133,10 @@ void C_PointCommentaryNode::StartCommentary()
 	}
 
 	EmitSoundParams params;
-	params.m_nChannel = kCommentaryChannel;
+	// The static channel at gunfire level: heard everywhere.
+	params.m_nChannel = CHAN_STATIC;
 	params.m_pSoundName = file;
-	params.m_SoundLevel = kCommentaryLevel;
+	params.m_SoundLevel = SNDLVL_GUNFIRE;
 	params.m_nFlags = kCommentaryFlags;
 
 	C_BaseEntity *source = m_hViewPosition.Get();

@@ -20,6 +20,7 @@
 #include "client/player/baseplayer.h"
 #include "client/view/viewrender.h"
 #include "client/world/ropemanager.h"
+#include "engine/contents.h"
 #include "engine/ienginetrace.h"
 #include "engine/imaterial.h"
 #include "engine/imaterialsystem.h"
@@ -51,7 +52,6 @@ constexpr float kWindScale = 10.0f;
 constexpr float kShakeRange = 15000.0f;
 constexpr float kImpulseScale = 20.0f;
 constexpr float kImpulseDecay = 0.95f;
-constexpr int kCollisionMask = 0x400B;  // solid, window, grate, movable
 constexpr float kNodeHalfBox = 2.0f;
 constexpr float kPlaneStandOff = 2.2f;
 constexpr float kPullBack = 0.3f;
@@ -579,7 +579,7 @@ void C_RopeKeyframe::CPhysicsDelegate::SatisfyConstraints(SimplePhysicsNode *nod
 				CTraceRay ray;
 				ray.InitBox(previous, position, -half, half);
 				CTraceResult trace;
-				enginetrace->TraceRay(ray, kCollisionMask, &filter, &trace);
+				enginetrace->TraceRay(ray, MASK_SOLID_BRUSHONLY, &filter, &trace);
 				++traces;
 				if (r_visualizetraces.GetInt() != 0)
 					DebugDrawRaisedLine(trace.m_vecStart, trace.m_vecEnd, 255, 255, 0, true, -1.0f);

@@ -31,12 +31,10 @@ ConVar soundscape_fadetime("soundscape_fadetime", "3.0", 0, "Time to crossfade s
 namespace
 {
 const char *const kManifest = "scripts/soundscapes_manifest.txt";
-// Flags of the ambient emission.
+// The flags of an ambient emission that starts a sound: none.
 const int kAmbientStart = 0;
-const int kAmbientChangeVolume = SND_CHANGE_VOL;
-const int kAmbientStop = SND_STOP;
-// Sound level of ambient loops, and the default of positional ones.
-const int kAmbientSoundLevel = 75;
+// The default sound level of positional loops (ambient loops play at
+// SNDLVL_NORM).
 const int kDefaultLoopSoundLevel = 74;
 // Distance of random-position waves from the listener's eye.
 const float kListenerRadius = 36.0f;
@@ -465,7 +463,7 @@ void C_SoundscapeSystem::ReadLoopedBlock(KeyValues *block, SoundscapeBuildParams
 	if ((suppressOnRestore && frame == m_nRestoreFrame) || volume == 0.0f || !wave)
 		return;
 	if (position < 0)
-		StartLoopedWave(wave, true, volume, kAmbientSoundLevel, pitch, Vector(0.0f, 0.0f, 0.0f));
+		StartLoopedWave(wave, true, volume, SNDLVL_NORM, pitch, Vector(0.0f, 0.0f, 0.0f));
 	else if (PositionIsValid(position, m_Params.localBits))
 		StartLoopedWave(wave, false, volume, soundLevel, pitch, LocalSound(m_Params, position));
 }
@@ -664,13 +662,13 @@ int C_SoundscapeSystem::StartLoopedWave(const char *name, bool ambient, float vo
 
 int C_SoundscapeSystem::StartAmbientLoop(const char *name, float volume, int pitch)
 {
-	return StartLoopedWave(name, true, volume, kAmbientSoundLevel, pitch, Vector(0.0f, 0.0f, 0.0f));
+	return StartLoopedWave(name, true, volume, SNDLVL_NORM, pitch, Vector(0.0f, 0.0f, 0.0f));
 }
 
 void C_SoundscapeSystem::RefreshLoopedWave(SoundscapeLoopEntry &entry)
 {
 	if (entry.ambient)
-		EmitAmbient(entry.waveName, entry.currentVolume, entry.pitch, kAmbientChangeVolume);
+		EmitAmbient(entry.waveName, entry.currentVolume, entry.pitch, SND_CHANGE_VOL);
 	else
 		EmitPositional(entry.waveName, entry.currentVolume, entry.soundLevel, SND_CHANGE_VOL, entry.pitch,
 			entry.position);
@@ -679,7 +677,7 @@ void C_SoundscapeSystem::RefreshLoopedWave(SoundscapeLoopEntry &entry)
 void C_SoundscapeSystem::StopLoopedWave(SoundscapeLoopEntry &entry)
 {
 	if (entry.ambient)
-		EmitAmbient(entry.waveName, 0.0f, 0, kAmbientStop);
+		EmitAmbient(entry.waveName, 0.0f, 0, SND_STOP);
 	else
 		C_BaseEntity::StopSound(0, CHAN_STATIC, entry.waveName);
 }

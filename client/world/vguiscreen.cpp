@@ -5,6 +5,7 @@
 #include "client/animation/baseanimating.h"
 #include "client/core/cliententitylist.h"
 #include "client/core/clientmode.h"
+#include "client/core/clientthinklist.h"
 #include "client/core/engineinterfaces.h"
 #include "client/core/hlclient.h"
 #include "client/core/networkedclass.h"
@@ -13,6 +14,7 @@
 #include "client/effects/effectprecache.h"
 #include "client/menus/panelsystem.h"
 #include "client/player/baseplayer.h"
+#include "client/view/clientleafsystem.h"
 #include "client/view/viewrender.h"
 #include "client/world/meshbuilder.h"
 #include "client/world/vguiscreenpanel.h"
@@ -24,6 +26,7 @@
 #include "engine/vgui/vguitypes.h"
 #include "game/clientclass.h"
 #include "game_shared/collisionutils.h"
+#include "game_shared/usercmd.h"
 #include "panels/panel.h"
 #include "tier1/appsystems.h"
 #include "tier1/matrix3x4.h"
@@ -38,13 +41,6 @@ const float kScreenReach = 80.0f;
 const float kLookRayLength = 160.0f;
 // The input think's look ray.
 const float kInputRayLength = 1000.0f;
-const float kThinkEveryFrame = -1293.0f;
-const float kThinkNever = -1.0f;
-// Render group of a screen on the view model.
-const int kRenderGroupViewModelTranslucent = 4;
-// The attack buttons of a user command.
-const int kButtonAttack = 0x1;
-const int kButtonAttack2 = 0x800;
 
 ReceiveProp s_ScreenProps[8];
 ReceivePropTable s_ScreenTable;
@@ -109,7 +105,7 @@ const char *C_VGuiScreen::GetScreenTypeName() const
 int C_VGuiScreen::ChooseRenderGroup()
 {
 	if (IsOnViewModel())
-		return kRenderGroupViewModelTranslucent;
+		return RENDER_GROUP_VIEW_MODEL_TRANSLUCENT;
 	return C_BaseEntity::ChooseRenderGroup();
 }
 
@@ -182,7 +178,7 @@ void C_VGuiScreen::ReleaseScreenPanel()
 
 void C_VGuiScreen::BeginFocus()
 {
-	ScheduleClientThink(kThinkEveryFrame);
+	ScheduleClientThink(CLIENT_THINK_ALWAYS);
 }
 
 void C_VGuiScreen::EndFocus()
@@ -325,19 +321,19 @@ void C_VGuiScreen::RunClientThink()
 	}
 	if (g_pInputInternal)
 	{
-		if (m_nNewlyPressedButtons & kButtonAttack)
+		if (m_nNewlyPressedButtons & IN_ATTACK)
 			g_pInputInternal->InternalMousePressed(vgui::MOUSE_LEFT);
-		if (m_nNewlyPressedButtons & kButtonAttack2)
+		if (m_nNewlyPressedButtons & IN_ATTACK2)
 			g_pInputInternal->InternalMousePressed(vgui::MOUSE_RIGHT);
-		if ((m_nNewlyReleasedButtons & kButtonAttack) || m_bReleaseFocusPending)
+		if ((m_nNewlyReleasedButtons & IN_ATTACK) || m_bReleaseFocusPending)
 			g_pInputInternal->InternalMouseReleased(vgui::MOUSE_LEFT);
-		if (m_nNewlyReleasedButtons & kButtonAttack2)
+		if (m_nNewlyReleasedButtons & IN_ATTACK2)
 			g_pInputInternal->InternalMouseReleased(vgui::MOUSE_RIGHT);
 	}
 	if (m_bReleaseFocusPending)
 	{
 		m_bReleaseFocusPending = false;
-		ScheduleClientThink(kThinkNever);
+		ScheduleClientThink(CLIENT_THINK_NEVER);
 	}
 	if (ActiveClientMode)
 		ActiveClientMode->LeaveInGameVGuiContext();

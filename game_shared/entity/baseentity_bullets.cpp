@@ -35,8 +35,6 @@ uint32 s_nTracerCount = 0;
 const int RENDER_MODE_NONE = 4;
 // Game materials.
 const char MATERIAL_GRATE = 'G';
-// The damage type of a slash.
-const int DMG_SLASH_ONLY = 4;
 // Damage kinds that make blood spray, and the one that sprays it farther.
 const int DMG_SPRAYS_BLOOD = 0x20000C7;
 const int DMG_SPRAYS_FAR = 0x2000000;
@@ -546,7 +544,7 @@ const char *CBaseEntity::GetDamageDecalName(int damageType, char surfaceMaterial
 		return "";
 	if (m_nRenderMode != 0 && surfaceMaterial == MATERIAL_GRATE)
 		return "BulletProof";
-	if (damageType == DMG_SLASH_ONLY)
+	if (damageType == DMG_SLASH)
 		return "VaziduvCut";
 	return "Impact.Concrete";
 }

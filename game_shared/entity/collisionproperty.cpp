@@ -47,11 +47,6 @@ const int EFL_KEEP_IN_PARTITION_WHEN_NOT_SOLID = EFL_KEEP_PARTITION_CURRENT;
 // The partition keeps an entity in its non-static list while it is not solid
 // when it has this state flag (every entity gets it at construction).
 const int EFL_KEEP_IN_PARTITION_WHEN_NOT_SOLID = EFL_CONSTRUCTED;
-
-// The partition lists the entity's elements go into.
-const SpatialPartitionListMask_t LIST_SOLID = PARTITION_ENGINE_SOLID_EDICTS;
-const SpatialPartitionListMask_t LIST_TRIGGER = PARTITION_ENGINE_TRIGGER_EDICTS;
-const SpatialPartitionListMask_t LIST_NON_STATIC = PARTITION_ENGINE_NON_STATIC_EDICTS;
 #endif
 
 // The integer part of the float, kept to its low byte; values outside the
@@ -526,14 +521,14 @@ void CCollisionProperty::RefreshPartitionLists()
 	const bool trigger = (m_usSolidFlags & FSOLID_TRIGGER) != 0;
 	const bool solid = IsSolid() || trigger;
 	if (solid || (m_pOuter->m_iEFlags & EFL_KEEP_IN_PARTITION_WHEN_NOT_SOLID))
-		partition->Insert(LIST_NON_STATIC, m_Partition);
+		partition->Insert(PARTITION_ENGINE_NON_STATIC_EDICTS, m_Partition);
 	if (solid)
 	{
 		SpatialPartitionListMask_t mask = 0;
 		if (!(m_usSolidFlags & FSOLID_NOT_SOLID))
-			mask |= LIST_SOLID;
+			mask |= PARTITION_ENGINE_SOLID_EDICTS;
 		if (trigger)
-			mask |= LIST_TRIGGER;
+			mask |= PARTITION_ENGINE_TRIGGER_EDICTS;
 		if (mask)
 			partition->Insert(mask, m_Partition);
 	}

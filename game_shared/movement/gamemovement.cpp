@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/contents.h"
 #include "engine/ifilesystem.h"
 #include "engine/iphysicssurfaceprops.h"
 #include "game_shared/movement/imovehelper.h"
@@ -73,11 +74,9 @@ CGameMovement s_BaseMovement;
 CGameMovement *s_pLibraryMovement = &s_BaseMovement;
 CGameMovement *s_pMovement = &s_BaseMovement;
 
-// Contents bits the movement reads.
-const int kContentsSlime = 0x10;
-const int kContentsWater = 0x20;
-const int kContentsLiquid = 0x4030; // water, slime, movable
-const int kContentsCurrentMask = 0xFC0000;
+// The water currents' contents bits.
+const int kContentsCurrentMask = CONTENTS_CURRENT_0 | CONTENTS_CURRENT_90 | CONTENTS_CURRENT_180 |
+	CONTENTS_CURRENT_270 | CONTENTS_CURRENT_UP | CONTENTS_CURRENT_DOWN;
 const int kEmptyCache = -9999;
 
 // Which library runs the movement, as the developer messages name it
@@ -510,18 +509,18 @@ bool CGameMovement::CheckWater()
 	m_pPlayer->SetWaterContents(0);
 
 	int contents = CachedPointContents(point);
-	if (contents & kContentsLiquid)
+	if (contents & MASK_WATER)
 	{
-		m_pPlayer->SetWaterContents(contents & (kContentsWater | kContentsSlime));
+		m_pPlayer->SetWaterContents(contents & (CONTENTS_WATER | CONTENTS_SLIME));
 		m_pPlayer->SetWaterLevelTo(1);
 		point.z = origin.z + (mins.z + maxs.z) * 0.5f;
 		contents = enginetrace->GetPointContents(point);
-		if (contents & kContentsLiquid)
+		if (contents & MASK_WATER)
 		{
 			m_pPlayer->SetWaterLevelTo(2);
 			point.z = origin.z + m_pPlayer->m_vecViewOffset.z;
 			contents = enginetrace->GetPointContents(point);
-			if (contents & kContentsLiquid)
+			if (contents & MASK_WATER)
 				m_pPlayer->SetWaterLevelTo(3);
 		}
 

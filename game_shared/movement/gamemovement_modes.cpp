@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/iphysicssurfaceprops.h"
+#include "engine/contents.h"
 #include "engine/ivphysics.h"
 #include "game_shared/movement/imovehelper.h"
 #include "sharedplayer.h"
@@ -13,9 +14,6 @@
 
 namespace
 {
-const int kContentsSolid = 0x1;
-const int kContentsLadder = 0x20000000;
-
 #ifdef CLIENT_DLL
 const char *const kLibraryName = "client";
 #else
@@ -101,7 +99,7 @@ bool CGameMovement::LadderMove()
 
 	const Vector feet(mv->m_vecAbsOrigin.x, mv->m_vecAbsOrigin.y,
 		mv->m_vecAbsOrigin.z + CurrentHullMins().z - 1.0f);
-	const bool onFloor = (enginetrace && enginetrace->GetPointContents(feet) == kContentsSolid) ||
+	const bool onFloor = (enginetrace && enginetrace->GetPointContents(feet) == CONTENTS_SOLID) ||
 		player->GroundEntity() != nullptr;
 	player->m_flGravity = 0.0f;
 
@@ -146,7 +144,7 @@ bool CGameMovement::LadderMove()
 
 bool CGameMovement::IsLadderTrace(const CTraceResult &trace)
 {
-	if (trace.m_nContents & kContentsLadder)
+	if (trace.m_nContents & CONTENTS_LADDER)
 		return true;
 	IPhysicsSurfaceProps *surfaces = MoveHelper() ? MoveHelper()->SurfaceProperties() : nullptr;
 	if (!surfaces)

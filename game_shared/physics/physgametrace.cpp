@@ -10,8 +10,7 @@ CPhysicsGameTrace g_PhysGameTrace;
 namespace
 {
 // Solid, window, grate, movable and character contents; with water and slime.
-constexpr unsigned int kVehicleRayMask = 0x200400B;
-constexpr unsigned int kVehicleRayWithWaterMask = 0x200403B;
+constexpr unsigned int kVehicleRayWithWaterMask = MASK_SOLID_BASE | CONTENTS_WATER | CONTENTS_SLIME;
 
 CBaseEntity *OwnerOf(IPhysicsObject *object)
 {
@@ -37,7 +36,7 @@ void ForEachContact(IPhysicsObject *object, Visitor visit)
 
 void CPhysicsGameTrace::TraceVehicleRay(const CTraceRay &ray, IPhysicsObject *vehicle, CTraceResult *trace)
 {
-	UTIL_TraceRayIgnore(ray, kVehicleRayMask, OwnerOf(vehicle), 0, trace);
+	UTIL_TraceRayIgnore(ray, MASK_SOLID_BASE, OwnerOf(vehicle), 0, trace);
 }
 
 void CPhysicsGameTrace::TraceVehicleRayWithWater(const CTraceRay &ray, IPhysicsObject *vehicle, CTraceResult *trace)

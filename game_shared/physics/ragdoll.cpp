@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/contents.h"
 #include "engine/imodelinfo.h"
 #include "game_shared/animation/sequencemetrics.h"
 #include "engine/ienginetrace.h"
@@ -72,8 +73,6 @@ namespace
 {
 // The solid count lives in the low 15 bits of the collision data's count.
 constexpr int kSolidCountMask = 0x7fff;
-// The contents a separated element is traced through on its way back.
-constexpr unsigned int kSeparationTraceMask = 0x200400B;
 
 // "ragdollconstraint" keys into a joint description.
 class CRagdollJointKeys final : public IVPhysicsKeyHandler
@@ -391,7 +390,7 @@ void FixRagdollSeparation(RagdollRecord &ragdoll, CBaseEntity *owner)
 			if (DotProduct(apart, apart) <= 1.0f || !PhysHasContactInDirection(element.pObject, apart))
 				continue;
 			CTraceResult trace;
-			UTIL_TraceLineIgnore(target, start, kSeparationTraceMask, owner, COLLISION_GROUP_NONE, &trace);
+			UTIL_TraceLineIgnore(target, start, MASK_SOLID_BASE, owner, COLLISION_GROUP_NONE, &trace);
 			flags |= 4;
 			if (trace.m_flFraction < 1.0f || trace.m_bStartSolid || trace.m_bAllSolid)
 			{

@@ -4,11 +4,10 @@
 // sends). The client names its own grenade through its "sharedweapon.h".
 #include "sharedweapon.h"
 
+#include "game_shared/screenfademessage.h"
 #include "game_shared/util/traces.h"
 
 #ifdef GAME_DLL
-// The screen shake starts.
-static const int kShakeStart = 0;
 #endif
 
 CBaseCombatCharacter *CBaseGrenade::ThrowerCharacter()
@@ -43,6 +42,6 @@ void CBaseGrenade::Detonate()
 #ifdef GAME_DLL
 	// The shake is the server's to send: the client's request does nothing.
 	if (ShakeAmplitude() != 0.0f)
-		UTIL_ShakeScreens(CurrentAbsOrigin(), ShakeAmplitude(), 150.0f, 1.0f, ShakeRadius(), kShakeStart, false);
+		UTIL_ShakeScreens(CurrentAbsOrigin(), ShakeAmplitude(), 150.0f, 1.0f, ShakeRadius(), SHAKE_START, false);
 #endif
 }

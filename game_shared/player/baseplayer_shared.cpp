@@ -5,6 +5,7 @@
 // the player simulates is kept and run alike.
 #include "engine/iphysicssurfaceprops.h"
 #include "engine/contents.h"
+#include "game_shared/animation/playeractivities.h"
 #include "game_shared/modelcachelock.h"
 #include "game_shared/util/bloodeffects.h"
 #include "game_shared/movement/imovehelper.h"
@@ -24,7 +25,6 @@ namespace
 // behind the body it may stay.
 const float kStairSmoothingSpeed = 150.0f;
 const float kStairSmoothingLag = 18.0f;
-const int kActivityIdle = 1;
 // Every fourth wading step is left out.
 int s_nWadeSkip = 0;
 
@@ -350,9 +350,9 @@ void CBasePlayer::SpawnShared()
 		CModelCacheLock lock;
 		if (StudioHeader())
 #ifdef CLIENT_DLL
-			AssignSequence(SelectWeightedSequence(kActivityIdle));
+			AssignSequence(SelectWeightedSequence(ACT_IDLE));
 #else
-			ResetSequence(SelectWeightedSequence(kActivityIdle));
+			ResetSequence(SelectWeightedSequence(ACT_IDLE));
 #endif
 	}
 
@@ -370,9 +370,6 @@ void CBasePlayer::SpawnShared()
 
 namespace
 {
-const unsigned int kUseTraceMask = 0x0600400B;
-// The line that finds an ally just ahead when nothing else is usable.
-const unsigned int kUseAllyTraceMask = 0x02004081;
 const float kUseReach = 80.0f;
 const float kUseSearchLength = 1024.0f;
 const float kUseRadiusMinimumDot = 0.8f;
@@ -413,14 +410,14 @@ CBaseEntity *CBasePlayer::FindUseTarget()
 	AnglesToVectors(GetEyeOrientation(), &forward, nullptr, &up);
 
 	CTraceResult trace;
-	UTIL_TraceLineIgnore(eye, eye + forward * kUseSearchLength, kUseTraceMask, this, 0, &trace);
+	UTIL_TraceLineIgnore(eye, eye + forward * kUseSearchLength, MASK_SHOT_HULL, this, 0, &trace);
 	for (int i = 0; i < kUseTries && !IsUsableEntity(trace.m_pEnt, 0); ++i)
 	{
 		Vector direction = forward - up * kUseTiltTangents[i];
 		VectorNormalize(direction);
 		const Vector hullMins(-16, -16, -16);
 		const Vector hullMaxs(16, 16, 16);
-		UTIL_TraceHullIgnore(eye, eye + direction * 72.0f, hullMins, hullMaxs, kUseTraceMask, this, 0, &trace);
+		UTIL_TraceHullIgnore(eye, eye + direction * 72.0f, hullMins, hullMaxs, MASK_SHOT_HULL, this, 0, &trace);
 		if (r_visualizetraces.GetInt() != 0)
 			DebugDraw::SweptBox(trace.m_vecStart, trace.m_vecEnd, hullMins, hullMaxs, QAngle(0, 0, 0), 255, 255, 0, 0,
 				-1.0f);
@@ -466,7 +463,7 @@ CBaseEntity *CBasePlayer::FindUseTarget()
 		if (dot < kUseRadiusMinimumDot || dot <= bestDot)
 			continue;
 		CTraceResult seen;
-		UTIL_TraceLineIgnore(eye, nearest, kUseTraceMask, this, 0, &seen);
+		UTIL_TraceLineIgnore(eye, nearest, MASK_SHOT_HULL, this, 0, &seen);
 		if (seen.m_flFraction == 1.0f || seen.m_pEnt == entity)
 		{
 			best = entity;
@@ -477,7 +474,7 @@ CBaseEntity *CBasePlayer::FindUseTarget()
 	{
 		// A usable ally just ahead.
 		CTraceResult ahead;
-		UTIL_TraceLineIgnore(eye, eye + forward * kUseReach, kUseAllyTraceMask, this, 0, &ahead);
+		UTIL_TraceLineIgnore(eye, eye + forward * kUseReach, MASK_BLOCKLOS_AND_NPCS, this, 0, &ahead);
 		if (IsUsableEntity(ahead.m_pEnt, 0) && IsAllyCharacter(ahead.m_pEnt))
 			best = ahead.m_pEnt;
 	}

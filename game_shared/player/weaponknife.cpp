@@ -2,6 +2,7 @@
 // the screen shake and the water splash of a miss are the server's.
 #include "game_shared/player/weaponknife.h"
 
+#include "engine/contents.h"
 #include "engine/ienginetrace.h"
 #include "game_shared/entity/bullets.h"
 #include "game_shared/entity/multidamage.h"
@@ -57,7 +58,6 @@ const float kKnifeAccuracy = 0.8f;
 const float kReach = 50.0f;
 #ifndef CLIENT_DLL
 const float kBackstabFactor = 8.0f;
-const int kDamageSlash = 4;
 // Eye directions agreeing beyond this: the victim faces away.
 const float kBackstabLimit = 0.8f;
 #endif
@@ -71,7 +71,6 @@ const float kSwingRepeat = 0.5f;
 const float kBladeDelay = 0.1f;
 const float kSwingIdle = 1.0f;
 const float kIdleInterval = 5.0f;
-const unsigned int kBladeMask = 0x0600400B;
 
 template <class Player>
 Vector EyeForward(Player *player)
@@ -154,12 +153,12 @@ void CWeaponKnife::MeleeAttack()
 	const Vector maxs(kHullHalfSize, kHullHalfSize, kHullHalfSize);
 
 	CTraceResult trace;
-	UTIL_TraceLineIgnore(start, end, kBladeMask, player, 0, &trace);
+	UTIL_TraceLineIgnore(start, end, MASK_SHOT_HULL, player, 0, &trace);
 #ifdef CLIENT_DLL
 	// The client shows a hit only within about 45 degrees of the view,
 	// whether the line or the box found it.
 	if (!(trace.m_flFraction < 1.0f))
-		UTIL_TraceHullIgnore(start, end - forward * kHullBackOff, mins, maxs, kBladeMask, player, 0, &trace);
+		UTIL_TraceHullIgnore(start, end - forward * kHullBackOff, mins, maxs, MASK_SHOT_HULL, player, 0, &trace);
 	if (!(trace.m_flFraction < 1.0f))
 		return;
 	if (trace.m_pEnt)
@@ -172,13 +171,13 @@ void CWeaponKnife::MeleeAttack()
 	}
 	OnMeleeHit(trace, ACT_VM_HITCENTER, false);
 #else
-	CTakeDamageInfo triggerDamage(player, player, GetMeleeDamage(ACT_VM_HITCENTER), kDamageSlash);
+	CTakeDamageInfo triggerDamage(player, player, GetMeleeDamage(ACT_VM_HITCENTER), DMG_SLASH);
 	TraceDamageToTriggers(triggerDamage, start, end, Vector(0, 0, 0));
 
 	bool hit = trace.m_flFraction < 1.0f;
 	if (!hit)
 	{
-		UTIL_TraceHullIgnore(start, end - forward * kHullBackOff, mins, maxs, kBladeMask, player, 0, &trace);
+		UTIL_TraceHullIgnore(start, end - forward * kHullBackOff, mins, maxs, MASK_SHOT_HULL, player, 0, &trace);
 		if (trace.m_flFraction < 1.0f && trace.m_pEnt)
 		{
 			Vector toTarget = trace.m_pEnt->CurrentAbsOrigin() - start;
@@ -218,7 +217,7 @@ void CWeaponKnife::StrikeTarget(CTraceResult &trace, int activity, bool backstab
 		float damage = GetMeleeDamage(activity);
 		if (backstab)
 			damage *= kBackstabFactor;
-		CTakeDamageInfo info(player, player, damage, kDamageSlash);
+		CTakeDamageInfo info(player, player, damage, DMG_SLASH);
 		const Vector forward = EyeForward(player);
 		ComputeDamageForceAlong(&info, forward, trace.m_vecEnd, 1.0f);
 		trace.m_pEnt->FilteredTracedHit(info, forward, &trace);
@@ -226,6 +225,6 @@ void CWeaponKnife::StrikeTarget(CTraceResult &trace, int activity, bool backstab
 		TraceDamageToTriggers(info, trace.m_vecStart, trace.m_vecEnd, forward);
 		PlayWeaponSound(MELEE_HIT);
 	}
-	UTIL_ApplyImpactAtTrace(trace, kDamageSlash);
+	UTIL_ApplyImpactAtTrace(trace, DMG_SLASH);
 }
 #endif

@@ -6,6 +6,7 @@
 #include "game_shared/player/firebullets.h"
 #include "game_shared/player/zyrfirearms.h"
 #include "game_shared/util/gametime.h"
+#include "game_shared/zyrweaponalias.h"
 #include "sharedzyrfirearms.h"
 
 #ifdef CLIENT_DLL
@@ -59,8 +60,6 @@ namespace
 const float kPumpInterval = 1.2f;
 const float kPumpDelay = 0.5f;
 const float kBuckshotSpread = 0.0675f;
-// The slug flies with the scoped Vazez's script.
-const int kSlugWeaponId = 21;
 const float kReloadStep = 0.5f;
 const float kShellInsert = 0.45f;
 const float kReloadEndIdle = 1.5f;
@@ -124,7 +123,8 @@ void CWeaponShotgun::FirePrimary()
 	{
 		const float spread = bAimed ? m_fAccuracy * 0.01745f + 0.00873f : m_fAccuracy * 0.05226f + 0.0349f;
 		const QAngle aim(eye.x + punch.x, eye.y + punch.y, eye.z + punch.z);
-		FX_FireBullets(player->EntityIndex(), source, aim, kSlugWeaponId, 0, ShotSeed(), spread, false);
+		// The slug flies with the M41L's script.
+		FX_FireBullets(player->EntityIndex(), source, aim, ZYR_WEAPON_M41L, 0, ShotSeed(), spread, false);
 		--m_iSlugsLeft;
 		m_bSlugLoaded = false;
 		PlayViewModelActivity(ACT_VM_PRIMARYATTACK);

@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "engine/contents.h"
 #include "engine/icollideable.h"
 #include "game_shared/entity/movekinds.h"
+#include "game_shared/movement/gamemovement.h"
 #include "game_shared/usercmd.h"
 #include "game_shared/util/gametime.h"
 #include "sharedmobilearmor.h"
@@ -68,12 +70,7 @@ const float kFallSpeed = 800.0f;
 const float kStepHeight = 15.03125f;
 const float kSnapHeight = 15.0f;
 const float kDriverLockTime = 3.0f;
-const unsigned int kMoveMask = 0x201400B;
-const int kMoveCollisionGroup = 8;
 const int kArmorCollisionGroup = 5;
-const int kButtonUse = 0x20;
-const int kButtonLeanLeft = 0x1000000;
-const int kButtonLeanRight = 0x2000000;
 
 // A speed without input falls towards 0 by the deceleration.
 float Decay(float speed, float step)
@@ -173,12 +170,12 @@ void CZyrMobileArmorBase::StepSpeeds(const CUserCmd &command, float frameTime)
 	if (command.forwardmove > kMoveThreshold)
 	{
 		m_ForwardSpeed += kAcceleration * frameTime;
-		const int lean = command.buttons & (kButtonLeanLeft | kButtonLeanRight);
+		const int lean = command.buttons & (IN_LEAN_LEFT | IN_LEAN_RIGHT);
 		if (lean)
 		{
 			QAngle angles = CurrentAbsAngles();
 			const float turn = m_ForwardSpeed * kTurnRate * frameTime;
-			angles.y += (command.buttons & kButtonLeanLeft) ? turn : -turn;
+			angles.y += (command.buttons & IN_LEAN_LEFT) ? turn : -turn;
 			while (angles.y < 0.0f)
 				angles.y += 360.0f;
 			while (angles.y > 360.0f)
@@ -216,7 +213,7 @@ void CZyrMobileArmorBase::Drive(float frameTime)
 	if (CZYRPlayer *driver = Driver())
 	{
 		command = driver->LastUserCmd();
-		if ((command.buttons & kButtonUse) && gpGlobals->m_flCurTime - m_flDriverEnterTime > kDriverLockTime)
+		if ((command.buttons & IN_USE) && gpGlobals->m_flCurTime - m_flDriverEnterTime > kDriverLockTime)
 		{
 			driver->LeaveControlledEntity();
 			command = CUserCmd();
@@ -229,7 +226,8 @@ void CZyrMobileArmorBase::Drive(float frameTime)
 	desired.z -= kFallSpeed * frameTime;
 
 	CTraceResult trace;
-	UTIL_TraceHullIgnore(origin, desired, kHullMins, kHullMaxs, kMoveMask, this, kMoveCollisionGroup, &trace);
+	UTIL_TraceHullIgnore(origin, desired, kHullMins, kHullMaxs, MASK_PLAYERSOLID, this, COLLISION_GROUP_PLAYER_MOVEMENT,
+		&trace);
 	Vector position;
 	if (GroundEntity())
 	{
@@ -257,7 +255,8 @@ Vector CZyrMobileArmorBase::StepPosition(const Vector &origin, const Vector &des
 	{
 		CTraceResult trace;
 		const Vector end(desired.x, desired.y, desired.z + heights[i]);
-		UTIL_TraceHullIgnore(origin, end, kHullMins, kHullMaxs, kMoveMask, this, kMoveCollisionGroup, &trace);
+		UTIL_TraceHullIgnore(origin, end, kHullMins, kHullMaxs, MASK_PLAYERSOLID, this, COLLISION_GROUP_PLAYER_MOVEMENT,
+			&trace);
 		if (!trace.m_bStartSolid && !trace.m_bAllSolid)
 		{
 			candidates[i] = trace.m_vecEnd;
@@ -277,8 +276,8 @@ Vector CZyrMobileArmorBase::SnapToGround(const Vector &point)
 {
 	CTraceResult trace;
 	UTIL_TraceHullIgnore(Vector(point.x, point.y, point.z + kSnapHeight),
-		Vector(point.x, point.y, point.z - kSnapHeight), kHullMins, kHullMaxs, kMoveMask, this,
-		kMoveCollisionGroup, &trace);
+		Vector(point.x, point.y, point.z - kSnapHeight), kHullMins, kHullMaxs, MASK_PLAYERSOLID, this,
+		COLLISION_GROUP_PLAYER_MOVEMENT, &trace);
 	AssignGroundEntity(trace.m_flFraction < 1.0f ? trace.m_pEnt : nullptr);
 	return trace.m_vecEnd;
 }

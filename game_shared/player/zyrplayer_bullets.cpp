@@ -29,8 +29,11 @@
 // entry and exit, and through flesh blood behind the exit.
 #include "game_shared/player/firebullets.h"
 
+#include "engine/contents.h"
 #include "engine/ienginetrace.h"
 #include "engine/iphysicssurfaceprops.h"
+#include "game_shared/entity/bullets.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "game_shared/util/bloodeffects.h"
 #include "game_shared/util/tracefilter.h"
 #include "game_shared/util/traces.h"
@@ -42,17 +45,13 @@
 
 namespace
 {
-// Water or slime at a point, and slime alone.
-constexpr int kLiquidContents = 0x30;
-constexpr int kSlimeContents = 0x10;
+// Water or slime at a point.
+constexpr int kLiquidContents = CONTENTS_WATER | CONTENTS_SLIME;
 // Surfaces that show no impact (sky, not drawn, hint, skip).
-constexpr int kNoImpactSurfaceFlags = 0x384;
+constexpr int kNoImpactSurfaceFlags = TRACE_SURF_SKY | TRACE_SURF_NODRAW | TRACE_SURF_HINT | TRACE_SURF_SKIP;
 // Damage-type bits of the impact effects, and (on the server) of the
 // bullet's damage.
-constexpr int kImpactDamageBits = 0x1002;
-#ifndef CLIENT_DLL
-constexpr int kBulletDamageBits = 0x2;
-#endif
+constexpr int kImpactDamageBits = DMG_BULLET | DMG_NEVERGIB;
 constexpr float kBloodTraceLengthPerDamage = 4.0f;
 
 char MaterialLetterOf(const CTraceResult &trace)
@@ -95,7 +94,7 @@ void EntryEffects(const Vector &start, CTraceResult &trace, CTraceFilterSimple &
 		data.m_vOrigin = water.m_vecEnd;
 		data.m_vNormal = water.m_Plane.normal;
 		data.m_flScale = random_stream ? random_stream->RandomFloat(8.0f, 12.0f) : 8.0f;
-		if (water.m_nContents & kSlimeContents)
+		if (water.m_nContents & CONTENTS_SLIME)
 			data.m_fFlags |= 1;
 #ifdef CLIENT_DLL
 		DispatchEffectToPAS("gunshotsplash", data);
@@ -241,7 +240,7 @@ void CZYRPlayer::TraceBullet(Vector origin, const QAngle &angles, float spread, 
 			dealt = least;
 
 		ResetMultiDamage();
-		CTakeDamageInfo info(attacker, attacker, dealt, kBulletDamageBits, 0);
+		CTakeDamageInfo info(attacker, attacker, dealt, DMG_BULLET, 0);
 		ComputeAmmoDamageForce(&info, ammoType, direction, trace.m_vecEnd, 1.0f);
 		if (trace.m_pEnt)
 			trace.m_pEnt->FilteredTracedHit(info, direction, &trace);

@@ -3,7 +3,9 @@
 #include "game_shared/player/zyrweaponbase.h"
 
 #include "engine/contents.h"
+#include "engine/icollideable.h"
 #include "engine/ienginetrace.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "game_shared/util/recipientfilter.h"
 #include "game_shared/util/tracefilter.h"
 #include "game_shared/util/traces.h"
@@ -63,19 +65,11 @@ IMPLEMENT_SERVER_CLASS_RECORD(CWeaponZYRBase, DT_WeaponZYRBase)
 
 namespace
 {
-// The trigger bit of the solid flags: the weapon is picked up on touch.
-const int kFSolidTrigger = 0x8;
 // Water or slime at a point, and slime alone.
 const int kContentsWaterOrSlime = CONTENTS_WATER | CONTENTS_SLIME;
-// The damage type of bullets (the club's on the client), for their impact
-// effects.
-const int kDamageBullet = 128;
 #ifndef CLIENT_DLL
 const float kWaterSplashScale = 8.0f;
 #endif
-// What the melee search's lines stop at: solid, window, grate, moveable,
-// monster, debris.
-const unsigned int kMeleeHullMask = 0x0600400B;
 const float kMeleeHullNoHitDistance = 1000000.0f;
 } // namespace
 
@@ -98,7 +92,7 @@ CServerClassRecord *CWeaponZYRBase::GetNetworkClass()
 
 CWeaponZYRBase::CWeaponZYRBase()
 {
-	CollisionProp()->AddSolidFlags(kFSolidTrigger);
+	CollisionProp()->AddSolidFlags(FSOLID_TRIGGER);
 #ifdef CLIENT_DLL
 	SetPredictionEligible(true);
 #endif
@@ -196,7 +190,7 @@ const char *CWeaponZYRBase::GetTeam2ViewModel(int)
 void CWeaponZYRBase::CreateImpactEffect(CTraceResult &trace)
 {
 	if (!SplashWhereTraceEntersWater(trace.m_vecStart, trace.m_vecEnd))
-		PlayImpactForTrace(trace, kDamageBullet, nullptr);
+		PlayImpactForTrace(trace, DMG_CLUB, nullptr);
 }
 #else
 void CWeaponZYRBase::TriggerOwnerAnimEvent()
@@ -208,7 +202,7 @@ void CWeaponZYRBase::TriggerOwnerAnimEvent()
 void CWeaponZYRBase::CreateImpactEffect(CTraceResult &trace)
 {
 	if (!SplashWhereTraceEntersWater(trace.m_vecStart, trace.m_vecEnd))
-		UTIL_ApplyImpactAtTrace(trace, kDamageBullet);
+		UTIL_ApplyImpactAtTrace(trace, DMG_CLUB);
 }
 #endif
 
@@ -239,7 +233,7 @@ void FindMeleeHullHit(CTraceResult &trace, const Vector &mins, const Vector &max
 	const Vector start = trace.m_vecStart;
 	const Vector hullEnd = start + (trace.m_vecEnd - start) * 2.0f;
 	CTraceResult probe;
-	UTIL_TraceLineIgnore(start, hullEnd, kMeleeHullMask, ignore, 0, &probe);
+	UTIL_TraceLineIgnore(start, hullEnd, MASK_SHOT_HULL, ignore, 0, &probe);
 	if (probe.m_flFraction < 1.0f)
 	{
 		trace = probe;
@@ -257,7 +251,7 @@ void FindMeleeHullHit(CTraceResult &trace, const Vector &mins, const Vector &max
 			for (const Vector *z : bounds)
 			{
 				const Vector corner = hullEnd + Vector(x->x, y->y, z->z);
-				UTIL_TraceLineIgnore(start, corner, kMeleeHullMask, ignore, 0, &probe);
+				UTIL_TraceLineIgnore(start, corner, MASK_SHOT_HULL, ignore, 0, &probe);
 				if (probe.m_flFraction >= 1.0f)
 					continue;
 				const float distance = (probe.m_vecEnd - start).Length();

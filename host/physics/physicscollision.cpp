@@ -56,9 +56,6 @@ btVector3 ToMetres(const Vector &v)
 	return btVector3(v.x * HOST_METRES_PER_INCH, v.y * HOST_METRES_PER_INCH, v.z * HOST_METRES_PER_INCH);
 }
 
-// Brush contents physics objects collide with.
-const int32 kPhysicsSolidContents = CONTENTS_SOLID | CONTENTS_WINDOW | CONTENTS_GRATE | CONTENTS_MOVEABLE;
-
 // Bullet keeps a margin around convex shapes; ours is small against the game's
 // scale (a quarter inch), and boxes and hulls keep it inside their surface.
 const btScalar kShapeMargin = 0.25f * HOST_METRES_PER_INCH;
@@ -494,7 +491,8 @@ const PhysCollideSet *CPhysicsCollision::BrushModelCollideSet(const EngineModel 
 		for (int32 index : *brushes)
 		{
 			const WorldBrush &brush = world->GetBrush(index);
-			if (!(brush.m_nContents & kPhysicsSolidContents))
+			// Physics objects collide with solid, window, grate and movable brushes.
+			if (!(brush.m_nContents & MASK_SOLID_BRUSHONLY))
 			{
 				// Water and slime are fluids; clips and other volumes are not
 				// walls for physics objects.

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/contents.h"
 #include "engine/icvar.h"
 #include "engine/iefx.h"
+#include "engine/ienginetrace.h"
 #include "engine/imaterialvar.h"
 #include "engine/viewsetup.h"
 #include "game/icliententity.h"
@@ -20,11 +22,7 @@
 
 namespace
 {
-constexpr uint16 SURF_SKY = 0x4;
-constexpr uint16 SURF_NODRAW = 0x80;
-constexpr uint16 SURF_HINT = 0x100;
-constexpr uint16 SURF_SKIP = 0x200;
-constexpr int CONTENTS_WATERY = 0x20 | 0x10;
+constexpr int CONTENTS_WATERY = CONTENTS_WATER | CONTENTS_SLIME;
 constexpr float TEXTURE_SCALE = 1.0f / 128.0f;
 // Lit faces are lit at their corners and shaded between them; a large face
 // is cut into square patches of this size (along its two texture axes) so
@@ -177,8 +175,8 @@ void CHostWorldRender::Prepare()
 				const int sideIndex = brush.m_nFirstSide + s;
 				const WorldBrushSide &side = world.GetSide(sideIndex);
 				const WorldSurface &surface = world.GetSurface(side.m_nSurface);
-				const bool sky = (surface.m_nFlags & SURF_SKY) != 0;
-				if (!sky && (surface.m_nFlags & (SURF_NODRAW | SURF_SKIP | SURF_HINT)))
+				const bool sky = (surface.m_nFlags & TRACE_SURF_SKY) != 0;
+				if (!sky && (surface.m_nFlags & (TRACE_SURF_NODRAW | TRACE_SURF_SKIP | TRACE_SURF_HINT)))
 					continue;
 				const bool waterSurface = water && side.m_vecNormal.z > 0.7f;
 				if (water && !waterSurface)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/contents.h"
 #include "engine/icollideable.h"
 #include "engine/ispatialpartition.h"
 #include "game/iserverentity.h"
@@ -23,10 +24,6 @@
 
 namespace
 {
-// Every brush of a trigger's model is part of its volume, whatever its
-// contents.
-constexpr uint32 kTriggerBrushMask = 0xFFFFFFFFu;
-
 NO_DYNAMIC_TYPE_CHECK IServerUnknown *UnknownOf(IHandleEntity *entity)
 {
 	return static_cast<IServerUnknown *>(entity);
@@ -89,7 +86,9 @@ NO_DYNAMIC_TYPE_CHECK bool BoxTouchesTrigger(const CHostWorld *world, const Movi
 			InverseTransformPoint3x4(centre, placement, ray.m_vecStart);
 			InverseRotateVector3x4(box.m_vecDelta, placement, ray.m_vecDelta);
 			WorldClipState state;
-			world->ClipRay(model->m_nBrushModel, ray, kTriggerBrushMask, &placement, state);
+			// Every brush of a trigger's model is part of its volume, whatever its
+			// contents.
+			world->ClipRay(model->m_nBrushModel, ray, MASK_ALL, &placement, state);
 			return state.m_bStartSolid || state.m_bHit;
 		}
 	}

@@ -8,6 +8,8 @@
 #include "client/core/clientutil.h"
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
+#include "client/view/clientleafsystem.h"
+#include "client/view/clientshadowmgr.h"
 #include "client/view/viewrender.h"
 #include "engine/contents.h"
 #include "engine/idebugoverlay.h"
@@ -52,19 +54,8 @@ enum
 	kRenderFxPulseFastWider = 24,
 };
 
-// The leaf system's groups.
-const int kRenderGroupOpaqueEntity = 0;
-const int kRenderGroupTranslucentEntity = 1;
-const int kRenderGroupTwoPass = 2;
-const int kRenderGroupViewModelTranslucent = 5;
-const int kRenderGroupOpaqueBrush = 8;
-
-// Shadow kinds and the shadow manager's creation flags.
-const int kShadowNone = 0;
-const int kShadowRenderToTexture = 2;
-const int kShadowFlagsSimple = 2;
-const int kShadowFlagsTexture = 6;
-const int kShadowFlagsDynamic = 8;
+// The shadow manager's creation flags of a render-to-texture shadow.
+const int kShadowFlagsTexture = SHADOW_FLAGS_SHADOW | SHADOW_FLAGS_USE_RENDER_TO_TEXTURE;
 
 int ModelType(const EngineModel *model)
 {
@@ -168,41 +159,43 @@ void C_BaseEntity::DestroyShadow()
 int C_BaseEntity::ChooseRenderGroup()
 {
 	if (m_nRenderMode == kRenderNone)
-		return kRenderGroupOpaqueEntity;
+		return RENDER_GROUP_OPAQUE_ENTITY;
 	if (m_pModel && modelinfoclient && modelinfoclient->ModelHasMaterialProxy(m_pModel))
 		modelinfoclient->RecomputeTranslucency(m_pModel);
 	const int blend = GetBlendAmount();
 	if (blend == 0)
-		return kRenderGroupOpaqueEntity;
+		return RENDER_GROUP_OPAQUE_ENTITY;
 	if (blend == 255 && !IsTranslucentModel())
-		return ModelType(m_pModel) == MODEL_TYPE_BRUSH ? kRenderGroupOpaqueBrush : kRenderGroupOpaqueEntity;
+		return ModelType(m_pModel) == MODEL_TYPE_BRUSH ? RENDER_GROUP_OPAQUE_BRUSH : RENDER_GROUP_OPAQUE_ENTITY;
 	if (m_nRenderMode == kRenderWorldGlow)
-		return kRenderGroupViewModelTranslucent;
+		return RENDER_GROUP_OTHER;
 	if (m_pModel && modelinfoclient && modelinfoclient->IsTranslucentTwoPass(m_pModel))
-		return kRenderGroupTwoPass;
-	return kRenderGroupTranslucentEntity;
+		return RENDER_GROUP_TWOPASS;
+	return RENDER_GROUP_TRANSLUCENT_ENTITY;
 }
 
 int C_BaseEntity::GetShadowKind()
 {
 	if (m_fEffects & (EF_NOSHADOW | EF_NODRAW))
-		return kShadowNone;
-	return ModelType(m_pModel) == MODEL_TYPE_STUDIO ? kShadowRenderToTexture : kShadowNone;
+		return SHADOWS_NONE;
+	return ModelType(m_pModel) == MODEL_TYPE_STUDIO ? SHADOWS_RENDER_TO_TEXTURE : SHADOWS_NONE;
 }
 
 void C_BaseEntity::RefreshShadow()
 {
 	const int kind = GetShadowKind();
-	if (kind == kShadowNone)
+	if (kind == SHADOWS_NONE)
 	{
 		DestroyShadow();
 		return;
 	}
 	if (m_ShadowHandle != INVALID_LIST_HANDLE)
 		return;
-	int flags = kind == 1 ? kShadowFlagsSimple : kShadowFlagsTexture;
+	int flags = kShadowFlagsTexture;
+	if (kind == SHADOWS_SIMPLE)
+		flags = SHADOW_FLAGS_SHADOW;
 	if (kind == 3)
-		flags |= kShadowFlagsDynamic;
+		flags |= SHADOW_FLAGS_ANIMATING_SOURCE;
 	m_ShadowHandle = ClientShadowMgr()->CreateShadow(m_RefEHandle, flags);
 }
 
@@ -571,7 +564,6 @@ void C_BaseEntity::AddDecalAlongRay(const Vector &start, const Vector &end, cons
 	const Vector direction = (end - start) * 1.1f;
 	CTraceRay ray;
 	ray.InitLine(start, start + direction);
-	const unsigned int decalMask = 0x46004003;
 	const int type = ModelType(m_pModel);
 	if (type != MODEL_TYPE_BRUSH && type != MODEL_TYPE_STUDIO)
 	{
@@ -582,7 +574,7 @@ void C_BaseEntity::AddDecalAlongRay(const Vector &start, const Vector &end, cons
 	{
 		if (!enginetrace)
 			return;
-		enginetrace->ClipRayToEntity(ray, decalMask, this, &trace);
+		enginetrace->ClipRayToEntity(ray, MASK_SHOT, this, &trace);
 		if (trace.m_flFraction == 1.0f)
 			return;
 	}

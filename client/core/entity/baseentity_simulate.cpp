@@ -29,11 +29,10 @@ namespace
 {
 // The label of the entity base class in the overlong-think message.
 const char *const THINK_TYPE_LABEL = "C_BaseEntity";
-// The contents mask of movement traces.
-const unsigned int kSolidMask = 0x0200400B;
 // Water-type bits that must all be present for a current to push, and the
 // current's direction bits.
-const int kCurrentMask = 0xFC4030;
+const int kCurrentMask = MASK_WATER | CONTENTS_CURRENT_0 | CONTENTS_CURRENT_90 | CONTENTS_CURRENT_180 |
+	CONTENTS_CURRENT_270 | CONTENTS_CURRENT_UP | CONTENTS_CURRENT_DOWN;
 const struct
 {
 	int bit;
@@ -128,7 +127,7 @@ void C_BaseEntity::PhysicsSimulate()
 
 unsigned int C_BaseEntity::GetSolidMask()
 {
-	return kSolidMask;
+	return MASK_SOLID_BASE;
 }
 
 void C_BaseEntity::SimulateParentedNone()

@@ -5,6 +5,7 @@
 
 #include "client/core/entity/baseentity.h"
 #include "client/core/receivetable.h"
+#include "engine/edict.h"
 #include "game/receivetable.h"
 #include "tier0/platform.h"
 #include "vstdlib/random.h"
@@ -13,8 +14,6 @@ namespace
 {
 // The wire form of "no entity".
 const uint32 kNoEntityOnTheWire = 0x1FFFFFu;
-// Bits of the entity index in the wire form.
-const int kWireIndexBits = 11;
 } // namespace
 
 void ReceiveProxyColour32(const ReceiveProxyData *data, void *object, void *out)
@@ -45,8 +44,8 @@ CBaseHandle DecodeReceivedHandle(int value)
 	const uint32 bits = static_cast<uint32>(value) & kNoEntityOnTheWire;
 	if (bits == kNoEntityOnTheWire)
 		return CBaseHandle();
-	const uint32 indexMask = (1u << kWireIndexBits) - 1u;
-	return CBaseHandle(static_cast<int>(bits & indexMask), static_cast<int>(bits >> kWireIndexBits));
+	const uint32 indexMask = (1u << MAX_EDICT_BITS) - 1u;
+	return CBaseHandle(static_cast<int>(bits & indexMask), static_cast<int>(bits >> MAX_EDICT_BITS));
 }
 
 void ReceiveProxyEntityHandle(const ReceiveProxyData *data, void *object, void *out)
