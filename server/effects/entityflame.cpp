@@ -45,7 +45,6 @@ END_DATADESC()
 
 namespace
 {
-constexpr int kDamageBurn = 8;                // DMG_BURN
 constexpr int kDamageBurnDirect = 0x10000008; // DMG_BURN | DMG_DIRECT
 constexpr int kAiSoundFire = 0x1000;          // what characters hear of a burning object
 } // namespace
@@ -162,7 +161,7 @@ void CEntityFlame::FlameThink()
 	}
 
 	const Vector origin = CurrentAbsOrigin();
-	ApplyRadiusDamage(CTakeDamageInfo(this, this, 4.0f, kDamageBurn, 0), origin, m_flSize * 0.5f, 0, victim);
+	ApplyRadiusDamage(CTakeDamageInfo(this, this, 4.0f, DMG_BURN, 0), origin, m_flSize * 0.5f, 0, victim);
 	// The radius damage may have removed the victim.
 	if (CBaseEntity *burning = m_hEntAttached.Get())
 		burning->TakeDamage(CTakeDamageInfo(this, this, 1.0f, kDamageBurnDirect, 0));
