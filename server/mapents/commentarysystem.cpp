@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/contents.h"
 #include "engine/icvar.h"
 #include "engine/iengineserver.h"
 #include "engine/ifilesystem.h"
@@ -35,7 +36,6 @@ constexpr const char *kSemaphoreName = "commentary_semaphore";
 constexpr int kUseBit = IN_USE;
 constexpr int kMovementButtons = 0x61E;   // jump, duck, forward, back, move left, move right
 constexpr float kSightDistance = 56755.84f;
-constexpr unsigned int kSightMask = 0x1 | 0x2 | 0x8 | 0x4000 | 0x2000000;
 
 bool g_bInCommentaryMode = false;
 bool g_bTracingVsCommentaryNodes = false;
@@ -405,7 +405,7 @@ CPointCommentaryNode *CCommentarySystem::FindNodeInSight()
 	const Vector end = start + player->AutoAimDirection(0.0f) * kSightDistance;
 	CTraceResult trace;
 	g_bTracingVsCommentaryNodes = true;
-	UTIL_TraceLineIgnore(start, end, kSightMask, player, 0, &trace);
+	UTIL_TraceLineIgnore(start, end, MASK_SOLID_BASE, player, 0, &trace);
 	g_bTracingVsCommentaryNodes = false;
 	return dynamic_cast<CPointCommentaryNode *>(trace.m_pEnt);
 }

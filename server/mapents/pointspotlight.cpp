@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/contents.h"
 #include "game_shared/util/traces.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
@@ -24,7 +25,6 @@ constexpr float kSpotlightDefaultWidth = 10.0f;
 constexpr int kSpotlightHaloScale = 60;
 constexpr int kSpotlightBeamFlags = 640;
 constexpr int kSpotlightBeamAlpha = 64;
-constexpr unsigned int kSpotlightTraceMask = 0x2400B;
 constexpr float kSpotlightIdleInterval = 0.1f;
 // The end closes a tenth of a second's worth of the gap, at most this fast.
 constexpr float kSpotlightMaxEndSpeed = 200.0f;
@@ -162,7 +162,7 @@ Vector CPointSpotlight::TraceAlongFacing(float reach)
 	AnglesToVectors(angles, &m_vSpotlightDir, nullptr, nullptr);
 	const Vector origin = CurrentAbsOrigin();
 	CTraceResult trace;
-	UTIL_TraceLineIgnore(origin, origin + m_vSpotlightDir * reach, kSpotlightTraceMask, this, 0, &trace);
+	UTIL_TraceLineIgnore(origin, origin + m_vSpotlightDir * reach, MASK_NPCSOLID_BRUSHONLY, this, 0, &trace);
 	return trace.m_vecEnd;
 }
 

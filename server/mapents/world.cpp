@@ -30,6 +30,7 @@
 #include "server/game/gameclient.h"
 #include "server/game/gamerules.h"
 #include "server/game/multiplayrules.h"
+#include "server/mapents/brushes.h"
 #include "server/player/baseplayer.h"
 #include "server/player/precacheregistration.h"
 #include "server/player/weaponeffects.h"
@@ -51,8 +52,6 @@ namespace
 {
 CWorld *g_pCurrentWorld = nullptr;
 
-// m_fFlags: a world brush, which never moves or goes.
-constexpr int kWorldBrushFlag = 0x1000000;
 constexpr int kWorldModelIndex = 1;
 constexpr char kGameRulesClass[] = "CZYRGameRules";
 // The light style the level's switchable lights start dark in.
@@ -268,7 +267,7 @@ void CWorld::SpawnEntity()
 	const EngineModel *model = modelinfo ? modelinfo->GetModel(kWorldModelIndex) : nullptr;
 	m_ModelName = model ? MakePooledString(modelinfo->GetModelName(model)) : nullptr;
 	RefreshTransmitState();
-	AddEntityFlags(kWorldBrushFlag);
+	AddEntityFlags(FL_WORLDBRUSH);
 	g_EntityEventQueue.Clear();
 	PrecacheAssets();
 }
