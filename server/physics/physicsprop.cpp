@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/contents.h"
 #include "engine/imodelinfo.h"
 #include "engine/ivphysics.h"
 #include "game_shared/util/gametime.h"
@@ -98,7 +99,6 @@ const float kImpaleAttackerWindow = 2.0f;
 const float kImpaleSpeed = 1000.0f;
 const float kImpaleStickCosine = 0.707106781187f;
 const float kImpaleTraceScale = 1.5f;
-const unsigned int kPathTraceMask = 0x46004003;
 
 // The contact's surface normal as seen from this side of the event (the
 // engine's points from object 0 to object 1); false without contact data.
@@ -331,7 +331,7 @@ int CPhysicsProp::ApplyDamage(const CTakeDamageInfo &info)
 		Vector velocity;
 		object->GetVelocity(&velocity, nullptr);
 		CTraceResult trace;
-		UTIL_TraceLineIgnore(GetWorldCentre(), GetWorldCentre() + velocity, kPathTraceMask, this,
+		UTIL_TraceLineIgnore(GetWorldCentre(), GetWorldCentre() + velocity, MASK_SHOT, this,
 			COLLISION_GROUP_NONE, &trace);
 		CSoundEnt::InsertSound(8, trace.m_vecEnd, episodic && m_iHealth < 1 ? 120 : 256, 1.0f, this, 2);
 	}
@@ -567,7 +567,7 @@ void CPhysicsProp::Impale(int index, CGameCollisionEvent *event)
 	Vector position;
 	object->GetPosition(&position, nullptr);
 	CTraceResult trace;
-	UTIL_TraceLineIgnore(position, position + velocity * kImpaleTraceScale, kPathTraceMask, this,
+	UTIL_TraceLineIgnore(position, position + velocity * kImpaleTraceScale, MASK_SHOT, this,
 		COLLISION_GROUP_NONE, &trace);
 	int bone = 0;
 	if (trace.m_pEnt == victim && trace.m_nHitbox >= 0)

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/contents.h"
 #include "engine/iphysicscollision.h"
 #include "engine/iphysicssurfaceprops.h"
 #include "engine/ivphysics.h"
@@ -44,7 +45,6 @@ const float kSeparationSeconds = 4.0f;
 // AI sound types and the clearance trace's mask.
 const int kSoundDoorMoving = 4;
 const int kSoundDoorSweep = 4096;
-const unsigned int kDoorClearMask = 0x200400B;
 const int kCollisionGroupDoorBlocker = 14;
 
 bool IsEmptySound(string_t sound)
@@ -835,7 +835,7 @@ bool CPropDoorRotating::CheckDoorClear(int direction)
 	const Vector &origin = CurrentAbsOrigin();
 	CTraceFilterDoor filter(this, m_hActivator.Get(), COLLISION_GROUP_NONE);
 	CTraceResult trace;
-	UTIL_TraceHullFilter(origin, origin, mins, maxs, kDoorClearMask, &filter, &trace);
+	UTIL_TraceHullFilter(origin, origin, mins, maxs, MASK_SOLID_BASE, &filter, &trace);
 	if (trace.m_bStartSolid || trace.m_bAllSolid)
 	{
 		if ((g_debug_doors.GetInt() != 0))

@@ -8,12 +8,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/contents.h"
+#include "engine/icollideable.h"
 #include "engine/imodelinfo.h"
 #include "engine/iphysicscollision.h"
 #include "game_shared/animation/sequencemetrics.h"
 #include "game_shared/animation/studiomodelheader.h"
+#include "game_shared/entity/movekinds.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/entity/takedamageinfo.h"
+#include "server/core/entity/baseentity.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/net/serverclass.h"
 #include "server/core/net/sendtable.h"
@@ -48,10 +52,6 @@ REGISTER_ENTITY_FACTORY(prop_ragdoll_attached, CRagdollPropAttached);
 
 namespace
 {
-const int kCollisionGroupDebris = 1;
-const int kCollisionGroupInteractiveDebris = 3;
-const int kMoveTypePhysics = 6;
-const int kTakeDamageEventsOnly = 1;
 const int kAllBonesMask = 0x7FF00;
 const int kMaxBones = 128;
 const uint16 kGameFlagThrown = 0x0100;
@@ -70,11 +70,8 @@ const float kPickupBoogieMagnitude = 150.0f;
 const int kDamageVehicle = 0x10;
 const float kPoseStep = 0.1f;
 const int kNoAttachment = -1;
-const int kNotSolid = 0x0004;
 const float kAttachedDamping = 50.0f;
-// The first impact's decal trace: solid, movable, window, debris, grate,
-// monster and hitbox contents.
-const unsigned int kSplatTraceMask = 0x4600400B;
+// The first impact's decal trace runs along this multiple of the velocity.
 const float kSplatTraceScale = 1.5f;
 const int kBloodColourRed = 247;
 const int kBloodColourYellow = 195;
@@ -271,7 +268,7 @@ void CRagdollProp::SpawnEntity()
 	SetAbsoluteAngles(QAngle(0.0f, 0.0f, 0.0f));
 
 	BuildRagdoll(Vector(0.0f, 0.0f, 0.0f), 0, Vector(0.0f, 0.0f, 0.0f), bones, bones, 0.0f,
-		(m_spawnflags & SF_RAGDOLLPROP_DEBRIS) ? kCollisionGroupDebris : COLLISION_GROUP_NONE, true);
+		(m_spawnflags & SF_RAGDOLLPROP_DEBRIS) ? COLLISION_GROUP_DEBRIS : COLLISION_GROUP_NONE, true);
 	m_lastUpdateTickCount = 0;
 	m_flBlendWeight = 0.0f;
 	m_nOverlaySequence = -1;
@@ -283,12 +280,12 @@ void CRagdollProp::BuildRagdoll(const Vector &force, int forceBone, const Vector
 	const Matrix3x4 *previousBones, const Matrix3x4 *currentBones, float dt, int collisionGroup, bool activate)
 {
 	SetCollisionGroupValue(collisionGroup);
-	if (collisionGroup == kCollisionGroupInteractiveDebris)
+	if (collisionGroup == COLLISION_GROUP_INTERACTIVE_DEBRIS)
 		SetThinkContext(static_cast<BASEPTR>(&CRagdollProp::SetDebrisThink), Now() + kDebrisDelay, kDebrisContext);
-	SetMoveKind(kMoveTypePhysics);
+	SetMoveKind(MOVETYPE_VPHYSICS);
 	CollisionProp()->SetSolidKind(SOLID_VPHYSICS);
 	CollisionProp()->AddSolidFlags(FSOLID_CUSTOMRAYTEST | FSOLID_CUSTOMBOXTEST);
-	m_takedamage = kTakeDamageEventsOnly;
+	m_takedamage = DAMAGE_EVENTS_ONLY;
 
 	StudioModelHeader *model = StudioHeader();
 	const PhysCollideSet *collide = modelinfo ? modelinfo->GetCollisionModelSet(m_nModelIndex) : nullptr;
@@ -440,9 +437,9 @@ void CRagdollProp::SyncFromPhysics(IPhysicsObject *object)
 	if (m_allAsleep)
 	{
 		m_strSourceClassName = nullptr;
-		if (m_CollisionGroup == kCollisionGroupInteractiveDebris)
+		if (m_CollisionGroup == COLLISION_GROUP_INTERACTIVE_DEBRIS)
 		{
-			SetCollisionGroupValue(kCollisionGroupDebris);
+			SetCollisionGroupValue(COLLISION_GROUP_DEBRIS);
 			RecheckElementCollisionFilters();
 			SetThinkContext(nullptr, -1.0f, kDebrisContext);
 			ScheduleThink(-1.0f, kDebrisContext);
@@ -563,7 +560,7 @@ int CRagdollProp::GetCapabilityFlags()
 void CRagdollProp::SetDamageEntity(CBaseEntity *entity)
 {
 	m_hDamageEntity = entity;
-	m_takedamage = entity ? entity->m_takedamage : kTakeDamageEventsOnly;
+	m_takedamage = entity ? entity->m_takedamage : DAMAGE_EVENTS_ONLY;
 }
 
 void CRagdollProp::RememberSourceClassname(const char *classname)
@@ -809,7 +806,7 @@ void CRagdollProp::FirstImpactAfterLaunch(CGameCollisionEvent *event)
 	Vector position;
 	PhysicsObject()->GetPosition(&position, nullptr);
 	CTraceResult trace;
-	UTIL_TraceLineIgnore(position, position + event->preVelocity[0] * kSplatTraceScale, kSplatTraceMask, this,
+	UTIL_TraceLineIgnore(position, position + event->preVelocity[0] * kSplatTraceScale, MASK_SHOT_GRATE, this,
 		COLLISION_GROUP_NONE, &trace);
 	if (paint)
 	{
@@ -858,7 +855,7 @@ void CRagdollProp::NotifyDropped(CBasePlayer *player, int reason)
 		CRagdollBoogie::StartOn(this, kPickupBoogieMagnitude, Now(), 3.0f, SF_RAGDOLL_BOOGIE_ELECTRICAL);
 	if (m_spawnflags & SF_RAGDOLLPROP_USE_LRU_RETIREMENT)
 		s_RagdollLRU.TouchRagdoll(this, false);
-	if (m_CollisionGroup == kCollisionGroupInteractiveDebris)
+	if (m_CollisionGroup == COLLISION_GROUP_INTERACTIVE_DEBRIS)
 		SetThinkContext(static_cast<BASEPTR>(&CRagdollProp::SetDebrisThink), Now() + kDebrisDelay, kDebrisContext);
 	if (reason != kLaunchReason)
 		return;
@@ -912,7 +909,7 @@ void CRagdollProp::InputStartRagdollBoogie(inputdata_t &data)
 
 void CRagdollProp::SetDebrisThink()
 {
-	SetCollisionGroupValue(kCollisionGroupDebris);
+	SetCollisionGroupValue(COLLISION_GROUP_DEBRIS);
 	RecheckElementCollisionFilters();
 }
 
@@ -1251,13 +1248,13 @@ void CRagdollPropAttached::DetachFromParent()
 	AttachToParent(nullptr, kNoAttachment);
 	AssignOwner(nullptr);
 	SetAbsoluteAngles(QAngle(0.0f, 0.0f, 0.0f));
-	SetMoveKind(kMoveTypePhysics);
-	CollisionProp()->RemoveSolidFlags(kNotSolid);
+	SetMoveKind(MOVETYPE_VPHYSICS);
+	CollisionProp()->RemoveSolidFlags(FSOLID_NOT_SOLID);
 	if (m_pAttachConstraint && g_pPhysicsEnvironment)
 		g_pPhysicsEnvironment->DestroyConstraint(m_pAttachConstraint);
 	m_pAttachConstraint = nullptr;
 	ScaleElementDamping(m_ragdoll, 1.0f / kAttachedDamping);
-	SetCollisionGroupValue(kCollisionGroupDebris);
+	SetCollisionGroupValue(COLLISION_GROUP_DEBRIS);
 	RecheckElementCollisionFilters();
 }
 
