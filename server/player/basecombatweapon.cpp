@@ -645,9 +645,7 @@ int CBaseCombatWeapon::GetAIConditions(float facingDot, float distance)
 
 namespace
 {
-// Collision groups of the line-of-fire test: weapons are never hit; the
-// trace itself runs as breakable glass.
-const int kCollisionGroupWeapon = 11;
+// The line-of-fire test runs as breakable glass.
 const int kCollisionGroupBreakableGlass = 6;
 
 // The AI's line of fire: passes over two entities and never hits weapons.
@@ -661,7 +659,7 @@ public:
 	bool AcceptsEntity(IHandleEntity *handle, int contentsMask) override
 	{
 		CBaseEntity *entity = EntityFromHandle(handle);
-		if (entity && entity->m_CollisionGroup == kCollisionGroupWeapon)
+		if (entity && entity->m_CollisionGroup == COLLISION_GROUP_WEAPON)
 			return false;
 		return CTraceFilterSkipTwoEntities::AcceptsEntity(handle, contentsMask);
 	}
