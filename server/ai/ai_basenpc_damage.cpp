@@ -55,7 +55,7 @@ const int kDamageGibCorpse = 0x01000000;
 // The force a killing shot of the dissolve kind gets at least.
 const float kKillingForce = 26000.0f;
 // Entity flags of characters a hit may come from.
-const int kFlagClientOrNpc = 0x2080;
+const int kFlagClientOrNpc = FL_CLIENT | FL_NPC;
 
 const char *HitLocationText(int hitGroup)
 {

@@ -33,7 +33,7 @@ CAI_GraphBuilder g_AINetworkBuilder;
 namespace
 {
 // Visibility and movement tests see only the world.
-constexpr unsigned int kLinkTestMask = 0x2000B;
+constexpr unsigned int kLinkTestMask = CONTENTS_SOLID | CONTENTS_WINDOW | CONTENTS_GRATE | CONTENTS_MONSTERCLIP;
 // Candidate neighbours: within 720 units, 1440 to air nodes (squared).
 constexpr float kNeighborRangeSqr = 518400.0f;
 constexpr float kAirNeighborRangeSqr = 2073600.0f;
