@@ -26,7 +26,7 @@ namespace
 {
 // What the line from the blast to the entity is traced against: solid,
 // windows, moveable, monsters, debris.
-constexpr unsigned int kRadiusDamageMask = 0x6004003;
+constexpr unsigned int kRadiusDamageMask = CONTENTS_SOLID | CONTENTS_WINDOW | CONTENTS_MOVEABLE | CONTENTS_MONSTER | CONTENTS_DEBRIS;
 // Water levels: dry, and fully under.
 constexpr int kWaterLevelDry = 0;
 constexpr int kWaterLevelUnder = 3;
