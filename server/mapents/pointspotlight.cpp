@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/contents.h"
+#include "game_shared/entity/movekinds.h"
 #include "game_shared/util/traces.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
@@ -29,8 +30,6 @@ constexpr float kSpotlightIdleInterval = 0.1f;
 // The end closes a tenth of a second's worth of the gap, at most this fast.
 constexpr float kSpotlightMaxEndSpeed = 200.0f;
 constexpr int kSpotlightParentChangedEvent = 2;
-constexpr int kSpotlightMoveNone = 0;
-constexpr int kSpotlightMoveFly = 4;
 } // namespace
 
 BEGIN_DATADESC(CPointSpotlight)
@@ -78,7 +77,7 @@ void CPointSpotlight::SpawnEntity()
 	PrecacheAssets();
 	UTIL_SetEntitySize(this, Vector(0, 0, 0), Vector(0, 0, 0));
 	CollisionProp()->AddSolidFlags(FSOLID_NOT_SOLID);
-	SetMoveKind(kSpotlightMoveNone);
+	SetMoveKind(MOVETYPE_NONE);
 	m_bEfficientSpotlight = true;
 
 	if (m_flSpotlightMaxLength <= 0.0f)
@@ -131,7 +130,7 @@ void CPointSpotlight::HandleEntityEvent(int event, int data)
 	{
 		m_bEfficientSpotlight = false;
 		if (CSpotlightEnd *end = End())
-			end->SetMoveKind(kSpotlightMoveFly);
+			end->SetMoveKind(MOVETYPE_FLY);
 		SetThinkContext(static_cast<BASEPTR>(&CPointSpotlight::SpotlightThink), 0.0f, nullptr);
 		ScheduleThink(gpGlobals->m_flCurTime + kSpotlightIdleInterval);
 	}
@@ -215,7 +214,7 @@ void CPointSpotlight::CreateAndPlaceBeam()
 	const float length = VectorNormalize(toEnd);
 	end->m_vSpotlightDir = toEnd;
 	m_flSpotlightCurLength = length;
-	end->SetMoveKind(kSpotlightMoveNone);
+	end->SetMoveKind(MOVETYPE_NONE);
 	UpdateRender();
 }
 

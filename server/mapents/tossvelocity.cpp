@@ -23,8 +23,8 @@ static const float kMaxTargetRise = 500.0f;
 // The shortest rise to the apex, in seconds.
 static const float kMinRiseTime = 0.1f;
 // What blocks a toss's path.
-static const unsigned int kTossStartMask = 0x02004003;
-static const unsigned int kTossEndMask = 0x4003;
+static const unsigned int kTossStartMask = CONTENTS_SOLID | CONTENTS_WINDOW | CONTENTS_MOVEABLE | CONTENTS_MONSTER;
+static const unsigned int kTossEndMask = CONTENTS_SOLID | CONTENTS_WINDOW | CONTENTS_MOVEABLE;
 static const int kSightTries = 5;
 
 extern ConVar r_visualizetraces;

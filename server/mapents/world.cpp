@@ -24,6 +24,7 @@
 #include "server/core/util/entityutils.h"
 #include "game_shared/util/decalemitter.h"
 #include "game_shared/sound/soundemittersystem.h"
+#include "server/effects/envmessage.h"
 #include "server/effects/soundent.h"
 #include "server/effects/tempentity.h"
 #include "server/effects/tempentssystem.h"
@@ -58,8 +59,6 @@ constexpr char kGameRulesClass[] = "CZYRGameRules";
 constexpr int kDarkLightStyle = 63;
 // The chapter title shows once, a second after the level starts.
 constexpr float kChapterTitleDelay = 1.0f;
-// The message entity's spawn flag: play once.
-constexpr int kMessageOnce = 1;
 
 const char *const kDefaultLightStyles[] = {
 	"m",
@@ -333,7 +332,7 @@ void CWorld::PrecacheAssets()
 		{
 			message->ApplyKeyValue("message", m_iszChapterTitle);
 			m_iszChapterTitle = nullptr;
-			message->OrSpawnFlags(kMessageOnce);
+			message->OrSpawnFlags(SF_MESSAGE_ONCE);
 			message->SetThinkContext(&CBaseEntity::SUB_CallUseToggle, 0.0f, nullptr);
 			message->ScheduleThink(gpGlobals->m_flCurTime + kChapterTitleDelay);
 		}
