@@ -41,7 +41,7 @@ ConVar g_debug_npc_vehicle_roles("g_debug_npc_vehicle_roles", "0", 0);
 
 namespace
 {
-const unsigned int kMaskPlayerSolidWater = 0x201403B;
+const unsigned int kMaskPlayerSolidWater = MASK_PLAYERSOLID | CONTENTS_WATER | CONTENTS_SLIME;
 // A saved passenger list longer than this is cut (a seat is one key of the
 // model's text; no model has anywhere near as many).
 const int32 kMaxSavedPassengers = 4096;

@@ -14,10 +14,12 @@
 #include "game_shared/entity/takedamageinfo.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/util/entityutils.h"
+#include "server/core/util/editorbridge.h"
 #include "game_shared/textparsing.h"
 #include "tier1/keyvalues.h"
 #include "server/effects/soundent.h"
 #include "server/game/gamerules.h"
+#include "server/mapents/buttons.h"
 #include "game_shared/physics/breakpieces.h"
 #include "server/physics/physbox.h"
 #include "server/physics/ragdollprop.h"
@@ -41,9 +43,6 @@ REGISTER_ENTITY_FACTORY(point_enable_motion_fixup, CEnableMotionFixup);
 #define FVPHYSICS_WAS_THROWN 0x100
 // Entity state flag of props rotor wash does not push.
 #define EFL_NO_ROTORWASH_PUSH 0x200000
-// Capability flags of physics props.
-#define FCAP_WCEDIT_POSITION 0x40000000
-#define FCAP_USE_IN_RADIUS 0x200
 // Physics-object callback flag: simulated in fluids.
 #define CALLBACK_DO_FLUID_SIMULATION 0x1000
 

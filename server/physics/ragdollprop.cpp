@@ -12,9 +12,11 @@
 #include "engine/icollideable.h"
 #include "engine/imodelinfo.h"
 #include "engine/iphysicscollision.h"
+#include "engine/studio.h"
 #include "game_shared/animation/sequencemetrics.h"
 #include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/entity/movekinds.h"
+#include "game_shared/util/bloodeffects.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/entity/takedamageinfo.h"
 #include "server/core/entity/baseentity.h"
@@ -53,7 +55,6 @@ REGISTER_ENTITY_FACTORY(prop_ragdoll_attached, CRagdollPropAttached);
 namespace
 {
 const int kAllBonesMask = 0x7FF00;
-const int kMaxBones = 128;
 const uint16 kGameFlagThrown = 0x0100;
 const int kDamageForwarded = 0x400000;
 const int kCapabilityEditable = 0x40000000;
@@ -73,7 +74,6 @@ const int kNoAttachment = -1;
 const float kAttachedDamping = 50.0f;
 // The first impact's decal trace runs along this multiple of the velocity.
 const float kSplatTraceScale = 1.5f;
-const int kBloodColourRed = 247;
 const int kBloodColourYellow = 195;
 const char *const kDebrisContext = "DebrisContext";
 const char *const kFadeOutContext = "RagdollFadeOutContext";
@@ -259,8 +259,8 @@ void CRagdollProp::SpawnEntity()
 		NoteNetworkVarChanged(&m_flFadeScale);
 	}
 
-	Matrix3x4 bones[kMaxBones];
-	const int boneCount = model ? std::min(model->BoneCount(), kMaxBones) : 0;
+	Matrix3x4 bones[MAXSTUDIOBONES];
+	const int boneCount = model ? std::min(model->BoneCount(), MAXSTUDIOBONES) : 0;
 	for (int i = 0; i < boneCount; ++i)
 		SetIdentityMatrix3x4(bones[i]);
 	if (boneCount > 0)
@@ -291,8 +291,8 @@ void CRagdollProp::BuildRagdoll(const Vector &force, int forceBone, const Vector
 	const PhysCollideSet *collide = modelinfo ? modelinfo->GetCollisionModelSet(m_nModelIndex) : nullptr;
 	if (!model || !collide || !g_pPhysicsEnvironment)
 		return;
-	const int boneCount = std::min(model->BoneCount(), kMaxBones);
-	Matrix3x4 bones[kMaxBones];
+	const int boneCount = std::min(model->BoneCount(), MAXSTUDIOBONES);
+	Matrix3x4 bones[MAXSTUDIOBONES];
 	for (int i = 0; i < boneCount; ++i)
 		CopyMatrix3x4(currentBones[i], bones[i]);
 
@@ -370,14 +370,14 @@ void CRagdollProp::ApplyPoseOverride(Matrix3x4 *bones)
 		const QAngle angles(parsed.x, parsed.y, parsed.z);
 		const RagdollElement &element = m_ragdoll.list[index];
 		const int bone = m_ragdoll.boneIndex[index];
-		if (bone < 0 || bone >= kMaxBones || !element.pObject)
+		if (bone < 0 || bone >= MAXSTUDIOBONES || !element.pObject)
 			continue;
 		AnglesToMatrix3x4(angles, bones[bone]);
 		Vector origin = CurrentAbsOrigin();
 		if (element.parentIndex >= 0 && element.parentIndex < m_ragdoll.listCount)
 		{
 			const int parentBone = m_ragdoll.boneIndex[element.parentIndex];
-			if (parentBone >= 0 && parentBone < kMaxBones)
+			if (parentBone >= 0 && parentBone < MAXSTUDIOBONES)
 				TransformPoint3x4(element.originParentSpace, bones[parentBone], origin);
 		}
 		VectorToMatrix3x4Column(origin, 3, bones[bone]);
@@ -480,8 +480,8 @@ void CRagdollProp::SetupBones(Matrix3x4 *boneToWorld, int boneMask)
 	StudioModelHeader *model = StudioHeader();
 	if (!model)
 		return;
-	const int boneCount = std::min(model->BoneCount(), kMaxBones);
-	bool simulated[kMaxBones] = {};
+	const int boneCount = std::min(model->BoneCount(), MAXSTUDIOBONES);
+	bool simulated[MAXSTUDIOBONES] = {};
 	for (int i = 0; i < m_ragdoll.listCount; ++i)
 	{
 		const int bone = m_ragdoll.boneIndex[i];
@@ -815,7 +815,7 @@ void CRagdollProp::FirstImpactAfterLaunch(CGameCollisionEvent *event)
 		UTIL_ApplyDecalAtTrace(trace, kSplats[pick - 1]);
 	}
 	if (blood)
-		UTIL_PlaceBloodDecal(trace, alienBlood ? kBloodColourYellow : kBloodColourRed);
+		UTIL_PlaceBloodDecal(trace, alienBlood ? kBloodColourYellow : BLOOD_COLOR_RED);
 }
 
 void CRagdollProp::NotifyPickedUp(CBasePlayer *player, int reason)
@@ -1016,7 +1016,7 @@ void PushFromBelow(CBaseAnimating *entity, CRagdollProp *ragdoll, const Matrix3x
 	// The mass the model was built with, not the elements' sum.
 	const float totalMass = std::clamp(ModelMass(model), 1.0f, 10000.0f);
 	const int set = entity->HitboxSetIndex();
-	const int count = std::min(model->HitboxCount(set), kMaxBones);
+	const int count = std::min(model->HitboxCount(set), MAXSTUDIOBONES);
 	for (int h = 0; h < count; ++h)
 	{
 		const StudioHitbox *box = model->HitboxAt(h, set);
@@ -1067,8 +1067,8 @@ CRagdollProp *CreateRagdollFromEntity(CBaseAnimating *entity, int forceBone, con
 	// The pose now, and the pose a tenth of a second on at the entity's
 	// velocity: the elements start with its motion.
 	StudioModelHeader *model = entity->StudioHeader();
-	const int boneCount = model && model->Header() ? std::min(model->BoneCount(), kMaxBones) : 0;
-	Matrix3x4 previous[kMaxBones], current[kMaxBones];
+	const int boneCount = model && model->Header() ? std::min(model->BoneCount(), MAXSTUDIOBONES) : 0;
+	Matrix3x4 previous[MAXSTUDIOBONES], current[MAXSTUDIOBONES];
 	for (int i = 0; i < boneCount; ++i)
 		SetIdentityMatrix3x4(previous[i]);
 	const int16 savedFlags = entity->m_fBoneCacheFlags;
@@ -1281,8 +1281,8 @@ CRagdollProp *CreateRagdollForSubmodel(CBaseAnimating *owner, const char *modelN
 	// Bone merging copies the owner's pose into the bones the two models
 	// share while the ragdoll hangs on it.
 	StudioModelHeader *model = ragdoll->StudioHeader();
-	const int boneCount = model && model->Header() ? std::min(model->BoneCount(), kMaxBones) : 0;
-	Matrix3x4 previous[kMaxBones], current[kMaxBones];
+	const int boneCount = model && model->Header() ? std::min(model->BoneCount(), MAXSTUDIOBONES) : 0;
+	Matrix3x4 previous[MAXSTUDIOBONES], current[MAXSTUDIOBONES];
 	for (int i = 0; i < boneCount; ++i)
 		SetIdentityMatrix3x4(previous[i]);
 	ragdoll->AttachToParent(owner, kNoAttachment);
@@ -1309,8 +1309,8 @@ CRagdollPropAttached *CreateAttachedRagdoll(CBaseAnimating *entity, const Vector
 	CopyAnimationData(entity, ragdoll);
 	ragdoll->StartRagdollAnimation();
 	StudioModelHeader *model = entity->StudioHeader();
-	const int boneCount = model && model->Header() ? std::min(model->BoneCount(), kMaxBones) : 0;
-	Matrix3x4 bones[kMaxBones];
+	const int boneCount = model && model->Header() ? std::min(model->BoneCount(), MAXSTUDIOBONES) : 0;
+	Matrix3x4 bones[MAXSTUDIOBONES];
 	for (int i = 0; i < boneCount; ++i)
 		SetIdentityMatrix3x4(bones[i]);
 	if (boneCount > 0)
