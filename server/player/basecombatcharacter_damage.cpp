@@ -15,6 +15,7 @@
 #include "game_shared/entity/collisionproperty.h"
 #include "game_shared/entity/effectflags.h"
 #include "game_shared/entity/movekinds.h"
+#include "server/ai/ai_default.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/entity/multidamage.h"
 #include "game_shared/entity/takedamageinfo.h"
@@ -68,10 +69,7 @@ const float kShockBoogieMagnitude = 200.0f;
 const int DMG_DISSOLVE = 0x4000000;
 const int DMG_GIB_WHEN_DEAD = 0x2E1;
 
-const int SF_DROP_HEALTHVIAL = 8;
-
 // Shared activities the death choice names.
-const int ACT_DIESIMPLE = 20;
 const int ACT_DIEBACKWARD = 21;
 const int ACT_DIEFORWARD = 22;
 const int ACT_DIEVIOLENT = 23;
@@ -326,7 +324,7 @@ void CBaseCombatCharacter::HandleKilled(const CTakeDamageInfo &info)
 		}
 	}
 
-	if ((m_spawnflags & SF_DROP_HEALTHVIAL))
+	if ((m_spawnflags & SF_NPC_DROP_HEALTHKIT))
 		CBaseEntity::CreateSpawned("item_healthvial", CurrentAbsOrigin(), CurrentAbsAngles());
 
 	EmitSound("BaseCombatCharacter.StopWeaponSounds");
