@@ -25,6 +25,7 @@
 #include "server/effects/explosion.h"
 #include "game_shared/sound/soundemittersystem.h"
 #include "server/effects/tempentssystem.h"
+#include "server/mapents/brushes.h"
 #include "server/physics/physcollisionevents.h"
 #include "server/physics/physicsimpactdamage.h"
 #include "server/physics/props.h"
@@ -41,7 +42,6 @@ ConVar func_break_max_pieces("func_break_max_pieces", "15", FCVAR_ARCHIVE | FCVA
 
 namespace
 {
-const int kStateWorldBrush = 0x1000000;
 const int kPushableCapability = 0x40;
 const float kPushableMass = 30.0f;
 const float kRemoveDelay = 0.1f;
@@ -352,7 +352,7 @@ void CBreakable::SpawnEntity()
 	SetTouch((m_spawnflags & SF_BREAK_TRIGGER_ONLY) ? nullptr : static_cast<ENTITYFUNCPTR>(&CBreakable::BreakTouch));
 	// Unbreakable glass drawn see-through still stops every trace as world.
 	if (m_Material == matUnbreakableGlass && m_nRenderMode != 0)
-		AddEngineFlags(kStateWorldBrush);
+		AddEntityFlags(FL_WORLDBRUSH);
 	if (m_impactEnergyScale == 0.0f)
 		m_impactEnergyScale = 1.0f;
 	BuildPhysicsObject();
