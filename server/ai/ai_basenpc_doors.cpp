@@ -14,7 +14,6 @@
 #include "server/mapents/doors.h"
 #include "server/physics/propdoor.h"
 
-
 bool CAI_NPCMovementSink::OnBeforeMoveCalc(AI_MoveGoal_t &goal, float clearDistance, int *result)
 {
 	if (CAI_BehaviorBase *behavior = m_pOuter->ActiveBehavior())

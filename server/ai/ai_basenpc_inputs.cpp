@@ -16,7 +16,6 @@
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
 
-
 bool CAI_BaseNPC::ApplyKeyValue(const char *key, const char *value)
 {
 	if (BaseClass::ApplyKeyValue(key, value))
