@@ -32,7 +32,6 @@ REGISTER_ENTITY_FACTORY(func_door_rotating, CRotDoor);
 
 namespace
 {
-const int kSolidPassableFlag = 0x4;        // FSOLID_NOT_SOLID
 const int kEntityFlagUsePartition = 0x40000;
 const int kCollisionGroupPassableDoor = 15; // does not collide with players
 const float kDoorSoundAttenuation = 0.8f;
@@ -270,7 +269,7 @@ void CBaseDoor::SpawnEntity()
 		if (m_spawnflags & SF_DOOR_PASSABLE)
 		{
 			AddEntityFlags(kEntityFlagUsePartition);
-			CollisionProp()->AddSolidFlags(kSolidPassableFlag);
+			CollisionProp()->AddSolidFlags(FSOLID_NOT_SOLID);
 		}
 		if (m_spawnflags & SF_DOOR_NONSOLID_TO_PLAYER)
 		{
@@ -758,7 +757,7 @@ void CRotDoor::SpawnEntity()
 
 bool CRotDoor::BuildPhysicsObject()
 {
-	if (!(CollisionProp()->SolidFlagBits() & kSolidPassableFlag))
+	if (!(CollisionProp()->SolidFlagBits() & FSOLID_NOT_SOLID))
 		CreatePhysicsShadow(false, false);
 	return true;
 }

@@ -72,7 +72,6 @@ BEGIN_DATADESC(CGamePlayerEquip)
 	DEFINE_ARRAY(m_weaponCount, FIELD_INTEGER, MAX_EQUIP),
 END_DATADESC()
 
-
 // ---------------------------------------------------------------------------
 // Bases
 
