@@ -8,6 +8,7 @@
 
 #include "engine/contents.h"
 #include "engine/iphysicssurfaceprops.h"
+#include "game_shared/animation/playeractivities.h"
 #include "game_shared/gamestringpool.h"
 #include "game_shared/save/saverestore.h"
 #include "game_shared/sound/soundenvelope.h"
@@ -46,7 +47,6 @@ const unsigned int kMaskPlayerSolidWater = MASK_PLAYERSOLID | CONTENTS_WATER | C
 // model's text; no model has anywhere near as many).
 const int32 kMaxSavedPassengers = 4096;
 const int kHideHudVehicleCrosshair = 0x100;
-const int kActivityIdle = 1;
 const float kLoopFade = 0.25f;
 const float kSoundAttenuation = 0.8f;
 
@@ -968,7 +968,7 @@ void CBaseServerVehicle::FinishEntryExit(bool exitAnimOn, bool resetAnimation)
 	}
 	if (resetAnimation)
 	{
-		const int idle = animating->SelectWeightedSequence(kActivityIdle);
+		const int idle = animating->SelectWeightedSequence(ACT_IDLE);
 		if (idle >= 0)
 		{
 			animating->StoreCycle(0.0f);

@@ -14,6 +14,7 @@
 #include "server/core/net/sendtable.h"
 #include "server/core/net/serverclass.h"
 #include "server/core/serverframe.h"
+#include "server/core/util/editorbridge.h"
 #include "server/core/util/entityutils.h"
 #include "server/physics/physcollisionevents.h"
 #include "game_shared/physics/physicsglue.h"
@@ -31,7 +32,6 @@ REGISTER_ENTITY_FACTORY(info_mass_center, CInfoMassCenter);
 namespace
 {
 const int kStateNoRotorwashPush = 0x200000;
-const int kCapabilityImpulseUse = 0x40000000;
 const uint16 kGameFlagSlicing = 0x0001;
 const float kCarryMassLimit = 35.0f;
 const float kCarrySizeLimit = 128.0f;
@@ -206,7 +206,7 @@ bool CPhysBox::BuildPhysicsObject()
 
 int CPhysBox::GetCapabilityFlags()
 {
-	int caps = BaseClass::GetCapabilityFlags() | kCapabilityImpulseUse;
+	int caps = BaseClass::GetCapabilityFlags() | FCAP_WCEDIT_POSITION;
 	if (m_spawnflags & SF_PHYSBOX_ENABLE_PICKUP_OUTPUT)
 		caps |= FCAP_IMPULSE_USE;
 	else if (!(m_spawnflags & SF_PHYSBOX_IGNOREUSE) &&

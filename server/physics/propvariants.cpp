@@ -12,6 +12,7 @@
 #include "server/core/net/serverclass.h"
 #include "server/core/util/entityutils.h"
 #include "game_shared/util/traces.h"
+#include "server/physics/physicsprop.h"
 #include "server/physics/physicssounds.h"
 #include "game_shared/physics/propdata.h"
 #include "tier1/convar.h"
@@ -22,13 +23,6 @@ REGISTER_ENTITY_FACTORY(func_physbox_multiplayer, CPhysBoxMultiplayer);
 REGISTER_ENTITY_FACTORY(prop_physics_respawnable, CPhysicsPropRespawnable);
 
 ConVar sv_turbophysics("sv_turbophysics", "1", FCVAR_REPLICATED, "Turns on turbo physics");
-
-namespace
-{
-// Spawn flag of physics props: debris, collides with the world only.
-const int kSpawnFlagDebris = 0x4;
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // CPhysicsPropMultiplayer
@@ -80,7 +74,7 @@ void CPhysicsPropMultiplayer::SpawnEntity()
 
 	if (m_CollisionGroup == COLLISION_GROUP_NONE)
 		StoreCollisionGroup(COLLISION_GROUP_PUSHAWAY);
-	if (m_spawnflags & kSpawnFlagDebris)
+	if (m_spawnflags & SF_PHYSPROP_DEBRIS)
 		StoreCollisionGroup(COLLISION_GROUP_DEBRIS);
 
 	m_fMass = physics ? physics->GetMass() : 0.0f;
@@ -106,7 +100,7 @@ void CPhysicsPropMultiplayer::ComputeWorldBounds(Vector *mins, Vector *maxs)
 void CPhysicsPropMultiplayer::SyncFromPhysics(IPhysicsObject *object)
 {
 	BaseClass::SyncFromPhysics(object);
-	if (sv_turbophysics.GetInt() == 0 || (m_spawnflags & kSpawnFlagDebris))
+	if (sv_turbophysics.GetInt() == 0 || (m_spawnflags & SF_PHYSPROP_DEBRIS))
 		return;
 	if (m_bAwake)
 		StoreCollisionGroup(COLLISION_GROUP_PUSHAWAY);

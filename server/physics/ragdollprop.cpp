@@ -24,6 +24,7 @@
 #include "server/core/net/serverclass.h"
 #include "server/core/net/sendtable.h"
 #include "server/core/entity/responsecriteria.h"
+#include "server/core/util/editorbridge.h"
 #include "server/core/util/entityutils.h"
 #include "game_shared/textparsing.h"
 #include "game_shared/util/traces.h"
@@ -57,7 +58,6 @@ namespace
 const int kAllBonesMask = 0x7FF00;
 const uint16 kGameFlagThrown = 0x0100;
 const int kDamageForwarded = 0x400000;
-const int kCapabilityEditable = 0x40000000;
 const int kNotDissolvable = 0x08000000;
 const int kLaunchReason = 3;
 const uint8 kRenderModeTransTexture = 2;
@@ -554,7 +554,7 @@ CBaseEntity *CRagdollProp::GetRecentPhysicsAttacker(float window)
 
 int CRagdollProp::GetCapabilityFlags()
 {
-	return BaseClass::GetCapabilityFlags() | kCapabilityEditable;
+	return BaseClass::GetCapabilityFlags() | FCAP_WCEDIT_POSITION;
 }
 
 void CRagdollProp::SetDamageEntity(CBaseEntity *entity)
