@@ -7,6 +7,7 @@
 
 #include "engine/edict.h"
 #include "engine/imodelinfo.h"
+#include "game_shared/entity/effectflags.h"
 #include "game_shared/util/bloodeffects.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/entity/multidamage.h"
@@ -79,8 +80,6 @@ constexpr int kBloodAmount = 10;
 constexpr int kBlastBloodFlags = 255;
 constexpr int kPartBloodFlags = 3;
 constexpr float kGibLifetime = 25.0f;
-// The dim-light effect bit: the flashlight.
-constexpr int kDamageEffectDimLight = 0x4;
 
 // What a hit group does to a hit: its damage factor, the hit location it
 // gives, and the developer message it writes.
@@ -272,9 +271,9 @@ void CZYRPlayer::StateEnterPlayDeath()
 
 void CZYRPlayer::FlashlightOff()
 {
-	if (m_fEffects & kDamageEffectDimLight)
+	if (m_fEffects & EF_DIMLIGHT)
 	{
-		AndEffects(~kDamageEffectDimLight);
+		AndEffects(~EF_DIMLIGHT);
 		RefreshTransmitState();
 	}
 	SetVisionValue(0);

@@ -57,8 +57,6 @@ ConVar phys_upimpactforcescale("phys_upimpactforcescale", "0.375");
 
 namespace
 {
-const uint8 kDamageNone = 0;
-
 const int DMG_VEHICLE_BIT = 0x10;
 const int DMG_SHOCK = 0x100;
 // A physics object's game flag: what presses on it crushes nothing.
@@ -156,7 +154,7 @@ CBaseCombatCharacter::~CBaseCombatCharacter()
 
 int CBaseCombatCharacter::ApplyDamage(const CTakeDamageInfo &info)
 {
-	if (m_takedamage == kDamageNone)
+	if (m_takedamage == DAMAGE_NO)
 		return 0;
 	++m_iDamageCount;
 
@@ -239,7 +237,7 @@ int CBaseCombatCharacter::TakeDamageWhileAlive(const CTakeDamageInfo &info)
 
 int CBaseCombatCharacter::GainHealth(float amount, int damageKind)
 {
-	if (m_takedamage == kDamageNone)
+	if (m_takedamage == DAMAGE_NO)
 		return 0;
 	return BaseClass::GainHealth(amount, damageKind);
 }
@@ -427,7 +425,7 @@ bool CBaseCombatCharacter::HandleGibbed(const CTakeDamageInfo &info)
 		refused = violence && violence->GetInt() == 0;
 	}
 
-	StoreTakeDamageMode(kDamageNone);
+	StoreTakeDamageMode(DAMAGE_NO);
 	CollisionProp()->AddSolidFlags(FSOLID_NOT_SOLID);
 	if (m_lifeState != LIFE_DEAD)
 	{
