@@ -46,7 +46,6 @@ END_DATADESC()
 namespace
 {
 constexpr int kDamageBurnDirect = 0x10000008; // DMG_BURN | DMG_DIRECT
-constexpr int kAiSoundFire = 0x1000;          // what characters hear of a burning object
 } // namespace
 
 CServerClassRecord *CEntityFlame::GetNetworkClass()
@@ -168,8 +167,8 @@ void CEntityFlame::FlameThink()
 	CBaseEntity *stillThere = m_hEntAttached.Get();
 	if (stillThere && !stillThere->IsNonPlayerCharacter() && zu2_episodic.GetInt() != 0)
 	{
-		CSoundEnt::InsertSound(kAiSoundFire, origin, 24, 0.1f, this, 2, nullptr);
-		CSoundEnt::InsertSound(kAiSoundFire, origin + Vector(0, 0, 48), 24, 0.1f, this, 1, nullptr);
+		CSoundEnt::InsertSound(SOUND_MOVE_AWAY, origin, 24, 0.1f, this, 2, nullptr);
+		CSoundEnt::InsertSound(SOUND_MOVE_AWAY, origin + Vector(0, 0, 48), 24, 0.1f, this, 1, nullptr);
 	}
 	FireSystem_AddHeatNear(origin, m_flSize * 0.5f, 2.0f);
 	ScheduleThink(Now() + 0.2f);

@@ -34,9 +34,9 @@ constexpr int kWaterLevelUnder = 3;
 constexpr float kBlockingMassScale = 1.0f / 350.0f;
 // A blocker without a physics object takes this share.
 constexpr float kUnknownBlockerShare = 0.25f;
-// The AI sound a blast makes (combat and world sound bits), its least volume
-// and how long it lasts.
-constexpr int kBlastSoundType = 0x2000001;
+// The AI sound a blast makes (a combat sound from an explosion), its least
+// volume and how long it lasts.
+constexpr int kBlastSoundType = SOUND_COMBAT | SOUND_CONTEXT_EXPLOSION;
 constexpr int kMinBlastVolume = 128;
 constexpr float kBlastSoundDuration = 0.25f;
 // How far the robust test steps round a world blocker.

@@ -42,9 +42,7 @@ namespace
 const int kAnimEventDoorOpen = 1;
 // How long a blocker pushed out of a force-closed door's way stays separated.
 const float kSeparationSeconds = 4.0f;
-// AI sound types and the clearance trace's mask.
-const int kSoundDoorMoving = 4;
-const int kSoundDoorSweep = 4096;
+// The collision group the door gives its blocker entity.
 const int kCollisionGroupDoorBlocker = 14;
 
 bool IsEmptySound(string_t sound)
@@ -357,7 +355,7 @@ void CBasePropDoor::OpenOrClose()
 
 void CBasePropDoor::InsertMovingAiSound()
 {
-	CSoundEnt::InsertSound(kSoundDoorMoving, CurrentAbsOrigin(), 512, 0.5f, this);
+	CSoundEnt::InsertSound(SOUND_PLAYER, CurrentAbsOrigin(), 512, 0.5f, this);
 }
 
 void CBasePropDoor::OpenDoor(CBaseEntity *awayFrom)
@@ -906,7 +904,7 @@ void CPropDoorRotating::StartOpeningMove(CBaseEntity *awayFrom)
 		DebugDraw::Box(centre, Vector(-radius, -radius, -radius), Vector(radius, radius, radius), 255, 0, 0, 0,
 			1.0f);
 	if (!(m_spawnflags & SF_PROPDOOR_SILENT_TO_NPCS))
-		CSoundEnt::InsertSound(kSoundDoorSweep, centre, static_cast<int>(radius), 0.5f, awayFrom);
+		CSoundEnt::InsertSound(SOUND_MOVE_AWAY, centre, static_cast<int>(radius), 0.5f, awayFrom);
 
 	if (CBaseEntity *blocker = m_hDoorBlocker.Get())
 	{
