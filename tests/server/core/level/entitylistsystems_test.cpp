@@ -65,6 +65,9 @@ protected:
 		g_Calls.clear();
 		m_Engine.Globals().m_nMaxClients = 2;
 		m_Engine.Globals().m_flIntervalPerTick = 0.01f;
+		// The libraries' own services (installed at start-up) come back at
+		// tear-down: the tests after this one rely on them.
+		m_SavedListSystemServices = g_EntityListSystemServices;
 		g_EntityListSystemServices = {};
 		gEntList.Clear();
 		EntityListSystem()->OnLevelLoadBeforeEntities();
@@ -75,9 +78,11 @@ protected:
 		EntityListSystem()->OnLevelUnloadBeforeEntities();
 		m_Context.DeleteListedEntities();
 		EntityListSystem()->OnLevelUnloadAfterEntities();
-		g_EntityListSystemServices = {};
+		g_EntityListSystemServices = m_SavedListSystemServices;
 		ExpectNoLeftovers();
 	}
+
+	EntityListSystemServices m_SavedListSystemServices;
 
 	CListEntity *Add(const char *name, const char *classname = "test_entity")
 	{
