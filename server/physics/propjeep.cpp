@@ -39,8 +39,10 @@ REGISTER_ENTITY_FACTORY(prop_vehicle_jeep, CPropJeep);
 
 namespace
 {
-const int kEjectButtons = 0x20E1B;
-const int kThrottleButtons = 0x20018;
+// Any of these buttons ejects the driver of an overturned jeep.
+const int kEjectButtons =
+	IN_ATTACK | IN_JUMP | IN_FORWARD | IN_BACK | IN_MOVELEFT | IN_MOVERIGHT | IN_ATTACK2 | IN_SPEED;
+const int kThrottleButtons = IN_FORWARD | IN_BACK | IN_SPEED;
 const int kDamageShock = 0x100;
 const int kSurfaceSky = 0x4;
 const float kMphPerInchPerSecond = 0.056818184f;
