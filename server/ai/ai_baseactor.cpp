@@ -6,7 +6,9 @@
 
 #include <cmath>
 
+#include "engine/contents.h"
 #include "game_shared/animation/studiomodelheader.h"
+#include "game_shared/entity/movekinds.h"
 #include "game_shared/save/saverestore.h"
 #include "game_shared/util/gametime.h"
 #include "server/ai_nav/ai_navigator.h"
@@ -27,13 +29,6 @@ namespace
 // The latch bits of m_fLatchedPositions.
 const int kLatchedEyeDirection = 0x1;
 const int kLatchedEyeOriginAndHead = 0x2;
-
-// The visibility mask of the look-target pickers.
-const int kLookSightMask = 0x4081;
-
-// The move type of pushers (lifts, trains): a look target riding one leads
-// with its velocity too.
-const int kMoveTypePush = 7;
 
 const Vector kInvalidPosition(3.4028235e38f, 3.4028235e38f, 3.4028235e38f);
 
@@ -584,7 +579,7 @@ void CAI_BaseActor::UpdateHeadTurn(float interval)
 		Vector velocity = target->CurrentAbsVelocity();
 		if (CBaseEntity *ground = target->GroundEntity())
 		{
-			if (ground->m_MoveType == kMoveTypePush)
+			if (ground->m_MoveType == MOVETYPE_PUSH)
 				velocity += ground->CurrentAbsVelocity();
 		}
 		if (velocity != Vector(0.0f, 0.0f, 0.0f))
@@ -646,7 +641,7 @@ bool CAI_BaseActor::PickEnemyLookTarget(LookTargetRequest *request)
 	CBaseEntity *enemy = GetEnemy();
 	if (!enemy)
 		return false;
-	if ((CanSeeEntity(enemy, kLookSightMask, nullptr) || RandomInt(0, 3) == 0) &&
+	if ((CanSeeEntity(enemy, MASK_BLOCKLOS, nullptr) || RandomInt(0, 3) == 0) &&
 		ValidHeadTarget(enemy->GetEyePoint()))
 	{
 		request->hTarget = enemy;
@@ -721,7 +716,7 @@ bool CAI_BaseActor::PickNearbyLookTarget(LookTargetRequest *request)
 		++candidates;
 		if (client)
 		{
-			if ((entity->IsMovingNow() || RandomInt(0, 2) == 0) && CanSeeEntity(entity, kLookSightMask, nullptr) &&
+			if ((entity->IsMovingNow() || RandomInt(0, 2) == 0) && CanSeeEntity(entity, MASK_BLOCKLOS, nullptr) &&
 				ValidHeadTarget(entity->GetEyePoint()))
 			{
 				request->flDuration = RandomFloat(1.0f, 4.0f);
@@ -733,7 +728,7 @@ bool CAI_BaseActor::PickNearbyLookTarget(LookTargetRequest *request)
 		int score = RandomInt(1, 100);
 		if (CAI_BaseNPC *npc = ToNPC(entity))
 			score *= npc->IsMovingNow() ? 100 : 10;
-		if (score > bestScore && CanSeeEntity(entity, kLookSightMask, nullptr) &&
+		if (score > bestScore && CanSeeEntity(entity, MASK_BLOCKLOS, nullptr) &&
 			ValidHeadTarget(entity->GetEyePoint()))
 		{
 			bestScore = score;

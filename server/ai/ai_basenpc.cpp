@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "engine/contents.h"
 #include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/util/gametime.h"
 #include "server/ai/ai_memory.h"
@@ -21,6 +22,7 @@
 #include "server/ai_nav/ai_navigator.h"
 #include "server/ai_nav/ai_pathfinder.h"
 #include "server/ai_nav/ainetworkmanager.h"
+#include "server/animation/baseanimating.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/entity/takedamageinfo.h"
 #include "server/core/gameinterface.h"
@@ -53,12 +55,8 @@ const float kFirstThinkStagger[20] = {0.0f, 0.15f, 0.075f, 0.225f, 0.03f, 0.18f,
 float s_flLastReadyTime = -1.0f;
 int s_nReadyCount = 0;
 
-// The mask NPCs collide with.
-const unsigned int kNpcSolidMask = 0x202400B;
 // The damage kind that removes a dead NPC without a ragdoll.
 const int kDamageTypeRemoveNoRagdoll = 0x400000;
-// Entity flags every NPC carries (an NPC, an aim target).
-const int kFlagNpc = FL_NPC;
 
 } // namespace
 
@@ -259,7 +257,7 @@ void CAI_BaseNPC::InitializeNPC()
 
 	if (StartsAirborne())
 		AddEntityFlags(FL_FLY);
-	AddEntityFlags(kFlagNpc | FL_AIMTARGET);
+	AddEntityFlags(FL_NPC | FL_AIMTARGET);
 	CollisionProp()->AddSolidFlags(FSOLID_NOT_STANDABLE);
 
 	m_flOriginalYaw = CurrentAbsAngles().y;
@@ -385,7 +383,7 @@ void CAI_BaseNPC::ReadyNPC()
 	{
 		const Vector origin = CurrentAbsOrigin();
 		Vector floor = origin;
-		if (m_pMoveProbe && !m_pMoveProbe->FindFloorBelow(origin + Vector(0.0f, 0.0f, 0.1f), kNpcSolidMask, 0.0f, -2048.0f,
+		if (m_pMoveProbe && !m_pMoveProbe->FindFloorBelow(origin + Vector(0.0f, 0.0f, 0.1f), MASK_NPCSOLID, 0.0f, -2048.0f,
 								 &floor))
 		{
 			DevMsg("NPC %s stuck in wall--level design error at (%.2f %.2f %.2f)\n", GetClassname(),
@@ -476,7 +474,7 @@ void CAI_BaseNPC::HandleKilled(const CTakeDamageInfo &info)
 	CleanupOnDeath(info.AttackerEntity(), true);
 	StopLoopedSounds();
 	PlayDeathSound(info);
-	if ((m_fFlags & kFlagNpc) && !WantsGibbing(info))
+	if ((m_fFlags & FL_NPC) && !WantsGibbing(info))
 		SetTouch(nullptr);
 	BaseClass::HandleKilled(info);
 

@@ -3,6 +3,7 @@
 // rules.
 #include <cmath>
 
+#include "engine/contents.h"
 #include "engine/ienginetrace.h"
 #include "engine/ivphysics.h"
 #include "game_shared/util/gametime.h"
@@ -32,8 +33,6 @@ const int kSenseConditions[] = {COND_SEE_HATE, COND_SEE_DISLIKE, COND_SEE_ENEMY,
 const int kAttackConditions[] = {COND_CAN_RANGE_ATTACK1, COND_CAN_RANGE_ATTACK2, COND_CAN_MELEE_ATTACK1,
 	COND_CAN_MELEE_ATTACK2, COND_WEAPON_HAS_LOS, COND_WEAPON_BLOCKED_BY_FRIEND, COND_WEAPON_PLAYER_IN_SPREAD,
 	COND_WEAPON_PLAYER_NEAR_TARGET, COND_WEAPON_SIGHT_OCCLUDED};
-
-const unsigned int kNpcSolidMask = 0x0202400B;
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -220,7 +219,7 @@ void CAI_BaseNPC::CheckOnGround()
 	const Vector origin = CurrentAbsOrigin();
 	CTraceResult trace;
 	m_pMoveProbe->SweepHull(origin + Vector(0.0f, 0.0f, 0.1f), origin - Vector(0.0f, 0.0f, 4.0f), mins, maxs,
-		kNpcSolidMask, &trace);
+		MASK_NPCSOLID, &trace);
 	if (trace.m_flFraction == 1.0f)
 	{
 		SetConditionBit(COND_FLOATING_OFF_GROUND);

@@ -12,9 +12,11 @@
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai_behaviors/ai_squad.h"
+#include "server/animation/baseanimating.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/util/entityutils.h"
 #include "server/effects/soundent.h"
+#include "server/physics/props.h"
 #include "server/scenes/scriptedsequence.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
@@ -50,13 +52,10 @@ const int kDamageSlashBurnBlastClubShock = 0x2E1;
 const int kDamagePhysgun = 0x800000;
 const int kDamageDissolveForce = 0x02000000;
 const int kDamageGibCorpse = 0x01000000;
-// The take-damage modes.
-const int kTakeDamageEventsOnly = 1;
 // The force a killing shot of the dissolve kind gets at least.
 const float kKillingForce = 26000.0f;
 // Entity flags of characters a hit may come from.
-const int kFlagClientOrNpc = 0x2080;
-const int kFlagAimTarget = 0x2000;
+const int kFlagClientOrNpc = FL_CLIENT | FL_NPC;
 
 const char *HitLocationText(int hitGroup)
 {
@@ -231,7 +230,7 @@ int CAI_BaseNPC::TakeDamageWhileAlive(const CTakeDamageInfo &info)
 	if (m_iHealth <= m_iMaxHealth / 2)
 		m_OnHalfHealth.FireWithoutValue(attacker, this);
 
-	if (!(m_fFlags & kFlagAimTarget) || !attacker)
+	if (!(m_fFlags & FL_NPC) || !attacker)
 		return 1;
 	if (attacker->m_fFlags & kFlagClientOrNpc)
 	{
@@ -269,7 +268,7 @@ int CAI_BaseNPC::TakeDamageWhileAlive(const CTakeDamageInfo &info)
 
 int CAI_BaseNPC::TakeDamageWhileDying(const CTakeDamageInfo &info)
 {
-	if ((info.GetDamageType() & kDamageGibCorpse) && m_takedamage != kTakeDamageEventsOnly)
+	if ((info.GetDamageType() & kDamageGibCorpse) && m_takedamage != DAMAGE_EVENTS_ONLY)
 	{
 		SubtractHealth(info.GetDamage());
 		if (m_iHealth < -500)
@@ -286,7 +285,7 @@ int CAI_BaseNPC::TakeDamageWhileDead(const CTakeDamageInfo &info)
 		VectorNormalize(direction);
 		CBaseCombatCharacter::SetLastDamageDirection(direction);
 	}
-	if (m_takedamage != kTakeDamageEventsOnly)
+	if (m_takedamage != DAMAGE_EVENTS_ONLY)
 	{
 		if (info.GetDamageType() & kDamageSlashBurnBlastClubShock)
 			SubtractHealth(info.GetDamage() * 0.1f);

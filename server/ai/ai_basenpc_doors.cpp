@@ -10,15 +10,9 @@
 #include "server/ai_nav/ai_pathfinder.h"
 #include "server/ai_nav/ai_waypoint.h"
 #include "server/core/engineinterfaces.h"
+#include "server/mapents/basetoggle.h"
 #include "server/mapents/doors.h"
 #include "server/physics/propdoor.h"
-
-namespace
-{
-// Brush doors the NPC walks up to: closed or closing.
-constexpr int kToggleClosed = TS_AT_BOTTOM;
-constexpr int kToggleClosing = TS_GOING_DOWN;
-} // namespace
 
 bool CAI_NPCMovementSink::OnBeforeMoveCalc(AI_MoveGoal_t &goal, float clearDistance, int *result)
 {
@@ -53,7 +47,7 @@ bool CAI_BaseNPC::HandleBlockingEntity(AI_MoveGoal_t &goal, CBaseEntity *door, f
 	CBaseDoor *brushDoor = dynamic_cast<CBaseDoor *>(door);
 	if (!brushDoor || distance > goal.maxDist)
 		return false;
-	if (brushDoor->m_toggle_state != kToggleClosed && brushDoor->m_toggle_state != kToggleClosing)
+	if (brushDoor->m_toggle_state != TS_AT_BOTTOM && brushDoor->m_toggle_state != TS_GOING_DOWN)
 		return false;
 	if (distance < 0.1f)
 	{

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/contents.h"
 #include "game_shared/physics/physicssaverestore.h"
 #include "game_shared/util/gametime.h"
 #include "game_shared/util/traces.h"
@@ -17,8 +18,8 @@ namespace
 {
 const float kDegreesPerRadian = 180.0f / 3.14159265358979f;
 // The sweep of the avoidance test, and the line down to the ground.
-const unsigned int kFlyerSweepMask = 0x202402B;
-const unsigned int kFlyerGroundMask = 0x2402B;
+const unsigned int kFlyerSweepMask = MASK_NPCSOLID | CONTENTS_WATER;
+const unsigned int kFlyerGroundMask = MASK_NPCSOLID_BRUSHONLY | CONTENTS_WATER;
 // The limit of each linear component of a physics bot's demand, and the
 // lift added to it.
 const float kMaxLinearAcceleration = 3000.0f;

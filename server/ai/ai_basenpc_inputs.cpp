@@ -4,6 +4,7 @@
 #include "game_shared/entity/takedamageinfo.h"
 #include "game_shared/util/gametime.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_default.h"
 #include "server/core/gameinterface.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai_behaviors/ai_behavior.h"
@@ -14,12 +15,6 @@
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
-
-namespace
-{
-// The spawn flag that gags an NPC.
-const int kSpawnFlagGag = SF_NPC_GAG;
-} // namespace
 
 bool CAI_BaseNPC::ApplyKeyValue(const char *key, const char *value)
 {
@@ -124,12 +119,12 @@ void CAI_BaseNPC::InputStopScripting(inputdata_t &data)
 
 void CAI_BaseNPC::InputGagEnable(inputdata_t &data)
 {
-	OrSpawnFlags(kSpawnFlagGag);
+	OrSpawnFlags(SF_NPC_GAG);
 }
 
 void CAI_BaseNPC::InputGagDisable(inputdata_t &data)
 {
-	AndSpawnFlags(~kSpawnFlagGag);
+	AndSpawnFlags(~SF_NPC_GAG);
 }
 
 void CAI_BaseNPC::InputInsideTransition(inputdata_t &data)

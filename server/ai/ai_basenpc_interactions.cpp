@@ -38,9 +38,6 @@ float InteractionLengthSquared(const Vector &v)
 	return DotProduct(v, v);
 }
 
-// Bullet damage of the partner filter test.
-const int kDamageBullet = 0x2;
-
 // Reads "x y z" (missing numbers 0).
 Vector ReadVector(const char *text)
 {
@@ -215,7 +212,7 @@ void CAI_BaseNPC::ComputeValidInteractions()
 		interaction.bValidOnCurrentEnemy = false;
 		if (interaction.iTriggerMethod != SNPCINT_AUTOMATIC_IN_COMBAT || !partner->StudioHeader())
 			continue;
-		CTakeDamageInfo bullet(this, this, 1.0f, kDamageBullet);
+		CTakeDamageInfo bullet(this, this, 1.0f, DMG_BULLET);
 		if (!partner->DamageFilterAllows(bullet))
 			continue;
 		if (interaction.iFlags & SCNPC_FLAG_NEEDS_WEAPON_ME)

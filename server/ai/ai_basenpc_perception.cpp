@@ -33,7 +33,6 @@ const int kCombatChannelAlternate = 8;
 const int kEyeCombatChannel = 7;
 // Context bits of a sound's type word.
 const int kContextNeverInteresting = 0x800000;
-const int kContextCombatPriority = 0x2000000;
 const int kContextAlliesOnly = 0x10000000;
 } // namespace
 
@@ -187,7 +186,7 @@ int CAI_BaseNPC::SoundPriority(CSound *sound)
 	if (sound->m_iType & SOUND_DANGER)
 		return 3;
 	if (sound->m_iType & SOUND_COMBAT)
-		return (sound->m_iType & kContextCombatPriority) ? 2 : 1;
+		return (sound->m_iType & SOUND_CONTEXT_EXPLOSION) ? 2 : 1;
 	return 0;
 }
 

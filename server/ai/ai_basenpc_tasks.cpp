@@ -4,6 +4,7 @@
 // in ai_basenpc_movetasks.cpp (StartRouteTask, RunRouteTask).
 #include <cmath>
 
+#include "engine/contents.h"
 #include "engine/ienginetrace.h"
 #include "game_shared/util/gametime.h"
 #include "server/ai/ai_basenpc.h"
@@ -35,8 +36,6 @@ float GridYaw(float yaw)
 {
 	return (360.0f / 65536.0f) * static_cast<float>(static_cast<int>(yaw * (65536.0f / 360.0f)) & 65535);
 }
-
-const unsigned int kNpcSolidMask = 0x0202400B;
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -961,7 +960,7 @@ void CAI_BaseNPC::RunTask(const AI_TaskEntry *task)
 			const Vector origin = GetLocalOrigin();
 			CTraceResult trace;
 			m_pMoveProbe->SweepHull(origin + Vector(0.0f, 0.0f, 0.1f), origin - Vector(0.0f, 0.0f, 0.2f), mins, maxs,
-				kNpcSolidMask, &trace);
+				MASK_NPCSOLID, &trace);
 			if (trace.m_pEnt && trace.m_flFraction < 1.0f)
 			{
 				AssignGroundEntity(trace.m_pEnt);

@@ -2,6 +2,7 @@
 // there ("npc_create", "npc_create_aimed"), moving the first selected NPC
 // there ("npc_teleport"), and acting on the NPC under the crosshair (think
 // now, heal, halve its clip).
+#include "engine/contents.h"
 #include "game_shared/modelcachelock.h"
 #include "game_shared/util/traces.h"
 #include "server/ai/ai_basenpc.h"
@@ -23,7 +24,6 @@ namespace
 {
 ConVar npc_create_equipment("npc_create_equipment", "", 0);
 
-constexpr unsigned int kCreateMask = 0x0202400B;
 constexpr float kCreateTraceLength = 56755.84f;
 
 // The issuer's view ray and where it first hits something solid.
@@ -39,7 +39,7 @@ AimTrace TraceFromEye(CBasePlayer *player)
 	AimTrace aim;
 	AnglesToForward(player->GetEyeOrientation(), aim.forward);
 	const Vector start = player->GetEyePoint();
-	UTIL_TraceLineIgnore(start, start + aim.forward * kCreateTraceLength, kCreateMask, player, 0, &aim.trace);
+	UTIL_TraceLineIgnore(start, start + aim.forward * kCreateTraceLength, MASK_NPCSOLID, player, 0, &aim.trace);
 	return aim;
 }
 
@@ -82,13 +82,13 @@ void CreateNpcAtAim(bool aimed)
 			else
 			{
 				npc->SetAbsoluteOrigin(aim.trace.m_vecEnd + Vector(0.0f, 0.0f, 12.0f));
-				UTIL_SettleOnFloor(npc, kCreateMask);
+				UTIL_SettleOnFloor(npc, MASK_NPCSOLID);
 			}
 			const Vector origin = npc->CurrentAbsOrigin();
 			const Vector &mins = AI_HullMins(npc->GetHullType());
 			const Vector &maxs = AI_HullMaxs(npc->GetHullType());
 			CTraceResult room;
-			UTIL_TraceHullIgnore(origin, origin + Vector(0.0f, 0.0f, 1.0f), mins, maxs, kCreateMask, npc, 0, &room);
+			UTIL_TraceHullIgnore(origin, origin + Vector(0.0f, 0.0f, 1.0f), mins, maxs, MASK_NPCSOLID, npc, 0, &room);
 			if (room.m_bStartSolid || room.m_flFraction < 1.0f)
 			{
 				DevMsg("Can't create %s.  Bad Position!\n", npc->GetClassname());

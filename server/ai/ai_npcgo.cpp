@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/contents.h"
+#include "game_shared/util/gametime.h"
 #include "game_shared/util/traces.h"
 #include "game_shared/entity/takedamageinfo.h"
 #include "server/ai/ai_basenpc.h"

@@ -2,6 +2,7 @@
 #include "server/core/save/datadesc.h"
 #include "server/ai/ai_senses.h"
 
+#include "engine/contents.h"
 #include "engine/ienginetrace.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/core/engineinterfaces.h"
@@ -19,9 +20,6 @@ const float kPlayerLookInterval = 0.15f;
 const float kNpcLookInterval = 0.25f;
 const float kNpcLookIntervalEfficient = 0.35f;
 const float kMiscLookInterval = 0.45f;
-// The sight mask of the senses.
-const int kSightMask = 0x4081;
-
 // The entities noted in one look pass, newest first when stored (one pass
 // at a time: NPCs never look at once).
 CUtlVector<CBaseEntity *> &LookChain()
@@ -52,7 +50,7 @@ bool RandomPointVisible(CBaseEntity *looker, CBaseEntity *target, float toleranc
 	{
 		const Vector point(RandomFloat(mins.x, maxs.x), RandomFloat(mins.y, maxs.y), RandomFloat(mins.z, maxs.z));
 		CTraceResult trace;
-		UTIL_TraceLineIgnore(eyes, point, kSightMask, looker, 0, &trace);
+		UTIL_TraceLineIgnore(eyes, point, MASK_BLOCKLOS, looker, 0, &trace);
 		if (trace.m_flFraction == 1.0f)
 			return true;
 	}
@@ -233,7 +231,7 @@ bool CAI_Senses::IsSightCandidate(CBaseEntity *entity)
 bool CAI_Senses::InViewAndClear(CBaseEntity *entity)
 {
 	CAI_BaseNPC *outer = GetOuter();
-	return outer->EntityInViewCone(entity) && outer->CanSeeEntity(entity, kSightMask, nullptr);
+	return outer->EntityInViewCone(entity) && outer->CanSeeEntity(entity, MASK_BLOCKLOS, nullptr);
 }
 
 bool CAI_Senses::NoteSeen(CBaseEntity *entity)

@@ -1,7 +1,9 @@
 #include "server/ai/npc_generic.h"
 
+#include "engine/contents.h"
 #include "engine/ienginetrace.h"
 #include "game_shared/animation/studiomodelheader.h"
+#include "game_shared/util/bloodeffects.h"
 #include "game_shared/viewvectors.h"
 #include "server/core/level/entityfactory.h"
 #include "game_shared/util/recipientfilter.h"
@@ -20,8 +22,6 @@ namespace
 // The human hull, which generic NPCs stand in unless they use a player model.
 const Vector kHumanHullMins(-13.0f, -13.0f, 0.0f);
 const Vector kHumanHullMaxs(13.0f, 13.0f, 72.0f);
-const int kBloodColour = 247;
-const unsigned int kNpcSolidMask = 0x200400B;
 } // namespace
 
 void CGenericNPC::PrecacheAssets()
@@ -51,7 +51,7 @@ void CGenericNPC::SpawnEntity()
 	CollisionProp()->SetSolidKind(SOLID_BBOX);
 	CollisionProp()->AddSolidFlags(FSOLID_NOT_STANDABLE);
 	SetMoveKind(MOVETYPE_STEP);
-	SetBloodColor(kBloodColour);
+	SetBloodColor(BLOOD_COLOR_RED);
 	StoreHealth(8);
 	SetFieldOfViewCosine(0.5f);
 	m_NPCState = NPC_STATE_NONE;
@@ -65,7 +65,7 @@ void CGenericNPC::SpawnEntity()
 	{
 		CTraceResult trace;
 		const Vector origin = CurrentAbsOrigin();
-		UTIL_TraceHullIgnore(origin, origin, CollisionProp()->BoxMins(), CollisionProp()->BoxMaxs(), kNpcSolidMask,
+		UTIL_TraceHullIgnore(origin, origin, CollisionProp()->BoxMins(), CollisionProp()->BoxMaxs(), MASK_SOLID_BASE,
 			this, m_CollisionGroup, &trace);
 		if (trace.m_bStartSolid)
 		{

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/iengineserver.h"
+#include "game_shared/util/bloodeffects.h"
 #include "game_shared/util/gametime.h"
 #include "game_shared/util/recipientfilter.h"
 #include "game_shared/viewvectors.h"
@@ -26,8 +27,6 @@ REGISTER_ENTITY_FACTORY(cycler_actor, CFlextalkActor);
 
 namespace
 {
-const int kActorBloodColour = 247;
-
 bool ModelIs(const char *model, const char *name)
 {
 	return model && !V_CompareNoCase(model, name);
@@ -87,7 +86,7 @@ void CGenericActor::SpawnEntity()
 		CollisionProp()->AddSolidFlags(FSOLID_NOT_STANDABLE);
 	}
 	SetMoveKind(MOVETYPE_STEP);
-	SetBloodColor(kActorBloodColour);
+	SetBloodColor(BLOOD_COLOR_RED);
 	StoreHealth(8);
 	SetFieldOfViewCosine(0.5f);
 	m_NPCState = NPC_STATE_NONE;

@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "engine/ivphysics.h"
+#include "game_shared/animation/playeractivities.h"
 #include "game_shared/entity/movekinds.h"
+#include "server/ai/ai_default.h"
 #include "server/ai/ai_namespaces.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_senses.h"
@@ -13,6 +15,7 @@
 #include "server/ai_nav/ai_navigator.h"
 #include "server/ai_nav/ai_path.h"
 #include "server/ai_nav/ai_waypoint.h"
+#include "server/animation/baseanimating.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
@@ -33,15 +36,10 @@ ConVar g_debug_vehicledriver("g_debug_vehicledriver", "0", FCVAR_CHEAT);
 namespace
 {
 const char *const kDriverModel = "models/roller_vehicledriver.mdl";
-const int kCapabilityRangeAttack1 = 0x20000;
-const int kCapabilityRangeAttack2 = 0x40000;
 // The spawn flag the inputs that start the driver clear.
 const int kSpawnFlagWaitForInput = 0x10000;
 // A path corner's flag: the driver's vehicle is teleported to it.
 const int kSpawnFlagPathCornerTeleport = 0x10;
-const int kEngineFlagBit13 = 0x2000;
-const int kActivityIdle = 1;
-const int kActivityWalk = 6;
 const int kDebugPoints = 1;
 const int kDebugSegment = 2;
 const float kInchesPerSecondPerMph = 17.6f;
@@ -163,7 +161,7 @@ void CNPC_VehicleDriver::SpawnEntity()
 	SetMoveKind(MOVETYPE_NONE);
 	AddEffectFlags(EF_NODRAW);
 	m_lifeState = 0;
-	AddEntityFlags(kEngineFlagBit13);
+	AddEntityFlags(FL_NPC);
 	m_flMaxSpeed = 0.0f;
 	m_flGoalSpeed = m_flInitialGoalSpeed;
 	m_vecDesiredVelocity.Init();
@@ -312,13 +310,13 @@ void CNPC_VehicleDriver::InputStartFiring(inputdata_t &data)
 	};
 	if (m_pVehicleInterface->NPCHasPrimaryWeapon())
 	{
-		m_afCapability |= kCapabilityRangeAttack1;
+		m_afCapability |= bits_CAP_INNATE_RANGE_ATTACK1;
 		m_pVehicleInterface->PrimaryWeaponRange(&minimum, &maximum);
 		widen(maximum);
 	}
 	if (m_pVehicleInterface->NPCHasSecondaryWeapon())
 	{
-		m_afCapability |= kCapabilityRangeAttack2;
+		m_afCapability |= bits_CAP_INNATE_RANGE_ATTACK2;
 		m_pVehicleInterface->SecondaryWeaponRange(&minimum, &maximum);
 		widen(maximum);
 	}
@@ -326,7 +324,7 @@ void CNPC_VehicleDriver::InputStartFiring(inputdata_t &data)
 
 void CNPC_VehicleDriver::InputStopFiring(inputdata_t &data)
 {
-	m_afCapability &= ~(kCapabilityRangeAttack1 | kCapabilityRangeAttack2);
+	m_afCapability &= ~(bits_CAP_INNATE_RANGE_ATTACK1 | bits_CAP_INNATE_RANGE_ATTACK2);
 }
 
 void CNPC_VehicleDriver::InputGotoPathCorner(inputdata_t &data)
@@ -431,7 +429,7 @@ void CNPC_VehicleDriver::StartTask(const AI_TaskEntry *task)
 				navigator->StopMoving();
 		}
 		else if (!navigator->HasActiveRoute())
-			SetIdealActivity(kActivityIdle);
+			SetIdealActivity(ACT_IDLE);
 		else
 			ValidateCoverGoalWhileMoving();
 		break;
@@ -452,7 +450,7 @@ void CNPC_VehicleDriver::StartTask(const AI_TaskEntry *task)
 		}
 		if (g_debug_vehicledriver.GetInt() & kDebugPoints)
 			DebugDraw::Box(goal->CurrentAbsOrigin(), Vector(-50, -50, -50), Vector(50, 50, 50), 255, 255, 255, 0, 5.0f);
-		AI_NavigationGoal_t navGoal(GOALTYPE_PATHCORNER, kActivityWalk, AIN_DEF_TOLERANCE, GOALFLAG_FACE_DEST,
+		AI_NavigationGoal_t navGoal(GOALTYPE_PATHCORNER, ACT_WALK, AIN_DEF_TOLERANCE, GOALFLAG_FACE_DEST,
 			AIN_DEF_TARGET);
 		navGoal.dest = goal->m_vecOrigin;
 		if (!navigator || !navigator->SetGoal(navGoal))

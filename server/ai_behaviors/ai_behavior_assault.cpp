@@ -3,6 +3,7 @@
 #include "game_shared/util/gametime.h"
 #include "game_shared/util/tracefilter.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_default.h"
 #include "server/ai/ai_namespaces.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai_nav/ai_motor.h"
@@ -86,7 +87,6 @@ inline float AssaultLengthSqr(const Vector &v)
 // close enough to it to shoot from.
 const float kOnPointDistSqr = 36.0f * 36.0f;
 const float kShootRangeSqr = 35.9f * 35.9f;
-const int kScriptState = 4;
 
 float HorizontalDistSqr(const Vector &a, const Vector &b)
 {
@@ -445,7 +445,7 @@ void CAI_AssaultBehavior::ResetHostSchedule()
 	CAI_BaseNPC *host = GetOuter();
 	if (!host)
 		return;
-	if (!V_Compare(host->GetClassname(), "npc_monk") && host->GetState() == kScriptState)
+	if (!V_Compare(host->GetClassname(), "npc_monk") && host->GetState() == NPC_STATE_SCRIPT)
 		return;
 	host->ClearScheduleState();
 }

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cstdio>
 
+#include "engine/contents.h"
 #include "game_shared/util/traces.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_memory.h"
@@ -73,7 +74,6 @@ AI_ClassLoadRecord CAI_FollowBehavior::s_LoadRecord;
 namespace
 {
 const float kNoFailureTime = FLT_MAX;
-const unsigned int kFollowSightMask = 0x4081;
 
 float FollowNow()
 {
@@ -630,7 +630,7 @@ void CAI_FollowBehavior::CollectConditions()
 	}
 
 	if ((leader->IsPlayerClass() && host->HasConditionBit(COND_SEE_PLAYER)) ||
-		host->CanSeeEntity(leader, kFollowSightMask, nullptr))
+		host->CanSeeEntity(leader, MASK_BLOCKLOS, nullptr))
 	{
 		SetLocalCondition(COND_FOLLOW_TARGET_VISIBLE);
 		ClearLocalCondition(COND_FOLLOW_TARGET_NOT_VISIBLE);
@@ -982,7 +982,7 @@ bool CAI_FollowBehavior::AcceptsHint(CAI_Hint *hint)
 	{
 		if (!m_hFollowTarget.Get())
 			return false;
-		return m_hFollowTarget.Get()->CanSeePoint(hint->CurrentAbsOrigin() + Vector(0.0f, 0.0f, 0.1f), kFollowSightMask,
+		return m_hFollowTarget.Get()->CanSeePoint(hint->CurrentAbsOrigin() + Vector(0.0f, 0.0f, 0.1f), MASK_BLOCKLOS,
 			nullptr);
 	}
 	return CAI_BehaviorBase::AcceptsHint(hint);
@@ -1037,7 +1037,7 @@ bool CAI_FollowBehavior::CheckFaceTarget(Vector &position)
 		d = d * (48.0f / length);
 	const Vector eye = GetOuter()->GetEyePoint();
 	CTraceResult trace;
-	UTIL_TraceLineIgnore(eye, eye + d, kFollowSightMask, leader, 0, &trace);
+	UTIL_TraceLineIgnore(eye, eye + d, MASK_BLOCKLOS, leader, 0, &trace);
 	if (trace.m_flFraction < 1.0f)
 	{
 		if (leader)

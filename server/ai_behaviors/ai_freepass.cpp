@@ -34,8 +34,6 @@ END_DATADESC()
 
 namespace
 {
-// What blocks sight: solid, movable and opaque contents.
-const unsigned int kOpaqueMask = CONTENTS_SOLID | CONTENTS_MOVEABLE | CONTENTS_OPAQUE;
 // One think's worth of pass.
 const float kThinkTime = 0.1f;
 
@@ -75,7 +73,7 @@ void CAI_FreePass::Update()
 			return;
 		CTraceResult trace;
 		const Vector start = target->GetEyePoint();
-		UTIL_TraceLineIgnore(start, owner->GetEyePoint(), kOpaqueMask, owner, 0, &trace);
+		UTIL_TraceLineIgnore(start, owner->GetEyePoint(), MASK_BLOCKLOS, owner, 0, &trace);
 		if (trace.m_flFraction >= 1.0f || trace.m_pEnt == target)
 			return;
 		if ((trace.m_vecEnd - trace.m_vecStart).Length() * trace.m_flFraction >= m_Params.coverDist)
@@ -146,7 +144,7 @@ bool CAI_FreePass::FilterVisibility(bool baseResult)
 	for (const Vector &point : points)
 	{
 		CTraceResult trace;
-		UTIL_TraceLineIgnore(eyes, point, kOpaqueMask, owner, 0, &trace);
+		UTIL_TraceLineIgnore(eyes, point, MASK_BLOCKLOS, owner, 0, &trace);
 		if (trace.m_flFraction < 1.0f && trace.m_pEnt != target)
 		{
 			if (free_pass_peek_debug.GetInt() != 0)

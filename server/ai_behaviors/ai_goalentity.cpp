@@ -5,14 +5,11 @@
 #include "game_shared/save/utlvectordataops.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/core/engineinterfaces.h"
+#include "server/mapents/triggers/changelevel.h"
 
 namespace
 {
 CUtlVectorDataOps<CHandle<CBaseEntity>, FIELD_EHANDLE> g_ActorHandleOps;
-
-// Capability: told "InsideTransition" or "OutsideTransition" when a level is
-// left.
-const int kNotifyOnTransition = 0x00000008;
 } // namespace
 
 BEGIN_DATADESC(CAI_GoalEntity)
@@ -43,7 +40,7 @@ void CAI_GoalEntity::ScheduleRefresh()
 
 int CAI_GoalEntity::GetCapabilityFlags()
 {
-	return (BaseClass::GetCapabilityFlags() & ~FCAP_ACROSS_TRANSITION) | kNotifyOnTransition;
+	return (BaseClass::GetCapabilityFlags() & ~FCAP_ACROSS_TRANSITION) | FCAP_NOTIFY_ON_TRANSITION;
 }
 
 void CAI_GoalEntity::AfterRestore()

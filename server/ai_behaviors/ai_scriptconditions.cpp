@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/contents.h"
 #include "game_shared/save/utlvectordataops.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/core/engineinterfaces.h"
@@ -67,8 +68,6 @@ bool TriState(int setting, bool fact)
 {
 	return setting == 2 || (fact ? setting != 0 : setting == 0);
 }
-
-const int kConditionsSightMask = 0x4081;
 } // namespace
 
 BEGIN_DATADESC(CAI_ScriptConditions)
@@ -366,7 +365,7 @@ bool CAI_ScriptConditions::EvalActorSeeTarget(CAI_BaseNPC *actor, CBasePlayer *p
 {
 	if (m_fActorSeeTarget == 2 || !target || !actor)
 		return true;
-	const bool seen = actor->EntityInViewCone(target) && actor->CanSeeEntity(target, kConditionsSightMask, nullptr);
+	const bool seen = actor->EntityInViewCone(target) && actor->CanSeeEntity(target, MASK_BLOCKLOS, nullptr);
 	return (seen && m_fActorSeeTarget == 1) || (!seen && m_fActorSeeTarget == 0);
 }
 
@@ -374,14 +373,14 @@ bool CAI_ScriptConditions::EvalPlayerActorLOS(CAI_BaseNPC *actor, CBasePlayer *p
 {
 	if (m_fPlayerActorLOS == 2 || !actor || !player || !player->AsCombatCharacter())
 		return true;
-	return TriState(m_fPlayerActorLOS, actor->CanSeeEntity(player, kConditionsSightMask, nullptr));
+	return TriState(m_fPlayerActorLOS, actor->CanSeeEntity(player, MASK_BLOCKLOS, nullptr));
 }
 
 bool CAI_ScriptConditions::EvalPlayerTargetLOS(CAI_BaseNPC *actor, CBasePlayer *player, CBaseEntity *target)
 {
 	if (m_fPlayerTargetLOS == 2 || !target || !player || !player->AsCombatCharacter())
 		return true;
-	return TriState(m_fPlayerTargetLOS, target->CanSeeEntity(player, kConditionsSightMask, nullptr));
+	return TriState(m_fPlayerTargetLOS, target->CanSeeEntity(player, MASK_BLOCKLOS, nullptr));
 }
 
 bool CAI_ScriptConditions::EvalActorInPVS(CAI_BaseNPC *actor, CBasePlayer *player, CBaseEntity *target)

@@ -32,9 +32,6 @@ inline float TacticalLengthSqr(const Vector &v)
 	return DotProduct(v, v);
 }
 
-// What blocks an NPC's movement: solid, window, grate, movable, characters
-// and monster clips.
-const unsigned int kNpcSolidMask = MASK_NPCSOLID;
 // The cover search's maximum distance when none is given.
 const float kDefaultCoverDistance = 784.0f;
 // The invalid direction: no side of the threat is refused.
@@ -136,7 +133,7 @@ bool CAI_TacticalServices::GroundMovePasses(const Vector &position)
 	if (!probe)
 		return false;
 	AI_MoveTrace_t trace;
-	probe->TestMove(NAVTYPE_GROUND, npc->GetLocalOrigin(), position, kNpcSolidMask, nullptr, 100.0f, 0, &trace);
+	probe->TestMove(NAVTYPE_GROUND, npc->GetLocalOrigin(), position, MASK_NPCSOLID, nullptr, 100.0f, 0, &trace);
 	return trace.fStatus == MOVE_OK;
 }
 

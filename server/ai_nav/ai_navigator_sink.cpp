@@ -26,7 +26,6 @@
 
 namespace
 {
-constexpr unsigned int kMaskNpcSolidNoTransients = 0x0002400B;
 constexpr int kSpawnFlagNoAvoidance = 16;
 
 bool TimerExpired(const AI_NavTimer_t &timer)
@@ -244,7 +243,7 @@ bool CAI_Navigator::OnStopDistanceShort(AI_MoveGoal_t &goal, float clearDistance
 			if (!m_pMoveProbe->TestMove(m_navType, origin, origin + slide * (reach * static_cast<float>(side)),
 					MASK_NPCSOLID, nullptr, 100.0f, 0, &aside))
 				continue;
-			if (!m_pMoveProbe->TestMove(m_navType, aside.vEndPosition, goal.target, kMaskNpcSolidNoTransients, nullptr,
+			if (!m_pMoveProbe->TestMove(m_navType, aside.vEndPosition, goal.target, MASK_NPCSOLID_BRUSHONLY, nullptr,
 					100.0f, 0, nullptr))
 				continue;
 			m_pPath->PrependWaypoint(aside.vEndPosition, m_navType, WPFLAG_DETOUR);

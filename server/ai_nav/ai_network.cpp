@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/contents.h"
 #include "engine/ienginetrace.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_nav/ai_hint.h"
@@ -27,7 +28,6 @@ float DistanceSqr(const Vector &a, const Vector &b)
 	return d.x * d.x + d.y * d.y + d.z * d.z;
 }
 
-const unsigned int kNodeSearchMask = 0x2400B;
 const float kCacheLifetime = 10.0f;
 const float kCacheRadiusSqr = 24.0f * 24.0f;
 const int kNearestCandidates = 10;
@@ -371,7 +371,7 @@ bool CAI_Network::IsNodeVisibleFrom(CAI_BaseNPC *npc, const Vector &from, int no
 	const Vector target = npc ? node->PositionForHull(npc->GetHullType()) + npc->GetEyeOffset() : node->GetOrigin();
 	CTraceFilterNav filter(npc, true, npc, 0);
 	CTraceResult trace;
-	UTIL_TraceLineFilter(from, target, kNodeSearchMask, &filter, &trace);
+	UTIL_TraceLineFilter(from, target, MASK_NPCSOLID_BRUSHONLY, &filter, &trace);
 	return trace.m_flFraction == 1.0f;
 }
 
@@ -388,7 +388,7 @@ int CAI_Network::FindNearestNode(CAI_BaseNPC *npc, const Vector &pos, bool check
 		int cacheIndex = -1;
 		const int cached = GetCachedNearestNode(pos, npc->GetHullType(), &cacheIndex);
 		CAI_GraphNode *node = cached >= 0 ? GetNode(cached) : nullptr;
-		if (node && nodeFilter.NodeIsValid(*node) && navigator && navigator->CanFitAtNode(cached, kNodeSearchMask))
+		if (node && nodeFilter.NodeIsValid(*node) && navigator && navigator->CanFitAtNode(cached, MASK_NPCSOLID_BRUSHONLY))
 		{
 			if (!checkVisibility || IsNodeVisibleFrom(npc, pos, cached))
 			{
@@ -451,7 +451,7 @@ int CAI_Network::FindNearestNode(CAI_BaseNPC *npc, const Vector &pos, bool check
 		const int id = heap[c].id;
 		if (id == excluded)
 			continue;
-		if (npc && !(navigator && navigator->CanFitAtNode(id, kNodeSearchMask)))
+		if (npc && !(navigator && navigator->CanFitAtNode(id, MASK_NPCSOLID_BRUSHONLY)))
 			continue;
 		if (checkVisibility && !IsNodeVisibleFrom(npc, raised, id))
 			continue;

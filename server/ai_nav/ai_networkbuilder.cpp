@@ -24,6 +24,7 @@
 #include "server/core/util/entityutils.h"
 #include "game_shared/util/tracefilter.h"
 #include "game_shared/util/traces.h"
+#include "server/mapents/brushes.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 
@@ -31,11 +32,8 @@ CAI_GraphBuilder g_AINetworkBuilder;
 
 namespace
 {
-// Placement traces see the world and moveable objects; visibility and
-// movement tests only the world.
-constexpr unsigned int kPlacementMask = 0x2400B;
-constexpr unsigned int kFloorEntityMask = 0x202400B;
-constexpr unsigned int kLinkTestMask = 0x2000B;
+// Visibility and movement tests see only the world.
+constexpr unsigned int kLinkTestMask = CONTENTS_SOLID | CONTENTS_WINDOW | CONTENTS_GRATE | CONTENTS_MONSTERCLIP;
 // Candidate neighbours: within 720 units, 1440 to air nodes (squared).
 constexpr float kNeighborRangeSqr = 518400.0f;
 constexpr float kAirNeighborRangeSqr = 2073600.0f;
@@ -43,8 +41,6 @@ constexpr float kAirNeighborRangeSqr = 2073600.0f;
 constexpr float kRedundantCosine = 0.92388f;
 // The hint type of nodes whose neighbours keep apart from the others.
 constexpr int kHintKeepApart = 904;
-// m_fFlags bit of entities the floor probe may stand on above the world.
-constexpr int kFloorEntityFlag = 1 << 24;
 
 int g_DebugConnectA = -1;
 int g_DebugConnectB = -1;
@@ -108,10 +104,10 @@ float FloorHeight(const Vector &point, float depth)
 {
 	const Vector end = point - Vector(0.0f, 0.0f, depth);
 	CTraceResult world, entities;
-	TraceWorldLine(point, end, kPlacementMask, &world);
-	TraceWorldLine(point, end, kFloorEntityMask, &entities);
+	TraceWorldLine(point, end, MASK_NPCSOLID_BRUSHONLY, &world);
+	TraceWorldLine(point, end, MASK_NPCSOLID, &entities);
 	if (entities.m_flFraction < world.m_flFraction && entities.m_pEnt &&
-		(entities.m_pEnt->m_fFlags & kFloorEntityFlag))
+		(entities.m_pEnt->m_fFlags & FL_WORLDBRUSH))
 		return entities.m_vecEnd.z;
 	return world.m_vecEnd.z;
 }
@@ -354,7 +350,7 @@ void CAI_GraphBuilder::DropNode(CAI_GraphNode *node)
 		CTraceFilterSimple filter(nullptr, COLLISION_GROUP_NONE);
 		CTraceResult trace;
 		// A flat box at the hull's bottom.
-		UTIL_TraceHullFilter(start, end, mins, Vector(maxs.x, maxs.y, mins.z), kPlacementMask, &filter, &trace);
+		UTIL_TraceHullFilter(start, end, mins, Vector(maxs.x, maxs.y, mins.z), MASK_NPCSOLID_BRUSHONLY, &filter, &trace);
 		if (r_visualizetraces.GetInt() != 0)
 			DebugDrawRaisedLine(trace.m_vecStart, trace.m_vecEnd, 255, 255, 0, true, -1.0f);
 		node->SetHeight(hull, trace.m_bStartSolid ? 0.1f - mins.z : trace.m_vecEnd.z - origin.z + 0.1f);
@@ -372,7 +368,7 @@ void CAI_GraphBuilder::InitClimbNodePosition(CAI_Network *network, CAI_GraphNode
 		CTraceFilterSimple filter(nullptr, COLLISION_GROUP_NONE);
 		CTraceResult trace;
 		UTIL_TraceHullFilter(front, front - Vector(0.0f, 0.0f, 37.0f), AI_HullMins(SMALL_CENTERED_HULL),
-			AI_HullMaxs(SMALL_CENTERED_HULL), kPlacementMask, &filter, &trace);
+			AI_HullMaxs(SMALL_CENTERED_HULL), MASK_NPCSOLID_BRUSHONLY, &filter, &trace);
 		if (!trace.m_bStartSolid && trace.m_flFraction < 1.0f)
 		{
 			node->m_eNodeInfo = bits_NODE_CLIMB_BOTTOM;
@@ -391,7 +387,7 @@ void CAI_GraphBuilder::InitClimbNodePosition(CAI_Network *network, CAI_GraphNode
 		node->m_eNodeInfo = exit;
 		const Vector off = node->PositionForHull(SMALL_CENTERED_HULL);
 		CTraceResult trace;
-		TraceWorldLine(front, off, kPlacementMask, &trace);
+		TraceWorldLine(front, off, MASK_NPCSOLID_BRUSHONLY, &trace);
 		if (trace.m_flFraction != 1.0f || fabsf(FloorHeight(off, 384.0f) - node->GetOrigin().z) >= 36.0f)
 			continue;
 		// A full graph would replace its last node, which may be this one.

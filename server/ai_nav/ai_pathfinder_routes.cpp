@@ -27,7 +27,6 @@ ConVar ai_no_local_paths("ai_no_local_paths", "0", 0);
 
 namespace
 {
-constexpr unsigned int kMaskNpcSolidNoNpcs = 0x0002400B;
 constexpr float kMaxLocalGround = 600.0f;
 constexpr float kMaxLocalFly = 9000.0f;
 constexpr float kDetourMaxDist = 384.0f;
@@ -207,7 +206,7 @@ AI_Waypoint_t *CAI_Pathfinder::BuildSimpleRoute(Navigation_t navType, const Vect
 	if (distance > maxLocalDist)
 		return nullptr;
 	CAI_BaseNPC *npc = GetOuter();
-	const unsigned int mask = (buildFlags & AIPF_IGNORE_NPCS) ? kMaskNpcSolidNoNpcs : MASK_NPCSOLID;
+	const unsigned int mask = (buildFlags & AIPF_IGNORE_NPCS) ? MASK_NPCSOLID_BRUSHONLY : MASK_NPCSOLID;
 	const float standCheck = (npc->CapabilityBits() & 0x80) ? 0.0f : 100.0f;
 	AI_MoveTrace_t trace;
 	if (!npc->GetMoveProbe()->TestMove(navType, start, end, mask, target, standCheck, 0, &trace))
@@ -224,7 +223,7 @@ AI_Waypoint_t *CAI_Pathfinder::BuildSimpleRoute(Navigation_t navType, const Vect
 			trace.pObstruction)
 		{
 			CBaseEntity *blocker = trace.pObstruction;
-			if (npc->GetMoveProbe()->TestMove(navType, start, end, kMaskNpcSolidNoNpcs, target, standCheck, 0, nullptr))
+			if (npc->GetMoveProbe()->TestMove(navType, start, end, MASK_NPCSOLID_BRUSHONLY, target, standCheck, 0, nullptr))
 			{
 				const int disposition = npc->RelationTo(blocker);
 				accepted = disposition == D_LI || disposition == D_NU;
@@ -421,7 +420,7 @@ AI_Waypoint_t *CAI_Pathfinder::RouteFromNode(const Vector &position, int buildFl
 	{
 		const float dx = position.x - nodePos.x, dy = position.y - nodePos.y;
 		if (dx * dx + dy * dy < 1024.0f &&
-			GetOuter()->GetMoveProbe()->IsStandPositionValid(nodePos, kMaskNpcSolidNoNpcs))
+			GetOuter()->GetMoveProbe()->IsStandPositionValid(nodePos, MASK_NPCSOLID_BRUSHONLY))
 			route = AI_Waypoint_t::New(position, 0.0f, NAVTYPE_GROUND, WPFLAG_GOAL, nodeID);
 	}
 	return route;
@@ -647,7 +646,7 @@ bool CAI_Pathfinder::CanTravelOneWay(Navigation_t navType, const Vector &from, c
 	if (FindDetourPoint(navType, from, to, trace.flTotalDist - trace.flDistObstructed, nullptr, &point))
 		return true;
 	if (trace.fStatus == MOVE_BLOCKED_BY_NPC)
-		return probe->TestMove(navType, from, to, kMaskNpcSolidNoNpcs, nullptr, 100.0f, AITM_IGNORE_TRANSIENTS,
+		return probe->TestMove(navType, from, to, MASK_NPCSOLID_BRUSHONLY, nullptr, 100.0f, AITM_IGNORE_TRANSIENTS,
 			nullptr);
 	return false;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/contents.h"
 #include "game_shared/util/traces.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_nav/ai_hint.h"
@@ -27,7 +28,6 @@
 namespace
 {
 constexpr int kSliceNodes = 20;
-constexpr unsigned int kFitMask = 0x2400B;
 
 // The overlay slice's next first node.
 int s_nOverlayNext = 0;
@@ -137,7 +137,7 @@ void CAI_NetworkManager::MarkUnfit()
 	for (int i = 0; i < m_pNetwork->NumNodes(); ++i)
 	{
 		CAI_GraphNode *node = m_pNetwork->GetNode(i);
-		if (!(node->m_eNodeInfo & skipFit) && !testHull->GetNavigator()->CanFitAtNode(i, kFitMask))
+		if (!(node->m_eNodeInfo & skipFit) && !testHull->GetNavigator()->CanFitAtNode(i, MASK_NPCSOLID_BRUSHONLY))
 			node->m_eNodeInfo |= bits_NODE_WONT_FIT_HULL;
 		else
 			node->m_eNodeInfo &= ~bits_NODE_WONT_FIT_HULL;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/contents.h"
 #include "engine/ienginetrace.h"
 #include "engine/istaticpropmgr.h"
 #include "game_shared/animation/bonecache.h"
@@ -58,8 +59,6 @@ private:
 		return unknown ? unknown->GetEntityObject() : nullptr;
 	}
 };
-
-const unsigned int MASK_IK_TRACE = 0x200400B;
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -609,14 +608,14 @@ void CBaseAnimating::TraceIKTargets(float time)
 		CTraceResult trace;
 		CTraceRay ray;
 		ray.InitBox(start, end, mins, maxs);
-		enginetrace->TraceRay(ray, MASK_IK_TRACE, &filter, &trace);
+		enginetrace->TraceRay(ray, MASK_SOLID_BASE, &filter, &trace);
 		if (trace.m_bStartSolid)
 		{
 			ray.InitBox(goal.m_vecClosest, goal.m_vecPosition, mins, maxs);
-			enginetrace->TraceRay(ray, MASK_IK_TRACE, &filter, &trace);
+			enginetrace->TraceRay(ray, MASK_SOLID_BASE, &filter, &trace);
 			const Vector from = trace.m_vecEnd;
 			ray.InitBox(from, from - up * goal.m_flHeight, mins, maxs);
-			enginetrace->TraceRay(ray, MASK_IK_TRACE, &filter, &trace);
+			enginetrace->TraceRay(ray, MASK_SOLID_BASE, &filter, &trace);
 			if (trace.m_bStartSolid)
 				continue;
 		}

@@ -19,7 +19,7 @@ CUtlCachedFileData<CModelSoundsCache> g_ModelSoundsCache("modelsounds.cache", 5,
 CModelSoundsCacheSaver g_ModelSoundsCacheSaver;
 
 // Longest sound name read back, without its terminator.
-const int MAX_SOUND_NAME = 511;
+const int kMaxSavedSoundName = 511;
 
 // Animation events that play sounds.
 enum
@@ -78,7 +78,7 @@ void CModelSoundsCache::Restore(CUtlByteBuffer &buffer)
 		MarkDamaged(buffer);
 		return;
 	}
-	char name[MAX_SOUND_NAME + 1];
+	char name[kMaxSavedSoundName + 1];
 	for (int i = 0; i < count && buffer.IsValid(); i++)
 	{
 		buffer.ReadString(name, sizeof(name));

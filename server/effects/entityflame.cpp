@@ -45,9 +45,7 @@ END_DATADESC()
 
 namespace
 {
-constexpr int kDamageBurn = 8;                // DMG_BURN
 constexpr int kDamageBurnDirect = 0x10000008; // DMG_BURN | DMG_DIRECT
-constexpr int kAiSoundFire = 0x1000;          // what characters hear of a burning object
 } // namespace
 
 CServerClassRecord *CEntityFlame::GetNetworkClass()
@@ -162,15 +160,15 @@ void CEntityFlame::FlameThink()
 	}
 
 	const Vector origin = CurrentAbsOrigin();
-	ApplyRadiusDamage(CTakeDamageInfo(this, this, 4.0f, kDamageBurn, 0), origin, m_flSize * 0.5f, 0, victim);
+	ApplyRadiusDamage(CTakeDamageInfo(this, this, 4.0f, DMG_BURN, 0), origin, m_flSize * 0.5f, 0, victim);
 	// The radius damage may have removed the victim.
 	if (CBaseEntity *burning = m_hEntAttached.Get())
 		burning->TakeDamage(CTakeDamageInfo(this, this, 1.0f, kDamageBurnDirect, 0));
 	CBaseEntity *stillThere = m_hEntAttached.Get();
 	if (stillThere && !stillThere->IsNonPlayerCharacter() && zu2_episodic.GetInt() != 0)
 	{
-		CSoundEnt::InsertSound(kAiSoundFire, origin, 24, 0.1f, this, 2, nullptr);
-		CSoundEnt::InsertSound(kAiSoundFire, origin + Vector(0, 0, 48), 24, 0.1f, this, 1, nullptr);
+		CSoundEnt::InsertSound(SOUND_MOVE_AWAY, origin, 24, 0.1f, this, 2, nullptr);
+		CSoundEnt::InsertSound(SOUND_MOVE_AWAY, origin + Vector(0, 0, 48), 24, 0.1f, this, 1, nullptr);
 	}
 	FireSystem_AddHeatNear(origin, m_flSize * 0.5f, 2.0f);
 	ScheduleThink(Now() + 0.2f);

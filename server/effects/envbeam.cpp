@@ -54,8 +54,6 @@ namespace
 constexpr float kMaxNoise = 64.0f;
 constexpr int kMaxScroll = 100;
 constexpr int kRandomStrikeAttempts = 10;
-constexpr unsigned int kStrikeMask = MASK_SOLID_BRUSHONLY;
-constexpr unsigned int kTouchMask = 0x4600400B;
 
 enum TouchType
 {
@@ -225,7 +223,7 @@ void CEnvBeam::UpdateThink()
 	{
 		CBeamTouchFilter filter(m_TouchType);
 		CTraceResult trace;
-		UTIL_TraceLineFilter(start, end, kTouchMask, &filter, &trace);
+		UTIL_TraceLineFilter(start, end, MASK_SHOT_GRATE, &filter, &trace);
 		if (trace.m_flFraction != 1.0f && trace.m_pEnt && PassesTouchFilters(trace.m_pEnt))
 		{
 			// The beam stops updating until it is turned on again.
@@ -329,7 +327,7 @@ void CEnvBeam::Strike()
 
 void CEnvBeam::TraceStrike(const Vector &start, const Vector &end, CBaseEntity *ignore, CTraceResult &trace)
 {
-	UTIL_TraceLineIgnore(start, end, kStrikeMask, ignore, COLLISION_GROUP_NONE, &trace);
+	UTIL_TraceLineIgnore(start, end, MASK_SOLID_BRUSHONLY, ignore, COLLISION_GROUP_NONE, &trace);
 	if (r_visualizetraces.GetInt() != 0)
 		DebugDraw::Line(trace.m_vecStart, trace.m_vecEnd, 255, 0, 0, true, -1.0f);
 }

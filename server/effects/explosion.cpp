@@ -41,7 +41,7 @@ namespace
 {
 // What the downward probe stops at: solid, window, grate, movable and the two
 // liquids.
-constexpr unsigned int kProbeMask = 0x403B;
+constexpr unsigned int kProbeMask = MASK_SOLID_BRUSHONLY | CONTENTS_WATER | CONTENTS_SLIME;
 constexpr float kSmokeDelay = 0.3f;
 // The fireball sits this far off the surface under it.
 constexpr float kSurfaceOffset = 24.0f;

@@ -17,6 +17,7 @@
 #include "server/core/util/entityutils.h"
 #include "server/effects/firesmoke.h"
 #include "server/effects/plasma.h"
+#include "server/physics/props.h"
 #include "tier1/matrix3x4.h"
 
 REGISTER_ENTITY_FACTORY(env_fire, CFire);
@@ -45,10 +46,7 @@ constexpr float kDefaultAttackRatio = 20.0f / kMaxHeatLevel;
 constexpr unsigned int kMaskFireSight = CONTENTS_SOLID | CONTENTS_MOVEABLE | CONTENTS_WINDOW;
 constexpr int kMaxNeighbourFires = 16;
 constexpr int kMaxEntitiesInFireBox = 256;
-constexpr int kDamageNatural = 8;           // DMG_BURN
 constexpr int kDamagePlasma = 0x1000000;    // DMG_PLASMA
-constexpr int kTakeDamageNo = 0;
-constexpr int kTakeDamageYes = 2;
 
 bool BoxesTouch(const Vector &minsA, const Vector &maxsA, const Vector &minsB, const Vector &maxsB)
 {
@@ -104,7 +102,7 @@ void CFire::SpawnEntity()
 {
 	BaseClass::SpawnEntity();
 	PrecacheAssets();
-	StoreTakeDamageMode(kTakeDamageNo);
+	StoreTakeDamageMode(DAMAGE_NO);
 	CollisionProp()->SetSolidKind(SOLID_NONE);
 	AddEffectFlags(EF_NODRAW);
 	ShrinkToIdleBox();
@@ -227,7 +225,7 @@ void CFire::CreateFlameEffect(int fireType)
 			effect = plasma;
 		}
 		m_nFireType = FIRE_PLASMA;
-		StoreTakeDamageMode(kTakeDamageYes);
+		StoreTakeDamageMode(DAMAGE_YES);
 		EmitSound("Fire.Plasma");
 	}
 	else
@@ -241,7 +239,7 @@ void CFire::CreateFlameEffect(int fireType)
 			effect = smoke;
 		}
 		m_nFireType = FIRE_NATURAL;
-		StoreTakeDamageMode(kTakeDamageYes);
+		StoreTakeDamageMode(DAMAGE_YES);
 	}
 	if (!effect)
 		return;
@@ -340,7 +338,7 @@ void CFire::SimulateBurn(float seconds)
 		// deal nothing rather than an undefined amount.
 		damage = (std::isfinite(amount) && std::fabs(amount) < 2147483647.0f) ? static_cast<int>(amount) : 0;
 	}
-	const int damageType = m_nFireType == FIRE_PLASMA ? kDamagePlasma : kDamageNatural;
+	const int damageType = m_nFireType == FIRE_PLASMA ? kDamagePlasma : DMG_BURN;
 
 	CFire *neighbours[kMaxNeighbourFires];
 	int neighbourCount = 0;
@@ -357,7 +355,7 @@ void CFire::SimulateBurn(float seconds)
 				neighbours[neighbourCount++] = fire;
 			continue;
 		}
-		if (entity->m_takedamage == kTakeDamageNo || damage == 0)
+		if (entity->m_takedamage == DAMAGE_NO || damage == 0)
 			continue;
 		if (!entity->IsPlayerClass())
 		{

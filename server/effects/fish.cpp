@@ -11,6 +11,7 @@
 #include "game_shared/gamestringpool.h"
 #include "game_shared/util/traces.h"
 #include "server/core/engineinterfaces.h"
+#include "server/core/entity/baseentity.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/net/serverclass.h"
 #include "server/core/util/debugdraw.h"
@@ -18,6 +19,7 @@
 #include "server/effects/effectrandom.h"
 #include "server/effects/networkedfield.h"
 #include "server/effects/utileffects.h"
+#include "server/physics/props.h"
 #include "server/player/baseplayer.h"
 #include "tier1/mathlib.h"
 
@@ -29,9 +31,6 @@ ConVar fish_dormant("fish_dormant", "0", FCVAR_REPLICATED | FCVAR_CHEAT,
 
 namespace
 {
-constexpr uint8 kLifeDead = 2;
-constexpr uint8 kDamageNo = 0;
-constexpr uint8 kDamageYes = 2;
 constexpr float kRangeLimit = 255.0f;
 constexpr float kSurfaceSearch = 1000.0f;
 constexpr float kDegreesToRadians = 3.14159265f / 180.0f;
@@ -101,7 +100,7 @@ void CFish::SpawnEntity()
 	m_lookAhead = EffectRandomFloat(40.0f, 75.0f);
 	m_iHealth = 1;
 	m_iMaxHealth = 1;
-	StoreTakeDamageMode(kDamageYes);
+	StoreTakeDamageMode(DAMAGE_YES);
 	const float now = gpGlobals->m_flCurTime;
 	m_flockDelayTimer.Start(now, EffectRandomFloat(0.0f, 10.0f));
 	m_wanderTimer.Start(now, EffectRandomFloat(10.0f, 60.0f));
@@ -129,11 +128,11 @@ void CFish::HandleTouch(CBaseEntity *other)
 
 void CFish::HandleKilled(const CTakeDamageInfo &)
 {
-	StoreTakeDamageMode(kDamageNo);
-	if (m_lifeState != kLifeDead)
+	StoreTakeDamageMode(DAMAGE_NO);
+	if (m_lifeState != LIFE_DEAD)
 	{
 		LifeStateChangedAt(&m_lifeState);
-		m_lifeState = kLifeDead;
+		m_lifeState = LIFE_DEAD;
 	}
 }
 
@@ -224,7 +223,7 @@ void CFish::SimulateSwim(float dt)
 	StoreNetworkedField(this, m_y, std::clamp(offset.y, -kRangeLimit, kRangeLimit));
 	StoreNetworkedField(this, m_z, m_poolOrigin.z);
 
-	if (m_lifeState == kLifeDead)
+	if (m_lifeState == LIFE_DEAD)
 	{
 		// A dead fish drifts to a stop, never past the edge.
 		if (offset.Length() > range - 5.0f)

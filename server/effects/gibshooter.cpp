@@ -8,6 +8,7 @@
 #include "engine/icvar.h"
 #include "engine/ivphysics.h"
 #include "game_shared/gamestringpool.h"
+#include "game_shared/util/bloodeffects.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
@@ -32,7 +33,6 @@ REGISTER_ENTITY_FACTORY(env_rotorshooter, CRotorWashShooter);
 namespace
 {
 constexpr float kDefaultGibLife = 25.0f;
-constexpr int kHumanBlood = 247;
 constexpr char kHumanGibs[] = "models/gibs/hgibs.mdl";
 constexpr char kGermanGibs[] = "models/germanygibs.mdl";
 constexpr float kSpriteFrameRate = 5.0f;
@@ -158,7 +158,7 @@ CGib *CGibShooter::CreateGib()
 	if (!gib)
 		return nullptr;
 	gib->Spawn(kHumanGibs);
-	gib->SetBloodColor(kHumanBlood);
+	gib->SetBloodColor(BLOOD_COLOR_RED);
 	// A model of one body (or none) has no body but the first to pick.
 	int body = 0;
 	if (m_nMaxGibModelFrame <= 1)

@@ -30,7 +30,6 @@ namespace
 {
 constexpr float kShotReach = 8192.0f;
 constexpr float kTracerSpeed = 5000.0f;
-constexpr unsigned int kShotMask = 0x4600400B;
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -137,7 +136,7 @@ void CEnvGunfire::ShootThink()
 	if (m_bCollide)
 	{
 		CTraceResult trace;
-		UTIL_TraceLineIgnore(origin, origin + direction * kShotReach, kShotMask, this, COLLISION_GROUP_NONE, &trace);
+		UTIL_TraceLineIgnore(origin, origin + direction * kShotReach, MASK_SHOT_GRATE, this, COLLISION_GROUP_NONE, &trace);
 		if (trace.m_flFraction != 1.0f)
 			PlayImpactEffect(trace, DMG_BULLET);
 		end = trace.m_vecEnd;

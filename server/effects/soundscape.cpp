@@ -4,6 +4,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "engine/contents.h"
 #include "engine/iengineserver.h"
 #include "engine/ifilesystem.h"
 #include "game_shared/playerviewparams.h"
@@ -29,7 +30,7 @@ constexpr char kManifest[] = "scripts/soundscapes_manifest.txt";
 // Bytes of a visibility set the engine fills.
 constexpr int kVisibilitySetSize = 16384;
 // Solid brushes, windows, grates, moving things: what blocks a soundscape.
-constexpr unsigned int kSoundscapeLineMask = 0x403B;
+constexpr unsigned int kSoundscapeLineMask = MASK_SOLID_BRUSHONLY | CONTENTS_WATER | CONTENTS_SLIME;
 
 CSoundscapeSystem g_SoundscapeSystem;
 

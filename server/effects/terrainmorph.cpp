@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/contents.h"
 #include "engine/iengineserver.h"
 #include "game_shared/util/traces.h"
 #include "server/core/engineinterfaces.h"
@@ -16,7 +17,6 @@ REGISTER_ENTITY_FACTORY(tectonic, CTerrainMorph);
 
 namespace
 {
-constexpr unsigned int kProbeMask = 0x4081;
 constexpr float kMinRadius = 1.0f;
 constexpr float kMaxRadius = 1000.0f;
 } // namespace
@@ -41,7 +41,7 @@ void CTerrainMorph::InputBeginMorph(inputdata_t &)
 
 	const Vector origin = CurrentAbsOrigin();
 	CTraceResult trace;
-	UTIL_TraceLineIgnore(origin, origin - m_Params.m_vecDirection * kProbeLength, kProbeMask, this,
+	UTIL_TraceLineIgnore(origin, origin - m_Params.m_vecDirection * kProbeLength, MASK_BLOCKLOS, this,
 		COLLISION_GROUP_NONE, &trace);
 	m_Params.m_flDepth = (trace.m_vecEnd - trace.m_vecStart).Length() * m_Params.m_flFraction;
 

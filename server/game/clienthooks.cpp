@@ -13,6 +13,7 @@
 #include "server/game/gamerules.h"
 #include "server/game/zyrbot.h"
 #include "server/game/multiplayrules.h"
+#include "server/physics/props.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
@@ -24,8 +25,7 @@ namespace
 {
 // The name the connection notice carries at most.
 constexpr int kNoticeNameLength = 128;
-// Take-damage mode "yes", and the life state of a player waiting to spawn.
-constexpr uint8 kTakeDamageYes = 2;
+// The life state of a player waiting to spawn.
 constexpr uint8 kLifeRespawnable = 3;
 
 CUtlVector<MapLoadRecord> g_MapLoadRecords;
@@ -109,7 +109,7 @@ void FinishClientPutInServer(CBasePlayer *player)
 	player->SpawnEntity();
 	if (!player->IsFakeClientPlayer())
 	{
-		player->StoreTakeDamageMode(kTakeDamageYes);
+		player->StoreTakeDamageMode(DAMAGE_YES);
 		player->pl.deadflag = false;
 		player->NoteNetworkVarChanged(&player->m_lifeState);
 		player->m_lifeState = kLifeRespawnable;

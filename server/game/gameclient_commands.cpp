@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/contents.h"
 #include "engine/iengineserver.h"
 #include "engine/ienginetrace.h"
 #include "game_shared/entity/movekinds.h"
@@ -32,8 +33,6 @@ namespace
 {
 // Debug-overlay bit of "buddha": damage never takes the last health point.
 constexpr int OVERLAY_BUDDHA_MODE = 0x2000000;
-// What a player may not stand in.
-constexpr unsigned int kPlayerSolidMask = 0x0201400B;
 // The search for free space after noclip: single steps, at most this many
 // per direction.
 constexpr int kUnstickSteps = 100;
@@ -83,7 +82,7 @@ bool IsStuck(CBasePlayer *player)
 	CTraceResult trace;
 	const Vector &origin = player->CurrentAbsOrigin();
 	const CCollisionProperty *collision = player->CollisionProp();
-	UTIL_TraceHullIgnore(origin, origin, collision->BoxMins(), collision->BoxMaxs(), kPlayerSolidMask, player,
+	UTIL_TraceHullIgnore(origin, origin, collision->BoxMins(), collision->BoxMaxs(), MASK_PLAYERSOLID, player,
 		player->m_CollisionGroup, &trace);
 	return trace.m_bStartSolid;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/contents.h"
 #include "engine/iengineserver.h"
 #include "engine/iphysicssurfaceprops.h"
 #include "game_shared/entity/collisionproperty.h"
@@ -27,9 +28,6 @@
 
 namespace
 {
-// What the collision tests stop at: solid, window, grate, movable and
-// monster contents.
-constexpr unsigned int kCastMask = 0x0200400B;
 constexpr float kCastLength = 16384.0f;
 constexpr float kCastShowTime = 10.0f;
 // The half size of the cube "cast_hull" sweeps, and the half size of the
@@ -70,7 +68,7 @@ void CastRayCommand()
 	Vector eye, forward;
 	player->EyePositionAndAxes(&eye, &forward, nullptr, nullptr);
 	CTraceResult trace;
-	UTIL_TraceLineIgnore(eye, eye + forward * kCastLength, kCastMask, player, COLLISION_GROUP_NONE, &trace);
+	UTIL_TraceLineIgnore(eye, eye + forward * kCastLength, MASK_SOLID_BASE, player, COLLISION_GROUP_NONE, &trace);
 	if (trace.m_flFraction >= 1.0f)
 		return;
 	ReportCastHit(trace);
@@ -89,7 +87,7 @@ void CastHullCommand()
 	const Vector mins(-kCastHullHalf, -kCastHullHalf, -kCastHullHalf);
 	const Vector maxs(kCastHullHalf, kCastHullHalf, kCastHullHalf);
 	CTraceResult trace;
-	UTIL_TraceHullIgnore(eye, eye + forward * kCastLength, mins, maxs, kCastMask, player, COLLISION_GROUP_NONE,
+	UTIL_TraceHullIgnore(eye, eye + forward * kCastLength, mins, maxs, MASK_SOLID_BASE, player, COLLISION_GROUP_NONE,
 		&trace);
 	if (trace.m_flFraction >= 1.0f)
 		return;

@@ -26,9 +26,7 @@ namespace
 {
 // What the line from the blast to the entity is traced against: solid,
 // windows, moveable, monsters, debris.
-constexpr unsigned int kRadiusDamageMask = 0x6004003;
-// Water, slime and the like: a blast in them hurts only wet entities.
-constexpr int kBlastWaterContents = 0x4030;
+constexpr unsigned int kRadiusDamageMask = CONTENTS_SOLID | CONTENTS_WINDOW | CONTENTS_MOVEABLE | CONTENTS_MONSTER | CONTENTS_DEBRIS;
 // Water levels: dry, and fully under.
 constexpr int kWaterLevelDry = 0;
 constexpr int kWaterLevelUnder = 3;
@@ -36,10 +34,9 @@ constexpr int kWaterLevelUnder = 3;
 constexpr float kBlockingMassScale = 1.0f / 350.0f;
 // A blocker without a physics object takes this share.
 constexpr float kUnknownBlockerShare = 0.25f;
-// The blast damage bit, and the AI sound a blast makes (combat and world
-// sound bits), its least volume and how long it lasts.
-constexpr int kBlastDamageBit = 0x40;
-constexpr int kBlastSoundType = 0x2000001;
+// The AI sound a blast makes (a combat sound from an explosion), its least
+// volume and how long it lasts.
+constexpr int kBlastSoundType = SOUND_COMBAT | SOUND_CONTEXT_EXPLOSION;
 constexpr int kMinBlastVolume = 128;
 constexpr float kBlastSoundDuration = 0.25f;
 // How far the robust test steps round a world blocker.
@@ -62,7 +59,7 @@ bool StoppedShortOnWorld(const CTraceResult &trace)
 
 bool IsBlastSourceInWater(const Vector &point)
 {
-	return enginetrace && (enginetrace->GetPointContents(point) & kBlastWaterContents) != 0;
+	return enginetrace && (enginetrace->GetPointContents(point) & MASK_WATER) != 0;
 }
 
 bool RadiusDamageSkipsEntity(CBaseEntity *entity, int classToIgnore, bool sourceInWater)
@@ -201,7 +198,7 @@ void ApplyRadiusDamage(const CTakeDamageInfo &info, const Vector &centre, float 
 	if (g_pGameRules)
 		g_pGameRules->ApplyRadiusDamage(info, centre, radius, classToIgnore, entityToIgnore);
 	// A blast is heard by the characters around it.
-	if (info.GetDamageType() & kBlastDamageBit)
+	if (info.GetDamageType() & DMG_BLAST)
 	{
 		// A radius from a map key may be huge: the volume is held to the int
 		// range rather than overflow.

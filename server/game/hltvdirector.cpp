@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/contents.h"
 #include "engine/ihltvserver.h"
 #include "game_shared/util/recipientfilter.h"
 #include "game_shared/util/traces.h"
@@ -22,9 +23,6 @@ namespace
 {
 CHLTVDirector g_HLTVDirector;
 
-// What blocks a ranking's line of sight: solid, window, grate, movable and
-// monster contents.
-constexpr unsigned int kVisibilityMask = 0x0200400B;
 constexpr int kSpectatorTeam = 1;
 constexpr const char *kWaitText = "Please wait for broadcast to start ...";
 
@@ -78,7 +76,7 @@ float ViewFactor(const Vector &a, const Vector &b)
 bool IsVisible(const Vector &from, const Vector &to, CBaseEntity *watched)
 {
 	CTraceResult trace;
-	UTIL_TraceLineIgnore(from, to, kVisibilityMask, watched, 0, &trace);
+	UTIL_TraceLineIgnore(from, to, MASK_SOLID_BASE, watched, 0, &trace);
 	return trace.m_flFraction >= 1.0f;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/contents.h"
 #include "engine/iengineserver.h"
 #include "game_shared/usercmd.h"
 #include "game_shared/util/traces.h"
@@ -55,11 +56,8 @@ constexpr float kTurnStep = 15.0f;
 constexpr float kHeadingTime = 2.0f;
 constexpr float kProbeLength = 10.0f;
 constexpr float kProbeHeight = 36.0f;
-constexpr unsigned int kPlayerSolidMask = 0x201400B;
 // "bot_flipout" 2: the jitter stays within this many degrees of the heading.
 constexpr float kJitterLimit = 15.0f;
-// Buttons.
-constexpr int kAttack2Button = 0x800;
 // The longest "bot_sendcmd" text run.
 constexpr int kMaxSentCommand = 256;
 
@@ -84,7 +82,7 @@ void CreateBotPlayer(ServerEdict *edict, const char *name)
 void AddAttack(CUserCmd &command)
 {
 	if (bot_forceattackon.GetInt() != 0 || RandomFloat(0.0f, 1.0f) > 0.5f)
-		command.buttons |= bot_forceattack2.GetInt() != 0 ? kAttack2Button : IN_ATTACK;
+		command.buttons |= bot_forceattack2.GetInt() != 0 ? IN_ATTACK2 : IN_ATTACK;
 }
 
 void AvoidWalls(CZYRBot *bot)
@@ -100,7 +98,7 @@ void AvoidWalls(CZYRBot *bot)
 		const Vector hullMins = vectors ? vectors->m_vHullMin : Vector(0, 0, 0);
 		const Vector hullMaxs = vectors ? vectors->m_vHullMax : Vector(0, 0, 0);
 		CTraceResult trace;
-		UTIL_TraceHullIgnore(start, start + forward * kProbeLength, hullMins, hullMaxs, kPlayerSolidMask, bot, 0,
+		UTIL_TraceHullIgnore(start, start + forward * kProbeLength, hullMins, hullMaxs, MASK_PLAYERSOLID, bot, 0,
 			&trace);
 		// The probe's box, swept as far as it went, in yellow.
 		if (r_visualizetraces.GetInt() != 0)

@@ -3,6 +3,7 @@
 // groups kept apart, the explosion damage and the friendly-fire settings.
 #include <cstdio>
 
+#include "engine/contents.h"
 #include "engine/iengineserver.h"
 #include "engine/igameevents.h"
 #include "server/core/engineinterfaces.h"
@@ -38,9 +39,7 @@ constexpr int kIconPlain = 1;
 constexpr int kBlastBit = 0x40;
 // The collision groups that never collide with one another.
 constexpr int kApartGroups[] = {5, 8, 11};
-// Explosion damage: the line-of-sight mask (solid, window, grate, moveable)
-// and the blast push.
-constexpr unsigned int kExplosionMask = 0x400B;
+// Explosion damage: the blast push.
 constexpr float kExplosionForceScale = 1.5f;
 
 // Removes the player from the server after this frame. The kick names the
@@ -217,7 +216,7 @@ void CZYRGameRules::ApplyExplosionDamage(const CTakeDamageInfo &info, const Vect
 			continue;
 
 		CTraceResult trace;
-		UTIL_TraceLineIgnore(source, entity->GetAimPointBody(source, false), kExplosionMask, inflictor,
+		UTIL_TraceLineIgnore(source, entity->GetAimPointBody(source, false), MASK_SOLID_BRUSHONLY, inflictor,
 			COLLISION_GROUP_NONE, &trace);
 		if (trace.m_bStartSolid)
 		{

@@ -1,8 +1,10 @@
 #include "server/game/zyrplayer.h"
 
 #include "engine/checktransmitinfo.h"
+#include "engine/icollideable.h"
 #include "engine/icvar.h"
 #include "engine/imodelinfo.h"
+#include "game_shared/usercmd.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/entity/takedamageinfo.h"
 #include "server/core/level/entityfactory.h"
@@ -60,9 +62,6 @@ namespace
 {
 // Scoreboard button: held, it does not keep a dead player waiting.
 const int kButtonScore = 0x10000;
-const int kButtonAttack = 0x1;
-const int kButtonAttack2 = 0x800;
-const int kFSolidNotSolid = 0x4;
 
 const char *const kExtraPrecacheModels[] = {
 	"models/player/vip.mdl",
@@ -278,7 +277,7 @@ void CZYRPlayer::SpawnEntity()
 		AssignModel("models/player/vip.mdl");
 	AndEffects(~(EF_NODRAW | EF_NOINTERP));
 	StoreMoveType(MOVETYPE_WALK);
-	CollisionProp()->RemoveSolidFlags(kFSolidNotSolid);
+	CollisionProp()->RemoveSolidFlags(FSOLID_NOT_SOLID);
 
 	if (CBaseEntity *ragdoll = m_hRagdoll.Get())
 		UTIL_RemoveEntity(ragdoll);
@@ -337,7 +336,7 @@ void CZYRPlayer::SwitchPlayerState(int state)
 void CZYRPlayer::StateEnterIntro()
 {
 	StoreMoveType(MOVETYPE_NONE);
-	CollisionProp()->SetSolidFlagBits(kFSolidNotSolid);
+	CollisionProp()->SetSolidFlagBits(FSOLID_NOT_SOLID);
 	AddEffectFlags(EF_NODRAW | EF_NOINTERP);
 	SetLivesValue(1);
 	SetLifeStateValue(ZYR_LIFE_RESPAWNABLE);
@@ -351,7 +350,7 @@ void CZYRPlayer::StateThinkIntro()
 	if (gpGlobals->m_flCurTime - m_flIntroStartTime >= 1.0f)
 	{
 		// The click that closes the intro fires nothing.
-		m_afButtonPressed &= ~(kButtonAttack | kButtonAttack2);
+		m_afButtonPressed &= ~(IN_ATTACK | IN_ATTACK2);
 		SwitchPlayerState(STATE_PICKINGTEAM);
 	}
 }
@@ -438,7 +437,7 @@ void CZYRPlayer::StateEnterActive()
 		AssignModel(model);
 
 	StoreMoveType(MOVETYPE_WALK);
-	CollisionProp()->RemoveSolidFlags(kFSolidNotSolid);
+	CollisionProp()->RemoveSolidFlags(FSOLID_NOT_SOLID);
 	m_afPhysicsFlags &= ~PFLAG_OBSERVER;
 	m_Local.m_iHideHUD = 0;
 	AndEffects(~(EF_NODRAW | EF_NOSHADOW | EF_NOINTERP));

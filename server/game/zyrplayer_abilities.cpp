@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "game_shared/animation/playeranimstate.h"
+#include "game_shared/entity/effectflags.h"
 #include "server/core/engineinterfaces.h"
 #include "server/game/zyrplayer.h"
 #include "game_shared/player/zyrweaponbase.h"
@@ -41,7 +42,6 @@ const float kSpeedRaise = 75.0f;
 const float kDuckedTurnSpeed = 1.0f;
 const float kStandingTurnSpeed = 0.25f;
 
-const int kEffectDimLight = 0x4;
 const int kMaxFlashCount = 5;
 const int kSpectatorTeam = 1;
 } // namespace
@@ -235,7 +235,7 @@ void CZYRPlayer::FlashlightOn()
 {
 	if (m_lifeState != ZYR_LIFE_ALIVE)
 		return;
-	AddEffectFlags(kEffectDimLight);
+	AddEffectFlags(EF_DIMLIGHT);
 	EmitSound("ZU2Player.FlashlightOn");
 	SetVisionValue(1);
 }

@@ -7,6 +7,8 @@
 
 #include "engine/edict.h"
 #include "engine/imodelinfo.h"
+#include "game_shared/entity/effectflags.h"
+#include "game_shared/util/bloodeffects.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/entity/multidamage.h"
 #include "game_shared/entity/takedamageinfo.h"
@@ -73,14 +75,11 @@ constexpr float kRagdollForceShare = 0.0625f;
 // unit of eye direction.
 constexpr float kDropDistance = 144.0f;
 constexpr float kDropSpeed = 10.0f;
-// Red blood, its amount and its flags for a blast and for one part.
-constexpr int kBloodColour = 247;
+// The amount of blood and its flags for a blast and for one part.
 constexpr int kBloodAmount = 10;
 constexpr int kBlastBloodFlags = 255;
 constexpr int kPartBloodFlags = 3;
 constexpr float kGibLifetime = 25.0f;
-// The dim-light effect bit: the flashlight.
-constexpr int kDamageEffectDimLight = 0x4;
 
 // What a hit group does to a hit: its damage factor, the hit location it
 // gives, and the developer message it writes.
@@ -207,7 +206,7 @@ void CZYRPlayer::HandleKilled(const CTakeDamageInfo &info)
 
 	if (part == kPartAll)
 	{
-		UTIL_BloodSpray(info.GetDamagePosition(), info.GetDamageForce(), kBloodColour, kBloodAmount,
+		UTIL_BloodSpray(info.GetDamagePosition(), info.GetDamageForce(), BLOOD_COLOR_RED, kBloodAmount,
 			kBlastBloodFlags);
 		for (int gibPart : kBlastGibParts)
 			CGib::SpawnSpecificGibs(this, 1, 10.0f, 1000.0f, GetGibModel(team, m_iClassType, m_iVariant, gibPart),
@@ -215,7 +214,7 @@ void CZYRPlayer::HandleKilled(const CTakeDamageInfo &info)
 	}
 	else if (part != kPartWhole)
 	{
-		UTIL_BloodSpray(info.GetDamagePosition(), info.GetDamageForce(), kBloodColour, kBloodAmount,
+		UTIL_BloodSpray(info.GetDamagePosition(), info.GetDamageForce(), BLOOD_COLOR_RED, kBloodAmount,
 			kPartBloodFlags);
 		CGib::SpawnSpecificGibs(this, 1, 1.0f, 10.0f, GetGibModel(team, m_iClassType, m_iVariant, part), kGibLifetime);
 	}
@@ -272,9 +271,9 @@ void CZYRPlayer::StateEnterPlayDeath()
 
 void CZYRPlayer::FlashlightOff()
 {
-	if (m_fEffects & kDamageEffectDimLight)
+	if (m_fEffects & EF_DIMLIGHT)
 	{
-		AndEffects(~kDamageEffectDimLight);
+		AndEffects(~EF_DIMLIGHT);
 		RefreshTransmitState();
 	}
 	SetVisionValue(0);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/icollideable.h"
 #include "engine/iengineserver.h"
 #include "engine/igameevents.h"
 #include "engine/imodelinfo.h"
@@ -24,6 +25,7 @@
 #include "server/effects/explosion.h"
 #include "game_shared/sound/soundemittersystem.h"
 #include "server/effects/tempentssystem.h"
+#include "server/mapents/brushes.h"
 #include "server/physics/physcollisionevents.h"
 #include "server/physics/physicsimpactdamage.h"
 #include "server/physics/props.h"
@@ -40,11 +42,6 @@ ConVar func_break_max_pieces("func_break_max_pieces", "15", FCVAR_ARCHIVE | FCVA
 
 namespace
 {
-const int kDamageCrush = 0x1;
-const int kDamageBurn = 0x8;
-const int kDamageSlash = 0x4;
-const int kStateWorldBrush = 0x1000000;
-const int kSolidNotSolid = 0x0004;
 const int kPushableCapability = 0x40;
 const float kPushableMass = 30.0f;
 const float kRemoveDelay = 0.1f;
@@ -355,7 +352,7 @@ void CBreakable::SpawnEntity()
 	SetTouch((m_spawnflags & SF_BREAK_TRIGGER_ONLY) ? nullptr : static_cast<ENTITYFUNCPTR>(&CBreakable::BreakTouch));
 	// Unbreakable glass drawn see-through still stops every trace as world.
 	if (m_Material == matUnbreakableGlass && m_nRenderMode != 0)
-		AddEngineFlags(kStateWorldBrush);
+		AddEntityFlags(FL_WORLDBRUSH);
 	if (m_impactEnergyScale == 0.0f)
 		m_impactEnergyScale = 1.0f;
 	BuildPhysicsObject();
@@ -530,7 +527,7 @@ int CBreakable::BreakableApplyDamage(const CTakeDamageInfo &info)
 	const int newHealth = m_iHealth;
 	m_iHealth = oldHealth;
 	const bool intact = ApplyHealthChange(newHealth, damage.AttackerEntity());
-	if (intact && m_takedamage == DAMAGE_YES && !(damage.GetDamageType() & kDamageBurn))
+	if (intact && m_takedamage == DAMAGE_YES && !(damage.GetDamageType() & DMG_BURN))
 		PlayDamageSound();
 	return 1;
 }
@@ -627,10 +624,10 @@ void CBreakable::BreakTouch(CBaseEntity *other)
 		{
 			StoreTakeDamageMode(DAMAGE_YES);
 			SetTouch(nullptr);
-			CTakeDamageInfo crush(other, other, amount, kDamageCrush);
+			CTakeDamageInfo crush(other, other, amount, DMG_CRUSH);
 			ApplyDamage(crush);
 			// Running into it hurts the player too.
-			CTakeDamageInfo cut(this, this, amount / 4.0f, kDamageSlash);
+			CTakeDamageInfo cut(this, this, amount / 4.0f, DMG_SLASH);
 			Vector away = other->CurrentAbsOrigin() - CurrentAbsOrigin();
 			ComputeDamageForceAlong(&cut, away, CurrentAbsOrigin(), 1.0f);
 			other->TakeDamage(cut);
@@ -668,7 +665,7 @@ void CBreakable::BreakablePhysicsCollided(int index, CGameCollisionEvent *event)
 	}
 
 	float damage;
-	int damageType = kDamageCrush;
+	int damageType = DMG_CRUSH;
 	if (m_spawnflags & SF_BREAK_PHYSICS_BREAK_IMMEDIATELY)
 	{
 		m_bTookPhysicsDamage = true;
@@ -768,7 +765,7 @@ void CBreakable::Die()
 
 	DropStandingEntities();
 	m_iName = nullptr;
-	CollisionProp()->AddSolidFlags(kSolidNotSolid);
+	CollisionProp()->AddSolidFlags(FSOLID_NOT_SOLID);
 	m_OnBreak.FireWithoutValue(m_hBreaker.Get(), this);
 	ReleasePhysicsObject();
 	SetThinkContext(static_cast<BASEPTR>(&CBaseEntity::SUB_Remove), 0.0f, nullptr);

@@ -5,6 +5,7 @@
 #include "engine/icvar.h"
 #include "engine/imodelinfo.h"
 #include "engine/ivphysics.h"
+#include "server/animation/baseanimating.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
@@ -20,12 +21,6 @@ REGISTER_ENTITY_FACTORY(func_clip_vphysics, CFuncVPhysicsClip);
 REGISTER_ENTITY_FACTORY(func_vehicleclip, CFuncVehicleClip);
 REGISTER_ENTITY_FACTORY(func_brush, CFuncBrush);
 REGISTER_ENTITY_FACTORY(trigger_brush, CTriggerBrush);
-
-namespace
-{
-// m_fFlags bit of non-player characters.
-constexpr int kNonPlayerCharacterFlag = 0x2000;
-} // namespace
 
 void DisableCollisionsUnlessSolidModel(CBaseEntity *entity)
 {
@@ -331,7 +326,7 @@ bool CTriggerBrush::Refuses(CBaseEntity *entity) const
 		return false;
 	if ((m_iInputFilter & TRIGGER_BRUSH_IGNORE_PLAYERS) && entity->IsPlayerClass())
 		return true;
-	if ((m_iInputFilter & TRIGGER_BRUSH_IGNORE_NPCS) && entity->GetEdict() && (entity->m_fFlags & kNonPlayerCharacterFlag))
+	if ((m_iInputFilter & TRIGGER_BRUSH_IGNORE_NPCS) && entity->GetEdict() && (entity->m_fFlags & FL_NPC))
 		return true;
 	return (m_iInputFilter & TRIGGER_BRUSH_IGNORE_PUSHABLES) && !V_CompareNoCase(entity->GetClassname(), "func_pushable");
 }

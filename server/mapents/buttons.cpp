@@ -13,6 +13,7 @@
 #include "server/core/util/entityutils.h"
 #include "server/effects/envspark.h"
 #include "server/mapents/moversound.h"
+#include "server/physics/props.h"
 #include "tier1/matrix3x4.h"
 #include "tier1/strtools.h"
 #include "vstdlib/random.h"
@@ -33,7 +34,6 @@ constexpr float kDefaultButtonLip = 4.0f;
 // A momentary button checks its move this often while turning.
 constexpr float kMomentaryStep = 0.1f;
 constexpr float kReturnThinkDelay = 0.01f;
-constexpr int kTakeDamageAlways = 2;
 
 MoverSound VoiceSound()
 {
@@ -135,7 +135,7 @@ void CBaseButton::SpawnEntity()
 
 	if (m_flSpeed == 0.0f)
 		m_flSpeed = kDefaultButtonSpeed;
-	StoreTakeDamageMode(kTakeDamageAlways);
+	StoreTakeDamageMode(DAMAGE_YES);
 	if (m_flWait == 0.0f)
 		m_flWait = kDefaultButtonWait;
 	if (m_flLip == 0.0f)
@@ -376,7 +376,7 @@ void CRotButton::SpawnEntity()
 	if (m_flWait == 0.0f)
 		m_flWait = kDefaultButtonWait;
 	if (m_iHealth > 0)
-		StoreTakeDamageMode(kTakeDamageAlways);
+		StoreTakeDamageMode(DAMAGE_YES);
 	m_toggle_state = TS_AT_BOTTOM;
 	m_vecAngle1 = GetLocalAngles();
 	const Vector turn = m_vecMoveAng * m_flMoveDistance;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/contents.h"
 #include "engine/icvar.h"
 #include "engine/iengineserver.h"
 #include "engine/ifilesystem.h"
@@ -32,10 +33,8 @@ REGISTER_ENTITY_FACTORY(commentary_auto, CCommentaryAuto);
 namespace
 {
 constexpr const char *kSemaphoreName = "commentary_semaphore";
-constexpr int kUseBit = IN_USE;
-constexpr int kMovementButtons = 0x61E;   // jump, duck, forward, back, move left, move right
+constexpr int kMovementButtons = IN_JUMP | IN_DUCK | IN_FORWARD | IN_BACK | IN_MOVELEFT | IN_MOVERIGHT;
 constexpr float kSightDistance = 56755.84f;
-constexpr unsigned int kSightMask = 0x1 | 0x2 | 0x8 | 0x4000 | 0x2000000;
 
 bool g_bInCommentaryMode = false;
 bool g_bTracingVsCommentaryNodes = false;
@@ -405,7 +404,7 @@ CPointCommentaryNode *CCommentarySystem::FindNodeInSight()
 	const Vector end = start + player->AutoAimDirection(0.0f) * kSightDistance;
 	CTraceResult trace;
 	g_bTracingVsCommentaryNodes = true;
-	UTIL_TraceLineIgnore(start, end, kSightMask, player, 0, &trace);
+	UTIL_TraceLineIgnore(start, end, MASK_SOLID_BASE, player, 0, &trace);
 	g_bTracingVsCommentaryNodes = false;
 	return dynamic_cast<CPointCommentaryNode *>(trace.m_pEnt);
 }
@@ -429,11 +428,11 @@ void CCommentarySystem::BeforePlayerCommand()
 
 	const int pressed = (m_iLastButtons ^ command->buttons) & command->buttons;
 	m_iLastButtons = command->buttons;
-	if (!(command->buttons & kUseBit))
-		m_iSuppressedButtons &= ~kUseBit;
+	if (!(command->buttons & IN_USE))
+		m_iSuppressedButtons &= ~IN_USE;
 
 	CPointCommentaryNode *active = ActiveNode();
-	if (pressed & kUseBit)
+	if (pressed & IN_USE)
 	{
 		auto *current = dynamic_cast<CPointCommentaryNode *>(m_hCurrentNode.Get());
 		const bool activeLocked = active && (active->IsUnstoppable() || active->PreventsChangesWhileMoving());
@@ -445,14 +444,14 @@ void CCommentarySystem::BeforePlayerCommand()
 					active->StopIfPlaying();
 				current->ToggleByPlayer();
 			}
-			command->buttons &= ~kUseBit;
+			command->buttons &= ~IN_USE;
 			m_iSuppressedButtons |= pressed;
 		}
 		else if (active && active->ControlsView())
 		{
 			if (!activeLocked)
 				active->StopIfPlaying();
-			command->buttons &= ~kUseBit;
+			command->buttons &= ~IN_USE;
 			m_iSuppressedButtons |= pressed;
 		}
 	}

@@ -3,7 +3,10 @@
 #include <cmath>
 #include <cstddef>
 
+#include "engine/contents.h"
+#include "engine/icollideable.h"
 #include "engine/ivphysics.h"
+#include "game_shared/physics/breakpieces.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/entity/takedamageinfo.h"
 #include "server/core/level/entityfactory.h"
@@ -14,8 +17,10 @@
 #include "server/core/net/serverclass.h"
 #include "server/core/util/entityutils.h"
 #include "game_shared/sound/soundemittersystem.h"
+#include "server/mapents/buttons.h"
 #include "server/physics/physicshook.h"
 #include "server/physics/physicssolver.h"
+#include "server/physics/props.h"
 #include "tier0/dbg.h"
 #include "tier1/clamptoint.h"
 #include "tier1/mathlib.h"
@@ -27,14 +32,8 @@ REGISTER_ENTITY_FACTORY(func_door_rotating, CRotDoor);
 
 namespace
 {
-const int kSolidPassableFlag = 0x4;        // FSOLID_NOT_SOLID
-const int kSolidVolumeContents = 0x20;     // FSOLID_VOLUME_CONTENTS
 const int kEntityFlagUsePartition = 0x40000;
-const int kCollisionGroupDebrisProof = 4;  // does not collide with debris
 const int kCollisionGroupPassableDoor = 15; // does not collide with players
-const int kCapUseInRadius = 0x200;
-const int kContentsWater = 0x20;
-const int kTakeDamageEventsOnly = 1;
 const float kDoorSoundAttenuation = 0.8f;
 const float kPortalCloseDelay = 0.5f;
 const float kSolverSeconds = 4.0f;
@@ -270,7 +269,7 @@ void CBaseDoor::SpawnEntity()
 		if (m_spawnflags & SF_DOOR_PASSABLE)
 		{
 			AddEntityFlags(kEntityFlagUsePartition);
-			CollisionProp()->AddSolidFlags(kSolidPassableFlag);
+			CollisionProp()->AddSolidFlags(FSOLID_NOT_SOLID);
 		}
 		if (m_spawnflags & SF_DOOR_NONSOLID_TO_PLAYER)
 		{
@@ -283,7 +282,7 @@ void CBaseDoor::SpawnEntity()
 		}
 		else if (m_bIgnoreDebris)
 		{
-			SetCollisionGroupValue(kCollisionGroupDebrisProof);
+			SetCollisionGroupValue(COLLISION_GROUP_INTERACTIVE);
 		}
 	}
 
@@ -297,7 +296,7 @@ bool CBaseDoor::BuildPhysicsObject()
 		CreatePhysicsShadow(false, false);
 		return true;
 	}
-	CollisionProp()->AddSolidFlags(kSolidVolumeContents);
+	CollisionProp()->AddSolidFlags(FSOLID_VOLUME_CONTENTS);
 	OrSpawnFlags(SF_DOOR_SILENT);
 	CreateWaterVolume(this, CreatePhysicsShadow(false, false));
 	return true;
@@ -312,7 +311,7 @@ int CBaseDoor::GetCapabilityFlags()
 {
 	int flags = BaseClass::GetCapabilityFlags();
 	if (m_spawnflags & SF_DOOR_PUSE)
-		flags |= FCAP_IMPULSE_USE | kCapUseInRadius;
+		flags |= FCAP_IMPULSE_USE | FCAP_USE_IN_RADIUS;
 	return flags;
 }
 
@@ -623,7 +622,7 @@ void CBaseDoor::HandleBlocked(CBaseEntity *blocker)
 	if (m_flBlockDamage != 0.0f)
 	{
 		if (m_bForceClosed && blocker->m_MoveType == MOVETYPE_VPHYSICS &&
-			blocker->m_takedamage <= kTakeDamageEventsOnly)
+			blocker->m_takedamage <= DAMAGE_EVENTS_ONLY)
 		{
 			CreateEntityPhysicsSolver(this, blocker, true, kSolverSeconds);
 		}
@@ -758,7 +757,7 @@ void CRotDoor::SpawnEntity()
 
 bool CRotDoor::BuildPhysicsObject()
 {
-	if (!(CollisionProp()->SolidFlagBits() & kSolidPassableFlag))
+	if (!(CollisionProp()->SolidFlagBits() & FSOLID_NOT_SOLID))
 		CreatePhysicsShadow(false, false);
 	return true;
 }
@@ -801,6 +800,6 @@ IPhysicsFluidController *CreateWaterVolume(CBaseEntity *entity, IPhysicsObject *
 	fluid.viscosityFactor = 0.01f;
 	fluid.pGameData = entity;
 	fluid.useAerodynamics = false;
-	fluid.contents = kContentsWater;
+	fluid.contents = CONTENTS_WATER;
 	return g_pPhysicsEnvironment->CreateFluidController(shadow, fluid);
 }

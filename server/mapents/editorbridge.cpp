@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/contents.h"
 #include "engine/iengineserver.h"
 #include "engine/ivphysics.h"
 #include "server/ai_nav/ai_dynamiclink.h"
@@ -37,9 +38,6 @@
 
 namespace
 {
-constexpr unsigned int kGroundPlacementMask = 0x202400B;
-constexpr unsigned int kAirPlacementMask = 0x2400B;
-constexpr unsigned int kAimedUpdateMask = 0x600400B;
 constexpr float kPlacementTraceLength = 56755.84f;
 constexpr float kAimedUpdateLength = 16384.0f;
 constexpr int kPoseTextSize = 2048;
@@ -151,13 +149,13 @@ void CreateNodeUnderAim(CBasePlayer *player)
 	if (air)
 	{
 		target = NWCEdit::AirNodePlacementPoint(player);
-		UTIL_TraceLineIgnore(eye, target, kAirPlacementMask, player, COLLISION_GROUP_NONE, &trace);
+		UTIL_TraceLineIgnore(eye, target, MASK_NPCSOLID_BRUSHONLY, player, COLLISION_GROUP_NONE, &trace);
 		if (trace.m_flFraction < 1.0f)
 			return;
 	}
 	else
 	{
-		UTIL_TraceLineIgnore(eye, eye + forward * kPlacementTraceLength, kGroundPlacementMask, player,
+		UTIL_TraceLineIgnore(eye, eye + forward * kPlacementTraceLength, MASK_NPCSOLID, player,
 			COLLISION_GROUP_NONE, &trace);
 		if (trace.m_flFraction >= 1.0f)
 			return;
@@ -178,14 +176,14 @@ void CreateNodeUnderAim(CBasePlayer *player)
 	bool fits = true;
 	if (!air)
 	{
-		UTIL_SettleOnFloor(hull, kGroundPlacementMask);
+		UTIL_SettleOnFloor(hull, MASK_NPCSOLID);
 		CTraceFilterSimple filter(hull, COLLISION_GROUP_NONE);
 		fits = UTIL_CheckGroundUnderBox(hull, &filter, sv_stepsize.GetFloat());
 	}
 	const Vector position = hull->CurrentAbsOrigin();
 	if (fits)
 	{
-		UTIL_TraceHullIgnore(position, position + Vector(0.0f, 0.0f, 1.0f), mins, maxs, kGroundPlacementMask, hull,
+		UTIL_TraceHullIgnore(position, position + Vector(0.0f, 0.0f, 1.0f), mins, maxs, MASK_NPCSOLID, hull,
 			COLLISION_GROUP_NONE, &trace);
 		fits = !trace.m_bStartSolid && trace.m_flFraction >= 1.0f;
 	}
@@ -388,7 +386,7 @@ void UpdateEntityCommand()
 	Vector eye, forward;
 	EyeAndForward(player, eye, forward);
 	CTraceResult trace;
-	UTIL_TraceLineIgnore(eye, eye + forward * kAimedUpdateLength, kAimedUpdateMask, player, COLLISION_GROUP_NONE,
+	UTIL_TraceLineIgnore(eye, eye + forward * kAimedUpdateLength, MASK_SHOT_HULL, player, COLLISION_GROUP_NONE,
 		&trace);
 	if ((trace.m_flFraction < 1.0f || trace.m_bStartSolid) && trace.m_pEnt && trace.m_pEnt->EntityIndex() != 0)
 		NWCEdit::UpdateEntityPosition(trace.m_pEnt);

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/contents.h"
 #include "engine/edict.h"
 #include "engine/ienginetrace.h"
+#include "game_shared/movement/gamemovement.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/gameinterface.h"
 #include "server/core/level/entityfactory.h"
@@ -59,10 +61,6 @@ END_DATADESC()
 
 namespace
 {
-// The contents a player stands in (solid, window, grate, movable, monster
-// clip and player clip), and the collision group of player movement.
-constexpr unsigned int kLadderTraceMask = 0x1400B;
-constexpr int kPlayerMovementGroup = 8;
 // How far above a mount point the lift starts.
 constexpr float kMountLift = 4.0f;
 // Dismount points serve a ladder within this distance of a search point,
@@ -78,7 +76,7 @@ const Vector kDismountMaxs(16.0f, 16.0f, 8.0f);
 void TraceLadderHull(const Vector &start, const Vector &end, const Vector &mins, const Vector &maxs,
 	CTraceResult &trace)
 {
-	UTIL_TraceHullIgnore(start, end, mins, maxs, kLadderTraceMask, nullptr, kPlayerMovementGroup, &trace);
+	UTIL_TraceHullIgnore(start, end, mins, maxs, MASK_PLAYERSOLID_BRUSHONLY, nullptr, COLLISION_GROUP_PLAYER_MOVEMENT, &trace);
 }
 
 // Reports a mount point whose player hull starts in solid.

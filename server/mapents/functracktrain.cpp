@@ -9,6 +9,7 @@
 #include "engine/ivphysics.h"
 #include "game_shared/soundvocabulary.h"
 #include "game_shared/util/recipientfilter.h"
+#include "server/animation/baseanimating.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/entity/takedamageinfo.h"
 #include "server/core/level/entityfactory.h"
@@ -45,7 +46,6 @@ constexpr float kRiderLiftCap = 50.0f;
 constexpr float kTrainSolverSeconds = 4.0f;
 constexpr float kNearestPathRadius = 1024.0f;
 constexpr float kDefaultFrontLength = 100.0f;
-constexpr int kFlagNpc = 0x2000;
 // A step reaching a node whose speed changes the train's runs the next step
 // inside it; past this depth (nodes at one point with changing speeds) the
 // next step waits for the next tick instead of recursing.
@@ -437,7 +437,7 @@ void CFuncTrackTrain::NearestPath()
 	for (CBaseEntity *entity = gEntList.FindEntityInSphere(nullptr, origin, kNearestPathRadius); entity;
 		entity = gEntList.FindEntityInSphere(entity, origin, kNearestPathRadius))
 	{
-		if ((entity->m_fFlags & (FL_CLIENT | kFlagNpc)) || !entity->ClassnameMatches("path_track"))
+		if ((entity->m_fFlags & (FL_CLIENT | FL_NPC)) || !entity->ClassnameMatches("path_track"))
 			continue;
 		CPathTrack *node = dynamic_cast<CPathTrack *>(entity);
 		const float distance = (origin - entity->CurrentAbsOrigin()).Length();

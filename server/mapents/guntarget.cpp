@@ -3,9 +3,11 @@
 #include "engine/icollideable.h"
 #include "game_shared/entity/movekinds.h"
 #include "game_shared/entity/takedamageinfo.h"
+#include "server/animation/baseanimating.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
+#include "server/physics/props.h"
 
 REGISTER_ENTITY_FACTORY(func_guntarget, CGunTarget);
 
@@ -25,9 +27,6 @@ namespace
 {
 constexpr float kDefaultSpeed = 100.0f;
 constexpr float kStartDelay = 0.3f;
-constexpr int kFlagCountsAsNpc = 0x2000;
-constexpr uint8 kTakeDamageNo = 0;
-constexpr uint8 kTakeDamageYes = 2;
 } // namespace
 
 void CGunTarget::SpawnEntity()
@@ -37,8 +36,8 @@ void CGunTarget::SpawnEntity()
 	AssignModel(m_ModelName);
 	if (m_flSpeed == 0.0f)
 		m_flSpeed = kDefaultSpeed;
-	StoreTakeDamageMode(kTakeDamageNo);
-	AddEntityFlags(kFlagCountsAsNpc);
+	StoreTakeDamageMode(DAMAGE_NO);
+	AddEntityFlags(FL_NPC);
 	m_on = false;
 	m_iMaxHealth = m_iHealth;
 	if (m_spawnflags & SF_GUNTARGET_START_ON)
@@ -69,7 +68,7 @@ void CGunTarget::ActivateOnLevelStart()
 
 void CGunTarget::Start()
 {
-	StoreTakeDamageMode(kTakeDamageYes);
+	StoreTakeDamageMode(DAMAGE_YES);
 	AddEntityFlags(FL_AIMTARGET);
 	m_on = true;
 	m_hTargetEnt = FindMyTarget();
@@ -116,7 +115,7 @@ void CGunTarget::Stop()
 {
 	SetAbsoluteVelocity(Vector(0.0f, 0.0f, 0.0f));
 	ScheduleMoveDone(-1.0f);
-	StoreTakeDamageMode(kTakeDamageNo);
+	StoreTakeDamageMode(DAMAGE_NO);
 	m_on = false;
 }
 
@@ -141,7 +140,7 @@ void CGunTarget::InputToggle(inputdata_t &data)
 int CGunTarget::ApplyDamage(const CTakeDamageInfo &info)
 {
 	// A stopped target takes no damage (take-damage mode 0).
-	if (m_takedamage == kTakeDamageNo || m_iHealth <= 0)
+	if (m_takedamage == DAMAGE_NO || m_iHealth <= 0)
 		return 0;
 	SubtractHealth(info.GetDamage());
 	if (m_iHealth >= 1)

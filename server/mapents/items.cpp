@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include "engine/contents.h"
 #include "engine/ivphysics.h"
 #include "game_shared/textparsing.h"
 #include "game_shared/util/tracefilter.h"
@@ -11,6 +12,7 @@
 #include "server/core/util/editorbridge.h"
 #include "server/core/util/entityutils.h"
 #include "server/physics/iservervehicle.h"
+#include "server/player/basecombatweapon.h"
 #include "server/player/baseplayer.h"
 #include "server/game/gamerules.h"
 #include "tier0/dbg.h"
@@ -31,18 +33,15 @@ END_DATADESC()
 
 namespace
 {
-constexpr int kCollisionGroupWeapon = 11;
 // The engine flags an item carries, and the one that keeps a player from
 // taking items.
 constexpr int kItemEngineFlags = EFL_DONTBLOCKLOS | 0x00200000;
-constexpr int kEngineFlagNoItemTouch = 0x20000000;
 constexpr float kTriggerBloat = 24.0f;
 constexpr float kCarriedTriggerBloat = 48.0f;
 constexpr int kRespawnReuse = 5;
 constexpr int kEventStartTouchingWater = 0;
 constexpr int kTypeBattery = 44;
 constexpr int kTypeSuit = 45;
-constexpr unsigned int kReachMask = 0x200400Bu;
 } // namespace
 
 bool CWorldItem::ApplyKeyValue(const char *key, const char *value)
@@ -91,7 +90,7 @@ bool UTIL_ItemReachableByPlayer(CBaseEntity *item, CBasePlayer *player)
 		object->GetPosition(&centre, nullptr);
 	CTraceFilterSkipTwoEntities filter(item, player, COLLISION_GROUP_NONE);
 	CTraceResult trace;
-	UTIL_TraceLineFilter(centre, player->GetEyePoint(), kReachMask, &filter, &trace);
+	UTIL_TraceLineFilter(centre, player->GetEyePoint(), MASK_SOLID_BASE, &filter, &trace);
 	return trace.m_flFraction == 1.0f;
 }
 
@@ -105,7 +104,7 @@ void CItem::SpawnEntity()
 	SetMoveKind(MOVETYPE_FLYGRAVITY);
 	CollisionProp()->SetSolidKind(SOLID_BBOX);
 	AddEngineFlags(kItemEngineFlags);
-	SetCollisionGroupValue(kCollisionGroupWeapon);
+	SetCollisionGroupValue(COLLISION_GROUP_WEAPON);
 	CollisionProp()->SetTriggerBloat(true, kTriggerBloat);
 	SetTouch(static_cast<ENTITYFUNCPTR>(&CItem::ItemTouch));
 	if (!SetUpPhysics())
@@ -122,7 +121,7 @@ bool CItem::SetUpPhysics()
 		return true;
 	CollisionProp()->SetSolidKind(SOLID_BBOX);
 	CollisionProp()->SetSolidFlagBits(solidFlags);
-	if (UTIL_SettleOnFloor(this, kReachMask) == 0)
+	if (UTIL_SettleOnFloor(this, MASK_SOLID_BASE) == 0)
 	{
 		const Vector &origin = CurrentAbsOrigin();
 		Warning("Item %s fell out of level at %f,%f,%f\n", GetClassname(), origin.x, origin.y, origin.z);
@@ -175,7 +174,7 @@ void CItem::ItemTouch(CBaseEntity *other)
 	if (other && other->GetVehicleInterface())
 		other = other->GetVehicleInterface()->PassengerInRole(0);
 	CBasePlayer *player = ToBasePlayer(other);
-	if (!player || (player->GetEngineFlags() & kEngineFlagNoItemTouch))
+	if (!player || (player->GetEngineFlags() & EFL_NO_WEAPON_PICKUP))
 		return;
 	if (g_pGameRules && !g_pGameRules->CanPlayerHaveItem(player, this))
 		return;
@@ -207,7 +206,7 @@ CBaseEntity *CItem::RespawnCopy()
 		SetAbsoluteOrigin(g_pGameRules->ItemRespawnOrigin(this));
 		SetAbsoluteAngles(g_pGameRules->ItemRespawnAngles(this));
 	}
-	UTIL_SettleOnFloor(this, kReachMask);
+	UTIL_SettleOnFloor(this, MASK_SOLID_BASE);
 	RemoveDecals();
 	SetThinkContext(static_cast<BASEPTR>(&CItem::Materialize), 0.0f, nullptr);
 	ScheduleThink(gpGlobals->m_flCurTime + (g_pGameRules ? g_pGameRules->ItemRespawnTime(this) : 0.0f));

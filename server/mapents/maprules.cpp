@@ -4,6 +4,7 @@
 #include "engine/edict.h"
 #include "engine/icollideable.h"
 #include "engine/ienginetrace.h"
+#include "game_shared/entity/movekinds.h"
 #include "server/ai_nav/ai_hull.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
@@ -70,12 +71,6 @@ BEGIN_DATADESC(CGamePlayerEquip)
 	DEFINE_ARRAY(m_weaponNames, FIELD_STRING, MAX_EQUIP),
 	DEFINE_ARRAY(m_weaponCount, FIELD_INTEGER, MAX_EQUIP),
 END_DATADESC()
-
-namespace
-{
-// The player's ducking flag.
-constexpr int kDuckingFlag = 0x2;
-} // namespace
 
 // ---------------------------------------------------------------------------
 // Bases
@@ -228,7 +223,7 @@ bool CGamePlayerZone::IsPlayerInZone(CBaseEntity *player)
 {
 	if (!CollidesWithGroup(0, MASK_ALL) || !enginetrace)
 		return false;
-	const int hull = (player->m_fFlags & kDuckingFlag) ? SMALL_CENTERED_HULL : HUMAN_HULL;
+	const int hull = (player->m_fFlags & FL_DUCKING) ? SMALL_CENTERED_HULL : HUMAN_HULL;
 	const Vector &origin = player->CurrentAbsOrigin();
 	CTraceRay ray;
 	ray.InitBox(origin, origin, AI_HullMins(hull), AI_HullMaxs(hull));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/icollideable.h"
 #include "engine/ivphysics.h"
 #include "game_shared/soundvocabulary.h"
 #include "server/core/engineinterfaces.h"
@@ -24,8 +25,6 @@ constexpr float kStopSoundDelay = 0.1f;
 // A use moves the mover to its place in this long, whatever the speed.
 constexpr float kUseMoveTime = 0.1f;
 constexpr float kArrivedDistance = 0.001f;
-constexpr int kCrushDamage = 1;
-constexpr int kSolidVolumeContents = 0x20;
 
 MoverSound BodySound()
 {
@@ -77,7 +76,7 @@ void CFuncMoveLinear::SpawnEntity()
 	PrecacheAssets();
 	CollisionProp()->SetSolidKind(SOLID_VPHYSICS);
 	if (IsWater())
-		CollisionProp()->AddSolidFlags(kSolidVolumeContents);
+		CollisionProp()->AddSolidFlags(FSOLID_VOLUME_CONTENTS);
 	else if (m_spawnflags & SF_MOVELINEAR_NOTSOLID)
 		CollisionProp()->AddSolidFlags(FSOLID_NOT_SOLID);
 	BuildPhysicsObject();
@@ -96,7 +95,7 @@ bool CFuncMoveLinear::BuildPhysicsObject()
 {
 	if (IsWater())
 	{
-		CollisionProp()->AddSolidFlags(kSolidVolumeContents);
+		CollisionProp()->AddSolidFlags(FSOLID_VOLUME_CONTENTS);
 		m_pFluidController = CreateWaterVolume(this, CreatePhysicsShadow(false, false));
 	}
 	else if (!(CollisionProp()->SolidFlagBits() & FSOLID_NOT_SOLID))
@@ -201,7 +200,7 @@ void CFuncMoveLinear::ReceiveUse(CBaseEntity *, CBaseEntity *, int useType, floa
 void CFuncMoveLinear::HandleBlocked(CBaseEntity *blocker)
 {
 	if (m_flBlockDamage != 0.0f && blocker)
-		blocker->TakeDamage(CTakeDamageInfo(this, this, m_flBlockDamage, kCrushDamage));
+		blocker->TakeDamage(CTakeDamageInfo(this, this, m_flBlockDamage, DMG_CRUSH));
 }
 
 int CFuncMoveLinear::DrawDebugText()

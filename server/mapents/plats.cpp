@@ -34,7 +34,6 @@ constexpr float kMinimumTurnTime = 0.1f;
 constexpr float kTriggerInset = 25.0f;
 constexpr float kTriggerAbove = 8.0f;
 constexpr float kNarrowAxis = 50.0f;
-constexpr int kDamageCrush = 0x1;
 // Corners reached at once (wait 0 on coincident or teleport corners) chain
 // their moves inside one call; past this many the next one waits a tick, so
 // a loop of such corners cannot recurse without end.
@@ -266,7 +265,7 @@ void CFuncPlat::HandleBlocked(CBaseEntity *blocker)
 	if (!blocker)
 		return;
 	DevMsg(2, "%s Blocked by %s\n", GetClassname(), blocker->GetClassname());
-	blocker->TakeDamage(CTakeDamageInfo(this, this, 1.0f, kDamageCrush));
+	blocker->TakeDamage(CTakeDamageInfo(this, this, 1.0f, DMG_CRUSH));
 	if (m_toggle_state == TS_GOING_UP)
 		GoDown();
 	else if (m_toggle_state == TS_GOING_DOWN)
@@ -612,7 +611,7 @@ void CFuncTrain::HandleBlocked(CBaseEntity *blocker)
 	if (!blocker || gpGlobals->m_flCurTime < m_flNextBlockTime)
 		return;
 	m_flNextBlockTime = gpGlobals->m_flCurTime + kBlockInterval;
-	blocker->TakeDamage(CTakeDamageInfo(this, this, m_flBlockDamage, kDamageCrush));
+	blocker->TakeDamage(CTakeDamageInfo(this, this, m_flBlockDamage, DMG_CRUSH));
 }
 
 void CFuncTrain::InputToggle(inputdata_t &)

@@ -15,7 +15,7 @@ REGISTER_ENTITY_FACTORY(info_teleport_destination, CPointEntity);
 namespace
 {
 // The contents an eye-to-eye line is stopped by.
-constexpr unsigned int kEyesCanSeeMask = 0x40B1;
+constexpr unsigned int kEyesCanSeeMask = MASK_BLOCKLOS | CONTENTS_WATER | CONTENTS_SLIME;
 } // namespace
 
 BEGIN_DATADESC(CBaseDMStart)

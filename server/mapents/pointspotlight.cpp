@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/contents.h"
+#include "game_shared/entity/movekinds.h"
 #include "game_shared/util/traces.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
@@ -24,13 +26,10 @@ constexpr float kSpotlightDefaultWidth = 10.0f;
 constexpr int kSpotlightHaloScale = 60;
 constexpr int kSpotlightBeamFlags = 640;
 constexpr int kSpotlightBeamAlpha = 64;
-constexpr unsigned int kSpotlightTraceMask = 0x2400B;
 constexpr float kSpotlightIdleInterval = 0.1f;
 // The end closes a tenth of a second's worth of the gap, at most this fast.
 constexpr float kSpotlightMaxEndSpeed = 200.0f;
 constexpr int kSpotlightParentChangedEvent = 2;
-constexpr int kSpotlightMoveNone = 0;
-constexpr int kSpotlightMoveFly = 4;
 } // namespace
 
 BEGIN_DATADESC(CPointSpotlight)
@@ -78,7 +77,7 @@ void CPointSpotlight::SpawnEntity()
 	PrecacheAssets();
 	UTIL_SetEntitySize(this, Vector(0, 0, 0), Vector(0, 0, 0));
 	CollisionProp()->AddSolidFlags(FSOLID_NOT_SOLID);
-	SetMoveKind(kSpotlightMoveNone);
+	SetMoveKind(MOVETYPE_NONE);
 	m_bEfficientSpotlight = true;
 
 	if (m_flSpotlightMaxLength <= 0.0f)
@@ -131,7 +130,7 @@ void CPointSpotlight::HandleEntityEvent(int event, int data)
 	{
 		m_bEfficientSpotlight = false;
 		if (CSpotlightEnd *end = End())
-			end->SetMoveKind(kSpotlightMoveFly);
+			end->SetMoveKind(MOVETYPE_FLY);
 		SetThinkContext(static_cast<BASEPTR>(&CPointSpotlight::SpotlightThink), 0.0f, nullptr);
 		ScheduleThink(gpGlobals->m_flCurTime + kSpotlightIdleInterval);
 	}
@@ -162,7 +161,7 @@ Vector CPointSpotlight::TraceAlongFacing(float reach)
 	AnglesToVectors(angles, &m_vSpotlightDir, nullptr, nullptr);
 	const Vector origin = CurrentAbsOrigin();
 	CTraceResult trace;
-	UTIL_TraceLineIgnore(origin, origin + m_vSpotlightDir * reach, kSpotlightTraceMask, this, 0, &trace);
+	UTIL_TraceLineIgnore(origin, origin + m_vSpotlightDir * reach, MASK_NPCSOLID_BRUSHONLY, this, 0, &trace);
 	return trace.m_vecEnd;
 }
 
@@ -215,7 +214,7 @@ void CPointSpotlight::CreateAndPlaceBeam()
 	const float length = VectorNormalize(toEnd);
 	end->m_vSpotlightDir = toEnd;
 	m_flSpotlightCurLength = length;
-	end->SetMoveKind(kSpotlightMoveNone);
+	end->SetMoveKind(MOVETYPE_NONE);
 	UpdateRender();
 }
 

@@ -4,12 +4,14 @@
 #include "game_shared/util/recipientfilter.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/entity/takedamageinfo.h"
+#include "server/core/entity/baseentity.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
 #include "game_shared/sound/soundenvelope.h"
 #include "server/mapents/moversound.h"
 #include "server/mapents/pathtrack.h"
+#include "server/physics/props.h"
 #include "vstdlib/random.h"
 
 REGISTER_ENTITY_FACTORY(func_tanktrain, CFuncTankTrain);
@@ -18,11 +20,6 @@ REGISTER_ENTITY_FACTORY(tanktrain_aitarget, CTankTargetChange);
 
 namespace
 {
-// Take-damage modes: none, and damage that lowers health (mode 1 would
-// only report hits, and the train could never die).
-constexpr uint8 kTakeDamageNone = 0;
-constexpr uint8 kTakeDamageAllowed = 2;
-constexpr uint8 kLifeDead = 2;
 constexpr float kDriveInterval = 0.5f;
 constexpr float kIdleInterval = 1.0f;
 constexpr float kTreadAttenuation = 0.4f;
@@ -62,7 +59,7 @@ END_DATADESC()
 void CFuncTankTrain::SpawnEntity()
 {
 	// Damage is allowed (and health lowered): a tank train can be killed.
-	StoreTakeDamageMode(kTakeDamageAllowed);
+	StoreTakeDamageMode(DAMAGE_YES);
 	BaseClass::SpawnEntity();
 }
 
@@ -75,11 +72,11 @@ int CFuncTankTrain::ApplyDamage(const CTakeDamageInfo &info)
 
 void CFuncTankTrain::HandleKilled(const CTakeDamageInfo &info)
 {
-	StoreTakeDamageMode(kTakeDamageNone);
-	if (m_lifeState != kLifeDead)
+	StoreTakeDamageMode(DAMAGE_NO);
+	if (m_lifeState != LIFE_DEAD)
 	{
 		LifeStateChangedAt(&m_lifeState);
-		m_lifeState = kLifeDead;
+		m_lifeState = LIFE_DEAD;
 	}
 	m_OnDeath.FireWithoutValue(info.AttackerEntity(), this);
 }

@@ -22,12 +22,9 @@ static const float kCeilingClearance = 15.0f;
 static const float kMaxTargetRise = 500.0f;
 // The shortest rise to the apex, in seconds.
 static const float kMinRiseTime = 0.1f;
-// What blocks a throw's path, and a look.
-static const unsigned int kThrowStartMask = 0x0200400B;
-static const unsigned int kThrowEndMask = 0x400B;
-static const unsigned int kTossStartMask = 0x02004003;
-static const unsigned int kTossEndMask = 0x4003;
-static const unsigned int kSightMask = 0x4081;
+// What blocks a toss's path.
+static const unsigned int kTossStartMask = CONTENTS_SOLID | CONTENTS_WINDOW | CONTENTS_MOVEABLE | CONTENTS_MONSTER;
+static const unsigned int kTossEndMask = CONTENTS_SOLID | CONTENTS_WINDOW | CONTENTS_MOVEABLE;
 static const int kSightTries = 5;
 
 extern ConVar r_visualizetraces;
@@ -129,7 +126,7 @@ Vector ThrowVelocity(CBaseEntity *thrower, const Vector &start, const Vector &ta
 	const float half = time * 0.5f;
 	apex.z += 0.5f * gravity * half * half;
 
-	if (!FlightIsClear(thrower, start, target, apex, kThrowStartMask, kThrowEndMask, hullMins, hullMaxs))
+	if (!FlightIsClear(thrower, start, target, apex, MASK_SOLID_BASE, MASK_SOLID_BRUSHONLY, hullMins, hullMaxs))
 		return none;
 	return velocity;
 }
@@ -154,7 +151,7 @@ bool BoxVisibleFrom(CBaseEntity *looker, CBaseEntity *target, Vector *visiblePoi
 		for (int axis = 0; axis < 3; ++axis)
 			point[axis] = origin[axis] + RandomFloat(mins[axis] + margin, maxs[axis] - margin);
 		CTraceResult trace;
-		UTIL_TraceLineIgnore(eye, point, kSightMask, looker, 0, &trace);
+		UTIL_TraceLineIgnore(eye, point, MASK_BLOCKLOS, looker, 0, &trace);
 		if (r_visualizetraces.GetInt() != 0)
 			DebugDraw::Line(eye, trace.m_vecEnd, 255, 0, 0, true, -1.0f);
 		if (trace.m_flFraction == 1.0f)

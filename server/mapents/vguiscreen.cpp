@@ -7,6 +7,7 @@
 #include "engine/icollideable.h"
 #include "engine/inetworkstringtable.h"
 #include "game_shared/save/saverestore.h"
+#include "server/core/entity/baseentity.h"
 #include "server/core/levellifecycle.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/io/entityoutput.h"
@@ -50,8 +51,6 @@ END_DATADESC()
 namespace
 {
 PrecacheRegistration s_ScreenPrecache(PrecacheClassByName, "vgui_screen");
-
-const int kNotTarget = 0x8000;
 } // namespace
 
 CVGuiScreen::CVGuiScreen()
@@ -107,7 +106,7 @@ void CVGuiScreen::SpawnEntity()
 	SetActualSize(m_flWidth, m_flHeight);
 	SetScreenFlags(VGUI_SCREEN_ACTIVE);
 	StoreTakeDamageMode(0);
-	m_fFlags |= kNotTarget;
+	m_fFlags |= FL_NOTARGET;
 }
 
 void CVGuiScreen::PrecacheAssets()

@@ -1,6 +1,8 @@
 #include "server/mapents/waterbullet.h"
 
+#include "engine/contents.h"
 #include "game_shared/entity/movekinds.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "game_shared/util/tracefilter.h"
 #include "game_shared/util/traces.h"
 #include "server/core/engineinterfaces.h"
@@ -31,8 +33,6 @@ namespace
 const char *const kBulletModel = "models/weapons/w_bullet.mdl";
 constexpr float kBulletSpeed = 1500.0f;
 constexpr float kThinkInterval = 0.05f;
-constexpr unsigned int kImpactMask = 0x4600400Bu;
-constexpr int kDamageBullet = 0x2;
 } // namespace
 
 CServerClassRecord *CWaterBullet::GetNetworkClass()
@@ -81,7 +81,7 @@ void CWaterBullet::Touch(CBaseEntity *other)
 	const Vector origin = CurrentAbsOrigin();
 	CTraceFilterSimple filter(nullptr, COLLISION_GROUP_NONE);
 	CTraceResult trace;
-	UTIL_TraceLineFilter(origin - direction * 8.0f, origin + direction * speed, kImpactMask, &filter, &trace);
-	UTIL_ApplyImpactAtTrace(trace, kDamageBullet, nullptr);
+	UTIL_TraceLineFilter(origin - direction * 8.0f, origin + direction * speed, MASK_SHOT_GRATE, &filter, &trace);
+	UTIL_ApplyImpactAtTrace(trace, DMG_BULLET, nullptr);
 	UTIL_RemoveEntity(this);
 }

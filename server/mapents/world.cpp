@@ -24,12 +24,14 @@
 #include "server/core/util/entityutils.h"
 #include "game_shared/util/decalemitter.h"
 #include "game_shared/sound/soundemittersystem.h"
+#include "server/effects/envmessage.h"
 #include "server/effects/soundent.h"
 #include "server/effects/tempentity.h"
 #include "server/effects/tempentssystem.h"
 #include "server/game/gameclient.h"
 #include "server/game/gamerules.h"
 #include "server/game/multiplayrules.h"
+#include "server/mapents/brushes.h"
 #include "server/player/baseplayer.h"
 #include "server/player/precacheregistration.h"
 #include "server/player/weaponeffects.h"
@@ -51,16 +53,12 @@ namespace
 {
 CWorld *g_pCurrentWorld = nullptr;
 
-// m_fFlags: a world brush, which never moves or goes.
-constexpr int kWorldBrushFlag = 0x1000000;
 constexpr int kWorldModelIndex = 1;
 constexpr char kGameRulesClass[] = "CZYRGameRules";
 // The light style the level's switchable lights start dark in.
 constexpr int kDarkLightStyle = 63;
 // The chapter title shows once, a second after the level starts.
 constexpr float kChapterTitleDelay = 1.0f;
-// The message entity's spawn flag: play once.
-constexpr int kMessageOnce = 1;
 
 const char *const kDefaultLightStyles[] = {
 	"m",
@@ -268,7 +266,7 @@ void CWorld::SpawnEntity()
 	const EngineModel *model = modelinfo ? modelinfo->GetModel(kWorldModelIndex) : nullptr;
 	m_ModelName = model ? MakePooledString(modelinfo->GetModelName(model)) : nullptr;
 	RefreshTransmitState();
-	AddEntityFlags(kWorldBrushFlag);
+	AddEntityFlags(FL_WORLDBRUSH);
 	g_EntityEventQueue.Clear();
 	PrecacheAssets();
 }
@@ -334,7 +332,7 @@ void CWorld::PrecacheAssets()
 		{
 			message->ApplyKeyValue("message", m_iszChapterTitle);
 			m_iszChapterTitle = nullptr;
-			message->OrSpawnFlags(kMessageOnce);
+			message->OrSpawnFlags(SF_MESSAGE_ONCE);
 			message->SetThinkContext(&CBaseEntity::SUB_CallUseToggle, 0.0f, nullptr);
 			message->ScheduleThink(gpGlobals->m_flCurTime + kChapterTitleDelay);
 		}

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <strings.h>
 
+#include "engine/contents.h"
 #include "engine/iphysicssurfaceprops.h"
+#include "game_shared/animation/playeractivities.h"
 #include "game_shared/gamestringpool.h"
 #include "game_shared/save/saverestore.h"
 #include "game_shared/sound/soundenvelope.h"
@@ -40,20 +42,11 @@ ConVar g_debug_npc_vehicle_roles("g_debug_npc_vehicle_roles", "0", 0);
 
 namespace
 {
-const unsigned int kMaskPlayerSolid = 0x201400B;
-const unsigned int kMaskPlayerSolidWater = 0x201403B;
-const int kButtonUse = 0x20;
-const int kButtonAttack = 0x1;
-const int kButtonForward = 0x8;
-const int kButtonBack = 0x10;
-const int kButtonLeft = 0x200;
-const int kButtonRight = 0x400;
-const int kButtonAttack2 = 0x800;
+const unsigned int kMaskPlayerSolidWater = MASK_PLAYERSOLID | CONTENTS_WATER | CONTENTS_SLIME;
 // A saved passenger list longer than this is cut (a seat is one key of the
 // model's text; no model has anywhere near as many).
 const int32 kMaxSavedPassengers = 4096;
 const int kHideHudVehicleCrosshair = 0x100;
-const int kActivityIdle = 1;
 const float kLoopFade = 0.25f;
 const float kSoundAttenuation = 0.8f;
 
@@ -230,7 +223,7 @@ void CBaseServerVehicle::RunMove(CBasePlayer *player, CMoveRecord *record)
 	// The ground under the driver tells the surface triggers.
 	const Vector start = player->CurrentAbsOrigin();
 	CTraceResult trace;
-	UTIL_TraceLineIgnore(start, start - Vector(0, 0, 256), kMaskPlayerSolid, m_pVehicle, 0, &trace);
+	UTIL_TraceLineIgnore(start, start - Vector(0, 0, 256), MASK_PLAYERSOLID, m_pVehicle, 0, &trace);
 	const char material = g_pSurfaceProps && trace.m_flFraction < 1.0f
 		? static_cast<char>(g_pSurfaceProps->GetGameMaterial(trace.m_Surface.m_nSurfaceProps))
 		: 0;
@@ -250,7 +243,7 @@ void CBaseServerVehicle::PassengerPostFrame(CBasePlayer *player)
 	if (!m_pDrivableVehicle || !player)
 		return;
 	m_pDrivableVehicle->DriverPostFrame(player);
-	if ((player->m_afButtonPressed & kButtonUse) && m_pDrivableVehicle->MayExit(player))
+	if ((player->m_afButtonPressed & IN_USE) && m_pDrivableVehicle->MayExit(player))
 	{
 		if (!TryExit(player))
 			player->RefuseExitHook();
@@ -614,49 +607,49 @@ void CBaseServerVehicle::RestorePassengers()
 
 void CBaseServerVehicle::NPCThrottleCentre()
 {
-	m_nNPCButtons &= ~(IN_JUMP | kButtonForward | kButtonBack);
+	m_nNPCButtons &= ~(IN_JUMP | IN_FORWARD | IN_BACK);
 }
 
 void CBaseServerVehicle::NPCThrottleReverse()
 {
-	m_nNPCButtons = (m_nNPCButtons & ~(IN_JUMP | kButtonForward)) | kButtonBack;
+	m_nNPCButtons = (m_nNPCButtons & ~(IN_JUMP | IN_FORWARD)) | IN_BACK;
 }
 
 void CBaseServerVehicle::NPCThrottleForward()
 {
-	m_nNPCButtons = (m_nNPCButtons & ~(IN_JUMP | kButtonBack)) | kButtonForward;
+	m_nNPCButtons = (m_nNPCButtons & ~(IN_JUMP | IN_BACK)) | IN_FORWARD;
 }
 
 void CBaseServerVehicle::NPCBrake()
 {
-	m_nNPCButtons = (m_nNPCButtons & ~(kButtonForward | kButtonBack)) | IN_JUMP;
+	m_nNPCButtons = (m_nNPCButtons & ~(IN_FORWARD | IN_BACK)) | IN_JUMP;
 }
 
 void CBaseServerVehicle::NPCTurnLeft(float degrees)
 {
 	m_flTurnDegrees = -degrees;
-	m_nNPCButtons = (m_nNPCButtons & ~kButtonRight) | kButtonLeft;
+	m_nNPCButtons = (m_nNPCButtons & ~IN_MOVERIGHT) | IN_MOVELEFT;
 }
 
 void CBaseServerVehicle::NPCTurnRight(float degrees)
 {
 	m_flTurnDegrees = degrees;
-	m_nNPCButtons = (m_nNPCButtons & ~kButtonLeft) | kButtonRight;
+	m_nNPCButtons = (m_nNPCButtons & ~IN_MOVELEFT) | IN_MOVERIGHT;
 }
 
 void CBaseServerVehicle::NPCTurnCentre()
 {
-	m_nNPCButtons &= ~(kButtonLeft | kButtonRight);
+	m_nNPCButtons &= ~(IN_MOVELEFT | IN_MOVERIGHT);
 }
 
 void CBaseServerVehicle::NPCFirePrimary()
 {
-	m_nNPCButtons |= kButtonAttack;
+	m_nNPCButtons |= IN_ATTACK;
 }
 
 void CBaseServerVehicle::NPCFireSecondary()
 {
-	m_nNPCButtons |= kButtonAttack2;
+	m_nNPCButtons |= IN_ATTACK2;
 }
 
 void CBaseServerVehicle::PrimaryWeaponRange(float *minimum, float *maximum)
@@ -847,7 +840,7 @@ int CBaseServerVehicle::ChooseExitSequence(Vector *eyeEndPoint, bool *allBlocked
 		{
 			if (attempt == 1)
 				start = lowered;
-			HullTrace(start, start, kMaskPlayerSolid, nullptr, &trace);
+			HullTrace(start, start, MASK_PLAYERSOLID, nullptr, &trace);
 			if (trace.m_bStartSolid || trace.m_bAllSolid)
 				continue;
 			HullTrace(start, end, kMaskPlayerSolidWater, nullptr, &trace);
@@ -866,7 +859,7 @@ int CBaseServerVehicle::ChooseExitSequence(Vector *eyeEndPoint, bool *allBlocked
 		}
 		const Vector ground = start + (end - start) * trace.m_flFraction;
 		CTraceResult sight;
-		UTIL_TraceLineIgnore(eye, ground, kMaskPlayerSolid, m_pVehicle, 0, &sight);
+		UTIL_TraceLineIgnore(eye, ground, MASK_PLAYERSOLID, m_pVehicle, 0, &sight);
 		if (sight.m_flFraction < 1.0f)
 		{
 			if (debug)
@@ -905,7 +898,7 @@ bool CBaseServerVehicle::CheckExitSide(float yawOffset, float distance, Vector *
 	const Vector start = m_pVehicle->CurrentAbsOrigin() + Vector(0, 0, 12);
 	*point = start - right * distance;
 	CTraceResult trace;
-	HullTrace(start, *point, kMaskPlayerSolid, m_pVehicle, &trace);
+	HullTrace(start, *point, MASK_PLAYERSOLID, m_pVehicle, &trace);
 	return trace.m_flFraction >= 1.0f;
 }
 
@@ -921,7 +914,7 @@ bool CBaseServerVehicle::FindExitPoint(int role, Vector *origin, QAngle *angles)
 		QAngle exitAngles;
 		if (AttachmentAt(animating, animating->FindAttachmentByName("vehicle_driver_exit"), exitOrigin, exitAngles))
 		{
-			HullTrace(exitOrigin + Vector(0, 0, 12), exitOrigin, kMaskPlayerSolid, m_pVehicle, &trace);
+			HullTrace(exitOrigin + Vector(0, 0, 12), exitOrigin, MASK_PLAYERSOLID, m_pVehicle, &trace);
 			if (trace.m_bStartSolid)
 				return false;
 			*origin = trace.m_vecEnd;
@@ -943,7 +936,7 @@ bool CBaseServerVehicle::FindExitPoint(int role, Vector *origin, QAngle *angles)
 	m_pVehicle->CollisionProp()->SurroundingBoundsInWorld(&mins, &maxs);
 	const Vector centre = (mins + maxs) * 0.5f;
 	const Vector top(centre.x, centre.y, maxs.z + 50.0f);
-	HullTrace(centre, top, kMaskPlayerSolid, m_pVehicle, &trace);
+	HullTrace(centre, top, MASK_PLAYERSOLID, m_pVehicle, &trace);
 	*origin = top;
 	return !trace.m_bStartSolid;
 }
@@ -975,7 +968,7 @@ void CBaseServerVehicle::FinishEntryExit(bool exitAnimOn, bool resetAnimation)
 	}
 	if (resetAnimation)
 	{
-		const int idle = animating->SelectWeightedSequence(kActivityIdle);
+		const int idle = animating->SelectWeightedSequence(ACT_IDLE);
 		if (idle >= 0)
 		{
 			animating->StoreCycle(0.0f);

@@ -5,8 +5,11 @@
 #include "engine/ivphysics.h"
 #include "game_shared/animation/sequencemetrics.h"
 #include "game_shared/animation/studiomodelheader.h"
+#include "game_shared/entity/effectflags.h"
+#include "game_shared/entity/movekinds.h"
 #include "server/animation/baseanimating.h"
 #include "server/core/engineinterfaces.h"
+#include "server/core/entity/baseentity.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/mapentities.h"
 #include "server/core/net/sendtable.h"
@@ -25,9 +28,6 @@ ConVar vcollide_wireframe("vcollide_wireframe", "0", FCVAR_CHEAT);
 
 namespace
 {
-const int kMoveTypePush = 7;
-const int kCapabilityDontSave = static_cast<int>(0x80000000u);
-const int kEffectNoDraw = 0x20;
 const uint16 kCallbackShadowCollision = 0x0004;
 const float kFollowTime = 0.1f;
 } // namespace
@@ -59,12 +59,12 @@ bool CBoneFollower::InitFollower(CBaseEntity *owner, const char *modelName, Phys
 {
 	AssignOwner(owner);
 	AssignModel(modelName);
-	AddEffectFlags(kEffectNoDraw);
+	AddEffectFlags(EF_NODRAW);
 	m_modelIndex = m_nModelIndex;
 	m_solidIndex = solid.index;
 	SetAbsoluteOrigin(position);
 	SetAbsoluteAngles(angles);
-	SetMoveKind(kMoveTypePush);
+	SetMoveKind(MOVETYPE_PUSH);
 	CollisionProp()->SetSolidKind(SOLID_VPHYSICS);
 	SetCollisionGroupValue(owner ? owner->m_CollisionGroup : 0);
 	CollisionProp()->AddSolidFlags(FSOLID_CUSTOMRAYTEST | FSOLID_CUSTOMBOXTEST);
@@ -97,7 +97,7 @@ int CBoneFollower::RecomputeTransmitState()
 int CBoneFollower::GetCapabilityFlags()
 {
 	CBaseEntity *owner = OwnerEntity();
-	return (owner ? owner->GetCapabilityFlags() : 0) | BaseClass::GetCapabilityFlags() | kCapabilityDontSave;
+	return (owner ? owner->GetCapabilityFlags() : 0) | BaseClass::GetCapabilityFlags() | FCAP_DONT_SAVE;
 }
 
 bool CBoneFollower::RayTestCollision(const CTraceRay &ray, unsigned int contentsMask, CTraceResult &trace)

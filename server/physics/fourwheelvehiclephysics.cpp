@@ -39,11 +39,6 @@ namespace
 const float kMphPerInchPerSecond = 0.056818184f;
 const float kInchesPerMetre = 39.37008f;
 const float kBoostHold = 2.75f;
-const int kButtonForward = 0x8;
-const int kButtonBack = 0x10;
-const int kButtonMoveLeft = 0x200;
-const int kButtonMoveRight = 0x400;
-const int kButtonSpeed = 0x20000;
 const int kSkidSound = 1;
 const char *const kPoseNames[VEHICLE_POSE_PARAMETER_COUNT] = {"vehicle_wheel_fl_height", "vehicle_wheel_fr_height",
 	"vehicle_wheel_rl_height", "vehicle_wheel_rr_height", "vehicle_wheel_fl_spin", "vehicle_wheel_fr_spin",
@@ -466,8 +461,8 @@ void CFourWheelVehiclePhysics::ApplyDriverInput(CUserCmd *command, float frameTi
 	const float speed = GetSpeed();
 	const float direction = speed < 0.0f ? -1.0f : 1.0f;
 
-	if (command->buttons & (kButtonMoveLeft | kButtonMoveRight))
-		SteerDigital((command->buttons & kButtonMoveLeft) != 0);
+	if (command->buttons & (IN_MOVELEFT | IN_MOVERIGHT))
+		SteerDigital((command->buttons & IN_MOVELEFT) != 0);
 	else if (command->sidemove != 0.0f)
 		SteerAnalog(command->sidemove);
 	else
@@ -516,7 +511,7 @@ void CFourWheelVehiclePhysics::ApplyDriverInput(CUserCmd *command, float frameTi
 
 	bool throttleActive = false;
 	const float reduction = 1.0f - m_flThrottleReduction;
-	if (command->buttons & kButtonForward)
+	if (command->buttons & IN_FORWARD)
 	{
 		throttleActive = true;
 		if (m_controls.throttle < 0.0f)
@@ -533,7 +528,7 @@ void CFourWheelVehiclePhysics::ApplyDriverInput(CUserCmd *command, float frameTi
 		else
 			m_controls.brake = 0.0f;
 	}
-	else if (command->buttons & kButtonBack)
+	else if (command->buttons & IN_BACK)
 	{
 		throttleActive = true;
 		if (m_controls.throttle > 0.0f)
@@ -557,14 +552,14 @@ void CFourWheelVehiclePhysics::ApplyDriverInput(CUserCmd *command, float frameTi
 	}
 
 	const bool disabled = IsEngineDisabled();
-	if ((command->buttons & kButtonSpeed) && !disabled)
+	if ((command->buttons & IN_SPEED) && !disabled)
 		m_controls.boost = 1.0f;
 	if ((command->buttons & IN_JUMP) && m_controls.bHasBrakePedal)
 	{
 		m_controls.handbrake = true;
-		if (command->buttons & kButtonMoveLeft)
+		if (command->buttons & IN_MOVELEFT)
 			m_controls.handbrakeLeft = true;
-		else if (command->buttons & kButtonMoveRight)
+		else if (command->buttons & IN_MOVERIGHT)
 			m_controls.handbrakeRight = true;
 		throttleActive = false;
 	}

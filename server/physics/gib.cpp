@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/contents.h"
 #include "engine/ivphysics.h"
 #include "engine/icvar.h"
+#include "game_shared/entity/movekinds.h"
 #include "game_shared/util/gametime.h"
 #include "game_shared/util/traces.h"
 #include "game_shared/physics/ragdoll.h"
 #include "server/core/engineinterfaces.h"
+#include "server/core/entity/baseentity.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/mapentities.h"
 #include "server/player/basecombatcharacter.h"
@@ -37,13 +40,6 @@ END_DATADESC()
 
 namespace
 {
-const int kMoveTypeFlyGravity = 5;
-const int kMoveCollideBounce = 1;
-const int kMoveTypePhysics = 6;
-const int kCollisionGroupDebris = 1;
-const int kCollisionGroupInteractiveDebris = 3;
-const int kCapabilityAcrossTransition = 0x2;
-const int kCapabilityDontSave = static_cast<int>(0x80000000u);
 const int kBloodDecalsAtSpawn = 5;
 const float kLifeTimeAtSpawn = 25.0f;
 const int kNoBlood = -1;
@@ -51,9 +47,6 @@ const char *const kGermanGibs = "models/germangibs.mdl";
 const char *const kHumanGibs = "models/gibs/hgibs.mdl";
 const char *const kAlienGibs = "models/gibs/agibs.mdl";
 const char *const kStickyGibs = "models/stickygib.mdl";
-const int kMoveTypeNone = 0;
-const int kMoveCollideDefault = 0;
-const unsigned int kBloodTraceMask = 0x400B;
 const float kStickyGibLife = 10.0f;
 const char *const kVipGibs[3] = {"models/zk/vip_gib01.mdl", "models/zk/vip_gib02.mdl", "models/zk/vip_gib03.mdl"};
 
@@ -99,12 +92,12 @@ CGib::CGib()
 
 int CGib::GetCapabilityFlags()
 {
-	return (BaseClass::GetCapabilityFlags() & ~kCapabilityAcrossTransition) | FCAP_IMPULSE_USE | kCapabilityDontSave;
+	return (BaseClass::GetCapabilityFlags() & ~FCAP_ACROSS_TRANSITION) | FCAP_IMPULSE_USE | FCAP_DONT_SAVE;
 }
 
 void CGib::Spawn(const char *model)
 {
-	SetMoveKind(kMoveTypeFlyGravity, kMoveCollideBounce);
+	SetMoveKind(MOVETYPE_FLYGRAVITY, MOVECOLLIDE_FLY_BOUNCE);
 	m_flFriction = 0.55f;
 	SetRenderAlpha(255);
 	m_nRenderFX = 0;
@@ -112,7 +105,7 @@ void CGib::Spawn(const char *model)
 	m_takedamage = 1;
 	CollisionProp()->SetSolidKind(SOLID_BBOX);
 	CollisionProp()->AddSolidFlags(FSOLID_NOT_STANDABLE);
-	SetCollisionGroupValue(kCollisionGroupDebris);
+	SetCollisionGroupValue(COLLISION_GROUP_DEBRIS);
 	PrecacheModelFile(model);
 	AssignModel(model);
 	ScheduleThink(Now() + 4.0f);
@@ -153,7 +146,7 @@ void CGib::InitGib(CBaseEntity *victim, float minSpeed, float maxSpeed)
 			SetCollisionBounds(Vector(0.0f, 0.0f, 0.0f), Vector(0.0f, 0.0f, 0.0f));
 			SetAbsoluteVelocity(velocity);
 		}
-		SetCollisionGroupValue(kCollisionGroupInteractiveDebris);
+		SetCollisionGroupValue(COLLISION_GROUP_INTERACTIVE_DEBRIS);
 	}
 	LimitSpeed();
 }
@@ -323,7 +316,7 @@ void CGib::WaitTillLand()
 	}
 	SetRenderAlpha(255);
 	StoreRenderMode(2);
-	if (m_MoveType != kMoveTypePhysics)
+	if (m_MoveType != MOVETYPE_VPHYSICS)
 		CollisionProp()->AddSolidFlags(FSOLID_NOT_SOLID);
 	AssignAngularVelocity(QAngle(0.0f, 0.0f, 0.0f));
 	SetThinkContext(static_cast<BASEPTR>(&CBaseEntity::SUB_FadeOut), 0.0f, nullptr);
@@ -376,7 +369,7 @@ void CGib::SpawnStickyGibs(CBaseEntity *victim, const Vector &origin, int count)
 			gib->AssignAngularVelocity(QAngle(RandomFloat(250.0f, 400.0f), RandomFloat(250.0f, 400.0f), 0.0f));
 			gib->SetBloodColor(victim->GetBloodKind());
 			gib->SetAbsoluteVelocity(velocity * HealthScale(victim->m_iHealth));
-			gib->SetMoveKind(kMoveTypeFlyGravity, kMoveCollideDefault);
+			gib->SetMoveKind(MOVETYPE_FLYGRAVITY, MOVECOLLIDE_DEFAULT);
 			gib->CollisionProp()->RemoveSolidFlags(FSOLID_NOT_SOLID);
 			gib->SetCollisionBounds(Vector(0.0f, 0.0f, 0.0f), Vector(0.0f, 0.0f, 0.0f));
 			gib->SetTouch(static_cast<ENTITYFUNCPTR>(&CGib::StickyGibTouch));
@@ -397,14 +390,14 @@ void CGib::StickyGibTouch(CBaseEntity *other)
 	}
 	const Vector origin = CurrentAbsOrigin();
 	CTraceResult trace;
-	UTIL_TraceLineIgnore(origin, origin + CurrentAbsVelocity() * 32.0f, kBloodTraceMask, this, 0, &trace);
+	UTIL_TraceLineIgnore(origin, origin + CurrentAbsVelocity() * 32.0f, MASK_SOLID_BRUSHONLY, this, 0, &trace);
 	UTIL_PlaceBloodDecal(trace, m_bloodColor);
 	QAngle facing;
 	DirectionToAngles(trace.m_Plane.normal * -1.0f, facing);
 	AssignLocalAngles(facing);
 	SetAbsoluteVelocity(Vector(0.0f, 0.0f, 0.0f));
 	AssignAngularVelocity(QAngle(0.0f, 0.0f, 0.0f));
-	SetMoveKind(kMoveTypeNone, kMoveCollideDefault);
+	SetMoveKind(MOVETYPE_NONE, MOVECOLLIDE_DEFAULT);
 }
 
 void CRagGib::Spawn(const char *model, const Vector &origin)

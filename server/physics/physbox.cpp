@@ -3,19 +3,23 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/icollideable.h"
 #include "engine/imodelinfo.h"
 #include "engine/ivphysics.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/entity/takedamageinfo.h"
+#include "server/core/entity/baseentity.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/net/sendtable.h"
 #include "server/core/net/serverclass.h"
 #include "server/core/serverframe.h"
+#include "server/core/util/editorbridge.h"
 #include "server/core/util/entityutils.h"
 #include "server/physics/physcollisionevents.h"
 #include "game_shared/physics/physicsglue.h"
 #include "server/physics/physicshook.h"
+#include "server/physics/props.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
 
@@ -27,12 +31,7 @@ REGISTER_ENTITY_FACTORY(info_mass_center, CInfoMassCenter);
 
 namespace
 {
-const int kTakeDamageEventsOnly = 1;
-const int kTakeDamageYes = 2;
-const int kSolidNotSolid = 0x0004;
 const int kStateNoRotorwashPush = 0x200000;
-const int kCapabilityUse = 0x10;
-const int kCapabilityImpulseUse = 0x40000000;
 const uint16 kGameFlagSlicing = 0x0001;
 const float kCarryMassLimit = 35.0f;
 const float kCarrySizeLimit = 128.0f;
@@ -156,12 +155,12 @@ void CPhysBox::SpawnEntity()
 	m_iMaxHealth = std::max(m_iHealth, 1);
 	if ((m_spawnflags & SF_BREAK_TRIGGER_ONLY) || m_iHealth == 0)
 	{
-		StoreTakeDamageMode(kTakeDamageEventsOnly);
+		StoreTakeDamageMode(DAMAGE_EVENTS_ONLY);
 		OrSpawnFlags(SF_BREAK_DONT_TAKE_PHYSICS_DAMAGE);
 	}
 	else
 	{
-		StoreTakeDamageMode(kTakeDamageYes);
+		StoreTakeDamageMode(DAMAGE_YES);
 	}
 
 	SetMoveKind(MOVETYPE_NONE);
@@ -173,7 +172,7 @@ void CPhysBox::SpawnEntity()
 	if (m_spawnflags & SF_PHYSBOX_NO_ROTORWASH_PUSH)
 		AddEngineFlags(kStateNoRotorwashPush);
 	if (m_bNotSolidToWorld)
-		CollisionProp()->AddSolidFlags(kSolidNotSolid);
+		CollisionProp()->AddSolidFlags(FSOLID_NOT_SOLID);
 	BuildPhysicsObject();
 
 	m_hCarryingPlayer = nullptr;
@@ -207,12 +206,12 @@ bool CPhysBox::BuildPhysicsObject()
 
 int CPhysBox::GetCapabilityFlags()
 {
-	int caps = BaseClass::GetCapabilityFlags() | kCapabilityImpulseUse;
+	int caps = BaseClass::GetCapabilityFlags() | FCAP_WCEDIT_POSITION;
 	if (m_spawnflags & SF_PHYSBOX_ENABLE_PICKUP_OUTPUT)
-		caps |= kCapabilityUse;
+		caps |= FCAP_IMPULSE_USE;
 	else if (!(m_spawnflags & SF_PHYSBOX_IGNOREUSE) &&
 			 CBasePlayer::CanCarryObject(this, kCarryMassLimit, kCarrySizeLimit))
-		caps |= kCapabilityUse;
+		caps |= FCAP_IMPULSE_USE;
 	return caps;
 }
 
@@ -401,7 +400,7 @@ void CPhysConvert::InputConvertTarget(inputdata_t &data)
 			continue;
 		replacement->m_iName = entity->m_iName;
 		MoveChildrenTo(entity, replacement);
-		entity->CollisionProp()->AddSolidFlags(kSolidNotSolid);
+		entity->CollisionProp()->AddSolidFlags(FSOLID_NOT_SOLID);
 		entity->AddEffectFlags(EF_NODRAW);
 		UTIL_RemoveEntity(entity);
 	}
@@ -449,7 +448,7 @@ void BecomeSimplePhysics(CBaseEntity *entity)
 {
 	entity->SetMoveKind(MOVETYPE_VPHYSICS);
 	entity->CollisionProp()->SetSolidKind(SOLID_VPHYSICS);
-	entity->StoreTakeDamageMode(kTakeDamageEventsOnly);
+	entity->StoreTakeDamageMode(DAMAGE_EVENTS_ONLY);
 }
 } // namespace
 

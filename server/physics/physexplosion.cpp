@@ -1,5 +1,6 @@
 #include "server/physics/physexplosion.h"
 
+#include "engine/contents.h"
 #include "engine/ienginerandom.h"
 #include "engine/ienginetrace.h"
 #include "engine/ivphysics.h"
@@ -26,10 +27,6 @@ ConVar debug_physimpact("debug_physimpact", "0", 0);
 
 namespace
 {
-// The contents a line-of-sight test stops at (solid, window, grate, moveable).
-constexpr unsigned int kLineOfSightMask = 0x400B;
-// What an impact trace hits: shots, including hit boxes and debris.
-constexpr unsigned int kImpactTraceMask = 0x46004003;
 constexpr float kImpactInfiniteLength = 56755.84086242099f;
 constexpr float kImpactDefaultDistance = 256.0f;
 constexpr float kPushInterval = 0.05f;
@@ -51,7 +48,7 @@ Vector LineOfSightStart(const Vector &origin, const Vector &target, float innerR
 bool CanSee(CBaseEntity *looker, const Vector &start, CBaseEntity *entity)
 {
 	CTraceResult trace;
-	UTIL_TraceLineIgnore(start, entity->GetAimPointBody(start, false), kLineOfSightMask, looker, COLLISION_GROUP_NONE,
+	UTIL_TraceLineIgnore(start, entity->GetAimPointBody(start, false), MASK_SOLID_BRUSHONLY, looker, COLLISION_GROUP_NONE,
 		&trace);
 	return trace.m_flFraction == 1.0f || trace.m_pEnt == entity;
 }
@@ -240,7 +237,7 @@ void CPhysImpact::Impact()
 	const Vector end = start + forward * length;
 
 	CTraceResult trace;
-	UTIL_TraceLineIgnore(start, end, kImpactTraceMask, this, COLLISION_GROUP_NONE, &trace);
+	UTIL_TraceLineIgnore(start, end, MASK_SHOT, this, COLLISION_GROUP_NONE, &trace);
 	if (debug_physimpact.GetInt())
 	{
 		DebugDraw::Cross(start, 24.0f, 255, 255, 255, false, 30.0f);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/contents.h"
 #include "engine/iengineserver.h"
 #include "engine/ienginetrace.h"
 #include "engine/imodelinfo.h"
@@ -28,7 +29,6 @@
 
 namespace
 {
-const unsigned int kPickMask = 0x0600400B;
 const float kPickDistance = 16384.0f;
 
 int Argc()
@@ -55,7 +55,7 @@ bool TraceFromPlayer(CBasePlayer *player, CTraceResult &trace)
 	Vector forward;
 	PlayerEyeAxes(player, &forward, nullptr, nullptr);
 	const Vector eye = player->GetEyePoint();
-	UTIL_TraceLineIgnore(eye, eye + forward * kPickDistance, kPickMask, player, COLLISION_GROUP_NONE, &trace);
+	UTIL_TraceLineIgnore(eye, eye + forward * kPickDistance, MASK_SHOT_HULL, player, COLLISION_GROUP_NONE, &trace);
 	return trace.m_flFraction < 1.0f || trace.m_bStartSolid || trace.m_bAllSolid;
 }
 

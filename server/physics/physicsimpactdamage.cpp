@@ -34,8 +34,7 @@ const uint16 kGameFlagDissolve = 0x0200;
 const uint16 kGameFlagNoImpactDamage = 0x0400;
 const uint16 kGameFlagNoNpcImpactDamage = 0x0800;
 const uint16 kCallbackPlayerController = 0x2000;
-// Damage bits of the answer.
-const int kDamageSlash = 0x4;
+// Damage bit of the answer.
 const int kDamageDissolve = 0x04000000;
 const int kMaxImpactEntityObjects = 32;
 
@@ -213,7 +212,7 @@ float CalculatePhysicsImpactDamage(int index, CGameCollisionEvent *event, const 
 			std::fabs(inertia.x * spin.x) + std::fabs(inertia.y * spin.y) + std::fabs(inertia.z * spin.z);
 		damage = ReadImpactDamageTable(table.angularTable, table.angularCount, momentum * energyScale);
 		if (damage > 0.0f)
-			damageType |= kDamageSlash;
+			damageType |= DMG_SLASH;
 	}
 
 	float dv = event->preVelocity[index].Length() - event->postVelocity[index].Length();

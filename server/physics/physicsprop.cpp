@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/contents.h"
 #include "engine/imodelinfo.h"
 #include "engine/ivphysics.h"
 #include "game_shared/util/gametime.h"
@@ -13,10 +14,12 @@
 #include "game_shared/entity/takedamageinfo.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/util/entityutils.h"
+#include "server/core/util/editorbridge.h"
 #include "game_shared/textparsing.h"
 #include "tier1/keyvalues.h"
 #include "server/effects/soundent.h"
 #include "server/game/gamerules.h"
+#include "server/mapents/buttons.h"
 #include "game_shared/physics/breakpieces.h"
 #include "server/physics/physbox.h"
 #include "server/physics/ragdollprop.h"
@@ -40,9 +43,6 @@ REGISTER_ENTITY_FACTORY(point_enable_motion_fixup, CEnableMotionFixup);
 #define FVPHYSICS_WAS_THROWN 0x100
 // Entity state flag of props rotor wash does not push.
 #define EFL_NO_ROTORWASH_PUSH 0x200000
-// Capability flags of physics props.
-#define FCAP_WCEDIT_POSITION 0x40000000
-#define FCAP_USE_IN_RADIUS 0x200
 // Physics-object callback flag: simulated in fluids.
 #define CALLBACK_DO_FLUID_SIMULATION 0x1000
 
@@ -98,7 +98,6 @@ const float kImpaleAttackerWindow = 2.0f;
 const float kImpaleSpeed = 1000.0f;
 const float kImpaleStickCosine = 0.707106781187f;
 const float kImpaleTraceScale = 1.5f;
-const unsigned int kPathTraceMask = 0x46004003;
 
 // The contact's surface normal as seen from this side of the event (the
 // engine's points from object 0 to object 1); false without contact data.
@@ -331,7 +330,7 @@ int CPhysicsProp::ApplyDamage(const CTakeDamageInfo &info)
 		Vector velocity;
 		object->GetVelocity(&velocity, nullptr);
 		CTraceResult trace;
-		UTIL_TraceLineIgnore(GetWorldCentre(), GetWorldCentre() + velocity, kPathTraceMask, this,
+		UTIL_TraceLineIgnore(GetWorldCentre(), GetWorldCentre() + velocity, MASK_SHOT, this,
 			COLLISION_GROUP_NONE, &trace);
 		CSoundEnt::InsertSound(8, trace.m_vecEnd, episodic && m_iHealth < 1 ? 120 : 256, 1.0f, this, 2);
 	}
@@ -567,7 +566,7 @@ void CPhysicsProp::Impale(int index, CGameCollisionEvent *event)
 	Vector position;
 	object->GetPosition(&position, nullptr);
 	CTraceResult trace;
-	UTIL_TraceLineIgnore(position, position + velocity * kImpaleTraceScale, kPathTraceMask, this,
+	UTIL_TraceLineIgnore(position, position + velocity * kImpaleTraceScale, MASK_SHOT, this,
 		COLLISION_GROUP_NONE, &trace);
 	int bone = 0;
 	if (trace.m_pEnt == victim && trace.m_nHitbox >= 0)

@@ -85,7 +85,6 @@ const float kHeadContactTolerance = 2.0f;
 const float kPushSpeed = 150.0f;
 const float kPushedAwaySpeed = 75.0f;
 const int kSimulateNothing = 0;
-const int kSimulateGlobalAcceleration = 3;
 
 // The top of the NPC's box above its origin: its hull's for an AI
 // character, else its collision box's.
@@ -296,7 +295,7 @@ int CPhysicsNPCSolver::Simulate(IPhysicsObject *object, float deltaTime, Vector 
 		if (object->GetContactPoint(&point, &other))
 			linear.z += sv_gravity.GetFloat();
 	}
-	return kSimulateGlobalAcceleration;
+	return SIM_GLOBAL_ACCELERATION;
 }
 
 void CPhysicsNPCSolver::PrepareForRemoval()

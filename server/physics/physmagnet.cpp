@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/contents.h"
 #include "engine/iphysicssurfaceprops.h"
 #include "engine/ienginetrace.h"
 #include "game_shared/animation/sequencemetrics.h"
@@ -27,7 +28,6 @@ REGISTER_ENTITY_FACTORY(phys_magnet, CPhysMagnet);
 
 namespace
 {
-constexpr unsigned int kShotMask = 0x46004003;
 constexpr int kMagnetDamageType = 0x800;
 // Limits are given in pounds; the constraint takes kilograms.
 constexpr float kPoundsToKilograms = 0.45454544f;
@@ -271,7 +271,7 @@ void CPhysMagnet::PullNearbyObjects(CBaseEntity *justHit)
 			continue;
 		const Vector target = entity->GetWorldCentre();
 		CTraceResult trace;
-		UTIL_TraceLineIgnore(centre, target, kShotMask, this, COLLISION_GROUP_NONE, &trace);
+		UTIL_TraceLineIgnore(centre, target, MASK_SHOT, this, COLLISION_GROUP_NONE, &trace);
 		if (trace.m_flFraction != 1.0f && trace.m_pEnt != entity)
 			continue;
 		Vector direction = pullPoint - target;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/contents.h"
 #include "engine/iphysicscollision.h"
 #include "engine/iphysicssurfaceprops.h"
 #include "engine/ivphysics.h"
@@ -41,10 +42,7 @@ namespace
 const int kAnimEventDoorOpen = 1;
 // How long a blocker pushed out of a force-closed door's way stays separated.
 const float kSeparationSeconds = 4.0f;
-// AI sound types and the clearance trace's mask.
-const int kSoundDoorMoving = 4;
-const int kSoundDoorSweep = 4096;
-const unsigned int kDoorClearMask = 0x200400B;
+// The collision group the door gives its blocker entity.
 const int kCollisionGroupDoorBlocker = 14;
 
 bool IsEmptySound(string_t sound)
@@ -357,7 +355,7 @@ void CBasePropDoor::OpenOrClose()
 
 void CBasePropDoor::InsertMovingAiSound()
 {
-	CSoundEnt::InsertSound(kSoundDoorMoving, CurrentAbsOrigin(), 512, 0.5f, this);
+	CSoundEnt::InsertSound(SOUND_PLAYER, CurrentAbsOrigin(), 512, 0.5f, this);
 }
 
 void CBasePropDoor::OpenDoor(CBaseEntity *awayFrom)
@@ -835,7 +833,7 @@ bool CPropDoorRotating::CheckDoorClear(int direction)
 	const Vector &origin = CurrentAbsOrigin();
 	CTraceFilterDoor filter(this, m_hActivator.Get(), COLLISION_GROUP_NONE);
 	CTraceResult trace;
-	UTIL_TraceHullFilter(origin, origin, mins, maxs, kDoorClearMask, &filter, &trace);
+	UTIL_TraceHullFilter(origin, origin, mins, maxs, MASK_SOLID_BASE, &filter, &trace);
 	if (trace.m_bStartSolid || trace.m_bAllSolid)
 	{
 		if ((g_debug_doors.GetInt() != 0))
@@ -906,7 +904,7 @@ void CPropDoorRotating::StartOpeningMove(CBaseEntity *awayFrom)
 		DebugDraw::Box(centre, Vector(-radius, -radius, -radius), Vector(radius, radius, radius), 255, 0, 0, 0,
 			1.0f);
 	if (!(m_spawnflags & SF_PROPDOOR_SILENT_TO_NPCS))
-		CSoundEnt::InsertSound(kSoundDoorSweep, centre, static_cast<int>(radius), 0.5f, awayFrom);
+		CSoundEnt::InsertSound(SOUND_MOVE_AWAY, centre, static_cast<int>(radius), 0.5f, awayFrom);
 
 	if (CBaseEntity *blocker = m_hDoorBlocker.Get())
 	{

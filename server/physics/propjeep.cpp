@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/contents.h"
 #include "engine/ienginetrace.h"
 #include "game_shared/ammodef.h"
 #include "game_shared/animation/sequencehelpers.h"
@@ -12,6 +13,7 @@
 #include "game_shared/physics/vehicleviewsettings.h"
 #include "game_shared/sound/soundenvelope.h"
 #include "game_shared/soundvocabulary.h"
+#include "game_shared/usercmd.h"
 #include "game_shared/util/effectparams.h"
 #include "game_shared/util/recipientfilter.h"
 #include "game_shared/util/traces.h"
@@ -37,20 +39,12 @@ REGISTER_ENTITY_FACTORY(prop_vehicle_jeep, CPropJeep);
 
 namespace
 {
-const unsigned int kMaskShot = 0x46004003;
-const unsigned int kMaskUse = 0x4600400B;
-const unsigned int kMaskWater = 0x4030;
-const unsigned int kMaskExitHull = 0x200400B;
-const int kButtonAttack = 0x1;
-const int kButtonAttack2 = 0x800;
-const int kEjectButtons = 0x20E1B;
-const int kThrottleButtons = 0x20018;
-const int kDamageCrush = 0x1;
-const int kDamageBullet = 0x2;
-const int kDamageBlast = 0x40;
+// Any of these buttons ejects the driver of an overturned jeep.
+const int kEjectButtons =
+	IN_ATTACK | IN_JUMP | IN_FORWARD | IN_BACK | IN_MOVELEFT | IN_MOVERIGHT | IN_ATTACK2 | IN_SPEED;
+const int kThrottleButtons = IN_FORWARD | IN_BACK | IN_SPEED;
 const int kDamageShock = 0x100;
 const int kSurfaceSky = 0x4;
-const int kContentsSlime = 0x10;
 const float kMphPerInchPerSecond = 0.056818184f;
 const float kJeepEnterSpeed = 10.0f;
 const char kDrivingHint[] = "#Valve_Hint_JeepKeys";
@@ -222,7 +216,7 @@ void CPropJeep::RunThink()
 		Vector eye = player->GetEyePoint(), forward;
 		player->EyeAxes(&forward, nullptr, nullptr);
 		CTraceResult trace;
-		UTIL_TraceLineIgnore(eye, eye + forward * CANNON_RANGE, kMaskShot, this, 0, &trace);
+		UTIL_TraceLineIgnore(eye, eye + forward * CANNON_RANGE, MASK_SHOT, this, 0, &trace);
 		AimGunAt(trace.m_flFraction < 1.0f ? trace.m_vecEnd : eye + forward * CANNON_RANGE);
 	}
 
@@ -292,7 +286,7 @@ void CPropJeep::UpdateCrate()
 
 bool CPropJeep::ContentsAreWater(const Vector &point)
 {
-	return enginetrace && (enginetrace->GetPointContents(point) & kMaskWater) != 0;
+	return enginetrace && (enginetrace->GetPointContents(point) & MASK_WATER) != 0;
 }
 
 void CPropJeep::UpdateWater(CBaseEntity *driver)
@@ -359,7 +353,7 @@ void CPropJeep::UpdateWater(CBaseEntity *driver)
 			if (ripple)
 			{
 				params.m_flScale = 10.0f + RandomFloat(0.0f, 2.0f);
-				params.m_fFlags = GetWaterContents() == kContentsSlime ? 1 : 0;
+				params.m_fFlags = GetWaterContents() == CONTENTS_SLIME ? 1 : 0;
 				DispatchEffectToClients("waterripple", params);
 				if (!changed)
 					water.m_flNextRippleTime[i] = gpGlobals->m_flCurTime + RandomFloat(0.1f, 0.3f);
@@ -414,7 +408,7 @@ void CPropJeep::AimGunAt(const Vector &target)
 	if (AttachmentOriginAxesByName("Muzzle", muzzle, &forward))
 	{
 		CTraceResult trace;
-		UTIL_TraceLineIgnore(muzzle, muzzle + forward * CANNON_RANGE, kMaskShot, this, 0, &trace);
+		UTIL_TraceLineIgnore(muzzle, muzzle + forward * CANNON_RANGE, MASK_SHOT, this, 0, &trace);
 		if (trace.m_flFraction < 1.0f)
 			StoreNetworked(m_vecGunCrosshair, trace.m_vecEnd);
 	}
@@ -482,9 +476,9 @@ void CPropJeep::DriveVehicle(float frameTime, CUserCmd *command, int buttonsPres
 {
 	if (!IsOverturned() && command)
 	{
-		if ((command->buttons & kButtonAttack) && !m_bCannonCharging)
+		if ((command->buttons & IN_ATTACK) && !m_bCannonCharging)
 			FireCannon();
-		else if (command->buttons & kButtonAttack2)
+		else if (command->buttons & IN_ATTACK2)
 			ChargeCannon();
 	}
 	BaseClass::DriveVehicle(frameTime, command, buttonsPressed, buttonsReleased);
@@ -569,7 +563,7 @@ int CPropJeep::ApplyDamage(const CTakeDamageInfo &info)
 {
 	CTakeDamageInfo copy = info;
 	copy.ScaleDamage(25.0f);
-	if (info.GetDamageType() & kDamageBlast)
+	if (info.GetDamageType() & DMG_BLAST)
 		copy.SetDamageForce(info.GetDamageForce() * 10.0f);
 	PhysicsApplyDamage(copy);
 
@@ -580,9 +574,9 @@ int CPropJeep::ApplyDamage(const CTakeDamageInfo &info)
 		m_throttleDisableTime = gpGlobals->m_flCurTime + 2.0f;
 	}
 	CBaseEntity *driver = CurrentDriver();
-	if (driver && !(info.GetDamageType() & kDamageCrush))
+	if (driver && !(info.GetDamageType() & DMG_CRUSH))
 	{
-		copy.SetDamageType(copy.GetDamageType() & ~kDamageBlast);
+		copy.SetDamageType(copy.GetDamageType() & ~DMG_BLAST);
 		driver->TakeDamage(copy);
 	}
 	return 0;
@@ -591,7 +585,7 @@ int CPropJeep::ApplyDamage(const CTakeDamageInfo &info)
 void CPropJeep::TakeTracedHit(const CTakeDamageInfo &info, const Vector &direction, CTraceResult *trace)
 {
 	CTakeDamageInfo copy = info;
-	if ((info.GetDamageType() & kDamageBullet) && trace && trace->m_nHitbox != HITBOX_DRIVER)
+	if ((info.GetDamageType() & DMG_BULLET) && trace && trace->m_nHitbox != HITBOX_DRIVER)
 		copy.ScaleDamage(0.0001f);
 	BaseClass::TakeTracedHit(copy, direction, trace);
 }
@@ -604,7 +598,7 @@ void CPropJeep::ReceiveUse(CBaseEntity *activator, CBaseEntity *caller, int useT
 	Vector eye = player->GetEyePoint(), forward;
 	player->EyeAxes(&forward, nullptr, nullptr);
 	CTraceResult trace;
-	UTIL_TraceLineIgnore(eye, eye + forward * 1024.0f, kMaskUse, player, 0, &trace);
+	UTIL_TraceLineIgnore(eye, eye + forward * 1024.0f, MASK_SHOT_GRATE, player, 0, &trace);
 	if (trace.m_pEnt == this && trace.m_nHitGroup == HITGROUP_AMMO_CRATE)
 	{
 		player->AddAmmoByName(300, "SMG1");
@@ -657,7 +651,7 @@ int CJeepFourWheelServerVehicle::ChooseExitSequence(Vector *eyeEndPoint, bool *a
 	const Vector lowered = point - view.m_vView;
 	CTraceResult trace;
 	UTIL_TraceHullIgnore(lowered + Vector(0, 0, 64), lowered - Vector(0, 0, 64), view.m_vHullMin, view.m_vHullMax,
-		kMaskExitHull, nullptr, 0, &trace);
+		MASK_SOLID_BASE, nullptr, 0, &trace);
 	m_vecCurrentExitEndPoint = trace.m_vecEnd;
 	*eyeEndPoint = trace.m_vecEnd + view.m_vView;
 	m_iCurrentExitAnim = 0;

@@ -1,14 +1,18 @@
 #include "server/physics/propvariants.h"
 
+#include "engine/contents.h"
 #include "engine/iphysicscollision.h"
 #include "engine/ivphysics.h"
+#include "game_shared/physics/breakpieces.h"
 #include "game_shared/util/gametime.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/entity/takedamageinfo.h"
+#include "server/core/entity/baseentity.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/net/serverclass.h"
 #include "server/core/util/entityutils.h"
 #include "game_shared/util/traces.h"
+#include "server/physics/physicsprop.h"
 #include "server/physics/physicssounds.h"
 #include "game_shared/physics/propdata.h"
 #include "tier1/convar.h"
@@ -19,16 +23,6 @@ REGISTER_ENTITY_FACTORY(func_physbox_multiplayer, CPhysBoxMultiplayer);
 REGISTER_ENTITY_FACTORY(prop_physics_respawnable, CPhysicsPropRespawnable);
 
 ConVar sv_turbophysics("sv_turbophysics", "1", FCVAR_REPLICATED, "Turns on turbo physics");
-
-namespace
-{
-const int kCollisionGroupDebris = 1;
-const int kCollisionGroupPushAway = 17;
-const unsigned int kRespawnBoxMask = 0x200400B;
-// Spawn flag of physics props: debris, collides with the world only.
-const int kSpawnFlagDebris = 0x4;
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // CPhysicsPropMultiplayer
@@ -79,9 +73,9 @@ void CPhysicsPropMultiplayer::SpawnEntity()
 	NoteNetworkVarChanged(&m_iPhysicsMode);
 
 	if (m_CollisionGroup == COLLISION_GROUP_NONE)
-		StoreCollisionGroup(kCollisionGroupPushAway);
-	if (m_spawnflags & kSpawnFlagDebris)
-		StoreCollisionGroup(kCollisionGroupDebris);
+		StoreCollisionGroup(COLLISION_GROUP_PUSHAWAY);
+	if (m_spawnflags & SF_PHYSPROP_DEBRIS)
+		StoreCollisionGroup(COLLISION_GROUP_DEBRIS);
 
 	m_fMass = physics ? physics->GetMass() : 0.0f;
 	NoteNetworkVarChanged(&m_fMass);
@@ -106,12 +100,12 @@ void CPhysicsPropMultiplayer::ComputeWorldBounds(Vector *mins, Vector *maxs)
 void CPhysicsPropMultiplayer::SyncFromPhysics(IPhysicsObject *object)
 {
 	BaseClass::SyncFromPhysics(object);
-	if (sv_turbophysics.GetInt() == 0 || (m_spawnflags & kSpawnFlagDebris))
+	if (sv_turbophysics.GetInt() == 0 || (m_spawnflags & SF_PHYSPROP_DEBRIS))
 		return;
 	if (m_bAwake)
-		StoreCollisionGroup(kCollisionGroupPushAway);
+		StoreCollisionGroup(COLLISION_GROUP_PUSHAWAY);
 	else if (m_iPhysicsMode == PHYSICS_MULTIPLAYER_NON_SOLID)
-		StoreCollisionGroup(kCollisionGroupDebris);
+		StoreCollisionGroup(COLLISION_GROUP_DEBRIS);
 	else
 		StoreCollisionGroup(COLLISION_GROUP_NONE);
 }
@@ -137,7 +131,7 @@ CServerClassRecord *CPhysBoxMultiplayer::GetNetworkClass()
 void CPhysBoxMultiplayer::ActivateOnLevelStart()
 {
 	BaseClass::ActivateOnLevelStart();
-	StoreCollisionGroup(kCollisionGroupPushAway);
+	StoreCollisionGroup(COLLISION_GROUP_PUSHAWAY);
 	if (IPhysicsObject *physics = PhysicsObject())
 	{
 		m_fMass = physics->GetMass();
@@ -210,7 +204,7 @@ void CPhysicsPropRespawnable::Materialize()
 {
 	CTraceResult trace;
 	UTIL_TraceHullIgnore(m_vOriginalSpawnOrigin, m_vOriginalSpawnOrigin, m_vOriginalMins, m_vOriginalMaxs,
-		kRespawnBoxMask, this, COLLISION_GROUP_NONE, &trace);
+		MASK_SOLID_BASE, this, COLLISION_GROUP_NONE, &trace);
 	if (trace.m_bStartSolid || trace.m_bAllSolid || trace.m_flFraction < 1.0f)
 	{
 		// Something stands where the prop would appear: look again in a second.

@@ -1,5 +1,6 @@
 #include "server/physics/propvehicle.h"
 
+#include "server/mapents/brushes.h"
 #include "server/physics/fourwheelservervehicle.h"
 #include "game_shared/entity/collisionproperty.h"
 #include "server/core/engineinterfaces.h"
@@ -15,7 +16,6 @@ namespace
 const int kThinkAlways = 0x1;   // spawn flag: think every tick without a driver
 const int kDebugText = 0x1;     // debug-overlay bits
 const int kDebugShapes = 0x4;
-const int kCollisionGroupVehicle = 7;
 } // namespace
 
 BEGIN_DATADESC(CPropVehicle)
@@ -55,7 +55,7 @@ void CPropVehicle::SpawnEntity()
 	BaseClass::SpawnEntity();
 	if (IsMarkedForDeletion())
 		return;
-	SetCollisionGroupValue(kCollisionGroupVehicle);
+	SetCollisionGroupValue(COLLISION_GROUP_VEHICLE);
 	m_VehiclePhysics.ResetState();
 	if (!m_VehiclePhysics.InitFromScript(m_vehicleScript ? static_cast<const char *>(m_vehicleScript) : "",
 			static_cast<unsigned int>(m_nVehicleType)))

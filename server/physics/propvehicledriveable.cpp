@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game_shared/entity/takedamageinfo.h"
+#include "game_shared/usercmd.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/util/entityutils.h"
@@ -17,9 +18,6 @@ REGISTER_ENTITY_FACTORY(prop_vehicle_driveable, CPropVehicleDriveable);
 namespace
 {
 const int kSpawnFlagThinkAlways = 0x1;
-const int kButtonAttack = 0x1;
-const int kButtonAttack2 = 0x800;
-const int kButtonUse = 0x20;
 const int kGameFlagNoVehicleDamage = 0x8;
 const float kNoDamageAfterRestore = 5.0f;
 const float kSelfContactWindow = 0.5f;
@@ -192,7 +190,7 @@ void CPropVehicleDriveable::ReceiveUse(CBaseEntity *activator, CBaseEntity *call
 	// takes it as the request to get out, and must not be used up here.
 	if (m_hPlayer.Get() == player)
 		return;
-	player->m_afButtonPressed &= ~kButtonUse;
+	player->m_afButtonPressed &= ~IN_USE;
 	m_pServerVehicle->TryEnter(player, value > 0.0f);
 }
 
@@ -260,13 +258,13 @@ void CPropVehicleDriveable::DriveVehicle(float frameTime, CUserCmd *command, int
 	StoreNetworked(m_flThrottle, m_VehiclePhysics.m_controls.throttle);
 	StoreNetworked(m_nScannerDisabledWeapons, false);
 	StoreNetworked(m_nScannerDisabledVehicle, false);
-	if (buttonsPressed & kButtonAttack)
+	if (buttonsPressed & IN_ATTACK)
 		m_pressedAttack.FireWithoutValue(this, this);
-	if (buttonsPressed & kButtonAttack2)
+	if (buttonsPressed & IN_ATTACK2)
 		m_pressedAttack2.FireWithoutValue(this, this);
 	const int held = command ? command->buttons : 0;
-	m_attackaxis.Set((held & kButtonAttack) ? 1.0f : 0.0f, this, this);
-	m_attack2axis.Set((held & kButtonAttack2) ? 1.0f : 0.0f, this, this);
+	m_attackaxis.Set((held & IN_ATTACK) ? 1.0f : 0.0f, this, this);
+	m_attack2axis.Set((held & IN_ATTACK2) ? 1.0f : 0.0f, this, this);
 }
 
 bool CPropVehicleDriveable::MayEnter(CBaseEntity *entity)
@@ -330,7 +328,7 @@ void CPropVehicleDriveable::ReleaseDriver(int role)
 	if (!player)
 		return;
 	StoreNetworked(m_hPlayer, CHandle<CBasePlayer>());
-	player->m_afButtonPressed &= ~kButtonUse;
+	player->m_afButtonPressed &= ~IN_USE;
 	m_playerOff.FireWithoutValue(player, this);
 	m_attackaxis.Set(0.0f, player, this);
 	m_attack2axis.Set(0.0f, player, this);

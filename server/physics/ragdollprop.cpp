@@ -8,16 +8,23 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/contents.h"
+#include "engine/icollideable.h"
 #include "engine/imodelinfo.h"
 #include "engine/iphysicscollision.h"
+#include "engine/studio.h"
 #include "game_shared/animation/sequencemetrics.h"
 #include "game_shared/animation/studiomodelheader.h"
+#include "game_shared/entity/movekinds.h"
+#include "game_shared/util/bloodeffects.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/entity/takedamageinfo.h"
+#include "server/core/entity/baseentity.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/net/serverclass.h"
 #include "server/core/net/sendtable.h"
 #include "server/core/entity/responsecriteria.h"
+#include "server/core/util/editorbridge.h"
 #include "server/core/util/entityutils.h"
 #include "game_shared/textparsing.h"
 #include "game_shared/util/traces.h"
@@ -48,15 +55,9 @@ REGISTER_ENTITY_FACTORY(prop_ragdoll_attached, CRagdollPropAttached);
 
 namespace
 {
-const int kCollisionGroupDebris = 1;
-const int kCollisionGroupInteractiveDebris = 3;
-const int kMoveTypePhysics = 6;
-const int kTakeDamageEventsOnly = 1;
 const int kAllBonesMask = 0x7FF00;
-const int kMaxBones = 128;
 const uint16 kGameFlagThrown = 0x0100;
 const int kDamageForwarded = 0x400000;
-const int kCapabilityEditable = 0x40000000;
 const int kNotDissolvable = 0x08000000;
 const int kLaunchReason = 3;
 const uint8 kRenderModeTransTexture = 2;
@@ -70,13 +71,9 @@ const float kPickupBoogieMagnitude = 150.0f;
 const int kDamageVehicle = 0x10;
 const float kPoseStep = 0.1f;
 const int kNoAttachment = -1;
-const int kNotSolid = 0x0004;
 const float kAttachedDamping = 50.0f;
-// The first impact's decal trace: solid, movable, window, debris, grate,
-// monster and hitbox contents.
-const unsigned int kSplatTraceMask = 0x4600400B;
+// The first impact's decal trace runs along this multiple of the velocity.
 const float kSplatTraceScale = 1.5f;
-const int kBloodColourRed = 247;
 const int kBloodColourYellow = 195;
 const char *const kDebrisContext = "DebrisContext";
 const char *const kFadeOutContext = "RagdollFadeOutContext";
@@ -262,8 +259,8 @@ void CRagdollProp::SpawnEntity()
 		NoteNetworkVarChanged(&m_flFadeScale);
 	}
 
-	Matrix3x4 bones[kMaxBones];
-	const int boneCount = model ? std::min(model->BoneCount(), kMaxBones) : 0;
+	Matrix3x4 bones[MAXSTUDIOBONES];
+	const int boneCount = model ? std::min(model->BoneCount(), MAXSTUDIOBONES) : 0;
 	for (int i = 0; i < boneCount; ++i)
 		SetIdentityMatrix3x4(bones[i]);
 	if (boneCount > 0)
@@ -271,7 +268,7 @@ void CRagdollProp::SpawnEntity()
 	SetAbsoluteAngles(QAngle(0.0f, 0.0f, 0.0f));
 
 	BuildRagdoll(Vector(0.0f, 0.0f, 0.0f), 0, Vector(0.0f, 0.0f, 0.0f), bones, bones, 0.0f,
-		(m_spawnflags & SF_RAGDOLLPROP_DEBRIS) ? kCollisionGroupDebris : COLLISION_GROUP_NONE, true);
+		(m_spawnflags & SF_RAGDOLLPROP_DEBRIS) ? COLLISION_GROUP_DEBRIS : COLLISION_GROUP_NONE, true);
 	m_lastUpdateTickCount = 0;
 	m_flBlendWeight = 0.0f;
 	m_nOverlaySequence = -1;
@@ -283,19 +280,19 @@ void CRagdollProp::BuildRagdoll(const Vector &force, int forceBone, const Vector
 	const Matrix3x4 *previousBones, const Matrix3x4 *currentBones, float dt, int collisionGroup, bool activate)
 {
 	SetCollisionGroupValue(collisionGroup);
-	if (collisionGroup == kCollisionGroupInteractiveDebris)
+	if (collisionGroup == COLLISION_GROUP_INTERACTIVE_DEBRIS)
 		SetThinkContext(static_cast<BASEPTR>(&CRagdollProp::SetDebrisThink), Now() + kDebrisDelay, kDebrisContext);
-	SetMoveKind(kMoveTypePhysics);
+	SetMoveKind(MOVETYPE_VPHYSICS);
 	CollisionProp()->SetSolidKind(SOLID_VPHYSICS);
 	CollisionProp()->AddSolidFlags(FSOLID_CUSTOMRAYTEST | FSOLID_CUSTOMBOXTEST);
-	m_takedamage = kTakeDamageEventsOnly;
+	m_takedamage = DAMAGE_EVENTS_ONLY;
 
 	StudioModelHeader *model = StudioHeader();
 	const PhysCollideSet *collide = modelinfo ? modelinfo->GetCollisionModelSet(m_nModelIndex) : nullptr;
 	if (!model || !collide || !g_pPhysicsEnvironment)
 		return;
-	const int boneCount = std::min(model->BoneCount(), kMaxBones);
-	Matrix3x4 bones[kMaxBones];
+	const int boneCount = std::min(model->BoneCount(), MAXSTUDIOBONES);
+	Matrix3x4 bones[MAXSTUDIOBONES];
 	for (int i = 0; i < boneCount; ++i)
 		CopyMatrix3x4(currentBones[i], bones[i]);
 
@@ -373,14 +370,14 @@ void CRagdollProp::ApplyPoseOverride(Matrix3x4 *bones)
 		const QAngle angles(parsed.x, parsed.y, parsed.z);
 		const RagdollElement &element = m_ragdoll.list[index];
 		const int bone = m_ragdoll.boneIndex[index];
-		if (bone < 0 || bone >= kMaxBones || !element.pObject)
+		if (bone < 0 || bone >= MAXSTUDIOBONES || !element.pObject)
 			continue;
 		AnglesToMatrix3x4(angles, bones[bone]);
 		Vector origin = CurrentAbsOrigin();
 		if (element.parentIndex >= 0 && element.parentIndex < m_ragdoll.listCount)
 		{
 			const int parentBone = m_ragdoll.boneIndex[element.parentIndex];
-			if (parentBone >= 0 && parentBone < kMaxBones)
+			if (parentBone >= 0 && parentBone < MAXSTUDIOBONES)
 				TransformPoint3x4(element.originParentSpace, bones[parentBone], origin);
 		}
 		VectorToMatrix3x4Column(origin, 3, bones[bone]);
@@ -440,9 +437,9 @@ void CRagdollProp::SyncFromPhysics(IPhysicsObject *object)
 	if (m_allAsleep)
 	{
 		m_strSourceClassName = nullptr;
-		if (m_CollisionGroup == kCollisionGroupInteractiveDebris)
+		if (m_CollisionGroup == COLLISION_GROUP_INTERACTIVE_DEBRIS)
 		{
-			SetCollisionGroupValue(kCollisionGroupDebris);
+			SetCollisionGroupValue(COLLISION_GROUP_DEBRIS);
 			RecheckElementCollisionFilters();
 			SetThinkContext(nullptr, -1.0f, kDebrisContext);
 			ScheduleThink(-1.0f, kDebrisContext);
@@ -483,8 +480,8 @@ void CRagdollProp::SetupBones(Matrix3x4 *boneToWorld, int boneMask)
 	StudioModelHeader *model = StudioHeader();
 	if (!model)
 		return;
-	const int boneCount = std::min(model->BoneCount(), kMaxBones);
-	bool simulated[kMaxBones] = {};
+	const int boneCount = std::min(model->BoneCount(), MAXSTUDIOBONES);
+	bool simulated[MAXSTUDIOBONES] = {};
 	for (int i = 0; i < m_ragdoll.listCount; ++i)
 	{
 		const int bone = m_ragdoll.boneIndex[i];
@@ -557,13 +554,13 @@ CBaseEntity *CRagdollProp::GetRecentPhysicsAttacker(float window)
 
 int CRagdollProp::GetCapabilityFlags()
 {
-	return BaseClass::GetCapabilityFlags() | kCapabilityEditable;
+	return BaseClass::GetCapabilityFlags() | FCAP_WCEDIT_POSITION;
 }
 
 void CRagdollProp::SetDamageEntity(CBaseEntity *entity)
 {
 	m_hDamageEntity = entity;
-	m_takedamage = entity ? entity->m_takedamage : kTakeDamageEventsOnly;
+	m_takedamage = entity ? entity->m_takedamage : DAMAGE_EVENTS_ONLY;
 }
 
 void CRagdollProp::RememberSourceClassname(const char *classname)
@@ -809,7 +806,7 @@ void CRagdollProp::FirstImpactAfterLaunch(CGameCollisionEvent *event)
 	Vector position;
 	PhysicsObject()->GetPosition(&position, nullptr);
 	CTraceResult trace;
-	UTIL_TraceLineIgnore(position, position + event->preVelocity[0] * kSplatTraceScale, kSplatTraceMask, this,
+	UTIL_TraceLineIgnore(position, position + event->preVelocity[0] * kSplatTraceScale, MASK_SHOT_GRATE, this,
 		COLLISION_GROUP_NONE, &trace);
 	if (paint)
 	{
@@ -818,7 +815,7 @@ void CRagdollProp::FirstImpactAfterLaunch(CGameCollisionEvent *event)
 		UTIL_ApplyDecalAtTrace(trace, kSplats[pick - 1]);
 	}
 	if (blood)
-		UTIL_PlaceBloodDecal(trace, alienBlood ? kBloodColourYellow : kBloodColourRed);
+		UTIL_PlaceBloodDecal(trace, alienBlood ? kBloodColourYellow : BLOOD_COLOR_RED);
 }
 
 void CRagdollProp::NotifyPickedUp(CBasePlayer *player, int reason)
@@ -858,7 +855,7 @@ void CRagdollProp::NotifyDropped(CBasePlayer *player, int reason)
 		CRagdollBoogie::StartOn(this, kPickupBoogieMagnitude, Now(), 3.0f, SF_RAGDOLL_BOOGIE_ELECTRICAL);
 	if (m_spawnflags & SF_RAGDOLLPROP_USE_LRU_RETIREMENT)
 		s_RagdollLRU.TouchRagdoll(this, false);
-	if (m_CollisionGroup == kCollisionGroupInteractiveDebris)
+	if (m_CollisionGroup == COLLISION_GROUP_INTERACTIVE_DEBRIS)
 		SetThinkContext(static_cast<BASEPTR>(&CRagdollProp::SetDebrisThink), Now() + kDebrisDelay, kDebrisContext);
 	if (reason != kLaunchReason)
 		return;
@@ -912,7 +909,7 @@ void CRagdollProp::InputStartRagdollBoogie(inputdata_t &data)
 
 void CRagdollProp::SetDebrisThink()
 {
-	SetCollisionGroupValue(kCollisionGroupDebris);
+	SetCollisionGroupValue(COLLISION_GROUP_DEBRIS);
 	RecheckElementCollisionFilters();
 }
 
@@ -1019,7 +1016,7 @@ void PushFromBelow(CBaseAnimating *entity, CRagdollProp *ragdoll, const Matrix3x
 	// The mass the model was built with, not the elements' sum.
 	const float totalMass = std::clamp(ModelMass(model), 1.0f, 10000.0f);
 	const int set = entity->HitboxSetIndex();
-	const int count = std::min(model->HitboxCount(set), kMaxBones);
+	const int count = std::min(model->HitboxCount(set), MAXSTUDIOBONES);
 	for (int h = 0; h < count; ++h)
 	{
 		const StudioHitbox *box = model->HitboxAt(h, set);
@@ -1070,8 +1067,8 @@ CRagdollProp *CreateRagdollFromEntity(CBaseAnimating *entity, int forceBone, con
 	// The pose now, and the pose a tenth of a second on at the entity's
 	// velocity: the elements start with its motion.
 	StudioModelHeader *model = entity->StudioHeader();
-	const int boneCount = model && model->Header() ? std::min(model->BoneCount(), kMaxBones) : 0;
-	Matrix3x4 previous[kMaxBones], current[kMaxBones];
+	const int boneCount = model && model->Header() ? std::min(model->BoneCount(), MAXSTUDIOBONES) : 0;
+	Matrix3x4 previous[MAXSTUDIOBONES], current[MAXSTUDIOBONES];
 	for (int i = 0; i < boneCount; ++i)
 		SetIdentityMatrix3x4(previous[i]);
 	const int16 savedFlags = entity->m_fBoneCacheFlags;
@@ -1251,13 +1248,13 @@ void CRagdollPropAttached::DetachFromParent()
 	AttachToParent(nullptr, kNoAttachment);
 	AssignOwner(nullptr);
 	SetAbsoluteAngles(QAngle(0.0f, 0.0f, 0.0f));
-	SetMoveKind(kMoveTypePhysics);
-	CollisionProp()->RemoveSolidFlags(kNotSolid);
+	SetMoveKind(MOVETYPE_VPHYSICS);
+	CollisionProp()->RemoveSolidFlags(FSOLID_NOT_SOLID);
 	if (m_pAttachConstraint && g_pPhysicsEnvironment)
 		g_pPhysicsEnvironment->DestroyConstraint(m_pAttachConstraint);
 	m_pAttachConstraint = nullptr;
 	ScaleElementDamping(m_ragdoll, 1.0f / kAttachedDamping);
-	SetCollisionGroupValue(kCollisionGroupDebris);
+	SetCollisionGroupValue(COLLISION_GROUP_DEBRIS);
 	RecheckElementCollisionFilters();
 }
 
@@ -1284,8 +1281,8 @@ CRagdollProp *CreateRagdollForSubmodel(CBaseAnimating *owner, const char *modelN
 	// Bone merging copies the owner's pose into the bones the two models
 	// share while the ragdoll hangs on it.
 	StudioModelHeader *model = ragdoll->StudioHeader();
-	const int boneCount = model && model->Header() ? std::min(model->BoneCount(), kMaxBones) : 0;
-	Matrix3x4 previous[kMaxBones], current[kMaxBones];
+	const int boneCount = model && model->Header() ? std::min(model->BoneCount(), MAXSTUDIOBONES) : 0;
+	Matrix3x4 previous[MAXSTUDIOBONES], current[MAXSTUDIOBONES];
 	for (int i = 0; i < boneCount; ++i)
 		SetIdentityMatrix3x4(previous[i]);
 	ragdoll->AttachToParent(owner, kNoAttachment);
@@ -1312,8 +1309,8 @@ CRagdollPropAttached *CreateAttachedRagdoll(CBaseAnimating *entity, const Vector
 	CopyAnimationData(entity, ragdoll);
 	ragdoll->StartRagdollAnimation();
 	StudioModelHeader *model = entity->StudioHeader();
-	const int boneCount = model && model->Header() ? std::min(model->BoneCount(), kMaxBones) : 0;
-	Matrix3x4 bones[kMaxBones];
+	const int boneCount = model && model->Header() ? std::min(model->BoneCount(), MAXSTUDIOBONES) : 0;
+	Matrix3x4 bones[MAXSTUDIOBONES];
 	for (int i = 0; i < boneCount; ++i)
 		SetIdentityMatrix3x4(bones[i]);
 	if (boneCount > 0)

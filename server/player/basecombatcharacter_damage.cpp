@@ -7,13 +7,19 @@
 #include <cfloat>
 #include <cmath>
 
+#include "engine/contents.h"
+#include "engine/icollideable.h"
 #include "engine/icvar.h"
 #include "engine/iengineserver.h"
 #include "engine/ivphysics.h"
 #include "game_shared/entity/collisionproperty.h"
+#include "game_shared/entity/effectflags.h"
+#include "game_shared/entity/movekinds.h"
+#include "server/ai/ai_default.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/entity/multidamage.h"
 #include "game_shared/entity/takedamageinfo.h"
+#include "server/core/entity/baseentity.h"
 #include "server/effects/ragdollmagnet.h"
 #include "server/core/gameinterface.h"
 #include "server/core/io/eventqueue.h"
@@ -30,6 +36,7 @@
 #include "server/physics/iservervehicle.h"
 #include "server/physics/physcollisionevents.h"
 #include "server/physics/physicsimpactdamage.h"
+#include "server/physics/props.h"
 #include "server/physics/ragdollboogie.h"
 #include "server/physics/ragdollprop.h"
 #include "server/player/basecombatweapon.h"
@@ -50,34 +57,17 @@ ConVar phys_upimpactforcescale("phys_upimpactforcescale", "0.375");
 
 namespace
 {
-const uint8 kDamageNone = 0;
-const uint8 kDamageEventsOnly = 1;
-const uint8 kLifeAlive = 0;
-const uint8 kLifeDying = 1;
-const uint8 kLifeDead = 2;
-
 const int DMG_VEHICLE_BIT = 0x10;
-const int DMG_BLAST_BIT = 0x40;
 const int DMG_SHOCK = 0x100;
-const int DMG_CRUSH_BIT = 0x1;
 // A physics object's game flag: what presses on it crushes nothing.
 const uint16 kPhysicsGameFlagNoCrush = 0x40;
 const int DMG_REMOVENORAGDOLL = 0x400000;
-const int kCollisionGroupInteractiveDebris = 3;
 const float kServerRagdollPushHeight = 24.0f;
 const float kShockBoogieMagnitude = 200.0f;
 const int DMG_DISSOLVE = 0x4000000;
 const int DMG_GIB_WHEN_DEAD = 0x2E1;
-const int DMG_FORCE_FROM_INFO = 0x1BFC829;
-
-const int SF_DROP_HEALTHVIAL = 8;
-const int EF_NODRAW_BIT = 0x20;
-const int EF_NOINTERP_BIT = 0x8;
-const int FSOLID_NOT_SOLID_BIT = 0x4;
-const int MOVETYPE_PHYSICS = 6;
 
 // Shared activities the death choice names.
-const int ACT_DIESIMPLE = 20;
 const int ACT_DIEBACKWARD = 21;
 const int ACT_DIEFORWARD = 22;
 const int ACT_DIEVIOLENT = 23;
@@ -88,7 +78,6 @@ const int ACT_DIE_BACKSHOT = 113;
 
 const float kVisibilityCacheLifetime = 0.09f;
 const int kVisibilityCacheLimit = 65535;
-const int kVisibilityTestMask = 0x4081;
 
 // Relationship classes the default table has rows and columns for.
 const int kDefaultRelationshipClasses = 3;
@@ -165,7 +154,7 @@ CBaseCombatCharacter::~CBaseCombatCharacter()
 
 int CBaseCombatCharacter::ApplyDamage(const CTakeDamageInfo &info)
 {
-	if (m_takedamage == kDamageNone)
+	if (m_takedamage == DAMAGE_NO)
 		return 0;
 	++m_iDamageCount;
 
@@ -179,7 +168,7 @@ int CBaseCombatCharacter::ApplyDamage(const CTakeDamageInfo &info)
 
 	switch (m_lifeState)
 	{
-	case kLifeAlive: {
+	case LIFE_ALIVE: {
 		const int result = TakeDamageWhileAlive(info);
 		if (m_iHealth > 0)
 			return result;
@@ -192,7 +181,7 @@ int CBaseCombatCharacter::ApplyDamage(const CTakeDamageInfo &info)
 		HandleDying(info);
 		return result;
 	}
-	case kLifeDying:
+	case LIFE_DYING:
 		return TakeDamageWhileDying(info);
 	default: {
 		const int result = TakeDamageWhileDead(info);
@@ -208,7 +197,7 @@ int CBaseCombatCharacter::ApplyDamage(const CTakeDamageInfo &info)
 
 int CBaseCombatCharacter::TakeDamageWhileDead(const CTakeDamageInfo &info)
 {
-	if (m_takedamage != kDamageEventsOnly)
+	if (m_takedamage != DAMAGE_EVENTS_ONLY)
 		SubtractHealth(info.GetDamage());
 	return 1;
 }
@@ -226,7 +215,7 @@ int CBaseCombatCharacter::TakeDamageWhileAlive(const CTakeDamageInfo &info)
 		g_vecLastDamageDirection = Vector(0.0f, 0.0f, 0.0f);
 	}
 
-	if (m_takedamage == kDamageEventsOnly)
+	if (m_takedamage == DAMAGE_EVENTS_ONLY)
 		return 1;
 
 	const float damage = info.GetDamage();
@@ -248,7 +237,7 @@ int CBaseCombatCharacter::TakeDamageWhileAlive(const CTakeDamageInfo &info)
 
 int CBaseCombatCharacter::GainHealth(float amount, int damageKind)
 {
-	if (m_takedamage == kDamageNone)
+	if (m_takedamage == DAMAGE_NO)
 		return 0;
 	return BaseClass::GainHealth(amount, damageKind);
 }
@@ -257,9 +246,9 @@ Vector CBaseCombatCharacter::ComputeDeathForce(const CTakeDamageInfo &info)
 {
 	const int type = info.GetDamageType();
 	Vector force = info.GetDamageForce();
-	if (force != Vector(0.0f, 0.0f, 0.0f) || (type & DMG_FORCE_FROM_INFO))
+	if (force != Vector(0.0f, 0.0f, 0.0f) || (type & DMG_NO_PHYSICS_FORCE_MASK))
 	{
-		if (type & DMG_BLAST_BIT)
+		if (type & DMG_BLAST)
 		{
 			const float scale = RandomFloat(0.85f, 1.15f);
 			force.x *= scale;
@@ -275,7 +264,7 @@ Vector CBaseCombatCharacter::ComputeDeathForce(const CTakeDamageInfo &info)
 	if (!source)
 		return Vector(0.0f, 0.0f, 0.0f);
 
-	if (type & DMG_BLAST_BIT)
+	if (type & DMG_BLAST)
 	{
 		const float height = CollisionProp()->BoxMaxs().z - CollisionProp()->BoxMins().z;
 		force = GetLocalOrigin() + Vector(0.0f, 0.0f, height) - source->GetLocalOrigin();
@@ -287,7 +276,7 @@ Vector CBaseCombatCharacter::ComputeDeathForce(const CTakeDamageInfo &info)
 		force = Vector(RandomFloat(-1.0f, 1.0f), RandomFloat(-1.0f, 1.0f), 0.0f) * RandomFloat(1000.0f, 2000.0f);
 		return force;
 	}
-	else if (source->m_MoveType == MOVETYPE_PHYSICS)
+	else if (source->m_MoveType == MOVETYPE_VPHYSICS)
 	{
 		IPhysicsObject *object = PhysicsObject() ? PhysicsObject() : source->PhysicsObject();
 		if (!object)
@@ -306,10 +295,10 @@ Vector CBaseCombatCharacter::ComputeDeathForce(const CTakeDamageInfo &info)
 
 void CBaseCombatCharacter::HandleKilled(const CTakeDamageInfo &info)
 {
-	if (m_lifeState != kLifeDying)
+	if (m_lifeState != LIFE_DYING)
 	{
 		LifeStateChangedAt(&m_lifeState);
-		m_lifeState = kLifeDying;
+		m_lifeState = LIFE_DYING;
 	}
 
 	Vector force = ComputeDeathForce(info);
@@ -333,7 +322,7 @@ void CBaseCombatCharacter::HandleKilled(const CTakeDamageInfo &info)
 		}
 	}
 
-	if ((m_spawnflags & SF_DROP_HEALTHVIAL))
+	if ((m_spawnflags & SF_NPC_DROP_HEALTHKIT))
 		CBaseEntity::CreateSpawned("item_healthvial", CurrentAbsOrigin(), CurrentAbsAngles());
 
 	EmitSound("BaseCombatCharacter.StopWeaponSounds");
@@ -376,7 +365,7 @@ bool CBaseCombatCharacter::TurnIntoRagdoll(const CTakeDamageInfo &info, const Ve
 		position.z = lowest;
 		adjusted.SetDamagePosition(position);
 	}
-	CRagdollProp *ragdoll = CreateRagdollFromEntity(this, m_nForceBone, adjusted, kCollisionGroupInteractiveDebris, true);
+	CRagdollProp *ragdoll = CreateRagdollFromEntity(this, m_nForceBone, adjusted, COLLISION_GROUP_INTERACTIVE_DEBRIS, true);
 	FixBurningRagdoll(ragdoll);
 	RemoveShortlyUnseen();
 	return true;
@@ -384,8 +373,8 @@ bool CBaseCombatCharacter::TurnIntoRagdoll(const CTakeDamageInfo &info, const Ve
 
 void CBaseCombatCharacter::RemoveShortlyUnseen()
 {
-	AddEffectFlags(EF_NODRAW_BIT);
-	CollisionProp()->AddSolidFlags(FSOLID_NOT_SOLID_BIT);
+	AddEffectFlags(EF_NODRAW);
+	CollisionProp()->AddSolidFlags(FSOLID_NOT_SOLID);
 	SetThinkContext(static_cast<BASEPTR>(&CBaseEntity::SUB_Remove), 0.0f, nullptr);
 	ScheduleThink(gpGlobals->m_flCurTime + 0.1f);
 }
@@ -411,7 +400,7 @@ bool CBaseCombatCharacter::TurnIntoShockRagdoll(CBaseEntity *killer, const Vecto
 {
 	CTakeDamageInfo info(killer, killer, 1.0f, DMG_GENERIC);
 	info.SetDamageForce(force);
-	CRagdollProp *ragdoll = CreateRagdollFromEntity(this, 0, info, kCollisionGroupInteractiveDebris, true);
+	CRagdollProp *ragdoll = CreateRagdollFromEntity(this, 0, info, COLLISION_GROUP_INTERACTIVE_DEBRIS, true);
 	if (ragdoll)
 	{
 		ragdoll->SetCollisionBounds(CollisionProp()->BoxMins(), CollisionProp()->BoxMaxs());
@@ -436,12 +425,12 @@ bool CBaseCombatCharacter::HandleGibbed(const CTakeDamageInfo &info)
 		refused = violence && violence->GetInt() == 0;
 	}
 
-	StoreTakeDamageMode(kDamageNone);
-	CollisionProp()->AddSolidFlags(FSOLID_NOT_SOLID_BIT);
-	if (m_lifeState != kLifeDead)
+	StoreTakeDamageMode(DAMAGE_NO);
+	CollisionProp()->AddSolidFlags(FSOLID_NOT_SOLID);
+	if (m_lifeState != LIFE_DEAD)
 	{
 		LifeStateChangedAt(&m_lifeState);
-		m_lifeState = kLifeDead;
+		m_lifeState = LIFE_DEAD;
 	}
 
 	if (refused)
@@ -449,7 +438,7 @@ bool CBaseCombatCharacter::HandleGibbed(const CTakeDamageInfo &info)
 		FadeCorpse();
 		return false;
 	}
-	AddEffectFlags(EF_NODRAW_BIT);
+	AddEffectFlags(EF_NODRAW);
 	return GibCorpse(info);
 }
 
@@ -478,7 +467,7 @@ void CBaseCombatCharacter::FadeCorpse()
 	StoreMoveType(0);
 	AssignAngularVelocity(QAngle(0.0f, 0.0f, 0.0f));
 	StoreAnimTime(gpGlobals->m_flCurTime);
-	AddEffectFlags(EF_NOINTERP_BIT);
+	AddEffectFlags(EF_NOINTERP);
 	BeginFadeOut(10.0f, true);
 }
 
@@ -543,8 +532,6 @@ int CBaseCombatCharacter::ChooseDeathActivity()
 
 namespace
 {
-const unsigned int kMeleeMask = 0x600400B;
-
 // Passes over everything a melee sweep may not hurt; hurts what it may, and
 // stops at the first character the attacker may strike.
 class CTraceFilterMelee : public CTraceFilterSimple
@@ -614,13 +601,13 @@ CBaseEntity *CBaseCombatCharacter::HullAttackBetween(const Vector &start, const 
 	info.Assign(this, this, static_cast<float>(damage), DMG_SLASH);
 	CTraceFilterMelee filter(this, info, forceScale, damageAnyNpc);
 	CTraceResult trace;
-	UTIL_TraceHullFilter(start, end, mins, maxs, kMeleeMask, &filter, &trace);
+	UTIL_TraceHullFilter(start, end, mins, maxs, MASK_SHOT_HULL, &filter, &trace);
 	if (!filter.m_hHit.Get())
 	{
 		// Again from just above the attacker's top, in case it stands low.
 		const Vector origin = CurrentAbsOrigin();
 		const Vector top(origin.x, origin.y, CollisionProp()->BoxMaxs().z + origin.z + 1.0f);
-		UTIL_TraceHullFilter(top, end, mins, maxs, kMeleeMask, &filter, &trace);
+		UTIL_TraceHullFilter(top, end, mins, maxs, MASK_SHOT_HULL, &filter, &trace);
 	}
 	CBaseEntity *hit = filter.m_hHit.Get();
 	return hit && hit->MeleeCanHit(this) ? hit : nullptr;
@@ -807,7 +794,7 @@ CBaseEntity *CBaseCombatCharacter::PickMissTarget()
 
 bool CBaseCombatCharacter::CanSeeEntity(CBaseEntity *other, int mask, CBaseEntity **blocker)
 {
-	if (mask != kVisibilityTestMask || other == this || !other || ai_use_visibility_cache.GetInt() == 0)
+	if (mask != MASK_BLOCKLOS || other == this || !other || ai_use_visibility_cache.GetInt() == 0)
 		return BaseClass::CanSeeEntity(other, mask, blocker);
 
 	VisibilityCache &cache = TheVisibilityCache();
@@ -884,9 +871,9 @@ void CBaseCombatCharacter::ShadowPhysicsCollided(int index, CGameCollisionEvent 
 	const int other = !index;
 	CBaseEntity *otherEntity = event->pEntities[other];
 	IPhysicsObject *otherObject = event->pObjects[other];
-	if (!otherEntity || !otherObject || otherEntity->m_MoveType != MOVETYPE_PHYSICS)
+	if (!otherEntity || !otherObject || otherEntity->m_MoveType != MOVETYPE_VPHYSICS)
 		return;
-	if (otherEntity->m_lifeState == kLifeDying || !otherObject->IsMoveable() || otherEntity == GroundEntity())
+	if (otherEntity->m_lifeState == LIFE_DYING || !otherObject->IsMoveable() || otherEntity == GroundEntity())
 		return;
 	CBaseEntity *thrower = otherEntity->GetRecentPhysicsAttacker(FLT_MAX);
 	if (thrower == this)
@@ -936,5 +923,5 @@ void CBaseCombatCharacter::ApplyPhysicsStressDamage(IPhysicsObject *object)
 	ConVar *gravity = g_pCVar ? g_pCVar->FindVar("sv_gravity") : nullptr;
 	const float down = (gravity ? gravity->GetFloat() : 0.0f) * gpGlobals->m_flFrameTime * stress.receivedStress;
 	CBaseEntity *world = WorldEntityOrNone();
-	TakeDamage(CTakeDamageInfo(world, world, Vector(0.0f, 0.0f, -down), CurrentAbsOrigin(), 200.0f, DMG_CRUSH_BIT));
+	TakeDamage(CTakeDamageInfo(world, world, Vector(0.0f, 0.0f, -down), CurrentAbsOrigin(), 200.0f, DMG_CRUSH));
 }

@@ -1,5 +1,6 @@
 #include "server/player/basecombatweapon.h"
 
+#include "game_shared/entity/effectflags.h"
 #include "game_shared/entity/bullets.h"
 #include "game_shared/util/traces.h"
 #include "game_shared/util/tracefilter.h"
@@ -49,10 +50,9 @@ static const float kDroppedWeaponLifetime = 30.0f;
 static const float kFallThinkInterval = 0.1f;
 // The input that hides a holstered weapon.
 static const char *const kHideWeaponInput = "HideWeapon";
-// Effect bits of weapons: the one every spawned weapon gets, and the one a
-// pickup or an equip clears.
+// The effect bit every spawned weapon gets (a pickup or an equip clears
+// EF_ITEM_BLINK).
 #define EF_WEAPON_SPAWNED 0x80
-#define EF_ITEM_BLINK 0x100
 
 // ---------------------------------------------------------------------------
 // The weapon list.
@@ -645,9 +645,7 @@ int CBaseCombatWeapon::GetAIConditions(float facingDot, float distance)
 
 namespace
 {
-// Collision groups of the line-of-fire test: weapons are never hit; the
-// trace itself runs as breakable glass.
-const int kCollisionGroupWeapon = 11;
+// The line-of-fire test runs as breakable glass.
 const int kCollisionGroupBreakableGlass = 6;
 
 // The AI's line of fire: passes over two entities and never hits weapons.
@@ -661,7 +659,7 @@ public:
 	bool AcceptsEntity(IHandleEntity *handle, int contentsMask) override
 	{
 		CBaseEntity *entity = EntityFromHandle(handle);
-		if (entity && entity->m_CollisionGroup == kCollisionGroupWeapon)
+		if (entity && entity->m_CollisionGroup == COLLISION_GROUP_WEAPON)
 			return false;
 		return CTraceFilterSkipTwoEntities::AcceptsEntity(handle, contentsMask);
 	}

@@ -61,9 +61,6 @@ IMPLEMENT_SERVER_CLASS_RECORD(CBaseGrenade, DT_BaseGrenade)
 
 namespace
 {
-// AI sound types.
-const int kSoundCombat = 1;
-const int kSoundDanger = 8;
 // The capabilities a grenade adds: it can be used, and picked up in a
 // continuous use.
 const int kGrenadeCapabilities = 0x210;
@@ -183,7 +180,7 @@ void CBaseGrenade::Explode(CTraceResult *trace, int damageType)
 			GRENADE_AIR_MATERIAL);
 	}
 
-	CSoundEnt::InsertSound(kSoundCombat, origin, 1024, 3.0f);
+	CSoundEnt::InsertSound(SOUND_COMBAT, origin, 1024, 3.0f);
 
 	CBaseCombatCharacter *thrower = ThrowerCharacter();
 	Vector force;
@@ -241,7 +238,7 @@ void CBaseGrenade::BounceTouch(CBaseEntity *other)
 	const Vector slowed(velocity.x, velocity.y, velocity.z * 0.45f);
 	if (!m_bHasWarnedAI && slowed.Length() <= 60.0f)
 	{
-		CSoundEnt::InsertSound(kSoundDanger, CurrentAbsOrigin(), static_cast<int>(m_flDamage * 2.5f), 0.3f, this);
+		CSoundEnt::InsertSound(SOUND_DANGER, CurrentAbsOrigin(), static_cast<int>(m_flDamage * 2.5f), 0.3f, this);
 		m_bHasWarnedAI = true;
 	}
 
@@ -264,7 +261,7 @@ void CBaseGrenade::DangerSoundThink()
 	if (RemovedOutsideWorld())
 		return;
 	const Vector velocity = CurrentAbsVelocity();
-	CSoundEnt::InsertSound(kSoundDanger, CurrentAbsOrigin() + velocity * 0.5f, static_cast<int>(velocity.Length()),
+	CSoundEnt::InsertSound(SOUND_DANGER, CurrentAbsOrigin() + velocity * 0.5f, static_cast<int>(velocity.Length()),
 		0.2f, this);
 	ScheduleThink(Now() + 0.2f);
 	if (m_nWaterLevel != 0)
@@ -279,7 +276,7 @@ void CBaseGrenade::TumbleThink()
 	ScheduleThink(Now() + 0.1f);
 	const float left = m_flDetonateTime - Now();
 	if (left < 1.0f)
-		CSoundEnt::InsertSound(kSoundDanger, CurrentAbsOrigin() + CurrentAbsVelocity() * left, 400, 0.1f);
+		CSoundEnt::InsertSound(SOUND_DANGER, CurrentAbsOrigin() + CurrentAbsVelocity() * left, 400, 0.1f);
 	if (m_flDetonateTime <= Now())
 		SetThinkContext(static_cast<BASEPTR>(&CBaseGrenade::Detonate), 0.0f, nullptr);
 	if (m_nWaterLevel != 0)
@@ -291,7 +288,7 @@ void CBaseGrenade::TumbleThink()
 
 void CBaseGrenade::PreDetonate()
 {
-	CSoundEnt::InsertSound(kSoundDanger, CurrentAbsOrigin(), 400, 1.5f, this);
+	CSoundEnt::InsertSound(SOUND_DANGER, CurrentAbsOrigin(), 400, 1.5f, this);
 	SetThinkContext(static_cast<BASEPTR>(&CBaseGrenade::Detonate), 0.0f, nullptr);
 	ScheduleThink(Now() + 1.5f);
 }

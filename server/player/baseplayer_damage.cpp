@@ -8,18 +8,22 @@
 #include <cmath>
 #include <cstddef>
 
+#include "engine/icollideable.h"
 #include "engine/icvar.h"
 #include "engine/iengineserver.h"
 #include "engine/ienginesound.h"
 #include "engine/igameevents.h"
 #include "engine/ivphysics.h"
 #include "game_shared/entity/collisionproperty.h"
+#include "game_shared/entity/effectflags.h"
 #include "game_shared/movement/imovehelper.h"
+#include "game_shared/usercmd.h"
 #include "game_shared/viewvectors.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/entity/bullets.h"
 #include "game_shared/entity/multidamage.h"
 #include "game_shared/entity/takedamageinfo.h"
+#include "server/core/entity/baseentity.h"
 #include "server/core/io/entityoutput.h"
 #include "game_shared/util/recipientfilter.h"
 #include "server/core/net/usermessages.h"
@@ -168,22 +172,12 @@ END_DATADESC()
 
 namespace
 {
-const uint8 kLifeAlive = 0;
-const uint8 kLifeDying = 1;
-const uint8 kLifeDead = 2;
 const uint8 kLifeRespawnable = 3;
 
-const int DMG_CRUSH_BIT = 0x1;
-const int DMG_SLASH_BIT = 0x4;
-const int DMG_BURN_BIT = 0x8;
 const int DMG_FALL_BIT = 0x20;
-const int DMG_CLUB_BIT = 0x80;
-const int DMG_SONIC_BIT = 0x200;
-const int DMG_NEVERGIB_BIT = 0x1000;
 const int DMG_DROWN_BIT = 0x4000;
 const int DMG_PARALYZE_BIT = 0x8000;
 const int DMG_NERVEGAS_BIT = 0x10000;
-const int DMG_POISON_BIT = 0x20000;
 const int DMG_RADIATION_BIT = 0x40000;
 const int DMG_ACID_BIT = 0x100000;
 const int DMG_PLASMA_BIT = 0x1000000;
@@ -199,11 +193,7 @@ const int kTimeBasedPoison = 2;
 const int kTimeBasedDrownRecover = 4;
 
 const int OVERLAY_BUDDHA_MODE = 0x2000000;
-const int FSOLID_NOT_SOLID_BIT = 0x4;
-const int EF_NOINTERP_BIT = 0x8;
-const int IN_DUCK_BUTTON = 0x4;
 const int IN_SCORE_BUTTON = 0x10000;
-const int SOUND_KIND_COMBAT = 1;
 
 const float kSuitUpdateInterval = 3.5f;
 const float kSuitFirstUpdateDelay = 0.1f;
@@ -245,9 +235,9 @@ bool CommentaryLetsDamageThrough(const CTakeDamageInfo &info, CBasePlayer *playe
 	const int type = info.GetDamageType();
 	if (attacker == player || type == 0)
 		return true;
-	if ((type & DMG_CRUSH_BIT) && attacker && attacker->m_MoveType != MOVETYPE_NONE)
+	if ((type & DMG_CRUSH) && attacker && attacker->m_MoveType != MOVETYPE_NONE)
 		return true;
-	return (type & (DMG_FALL_BIT | DMG_BURN_BIT | DMG_PLASMA_BIT)) != 0;
+	return (type & (DMG_FALL_BIT | DMG_BURN | DMG_PLASMA_BIT)) != 0;
 }
 
 float ConVarValue(const char *name, float missing)
@@ -304,7 +294,7 @@ int CBasePlayer::ApplyDamage(const CTakeDamageInfo &inputInfo)
 		StoreHealth(1);
 		return 0;
 	}
-	if (info.GetDamage() == 0.0f || m_lifeState != kLifeAlive)
+	if (info.GetDamage() == 0.0f || m_lifeState != LIFE_ALIVE)
 		return 0;
 	if (g_pGameRules && !g_pGameRules->CanPlayerBeHurtBy(this, info.AttackerEntity()))
 		return 0;
@@ -364,20 +354,20 @@ int CBasePlayer::ApplyDamage(const CTakeDamageInfo &inputInfo)
 	const bool critical = m_iHealth < 30;
 	if (!trivial || timeBased)
 	{
-		if ((arrivedType & DMG_CLUB_BIT) && major)
+		if ((arrivedType & DMG_CLUB) && major)
 			QueueSuitSentence("!HEV_DMG4", false, 30.0f);
-		if (arrivedType & (DMG_FALL_BIT | DMG_CRUSH_BIT))
+		if (arrivedType & (DMG_FALL_BIT | DMG_CRUSH))
 			QueueSuitSentence(major ? "!HEV_DMG5" : "!HEV_DMG4", false, 30.0f);
 		if ((arrivedType & DMG_BULLET) && m_lastDamageAmount >= 6)
 			QueueSuitSentence("!HEV_DMG6", false, 30.0f);
-		if (arrivedType & DMG_SLASH_BIT)
+		if (arrivedType & DMG_SLASH)
 			QueueSuitSentence(major ? "!HEV_DMG1" : "!HEV_DMG0", false, 30.0f);
-		if ((arrivedType & DMG_SONIC_BIT) && major)
+		if ((arrivedType & DMG_SONIC) && major)
 			QueueSuitSentence("!HEV_DMG2", false, 60.0f);
-		if (arrivedType & (DMG_POISON_BIT | DMG_PARALYZE_BIT))
+		if (arrivedType & (DMG_POISON | DMG_PARALYZE_BIT))
 		{
 			QueueSuitSentence("!HEV_DMG3", false, 60.0f);
-			if (arrivedType & DMG_POISON_BIT)
+			if (arrivedType & DMG_POISON)
 			{
 				m_nPoisonDmg = ClampToInt(static_cast<double>(m_nPoisonDmg) + ClampToInt(info.GetDamage()));
 				m_tbdPrev = gpGlobals->m_flCurTime;
@@ -432,7 +422,7 @@ int CBasePlayer::ApplyDamage(const CTakeDamageInfo &inputInfo)
 
 void CBasePlayer::PlayDamageEffect(float damage, int damageType)
 {
-	if (damageType & DMG_CRUSH_BIT)
+	if (damageType & DMG_CRUSH)
 	{
 		UTIL_FadeScreenOfPlayer(this, 128, 0, 0, 128, 1.0f, 0.1f, FFADE_IN);
 	}
@@ -440,7 +430,7 @@ void CBasePlayer::PlayDamageEffect(float damage, int damageType)
 	{
 		UTIL_FadeScreenOfPlayer(this, 0, 0, 128, 128, 1.0f, 0.1f, FFADE_IN);
 	}
-	else if (damageType & DMG_SLASH_BIT)
+	else if (damageType & DMG_SLASH)
 	{
 		SpawnBloodAtPoint(GetEyePoint(), g_vecAttackDir, GetBloodKind(), damage);
 	}
@@ -449,7 +439,7 @@ void CBasePlayer::PlayDamageEffect(float damage, int damageType)
 		UTIL_FadeScreenOfPlayer(this, 0, 0, 255, 100, 0.2f, 0.4f, FFADE_MODULATE);
 		EmitSound("Player.PlasmaDamage");
 	}
-	else if (damageType & DMG_SONIC_BIT)
+	else if (damageType & DMG_SONIC)
 	{
 		EmitSound("Player.SonicDamage");
 	}
@@ -503,7 +493,7 @@ int CBasePlayer::TakeDamageWhileAlive(const CTakeDamageInfo &info)
 	}
 
 	if (attacker->IsNonPlayerCharacter())
-		CSoundEnt::InsertSound(SOUND_KIND_COMBAT, CurrentAbsOrigin(), 512, 0.5f);
+		CSoundEnt::InsertSound(SOUND_COMBAT, CurrentAbsOrigin(), 512, 0.5f);
 	return 1;
 }
 
@@ -536,13 +526,13 @@ void CBasePlayer::HandleKilled(const CTakeDamageInfo &info)
 	if (const CViewVectors *view = GameViewVectors())
 		AssignViewOffset(view->m_vDeadViewHeight);
 
-	if (m_lifeState != kLifeDying)
+	if (m_lifeState != LIFE_DYING)
 	{
 		LifeStateChangedAt(&m_lifeState);
-		m_lifeState = kLifeDying;
+		m_lifeState = LIFE_DYING;
 	}
 	pl.deadflag = true;
-	CollisionProp()->AddSolidFlags(FSOLID_NOT_SOLID_BIT);
+	CollisionProp()->AddSolidFlags(FSOLID_NOT_SOLID);
 	if (IPhysicsObject *object = PhysicsObject())
 		object->Wake();
 	StoreMoveType(MOVETYPE_FLYGRAVITY);
@@ -604,7 +594,7 @@ void CBasePlayer::DeathThink()
 	if (CarriesAnyWeapon())
 		DropItemsOnDeath();
 
-	if (m_lifeState == kLifeDying)
+	if (m_lifeState == LIFE_DYING)
 	{
 		if (m_nModelIndex != 0 && !m_bSequenceFinished)
 		{
@@ -614,16 +604,16 @@ void CBasePlayer::DeathThink()
 				return;
 		}
 		LifeStateChangedAt(&m_lifeState);
-		m_lifeState = kLifeDead;
+		m_lifeState = LIFE_DEAD;
 		StorePlaybackRate(0.0f);
-		AddEffectFlags(EF_NOINTERP_BIT);
+		AddEffectFlags(EF_NOINTERP);
 	}
 
 	int held = m_nButtons & ~IN_SCORE_BUTTON;
 	if (m_bDuckToggled)
-		held &= ~IN_DUCK_BUTTON;
+		held &= ~IN_DUCK;
 
-	if (m_lifeState == kLifeDead)
+	if (m_lifeState == LIFE_DEAD)
 	{
 		if (held != 0)
 			return;
@@ -654,11 +644,11 @@ void CBasePlayer::DeathThink()
 void CBasePlayer::KillSelf()
 {
 	const float now = gpGlobals->m_flCurTime;
-	if (m_lifeState != kLifeAlive || now < m_fNextSuicideTime)
+	if (m_lifeState != LIFE_ALIVE || now < m_fNextSuicideTime)
 		return;
 	m_fNextSuicideTime = now + 5.0f;
 	StoreHealth(0);
-	const CTakeDamageInfo info(this, this, 0.0f, DMG_NEVERGIB_BIT);
+	const CTakeDamageInfo info(this, this, 0.0f, DMG_NEVERGIB);
 	HandleKilled(info);
 	HandleDying(info);
 }

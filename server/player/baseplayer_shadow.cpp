@@ -37,14 +37,13 @@ const uint16 kCallbackContacts = 0x40;
 const float kPushMassLimit = 350.0f;
 const float kPushSpeedLimit = 50.0f;
 const int kPhysicsFlagOnBarnacle = 0x10;
-const unsigned int kPlayerSolidMask = MASK_PLAYERSOLID;
 const float kStepTeleportHeight = 4.0f;
 const float kStepMinimum = 0.1f;
 
 bool HullStuckAt(CBasePlayer *player, const Vector &origin)
 {
 	CTraceResult trace;
-	UTIL_TraceHullIgnore(origin, origin, player->HullMins(), player->HullMaxs(), kPlayerSolidMask, player,
+	UTIL_TraceHullIgnore(origin, origin, player->HullMins(), player->HullMaxs(), MASK_PLAYERSOLID, player,
 		COLLISION_GROUP_PLAYER_MOVEMENT, &trace);
 	return trace.m_bStartSolid || trace.m_bAllSolid;
 }
@@ -240,7 +239,7 @@ void CBasePlayer::UpdatePhysicsShadowAfterMove()
 			if (object)
 				object->GetPosition(&from, nullptr);
 			CTraceResult trace;
-			UTIL_TraceHullIgnore(from, from + Vector(0.0f, 0.0f, step), HullMins(), HullMaxs(), kPlayerSolidMask, this,
+			UTIL_TraceHullIgnore(from, from + Vector(0.0f, 0.0f, step), HullMins(), HullMaxs(), MASK_PLAYERSOLID, this,
 				COLLISION_GROUP_PLAYER_MOVEMENT, &trace);
 			if (trace.m_flFraction < 1.0f)
 				step = trace.m_vecEnd.z - from.z;

@@ -6,9 +6,11 @@
 
 #include <optional>
 
+#include "engine/contents.h"
 #include "engine/iengineserver.h"
 #include "engine/ienginesound.h"
 #include "engine/igameevents.h"
+#include "game_shared/entity/effectflags.h"
 #include "game_shared/usermessages.h"
 #include "game_shared/viewvectors.h"
 #include "server/core/engineinterfaces.h"
@@ -52,10 +54,8 @@ CHandle<CBaseEntity> g_hLastSpawnPoint;
 bool g_bHudResetRequested = false;
 
 const int kTeamSpectator = 1;
-const int EF_NOSHADOW_BIT = 0x10;
 const int FL_LOCKED_BITS = FL_FROZEN | FL_GODMODE; // 0x4020
 const int SF_PLAYER_START_MASTER = 1;
-const unsigned int kPlayerSolidMask = 0x0201400B;
 
 // The next entity of a class after the start, wrapping once to the head.
 CBaseEntity *NextOfClassWrapping(CBaseEntity *start, const char *classname)
@@ -130,7 +130,7 @@ void CBasePlayer::SpawnEntity()
 	m_AirFinished = gpGlobals->m_flCurTime + 12.0f;
 	m_nDrownDmgRate = 2;
 
-	AndEffects(EF_NOSHADOW_BIT);
+	AndEffects(EF_NOSHADOW);
 
 	m_DmgTake = 0.0f;
 	m_DmgSave = 0.0f;
@@ -341,7 +341,7 @@ int CBasePlayer::RestoreState(IRestore &restore)
 			{
 				CTraceResult trace;
 				const Vector origin = CurrentAbsOrigin();
-				UTIL_TraceHullIgnore(origin, origin, view->m_vDuckHullMin, view->m_vDuckHullMax, kPlayerSolidMask, this,
+				UTIL_TraceHullIgnore(origin, origin, view->m_vDuckHullMin, view->m_vDuckHullMax, MASK_PLAYERSOLID, this,
 					COLLISION_GROUP_PLAYER, &trace);
 				if (!trace.m_bStartSolid)
 					break;

@@ -8,15 +8,21 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/contents.h"
 #include "engine/iengineserver.h"
 #include "game_shared/animation/playeractivities.h"
 #include "game_shared/animation/sequencehelpers.h"
 #include "game_shared/entity/collisionproperty.h"
+#include "game_shared/entity/effectflags.h"
+#include "game_shared/entity/movekinds.h"
 #include "game_shared/movement/imovehelper.h"
+#include "game_shared/usercmd.h"
 #include "game_shared/usermessages.h"
 #include "game_shared/viewvectors.h"
+#include "server/ai/ai_default.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/entity/takedamageinfo.h"
+#include "server/core/entity/baseentity.h"
 #include "server/core/net/clientconnections.h"
 #include "game_shared/util/recipientfilter.h"
 #include "server/core/net/usermessages.h"
@@ -24,6 +30,7 @@
 #include "server/effects/soundent.h"
 #include "server/game/gamerules.h"
 #include "server/game/multiplayrules.h"
+#include "server/mapents/functracktrain.h"
 #include "server/nav/navmesh.h"
 #include "server/player/basecombatweapon.h"
 #include "server/player/playernavarea.h"
@@ -33,29 +40,14 @@
 
 namespace
 {
-const uint8 kLifeAlive = 0;
 const int kWaterLevelEyes = 3;
-const int kMoveTypeNoclip = 8;
-const int kContentsWater = 32;
 
 const int FL_INWATER_BIT = 0x200;
-const int EF_NODRAW_BIT = 0x20;
 
 const int DMG_DROWN = 0x4000;
 const int DMG_DROWNRECOVER = 0x80000;
 const int kDrownRecoverCounter = 4;
 
-const int IN_JUMP_BIT = 0x2;
-const int IN_DUCK_BIT = 0x4;
-const int IN_FORWARD_BIT = 0x8;
-const int IN_BACK_BIT = 0x10;
-const int IN_MOVELEFT_BIT = 0x200;
-const int IN_MOVERIGHT_BIT = 0x400;
-
-const int SF_TRACKTRAIN_NOCONTROL = 0x2;
-const unsigned int kPlayerSolidBrushMask = 0x1400B;
-
-const int ACT_RANGE_ATTACK1 = 16;
 const int ACT_HOVER = 26;
 const int ACT_SWIM = 28;
 const int ACT_LEAP = 31;
@@ -69,7 +61,7 @@ CBaseEntity *TrainUnder(CBasePlayer *player)
 		return ground;
 	CTraceResult trace;
 	const Vector origin = player->CurrentAbsOrigin();
-	UTIL_TraceLineIgnore(origin, origin + Vector(0.0f, 0.0f, -38.0f), kPlayerSolidBrushMask, player, 0, &trace);
+	UTIL_TraceLineIgnore(origin, origin + Vector(0.0f, 0.0f, -38.0f), MASK_PLAYERSOLID_BRUSHONLY, player, 0, &trace);
 	return trace.m_flFraction < 1.0f ? trace.m_pEnt : nullptr;
 }
 
@@ -126,15 +118,15 @@ void CBasePlayer::BeforeMovementThink()
 	if (m_iObserverMode > OBS_MODE_FIXED)
 		CheckObserverSettings();
 
-	if (m_lifeState != kLifeAlive)
+	if (m_lifeState != LIFE_ALIVE)
 		return;
 
 	UpdateTrainState();
 
-	if (m_nButtons & IN_JUMP_BIT)
+	if (m_nButtons & IN_JUMP)
 		JumpHook();
 
-	if ((m_nButtons & IN_DUCK_BIT) || (m_fFlags & FL_DUCKING) || (m_afPhysicsFlags & PFLAG_DUCKING))
+	if ((m_nButtons & IN_DUCK) || (m_fFlags & FL_DUCKING) || (m_afPhysicsFlags & PFLAG_DUCKING))
 		HandleDuckAnimation();
 
 	if (!(m_fFlags & FL_ONGROUND))
@@ -169,20 +161,20 @@ void LeaveLastNavArea(CBasePlayer *player)
 
 void CBasePlayer::HandleDuckAnimation()
 {
-	if ((m_nButtons & IN_DUCK_BIT) && m_Activity != ACT_LEAP)
+	if ((m_nButtons & IN_DUCK) && m_Activity != ACT_LEAP)
 		SetAnimation(PLAYER_WALK);
 }
 
 void CBasePlayer::WaterStep()
 {
 	const float now = gpGlobals->m_flCurTime;
-	if (m_MoveType == kMoveTypeNoclip && !MoveParentEntity())
+	if (m_MoveType == MOVETYPE_NOCLIP && !MoveParentEntity())
 	{
 		m_AirFinished = now + 12.0f;
 		return;
 	}
 
-	const bool alive = m_iHealth >= 0 && m_lifeState == kLifeAlive;
+	const bool alive = m_iHealth >= 0 && m_lifeState == LIFE_ALIVE;
 	if (alive)
 	{
 		if (m_nWaterLevel != kWaterLevelEyes || CanBreatheUnderwater())
@@ -235,7 +227,7 @@ void CBasePlayer::WaterStep()
 	{
 		if (!(m_fFlags & FL_INWATER_BIT))
 		{
-			if (m_nWaterType & kContentsWater)
+			if (m_nWaterType & CONTENTS_WATER)
 				EmitSound("Player.Wade");
 			m_fFlags |= FL_INWATER_BIT;
 		}
@@ -285,7 +277,7 @@ void CBasePlayer::UpdateTrainState()
 		CBaseEntity *train = TrainUnder(this);
 		if (!train || !(train->GetCapabilityFlags() & FCAP_DIRECTIONAL_USE) || !train->IsControlledBy(this) ||
 			!(m_fFlags & FL_ONGROUND) || (train->m_spawnflags & SF_TRACKTRAIN_NOCONTROL) ||
-			(m_nButtons & (IN_MOVELEFT_BIT | IN_MOVERIGHT_BIT)))
+			(m_nButtons & (IN_MOVELEFT | IN_MOVERIGHT)))
 		{
 			m_afPhysicsFlags &= ~PFLAG_DIROVERRIDE;
 			m_iTrain = TRAIN_NEW;
@@ -294,9 +286,9 @@ void CBasePlayer::UpdateTrainState()
 
 		SetAbsoluteVelocity(Vector(0.0f, 0.0f, 0.0f));
 		float direction = 0.0f;
-		if (m_afButtonPressed & IN_FORWARD_BIT)
+		if (m_afButtonPressed & IN_FORWARD)
 			direction = 1.0f;
-		else if (m_afButtonPressed & IN_BACK_BIT)
+		else if (m_afButtonPressed & IN_BACK)
 			direction = -1.0f;
 		if (direction == 0.0f)
 			return;
@@ -325,7 +317,7 @@ void CBasePlayer::PostThink()
 {
 	m_vecSmoothedVelocity = CurrentAbsVelocity() * 0.1f + m_vecSmoothedVelocity * 0.9f;
 
-	if (!IsGameOver() && !IsLockedInPlace() && m_lifeState == kLifeAlive)
+	if (!IsGameOver() && !IsLockedInPlace() && m_lifeState == LIFE_ALIVE)
 	{
 		const CViewVectors *view = GameViewVectors();
 		if (view)
@@ -340,7 +332,7 @@ void CBasePlayer::PostThink()
 		{
 			CBaseCombatWeapon *weapon = ActiveWeapon();
 			const bool weaponAway =
-				!weapon || (weapon->m_fEffects & EF_NODRAW_BIT) || weapon->m_Activity == ACT_VM_HOLSTER;
+				!weapon || (weapon->m_fEffects & EF_NODRAW) || weapon->m_Activity == ACT_VM_HOLSTER;
 			if (used->IsControlledBy(this) && weaponAway)
 				used->ReceiveUse(this, this, USE_SET, 2.0f);
 			else
@@ -420,7 +412,7 @@ void CBasePlayer::SetAnimation(int animation)
 		activity = ACT_LEAP;
 		break;
 	case PLAYER_DIE:
-		if (m_lifeState == kLifeAlive)
+		if (m_lifeState == LIFE_ALIVE)
 			activity = ChooseDeathActivity();
 		break;
 	case PLAYER_ATTACK1:
@@ -523,7 +515,7 @@ void CBasePlayer::UpdatePlayerSound()
 			const float speed = CurrentAbsVelocity().Length();
 			target = speed > 512.0f ? 512 : static_cast<int>(speed);
 		}
-		if (m_nButtons & IN_JUMP_BIT)
+		if (m_nButtons & IN_JUMP)
 			target += 100;
 	}
 	m_iTargetVolume = target;

@@ -5,6 +5,7 @@
 
 #include "engine/edict.h"
 #include "engine/ivphysics.h"
+#include "game_shared/entity/effectflags.h"
 #include "game_shared/entity/movekinds.h"
 #include "game_shared/viewvectors.h"
 #include "server/core/level/entitylistsystems.h"
@@ -13,7 +14,6 @@
 
 namespace
 {
-const int kEffectNoDraw = 0x20;
 const int kCollisionGroupInVehicle = 10;
 const int kHideHudWeaponSelection = 0x1;
 const int kHideHudVehicleCrosshair = 0x100;
@@ -61,7 +61,7 @@ bool CBasePlayer::EnterVehicle(IServerVehicle *vehicle, int role)
 		SetHiddenHudBits(kHideHudWeaponSelection | kHideHudInVehicle, true);
 	}
 	if (!vehicle->RoleFlagA(role))
-		AddEffectFlags(kEffectNoDraw);
+		AddEffectFlags(EF_NODRAW);
 
 	ResetViewPunch();
 	SetAbsoluteVelocity(Vector(0.0f, 0.0f, 0.0f));
@@ -124,7 +124,7 @@ void CBasePlayer::LeaveCurrentVehicle(const Vector &exitPosition, const QAngle &
 	SetHiddenHudBits(kHideHudWeaponSelection, false);
 	SetHiddenHudBits(kHideHudInVehicle, false);
 
-	AndEffects(~kEffectNoDraw);
+	AndEffects(~EF_NODRAW);
 	AddEngineFlags(EFL_DIRTY_SPATIAL_INFO);
 	if (ServerEdict *edict = GetEdict())
 		edict->m_fStateFlags |= FL_EDICT_DIRTY_PVS_INFORMATION;

@@ -11,11 +11,14 @@
 
 #include "engine/checktransmitinfo.h"
 #include "engine/edict.h"
+#include "engine/icollideable.h"
 #include "engine/ienginetrace.h"
 #include "engine/iengineserver.h"
+#include "game_shared/entity/movekinds.h"
 #include "game_shared/movement/gamemovement.h"
 #include "game_shared/util/recipientfilter.h"
 #include "server/core/engineinterfaces.h"
+#include "server/core/entity/baseentity.h"
 #include "server/core/net/clientvisibility.h"
 #include "server/core/util/entityutils.h"
 #include "server/core/util/playermessages.h"
@@ -37,11 +40,7 @@ ConVar mp_allowspectators("mp_allowspectators", "1.0", FCVAR_REPLICATED,
 
 namespace
 {
-const uint8 kLifeDead = 2;
-const int kMoveTypeObserver = 10;
-const int kSolidNotSolid = 0x4;
 const int kHideHudObserver = 8;
-const uint8 kLifeDying = 1;
 const uint8 kLifeRespawnable = 3;
 const int kTeamSpectators = 1;
 // A dead player stays watchable this long after its death.
@@ -271,7 +270,7 @@ bool CBasePlayer::StartObserving(int mode)
 
 	AssignGroundEntity(nullptr);
 	m_fFlags &= ~FL_DUCKING;
-	CollisionProp()->AddSolidFlags(kSolidNotSolid);
+	CollisionProp()->AddSolidFlags(FSOLID_NOT_SOLID);
 
 	SetObserverModeTo(mode);
 	ShowViewportPanel("specgui", true);
@@ -279,10 +278,10 @@ bool CBasePlayer::StartObserving(int mode)
 	m_Local.m_iHideHUD = kHideHudObserver;
 	StoreTakeDamageMode(0);
 	StoreHealth(1);
-	if (m_lifeState != kLifeDead)
+	if (m_lifeState != LIFE_DEAD)
 	{
 		LifeStateChangedAt(&m_lifeState);
-		m_lifeState = kLifeDead;
+		m_lifeState = LIFE_DEAD;
 	}
 	pl.deadflag = true;
 	return true;
@@ -323,12 +322,12 @@ bool CBasePlayer::SetObserverModeTo(int mode)
 	{
 	case OBS_MODE_IN_EYE:
 	case OBS_MODE_CHASE:
-		StoreMoveType(kMoveTypeObserver);
+		StoreMoveType(MOVETYPE_OBSERVER);
 		break;
 	case OBS_MODE_ROAMING:
 		SetFieldOfView(this, 0, 0.0f);
 		AssignViewOffset(Vector(0.0f, 0.0f, 0.0f));
-		StoreMoveType(kMoveTypeObserver);
+		StoreMoveType(MOVETYPE_OBSERVER);
 		break;
 	default:
 		SetFieldOfView(this, 0, 0.0f);
@@ -440,7 +439,7 @@ bool CBasePlayer::IsWatchableTarget(CBaseEntity *entity)
 		return false;
 	if (player->m_lifeState == kLifeRespawnable)
 		return false;
-	if ((player->m_lifeState == kLifeDying || player->m_lifeState == kLifeDead) &&
+	if ((player->m_lifeState == LIFE_DYING || player->m_lifeState == LIFE_DEAD) &&
 		gpGlobals->m_flCurTime > player->m_flDeathTime + kWatchableAfterDeath)
 		return false;
 	if (TeamNumber() != kTeamSpectators && player->TeamNumber() != TeamNumber())

@@ -7,8 +7,10 @@
 #include <cstdio>
 
 #include "engine/checktransmitinfo.h"
+#include "engine/contents.h"
 #include "engine/icvar.h"
 #include "server/core/engineinterfaces.h"
+#include "server/core/entity/baseentity.h"
 #include "server/core/entity/responsecriteria.h"
 #include "game_shared/activityregistry.h"
 #include "server/core/level/entityfactory.h"
@@ -37,9 +39,6 @@ bool CBasePlayer::s_bGivingAllItems = false;
 ConVar autoaim_max_dist("autoaim_max_dist", "2160", 0);
 // Registered for the console; nothing reads it.
 ConVar autoaim_max_deflect("autoaim_max_deflect", "0.99", 0);
-
-// Line-of-sight mask of a weapon that must see its taker.
-static const unsigned int kWeaponSightMask = 0x200400B;
 
 // ---------------------------------------------------------------------------
 // View models.
@@ -131,7 +130,7 @@ bool CBasePlayer::TouchWeapon(CBaseCombatWeapon *weapon)
 		if (!UTIL_ItemReachableByPlayer(weapon, this))
 			return false;
 	}
-	else if (!(m_fFlags & FL_NOTARGET) && !weapon->CanSeeEntity(this, kWeaponSightMask, nullptr))
+	else if (!(m_fFlags & FL_NOTARGET) && !weapon->CanSeeEntity(this, MASK_SOLID_BASE, nullptr))
 		return false;
 
 	if (FindWeaponByName(weapon->GetClassname(), weapon->GetSubType()))
@@ -417,11 +416,8 @@ void CBasePlayer::ComputeAutoAim(AutoAimRecord &record)
 
 namespace
 {
-// What auto-aim sees through: solid, windows, monsters, debris, hit boxes.
-const unsigned int kAutoAimMask = 0x46004003;
 const float kAutoAimTraceLength = 16384.0f;
 const float kAutoAimLineLength = 8192.0f;
-const int kFlagAimTarget = 0x10000;
 const int kFlagIgnoresAimDeflection = 0x400;
 
 // Whether the viewer may aim at the target across the water surface: with
@@ -451,12 +447,12 @@ QAngle CBasePlayer::AutoAimSearch(const Vector &source, AutoAimRecord &record)
 	CBaseEntity *vehicle = m_hVehicle.Get();
 	CTraceFilterSkipTwoEntities filter(this, vehicle, 0);
 	CTraceResult trace;
-	UTIL_TraceLineFilter(source, source + forward * kAutoAimTraceLength, kAutoAimMask, &filter, &trace);
+	UTIL_TraceLineFilter(source, source + forward * kAutoAimTraceLength, MASK_SHOT, &filter, &trace);
 	CBaseEntity *hit = trace.m_pEnt;
 	if (hit && hit->m_takedamage && hit->m_iHealth > 0 && OnViewersSideOfWater(this, hit))
 	{
 		// The view already rests on something that can be hurt.
-		if (hit->m_fFlags & kFlagAimTarget)
+		if (hit->m_fFlags & FL_AIMTARGET)
 		{
 			m_fOnTarget = true;
 			record.m_hTarget = hit;
@@ -514,7 +510,7 @@ QAngle CBasePlayer::AutoAimSearch(const Vector &source, AutoAimRecord &record)
 		if (score <= bestScore)
 			continue;
 
-		UTIL_TraceLineFilter(source, candidate->GetWorldCentre(), kAutoAimMask, &filter, &trace);
+		UTIL_TraceLineFilter(source, candidate->GetWorldCentre(), MASK_SHOT, &filter, &trace);
 		if (trace.m_flFraction >= 1.0f || trace.m_pEnt == candidate)
 		{
 			bestScore = score;

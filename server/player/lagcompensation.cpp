@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/checktransmitinfo.h"
+#include "engine/contents.h"
 #include "engine/iengineserver.h"
 #include "game_shared/usercmd.h"
 #include "server/core/engineinterfaces.h"
@@ -26,9 +27,6 @@ ConVar sv_unlag_debug("sv_unlag_debug", "0", FCVAR_GAMEDLL);
 
 namespace
 {
-// Solid, window, grate, monster, moveable and player clip: what a player's
-// hull stops on.
-const unsigned int kPlayerSolidMask = 0x0201400B;
 // A step of more than 64 units between two records is a teleport.
 const float kTeleportDistanceSqr = 64.0f * 64.0f;
 
@@ -295,7 +293,7 @@ void CLagCompensationManager::BacktrackPlayer(CBasePlayer *player, float targetT
 	if (sv_unlag_fixstuck.GetInt())
 	{
 		CTraceResult trace;
-		UTIL_TraceEntityHull(player, origin, origin, kPlayerSolidMask, &trace);
+		UTIL_TraceEntityHull(player, origin, origin, MASK_PLAYERSOLID, &trace);
 		if (HullBlocked(trace))
 		{
 			if (sv_unlag_debug.GetInt())
@@ -313,7 +311,7 @@ void CLagCompensationManager::BacktrackPlayer(CBasePlayer *player, float targetT
 			}
 
 			const Vector start = player->GetLocalOrigin();
-			UTIL_TraceEntityHull(player, start, origin, kPlayerSolidMask, &trace);
+			UTIL_TraceEntityHull(player, start, origin, MASK_PLAYERSOLID, &trace);
 			if (HullBlocked(trace))
 			{
 				if (sv_unlag_debug.GetInt())
@@ -478,7 +476,7 @@ void CLagCompensationManager::RestorePlayerTo(CBasePlayer *player, const Vector 
 {
 	CVProfScope scope("RestorePlayerTo", 0, "");
 	CTraceResult trace;
-	UTIL_TraceEntityHull(player, wanted, wanted, kPlayerSolidMask, &trace);
+	UTIL_TraceEntityHull(player, wanted, wanted, MASK_PLAYERSOLID, &trace);
 	if (!HullBlocked(trace))
 	{
 		UTIL_SetEntityOrigin(player, trace.m_vecEnd, false);
@@ -489,7 +487,7 @@ void CLagCompensationManager::RestorePlayerTo(CBasePlayer *player, const Vector 
 		DevMsg("RestorePlayerTo() could not restore player position for client \"%s\" ( %.1f %.1f %.1f )\n",
 			player->GetPlayerName(), wanted.x, wanted.y, wanted.z);
 	const Vector start = player->GetLocalOrigin();
-	UTIL_TraceEntityHull(player, start, wanted, kPlayerSolidMask, &trace);
+	UTIL_TraceEntityHull(player, start, wanted, MASK_PLAYERSOLID, &trace);
 	if (HullBlocked(trace))
 	{
 		if (sv_unlag_debug.GetInt())

@@ -1,7 +1,9 @@
 #include "server/player/movehelperserver.h"
 
+#include "engine/icollideable.h"
 #include "engine/iengineserver.h"
 #include "engine/isoundemittersystem.h"
+#include "game_shared/screenfademessage.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/entity/takedamageinfo.h"
 #include "game_shared/util/recipientfilter.h"
@@ -17,11 +19,6 @@ namespace
 {
 // Damage type of a fall.
 const int kDamageFall = 0x20;
-// Screen fade flags: fade out, stay out.
-const int kFadeOut = 0x2;
-const int kFadeStayOut = 0x8;
-// Solid flag of a hull that is not solid.
-const int kSolidFlagNotSolid = 0x4;
 } // namespace
 
 CMoveHelperServer::CMoveHelperServer() : m_Touches(0, 128)
@@ -84,7 +81,7 @@ void CMoveHelperServer::RunTouches()
 	if (!m_pHost)
 		return;
 	m_pHost->TouchTriggersHere(nullptr);
-	if (m_pHost->CollisionProp()->SolidFlagBits() & kSolidFlagNotSolid)
+	if (m_pHost->CollisionProp()->SolidFlagBits() & FSOLID_NOT_SOLID)
 		return;
 
 	m_pHost->RecomputeAbsoluteVelocity();
@@ -165,7 +162,7 @@ bool CMoveHelperServer::ApplyFallDamage()
 	if (m_pHost->m_iHealth > 0)
 		return true;
 	if (!g_pGameRules || g_pGameRules->FallDeathFadesScreen(m_pHost))
-		UTIL_FadeScreenOfPlayer(m_pHost, 0, 0, 0, 255, 0.0f, 9999.0f, kFadeOut | kFadeStayOut);
+		UTIL_FadeScreenOfPlayer(m_pHost, 0, 0, 0, 255, 0.0f, 9999.0f, FFADE_OUT | FFADE_STAYOUT);
 	return false;
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/edict.h"
 #include "engine/iengineserver.h"
+#include "game_shared/entity/movekinds.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/util/entityutils.h"
 #include "server/game/gamerules.h"
@@ -16,9 +17,6 @@
 
 namespace
 {
-// m_afPhysicsFlags bit of an observing player.
-constexpr int kObservingPhysicsFlag = 0x8;
-
 // A user command and a bot command hold the same fields.
 template <class To, class From>
 To CopyCommand(const From &from)
@@ -184,7 +182,7 @@ bool CPlayerInfo::IsInAVehicle()
 
 bool CPlayerInfo::IsObserver()
 {
-	return (m_pPlayer->m_afPhysicsFlags & kObservingPhysicsFlag) != 0;
+	return (m_pPlayer->m_afPhysicsFlags & PFLAG_OBSERVER) != 0;
 }
 
 const char *CPlayerInfo::GetWeaponName()

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/contents.h"
+#include "game_shared/screenfademessage.h"
+#include "game_shared/util/bloodeffects.h"
 #include "game_shared/util/traces.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/io/entityoutput.h"
@@ -58,10 +61,6 @@ namespace
 {
 const float kSprayReach = 128.0f;
 const float kSprayLift = 32.0f;
-const unsigned int kSprayMask = 0x400B;
-// Red blood.
-const int kBloodRed = 247;
-
 // The line from the entity 128 units along the angles, passing over the
 // owner.
 CTraceResult SprayTrace(CBaseEntity *from, const QAngle &angles, CBaseEntity *owner)
@@ -70,20 +69,15 @@ CTraceResult SprayTrace(CBaseEntity *from, const QAngle &angles, CBaseEntity *ow
 	AnglesToForward(angles, forward);
 	const Vector start = from->CurrentAbsOrigin();
 	CTraceResult trace;
-	UTIL_TraceLineIgnore(start, start + forward * kSprayReach, kSprayMask, owner, COLLISION_GROUP_NONE, &trace);
+	UTIL_TraceLineIgnore(start, start + forward * kSprayReach, MASK_SOLID_BRUSHONLY, owner, COLLISION_GROUP_NONE, &trace);
 	return trace;
 }
 
-// Fade out (the screens stay faded while the game reloads).
-const int kFadeOut = 0x2;
 // The host is frozen and no one's target while it waits for the reload.
 const int kFrozenNoTarget = 0x8020;
 
 const float kAimTraceLength = 16384.0f;
 const float kAimConeCosine = 0.95f;
-// Everything solid.
-const unsigned int kAimMask = 0x0200400B;
-
 // The entity list's picker is this one.
 struct AimPickerInstaller
 {
@@ -137,7 +131,7 @@ void CRevertSaved::InputReload(inputdata_t &data)
 void CRevertSaved::StartReload()
 {
 	UTIL_FadeAllScreens(m_clrRender.r, m_clrRender.g, m_clrRender.b, m_clrRender.a, m_Duration, m_HoldTime,
-		kFadeOut);
+		FFADE_OUT);
 	SetThinkContext(static_cast<BASEPTR>(&CRevertSaved::LoadThink), 0.0f, nullptr);
 	ScheduleThink(gpGlobals->m_flCurTime + m_loadTime);
 	if (CBasePlayer *host = UTIL_SinglePlayerHost())
@@ -194,7 +188,7 @@ void CBloodSplat::SplatThink()
 	if (!language || language->GetInt() != 1)
 	{
 		const CTraceResult trace = SprayTrace(this, CurrentAbsAngles(), OwnerEntity());
-		UTIL_PlaceBloodDecal(trace, kBloodRed);
+		UTIL_PlaceBloodDecal(trace, BLOOD_COLOR_RED);
 	}
 	UTIL_RemoveEntity(this);
 }
@@ -221,7 +215,7 @@ CBaseEntity *FindEntityUnderAim(CBaseEntity *entity)
 	player->EyeAxes(&forward, nullptr, nullptr);
 	const Vector eye = player->GetEyePoint();
 	CTraceResult trace;
-	UTIL_TraceLineIgnore(eye, eye + forward * kAimTraceLength, kAimMask, player, COLLISION_GROUP_NONE, &trace);
+	UTIL_TraceLineIgnore(eye, eye + forward * kAimTraceLength, MASK_SOLID_BASE, player, COLLISION_GROUP_NONE, &trace);
 	if (trace.m_flFraction < 1.0f && trace.HitNonWorldEntity())
 		return trace.m_pEnt;
 	return gEntList.FindNearestFacing(eye, forward, kAimConeCosine);
@@ -247,7 +241,7 @@ CBaseEntity *FindEntityOfClassUnderAim(CBaseEntity *player, const char *classnam
 	if (!classname || !EyeRay(player, eye, forward))
 		return nullptr;
 	CTraceResult trace;
-	UTIL_TraceLineIgnore(eye, eye + forward * kAimTraceLength, kAimMask, player, COLLISION_GROUP_NONE, &trace);
+	UTIL_TraceLineIgnore(eye, eye + forward * kAimTraceLength, MASK_SOLID_BASE, player, COLLISION_GROUP_NONE, &trace);
 	if (trace.m_flFraction < 1.0f && trace.m_pEnt && trace.m_pEnt->ClassnameMatches(classname))
 		return trace.m_pEnt;
 	return gEntList.FindNearestFacingOfClass(eye, forward, kAimConeCosine, classname);

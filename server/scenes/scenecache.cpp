@@ -22,7 +22,7 @@ CSceneCacheSaver g_SceneCacheSaver;
 CInstancedSceneResourceManager g_InstancedSceneResourceManager;
 
 // Longest sound name read back, without its terminator.
-const int MAX_SOUND_NAME = 511;
+const int kMaxSavedSoundName = 511;
 
 // The sound-script index of a name, or -1 when the emitter does not know it
 // or it does not fit the record's 16 bits.
@@ -64,7 +64,7 @@ void CSceneCache::Restore(CUtlByteBuffer &buffer)
 		MarkDamaged(buffer);
 		return;
 	}
-	char name[MAX_SOUND_NAME + 1];
+	char name[kMaxSavedSoundName + 1];
 	for (int i = 0; i < count && buffer.IsValid(); i++)
 	{
 		buffer.ReadString(name, sizeof(name));

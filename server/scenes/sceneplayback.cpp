@@ -5,6 +5,7 @@
 #include <map>
 
 #include "engine/iengineserver.h"
+#include "game_shared/animation/playeractivities.h"
 #include "game_shared/choreography/choreoactor.h"
 #include "game_shared/choreography/choreoevent.h"
 #include "game_shared/choreography/choreoscene.h"
@@ -25,9 +26,6 @@
 
 namespace
 {
-// The idle activity.
-const int ACT_IDLE_NUMBER = 1;
-
 bool IsAliveNPC(CBaseEntity *entity)
 {
 	return entity && entity->IsNonPlayerCharacter();
@@ -291,7 +289,7 @@ void CSceneEntity::ReturnActorsToIdle()
 		CBaseFlex *actor = FindActorByIndex(i);
 		if (!actor || actor->IsNonPlayerCharacter())
 			continue;
-		actor->ResetSequence(actor->SelectWeightedSequence(ACT_IDLE_NUMBER));
+		actor->ResetSequence(actor->SelectWeightedSequence(ACT_IDLE));
 		actor->m_flCycle = 0.0f;
 		actor->NoteNetworkVarChanged(&actor->m_flCycle);
 	}

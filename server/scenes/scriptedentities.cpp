@@ -6,6 +6,7 @@
 #include <limits>
 #include <strings.h>
 
+#include "engine/contents.h"
 #include "server/ai/ai_default.h"
 #include "server/ai_nav/ai_hint.h"
 #include "server/core/engineinterfaces.h"
@@ -25,16 +26,11 @@ namespace
 {
 // A think time that means never.
 constexpr float kNever = -1.0f;
-// The movement activity of flying NPCs.
-constexpr int kActFly = 25;
 // The search radius of a "!player" listener: the diagonal of the 32768-unit
 // world cube.
 constexpr float kWholeMapRadius = 56755.84f;
 // A scripted target's user is found within this distance at most.
 constexpr float kMaxUserDistance = 16384.0f;
-// Solid, window, moveable, monster, debris and hit boxes.
-constexpr unsigned int kTargetLineMask = 0x46004003;
-
 // Conditions a scripted schedule lets interrupt its NPCs, or not.
 constexpr int kGeneralInterrupts[] = {COND_CAN_MELEE_ATTACK1, COND_CAN_MELEE_ATTACK2, COND_CAN_RANGE_ATTACK1,
 	COND_CAN_RANGE_ATTACK2, COND_ENEMY_DEAD, COND_HEAR_BULLET_IMPACT, COND_HEAR_COMBAT, COND_HEAR_DANGER,
@@ -182,7 +178,7 @@ void CAI_ScriptedSchedule::ApplySchedule(CAI_BaseNPC *npc)
 
 	int activity = ACT_RUN;
 	if (npc->m_MoveType == MOVETYPE_FLY || npc->m_MoveType == MOVETYPE_FLYGRAVITY)
-		activity = kActFly;
+		activity = ACT_FLY;
 	else if (m_nSchedule == SSCHED_WALK_GOAL || m_nSchedule == SSCHED_WALK_PATH_GOAL)
 		activity = ACT_WALK;
 	const bool quiet = (m_spawnflags & SF_SCRIPTED_SCHEDULE_NO_COMPLAINTS) != 0;
@@ -527,7 +523,7 @@ CScriptedTarget *CScriptedTarget::AdvanceToNext()
 		return nullptr;
 	}
 	CTraceResult trace;
-	UTIL_TraceLineIgnore(CurrentAbsOrigin(), next->CurrentAbsOrigin(), kTargetLineMask, this, COLLISION_GROUP_NONE,
+	UTIL_TraceLineIgnore(CurrentAbsOrigin(), next->CurrentAbsOrigin(), MASK_SHOT, this, COLLISION_GROUP_NONE,
 		&trace);
 	if (trace.m_flFraction != 1.0f)
 		Warning("WARNING: Scripted Target from (%s) to (%s) is occluded!\n", GetDebugLabel(this), GetDebugLabel(next));

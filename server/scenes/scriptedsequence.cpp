@@ -8,6 +8,7 @@
 #include "server/ai/ai_default.h"
 #include "server/ai_nav/ai_motor.h"
 #include "server/ai_nav/ainetworkmanager.h"
+#include "server/animation/baseanimating.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
@@ -24,8 +25,6 @@ constexpr float kMaxCatchUp = 0.15f;
 constexpr float kSearchRetry = 1.0f;
 // Self-removal follows the end of the script this long after.
 constexpr float kRemoveDelay = 0.1f;
-// The debug overlay bit of an NPC picked out by the developer.
-constexpr int kNpcSelectedOverlay = 0x1000;
 // A think time that means never.
 constexpr float kSequenceNever = -1.0f;
 } // namespace
@@ -406,7 +405,7 @@ void CAI_ScriptedSequence::OnPostIdleDone(CAI_BaseNPC *npc)
 {
 	if (m_iszPostIdle && (m_spawnflags & SF_SCRIPT_LOOP_IN_POST_IDLE) && !m_hNextCine.Get())
 	{
-		if (npc && (npc->m_debugOverlays & kNpcSelectedOverlay))
+		if (npc && (npc->m_debugOverlays & OVERLAY_NPC_SELECTED_BIT))
 		{
 			CAI_ScriptedSequence *script = NpcScript(npc);
 			DevMsg(2, "Post Idle %s finished for %s\n",

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "engine/icollideable.h"
 #include "engine/iengineserver.h"
 #include "engine/imodelinfo.h"
 #include "server/animation/modelsoundscache.h"
@@ -27,10 +28,6 @@ namespace
 // CreateEntityByName creates at a given index).
 ServerEdict *g_pReservedEdict = nullptr;
 
-// Entity flag set on removal while the entity has an edict.
-const int FL_KILLME_FLAG = 0x04000000;
-// Solid flag: not solid.
-const int SOLID_FLAG_NOT_SOLID = 0x0004;
 // Render mode used while fading.
 const uint8 RENDER_MODE_FADING = 2;
 
@@ -290,10 +287,10 @@ void CBaseEntity::PrepareForRemoval()
 	g_bRemovalHookCalled = true;
 	StopLoopedSounds();
 	gEntList.NotifyEntityRemoved(m_RefEHandle);
-	if (GetEdict() && !(m_fFlags & FL_KILLME_FLAG))
+	if (GetEdict() && !(m_fFlags & FL_KILLME))
 	{
 		EntityFlagsChangedAt(&m_fFlags);
-		m_fFlags |= FL_KILLME_FLAG;
+		m_fFlags |= FL_KILLME;
 	}
 	// Global entities that are removed stay removed in later levels.
 	if (m_iGlobalname)
@@ -327,7 +324,7 @@ void CBaseEntity::MakeDormant()
 	if (!GetEdict())
 		return;
 	AddEngineFlags(EFL_DORMANT);
-	m_Collision.AddSolidFlags(SOLID_FLAG_NOT_SOLID);
+	m_Collision.AddSolidFlags(FSOLID_NOT_SOLID);
 	SetMoveKind(MOVETYPE_NONE, 0);
 	AddEffectFlags(EF_NODRAW);
 	ScheduleThink(-1.0f, nullptr);
@@ -338,7 +335,7 @@ void CBaseEntity::HideAndScheduleRemoval()
 	SetThinkContext(&CBaseEntity::SUB_Remove, 0.0f, nullptr);
 	ScheduleThink(gpGlobals->m_flCurTime + 0.1f, nullptr);
 	AddEffectFlags(EF_NODRAW);
-	m_Collision.AddSolidFlags(SOLID_FLAG_NOT_SOLID);
+	m_Collision.AddSolidFlags(FSOLID_NOT_SOLID);
 	SetMoveKind(MOVETYPE_NONE, 0);
 }
 
@@ -414,7 +411,7 @@ void CBaseEntity::BeginFadeOut(float delay, bool makeNotSolid)
 	StoreRenderMode(0);
 	if (makeNotSolid)
 	{
-		m_Collision.AddSolidFlags(SOLID_FLAG_NOT_SOLID);
+		m_Collision.AddSolidFlags(FSOLID_NOT_SOLID);
 		AssignAngularVelocity(QAngle(0.0f, 0.0f, 0.0f));
 	}
 }

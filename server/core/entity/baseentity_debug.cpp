@@ -36,10 +36,6 @@ namespace
 {
 // Lines of the message log drawn at most.
 constexpr int kMaxMessageLogLines = 10;
-// Engine flag of entities that do not block line of sight.
-constexpr int kDontBlockLos = 0x02000000;
-// Entity flag of auto-aim targets.
-constexpr int kAimTargetFlag = 0x00010000;
 
 void FreeEntry(EntityMessageLogEntry *entry)
 {
@@ -161,9 +157,9 @@ void CBaseEntity::DrawDebugShapes()
 			}
 		}
 	}
-	if ((m_debugOverlays & OVERLAY_SHOW_BLOCKSLOS) && !(m_iEFlags & kDontBlockLos))
+	if ((m_debugOverlays & OVERLAY_SHOW_BLOCKSLOS) && !(m_iEFlags & EFL_DONTBLOCKLOS))
 		DebugDraw::EntityBox(this, 255, 255, 255, 0, 0.0f);
-	if ((m_debugOverlays & OVERLAY_AUTOAIM_BIT) && (m_fFlags & kAimTargetFlag))
+	if ((m_debugOverlays & OVERLAY_AUTOAIM_BIT) && (m_fFlags & FL_AIMTARGET))
 	{
 		if (CBasePlayer *player = UTIL_SinglePlayerHost())
 		{

@@ -27,10 +27,6 @@ namespace
 const float MAX_OVERLAY_DIST_SQR = 90000000.0f;
 // Entity flag of brush entities that stand for world geometry.
 constexpr int FL_WORLDBRUSH_ENTITY = 0x01000000;
-// The masks of the ground and aim probes.
-constexpr unsigned int MASK_GROUND_PROBE = 0x0002400B;
-constexpr unsigned int MASK_GROUND_PROBE_CLIPS = 0x0202400B;
-constexpr unsigned int MASK_AIM_PROBE = 0x0200400B;
 
 float DistanceSquared(const Vector &a, const Vector &b)
 {
@@ -375,9 +371,9 @@ float GroundHeightBelow(const Vector &point)
 {
 	const Vector below = point - Vector(0.0f, 0.0f, 2048.0f);
 	CTraceResult floor;
-	UTIL_TraceLineIgnore(point, below, MASK_GROUND_PROBE, nullptr, COLLISION_GROUP_NONE, &floor);
+	UTIL_TraceLineIgnore(point, below, MASK_NPCSOLID_BRUSHONLY, nullptr, COLLISION_GROUP_NONE, &floor);
 	CTraceResult clips;
-	UTIL_TraceLineIgnore(point, below, MASK_GROUND_PROBE_CLIPS, nullptr, COLLISION_GROUP_NONE, &clips);
+	UTIL_TraceLineIgnore(point, below, MASK_NPCSOLID, nullptr, COLLISION_GROUP_NONE, &clips);
 	if (clips.m_flFraction < floor.m_flFraction && clips.m_pEnt && (clips.m_pEnt->m_fFlags & FL_WORLDBRUSH_ENTITY))
 		return clips.m_vecEnd.z;
 	return floor.m_vecEnd.z;
@@ -392,7 +388,7 @@ void DrawGroundCrossHair()
 	PlayerEyeAxes(player, &forward, nullptr, nullptr);
 	const Vector eye = player->GetEyePoint();
 	CTraceResult trace;
-	UTIL_TraceLineIgnore(eye, eye + forward * 2048.0f, MASK_AIM_PROBE, player, COLLISION_GROUP_NONE, &trace);
+	UTIL_TraceLineIgnore(eye, eye + forward * 2048.0f, MASK_SOLID_BASE, player, COLLISION_GROUP_NONE, &trace);
 	if (trace.m_flFraction >= 1.0f || trace.m_Plane.normal.z <= 0.5f)
 		return;
 	const Vector centre = trace.m_vecEnd + Vector(0.0f, 0.0f, 1.0f);
@@ -412,14 +408,14 @@ void DrawPositioningOverlay()
 
 	int r = 255, g = 100, b = 100;
 	CTraceResult trace;
-	UTIL_TraceLineIgnore(player->GetEyePoint(), aimed, MASK_GROUND_PROBE, player, COLLISION_GROUP_NONE, &trace);
+	UTIL_TraceLineIgnore(player->GetEyePoint(), aimed, MASK_NPCSOLID_BRUSHONLY, player, COLLISION_GROUP_NONE, &trace);
 	if (trace.m_flFraction >= 1.0f)
 	{
-		UTIL_TraceLineIgnore(aimed, aimed + right * 400.0f, MASK_GROUND_PROBE, player, COLLISION_GROUP_NONE, &trace);
+		UTIL_TraceLineIgnore(aimed, aimed + right * 400.0f, MASK_NPCSOLID_BRUSHONLY, player, COLLISION_GROUP_NONE, &trace);
 		DebugDraw::TickMarkedLine(aimed, trace.m_vecEnd, 24.0f, 5, 255, 0, 0, false, 0.0f);
-		UTIL_TraceLineIgnore(aimed, aimed - right * 400.0f, MASK_GROUND_PROBE, player, COLLISION_GROUP_NONE, &trace);
+		UTIL_TraceLineIgnore(aimed, aimed - right * 400.0f, MASK_NPCSOLID_BRUSHONLY, player, COLLISION_GROUP_NONE, &trace);
 		DebugDraw::TickMarkedLine(aimed, trace.m_vecEnd, 24.0f, 5, 255, 0, 0, false, 0.0f);
-		UTIL_TraceLineIgnore(aimed, aimed + Vector(0.0f, 0.0f, 400.0f), MASK_GROUND_PROBE, player,
+		UTIL_TraceLineIgnore(aimed, aimed + Vector(0.0f, 0.0f, 400.0f), MASK_NPCSOLID_BRUSHONLY, player,
 			COLLISION_GROUP_NONE, &trace);
 		DebugDraw::TickMarkedLine(ground, trace.m_vecEnd, 24.0f, 5, 255, 0, 0, false, 0.0f);
 		g = b = 255;

@@ -11,13 +11,10 @@
 
 namespace
 {
-constexpr float RAD_TO_DEG = 57.29578f;
-constexpr float DEG_TO_RAD = 0.017453292f;
-
 // Atan2 in degrees raised into [0, 360).
 float PositiveDegrees(float y, float x)
 {
-	float angle = atan2f(y, x) * RAD_TO_DEG;
+	float angle = atan2f(y, x) * MATH_RAD_TO_DEG;
 	if (angle < 0.0f)
 		angle += 360.0f;
 	return angle;
@@ -63,12 +60,12 @@ float UTIL_DirectionPitch(const Vector &direction)
 	if (direction.x == 0.0f && direction.y == 0.0f)
 		return direction.z < 0.0f ? 180.0f : -180.0f;
 	const float horizontal = MathSqrt(direction.x * direction.x + direction.y * direction.y);
-	return atan2f(-direction.z, horizontal) * RAD_TO_DEG;
+	return atan2f(-direction.z, horizontal) * MATH_RAD_TO_DEG;
 }
 
 Vector UTIL_YawDirection(float yaw)
 {
-	const float radians = yaw * DEG_TO_RAD;
+	const float radians = yaw * MATH_DEG_TO_RAD;
 	return Vector(cosf(radians), sinf(radians), 0.0f);
 }
 

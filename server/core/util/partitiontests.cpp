@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/contents.h"
 #include "engine/idebugoverlay.h"
 #include "engine/iengineserver.h"
 #include "engine/ienginetrace.h"
@@ -22,9 +23,6 @@
 
 namespace
 {
-// The masks of the benchmarks' traces.
-constexpr unsigned int kKdTreeLineMask = 0x400B;
-constexpr unsigned int kKdTreeHullMask = 0x0200400B;
 constexpr unsigned int kCollisionMask = 0xBDFFFFFF;
 // Entities each partition query collects at most.
 constexpr int kQueryCapacity = 1024;
@@ -88,7 +86,7 @@ void RunKdTreeTest(int kind, CBaseEntity *player, const Vector &centre, const Ve
 		for (const Vector &point : points)
 		{
 			CTraceResult trace;
-			UTIL_TraceLineIgnore(centre, point, kKdTreeLineMask, nullptr, COLLISION_GROUP_NONE, &trace);
+			UTIL_TraceLineIgnore(centre, point, MASK_SOLID_BRUSHONLY, nullptr, COLLISION_GROUP_NONE, &trace);
 		}
 		break;
 	case 1:
@@ -97,7 +95,7 @@ void RunKdTreeTest(int kind, CBaseEntity *player, const Vector &centre, const Ve
 		for (const Vector &point : points)
 		{
 			CTraceResult trace;
-			UTIL_TraceHullIgnore(centre, point, view->m_vHullMin, view->m_vHullMax, kKdTreeHullMask, player,
+			UTIL_TraceHullIgnore(centre, point, view->m_vHullMin, view->m_vHullMax, MASK_SOLID_BASE, player,
 				COLLISION_GROUP_NONE, &trace);
 		}
 		break;

@@ -20,6 +20,7 @@
 #include "explosiontest.h"
 #include "server/effects/tempentssystem.h"
 #include "server/mapents/breakable.h"
+#include "server/mapents/brushes.h"
 #include "server/physics/physcollisionevents.h"
 #include "game_shared/physics/propdata.h"
 #include "server/player/baseplayer.h"
@@ -218,6 +219,13 @@ TEST_F(BreakableTest, GlassWithoutHealthAndUnbreakableGlass)
 	EXPECT_FALSE(Broken(bulletproof));
 	EXPECT_EQ(bulletproof->m_iHealth, 10);
 	EXPECT_STREQ(bulletproof->GetDamageDecalName(0, 0), "BulletProof");
+	EXPECT_FALSE(bulletproof->m_fFlags & FL_WORLDBRUSH) << "drawn normally, it traces as the brush it is";
+
+	// See-through unbreakable glass traces as world: the world-brush bit of
+	// the entity flags, not an engine flag.
+	CBreakable *window = MakeBrush({{"material", "7"}, {"rendermode", "2"}});
+	EXPECT_TRUE(window->m_fFlags & FL_WORLDBRUSH);
+	EXPECT_FALSE(window->GetEngineFlags() & EFL_CHECK_UNTOUCH);
 }
 
 TEST_F(BreakableTest, DamageAndHealthInputs)
