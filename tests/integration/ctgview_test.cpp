@@ -172,7 +172,7 @@ TEST(CtgView, TheLocalPlayersPicturesShowBobAndAreTheSameEachRunAtAnyThreadCount
 	// beacon at the right edge; ctg_kill the round's end image over the last
 	// impacts' dust and the volley's bullet holes in the west wall).
 	const char *const pinned[] = {
-		"9ff5a8cdf2c1c756e1abd3ab9c9628f3", "75577038932044fe39554f23eed0f045", "f6237c2265d107ae775d30f2246cd026"};
+		"9ff5a8cdf2c1c756e1abd3ab9c9628f3", "75577038932044fe39554f23eed0f045", "0c24cafbbede77a3d4a12a51bbd4df91"};
 	for (int shot = 0; shot < 3; ++shot)
 		EXPECT_EQ(PixelsMd5(runs[0].m_Pixels[shot]), pinned[shot]) << kShots[shot];
 	// The README shows ctg_aim and ctg_kill as scripts/pictures drew them
