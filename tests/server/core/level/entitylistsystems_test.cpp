@@ -65,6 +65,8 @@ protected:
 		g_Calls.clear();
 		m_Engine.Globals().m_nMaxClients = 2;
 		m_Engine.Globals().m_flIntervalPerTick = 0.01f;
+		// The services the touch and AI code installed at load come back after.
+		m_SavedServices = g_EntityListSystemServices;
 		g_EntityListSystemServices = {};
 		gEntList.Clear();
 		EntityListSystem()->OnLevelLoadBeforeEntities();
@@ -75,9 +77,11 @@ protected:
 		EntityListSystem()->OnLevelUnloadBeforeEntities();
 		m_Context.DeleteListedEntities();
 		EntityListSystem()->OnLevelUnloadAfterEntities();
-		g_EntityListSystemServices = {};
+		g_EntityListSystemServices = m_SavedServices;
 		ExpectNoLeftovers();
 	}
+
+	EntityListSystemServices m_SavedServices{};
 
 	CListEntity *Add(const char *name, const char *classname = "test_entity")
 	{
