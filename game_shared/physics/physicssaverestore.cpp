@@ -277,9 +277,12 @@ public:
 	}
 
 	// IPhysSaveRestoreManager
+	// A box collide is the object's own copy: the box noted last at an
+	// address is the one there now (a destroyed box's memory may hold the
+	// next box).
 	void NoteBoundingBox(const Vector &mins, const Vector &maxs, const CPhysCollide *model) override
 	{
-		if (model && !m_Boxes.count(model))
+		if (model)
 			m_Boxes[model] = {mins, maxs};
 	}
 	void AssociateModelCollide(IPhysicsObject *object, const CPhysCollide *model) override
@@ -289,8 +292,14 @@ public:
 	void AssociateModelIndex(IPhysicsObject *object, int modelIndex) override { m_ModelIndices[object] = modelIndex; }
 	void ForgetModel(IPhysicsObject *object) override
 	{
-		if (!m_ModelIndices.erase(object))
-			m_ModelCollides.erase(object);
+		if (m_ModelIndices.erase(object))
+			return;
+		auto collide = m_ModelCollides.find(object);
+		if (collide == m_ModelCollides.end())
+			return;
+		// An object's box goes with it.
+		m_Boxes.erase(collide->second);
+		m_ModelCollides.erase(collide);
 	}
 	void ForgetAllModels() override
 	{

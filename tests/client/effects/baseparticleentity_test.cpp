@@ -106,6 +106,9 @@ TEST(ClientParticleEntity, TheManagerUpdatesAnAttachedEffectUntilItIsDestroyed)
 		void UpdateEffect(float frameTime) override { ++m_nUpdates; }
 		int m_nUpdates = 0;
 	};
+	// An effect another test released leaves at the manager's next pass:
+	// that pass comes first, so the count below is this effect's alone.
+	ParticleMgr()->SimulateEffects(0.0f);
 	auto *effect = new CountingEffect;
 	const int before = ParticleMgr()->EffectCount();
 	ParticleMgr()->AttachEffect(&effect->m_EffectBinding, effect);

@@ -15,6 +15,7 @@
 #include "engine/ienginetrace.h"
 #include "engine/imaterial.h"
 #include "engine/imaterialvar.h"
+#include "game_shared/activityregistry.h"
 #include "game/clientclass.h"
 #include "nullphysicsobject.h"
 #include "postprocesshost.h"
@@ -43,6 +44,10 @@ protected:
 	void SetUp() override
 	{
 		ClientAnimationTest::SetUp();
+		// The model's activity names resolve as in a level: an activity's
+		// number does not hang on what earlier tests registered.
+		FreeActivityRegistry();
+		RegisterSharedActivities();
 		m_pLocal = Make<C_ZYRPlayer>("models/player.mdl");
 		m_pOther = Make<C_ZYRPlayer>("models/player.mdl");
 		m_pLocal->SetAbsoluteAngles(QAngle(0.0f, 90.0f, 0.0f));
@@ -59,6 +64,7 @@ protected:
 		m_Render.reset();
 		C_BaseEntity::SetLocalPlayerEntity(nullptr);
 		ClientAnimationTest::TearDown();
+		FreeActivityRegistry();
 	}
 	static float HeatOf(const char *name)
 	{
@@ -117,17 +123,21 @@ TEST_F(ZYRRagdollTest, TheSetUpFollowsWhoseBodyItIs)
 	EXPECT_EQ(own->GetAbsoluteAngles(), m_pLocal->GetDrawAngles());
 	EXPECT_EQ(own->GetCycle(), 0.0f);
 
-	// Another player's body takes its animation (the ragdoll then stops
-	// the playback).
-	m_pOther->AssignSequence(0);
+	// Another player's body takes its animation; this model has no collision
+	// data, so the body then falls as the model's death plays, from now.
+	const int walk = m_pOther->FindSequenceByName("walk");
+	ASSERT_GT(walk, 0);
+	m_pOther->AssignSequence(walk);
 	m_pOther->m_flPlaybackRate = 0.5f;
 	m_pOther->m_flAnimTime = 11.5f;
 	C_ZYRRagdoll *other = Make<C_ZYRRagdoll>("models/player.mdl");
 	other->m_nModelIndex = m_pBody->m_nModelIndex;
 	other->m_hPlayer = m_pOther->GetRefEHandle();
 	other->CreateZYRRagdoll();
-	EXPECT_EQ(other->m_nSequenceBeforeRagdoll, 0);
-	EXPECT_EQ(other->m_flAnimTime, 11.5f);
+	EXPECT_EQ(other->m_nSequenceBeforeRagdoll, walk);
+	EXPECT_EQ(other->GetSequence(), other->FindSequenceByName("die_simple"));
+	EXPECT_EQ(other->m_flAnimTime, 12.0f);
+	EXPECT_EQ(other->m_flPlaybackRate, 1.0f);
 }
 
 TEST_F(ZYRRagdollTest, AShotPushesAtTheHitPointAndABlastThroughTheCentre)

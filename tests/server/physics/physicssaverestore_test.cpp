@@ -304,6 +304,28 @@ TEST_F(PhysicsSaveRestoreTest, KindsAreWrittenInOrderAndABoxComesBackAsItsBox)
 	EXPECT_EQ(Named("joint")->m_pConstraint, nullptr);
 }
 
+// A destroyed box's memory may hold the next box: the next box's own size
+// is what a save writes.
+TEST_F(PhysicsSaveRestoreTest, ABoxWhereAForgottenBoxWasSavesItsOwnSize)
+{
+	CPhysSaveProbe *crate = MakeProbe("crate");
+	GiveBox(crate, Vector(-8.0f, -8.0f, 0.0f), Vector(8.0f, 8.0f, 16.0f));
+	IPhysicsObject *object = crate->PhysicsObject();
+	ASSERT_NE(object, nullptr);
+	const CPhysCollide *collide = object->GetCollisionModel();
+	// What destroying the object tells the manager, then what a new box made
+	// at the same address tells it.
+	g_pPhysSaveRestoreManager->ForgetModel(object);
+	g_pPhysSaveRestoreManager->NoteBoundingBox(Vector(-4.0f, -5.0f, -6.0f), Vector(4.0f, 5.0f, 6.0f), collide);
+	g_pPhysSaveRestoreManager->AssociateModelCollide(object, collide);
+	SaveAndRestore();
+	ASSERT_NE(Named("crate"), nullptr);
+	const IPhysicsObject *restored = Named("crate")->PhysicsObject();
+	ASSERT_NE(restored, nullptr);
+	EXPECT_EQ(restored->GetCollisionModel()->Mins(), Vector(-4.0f, -5.0f, -6.0f));
+	EXPECT_EQ(restored->GetCollisionModel()->Maxs(), Vector(4.0f, 5.0f, 6.0f));
+}
+
 TEST_F(PhysicsSaveRestoreTest, AnotherVersionLeavesEveryPhysicsFieldEmpty)
 {
 	CPhysSaveProbe *crate = MakeProbe("crate");

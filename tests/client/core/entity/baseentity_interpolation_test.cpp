@@ -34,6 +34,11 @@ protected:
 	}
 	void TearDown() override
 	{
+		// Whether a frame interpolates holds until the next frame's pass: one
+		// frame of a running engine puts it back for the tests that follow.
+		m_Engine.m_bTimeDemo = false;
+		m_Engine.m_bPaused = false;
+		C_BaseEntity::InterpolateServerEntities();
 		m_Entity.RemoveFromInterpolationList();
 		engine = m_pEngineBefore;
 	}
