@@ -40,9 +40,6 @@ REGISTER_ENTITY_FACTORY(point_enable_motion_fixup, CEnableMotionFixup);
 #define FVPHYSICS_WAS_THROWN 0x100
 // Entity state flag of props rotor wash does not push.
 #define EFL_NO_ROTORWASH_PUSH 0x200000
-// Capability flags of physics props.
-#define FCAP_WCEDIT_POSITION 0x40000000
-#define FCAP_USE_IN_RADIUS 0x200
 // Physics-object callback flag: simulated in fluids.
 #define CALLBACK_DO_FLUID_SIMULATION 0x1000
 

@@ -49,10 +49,9 @@ static const float kDroppedWeaponLifetime = 30.0f;
 static const float kFallThinkInterval = 0.1f;
 // The input that hides a holstered weapon.
 static const char *const kHideWeaponInput = "HideWeapon";
-// Effect bits of weapons: the one every spawned weapon gets, and the one a
-// pickup or an equip clears.
+// The effect bit every spawned weapon gets (a pickup or an equip clears it
+// and EF_ITEM_BLINK).
 #define EF_WEAPON_SPAWNED 0x80
-#define EF_ITEM_BLINK 0x100
 
 // ---------------------------------------------------------------------------
 // The weapon list.

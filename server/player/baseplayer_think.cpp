@@ -24,6 +24,7 @@
 #include "server/effects/soundent.h"
 #include "server/game/gamerules.h"
 #include "server/game/multiplayrules.h"
+#include "server/mapents/functracktrain.h"
 #include "server/nav/navmesh.h"
 #include "server/player/basecombatweapon.h"
 #include "server/player/playernavarea.h"
@@ -52,7 +53,6 @@ const int IN_BACK_BIT = 0x10;
 const int IN_MOVELEFT_BIT = 0x200;
 const int IN_MOVERIGHT_BIT = 0x400;
 
-const int SF_TRACKTRAIN_NOCONTROL = 0x2;
 const unsigned int kPlayerSolidBrushMask = 0x1400B;
 
 const int ACT_RANGE_ATTACK1 = 16;
