@@ -80,7 +80,7 @@
 
 // Take-damage modes (m_takedamage).
 #define DAMAGE_NO 0
-#define DAMAGE_EVENTS_ONLY 1   // damage events and outputs, but no health lost
+#define DAMAGE_EVENTS_ONLY 1
 #define DAMAGE_YES 2
 
 // The render effect (m_nRenderFX) of an entity handed to a client ragdoll:

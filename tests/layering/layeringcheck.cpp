@@ -6,9 +6,9 @@
 //
 // It also keeps one definition per shared constant (layers.h): it reports a
 // macro or namespace-scope constant name that more than one header of
-// client/, server/, game_shared/, public/ and panels/ defines, and a source
-// file that defines a name one of those headers defines, each time naming
-// the header that holds the one definition.
+// client/, server/, game_shared/, public/, panels/ and tier1/ defines, and a
+// source file that defines a name one of those headers defines, each time
+// naming the header that holds the one definition.
 //
 // Usage: layering_check <source root> [--skip <folder>]... [--plant <file> <include>]...
 //                       [--plant-line <file> <line>]...

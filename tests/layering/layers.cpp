@@ -635,7 +635,7 @@ bool HoldsSharedDefinitions(const std::string &path)
 {
 	if (IsSource(path))
 		return false;
-	static const char *const kRoots[] = {"client/", "server/", "game_shared/", "public/", "panels/"};
+	static const char *const kRoots[] = {"client/", "server/", "game_shared/", "public/", "panels/", "tier1/"};
 	for (const char *root : kRoots)
 	{
 		if (StartsWith(path, root))

@@ -41,10 +41,11 @@
 //
 // Beside the walls, the check keeps one definition for every constant the
 // libraries share: a macro or namespace-scope constant name is defined in at
-// most one header of client/, server/, game_shared/, public/ and panels/, and
-// no source file defines a macro or namespace-scope constant under a name
-// that one of those headers defines (it includes the header and uses it). A
-// name defined twice in one header (under #if and #else) counts once.
+// most one header of client/, server/, game_shared/, public/, panels/ and
+// tier1/, and no source file outside tests/, bench/ and fuzz/ defines a
+// macro or namespace-scope constant under a name that one of those headers
+// defines (it includes the header and uses it). A name defined twice in one header (under #if and #else) counts
+// once.
 #pragma once
 
 #include <string>
@@ -112,6 +113,6 @@ struct Definition
 std::vector<Definition> ReadDefinitions(const std::string &text);
 
 // Whether the one-definition rule covers the path's headers: those of
-// client/, server/, game_shared/, public/ and panels/.
+// client/, server/, game_shared/, public/, panels/ and tier1/.
 bool HoldsSharedDefinitions(const std::string &path);
 } // namespace layering

@@ -217,7 +217,7 @@ TEST(Definitions, SharedHeadersAreTheLibrariesAndTheirSharedFolders)
 	EXPECT_TRUE(layering::HoldsSharedDefinitions("panels/panel.h"));
 	EXPECT_TRUE(layering::HoldsSharedDefinitions("server/core/entity/baseentity.h"));
 	EXPECT_FALSE(layering::HoldsSharedDefinitions("server/core/entity/baseentity.cpp"));
-	EXPECT_FALSE(layering::HoldsSharedDefinitions("tier1/utlvector.h"));
+	EXPECT_TRUE(layering::HoldsSharedDefinitions("tier1/utlvector.h"));
 	EXPECT_FALSE(layering::HoldsSharedDefinitions("host/core/enginehost.h"));
 	EXPECT_FALSE(layering::HoldsSharedDefinitions("tests/support/fixtures.h"));
 }
