@@ -15,6 +15,8 @@
 #define SHAKE_FREQUENCY 3
 // A shake that feeds only the game pad's rumble (it moves no view).
 #define SHAKE_START_RUMBLEONLY 4
+// A shake that moves the view without the game pad's rumble.
+#define SHAKE_START_NORUMBLE 5
 
 // Fade flag bits.
 #define FFADE_IN 0x0001       // from the colour to clear

@@ -8,6 +8,7 @@
 // entry. EmitSoundParams is the record of one emission, in both libraries.
 #pragma once
 
+#include "engine/isoundemittersystem.h"
 #include "tier1/utlvector.h"
 #include "tier1/vector.h"
 
@@ -36,13 +37,7 @@ enum
 #define PITCH_LOW 95
 #define PITCH_HIGH 120
 
-// Sound levels (decibels).
-#define SNDLVL_NONE 0
-#define SNDLVL_IDLE 60
-#define SNDLVL_STATIC 66
-#define SNDLVL_NORM 75
-#define SNDLVL_TALKING 80
-#define SNDLVL_GUNFIRE 140
+// Sound levels (SNDLVL_*, decibels): engine/isoundemittersystem.h.
 
 // One name of a table, with its value.
 struct SoundVocabularyEntry

@@ -4,8 +4,7 @@
 // after a change).
 #pragma once
 
-// Layers an entity may have; an order of MAX_OVERLAYS is not blended.
-#define MAX_OVERLAYS 15
+#include "game_shared/animation/animationlayers.h"
 
 // One overlay layer (each field 32 bits wide).
 struct C_AnimationLayer

@@ -29,10 +29,6 @@
 #include "game_shared/animation/sequencetransitionqueue.h"
 #include "tier1/utlvector.h"
 
-// Pose parameters and bone controllers a model may have.
-#define MAXSTUDIOPOSEPARAM 24
-#define MAXSTUDIOBONECTRLS 4
-
 // Studio header flag of static props: only bone 0 is set up.
 #define STUDIOHDR_FLAGS_STATIC_PROP 0x10
 

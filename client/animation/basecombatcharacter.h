@@ -17,9 +17,7 @@
 
 #include "client/animation/baseflex.h"
 #include "client/core/entity/ehandle.h"
-
-#define MAX_AMMO_SLOTS 32
-#define MAX_WEAPONS 48
+#include "game_shared/player/basecombatcharacter_shared.h"
 
 class C_BaseCombatWeapon;
 

@@ -10,8 +10,6 @@
 // next one (whatever "phonemesnap" says).
 #define STUDIOHDR_FLAGS_FORCE_PHONEME_CROSSFADE 0x1000
 
-// Flex controller weights the server sends.
-#define MAX_FLEX_WEIGHTS 64
 // Controller names the library registers, and the working flex weights.
 #define MAX_GLOBAL_FLEX_CONTROLLERS 256
 #define MAX_FLEX_DESCRIPTORS 1024

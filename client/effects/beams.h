@@ -20,6 +20,7 @@
 
 // CDefaultClientRenderable, the base of renderables that are no entities.
 #include "client/effects/particleeffectbinding.h"
+#include "game_shared/entity/beam_shared.h"
 #include "tier1/vector.h"
 #include "vstdlib/random.h"
 
@@ -63,7 +64,6 @@ enum
 	FBEAM_HALOBEAM = 0x00008000,
 };
 
-constexpr int MAX_BEAM_ENTS = 10;
 constexpr int NOISE_DIVISIONS = 128;
 
 // A follow beam's trail point (from the manager's pool).

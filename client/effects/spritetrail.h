@@ -12,10 +12,6 @@
 
 #include "client/effects/sprite.h"
 
-// The engine flag of an entity placed in the 3-D skybox (nothing on the
-// client reads it for trails).
-#define EFL_IN_SKYBOX 0x2
-
 struct TrailPoint_t
 {
 	DECLARE_DATADESC_MAP()

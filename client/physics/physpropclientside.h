@@ -22,19 +22,12 @@
 #pragma once
 
 #include "client/world/worldentities.h"
+#include "game_shared/entity/entityflags.h"
+#include "game_shared/physics/physpropflags.h"
 #include "game_shared/physics/propdata.h"
 #include "tier1/utlvector.h"
 
 struct PhysSolid;
-
-// Spawn flags of client props.
-#define SF_PHYSPROP_START_ASLEEP 0x1
-#define SF_PHYSPROP_MOTIONDISABLED 0x8
-#define SF_PHYSPROP_FORCE_SERVER_SIDE 0x2000
-// Engine flags the prop data sets: the entity does not block line of sight;
-// AI may not walk on it.
-#define EFL_DONTBLOCKLOS 0x2000000
-#define EFL_DONTWALKON 0x4000000
 
 class C_PhysPropClientside : public C_BreakableProp, public IBreakableWithPropData, public IMultiplayerPhysics
 {

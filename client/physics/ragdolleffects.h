@@ -1,19 +1,16 @@
 // What a client ragdoll takes over from the entity it replaces: a flame
 // burning on it and a dissolve under way. A new flame or dissolve is a
 // client-only entity attached to the ragdoll and made its effect entity;
-// the ragdoll is marked burning (entity flag 0x8000000) or dissolving
-// (0x10000000).
+// the ragdoll is marked burning (FL_ONFIRE) or dissolving (FL_DISSOLVING).
 #pragma once
+
+#include "game_shared/entity/entityflags.h"
 
 class C_BaseAnimating;
 class C_BaseEntity;
 class C_ClientRagdoll;
 class C_EntityDissolve;
 class C_EntityFlame;
-
-// Entity flags of a burning and a dissolving entity.
-#define FL_ONFIRE 0x8000000
-#define FL_DISSOLVING 0x10000000
 
 // A client-made flame on the model's hit boxes: its k-th fire grows to the
 // k-th scale of the arrays between their two times; it plays "General.BurningFlesh" from the model and thinks 7 s later. Null

@@ -45,9 +45,6 @@ extern ConVar cl_predict;
 ConVar zoom_sensitivity_ratio("zoom_sensitivity_ratio", "1.0", 0,
 	"Additional mouse sensitivity scale factor applied when FOV is zoomed in.");
 
-// The entity flag of a client.
-#define FL_CLIENT 0x80
-
 namespace
 {
 #define LOCAL_OFFSET(field) static_cast<int>(offsetof(CPlayerLocalData, field))

@@ -13,8 +13,8 @@
 #pragma once
 
 #include "client/core/entity/baseentity.h"
+#include "game_shared/entity/envscreenoverlay_shared.h"
 
-constexpr int MAX_SCREEN_OVERLAYS = 10;
 constexpr int SCREEN_OVERLAY_NAME_LENGTH = 255;
 
 class C_EnvScreenOverlay : public C_BaseEntity

@@ -18,18 +18,9 @@
 
 #include "client/animation/animatedtextureproxy.h"
 #include "client/core/entity/baseentity.h"
+#include "game_shared/entity/materialmodifycontrol_shared.h"
 
 class IMaterial;
-
-constexpr int MATERIAL_MODIFY_STRING_SIZE = 255;
-
-enum MaterialModifyMode_t
-{
-	MATERIAL_MODIFY_MODE_NONE = 0,
-	MATERIAL_MODIFY_MODE_SETVAR = 1,
-	MATERIAL_MODIFY_MODE_ANIM_SEQUENCE = 2,
-	MATERIAL_MODIFY_MODE_FLOAT_LERP = 3,
-};
 
 class C_MaterialModifyControl : public C_BaseEntity
 {

@@ -13,9 +13,8 @@
 
 #include "client/core/entity/baseentity.h"
 #include "client/world/igameresources.h"
+#include "game_shared/player/playerresource_shared.h"
 
-// Per-player slots, one per entity index 0..32.
-#define PLAYER_RESOURCE_SLOTS 33
 // The team colours kept, one per team number 0..31.
 #define PLAYER_RESOURCE_TEAMS 32
 

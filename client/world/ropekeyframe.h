@@ -25,31 +25,13 @@
 #pragma once
 
 #include "client/core/entity/baseentity.h"
+#include "game_shared/physics/ropeflags.h"
 #include "game_shared/ropephysics.h"
 #include "tier1/vector.h"
 
 class IMaterial;
 class KeyValues;
 class C_BaseAnimating;
-
-// m_RopeFlags bits the client reads.
-#define ROPE_RESIZE 0x0001          // the link length is recomputed at every draw
-#define ROPE_BARBED 0x0002          // barbed subdivision (three points thrown off the curve)
-#define ROPE_COLLIDE 0x0004         // collides with the world while "rope_collide" is 1
-#define ROPE_SIMULATE 0x0008        // active: only an active rope is laid out, simulated and drawn
-#define ROPE_NO_WIND 0x0020
-#define ROPE_INITIAL_HANG 0x0040    // hangs for 5 simulated seconds when laid out
-#define ROPE_PLAYER_WPN_ATTACH 0x0080  // a player endpoint is taken at its weapon's "buff_attach"
-#define ROPE_NO_GRAVITY 0x0100
-
-// m_fLockedPoints bits.
-#define ROPE_LOCK_START_POINT 0x0001
-#define ROPE_LOCK_END_POINT 0x0002
-#define ROPE_LOCK_START_DIRECTION 0x0004
-#define ROPE_LOCK_END_DIRECTION 0x0008
-
-constexpr int ROPE_MAX_SEGMENTS = 10;
-constexpr int ROPE_MIN_SEGMENTS = 2;
 
 struct RopeSegmentList;
 

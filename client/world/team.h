@@ -16,10 +16,8 @@
 #pragma once
 
 #include "client/core/entity/baseentity.h"
+#include "game_shared/player/team_shared.h"
 #include "tier1/utlvector.h"
-
-// Longest team name, terminator included.
-#define MAX_TEAM_NAME_LENGTH 32
 
 class C_Team : public C_BaseEntity
 {

@@ -19,16 +19,12 @@
 #include "client/core/entity/baseentity.h"
 #include "client/hud/panelmetaclassmgr.h"
 #include "engine/ispatialpartition.h"
+#include "game_shared/entity/vguiscreenflags.h"
 #include "game_shared/matrix4x4.h"
 #include "tier1/materialref.h"
 #include "tier1/utlvector.h"
 
 struct CTraceRay;
-
-// Screen flag bits.
-#define VGUI_SCREEN_ACTIVE 0x1
-#define VGUI_SCREEN_VISIBLE_TO_TEAMMATES 0x2
-#define VGUI_SCREEN_ATTACHED_TO_VIEWMODEL 0x4
 
 class C_VGuiScreen : public C_BaseEntity
 {

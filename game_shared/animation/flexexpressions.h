@@ -41,6 +41,10 @@ class CBaseFlex;
 
 #define EXPRESSION_GROUP 1
 
+// The flex weights an entity holds and sends (a model may describe more
+// controllers).
+#define MAX_FLEX_WEIGHTS 64
+
 struct ExpressionWeight
 {
 	int32 key;

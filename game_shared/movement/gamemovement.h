@@ -15,6 +15,7 @@
 // Engine server thread only; one step at a time.
 #pragma once
 
+#include "engine/contents.h"
 #include "engine/ienginetrace.h"
 #include "game_shared/movement/igamemovement.h"
 #include "game_shared/movement/moverecord.h"
@@ -34,11 +35,8 @@ class CBasePlayer;
 #endif
 struct SurfaceGameProps;
 
-// Contents masks of player movement: everything a player stands on or is
-// blocked by, and the same without other players and entities' hulls that
-// only block players.
-#define MASK_PLAYERSOLID 0x0201400B
-#define MASK_PLAYERSOLID_BRUSHONLY 0x0001400B
+// The contents masks of player movement (MASK_PLAYERSOLID,
+// MASK_PLAYERSOLID_BRUSHONLY) are the engine's: engine/contents.h.
 // Collision group of player movement traces.
 #define COLLISION_GROUP_PLAYER_MOVEMENT 8
 

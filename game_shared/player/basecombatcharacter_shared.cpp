@@ -8,7 +8,6 @@
 
 #ifdef CLIENT_DLL
 #define CBaseCombatCharacter C_BaseCombatCharacter
-#define MAX_CHARACTER_AMMO_SLOTS MAX_AMMO_SLOTS
 #endif
 
 namespace
@@ -38,7 +37,7 @@ void CBaseCombatCharacter::RemoveAmmo(int count, int ammoType)
 
 int CBaseCombatCharacter::AmmoCount(int ammoType) const
 {
-	if (ammoType < 0 || ammoType >= MAX_CHARACTER_AMMO_SLOTS)
+	if (ammoType < 0 || ammoType >= MAX_AMMO_SLOTS)
 		return 0;
 	if (AmmoDefinitions()->MaxCarryOf(ammoType) == AMMO_MAX_CARRY_INFINITE)
 		return kUnlimitedAmmoCount;
@@ -47,7 +46,7 @@ int CBaseCombatCharacter::AmmoCount(int ammoType) const
 
 void CBaseCombatCharacter::ClearAmmoCounts()
 {
-	for (int i = 0; i < MAX_CHARACTER_AMMO_SLOTS; ++i)
+	for (int i = 0; i < MAX_AMMO_SLOTS; ++i)
 	{
 		if (m_iAmmo[i] == 0)
 			continue;

@@ -10,8 +10,14 @@
 
 #define SOUNDEMITTERSYSTEM_INTERFACE_VERSION "VSoundEmitter002"
 
-// The sound level of an ordinary sound (decibels).
-#define SNDLVL_NORM 75
+// Sound levels (decibels): what the sound scripts, the game's emissions and
+// the engine's sound calls give as a sound's level.
+#define SNDLVL_NONE 0
+#define SNDLVL_IDLE 60
+#define SNDLVL_STATIC 66
+#define SNDLVL_NORM 75      // an ordinary sound
+#define SNDLVL_TALKING 80
+#define SNDLVL_GUNFIRE 140
 
 // The gender of an actor model, by which a script may pick its waves.
 enum

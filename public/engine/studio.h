@@ -43,6 +43,10 @@
 #define MAXSTUDIOFLEXCTRL 96
 // The most IK chains a model declares.
 #define MAXSTUDIOIKCHAINS 32
+// The most pose parameters and bone controllers a model (and an animated
+// entity's networked arrays) holds.
+#define MAXSTUDIOPOSEPARAM 24
+#define MAXSTUDIOBONECTRLS 4
 
 // "ZMDL": the first four bytes of a model file, and the format version.
 #define STUDIO_MODEL_ID (('L' << 24) | ('D' << 16) | ('M' << 8) | 'Z')

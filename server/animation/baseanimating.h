@@ -32,22 +32,13 @@ class KeyValues;
 class StudioModelHeader;
 struct AnimEvent;
 
-// Pose parameters and bone controllers an animated entity holds.
-#define MAXSTUDIOPOSEPARAM 24
-#define MAXSTUDIOBONECTRLS 4
-
 // Bone masks: what hit boxes and attachments use, and all a ragdoll needs.
 #define BONE_USED_BY_HITBOX_ATTACHMENT 0x300
 #define BONE_USED_BY_RAGDOLL_ALL 0x7FF00
 
 // m_fFlags bits of animated entities.
 #define FL_NPC 0x00002000                      // non-player character
-#define FL_ONFIRE 0x08000000                   // burning
-#define FL_DISSOLVING 0x10000000               // being dissolved
 #define FL_TRANSRAGDOLL 0x20000000             // handed to a client ragdoll
-
-// The render effect of a client ragdoll.
-#define kRenderFxRagdoll 23
 
 // m_fBoneCacheFlags bits: never skip the animation of this entity.
 #define BCF_NO_ANIMATION_SKIP 0x0001

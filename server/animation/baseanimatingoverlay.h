@@ -7,6 +7,7 @@
 // are sent to clients ("DT_OverlayVars").
 #pragma once
 
+#include "game_shared/animation/animationlayers.h"
 #include "server/animation/baseanimating.h"
 #include "server/core/save/datadesc.h"
 #include "tier1/utlvector.h"
@@ -19,9 +20,6 @@ class CBaseAnimatingOverlay;
 #define ANIM_LAYER_KILLME 0x0004
 #define ANIM_LAYER_DONTRESTORE 0x0008
 #define ANIM_LAYER_JUSTCLEARED 0x0020
-
-// The order of an inactive layer.
-#define MAX_OVERLAYS 15
 
 class CAnimationLayer
 {

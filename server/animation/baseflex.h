@@ -21,8 +21,8 @@ class CChoreoScene;
 class KeyValues;
 struct ExpressionRecord;
 
-// The flex weights an entity holds (a model may describe more controllers).
-#define MAX_FLEX_WEIGHTS 64
+// The flex weights an entity holds (MAX_FLEX_WEIGHTS):
+// game_shared/animation/flexexpressions.h.
 
 
 // One active scene event of an actor.

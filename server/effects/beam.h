@@ -22,11 +22,11 @@
 // to the player who owns a predicted beam.
 #pragma once
 
+#include "game_shared/entity/beam_shared.h"
 #include "server/core/entity/baseentity.h"
 
 struct CTraceResult;
 
-#define MAX_BEAM_ENTS 10
 // The widest a beam is drawn.
 #define MAX_BEAM_WIDTH 102.3f
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "engine/ivphysics.h"
+#include "game_shared/screenfademessage.h"
 #include "server/core/entity/pointentity.h"
 
 #define SF_SHAKE_EVERYONE 0x0001
@@ -16,11 +17,8 @@
 #define SF_SHAKE_NO_VIEW 0x0020
 #define SF_SHAKE_NO_RUMBLE 0x0040
 
-// Shake commands of the message and of the apply step.
-#define SHAKE_AMPLITUDE 2
-#define SHAKE_FREQUENCY 3
-#define SHAKE_START_RUMBLEONLY 4
-#define SHAKE_START_NORUMBLE 5
+// The shake commands of the message and of the apply step:
+// game_shared/screenfademessage.h.
 
 // Pushes each shaken object with the current force at its contact point.
 class CPhysicsShake : public IMotionEvent

@@ -21,12 +21,11 @@
 // The overlay and effect entities are sent to every client.
 #pragma once
 
+#include "game_shared/entity/envscreenoverlay_shared.h"
 #include "server/core/entity/pointentity.h"
 #include "server/core/net/sendtable.h"
 
 #define SF_ZOOM_ALLOW_OVERRIDE 0x0001
-
-#define MAX_SCREEN_OVERLAYS 10
 
 class CEnvZoom : public CPointEntity
 {

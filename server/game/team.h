@@ -11,15 +11,13 @@
 
 #include <functional>
 
+#include "game_shared/player/team_shared.h"
 #include "server/core/entity/pointentity.h"
 #include "server/core/io/entityoutput.h"
 #include "tier1/utlvector.h"
 
 class CBasePlayer;
 class CTeamSpawnPointBase;
-
-// Longest team name kept, terminator included.
-#define MAX_TEAM_NAME_LENGTH 32
 
 class CTeam : public CBaseEntity
 {

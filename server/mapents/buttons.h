@@ -37,9 +37,6 @@
 // Momentary button: no automatic return.
 #define SF_MOMENTARY_DOOR 0x0020
 
-// Capability bit: found by the player's use search within a radius.
-#define FCAP_USE_IN_RADIUS 0x00000200
-
 class CBaseButton : public CBaseToggle
 {
 public:

@@ -13,17 +13,8 @@
 // parent (never without one) and never crosses a level transition.
 #pragma once
 
+#include "game_shared/entity/materialmodifycontrol_shared.h"
 #include "server/core/entity/baseentity.h"
-
-#define MATERIAL_MODIFY_STRING_SIZE 255
-
-enum MaterialModifyMode_t
-{
-	MATERIAL_MODIFY_MODE_NONE = 0,
-	MATERIAL_MODIFY_MODE_SETVAR = 1,
-	MATERIAL_MODIFY_MODE_ANIM_SEQUENCE = 2,
-	MATERIAL_MODIFY_MODE_FLOAT_LERP = 3,
-};
 
 class CMaterialModifyControl : public CBaseEntity
 {

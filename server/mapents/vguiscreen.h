@@ -11,12 +11,10 @@
 // own classname.
 #pragma once
 
+#include "game_shared/entity/vguiscreenflags.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/net/sendtable.h"
 
-#define VGUI_SCREEN_ACTIVE 0x1
-#define VGUI_SCREEN_VISIBLE_TO_TEAMMATES 0x2
-#define VGUI_SCREEN_ATTACHED_TO_VIEWMODEL 0x4
 // m_nOverlayMaterial: no overlay.
 #define VGUI_SCREEN_NO_OVERLAY 1023
 

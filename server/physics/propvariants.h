@@ -20,9 +20,6 @@ class ConVar;
 // "sv_turbophysics": collision groups of awake multiplayer props.
 extern ConVar sv_turbophysics;
 
-// Spawn flag of "prop_physics_multiplayer": always mode 2.
-#define SF_PHYSPROP_FORCE_SERVER_SIDE 0x2000
-
 class CPhysicsPropMultiplayer : public CPhysicsProp, public IMultiplayerPhysics
 {
 public:

@@ -13,27 +13,13 @@
 // clamped to what their fields carry, with a warning, rather than wrapping.
 #pragma once
 
+#include "game_shared/physics/ropeflags.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/ehandle.h"
 #include "server/core/entity/positionwatcher.h"
 
-// m_RopeFlags
-#define ROPE_RESIZE 0x0001
-#define ROPE_BARBED 0x0002
-#define ROPE_COLLIDE 0x0004
-#define ROPE_SIMULATE 0x0008
-#define ROPE_BREAKABLE 0x0010
-#define ROPE_INITIAL_HANG 0x0040
-
-// m_fLockedPoints
-#define ROPE_LOCK_START_POINT 0x0001
-#define ROPE_LOCK_END_POINT 0x0002
-
 // Spawn flag: the length follows the ends.
 #define SF_ROPE_RESIZE 0x0001
-
-#define ROPE_MIN_SEGMENTS 2
-#define ROPE_MAX_SEGMENTS 10
 
 class CRopeKeyframe : public CBaseEntity, public IPositionWatcher
 {

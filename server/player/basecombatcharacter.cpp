@@ -56,7 +56,7 @@ Vector CBaseCombatCharacter::BodyFacing2D()
 
 int CBaseCombatCharacter::AddAmmo(int count, int ammoType, bool silent)
 {
-	if (count <= 0 || ammoType < 0 || ammoType >= MAX_CHARACTER_AMMO_SLOTS)
+	if (count <= 0 || ammoType < 0 || ammoType >= MAX_AMMO_SLOTS)
 		return 0;
 	if (g_pGameRules && !g_pGameRules->CanPlayerHaveAmmo(this, ammoType))
 		return 0;

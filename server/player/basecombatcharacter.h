@@ -10,6 +10,7 @@
 // with the damage code; meanwhile it has no vehicle.
 #pragma once
 
+#include "game_shared/player/basecombatcharacter_shared.h"
 #include "server/animation/baseflex.h"
 #include "server/core/entity/ehandle.h"
 #include "server/core/net/sendtable.h"
@@ -19,10 +20,8 @@
 class CBaseCombatWeapon;
 class IServerVehicle;
 
-// The most ammunition types a character counts rounds of.
-#define MAX_CHARACTER_AMMO_SLOTS 32
-// Inventory positions of a character.
-#define MAX_WEAPONS 48
+// Its ammunition slots and inventory positions (MAX_AMMO_SLOTS,
+// MAX_WEAPONS): game_shared/player/basecombatcharacter_shared.h.
 
 // Weapon proficiency of a character, "Poor" to "Perfect".
 enum WeaponProficiency_t
@@ -330,7 +329,7 @@ protected:
 private:
 	// The player's local table sends the counts.
 	friend void DT_LocalPlayerExclusive_BuildSendTable();
-	int m_iAmmo[MAX_CHARACTER_AMMO_SLOTS] = {};
+	int m_iAmmo[MAX_AMMO_SLOTS] = {};
 
 protected:
 	// Where one count lives (0 to 31), for the change notice of a character

@@ -50,8 +50,8 @@ static const float kDroppedWeaponLifetime = 30.0f;
 static const float kFallThinkInterval = 0.1f;
 // The input that hides a holstered weapon.
 static const char *const kHideWeaponInput = "HideWeapon";
-// The effect bit every spawned weapon gets (a pickup or an equip clears
-// EF_ITEM_BLINK).
+// The effect bit every spawned weapon gets (a pickup or an equip clears it
+// and EF_ITEM_BLINK).
 #define EF_WEAPON_SPAWNED 0x80
 
 // ---------------------------------------------------------------------------

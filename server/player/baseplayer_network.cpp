@@ -111,7 +111,7 @@ BEGIN_SEND_TABLE(DT_LocalPlayerExclusive)
 	MakeSendPropFloat("m_vecViewOffset[2]", PLAYER_OFFSET(m_vecViewOffset.z), 4, 10, SPROP_CHANGES_OFTEN, 0.0f,
 		128.0f),
 	MakeSendPropFloat("m_flFriction", PLAYER_OFFSET(m_flFriction), 4, 8, SPROP_ROUNDDOWN, 0.0f, 4.0f),
-	MakeSendPropIndexedTable("m_iAmmo", PLAYER_OFFSET(m_iAmmo), sizeof(int), MAX_CHARACTER_AMMO_SLOTS,
+	MakeSendPropIndexedTable("m_iAmmo", PLAYER_OFFSET(m_iAmmo), sizeof(int), MAX_AMMO_SLOTS,
 		MakeSendPropInteger("m_iAmmo", 0, 4, 10, SPROP_UNSIGNED)),
 	MakeSendPropInteger("m_fOnTarget", PLAYER_OFFSET(m_fOnTarget), 1, 2, SPROP_UNSIGNED),
 	MakeSendPropInteger("m_nTickBase", PLAYER_OFFSET(m_nTickBase), 4, 32, SPROP_CHANGES_OFTEN),
@@ -228,7 +228,7 @@ CServerClassRecord *CBasePlayer::GetNetworkClass()
 
 void CBasePlayer::AmmoCountsChangedAt(int ammoType)
 {
-	if (ammoType >= 0 && ammoType < MAX_CHARACTER_AMMO_SLOTS)
+	if (ammoType >= 0 && ammoType < MAX_AMMO_SLOTS)
 		NoteNetworkVarChanged(AmmoCountAddress(ammoType));
 	else
 		MarkEdictChanged();

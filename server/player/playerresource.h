@@ -6,12 +6,10 @@
 // It refreshes the arrays every 0.1 s and the pings every 20th pass.
 #pragma once
 
+#include "game_shared/player/playerresource_shared.h"
 #include "server/core/entity/baseentity.h"
 
 class CBasePlayer;
-
-// Client slots the arrays hold (0 to 32).
-#define PLAYER_RESOURCE_SLOTS 33
 
 class CPlayerResource : public CBaseEntity
 {

@@ -4,12 +4,22 @@
 // name a file of the repository (tests may also use their own include
 // folders); an include in angle brackets is checked when it names one.
 //
+// It also keeps one definition per shared constant (layers.h): it reports a
+// macro or namespace-scope constant name that more than one header of
+// client/, server/, game_shared/, public/, panels/ and tier1/ defines, and a
+// source file that defines a name one of those headers defines, each time
+// naming the header that holds the one definition.
+//
 // Usage: layering_check <source root> [--skip <folder>]... [--plant <file> <include>]...
-//   --skip   a folder not to read (the build tree when it lies inside the root);
-//            hidden folders, the top-level "build" folder and folders holding a
-//            CMakeCache.txt or named CMakeFiles (build trees) are never read
-//   --plant  checks the file as if `#include "<include>"` were added as its
-//            last line (to show that the check catches such an edge)
+//                       [--plant-line <file> <line>]...
+//   --skip        a folder not to read (the build tree when it lies inside the
+//                 root); hidden folders, the top-level "build" folder and
+//                 folders holding a CMakeCache.txt or named CMakeFiles (build
+//                 trees) are never read
+//   --plant       checks the file as if `#include "<include>"` were added as its
+//                 last line (to show that the check catches such an edge)
+//   --plant-line  reads the file's definitions as if the line were added at its
+//                 end (to show that the check catches a second definition)
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +27,7 @@
 #include <iterator>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -98,6 +109,115 @@ std::vector<std::string> Resolve(const fs::path &root, const std::string &from, 
 	return copies;
 }
 
+std::string ReadText(const fs::path &file)
+{
+	std::ifstream in(file, std::ios::binary);
+	std::ostringstream text;
+	text << in.rdbuf();
+	return text.str();
+}
+
+// Where a shared name is defined: the header and the line.
+struct Place
+{
+	std::string file;
+	int line;
+	bool planted;
+};
+
+// Which of a name's headers holds its one definition: a real one before a
+// planted one, public/ before game_shared/ before the libraries, then by path.
+bool HoldsBefore(const Place &a, const Place &b)
+{
+	auto rank = [](const Place &place) {
+		if (place.file.rfind("public/", 0) == 0)
+			return 0;
+		return place.file.rfind("game_shared/", 0) == 0 ? 1 : 2;
+	};
+	if (a.planted != b.planted)
+		return !a.planted;
+	if (rank(a) != rank(b))
+		return rank(a) < rank(b);
+	return a.file < b.file;
+}
+
+// Reports the shared names defined in more than one header, and the source
+// files' definitions of names a header holds. Returns the findings' count.
+int CheckDefinitions(const fs::path &root, const std::vector<std::string> &files,
+	const std::map<std::string, std::vector<std::string>> &plantedLines, size_t &names)
+{
+	struct FileDefinitions
+	{
+		std::string file;
+		std::vector<layering::Definition> definitions;
+		int plantedFrom;   // lines from this one on were planted
+	};
+	std::vector<FileDefinitions> read;
+	for (const std::string &file : files)
+	{
+		const bool shared = layering::HoldsSharedDefinitions(file);
+		const bool source = layering::IsSource(file) && layering::LayerOf(file) != layering::Layer::Free;
+		if (!shared && !source)
+			continue;
+		std::string text = ReadText(root / file);
+		int plantedFrom = CountLines(root / file) + 1;
+		const auto plant = plantedLines.find(file);
+		if (plant != plantedLines.end())
+		{
+			if (!text.empty() && text.back() != '\n')
+				text += '\n';
+			for (const std::string &line : plant->second)
+				text += line + '\n';
+		}
+		read.push_back({file, layering::ReadDefinitions(text), plantedFrom});
+	}
+
+	// Each header's names (once per header), then their holders.
+	std::map<std::string, std::vector<Place>> headers;
+	for (const FileDefinitions &entry : read)
+	{
+		if (!layering::HoldsSharedDefinitions(entry.file))
+			continue;
+		std::map<std::string, int> seen;
+		for (const layering::Definition &definition : entry.definitions)
+			seen.emplace(definition.name, definition.line);
+		for (const auto &[name, line] : seen)
+			headers[name].push_back({entry.file, line, line >= entry.plantedFrom});
+	}
+	names = headers.size();
+	int findings = 0;
+	std::map<std::string, Place> holders;
+	for (auto &[name, places] : headers)
+	{
+		std::sort(places.begin(), places.end(), HoldsBefore);
+		const Place &holder = places.front();
+		holders.emplace(name, holder);
+		for (size_t i = 1; i < places.size(); ++i)
+		{
+			printf("%s:%d: %s is defined in a second header: its one definition is in %s:%d, which both sides "
+				   "include\n",
+				places[i].file.c_str(), places[i].line, name.c_str(), holder.file.c_str(), holder.line);
+			++findings;
+		}
+	}
+	for (const FileDefinitions &entry : read)
+	{
+		if (layering::HoldsSharedDefinitions(entry.file))
+			continue;
+		for (const layering::Definition &definition : entry.definitions)
+		{
+			const auto holder = holders.find(definition.name);
+			if (holder == holders.end())
+				continue;
+			printf("%s:%d: %s restates the definition in %s:%d: include that header and use its name\n",
+				entry.file.c_str(), definition.line, definition.name.c_str(), holder->second.file.c_str(),
+				holder->second.line);
+			++findings;
+		}
+	}
+	return findings;
+}
+
 bool SkippedFolder(const fs::path &root, const fs::path &folder, const std::vector<fs::path> &skips)
 {
 	const std::string name = folder.filename().string();
@@ -124,6 +244,7 @@ int main(int argc, char **argv)
 	const fs::path root = fs::weakly_canonical(argv[1], error);
 	std::vector<fs::path> skips;
 	std::map<std::string, std::vector<std::string>> planted;
+	std::map<std::string, std::vector<std::string>> plantedLines;
 	for (int i = 2; i < argc; ++i)
 	{
 		const std::string option = argv[i];
@@ -132,6 +253,11 @@ int main(int argc, char **argv)
 		else if (option == "--plant" && i + 2 < argc)
 		{
 			planted[argv[i + 1]].push_back(argv[i + 2]);
+			i += 2;
+		}
+		else if (option == "--plant-line" && i + 2 < argc)
+		{
+			plantedLines[argv[i + 1]].push_back(argv[i + 2]);
 			i += 2;
 		}
 		else
@@ -163,12 +289,16 @@ int main(int argc, char **argv)
 			files.push_back(relative);
 	}
 	std::sort(files.begin(), files.end());
-	for (const auto &[file, includes] : planted)
+	for (const auto *plants : {&planted, &plantedLines})
 	{
-		if (!std::binary_search(files.begin(), files.end(), file))
+		for (const auto &entry : *plants)
 		{
-			fprintf(stderr, "layering: the planted file \"%s\" is not among the files read\n", file.c_str());
-			return 2;
+			if (!std::binary_search(files.begin(), files.end(), entry.first))
+			{
+				fprintf(stderr, "layering: the planted file \"%s\" is not among the files read\n",
+					entry.first.c_str());
+				return 2;
+			}
 		}
 	}
 
@@ -222,12 +352,17 @@ int main(int argc, char **argv)
 		}
 	}
 
+	size_t names = 0;
+	const int definitionFindings = CheckDefinitions(root, files, plantedLines, names);
 	if (findings)
-	{
 		printf("layering: %d include line(s) outside the header walls (%zu files, %d include lines read)\n", findings,
 			files.size(), lines);
-		return 1;
-	}
-	printf("layering: %zu files, %d include lines, every edge within the header walls\n", files.size(), lines);
-	return 0;
+	else
+		printf("layering: %zu files, %d include lines, every edge within the header walls\n", files.size(), lines);
+	if (definitionFindings)
+		printf("layering: %d shared name(s) defined more than once (%zu names in the shared headers)\n",
+			definitionFindings, names);
+	else
+		printf("layering: %zu names in the shared headers, each defined once\n", names);
+	return findings || definitionFindings ? 1 : 0;
 }

@@ -264,3 +264,383 @@ std::string ForbiddenReason(const std::string &from, const std::string &to)
 	return std::string(LayerName(source)) + " -> " + LayerName(target) + ": " + wall.rule;
 }
 } // namespace layering
+
+namespace layering
+{
+namespace
+{
+bool IsIdentifierChar(char c)
+{
+	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool IsDigit(char c)
+{
+	return c >= '0' && c <= '9';
+}
+
+// The text with comments and the contents of string and character literals
+// replaced by blanks (line breaks kept, so lines still count; the quotes stay,
+// so that `extern "C"` still reads as one). Continued lines (a backslash at
+// the end) stay continued.
+std::string BlankCommentsAndLiterals(const std::string &text)
+{
+	std::string out = text;
+	const size_t size = text.size();
+	size_t i = 0;
+	auto blank = [&](size_t at) {
+		if (out[at] != '\n')
+			out[at] = ' ';
+	};
+	while (i < size)
+	{
+		const char c = text[i];
+		if (c == '/' && i + 1 < size && text[i + 1] == '/')
+		{
+			// To the end of the line (a backslash continues it).
+			while (i < size && text[i] != '\n')
+			{
+				if (text[i] == '\\' && i + 1 < size && text[i + 1] == '\n')
+				{
+					blank(i);
+					i += 2;
+					continue;
+				}
+				blank(i++);
+			}
+			continue;
+		}
+		if (c == '/' && i + 1 < size && text[i + 1] == '*')
+		{
+			blank(i++);
+			blank(i++);
+			while (i < size && !(text[i] == '*' && i + 1 < size && text[i + 1] == '/'))
+				blank(i++);
+			if (i < size)
+			{
+				blank(i++);
+				blank(i++);
+			}
+			continue;
+		}
+		if (c == 'R' && i + 1 < size && text[i + 1] == '"' && (i == 0 || !IsIdentifierChar(text[i - 1]) ||
+			text[i - 1] == 'u' || text[i - 1] == 'U' || text[i - 1] == 'L' || text[i - 1] == '8'))
+		{
+			// A raw string: R"delimiter( ... )delimiter".
+			const size_t open = text.find('(', i + 2);
+			if (open != std::string::npos)
+			{
+				const std::string close = ")" + text.substr(i + 2, open - (i + 2)) + "\"";
+				const size_t end = text.find(close, open);
+				const size_t last = end == std::string::npos ? size : end + close.size() - 1;
+				for (size_t at = i + 2; at < last; ++at)
+					blank(at);
+				i = last + 1;
+				continue;
+			}
+		}
+		if (c == '"' || c == '\'')
+		{
+			// A quote after a digit of a number is a digit separator.
+			if (c == '\'' && i > 0 && IsIdentifierChar(text[i - 1]))
+			{
+				size_t start = i;
+				while (start > 0 && IsIdentifierChar(text[start - 1]))
+					--start;
+				if (IsDigit(text[start]))
+				{
+					++i;
+					continue;
+				}
+			}
+			++i;
+			while (i < size && text[i] != c && text[i] != '\n')
+			{
+				if (text[i] == '\\' && i + 1 < size)
+					blank(i++);
+				blank(i++);
+			}
+			++i;
+			continue;
+		}
+		++i;
+	}
+	return out;
+}
+
+bool IsKeyword(const std::string &word)
+{
+	static const char *const kKeywords[] = {"const", "constexpr", "constinit", "static", "inline", "extern",
+		"volatile", "unsigned", "signed", "int", "char", "short", "long", "float", "double", "bool", "auto",
+		"struct", "class", "enum", "union", "typename", "template", "mutable", "thread_local", "void"};
+	for (const char *keyword : kKeywords)
+	{
+		if (word == keyword)
+			return true;
+	}
+	return false;
+}
+
+// The words of a statement (identifiers and numbers), each with its offset.
+struct Word
+{
+	std::string text;
+	size_t at;
+};
+
+std::vector<Word> WordsOf(const std::string &text, size_t end)
+{
+	std::vector<Word> words;
+	for (size_t i = 0; i < end;)
+	{
+		if (!IsIdentifierChar(text[i]))
+		{
+			++i;
+			continue;
+		}
+		const size_t start = i;
+		while (i < end && IsIdentifierChar(text[i]))
+			++i;
+		words.push_back({text.substr(start, i - start), start});
+	}
+	return words;
+}
+
+// The name a namespace-scope statement defines as a constant, or "" when it
+// is none (a function, a type, a declaration without a value, a using). The
+// statement runs up to its ';', or up to the '{' of a braced value.
+// `atOffset` receives the name's offset in the statement.
+std::string ConstantName(const std::string &statement, bool braced, size_t &atOffset)
+{
+	// The declaration's head: what lies before its value.
+	size_t end = statement.size();
+	bool valued = braced;
+	int angle = 0;
+	for (size_t i = 0; i < statement.size(); ++i)
+	{
+		const char c = statement[i];
+		if (c == '<')
+			++angle;
+		else if (c == '>' && angle > 0)
+			--angle;
+		else if (c == '=' && angle == 0 && (i + 1 >= statement.size() || statement[i + 1] != '=') &&
+			(i == 0 || (statement[i - 1] != '=' && statement[i - 1] != '!' && statement[i - 1] != '<' &&
+				statement[i - 1] != '>')))
+		{
+			end = i;
+			valued = true;
+			break;
+		}
+	}
+	if (!valued)
+		return "";
+	// A function (parameters or a call in the head), a type or an alias.
+	for (size_t i = 0; i < end; ++i)
+	{
+		if (statement[i] == '(' || statement[i] == ')')
+			return "";
+	}
+	const std::vector<Word> words = WordsOf(statement, end);
+	if (words.empty())
+		return "";
+	static const char *const kNotConstants[] = {"using", "typedef", "friend", "return", "static_assert",
+		"operator", "namespace", "struct", "class", "enum", "union", "concept", "requires", "template"};
+	for (const Word &word : words)
+	{
+		for (const char *skip : kNotConstants)
+		{
+			if (word.text == skip)
+				return "";
+		}
+	}
+	// The name is the head's last word outside an array bound ([N]).
+	size_t last = words.size();
+	int bracket = 0;
+	for (size_t i = end; i-- > 0;)
+	{
+		if (statement[i] == ']')
+			++bracket;
+		else if (statement[i] == '[')
+			--bracket;
+		else if (bracket == 0 && IsIdentifierChar(statement[i]))
+		{
+			for (size_t w = words.size(); w-- > 0;)
+			{
+				if (words[w].at <= i && i < words[w].at + words[w].text.size())
+				{
+					last = w;
+					break;
+				}
+			}
+			break;
+		}
+	}
+	if (last == words.size() || IsKeyword(words[last].text) || IsDigit(words[last].text[0]))
+		return "";
+	// A class's static member defined outside it (const int CFoo::kBar = 1).
+	if (words[last].at > 0 && statement[words[last].at - 1] == ':')
+		return "";
+	bool constant = false;
+	for (size_t w = 0; w < last; ++w)
+		constant = constant || words[w].text == "const" || words[w].text == "constexpr";
+	if (!constant)
+		return "";
+	atOffset = words[last].at;
+	return words[last].text;
+}
+} // namespace
+
+std::vector<Definition> ReadDefinitions(const std::string &text)
+{
+	std::string code = BlankCommentsAndLiterals(text);
+	std::vector<Definition> definitions;
+
+	// Preprocessor lines: note each #define, then blank the directive (with
+	// its continued lines) so that the declarations read without it.
+	std::vector<int> lineOf(code.size() + 1, 1);
+	{
+		int line = 1;
+		for (size_t i = 0; i < code.size(); ++i)
+		{
+			lineOf[i] = line;
+			if (code[i] == '\n')
+				++line;
+		}
+		lineOf[code.size()] = line;
+	}
+	size_t lineStart = 0;
+	while (lineStart < code.size())
+	{
+		size_t i = lineStart;
+		while (i < code.size() && (code[i] == ' ' || code[i] == '\t'))
+			++i;
+		// The logical line's end: past continued lines.
+		size_t end = lineStart;
+		while (end < code.size() && code[end] != '\n')
+		{
+			if (code[end] == '\\' && end + 1 < code.size() && code[end + 1] == '\n')
+				++end;
+			++end;
+		}
+		if (i < code.size() && code[i] == '#')
+		{
+			size_t at = i + 1;
+			while (at < end && (code[at] == ' ' || code[at] == '\t'))
+				++at;
+			if (code.compare(at, 6, "define") == 0 && at + 6 < end && !IsIdentifierChar(code[at + 6]))
+			{
+				at += 6;
+				while (at < end && (code[at] == ' ' || code[at] == '\t'))
+					++at;
+				const size_t nameStart = at;
+				while (at < end && IsIdentifierChar(code[at]))
+					++at;
+				const std::string name = code.substr(nameStart, at - nameStart);
+				// The client's compilation of shared code naming a class by
+				// its client name (#define CBaseEntity C_BaseEntity) defines
+				// no constant: each shared header that names the class says so.
+				size_t value = at;
+				while (value < end && (code[value] == ' ' || code[value] == '\t'))
+					++value;
+				size_t valueEnd = value;
+				while (valueEnd < end && IsIdentifierChar(code[valueEnd]))
+					++valueEnd;
+				size_t rest = valueEnd;
+				while (rest < end && (code[rest] == ' ' || code[rest] == '\t' || code[rest] == '\r'))
+					++rest;
+				const bool className = name.size() > 1 && name[0] == 'C' && rest == end &&
+					code.compare(value, valueEnd - value, "C_" + name.substr(1)) == 0 &&
+					valueEnd - value == name.size() + 1;
+				if (!name.empty() && !IsDigit(name[0]) && !className)
+					definitions.push_back({name, lineOf[nameStart], true});
+			}
+			for (size_t blank = i; blank < end; ++blank)
+			{
+				if (code[blank] != '\n')
+					code[blank] = ' ';
+			}
+		}
+		lineStart = end + 1;
+	}
+
+	// Declarations: a brace opens a namespace (named, anonymous, inline or
+	// extern "C") or something else (a class, a function, an enumeration, a
+	// braced value); statements directly inside namespaces are read.
+	std::vector<bool> namespaces;   // per open brace: whether it opened a namespace
+	bool atNamespaceScope = true;
+	std::string statement;
+	size_t statementStart = 0;
+	auto refreshScope = [&]() {
+		atNamespaceScope = true;
+		for (bool isNamespace : namespaces)
+			atNamespaceScope = atNamespaceScope && isNamespace;
+	};
+	auto note = [&](bool braced) {
+		size_t offset = 0;
+		const std::string name = ConstantName(statement, braced, offset);
+		if (!name.empty())
+			definitions.push_back({name, lineOf[statementStart + offset], false});
+	};
+	for (size_t i = 0; i < code.size(); ++i)
+	{
+		const char c = code[i];
+		if (c == '{')
+		{
+			bool isNamespace = false;
+			if (atNamespaceScope)
+			{
+				const std::vector<Word> words = WordsOf(statement, statement.size());
+				for (const Word &word : words)
+					isNamespace = isNamespace || word.text == "namespace";
+				if (!isNamespace && !words.empty() && words.front().text == "extern" &&
+					statement.find('"') != std::string::npos && words.size() == 1)
+					isNamespace = true;   // extern "C" {
+				if (!isNamespace)
+					note(true);
+			}
+			namespaces.push_back(isNamespace);
+			refreshScope();
+			statement.clear();
+			statementStart = i + 1;
+		}
+		else if (c == '}')
+		{
+			if (!namespaces.empty())
+				namespaces.pop_back();
+			refreshScope();
+			statement.clear();
+			statementStart = i + 1;
+		}
+		else if (c == ';')
+		{
+			if (atNamespaceScope)
+				note(false);
+			statement.clear();
+			statementStart = i + 1;
+		}
+		else if (atNamespaceScope)
+		{
+			if (statement.empty() && (c == ' ' || c == '\t' || c == '\n' || c == '\r'))
+			{
+				statementStart = i + 1;
+				continue;
+			}
+			statement += c;
+		}
+	}
+	return definitions;
+}
+
+bool HoldsSharedDefinitions(const std::string &path)
+{
+	if (IsSource(path))
+		return false;
+	static const char *const kRoots[] = {"client/", "server/", "game_shared/", "public/", "panels/", "tier1/"};
+	for (const char *root : kRoots)
+	{
+		if (StartsWith(path, root))
+			return true;
+	}
+	return false;
+}
+} // namespace layering

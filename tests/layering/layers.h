@@ -38,6 +38,14 @@
 //     each library's compilation finds its own.
 // A file in no layer (a new top-level folder) is itself a finding, so that
 // new code never escapes the check unnoticed.
+//
+// Beside the walls, the check keeps one definition for every constant the
+// libraries share: a macro or namespace-scope constant name is defined in at
+// most one header of client/, server/, game_shared/, public/, panels/ and
+// tier1/, and no source file outside tests/, bench/ and fuzz/ defines a
+// macro or namespace-scope constant under a name that one of those headers
+// defines (it includes the header and uses it). A name defined twice in one header (under #if and #else) counts
+// once.
 #pragma once
 
 #include <string>
@@ -87,4 +95,24 @@ std::string HostFolderOf(const std::string &path);
 // Why `from` may not include `to` (both paths from the root), or "" when the
 // edge is allowed.
 std::string ForbiddenReason(const std::string &from, const std::string &to);
+
+// A name a file defines: a macro (#define NAME, with or without parameters)
+// or a constant at namespace scope (const or constexpr, in any namespace,
+// named or anonymous, outside classes, functions and enumerations), with the
+// line it is defined on. Declarations without a value (extern const int X;)
+// define nothing.
+struct Definition
+{
+	std::string name;
+	int line;
+	bool macro;
+};
+
+// The definitions of a file's text, in the order they appear. Comments,
+// string and character literals are read as blanks.
+std::vector<Definition> ReadDefinitions(const std::string &text);
+
+// Whether the one-definition rule covers the path's headers: those of
+// client/, server/, game_shared/, public/, panels/ and tier1/.
+bool HoldsSharedDefinitions(const std::string &path);
 } // namespace layering

@@ -143,3 +143,82 @@ TEST(Layers, SourcesAndHeadersByExtension)
 	EXPECT_FALSE(layering::IsCodeFile("game/maps/test_room.tmap"));
 }
 } // namespace
+
+namespace
+{
+struct DefinitionCase
+{
+	const char *text;
+	std::vector<std::string> names;   // "#NAME" for a macro
+};
+
+std::vector<std::string> NamesOf(const std::string &text)
+{
+	std::vector<std::string> names;
+	for (const layering::Definition &definition : layering::ReadDefinitions(text))
+		names.push_back((definition.macro ? "#" : "") + definition.name);
+	return names;
+}
+
+TEST(Definitions, MacrosAndNamespaceScopeConstants)
+{
+	const DefinitionCase kCases[] = {
+		// Macros, with or without a value or parameters, indented or not.
+		{"#define FL_ONGROUND 0x1\n#  define MAX(a, b) ((a) > (b) ? (a) : (b))\n#define GUARD\n",
+			{"#FL_ONGROUND", "#MAX", "#GUARD"}},
+		// A continued macro is one definition.
+		{"#define LONG_ONE \\\n  0x1 \\\n  | 0x2\nconst int kAfter = 3;\n", {"#LONG_ONE", "kAfter"}},
+		// Constants at namespace scope: global, named, anonymous, nested,
+		// extern "C", arrays, braced values, attributes.
+		{"const int kA = 1;\nnamespace n { constexpr float kB = 2.0f; namespace { static const char *const kC = \"x\"; } }\n"
+		 "extern \"C\" { inline constexpr unsigned kD{4}; }\n"
+		 "constexpr int kTable[] = {1, 2};\n[[maybe_unused]] constexpr int kE = 5;\n",
+			{"kA", "kB", "kC", "kD", "kTable", "kE"}},
+		// Not constants: mutable variables, functions, types, aliases,
+		// declarations without a value, class members and locals.
+		{"int g_count = 0;\nconstexpr int Twice(int x) { const int kLocal = 2; return x * kLocal; }\n"
+		 "extern const int kDeclared;\nusing Mask = const int;\ntypedef const char *Name;\n"
+		 "struct S { static constexpr int kMember = 1; const int m = 2; };\n"
+		 "enum E { E_ONE = 1 };\nconst int S::kOutside = 3;\nstatic_assert(sizeof(int) == 4, \"\");\n"
+		 "const char *Lookup(const char *name = \"a=b\");\n",
+			{}},
+		// Comments and literals hide what they hold.
+		{"// #define NOT_A_MACRO 1\n/* const int kNo = 1;\n#define NOR_THIS */\nconst char *const kText = \"#define X ; { const int kY = 1;\";\n"
+		 "const char kQuote = '{';\nconst char *const kRaw = R\"(}; const int kZ = 1;)\";\nconstexpr int kMillion = 1'000'000;\n",
+			{"kText", "kQuote", "kRaw", "kMillion"}},
+	};
+	for (const DefinitionCase &entry : kCases)
+		EXPECT_EQ(NamesOf(entry.text), entry.names) << entry.text;
+}
+
+TEST(Definitions, ClientClassNamesAreNoConstants)
+{
+	EXPECT_EQ(NamesOf("#ifdef CLIENT_DLL\n#define CBaseEntity C_BaseEntity\n#else\nclass CBaseEntity;\n#endif\n"),
+		std::vector<std::string>{});
+	// Any other value is a definition.
+	EXPECT_EQ(NamesOf("#define CBaseEntity C_BaseEntity2\n#define CFoo C_Foo + 1\n"),
+		(std::vector<std::string>{"#CBaseEntity", "#CFoo"}));
+}
+
+TEST(Definitions, LinesAreThoseOfTheNames)
+{
+	const std::vector<layering::Definition> definitions =
+		layering::ReadDefinitions("// one\n#define FIRST 1\n\nconst int\n    kSecond = 2;\n/* a\n b */ constexpr int kThird = 3;\n");
+	ASSERT_EQ(definitions.size(), 3u);
+	EXPECT_EQ(definitions[0].line, 2);
+	EXPECT_EQ(definitions[1].line, 5);
+	EXPECT_EQ(definitions[2].line, 7);
+}
+
+TEST(Definitions, SharedHeadersAreTheLibrariesAndTheirSharedFolders)
+{
+	EXPECT_TRUE(layering::HoldsSharedDefinitions("game_shared/entity/entityflags.h"));
+	EXPECT_TRUE(layering::HoldsSharedDefinitions("public/engine/contents.h"));
+	EXPECT_TRUE(layering::HoldsSharedDefinitions("panels/panel.h"));
+	EXPECT_TRUE(layering::HoldsSharedDefinitions("server/core/entity/baseentity.h"));
+	EXPECT_FALSE(layering::HoldsSharedDefinitions("server/core/entity/baseentity.cpp"));
+	EXPECT_TRUE(layering::HoldsSharedDefinitions("tier1/utlvector.h"));
+	EXPECT_FALSE(layering::HoldsSharedDefinitions("host/core/enginehost.h"));
+	EXPECT_FALSE(layering::HoldsSharedDefinitions("tests/support/fixtures.h"));
+}
+} // namespace

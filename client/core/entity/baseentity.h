@@ -17,6 +17,7 @@
 #include "game_shared/datadesc.h"
 #include "game_shared/entity/collisionproperty.h"
 #include "game_shared/entity/effectflags.h"
+#include "game_shared/entity/entityflags.h"
 #include "game_shared/entity/movekinds.h"
 #include "game_shared/predictableid.h"
 #include "engine/ivmodelrender.h"
@@ -28,24 +29,10 @@
 // Capability flag of client entities that a saved game keeps although the
 // server does not send them (client ragdolls).
 #define FCAP_SAVE_NON_NETWORKABLE 0x00000400
-// Capability flag of client entities that a saved game never keeps.
-#define FCAP_DONT_SAVE 0x80000000
-
-
-// Engine-side bits of m_iEFlags.
-#define EFL_KILLME 0x1
-#define EFL_SETTING_UP_BONES 0x8           // computing its bones: partition refreshes wait
+// Engine-side bits of m_iEFlags that only client entities use (the shared
+// ones are in game_shared/entity/entityflags.h).
 #define EFL_DIRTY_SHADOWUPDATE 0x20
-#define EFL_DIRTY_ABSTRANSFORM 0x800
-#define EFL_DIRTY_ABSVELOCITY 0x1000
-#define EFL_DIRTY_SURROUNDING_BOX 0x4000
-#define EFL_DIRTY_PARTITION 0x8000         // queued for a partition refresh
-#define EFL_DIRTY_SPATIAL_INFO 0x10000     // set with 0x800 and 0x4000 when the position changes
 #define EFL_KEEP_PARTITION_CURRENT 0x40000 // the partition element follows while not solid
-#define EFL_FLOATS_BY_DENSITY 0x80000      // with a physics object, floating consults the material density
-#define EFL_NO_THINK_FUNCTION 0x400000
-#define EFL_CHECK_UNTOUCH 0x1000000
-#define EFL_NO_DAMAGE_FORCES 0x80000000u
 
 // Which of an entity's due thinks a simulation runs.
 enum ThinkMethod_t
@@ -54,18 +41,6 @@ enum ThinkMethod_t
 	THINK_RUN_MAIN_ONLY = 1,
 	THINK_RUN_CONTEXTS_ONLY = 2,
 };
-
-// Entity flag bits of m_fFlags the base reads.
-#define FL_ONGROUND 0x1
-#define FL_FLY 0x400            // flies without gravity
-#define FL_BASEVELOCITY 0x800000 // base velocity already folded in this tick
-#define FL_DONTTOUCH 0x400000
-#define FL_KILLME 0x4000000 // being removed: reports no impacts
-
-// Collision groups: none, and debris (touches no triggers).
-#define COLLISION_GROUP_NONE 0
-#define COLLISION_GROUP_DEBRIS 1
-#define COLLISION_GROUP_INTERACTIVE_DEBRIS 3
 
 // Change kinds of the hierarchy invalidation.
 #define POSITION_CHANGED 0x1
@@ -77,9 +52,6 @@ enum ThinkMethod_t
 // interpolation list every frame.
 #define RENDER_OPTION_SHADOW_BOUNDS 0x1
 #define RENDER_OPTION_ALWAYS_INTERPOLATE 0x4
-
-// Render effect whose entity takes the network placement only when created.
-#define kRenderFxRagdoll 23
 
 // Debug box flags (cl_ent_bbox, cl_ent_absbox, cl_ent_rbox).
 #define DEBUG_BBOX_BOUNDING 0x1

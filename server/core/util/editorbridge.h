@@ -41,8 +41,8 @@ struct QAngle;
 struct Vector;
 
 #define EDITOR_MAX_RECORDED_EDICTS 4096
-// The capability flag of an entity whose position may be edited live.
-#define FCAP_WCEDIT_POSITION 0x40000000
+// The capability flag of an entity whose position may be edited live:
+// FCAP_WCEDIT_POSITION (game_shared/entity/entityflags.h).
 
 // Records the entity's origin, angles and classname (nothing for an entity
 // without the capability or without an edict in range).
