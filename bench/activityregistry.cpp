@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "game_shared/activityregistry.h"
+#include "game_shared/animation/activityregistry.h"
 
 namespace
 {

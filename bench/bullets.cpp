@@ -28,7 +28,7 @@
 #include "server/core/util/entityutils.h"
 #include "server/effects/effectdispatch.h"
 #include "server/effects/tempentssystem.h"
-#include "game_shared/ammodef.h"
+#include "game_shared/player/ammodef.h"
 #include "server/player/baseplayer.h"
 #include "pillarmap.h"
 #include "spewcapture.h"

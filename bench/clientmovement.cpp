@@ -21,7 +21,7 @@
 #include "engine/ienginetrace.h"
 #include "game_shared/movement/gamemovement.h"
 #include "game_shared/movement/moverecord.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "host/world/spatialpartition.h"
 #include "host/world/tmap.h"
 #include "host/world/tracer.h"

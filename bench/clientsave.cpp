@@ -29,7 +29,7 @@
 #include "client/core/hlclient.h"
 #include "clientsaveimage.h"
 #include "fakeengineclient.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "spewcapture.h"
 
 namespace

@@ -19,7 +19,7 @@
 #include "fakeengineclient.h"
 #include "game_shared/sound/soundemittersystem.h"
 #include "game_shared/sound/soundenvelope.h"
-#include "game_shared/soundvocabulary.h"
+#include "game_shared/sound/soundvocabulary.h"
 #include "game_shared/util/recipientfilter.h"
 #include "host/sound/hostsound.h"
 #include "spewcapture.h"

@@ -26,7 +26,7 @@
 #include "client/effects/clienteffects.h"
 #include "client/player/baseplayer.h"
 #include "game/clientclass.h"
-#include "game_shared/ammodef.h"
+#include "game_shared/player/ammodef.h"
 #include "host/world/spatialpartition.h"
 #include "host/world/tmap.h"
 #include "host/world/tracer.h"

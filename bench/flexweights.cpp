@@ -18,7 +18,7 @@
 #include "engine/edict.h"
 #include "engine/studio.h"
 #include "game_shared/animation/studiomodelheader.h"
-#include "game_shared/speechsentence.h"
+#include "game_shared/sound/speechsentence.h"
 #include "host/core/clientservices.h"
 #include "host/studiomodel/expressionfile.h"
 #include "host/studiomodel/mdlsource.h"

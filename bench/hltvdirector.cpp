@@ -18,7 +18,7 @@
 #include "benchplayers.h"
 #include "engine/ihltvserver.h"
 #include "fakeengine.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "host/core/gameeventmanager.h"
 #include "recordinggameevents.h"
 #include "server/core/engineinterfaces.h"

@@ -12,7 +12,7 @@
 #include "client/input/input.h"
 #include "client/input/keybutton.h"
 #include "fakeengineclient.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "spewcapture.h"
 #include "tier1/bitbuf.h"
 

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "game_shared/collisionutils.h"
+#include "game_shared/physics/collisionutils.h"
 #include "tier1/mathlib.h"
 
 namespace

@@ -9,9 +9,9 @@
 
 #include "benchplayers.h"
 #include "fakeengine.h"
-#include "game_shared/gameusermessages.h"
-#include "game_shared/usercmd.h"
-#include "game_shared/usermessages.h"
+#include "game_shared/core/gameusermessages.h"
+#include "game_shared/player/usercmd.h"
+#include "game_shared/core/usermessages.h"
 #include "server/core/engineinterfaces.h"
 #include "server/player/baseplayer.h"
 #include "server/player/lagcompensation.h"

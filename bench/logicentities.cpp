@@ -20,7 +20,7 @@
 #include "entitytestcontext.h"
 #include "fakeengine.h"
 #include "game/saverestoretypes.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "hostengineworld.h"
 #include "iotestentity.h"
 #include "server/core/io/eventqueue.h"

@@ -37,7 +37,7 @@
 #include "host/core/hostlevel.h"
 #include "host/core/tickstats.h"
 #include "host/net/hostclients.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "allocationcounter.h"
 #include "countingnew.h"
 #include "builtlibrarypath.h"

@@ -23,7 +23,7 @@
 #include "fakeengineclient.h"
 #include "game_shared/movement/gamemovement.h"
 #include "game_shared/movement/moverecord.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "host/world/spatialpartition.h"
 #include "host/world/tmap.h"
 #include "host/world/tracer.h"

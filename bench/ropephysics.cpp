@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "game_shared/ropephysics.h"
+#include "game_shared/physics/ropephysics.h"
 
 namespace
 {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "fakeengine.h"
-#include "game_shared/gameusermessages.h"
-#include "game_shared/usermessages.h"
+#include "game_shared/core/gameusermessages.h"
+#include "game_shared/core/usermessages.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/mapentities.h"

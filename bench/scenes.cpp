@@ -18,7 +18,7 @@
 #include "entitytestcontext.h"
 #include "fakeengine.h"
 #include "game_shared/choreography/choreoscene.h"
-#include "game_shared/usermessages.h"
+#include "game_shared/core/usermessages.h"
 #include "server/animation/baseflex.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/io/eventqueue.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "game_shared/activityregistry.h"
+#include "game_shared/animation/activityregistry.h"
 #include "game_shared/animation/sequencehelpers.h"
 #include "game_shared/animation/studiomodelheader.h"
-#include "game_shared/animeventregistry.h"
+#include "game_shared/animation/animeventregistry.h"
 #include "host/studiomodel/studiomodel.h"
 #include "tests/support/levelregistries.h"
 #include "vstdlib/random.h"

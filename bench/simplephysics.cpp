@@ -2,7 +2,7 @@
 // steps in one call (the integrator sets no cap), for a rope of 16 nodes.
 #include <benchmark/benchmark.h>
 
-#include "game_shared/simplephysics.h"
+#include "game_shared/physics/simplephysics.h"
 
 namespace
 {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "entitytestcontext.h"
-#include "game_shared/gamestringpool.h"
-#include "game_shared/soundvocabulary.h"
+#include "game_shared/core/gamestringpool.h"
+#include "game_shared/sound/soundvocabulary.h"
 #include "game_shared/util/recipientfilter.h"
 #include "memoryfilesystem.h"
 #include "server/effects/envmicrophone.h"

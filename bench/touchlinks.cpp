@@ -17,7 +17,7 @@
 #include "fakeengine.h"
 #include "server/core/entity/baseentity.h"
 #include "game_shared/entity/entitydataobjects.h"
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/entitylistsystems.h"
 #include "spewcapture.h"

@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "tier1/bitbuf.h"
 
 namespace

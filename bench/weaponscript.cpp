@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "game_shared/weaponinfo.h"
+#include "game_shared/player/weaponinfo.h"
 #include "icefixture.h"
 #include "memoryfilesystem.h"
 

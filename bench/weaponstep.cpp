@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "entitytestcontext.h"
-#include "game_shared/weaponinfo.h"
+#include "game_shared/player/weaponinfo.h"
 #include "levelregistries.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/util/entityutils.h"
-#include "game_shared/ammodef.h"
+#include "game_shared/player/ammodef.h"
 #include "game_shared/player/zyrfirearmbase.h"
 #include "server/game/zyrplayer.h"
 #include "server/player/basecombatweapon.h"

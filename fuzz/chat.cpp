@@ -18,8 +18,8 @@
 
 #include "entitytestcontext.h"
 #include "fakeengine.h"
-#include "game_shared/gameusermessages.h"
-#include "game_shared/usermessages.h"
+#include "game_shared/core/gameusermessages.h"
+#include "game_shared/core/usermessages.h"
 #include "recordinggameevents.h"
 #include "server/core/gameinterface.h"
 #include "server/game/team.h"

@@ -25,7 +25,7 @@
 #include "client/input/prediction.h"
 #include "engine/imodelinfo.h"
 #include "fuzz/clientreceive.h"
-#include "game_shared/activityregistry.h"
+#include "game_shared/animation/activityregistry.h"
 #include "game_shared/player/zyrfirearms.h"
 #include "game_shared/player/zyrghost.h"
 #include "host/core/enginehost.h"

@@ -16,7 +16,7 @@
 #include "client/physics/physpropclientside.h"
 #include "fuzzcheck.h"
 #include "fuzzlines.h"
-#include "game_shared/entitymapdata.h"
+#include "game_shared/entity/entitymapdata.h"
 #include "spewcapture.h"
 #include "testglobals.h"
 #include "tier0/dbg.h"

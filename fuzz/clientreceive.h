@@ -13,7 +13,7 @@
 #include "client/input/prediction.h"
 #include "engine/imodelinfo.h"
 #include "game/receivetable.h"
-#include "game_shared/activityregistry.h"
+#include "game_shared/animation/activityregistry.h"
 #include "host/core/enginehost.h"
 #include "tier0/dbg.h"
 

@@ -26,7 +26,7 @@
 #include "engine/imodelinfo.h"
 #include "fuzz/clientreceive.h"
 #include "game/receivetable.h"
-#include "game_shared/activityregistry.h"
+#include "game_shared/animation/activityregistry.h"
 #include "game_shared/entity/bullets.h"
 #include "host/core/enginehost.h"
 #include "tier0/dbg.h"

@@ -17,7 +17,7 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/io/entityoutput.h"
 #include "server/core/io/eventqueue.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "server/core/level/mapkeys.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"

@@ -24,7 +24,7 @@
 #include "inputvalue.h"
 #include "game_shared/entity/movekinds.h"
 #include "game_shared/entity/takedamageinfo.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "levelclock.h"
 #include "recordingeditorwindow.h"
 #include "server/ai_nav/ai_nodeent.h"

@@ -20,7 +20,7 @@
 #include "fakeengine.h"
 #include "fuzzlines.h"
 #include "inputvalue.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "levelclock.h"
 #include "recordinggameevents.h"
 #include "server/core/engineinterfaces.h"

@@ -11,7 +11,7 @@
 
 #include "entitytestcontext.h"
 #include "fakeengine.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "levelclock.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"

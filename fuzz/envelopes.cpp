@@ -17,8 +17,8 @@
 
 #include "entitytestcontext.h"
 #include "fakeengine.h"
-#include "game_shared/gamestringpool.h"
-#include "game_shared/soundvocabulary.h"
+#include "game_shared/core/gamestringpool.h"
+#include "game_shared/sound/soundvocabulary.h"
 #include "game_shared/util/recipientfilter.h"
 #include "savedlevelbuffer.h"
 #include "server/core/level/entityfactory.h"

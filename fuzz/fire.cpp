@@ -25,7 +25,7 @@
 #include "fakeengine.h"
 #include "fuzzlines.h"
 #include "game_shared/entity/collisionproperty.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "levelclock.h"
 #include "server/core/io/variant.h"
 #include "server/core/level/entitylist.h"

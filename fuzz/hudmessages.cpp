@@ -23,7 +23,7 @@
 #include "client/menus/baseviewport.h"
 #include "engine/edict.h"
 #include "fakeengineclient.h"
-#include "game_shared/usermessages.h"
+#include "game_shared/core/usermessages.h"
 #include "host/vgui/vguisystem.h"
 #include "memoryfilesystem.h"
 #include "panels/controls.h"

@@ -43,7 +43,7 @@
 #include "engine/edict.h"
 #include "engine/textmessage.h"
 #include "fakeengineclient.h"
-#include "game_shared/usermessages.h"
+#include "game_shared/core/usermessages.h"
 #include "host/core/gameeventmanager.h"
 #include "host/core/hostdatacache.h"
 #include "host/core/hostfilesystem.h"

@@ -27,7 +27,7 @@
 #include "client/input/keybutton.h"
 #include "fakeengineclient.h"
 #include "fuzzlines.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "spewcapture.h"
 #include "tier1/bitbuf.h"
 #include "tier1/checksum_md5.h"

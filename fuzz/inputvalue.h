@@ -9,7 +9,7 @@
 #include <string>
 
 
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/ehandle.h"
 #include "server/core/io/variant.h"

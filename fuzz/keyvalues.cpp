@@ -24,7 +24,7 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "server/core/level/mapentities.h"
 #include "server/core/util/entityutils.h"
 #include "spewcapture.h"

@@ -17,7 +17,7 @@
 #include <unordered_map>
 
 #include "engine/ifilesystem.h"
-#include "game_shared/activityregistry.h"
+#include "game_shared/animation/activityregistry.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"

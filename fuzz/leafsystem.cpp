@@ -20,7 +20,7 @@
 #include "client/view/renderlist.h"
 #include "fakeleafengine.h"
 #include "fakemodelinfoclient.h"
-#include "game_shared/matrix4x4.h"
+#include "game_shared/util/matrix4x4.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"
 

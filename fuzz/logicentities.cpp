@@ -32,7 +32,7 @@
 #include "fakeengine.h"
 #include "fuzzlines.h"
 #include "levelclock.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "server/core/io/eventqueue.h"
 #include "server/core/io/variant.h"
 #include "server/core/level/entityfactory.h"

@@ -26,7 +26,7 @@
 #include "fuzzlines.h"
 #include "inputvalue.h"
 #include "levelclock.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "server/core/io/variant.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/mapentities.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "server/core/level/mapkeys.h"
 #include "server/core/save/datadesc.h"
 #include "spewcapture.h"

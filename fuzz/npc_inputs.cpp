@@ -17,7 +17,7 @@
 
 #include "inputvalue.h"
 #include "npcfuzzworld.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "server/ai/ai_baseactor.h"
 #include "server/ai/npc_furniture.h"
 #include "server/ai/npc_genericactor.h"

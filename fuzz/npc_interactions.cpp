@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "npcfuzzworld.h"
 #include "server/ai/ai_basenpc.h"
 #include "testmodels.h"

@@ -27,7 +27,7 @@
 #include "fuzzcheck.h"
 #include "game_shared/movement/igamemovement.h"
 #include "game_shared/movement/moverecord.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "tier1/convar.h"
 
 namespace

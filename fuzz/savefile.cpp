@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "entitytestcontext.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "host/core/savefile.h"
 #include "savedlevelbuffer.h"
 #include "server/core/level/globalstate.h"

@@ -45,8 +45,8 @@
 
 #include "ailevel.h"
 #include "entitytestcontext.h"
-#include "game_shared/activityregistry.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/animation/activityregistry.h"
+#include "game_shared/core/gamestringpool.h"
 #include "host/physics/physics.h"
 #include "host/physics/physicscollision.h"
 #include "leakcheckevery.h"

@@ -35,7 +35,7 @@
 #include "game_shared/save/saverestoreblockset.h"
 #include "game_shared/save/utlvectordataops.h"
 #include "game_shared/sound/soundenvelope.h"
-#include "game_shared/soundvocabulary.h"
+#include "game_shared/sound/soundvocabulary.h"
 #include "game_shared/util/recipientfilter.h"
 #include "client/physics/ragdoll.h"
 #include "spewcapture.h"

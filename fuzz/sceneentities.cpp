@@ -18,7 +18,7 @@
 #include "fakeengine.h"
 #include "fuzzlines.h"
 #include "levelclock.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/animation/baseflex.h"
 #include "server/core/engineinterfaces.h"

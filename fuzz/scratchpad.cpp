@@ -11,7 +11,7 @@
 #include <string>
 
 #include "fuzzcheck.h"
-#include "game_shared/scratchpad3d.h"
+#include "game_shared/util/scratchpad3d.h"
 #include "memoryfilesystem.h"
 #include "spewcapture.h"
 

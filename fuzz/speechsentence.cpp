@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "game_shared/speechsentence.h"
+#include "game_shared/sound/speechsentence.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"
 #include "tier1/utlbytebuffer.h"

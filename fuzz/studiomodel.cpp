@@ -18,7 +18,7 @@
 
 #include "engine/imdlcache.h"
 #include "engine/imodelinfo.h"
-#include "game_shared/activityregistry.h"
+#include "game_shared/animation/activityregistry.h"
 #include "game_shared/animation/animationdata.h"
 #include "game_shared/animation/bonecache.h"
 #include "game_shared/animation/bonesetup.h"
@@ -28,7 +28,7 @@
 #include "game_shared/animation/sequencehelpers.h"
 #include "game_shared/animation/sequencemetrics.h"
 #include "game_shared/animation/studiomodelheader.h"
-#include "game_shared/animeventregistry.h"
+#include "game_shared/animation/animeventregistry.h"
 #include "host/core/hostservices.h"
 #include "host/studiomodel/studiomodel.h"
 #include "server/core/engineinterfaces.h"

@@ -16,7 +16,7 @@
 #include "entitytestcontext.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/level/entityfactory.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "server/core/level/mapentities.h"
 #include "server/core/level/templates.h"
 #include "game_shared/save/saverestore.h"

@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "fuzzcheck.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "tier1/bitbuf.h"
 #include "tier1/checksum_md5.h"
 

@@ -26,7 +26,7 @@
 #include "client/core/hlclient.h"
 #include "client/menus/baseviewport.h"
 #include "client/view/vieweffects.h"
-#include "game_shared/usermessages.h"
+#include "game_shared/core/usermessages.h"
 #include "panels/panelprogram.h"
 #include "spewcapture.h"
 #include "tier1/bitbuf.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "server/core/io/entityoutput.h"
-#include "game_shared/textparsing.h"
+#include "game_shared/util/textparsing.h"
 
 namespace
 {

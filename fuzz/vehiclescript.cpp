@@ -17,7 +17,7 @@
 
 #include "host/physics/physics.h"
 #include "fuzzcheck.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "host/physics/physicscollision.h"
 #include "server/physics/vehiclesoundsparser.h"
 #include "spewcapture.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "game_shared/speechsentence.h"
+#include "game_shared/sound/speechsentence.h"
 #include "host/sound/wavefile.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "game_shared/weaponinfo.h"
+#include "game_shared/player/weaponinfo.h"
 #include "memoryfilesystem.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"

@@ -12,7 +12,7 @@
 
 #include "entitytestcontext.h"
 #include "fuzzcheck.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "server/core/level/mapentities.h"
 #include "server/effects/soundent.h"
 #include "server/mapents/mapdecals.h"

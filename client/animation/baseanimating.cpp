@@ -21,7 +21,7 @@
 #include "game_shared/animation/sequencehelpers.h"
 #include "game_shared/animation/sequencemetrics.h"
 #include "game_shared/animation/studiomodelheader.h"
-#include "game_shared/modelcachelock.h"
+#include "game_shared/core/modelcachelock.h"
 #include "game_shared/util/gametime.h"
 #include "tier0/vprof.h"
 #include "tier0/dbg.h"

@@ -34,7 +34,7 @@
 #include "game_shared/animation/sequencehelpers.h"
 #include "game_shared/animation/sequencemetrics.h"
 #include "game_shared/animation/studiomodelheader.h"
-#include "game_shared/modelcachelock.h"
+#include "game_shared/core/modelcachelock.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "tier1/keyvalues.h"

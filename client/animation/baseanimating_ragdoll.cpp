@@ -18,7 +18,7 @@
 #include "game_shared/animation/sequencehelpers.h"
 #include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/entity/movekinds.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "game_shared/util/gametime.h"
 #include "tier0/dbg.h"
 #include "tier1/keyvalues.h"

@@ -11,7 +11,7 @@
 #include "game_shared/animation/bonesetup.h"
 #include "game_shared/animation/sequencehelpers.h"
 #include "game_shared/animation/studiomodelheader.h"
-#include "game_shared/modelcachelock.h"
+#include "game_shared/core/modelcachelock.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 

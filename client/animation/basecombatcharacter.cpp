@@ -5,7 +5,7 @@
 #include "client/core/entity/receiveproxies.h"
 #include "client/core/receivetable.h"
 #include "game/clientclass.h"
-#include "game_shared/ammodef.h"
+#include "game_shared/player/ammodef.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 

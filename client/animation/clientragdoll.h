@@ -5,7 +5,7 @@
 #pragma once
 
 #include "client/animation/baseanimating.h"
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 #include "tier1/convar.h"
 #include "tier1/quaternion.h"
 #include "tier1/utlvector.h"

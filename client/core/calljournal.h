@@ -8,7 +8,7 @@
 // frames. Engine thread only.
 #pragma once
 
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 
 // Appends a call; the text must be static.
 void CallJournal_Record(const char *call);

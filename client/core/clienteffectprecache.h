@@ -4,7 +4,7 @@
 // ended (after its entities are gone).
 #pragma once
 
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 #include "tier1/utlvector.h"
 
 // A client effect that keeps assets per level.

@@ -14,7 +14,7 @@
 
 #include "game/icliententity.h"
 #include "game/icliententitylist.h"
-#include "game_shared/baseentitylist.h"
+#include "game_shared/entity/baseentitylist.h"
 #include "tier1/utllinkedlist.h"
 #include "tier1/utlmap.h"
 #include "tier1/utlvector.h"

@@ -30,7 +30,7 @@
 #include "engine/ivrenderview.h"
 #include "engine/vgui/ipanelservice.h"
 #include "engine/viewsetup.h"
-#include "game_shared/usermessages.h"
+#include "game_shared/core/usermessages.h"
 #include "game_shared/util/recipientfilter.h"
 #include "panels/animationcontroller.h"
 #include "panels/controls.h"

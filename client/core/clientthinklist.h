@@ -7,7 +7,7 @@
 #pragma once
 
 #include "engine/basehandle.h"
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 #include "tier1/utllinkedlist.h"
 #include "tier1/utlvector.h"
 

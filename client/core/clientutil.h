@@ -4,12 +4,12 @@
 // the client's clock.
 //
 // Number parsing (UTIL_ParseFloats, UTIL_ParseVector, UTIL_ParseInts,
-// UTIL_ParseColor32, UTIL_CopyToDelimiter) lives in game_shared/textparsing.h,
+// UTIL_ParseColor32, UTIL_CopyToDelimiter) lives in game_shared/util/textparsing.h,
 // intervals (ParseInterval, RandomInInterval) in
 // game_shared/choreography/interpolatortypes.h and the seed hash
 // (HashSeedAndName) in game_shared/util/seededrandom.h, the signed
 // distance to a segment (CalcDistanceToSegment) in
-// game_shared/collisionutils.h: both libraries use the same code.
+// game_shared/physics/collisionutils.h: both libraries use the same code.
 #pragma once
 
 #include "engine/vgui/vguitypes.h"

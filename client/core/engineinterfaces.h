@@ -6,7 +6,7 @@
 #pragma once
 
 #include "engine/edict.h"
-#include "game_shared/modelcachelock.h"
+#include "game_shared/core/modelcachelock.h"
 
 class IEngineClient;
 class IVModelRender;

@@ -24,7 +24,7 @@
 #pragma once
 
 #include "game/receivetable.h"
-#include "game_shared/networktablenames.h"
+#include "game_shared/core/networktablenames.h"
 #include "tier0/platform.h"
 
 
@@ -153,6 +153,6 @@ void GrowableVectorCapacity(void *object, int fieldOffset, int maxCount)
 // ---------------------------------------------------------------------------
 // Helpers.
 
-// AllocFormattedString (game_shared/networktablenames.h) with a leading
+// AllocFormattedString (game_shared/core/networktablenames.h) with a leading
 // argument that is ignored.
 char *AllocUniqueTableName(const void *ignored, const char *format, ...) __attribute__((format(printf, 2, 3)));

@@ -1,7 +1,7 @@
 #include "client/core/toolframework.h"
 
 #include "engine/iclientenginetools.h"
-#include "game_shared/factorylist.h"
+#include "game_shared/core/factorylist.h"
 
 bool CToolFrameworkClient::InitSystem()
 {

@@ -4,7 +4,7 @@
 // when the game systems start; an engine without them makes the start fail.
 #pragma once
 
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 
 class IClientEngineTools;
 

@@ -18,7 +18,7 @@
 #include "client/animation/baseanimating.h"
 #include "client/core/entity/baseentity.h"
 #include "client/effects/simpleemitter.h"
-#include "game_shared/datadesc.h"
+#include "game_shared/save/datadesc.h"
 
 class C_WaterBullet : public C_BaseAnimating
 {

@@ -21,7 +21,7 @@
 #include "client/effects/effectstorage.h"
 #include "client/effects/particlemgr.h"
 #include "game/icliententity.h"
-#include "game_shared/matrix4x4.h"
+#include "game_shared/util/matrix4x4.h"
 #include "tier1/matrix3x4.h"
 #include "tier1/utllinkedlist.h"
 #include "tier1/vector.h"

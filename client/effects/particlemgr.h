@@ -14,7 +14,7 @@
 #pragma once
 
 #include "client/core/calljournal.h"
-#include "game_shared/matrix4x4.h"
+#include "game_shared/util/matrix4x4.h"
 #include "tier1/materialref.h"
 #include "tier1/utldict.h"
 #include "tier1/utllinkedlist.h"

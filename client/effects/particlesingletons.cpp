@@ -2,7 +2,7 @@
 
 #include "client/core/calljournal.h"
 #include "client/effects/emitterkinds.h"
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 #include "tier0/dbg.h"
 
 namespace

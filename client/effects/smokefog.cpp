@@ -9,7 +9,7 @@
 #include "engine/imaterial.h"
 #include "engine/imaterialsystem.h"
 #include "engine/imesh.h"
-#include "game_shared/zyrclassinfo.h"
+#include "game_shared/game/zyrclassinfo.h"
 #include "tier1/appsystems.h"
 #include "tier1/materialref.h"
 

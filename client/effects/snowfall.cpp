@@ -13,7 +13,7 @@
 #include "client/player/baseplayer.h"
 #include "client/view/clientleafsystem.h"
 #include "engine/ienginetrace.h"
-#include "game_shared/collisionutils.h"
+#include "game_shared/physics/collisionutils.h"
 #include "game_shared/util/envwindshared.h"
 #include "tier0/dbg.h"
 #include "tier0/vprof.h"

@@ -16,7 +16,7 @@
 #include "engine/iengineclient.h"
 #include "engine/ienginetrace.h"
 #include "engine/iphysicssurfaceprops.h"
-#include "game_shared/soundvocabulary.h"
+#include "game_shared/sound/soundvocabulary.h"
 #include "game_shared/util/effectparams.h"
 #include "game_shared/util/recipientfilter.h"
 #include "game_shared/util/traces.h"

@@ -22,7 +22,7 @@
 
 #include "client/effects/particletrail.h"
 #include "client/effects/smoketrail.h"
-#include "game_shared/matrix4x4.h"
+#include "game_shared/util/matrix4x4.h"
 
 // Embers that wander, slow by 64 units per second each second, and fade
 // (alpha and colour) in and out along half a sine over their life.

@@ -20,7 +20,7 @@
 #include "engine/edict.h"
 #include "engine/imodelinfo.h"
 #include "game_shared/entity/movekinds.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "game/clientclass.h"
 #include "game_shared/util/gametime.h"
 #include "tier0/dbg.h"

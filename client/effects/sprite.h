@@ -100,7 +100,7 @@ public:
 
 	CBaseHandle m_hAttachedToEntity;
 	int m_nAttachment = 0;
-#include "game_shared/spritefields.h"
+#include "game_shared/util/spritefields.h"
 	float m_flScaleFrom = 0.0f, m_flScaleTo = 0.0f;
 	float m_flScaleChangeTime = 0.0f;
 	int m_nBrightnessFrom = 0, m_nBrightnessTo = 0;

@@ -12,7 +12,7 @@
 #include "engine/iengineclient.h"
 #include "engine/imodelinfo.h"
 #include "engine/isoundemittersystem.h"
-#include "game_shared/soundvocabulary.h"
+#include "game_shared/sound/soundvocabulary.h"
 #include "game_shared/util/gametime.h"
 #include "game_shared/util/recipientfilter.h"
 #include "tier0/dbg.h"

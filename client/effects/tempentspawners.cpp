@@ -19,7 +19,7 @@
 #include "engine/imodelinfo.h"
 #include "engine/ivphysics.h"
 #include "game_shared/entity/movekinds.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "game_shared/util/gametime.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"

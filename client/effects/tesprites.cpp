@@ -17,7 +17,7 @@
 #include "engine/imodelinfo.h"
 #include "engine/irecipientfilter.h"
 #include "game/clientclass.h"
-#include "game_shared/worldsprites.h"
+#include "game_shared/util/worldsprites.h"
 #include "tier1/color.h"
 #include "tier1/keyvalues.h"
 

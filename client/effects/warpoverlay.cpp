@@ -21,7 +21,7 @@
 #include "engine/imaterialsystem.h"
 #include "engine/imesh.h"
 #include "game/ihandleentity.h"
-#include "game_shared/soundvocabulary.h"
+#include "game_shared/sound/soundvocabulary.h"
 #include "game_shared/util/effectparams.h"
 #include "game_shared/util/recipientfilter.h"
 #include "game_shared/util/traces.h"

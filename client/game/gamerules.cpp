@@ -8,9 +8,9 @@
 #include "engine/iengineclient.h"
 #include "engine/inetworkstringtable.h"
 #include "game/clientclass.h"
-#include "game_shared/ammodef.h"
-#include "game_shared/collisiongroups.h"
-#include "game_shared/viewvectors.h"
+#include "game_shared/player/ammodef.h"
+#include "game_shared/physics/collisiongroups.h"
+#include "game_shared/player/viewvectors.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
 

@@ -24,7 +24,7 @@
 #pragma once
 
 #include "client/core/entity/baseentity.h"
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 
 class CViewVectors;
 class C_BaseCombatCharacter;

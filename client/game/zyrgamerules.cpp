@@ -6,8 +6,8 @@
 #include "client/core/networkedclass.h"
 #include "client/core/receivetable.h"
 #include "game/clientclass.h"
-#include "game_shared/viewvectors.h"
-#include "game_shared/zyrclassinfo.h"
+#include "game_shared/player/viewvectors.h"
+#include "game_shared/game/zyrclassinfo.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 

@@ -7,7 +7,7 @@
 #include "client/core/receivetable.h"
 #include "client/game/zyrgamerules.h"
 #include "game/clientclass.h"
-#include "game_shared/datadesc.h"
+#include "game_shared/save/datadesc.h"
 #include "tier0/dbg.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"

@@ -17,7 +17,7 @@
 #include "engine/iefx.h"
 #include "engine/ivmodelrender.h"
 #include "game_shared/entity/movekinds.h"
-#include "game_shared/zyrclassinfo.h"
+#include "game_shared/game/zyrclassinfo.h"
 #include "tier1/interface.h"
 
 namespace

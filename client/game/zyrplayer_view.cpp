@@ -14,7 +14,7 @@
 #include "engine/ienginetrace.h"
 #include "game_shared/player/zyrmobilearmor.h"
 #include "game_shared/player/zyrweaponbase.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "game_shared/util/traces.h"
 #include "tier1/matrix3x4.h"
 

@@ -20,9 +20,9 @@
 #include "engine/ivphysics.h"
 #include "game/clientclass.h"
 #include "game_shared/entity/takedamageinfo.h"
-#include "game_shared/modelcachelock.h"
+#include "game_shared/core/modelcachelock.h"
 #include "game_shared/util/gametime.h"
-#include "game_shared/zyrclassinfo.h"
+#include "game_shared/game/zyrclassinfo.h"
 #include "tier1/convar.h"
 #include "tier1/matrix3x4.h"
 

@@ -13,7 +13,7 @@
 #include "engine/ivmodelrender.h"
 #include "game/clientclass.h"
 #include "game_shared/player/zyrweaponbase.h"
-#include "game_shared/zyrclassinfo.h"
+#include "game_shared/game/zyrclassinfo.h"
 #include "tier0/dbg.h"
 #include "tier1/matrix3x4.h"
 

@@ -20,7 +20,7 @@
 #include "engine/ienginetrace.h"
 #include "engine/ivmodelrender.h"
 #include "game_shared/util/effectparams.h"
-#include "game_shared/zyrclassinfo.h"
+#include "game_shared/game/zyrclassinfo.h"
 #include "tier1/convar.h"
 #include "tier1/matrix3x4.h"
 #include "vstdlib/random.h"

@@ -18,7 +18,7 @@
 // unlocked blocks while the HUD has its caption display).
 #pragma once
 
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 #include "client/hud/closecaptionfile.h"
 #include "client/hud/datacacheclient.h"
 

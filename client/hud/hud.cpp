@@ -10,7 +10,7 @@
 #include "engine/ifilesystem.h"
 #include "engine/iengineclient.h"
 #include "tier1/appsystems.h"
-#include "game_shared/usermessages.h"
+#include "game_shared/core/usermessages.h"
 #include "panels/animationcontroller.h"
 #include "panels/controls.h"
 #include "panels/panel.h"

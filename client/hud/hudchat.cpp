@@ -15,7 +15,7 @@
 #include "engine/iengineclient.h"
 #include "engine/vgui/ilocalize.h"
 #include "engine/vgui/ischeme.h"
-#include "game_shared/usermessages.h"
+#include "game_shared/core/usermessages.h"
 #include "game_shared/util/recipientfilter.h"
 #include "panels/controls.h"
 #include "panels/label.h"

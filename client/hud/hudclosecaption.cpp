@@ -14,7 +14,7 @@
 #include "engine/vgui/ischeme.h"
 #include "engine/vgui/isurface.h"
 #include "engine/vgui/ivguicore.h"
-#include "game_shared/usermessages.h"
+#include "game_shared/core/usermessages.h"
 #include "game_shared/util/gametime.h"
 #include "panels/animvars.h"
 #include "panels/controls.h"

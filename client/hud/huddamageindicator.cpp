@@ -14,7 +14,7 @@
 #include "engine/imaterial.h"
 #include "engine/imaterialsystem.h"
 #include "engine/imesh.h"
-#include "game_shared/usermessages.h"
+#include "game_shared/core/usermessages.h"
 #include "panels/animationcontroller.h"
 #include "panels/animvars.h"
 #include "panels/controls.h"

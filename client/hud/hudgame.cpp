@@ -17,7 +17,7 @@
 #include "engine/edict.h"
 #include "game_shared/player/zyrghost.h"
 #include "game_shared/util/gametime.h"
-#include "game_shared/zyrweaponalias.h"
+#include "game_shared/game/zyrweaponalias.h"
 #include "panels/animvars.h"
 #include "panels/controls.h"
 #include "panels/messagemap.h"

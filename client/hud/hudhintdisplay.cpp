@@ -9,7 +9,7 @@
 #include "engine/iengineclient.h"
 #include "engine/vgui/ilocalize.h"
 #include "engine/vgui/ischeme.h"
-#include "game_shared/usermessages.h"
+#include "game_shared/core/usermessages.h"
 #include "panels/animationcontroller.h"
 #include "panels/animvars.h"
 #include "panels/controls.h"

@@ -20,7 +20,7 @@
 #include "engine/vgui/ilocalize.h"
 #include "engine/vgui/ischeme.h"
 #include "engine/vgui/isurface.h"
-#include "game_shared/usermessages.h"
+#include "game_shared/core/usermessages.h"
 #include "panels/controls.h"
 #include "panels/messagemap.h"
 #include "tier0/dbg.h"

@@ -4,7 +4,7 @@
 
 #include "client/core/engineinterfaces.h"
 #include "client/hud/hud.h"
-#include "game_shared/weaponinfo.h"
+#include "game_shared/player/weaponinfo.h"
 #include "panels/controls.h"
 #include "panels/panel.h"
 #include "tier1/appsystems.h"

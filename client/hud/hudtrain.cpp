@@ -2,7 +2,7 @@
 
 #include "client/hud/hud.h"
 #include "client/hud/hudshared.h"
-#include "game_shared/usermessages.h"
+#include "game_shared/core/usermessages.h"
 #include "panels/messagemap.h"
 #include "tier1/bitbuf.h"
 

@@ -13,14 +13,14 @@
 #include "client/player/baseplayer.h"
 #include "engine/iengineclient.h"
 #include "game_shared/entity/movekinds.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "panels/animationcontroller.h"
 #include "panels/animvars.h"
 #include "panels/controls.h"
 #include "panels/messagemap.h"
 #include "engine/vgui/ilocalize.h"
 #include "engine/vgui/isurface.h"
-#include "game_shared/weaponinfo.h"
+#include "game_shared/player/weaponinfo.h"
 #include "tier1/convar.h"
 #include <strings.h>
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "client/hud/hudtexture.h"
-#include "game_shared/weaponinfo.h"
+#include "game_shared/player/weaponinfo.h"
 
 class CWeaponIconSet
 {

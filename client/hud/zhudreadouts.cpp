@@ -11,7 +11,7 @@
 #include "game_shared/player/zyrweaponbase.h"
 #include "engine/ienginetrace.h"
 #include "game_shared/util/traces.h"
-#include "game_shared/zyrclassinfo.h"
+#include "game_shared/game/zyrclassinfo.h"
 #include "panels/animvars.h"
 #include "panels/controls.h"
 #include "panels/messagemap.h"

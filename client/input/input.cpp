@@ -17,7 +17,7 @@
 #include "client/player/basecombatweapon.h"
 #include "client/view/viewrender.h"
 #include "engine/iengineclient.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "tier0/dbg.h"
 #include "tier1/bitbuf.h"
 #include "tier1/checksum_md5.h"

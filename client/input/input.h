@@ -2,7 +2,7 @@
 // the joystick and the keyboard turning keys into one user command per command
 // number the engine asks for, keeps the last COMMAND_RING_SIZE commands in a
 // ring indexed by command number (n mod COMMAND_RING_SIZE), and writes them
-// into the engine's packets as deltas (game_shared/usercmd.h).
+// into the engine's packets as deltas (game_shared/player/usercmd.h).
 //
 // A command is built (BuildCommand) in this order: its slot cleared, number
 // and tick set; when active (or "sv_noclipduringpause" is set) the keyboard

@@ -19,7 +19,7 @@
 #include "engine/iinputsystem.h"
 #include "engine/vgui/isurface.h"
 #include "engine/vgui/vguitypes.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "panels/controls.h"
 #include "tier0/dbg.h"
 #include "tier0/icommandline.h"

@@ -7,7 +7,7 @@
 #include "client/physics/clientphysics.h"
 #include "engine/iengineclient.h"
 #include "engine/isoundemittersystem.h"
-#include "game_shared/soundvocabulary.h"
+#include "game_shared/sound/soundvocabulary.h"
 #include "game_shared/util/recipientfilter.h"
 #include "tier1/strtools.h"
 

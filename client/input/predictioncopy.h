@@ -1,6 +1,6 @@
 // PredictionDataCopy: copies and compares the predicted fields of one entity
 // between the entity and a snapshot, field by field, driven by the entity's
-// prediction description (a DataDescMap chain, game_shared/datadesc.h). Each
+// prediction description (a DataDescMap chain, game_shared/save/datadesc.h). Each
 // field has an offset into the live object (fieldOffset) and one into a
 // packed snapshot (secondOffset); each side of a copier says which applies.
 //
@@ -26,7 +26,7 @@
 // operation, field, value).
 #pragma once
 
-#include "game_shared/datadesc.h"
+#include "game_shared/save/datadesc.h"
 
 // Comparison results.
 enum

@@ -7,7 +7,7 @@
 #include "client/player/baseplayer.h"
 #include "engine/icvar.h"
 #include "engine/iengineclient.h"
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 #include "panels/animvars.h"
 #include "panels/messagemap.h"
 #include "tier0/dbg.h"

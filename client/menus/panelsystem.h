@@ -15,7 +15,7 @@
 #include "client/menus/overlaytext.h"
 #include "engine/vgui/iinput.h"
 #include "engine/vgui/vguitypes.h"
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 #include "tier0/platform.h"
 #include "tier1/interface.h"
 

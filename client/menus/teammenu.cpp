@@ -8,7 +8,7 @@
 #include "engine/iengineclient.h"
 #include "engine/ifilesystem.h"
 #include "engine/igameuifuncs.h"
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 #include "panels/animvars.h"
 #include "panels/html.h"
 #include "panels/label.h"

@@ -9,7 +9,7 @@
 #include "client/core/engineinterfaces.h"
 #include "client/game/zyrplayer.h"
 #include "engine/iengineclient.h"
-#include "game_shared/zyrclassinfo.h"
+#include "game_shared/game/zyrclassinfo.h"
 #include "panels/animvars.h"
 #include "panels/button.h"
 #include "panels/imagepanel.h"

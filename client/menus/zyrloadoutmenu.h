@@ -1,5 +1,5 @@
 // The loadout menus, where a player picks the primary weapon of his class.
-// Each entry of the class's loadout list (game_shared/zyrclassinfo.h) needs a
+// Each entry of the class's loadout list (game_shared/game/zyrclassinfo.h) needs a
 // rank; an entry above the local player's rank is shown disabled.
 //
 // CZyrLoadoutMenu, the viewport panel "loadout" ("Resource/UI/LoadoutMenu.res"):

@@ -23,7 +23,7 @@
 #include "game_shared/movement/gamemovement.h"
 #include "game_shared/physics/physicsglue.h"
 #include "game_shared/sound/soundenvelope.h"
-#include "game_shared/soundvocabulary.h"
+#include "game_shared/sound/soundvocabulary.h"
 #include "game_shared/util/gametime.h"
 #include "game_shared/util/recipientfilter.h"
 #include "game_shared/physics/ragdoll.h"

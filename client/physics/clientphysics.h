@@ -14,7 +14,7 @@
 // the impact queue played and emptied.
 #pragma once
 
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 #include "game_shared/physics/impactsounds.h"
 #include "tier1/interface.h"
 #include "tier1/utlvector.h"

@@ -16,7 +16,7 @@
 #include "client/view/viewrender.h"
 #include "engine/iengineclient.h"
 #include "game/clientclass.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "tier1/angles.h"
 #include "tier1/convar.h"
 #include "tier1/matrix3x4.h"

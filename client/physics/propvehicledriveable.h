@@ -26,7 +26,7 @@
 #include "client/animation/baseanimating.h"
 #include "client/core/entity/interpolatedvar.h"
 #include "client/player/iclientvehicle.h"
-#include "game_shared/datadesc.h"
+#include "game_shared/save/datadesc.h"
 #include "tier1/vector.h"
 
 // The hold of one view axis beyond its curve (holding is off while

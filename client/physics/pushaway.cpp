@@ -7,7 +7,7 @@
 #include "engine/ispatialpartition.h"
 #include "game_shared/physics/propdata.h"
 #include "game_shared/physics/pushawaysteering.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 
 namespace
 {

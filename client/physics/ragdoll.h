@@ -18,7 +18,7 @@
 // collision data.
 #pragma once
 
-#include "game_shared/datadesc.h"
+#include "game_shared/save/datadesc.h"
 #include "game_shared/physics/ragdoll.h"
 #include "tier1/matrix3x4.h"
 #include "tier1/vector.h"

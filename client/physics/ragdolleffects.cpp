@@ -7,7 +7,7 @@
 #include "client/world/entityflame.h"
 #include "client/world/firesmoke.h"
 #include "engine/edict.h"
-#include "game_shared/soundvocabulary.h"
+#include "game_shared/sound/soundvocabulary.h"
 #include "game_shared/util/gametime.h"
 #include "game_shared/util/recipientfilter.h"
 

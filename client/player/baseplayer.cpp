@@ -22,7 +22,7 @@
 #include "client/input/input.h"
 #include "client/input/keybutton.h"
 #include "client/view/iviewrender.h"
-#include "game_shared/weaponinfo.h"
+#include "game_shared/player/weaponinfo.h"
 #include "engine/iengineclient.h"
 #include "engine/ivrenderview.h"
 #include "game/clientclass.h"

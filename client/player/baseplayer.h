@@ -15,7 +15,7 @@
 #include "client/animation/basecombatcharacter.h"
 #include "client/player/playerlocaldata.h"
 #include "engine/contents.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 
 class CViewVectors;
 class IRagdoll;

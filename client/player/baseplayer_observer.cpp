@@ -20,7 +20,7 @@
 #include "game_shared/movement/gamemovement.h"
 #include "game_shared/util/gametime.h"
 #include "game_shared/util/traces.h"
-#include "game_shared/viewvectors.h"
+#include "game_shared/player/viewvectors.h"
 #include "tier1/convar.h"
 #include "tier1/matrix3x4.h"
 

@@ -6,8 +6,8 @@
 
 #include "client/core/entity/interpolatedvar.h"
 #include "engine/basehandle.h"
-#include "game_shared/datadesc.h"
-#include "game_shared/playerviewparams.h"
+#include "game_shared/save/datadesc.h"
+#include "game_shared/player/playerviewparams.h"
 #include "tier0/platform.h"
 #include "tier1/vector.h"
 

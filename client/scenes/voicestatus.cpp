@@ -13,7 +13,7 @@
 #include "engine/ifilesystem.h"
 #include "engine/imaterial.h"
 #include "engine/imaterialsystem.h"
-#include "game_shared/usermessages.h"
+#include "game_shared/core/usermessages.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"
 #include "tier1/bitbuf.h"

@@ -21,7 +21,7 @@
 #include "engine/isoundemittersystem.h"
 #include "game_shared/animation/sequencehelpers.h"
 #include "game_shared/entity/bullets.h"
-#include "game_shared/modelcachelock.h"
+#include "game_shared/core/modelcachelock.h"
 #include "game_shared/util/recipientfilter.h"
 #include "tier1/matrix3x4.h"
 

@@ -14,7 +14,7 @@
 #include "engine/ienginetrace.h"
 #include "engine/imodelinfo.h"
 #include "engine/ivrenderview.h"
-#include "game_shared/matrix4x4.h"
+#include "game_shared/util/matrix4x4.h"
 #include "tier0/dbg.h"
 #include "tier1/interface.h"
 #include "tier1/mathlib.h"

@@ -23,7 +23,7 @@
 
 #include "engine/ispatialquery.h"
 #include "game/icliententity.h"
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 #include "tier1/utllinkedlist.h"
 #include "tier1/utlvector.h"
 #include "tier1/vector.h"

@@ -16,7 +16,7 @@
 #include "engine/imaterialsystem.h"
 #include "engine/imodelinfo.h"
 #include "game/icliententity.h"
-#include "game_shared/modelcachelock.h"
+#include "game_shared/core/modelcachelock.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"

@@ -22,7 +22,7 @@
 #include "engine/ivmodelrender.h"
 #include "engine/ivrenderview.h"
 #include "game/icliententity.h"
-#include "game_shared/modelcachelock.h"
+#include "game_shared/core/modelcachelock.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
 #include "tier1/interface.h"

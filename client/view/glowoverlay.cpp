@@ -15,7 +15,7 @@
 #include "engine/imaterialvar.h"
 #include "engine/imesh.h"
 #include "engine/viewsetup.h"
-#include "game_shared/matrix4x4.h"
+#include "game_shared/util/matrix4x4.h"
 #include "game_shared/util/gametime.h"
 #include "game_shared/util/traces.h"
 #include "tier0/dbg.h"

@@ -16,7 +16,7 @@
 // Rendering thread only.
 #pragma once
 
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 #include "client/view/pixelvisibility.h"
 #include "tier1/utllinkedlist.h"
 #include "tier1/vector.h"

@@ -12,7 +12,7 @@
 // frame. Main thread only.
 #pragma once
 
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 #include "tier1/utlvector.h"
 
 class CPerfVisualBenchmark : public CBaseGameSystemPerFrame

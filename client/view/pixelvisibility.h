@@ -38,7 +38,7 @@
 #include <cstdint>
 
 #include "engine/imaterialsystem.h"
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 #include "game_shared/util/tracefilter.h"
 #include "tier1/utlmultilist.h"
 #include "tier1/utlvector.h"

@@ -7,7 +7,7 @@
 #include "client/input/rumble.h"
 #include "engine/iengineclient.h"
 #include "game_shared/save/saverestore.h"
-#include "game_shared/usermessages.h"
+#include "game_shared/core/usermessages.h"
 #include "game/saverestoretypes.h"
 #include "game_shared/util/gametime.h"
 #include "tier1/bitbuf.h"

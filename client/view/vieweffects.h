@@ -10,12 +10,12 @@
 // amplitude or frequency is not a positive number (NaN included) is removed
 // on the next update without moving the view.
 //
-// The messages' bodies are game_shared/screenfademessage.h's; a short body
+// The messages' bodies are game_shared/util/screenfademessage.h's; a short body
 // reads as zero past its end.
 #pragma once
 
-#include "game_shared/datadesc.h"
-#include "game_shared/screenfademessage.h"
+#include "game_shared/save/datadesc.h"
+#include "game_shared/util/screenfademessage.h"
 #include "tier1/utlvector.h"
 #include "tier1/vector.h"
 

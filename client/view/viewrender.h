@@ -13,7 +13,7 @@
 #include "engine/basehandle.h"
 #include "engine/ivrenderview.h"
 #include "engine/viewsetup.h"
-#include "game_shared/matrix4x4.h"
+#include "game_shared/util/matrix4x4.h"
 #include "tier1/materialref.h"
 #include "tier1/utllinkedlist.h"
 #include "tier1/utlvector.h"

@@ -42,7 +42,7 @@
 #include "engine/vgui/ipanelservice.h"
 #include "game/ibaseclientdll.h"
 #include "game/icliententity.h"
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 #include "tier0/dbg.h"
 #include "tier0/memalloc.h"
 #include "tier0/platform.h"

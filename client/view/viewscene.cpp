@@ -23,8 +23,8 @@
 #include "engine/ivmodelrender.h"
 #include "engine/ivrenderview.h"
 #include "game/icliententity.h"
-#include "game_shared/gamesystem.h"
-#include "game_shared/modelcachelock.h"
+#include "game_shared/core/gamesystem.h"
+#include "game_shared/core/modelcachelock.h"
 #include "tier0/vprof.h"
 #include "tier1/appsystems.h"
 

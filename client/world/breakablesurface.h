@@ -16,7 +16,7 @@
 #include "client/core/entity/baseentity.h"
 #include "client/core/entitymaterialproxy.h"
 #include "engine/ivrenderview.h"
-#include "game_shared/datadesc.h"
+#include "game_shared/save/datadesc.h"
 #include "tier1/materialref.h"
 #include "tier1/utllinkedlist.h"
 

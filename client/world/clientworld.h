@@ -4,7 +4,7 @@
 #pragma once
 
 #include "client/core/calljournal.h"
-#include "game_shared/usermessages.h"
+#include "game_shared/core/usermessages.h"
 
 // Start-up makes the library's one world entity (client/world/
 // worldentities.h), shutdown deletes it and forgets it; each call is also

@@ -7,7 +7,7 @@
 #include "client/core/networkedclass.h"
 #include "client/core/receivetable.h"
 #include "game/clientclass.h"
-#include "game_shared/textparsing.h"
+#include "game_shared/util/textparsing.h"
 #include "tier1/strtools.h"
 
 namespace

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "client/core/entity/baseentity.h"
-#include "game_shared/datadesc.h"
+#include "game_shared/save/datadesc.h"
 #include "tier1/utlvector.h"
 
 class C_FuncLadder : public C_BaseEntity

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "client/core/entity/baseentity.h"
-#include "game_shared/simplephysics.h"
+#include "game_shared/physics/simplephysics.h"
 #include "tier1/utlvector.h"
 
 class IMaterial;

@@ -18,7 +18,7 @@
 #include "game/clientclass.h"
 #include "game_shared/save/saverestore.h"
 #include "game_shared/sound/soundenvelope.h"
-#include "game_shared/soundvocabulary.h"
+#include "game_shared/sound/soundvocabulary.h"
 #include "game_shared/util/recipientfilter.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"

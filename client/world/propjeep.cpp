@@ -14,7 +14,7 @@
 #include "client/view/flashlighteffect.h"
 #include "engine/iengineclient.h"
 #include "game/clientclass.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "game_shared/util/effectparams.h"
 #include "tier1/clamptoint.h"
 #include "tier1/convar.h"

@@ -8,7 +8,7 @@
 #include "client/core/receivetable.h"
 #include "client/player/baseplayer.h"
 #include "game/clientclass.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 

@@ -26,7 +26,7 @@
 
 #include "client/core/entity/baseentity.h"
 #include "game_shared/physics/ropeflags.h"
-#include "game_shared/ropephysics.h"
+#include "game_shared/physics/ropephysics.h"
 #include "tier1/vector.h"
 
 class IMaterial;

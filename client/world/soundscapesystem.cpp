@@ -13,7 +13,7 @@
 #include "engine/iengineclient.h"
 #include "engine/ienginesound.h"
 #include "engine/ifilesystem.h"
-#include "game_shared/soundvocabulary.h"
+#include "game_shared/sound/soundvocabulary.h"
 #include "game_shared/util/recipientfilter.h"
 #include "tier0/dbg.h"
 #include "tier0/icommandline.h"

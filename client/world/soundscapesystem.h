@@ -34,8 +34,8 @@
 #pragma once
 
 #include "game_shared/choreography/interpolatortypes.h"
-#include "game_shared/gamesystem.h"
-#include "game_shared/playerviewparams.h"
+#include "game_shared/core/gamesystem.h"
+#include "game_shared/player/playerviewparams.h"
 #include "tier1/utlvector.h"
 #include "tier1/vector.h"
 

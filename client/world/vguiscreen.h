@@ -20,7 +20,7 @@
 #include "client/hud/panelmetaclassmgr.h"
 #include "engine/ispatialpartition.h"
 #include "game_shared/entity/vguiscreenflags.h"
-#include "game_shared/matrix4x4.h"
+#include "game_shared/util/matrix4x4.h"
 #include "tier1/materialref.h"
 #include "tier1/utlvector.h"
 

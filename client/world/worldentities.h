@@ -54,7 +54,7 @@ public:
 };
 
 // Reads the plain weapon scripts (the client's rules give no key), then
-// sets the eight world sprites' indices (game_shared/worldsprites.h) from
+// sets the eight world sprites' indices (game_shared/util/worldsprites.h) from
 // the model information (-1 for a sprite it does not know).
 void PrecacheWorldSprites();
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "vstdlib/random.h"
-#include "game_shared/gamefiles.h"
+#include "game_shared/util/gamefiles.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
 

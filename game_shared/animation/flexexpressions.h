@@ -27,7 +27,7 @@
 #include <map>
 #include <vector>
 
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 #include "tier0/platform.h"
 #include "tier1/utlvector.h"
 

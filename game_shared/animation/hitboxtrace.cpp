@@ -4,7 +4,7 @@
 
 #include "engine/contents.h"
 #include "game_shared/animation/studiomodelheader.h"
-#include "game_shared/collisionutils.h"
+#include "game_shared/physics/collisionutils.h"
 
 namespace
 {

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "engine/edict.h"
-#include "game_shared/activityregistry.h"
+#include "game_shared/animation/activityregistry.h"
 #include "game_shared/animation/sequencemetrics.h"
 #include "game_shared/animation/studiomodelheader.h"
-#include "game_shared/animeventregistry.h"
+#include "game_shared/animation/animeventregistry.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
 #include "vstdlib/random.h"

@@ -5,11 +5,11 @@
 
 #include <cmath>
 
-#include "game_shared/ammodef.h"
+#include "game_shared/player/ammodef.h"
 #include "game_shared/entity/multidamage.h"
 #include "game_shared/entity/takedamageinfo.h"
 #include "engine/ienginerandom.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "game_shared/physics/ragdoll.h"
 #include "sharedcombat.h"
 #include "tier0/dbg.h"

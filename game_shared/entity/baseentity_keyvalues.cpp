@@ -12,8 +12,8 @@
 #include <cstring>
 
 #include "sharedentity.h"
-#include "game_shared/entitymapdata.h"
-#include "game_shared/textparsing.h"
+#include "game_shared/entity/entitymapdata.h"
+#include "game_shared/util/textparsing.h"
 #include "tier0/dbg.h"
 #include "tier1/color.h"
 #include "tier1/strtools.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "sharedentity.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "tier1/utlvector.h"
 
 namespace

@@ -19,7 +19,7 @@
 #pragma once
 
 #include "engine/basehandle.h"
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 #include "sharedentitydata.h"
 #include "tier0/platform.h"
 #include "tier1/mempool.h"

@@ -1,7 +1,7 @@
 #include "game_shared/entity/multidamage.h"
 
 #include "engine/ienginerandom.h"
-#include "game_shared/ammodef.h"
+#include "game_shared/player/ammodef.h"
 #include "sharedcombat.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"

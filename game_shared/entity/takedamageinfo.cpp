@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "game_shared/ammodef.h"
+#include "game_shared/player/ammodef.h"
 #include "sharedcombat.h"
 
 BEGIN_SIMPLE_DATADESC(CTakeDamageInfo)

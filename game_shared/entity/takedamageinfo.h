@@ -8,7 +8,7 @@
 // the game rules and the name of what dealt the hit are the server's.
 #pragma once
 
-#include "game_shared/datadesc.h"
+#include "game_shared/save/datadesc.h"
 #include "sharedehandle.h"
 #include "tier1/vector.h"
 

@@ -19,7 +19,7 @@
 #include "engine/ienginetrace.h"
 #include "game_shared/movement/igamemovement.h"
 #include "game_shared/movement/moverecord.h"
-#include "game_shared/viewvectors.h"
+#include "game_shared/player/viewvectors.h"
 #include "tier1/convar.h"
 
 #ifdef CLIENT_DLL

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "engine/basehandle.h"
-#include "game_shared/soundvocabulary.h"
+#include "game_shared/sound/soundvocabulary.h"
 #include "tier0/platform.h"
 #include "tier1/vector.h"
 

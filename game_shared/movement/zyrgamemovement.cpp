@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "game_shared/zyrclassinfo.h"
+#include "game_shared/game/zyrclassinfo.h"
 #include "sharedplayer.h"
 #include "sharedzyrplayer.h"
 #include "tier1/interface.h"

@@ -20,7 +20,7 @@
 #pragma once
 
 #include "game_shared/movement/gamemovement.h"
-#include "game_shared/viewvectors.h"
+#include "game_shared/player/viewvectors.h"
 
 #ifdef CLIENT_DLL
 // The client's compilation names the game's player as the server's does.

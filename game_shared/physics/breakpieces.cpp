@@ -12,7 +12,7 @@
 #include "game_shared/animation/sequencemetrics.h"
 #include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/physics/propdata.h"
-#include "game_shared/textparsing.h"
+#include "game_shared/util/textparsing.h"
 #include "sharedbreakpieces.h"
 #include "tier0/dbg.h"
 #include "tier1/mathlib.h"

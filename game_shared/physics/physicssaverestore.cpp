@@ -12,7 +12,7 @@
 #include "engine/imodelinfo.h"
 #include "engine/iphysicscollision.h"
 #include "engine/ivphysics.h"
-#include "game_shared/datadesc.h"
+#include "game_shared/save/datadesc.h"
 #include "game_shared/save/saverestore.h"
 #include "game_shared/save/saverestoreblockset.h"
 #include "sharedphysicssave.h"

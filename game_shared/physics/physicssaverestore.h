@@ -8,7 +8,7 @@
 // (IPhysSaveRestoreManager).
 #pragma once
 
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "tier1/vector.h"
 
 class CPhysCollide;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "sharedbreakpieces.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"

@@ -9,7 +9,7 @@
 // chunk models up instead of precaching them.
 #pragma once
 
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 #include "game/gamestring.h"
 #include "tier1/convar.h"
 #include "tier1/utlvector.h"

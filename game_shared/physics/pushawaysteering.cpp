@@ -5,7 +5,7 @@
 
 #include "game_shared/entity/collisionproperty.h"
 #include "game_shared/physics/propdata.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "tier1/mathlib.h"
 #include "tier1/matrix3x4.h"
 

@@ -3,7 +3,7 @@
 // reports each changed count (players network them); the client's counts
 // arrive from the server and change only while prediction runs the local
 // player's commands.
-#include "game_shared/ammodef.h"
+#include "game_shared/player/ammodef.h"
 #include "sharedcombat.h"
 
 #ifdef CLIENT_DLL

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "game_shared/ammodef.h"
+#include "game_shared/player/ammodef.h"
 #include "game_shared/util/bloodeffects.h"
 #include "tier1/appsystems.h"
 

@@ -14,7 +14,7 @@
 // basecombatweapon_shared.cpp).
 //
 // Every tuning value comes from the weapon's script record
-// (game_shared/weaponinfo.h), found through m_hWeaponScript; a weapon whose
+// (game_shared/player/weaponinfo.h), found through m_hWeaponScript; a weapon whose
 // script could not be read keeps the empty record (no models, clip sizes 0,
 // no sounds).
 //
@@ -25,8 +25,8 @@
 // the owner's counts only through AmmoCount, which bounds it.
 #pragma once
 
-#include "game_shared/weaponinfo.h"
-#include "game_shared/weaponscriptkey.h"
+#include "game_shared/player/weaponinfo.h"
+#include "game_shared/player/weaponscriptkey.h"
 #include "sharedweaponbase.h"
 
 class IPhysicsConstraint;

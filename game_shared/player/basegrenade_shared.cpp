@@ -4,7 +4,7 @@
 // sends). The client names its own grenade through its "sharedweapon.h".
 #include "sharedweapon.h"
 
-#include "game_shared/screenfademessage.h"
+#include "game_shared/util/screenfademessage.h"
 #include "game_shared/util/traces.h"
 
 #ifdef GAME_DLL

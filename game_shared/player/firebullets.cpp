@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "game_shared/weaponinfo.h"
-#include "game_shared/zyrweaponalias.h"
+#include "game_shared/player/weaponinfo.h"
+#include "game_shared/game/zyrweaponalias.h"
 #include "game_shared/util/predictionsystem.h"
 #include "sharedfirebullets.h"
 #include "tier0/dbg.h"

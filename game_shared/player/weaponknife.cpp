@@ -9,7 +9,7 @@
 #include "game_shared/entity/takedamageinfo.h"
 #include "game_shared/player/firebullets.h"
 #include "game_shared/player/zyrfirearms.h"
-#include "game_shared/screenfademessage.h"
+#include "game_shared/util/screenfademessage.h"
 #include "game_shared/util/gametime.h"
 #include "game_shared/util/traces.h"
 #include "sharedzyrfirearms.h"

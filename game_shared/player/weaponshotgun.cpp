@@ -6,7 +6,7 @@
 #include "game_shared/player/firebullets.h"
 #include "game_shared/player/zyrfirearms.h"
 #include "game_shared/util/gametime.h"
-#include "game_shared/zyrweaponalias.h"
+#include "game_shared/game/zyrweaponalias.h"
 #include "sharedzyrfirearms.h"
 
 #ifdef CLIENT_DLL

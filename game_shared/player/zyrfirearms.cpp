@@ -4,7 +4,7 @@
 
 #include "game_shared/entity/bullets.h"
 #include "game_shared/player/firebullets.h"
-#include "game_shared/weaponinfo.h"
+#include "game_shared/player/weaponinfo.h"
 #include "sharedzyrfirearms.h"
 #include "game_shared/util/enginerandom.h"
 #include "vstdlib/random.h"

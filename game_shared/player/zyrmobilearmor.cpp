@@ -6,7 +6,7 @@
 #include "engine/icollideable.h"
 #include "game_shared/entity/movekinds.h"
 #include "game_shared/movement/gamemovement.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "game_shared/util/gametime.h"
 #include "sharedmobilearmor.h"
 #include "sharedzyrplayer.h"
@@ -18,7 +18,7 @@
 
 #include "engine/imodelinfo.h"
 #include "game/clientclass.h"
-#include "game_shared/modelcachelock.h"
+#include "game_shared/core/modelcachelock.h"
 #include "tier1/angles.h"
 #else
 #include "engine/edict.h"

@@ -21,7 +21,7 @@
 // and 80 above its origin at a field of view of 100.
 #pragma once
 
-#include "game_shared/viewvectors.h"
+#include "game_shared/player/viewvectors.h"
 #include "sharedanimating.h"
 
 #ifdef CLIENT_DLL

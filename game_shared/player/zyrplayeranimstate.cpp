@@ -4,7 +4,7 @@
 
 #include "game_shared/animation/sequencehelpers.h"
 #include "game_shared/util/gametime.h"
-#include "game_shared/weaponinfo.h"
+#include "game_shared/player/weaponinfo.h"
 #include "sharedanimating.h"
 #include "game_shared/player/zyrweaponbase.h"
 #include "sharedzyrplayer.h"

@@ -13,7 +13,7 @@
 // predicted movement steps instead).
 #pragma once
 
-#include "game_shared/weaponinfo.h"
+#include "game_shared/player/weaponinfo.h"
 #include "game_shared/animation/playeractivities.h"
 #include "game_shared/animation/playeranimstate.h"
 

@@ -9,7 +9,7 @@
 #include "game_shared/util/recipientfilter.h"
 #include "game_shared/util/tracefilter.h"
 #include "game_shared/util/traces.h"
-#include "game_shared/weaponinfo.h"
+#include "game_shared/player/weaponinfo.h"
 #include "sharedweapon.h"
 
 #define ZYR_WEAPON_OFFSET(field) static_cast<int>(offsetof(CWeaponZYRBase, field))

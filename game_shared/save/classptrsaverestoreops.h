@@ -4,7 +4,7 @@
 // what their pointers mean.
 #pragma once
 
-#include "game_shared/datadesc.h"
+#include "game_shared/save/datadesc.h"
 
 // The operations of fields that are arrays of object pointers (the field's
 // element count of them): empty when every pointer is null, and clearing

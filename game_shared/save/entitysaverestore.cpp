@@ -4,8 +4,8 @@
 #include <typeinfo>
 
 #include "engine/ivphysics.h"
-#include "game_shared/gamesystem.h"
-#include "game_shared/modelcachelock.h"
+#include "game_shared/core/gamesystem.h"
+#include "game_shared/core/modelcachelock.h"
 #include "game_shared/save/savememory.h"
 #include "game_shared/save/saverestore.h"
 #include "game_shared/save/saverestoreblockset.h"

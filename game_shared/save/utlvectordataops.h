@@ -12,7 +12,7 @@
 // there are constructed (value-initialised) before they are read.
 #pragma once
 
-#include "game_shared/datadesc.h"
+#include "game_shared/save/datadesc.h"
 #include "tier1/utlvector.h"
 
 // Save and restore halves of CUtlVectorDataOps (saverestore.cpp): the element

@@ -42,8 +42,8 @@
 // The engine's main thread of each library only.
 #pragma once
 
-#include "game_shared/gamesystem.h"
-#include "game_shared/soundvocabulary.h"
+#include "game_shared/core/gamesystem.h"
+#include "game_shared/sound/soundvocabulary.h"
 #include "tier0/platform.h"
 #include "tier1/utlsymbolpool.h"
 #include "tier1/utlvector.h"

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "engine/isoundemittersystem.h"
-#include "game_shared/gamestringpool.h"
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamestringpool.h"
+#include "game_shared/core/gamesystem.h"
 #include "game_shared/save/classptrsaverestoreops.h"
 #include "game_shared/save/saverestore.h"
 #include "game_shared/sound/soundemittersystem.h"
-#include "game_shared/soundvocabulary.h"
+#include "game_shared/sound/soundvocabulary.h"
 #include "game_shared/util/gametime.h"
 #include "game_shared/util/recipientfilter.h"
 #include "sharedsound.h"

@@ -22,7 +22,7 @@
 #pragma once
 
 #include "engine/irecipientfilter.h"
-#include "game_shared/datadesc.h"
+#include "game_shared/save/datadesc.h"
 #include "tier1/utlvector.h"
 
 #ifdef CLIENT_DLL

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 #include "tier1/utlsymbolpool.h"
 
 class IDecalEmitterSystem

@@ -16,7 +16,7 @@
 #include "engine/iclientenginetools.h"
 #include "engine/iengineclient.h"
 #include "engine/imodelinfo.h"
-#include "game_shared/matrix4x4.h"
+#include "game_shared/util/matrix4x4.h"
 #include "host/core/hostapi.h"
 #include "host/core/titletexts.h"
 

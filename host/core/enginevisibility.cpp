@@ -9,7 +9,7 @@
 
 #include "engine/checktransmitinfo.h"
 #include "game/iservergamedll.h"
-#include "game_shared/scratchpad3d.h"
+#include "game_shared/util/scratchpad3d.h"
 #include "host/core/engineserver.h"
 #include "host/net/hostclients.h"
 #include "host/world/world.h"

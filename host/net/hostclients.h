@@ -73,7 +73,7 @@
 
 #include "engine/edict.h"
 #include "engine/iengineserver.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "host/core/hostapi.h"
 
 class CEngineServer;

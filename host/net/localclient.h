@@ -103,7 +103,7 @@
 #include "host/net/predictioncheck.h"
 #include "host/net/snapshotstore.h"
 #include "host/net/snapshotwriter.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "tier1/interface.h"
 #include "tier1/vector.h"
 

@@ -20,7 +20,7 @@
 #include "engine/ivmodelrender.h"
 #include "engine/ivrenderview.h"
 #include "engine/viewsetup.h"
-#include "game_shared/matrix4x4.h"
+#include "game_shared/util/matrix4x4.h"
 #include "host/core/hostapi.h"
 #include "host/render/materialsystem.h"
 #include "host/render/worldrender.h"

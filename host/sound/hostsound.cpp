@@ -12,7 +12,7 @@
 #include "engine/ifilesystem.h"
 #include "engine/irecipientfilter.h"
 #include "game/iserverentity.h"
-#include "game_shared/soundvocabulary.h"
+#include "game_shared/sound/soundvocabulary.h"
 #include "host/core/journal.h"
 #include "host/sound/sentences.h"
 #include "host/sound/voices.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "game_shared/speechsentence.h"
+#include "game_shared/sound/speechsentence.h"
 
 namespace
 {

@@ -19,7 +19,7 @@ class CSpeechSentence;
 HOST_API bool ReadWaveDuration(const uint8 *data, size_t size, float &duration);
 
 // The chunk of a voice wave that holds its sentence: the sentence's text
-// form (game_shared/speechsentence.h: "VERSION 1.0", "PLAINTEXT", "WORDS"
+// form (game_shared/sound/speechsentence.h: "VERSION 1.0", "PLAINTEXT", "WORDS"
 // with each word's phonemes and their codes, "EMPHASIS", "OPTIONS").
 constexpr char kWaveSentenceChunk[5] = "spch";
 

@@ -1,5 +1,5 @@
 // zyrscratch: prints the records of a debug scratch-pad file (the format is
-// in game_shared/scratchpad3d.h), read the way the viewer reads it.
+// in game_shared/util/scratchpad3d.h), read the way the viewer reads it.
 //   zyrscratch FILE
 // prints one line per record: "point", "line", "polygon <n>", "matrix",
 // "renderstate <state> <value>" or "text \"<text>\"". Exit status 1 when the
@@ -8,7 +8,7 @@
 // after N records").
 #include <cstdio>
 
-#include "game_shared/scratchpad3d.h"
+#include "game_shared/util/scratchpad3d.h"
 #include "host/studiomodel/plainfilesystem.h"
 #include "tier0/dbg.h"
 

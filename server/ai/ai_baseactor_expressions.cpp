@@ -7,7 +7,7 @@
 #include "game_shared/animation/flexexpressions.h"
 #include "game_shared/choreography/choreoevent.h"
 #include "game_shared/choreography/choreoscene.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "game_shared/save/saverestore.h"
 #include "game_shared/util/gametime.h"
 #include "server/ai/ai_baseactor.h"

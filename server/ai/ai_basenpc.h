@@ -28,8 +28,8 @@
 #pragma once
 
 #include "game_shared/animation/sequencehelpers.h"
-#include "game_shared/matrix4x4.h"
-#include "game_shared/simtimer.h"
+#include "game_shared/util/matrix4x4.h"
+#include "game_shared/util/simtimer.h"
 #include "server/ai/ai_default.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai_behaviors/ai_movemonitor.h"

@@ -8,9 +8,9 @@
 
 #include "engine/studio.h"
 #include "game_shared/animation/studiomodelheader.h"
-#include "game_shared/animeventregistry.h"
+#include "game_shared/animation/animeventregistry.h"
 #include "game_shared/entity/takedamageinfo.h"
-#include "game_shared/weaponinfo.h"
+#include "game_shared/player/weaponinfo.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_nav/ai_navigator.h"
 #include "server/ai_nav/ai_path.h"

@@ -8,7 +8,7 @@
 
 #include "engine/contents.h"
 #include "engine/ivphysics.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "game_shared/util/gametime.h"
 #include "game_shared/util/traces.h"
 #include "game_shared/physics/ragdoll.h"

@@ -4,7 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "game_shared/modelcachelock.h"
+#include "game_shared/core/modelcachelock.h"
 #include "game_shared/util/gametime.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_memory.h"

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "game_shared/activityregistry.h"
+#include "game_shared/animation/activityregistry.h"
 #include "game_shared/animation/playeractivities.h"
 
 // Schedules, local ids 0 to 86.

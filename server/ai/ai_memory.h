@@ -24,7 +24,7 @@
 // answered position for positions).
 #pragma once
 
-#include "game_shared/datadesc.h"
+#include "game_shared/save/datadesc.h"
 #include "server/core/entity/ehandle.h"
 #include "tier1/utlmap.h"
 #include "tier1/vector.h"

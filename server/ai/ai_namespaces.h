@@ -21,7 +21,7 @@
 // level start and end, and everything that outlives a level refers to names.
 #pragma once
 
-#include "game_shared/stringiddictionary.h"
+#include "game_shared/util/stringiddictionary.h"
 
 // The first global id of every kind.
 #define GLOBAL_IDS_BASE 1000000000

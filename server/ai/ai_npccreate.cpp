@@ -3,7 +3,7 @@
 // there ("npc_teleport"), and acting on the NPC under the crosshair (think
 // now, heal, halve its clip).
 #include "engine/contents.h"
-#include "game_shared/modelcachelock.h"
+#include "game_shared/core/modelcachelock.h"
 #include "game_shared/util/traces.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_nav/ai_hull.h"

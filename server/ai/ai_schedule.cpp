@@ -8,7 +8,7 @@
 #include "server/ai_nav/ai_hint.h"
 #include "server/animation/npcactivitynames.h"
 #include "server/core/engineinterfaces.h"
-#include "game_shared/gamefiles.h"
+#include "game_shared/util/gamefiles.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
 

@@ -15,7 +15,7 @@
 // in view.
 #pragma once
 
-#include "game_shared/datadesc.h"
+#include "game_shared/save/datadesc.h"
 
 #include "server/ai/ai_component.h"
 #include "server/core/entity/ehandle.h"

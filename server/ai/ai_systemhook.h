@@ -10,7 +10,7 @@
 // the activity table destroyed. One static instance registers itself at load.
 #pragma once
 
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 
 class CAI_SystemHook : public CAutoGameSystem
 {

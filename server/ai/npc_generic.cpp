@@ -4,7 +4,7 @@
 #include "engine/ienginetrace.h"
 #include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/util/bloodeffects.h"
-#include "game_shared/viewvectors.h"
+#include "game_shared/player/viewvectors.h"
 #include "server/core/level/entityfactory.h"
 #include "game_shared/util/recipientfilter.h"
 #include "server/core/util/entityutils.h"

@@ -7,7 +7,7 @@
 #include "game_shared/util/bloodeffects.h"
 #include "game_shared/util/gametime.h"
 #include "game_shared/util/recipientfilter.h"
-#include "game_shared/viewvectors.h"
+#include "game_shared/player/viewvectors.h"
 #include "server/ai_nav/ai_hull.h"
 #include "server/animation/flexcycler.h"
 #include "server/core/engineinterfaces.h"

@@ -6,7 +6,7 @@
 // Saved: every field (description "CAI_AccelDecay").
 #pragma once
 
-#include "game_shared/datadesc.h"
+#include "game_shared/save/datadesc.h"
 
 class CAI_AccelDecay
 {

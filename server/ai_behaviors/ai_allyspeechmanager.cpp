@@ -1,6 +1,6 @@
 #include "server/ai_behaviors/ai_allyspeechmanager.h"
 
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "game_shared/save/saverestore.h"
 #include "game_shared/util/gametime.h"
 #include "server/ai/ai_basenpc.h"

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "game_shared/simtimer.h"
+#include "game_shared/util/simtimer.h"
 #include "server/core/entity/pointentity.h"
 
 class AI_Response;

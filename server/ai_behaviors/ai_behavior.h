@@ -29,7 +29,7 @@
 // so with AnnounceStatusChange.
 #pragma once
 
-#include "game_shared/datadesc.h"
+#include "game_shared/save/datadesc.h"
 #include "server/ai/ai_component.h"
 #include "tier1/vector.h"
 

@@ -25,7 +25,7 @@
 // "ai_follow_use_points", "ai_follow_use_points_when_moving".
 #pragma once
 
-#include "game_shared/simtimer.h"
+#include "game_shared/util/simtimer.h"
 #include "server/ai_behaviors/ai_behavior.h"
 #include "server/ai_behaviors/ai_formation.h"
 #include "server/ai_behaviors/ai_goalentity.h"

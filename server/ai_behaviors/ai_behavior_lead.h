@@ -17,7 +17,7 @@
 // again from its entity after a restore.
 #pragma once
 
-#include "game_shared/simtimer.h"
+#include "game_shared/util/simtimer.h"
 #include "server/ai_behaviors/ai_behavior.h"
 #include "server/ai_behaviors/ai_movemonitor.h"
 #include "server/core/entity/ehandle.h"

@@ -31,7 +31,7 @@
 // before the level table is read.
 #pragma once
 
-#include "game_shared/simtimer.h"
+#include "game_shared/util/simtimer.h"
 #include "server/ai_behaviors/ai_behavior.h"
 #include "server/ai_behaviors/ai_goalentity.h"
 #include "server/ai_behaviors/ai_movemonitor.h"

@@ -10,7 +10,7 @@
 // stopwatch's own bounds stay for its later plain starts.
 #pragma once
 
-#include "game_shared/simtimer.h"
+#include "game_shared/util/simtimer.h"
 #include "server/ai_behaviors/ai_behavior.h"
 
 bool AI_LoadClassSchedulesWithConditions(const AI_BehaviorScheduleSet &set, AI_IdPair *conditions, int conditionCount,

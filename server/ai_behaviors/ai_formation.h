@@ -15,7 +15,7 @@
 // restored followers join again.
 #pragma once
 
-#include "game_shared/datadesc.h"
+#include "game_shared/save/datadesc.h"
 #include "server/core/entity/ehandle.h"
 #include "tier1/utlvector.h"
 #include "tier1/vector.h"

@@ -17,7 +17,7 @@
 // time left, the move monitor and the parameters.
 #pragma once
 
-#include "game_shared/datadesc.h"
+#include "game_shared/save/datadesc.h"
 #include "server/ai/ai_component.h"
 #include "server/ai_behaviors/ai_movemonitor.h"
 #include "server/core/entity/ehandle.h"

@@ -3,7 +3,7 @@
 // mark (tolerance -1) nothing counts as a move.
 #pragma once
 
-#include "game_shared/datadesc.h"
+#include "game_shared/save/datadesc.h"
 #include "tier1/vector.h"
 
 class CBaseEntity;

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "game_shared/ammodef.h"
+#include "game_shared/player/ammodef.h"
 #include "game_shared/entity/takedamageinfo.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "game_shared/save/saverestore.h"
 #include "game_shared/util/gametime.h"
 #include "server/ai/ai_namespaces.h"

@@ -32,7 +32,7 @@
 
 #include <string>
 
-#include "game_shared/simtimer.h"
+#include "game_shared/util/simtimer.h"
 #include "server/ai/ai_baseactor.h"
 #include "server/ai_behaviors/ai_allyspeechmanager.h"
 

@@ -11,8 +11,8 @@
 
 #include "engine/iengineserver.h"
 #include "game_shared/choreography/interpolatortypes.h"
-#include "game_shared/gamefiles.h"
-#include "game_shared/soundvocabulary.h"
+#include "game_shared/util/gamefiles.h"
+#include "game_shared/sound/soundvocabulary.h"
 #include "server/core/engineinterfaces.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"

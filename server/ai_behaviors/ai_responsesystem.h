@@ -34,8 +34,8 @@
 // groups by name and responses by value; counts are bounded by the bytes left.
 #pragma once
 
-#include "game_shared/datadesc.h"
-#include "game_shared/gamesystem.h"
+#include "game_shared/save/datadesc.h"
+#include "game_shared/core/gamesystem.h"
 #include "server/core/entity/responsecriteria.h"
 #include "tier1/utldict.h"
 #include "tier1/utlsymbolpool.h"

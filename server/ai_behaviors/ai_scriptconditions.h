@@ -23,7 +23,7 @@
 // "ai_debugscriptconditions" prints each test's result.
 #pragma once
 
-#include "game_shared/simtimer.h"
+#include "game_shared/util/simtimer.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/io/entityoutput.h"
 #include "server/core/level/entitylist.h"

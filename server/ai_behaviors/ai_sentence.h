@@ -11,7 +11,7 @@
 // queue timeout and queued priority.
 #pragma once
 
-#include "game_shared/datadesc.h"
+#include "game_shared/save/datadesc.h"
 #include "server/ai/ai_component.h"
 
 class CAI_SentenceBase : public CAI_Component

@@ -14,7 +14,7 @@
 // burst at once when its weapon changes.
 #pragma once
 
-#include "game_shared/datadesc.h"
+#include "game_shared/save/datadesc.h"
 #include "tier0/platform.h"
 
 class CAI_ShotRegulator

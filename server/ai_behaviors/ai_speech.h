@@ -24,7 +24,7 @@
 #include <map>
 #include <string>
 
-#include "game_shared/datadesc.h"
+#include "game_shared/save/datadesc.h"
 #include "server/ai/ai_component.h"
 #include "server/core/entity/responsecriteria.h"
 

@@ -30,7 +30,7 @@
 // name before it, and the members rejoin by their saved squad names.
 #pragma once
 
-#include "game_shared/datadesc.h"
+#include "game_shared/save/datadesc.h"
 #include "server/core/entity/ehandle.h"
 #include "tier1/utlvector.h"
 #include "tier1/vector.h"

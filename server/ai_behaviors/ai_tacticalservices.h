@@ -21,7 +21,7 @@
 // Saved: whether the lateral shooting-position search is allowed.
 #pragma once
 
-#include "game_shared/datadesc.h"
+#include "game_shared/save/datadesc.h"
 #include "server/ai/ai_component.h"
 #include "tier1/vector.h"
 

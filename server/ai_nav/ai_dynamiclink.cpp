@@ -3,7 +3,7 @@
 #include <cfloat>
 
 #include "engine/ivphysics.h"
-#include "game_shared/collisionutils.h"
+#include "game_shared/physics/collisionutils.h"
 #include "game_shared/save/saverestore.h"
 #include "game_shared/util/gametime.h"
 #include "server/ai/ai_default.h"

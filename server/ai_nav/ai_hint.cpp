@@ -17,7 +17,7 @@
 #include "server/core/net/clientconnections.h"
 #include "server/core/util/debugdraw.h"
 #include "server/core/util/entityutils.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "tier1/matrix3x4.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"

@@ -6,7 +6,7 @@
 // resort, shortens a step to the clear distance.
 #pragma once
 
-#include "game_shared/datadesc.h"
+#include "game_shared/save/datadesc.h"
 
 #include <memory>
 

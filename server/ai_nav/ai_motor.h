@@ -9,7 +9,7 @@
 // as an integer, modulo 65536, x 360/65536.
 #pragma once
 
-#include "game_shared/datadesc.h"
+#include "game_shared/save/datadesc.h"
 
 #include "server/ai/ai_component.h"
 #include "server/ai_nav/ai_movesink.h"

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "engine/ispatialpartition.h"
-#include "game_shared/datadesc.h"
+#include "game_shared/save/datadesc.h"
 
 #include "server/ai/ai_component.h"
 #include "server/ai_nav/ai_navtypes.h"

@@ -8,7 +8,7 @@
 // run never shoots while moving.
 #pragma once
 
-#include "game_shared/datadesc.h"
+#include "game_shared/save/datadesc.h"
 #include "server/ai/ai_component.h"
 
 class CAI_MoveAndShootOverlay : public CAI_Component

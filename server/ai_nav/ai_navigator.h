@@ -9,7 +9,7 @@
 
 #include <cfloat>
 
-#include "game_shared/datadesc.h"
+#include "game_shared/save/datadesc.h"
 #include "server/ai/ai_component.h"
 #include "server/ai_nav/ai_movesink.h"
 #include "server/ai_nav/ai_navtypes.h"

@@ -7,7 +7,7 @@
 // from a node near the goal. Radial and wandering routes are built here too.
 #pragma once
 
-#include "game_shared/datadesc.h"
+#include "game_shared/save/datadesc.h"
 
 #include "server/ai/ai_component.h"
 #include "server/ai_nav/ai_navtypes.h"

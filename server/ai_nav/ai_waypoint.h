@@ -6,7 +6,7 @@
 
 #include <cfloat>
 
-#include "game_shared/datadesc.h"
+#include "game_shared/save/datadesc.h"
 #include "server/ai_nav/ai_navtypes.h"
 #include "server/core/entity/ehandle.h"
 #include "tier1/vector.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "game_shared/activityregistry.h"
+#include "game_shared/animation/activityregistry.h"
 #include "game_shared/save/saverestore.h"
 
 namespace

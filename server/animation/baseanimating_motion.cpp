@@ -4,7 +4,7 @@
 // entity's animation to another and the collision box of a sequence.
 #include <cmath>
 
-#include "game_shared/activityregistry.h"
+#include "game_shared/animation/activityregistry.h"
 #include "game_shared/animation/sequencehelpers.h"
 #include "game_shared/animation/sequencemetrics.h"
 #include "game_shared/animation/studiomodelheader.h"

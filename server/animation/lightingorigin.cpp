@@ -10,7 +10,7 @@
 #include "tier0/dbg.h"
 
 #include "engine/checktransmitinfo.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 
 namespace
 {

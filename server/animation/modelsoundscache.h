@@ -6,7 +6,7 @@
 // unload when it changed, and shut down (saved) at library shutdown.
 #pragma once
 
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 #include "server/core/util/cachedfiledata.h"
 #include "tier1/utlvector.h"
 

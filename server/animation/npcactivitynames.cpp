@@ -1,6 +1,6 @@
 #include "server/animation/npcactivitynames.h"
 
-#include "game_shared/activityregistry.h"
+#include "game_shared/animation/activityregistry.h"
 
 StringIdDictionary *g_pNpcActivityNames = nullptr;
 

@@ -9,7 +9,7 @@
 // "!!INVALID!!", numbers -1, and adding does nothing.
 #pragma once
 
-#include "game_shared/stringiddictionary.h"
+#include "game_shared/util/stringiddictionary.h"
 
 // The table, or null between levels.
 extern StringIdDictionary *g_pNpcActivityNames;

@@ -9,7 +9,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/gameinterface.h"
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 #include "server/core/io/eventqueue.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/globalstate.h"

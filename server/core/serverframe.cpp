@@ -10,7 +10,7 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/entitysimulation.h"
 #include "server/core/gameinterface.h"
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 #include "server/core/util/timedevent.h"
 #include "server/core/io/entitycommands.h"
 #include "server/core/io/eventqueue.h"

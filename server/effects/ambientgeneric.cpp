@@ -8,7 +8,7 @@
 
 #include "engine/checktransmitinfo.h"
 #include "engine/ienginesound.h"
-#include "game_shared/soundvocabulary.h"
+#include "game_shared/sound/soundvocabulary.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"

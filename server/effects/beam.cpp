@@ -10,7 +10,7 @@
 #include "engine/ienginetrace.h"
 #include "engine/imodelinfo.h"
 #include "game/sendtable.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/entity/multidamage.h"
 #include "server/core/entity/pointentity.h"

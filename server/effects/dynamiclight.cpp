@@ -7,7 +7,7 @@
 #include "server/core/level/entityfactory.h"
 #include "server/core/net/sendtable.h"
 #include "server/core/net/serverclass.h"
-#include "game_shared/textparsing.h"
+#include "game_shared/util/textparsing.h"
 #include "tier1/matrix3x4.h"
 
 REGISTER_ENTITY_FACTORY(light_dynamic, CDynamicLight);

@@ -7,7 +7,7 @@
 
 #include "engine/iengineserver.h"
 #include "game_shared/animation/studiomodelheader.h"
-#include "game_shared/gamefiles.h"
+#include "game_shared/util/gamefiles.h"
 #include "game_shared/save/saverestore.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"

@@ -1,7 +1,7 @@
 // Sound calls the entity core makes straight to the engine's sound service.
 #pragma once
 
-#include "game_shared/soundvocabulary.h"
+#include "game_shared/sound/soundvocabulary.h"
 #include "tier1/vector.h"
 
 class IRecipientFilter;

@@ -5,7 +5,7 @@
 
 #include "engine/edict.h"
 #include "engine/ivphysics.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "game_shared/util/gametime.h"
 #include "server/animation/baseanimating.h"
 #include "server/core/engineinterfaces.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/contents.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "game_shared/util/recipientfilter.h"
 #include "game_shared/util/tracefilter.h"
 #include "game_shared/util/traces.h"

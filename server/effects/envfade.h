@@ -7,7 +7,7 @@
 // purge (the client drops the fades it runs first; sent to everyone).
 #pragma once
 
-#include "game_shared/screenfademessage.h"
+#include "game_shared/util/screenfademessage.h"
 #include "server/core/entity/pointentity.h"
 #include "server/core/io/entityoutput.h"
 

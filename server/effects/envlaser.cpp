@@ -4,7 +4,7 @@
 #include <strings.h>
 
 #include "engine/contents.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "game_shared/util/traces.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"

@@ -2,8 +2,8 @@
 
 #include "engine/icvar.h"
 #include "tier1/appsystems.h"
-#include "game_shared/soundvocabulary.h"
-#include "game_shared/usermessages.h"
+#include "game_shared/sound/soundvocabulary.h"
+#include "game_shared/core/usermessages.h"
 #include "game_shared/util/recipientfilter.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"

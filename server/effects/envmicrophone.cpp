@@ -6,7 +6,7 @@
 
 #include "engine/icvar.h"
 #include "engine/ienginesound.h"
-#include "game_shared/soundvocabulary.h"
+#include "game_shared/sound/soundvocabulary.h"
 #include "game_shared/util/recipientfilter.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"

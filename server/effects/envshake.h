@@ -7,7 +7,7 @@
 #pragma once
 
 #include "engine/ivphysics.h"
-#include "game_shared/screenfademessage.h"
+#include "game_shared/util/screenfademessage.h"
 #include "server/core/entity/pointentity.h"
 
 #define SF_SHAKE_EVERYONE 0x0001
@@ -18,7 +18,7 @@
 #define SF_SHAKE_NO_RUMBLE 0x0040
 
 // The shake commands of the message and of the apply step:
-// game_shared/screenfademessage.h.
+// game_shared/util/screenfademessage.h.
 
 // Pushes each shaken object with the current force at its contact point.
 class CPhysicsShake : public IMotionEvent

@@ -7,7 +7,7 @@
 #include "engine/contents.h"
 #include "engine/ienginerandom.h"
 #include "engine/ienginetrace.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "game_shared/util/recipientfilter.h"
 #include "game_shared/util/traces.h"
 #include "server/core/engineinterfaces.h"

@@ -8,7 +8,7 @@
 #include <strings.h>
 
 #include "engine/contents.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "game_shared/util/traces.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"

@@ -6,7 +6,7 @@
 
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
-#include "game_shared/textparsing.h"
+#include "game_shared/util/textparsing.h"
 #include "tier1/matrix3x4.h"
 
 REGISTER_ENTITY_FACTORY(env_fog_controller, CFogController);

@@ -9,7 +9,7 @@
 // when the transition's time has passed.
 #pragma once
 
-#include "game_shared/playerviewparams.h"
+#include "game_shared/player/playerviewparams.h"
 #include "server/core/entity/pointentity.h"
 
 // m_iChangedVariables: values with a pending transition.

@@ -7,7 +7,7 @@
 #include "engine/imodelinfo.h"
 #include "engine/icvar.h"
 #include "engine/ivphysics.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "game_shared/util/bloodeffects.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"

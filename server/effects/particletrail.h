@@ -8,7 +8,7 @@
 // A client that receives a trail also receives its constraint entity.
 #pragma once
 
-#include "game_shared/datadesc.h"
+#include "game_shared/save/datadesc.h"
 #include "server/effects/baseparticleentity.h"
 
 class CEntityParticleTrail;

@@ -8,7 +8,7 @@
 #include <strings.h>
 
 #include "engine/ifilesystem.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/net/serverclass.h"

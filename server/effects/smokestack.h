@@ -19,7 +19,7 @@
 // (raw), m_iMaterialModel (16 bits, sent plus one so that none travels as 0).
 #pragma once
 
-#include "game_shared/datadesc.h"
+#include "game_shared/save/datadesc.h"
 #include "server/effects/baseparticleentity.h"
 
 class CSmokeStack;

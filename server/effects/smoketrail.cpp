@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "game_shared/textparsing.h"
+#include "game_shared/util/textparsing.h"
 #include "game_shared/util/gametime.h"
 #include "server/animation/baseanimating.h"
 #include "server/core/engineinterfaces.h"

@@ -7,7 +7,7 @@
 #include "engine/contents.h"
 #include "engine/iengineserver.h"
 #include "engine/ifilesystem.h"
-#include "game_shared/playerviewparams.h"
+#include "game_shared/player/playerviewparams.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/gameinterface.h"
 #include "server/core/level/entityfactory.h"

@@ -10,8 +10,8 @@
 // The soundscape system updates two soundscape entities a server frame.
 #pragma once
 
-#include "game_shared/gamesystem.h"
-#include "game_shared/stringiddictionary.h"
+#include "game_shared/core/gamesystem.h"
+#include "game_shared/util/stringiddictionary.h"
 #include "server/core/entity/pointentity.h"
 #include "server/core/io/entityoutput.h"
 #include "server/mapents/triggers/basetrigger.h"

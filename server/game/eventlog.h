@@ -21,7 +21,7 @@
 #pragma once
 
 #include "engine/igameevents.h"
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 
 class CEventLog : public IGameEventListener2, public CBaseGameSystem
 {

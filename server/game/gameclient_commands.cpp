@@ -16,7 +16,7 @@
 #include "game_shared/entity/movekinds.h"
 #include "game_shared/entity/collisionproperty.h"
 #include "game_shared/util/traces.h"
-#include "game_shared/viewvectors.h"
+#include "game_shared/player/viewvectors.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/entity/takedamageinfo.h"
 #include "server/core/gameinterface.h"

@@ -6,13 +6,13 @@
 #include <utility>
 
 #include "engine/icvar.h"
-#include "game_shared/collisiongroups.h"
+#include "game_shared/physics/collisiongroups.h"
 #include "engine/iengineserver.h"
 #include "engine/inetworkstringtable.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "game_shared/entity/multidamage.h"
-#include "game_shared/ammodef.h"
+#include "game_shared/player/ammodef.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/globalstate.h"
 #include "server/core/net/sendtable.h"

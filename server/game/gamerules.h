@@ -12,8 +12,8 @@
 // being empty (before the first level, in tests without a game).
 #pragma once
 
-#include "game_shared/gamesystem.h"
-#include "game_shared/viewvectors.h"
+#include "game_shared/core/gamesystem.h"
+#include "game_shared/player/viewvectors.h"
 #include "server/core/entity/baseentity.h"
 #include "tier1/vector.h"
 

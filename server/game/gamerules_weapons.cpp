@@ -2,7 +2,7 @@
 // every game of this library plays, until the rules classes override them.
 #include "engine/iengineserver.h"
 #include "server/core/engineinterfaces.h"
-#include "game_shared/ammodef.h"
+#include "game_shared/player/ammodef.h"
 #include "server/game/gamerules.h"
 #include "server/player/basecombatcharacter.h"
 #include "server/player/basecombatweapon.h"

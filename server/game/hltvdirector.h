@@ -16,7 +16,7 @@
 
 #include "engine/igameevents.h"
 #include "game/ihltvdirector.h"
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 #include "server/core/entity/ehandle.h"
 #include "tier1/vector.h"
 

@@ -9,7 +9,7 @@
 #include "engine/edict.h"
 #include "engine/iengineserver.h"
 #include "engine/igameevents.h"
-#include "game_shared/viewvectors.h"
+#include "game_shared/player/viewvectors.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/pointentity.h"
 #include "server/core/io/eventqueue.h"

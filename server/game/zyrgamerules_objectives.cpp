@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "engine/edict.h"
-#include "game_shared/soundvocabulary.h"
+#include "game_shared/sound/soundvocabulary.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/util/entityutils.h"
 #include "game_shared/sound/soundemittersystem.h"

@@ -4,7 +4,7 @@
 #include "engine/icollideable.h"
 #include "engine/icvar.h"
 #include "engine/imodelinfo.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/entity/takedamageinfo.h"
 #include "server/core/level/entityfactory.h"

@@ -16,10 +16,10 @@
 // enter operation. Engine server thread only.
 #pragma once
 
-#include "game_shared/viewvectors.h"
+#include "game_shared/player/viewvectors.h"
 #include "game_shared/player/zyrplayer_lean.h"
 #include "game_shared/player/zyrplayeranimstate.h"
-#include "game_shared/zyrclassinfo.h"
+#include "game_shared/game/zyrclassinfo.h"
 #include "server/player/baseplayer.h"
 #include "server/player/baseviewmodel.h"
 

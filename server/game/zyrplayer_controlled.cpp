@@ -1,7 +1,7 @@
 // The game's player in a controlled entity (the mobile armour): climbing
 // in and out; and the levelled view after leaving a vehicle seat.
 #include "game_shared/entity/movekinds.h"
-#include "game_shared/viewvectors.h"
+#include "game_shared/player/viewvectors.h"
 #include "server/core/engineinterfaces.h"
 #include "server/game/gamerules.h"
 #include "game_shared/player/zyrmobilearmor.h"

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "game_shared/gameusermessages.h"
+#include "game_shared/core/gameusermessages.h"
 #include "game_shared/util/recipientfilter.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/entity/multidamage.h"

@@ -22,7 +22,7 @@
 // saved fields and the AI's debug bits. Another version is ignored.
 #pragma once
 
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/ehandle.h"
 #include "server/core/io/entityoutput.h"

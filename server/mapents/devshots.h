@@ -11,7 +11,7 @@
 // anything but letters, digits, '_' and '-' is skipped with a warning.
 #pragma once
 
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 #include "server/core/entity/baseentity.h"
 
 class CBasePlayer;

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "engine/ivphysics.h"
-#include "game_shared/soundvocabulary.h"
+#include "game_shared/sound/soundvocabulary.h"
 #include "game_shared/util/recipientfilter.h"
 #include "server/animation/baseanimating.h"
 #include "server/core/engineinterfaces.h"

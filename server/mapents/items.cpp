@@ -4,7 +4,7 @@
 
 #include "engine/contents.h"
 #include "engine/ivphysics.h"
-#include "game_shared/textparsing.h"
+#include "game_shared/util/textparsing.h"
 #include "game_shared/util/tracefilter.h"
 #include "game_shared/util/traces.h"
 #include "server/core/engineinterfaces.h"

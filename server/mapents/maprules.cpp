@@ -10,7 +10,7 @@
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
-#include "game_shared/textparsing.h"
+#include "game_shared/util/textparsing.h"
 #include "server/game/gamerules.h"
 #include "server/player/baseplayer.h"
 #include "tier1/strtools.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "server/core/level/entityfactory.h"
-#include "game_shared/textparsing.h"
+#include "game_shared/util/textparsing.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
 

@@ -11,7 +11,7 @@
 #include "server/core/level/entitylistsystems.h"
 #include "server/core/net/sendtable.h"
 #include "server/core/net/serverclass.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "server/core/util/entityutils.h"
 #include "tier1/utllinkedlist.h"
 

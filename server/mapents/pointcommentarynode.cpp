@@ -9,7 +9,7 @@
 
 #include "engine/checktransmitinfo.h"
 #include "engine/iengineserver.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/io/eventqueue.h"
 #include "server/core/level/entityfactory.h"

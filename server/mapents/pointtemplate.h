@@ -15,7 +15,7 @@
 
 #include <vector>
 
-#include "game_shared/matrix4x4.h"
+#include "game_shared/util/matrix4x4.h"
 #include "server/core/entity/ehandle.h"
 #include "server/core/entity/pointentity.h"
 #include "server/core/io/entityoutput.h"

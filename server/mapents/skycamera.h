@@ -6,7 +6,7 @@
 // leaves it at destruction.
 #pragma once
 
-#include "game_shared/playerviewparams.h"
+#include "game_shared/player/playerviewparams.h"
 #include "server/core/entity/pointentity.h"
 
 class CSkyCamera : public CLogicalEntity

@@ -99,7 +99,7 @@ public:
 
 	CHandle<CBaseEntity> m_hAttachedToEntity;
 	int32 m_nAttachment = 0;
-#include "game_shared/spritefields.h"
+#include "game_shared/util/spritefields.h"
 	float m_flStartScale = 0.0f;
 	float m_flDestScale = 0.0f;
 	float m_flScaleTimeStart = 0.0f;

@@ -7,7 +7,7 @@
 
 #include "engine/checktransmitinfo.h"
 #include "engine/edict.h"
-#include "game_shared/textparsing.h"
+#include "game_shared/util/textparsing.h"
 #include "public/game/sendtable.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"

@@ -4,7 +4,7 @@
 #include <strings.h>
 
 #include "game_shared/entity/movekinds.h"
-#include "game_shared/textparsing.h"
+#include "game_shared/util/textparsing.h"
 #include "engine/edict.h"
 #include "server/animation/baseanimating.h"
 #include "server/core/engineinterfaces.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "engine/iengineserver.h"
-#include "game_shared/scratchpad3d.h"
+#include "game_shared/util/scratchpad3d.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/level/entitylist.h"

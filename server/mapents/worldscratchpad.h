@@ -1,5 +1,5 @@
 // The server's entities drawn into a debug scratch pad
-// (game_shared/scratchpad3d.h): each entity's world-space collision box with
+// (game_shared/util/scratchpad3d.h): each entity's world-space collision box with
 // an optional label, and the world geometry as the engine draws it.
 #pragma once
 

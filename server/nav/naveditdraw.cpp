@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game_shared/collisionutils.h"
+#include "game_shared/physics/collisionutils.h"
 #include "game_shared/util/gametime.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/util/debugdraw.h"

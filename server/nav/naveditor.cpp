@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "game_shared/collisionutils.h"
+#include "game_shared/physics/collisionutils.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/util/debugdraw.h"
 #include "server/core/util/entityutils.h"

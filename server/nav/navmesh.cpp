@@ -23,7 +23,7 @@
 #include "server/nav/navladder.h"
 #include "server/nav/navnode.h"
 #include "server/player/baseplayer.h"
-#include "game_shared/viewvectors.h"
+#include "game_shared/player/viewvectors.h"
 #include "tier1/convar.h"
 
 CNavMesh *g_pNavMesh = nullptr;

@@ -5,8 +5,8 @@
 #include <strings.h>
 
 #include "engine/iphysicscollision.h"
-#include "game_shared/gamefiles.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/util/gamefiles.h"
+#include "game_shared/player/usercmd.h"
 #include "server/core/engineinterfaces.h"
 #include "server/physics/propvehicledriveable.h"
 #include "server/player/baseplayer.h"

@@ -7,13 +7,13 @@
 #include <strings.h>
 
 #include "engine/iphysicscollision.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "game_shared/util/effectparams.h"
 #include "server/animation/baseanimating.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/util/debugdraw.h"
 #include "server/core/util/entityutils.h"
-#include "game_shared/gamefiles.h"
+#include "game_shared/util/gamefiles.h"
 #include "server/effects/effectdispatch.h"
 #include "server/effects/tempentssystem.h"
 #include "game_shared/util/recipientfilter.h"

@@ -9,7 +9,7 @@
 
 #include "engine/ivphysics.h"
 #include "server/core/entity/ehandle.h"
-#include "game_shared/datadesc.h"
+#include "game_shared/save/datadesc.h"
 #include "tier1/vector.h"
 
 class CBaseAnimating;

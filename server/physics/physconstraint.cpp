@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "game_shared/entity/movekinds.h"
-#include "game_shared/gamesystem.h"
-#include "game_shared/soundvocabulary.h"
+#include "game_shared/core/gamesystem.h"
+#include "game_shared/sound/soundvocabulary.h"
 #include "game_shared/util/recipientfilter.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"

@@ -5,9 +5,9 @@
 
 #include "engine/ienginerandom.h"
 #include "engine/ienginetrace.h"
-#include "game_shared/collisionutils.h"
+#include "game_shared/physics/collisionutils.h"
 #include "game_shared/entity/collisionproperty.h"
-#include "game_shared/soundvocabulary.h"
+#include "game_shared/sound/soundvocabulary.h"
 #include "game_shared/util/recipientfilter.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/entity/takedamageinfo.h"

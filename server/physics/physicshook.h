@@ -28,8 +28,8 @@
 //                   0x8000 marked by physics_select
 #pragma once
 
-#include "game_shared/gamestringpool.h"
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamestringpool.h"
+#include "game_shared/core/gamesystem.h"
 #include "game_shared/physics/impactsounds.h"
 #include "server/core/entity/ehandle.h"
 #include "tier1/interface.h"

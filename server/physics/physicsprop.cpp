@@ -15,7 +15,7 @@
 #include "server/core/level/entityfactory.h"
 #include "server/core/util/entityutils.h"
 #include "server/core/util/editorbridge.h"
-#include "game_shared/textparsing.h"
+#include "game_shared/util/textparsing.h"
 #include "tier1/keyvalues.h"
 #include "server/effects/soundent.h"
 #include "server/game/gamerules.h"

@@ -5,7 +5,7 @@
 
 #include "engine/iphysicssurfaceprops.h"
 #include "engine/ivphysics.h"
-#include "game_shared/soundvocabulary.h"
+#include "game_shared/sound/soundvocabulary.h"
 #include "game_shared/util/gametime.h"
 #include "public/engine/isoundemittersystem.h"
 #include "server/core/entity/baseentity.h"

@@ -12,7 +12,7 @@
 #include "engine/imodelinfo.h"
 #include "engine/studio.h"
 #include "game_shared/animation/studiomodelheader.h"
-#include "game_shared/activityregistry.h"
+#include "game_shared/animation/activityregistry.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/entity/takedamageinfo.h"
 #include "server/core/level/entityfactory.h"

@@ -11,7 +11,7 @@
 // Neither has a classname of its own: physics props are what maps place.
 #pragma once
 
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 #include "server/animation/baseanimating.h"
 #include "game_shared/physics/propdata.h"
 #include "server/player/playerpickup.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "game_shared/entity/takedamageinfo.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/util/entityutils.h"

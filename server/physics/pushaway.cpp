@@ -6,7 +6,7 @@
 
 #include "engine/ienginetrace.h"
 #include "game_shared/physics/pushawaysteering.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "server/core/engineinterfaces.h"
 #include "server/mapents/basetoggle.h"
 #include "server/mapents/doors.h"

@@ -12,7 +12,7 @@
 // clamped at spawn, with a warning, rather than wrapping on the wire.
 #pragma once
 
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/ehandle.h"
 #include "tier1/utllinkedlist.h"

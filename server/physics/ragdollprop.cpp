@@ -26,7 +26,7 @@
 #include "server/core/entity/responsecriteria.h"
 #include "server/core/util/editorbridge.h"
 #include "server/core/util/entityutils.h"
-#include "game_shared/textparsing.h"
+#include "game_shared/util/textparsing.h"
 #include "game_shared/util/traces.h"
 #include "server/mapents/world.h"
 #include "server/physics/physcollisionevents.h"

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "engine/edict.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "server/animation/baseanimating.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
@@ -13,7 +13,7 @@
 #include "server/core/net/serverclass.h"
 #include "server/core/net/usermessages.h"
 #include "server/effects/effectdispatch.h"
-#include "game_shared/ropephysics.h"
+#include "game_shared/physics/ropephysics.h"
 #include "tier0/dbg.h"
 #include "tier1/bitbuf.h"
 #include "tier1/strtools.h"

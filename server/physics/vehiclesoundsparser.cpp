@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <strings.h>
 
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "game_shared/save/utlvectordataops.h"
 
 namespace

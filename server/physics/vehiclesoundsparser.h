@@ -18,7 +18,7 @@
 #pragma once
 
 #include "engine/iphysicscollision.h"
-#include "game_shared/datadesc.h"
+#include "game_shared/save/datadesc.h"
 #include "tier1/utlvector.h"
 
 // Vehicle sound numbers: the script's key names, in this order.

@@ -1,6 +1,6 @@
 #include "server/player/basecombatcharacter.h"
 
-#include "game_shared/ammodef.h"
+#include "game_shared/player/ammodef.h"
 #include "server/game/gamerules.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include "game_shared/animation/studiomodelheader.h"
-#include "game_shared/modelcachelock.h"
+#include "game_shared/core/modelcachelock.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/util/recipientfilter.h"
 #include "game_shared/util/traces.h"

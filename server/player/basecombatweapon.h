@@ -4,7 +4,7 @@
 // entity.
 #pragma once
 
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 #include "game_shared/player/basecombatweapon_shared.h"
 #include "server/core/net/sendtable.h"
 #include "tier1/utlvector.h"

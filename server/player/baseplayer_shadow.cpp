@@ -10,7 +10,7 @@
 #include "game_shared/movement/gamemovement.h"
 #include "game_shared/movement/moverecord.h"
 #include "game_shared/util/traces.h"
-#include "game_shared/viewvectors.h"
+#include "game_shared/player/viewvectors.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/serverframe.h"

@@ -7,7 +7,7 @@
 #include "engine/ivphysics.h"
 #include "game_shared/entity/effectflags.h"
 #include "game_shared/entity/movekinds.h"
-#include "game_shared/viewvectors.h"
+#include "game_shared/player/viewvectors.h"
 #include "server/core/level/entitylistsystems.h"
 #include "server/physics/iservervehicle.h"
 #include "server/player/basecombatweapon.h"

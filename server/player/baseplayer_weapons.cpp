@@ -12,7 +12,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/responsecriteria.h"
-#include "game_shared/activityregistry.h"
+#include "game_shared/animation/activityregistry.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylistsystems.h"
 #include "server/core/util/entityutils.h"

@@ -1,8 +1,8 @@
 #include "server/player/combatutils.h"
 
-#include "game_shared/activityregistry.h"
+#include "game_shared/animation/activityregistry.h"
 #include "game_shared/animation/studiomodelheader.h"
-#include "game_shared/animeventregistry.h"
+#include "game_shared/animation/animeventregistry.h"
 #include "server/scenes/keyframeinterpolators.h"
 
 namespace

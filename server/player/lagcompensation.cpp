@@ -7,7 +7,7 @@
 #include "engine/checktransmitinfo.h"
 #include "engine/contents.h"
 #include "engine/iengineserver.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/util/entityutils.h"
 #include "game_shared/util/tracefilter.h"

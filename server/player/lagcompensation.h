@@ -4,7 +4,7 @@
 // shot, and put them back exactly.
 #pragma once
 
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 #include "tier1/convar.h"
 #include "tier1/utllinkedlist.h"
 #include "tier1/vector.h"

@@ -3,7 +3,7 @@
 #include "engine/icollideable.h"
 #include "engine/iengineserver.h"
 #include "engine/isoundemittersystem.h"
-#include "game_shared/screenfademessage.h"
+#include "game_shared/util/screenfademessage.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/entity/takedamageinfo.h"
 #include "game_shared/util/recipientfilter.h"

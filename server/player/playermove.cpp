@@ -2,10 +2,10 @@
 
 #include "engine/icvar.h"
 #include "game_shared/animation/sequencehelpers.h"
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 #include "game_shared/movement/imovehelper.h"
-#include "game_shared/predictableid.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/entity/predictableid.h"
+#include "game_shared/player/usercmd.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/entity/bullets.h"
 #include "server/core/level/mapentities.h"

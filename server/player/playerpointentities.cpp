@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "engine/contents.h"
-#include "game_shared/screenfademessage.h"
+#include "game_shared/util/screenfademessage.h"
 #include "game_shared/util/bloodeffects.h"
 #include "game_shared/util/traces.h"
 #include "server/core/engineinterfaces.h"

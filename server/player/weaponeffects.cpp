@@ -1,6 +1,6 @@
 #include "server/player/weaponeffects.h"
 
-#include "game_shared/weaponinfo.h"
+#include "game_shared/player/weaponinfo.h"
 #include "server/core/entity/baseentity.h"
 #include "server/game/gamerules.h"
 #include "tier1/appsystems.h"

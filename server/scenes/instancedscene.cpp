@@ -8,7 +8,7 @@
 #include "server/ai/ai_default.h"
 #include "server/ai/ai_schedule.h"
 #include "server/animation/baseflex.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "server/core/entity/responsecriteria.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/save/datadesc.h"

@@ -7,7 +7,7 @@
 // they need and then interpolate, as one uninterrupted sequence.
 #pragma once
 
-#include "game_shared/ropephysics.h"
+#include "game_shared/physics/ropephysics.h"
 #include "tier1/quaternion.h"
 #include "tier1/vector.h"
 

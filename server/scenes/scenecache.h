@@ -12,7 +12,7 @@
 // when read; a count larger than the bytes left marks the record damaged.
 #pragma once
 
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 #include "server/core/util/cachedfiledata.h"
 #include "tier1/utlvector.h"
 

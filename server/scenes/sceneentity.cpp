@@ -16,7 +16,7 @@
 #include "server/core/levellifecycle.h"
 #include "server/core/net/serverclass.h"
 #include "server/core/save/datadesc.h"
-#include "game_shared/gamefiles.h"
+#include "game_shared/util/gamefiles.h"
 #include "server/scenes/scenecache.h"
 #include "server/scenes/scenelog.h"
 #include "server/scenes/scenemanager.h"

@@ -6,7 +6,7 @@
 
 #include "engine/edict.h"
 #include "game_shared/choreography/choreoscene.h"
-#include "game_shared/soundvocabulary.h"
+#include "game_shared/sound/soundvocabulary.h"
 #include "game_shared/util/recipientfilter.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/animation/baseflex.h"

@@ -10,7 +10,7 @@
 
 #include "server/core/entity/baseentity.h"
 #include "server/core/io/entityoutput.h"
-#include "game_shared/matrix4x4.h"
+#include "game_shared/util/matrix4x4.h"
 
 class CAI_BaseNPC;
 

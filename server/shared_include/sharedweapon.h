@@ -9,7 +9,7 @@
 #include "engine/ienginerandom.h"
 #include "engine/isoundemittersystem.h"
 #include "game_shared/animation/sequencehelpers.h"
-#include "game_shared/modelcachelock.h"
+#include "game_shared/core/modelcachelock.h"
 #include "game_shared/util/recipientfilter.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/util/playermessages.h"

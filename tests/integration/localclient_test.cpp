@@ -25,7 +25,7 @@
 #include "game/receivetable.h"
 #include "game/iserverentity.h"
 #include "game/playerstate.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "game/sendtable.h"
 #include "game/serverclass.h"
 #include "host/core/clientservices.h"

@@ -25,16 +25,16 @@ const EdgeCase kEdges[] = {
 	{"tier1/utlvector.h", "public/tier0/platform.h", true},
 	{"tier1/keyvalues.h", "public/engine/ifilesystem.h", false},
 	{"tier1/keyvalues_file.cpp", "public/engine/ifilesystem.h", true},
-	{"tier1/keyvalues.cpp", "game_shared/usercmd.h", false},
+	{"tier1/keyvalues.cpp", "game_shared/player/usercmd.h", false},
 	// public/ builds on tier1, never on what is above it.
 	{"public/engine/icollideable.h", "tier1/vector.h", true},
 	{"public/game/iservergamedll.h", "public/engine/edict.h", true},
 	{"public/game/saverestoretypes.h", "game_shared/save/saverestore.h", false},
-	{"public/engine/edict.h", "game_shared/usercmd.h", false},
+	{"public/engine/edict.h", "game_shared/player/usercmd.h", false},
 	// game_shared is compiled into both libraries.
-	{"game_shared/usercmd.cpp", "public/engine/edict.h", true},
-	{"game_shared/usercmd.cpp", "server/core/entity/baseentity.h", false},
-	{"game_shared/usercmd.h", "client/core/convaraccessor.h", false},
+	{"game_shared/player/usercmd.cpp", "public/engine/edict.h", true},
+	{"game_shared/player/usercmd.cpp", "server/core/entity/baseentity.h", false},
+	{"game_shared/player/usercmd.h", "client/core/convaraccessor.h", false},
 	// ... and reaches its library only through the library's own header for
 	// shared sources, which may include that library.
 	{"game_shared/movement/gamemovement.cpp", "server/shared_include/sharedplayer.h", true},
@@ -65,7 +65,7 @@ const EdgeCase kEdges[] = {
 	{"client/hud/hudelement.cpp", "server/core/entity/baseentity.h", false},
 	// The host reaches the libraries only through public/.
 	{"host/core/enginehost.cpp", "public/game/saverestoretypes.h", true},
-	{"host/world/world.h", "game_shared/collisionutils.h", true},
+	{"host/world/world.h", "game_shared/physics/collisionutils.h", true},
 	{"host/core/enginehost.cpp", "server/core/entity/baseentity.h", false},
 	{"host/core/enginehost.cpp", "client/core/convaraccessor.h", false},
 	// Inside the host: the core includes every folder, the others their own
@@ -126,7 +126,7 @@ TEST(Layers, FolderlessNamesMeanTheLibrariesHeadersForSharedSources)
 	EXPECT_EQ(layering::LibraryHeaderPaths("client/core/cdll_client.cpp", "sharedplayer.h"),
 		(Paths{"client/shared_include/sharedplayer.h"}));
 	// A name with a folder, or a file of another layer, means none of them.
-	EXPECT_TRUE(layering::LibraryHeaderPaths("game_shared/usercmd.cpp", "server/shared_include/sharedplayer.h").empty());
+	EXPECT_TRUE(layering::LibraryHeaderPaths("game_shared/player/usercmd.cpp", "server/shared_include/sharedplayer.h").empty());
 	EXPECT_TRUE(layering::LibraryHeaderPaths("host/core/enginehost.cpp", "sharedplayer.h").empty());
 	EXPECT_TRUE(layering::IsLibraryHeader("client/shared_include/sharedplayer.h"));
 	EXPECT_FALSE(layering::IsLibraryHeader("server/player/baseplayer.h"));

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "consoleentries.h"
-#include "game_shared/weaponscriptkey.h"
+#include "game_shared/player/weaponscriptkey.h"
 #include "sharedconsoleentries.h"
 #include "tier1/convar.h"
 

@@ -4,7 +4,7 @@
 // pool ignores case and keeps the first spelling).
 #include <gtest/gtest.h>
 
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 
 namespace
 {

@@ -7,8 +7,8 @@
 // studio-model fuzz target.
 #pragma once
 
-#include "game_shared/activityregistry.h"
-#include "game_shared/animeventregistry.h"
+#include "game_shared/animation/activityregistry.h"
+#include "game_shared/animation/animeventregistry.h"
 
 namespace testlevel
 {

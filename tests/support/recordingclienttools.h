@@ -10,7 +10,7 @@
 #include "client/core/clienttools.h"
 #include "client/core/toolframework.h"
 #include "engine/iclientenginetools.h"
-#include "game_shared/factorylist.h"
+#include "game_shared/core/factorylist.h"
 #include "host/core/clientservices.h"
 #include "tier1/interface.h"
 

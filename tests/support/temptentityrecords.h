@@ -12,7 +12,7 @@
 #include "client/core/toolframework.h"
 #include "engine/iclientenginetools.h"
 #include "engine/irecipientfilter.h"
-#include "game_shared/factorylist.h"
+#include "game_shared/core/factorylist.h"
 #include "host/core/clientservices.h"
 #include "tier1/interface.h"
 

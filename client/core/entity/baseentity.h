@@ -14,12 +14,12 @@
 #include <new>
 
 #include "client/core/entity/interpolatedvar.h"
-#include "game_shared/datadesc.h"
+#include "game_shared/save/datadesc.h"
 #include "game_shared/entity/collisionproperty.h"
 #include "game_shared/entity/effectflags.h"
 #include "game_shared/entity/entityflags.h"
 #include "game_shared/entity/movekinds.h"
-#include "game_shared/predictableid.h"
+#include "game_shared/entity/predictableid.h"
 #include "engine/ivmodelrender.h"
 #include "game/icliententity.h"
 #include "tier1/matrix3x4.h"

@@ -15,8 +15,8 @@
 #include "client/input/prediction.h"
 #include "client/input/predictioncopy.h"
 #include "engine/imodelinfo.h"
-#include "game_shared/modelcachelock.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/core/modelcachelock.h"
+#include "game_shared/player/usercmd.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 

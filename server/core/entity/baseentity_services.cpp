@@ -8,7 +8,7 @@
 #include "engine/iphysicssurfaceprops.h"
 #include "engine/isoundemittersystem.h"
 #include "engine/ivphysics.h"
-#include "game_shared/collisionutils.h"
+#include "game_shared/physics/collisionutils.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "game_shared/entity/entitydataobjects.h"

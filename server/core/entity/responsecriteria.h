@@ -18,7 +18,7 @@
 // delay are not saved.
 #pragma once
 
-#include "game_shared/datadesc.h"
+#include "game_shared/save/datadesc.h"
 #include "tier0/platform.h"
 #include "tier1/utlvector.h"
 

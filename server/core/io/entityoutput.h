@@ -14,7 +14,7 @@
 #pragma once
 
 #include "server/core/io/variant.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "server/core/save/datadesc.h"
 #include "tier0/platform.h"
 

@@ -14,7 +14,7 @@
 #include "server/core/entity/ehandle.h"
 #include "server/core/entity/pointentity.h"
 #include "server/core/io/variant.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "server/core/save/datadesc.h"
 #include "game_shared/save/saverestoreblockset.h"
 #include "tier0/platform.h"

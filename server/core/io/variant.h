@@ -8,7 +8,7 @@
 #pragma once
 
 #include "server/core/entity/ehandle.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "server/core/save/datadesc.h"
 #include "tier0/platform.h"
 #include "tier1/color.h"

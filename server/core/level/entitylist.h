@@ -1,5 +1,5 @@
 // The server's entity list (gEntList): the handle slots of CBaseEntityList
-// (game_shared/baseentitylist.h) with the counters and listeners of the
+// (game_shared/entity/baseentitylist.h) with the counters and listeners of the
 // global list, the deferred delete list and the searches by name, class,
 // target, model and position.
 #pragma once
@@ -7,7 +7,7 @@
 #include "engine/basehandle.h"
 #include "engine/edict.h"
 #include "game/iserverentity.h"
-#include "game_shared/baseentitylist.h"
+#include "game_shared/entity/baseentitylist.h"
 #include "tier1/utlvector.h"
 #include "tier1/vector.h"
 

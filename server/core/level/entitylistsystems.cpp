@@ -6,7 +6,7 @@
 #include "engine/iengineserver.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 #include "server/core/io/variant.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/globalstate.h"

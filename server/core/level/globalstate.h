@@ -4,7 +4,7 @@
 // state list; a name that was never added has index -1.
 #pragma once
 
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 #include "server/core/save/datadesc.h"
 #include "tier0/platform.h"
 #include "tier1/utlsymbolpool.h"

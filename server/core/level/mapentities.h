@@ -6,7 +6,7 @@
 // and skipped, and the entities that were read whole are kept.
 #pragma once
 
-#include "game_shared/entitymapdata.h"
+#include "game_shared/entity/entitymapdata.h"
 #include "tier1/utlvector.h"
 #include "tier1/vector.h"
 

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "server/core/io/entityoutput.h"
-#include "game_shared/gamestringpool.h"
-#include "game_shared/textparsing.h"
+#include "game_shared/core/gamestringpool.h"
+#include "game_shared/util/textparsing.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
 

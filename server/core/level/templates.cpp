@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "server/core/entity/baseentity.h"
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 #include "server/core/level/mapentities.h"
 #include "game_shared/save/saverestore.h"
 #include "game_shared/save/saverestoreblockset.h"

@@ -14,7 +14,7 @@
 // cannot hold fails the restore with a message and leaves the store empty.
 #pragma once
 
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "server/core/save/datadesc.h"
 #include "tier0/platform.h"
 

@@ -5,7 +5,7 @@
 #include "server/core/net/clientconnections.h"
 
 #include "engine/iengineserver.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/gameinterface.h"

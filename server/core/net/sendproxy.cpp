@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "server/core/entity/baseentity.h"
-#include "game_shared/predictableid.h"
+#include "game_shared/entity/predictableid.h"
 #include "server/core/net/sendtable.h"
 #include "server/game/team.h"
 #include "server/player/baseplayer.h"

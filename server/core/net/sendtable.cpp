@@ -1,6 +1,6 @@
 #include "server/core/net/sendtable.h"
 
-#include "game_shared/networktablenames.h"
+#include "game_shared/core/networktablenames.h"
 
 #include <cmath>
 #include <cstdarg>

@@ -3,7 +3,7 @@
 #include "engine/basehandle.h"
 #include "engine/iengineserver.h"
 #include "game/iserverentity.h"
-#include "game_shared/usermessages.h"
+#include "game_shared/core/usermessages.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "tier0/dbg.h"

@@ -1,9 +1,9 @@
 // The server's own description records and operations: think contexts and
 // response contexts with their save/restore operations, and outputs. The records, flags and macros every
-// description uses are in game_shared/datadesc.h.
+// description uses are in game_shared/save/datadesc.h.
 #pragma once
 
-#include "game_shared/datadesc.h"
+#include "game_shared/save/datadesc.h"
 #include "game_shared/save/utlvectordataops.h"
 
 // One think context of an entity.

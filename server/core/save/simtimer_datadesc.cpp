@@ -1,6 +1,6 @@
-// The data descriptions of the AI's timers (game_shared/simtimer.h): each
+// The data descriptions of the AI's timers (game_shared/util/simtimer.h): each
 // class's own fields, chained to its base class's description.
-#include "game_shared/simtimer.h"
+#include "game_shared/util/simtimer.h"
 #include "server/core/save/datadesc.h"
 
 BEGIN_SIMPLE_DATADESC(CSimpleSimTimer)

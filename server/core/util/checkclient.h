@@ -10,7 +10,7 @@
 #pragma once
 
 #include "engine/edict.h"
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 #include "tier0/platform.h"
 #include "tier1/vector.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "game/gamestring.h"
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 #include "tier1/utlsymbolpool.h"
 #include "tier1/utlvector.h"
 #include "tier1/vector.h"

@@ -6,8 +6,8 @@
 // has pitch -90).
 #pragma once
 
-#include "game_shared/collisionutils.h"
-#include "game_shared/matrix4x4.h"
+#include "game_shared/physics/collisionutils.h"
+#include "game_shared/util/matrix4x4.h"
 #include "tier1/matrix3x4.h"
 #include "tier1/vector.h"
 
@@ -37,7 +37,7 @@ float UTIL_DotToPoint2D(const Vector &from, const Vector &to, const Vector &faci
 // out = a + d * t, d the direction from a to b and t the projection of
 // point - a on d; with clamp, t is kept within the segment.
 void UTIL_ClosestPointOnLine(Vector &out, const Vector &a, const Vector &b, const Vector &point, bool clamp);
-// CalcDistanceToSegment is in game_shared/collisionutils.h.
+// CalcDistanceToSegment is in game_shared/physics/collisionutils.h.
 // Whether the entity's forward direction, dotted with the normalised
 // direction from its absolute origin to the point, is at least the limit;
 // the dot is stored when asked. False for no entity.

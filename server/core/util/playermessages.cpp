@@ -1,6 +1,6 @@
 #include "server/core/util/playermessages.h"
 
-#include "game_shared/usermessages.h"
+#include "game_shared/core/usermessages.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "game_shared/util/recipientfilter.h"

@@ -18,7 +18,7 @@
 // UTIL_WriteSayText2 sends nothing and says so at developer level 1.
 #pragma once
 
-#include "game_shared/screenfademessage.h"
+#include "game_shared/util/screenfademessage.h"
 #include "tier0/platform.h"
 #include "tier1/vector.h"
 

@@ -9,7 +9,7 @@
 
 #include "game_shared/entity/movekinds.h"
 #include "game_shared/save/saverestore.h"
-#include "game_shared/textparsing.h"
+#include "game_shared/util/textparsing.h"
 #include "server/animation/baseanimating.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"

@@ -17,7 +17,7 @@
 #include "client/view/viewrender.h"
 #include "game_shared/animation/sequencehelpers.h"
 #include "host/core/hostservices.h"
-#include "game_shared/activityregistry.h"
+#include "game_shared/animation/activityregistry.h"
 #include "game_shared/animation/bonesetup.h"
 #include "game_shared/animation/bonetransforms.h"
 #include "game_shared/animation/ikcontext.h"

@@ -7,7 +7,7 @@
 #include "client/animation/basecombatcharacter.h"
 #include "client/game/gamerules.h"
 #include "client/player/baseplayer.h"
-#include "game_shared/ammodef.h"
+#include "game_shared/player/ammodef.h"
 
 namespace
 {

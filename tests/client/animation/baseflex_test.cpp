@@ -19,7 +19,7 @@
 #include "host/studiomodel/studiomodel.h"
 #include "server/testmodels.h"
 #include "game_shared/animation/flexexpressions.h"
-#include "game_shared/speechsentence.h"
+#include "game_shared/sound/speechsentence.h"
 #include "host/core/clientservices.h"
 #include "host/studiomodel/expressionfile.h"
 #include "memoryfilesystem.h"

@@ -9,7 +9,7 @@
 #include "animationfixture.h"
 #include "client/animation/baseanimatingoverlay.h"
 #include "engine/studio.h"
-#include "game_shared/activityregistry.h"
+#include "game_shared/animation/activityregistry.h"
 #include "game_shared/animation/playeranimstate.h"
 #include "host/studiomodel/mdlsource.h"
 #include "host/studiomodel/studiomodel.h"

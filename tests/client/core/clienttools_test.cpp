@@ -14,7 +14,7 @@
 #include "client/player/baseviewmodel.h"
 #include "client/view/viewrender.h"
 #include "engine/iclientenginetools.h"
-#include "game_shared/factorylist.h"
+#include "game_shared/core/factorylist.h"
 #include "host/core/clientservices.h"
 #include "tier1/interface.h"
 #include "tier1/keyvalues.h"

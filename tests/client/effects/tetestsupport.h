@@ -13,7 +13,7 @@
 #include "engine/iclientenginetools.h"
 #include "engine/irecipientfilter.h"
 #include "game/clientclass.h"
-#include "game_shared/factorylist.h"
+#include "game_shared/core/factorylist.h"
 #include "host/core/clientservices.h"
 #include "tier1/interface.h"
 

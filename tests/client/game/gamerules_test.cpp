@@ -15,7 +15,7 @@
 #include "client/game/zyrobjectives.h"
 #include "fakeengineclient.h"
 #include "game/receivetable.h"
-#include "game_shared/viewvectors.h"
+#include "game_shared/player/viewvectors.h"
 #include "host/core/stringtables.h"
 #include "spewcapture.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "client/game/zyrgamerules.h"
-#include "game_shared/datadesc.h"
+#include "game_shared/save/datadesc.h"
 #include "game/receivetable.h"
 #include "spewcapture.h"
 

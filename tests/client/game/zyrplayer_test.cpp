@@ -14,7 +14,7 @@
 #include "client/input/keybutton.h"
 #include "game/clientclass.h"
 #include "game/receivetable.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "movementstep.h"
 #include "testglobals.h"
 

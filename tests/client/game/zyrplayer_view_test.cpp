@@ -12,7 +12,7 @@
 #include "client/physics/propvehicledriveable.h"
 #include "game_shared/player/zyrmobilearmor.h"
 #include "game_shared/player/zyrweaponbase.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "host/studiomodel/mdlsource.h"
 #include "host/studiomodel/studiomodel.h"
 #include "server/testmodels.h"

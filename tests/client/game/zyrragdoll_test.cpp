@@ -15,7 +15,7 @@
 #include "engine/ienginetrace.h"
 #include "engine/imaterial.h"
 #include "engine/imaterialvar.h"
-#include "game_shared/activityregistry.h"
+#include "game_shared/animation/activityregistry.h"
 #include "game/clientclass.h"
 #include "nullphysicsobject.h"
 #include "postprocesshost.h"

@@ -17,7 +17,7 @@
 #include "client/input/input.h"
 #include "client/player/baseplayer.h"
 #include "fakeengineclient.h"
-#include "game_shared/usermessages.h"
+#include "game_shared/core/usermessages.h"
 #include "hud/animatedmode.h"
 #include "client/menus/baseviewport.h"
 #include "host/core/gameeventmanager.h"

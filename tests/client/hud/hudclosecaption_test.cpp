@@ -11,7 +11,7 @@
 
 #include "client/core/hlclient.h"
 #include "convarscope.h"
-#include "game_shared/usermessages.h"
+#include "game_shared/core/usermessages.h"
 #include "hud/captiontest.h"
 #include "spewcapture.h"
 #include "tier1/bitbuf.h"

@@ -11,7 +11,7 @@
 #include "client/core/engineinterfaces.h"
 #include "client/hud/hud.h"
 #include "fakeengineclient.h"
-#include "game_shared/usermessages.h"
+#include "game_shared/core/usermessages.h"
 #include "panels/label.h"
 #include "panels/paneltesthost.h"
 #include "spewcapture.h"

@@ -15,7 +15,7 @@
 #include "engine/textmessage.h"
 #include "engine/vgui/ilocalize.h"
 #include "fakeengineclient.h"
-#include "game_shared/usermessages.h"
+#include "game_shared/core/usermessages.h"
 #include "panels/paneltesthost.h"
 #include "tier1/bitbuf.h"
 

@@ -29,7 +29,7 @@
 #include "client/world/playerresource.h"
 #include "fakeengineclient.h"
 #include "game_shared/player/zyrweaponbase.h"
-#include "game_shared/weaponinfo.h"
+#include "game_shared/player/weaponinfo.h"
 #include "host/vgui/vguisurface.h"
 #include "panels/animationcontroller.h"
 #include "panels/controls.h"

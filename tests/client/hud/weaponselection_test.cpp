@@ -25,7 +25,7 @@
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
 #include "client/hud/hudtexture.h"
-#include "game_shared/weaponinfo.h"
+#include "game_shared/player/weaponinfo.h"
 
 namespace
 {

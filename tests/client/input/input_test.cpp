@@ -12,7 +12,7 @@
 
 #include "client/core/cliententitylist.h"
 #include "client/core/entity/baseentity.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "inputfixture.h"
 #include "spewcapture.h"
 #include "tier1/bitbuf.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "client/hud/hud.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "host/input/inputsystem.h"
 #include "host/vgui/vguisystem.h"
 #include "inputfixture.h"

@@ -11,7 +11,7 @@
 #include "client/hud/hud.h"
 #include "client/menus/iviewport.h"
 #include "client/scenes/voicestatus.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "inputfixture.h"
 #include "spewcapture.h"
 

@@ -15,7 +15,7 @@
 #include "engine/irecipientfilter.h"
 #include "engine/isoundemittersystem.h"
 #include "fakeengineclient.h"
-#include "game_shared/soundvocabulary.h"
+#include "game_shared/sound/soundvocabulary.h"
 #include "game_shared/util/predictionsystem.h"
 
 namespace

@@ -22,7 +22,7 @@
 #include "spewcapture.h"
 #include "game_shared/movement/igamemovement.h"
 #include "game_shared/movement/moverecord.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "game_shared/util/recipientfilter.h"
 #include "testglobals.h"
 #include "../player/pickweapons.h"

@@ -15,7 +15,7 @@
 #include "client/hud/hudtexture.h"
 #include "client/view/viewrender.h"
 #include "fakeengineclient.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "testglobals.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"

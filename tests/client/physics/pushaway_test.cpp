@@ -8,7 +8,7 @@
 #include "client/player/baseplayer.h"
 #include "game_shared/entity/collisionproperty.h"
 #include "game_shared/entity/movekinds.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "fakeengineclient.h"
 #include "listpartition.h"
 #include "testglobals.h"

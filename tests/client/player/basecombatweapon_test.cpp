@@ -18,7 +18,7 @@
 #include "client/hud/hudtexture.h"
 #include "client/hud/weaponiconset.h"
 #include "client/player/baseplayer.h"
-#include "game_shared/activityregistry.h"
+#include "game_shared/animation/activityregistry.h"
 #include "game/receivetable.h"
 #include "game_shared/entity/bullets.h"
 #include "icefixture.h"

@@ -23,7 +23,7 @@
 #include "engine/ienginetrace.h"
 #include "existingfiles.h"
 #include "listpartition.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "testglobals.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"

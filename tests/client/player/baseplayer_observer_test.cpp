@@ -12,7 +12,7 @@
 #include "fakeengineclient.h"
 #include "game_shared/entity/movekinds.h"
 #include "game_shared/movement/gamemovement.h"
-#include "game_shared/viewvectors.h"
+#include "game_shared/player/viewvectors.h"
 #include "host/world/spatialpartition.h"
 #include "host/world/tmap.h"
 #include "host/world/tracer.h"

@@ -12,7 +12,7 @@
 #include "client/player/basecombatweapon.h"
 #include "client/player/baseplayer.h"
 #include "game_shared/entity/movekinds.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "pickweapons.h"
 #include "testglobals.h"
 #include "tier1/convar.h"

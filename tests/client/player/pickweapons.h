@@ -6,7 +6,7 @@
 
 #include "client/player/basecombatweapon.h"
 #include "engine/ienginetrace.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 
 class CPickWeapon : public C_BaseCombatWeapon
 {

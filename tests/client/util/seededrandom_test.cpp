@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "client/core/entity/baseentity.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "sharedrandomseed.h"
 #include "vstdlib/random.h"
 

@@ -11,7 +11,7 @@
 #include "client/view/viewrender.h"
 #include "fakeleafengine.h"
 #include "fakemodelinfoclient.h"
-#include "game_shared/matrix4x4.h"
+#include "game_shared/util/matrix4x4.h"
 #include "host/core/enginehost.h"
 #include "spewcapture.h"
 #include "tier1/convar.h"

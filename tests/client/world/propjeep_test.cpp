@@ -10,7 +10,7 @@
 #include "client/effects/clienteffects.h"
 #include "client/effects/simpleemitter.h"
 #include "client/view/flashlighteffect.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "game_shared/util/effectparams.h"
 #include "particletest.h"
 #include "testglobals.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "client/player/baseplayer.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 
 TEST(ChoreoVehicle, CommandsKeepYawAndPitchWithinTheServersLimitsAboutTheEye)
 {

@@ -11,7 +11,7 @@
 #include "client/view/viewrender.h"
 #include "client/world/soundscapesystem.h"
 #include "fakeengineclient.h"
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 #include "memoryfilesystem.h"
 #include "recordingenginesound.h"
 #include "spewcapture.h"

@@ -12,9 +12,9 @@
 #include "fakeengineclient.h"
 #include "fakemodelinfoclient.h"
 #include "game/clientclass.h"
-#include "game_shared/activityregistry.h"
-#include "game_shared/screenfademessage.h"
-#include "game_shared/worldsprites.h"
+#include "game_shared/animation/activityregistry.h"
+#include "game_shared/util/screenfademessage.h"
+#include "game_shared/util/worldsprites.h"
 #include "spewcapture.h"
 
 namespace

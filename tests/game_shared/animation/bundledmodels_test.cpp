@@ -2,14 +2,14 @@
 // server reads it: precached by the host, read through the shared helpers.
 #include <gtest/gtest.h>
 
-#include "game_shared/activityregistry.h"
+#include "game_shared/animation/activityregistry.h"
 #include "game_shared/animation/bonesetup.h"
 #include "game_shared/animation/bonetransforms.h"
 #include "game_shared/animation/ikcontext.h"
 #include "game_shared/animation/sequencehelpers.h"
 #include "game_shared/animation/sequencemetrics.h"
 #include "game_shared/animation/studiomodelheader.h"
-#include "game_shared/animeventregistry.h"
+#include "game_shared/animation/animeventregistry.h"
 #include "host/core/enginehost.h"
 #include "levelregistries.h"
 #include "server/core/engineinterfaces.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "game_shared/animation/studiomodelheader.h"
-#include "game_shared/zyrclassinfo.h"
+#include "game_shared/game/zyrclassinfo.h"
 #include "host/core/enginehost.h"
 #include "levelregistries.h"
 #include "server/core/engineinterfaces.h"

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "game_shared/activityregistry.h"
+#include "game_shared/animation/activityregistry.h"
 #include "game_shared/animation/sequencehelpers.h"
-#include "game_shared/animeventregistry.h"
+#include "game_shared/animation/animeventregistry.h"
 #include "server/core/entity/baseentity.h"
 #include "game_shared/util/seededrandom.h"
 #include "spewcapture.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <set>
 
-#include "game_shared/scratchpad3d.h"
+#include "game_shared/util/scratchpad3d.h"
 #include "host/core/enginehost.h"
 #include "spewcapture.h"
 

@@ -8,7 +8,7 @@
 
 #include "engine/checktransmitinfo.h"
 #include "game/iservergamedll.h"
-#include "game_shared/scratchpad3d.h"
+#include "game_shared/util/scratchpad3d.h"
 #include "host/core/engineserver.h"
 #include "host/core/journal.h"
 #include "memoryfilesystem.h"

@@ -12,7 +12,7 @@
 
 #include "game/iservergamedll.h"
 #include "game/playerstate.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "host/core/enginehost.h"
 #include "hosttest.h"
 #include "spewcapture.h"

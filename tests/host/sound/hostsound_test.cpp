@@ -11,8 +11,8 @@
 
 #include "engine/irecipientfilter.h"
 #include "game/mouthinfo.h"
-#include "game_shared/soundvocabulary.h"
-#include "game_shared/speechsentence.h"
+#include "game_shared/sound/soundvocabulary.h"
+#include "game_shared/sound/speechsentence.h"
 #include "host/core/clientservices.h"
 #include "host/core/hostfilesystem.h"
 #include "host/core/journal.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "game_shared/scratchpad3d.h"
+#include "game_shared/util/scratchpad3d.h"
 #include "host/studiomodel/plainfilesystem.h"
 #include "hosttest.h"
 #include "testpaths.h"

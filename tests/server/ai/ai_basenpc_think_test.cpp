@@ -5,7 +5,7 @@
 #include "npctest.h"
 #include "server/ai_behaviors/ai_squad.h"
 #include "server/core/entity/baseentity.h"
-#include "game_shared/usermessages.h"
+#include "game_shared/core/usermessages.h"
 #include "server/ai_nav/ai_hull.h"
 #include "server/core/net/usermessages.h"
 #include "server/mapents/commentarysystem.h"

@@ -3,7 +3,7 @@
 #include "ailevel.h"
 #include "entitytest.h"
 #include "server/ai/ai_basenpc.h"
-#include "game_shared/activityregistry.h"
+#include "game_shared/animation/activityregistry.h"
 #include "server/ai/ai_namespaces.h"
 #include "spewcapture.h"
 

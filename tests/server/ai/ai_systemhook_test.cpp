@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "game_shared/activityregistry.h"
+#include "game_shared/animation/activityregistry.h"
 #include "levelregistries.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_systemhook.h"
 #include "server/animation/npcactivitynames.h"
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include "engine/icollideable.h"
 #include "tests/server/ai_nav/navworldtest.h"
 #include "server/ai_nav/ai_moveprobe.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "server/mapents/brushes.h"
 #include "spewcapture.h"
 #include "tier1/convar.h"

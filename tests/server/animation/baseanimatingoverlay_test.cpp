@@ -4,7 +4,7 @@
 
 #include "entitytest.h"
 #include "game/serverclass.h"
-#include "game_shared/activityregistry.h"
+#include "game_shared/animation/activityregistry.h"
 #include "game_shared/animation/studiomodelheader.h"
 #include "levelregistries.h"
 #include "server/animation/baseanimatingoverlay.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "entitytest.h"
-#include "game_shared/activityregistry.h"
+#include "game_shared/animation/activityregistry.h"
 #include "game_shared/choreography/choreoactor.h"
 #include "game_shared/choreography/choreochannel.h"
 #include "game_shared/choreography/choreoevent.h"

@@ -12,7 +12,7 @@
 #include "engine/studio.h"
 #include "existingfiles.h"
 #include "fakeengine.h"
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 #include "host/core/hostfilesystem.h"
 #include "server/animation/modelsoundscache.h"
 #include "server/core/entity/baseentity.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "entitytest.h"
-#include "game_shared/activityregistry.h"
+#include "game_shared/animation/activityregistry.h"
 #include "levelregistries.h"
 #include "memoryfilesystem.h"
 #include "game_shared/animation/playeranimstate.h"

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "game_shared/soundvocabulary.h"
+#include "game_shared/sound/soundvocabulary.h"
 #include "logictest.h"
 #include "server/effects/ambientgeneric.h"
 #include "game_shared/sound/soundemittersystem.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "entitytest.h"
-#include "game_shared/soundvocabulary.h"
+#include "game_shared/sound/soundvocabulary.h"
 #include "game_shared/util/recipientfilter.h"
 #include "server/effects/envmicrophone.h"
 #include "game_shared/sound/soundemittersystem.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../mapents/triggers/triggertest.h"
-#include "game_shared/usermessages.h"
+#include "game_shared/core/usermessages.h"
 #include "tier1/bitbuf.h"
 
 class ScreenMessageTest : public TriggerTest

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "entitytest.h"
-#include "game_shared/soundvocabulary.h"
-#include "game_shared/usermessages.h"
+#include "game_shared/sound/soundvocabulary.h"
+#include "game_shared/core/usermessages.h"
 #include "server/ai_behaviors/ai_talksemaphore.h"
 #include "game_shared/util/recipientfilter.h"
 #include "game_shared/sound/soundemittersystem.h"

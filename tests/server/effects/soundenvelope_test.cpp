@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "entitytest.h"
-#include "game_shared/soundvocabulary.h"
+#include "game_shared/sound/soundvocabulary.h"
 #include "game_shared/util/recipientfilter.h"
 #include "savedlevelbuffer.h"
 #include "server/core/level/entityfactory.h"

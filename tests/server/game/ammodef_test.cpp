@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/icvar.h"
-#include "game_shared/ammodef.h"
+#include "game_shared/player/ammodef.h"
 #include "spewcapture.h"
 #include "testcvar.h"
 #include "tier1/appsystems.h"

@@ -8,7 +8,7 @@
 
 #include "entitytest.h"
 #include "server/core/level/entitylist.h"
-#include "game_shared/usermessages.h"
+#include "game_shared/core/usermessages.h"
 #include "server/game/clienthooks.h"
 #include "server/game/gamerules.h"
 #include "server/game/multiplayrules.h"

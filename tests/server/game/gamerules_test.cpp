@@ -16,7 +16,7 @@
 #include "server/core/level/globalstate.h"
 #include "server/core/net/serverclass.h"
 #include "game_shared/entity/takedamageinfo.h"
-#include "game_shared/ammodef.h"
+#include "game_shared/player/ammodef.h"
 #include "server/game/gamerules.h"
 #include "server/game/voicemanager.h"
 #include "server/player/baseplayer.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "entitytest.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "server/core/io/variant.h"
 #include "server/game/pointservercommand.h"
 #include "server/player/baseplayer.h"

@@ -13,7 +13,7 @@
 #include "game_shared/util/traces.h"
 #include "recordingoverlay.h"
 #include "server/core/engineinterfaces.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "server/core/gameinterface.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "game_shared/movement/zyrgamemovement.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "movementstep.h"
 #include "server/game/zyrplayermove.h"
 #include "testservervehicle.h"

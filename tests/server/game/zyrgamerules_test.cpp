@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "entitytest.h"
-#include "game_shared/gameusermessages.h"
-#include "game_shared/usermessages.h"
+#include "game_shared/core/gameusermessages.h"
+#include "game_shared/core/usermessages.h"
 #include "recordinggameevents.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"

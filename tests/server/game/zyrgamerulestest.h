@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "entitytest.h"
-#include "game_shared/gameusermessages.h"
-#include "game_shared/usermessages.h"
+#include "game_shared/core/gameusermessages.h"
+#include "game_shared/core/usermessages.h"
 #include "recordinggameevents.h"
 #include "server/core/util/playermessages.h"
 #include "server/game/zyrgamerules.h"

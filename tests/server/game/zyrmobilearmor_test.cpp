@@ -12,7 +12,7 @@
 #include "entitytest.h"
 #include "game_shared/entity/movekinds.h"
 #include "engine/icollideable.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "host/net/sendtables.h"
 #include "server/core/util/entityutils.h"
 #include "game_shared/player/zyrmobilearmor.h"

@@ -10,9 +10,9 @@
 
 #include "entitytest.h"
 #include "game_shared/player/firebullets.h"
-#include "game_shared/usercmd.h"
-#include "game_shared/weaponinfo.h"
-#include "game_shared/zyrweaponalias.h"
+#include "game_shared/player/usercmd.h"
+#include "game_shared/player/weaponinfo.h"
+#include "game_shared/game/zyrweaponalias.h"
 #include "game_shared/entity/multidamage.h"
 #include "game_shared/entity/takedamageinfo.h"
 #include "server/core/engineinterfaces.h"

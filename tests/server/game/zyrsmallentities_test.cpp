@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "entitytest.h"
-#include "game_shared/gameusermessages.h"
-#include "game_shared/usermessages.h"
+#include "game_shared/core/gameusermessages.h"
+#include "game_shared/core/usermessages.h"
 #include "game_shared/entity/multidamage.h"
 #include "game_shared/entity/takedamageinfo.h"
 #include "server/core/io/entityoutput.h"

@@ -10,7 +10,7 @@
 #include "engine/igameevents.h"
 #include "engine/imodelinfo.h"
 #include "entitytest.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "memoryfilesystem.h"
 #include "recordinggameevents.h"
 #include "nullphysicsobject.h"

@@ -4,7 +4,7 @@
 #include <deque>
 #include <string>
 
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "logictest.h"
 #include "server/mapents/gameui.h"
 #include "server/player/baseplayer.h"

@@ -9,7 +9,7 @@
 #include "engine/imodelinfo.h"
 #include "logictest.h"
 #include "server/core/level/entityfactory.h"
-#include "game_shared/usermessages.h"
+#include "game_shared/core/usermessages.h"
 #include "server/core/net/usermessages.h"
 #include "server/mapents/maprules.h"
 #include "server/player/baseplayer.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "logictest.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/mapentities.h"
 #include "server/core/level/templates.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game_shared/soundvocabulary.h"
+#include "game_shared/sound/soundvocabulary.h"
 #include "movertest.h"
 #include "game_shared/entity/takedamageinfo.h"
 #include "server/mapents/rotating.h"

@@ -9,7 +9,7 @@
 #include "server/core/net/serverclass.h"
 #include "server/core/util/entityutils.h"
 #include "server/mapents/smallbrushes.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "spewcapture.h"
 
 using SmallBrushTest = EntityTest<>;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "entitytest.h"
-#include "game_shared/scratchpad3d.h"
+#include "game_shared/util/scratchpad3d.h"
 #include "memoryfilesystem.h"
 #include "server/mapents/worldscratchpad.h"
 #include "server/player/baseplayer.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "convarscope.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "server/player/basecombatcharacter.h"
 #include "entitytest.h"
 #include "game_shared/sound/soundemittersystem.h"

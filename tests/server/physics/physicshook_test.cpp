@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "entitytest.h"
-#include "game_shared/soundvocabulary.h"
+#include "game_shared/sound/soundvocabulary.h"
 #include "host/physics/physics.h"
 #include "host/physics/physicscollision.h"
 #include "host/physics/physicssurfaceprops.h"

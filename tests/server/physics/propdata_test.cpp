@@ -6,7 +6,7 @@
 #include <string>
 
 #include "entitytest.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "memoryfilesystem.h"
 #include "propdataentity.h"
 #include "server/core/engineinterfaces.h"

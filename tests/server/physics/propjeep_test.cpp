@@ -9,7 +9,7 @@
 
 #include "game_shared/entity/multidamage.h"
 #include "game_shared/entity/takedamageinfo.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "recordingtempents.h"
 #include "server/physics/propjeep.h"
 #include "server/player/baseplayer.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "server/physics/propvehicledriveable.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "iotestentity.h"
 #include "nullphysicsobject.h"
 #include "server/core/io/eventqueue.h"

@@ -4,7 +4,7 @@
 #include "entitytest.h"
 #include "fakepartition.h"
 #include "game_shared/entity/collisionproperty.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "iotestentity.h"
 #include "server/mapents/doors.h"
 #include "server/physics/propvariants.h"

@@ -11,7 +11,7 @@
 #include "ailevel.h"
 #include "entitytest.h"
 #include "server/ai/ai_basenpc.h"
-#include "game_shared/activityregistry.h"
+#include "game_shared/animation/activityregistry.h"
 #include "game_shared/animation/playeractivities.h"
 #include "host/physics/physicsconstraint.h"
 #include "recordingoverlay.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <strings.h>
 
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "host/physics/physicscollision.h"
 #include "server/physics/vehiclesoundsparser.h"
 

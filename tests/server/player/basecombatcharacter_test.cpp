@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "entitytest.h"
-#include "game_shared/ammodef.h"
+#include "game_shared/player/ammodef.h"
 #include "server/core/gameinterface.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"

@@ -10,8 +10,8 @@
 
 #include "engine/ienginetrace.h"
 #include "entitytest.h"
-#include "game_shared/gameusermessages.h"
-#include "game_shared/usermessages.h"
+#include "game_shared/core/gameusermessages.h"
+#include "game_shared/core/usermessages.h"
 #include "recordinggameevents.h"
 #include "savedlevelbuffer.h"
 #include "game_shared/entity/multidamage.h"

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "entitytest.h"
-#include "game_shared/activityregistry.h"
+#include "game_shared/animation/activityregistry.h"
 #include "game_shared/animation/sequencehelpers.h"
-#include "game_shared/gameusermessages.h"
+#include "game_shared/core/gameusermessages.h"
 #include "game_shared/movement/imovehelper.h"
-#include "game_shared/usermessages.h"
+#include "game_shared/core/usermessages.h"
 #include "game_shared/entity/takedamageinfo.h"
 #include "nullphysicsobject.h"
 #include "server/core/io/eventqueue.h"

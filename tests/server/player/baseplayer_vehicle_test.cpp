@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "entitytest.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "game_shared/entity/takedamageinfo.h"
 #include "server/game/zyrplayer.h"
 #include "server/player/basecombatweapon.h"

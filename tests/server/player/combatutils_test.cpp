@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "entitytest.h"
-#include "game_shared/activityregistry.h"
+#include "game_shared/animation/activityregistry.h"
 #include "game_shared/animation/studiomodelheader.h"
-#include "game_shared/animeventregistry.h"
+#include "game_shared/animation/animeventregistry.h"
 #include "server/animation/baseanimating.h"
 #include "server/core/level/globalstate.h"
 #include "server/player/combatutils.h"

@@ -4,7 +4,7 @@
 // ducking, ladders, water, noclip, the stuck test and the move helper.
 #include <gtest/gtest.h>
 
-#include "game_shared/predictableid.h"
+#include "game_shared/entity/predictableid.h"
 
 #include <cmath>
 #include <fstream>
@@ -17,8 +17,8 @@
 #include "game_shared/entity/bullets.h"
 #include "game_shared/movement/gamemovement.h"
 #include "game_shared/movement/imovehelper.h"
-#include "game_shared/predictableid.h"
-#include "game_shared/usermessages.h"
+#include "game_shared/entity/predictableid.h"
+#include "game_shared/core/usermessages.h"
 #include "host/studiomodel/studiomodel.h"
 #include "movementplayer.h"
 #include "server/core/engineinterfaces.h"

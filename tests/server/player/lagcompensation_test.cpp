@@ -5,7 +5,7 @@
 
 #include "engine/checktransmitinfo.h"
 #include "entitytest.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "server/core/util/entityutils.h"
 #include "server/player/baseplayer.h"
 #include "server/player/lagcompensation.h"

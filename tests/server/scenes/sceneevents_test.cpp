@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "game_shared/usermessages.h"
+#include "game_shared/core/usermessages.h"
 #include "scenetest.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_behaviors/ai_talksemaphore.h"

@@ -6,7 +6,7 @@
 
 #include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/entity/collisionproperty.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 #include "levelregistries.h"
 #include "scripttest.h"
 #include "server/ai/ai_schedule.h"

@@ -61,7 +61,7 @@
 #include "client/core/engineinterfaces.h"
 #include "engine/iengineclient.h"
 #include "engine/ienginevgui.h"
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 #include "panels/animationcontroller.h"
 #include "panels/combobox.h"
 #include "panels/controls.h"

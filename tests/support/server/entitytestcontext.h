@@ -31,7 +31,7 @@
 #include "engine/basehandle.h"
 #include "fakeengine.h"
 #include "server/core/entity/baseentity.h"
-#include "game_shared/gamestringpool.h"
+#include "game_shared/core/gamestringpool.h"
 
 class CEntityTestContext
 {

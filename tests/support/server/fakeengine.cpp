@@ -6,7 +6,7 @@
 
 #include "engine/studio.h"
 #include "game/sendtable.h"
-#include "game_shared/usermessages.h"
+#include "game_shared/core/usermessages.h"
 #include "host/core/texttokens.h"
 #include "host/net/tempentcodec.h"
 #include "server/core/engineinterfaces.h"

@@ -5,11 +5,11 @@
 #pragma once
 
 #include "entitytest.h"
-#include "game_shared/weaponinfo.h"
+#include "game_shared/player/weaponinfo.h"
 #include "levelregistries.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/util/entityutils.h"
-#include "game_shared/ammodef.h"
+#include "game_shared/player/ammodef.h"
 #include "server/player/basecombatweapon.h"
 #include "server/player/baseplayer.h"
 #include "testgamerules.h"

@@ -6,7 +6,7 @@
 
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
-#include "game_shared/entitymapdata.h"
+#include "game_shared/entity/entitymapdata.h"
 #include "spewcapture.h"
 #include "testglobals.h"
 

@@ -25,7 +25,7 @@
 #include "engine/contents.h"
 #include "engine/ienginetrace.h"
 #include "fakeengineclient.h"
-#include "game_shared/ammodef.h"
+#include "game_shared/player/ammodef.h"
 #include "game_shared/entity/multidamage.h"
 #include "game_shared/entity/takedamageinfo.h"
 #include "game_shared/util/bloodeffects.h"

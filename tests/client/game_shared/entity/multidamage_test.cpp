@@ -6,7 +6,7 @@
 #include <string>
 
 #include "client/core/entity/baseentity.h"
-#include "game_shared/ammodef.h"
+#include "game_shared/player/ammodef.h"
 #include "game_shared/entity/multidamage.h"
 #include "game_shared/entity/takedamageinfo.h"
 #include "spewcapture.h"

@@ -10,7 +10,7 @@
 #include "client/game/zyrgamerules.h"
 #include "client/game/zyrplayer.h"
 #include "game_shared/movement/moverecord.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "testglobals.h"
 
 namespace

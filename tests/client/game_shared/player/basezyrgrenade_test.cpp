@@ -10,7 +10,7 @@
 #include "client/player/baseviewmodel.h"
 #include "clientweaponfixture.h"
 #include "game/clientclass.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 
 namespace
 {

@@ -10,8 +10,8 @@
 #include "../../animation/animationfixture.h"
 #include "client/game/zyrplayer.h"
 #include "client/player/basecombatweapon.h"
-#include "game_shared/activityregistry.h"
-#include "game_shared/weaponinfo.h"
+#include "game_shared/animation/activityregistry.h"
+#include "game_shared/player/weaponinfo.h"
 
 class GameWeaponClientTest : public ClientAnimationTest
 {

@@ -12,7 +12,7 @@
 #include "client/core/receivetable.h"
 #include "client/game/zyrplayer.h"
 #include "game/clientclass.h"
-#include "game_shared/usercmd.h"
+#include "game_shared/player/usercmd.h"
 #include "host/studiomodel/mdlsource.h"
 #include "host/studiomodel/studiomodel.h"
 #include "server/testmodels.h"

@@ -11,7 +11,7 @@
 #include "client/game/zyrplayer.h"
 #include "game_shared/player/zyrweaponbase.h"
 #include "engine/studio.h"
-#include "game_shared/activityregistry.h"
+#include "game_shared/animation/activityregistry.h"
 #include "host/studiomodel/mdlsource.h"
 #include "host/studiomodel/studiomodel.h"
 #include "server/testmodels.h"

@@ -21,7 +21,7 @@
 #include "client/hud/hudclosecaption.h"
 #include "client/player/baseplayer.h"
 #include "fakeengineclient.h"
-#include "game_shared/soundvocabulary.h"
+#include "game_shared/sound/soundvocabulary.h"
 #include "game_shared/util/recipientfilter.h"
 #include "host/core/hostdatacache.h"
 #include "host/core/hostfilesystem.h"

@@ -13,7 +13,7 @@
 #include "entitytest.h"
 #include "game_shared/entity/collisionproperty.h"
 #include "game_shared/entity/entitydataobjects.h"
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 #include "host/core/engineserver.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"

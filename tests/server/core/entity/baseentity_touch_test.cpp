@@ -11,7 +11,7 @@
 #include "server/core/entity/baseentity.h"
 #include "game_shared/entity/entitydataobjects.h"
 #include "server/core/entity/entitysimulation.h"
-#include "game_shared/gamesystem.h"
+#include "game_shared/core/gamesystem.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/entitylistsystems.h"
 #include "server/core/util/entityutils.h"

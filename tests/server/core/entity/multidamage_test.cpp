@@ -15,7 +15,7 @@
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
 #include "server/effects/tempentssystem.h"
-#include "game_shared/ammodef.h"
+#include "game_shared/player/ammodef.h"
 #include "spewcapture.h"
 
 namespace

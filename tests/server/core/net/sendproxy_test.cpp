@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "entitytest.h"
-#include "game_shared/predictableid.h"
+#include "game_shared/entity/predictableid.h"
 #include "server/core/net/sendproxy.h"
 #include "server/core/net/sendtable.h"
 #include "server/game/team.h"

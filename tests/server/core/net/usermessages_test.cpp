@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fakeengine.h"
-#include "game_shared/usermessages.h"
+#include "game_shared/core/usermessages.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/gameinterface.h"
 #include "server/core/level/entitylist.h"

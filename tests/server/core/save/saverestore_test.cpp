@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "entitytest.h"
-#include "game_shared/activityregistry.h"
+#include "game_shared/animation/activityregistry.h"
 #include "server/animation/activitydataops.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"

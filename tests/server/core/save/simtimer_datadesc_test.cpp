@@ -4,7 +4,7 @@
 #include <string>
 
 #include "entitytest.h"
-#include "game_shared/simtimer.h"
+#include "game_shared/util/simtimer.h"
 #include "server/core/save/datadesc.h"
 #include "game_shared/save/saverestore.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "entitytest.h"
-#include "game_shared/usermessages.h"
+#include "game_shared/core/usermessages.h"
 #include "game_shared/util/recipientfilter.h"
 #include "server/core/util/playermessages.h"
 #include "server/player/baseplayer.h"
