@@ -9,6 +9,7 @@
 #include "engine/contents.h"
 #include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/sound/soundvocabulary.h"
+#include "game_shared/util/gametime.h"
 #include "game_shared/util/tracefilter.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_default.h"

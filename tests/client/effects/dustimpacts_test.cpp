@@ -2,6 +2,7 @@
 // cloud's twelve particles (the first puff and grain still), the shell hit's
 // shards, dust, bug blood and sound (nothing without an entity), the bug
 // blood's 64 particles and the small blood spray's four.
+#include "client/core/entity/baseentity.h"
 #include "client/effects/dustimpacts.h"
 
 #include <gtest/gtest.h>

@@ -8,6 +8,7 @@
 #include "nullphysicsobject.h"
 #include "server/ai_behaviors/ai_squad.h"
 #include "server/core/level/entitylist.h"
+#include "server/core/util/entityutils.h"
 #include "server/physics/physicshook.h"
 #include "server/physics/physicssolver.h"
 #include "testpairhash.h"

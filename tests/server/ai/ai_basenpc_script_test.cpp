@@ -9,6 +9,7 @@
 #include "npctest.h"
 #include "server/ai/ai_default.h"
 #include "server/ai_nav/ai_navigator.h"
+#include "server/ai_nav/ai_path.h"
 #include "server/core/gameinterface.h"
 #include "server/core/level/entitylist.h"
 #include "server/player/baseplayer.h"

@@ -8,6 +8,7 @@
 #include "server/ai_nav/ai_hull.h"
 #include "server/ai_nav/ai_path.h"
 #include "server/ai_nav/ai_waypoint.h"
+#include "server/core/gameinterface.h"
 #include "spewcapture.h"
 
 namespace

@@ -6,6 +6,7 @@
 #include "entitytest.h"
 #include "memoryfilesystem.h"
 #include "recordingoverlay.h"
+#include "server/core/engineinterfaces.h"
 #include "server/effects/soundscape.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"

@@ -9,6 +9,7 @@
 #include "engine/edict.h"
 #include "entitytest.h"
 #include "game_shared/entity/takedamageinfo.h"
+#include "server/core/engineinterfaces.h"
 #include "testgamerules.h"
 #include "server/core/net/sendtable.h"
 #include "server/player/baseplayer.h"

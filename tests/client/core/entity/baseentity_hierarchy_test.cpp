@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "client/animation/baseanimating.h"
+#include "client/core/engineinterfaces.h"
 #include "client/effects/particletrail.h"
 #include "client/effects/smoketrail.h"
 #include "client/effects/sporeeffects.h"
