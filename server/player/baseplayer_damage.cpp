@@ -184,7 +184,6 @@ const int kTimeBasedPoison = 2;
 const int kTimeBasedDrownRecover = 4;
 
 const int OVERLAY_BUDDHA_MODE = 0x2000000;
-const int IN_SCORE_BUTTON = 0x10000;
 
 const float kSuitUpdateInterval = 3.5f;
 const float kSuitFirstUpdateDelay = 0.1f;
@@ -600,7 +599,7 @@ void CBasePlayer::DeathThink()
 		AddEffectFlags(EF_NOINTERP);
 	}
 
-	int held = m_nButtons & ~IN_SCORE_BUTTON;
+	int held = m_nButtons & ~IN_SCORE;
 	if (m_bDuckToggled)
 		held &= ~IN_DUCK;
 
