@@ -10,6 +10,7 @@
 #include "game_shared/usercmd.h"
 #include "server/core/engineinterfaces.h"
 #include "server/game/zyrplayer.h"
+#include "game_shared/player/zyrplayerspeed.h"
 #include "game_shared/player/zyrweaponbase.h"
 #include "server/physics/iservervehicle.h"
 
@@ -28,10 +29,6 @@ const float kObserverSpeed = 900.0f;
 const float kBaseSpeed = 200.0f;
 const float kAimedSpeedFactor = 0.6f;
 const float kWalkSpeedFactor = 0.75f;
-const float kDuckedSpeedFactor = 0.75f;
-// A speed limit under the floor is raised to the raise, not to the floor.
-const float kSpeedFloor = 55.0f;
-const float kSpeedRaise = 75.0f;
 
 const float kDuckedTurnSpeed = 1.0f;
 const float kStandingTurnSpeed = 0.25f;
