@@ -64,12 +64,6 @@ class CBasePlayer;
 // The kinds of damage that carry no push: they need no force or position.
 #define DMG_NO_PHYSICS_FORCE_MASK 0x01BFC829
 
-// Take-damage modes of an entity (m_takedamage): no damage at all; the
-// hit's side effects (push, outputs) without health loss; full damage.
-#define DAMAGE_NO 0
-#define DAMAGE_EVENTS_ONLY 1
-#define DAMAGE_YES 2
-
 // The base damage's value while it is not set: the largest float.
 #define BASEDAMAGE_NOT_SPECIFIED 3.4028235e38f
 

@@ -11,7 +11,6 @@
 #include "game_shared/animation/sequencehelpers.h"
 #include "game_shared/animation/sequencemetrics.h"
 #include "game_shared/animation/studiomodelheader.h"
-#include "game_shared/entity/takedamageinfo.h"
 #include "game_shared/physics/propdata.h"
 #include "game_shared/textparsing.h"
 #include "sharedbreakpieces.h"

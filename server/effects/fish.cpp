@@ -8,7 +8,6 @@
 #include <strings.h>
 
 #include "engine/contents.h"
-#include "game_shared/entity/takedamageinfo.h"
 #include "game_shared/gamestringpool.h"
 #include "game_shared/util/traces.h"
 #include "server/core/engineinterfaces.h"

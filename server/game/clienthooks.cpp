@@ -5,7 +5,6 @@
 #include "engine/edict.h"
 #include "engine/iengineserver.h"
 #include "engine/imodelinfo.h"
-#include "game_shared/entity/takedamageinfo.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/level/mapentities.h"

@@ -6,7 +6,6 @@
 
 #include "engine/imodelinfo.h"
 #include "game_shared/animation/studiomodelheader.h"
-#include "game_shared/entity/takedamageinfo.h"
 #include "game_shared/util/gametime.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"

@@ -29,6 +29,11 @@ class KeyValues;
 // Entity flag: no physics-gun interaction.
 #define FL_NO_PHYSCANNON_INTERACTION 0x40000000
 
+// Take-damage modes.
+#define DAMAGE_NO 0
+#define DAMAGE_EVENTS_ONLY 1
+#define DAMAGE_YES 2
+
 // Performance modes ("PerformanceMode").
 #define PM_NORMAL 0
 #define PM_NO_GIBS 1

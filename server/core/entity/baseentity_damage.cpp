@@ -23,6 +23,10 @@ namespace
 int g_nMissingForceWarnings = 0;
 const int MAX_MISSING_FORCE_WARNINGS = 10;
 
+// Take-damage modes.
+const uint8 DAMAGE_NO = 0;
+const uint8 DAMAGE_EVENTS_ONLY = 1;
+
 // Knock-back of walking and stepping entities: a 32 x 32 x 72 box is pushed 5
 // units per second per point of damage, smaller boxes more, at most 1000.
 const float KNOCKBACK_REFERENCE_VOLUME = 73728.0f;
