@@ -38,6 +38,9 @@ class CBasePlayer;
 // A kill by something that holds its victim (a magnet, an interaction
 // partner's move): the victim takes no death pose.
 #define DMG_HELD_KILL 0x800
+// A hit that leaves its victim whole, or one that always breaks it apart.
+#define DMG_NEVERGIB 0x1000
+#define DMG_ALWAYSGIB 0x2000
 #define DMG_DROWN 0x4000
 // The eight time-based kinds run from DMG_PARALYZE up: counter i of a
 // player's time-based damage belongs to bit DMG_PARALYZE << i.
