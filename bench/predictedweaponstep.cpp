@@ -17,6 +17,7 @@
 #include "client/player/baseviewmodel.h"
 #include "engine/imodelinfo.h"
 #include "game_shared/entity/bullets.h"
+#include "game_shared/player/usercmd.h"
 #include "host/core/enginehost.h"
 #include "spewcapture.h"
 
@@ -84,7 +85,7 @@ struct Scene
 		player->m_iAmmo[1] = 90;
 		weapon->AllocatePredictionSlots();
 		viewModel->m_hWeapon = weapon->GetRefEHandle();
-		player->m_nButtons = WEAPON_BUTTON_ATTACK;
+		player->m_nButtons = IN_ATTACK;
 		weapon->m_flNextPrimaryAttack = gpGlobals->m_flCurTime;
 	}
 	~Scene()

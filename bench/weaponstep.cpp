@@ -15,6 +15,7 @@
 
 #include "entitytestcontext.h"
 #include "game_shared/player/weaponinfo.h"
+#include "game_shared/player/usercmd.h"
 #include "levelregistries.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/util/entityutils.h"
@@ -136,15 +137,15 @@ void RunWeaponStep(benchmark::State &state, const char *weaponClass, int buttons
 		armoury.players[i]->AddAmmo(1000000, armoury.ammo, true);
 	}
 	armoury.Command(buttons);
-	if (buttons == WEAPON_BUTTON_ATTACK && armoury.weapons[0]->m_iClip1 != 29)
+	if (buttons == IN_ATTACK && armoury.weapons[0]->m_iClip1 != 29)
 		std::abort();
-	if (buttons == WEAPON_BUTTON_RELOAD && !armoury.weapons[0]->m_bInReload && armoury.weapons[0]->m_iClip1 != 30)
+	if (buttons == IN_RELOAD && !armoury.weapons[0]->m_bInReload && armoury.weapons[0]->m_iClip1 != 30)
 		std::abort();
 
 	for (auto _ : state)
 	{
 		armoury.Command(buttons);
-		if (buttons == WEAPON_BUTTON_ATTACK)
+		if (buttons == IN_ATTACK)
 		{
 			for (WeaponClass *weapon : armoury.weapons)
 			{
@@ -152,7 +153,7 @@ void RunWeaponStep(benchmark::State &state, const char *weaponClass, int buttons
 					weapon->SetClip1(30);
 			}
 		}
-		else if (buttons == WEAPON_BUTTON_RELOAD)
+		else if (buttons == IN_RELOAD)
 		{
 			for (WeaponClass *weapon : armoury.weapons)
 			{
@@ -175,11 +176,11 @@ void BM_FirearmStep(benchmark::State &state, int buttons)
 	RunWeaponStep<CZYRPlayer, CBenchFirearm>(state, "weapon_bench_firearm", buttons);
 }
 BENCHMARK_CAPTURE(BM_WeaponStep, Idle, 0);
-BENCHMARK_CAPTURE(BM_WeaponStep, Firing, WEAPON_BUTTON_ATTACK);
-BENCHMARK_CAPTURE(BM_WeaponStep, Reloading, WEAPON_BUTTON_RELOAD);
+BENCHMARK_CAPTURE(BM_WeaponStep, Firing, IN_ATTACK);
+BENCHMARK_CAPTURE(BM_WeaponStep, Reloading, IN_RELOAD);
 BENCHMARK_CAPTURE(BM_FirearmStep, Idle, 0);
-BENCHMARK_CAPTURE(BM_FirearmStep, Firing, WEAPON_BUTTON_ATTACK);
-BENCHMARK_CAPTURE(BM_FirearmStep, Reloading, WEAPON_BUTTON_RELOAD);
+BENCHMARK_CAPTURE(BM_FirearmStep, Firing, IN_ATTACK);
+BENCHMARK_CAPTURE(BM_FirearmStep, Reloading, IN_RELOAD);
 } // namespace
 
 REGISTER_ENTITY_FACTORY(weapon_bench, CBenchWeapon);

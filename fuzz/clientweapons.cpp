@@ -28,6 +28,7 @@
 #include "game/receivetable.h"
 #include "game_shared/animation/activityregistry.h"
 #include "game_shared/entity/bullets.h"
+#include "game_shared/player/usercmd.h"
 #include "host/core/enginehost.h"
 #include "tier0/dbg.h"
 
@@ -142,9 +143,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		memcpy(&value, data + at + 1, sizeof(value));
 		scene->Receive(entity, prop, value);
 	}
-	const int buttons = at < size ? data[at] : WEAPON_BUTTON_ATTACK;
+	const int buttons = at < size ? data[at] : IN_ATTACK;
 	scene->player->m_afButtonPressed = buttons & ~scene->player->m_nButtons;
-	scene->player->m_nButtons = buttons & (WEAPON_BUTTON_ATTACK | WEAPON_BUTTON_ATTACK2 | WEAPON_BUTTON_RELOAD);
+	scene->player->m_nButtons = buttons & (IN_ATTACK | IN_ATTACK2 | IN_RELOAD);
 
 	// One predicted frame: the player's weapon step (which places its view
 	// models), then the frame's interpolation of the view model.

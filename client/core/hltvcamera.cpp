@@ -403,7 +403,7 @@ void C_HLTVCamera::ApplyCommand(CUserCmd *cmd)
 	prediction->GetViewPosition(position);
 	float speed = VarFloat("sv_specspeed", 3.0f);
 	const float limit = speed * VarFloat("sv_maxspeed", 320.0f);
-	if (cmd->buttons & 0x20000)
+	if (cmd->buttons & IN_SPEED)
 		speed *= 0.5f;
 	Vector forward, right, up;
 	AnglesToVectors(cmd->viewangles, &forward, &right, &up);

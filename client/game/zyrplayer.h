@@ -27,6 +27,7 @@
 
 #include "client/player/baseplayer.h"
 #include "game_shared/player/zyrplayer_lean.h"
+#include "game_shared/player/zyrplayerspeed.h"
 #include "game_shared/player/zyrplayeranimstate.h"
 
 class Beam_t;
@@ -194,11 +195,6 @@ public:
 	void FollowDuckInSpeedLimit();
 
 	static constexpr float kJumpEnergy = 45.0f;
-	// The server's factor for a ducked player's speed limit, and the floor
-	// under which it raises a limit (to the raise).
-	static constexpr float kDuckedSpeedFactor = 0.75f;
-	static constexpr float kSpeedFloor = 55.0f;
-	static constexpr float kSpeedRaise = 75.0f;
 
 	// Received (DT_ZYRPlayer). The eye angles are interpolated between
 	// updates with the simulation time.

@@ -15,6 +15,7 @@
 #include "engine/imaterialsystem.h"
 #include "engine/imesh.h"
 #include "game_shared/core/usermessages.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "panels/animationcontroller.h"
 #include "panels/animvars.h"
 #include "panels/controls.h"
@@ -28,8 +29,6 @@ DECLARE_HUDELEMENT(CHudDamageIndicator);
 
 namespace
 {
-constexpr int kDamageDrown = 0x4000;
-
 struct DamageAnimation
 {
 	const char *name;
@@ -38,11 +37,11 @@ struct DamageAnimation
 	int damageClass;
 };
 const DamageAnimation kDamageAnimations[] = {
-	{"HudTakeDamageDrown", 0x4000, 0, 0, 0},
-	{"HudTakeDamagePoison", 0x20000, 0, 0, 0},
-	{"HudTakeDamageBurn", 0x8, 0, 0, 0},
-	{"HudTakeDamageRadiation", 0x40000, 0, 0, 0},
-	{"HudTakeDamageRadiation", 0x100000, 0, 0, 0},
+	{"HudTakeDamageDrown", DMG_DROWN, 0, 0, 0},
+	{"HudTakeDamagePoison", DMG_POISON, 0, 0, 0},
+	{"HudTakeDamageBurn", DMG_BURN, 0, 0, 0},
+	{"HudTakeDamageRadiation", DMG_RADIATION, 0, 0, 0},
+	{"HudTakeDamageRadiation", DMG_ACID, 0, 0, 0},
 	{"HudTakeDamageHighLeft", 0, 45, 135, 2},
 	{"HudTakeDamageHighRight", 0, 225, 315, 2},
 	{"HudTakeDamageHigh", 0, 0, 0, 2},
@@ -197,7 +196,7 @@ const char *CHudDamageIndicator::HandleDamage(CBitReader &message)
 	}
 	else
 	{
-		if (from == Vector(0.0f, 0.0f, 0.0f) && !(damageBits & kDamageDrown))
+		if (from == Vector(0.0f, 0.0f, 0.0f) && !(damageBits & DMG_DROWN))
 			return nullptr;
 		Vector delta = from - PrimaryViewOrigin();
 		VectorNormalize(delta);

@@ -10,6 +10,7 @@
 #include "client/menus/iviewport.h"
 #include "client/scenes/voicestatus.h"
 #include "engine/iengineclient.h"
+#include "game_shared/player/usercmd.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 
@@ -25,32 +26,32 @@ int32 PendingImpulse = 0;
 namespace
 {
 const ButtonBit kButtonBits[] = {
-	{&in_left, 0x80},
-	{&in_right, 0x100},
-	{&in_forward, 0x8},
-	{&in_back, 0x10},
-	{&in_moveleft, 0x200},
-	{&in_moveright, 0x400},
-	{&in_speed, 0x20000},
-	{&in_walk, 0x40000},
-	{&in_attack, 0x1},
-	{&in_attack2, 0x800},
-	{&in_use, 0x20},
-	{&in_jump, 0x2},
-	{&in_duck, 0x4},
-	{&in_reload, 0x2000},
-	{&in_alt1, 0x4000},
-	{&in_alt2, 0x8000},
-	{&in_score, 0x10000},
-	{&in_zoom, 0x80000},
-	{&in_aim, 0x800000},
-	{&in_leanl, 0x1000000},
-	{&in_leanr, 0x2000000},
-	{&in_sprint, 0x4000000},
-	{&in_thermoptic, 0x8000000},
-	{&in_vision, 0x10000000},
-	{&in_toss, 0x20000000},
-	{&in_melee, 0x40000000},
+	{&in_left, IN_LEFT},
+	{&in_right, IN_RIGHT},
+	{&in_forward, IN_FORWARD},
+	{&in_back, IN_BACK},
+	{&in_moveleft, IN_MOVELEFT},
+	{&in_moveright, IN_MOVERIGHT},
+	{&in_speed, IN_SPEED},
+	{&in_walk, IN_WALK},
+	{&in_attack, IN_ATTACK},
+	{&in_attack2, IN_ATTACK2},
+	{&in_use, IN_USE},
+	{&in_jump, IN_JUMP},
+	{&in_duck, IN_DUCK},
+	{&in_reload, IN_RELOAD},
+	{&in_alt1, IN_ALT1},
+	{&in_alt2, IN_ALT2},
+	{&in_score, IN_SCORE},
+	{&in_zoom, IN_ZOOM},
+	{&in_aim, IN_AIM},
+	{&in_leanl, IN_LEAN_LEFT},
+	{&in_leanr, IN_LEAN_RIGHT},
+	{&in_sprint, IN_SPRINT},
+	{&in_thermoptic, IN_THERMOPTIC},
+	{&in_vision, IN_VISION},
+	{&in_toss, IN_TOSS},
+	{&in_melee, IN_MELEE},
 };
 
 // The running command's first argument ("" without an engine).

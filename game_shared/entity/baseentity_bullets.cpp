@@ -35,9 +35,8 @@ uint32 s_nTracerCount = 0;
 const int RENDER_MODE_NONE = 4;
 // Game materials.
 const char MATERIAL_GRATE = 'G';
-// Damage kinds that make blood spray, and the one that sprays it farther.
-const int DMG_SPRAYS_BLOOD = 0x20000C7;
-const int DMG_SPRAYS_FAR = 0x2000000;
+// Damage kinds that make blood spray.
+const int DMG_SPRAYS_BLOOD = DMG_CRUSH | DMG_BULLET | DMG_SLASH | DMG_BLAST | DMG_CLUB | DMG_AIRBOAT;
 #ifndef CLIENT_DLL
 const int MATERIAL_GLASS = 'Y';
 #endif
@@ -613,7 +612,7 @@ void CBaseEntity::SprayBloodDecals(float damage, const Vector &direction, CTrace
 		noise = 0.3f;
 		count = 4;
 	}
-	const float length = (damageType & DMG_SPRAYS_FAR) ? 384.0f : 172.0f;
+	const float length = (damageType & DMG_AIRBOAT) ? 384.0f : 172.0f;
 
 	for (int i = 0; i < count; i++)
 	{

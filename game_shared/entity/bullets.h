@@ -18,6 +18,7 @@
 #pragma once
 
 #include "engine/contents.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "tier0/platform.h"
 #include "tier1/vector.h"
 
@@ -39,13 +40,8 @@ class ConVar;
 #define VOLLEY_IMPACT_ACROSS_WATER 0x4      // a bullet whose path crossed water still shows its impact
 #define VOLLEY_SOUND_ON_CHANNEL_6 0x8       // the impact sound characters hear goes on channel 6
 
-// Damage-type bits the volley adds.
-#ifndef DMG_NEVERGIB
-#define DMG_NEVERGIB 0x1000
-#endif
-#ifndef DMG_ALWAYSGIB
-#define DMG_ALWAYSGIB 0x2000
-#endif
+// The volley adds DMG_NEVERGIB or DMG_ALWAYSGIB (game_shared/entity/
+// takedamageinfo.h) to the damage types of its hits.
 
 // Contents mask of blood-decal traces (the bullets use MASK_SHOT, the water
 // test MASK_SHOT_WATER, engine/contents.h).

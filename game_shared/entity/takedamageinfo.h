@@ -21,19 +21,47 @@ class CBaseEntity;
 class CBasePlayer;
 #endif
 
-// Damage-type bits read by the entity core.
+// Damage-type bits of CTakeDamageInfo, one definition for both libraries.
 #define DMG_GENERIC 0
 #define DMG_CRUSH 0x1
 #define DMG_BULLET 0x2
 #define DMG_SLASH 0x4
 #define DMG_BURN 0x8
+// Hit by a vehicle: NPCs struck this way are pushed as ragdolls.
+#define DMG_VEHICLE 0x10
+#define DMG_FALL 0x20
 #define DMG_BLAST 0x40
 #define DMG_CLUB 0x80
+#define DMG_SHOCK 0x100
 #define DMG_SONIC 0x200
+#define DMG_ENERGYBEAM 0x400
 // A kill by something that holds its victim (a magnet, an interaction
 // partner's move): the victim takes no death pose.
 #define DMG_HELD_KILL 0x800
+// A hit that leaves its victim whole, or one that always breaks it apart.
+#define DMG_NEVERGIB 0x1000
+#define DMG_ALWAYSGIB 0x2000
+#define DMG_DROWN 0x4000
+// The eight time-based kinds run from DMG_PARALYZE up: counter i of a
+// player's time-based damage belongs to bit DMG_PARALYZE << i.
+#define DMG_PARALYZE 0x8000
+#define DMG_NERVEGAS 0x10000
 #define DMG_POISON 0x20000
+#define DMG_RADIATION 0x40000
+// Set on a player that surfaced after drowning damage: the health lost
+// under water comes back over time.
+#define DMG_DROWNRECOVER 0x80000
+#define DMG_ACID 0x100000
+#define DMG_TIMEBASED 0x7F8000
+// The victim leaves no ragdoll: it is removed instead.
+#define DMG_REMOVENORAGDOLL 0x400000
+// Dealt by the physics gun's punt or hold.
+#define DMG_PHYSGUN 0x800000
+#define DMG_PLASMA 0x1000000
+// Heavy gunfire: its blood sprays farther, and a killing hit on an NPC gets
+// at least a set push.
+#define DMG_AIRBOAT 0x2000000
+#define DMG_DISSOLVE 0x4000000
 #define DMG_DIRECT 0x10000000
 #define DMG_BUCKSHOT 0x20000000
 // The kinds of damage that carry no push: they need no force or position.

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "game_shared/player/ammodef.h"
+#include "game_shared/player/usercmd.h"
 #include "game_shared/util/bloodeffects.h"
 #include "tier1/appsystems.h"
 
@@ -200,7 +201,7 @@ void CBaseCombatWeapon::PostFrameUpdate()
 	const int buttons = player->m_nButtons;
 
 	// 1. How long the trigger has been held.
-	m_fFireDuration = (buttons & WEAPON_BUTTON_ATTACK) ? m_fFireDuration + gpGlobals->m_flFrameTime : 0.0f;
+	m_fFireDuration = (buttons & IN_ATTACK) ? m_fFireDuration + gpGlobals->m_flFrameTime : 0.0f;
 
 	// 2. Reload progress.
 	if (UsesPrimaryClip())
@@ -210,7 +211,7 @@ void CBaseCombatWeapon::PostFrameUpdate()
 	bool secondaryFired = false;
 
 	// 3. Secondary attack first.
-	if ((buttons & WEAPON_BUTTON_ATTACK2) && m_flNextSecondaryAttack <= now)
+	if ((buttons & IN_ATTACK2) && m_flNextSecondaryAttack <= now)
 	{
 		if (m_iSecondaryAmmoType >= 0 && player->AmmoCount(m_iSecondaryAmmoType) <= 0)
 		{
@@ -240,7 +241,7 @@ void CBaseCombatWeapon::PostFrameUpdate()
 	}
 
 	// 4. Primary attack.
-	if (!secondaryFired && (buttons & WEAPON_BUTTON_ATTACK) && m_flNextPrimaryAttack <= now)
+	if (!secondaryFired && (buttons & IN_ATTACK) && m_flNextPrimaryAttack <= now)
 	{
 		const bool empty = UsesPrimaryClip() ? m_iClip1 < 1 : player->AmmoCount(m_iPrimaryAmmoType) <= 0;
 		if (!WeaponScriptData().m_bMeleeWeapon && empty)
@@ -256,22 +257,22 @@ void CBaseCombatWeapon::PostFrameUpdate()
 		else
 		{
 			// A fresh press fires now, not the shots a late click missed.
-			if ((player->m_afButtonPressed & WEAPON_BUTTON_ATTACK) ||
-				(player->m_afButtonReleased & WEAPON_BUTTON_ATTACK2))
+			if ((player->m_afButtonPressed & IN_ATTACK) ||
+				(player->m_afButtonReleased & IN_ATTACK2))
 				SetNextPrimaryAttack(now);
 			FirePrimary();
 		}
 	}
 
 	// 5. Reload.
-	if ((buttons & WEAPON_BUTTON_RELOAD) && UsesPrimaryClip() && !m_bInReload)
+	if ((buttons & IN_RELOAD) && UsesPrimaryClip() && !m_bInReload)
 	{
 		StartReload();
 		m_fFireDuration = 0.0f;
 	}
 
 	// 6. Idle.
-	if (!(buttons & (WEAPON_BUTTON_ATTACK | WEAPON_BUTTON_ATTACK2 | WEAPON_BUTTON_RELOAD)))
+	if (!(buttons & (IN_ATTACK | IN_ATTACK2 | IN_RELOAD)))
 	{
 		if (!ReloadOrSwitchAway() && !m_bInReload)
 			IdleUpdate();
@@ -387,7 +388,7 @@ void CBaseCombatWeapon::CheckReloadProgress()
 		CBasePlayer *player = OwnerPlayer();
 		if (!player || !m_bInReload || m_flNextPrimaryAttack > now)
 			return;
-		if ((player->m_nButtons & (WEAPON_BUTTON_ATTACK | WEAPON_BUTTON_ATTACK2)) && m_iClip1 > 0)
+		if ((player->m_nButtons & (IN_ATTACK | IN_ATTACK2)) && m_iClip1 > 0)
 		{
 			m_bInReload = false;
 			return;

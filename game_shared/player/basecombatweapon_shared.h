@@ -65,11 +65,6 @@ class CUserCmd;
 #define PLAYER_ANIM_ATTACK1 5
 #define PLAYER_ANIM_RELOAD 7
 
-// Command buttons the weapon steps read.
-#define WEAPON_BUTTON_ATTACK 0x1
-#define WEAPON_BUTTON_ATTACK2 0x800
-#define WEAPON_BUTTON_RELOAD 0x2000
-
 // One entry of a weapon's activity table: what the base activity becomes
 // while the weapon is in hand, and whether the wielder must have it.
 // How a weapon's spread answers one proficiency level: the cone's scale and

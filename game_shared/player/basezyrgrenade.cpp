@@ -4,6 +4,7 @@
 
 #include "game_shared/player/basegrenadeprojectile.h"
 #include "game_shared/player/zyrfirearms.h"
+#include "game_shared/player/usercmd.h"
 #include "game_shared/util/gametime.h"
 #include "sharedzyrfirearms.h"
 #include "tier1/matrix3x4.h"
@@ -228,7 +229,7 @@ void CBaseZYRGrenade::PostFrameUpdate()
 	if (m_bPinPulled)
 	{
 		// The throw waits for the pin animation and for attack to be up.
-		if (!(m_flPinReadyTime < now) || (player->m_nButtons & WEAPON_BUTTON_ATTACK))
+		if (!(m_flPinReadyTime < now) || (player->m_nButtons & IN_ATTACK))
 			return;
 		ChangeNetworked(m_bPinPulled, false);
 		PlayViewModelActivity(ACT_VM_THROW);

@@ -83,17 +83,31 @@ void WriteUserCmdDelta(CBitWriter *buf, const CUserCmd *cmd, const CUserCmd *bas
 // fields take their base values (command number and tick count base + 1).
 void ReadUserCmdDelta(CBitReader *buf, CUserCmd *cmd, const CUserCmd *base);
 
-// Button bits of user commands.
+// Button bits of user commands, one per "+" command of the client's input.
 #define IN_ATTACK (1 << 0)
 #define IN_JUMP (1 << 1)
 #define IN_DUCK (1 << 2)
 #define IN_FORWARD (1 << 3)
 #define IN_BACK (1 << 4)
 #define IN_USE (1 << 5)
+#define IN_LEFT (1 << 7)
+#define IN_RIGHT (1 << 8)
 #define IN_MOVELEFT (1 << 9)
 #define IN_MOVERIGHT (1 << 10)
 #define IN_ATTACK2 (1 << 11)
+#define IN_RELOAD (1 << 13)
+#define IN_ALT1 (1 << 14)
+#define IN_ALT2 (1 << 15)
+// Held while the scoreboard shows: it alone does not count as activity.
+#define IN_SCORE (1 << 16)
 #define IN_SPEED (1 << 17)
+#define IN_WALK (1 << 18)
+#define IN_ZOOM (1 << 19)
 #define IN_AIM (1 << 23)
 #define IN_LEAN_LEFT (1 << 24)
 #define IN_LEAN_RIGHT (1 << 25)
+#define IN_SPRINT (1 << 26)
+#define IN_THERMOPTIC (1 << 27)
+#define IN_VISION (1 << 28)
+#define IN_TOSS (1 << 29)
+#define IN_MELEE (1 << 30)

@@ -8,6 +8,7 @@
 #include "game_shared/player/firebullets.h"
 #include "game_shared/player/zyrfirearmbase.h"
 #include "game_shared/player/zyrfirearms.h"
+#include "game_shared/player/usercmd.h"
 #include "game_shared/util/gametime.h"
 #include "sharedweapon.h"
 #include "sharedzyrfirearms.h"
@@ -203,7 +204,7 @@ void CWeaponZU2Pistol::FirePrimary()
 void CWeaponZU2Pistol::DecayAccuracyPenalty()
 {
 	CBasePlayer *player = OwnerPlayer();
-	if (!player || (player->m_nButtons & WEAPON_BUTTON_ATTACK) || m_flSoonestPrimaryAttack >= Now())
+	if (!player || (player->m_nButtons & IN_ATTACK) || m_flSoonestPrimaryAttack >= Now())
 		return;
 	m_flAccuracyPenalty = std::clamp(m_flAccuracyPenalty - gpGlobals->m_flFrameTime, 0.0f, kPenaltyMax);
 }
@@ -228,7 +229,7 @@ void CWeaponZU2Pistol::PostFrameUpdate()
 	if (!player)
 		return;
 	const float now = Now();
-	const bool held = (player->m_nButtons & WEAPON_BUTTON_ATTACK) != 0;
+	const bool held = (player->m_nButtons & IN_ATTACK) != 0;
 	if (!held && m_flSoonestPrimaryAttack < now)
 	{
 		// The next press fires at once.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "game_shared/player/usercmd.h"
 #include "sharedweapon.h"
 
 #ifdef CLIENT_DLL
@@ -169,9 +170,9 @@ void CWeaponZyrBaseFirearm::PostFrameUpdate()
 		return;
 	}
 
-	if (player->m_afButtonReleased & WEAPON_BUTTON_ATTACK)
+	if (player->m_afButtonReleased & IN_ATTACK)
 		player->m_iShotsFired = 0;
-	else if (!(player->m_nButtons & WEAPON_BUTTON_ATTACK))
+	else if (!(player->m_nButtons & IN_ATTACK))
 		SetNextPrimaryAttack(now - kReleasedAttackLead);
 	else if (m_flNextPrimaryAttack < now && m_iClip1 <= 0)
 		DryFire();

@@ -56,7 +56,6 @@ float s_flLastReadyTime = -1.0f;
 int s_nReadyCount = 0;
 
 // The damage kind that removes a dead NPC without a ragdoll.
-const int kDamageTypeRemoveNoRagdoll = 0x400000;
 
 } // namespace
 
@@ -492,7 +491,7 @@ void CAI_BaseNPC::HandleKilled(const CTakeDamageInfo &info)
 			NoteStateChange(oldState, NPC_STATE_DEAD);
 	}
 
-	if ((info.GetDamageType() & kDamageTypeRemoveNoRagdoll) && !(GetEngineFlags() & EFL_NO_PHYSICS_FADE))
+	if ((info.GetDamageType() & DMG_REMOVENORAGDOLL) && !(GetEngineFlags() & EFL_NO_PHYSICS_FADE))
 		HideAndScheduleRemoval();
 }
 

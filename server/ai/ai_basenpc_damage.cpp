@@ -46,13 +46,9 @@ enum
 	HITGROUP_GEAR = 10,
 };
 
-// Damage kinds read here.
-const int kDamageNeverGib = 0x100;
-const int kDamageSlashBurnBlastClubShock = 0x2E1;
-const int kDamagePhysgun = 0x800000;
-const int kDamageDissolveForce = 0x02000000;
-const int kDamageGibCorpse = 0x01000000;
-// The force a killing shot of the dissolve kind gets at least.
+// Kinds of damage that wear a dead body down at a tenth of their amount.
+const int kDamageWearsCorpse = DMG_CRUSH | DMG_FALL | DMG_BLAST | DMG_CLUB | DMG_SONIC;
+// The force a killing shot of heavy gunfire (DMG_AIRBOAT) gets at least.
 const float kKillingForce = 26000.0f;
 // Entity flags of characters a hit may come from.
 const int kFlagClientOrNpc = FL_CLIENT | FL_NPC;
@@ -142,7 +138,7 @@ void CAI_BaseNPC::TakeTracedHit(const CTakeDamageInfo &info, const Vector &direc
 	if (showhitlocation.GetInt() != 0)
 		Msg("%s", HitLocationText(trace->m_nHitGroup));
 
-	if (hit.GetDamage() >= 1.0f && !(hit.GetDamageType() & kDamageNeverGib))
+	if (hit.GetDamage() >= 1.0f && !(hit.GetDamageType() & DMG_SHOCK))
 	{
 		SpawnBloodAtPoint(trace->m_vecEnd, direction, GetBloodKind(), hit.GetDamage());
 		SprayBloodDecals(hit.GetDamage(), direction, trace, hit.GetDamageType());
@@ -150,7 +146,7 @@ void CAI_BaseNPC::TakeTracedHit(const CTakeDamageInfo &info, const Vector &direc
 			m_fNoDamageDecal = true;
 	}
 
-	if ((hit.GetDamageType() & kDamageDissolveForce) && hit.GetDamage() >= static_cast<float>(m_iHealth))
+	if ((hit.GetDamageType() & DMG_AIRBOAT) && hit.GetDamage() >= static_cast<float>(m_iHealth))
 	{
 		const Vector force = hit.GetDamageForce();
 		const float length = force.Length();
@@ -225,7 +221,7 @@ int CAI_BaseNPC::TakeDamageWhileAlive(const CTakeDamageInfo &info)
 		}
 	}
 
-	if ((info.GetDamageType() & DMG_CRUSH) && !(info.GetDamageType() & kDamagePhysgun) && info.GetDamage() >= 5.0f)
+	if ((info.GetDamageType() & DMG_CRUSH) && !(info.GetDamageType() & DMG_PHYSGUN) && info.GetDamage() >= 5.0f)
 		SetConditionBit(COND_PHYSICS_DAMAGE);
 	if (m_iHealth <= m_iMaxHealth / 2)
 		m_OnHalfHealth.FireWithoutValue(attacker, this);
@@ -268,7 +264,7 @@ int CAI_BaseNPC::TakeDamageWhileAlive(const CTakeDamageInfo &info)
 
 int CAI_BaseNPC::TakeDamageWhileDying(const CTakeDamageInfo &info)
 {
-	if ((info.GetDamageType() & kDamageGibCorpse) && m_takedamage != DAMAGE_EVENTS_ONLY)
+	if ((info.GetDamageType() & DMG_PLASMA) && m_takedamage != DAMAGE_EVENTS_ONLY)
 	{
 		SubtractHealth(info.GetDamage());
 		if (m_iHealth < -500)
@@ -287,9 +283,9 @@ int CAI_BaseNPC::TakeDamageWhileDead(const CTakeDamageInfo &info)
 	}
 	if (m_takedamage != DAMAGE_EVENTS_ONLY)
 	{
-		if (info.GetDamageType() & kDamageSlashBurnBlastClubShock)
+		if (info.GetDamageType() & kDamageWearsCorpse)
 			SubtractHealth(info.GetDamage() * 0.1f);
-		if (info.GetDamageType() & kDamageGibCorpse)
+		if (info.GetDamageType() & DMG_PLASMA)
 		{
 			SubtractHealth(info.GetDamage());
 			if (m_iHealth < -500)

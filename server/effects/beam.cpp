@@ -56,9 +56,6 @@ const void *SendProxyBeamPredictableIdTable(const SendProp *, const void *struct
 RecipientProxyEntry s_BeamPredictableIdProxy(SendProxyBeamPredictableIdTable);
 
 // Damage types by dissolve type: energy beam, dissolve, dissolve and shock.
-constexpr int kDamageEnergyBeam = 1024;
-constexpr int kDamageDissolve = 0x4000000;
-constexpr int kDamageDissolveShock = 0x4000100;
 } // namespace
 
 #define BEAM_OFFSET(field) static_cast<int>(offsetof(CBeam, field))
@@ -453,9 +450,9 @@ void CBeam::BeamDamage(CTraceResult *trace)
 	if (trace && trace->m_flFraction != 1.0f && hit)
 	{
 		ResetMultiDamage();
-		const int damageType = m_nDissolveType < 0 ? kDamageEnergyBeam
-			: m_nDissolveType == 0				   ? kDamageDissolve
-												   : kDamageDissolveShock;
+		const int damageType = m_nDissolveType < 0 ? DMG_ENERGYBEAM
+			: m_nDissolveType == 0				   ? DMG_DISSOLVE
+												   : DMG_DISSOLVE | DMG_SHOCK;
 		CTakeDamageInfo info(this, this, (now - m_flFireTime) * m_flDamage, damageType);
 		Vector direction = trace->m_vecEnd - CurrentAbsOrigin();
 		VectorNormalize(direction);

@@ -31,9 +31,9 @@ const char *const kElectroContext = "ElectroThinkContext";
 constexpr int kCollisionGroupDissolving = 16;
 // What a dissolve kills with, and what an electrical dissolve first kills a
 // character with before its ragdoll takes over.
-constexpr int kDamageDissolveKill = 0x1FFC829;
-constexpr int kDamageDissolveRagdoll = 0x400900;
-constexpr int kDamageDissolvePlayer = 0x400800;
+constexpr int kDamageDissolveKill = DMG_NO_PHYSICS_FORCE_MASK | DMG_REMOVENORAGDOLL;
+constexpr int kDamageDissolveRagdoll = DMG_REMOVENORAGDOLL | DMG_SHOCK | DMG_HELD_KILL;
+constexpr int kDamageDissolvePlayer = DMG_REMOVENORAGDOLL | DMG_HELD_KILL;
 
 bool Electrical(int type)
 {

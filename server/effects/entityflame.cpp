@@ -45,7 +45,7 @@ END_DATADESC()
 
 namespace
 {
-constexpr int kDamageBurnDirect = 0x10000008; // DMG_BURN | DMG_DIRECT
+constexpr int kDamageBurnDirect = DMG_BURN | DMG_DIRECT;
 } // namespace
 
 CServerClassRecord *CEntityFlame::GetNetworkClass()

@@ -46,7 +46,6 @@ constexpr float kDefaultAttackRatio = 20.0f / kMaxHeatLevel;
 constexpr unsigned int kMaskFireSight = CONTENTS_SOLID | CONTENTS_MOVEABLE | CONTENTS_WINDOW;
 constexpr int kMaxNeighbourFires = 16;
 constexpr int kMaxEntitiesInFireBox = 256;
-constexpr int kDamagePlasma = 0x1000000;    // DMG_PLASMA
 
 bool BoxesTouch(const Vector &minsA, const Vector &maxsA, const Vector &minsB, const Vector &maxsB)
 {
@@ -338,7 +337,7 @@ void CFire::SimulateBurn(float seconds)
 		// deal nothing rather than an undefined amount.
 		damage = (std::isfinite(amount) && std::fabs(amount) < 2147483647.0f) ? static_cast<int>(amount) : 0;
 	}
-	const int damageType = m_nFireType == FIRE_PLASMA ? kDamagePlasma : DMG_BURN;
+	const int damageType = m_nFireType == FIRE_PLASMA ? DMG_PLASMA : DMG_BURN;
 
 	CFire *neighbours[kMaxNeighbourFires];
 	int neighbourCount = 0;

@@ -36,7 +36,6 @@ constexpr int kDeathPriority = 7;
 constexpr int kIconHeadShot = 2;
 constexpr int kIconBlast = 4;
 constexpr int kIconPlain = 1;
-constexpr int kBlastBit = 0x40;
 // The collision groups that never collide with one another.
 constexpr int kApartGroups[] = {5, 8, 11};
 // Explosion damage: the blast push.
@@ -146,7 +145,7 @@ void CZYRGameRules::AnnounceDeath(CBasePlayer *victim, const CTakeDamageInfo &in
 	int icon = kIconPlain;
 	if (info.m_bHeadHit)
 		icon = kIconHeadShot;
-	else if (info.GetDamageType() & kBlastBit)
+	else if (info.GetDamageType() & DMG_BLAST)
 		icon = kIconBlast;
 
 	if (IGameEvent *event = gameeventmanager->CreateEvent("player_death"))

@@ -60,9 +60,6 @@ const CZYRPlayerStateInfo CZYRPlayerStateTable::kStates[STATE_COUNT] = {
 
 namespace
 {
-// Scoreboard button: held, it does not keep a dead player waiting.
-const int kButtonScore = 0x10000;
-
 const char *const kExtraPrecacheModels[] = {
 	"models/player/vip.mdl",
 	"models/player/vip_dead.mdl",
@@ -508,7 +505,7 @@ void CZYRPlayer::StateThinkDead()
 			SwitchPlayerState(STATE_OBSERVERMODE);
 			return;
 		}
-		if (m_nButtons & ~kButtonScore)
+		if (m_nButtons & ~IN_SCORE)
 			return;
 		SetLifeStateValue(ZYR_LIFE_RESPAWNABLE);
 		SwitchPlayerState(STATE_PICKINGCLASS);

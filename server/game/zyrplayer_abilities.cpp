@@ -7,20 +7,15 @@
 
 #include "game_shared/animation/playeranimstate.h"
 #include "game_shared/entity/effectflags.h"
+#include "game_shared/player/usercmd.h"
 #include "server/core/engineinterfaces.h"
 #include "server/game/zyrplayer.h"
+#include "game_shared/player/zyrplayerspeed.h"
 #include "game_shared/player/zyrweaponbase.h"
 #include "server/physics/iservervehicle.h"
 
 namespace
 {
-// Buttons of the abilities (user command bits).
-const int kButtonWalk = 0x40000;
-const int kButtonSprint = 0x4000000;
-const int kButtonThermoptic = 0x8000000;
-const int kButtonVision = 0x10000000;
-const int kButtonToss = 0x20000000;
-
 const float kSprintDrain = 5.0f;       // energy per second while sprinting
 const float kReconSprintGain = 2.5f;   // the Recon's sprint never runs out
 const float kSprintRecovery = 2.5f;
@@ -34,10 +29,6 @@ const float kObserverSpeed = 900.0f;
 const float kBaseSpeed = 200.0f;
 const float kAimedSpeedFactor = 0.6f;
 const float kWalkSpeedFactor = 0.75f;
-const float kDuckedSpeedFactor = 0.75f;
-// A speed limit under the floor is raised to the raise, not to the floor.
-const float kSpeedFloor = 55.0f;
-const float kSpeedRaise = 75.0f;
 
 const float kDuckedTurnSpeed = 1.0f;
 const float kStandingTurnSpeed = 0.25f;
@@ -72,7 +63,7 @@ void CZYRPlayer::BeforeMovementThink()
 	UpdateSprint(elapsed);
 	UpdateThermoptic(elapsed);
 	UpdateLeanAndAim();
-	if (m_afButtonReleased & kButtonToss)
+	if (m_afButtonReleased & IN_TOSS)
 		TossActiveWeapon();
 	UpdateVision();
 	UpdateMaxSpeed();
@@ -116,7 +107,7 @@ void CZYRPlayer::UpdateWalkToggle()
 		m_bWalkToggle = false;
 		return;
 	}
-	if (!(m_afButtonPressed & kButtonWalk))
+	if (!(m_afButtonPressed & IN_WALK))
 		return;
 	m_bWalkToggle = !m_bWalkToggle;
 	if (m_bWalkToggle)
@@ -133,11 +124,11 @@ void CZYRPlayer::UpdateSprint(float elapsed)
 		return;
 	}
 
-	if (m_afButtonReleased & kButtonSprint)
+	if (m_afButtonReleased & IN_SPRINT)
 	{
 		SetSprintValue(0);
 	}
-	else if (m_afButtonPressed & kButtonSprint)
+	else if (m_afButtonPressed & IN_SPRINT)
 	{
 		if (m_iSprint)
 		{
@@ -189,7 +180,7 @@ void CZYRPlayer::UpdateThermoptic(float elapsed)
 {
 	if (!m_pClassParams || !m_pClassParams->m_bHasThermoptic)
 		return;
-	if ((m_afButtonPressed & kButtonThermoptic) && !(m_afButtonReleased & kButtonThermoptic))
+	if ((m_afButtonPressed & IN_THERMOPTIC) && !(m_afButtonReleased & IN_THERMOPTIC))
 		SetThermopticValue(m_iThermoptic ? 0 : 1);
 
 	if (m_iThermoptic)
@@ -211,7 +202,7 @@ void CZYRPlayer::UpdateThermoptic(float elapsed)
 void CZYRPlayer::UpdateVision()
 {
 	if (m_lifeState != ZYR_LIFE_ALIVE || !m_pClassParams || HasControlledEntity() ||
-		!(m_afButtonPressed & kButtonVision))
+		!(m_afButtonPressed & IN_VISION))
 		return;
 	if (m_pClassParams->AllowsVision(1))
 	{

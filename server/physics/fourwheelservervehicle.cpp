@@ -107,17 +107,17 @@ void CFourWheelServerVehicle::NPCDrive()
 	CPropVehicleDriveable *vehicle = FourWheelVehicle();
 	if (!vehicle)
 		return;
-	// The masked bit values themselves are the move amounts (0x8 x 200 =
-	// 1,600 forward, 0x400 x 200 = 204,800 to the side): the physics takes
+	// The masked bit values themselves are the move amounts (IN_FORWARD x
+	// 200 = 1,600 forward, IN_MOVERIGHT x 200 = 204,800 to the side): the physics takes
 	// the throttle from the buttons and holds the steering to its range.
 	CUserCmd command;
 	command.buttons = m_nNPCButtons;
-	command.forwardmove = static_cast<float>((m_nNPCButtons & 0x8) * 200 - (m_nNPCButtons & 0x10) * 200);
-	command.sidemove = static_cast<float>((m_nNPCButtons & 0x400) * 200 - (m_nNPCButtons & 0x200) * 200);
+	command.forwardmove = static_cast<float>((m_nNPCButtons & IN_FORWARD) * 200 - (m_nNPCButtons & IN_BACK) * 200);
+	command.sidemove = static_cast<float>((m_nNPCButtons & IN_MOVERIGHT) * 200 - (m_nNPCButtons & IN_MOVELEFT) * 200);
 	const int pressed = m_nNPCButtons & ~m_nPrevNPCButtons;
 	const int released = m_nPrevNPCButtons & ~m_nNPCButtons;
 	vehicle->DriveVehicle(gpGlobals->m_flFrameTime, &command, pressed, released);
 	m_nPrevNPCButtons = m_nNPCButtons;
 	vehicle->m_VehiclePhysics.SetSteering(m_flTurnDegrees, 0.0f);
-	m_nNPCButtons &= ~(0x1 | 0x800);
+	m_nNPCButtons &= ~(IN_ATTACK | IN_ATTACK2);
 }

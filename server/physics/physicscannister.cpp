@@ -31,9 +31,9 @@ namespace
 {
 const int kDefaultHealth = 25;
 const float kExplosionGrace = 0.1f;          // venting: no explosion from damage this soon
-const int kVentDamageBits = 0x40;            // always vents (blast)
-const int kMaybeVentDamageBits = 0x85;       // vents one time in two
-const int kExplodeDamageBits = 0x2000004A;   // explodes while venting
+const int kVentDamageBits = DMG_BLAST;       // always vents
+const int kMaybeVentDamageBits = DMG_CRUSH | DMG_SLASH | DMG_CLUB; // vents one time in two
+const int kExplodeDamageBits = DMG_BULLET | DMG_BURN | DMG_BLAST | DMG_BUCKSHOT; // explodes while venting
 const float kFiredCollisionWindow = 0.5f;
 const float kFiredExplodeSpeed = 1000.0f;
 const float kJetKillDelay = 5.0f;

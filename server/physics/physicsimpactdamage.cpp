@@ -35,7 +35,6 @@ const uint16 kGameFlagNoImpactDamage = 0x0400;
 const uint16 kGameFlagNoNpcImpactDamage = 0x0800;
 const uint16 kCallbackPlayerController = 0x2000;
 // Damage bit of the answer.
-const int kDamageDissolve = 0x04000000;
 const int kMaxImpactEntityObjects = 32;
 
 const ImpactDamageEntry kDefaultLinear[] = {
@@ -154,7 +153,7 @@ float CalculatePhysicsImpactDamage(int index, CGameCollisionEvent *event, const 
 		other->SetVelocity(&event->preVelocity[otherIndex], &event->preAngularVelocity[otherIndex]);
 	if ((otherFlags & kGameFlagDissolve) && entity && !(entity->GetEngineFlags() & EFL_NO_DISSOLVE))
 	{
-		damageType |= kDamageDissolve;
+		damageType |= DMG_DISSOLVE;
 		return 1000.0f;
 	}
 

@@ -323,7 +323,7 @@ int CPhysicsProp::ApplyDamage(const CTakeDamageInfo &info)
 		return result;
 
 	IPhysicsObject *object = PhysicsObject();
-	if (IsOnFire() && object && (info.GetDamageType() & 0x8) && (info.GetDamageType() & 0x10000000))
+	if (IsOnFire() && object && (info.GetDamageType() & DMG_BURN) && (info.GetDamageType() & DMG_DIRECT))
 	{
 		// The fire is heard where the burning prop is heading.
 		const bool episodic = zu2_episodic.GetInt() != 0;

@@ -28,7 +28,6 @@ REGISTER_ENTITY_FACTORY(phys_magnet, CPhysMagnet);
 
 namespace
 {
-constexpr int kMagnetDamageType = 0x800;
 // Limits are given in pounds; the constraint takes kilograms.
 constexpr float kPoundsToKilograms = 0.45454544f;
 constexpr float kHeldShadowCastDistance = 2048.0f;
@@ -176,7 +175,7 @@ void CPhysMagnet::PhysicsCollided(int index, CGameCollisionEvent *event)
 			return;
 		if (other->m_takedamage >= 2)
 		{
-			CTakeDamageInfo info(this, this, static_cast<float>(other->m_iHealth), kMagnetDamageType);
+			CTakeDamageInfo info(this, this, static_cast<float>(other->m_iHealth), DMG_HELD_KILL);
 			other->TakeDamage(info);
 		}
 		else if (otherObject && otherObject->IsMoveable())

@@ -43,7 +43,6 @@ namespace
 const int kEjectButtons =
 	IN_ATTACK | IN_JUMP | IN_FORWARD | IN_BACK | IN_MOVELEFT | IN_MOVERIGHT | IN_ATTACK2 | IN_SPEED;
 const int kThrottleButtons = IN_FORWARD | IN_BACK | IN_SPEED;
-const int kDamageShock = 0x100;
 const int kSurfaceSky = 0x4;
 const float kMphPerInchPerSecond = 0.056818184f;
 const float kJeepEnterSpeed = 10.0f;
@@ -568,7 +567,7 @@ int CPropJeep::ApplyDamage(const CTakeDamageInfo &info)
 	PhysicsApplyDamage(copy);
 
 	copy.SetDamage(info.GetDamage());
-	if (info.GetDamageType() == kDamageShock && info.GetDamage() <= 10.0f)
+	if (info.GetDamageType() == DMG_SHOCK && info.GetDamage() <= 10.0f)
 	{
 		copy.ScaleDamage(0.1f);
 		m_throttleDisableTime = gpGlobals->m_flCurTime + 2.0f;

@@ -57,7 +57,6 @@ namespace
 {
 const int kAllBonesMask = 0x7FF00;
 const uint16 kGameFlagThrown = 0x0100;
-const int kDamageForwarded = 0x400000;
 const int kNotDissolvable = 0x08000000;
 const int kLaunchReason = 3;
 const uint8 kRenderModeTransTexture = 2;
@@ -68,7 +67,6 @@ const int kActivityDieRagdoll = 24;
 const float kDefaultBoogieTime = 5.0f;
 const float kInputBoogieMagnitude = 100.0f;
 const float kPickupBoogieMagnitude = 150.0f;
-const int kDamageVehicle = 0x10;
 const float kPoseStep = 0.1f;
 const int kNoAttachment = -1;
 const float kAttachedDamping = 50.0f;
@@ -655,7 +653,7 @@ int CRagdollProp::ApplyDamage(const CTakeDamageInfo &info)
 	if (CBaseEntity *target = m_hDamageEntity.Get(); target && target->m_lifeState == 0)
 	{
 		CTakeDamageInfo forwarded = info;
-		forwarded.SetDamageType(info.GetDamageType() | kDamageForwarded);
+		forwarded.SetDamageType(info.GetDamageType() | DMG_REMOVENORAGDOLL);
 		return target->ApplyDamage(forwarded);
 	}
 	return BaseClass::ApplyDamage(info);
@@ -1084,7 +1082,7 @@ CRagdollProp *CreateRagdollFromEntity(CBaseAnimating *entity, int forceBone, con
 			current[i][axis][3] += velocity[axis] * kPoseStep;
 	}
 
-	if ((info.GetDamageType() & kDamageVehicle) && dynamic_cast<CAI_BaseNPC *>(entity))
+	if ((info.GetDamageType() & DMG_VEHICLE) && dynamic_cast<CAI_BaseNPC *>(entity))
 	{
 		ragdoll->BuildRagdoll(Vector(0.0f, 0.0f, 0.0f), -1, Vector(0.0f, 0.0f, 0.0f), previous, current, kPoseStep,
 			collisionGroup, true);

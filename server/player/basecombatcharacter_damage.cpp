@@ -57,15 +57,11 @@ ConVar phys_upimpactforcescale("phys_upimpactforcescale", "0.375");
 
 namespace
 {
-const int DMG_VEHICLE_BIT = 0x10;
-const int DMG_SHOCK = 0x100;
 // A physics object's game flag: what presses on it crushes nothing.
 const uint16 kPhysicsGameFlagNoCrush = 0x40;
-const int DMG_REMOVENORAGDOLL = 0x400000;
 const float kServerRagdollPushHeight = 24.0f;
 const float kShockBoogieMagnitude = 200.0f;
-const int DMG_DISSOLVE = 0x4000000;
-const int DMG_GIB_WHEN_DEAD = 0x2E1;
+const int DMG_GIB_WHEN_DEAD = DMG_CRUSH | DMG_FALL | DMG_BLAST | DMG_CLUB | DMG_SONIC;
 
 // Shared activities the death choice names.
 const int ACT_DIEBACKWARD = 21;
@@ -352,7 +348,7 @@ void CBaseCombatCharacter::HandleKilled(const CTakeDamageInfo &info)
 bool CBaseCombatCharacter::TurnIntoRagdoll(const CTakeDamageInfo &info, const Vector &force)
 {
 	const bool multiplayer = g_pGameRules && g_pGameRules->IsMultiplayerGame();
-	if (!(info.GetDamageType() & DMG_VEHICLE_BIT) || multiplayer)
+	if (!(info.GetDamageType() & DMG_VEHICLE) || multiplayer)
 		return TurnIntoClientRagdoll(force);
 
 	// A server ragdoll stands in for the body: pushed from at least 24 units
@@ -890,7 +886,7 @@ void CBaseCombatCharacter::ShadowPhysicsCollided(int index, CGameCollisionEvent 
 	IServerVehicle *vehicle = otherEntity->GetVehicleInterface();
 	if (vehicle && vehicle->PassengerInRole(0))
 	{
-		damageType |= DMG_VEHICLE_BIT;
+		damageType |= DMG_VEHICLE;
 		force.z += force.Length() * phys_upimpactforcescale.GetFloat();
 	}
 	CBaseEntity *attacker = otherEntity;

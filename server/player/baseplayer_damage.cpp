@@ -174,17 +174,8 @@ namespace
 {
 const uint8 kLifeRespawnable = 3;
 
-const int DMG_FALL_BIT = 0x20;
-const int DMG_DROWN_BIT = 0x4000;
-const int DMG_PARALYZE_BIT = 0x8000;
-const int DMG_NERVEGAS_BIT = 0x10000;
-const int DMG_RADIATION_BIT = 0x40000;
-const int DMG_ACID_BIT = 0x100000;
-const int DMG_PLASMA_BIT = 0x1000000;
-// The eight time-based kinds: counter i belongs to bit 0x8000 << i.
-const int DMG_TIMEBASED_BITS = 0x7F8000;
 // Kinds the armour does not absorb: fall, drowning, poison, radiation.
-const int DMG_ARMOR_IGNORES = 0x64020;
+const int DMG_ARMOR_IGNORES = DMG_FALL | DMG_DROWN | DMG_POISON | DMG_RADIATION;
 // Damage kinds a heal clears (the time-based ones stay).
 const int DMG_HEAL_CLEARS = static_cast<int>(0xFFC07FFFu);
 
@@ -193,7 +184,6 @@ const int kTimeBasedPoison = 2;
 const int kTimeBasedDrownRecover = 4;
 
 const int OVERLAY_BUDDHA_MODE = 0x2000000;
-const int IN_SCORE_BUTTON = 0x10000;
 
 const float kSuitUpdateInterval = 3.5f;
 const float kSuitFirstUpdateDelay = 0.1f;
@@ -237,7 +227,7 @@ bool CommentaryLetsDamageThrough(const CTakeDamageInfo &info, CBasePlayer *playe
 		return true;
 	if ((type & DMG_CRUSH) && attacker && attacker->m_MoveType != MOVETYPE_NONE)
 		return true;
-	return (type & (DMG_FALL_BIT | DMG_BURN | DMG_PLASMA_BIT)) != 0;
+	return (type & (DMG_FALL | DMG_BURN | DMG_PLASMA)) != 0;
 }
 
 float ConVarValue(const char *name, float missing)
@@ -281,7 +271,7 @@ int CBasePlayer::ApplyDamage(const CTakeDamageInfo &inputInfo)
 	// rest.
 	if (IServerVehicle *vehicle = VehicleInterface())
 	{
-		if (info.GetDamageType() & (DMG_BLAST | DMG_RADIATION_BIT))
+		if (info.GetDamageType() & (DMG_BLAST | DMG_RADIATION))
 			return 0;
 		info.SetDamage(info.GetDamage() * vehicle->PassengerScaleFactor(info));
 	}
@@ -338,7 +328,7 @@ int CBasePlayer::ApplyDamage(const CTakeDamageInfo &inputInfo)
 	m_DmgTake += std::trunc(info.GetDamage());
 	for (int i = 0; i < CDMG_TIMEBASED; ++i)
 	{
-		if (arrivedType & (DMG_PARALYZE_BIT << i))
+		if (arrivedType & (DMG_PARALYZE << i))
 			m_rgbTimeBasedDamage[i] = 0;
 	}
 
@@ -348,7 +338,7 @@ int CBasePlayer::ApplyDamage(const CTakeDamageInfo &inputInfo)
 	m_bitsDamageType |= arrivedType;
 
 	// Suit warnings (the suit speaks only outside multiplayer).
-	const bool timeBased = (arrivedType & DMG_TIMEBASED_BITS) != 0;
+	const bool timeBased = (arrivedType & DMG_TIMEBASED) != 0;
 	const bool trivial = m_iHealth >= 76 || m_lastDamageAmount < 5;
 	const bool major = m_lastDamageAmount >= 26;
 	const bool critical = m_iHealth < 30;
@@ -356,7 +346,7 @@ int CBasePlayer::ApplyDamage(const CTakeDamageInfo &inputInfo)
 	{
 		if ((arrivedType & DMG_CLUB) && major)
 			QueueSuitSentence("!HEV_DMG4", false, 30.0f);
-		if (arrivedType & (DMG_FALL_BIT | DMG_CRUSH))
+		if (arrivedType & (DMG_FALL | DMG_CRUSH))
 			QueueSuitSentence(major ? "!HEV_DMG5" : "!HEV_DMG4", false, 30.0f);
 		if ((arrivedType & DMG_BULLET) && m_lastDamageAmount >= 6)
 			QueueSuitSentence("!HEV_DMG6", false, 30.0f);
@@ -364,7 +354,7 @@ int CBasePlayer::ApplyDamage(const CTakeDamageInfo &inputInfo)
 			QueueSuitSentence(major ? "!HEV_DMG1" : "!HEV_DMG0", false, 30.0f);
 		if ((arrivedType & DMG_SONIC) && major)
 			QueueSuitSentence("!HEV_DMG2", false, 60.0f);
-		if (arrivedType & (DMG_POISON | DMG_PARALYZE_BIT))
+		if (arrivedType & (DMG_POISON | DMG_PARALYZE))
 		{
 			QueueSuitSentence("!HEV_DMG3", false, 60.0f);
 			if (arrivedType & DMG_POISON)
@@ -374,11 +364,11 @@ int CBasePlayer::ApplyDamage(const CTakeDamageInfo &inputInfo)
 				m_rgbTimeBasedDamage[kTimeBasedPoison] = 0;
 			}
 		}
-		if (arrivedType & DMG_ACID_BIT)
+		if (arrivedType & DMG_ACID)
 			QueueSuitSentence("!HEV_DET1", false, 60.0f);
-		if (arrivedType & DMG_NERVEGAS_BIT)
+		if (arrivedType & DMG_NERVEGAS)
 			QueueSuitSentence("!HEV_DET0", false, 60.0f);
-		if (arrivedType & DMG_RADIATION_BIT)
+		if (arrivedType & DMG_RADIATION)
 			QueueSuitSentence("!HEV_DET2", false, 60.0f);
 		// Shock says nothing.
 	}
@@ -426,7 +416,7 @@ void CBasePlayer::PlayDamageEffect(float damage, int damageType)
 	{
 		UTIL_FadeScreenOfPlayer(this, 128, 0, 0, 128, 1.0f, 0.1f, FFADE_IN);
 	}
-	else if (damageType & DMG_DROWN_BIT)
+	else if (damageType & DMG_DROWN)
 	{
 		UTIL_FadeScreenOfPlayer(this, 0, 0, 128, 128, 1.0f, 0.1f, FFADE_IN);
 	}
@@ -434,7 +424,7 @@ void CBasePlayer::PlayDamageEffect(float damage, int damageType)
 	{
 		SpawnBloodAtPoint(GetEyePoint(), g_vecAttackDir, GetBloodKind(), damage);
 	}
-	else if (damageType & DMG_PLASMA_BIT)
+	else if (damageType & DMG_PLASMA)
 	{
 		UTIL_FadeScreenOfPlayer(this, 0, 0, 255, 100, 0.2f, 0.4f, FFADE_MODULATE);
 		EmitSound("Player.PlasmaDamage");
@@ -565,7 +555,7 @@ void CBasePlayer::HandleDying(const CTakeDamageInfo &info)
 
 void CBasePlayer::PlayDeathSound()
 {
-	EmitSound((m_bitsDamageType & DMG_FALL_BIT) ? "Player.FallGib" : "Player.Death");
+	EmitSound((m_bitsDamageType & DMG_FALL) ? "Player.FallGib" : "Player.Death");
 	if (IsSuitEquipped())
 		PlaySuitSentenceGroupByName(this, "HEV_DEAD");
 }
@@ -609,7 +599,7 @@ void CBasePlayer::DeathThink()
 		AddEffectFlags(EF_NOINTERP);
 	}
 
-	int held = m_nButtons & ~IN_SCORE_BUTTON;
+	int held = m_nButtons & ~IN_SCORE;
 	if (m_bDuckToggled)
 		held &= ~IN_DUCK;
 
@@ -810,13 +800,13 @@ void CBasePlayer::UpdateGeigerCounter()
 void CBasePlayer::CheckTimeBasedDamage()
 {
 	const float now = gpGlobals->m_flCurTime;
-	if (!(m_bitsDamageType & DMG_TIMEBASED_BITS) || now - m_tbdPrev < 2.0f)
+	if (!(m_bitsDamageType & DMG_TIMEBASED) || now - m_tbdPrev < 2.0f)
 		return;
 	m_tbdPrev = now;
 
 	for (int i = 0; i < CDMG_TIMEBASED; ++i)
 	{
-		const int bit = DMG_PARALYZE_BIT << i;
+		const int bit = DMG_PARALYZE << i;
 		if (!(m_bitsDamageType & bit))
 			continue;
 		int length = 2;

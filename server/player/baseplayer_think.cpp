@@ -44,8 +44,6 @@ const int kWaterLevelEyes = 3;
 
 const int FL_INWATER_BIT = 0x200;
 
-const int DMG_DROWN = 0x4000;
-const int DMG_DROWNRECOVER = 0x80000;
 const int kDrownRecoverCounter = 4;
 
 const int ACT_HOVER = 26;

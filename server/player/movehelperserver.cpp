@@ -18,7 +18,6 @@
 namespace
 {
 // Damage type of a fall.
-const int kDamageFall = 0x20;
 } // namespace
 
 CMoveHelperServer::CMoveHelperServer() : m_Touches(0, 128)
@@ -156,7 +155,7 @@ bool CMoveHelperServer::ApplyFallDamage()
 	if (damage > 0.0f)
 	{
 		CBaseEntity *world = CurrentWorldEntity();
-		m_pHost->TakeDamage(CTakeDamageInfo(world, world, damage, kDamageFall));
+		m_pHost->TakeDamage(CTakeDamageInfo(world, world, damage, DMG_FALL));
 		PlaySoundScript(m_pHost->CurrentAbsOrigin(), "Player.FallDamage");
 	}
 	if (m_pHost->m_iHealth > 0)

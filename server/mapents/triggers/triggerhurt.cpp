@@ -43,7 +43,7 @@ void CTriggerHurt::SpawnEntity()
 	m_flOriginalDamage = m_flDamage;
 	SetThinkContext(nullptr, 0.0f, nullptr);
 	ScheduleThink(-1.0f);
-	if (m_bitsDamageInflict & DMG_RADIATION_TRIGGER)
+	if (m_bitsDamageInflict & DMG_RADIATION)
 	{
 		SetThinkContext(static_cast<BASEPTR>(&CTriggerHurt::RadiationThink), 0.0f, nullptr);
 		const float delay = random_stream ? random_stream->RandomFloat(0.0f, 0.5f) : 0.0f;

@@ -11,9 +11,6 @@
 
 #include "server/mapents/triggers/basetrigger.h"
 
-// Damage-type bit that makes a hurt trigger radioactive.
-#define DMG_RADIATION_TRIGGER 0x40000
-
 class CTriggerHurt : public CBaseTrigger
 {
 public:

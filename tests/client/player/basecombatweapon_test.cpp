@@ -21,6 +21,7 @@
 #include "game_shared/animation/activityregistry.h"
 #include "game/receivetable.h"
 #include "game_shared/entity/bullets.h"
+#include "game_shared/player/usercmd.h"
 #include "icefixture.h"
 #include "memoryfilesystem.h"
 #include "panels/paneltesthost.h"
@@ -410,15 +411,15 @@ TEST_F(ClientWeaponTest, EmptyClipClicksOnceThenAtMostEveryHalfSecond)
 	};
 	// Held for 0.3 s: one click.
 	for (int tick = 0; tick < 20; ++tick)
-		frame(10.0f + tick * 0.015f, WEAPON_BUTTON_ATTACK);
+		frame(10.0f + tick * 0.015f, IN_ATTACK);
 	EXPECT_EQ(weapon->Count(EMPTY), 1);
 	// Released and pressed again within the half second: no click.
 	frame(10.3f, 0);
-	frame(10.315f, WEAPON_BUTTON_ATTACK);
+	frame(10.315f, IN_ATTACK);
 	EXPECT_EQ(weapon->Count(EMPTY), 1);
 	// Pressed again after it: the second click.
 	frame(10.6f, 0);
-	frame(10.615f, WEAPON_BUTTON_ATTACK);
+	frame(10.615f, IN_ATTACK);
 	EXPECT_EQ(weapon->Count(EMPTY), 2);
 	EXPECT_EQ(weapon->Count(SINGLE), 0);
 	EXPECT_EQ(weapon->m_iClip1, 0);
@@ -460,7 +461,7 @@ TEST_F(ClientWeaponTest, UnderWaterWithoutUnderwaterFireClicksAndWaitsAFifthOfAS
 	m_pPlayer->SetWaterLevelTo(3);
 	weapon->m_bFiresUnderwater = false;
 	weapon->m_flNextPrimaryAttack = 9.0f;
-	Press(WEAPON_BUTTON_ATTACK);
+	Press(IN_ATTACK);
 	weapon->PostFrameUpdate();
 	EXPECT_EQ(weapon->Count(EMPTY), 1);
 	EXPECT_EQ(weapon->Count(SINGLE), 0);
@@ -525,7 +526,7 @@ TEST_F(ClientWeaponTest, ASingleShellReloadStopsWhenTheOwnerFiresWithARoundLoade
 	// Firing with rounds loaded ends the reload at once.
 	weapon->m_bInReload = true;
 	weapon->m_flNextPrimaryAttack = Now();
-	m_pPlayer->m_nButtons = WEAPON_BUTTON_ATTACK;
+	m_pPlayer->m_nButtons = IN_ATTACK;
 	weapon->CheckReloadProgress();
 	EXPECT_FALSE(weapon->m_bInReload);
 	EXPECT_EQ(weapon->m_iClip1, 2);

@@ -6,6 +6,7 @@
 
 #include "game_shared/player/basegrenadeprojectile.h"
 #include "game_shared/player/basezyrgrenade.h"
+#include "game_shared/player/usercmd.h"
 #include "zyrthrowntest.h"
 
 namespace
@@ -42,13 +43,13 @@ TEST_F(ZyrGrenadeTest, TheHeldPinThrowsOnReleaseAndTakesARound)
 	ASSERT_NE(grenade, nullptr);
 	ASSERT_EQ(player->AmmoCount(grenade->m_iPrimaryAmmoType), 1);
 
-	Step(player, WEAPON_BUTTON_ATTACK);
+	Step(player, IN_ATTACK);
 	ASSERT_TRUE(grenade->m_bPinPulled);
 	EXPECT_TRUE(grenade->IsGrenadeArmed());
 	for (int i = 0; i < 200; ++i)
 	{
 		Advance(0.015f);
-		Step(player, WEAPON_BUTTON_ATTACK);
+		Step(player, IN_ATTACK);
 	}
 	EXPECT_TRUE(grenade->m_bPinPulled) << "held attack keeps the pin pulled";
 	EXPECT_EQ(Count("grenade_projectile"), 0);
@@ -70,7 +71,7 @@ TEST_F(ZyrGrenadeTest, HolsteringWithThePinPulledClearsItWithoutAThrow)
 	CZYRPlayer *player = MakePlayer(1, Vector(0, 0, 0));
 	CZYRSmokeGrenade *grenade = Hold<CZYRSmokeGrenade>(player, "weapon_smokegrenade");
 	ASSERT_NE(grenade, nullptr);
-	Step(player, WEAPON_BUTTON_ATTACK);
+	Step(player, IN_ATTACK);
 	ASSERT_TRUE(grenade->m_bPinPulled);
 	EXPECT_FALSE(grenade->AllowsAutoSwitchFrom());
 	grenade->Holster();

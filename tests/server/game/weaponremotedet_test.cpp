@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game_shared/player/weaponremotedet.h"
+#include "game_shared/player/usercmd.h"
 #include "zyrthrowntest.h"
 
 namespace
@@ -27,7 +28,7 @@ TEST_F(RemoteDetTest, HolsteringCancelsArmingAndIsRefusedWhilePlacingOrDetonatin
 	CZYRPlayer *player = MakePlayer(1, Vector(0, 0, 0));
 	CWeaponRemoteDet *remote = Hold<CWeaponRemoteDet>(player, "weapon_remotedet");
 	ASSERT_NE(remote, nullptr);
-	Step(player, WEAPON_BUTTON_ATTACK);
+	Step(player, IN_ATTACK);
 	ASSERT_EQ(remote->m_iDetState, REMOTEDET_ARMING);
 	EXPECT_TRUE(remote->Holster());
 	EXPECT_EQ(remote->m_iDetState, REMOTEDET_HOLDING);
@@ -36,7 +37,7 @@ TEST_F(RemoteDetTest, HolsteringCancelsArmingAndIsRefusedWhilePlacingOrDetonatin
 
 	remote->TakeOut();
 	Advance(2.0f);
-	Step(player, WEAPON_BUTTON_ATTACK);
+	Step(player, IN_ATTACK);
 	WaitForStateChange(player, remote);
 	ASSERT_EQ(remote->m_iDetState, REMOTEDET_PLACING);
 	EXPECT_EQ(Count("grenade_detapack"), 1);
@@ -45,7 +46,7 @@ TEST_F(RemoteDetTest, HolsteringCancelsArmingAndIsRefusedWhilePlacingOrDetonatin
 	WaitForStateChange(player, remote);
 	ASSERT_EQ(remote->m_iDetState, REMOTEDET_READY);
 	EXPECT_EQ(remote->GetDeployActivity(), ACT_VM_DRAW_DEPLOYED);
-	Step(player, WEAPON_BUTTON_ATTACK);
+	Step(player, IN_ATTACK);
 	ASSERT_EQ(remote->m_iDetState, REMOTEDET_DETONATING);
 	EXPECT_FALSE(remote->Holster());
 }
@@ -55,7 +56,7 @@ TEST_F(RemoteDetTest, AChargeOutOfTheWorldEndsSpentWithoutAnExplosion)
 	CZYRPlayer *player = MakePlayer(1, Vector(0, 0, 0));
 	CWeaponRemoteDet *remote = Hold<CWeaponRemoteDet>(player, "weapon_remotedet");
 	ASSERT_NE(remote, nullptr);
-	Step(player, WEAPON_BUTTON_ATTACK);
+	Step(player, IN_ATTACK);
 	WaitForStateChange(player, remote);
 	CDetPack *charge = remote->DetPack();
 	ASSERT_NE(charge, nullptr);
@@ -66,7 +67,7 @@ TEST_F(RemoteDetTest, AChargeOutOfTheWorldEndsSpentWithoutAnExplosion)
 	EXPECT_TRUE(charge->IsMarkedForDeletion());
 	m_Context.Track(charge);
 	WaitForStateChange(player, remote);
-	Step(player, WEAPON_BUTTON_ATTACK);
+	Step(player, IN_ATTACK);
 	WaitForStateChange(player, remote);
 	EXPECT_EQ(remote->m_iDetState, REMOTEDET_SPENT);
 	WaitForStateChange(player, remote);

@@ -4,6 +4,7 @@
 // reload.
 #include <gtest/gtest.h>
 
+#include "game_shared/player/usercmd.h"
 #include "server/game/tefirebullets.h"
 #include "game_shared/player/weaponsampleguns.h"
 #include "zyrguntest.h"
@@ -98,7 +99,7 @@ TEST_F(SampleGunTest, ThePistolCountsItsRunOfShotsAndItsPenaltyFallsWhileTheTrig
 	// Held trigger: no fall; released after the soonest next attack: the
 	// frame time comes off, never below 0.
 	m_Engine.Globals().m_flFrameTime = 0.25f;
-	m_pPlayer->m_nButtons = WEAPON_BUTTON_ATTACK;
+	m_pPlayer->m_nButtons = IN_ATTACK;
 	Advance(0.2f);
 	pistol->PreFrameUpdate();
 	EXPECT_FLOAT_EQ(pistol->AccuracyPenalty(), 0.6f);

@@ -3,6 +3,7 @@
 // the empty idle, and the controlled owner.
 #include <gtest/gtest.h>
 
+#include "game_shared/player/usercmd.h"
 #include "server/core/net/serverclass.h"
 #include "game_shared/player/zyrfirearmbase.h"
 #include "server/game/zyrplayer.h"
@@ -90,7 +91,7 @@ TEST_F(ZyrFirearmBaseTest, AReloadThrowsAwayTheRoundsLeftInTheMagazine)
 		m_pPlayer->m_iShotsFired = 4;
 		m_pGun->SetAimed(true);
 
-		Command(WEAPON_BUTTON_RELOAD);
+		Command(IN_RELOAD);
 		ASSERT_TRUE(m_pGun->IsReloading()) << c.clip << " " << c.reserve;
 		EXPECT_FALSE(m_pGun->IsFullAuto()) << "not dropped while reloading";
 		EXPECT_FALSE(m_pGun->bAimed);
@@ -152,43 +153,43 @@ TEST_F(ZyrFirearmBaseTest, AccuracyGrowsWithMovementAndRecoversWithTime)
 TEST_F(ZyrFirearmBaseTest, SprintingLowersTheGunAndTheEndOfTheSprintBlocksAttacks)
 {
 	m_pGun->SetClip1(30);
-	Command(WEAPON_BUTTON_ATTACK);
+	Command(IN_ATTACK);
 	ASSERT_EQ(m_pGun->m_nShots, 1);
 
 	// Starting to sprint with the trigger held stops firing at once.
 	SetTime(Now() + 0.2f);
 	m_pPlayer->m_iSprint = 1;
-	Command(WEAPON_BUTTON_ATTACK);
+	Command(IN_ATTACK);
 	EXPECT_EQ(m_pGun->m_nShots, 1);
 	EXPECT_TRUE(m_pGun->IsLowered());
 	EXPECT_EQ(m_pGun->m_IdealActivity, ACT_VM_LOWERED_TO_IDLE);
 	EXPECT_FLOAT_EQ(m_pGun->GetIdleTime(), Now() + 0.125f);
 	SetTime(Now() + 1.0f);
-	Command(WEAPON_BUTTON_ATTACK | WEAPON_BUTTON_RELOAD);
+	Command(IN_ATTACK | IN_RELOAD);
 	EXPECT_EQ(m_pGun->m_nShots, 1);
 	EXPECT_FALSE(m_pGun->IsReloading());
 	EXPECT_EQ(m_pGun->m_IdealActivity, ACT_VM_LOWERED_TO_IDLE) << "lowered once";
 
 	// The first step after the sprint raises it and blocks attacks 0.125 s.
 	m_pPlayer->m_iSprint = 0;
-	Command(WEAPON_BUTTON_ATTACK);
+	Command(IN_ATTACK);
 	EXPECT_FALSE(m_pGun->IsLowered());
 	EXPECT_EQ(m_pGun->m_IdealActivity, ACT_VM_IDLE_TO_LOWERED);
 	EXPECT_FLOAT_EQ(m_pGun->NextPrimaryAttack(), Now() + 0.125f);
 	EXPECT_FLOAT_EQ(m_pGun->NextSecondaryAttack(), Now() + 0.125f);
 	EXPECT_EQ(m_pGun->m_nShots, 1);
 	SetTime(Now() + 0.1f);
-	Command(WEAPON_BUTTON_ATTACK);
+	Command(IN_ATTACK);
 	EXPECT_EQ(m_pGun->m_nShots, 1);
 	SetTime(Now() + 0.025f);
-	Command(WEAPON_BUTTON_ATTACK);
+	Command(IN_ATTACK);
 	EXPECT_EQ(m_pGun->m_nShots, 2);
 }
 
 TEST_F(ZyrFirearmBaseTest, ReleasingTheTriggerResetsTheShotsAndReadiesTheNextPress)
 {
 	m_pGun->SetClip1(30);
-	Command(WEAPON_BUTTON_ATTACK);
+	Command(IN_ATTACK);
 	m_pPlayer->m_iShotsFired = 3;
 	ASSERT_FLOAT_EQ(m_pGun->NextPrimaryAttack(), Now() + 0.1f);
 
@@ -200,7 +201,7 @@ TEST_F(ZyrFirearmBaseTest, ReleasingTheTriggerResetsTheShotsAndReadiesTheNextPre
 	// press fires at once.
 	Command(0);
 	EXPECT_FLOAT_EQ(m_pGun->NextPrimaryAttack(), Now() - 0.1f);
-	Command(WEAPON_BUTTON_ATTACK);
+	Command(IN_ATTACK);
 	EXPECT_EQ(m_pGun->m_nShots, 2);
 }
 
@@ -208,7 +209,7 @@ TEST_F(ZyrFirearmBaseTest, TheSecondaryButtonCyclesTheFireModes)
 {
 	m_pGun->SetClip1(30);
 	// One mode: the button does nothing.
-	Command(WEAPON_BUTTON_ATTACK2);
+	Command(IN_ATTACK2);
 	EXPECT_EQ(m_pGun->m_iFireMode, 0);
 	EXPECT_LT(m_pGun->NextSecondaryAttack(), Now());
 
@@ -216,14 +217,14 @@ TEST_F(ZyrFirearmBaseTest, TheSecondaryButtonCyclesTheFireModes)
 	const int expected[] = {1, 2, 0, 1};
 	for (int mode : expected)
 	{
-		Command(WEAPON_BUTTON_ATTACK2);
+		Command(IN_ATTACK2);
 		EXPECT_EQ(m_pGun->m_iFireMode, mode);
 		EXPECT_EQ(m_pGun->m_IdealActivity, ACT_VM_CHANGEMODE);
 		EXPECT_FLOAT_EQ(m_pGun->NextPrimaryAttack(), Now() + 0.65f);
 		EXPECT_FLOAT_EQ(m_pGun->NextSecondaryAttack(), Now() + 0.65f);
 		// Not again before 0.65 s have passed.
 		SetTime(Now() + 0.6f);
-		Command(WEAPON_BUTTON_ATTACK2);
+		Command(IN_ATTACK2);
 		EXPECT_EQ(m_pGun->m_iFireMode, mode);
 		SetTime(Now() + 0.05f);
 	}
@@ -240,16 +241,16 @@ TEST_F(ZyrFirearmBaseTest, AnEmptyGunDryFiresThenReloadsAtItsSecondEmptyIdle)
 	m_pPlayer->AddAmmo(60, m_nAmmo, true);
 
 	// Trigger held: a dry fire each time the dry-fire sequence has ended.
-	Command(WEAPON_BUTTON_ATTACK);
+	Command(IN_ATTACK);
 	EXPECT_EQ(m_pGun->m_IdealActivity, ACT_VM_DRYFIRE);
 	EXPECT_FLOAT_EQ(m_pGun->NextPrimaryAttack(), Now() + 0.2f);
 	EXPECT_EQ(m_pGun->m_nShots, 0);
 	SetTime(Now() + 0.1f);
 	m_pGun->PlayViewModelActivity(ACT_VM_IDLE);
-	Command(WEAPON_BUTTON_ATTACK);
+	Command(IN_ATTACK);
 	EXPECT_EQ(m_pGun->m_IdealActivity, ACT_VM_IDLE) << "no dry fire before the last has ended";
 	SetTime(Now() + 0.15f);
-	Command(WEAPON_BUTTON_ATTACK);
+	Command(IN_ATTACK);
 	EXPECT_EQ(m_pGun->m_IdealActivity, ACT_VM_DRYFIRE);
 	EXPECT_FALSE(m_pGun->IsReloading());
 

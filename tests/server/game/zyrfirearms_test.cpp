@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "game_shared/player/usercmd.h"
 #include "memoryfilesystem.h"
 #include "game_shared/entity/bullets.h"
 #include "server/core/level/mapentities.h"
@@ -46,7 +47,7 @@ protected:
 	bool Pull(CWeaponZyrBaseFirearm *gun)
 	{
 		const int before = gun->m_iClip1;
-		Command(WEAPON_BUTTON_ATTACK);
+		Command(IN_ATTACK);
 		return gun->m_iClip1 < before;
 	}
 	void Release()
@@ -330,7 +331,7 @@ TEST_F(FirearmTest, PistolsFireOncePerPullInModeZeroAndTheTachiAutomaticallyInMo
 
 	// The secondary button switches to fire mode 1.
 	Advance(1.0f);
-	Command(WEAPON_BUTTON_ATTACK2);
+	Command(IN_ATTACK2);
 	ASSERT_EQ(tachi->m_iFireMode, 1);
 	EXPECT_EQ(tachi->GetBulletCharacter(), 'j');
 	Release();
@@ -369,7 +370,7 @@ TEST_F(FirearmTest, TheSMACNeverReloads)
 	smac->SetClip1(0);
 	EXPECT_TRUE(smac->StartReload()) << "it answers that a reload started";
 	Advance(5.0f);
-	Command(WEAPON_BUTTON_RELOAD);
+	Command(IN_RELOAD);
 	Release();
 	Advance(5.0f);
 	Release();

@@ -27,8 +27,6 @@
 namespace
 {
 const float kTick = 0.015f;
-const int kLeanLeft = 0x1000000;
-const int kUse = 0x20;
 
 class MobileArmorTest : public EntityTest<>
 {
@@ -131,11 +129,11 @@ TEST_F(MobileArmorTest, ForwardReachesTopSpeedTurnsWithLeanAndComesBackToRest)
 	const float yaw = m_pArmour->CurrentAbsAngles().y;
 	// Leaning left at top speed: about 20 degrees a second (the turn takes
 	// the tick's speed before it is held to the top: 57.96 a second).
-	Hold(100.0f, kLeanLeft, 0.3f);
+	Hold(100.0f, IN_LEAN_LEFT, 0.3f);
 	EXPECT_NEAR(m_pArmour->CurrentAbsAngles().y - yaw, 57.96f * 0.017618041f * 20.0f * 0.3f, 0.001f);
 	// Lean without forward movement does not turn.
 	const float turned = m_pArmour->CurrentAbsAngles().y;
-	Hold(0.0f, kLeanLeft, 0.3f);
+	Hold(0.0f, IN_LEAN_LEFT, 0.3f);
 	EXPECT_FLOAT_EQ(m_pArmour->CurrentAbsAngles().y, turned);
 	// Released from top speed: 56.76 / 120 = 0.473 s back to rest.
 	Hold(100.0f, 0, 0.5f);
@@ -148,9 +146,9 @@ TEST_F(MobileArmorTest, ForwardReachesTopSpeedTurnsWithLeanAndComesBackToRest)
 TEST_F(MobileArmorTest, UseLetsTheDriverOutOnlyAfterThreeSeconds)
 {
 	ASSERT_TRUE(m_pAlice->EnterControlledEntity(m_pArmour));
-	Hold(0.0f, kUse, 2.9f);
+	Hold(0.0f, IN_USE, 2.9f);
 	EXPECT_TRUE(m_pAlice->HasControlledEntity()) << "a use in the first 3 s";
-	Hold(0.0f, kUse, 0.2f);
+	Hold(0.0f, IN_USE, 0.2f);
 	EXPECT_FALSE(m_pAlice->HasControlledEntity());
 	EXPECT_EQ(m_pArmour->Driver(), nullptr);
 	EXPECT_EQ(m_pAlice->m_MoveType, MOVETYPE_WALK);

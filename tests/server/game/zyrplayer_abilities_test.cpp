@@ -9,18 +9,13 @@
 #include "host/physics/physicscollision.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/player/zyrweaponbase.h"
+#include "game_shared/player/usercmd.h"
 #include "server/physics/physicshook.h"
 #include "server/physics/propvariants.h"
 #include "zyrgamerulestest.h"
 
 namespace
 {
-const int kButtonWalk = 0x40000;
-const int kButtonSprint = 0x4000000;
-const int kButtonThermoptic = 0x8000000;
-const int kButtonVision = 0x10000000;
-const int kButtonToss = 0x20000000;
-
 class ZyrAbilitiesTest : public ZyrGameRulesTest
 {
 protected:
@@ -83,12 +78,12 @@ TEST_F(ZyrAbilitiesTest, AnAssaultSprintingFromFullEnergyStopsAfterTwentySeconds
 {
 	SetClass(ZYR_CLASS_ASSAULT);
 	m_pPlayer->SetAbsoluteVelocity(Vector(200, 0, 0));
-	Command(kButtonSprint, 0.0f);
+	Command(IN_SPRINT, 0.0f);
 	ASSERT_EQ(m_pPlayer->m_iSprint, 1);
-	Seconds(19, kButtonSprint);
+	Seconds(19, IN_SPRINT);
 	EXPECT_EQ(m_pPlayer->m_iSprint, 1);
 	EXPECT_FLOAT_EQ(m_pPlayer->m_fSprintNRG, 5.0f);
-	Seconds(1, kButtonSprint);
+	Seconds(1, IN_SPRINT);
 	EXPECT_EQ(m_pPlayer->m_iSprint, 0);
 	EXPECT_FLOAT_EQ(m_pPlayer->m_fSprintNRG, 0.0f);
 	// Resting recovers 2.5 a second.
@@ -101,11 +96,11 @@ TEST_F(ZyrAbilitiesTest, AReconGainsEnergyWhileSprintingUpToTheCap)
 	SetClass(ZYR_CLASS_RECON);
 	m_pPlayer->m_fSprintNRG = 50.0f;
 	m_pPlayer->SetAbsoluteVelocity(Vector(0, 250, 0));
-	Command(kButtonSprint, 0.0f);
-	Seconds(10, kButtonSprint);
+	Command(IN_SPRINT, 0.0f);
+	Seconds(10, IN_SPRINT);
 	EXPECT_EQ(m_pPlayer->m_iSprint, 1);
 	EXPECT_FLOAT_EQ(m_pPlayer->m_fSprintNRG, 75.0f);
-	Seconds(20, kButtonSprint);
+	Seconds(20, IN_SPRINT);
 	EXPECT_FLOAT_EQ(m_pPlayer->m_fSprintNRG, 100.0f);
 }
 
@@ -119,18 +114,18 @@ TEST_F(ZyrAbilitiesTest, SprintStopsOnReleaseSecondPressStillnessOrWalkAndNeverS
 		int secondButtons;
 		int expected;
 	} cases[] = {
-		{"held", ZYR_CLASS_ASSAULT, Vector(200, 0, 0), kButtonSprint, 1},
+		{"held", ZYR_CLASS_ASSAULT, Vector(200, 0, 0), IN_SPRINT, 1},
 		{"released", ZYR_CLASS_ASSAULT, Vector(200, 0, 0), 0, 0},
-		{"standing still", ZYR_CLASS_ASSAULT, Vector(1.5f, 0, 0), kButtonSprint, 0},
-		{"walk toggle", ZYR_CLASS_ASSAULT, Vector(200, 0, 0), kButtonSprint | kButtonWalk, 0},
-		{"support", ZYR_CLASS_SUPPORT, Vector(200, 0, 0), kButtonSprint, 0},
+		{"standing still", ZYR_CLASS_ASSAULT, Vector(1.5f, 0, 0), IN_SPRINT, 0},
+		{"walk toggle", ZYR_CLASS_ASSAULT, Vector(200, 0, 0), IN_SPRINT | IN_WALK, 0},
+		{"support", ZYR_CLASS_SUPPORT, Vector(200, 0, 0), IN_SPRINT, 0},
 	};
 	for (const Case &c : cases)
 	{
 		SetClass(c.classType);
 		m_pPlayer->m_bWalkToggle = false;
 		m_pPlayer->SetAbsoluteVelocity(c.velocity);
-		Command(kButtonSprint, 0.1f);
+		Command(IN_SPRINT, 0.1f);
 		Command(c.secondButtons, 0.1f);
 		EXPECT_EQ(m_pPlayer->m_iSprint, c.expected) << c.what;
 		Command(0, 0.1f);
@@ -138,10 +133,10 @@ TEST_F(ZyrAbilitiesTest, SprintStopsOnReleaseSecondPressStillnessOrWalkAndNeverS
 	// A second press while sprinting stops the sprint.
 	SetClass(ZYR_CLASS_ASSAULT);
 	m_pPlayer->SetAbsoluteVelocity(Vector(200, 0, 0));
-	Command(kButtonSprint, 0.1f);
+	Command(IN_SPRINT, 0.1f);
 	m_pPlayer->LatchButtons(0);
 	m_pPlayer->m_afButtonReleased = 0; // a press in the same command as the release before it
-	Command(kButtonSprint, 0.1f);
+	Command(IN_SPRINT, 0.1f);
 	EXPECT_EQ(m_pPlayer->m_iSprint, 0);
 }
 
@@ -149,12 +144,12 @@ TEST_F(ZyrAbilitiesTest, ThermopticFromEightRunsOutAfterEightSecondsAndRecharges
 {
 	SetClass(ZYR_CLASS_ASSAULT);
 	m_pPlayer->m_fThermopticNRG = 8.0f;
-	Command(kButtonThermoptic, 0.0f);
+	Command(IN_THERMOPTIC, 0.0f);
 	ASSERT_EQ(m_pPlayer->m_iThermoptic, 1);
-	Seconds(7, kButtonThermoptic);
+	Seconds(7, IN_THERMOPTIC);
 	EXPECT_EQ(m_pPlayer->m_iThermoptic, 1);
 	EXPECT_EQ(SoundsOf("player/thermoptic_off.wav"), 0);
-	Seconds(1, kButtonThermoptic);
+	Seconds(1, IN_THERMOPTIC);
 	EXPECT_EQ(m_pPlayer->m_iThermoptic, 0);
 	EXPECT_FLOAT_EQ(m_pPlayer->m_fThermopticNRG, 0.0f);
 	EXPECT_EQ(SoundsOf("player/thermoptic_off.wav"), 1);
@@ -167,13 +162,13 @@ TEST_F(ZyrAbilitiesTest, ThermopticFromEightRunsOutAfterEightSecondsAndRecharges
 	EXPECT_FLOAT_EQ(m_pPlayer->m_fThermopticNRG, 8.0f); // the Assault's capacity
 
 	// Switching it off with the button is silent; a Support has none.
-	Command(kButtonThermoptic, 1.0f);
+	Command(IN_THERMOPTIC, 1.0f);
 	Command(0, 1.0f);
-	Command(kButtonThermoptic, 1.0f);
+	Command(IN_THERMOPTIC, 1.0f);
 	EXPECT_EQ(m_pPlayer->m_iThermoptic, 0);
 	EXPECT_EQ(SoundsOf("player/thermoptic_off.wav"), 1);
 	SetClass(ZYR_CLASS_SUPPORT);
-	Command(kButtonThermoptic, 1.0f);
+	Command(IN_THERMOPTIC, 1.0f);
 	EXPECT_EQ(m_pPlayer->m_iThermoptic, 0);
 }
 
@@ -195,7 +190,7 @@ TEST_F(ZyrAbilitiesTest, TheVisionButtonSwitchesBetweenOffAndTheClassMode)
 		m_pPlayer->m_iVision = 0;
 		for (int press = 0; press < 4; ++press)
 		{
-			Command(kButtonVision, 0.1f);
+			Command(IN_VISION, 0.1f);
 			EXPECT_EQ(m_pPlayer->m_iVision, c.modes[press]) << c.classType << " press " << press;
 			Command(0, 0.1f);
 		}
@@ -203,7 +198,7 @@ TEST_F(ZyrAbilitiesTest, TheVisionButtonSwitchesBetweenOffAndTheClassMode)
 	// Switching the flashlight off ends any vision mode, and the clients are
 	// told: the networked field is marked changed.
 	SetClass(ZYR_CLASS_RECON);
-	Command(kButtonVision, 0.1f);
+	Command(IN_VISION, 0.1f);
 	ASSERT_EQ(m_pPlayer->m_iVision, 2);
 	m_pPlayer->GetEdict()->m_fStateFlags &= ~(FL_EDICT_CHANGED | FL_FULL_EDICT_CHANGED);
 	m_pPlayer->FlashlightOff();
@@ -214,7 +209,7 @@ TEST_F(ZyrAbilitiesTest, TheVisionButtonSwitchesBetweenOffAndTheClassMode)
 	SetClass(ZYR_CLASS_RECON);
 	m_pPlayer->m_iVision = 0;
 	m_pPlayer->SetLifeStateValue(ZYR_LIFE_DEAD);
-	Command(kButtonVision, 0.1f);
+	Command(IN_VISION, 0.1f);
 	EXPECT_EQ(m_pPlayer->m_iVision, 0);
 }
 
@@ -312,11 +307,11 @@ TEST_F(ZyrAbilitiesTest, TossingDropsAWeaponThatMayBeDroppedNow)
 	CReloadingWeapon *weapon = Make<CReloadingWeapon>("weapon_zyr_base");
 	m_pPlayer->EquipWeapon(weapon);
 	m_pPlayer->SetActiveWeapon(weapon);
-	Command(kButtonToss, 0.1f);
+	Command(IN_TOSS, 0.1f);
 	Command(0, 0.1f); // released: refused while busy
 	EXPECT_EQ(weapon->OwnerCharacter(), m_pPlayer);
 	weapon->m_bBusy = false;
-	Command(kButtonToss, 0.1f);
+	Command(IN_TOSS, 0.1f);
 	Command(0, 0.1f);
 	EXPECT_EQ(weapon->OwnerCharacter(), nullptr);
 	EXPECT_EQ(m_pPlayer->ActiveWeapon(), nullptr);

@@ -20,7 +20,6 @@
 
 namespace
 {
-const int kAttack = 0x1;
 const char *const kDriverOutputs[] = {"PlayerOn", "PlayerOff", "PressedAttack", "PressedAttack2"};
 
 // What the vehicle runs into: a heavy object that keeps the damage it takes.
@@ -181,13 +180,13 @@ TEST_F(PropVehicleDriveableTest, AttackHeldFiresThePressOnceAndTheAxisEveryStep)
 {
 	CPropVehicleDriveable *car = Spawn();
 	CUserCmd command;
-	command.buttons = kAttack;
+	command.buttons = IN_ATTACK;
 	for (int step = 0; step < 3; ++step)
-		car->DriveVehicle(0.015f, &command, step == 0 ? kAttack : 0, 0);
+		car->DriveVehicle(0.015f, &command, step == 0 ? IN_ATTACK : 0, 0);
 	EXPECT_EQ(Received(), (std::vector<std::string>{At(car, "PressedAttack"), At(car, "axis=1"), At(car, "axis=1"),
 							  At(car, "axis=1")}));
 	command.buttons = 0;
-	car->DriveVehicle(0.015f, &command, 0, kAttack);
+	car->DriveVehicle(0.015f, &command, 0, IN_ATTACK);
 	EXPECT_EQ(Received(), (std::vector<std::string>{At(car, "axis=0")}));
 }
 
@@ -232,7 +231,7 @@ TEST_F(PropVehicleDriveableTest, UseEntersByTheEntryBoxThePlayerStandsIn)
 		CBasePlayer *player = Player(c.feet);
 		player->m_afButtonPressed = 0x20;
 		car->ReceiveUse(player, player, 1, c.useValue);
-		EXPECT_EQ(player->m_afButtonPressed & 0x20, 0) << "the use press is taken";
+		EXPECT_EQ(player->m_afButtonPressed & IN_USE, 0) << "the use press is taken";
 		if (!c.sequence)
 		{
 			EXPECT_EQ(car->m_hPlayer.Get(), nullptr) << c.feet.x;
@@ -249,7 +248,7 @@ TEST_F(PropVehicleDriveableTest, UseEntersByTheEntryBoxThePlayerStandsIn)
 			// the press to the seat (it is the request to get out).
 			player->m_afButtonPressed = 0x20;
 			car->ReceiveUse(player, player, 1, 0.0f);
-			EXPECT_EQ(player->m_afButtonPressed & 0x20, 0x20) << c.sequence;
+			EXPECT_EQ(player->m_afButtonPressed & IN_USE, IN_USE) << c.sequence;
 			EXPECT_EQ(car->m_hPlayer.Get(), player);
 			player->LeaveCurrentVehicle();
 			EXPECT_NE(player->GetEyeOffset(), Vector(0, 0, 0)) << "the eye offset comes back";
@@ -304,12 +303,12 @@ TEST_F(PropVehicleDriveableTest, APlainDriveableNeverEndsItsEntryAnimation)
 	car->ReceiveUse(player, player, 1, 0.0f);
 	ASSERT_EQ(car->m_hPlayer.Get(), player);
 	CUserCmd command;
-	command.buttons = kAttack;
+	command.buttons = IN_ATTACK;
 	command.forwardmove = 400.0f;
 	Received();
 	for (int tick = 0; tick < 200; ++tick)
 	{
-		player->m_afButtonPressed = tick == 0 ? kAttack : 0;
+		player->m_afButtonPressed = tick == 0 ? IN_ATTACK : 0;
 		car->m_pServerVehicle->PrepareMove(player, &command, nullptr, nullptr);
 		car->RunThink();
 		m_Engine.Globals().m_flCurTime += 0.015f;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "entitytest.h"
+#include "game_shared/player/usercmd.h"
 #include "host/core/hostservices.h"
 #include "host/physics/physics.h"
 #include "host/physics/physicscollision.h"
@@ -218,7 +219,7 @@ TEST_F(WeaponTest, WholeClipReloadFillsFromTheReserve)
 	weapon->SetClip1(12);
 	player->AddAmmo(10, m_nAmmo, true);
 
-	Command(player, WEAPON_BUTTON_RELOAD);
+	Command(player, IN_RELOAD);
 	EXPECT_TRUE(weapon->m_bInReload);
 	EXPECT_FLOAT_EQ(weapon->NextPrimaryAttack(), Now() + 2.0f);
 	EXPECT_EQ(weapon->m_iClip1, 12) << "no round moves before the reload ends";
@@ -230,7 +231,7 @@ TEST_F(WeaponTest, WholeClipReloadFillsFromTheReserve)
 	EXPECT_FALSE(weapon->m_bInReload);
 
 	// Nothing to reload from: no reload starts.
-	Command(player, WEAPON_BUTTON_RELOAD);
+	Command(player, IN_RELOAD);
 	EXPECT_FALSE(weapon->m_bInReload);
 }
 
@@ -242,13 +243,13 @@ TEST_F(WeaponTest, EmptyTriggerClicksThenReloads)
 	player->AddAmmo(10, m_nAmmo, true);
 	const float start = Now();
 
-	Command(player, WEAPON_BUTTON_ATTACK);
+	Command(player, IN_ATTACK);
 	EXPECT_TRUE(weapon->m_bFireOnEmpty);
 	EXPECT_FLOAT_EQ(weapon->m_flNextEmptySoundTime, start + 0.5f) << "the next click not before 0.5 s";
 	EXPECT_FALSE(weapon->m_bInReload);
 
 	SetTime(start + 0.1f);
-	Command(player, WEAPON_BUTTON_ATTACK);
+	Command(player, IN_ATTACK);
 	EXPECT_TRUE(weapon->m_bInReload) << "the second pull reloads";
 }
 
@@ -285,7 +286,7 @@ TEST_F(WeaponTest, UnderWaterAWeaponThatCannotFireThereClicks)
 	CBasePlayer *player = MakePlayer();
 	CTestWeapon *weapon = Armed(player);
 	player->m_nWaterLevel = 3;
-	for (int buttons : {WEAPON_BUTTON_ATTACK, WEAPON_BUTTON_ATTACK2})
+	for (int buttons : {IN_ATTACK, IN_ATTACK2})
 	{
 		weapon->m_iSecondaryAmmoType = -1;
 		weapon->SetNextPrimaryAttack(Now());
@@ -299,7 +300,7 @@ TEST_F(WeaponTest, UnderWaterAWeaponThatCannotFireThereClicks)
 	// Out of the water the trigger fires one shot (fire interval 0).
 	player->m_nWaterLevel = 0;
 	weapon->SetNextPrimaryAttack(Now());
-	Command(player, WEAPON_BUTTON_ATTACK);
+	Command(player, IN_ATTACK);
 	EXPECT_EQ(weapon->m_iClip1, 29);
 }
 
