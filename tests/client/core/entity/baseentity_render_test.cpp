@@ -47,6 +47,9 @@ protected:
 		// Placements are recomputed as between frame stages (an earlier
 		// test may have left a net update open).
 		C_BaseEntity::SetAbsoluteRecomputeAllowed(true);
+		// The view stands at the origin looking along +x (an earlier test
+		// may have left another one: the hologram's fade reads it).
+		SetPrimaryView(Vector(0, 0, 0), QAngle(0, 0, 0));
 	}
 	void TearDown() override
 	{
