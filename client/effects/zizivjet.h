@@ -80,7 +80,9 @@ public:
 	Vector m_vecRampOrigin{1.0e24f, 1.0e24f, 1.0e24f};
 	QAngle m_angRampAngles{1.0e24f, 1.0e24f, 1.0e24f};
 	float m_flParticleLife = 0.0f;
-	Vector m_LightRamp[kRampSteps];
+	// Black until the ramp is lit (RefreshLightingRamp): a colour asked
+	// for before then reads no garbage.
+	Vector m_LightRamp[kRampSteps] = {};
 	CParticleMgr *m_pParticleMgr = nullptr;
 	ParticleMaterialHandle m_MaterialHandle = nullptr;
 	float m_flSpawnInterval = -1.0f;
