@@ -16,26 +16,43 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "MD5 words are loaded a
 
 namespace
 {
+// The compilers move a constant to the end of a sum, which puts the add of
+// the step's constant after the auxiliary function, on the chain through b.
+// An empty asm hides the value so the message word and constant are summed
+// into a while the previous step still runs.
+inline uint32 Ready(uint32 v)
+{
+	__asm__("" : "+r"(v));
+	return v;
+}
+
 inline uint32 Rotl(uint32 v, int s)
 {
 	return (v << s) | (v >> (32 - s));
 }
 
-#define MD5_STEP_F(a, b, c, d, x, s, k)             \
-	a += ((d) ^ ((b) & ((c) ^ (d)))) + (x) + (k); \
+// Each step adds the message word and constant first: they do not depend on
+// the step before, so only the auxiliary function, the rotation and the last
+// add wait for the previous step's result (b), and each function takes b last.
+#define MD5_STEP_F(a, b, c, d, x, s, k) \
+	a = Ready(a + (x) + (k));         \
+	a += (d) ^ ((b) & ((c) ^ (d)));   \
 	a = Rotl(a, s) + (b)
 
-#define MD5_STEP_G(a, b, c, d, x, s, k)                     \
-	a += (x) + (k) + ((c) & ~(d));                        \
-	a += ((b) & (d));                                     \
+#define MD5_STEP_G(a, b, c, d, x, s, k) \
+	a = Ready(a + (x) + (k));         \
+	a += (c) & ~(d);                  \
+	a += (b) & (d);                   \
 	a = Rotl(a, s) + (b)
 
-#define MD5_STEP_H(a, b, c, d, x, s, k)   \
-	a += ((b) ^ (c) ^ (d)) + (x) + (k); \
+#define MD5_STEP_H(a, b, c, d, x, s, k) \
+	a = Ready(a + (x) + (k));         \
+	a += (b) ^ ((c) ^ (d));           \
 	a = Rotl(a, s) + (b)
 
-#define MD5_STEP_I(a, b, c, d, x, s, k)    \
-	a += ((c) ^ ((b) | ~(d))) + (x) + (k); \
+#define MD5_STEP_I(a, b, c, d, x, s, k) \
+	a = Ready(a + (x) + (k));         \
+	a += (c) ^ ((b) | ~(d));          \
 	a = Rotl(a, s) + (b)
 
 // Runs the 64 steps over one 64-byte block.
