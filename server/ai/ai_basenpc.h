@@ -514,8 +514,12 @@ public:
 	virtual float JumpGravityScale() { return 1.0f; }
 	virtual bool OverrideMoveProgress(float interval) { return false; }
 	virtual bool OverrideMoveFacing(float interval) { return false; }
-	virtual bool IsUnusableNode(int nodeId, CAI_Hint *hint) { return false; }
-	virtual bool ValidateCoverGoalWhileMoving() { return true; }
+	// A node the NPC's route may not use: with hint-group navigation
+	// limiting on and a hint group set, a node without a hint of that group.
+	virtual bool IsUnusableNode(int nodeId, CAI_Hint *hint);
+	// While the NPC runs to cover from its enemy: false (and the task failed
+	// with FAIL_BAD_PATH_GOAL) once the enemy's eyes see the cover spot.
+	virtual bool ValidateCoverGoalWhileMoving();
 	virtual bool CurrentTaskMoves();
 	virtual bool AcceptsMoveAwayPosition(const Vector &position) { return true; }
 	virtual void OnNavigationFailed() {}
@@ -611,7 +615,9 @@ public:
 	virtual bool CanShootFrom(const Vector &position, const Vector &target, bool setConditions);
 	virtual bool StartsAirborne() { return false; }
 	virtual void StartRappel() {}
-	virtual Vector ComputeFlyingOffset(CBaseEntity *issuer) { return Vector(0.0f, 0.0f, 0.0f); }
+	// What a goal at the entity adds to its origin: while the NPC flies,
+	// the entity's eye offset (it flies to the eyes); else nothing.
+	virtual Vector ComputeFlyingOffset(CBaseEntity *issuer);
 	virtual float DefaultGoalTolerance();
 	virtual bool WantsToStopForEnemy();
 	virtual void CheckAmmoConditions() {}

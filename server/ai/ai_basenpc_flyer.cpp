@@ -78,9 +78,12 @@ bool StartFlyerTask(CAI_BaseNPC *npc, const AI_TaskEntry *task, const Vector &pa
 	}
 }
 
-Vector EyePositionOf(CBaseEntity *target)
+// What a flying bot's goal at the entity adds to the entity's origin: its
+// eye offset, so that the bot flies to the eyes (the callers add this to a
+// position at the entity, so an eye position would count the origin twice).
+Vector EyeOffsetOf(CBaseEntity *target)
 {
-	return target ? target->CurrentAbsOrigin() + target->GetEyeOffset() : Vector(0.0f, 0.0f, 0.0f);
+	return target ? target->GetEyeOffset() : Vector(0.0f, 0.0f, 0.0f);
 }
 
 // Away from what the hull would sweep into, or up from ground closer than
@@ -160,7 +163,7 @@ void CAI_BaseFlyingBot::StartTask(const AI_TaskEntry *task)
 
 Vector CAI_BaseFlyingBot::ComputeFlyingOffset(CBaseEntity *issuer)
 {
-	return EyePositionOf(issuer);
+	return EyeOffsetOf(issuer);
 }
 
 void CAI_BaseFlyingBot::TurnHeadToTarget(float interval, const Vector &target)
@@ -233,7 +236,7 @@ void CAI_BasePhysicsFlyingBot::StartTask(const AI_TaskEntry *task)
 
 Vector CAI_BasePhysicsFlyingBot::ComputeFlyingOffset(CBaseEntity *issuer)
 {
-	return EyePositionOf(issuer);
+	return EyeOffsetOf(issuer);
 }
 
 void CAI_BasePhysicsFlyingBot::TurnHeadToTarget(float interval, const Vector &target)

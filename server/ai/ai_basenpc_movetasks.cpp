@@ -88,6 +88,12 @@ Vector LineOfFireTarget(CAI_BaseNPC *npc, CBaseEntity *enemy, int taskId)
 	return taskId == TASK_GET_PATH_TO_ENEMY_LKP_LOS ? npc->EnemyLastKnownPosition() : enemy->CurrentAbsOrigin();
 }
 
+// Whether the hint belongs to the hint group (by name).
+bool IsHintOfGroup(CAI_Hint *hint, string_t group)
+{
+	return hint && hint->HintGroup() && V_Compare(hint->HintGroup(), group) == 0;
+}
+
 // The goal kinds of TASK_SET_GOAL and the path kinds of TASK_GET_PATH_TO_GOAL,
 // as schedule texts name them.
 enum StoredGoalKind
@@ -175,7 +181,41 @@ bool CAI_BaseNPC::IsShootPositionValid(const Vector &position, CAI_Hint *hint, C
 	// An NPC bound to a hint group takes only spots at hints of that group.
 	if (!m_strHintGroup || !m_strHintGroup[0])
 		return true;
-	return hint && hint->HintGroup() && V_Compare(hint->HintGroup(), m_strHintGroup) == 0;
+	return IsHintOfGroup(hint, m_strHintGroup);
+}
+
+bool CAI_BaseNPC::IsUnusableNode(int nodeId, CAI_Hint *hint)
+{
+	if (!m_bHintGroupNavLimiting || !m_strHintGroup || !m_strHintGroup[0])
+		return false;
+	return !IsHintOfGroup(hint, m_strHintGroup);
+}
+
+bool CAI_BaseNPC::ValidateCoverGoalWhileMoving()
+{
+	CAI_Navigator *navigator = GetNavigator();
+	CBaseEntity *enemy = GetEnemy();
+	if (!navigator || !enemy || navigator->GetGoalType() != GOALTYPE_COVER)
+		return true;
+	// Where the NPC's eyes will be in cover: on the floor under the goal,
+	// at the height of the posture its hint gives it.
+	Vector point = navigator->GetGoalPos();
+	CTraceResult floor;
+	UTIL_TraceLineIgnore(point, point - Vector(0.0f, 0.0f, 384.0f), MASK_NPCSOLID, this, COLLISION_GROUP_NONE,
+		&floor);
+	point.z = floor.m_vecEnd.z;
+	point += EyeOffset(HintPostureClass(HintNode()));
+	if (SightBlockedBetween(enemy->GetEyePoint(), point))
+		return true;
+	TaskFail(FAIL_BAD_PATH_GOAL);
+	return false;
+}
+
+Vector CAI_BaseNPC::ComputeFlyingOffset(CBaseEntity *issuer)
+{
+	if (!issuer || NavigationType() != NAVTYPE_FLY)
+		return Vector(0.0f, 0.0f, 0.0f);
+	return issuer->GetEyeOffset();
 }
 
 bool CAI_BaseNPC::FindCoverFromEnemy(bool nodeSearch, float minDistance, float maxDistance)

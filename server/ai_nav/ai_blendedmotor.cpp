@@ -791,13 +791,24 @@ int CAI_BlendedMotor::MoveScriptedStep(const AI_MoveGoal_t &goal, AI_MoveTrace_t
 		BuildMoveScript(goal);
 		BuildFacingScript(goal);
 	}
-	MoveFacing(goal);
 
 	const float interval = m_flMoveInterval;
 	const float startTime = ScriptTimeAtDistance(m_flCursorDist);
 	const float reached = ScriptDistanceAtTime(startTime + interval);
 	float distance = reached - m_flCursorDist;
 	m_flCursorDist = reached;
+
+	// The body faces the yaw the facing script plans where this step ends,
+	// so that it turns into a corner while it brakes for it; a facing
+	// request still blends in over it, and a model that cannot face away
+	// from its movement (no "move_yaw") still faces the way it moves.
+	AI_MoveGoal_t facingGoal = goal;
+	if (m_scriptTurn.Count() > 1)
+	{
+		const float radians = YawAtScriptDistance() * (3.14159265358979f / 180.0f);
+		facingGoal.facing = Vector(std::cos(radians), std::sin(radians), 0.0f);
+	}
+	MoveFacing(facingGoal);
 	float speed = SpeedAtScriptDistance(nullptr);
 	if (distance <= 0.0f && speed <= 0.0f)
 	{

@@ -45,6 +45,21 @@ TEST_F(FlyingNpcTest, ThePhysicsBotsLinearDemandIsHeldThenLifted)
 	}
 }
 
+TEST_F(FlyingNpcTest, BothBotsAimGoalsAtAnEntityAtItsEyes)
+{
+	// The offset is added to a position at the entity (its origin, or where
+	// it was last seen): the eyes are 64 up from there, wherever it stands,
+	// and whether or not the bot flies yet.
+	CBaseEntity *target = MakeNpc(Vector(300, -40, 10), 0.0f);
+	CAI_BaseNPC *bots[] = {MakeNpc<CTestFlyingBot>(Vector(0, 0, 0), 0.0f),
+		MakeNpc<CTestPhysicsFlyingBot>(Vector(0, 0, 0), 0.0f)};
+	for (CAI_BaseNPC *bot : bots)
+	{
+		EXPECT_EQ(bot->ComputeFlyingOffset(target), Vector(0, 0, 64)) << bot->GetDeclaredClassName();
+		EXPECT_EQ(bot->ComputeFlyingOffset(nullptr), Vector(0, 0, 0)) << bot->GetDeclaredClassName();
+	}
+}
+
 TEST_F(FlyingNpcTest, AScriptedRunWithoutATargetFailsAndIsNotCompleted)
 {
 	CTestFlyingBot *bot = MakeNpc<CTestFlyingBot>(Vector(0, 0, 0), 0.0f);

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "server/ai/ai_senses.h"
+#include "server/ai_nav/ai_hint.h"
 #include "server/effects/soundent.h"
 #include "server/player/basecombatweapon.h"
 #include "spewcapture.h"
@@ -215,6 +216,27 @@ TEST_F(MoveTaskTest, PathsToTheBestSoundScentCorpseAndCommandGoal)
 	EXPECT_EQ(Failure(), FAIL_NO_ROUTE);
 }
 
+TEST_F(MoveTaskTest, AFlyingNpcsGoalsAtAnEntityAimAtItsEyes)
+{
+	CBaseEntity *enemy = MakeNpc(Vector(300, 0, 0), 0.0f);
+	m_pNpc->ChangeEnemy(enemy, true);
+	m_pNpc->RecordEnemySighting(enemy, Vector(300, 0, 0), nullptr);
+	// On the ground the goal is where the enemy was seen.
+	EXPECT_EQ(m_pNpc->ComputeFlyingOffset(enemy), Vector(0, 0, 0));
+	EXPECT_EQ(Start(TASK_GET_PATH_TO_ENEMY_LKP), TASKSTATUS_COMPLETE);
+	EXPECT_EQ(m_pNav->GetGoalPos(), Vector(300, 0, 0));
+
+	// Flying, it is the enemy's eyes there (its eye offset is 64 up).
+	m_pNav->ClearGoal();
+	m_pNpc->m_afCapability = bits_CAP_MOVE_FLY;
+	m_pNpc->SetAbsoluteOrigin(Vector(0, 0, 100));
+	m_pNav->SetNavType(NAVTYPE_FLY);
+	EXPECT_EQ(m_pNpc->ComputeFlyingOffset(enemy), Vector(0, 0, 64));
+	EXPECT_EQ(m_pNpc->ComputeFlyingOffset(nullptr), Vector(0, 0, 0));
+	EXPECT_EQ(Start(TASK_GET_PATH_TO_ENEMY_LKP), TASKSTATUS_COMPLETE);
+	EXPECT_EQ(m_pNav->GetGoalPos(), Vector(300, 0, 64));
+}
+
 TEST_F(MoveTaskTest, AStrafeGoesTowardTheSideTheWaypointLiesOn)
 {
 	for (float y : {-200.0f, 200.0f})
@@ -251,5 +273,105 @@ TEST_F(MoveTaskTest, AGuardInvestigatesASoundBehindItAndWalksBack)
 	EXPECT_LT(nearest, m_pNpc->DefaultGoalTolerance() + 30.0f) << "went to the sound";
 	EXPECT_LT(DistanceTo(Vector(0, 0, 0)), 48.0f + 30.0f) << "and walked back";
 	Var("ai_use_efficiency")->Revert();
+}
+
+// The NPC, starting between them at (400, 200), runs to cover east of a
+// wall 200 high (x 300 .. 316, y -100 .. 100) or of a low one, 50 high
+// (y 300 .. 500), from an enemy on the west.
+class CoverRunTest : public RouteTaskWorldTest
+{
+protected:
+	CoverRunTest()
+		: RouteTaskWorldTest("box -2048 -2048 -64 2048 2048 0\n"
+							 "box 300 -100 0 316 100 200\n"
+							 "box 300 300 0 316 500 50\n")
+	{
+	}
+	CBaseEntity *Enemy(const Vector &origin)
+	{
+		CBaseEntity *enemy = MakeNpc(origin, 0.0f);
+		m_pNpc->ChangeEnemy(enemy, true);
+		return enemy;
+	}
+	void SetUp() override
+	{
+		RouteTaskWorldTest::SetUp();
+		m_pNpc->SetAbsoluteOrigin(Vector(400, 200, 0));
+		m_pNpc->m_vDefaultEyeOffset = Vector(0, 0, 64);  // as its spawn takes from a model
+	}
+	bool RunToCover(const Vector &spot)
+	{
+		AI_NavigationGoal_t goal(GOALTYPE_COVER, ACT_RUN, AIN_HULL_TOLERANCE);
+		goal.dest = spot;
+		return m_pNav->SetGoal(goal, SETGOAL_NO_TASK_SIGNAL);
+	}
+};
+
+TEST_F(CoverRunTest, TheMovementWaitsFailOnceTheEnemySeesTheCoverSpot)
+{
+	CBaseEntity *enemy = Enemy(Vector(-300, 0, 0));
+	ASSERT_TRUE(RunToCover(Vector(400, 0, 0)));
+	EXPECT_EQ(Start(TASK_WAIT_FOR_MOVEMENT), TASKSTATUS_NEW);
+	EXPECT_EQ(Failure(), NO_TASK_FAILURE) << "the wall hides the spot";
+	SetTime(Now() + 0.1f);
+	m_pNav->Move(0.1f);
+	EXPECT_EQ(Run(TASK_WAIT_FOR_MOVEMENT), TASKSTATUS_NEW);
+	EXPECT_EQ(Failure(), NO_TASK_FAILURE);
+
+	// The enemy walks round the wall's end: the spot is exposed, and each
+	// wait gives up on it, at its start and while it runs.
+	enemy->SetAbsoluteOrigin(Vector(400, 400, 0));
+	EXPECT_FALSE(m_pNpc->ValidateCoverGoalWhileMoving());
+	EXPECT_EQ(Failure(), FAIL_BAD_PATH_GOAL);
+	EXPECT_EQ(TaskFailureText(Failure()), std::string("Route Destination No Longer Valid"));
+	for (int task : {TASK_WAIT_FOR_MOVEMENT, TASK_WAIT_FOR_MOVEMENT_STEP})
+	{
+		Start(task);
+		EXPECT_EQ(Failure(), FAIL_BAD_PATH_GOAL) << "start of " << task;
+		m_pNpc->m_ScheduleState.fTaskStatus = TASKSTATUS_RUN_MOVE_AND_TASK;
+		m_pNpc->ClearConditionBit(COND_TASK_FAILED);
+		Run(task);
+		EXPECT_EQ(Failure(), FAIL_BAD_PATH_GOAL) << "run of " << task;
+	}
+
+	// Only a cover goal with an enemy is checked.
+	Start(TASK_WAIT_FOR_MOVEMENT);
+	m_pNpc->ChangeEnemy(nullptr, true);
+	Start(TASK_WAIT_FOR_MOVEMENT);
+	EXPECT_EQ(Failure(), NO_TASK_FAILURE) << "no enemy";
+	m_pNpc->ChangeEnemy(enemy, true);
+	ASSERT_TRUE(m_pNav->SetGoal(AI_NavigationGoal_t(Vector(400, 0, 0), ACT_RUN), SETGOAL_NO_TASK_SIGNAL));
+	Start(TASK_WAIT_FOR_MOVEMENT);
+	EXPECT_EQ(Failure(), NO_TASK_FAILURE) << "a plain location goal";
+}
+
+TEST_F(CoverRunTest, TheSpotIsSeenFromTheFloorAtTheEyesOfTheHintsPosture)
+{
+	// Behind the low wall a standing NPC's eyes (64) show over it; crouched
+	// at a low cover hint (40) they do not.
+	Enemy(Vector(-300, 400, 0));
+	m_pNpc->m_afCapability |= bits_CAP_DUCK;
+	CAI_Hint *low = Make<CAI_Hint>("ai_hint");
+	low->ChangeHintType(101);
+	const struct
+	{
+		float spotHeight;  // above the floor
+		bool atLowHint;
+		bool exposed;
+	} cases[] = {
+		{0.0f, false, true},
+		{0.0f, true, false},
+		// A spot given above the floor is looked at from the floor under it.
+		{30.0f, true, false},
+	};
+	for (const auto &c : cases)
+	{
+		m_pNpc->SetHintNode(c.atLowHint ? low : nullptr);
+		ASSERT_TRUE(RunToCover(Vector(400, 400, c.spotHeight))) << c.spotHeight;
+		ASSERT_EQ(m_pNav->GetGoalPos().z, c.spotHeight);
+		Start(TASK_WAIT_FOR_MOVEMENT_STEP);
+		EXPECT_EQ(Failure(), c.exposed ? FAIL_BAD_PATH_GOAL : NO_TASK_FAILURE) << c.spotHeight << " " << c.atLowHint;
+	}
+	m_pNpc->SetHintNode(nullptr);
 }
 } // namespace

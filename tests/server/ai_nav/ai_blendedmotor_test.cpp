@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "convarscope.h"
+#include "levelregistries.h"
 #include "server/ai/ai_basehumanoid.h"
 #include "server/ai_nav/ai_blendedmotor.h"
 #include "server/ai_nav/ai_movesink.h"
 #include "server/ai_nav/ai_path.h"
 #include "server/ai_nav/ai_waypoint.h"
 #include "tests/server/ai/actortest.h"
+#include "testmodels.h"
+#include "tests/server/ai_nav/navworldtest.h"
 
 extern ConVar ai_path_adjust_speed_on_immediate_turns;
 extern ConVar ai_path_insert_pause_at_est_end;
@@ -123,5 +127,71 @@ TEST_F(BlendedMotorTest, TheMovementSequenceIsTheOneTheRunsInteriorBlockNames)
 		motor->MoveStart();
 		EXPECT_EQ(motor->MovementSequence(), npc->FindSequenceByName(c.expected)) << c.keyValues;
 	}
+}
+
+// A humanoid whose model can face away from its movement ("move_yaw")
+// walks a route with a right-angle corner, on a floor (top at z 0).
+class BlendedMotorWalkTest : public NavWorldTest
+{
+protected:
+	BlendedMotorWalkTest() : NavWorldTest("box -2048 -2048 -64 2048 2048 0\n") {}
+	void SetUp() override
+	{
+		NavWorldTest::SetUp();
+		m_Registries.Precache();
+		MdlModel model = testmodels::AnimModel();
+		MdlPoseParameter moveYaw;
+		moveYaw.name = "move_yaw";
+		moveYaw.start = -180.0f;
+		moveYaw.end = 180.0f;
+		model.poseParameters.push_back(moveYaw);
+		ASSERT_NE(m_Models.Add("models/moveyaw.mdl", model), 0);
+	}
+	testlevel::CWorld m_Registries;
+	CTestModels m_Models{m_Engine};
+};
+
+TEST_F(BlendedMotorWalkTest, TheBodyTurnsIntoTheCornerAsTheFacingScriptPlans)
+{
+	CVarScope immediate(ai_path_adjust_speed_on_immediate_turns, "0");
+	CVarScope end(ai_path_insert_pause_at_est_end, "0");
+	CAI_BaseHumanoid *npc = MakeNpc<CAI_BaseHumanoid>(Vector(0, 0, 0), 0.0f);
+	npc->AssignModel("models/moveyaw.mdl");
+	npc->m_afCapability = bits_CAP_MOVE_GROUND;
+	npc->m_fFlags |= FL_ONGROUND;
+	CAI_BlendedMotor *motor = npc->GetBlendedMotor();
+	ASSERT_NE(motor, nullptr);
+
+	AI_Waypoint_t *corner = AI_Waypoint_t::New(Vector(200, 0, 0), 0.0f, NAVTYPE_GROUND, 0, -1);
+	LinkWaypointAfter(corner, AI_Waypoint_t::New(Vector(200, 200, 0), 0.0f, NAVTYPE_GROUND, WPFLAG_GOAL, -1));
+	CAI_Path path;
+	path.StoreWaypoints(corner, true);
+	AI_MoveGoal_t goal;
+	goal.pPath = &path;
+	goal.target = corner->vecLocation;
+	goal.dir = Vector(1, 0, 0);
+	goal.facing = Vector(1, 0, 0);
+	goal.maxDist = 1000.0f;
+	goal.navType = NAVTYPE_GROUND;
+
+	// The first leg: the body keeps facing east while it speeds up and
+	// runs, and turns toward the second leg (90) while it brakes for the
+	// corner, before it gets there.
+	float earlyYaw = -1.0f, lateYaw = -1.0f;
+	for (int step = 0; step < 100 && npc->GetLocalOrigin().x < 199.0f; ++step)
+	{
+		SetTime(Now() + 0.1f);
+		motor->SetMoveInterval(0.1f);
+		AI_MoveTrace_t trace;
+		ASSERT_EQ(motor->MoveGroundExecute(goal, &trace), MOTOR_SUCCESS) << step;
+		const float x = npc->GetLocalOrigin().x;
+		if (x < 150.0f)
+			earlyYaw = std::max(earlyYaw, motor->GetIdealYaw());
+		else if (x < 199.0f)
+			lateYaw = std::max(lateYaw, motor->GetIdealYaw());
+	}
+	EXPECT_EQ(earlyYaw, 0.0f);
+	EXPECT_GT(lateYaw, 10.0f);
+	EXPECT_LT(lateYaw, 90.0f);
 }
 } // namespace

@@ -3,6 +3,7 @@
 // with a wall whose face is at x 300 (y -100 .. 100).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "levelregistries.h"
 #include "recordingoverlay.h"
 #include "server/core/engineinterfaces.h"
+#include "server/mapents/triggers/utilitytriggers.h"
 #include "spewcapture.h"
 #include "testmodels.h"
 #include "tests/server/ai_nav/navigatortest.h"
@@ -363,6 +365,82 @@ TEST_F(NavigatorTest, ANearestNodeGoalEndsAtTheNodeNearestTheGoal)
 	ASSERT_TRUE(m_pNav->SetGoal(goal));
 	EXPECT_EQ(m_pNav->GetPath()->GetGoalWaypoint()->iNodeID, c);
 	EXPECT_EQ(m_pNav->GetGoalPos(), m_Network.GetNode(c)->PositionForHull(m_pNpc->GetHullType()));
+}
+
+// West of the NPC two ways lead past a node of hint group "beta" (the
+// short one) or of group "alpha"; an ai_changehintgroup puts the NPC in
+// group "alpha" with or without limiting its navigation to it.
+TEST_F(NavigatorTest, AHintGroupLimitKeepsRoutesAndNearestNodesOffOtherGroups)
+{
+	const int a = Node(-50, 0), b = Node(-350, 0), c = Node(-350, 300), e = Node(-650, 0);
+	Link(a, b);
+	Link(b, e);
+	Link(a, c);
+	Link(c, e);
+	CAI_Hint *hints[4] = {};
+	const int nodes[4] = {a, b, c, e};
+	for (int i = 0; i < 4; ++i)
+	{
+		HintNodeData data = {};
+		data.nNodeID = nodes[i];
+		data.nTargetWCNodeID = -1;
+		data.strGroup = nodes[i] == b ? "beta" : "alpha";
+		data.vecPosition = m_Network.GetNode(nodes[i])->GetOrigin();
+		hints[i] = CAI_HintDirectory::CreateHint(data);
+		m_Context.Track(hints[i]);
+		m_Network.GetNode(nodes[i])->SetHint(hints[i]);
+	}
+	auto routeNodes = [this]() {
+		std::vector<int> ids;
+		for (AI_Waypoint_t *w = m_pNav->GetPath()->GetCurWaypoint(); w; w = w->GetNext())
+		{
+			if (w->iNodeID >= 0)
+				ids.push_back(w->iNodeID);
+		}
+		return ids;
+	};
+	// Each nearest-node search below is made afresh.
+	Var("ai_no_node_cache")->SetIntValue(1);
+	auto *change = Make<CAI_ChangeHintGroup>("ai_changehintgroup");
+	change->ApplyKeyValue("SearchName", "walker");
+	change->ApplyKeyValue("NewHintGroup", "alpha");
+	const struct
+	{
+		const char *limiting;
+		int through;
+		int nearestToB;
+	} cases[] = {
+		{"1", c, c},
+		{"0", b, b},
+	};
+	for (const auto &k : cases)
+	{
+		change->ApplyKeyValue("hintlimiting", k.limiting);
+		inputdata_t data{};
+		change->InputActivate(data);
+		ASSERT_STREQ(m_pNpc->HintGroup(), "alpha");
+		m_pNpc->SetAbsoluteOrigin(Vector(0, 0, 0));
+		ASSERT_TRUE(m_pNav->SetGoal(AI_NavigationGoal_t(Vector(-700, 0, 0), ACT_RUN))) << k.limiting;
+		// (The route may leave out the node beside the NPC.)
+		const std::vector<int> route = routeNodes();
+		const int avoided = k.through == c ? b : c;
+		EXPECT_NE(std::find(route.begin(), route.end(), k.through), route.end()) << "limiting " << k.limiting;
+		EXPECT_EQ(std::find(route.begin(), route.end(), avoided), route.end()) << "limiting " << k.limiting;
+		EXPECT_EQ(route.back(), e);
+		EXPECT_EQ(m_Network.FindNearestNode(m_pNpc, Vector(-350, 10, 0)), k.nearestToB) << "limiting " << k.limiting;
+		m_pNav->ClearGoal();
+	}
+
+	// Limited with no group at all: nothing is refused.
+	m_pNpc->SetHintGroup(nullptr, true);
+	EXPECT_FALSE(m_pNpc->IsUnusableNode(b, hints[1]));
+	// A node without a hint is refused to a limited NPC.
+	m_pNpc->SetHintGroup("alpha", true);
+	EXPECT_TRUE(m_pNpc->IsUnusableNode(b, nullptr));
+	EXPECT_FALSE(m_pNpc->IsUnusableNode(a, hints[0]));
+	for (int node : nodes)
+		m_Network.GetNode(node)->SetHint(nullptr);
+	Var("ai_no_node_cache")->Revert();
 }
 
 TEST_F(NavigatorTest, ABlockedLinkIsMarkedStaleAndTestedAgainAtMostOnceASecond)
