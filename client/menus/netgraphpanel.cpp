@@ -9,6 +9,7 @@
 #include "client/input/keybutton.h"
 #include "client/menus/overlayowner.h"
 #include "client/menus/panelsystem.h"
+#include "engine/icvar.h"
 #include "engine/iengineclient.h"
 #include "engine/imaterialsystem.h"
 #include "engine/imesh.h"
@@ -88,8 +89,10 @@ CNetGraphPanel::CNetGraphPanel(vgui::EnginePanel parent) : vgui::Panel(nullptr, 
 	SetPaintBackgroundFlag(false);
 
 	InitColourRamp();
-	m_pUpdateRate = static_cast<ConVar *>(ConVar_FindCommandBase("cl_updaterate"));
-	m_pCommandRate = static_cast<ConVar *>(ConVar_FindCommandBase("cl_cmdrate"));
+	// The engine registers the two rates: they are found in its console, not
+	// in this library's own list.
+	m_pUpdateRate = g_pCVar ? g_pCVar->FindVar("cl_updaterate") : nullptr;
+	m_pCommandRate = g_pCVar ? g_pCVar->FindVar("cl_cmdrate") : nullptr;
 	m_SendColour = Color(0, 0, 0, 255);
 	m_HoldColour = Color(0, 0, 0, 255);
 	m_BaseColour = Color(255, 255, 255, 255);

@@ -1,7 +1,7 @@
 // The spectators' and developers' overlays in whole runs: ctg_spectate's
 // spectator bar, and the read-outs (frame rate, position, network graph,
 // prediction dump) over test_room; each listed by vgui_dump and pictured the
-// same way twice.
+// same way twice. The network graph's rate labels read the host's rates.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,6 +35,22 @@ void RunTwice(const char *name, const std::string &arguments, HostRun (&runs)[2]
 		if (runs[i].m_Status == 0)
 			runs[i].m_Screenshots = OnlyRunDirectory(tmp) / "screenshots";
 	}
+}
+
+// The texts of the draw lists "vgui_drawlist" printed, each the lines after
+// its "N draw records" line.
+std::vector<std::string> DrawLists(const std::string &output)
+{
+	std::vector<std::string> lists;
+	std::istringstream lines(output);
+	for (std::string line; std::getline(lines, line);)
+	{
+		if (line.size() > 13 && line.compare(line.size() - 13, 13, " draw records") == 0)
+			lists.emplace_back();
+		else if (!lists.empty())
+			lists.back() += line + "\n";
+	}
+	return lists;
 }
 } // namespace
 
@@ -119,17 +135,7 @@ TEST(Overlays, TheFrameRateMetersReadTheRateTheHostRunsAt)
 												  " +vgui_drawlist -ticks 1",
 			&status);
 		ASSERT_EQ(status, 0) << output;
-		// The two lists' texts, each after its "N draw records" line.
-		std::vector<std::string> lists;
-		std::istringstream lines(output);
-		std::string line;
-		while (std::getline(lines, line))
-		{
-			if (line.size() > 13 && line.compare(line.size() - 13, 13, " draw records") == 0)
-				lists.emplace_back();
-			else if (!lists.empty())
-				lists.back() += line + "\n";
-		}
+		const std::vector<std::string> lists = DrawLists(output);
 		ASSERT_EQ(lists.size(), 2u) << output;
 		const std::string meter = DrawnCharacters(lists[0]);
 		const std::string graph = DrawnCharacters(lists[1]);
@@ -138,4 +144,21 @@ TEST(Overlays, TheFrameRateMetersReadTheRateTheHostRunsAt)
 		EXPECT_NE(graph.find(c.m_pGraph), std::string::npos) << graph;
 		EXPECT_EQ(graph.find(" fps on "), std::string::npos) << graph;
 	}
+}
+
+// The network graph's two rate labels read the host's "cl_cmdrate" and
+// "cl_updaterate" ("%i/s", drawn in that order just before the text block's
+// "fps:"): their defaults, then the values the console set.
+TEST(Overlays, TheNetGraphRateLabelsReadTheHostsRateVariables)
+{
+	int status = -1;
+	const std::string output =
+		RunZyrHost("-client -testfont +maxplayers 1 +map test_room +net_graph 1 +wait 40 +vgui_drawlist"
+				   " +cl_updaterate 25 +cl_cmdrate 40.9 +wait 2 +vgui_drawlist -ticks 1",
+			&status);
+	ASSERT_EQ(status, 0) << output;
+	const std::vector<std::string> lists = DrawLists(output);
+	ASSERT_EQ(lists.size(), 2u) << output;
+	EXPECT_NE(DrawnCharacters(lists[0]).find("30/s20/sfps:"), std::string::npos) << DrawnCharacters(lists[0]);
+	EXPECT_NE(DrawnCharacters(lists[1]).find("40/s25/sfps:"), std::string::npos) << DrawnCharacters(lists[1]);
 }

@@ -2,9 +2,11 @@
 // test_trains the track train runs round its loop of four nodes, passing
 // each ("OnPass" printed with "developer 2") in order about 2 s apart and
 // round again, alike in two runs; the wind blows its two crates east, along
-// its yaw.
+// its yaw. On test_traincontrols a player drives the train from its
+// controls and rides it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -99,4 +101,84 @@ TEST_F(TrainsMap, TheTrainPassesItsNodesInOrderRoundTheLoopAndTheWindBlowsEast)
 	m_pHost.reset();
 	std::string again;
 	EXPECT_EQ(RunMap(&again), passes);
+}
+
+namespace
+{
+// alice stands on test_traincontrols' train, inside its controls (input
+// counts only after the level's first 3 s), takes them with the use key and
+// steps the throttle forward: 50 units a second for 200 ticks, then 100 for
+// 200 more, her place and the train's printed at the start and after each
+// stretch. Then she lets go with the use key, takes the controls again, and
+// lets go by stepping sideways.
+const char *const kDriverRide =
+	"+sv_cheats 1 +map test_traincontrols +client_connect alice +client_activate 1 +exec join_team "
+	"+client_usercmd 1 forward 0 count 210 +wait 210 +client_usercmd 1 buttons 32 +wait 3 "
+	"+client_usercmd 1 buttons 8 +wait 2 +host_showplayers 1 +wait 1 +host_showplayers 0 +host_physics_dump "
+	"+client_usercmd 1 forward 0 count 200 +wait 200 +host_showplayers 1 +wait 1 +host_showplayers 0 "
+	"+host_physics_dump +client_usercmd 1 buttons 8 +wait 2 +client_usercmd 1 forward 0 count 200 +wait 200 "
+	"+host_showplayers 1 +wait 1 +host_showplayers 0 +host_physics_dump +client_usercmd 1 buttons 32 +wait 3 "
+	"+client_usercmd 1 buttons 0 +wait 2 +client_usercmd 1 buttons 32 +wait 3 "
+	"+client_usercmd 1 buttons 512 side -100 count 5 +wait 5 "
+	"+host_journal usermsg -ticks 1";
+
+struct RidePlace
+{
+	float m_flPlayerX, m_flPlayerZ, m_flTrainX;
+};
+
+// At each physics dump: the x and z of the last "player 1 origin" line
+// before it and the x of the train's brush model in it.
+std::vector<RidePlace> RidePlaces(const std::string &output)
+{
+	std::vector<RidePlace> places;
+	std::istringstream lines(output);
+	float playerX = 0.0f, playerZ = 0.0f;
+	for (std::string line; std::getline(lines, line);)
+	{
+		float x = 0.0f, y = 0.0f, z = 0.0f;
+		if (sscanf(line.c_str(), "player 1 origin %f %f %f", &x, &y, &z) == 3)
+		{
+			playerX = x;
+			playerZ = z;
+		}
+		else if (line.find(" *1 ") != std::string::npos && sscanf(line.c_str() + line.find('(') + 1, "%f", &x) == 1)
+		{
+			places.push_back({playerX, playerZ, x});
+		}
+	}
+	return places;
+}
+} // namespace
+
+// A driver rides the train she drives: she keeps her place on its deck at
+// both throttle steps, and leaves the controls by the use key and by
+// stepping aside.
+TEST(ZyrHostTrains, TheDriverRidesHerTrainAtBothSpeedsAndLetsGoByUseOrBySteppingAside)
+{
+	int status = -1;
+	const std::string output = RunZyrHost(kDriverRide, &status);
+	ASSERT_EQ(status, 0) << output;
+	const std::vector<RidePlace> places = RidePlaces(output);
+	ASSERT_EQ(places.size(), 3u) << output;
+	// 200 ticks of 0.015 s: 150 units at 50 a second, 300 at 100.
+	EXPECT_NEAR(places[1].m_flTrainX - places[0].m_flTrainX, 150.0f, 5.0f) << output;
+	EXPECT_NEAR(places[2].m_flTrainX - places[1].m_flTrainX, 300.0f, 5.0f) << output;
+	for (const RidePlace &place : places)
+	{
+		// Where she stood when she took the controls: the deck's middle, on
+		// its top (z 16, resting within the 2 units of the ground test).
+		EXPECT_NEAR(place.m_flPlayerX - place.m_flTrainX, places[0].m_flPlayerX - places[0].m_flTrainX, 0.5f)
+			<< output;
+		EXPECT_GE(place.m_flPlayerZ, 16.0f) << output;
+		EXPECT_LE(place.m_flPlayerZ, 18.0f) << output;
+	}
+	// The train HUD: neutral on taking the controls, slow and medium at the
+	// two steps, off when the use key lets go, medium again when she takes
+	// them back, off when she steps aside.
+	std::vector<int> states;
+	for (size_t at = output.find("name=Train state="); at != std::string::npos;
+		 at = output.find("name=Train state=", at + 1))
+		states.push_back(std::stoi(output.substr(at + 17)));
+	EXPECT_EQ(states, (std::vector<int>{0, 1, 2, 3, 0, 3, 0})) << output;
 }

@@ -1222,6 +1222,9 @@ int GroundLinksInUse();
 // Calls visit for the other entity of each of the entity's touch links
 // (none for a link whose entity is gone).
 void ForEachTouchLink(CBaseEntity *entity, void (*visit)(CBaseEntity *other, void *context), void *context);
+// Calls visit for each entity standing on ground (none for a link whose
+// entity is gone).
+void ForEachGroundLink(CBaseEntity *ground, void (*visit)(CBaseEntity *stander, void *context), void *context);
 // Set by CBaseEntity::AfterRestore around its trigger touching: new and
 // confirmed contacts are linked without firing touch functions.
 extern bool g_bTouchingAfterRestore;

@@ -166,6 +166,15 @@ IterationRetval_t CPushBlockerEnum::EnumerateElement(IHandleEntity *handleEntity
 	return ITERATION_CONTINUE;
 }
 
+namespace
+{
+void OfferStander(CBaseEntity *stander, void *blockerEnum)
+{
+	if (stander)
+		static_cast<CPushBlockerEnum *>(blockerEnum)->EnumerateElement(stander);
+}
+} // namespace
+
 // ---------------------------------------------------------------------------
 // The tracker
 
@@ -257,6 +266,11 @@ void PushedEntityTracker::FindBlockers(const Vector *move)
 			}
 		}
 		partition->EnumerateElementsInBox(PARTITION_ENGINE_NON_STATIC_EDICTS, mins, maxs, false, &m_BlockerEnum);
+		// What stands on the pusher is carried even when its box does not
+		// reach the pusher's: the ground test of a player's movement finds
+		// ground up to 2 units below her feet and leaves her resting there,
+		// above the box searched.
+		ForEachGroundLink(pusher, OfferStander, &m_BlockerEnum);
 	}
 }
 

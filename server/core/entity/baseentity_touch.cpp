@@ -531,6 +531,15 @@ void ForEachTouchLink(CBaseEntity *entity, void (*visit)(CBaseEntity *other, voi
 		visit(link->entityTouched.Get(), context);
 }
 
+void ForEachGroundLink(CBaseEntity *ground, void (*visit)(CBaseEntity *stander, void *context), void *context)
+{
+	groundlink_t *head = GroundListOf(ground);
+	if (!head)
+		return;
+	for (groundlink_t *link = head->nextLink; link != head; link = link->nextLink)
+		visit(link->entity.Get(), context);
+}
+
 // ---------------------------------------------------------------------------
 // Ground links.
 

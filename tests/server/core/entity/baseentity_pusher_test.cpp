@@ -222,6 +222,24 @@ TEST_F(PusherTest, PlatformCarriesWhatStandsOnItUpAndDown)
 	EXPECT_TRUE(g_PushedEntityTracker.Moved(0).m_bPusherIsGround);
 }
 
+// A player's ground test finds ground up to 2 units below her and leaves her
+// resting there: a train moving sideways carries what stands on it from
+// there, above the box it searches, and only that.
+TEST_F(PusherTest, SidewaysTrainCarriesWhatStandsOnItAboveItsTop)
+{
+	CPushProbe *train = MakePusher(2, Vector(0, 4200, 100), "func_tracktrain");
+	train->AssignLocalVelocity(Vector(100, 0, 0));
+	CPushProbe *rider = MakeBox(Vector(0, 4200, 109.75f), "zyr_rider");
+	rider->AssignGroundEntity(train);
+	CPushProbe *hovering = MakeBox(Vector(0, 4240, 109.75f), "zyr_hovering");
+	train->MovePusher();
+	ExpectVectorNear(train->CurrentAbsOrigin(), Vector(10, 4200, 100), "train");
+	ExpectVectorNear(rider->CurrentAbsOrigin(), Vector(10, 4200, 109.75f), "rider");
+	ExpectVectorNear(hovering->CurrentAbsOrigin(), Vector(0, 4240, 109.75f), "box not standing on it");
+	ASSERT_EQ(g_PushedEntityTracker.MovedCount(), 1);
+	EXPECT_TRUE(g_PushedEntityTracker.Moved(0).m_bPusherIsGround);
+}
+
 TEST_F(PusherTest, EntityPushedShortOfAFullMoveTouchesWhatStoppedIt)
 {
 	CPushProbe *door = MakePusher(1, Vector(0, 6000, 0));
