@@ -299,9 +299,17 @@ void FX_Dust(const Vector &origin, const Vector &direction, float size, float sp
 
 bool FX_AttachmentOriginAndAngles(const CBaseHandle &entity, int attachment, Vector *origin, QAngle *angles)
 {
-	IClientRenderable *renderable = nullptr;
-	if (entity.IsValid() && attachment >= 1 && cl_entitylist)
-		renderable = cl_entitylist->GetRenderableFromHandle(entity);
+	// No entity or no attachment asked for: the outputs are zeroed. An entity
+	// that is not drawn now: the caller's values stay as they were.
+	if (!entity.IsValid() || attachment < 1)
+	{
+		if (origin)
+			*origin = Vector(0.0f, 0.0f, 0.0f);
+		if (angles)
+			*angles = QAngle(0.0f, 0.0f, 0.0f);
+		return false;
+	}
+	IClientRenderable *renderable = cl_entitylist ? cl_entitylist->GetRenderableFromHandle(entity) : nullptr;
 	if (!renderable)
 		return false;
 	Vector at(0.0f, 0.0f, 0.0f);

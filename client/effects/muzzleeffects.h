@@ -42,8 +42,9 @@ void FX_RicochetSound(const Vector &origin);
 void FX_Dust(const Vector &origin, const Vector &direction, float size, float speed);
 
 // The attachment's world origin and angles (each output optional); false
-// when the handle is invalid, the attachment below 1 or the handle names no
-// renderable, and the outputs are then left as they were.
+// with the outputs zeroed when the handle is invalid or the attachment below
+// 1, and false with the outputs left as they were when the handle names no
+// renderable.
 bool FX_AttachmentOriginAndAngles(const CBaseHandle &entity, int attachment, Vector *origin, QAngle *angles);
 // The attachment's matrix; the identity and false when it has none.
 bool FX_AttachmentMatrix(const CBaseHandle &entity, int attachment, Matrix3x4 &matrix);

@@ -176,17 +176,22 @@ void C_SmokeStack::UpdateEffect(float frameTime)
 			remaining -= m_flTimeToNextSpawn;
 			m_flTimeToNextSpawn = m_flSpawnInterval;
 
-			const float a = static_cast<float>(RandomInt(0, 32767)) / 32767.0f * 2.0f * static_cast<float>(M_PI);
-			const Vector position =
-				origin + forward * (std::sin(a) * m_flBaseSpread) + right * (std::cos(a) * m_flBaseSpread);
+			// A particle the binding refuses is skipped; the column goes on
+			// with the next one.
 			auto *particle = static_cast<SmokeStackParticle *>(
 				m_EffectBinding.NewParticle(sizeof(SmokeStackParticle), m_MaterialHandle));
 			if (!particle)
 			{
-				// The binding is full: the rest of the frame's particles go too.
-				remaining = 0.0f;
-				break;
+				// With the manager full, every later particle of this frame
+				// would be refused as well: their spawn times pass at once
+				// (a huge rate would otherwise loop for millions of them).
+				if (m_pParticleMgr->GetLiveParticleCount() >= kMaxParticles)
+					remaining = std::fmod(remaining, m_flSpawnInterval);
+				continue;
 			}
+			const float a = static_cast<float>(RandomInt(0, 32767)) / 32767.0f * 2.0f * static_cast<float>(M_PI);
+			const Vector position =
+				origin + forward * (std::sin(a) * m_flBaseSpread) + right * (std::cos(a) * m_flBaseSpread);
 			particle->m_Pos = position;
 			const float s1 = FullRangeSpread(m_SpreadSpeed);
 			const float s2 = FullRangeSpread(m_SpreadSpeed);

@@ -190,6 +190,8 @@ CBaseHudChat::CBaseHudChat(const char *elementName) : CHudElement(elementName), 
 	m_nMessageMode = 0;
 	if (vgui::IVGuiCore *core = vgui::CoreService())
 		core->AddTickSignal(GetEnginePanel(), 0);
+	// A popup of its own, kept behind the other popups every tick.
+	TurnIntoPopup();
 	SetDrawOrder(-30);
 	SetHideFlags(0x80);
 }
@@ -360,16 +362,14 @@ void CBaseHudChat::ExpireOldestLine()
 
 void CBaseHudChat::Printf(const char *format, ...)
 {
+	if (!gpGlobals || gpGlobals->m_nMaxClients == 1)
+		return;
 	const char *translated = g_pHudTextMessage ? g_pHudTextMessage->LookupTitleText(format) : format;
 	char text[4096];
 	va_list args;
 	va_start(args, format);
 	vsnprintf(text, sizeof(text), translated ? translated : "", args);
 	va_end(args);
-	// Chat lines go to the console as well.
-	Msg("%s", text);
-	if (!gpGlobals || gpGlobals->m_nMaxClients == 1)
-		return;
 	const size_t length = strlen(text);
 	if (length > 0 && text[length - 1] == '\n')
 		text[length - 1] = '\0';

@@ -274,18 +274,16 @@ void CHudChat::HandleSayText(CBitReader &message)
 	char text[256];
 	message.ReadText(text, sizeof(text));
 	const bool chat = message.ReadByte() != 0;
-	// The text is shown as it came: never used as a format.
+	// The text is shown as it came: never used as a format. The console
+	// gets the raw text either way.
 	if (chat)
-	{
 		ChatPrintf(sender, "%s", text);
-		Msg("%s", text);
-	}
 	else
 	{
-		// Printf shows the line and writes it to the console.
 		const char *title = g_pHudTextMessage ? g_pHudTextMessage->LookupTitleText(text) : text;
 		Printf("%s", title);
 	}
+	Msg("%s", text);
 }
 
 void CHudChat::HandleTextMsg(CBitReader &message)

@@ -7,6 +7,32 @@
 #include "client/hud/hud.h"
 
 #include "client/core/engineinterfaces.h"
+#include "game_shared/core/allocation.h"
+#include "tier0/dbg.h"
+#include "tier0/memalloc.h"
+
+void *CHudElement::operator new(size_t size)
+{
+	void *memory = AllocZeroed(size);
+	if (!memory)
+		Error("Out of memory allocating %zu bytes\n", size);
+	return memory;
+}
+
+void *CHudElement::operator new(size_t size, const std::nothrow_t &) noexcept
+{
+	return AllocZeroed(size);
+}
+
+void CHudElement::operator delete(void *memory) noexcept
+{
+	g_pMemAlloc->Free(memory);
+}
+
+void CHudElement::operator delete(void *memory, const std::nothrow_t &) noexcept
+{
+	g_pMemAlloc->Free(memory);
+}
 
 CHudElement::CHudElement(const char *elementName) : m_pElementName(elementName)
 {

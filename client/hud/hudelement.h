@@ -16,6 +16,9 @@
 //   DECLARE_HUDELEMENT_DEPTH(CHudGame, 62);
 #pragma once
 
+#include <cstddef>
+#include <new>
+
 #include "engine/igameevents.h"
 
 // Every element is a game-event listener: it subscribes in InitElement, and
@@ -23,6 +26,14 @@
 class CHudElement : public IGameEventListener2
 {
 public:
+	// Elements live in the engine allocator's memory, zero-filled before the
+	// constructor runs. The registrations' factories allocate with nothrow:
+	// a failed allocation gives null, which the HUD skips.
+	static void *operator new(size_t size);
+	static void *operator new(size_t size, const std::nothrow_t &) noexcept;
+	static void operator delete(void *memory) noexcept;
+	static void operator delete(void *memory, const std::nothrow_t &) noexcept;
+
 	explicit CHudElement(const char *elementName);
 	~CHudElement() override;
 	CHudElement(const CHudElement &) = delete;
@@ -87,6 +98,6 @@ private:
 };
 
 #define DECLARE_HUDELEMENT_DEPTH(className, depth)                                                                   \
-	static CHudElement *Create_##className() { return new className(#className); }                                     \
+	static CHudElement *Create_##className() { return new (std::nothrow) className(#className); }                      \
 	static HudElementRegistration s_##className##Registration(&Create_##className, depth, #className)
 #define DECLARE_HUDELEMENT(className) DECLARE_HUDELEMENT_DEPTH(className, 50)

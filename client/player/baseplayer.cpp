@@ -464,6 +464,10 @@ void C_BasePlayer::OnDataChanged(int updateType)
 			continue;
 		history->AddAmmoToHistory(CHudHistoryResource::HISTSLOT_AMMO, i, gained);
 	}
+	// The soundscape the server chose for the local player, once the frame's
+	// updates are all in: its soundscape entity may have arrived in the same
+	// packet.
+	Soundscape_ApplyAudioParams(&m_Local.m_audio);
 }
 
 void C_BasePlayer::PostDataUpdate(int updateType)
@@ -520,8 +524,6 @@ void C_BasePlayer::PostDataUpdate(int updateType)
 			engine->GetViewAngles(pl.v_angle);
 		m_flOldPlayerZ = GetLocalPosition().z;
 	}
-	// The soundscape the server chose for the local player.
-	Soundscape_ApplyAudioParams(&m_Local.m_audio);
 }
 
 void C_BasePlayer::BeforeDataChange(int updateType)

@@ -125,9 +125,7 @@ void CPerfVisualBenchmark::Start()
 
 void CPerfVisualBenchmark::Stop()
 {
-	// A run in progress has its feature switched: put it back.
-	if (m_bIsOn && m_iCurVar > 0 && m_iCurVar < m_RunInfo.Count() && m_RunInfo[m_iCurVar].m_pVarName[0])
-		SetVar(m_RunInfo[m_iCurVar].m_pVarName, m_RunInfo[m_iCurVar].m_pOffVal);
+	// An abort leaves the feature of the run in progress as the run set it.
 	cl_mouseenable.SetIntValue(m_bSaveMouseEnable ? 1 : 0);
 	m_bIsOn = false;
 	Print();

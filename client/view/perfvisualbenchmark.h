@@ -5,8 +5,9 @@
 // the next 2 seconds, switches the feature back, and at the end prints every
 // measurement, fastest first ("%.0f fps - %s"). 22 runs (the first the
 // baseline with nothing switched): 77 seconds in all. The mouse is off while
-// it runs. "perfvisualbenchmark_abort" stops it at once, puts back the
-// variable of the run in progress and prints what was measured so far.
+// it runs. "perfvisualbenchmark_abort" stops it at once and prints what was
+// measured so far; the variable of the run in progress keeps the value the
+// run set (the feature under test stays off).
 //
 // A per-frame game system of the client; its steps run before each rendered
 // frame. Main thread only.

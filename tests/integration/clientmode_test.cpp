@@ -1,7 +1,7 @@
 // A listen host with the client library: the advanced joystick maps its
 // first axis to turning, the server's connect event for a second player
-// reaches the client (whose mode prints it), and a saved game holds the
-// client's blocks; two runs write the same file.
+// reaches the client (whose mode shows it in the chat), and a saved game
+// holds the client's blocks; two runs write the same file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,7 +16,7 @@
 namespace
 {
 const char *const kJoystickRun = "-client +developer 1 +maxplayers 2 +map test_room +joy_advanced 1 +joy_advaxisx 20 "
-								 "+joyadvancedupdate +client_connect alice +wait 10 +save a +quit";
+								 "+joyadvancedupdate +client_connect alice +wait 10 +save a +vgui_dump +quit";
 
 std::vector<uint8> ReadBytes(const std::filesystem::path &path)
 {
@@ -56,7 +56,8 @@ TEST(ClientModeRun, TheJoystickRunAnnouncesAliceAndSavesTheClientsBlocksAlikeEac
 
 	const std::string &output = outputs[0];
 	EXPECT_NE(output.find("JOY_AXIS_X:  mapped to Turn (relative)\n"), std::string::npos) << output;
-	EXPECT_EQ(CountOccurrences(output, "alice has joined the game\n"), 1u) << output;
+	// Alice's connect is announced in the chat: one line.
+	EXPECT_EQ(VisibleChatLines(output), 1) << output;
 	EXPECT_NE(output.find("Saved the game to save/a.sav"), std::string::npos) << output;
 	EXPECT_EQ(ComparableOutput(outputs[0]), ComparableOutput(outputs[1]));
 

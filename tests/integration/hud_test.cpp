@@ -53,3 +53,16 @@ TEST(HudRun, TheDumpListsTheHudElementsInTheirCreationOrder)
 	}
 	EXPECT_NE(out.find("ZYRViewport \"CBaseViewport\""), std::string::npos) << "the viewport's own class";
 }
+
+// The chat is a popup of its own (it keeps itself behind the other popups),
+// and the dump marks it as one.
+TEST(HudRun, TheDumpMarksTheChatAsAPopup)
+{
+	int status = -1;
+	const std::string out = RunZyrHost("-client -testfont +map test_ctg +wait 10 +vgui_dump -ticks 1", &status);
+	ASSERT_EQ(status, 0) << out;
+	const size_t at = out.find("CHudChat \"HudChat\"");
+	ASSERT_NE(at, std::string::npos) << out;
+	const std::string line = out.substr(at, out.find('\n', at) - at);
+	EXPECT_TRUE(line.ends_with(" popup")) << line;
+}

@@ -650,31 +650,43 @@ TEST_F(LocalClient, AReliableUserMessageArrivesOnceDespiteLoss)
 	EXPECT_GT(m_pHost->GetLocalClient().GetLoopback()->m_ToClient.GetLostCount(), 10);
 }
 
+namespace
+{
+// The connect and disconnect events the client's side hears, as
+// "<event> <name or reason>".
+class CConnectionEventLog final : public IGameEventListener2
+{
+public:
+	void FireGameEvent(IGameEvent *event) override
+	{
+		const bool connect = !strcmp(event->GetName(), "player_connect");
+		m_Heard.push_back(std::string(event->GetName()) + " " + event->GetString(connect ? "name" : "reason"));
+	}
+	std::vector<std::string> m_Heard;
+};
+} // namespace
+
 // The server's game events reach the client with its updates: each once, in
 // the order fired, however many updates the loopback loses (the client's
-// mode prints those it listens to). A player that leaves is still the
-// client's when its event arrives, named by the player resource.
+// mode shows those it listens to in the chat).
 TEST_F(LocalClient, GameEventsArriveOnceEachInOrderDespiteLoss)
 {
 	Run("developer 1; maxplayers 4; loopback_loss 50; loopback_seed 5; map test_room");
 	m_pHost->RunTicks(10);
+	CGameEventManager &events = m_pHost->GetGameEvents();
+	CConnectionEventLog log;
+	ASSERT_TRUE(events.AddListener(&log, "player_connect", false));
+	ASSERT_TRUE(events.AddListener(&log, "player_disconnect", false));
 	std::string printed = Run("client_connect alice; client_connect bob; client_activate 3");
 	for (int tick = 0; tick < 100; ++tick)
 		printed += Tick();
 	printed += Run("client_connect carol; client_disconnect 3");
 	for (int tick = 0; tick < 200; ++tick)
 		printed += Tick();
-	const char *const lines[] = {"alice has joined the game\n", "bob has joined the game\n",
-		"carol has joined the game\n", "bob left the game (Disconnect by user.)\n"};
-	size_t last = 0;
-	for (const char *line : lines)
-	{
-		EXPECT_EQ(CountOccurrences(printed, line), 1u) << line << printed;
-		const size_t at = printed.find(line);
-		EXPECT_TRUE(at != std::string::npos && at >= last) << line << " out of order";
-		last = at == std::string::npos ? last : at;
-	}
-	EXPECT_EQ(printed.find("player has joined the game"), std::string::npos) << "the local client's own connect";
+	events.RemoveListener(&log);
+	EXPECT_EQ(log.m_Heard, (std::vector<std::string>{"player_connect alice", "player_connect bob",
+							   "player_connect carol", "player_disconnect Disconnect by user."}))
+		<< printed;
 	EXPECT_GT(m_pHost->GetLocalClient().GetLoopback()->m_ToClient.GetLostCount(), 10);
 }
 

@@ -80,6 +80,20 @@ inline std::string RunZyrHost(const std::string &arguments, int *status = nullpt
 	return RunZyrHostWithServerLibrary(ServerLibraryPath(), arguments, status, environment);
 }
 
+// The chat lines a panel dump ("vgui_dump") shows: those not hidden.
+inline int VisibleChatLines(const std::string &dump)
+{
+	std::istringstream lines(dump);
+	std::string line;
+	int visible = 0;
+	while (std::getline(lines, line))
+	{
+		if (line.find("\"ChatLine0") != std::string::npos && !line.ends_with(" hidden"))
+			++visible;
+	}
+	return visible;
+}
+
 // zyrhost's output without what changes from run to run on its own: the
 // line naming its (temporary) write directory, and the developer warnings
 // of thinks that ran long ("... thinking for 12.12 ms!!!"), which follow

@@ -1,8 +1,11 @@
 // Counts the allocations made through the engine allocator (g_pMemAlloc)
 // while it lives: it stands in front of the allocator and hands every call
-// on. Containers and the game libraries allocate through g_pMemAlloc, so a
-// count of 0 over a call shows the call allocated nothing.
+// on (or, when asked, fails them or fills the new blocks). Containers and
+// the game libraries allocate through g_pMemAlloc, so a count of 0 over a
+// call shows the call allocated nothing.
 #pragma once
+
+#include <cstring>
 
 #include "tier0/memalloc.h"
 
@@ -17,12 +20,17 @@ public:
 	void *Alloc(size_t size) override
 	{
 		++m_nAllocations;
-		return m_pInner->Alloc(size);
+		if (m_bFail)
+			return nullptr;
+		void *block = m_pInner->Alloc(size);
+		if (block && m_nFillByte >= 0)
+			memset(block, m_nFillByte, size);
+		return block;
 	}
 	void *Realloc(void *mem, size_t size) override
 	{
 		++m_nAllocations;
-		return m_pInner->Realloc(mem, size);
+		return m_bFail ? nullptr : m_pInner->Realloc(mem, size);
 	}
 	void Free(void *mem) override { m_pInner->Free(mem); }
 	size_t GetSize(void *mem) override { return m_pInner->GetSize(mem); }
@@ -32,6 +40,12 @@ public:
 	// Allocations and reallocations since construction (or the last reset).
 	int Count() const { return m_nAllocations; }
 	void Reset() { m_nAllocations = 0; }
+
+	// For tests of what the allocator's callers do with its blocks: every
+	// allocation fails, or new blocks come filled with this byte (-1: as the
+	// allocator gives them).
+	bool m_bFail = false;
+	int m_nFillByte = -1;
 
 private:
 	IMemAlloc *m_pInner;

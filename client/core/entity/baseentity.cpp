@@ -14,6 +14,7 @@
 #include "client/core/toolframework.h"
 #include "client/effects/beams.h"
 #include "client/world/team.h"
+#include "game_shared/core/allocation.h"
 #include "game_shared/physics/physicsglue.h"
 #include "engine/imodelinfo.h"
 #include "tier0/dbg.h"
@@ -31,17 +32,15 @@ C_BaseEntity *ResolveClientHandle(const CBaseHandle &handle)
 
 void *C_BaseEntity::operator new(size_t size)
 {
-	void *memory = g_pMemAlloc->Alloc(size);
-	memset(memory, 0, size);
+	void *memory = AllocZeroed(size);
+	if (!memory)
+		Error("Out of memory allocating %zu bytes\n", size);
 	return memory;
 }
 
 void *C_BaseEntity::operator new(size_t size, const std::nothrow_t &) noexcept
 {
-	void *memory = g_pMemAlloc->Alloc(size);
-	if (memory)
-		memset(memory, 0, size);
-	return memory;
+	return AllocZeroed(size);
 }
 
 void C_BaseEntity::operator delete(void *memory)

@@ -770,7 +770,7 @@ public:
 	void AttachAndFollow(C_BaseEntity *parent, bool boneMerge);
 	void AttachEffectEntity(C_BaseEntity *entity);
 	// Single player with "sv_alternateticks" on.
-	bool UsesAlternateTicks() const;
+	static bool UsesAlternateTicks();
 	// The player simulates the entity (game_shared/entity/
 	// baseentity_playersimulation.cpp, one source with the server's): the
 	// flag is raised, the entity goes on the player's list and the player is

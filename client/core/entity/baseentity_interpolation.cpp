@@ -152,12 +152,15 @@ void C_BaseEntity::RecomputeAllInterpolationDelays()
 float C_BaseEntity::ComputeInterpolationDelay(int typeFlags) const
 {
 	const float interval = TickInterval();
-	// Alternate ticks are a single-player server setting; this game's
-	// server always simulates every tick.
-	const int multiplier = 1;
+	// A single-player server on alternate ticks simulates every second tick,
+	// so its updates are two ticks apart.
+	const int multiplier = UsesAlternateTicks() ? 2 : 1;
 	if (IsPredictionActive() || WasCreatedByPrediction())
 		return multiplier * interval;
-	const bool singlePlayer = gpGlobals && gpGlobals->m_nMaxClients <= 1;
+	// A demo's entities came from a recorded game, whatever this one's
+	// player count: they are shown with the full delay.
+	const bool singlePlayer =
+		gpGlobals && gpGlobals->m_nMaxClients <= 1 && !(engine && engine->IsPlayingDemo());
 	if (singlePlayer && ((m_bAnimatedEveryTick && m_bSimulatedEveryTick) ||
 							((typeFlags & LATCH_ANIMATION_VAR) && m_bAnimatedEveryTick) ||
 							((typeFlags & LATCH_SIMULATION_VAR) && m_bSimulatedEveryTick)))
@@ -392,6 +395,14 @@ void C_BaseEntity::InterpolateServerEntities()
 {
 	CVProfScope profile("C_BaseEntity::InterpolateServerEntities", 0, "Interpolation");
 	s_bInterpolate = cl_interpolate.GetInt() != 0 && !(engine && engine->IsPlayingTimeDemo());
+	// The delays count the ticks between updates: when the server starts or
+	// stops simulating on alternate ticks, every entity's delay changes.
+	static bool s_bAlternateTicks = false;
+	if (UsesAlternateTicks() != s_bAlternateTicks)
+	{
+		s_bAlternateTicks = UsesAlternateTicks();
+		RecomputeAllInterpolationDelays();
+	}
 	CInterpolationScope scope;
 	scope.SetTimeStamp(g_flLastReceivedTimeStamp);
 	scope.EnableExtrapolation(cl_extrapolate.GetInt() != 0 && !(engine && engine->IsPaused()));

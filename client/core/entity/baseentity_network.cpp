@@ -9,6 +9,7 @@
 #include "client/core/entity/receiveproxies.h"
 #include "client/core/receivetable.h"
 #include "client/view/clientleafsystem.h"
+#include "game_shared/core/modelcachelock.h"
 #include "game/clientclass.h"
 #include "tier1/bitbuf.h"
 #include "vstdlib/random.h"
@@ -187,6 +188,8 @@ void C_BaseEntity::BeforeDataUpdate(int updateType)
 	if (updateType == DATA_UPDATE_CREATED && !WasCreatedByPrediction())
 	{
 		m_flCreateTime = g_flLastReceivedTimeStamp;
+		// Spawning may load the entity's model.
+		CModelCacheLock lock;
 		SpawnEntity();
 	}
 	m_vecOldOrigin = m_vecNetworkOrigin;
@@ -206,6 +209,8 @@ void C_BaseEntity::BeforeDataChange(int updateType)
 
 void C_BaseEntity::PostDataUpdate(int updateType)
 {
+	// The update may change the model and reads model data for the bounds.
+	CModelCacheLock lock;
 	if (m_nRenderFX != kRenderFxRagdoll || updateType == DATA_UPDATE_CREATED)
 	{
 		SetLocalPosition(m_vecNetworkOrigin);
@@ -221,9 +226,10 @@ void C_BaseEntity::PostDataUpdate(int updateType)
 	const bool animTimeChanged = m_flAnimTime != m_flOldAnimTime;
 	const bool originChanged = m_vecOldOrigin != m_vecOrigin || m_vecOldAngRotation != m_angRotation ||
 							   m_flSimulationTime != m_flOldSimulationTime;
-	// A predicted entity keeps latching until prediction runs its commands
-	// and records its samples itself.
-	if (!WasCreatedByPrediction())
+	// A predicted entity's histories are fed by prediction, which runs its
+	// commands and dates them with the predicted time; a sample latched from
+	// the update would sit among them at the server's older time.
+	if (!IsPredictionActive() && !WasCreatedByPrediction())
 	{
 		if (animTimeChanged)
 			LatchHistories(LATCH_ANIMATION_VAR);

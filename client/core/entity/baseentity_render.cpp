@@ -496,8 +496,8 @@ void C_BaseEntity::EmitLightEffects()
 	if (!effects || !(m_fEffects & (EF_BRIGHTLIGHT | EF_DIMLIGHT)) || m_nEntityIndex == CurrentViewEntityIndex())
 		return;
 	const float now = gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-	auto randomRadius = [](int low, int high) {
-		return static_cast<float>(random_stream ? random_stream->RandomInt(low, high) : RandomInt(low, high));
+	auto randomRadius = [](float low, float high) {
+		return random_stream ? random_stream->RandomFloat(low, high) : RandomFloat(low, high);
 	};
 	if (m_fEffects & EF_BRIGHTLIGHT)
 	{
@@ -505,7 +505,7 @@ void C_BaseEntity::EmitLightEffects()
 		{
 			light->m_vecOrigin = GetAbsoluteOrigin() + Vector(0, 0, 16);
 			light->m_Red = light->m_Green = light->m_Blue = 250;
-			light->m_flRadius = randomRadius(400, 431);
+			light->m_flRadius = randomRadius(400.0f, 431.0f);
 			light->m_flDie = now + 0.001f;
 		}
 	}
@@ -515,7 +515,7 @@ void C_BaseEntity::EmitLightEffects()
 		{
 			light->m_vecOrigin = GetAbsoluteOrigin();
 			light->m_Red = light->m_Green = light->m_Blue = 100;
-			light->m_flRadius = randomRadius(200, 231);
+			light->m_flRadius = randomRadius(200.0f, 231.0f);
 			light->m_flDie = now + 0.001f;
 		}
 	}

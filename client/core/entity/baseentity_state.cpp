@@ -12,7 +12,7 @@ void C_BaseEntity::AttachEffectEntity(C_BaseEntity *entity)
 	m_hEffectEntity = entity ? entity->GetRefEHandle() : CBaseHandle();
 }
 
-bool C_BaseEntity::UsesAlternateTicks() const
+bool C_BaseEntity::UsesAlternateTicks()
 {
 	return gpGlobals && gpGlobals->m_nMaxClients == 1 && sv_alternateticks.GetInt() != 0;
 }

@@ -376,31 +376,44 @@ TEST_F(ClientModeTest, GameEventsPrintTheirChatLinesAndTheRoundRestartResetsTheL
 	EXPECT_FALSE(events.FindListener(&m_Mode, "other"));
 	LocalPlayer(0);
 
+	// What an event prints: the console's text, then the chat's lines (the
+	// chat lines are not echoed to the console).
+	m_pChat->CreateChatLines();
 	auto fire = [&](const char *name, std::vector<std::pair<const char *, const char *>> values) {
+		m_pChat->Clear();
 		IGameEvent *event = events.CreateEvent(name);
 		for (const auto &value : values)
 			event->SetString(value.first, value.second);
 		CSpewCapture spew;
 		events.FireEventClientSide(event);
-		return spew.Text();
+		std::string printed = spew.Text();
+		for (int i = 0; i < CBaseHudChat::kChatLines; ++i)
+		{
+			char shown[256];
+			if (!m_pChat->ChatLine(i)->IsVisibleState())
+				continue;
+			m_pChat->ChatLine(i)->CopyText(0, shown, sizeof(shown));
+			printed += shown;
+		}
+		return printed;
 	};
-	EXPECT_EQ(fire("player_connect", {{"name", "alice"}}), "alice has joined the game\n");
+	EXPECT_EQ(fire("player_connect", {{"name", "alice"}}), "alice has joined the game");
 	EXPECT_EQ(fire("server_cvar", {{"cvarname", "mp_timelimit"}, {"cvarvalue", "20"}}),
-		"Server cvar \"mp_timelimit\" changed to 20\n");
-	EXPECT_EQ(fire("player_changename", {{"oldname", "a"}, {"newname", "b"}}), "a changed name to b\n");
+		"Server cvar \"mp_timelimit\" changed to 20");
+	EXPECT_EQ(fire("player_changename", {{"oldname", "a"}, {"newname", "b"}}), "a changed name to b");
 	// A team number the server has sent no team for is printed as it is;
 	// a team of that number gives its name.
-	EXPECT_EQ(fire("player_team", {{"userid", "2"}, {"team", "3"}}), "Player  joined team 3\n");
+	EXPECT_EQ(fire("player_team", {{"userid", "2"}, {"team", "3"}}), "Player  joined team 3");
 	{
 		C_Team *team = new C_Team;
 		team->m_iTeamNum = 3;
 		snprintf(team->m_szTeamname, sizeof(team->m_szTeamname), "%s", "Vodadi");
-		EXPECT_EQ(fire("player_team", {{"userid", "2"}, {"team", "3"}}), "Player  joined team Vodadi\n");
-		EXPECT_EQ(fire("player_team", {{"userid", "2"}, {"team", "2"}}), "Player  joined team 2\n");
+		EXPECT_EQ(fire("player_team", {{"userid", "2"}, {"team", "3"}}), "Player  joined team Vodadi");
+		EXPECT_EQ(fire("player_team", {{"userid", "2"}, {"team", "2"}}), "Player  joined team 2");
 		delete team;
 	}
 	EXPECT_EQ(fire("player_team", {{"userid", "2"}, {"team", "3"}, {"disconnect", "1"}}), "");
-	EXPECT_EQ(fire("player_disconnect", {{"userid", "2"}, {"reason", "bye"}}), " left the game (bye)\n");
+	EXPECT_EQ(fire("player_disconnect", {{"userid", "2"}, {"reason", "bye"}}), " left the game (bye)");
 	EXPECT_EQ(fire("player_disconnect", {{"userid", "9"}, {"reason", "bye"}}), "");
 
 	// A round restart makes the map's client props again: the old ones go

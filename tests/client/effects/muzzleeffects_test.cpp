@@ -106,22 +106,25 @@ TEST(MuzzleEffects, TheMuzzleFlashEffectReachesTheManagerWithItsTypeAndFirstPers
 	ClearRecordedClientEffects();
 }
 
-// A failed query leaves the caller's origin and angles as they were; the
-// matrix query gives the identity.
-TEST(MuzzleEffects, FailedAttachmentQueriesLeaveTheOutputsAndGiveTheIdentityMatrix)
+// A failed query zeroes the outputs for no entity or no attachment, and
+// leaves the caller's values as they were for an entity without a
+// renderable; the matrix query gives the identity.
+TEST(MuzzleEffects, FailedAttachmentQueriesZeroOrKeepTheOutputsAndGiveTheIdentityMatrix)
 {
 	const struct
 	{
 		CBaseHandle handle;
 		int attachment;
-	} cases[] = {{CBaseHandle(), 1}, {CBaseHandle(5, 1), 0}, {CBaseHandle(123, 7), 1}};
+		float expected;
+	} cases[] = {{CBaseHandle(), 1, 0.0f}, {CBaseHandle(5, 1), 0, 0.0f}, {CBaseHandle(5, 1), -2, 0.0f},
+		{CBaseHandle(123, 7), 1, 9.0f}};
 	for (const auto &c : cases)
 	{
 		Vector origin(9, 9, 9);
 		QAngle angles(9, 9, 9);
 		EXPECT_FALSE(FX_AttachmentOriginAndAngles(c.handle, c.attachment, &origin, &angles));
-		EXPECT_EQ(origin, Vector(9, 9, 9));
-		EXPECT_EQ(angles, QAngle(9, 9, 9));
+		EXPECT_EQ(origin, Vector(c.expected, c.expected, c.expected)) << c.attachment;
+		EXPECT_EQ(angles, QAngle(c.expected, c.expected, c.expected)) << c.attachment;
 		EXPECT_FALSE(FX_AttachmentOriginAndAngles(c.handle, c.attachment, nullptr, nullptr));
 		Matrix3x4 matrix;
 		matrix[0][3] = 5.0f;

@@ -13,9 +13,13 @@
 
 #include "client/core/engineinterfaces.h"
 #include "client/effects/particlemgr.h"
+#include "convarscope.h"
 #include "particletest.h"
 #include "testglobals.h"
+#include "tier1/convar.h"
 #include "tier1/mathlib.h"
+
+extern ConVar particle_simulateoverflow;
 
 namespace
 {
@@ -85,6 +89,20 @@ TEST_F(SmokeStackTest, ARateOfZeroEmitsOnlyTheFirstAndABadRateNothing)
 			stack.UpdateEffect(kFrame);
 		EXPECT_EQ(Count(stack), c.expected);
 	}
+}
+
+// A particle the binding refuses is skipped and the frame's emission goes
+// on: with the binding refusing about seven in ten at random, a second's 80
+// particles still leave about a quarter standing, not the few before the
+// first refusal.
+TEST_F(SmokeStackTest, ARefusedParticleIsSkippedAndTheRestOfTheFrameStillEmits)
+{
+	CVarScope overflow(particle_simulateoverflow, "1");
+	C_SmokeStack stack;
+	stack.StartEffect(ParticleMgr(), nullptr);
+	stack.UpdateEffect(1.0f);
+	EXPECT_GE(Count(stack), 10);
+	EXPECT_LE(Count(stack), 45);
 }
 
 TEST_F(SmokeStackTest, AlphaRisesAndFallsOverTheLifeAndSizeGrows)

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "allocationcounter.h"
 #include "client/core/clientmode.h"
 #include "client/core/engineinterfaces.h"
 #include "client/hud/hudelement.h"
@@ -132,6 +135,33 @@ TEST(HudElementRegistrationTest, EqualDepthsAreCreatedInReverseOrderAfterDeeperO
 	while (last->Next())
 		last = last->Next();
 	EXPECT_EQ(last, &shallow);
+}
+
+// An element's memory comes from the engine allocator and is zero before its
+// constructor runs; when the allocator fails, every registered factory
+// answers null (the HUD skips it) instead of constructing into nothing.
+TEST(HudElementRegistrationTest, ElementsTakeZeroFilledEngineMemoryAndAFailedAllocationGivesNull)
+{
+	CAllocationCounter allocator;
+	allocator.m_nFillByte = 0xAB;
+	for (bool nothrow : {false, true})
+	{
+		void *block = nothrow ? CHudElement::operator new(96, std::nothrow) : CHudElement::operator new(96);
+		ASSERT_NE(block, nullptr);
+		const unsigned char *bytes = static_cast<const unsigned char *>(block);
+		EXPECT_TRUE(std::all_of(bytes, bytes + 96, [](unsigned char b) { return b == 0; })) << nothrow;
+		CHudElement::operator delete(block);
+	}
+
+	allocator.m_bFail = true;
+	int factories = 0;
+	for (HudElementRegistration *record = HudElementRegistration::Head(); record; record = record->Next())
+	{
+		ASSERT_NE(record->FactoryOf(), nullptr);
+		EXPECT_EQ(record->FactoryOf()(), nullptr) << "factory " << factories;
+		++factories;
+	}
+	EXPECT_GT(factories, 0);
 }
 
 TEST_F(HudTest, HideRules)

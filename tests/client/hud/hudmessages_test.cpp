@@ -20,6 +20,7 @@
 #include "engine/textmessage.h"
 #include "fakeengineclient.h"
 #include "host/core/gameeventmanager.h"
+#include "panels/controls.h"
 #include "panels/label.h"
 #include "panels/paneltesthost.h"
 #include "spewcapture.h"
@@ -113,6 +114,23 @@ protected:
 				out.push_back(rec);
 		}
 		return out;
+	}
+	// Hands the chat a "TextMsg" of one destination, a text and one
+	// parameter; answers what it printed to the console.
+	static std::string SendTextMsg(CHudChat *chat, int destination, const char *text, const char *param)
+	{
+		std::vector<uint8> body(4096);
+		CBitWriter writer(body.data(), static_cast<int>(body.size()));
+		writer.WriteByte(destination);
+		writer.WriteText(text);
+		writer.WriteText(param);
+		for (int i = 0; i < 3; ++i)
+			writer.WriteText("");
+		body.resize(static_cast<size_t>((writer.m_iCurBit + 7) / 8));
+		CBitReader reader(body.data(), static_cast<int>(body.size()));
+		CSpewCapture spew;
+		chat->HandleTextMsg(reader);
+		return spew.Text();
 	}
 	static std::string Text(const std::vector<CHostVGuiSurface::DrawRecord> &chars)
 	{
@@ -418,24 +436,64 @@ TEST_F(HudMessagesTest, ChatLinesColourTheSenderAndTheSeventhTakesTheEarliest)
 	EXPECT_EQ(shown.size(), std::string("bob: alice is here34567").size());
 }
 
+// The chat is a popup of its own, and every tick puts it behind the other
+// popups: a menu or dialog opened later is never covered by it.
+TEST_F(HudMessagesTest, TheChatIsAPopupThatEveryTickPutsBehindTheOthers)
+{
+	auto *chat = new CHudChat("CHudChat");
+	chat->AttachToParent(Root());
+	chat->PlaceAndResize(0, 200, 640, 200);
+	chat->InitElement();
+	EXPECT_TRUE(chat->IsPopupPanel());
+	auto *dialog = new vgui::Panel(Root(), "dialog");
+	dialog->TurnIntoPopup();
+	vgui::SurfaceService()->MovePopupToFront(chat->GetEnginePanel());
+	ASSERT_EQ(System().Popups().back(), chat->GetEnginePanel());
+	RunFrame();
+	ASSERT_FALSE(System().Popups().empty());
+	EXPECT_EQ(System().Popups().front(), chat->GetEnginePanel());
+}
+
+// Chat messages go to the console only where the messages say so: a talk
+// message is shown in the chat and not echoed; a say message's raw text is
+// printed once, with or without the chat flag; a single-player game shows
+// no chat at all.
+TEST_F(HudMessagesTest, OnlyTheSayMessageEchoesItsTextToTheConsole)
+{
+	auto *chat = new CHudChat("CHudChat");
+	chat->AttachToParent(Root());
+	chat->PlaceAndResize(0, 200, 640, 200);
+	chat->InitElement();
+	auto talk = [&](const char *text) { return SendTextMsg(chat, 3, text, ""); };
+	EXPECT_EQ(talk("well played"), "");
+	ASSERT_TRUE(chat->ChatLine(0)->IsVisibleState());
+	char shown[64];
+	chat->ChatLine(0)->CopyText(0, shown, sizeof(shown));
+	EXPECT_STREQ(shown, "well played");
+
+	std::vector<uint8> body(512);
+	CBitWriter writer(body.data(), static_cast<int>(body.size()));
+	writer.WriteByte(0);
+	writer.WriteText("server restarting\n");
+	writer.WriteByte(0);
+	body.resize(static_cast<size_t>((writer.m_iCurBit + 7) / 8));
+	CBitReader reader(body.data(), static_cast<int>(body.size()));
+	CSpewCapture spew;
+	chat->HandleSayText(reader);
+	EXPECT_EQ(spew.Text(), "server restarting\n");
+
+	m_Globals->m_nMaxClients = 1;
+	EXPECT_EQ(talk("alone"), "");
+	EXPECT_FALSE(chat->ChatLine(2)->IsVisibleState());
+}
+
 TEST_F(HudMessagesTest, TextMessagesGoWhereTheyAreSentUnlessSwitchedOff)
 {
 	g_pCenterPrint->CreateLabel(Root()->GetEnginePanel());
 	auto *chat = new CHudChat("CHudChat");
 	chat->AttachToParent(Root());
 	auto send = [&](int destination, const char *text, const char *param) {
-		std::vector<uint8> body(4096);
-		CBitWriter writer(body.data(), static_cast<int>(body.size()));
-		writer.WriteByte(destination);
-		writer.WriteText(text);
-		writer.WriteText(param);
-		for (int i = 0; i < 3; ++i)
-			writer.WriteText("");
-		body.resize(static_cast<size_t>((writer.m_iCurBit + 7) / 8));
-		CBitReader reader(body.data(), static_cast<int>(body.size()));
-		CSpewCapture spew;
-		chat->HandleTextMsg(reader);
-		return spew.Text();
+		return SendTextMsg(chat, destination, text, param);
 	};
 	EXPECT_EQ(send(2, "%s1 left", "alice\n"), "alice left\n") << "a parameter loses its line break";
 	EXPECT_EQ(send(2, "100% %s", "x"), "100% %s\n") << "no other format is read";

@@ -11,6 +11,7 @@
 
 #include "client/core/engineinterfaces.h"
 #include "client/hud/hud.h"
+#include "client/world/soundscapesystem.h"
 #include "engine/iengineclient.h"
 #include "game/receivetable.h"
 #include "testcvar.h"
@@ -164,6 +165,24 @@ TEST_F(PlayerTest, DefaultFieldOfViewZeroLeavesFactorOne)
 	player->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
 	EXPECT_EQ(gHUD.m_flFOVSensitivityAdjust, 1.0f);
 	EXPECT_EQ(gHUD.m_flMouseSensitivity, 3.0f);
+}
+
+// The local player's audio parameters go to the soundscape system after all
+// of the frame's updates (its data-changed notification), not while its own
+// update is decoded: the soundscape entity they name may come later in the
+// packet.
+TEST_F(PlayerTest, TheSoundscapeTakesTheAudioParametersWhenTheFramesDataHasChanged)
+{
+	SoundscapeSystem_ResetForNewRound();
+	C_BasePlayer *player = Player(1, true);
+	player->m_Local.m_audio.soundscapeIndex = 3;
+	player->m_Local.m_audio.ent = player->GetRefEHandle();
+	player->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	EXPECT_EQ(GetSoundscapeSystem()->CurrentParams().soundscapeIndex, -1);
+	player->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	EXPECT_EQ(GetSoundscapeSystem()->CurrentParams().soundscapeIndex, 3);
+	EXPECT_EQ(GetSoundscapeSystem()->CurrentParams().ent, player->GetRefEHandle());
+	SoundscapeSystem_ResetForNewRound();
 }
 
 TEST_F(PlayerTest, ReceiveTablesCarryTheServersPropertiesInOrder)

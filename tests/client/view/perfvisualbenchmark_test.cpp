@@ -106,7 +106,7 @@ TEST_F(PerfVisualBenchmarkTest, AWholeRunTakesSeventySevenSecondsAndPrintsTwenty
 	EXPECT_EQ(commands.back(), "toggleconsole");
 }
 
-TEST_F(PerfVisualBenchmarkTest, AnAbortPutsBackTheFeatureInProgressAndPrintsWhatItHas)
+TEST_F(PerfVisualBenchmarkTest, AnAbortLeavesTheFeatureInProgressOffAndPrintsWhatItHas)
 {
 	m_Benchmark.Start();
 	// Past the second measurement: run 3 ("r_drawworld") is settling.
@@ -118,7 +118,7 @@ TEST_F(PerfVisualBenchmarkTest, AnAbortPutsBackTheFeatureInProgressAndPrintsWhat
 	EXPECT_EQ(cl_mouseenable.GetInt(), 1);
 	const std::vector<std::string> &commands = m_Engine.m_ClientCommands;
 	ASSERT_GE(commands.size(), 3u);
-	EXPECT_EQ(commands[commands.size() - 3], "r_drawworld 1\n");
+	EXPECT_EQ(commands[commands.size() - 3], "r_drawworld 0\n") << "the feature stays off";
 	EXPECT_EQ(commands[commands.size() - 2], "host_timescale 0");
 	EXPECT_EQ(commands.back(), "toggleconsole");
 	std::vector<std::string> rows = Rows(capture.Text());

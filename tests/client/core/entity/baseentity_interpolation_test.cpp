@@ -5,10 +5,15 @@
 
 #include <utility>
 
+#include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
 #include "fakeengineclient.h"
+#include "scopedglobal.h"
 #include "testglobals.h"
+#include "tier1/convar.h"
+
+extern ConVar sv_alternateticks;
 
 namespace
 {
@@ -69,4 +74,30 @@ TEST_F(InterpolationPassTest, ATimeDemoShowsTheNetworkPlacementAsItCame)
 	C_BaseEntity::InterpolateServerEntities();
 	EXPECT_EQ(m_Entity.GetLocalPosition(), Vector(77.0f, 0.0f, 0.0f));
 	EXPECT_FALSE(m_Entity.IsOnInterpolationList());
+}
+
+// Switching a single-player server to alternate ticks has no change callback
+// on the client: the next frame's pass sees the new state and gives every
+// listed entity the delay of two ticks per update.
+TEST(InterpolationPass, SwitchingAlternateTicksRecomputesTheDelays)
+{
+	CScopedTestGlobals globals(gpGlobals, 1.0f, 0, 1);
+	CFakeEngineClient fake;
+	CScopedGlobal<IEngineClient> scopedEngine(engine, &fake);
+	CClientEntityList list;
+	CScopedGlobal<CClientEntityList> scopedList(cl_entitylist, &list);
+	sv_alternateticks.SetIntValue(0);
+	C_BaseEntity::InterpolateServerEntities();
+	C_BaseEntity *entity = new C_BaseEntity;
+	entity->InitNetworkedEntity(5, 1);
+	EXPECT_NEAR(entity->m_iv_vecOrigin.GetDelay(), (1 + 7) * 0.015f, 1e-6f);
+
+	sv_alternateticks.SetIntValue(1);
+	C_BaseEntity::InterpolateServerEntities();
+	EXPECT_NEAR(entity->m_iv_vecOrigin.GetDelay(), (2 + 7) * 0.015f, 1e-6f);
+	sv_alternateticks.SetIntValue(0);
+	C_BaseEntity::InterpolateServerEntities();
+	EXPECT_NEAR(entity->m_iv_vecOrigin.GetDelay(), (1 + 7) * 0.015f, 1e-6f);
+
+	entity->ReleaseObject();
 }

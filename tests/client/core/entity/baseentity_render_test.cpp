@@ -3,6 +3,7 @@
 // boxes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -13,10 +14,12 @@
 #include "fakemodelinfoclient.h"
 #include "host/render/renderservices.h"
 #include "recordingoverlay.h"
+#include "scopedglobal.h"
 #include "spewcapture.h"
 #include "testglobals.h"
 #include "tier1/bitbuf.h"
 #include "tier1/convar.h"
+#include "vstdlib/random.h"
 
 extern ConVar r_drawmodeldecals;
 
@@ -283,21 +286,29 @@ TEST_F(ClientRenderTest, LightEffectsShineForAMomentAboveTheEntity)
 	entity->SetLocalPosition(Vector(10, 20, 30));
 	entity->EmitLightEffects();
 	EXPECT_EQ(m_Effects.FindDynamicLight(5), nullptr);
+	// The radius is a float anywhere in its range: drawn from a seeded
+	// stream, it is that stream's next float.
+	CUniformRandomStream random;
+	CScopedGlobal<IUniformRandomStream> scopedRandom(random_stream, &random);
+	random.SetSeed(11);
+	const float bright = random.RandomFloat(400.0f, 431.0f);
+	const float dim = random.RandomFloat(200.0f, 231.0f);
+	ASSERT_NE(bright, std::floor(bright));
+	ASSERT_NE(dim, std::floor(dim));
+	random.SetSeed(11);
 	entity->SetEffectFlags(EF_BRIGHTLIGHT);
 	entity->EmitLightEffects();
 	const DynamicLight *light = m_Effects.FindDynamicLight(5);
 	ASSERT_NE(light, nullptr);
 	EXPECT_EQ(light->m_vecOrigin, Vector(10, 20, 46));
 	EXPECT_EQ(light->m_Red, 250);
-	EXPECT_GE(light->m_flRadius, 400.0f);
-	EXPECT_LE(light->m_flRadius, 431.0f);
+	EXPECT_FLOAT_EQ(light->m_flRadius, bright);
 	EXPECT_FLOAT_EQ(light->m_flDie, 15.001f);
 	entity->SetEffectFlags(EF_DIMLIGHT);
 	entity->EmitLightEffects();
 	EXPECT_EQ(light->m_vecOrigin, Vector(10, 20, 30));
 	EXPECT_EQ(light->m_Red, 100);
-	EXPECT_GE(light->m_flRadius, 200.0f);
-	EXPECT_LE(light->m_flRadius, 231.0f);
+	EXPECT_FLOAT_EQ(light->m_flRadius, dim);
 }
 
 TEST_F(ClientRenderTest, DecalsGoOntoBrushModelsAndStudioModelInstances)

@@ -13,6 +13,9 @@
 #include "client/core/receivetable.h"
 #include "game/clientclass.h"
 #include "host/net/sendtables.h"
+#include "fakemodelinfoclient.h"
+#include "lockcountingcache.h"
+#include "scopedglobal.h"
 #include "spewcapture.h"
 #include "testglobals.h"
 
@@ -222,6 +225,63 @@ TEST_F(ClientEntityTest, AnUpdateTakesTheNetworkPlacementAndLatchesIt)
 	world->PostDataUpdate(DATA_UPDATE_CREATED);
 	EXPECT_EQ(world->m_nModelIndex, 1);
 	EXPECT_EQ(world->GetAbsoluteOrigin(), Vector(0, 0, 0));
+}
+
+extern IModelCache *mdlcache;
+
+namespace
+{
+// Notes how deep the model cache's lock is held when it spawns and when its
+// model changes.
+class CLockWatchingEntity : public C_BaseEntity
+{
+public:
+	void SpawnEntity() override { m_nSpawnDepth = m_pCache->m_nDepth; }
+	void OnModelChanged() override { m_nModelChangeDepth = m_pCache->m_nDepth; }
+	CLockCountingCache *m_pCache = nullptr;
+	int m_nSpawnDepth = -1;
+	int m_nModelChangeDepth = -1;
+};
+} // namespace
+
+// Spawning and taking the update's model may load model data: both run
+// inside the model cache's lock, and the lock is released after.
+TEST_F(ClientEntityTest, SpawnAndTheUpdatesModelRunInsideTheModelCacheLock)
+{
+	CLockCountingCache cache;
+	CScopedGlobal<IModelCache> scopedCache(mdlcache, &cache);
+	CFakeModelInfoClient models;
+	CScopedGlobal<IModelInfoClient> scopedModels(modelinfoclient, &models);
+	auto *entity = Networked<CLockWatchingEntity>(9);
+	entity->m_pCache = &cache;
+	entity->BeforeDataUpdate(DATA_UPDATE_CREATED);
+	EXPECT_EQ(entity->m_nSpawnDepth, 1);
+	EXPECT_EQ(cache.m_nDepth, 0);
+	entity->m_nModelIndex = 2;
+	entity->PostDataUpdate(DATA_UPDATE_CREATED);
+	EXPECT_EQ(entity->m_nModelChangeDepth, 1);
+	EXPECT_EQ(cache.m_nDepth, 0);
+	Release(entity);
+}
+
+// While prediction runs an entity it records the entity's samples itself, at
+// the predicted time: an update must not latch the server's placement among
+// them.
+TEST_F(ClientEntityTest, AnUpdateLatchesNoHistoriesWhilePredictionIsActive)
+{
+	C_BaseEntity *entity = Networked(8);
+	entity->BeforeDataUpdate(DATA_UPDATE_CREATED);
+	entity->PostDataUpdate(DATA_UPDATE_CREATED);
+	const int seeded = entity->m_iv_vecOrigin.GetSampleCount();
+	entity->SetPredictionActive(true);
+	entity->BeforeDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	entity->m_vecNetworkOrigin = Vector(40, 0, 0);
+	entity->m_flSimulationTime = 15.03f;
+	entity->m_flAnimTime = 15.03f;
+	entity->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	EXPECT_EQ(entity->GetLocalPosition(), Vector(40, 0, 0));
+	EXPECT_EQ(entity->m_iv_vecOrigin.GetSampleCount(), seeded);
+	entity->SetPredictionActive(false);
 }
 
 TEST_F(ClientEntityTest, TransmitStateTogglesDormancy)

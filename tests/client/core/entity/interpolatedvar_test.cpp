@@ -11,8 +11,11 @@
 #include "client/core/entity/baseentity.h"
 #include "client/core/entity/interpolatedvar.h"
 #include "client/player/baseplayer.h"
+#include "fakeengineclient.h"
+#include "scopedglobal.h"
 #include "spewcapture.h"
 #include "testglobals.h"
+#include "tier1/convar.h"
 
 namespace
 {
@@ -153,6 +156,46 @@ TEST_F(InterpolatedVarTest, TheEntityDelayIsWholeTicksOfClInterp)
 	m_Globals->m_flIntervalPerTick = 0.0f;
 	EXPECT_EQ(entity.ComputeInterpolationDelay(LATCH_SIMULATION_VAR), 0.0f);
 	m_Globals->m_flIntervalPerTick = interval;
+}
+
+extern ConVar sv_alternateticks;
+
+// A single-player server on alternate ticks sends updates two ticks apart:
+// every delay counts two ticks where it counted one. A demo's entities keep
+// the full delay even in a single-player game.
+TEST_F(InterpolatedVarTest, TheDelayCountsAlternateTicksAndIgnoresTheShortcutInADemo)
+{
+	CFakeEngineClient fake;
+	CScopedGlobal<IEngineClient> scopedEngine(engine, &fake);
+	C_BaseEntity entity;
+	entity.m_bSimulatedEveryTick = true;
+	const struct
+	{
+		int maxClients;
+		int alternate;
+		bool demo;
+		bool predicted;
+		float ticks;
+	} cases[] = {
+		{1, 0, false, false, 1}, // single player: one tick late
+		{1, 1, false, false, 2}, // alternate ticks: two
+		{1, 1, false, true, 2},  // predicted: two as well
+		{1, 1, true, false, 9},  // a demo: (2 + 7) ticks of cl_interp
+		{1, 0, true, false, 8},  // a demo without alternate ticks: (1 + 7)
+		{2, 1, false, false, 8}, // alternate ticks are single player only
+	};
+	for (const auto &c : cases)
+	{
+		SCOPED_TRACE(testing::Message() << c.maxClients << " clients, alternate " << c.alternate << ", demo "
+										<< c.demo << ", predicted " << c.predicted);
+		m_Globals->m_nMaxClients = c.maxClients;
+		sv_alternateticks.SetIntValue(c.alternate);
+		fake.m_bPlayingDemo = c.demo;
+		entity.SetPredictionActive(c.predicted);
+		EXPECT_NEAR(entity.ComputeInterpolationDelay(LATCH_SIMULATION_VAR), c.ticks * 0.015f, 1e-6f);
+	}
+	entity.SetPredictionActive(false);
+	sv_alternateticks.SetIntValue(0);
 }
 
 // While prediction runs an entity, its samples are dated with the current

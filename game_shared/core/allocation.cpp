@@ -1,4 +1,4 @@
-#include "server/core/util/allocation.h"
+#include "game_shared/core/allocation.h"
 
 #include <cstring>
 
