@@ -20,6 +20,7 @@
 #include "game_shared/util/gametime.h"
 #include "game_shared/util/traces.h"
 #include "tier1/matrix3x4.h"
+#include "game_shared/entity/entityflags.h"
 
 namespace
 {
@@ -28,7 +29,6 @@ namespace
 const Vector kLeanHullMins(-16.0f, -16.0f, 30.0f);
 const Vector kLeanHullMaxs(16.0f, 16.0f, 72.0f);
 const float kLeanRoom = 31.0f;
-const int kLeanLeftCollisionGroup = 5;
 
 // Thermoptic distortion: gained per unit of speed a second while moving
 // faster than kMovingSpeed, lost per second otherwise.
@@ -75,7 +75,7 @@ void C_ZYRPlayer::UpdateLean()
 			const Vector origin = GetAbsoluteOrigin();
 			CTraceResult trace;
 			UTIL_TraceHullIgnore(origin, origin + right * side, kLeanHullMins, kLeanHullMaxs, 0xFFFFFFFFu, this,
-				wish == ZYR_LEAN_REQUEST_LEFT ? kLeanLeftCollisionGroup : COLLISION_GROUP_PLAYER_MOVEMENT, &trace);
+				wish == ZYR_LEAN_REQUEST_LEFT ? COLLISION_GROUP_PLAYER : COLLISION_GROUP_PLAYER_MOVEMENT, &trace);
 			if (trace.m_flFraction != 1.0f || trace.m_bStartSolid || trace.m_bAllSolid)
 				wish = ZYR_LEAN_REQUEST_NONE;
 		}

@@ -67,16 +67,13 @@ Vector s_ActiveViewUp(0.0f, 0.0f, 1.0f);
 Matrix4x4 s_ActiveViewMatrix{};
 int s_ActiveViewId = VIEW_ID_NONE;
 
-// The spatial partition's client lists, switched around the view set-up.
-constexpr SpatialPartitionListMask_t kClientPartitionLists = 0xAC;
-
 // The diagonal of a cube of side 1.
 constexpr float kCubeDiagonal = 1.7320508f;
 
 void SuppressPartitionLists(bool suppress)
 {
 	if (partition)
-		partition->SuppressLists(kClientPartitionLists, suppress);
+		partition->SuppressLists(PARTITION_CLIENT_UPDATE_LISTS, suppress);
 }
 
 C_BaseEntity *ClientEntityAt(int index)

@@ -23,6 +23,7 @@
 #else
 #include "engine/edict.h"
 #include "game_shared/util/traces.h"
+#include "game_shared/entity/entityflags.h"
 #endif
 
 #define ARMOR_OFFSET(field) static_cast<int>(offsetof(CZyrMobileArmorBase, field))
@@ -70,7 +71,6 @@ const float kFallSpeed = 800.0f;
 const float kStepHeight = 15.03125f;
 const float kSnapHeight = 15.0f;
 const float kDriverLockTime = 3.0f;
-const int kArmorCollisionGroup = 5;
 
 // A speed without input falls towards 0 by the deceleration.
 float Decay(float speed, float step)
@@ -106,7 +106,7 @@ void CZyrMobileArmorBase::SpawnEntity()
 	PrecacheAssets();
 	AssignModel(kArmorModel);
 	SetMoveKind(MOVETYPE_WALK, MOVECOLLIDE_DEFAULT);
-	SetCollisionGroupValue(kArmorCollisionGroup);
+	SetCollisionGroupValue(COLLISION_GROUP_PLAYER);
 	m_fFlags |= FL_ONGROUND;
 	CollisionProp()->SetSolidKind(SOLID_BBOX);
 	CollisionProp()->AddSolidFlags(FSOLID_NOT_STANDABLE);

@@ -1031,6 +1031,17 @@ void CHostVGui::AddTickSignal(EnginePanel panel, int intervalMs)
 	m_TickSignals.push_back({handle, interval, 0, false});
 }
 
+int CHostVGui::TickSignalIntervalOf(EnginePanel panel)
+{
+	const vgui::CorePanel handle = CoreHandleOf(panel);
+	for (const TickSignal &signal : m_TickSignals)
+	{
+		if (handle != vgui::CORE_PANEL_NONE && signal.m_Panel == handle)
+			return static_cast<int>(signal.m_IntervalMs);
+	}
+	return -1;
+}
+
 void CHostVGui::SendTickSignals()
 {
 	const uint32 now = GetTimeMillis();

@@ -138,6 +138,9 @@ public:
 	void DebugPrint(const char *format, ...) override __attribute__((format(printf, 2, 3)));
 	void AddTickSignal(vgui::EnginePanel panel, int intervalMs) override;
 	int TickSignalCount() const { return static_cast<int>(m_TickSignals.size()); }
+	// The interval in milliseconds of the panel's tick signal, -1 when the
+	// panel has none.
+	int TickSignalIntervalOf(vgui::EnginePanel panel);
 	vgui::InputContext CreateInputContext() override;
 	void DestroyInputContext(vgui::InputContext context) override;
 	void AssociatePanelWithInputContext(vgui::InputContext context, vgui::EnginePanel root) override;

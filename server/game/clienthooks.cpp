@@ -18,6 +18,7 @@
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
+#include "server/game/zyrplayer.h"
 
 extern ConVar mp_teamplay;
 
@@ -25,8 +26,6 @@ namespace
 {
 // The name the connection notice carries at most.
 constexpr int kNoticeNameLength = 128;
-// The life state of a player waiting to spawn.
-constexpr uint8 kLifeRespawnable = 3;
 
 CUtlVector<MapLoadRecord> g_MapLoadRecords;
 
@@ -112,7 +111,7 @@ void FinishClientPutInServer(CBasePlayer *player)
 		player->StoreTakeDamageMode(DAMAGE_YES);
 		player->pl.deadflag = false;
 		player->NoteNetworkVarChanged(&player->m_lifeState);
-		player->m_lifeState = kLifeRespawnable;
+		player->m_lifeState = ZYR_LIFE_RESPAWNABLE;
 		player->ChangeTeam(0);
 		player->SetThinkContext(nullptr, 0.0f, nullptr);
 	}

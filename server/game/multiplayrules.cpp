@@ -66,8 +66,6 @@ constexpr float kFootstepSpeed = 220.0f;
 constexpr int kUseSet = 3;
 // Director priority of death notices.
 constexpr int kDeathPriority = 7;
-// Connection state of a player that left.
-constexpr int kPlayerDisconnected = 2;
 // The longest map-cycle file read.
 constexpr int kMaxMapCycleFile = 64 * 1024;
 
@@ -250,7 +248,7 @@ void CMultiplayRules::OnClientDisconnect(ServerEdict *edict)
 			UTIL_DeleteEntityNow(viewModel);
 		player->m_hViewModel[i] = nullptr;
 	}
-	player->SetConnectionState(kPlayerDisconnected);
+	player->SetConnectionState(PlayerDisconnected);
 }
 
 float CMultiplayRules::FallDamageAmount(CBasePlayer *player)

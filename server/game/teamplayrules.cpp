@@ -28,8 +28,6 @@ struct TeamListEntry
 TeamListEntry g_TeamList[MAX_TEAMS];
 int g_nTeamCount = 0;
 
-// Connection state of a player on its way out.
-constexpr int kPlayerDisconnecting = 1;
 constexpr int kTeamDeathPriority = 7;
 
 int FindTeam(const char *name)
@@ -115,7 +113,7 @@ void CTeamplayRules::OnClientDisconnect(ServerEdict *edict)
 	if (CBaseEntity *entity = EntityFromEdict(edict))
 	{
 		if (CBasePlayer *player = ToBasePlayer(entity))
-			player->SetConnectionState(kPlayerDisconnecting);
+			player->SetConnectionState(PlayerDisconnecting);
 		if (entity->TeamEntity())
 			entity->ChangeTeam(0);
 	}

@@ -84,7 +84,6 @@ const float kRestingSpeedSqr = 100.0f;
 const float kHeadContactTolerance = 2.0f;
 const float kPushSpeed = 150.0f;
 const float kPushedAwaySpeed = 75.0f;
-const int kSimulateNothing = 0;
 
 // The top of the NPC's box above its origin: its hull's for an AI
 // character, else its collision box's.
@@ -266,7 +265,7 @@ int CPhysicsNPCSolver::Simulate(IPhysicsObject *object, float deltaTime, Vector 
 	linear.Init();
 	angular.Init();
 	if (!object || !IsIntersecting())
-		return kSimulateNothing;
+		return SIM_NOTHING;
 	if (object->GetGameFlags() & FVPHYSICS_PLAYER_HELD)
 	{
 		// A player carrying it lets go, and the solver waits its time again.
@@ -274,7 +273,7 @@ int CPhysicsNPCSolver::Simulate(IPhysicsObject *object, float deltaTime, Vector 
 			host->ReleaseHeldObject(m_hEntity.Get());
 		m_cancelTime = Now() + m_separationDuration;
 		ScheduleThink(m_cancelTime);
-		return kSimulateNothing;
+		return SIM_NOTHING;
 	}
 	Vector position;
 	object->GetPosition(&position, nullptr);

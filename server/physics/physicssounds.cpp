@@ -28,8 +28,6 @@ ConVar collision_shake_time("collision_shake_time", "0.5");
 
 namespace
 {
-const int kFrictionChannel = 4;  // CHAN_BODY
-const int kBreakChannel = 6;     // CHAN_STATIC
 // Friction: the least energy that scrapes audibly, the volume per unit of
 // energy (squared afterwards), the game material that never scrapes, and
 // the energies of dust and sparks.
@@ -133,7 +131,7 @@ void PhysicsFrictionSound(CBaseEntity *entity, IPhysicsObject *object, const cha
 			return;
 		slot->pObject = entity;
 		CPASAttenuationFilter filter(entity, params.m_nSoundLevel);
-		slot->patch = controller.CreatePatch(filter, entity->EntityIndex(), kFrictionChannel, params.m_szSoundName,
+		slot->patch = controller.CreatePatch(filter, entity->EntityIndex(), CHAN_BODY, params.m_szSoundName,
 			params.m_nSoundLevel);
 		controller.Play(slot->patch, params.m_flVolume * volume, params.m_nPitch);
 	}
@@ -194,7 +192,7 @@ void PhysicsBreakSound(CBaseEntity *entity, IPhysicsObject *object, const Vector
 		return;
 	CPASAttenuationFilter filter(position, params.m_nSoundLevel);
 	EmitSoundParams emit;
-	emit.m_nChannel = kBreakChannel;
+	emit.m_nChannel = CHAN_STATIC;
 	emit.m_pSoundName = params.m_szSoundName;
 	emit.m_flVolume = params.m_flVolume;
 	emit.m_SoundLevel = params.m_nSoundLevel;

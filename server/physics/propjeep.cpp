@@ -43,7 +43,6 @@ namespace
 const int kEjectButtons =
 	IN_ATTACK | IN_JUMP | IN_FORWARD | IN_BACK | IN_MOVELEFT | IN_MOVERIGHT | IN_ATTACK2 | IN_SPEED;
 const int kThrottleButtons = IN_FORWARD | IN_BACK | IN_SPEED;
-const int kSurfaceSky = 0x4;
 const float kMphPerInchPerSecond = 0.056818184f;
 const float kJeepEnterSpeed = 10.0f;
 const char kDrivingHint[] = "#Valve_Hint_JeepKeys";
@@ -164,7 +163,7 @@ Vector CPropJeep::GetAimPointBody(const Vector &source, bool noisy)
 
 void CPropJeep::PlayImpactEffect(CTraceResult &trace, int damageType)
 {
-	if (trace.m_Surface.m_nFlags & kSurfaceSky)
+	if (trace.m_Surface.m_nFlags & TRACE_SURF_SKY)
 		return;
 	UTIL_ApplyImpactAtTrace(trace, m_nBulletType);
 }

@@ -47,6 +47,7 @@
 #include "tier1/strtools.h"
 #include "game_shared/util/enginerandom.h"
 #include "vstdlib/random.h"
+#include "server/game/zyrplayer.h"
 
 ConVar sk_player_head("sk_player_head", "2");
 ConVar sk_player_chest("sk_player_chest", "1");
@@ -172,7 +173,6 @@ END_DATADESC()
 
 namespace
 {
-const uint8 kLifeRespawnable = 3;
 
 // Kinds the armour does not absorb: fall, drowning, poison, radiation.
 const int DMG_ARMOR_IGNORES = DMG_FALL | DMG_DROWN | DMG_POISON | DMG_RADIATION;
@@ -610,7 +610,7 @@ void CBasePlayer::DeathThink()
 		if (!g_pGameRules || g_pGameRules->CanPlayerRespawn(this))
 		{
 			LifeStateChangedAt(&m_lifeState);
-			m_lifeState = kLifeRespawnable;
+			m_lifeState = ZYR_LIFE_RESPAWNABLE;
 		}
 		return;
 	}

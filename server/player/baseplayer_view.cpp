@@ -33,6 +33,7 @@
 #include "tier1/keyvalues.h"
 #include "tier1/matrix3x4.h"
 #include "tier1/strtools.h"
+#include "server/game/zyrplayer.h"
 
 ConVar mp_forcecamera("mp_forcecamera", "0", FCVAR_REPLICATED, "Restricts spectator modes for dead players");
 ConVar mp_allowspectators("mp_allowspectators", "1.0", FCVAR_REPLICATED,
@@ -41,7 +42,6 @@ ConVar mp_allowspectators("mp_allowspectators", "1.0", FCVAR_REPLICATED,
 namespace
 {
 const int kHideHudObserver = 8;
-const uint8 kLifeRespawnable = 3;
 const int kTeamSpectators = 1;
 // A dead player stays watchable this long after its death.
 const float kWatchableAfterDeath = 3.0f;
@@ -437,7 +437,7 @@ bool CBasePlayer::IsWatchableTarget(CBaseEntity *entity)
 		return false;
 	if (player->m_fEffects & EF_NODRAW)
 		return false;
-	if (player->m_lifeState == kLifeRespawnable)
+	if (player->m_lifeState == ZYR_LIFE_RESPAWNABLE)
 		return false;
 	if ((player->m_lifeState == LIFE_DYING || player->m_lifeState == LIFE_DEAD) &&
 		gpGlobals->m_flCurTime > player->m_flDeathTime + kWatchableAfterDeath)

@@ -8,7 +8,9 @@
 // macro or namespace-scope constant name that more than one header of
 // client/, server/, game_shared/, public/, panels/ and tier1/ defines, and a
 // source file that defines a name one of those headers defines, each time
-// naming the header that holds the one definition.
+// naming the header that holds the one definition; and a source's private
+// constant whose integer value and name restate a shared constant, macro or
+// enumerator of those headers (layering::SaysTheSame), naming the shared one.
 //
 // Usage: layering_check <source root> [--skip <folder>]... [--plant <file> <include>]...
 //                       [--plant-line <file> <line>]...
@@ -26,6 +28,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -141,6 +144,124 @@ bool HoldsBefore(const Place &a, const Place &b)
 	return a.file < b.file;
 }
 
+// The private constants whose names read like a shared one of the same value
+// but mean another thing, each with what it means.
+struct OtherMeaning
+{
+	const char *file;
+	const char *name;
+	const char *shared;
+	const char *why;
+};
+const OtherMeaning kOtherMeanings[] = {
+	{"server/ai/npc_vehicledriver.cpp", "kSpawnFlagPathCornerTeleport", "SF_PATH_TELEPORT",
+		"a path_corner's spawn flag; SF_PATH_TELEPORT is path_track's"},
+	{"server/physics/physcollisionevents.cpp", "kStateNotSolid", "FSOLID_NOT_SOLID",
+		"a bit of the collision handler's own entity-state word, not a solid flag"},
+};
+
+bool SaysOtherwise(const std::string &file, const std::string &name, const std::string &shared)
+{
+	for (const OtherMeaning &entry : kOtherMeanings)
+	{
+		if (file == entry.file && name == entry.name && shared == entry.shared)
+			return true;
+	}
+	return false;
+}
+
+// Reports each source's private constant whose value, computed from its own
+// literals, equals a shared integer whose name it restates. Returns the
+// findings' count.
+template <typename FileDefinitions>
+int CheckRestatedValues(const std::vector<FileDefinitions> &read, const std::vector<FileDefinitions> &enumerators,
+	const std::map<std::string, Place> &holders)
+{
+	// The shared integers: each name by its holder's text, then the
+	// enumerators; names that use other names resolve over a few rounds.
+	struct Shared
+	{
+		std::string name;
+		std::string value;
+		Place place;
+	};
+	std::vector<Shared> shared;
+	for (const FileDefinitions &entry : read)
+	{
+		if (!layering::HoldsSharedDefinitions(entry.file))
+			continue;
+		for (const layering::Definition &definition : entry.definitions)
+		{
+			const auto holder = holders.find(definition.name);
+			if (holder != holders.end() && holder->second.file == entry.file && holder->second.line == definition.line)
+				shared.push_back({definition.name, definition.value, holder->second});
+		}
+	}
+	for (const FileDefinitions &entry : enumerators)
+	{
+		for (const layering::Definition &definition : entry.definitions)
+		{
+			if (!holders.count(definition.name))
+				shared.push_back({definition.name, definition.value,
+					{entry.file, definition.line, definition.line >= entry.plantedFrom}});
+		}
+	}
+	std::map<std::string, long long> known;
+	for (bool grew = true; grew;)
+	{
+		grew = false;
+		for (const Shared &entry : shared)
+		{
+			if (known.count(entry.name))
+				continue;
+			if (const std::optional<long long> value = layering::IntegerValue(entry.value, known))
+			{
+				known.emplace(entry.name, *value);
+				grew = true;
+			}
+		}
+	}
+	std::multimap<long long, const Shared *> byValue;
+	for (const Shared &entry : shared)
+	{
+		const auto value = known.find(entry.name);
+		if (value != known.end())
+			byValue.emplace(value->second, &entry);
+	}
+
+	const std::map<std::string, long long> literalsOnly;
+	int findings = 0;
+	for (const FileDefinitions &entry : read)
+	{
+		if (layering::HoldsSharedDefinitions(entry.file))
+			continue;
+		for (const layering::Definition &definition : entry.definitions)
+		{
+			if (holders.count(definition.name))
+				continue;   // reported above by its name
+			const std::optional<long long> value = layering::IntegerValue(definition.value, literalsOnly);
+			if (!value)
+				continue;
+			const auto [first, last] = byValue.equal_range(*value);
+			for (auto it = first; it != last; ++it)
+			{
+				const Shared &match = *it->second;
+				if (!layering::SaysTheSame(definition.name, match.name) ||
+					!layering::ForbiddenReason(entry.file, match.place.file).empty() ||
+					SaysOtherwise(entry.file, definition.name, match.name))
+					continue;
+				printf("%s:%d: %s restates %s (%s) of %s:%d under a private name: include that header and use "
+					   "its name\n",
+					entry.file.c_str(), definition.line, definition.name.c_str(), match.name.c_str(),
+					definition.value.c_str(), match.place.file.c_str(), match.place.line);
+				++findings;
+				break;
+			}
+		}
+	}
+	return findings;
+}
+
 // Reports the shared names defined in more than one header, and the source
 // files' definitions of names a header holds. Returns the findings' count.
 int CheckDefinitions(const fs::path &root, const std::vector<std::string> &files,
@@ -153,6 +274,7 @@ int CheckDefinitions(const fs::path &root, const std::vector<std::string> &files
 		int plantedFrom;   // lines from this one on were planted
 	};
 	std::vector<FileDefinitions> read;
+	std::vector<FileDefinitions> enumerators;
 	for (const std::string &file : files)
 	{
 		const bool shared = layering::HoldsSharedDefinitions(file);
@@ -170,6 +292,8 @@ int CheckDefinitions(const fs::path &root, const std::vector<std::string> &files
 				text += line + '\n';
 		}
 		read.push_back({file, layering::ReadDefinitions(text), plantedFrom});
+		if (shared)
+			enumerators.push_back({file, layering::ReadEnumerators(text), plantedFrom});
 	}
 
 	// Each header's names (once per header), then their holders.
@@ -215,7 +339,7 @@ int CheckDefinitions(const fs::path &root, const std::vector<std::string> &files
 			++findings;
 		}
 	}
-	return findings;
+	return findings + CheckRestatedValues(read, enumerators, holders);
 }
 
 bool SkippedFolder(const fs::path &root, const fs::path &folder, const std::vector<fs::path> &skips)

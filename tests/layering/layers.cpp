@@ -368,6 +368,19 @@ std::string BlankCommentsAndLiterals(const std::string &text)
 	return out;
 }
 
+// The text without the blanks around it, its inner line breaks and line
+// continuations read as spaces.
+std::string Trimmed(const std::string &text)
+{
+	std::string out;
+	for (char c : text)
+		out += (c == '\n' || c == '\r' || c == '\t' || c == '\\') ? ' ' : c;
+	const size_t first = out.find_first_not_of(' ');
+	if (first == std::string::npos)
+		return "";
+	return out.substr(first, out.find_last_not_of(' ') - first + 1);
+}
+
 bool IsKeyword(const std::string &word)
 {
 	static const char *const kKeywords[] = {"const", "constexpr", "constinit", "static", "inline", "extern",
@@ -409,8 +422,9 @@ std::vector<Word> WordsOf(const std::string &text, size_t end)
 // The name a namespace-scope statement defines as a constant, or "" when it
 // is none (a function, a type, a declaration without a value, a using). The
 // statement runs up to its ';', or up to the '{' of a braced value.
-// `atOffset` receives the name's offset in the statement.
-std::string ConstantName(const std::string &statement, bool braced, size_t &atOffset)
+// `atOffset` receives the name's offset in the statement, `value` the text
+// after the '=' (empty for a braced value).
+std::string ConstantName(const std::string &statement, bool braced, size_t &atOffset, std::string &value)
 {
 	// The declaration's head: what lies before its value.
 	size_t end = statement.size();
@@ -486,6 +500,7 @@ std::string ConstantName(const std::string &statement, bool braced, size_t &atOf
 	if (!constant)
 		return "";
 	atOffset = words[last].at;
+	value = end < statement.size() ? Trimmed(statement.substr(end + 1)) : std::string();
 	return words[last].text;
 }
 } // namespace
@@ -551,8 +566,10 @@ std::vector<Definition> ReadDefinitions(const std::string &text)
 				const bool className = name.size() > 1 && name[0] == 'C' && rest == end &&
 					code.compare(value, valueEnd - value, "C_" + name.substr(1)) == 0 &&
 					valueEnd - value == name.size() + 1;
+				const bool parameters = at < end && code[at] == '(';
 				if (!name.empty() && !IsDigit(name[0]) && !className)
-					definitions.push_back({name, lineOf[nameStart], true});
+					definitions.push_back(
+						{name, lineOf[nameStart], true, parameters ? "" : Trimmed(code.substr(at, end - at))});
 			}
 			for (size_t blank = i; blank < end; ++blank)
 			{
@@ -577,9 +594,10 @@ std::vector<Definition> ReadDefinitions(const std::string &text)
 	};
 	auto note = [&](bool braced) {
 		size_t offset = 0;
-		const std::string name = ConstantName(statement, braced, offset);
+		std::string value;
+		const std::string name = ConstantName(statement, braced, offset, value);
 		if (!name.empty())
-			definitions.push_back({name, lineOf[statementStart + offset], false});
+			definitions.push_back({name, lineOf[statementStart + offset], false, value});
 	};
 	for (size_t i = 0; i < code.size(); ++i)
 	{
@@ -629,6 +647,291 @@ std::vector<Definition> ReadDefinitions(const std::string &text)
 		}
 	}
 	return definitions;
+}
+
+std::vector<Definition> ReadEnumerators(const std::string &text)
+{
+	const std::string code = BlankCommentsAndLiterals(text);
+	std::vector<Definition> enumerators;
+	std::vector<int> lineOf(code.size() + 1, 1);
+	for (size_t i = 0, line = 1; i <= code.size(); ++i)
+	{
+		lineOf[i] = static_cast<int>(line);
+		if (i < code.size() && code[i] == '\n')
+			++line;
+	}
+	for (size_t at = 0; (at = code.find("enum", at)) != std::string::npos; at += 4)
+	{
+		if ((at > 0 && IsIdentifierChar(code[at - 1])) || (at + 4 < code.size() && IsIdentifierChar(code[at + 4])))
+			continue;
+		// The head up to the body: a scoped enumeration, a declaration
+		// (enum E : int;) or an elaborated type (enum E e;) has none here.
+		const size_t open = code.find_first_of("{;()", at);
+		if (open == std::string::npos || code[open] != '{')
+			continue;
+		const std::vector<Word> head = WordsOf(code.substr(at, open - at), open - at);
+		if (head.size() > 1 && (head[1].text == "class" || head[1].text == "struct"))
+			continue;
+		const size_t close = code.find('}', open);
+		if (close == std::string::npos)
+			break;
+		// The body's entries, split at the commas outside parentheses.
+		std::string previous;
+		size_t entryStart = open + 1;
+		int depth = 0;
+		for (size_t i = open + 1; i <= close; ++i)
+		{
+			if (code[i] == '(')
+				++depth;
+			else if (code[i] == ')')
+				--depth;
+			if (i < close && (code[i] != ',' || depth > 0))
+				continue;
+			const std::string entry = code.substr(entryStart, i - entryStart);
+			size_t nameAt = entryStart + entry.find_first_not_of(" \t\r\n");
+			entryStart = i + 1;
+			if (Trimmed(entry).empty() || !IsIdentifierChar(code[nameAt]) || IsDigit(code[nameAt]))
+				continue;
+			size_t nameEnd = nameAt;
+			while (nameEnd < i && IsIdentifierChar(code[nameEnd]))
+				++nameEnd;
+			const std::string name = code.substr(nameAt, nameEnd - nameAt);
+			const size_t equals = code.find('=', nameEnd);
+			std::string value;
+			if (equals != std::string::npos && equals < i)
+				value = Trimmed(code.substr(equals + 1, i - equals - 1));
+			else
+				value = previous.empty() ? "0" : previous + " + 1";
+			enumerators.push_back({name, lineOf[nameAt], false, value});
+			previous = name;
+		}
+		at = close;
+	}
+	return enumerators;
+}
+
+namespace
+{
+// A small recursive-descent reader of integer expressions.
+class IntegerReader
+{
+public:
+	IntegerReader(const std::string &text, const std::map<std::string, long long> &known) : m_text(text), m_known(known)
+	{
+	}
+
+	std::optional<long long> Read()
+	{
+		std::optional<long long> value = Binary(0);
+		Skip();
+		if (!value || m_at != m_text.size())
+			return std::nullopt;
+		return value;
+	}
+
+private:
+	void Skip()
+	{
+		while (m_at < m_text.size() && m_text[m_at] == ' ')
+			++m_at;
+	}
+
+	// The binary operator at the reading point and its precedence (higher
+	// binds tighter), or 0 for none.
+	int Operator(std::string &op)
+	{
+		Skip();
+		static const std::pair<const char *, int> kOperators[] = {
+			{"<<", 5}, {">>", 5}, {"|", 1}, {"^", 2}, {"&", 3}, {"+", 6}, {"-", 6}, {"*", 7}};
+		for (const auto &[text, precedence] : kOperators)
+		{
+			const size_t length = std::char_traits<char>::length(text);
+			if (m_text.compare(m_at, length, text) != 0)
+				continue;
+			// Not the first half of ||, &&, <=, >=.
+			if (length == 1 && m_at + 1 < m_text.size() && m_text[m_at + 1] == text[0] && text[0] != '-' &&
+				text[0] != '+')
+				return 0;
+			op = text;
+			return precedence;
+		}
+		return 0;
+	}
+
+	std::optional<long long> Binary(int least)
+	{
+		std::optional<long long> left = Unary();
+		for (;;)
+		{
+			if (!left)
+				return std::nullopt;
+			std::string op;
+			const int precedence = Operator(op);
+			if (precedence == 0 || precedence <= least)
+				return left;
+			m_at += op.size();
+			const std::optional<long long> right = Binary(precedence);
+			if (!right)
+				return std::nullopt;
+			const unsigned long long a = static_cast<unsigned long long>(*left);
+			const unsigned long long b = static_cast<unsigned long long>(*right);
+			if ((op == "<<" || op == ">>") && b >= 63)
+				return std::nullopt;
+			if (op == "|") left = static_cast<long long>(a | b);
+			else if (op == "&") left = static_cast<long long>(a & b);
+			else if (op == "^") left = static_cast<long long>(a ^ b);
+			else if (op == "+") left = static_cast<long long>(a + b);
+			else if (op == "-") left = static_cast<long long>(a - b);
+			else if (op == "*") left = static_cast<long long>(a * b);
+			else if (op == "<<") left = static_cast<long long>(a << b);
+			else left = static_cast<long long>(a >> b);
+		}
+	}
+
+	std::optional<long long> Unary()
+	{
+		Skip();
+		if (m_at >= m_text.size())
+			return std::nullopt;
+		const char c = m_text[m_at];
+		if (c == '-' || c == '~' || c == '+')
+		{
+			++m_at;
+			const std::optional<long long> operand = Unary();
+			if (!operand)
+				return std::nullopt;
+			const unsigned long long bits = static_cast<unsigned long long>(*operand);
+			return c == '-' ? static_cast<long long>(0ull - bits) : c == '~' ? static_cast<long long>(~bits) : *operand;
+		}
+		if (c == '(')
+		{
+			++m_at;
+			const std::optional<long long> inner = Binary(0);
+			Skip();
+			if (!inner || m_at >= m_text.size() || m_text[m_at] != ')')
+				return std::nullopt;
+			++m_at;
+			return inner;
+		}
+		if (IsDigit(c))
+			return Literal();
+		if (!IsIdentifierChar(c))
+			return std::nullopt;
+		const size_t start = m_at;
+		while (m_at < m_text.size() && IsIdentifierChar(m_text[m_at]))
+			++m_at;
+		const auto known = m_known.find(m_text.substr(start, m_at - start));
+		if (known == m_known.end())
+			return std::nullopt;
+		return known->second;
+	}
+
+	std::optional<long long> Literal()
+	{
+		int base = 10;
+		if (m_text.compare(m_at, 2, "0x") == 0 || m_text.compare(m_at, 2, "0X") == 0)
+		{
+			base = 16;
+			m_at += 2;
+		}
+		else if (m_text[m_at] == '0')
+			base = 8;
+		unsigned long long value = 0;
+		size_t digits = 0;
+		for (; m_at < m_text.size(); ++m_at)
+		{
+			const char c = m_text[m_at];
+			if (c == '\'')
+				continue;
+			int digit = -1;
+			if (IsDigit(c))
+				digit = c - '0';
+			else if (c >= 'a' && c <= 'f')
+				digit = c - 'a' + 10;
+			else if (c >= 'A' && c <= 'F')
+				digit = c - 'A' + 10;
+			if (digit < 0 || digit >= base)
+				break;
+			if (value > (~0ull >> 4))
+				return std::nullopt;
+			value = value * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
+			++digits;
+		}
+		if (digits == 0 && base == 16)
+			return std::nullopt;
+		while (m_at < m_text.size() && (m_text[m_at] == 'u' || m_text[m_at] == 'U' || m_text[m_at] == 'l' ||
+										   m_text[m_at] == 'L'))
+			++m_at;
+		// A float (1.5, 1e3, 2.0f) or anything glued on is no integer.
+		if (m_at < m_text.size() && (IsIdentifierChar(m_text[m_at]) || m_text[m_at] == '.'))
+			return std::nullopt;
+		return static_cast<long long>(value);
+	}
+
+	const std::string &m_text;
+	const std::map<std::string, long long> &m_known;
+	size_t m_at = 0;
+};
+
+// A name's words, lower-cased: split at '_' and where a lower-case letter or
+// a digit meets an upper-case one.
+std::vector<std::string> NameWords(const std::string &name)
+{
+	std::vector<std::string> words;
+	std::string word;
+	for (size_t i = 0; i < name.size(); ++i)
+	{
+		const char c = name[i];
+		const bool upper = c >= 'A' && c <= 'Z';
+		const bool afterLower = i > 0 && ((name[i - 1] >= 'a' && name[i - 1] <= 'z') || IsDigit(name[i - 1]));
+		if (c == '_' || (upper && afterLower))
+		{
+			if (!word.empty())
+				words.push_back(word);
+			word.clear();
+			if (c == '_')
+				continue;
+		}
+		word += upper ? static_cast<char>(c - 'A' + 'a') : c;
+	}
+	if (!word.empty())
+		words.push_back(word);
+	return words;
+}
+} // namespace
+
+std::optional<long long> IntegerValue(const std::string &value, const std::map<std::string, long long> &known)
+{
+	return IntegerReader(value, known).Read();
+}
+
+bool SaysTheSame(const std::string &privateName, const std::string &sharedName)
+{
+	// Words that say how much or what kind rather than of what.
+	static const char *const kGeneric[] = {"max", "min", "num", "count", "size", "type", "flag", "flags", "bit",
+		"bits", "index", "default", "limit", "first", "last", "total", "value", "mask"};
+	auto generic = [](const std::string &word) {
+		for (const char *skip : kGeneric)
+		{
+			if (word == skip)
+				return true;
+		}
+		return false;
+	};
+	const std::vector<std::string> shared = NameWords(sharedName);
+	std::vector<std::string> own = NameWords(privateName);
+	if (!own.empty() && (own.front() == "k" || own.front() == "s" || own.front() == "g"))
+		own.erase(own.begin());
+	size_t matched = 0;
+	size_t missing = 0;
+	for (const std::string &word : shared)
+	{
+		bool found = false;
+		for (const std::string &candidate : own)
+			found = found || (word.size() >= 3 && !generic(word) && candidate.rfind(word, 0) == 0);
+		(found ? matched : missing) += 1;
+	}
+	return matched >= 2 && missing <= 1;
 }
 
 bool HoldsSharedDefinitions(const std::string &path)

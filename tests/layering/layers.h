@@ -46,8 +46,15 @@
 // macro or namespace-scope constant under a name that one of those headers
 // defines (it includes the header and uses it). A name defined twice in one header (under #if and #else) counts
 // once.
+//
+// And a source's private constant whose integer value and name restate a
+// shared constant, macro or enumerator (the value equal, the name saying the
+// same, SaysTheSame) is a finding too: the private copy would drift from the
+// one it copies. The check can only see integers it can compute.
 #pragma once
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,17 +107,43 @@ std::string ForbiddenReason(const std::string &from, const std::string &to);
 // or a constant at namespace scope (const or constexpr, in any namespace,
 // named or anonymous, outside classes, functions and enumerations), with the
 // line it is defined on. Declarations without a value (extern const int X;)
-// define nothing.
+// define nothing. `value` is the text that gives the value (a macro's
+// replacement, a constant's initializer after '='), trimmed; empty for a
+// macro with parameters and for a braced value.
 struct Definition
 {
 	std::string name;
 	int line;
 	bool macro;
+	std::string value;
 };
 
 // The definitions of a file's text, in the order they appear. Comments,
 // string and character literals are read as blanks.
 std::vector<Definition> ReadDefinitions(const std::string &text);
+
+// The enumerators of a file's unscoped enumerations (enum class ones are
+// named through their type and left out), each with the text of its value:
+// the written one, or the previous enumerator's plus one ("PREV + 1"; "0" for
+// the first).
+std::vector<Definition> ReadEnumerators(const std::string &text);
+
+// The integer a value's text computes, from integer literals (decimal, hex,
+// octal, with digit separators and u/l suffixes), names of `known` integers,
+// parentheses and the operators | & ^ + - * << >> ~; nothing for any other
+// text (a float, a string, a call, a cast).
+std::optional<long long> IntegerValue(const std::string &value, const std::map<std::string, long long> &known);
+
+// Whether a private constant's name says what a shared name says: at least
+// two words of the shared name (split at '_'), and all of them but at most
+// one, each begin a word of the private name (split at '_' and where a lower-
+// case letter or digit meets an upper-case one, a leading 'k', 's' or 'g'
+// prefix dropped), compared without case. Words under three letters and words
+// of amount or kind (max, count, size, type, flag, ...) say nothing of what a
+// thing is and never match. kArmorCollisionGroup says COLLISION_GROUP_PLAYER;
+// kFrictionChannel does not say CHAN_BODY (one word, abbreviated), which is
+// where the check cannot see.
+bool SaysTheSame(const std::string &privateName, const std::string &sharedName);
 
 // Whether the one-definition rule covers the path's headers: those of
 // client/, server/, game_shared/, public/, panels/ and tier1/.

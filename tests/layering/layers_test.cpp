@@ -221,4 +221,69 @@ TEST(Definitions, SharedHeadersAreTheLibrariesAndTheirSharedFolders)
 	EXPECT_FALSE(layering::HoldsSharedDefinitions("host/core/enginehost.h"));
 	EXPECT_FALSE(layering::HoldsSharedDefinitions("tests/support/fixtures.h"));
 }
+TEST(Definitions, ValuesAreTheTextAfterTheName)
+{
+	const std::vector<layering::Definition> definitions = layering::ReadDefinitions(
+		"#define MASK (0x1 | \\\n  0x2)\n#define MAX(a, b) a\nconst int kA = 4 << 1;\nconstexpr int kB{3};\n");
+	ASSERT_EQ(definitions.size(), 4u);
+	EXPECT_EQ(definitions[0].value, "(0x1 |     0x2)");
+	EXPECT_EQ(definitions[1].value, "");
+	EXPECT_EQ(definitions[2].value, "4 << 1");
+	EXPECT_EQ(definitions[3].value, "");
+}
+
+TEST(Definitions, EnumeratorsOfUnscopedEnumerations)
+{
+	std::vector<std::string> read;
+	for (const layering::Definition &entry : layering::ReadEnumerators(
+			 "enum Channel { CHAN_AUTO, CHAN_BODY = 4, CHAN_NEXT, /* X = 9, */ };\n"
+			 "enum class Scoped { kOne = 1 };\nenum Declared : int;\nstruct S { enum { IN_CLASS = (1 << 2) }; };\n"))
+		read.push_back(entry.name + "=" + entry.value);
+	EXPECT_EQ(read, (std::vector<std::string>{"CHAN_AUTO=0", "CHAN_BODY=4", "CHAN_NEXT=CHAN_BODY + 1",
+						"IN_CLASS=(1 << 2)"}));
+}
+
+TEST(Definitions, IntegerValuesOfLiteralsAndKnownNames)
+{
+	const std::map<std::string, long long> known = {{"PARTITION_A", 0x04}, {"PARTITION_B", 0x80}};
+	struct Case
+	{
+		const char *text;
+		std::optional<long long> value;
+	} const kCases[] = {
+		{"5", 5}, {"0xAC", 0xAC}, {"010", 8}, {"1'000", 1000}, {"16u", 16}, {"0x0201400BUL", 0x0201400B},
+		{"(PARTITION_A | PARTITION_B)", 0x84}, {"1 << 4 | 1", 17}, {"2 + 3 * 4", 14}, {"-1", -1}, {"~0 & 0xF", 0xF},
+		{"PARTITION_A + 1", 5},
+		// No integer: floats, unknown names, calls, casts, strings, broken text.
+		{"2.0f", std::nullopt}, {"1e3", std::nullopt}, {"UNKNOWN", std::nullopt}, {"Twice(2)", std::nullopt},
+		{"static_cast<int>(2)", std::nullopt}, {"\"x\"", std::nullopt}, {"(1", std::nullopt}, {"1 ||  2", std::nullopt},
+		{"", std::nullopt}, {"1 << 99", std::nullopt}};
+	for (const Case &entry : kCases)
+		EXPECT_EQ(layering::IntegerValue(entry.text, known), entry.value) << entry.text;
+}
+
+TEST(Definitions, PrivateNamesThatSayWhatASharedNameSays)
+{
+	struct Case
+	{
+		const char *own;
+		const char *shared;
+		bool same;
+	} const kCases[] = {
+		{"kArmorCollisionGroup", "COLLISION_GROUP_PLAYER", true},
+		{"kClientPartitionLists", "PARTITION_CLIENT_UPDATE_LISTS", true},
+		{"kPlayerDisconnecting", "PlayerDisconnecting", true},
+		{"s_SurfaceSky", "TRACE_SURF_SKY", true},
+		// One word of two, short words and words of amount or kind say too
+		// little.
+		{"kFrictionChannel", "CHAN_BODY", false},
+		{"kMaxBones", "MAX_PLAYERS", false},
+		{"kTeamSpectator", "TE_SPRITETRAIL", false},
+		{"kCollision", "COLLISION", false},
+		{"kShellType", "TYPE_URL", false},
+		{"kCollisionGroupDoorBlocker", "KEY_D", false},
+	};
+	for (const Case &entry : kCases)
+		EXPECT_EQ(layering::SaysTheSame(entry.own, entry.shared), entry.same) << entry.own << " " << entry.shared;
+}
 } // namespace

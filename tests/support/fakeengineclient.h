@@ -2,9 +2,8 @@
 // console command's words (set by the caller), the view angles, and the
 // commands sent to the server, the client commands and the numbered console
 // lines (kept), whether the console is shown and the DirectX support level
-// (set by the caller). Local player 1 (user id 2), always in the game.
-// lines (kept), whether the console is shown (set by the caller). Local
-// player 1 (user id 2), in the game unless m_bInGame says otherwise; the
+// (set by the caller). Local player 1 (user id 2), in the game unless
+// m_bInGame says otherwise, connected only when m_bConnected says so; the
 // players the engine knows are those in m_Players.
 //
 //   CFakeEngineClient fake; engine = &fake;
@@ -49,6 +48,7 @@ public:
 	void SetViewAngles(const QAngle &angles) override { m_ViewAngles = angles; }
 	int GetLocalPlayer() override { return 1; }
 	bool IsInGame() override { return m_bInGame; }
+	bool IsConnected() override { return m_bConnected; }
 	int GetTickCount() override { return 0; }
 	bool Con_IsVisible() override { return m_bConsoleVisible; }
 	void Key_Event(int keyNumber, int down) override { m_KeyEvents.emplace_back(keyNumber, down); }
@@ -166,6 +166,9 @@ public:
 	std::vector<ConNPrintInfo> m_NotifyInfos;
 	// Whether the client is in a game (true unless a test says otherwise).
 	bool m_bInGame = true;
+	// Whether the client is connected to a server (false unless a test says
+	// otherwise: the engine's own answer without a connection).
+	bool m_bConnected = false;
 	// The players the engine knows, by client index (none unless named).
 	std::vector<std::pair<int, EnginePlayerInfo>> m_Players;
 	// The world's light at every point (unclamped).

@@ -159,7 +159,7 @@ public:
 	const QAngle &GetDrawAngles() override { return m_Angles; }
 	bool WantsToBeDrawn() override { return true; }
 	bool IsTranslucentModel() override { return m_bTranslucent; }
-	bool ReadsFrameBuffer() override { return false; }
+	bool ReadsFrameBuffer() override { return m_bReadsFrameBuffer; }
 	ClientShadowHandle_t GetShadowHandleValue() const override { return 0xFFFF; }
 	ClientRenderHandle_t &GetRenderHandleRef() override { return m_hRender; }
 	const EngineModel *GetModelPointer() const override { return m_pModel; }
@@ -208,6 +208,8 @@ public:
 	ClientRenderHandle_t m_hRender = 0xFFFF;
 	const EngineModel *m_pModel = nullptr;
 	bool m_bTranslucent = false;
+	// Whether drawing it reads what was drawn before it (refraction).
+	bool m_bReadsFrameBuffer = false;
 	bool m_bAcceptsShadows = true;
 	int m_nBlend = 255;
 	int m_nBlendComputations = 0;

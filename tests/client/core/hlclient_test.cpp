@@ -327,6 +327,34 @@ TEST(ClientExports, SharedAppSystemsAndTheVoiceHelperAnswerTheirFixedRows)
 		EXPECT_NE(CreateInterface(name, nullptr), nullptr) << name;
 }
 
+// The engine asks whether a demo may be recorded now: the active mode
+// decides, given the engine's message buffer; without a mode it may.
+TEST(ClientExports, TheActiveModeDecidesWhetherADemoMayBeRecorded)
+{
+	class CRefusingMode final : public ClientModeShared
+	{
+	public:
+		bool AllowsDemoRecording(const void *message, int length) override
+		{
+			m_pMessage = message;
+			m_nLength = length;
+			return false;
+		}
+		const void *m_pMessage = nullptr;
+		int m_nLength = 0;
+	};
+	CRefusingMode refusing;
+	IClientMode *before = ActiveClientMode;
+	char message[64] = {};
+	ActiveClientMode = &refusing;
+	EXPECT_FALSE(HLClient()->CanRecordDemoNow(message, sizeof(message)));
+	EXPECT_EQ(refusing.m_pMessage, message);
+	EXPECT_EQ(refusing.m_nLength, 64);
+	ActiveClientMode = nullptr;
+	EXPECT_TRUE(HLClient()->CanRecordDemoNow(message, sizeof(message)));
+	ActiveClientMode = before;
+}
+
 TEST_F(HLClientTest, LevelHooksRunOncePerLevelAndTheUnloadReleasesTheEntities)
 {
 	CEngineHost host;

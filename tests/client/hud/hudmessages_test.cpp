@@ -487,6 +487,33 @@ TEST_F(HudMessagesTest, OnlyTheSayMessageEchoesItsTextToTheConsole)
 	EXPECT_FALSE(chat->ChatLine(2)->IsVisibleState());
 }
 
+// The chat keeps its lines while the client is in a game or only connected
+// (a level loading); with neither, every line is hidden at the next tick.
+TEST_F(HudMessagesTest, ChatLinesStayWhileConnectedOrInAGame)
+{
+	struct Case
+	{
+		bool inGame;
+		bool connected;
+		bool kept;
+	};
+	const Case cases[] = {{true, false, true}, {false, true, true}, {true, true, true}, {false, false, false}};
+	for (const Case &c : cases)
+	{
+		auto *chat = new CHudChat("CHudChat");
+		chat->AttachToParent(Root());
+		chat->InitElement();
+		chat->ChatPrintf(0, "%s", "Console: hello");
+		ASSERT_TRUE(chat->ChatLine(0)->IsVisibleState());
+		m_Engine.m_bInGame = c.inGame;
+		m_Engine.m_bConnected = c.connected;
+		chat->HandleTick();
+		EXPECT_EQ(chat->ChatLine(0)->IsVisibleState(), c.kept) << c.inGame << " " << c.connected;
+		m_Engine.m_bInGame = true;
+		m_Engine.m_bConnected = false;
+	}
+}
+
 TEST_F(HudMessagesTest, TextMessagesGoWhereTheyAreSentUnlessSwitchedOff)
 {
 	g_pCenterPrint->CreateLabel(Root()->GetEnginePanel());

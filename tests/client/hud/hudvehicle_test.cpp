@@ -8,32 +8,12 @@
 #include "client/physics/propvehicledriveable.h"
 #include "client/player/baseplayer.h"
 #include "client/player/iclientvehicle.h"
+#include "clienttestvehicle.h"
 #include "fakeengineclient.h"
 #include "panels/paneltesthost.h"
 
 namespace
 {
-class CTestVehicle final : public C_BaseEntity, public IClientVehicle
-{
-public:
-	IClientVehicle *GetVehicleInterface() override { return this; }
-	void DrawVehicleHud() override { ++m_HudDraws; }
-	C_BaseCombatCharacter *PassengerInRole(int) override { return nullptr; }
-	int RoleOfPassenger(C_BaseCombatCharacter *) override { return -1; }
-	void PassengerView(int, Vector *, QAngle *) override {}
-	bool PassengerUsesOwnWeapons(int) override { return false; }
-	void PrepareMove(C_BasePlayer *, CUserCmd *, IMoveHelper *, CMoveRecord *) override {}
-	void RunMove(C_BasePlayer *, CMoveRecord *) override {}
-	void FinishMove(C_BasePlayer *, CUserCmd *, CMoveRecord *) override {}
-	void PassengerPostFrame(C_BasePlayer *) override {}
-	void GetSeatFOV(float &) override {}
-	void AdjustCommandAngles(C_BasePlayer *, CUserCmd *) override {}
-	bool IsVehiclePredicted() override { return false; }
-	C_BaseEntity *GetVehicleEntity() override { return this; }
-	void GetSeatClipPlanes(float &, float &) override {}
-	int m_HudDraws = 0;
-};
-
 class HudVehicleTest : public PanelTestHost
 {
 protected:
@@ -72,7 +52,7 @@ TEST_F(HudVehicleTest, ShownOnlyWhileTheLocalPlayerSitsInAVehicleWhichDrawsItsIt
 	player->m_hVehicle = plain->GetRefEHandle();
 	EXPECT_FALSE(m_pHud->WantsToDraw()) << "the handle names no vehicle";
 
-	auto *vehicle = new CTestVehicle;
+	auto *vehicle = new CClientTestVehicle;
 	vehicle->InitNetworkedEntity(6, 1);
 	player->m_hVehicle = vehicle->GetRefEHandle();
 	EXPECT_EQ(CHudVehicle::LocalPlayerVehicle(), static_cast<IClientVehicle *>(vehicle));

@@ -205,6 +205,28 @@ TEST_F(PredictionTest, AnErrorFreeAcknowledgementReusesStoredResults)
 	EXPECT_EQ(prediction->CommandsPredicted(), 3);
 }
 
+// The start-up only notes "cl_predict": it reinitialises nothing and says
+// nothing, and a network update with the setting as it was at start-up is no
+// change; turning prediction on later reinitialises the predictables.
+TEST_F(PredictionTest, TheStartUpNotesThePredictSettingWithoutReinitialising)
+{
+	Set("cl_predict", "0");
+	prediction->AfterNetworkData(0);
+	Set("cl_predict", "1");
+	{
+		CSpewCapture spew;
+		prediction->InitPrediction();
+		prediction->AfterNetworkData(0);
+		EXPECT_EQ(spew.Text().find("Reinitialized"), std::string::npos) << spew.Text();
+	}
+	Set("cl_predict", "0");
+	prediction->AfterNetworkData(0);
+	Set("cl_predict", "1");
+	CSpewCapture spew;
+	prediction->AfterNetworkData(0);
+	EXPECT_NE(spew.Text().find("Reinitialized 1 predictable entities\n"), std::string::npos) << spew.Text();
+}
+
 TEST_F(PredictionTest, PredictOffRunsNothingAndTakesTheEngineViewAngles)
 {
 	Set("cl_predict", "0");

@@ -291,6 +291,18 @@ TEST_F(ViewportTest, ReloadingTheHudLayoutRereadsTheAnimationsAndTheLayoutFile)
 	EXPECT_EQ(y, 34);
 }
 
+// The viewport reads the client's scheme file into the scheme named
+// "ClientScheme" and takes it as its own.
+TEST_F(ViewportTest, TheViewportReadsClientSchemeResAsTheClientScheme)
+{
+	m_FileSystem.AddFile("resource/ClientScheme.res", R"("Scheme" { "Colors" { "Hud" "7 8 9 255" } })");
+	CTestViewport &viewport = Start({});
+	const vgui::SchemeId scheme = System().Services().GetScheme("ClientScheme");
+	ASSERT_NE(scheme, 0u);
+	EXPECT_EQ(viewport.SchemeHandle(), scheme);
+	EXPECT_EQ(System().Services().GetIScheme(scheme)->GetColor("Hud", Color()), Color(7, 8, 9, 255));
+}
+
 TEST_F(ViewportTest, ReloadingWithASchemeFileGivesTheViewportAndItsAnimationsTheSchemeReadFromIt)
 {
 	m_FileSystem.AddFile("resource/scheme.res", R"("Scheme" { "Colors" { "Hud" "9 9 9 255" } })");

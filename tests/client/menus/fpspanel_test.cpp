@@ -81,6 +81,13 @@ TEST(FPSPanelColour, ThresholdsFollowTheHardwareSupportLevel)
 		EXPECT_EQ(CFPSPanel::RateColour(c.rate, c.level), c.colour) << c.rate << " at " << c.level;
 }
 
+// The readout is refreshed by a tick every quarter of a second.
+TEST_F(FPSPanelTest, TheReadoutTicksEvery250Milliseconds)
+{
+	ASSERT_NE(g_pFPSPanel->OverlayPanel(), nullptr);
+	EXPECT_EQ(System().TickSignalIntervalOf(g_pFPSPanel->OverlayPanel()->GetEnginePanel()), 250);
+}
+
 TEST_F(FPSPanelTest, FirstPaintDrawsNoRateAndSmoothingRestartsWithTheMode)
 {
 	Var("cl_showfps")->SetStringValue("2");

@@ -77,6 +77,18 @@ protected:
 };
 } // namespace
 
+// Each overlay decides whether it shows on a tick every tenth of a second.
+TEST_F(OverlayTextTest, EachOverlayTicksEvery100Milliseconds)
+{
+	for (IOverlayPanelOwner *owner :
+		{static_cast<IOverlayPanelOwner *>(g_pCenterPrint), static_cast<IOverlayPanelOwner *>(g_pMessageChars),
+			static_cast<IOverlayPanelOwner *>(g_pTextMessage)})
+	{
+		ASSERT_NE(owner->OverlayPanel(), nullptr);
+		EXPECT_EQ(System().TickSignalIntervalOf(owner->OverlayPanel()->GetEnginePanel()), 100);
+	}
+}
+
 TEST_F(OverlayTextTest, TheCentrePrintShowsForItsTimeAndNotOverTheLoadingImage)
 {
 	vgui::Panel *label = g_pCenterPrint->OverlayPanel();

@@ -21,7 +21,10 @@
 #include "engine/irecipientfilter.h"
 #include "engine/ifilesystem.h"
 #include "engine/ienginetrace.h"
+#include "clienttestvehicle.h"
+#include "convarscope.h"
 #include "existingfiles.h"
+#include "keyedlights.h"
 #include "listpartition.h"
 #include "game_shared/player/usercmd.h"
 #include "testglobals.h"
@@ -32,6 +35,7 @@
 #include "waterbelowtrace.h"
 
 extern ConVar cl_customsounds;
+extern ConVar r_newflashlight;
 
 namespace
 {
@@ -226,6 +230,40 @@ TEST_F(PlayerScreenTest, AClickWithoutAScreenAndDeathLeaveTheScreen)
 	EXPECT_FALSE(m_pPlayer->IsUsingVGuiScreen());
 }
 } // namespace
+
+// In a vehicle the flashlight shines along the seat's view, not the eyes'
+// own angles (the dynamic light's direction shows which).
+TEST_F(PlayerWaterEffectsTest, InAVehicleTheFlashlightShinesAlongTheSeatsView)
+{
+	CKeyedLights lights;
+	CVarScope dynamicLight(r_newflashlight, "0");
+	m_pPlayer->AddEffectFlags(EF_DIMLIGHT);
+	m_pPlayer->SimulateFrame();
+	const DynamicLight *light = lights.Light(1);
+	ASSERT_NE(light, nullptr);
+	Vector eyes;
+	AnglesToForward(m_pPlayer->GetEyeOrientation(), eyes);
+	EXPECT_EQ(light->m_vecDirection, eyes);
+
+	auto *vehicle = new CClientTestVehicle;
+	vehicle->InitNetworkedEntity(3, 1);
+	const QAngle seat(0.0f, m_pPlayer->GetEyeOrientation().y + 90.0f, 0.0f);
+	vehicle->SeatView(seat);
+	m_pPlayer->m_hVehicle = vehicle->GetRefEHandle();
+	m_pPlayer->SimulateFrame();
+	Vector along;
+	AnglesToForward(seat, along);
+	light = lights.Light(1);
+	ASSERT_NE(light, nullptr);
+	EXPECT_NEAR(light->m_vecDirection.x, along.x, 1e-5f);
+	EXPECT_NEAR(light->m_vecDirection.y, along.y, 1e-5f);
+	EXPECT_NEAR(light->m_vecDirection.z, along.z, 1e-5f);
+
+	m_pPlayer->m_hVehicle = CBaseHandle();
+	m_pPlayer->SetEffectFlags(m_pPlayer->GetEffectFlags() & ~EF_DIMLIGHT);
+	m_pPlayer->SimulateFrame();
+	vehicle->ReleaseObject();
+}
 
 TEST_F(PlayerWaterEffectsTest, ASubmergedPlayerEmitsThirtyTwoFlecksASecondWhateverTheFrameRate)
 {

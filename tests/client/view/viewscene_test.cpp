@@ -5,6 +5,7 @@
 // are asked.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "client/core/engineinterfaces.h"
 #include "client/player/baseplayer.h"
 #include "client/view/clientleafsystem.h"
+#include "client/view/rendertargets.h"
 #include "client/view/viewconvars.h"
 #include "client/view/viewrender.h"
 #include "engine/imaterial.h"
@@ -25,6 +27,7 @@
 #include "fakeengineclient.h"
 #include "fakeleafengine.h"
 #include "fakemodelinfoclient.h"
+#include "framestexture.h"
 #include "spewcapture.h"
 #include "tier0/vprof.h"
 #include "tier1/appsystems.h"
@@ -102,7 +105,15 @@ public:
 		return it == m_Materials.end() ? nullptr : it->second;
 	}
 	IMaterial *CreateMaterial(const char *, KeyValues *) override { return nullptr; }
-	ITexture *FindTexture(const char *, const char *, bool) override { return nullptr; }
+	// The power-of-two frame-buffer copy is m_pFrameBuffer; no other.
+	ITexture *FindTexture(const char *name, const char *, bool) override
+	{
+		return strcmp(name, "_rt_PowerOfTwoFB") == 0 ? m_pFrameBuffer : nullptr;
+	}
+	void CopyRenderTargetToTextureEx(ITexture *texture, const Rect_t *, const Rect_t *) override
+	{
+		m_Copies.push_back(texture);
+	}
 	ITexture *CreateProceduralTexture(const char *, const char *, int, int, int, int) override { return nullptr; }
 	ITexture *CreateRenderTargetTexture(int, int, int, int, int, uint32, bool) override { return nullptr; }
 	void FogMode(int mode) override { m_nFogMode = mode; }
@@ -110,6 +121,8 @@ public:
 	void FogEnd(float end) override { m_flFogEnd = end; }
 
 	std::map<std::string, IMaterial *> m_Materials;
+	ITexture *m_pFrameBuffer = nullptr;
+	std::vector<ITexture *> m_Copies;   // the textures the frame was copied into
 	int m_nFogMode = -1;
 	float m_flFogStart = -1.0f;
 	float m_flFogEnd = -1.0f;
@@ -288,6 +301,27 @@ TEST_F(ViewSceneTest, TranslucentEntitiesOfALeafAreDrawnFarthestFirst)
 	m_Setup.origin.Init(0.0f, 0.0f, 0.0f);
 	RenderScene();
 	EXPECT_EQ(m_View.m_Blends, (std::vector<int>{100, 50}));
+}
+
+// A translucent entity that reads the frame buffer gets the frame drawn so
+// far copied for its refraction before it is drawn; others need no copy of
+// their own.
+TEST_F(ViewSceneTest, ATranslucentEntityReadingTheFrameBufferHasTheFrameCopiedFirst)
+{
+	CFramesTexture frameBuffer(1, "_rt_PowerOfTwoFB");
+	m_Materials.m_pFrameBuffer = &frameBuffer;
+	ReleaseAllRenderTargets();
+	m_View.m_Leaves = {{0, 0xFFFF}};
+	AddTranslucent(m_First, 45.0f, 50);
+	AddTranslucent(m_Second, 95.0f, 100);
+	m_Setup.origin.Init(0.0f, 0.0f, 0.0f);
+	RenderScene();
+	const size_t withoutReader = m_Materials.m_Copies.size();
+	m_First.m_bReadsFrameBuffer = true;
+	RenderScene();
+	ASSERT_EQ(m_Materials.m_Copies.size(), 2 * withoutReader + 1);
+	EXPECT_EQ(m_Materials.m_Copies.back(), &frameBuffer);
+	ReleaseAllRenderTargets();
 }
 
 TEST_F(ViewSceneTest, APassDrawsOnlyTheEntitiesOnItsWaterSide)

@@ -17,7 +17,10 @@
 #include "server/core/levellifecycle.h"
 #include "game_shared/save/saverestore.h"
 #include "server/core/util/entityutils.h"
+#include "server/ai_behaviors/ai_talksemaphore.h"
 #include "server/game/clienthooks.h"
+#include "game_shared/physics/ragdoll.h"
+#include "game_shared/util/envwindshared.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
 #include "tier0/icommandline.h"
@@ -245,6 +248,35 @@ TEST_F(LevelTest, LevelServicesAreCalledInTheirPlaces)
 	s.m_pfnResetTalkSemaphores = [] { calls.push_back("talk"); };
 	g_ServerGameDLL.LoadLevel("map1", "", nullptr, nullptr, false, false);
 	EXPECT_EQ(calls, (std::vector<std::string>{"wind", "ragdolls:map1", "templates", "talk"}));
+}
+
+// The subsystems' own hooks, as they install themselves, run at a level
+// load: the wind is still, both talk tokens are free, and the ragdolls'
+// low-violence switch is decided again for the new map.
+TEST_F(LevelTest, TheSubsystemsLevelHooksResetTheirStateAtALoad)
+{
+	g_LevelLifecycleServices = m_SavedServices;
+	CEnvWindShared wind;
+	wind.m_iMinWind = wind.m_iMaxWind = 40;
+	wind.Init(0, 1, 10.0f, 0, 40.0f);
+	wind.WindThink(10.0f);
+	Vector velocity;
+	GetWindVelocity(10.0f, &velocity);
+	ASSERT_NE(velocity, Vector(0, 0, 0));
+	CBaseEntity *talker = AddEntity("talker");
+	g_AllyTalkSemaphore.Acquire(30.0f, talker);
+	g_OtherTalkSemaphore.Acquire(30.0f, nullptr);
+	SetRagdollLowViolenceState(true);
+
+	g_ServerGameDLL.LoadLevel("map1", "", nullptr, nullptr, false, false);
+	GetWindVelocity(10.0f, &velocity);
+	EXPECT_EQ(velocity, Vector(0, 0, 0));
+	for (const CAI_TalkSemaphore *token : {&g_AllyTalkSemaphore, &g_OtherTalkSemaphore})
+	{
+		EXPECT_EQ(token->m_flAvailableTime, 0.0f);
+		EXPECT_EQ(token->m_hHolder.Get(), nullptr);
+	}
+	EXPECT_FALSE(RagdollLowViolenceState()) << "full violence by default";
 }
 
 // ---------------------------------------------------------------------------

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "host/physics/physics.h"
 #include "host/physics/physicscollision.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/player/zyrweaponbase.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "game_shared/player/usercmd.h"
 #include "server/physics/physicshook.h"
 #include "server/physics/propvariants.h"
@@ -282,6 +284,28 @@ TEST_F(ZyrAbilitiesTest, InAControlledEntityOnlyTheItemDataAndCameraStepsRun)
 	EXPECT_FLOAT_EQ(m_pPlayer->m_flLastAbilityTime, m_Engine.Globals().m_flCurTime);
 	m_pPlayer->m_MobileArmor = nullptr;
 	m_pPlayer->m_iObserverMode = OBS_MODE_NONE;
+}
+
+// On foot, the pre-think gives back the poison's damage ten at a time every
+// two seconds, up to what the poison took.
+TEST_F(ZyrAbilitiesTest, OnFootThePreThinkGivesThePoisonsDamageBack)
+{
+	m_pPlayer->m_iMaxHealth = 100;
+	m_pPlayer->m_iHealth = 75;
+	m_pPlayer->m_takedamage = DAMAGE_YES;
+	m_pPlayer->m_bitsDamageType |= DMG_POISON;
+	m_pPlayer->m_nPoisonDmg = 25;
+	m_pPlayer->m_nPoisonRestored = 0;
+	m_pPlayer->m_tbdPrev = m_Engine.Globals().m_flCurTime;
+	std::vector<int> health;
+	Command(0, 1.0f);
+	health.push_back(m_pPlayer->m_iHealth);
+	for (int step = 0; step < 3; ++step)
+	{
+		Command(0, 2.1f);
+		health.push_back(m_pPlayer->m_iHealth);
+	}
+	EXPECT_EQ(health, (std::vector<int>{75, 85, 95, 100}));
 }
 
 TEST_F(ZyrAbilitiesTest, SixMuzzleFlashesBringTheCounterBackToZero)

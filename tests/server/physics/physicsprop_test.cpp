@@ -4,6 +4,7 @@
 #include "propfixture.h"
 
 #include "game_shared/entity/takedamageinfo.h"
+#include "server/effects/soundent.h"
 #include "server/physics/physcollisionevents.h"
 #include "server/physics/ragdollprop.h"
 #include "server/player/baseplayer.h"
@@ -159,6 +160,37 @@ TEST_F(PropTest, DamageToEnableMotionMovesThePropOnlyBelowTheThreshold)
 	EXPECT_EQ(crate->m_iHealth, 29);
 	EXPECT_TRUE(crate->PhysicsObject()->IsMotionEnabled());
 	EXPECT_EQ(crate->m_damageToEnableMotion, 0) << "fires once";
+}
+
+// A burning prop hit by the fire itself is heard where it heads: an AI
+// sound of the "danger" kind (8) for 1 s, made by the prop; the flame's
+// indirect burn, or burn damage to a prop not on fire, makes none.
+TEST_F(PropTest, DirectBurnDamageToABurningPropIsHeardWhereItHeads)
+{
+	ASSERT_TRUE(CSoundEnt::CreateGlobalInstance());
+	m_Context.Track(CSoundEnt::GlobalInstance());
+	AddModel("models/crate.mdl", "prop_data { base Wooden.Small health 100 }", Vector(-16, -16, -16),
+		Vector(16, 16, 16), "solid { \"index\" \"0\" }\n");
+	CPhysicsProp *crate = SpawnProp("models/crate.mdl");
+	ASSERT_NE(crate, nullptr);
+	ASSERT_NE(crate->PhysicsObject(), nullptr);
+	const Vector centre = crate->GetWorldCentre();
+	auto heard = [&] { return CSoundEnt::FindNearestSoundOfType(8, centre); };
+
+	crate->TakeDamage(CTakeDamageInfo(crate, crate, 1.0f, DMG_BURN | DMG_DIRECT));
+	EXPECT_EQ(heard(), nullptr) << "not on fire";
+	crate->AddEntityFlags(FL_ONFIRE);
+	crate->TakeDamage(CTakeDamageInfo(crate, crate, 1.0f, DMG_BURN));
+	EXPECT_EQ(heard(), nullptr) << "the flame's own burn";
+	crate->TakeDamage(CTakeDamageInfo(crate, crate, 1.0f, DMG_BURN | DMG_DIRECT));
+	const CSound *sound = heard();
+	ASSERT_NE(sound, nullptr);
+	EXPECT_EQ(sound->m_vecOrigin, centre) << "a prop at rest heads nowhere";
+	EXPECT_EQ(sound->m_iVolume, 256);
+	EXPECT_FLOAT_EQ(sound->m_flExpireTime, 11.0f);
+	EXPECT_EQ(sound->m_hOwner.Get(), crate);
+	crate->PutOutFire();
+	CSoundEnt::ForgetGlobalInstance();
 }
 
 TEST_F(PropTest, APropWithoutAPhysicsModelStaysWithAWarning)

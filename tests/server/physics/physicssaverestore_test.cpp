@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -161,39 +162,7 @@ protected:
 	void SaveAndRestore(int16 physicsVersion = 0,
 		const std::vector<std::pair<const char *, const char *>> &renamedSymbols = {})
 	{
-		m_Set.PreSave(m_pBuffer);
-		int bodies = 0;
-		{
-			CSave save(m_pBuffer);
-			m_Set.Save(&save);
-			bodies = save.GetWritePos();
-			m_Set.WriteSaveHeaders(&save);
-		}
-		m_Set.PostSave();
-		const int end = m_pBuffer->GetPosition();
-		std::vector<char> saved(m_pBuffer->m_pBaseData + bodies, m_pBuffer->m_pBaseData + end);
-		saved.insert(saved.end(), m_pBuffer->m_pBaseData, m_pBuffer->m_pBaseData + bodies);
-		m_Context.RemoveListedEntities();
-
-		CSavedLevelBuffer level(saved.data(), saved.size(), end - bodies);
-		level.CopySymbolsFrom(m_pBuffer);
-		for (const auto &[name, oldName] : renamedSymbols)
-		{
-			bool found = false;
-			for (int i = 0; i < level.Get()->m_nSymbolCount; ++i)
-			{
-				if (level.Get()->m_pSymbols[i] && !strcmp(level.Get()->m_pSymbols[i], name))
-				{
-					level.Get()->m_pSymbols[i] = oldName;
-					found = true;
-				}
-			}
-			EXPECT_TRUE(found) << "the save holds no symbol " << name;
-		}
-		level.Get()->m_GameInfo = m_pBuffer->m_GameInfo;
-		level.ReadHeaders(m_Set);
-		if (physicsVersion)
-		{
+		auto otherVersion = [physicsVersion] {
 			// Another block version, read as the header.
 			CSaveRestoreBuffer *other = InitSaveRestoreBuffer(256);
 			{
@@ -204,15 +173,11 @@ protected:
 			CRestore restore(other);
 			GetPhysSaveRestoreBlockHandler()->ReadRestoreHeaders(&restore);
 			FreeSaveRestoreBuffer(other);
-		}
-		level.RebaseAtBodies();
-		{
-			CRestore restore(level.Get());
-			m_Set.Restore(&restore, false);
-		}
-		m_Set.PostRestore();
-		m_pBuffer->m_GameInfo.pTable = nullptr;
-		m_pBuffer->m_GameInfo.tableCount = 0;
+		};
+		EXPECT_TRUE(SaveAndRestoreLevel(
+			m_Set, m_pBuffer, [this] { m_Context.RemoveListedEntities(); },
+			physicsVersion ? std::function<void()>(otherVersion) : nullptr, renamedSymbols))
+			<< "a renamed symbol is not among the saved names";
 		for (CBaseEntity *entity = gEntList.EntityAfter(nullptr); entity; entity = gEntList.EntityAfter(entity))
 			m_Context.Track(entity);
 	}

@@ -3,6 +3,8 @@
 // text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <utility>
@@ -22,6 +24,7 @@
 #include "server/core/level/mapentities.h"
 #include "server/core/util/entityutils.h"
 #include "game_shared/physics/breakpieces.h"
+#include "game_shared/physics/physicssaverestore.h"
 #include "server/physics/physcollisionevents.h"
 #include "server/physics/physicshook.h"
 #include "server/physics/physicsprop.h"
@@ -104,6 +107,17 @@ protected:
 		return angles;
 	}
 
+	// The ragdoll's root running into the other entity at 300 units a second.
+	static CGameCollisionEvent ImpactOn(CRagdollProp *ragdoll, CBaseEntity *other)
+	{
+		CGameCollisionEvent event{};
+		event.pObjects[0] = ragdoll->PhysicsObject();
+		event.pEntities[0] = ragdoll;
+		event.pEntities[1] = other;
+		event.preVelocity[0] = Vector(300.0f, 0.0f, 0.0f);
+		return event;
+	}
+
 	// A launched ragdoll's first impact on a wall that takes decals: what
 	// the wall was given.
 	std::vector<std::string> SplatOnFirstImpact()
@@ -112,11 +126,7 @@ protected:
 		CRagdollProp *ragdoll = Spawn();
 		ragdoll->m_takedamage = 0;
 		m_Engine.SetTraceResult(0.5f, wall);
-		CGameCollisionEvent event{};
-		event.pObjects[0] = ragdoll->PhysicsObject();
-		event.pEntities[0] = ragdoll;
-		event.pEntities[1] = wall;
-		event.preVelocity[0] = Vector(300.0f, 0.0f, 0.0f);
+		CGameCollisionEvent event = ImpactOn(ragdoll, wall);
 		ragdoll->PhysicsCollided(0, &event);
 		EXPECT_TRUE(wall->m_Decals.empty()) << "only after a launch";
 		ragdoll->NotifyDropped(nullptr, 3);
@@ -145,6 +155,44 @@ class RagdollHeavyModelTest : public RagdollPropTest
 {
 protected:
 	RagdollHeavyModelTest() { m_flModelMass = 100.0f; }
+};
+
+// The model breaks on its first impact after a launch.
+class RagdollBreakTest : public RagdollPropTest
+{
+protected:
+	RagdollBreakTest() { m_pszModelKeys = "physgun_interactions { onfirstimpact break }"; }
+};
+
+// What the physics save manager is told to forget, passed on to the real one.
+class CForgetRecorder final : public IPhysSaveRestoreManager
+{
+public:
+	CForgetRecorder() : m_pReal(g_pPhysSaveRestoreManager) { g_pPhysSaveRestoreManager = this; }
+	~CForgetRecorder() { g_pPhysSaveRestoreManager = m_pReal; }
+	CForgetRecorder(const CForgetRecorder &) = delete;
+	CForgetRecorder &operator=(const CForgetRecorder &) = delete;
+	void NoteBoundingBox(const Vector &mins, const Vector &maxs, const CPhysCollide *model) override
+	{
+		m_pReal->NoteBoundingBox(mins, maxs, model);
+	}
+	void AssociateModelCollide(IPhysicsObject *object, const CPhysCollide *model) override
+	{
+		m_pReal->AssociateModelCollide(object, model);
+	}
+	void AssociateModelIndex(IPhysicsObject *object, int modelIndex) override
+	{
+		m_pReal->AssociateModelIndex(object, modelIndex);
+	}
+	void ForgetModel(IPhysicsObject *object) override
+	{
+		m_Forgotten.push_back(object);
+		m_pReal->ForgetModel(object);
+	}
+	void ForgetAllModels() override { m_pReal->ForgetAllModels(); }
+
+	IPhysSaveRestoreManager *m_pReal;
+	std::vector<IPhysicsObject *> m_Forgotten;
 };
 
 // The model bleeds alien blood.
@@ -695,6 +743,47 @@ TEST_F(RagdollSplatTest, TheFirstImpactAfterALaunchPaintsAndBleedsBothOnTheWallH
 TEST_F(RagdollAlienSplatTest, AlienBloodIsYellow)
 {
 	EXPECT_EQ(SplatOnFirstImpact(), std::vector<std::string>{"YellowBlood"});
+}
+
+// Only the break is asked of here, not what the impact does after it.
+TEST_F(RagdollBreakTest, TheFirstImpactAfterALaunchDealsTheRagdollItsWholeHealth)
+{
+	CRagdollProp *ragdoll = Spawn();
+	CBaseEntity *wall = Make<CBaseEntity>("info_target");
+	CDamageProbe *probe = Make<CDamageProbe>("info_target");
+	probe->m_takedamage = 2;
+	ragdoll->SetDamageEntity(probe);
+	ragdoll->StoreHealth(37);
+	CGameCollisionEvent event = ImpactOn(ragdoll, wall);
+
+	// Before a launch an impact breaks nothing (its own damage is queued).
+	ragdoll->PhysicsCollided(0, &event);
+	EXPECT_TRUE(probe->m_Damage.empty());
+	g_CollisionEvents.ApplyQueuedDamage();
+	probe->m_Damage.clear();
+
+	ragdoll->NotifyDropped(nullptr, 3);
+	ragdoll->PhysicsCollided(0, &event);
+	ASSERT_FALSE(probe->m_Damage.empty());
+	EXPECT_FLOAT_EQ(probe->m_Damage[0].first, 37.0f);
+	g_CollisionEvents.ApplyQueuedDamage();
+}
+
+// What the physics save manager knows of an element's model must not outlive
+// the element: a later object at the same address would be saved as it.
+TEST_F(RagdollPropTest, RemovalForgetsEveryElementsModel)
+{
+	CRagdollProp *ragdoll = Spawn();
+	std::vector<IPhysicsObject *> elements;
+	for (int i = 0; i < ragdoll->m_ragdoll.listCount; ++i)
+		elements.push_back(ragdoll->m_ragdoll.list[i].pObject);
+	ASSERT_EQ(elements.size(), 2u);
+	CForgetRecorder recorder;
+	UTIL_RemoveEntity(ragdoll);
+	gEntList.CleanupDeleteList();
+	for (IPhysicsObject *element : elements)
+		EXPECT_NE(std::find(recorder.m_Forgotten.begin(), recorder.m_Forgotten.end(), element),
+			recorder.m_Forgotten.end());
 }
 
 TEST_F(RagdollPropTest, APlainModelSplatsNothing)

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <vector>
 
 #include "entitytest.h"
 #include "nullphysicsobject.h"
@@ -13,6 +14,8 @@
 #include "server/physics/ragdollboogie.h"
 #include "server/core/util/entityutils.h"
 #include "server/player/basecombatcharacter.h"
+#include "server/player/baseplayer.h"
+#include "game_shared/physics/ragdoll.h"
 #include "testcvar.h"
 #include "testgamerules.h"
 #include "testservervehicle.h"
@@ -39,6 +42,16 @@ protected:
 		character->StoreHealth(health);
 		character->StoreTakeDamageMode(2);
 		return character;
+	}
+
+	// A standing box in the world's partition, where hull sweeps find it.
+	static void PlaceSolid(CBaseEntity *entity, const Vector &origin, const Vector &mins = Vector(-16, -16, 0),
+		const Vector &maxs = Vector(16, 16, 72))
+	{
+		entity->CollisionProp()->SetSolidKind(SOLID_BBOX);
+		entity->SetCollisionBounds(mins, maxs);
+		entity->SetAbsoluteOrigin(origin);
+		entity->CollisionProp()->UpdatePartitionEntry();
 	}
 
 	static CTakeDamageInfo Hit(float damage, int type = 0)
@@ -287,17 +300,11 @@ TEST_F(CombatDamageTest, HullAttacksStrikeHatedCharactersAndHurtThingsOnTheWay)
 	// The host's tracer over a floor, with the entities in its partition.
 	CTestWorld world("box -512 -512 -64 512 512 -16\n");
 	ASSERT_EQ(world.Problems(), 0);
-	auto solid = [](CBaseEntity *entity, const Vector &origin) {
-		entity->CollisionProp()->SetSolidKind(SOLID_BBOX);
-		entity->SetCollisionBounds(Vector(-16, -16, 0), Vector(16, 16, 72));
-		entity->SetAbsoluteOrigin(origin);
-		entity->CollisionProp()->UpdatePartitionEntry();
-	};
 	CVisibilityCharacter *attacker = MakeLiving();
-	solid(attacker, Vector(0, 0, 0));
+	PlaceSolid(attacker, Vector(0, 0, 0));
 	attacker->SetAbsoluteAngles(QAngle(0, 0, 0));
 	CVisibilityCharacter *victim = MakeLiving();
-	solid(victim, Vector(60, 0, 0));
+	PlaceSolid(victim, Vector(60, 0, 0));
 	const Vector box(8, 8, 8);
 
 	// Neutral: passed over.
@@ -313,14 +320,59 @@ TEST_F(CombatDamageTest, HullAttacksStrikeHatedCharactersAndHurtThingsOnTheWay)
 
 	// A thing on the way takes the blow; the sweep goes on to the character.
 	CBaseEntity *crate = Make("info_target");
-	solid(crate, Vector(30, 0, 0));
-	crate->SetCollisionBounds(Vector(-4, -4, 0), Vector(4, 4, 72));
-	crate->CollisionProp()->UpdatePartitionEntry();
+	PlaceSolid(crate, Vector(30, 0, 0), Vector(-4, -4, 0), Vector(4, 4, 72));
 	crate->StoreHealth(50);
 	crate->StoreTakeDamageMode(2);
 	EXPECT_EQ(attacker->HullAttackForward(80.0f, -box, box, 10, 1.0f, true), victim);
 	EXPECT_EQ(crate->m_iHealth, 40);
 	EXPECT_EQ(victim->m_iHealth, 70);
+}
+
+// A held object in the sweep is knocked from the player's grip as it takes
+// the blow, and the sweep goes on to the character behind; an object not
+// held only takes the blow.
+TEST_F(CombatDamageTest, AHullAttackKnocksAHeldObjectFromThePlayersGrip)
+{
+	struct CGrippingPlayer final : public CBasePlayer
+	{
+		void ReleaseHeldObject(CBaseEntity *entity) override { m_Released.push_back(entity); }
+		std::vector<CBaseEntity *> m_Released;
+	};
+	struct CGameFlagsObject final : public CNullPhysicsObject
+	{
+		uint16 GetGameFlags() const override { return m_nFlags; }
+		uint16 m_nFlags = 0;
+	};
+	m_Engine.Globals().m_nMaxClients = 1;
+	m_Context.ReserveEdict(1);
+	CGrippingPlayer *player = Make<CGrippingPlayer>("player");
+	CTestWorld world("box -512 -512 -64 512 512 -16\n");
+	ASSERT_EQ(world.Problems(), 0);
+	CVisibilityCharacter *attacker = MakeLiving();
+	PlaceSolid(attacker, Vector(0, 0, 0));
+	attacker->SetAbsoluteAngles(QAngle(0, 0, 0));
+	CGameFlagsObject held, loose;
+	held.m_nFlags = FVPHYSICS_PLAYER_HELD;
+	auto crate = [&](float x, CGameFlagsObject &object) {
+		CBaseEntity *entity = Make("info_target");
+		PlaceSolid(entity, Vector(x, 0, 0), Vector(-4, -4, 0), Vector(4, 4, 72));
+		entity->StoreHealth(50);
+		entity->StoreTakeDamageMode(2);
+		entity->AssignPhysicsObject(&object);
+		return entity;
+	};
+	CBaseEntity *heldCrate = crate(30.0f, held);
+	CBaseEntity *looseCrate = crate(45.0f, loose);
+	CVisibilityCharacter *victim = MakeLiving();
+	PlaceSolid(victim, Vector(70, 0, 0));
+	const Vector box(8, 8, 8);
+	EXPECT_EQ(attacker->HullAttackForward(80.0f, -box, box, 10, 1.0f, true), victim);
+	EXPECT_EQ(victim->m_iHealth, 90);
+	EXPECT_EQ(heldCrate->m_iHealth, 40);
+	EXPECT_EQ(looseCrate->m_iHealth, 40);
+	EXPECT_EQ(player->m_Released, std::vector<CBaseEntity *>{heldCrate});
+	heldCrate->AssignPhysicsObject(nullptr);
+	looseCrate->AssignPhysicsObject(nullptr);
 }
 
 // A vehicle in the sweep stands for its driver.
@@ -336,14 +388,10 @@ TEST_F(CombatDamageTest, AHullAttackOnAVehicleStrikesItsDriver)
 	CTestWorld world("box -512 -512 -64 512 512 -16\n");
 	ASSERT_EQ(world.Problems(), 0);
 	CVisibilityCharacter *attacker = MakeLiving();
-	attacker->CollisionProp()->SetSolidKind(SOLID_BBOX);
-	attacker->SetCollisionBounds(Vector(-16, -16, 0), Vector(16, 16, 72));
+	PlaceSolid(attacker, Vector(0, 0, 0));
 	attacker->SetAbsoluteAngles(QAngle(0, 0, 0));
 	CDrivenVehicle *jeep = Make<CDrivenVehicle>("info_target");
-	jeep->CollisionProp()->SetSolidKind(SOLID_BBOX);
-	jeep->SetCollisionBounds(Vector(-16, -16, 0), Vector(16, 16, 72));
-	jeep->SetAbsoluteOrigin(Vector(60, 0, 0));
-	jeep->CollisionProp()->UpdatePartitionEntry();
+	PlaceSolid(jeep, Vector(60, 0, 0));
 	jeep->StoreHealth(500);
 	jeep->StoreTakeDamageMode(2);
 	CVisibilityCharacter *driver = MakeLiving();

@@ -24,7 +24,10 @@
 #include "game_shared/entity/takedamageinfo.h"
 #include "server/core/io/eventqueue.h"
 #include "server/core/level/entityfactory.h"
+#include "game_shared/save/entitysaverestore.h"
 #include "game_shared/save/saverestore.h"
+#include "game_shared/save/saverestoreblockset.h"
+#include "game_shared/physics/physicssaverestore.h"
 #include "server/core/util/entityutils.h"
 #include "game_shared/player/ammodef.h"
 #include "server/mapents/tossvelocity.h"
@@ -859,6 +862,8 @@ class CRackedWeapon : public CBaseCombatWeapon
 public:
 	const char *GetWorldModel() const override { return "*1"; }
 };
+// A saved level makes its entities again by classname.
+REGISTER_ENTITY_FACTORY(weapon_racked, CRackedWeapon);
 
 class RackedWeaponTest : public EntityTest<>
 {
@@ -946,4 +951,29 @@ TEST_F(RackedWeaponTest, AWeaponPlacedConstrainedHangsAndALooseOneFalls)
 	for (int step = 0; step < 60; ++step)
 		m_Environment.Simulate(0.015f);
 	EXPECT_LT(Height(racked), 90.0f) << "without its weld it falls";
+}
+
+// The weld is saved with the weapon and made again by the load: the loaded
+// weapon hangs where it was, its weld naming it.
+TEST_F(RackedWeaponTest, ALoadedRackedWeaponIsWeldedAgain)
+{
+	CSaveRestoreBlockSet blocks("RackedWeaponTest");
+	blocks.AddBlockHandler(GetEntitySaveRestoreBlockHandler());
+	blocks.AddBlockHandler(GetPhysSaveRestoreBlockHandler());
+	CSaveRestoreBuffer *buffer = InitSaveRestoreBuffer(65536);
+	ASSERT_NE(buffer, nullptr);
+	ASSERT_NE(Place(SF_WEAPON_START_CONSTRAINED)->Constraint(), nullptr);
+
+	SaveAndRestoreLevel(blocks, buffer, [this] { m_Context.RemoveListedEntities(); });
+	FreeSaveRestoreBuffer(buffer);
+	g_pPhysSaveRestoreManager->ForgetAllModels();
+	auto *loaded = static_cast<CRackedWeapon *>(gEntList.FindEntityOfClass(nullptr, "weapon_racked"));
+	ASSERT_NE(loaded, nullptr);
+	m_Context.Track(loaded);
+	ASSERT_NE(loaded->PhysicsObject(), nullptr);
+	ASSERT_NE(loaded->Constraint(), nullptr) << "the weld was not made again";
+	EXPECT_EQ(loaded->Constraint()->GetGameData(), loaded);
+	for (int step = 0; step < 60; ++step)
+		m_Environment.Simulate(0.015f);
+	EXPECT_NEAR(Height(loaded), 100.0f, 0.5f);
 }

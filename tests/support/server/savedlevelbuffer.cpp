@@ -116,3 +116,52 @@ bool SaveAndRestoreEntity(CBaseEntity *source, CBaseEntity *target)
 	FreeSaveRestoreBuffer(buffer);
 	return restored;
 }
+
+bool SaveAndRestoreLevel(CSaveRestoreBlockSet &set, CSaveRestoreBuffer *buffer, const std::function<void()> &between,
+	const std::function<void()> &beforeBodies, const std::vector<std::pair<const char *, const char *>> &renamedSymbols)
+{
+	set.PreSave(buffer);
+	int bodies = 0;
+	{
+		CSave save(buffer);
+		set.Save(&save);
+		bodies = save.GetWritePos();
+		set.WriteSaveHeaders(&save);
+	}
+	set.PostSave();
+	const int end = buffer->GetPosition();
+	std::vector<char> saved(buffer->m_pBaseData + bodies, buffer->m_pBaseData + end);
+	saved.insert(saved.end(), buffer->m_pBaseData, buffer->m_pBaseData + bodies);
+	if (between)
+		between();
+
+	bool renamed = true;
+	CSavedLevelBuffer level(saved.data(), saved.size(), end - bodies);
+	level.CopySymbolsFrom(buffer);
+	for (const auto &[name, oldName] : renamedSymbols)
+	{
+		bool found = false;
+		for (int i = 0; i < level.Get()->m_nSymbolCount; ++i)
+		{
+			if (level.Get()->m_pSymbols[i] && !strcmp(level.Get()->m_pSymbols[i], name))
+			{
+				level.Get()->m_pSymbols[i] = oldName;
+				found = true;
+			}
+		}
+		renamed = renamed && found;
+	}
+	level.Get()->m_GameInfo = buffer->m_GameInfo;
+	level.ReadHeaders(set);
+	if (beforeBodies)
+		beforeBodies();
+	level.RebaseAtBodies();
+	{
+		CRestore restore(level.Get());
+		set.Restore(&restore, false);
+	}
+	set.PostRestore();
+	buffer->m_GameInfo.pTable = nullptr;
+	buffer->m_GameInfo.tableCount = 0;
+	return renamed;
+}

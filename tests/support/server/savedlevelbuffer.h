@@ -30,6 +30,18 @@ bool SaveAndRestoreEntity(CBaseEntity *source, CBaseEntity *target);
 bool SaveAndRestoreState(CBaseEntity *source, CBaseEntity *target,
 	const std::function<void(char *, int)> &edit = nullptr);
 
+// A whole level through the block set as the host saves and loads it: the
+// set saves into the buffer (the bodies, then the header area), `between`
+// runs (a test takes the level's entities away there), and the level is read
+// back: the headers, then `beforeBodies` when given (a test may change what
+// the headers set up), the bodies and the set's PostRestore. The entity table
+// the save attached to the buffer serves the reading and is taken off the
+// buffer. renamedSymbols: saved names read as others (first to second), as an
+// older save wrote them; false when one of them is not among the saved names.
+bool SaveAndRestoreLevel(CSaveRestoreBlockSet &set, CSaveRestoreBuffer *buffer, const std::function<void()> &between,
+	const std::function<void()> &beforeBodies = nullptr,
+	const std::vector<std::pair<const char *, const char *>> &renamedSymbols = {});
+
 class CSavedLevelBuffer
 {
 public:

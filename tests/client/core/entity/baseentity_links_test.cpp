@@ -7,7 +7,10 @@
 #include "client/core/entity/baseentity.h"
 #include "client/effects/beams.h"
 #include "game_shared/entity/entitydataobjects.h"
+#include "clientsaveimage.h"
+#include "fakeengineclient.h"
 #include "fakemodelinfoclient.h"
+#include "game_shared/save/saverestore.h"
 #include "spewcapture.h"
 #include "testglobals.h"
 
@@ -94,6 +97,38 @@ TEST_F(ClientLinksTest, StandingOnAGroundLinksTheStanderAndSetsItsFlag)
 	EXPECT_FALSE(stander->m_fFlags & FL_ONGROUND);
 	EXPECT_FALSE(stander->m_hGroundEntity.IsValid());
 	EXPECT_EQ(GroundLinksInUse(), m_nLinksBefore);
+}
+
+// A restored entity whose ground entity is there stands on it again: it is
+// on the ground's list, with its on-ground flag.
+TEST_F(ClientLinksTest, ARestoredEntityIsPutBackOnItsGround)
+{
+	CFakeEngineClient saveMemory;
+	IEngineClient *savedEngine = engine;
+	engine = &saveMemory;
+	C_BaseEntity *ground = Networked(5);
+	C_BaseEntity *stander = Networked(6);
+	CSaveRestoreBuffer *buffer = InitSaveRestoreBuffer(8192);
+	ASSERT_NE(buffer, nullptr);
+	{
+		CSave save(buffer);
+		ASSERT_TRUE(stander->SaveState(save));
+	}
+	buffer->m_pCurrentData = buffer->m_pBaseData;
+	buffer->m_nUsedSize = 0;
+	// The handle names the ground, but no link was made for it.
+	stander->m_hGroundEntity = ground->GetRefEHandle();
+	ASSERT_FALSE(ground->HasDataObjectOf(DATAOBJECT_GROUNDLINK));
+	{
+		CRestore restore(buffer);
+		EXPECT_TRUE(stander->RestoreState(restore));
+	}
+	FreeClientSaveBuffer(buffer);
+	engine = savedEngine;
+	EXPECT_TRUE(ground->HasDataObjectOf(DATAOBJECT_GROUNDLINK));
+	EXPECT_EQ(GroundLinksInUse(), m_nLinksBefore + 1);
+	EXPECT_TRUE(stander->m_fFlags & FL_ONGROUND);
+	stander->AssignGroundEntity(nullptr);
 }
 
 TEST_F(ClientLinksTest, AGroundThatGoesAwayFreesItsLinksAndItsStandersKeepTheirFlag)

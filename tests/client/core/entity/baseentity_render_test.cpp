@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "client/animation/baseanimating.h"
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
 #include "client/view/viewrender.h"
@@ -14,7 +15,11 @@
 #include "fakemodelinfoclient.h"
 #include "host/render/renderservices.h"
 #include "recordingoverlay.h"
+<<<<<<< HEAD
 #include "scopedglobal.h"
+=======
+#include "fakeengineclient.h"
+>>>>>>> tests
 #include "spewcapture.h"
 #include "testglobals.h"
 #include "tier1/bitbuf.h"
@@ -309,6 +314,50 @@ TEST_F(ClientRenderTest, LightEffectsShineForAMomentAboveTheEntity)
 	EXPECT_EQ(light->m_vecOrigin, Vector(10, 20, 30));
 	EXPECT_EQ(light->m_Red, 100);
 	EXPECT_FLOAT_EQ(light->m_flRadius, dim);
+}
+
+// The entity the view is seen from lights nothing (its light would sit in
+// the eye): the engine's view entity, or the local player while the engine
+// names none.
+TEST_F(ClientRenderTest, TheEntityTheViewIsSeenFromEmitsNoLight)
+{
+	CFakeEngineClient localPlayerIsOne;
+	IEngineClient *savedEngine = engine;
+	engine = &localPlayerIsOne;
+	struct Case
+	{
+		int viewEntity;   // -1: none named
+		int index;
+		bool lit;
+	};
+	const Case cases[] = {{5, 5, false}, {5, 1, true}, {-1, 1, false}, {-1, 5, true}};
+	for (const Case &c : cases)
+	{
+		m_RenderView.SetViewEntitySource([&c] { return c.viewEntity; });
+		CHostEffects lights;
+		effects = &lights;
+		C_BaseEntity *entity = Visible(c.index, 2);
+		entity->SetEffectFlags(EF_BRIGHTLIGHT | EF_DIMLIGHT);
+		entity->EmitLightEffects();
+		EXPECT_EQ(lights.FindDynamicLight(c.index) != nullptr, c.lit) << c.viewEntity << " " << c.index;
+		entity->ReleaseObject();
+		m_Entities.pop_back();
+		effects = &m_Effects;
+	}
+	m_RenderView.SetViewEntitySource(nullptr);
+	engine = savedEngine;
+}
+
+// An animated entity reads the frame buffer when the model information
+// says its model uses the frame-buffer texture.
+TEST_F(ClientRenderTest, AnAnimatedEntityReadsTheFrameBufferWhenItsModelDoes)
+{
+	C_BaseAnimating *studio = Visible<C_BaseAnimating>(7, 2);
+	C_BaseAnimating *glass = Visible<C_BaseAnimating>(8, 4);
+	EXPECT_FALSE(studio->ReadsFrameBuffer());
+	m_Models.m_bStudioReadsFrameBuffer = true;
+	EXPECT_TRUE(studio->ReadsFrameBuffer());
+	EXPECT_FALSE(glass->ReadsFrameBuffer()) << "another model";
 }
 
 TEST_F(ClientRenderTest, DecalsGoOntoBrushModelsAndStudioModelInstances)

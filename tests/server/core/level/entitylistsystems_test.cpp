@@ -11,6 +11,7 @@
 #include "server/core/level/entitylist.h"
 #include "server/core/level/entitylistsystems.h"
 #include "server/core/level/globalstate.h"
+#include "server/ai_nav/ai_nodeent.h"
 #include "spewcapture.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
@@ -434,5 +435,18 @@ TEST_F(ListSystemsTest, RespawnRecreatesEverythingButPlayersFromTheMapText)
 	int index = GlobalState_Add("respawn_test_state", "map", GLOBAL_ON);
 	GlobalState_SetState(index, GLOBAL_OFF);
 	EXPECT_EQ(GlobalState_StateAt(index), GLOBAL_OFF);
+}
+
+// The map's node entities number themselves from 0 again when the respawn
+// parses the map anew: the counter is reset by the node entities' own hook.
+TEST_F(ListSystemsTest, RespawnCountsTheMapsNodesFromZeroAgain)
+{
+	g_EntityListSystemServices.m_pfnResetNodeEntityCounter = m_SavedServices.m_pfnResetNodeEntityCounter;
+	ASSERT_NE(g_EntityListSystemServices.m_pfnResetNodeEntityCounter, nullptr);
+	m_Engine.SetMapEntities("{ \"classname\" \"worldspawn\" }\n");
+	CNodeEnt::m_nNodeCount = 7;
+	RunReport("respawn_entities");
+	RunFrameHook();
+	EXPECT_EQ(CNodeEnt::m_nNodeCount, 0);
 }
 } // namespace
