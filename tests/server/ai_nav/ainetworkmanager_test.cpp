@@ -85,6 +85,31 @@ TEST_F(NetworkManagerTest, WithoutRebuildingAnOutOfDateGraphIsNeitherBuiltNorRea
 	CAI_NetworkManager::ResetLevelNetwork();
 }
 
+TEST_F(NetworkManagerTest, TheEditorIdTableOutlivesTheSetUpOnlyForTheLiveEditor)
+{
+	for (const bool editMode : {false, true})
+	{
+		m_Engine.SetEditMode(editMode);
+		CAI_NetworkManager::CreateLevelNetwork();
+		m_Context.Track(g_pNetworkManager);
+		ai_norebuildgraph.SetIntValue(1);  // straight to the end of the set-up
+		CAI_GraphEditTools *editOps = g_pNetworkManager->GetEditOps();
+		g_pLevelNetwork->AddNode(Vector(0, 0, 0), 0.0f);
+		editOps->SetWorldCraftID(0, 7);
+		ASSERT_EQ(editOps->GetNodeIdFromWCId(7), 0);
+		g_pNetworkManager->DelayedInit();
+		EXPECT_TRUE(g_pNetworkManager->IsInitialized()) << editMode;
+		CSpewCapture spew;
+		EXPECT_EQ(editOps->GetNodeIdFromWCId(7), editMode ? 0 : -1) << editMode;
+		EXPECT_EQ(spew.Contains("ERROR: Trying to get WC ID with no table!\n"), !editMode) << editMode;
+		EXPECT_EQ(editOps->m_pNodeIndexTable.Count(), editMode ? 1500 : 0) << editMode;
+		ai_norebuildgraph.Revert();
+		CAI_NetworkManager::ResetLevelNetwork();
+		m_Context.RemoveEntities();
+	}
+	m_Engine.SetEditMode(false);
+}
+
 TEST_F(NetworkManagerTest, EditingLiveWithoutTheEditorEndsTheRunInsteadOfBuilding)
 {
 	ai_norebuildgraph.SetIntValue(1);
