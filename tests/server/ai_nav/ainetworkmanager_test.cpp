@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "ailevel.h"
 #include "entitytest.h"
+#include "server/ai_nav/ai_hint.h"
 #include "server/ai_nav/ai_network.h"
 #include "server/ai_nav/ai_nodeent.h"
 #include "server/ai_nav/ainetworkmanager.h"
@@ -239,5 +242,47 @@ TEST_F(GraphDisplayTest, ClearingBadLinksIsACheatAndShowingANodeDrawsACross)
 	m_Engine.SetCommand({});
 	ASSERT_EQ(m_Overlay.m_Lines.size(), 3u);
 	EXPECT_EQ(m_Overlay.m_Lines[0].duration, 5.0f);
+}
+
+TEST_F(GraphDisplayTest, TheHintDisplayDrawsEveryHintForTheOverlaysDuration)
+{
+	HintNodeData data = {};
+	data.vecPosition = Vector(40, 0, 0);
+	data.nHintType = 100;
+	data.nNodeID = -1;
+	data.nTargetWCNodeID = -1;
+	data.minState = 1;
+	data.maxState = 3;
+	CAI_Hint *hint = CAI_HintDirectory::CreateHint(data);
+	ASSERT_NE(hint, nullptr);
+	m_Context.Track(hint);
+
+	// A level of placed hints and no nodes shows them for the shortest time.
+	g_pNetworkManager->SetDebugBits(bits_debugOverlayHints);
+	g_pNetworkManager->DrawNetworkOverlays();
+	ASSERT_EQ(m_Overlay.m_Boxes.size(), 1u);
+	const CRecordingOverlay::Box &box = m_Overlay.m_Boxes[0];
+	EXPECT_EQ(box.origin, Vector(40, 0, 0));
+	EXPECT_EQ(box.maxs, Vector(3, 3, 3));
+	EXPECT_EQ(std::make_tuple(box.r, box.g, box.b), std::make_tuple(0, 0, 255)) << "free";
+	EXPECT_FLOAT_EQ(box.duration, 0.1f);
+	ASSERT_EQ(m_Overlay.m_Texts.size(), 1u);
+	EXPECT_EQ(m_Overlay.m_Texts[0].text, "(100)");
+	EXPECT_EQ(m_Overlay.m_Texts[0].position, Vector(40, 6, 8));
+
+	// With 100 nodes they last as long as the node slices take to come round.
+	for (int i = 0; i < 100; ++i)
+		g_pLevelNetwork->AddNode(Vector(100.0f + i, 0, 0), 0.0f);
+	m_Overlay.Reset();
+	g_pNetworkManager->DrawNetworkOverlays();
+	ASSERT_EQ(m_Overlay.m_Boxes.size(), 1u) << "no node display asked for";
+	EXPECT_NEAR(m_Overlay.m_Boxes[0].duration, 0.495f, 1e-5f);
+
+	// The display off: nothing.
+	g_pNetworkManager->SetDebugBits(bits_debugOverlayHints);
+	m_Overlay.Reset();
+	g_pNetworkManager->DrawNetworkOverlays();
+	EXPECT_TRUE(m_Overlay.m_Boxes.empty());
+	EXPECT_TRUE(m_Overlay.m_Texts.empty());
 }
 } // namespace
