@@ -22,6 +22,7 @@
 #include "server/core/util/playermessages.h"
 #include "server/effects/soundent.h"
 #include "server/mapents/commentarysystem.h"
+#include "server/player/basecombatweapon.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
 #include "tier0/platform.h"
@@ -234,6 +235,9 @@ void CAI_BaseNPC::RunNPCThink()
 									  m_IdealActivity == ACT_RUN || m_IdealActivity == ACT_RUN_AIM))
 				HandleFailedStop();
 			RunAnimation();
+			// The weapon in hand animates with its holder's think.
+			if (CBaseCombatWeapon *weapon = ActiveWeapon())
+				weapon->HandleAIAnimEvent(this);
 			m_flThinkTimePostRun = static_cast<float>(PhaseWallMs(timed) - postStart);
 
 			// The movement step.

@@ -9,7 +9,10 @@
 #include "server/ai_nav/ai_hull.h"
 #include "server/core/net/usermessages.h"
 #include "server/mapents/commentarysystem.h"
+#include "server/core/engineinterfaces.h"
+#include "server/player/basecombatweapon.h"
 #include "spewcapture.h"
+#include "testmodels.h"
 
 namespace
 {
@@ -250,4 +253,27 @@ TEST_F(NpcThinkTest, WakingAWakeSquadNpcWakesTheRestOfItsSquadOnce)
 	EXPECT_FALSE(red3->m_bWakeSquad);
 	g_AI_SquadManager.DeleteAllSquads();
 }
+
+TEST_F(NpcThinkTest, TheWeaponInHandAnimatesWithItsHoldersThink)
+{
+	CTestModels models(m_Engine);
+	ASSERT_NE(models.Add("models/held.mdl", testmodels::AnimModel()), 0);
+	CAI_BaseNPC *npc = MakeThinker();  // no model of its own: it skips its own animation
+	CBaseCombatWeapon *weapon = Make<CBaseCombatWeapon>("weapon_npc_test");
+	weapon->AssignModel("models/held.mdl");
+	weapon->ResetSequence(0);  // "idle", looping, 1 s
+	weapon->StoreAnimTime(Now() - 0.1f);
+	npc->SetActiveWeapon(weapon);
+	npc->RunNPCThink();
+	EXPECT_NEAR(weapon->m_flCycle, 0.1f, 1e-4f);
+	EXPECT_EQ(weapon->m_flAnimTime, Now());
+
+	// Not while the AI is off: the post-run step is skipped with it.
+	CAI_BaseNPC::m_nDebugBits |= bits_debugDisableAI;
+	SetTime(Now() + 0.1f);
+	npc->RunNPCThink();
+	CAI_BaseNPC::m_nDebugBits = 0;
+	EXPECT_NEAR(weapon->m_flCycle, 0.1f, 1e-4f);
+}
+
 } // namespace
