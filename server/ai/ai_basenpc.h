@@ -664,8 +664,10 @@ public:
 	virtual void ReportAIState() {}
 	virtual void ReportOverlongThink(float milliseconds);
 	virtual bool AllowsContactWith(CBaseEntity *other);
-	// Whether the NPC agrees to be set on fire by the game (true in the base).
-	virtual bool ReservedHook350() { return true; }
+	// Whether the NPC agrees to be set on fire by the game rather than by the
+	// level designer (an igniter, a burning prop): false in the base, so only
+	// a class that can burn catches fire that way.
+	virtual bool ReservedHook350() { return false; }
 
 	// ------------------------------------------------------------------
 	// Lifecycle (ai_basenpc.cpp).

@@ -22,6 +22,7 @@
 #include "server/core/util/playermessages.h"
 #include "server/effects/soundent.h"
 #include "server/mapents/commentarysystem.h"
+#include "server/player/basecombatweapon.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
 #include "tier0/platform.h"
@@ -137,6 +138,20 @@ bool LocalPlayerView(Vector &eye, Vector &forward)
 	return true;
 }
 
+// The marker over an NPC's head of the squad and loner displays: a line 64
+// units up from 12 above its eye point, forked at the top into two lines 32
+// up and 32 to either side, for a tenth of a second.
+void DrawHeadMarker(CAI_BaseNPC *npc, int r, int g, int b)
+{
+	Vector right;
+	npc->GetDirectionVectors(nullptr, &right, nullptr);
+	const Vector base = npc->GetEyePoint() + Vector(0.0f, 0.0f, 12.0f);
+	const Vector top = base + Vector(0.0f, 0.0f, 64.0f);
+	DebugDraw::Line(base, top, r, g, b, false, 0.1f);
+	DebugDraw::Line(top, top + Vector(0.0f, 0.0f, 32.0f) + right * 32.0f, r, g, b, false, 0.1f);
+	DebugDraw::Line(top, top + Vector(0.0f, 0.0f, 32.0f) - right * 32.0f, r, g, b, false, 0.1f);
+}
+
 // Whether the NPC can hear any active danger sound.
 bool HearsDanger(CAI_BaseNPC *npc)
 {
@@ -234,6 +249,9 @@ void CAI_BaseNPC::RunNPCThink()
 									  m_IdealActivity == ACT_RUN || m_IdealActivity == ACT_RUN_AIM))
 				HandleFailedStop();
 			RunAnimation();
+			// The weapon in hand animates with its holder's think.
+			if (CBaseCombatWeapon *weapon = ActiveWeapon())
+				weapon->HandleAIAnimEvent(this);
 			m_flThinkTimePostRun = static_cast<float>(PhaseWallMs(timed) - postStart);
 
 			// The movement step.
@@ -346,16 +364,23 @@ void CAI_BaseNPC::RunAIStep()
 	const bool timed = PhasesTimed();
 	const double start = PhaseWallMs(timed);
 
-	if (ai_debug_loners.GetInt() != 0 && !m_pSquad && gpGlobals && gpGlobals->m_nMaxClients == 1)
+	if (ai_debug_squads.GetInt() != 0 && m_pSquad && !m_pSquad->IsSilentMember(this) &&
+		(m_pSquad->IsLeader(this) || m_pSquad->CountMembers() == 1))
 	{
-		Vector right;
-		GetDirectionVectors(nullptr, &right, nullptr);
-		const Vector base = GetEyePoint() + Vector(0.0f, 0.0f, 12.0f);
-		const Vector top = base + Vector(0.0f, 0.0f, 64.0f);
-		DebugDraw::Line(base, top, 255, 0, 0, false, 0.1f);
-		DebugDraw::Line(top, top + Vector(0.0f, 0.0f, 32.0f) + right * 32.0f, 255, 0, 0, false, 0.1f);
-		DebugDraw::Line(top, top + Vector(0.0f, 0.0f, 32.0f) - right * 32.0f, 255, 0, 0, false, 0.1f);
+		// The squad's head: its marker and a line to every other member,
+		// dimmer for the members squad searches pass over.
+		DrawHeadMarker(this, 0, 255, 0);
+		int index;
+		for (CAI_BaseNPC *member = m_pSquad->FirstMember(&index, false); member;
+			 member = m_pSquad->NextMember(&index, false))
+		{
+			if (member != this)
+				DebugDraw::Line(GetEyePoint(), member->GetEyePoint(), 0,
+					m_pSquad->IsSilentMember(member) ? 127 : 255, 0, false, 0.1f);
+		}
 	}
+	if (ai_debug_loners.GetInt() != 0 && !m_pSquad && gpGlobals && gpGlobals->m_nMaxClients == 1)
+		DrawHeadMarker(this, 255, 0, 0);
 
 	m_bConditionsGathered = false;
 	m_bSkippedChooseEnemy = false;

@@ -89,7 +89,12 @@ int CAI_GraphEditTools::GetNodeIdFromWCId(int worldCraftId) const
 {
 	if (worldCraftId == -1)
 		return -1;
-	// The table always exists; a level without nodes has nothing to map to.
+	// The table goes once the level's navigation is set up outside edit mode.
+	if (m_pNodeIndexTable.Count() == 0)
+	{
+		DevMsg("ERROR: Trying to get WC ID with no table!\n");
+		return -1;
+	}
 	if (!g_pLevelNetwork || g_pLevelNetwork->NumNodes() == 0)
 	{
 		DevMsg("ERROR: Trying to get WC ID with no network!\n");

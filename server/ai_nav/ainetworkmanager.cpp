@@ -163,6 +163,10 @@ void CAI_NetworkManager::DelayedInit()
 		}
 	}
 	SetThinkContext(nullptr, 0.0f, nullptr);
+	// Only the live editor asks for editor ids once the level runs: hints,
+	// dynamic links and the cache file have taken theirs by now.
+	if (!editMode)
+		m_pEditOps->m_pNodeIndexTable.Purge();
 	m_fInitalized = true;
 	if (!g_AI_Manager.m_NPCs.IsEmpty() && m_pNetwork->NumNodes() == 0)
 		DevMsg("WARNING: Level contains NPCs but has no path nodes\n");

@@ -38,8 +38,10 @@ class ConVar;
 extern ConVar ai_norebuildgraph;
 
 // The editor's side of the graph: the table from node ids to the level
-// editor's node ids (-1 for none), the highest editor id seen plus one and,
-// in edit mode, where the editor placed each node.
+// editor's node ids (-1 for none; emptied by the manager's set-up outside
+// edit mode, once hints, dynamic links and the cache file have used it), the
+// highest editor id seen plus one and, in edit mode, where the editor placed
+// each node.
 class CAI_GraphEditTools
 {
 public:

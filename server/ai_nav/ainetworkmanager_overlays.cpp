@@ -192,11 +192,17 @@ void CAI_NetworkManager::DrawNetworkOverlays()
 		return;
 	const int flags = m_pEditOps->m_debugNetOverlays;
 	const int count = m_pNetwork->NumNodes();
-	if (count == 0 || !(flags & 0x3FF))
+	if (!(flags & 0x3FF))
 		return;
 	float duration = static_cast<float>(count - 1) * 0.005f;
 	if (duration < 0.1f)
 		duration = 0.1f;
+	// Hints stand on their own: a level of placed hints and no nodes shows
+	// them too.
+	if (flags & bits_debugOverlayHints)
+		CAI_HintDirectory::DrawHintOverlays(duration);
+	if (count == 0)
+		return;
 	if (s_nOverlayNext >= count)
 		s_nOverlayNext = 0;
 	const int first = s_nOverlayNext;

@@ -62,3 +62,28 @@ TEST(NpcRunCommand, TheNpcSettingsWithoutACallerAreRegistered)
 		EXPECT_NE(output.find(line), std::string::npos) << line << output;
 	EXPECT_EQ(output.find("Unknown command"), std::string::npos) << output;
 }
+
+// "ai_show_hints" on test_npc: the hint of node 8 (graph node 7), free, is
+// listed by "debug_overlays" as its type and node, a blue box and its facing
+// line; asked for again the display goes off and, once the last drawing has
+// lasted its tenth of a second, lists nothing.
+TEST(NpcRunCommand, TheHintDisplayListsTheLevelsHintUntilItIsSwitchedOff)
+{
+	int status = -1;
+	const std::string output = RunZyrHost("+sv_cheats 1 +map test_npc +client_connect alice +client_activate 1 "
+										  "+ai_show_hints +wait 100 +debug_overlays +ai_show_hints +wait 20 "
+										  "+debug_overlays +quit",
+		&status);
+	EXPECT_EQ(status, 0) << output;
+	const size_t second = output.rfind(" debug overlays\n");
+	ASSERT_NE(second, std::string::npos) << output;
+	const std::string shown = output.substr(0, second);
+	const std::string after = output.substr(second);
+	for (const char *line : {"text (-384 -154 8.13125) 0.1s \"(100), (7)\"\n",
+			 "box (-384 -160 0.13125) (-3 -3 -3) (3 3 3) (0 0 0) rgba 0 0 255 0 0.1s\n",
+			 "line (-384 -160 0.13125) (-372 -160 0.13125) rgb 0 0 255 depth 0.1s\n"})
+	{
+		EXPECT_NE(shown.find(line), std::string::npos) << line << output;
+		EXPECT_EQ(after.find(line), std::string::npos) << line << output;
+	}
+}

@@ -10,6 +10,7 @@
 // level, its smg left behind.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -90,5 +91,33 @@ TEST(SquadFight, WakingRed1WakesItsSquadTheCrowdFilterKeepsTheThirdOffAndADestro
 	EXPECT_NE(output.find("Class: npc_test_soldier (2)\n"), std::string::npos) << output;
 	EXPECT_NE(output.find("Class: weapon_smg1 (3)\n"), std::string::npos) << output;
 	EXPECT_EQ(output.find("(OnDeath)"), std::string::npos) << "destroyed, not killed\n" << output;
+}
+
+// "ai_debug_squads" on test_squadfight, before alice is found: red1, the
+// squad's leader, shows the green marker over its head and a line to each
+// of the other two reds; the followers draw nothing, and without the
+// setting no squad line is listed.
+TEST(SquadFight, TheSquadDisplayListsTheLeadersMarkerAndItsLinesToTheOtherReds)
+{
+	const char *const run = "-searchpath " ZYR_FIXTURE_DIR "/npcs +sv_cheats 1 +map test_squadfight "
+							"+client_connect alice +client_activate 1 %s +wait 100 +debug_overlays +quit";
+	std::string outputs[2];
+	for (int shown = 0; shown < 2; ++shown)
+	{
+		char arguments[512];
+		snprintf(arguments, sizeof(arguments), run, shown ? "+ai_debug_squads 1" : "");
+		int status = -1;
+		outputs[shown] = RunZyrHostWithServerLibrary(GameLibraryPath("npcscene.so"), arguments, &status);
+		EXPECT_EQ(status, 0) << outputs[shown];
+	}
+	EXPECT_EQ(CountOccurrences(outputs[0], "rgb 0 255 0 depth 0.1s\n"), 0u) << outputs[0];
+	const std::string &output = outputs[1];
+	EXPECT_EQ(CountOccurrences(output, "rgb 0 255 0 depth 0.1s\n"), 5u) << output;
+	for (const char *line : {"line (-300 0 76.0312) (-300 0 140.031) rgb 0 255 0 depth 0.1s\n",
+			 "line (-300 0 140.031) (-300 32 172.031) rgb 0 255 0 depth 0.1s\n",
+			 "line (-300 0 140.031) (-300 -32 172.031) rgb 0 255 0 depth 0.1s\n",
+			 "line (-300 0 64.0312) (400 -150 64.0312) rgb 0 255 0 depth 0.1s\n",
+			 "line (-300 0 64.0312) (400 150 64.0312) rgb 0 255 0 depth 0.1s\n"})
+		EXPECT_NE(output.find(line), std::string::npos) << line << output;
 }
 } // namespace

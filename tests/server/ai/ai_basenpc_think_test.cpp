@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <tuple>
+#include <vector>
 
 #include "npctest.h"
 #include "server/ai_behaviors/ai_squad.h"
@@ -9,7 +11,11 @@
 #include "server/ai_nav/ai_hull.h"
 #include "server/core/net/usermessages.h"
 #include "server/mapents/commentarysystem.h"
+#include "recordingoverlay.h"
+#include "server/core/engineinterfaces.h"
+#include "server/player/basecombatweapon.h"
 #include "spewcapture.h"
+#include "testmodels.h"
 
 namespace
 {
@@ -249,5 +255,130 @@ TEST_F(NpcThinkTest, WakingAWakeSquadNpcWakesTheRestOfItsSquadOnce)
 	EXPECT_FALSE(red2->m_bWakeSquad) << "woken, it wakes no one again";
 	EXPECT_FALSE(red3->m_bWakeSquad);
 	g_AI_SquadManager.DeleteAllSquads();
+}
+
+TEST_F(NpcThinkTest, TheWeaponInHandAnimatesWithItsHoldersThink)
+{
+	CTestModels models(m_Engine);
+	ASSERT_NE(models.Add("models/held.mdl", testmodels::AnimModel()), 0);
+	CAI_BaseNPC *npc = MakeThinker();  // no model of its own: it skips its own animation
+	CBaseCombatWeapon *weapon = Make<CBaseCombatWeapon>("weapon_npc_test");
+	weapon->AssignModel("models/held.mdl");
+	weapon->ResetSequence(0);  // "idle", looping, 1 s
+	weapon->StoreAnimTime(Now() - 0.1f);
+	npc->SetActiveWeapon(weapon);
+	npc->RunNPCThink();
+	EXPECT_NEAR(weapon->m_flCycle, 0.1f, 1e-4f);
+	EXPECT_EQ(weapon->m_flAnimTime, Now());
+
+	// Not while the AI is off: the post-run step is skipped with it.
+	CAI_BaseNPC::m_nDebugBits |= bits_debugDisableAI;
+	SetTime(Now() + 0.1f);
+	npc->RunNPCThink();
+	CAI_BaseNPC::m_nDebugBits = 0;
+	EXPECT_NEAR(weapon->m_flCycle, 0.1f, 1e-4f);
+}
+
+class NpcThinkDrawingTest : public NpcThinkTest
+{
+protected:
+	void SetUp() override
+	{
+		NpcThinkTest::SetUp();
+		m_pSavedOverlay = debugoverlay;
+		debugoverlay = &m_Overlay;
+		MakePlayer(Vector(-300, 0, 0));  // lines are drawn for the host's player, who looks on from the west
+	}
+	void TearDown() override
+	{
+		debugoverlay = m_pSavedOverlay;
+		Variable("ai_debug_squads")->Revert();
+		Variable("ai_debug_loners")->Revert();
+		g_AI_SquadManager.DeleteAllSquads();
+		NpcThinkTest::TearDown();
+	}
+	// The lines drawn by one AI step of the NPC.
+	std::vector<CRecordingOverlay::Line> StepLines(CAI_BaseNPC *npc)
+	{
+		m_Overlay.Reset();
+		npc->RunAIStep();
+		return m_Overlay.m_Lines;
+	}
+
+	CRecordingOverlay m_Overlay;
+	IDebugOverlay *m_pSavedOverlay = nullptr;
+};
+
+// An NPC that squad searches pass over.
+class CSkippedNpc : public CAI_BaseNPC
+{
+public:
+	bool SkippedBySquadSearch() override { return true; }
+};
+
+TEST_F(NpcThinkDrawingTest, TheSquadsHeadShowsItsMarkerAndALineToEveryOtherMember)
+{
+	CAI_BaseNPC *leader = MakeThinker(Vector(0, 0, 0));
+	CAI_BaseNPC *second = MakeThinker(Vector(100, 0, 0));
+	CAI_BaseNPC *skipped = MakeNpc<CSkippedNpc>(Vector(0, 100, 0), 0.0f);
+	CAI_Squad *squad = g_AI_SquadManager.CreateSquad("reds");
+	for (CAI_BaseNPC *npc : {leader, second, skipped})
+	{
+		npc->SetMoveKind(MOVETYPE_STEP);  // unmoving and not solid, a member is passed over too
+		squad->AddMember(npc);
+	}
+	Variable("ai_debug_squads")->SetIntValue(1);
+
+	const std::vector<CRecordingOverlay::Line> lines = StepLines(leader);
+	ASSERT_EQ(lines.size(), 5u);
+	// Facing +x, the NPC's right is -y.
+	const Vector base = leader->GetEyePoint() + Vector(0, 0, 12);
+	const Vector top = base + Vector(0, 0, 64);
+	const struct
+	{
+		Vector from, to;
+		int g;
+	} expected[] = {
+		{base, top, 255},
+		{top, top + Vector(0, -32, 32), 255},
+		{top, top + Vector(0, 32, 32), 255},
+		{leader->GetEyePoint(), second->GetEyePoint(), 255},
+		{leader->GetEyePoint(), skipped->GetEyePoint(), 127},
+	};
+	for (size_t i = 0; i < lines.size(); ++i)
+	{
+		EXPECT_LT((lines[i].from - expected[i].from).Length(), 1e-3f) << i;
+		EXPECT_LT((lines[i].to - expected[i].to).Length(), 1e-3f) << i;
+		EXPECT_EQ(lines[i].r, 0) << i;
+		EXPECT_EQ(lines[i].g, expected[i].g) << i;
+		EXPECT_EQ(lines[i].b, 0) << i;
+		EXPECT_FLOAT_EQ(lines[i].duration, 0.1f) << i;
+	}
+
+	// Neither a follower nor a member that squad searches pass over draws.
+	EXPECT_TRUE(StepLines(second).empty());
+	EXPECT_TRUE(StepLines(skipped).empty());
+	// The display off, the head draws nothing either.
+	Variable("ai_debug_squads")->SetIntValue(0);
+	EXPECT_TRUE(StepLines(leader).empty());
+}
+
+TEST_F(NpcThinkDrawingTest, ASquadOfOneShowsItsMarkerAndALonerItsRedOne)
+{
+	CAI_BaseNPC *alone = MakeThinker(Vector(0, 0, 0));
+	alone->SetMoveKind(MOVETYPE_STEP);
+	g_AI_SquadManager.CreateSquad("solo")->AddMember(alone);
+	CAI_BaseNPC *loner = MakeThinker(Vector(200, 0, 0));
+	Variable("ai_debug_squads")->SetIntValue(1);
+	Variable("ai_debug_loners")->SetIntValue(1);
+
+	const std::vector<CRecordingOverlay::Line> squad = StepLines(alone);
+	ASSERT_EQ(squad.size(), 3u) << "the marker, no member to join";
+	for (const CRecordingOverlay::Line &line : squad)
+		EXPECT_EQ(std::make_tuple(line.r, line.g, line.b), std::make_tuple(0, 255, 0));
+	const std::vector<CRecordingOverlay::Line> lone = StepLines(loner);
+	ASSERT_EQ(lone.size(), 3u);
+	for (const CRecordingOverlay::Line &line : lone)
+		EXPECT_EQ(std::make_tuple(line.r, line.g, line.b), std::make_tuple(255, 0, 0));
 }
 } // namespace

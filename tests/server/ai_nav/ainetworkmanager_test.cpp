@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "ailevel.h"
 #include "entitytest.h"
+#include "server/ai_nav/ai_hint.h"
 #include "server/ai_nav/ai_network.h"
 #include "server/ai_nav/ai_nodeent.h"
 #include "server/ai_nav/ainetworkmanager.h"
@@ -83,6 +86,31 @@ TEST_F(NetworkManagerTest, WithoutRebuildingAnOutOfDateGraphIsNeitherBuiltNorRea
 	EXPECT_TRUE(g_pNetworkManager->IsInitialized());
 	ai_norebuildgraph.Revert();
 	CAI_NetworkManager::ResetLevelNetwork();
+}
+
+TEST_F(NetworkManagerTest, TheEditorIdTableOutlivesTheSetUpOnlyForTheLiveEditor)
+{
+	for (const bool editMode : {false, true})
+	{
+		m_Engine.SetEditMode(editMode);
+		CAI_NetworkManager::CreateLevelNetwork();
+		m_Context.Track(g_pNetworkManager);
+		ai_norebuildgraph.SetIntValue(1);  // straight to the end of the set-up
+		CAI_GraphEditTools *editOps = g_pNetworkManager->GetEditOps();
+		g_pLevelNetwork->AddNode(Vector(0, 0, 0), 0.0f);
+		editOps->SetWorldCraftID(0, 7);
+		ASSERT_EQ(editOps->GetNodeIdFromWCId(7), 0);
+		g_pNetworkManager->DelayedInit();
+		EXPECT_TRUE(g_pNetworkManager->IsInitialized()) << editMode;
+		CSpewCapture spew;
+		EXPECT_EQ(editOps->GetNodeIdFromWCId(7), editMode ? 0 : -1) << editMode;
+		EXPECT_EQ(spew.Contains("ERROR: Trying to get WC ID with no table!\n"), !editMode) << editMode;
+		EXPECT_EQ(editOps->m_pNodeIndexTable.Count(), editMode ? 1500 : 0) << editMode;
+		ai_norebuildgraph.Revert();
+		CAI_NetworkManager::ResetLevelNetwork();
+		m_Context.RemoveEntities();
+	}
+	m_Engine.SetEditMode(false);
 }
 
 TEST_F(NetworkManagerTest, EditingLiveWithoutTheEditorEndsTheRunInsteadOfBuilding)
@@ -214,5 +242,47 @@ TEST_F(GraphDisplayTest, ClearingBadLinksIsACheatAndShowingANodeDrawsACross)
 	m_Engine.SetCommand({});
 	ASSERT_EQ(m_Overlay.m_Lines.size(), 3u);
 	EXPECT_EQ(m_Overlay.m_Lines[0].duration, 5.0f);
+}
+
+TEST_F(GraphDisplayTest, TheHintDisplayDrawsEveryHintForTheOverlaysDuration)
+{
+	HintNodeData data = {};
+	data.vecPosition = Vector(40, 0, 0);
+	data.nHintType = 100;
+	data.nNodeID = -1;
+	data.nTargetWCNodeID = -1;
+	data.minState = 1;
+	data.maxState = 3;
+	CAI_Hint *hint = CAI_HintDirectory::CreateHint(data);
+	ASSERT_NE(hint, nullptr);
+	m_Context.Track(hint);
+
+	// A level of placed hints and no nodes shows them for the shortest time.
+	g_pNetworkManager->SetDebugBits(bits_debugOverlayHints);
+	g_pNetworkManager->DrawNetworkOverlays();
+	ASSERT_EQ(m_Overlay.m_Boxes.size(), 1u);
+	const CRecordingOverlay::Box &box = m_Overlay.m_Boxes[0];
+	EXPECT_EQ(box.origin, Vector(40, 0, 0));
+	EXPECT_EQ(box.maxs, Vector(3, 3, 3));
+	EXPECT_EQ(std::make_tuple(box.r, box.g, box.b), std::make_tuple(0, 0, 255)) << "free";
+	EXPECT_FLOAT_EQ(box.duration, 0.1f);
+	ASSERT_EQ(m_Overlay.m_Texts.size(), 1u);
+	EXPECT_EQ(m_Overlay.m_Texts[0].text, "(100)");
+	EXPECT_EQ(m_Overlay.m_Texts[0].position, Vector(40, 6, 8));
+
+	// With 100 nodes they last as long as the node slices take to come round.
+	for (int i = 0; i < 100; ++i)
+		g_pLevelNetwork->AddNode(Vector(100.0f + i, 0, 0), 0.0f);
+	m_Overlay.Reset();
+	g_pNetworkManager->DrawNetworkOverlays();
+	ASSERT_EQ(m_Overlay.m_Boxes.size(), 1u) << "no node display asked for";
+	EXPECT_NEAR(m_Overlay.m_Boxes[0].duration, 0.495f, 1e-5f);
+
+	// The display off: nothing.
+	g_pNetworkManager->SetDebugBits(bits_debugOverlayHints);
+	m_Overlay.Reset();
+	g_pNetworkManager->DrawNetworkOverlays();
+	EXPECT_TRUE(m_Overlay.m_Boxes.empty());
+	EXPECT_TRUE(m_Overlay.m_Texts.empty());
 }
 } // namespace

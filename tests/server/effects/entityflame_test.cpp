@@ -195,6 +195,39 @@ TEST_F(EntityFlameTest, TheIgniterBurnsItsTargetsForItsLifetimeButLeavesPlayersA
 	EXPECT_FALSE(player->m_fFlags & FL_ONFIRE);
 }
 
+// An NPC that agrees to burn when the game sets it on fire.
+class CFlammableNpc : public CAI_BaseNPC
+{
+public:
+	bool ReservedHook350() override { return true; }
+};
+
+TEST_F(EntityFlameTest, TheIgniterBurnsOnlyNpcsWhoseClassAgreesWhileTheDesignersIgniteBurnsAny)
+{
+	CAILevel level;
+	CEntityFlame *igniter = Make<CEntityFlame>("env_entity_igniter", "igniter");
+	igniter->ApplyKeyValue("lifetime", "4");
+	igniter->ApplyKeyValue("target", "npc*");
+	CAI_BaseNPC *plain = Make<CAI_BaseNPC>("npc_test", "npc_plain");
+	CAI_BaseNPC *flammable = Make<CFlammableNpc>("npc_test", "npc_flammable");
+	for (CAI_BaseNPC *npc : {plain, flammable})
+	{
+		npc->SetCollisionBounds(Vector(-13, -13, 0), Vector(13, 13, 72));
+		npc->m_lifeState = 0;
+	}
+	variant_t none;
+	igniter->ReceiveInput("Ignite", nullptr, nullptr, none, 0);
+	EXPECT_FALSE(plain->IsOnFire()) << "the base NPC refuses the game's fire";
+	EXPECT_EQ(plain->m_hEffectEntity.Get(), nullptr);
+	EXPECT_TRUE(flammable->IsOnFire());
+
+	plain->ReceiveInput("Ignite", nullptr, nullptr, none, 0);
+	EXPECT_TRUE(plain->IsOnFire()) << "the level designer's input burns any NPC";
+	for (CAI_BaseNPC *npc : {plain, flammable})
+		npc->m_lifeState = 2;  // their flames go out with them
+	RunFor(0.15f);
+}
+
 TEST_F(EntityFlameTest, AFlameOnAnEntityInWaterBubblesEachThink)
 {
 	CRecordingTempEnts tempEnts;
