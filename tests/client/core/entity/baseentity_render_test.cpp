@@ -12,14 +12,11 @@
 #include "client/core/entity/baseentity.h"
 #include "client/view/viewrender.h"
 #include "engine/ienginetrace.h"
+#include "fakeengineclient.h"
 #include "fakemodelinfoclient.h"
 #include "host/render/renderservices.h"
 #include "recordingoverlay.h"
-<<<<<<< HEAD
 #include "scopedglobal.h"
-=======
-#include "fakeengineclient.h"
->>>>>>> tests
 #include "spewcapture.h"
 #include "testglobals.h"
 #include "tier1/bitbuf.h"
