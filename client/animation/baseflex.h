@@ -4,15 +4,16 @@
 #pragma once
 
 #include "client/animation/baseanimatingoverlay.h"
+#include "engine/studio.h"
 #include "game_shared/animation/flexexpressions.h"
 
 // Studio header flag of faces whose phonemes always cross-fade into the
 // next one (whatever "phonemesnap" says).
 #define STUDIOHDR_FLAGS_FORCE_PHONEME_CROSSFADE 0x1000
 
-// Controller names the library registers, and the working flex weights.
+// Controller names the library registers (the working flex weights are
+// sized by the engine's MAX_FLEX_DESCRIPTORS).
 #define MAX_GLOBAL_FLEX_CONTROLLERS 256
-#define MAX_FLEX_DESCRIPTORS 1024
 
 // The library-wide controller numbers (names compared case-insensitively,
 // never cleared): a name's number, appended when new while fewer than 256

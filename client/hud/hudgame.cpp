@@ -17,6 +17,7 @@
 #include "engine/edict.h"
 #include "game_shared/player/zyrghost.h"
 #include "game_shared/util/gametime.h"
+#include "game_shared/game/zyrgamestate.h"
 #include "game_shared/game/zyrweaponalias.h"
 #include "panels/animvars.h"
 #include "panels/controls.h"
@@ -28,12 +29,6 @@ DECLARE_HUDELEMENT_DEPTH(CHudGame, 62);
 
 namespace
 {
-constexpr int kRulesGameTypeGhost = 1;
-constexpr int kRulesGameTypeVIP = 2;
-constexpr int kHudRunning = 0;
-constexpr int kHudDraw = 3;
-constexpr int kHudVodadiWin = 4;
-constexpr int kHudDIZWin = 5;
 constexpr int kTeamVodadi = 2;
 constexpr int kTeamDIZ = 3;
 constexpr float kEnemyRange = 1800.0f;
@@ -343,24 +338,24 @@ void CHudGame::Paint()
 		m_flStateChangeTime = now;
 	switch (rules->m_iGameHud)
 	{
-	case kHudRunning:
-		if (rules->m_iGameType == kRulesGameTypeGhost)
+	case ZYR_HUD_NONE:
+		if (rules->m_iGameType == ZYR_GAMETYPE_CTG)
 			DrawGhostDisplay(player);
-		else if (rules->m_iGameType == kRulesGameTypeVIP)
+		else if (rules->m_iGameType == ZYR_GAMETYPE_VIP)
 		{
 			const int defending = rules->m_iAttackingTeam == kTeamVodadi ? kTeamDIZ : kTeamVodadi;
 			if (player->GetTeamNumberValue() == defending)
 				DrawEscapePointBeacons(player);
 		}
 		break;
-	case kHudDraw:
+	case ZYR_HUD_DRAW:
 		DrawRoundEnd(player, "HUD.Draw", TEX_ROUNDEND_TIE);
 		break;
-	case kHudVodadiWin:
+	case ZYR_HUD_TEAM2_WON:
 		DrawRoundEnd(player, "HUD.VodadiWin", TEX_ROUNDEND_VODADI);
 		DrawMVPMessage(rules);
 		break;
-	case kHudDIZWin:
+	case ZYR_HUD_TEAM3_WON:
 		DrawRoundEnd(player, "HUD.DIZWin", TEX_ROUNDEND_DIZ);
 		DrawMVPMessage(rules);
 		break;
@@ -583,12 +578,12 @@ void CHudGame::DrawMVPMessage(C_ZYRGameRules *rules)
 	if (rules->m_iMVP < 1 || !resources || !surface)
 		return;
 	const char *format;
-	if (rules->m_iGameType == kRulesGameTypeGhost)
+	if (rules->m_iGameType == ZYR_GAMETYPE_CTG)
 		format = "%s retrieved the ghost!";
-	else if (rules->m_iGameType == kRulesGameTypeVIP)
+	else if (rules->m_iGameType == ZYR_GAMETYPE_VIP)
 	{
-		const bool assassinated = (rules->m_iGameHud == kHudVodadiWin && rules->m_iAttackingTeam == kTeamVodadi) ||
-			(rules->m_iGameHud == kHudDIZWin && rules->m_iAttackingTeam == kTeamDIZ);
+		const bool assassinated = (rules->m_iGameHud == ZYR_HUD_TEAM2_WON && rules->m_iAttackingTeam == kTeamVodadi) ||
+			(rules->m_iGameHud == ZYR_HUD_TEAM3_WON && rules->m_iAttackingTeam == kTeamDIZ);
 		format = assassinated ? "%s assassinated the VIP!" : "%s escaped!";
 	}
 	else

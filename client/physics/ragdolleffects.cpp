@@ -7,6 +7,7 @@
 #include "client/world/entityflame.h"
 #include "client/world/firesmoke.h"
 #include "engine/edict.h"
+#include "game_shared/entity/dissolvetypes.h"
 #include "game_shared/sound/soundvocabulary.h"
 #include "game_shared/util/gametime.h"
 #include "game_shared/util/recipientfilter.h"
@@ -18,8 +19,6 @@ constexpr float kFlameThinkDelay = 7.0f;
 constexpr float kDefaultScaleEnd = 0.2f;
 constexpr float kDefaultScaleTimeStart = 1.0f;
 constexpr float kDefaultScaleTimeEnd = 2.0f;
-// The kind of dissolve that runs on the faster timing.
-constexpr int kDissolveCore = 3;
 } // namespace
 
 C_EntityFlame *IgniteRagdollFlame(C_BaseAnimating *model, const float *scaleEnd, const float *scaleTimeStart,
@@ -99,7 +98,7 @@ C_EntityDissolve *CreateRagdollDissolve(C_BaseAnimating *ragdoll, float startTim
 	dissolve->m_flFadeOutModelLength = 0.1f;
 	dissolve->m_flFadeInStart = 0.0f;
 	dissolve->m_flFadeInLength = 1.0f;
-	dissolve->m_nDissolveType = 0;
+	dissolve->m_nDissolveType = ENTITY_DISSOLVE_NORMAL;
 	ragdoll->m_hEffectEntity = dissolve->GetEntityHandle();
 	return dissolve;
 }
@@ -121,7 +120,7 @@ void CopyDissolveToRagdoll(C_ClientRagdoll *ragdoll, C_BaseEntity *source)
 	dissolve->m_vDissolverOrigin = sourceDissolve->m_vDissolverOrigin;
 	dissolve->m_nDissolveType = sourceDissolve->m_nDissolveType;
 	source->SetRenderAlpha(0);
-	if (dissolve->m_nDissolveType == kDissolveCore)
+	if (dissolve->m_nDissolveType == ENTITY_DISSOLVE_CORE)
 	{
 		dissolve->m_nMagnitude = sourceDissolve->m_nMagnitude;
 		dissolve->m_flFadeOutStart = 0.2f;

@@ -25,6 +25,7 @@
 #include "game/clientclass.h"
 #include "game_shared/animation/bonecache.h"
 #include "game_shared/animation/studiomodelheader.h"
+#include "game_shared/entity/dissolvetypes.h"
 #include "game_shared/util/gametime.h"
 #include "game_shared/util/traces.h"
 #include "tier1/convar.h"
@@ -40,8 +41,6 @@ namespace
 {
 #define DISSOLVE_OFFSET(field) static_cast<int>(offsetof(C_EntityDissolve, field))
 
-constexpr int kDissolveArcingFast = 1;
-constexpr int kDissolveArcingSlow = 2;
 constexpr int kMaxPhysicsObjects = 32;
 constexpr float kArcReach = 192.0f;
 constexpr int kArcTries = 4;
@@ -323,7 +322,7 @@ int C_EntityDissolve::DrawModelNow(int flags)
 	const StudioHitbox *boxes[MAXSTUDIOBONES];
 	for (int i = 0; i < boxCount; ++i)
 		boxes[i] = studio->HitboxAt(i, set);
-	if (fade < 0.99f && (m_nDissolveType == kDissolveArcingFast || m_nDissolveType == kDissolveArcingSlow))
+	if (fade < 0.99f && (m_nDissolveType == ENTITY_DISSOLVE_ELECTRICAL || m_nDissolveType == ENTITY_DISSOLVE_ELECTRICAL_LIGHT))
 		EmitArcBurst(bones, MAXSTUDIOBONES, boxes, boxCount);
 
 	const Vector skew = ActiveViewForward() * (8.0f - (1.0f - fade) * 32.0f);
@@ -436,7 +435,7 @@ void C_EntityDissolve::EmitArcBurst(const Matrix3x4 *const *bones, int boneCount
 	const float s = m_flFadeOutStart > 0.0f ? d / m_flFadeOutStart : 0.0f;
 	const float spline = 3.0f * s * s - 2.0f * s * s * s;
 	const float tick = gpGlobals ? gpGlobals->m_flIntervalPerTick : 0.015f;
-	const float delay = m_nDissolveType == kDissolveArcingFast ? 2.0f * tick + spline * (0.4f - 2.0f * tick)
+	const float delay = m_nDissolveType == ENTITY_DISSOLVE_ELECTRICAL ? 2.0f * tick + spline * (0.4f - 2.0f * tick)
 																: 0.3f + 0.7f * spline;
 	m_flNextArcTime = now + delay;
 

@@ -94,7 +94,6 @@ PrecacheRegistration s_SmokeProjectilePrecache(PrecacheClassByName, "smokegrenad
 
 const char *const kFragModel = "models/Weapons/w_frag_thrown.mdl";
 const char *const kSmokeModel = "models/Weapons/w_smokenade_thrown.mdl";
-const int kSoundDanger = 8;
 const float kFlightThinkInterval = 0.2f;
 // A bounce that leaves less than this squared speed (30 units/s) stops.
 const float kRestSpeedSquared = 900.0f;
@@ -213,7 +212,7 @@ void CBaseGrenadeProjectile::DangerSoundThink()
 		return;
 	}
 	const Vector velocity = CurrentAbsVelocity();
-	CSoundEnt::InsertSound(kSoundDanger, CurrentAbsOrigin() + velocity * 0.5f, static_cast<int>(velocity.Length()),
+	CSoundEnt::InsertSound(SOUND_DANGER, CurrentAbsOrigin() + velocity * 0.5f, static_cast<int>(velocity.Length()),
 		0.2f, this);
 	ScheduleThink(Now() + kFlightThinkInterval);
 	if (m_nWaterLevel != 0)

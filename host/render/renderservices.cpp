@@ -89,18 +89,12 @@ void CHostModelRender::RemoveAllDecals(ModelInstanceHandle_t instance)
 		m_Instances[instance].m_nDecals = 0;
 }
 
-namespace
-{
-// The flex descriptors a model's weights are built for, at most.
-constexpr int kMaxFlexDescriptors = 1024;
-} // namespace
-
 int CHostModelRender::DrawModel(const ModelRenderInfo &info)
 {
 	if (!info.pModel)
 		return 0;
 	const StudioHeader *header = m_pModelInfo ? m_pModelInfo->GetStudiomodel(info.pModel) : nullptr;
-	const int flexCount = header && info.pRenderable ? std::clamp(header->m_nFlexDescCount, 0, kMaxFlexDescriptors) : 0;
+	const int flexCount = header && info.pRenderable ? std::clamp(header->m_nFlexDescCount, 0, MAX_FLEX_DESCRIPTORS) : 0;
 	if (flexCount > 0)
 	{
 		m_FlexWeights.assign(flexCount, 0.0f);

@@ -41,6 +41,9 @@
 #define MAXSTUDIOBONES 128
 // The most flex controllers a character's controller array holds.
 #define MAXSTUDIOFLEXCTRL 96
+// The most flex descriptors whose weights the client builds and the model
+// renderer takes for one model.
+#define MAX_FLEX_DESCRIPTORS 1024
 // The most IK chains a model declares.
 #define MAXSTUDIOIKCHAINS 32
 // The most pose parameters and bone controllers a model (and an animated

@@ -13,14 +13,10 @@
 // its own "target") with its "dissolvetype" and "magnitude".
 #pragma once
 
+#include "game_shared/entity/dissolvetypes.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/net/sendtable.h"
 
-// Dissolve kinds: 0 normal, 1 and 2 electrical, 3 the core (quick) dissolve.
-constexpr int ENTITY_DISSOLVE_NORMAL = 0;
-constexpr int ENTITY_DISSOLVE_ELECTRICAL = 1;
-constexpr int ENTITY_DISSOLVE_ELECTRICAL_LIGHT = 2;
-constexpr int ENTITY_DISSOLVE_CORE = 3;
 
 class CEntityDissolve : public CBaseEntity
 {

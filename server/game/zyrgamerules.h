@@ -13,6 +13,7 @@
 // every change of a networked field notifies the proxy.
 #pragma once
 
+#include "game_shared/game/zyrgamestate.h"
 #include "server/core/level/mapentities.h"
 #include "server/game/teamplayrules.h"
 #include "tier1/utlvector.h"
@@ -21,22 +22,6 @@ class CTeamSpawnPointBase;
 class CZYRPlayer;
 class CZyrControlPoint;
 class CZyrGhostSpawnPoint;
-
-// Game types.
-#define ZYR_GAMETYPE_TDM 0
-#define ZYR_GAMETYPE_CTG 1
-#define ZYR_GAMETYPE_VIP 2
-
-// Game states.
-#define ZYR_GAMESTATE_WAITING 1
-#define ZYR_GAMESTATE_RUNNING 2
-#define ZYR_GAMESTATE_OVER 3
-
-// Round results the HUD shows.
-#define ZYR_HUD_NONE 0
-#define ZYR_HUD_DRAW 3
-#define ZYR_HUD_TEAM2_WON 4
-#define ZYR_HUD_TEAM3_WON 5
 
 class CZYRGameRules : public CTeamplayRules
 {
