@@ -7,12 +7,72 @@
 #include "game_shared/animation/studiomodelheader.h"
 #include "tier0/memalloc.h"
 
-CBoneCacheManager g_BoneCacheManager(0x4000);
-
 namespace
 {
 constexpr unsigned int kHeaderSize = sizeof(CBoneCache);
+
+// Blocks of caches the store destroyed, kept for the next cache of the same
+// size: the store is full in a match (its budget holds a few players'
+// caches), so making room for a cache evicts one of the same model, and its
+// block serves the new cache without a call to the allocator. Few blocks
+// are kept, the most recently freed; the rest go back to the allocator.
+class CSpareBlocks
+{
+public:
+	CSpareBlocks() = default;
+	CSpareBlocks(const CSpareBlocks &) = delete;
+	CSpareBlocks &operator=(const CSpareBlocks &) = delete;
+	~CSpareBlocks()
+	{
+		for (int i = 0; i < m_nCount; i++)
+			g_pMemAlloc->Free(m_Blocks[i].m_pMemory);
+	}
+
+	// A kept block of exactly the size, or null.
+	void *Take(unsigned int size)
+	{
+		for (int i = m_nCount - 1; i >= 0; i--)
+		{
+			if (m_Blocks[i].m_nSize != size)
+				continue;
+			void *memory = m_Blocks[i].m_pMemory;
+			for (int k = i; k + 1 < m_nCount; k++)
+				m_Blocks[k] = m_Blocks[k + 1];
+			--m_nCount;
+			return memory;
+		}
+		return nullptr;
+	}
+	// Keeps the block; the oldest kept one is freed when there is no room.
+	void Keep(void *memory, unsigned int size)
+	{
+		if (m_nCount == kMaxBlocks)
+		{
+			g_pMemAlloc->Free(m_Blocks[0].m_pMemory);
+			for (int k = 0; k + 1 < m_nCount; k++)
+				m_Blocks[k] = m_Blocks[k + 1];
+			--m_nCount;
+		}
+		m_Blocks[m_nCount++] = {memory, size};
+	}
+
+private:
+	static constexpr int kMaxBlocks = 4;
+	struct Block
+	{
+		void *m_pMemory;
+		unsigned int m_nSize;
+	};
+	Block m_Blocks[kMaxBlocks] = {};
+	int m_nCount = 0;
+};
+
+// Made before the store, so that it outlives the store's destruction of
+// the caches left at exit.
+CSpareBlocks g_SpareBlocks;
 } // namespace
+
+CBoneCacheManager g_BoneCacheManager(0x4000);
 
 unsigned int CBoneCache::EstimatedSize(const bonecacheparams_t &params)
 {
@@ -47,7 +107,10 @@ CBoneCache *CBoneCache::CreateForModel(const bonecacheparams_t &params)
 		cached = 1;
 	}
 	const unsigned int size = kHeaderSize + 2u * static_cast<unsigned int>(bones) + 50u * static_cast<unsigned int>(cached);
-	CBoneCache *cache = new (g_pMemAlloc->Alloc(size)) CBoneCache();
+	void *memory = g_SpareBlocks.Take(size);
+	if (!memory)
+		memory = g_pMemAlloc->Alloc(size);
+	CBoneCache *cache = new (memory) CBoneCache();
 	cache->Fill(params, size, modelToCached, cachedToModel, cached);
 	return cache;
 }
@@ -143,7 +206,7 @@ void CBoneCache::MapBonesToTable(const Matrix3x4 **table, int count)
 
 void CBoneCache::DestroyResource(CBoneCache *cache)
 {
-	g_pMemAlloc->Free(cache);
+	g_SpareBlocks.Keep(cache, cache->Size());
 }
 
 memhandle_t BoneCacheCreate(const bonecacheparams_t &params)

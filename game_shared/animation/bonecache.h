@@ -11,6 +11,8 @@
 // the allocator's alignment), the model-to-cached table (a signed 16-bit
 // slot per model bone, -1 for a bone not cached) and the cached-to-model
 // table (the model bone of each slot): 20 + 2 x bones + 50 x cached bytes.
+// The block of a cache the store destroys is kept for the next cache of the
+// same size (a few such blocks at most).
 //
 // Engine thread only; the store takes no lock.
 #pragma once

@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "engine/contents.h"
 #include "server/ai/ai_basenpc.h"
@@ -47,7 +48,14 @@ bool IsNoDirection(const Vector &direction)
 class CNodeQueue
 {
 public:
+	CNodeQueue() = default;
 	explicit CNodeQueue(int capacity) { m_Entries.EnsureCapacity(capacity); }
+	// Empties the list and gives it room for capacity nodes.
+	void Reset(int capacity)
+	{
+		m_Entries.RemoveAll();
+		m_Entries.EnsureCapacity(capacity);
+	}
 	bool IsEmpty() const { return m_Entries.Count() == 0; }
 	void Insert(int node, float key)
 	{
@@ -100,12 +108,56 @@ private:
 class CNodeBits
 {
 public:
+	CNodeBits() = default;
 	explicit CNodeBits(int count) { m_Words.SetCount((count + 31) / 32 + 1); }
+	// count bits, all clear.
+	void Reset(int count)
+	{
+		m_Words.SetCount((count + 31) / 32 + 1);
+		memset(m_Words.Base(), 0, static_cast<size_t>(m_Words.Count()) * sizeof(uint32));
+	}
 	bool Test(int node) const { return (m_Words[node >> 5] & (1u << (node & 31))) != 0; }
 	void Set(int node) { m_Words[node >> 5] |= 1u << (node & 31); }
 
 private:
 	CUtlVector<uint32> m_Words;
+};
+
+// The working memory of the cover search, the open list and a bit per node
+// reached, kept from one search to the next so that a search allocates only
+// when the network has grown. A search started while another one runs (from
+// an NPC's cover test) takes a memory of its own.
+struct CCoverSearchMemory
+{
+	CNodeQueue m_Queue;
+	CNodeBits m_Reached;
+	bool m_bInUse = false;
+
+	void Reset(int nodeCount)
+	{
+		m_Queue.Reset(nodeCount);
+		m_Reached.Reset(nodeCount);
+	}
+};
+
+class CCoverSearchLease
+{
+public:
+	explicit CCoverSearchLease(int nodeCount)
+	{
+		static CCoverSearchMemory s_Shared;
+		m_pMemory = s_Shared.m_bInUse ? &m_Own : &s_Shared;
+		m_pMemory->m_bInUse = true;
+		m_pMemory->Reset(nodeCount);
+	}
+	~CCoverSearchLease() { m_pMemory->m_bInUse = false; }
+	CCoverSearchLease(const CCoverSearchLease &) = delete;
+	CCoverSearchLease &operator=(const CCoverSearchLease &) = delete;
+	CCoverSearchMemory &operator*() const { return *m_pMemory; }
+
+private:
+	CCoverSearchMemory m_Own;
+	CCoverSearchMemory *m_pMemory;
 };
 
 bool IsClimbNode(CAI_GraphNode *node)
@@ -166,8 +218,10 @@ int CAI_TacticalServices::FindCoverNode(const Vector &nearPos, const Vector &thr
 	const float maxSqr = maxDistance * maxDistance;
 
 	const int nodeCount = m_pNetwork->NumNodes();
-	CNodeQueue queue(nodeCount);
-	CNodeBits visited(nodeCount);
+	const CCoverSearchLease lease(nodeCount);
+	CCoverSearchMemory &memory = *lease;
+	CNodeQueue &queue = memory.m_Queue;
+	CNodeBits &visited = memory.m_Reached;
 	queue.Insert(start, 0.0f);
 	visited.Set(start);
 	const int hull = npc->GetHullType();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "allocationcounter.h"
 #include "game_shared/animation/bonecache.h"
 #include "sixtybonemodel.h"
 #include "studiofixture.h"
@@ -114,5 +115,27 @@ TEST_F(BoneCacheTest, TheBudgetEvictsTheLeastRecentlyUsedAndTheirHandlesStopReso
 	EXPECT_EQ(BoneCacheLookup(sixth), nullptr);
 	BoneCacheDestroy(sixth);  // gone already: nothing happens
 	BoneCacheDestroy(0);
+}
+TEST_F(BoneCacheTest, ACacheMadeInAFullStoreTakesTheBlockOfTheOneItEvicted)
+{
+	// 16384 bytes hold five sixty-bone caches: the sixth evicts the first.
+	std::vector<memhandle_t> handles;
+	for (int i = 0; i < 5; i++)
+		handles.push_back(Create(BONE_USED_BY_ANYTHING));
+	m_Handles.reserve(m_Handles.size() + 1);
+	m_Matrices[7][0][3] = 700.0f;
+	memhandle_t sixth = 0;
+	{
+		CAllocationCounter allocations;
+		sixth = Create(BONE_USED_BY_ANYTHING, 3.0f);
+		EXPECT_EQ(allocations.Count(), 0);
+	}
+	EXPECT_EQ(BoneCacheLookup(handles[0]), nullptr);
+	CBoneCache *cache = BoneCacheLookup(sixth);
+	ASSERT_NE(cache, nullptr);
+	EXPECT_EQ(cache->CachedBoneCount(), 60);
+	EXPECT_EQ(cache->ValidTime(), 3.0f);
+	EXPECT_EQ(cache->CachedBoneMatrix(7)->m_flMatVal[0][3], 700.0f);
+	EXPECT_EQ(cache->CachedBoneMatrix(59)->m_flMatVal[0][3], 59.0f);
 }
 } // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tests/server/ai/npctest.h"
+#include "allocationcounter.h"
 #include "server/ai_behaviors/ai_tacticalservices.h"
 #include "server/ai_nav/ai_navigator.h"
 #include "server/ai_nav/ai_hint.h"
@@ -114,6 +115,58 @@ TEST_F(TacticalServicesTest, AChosenCoverNodeIsLockedForASecond)
 	// No cover at all: -1.
 	first->m_flWallX = 1.0e6f;
 	EXPECT_EQ(first->GetTacticalServices()->FindCoverNode(threat, threat, 0.0f, 500.0f), -1);
+}
+
+// An NPC whose cover test runs another NPC's cover search first (once),
+// as a cover test that asks after a squad mate's cover would.
+class CNestingNpc : public CTacticsNpc
+{
+public:
+	bool IsCoverPositionValid(const Vector &position, CAI_Hint *hint) override
+	{
+		if (m_pInner)
+		{
+			CTacticsNpc *inner = m_pInner;
+			m_pInner = nullptr;
+			m_nInnerFound = inner->GetTacticalServices()->FindCoverNode(m_vecThreat, m_vecThreat, 50.0f, 500.0f);
+		}
+		return CTacticsNpc::IsCoverPositionValid(position, hint);
+	}
+	CTacticsNpc *m_pInner = nullptr;
+	Vector m_vecThreat;
+	int m_nInnerFound = -2;
+};
+
+TEST_F(TacticalServicesTest, ACoverSearchAllocatesNothingOnceTheNetworkWasSearchedAndOneInsideAnotherKeepsBothApart)
+{
+	// A row of nodes 100 apart, a threat at x = -1000.
+	Row({0.0f, 100.0f, 200.0f, 300.0f, 400.0f});
+	const Vector threat(-1000, 0, 0);
+	CTacticsNpc *npc = Npc(Vector(0, 0, 0));
+	npc->m_flWallX = 250.0f;  // the nodes past x = 250 are hidden
+	ASSERT_EQ(npc->GetTacticalServices()->FindCoverNode(threat, threat, 0.0f, 500.0f), 3);
+	SetTime(Now() + 1.01f);  // node 3 free again
+	{
+		CAllocationCounter allocations;
+		EXPECT_EQ(npc->GetTacticalServices()->FindCoverNode(threat, threat, 0.0f, 500.0f), 3);
+		EXPECT_EQ(allocations.Count(), 0);
+	}
+	SetTime(Now() + 1.01f);
+
+	// A search from inside another one's cover test (one that finds no
+	// cover: it takes every node off its list) leaves the outer one's list
+	// and nodes reached as they were.
+	npc->m_flWallX = 1.0e6f;
+	CNestingNpc *outer = MakeNpc<CNestingNpc>(Vector(0, 0, 0), 0.0f);
+	outer->m_afCapability = bits_CAP_MOVE_GROUND | kSkipNavGroundCheck;
+	outer->GetPathfinder()->Init(&m_Network);
+	outer->GetNavigator()->Init(&m_Network);
+	outer->GetTacticalServices()->Init(&m_Network);
+	outer->m_flWallX = 250.0f;
+	outer->m_pInner = npc;
+	outer->m_vecThreat = threat;
+	EXPECT_EQ(outer->GetTacticalServices()->FindCoverNode(threat, threat, 0.0f, 500.0f), 3);
+	EXPECT_EQ(outer->m_nInnerFound, -1);
 }
 
 TEST_F(TacticalServicesTest, TheLateralShootSearchStepsByTheSearchLimit)
