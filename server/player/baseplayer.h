@@ -20,6 +20,7 @@
 #include "engine/ivphysics.h"
 #include "game/playerstate.h"
 #include "game_shared/animation/studiomodelkey.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "game_shared/player/playerviewparams.h"
 #include "game_shared/player/usercmd.h"
 #include "server/player/basecombatcharacter.h"
@@ -910,6 +911,14 @@ public:
 	// The suit's play-out (the Geiger counter first), one queued entry at a
 	// time, 3.5 s apart; the game's pre-think runs it.
 	void UpdateSuitSpeech();
+	// Whether the play-out has anything to do now: the suit is worn and the
+	// Geiger counter or a queued entry is due. Inline, so that the pre-think
+	// of every command decides without a call.
+	bool SuitSpeechDue(float now) const
+	{
+		return m_Local.m_bWearingSuit && (now >= m_flgeigerDelay || SuitEntryDue(now));
+	}
+	bool SuitEntryDue(float now) const { return m_flSuitUpdate > 0.0f && m_flSuitUpdate <= now; }
 	// Sends "Geiger" when the counter's value changed (every 0.25 s).
 	void UpdateGeigerCounter();
 	// A radiation source this far away: the Geiger counter keeps the nearest.
@@ -921,6 +930,12 @@ public:
 	// Counts down the time-based damage kinds every 2 s and gives back
 	// poison and drowning damage; the game's pre-think runs it.
 	void CheckTimeBasedDamage();
+	// Whether the count-down is due: a time-based kind is set and 2 s have
+	// passed since the last one.
+	bool TimeBasedDamageDue(float now) const
+	{
+		return (m_bitsDamageType & DMG_TIMEBASED) != 0 && now - m_tbdPrev >= 2.0f;
+	}
 	// "SetHealth": up heals, down hurts the player by itself (armour aside).
 	void InputSetHealth(inputdata_t &data);
 	// "SetHUDVisibility": true shows the HUD (clears bit 0x4 of m_iHideHUD),

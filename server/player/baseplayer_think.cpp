@@ -101,10 +101,6 @@ void CBasePlayer::BeforeMovementThink()
 	UseButtonHandling();
 	WeaponsPreFrame();
 	WaterStep();
-	// Time-based damage and its recovery (drowning, poison) every 2 s, then
-	// the suit's Geiger counter and queued speech.
-	CheckTimeBasedDamage();
-	UpdateSuitSpeech();
 
 	if (g_pGameRules && g_pGameRules->AllowsFlashlight())
 		m_Local.m_iHideHUD &= ~0x2;
