@@ -261,7 +261,7 @@ void CZYRPlayer::UpdateMaxSpeed()
 		speed *= kDuckedSpeedFactor;
 	if (speed < kSpeedFloor)
 		speed = kSpeedRaise;
-	m_flMaxspeed = speed;
+	StoreNetworked(m_flMaxspeed, speed);
 }
 
 void CZYRPlayer::TossActiveWeapon()

@@ -373,7 +373,7 @@ int CBasePlayer::ApplyDamage(const CTakeDamageInfo &inputInfo)
 		// Shock says nothing.
 	}
 
-	m_Local.m_vecPunchAngle.x = -2.0f;
+	StoreNetworked(m_Local.m_vecPunchAngle.x, -2.0f);
 
 	if (!trivial)
 	{

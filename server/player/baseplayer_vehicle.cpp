@@ -76,11 +76,11 @@ bool CBasePlayer::EnterVehicle(IServerVehicle *vehicle, int role)
 	m_fFlags &= ~FL_DUCKING;
 	if (const CViewVectors *view = GameViewVectors())
 		AssignViewOffset(view->m_vView);
-	m_Local.m_bDucked = false;
-	m_Local.m_bDucking = false;
-	m_Local.m_flDucktime = 0.0f;
-	m_Local.m_flDuckJumpTime = 0.0f;
-	m_Local.m_flJumpTime = 0.0f;
+	StoreNetworked(m_Local.m_bDucked, false);
+	StoreNetworked(m_Local.m_bDucking, false);
+	StoreNetworked(m_Local.m_flDucktime, 0.0f);
+	StoreNetworked(m_Local.m_flDuckJumpTime, 0.0f);
+	StoreNetworked(m_Local.m_flJumpTime, 0.0f);
 	m_bDuckToggled = false;
 
 	vehicle->SetPassenger(role, this);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/edict.h"
 #include "host/physics/physics.h"
 #include "host/physics/physicscollision.h"
 #include "server/core/engineinterfaces.h"
@@ -256,6 +257,21 @@ TEST_F(ZyrAbilitiesTest, TheSpeedLimitFollowsWeaponAimClassSprintWalkAndCrouch)
 	m_pPlayer->m_afPhysicsFlags |= PFLAG_OBSERVER;
 	m_pPlayer->UpdateMaxSpeed();
 	EXPECT_FLOAT_EQ(m_pPlayer->m_flMaxspeed, 900.0f);
+}
+
+// The speed limit reaches the client the tick it changes, whether or not a
+// command ran then.
+TEST_F(ZyrAbilitiesTest, ANewSpeedLimitIsNotedForTheClient)
+{
+	ServerEdict *edict = m_pPlayer->GetEdict();
+	ASSERT_NE(edict, nullptr);
+	m_pPlayer->m_flMaxspeed = 0.0f;
+	m_Engine.BeginFrame();
+	edict->m_fStateFlags &= ~(FL_EDICT_CHANGED | FL_FULL_EDICT_CHANGED);
+	m_pPlayer->UpdateMaxSpeed();
+	ASSERT_GT(m_pPlayer->m_flMaxspeed, 0.0f);
+	EXPECT_TRUE(edict->m_fStateFlags & FL_EDICT_CHANGED);
+	EXPECT_FALSE(edict->m_fStateFlags & FL_FULL_EDICT_CHANGED) << "only the field";
 }
 
 TEST_F(ZyrAbilitiesTest, TheTurnSpeedFollowsTheCrouch)
