@@ -41,11 +41,7 @@ bool CBasePlayer::UsesStandardWeaponsInVehicle()
 
 void CBasePlayer::SetHiddenHudBits(int bits, bool hidden)
 {
-	const int value = hidden ? (m_Local.m_iHideHUD | bits) : (m_Local.m_iHideHUD & ~bits);
-	if (value == m_Local.m_iHideHUD)
-		return;
-	NoteNetworkVarChanged(&m_Local.m_iHideHUD);
-	m_Local.m_iHideHUD = value;
+	StoreNetworked(m_Local.m_iHideHUD, hidden ? (m_Local.m_iHideHUD | bits) : (m_Local.m_iHideHUD & ~bits));
 }
 
 bool CBasePlayer::EnterVehicle(IServerVehicle *vehicle, int role)
