@@ -1,5 +1,6 @@
 // The player's per-command think for 32 players: the think before the
-// movement (water, HUD state, train, fall speed) and the one after it
+// movement (water, HUD state, train, fall speed; once more with the players
+// in their suits and the clock running) and the one after it
 // (hull, animation choice, AI sound, simulated entities), each in ns per
 // player and command. Half the players stand in deep water, half walk on a
 // floor. And line-of-sight tests of every ordered pair of the 32 players
@@ -133,6 +134,48 @@ void BM_BeforeMovementThink32Players(benchmark::State &state)
 		benchmark::Counter(static_cast<double>(commands), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_BeforeMovementThink32Players)->Unit(benchmark::kMicrosecond);
+
+// The same think with every player wearing the suit, as each player of a
+// match does, and the clock running a tick a round: the Geiger counter falls
+// due every 0.25 s; no queued speech and no time-based damage is due.
+void BM_BeforeMovementThink32PlayersInSuits(benchmark::State &state)
+{
+	Arena &arena = TheArena();
+	float &now = arena.engine.Globals().m_flCurTime;
+	const float start = now;
+	for (CBasePlayer *player : arena.players)
+	{
+		player->PutOnSuit();
+		player->m_flgeigerDelay = start;
+	}
+	long commands = 0;
+	for (auto _ : state)
+	{
+		now += kTick;
+		for (CBasePlayer *player : arena.players)
+			player->BeforeMovementThink();
+		commands += kPlayers;
+		arena.engine.ClearSentMessages();
+	}
+	// The counter ran for every player.
+	for (CBasePlayer *player : arena.players)
+	{
+		if (!(player->m_flgeigerDelay > start))
+		{
+			state.SkipWithError("a suited player's Geiger counter never ran");
+			break;
+		}
+	}
+	now = start;
+	for (CBasePlayer *player : arena.players)
+	{
+		player->TakeOffSuit();
+		player->m_flgeigerDelay = 0.0f;
+	}
+	state.counters["ns_per_command"] =
+		benchmark::Counter(static_cast<double>(commands), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BeforeMovementThink32PlayersInSuits)->Unit(benchmark::kMicrosecond);
 
 void BM_PostThink32Players(benchmark::State &state)
 {

@@ -368,6 +368,14 @@ public:
 	bool IsDucked() const { return m_Local.m_bDucked; }
 	bool IsDucking() const { return m_Local.m_bDucking; }
 	float FallVelocity() const { return m_Local.m_flFallVelocity; }
+	// Writes a networked field of the player (its local data included) in
+	// code both libraries compile: the server's player notes the change for
+	// its client, the client's only stores the value.
+	template <class T>
+	void StoreNetworked(T &field, const T &value)
+	{
+		field = value;
+	}
 
 	// The local data record: its notifications do nothing on the client.
 	class NetworkVar_m_Local : public CPlayerLocalData

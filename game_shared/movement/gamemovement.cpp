@@ -277,7 +277,7 @@ void CGameMovement::RunPlayerMove()
 	CategorizePosition();
 	m_nOldWaterLevel = m_pPlayer->m_nWaterLevel;
 	if (!m_pPlayer->GroundEntity())
-		m_pPlayer->m_Local.m_flFallVelocity = -m_pRecord->m_vecVelocity.z;
+		m_pPlayer->StoreNetworked(m_pPlayer->m_Local.m_flFallVelocity, -m_pRecord->m_vecVelocity.z);
 	m_nOnLadder = 0;
 	if (IsIntervalTick(GROUND_SURFACE_INTERVAL))
 		SampleGroundSurface();
@@ -408,23 +408,28 @@ float CGameMovement::ConstraintSpeedFactor()
 void CGameMovement::ReduceTimers()
 {
 	const float ms = FrameTime() * 1000.0f;
+	// The duck and jump timers go to the player's client; the swim sound's
+	// timer stays on this side.
 	float *timers[] = {&m_pPlayer->m_Local.m_flDucktime, &m_pPlayer->m_Local.m_flDuckJumpTime,
 		&m_pPlayer->m_Local.m_flJumpTime, &m_pPlayer->m_flSwimSoundTime};
 	for (float *timer : timers)
 	{
 		if (*timer > 0.0f)
 		{
-			*timer -= ms;
-			if (*timer < 0.0f)
-				*timer = 0.0f;
+			const float left = *timer - ms;
+			if (timer == &m_pPlayer->m_flSwimSoundTime)
+				*timer = left < 0.0f ? 0.0f : left;
+			else
+				m_pPlayer->StoreNetworked(*timer, left < 0.0f ? 0.0f : left);
 		}
 	}
 }
 
 void CGameMovement::DecayPunch()
 {
-	QAngle &angle = m_pPlayer->m_Local.m_vecPunchAngle;
-	QAngle &velocity = m_pPlayer->m_Local.m_vecPunchAngleVel;
+	// Worked on copies, stored (and noted) once at the end.
+	QAngle angle = m_pPlayer->m_Local.m_vecPunchAngle;
+	QAngle velocity = m_pPlayer->m_Local.m_vecPunchAngleVel;
 	const float angleSq = angle.x * angle.x + angle.y * angle.y + angle.z * angle.z;
 	const float velocitySq = velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z;
 	if (angleSq <= 0.001f && velocitySq <= 0.001f)
@@ -453,6 +458,8 @@ void CGameMovement::DecayPunch()
 		if (angle[i] < -limits[i])
 			angle[i] = -limits[i];
 	}
+	m_pPlayer->StoreNetworked(m_pPlayer->m_Local.m_vecPunchAngle, angle);
+	m_pPlayer->StoreNetworked(m_pPlayer->m_Local.m_vecPunchAngleVel, velocity);
 }
 
 float CGameMovement::ComputeViewRoll(const QAngle &angles, const Vector &velocity, float maxRoll, float rollSpeed)

@@ -131,8 +131,8 @@ void CGameMovement::FinishJump(float startVerticalSpeed)
 
 	if (gpGlobals->m_nMaxClients == 1)
 	{
-		player->m_Local.m_flJumpTime = 510.0f;
-		player->m_Local.m_bInDuckJump = true;
+		player->StoreNetworked(player->m_Local.m_flJumpTime, 510.0f);
+		player->StoreNetworked(player->m_Local.m_bInDuckJump, true);
 	}
 	mv->m_nOldButtons |= IN_JUMP;
 }
@@ -182,8 +182,8 @@ void CGameMovement::HandleDuck()
 	{
 		if ((pressed & IN_DUCK) && !inDuck && !duckJumping && !easing)
 		{
-			local.m_flDucktime = kDuckMilliseconds;
-			local.m_bDucking = true;
+			player->StoreNetworked(local.m_flDucktime, kDuckMilliseconds);
+			player->StoreNetworked(local.m_bDucking, true);
 		}
 		if (local.m_bDucking && !duckJumping)
 		{
@@ -210,7 +210,7 @@ void CGameMovement::HandleDuck()
 		if (!duckHeld && CanAirUnduck(trace))
 		{
 			CompleteAirUnduck(trace);
-			local.m_flDuckJumpTime = (1.0f - trace.m_flFraction) * 200.0f + 800.0f;
+			player->StoreNetworked(local.m_flDuckJumpTime, (1.0f - trace.m_flFraction) * 200.0f + 800.0f);
 		}
 		return;
 	}
@@ -222,7 +222,7 @@ void CGameMovement::HandleDuck()
 		{
 			CompleteAirUnduck(trace);
 			if (trace.m_flFraction < 1.0f)
-				local.m_flDuckJumpTime = (1.0f - trace.m_flFraction) * 200.0f + 800.0f;
+				player->StoreNetworked(local.m_flDuckJumpTime, (1.0f - trace.m_flFraction) * 200.0f + 800.0f);
 		}
 	}
 	if (easing)
@@ -233,9 +233,9 @@ void CGameMovement::HandleDuck()
 	if (released & IN_DUCK)
 	{
 		if (inDuck)
-			local.m_flDucktime = kDuckMilliseconds;
+			player->StoreNetworked(local.m_flDucktime, kDuckMilliseconds);
 		else if (local.m_bDucking && !local.m_bDucked)
-			local.m_flDucktime = (kDuckMilliseconds - local.m_flDucktime) * 0.0025f * 200.0f + 800.0f;
+			player->StoreNetworked(local.m_flDucktime, (kDuckMilliseconds - local.m_flDucktime) * 0.0025f * 200.0f + 800.0f);
 	}
 
 	if (CanUnduck())
@@ -253,13 +253,13 @@ void CGameMovement::HandleDuck()
 		else
 		{
 			SetDuckEyeHeight(SmoothStep(1.0f - t * 5.0f));
-			local.m_bDucking = true;
+			player->StoreNetworked(local.m_bDucking, true);
 		}
 	}
 	else if (local.m_flDucktime != kDuckMilliseconds)
 	{
 		SetDuckEyeHeight(1.0f);
-		local.m_flDucktime = kDuckMilliseconds;
+		player->StoreNetworked(local.m_flDucktime, kDuckMilliseconds);
 	}
 }
 
@@ -267,8 +267,8 @@ void CGameMovement::FinishDuck()
 {
 	CBasePlayer *player = m_pPlayer;
 	player->AddEntityFlags(FL_DUCKING);
-	player->m_Local.m_bDucked = true;
-	player->m_Local.m_bDucking = false;
+	player->StoreNetworked(player->m_Local.m_bDucked, true);
+	player->StoreNetworked(player->m_Local.m_bDucking, false);
 	player->AssignViewOffset(StandardViewOffset(true));
 	if (player->GroundEntity())
 		m_pRecord->m_vecAbsOrigin -= FootDifference();
@@ -282,11 +282,11 @@ void CGameMovement::FinishUnDuck()
 {
 	CBasePlayer *player = m_pPlayer;
 	const Vector origin = StandingOrigin();
-	player->m_Local.m_bDucked = false;
+	player->StoreNetworked(player->m_Local.m_bDucked, false);
 	player->RemoveEntityFlags(FL_DUCKING);
-	player->m_Local.m_bDucking = false;
+	player->StoreNetworked(player->m_Local.m_bDucking, false);
 	player->AssignViewOffset(StandardViewOffset(false));
-	player->m_Local.m_flDucktime = 0.0f;
+	player->StoreNetworked(player->m_Local.m_flDucktime, 0.0f);
 	m_pRecord->m_vecAbsOrigin = origin;
 	CategorizePosition();
 }
@@ -295,6 +295,8 @@ bool CGameMovement::CanUnduck()
 {
 	CBasePlayer *player = m_pPlayer;
 	const Vector origin = StandingOrigin();
+	// The standing hull is traced with the duck state set aside and given
+	// back: nothing changes, so nothing is noted.
 	const bool saved = player->m_Local.m_bDucked;
 	player->m_Local.m_bDucked = false;
 	CTraceResult trace;
@@ -323,7 +325,7 @@ void CGameMovement::UpdateDuckJumpEyes()
 	const float t = elapsed * 0.001f;
 	if (t > 0.2f)
 	{
-		local.m_flDuckJumpTime = 0.0f;
+		m_pPlayer->StoreNetworked(local.m_flDuckJumpTime, 0.0f);
 		SetDuckEyeHeight(0.0f);
 	}
 	else
@@ -336,8 +338,8 @@ void CGameMovement::StartAirUnduck()
 {
 	CBasePlayer *player = m_pPlayer;
 	player->AddEntityFlags(FL_DUCKING);
-	player->m_Local.m_bDucked = true;
-	player->m_Local.m_bDucking = false;
+	player->StoreNetworked(player->m_Local.m_bDucked, true);
+	player->StoreNetworked(player->m_Local.m_bDucking, false);
 	player->AssignViewOffset(StandardViewOffset(true));
 	m_pRecord->m_vecAbsOrigin += HullDifference();
 	LiftOutOfSolid(true);
@@ -367,12 +369,12 @@ void CGameMovement::CompleteAirUnduck(const CTraceResult &trace)
 	const float dz = difference.z * (1.0f - trace.m_flFraction);
 	difference.z *= trace.m_flFraction;
 	player->RemoveEntityFlags(FL_DUCKING);
-	player->m_Local.m_bDucked = false;
-	player->m_Local.m_bDucking = false;
-	player->m_Local.m_bInDuckJump = false;
-	player->m_Local.m_flDucktime = 0.0f;
-	player->m_Local.m_flDuckJumpTime = 0.0f;
-	player->m_Local.m_flJumpTime = 0.0f;
+	player->StoreNetworked(player->m_Local.m_bDucked, false);
+	player->StoreNetworked(player->m_Local.m_bDucking, false);
+	player->StoreNetworked(player->m_Local.m_bInDuckJump, false);
+	player->StoreNetworked(player->m_Local.m_flDucktime, 0.0f);
+	player->StoreNetworked(player->m_Local.m_flDuckJumpTime, 0.0f);
+	player->StoreNetworked(player->m_Local.m_flJumpTime, 0.0f);
 	Vector offset = StandardViewOffset(false);
 	offset.z -= dz;
 	player->AssignViewOffset(offset);

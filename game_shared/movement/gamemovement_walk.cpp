@@ -482,14 +482,15 @@ void CGameMovement::CheckFalling()
 		{
 			m_pPlayer->m_flStepSoundTime = 400.0f;
 			m_pPlayer->PlayStepSound(m_pRecord->m_vecAbsOrigin, m_pPlayer->m_pGroundSurface, volume, true);
-			QAngle &punch = m_pPlayer->m_Local.m_vecPunchAngle;
+			QAngle punch = m_pPlayer->m_Local.m_vecPunchAngle;
 			punch.z = fall * 0.013f;
 			if (punch.x > 8.0f)
 				punch.x = 8.0f;
+			m_pPlayer->StoreNetworked(m_pPlayer->m_Local.m_vecPunchAngle, punch);
 		}
 		if (alive && WalkMoveHelper())
 			WalkMoveHelper()->SetPlayerAnimation(PLAYER_WALK);
 	}
 	if (ground)
-		m_pPlayer->m_Local.m_flFallVelocity = 0.0f;
+		m_pPlayer->StoreNetworked(m_pPlayer->m_Local.m_flFallVelocity, 0.0f);
 }

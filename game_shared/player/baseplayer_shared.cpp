@@ -188,10 +188,11 @@ void CBasePlayer::AddViewPunch(const QAngle &angles)
 {
 	if (sv_suppress_viewpunch.GetInt() != 0 || HasVehicle())
 		return;
-	QAngle &velocity = m_Local.m_vecPunchAngleVel;
+	QAngle velocity = m_Local.m_vecPunchAngleVel;
 	velocity.x += angles.x * 20.0f;
 	velocity.y += angles.y * 20.0f;
 	velocity.z += angles.z * 20.0f;
+	StoreNetworked(m_Local.m_vecPunchAngleVel, velocity);
 }
 
 void CBasePlayer::ResetViewPunch(float tolerance)
@@ -205,8 +206,8 @@ void CBasePlayer::ResetViewPunch(float tolerance)
 		if (tolerance * tolerance < amount)
 			return;
 	}
-	m_Local.m_vecPunchAngle = QAngle(0, 0, 0);
-	m_Local.m_vecPunchAngleVel = QAngle(0, 0, 0);
+	StoreNetworked(m_Local.m_vecPunchAngle, QAngle(0, 0, 0));
+	StoreNetworked(m_Local.m_vecPunchAngleVel, QAngle(0, 0, 0));
 }
 
 #ifdef GAME_DLL
@@ -339,12 +340,12 @@ void CBasePlayer::SpawnShared()
 	StoreHealth(100);
 	StoreTakeDamageMode(2);
 
-	m_Local.m_bDrawViewmodel = true;
-	m_Local.m_flStepSize = sv_stepsize.GetFloat();
-	m_Local.m_bAllowAutoMovement = true;
+	StoreNetworked(m_Local.m_bDrawViewmodel, true);
+	StoreNetworked(m_Local.m_flStepSize, sv_stepsize.GetFloat());
+	StoreNetworked(m_Local.m_bAllowAutoMovement, true);
 	StoreRenderFX(0);
 	m_flNextAttack = gpGlobals->m_flCurTime;
-	m_flMaxspeed = 0.0f;
+	StoreNetworked(m_flMaxspeed, 0.0f);
 
 	{
 		CModelCacheLock lock;
@@ -360,7 +361,7 @@ void CBasePlayer::SpawnShared()
 	// The eye height the movement starts from (the spawn code places it
 	// later with the rest of the player's spawn).
 	AssignViewOffset(GameMovement()->StandardViewOffset((m_fFlags & FL_DUCKING) != 0));
-	m_Local.m_flFallVelocity = 0.0f;
+	StoreNetworked(m_Local.m_flFallVelocity, 0.0f);
 	SetBloodColor(BLOOD_COLOR_RED);
 }
 

@@ -248,10 +248,8 @@ CBaseEntity *CGameRules::PlacePlayerAtSpawnPoint(CBasePlayer *player)
 	const QAngle angles = spot->GetLocalAngles();
 	player->AssignLocalAngles(angles);
 	const QAngle zero(0.0f, 0.0f, 0.0f);
-	if (player->m_Local.m_vecPunchAngle != zero)
-		player->m_Local.m_vecPunchAngle = zero;
-	if (player->m_Local.m_vecPunchAngleVel != zero)
-		player->m_Local.m_vecPunchAngleVel = zero;
+	player->StoreNetworked(player->m_Local.m_vecPunchAngle, zero);
+	player->StoreNetworked(player->m_Local.m_vecPunchAngleVel, zero);
 	player->ForceViewAngles(angles);
 	return spot;
 }

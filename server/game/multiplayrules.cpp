@@ -255,7 +255,7 @@ float CMultiplayRules::FallDamageAmount(CBasePlayer *player)
 {
 	if (mp_falldamage.GetInt() != 1)
 		return kDefaultFallDamage;
-	player->m_Local.m_flFallVelocity -= kSafeFallSpeed;
+	player->StoreNetworked(player->m_Local.m_flFallVelocity, player->m_Local.m_flFallVelocity - kSafeFallSpeed);
 	return player->m_Local.m_flFallVelocity * kFallDamageScale;
 }
 

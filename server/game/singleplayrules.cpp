@@ -67,7 +67,7 @@ bool CSingleplayRules::PrefersNewWeapon(CBaseCombatCharacter *character, CBaseCo
 
 float CSingleplayRules::FallDamageAmount(CBasePlayer *player)
 {
-	player->m_Local.m_flFallVelocity -= kSinglePlayerSafeFallSpeed;
+	player->StoreNetworked(player->m_Local.m_flFallVelocity, player->m_Local.m_flFallVelocity - kSinglePlayerSafeFallSpeed);
 	return player->m_Local.m_flFallVelocity * kFallDamagePerSpeed;
 }
 

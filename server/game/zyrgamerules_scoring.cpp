@@ -189,7 +189,7 @@ void CZYRGameRules::EquipSpawnedPlayer(CBasePlayer *player)
 
 float CZYRGameRules::FallDamageAmount(CBasePlayer *player)
 {
-	player->m_Local.m_flFallVelocity -= kSafeFallSpeed;
+	player->StoreNetworked(player->m_Local.m_flFallVelocity, player->m_Local.m_flFallVelocity - kSafeFallSpeed);
 	return player->m_Local.m_flFallVelocity * kFallDamagePerSpeed;
 }
 

@@ -281,7 +281,7 @@ void CZYRPlayer::SpawnEntity()
 	m_hRagdoll = nullptr;
 
 	BaseClass::SpawnEntity();
-	m_flMaxspeed = 250.0f;
+	StoreNetworked(m_flMaxspeed, 250.0f);
 	SetFieldOfView(this, 75, 0.0f);
 	const int cls = (m_iClassType >= 0 && m_iClassType < ZYR_CLASS_COUNT) ? m_iClassType : 0;
 	AssignViewOffset(m_ViewVectorsByClass[cls].m_vView);
@@ -436,7 +436,7 @@ void CZYRPlayer::StateEnterActive()
 	StoreMoveType(MOVETYPE_WALK);
 	CollisionProp()->RemoveSolidFlags(FSOLID_NOT_SOLID);
 	m_afPhysicsFlags &= ~PFLAG_OBSERVER;
-	m_Local.m_iHideHUD = 0;
+	StoreNetworked(m_Local.m_iHideHUD, 0);
 	AndEffects(~(EF_NODRAW | EF_NOSHADOW | EF_NOINTERP));
 	RefreshTransmitState();
 

@@ -40,6 +40,15 @@ const int kSpectatorTeam = 1;
 void CZYRPlayer::BeforeMovementThink()
 {
 	const float now = gpGlobals->m_flCurTime;
+	// Time-based damage and its recovery (drowning, poison) every 2 s, and
+	// the suit's Geiger counter and queued speech, for a seated player too
+	// (the Geiger counter is louder in a vehicle). Most commands have
+	// nothing of either to do: that is decided here without a call.
+	if (TimeBasedDamageDue(now))
+		CheckTimeBasedDamage();
+	if (SuitSpeechDue(now))
+		UpdateSuitSpeech();
+
 	if (VehicleInterface() || HasControlledEntity())
 	{
 		// Only the base's item, client-data and observer-camera steps.
@@ -252,7 +261,7 @@ void CZYRPlayer::UpdateMaxSpeed()
 		speed *= kDuckedSpeedFactor;
 	if (speed < kSpeedFloor)
 		speed = kSpeedRaise;
-	m_flMaxspeed = speed;
+	StoreNetworked(m_flMaxspeed, speed);
 }
 
 void CZYRPlayer::TossActiveWeapon()

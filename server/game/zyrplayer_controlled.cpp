@@ -25,7 +25,7 @@ bool CZYRPlayer::EnterControlledEntity(CBaseEntity *entity)
 		if (!weapon->Holster(nullptr))
 			return false;
 	}
-	m_Local.m_iHideHUD |= kHideInControlledEntity;
+	StoreNetworked(m_Local.m_iHideHUD, m_Local.m_iHideHUD | kHideInControlledEntity);
 	AddEffectFlags(EF_NODRAW);
 	SetAbsoluteVelocity(Vector(0.0f, 0.0f, 0.0f));
 	SetMoveKind(MOVETYPE_NOCLIP);
@@ -34,13 +34,13 @@ bool CZYRPlayer::EnterControlledEntity(CBaseEntity *entity)
 	SetAbsoluteAngles(armour->CurrentAbsAngles());
 	AttachToParent(armour, armour->GetDriverAttachment());
 	ResetViewPunch(0.0f);
-	m_fFlags &= ~FL_DUCKING;
+	RemoveEntityFlags(FL_DUCKING);
 	if (g_pGameRules)
 		AssignViewOffset(g_pGameRules->PlayerViewVectors()->m_vView);
-	m_Local.m_bDucked = false;
-	m_Local.m_bDucking = false;
-	m_Local.m_bInDuckJump = false;
-	m_Local.m_flDucktime = 0.0f;
+	StoreNetworked(m_Local.m_bDucked, false);
+	StoreNetworked(m_Local.m_bDucking, false);
+	StoreNetworked(m_Local.m_bInDuckJump, false);
+	StoreNetworked(m_Local.m_flDucktime, 0.0f);
 	armour->SetDriver(this);
 	m_MobileArmor = armour;
 	return true;
@@ -60,7 +60,7 @@ void CZYRPlayer::LeaveControlledEntity()
 	SetAbsoluteAngles(angles);
 	SetAbsoluteVelocity(Vector(0.0f, 0.0f, 0.0f));
 	ForceViewAngles(angles);
-	m_Local.m_iHideHUD &= ~kHideInControlledEntity;
+	StoreNetworked(m_Local.m_iHideHUD, m_Local.m_iHideHUD & ~kHideInControlledEntity);
 	AndEffects(~EF_NODRAW);
 	SetMoveKind(MOVETYPE_WALK);
 	SetCollisionGroupValue(COLLISION_GROUP_PLAYER);

@@ -92,8 +92,7 @@ void CGameUI::ActivateFor(CBasePlayer *player)
 		player->AddEntityFlags(kGameUIFrozenFlag);
 	if (m_spawnflags & SF_GAMEUI_HIDE_WEAPON)
 	{
-		player->NoteNetworkVarChanged(&player->m_Local.m_iHideHUD);
-		player->m_Local.m_iHideHUD |= kGameUIHideWeaponsHUD;
+		player->StoreNetworked(player->m_Local.m_iHideHUD, player->m_Local.m_iHideHUD | kGameUIHideWeaponsHUD);
 		if (CBaseCombatWeapon *weapon = player->ActiveWeapon())
 		{
 			m_hSaveWeapon = weapon;
@@ -118,11 +117,7 @@ void CGameUI::Deactivate()
 			player->RemoveEntityFlags(kGameUIFrozenFlag);
 		if (m_spawnflags & SF_GAMEUI_HIDE_WEAPON)
 		{
-			if (player->m_Local.m_iHideHUD & kGameUIHideWeaponsHUD)
-			{
-				player->NoteNetworkVarChanged(&player->m_Local.m_iHideHUD);
-				player->m_Local.m_iHideHUD &= ~kGameUIHideWeaponsHUD;
-			}
+			player->StoreNetworked(player->m_Local.m_iHideHUD, player->m_Local.m_iHideHUD & ~kGameUIHideWeaponsHUD);
 			if (auto *saved = dynamic_cast<CBaseCombatWeapon *>(m_hSaveWeapon.Get()))
 			{
 				player->SwitchToWeapon(saved);

@@ -11,8 +11,9 @@
 //   "vehicle_entry"       { "<sequence>" "<hit-box group>" ... }
 //   "vehicle_exit"        { "<sequence = attachment>" "upright" | "upsidedown..." ... }
 //   "vehicle_escape_exit" { ... as "vehicle_exit", marked as escape exits }
-// An exit whose attachment is missing is dropped; a model may name at most
-// MAX_ANIMATIONS of each kind.
+// An exit whose attachment the model lacks is kept (attachment 0); the exit
+// search passes over it. At most MAX_ANIMATIONS entries are read, and at
+// most twice that many exits and escape exits together.
 //
 //   "vehicle_npc_passengers" { "<role>" { "target_attachment" "<seat attachment>"
 //                             "entry" { "animation" "<sequence>" "priority" "<n>" } "exit" { ... } } ... }

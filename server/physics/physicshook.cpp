@@ -24,6 +24,7 @@
 #include "game_shared/physics/physicssaverestore.h"
 #include "server/physics/physicssounds.h"
 #include "tier0/dbg.h"
+#include "tier0/vprof.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
 #include "tier1/matrix3x4.h"
@@ -187,6 +188,7 @@ void CPhysicsHook::OnLevelUnloadAfterEntities()
 
 void CPhysicsHook::FrameUpdatePostEntityThink()
 {
+	CVProfScope scope("CPhysicsHook::FrameUpdatePostEntityThink", 0, "Physics");
 	const float interval = gpGlobals && gpGlobals->m_flFrameTime > 0.0f ? gpGlobals->m_flIntervalPerTick : 0.0f;
 	if (IsSimulatingOnAlternateTicks())
 	{

@@ -751,6 +751,9 @@ void CRagdollProp::PhysicsCollided(int index, CGameCollisionEvent *event)
 	if (otherEntity && otherEntity == GetRecentPhysicsAttacker(kLaunchGrace))
 		return;
 
+	// A model that breaks on its first impact takes its whole health as
+	// damage instead of a splat; the impact's own damage and the end of the
+	// launch state follow either way.
 	if (m_bFirstCollisionAfterLaunch && object)
 	{
 		if (ModelInteractionIs("onfirstimpact", "break"))
@@ -760,9 +763,11 @@ void CRagdollProp::PhysicsCollided(int index, CGameCollisionEvent *event)
 			object->GetPosition(&position, nullptr);
 			CTakeDamageInfo info(this, this, velocity, position, static_cast<float>(m_iHealth), DMG_GENERIC);
 			TakeDamage(info);
-			return;
 		}
-		FirstImpactAfterLaunch(event);
+		else
+		{
+			FirstImpactAfterLaunch(event);
+		}
 	}
 
 	if (m_takedamage != 0)

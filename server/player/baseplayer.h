@@ -16,10 +16,13 @@
 // Engine server thread only.
 #pragma once
 
+#include <cstddef>
+
 #include "engine/iphysicssurfaceprops.h"
 #include "engine/ivphysics.h"
 #include "game/playerstate.h"
 #include "game_shared/animation/studiomodelkey.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "game_shared/player/playerviewparams.h"
 #include "game_shared/player/usercmd.h"
 #include "server/player/basecombatcharacter.h"
@@ -72,12 +75,38 @@ class CRecipientFilter;
 // visible areas and open area portals, HUD hiding, the field of view, the
 // duck, jump and fall state the movement keeps, the view punch, the step
 // height, the sky, fog and soundscape of its view.
+//
+// Change notices: a standalone record's do nothing; the player's own copy
+// (CBasePlayer::m_Local) reports each on the player, exactly the field that
+// changed. The sky, fog and soundscape records it holds pass theirs up to it.
+// Write a field through the player's StoreNetworked.
 class CPlayerLocalData
 {
 public:
+	virtual const char *GetClassName() const { return "CPlayerLocalData"; }
+	virtual void NetworkStateChanged(void *field) {}
+	virtual void NetworkStateChanged() {}
+	virtual ~CPlayerLocalData() = default;
 	// The saved fields ("CPlayerLocalData", 25 entries: the area-portal bits
 	// and the motion-trigger flag are not saved).
 	DECLARE_DATADESC_MAP()
+
+	// The records as the local data holds them: their notices go to it.
+	struct CLocalSky : sky3dparams_t
+	{
+		void NetworkStateChanged(void *field) override;
+		void NetworkStateChanged() override;
+	};
+	struct CLocalFog : fogparams_t
+	{
+		void NetworkStateChanged(void *field) override;
+		void NetworkStateChanged() override;
+	};
+	struct CLocalAudio : audioparams_t
+	{
+		void NetworkStateChanged(void *field) override;
+		void NetworkStateChanged() override;
+	};
 
 	// The areas the engine joins to the area of the player's eye, and the
 	// client's area-portal bits (24 bytes); each byte that changed is noted
@@ -107,10 +136,10 @@ public:
 	bool m_bPoisoned = false;
 	float m_flStepSize = 0.0f;
 	bool m_bAllowAutoMovement = true;
-	sky3dparams_t m_skybox3d;
-	fogparams_t m_fog;
-	audioparams_t m_audio;
-	bool m_bInPhysicsMotionTrigger = false;  // no jumping while set
+	CLocalSky m_skybox3d;
+	CLocalFog m_fog;
+	CLocalAudio m_audio;
+	bool m_bInPhysicsMotionTrigger = false;  // no jumping while set; noted, neither saved nor sent
 	// The sky camera m_skybox3d was last copied from (not saved or sent).
 	CHandle<CBaseEntity> m_hLastSkyCamera;
 };
@@ -415,8 +444,8 @@ public:
 	void RemoveWeaponsOfAmmoType(int ammoType);
 	bool CarriesAnyWeapon() const;
 	bool HasAmmoOfType(int ammoType) const;
-	void PutOnSuit() { m_Local.m_bWearingSuit = true; }
-	void TakeOffSuit() { m_Local.m_bWearingSuit = false; }
+	void PutOnSuit() { StoreNetworked(m_Local.m_bWearingSuit, true); }
+	void TakeOffSuit() { StoreNetworked(m_Local.m_bWearingSuit, false); }
 	bool IsSuitEquipped() const { return m_Local.m_bWearingSuit; }
 	// Selection by name and the weapon steps around the movement.
 	void SelectWeaponByName(const char *classname, int subType = 0);
@@ -499,7 +528,14 @@ public:
 	// The player's own clock in ticks (advanced by the commands it runs).
 	int32 m_nTickBase = 0;
 
-	CPlayerLocalData m_Local;
+	// The local data as the player holds it: its notices are the player's.
+	class NetworkVar_m_Local : public CPlayerLocalData
+	{
+	public:
+		void NetworkStateChanged(void *field) override;
+		void NetworkStateChanged() override;
+	};
+	NetworkVar_m_Local m_Local;
 	int32 m_nButtons = 0;
 	int32 m_afButtonLast = 0;
 	int32 m_afButtonPressed = 0;
@@ -617,7 +653,7 @@ public:
 	// Adds armour, at most up to the cap when one is given (cap below 0: none).
 	void AddArmor(int amount, int cap = -1);
 	void ShowCrosshair(bool show);
-	void ShowViewModel(bool show) { m_Local.m_bDrawViewmodel = show; }
+	void ShowViewModel(bool show) { StoreNetworked(m_Local.m_bDrawViewmodel, show); }
 	void ForceOrigin(const Vector &origin);
 	// Whether the player is locked in place (m_iPlayerLocked).
 	bool IsLockedInPlace() const { return m_iPlayerLocked != 0; }
@@ -910,6 +946,14 @@ public:
 	// The suit's play-out (the Geiger counter first), one queued entry at a
 	// time, 3.5 s apart; the game's pre-think runs it.
 	void UpdateSuitSpeech();
+	// Whether the play-out has anything to do now: the suit is worn and the
+	// Geiger counter or a queued entry is due. Inline, so that the pre-think
+	// of every command decides without a call.
+	bool SuitSpeechDue(float now) const
+	{
+		return m_Local.m_bWearingSuit && (now >= m_flgeigerDelay || SuitEntryDue(now));
+	}
+	bool SuitEntryDue(float now) const { return m_flSuitUpdate > 0.0f && m_flSuitUpdate <= now; }
 	// Sends "Geiger" when the counter's value changed (every 0.25 s).
 	void UpdateGeigerCounter();
 	// A radiation source this far away: the Geiger counter keeps the nearest.
@@ -921,6 +965,12 @@ public:
 	// Counts down the time-based damage kinds every 2 s and gives back
 	// poison and drowning damage; the game's pre-think runs it.
 	void CheckTimeBasedDamage();
+	// Whether the count-down is due: a time-based kind is set and 2 s have
+	// passed since the last one.
+	bool TimeBasedDamageDue(float now) const
+	{
+		return (m_bitsDamageType & DMG_TIMEBASED) != 0 && now - m_tbdPrev >= 2.0f;
+	}
 	// "SetHealth": up heals, down hurts the player by itself (armour aside).
 	void InputSetHealth(inputdata_t &data);
 	// "SetHUDVisibility": true shows the HUD (clears bit 0x4 of m_iHideHUD),
@@ -988,3 +1038,30 @@ inline CBasePlayer *ToBasePlayer(CBaseEntity *entity)
 {
 	return entity && entity->IsPlayerClass() ? static_cast<CBasePlayer *>(entity) : nullptr;
 }
+
+// The embedded records find their holder by their place in it.
+inline void CBasePlayer::NetworkVar_m_Local::NetworkStateChanged(void *field)
+{
+	reinterpret_cast<CBasePlayer *>(reinterpret_cast<char *>(this) - offsetof(CBasePlayer, m_Local))
+		->NoteNetworkVarChanged(field);
+}
+inline void CBasePlayer::NetworkVar_m_Local::NetworkStateChanged()
+{
+	reinterpret_cast<CBasePlayer *>(reinterpret_cast<char *>(this) - offsetof(CBasePlayer, m_Local))
+		->MarkEdictChanged();
+}
+#define PLAYER_LOCAL_RECORD_NOTICES(Record, member)                                                          \
+	inline void CPlayerLocalData::Record::NetworkStateChanged(void *field)                                  \
+	{                                                                                                        \
+		reinterpret_cast<CPlayerLocalData *>(reinterpret_cast<char *>(this) - offsetof(CPlayerLocalData, member)) \
+			->NetworkStateChanged(field);                                                                    \
+	}                                                                                                        \
+	inline void CPlayerLocalData::Record::NetworkStateChanged()                                             \
+	{                                                                                                        \
+		reinterpret_cast<CPlayerLocalData *>(reinterpret_cast<char *>(this) - offsetof(CPlayerLocalData, member)) \
+			->NetworkStateChanged();                                                                         \
+	}
+PLAYER_LOCAL_RECORD_NOTICES(CLocalSky, m_skybox3d)
+PLAYER_LOCAL_RECORD_NOTICES(CLocalFog, m_fog)
+PLAYER_LOCAL_RECORD_NOTICES(CLocalAudio, m_audio)
+#undef PLAYER_LOCAL_RECORD_NOTICES

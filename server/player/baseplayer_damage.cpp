@@ -373,7 +373,7 @@ int CBasePlayer::ApplyDamage(const CTakeDamageInfo &inputInfo)
 		// Shock says nothing.
 	}
 
-	m_Local.m_vecPunchAngle.x = -2.0f;
+	StoreNetworked(m_Local.m_vecPunchAngle.x, -2.0f);
 
 	if (!trivial)
 	{
@@ -738,10 +738,10 @@ void CBasePlayer::UpdateSuitSpeech()
 	if (!IsSuitEquipped())
 		return;
 	UpdateGeigerCounter();
-	if (IsMultiplayer())
-		return;
+	// The game's kind is asked only when an entry is due: none is queued in
+	// a multiplayer game.
 	const float now = gpGlobals->m_flCurTime;
-	if (m_flSuitUpdate <= 0.0f || m_flSuitUpdate > now)
+	if (!SuitEntryDue(now) || IsMultiplayer())
 		return;
 
 	int slot = m_iSuitPlayNext;
@@ -800,7 +800,7 @@ void CBasePlayer::UpdateGeigerCounter()
 void CBasePlayer::CheckTimeBasedDamage()
 {
 	const float now = gpGlobals->m_flCurTime;
-	if (!(m_bitsDamageType & DMG_TIMEBASED) || now - m_tbdPrev < 2.0f)
+	if (!TimeBasedDamageDue(now))
 		return;
 	m_tbdPrev = now;
 

@@ -152,8 +152,8 @@ void CBasePlayer::SpawnEntity()
 	if (g_pGameRules)
 		g_pGameRules->PlacePlayerAtSpawnPoint(this);
 
-	m_Local.m_bDucked = false;
-	m_Local.m_bDucking = false;
+	StoreNetworked(m_Local.m_bDucked, false);
+	StoreNetworked(m_Local.m_bDucking, false);
 	if (const CViewVectors *view = GameViewVectors())
 		AssignViewOffset(view->m_vView);
 
@@ -349,11 +349,11 @@ int CBasePlayer::RestoreState(IRestore &restore)
 			}
 			SetCollisionBounds(view->m_vDuckHullMin, view->m_vDuckHullMax);
 		}
-		m_Local.m_bDucked = true;
+		StoreNetworked(m_Local.m_bDucked, true);
 	}
 	else
 	{
-		m_Local.m_bDucked = false;
+		StoreNetworked(m_Local.m_bDucked, false);
 		if (view)
 			SetCollisionBounds(view->m_vHullMin, view->m_vHullMax);
 	}

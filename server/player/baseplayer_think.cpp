@@ -101,15 +101,11 @@ void CBasePlayer::BeforeMovementThink()
 	UseButtonHandling();
 	WeaponsPreFrame();
 	WaterStep();
-	// Time-based damage and its recovery (drowning, poison) every 2 s, then
-	// the suit's Geiger counter and queued speech.
-	CheckTimeBasedDamage();
-	UpdateSuitSpeech();
 
 	if (g_pGameRules && g_pGameRules->AllowsFlashlight())
-		m_Local.m_iHideHUD &= ~0x2;
+		StoreNetworked(m_Local.m_iHideHUD, m_Local.m_iHideHUD & ~0x2);
 	else
-		m_Local.m_iHideHUD |= 0x2;
+		StoreNetworked(m_Local.m_iHideHUD, m_Local.m_iHideHUD | 0x2);
 
 	UpdateClientData();
 
@@ -128,7 +124,7 @@ void CBasePlayer::BeforeMovementThink()
 		HandleDuckAnimation();
 
 	if (!(m_fFlags & FL_ONGROUND))
-		m_Local.m_flFallVelocity = -CurrentAbsVelocity().z;
+		StoreNetworked(m_Local.m_flFallVelocity, -CurrentAbsVelocity().z);
 
 	UpdateNavigationPlace();
 }
@@ -344,7 +340,7 @@ void CBasePlayer::PostThink()
 			if (m_Local.m_flFallVelocity > 64.0f && g_pGameRules && !g_pGameRules->IsMultiplayerGame())
 				CSoundEnt::InsertSound(SOUND_PLAYER, CurrentAbsOrigin(), static_cast<int>(m_Local.m_flFallVelocity),
 					0.2f, this);
-			m_Local.m_flFallVelocity = 0.0f;
+			StoreNetworked(m_Local.m_flFallVelocity, 0.0f);
 		}
 
 		const Vector velocity = CurrentAbsVelocity();
@@ -369,9 +365,9 @@ void CBasePlayer::PostThink()
 		{
 			AssignLocalOrigin(m_vecForcedOrigin);
 			AssignLocalAngles(m_Local.m_vecPunchAngle);
-			m_Local.m_vecPunchAngle =
-				QAngle(RandomFloat(-25.0f, 25.0f), RandomFloat(-25.0f, 25.0f), RandomFloat(-25.0f, 25.0f));
-			m_Local.m_vecPunchAngleVel = QAngle(0.0f, 0.0f, 0.0f);
+			StoreNetworked(m_Local.m_vecPunchAngle,
+				QAngle(RandomFloat(-25.0f, 25.0f), RandomFloat(-25.0f, 25.0f), RandomFloat(-25.0f, 25.0f)));
+			StoreNetworked(m_Local.m_vecPunchAngleVel, QAngle(0.0f, 0.0f, 0.0f));
 		}
 		UpdatePhysicsShadowAfterMove();
 	}
@@ -551,9 +547,9 @@ void CBasePlayer::AddArmor(int amount, int cap)
 void CBasePlayer::ShowCrosshair(bool show)
 {
 	if (show)
-		m_Local.m_iHideHUD &= ~0x100;
+		StoreNetworked(m_Local.m_iHideHUD, m_Local.m_iHideHUD & ~0x100);
 	else
-		m_Local.m_iHideHUD |= 0x100;
+		StoreNetworked(m_Local.m_iHideHUD, m_Local.m_iHideHUD | 0x100);
 }
 
 void CBasePlayer::ForceOrigin(const Vector &origin)

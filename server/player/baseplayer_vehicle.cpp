@@ -41,11 +41,7 @@ bool CBasePlayer::UsesStandardWeaponsInVehicle()
 
 void CBasePlayer::SetHiddenHudBits(int bits, bool hidden)
 {
-	const int value = hidden ? (m_Local.m_iHideHUD | bits) : (m_Local.m_iHideHUD & ~bits);
-	if (value == m_Local.m_iHideHUD)
-		return;
-	NoteNetworkVarChanged(&m_Local.m_iHideHUD);
-	m_Local.m_iHideHUD = value;
+	StoreNetworked(m_Local.m_iHideHUD, hidden ? (m_Local.m_iHideHUD | bits) : (m_Local.m_iHideHUD & ~bits));
 }
 
 bool CBasePlayer::EnterVehicle(IServerVehicle *vehicle, int role)
@@ -76,11 +72,11 @@ bool CBasePlayer::EnterVehicle(IServerVehicle *vehicle, int role)
 	m_fFlags &= ~FL_DUCKING;
 	if (const CViewVectors *view = GameViewVectors())
 		AssignViewOffset(view->m_vView);
-	m_Local.m_bDucked = false;
-	m_Local.m_bDucking = false;
-	m_Local.m_flDucktime = 0.0f;
-	m_Local.m_flDuckJumpTime = 0.0f;
-	m_Local.m_flJumpTime = 0.0f;
+	StoreNetworked(m_Local.m_bDucked, false);
+	StoreNetworked(m_Local.m_bDucking, false);
+	StoreNetworked(m_Local.m_flDucktime, 0.0f);
+	StoreNetworked(m_Local.m_flDuckJumpTime, 0.0f);
+	StoreNetworked(m_Local.m_flJumpTime, 0.0f);
 	m_bDuckToggled = false;
 
 	vehicle->SetPassenger(role, this);

@@ -237,7 +237,7 @@ void CBasePlayer::SendViewportPanel(CRecipientFilter &filter, const char *name, 
 
 void CBasePlayer::StoreDefaultFieldOfView(int fov)
 {
-	m_Local.m_iDefaultFOV = fov != 0 ? fov : (g_pGameRules ? g_pGameRules->DefaultFieldOfView() : 90);
+	StoreNetworked(m_Local.m_iDefaultFOV, fov != 0 ? fov : (g_pGameRules ? g_pGameRules->DefaultFieldOfView() : 90));
 }
 
 void CBasePlayer::SetPhysicsFlag(int bits, bool set)
@@ -275,7 +275,7 @@ bool CBasePlayer::StartObserving(int mode)
 	SetObserverModeTo(mode);
 	ShowViewportPanel("specgui", true);
 
-	m_Local.m_iHideHUD = kHideHudObserver;
+	StoreNetworked(m_Local.m_iHideHUD, kHideHudObserver);
 	StoreTakeDamageMode(0);
 	StoreHealth(1);
 	if (m_lifeState != LIFE_DEAD)

@@ -188,8 +188,7 @@ void CPlayerMove::FillMoveRecord(CBasePlayer *player, CUserCmd *command, IMoveHe
 void CPlayerMove::ApplyMoveRecord(CBasePlayer *player, CUserCmd *command, CMoveRecord *record)
 {
 	(void)command;
-	if (player->m_flMaxspeed != record->m_flPlayerMaxSpeed)
-		player->m_flMaxspeed = record->m_flPlayerMaxSpeed;
+	player->StoreNetworked(player->m_flMaxspeed, record->m_flPlayerMaxSpeed);
 	player->SetAbsoluteOrigin(record->m_vecAbsOrigin);
 	player->SetAbsoluteVelocity(record->m_vecVelocity);
 	player->m_Local.m_nOldButtons = record->m_nButtons;

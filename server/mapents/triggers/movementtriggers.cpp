@@ -264,11 +264,7 @@ void CTriggerPlayerMovement::TouchBegins(CBaseEntity *other)
 	if (!other || !AdmitsToucher(other) || !other->IsPlayerClass() || !(m_spawnflags & SF_TRIGGER_MOVE_AUTODISABLE))
 		return;
 	CBasePlayer *player = static_cast<CBasePlayer *>(other);
-	if (player->m_Local.m_bAllowAutoMovement)
-	{
-		player->NoteNetworkVarChanged(&player->m_Local.m_bAllowAutoMovement);
-		player->m_Local.m_bAllowAutoMovement = false;
-	}
+	player->StoreNetworked(player->m_Local.m_bAllowAutoMovement, false);
 }
 
 void CTriggerPlayerMovement::TouchEnds(CBaseEntity *other)
@@ -276,9 +272,5 @@ void CTriggerPlayerMovement::TouchEnds(CBaseEntity *other)
 	if (!other || !AdmitsToucher(other) || !other->IsPlayerClass() || !(m_spawnflags & SF_TRIGGER_MOVE_AUTODISABLE))
 		return;
 	CBasePlayer *player = static_cast<CBasePlayer *>(other);
-	if (!player->m_Local.m_bAllowAutoMovement)
-	{
-		player->NoteNetworkVarChanged(&player->m_Local.m_bAllowAutoMovement);
-		player->m_Local.m_bAllowAutoMovement = true;
-	}
+	player->StoreNetworked(player->m_Local.m_bAllowAutoMovement, true);
 }

@@ -395,11 +395,7 @@ void CTriggerVPhysicsMotion::TouchBegins(CBaseEntity *other)
 	if (CBasePlayer *player = dynamic_cast<CBasePlayer *>(other))
 	{
 		player->m_afPhysicsFlags |= PFLAG_VPHYSICS_MOTIONCONTROLLER;
-		if (!player->m_Local.m_bInPhysicsMotionTrigger)
-		{
-			player->m_Local.m_bInPhysicsMotionTrigger = true;
-			player->NoteNetworkVarChanged(&player->m_Local.m_bInPhysicsMotionTrigger);
-		}
+		player->StoreNetworked(player->m_Local.m_bInPhysicsMotionTrigger, true);
 	}
 	if (IPhysicsObject *object = TriggerEventObject(); object && m_pController)
 		m_pController->AttachObject(object, true);
@@ -416,11 +412,7 @@ void CTriggerVPhysicsMotion::TouchEnds(CBaseEntity *other)
 	if (CBasePlayer *player = dynamic_cast<CBasePlayer *>(other))
 	{
 		player->m_afPhysicsFlags &= ~PFLAG_VPHYSICS_MOTIONCONTROLLER;
-		if (player->m_Local.m_bInPhysicsMotionTrigger)
-		{
-			player->m_Local.m_bInPhysicsMotionTrigger = false;
-			player->NoteNetworkVarChanged(&player->m_Local.m_bInPhysicsMotionTrigger);
-		}
+		player->StoreNetworked(player->m_Local.m_bInPhysicsMotionTrigger, false);
 	}
 	if (IPhysicsObject *object = TriggerEventObject(); object && m_pController)
 		m_pController->DetachObject(object);

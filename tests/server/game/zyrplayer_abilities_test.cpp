@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/edict.h"
 #include "host/physics/physics.h"
 #include "host/physics/physicscollision.h"
 #include "server/core/engineinterfaces.h"
@@ -14,6 +15,8 @@
 #include "game_shared/player/usercmd.h"
 #include "server/physics/physicshook.h"
 #include "server/physics/propvariants.h"
+#include "testservervehicle.h"
+#include "tier1/bitbuf.h"
 #include "zyrgamerulestest.h"
 
 namespace
@@ -257,6 +260,21 @@ TEST_F(ZyrAbilitiesTest, TheSpeedLimitFollowsWeaponAimClassSprintWalkAndCrouch)
 	EXPECT_FLOAT_EQ(m_pPlayer->m_flMaxspeed, 900.0f);
 }
 
+// The speed limit reaches the client the tick it changes, whether or not a
+// command ran then.
+TEST_F(ZyrAbilitiesTest, ANewSpeedLimitIsNotedForTheClient)
+{
+	ServerEdict *edict = m_pPlayer->GetEdict();
+	ASSERT_NE(edict, nullptr);
+	m_pPlayer->m_flMaxspeed = 0.0f;
+	m_Engine.BeginFrame();
+	edict->m_fStateFlags &= ~(FL_EDICT_CHANGED | FL_FULL_EDICT_CHANGED);
+	m_pPlayer->UpdateMaxSpeed();
+	ASSERT_GT(m_pPlayer->m_flMaxspeed, 0.0f);
+	EXPECT_TRUE(edict->m_fStateFlags & FL_EDICT_CHANGED);
+	EXPECT_FALSE(edict->m_fStateFlags & FL_FULL_EDICT_CHANGED) << "only the field";
+}
+
 TEST_F(ZyrAbilitiesTest, TheTurnSpeedFollowsTheCrouch)
 {
 	SetClass(ZYR_CLASS_ASSAULT);
@@ -306,6 +324,82 @@ TEST_F(ZyrAbilitiesTest, OnFootThePreThinkGivesThePoisonsDamageBack)
 		health.push_back(m_pPlayer->m_iHealth);
 	}
 	EXPECT_EQ(health, (std::vector<int>{75, 85, 95, 100}));
+}
+
+namespace
+{
+// A seat: an entity that answers for a vehicle.
+class CSeatEntity : public CBaseEntity
+{
+public:
+	IServerVehicle *GetVehicleInterface() override { return &m_Seat; }
+	CTestServerVehicle m_Seat;
+};
+} // namespace
+
+// Drowning and poison are given back, and the Geiger counter is heard, on
+// foot, in a vehicle seat and in the mobile armour alike; only the vehicle
+// makes the counter louder (a range of 100 reads 25, four times that in a
+// vehicle).
+TEST_F(ZyrAbilitiesTest, TheTimeBasedDamageAndTheGeigerCounterRunSeatedToo)
+{
+	struct Case
+	{
+		const char *where;
+		bool vehicle, armour;
+		int geiger;
+	} cases[] = {
+		{"on foot", false, false, 25},
+		{"in a vehicle", true, false, 100},
+		{"in the mobile armour", false, true, 25},
+	};
+	const int geigerMessage = m_Registry.FindUserMessageIndex("Geiger");
+	for (const Case &c : cases)
+	{
+		m_Engine.ClearSentMessages();
+		CZYRPlayer *player = Player(2);
+		player->m_pCurStateInfo = nullptr;
+		player->SetLifeStateValue(ZYR_LIFE_ALIVE);
+		player->m_iMaxHealth = 100;
+		player->StoreHealth(60);
+		player->StoreTakeDamageMode(2);
+		player->PutOnSuit();
+		player->SetWaterLevelTo(0);
+		// Surfaced after drowning, and poisoned.
+		player->m_idrowndmg = 20;
+		player->m_nPoisonDmg = 10;
+		player->m_bitsDamageType |= DMG_DROWNRECOVER | DMG_POISON;
+		player->m_tbdPrev = m_Engine.Globals().m_flCurTime;
+		player->NoteRadiationSource(100.0f);
+		CSeatEntity *seat = Make<CSeatEntity>("info_target");
+		if (c.vehicle)
+			player->m_hVehicle = seat;
+		if (c.armour)
+			player->m_MobileArmor = seat;
+		ASSERT_EQ(player->VehicleInterface() != nullptr, c.vehicle) << c.where;
+		ASSERT_EQ(player->HasControlledEntity(), c.armour) << c.where;
+
+		// Ten commands a second for eight seconds.
+		for (int step = 0; step < 80; ++step)
+		{
+			m_Engine.Globals().m_flCurTime += 0.1f;
+			player->BeforeMovementThink();
+		}
+		EXPECT_EQ(player->HasControlledEntity(), c.armour) << c.where;
+		EXPECT_EQ(player->m_iHealth, 90) << c.where;
+		EXPECT_EQ(player->m_idrownrestored, 20) << c.where;
+		EXPECT_EQ(player->m_nPoisonRestored, 10) << c.where;
+		const std::vector<CFakeEngine::SentMessage> sent = m_Engine.SentUserMessagesOfType(geigerMessage);
+		EXPECT_FALSE(sent.empty()) << c.where;
+		if (!sent.empty())
+		{
+			CBitReader reader(sent[0].data.data(), static_cast<int>(sent[0].data.size()), sent[0].bits);
+			EXPECT_EQ(reader.ReadByte(), c.geiger) << c.where;
+			EXPECT_EQ(sent[0].recipients, std::vector<int>({player->EntityIndex()})) << c.where;
+		}
+		player->m_hVehicle = nullptr;
+		player->m_MobileArmor = nullptr;
+	}
 }
 
 TEST_F(ZyrAbilitiesTest, SixMuzzleFlashesBringTheCounterBackToZero)

@@ -29,6 +29,7 @@
 #include "game_shared/sound/soundenvelope.h"
 #include "server/physics/physicssounds.h"
 #include "spewcapture.h"
+#include "tier0/vprof.h"
 #include "tier1/convar.h"
 
 namespace
@@ -241,6 +242,21 @@ TEST_F(PhysicsSpineTest, TheStepClampsScalesAndResetsTheClock)
 	m_Environment.m_Steps.clear();
 	PhysicsGameSystem()->OnLevelLoadBeforeEntities();  // an environment exists: nothing new is made
 	EXPECT_EQ(g_pPhysicsEnvironment, &m_Environment);
+}
+
+TEST_F(PhysicsSpineTest, TheTicksStepIsTimedInThePhysicsBudget)
+{
+	CVProfNode *root = g_VProfCurrentProfile.GetRoot();
+	const char *const name = "CPhysicsHook::FrameUpdatePostEntityThink";
+	CVProfNode *before = root->FindChild(name);
+	const int calls = before ? before->GetTotalCalls() : 0;
+	g_VProfCurrentProfile.Start();
+	PhysicsGameSystem()->FrameUpdatePostEntityThink();
+	g_VProfCurrentProfile.Stop();
+	CVProfNode *node = root->FindChild(name);
+	ASSERT_NE(node, nullptr);
+	EXPECT_EQ(node->GetTotalCalls(), calls + 1);
+	EXPECT_STREQ(node->GetBudgetGroupName(), "Physics");
 }
 
 TEST_F(PhysicsSpineTest, SpeedsAreReportedWhileObjectsMoveAndOnceAfter)

@@ -135,6 +135,20 @@ protected:
 		return wall->m_Decals;
 	}
 
+	// The ragdoll's root stops dead on the other entity from 300 units per
+	// second (the hand is the other side's object).
+	static CGameCollisionEvent RootStopsOn(CRagdollProp *ragdoll, CBaseEntity *other)
+	{
+		CGameCollisionEvent event{};
+		event.pObjects[0] = ragdoll->PhysicsObject();
+		event.pObjects[1] = ragdoll->m_ragdoll.list[1].pObject;
+		event.pEntities[0] = ragdoll;
+		event.pEntities[1] = other;
+		event.preVelocity[0] = Vector(300.0f, 0.0f, 0.0f);
+		event.postVelocity[0] = Vector(0.0f, 0.0f, 0.0f);
+		return event;
+	}
+
 	// The model's key text and mass (set by a fixture's constructor).
 	const char *m_pszModelKeys = "";
 	float m_flModelMass = 0.0f;
@@ -200,6 +214,13 @@ class RagdollAlienSplatTest : public RagdollPropTest
 {
 protected:
 	RagdollAlienSplatTest() { m_pszModelKeys = "physgun_interactions { onfirstimpact alienbloodsplat }"; }
+};
+
+// The model breaks on its first impact after a launch.
+class RagdollBreakTest : public RagdollPropTest
+{
+protected:
+	RagdollBreakTest() { m_pszModelKeys = "physgun_interactions { onfirstimpact break }"; }
 };
 } // namespace
 
@@ -298,14 +319,7 @@ TEST_F(RagdollPropTest, ALaunchSparesItsLauncherBrieflyAndMultipliesOtherImpacts
 	ragdoll->SetDamageEntity(probe);
 	EXPECT_EQ(ragdoll->m_takedamage, 2);
 
-	// The root stops dead from 300 units per second.
-	CGameCollisionEvent event{};
-	event.pObjects[0] = ragdoll->PhysicsObject();
-	event.pObjects[1] = ragdoll->m_ragdoll.list[1].pObject;
-	event.pEntities[0] = ragdoll;
-	event.pEntities[1] = wall;
-	event.preVelocity[0] = Vector(300.0f, 0.0f, 0.0f);
-	event.postVelocity[0] = Vector(0.0f, 0.0f, 0.0f);
+	CGameCollisionEvent event = RootStopsOn(ragdoll, wall);
 	ragdoll->PhysicsCollided(0, &event);
 	g_CollisionEvents.ApplyQueuedDamage();
 	ASSERT_EQ(probe->m_Damage.size(), 1u);
@@ -332,6 +346,36 @@ TEST_F(RagdollPropTest, ALaunchSparesItsLauncherBrieflyAndMultipliesOtherImpacts
 	ragdoll->ClearFlagsThink();
 	EXPECT_FALSE(ragdoll->m_bFirstCollisionAfterLaunch);
 	EXPECT_EQ(ragdoll->PhysicsObject()->GetGameFlags() & 0x0100, 0);
+}
+
+// The break takes the ragdoll's health; the impact still deals its tenfold
+// damage and the launch state ends at the next think.
+TEST_F(RagdollBreakTest, ABreakOnTheFirstImpactStillDealsTheImpactAndEndsTheLaunch)
+{
+	CRagdollProp *ragdoll = Spawn();
+	ragdoll->m_iHealth = 25;
+	CBaseEntity *wall = Make<CBaseEntity>("info_target");
+	CDamageProbe *probe = Make<CDamageProbe>("info_target");
+	probe->m_takedamage = 2;
+	ragdoll->SetDamageEntity(probe);
+	CGameCollisionEvent event = RootStopsOn(ragdoll, wall);
+	ragdoll->PhysicsCollided(0, &event);
+	g_CollisionEvents.ApplyQueuedDamage();
+	ASSERT_EQ(probe->m_Damage.size(), 1u) << "no break before a launch";
+	const float plain = probe->m_Damage[0].first;
+	probe->m_Damage.clear();
+
+	ragdoll->NotifyDropped(nullptr, 3);
+	ragdoll->PhysicsCollided(0, &event);
+	g_CollisionEvents.ApplyQueuedDamage();
+	ASSERT_EQ(probe->m_Damage.size(), 2u);
+	EXPECT_FLOAT_EQ(probe->m_Damage[0].first, 25.0f) << "the break";
+	EXPECT_FLOAT_EQ(probe->m_Damage[1].first, plain * 10.0f) << "the impact";
+	EXPECT_NEAR(ragdoll->NextThinkTimeOrNever(), m_Engine.Globals().m_flCurTime, 0.02f);
+	m_Engine.Globals().m_nTickCount = 668;
+	PhysicsRunDueThinks(ragdoll, THINK_RUN_ALL);
+	EXPECT_FALSE(ragdoll->m_bFirstCollisionAfterLaunch);
+	EXPECT_EQ(ragdoll->PhysicsObject()->GetGameFlags() & 0x0100, 0) << "no longer thrown";
 }
 
 TEST_F(RagdollPropTest, AFadeRunsOnceFromItsDelayThenRemovesTheRagdoll)

@@ -112,6 +112,12 @@ protected:
 		return CBitReader(message.data.data(), static_cast<int>(message.data.size()), message.bits);
 	}
 	void Advance(float seconds) { m_Engine.Globals().m_flCurTime += seconds; }
+	static void Command(CBasePlayer *player)
+	{
+		player->CheckTimeBasedDamage();
+		player->UpdateSuitSpeech();
+		player->WaterStep();
+	}
 
 	CUserMessages m_Registry;
 	CUserMessages *m_pSavedRegistry = nullptr;
@@ -340,7 +346,9 @@ TEST_F(PlayerLifecycleTest, ThePlayerNeverCrossesATransitionAsAMoveableEntity)
 	EXPECT_EQ(player->GetCapabilityFlags() & FCAP_ACROSS_TRANSITION, 0);
 }
 
-TEST_F(PlayerLifecycleTest, ThePreThinkGivesDrowningDamageBackEveryTwoSecondsAndSendsTheGeigerCounter)
+// The time-based damage check, the suit's play-out and the water step, in
+// the order the game's pre-think runs them each command.
+TEST_F(PlayerLifecycleTest, DrowningDamageComesBackEveryTwoSecondsAndTheGeigerCounterIsSent)
 {
 	CRecordingPlayer *player = Player(1);
 	player->PutOnSuit();
@@ -354,7 +362,7 @@ TEST_F(PlayerLifecycleTest, ThePreThinkGivesDrowningDamageBackEveryTwoSecondsAnd
 	std::vector<int> health;
 	for (int step = 0; step < 70; ++step)
 	{
-		player->BeforeMovementThink();
+		Command(player);
 		if (step % 10 == 5)
 			health.push_back(player->m_iHealth);
 		Advance(0.1f);
@@ -364,7 +372,7 @@ TEST_F(PlayerLifecycleTest, ThePreThinkGivesDrowningDamageBackEveryTwoSecondsAnd
 	// The recovery's counter runs out and lets its bit go.
 	for (int step = 0; step < 60; ++step)
 	{
-		player->BeforeMovementThink();
+		Command(player);
 		Advance(0.1f);
 	}
 	EXPECT_EQ(player->m_bitsDamageType & 0x80000, 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,46 @@ TEST_F(PlayerChangeNoticeTest, AFieldOfViewAloneMarksOnlyThatProperty)
 	// The same value again notes nothing more.
 	ASSERT_TRUE(m_pPlayer->SetFieldOfView(m_pPlayer, 45, 0.0f));
 	EXPECT_EQ(Listed().size(), 1u);
+}
+
+// What changes the player's own data between commands (damage, an item, a
+// map's input, the level's fog) notes exactly that field, so the snapshot
+// of that tick carries it to the client.
+TEST_F(PlayerChangeNoticeTest, LocalDataChangedWithoutACommandIsNotedField)
+{
+	CBaseEntity *attacker = Make("info_target");
+	CPlayerLocalData &local = m_pPlayer->m_Local;
+	const struct
+	{
+		const char *what;
+		std::function<void()> change;
+		const void *field;
+	} cases[] = {
+		{"damage kicks the view", [&] { m_pPlayer->TakeDamage(CTakeDamageInfo(attacker, attacker, 5.0f, DMG_BULLET)); },
+			&local.m_vecPunchAngle},
+		{"the suit is put on", [&] { m_pPlayer->PutOnSuit(); }, &local.m_bWearingSuit},
+		{"the view model is hidden", [&] { m_pPlayer->ShowViewModel(false); }, &local.m_bDrawViewmodel},
+		{"the crosshair is hidden", [&] { m_pPlayer->ShowCrosshair(false); }, &local.m_iHideHUD},
+		{"the fog record's notice", [&] { local.m_fog.NetworkStateChanged(&local.m_fog.start); }, &local.m_fog.start},
+		{"the sky record's notice", [&] { local.m_skybox3d.NetworkStateChanged(&local.m_skybox3d.area); },
+			&local.m_skybox3d.area},
+		{"the soundscape record's notice", [&] { local.m_audio.NetworkStateChanged(&local.m_audio.localBits); },
+			&local.m_audio.localBits},
+	};
+	for (const auto &c : cases)
+	{
+		m_Engine.BeginFrame();
+		m_pEdict->m_fStateFlags &= ~(FL_EDICT_CHANGED | FL_FULL_EDICT_CHANGED);
+		c.change();
+		const std::vector<int> listed = Listed();
+		EXPECT_NE(std::find(listed.begin(), listed.end(), OffsetOf(c.field)), listed.end()) << c.what;
+		EXPECT_TRUE(m_pEdict->m_fStateFlags & FL_EDICT_CHANGED) << c.what;
+		EXPECT_FALSE(FullyChanged()) << c.what;
+	}
+	// The local data's whole-record notice marks the whole player.
+	m_pEdict->m_fStateFlags &= ~(FL_EDICT_CHANGED | FL_FULL_EDICT_CHANGED);
+	local.m_fog.NetworkStateChanged();
+	EXPECT_TRUE(FullyChanged());
 }
 
 TEST_F(PlayerChangeNoticeTest, NoticesWithoutAFieldMarkTheWholePlayer)
