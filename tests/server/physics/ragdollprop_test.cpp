@@ -215,13 +215,6 @@ class RagdollAlienSplatTest : public RagdollPropTest
 protected:
 	RagdollAlienSplatTest() { m_pszModelKeys = "physgun_interactions { onfirstimpact alienbloodsplat }"; }
 };
-
-// The model breaks on its first impact after a launch.
-class RagdollBreakTest : public RagdollPropTest
-{
-protected:
-	RagdollBreakTest() { m_pszModelKeys = "physgun_interactions { onfirstimpact break }"; }
-};
 } // namespace
 
 TEST_F(RagdollPropTest, ASpawnedRagdollHasAnElementPerSolidAndItsFlagsGroup)
