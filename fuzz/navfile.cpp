@@ -2,13 +2,17 @@
 // once as it is and once behind a good header of the version its first byte
 // picks (0 to 9), so that every version's records are reached. Nothing may
 // crash, hang or overrun; a refused file leaves the mesh empty; a loaded mesh
-// answers area queries, saves, and its saved file loads again.
+// answers area queries, saves, and its saved file loads again. Each input
+// frees what it made, its files and the file system's log of opened files
+// with the mesh, so that libFuzzer's leak check has nothing to rerun; the
+// heap balance (heapbalance.h) fails the run when inputs keep memory.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "entitytestcontext.h"
+#include "heapbalance.h"
 #include "memoryfilesystem.h"
 #include "server/core/engineinterfaces.h"
 #include "server/nav/navarea.h"
@@ -35,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (size > 64 * 1024)
 		return 0;
 	SpewOutputFunc(QuietSpew);
+	CHeapBalance::Begin();
 	// The engine, the world and the files stay for the whole run (made once,
 	// never freed); each input gets a mesh of its own.
 	static CEntityTestContext *s_pContext = new CEntityTestContext;
@@ -94,7 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		delete g_pNavMesh;
 		g_pNavMesh = savedMesh;
 		g_pFullFileSystem = savedFiles;
+		files.RemoveAllFiles();
+		files.ClearOpenLog();
 	}
+	CHeapBalance::End("fuzz_navfile");
 	SpewOutputFunc(nullptr);
 	return 0;
 }

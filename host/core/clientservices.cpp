@@ -11,6 +11,7 @@
 #include <cstring>
 #include <strings.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/core/engineserver.h"
@@ -627,12 +628,19 @@ CHostEngineClient::~CHostEngineClient()
 		free(memory);
 }
 
+void CHostClientEngineTools::Keep(std::vector<std::string> &list, std::string text, size_t limit)
+{
+	if (list.size() >= limit)
+		list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(list.size() - limit / 2));
+	list.push_back(std::move(text));
+}
+
 bool CHostClientEngineTools::PostToolMessage(int toolHandle, KeyValues *message)
 {
 	std::string line = std::to_string(toolHandle);
 	if (!message)
 	{
-		m_Messages.push_back(line);
+		Keep(m_Messages, std::move(line), kMaxMessages);
 		return true;
 	}
 	line += ' ';
@@ -648,7 +656,7 @@ bool CHostClientEngineTools::PostToolMessage(int toolHandle, KeyValues *message)
 		else
 			line += value->ReadString();
 	}
-	m_Messages.push_back(line);
+	Keep(m_Messages, std::move(line), kMaxMessages);
 	return true;
 }
 

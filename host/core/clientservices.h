@@ -344,12 +344,13 @@ private:
 class HOST_API CHostClientEngineTools final : public IClientEngineTools
 {
 public:
-	void LevelStartBeforeEntities() override { m_Events.push_back("LevelStartBeforeEntities"); }
-	void LevelStartAfterEntities() override { m_Events.push_back("LevelStartAfterEntities"); }
-	void LevelEndBeforeEntities() override { m_Events.push_back("LevelEndBeforeEntities"); }
-	void LevelEndAfterEntities() override { m_Events.push_back("LevelEndAfterEntities"); }
-	void PreRender() override { m_Events.push_back("PreRender"); }
-	void PostRender() override { m_Events.push_back("PostRender"); }
+	// Each hook the client calls is kept by its name, in order.
+	void LevelStartBeforeEntities() override { Keep(m_Events, "LevelStartBeforeEntities", kMaxEvents); }
+	void LevelStartAfterEntities() override { Keep(m_Events, "LevelStartAfterEntities", kMaxEvents); }
+	void LevelEndBeforeEntities() override { Keep(m_Events, "LevelEndBeforeEntities", kMaxEvents); }
+	void LevelEndAfterEntities() override { Keep(m_Events, "LevelEndAfterEntities", kMaxEvents); }
+	void PreRender() override { Keep(m_Events, "PreRender", kMaxEvents); }
+	void PostRender() override { Keep(m_Events, "PostRender", kMaxEvents); }
 	// Kept as one line: the handle, the message's name, then each of its
 	// values as " key=value" in order. Answers true.
 	bool PostToolMessage(int toolHandle, KeyValues *message) override;
@@ -373,12 +374,20 @@ public:
 	};
 	void SetCamera(const ToolCamera &camera) { m_Camera = camera; }
 
+	// The hooks called and the messages posted, oldest first: the newest
+	// at most kMaxEvents and kMaxMessages of them (when a list reaches its
+	// limit its older half goes), so a client that draws for days keeps as
+	// much as one that drew a minute.
+	static constexpr size_t kMaxEvents = 256;
+	static constexpr size_t kMaxMessages = 4096;
 	const std::vector<std::string> &GetEvents() const { return m_Events; }
 	void ClearEvents() { m_Events.clear(); }
 	const std::vector<std::string> &GetMessages() const { return m_Messages; }
 	void ClearMessages() { m_Messages.clear(); }
 
 private:
+	static void Keep(std::vector<std::string> &list, std::string text, size_t limit);
+
 	std::vector<std::string> m_Events;
 	std::vector<std::string> m_Messages;
 	ToolCamera m_Camera;

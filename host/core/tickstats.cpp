@@ -2,20 +2,11 @@
 
 #include <time.h>
 
-#include <algorithm>
-#include <cmath>
-
 #include "tier0/dbg.h"
-
-CHostTickStats::CHostTickStats()
-{
-	m_TickNanoseconds.reserve(RESERVED_TICKS);
-}
 
 void CHostTickStats::Reset()
 {
-	m_TickNanoseconds.clear();
-	m_Sorted.clear();
+	m_Ticks.Reset();
 	for (int64_t &total : m_PartTotals)
 		total = 0;
 	m_nAllocations = 0;
@@ -33,7 +24,7 @@ void CHostTickStats::Record(const int64_t (&partNanoseconds)[PART_COUNT], int64_
 		m_PartTotals[part] += partNanoseconds[part];
 		whole += partNanoseconds[part];
 	}
-	m_TickNanoseconds.push_back(whole);
+	m_Ticks.Add(whole);
 }
 
 int64_t CHostTickStats::ThreadCpuNanoseconds()
@@ -45,36 +36,19 @@ int64_t CHostTickStats::ThreadCpuNanoseconds()
 
 double CHostTickStats::PercentileMicroseconds(double fraction) const
 {
-	if (m_TickNanoseconds.empty())
-		return 0.0;
-	if (m_Sorted.size() != m_TickNanoseconds.size())
-	{
-		m_Sorted = m_TickNanoseconds;
-		std::sort(m_Sorted.begin(), m_Sorted.end());
-	}
-	return static_cast<double>(NearestRank(m_Sorted, fraction)) / 1000.0;
-}
-
-int64_t CHostTickStats::NearestRank(const std::vector<int64_t> &sorted, double fraction)
-{
-	const double clamped = std::clamp(fraction, 0.0, 1.0);
-	size_t rank = static_cast<size_t>(std::ceil(clamped * static_cast<double>(sorted.size())));
-	rank = std::clamp<size_t>(rank, 1, sorted.size());
-	return sorted[rank - 1];
+	return static_cast<double>(m_Ticks.Percentile(fraction)) / 1000.0;
 }
 
 double CHostTickStats::MaxMicroseconds() const
 {
-	if (m_TickNanoseconds.empty())
-		return 0.0;
-	return static_cast<double>(*std::max_element(m_TickNanoseconds.begin(), m_TickNanoseconds.end())) / 1000.0;
+	return static_cast<double>(m_Ticks.Max()) / 1000.0;
 }
 
 double CHostTickStats::AllocationsPerTick() const
 {
-	if (m_TickNanoseconds.empty())
+	if (m_Ticks.Count() == 0)
 		return 0.0;
-	return static_cast<double>(m_nAllocations) / static_cast<double>(m_TickNanoseconds.size());
+	return static_cast<double>(m_nAllocations) / static_cast<double>(m_Ticks.Count());
 }
 
 double CHostTickStats::PartShare(Part part) const

@@ -1,13 +1,17 @@
 // What the level's ticks cost in wall time: each tick's whole cost and its
 // main parts (the server's frame, the clients' updates with transmission,
-// snapshot packing, the local client), kept from the level's start. The
-// figures are read on demand ("host_tickstats", the match bench): nothing
-// is printed unasked, so a run's output stays the same from run to run.
+// snapshot packing, the local client), counted from the level's start in
+// fixed memory: the whole ticks' costs in a histogram (host/core/
+// costhistogram.h gives its resolution), the parts, allocations and
+// processor time as sums, so a level that runs for days keeps what one that
+// ran a minute keeps. The figures are read on demand ("host_tickstats", the
+// match bench): nothing is printed unasked, so a run's output stays the same
+// from run to run.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "host/core/costhistogram.h"
 #include "host/core/hostapi.h"
 
 class HOST_API CHostTickStats
@@ -23,12 +27,6 @@ public:
 		PART_COUNT
 	};
 
-	// Room for this many ticks is kept from the start, so recording a tick
-	// allocates nothing until a level has run longer than that.
-	static constexpr int RESERVED_TICKS = 1 << 16;
-
-	CHostTickStats();
-
 	// Forgets every tick (a level starts).
 	void Reset();
 	// One tick: the nanoseconds of each part and the allocations it made
@@ -38,10 +36,11 @@ public:
 	void Record(const int64_t (&partNanoseconds)[PART_COUNT], int64_t allocations = 0,
 		int64_t serverFrameCpuNanoseconds = 0);
 
-	int TickCount() const { return static_cast<int>(m_TickNanoseconds.size()); }
+	int TickCount() const { return static_cast<int>(m_Ticks.Count()); }
 	// The whole tick's cost over the recorded ticks, in microseconds (0 with
 	// no tick): the median, the value at a fraction (0.99: the 99th
-	// percentile, the nearest rank) and the maximum.
+	// percentile, the nearest rank, within the histogram's resolution) and
+	// the maximum (exact).
 	double MedianMicroseconds() const { return PercentileMicroseconds(0.5); }
 	double PercentileMicroseconds(double fraction) const;
 	double MaxMicroseconds() const;
@@ -56,19 +55,14 @@ public:
 	// The processor time the calling thread has used so far.
 	static int64_t ThreadCpuNanoseconds();
 	static const char *PartName(Part part);
-	// The nearest-rank value at a fraction of sorted, non-empty samples: the
-	// smallest with at least the fraction of them at or below it.
-	static int64_t NearestRank(const std::vector<int64_t> &sorted, double fraction);
 
 	// "tick cost: median %.1f us, p99 %.1f us, max %.1f us over %d ticks\n"
 	// and "tick allocations: %.1f a tick over %d ticks\n".
 	void Print() const;
 
 private:
-	std::vector<int64_t> m_TickNanoseconds;
+	CHostCostHistogram m_Ticks;
 	int64_t m_PartTotals[PART_COUNT] = {};
 	int64_t m_nAllocations = 0;
 	int64_t m_nServerFrameCpuNanoseconds = 0;
-	// A sorted copy made when a percentile is asked, kept for the next ask.
-	mutable std::vector<int64_t> m_Sorted;
 };

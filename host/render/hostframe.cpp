@@ -8,7 +8,6 @@
 #include "engine/icvar.h"
 #include "engine/ifilesystem.h"
 #include "host/core/hostconsole.h"
-#include "host/core/tickstats.h"
 #include "host/render/materialsystem.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
@@ -199,11 +198,7 @@ void CHostFrame::EndFrame()
 	if (m_bTimingFrame)
 	{
 		m_bTimingFrame = false;
-		// Room for many frames with the first, so that timing a frame does
-		// not allocate.
-		if (m_FrameNanoseconds.empty())
-			m_FrameNanoseconds.reserve(RESERVED_FRAMES);
-		m_FrameNanoseconds.push_back(static_cast<int64_t>(
+		m_FrameNanoseconds.Add(static_cast<int64_t>(
 			std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - m_FrameStart)
 				.count()));
 	}
@@ -217,15 +212,9 @@ void CHostFrame::EndFrame()
 
 void CHostFrame::PrintFrameStats() const
 {
-	double median = 0.0, p99 = 0.0, most = 0.0;
-	if (!m_FrameNanoseconds.empty())
-	{
-		std::vector<int64_t> sorted = m_FrameNanoseconds;
-		std::sort(sorted.begin(), sorted.end());
-		median = static_cast<double>(CHostTickStats::NearestRank(sorted, 0.5)) / 1e6;
-		p99 = static_cast<double>(CHostTickStats::NearestRank(sorted, 0.99)) / 1e6;
-		most = static_cast<double>(sorted.back()) / 1e6;
-	}
+	const double median = static_cast<double>(m_FrameNanoseconds.Percentile(0.5)) / 1e6;
+	const double p99 = static_cast<double>(m_FrameNanoseconds.Percentile(0.99)) / 1e6;
+	const double most = static_cast<double>(m_FrameNanoseconds.Max()) / 1e6;
 	Msg("frame cost: median %.1f ms, p99 %.1f ms, max %.1f ms over %d frames\n", median, p99, most,
 		PixelFrameCount());
 }

@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/costhistogram.h"
 #include "host/core/hostapi.h"
 #include "tier0/platform.h"
 
@@ -68,7 +69,7 @@ public:
 
 	// The frames drawn with pixels so far, and the line "host_framestats"
 	// prints about their cost.
-	int PixelFrameCount() const { return static_cast<int>(m_FrameNanoseconds.size()); }
+	int PixelFrameCount() const { return static_cast<int>(m_FrameNanoseconds.Count()); }
 	void PrintFrameStats() const;
 
 	// Queues a screenshot of the next frame under screenshots/ (a developer
@@ -106,9 +107,8 @@ private:
 	bool m_bFrameOpen = false;
 	int m_nNextCount = 0;
 	// The frame being drawn with pixels started then (m_bTimingFrame), and
-	// the cost of each such frame so far.
+	// the costs of such frames so far, counted in fixed memory.
 	std::chrono::steady_clock::time_point m_FrameStart;
 	bool m_bTimingFrame = false;
-	std::vector<int64_t> m_FrameNanoseconds;
-	static constexpr size_t RESERVED_FRAMES = 1 << 16;
+	CHostCostHistogram m_FrameNanoseconds;
 };

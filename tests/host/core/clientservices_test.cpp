@@ -440,3 +440,39 @@ TEST(HostModelInfoClient, ScreenFadesGoLinearlyWithTheProjectedWidth)
 	EXPECT_EQ(info.ComputeLevelScreenFade(ahead, 10.0f, 1.0f), 255);
 	view.PopView(nullptr);
 }
+
+namespace
+{
+// A client that draws for days keeps as many tool hooks and messages as one
+// that drew a minute: the newest, in order.
+TEST(HostClientEngineTools, KeepsTheNewestHooksAndMessagesInOrderWithinTheirLimits)
+{
+	CHostClientEngineTools tools;
+	tools.LevelStartBeforeEntities();
+	for (int frame = 0; frame < 100000; ++frame)
+	{
+		tools.PreRender();
+		tools.PostRender();
+	}
+	tools.LevelEndBeforeEntities();
+	const std::vector<std::string> &events = tools.GetEvents();
+	EXPECT_LE(events.size(), CHostClientEngineTools::kMaxEvents);
+	ASSERT_GE(events.size(), 3u);
+	EXPECT_EQ(events.back(), "LevelEndBeforeEntities");
+	for (size_t i = events.size() - 1; i-- > 0;)
+		EXPECT_EQ(events[i], (events.size() - 2 - i) % 2 == 0 ? "PostRender" : "PreRender") << i;
+
+	for (int handle = 0; handle < 50000; ++handle)
+		tools.PostToolMessage(handle, nullptr);
+	const std::vector<std::string> &messages = tools.GetMessages();
+	EXPECT_LE(messages.size(), CHostClientEngineTools::kMaxMessages);
+	ASSERT_GE(messages.size(), CHostClientEngineTools::kMaxMessages / 2);
+	for (size_t i = 0; i < messages.size(); ++i)
+		EXPECT_EQ(messages[i], std::to_string(50000 - messages.size() + i)) << i;
+
+	// A test that clears the lists sees what came after.
+	tools.ClearEvents();
+	tools.PreRender();
+	EXPECT_EQ(tools.GetEvents(), std::vector<std::string>{"PreRender"});
+}
+} // namespace

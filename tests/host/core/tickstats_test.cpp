@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "host/core/tickstats.h"
+
+#include <memory>
+
+#include "heapinuse.h"
 #include "spewcapture.h"
 
 namespace
@@ -21,16 +25,19 @@ TEST(HostTickStats, MedianPercentileAndMaximumOverWholeTicks)
 	EXPECT_EQ(stats.MaxMicroseconds(), 0.0);
 
 	// 100 ticks costing 1 .. 100 us, recorded out of order and split over
-	// the parts: the whole tick counts.
+	// the parts: the whole tick counts. The percentiles are the nearest
+	// ranks within the histogram's resolution, the maximum exact.
 	for (int i = 100; i >= 1; --i)
 		RecordTick(stats, i / 2, i - i / 2);
 	EXPECT_EQ(stats.TickCount(), 100);
-	EXPECT_DOUBLE_EQ(stats.MedianMicroseconds(), 50.0);
-	EXPECT_DOUBLE_EQ(stats.PercentileMicroseconds(0.99), 99.0);
-	EXPECT_DOUBLE_EQ(stats.PercentileMicroseconds(0.0), 1.0);
+	const double resolution = 1.0 / CHostCostHistogram::RESOLUTION_DIVISOR;
+	EXPECT_NEAR(stats.MedianMicroseconds(), 50.0, 50.0 * resolution);
+	EXPECT_NEAR(stats.PercentileMicroseconds(0.99), 99.0, 99.0 * resolution);
+	EXPECT_NEAR(stats.PercentileMicroseconds(0.0), 1.0, 1.0 * resolution);
 	EXPECT_DOUBLE_EQ(stats.MaxMicroseconds(), 100.0);
 
-	// A later, slower tick is seen by the next question.
+	// A later, slower tick is seen by the next question (the largest tick
+	// is exact at the top rank).
 	RecordTick(stats, 0, 0, 0, 1000);
 	EXPECT_DOUBLE_EQ(stats.MaxMicroseconds(), 1000.0);
 	EXPECT_DOUBLE_EQ(stats.PercentileMicroseconds(1.0), 1000.0);
@@ -75,5 +82,27 @@ TEST(HostTickStats, ServerFrameProcessorTimeAddsUpUntilReset)
 	for (int i = 0; i < 200000; ++i)
 		sink = sink + static_cast<double>(i);
 	EXPECT_GT(CHostTickStats::ThreadCpuNanoseconds(), before);
+}
+
+// A level left running keeps its statistics in the memory it started with:
+// a million ticks and the questions between them add nothing to the heap (a
+// list of every tick's cost grew by 8 bytes a tick).
+TEST(HostTickStats, AMillionTicksKeepTheMemoryTheFirstTickHad)
+{
+	auto stats = std::make_unique<CHostTickStats>();
+	RecordTick(*stats, 40);
+	const size_t before = HeapBytesInUse();
+	for (int tick = 1; tick < (1 << 20); ++tick)
+	{
+		RecordTick(*stats, 20 + tick % 97, tick % 13, 5, 0, 1);
+		if (tick % (1 << 16) == 0)
+		{
+			EXPECT_GT(stats->PercentileMicroseconds(0.99), stats->MedianMicroseconds());
+		}
+	}
+	const size_t after = HeapBytesInUse();
+	EXPECT_EQ(stats->TickCount(), 1 << 20);
+	EXPECT_LT(after > before ? after - before : 0, 64u * 1024u);
+	EXPECT_NEAR(stats->AllocationsPerTick(), 1.0, 1e-5);
 }
 } // namespace
