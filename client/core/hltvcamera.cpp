@@ -18,6 +18,7 @@
 #include "engine/ienginetrace.h"
 #include "engine/vgui/ilocalize.h"
 #include "game_shared/entity/movekinds.h"
+#include "game_shared/game/zyrteams.h"
 #include "game_shared/player/usercmd.h"
 #include "game_shared/util/gametime.h"
 #include "game_shared/util/traces.h"
@@ -387,7 +388,7 @@ void C_HLTVCamera::TargetPlayerNamed(const char *name)
 	{
 		C_BasePlayer *player = GetClientPlayerByIndex(index);
 		if (player && strcasecmp(player->PlayerName(), name) == 0 &&
-			(player->GetObserverModeValue() == 0 || player->m_iTeamNum == 1))
+			(player->GetObserverModeValue() == 0 || player->m_iTeamNum == TEAM_SPECTATOR))
 		{
 			ChangeTarget(index);
 			return;

@@ -6,22 +6,20 @@
 #include "client/game/zyrobjectives.h"
 #include "client/menus/iviewport.h"
 #include "client/player/baseplayer.h"
+#include "game_shared/game/zyrteams.h"
 #include "game_shared/player/zyrghost.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 
 namespace
 {
-const int kTeamFirstPlaying = 2;
-const int kTeamSecondPlaying = 3;
-
 void ShowMenuPanel(const char *name, bool playingTeamOnly)
 {
 	C_BasePlayer *local = C_BasePlayer::LocalPlayer();
 	if (!local || !g_pViewPort)
 		return;
 	const int team = local->GetTeamNumberValue();
-	if (playingTeamOnly && team != kTeamFirstPlaying && team != kTeamSecondPlaying)
+	if (playingTeamOnly && team != TEAM_VODADI && team != TEAM_DIZ)
 		return;
 	g_pViewPort->ShowPanelByName(name, true);
 }

@@ -11,6 +11,7 @@
 #include "client/input/input.h"
 #include "client/player/basecombatweapon.h"
 #include "game/clientclass.h"
+#include "game_shared/game/zyrteams.h"
 #include "game_shared/player/zyrweaponbase.h"
 #include "tier0/dbg.h"
 
@@ -227,7 +228,7 @@ bool C_ZYRPlayer::WantsToBeDrawn()
 	if (HasControlledEntity() || !IsAlive())
 		return false;
 	const int team = GetTeamNumberValue();
-	if (team != 2 && team != 3)
+	if (team != TEAM_VODADI && team != TEAM_DIZ)
 		return false;
 	if (IsLocalPlayer() && m_nRenderFX == kRenderFxRagdoll)
 		return true;

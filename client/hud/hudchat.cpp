@@ -16,6 +16,7 @@
 #include "engine/vgui/ilocalize.h"
 #include "engine/vgui/ischeme.h"
 #include "game_shared/core/usermessages.h"
+#include "game_shared/game/zyrteams.h"
 #include "game_shared/util/recipientfilter.h"
 #include "panels/controls.h"
 #include "panels/label.h"
@@ -188,7 +189,7 @@ Color CHudChat::SenderColour(int playerIndex)
 	if (resources && resources->IsPlayerConnected(playerIndex))
 	{
 		const int team = resources->PlayerTeamOf(playerIndex);
-		if (team == 2 || team == 3)
+		if (team == TEAM_VODADI || team == TEAM_DIZ)
 			return resources->TeamColourOf(team);
 	}
 	return kOrange;

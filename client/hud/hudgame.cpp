@@ -15,6 +15,7 @@
 #include "client/menus/baseviewport.h"
 #include "client/world/igameresources.h"
 #include "engine/edict.h"
+#include "game_shared/game/zyrteams.h"
 #include "game_shared/player/zyrghost.h"
 #include "game_shared/util/gametime.h"
 #include "game_shared/game/zyrgamestate.h"
@@ -29,8 +30,6 @@ DECLARE_HUDELEMENT_DEPTH(CHudGame, 62);
 
 namespace
 {
-constexpr int kTeamVodadi = 2;
-constexpr int kTeamDIZ = 3;
 constexpr float kEnemyRange = 1800.0f;
 
 const char *const kTextureFiles[] = {
@@ -343,7 +342,7 @@ void CHudGame::Paint()
 			DrawGhostDisplay(player);
 		else if (rules->m_iGameType == ZYR_GAMETYPE_VIP)
 		{
-			const int defending = rules->m_iAttackingTeam == kTeamVodadi ? kTeamDIZ : kTeamVodadi;
+			const int defending = rules->m_iAttackingTeam == TEAM_VODADI ? TEAM_DIZ : TEAM_VODADI;
 			if (player->GetTeamNumberValue() == defending)
 				DrawEscapePointBeacons(player);
 		}
@@ -502,7 +501,7 @@ void CHudGame::DrawGhostBeacons(C_ZYRPlayer *player)
 		const int carrier = ghost->OwnerTeam();
 		Color colour(200, 200, 200, 255);
 		bool enemy = false;
-		if (carrier < 2 || localTeam < 2)
+		if (carrier < TEAM_VODADI || localTeam < TEAM_VODADI)
 			m_bGhostPickupArmed = true;
 		else
 		{
@@ -582,8 +581,8 @@ void CHudGame::DrawMVPMessage(C_ZYRGameRules *rules)
 		format = "%s retrieved the ghost!";
 	else if (rules->m_iGameType == ZYR_GAMETYPE_VIP)
 	{
-		const bool assassinated = (rules->m_iGameHud == ZYR_HUD_TEAM2_WON && rules->m_iAttackingTeam == kTeamVodadi) ||
-			(rules->m_iGameHud == ZYR_HUD_TEAM3_WON && rules->m_iAttackingTeam == kTeamDIZ);
+		const bool assassinated = (rules->m_iGameHud == ZYR_HUD_TEAM2_WON && rules->m_iAttackingTeam == TEAM_VODADI) ||
+			(rules->m_iGameHud == ZYR_HUD_TEAM3_WON && rules->m_iAttackingTeam == TEAM_DIZ);
 		format = assassinated ? "%s assassinated the VIP!" : "%s escaped!";
 	}
 	else

@@ -12,6 +12,7 @@
 #include "engine/edict.h"
 #include "engine/vgui/ilocalize.h"
 #include "engine/vgui/ischeme.h"
+#include "game_shared/game/zyrteams.h"
 #include "panels/animvars.h"
 #include "panels/controls.h"
 #include "panels/imagecollection.h"
@@ -223,7 +224,7 @@ void CClientScoreBoardDialog::WalkPlayerRows(int (*sectionOfTeam)(int team), boo
 		const int team = resources->PlayerTeamOf(index);
 		const int localTeam = local->GetTeamNumberValue();
 		// Another team's status, class and squad stay hidden from players.
-		if (hideOtherTeams && localTeam != 1 && team != localTeam)
+		if (hideOtherTeams && localTeam != TEAM_SPECTATOR && team != localTeam)
 		{
 			record->WriteString("alive", "");
 			record->WriteString("class", "");

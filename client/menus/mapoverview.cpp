@@ -16,6 +16,7 @@
 #include "engine/ifilesystem.h"
 #include "engine/vgui/ischeme.h"
 #include "engine/vgui/isurface.h"
+#include "game_shared/game/zyrteams.h"
 #include "panels/animationcontroller.h"
 #include "panels/animvars.h"
 #include "panels/controls.h"
@@ -89,7 +90,7 @@ bool IsPlainMapName(const char *name)
 
 bool IsOverviewPlayingTeam(int team)
 {
-	return team > 1;
+	return team > TEAM_SPECTATOR;
 }
 
 void CopyOverviewText(char (&out)[32], const char *name)
@@ -601,7 +602,7 @@ void CMapOverview::ResetRoundState()
 {
 	for (MapPlayer &player : m_Players)
 	{
-		if (player.m_iTeam > 1)
+		if (player.m_iTeam > TEAM_SPECTATOR)
 			player.m_iHealth = 100;
 		ClearTrack(player);
 		player.m_vPosition.Init(0.0f, 0.0f, 0.0f);
@@ -639,7 +640,7 @@ void CMapOverview::FireGameEvent(IGameEvent *event)
 		if (connect)
 		{
 			ClearTrack(player);
-			player.m_iTeam = 0;
+			player.m_iTeam = TEAM_UNASSIGNED;
 			player.m_iHealth = 0;
 		}
 		return;
@@ -670,7 +671,7 @@ void CMapOverview::UpdateTracks()
 	m_flNextTrackTime = m_flTime + 1.0f;
 	for (MapPlayer &player : m_Players)
 	{
-		if (player.m_iTeam <= 1 || player.m_iHealth <= 0)
+		if (player.m_iTeam <= TEAM_SPECTATOR || player.m_iHealth <= 0)
 			continue;
 		memmove(&player.m_Track[1], &player.m_Track[0], sizeof(player.m_Track) - sizeof(player.m_Track[0]));
 		player.m_Track[0] = WorldToOverview(player.m_vPosition);
@@ -723,7 +724,7 @@ void CMapOverview::PaintContents()
 		for (MapPlayer &player : m_Players)
 		{
 			player.m_iHealth = 0;
-			player.m_iTeam = 1;
+			player.m_iTeam = TEAM_SPECTATOR;
 		}
 		const int maxClients = gpGlobals ? gpGlobals->m_nMaxClients : 0;
 		for (int i = 1; i <= maxClients && i <= kMaxPlayers; ++i)

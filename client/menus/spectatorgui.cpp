@@ -16,6 +16,7 @@
 #include "engine/vgui/ilocalize.h"
 #include "engine/vgui/ipanelservice.h"
 #include "engine/vgui/ischeme.h"
+#include "game_shared/game/zyrteams.h"
 #include "panels/animvars.h"
 #include "panels/combobox.h"
 #include "panels/controls.h"
@@ -397,10 +398,10 @@ void CSpectatorGUI::UpdateScoresAndTimer()
 	wchar wide[32];
 	if (IGameResources *resources = GetGameResources())
 	{
-		snprintf(text, sizeof(text), "%d", resources->TeamScoreOf(2));
+		snprintf(text, sizeof(text), "%d", resources->TeamScoreOf(TEAM_VODADI));
 		ToWide(text, wide, sizeof(wide));
 		SetLabelWideText("CTScoreValue", wide);
-		snprintf(text, sizeof(text), "%d", resources->TeamScoreOf(3));
+		snprintf(text, sizeof(text), "%d", resources->TeamScoreOf(TEAM_DIZ));
 		ToWide(text, wide, sizeof(wide));
 		SetLabelWideText("TERScoreValue", wide);
 	}

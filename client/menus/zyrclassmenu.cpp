@@ -6,6 +6,7 @@
 #include "client/game/zyrplayer.h"
 #include "engine/iengineclient.h"
 #include "game_shared/game/zyrclassinfo.h"
+#include "game_shared/game/zyrteams.h"
 #include "panels/animvars.h"
 #include "panels/messagemap.h"
 
@@ -15,7 +16,7 @@ const char *const kPictureButtons[ZYR_VARIANT_COUNT] = {"Model_ImagePanel", "Mod
 
 bool IsPlayingTeam(int team)
 {
-	return team == 2 || team == 3;
+	return team == TEAM_VODADI || team == TEAM_DIZ;
 }
 } // namespace
 

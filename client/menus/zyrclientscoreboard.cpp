@@ -7,6 +7,7 @@
 #include "client/world/igameresources.h"
 #include "client/world/team.h"
 #include "engine/edict.h"
+#include "game_shared/game/zyrteams.h"
 #include "panels/animvars.h"
 #include "panels/messagemap.h"
 #include "panels/sectionedlistpanel.h"
@@ -25,15 +26,16 @@ const char *NameOf(const char *const (&names)[kNameCount], int value)
 	return value >= 0 && value < kNameCount ? names[value] : "";
 }
 
-// The section of a team's rows: 2 and 3 their own, 0 and 1 the spectators,
+// The section of a team's rows: the playing teams their own, the unassigned
+// and the spectators the spectators' section,
 // any other number a section of that number (none is made for it).
 int SectionOfTeam(int team)
 {
-	if (team == 2)
+	if (team == TEAM_VODADI)
 		return 1;
-	if (team == 3)
+	if (team == TEAM_DIZ)
 		return 2;
-	if (team == 0 || team == 1)
+	if (team == TEAM_UNASSIGNED || team == TEAM_SPECTATOR)
 		return 3;
 	return team;
 }
@@ -133,7 +135,7 @@ void CZYRClientScoreBoardDialog::AddTeamSection(int kind, int value)
 			m_pPlayerList->AppendColumn(section, column.key, u"", 0, ScaledWidth(column.width));
 		if (IGameResources *resources = GetGameResources())
 		{
-			const int team = value == 1 ? 2 : 3;
+			const int team = value == 1 ? TEAM_VODADI : TEAM_DIZ;
 			m_pPlayerList->SetSectionColor(m_pPlayerList->SectionCount() - 1, resources->TeamColourOf(team));
 		}
 	}
@@ -163,8 +165,8 @@ bool CZYRClientScoreBoardDialog::RefreshTeamHeader(int team, int section, const 
 
 void CZYRClientScoreBoardDialog::RefreshTeamHeaders()
 {
-	RefreshTeamHeader(2, 1, "VODADI          Score: %d     Players: %d");
-	RefreshTeamHeader(3, 2, "DIZ              Score: %d     Players: %d");
+	RefreshTeamHeader(TEAM_VODADI, 1, "VODADI          Score: %d     Players: %d");
+	RefreshTeamHeader(TEAM_DIZ, 2, "DIZ              Score: %d     Players: %d");
 }
 
 void CZYRClientScoreBoardDialog::RefreshPlayerRows()

@@ -8,6 +8,7 @@
 #include "client/world/team.h"
 #include "engine/iengineclient.h"
 #include "engine/vgui/ilocalize.h"
+#include "game_shared/game/zyrteams.h"
 #include "panels/animvars.h"
 #include "panels/controls.h"
 #include "panels/label.h"
@@ -77,7 +78,7 @@ void CZyrTeamMenu::ShowOrHide(bool show)
 		if (vgui::Panel *cancel = FindChildNamed("CancelButton"))
 		{
 			C_ZYRPlayer *player = C_ZYRPlayer::LocalZYRPlayer();
-			cancel->SetEnabledState(player && player->GetTeamNumberValue() != 0);
+			cancel->SetEnabledState(player && player->GetTeamNumberValue() != TEAM_UNASSIGNED);
 		}
 	}
 	else
@@ -102,9 +103,9 @@ bool CZyrTeamMenu::UpdateTeamLabels(int teamNumber, const char *countLabel, cons
 
 void CZyrTeamMenu::UpdateContents()
 {
-	if (!UpdateTeamLabels(2, "jplayercountlabel", "jscorelabel"))
+	if (!UpdateTeamLabels(TEAM_VODADI, "jplayercountlabel", "jscorelabel"))
 		return;
-	UpdateTeamLabels(3, "nplayercountlabel", "nscorelabel");
+	UpdateTeamLabels(TEAM_DIZ, "nplayercountlabel", "nscorelabel");
 }
 
 void CZyrTeamMenu::HandleCommand(const char *command)

@@ -9,6 +9,7 @@
 #include "client/world/team.h"
 #include "engine/iengineclient.h"
 #include "game/clientclass.h"
+#include "game_shared/game/zyrteams.h"
 #include "tier1/strtools.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -89,9 +90,9 @@ C_PlayerResource::C_PlayerResource()
 {
 	for (int team = 0; team < PLAYER_RESOURCE_TEAMS; ++team)
 		m_TeamColours[team] = Color(204, 204, 204, 255);
-	m_TeamColours[1] = Color(255, 178, 0, 255);
-	m_TeamColours[2] = Color(153, 255, 153, 255);
-	m_TeamColours[3] = Color(153, 204, 255, 255);
+	m_TeamColours[TEAM_SPECTATOR] = Color(255, 178, 0, 255);
+	m_TeamColours[TEAM_VODADI] = Color(153, 255, 153, 255);
+	m_TeamColours[TEAM_DIZ] = Color(153, 204, 255, 255);
 	s_pGameResources = this;
 }
 

@@ -25,6 +25,7 @@
 #include "engine/vgui/iinput.h"
 #include "engine/vgui/vguitypes.h"
 #include "game/clientclass.h"
+#include "game_shared/game/zyrteams.h"
 #include "game_shared/physics/collisionutils.h"
 #include "game_shared/player/usercmd.h"
 #include "panels/panel.h"
@@ -237,7 +238,7 @@ void C_VGuiScreen::UpdatePanelTransform()
 
 bool C_VGuiScreen::IsShownToTeam(int team)
 {
-	if (!IsTeamOnly() || team <= 0)
+	if (!IsTeamOnly() || team <= TEAM_UNASSIGNED)
 		return true;
 	C_BaseEntity *owner = OwnerEntity();
 	return !owner || owner->GetTeamNumberValue() == team;

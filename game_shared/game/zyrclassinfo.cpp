@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "game_shared/game/zyrteams.h"
+
 namespace
 {
 #define ZYR_NAME_LENGTH 64
@@ -32,7 +34,8 @@ const int kRankThresholds[ZYR_RANK_COUNT] = {-100000, 0, 4, 10, 20, 1000000};
 
 const char *const kVariantSuffix[ZYR_VARIANT_COUNT] = {"", "2", "3"};
 
-// Teams 2 and 3 are rows 0 and 1 of every name table.
+// The two playing teams, TEAM_VODADI and TEAM_DIZ, are rows 0 and 1 of every
+// name table.
 struct NameTables
 {
 	char playerModel[2][ZYR_CLASS_COUNT][ZYR_VARIANT_COUNT][ZYR_NAME_LENGTH];
@@ -57,29 +60,29 @@ NameTables::NameTables()
 	static const char *const kGibPartWord[ZYR_BODYPART_COUNT] = {
 		"head", "head", "rightleg", "leftleg", "rightarm", "leftarm", "head"};
 
-	for (int team = 0; team < 2; ++team)
+	for (int row = 0; row < 2; ++row)
 	{
 		for (int cls = 0; cls < ZYR_CLASS_COUNT; ++cls)
 		{
 			for (int variant = 0; variant < ZYR_VARIANT_COUNT; ++variant)
 			{
 				const bool playable = cls >= 1 && cls <= 3;
-				char *model = playerModel[team][cls][variant];
+				char *model = playerModel[row][cls][variant];
 				if (playable)
-					snprintf(model, ZYR_NAME_LENGTH, "models/player/%s%s.mdl", kModelPrefix[team][cls],
+					snprintf(model, ZYR_NAME_LENGTH, "models/player/%s%s.mdl", kModelPrefix[row][cls],
 						kVariantSuffix[variant]);
 				else
 					snprintf(model, ZYR_NAME_LENGTH, "models/player/vip.mdl");
 
-				char *image = classImage[team][cls][variant];
+				char *image = classImage[row][cls][variant];
 				if (playable)
-					snprintf(image, ZYR_NAME_LENGTH, "vgui/cm/%s_%s0%d", kTeamWord[team], kClassWord[cls], variant + 1);
+					snprintf(image, ZYR_NAME_LENGTH, "vgui/cm/%s_%s0%d", kTeamWord[row], kClassWord[cls], variant + 1);
 				else
 					snprintf(image, ZYR_NAME_LENGTH, "vgui/cm/none");
 
 				for (int part = 0; part < ZYR_BODYPART_COUNT; ++part)
 				{
-					char *dead = deadPart[team][cls][variant][part];
+					char *dead = deadPart[row][cls][variant][part];
 					if (cls == 0 || cls == 4)
 						snprintf(dead, ZYR_NAME_LENGTH, "models/player/vip.mdl");
 					else if (cls == 5)
@@ -87,18 +90,18 @@ NameTables::NameTables()
 					else if (part == 0)
 						snprintf(dead, ZYR_NAME_LENGTH, "%s", model);
 					else
-						snprintf(dead, ZYR_NAME_LENGTH, "models/player/%s%s_dead_%s.mdl", kDeadShort[team][cls],
+						snprintf(dead, ZYR_NAME_LENGTH, "models/player/%s%s_dead_%s.mdl", kDeadShort[row][cls],
 							kVariantSuffix[variant], kDeadPartWord[part]);
 
-					char *gibModel = gib[team][cls][variant][part];
+					char *gibModel = gib[row][cls][variant][part];
 					if (cls == 5)
 					{
 						gibModel[0] = '\0';
 						continue;
 					}
-					// One short per team and class; team 3's Recon has its own
+					// One short per team and class; DIZ's Recon has its own
 					// gibs for the third variant.
-					const char *shortName = (team == 1 && cls == 1 && variant == 2) ? "gsf3" : kGibShort[team][cls];
+					const char *shortName = (row == 1 && cls == 1 && variant == 2) ? "gsf3" : kGibShort[row][cls];
 					snprintf(gibModel, ZYR_NAME_LENGTH, "models/player/playergib/%s_%s_gib.mdl", shortName,
 						kGibPartWord[part]);
 				}
@@ -113,10 +116,10 @@ const NameTables &Names()
 	return s_Tables;
 }
 
-// Team 2 or 3 as a row, or -1.
+// A playing team as a row, or -1.
 int TeamRow(int team)
 {
-	return (team == 2 || team == 3) ? team - 2 : -1;
+	return (team == TEAM_VODADI || team == TEAM_DIZ) ? team - TEAM_VODADI : -1;
 }
 
 bool Below(int value, int limit)

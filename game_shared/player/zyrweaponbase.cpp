@@ -6,6 +6,7 @@
 #include "engine/icollideable.h"
 #include "engine/ienginetrace.h"
 #include "game_shared/entity/takedamageinfo.h"
+#include "game_shared/game/zyrteams.h"
 #include "game_shared/util/recipientfilter.h"
 #include "game_shared/util/tracefilter.h"
 #include "game_shared/util/traces.h"
@@ -153,7 +154,7 @@ void CWeaponZYRBase::ApplyViewModel()
 #else
 	const int team = owner ? owner->TeamNumber() : 0;
 #endif
-	const bool secondTeam = owner && owner->IsPlayerClass() && team == 3;
+	const bool secondTeam = owner && owner->IsPlayerClass() && team == TEAM_DIZ;
 	viewModel->AssignWeaponModel(secondTeam ? GetTeam2ViewModel(m_nViewModelIndex) : GetViewModel(m_nViewModelIndex),
 		this);
 }

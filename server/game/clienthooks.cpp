@@ -5,6 +5,7 @@
 #include "engine/edict.h"
 #include "engine/iengineserver.h"
 #include "engine/imodelinfo.h"
+#include "game_shared/game/zyrteams.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/level/mapentities.h"
@@ -112,7 +113,7 @@ void FinishClientPutInServer(CBasePlayer *player)
 		player->pl.deadflag = false;
 		player->NoteNetworkVarChanged(&player->m_lifeState);
 		player->m_lifeState = ZYR_LIFE_RESPAWNABLE;
-		player->ChangeTeam(0);
+		player->ChangeTeam(TEAM_UNASSIGNED);
 		player->SetThinkContext(nullptr, 0.0f, nullptr);
 	}
 

@@ -6,6 +6,7 @@
 
 #include "engine/contents.h"
 #include "engine/ihltvserver.h"
+#include "game_shared/game/zyrteams.h"
 #include "game_shared/util/recipientfilter.h"
 #include "game_shared/util/traces.h"
 #include "server/core/engineinterfaces.h"
@@ -23,7 +24,6 @@ namespace
 {
 CHLTVDirector g_HLTVDirector;
 
-constexpr int kSpectatorTeam = 1;
 constexpr const char *kWaitText = "Please wait for broadcast to start ...";
 
 // The order a ranking pass visits its items in, rewritten before each pass.
@@ -200,7 +200,7 @@ bool CHLTVDirector::AssignCameraMan(int playerIndex)
 	if (playerIndex > 0)
 	{
 		player = ToBasePlayer(UTIL_PlayerAtIndex(playerIndex));
-		if (!player || player->TeamNumber() != kSpectatorTeam)
+		if (!player || player->TeamNumber() != TEAM_SPECTATOR)
 			return false;
 	}
 
@@ -218,7 +218,7 @@ bool CHLTVDirector::AssignCameraMan(int playerIndex)
 	for (int i = 1; i <= gpGlobals->m_nMaxClients; ++i)
 	{
 		CBasePlayer *other = ToBasePlayer(UTIL_PlayerAtIndex(i));
-		if (other && other->TeamNumber() == kSpectatorTeam && !other->IsComputerControlled())
+		if (other && other->TeamNumber() == TEAM_SPECTATOR && !other->IsComputerControlled())
 			spectators.AddPlayer(other);
 	}
 	spectators.UseReliableStream();
@@ -283,7 +283,7 @@ void CHLTVDirector::RefreshSettings()
 	if (m_iCameraMan > 0)
 	{
 		CBaseEntity *cameraMan = UTIL_PlayerAtIndex(m_iCameraMan);
-		if (!cameraMan || cameraMan->TeamNumber() != kSpectatorTeam)
+		if (!cameraMan || cameraMan->TeamNumber() != TEAM_SPECTATOR)
 			AssignCameraMan(0);
 	}
 	m_nBroadcastTick = std::max(tick, 0);
@@ -296,7 +296,7 @@ void CHLTVDirector::CollectActivePlayers()
 	{
 		CBasePlayer *player = ToBasePlayer(UTIL_PlayerAtIndex(i));
 		if (player && player->m_lifeState == 0 && !(player->m_afPhysicsFlags & PFLAG_OBSERVER) &&
-			player->TeamNumber() > 1)
+			player->TeamNumber() > TEAM_SPECTATOR)
 			m_pActivePlayers[m_nActivePlayerCount++] = player;
 	}
 }

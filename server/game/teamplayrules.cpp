@@ -4,6 +4,7 @@
 
 #include "engine/iengineserver.h"
 #include "engine/igameevents.h"
+#include "game_shared/game/zyrteams.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/entity/takedamageinfo.h"
 #include "server/core/util/entityutils.h"
@@ -115,7 +116,7 @@ void CTeamplayRules::OnClientDisconnect(ServerEdict *edict)
 		if (CBasePlayer *player = ToBasePlayer(entity))
 			player->SetConnectionState(PlayerDisconnecting);
 		if (entity->TeamEntity())
-			entity->ChangeTeam(0);
+			entity->ChangeTeam(TEAM_UNASSIGNED);
 	}
 	CMultiplayRules::OnClientDisconnect(edict);
 }

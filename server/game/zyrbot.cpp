@@ -8,6 +8,7 @@
 
 #include "engine/contents.h"
 #include "engine/iengineserver.h"
+#include "game_shared/game/zyrteams.h"
 #include "game_shared/player/usercmd.h"
 #include "game_shared/util/traces.h"
 #include "game_shared/player/viewvectors.h"
@@ -219,7 +220,7 @@ CBasePlayer *CreateBot(bool frozen)
 	player->AddEntityFlags(FL_CLIENT | FL_FAKECLIENT);
 	if (frozen)
 		player->AddEngineFlags(EFL_BOT_FROZEN);
-	player->ChangeTeam(0);
+	player->ChangeTeam(TEAM_UNASSIGNED);
 	player->StripAllItems(true);
 	player->SpawnEntity();
 	++g_nBotCount;

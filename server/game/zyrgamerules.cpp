@@ -9,6 +9,7 @@
 #include "engine/edict.h"
 #include "engine/iengineserver.h"
 #include "engine/igameevents.h"
+#include "game_shared/game/zyrteams.h"
 #include "game_shared/player/viewvectors.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/pointentity.h"
@@ -65,7 +66,8 @@ const char *const kKeepList[] = {
 	"zyr_escape_point", "zyr_controlpoint",
 };
 
-const char *const kTeamNames[] = {"Unassigned", "Spectator", "Vodadi", "DIZ"};
+// The teams' names, by team number.
+const char *const kTeamNames[TEAM_COUNT] = {"Unassigned", "Spectator", "Vodadi", "DIZ"};
 
 int MaxClients()
 {
@@ -141,7 +143,7 @@ CZYRGameRules::CZYRGameRules()
 	m_DefenderSpawns.Purge();
 	m_GhostSpawns.Purge();
 	m_ControlPoints.Purge();
-	for (int number = 0; number < 4; ++number)
+	for (int number = TEAM_UNASSIGNED; number < TEAM_COUNT; ++number)
 	{
 		CTeam *team = static_cast<CTeam *>(CreateEntityByName("zyr_team_manager"));
 		if (!team)
@@ -345,7 +347,7 @@ void CZYRGameRules::Think()
 		for (int slot = 1; slot <= MaxClients(); ++slot)
 		{
 			CZYRPlayer *player = ZYRPlayerInSlot(slot);
-			if (!player || (player->TeamNumber() != 2 && player->TeamNumber() != 3))
+			if (!player || (player->TeamNumber() != TEAM_VODADI && player->TeamNumber() != TEAM_DIZ))
 				continue;
 			const int state = player->PlayerState();
 			if ((state == STATE_PICKINGTEAM || state == STATE_PICKINGCLASS || state == STATE_PICKINGLOADOUT) &&
@@ -376,7 +378,7 @@ void CZYRGameRules::DetermineGametype()
 {
 	DevMsg("CZYRGameRules::DetermineGametype\n");
 	SetGameState(ZYR_GAMESTATE_WAITING);
-	SetAttackingTeam(2);
+	SetAttackingTeam(TEAM_VODADI);
 	SetRoundNumber(0);
 	SetRoundTimeLeft(kBetweenRoundsSeconds);
 	// The game type comes from the map's game-configuration entity; a map
@@ -393,8 +395,8 @@ void CZYRGameRules::DetermineGametype()
 
 bool CZYRGameRules::BothTeamsPresent() const
 {
-	CTeam *first = TeamByIndex(2);
-	CTeam *second = TeamByIndex(3);
+	CTeam *first = TeamByIndex(TEAM_VODADI);
+	CTeam *second = TeamByIndex(TEAM_DIZ);
 	return first && second && first->GetNumPlayers() > 0 && second->GetNumPlayers() > 0;
 }
 
@@ -482,7 +484,7 @@ void CZYRGameRules::RoundUpdate()
 void CZYRGameRules::StartNewRound()
 {
 	SetFreezePeriod(true);
-	SetAttackingTeam(m_iAttackingTeam == 2 ? 3 : 2);
+	SetAttackingTeam(DefendingTeam());
 	SetMVP(-1);
 	m_iNextAttackerSpawn = 0;
 	m_iNextDefenderSpawn = 0;
@@ -535,7 +537,7 @@ void CZYRGameRules::RestartRound()
 		player->SetLivesValue(1);
 		if (player->PlayerState() == STATE_ACTIVE)
 			player->ReturnToLoadoutSelection();
-		else if (player->PlayerState() == STATE_OBSERVERMODE && player->TeamNumber() != 1)
+		else if (player->PlayerState() == STATE_OBSERVERMODE && player->TeamNumber() != TEAM_SPECTATOR)
 			player->SwitchPlayerState(STATE_PICKINGCLASS);
 	}
 }
@@ -615,7 +617,7 @@ int CZYRGameRules::CountAlive(int team) const
 
 void CZYRGameRules::AwardWin(int team)
 {
-	SetGameHud(team == 2 ? ZYR_HUD_TEAM2_WON : ZYR_HUD_TEAM3_WON);
+	SetGameHud(team == TEAM_VODADI ? ZYR_HUD_TEAM2_WON : ZYR_HUD_TEAM3_WON);
 	if (CTeam *winner = TeamByIndex(team))
 		winner->AddScore(1);
 }
@@ -694,8 +696,8 @@ void CZYRGameRules::CheckEliminationAndTimeout(bool withFrags)
 void CZYRGameRules::CheckScoreLimit()
 {
 	const int limit = zyr_score_limit.GetInt();
-	CTeam *first = TeamByIndex(2);
-	CTeam *second = TeamByIndex(3);
+	CTeam *first = TeamByIndex(TEAM_VODADI);
+	CTeam *second = TeamByIndex(TEAM_DIZ);
 	if ((first && first->GetScore() >= limit) || (second && second->GetScore() >= limit))
 	{
 		UTIL_PrintToAllClients(HUD_PRINTTALK, "Changing level...");

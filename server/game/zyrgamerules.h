@@ -14,6 +14,7 @@
 #pragma once
 
 #include "game_shared/game/zyrgamestate.h"
+#include "game_shared/game/zyrteams.h"
 #include "server/core/level/mapentities.h"
 #include "server/game/teamplayrules.h"
 #include "tier1/utlvector.h"
@@ -89,7 +90,7 @@ public:
 	// Whether a dead player is too late to join the running round.
 	bool IsPastSpawnWindow() const;
 	int AttackingTeam() const { return m_iAttackingTeam; }
-	int DefendingTeam() const { return m_iAttackingTeam == 2 ? 3 : 2; }
+	int DefendingTeam() const { return m_iAttackingTeam == TEAM_VODADI ? TEAM_DIZ : TEAM_VODADI; }
 	int GameType() const { return m_iGameType; }
 	int GameState() const { return m_iGameState; }
 	bool IsFreezePeriod() const { return m_bFreezePeriod; }
@@ -178,7 +179,7 @@ public:
 	int32 m_iGameState = ZYR_GAMESTATE_WAITING;
 	int32 m_iGameHud = ZYR_HUD_NONE;
 	int32 m_iMVP = -1;
-	int32 m_iAttackingTeam = 2;
+	int32 m_iAttackingTeam = TEAM_VODADI;
 	bool m_bFreezePeriod = false;
 	float m_flNextRespawnCheck = 0.0f;
 	bool m_bReinforcementPending = false;

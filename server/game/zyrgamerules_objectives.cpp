@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/edict.h"
+#include "game_shared/game/zyrteams.h"
 #include "game_shared/sound/soundvocabulary.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/util/entityutils.h"
@@ -144,7 +145,7 @@ bool CZYRGameRules::CheckGhostCapture()
 {
 	CWeaponGhost *ghost = g_Ghosts.Count() ? g_Ghosts[0] : nullptr;
 	const int team = ghost ? ghost->GetCarrierTeam() : -1;
-	if (team <= 1)
+	if (team <= TEAM_SPECTATOR)
 		return false;
 	const Vector &place = ghost->CurrentAbsOrigin();
 	for (CZyrGhostRetrievalPoint *point : g_GhostRetrievalPoints)

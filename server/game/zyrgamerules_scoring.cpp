@@ -6,6 +6,7 @@
 #include "engine/contents.h"
 #include "engine/iengineserver.h"
 #include "engine/igameevents.h"
+#include "game_shared/game/zyrteams.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/entity/bullets.h"
 #include "game_shared/entity/multidamage.h"
@@ -96,7 +97,7 @@ int CZYRGameRules::PointsForKill(CBasePlayer *attacker, CBasePlayer *victim)
 		return 0;
 	if (!attacker)
 		return 1;
-	if (attacker->TeamNumber() == 1)
+	if (attacker->TeamNumber() == TEAM_SPECTATOR)
 		KickPlayer(attacker);
 	if (attacker == victim || RelationBetweenPlayers(attacker, victim) != 1)
 		return 1;
@@ -168,13 +169,13 @@ int CZYRGameRules::RelationBetweenPlayers(CBaseEntity *player, CBaseEntity *othe
 
 const char *CZYRGameRules::ChatPrefix(bool teamOnly, CBasePlayer *speaker)
 {
-	switch (speaker ? speaker->TeamNumber() : 0)
+	switch (speaker ? speaker->TeamNumber() : TEAM_UNASSIGNED)
 	{
-	case 1:
+	case TEAM_SPECTATOR:
 		return "[Spectator]";
-	case 2:
+	case TEAM_VODADI:
 		return "[Vodadi]";
-	case 3:
+	case TEAM_DIZ:
 		return "[DIZ]";
 	default:
 		return "[G33K]";

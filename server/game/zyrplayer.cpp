@@ -4,6 +4,7 @@
 #include "engine/icollideable.h"
 #include "engine/icvar.h"
 #include "engine/imodelinfo.h"
+#include "game_shared/game/zyrteams.h"
 #include "game_shared/player/usercmd.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/entity/takedamageinfo.h"
@@ -87,7 +88,7 @@ void PrecachePlayerModels()
 		CBaseEntity::PrecacheModelFile(PlayerPrecacheModel(index));
 	for (const char *model : kExtraPrecacheModels)
 		CBaseEntity::PrecacheModelFile(model);
-	for (int team = 2; team <= 3; ++team)
+	for (int team = TEAM_VODADI; team <= TEAM_DIZ; ++team)
 	{
 		for (int cls = 0; cls < 4; ++cls)
 		{
@@ -362,7 +363,7 @@ void CZYRPlayer::StateEnterPickingTeam()
 	}
 	// Bots join a team at once and spread over the squads 0..5, 1..5, ...
 	static int s_iBotStar = 0;
-	HandleJoinTeam(0);
+	HandleJoinTeam(TEAM_UNASSIGNED);
 	JoinStar(s_iBotStar);
 	if (++s_iBotStar >= ZYR_STAR_COUNT)
 		s_iBotStar = 1;
@@ -381,7 +382,7 @@ void CZYRPlayer::StateEnterPickingClass()
 		}
 		ConfirmSelection();
 	}
-	if (TeamNumber() == 1)
+	if (TeamNumber() == TEAM_SPECTATOR)
 	{
 		// A spawn re-enters the current state, which would spawn again: this
 		// spawn leaves the state as it is.
@@ -409,7 +410,7 @@ void CZYRPlayer::StateEnterPickingLoadout()
 void CZYRPlayer::StateEnterObserverMode()
 {
 	StoreMoveType(MOVETYPE_OBSERVER);
-	if (TeamNumber() == 1 || m_iLives == 0)
+	if (TeamNumber() == TEAM_SPECTATOR || m_iLives == 0)
 	{
 		ResetObserverMode();
 		StartObserving(OBS_MODE_ROAMING);
@@ -440,7 +441,7 @@ void CZYRPlayer::StateEnterActive()
 	AndEffects(~(EF_NODRAW | EF_NOSHADOW | EF_NOINTERP));
 	RefreshTransmitState();
 
-	if (TeamNumber() == 2 || TeamNumber() == 3)
+	if (TeamNumber() == TEAM_VODADI || TeamNumber() == TEAM_DIZ)
 		GiveLoadout();
 
 	m_iThermoptic = 0;
@@ -759,12 +760,13 @@ void CZYRPlayer::MakeViewModel(int index)
 CBaseEntity *CZYRPlayer::PickSpawnPoint()
 {
 	const int team = TeamNumber();
-	if (team == 2 || team == 3)
+	if (team == TEAM_VODADI || team == TEAM_DIZ)
 	{
 		if (CBaseEntity *spot = RulesTeamSpawnPoint())
 			return spot;
 	}
-	const char *classname = team == 2 ? "info_player_vodadi" : (team == 3 ? "info_player_diz" : "info_player_start");
+	const char *classname =
+		team == TEAM_VODADI ? "info_player_vodadi" : (team == TEAM_DIZ ? "info_player_diz" : "info_player_start");
 	CBaseEntity *first = gEntList.FindEntityOfClass(nullptr, classname);
 	if (first)
 	{

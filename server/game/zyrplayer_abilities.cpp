@@ -7,6 +7,7 @@
 
 #include "game_shared/animation/playeranimstate.h"
 #include "game_shared/entity/effectflags.h"
+#include "game_shared/game/zyrteams.h"
 #include "game_shared/player/usercmd.h"
 #include "server/core/engineinterfaces.h"
 #include "server/game/zyrplayer.h"
@@ -34,7 +35,6 @@ const float kDuckedTurnSpeed = 1.0f;
 const float kStandingTurnSpeed = 0.25f;
 
 const int kMaxFlashCount = 5;
-const int kSpectatorTeam = 1;
 } // namespace
 
 void CZYRPlayer::BeforeMovementThink()
@@ -290,7 +290,7 @@ bool CZYRPlayer::CanHearChatFrom(CBasePlayer *talker) const
 {
 	if (!talker)
 		return false;
-	if (m_lifeState == ZYR_LIFE_ALIVE && talker->TeamNumber() == kSpectatorTeam)
+	if (m_lifeState == ZYR_LIFE_ALIVE && talker->TeamNumber() == TEAM_SPECTATOR)
 		return false;
 	return talker->m_lifeState == ZYR_LIFE_ALIVE;
 }

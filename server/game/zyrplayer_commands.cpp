@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "engine/iengineserver.h"
+#include "game_shared/game/zyrteams.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/gameinterface.h"
 #include "server/core/util/entityutils.h"
@@ -40,7 +41,7 @@ bool CZYRPlayer::ClientCommand(const char *command)
 	{
 		if (m_iPlayerState == STATE_PICKINGCLASS)
 		{
-			ChangeTeam(0);
+			ChangeTeam(TEAM_UNASSIGNED);
 			if (m_pCurStateInfo && m_pCurStateInfo->pfnLeaveState)
 				(this->*m_pCurStateInfo->pfnLeaveState)();
 			EnterPlayerState(STATE_PICKINGTEAM);
@@ -95,51 +96,51 @@ bool CZYRPlayer::ClientCommand(const char *command)
 
 int CZYRPlayer::AutomaticTeamChoice()
 {
-	CTeam *second = TeamByIndex(2);
-	CTeam *third = TeamByIndex(3);
+	CTeam *second = TeamByIndex(TEAM_VODADI);
+	CTeam *third = TeamByIndex(TEAM_DIZ);
 	const int secondCount = second ? second->GetNumPlayers() : 0;
 	const int thirdCount = third ? third->GetNumPlayers() : 0;
 	if (secondCount != thirdCount)
-		return secondCount < thirdCount ? 2 : 3;
+		return secondCount < thirdCount ? TEAM_VODADI : TEAM_DIZ;
 	const int secondScore = second ? second->GetScore() : 0;
 	const int thirdScore = third ? third->GetScore() : 0;
 	if (secondScore != thirdScore)
-		return secondScore < thirdScore ? 2 : 3;
-	return 2 + (random_stream ? random_stream->RandomInt(0, 1) : 0);
+		return secondScore < thirdScore ? TEAM_VODADI : TEAM_DIZ;
+	return TEAM_VODADI + (random_stream ? random_stream->RandomInt(0, 1) : 0);
 }
 
 bool CZYRPlayer::HandleJoinTeam(int team)
 {
 	const int current = TeamNumber();
-	if ((current == 2 || current == 3) && m_lifeState != ZYR_LIFE_DEAD)
+	if ((current == TEAM_VODADI || current == TEAM_DIZ) && m_lifeState != ZYR_LIFE_DEAD)
 	{
 		PrintCentre("-YOU CAN'T SWITCH TEAMS WHILE YOU ARE ALIVE-");
 		return false;
 	}
 
-	if (team == 0)
+	if (team == TEAM_UNASSIGNED)
 		team = AutomaticTeamChoice();
-	else if (team == 1)
+	else if (team == TEAM_SPECTATOR)
 	{
-		if (current == 1)
+		if (current == TEAM_SPECTATOR)
 		{
 			PrintCentre("#Already_Is_Spectator");
 			return true;
 		}
-		if (current != 0 && m_lifeState != ZYR_LIFE_DEAD)
+		if (current != TEAM_UNASSIGNED && m_lifeState != ZYR_LIFE_DEAD)
 		{
 			KillSelf();
 			AddFrags(1);
 		}
 		JoinStar(0);
 		StripAllItems(true);
-		ChangeTeam(1);
+		ChangeTeam(TEAM_SPECTATOR);
 		SetObserverModeTo(OBS_MODE_ROAMING);
 		SwitchPlayerState(STATE_OBSERVERMODE);
 		SpawnEntity();
 		return true;
 	}
-	else if (team == 2 || team == 3)
+	else if (team == TEAM_VODADI || team == TEAM_DIZ)
 	{
 		if (team == current)
 			return false;
@@ -147,7 +148,7 @@ bool CZYRPlayer::HandleJoinTeam(int team)
 	else
 		return false;
 
-	if (current == 1)
+	if (current == TEAM_SPECTATOR)
 	{
 		// Leaving the spectators: dead, invisible and still until the class
 		// and loadout are chosen.

@@ -1,6 +1,7 @@
 // What the game's player does for the objectives: making room for the
 // ghost, and showing the ghost's carrier the enemies near him.
 #include "engine/edict.h"
+#include "game_shared/game/zyrteams.h"
 #include "server/core/engineinterfaces.h"
 #include "server/game/zyrgamerules.h"
 #include "game_shared/player/zyrghost.h"
@@ -31,7 +32,7 @@ bool CZYRPlayer::ShownToGhostCarrier(CZYRPlayer *receiver)
 	// Asked for every pair of players at every update: the cheap tests come
 	// first, the search of the receiver's weapons last (none of them changes
 	// anything, so their order does not change the answer).
-	if (IsDeadState() || TeamNumber() <= 1 || TeamNumber() == receiver->TeamNumber())
+	if (IsDeadState() || TeamNumber() <= TEAM_SPECTATOR || TeamNumber() == receiver->TeamNumber())
 		return false;
 	CBaseCombatWeapon *active = receiver->ActiveWeapon();
 	if (!active)

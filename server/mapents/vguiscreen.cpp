@@ -6,6 +6,7 @@
 #include "engine/edict.h"
 #include "engine/icollideable.h"
 #include "engine/inetworkstringtable.h"
+#include "game_shared/game/zyrteams.h"
 #include "game_shared/save/saverestore.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/levellifecycle.h"
@@ -182,7 +183,7 @@ void CVGuiScreen::SetAttachmentIndex(int index)
 
 bool CVGuiScreen::IsVisibleToTeam(int team)
 {
-	if (!IsVisibleOnlyToTeammates() || team <= 0)
+	if (!IsVisibleOnlyToTeammates() || team <= TEAM_UNASSIGNED)
 		return true;
 	CBaseEntity *owner = OwnerEntity();
 	return !owner || owner->TeamNumber() == team;

@@ -12,6 +12,7 @@
 #include "engine/igameevents.h"
 #include "game_shared/entity/effectflags.h"
 #include "game_shared/core/usermessages.h"
+#include "game_shared/game/zyrteams.h"
 #include "game_shared/player/viewvectors.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/serverframe.h"
@@ -53,7 +54,6 @@ struct CClientDataInstaller
 CHandle<CBaseEntity> g_hLastSpawnPoint;
 bool g_bHudResetRequested = false;
 
-const int kTeamSpectator = 1;
 const int FL_LOCKED_BITS = FL_FROZEN | FL_GODMODE; // 0x4020
 const int SF_PLAYER_START_MASTER = 1;
 
@@ -198,7 +198,7 @@ void CBasePlayer::SpawnEntity()
 		LockInPlace();
 	}
 
-	if (TeamNumber() == kTeamSpectator)
+	if (TeamNumber() == TEAM_SPECTATOR)
 		StartObserving(m_iObserverLastMode);
 	else
 		StopObserving();
@@ -408,7 +408,7 @@ void CBasePlayer::ChangeTeam(int team)
 
 	if (CTeam *current = TeamEntity())
 		current->RemovePlayer(this);
-	if (team != 0)
+	if (team != TEAM_UNASSIGNED)
 		TeamByIndex(team)->AddPlayer(this);
 	BaseClass::ChangeTeam(team);
 }

@@ -15,6 +15,7 @@
 #include "engine/ienginetrace.h"
 #include "engine/iengineserver.h"
 #include "game_shared/entity/movekinds.h"
+#include "game_shared/game/zyrteams.h"
 #include "game_shared/movement/gamemovement.h"
 #include "game_shared/util/recipientfilter.h"
 #include "server/core/engineinterfaces.h"
@@ -42,7 +43,6 @@ ConVar mp_allowspectators("mp_allowspectators", "1.0", FCVAR_REPLICATED,
 namespace
 {
 const int kHideHudObserver = 8;
-const int kTeamSpectators = 1;
 // A dead player stays watchable this long after its death.
 const float kWatchableAfterDeath = 3.0f;
 // Free roaming starts this far behind the target's eyes.
@@ -306,7 +306,7 @@ bool CBasePlayer::SetObserverModeTo(int mode)
 	if (mode < OBS_MODE_NONE || mode > OBS_MODE_ROAMING)
 		return false;
 
-	if (TeamNumber() > 1 && mode > OBS_MODE_FIXED)
+	if (TeamNumber() > TEAM_SPECTATOR && mode > OBS_MODE_FIXED)
 	{
 		if (mp_forcecamera.GetInt() == 1)
 			mode = OBS_MODE_IN_EYE;
@@ -442,7 +442,7 @@ bool CBasePlayer::IsWatchableTarget(CBaseEntity *entity)
 	if ((player->m_lifeState == LIFE_DYING || player->m_lifeState == LIFE_DEAD) &&
 		gpGlobals->m_flCurTime > player->m_flDeathTime + kWatchableAfterDeath)
 		return false;
-	if (TeamNumber() != kTeamSpectators && player->TeamNumber() != TeamNumber())
+	if (TeamNumber() != TEAM_SPECTATOR && player->TeamNumber() != TeamNumber())
 		return false;
 	return true;
 }
@@ -562,7 +562,7 @@ void CBasePlayer::ForceObserverModeTo(int mode)
 void CBasePlayer::ObserverUseButton(bool pressed)
 {
 	CHLTVDirector *director = GetBroadcastDirector();
-	if (!pressed || !director->HasBroadcastServer() || TeamNumber() != 1)
+	if (!pressed || !director->HasBroadcastServer() || TeamNumber() != TEAM_SPECTATOR)
 		return;
 	const int index = EntityIndex();
 	const int cameraMan = director->GetCameraMan();

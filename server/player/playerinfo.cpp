@@ -5,6 +5,7 @@
 #include "engine/edict.h"
 #include "engine/iengineserver.h"
 #include "game_shared/entity/movekinds.h"
+#include "game_shared/game/zyrteams.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/util/entityutils.h"
 #include "server/game/gamerules.h"
@@ -86,7 +87,7 @@ public:
 		}
 		player->ClearEntityFlags();
 		player->AddEntityFlags(FL_CLIENT | FL_FAKECLIENT);
-		player->ChangeTeam(0);
+		player->ChangeTeam(TEAM_UNASSIGNED);
 		player->GetBotController()->RemoveAllItems(true);
 		player->SpawnEntity();
 		return edict;
