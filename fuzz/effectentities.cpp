@@ -37,6 +37,7 @@
 #include "spewcapture.h"
 #include "testworld.h"
 #include "tier0/dbg.h"
+#include "tier1/clamptoint.h"
 #include "vstdlib/random.h"
 
 namespace
@@ -121,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			CBaseEntity *entity = handle.Get();
 			if (word == "use" && entity)
 			{
-				const int type = static_cast<int>(Number(rest)) & 3;
+				const int type = ClampToInt(Number(rest)) & 3;
 				entity->ReceiveUse(nullptr, nullptr, type, Number(rest));
 			}
 			else if (word == "surface")

@@ -8,15 +8,11 @@
 
 #include "client/core/engineinterfaces.h"
 #include "game_shared/core/allocation.h"
-#include "tier0/dbg.h"
 #include "tier0/memalloc.h"
 
 void *CHudElement::operator new(size_t size)
 {
-	void *memory = AllocZeroed(size);
-	if (!memory)
-		Error("Out of memory allocating %zu bytes\n", size);
-	return memory;
+	return AllocZeroedOrError(size);
 }
 
 void *CHudElement::operator new(size_t size, const std::nothrow_t &) noexcept

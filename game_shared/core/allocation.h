@@ -6,3 +6,6 @@
 
 // n bytes from the engine allocator, zero-filled; null when it fails.
 void *AllocZeroed(size_t size);
+// The same for a throwing operator new: a failed allocation ends the
+// program through Error instead of answering null.
+void *AllocZeroedOrError(size_t size);

@@ -32,10 +32,7 @@ C_BaseEntity *ResolveClientHandle(const CBaseHandle &handle)
 
 void *C_BaseEntity::operator new(size_t size)
 {
-	void *memory = AllocZeroed(size);
-	if (!memory)
-		Error("Out of memory allocating %zu bytes\n", size);
-	return memory;
+	return AllocZeroedOrError(size);
 }
 
 void *C_BaseEntity::operator new(size_t size, const std::nothrow_t &) noexcept
