@@ -39,23 +39,46 @@ void CSnapshotReader::ResetChanges(SnapshotChanges &changes)
 	changes.m_TempEntities.clear();
 }
 
+size_t CSnapshotReader::PickSpare(int classIndex, size_t needed) const
+{
+	// The newest spare of the class, else the one with the least room that
+	// still holds the class's values, else the roomiest (which grows).
+	size_t best = m_SpareValues.size();
+	size_t bestRoom = 0;
+	bool bestFits = false;
+	for (size_t i = m_SpareValues.size(); i-- > 0;)
+	{
+		if (m_SpareValues[i].first == classIndex)
+			return i;
+		const size_t room = m_SpareValues[i].second->capacity();
+		const bool fits = room >= needed;
+		if (best == m_SpareValues.size() || (fits && (!bestFits || room < bestRoom)) ||
+			(!fits && !bestFits && room > bestRoom))
+		{
+			best = i;
+			bestRoom = room;
+			bestFits = fits;
+		}
+	}
+	return best;
+}
+
 std::vector<NetPropValue> &CSnapshotReader::OwnValues(PackedValues &values, int classIndex)
 {
 	const std::shared_ptr<std::vector<NetPropValue>> &shared = values.Shared();
 	if ((!shared || shared.use_count() > 1) && !m_SpareValues.empty())
 	{
-		size_t spare = m_SpareValues.size() - 1;
-		for (size_t i = m_SpareValues.size(); i-- > 0;)
-		{
-			if (m_SpareValues[i].first == classIndex)
-			{
-				spare = i;
-				break;
-			}
-		}
+		const size_t needed = (*m_pClasses)[static_cast<size_t>(classIndex)].m_Props.size();
+		const size_t spare = PickSpare(classIndex, needed);
+		const bool sameClass = m_SpareValues[spare].first == classIndex;
 		std::shared_ptr<std::vector<NetPropValue>> own = std::move(m_SpareValues[spare].second);
 		m_SpareValues[spare] = std::move(m_SpareValues.back());
 		m_SpareValues.pop_back();
+		// A set of a much larger class gives its room back rather than lend
+		// it: kept, every set would in time grow to the largest class's size
+		// (the copy below then takes just the room this class needs).
+		if (!sameClass && own->capacity() > MAX_SPARE_ROOM_FACTOR * needed)
+			std::vector<NetPropValue>().swap(*own);
 		*own = values.Get();
 		values.Adopt(std::move(own));
 	}

@@ -91,11 +91,17 @@ private:
 	// copy (one of an entity of the same class where there is one, whose
 	// values and their strings and arrays already have the room).
 	std::vector<NetPropValue> &OwnValues(PackedValues &values, int classIndex);
+	// The spare set for an entity of the class, whose values need `needed`
+	// slots (m_SpareValues is not empty).
+	size_t PickSpare(int classIndex, size_t needed) const;
 	// Keeps the entity map and the unshared value sets of a frame that goes.
 	void KeepSpares(SnapshotFrame &frame);
 
 	static constexpr size_t MAX_SPARE_VALUES = 64;
 	static constexpr size_t MAX_SPARE_CHANGED = 64;
+	// A spare of another class with more than this many times the room an
+	// entity's class needs is not lent to it as it is.
+	static constexpr size_t MAX_SPARE_ROOM_FACTOR = 2;
 
 	const std::vector<SnapshotClass> *m_pClasses;
 	std::vector<std::vector<NetPropValue>> m_Baselines; // by class; empty: none received

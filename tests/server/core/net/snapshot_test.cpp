@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "allocationcounter.h"
 #include "entitytest.h"
 #include "host/net/sendtables.h"
 #include "host/net/snapshotreader.h"
@@ -517,3 +518,92 @@ TEST_F(SnapshotTest, TempEntitiesTravelLastAndABadOneDropsThePacket)
 	EXPECT_EQ(changes.m_TempEntities[0].m_nDelay, 7);
 	EXPECT_EQ(changes.m_TempEntities[0].m_Data, (std::vector<uint8>{5}));
 }
+
+namespace
+{
+// Entities of a large and of a small class change in turns, a class for 80
+// ticks at a time, so that for the first ticks of each turn the only spare
+// value sets are the other class's. A set lent across classes keeps no more
+// than twice the room its class needs: the small class's entities do not
+// keep the large class's room (before, every set grew in time to the
+// largest class's size), every frame still holds the values it was sent,
+// and once the sets of the class that moves come back, reading allocates
+// nothing.
+TEST_F(SnapshotTest, SpareValueSetsLentAcrossClassesKeepTheRoomTheirClassNeeds)
+{
+	CBaseEntity *source = m_Context.Make("info_target");
+	const SnapshotEntity packed = Pack(source);
+	const int origin = PropIndex("m_vecOrigin");
+	ASSERT_GE(origin, 0);
+	SnapshotClass small;
+	small.m_Name = "CSmall";
+	small.m_Props = {m_Classes[0].m_Props[static_cast<size_t>(origin)]};
+	small.m_Baseline.resize(1);
+	m_Classes.push_back(small);
+	const size_t largeSize = m_Classes[0].m_Props.size();
+	ASSERT_GT(largeSize, 4u);
+
+	constexpr int kPerClass = 8, kTurn = 80, kTurns = 6;
+	auto make = [&](int tick, int turn) {
+		SnapshotFrame frame;
+		frame.m_nTick = tick;
+		for (int i = 0; i < 2 * kPerClass; ++i)
+		{
+			const bool large = i < kPerClass;
+			SnapshotEntity &entity = frame.m_Entities[i + 1];
+			entity.m_nSerial = 1;
+			entity.m_nClass = large ? 0 : 1;
+			// The class whose turn it is moves with the tick; the other
+			// stays where its last turn left it.
+			const int lastMove = (turn % 2 == (large ? 0 : 1)) ? tick : turn * kTurn - 1;
+			NetPropValue where = packed.m_Values[static_cast<size_t>(origin)];
+			where.m_Float[0] = static_cast<float>(std::max(lastMove, 0) + i);
+			if (large)
+			{
+				entity.m_Values = packed.m_Values.Get();
+				entity.m_Values[static_cast<size_t>(origin)] = where;
+			}
+			else
+				entity.m_Values = std::vector<NetPropValue>{where};
+		}
+		return frame;
+	};
+	SnapshotChanges changes;
+	SnapshotFrame previous;
+	std::vector<uint8> bytes(SNAPSHOT_MAX_BYTES);
+	std::string error;
+	int steadyAllocations = 0;
+	for (int tick = 0; tick < kTurn * kTurns; ++tick)
+	{
+		SnapshotFrame frame = make(tick, tick / kTurn);
+		CBitWriter writer(bytes.data(), static_cast<int>(bytes.size()));
+		ASSERT_TRUE(WriteSnapshot(m_Classes, tick ? &previous : nullptr, frame, tick + 1, writer));
+		CAllocationCounter counter;
+		ASSERT_TRUE(m_Reader.Read(bytes.data(), (writer.m_iCurBit + 7) / 8, changes, error)) << tick << error;
+		// Late in a turn the frames that go let go of the sets of the class
+		// that moves: reading then allocates nothing.
+		if (tick % kTurn >= CSnapshotReader::MAX_FRAMES + 2)
+			steadyAllocations += counter.Count();
+		previous = std::move(frame);
+	}
+	EXPECT_EQ(steadyAllocations, 0);
+
+	size_t smallSets = 0, roomySets = 0;
+	for (int tick = kTurn * kTurns - CSnapshotReader::MAX_FRAMES; tick < kTurn * kTurns; ++tick)
+	{
+		const SnapshotFrame *frame = m_Reader.FindFrame(tick);
+		ASSERT_NE(frame, nullptr) << tick;
+		const SnapshotFrame sent = make(tick, tick / kTurn);
+		for (const auto &[index, entity] : frame->m_Entities)
+		{
+			ASSERT_TRUE(entity.m_Values.Shared()) << tick << " " << index;
+			const size_t size = entity.m_nClass == 0 ? largeSize : 1;
+			EXPECT_EQ(entity.m_Values.Get(), sent.m_Entities.at(index).m_Values.Get()) << tick << " " << index;
+			roomySets += entity.m_Values.Shared()->capacity() > 2 * size;
+			smallSets += entity.m_nClass == 1;
+		}
+	}
+	EXPECT_EQ(smallSets, static_cast<size_t>(kPerClass * CSnapshotReader::MAX_FRAMES));
+	EXPECT_EQ(roomySets, 0u) << "value sets with more than twice the room of their class's values";
+}
+} // namespace
