@@ -1908,6 +1908,14 @@ bool CHostMaterialSystem::DecodeTexture(const CHostTexture &texture, uint8 *rgba
 {
 	const int width = texture.Width(), height = texture.Height();
 	const int stride = width * ImageFormat_BytesPerPixel(texture.Format());
+	// A texture holding fewer pixels than its size and format need (none
+	// stored) decodes to black rather than reading past them.
+	const size_t needed = stride > 0 ? static_cast<size_t>(height) * static_cast<size_t>(stride) : 1;
+	if (width > 0 && height > 0 && texture.Pixels().size() < needed)
+	{
+		memset(rgba, 0, static_cast<size_t>(width) * height * 4);
+		return false;
+	}
 	m_Raster.SetThreads(host_render_threads.GetInt());
 	const int bands = (height + CRasterizer::BAND_ROWS - 1) / CRasterizer::BAND_ROWS;
 	std::atomic<bool> decoded{true};
