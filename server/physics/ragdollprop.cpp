@@ -710,7 +710,11 @@ void CRagdollProp::AfterRestore()
 
 void CRagdollProp::PrepareForRemoval()
 {
-	for (int i = 0; i < m_ragdoll.listCount; ++i)
+	// A ragdoll removed because its saved game failed to load reaches here
+	// with the count it read, before the restore's checks ran: only the
+	// elements the record holds are walked.
+	const int count = std::clamp(m_ragdoll.listCount, 0, static_cast<int>(RAGDOLL_MAX_ELEMENTS));
+	for (int i = 0; i < count; ++i)
 	{
 		if (IPhysicsObject *object = m_ragdoll.list[i].pObject)
 			g_pPhysSaveRestoreManager->ForgetModel(object);

@@ -823,6 +823,22 @@ TEST_F(RagdollPropTest, RemovalForgetsEveryElementsModel)
 			recorder.m_Forgotten.end());
 }
 
+// A ragdoll whose saved game failed to load is removed with the element
+// count it read, which its restore checks never saw: the removal walks only
+// the elements the record holds, and forgets the ones it has.
+TEST_F(RagdollPropTest, RemovalWithARestoredCountPastTheRecordForgetsOnlyTheElementsItHolds)
+{
+	CRagdollProp *ragdoll = Spawn();
+	ASSERT_EQ(ragdoll->m_ragdoll.listCount, 2);
+	IPhysicsObject *root = ragdoll->m_ragdoll.list[0].pObject;
+	CForgetRecorder recorder;
+	ragdoll->m_ragdoll.listCount = RAGDOLL_MAX_ELEMENTS + 1;
+	UTIL_RemoveEntity(ragdoll);
+	gEntList.CleanupDeleteList();
+	EXPECT_NE(std::find(recorder.m_Forgotten.begin(), recorder.m_Forgotten.end(), root), recorder.m_Forgotten.end());
+	EXPECT_LE(recorder.m_Forgotten.size(), static_cast<size_t>(RAGDOLL_MAX_ELEMENTS) * 2);
+}
+
 TEST_F(RagdollPropTest, APlainModelSplatsNothing)
 {
 	EXPECT_TRUE(SplatOnFirstImpact().empty());
