@@ -505,8 +505,12 @@ NO_DYNAMIC_TYPE_CHECK bool CClientFrame::ProcessPacket(const void *data, int byt
 		}
 		IClientNetworkable *networkable = nullptr;
 		int updateType = DATA_UPDATE_DATATABLE_CHANGED;
-		if (change.m_nKind == SNAPSHOT_ENTER &&
-			(m_Serials[index] != entity.m_nSerial || m_ClassOf[index] != entity.m_nClass))
+		// An entering entity replaces another of its index; a change to an
+		// index whose client entity was made for another serial or class
+		// (a damaged or hostile packet) does too, rather than writing one
+		// class's values into another's object.
+		const bool otherEntity = m_Serials[index] != entity.m_nSerial || m_ClassOf[index] != entity.m_nClass;
+		if (otherEntity && (change.m_nKind == SNAPSHOT_ENTER || m_Serials[index] >= 0))
 			ReleaseEntity(change.m_nIndex);
 		if (m_Serials[index] >= 0 && m_pEntities)
 			networkable = m_pEntities->GetNetworkableAt(change.m_nIndex);
@@ -529,7 +533,7 @@ NO_DYNAMIC_TYPE_CHECK bool CClientFrame::ProcessPacket(const void *data, int byt
 		// An entering entity takes every value (it may come back from
 		// dormancy); a delta only the changed ones.
 		ApplyProps(networkable, change.m_nIndex, match, entity.m_Values.Get(),
-			change.m_nKind == SNAPSHOT_ENTER ? nullptr : &change.m_ChangedProps);
+			change.m_nKind == SNAPSHOT_ENTER || updateType == DATA_UPDATE_CREATED ? nullptr : &change.m_ChangedProps);
 		updated.push_back(Updated{networkable, updateType,
 			change.m_nKind == SNAPSHOT_ENTER ? SHOULDTRANSMIT_START : -1});
 	}
