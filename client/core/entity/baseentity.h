@@ -921,8 +921,12 @@ public:
 	bool CheckUntouchPending() const { return (m_iEFlags & EFL_CHECK_UNTOUCH) != 0; }
 	void CheckForUntouch();
 	virtual void TouchBegins(C_BaseEntity *other) {}
-	virtual void HandleTouch(C_BaseEntity *other) {}
+	// A contact continues: runs the touch function with other when one is
+	// set (nothing is passed to the move parent on the client).
+	virtual void HandleTouch(C_BaseEntity *other);
 	virtual void TouchEnds(C_BaseEntity *other) {}
+	// The touch function HandleTouch runs (none at first).
+	void SetTouch(ENTITYFUNCPTR function) { m_pfnTouch = function; }
 
 	const CBaseHandle &GetRefEHandle() const { return m_RefEHandle; }
 	int GetEngineFlags() const { return m_iEFlags; }
@@ -1044,6 +1048,7 @@ public:
 	int m_nNextThinkTick;
 	int m_nLastThinkTick = 0;
 	THINKPTR m_pfnThink = nullptr;
+	ENTITYFUNCPTR m_pfnTouch = nullptr;
 	CUtlVector<thinkfunc_t> m_aThinkFunctions;
 	// The stamp of the contacts seen since the last untouch check.
 	int m_nTouchStamp;

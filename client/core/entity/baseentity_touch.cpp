@@ -176,6 +176,12 @@ bool C_BaseEntity::SpareQueryS()
 	return HasDataObjectOf(DATAOBJECT_TOUCHLINK);
 }
 
+void C_BaseEntity::HandleTouch(C_BaseEntity *other)
+{
+	if (m_pfnTouch)
+		(this->*m_pfnTouch)(other);
+}
+
 touchlink_t *C_BaseEntity::MarkAsTouched(C_BaseEntity *other)
 {
 	if (!other || other == this || other == GetMoveParentEntity() || other->GetMoveParentEntity() == this)

@@ -134,6 +134,41 @@ TEST_F(ClientTouchTest, APairMarkedTwiceKeepsOneLinkAndTouchesTwice)
 	EXPECT_FALSE(b->SpareQueryS());
 }
 
+// The base's touch handling: the touch function the entity holds, given the
+// other entity, on the contact's start and on every repeat.
+class CTouchFunctionEntity : public C_BaseEntity
+{
+public:
+	void RecordTouch(C_BaseEntity *other) { m_Touched.push_back(other->GetEntityIndex()); }
+	std::vector<int> m_Touched;
+};
+
+TEST_F(ClientTouchTest, TheTouchFunctionRunsOnEveryTouchAndNotForTheParent)
+{
+	auto make = [this](int index) {
+		CTouchFunctionEntity *entity = new CTouchFunctionEntity;
+		entity->InitNetworkedEntity(index, 1);
+		entity->CollisionProp()->SetSolidKind(SOLID_BBOX);
+		entity->SetTouch(static_cast<ENTITYFUNCPTR>(&CTouchFunctionEntity::RecordTouch));
+		m_Entities.push_back(entity);
+		return entity;
+	};
+	CTouchFunctionEntity *parent = make(9);
+	CTouchFunctionEntity *child = make(10);
+	C_BaseEntity *other = Solid(11);
+	child->AttachToParent(parent, 0);
+	ASSERT_EQ(child->GetMoveParentEntity(), parent);
+
+	child->MarkAsTouched(other);
+	child->MarkAsTouched(other);
+	EXPECT_EQ(child->m_Touched, (std::vector<int>{11, 11}));
+	EXPECT_TRUE(parent->m_Touched.empty()) << "the client passes no touch to the parent";
+
+	child->SetTouch(nullptr);
+	child->MarkAsTouched(other);
+	EXPECT_EQ(child->m_Touched.size(), 2u);
+}
+
 TEST_F(ClientTouchTest, AContactThatNeverStartedEndsSilently)
 {
 	CToucher *trigger = Solid(10);
