@@ -165,8 +165,6 @@ public:
 	IClientVehicle *GetVehicleInterface() override { return this; }
 	// The vehicle's animation comes from the server.
 	bool AnimatesItself() override { return false; }
-	// The vehicle's animation comes from the server.
-	bool WantsClientAnimation() override { return false; }
 	// No shadow without a studio model or when hidden; otherwise a
 	// render-to-texture shadow.
 	int GetShadowKind() override;

@@ -61,7 +61,6 @@ public:
 	// models itself; the entity's own otherwise.
 	bool IsTranslucentModel() override;
 	int GetBlendAmount() const override;
-	bool WantsClientAnimation() override { return false; }
 	bool AnimatesItself() override { return true; }
 
 	// ------------------------------------------------------------------

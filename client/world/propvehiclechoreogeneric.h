@@ -47,7 +47,6 @@ public:
 
 	IClientVehicle *GetVehicleInterface() override { return this; }
 	bool AnimatesItself() override { return false; }
-	bool WantsClientAnimation() override { return false; }
 	void BeforeDataUpdate(int updateType) override;
 	// A driver who just got out keeps his eye height (no glide down from the
 	// seat); after every update the record takes the server's clamp flag

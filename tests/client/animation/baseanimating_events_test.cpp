@@ -10,8 +10,11 @@
 #include "client/animation/baseanimating.h"
 #include "client/core/engineinterfaces.h"
 #include "client/effects/clienteffects.h"
+#include "client/physics/propvehicledriveable.h"
 #include "client/player/baseplayer.h"
+#include "client/player/baseviewmodel.h"
 #include "client/view/viewrender.h"
+#include "client/world/propvehiclechoreogeneric.h"
 #include "engine/ienginesound.h"
 #include "engine/isoundemittersystem.h"
 #include "game_shared/animation/studiomodelheader.h"
@@ -301,6 +304,27 @@ TEST_F(ClientAnimationEventsTest, AClientAnimatedEntityKeepsItsOwnCycleOverTheSe
 	walker->BeforeDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
 	walker->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
 	EXPECT_EQ(walker->m_iAnimListIndex, -1);
+}
+
+// View models and vehicles keep the animating entity's answer to whether
+// the client animates them: once the server says so, each frame moves their
+// cycle on as it does any animated model's.
+TEST_F(ClientAnimationEventsTest, ViewModelsAndVehiclesAnimatedByTheClientAdvanceTheirOwnCycle)
+{
+	const std::vector<C_BaseAnimating *> entities = {Make<C_BaseViewModel>("models/walker.mdl"),
+		Make<C_PropVehicleDriveable>("models/walker.mdl"), Make<C_PropVehicleChoreoGeneric>("models/walker.mdl")};
+	for (C_BaseAnimating *entity : entities)
+	{
+		entity->AssignSequence(entity->FindSequenceByName("walk"));
+		entity->AssignCycle(0.4f);
+		entity->m_bClientSideAnimation = true;
+		entity->BeforeDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+		entity->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+		entity->m_flAnimTime = Now() - 0.1f;
+	}
+	UpdateClientSideAnimations();
+	for (C_BaseAnimating *entity : entities)
+		EXPECT_NEAR(entity->GetCycle(), 0.5f, 1e-5f) << entity->GetNetworkClassName();
 }
 
 TEST_F(ClientAnimationEventsTest, MuzzleFlashTypesAndEffectsOnAttachments)
