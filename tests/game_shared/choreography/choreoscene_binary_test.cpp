@@ -112,6 +112,37 @@ TEST(ChoreoSceneBinary, WrongMagicOrVersionIsRefusedAndThePeekLeavesThePosition)
 	EXPECT_TRUE(shortBuffer.IsValid());
 }
 
+// The byte buffer's readers never reverse bytes, set to swap or not: the
+// header peek reads the header as the scene reader does, so that it accepts
+// exactly the buffers the reader takes.
+TEST(ChoreoSceneBinary, ThePeekAndTheReaderAgreeOnABufferSetToSwapBytes)
+{
+	CChoreoScene scene(nullptr);
+	CUtlByteBuffer swapping;
+	swapping.SetSwapBytes(true);
+	scene.WriteBinary(swapping, 77);
+	const struct
+	{
+		std::string bytes;
+		bool taken;
+	} cases[] = {
+		{Bytes(scene, 77), true},
+		{std::string(static_cast<const char *>(swapping.Base()), static_cast<size_t>(swapping.TellMaxPut())), false},
+	};
+	for (const auto &c : cases)
+	{
+		CUtlByteBuffer peeked(c.bytes.data(), static_cast<int>(c.bytes.size()), CUtlByteBuffer::READ_ONLY);
+		peeked.SetSwapBytes(true);
+		uint32 stamp = 0;
+		EXPECT_EQ(PeekBinarySceneHeader(peeked, stamp), c.taken);
+		EXPECT_EQ(stamp, c.taken ? 77u : 0u);
+		CUtlByteBuffer read(c.bytes.data(), static_cast<int>(c.bytes.size()), CUtlByteBuffer::READ_ONLY);
+		read.SetSwapBytes(true);
+		CChoreoScene restored(nullptr);
+		EXPECT_EQ(restored.ReadBinary(read, "scenes/restored.vcd"), c.taken);
+	}
+}
+
 TEST(ChoreoSceneBinary, LoopCountsGestureDurationsAndCaptionFlags)
 {
 	const struct
