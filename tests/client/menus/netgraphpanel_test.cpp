@@ -14,6 +14,7 @@
 #include "client/menus/panelsystem.h"
 #include "fakeengineclient.h"
 #include "panels/paneltesthost.h"
+#include "testcvar.h"
 #include "testglobals.h"
 #include "tier1/convar.h"
 
@@ -34,7 +35,7 @@ public:
 	int GetUpdateWindow(int flow) const override { return 64; }
 	float GetAvgLoss(int) const override { return 0.25f; }
 	float GetAvgChoke(int) const override { return 0.125f; }
-	float GetAvgLatency(int flow) const override { return flow == FLOW_OUTGOING ? 0.1f : 0.05f; }
+	float GetAvgLatency(int flow) const override { return flow == FLOW_OUTGOING ? m_flOutgoingLatency : 0.05f; }
 	float GetAvgData(int flow) const override { return flow == FLOW_INCOMING ? 2048.0f : 512.0f; }
 	float GetAvgPackets(int flow) const override { return flow == FLOW_INCOMING ? 20.0f : 66.0f; }
 	bool GetStreamProgress(int, int *received, int *total) const override
@@ -62,6 +63,7 @@ public:
 		return it != m_Packets.end() && it->second.choked;
 	}
 
+	float m_flOutgoingLatency = 0.1f;
 	int m_nIncoming = 9;
 	int m_nOutgoing = 30;
 	int m_nCommandBytes = 24;
@@ -196,6 +198,41 @@ TEST_F(NetGraphTest, DetailThreeShowsOnlyTextWithLossAndChoke)
 	// here, whose half interval would come off it).
 	EXPECT_EQ(lines, (std::vector<std::string>{"fps:263ping:100ms", "in:1502.00k/s20.0/s", "out:240.50k/s66.0/s",
 						 "loss:25choke:12"}));
+}
+
+TEST_F(NetGraphTest, ThePingIsTheLatencyLessHalfTheUpdateIntervalAndNeverBelowZero)
+{
+	// The panel finds "cl_updaterate" as it is made.
+	ConVar updateRate("cl_updaterate", "20");
+	CTestCvar cvars;
+	cvars.Add(&updateRate);
+	CCvarScope scope(&cvars);
+	g_pNetGraphPanel->DestroyPanel();
+	g_pNetGraphPanel->CreatePanel(Root()->GetEnginePanel());
+	m_pPanel = static_cast<CNetGraphPanel *>(g_pNetGraphPanel->OverlayPanel());
+	m_Engine.m_pNetChannelInfo = &m_Channel;
+	m_Channel.m_flOutgoingLatency = 0.25f;
+	Var("net_graph")->SetStringValue("3");
+	const struct
+	{
+		const char *rate;
+		const char *ping;
+	} cases[] = {
+		{"4", "ping:125ms"},   // 250 ms less 0.5 / 4 s
+		{"1", "ping:0ms"},     // half a second is more than the latency
+		{"0", "ping:250ms"},    // no rate: nothing comes off
+	};
+	for (const auto &c : cases)
+	{
+		updateRate.SetStringValue(c.rate);
+		const std::vector<std::string> lines = Frame();
+		ASSERT_FALSE(lines.empty()) << c.rate;
+		const size_t at = lines[0].find("ping:");
+		ASSERT_NE(at, std::string::npos) << lines[0];
+		EXPECT_EQ(lines[0].substr(at), c.ping) << c.rate;
+	}
+	// The panel goes before the variable it found.
+	g_pNetGraphPanel->DestroyPanel();
 }
 
 TEST_F(NetGraphTest, ALatencyAboveTheGraphIsCutToItsHeight)
