@@ -19,6 +19,7 @@
 #include "engine/checktransmitinfo.h"
 #include "engine/irecipientfilter.h"
 #include "game/clientclass.h"
+#include "game/ibaseclientdll.h"
 #include "game/icliententity.h"
 #include "game/icliententitylist.h"
 #include "game/iservergamedll.h"
@@ -32,6 +33,7 @@
 #include "host/core/enginehost.h"
 #include "host/physics/physics.h"
 #include "host/core/savefile.h"
+#include "host/net/clientframe.h"
 #include "host/net/sendtables.h"
 #include "host/net/snapshotreader.h"
 #include "serverhost.h"
@@ -781,6 +783,95 @@ TEST_F(LocalClient, ANewLevelReplacesTheClientsEntities)
 	EXPECT_EQ(Run("cl_report_entities").find("   1 "), std::string::npos);
 	m_pHost->RunTicks(5);
 	EXPECT_NE(Run("cl_report_entities").find("   1 "), std::string::npos);
+}
+
+namespace
+{
+// The network class name of the client's entity at an index ("" for none),
+// and its absolute origin.
+NO_DYNAMIC_TYPE_CHECK std::string ClientClassAt(InterfaceFactory clientFactory, int index, Vector *origin = nullptr)
+{
+	auto *entities = static_cast<IClientEntityList *>(clientFactory(VCLIENTENTITYLIST_INTERFACE_VERSION, nullptr));
+	IClientNetworkable *networkable = entities ? entities->GetNetworkableAt(index) : nullptr;
+	CClientClassRecord *record = networkable ? networkable->GetNetworkClass() : nullptr;
+	if (!record || !record->GetName())
+		return "";
+	IClientEntity *entity = networkable->GetUnknownObject()->GetClientEntityObject();
+	if (origin && entity)
+		*origin = entity->GetAbsoluteOrigin();
+	return record->GetName();
+}
+
+// The client's render stages without drawing: the entities a packet changed
+// hear of it.
+NO_DYNAMIC_TYPE_CHECK void RunRenderStages(IBaseClientDLL *client)
+{
+	client->OnFrameStage(FRAME_RENDER_START);
+	client->OnFrameStage(FRAME_RENDER_END);
+}
+} // namespace
+
+// A delta for an index whose client entity is of another class (a packet
+// built from a frame the client's entity did not come from) releases that
+// entity and makes the snapshot's class in its place with every value, not
+// only the changed ones: test_room's door (at 256 0 0) is first replaced by
+// a team at its index, then a delta from the frame before brings back the
+// door with only its team number changed.
+TEST_F(LocalClient, ADeltaForAnIndexHoldingAnotherClassMakesTheSnapshotsClassWithAllItsValues)
+{
+	Run("maxplayers 2; map test_room");
+	m_pHost->RunTicks(5);
+	CClientFrame *frame = m_pHost->GetLocalClient().GetFrame();
+	ASSERT_NE(frame, nullptr);
+	ASSERT_NE(frame->GetReader()->GetNewestFrame(), nullptr);
+	SnapshotFrame kept;
+	kept.m_nTick = frame->GetReader()->GetNewestFrame()->m_nTick;
+	kept.m_Entities = frame->GetReader()->GetNewestFrame()->GetEntities();
+	const std::vector<SnapshotClass> &classes = m_pHost->GetSnapshots().GetClasses();
+	int door = -1, team = -1;
+	for (const auto &[index, entity] : kept.m_Entities)
+	{
+		const std::string &name = classes[static_cast<size_t>(entity.m_nClass)].m_Name;
+		door = door < 0 && name == "CBaseDoor" ? index : door;
+		team = team < 0 && name == "CZYRTeam" ? index : team;
+	}
+	ASSERT_GE(door, 0);
+	ASSERT_GE(team, 0);
+	const InterfaceFactory client = m_pHost->GetClientLibraryFactory();
+	Vector origin(0.0f, 0.0f, 0.0f);
+	ASSERT_EQ(ClientClassAt(client, door, &origin), "CBaseDoor");
+	ASSERT_EQ(origin, Vector(256.0f, 0.0f, 0.0f));
+
+	auto deliver = [&](const SnapshotFrame &to) {
+		SnapshotSections sections;
+		sections.m_nLastCommandRun = frame->GetLastCommandRun();
+		const std::vector<uint8> packet = EncodeSnapshot(classes, &kept, to, to.m_nTick, &sections);
+		ASSERT_FALSE(packet.empty());
+		ASSERT_TRUE(frame->ProcessPacket(packet.data(), static_cast<int>(packet.size())));
+		RunRenderStages(m_pHost->GetClientDLL());
+	};
+	SnapshotFrame replaced = kept;
+	replaced.m_nTick = kept.m_nTick + 1;
+	SnapshotEntity &other = replaced.m_Entities[door];
+	other = kept.m_Entities[team];
+	other.m_nSerial = (kept.m_Entities[door].m_nSerial + 1) % (1 << SNAPSHOT_SERIAL_BITS);
+	deliver(replaced);
+	ASSERT_EQ(ClientClassAt(client, door), "CZYRTeam");
+
+	SnapshotFrame changed = kept;
+	changed.m_nTick = kept.m_nTick + 2;
+	SnapshotEntity &again = changed.m_Entities[door];
+	const std::vector<FlatSendProp> &props = classes[static_cast<size_t>(again.m_nClass)].m_Props;
+	size_t teamNum = props.size();
+	for (size_t i = 0; i < props.size() && teamNum == props.size(); ++i)
+		teamNum = PropName(props[i]) == "m_iTeamNum" ? i : teamNum;
+	ASSERT_LT(teamNum, props.size());
+	again.m_Values[teamNum].m_Int = 2;
+	again.m_nChangeTick = -1;
+	deliver(changed);
+	origin.Init();
+	EXPECT_EQ(ClientClassAt(client, door, &origin), "CBaseDoor");
+	EXPECT_EQ(origin, Vector(256.0f, 0.0f, 0.0f)) << "the unchanged origin comes with the new entity";
 }
 
 namespace
