@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "engine/icvar.h"
 #include "game_shared/core/modelcachelock.h"
 #include "game_shared/util/gametime.h"
 #include "server/ai/ai_basenpc.h"
@@ -27,6 +28,7 @@
 #include "tier0/dbg.h"
 #include "tier0/platform.h"
 #include "tier0/vprof.h"
+#include "tier1/appsystems.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
 #include "vstdlib/random.h"
@@ -617,7 +619,9 @@ bool CAI_BaseNPC::PreNPCThink()
 	{
 		s_Budget.frame = frame;
 		s_Budget.frameTimeMs = 0.0;
-		static ConVar *timescale = dynamic_cast<ConVar *>(ConVar_FindCommandBase("host_timescale"));
+		// "host_timescale" is the engine's: it is found in the engine's
+		// console (this library's own list never holds it), once a frame.
+		const ConVar *timescale = g_pCVar ? g_pCVar->FindVar("host_timescale") : nullptr;
 		const float scale = timescale ? std::max(timescale->GetFloat(), 1.0f) : 1.0f;
 		s_Budget.budgetMs = 10.0 * scale;
 	}

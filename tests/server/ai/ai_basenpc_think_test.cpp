@@ -16,6 +16,7 @@
 #include "game_shared/animation/bonecache.h"
 #include "server/player/basecombatweapon.h"
 #include "spewcapture.h"
+#include "testcvar.h"
 #include "testmodels.h"
 #include "tier0/vprof.h"
 
@@ -167,6 +168,42 @@ TEST_F(NpcThinkTest, TheFrameBudgetPutsOffThinksOnceSpent)
 	second->m_flLastRealThinkTime = Now() - 0.1f;
 	EXPECT_TRUE(second->PreNPCThink());
 	second->PostNPCThink();
+}
+
+// The frame's budget is 10 ms of AI time times the engine's
+// "host_timescale" (at least 1): after 11 ms a later NPC runs only when the
+// scale lifts the budget over that.
+TEST_F(NpcThinkTest, TheFrameBudgetGrowsWithTheEnginesTimescale)
+{
+	CAI_BaseNPC *first = MakeThinker();
+	CAI_BaseNPC *second = MakeThinker();
+	first->m_bInChoreo = second->m_bInChoreo = false;
+	CEngineGlobals &globals = m_Engine.Globals();
+	globals.m_flRealTime = 100.0f;
+	const struct
+	{
+		const char *timescale;  // null: the engine's console has none
+		bool secondRuns;
+	} cases[] = {{"2", true}, {"0.5", false}, {nullptr, false}};
+	int frame = 9000;
+	for (const auto &c : cases)
+	{
+		CTestCvar engineConsole;
+		ConVar timescale("host_timescale", c.timescale ? c.timescale : "1", FCVAR_UNLINKED);
+		if (c.timescale)
+			engineConsole.Add(&timescale);
+		CCvarScope scope(&engineConsole);
+		globals.m_nFrameCount = ++frame;
+		second->m_flLastRealThinkTime = Now() - 0.1f;
+		second->m_nDeferredThinkFrame = -1;
+		ASSERT_TRUE(first->PreNPCThink());
+		globals.m_flRealTime += 0.011f;
+		first->PostNPCThink();
+		const bool ran = second->PreNPCThink();
+		EXPECT_EQ(ran, c.secondRuns) << (c.timescale ? c.timescale : "none");
+		if (ran)
+			second->PostNPCThink();
+	}
 }
 
 TEST_F(NpcThinkTest, RebalancingNeverMovesAThinkEarlier)
