@@ -661,7 +661,10 @@ public:
 	virtual bool IsCrouchActivity(int activity);
 	virtual Vector CrouchViewOffsetA() { return Vector(0.0f, 0.0f, 40.0f); }
 	virtual Vector CrouchViewOffsetB() { return Vector(0.0f, 0.0f, 36.0f); }
-	virtual void ReportAIState() {}
+	// Prints the NPC's class, state, activities, schedule and task, enemy
+	// (marked in the world), movement, yaw speed, health and ground entity as
+	// developer messages ("npc_report").
+	virtual void ReportAIState();
 	virtual void ReportOverlongThink(float milliseconds);
 	virtual bool AllowsContactWith(CBaseEntity *other);
 	// Whether the NPC agrees to be set on fire by the game rather than by the

@@ -1,7 +1,7 @@
 // The NPC debug line that the AI's traces print through, and the console
-// commands that switch the AI off and on, step it task by task, and toggle
-// the per-NPC debug bits. What the display bits draw comes with the NPC's
-// debug overlays.
+// commands that switch the AI off and on, step it task by task, toggle the
+// per-NPC debug bits and print an NPC's AI state report. What the display
+// bits draw comes with the NPC's debug overlays.
 #include <cstdarg>
 #include <cstring>
 
@@ -169,6 +169,25 @@ NPC_BITS_COMMAND(npc_task_text, OVERLAY_TASK_TEXT_BIT,
 NPC_BITS_COMMAND(npc_relationships, OVERLAY_NPC_RELATION_BIT,
 	"Displays the relationships between this NPC and all others.\n\tArguments:   \t{entity_name} / {class_name} / "
 	"no argument picks what player is looking at");
+
+// The AI state report of the NPCs that argument 1 names, or of the one the
+// issuer aims at, in entity-list order.
+void CC_NPC_Report()
+{
+	CBasePlayer *issuer = UTIL_CommandIssuer();
+	const char *argument = engine ? engine->Cmd_Argv(1) : "";
+	for (CBaseEntity *entity = FindEntityForCommand(issuer, argument, nullptr); entity;
+		 entity = FindEntityForCommand(issuer, argument, entity))
+	{
+		if (CAI_BaseNPC *npc = dynamic_cast<CAI_BaseNPC *>(entity))
+			npc->ReportAIState();
+	}
+}
+ConCommand npc_report("npc_report", CC_NPC_Report,
+	"Prints the AI state of the given NPC(s) to the console: state, activities, schedule and task, enemy, "
+	"movement, yaw speed, health and ground entity\n\tArguments:   \t{npc_name} / {npc class_name} / no argument "
+	"picks what player is looking at",
+	FCVAR_CHEAT);
 
 // ---------------------------------------------------------------------------
 // Commands on many NPCs, visited in entity-list order.

@@ -3,15 +3,20 @@
 // running behaviour, schedule and task, activity, conditions, the schedule
 // that last failed or was interrupted, and its squad standing. Each is one
 // line of the entity's text overlay, numbered on from the animated base's.
+// The AI state report ("npc_report") prints much the same to the developer
+// console.
 #include <cstdio>
 
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_namespaces.h"
 #include "server/ai_behaviors/ai_behavior.h"
 #include "server/ai_behaviors/ai_squad.h"
+#include "server/ai_nav/ai_motor.h"
 #include "server/ai_nav/ai_navigator.h"
 #include "server/animation/npcactivitynames.h"
+#include "server/core/util/debugdraw.h"
 #include "server/physics/physicsimpactdamage.h"
+#include "tier0/dbg.h"
 
 namespace
 {
@@ -193,4 +198,58 @@ int CAI_BaseNPC::DrawDebugText()
 		draw(text);
 	}
 	return line;
+}
+
+void CAI_BaseNPC::ReportAIState()
+{
+	DevMsg("%s: ", GetClassname());
+	if (m_NPCState >= 0 && m_NPCState < 7)
+		DevMsg("State: %s, ", kDebugTextStateNames[m_NPCState]);
+
+	const char *activity = m_Activity != ACT_INVALID ? ActivityNameForIndex(m_Activity) : nullptr;
+	const char *ideal = m_IdealActivity != ACT_INVALID ? ActivityNameForIndex(m_IdealActivity) : nullptr;
+	if (activity && ideal)
+		DevMsg("Activity: %s  -  Ideal Activity: %s\n", activity, ideal);
+
+	const AI_TaskEntry *task = CurrentTask();
+	if (task)
+	{
+		const char *name = m_pSchedule->GetName();
+		DevMsg("Schedule %s, ", name ? name : "Unknown");
+		DevMsg("Task %d (#%d), ", task->iTask, m_ScheduleState.iCurTask);
+	}
+	else
+	{
+		DevMsg("No Schedule, ");
+	}
+
+	if (CBaseEntity *enemy = GetEnemy())
+	{
+		// A mark over the enemy shows which one it is in the world.
+		DebugDraw::Cross(enemy->CurrentAbsOrigin() + Vector(0.0f, 0.0f, 64.0f), 8.0f, 255, 0, 0, true, 5.0f);
+		DevMsg("\nEnemy is %s", enemy->GetClassname());
+	}
+	else
+	{
+		DevMsg("No enemy ");
+	}
+
+	if (IsMovingNow())
+	{
+		DevMsg(" Moving ");
+		const float now = gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
+		if (m_flMoveWaitFinished > now)
+			DevMsg(": Stopped for %.2f. ", static_cast<double>(m_flMoveWaitFinished - now));
+		else if (StoppedActivity() == m_IdealActivity)
+			DevMsg(": In stopped anim. ");
+	}
+
+	DevMsg("Leader.");
+	DevMsg("\n");
+	DevMsg("Yaw speed:%3.1f,Health: %3d\n", static_cast<double>(m_pMotor ? m_pMotor->GetYawSpeed() : 0.0f),
+		m_iHealth);
+	if (CBaseEntity *ground = GroundEntity())
+		DevMsg("Groundent:%s\n\n", ground->GetClassname());
+	else
+		DevMsg("Groundent: NULL\n\n");
 }

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "engine/icvar.h"
 #include "game_shared/core/modelcachelock.h"
 #include "game_shared/util/gametime.h"
 #include "server/ai/ai_basenpc.h"
@@ -26,6 +27,8 @@
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
 #include "tier0/platform.h"
+#include "tier0/vprof.h"
+#include "tier1/appsystems.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
 #include "vstdlib/random.h"
@@ -223,69 +226,77 @@ void CAI_BaseNPC::RunNPCThink()
 		const bool timeThink = ai_show_think_tolerance.GetFloat() > 0.0f;
 		const double thinkStart = timeThink ? ThinkWallMs() : 0.0;
 
-		if (g_pNetworkManager && CAI_NetworkManager::NetworksLoaded())
-			UpdatePlayerAvoidance();
-		if (CanRunAIStep())
 		{
-			if (m_flNextDecisionTime <= now)
+			// The avoidance update, the AI gate and all the gate lets run are
+			// timed as the NPCs' share of the frame.
+			CVProfScope npcsScope("NPCs", 0, "NPCs");
+			if (g_pNetworkManager && CAI_NetworkManager::NetworksLoaded())
+				UpdatePlayerAvoidance();
+			if (CanRunAIStep())
 			{
-				m_ScheduleState.bTaskRanAutomovement = false;
-				m_ScheduleState.bTaskUpdatedYaw = false;
-				RunAIStep();
-				ranAIStep = true;
+				if (m_flNextDecisionTime <= now)
+				{
+					m_ScheduleState.bTaskRanAutomovement = false;
+					m_ScheduleState.bTaskUpdatedYaw = false;
+					RunAIStep();
+					ranAIStep = true;
+				}
+				else
+				{
+					if (m_ScheduleState.bTaskRanAutomovement)
+						AutoMovement();
+					if (m_ScheduleState.bTaskUpdatedYaw && m_pMotor)
+						m_pMotor->UpdateYaw(-1.0f);
+				}
+
+				// The post-run step.
+				const bool timed = PhasesTimed();
+				const double postStart = PhaseWallMs(timed);
+				if (!IsMovingNow() && (m_IdealActivity == ACT_WALK || m_IdealActivity == ACT_WALK_AIM ||
+										  m_IdealActivity == ACT_RUN || m_IdealActivity == ACT_RUN_AIM))
+					HandleFailedStop();
+				RunAnimation();
+				// The weapon in hand animates with its holder's think.
+				if (CBaseCombatWeapon *weapon = ActiveWeapon())
+					weapon->HandleAIAnimEvent(this);
+				m_flThinkTimePostRun = static_cast<float>(PhaseWallMs(timed) - postStart);
+
+				// The movement step.
+				const double moveStart = PhaseWallMs(timed);
+				if (IsAliveForAI())
+				{
+					const float interval = m_flTimeLastMovement == FLT_MAX ? 0.1f : now - m_flTimeLastMovement;
+					const float tick =
+						gpGlobals && gpGlobals->m_flIntervalPerTick > 0.0f ? gpGlobals->m_flIntervalPerTick : 0.015f;
+					if (m_pNavigator)
+						m_pNavigator->Move(static_cast<float>(NearestInt(interval / tick)) * tick);
+					m_flTimeLastMovement = now;
+				}
+				m_flThinkTimeMove = static_cast<float>(PhaseWallMs(timed) - moveStart);
+
+				const Vector &velocity = GetLocalVelocity();
+				m_bIsMoving = velocity.x != 0.0f || velocity.y != 0.0f || velocity.z != 0.0f;
+
+				// The animation update. The frame advanced and the NPC moved
+				// since the bones were last set up: the cache is brought up to
+				// date before the aim and the head read them.
+				BoneCache();
+				if (StudioHeader())
+				{
+					if (CapabilityBits() & bits_CAP_AIM_GUN)
+						UpdateAim();
+					else
+						m_flInteractionYaw = CurrentAbsAngles().y;
+					if (CapabilityBits() & bits_CAP_ANIMATEDFACE)
+						UpdateHeadTurn(AnimTimeInterval());
+					MaintainTurnGestures();
+				}
+				StoreSimulationTime(now);
 			}
 			else
 			{
-				if (m_ScheduleState.bTaskRanAutomovement)
-					AutoMovement();
-				if (m_ScheduleState.bTaskUpdatedYaw && m_pMotor)
-					m_pMotor->UpdateYaw(-1.0f);
+				m_flTimeLastMovement = FLT_MAX;
 			}
-
-			// The post-run step.
-			const bool timed = PhasesTimed();
-			const double postStart = PhaseWallMs(timed);
-			if (!IsMovingNow() && (m_IdealActivity == ACT_WALK || m_IdealActivity == ACT_WALK_AIM ||
-									  m_IdealActivity == ACT_RUN || m_IdealActivity == ACT_RUN_AIM))
-				HandleFailedStop();
-			RunAnimation();
-			// The weapon in hand animates with its holder's think.
-			if (CBaseCombatWeapon *weapon = ActiveWeapon())
-				weapon->HandleAIAnimEvent(this);
-			m_flThinkTimePostRun = static_cast<float>(PhaseWallMs(timed) - postStart);
-
-			// The movement step.
-			const double moveStart = PhaseWallMs(timed);
-			if (IsAliveForAI())
-			{
-				const float interval = m_flTimeLastMovement == FLT_MAX ? 0.1f : now - m_flTimeLastMovement;
-				const float tick = gpGlobals && gpGlobals->m_flIntervalPerTick > 0.0f ? gpGlobals->m_flIntervalPerTick
-																					  : 0.015f;
-				if (m_pNavigator)
-					m_pNavigator->Move(static_cast<float>(NearestInt(interval / tick)) * tick);
-				m_flTimeLastMovement = now;
-			}
-			m_flThinkTimeMove = static_cast<float>(PhaseWallMs(timed) - moveStart);
-
-			const Vector &velocity = GetLocalVelocity();
-			m_bIsMoving = velocity.x != 0.0f || velocity.y != 0.0f || velocity.z != 0.0f;
-
-			// The animation update.
-			if (StudioHeader())
-			{
-				if (CapabilityBits() & bits_CAP_AIM_GUN)
-					UpdateAim();
-				else
-					m_flInteractionYaw = CurrentAbsAngles().y;
-				if (CapabilityBits() & bits_CAP_ANIMATEDFACE)
-					UpdateHeadTurn(AnimTimeInterval());
-				MaintainTurnGestures();
-			}
-			StoreSimulationTime(now);
-		}
-		else
-		{
-			m_flTimeLastMovement = FLT_MAX;
 		}
 
 		if (timeThink)
@@ -418,6 +429,7 @@ void CAI_BaseNPC::RunAIStep()
 
 void CAI_BaseNPC::RunAnimation()
 {
+	CVProfScope scope("CAI_BaseNPC_RunAnimation", 0, "Server Animation");
 	if (!StudioHeader())
 		return;
 	AdvanceFrame();
@@ -607,7 +619,9 @@ bool CAI_BaseNPC::PreNPCThink()
 	{
 		s_Budget.frame = frame;
 		s_Budget.frameTimeMs = 0.0;
-		static ConVar *timescale = dynamic_cast<ConVar *>(ConVar_FindCommandBase("host_timescale"));
+		// "host_timescale" is the engine's: it is found in the engine's
+		// console (this library's own list never holds it), once a frame.
+		const ConVar *timescale = g_pCVar ? g_pCVar->FindVar("host_timescale") : nullptr;
 		const float scale = timescale ? std::max(timescale->GetFloat(), 1.0f) : 1.0f;
 		s_Budget.budgetMs = 10.0 * scale;
 	}

@@ -506,6 +506,10 @@ const ConsoleEntry kServerEntries[] = {
 	{"npc_relationships", nullptr, 0x4000,
 		"Displays the relationships between this NPC and all others.\n\tArguments:   \t{entity_name} / "
 		"{class_name} / no argument picks what player is looking at"},
+	{"npc_report", nullptr, 0x4000,
+		"Prints the AI state of the given NPC(s) to the console: state, activities, schedule and task, enemy, "
+		"movement, yaw speed, health and ground entity\n\tArguments:   \t{npc_name} / {npc class_name} / no "
+		"argument picks what player is looking at"},
 	// Navigation mesh ("r_visualizetraces" above is registered with it).
 	{"nav_coplanar_slope_limit", "0.99", 0x4, nullptr},
 	{"nav_split_place_on_ground", "0", 0x4, "If true, nav areas will be placed flush with the ground when split."},

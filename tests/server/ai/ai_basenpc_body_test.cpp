@@ -30,6 +30,7 @@
 #include "testpairhash.h"
 #include "testworld.h"
 #include "weapontest.h"
+#include "convarscope.h"
 
 DECLARE_SEND_TABLE(DT_AI_BaseNPC)
 
@@ -465,33 +466,56 @@ protected:
 		m_Assigned.push_back(entity);
 	}
 
+	// A stepping NPC whose shadow touches a moving light prop (its "crate")
+	// at the top of the hull, right over the shadow's centre.
+	CAI_BaseNPC *NpcUnderCrate()
+	{
+		CAI_BaseNPC *npc = MakeNpc(Vector(0, 0, 0), 0.0f);
+		npc->StoreMoveType(MOVETYPE_STEP);
+		m_pCrateEntity = Make("info_target", "crate");
+		m_pCrateEntity->SetMoveKind(MOVETYPE_VPHYSICS);
+		Assign(npc, &m_Shadow);
+		Assign(m_pCrateEntity, &m_Crate);
+		m_Shadow.m_vecPosition = Vector(0, 0, 36);
+		m_Crate.m_vecPosition = Vector(0, 0, 39);
+		m_Shadow.m_Contacts.push_back({&m_Crate, Vector(0, 0, 73), Vector(0, 0, 1), 100.0f});
+		npc->m_bCheckContacts = true;
+		return npc;
+	}
+
 	CTestPairHash m_Pairs;
 	IPhysicsObjectPairHash *m_pSavedPairs = nullptr;
 	std::vector<CBaseEntity *> m_Assigned;
+	CContactShadow m_Shadow, m_Crate;
+	CBaseEntity *m_pCrateEntity = nullptr;
 };
 } // namespace
 
 TEST_F(NpcContactTest, AMovingLightPropOnTheNpcsHeadGetsAHalfSecondSolverFromItsThink)
 {
-	CAI_BaseNPC *npc = MakeNpc(Vector(0, 0, 0), 0.0f);
-	npc->StoreMoveType(MOVETYPE_STEP);
-	CBaseEntity *prop = Make("info_target", "crate");
-	prop->SetMoveKind(MOVETYPE_VPHYSICS);
-	CContactShadow shadow, crate;
-	Assign(npc, &shadow);
-	Assign(prop, &crate);
-	shadow.m_vecPosition = Vector(0, 0, 36);
-	crate.m_vecPosition = Vector(0, 0, 39);
-	shadow.m_Contacts.push_back({&crate, Vector(0, 0, 73), Vector(0, 0, 1), 100.0f});  // at the top of the hull
-
-	npc->m_bCheckContacts = true;
+	CAI_BaseNPC *npc = NpcUnderCrate();
 	npc->RunNPCThink();
 	CPhysicsNPCSolver *solver = CPhysicsNPCSolver::First();
 	ASSERT_NE(solver, nullptr);
 	EXPECT_EQ(solver->m_hNPC.Get(), npc);
-	EXPECT_EQ(solver->m_hEntity.Get(), prop);
+	EXPECT_EQ(solver->m_hEntity.Get(), m_pCrateEntity);
 	EXPECT_EQ(solver->m_separationDuration, 0.5f);
 	EXPECT_TRUE(npc->m_bCheckContacts) << "still touched: looked at again";
+}
+
+TEST_F(NpcContactTest, WithTheAutomaticContactSolverOffNoSolverIsEverMade)
+{
+	ConVar *solverSwitch = dynamic_cast<ConVar *>(ConVar_FindCommandBase("ai_auto_contact_solver"));
+	ASSERT_NE(solverSwitch, nullptr);
+	CVarScope off(*solverSwitch, "0");
+	CAI_BaseNPC *npc = NpcUnderCrate();  // on, its think makes a solver (above)
+	for (int think = 0; think < 3; ++think)
+	{
+		npc->RunNPCThink();
+		SetTime(Now() + 0.1f);
+	}
+	EXPECT_EQ(CPhysicsNPCSolver::First(), nullptr);
+	EXPECT_TRUE(npc->m_bCheckContacts) << "left for when the solver is switched on";
 }
 
 TEST_F(NpcContactTest, AShadowLeftBehindByAQuarterOfTheBoxIsPutBackUnderTheNpc)
@@ -549,5 +573,117 @@ TEST_F(NpcBodyTest, APlayerPushingAnNpcPushesTheLikedNpcsInLineToo)
 		EXPECT_FALSE(aside->HasConditionBit(COND_PLAYER_PUSHING)) << c.name << ": out of the push's line";
 		for (CAI_BaseNPC *npc : {ally, ahead, aside})
 			UTIL_RemoveEntity(npc);
+	}
+}
+
+namespace
+{
+// An NPC that is moving while the test says so.
+class CAvoidedNpc : public CAI_BaseNPC
+{
+public:
+	bool IsMovingNow() override { return m_bMovingNow; }
+	bool m_bMovingNow = false;
+};
+} // namespace
+
+// Players are asked to avoid an NPC they must yield to (scripted, in a
+// script or a scene) only while it moves and their box touches its box;
+// once on, avoidance stays while the boxes touch, whatever the NPC does.
+// Avoiding, the NPC's collision group becomes 18 (players pass), else 9.
+TEST_F(NpcBodyTest, PlayersAvoidAMovingScriptedNpcWhileTheirBoxesTouch)
+{
+	CBasePlayer *player = MakePlayer(Vector(20, 0, 0));
+	CAvoidedNpc *npc = MakeNpc<CAvoidedNpc>(Vector(0, 0, 0), 0.0f);
+	npc->SetCollisionGroupValue(COLLISION_GROUP_NPC);
+	const struct
+	{
+		const char *name;
+		int state;
+		bool moving;
+		float playerX;  // the NPC's box spans x -13..13, the player's -16..16 about its origin
+		int maxClients;
+		bool avoided;
+	} cases[] = {
+		{"an idle NPC on the move", NPC_STATE_IDLE, true, 20.0f, 1, false},
+		{"a scripted NPC standing still", NPC_STATE_SCRIPT, false, 20.0f, 1, false},
+		{"a scripted NPC on the move, touched", NPC_STATE_SCRIPT, true, 20.0f, 1, true},
+		{"still touched after it stopped and left the script", NPC_STATE_IDLE, false, 20.0f, 1, true},
+		{"the player stepped away", NPC_STATE_IDLE, false, 100.0f, 1, false},
+		{"a scripted NPC on the move, not touched", NPC_STATE_SCRIPT, true, 100.0f, 1, false},
+		{"touched in a game of two slots", NPC_STATE_SCRIPT, true, 20.0f, 2, false},
+	};
+	for (const auto &c : cases)
+	{
+		m_Engine.Globals().m_nMaxClients = c.maxClients;
+		npc->m_NPCState = c.state;
+		npc->m_bMovingNow = c.moving;
+		player->SetAbsoluteOrigin(Vector(c.playerX, 0, 0));
+		npc->UpdatePlayerAvoidance();
+		EXPECT_EQ(npc->m_bPerformAvoidance, c.avoided) << c.name;
+		EXPECT_EQ(npc->m_CollisionGroup, c.avoided ? 18 : COLLISION_GROUP_NPC) << c.name;
+	}
+	m_Engine.Globals().m_nMaxClients = 1;
+}
+
+// A forced crouch outlasts every request to stand: EndCrouch refuses and the
+// NPC keeps its crouched eyes, also when it breaks into a run.
+TEST_F(NpcBodyTest, AForcedCrouchIsKeptByEndCrouch)
+{
+	CAI_BaseNPC *npc = MakeNpc(Vector(0, 0, 0), 0.0f);
+	npc->m_afCapability |= bits_CAP_DUCK;
+	npc->WantCrouch();
+	ASSERT_TRUE(npc->BeginCrouch());
+	npc->m_bForceCrouch = true;
+	EXPECT_FALSE(npc->EndCrouch());
+	npc->OnChangeActivity(ACT_RUN);
+	EXPECT_TRUE(npc->IsCrouchingNow());
+	EXPECT_TRUE(npc->m_bCrouchDesired);
+	EXPECT_EQ(npc->GetEyePoint(), Vector(0, 0, 40));
+
+	npc->m_bForceCrouch = false;
+	EXPECT_TRUE(npc->EndCrouch());
+	EXPECT_FALSE(npc->IsCrouchingNow());
+	EXPECT_FALSE(npc->m_bCrouchDesired);
+	EXPECT_EQ(npc->GetEyePoint(), Vector(0, 0, 64));
+}
+
+namespace
+{
+class ObstacleDistanceTest : public NpcTest
+{
+protected:
+	// A floor (top at z 0), a wall 50 high at x 200, a tall one at x 1000 and
+	// one at y 300.
+	CTestWorld m_World{"box -2000 -2000 -10 2000 2000 0\nbox 200 -100 0 220 100 50\n"
+					   "box 1000 -2000 0 1020 2000 500\nbox -100 300 0 100 320 500\n"};
+};
+} // namespace
+
+// How far the NPC sees along a direction from a height over its origin: the
+// invalid vector looks along its eyes, the largest float starts at its eyes.
+TEST_F(ObstacleDistanceTest, TheDistanceIsTheSightLineFromTheHeightToTheFirstObstacle)
+{
+	ASSERT_EQ(m_World.Problems(), 0);
+	CAI_BaseNPC *npc = MakeNpc(Vector(0, 0, 1), 0.0f);
+	const Vector eyes(FLT_MAX, FLT_MAX, FLT_MAX);
+	const struct
+	{
+		float yaw;
+		Vector direction;
+		float height;
+		float distance;
+	} cases[] = {
+		{0.0f, Vector(1, 0, 0), 10.0f, 200.0f},      // the low wall
+		{0.0f, Vector(1, 0, 0), FLT_MAX, 1000.0f},   // from the eyes (z 65): over it
+		{0.0f, Vector(1, 0, 0), 60.0f, 1000.0f},     // from 60 over the origin, over it too
+		{90.0f, eyes, 10.0f, 300.0f},                // along the eyes: facing +y
+		{0.0f, Vector(0, 0, -1), 10.0f, 11.0f},      // down to the floor
+	};
+	for (const auto &c : cases)
+	{
+		npc->SetAbsoluteAngles(QAngle(0.0f, c.yaw, 0.0f));
+		EXPECT_NEAR(npc->DistanceToObstacleAlong(c.direction, c.height), c.distance, 0.05f)
+			<< c.yaw << " " << c.height;
 	}
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 #include <string>
+#include <utility>
 
 #include "npctest.h"
 #include "recordingoverlay.h"
@@ -151,6 +152,83 @@ TEST_F(NpcDebugTest, TheTextOverlayShowsStateMovementScheduleTasksAndConditions)
 		EXPECT_TRUE(has(lines, line)) << line;
 	npc->SetConditionBit(COND_SEE_PLAYER);
 	EXPECT_TRUE(has(texts(), "Cond: COND_SEE_PLAYER\n"));
+}
+
+// An NPC that is moving while the test says so.
+class CReportedNpc : public CAI_BaseNPC
+{
+public:
+	bool IsMovingNow() override { return m_bMovingNow; }
+	bool m_bMovingNow = false;
+};
+
+// "npc_report" prints the AI state of the NPCs it names: class, state,
+// activities, schedule and task, the enemy (marked 64 units over it),
+// movement, yaw speed, health and ground entity.
+TEST_F(NpcDebugTest, TheAIStateReportTellsStateScheduleEnemyMovementAndGround)
+{
+	CReportedNpc *npc = MakeNpc<CReportedNpc>(Vector(0, 0, 0), 0.0f, "guard");
+	npc->m_NPCState = NPC_STATE_IDLE;
+	npc->m_Activity = ACT_IDLE;
+	npc->m_IdealActivity = ACT_IDLE;
+	MakePlayer(Vector(-100, 0, 0));
+	// The local client issues the command (names are looked up for a player).
+	struct Issuer
+	{
+		Issuer() { g_ServerGameClients.SetCommandSourceClient(0); }
+		~Issuer() { g_ServerGameClients.SetCommandSourceClient(-1); }
+	} issuer;
+	ASSERT_NE(ConVar_FindCommandBase("npc_report"), nullptr);
+	auto report = [this] { return RunCommand({"npc_report", "guard"}); };
+
+	EXPECT_EQ(report(), "npc_test: State: Idle, Activity: ACT_IDLE  -  Ideal Activity: ACT_IDLE\n"
+						"No Schedule, No enemy Leader.\nYaw speed:0.0,Health:   8\nGroundent: NULL\n\n");
+
+	ASSERT_TRUE(npc->SetScheduleById(SCHED_IDLE_STAND));
+	npc->m_NPCState = NPC_STATE_COMBAT;
+	npc->m_IdealActivity = ACT_WALK;
+	npc->m_Activity = ACT_INVALID;  // no activity line
+	CBaseEntity *enemy = Make("npc_enemy", "foe");
+	enemy->SetAbsoluteOrigin(Vector(300, 40, 8));
+	npc->m_hEnemy = enemy;
+	npc->AssignGroundEntity(Make("func_floor"));
+	npc->GetMotor()->m_YawSpeed = 45.0f;
+	npc->StoreHealth(120);
+	CRecordingOverlay overlay;
+	IDebugOverlay *saved = std::exchange(debugoverlay, &overlay);
+	const std::string text = report();
+	debugoverlay = saved;
+	const std::string task = std::to_string(npc->GetCurSchedule()->GetTaskList()[0].iTask);
+	EXPECT_EQ(text, "npc_test: State: Combat, Schedule SCHED_IDLE_STAND, Task " + task +
+						" (#0), \nEnemy is npc_enemyLeader.\nYaw speed:45.0,Health: 120\nGroundent:func_floor\n\n");
+	ASSERT_EQ(overlay.m_Lines.size(), 3u) << "a cross over the enemy";
+	for (const CRecordingOverlay::Line &line : overlay.m_Lines)
+		EXPECT_EQ((line.from + line.to) * 0.5f, Vector(300, 40, 72));
+
+	// Moving: how it waits or stands, after the enemy part.
+	npc->m_hEnemy = nullptr;
+	npc->m_bMovingNow = true;
+	const struct
+	{
+		float waitFor;  // m_flMoveWaitFinished - now
+		int ideal;
+		const char *movement;
+	} cases[] = {
+		{1.5f, ACT_IDLE, " Moving : Stopped for 1.50. "},
+		{0.0f, ACT_IDLE, " Moving : In stopped anim. "},  // ACT_IDLE: no route, so no arrival activity
+		{-1.0f, ACT_WALK, " Moving "},
+	};
+	for (const auto &c : cases)
+	{
+		npc->m_flMoveWaitFinished = Now() + c.waitFor;
+		npc->m_IdealActivity = c.ideal;
+		const std::string moving = report();
+		EXPECT_NE(moving.find(std::string("No enemy ") + c.movement + "Leader.\n"), std::string::npos)
+			<< c.movement << "\n" << moving;
+	}
+
+	// Only the NPCs named: another name reports nothing.
+	EXPECT_EQ(RunCommand({"npc_report", "nobody"}), "");
 }
 
 TEST_F(NpcDebugTest, TheAISwitchesToggleAndStep)

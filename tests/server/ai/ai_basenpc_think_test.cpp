@@ -13,9 +13,12 @@
 #include "server/mapents/commentarysystem.h"
 #include "recordingoverlay.h"
 #include "server/core/engineinterfaces.h"
+#include "game_shared/animation/bonecache.h"
 #include "server/player/basecombatweapon.h"
 #include "spewcapture.h"
+#include "testcvar.h"
 #include "testmodels.h"
+#include "tier0/vprof.h"
 
 namespace
 {
@@ -167,6 +170,42 @@ TEST_F(NpcThinkTest, TheFrameBudgetPutsOffThinksOnceSpent)
 	second->PostNPCThink();
 }
 
+// The frame's budget is 10 ms of AI time times the engine's
+// "host_timescale" (at least 1): after 11 ms a later NPC runs only when the
+// scale lifts the budget over that.
+TEST_F(NpcThinkTest, TheFrameBudgetGrowsWithTheEnginesTimescale)
+{
+	CAI_BaseNPC *first = MakeThinker();
+	CAI_BaseNPC *second = MakeThinker();
+	first->m_bInChoreo = second->m_bInChoreo = false;
+	CEngineGlobals &globals = m_Engine.Globals();
+	globals.m_flRealTime = 100.0f;
+	const struct
+	{
+		const char *timescale;  // null: the engine's console has none
+		bool secondRuns;
+	} cases[] = {{"2", true}, {"0.5", false}, {nullptr, false}};
+	int frame = 9000;
+	for (const auto &c : cases)
+	{
+		CTestCvar engineConsole;
+		ConVar timescale("host_timescale", c.timescale ? c.timescale : "1", FCVAR_UNLINKED);
+		if (c.timescale)
+			engineConsole.Add(&timescale);
+		CCvarScope scope(&engineConsole);
+		globals.m_nFrameCount = ++frame;
+		second->m_flLastRealThinkTime = Now() - 0.1f;
+		second->m_nDeferredThinkFrame = -1;
+		ASSERT_TRUE(first->PreNPCThink());
+		globals.m_flRealTime += 0.011f;
+		first->PostNPCThink();
+		const bool ran = second->PreNPCThink();
+		EXPECT_EQ(ran, c.secondRuns) << (c.timescale ? c.timescale : "none");
+		if (ran)
+			second->PostNPCThink();
+	}
+}
+
 TEST_F(NpcThinkTest, RebalancingNeverMovesAThinkEarlier)
 {
 	CAI_BaseNPC *later = MakeThinker();
@@ -277,6 +316,60 @@ TEST_F(NpcThinkTest, TheWeaponInHandAnimatesWithItsHoldersThink)
 	npc->RunNPCThink();
 	CAI_BaseNPC::m_nDebugBits = 0;
 	EXPECT_NEAR(weapon->m_flCycle, 0.1f, 1e-4f);
+}
+
+// The avoidance update and the AI gate are timed as "NPCs" whether or not the
+// gate lets the AI run; the animation step inside it as "Server Animation".
+TEST_F(NpcThinkTest, TheThinkIsTimedInTheNpcsBudgetAndItsAnimationStepInServerAnimation)
+{
+	CAI_BaseNPC *npc = MakeThinker();
+	CVProfile &profile = g_VProfCurrentProfile;
+	CVProfNode *root = profile.GetRoot();
+	auto calls = [](const CVProfNode *node) { return node ? node->GetTotalCalls() : 0; };
+	CVProfNode *npcs = root->FindChild("NPCs");
+	const int npcsBefore = calls(npcs);
+	const int animationBefore = calls(npcs ? npcs->FindChild("CAI_BaseNPC_RunAnimation") : nullptr);
+	const bool wasEnabled = profile.IsEnabled();
+	profile.Start();
+	npc->RunNPCThink();
+	CAI_BaseNPC::m_nDebugBits |= bits_debugDisableAI;
+	SetTime(Now() + 0.1f);
+	npc->RunNPCThink();  // the gate refuses: no animation step
+	CAI_BaseNPC::m_nDebugBits = 0;
+	if (!wasEnabled)
+		profile.Stop();
+
+	npcs = root->FindChild("NPCs");
+	ASSERT_NE(npcs, nullptr);
+	EXPECT_EQ(npcs->GetTotalCalls(), npcsBefore + 2);
+	EXPECT_STREQ(npcs->GetBudgetGroupName(), "NPCs");
+	CVProfNode *animation = npcs->FindChild("CAI_BaseNPC_RunAnimation");
+	ASSERT_NE(animation, nullptr) << "timed inside the NPCs' scope";
+	EXPECT_EQ(animation->GetTotalCalls(), animationBefore + 1);
+	EXPECT_STREQ(animation->GetBudgetGroupName(), "Server Animation");
+}
+
+// The animation update sets the bones up for this think before the aim and
+// the head read them, whether or not the NPC aims or turns its head.
+TEST_F(NpcThinkTest, TheAnimationUpdateSetsUpTheBonesOfThisThink)
+{
+	CTestModels models(m_Engine);
+	ASSERT_NE(models.Add("models/anim.mdl", testmodels::AnimModel()), 0);
+	CAI_BaseNPC *npc = MakeThinker();
+	npc->AssignModel("models/anim.mdl");
+	npc->ResetSequence(0);
+	npc->StoreAnimTime(Now() - 0.1f);
+	npc->RunNPCThink();
+	const CBoneCache *cache = BoneCacheLookup(static_cast<memhandle_t>(npc->m_nBoneCacheHandle));
+	ASSERT_NE(cache, nullptr);
+	EXPECT_EQ(cache->ValidTime(), Now());
+
+	// The next think's frame moved on: set up again, at its time.
+	SetTime(Now() + 0.05f);
+	npc->RunNPCThink();
+	cache = BoneCacheLookup(static_cast<memhandle_t>(npc->m_nBoneCacheHandle));
+	ASSERT_NE(cache, nullptr);
+	EXPECT_EQ(cache->ValidTime(), Now());
 }
 
 class NpcThinkDrawingTest : public NpcThinkTest
