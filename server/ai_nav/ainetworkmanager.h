@@ -84,8 +84,6 @@ public:
 	// The node graph's display overlays (ainetworkmanager_overlays.cpp): a
 	// slice of 20 nodes a call, each shape kept until the slices come round.
 	virtual void DrawNetworkOverlays();
-	// Where the editor last placed or aimed (the positioning overlay's point).
-	virtual Vector LastEditPosition() const { return Vector(0.0f, 0.0f, 0.0f); }
 
 	// The first think: a loaded graph is ready at once; otherwise it prints
 	// "Node Graph out of Date. Rebuilding..." and the next think, a second

@@ -19,6 +19,7 @@
 #include "server/ai_nav/ai_nodeent.h"
 #include "server/ai_nav/ainetworkmanager.h"
 #include "server/core/engineinterfaces.h"
+#include "server/core/io/entitycommands.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/mapentities.h"
 #include "server/core/net/clientconnections.h"
@@ -93,6 +94,16 @@ int EditorId(int nodeId)
 	return g_pNetworkManager ? g_pNetworkManager->GetEditOps()->GetWorldCraftID(nodeId) : -1;
 }
 
+// The line a ground node is placed by: from the eye along the view, passing
+// over the player.
+void TraceAlongView(CBasePlayer *player, CTraceResult &trace)
+{
+	Vector eye, forward;
+	EyeAndForward(player, eye, forward);
+	UTIL_TraceLineIgnore(eye, eye + forward * kPlacementTraceLength, MASK_NPCSOLID, player, COLLISION_GROUP_NONE,
+		&trace);
+}
+
 // Takes the player out of the traces for the placement and gives it back its
 // solid box on every way out.
 class CPlayerOutOfTraces
@@ -140,8 +151,7 @@ private:
 void CreateNodeUnderAim(CBasePlayer *player)
 {
 	CPlayerOutOfTraces outOfTraces(player);
-	Vector eye, forward;
-	EyeAndForward(player, eye, forward);
+	const Vector eye = player->GetEyePoint();
 	const bool air = CAI_NetworkManager::gm_bEditingAir;
 
 	Vector target;
@@ -155,8 +165,7 @@ void CreateNodeUnderAim(CBasePlayer *player)
 	}
 	else
 	{
-		UTIL_TraceLineIgnore(eye, eye + forward * kPlacementTraceLength, MASK_NPCSOLID, player,
-			COLLISION_GROUP_NONE, &trace);
+		TraceAlongView(player, trace);
 		if (trace.m_flFraction >= 1.0f)
 			return;
 		target = trace.m_vecEnd + Vector(0.0f, 0.0f, 48.0f);
@@ -543,3 +552,21 @@ bool UpdateEntityPosition(CBaseEntity *entity)
 	return true;
 }
 } // namespace NWCEdit
+
+void DebugAimedPosition(Vector &position)
+{
+	CBasePlayer *player = UTIL_DebugPlayer();
+	if (!player)
+	{
+		position.Init(0.0f, 0.0f, 0.0f);
+		return;
+	}
+	if (CAI_NetworkManager::gm_bEditingAir)
+	{
+		position = NWCEdit::AirNodePlacementPoint(player);
+		return;
+	}
+	CTraceResult trace;
+	TraceAlongView(player, trace);
+	position = trace.m_vecEnd;
+}

@@ -1,7 +1,8 @@
 // The map editor's live-edit commands (wc_create, wc_destroy,
 // wc_destroy_undo, wc_air_node_edit, wc_air_edit_further,
 // wc_air_edit_nearer, wc_link_edit, wc_update_entity,
-// wc_update_safe_entities) and the two operations they share.
+// wc_update_safe_entities), the two operations they share, and the point the
+// debug player aims at, where the positioning overlay shows a node would go.
 #pragma once
 
 #include "tier1/vector.h"
@@ -23,3 +24,9 @@ Vector AirNodePlacementPoint(CBasePlayer *player);
 // took it.
 bool UpdateEntityPosition(CBaseEntity *entity);
 } // namespace NWCEdit
+
+// The position the debug player aims at, the point wc_create places a node
+// from: while air nodes are edited the air placement point, otherwise where
+// a line along its view from the eye (56755.84 units, mask 0x202400B,
+// passing over the player) ends. The zero vector without a debug player.
+void DebugAimedPosition(Vector &position);

@@ -6,6 +6,7 @@
 #include "engine/iphysicssurfaceprops.h"
 #include "engine/ivphysics.h"
 #include "game_shared/sound/soundvocabulary.h"
+#include "game_shared/util/enginerandom.h"
 #include "game_shared/util/gametime.h"
 #include "public/engine/isoundemittersystem.h"
 #include "server/core/entity/baseentity.h"
@@ -215,7 +216,12 @@ void PhysicsImpactDust(CGameCollisionEvent *event, int surface)
 		return;
 	Vector point;
 	event->pInternalData->GetContactPoint(point);
-	Vector direction(RandomFloat(-1.0f, 1.0f), RandomFloat(-1.0f, 1.0f), RandomFloat(0.3f, 1.0f));
+	// Drawn in this order, one statement each: the arguments of one call
+	// would leave the order of the draws to the compiler.
+	const float x = RandomFloat(-1.0f, 1.0f);
+	const float y = RandomFloat(-1.0f, 1.0f);
+	const float z = EngineRandomFloat(0.3f, 1.0f);
+	Vector direction(x, y, z);
 	VectorNormalize(direction);
 	CEffectsServer::GetInstance()->Dust(point, direction, 8.0f, event->collisionSpeed);
 }

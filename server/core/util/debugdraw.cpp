@@ -6,7 +6,6 @@
 #include "engine/idebugoverlay.h"
 #include "engine/iengineserver.h"
 #include "engine/ienginetrace.h"
-#include "server/ai_nav/ainetworkmanager.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "game_shared/entity/bullets.h"
@@ -15,6 +14,7 @@
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
 #include "server/core/util/geometryutils.h"
+#include "server/mapents/editorbridge.h"
 #include "game_shared/util/traces.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
@@ -399,11 +399,12 @@ void DrawGroundCrossHair()
 void DrawPositioningOverlay()
 {
 	CBasePlayer *player = UTIL_DebugPlayer();
-	if (!player || !g_pNetworkManager)
+	if (!player)
 		return;
 	Vector right;
 	PlayerEyeAxes(player, nullptr, &right, nullptr);
-	const Vector aimed = g_pNetworkManager->LastEditPosition();
+	Vector aimed;
+	DebugAimedPosition(aimed);
 	const Vector ground(aimed.x, aimed.y, GroundHeightBelow(aimed));
 
 	int r = 255, g = 100, b = 100;

@@ -82,9 +82,10 @@ void AddDebugLine(const Vector &start, const Vector &end, bool noDepthTest, bool
 void DrawDebugLines();
 
 // The editor's aim overlays of the debug player: a red cross where its aim
-// meets a floor (surface normal z above 0.5), and the positioning overlay of
-// the node-graph editor's last edit position (tick-marked measuring lines and
-// a small box).
+// meets a floor (surface normal z above 0.5), and the positioning overlay at
+// the position it aims at (DebugAimedPosition): tick-marked measuring lines
+// to the right, the left and up, and a small box, white when the player's
+// eye sees the position and pink when it does not (then without the lines).
 void DrawGroundCrossHair();
 void DrawPositioningOverlay();
 // The height of the ground 2048 units below the point at most: the first

@@ -1,9 +1,10 @@
 // Hints: the directory's searches and their criteria, locks, the field of
-// view, the flags read from text, node entities that make hints, and the
-// hint commands.
+// view, the flags read from text, node entities that make hints, the hint
+// commands and the hints' display.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "server/ai_nav/ai_hint.h"
 #include "server/ai_nav/ai_network.h"
@@ -11,6 +12,8 @@
 #include "server/ai_nav/ainetworkmanager.h"
 #include "server/core/net/clientconnections.h"
 #include "server/core/gameinterface.h"
+#include "recordingoverlay.h"
+#include "server/core/engineinterfaces.h"
 #include "server/core/util/entityutils.h"
 #include "spewcapture.h"
 #include "tests/server/ai/npctest.h"
@@ -210,5 +213,83 @@ TEST_F(HintTest, ARestoredHintFindsItsNodeByEditorId)
 	EXPECT_EQ(lost->NodeId(), -1);
 	EXPECT_TRUE(spew.Contains("Warning: AI hint has incorrect or no AI node\n"));
 	CAI_NetworkManager::ResetLevelNetwork();
+}
+} // namespace
+
+namespace
+{
+TEST_F(HintTest, TheDisplayColoursDisabledHeldDelayedAndFreeHints)
+{
+	CRecordingOverlay overlay;
+	IDebugOverlay *savedOverlay = debugoverlay;
+	debugoverlay = &overlay;
+	// The listen server's player at the origin looking along +x sees the
+	// hints ahead of it.
+	MakePlayer(Vector(0, 0, 0));
+	CAI_BaseNPC *walker = MakeNpc(Vector(200, 0, 0), 0.0f, "walker");
+	CAI_BaseNPC *corpse = MakeNpc(Vector(200, 100, 0), 0.0f, "corpse");
+	corpse->m_lifeState = LIFE_DEAD;
+	inputdata_t input = {};
+	struct Case
+	{
+		const char *what;
+		float y;
+		int r, g, b;
+		bool held;   // the holder's name and a line to it
+	} cases[] = {
+		{"free", -100.0f, 0, 0, 255, false},
+		{"in its reuse delay", -50.0f, 200, 150, 10, false},
+		{"held by a live NPC", 0.0f, 255, 0, 0, true},
+		{"disabled while held", 50.0f, 100, 100, 100, false},
+		{"held by a dead NPC", 100.0f, 0, 0, 255, false},
+		{"held during its reuse delay", 150.0f, 255, 0, 0, true},
+	};
+	Hint(Vector(100, -100, 0), 100);
+	Hint(Vector(100, -50, 0), 100)->ReleaseLock(5.0f);
+	Hint(Vector(100, 0, 0), 100)->AcquireLock(walker);
+	CAI_Hint *disabled = Hint(Vector(100, 50, 0), 100);
+	disabled->AcquireLock(walker);
+	disabled->InputDisableHint(input);
+	Hint(Vector(100, 100, 0), 100)->AcquireLock(corpse);
+	CAI_Hint *delayed = Hint(Vector(100, 150, 0), 100);
+	delayed->ReleaseLock(5.0f);
+	delayed->AcquireLock(walker);
+
+	CAI_HintDirectory::DrawHintOverlays(2.5f);
+	debugoverlay = savedOverlay;
+
+	ASSERT_EQ(overlay.m_Boxes.size(), 6u);
+	for (const Case &c : cases)
+	{
+		const Vector at(100.0f, c.y, 0.0f);
+		const CRecordingOverlay::Box *box = nullptr;
+		for (const CRecordingOverlay::Box &drawn : overlay.m_Boxes)
+			box = drawn.origin == at ? &drawn : box;
+		ASSERT_NE(box, nullptr) << c.what;
+		EXPECT_EQ(box->r, c.r) << c.what;
+		EXPECT_EQ(box->g, c.g) << c.what;
+		EXPECT_EQ(box->b, c.b) << c.what;
+		EXPECT_EQ(box->mins, Vector(-3, -3, -3)) << c.what;
+		EXPECT_EQ(box->maxs, Vector(3, 3, 3)) << c.what;
+		EXPECT_EQ(box->duration, 2.5f) << c.what;
+
+		// The facing line in the box's colour; a held hint's grey line to its
+		// holder and the holder's name beside it.
+		int facing = 0, toHolder = 0, names = 0;
+		for (const CRecordingOverlay::Line &line : overlay.m_Lines)
+		{
+			if (line.from != at)
+				continue;
+			if (line.to == at + Vector(12, 0, 0) && line.r == c.r && line.g == c.g && line.b == c.b)
+				++facing;
+			if (line.to == walker->GetWorldCentre() && line.r == 128 && line.g == 128 && line.b == 128)
+				++toHolder;
+		}
+		for (const CRecordingOverlay::Text &text : overlay.m_Texts)
+			names += text.position == at + Vector(6, 6, 6) && text.text == "walker";
+		EXPECT_EQ(facing, 1) << c.what;
+		EXPECT_EQ(toHolder, c.held ? 1 : 0) << c.what;
+		EXPECT_EQ(names, c.held ? 1 : 0) << c.what;
+	}
 }
 } // namespace

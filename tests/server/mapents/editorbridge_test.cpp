@@ -1,5 +1,6 @@
 // The live-edit commands against a recording editor window: what they send,
-// in which order, and what they change in the game for each answer.
+// in which order, and what they change in the game for each answer; and the
+// point the debug player aims at.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,10 +10,12 @@
 #include "server/ai_nav/ai_nodeent.h"
 #include "server/ai_nav/ainetworkmanager.h"
 #include "server/core/gameinterface.h"
+#include "server/core/io/entitycommands.h"
 #include "server/core/util/editorbridge.h"
 #include "server/mapents/editorbridge.h"
 #include "recordingeditorwindow.h"
 #include "spewcapture.h"
+#include "testworld.h"
 #include "tests/server/ai/npctest.h"
 
 namespace
@@ -51,6 +54,7 @@ protected:
 		CAI_NetworkManager::gm_bEditingAir = false;
 		CAI_NetworkManager::gm_bEditingLinks = false;
 		CAI_NetworkManager::gm_flAirEditDistance = 300.0f;
+		ResetPickerState();
 		Editor_ClearRecordedEntities();
 		CAI_NetworkManager::ResetLevelNetwork();
 		NpcTest::TearDown();
@@ -215,5 +219,39 @@ TEST_F(LiveEditTest, UpdatesNameTheEntityByItsRecordedClassAndOrigin)
 	CBaseEntity *plain = Make<CBaseEntity>("info_target", "plain");
 	EXPECT_FALSE(NWCEdit::UpdateEntityPosition(plain));
 	EXPECT_TRUE(m_Editor.m_Requests.empty());
+}
+TEST_F(LiveEditTest, TheAimedPositionIsWhereTheDebugPlayersViewMeetsTheWorldOrTheAirNodePoint)
+{
+	CTestWorld world("box -512 -512 -64 512 512 0\n");
+	ASSERT_EQ(world.Problems(), 0);
+	// Eye at (0, 0, 64).
+	CBasePlayer *player = MakePlayer(Vector(0, 0, 0));
+	struct Case
+	{
+		const char *what;
+		bool debugPlayer, air;
+		float pitch;
+		Vector expected;
+	} cases[] = {
+		{"not the debug player: the zero vector", false, false, 45.0f, Vector(0, 0, 0)},
+		{"down and ahead: the floor 64 units on", true, false, 45.0f, Vector(64, 0, 0)},
+		{"air nodes: 300 units out along the view", true, true, 0.0f, Vector(300, 0, 64)},
+		{"air nodes looking down: 300 units out horizontally", true, true, 45.0f, Vector(300, 0, -236)},
+	};
+	for (const Case &c : cases)
+	{
+		ResetPickerState();
+		if (c.debugPlayer)
+			Command("picker");
+		ASSERT_EQ(UTIL_DebugPlayer(), c.debugPlayer ? player : nullptr) << c.what;
+		CAI_NetworkManager::gm_bEditingAir = c.air;
+		player->pl.v_angle = QAngle(c.pitch, 0, 0);
+		Vector aimed(1, 2, 3);
+		DebugAimedPosition(aimed);
+		// Traces stop just short of the surface they meet.
+		EXPECT_NEAR(aimed.x, c.expected.x, 0.1f) << c.what;
+		EXPECT_NEAR(aimed.y, c.expected.y, 0.1f) << c.what;
+		EXPECT_NEAR(aimed.z, c.expected.z, 0.1f) << c.what;
+	}
 }
 } // namespace

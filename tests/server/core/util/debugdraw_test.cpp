@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "entitytest.h"
 #include "recordingoverlay.h"
@@ -238,24 +239,56 @@ TEST_F(DebugDrawTest, GroundHeightAndTheGroundCrossHair)
 	EXPECT_TRUE(m_Overlay.m_Lines.empty());
 }
 
-TEST_F(DebugDrawTest, ThePositioningOverlayMarksTheEditPosition)
+TEST_F(DebugDrawTest, ThePositioningOverlayMarksWhereTheDebugPlayerAims)
 {
-	class CEditNetwork : public CAI_NetworkManager
+	// A floor, and a wall 100 units east of the player.
+	CTestWorld world("box -512 -512 -64 512 512 0\n"
+					 "box 100 -512 0 110 512 256\n");
+	ASSERT_EQ(world.Problems(), 0);
+	CBasePlayer *player = MakeViewer(true);
+	player->SetAbsoluteOrigin(Vector(0, 0, 64));
+	struct Case
 	{
-	public:
-		Vector LastEditPosition() const override { return Vector(200, 0, 32); }
+		const char *what;
+		bool air;
+		float pitch;
+		Vector aimed;      // the small box's centre
+		int g, b;          // its colour after red 255
+		bool rulers;       // the tick-marked lines come first
+	} cases[] = {
+		{"aiming down at the floor: seen, white, measured", false, 45.0f, Vector(64, 0, 0), 255, 255, true},
+		{"an air node point behind the wall: pink, unmeasured", true, 0.0f, Vector(300, 0, 64), 100, 100, false},
 	};
-	MakeViewer(true)->SetAbsoluteOrigin(Vector(0, 0, 32));  // first: client slot 1
-	CAI_NetworkManager *saved = g_pNetworkManager;
-	g_pNetworkManager = m_Context.Make<CEditNetwork>("ai_network");
-	CTestWorld world("box -512 -512 -64 512 512 0\n");
-	DrawPositioningOverlay();
-	// Three tick-marked lines, then the small box's four diagonals in white.
-	ASSERT_GE(m_Overlay.m_Lines.size(), 4u);
-	const CRecordingOverlay::Line &last = m_Overlay.m_Lines.back();
-	EXPECT_EQ(last.g, 255);
-	EXPECT_TRUE(last.noDepthTest);
-	g_pNetworkManager = saved;
+	for (const Case &c : cases)
+	{
+		m_Overlay.Reset();
+		CAI_NetworkManager::gm_bEditingAir = c.air;
+		player->pl.v_angle = QAngle(c.pitch, 0, 0);
+		DrawPositioningOverlay();
+		CAI_NetworkManager::gm_bEditingAir = false;
+
+		const std::vector<CRecordingOverlay::Line> &lines = m_Overlay.m_Lines;
+		ASSERT_GE(lines.size(), 4u) << c.what;
+		EXPECT_EQ(lines.size() > 4u, c.rulers) << c.what;
+		// The box: four diagonals through the aimed point, drawn through walls.
+		for (size_t i = lines.size() - 4; i < lines.size(); ++i)
+		{
+			const Vector centre = (lines[i].from + lines[i].to) * 0.5f;
+			EXPECT_NEAR(centre.x, c.aimed.x, 0.1f) << c.what;
+			EXPECT_NEAR(centre.y, c.aimed.y, 0.1f) << c.what;
+			EXPECT_NEAR(centre.z, c.aimed.z, 0.1f) << c.what;
+			EXPECT_EQ(lines[i].r, 255) << c.what;
+			EXPECT_EQ(lines[i].g, c.g) << c.what;
+			EXPECT_EQ(lines[i].b, c.b) << c.what;
+			EXPECT_TRUE(lines[i].noDepthTest) << c.what;
+		}
+		if (c.rulers)
+		{
+			// The first ruler runs from the aimed point to the right.
+			EXPECT_NEAR(lines[0].from.x, c.aimed.x, 0.1f);
+			EXPECT_NEAR(lines[0].to.y, -400.0f, 0.1f);
+		}
+	}
 }
 
 TEST_F(DebugDrawTest, ClearingOverlaysClearsEveryEntitysBits)
