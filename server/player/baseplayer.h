@@ -68,6 +68,11 @@ class CRecipientFilter;
 // Engine flag: the player picks up no weapons.
 #define EFL_NO_WEAPON_PICKUP 0x20000000
 
+// "mp_allowspectators" (registered with the observer modes): 0 keeps the
+// game's team selection from putting players on the spectator team.
+class ConVar;
+extern ConVar mp_allowspectators;
+
 // The player flag bits, physics flags and observer modes are in
 // game_shared/entity/movekinds.h (with the entity).
 
