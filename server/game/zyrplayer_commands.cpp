@@ -127,6 +127,13 @@ bool CZYRPlayer::HandleJoinTeam(int team)
 			PrintCentre("#Already_Is_Spectator");
 			return true;
 		}
+		// The server operator's "mp_allowspectators" 0 closes the spectator
+		// team to the selection; the player stays as it is and is told why.
+		if (mp_allowspectators.GetInt() == 0)
+		{
+			PrintCentre("-SPECTATORS ARE NOT ALLOWED ON THIS SERVER-");
+			return false;
+		}
 		if (current != TEAM_UNASSIGNED && m_lifeState != ZYR_LIFE_DEAD)
 		{
 			KillSelf();

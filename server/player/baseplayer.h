@@ -68,6 +68,11 @@ class CRecipientFilter;
 // Engine flag: the player picks up no weapons.
 #define EFL_NO_WEAPON_PICKUP 0x20000000
 
+// "mp_allowspectators" (registered with the observer modes): 0 keeps the
+// game's team selection from putting players on the spectator team.
+class ConVar;
+extern ConVar mp_allowspectators;
+
 // The player flag bits, physics flags and observer modes are in
 // game_shared/entity/movekinds.h (with the entity).
 
@@ -644,7 +649,9 @@ public:
 	CBaseEntity *RecheckAllyUseTarget(CBaseEntity *ally, const Vector &forward);
 	// Whether the entity has a use capability (0xF0) and all required bits.
 	bool IsUsableEntity(CBaseEntity *entity, int requiredCaps);
-	void SetLaggedMovement(float value) { m_flLaggedMovementValue = value; }
+	// The speed scale of the player's movement (a map's "player_speedmod"
+	// sets it between commands): noted, so the client has it that tick.
+	void SetLaggedMovement(float value) { StoreNetworked(m_flLaggedMovementValue, value); }
 	// Stores the armour, with its change notice when it differs.
 	void SetArmorValue(int value);
 	// Change notices of m_ArmorValue: each reports the field changed.

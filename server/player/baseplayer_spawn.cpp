@@ -209,7 +209,7 @@ void CBasePlayer::SpawnEntity()
 	if (g_pGameRules)
 		g_pGameRules->EquipSpawnedPlayer(this);
 
-	m_flLaggedMovementValue = 1.0f;
+	SetLaggedMovement(1.0f);
 	m_vecSmoothedVelocity = Vector(0.0f, 0.0f, 0.0f);
 
 	SetupPhysicsShadow();

@@ -19,6 +19,7 @@
 #include "spewcapture.h"
 #include "testgamerules.h"
 #include "tier1/bitbuf.h"
+#include "tier1/convar.h"
 
 namespace
 {
@@ -49,6 +50,7 @@ protected:
 		EntityTest::TearDown();
 		g_Teams.RemoveAll();
 		g_pUserMessageRegistry = m_pSavedRegistry;
+		mp_allowspectators.Revert();
 	}
 
 	// A connected player: made and spawned, which enters the intro again.
@@ -191,6 +193,42 @@ TEST_F(ZyrPlayerTest, SpectatorsObserveAndAreToldWhenAlreadyThere)
 	EXPECT_EQ(player->TeamNumber(), 2);
 	EXPECT_EQ(player->PlayerState(), STATE_PICKINGCLASS);
 	EXPECT_EQ(player->m_lifeState, ZYR_LIFE_DEAD);
+}
+
+// "mp_allowspectators" 0: a request for the spectators is refused with a
+// message and changes nothing (a dead team player is not stripped or moved);
+// the automatic choice, which bots use too, still finds a playing team.
+TEST_F(ZyrPlayerTest, ASpectatorJoinIsRefusedWhileTheServerAllowsNone)
+{
+	CZYRPlayer *choosing = Player();
+	choosing->SwitchPlayerState(STATE_PICKINGTEAM);
+	CZYRPlayer *dead = PickingClass(2);
+	dead->JoinStar(2);
+	dead->SwitchPlayerState(STATE_DEAD);
+	ASSERT_EQ(dead->m_lifeState, ZYR_LIFE_DEAD);
+
+	mp_allowspectators.SetIntValue(0);
+	for (CZYRPlayer *player : {choosing, dead})
+	{
+		const int team = player->TeamNumber();
+		const int state = player->PlayerState();
+		const int star = player->m_iStar;
+		const int observing = player->m_afPhysicsFlags & PFLAG_OBSERVER;
+		EXPECT_TRUE(Command(player, {"jointeam", "1"}));
+		EXPECT_EQ(player->TeamNumber(), team);
+		EXPECT_EQ(player->PlayerState(), state);
+		EXPECT_EQ(player->m_iStar, star);
+		EXPECT_EQ(player->m_afPhysicsFlags & PFLAG_OBSERVER, observing);
+		EXPECT_EQ(CentreTexts(player), std::vector<std::string>{"-SPECTATORS ARE NOT ALLOWED ON THIS SERVER-"});
+	}
+	EXPECT_FALSE(choosing->HandleJoinTeam(1));
+
+	EXPECT_TRUE(Command(choosing, {"jointeam", "0"}));
+	EXPECT_TRUE(choosing->TeamNumber() == 2 || choosing->TeamNumber() == 3);
+
+	mp_allowspectators.SetIntValue(1);
+	EXPECT_TRUE(dead->HandleJoinTeam(1));
+	EXPECT_EQ(dead->TeamNumber(), 1);
 }
 
 TEST_F(ZyrPlayerTest, AutomaticTeamChoiceTakesTheSmallerThenTheWeakerTeam)

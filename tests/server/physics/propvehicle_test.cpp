@@ -1,6 +1,7 @@
 // The four-wheel vehicle physics and "prop_vehicle" over the host's physics:
 // the wheel geometry read from the test car's model, driving by inputs, the
-// driver's steering, throttle, brake and boost, and the direction gate.
+// driver's steering, throttle, brake and boost, the direction gate, and the
+// driver's view on the car.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +12,9 @@
 #include "server/physics/propvehicledriveable.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
+#include "tier1/angles.h"
 #include "tier1/appsystems.h"
+#include "tier1/matrix3x4.h"
 #include "vehicletest.h"
 
 namespace
@@ -290,4 +293,74 @@ TEST_F(PropVehicleTest, ABoostHoldsTheBoostStateForAtLeastItsTime)
 	EXPECT_EQ(seat.m_pStateSound, nullptr) << "the engine sound stopped";
 	EXPECT_TRUE(physics.m_controls.handbrake);
 	physics.SetOuter(car, nullptr);
+}
+
+// The driver's eye rides the "vehicle_driver_eyes" attachment, but the car's
+// pitch and roll reach the view only eased: below 10 (pitch) and 5 (roll)
+// degrees times the pitch factor they are taken out, up to 45 they grow as
+// 45 (3t² - 2t³), past 45 they pass whole; the yaw passes as it is. Where the
+// driver's view lies relative to the eyes is kept: here 10 units ahead.
+TEST_F(PropVehicleTest, TheDriversViewEasesTheCarsPitchAndRoll)
+{
+	CPropVehicle *car = SpawnCar();
+	CFourWheelVehiclePhysics &physics = car->m_VehiclePhysics;
+	const int eyes = car->FindAttachmentByName("vehicle_driver_eyes");
+	ASSERT_GT(eyes, 0);
+	const struct
+	{
+		QAngle car;
+		float factor;
+		float pitch, roll;
+	} cases[] = {
+		{QAngle(0, 0, 0), 1.0f, 0.0f, 0.0f},
+		{QAngle(8, 30, -4), 1.0f, 0.0f, 0.0f},         // inside both dead zones
+		{QAngle(20, 0, 0), 1.0f, 8.921283f, 0.0f},     // t = 10/35
+		{QAngle(27.5f, 0, 0), 1.0f, 22.5f, 0.0f},      // half way
+		{QAngle(-27.5f, 0, 0), 1.0f, -22.5f, 0.0f},    // the sign stays
+		{QAngle(0, 0, 25), 1.0f, 0.0f, 22.5f},         // roll: half way from 5
+		{QAngle(27.5f, -60, 25), 1.0f, 22.5f, 22.5f},
+		{QAngle(45, 0, 0), 1.0f, 45.0f, 0.0f},
+		{QAngle(60, 0, -50), 1.0f, 60.0f, -50.0f},     // past 45: whole
+		{QAngle(15, 0, 9), 2.0f, 0.0f, 0.0f},          // factor 2: from 20 and 10
+		{QAngle(37.5f, 0, 0), 2.0f, 35.28f, 0.0f},     // t = 17.5/25
+	};
+	for (const auto &c : cases)
+	{
+		car->SetAbsoluteAngles(c.car);
+		car->ExpireBoneCache();
+		Vector eyeOrigin;
+		QAngle eyeAngles;
+		ASSERT_TRUE(car->AttachmentOriginAngles(eyes, eyeOrigin, eyeAngles));
+		Vector ahead;
+		AnglesToForward(eyeAngles, ahead);
+		Vector origin = eyeOrigin + ahead * 10.0f;
+		QAngle angles = eyeAngles;
+		physics.ComputeViewPosition("vehicle_driver_eyes", c.factor, &origin, &angles);
+
+		const QAngle expected(c.pitch, eyeAngles.y, c.roll);
+		EXPECT_NEAR(angles.x, expected.x, 0.01f) << c.car.x << " " << c.car.z << " factor " << c.factor;
+		EXPECT_NEAR(NormalizeAngle180(angles.y - expected.y), 0.0f, 0.01f) << c.car.y;
+		EXPECT_NEAR(angles.z, expected.z, 0.01f) << c.car.x << " " << c.car.z << " factor " << c.factor;
+		AnglesToForward(expected, ahead);
+		const Vector expectedOrigin = eyeOrigin + ahead * 10.0f;
+		for (int axis = 0; axis < 3; ++axis)
+			EXPECT_NEAR(origin[axis], expectedOrigin[axis], 0.01f) << c.car.x << " " << c.car.z << " axis " << axis;
+	}
+
+	// On a level car the driver's own view passes unchanged, turned and
+	// raised as it is; without the eye attachment nothing is changed.
+	car->SetAbsoluteAngles(QAngle(0, 30, 0));
+	car->ExpireBoneCache();
+	for (const char *attachment : {"vehicle_driver_eyes", "no_such_eyes"})
+	{
+		Vector origin(5, -3, 50);
+		QAngle angles(10, 70, 0);
+		physics.ComputeViewPosition(attachment, 1.0f, &origin, &angles);
+		EXPECT_NEAR(angles.x, 10.0f, 0.01f) << attachment;
+		EXPECT_NEAR(angles.y, 70.0f, 0.01f) << attachment;
+		EXPECT_NEAR(angles.z, 0.0f, 0.01f) << attachment;
+		EXPECT_NEAR(origin.x, 5.0f, 0.01f) << attachment;
+		EXPECT_NEAR(origin.y, -3.0f, 0.01f) << attachment;
+		EXPECT_NEAR(origin.z, 50.0f, 0.01f) << attachment;
+	}
 }

@@ -100,6 +100,13 @@ protected:
 			++count;
 		return count;
 	}
+	static std::vector<IPhysicsObject *> ElementObjects(const CRagdollProp *ragdoll)
+	{
+		std::vector<IPhysicsObject *> objects;
+		for (int i = 0; i < ragdoll->m_ragdoll.listCount; ++i)
+			objects.push_back(ragdoll->m_ragdoll.list[i].pObject);
+		return objects;
+	}
 	static QAngle AnglesOf(IPhysicsObject *object)
 	{
 		QAngle angles;
@@ -811,9 +818,7 @@ TEST_F(RagdollBreakTest, TheFirstImpactAfterALaunchDealsTheRagdollItsWholeHealth
 TEST_F(RagdollPropTest, RemovalForgetsEveryElementsModel)
 {
 	CRagdollProp *ragdoll = Spawn();
-	std::vector<IPhysicsObject *> elements;
-	for (int i = 0; i < ragdoll->m_ragdoll.listCount; ++i)
-		elements.push_back(ragdoll->m_ragdoll.list[i].pObject);
+	const std::vector<IPhysicsObject *> elements = ElementObjects(ragdoll);
 	ASSERT_EQ(elements.size(), 2u);
 	CForgetRecorder recorder;
 	UTIL_RemoveEntity(ragdoll);
@@ -821,6 +826,26 @@ TEST_F(RagdollPropTest, RemovalForgetsEveryElementsModel)
 	for (IPhysicsObject *element : elements)
 		EXPECT_NE(std::find(recorder.m_Forgotten.begin(), recorder.m_Forgotten.end(), element),
 			recorder.m_Forgotten.end());
+}
+
+// The removal forgets the elements' models itself, not only through the
+// objects' destruction: once the level's physics are gone the destruction
+// has no object left to destroy or forget, and the save manager would keep
+// the models of objects that no longer exist.
+TEST_F(RagdollPropTest, RemovalForgetsEachElementsModelWithoutTheLevelsPhysics)
+{
+	CRagdollProp *ragdoll = Spawn();
+	const std::vector<IPhysicsObject *> elements = ElementObjects(ragdoll);
+	ASSERT_EQ(elements.size(), 2u);
+	CForgetRecorder recorder;
+	g_pPhysicsEnvironment = nullptr;
+	UTIL_RemoveEntity(ragdoll);
+	gEntList.CleanupDeleteList();
+	g_pPhysicsEnvironment = m_pEnvironment;
+	EXPECT_EQ(recorder.m_Forgotten, elements);
+	// The fixture's environment still holds the objects until it goes.
+	for (IPhysicsObject *element : elements)
+		element->SetGameData(nullptr);
 }
 
 // A ragdoll whose saved game failed to load is removed with the element

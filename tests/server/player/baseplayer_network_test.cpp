@@ -149,6 +149,7 @@ TEST_F(PlayerChangeNoticeTest, LocalDataChangedWithoutACommandIsNotedField)
 		{"the suit is put on", [&] { m_pPlayer->PutOnSuit(); }, &local.m_bWearingSuit},
 		{"the view model is hidden", [&] { m_pPlayer->ShowViewModel(false); }, &local.m_bDrawViewmodel},
 		{"the crosshair is hidden", [&] { m_pPlayer->ShowCrosshair(false); }, &local.m_iHideHUD},
+		{"a map's speed input", [&] { m_pPlayer->SetLaggedMovement(0.5f); }, &m_pPlayer->m_flLaggedMovementValue},
 		{"the fog record's notice", [&] { local.m_fog.NetworkStateChanged(&local.m_fog.start); }, &local.m_fog.start},
 		{"the sky record's notice", [&] { local.m_skybox3d.NetworkStateChanged(&local.m_skybox3d.area); },
 			&local.m_skybox3d.area},
