@@ -300,8 +300,9 @@ void DebugDraw::TickMarkedLine(const Vector &start, const Vector &end, float spa
 	Vector direction = end - start;
 	const float length = VectorNormalize(direction);
 	const int ticks = static_cast<int>(length / spacing);
-	// Across the line and the player's horizontal facing.
-	const Vector facing = UTIL_YawDirection(player->CurrentAbsAngles().y) * 4.0f;
+	// Across the line and the way the player's body faces on the ground (for
+	// a player, where the view points, flattened).
+	const Vector facing = player->BodyFacing2D() * 4.0f;
 	Vector tick;
 	VectorCrossProduct(direction, facing, tick);
 

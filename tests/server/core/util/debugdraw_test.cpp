@@ -182,6 +182,22 @@ TEST_F(DebugDrawTest, TickMarkedLinesLabelEveryNthTick)
 	EXPECT_EQ(m_Overlay.m_Texts[1].text, "4");
 }
 
+TEST_F(DebugDrawTest, TheTicksCrossTheLineAndTheWayTheViewFacesNotTheBodysYaw)
+{
+	CBasePlayer *player = MakeViewer(true);
+	// The view turned a quarter left of the entity's own yaw.
+	player->pl.v_angle = QAngle(30.0f, 90.0f, 0.0f);
+	player->SetAbsoluteAngles(QAngle(0.0f, 0.0f, 0.0f));
+	DebugDraw::TickMarkedLine(Vector(0, 100, 0), Vector(0, 100, 30), 24.0f, 5, 255, 0, 0, false, 0.0f);
+	ASSERT_EQ(m_Overlay.m_Lines.size(), 3u) << "the line and two ticks";
+	// Up the line across a view along +y: each tick runs from +x to -x.
+	const CRecordingOverlay::Line &tick = m_Overlay.m_Lines[1];
+	EXPECT_NEAR(tick.from.x, 4.0f, 1e-3);
+	EXPECT_NEAR(tick.to.x, -4.0f, 1e-3);
+	EXPECT_NEAR(tick.from.y, 100.0f, 1e-3);
+	EXPECT_NEAR(tick.to.y, 100.0f, 1e-3);
+}
+
 TEST_F(DebugDrawTest, TheNewestTwentyPersistentLinesAreDrawn)
 {
 	MakeViewer();
