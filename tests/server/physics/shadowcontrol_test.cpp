@@ -153,3 +153,41 @@ TEST(ShadowControl, AShadowFartherFromItsTargetThanItsTeleportDistanceIsPutOnIt)
 		}
 	}
 }
+
+// A shadow resting on its target stays as it is, whether it was made there
+// or put there: no rotation is not read as a small turn about some axis
+// (once Bullet has stepped a body put at a yaw of 90, the rotation between
+// it and its target rounds to a quaternion a hair off the identity).
+TEST(ShadowControl, AShadowOnItsTargetDoesNotTurn)
+{
+	const CPhysCollide box(Vector(-1.0f, -1.0f, -1.0f), Vector(1.0f, 1.0f, 1.0f));
+	PhysObjectParams params = {};
+	params.mass = 10.0f;
+	const QAngle targets[] = {{0.0f, 90.0f, 0.0f}, {0.0f, 30.0f, 0.0f}, {20.0f, 135.0f, 10.0f}};
+	for (const QAngle &target : targets)
+	{
+		for (const bool putThere : {false, true})
+		{
+			CPhysicsEnvironment host;
+			IPhysicsObject *shadow = host.CreatePolyObject(
+				&box, 0, Vector(0.0f, 0.0f, 0.0f), putThere ? QAngle(0.0f, 0.0f, 0.0f) : target, &params);
+			shadow->SetShadow(1e5f, 1e5f, false, false);
+			if (putThere)
+				shadow->SetPosition(Vector(0.0f, 0.0f, 0.0f), target, false);
+			shadow->UpdateShadow(Vector(0.0f, 0.0f, 0.0f), target, false, 0.0f);
+			for (int i = 0; i < 20; ++i)
+			{
+				host.Simulate(0.015f);
+				QAngle angles;
+				shadow->GetPosition(nullptr, &angles);
+				for (int axis = 0; axis < 3; ++axis)
+				{
+					EXPECT_NEAR(angles[axis], target[axis], 1e-3f)
+						<< "yaw " << target.y << (putThere ? " put there" : " made there") << " step " << i
+						<< " axis " << axis;
+				}
+			}
+			host.DestroyObject(shadow);
+		}
+	}
+}
