@@ -467,6 +467,7 @@ void CPhysicsObject::SetPosition(const Vector &origin, const QAngle &angles, boo
 	{
 		m_pBody->setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
 		m_pBody->setAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
+		m_Shadow.Teleported(origin, angles);
 	}
 	if (CPhysicsEnvironment::World *world = m_pEnvironment->GetWorld(); world && m_pBody->getBroadphaseHandle())
 		world->m_pWorld->updateSingleAabb(m_pBody);

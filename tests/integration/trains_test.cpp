@@ -3,7 +3,8 @@
 // each ("OnPass" printed with "developer 2") in order about 2 s apart and
 // round again, alike in two runs; the wind blows its two crates east, along
 // its yaw. On test_traincontrols a player drives the train from its
-// controls and rides it.
+// controls and rides it. A waiting train's physics object is where the
+// train is.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -181,4 +182,66 @@ TEST(ZyrHostTrains, TheDriverRidesHerTrainAtBothSpeedsAndLetsGoByUseOrByStepping
 		 at = output.find("name=Train state=", at + 1))
 		states.push_back(std::stoi(output.substr(at + 17)));
 	EXPECT_EQ(states, (std::vector<int>{0, 1, 2, 3, 0, 3, 0})) << output;
+}
+
+namespace
+{
+struct DumpedPlace
+{
+	float m_flX, m_flY, m_flZ;
+};
+
+// The first three numbers after the marker on each line that holds it
+// (after the marker's next '(' when it is given).
+std::vector<DumpedPlace> Places(const std::string &output, const std::string &marker, bool inBrackets)
+{
+	std::vector<DumpedPlace> places;
+	std::istringstream lines(output);
+	for (std::string line; std::getline(lines, line);)
+	{
+		size_t at = line.find(marker);
+		if (at == std::string::npos)
+			continue;
+		at = inBrackets ? line.find('(', at) : at + marker.size();
+		DumpedPlace place = {};
+		if (at != std::string::npos &&
+			sscanf(line.c_str() + at + (inBrackets ? 1 : 0), "%f %f %f", &place.m_flX, &place.m_flY, &place.m_flZ) == 3)
+			places.push_back(place);
+	}
+	return places;
+}
+
+// The train's brush model (*1) in each physics dump.
+std::vector<DumpedPlace> TrainPlaces(const std::string &output) { return Places(output, " *1 ", true); }
+} // namespace
+
+// The trains of test_traincontrols and test_trainstart have no "origin":
+// they go to their first path node at spawn, and wait there. Their physics
+// objects are there from the first tick on, and stay there.
+TEST(ZyrHostTrains, AWaitingTrainsPhysicsObjectIsWhereTheTrainIs)
+{
+	const struct
+	{
+		const char *map;
+		DumpedPlace node;
+	} cases[] = {
+		{"test_traincontrols", {-300.0f, 0.0f, 8.0f}},
+		{"test_trainstart", {-900.0f, 0.0f, 8.0f}},
+	};
+	for (const auto &c : cases)
+	{
+		int status = -1;
+		const std::string output = RunZyrHost(std::string("-dedicated +map ") + c.map +
+												  " +wait 1 +host_physics_dump +wait 100 +host_physics_dump",
+			&status);
+		ASSERT_EQ(status, 0) << output;
+		const std::vector<DumpedPlace> places = TrainPlaces(output);
+		ASSERT_EQ(places.size(), 2u) << output;
+		for (const DumpedPlace &place : places)
+		{
+			EXPECT_NEAR(place.m_flX, c.node.m_flX, 0.01f) << c.map << "\n" << output;
+			EXPECT_NEAR(place.m_flY, c.node.m_flY, 0.01f) << c.map << "\n" << output;
+			EXPECT_NEAR(place.m_flZ, c.node.m_flZ, 0.01f) << c.map << "\n" << output;
+		}
+	}
 }
