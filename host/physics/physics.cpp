@@ -467,6 +467,7 @@ void CPhysicsObject::SetPosition(const Vector &origin, const QAngle &angles, boo
 	{
 		m_pBody->setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
 		m_pBody->setAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
+		m_Shadow.Teleported(origin, angles);
 	}
 	if (CPhysicsEnvironment::World *world = m_pEnvironment->GetWorld(); world && m_pBody->getBroadphaseHandle())
 		world->m_pWorld->updateSingleAabb(m_pBody);
@@ -693,10 +694,17 @@ void CPhysicsObject::StepShadow(float h)
 	btQuaternion delta = targetRotation * transform.getRotation().inverse();
 	if (delta.getW() < 0)
 		delta = -delta;
-	const btScalar angle = delta.getAngle();
+	// The turn left, from the sine and cosine of its half angle: near no
+	// turn the cosine rounds to a hair below 1 (0.99999994 from a product of
+	// rotations that agree), and its arc cosine alone would read that as a
+	// turn of 0.04 degrees about an arbitrary axis, turning a shadow that
+	// rests on its target a little further every step.
+	const btVector3 half(delta.x(), delta.y(), delta.z());
+	const btScalar sine = half.length();
+	const btScalar angle = 2.0f * btAtan2(sine, delta.getW());
 	if (angle > 1e-6f)
 	{
-		angular = delta.getAxis() * (angle / time);
+		angular = (half / sine) * (angle / time);
 		const btScalar turnLimit = m_Shadow.m_flMaxAngularSpeed * MATH_DEG_TO_RAD;
 		if (angular.length() > turnLimit)
 			angular *= turnLimit / angular.length();

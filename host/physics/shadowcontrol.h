@@ -8,7 +8,11 @@
 // the latest by the end of that step), within the speed limits. The caller
 // applies the velocity in its own units. A shadow given a teleport distance
 // that finds itself farther than that from its target is put on the target
-// at once, at rest, instead.
+// at once, at rest, instead. A shadow teleported elsewhere (SetPosition as a
+// teleport) keeps the place it was put in: its target moves there with it,
+// to be held until the next target, instead of drawing it back to where it
+// was told to go before (a pusher placed at spawn, or moved by a teleport
+// while it stands still, would otherwise be pulled back to its old target).
 //
 // Bad input: a negative or not finite speed limit counts as 0 (a speed can
 // be no less, and a NaN limit would lift it); a target that is not finite is
@@ -60,6 +64,21 @@ struct ShadowControl
 		m_flTimeLeft = std::isfinite(timeOffset) && timeOffset > 0.0f ? timeOffset : 0.0f;
 		m_bHasTarget = true;
 		return true;
+	}
+
+	// The object was teleported to this placement: a shadow with a target
+	// holds it from now on (reached at once). Nothing changes for an object
+	// that is no shadow or has no target yet; a position or angles that are
+	// not finite leave that part of the target as it was.
+	void Teleported(const Vector &origin, const QAngle &angles)
+	{
+		if (!m_bShadow || !m_bHasTarget)
+			return;
+		if (IsFiniteTriple(origin.x, origin.y, origin.z))
+			m_vecTarget = origin;
+		if (IsFiniteTriple(angles.x, angles.y, angles.z))
+			m_angTarget = angles;
+		m_flTimeLeft = 0.0f;
 	}
 
 	// No shadow any more; the target and the physical control go with it.

@@ -122,7 +122,7 @@ public:
 	virtual bool IsMoveable() const = 0;                            // takes part in the simulation (not static or frozen)
 	virtual void *GetGameData() const = 0;                          // what the game attached (the owning entity), or null
 	virtual void GetPosition(Vector *origin, QAngle *angles) const = 0;                  // where it is (either may be null)
-	virtual void SetPosition(const Vector &origin, const QAngle &angles, bool teleport) = 0; // moves it; a teleport keeps no motion
+	virtual void SetPosition(const Vector &origin, const QAngle &angles, bool teleport) = 0; // moves it; a teleport keeps no motion, and a shadow holds the new place until its next target
 	virtual void SetVelocity(const Vector *velocity, const Vector *angularVelocity) = 0;   // null leaves that part unchanged
 	virtual IPhysicsShadowController *GetShadowController() const = 0; // the controller of a shadow object, else null
 	virtual bool GetShadowPosition(Vector *origin, QAngle *angles) const = 0;          // where its shadow is; false without one

@@ -3,7 +3,9 @@
 // each ("OnPass" printed with "developer 2") in order about 2 s apart and
 // round again, alike in two runs; the wind blows its two crates east, along
 // its yaw. On test_traincontrols a player drives the train from its
-// controls and rides it.
+// controls and rides it. On test_trainstart the train starts past a player
+// behind it without taking her along, and carries one on its deck; a
+// waiting train's physics object is where the train is.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -181,4 +183,121 @@ TEST(ZyrHostTrains, TheDriverRidesHerTrainAtBothSpeedsAndLetsGoByUseOrByStepping
 		 at = output.find("name=Train state=", at + 1))
 		states.push_back(std::stoi(output.substr(at + 17)));
 	EXPECT_EQ(states, (std::vector<int>{0, 1, 2, 3, 0, 3, 0})) << output;
+}
+
+namespace
+{
+struct DumpedPlace
+{
+	float m_flX, m_flY, m_flZ;
+};
+
+// The first three numbers after the marker on each line that holds it
+// (after the marker's next '(' when it is given).
+std::vector<DumpedPlace> Places(const std::string &output, const std::string &marker, bool inBrackets)
+{
+	std::vector<DumpedPlace> places;
+	std::istringstream lines(output);
+	for (std::string line; std::getline(lines, line);)
+	{
+		size_t at = line.find(marker);
+		if (at == std::string::npos)
+			continue;
+		at = inBrackets ? line.find('(', at) : at + marker.size();
+		DumpedPlace place = {};
+		if (at != std::string::npos &&
+			sscanf(line.c_str() + at + (inBrackets ? 1 : 0), "%f %f %f", &place.m_flX, &place.m_flY, &place.m_flZ) == 3)
+			places.push_back(place);
+	}
+	return places;
+}
+
+// The train's brush model (*1) in each physics dump; each "player 1 origin"
+// line's place.
+std::vector<DumpedPlace> TrainPlaces(const std::string &output) { return Places(output, " *1 ", true); }
+std::vector<DumpedPlace> PlayerPlaces(const std::string &output) { return Places(output, "player 1 origin ", false); }
+} // namespace
+
+// test_trainstart's train starts east 2 s into the map (tick 133 or so).
+// alice, a client that sends no commands, spawns 8 units behind its back
+// end: her place is printed for the 200 ticks from tick 100, most of them
+// with the train running, and she never moves, nor is she reported inside
+// the train.
+TEST(ZyrHostTrains, APlayerBehindAStartingTrainWhoSendsNoCommandsStaysWhereSheIs)
+{
+	int status = -1;
+	const std::string output = RunZyrHost(
+		"-dedicated +maxplayers 2 +map test_trainstart +client_connect alice +client_activate 1 +exec join_team "
+		"+wait 100 +host_showplayers 1 +wait 200 +host_showplayers 0 +host_physics_dump",
+		&status);
+	ASSERT_EQ(status, 0) << output;
+	const std::vector<DumpedPlace> train = TrainPlaces(output);
+	ASSERT_EQ(train.size(), 1u) << output;
+	EXPECT_GT(train[0].m_flX, -900.0f + 200.0f) << "the train ran east\n" << output;
+	const std::vector<DumpedPlace> alice = PlayerPlaces(output);
+	ASSERT_GE(alice.size(), 200u) << output;
+	for (const DumpedPlace &place : alice)
+	{
+		ASSERT_EQ(place.m_flX, -1004.0f) << output;
+		ASSERT_EQ(place.m_flY, 0.0f) << output;
+	}
+	EXPECT_EQ(CountOccurrences(output, "Interpenetrating entities!"), 0u) << output;
+}
+
+// bob, on the train's deck and sending idle commands, rides it: once it
+// runs (tick 200) and 200 ticks later he stands at the same place on its
+// deck, its middle.
+TEST(ZyrHostTrains, APlayerOnAStartingTrainsDeckIsCarried)
+{
+	int status = -1;
+	const std::string output = RunZyrHost(
+		"-dedicated +maxplayers 2 +map test_trainstart +client_connect bob +client_activate 1 "
+		"+client_command 1 jointeam 3 +client_command 1 setclass 1 +client_command 1 playerready "
+		"+client_command 1 playerready +client_usercmd 1 forward 0 count 410 +wait 200 "
+		"+host_showplayers 1 +wait 1 +host_showplayers 0 +host_physics_dump +wait 200 "
+		"+host_showplayers 1 +wait 1 +host_showplayers 0 +host_physics_dump",
+		&status);
+	ASSERT_EQ(status, 0) << output;
+	const std::vector<RidePlace> places = RidePlaces(output);
+	ASSERT_EQ(places.size(), 2u) << output;
+	EXPECT_GT(places[0].m_flTrainX, -900.0f) << "running\n" << output;
+	// 200 ticks of 0.015 s at 130 units a second.
+	EXPECT_NEAR(places[1].m_flTrainX - places[0].m_flTrainX, 390.0f, 5.0f) << output;
+	for (const RidePlace &place : places)
+	{
+		EXPECT_NEAR(place.m_flPlayerX - place.m_flTrainX, 0.0f, 0.5f) << output;
+		EXPECT_GE(place.m_flPlayerZ, 16.0f) << output;
+		EXPECT_LE(place.m_flPlayerZ, 18.0f) << output;
+	}
+}
+
+// The trains of test_traincontrols and test_trainstart have no "origin":
+// they go to their first path node at spawn, and wait there. Their physics
+// objects are there from the first tick on, and stay there.
+TEST(ZyrHostTrains, AWaitingTrainsPhysicsObjectIsWhereTheTrainIs)
+{
+	const struct
+	{
+		const char *map;
+		DumpedPlace node;
+	} cases[] = {
+		{"test_traincontrols", {-300.0f, 0.0f, 8.0f}},
+		{"test_trainstart", {-900.0f, 0.0f, 8.0f}},
+	};
+	for (const auto &c : cases)
+	{
+		int status = -1;
+		const std::string output = RunZyrHost(std::string("-dedicated +map ") + c.map +
+												  " +wait 1 +host_physics_dump +wait 100 +host_physics_dump",
+			&status);
+		ASSERT_EQ(status, 0) << output;
+		const std::vector<DumpedPlace> places = TrainPlaces(output);
+		ASSERT_EQ(places.size(), 2u) << output;
+		for (const DumpedPlace &place : places)
+		{
+			EXPECT_NEAR(place.m_flX, c.node.m_flX, 0.01f) << c.map << "\n" << output;
+			EXPECT_NEAR(place.m_flY, c.node.m_flY, 0.01f) << c.map << "\n" << output;
+			EXPECT_NEAR(place.m_flZ, c.node.m_flZ, 0.01f) << c.map << "\n" << output;
+		}
+	}
 }

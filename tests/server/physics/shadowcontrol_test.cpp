@@ -153,3 +153,87 @@ TEST(ShadowControl, AShadowFartherFromItsTargetThanItsTeleportDistanceIsPutOnIt)
 		}
 	}
 }
+
+// A shadow teleported away from its target stays where it was put (its
+// target goes with it), in the host's physics and the stand-in alike; one
+// only moved there is driven back to its target.
+TEST(ShadowControl, ATeleportedShadowHoldsItsNewPlaceAndAMovedOneGoesBack)
+{
+	const Vector placed(-300.0f, 0.0f, 8.0f);
+	const QAngle placedAngles(0.0f, 90.0f, 0.0f);
+	const CPhysCollide box(Vector(-1.0f, -1.0f, -1.0f), Vector(1.0f, 1.0f, 1.0f));
+	PhysObjectParams params = {};
+	params.mass = 10.0f;
+	params.enableCollisions = true;
+	for (const bool teleport : {true, false})
+	{
+		CPhysicsEnvironment host;
+		CStandInPhysicsEnvironment standIn;
+		for (IPhysicsEnvironment *environment : {static_cast<IPhysicsEnvironment *>(&host),
+				 static_cast<IPhysicsEnvironment *>(&standIn)})
+		{
+			const char *name = environment == &host ? "host" : "stand-in";
+			IPhysicsObject *shadow = environment->CreatePolyObject(
+				&box, 0, Vector(0.0f, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f), &params);
+			shadow->SetShadow(1e5f, 1e5f, false, false);
+			shadow->UpdateShadow(Vector(0.0f, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f), false, 0.0f);
+			environment->Simulate(0.015f);
+			shadow->SetPosition(placed, placedAngles, teleport);
+			for (int i = 0; i < 10; ++i)
+				environment->Simulate(0.015f);
+
+			Vector origin, target;
+			QAngle angles, targetAngles;
+			shadow->GetPosition(&origin, &angles);
+			shadow->GetShadowController()->GetTargetPosition(&target, &targetAngles);
+			const Vector expected = teleport ? placed : Vector(0.0f, 0.0f, 0.0f);
+			const QAngle expectedAngles = teleport ? placedAngles : QAngle(0.0f, 0.0f, 0.0f);
+			for (int axis = 0; axis < 3; ++axis)
+			{
+				EXPECT_NEAR(origin[axis], expected[axis], 1e-2f) << name << " teleport " << teleport;
+				EXPECT_NEAR(angles[axis], expectedAngles[axis], 1e-2f) << name << " teleport " << teleport;
+				EXPECT_EQ(target[axis], expected[axis]) << name << " teleport " << teleport;
+				EXPECT_EQ(targetAngles[axis], expectedAngles[axis]) << name << " teleport " << teleport;
+			}
+			environment->DestroyObject(shadow);
+		}
+	}
+}
+
+// A shadow resting on its target stays as it is, whether it was made there
+// or put there: no rotation is not read as a small turn about some axis
+// (once Bullet has stepped a body put at a yaw of 90, the rotation between
+// it and its target rounds to a quaternion a hair off the identity).
+TEST(ShadowControl, AShadowOnItsTargetDoesNotTurn)
+{
+	const CPhysCollide box(Vector(-1.0f, -1.0f, -1.0f), Vector(1.0f, 1.0f, 1.0f));
+	PhysObjectParams params = {};
+	params.mass = 10.0f;
+	const QAngle targets[] = {{0.0f, 90.0f, 0.0f}, {0.0f, 30.0f, 0.0f}, {20.0f, 135.0f, 10.0f}};
+	for (const QAngle &target : targets)
+	{
+		for (const bool putThere : {false, true})
+		{
+			CPhysicsEnvironment host;
+			IPhysicsObject *shadow = host.CreatePolyObject(
+				&box, 0, Vector(0.0f, 0.0f, 0.0f), putThere ? QAngle(0.0f, 0.0f, 0.0f) : target, &params);
+			shadow->SetShadow(1e5f, 1e5f, false, false);
+			if (putThere)
+				shadow->SetPosition(Vector(0.0f, 0.0f, 0.0f), target, false);
+			shadow->UpdateShadow(Vector(0.0f, 0.0f, 0.0f), target, false, 0.0f);
+			for (int i = 0; i < 20; ++i)
+			{
+				host.Simulate(0.015f);
+				QAngle angles;
+				shadow->GetPosition(nullptr, &angles);
+				for (int axis = 0; axis < 3; ++axis)
+				{
+					EXPECT_NEAR(angles[axis], target[axis], 1e-3f)
+						<< "yaw " << target.y << (putThere ? " put there" : " made there") << " step " << i
+						<< " axis " << axis;
+				}
+			}
+			host.DestroyObject(shadow);
+		}
+	}
+}

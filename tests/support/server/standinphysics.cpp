@@ -62,11 +62,13 @@ void CStandInPhysicsObject::GetPosition(Vector *origin, QAngle *angles) const
 void CStandInPhysicsObject::SetPosition(const Vector &origin, const QAngle &angles, bool teleport)
 {
 	// Nothing is swept (objects never collide), so a teleport and a move are
-	// the same here.
+	// the same here but for a shadow's target, which a teleport takes along.
 	if (IsFinite(origin))
 		m_vecOrigin = origin;
 	if (IsFinite(angles))
 		m_angAngles = angles;
+	if (teleport)
+		m_Shadow.Teleported(origin, angles);
 }
 
 void CStandInPhysicsObject::SetVelocity(const Vector *velocity, const Vector *angularVelocity)
