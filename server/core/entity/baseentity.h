@@ -1108,6 +1108,13 @@ void DetachAllChildrenKeepPlace(CBaseEntity *parent);
 int CollectDescendants(CBaseEntity *entity, CUtlVector<CBaseEntity *> &list);
 // Appends the entity, then its descendants.
 void CollectHierarchy(CBaseEntity *entity, CUtlVector<CBaseEntity *> &list);
+// For an entity just read from a saved game, whose parent handles are
+// outside input: when its chain of named parents or of move parents comes
+// back to it or is longer than any chain of entities can be, it loses its
+// named parent and its move parent with the warning "Restored entity %s(%s)
+// has a parent chain that loops: it loses its parent\n" (classname, name).
+// True when it did. Every walk up the hierarchy relies on chains that end.
+bool BreakRestoredParentLoop(CBaseEntity *entity);
 
 // Hangs the entity on the named attachment of its named parent ("operation"
 // names the caller in the error messages); unless keepOffset, the entity
