@@ -88,6 +88,16 @@ bool ChainMeetsOrLoops(CBaseEntity *start, CBaseEntity *target, CBaseEntity *(*p
 	return false;
 }
 
+// Whether hanging entity below parent would close a loop, in the chain of
+// named parents (the one that touch, use, blocked notifications and the
+// capability flags climb) or in the move-parent chain. An entity without an
+// edict gets a named parent but no move link, so the move chain alone does
+// not show every loop.
+bool ParentingWouldLoop(CBaseEntity *entity, CBaseEntity *parent)
+{
+	return ChainMeetsOrLoops(parent, entity, NamedParentOf) || ChainMeetsOrLoops(parent, entity, MoveParentOf);
+}
+
 void InvalidateSubtree(CBaseEntity *entity, int changeFlags, int &budget)
 {
 	int dirty = 0;
@@ -359,7 +369,7 @@ void CBaseEntity::AttachToParent(CBaseEntity *parent, int attachment)
 	if (parent == this)
 		parent = nullptr;
 	// An entity can't hang below itself: the chain would loop.
-	if (parent && IsAncestorOf(this, parent))
+	if (parent && ParentingWouldLoop(this, parent))
 	{
 		ReportParentLoop(this, parent);
 		return;
