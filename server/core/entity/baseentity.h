@@ -2,10 +2,11 @@
 // entity interfaces (IHandleEntity, IServerUnknown, IServerEntity).
 //
 // Its virtual operations are named once here, in the slot order the engine
-// and every derived class share. Each gets the base behaviour where the
-// entity core defines one; operations whose behaviour comes with later
-// subsystems (physics binding, save/restore, key parsing, debug displays)
-// have the least body that keeps the base answer right, and say so.
+// and every derived class share, each with the base class's behaviour. The
+// bodies live by area in the baseentity_*.cpp files beside this header
+// (construction and removal, hierarchy, state and restore, inputs, damage,
+// movement, physics objects, networking, debug displays, ...); what the
+// client's entity shares is in game_shared/entity/.
 //
 // Entities live in engine entity memory (operator new/delete go through the
 // engine server interface), which is zero-filled.
@@ -834,8 +835,10 @@ public:
 	void InputFireUser4(inputdata_t &data);
 	// Rendering, parenting, damage-force and response-context inputs (the
 	// context inputs are in baseentity_responses.cpp).
-	// "SetParentAttachment..." need an animated parent (the animated entity
-	// brings attachments); until then it is accepted with its refusals.
+	// "SetParentAttachment..." hang the entity on an attachment of its named
+	// parent, found by name; without a parent, with a parent that is not
+	// animated or lacks the attachment, they print an error and change
+	// nothing.
 	void InputAlpha(inputdata_t &data);
 	void InputAlternativeSorting(inputdata_t &data);
 	void InputColor(inputdata_t &data);
