@@ -338,12 +338,18 @@ void CFishPool::SpawnEntity()
 	ScheduleThink(gpGlobals->m_flCurTime);
 	const Vector origin = CurrentAbsOrigin();
 	m_waterSurface = UTIL_WaterLevel(origin, origin.z, origin.z + kSurfaceSearch);
+	// "fish_count" is any int32: once a creation fails (the entity table is
+	// full) every later one would fail too, so the pool stops there.
 	for (int i = 0; i < m_fishCount; ++i)
 	{
 		const QAngle angles(0.0f, EffectRandomFloat(0.0f, 360.0f), 0.0f);
 		CFish *fish = dynamic_cast<CFish *>(CBaseEntity::CreateSpawned("fish", origin, angles, this));
 		if (!fish)
-			continue;
+		{
+			Warning("func_fish_pool %s made %d of its %d fish: no more entities could be created\n",
+				GetDebugLabel(this), i, m_fishCount);
+			break;
+		}
 		fish->AttachToPool(this, i);
 		m_fishList.AddToTail(fish);
 	}

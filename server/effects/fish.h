@@ -8,7 +8,10 @@
 // near. A killed fish drifts to a stop. "fish_dormant" 1 freezes every fish.
 //
 // The pool and each fish's visible list hold fish by handle: a fish a map
-// removes is skipped from then on.
+// removes is skipped from then on. A pool whose count the entity table cannot
+// hold stops at the first fish it cannot create, with the warning
+// "func_fish_pool %s made %d of its %d fish: no more entities could be
+// created\n".
 //
 // Network table "DT_CFish" (the fish's own, no base): m_poolOrigin
 // (coordinates), m_angle (7 bits, 0..360, wrapped into a turn), m_x, m_y

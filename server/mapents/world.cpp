@@ -41,8 +41,10 @@
 #include "tier1/strtools.h"
 
 ConVar sv_skyname("sv_skyname", "sky_urb01", FCVAR_ARCHIVE | FCVAR_REPLICATED, "Current name of the skybox texture");
-// Movement and view settings the clients read; being replicated, the
-// server's values are every client's.
+// Settings the client library registers too; being replicated, the
+// server's values are every client's. The server reads none of the three,
+// and the client reads only r_VehicleViewDampen (the eye damping of its
+// vehicle view).
 ConVar sv_backspeed("sv_backspeed", "0.6", FCVAR_ARCHIVE | FCVAR_REPLICATED, "How much to slow down backwards motion");
 ConVar sv_waterdist("sv_waterdist", "12", FCVAR_REPLICATED, "Vertical view fixup when eyes are near water plane.");
 ConVar r_VehicleViewDampen("r_VehicleViewDampen", "1", FCVAR_CHEAT | FCVAR_NOTIFY | FCVAR_REPLICATED);

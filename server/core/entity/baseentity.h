@@ -2,10 +2,11 @@
 // entity interfaces (IHandleEntity, IServerUnknown, IServerEntity).
 //
 // Its virtual operations are named once here, in the slot order the engine
-// and every derived class share. Each gets the base behaviour where the
-// entity core defines one; operations whose behaviour comes with later
-// subsystems (physics binding, save/restore, key parsing, debug displays)
-// have the least body that keeps the base answer right, and say so.
+// and every derived class share, each with the base class's behaviour. The
+// bodies live by area in the baseentity_*.cpp files beside this header
+// (construction and removal, hierarchy, state and restore, inputs, damage,
+// movement, physics objects, networking, debug displays, ...); what the
+// client's entity shares is in game_shared/entity/.
 //
 // Entities live in engine entity memory (operator new/delete go through the
 // engine server interface), which is zero-filled.
@@ -834,8 +835,10 @@ public:
 	void InputFireUser4(inputdata_t &data);
 	// Rendering, parenting, damage-force and response-context inputs (the
 	// context inputs are in baseentity_responses.cpp).
-	// "SetParentAttachment..." need an animated parent (the animated entity
-	// brings attachments); until then it is accepted with its refusals.
+	// "SetParentAttachment..." hang the entity on an attachment of its named
+	// parent, found by name; without a parent, with a parent that is not
+	// animated or lacks the attachment, they print an error and change
+	// nothing.
 	void InputAlpha(inputdata_t &data);
 	void InputAlternativeSorting(inputdata_t &data);
 	void InputColor(inputdata_t &data);
@@ -1108,6 +1111,13 @@ void DetachAllChildrenKeepPlace(CBaseEntity *parent);
 int CollectDescendants(CBaseEntity *entity, CUtlVector<CBaseEntity *> &list);
 // Appends the entity, then its descendants.
 void CollectHierarchy(CBaseEntity *entity, CUtlVector<CBaseEntity *> &list);
+// For an entity just read from a saved game, whose parent handles are
+// outside input: when its chain of named parents or of move parents comes
+// back to it or is longer than any chain of entities can be, it loses its
+// named parent and its move parent with the warning "Restored entity %s(%s)
+// has a parent chain that loops: it loses its parent\n" (classname, name).
+// True when it did. Every walk up the hierarchy relies on chains that end.
+bool BreakRestoredParentLoop(CBaseEntity *entity);
 
 // Hangs the entity on the named attachment of its named parent ("operation"
 // names the caller in the error messages); unless keepOffset, the entity

@@ -32,8 +32,8 @@
 namespace
 {
 // No chain of entities is longer than the number of entity entries: a walk
-// that goes further is going round a loop of links (which linking refuses,
-// but a saved game may carry) and stops.
+// that goes further is going round a loop of links (which linking refuses
+// and a restore breaks, but other stored handles may carry) and stops.
 const int kMaxHierarchyWalk = NUM_ENT_ENTRIES;
 
 // Entity event: the entity's move parent changed.
@@ -62,6 +62,40 @@ void ReportParentLoop(CBaseEntity *entity, CBaseEntity *parent)
 {
 	Warning("Entity %s(%s) can't be parented to %s(%s): the parent chain would loop\n", entity->GetClassname(),
 		entity->GetEntityName(), parent->GetClassname(), parent->GetEntityName());
+}
+
+CBaseEntity *NamedParentOf(CBaseEntity *entity)
+{
+	return entity->m_pParent.Get();
+}
+
+CBaseEntity *MoveParentOf(CBaseEntity *entity)
+{
+	return entity->MoveParentEntity();
+}
+
+// Whether the chain that starts at start (itself included) and goes up
+// through parentOf meets target, or goes on longer than any chain of
+// entities can, which only a loop further up does.
+bool ChainMeetsOrLoops(CBaseEntity *start, CBaseEntity *target, CBaseEntity *(*parentOf)(CBaseEntity *))
+{
+	int steps = 0;
+	for (CBaseEntity *current = start; current; current = parentOf(current))
+	{
+		if (current == target || ++steps > kMaxHierarchyWalk)
+			return true;
+	}
+	return false;
+}
+
+// Whether hanging entity below parent would close a loop, in the chain of
+// named parents (the one that touch, use, blocked notifications and the
+// capability flags climb) or in the move-parent chain. An entity without an
+// edict gets a named parent but no move link, so the move chain alone does
+// not show every loop.
+bool ParentingWouldLoop(CBaseEntity *entity, CBaseEntity *parent)
+{
+	return ChainMeetsOrLoops(parent, entity, NamedParentOf) || ChainMeetsOrLoops(parent, entity, MoveParentOf);
 }
 
 void InvalidateSubtree(CBaseEntity *entity, int changeFlags, int &budget)
@@ -293,6 +327,29 @@ void CollectHierarchy(CBaseEntity *entity, CUtlVector<CBaseEntity *> &list)
 	CollectDescendants(entity, list);
 }
 
+bool BreakRestoredParentLoop(CBaseEntity *entity)
+{
+	if (!entity)
+		return false;
+	CBaseEntity *moveParent = entity->MoveParentEntity();
+	if (!ChainMeetsOrLoops(NamedParentOf(entity), entity, NamedParentOf) &&
+		!ChainMeetsOrLoops(moveParent, entity, MoveParentOf))
+		return false;
+	Warning("Restored entity %s(%s) has a parent chain that loops: it loses its parent\n", entity->GetClassname(),
+		entity->GetEntityName());
+	entity->m_pParent = nullptr;
+	entity->m_iParent = nullptr;
+	if (moveParent)
+	{
+		DetachChild(moveParent, entity);
+		// A saved move parent whose list of children lacks the entity: only
+		// the entity's own link is cut.
+		if (entity->MoveParentEntity())
+			entity->StoreMoveParent(nullptr);
+	}
+	return true;
+}
+
 void CBaseEntity::UpdatePlayerChildFlag()
 {
 	int budget = kMaxHierarchyWalk;
@@ -312,7 +369,7 @@ void CBaseEntity::AttachToParent(CBaseEntity *parent, int attachment)
 	if (parent == this)
 		parent = nullptr;
 	// An entity can't hang below itself: the chain would loop.
-	if (parent && IsAncestorOf(this, parent))
+	if (parent && ParentingWouldLoop(this, parent))
 	{
 		ReportParentLoop(this, parent);
 		return;

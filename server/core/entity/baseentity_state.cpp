@@ -144,6 +144,10 @@ int CBaseEntity::RestoreState(IRestore &restore)
 	const int liveFlags = m_iEFlags & kLiveFlags;
 	const int status = restore.ReadAll(this, GetDataDescription()) ? 1 : 0;
 	m_iEFlags = (m_iEFlags & ~kLiveFlags) | liveFlags;
+	// The parent handles now name restored entities: one that makes the
+	// entity its own ancestor is dropped before anything climbs the chain
+	// (the restore asks the capability flags next).
+	BreakRestoredParentLoop(this);
 	// The restored flags say whether the entity thinks or moves: the
 	// simulation and think list follows them (a restored thinker thinks on).
 	SimThinkList_Update(this);

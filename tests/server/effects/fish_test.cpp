@@ -1,13 +1,17 @@
 // Fish pools: the range limits, fish made by the pool, sliding along the
 // edge, freezing with fish_dormant, what startles them (footsteps near,
-// gunfire farther), a dead fish's drift, and a fish the map removes.
+// gunfire farther), a dead fish's drift, a fish the map removes, and a
+// count past what the entity table holds.
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "convarscope.h"
 #include "effectentitytest.h"
 #include "game_shared/entity/takedamageinfo.h"
 #include "recordinggameevents.h"
 #include "server/effects/fish.h"
+#include "spewcapture.h"
 
 namespace
 {
@@ -64,6 +68,32 @@ TEST_F(FishTest, ThePoolMakesItsFishAtItsOrigin)
 		EXPECT_LE(fish[i]->m_cruiseSpeed, 20.0f);
 		EXPECT_GE(fish[i]->m_fleeSpeed, fish[i]->m_cruiseSpeed * 4.0f);
 	}
+}
+
+// A count past what the entity table holds: the pool makes the fish there is
+// room for, tries one more, and stops with one warning (every later creation
+// would fail as well, and "fish_count" may be as large as an int32).
+TEST_F(FishTest, APoolStopsAtTheFirstFishItCannotCreate)
+{
+	CFishPool *pool = Make<CFishPool>("func_fish_pool", "pool");
+	const int count = MAX_EDICTS + 100;
+	pool->ApplyKeyValue("fish_count", std::to_string(count).c_str());
+	int room = 0;
+	for (int i = 1; i < MAX_EDICTS; ++i)
+		room += m_Engine.Edict(i)->IsFree() ? 1 : 0;
+	const int blocksBefore = m_Engine.EntityBlocksMade();
+	CSpewCapture spew;
+	pool->SpawnEntity();
+	EXPECT_EQ(Fish(pool).size(), static_cast<size_t>(room));
+	EXPECT_EQ(m_Engine.EntityBlocksMade() - blocksBefore, room + 1) << "one creation past the last fish";
+	// (Each fish of a pool without a model also warns that its model is not
+	// precached.)
+	const std::string warnings = spew.Text(SPEW_WARNING);
+	const std::string stop = "func_fish_pool pool made " + std::to_string(room) + " of its " +
+							 std::to_string(count) + " fish: no more entities could be created\n";
+	const size_t at = warnings.find(stop);
+	ASSERT_NE(at, std::string::npos) << warnings.substr(warnings.size() > 300 ? warnings.size() - 300 : 0);
+	EXPECT_EQ(warnings.find("func_fish_pool", at + 1), std::string::npos) << "one warning";
 }
 
 TEST_F(FishTest, AFishAtTheEdgeSlidesAlongIt)

@@ -94,6 +94,7 @@ void *CFakeEngine::AllocEntityMemory(size_t size)
 {
 	void *block = calloc(1, size);
 	m_LiveBlocks.insert(block);
+	++m_nEntityBlocksMade;
 	return block;
 }
 

@@ -12,7 +12,9 @@
 //   hands out the first free slot from 1 (or the slot asked for, 0 included);
 //   RemoveEdict frees it again.
 // - Entity memory: zero-filled blocks; LiveEntityBlocks() counts the blocks not
-//   yet freed, so tests can see that entities give their memory back.
+//   yet freed, so tests can see that entities give their memory back, and
+//   EntityBlocksMade() every block handed out (one per entity construction,
+//   also of one that then finds no edict).
 // - Change tracking: a shared change-tracking block and one change reference
 //   per edict. BeginFrame() starts a new frame's tracking as the engine does
 //   (new serial number, no records in use).
@@ -520,6 +522,7 @@ public:
 	ServerEdict *Edict(int index) { return &m_Edicts[index]; }
 	void BeginFrame();
 	int LiveEntityBlocks() const { return static_cast<int>(m_LiveBlocks.size()); }
+	int EntityBlocksMade() const { return m_nEntityBlocksMade; }
 	const std::vector<int> &EdictFlagNotices() const { return m_EdictFlagNotices; }
 	void SetVisibility(int edictIndex, const EntityVisibilityInfo &info);
 	int ClusterListRebuilds() const { return m_nClusterListRebuilds; }
@@ -595,6 +598,7 @@ private:
 	CSharedEdictChangeInfo m_SharedChangeInfo;
 	CEngineGlobals m_Globals;
 	std::set<void *> m_LiveBlocks;
+	int m_nEntityBlocksMade = 0;
 	std::vector<int> m_EdictFlagNotices;
 	std::map<int, EntityVisibilityInfo> m_Visibility;
 	int m_nClusterListRebuilds = 0;

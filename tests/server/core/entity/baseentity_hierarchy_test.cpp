@@ -713,6 +713,52 @@ TEST_F(HierarchyTest, ServerOnlyEntitiesNameTheirParentWithoutLinking)
 	EXPECT_EQ(parent->FirstMoveChild(), nullptr);
 }
 
+// An entity without an edict names its parent but gets no move link, so
+// only the chain of named parents shows a loop through it: "SetParent" (a
+// map's outputs may send it to any entity) refuses the link that would close
+// one, which every climb of the named parents (capability flags, touch, use
+// and blocked notifications) would otherwise follow for ever.
+TEST_F(HierarchyTest, SetParentRefusesALoopThroughEntitiesWithoutEdicts)
+{
+	const struct
+	{
+		const char *name;
+		bool serverOnly[3];
+		int count;
+	} cases[] = {
+		{"two server-only entities naming each other", {true, true, false}, 2},
+		{"a chain through one server-only entity", {false, true, false}, 3},
+	};
+	for (const auto &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		std::vector<CProbe *> chain;
+		for (int i = 0; i < c.count; ++i)
+		{
+			const std::string name = std::string(c.name).substr(0, 1) + std::to_string(i);
+			CProbe *entity = c.serverOnly[i] ? m_Context.Finish(new CProbe(true), "logic_relay", name.c_str())
+											 : Make(name.c_str());
+			chain.push_back(entity);
+		}
+		// Each names the next as its parent; the last names the first.
+		CSpewCapture capture;
+		for (int i = 0; i < c.count; ++i)
+		{
+			inputdata_t data = {};
+			data.value.AssignString(chain[(i + 1) % c.count]->m_iName);
+			chain[i]->InputSetParent(data);
+		}
+		CProbe *last = chain[c.count - 1];
+		EXPECT_EQ(capture.Text(), std::string("Entity ") + last->GetClassname() + "(" + last->GetEntityName() +
+									  ") can't be parented to " + chain[0]->GetClassname() + "(" +
+									  chain[0]->GetEntityName() + "): the parent chain would loop\n");
+		EXPECT_EQ(last->m_pParent.Get(), nullptr);
+		for (int i = 0; i + 1 < c.count; ++i)
+			EXPECT_EQ(chain[i]->m_pParent.Get(), chain[i + 1]) << i;
+		EXPECT_EQ(chain[0]->GetCapabilityFlags(), FCAP_ACROSS_TRANSITION);
+	}
+}
+
 TEST_F(HierarchyTest, SetParentAttachmentInputs)
 {
 	Make("plaingun", Vector(0, 0, 0), QAngle(0, 90, 0));

@@ -58,6 +58,18 @@ public:
 };
 REGISTER_ENTITY_FACTORY(test_world_probe, CWorldSlotProbe);
 
+// Climbs its named parents for its capability flags as every entity does,
+// except while s_bPlain holds: a test saves a loop of parents with it on
+// (the save asks every entity's flags) and restores the loop with it off.
+class CParentProbe : public CBaseEntity
+{
+public:
+	static bool s_bPlain;
+	int GetCapabilityFlags() override { return s_bPlain ? 0 : CBaseEntity::GetCapabilityFlags(); }
+};
+bool CParentProbe::s_bPlain = false;
+REGISTER_ENTITY_FACTORY(test_parent_probe, CParentProbe);
+
 // Solid beyond x = 1000.
 class CSolidEngine : public CFakeEngine
 {
@@ -82,6 +94,7 @@ protected:
 		ASSERT_NE(m_pBuffer, nullptr);
 		strcpy(m_pBuffer->m_GameInfo.szCurrentMapName, "map_one");
 		CSaveProbe::s_nSpawns = 0;
+		CParentProbe::s_bPlain = false;
 		GlobalState_Reset();
 	}
 	void TearDown() override
@@ -282,6 +295,76 @@ TEST_F(EntitySaveRestoreTest, DamagedTablesFailTheRestore)
 	TrackListed();
 	EXPECT_EQ(gEntList.NumberOfEntities(), 0);
 	EXPECT_TRUE(spew.Contains("saved entity 1 (test_save_probe) lies outside the saved data")) << spew.Text();
+}
+
+// A damaged saved game may make an entity its own ancestor. The entity whose
+// restore closes the loop (the one read last) loses its parent with one
+// warning naming it; the others keep theirs, and every climb up the named or
+// the move parents ends.
+TEST_F(EntitySaveRestoreTest, AnEntityWhoseParentsLoopBackToItLosesItsParent)
+{
+	enum Links
+	{
+		kSelfNamed,  // a names itself as its parent
+		kPairNamed,  // a and b name each other
+		kPairMoved,  // a and b are each other's move parent (and only child)
+	};
+	for (const Links links : {kPairMoved, kSelfNamed, kPairNamed})
+	{
+		SCOPED_TRACE(links);
+		CParentProbe::s_bPlain = true;
+		CParentProbe *a = Make<CParentProbe>("test_parent_probe", "a");
+		CParentProbe *b = links == kSelfNamed ? nullptr : Make<CParentProbe>("test_parent_probe", "b");
+		if (links == kSelfNamed)
+		{
+			a->m_pParent = a;
+			a->m_iParent = a->m_iName;
+		}
+		if (links == kPairNamed)
+		{
+			a->m_pParent = b;
+			a->m_iParent = b->m_iName;
+			b->m_pParent = a;
+			b->m_iParent = a->m_iName;
+		}
+		if (links == kPairMoved)
+		{
+			a->m_hMoveParent = b;
+			b->m_hMoveChild = a;
+			b->m_hMoveParent = a;
+			a->m_hMoveChild = b;
+		}
+		SaveLevel();
+		EndLevel();
+
+		CParentProbe::s_bPlain = false;
+		CSpewCapture spew;
+		RestoreLevel();
+		CBaseEntity *restoredA = Named("a");
+		CBaseEntity *restoredB = Named("b");
+		ASSERT_NE(restoredA, nullptr);
+		CBaseEntity *loser = links == kSelfNamed ? restoredA : restoredB;
+		ASSERT_NE(loser, nullptr);
+		EXPECT_EQ(spew.Text(SPEW_WARNING), std::string("Restored entity test_parent_probe(") +
+											   loser->GetEntityName() +
+											   ") has a parent chain that loops: it loses its parent\n");
+		EXPECT_EQ(loser->m_pParent.Get(), nullptr);
+		EXPECT_EQ(loser->m_iParent, nullptr);
+		EXPECT_EQ(loser->MoveParentEntity(), nullptr);
+		if (links == kPairNamed)
+		{
+			EXPECT_EQ(restoredA->m_pParent.Get(), restoredB) << "the link read first stays";
+		}
+		if (links == kPairMoved)
+		{
+			EXPECT_EQ(restoredA->MoveParentEntity(), restoredB) << "the link read first stays";
+			EXPECT_EQ(restoredB->FirstMoveChild(), restoredA);
+			EXPECT_EQ(restoredA->FirstMoveChild(), nullptr) << "b left a's children";
+		}
+		EXPECT_EQ(restoredA->GetCapabilityFlags(), FCAP_ACROSS_TRANSITION);
+		EXPECT_EQ(restoredA->RootOfParentChain(), links == kPairMoved ? restoredB : restoredA);
+		EndLevel();
+	}
 }
 
 TEST_F(EntitySaveRestoreTest, SaveUtilitiesPairEntitiesForOneSave)
