@@ -1,8 +1,8 @@
 #include "server/mapents/basetoggle.h"
 
 #include <cmath>
-#include <cstdlib>
 
+#include "server/core/level/mapkeys.h"
 #include "server/core/util/entityutils.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
@@ -51,12 +51,20 @@ CBaseToggle::CBaseToggle()
 
 bool CBaseToggle::ApplyKeyValue(const char *key, const char *value)
 {
+	// The numbers are read as every float map key is: decimal only, so a word
+	// such as "info_target" is no number rather than the C library's infinity.
+	float *number = nullptr;
 	if (!V_CompareNoCase(key, "lip"))
-		m_flLip = static_cast<float>(atof(value));
+		number = &m_flLip;
 	else if (!V_CompareNoCase(key, "wait"))
-		m_flWait = static_cast<float>(atof(value));
+		number = &m_flWait;
 	else if (!V_CompareNoCase(key, "distance"))
-		m_flMoveDistance = static_cast<float>(atof(value));
+		number = &m_flMoveDistance;
+	if (number)
+	{
+		if (!ReadMapKeyFloat(value, number))
+			ReportBadMapKeyValue(key, value);
+	}
 	else if (!V_CompareNoCase(key, "master"))
 		m_sMaster = MakePooledString(value);
 	else

@@ -2,7 +2,9 @@
 // round, and moves that can never arrive.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
+#include <string>
 
 #include "entitytest.h"
 #include "server/mapents/basetoggle.h"
@@ -77,4 +79,37 @@ TEST_F(BaseToggleTest, TypedKeysGoThroughTheKeyTextAndTheWaitIsTheActionDelay)
 	EXPECT_FLOAT_EQ(button->m_flMoveDistance, 90.0f);
 
 	EXPECT_FLOAT_EQ(Make<CBaseEntity>("info_target")->GetActionDelay(), 0.0f);
+}
+
+TEST_F(BaseToggleTest, LipWaitAndDistanceReadDecimalNumbersOnly)
+{
+	const struct
+	{
+		const char *key, *value;
+		float number;
+		bool reported;
+	} cases[] = {
+		{"distance", "90", 90.0f, false},
+		{"wait", "-1", -1.0f, false},
+		{"lip", " 7.5 8 9", 7.5f, false},
+		{"distance", "info_target", 0.0f, true}, // no "inf" read from a word
+		{"wait", "nan", 0.0f, true},
+		{"lip", "infinity", 0.0f, true},
+		{"distance", "0x5a", 0.0f, false}, // a leading 0, as every float key reads it
+		{"wait", "", 0.0f, false},
+		{"distance", "-1e39", -std::numeric_limits<float>::infinity(), true},
+	};
+	for (const auto &c : cases)
+	{
+		CSpewCapture capture;
+		CBaseToggle *mover = Make<CBaseToggle>("func_door");
+		mover->m_flMoveDistance = mover->m_flWait = mover->m_flLip = 1.0f;
+		EXPECT_TRUE(mover->ApplyKeyValue(c.key, c.value));
+		const float read = !strcmp(c.key, "distance") ? mover->m_flMoveDistance
+			: !strcmp(c.key, "wait")					  ? mover->m_flWait
+														  : mover->m_flLip;
+		EXPECT_EQ(read, c.number) << c.key << " " << c.value;
+		const std::string report = std::string("Map key \"") + c.key + "\" has a bad value \"" + c.value + "\"\n";
+		EXPECT_EQ(capture.DevText(), c.reported ? report : "") << c.key << " " << c.value;
+	}
 }
