@@ -35,6 +35,13 @@ constexpr float kDefaultButtonLip = 4.0f;
 constexpr float kMomentaryStep = 0.1f;
 constexpr float kReturnThinkDelay = 0.01f;
 
+// A momentary button's position: the value held to 0..1, NaN as 0 (an
+// input's parameter or a quotient of numbers from outside may be NaN).
+float PositionFraction(float value)
+{
+	return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
+}
+
 MoverSound VoiceSound()
 {
 	return MoverSound{CHAN_VOICE, 1.0f, SNDLVL_NORM};
@@ -429,6 +436,14 @@ void CMomentaryRotButton::SpawnEntity()
 {
 	SetMoveAxisFromFlags();
 	m_bUpdateTarget = true;
+	// Map keys may give infinities: a speed, distance or return speed that is
+	// no finite number counts as 0 (the default speed, no travel, no return),
+	// as a key without a number does.
+	for (float *number : {&m_flSpeed, &m_flMoveDistance, &m_returnSpeed})
+	{
+		if (!std::isfinite(*number))
+			*number = 0.0f;
+	}
 	if (m_flSpeed == 0.0f)
 		m_flSpeed = 100.0f;
 	if (m_flStartPosition < 0.0f || m_flStartPosition > 1.0f)
@@ -494,23 +509,37 @@ int CMomentaryRotButton::GetCapabilityFlags()
 
 float CMomentaryRotButton::CurrentPosition(const QAngle &angles)
 {
-	// Without travel every angle is position 0.
-	if (m_flMoveDistance == 0.0f)
+	// Without travel every angle is position 0; so is every angle when
+	// "AddOutput" made the travel endless.
+	if (m_flMoveDistance == 0.0f || !std::isfinite(m_flMoveDistance))
 		return 0.0f;
 	const float sign = (m_vecMoveAng.x < 0.0f || m_vecMoveAng.y < 0.0f || m_vecMoveAng.z < 0.0f) ? -1.0f : 1.0f;
-	const float position = AxisComponentDelta(m_spawnflags, angles, m_start) * sign / m_flMoveDistance;
-	return std::clamp(position, 0.0f, 1.0f);
+	return PositionFraction(AxisComponentDelta(m_spawnflags, angles, m_start) * sign / m_flMoveDistance);
 }
 
 QAngle CMomentaryRotButton::AnglesAt(float position) const
 {
-	const Vector turn = m_vecMoveAng * (m_flMoveDistance * position);
+	// An endless travel (set by "AddOutput" after spawning) would make the
+	// axis's zero components NaN; it stays at the start instead.
+	const float degrees = m_flMoveDistance * position;
+	if (!std::isfinite(degrees))
+		return m_start;
+	const Vector turn = m_vecMoveAng * degrees;
 	return QAngle(m_start.x + turn.x, m_start.y + turn.y, m_start.z + turn.z);
 }
 
 void CMomentaryRotButton::StopTurning()
 {
 	AssignAngularVelocity(QAngle(0.0f, 0.0f, 0.0f));
+}
+
+void CMomentaryRotButton::TurnAt(float speed)
+{
+	// An infinite speed (set by "AddOutput" after spawning) would make the
+	// axis's zero components NaN; such a speed does not turn.
+	if (!std::isfinite(speed))
+		speed = 0.0f;
+	AssignAngularVelocity(QAngle(m_vecMoveAng.x * speed, m_vecMoveAng.y * speed, m_vecMoveAng.z * speed));
 }
 
 void CMomentaryRotButton::PublishPosition(float position, CBaseEntity *activator)
@@ -574,8 +603,7 @@ void CMomentaryRotButton::DriveFromUse(float position, bool playSound)
 	}
 	if (playSound)
 		PlayPressSound();
-	const float speed = static_cast<float>(m_direction) * m_flSpeed;
-	AssignAngularVelocity(QAngle(m_vecMoveAng.x * speed, m_vecMoveAng.y * speed, m_vecMoveAng.z * speed));
+	TurnAt(static_cast<float>(m_direction) * m_flSpeed);
 	SetMoveDone(static_cast<BASEPTR>(&CMomentaryRotButton::UseMoveDone));
 }
 
@@ -609,8 +637,7 @@ void CMomentaryRotButton::ReturnMoveDone()
 		ScheduleThink(-1.0f);
 		return;
 	}
-	const float speed = -m_returnSpeed;
-	AssignAngularVelocity(QAngle(m_vecMoveAng.x * speed, m_vecMoveAng.y * speed, m_vecMoveAng.z * speed));
+	TurnAt(-m_returnSpeed);
 	ScheduleMoveDone(kMomentaryStep);
 	SetThinkContext(static_cast<BASEPTR>(&CMomentaryRotButton::UpdateThink), 0.0f, nullptr);
 	ScheduleThink(gpGlobals->m_flCurTime + kReturnThinkDelay);
@@ -624,7 +651,7 @@ void CMomentaryRotButton::UpdateThink()
 
 void CMomentaryRotButton::InputSetPosition(inputdata_t &data)
 {
-	m_IdealYaw = std::clamp(data.value.Float(), 0.0f, 1.0f);
+	m_IdealYaw = PositionFraction(data.value.Float());
 	const float current = CurrentPosition();
 	float speed;
 	if (current < m_IdealYaw)
@@ -642,7 +669,7 @@ void CMomentaryRotButton::InputSetPosition(inputdata_t &data)
 		StopTurning();
 		return;
 	}
-	AssignAngularVelocity(QAngle(m_vecMoveAng.x * speed, m_vecMoveAng.y * speed, m_vecMoveAng.z * speed));
+	TurnAt(speed);
 	SetMoveDone(static_cast<BASEPTR>(&CMomentaryRotButton::SetPositionMoveDone));
 	SetThinkContext(static_cast<BASEPTR>(&CMomentaryRotButton::UpdateThink), 0.0f, nullptr);
 	ScheduleThink(gpGlobals->m_flCurTime);
@@ -675,7 +702,7 @@ void CMomentaryRotButton::SetPositionMoveDone()
 
 void CMomentaryRotButton::InputSetPositionImmediately(inputdata_t &data)
 {
-	m_IdealYaw = std::clamp(data.value.Float(), 0.0f, 1.0f);
+	m_IdealYaw = PositionFraction(data.value.Float());
 	AssignLocalAngles(AnglesAt(m_IdealYaw));
 }
 

@@ -14,7 +14,8 @@
 // use key, reports its position 0..1 through the float output "Position",
 // turns back on its own at "returnspeed" when released, and can be driven to
 // a position by "SetPosition". With "distance" 0 it has no travel: its
-// position is always 0.
+// position is always 0. A "distance", "speed" or "returnspeed" that is no
+// finite number counts as 0 at spawn, and a NaN position as 0.
 //
 // Toggle state (CBaseToggle): 0 in, 1 out, 2 moving in, 3 moving out.
 #pragma once
@@ -153,6 +154,8 @@ public:
 	// The angles of a position.
 	QAngle AnglesAt(float position) const;
 	void StopTurning();
+	// Turns about the axis at the speed (degrees per second, signed).
+	void TurnAt(float speed);
 
 	// Move-done and think functions.
 	void UseMoveDone();

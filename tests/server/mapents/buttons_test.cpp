@@ -3,6 +3,7 @@
 // momentary button held, released, returning and driven by "SetPosition".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -209,4 +210,97 @@ TEST_F(ButtonsTest, SavedMomentaryButtonComesBackWithItsPositionAndReturnMove)
 	EXPECT_EQ(copy->m_direction, -1) << "released: returning";
 	EXPECT_TRUE(copy->m_pfnMoveDone == static_cast<BASEPTR>(&CMomentaryRotButton::ReturnMoveDone));
 	EXPECT_EQ(copy->m_OnUnpressed.ActionCount(), 1);
+}
+
+// Numbers a map, "AddOutput" or an input may give that are no finite number,
+// or whose products are none: the wheel's position stays a fraction 0..1 and
+// its angles and "Position" output stay numbers through a hold, the release
+// and return, "SetPosition" and "SetPositionImmediately".
+TEST_F(ButtonsTest, MomentaryButtonStaysAFractionWhateverTheNumbers)
+{
+	struct Case
+	{
+		const char *name;
+		std::vector<std::pair<std::string, std::string>> keys;
+		std::pair<std::string, std::string> later; // applied after spawning, as "AddOutput" does
+		float setTo;
+	};
+	const float nan = std::nanf("");
+	const Case cases[] = {
+		{"distance beyond the float range", {{"distance", "1e39"}}, {}, 0.5f},
+		{"distance beyond it, negative", {{"distance", "-1e39"}, {"StartPosition", "1"}}, {}, 0.5f},
+		{"distance text starting like inf", {{"distance", "info_target"}}, {}, 0.5f},
+		{"speed beyond the range", {{"distance", "90"}, {"speed", "-1e39"}}, {}, 0.5f},
+		{"return speed beyond the range", {{"distance", "90"}, {"returnspeed", "1e39"}}, {}, 0.5f},
+		{"distance made infinite later", {{"distance", "90"}}, {"distance", "1e39"}, 0.5f},
+		{"speed made infinite later", {{"distance", "90"}}, {"speed", "1e39"}, 0.25f},
+		{"return speed made infinite later", {{"distance", "90"}}, {"returnspeed", "1e39"}, 0.5f},
+		{"position NaN", {{"distance", "90"}}, {}, nan},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		std::vector<std::pair<std::string, std::string>> keys = c.keys;
+		keys.push_back({"spawnflags", "1024"});
+		keys.push_back({"returnspeed", "45"});
+		std::rotate(keys.begin(), keys.end() - 1, keys.end()); // a case's own return speed comes later
+		CMomentaryRotButton *wheel = Button<CMomentaryRotButton>("momentary_rot_button", keys);
+		if (!c.later.first.empty())
+			wheel->ApplyKeyValue(c.later.first.c_str(), c.later.second.c_str());
+		int bad = 0;
+		auto check = [&] {
+			const float position = wheel->CurrentPosition();
+			if (!(position >= 0.0f && position <= 1.0f) || !IsFinite(wheel->GetLocalAngles()) ||
+				!std::isfinite(wheel->m_Position.Get()) || !(wheel->m_IdealYaw >= 0.0f && wheel->m_IdealYaw <= 1.0f))
+				++bad;
+		};
+		auto runChecked = [&](float seconds) {
+			for (float t = 0.0f; t < seconds; t += 0.015f)
+			{
+				RunFor(0.015f);
+				check();
+			}
+		};
+		check();
+		for (int tick = 0; tick < 20; ++tick)
+		{
+			wheel->ReceiveUse(m_pPlayer, m_pPlayer, USE_SET, 1.0f);
+			runChecked(0.015f);
+		}
+		runChecked(1.0f);
+		Input(wheel, "SetPosition", Float(c.setTo));
+		runChecked(1.0f);
+		Input(wheel, "SetPositionImmediately", Float(c.setTo));
+		check();
+		EXPECT_EQ(bad, 0) << "checks outside 0..1 or not numbers";
+		Received();
+	}
+}
+
+TEST_F(ButtonsTest, MomentaryButtonCountsNumbersThatAreNotFiniteAsNone)
+{
+	// No travel: position 0 wherever it turns.
+	CMomentaryRotButton *endless = Button<CMomentaryRotButton>("momentary_rot_button",
+		{{"spawnflags", "1024"}, {"distance", "1e39"}, {"StartPosition", "0.5"}});
+	EXPECT_FLOAT_EQ(endless->m_flMoveDistance, 0.0f);
+	EXPECT_EQ(endless->m_start, QAngle(0, 0, 0));
+	EXPECT_FLOAT_EQ(endless->CurrentPosition(QAngle(0, 30, 0)), 0.0f);
+
+	// The default speed, and no return.
+	CMomentaryRotButton *wheel = Button<CMomentaryRotButton>("momentary_rot_button",
+		{{"spawnflags", "1024"}, {"distance", "90"}, {"speed", "-1e39"}, {"returnspeed", "1e39"}});
+	EXPECT_FLOAT_EQ(wheel->m_flSpeed, 100.0f);
+	EXPECT_FLOAT_EQ(wheel->m_returnSpeed, 0.0f);
+	for (int tick = 0; tick < 20; ++tick) // held 0.3 s, turning until 0.1 s after the last use
+	{
+		wheel->ReceiveUse(m_pPlayer, m_pPlayer, USE_SET, 1.0f);
+		RunFor(0.015f);
+	}
+	RunFor(1.0f);
+	EXPECT_NEAR(wheel->CurrentPosition(), 38.5f / 90.0f, 0.02f) << "0.385 s at 100 degrees a second; no return";
+
+	// A NaN parameter is position 0, as a number below 0 is.
+	Input(wheel, "SetPositionImmediately", Float(std::nanf("")));
+	EXPECT_FLOAT_EQ(wheel->m_IdealYaw, 0.0f);
+	EXPECT_EQ(wheel->GetLocalAngles(), QAngle(0, 0, 0));
 }
