@@ -1,10 +1,11 @@
 // Library-wide pointers to the engine systems, filled from the factories the
 // engine hands the library at start-up.
 //
-// Start-up calls ConnectCoreInterfaces and ConnectEngineSystems (the client
-// library connects both groups before it registers its console variables);
-// shutdown calls DisconnectEngineSystems, then DisconnectCoreInterfaces. A
-// system that no factory provides stays null: every user checks its pointer.
+// The client library's start-up calls ConnectCoreInterfaces, registers its
+// console variables (ConVar_RegisterAll, which needs the console-variable
+// interface), then calls ConnectEngineSystems; its shutdown calls
+// DisconnectEngineSystems, then DisconnectCoreInterfaces. A system that no
+// factory provides stays null: every user checks its pointer.
 #pragma once
 
 #include "tier1/interface.h"

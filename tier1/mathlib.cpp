@@ -97,9 +97,12 @@ void InitMathLibrary(float gamma, float textureGamma, float brightness, int over
 	// No routine depends on MMX; the flag only reports it.
 	s_bMMXEnabled = allowMMX && (features & CPU_FEATURE_MMX) != 0;
 
-	// 3DNow! is absent from the x86-64 processors this code runs on, and its
-	// estimate instructions have no documented bit-exact equivalent, so its
-	// routines are never installed and its flag stays clear.
+	// The 3DNow! routines are left out, also where tier0 reports the bit:
+	// both compilers would build them, but they could never be tested here.
+	// The processors this is built and tested on lack the instructions, and
+	// AMD documents only the precision of their reciprocal and
+	// reciprocal-square-root estimates, not the bits they give, so no plain
+	// code can stand in for them either. The flag stays clear.
 	(void)allow3DNow;
 	s_b3DNowEnabled = false;
 

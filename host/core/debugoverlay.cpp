@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/icvar.h"
+#include "host/core/hostconsole.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "vstdlib/cvar.h"
@@ -287,11 +288,12 @@ namespace
 // The overlay "debug_overlays" prints (null: none registered).
 const CHostDebugOverlay *s_pCommandOverlay = nullptr;
 
-// Prints what the debug overlay holds this frame.
+// Prints what the debug overlay holds this frame, whole (a listing often
+// runs past one console message).
 void DebugOverlaysCommand()
 {
 	if (s_pCommandOverlay)
-		Msg("%s", s_pCommandOverlay->Describe().c_str());
+		CHostConsole::PrintLong(s_pCommandOverlay->Describe());
 }
 
 ConCommand debug_overlays_command("debug_overlays", DebugOverlaysCommand,

@@ -1,6 +1,7 @@
 // The host's console: command buffer, words, "exec" and dispatch.
 #include "host/core/hostconsole.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -446,4 +447,11 @@ std::string CHostConsole::SplitAfterCommand(std::string &text, const char *name)
 		line = end;
 	}
 	return std::string();
+}
+
+void CHostConsole::PrintLong(const std::string &text)
+{
+	constexpr size_t kPiece = 1024;
+	for (size_t at = 0; at < text.size(); at += kPiece)
+		Msg("%.*s", static_cast<int>(std::min(kPiece, text.size() - at)), text.c_str() + at);
 }

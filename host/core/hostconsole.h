@@ -138,6 +138,11 @@ public:
 	// that command.
 	static std::string SplitAfterCommand(std::string &text, const char *name);
 
+	// Prints text through Msg whole, however long: the spew formats each
+	// message into a fixed buffer (about 8 KB) and cuts what is longer, so
+	// a listing goes out in pieces that fit.
+	static void PrintLong(const std::string &text);
+
 private:
 	// Runs the commands of the text; answers where it stopped (length when
 	// it ran to the end). Text of the buffer (buffered) stops at a "wait".

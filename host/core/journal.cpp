@@ -105,12 +105,7 @@ void JournalCommand()
 	const CCommandArgs *args = s_pfnArgs();
 	const char *kind = args && args->ArgC() > 1 ? args->Arg(1) : nullptr;
 	const int count = args && args->ArgC() > 2 ? atoi(args->Arg(2)) : -1;
-	// The spew formats into a fixed buffer: the listing, often longer, goes
-	// out in pieces that fit it.
-	const std::string text = s_pCommandJournal->Describe(kind, count);
-	constexpr size_t kPiece = 1024;
-	for (size_t at = 0; at < text.size(); at += kPiece)
-		Msg("%.*s", static_cast<int>(std::min(kPiece, text.size() - at)), text.c_str() + at);
+	CHostConsole::PrintLong(s_pCommandJournal->Describe(kind, count));
 }
 
 IFileSystem *s_pJournalFileSystem = nullptr;

@@ -2255,9 +2255,15 @@ void CRasterizer::WorkerLoop(uint32 seen)
 				FutexWait(m_Wake, seen);
 			m_Sleepers.fetch_sub(1);
 		}
+		// The generation first, then the stop flag. StopWorkers raises the
+		// flag before it hands out the stop's generation, so a worker that
+		// reads that generation sees the flag. The other way round, a stop
+		// that fell between the two looks was taken for a job: the worker
+		// went back to sleep on the stop's generation and never left, and
+		// the join waited for it for ever.
+		seen = m_Wake.load(std::memory_order_acquire);
 		if (m_bStop.load())
 			return;
-		seen = m_Wake.load(std::memory_order_acquire);
 		TakeBands(seen);
 	}
 }

@@ -54,14 +54,6 @@ bool ParseInt(const char *text, int &out)
 	return true;
 }
 
-// Long texts leave in pieces: the spew formats into a fixed buffer.
-void PrintLong(const std::string &text)
-{
-	constexpr size_t kPiece = 1024;
-	for (size_t at = 0; at < text.size(); at += kPiece)
-		Msg("%.*s", static_cast<int>(std::min(kPiece, text.size() - at)), text.c_str() + at);
-}
-
 void CursorCommand()
 {
 	const CCommandArgs *args = Args();
@@ -208,7 +200,7 @@ void ClipboardCommand()
 	if (count > 0 && Sys_WideToUtf8(held.c_str(), -1, text.data(), static_cast<int>(text.size())) <= 0)
 		text.clear();
 	Msg("vgui_clipboard: \"");
-	PrintLong(std::string(text.c_str()));
+	CHostConsole::PrintLong(std::string(text.c_str()));
 	Msg("\"\n");
 }
 
@@ -263,13 +255,13 @@ void RegistryCommand()
 void DumpCommand()
 {
 	if (s_pSystem)
-		PrintLong(s_pSystem->Dump());
+		CHostConsole::PrintLong(s_pSystem->Dump());
 }
 
 void DrawListCommand()
 {
 	if (s_pSystem)
-		PrintLong(s_pSystem->Surface().FormatJournal());
+		CHostConsole::PrintLong(s_pSystem->Surface().FormatJournal());
 }
 
 ConCommand vgui_cursor_command("vgui_cursor", CursorCommand,

@@ -85,7 +85,7 @@ TEST_F(MathLibraryTest, ProcessorFeaturesAndPermissionsChooseTheRoutines)
 		{CPU_FEATURE_SSE2, true, true, true, true, "---2", "xxxxxx22"},
 		{all, true, false, true, true, "-M-2", "xxxxxx22"},
 		{all, true, true, false, false, "--S-", "sssxssss"},
-		// 3DNow! is never installed: the x86-64 processors this runs on lack it.
+		// 3DNow! is never installed, even where the processor reports it.
 		{CPU_FEATURE_3DNOW | CPU_FEATURE_MMX, true, true, true, true, "-M--", "xxxxxxxx"},
 		{0, true, true, true, true, "----", "xxxxxxxx"},
 	};

@@ -1,6 +1,7 @@
 // The visual benchmark driven frame by frame on a virtual clock: the whole
-// run's length, commands and printed rows, an abort in the middle (which puts
-// the feature in progress back), and a restart.
+// run's length, commands and printed rows, an abort in the middle (which
+// leaves the feature in progress as the run set it, switched off), and a
+// restart.
 #include <gtest/gtest.h>
 
 #include <string>

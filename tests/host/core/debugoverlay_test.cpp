@@ -2,7 +2,13 @@
 // frame for 0), are cleared on request, and are described one per line.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "engine/icvar.h"
 #include "host/core/debugoverlay.h"
+#include "spewcapture.h"
+#include "tier1/convar.h"
+#include "vstdlib/cvar.h"
 
 TEST(HostDebugOverlay, RecordsLastTheirDuration)
 {
@@ -123,4 +129,28 @@ TEST(HostDebugOverlay, AOneFrameTextTheClientDrewIsListedUntilTheNextFrame)
 	EXPECT_EQ(listed.find("\"old\""), std::string::npos) << listed;
 	overlay.NewFrame();
 	EXPECT_EQ(overlay.Describe(), "0 debug overlays\n");
+}
+
+// "debug_overlays" prints a listing of any length whole, a text line longer
+// than one console message included, and what comes next starts on a line
+// of its own.
+TEST(HostDebugOverlay, TheCommandPrintsALongListingWhole)
+{
+	CHostDebugOverlay overlay;
+	for (int i = 0; i < 300; ++i)
+		overlay.AddTextOverlay(Vector(static_cast<float>(i), 0.0f, 0.0f), 1.0f, ("ally" + std::to_string(i)).c_str());
+	overlay.AddScreenTextOverlay(0.5f, 0.5f, 1.0f, 1, 2, 3, 4, std::string(12000, 'x').c_str());
+	const std::string listing = overlay.Describe();
+	ASSERT_GT(listing.size(), 20000u);
+	overlay.RegisterCommands(true);
+	ConCommand *command = GetCVarIF()->FindCommand("debug_overlays");
+	ASSERT_NE(command, nullptr);
+	CSpewCapture spew;
+	command->Run();
+	Msg("next\n");
+	overlay.RegisterCommands(false);
+	const std::string printed = spew.Text();
+	EXPECT_EQ(printed.size(), listing.size() + 5);
+	EXPECT_TRUE(printed == listing + "next\n")
+		<< "printed ends with: " << printed.substr(printed.size() > 100 ? printed.size() - 100 : 0);
 }

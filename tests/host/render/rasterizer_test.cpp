@@ -10,11 +10,14 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "tier1/checksum_md5.h"
 
@@ -286,6 +289,67 @@ TEST(Rasterizer, RunBandsTakesEveryBandOnceJobAfterJob)
 				std::this_thread::sleep_for(std::chrono::milliseconds(2));
 		}
 	}
+}
+
+namespace
+{
+// Eight threads each make a rasteriser of eight threads, hand it twenty
+// jobs of two and of eight bands and let it go (its destructor stops its
+// workers), 600 times over; then the process ends with status 0. A worker
+// that misses its stop sleeps for ever and its rasteriser's destructor
+// waits for it: when no rasteriser has gone for 30 s the watchdog reports
+// it and ends the process with status 1. The stop must fall within a few
+// instructions of a worker's wake to be missed, so the runs are many and
+// side by side.
+[[noreturn]] void StopRasterisersOverAndOver()
+{
+	constexpr int CALLERS = 8, STOPS = 600, JOBS = 20, THREADS = 8;
+	std::atomic<int> stopped{0};
+	std::thread watchdog([&] {
+		int last = -1;
+		for (int quiet = 0; quiet < 300;)
+		{
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+			const int now = stopped.load();
+			quiet = now == last ? quiet + 1 : 0;
+			last = now;
+		}
+		fprintf(stderr, "no rasteriser stopped its workers for 30 s (%d of %d stopped)\n", last, CALLERS * STOPS);
+		fflush(stderr);
+		_exit(1);
+	});
+	watchdog.detach();
+	std::vector<std::thread> callers;
+	for (int caller = 0; caller < CALLERS; ++caller)
+	{
+		callers.emplace_back([&] {
+			for (int stop = 0; stop < STOPS; ++stop)
+			{
+				CRasterizer raster;
+				raster.SetThreads(THREADS);
+				for (int job = 0; job < JOBS; ++job)
+					raster.RunBands(job % 2 ? THREADS : 2, [](int) {});
+				stopped.fetch_add(1);
+			}
+		});
+	}
+	for (std::thread &caller : callers)
+		caller.join();
+	_exit(0);
+}
+} // namespace
+
+// Workers are stopped (a new thread count, the rasteriser's end) while
+// some are still waking for the last job: each sees its stop wherever the
+// stop falls among its looks at the job and the stop flag, and leaves. The
+// runs go in a child process, which a worker that never leaves would keep
+// waiting.
+TEST(RasterizerDeathTest, StoppedWorkersAlwaysLeave)
+{
+	const std::string style = GTEST_FLAG_GET(death_test_style);
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(StopRasterisersOverAndOver(), testing::ExitedWithCode(0), "");
+	GTEST_FLAG_SET(death_test_style, style);
 }
 
 namespace
