@@ -14,6 +14,7 @@
 #include "server/ai_nav/ai_motor.h"
 #include "server/ai_nav/ai_navigator.h"
 #include "server/animation/npcactivitynames.h"
+#include "server/core/engineinterfaces.h"
 #include "server/core/util/debugdraw.h"
 #include "server/physics/physicsimpactdamage.h"
 #include "tier0/dbg.h"

@@ -10,6 +10,7 @@
 #include "recordingtempents.h"
 #include "server/core/engineinterfaces.h"
 #include "server/physics/physcollisionevents.h"
+#include "server/physics/physicshook.h"
 #include "server/physics/physicssounds.h"
 #include "vstdlib/random.h"
 
