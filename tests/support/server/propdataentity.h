@@ -1,12 +1,14 @@
 // A test entity that takes prop data: every field behind
 // IBreakableWithPropData, plus the order in which sections changed its bullet
-// multiplier (each new value's whole part appended).
+// multiplier (each new value's whole part appended, held to the int range:
+// the values come from the prop-data text).
 #pragma once
 
 #include <string>
 
 #include "server/core/entity/baseentity.h"
 #include "game_shared/physics/propdata.h"
+#include "tier1/clamptoint.h"
 
 class CPropDataEntity : public CBaseEntity, public IBreakableWithPropData
 {
@@ -16,7 +18,7 @@ public:
 	void SetDmgModBullet(float value) override
 	{
 		if (value != m_flDmgModBullet)
-			m_BulletHistory += std::to_string(static_cast<int>(value));
+			m_BulletHistory += std::to_string(ClampToInt(value));
 		m_flDmgModBullet = value;
 	}
 	void SetDmgModClub(float value) override { m_flDmgModClub = value; }
