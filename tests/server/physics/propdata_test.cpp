@@ -102,6 +102,17 @@ TEST_F(PropDataTest, BasesApplyDeepestFirstAndTheFirstBaseIsKept)
 	EXPECT_EQ(prop->m_iInteractions, (1 << PROPINTER_PHYSGUN_FIRST_IMPALE) | (1 << PROPINTER_PHYSGUN_LAUNCH_SPIN_Z));
 }
 
+// The test entity notes each multiplier's whole part: one past the int range
+// is noted at the range's end (the prop-data fuzz target feeds such numbers).
+TEST_F(PropDataTest, AMultiplierPastTheIntRangeIsNotedAtTheRangesEnd)
+{
+	KeyValues *keys = ModelKeys(R"("prop_data" { "dmg.bullets" "99999999999" })");
+	CPropDataEntity *prop = MakeProp();
+	g_PropDataSystem.ParsePropSection(prop, keys->LookupKey("prop_data"), keys);
+	EXPECT_GE(prop->GetDmgModBullet(), 2147483648.0f) << "the multiplier itself is past the int range";
+	EXPECT_EQ(prop->m_BulletHistory, "2147483647");
+}
+
 TEST_F(PropDataTest, OverrideClassesKeepTheMapsHealthAndExplosion)
 {
 	KeyValues *keys = ModelKeys(R"("prop_data" { "health" "50" "explosive_damage" "100" "explosive_radius" "200" "multiplayer_break" "sometimes" })");
