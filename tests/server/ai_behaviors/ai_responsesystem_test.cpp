@@ -34,13 +34,18 @@ TEST_F(ResponseScriptTest, GroupOptionsSetTheGroupsParametersWhereverTheyStand)
 	EXPECT_EQ(m_Rules.FindGroup("odds_high")->m_GroupParams.odds, 100);
 	EXPECT_EQ(m_Rules.FindGroup("odds_low")->m_GroupParams.odds, 0);
 
+	// The default delay is 2.8 to 3.2 s, as near as half floats hold it: each
+	// draw lies between the stored start and the start plus the range.
+	const AI_ResponseParams &defaulted = m_Rules.FindGroup("defaulted")->m_GroupParams;
+	EXPECT_NEAR(defaulted.delay.GetStart(), 2.8f, 0.002f);
+	EXPECT_NEAR(defaulted.delay.GetRange(), 0.4f, 0.0005f);
 	AI_Response response;
-	response.Init(RESPONSE_SPEAK, "a", nullptr, m_Rules.FindGroup("defaulted")->m_GroupParams, nullptr, nullptr);
+	response.Init(RESPONSE_SPEAK, "a", nullptr, defaulted, nullptr, nullptr);
 	for (int i = 0; i < 200; i++)
 	{
 		const float delay = response.GetDelay();
-		ASSERT_GE(delay, 2.799f);
-		ASSERT_LE(delay, 3.201f);
+		ASSERT_GE(delay, defaulted.delay.GetStart());
+		ASSERT_LE(delay, defaulted.delay.GetStart() + defaulted.delay.GetRange());
 	}
 
 	// A delay on the second line changes the whole group.
